@@ -1,0 +1,16 @@
+# vekgfx_add_library(Name prefix) compiles every source below the current folder once, as prefix_objects, and makes
+#   Name            the shared library, which exports only the marked interface, and
+#   prefix_static   the same objects for the tests and benchmarks that reach inside.
+function(vekgfx_add_library name prefix)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS *.cpp)
+    add_library(${prefix}_objects OBJECT ${sources})
+    target_include_directories(${prefix}_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+
+    add_library(${name} SHARED)
+    target_link_libraries(${name} PRIVATE ${prefix}_objects)
+    target_link_options(${name} PRIVATE LINKER:-z,defs LINKER:-Bsymbolic-functions)
+    set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+
+    add_library(${prefix}_static STATIC EXCLUDE_FROM_ALL)
+    target_link_libraries(${prefix}_static PUBLIC ${prefix}_objects)
+endfunction()
