@@ -1,0 +1,80 @@
+// The layer that an archive reads from and writes to.
+#pragma once
+
+#include <cstring>
+#include <span>
+
+#include "vekplatform/export.h"
+#include "vekplatform/io/seek.h"
+#include "vekplatform/io/stream.h"
+
+namespace TamUtils::Serialization {
+
+/// Bytes in and out. A layer that goes only one way answers false for the other.
+///
+/// Archives move a few bytes at a time, so a layer that has a buffer may expose part of it as a window, as a
+/// std::streambuf does: `Get` and `Put` then cost a copy and no call. Such a layer works out how far its window has
+/// been used whenever one of its virtual operations runs.
+class VEKPLATFORM_API IBaseIO {
+public:
+    IBaseIO() = default;
+    IBaseIO(const IBaseIO&) = delete;
+    IBaseIO& operator=(const IBaseIO&) = delete;
+    virtual ~IBaseIO();
+
+    /// Reads up to `size` bytes and says in `done` how many came.
+    virtual bool Read(void* data, size_t size, size_t& done) = 0;
+    /// True only when all bytes came.
+    virtual bool ReadExact(void* data, size_t size);
+    virtual bool Write(const void* data, size_t size, size_t& done) = 0;
+    /// True only when all bytes went.
+    virtual bool WriteExact(const void* data, size_t size);
+    virtual uint64_t GetPosition() = 0;
+    /// Returns the position reached.
+    virtual uint64_t Seek(int64_t offset, SeekOrigin origin) = 0;
+    /// Steps over `count` bytes; false when there are fewer. By default they are read and dropped.
+    virtual bool Skip(uint64_t count);
+
+    /// `ReadExact`, served from the window when it can be.
+    bool Get(void* data, size_t size) {
+        if (size == 0 || size > m_readWindow.size())
+            return size == 0 || ReadExact(data, size);
+        std::memcpy(data, m_readWindow.data(), size);
+        m_readWindow = m_readWindow.subspan(size);
+        return true;
+    }
+
+    /// `WriteExact`, served from the window when it can be.
+    bool Put(const void* data, size_t size) {
+        if (size == 0 || size > m_writeWindow.size())
+            return size == 0 || WriteExact(data, size);
+        std::memcpy(m_writeWindow.data(), data, size);
+        m_writeWindow = m_writeWindow.subspan(size);
+        return true;
+    }
+
+protected:
+    std::span<const uint8_t> m_readWindow;  ///< The bytes that come next.
+    std::span<uint8_t> m_writeWindow;       ///< The room that the next bytes go to.
+};
+
+/// Reads and writes a stream directly, so that the stream may be used between the operations of an archive.
+class VEKPLATFORM_API StreamIO final : public IBaseIO {
+public:
+    explicit StreamIO(Stream stream) : m_stream(std::move(stream)) {}
+
+    const Stream& GetStream() const { return m_stream; }
+
+    bool Read(void* data, size_t size, size_t& done) override;
+    bool ReadExact(void* data, size_t size) override;
+    bool Write(const void* data, size_t size, size_t& done) override;
+    bool WriteExact(const void* data, size_t size) override;
+    uint64_t GetPosition() override;
+    uint64_t Seek(int64_t offset, SeekOrigin origin) override;
+    bool Skip(uint64_t count) override;
+
+private:
+    Stream m_stream;
+};
+
+}  // namespace TamUtils::Serialization
