@@ -17,9 +17,6 @@ inline constexpr int32_t kBaseUnitsPerInch = 254'000;
 inline constexpr double kBaseUnitsPerKilometer = 1e10;
 inline constexpr double kInchesPerKilometer = kBaseUnitsPerKilometer / kBaseUnitsPerInch;
 
-/// Sets what UNITIsMetric answers.
-VEKPLATFORM_API void SetMetricUnits(bool metric);
-
 }  // namespace vek
 
 /// A length in base units, expressed in `unit`. `resolution`, in pixels per kilometre, matters only for pixels.
@@ -31,5 +28,5 @@ VEKPLATFORM_API double UNITConvertUnitToUnit(vek::Unit from, vek::Unit to, doubl
 /// A resolution in pixels per `from`, expressed in pixels per `to`. Neither unit is the pixel.
 VEKPLATFORM_API double UNITConvertResUnitToUnit(vek::Unit from, vek::Unit to, double resolution);
 
-/// Whether the user works in metric units; true unless the host says otherwise.
+/// Whether the user works in metric units; true unless the host's settings say otherwise.
 VEKPLATFORM_API bool UNITIsMetric();
