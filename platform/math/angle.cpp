@@ -37,16 +37,11 @@ int32_t DRAWANGLE::VectorToAngle(Vector2d v) {
 
 Vector2d DRAWANGLE::AngleToVector(int32_t angle, double length) {
     switch (NormalizeAngle(angle)) {
-    case 0:
-        return {length, 0.0};
-    case kQuarterTurn:
-        return {0.0, length};
-    case kHalfTurn:
-        return {-length, 0.0};
-    case 3 * kQuarterTurn:
-        return {0.0, -length};
-    default:
-        return Radians::AngleToVector(ToRadians(angle), length);
+        case 0: return {length, 0.0};
+        case kQuarterTurn: return {0.0, length};
+        case kHalfTurn: return {-length, 0.0};
+        case 3 * kQuarterTurn: return {0.0, -length};
+        default: return Radians::AngleToVector(ToRadians(angle), length);
     }
 }
 

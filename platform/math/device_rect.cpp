@@ -43,6 +43,7 @@ bool IntersectRect(tagRECT& result, const tagRECT& a, const tagRECT& b) {
 bool UnionRect(tagRECT& result, const tagRECT& a, const tagRECT& b) {
     if (IsRectEmpty(a) || IsRectEmpty(b))
         return KeepUnlessEmpty(result, IsRectEmpty(a) ? b : a);
-    result = {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+    result = {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+              std::max(a.bottom, b.bottom)};
     return true;
 }

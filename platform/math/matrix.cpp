@@ -24,7 +24,8 @@ MATRIX SkewBy(double radians) {
 }
 
 bool IsFinite(const MATRIX& m) {
-    return std::ranges::all_of(std::array{m.m11, m.m12, m.dx, m.m21, m.m22, m.dy}, [](double v) { return std::isfinite(v); });
+    return std::ranges::all_of(std::array{m.m11, m.m12, m.dx, m.m21, m.m22, m.dy},
+                               [](double v) { return std::isfinite(v); });
 }
 
 }  // namespace
@@ -193,7 +194,8 @@ bool DecomposeAffineTransform(const MATRIX& matrix, AFF_TRANSFORM& steps) {
 bool ComposeAffineTransform(const AFF_TRANSFORM& steps, MATRIX& matrix) {
     if (std::abs(std::cos(steps.skew)) <= kEpsilon)
         return false;
-    MATRIX composed = ConstructRotationMatrix(steps.rotation) * SkewBy(steps.skew) * ConstructScaleMatrix(steps.xScale, steps.yScale);
+    MATRIX composed =
+        ConstructRotationMatrix(steps.rotation) * SkewBy(steps.skew) * ConstructScaleMatrix(steps.xScale, steps.yScale);
     UTLTranslateMatrix(composed, steps.translation.x, steps.translation.y);
     if (!IsFinite(composed))
         return false;

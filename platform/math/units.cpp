@@ -5,12 +5,9 @@ namespace {
 
 double BaseUnitsPer(vek::Unit unit, double resolution) {
     switch (unit) {
-    case vek::Unit::Kilometer:
-        return vek::kBaseUnitsPerKilometer;
-    case vek::Unit::Pixel:
-        return vek::kBaseUnitsPerKilometer / resolution;
-    case vek::Unit::Inch:
-        return vek::kBaseUnitsPerInch;
+        case vek::Unit::Kilometer: return vek::kBaseUnitsPerKilometer;
+        case vek::Unit::Pixel: return vek::kBaseUnitsPerKilometer / resolution;
+        case vek::Unit::Inch: return vek::kBaseUnitsPerInch;
     }
     return 1.0;
 }

@@ -50,7 +50,8 @@ public:
     std::span<uint8_t> Find(HMEM handle) {
         const std::lock_guard lock(m_mutex);
         const auto found = m_blocks.find(handle);
-        return found == m_blocks.end() ? std::span<uint8_t>() : std::span(found->second.bytes.get(), found->second.size);
+        return found == m_blocks.end() ? std::span<uint8_t>()
+                                       : std::span(found->second.bytes.get(), found->second.size);
     }
 
     bool Resize(HMEM handle, size_t size) {

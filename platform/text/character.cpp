@@ -73,7 +73,8 @@ size_t CGlbChar::MBCharToGlbChar_Buff(std::string_view bytes, std::span<CGlbChar
     return WCharToGlbChar_Buff(TamUtils::DataEncoding::AnsiDecode(bytes, codePage), out);
 }
 
-size_t CGlbChar::LegacyWCHARToGlbChar_Buff(std::span<const uint16_t> codes, std::span<CGlbChar> out, uint32_t codePage) {
+size_t CGlbChar::LegacyWCHARToGlbChar_Buff(std::span<const uint16_t> codes, std::span<CGlbChar> out,
+                                           uint32_t codePage) {
     return ConvertWhatFits(codes, out, [codePage](uint16_t legacyCode) {
         CGlbChar character;
         character.ImportLegacyWCHAR_FileIO(legacyCode, codePage);

@@ -37,8 +37,8 @@ struct CharacterClass {
 };
 
 constexpr CharacterClass kClasses[] = {
-    {C1_UPPER, iswupper_l}, {C1_LOWER, iswlower_l}, {C1_DIGIT, iswdigit_l},
-    {C1_SPACE, iswspace_l}, {C1_PUNCT, iswpunct_l}, {C1_CNTRL, iswcntrl_l},
+    {C1_UPPER, iswupper_l}, {C1_LOWER, iswlower_l},   {C1_DIGIT, iswdigit_l},
+    {C1_SPACE, iswspace_l}, {C1_PUNCT, iswpunct_l},   {C1_CNTRL, iswcntrl_l},
     {C1_BLANK, iswblank_l}, {C1_XDIGIT, iswxdigit_l}, {C1_ALPHA, iswalpha_l},
 };
 

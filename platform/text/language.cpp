@@ -146,14 +146,16 @@ std::u16string CGlbLang::GetIO_StrFmt() const {
 bool CGlbLang::SetFromWTLang(uint16_t languageId) {
     const Language* language = Find(languageId, &Language::id);
     if (!language)
-        language = Find(languageId & kPrimaryLanguageMask, [](const Language& row) { return row.id & kPrimaryLanguageMask; });
+        language =
+            Find(languageId & kPrimaryLanguageMask, [](const Language& row) { return row.id & kPrimaryLanguageMask; });
     if (language)
         *this = language->letters;
     return language != nullptr;
 }
 
 bool CGlbLang::SetFromIO_LegacyIntFmt(uint32_t value) {
-    return value <= UINT16_MAX ? SetFromWTLang(static_cast<uint16_t>(value)) : SetFromIO_StrFmt(CGlbLang(value).GetIO_StrFmt());
+    return value <= UINT16_MAX ? SetFromWTLang(static_cast<uint16_t>(value))
+                               : SetFromIO_StrFmt(CGlbLang(value).GetIO_StrFmt());
 }
 
 bool CGlbLang::SetFromIO_StrFmt(std::u16string_view letters) {

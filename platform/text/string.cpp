@@ -83,28 +83,48 @@ std::vector<uint8_t> TamUtils::HexDecodeA(std::string_view text) {
 
 namespace TamUtl {
 
-bool StringCopy(std::span<char> destination, std::string_view source) { return CopyTerminated(destination, source); }
+bool StringCopy(std::span<char> destination, std::string_view source) {
+    return CopyTerminated(destination, source);
+}
 
-bool StringCopy(std::span<char16_t> destination, std::u16string_view source) { return CopyTerminated(destination, source); }
+bool StringCopy(std::span<char16_t> destination, std::u16string_view source) {
+    return CopyTerminated(destination, source);
+}
 
-bool StringAppend(std::span<char> destination, std::string_view source) { return AppendTerminated(destination, source); }
+bool StringAppend(std::span<char> destination, std::string_view source) {
+    return AppendTerminated(destination, source);
+}
 
-bool StringAppend(std::span<char16_t> destination, std::u16string_view source) { return AppendTerminated(destination, source); }
+bool StringAppend(std::span<char16_t> destination, std::u16string_view source) {
+    return AppendTerminated(destination, source);
+}
 
 }  // namespace TamUtl
 
 namespace vek {
 
-std::string_view TextIn(std::span<const char> buffer) { return BeforeTerminator(buffer); }
+std::string_view TextIn(std::span<const char> buffer) {
+    return BeforeTerminator(buffer);
+}
 
-std::u16string_view TextIn(std::span<const char16_t> buffer) { return BeforeTerminator(buffer); }
+std::u16string_view TextIn(std::span<const char16_t> buffer) {
+    return BeforeTerminator(buffer);
+}
 
-std::string_view Trim(std::string_view text) { return Trimmed(text); }
+std::string_view Trim(std::string_view text) {
+    return Trimmed(text);
+}
 
-std::u16string_view Trim(std::u16string_view text) { return Trimmed(text); }
+std::u16string_view Trim(std::u16string_view text) {
+    return Trimmed(text);
+}
 
-int CompareNoCase(std::string_view a, std::string_view b) { return CompareFolded(a, b); }
+int CompareNoCase(std::string_view a, std::string_view b) {
+    return CompareFolded(a, b);
+}
 
-int CompareNoCase(std::u16string_view a, std::u16string_view b) { return CompareFolded(a, b); }
+int CompareNoCase(std::u16string_view a, std::u16string_view b) {
+    return CompareFolded(a, b);
+}
 
 }  // namespace vek

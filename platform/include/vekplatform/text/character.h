@@ -17,7 +17,9 @@ struct CGlbExtraData {
     uint16_t bits = 0;
 
     constexpr bool GetGlyphIndexFlag() const { return (bits & kGlyphIndex) != 0; }
-    constexpr void SetGlyphIndex(bool on) { bits = static_cast<uint16_t>(on ? bits | kGlyphIndex : bits & ~kGlyphIndex); }
+    constexpr void SetGlyphIndex(bool on) {
+        bits = static_cast<uint16_t>(on ? bits | kGlyphIndex : bits & ~kGlyphIndex);
+    }
 
     friend constexpr bool operator==(CGlbExtraData, CGlbExtraData) = default;
 };
@@ -62,7 +64,8 @@ struct VEKPLATFORM_API CGlbChar {
 
     static size_t WCharToGlbChar_Buff(std::u16string_view text, std::span<CGlbChar> out);
     static size_t MBCharToGlbChar_Buff(std::string_view bytes, std::span<CGlbChar> out, uint32_t codePage);
-    static size_t LegacyWCHARToGlbChar_Buff(std::span<const uint16_t> codes, std::span<CGlbChar> out, uint32_t codePage);
+    static size_t LegacyWCHARToGlbChar_Buff(std::span<const uint16_t> codes, std::span<CGlbChar> out,
+                                            uint32_t codePage);
     static size_t GlbCharToWChar_Buff(std::span<const CGlbChar> text, std::span<char16_t> out);
     static size_t GlbCharToLegacyWCHAR_Buff(std::span<const CGlbChar> text, std::span<uint16_t> out, uint32_t codePage);
 

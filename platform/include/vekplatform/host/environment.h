@@ -1,0 +1,64 @@
+// What the engine may ask about the installation and its user. The host gives the answers through settings.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "vekplatform/export.h"
+#include "vekplatform/text/language.h"
+
+// Folders. Each ends in a separator, so that a file name can be appended.
+
+VEKPLATFORM_API std::u16string INIGetProgramsDir();
+VEKPLATFORM_API std::u16string INIGetDataDir();
+VEKPLATFORM_API std::u16string INIGetLangRelCustomDir();
+VEKPLATFORM_API std::u16string GetUserProfileCustomDir();
+
+// The user interface.
+
+VEKPLATFORM_API CGlbLang IGLB_UILanguage();
+VEKPLATFORM_API uint8_t PexGetCharSet();
+VEKPLATFORM_API bool PexIsRTLWindow();
+VEKPLATFORM_API bool PexIsFarEastWindow();
+VEKPLATFORM_API bool PexIsUserLocaleJapanese();
+
+namespace TamUtl {
+
+/// The virtual key of Alt.
+inline constexpr int32_t kAltKey = 18;
+
+class VEKPLATFORM_API KeyContext {
+public:
+    bool IsKeyDown(int32_t virtualKey) const;
+};
+
+inline KeyContext GetKeyContext() {
+    return {};
+}
+
+}  // namespace TamUtl
+
+namespace WBoxID {
+
+/// Whether the installation has an identity. Feature flags and screening are consulted only then.
+VEKPLATFORM_API bool IsInitialized();
+
+}  // namespace WBoxID
+
+namespace FeatureManagement {
+
+struct Feature {
+    std::string_view name;
+};
+
+namespace Features {
+inline constexpr Feature RenderHairlineAsHairline{"RenderHairlineAsHairline"};
+}
+
+class VEKPLATFORM_API FeatureSet {
+public:
+    bool IsEnabled(std::string_view name) const;
+};
+
+}  // namespace FeatureManagement
