@@ -71,6 +71,8 @@ public:
     /// Returns the new position, or `kBadPosition` without moving. The position may lie beyond the end.
     uint64_t Seek(int64_t offset, SeekOrigin origin = SeekOrigin::Begin) const;
     bool SetPosition(uint64_t position) const;
+    /// Steps over `count` bytes. False, at the end, when there are fewer.
+    bool Skip(uint64_t count) const;
     bool Rewind() const { return SetPosition(0); }
     /// `kBadPosition` for an empty handle.
     uint64_t GetPosition() const { return m_stream ? m_stream->GetPosition() : kBadPosition; }

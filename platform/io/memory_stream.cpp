@@ -1,0 +1,90 @@
+// Streams over memory: a vector that grows, or borrowed bytes that are only read.
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "vekplatform/io/stream.h"
+
+namespace TamUtils {
+namespace {
+
+class MemoryStream : public IStream {
+public:
+    bool SetPosition(uint64_t position) final {
+        m_position = position;
+        return true;
+    }
+    uint64_t GetPosition() const final { return m_position; }
+
+protected:
+    size_t ReadFrom(std::span<const uint8_t> bytes, void* data, size_t size) {
+        if (m_position >= bytes.size() || size == 0)
+            return 0;
+        size = std::min(size, bytes.size() - m_position);
+        std::memcpy(data, bytes.data() + m_position, size);
+        m_position += size;
+        return size;
+    }
+
+    uint64_t m_position = 0;
+};
+
+class ViewStream final : public MemoryStream {
+public:
+    explicit ViewStream(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
+
+    size_t Read(void* data, size_t size) override { return ReadFrom(m_bytes, data, size); }
+    bool Write(const void*, size_t) override { return false; }
+    uint64_t GetSize() const override { return m_bytes.size(); }
+    std::shared_ptr<IStream> Clone() override { return std::make_shared<ViewStream>(*this); }
+
+private:
+    std::span<const uint8_t> m_bytes;
+};
+
+class VectorStream final : public MemoryStream {
+public:
+    explicit VectorStream(std::shared_ptr<std::vector<uint8_t>> bytes) : m_bytes(std::move(bytes)) {}
+
+    size_t Read(void* data, size_t size) override { return ReadFrom(*m_bytes, data, size); }
+    uint64_t GetSize() const override { return m_bytes->size(); }
+    std::shared_ptr<IStream> Clone() override { return std::make_shared<VectorStream>(*this); }
+
+    bool Write(const void* data, size_t size) override {
+        std::vector<uint8_t>& bytes = *m_bytes;
+        const auto* source = static_cast<const uint8_t*>(data);
+        try {
+            if (m_position == bytes.size()) {
+                bytes.insert(bytes.end(), source, source + size);
+            } else {
+                bytes.resize(std::max(bytes.size(), m_position + size));
+                std::copy_n(source, size, bytes.data() + m_position);
+            }
+        } catch (const std::exception&) {
+            return false;
+        }
+        m_position += size;
+        return true;
+    }
+
+private:
+    std::shared_ptr<std::vector<uint8_t>> m_bytes;
+};
+
+}  // namespace
+
+Stream MemStream::Create(std::vector<uint8_t> bytes) {
+    return Stream(std::make_shared<VectorStream>(std::make_shared<std::vector<uint8_t>>(std::move(bytes))));
+}
+
+Stream MemStream::CreateOnRef(std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    std::shared_ptr<std::vector<uint8_t>> borrowed(std::shared_ptr<void>(), &bytes);
+    return Stream(std::make_shared<VectorStream>(std::move(borrowed)));
+}
+
+Stream MemStream::OpenOnRef(std::span<const uint8_t> bytes) {
+    return Stream(std::make_shared<ViewStream>(bytes));
+}
+
+}  // namespace TamUtils
