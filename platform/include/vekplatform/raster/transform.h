@@ -1,0 +1,35 @@
+// Moving the pixels of an image: flips, resampling and affine distortion.
+#pragma once
+
+#include "vekplatform/math/geometry.h"
+#include "vekplatform/raster/types.h"
+
+struct MATRIX;
+
+/// Exchange top and bottom, or left and right, within `rect` or the whole image. The clip plays no part and what is
+/// attached stays as it is. False, changing nothing, when `rect` is empty or leaves the image.
+VEKPLATFORM_API bool RIPFlipImage(_RIMAGE* image, const tagRECT* rect = nullptr);
+VEKPLATFORM_API bool RIPMirrorImage(_RIMAGE* image, const tagRECT* rect = nullptr);
+
+/// Scales the whole of `source` onto the whole of `destination`, and the one mask onto the other when both are given.
+/// The smooth filter averages when it reduces and interpolates when it enlarges; it keeps the colours that
+/// `sourceMask` hides from bleeding into those that it shows.
+VEKPLATFORM_API RIPStatus RIPResample(const _RS* state, const _RIMAGE* source, const _RIMAGE* sourceMask,
+                                      _RIMAGE* destination, _RIMAGE* destinationMask, RIPStretchMode filter);
+
+// Distortion. `matrix` maps the pixel coordinates of the source to those of the destination, of which only the pixels
+// whose middles fall on the source change. The state gives the stretch mode and the colour conversion; one-bit and
+// paletted sources are never smoothed. The destination's clip rectangle, mask and alpha are honoured.
+// Fails, drawing nothing, for a matrix without an inverse.
+
+/// An alpha attached to the source is its transparency. With smooth sampling it also fades out over the source's
+/// edges, which anti-aliases them.
+VEKPLATFORM_API bool RIPAffineDistort(const _RS* state, const _RIMAGE* source, _RIMAGE* destination,
+                                      const MATRIX& matrix);
+
+/// Distorts `sourceRect`, whose left-bottom corner is the origin for `matrix`, into `destinationRect`; null stands
+/// for a whole image. Colours arrive at full strength, for the caller distorts the mask by itself: an alpha attached
+/// to the source only keeps the colours that it hides from bleeding. Fails when a rectangle misses its image.
+VEKPLATFORM_API bool RIPAffineDistortEx(const _RS* state, const _RIMAGE* source, _RIMAGE* destination,
+                                        const tagRECT* destinationRect, const tagRECT* sourceRect,
+                                        const MATRIX& matrix);
