@@ -1,0 +1,43 @@
+// Changes to the host's settings and preferences that last for one test.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "vekplatform/host/preference.h"
+#include "vekplatform/host/settings.h"
+
+namespace support {
+
+/// `const ScopedHostSettings settings({.farEastWindow = true});`
+class ScopedHostSettings {
+public:
+    explicit ScopedHostSettings(vek::HostSettings settings) { vek::SetHostSettings(std::move(settings)); }
+    ScopedHostSettings(const ScopedHostSettings&) = delete;
+    ScopedHostSettings& operator=(const ScopedHostSettings&) = delete;
+    ~ScopedHostSettings() { vek::SetHostSettings(std::move(m_saved)); }
+
+private:
+    vek::HostSettings m_saved = vek::GetHostSettings();
+};
+
+/// `const ScopedPreference dpi(u"Rendering/RasterizationDPI", u"72");`
+class ScopedPreference {
+public:
+    ScopedPreference(std::u16string name, std::optional<std::u16string> text)
+        : m_name(std::move(name)), m_saved(Store().GetText(m_name)) {
+        Store().SetText(m_name, std::move(text));
+    }
+    ScopedPreference(const ScopedPreference&) = delete;
+    ScopedPreference& operator=(const ScopedPreference&) = delete;
+    ~ScopedPreference() { Store().SetText(m_name, std::move(m_saved)); }
+
+private:
+    static TamPref::Store& Store() { return CAppPrefManager::GetInstance().GetStore(); }
+
+    std::u16string m_name;
+    std::optional<std::u16string> m_saved;
+};
+
+}  // namespace support
