@@ -60,6 +60,17 @@ struct UDI_POLYCURVEDATA {
     vek::PathView Path() const { return {points, nodeTypes, count}; }
 };
 
+struct VEKGFX_API UDI_POLYCURVE : UDI_SHAPE, UDI_POLYCURVEDATA {
+    UDI_POLYCURVE() = default;
+    UDI_POLYCURVE(DISPATTRIB* bundle, uint32_t nodeCount, const tagPOINT* nodePoints, const NODETYPE* types,
+                  tagRECT* box, tagRECT* secondBox = nullptr)
+        : UDI_SHAPE(bundle, box, secondBox), UDI_POLYCURVEDATA{nodeCount, nodePoints, types} {}
+    UDI_POLYCURVE(DISPATTRIB* bundle, vek::PathView path, tagRECT* box, tagRECT* secondBox = nullptr)
+        : UDI_SHAPE(bundle, box, secondBox), UDI_POLYCURVEDATA(Over(path)) {}
+
+    UDIMSG_TYPE SerialID() const override;
+};
+
 struct UDI_RECTANGLEDATA {
     int32_t centerX = 0;
     int32_t centerY = 0;

@@ -1,0 +1,22 @@
+// The payload records of all port messages.
+#pragma once
+
+#include "vekgfx/core/clipping_region.h"
+#include "vekgfx/core/object_properties.h"
+#include "vekgfx/core/payload/character_buffer.h"
+#include "vekgfx/core/payload/color_context.h"
+#include "vekgfx/core/payload/comment.h"
+#include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/drawing_state.h"
+#include "vekgfx/core/payload/effects.h"
+#include "vekgfx/core/payload/group_lens.h"
+#include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/interactive.h"
+#include "vekgfx/core/payload/keyed_block.h"
+#include "vekgfx/core/payload/paragraph.h"
+#include "vekgfx/core/payload/rich_text.h"
+#include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/core/payload/table.h"
+#include "vekgfx/core/payload/technical.h"
+#include "vekgfx/core/payload/text.h"
+#include "vekgfx/core/watermark.h"
