@@ -33,7 +33,7 @@ public:
 
     /// The NamedInk colour, at density 100, for the ink `name` that looks like `baseColor`. Inks of one name share a
     /// plate (see ColorsAreSimilar), yet each keeps its own base colour, so that one document cannot recolour another.
-    /// Nothing for an invalid or DeviceN base, a name that is too long, or when 65536 inks are known.
+    /// Nothing for an invalid or DeviceN base, a name that is too long, or when 65535 inks are known.
     std::optional<CLR_COLORSPEC> FindOrAddSpotColor(std::u16string_view name, const CLR_COLORSPEC& baseColor);
 
     /// Adds an ink to a palette, making the palette if need be. False when the id is taken, the name too long, the

@@ -1,0 +1,87 @@
+#include "vekplatform/color/convert.h"
+
+#include "color/route.h"
+#include "vekplatform/color/device_n.h"
+
+using namespace vek::color;
+using ColorSystem::ColorConverter;
+
+bool WClrConvert::ConvertColorSpec(CLR_COLORSPEC& color, ClrColorType type, const ColorContext& context) {
+    return ConvertColorSpec(color, type, color, context);
+}
+
+bool WClrConvert::ConvertColorSpec(CLR_COLORSPEC& result, ClrColorType type, const CLR_COLORSPEC& source,
+                                   const ColorContext& context) {
+    if (source.GetType() == type && !source.IsInvalid()) {
+        result = source;
+        return true;
+    }
+    return ColorConverter(context).Convert(source, type, result);
+}
+
+uint32_t WClrConvert::ConvertColorSpecToCOLORREF(const CLR_COLORSPEC& color, const ColorContext& context) {
+    return ColorConverter(context).ConvertToCOLORREF(color);
+}
+
+bool WClrConvert::ConvertCMYKToCMYK255(CLR_COLORSPEC& color) {
+    if (!color.IsCMYK())
+        return false;
+    color = Encode(*Decode(color));
+    return true;
+}
+
+bool WClrConvert::ConvertToBasicType(CLR_COLORSPEC& color, const ColorContext& context) {
+    if (ModelOf(color.GetType()) || color.IsRegistration())
+        return true;
+    const std::optional<ProcessColor> flat = Resolve(color, context);
+    if (flat)
+        color = Encode(*flat);
+    return flat.has_value();
+}
+
+bool WClrConvert::ConvertToZULColor(CLR_COLORSPEC& color, const ColorContext& context) {
+    if (!color.IsInvalid() && color.GetType() <= ClrColorType::Gray)
+        return true;
+    if (color.IsRegistration())
+        return ConvertColorSpec(color, ClrColorType::Cmyk, context);
+
+    const std::optional<ProcessColor> flat = Resolve(color, context);
+    if (!flat)
+        return false;
+    const ColorModel model = flat->model == ColorModel::Lab ? BlendingModel(context) : flat->model;
+    return ConvertColorSpec(color, PlainType(model), Encode(*flat), context);
+}
+
+bool WClrConvert::ConvertToDeviceN(CLR_COLORSPEC& color, const WClrColorSpaceDeviceN& space,
+                                   const ColorContext& context) {
+    WClrColorDeviceN inks(space);
+    if (!inks.SetColorComponent(color, context))
+        return false;
+    color = CLR_COLORSPEC::MakeDEVICEN(std::move(inks));
+    return true;
+}
+
+bool WClrConvert::ApplyDensity(CLR_COLORSPEC& color, int percent) {
+    if (color.IsSpot()) {
+        color.SetDensity(percent);
+        return true;
+    }
+    const std::optional<ProcessColor> solid = Decode(color);
+    if (solid)
+        color = Encode(MixWithPaper(*solid, percent));
+    return solid.has_value();
+}
+
+int WClrConvert::GetBlackLevelForOverprintPurposes(const CLR_COLORSPEC& color, const ColorContext& context) {
+    if (const WClrColorDeviceN* inks = color.GetDeviceN())
+        return GetBlackLevelForOverprintPurposes(inks->GetProcessColor(), context);
+
+    std::optional<ProcessColor> process = color.IsSpot() ? std::nullopt : Decode(color);
+    if (!process)
+        return 0;
+    // A press profile separates RGB black into a rich black with less than solid black ink.
+    if (process->model == ColorModel::Rgb && process->channels == Solid(ColorModel::Rgb))
+        return kFullPercent;
+    const bool separated = ColorSystem::Route(ColorConverter(context), process->model, ColorModel::Cmyk).Apply(*process);
+    return separated ? ByteToPercent(process->channels[3]) : 0;
+}
