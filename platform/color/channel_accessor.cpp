@@ -18,8 +18,12 @@ ChannelLayout LayoutOf(ClrColorType type) {
         case Gray: return {1};
         case Rgb: return {3, {2, 1, 0}};
         case Bgra: return {4, {2, 1, 0, 3}};
-        case Lab: case LabOffset: return {3};
-        case Rgba: case Cmyk: case Cmyk255: case Cmyk255Alt: return {4};
+        case Lab:
+        case LabOffset: return {3};
+        case Rgba:
+        case Cmyk:
+        case Cmyk255:
+        case Cmyk255Alt: return {4};
         case SixInk: return {kSixInkCount, {2, 3, 4, 5, 6, 7}};
         default: return {};
     }
@@ -70,7 +74,8 @@ void SetPlateChannel(WClrColorDeviceN& inks, int channel, uint8_t value) {
 int ConstChannelAccessor::size() const {
     if (const WClrColorDeviceN* inks = m_color.GetDeviceN()) {
         const WClrColorSpaceDeviceN& space = inks->GetColorSpace();
-        return space.GetNumPlates() + (space.HasColorPlate(DeviceN_Plate_Type::Process) ? PackedChannelCount(space) - 1 : 0);
+        return space.GetNumPlates() +
+               (space.HasColorPlate(DeviceN_Plate_Type::Process) ? PackedChannelCount(space) - 1 : 0);
     }
     return m_color.IsSpot() ? 1 : LayoutOf(m_color.GetType()).count;
 }

@@ -91,7 +91,8 @@ bool CLR_COLORSPEC::SaveIn(OutputArchive& archive) const {
     if (m_type == ClrColorType::NamedInk)
         stored.SetValueWord(0, kNoInkIndex);
 
-    archive.Write(GetType(), m_paletteType, static_cast<uint8_t>((hasGuid ? kHasPaletteGuid : 0) | (ink ? kHasInk : 0)));
+    archive.Write(GetType(), m_paletteType,
+                  static_cast<uint8_t>((hasGuid ? kHasPaletteGuid : 0) | (ink ? kHasInk : 0)));
     WriteValue(archive, stored);
     if (hasGuid)
         archive.Write(m_paletteGuid);

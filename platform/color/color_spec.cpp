@@ -241,8 +241,8 @@ bool CLR_COLORSPEC::IsPantoneTransWhite() const {
 int CLR_COLORSPEC::CompareTo(const CLR_COLORSPEC& other) const {
     const ClrColorType type = GetType();
     const ClrColorType otherType = other.GetType();
-    if (const int order = Compare(std::tie(type, m_paletteType, m_value),
-                                  std::tie(otherType, other.m_paletteType, other.m_value)))
+    if (const int order =
+            Compare(std::tie(type, m_paletteType, m_value), std::tie(otherType, other.m_paletteType, other.m_value)))
         return order;
     if (m_paletteGuid != other.m_paletteGuid)
         return Compare(m_paletteGuid, other.m_paletteGuid);
@@ -277,13 +277,33 @@ bool ColorsAreSimilar(const CLR_COLORSPEC& first, const CLR_COLORSPEC& second) {
 int GetColorValueSize(ClrColorType type) {
     using enum ClrColorType;
     switch (type) {
-        case Invalid: case DeviceN: return 0;
+        case Invalid:
+        case DeviceN: return 0;
         case Gray: return 1;
-        case Index: case Gray16: return 2;
-        case Cmy: case Rgb: case Yiq: case Lab: case LabOffset: case Xyz: case NamedInk: return 3;
-        case PaletteSpot: case SpotHex: case Spot: case UserInk: case Registration:
-        case Cmyk: case Cmyk255: case Cmyk255Alt: case Hsb: case Hls: case BlackWhite: case Rgba: case Bgra: return 4;
-        case SixInk: case Rgb16: return 8;
+        case Index:
+        case Gray16: return 2;
+        case Cmy:
+        case Rgb:
+        case Yiq:
+        case Lab:
+        case LabOffset:
+        case Xyz:
+        case NamedInk: return 3;
+        case PaletteSpot:
+        case SpotHex:
+        case Spot:
+        case UserInk:
+        case Registration:
+        case Cmyk:
+        case Cmyk255:
+        case Cmyk255Alt:
+        case Hsb:
+        case Hls:
+        case BlackWhite:
+        case Rgba:
+        case Bgra: return 4;
+        case SixInk:
+        case Rgb16: return 8;
     }
     return -1;
 }

@@ -82,6 +82,7 @@ int WClrConvert::GetBlackLevelForOverprintPurposes(const CLR_COLORSPEC& color, c
     // A press profile separates RGB black into a rich black with less than solid black ink.
     if (process->model == ColorModel::Rgb && process->channels == Solid(ColorModel::Rgb))
         return kFullPercent;
-    const bool separated = ColorSystem::Route(ColorConverter(context), process->model, ColorModel::Cmyk).Apply(*process);
+    const bool separated =
+        ColorSystem::Route(ColorConverter(context), process->model, ColorModel::Cmyk).Apply(*process);
     return separated ? ByteToPercent(process->channels[3]) : 0;
 }

@@ -87,14 +87,17 @@ int WClrColorSpaceDeviceN::AddColorPlate(const CLR_COLORSPEC& color, const Color
         return -1;
     const WClrColorDeviceN* inks = color.GetDeviceN();
     if (!inks)
-        return AddPlate(color.IsSpot() ? Plate::Spot : color.IsRegistration() ? Plate::Registration : Plate::Process, color);
+        return AddPlate(color.IsSpot()           ? Plate::Spot
+                        : color.IsRegistration() ? Plate::Registration
+                                                 : Plate::Process,
+                        color);
 
     // Later plates rank no lower than the first, so they leave its index alone.
     const WClrColorSpaceDeviceN& other = inks->GetColorSpace();
     int first = -1;
     for (const DeviceN_Plate& plate : other.m_plates) {
-        const int index =
-            Rank(plate.type) == Plate::Process ? AddProcessPlates(other.m_processType) : AddPlate(plate.type, plate.color);
+        const int index = Rank(plate.type) == Plate::Process ? AddProcessPlates(other.m_processType)
+                                                             : AddPlate(plate.type, plate.color);
         if (index < 0)
             return -1;
         if (first < 0)
@@ -212,7 +215,8 @@ bool WClrColorSpaceDeviceN::GetPaintColor(CLR_COLORSPEC& paint, const CLR_COLORS
 }
 
 int WClrColorSpaceDeviceN::CompareTo(const WClrColorSpaceDeviceN& other) const {
-    int order = Compare(std::tuple(m_processType, m_plates.size()), std::tuple(other.m_processType, other.m_plates.size()));
+    int order =
+        Compare(std::tuple(m_processType, m_plates.size()), std::tuple(other.m_processType, other.m_plates.size()));
     for (size_t i = 0; order == 0 && i < m_plates.size(); ++i) {
         order = Compare(m_plates[i].type, other.m_plates[i].type);
         if (order == 0)

@@ -77,7 +77,8 @@ std::vector<CLR_COLORSPEC> Sample(CLR_FOUNTCOLOR_ARRAY stops, int count, const C
             position = kEnd * Accelerate(position / kEnd, stops.GetBlendRateAcceleration());
 
         if (stretch.MoveTo(position))
-            ramp = ColorRamp::Between(stretch.from().color, stretch.to().color, stretch.from().blendMode, context, keepSpots);
+            ramp = ColorRamp::Between(stretch.from().color, stretch.to().color, stretch.from().blendMode, context,
+                                      keepSpots);
         if (!ramp)
             return {};
         colors.push_back(ramp->At(stretch.ShareAt(position)));

@@ -53,7 +53,8 @@ std::pair<int, bool> CLR_FOUNTCOLOR_ARRAY::SetColorAtPosition(uint16_t position,
         stop->color = color;
         return {static_cast<int>(stop - m_stops.begin()), false};
     }
-    const auto beyond = std::ranges::find_if(m_stops, [&](const CLR_FOUNTCOLOR& stop) { return stop.position > position; });
+    const auto beyond =
+        std::ranges::find_if(m_stops, [&](const CLR_FOUNTCOLOR& stop) { return stop.position > position; });
     const auto index = static_cast<int>(beyond - m_stops.begin());
     Insert(index, color, position);
     return {index, true};
@@ -64,7 +65,8 @@ void CLR_FOUNTCOLOR_ARRAY::SortByIndex() {
 }
 
 bool CLR_FOUNTCOLOR_ARRAY::IsTransparent() const {
-    return std::ranges::any_of(m_stops, [](const CLR_FOUNTCOLOR& stop) { return stop.opacity != CLR_FOUNTCOLOR::kOpaque; });
+    return std::ranges::any_of(m_stops,
+                               [](const CLR_FOUNTCOLOR& stop) { return stop.opacity != CLR_FOUNTCOLOR::kOpaque; });
 }
 
 bool CLR_FOUNTCOLOR_ARRAY::HasHSBBlends() const {

@@ -55,10 +55,9 @@ cmsUInt32Number IccIntent(RenderingIntent intent) {
 }
 
 bool ConvertsBothWays(const Profile& profile) {
-    return std::ranges::all_of(std::initializer_list<cmsUInt32Number>{LCMS_USED_AS_INPUT, LCMS_USED_AS_OUTPUT},
-                               [&](cmsUInt32Number direction) {
-                                   return cmsIsIntentSupported(profile.get(), INTENT_PERCEPTUAL, direction);
-                               });
+    return std::ranges::all_of(
+        std::initializer_list<cmsUInt32Number>{LCMS_USED_AS_INPUT, LCMS_USED_AS_OUTPUT},
+        [&](cmsUInt32Number direction) { return cmsIsIntentSupported(profile.get(), INTENT_PERCEPTUAL, direction); });
 }
 
 }  // namespace

@@ -71,10 +71,24 @@ constexpr ClrColorType PlainType(ColorModel model) {
 constexpr std::optional<ColorModel> ModelOf(ClrColorType type) {
     using enum ClrColorType;
     switch (type) {
-        case Rgb: case Rgba: case Bgra: case Rgb16: case Cmy: case Hsb: case Hls: case Yiq: return ColorModel::Rgb;
-        case Cmyk: case Cmyk255: case Cmyk255Alt: case SixInk: return ColorModel::Cmyk;
-        case Gray: case Gray16: case BlackWhite: return ColorModel::Grayscale;
-        case Lab: case LabOffset: case Xyz: return ColorModel::Lab;
+        case Rgb:
+        case Rgba:
+        case Bgra:
+        case Rgb16:
+        case Cmy:
+        case Hsb:
+        case Hls:
+        case Yiq: return ColorModel::Rgb;
+        case Cmyk:
+        case Cmyk255:
+        case Cmyk255Alt:
+        case SixInk: return ColorModel::Cmyk;
+        case Gray:
+        case Gray16:
+        case BlackWhite: return ColorModel::Grayscale;
+        case Lab:
+        case LabOffset:
+        case Xyz: return ColorModel::Lab;
         default: return std::nullopt;
     }
 }

@@ -98,5 +98,6 @@ bool TNTTintListDoesGradFills(const TINT_LIST* list) {
 }
 
 bool TNTTintListIsRGB(const TINT_LIST* list) {
-    return !AnyTint(list, [](const TINT& tint) { return !IsRgbOrInvalid(tint.color) || !IsRgbOrInvalid(tint.secondColor); });
+    return !AnyTint(list,
+                    [](const TINT& tint) { return !IsRgbOrInvalid(tint.color) || !IsRgbOrInvalid(tint.secondColor); });
 }

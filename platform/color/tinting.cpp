@@ -103,7 +103,7 @@ private:
     TintKind m_kind;
     double m_strength;
     ColorSystem::ColorConverter m_converter;
-    ProcessColor m_color;     // also the dark end of a ramp
+    ProcessColor m_color;  // also the dark end of a ramp
     ProcessColor m_lightEnd;
 };
 

@@ -64,7 +64,8 @@ TEST(ColorArchive, EveryColorSurvivesAndNoTruncationLoads) {
                                Inks({Cmyk255(1, 2, 3, 200), Teal(4)}, 255, Layout::Packed)})
         ExpectSurvives(color, Gray(1));
 
-    ExpectSurvives(Inks({Color::MakeHEX(1, 2, 3, 4, 5, 6), Teal()}).GetDeviceN()->GetColorSpace(), WClrColorSpaceDeviceN());
+    ExpectSurvives(Inks({Color::MakeHEX(1, 2, 3, 4, 5, 6), Teal()}).GetDeviceN()->GetColorSpace(),
+                   WClrColorSpaceDeviceN());
     ExpectSurvives(TINT{77, TintKind::Ramp, Orange(3), Rgb(1, 2, 3), -500, {8, 9}}, TINT());
 }
 

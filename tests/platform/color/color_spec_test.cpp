@@ -126,8 +126,13 @@ TEST(ClassicColor, IsOneOfTheFirstNineTypes) {
 
 TEST(BlackLevel, IsTheBlackInkInPercent) {
     const std::pair<Color, int> cases[] = {
-        {Cmyk(50, 0, 0, 94), 94}, {Cmyk255(0, 0, 0, 242), 95}, {Gray(51), 80}, {Rgb(0, 0, 0), 100},
-        {Rgb(255, 0, 0), 0},      {NamedInk(u"Soot", Cmyk(0, 0, 0, 100)), 0}, {Inks({Cmyk(0, 0, 0, 60), Teal()}), 60},
+        {Cmyk(50, 0, 0, 94), 94},
+        {Cmyk255(0, 0, 0, 242), 95},
+        {Gray(51), 80},
+        {Rgb(0, 0, 0), 100},
+        {Rgb(255, 0, 0), 0},
+        {NamedInk(u"Soot", Cmyk(0, 0, 0, 100)), 0},
+        {Inks({Cmyk(0, 0, 0, 60), Teal()}), 60},
     };
     for (const auto& [color, level] : cases)
         EXPECT_EQ(WClrConvert::GetBlackLevelForOverprintPurposes(color, DefaultContext()), level);

@@ -74,23 +74,20 @@ TEST(ColorConverter, PixelsAndColorsEqualLcms) {
         ColorContext destination;
         Format to;
     } cases[] = {
-        {standard, kRgb, standard, kCmyk},
-        {standard, kCmyk, standard, kRgb},
-        {standard, kRgb, standard, kGray},
-        {standard, kGray, standard, kRgb},
-        {standard, kCmyk, standard, kGray},
-        {standard, kLab, standard, kRgb},
-        {standard, kRgb, standard, kLab},
-        {wide, kRgb, standard, kRgb},
-        {standard, kGray, wide, kRgb},
-        {wide, kRgb, WithIntent(standard, RenderingIntent::Perceptual), kCmyk},
+        {standard, kRgb, standard, kCmyk},  {standard, kCmyk, standard, kRgb},
+        {standard, kRgb, standard, kGray},  {standard, kGray, standard, kRgb},
+        {standard, kCmyk, standard, kGray}, {standard, kLab, standard, kRgb},
+        {standard, kRgb, standard, kLab},   {wide, kRgb, standard, kRgb},
+        {standard, kGray, wide, kRgb},      {wide, kRgb, WithIntent(standard, RenderingIntent::Perceptual), kCmyk},
     };
     for (const auto& [source, from, destination, to] : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(from.type) << " to " << static_cast<int>(to.type));
         const ColorConverter converter(source, destination);
         const Bytes pixels = RandomPixels(from.type);
         const Bytes converted = Convert(converter, pixels, from.type, to.type);
-        EXPECT_LE(LargestDifference(converted, ReferenceTransform(source, from.model, destination, to.model).Apply(pixels)), 1);
+        EXPECT_LE(
+            LargestDifference(converted, ReferenceTransform(source, from.model, destination, to.model).Apply(pixels)),
+            1);
         EXPECT_EQ(ConvertOneByOne(converter, pixels, from.type, to.type), converted);
     }
 }
@@ -107,7 +104,8 @@ TEST(ColorConverter, GraysSurviveRgbAndPrintInBlackAlone) {
 }
 
 TEST(ColorConverter, WhiteStaysPaperUnderEveryIntent) {
-    for (const RenderingIntent intent : {RenderingIntent::RelativeColorimetric, RenderingIntent::AbsoluteColorimetric}) {
+    for (const RenderingIntent intent :
+         {RenderingIntent::RelativeColorimetric, RenderingIntent::AbsoluteColorimetric}) {
         const ColorContext context = WithIntent(DefaultContext(), intent);
         for (const Format from : {kRgb, kCmyk, kGray, kLab}) {
             for (const Format to : {kRgb, kCmyk, kGray})
@@ -161,8 +159,10 @@ TEST(ColorConverter, ProofsThroughTheDevice) {
     const ProofColorSettings proof(BlendingInCmyk());
     const auto converter = DisplayColorConverter::Create(DefaultContext(), &proof);
     const Bytes pixels = RandomPixels(Type::Rgb);
-    const Bytes printed = ReferenceTransform(DefaultContext(), ColorModel::Rgb, DefaultContext(), ColorModel::Cmyk).Apply(pixels);
-    const Bytes shown = ReferenceTransform(DefaultContext(), ColorModel::Cmyk, DefaultContext(), ColorModel::Rgb).Apply(printed);
+    const Bytes printed =
+        ReferenceTransform(DefaultContext(), ColorModel::Rgb, DefaultContext(), ColorModel::Cmyk).Apply(pixels);
+    const Bytes shown =
+        ReferenceTransform(DefaultContext(), ColorModel::Cmyk, DefaultContext(), ColorModel::Rgb).Apply(printed);
     EXPECT_LE(LargestDifference(Convert(*converter, pixels, Type::Rgb, Type::Cmyk255), printed), 1);
     EXPECT_LE(LargestDifference(Convert(*converter, pixels, Type::Rgb, Type::Rgb), shown), 1);
     EXPECT_EQ(Convert(*converter, printed, Type::Cmyk255, Type::Cmyk255), printed);
@@ -181,7 +181,8 @@ TEST(ColorConverter, TouchesOnlyWhatDoesNotFitTheDestination) {
 
     const Color rgb = converted(Rgb(120, 100, 60));
     EXPECT_NE(rgb, Rgb(120, 100, 60));
-    EXPECT_EQ(converted(Color::MakeRGBA(120, 100, 60, 5)), Color::MakeRGBA(rgb.GetRed(), rgb.GetGreen(), rgb.GetBlue(), 5));
+    EXPECT_EQ(converted(Color::MakeRGBA(120, 100, 60, 5)),
+              Color::MakeRGBA(rgb.GetRed(), rgb.GetGreen(), rgb.GetBlue(), 5));
     EXPECT_EQ(converted(Inks({Rgb(120, 100, 60), Orange(30)}, 80)), Inks({rgb, Orange(30)}, 80));
 
     converter.SetConvertSpotColors(true, ColorModel::Cmyk);
@@ -197,7 +198,8 @@ TEST(ColorConverter, ThreadsShareMoreTransformsThanTheCachesHold) {
     std::vector<ColorContext> contexts;
     for (char16_t letter = u'A'; letter < u'A' + 40; ++letter) {
         const auto icc = WideGamutContext().GetRgbColorProfile()->GetIccData();
-        contexts.emplace_back().SetColorProfile(*ColorProfileManager().AddColorProfile(std::u16string{u'#', letter}, icc));
+        contexts.emplace_back().SetColorProfile(
+            *ColorProfileManager().AddColorProfile(std::u16string{u'#', letter}, icc));
     }
     const uint32_t expected = ColorConverter(WideGamutContext(), DefaultContext()).ConvertToCOLORREF(Rgb(120, 100, 60));
     std::vector<std::jthread> threads;

@@ -30,7 +30,8 @@ TEST(DeviceNSpace, KeepsPlatesInPrintingOrder) {
     EXPECT_EQ(space.AddColorPlate(Plate::Spot), -1);
     EXPECT_EQ(space.GetProcessType(), Family::Rgb);
     EXPECT_EQ(space.GetColorPlates()[1].color, Orange());
-    EXPECT_THAT(PlatesOf(space), ElementsAre(Plate::Process, Plate::Spot, Plate::Spot, Plate::Registration, Plate::SoftMask));
+    EXPECT_THAT(PlatesOf(space),
+                ElementsAre(Plate::Process, Plate::Spot, Plate::Spot, Plate::Registration, Plate::SoftMask));
 
     space.SeparateProcess();
     EXPECT_EQ(space.RemoveRegistrationPlate(), 5);
@@ -45,8 +46,9 @@ TEST(DeviceNSpace, KeepsPlatesInPrintingOrder) {
 TEST(DeviceNSpace, TakesAllPlatesOfADeviceNColorInItsOwnLayout) {
     WClrColorSpaceDeviceN space(Layout::Separate, Family::SixInk);
     EXPECT_EQ(space.AddColorPlate(Inks({Teal(), Gray(0)}, 9, Layout::Packed), DefaultContext()), 0);
-    EXPECT_THAT(PlatesOf(space), ElementsAre(Plate::SixInkYellow, Plate::SixInkOrange, Plate::SixInkMagenta, Plate::SixInkCyan,
-                                             Plate::SixInkGreen, Plate::SixInkBlack, Plate::Spot, Plate::SoftMask));
+    EXPECT_THAT(PlatesOf(space),
+                ElementsAre(Plate::SixInkYellow, Plate::SixInkOrange, Plate::SixInkMagenta, Plate::SixInkCyan,
+                            Plate::SixInkGreen, Plate::SixInkBlack, Plate::Spot, Plate::SoftMask));
 }
 
 TEST(DeviceNSpace, SplitsColorsIntoPaintColors) {
@@ -91,7 +93,8 @@ TEST(DeviceNColor, MovesIntoAnotherSpace) {
     EXPECT_THAT(ComponentsOf(color), ElementsAre(10, 50, 100, 0, 30, 255));
 
     Color process = Gray(0);
-    EXPECT_FALSE(WClrConvert::ConvertToDeviceN(process, Inks({Teal()}).GetDeviceN()->GetColorSpace(), DefaultContext()));
+    EXPECT_FALSE(
+        WClrConvert::ConvertToDeviceN(process, Inks({Teal()}).GetDeviceN()->GetColorSpace(), DefaultContext()));
     EXPECT_EQ(process, Gray(0));
 }
 

@@ -20,7 +20,8 @@ TEST(Duotone, CurveJoinsItsHandles) {
 
 TEST(Duotone, AddedHandlesLeaveTheCurveAlone) {
     LINEINFODUO ink;
-    while (DUOAddHandle(ink)) {}
+    while (DUOAddHandle(ink)) {
+    }
     EXPECT_EQ(ink.handles.size(), 255u);
     DUOCreateLinePoints(ink);
     for (uint32_t darkness = 0; darkness < 256; ++darkness)

@@ -60,7 +60,8 @@ TEST(Fountain, BendsByMidpointRateAndAcceleration) {
 TEST(Fountain, OpacitiesFollowTheSameSteps) {
     const CLR_FOUNTCOLOR_ARRAY stops =
         Stops({{Rgb(255, 0, 0), 0, ClrBlendMode::RisingHue, 25, 0}, {Orange(), 100, ClrBlendMode::Direct, 50, 192}});
-    EXPECT_THAT(Levels(CMGMakeInterColorSpecsTransparency(stops, 5, DefaultContext())), ElementsAre(0, 96, 128, 160, 192));
+    EXPECT_THAT(Levels(CMGMakeInterColorSpecsTransparency(stops, 5, DefaultContext())),
+                ElementsAre(0, 96, 128, 160, 192));
 }
 
 TEST(ColorBlend, MixesInTheRightSpace) {

@@ -45,7 +45,8 @@ cmsUInt32Number FormatOf(ColorModel model) {
 std::vector<uint8_t> MakeWideGamutProfile() {
     const cmsCIExyY white{0.3127, 0.3290, 1};
     const cmsCIExyYTRIPLE primaries{{0.708, 0.292, 1}, {0.170, 0.797, 1}, {0.131, 0.046, 1}};
-    const std::unique_ptr<cmsToneCurve, decltype(&cmsFreeToneCurve)> gamma(cmsBuildGamma(nullptr, 1.8), cmsFreeToneCurve);
+    const std::unique_ptr<cmsToneCurve, decltype(&cmsFreeToneCurve)> gamma(cmsBuildGamma(nullptr, 1.8),
+                                                                           cmsFreeToneCurve);
     cmsToneCurve* const curves[] = {gamma.get(), gamma.get(), gamma.get()};
     const Profile profile(cmsCreateRGBProfile(&white, &primaries, curves), cmsCloseProfile);
 
@@ -67,9 +68,10 @@ ColorContext DefaultContextWith(const ColorProfile& profile) {
 ReferenceTransform::ReferenceTransform(const ColorContext& source, ColorModel from, const ColorContext& destination,
                                        ColorModel to)
     : m_sourceSize(T_CHANNELS(FormatOf(from))), m_destinationSize(T_CHANNELS(FormatOf(to))) {
-    m_transform.reset(cmsCreateTransform(OpenProfile(source, from).get(), FormatOf(from), OpenProfile(destination, to).get(),
-                                         FormatOf(to), static_cast<cmsUInt32Number>(destination.GetRenderingIntent()), 0),
-                      cmsDeleteTransform);
+    m_transform.reset(
+        cmsCreateTransform(OpenProfile(source, from).get(), FormatOf(from), OpenProfile(destination, to).get(),
+                           FormatOf(to), static_cast<cmsUInt32Number>(destination.GetRenderingIntent()), 0),
+        cmsDeleteTransform);
 }
 
 void ReferenceTransform::Apply(const uint8_t* source, uint8_t* destination, size_t count) const {
@@ -88,7 +90,8 @@ const ColorContext& DefaultContext() {
 }
 
 ColorContext WideGamutContext() {
-    static const ColorProfilePtr profile = ColorProfileManager().AddColorProfile(u"Test Wide RGB", MakeWideGamutProfile());
+    static const ColorProfilePtr profile =
+        ColorProfileManager().AddColorProfile(u"Test Wide RGB", MakeWideGamutProfile());
     return DefaultContextWith(*profile);
 }
 
