@@ -18,6 +18,15 @@ bool Copy(const CLR_COLORSPEC& color, CLR_COLORSPEC& result) {
     return true;
 }
 
+/// The common case, kept short because every shape comes through it: both types hold the channels as they are.
+bool ConvertPlain(const Route& route, const CLR_COLORSPEC& color, ClrColorType type, CLR_COLORSPEC& result) {
+    CLR_COLORSPEC::Value value{};
+    if (!route.Apply(color.GetValue().data(), value.data(), 1))
+        return false;
+    result = CLR_COLORSPEC(type, value);
+    return true;
+}
+
 /// Converts the process part within its own model, so that the colour keeps its plates.
 bool ConvertProcessPart(const ColorConverter& converter, const CLR_COLORSPEC& color, CLR_COLORSPEC& result) {
     CLR_COLORSPEC process = color.GetDeviceN()->GetProcessColor();
@@ -75,6 +84,10 @@ bool ColorConverter::Convert(const CLR_COLORSPEC& color, ClrColorType type, CLR_
         return Copy(color, result);
     if (!model)
         return false;
+
+    const std::optional<ColorModel> sourceModel = ModelOf(color.GetType());
+    if (sourceModel && color.GetType() == PlainType(*sourceModel) && type == PlainType(*model))
+        return ConvertPlain(Route(*this, *sourceModel, *model), color, type, result);
 
     if (type == ClrColorType::SixInk && color.IsRegistration())
         return Copy(CLR_COLORSPEC::MakeHEX(kFull, kFull, kFull, kFull, kFull, kFull), result);
