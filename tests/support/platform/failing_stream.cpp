@@ -23,7 +23,9 @@ public:
     bool SetPosition(uint64_t position) override { return m_inner.SetPosition(position); }
     uint64_t GetPosition() const override { return m_inner.GetPosition(); }
     uint64_t GetSize() const override { return m_inner.GetSize(); }
-    std::shared_ptr<IStream> Clone() override { return std::make_shared<BrokenStream>(m_inner.Clone(), m_firstBadByte); }
+    std::shared_ptr<IStream> Clone() override {
+        return std::make_shared<BrokenStream>(m_inner.Clone(), m_firstBadByte);
+    }
 
 private:
     size_t GoodPart(size_t size) {
@@ -40,7 +42,8 @@ private:
 }  // namespace
 
 TamUtils::Stream FailingStream(uint64_t firstBadByte, std::vector<uint8_t> bytes) {
-    return TamUtils::Stream(std::make_shared<BrokenStream>(TamUtils::MemStream::Create(std::move(bytes)), firstBadByte));
+    return TamUtils::Stream(
+        std::make_shared<BrokenStream>(TamUtils::MemStream::Create(std::move(bytes)), firstBadByte));
 }
 
 std::vector<uint8_t> BytesOf(const TamUtils::Stream& stream) {
