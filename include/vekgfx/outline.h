@@ -1,0 +1,4 @@
+// Outline rendering.
+#pragma once
+
+#include "vekgfx/outline/open_subpath.h"
