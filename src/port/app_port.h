@@ -1,0 +1,128 @@
+// The top port of every chain that the factory builds.
+//
+// It hides the differences between back ends: it asks what the chain below can draw, and inserts the filters that
+// emulate the rest, some at the start and some when a message calls for them.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "port/filter_factory.h"
+#include "vekgfx/port/factory.h"
+#include "vekgfx/port/state_calls.h"
+#include "vekgfx/port/udi.h"
+#include "vekplatform/color/color_spec.h"
+
+struct UDI_IMAGE;
+struct UDI_MAPPINGMODE;
+struct UDI_SHAPEATTRIB;
+struct UDI_POLYCURVE;
+struct UDIBeginPageStruct;
+
+namespace udi {
+
+class CAppPort : public IUDI {
+public:
+    /// `port` as an application port, or null when it is null or none.
+    static CAppPort* From(IUDI* port) { return dynamic_cast<CAppPort*>(port); }
+
+    /// An index outside the port's values reads 0 and stores nothing.
+    virtual int64_t GetPortLong(UDIGPL index) const = 0;
+    virtual void SetPortLong(UDIGPL index, int64_t value) = 0;
+
+    // These reach a back end that derives from `CUDIGlue`.
+
+    virtual void SetOutputColorContext(const ColorSystem::ColorContext& context) = 0;
+    virtual void SetProofColorSettings(const ColorSystem::ProofColorSettings* settings) = 0;
+    virtual void SetColorConverter(std::shared_ptr<ColorSystem::ColorConverter> converter) = 0;
+
+    /// The context given at creation, or the last that the caller's check accepted; null when none was given.
+    virtual const ColorSystem::ColorContext* GetPortColorContext() const = 0;
+
+    /// Whether this is the pass that only finds out what lies under which lens.
+    virtual bool IsTrackingLenses() const = 0;
+};
+
+class CFullAppPort final : public CAppPort {
+public:
+    /// The whole chain over `backEnd`, which has been sent the colour context if there is one.
+    static std::unique_ptr<CFullAppPort> Over(std::unique_ptr<IUDI> backEnd, PortColorContext colorContext,
+                                              VekGfx::FilterMaker makeFilter);
+
+    using IUDI::ObjectConductor;
+    using IUDI::Request;
+
+    int64_t Request(UDI_REQUEST_TYPE id, void* a, void* b) override;
+    UDI_RC ObjectConductor(UDIMSG_TYPE id, void* payload) override;
+    UDIPORT_TYPE GetFilterType() const override { return UDIPORT_APPPORT; }
+    UDIPORT_TYPE GetPortType() const override { return m_backEndType; }
+
+    /// Inserts below the colour-correction filter when there is one, so that filters see converted colours.
+    void InsertChildPort(IUDI* port) override;
+
+    int64_t GetPortLong(UDIGPL index) const override;
+    void SetPortLong(UDIGPL index, int64_t value) override;
+    void SetOutputColorContext(const ColorSystem::ColorContext& context) override;
+    void SetProofColorSettings(const ColorSystem::ProofColorSettings* settings) override;
+    void SetColorConverter(std::shared_ptr<ColorSystem::ColorConverter> converter) override;
+    const ColorSystem::ColorContext* GetPortColorContext() const override { return m_colorContext.context.get(); }
+    bool IsTrackingLenses() const override { return IsThisFilterInChain(UDIPORT_LENSGUAGE); }
+
+    /// Links `backEnd`, which the chain then owns, below `parent`, and between them the filters that it needs.
+    void Init(IUDI* parent, IUDI* backEnd);
+
+private:
+    /// What became of a pushed mapping mode, and so must become of its pop.
+    enum class Mapping : uint8_t { Skipped, PassedOn, Emulated };
+
+    CFullAppPort(UDIPORT_TYPE backEndType, PortColorContext colorContext, VekGfx::FilterMaker makeFilter);
+
+    /// Directly below the first port of type `anchor`, or below this one when there is none.
+    void InsertBelow(UDIPORT_TYPE anchor, IUDI* port);
+
+    /// Makes a filter and inserts it so. Null when it cannot be made.
+    IUDI* AddFilter(const VekGfx::FilterOrder& order, UDIPORT_TYPE anchor = UDIPORT_COLORCORRECTION);
+    UDI_RC PushFilter(const VekGfx::FilterOrder& order);
+    UDI_RC PopFilter(UDIPORT_TYPE type);
+
+    // These prepare the chain; the message then goes on.
+    void NotePageColor(const UDIBeginPageStruct* page);
+    void CountObject();
+    void PrepareTable();
+    void PrepareVisuals(const UDI_SHAPEATTRIB* shape);
+
+    // These answer the message, passing it on themselves where they do.
+    UDI_RC OnPolyCurve(UDI_POLYCURVE* curve);
+    UDI_RC OnImage(const UDI_IMAGE& image);
+    UDI_RC OnSetSourceColorContext(const UDI_COLORCONTEXT& source);
+    UDI_RC OnPushMappingMode(const UDI_MAPPINGMODE& mapping);
+    UDI_RC OnPopMappingMode();
+    UDI_RC OnAddTransform(const MATRIX* matrix);
+    UDI_RC OnRestoreTransform();
+    UDI_RC OnPushTint(const TINT* tint);
+    UDI_RC OnPopTint();
+
+    bool AcceptColorContext(UDI_COLORCONTEXT& source);
+    bool ChildCanMap();
+
+    std::array<int64_t, kPortLongCount> m_portLongs{};
+    UDIPORT_TYPE m_backEndType;
+    CLR_COLORSPEC m_pageColor = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 0);
+    std::vector<Mapping> m_mappings;
+    PortColorContext m_colorContext;
+    VekGfx::FilterMaker m_makeFilter;
+};
+
+}  // namespace udi
+
+namespace VekGfx {
+
+/// Whether the chain that `port` belongs to is in a lens-tracking pass.
+bool IsTrackingLenses(IUDI& port);
+
+/// Whether images must pass the screening service before they go to that chain. Those for a screen or for
+/// measuring need not.
+bool NeedsImageScreening(IUDI& port);
+
+}  // namespace VekGfx

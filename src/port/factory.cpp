@@ -1,0 +1,77 @@
+// The port factory: the one file that knows every back end and filter.
+#include "vekgfx/port/factory.h"
+
+#include "port/app_port.h"
+#include "port/callback_port.h"
+#include "port/filter_factory.h"
+#include "port/generic_port.h"
+#include "port/guarded.h"
+#include "vekgfx/core/graphic_state.h"
+
+using namespace VekGfx;
+
+namespace {
+
+/// A back end that cannot do without its record.
+template <typename BackEnd, typename Params>
+std::unique_ptr<IUDI> CreateFrom(void* params) {
+    return params ? std::make_unique<BackEnd>(*static_cast<Params*>(params)) : nullptr;
+}
+
+std::unique_ptr<IUDI> CreateBackEnd(uint32_t type, void* params) {
+    switch (type) {
+        case UDIPORT_GENERIC: return std::make_unique<CUDXToGeneric>(static_cast<UDX_GENERIC_CALLBACKS*>(params));
+        case UDIPORT_CALLBACK: return CreateFrom<udi::CXUDI, XUDI_PORT_PARAM>(params);
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<IUDI> VekGfx::CreateFilter(const FilterOrder& order) {
+    switch (order.type) {
+        default: return nullptr;
+    }
+}
+
+udi::PortColorContext::PortColorContext(const ColorSystem::ColorContext& source, Check changeCheck)
+    : context(std::make_shared<ColorSystem::ColorContext>(source)), check(changeCheck) {}
+
+IUDI* UDICreatePort(uint32_t type, void* params, udi::PortColorContext colorContext) {
+    return GuardedOr<IUDI*>(nullptr, [&] {
+        std::unique_ptr<IUDI> backEnd = CreateBackEnd(type, params);
+        const bool valid = backEnd && backEnd->IsPortValid();
+        return valid ? UDICreatePort(backEnd.release(), std::move(colorContext)) : nullptr;
+    });
+}
+
+IUDI* UDICreatePort(IUDI* backEnd, udi::PortColorContext colorContext) {
+    std::unique_ptr<IUDI> owned(backEnd);
+    if (!owned)
+        return nullptr;
+    return GuardedOr<IUDI*>(nullptr, [&] {
+        return udi::CFullAppPort::Over(std::move(owned), std::move(colorContext), CreateFilter).release();
+    });
+}
+
+UDI_RC UDIDestroyPort(void* handle) {
+    if (!handle)
+        return UDIRC_BADPARAM;
+    const std::unique_ptr<IUDI> port(&PortOf(handle));
+    return Guarded([&] { return port->Destroy(); });
+}
+
+int UDIInsertFilter(void* handle, IUDI* filter) {
+    IUDI* aboveBackEnd = handle && filter ? PortOf(handle).GetBottomPort()->GetParentPort() : nullptr;
+    if (!aboveBackEnd)
+        return 0;
+    aboveBackEnd->InsertChildPort(filter);
+    return 1;
+}
+
+uint64_t UDIInitUDIPORT_COMMON(UDIPORT_COMMON* common) {
+    if (!common)
+        return 0;
+    common->SetDefaults();
+    return common->mark;
+}
