@@ -34,18 +34,18 @@ struct UDX_GENERIC_CALLBACKS {
     void (*end)(void* user) = nullptr;    ///< When it is deleted.
     int (*canDoEffect)(void* user, uint32_t effect, void* argument) = nullptr;
     void* reservedAfterCanDoEffect = nullptr;
-    UDI_RC (*image)
+    UDI_RC(*image)
     (void* user, DISPATTRIB* attrib, UDIIMG* image, uint32_t kind, tagRECT* imageRect, MATRIX* matrix,
      tagRECT* cropRect, tagRECT* box, uint32_t fileId, const char16_t* name) = nullptr;
     UDI_RC (*formObject)(void* user, TOV_HTMLFORMOBJECTDATA* data, tagRECT* bounds, int32_t hostValue) = nullptr;
-    UDI_RC (*ellipse)
+    UDI_RC(*ellipse)
     (void* user, DISPATTRIB* attrib, int32_t centerX, int32_t centerY, int32_t width, int32_t height,
      int32_t startAngle, int32_t endAngle, int32_t pie, int32_t rotation, tagRECT* box, tagRECT* box2) = nullptr;
-    UDI_RC (*polyCurve)
+    UDI_RC(*polyCurve)
     (void* user, DISPATTRIB* attrib, uint32_t count, const tagPOINT* points, const NODETYPE* types, tagRECT* box,
      tagRECT* box2) = nullptr;
     int (*rectVisible)(void* user, tagRECT* rect) = nullptr;
-    UDI_RC (*rectangle)
+    UDI_RC(*rectangle)
     (void* user, DISPATTRIB* attrib, int32_t centerX, int32_t centerY, int32_t width, int32_t height,
      int32_t cornerRadius, int32_t rotation, tagRECT* box, tagRECT* box2) = nullptr;
     void* reservedAfterRectangle = nullptr;
@@ -59,7 +59,7 @@ struct UDX_GENERIC_CALLBACKS {
     Item drawItem = nullptr;
     Item drawBelowItem = nullptr;
     Curve polyCurveLine = nullptr;
-    UDI_RC (*polyCurveImage)
+    UDI_RC(*polyCurveImage)
     (void* user, DISPATTRIB* attrib, UDIIMG* image, uint32_t kind, uint32_t count, const tagPOINT* points,
      const NODETYPE* types, tagRECT* imageRect, MATRIX* matrix, tagRECT* cropRect, tagRECT* box, uint32_t fileId,
      const char16_t* name) = nullptr;
@@ -67,7 +67,7 @@ struct UDX_GENERIC_CALLBACKS {
     /// Every request without a callback of its own. The port still answers for its modes, callback data, clip box,
     /// visibility and mapping where this answers 0.
     int64_t (*request)(void* user, UDI_REQUEST_TYPE id, void* a, void* b) = nullptr;
-    UDI_RC (*mesh)
+    UDI_RC(*mesh)
     (void* user, DISPATTRIB* attrib, WCoonsMesh* renderMesh, const WCoonsPatchMesh* model, uint32_t count,
      const tagPOINT* points, const NODETYPE* types, tagRECT* box) = nullptr;
     UDI_RC (*waveSound)(void* user, UDIWAVESOUND* sound) = nullptr;
