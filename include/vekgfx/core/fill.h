@@ -118,7 +118,7 @@ struct VEKGFX_API TOV_FILL {
     /// Writes the identifier, the type and the live area. Returns the archive's good flag.
     bool SaveIn(udi::OutputArchive& archive) const;
     /// Replaces the fill by the stored one and returns the archive's good flag; after a failure the fill may be partly
-    /// filled. Throws the integer 1 when a record's blocks end without its main block.
+    /// filled. Throws the integer 1 when the fill or a record in it has no main block.
     bool LoadFrom(udi::InputArchive& archive);
 
 private:
