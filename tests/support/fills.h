@@ -1,0 +1,35 @@
+// Ready-made fills.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "vekgfx/core/fill.h"
+
+namespace support {
+
+/// An opaque fountain with a stop at each position, whose colours go from red to blue with the position.
+inline TOV_FOUNTAINFILL MakeFountain(ClrFountainFillType type, std::initializer_list<uint16_t> positions = {0, 100}) {
+    TOV_FOUNTAINFILL fountain;
+    fountain.SetType(type);
+    for (const uint16_t position : positions) {
+        const auto blue = static_cast<uint8_t>(position * 255 / CLR_FOUNTCOLOR::kEndPosition);
+        fountain.GetColors().Append(CLR_COLORSPEC::MakeRGB(255 - blue, 0, blue), position);
+    }
+    return fountain;
+}
+
+/// A fill of `type` whose area is still empty.
+inline TOV_FILL MakeFill(TovFillType type) {
+    TOV_FILL fill;
+    fill.SetType(type);
+    return fill;
+}
+
+inline TOV_FILL MakeFill(const TOV_FOUNTAINFILL& fountain) {
+    TOV_FILL fill = MakeFill(TovFillType::Fountain);
+    fill.GetFountain() = fountain;
+    return fill;
+}
+
+}  // namespace support
