@@ -11,10 +11,9 @@
 #include "vekgfx/core/record_support.h"
 #include "vekgfx/export.h"
 #include "vekgfx/port/result.h"
+#include "vekplatform/curve/node.h"
 #include "vekplatform/host/guid.h"
 #include "vekplatform/math/geometry.h"
-
-using NODETYPE = uint8_t;
 
 class IUDI;
 struct DISPATTRIB;

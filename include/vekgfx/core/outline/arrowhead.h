@@ -9,9 +9,8 @@
 
 #include "vekgfx/core/record_support.h"
 #include "vekgfx/export.h"
+#include "vekplatform/curve/node.h"
 #include "vekplatform/math/geometry.h"
-
-using NODETYPE = uint8_t;
 
 /// The head of a memory-manager block that goes on with the node types and then the points, which are not aligned.
 /// The shape is drawn for a stroke of TOV_ARROWATTRIB::kReferenceWidth. Its origin lies on the line's end, and its
