@@ -22,7 +22,8 @@ TOV_FILL& TOV_FILL::operator=(const TOV_FILL& other) {
         return *this;
     m_type = other.m_type;
     m_identifier = other.m_identifier;
-    VisitLiveArea(m_type, [](auto& area, const auto& source) { area = source; }, *this, other);
+    VisitLiveArea(
+        m_type, [](auto& area, const auto& source) { area = source; }, *this, other);
     return *this;
 }
 

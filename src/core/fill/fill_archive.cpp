@@ -35,7 +35,8 @@ bool TOV_FILL::SaveIn(udi::OutputArchive& archive) const {
     archive.WriteBlock(kFillIdentifierTag, [&] { archive.Write(m_identifier); });
     return SaveMainBlock(archive, [&] {
         archive.Write(m_type);
-        VisitLiveArea(m_type, [&](const auto& area) { SaveNested(archive, area); }, *this);
+        VisitLiveArea(
+            m_type, [&](const auto& area) { SaveNested(archive, area); }, *this);
     });
 }
 
@@ -43,7 +44,8 @@ bool TOV_FILL::LoadFrom(udi::InputArchive& archive) {
     Clear();
     const auto readMain = [&] {
         archive.Read(m_type);
-        VisitLiveArea(m_type, [&](auto& area) { LoadNested(archive, area); }, *this);
+        VisitLiveArea(
+            m_type, [&](auto& area) { LoadNested(archive, area); }, *this);
     };
     return LoadFillBlocks(archive, readMain, kFillIdentifierTag, [&] { archive.Read(m_identifier); });
 }

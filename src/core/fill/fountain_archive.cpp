@@ -89,7 +89,8 @@ void Apply(const LegacySettings& legacy, TOV_FOUNTAINFILL& fountain) {
     fountain.SetCenterOffsetX(legacy.centerOffset.x);
     fountain.SetCenterOffsetY(legacy.centerOffset.y);
     fountain.SetLegacyBlendMode(legacy.blendMode);
-    fountain.SetBlendRateMethod(legacy.rateFlag <= 1 ? ClrBlendRateMethod::Linear : ClrBlendRateMethod{legacy.rateFlag});
+    fountain.SetBlendRateMethod(legacy.rateFlag <= 1 ? ClrBlendRateMethod::Linear
+                                                     : ClrBlendRateMethod{legacy.rateFlag});
     fountain.SetBlendRateValue(legacy.rateFlag == 0 ? CLR_FOUNTCOLOR::kCenteredMidpoint : legacy.midpoint);
 }
 

@@ -58,10 +58,11 @@ Sample Fountain() {
     fountain.SetColor(0, {Red(), 0, ClrBlendMode::FallingHue, 30, 128});
     // The diameter of 1.6 lies along y, where the extended box measures 2: a padding of 10 percent.
     const Bytes main = Block(1300, {Fields(u16{2}), ScreenBytes(), Fields(u16{10}, 90'000'000, 25, -50),
-                                    Fields(u16{12}, u16{2}, u16{1}, u16{30}, u16{2}), SavedBytes(Red()),
-                                    Fields(u16{0}), SavedBytes(Blue()), Fields(u16{100})});
-    const Bytes extension = Block(1700, {Fields(0.25, -0.5, 0.0, -1.6, 3.0, 1.6, 0.0, 4.0, u16{0x105}, 6, -0.25, u16{1}),
-                                         Fields(u8{128}, u16{2}, u16{30}, u8{255}, u16{0}, u16{50})});
+                                    Fields(u16{12}, u16{2}, u16{1}, u16{30}, u16{2}), SavedBytes(Red()), Fields(u16{0}),
+                                    SavedBytes(Blue()), Fields(u16{100})});
+    const Bytes extension =
+        Block(1700, {Fields(0.25, -0.5, 0.0, -1.6, 3.0, 1.6, 0.0, 4.0, u16{0x105}, 6, -0.25, u16{1}),
+                     Fields(u8{128}, u16{2}, u16{30}, u8{255}, u16{0}, u16{50})});
     return {MakeFill(fountain), Joined({main, extension, EndBlock()})};
 }
 
@@ -134,8 +135,9 @@ std::vector<Sample> AllSamples() {
 /// A radial fountain as the oldest files hold it: padding 10, 45 degrees, centre (20, -30) and midpoint 70.
 TOV_FOUNTAINFILL LoadOldFountain(u16 blendMode, u16 rateFlag, const Bytes& extension = {}) {
     const auto stop = [](u16 position) { return Joined({SavedBytes(Red()), Fields(position)}); };
-    const Bytes main = Block(1300, {Fields(u16{2}), ScreenBytes(), Fields(u16{10}, 45'000'000, 20, -30, u16{0}),
-                                    Fields(blendMode, rateFlag, u16{70}, u16{4}), stop(0), stop(40), stop(40), stop(100)});
+    const Bytes main =
+        Block(1300, {Fields(u16{2}), ScreenBytes(), Fields(u16{10}, 45'000'000, 20, -30, u16{0}),
+                     Fields(blendMode, rateFlag, u16{70}, u16{4}), stop(0), stop(40), stop(40), stop(100)});
     TOV_FOUNTAINFILL fountain;
     EXPECT_EQ(LoadBytes(fountain, Joined({main, extension, EndBlock()})), LoadOutcome::Loaded);
     return fountain;
@@ -221,8 +223,8 @@ TEST(FillArchive, TexturesOfOldVersionsHaveTwoMoreBytes) {
 
 TEST(FillArchive, FountainWithoutExtensionIsBuiltFromTheOldValues) {
     const TOV_FOUNTAINFILL custom = LoadOldFountain(3, 0);
-    EXPECT_TRUE(TamMath::IsEqual(custom.GetMatrix(),
-                                 TamMath::ConstructScaledRotationMatrix(0.8, 0.8, TamMath::kPi / 4), 1e-12));
+    EXPECT_TRUE(TamMath::IsEqual(custom.GetMatrix(), TamMath::ConstructScaledRotationMatrix(0.8, 0.8, TamMath::kPi / 4),
+                                 1e-12));
     EXPECT_EQ(custom.GetOrigin(), (TamMath::Vector2d{0.2, -0.3}));
     EXPECT_EQ(custom.GetNumColors(), 3);
     EXPECT_EQ(custom.GetBlendRateValue(), 50);

@@ -56,12 +56,12 @@ struct AreaCase {
 };
 
 const AreaCase kAreaCases[] = {
-    {TovFillType::None, {}, 0, 0},           {TovFillType::Uniform, {1}, 1, 0},
-    {TovFillType::Fountain, {2, 3}, 2, 0},   {TovFillType{4}, {}, 0, 0},
-    {TovFillType::PostScript, {}, 0, 0},     {TovFillType::MonoBitmap, {4, 5}, 3, 7},
-    {TovFillType::ColorBitmap, {}, 0, 9},    {TovFillType::MonoBitmapFixed, {4, 5}, 3, 7},
-    {TovFillType::Vector, {}, 0, 10},        {TovFillType::Texture, {}, 0, 11},
-    {TovFillType::Hatch, {6, 7, 8}, 4, 0},   {TovFillType{13}, {}, 0, 0},
+    {TovFillType::None, {}, 0, 0},         {TovFillType::Uniform, {1}, 1, 0},
+    {TovFillType::Fountain, {2, 3}, 2, 0}, {TovFillType{4}, {}, 0, 0},
+    {TovFillType::PostScript, {}, 0, 0},   {TovFillType::MonoBitmap, {4, 5}, 3, 7},
+    {TovFillType::ColorBitmap, {}, 0, 9},  {TovFillType::MonoBitmapFixed, {4, 5}, 3, 7},
+    {TovFillType::Vector, {}, 0, 10},      {TovFillType::Texture, {}, 0, 11},
+    {TovFillType::Hatch, {6, 7, 8}, 4, 0}, {TovFillType{13}, {}, 0, 0},
 };
 
 bool IsLiveFile(TMPFILEID id) {

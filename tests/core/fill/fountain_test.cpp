@@ -189,7 +189,9 @@ TEST(Fountain, ComparisonSeesEveryFieldButNotNoise) {
     const Edit differences[] = {
         [](auto& f) { f.SetType(Type::Radial); },
         [](auto& f) { f.SetNumSteps(3); },
-        [](auto& f) { f.SetOrigin({0, 1e-13}); },
+        [](auto& f) {
+            f.SetOrigin({0, 1e-13});
+        },
         [](auto& f) { f.RotateBy(1); },
         [](auto& f) { f.SetAnisotropic(true); },
         [](auto& f) { f.DeleteColor(1); },
@@ -207,7 +209,9 @@ TEST(Fountain, ComparisonSeesEveryFieldButNotNoise) {
 
     const Edit newScreen = [](auto& f) { f.GetScreenSpec().frequency = 133; };
     const Edit noise[] = {
-        [](auto& f) { f.SetOrigin({1e-15, 0}); },
+        [](auto& f) {
+            f.SetOrigin({1e-15, 0});
+        },
         [](auto& f) { f.RotateBy(360 * kDegree); },
         [](auto& f) { f.GetLastColor().midpoint = 20; },
         newScreen,
@@ -228,7 +232,10 @@ TEST(Fountain, LegacyFormatsHoldOnlyPlainFountains) {
         Edit edit;
     } cases[] = {
         {"plain", true, [](auto&) {}},
-        {"skewed linear", true, [](auto& f) { f.SetType(Type::Linear), f.SetFlags(1), f.SetMatrix({1, 1, 0, 0, 1, 0}); }},
+        {"skewed linear", true,
+         [](auto& f) {
+             f.SetType(Type::Linear), f.SetFlags(1), f.SetMatrix({1, 1, 0, 0, 1, 0});
+         }},
         {"two stops by hue", true, [](auto& f) { f.DeleteColor(1), f.SetBlendMode(ClrBlendMode::RisingHue); }},
         {"three stops by hue", false, [](auto& f) { f.SetBlendMode(ClrBlendMode::RisingHue); }},
         {"moved midpoint", false, [](auto& f) { f.SetBlendRateValue(30); }},
@@ -240,8 +247,14 @@ TEST(Fountain, LegacyFormatsHoldOnlyPlainFountains) {
         {"no stops", false, [](auto& f) { f.SetNumColors(0); }},
         {"late start", false, [](auto& f) { f.DeleteColor(0); }},
         {"early end", false, [](auto& f) { f.DeleteColor(2); }},
-        {"elliptic", false, [](auto& f) { f.SetAnisotropic(true), f.SetMatrix({2, 0, 0, 0, 1, 0}); }},
-        {"rhombic", false, [](auto& f) { f.SetAnisotropic(true), f.SetMatrix({5, 3, 0, 0, 4, 0}); }},
+        {"elliptic", false,
+         [](auto& f) {
+             f.SetAnisotropic(true), f.SetMatrix({2, 0, 0, 0, 1, 0});
+         }},
+        {"rhombic", false,
+         [](auto& f) {
+             f.SetAnisotropic(true), f.SetMatrix({5, 3, 0, 0, 4, 0});
+         }},
     };
     for (const auto& [name, legacy, edit] : cases) {
         const TOV_FOUNTAINFILL fountain = Edited(MakeFountain(Type::Radial, {0, 50, 100}), edit);

@@ -20,22 +20,24 @@ CLR_COLORSPEC Gray(uint8_t level) {
 
 /// Every part is filled in, with colours numbered by their grey levels.
 TOV_LENS MakeLens(LensKind kind) {
-    TOV_LENS lens{.kind = kind,
-                  .object = vek::HandleFromValue(77),
-                  .glass = {TintKind::Subtract, -300, Gray(1), Gray(2)},
-                  .magnify = {25},
-                  .fisheye = {-40},
-                  .wireframe = {WIREFRAME::Mode::Replace, Gray(3), WIREFRAME::Mode::Remove, Gray(4)},
-                  .bitmap = {nullptr, 1, {2, 3, 4, 5}, 6, 7, 8, {{{9, 10}, {11, 12}}}, 13.0, 14.0, 15, LensTarget::Outline},
-                  .hostFlags = 16,
-                  .viewpoint = {1, {17, -18}},
-                  .paintBackground = 1};
+    TOV_LENS lens{
+        .kind = kind,
+        .object = vek::HandleFromValue(77),
+        .glass = {TintKind::Subtract, -300, Gray(1), Gray(2)},
+        .magnify = {25},
+        .fisheye = {-40},
+        .wireframe = {WIREFRAME::Mode::Replace, Gray(3), WIREFRAME::Mode::Remove, Gray(4)},
+        .bitmap = {nullptr, 1, {2, 3, 4, 5}, 6, 7, 8, {{{9, 10}, {11, 12}}}, 13.0, 14.0, 15, LensTarget::Outline},
+        .hostFlags = 16,
+        .viewpoint = {1, {17, -18}},
+        .paintBackground = 1};
     lens.bitmap.SetFill(std::make_shared<TOV_FILL>(Gray(5)));
     return lens;
 }
 
 Bytes StoredBitmapPart(const Bytes& fill) {
-    return Block(0, {Fields(!fill.empty()), fill, Fields(1, 2, 3, 4, 5, 6, 7, u16{8}, 9, 10, 11, 12, 13.0, 14.0, 15, 1)});
+    return Block(0,
+                 {Fields(!fill.empty()), fill, Fields(1, 2, 3, 4, 5, 6, 7, u16{8}, 9, 10, 11, 12, 13.0, 14.0, 15, 1)});
 }
 
 Bytes StoredLens(LensKind kind, const Bytes& part) {
@@ -140,7 +142,8 @@ TEST(LegacyLens, Version6Widens) {
         {LensKind::Wireframe, Joined({Fields(2), OldGray(3), Fields(1), OldGray(4)})},
     };
     for (const auto& [kind, part] : parts) {
-        const auto legacy = LaidOut<TOV_LENS_6>(Joined({Fields(kind), Bytes(3), Fields(77), part, Fields(16, 1, 17, -18)}));
+        const auto legacy =
+            LaidOut<TOV_LENS_6>(Joined({Fields(kind), Bytes(3), Fields(77), part, Fields(16, 1, 17, -18)}));
         TOV_LENS lens;
         CNVTOV_Lens6ToXX(&legacy, &lens);
         EXPECT_EQ(SavedBytes(lens), SavedBytes(MakeLens(kind))) << static_cast<int>(kind);
