@@ -1,0 +1,46 @@
+// The arithmetic of bytes that stand for 0 to 1, on single values and on spans. All results are rounded to nearest.
+// A null coverage is full everywhere.
+#pragma once
+
+#include <cstdint>
+
+#include "raster/span/pixel_format.h"
+
+namespace vek::raster {
+
+/// value / 255, for values up to 255 * 255.
+constexpr uint8_t Div255(unsigned value) {
+    value += 128;
+    return static_cast<uint8_t>((value + (value >> 8)) >> 8);
+}
+
+constexpr uint8_t Multiply(unsigned a, unsigned b) {
+    return Div255(a * b);
+}
+
+/// `from` at weight 0, `to` at weight 255.
+constexpr uint8_t Mix(unsigned from, unsigned to, unsigned weight) {
+    return Div255(from * (kFull - weight) + to * weight);
+}
+
+/// The lightness of a colour; exact for greys.
+constexpr uint8_t Luma(unsigned red, unsigned green, unsigned blue) {
+    return static_cast<uint8_t>((77 * red + 151 * green + 28 * blue + 128) >> 8);
+}
+
+// In these the result may be one of the inputs.
+void MultiplyBytes(const uint8_t* a, const uint8_t* b, uint8_t* result, size_t count);
+void ScaleBytes(const uint8_t* values, uint8_t factor, uint8_t* result, size_t count);
+void InvertBytes(const uint8_t* values, uint8_t* result, size_t count);
+
+/// Mixes each pixel of `source` into that of `target` by its coverage. `source` may be `target`.
+void MixSpan(const uint8_t* source, const uint8_t* coverage, uint8_t* target, int32_t count, int channels);
+
+/// The same for a source of one colour.
+void MixColor(const Pixel& color, const uint8_t* coverage, uint8_t* target, int32_t count, int channels);
+
+/// Takes one channel out of a span, and puts it back.
+void GetChannel(const uint8_t* span, int channels, int channel, uint8_t* values, int32_t count);
+void SetChannel(const uint8_t* values, uint8_t* span, int channels, int channel, int32_t count);
+
+}  // namespace vek::raster
