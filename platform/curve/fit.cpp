@@ -117,7 +117,9 @@ private:
         if (!(determinant > 0))
             return current;
         // A handle keeps some length, or rounding would lose its direction.
-        const auto limited = [&](double handle) { return std::clamp(handle / determinant, m_length / 100, 3 * m_length); };
+        const auto limited = [&](double handle) {
+            return std::clamp(handle / determinant, m_length / 100, 3 * m_length);
+        };
         return WithHandles(limited(aRest * bb - bRest * ab), limited(bRest * aa - aRest * ab));
     }
 

@@ -113,9 +113,8 @@ private:
         const TamMath::Bounds hull = Hull(piece);
         if (m_spine.NodesBetween(DistanceOf(hull.left), DistanceOf(hull.right)) > 2)
             return false;
-        return std::ranges::all_of(std::array{0.12, 0.5, 0.88}, [&](double t) {
-            return Distance(image.At(t), Map(piece.At(t))) <= m_tolerance;
-        });
+        return std::ranges::all_of(std::array{0.12, 0.5, 0.88},
+                                   [&](double t) { return Distance(image.At(t), Map(piece.At(t))) <= m_tolerance; });
     }
 
     void AppendPiece(const Edge& piece, int depth, Polycurve& mapped) const {

@@ -135,7 +135,8 @@ private:
             doubledArea += Cross(m_nodes[node].point - m_nodes[loop.front()].point, Step(node));
         if (std::abs(doubledArea) < 2 * kNegligibleArea)
             return false;
-        return WindingLeftOf(*std::ranges::max_element(loop, {}, [&](size_t n) { return LengthSquared(Step(n)); })) == 1;
+        return WindingLeftOf(*std::ranges::max_element(loop, {}, [&](size_t n) { return LengthSquared(Step(n)); })) ==
+               1;
     }
 
     /// Counts the sides that cross the ray which leaves the middle of the step from `node` squarely to its left.
