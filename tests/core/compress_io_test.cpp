@@ -1,0 +1,135 @@
+#include "core/compress_io.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "support/platform/failing_stream.h"
+#include "vekgfx/port/result.h"
+#include "vekplatform/io/archive.h"
+#include "vekplatform/io/byte_writer.h"
+
+namespace {
+
+using TamUtils::MemStream;
+using TamUtils::SeekOrigin;
+using TamUtils::Serialization::InputArchive;
+using TamUtils::Serialization::OutputArchive;
+using Bytes = std::vector<uint8_t>;
+
+Bytes InflateWithZlib(std::span<uint8_t> packed, size_t most) {
+    Bytes plain(most);
+    z_stream zlib{.next_in = packed.data(), .avail_in = uInt(packed.size())};
+    zlib.next_out = plain.data();
+    zlib.avail_out = most;
+    inflateInit2(&zlib, -15);
+    EXPECT_EQ(inflate(&zlib, Z_FINISH), Z_STREAM_END);
+    plain.resize(zlib.total_out);
+    inflateEnd(&zlib);
+    return plain;
+}
+
+std::string Next(udi::DecompressIO& io, size_t size) {
+    std::string text(size, '\0');
+    return io.Get(text.data(), size) ? text : "failed";
+}
+
+TEST(CompressIO, AnInnerBlockGoesOutFirstAndReadsBackWithSkips) {
+    constexpr uint32_t kRows = 2000;
+    const Bytes filler(1001, 'x');
+    vek::ByteWriter rows;
+    for (uint32_t row = 0; row < kRows; ++row)
+        rows.U32(row).Bytes(filler);
+
+    Bytes file;
+    {
+        udi::CompressIO io(MemStream::CreateOnRef(file));
+        OutputArchive archive(io);
+        const auto writeRows = [&] {
+            for (uint32_t row = 0; row < kRows; ++row)
+                EXPECT_TRUE(archive.Write(row) && archive.WriteArray(filler));
+        };
+        io.SetCompression(true);
+        io.BeginBlock();
+        archive.BeginTag(1);
+        io.BeginBlock();
+        archive.WriteBlock(2, writeRows);
+        io.EndBlock();
+        writeRows();
+        EXPECT_TRUE(archive.EndTag());
+        EXPECT_EQ(io.GetBlockSize(), rows.size() + 8);
+        io.EndBlock();
+    }
+    vek::ByteWriter expected;
+    expected.U32(2).U32(rows.size()).Bytes(rows.bytes()).U32(1).U32(rows.size()).Bytes(rows.bytes());
+    EXPECT_LT(file.size(), expected.size() / 50);
+    EXPECT_TRUE(std::ranges::equal(InflateWithZlib(file, expected.size() + 1), expected.bytes()));
+
+    udi::DecompressIO io(MemStream::OpenOnRef(file));
+    io.SetCompression(true);
+    InputArchive archive(io);
+    ASSERT_TRUE(archive.BeginTag(1));
+    for (uint32_t row = 0; row < kRows; ++row) {
+        ASSERT_EQ(archive.ReadValue<uint32_t>(), row);
+        ASSERT_EQ(io.Seek(filler.size(), SeekOrigin::Current), 0u);
+    }
+    EXPECT_EQ(io.GetByteCount(), expected.size());
+    EXPECT_FALSE(io.Skip(1));
+}
+
+TEST(CompressIO, AReaderVisitsRestartPointsAndComesBack) {
+    for (const bool compressed : {false, true}) {
+        Bytes file;
+        udi::CompressIO output(MemStream::CreateOnRef(file));
+        output.Put("head", 4);
+        EXPECT_EQ(output.GetPosition(), 4u);
+        output.SetCompression(compressed);
+        EXPECT_EQ(output.Flush(), 4u);
+        EXPECT_EQ(output.GetPosition(), compressed ? 0u : 4u);
+        output.Put("first", 5);
+        const uint64_t second = output.Flush();
+        output.BeginBlock();
+        output.Put("dropped", 7);
+        EXPECT_TRUE(output.CopyThrough(MemStream::Create({'2', 'n', 'd'})));
+        output.DiscardBlock();
+        output.EndBlock();
+        const uint64_t third = output.Flush();
+        output.Put("third", 5);
+        EXPECT_TRUE(output.SetCompression(false));
+        output.Put("tail", 4);
+        EXPECT_EQ(std::string(file.end() - 4, file.end()), "tail");
+
+        udi::DecompressIO input(MemStream::OpenOnRef(file));
+        EXPECT_EQ(Next(input, 4), "head");
+        input.SetCompression(compressed);
+        EXPECT_EQ(Next(input, 2), "fi");
+        EXPECT_EQ(input.BeginBlock(second), second);
+        EXPECT_EQ(Next(input, 1), "2");
+        EXPECT_EQ(input.BeginBlock(third), third);
+        EXPECT_EQ(Next(input, 5), "third");
+        EXPECT_EQ(input.GetByteCount(), 12u);
+        input.EndBlock();
+        EXPECT_EQ(Next(input, 2), "nd");
+        input.EndBlock();
+        EXPECT_EQ(Next(input, 7), "rst2ndt");
+        EXPECT_EQ(input.Seek(second, SeekOrigin::Begin), second);
+        EXPECT_EQ(Next(input, 3), "2nd");
+        EXPECT_EQ(input.GetByteCount(), 16u);
+    }
+}
+
+TEST(CompressIO, AFailedOutputIsReported) {
+    udi::CompressIO plain(support::FailingStream(2));
+    plain.BeginBlock();
+    EXPECT_TRUE(plain.Put("abc", 3));
+    EXPECT_THROW(plain.EndBlock(), UDI_RC);
+    EXPECT_EQ(plain.GetBlockSize(), 0u);
+
+    udi::CompressIO compressed(support::FailingStream(2));
+    compressed.SetCompression(true);
+    EXPECT_FALSE(compressed.CopyThrough(support::FailingStream(3, Bytes(9))));
+    EXPECT_THROW(compressed.Flush(), UDI_RC);
+    EXPECT_FALSE(compressed.Put("abc", 3));
+    EXPECT_FALSE(compressed.SetCompression(false));
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// Start-up and shutdown of the shared library, with the real services behind it.
+#include <gtest/gtest.h>
+
+#include "vekgfx/core/engine.h"
+#include "vekplatform/host/interprocess.h"
+#include "vekplatform/host/preference.h"
+#include "vekplatform/host/settings.h"
+#include "vekplatform/raster/library.h"
+
+namespace {
+
+TEST(SharedLibrary, RegistersItsPreferencesWhenLoaded) {
+    EXPECT_NO_THROW(CAppPrefManager::GetInstance().GetStore().Read(u"Rendering/WMFObjectLimit"));
+}
+
+TEST(SharedLibrary, NestsRollsBackAndSurvivesAnUnpairedShutdown) {
+    vek::SetHostSettings({.interprocessAvailable = false});
+    EXPECT_EQ(UDIInitialize(1), 0);
+    EXPECT_FALSE(RIPShutdown()) << "the raster library was left running";
+    EXPECT_EQ(UDIShutdown(), 1);
+    EXPECT_EQ(TOVShutDownGraphicsEngine(), 1);
+
+    vek::SetHostSettings({});
+    EXPECT_EQ(UDIInitialize(1), 1);
+    EXPECT_EQ(TOVInitializeGraphicsEngine(0), 1);
+    UDIShutdown();
+    EXPECT_TRUE(TOVInitialized() && TOVAreFontsAllowed() && CPSIsRunning());
+    TOVShutDownGraphicsEngine();
+    EXPECT_FALSE(TOVInitialized() || TOVAreFontsAllowed() || CPSIsRunning() || RIPShutdown());
+}
+
+}  // namespace
