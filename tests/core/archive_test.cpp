@@ -33,7 +33,8 @@ TEST(PtrRemapper, EachStoresItsOwnForm) {
         StreamIO io(MemStream::CreateOnRef(bytes));
         udi::OutputArchiveVersioned output(*remapper, io, {}, 1900);
         EXPECT_TRUE(MappedPtr(At(0x1122334455667788), kResource).SaveIn(output));
-        EXPECT_TRUE(std::ranges::equal(bytes, vek::ByteWriter().U64(stored).bytes().first(remapper->GetMappedPtrSize())));
+        EXPECT_TRUE(
+            std::ranges::equal(bytes, vek::ByteWriter().U64(stored).bytes().first(remapper->GetMappedPtrSize())));
 
         io.GetStream().Rewind();
         udi::InputArchive input(*remapper, io, {});

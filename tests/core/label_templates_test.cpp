@@ -32,8 +32,9 @@ protected:
         Lines lines;
         const auto note = [](void* context, LABEL_ENUM_CALLBACK_DATA* form) {
             const std::string path = Utf8Encode(form->filePath);
-            static_cast<Lines*>(context)->push_back(path.substr(path.rfind('/') + 1) + '|' + Utf8Encode(form->groupName) +
-                                                    '|' + Utf8Encode(form->formName) + (form->isFirstForm ? "|first" : ""));
+            static_cast<Lines*>(context)->push_back(path.substr(path.rfind('/') + 1) + '|' +
+                                                    Utf8Encode(form->groupName) + '|' + Utf8Encode(form->formName) +
+                                                    (form->isFirstForm ? "|first" : ""));
         };
         LABELEnumAllForms(note, &lines);
         return lines;
@@ -46,7 +47,9 @@ protected:
 
 TEST_F(LabelTemplates, ListsShippedFormsAndThenTheUsers) {
     data.Add(u"a.tpl", MakeTemplate("FifteenLetters!", {"One", "Two"}));
-    data.Add(u"étiquettes.TPL", MakeTemplate("Gr\xF6\xDF" "e", {"5 \x80"}));
+    data.Add(u"étiquettes.TPL", MakeTemplate("Gr\xF6\xDF"
+                                             "e",
+                                             {"5 \x80"}));
     data.Add(u"other.txt", MakeTemplate("No", {"No"}));
     user.Add(u"user.tpl", MakeTemplate("Mine", {"Jam"}));
     EXPECT_EQ(List(), (Lines{"a.tpl|FifteenLetters|One|first", "a.tpl|FifteenLetters|Two",

@@ -13,11 +13,11 @@ using TamUtils::MemStream;
 using vek::ByteWriter;
 
 const std::vector<uint8_t> kSample = {
-    0x60, 9,   0,   0,   15, 0, 0, 0,                 // block 2400
-    0x34, 0x12, 1,                                    //   u16, bool
-    8,    0,   0,   0,   2,  0, 0, 0, 'h', 0, 'i', 0, //   null tag with a text
-    'W',  'I', 'D', 'E', 1,  0, 0, 0, 0,   0, 0,   0, 7,  // block with a 64-bit length
-    0,    0,   0,   0,   0,  0, 0, 0,                 // end
+    0x60, 9,    0,   0,   15, 0, 0, 0,                     // block 2400
+    0x34, 0x12, 1,                                         //   u16, bool
+    8,    0,    0,   0,   2,  0, 0, 0, 'h', 0, 'i', 0,     //   null tag with a text
+    'W',  'I',  'D', 'E', 1,  0, 0, 0, 0,   0, 0,   0, 7,  // block with a 64-bit length
+    0,    0,    0,   0,   0,  0, 0, 0,                     // end
 };
 
 bool WriteSample(const TamUtils::Stream& stream) {

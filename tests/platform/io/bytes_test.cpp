@@ -9,8 +9,8 @@ namespace {
 using vek::ByteReader;
 using vek::ByteWriter;
 
-const std::vector<uint8_t> kRecord = {0x02, 0xFE, 0xFF, 0x12, 0x34, 0,   0,   0, 0, 0, 0,   0xF0, 0x3F, 1, 0,
-                                      0,    0,    2,    0,    0,    0,   'a', 'b', 0, 0xAC, 0x20, 0,    0, 0, 0, 0, 0};
+const std::vector<uint8_t> kRecord = {0x02, 0xFE, 0xFF, 0x12, 0x34, 0,   0,   0, 0,    0,    0, 0xF0, 0x3F, 1, 0, 0,
+                                      0,    2,    0,    0,    0,    'a', 'b', 0, 0xAC, 0x20, 0, 0,    0,    0, 0, 0};
 
 TEST(ByteWriter, LaysFieldsOutWithoutPadding) {
     ByteWriter writer;

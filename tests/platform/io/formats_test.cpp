@@ -85,7 +85,8 @@ TEST(Json, WritesCompactTextAndSurvivesBadText) {
     ASSERT_TRUE(Json::Parse("{ \"b\": [1, null], \"a\": \"" + brackets + "\" }", value));
 
     const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
-    for (const std::string& text : {std::string(), std::string("{"), std::string("\"\xFF\""), std::string("1e999"), deep})
+    for (const std::string& text :
+         {std::string(), std::string("{"), std::string("\"\xFF\""), std::string("1e999"), deep})
         EXPECT_FALSE(Json::Parse(text, value));
     EXPECT_EQ(Json::ValueToString(value, false), "{\"a\":\"" + brackets + "\",\"b\":[1,null]}");
     EXPECT_TRUE(value.IsObject() && value != Json::Value());
