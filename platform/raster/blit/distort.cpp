@@ -1,0 +1,347 @@
+// Affine distortion. The middle of each destination pixel is taken back into the source. Along a row those points lie
+// on a line, so the stretch that meets the source is solved for once and then walked in fixed point.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "raster/image/image.h"
+#include "raster/span/compositor.h"
+#include "raster/span/converter.h"
+#include "raster/support.h"
+#include "vekplatform/raster/transform.h"
+
+using namespace vek;
+using namespace vek::raster;
+using TamMath::Vector2d;
+
+namespace {
+
+// The destination is drawn in strips of this width, so that a turned source is read from the cache.
+constexpr int32_t kStripWidth = 256;
+
+constexpr int kFractionBits = 32;
+constexpr int kWeightBits = 8;
+constexpr unsigned kWholeWeight = 1 << kWeightBits;
+
+int64_t ToFixed(double value) {
+    // Far outside any source, and still far from overflow after a strip of steps.
+    constexpr double kFarAway = 4.0 * kMaxRasterSide;
+    return Round<int64_t>(std::clamp(value, -kFarAway, kFarAway) * (int64_t{1} << kFractionBits));
+}
+
+// A straight walk through the source, from the corner of the area that is distorted.
+struct Walk {
+    int64_t x;
+    int64_t y;
+    int64_t stepX;
+    int64_t stepY;
+
+    Walk(Vector2d start, Vector2d step)
+        : x(ToFixed(start.x)), y(ToFixed(start.y)), stepX(ToFixed(step.x)), stepY(ToFixed(step.y)) {}
+
+    void Advance() {
+        x += stepX;
+        y += stepY;
+    }
+};
+
+int32_t PixelIndex(int64_t position, int32_t last) {
+    return static_cast<int32_t>(std::clamp<int64_t>(position >> kFractionBits, 0, last));
+}
+
+// The two pixels around a position, and the weight of the second.
+struct Neighbours {
+    int32_t first;
+    int32_t second;
+    unsigned weight;
+
+    Neighbours(int64_t position, int32_t last) {
+        constexpr int64_t kOne = int64_t{1} << kFractionBits;
+        const int64_t fromMiddle = position - kOne / 2 + (kOne >> kWeightBits) / 2;
+        first = PixelIndex(fromMiddle, last);
+        second = PixelIndex(fromMiddle + kOne, last);
+        weight = fromMiddle >> (kFractionBits - kWeightBits) & (kWholeWeight - 1);
+    }
+};
+
+// Up to four channels, 16 bits apart so that one multiplication weights them all. The order is 0, 2, 1, 3.
+using Lanes = uint64_t;
+constexpr Lanes kLaneBytes = 0x00FF00FF00FF00FF;
+
+Lanes ToLanes(uint32_t pixel) {
+    return (pixel | Lanes{pixel} << 24) & kLaneBytes;
+}
+
+uint32_t FromLanes(Lanes lanes) {
+    return static_cast<uint32_t>(lanes | lanes >> 24);
+}
+
+Lanes Interpolate(Lanes first, Lanes second, unsigned weight) {
+    constexpr Lanes kHalves = 0x0080008000800080;
+    return (first * (kWholeWeight - weight) + second * weight + kHalves) >> kWeightBits & kLaneBytes;
+}
+
+template <int kChannels>
+uint32_t LoadPixel(const uint8_t* row, int32_t x) {
+    const uint8_t* bytes = row + x * kChannels;
+    if constexpr (kChannels == 3) {
+        uint16_t firstTwo;
+        std::memcpy(&firstTwo, bytes, sizeof firstTwo);
+        return firstTwo | bytes[2] << 16;
+    } else {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, bytes, kChannels);
+        return pixel;
+    }
+}
+
+// Reads an area of the source along a walk, as spans. Positions outside the area read its edge.
+class Sampler {
+public:
+    Sampler(const _RIMAGE& image, const tagRECT& area, CoverageLayer alpha)
+        : m_format(image.format()),
+          m_firstRow(image.Row(area.bottom)),
+          m_stride(image.stride),
+          m_corner{area.left, area.bottom},
+          m_last{area.right - area.left, area.top - area.bottom},
+          m_spanOffset(m_format.model == PixelModel::Lab ? kLabOffset << 8 | kLabOffset << 16 : 0),
+          m_alpha(std::move(alpha)) {}
+
+    const PixelFormat& format() const { return m_format; }
+
+    // `coverage` is null without an alpha, and receives it otherwise.
+    void Sample(const Walk& walk, bool smooth, int32_t count, uint8_t* pixels, uint8_t* coverage) const {
+        WithChannels(m_format.channels(), [&](auto n) {
+            if (!smooth)
+                Nearest<n>(walk, count, pixels, coverage);
+            else if (coverage)
+                Bilinear<n, true>(walk, count, pixels, coverage);
+            else
+                Bilinear<n, false>(walk, count, pixels, coverage);
+        });
+    }
+
+private:
+    uint8_t AlphaAt(int32_t x, int32_t y) const { return m_alpha.At(m_corner.x + x, m_corner.y + y); }
+
+    template <int kChannels>
+    void Nearest(Walk walk, int32_t count, uint8_t* pixels, uint8_t* coverage) const {
+        for (int32_t i = 0; i < count; ++i, walk.Advance()) {
+            const int32_t x = PixelIndex(walk.x, m_last.x);
+            const int32_t y = PixelIndex(walk.y, m_last.y);
+            const uint8_t* row = m_firstRow + y * m_stride;
+            uint32_t pixel = m_format.bits < 8 ? LoadBits(row, m_corner.x + x, m_format.bits)
+                                               : LoadPixel<kChannels>(row, m_corner.x + x) ^ m_spanOffset;
+            if (m_format.model == PixelModel::Mono)
+                pixel *= kFull;
+            std::memcpy(pixels + i * kChannels, &pixel, sizeof pixel);
+            if (coverage)
+                coverage[i] = AlphaAt(x, y);
+        }
+    }
+
+    template <int kChannels, bool kWithAlpha>
+    void Bilinear(Walk walk, int32_t count, uint8_t* pixels, uint8_t* coverage) const {
+        // Copies, because the compiler must assume that storing a byte changes the members.
+        const uint8_t* const corner = m_firstRow + m_corner.x * kChannels;
+        const size_t stride = m_stride;
+        const tagPOINT last = m_last;
+        const uint32_t spanOffset = m_spanOffset;
+
+        for (int32_t i = 0; i < count; ++i, walk.Advance()) {
+            const Neighbours x(walk.x, last.x);
+            const Neighbours y(walk.y, last.y);
+            unsigned lowerWeight = x.weight;
+            unsigned upperWeight = x.weight;
+            unsigned rowWeight = y.weight;
+            if constexpr (kWithAlpha) {
+                const unsigned lower = Reweigh(AlphaAt(x.first, y.first), AlphaAt(x.second, y.first), lowerWeight);
+                const unsigned upper = Reweigh(AlphaAt(x.first, y.second), AlphaAt(x.second, y.second), upperWeight);
+                coverage[i] = static_cast<uint8_t>(Reweigh(lower, upper, rowWeight));
+            }
+            const auto alongRow = [&](int32_t rowIndex, unsigned weight) {
+                const uint8_t* row = corner + rowIndex * stride;
+                return Interpolate(ToLanes(LoadPixel<kChannels>(row, x.first) ^ spanOffset),
+                                   ToLanes(LoadPixel<kChannels>(row, x.second) ^ spanOffset), weight);
+            };
+            const uint32_t pixel =
+                FromLanes(Interpolate(alongRow(y.first, lowerWeight), alongRow(y.second, upperWeight), rowWeight));
+            std::memcpy(pixels + i * kChannels, &pixel, sizeof pixel);
+        }
+    }
+
+    // Interpolates two alphas, and shifts `weight` towards the one that shows more.
+    static unsigned Reweigh(unsigned first, unsigned second, unsigned& weight) {
+        if (first == second)
+            return first;
+        const unsigned sum = first * (kWholeWeight - weight) + second * weight;
+        if (sum != 0)
+            weight = (second * weight * kWholeWeight + sum / 2) / sum;
+        return (sum + kWholeWeight / 2) >> kWeightBits;
+    }
+
+    PixelFormat m_format;
+    const uint8_t* m_firstRow;
+    size_t m_stride;
+    tagPOINT m_corner;
+    tagPOINT m_last;
+    uint32_t m_spanOffset;
+    CoverageLayer m_alpha;
+};
+
+// The band of the destination that lies between two opposite edges of the source.
+struct Band {
+    double perX;  // one source coordinate, as a function of the destination's
+    double perY;
+    double atOrigin;
+    double size;
+    double pixel = std::hypot(perX, perY);  // how much it changes over one destination pixel across the edges
+
+    double At(int32_t x, int32_t y) const { return perX * (x + 0.5) + perY * (y + 0.5) + atOrigin; }
+
+    // Cuts the columns of row `y` to those whose middles lie in the band, widened by `margin` destination pixels.
+    void Cut(int32_t y, double margin, int32_t& first, int32_t& last) const {
+        const double low = -margin * pixel - At(0, y);
+        const double high = size + margin * pixel - At(0, y);
+        if (perX > 0) {
+            first = std::max(first, Saturate(std::ceil(low / perX)));
+            last = std::min(last, Saturate(std::ceil(high / perX) - 1));
+        } else if (perX < 0) {
+            first = std::max(first, Saturate(std::floor(high / perX) + 1));
+            last = std::min(last, Saturate(std::floor(low / perX)));
+        } else if (!(low <= 0 && high > 0)) {
+            last = INT32_MIN;
+        }
+    }
+
+    // The share of a pixel that lies in the band.
+    double Share(int32_t x, int32_t y) const {
+        const double at = At(x, y);
+        return std::max(std::min(at / pixel, 0.5) + std::min((size - at) / pixel, 0.5), 0.0);
+    }
+};
+
+enum class AlphaUse { Transparency, WeightsOnly };
+
+class Distortion {
+public:
+    Distortion(const _RS& state, const _RIMAGE& source, const tagRECT& area, CoverageLayer alpha, AlphaUse alphaUse,
+               const MATRIX& inverse, Compositor& compositor)
+        : m_hasAlpha(static_cast<bool>(alpha)),
+          m_drawsAlpha(m_hasAlpha && alphaUse == AlphaUse::Transparency),
+          m_sampler(source, area, std::move(alpha)),
+          m_smooth(state.stretchMode == kStretchSmooth && m_sampler.format().isContinuous()),
+          m_fadesEdges(m_drawsAlpha && state.stretchMode == kStretchSmooth),
+          m_columns{inverse.m11, inverse.m12, inverse.dx, static_cast<double>(RRectWidth(area))},
+          m_rows{inverse.m21, inverse.m22, inverse.dy, static_cast<double>(RRectHeight(area))},
+          // Spans that start at different columns cannot hand errors on.
+          m_converter(m_sampler.format(), compositor.sourceFormat(), state.colorContext,
+                      std::min(state.renderType, kRenderOrderedDither)),
+          m_compositor(compositor) {}
+
+    bool Draw(const tagRECT& target) {
+        for (int32_t left = target.left; left <= target.right; left += kStripWidth) {
+            for (int32_t y = target.bottom; y <= target.top; ++y) {
+                if (!DrawSpan(left, std::min(left + kStripWidth - 1, target.right), y))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    bool DrawSpan(int32_t first, int32_t last, int32_t y) {
+        const double margin = m_fadesEdges ? 0.5 : 0;
+        m_columns.Cut(y, margin, first, last);
+        m_rows.Cut(y, margin, first, last);
+        if (first > last)
+            return true;
+
+        const int32_t count = last - first + 1;
+        const Walk walk({m_columns.At(first, y), m_rows.At(first, y)}, {m_columns.perX, m_rows.perX});
+        m_sampler.Sample(walk, m_smooth, count, m_pixels, m_hasAlpha ? m_coverage : nullptr);
+        if (m_fadesEdges)
+            FadeEdges(first, last, y);
+
+        const uint8_t* pixels = m_converter.Convert(m_pixels, first, y, count);
+        if (pixels)
+            m_compositor.DrawSpan(first, y, count, pixels, m_drawsAlpha ? m_coverage : nullptr);
+        return pixels != nullptr;
+    }
+
+    void FadeEdges(int32_t first, int32_t last, int32_t y) {
+        int32_t firstWhole = first;
+        int32_t lastWhole = last;
+        m_columns.Cut(y, -0.5, firstWhole, lastWhole);
+        m_rows.Cut(y, -0.5, firstWhole, lastWhole);
+        for (int32_t x = first; x <= last; ++x) {
+            uint8_t& coverage = m_coverage[x - first];
+            if (x < firstWhole || x > lastWhole)
+                coverage = Round<uint8_t>(coverage * m_columns.Share(x, y) * m_rows.Share(x, y));
+        }
+    }
+
+    bool m_hasAlpha;
+    bool m_drawsAlpha;
+    Sampler m_sampler;
+    bool m_smooth;
+    bool m_fadesEdges;
+    Band m_columns;
+    Band m_rows;
+    SpanConverter m_converter;
+    Compositor& m_compositor;
+    uint8_t m_pixels[(kStripWidth + 1) * kMaxChannels];
+    uint8_t m_coverage[kStripWidth];
+};
+
+// Beyond this, the sums of a matrix's terms could overflow.
+bool IsTame(const MATRIX& m) {
+    constexpr double kLargestTerm = 1e100;
+    return std::ranges::all_of(std::array{m.m11, m.m12, m.dx, m.m21, m.m22, m.dy},
+                               [](double term) { return std::abs(term) < kLargestTerm; });
+}
+
+// The destination pixels that the area can touch, with room for a faded edge.
+tagRECT Footprint(const tagRECT& area, const MATRIX& matrix) {
+    const tagRECT box = TamMath::GetTransformedBBox(tagRECT{0, RRectHeight(area), RRectWidth(area), 0}, matrix);
+    return TamMath::Inflated(box, 2, 2);
+}
+
+bool Distort(const _RS* state, const _RIMAGE* source, const tagRECT& sourceRect, _RIMAGE* destination,
+             const tagRECT& destinationRect, MATRIX matrix, AlphaUse alphaUse) {
+    tagRECT area = RRectOverlap(sourceRect, RasterRect(source));
+    if (RIPIsRRectEmpty(area) || !TamMath::RectsMeet(destinationRect, RasterRect(destination)))
+        return false;
+    matrix = matrix * TamMath::ConstructTranslationMatrix(static_cast<double>(area.left) - sourceRect.left,
+                                                          static_cast<double>(area.bottom) - sourceRect.bottom);
+    MATRIX inverse = matrix;
+    if (!IsTame(matrix) || !inverse.Invert(0) || !IsTame(inverse))
+        return false;
+
+    return UnlessOutOfMemory([&] {
+        CoverageLayer alpha = CoverageLayer::AlphaOf(*source);
+        const bool inPlace = SharePixels(*source, *destination);
+        const RasterPtr snapshot = inPlace ? CopyArea(*source, source->rect()) : nullptr;
+        if (inPlace && !snapshot)
+            return false;
+
+        Compositor compositor(*destination);
+        const tagRECT target = RRectOverlap(RRectOverlap(destinationRect, compositor.bounds()), Footprint(area, matrix));
+        return Distortion(StateOrDefault(state), inPlace ? *snapshot : *source, area, std::move(alpha), alphaUse,
+                          inverse, compositor)
+            .Draw(target);
+    });
+}
+
+}  // namespace
+
+bool RIPAffineDistort(const _RS* state, const _RIMAGE* source, _RIMAGE* destination, const MATRIX& matrix) {
+    return Distort(state, source, RasterRect(source), destination, RasterRect(destination), matrix,
+                   AlphaUse::Transparency);
+}
+
+bool RIPAffineDistortEx(const _RS* state, const _RIMAGE* source, _RIMAGE* destination, const tagRECT* destinationRect,
+                        const tagRECT* sourceRect, const MATRIX& matrix) {
+    return Distort(state, source, sourceRect ? *sourceRect : RasterRect(source), destination,
+                   destinationRect ? *destinationRect : RasterRect(destination), matrix, AlphaUse::WeightsOnly);
+}
