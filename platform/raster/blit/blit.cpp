@@ -102,8 +102,12 @@ bool Run(const _RS* state, Blit blit) {
 bool Stretch(const _RS* state, _RIMAGE* destination, const tagRECT& placement, const tagRECT& limit,
              const _RIMAGE* source, const tagRECT& area, RIPROP rop) {
     const _RS& settings = StateOrDefault(state);
-    return Run(state, {destination, placement, limit, SourceOf(source, area, rop),
-                       {.rop = rop, .opacity = settings.opacity}, settings.stretchMode});
+    return Run(state, {destination,
+                       placement,
+                       limit,
+                       SourceOf(source, area, rop),
+                       {.rop = rop, .opacity = settings.opacity},
+                       settings.stretchMode});
 }
 
 // The scaler's transparency would be drawn with; here it only weights the colours.

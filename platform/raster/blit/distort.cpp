@@ -326,7 +326,8 @@ bool Distort(const _RS* state, const _RIMAGE* source, const tagRECT& sourceRect,
             return false;
 
         Compositor compositor(*destination);
-        const tagRECT target = RRectOverlap(RRectOverlap(destinationRect, compositor.bounds()), Footprint(area, matrix));
+        const tagRECT target =
+            RRectOverlap(RRectOverlap(destinationRect, compositor.bounds()), Footprint(area, matrix));
         return Distortion(StateOrDefault(state), inPlace ? *snapshot : *source, area, std::move(alpha), alphaUse,
                           inverse, compositor)
             .Draw(target);

@@ -107,8 +107,8 @@ RIPStatus RIPOverprint(R_IMG_ENUM type, _RIMAGE*& result, std::span<const CLR_CO
     if (!std::ranges::all_of(plates, fits) || (result && (result->type != type || !fits(result))))
         return kRipFailed;
 
-    RasterPtr made(result ? nullptr
-                          : RIPCreateImageEx(type, first.width, first.height, first.hRes, first.vRes, first.memoryKind));
+    RasterPtr made(
+        result ? nullptr : RIPCreateImageEx(type, first.width, first.height, first.hRes, first.vRes, first.memoryKind));
     _RIMAGE* target = result ? result : made.get();
     const ColorContext colorContext = context ? *context : ColorContext();
     if (!target || !UnlessOutOfMemory([&] { return PrintPlates(*target, colors, plates, colorContext); }))

@@ -49,9 +49,10 @@ bool ConvertEntries(const _RIMAGE& source, _RIMAGE& target, const ColorConverter
     const bool isCmyk = RIPGetPaletteType(target.palette.get()) == kPaletteCMYK;
     for (int32_t index = 0; index < original->count(); ++index) {
         CLR_COLORSPEC color = original->SpecAt(index);
-        const bool converted = RIPGetPaletteType(target.palette.get()) == kPaletteColorSpecs
-                                   ? converter.Convert(color, color)
-                                   : converter.Convert(color, isCmyk ? ClrColorType::Cmyk255 : ClrColorType::Rgb, color);
+        const bool converted =
+            RIPGetPaletteType(target.palette.get()) == kPaletteColorSpecs
+                ? converter.Convert(color, color)
+                : converter.Convert(color, isCmyk ? ClrColorType::Cmyk255 : ClrColorType::Rgb, color);
         if (!converted || !RIPSetPaletteEntry(target.palette.get(), index, color))
             return false;
     }
@@ -69,10 +70,10 @@ _RIMAGE* RIPConvertImageColors(const _RIMAGE* source, const ColorConverter& conv
         return nullptr;
     if (type == kRasterNone)
         type = SuitableType(*source, converter);
-    RasterPtr target(type == source->type
-                         ? RIPCreateCompatibleImageEx(source, source->width, source->height, source->memoryKind)
-                         : RIPCreateImageEx(type, source->width, source->height, source->hRes, source->vRes,
-                                            source->memoryKind));
+    RasterPtr target(
+        type == source->type
+            ? RIPCreateCompatibleImageEx(source, source->width, source->height, source->memoryKind)
+            : RIPCreateImageEx(type, source->width, source->height, source->hRes, source->vRes, source->memoryKind));
     if (!RIPConvertImageColors(source, target.get(), converter))
         return nullptr;
     target->usesAlphaChannel = source->usesAlphaChannel && (type == kRasterRGBA || type == kRasterBGRA);

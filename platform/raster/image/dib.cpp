@@ -36,16 +36,11 @@ bool IsReadable(const BITMAPINFOHEADER& header) {
         return false;
     const int bits = header.biBitCount;
     switch (header.biCompression) {
-    case BI_RGB:
-        return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-    case BI_RLE8:
-        return bits == 8;
-    case BI_RLE4:
-        return bits == 4;
-    case BI_BITFIELDS:
-        return bits == 16 || bits == 32;
-    default:
-        return false;
+        case BI_RGB: return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+        case BI_RLE8: return bits == 8;
+        case BI_RLE4: return bits == 4;
+        case BI_BITFIELDS: return bits == 16 || bits == 32;
+        default: return false;
     }
 }
 
@@ -199,10 +194,10 @@ bool DecodeRuns(Bytes bits, _RIMAGE& image) {
 RasterPtr Decode(Dib& dib, Bytes bits) {
     if (!dib.IsHeldBy(bits))
         return nullptr;
-    RasterPtr image(dib.palette ? RIPCreatePalettedImageEx(nullptr, dib.width, dib.height, dib.header.biBitCount, 1,
-                                                           dib.hRes(), dib.vRes(), kRasterSingleTile)
-                                : RIPCreateImageEx(kRasterBGR, dib.width, dib.height, dib.hRes(), dib.vRes(),
-                                                   kRasterSingleTile));
+    RasterPtr image(
+        dib.palette ? RIPCreatePalettedImageEx(nullptr, dib.width, dib.height, dib.header.biBitCount, 1, dib.hRes(),
+                                               dib.vRes(), kRasterSingleTile)
+                    : RIPCreateImageEx(kRasterBGR, dib.width, dib.height, dib.hRes(), dib.vRes(), kRasterSingleTile));
     if (!image)
         return nullptr;
     image = WithPalette(std::move(image), dib);

@@ -122,8 +122,9 @@ bool RIPSetSoftMaskRect(_RIMAGE* softMask, const tagRECT& rect, uint8_t value) {
 }
 
 bool RIPSoftMaskThreshold(_RIMAGE* softMask, uint8_t level, const tagRECT* rect) {
-    return EditRows(softMask, 8, rect ? *rect : RasterRect(softMask),
-                    [level](uint8_t* values, int32_t, int32_t, int32_t count) { Threshold(values, level, values, count); });
+    return EditRows(
+        softMask, 8, rect ? *rect : RasterRect(softMask),
+        [level](uint8_t* values, int32_t, int32_t, int32_t count) { Threshold(values, level, values, count); });
 }
 
 bool RIPMultSoftMaskEx(_RIMAGE* softMask, int32_t x, int32_t y, const _RIMAGE* factor, int32_t factorX, int32_t factorY,

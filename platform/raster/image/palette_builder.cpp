@@ -144,11 +144,13 @@ __RPALETTE* RIPCreateExactPalette(const _RIMAGE* image, int32_t maxColors) {
     if (!image || maxColors < 1)
         return nullptr;
     const size_t limit = std::min(maxColors, kMaxPaletteEntries);
-    return UnlessOutOfMemory([&] { return ExactPalette(*image, image->format(), kPaletteColorSpecs, limit); }).release();
+    return UnlessOutOfMemory([&] { return ExactPalette(*image, image->format(), kPaletteColorSpecs, limit); })
+        .release();
 }
 
 __RPALETTE* RIPGetOptimizedPaletteRImage(const _RIMAGE* image, int32_t maxColors) {
     if (!image || maxColors < 1)
         return nullptr;
-    return UnlessOutOfMemory([&] { return OptimizedPalette(*image, std::min(maxColors, kMaxPaletteEntries)); }).release();
+    return UnlessOutOfMemory([&] { return OptimizedPalette(*image, std::min(maxColors, kMaxPaletteEntries)); })
+        .release();
 }

@@ -1,0 +1,157 @@
+// Flips, scaling and affine distortion.
+#include "vekplatform/raster/transform.h"
+
+#include <cmath>
+#include <numeric>
+
+#include "platform/raster/raster_test.h"
+
+namespace raster_test {
+namespace {
+
+const _RS& Smooth() {
+    static const _RS state{.stretchMode = kStretchSmooth};
+    return state;
+}
+
+RasterPtr Like(const RasterPtr& model, int width, int height) {
+    return RasterPtr(RIPCreateCompatibleImageEx(model.get(), width, height, kRasterTiled));
+}
+
+MATRIX TurnedAndEnlarged() {
+    MATRIX matrix = TamMath::ConstructScaledRotationMatrix(3, 2, 0.5);
+    UTLTranslateMatrix(matrix, 230.3, 4.1);
+    return matrix;
+}
+
+TEST(RasterFlip, TurnsOnlyItsRectangleInEveryType) {
+    const tagRECT rect = RRectAt(3, 1, 18, 5);
+    for (const R_IMG_ENUM type : kAllTypes) {
+        const RasterPtr flipped = RasterOf(LetterPicture(23, 7), type);
+        const RasterPtr mirrored(RIPDuplicateImage(flipped.get()));
+        const Picture before = PictureOf(flipped.get());
+        const auto expected = [&](bool sideways) {
+            return DrawPicture(23, 7, [&](int x, int y) {
+                if (!TamMath::IsPointInRect(rect, {x, y}))
+                    return before.At(x, y);
+                return sideways ? before.At(rect.left + rect.right - x, y) : before.At(x, rect.bottom + rect.top - y);
+            });
+        };
+        ASSERT_TRUE(RIPFlipImage(flipped.get(), &rect) && RIPMirrorImage(mirrored.get(), &rect));
+        EXPECT_TRUE(PicturesMatch(PictureOf(flipped.get()), expected(false))) << type;
+        EXPECT_TRUE(PicturesMatch(PictureOf(mirrored.get()), expected(true))) << type;
+    }
+    EXPECT_FALSE(RIPFlipImage(BlankRaster(kRasterBGR, 20, 7).get(), &rect));
+}
+
+TEST(RasterScale, EnlargingAndReducingAgainGivesThePictureBack) {
+    for (const R_IMG_ENUM type : kAllTypes) {
+        const RasterPtr small = RasterOf(LetterPicture(5, 7), type);
+        const RasterPtr large = Like(small, 15, 14);
+        const RasterPtr again = Like(small, 5, 7);
+        ASSERT_TRUE(RIPStretchBlitInContext(nullptr, large.get(), small.get()));
+        ASSERT_EQ(RIPResample(nullptr, large.get(), nullptr, again.get(), nullptr, kStretchSmooth), kRipSucceeded);
+        EXPECT_TRUE(PicturesMatch(PictureOf(large.get()), PictureOf(RasterOf(LetterPicture(15, 14), type).get())))
+            << type;
+        EXPECT_TRUE(PicturesMatch(PictureOf(again.get()), PictureOf(small.get()))) << type;
+    }
+}
+
+TEST(RasterScale, SmoothAveragesAreasAndInterpolates) {
+    const auto scaled = [](const RasterPtr& source, int width) {
+        const RasterPtr target = BlankRaster(kRasterGray, width, 1);
+        RIPStretchBlitInContext(&Smooth(), target.get(), source.get());
+        return StoredBytes(target.get());
+    };
+    EXPECT_EQ(scaled(ByteRow(kRasterGray, {0, 90, 240}), 2), (Bytes{30, 190}));
+    EXPECT_EQ(scaled(ByteRow(kRasterGray, {0, 200}), 4), (Bytes{0, 50, 150, 200}));
+    EXPECT_EQ(scaled(RasterFromBytes(kRasterMono, 5, 2, {0x80, 0x40}), 1), Bytes{51});
+}
+
+TEST(RasterScale, HiddenColorsDoNotBleed) {
+    const RasterPtr source = ByteRow(kRasterGray, {200, 0, 10, 30});
+    const RasterPtr mask = ByteRow(kRasterCoverage, {254, 0, 0, 0});
+    const RasterPtr half = Like(source, 2, 1);
+    const RasterPtr halfMask = Like(mask, 2, 1);
+    ASSERT_EQ(RIPResample(nullptr, source.get(), mask.get(), half.get(), halfMask.get(), kStretchSmooth),
+              kRipSucceeded);
+    EXPECT_EQ(StoredBytes(half.get()), (Bytes{200, 20}));
+    EXPECT_EQ(StoredBytes(halfMask.get()), (Bytes{127, 0}));
+
+    RIPSetAlpha(source.get(), mask.get());
+    const RasterPtr shifted = Like(source, 2, 1);
+    RIPAffineDistortEx(&Smooth(), source.get(), shifted.get(), nullptr, nullptr, {.dx = -0.5});
+    EXPECT_EQ(StoredBytes(shifted.get()), (Bytes{200, 5}));
+}
+
+TEST(RasterDistort, QuarterTurnIsExactInEveryType) {
+    const MATRIX quarterTurn{0, -1, 7, 1, 0, 0};
+    for (const R_IMG_ENUM type : kAllTypes) {
+        const RasterPtr source = RasterOf(LetterPicture(13, 7), type);
+        const Picture before = PictureOf(source.get());
+        const Picture expected = DrawPicture(7, 13, [&](int x, int y) { return before.At(y, 6 - x); });
+        for (const _RS* state : {static_cast<const _RS*>(nullptr), &Smooth()}) {
+            const RasterPtr target = Like(source, 7, 13);
+            ASSERT_TRUE(RIPAffineDistort(state, source.get(), target.get(), quarterTurn));
+            EXPECT_TRUE(PicturesMatch(PictureOf(target.get()), expected)) << type;
+        }
+    }
+}
+
+TEST(RasterDistort, SamplesAtTheMiddlesAndLeavesTheRestAlone) {
+    const auto ramp = [](double x, double y) {
+        return Rgba{vek::Round<uint8_t>(10 * x), vek::Round<uint8_t>(15 * y), 99};
+    };
+    const RasterPtr source = RasterOf(DrawPicture(20, 15, ramp));
+    const tagRECT part = RRectAt(2, 1, 17, 12);
+    const tagRECT limit = RRectAt(0, 0, 300, 40);
+    MATRIX inverse = TurnedAndEnlarged();
+    inverse.Invert();
+
+    for (const bool smooth : {false, true}) {
+        const RasterPtr target = BlankRaster(kRasterRGBA, 300, 60);
+        ASSERT_TRUE(RIPAffineDistortEx(smooth ? &Smooth() : nullptr, source.get(), target.get(), &limit, &part,
+                                       TurnedAndEnlarged()));
+        const Picture expected = DrawPicture(300, 60, [&](int x, int y) {
+            const TamMath::Vector2d at = inverse.TransformPoint(TamMath::Vector2d{x + 0.5, y + 0.5});
+            if (y > limit.top || at.x < 0 || at.y < 0 || at.x >= 17 || at.y >= 12)
+                return Rgba{255, 255, 255};
+            return smooth ? ramp(2 + std::clamp(at.x - 0.5, 0.0, 16.0), 1 + std::clamp(at.y - 0.5, 0.0, 11.0))
+                          : ramp(2 + std::floor(at.x), 1 + std::floor(at.y));
+        });
+        EXPECT_TRUE(PicturesMatch(PictureOf(target.get()), expected, {.levels = smooth ? 1 : 0}));
+    }
+}
+
+TEST(RasterDistort, AlphaFadesTheEdgesToTheTrueArea) {
+    const RasterPtr source = BlankRaster(kRasterGray, 10, 8);
+    const RasterPtr alpha = RasterFromBytes(kRasterCoverage, 10, 8, Bytes(80, 204));
+    RIPSetAlpha(source.get(), alpha.get());
+    const RasterPtr target = BlankRaster(kRasterCoverage, 300, 60);
+    ASSERT_TRUE(RIPAffineDistort(&Smooth(), source.get(), target.get(), TurnedAndEnlarged()));
+
+    const Bytes drawn = StoredBytes(target.get());
+    EXPECT_NEAR(std::accumulate(drawn.begin(), drawn.end(), 0) / 204.0, 10 * 8 * 6, 1);
+    const auto faded = std::ranges::count_if(drawn, [](uint8_t value) { return value > 0 && value < 204; });
+    EXPECT_NEAR(faded, 2 * (30 + 16), 8) << "the fade is one destination pixel wide";
+}
+
+TEST(RasterDistort, RefusesSingularMatricesAndSurvivesExtremeOnes) {
+    const RasterPtr source = RasterOf(LetterPicture(5, 7));
+    const RasterPtr target = BlankRaster(kRasterBGR, 9, 9);
+    for (const MATRIX& matrix : {MATRIX{1, 2, 0, 2, 4, 0}, MATRIX{.m11 = NAN}, MATRIX{.dx = INFINITY}})
+        EXPECT_FALSE(RIPAffineDistort(&Smooth(), source.get(), target.get(), matrix));
+    const tagRECT outside = RRectAt(5, 0, 3, 3);
+    EXPECT_FALSE(RIPAffineDistortEx(nullptr, source.get(), target.get(), nullptr, &outside, {}));
+    EXPECT_TRUE(RIPAffineDistort(nullptr, source.get(), target.get(), {.dx = -1e18}));
+    EXPECT_TRUE(PicturesMatch(PictureOf(target.get()), Picture(9, 9)));
+
+    RIPSetAlpha(source.get(), target.get());
+    for (const double scale : {1e-30, 1e-9, 1e9, 1e30}) {
+        EXPECT_TRUE(RIPAffineDistort(&Smooth(), source.get(), target.get(), {scale, scale, 4.5, -1, 1, 4.5}));
+        EXPECT_TRUE(RIPAffineDistort(&Smooth(), source.get(), source.get(), {scale, 0, 0.5, 0, -scale, 0.5}));
+    }
+}
+
+}  // namespace
+}  // namespace raster_test
