@@ -79,6 +79,7 @@ const bench::Registration kBlend("raster/blend", [] {
     const bench::Times times = bench::Compare(
         [&] { RIPStretchBlitInContext(nullptr, stage.page.get(), stage.source.get(), kRopUseSourceAlpha); },
         [&] { cairo_mask_surface(stage.cairo.get(), maskSurface.get(), 0, 0); });
+    RIPSetAlpha(stage.source.get(), nullptr);
     stage.RequireSamePages("blend", {.levels = 3});
     return times;
 });

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "color_test_helpers.h"
+#include "vekplatform/raster/palette.h"
 
 namespace support {
 namespace {
@@ -40,6 +41,12 @@ TEST(Duotone, TableMultipliesTheInksOverWhite) {
     const DuotoneTable table = DUOCreateDuotoneTable(*duotone, DefaultContext());
     EXPECT_THAT(table[255], ElementsAre(255, 255, 255));
     EXPECT_THAT(table[0], ElementsAre(0, 155, 31));
+
+    const vek::PalettePtr palette(RIPCreatePalette(kPaletteRGB, 256));
+    RGBDATA darkest{};
+    ASSERT_TRUE(DUOCreateDuotoneTable(duotone.get(), palette.get(), DefaultContext()));
+    RIPGetPaletteEntry(palette.get(), 0, darkest);
+    EXPECT_EQ(darkest, (RGBDATA{.blue = 31, .green = 155, .red = 0}));
 }
 
 }  // namespace
