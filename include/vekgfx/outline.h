@@ -2,3 +2,4 @@
 #pragma once
 
 #include "vekgfx/outline/open_subpath.h"
+#include "vekgfx/outline/pen.h"
