@@ -72,14 +72,22 @@ void CNVScreenSpec16To32(const CLR_SCREENSPEC16* from, CLR_SCREENSPEC32* to) {
 void CNVTOV_Tiling32To16(const TOV_TILING32* from, TOV_TILING16* to) {
     if (!from || !to)
         return;
-    *to = {CNVCoord32To16(from->width), CNVCoord32To16(from->height), from->xOffset, from->yOffset, from->rowOffset,
+    *to = {CNVCoord32To16(from->width),
+           CNVCoord32To16(from->height),
+           from->xOffset,
+           from->yOffset,
+           from->rowOffset,
            from->flags};
 }
 
 void CNVTOV_Tiling16ToCurrent(const TOV_TILING16* from, TOV_TILING* to) {
     if (!from || !to)
         return;
-    *to = {CNVCoord16To32(from->width), CNVCoord16To32(from->height), from->xOffset, from->yOffset, from->rowOffset,
+    *to = {CNVCoord16To32(from->width),
+           CNVCoord16To32(from->height),
+           from->xOffset,
+           from->yOffset,
+           from->rowOffset,
            from->flags};
 }
 

@@ -88,7 +88,8 @@ UDI_RC RenderChildren(const TOV_VISUAL::List& children, const RenderCall& call) 
     FirstFailure outcome;
     for (const TOV_VISUAL* child : children) {
         if (child)
-            outcome.Note(const_cast<TOV_VISUAL*>(child)->Render(&call.port, call.bundle, call.path, call.bbox, call.bbox2));
+            outcome.Note(
+                const_cast<TOV_VISUAL*>(child)->Render(&call.port, call.bundle, call.path, call.bbox, call.bbox2));
     }
     return IsFailure(outcome.result()) ? outcome.result() : UDIRC_OK;
 }

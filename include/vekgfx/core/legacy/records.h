@@ -1,7 +1,8 @@
 // The two older layouts of the attribute records, byte for byte.
 //
 // A 16-bit record has its lengths in thousandths of an inch and its angles in tenths of a degree; a 32-bit one has the
-// units of today. The fields of the packed records are not aligned: take no reference to one that is wider than 16 bits.
+// units of today. The fields of the packed records are not aligned: take no reference to one that is wider than 16
+// bits.
 #pragma once
 
 #include <array>
