@@ -20,10 +20,16 @@ int ComparePens(const TOV_OUTLINE& a, const TOV_OUTLINE& b) {
                          &TOV_OUTLINE::arrowMatrix);
 }
 
+int CompareButForPaletteGuid(const CLR_COLORSPEC& a, const CLR_COLORSPEC& b) {
+    if (a.GetPaletteGuid() == b.GetPaletteGuid())
+        return a.CompareTo(b);
+    CLR_COLORSPEC inSamePalette = b;
+    inSamePalette.SetPaletteGuid(a.GetPaletteGuid());
+    return a.CompareTo(inSamePalette);
+}
+
 int CompareInks(const TOV_OUTLINE& a, const TOV_OUTLINE& b, bool ignorePaletteGuid) {
-    if (const int order = a.color.CompareTo(b.color))
-        return order;
-    if (const int order = ignorePaletteGuid ? 0 : CompareBytes(a.color.GetPaletteGuid(), b.color.GetPaletteGuid()))
+    if (const int order = ignorePaletteGuid ? CompareButForPaletteGuid(a.color, b.color) : a.color.CompareTo(b.color))
         return order;
     return a.screen.CompareTo(b.screen, !a.color.IsSpot());
 }
