@@ -212,7 +212,7 @@ void CFullAppPort::PrepareTable() {
 void CFullAppPort::PrepareVisuals(const UDI_SHAPEATTRIB* shape) {
     if (!shape || !shape->attrib)
         return;
-    const TOV_VISUAL::List& visuals = shape->attrib->CurrentVisuals();
+    const TOV_VISUAL::List& visuals = shape->attrib->VisualElements();
     if (visuals.empty())
         return;
 

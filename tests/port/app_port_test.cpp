@@ -11,6 +11,7 @@
 #include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/visual/lens_visual.h"
 #include "vekgfx/port/drawing_calls.h"
 #include "vekplatform/color/tint.h"
 
@@ -249,6 +250,22 @@ TEST(GenericPort, RefusesPostScriptFillsBelowAFilterThatMovesPoints) {
         EXPECT_EQ(CanDraw(top, postScript), type == UDIPORT_TINT);
         EXPECT_TRUE(CanDraw(top, TOV_FILL()));
     }
+}
+
+TEST_F(AppPort, BuildsTheVisualsOfALensAndInsertsTheirFilterWhenNeeded) {
+    Build({UDIEFFECT_VISUAL});
+    const TOV_FILL fill(CLR_COLORSPEC::MakeRGB(1, 2, 3));
+    const TOV_LENS lens{.kind = LensKind::Glass};
+    DISPATTRIB bundle(&fill, nullptr);
+    tagRECT box{0, 10, 10, 0};
+    Send(*port, UDI_RECTANGLE(&bundle, &box, &box));
+    EXPECT_THAT(Chain(), ElementsAre(UDIPORT_APPPORT, UDIPORT_GENERIC));
+
+    bundle.SetSimpleLens(&lens);
+    Send(*port, UDI_RECTANGLE(&bundle, &box, &box));
+    EXPECT_THAT(Chain(), ElementsAre(UDIPORT_APPPORT, UDIPORT_VISUAL, UDIPORT_GENERIC));
+    ASSERT_EQ(bundle.CurrentVisuals().size(), 1u);
+    EXPECT_EQ(dynamic_cast<const TOV_VISUAL_LENS&>(*bundle.CurrentVisuals()[0]).GetLens().kind, LensKind::Glass);
 }
 
 }  // namespace
