@@ -32,4 +32,11 @@ inline TOV_FILL MakeFill(const TOV_FOUNTAINFILL& fountain) {
     return fill;
 }
 
+/// A linear fountain that goes from `startOpacity` to opaque.
+inline TOV_FILL MakeFadingFill(uint8_t startOpacity) {
+    TOV_FILL fill = MakeFill(MakeFountain(ClrFountainFillType::Linear));
+    fill.GetFountain().GetFirstColor().opacity = startOpacity;
+    return fill;
+}
+
 }  // namespace support

@@ -106,11 +106,15 @@ Sample Texture(const Bytes& padding = {}, u16 storedCount = 12) {
     return sample;
 }
 
-Sample Hatch(uint32_t storedLineCount = 0) {
+Sample Hatch(uint32_t storedLineCount = 2) {
     TOV_FILL fill = MakeFill(TovFillType::Hatch);
     fill.GetHatch() = {Red(), kScreen, 3, 0.5, 2.0, {{{u'a'}, {u'b'}}}};
+    const TOV_OUTLINE pen(Blue(), 11);
+    fill.GetHatch().lines = {{{1, 2}, 3, 4, 5, pen}, {{6, 7}, 8, 9, 10, {}}};
+    const Bytes lines = Joined({MainBlock({Fields(1, 2, 3, 4, 5), SavedBytes(pen)}),
+                                MainBlock({Fields(6, 7, 8, 9, 10), SavedBytes(TOV_OUTLINE())})});
     return {fill, MainBlock({SavedBytes(Red()), ScreenBytes(), Fields(3, 0.5, 2.0, u'a'), Bytes(62), Fields(u'b'),
-                             Bytes(62), Fields(storedLineCount)})};
+                             Bytes(62), Fields(storedLineCount), lines})};
 }
 
 std::vector<Sample> AllSamples() {
@@ -209,7 +213,7 @@ TEST(FillArchive, StoredCountsAreNotTrusted) {
     }
 
     EXPECT_EQ(LoadBytes(fill, Hatch(0xFFFFFFFF).Stored()), LoadOutcome::Threw);
-    EXPECT_LE(fill.GetHatch().lines.size(), 1u);
+    EXPECT_LE(fill.GetHatch().lines.size(), 3u);
 }
 
 TEST(FillArchive, TexturesOfOldVersionsHaveTwoMoreBytes) {
