@@ -1,4 +1,5 @@
 // Fill and image rendering.
 #pragma once
 
+#include "vekgfx/fill/image_geometry.h"
 #include "vekgfx/fill/shape_curves.h"
