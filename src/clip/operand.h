@@ -74,7 +74,7 @@ int CLP6SegmentsCoincide(const CLP6Segment* a, const CLP6Segment* b);
 /// Open subpaths count, closed by their detours, only with `includeOpen`.
 int CLP6PointInPath(const CLP6Path* path, double x, double y, int* inside, int includeOpen);
 
-/// Cuts the segments of both operands wherever one meets the other, and answers at how many points that is.
+/// Cuts the segments of both operands wherever one meets the other, and answers how often two segments met.
 /// Consumed subpaths take part only when `keepA` or `keepB` is set. `status` gets 1, or 0 after a failure.
 int CLP6IntersectOperands(CLP6Path* a, CLP6Path* b, int keepA, int keepB, int* status);
 

@@ -1,0 +1,229 @@
+// One ray test gives the winding numbers beside the first piece of a strand. From there they are carried along it:
+// between junctions nothing changes, and at a junction they change by the darts that lie between the arriving and
+// the leaving piece. So the cost does not grow with the product of pieces and edges, and no test is ever undecided.
+#include "clip/overlay/classification.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "clip/exact.h"
+#include "clip/overlay/box_tree.h"
+
+namespace VekGfx::clip {
+namespace {
+
+/// A ring with more edges than this gets a tree for ray tests, with so many edges in each box.
+constexpr uint32_t kLongRing = 256;
+constexpr uint32_t kEdgesPerBox = 16;
+
+/// The winding number of each operand about one place.
+class Windings {
+public:
+    Windings(uint32_t operandCount, FillRule rule) : m_numbers(operandCount), m_rule(rule) {}
+
+    void Add(uint32_t operand, int turns) {
+        if (m_numbers[operand] == 0)
+            m_changed.push_back(operand);
+        m_covering -= Covers(operand);
+        m_numbers[operand] += turns;
+        m_covering += Covers(operand);
+    }
+
+    void Clear() {
+        for (const uint32_t operand : m_changed)
+            m_numbers[operand] = 0;
+        m_changed.clear();
+        m_covering = 0;
+    }
+
+    Cover CoverFor(uint32_t operand) const { return {Covers(operand), m_covering > (Covers(operand) ? 1 : 0)}; }
+
+private:
+    bool Covers(uint32_t operand) const {
+        return m_rule == FillRule::EvenOdd ? m_numbers[operand] % 2 != 0 : m_numbers[operand] != 0;
+    }
+
+    std::vector<int> m_numbers;
+    std::vector<uint32_t> m_changed;
+    int m_covering = 0;  ///< How many operands cover the place.
+    FillRule m_rule;
+};
+
+/// A ray to the right from the middle of an edge. It starts a hair to the right of that point, and far less above it,
+/// so it lies on no edge and meets no vertex.
+class Ray {
+public:
+    Ray(tagPOINT from, tagPOINT to)
+        : m_twiceStart{int64_t{from.x} + to.x, int64_t{from.y} + to.y},
+          m_startsOnLeft(to.y < from.y || (to.y == from.y && to.x > from.x)) {}
+
+    /// On which side of its edge the ray starts.
+    bool startsOnLeft() const { return m_startsOnLeft; }
+
+    bool Meets(const tagRECT& box) const {
+        return IsAbove(box.top) && !IsAbove(box.bottom) && 2 * int64_t{box.right} > m_twiceStart.x;
+    }
+    bool StartsIn(const tagRECT& box) const { return Meets(box) && 2 * int64_t{box.left} <= m_twiceStart.x; }
+
+    /// The edges between the vertices that cross it upwards, less those that cross it downwards.
+    int Crossings(std::span<const Vertex> vertices) const {
+        int sum = 0;
+        for (size_t i = 1; i < vertices.size(); ++i) {
+            const tagPOINT from = vertices[i - 1].point;
+            const tagPOINT to = vertices[i].point;
+            if (IsAbove(from.y) == IsAbove(to.y))
+                continue;
+            const Delta twiceToStart{m_twiceStart.x - 2 * int64_t{from.x}, m_twiceStart.y - 2 * int64_t{from.y}};
+            const Wide side = Cross(Between(from, to), twiceToStart);
+            sum += to.y > from.y ? side > 0 : -(side < 0);
+        }
+        return sum;
+    }
+
+private:
+    bool IsAbove(int32_t y) const { return 2 * int64_t{y} > m_twiceStart.y; }
+
+    Delta m_twiceStart;
+    bool m_startsOnLeft;
+};
+
+/// Finds the winding numbers at the start of a ray, looking only at the rings whose boxes hold it.
+class RingIndex {
+public:
+    explicit RingIndex(const Strands& strands) : m_strands(strands) {
+        std::vector<BoxTree::Item> items;
+        for (uint32_t index = 0; index < strands.list.size(); ++index) {
+            if (strands.list[index].role == Role::Area)
+                items.push_back({strands.list[index].box, index});
+        }
+        m_rings = BoxTree(std::move(items));
+    }
+
+    void Measure(const Ray& ray, Windings& windings) {
+        windings.Clear();
+        m_rings.Search([&](const tagRECT& box) { return ray.StartsIn(box); },
+                       [&](const BoxTree::Item& ring) {
+                           windings.Add(m_strands.list[ring.id].operand, Crossings(ray, ring.id));
+                       });
+    }
+
+private:
+    std::span<const Vertex> Stretch(const Strand& ring, uint32_t first, uint32_t mostEdges) const {
+        return {m_strands.vertices.data() + first, std::min(mostEdges, ring.last - first) + 1};
+    }
+
+    int Crossings(const Ray& ray, uint32_t index) {
+        const Strand& ring = m_strands.list[index];
+        if (ring.last - ring.first <= kLongRing)
+            return ray.Crossings(Stretch(ring, ring.first, kLongRing));
+
+        BoxTree& tree = m_longRings[index];
+        if (tree.empty())
+            tree = IndexEdges(ring);
+        int sum = 0;
+        tree.Search([&](const tagRECT& box) { return ray.Meets(box); },
+                    [&](const BoxTree::Item& item) { sum += ray.Crossings(Stretch(ring, item.id, kEdgesPerBox)); });
+        return sum;
+    }
+
+    BoxTree IndexEdges(const Strand& ring) const {
+        std::vector<BoxTree::Item> items;
+        for (uint32_t first = ring.first; first < ring.last; first += kEdgesPerBox) {
+            tagRECT box = TamMath::kEmptyRect;
+            for (const Vertex& vertex : Stretch(ring, first, kEdgesPerBox))
+                TamMath::IncludePoint(box, vertex.point);
+            items.push_back({box, first});
+        }
+        return BoxTree(std::move(items));
+    }
+
+    const Strands& m_strands;
+    BoxTree m_rings;
+    std::unordered_map<uint32_t, BoxTree> m_longRings;
+};
+
+/// Walks along strands, keeping the winding numbers of the place to its left.
+class Classifier {
+public:
+    Classifier(const PieceGraph& graph, Pairs pairs, FillRule rule)
+        : m_graph(graph), m_pairs(pairs), m_rings(graph.strands()), m_windings(graph.strands().operandCount, rule) {}
+
+    void CLP6ClassifyRing(uint32_t strand, std::vector<Cover>& covers) {
+        const IndexRange pieces = m_graph.PiecesOf(strand);
+        const uint32_t operand = m_graph.strands().list[strand].operand;
+        for (uint32_t piece = pieces.begin; piece < pieces.end; ++piece) {
+            const Dart dart = Dart::Forward(piece);
+            if (piece == pieces.begin || NeedsFreshOwnCover(dart))
+                MeasureLeftOf(dart);
+            else
+                PassJunction(Dart::Forward(piece - 1), dart);
+
+            covers[dart.id] = m_windings.CoverFor(operand);
+            CrossBundle(dart, kToRight);
+            covers[dart.Reversed().id] = m_windings.CoverFor(operand);
+            CrossBundle(dart, kToLeft);
+        }
+    }
+
+private:
+    static constexpr int kToLeft = 1;
+    static constexpr int kToRight = -1;
+
+    /// Where an operand may cross itself without a junction, its own number cannot be carried along.
+    bool NeedsFreshOwnCover(Dart dart) const {
+        return m_pairs != Pairs::All && m_graph.StrandOf(dart).role == Role::Area &&
+               MeetsOtherOperand(m_graph, dart, m_graph.Bundle(dart));
+    }
+
+    void CrossDart(Dart dart, int way) {
+        const Strand& strand = m_graph.StrandOf(dart);
+        if (strand.role == Role::Area)
+            m_windings.Add(strand.operand, dart.isForward() ? way : -way);
+    }
+
+    void CrossBundle(Dart dart, int way) {
+        for (const Dart member : m_graph.Bundle(dart))
+            CrossDart(member, way);
+    }
+
+    void MeasureLeftOf(Dart dart) {
+        const uint32_t start = m_graph.StartVertex(dart);
+        const Ray ray(m_graph.strands().point(start), m_graph.strands().point(start + 1));
+        m_rings.Measure(ray, m_windings);
+        if (!ray.startsOnLeft())
+            CrossBundle(dart, kToLeft);
+    }
+
+    void PassJunction(Dart arriving, Dart leaving) {
+        const Dart nearestOfBundle = m_graph.Bundle(leaving).back();
+        m_graph.Sweep(arriving.Reversed(), Turn::Clockwise, [&](Dart dart) {
+            if (dart != nearestOfBundle)
+                CrossDart(dart, kToRight);
+            return dart == nearestOfBundle;
+        });
+    }
+
+    const PieceGraph& m_graph;
+    const Pairs m_pairs;
+    RingIndex m_rings;
+    Windings m_windings;
+};
+
+}  // namespace
+
+std::vector<Cover> CLP6ClassifyPath(const PieceGraph& graph, Pairs pairs, FillRule rule) {
+    std::vector<Cover> covers(2 * graph.pieces().size());
+    Classifier classifier(graph, pairs, rule);
+    for (uint32_t strand = 0; strand < graph.strands().list.size(); ++strand) {
+        if (pairs == Pairs::All || graph.strands().list[strand].operand <= 1)
+            classifier.CLP6ClassifyRing(strand, covers);
+    }
+    return covers;
+}
+
+bool MeetsOtherOperand(const PieceGraph& graph, Dart dart, std::span<const Dart> darts) {
+    const uint32_t operand = graph.StrandOf(dart).operand;
+    return std::ranges::any_of(darts, [&](Dart other) { return graph.StrandOf(other).operand != operand; });
+}
+
+}  // namespace VekGfx::clip

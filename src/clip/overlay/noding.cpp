@@ -1,0 +1,353 @@
+// Junctions by snap rounding.
+//
+// A crossing has to be rounded to whole units, which bends both edges, and a bent edge could sweep over a vertex or
+// cross a neighbour anew. Snap rounding rules that out: the cell of a point is the square of all places that round
+// to it, and every edge that passes through the cell of a crossing or of a vertex is led through that point. So the
+// first pass only collects such "hot" points, and the second bends the edges. All tests are exact.
+#include "clip/overlay/noding.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "clip/exact.h"
+#include "clip/fuzzy_mode.h"
+#include "clip/overlay/box_tree.h"
+#include "vekplatform/curve/bezier.h"
+
+using TamMath::ToVector;
+
+namespace VekGfx::clip {
+namespace {
+
+/// The cosine of 5 degrees, within which the fuzzy mode calls edges parallel.
+constexpr double kParallelCosine = 0.9961946980917;
+
+/// What a hot point costs in all later stages, in tests of a pair of edges.
+constexpr size_t kWorkPerHotPoint = 16;
+
+/// The most hot points, and the most added vertices. They take about a gigabyte before the operation is over.
+constexpr size_t kMaxJunctions = size_t{1} << 23;
+
+void CheckJunctionCount(size_t count) {
+    if (count > kMaxJunctions)
+        throw std::length_error("too many crossings");
+}
+
+int Sign(Wide value) {
+    return (value > 0) - (value < 0);
+}
+
+/// The nearest integer, halves going away from zero, for a positive denominator.
+int32_t RoundedQuotient(Wide numerator, Wide denominator) {
+    return static_cast<int32_t>((2 * numerator + Sign(numerator) * denominator) / (2 * denominator));
+}
+
+struct Edge {
+    Edge(const Strands& strands, uint32_t edge)
+        : index(edge),
+          from(strands.point(edge)),
+          to(strands.point(edge + 1)),
+          along(Between(from, to)),
+          box(BoxOf(from, to)) {}
+
+    /// Positive for a point on the left.
+    Wide Side(tagPOINT p) const { return Cross(along, Between(from, p)); }
+
+    /// False when the edge stays more than a unit away from `other`.
+    bool ComesNear(const tagRECT& other) const {
+        if (!TamMath::RectsMeet(box, other))
+            return false;
+        const Delta twiceToMiddle{int64_t{other.left} + other.right - 2 * int64_t{from.x},
+                                  int64_t{other.top} + other.bottom - 2 * int64_t{from.y}};
+        const Wide offset = Cross(along, twiceToMiddle);
+        const Wide reach = Dot({std::abs(along.x), std::abs(along.y)},
+                               {TamMath::GetRectHeight(other) + 2, TamMath::GetRectWidth(other) + 2});
+        return offset <= reach && -offset <= reach;
+    }
+
+    bool PassesCellOf(tagPOINT p) const {
+        if (!TamMath::IsPointInRect(box, p))
+            return false;
+        const Wide side = Side(p);
+        const Wide twiceOffset = 2 * (side < 0 ? -side : side);
+        const int64_t reach = std::abs(along.x) + std::abs(along.y);
+        if (twiceOffset != reach)
+            return twiceOffset < reach;
+        // The edge grazes a corner. Halves round away from zero, so a cell owns only its corner nearest the origin.
+        const bool rightCorner = (side > 0) == (along.y > 0);
+        const bool topCorner = (side > 0) != (along.x > 0);
+        return (rightCorner ? p.x < 0 : p.x > 0) && (topCorner ? p.y < 0 : p.y > 0);
+    }
+
+    uint32_t index;
+    tagPOINT from;
+    tagPOINT to;
+    Delta along;
+    tagRECT box;
+};
+
+/// The rounded point at which each edge passes from one side of the other to the opposite one.
+std::optional<tagPOINT> Crossing(const Edge& a, const Edge& b) {
+    const Wide before = b.Side(a.from);
+    const Wide after = b.Side(a.to);
+    if (Sign(before) * Sign(after) >= 0 || Sign(a.Side(b.from)) * Sign(a.Side(b.to)) >= 0)
+        return std::nullopt;
+    const Wide part = before * Sign(before);
+    const Wide whole = (before - after) * Sign(before);
+    return tagPOINT{RoundedQuotient(a.from.x * whole + a.along.x * part, whole),
+                    RoundedQuotient(a.from.y * whole + a.along.y * part, whole)};
+}
+
+bool NearlyParallel(const Edge& a, const Edge& b) {
+    const TamMath::Vector2d u = ToVector(a.to) - ToVector(a.from);
+    const TamMath::Vector2d v = ToVector(b.to) - ToVector(b.from);
+    const double dot = TamMath::Dot(u, v);
+    return dot * dot > kParallelCosine * kParallelCosine * TamMath::LengthSquared(u) * TamMath::LengthSquared(v);
+}
+
+/// Edges along which neither x nor y turns back. The ends of a chain span its box, and it cannot meet itself.
+struct Chain {
+    uint32_t first;
+    uint32_t last;
+
+    uint32_t edgeCount() const { return last - first; }
+};
+
+/// One bit for each of the four directions in which the step from `a` to `b` moves.
+unsigned Heading(tagPOINT a, tagPOINT b) {
+    return (b.x > a.x) | (b.y > a.y) << 1 | (b.x < a.x) << 2 | (b.y < a.y) << 3;
+}
+
+Chain ChainFrom(const Strands& strands, uint32_t first, uint32_t strandLast) {
+    unsigned headings = 0;
+    uint32_t last = first;
+    for (; last < strandLast; ++last) {
+        headings |= Heading(strands.point(last), strands.point(last + 1));
+        if (headings & headings >> 2)
+            break;
+    }
+    return {first, last};
+}
+
+/// A vertex that the fuzzy mode puts on an edge.
+struct FuzzyContact {
+    uint32_t edge;
+    tagPOINT point;
+};
+
+/// The first pass: holds all neighbouring edges against each other.
+class ContactSearch {
+public:
+    ContactSearch(const Strands& strands, const NodingOptions& options)
+        : hasNeighbour(strands.vertices.size()), m_strands(strands), m_options(options) {}
+
+    /// False when the work limit is exceeded.
+    bool Run() {
+        std::vector<Chain> chains;
+        std::vector<BoxTree::Item> first;
+        std::vector<BoxTree::Item> rest;
+        for (const Strand& strand : m_strands.list) {
+            auto& items = m_options.pairs == Pairs::All || strand.operand == 0 ? first : rest;
+            for (uint32_t vertex = strand.first; vertex < strand.last; vertex = chains.back().last) {
+                chains.push_back(ChainFrom(m_strands, vertex, strand.last));
+                items.push_back({Box(chains.back()), static_cast<uint32_t>(chains.size() - 1)});
+            }
+        }
+        const BoxTree firstTree(std::move(first));
+        const BoxTree restTree(std::move(rest));
+        return firstTree.ForEachPair(m_options.pairs == Pairs::All ? firstTree : restTree, [&](uint32_t a, uint32_t b) {
+            Compare(chains[a], chains[b]);
+            CheckJunctionCount(hotPoints.size() + fuzzyContacts.size());
+            return m_edgeTests + kWorkPerHotPoint * hotPoints.size() <= m_options.workLimit;
+        });
+    }
+
+    std::vector<tagPOINT> hotPoints;
+    std::vector<FuzzyContact> fuzzyContacts;
+    std::vector<bool> hasNeighbour;  ///< By edge. Only such an edge can pass a hot cell.
+
+private:
+    tagRECT Box(Chain chain) const { return BoxOf(m_strands.point(chain.first), m_strands.point(chain.last)); }
+
+    void Compare(Chain a, Chain b) {
+        if (!TamMath::RectsMeet(Box(a), Box(b)))
+            return;
+        if (a.edgeCount() < b.edgeCount())
+            std::swap(a, b);
+        if (b.edgeCount() == 1) {
+            Compare(a, Edge(m_strands, b.first));
+            return;
+        }
+        const uint32_t middle = a.first + a.edgeCount() / 2;
+        Compare({a.first, middle}, b);
+        Compare({middle, a.last}, b);
+    }
+
+    void Compare(Chain chain, const Edge& edge) {
+        ++m_edgeTests;
+        if (!edge.ComesNear(Box(chain)))
+            return;
+        if (chain.edgeCount() == 1) {
+            Compare(Edge(m_strands, chain.first), edge);
+            return;
+        }
+        const uint32_t middle = chain.first + chain.edgeCount() / 2;
+        Compare({chain.first, middle}, edge);
+        Compare({middle, chain.last}, edge);
+    }
+
+    void Compare(const Edge& a, const Edge& b) {
+        hasNeighbour[a.index] = true;
+        hasNeighbour[b.index] = true;
+        NoteEndsOn(a, b);
+        NoteEndsOn(b, a);
+        if (a.index + 1 == b.index || b.index + 1 == a.index)
+            return;
+        if (const std::optional<tagPOINT> crossing = Crossing(a, b))
+            NoteHot(*crossing);
+        if (m_options.fuzzyReachSquared > 0 && NearlyParallel(a, b))
+            NoteOverlap(a, b);
+    }
+
+    /// The vertex that joins two edges of a strand is no contact between them.
+    void NoteEndsOn(const Edge& edge, const Edge& other) {
+        if (other.index != edge.index + 1 && edge.PassesCellOf(other.from))
+            NoteHot(other.from);
+        if (other.index + 1 != edge.index && edge.PassesCellOf(other.to))
+            NoteHot(other.to);
+    }
+
+    void NoteHot(tagPOINT p) {
+        // A point mostly turns up for several edges in a row.
+        if (hotPoints.empty() || hotPoints.back() != p)
+            hotPoints.push_back(p);
+    }
+
+    /// Parallel edges overlap when two of their four ends are near the other edge.
+    void NoteOverlap(const Edge& a, const Edge& b) {
+        const size_t before = fuzzyContacts.size();
+        const int nearEnds = NoteIfNear(a, b.from) + NoteIfNear(a, b.to) + NoteIfNear(b, a.from) + NoteIfNear(b, a.to);
+        if (nearEnds < 2)
+            fuzzyContacts.resize(before);
+    }
+
+    bool NoteIfNear(const Edge& edge, tagPOINT p) {
+        if (edge.PassesCellOf(p))
+            return true;
+        const double distance = TamMath::DistanceToLine(ToVector(edge.from), ToVector(edge.to), ToVector(p));
+        if (distance * distance >= m_options.fuzzyReachSquared || !TamMath::IsPointInRect(edge.box, p))
+            return false;
+        fuzzyContacts.push_back({edge.index, p});
+        return true;
+    }
+
+    const Strands& m_strands;
+    const NodingOptions m_options;
+    size_t m_edgeTests = 0;
+};
+
+/// Appends the vertices that lead `edge` through `points`, which lie in its box, and marks its ends if they are
+/// among them. The start of the edge is the last of `out` so far.
+void Bend(Strands& strands, const Edge& edge, std::vector<tagPOINT>& points, std::vector<Vertex>& out) {
+    const auto progress = [&](tagPOINT p) { return Dot(edge.along, Between(edge.from, p)); };
+    std::ranges::sort(points, {}, [&](tagPOINT p) { return std::pair(progress(p), SortKey(p)); });
+
+    const Vertex start = out.back();
+    Vertex& end = strands.vertices[edge.index + 1];
+    const double range = (end.segment == start.segment ? end.t : 1.0f) - start.t;
+    for (const tagPOINT p : points) {
+        if (p == out.back().point) {
+            out.back().junction = true;
+        } else if (p == edge.to) {
+            end.junction = true;
+        } else {
+            const double share = TamMath::ClosestParameterOnLine(ToVector(edge.from), ToVector(edge.to), ToVector(p));
+            out.push_back({p, static_cast<float>(start.t + range * share), start.segment, true});
+        }
+    }
+}
+
+/// Leads each edge through the points that `collect(edge index, points)` appends for it. Edges come in order.
+template <typename Collect>
+void BendEdges(Strands& strands, size_t expectedPoints, const Collect& collect) {
+    std::vector<Vertex> out;
+    out.reserve(strands.vertices.size() + expectedPoints);
+    std::vector<tagPOINT> points;
+    for (Strand& strand : strands.list) {
+        const auto first = static_cast<uint32_t>(out.size());
+        for (uint32_t edge = strand.first; edge < strand.last; ++edge) {
+            out.push_back(strands.vertices[edge]);
+            collect(edge, points);
+            if (points.empty())
+                continue;
+            Bend(strands, Edge(strands, edge), points, out);
+            points.clear();
+            CheckJunctionCount(out.size() - edge);
+        }
+        out.push_back(strands.vertices[strand.last]);
+        strand.first = first;
+        strand.last = static_cast<uint32_t>(out.size() - 1);
+    }
+    strands.vertices = std::move(out);
+}
+
+void MergeOverlaps(Strands& strands, std::vector<FuzzyContact>& contacts) {
+    std::ranges::sort(contacts, {}, &FuzzyContact::edge);
+    auto next = contacts.begin();
+    BendEdges(strands, contacts.size(), [&](uint32_t edge, std::vector<tagPOINT>& points) {
+        for (; next != contacts.end() && next->edge == edge; ++next)
+            points.push_back(next->point);
+    });
+}
+
+BoxTree IndexPoints(std::vector<tagPOINT>& points) {
+    std::ranges::sort(points, {}, SortKey);
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    std::vector<BoxTree::Item> items;
+    items.reserve(points.size());
+    for (const tagPOINT p : points)
+        items.push_back({BoxOf(p, p), static_cast<uint32_t>(items.size())});
+    return BoxTree(std::move(items));
+}
+
+/// The second pass.
+void SnapToHotPoints(Strands& strands, ContactSearch& search) {
+    const BoxTree tree = IndexPoints(search.hotPoints);
+    BendEdges(strands, 2 * search.hotPoints.size(), [&](uint32_t index, std::vector<tagPOINT>& points) {
+        if (!search.hasNeighbour[index])
+            return;
+        const Edge edge(strands, index);
+        tree.Search([&](const tagRECT& box) { return edge.ComesNear(box); },
+                    [&](const BoxTree::Item& item) {
+                        if (const tagPOINT p = search.hotPoints[item.id]; edge.PassesCellOf(p))
+                            points.push_back(p);
+                    });
+    });
+}
+
+bool Snap(Strands& strands, NodingOptions options) {
+    ContactSearch search(strands, options);
+    if (!search.Run())
+        return false;
+    if (!search.fuzzyContacts.empty()) {
+        // These bends reach beyond the cells, so the bent strands have to be searched again.
+        MergeOverlaps(strands, search.fuzzyContacts);
+        options.fuzzyReachSquared = 0;
+        return Snap(strands, options);
+    }
+    if (!search.hotPoints.empty())
+        SnapToHotPoints(strands, search);
+    return true;
+}
+
+}  // namespace
+
+bool FindJunctions(Strands& strands, const NodingOptions& options) {
+    NodingOptions effective = options;
+    if (!IsFuzzyIntersectionOn())
+        effective.fuzzyReachSquared = 0;
+    return Snap(strands, effective);
+}
+
+}  // namespace VekGfx::clip

@@ -1,0 +1,99 @@
+// Strands cut into pieces at their junctions, and the order in which the pieces leave each junction.
+#pragma once
+
+#include <optional>
+
+#include "clip/overlay/strands.h"
+
+namespace VekGfx::clip {
+
+/// The stretch of a strand between two junctions. The ends of a strand count as junctions.
+struct Piece {
+    uint32_t strand;
+    uint32_t first;  ///< Index of its first vertex.
+    uint32_t last;
+};
+
+/// A piece with a direction of travel.
+struct Dart {
+    static constexpr Dart Forward(uint32_t piece) { return {2 * piece}; }
+
+    constexpr uint32_t piece() const { return id / 2; }
+    constexpr bool isForward() const { return id % 2 == 0; }
+    constexpr Dart Reversed() const { return {id ^ 1}; }
+    friend constexpr bool operator==(Dart, Dart) = default;
+
+    uint32_t id;
+};
+
+/// The half-open range of pieces, or of places in the order of darts.
+struct IndexRange {
+    uint32_t begin;
+    uint32_t end;
+
+    uint32_t size() const { return end - begin; }
+};
+
+enum class Turn { Clockwise, Anticlockwise };
+
+class PieceGraph {
+public:
+    /// The strands must have their junctions.
+    explicit PieceGraph(Strands strands);
+
+    const Strands& strands() const { return m_strands; }
+    std::span<const Piece> pieces() const { return m_pieces; }
+    IndexRange PiecesOf(uint32_t strand) const { return {m_firstPieces[strand], m_firstPieces[strand + 1]}; }
+    const Strand& StrandOf(Dart dart) const { return m_strands.list[m_pieces[dart.piece()].strand]; }
+
+    uint32_t StartVertex(Dart dart) const {
+        const Piece& piece = m_pieces[dart.piece()];
+        return dart.isForward() ? piece.first : piece.last;
+    }
+    uint32_t EndVertex(Dart dart) const { return StartVertex(dart.Reversed()); }
+
+    /// What follows `dart` on its own strand; nothing at the end of a line.
+    std::optional<Dart> Continuation(Dart dart) const;
+
+    /// All darts that start where `dart` does, itself included, in anticlockwise order.
+    std::span<const Dart> Junction(Dart dart) const { return Darts(m_places[dart.id].junction); }
+
+    /// Those of them that also leave in its direction, by rising piece. Where their strands were held against each
+    /// other, they are the same edge.
+    std::span<const Dart> Bundle(Dart dart) const { return Darts(m_places[dart.id].bundle); }
+
+    /// The first dart that `stop` accepts in one turn about the start of `from`, whose own bundle comes last.
+    template <typename Stop>
+    std::optional<Dart> Sweep(Dart from, Turn turn, const Stop& stop) const {
+        const auto [junction, bundle] = m_places[from.id];
+        uint32_t place = turn == Turn::Clockwise ? bundle.begin : bundle.end - 1;
+        for (uint32_t step = 0; step < junction.size(); ++step) {
+            if (turn == Turn::Clockwise)
+                place = (place == junction.begin ? junction.end : place) - 1;
+            else
+                place = place + 1 == junction.end ? junction.begin : place + 1;
+            if (stop(m_order[place]))
+                return m_order[place];
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct Place {
+        IndexRange junction;
+        IndexRange bundle;
+    };
+
+    std::span<const Dart> Darts(IndexRange range) const { return {m_order.data() + range.begin, range.size()}; }
+    void CutIntoPieces();
+    void OrderDarts();
+    void OrderJunction(IndexRange junction);
+
+    Strands m_strands;
+    std::vector<Piece> m_pieces;
+    std::vector<uint32_t> m_firstPieces;
+    std::vector<Dart> m_order;    ///< By start point, then by direction.
+    std::vector<Place> m_places;  ///< By dart.
+};
+
+}  // namespace VekGfx::clip
