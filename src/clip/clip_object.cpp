@@ -19,16 +19,13 @@ namespace {
 std::optional<CLP6Path> LoadShape(const CLPClipShape& shape) {
     using Axis = CLPClipShape::Axis;
     switch (shape.kind) {
-        case Kind::Path:
-            return LoadPath({shape.curve.points, shape.curve.nodeTypes, shape.curve.count});
+        case Kind::Path: return LoadPath({shape.curve.points, shape.curve.nodeTypes, shape.curve.count});
         case Kind::Band:
             if (shape.band.axis != Axis::Horizontal && shape.band.axis != Axis::Vertical)
                 return std::nullopt;
             return LoadPath(ClipFrame::OfBand(shape.band.low, shape.band.high, shape.band.axis).view());
-        case Kind::Rectangle:
-            return LoadPath(ClipFrame::OfRect(shape.rect).view());
-        default:
-            return std::nullopt;
+        case Kind::Rectangle: return LoadPath(ClipFrame::OfRect(shape.rect).view());
+        default: return std::nullopt;
     }
 }
 

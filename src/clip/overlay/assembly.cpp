@@ -40,8 +40,8 @@ public:
         const Vertex& low = m_strands.vertices[std::min(run.from, run.to)];
         const Vertex& high = m_strands.vertices[std::max(run.from, run.to)];
         const std::span<const CLP6Segment> segments = run.strand->segments;
-        const bool endsAtJoint = high.t == 0 && (high.segment == segments.size() ||
-                                                 high.point == segments[high.segment].start());
+        const bool endsAtJoint =
+            high.t == 0 && (high.segment == segments.size() || high.point == segments[high.segment].start());
         const uint32_t count = high.segment - low.segment + (endsAtJoint ? 0 : 1);
 
         const bool backwards = run.from > run.to;

@@ -101,10 +101,9 @@ public:
 
     void Measure(const Ray& ray, Windings& windings) {
         windings.Clear();
-        m_rings.Search([&](const tagRECT& box) { return ray.StartsIn(box); },
-                       [&](const BoxTree::Item& ring) {
-                           windings.Add(m_strands.list[ring.id].operand, Crossings(ray, ring.id));
-                       });
+        m_rings.Search(
+            [&](const tagRECT& box) { return ray.StartsIn(box); },
+            [&](const BoxTree::Item& ring) { windings.Add(m_strands.list[ring.id].operand, Crossings(ray, ring.id)); });
     }
 
 private:

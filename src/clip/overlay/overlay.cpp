@@ -119,7 +119,8 @@ void ClipLines(const CLP6Path& path, Operands others, Want want, bool includeOpe
     const auto keeps = [&](Dart dart) {
         return (overlay.Left(dart).other || overlay.Right(dart).other) == (want == Want::Inside);
     };
-    CLP6EmitOpenRuns(overlay.graph, keeps, [](Dart) { return false; }, out);
+    CLP6EmitOpenRuns(
+        overlay.graph, keeps, [](Dart) { return false; }, out);
 }
 
 void ClipLines(const CLP6Path& path, const CLP6Path& other, Want want, bool includeOpen, Polycurve& out) {
@@ -182,7 +183,8 @@ std::optional<Dart> FindDart(const Overlay& overlay, const Test& test) {
 template <typename IsWall>
 void EmitCovered(const Overlay& overlay, const IsWall& isWall, bool followStrands, Polycurve& out) {
     const auto takesPart = [&](Dart dart) { return overlay.LeadsBundle(dart) && isWall(dart); };
-    const std::optional<Dart> leader = FindDart(overlay, [&](Dart d) { return takesPart(d) && BoundsCover(overlay, d); });
+    const std::optional<Dart> leader =
+        FindDart(overlay, [&](Dart d) { return takesPart(d) && BoundsCover(overlay, d); });
     const bool coverOnLeft = !leader || IsCovered(overlay.Left(*leader));
 
     std::vector<bool> usable(overlay.dartCount());
@@ -193,7 +195,8 @@ void EmitCovered(const Overlay& overlay, const IsWall& isWall, bool followStrand
 }
 
 void EmitOutline(const Overlay& overlay, Polycurve& out) {
-    EmitCovered(overlay, [&](Dart dart) { return BoundsCover(overlay, dart); }, true, out);
+    EmitCovered(
+        overlay, [&](Dart dart) { return BoundsCover(overlay, dart); }, true, out);
 }
 
 /// Copies the rings whose first pieces `keeps` accepts.
@@ -219,7 +222,8 @@ bool TryUniteAreas(Operands operands, Polycurve& out) {
     if (FindDart(overlay, [&](Dart dart) { return MeetsOtherOperand(graph, dart, graph.Junction(dart)); }))
         EmitOutline(overlay, out);
     else
-        CLP6EmitWholeSubpaths(overlay, [&](Dart dart) { return !overlay.Left(dart).other; }, out);
+        CLP6EmitWholeSubpaths(
+            overlay, [&](Dart dart) { return !overlay.Left(dart).other; }, out);
     return true;
 }
 
@@ -248,7 +252,8 @@ void CutLines(const CLP6Path& shape, const CLP6Path& knife, Polycurve& out) {
     FindJunctions(strands, {.pairs = Pairs::FirstAgainstRest});
     const PieceGraph graph(std::move(strands));
     const auto atKnife = [&](Dart dart) { return MeetsOtherOperand(graph, dart, graph.Junction(dart)); };
-    CLP6EmitOpenRuns(graph, [](Dart) { return true; }, atKnife, out);
+    CLP6EmitOpenRuns(
+        graph, [](Dart) { return true; }, atKnife, out);
 }
 
 /// For each strand, whether it meets another.
@@ -321,7 +326,8 @@ void ResolveOverlaps(const CLP6Path& path, Polycurve& out) {
     if (FindDart(overlay, [&](Dart dart) { return overlay.graph.Junction(dart).size() > 2; }))
         EmitOutline(overlay, out);
     else
-        CLP6EmitWholeSubpaths(overlay, [&](Dart dart) { return BoundsCover(overlay, dart); }, out);
+        CLP6EmitWholeSubpaths(
+            overlay, [&](Dart dart) { return BoundsCover(overlay, dart); }, out);
     CopyLines(path, out);
 }
 

@@ -1,0 +1,350 @@
+// The boolean operations against Clipper, against exact areas, and on hostile input.
+#include "clip/boolean.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "clip/fuzzy_mode.h"
+#include "clip/result.h"
+#include "support/path_oracle.h"
+#include "vekplatform/curve/subpaths.h"
+
+namespace {
+
+using namespace ClipperLib;
+using namespace support;
+using VekCrv::Polycurve;
+
+constexpr uint32_t kTwoWayOps[] = {kClipUnion, kClipIntersection, kClipDifference, kClipReverseDifference};
+
+Paths Expected(const Paths& a, const Paths& b, uint32_t op) {
+    if (op == kClipReverseDifference)
+        return OracleOp(b, a, ctDifference);
+    return OracleOp(a, b, op == kClipUnion ? ctUnion : op == kClipIntersection ? ctIntersection : ctDifference);
+}
+
+Polycurve Combined(const Polycurve& a, const Polycurve& b, uint32_t op, int* bounds = nullptr, int includeOpen = 0) {
+    const Polycurve both = JoinedPaths({a, b});
+    const int starts[] = {0, a.GetNumPoints(), both.GetNumPoints()};
+    CLP6Path first;
+    CLP6Path second;
+    EXPECT_EQ(CLP6LoadOperand(both.GetPoints(), both.GetNodeTypes(), starts, 1, &first, nullptr), 1);
+    EXPECT_EQ(CLP6LoadOperand(both.GetPoints(), both.GetNodeTypes(), starts, 2, &second, nullptr), 1);
+    VekGfx::ClipResult r;
+    EXPECT_EQ(
+        CLP6CombinePaths(&first, &second, op, &r.points, &r.nodeTypes, &r.count, bounds, &r.capacity, includeOpen), 1);
+    return Polycurve(r.path());
+}
+
+vek::PathView PartOf(const Polycurve& path, const int* bounds, int part) {
+    return path.view().slice(bounds[part], bounds[part + 1] - bounds[part]);
+}
+
+/// A blob with a hole, and a second one beside it.
+Polycurve Islands(std::mt19937& random, bool curved) {
+    std::uniform_int_distribution<int> shift(-40000, 40000);
+    const tagPOINT centre{shift(random), shift(random)};
+    const int count = curved ? 4 : 12;
+    return JoinedPaths({BlobPath(random, centre, 100000, count, curved), BlobPath(random, centre, 30000, count, curved),
+                        BlobPath(random, {centre.x + 150000, centre.y}, 45000, count, curved)});
+}
+
+TEST(Boolean, ShapesWithHolesAgreeWithClipper) {
+    std::mt19937 random(1);
+    for (int round = 0; round < 16; ++round) {
+        SCOPED_TRACE(round);
+        const bool curved = round % 4 != 0;
+        const Polycurve a = Islands(random, curved);
+        const Polycurve b = Islands(random, round % 2 != 0);
+        const double allowed = (a.GetLength() + b.GetLength()) * (curved ? 10 : 0.5);
+        for (const uint32_t op : kTwoWayOps) {
+            const Polycurve result = WeldPaths({a, b}, op).path;
+            EXPECT_TRUE(HasOnlyClosedRings(result));
+            EXPECT_LT(AreaBetween(ToPolygons(result), Expected(ToPolygons(a), ToPolygons(b), op)), allowed) << op;
+        }
+
+        // Parts that cover the union by the even-odd rule, and whose areas add up to it, do not overlap.
+        const Welded split = WeldPaths({a, b}, kClipSplitThree);
+        const Paths united = Expected(ToPolygons(a), ToPolygons(b), kClipUnion);
+        double sum = 0;
+        for (int part = 0; part < 3; ++part)
+            sum += CoveredArea(PartOf(split.path, split.starts.data(), part));
+        EXPECT_NEAR(sum, OracleArea(united), allowed);
+        EXPECT_LT(AreaBetween(ToPolygons(split.path), united), allowed);
+    }
+}
+
+TEST(Boolean, TouchingRectanglesGiveExactAreas) {
+    struct Case {
+        const char* name;
+        Polycurve b;
+        double area;
+        double overlap;
+    };
+    const Case cases[] = {
+        {"identical", BoxPath(0, 0, 100, 100), 10000, 10000},
+        {"identical from another corner", BoxPath(100, 100, 0, 0), 10000, 10000},
+        {"nested", BoxPath(20, 20, 50, 50), 900, 900},
+        {"enclosing", BoxPath(-50, -50, 150, 150), 40000, 10000},
+        {"disjoint", BoxPath(200, 0, 300, 100), 10000, 0},
+        {"empty", {}, 0, 0},
+        {"whole edge", BoxPath(100, 0, 200, 100), 10000, 0},
+        {"part of an edge", BoxPath(100, 50, 200, 150), 10000, 0},
+        {"middle of an edge", BoxPath(100, 20, 200, 70), 5000, 0},
+        {"corner", BoxPath(100, 100, 200, 200), 10000, 0},
+        {"corner from inside", BoxPath(0, 0, 40, 40), 1600, 1600},
+        {"three edges from inside", BoxPath(0, 0, 40, 100), 4000, 4000},
+        {"strip across", BoxPath(30, 0, 60, 100), 3000, 3000},
+        {"shifted along two edges", BoxPath(50, 0, 150, 100), 10000, 5000},
+        {"vertex on an edge", PolygonPath({{100, 50}, {200, 0}, {200, 100}}), 5000, 0},
+        {"vertices on all edges", PolygonPath({{50, 0}, {100, 50}, {50, 100}, {0, 50}}), 5000, 5000},
+        {"through two corners", PolygonPath({{-50, -50}, {150, -50}, {150, 150}}), 20000, 5000},
+    };
+    const Polycurve a = BoxPath(0, 0, 100, 100);
+    for (const Case& c : cases) {
+        for (int variant = 0; variant < 4; ++variant) {
+            SCOPED_TRACE(testing::Message() << c.name << ", variant " << variant);
+            const VekGfx::ScopedFuzzyMode mode(variant % 2);
+            Polycurve b = c.b;
+            if (variant >= 2)
+                VekCrv::Reverse(b.edit());
+
+            const double areas[] = {10000 + c.area - c.overlap, c.overlap, 10000 - c.overlap, c.area - c.overlap};
+            for (const uint32_t op : kTwoWayOps) {
+                const Polycurve result = Combined(a, b, op);
+                EXPECT_EQ(CoveredArea(result), areas[op]) << op;
+                EXPECT_EQ(result.empty(), areas[op] == 0) << op;
+                EXPECT_TRUE(HasOnlyClosedRings(result)) << op;
+            }
+            int bounds[4] = {-1, -1, -1, -1};
+            const Polycurve split = Combined(a, b, kClipSplitThree, bounds);
+            for (int part = 0; part < 3; ++part)
+                EXPECT_EQ(CoveredArea(PartOf(split, bounds, part)), areas[part + 1]) << "part " << part;
+        }
+    }
+}
+
+/// Winding numbers by plain floating point, for places that are well away from every edge.
+struct Probe {
+    int Winding(vek::PathView path) {
+        int winding = 0;
+        for (const vek::Segment& s : vek::Segments(path)) {
+            const double ax = s.start().x - x, ay = s.start().y - y, bx = s.end().x - x, by = s.end().y - y;
+            const double dx = bx - ax, dy = by - ay;
+            const double t = dx == 0 && dy == 0 ? 0 : std::clamp(-(ax * dx + ay * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+            clearance = std::min(clearance, std::hypot(ax + t * dx, ay + t * dy));
+            if ((ay > 0) != (by > 0) && (ax * by - ay * bx > 0) == (by > 0))
+                winding += by > 0 ? 1 : -1;
+        }
+        return winding;
+    }
+
+    double x;
+    double y;
+    double clearance = INFINITY;
+};
+
+// Corners on a coarse grid make every kind of touch and overlap, and a small grid makes crossings round onto vertices
+// and other edges.
+TEST(Boolean, TangledPolygonsOnAGridCoverTheRightPlaces) {
+    std::mt19937 random(2);
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const VekGfx::ScopedFuzzyMode mode(round % 2);
+        const int reach = round % 3 == 0 ? 25 : 3;
+        const int pitch = round % 3 == 0 ? 1 : round % 3 == 1 ? 11 : 700000000;
+        const auto coordinate = [&] { return std::uniform_int_distribution<int>(-reach, reach)(random) * pitch; };
+        std::vector<Polycurve> objects(3);
+        for (Polycurve& object : objects) {
+            for (int ring = 0; ring <= round % 2; ++ring) {
+                std::vector<tagPOINT> corners(3 + random() % 5);
+                std::ranges::generate(corners, [&] { return tagPOINT{coordinate(), coordinate()}; });
+                object.PushBack(PolygonPath(corners));
+            }
+        }
+        std::vector<Polycurve> results;
+        for (const uint32_t op : kTwoWayOps)
+            results.push_back(Combined(objects[0], objects[1], op));
+        results.push_back(WeldPaths(objects, kClipUnion).path);
+        results.push_back(WeldPaths({objects[0]}, kClipUnion).path);
+        const std::span knife = objects[1].GetSubPaths().front().points;
+        results.push_back(Combined(objects[0], PolylinePath({knife.begin(), knife.end()}), kClipTrim));
+        results.back().ExtractOpenSubpaths();
+        for (const Polycurve& result : results)
+            ASSERT_TRUE(HasOnlyClosedRings(result));
+
+        std::uniform_real_distribution<double> place(-1.0 * reach * pitch, 1.0 * reach * pitch);
+        for (int sample = 0; sample < 20; ++sample) {
+            Probe probe{place(random), place(random)};
+            const int windingOfA = probe.Winding(objects[0]);
+            const bool a = windingOfA % 2, b = probe.Winding(objects[1]) % 2, c = probe.Winding(objects[2]) % 2;
+            if (probe.clearance < 2)
+                continue;
+            const bool inside[] = {a || b, a && b, a && !b, b && !a, a || b || c, windingOfA != 0, a};
+            for (size_t i = 0; i < results.size(); ++i)
+                ASSERT_EQ(probe.Winding(results[i]) % 2 != 0, inside[i]) << "result " << i;
+        }
+    }
+}
+
+TEST(Weld, OverlappingSquaresGiveOneRingOfTheirCorners) {
+    const Welded welded = WeldPaths({BoxPath(0, 0, 100, 100), BoxPath(50, 150, 150, 50)}, kClipIgnoredFlag);
+    EXPECT_EQ(welded.answer, 1);
+    EXPECT_EQ(welded.status, 1u);
+    EXPECT_EQ(welded.path,
+              PolygonPath({{0, 0}, {100, 0}, {100, 50}, {150, 50}, {150, 150}, {50, 150}, {50, 100}, {0, 100}}));
+    EXPECT_EQ(welded.starts, (std::vector{0, 5, 10, 10}));
+}
+
+TEST(Weld, UntouchedSubpathsKeepTheirNodes) {
+    Polycurve letter = CirclePath({0, 0}, 1000);
+    letter.types().front() |= vek::kNodeLetter;
+    const Polycurve clockwise = BoxPath(5000, 100, 5100, 0);
+    EXPECT_EQ(WeldPaths({letter, clockwise}, kClipUnion).path, JoinedPaths({letter, clockwise}));
+    EXPECT_EQ(WeldPaths({JoinedPaths({letter, clockwise})}, kClipUnion).path, JoinedPaths({letter, clockwise}));
+    EXPECT_EQ(WeldPaths({letter, clockwise}, kClipFirstTrim).path, letter);
+}
+
+TEST(Weld, NothingLeftIsAFailure) {
+    const Polycurve square = BoxPath(0, 0, 100, 100);
+    const std::pair<std::vector<Polycurve>, uint32_t> cases[] = {
+        {{square, BoxPath(200, 0, 300, 100)}, kClipIntersection},
+        {{square, square}, kClipLastTrim},
+        {{square, BoxPath(50, 50, 300, 300)}, 4},
+        {{}, kClipUnion},
+    };
+    for (const auto& [objects, op] : cases) {
+        const Welded welded = WeldPaths(objects, op);
+        EXPECT_EQ(welded.answer, 0) << op;
+        EXPECT_EQ(welded.status, 0u);
+        EXPECT_TRUE(welded.path.empty());
+    }
+}
+
+TEST(Weld, FurtherObjectsAreFoldedIn) {
+    const std::vector objects{BoxPath(0, 0, 100, 100), BoxPath(50, -10, 200, 110), BoxPath(-10, 80, 200, 200)};
+    EXPECT_EQ(CoveredArea(WeldPaths(objects, kClipIntersection).path), 50 * 20);
+    EXPECT_EQ(CoveredArea(WeldPaths(objects, kClipDifference).path), 50 * 80);
+
+    const Welded split = WeldPaths(objects, kClipSplitThree);
+    EXPECT_EQ(CoveredArea(PartOf(split.path, split.starts.data(), 0)), 50 * 20 + 150 * 30);
+}
+
+TEST(Weld, OneObjectIsResolvedByTheNonZeroRule) {
+    const Polycurve square = BoxPath(0, 0, 100, 100);
+    struct Case {
+        Polycurve second;
+        double area;
+        int rings;
+    };
+    const Case cases[] = {{BoxPath(50, 50, 150, 150), 17500, 1},
+                          {BoxPath(20, 20, 40, 40), 10000, 1},
+                          {BoxPath(20, 40, 40, 20), 9600, 2},
+                          {BoxPath(100, 0, 200, 100), 20000, 1},
+                          {square, 10000, 1}};
+    for (const Case& c : cases) {
+        const Polycurve result = WeldPaths({JoinedPaths({square, c.second})}, kClipIntersection).path;
+        EXPECT_EQ(CoveredArea(result), c.area);
+        EXPECT_EQ(CRV_NumSubpaths(result.types()), c.rings) << c.area;
+    }
+}
+
+/// Quadrilaterals of either direction with discs at their joints, as a stroker makes them for a closed path.
+std::vector<Polycurve> StrokePieces(int count, double radius, double halfWidth) {
+    const auto corner = [&](int i) {
+        const double angle = 2 * M_PI * (i % count) / count;
+        return tagPOINT{static_cast<int>(radius * std::cos(angle)), static_cast<int>(radius * std::sin(angle))};
+    };
+    std::vector<Polycurve> pieces;
+    for (int i = 0; i < count; ++i) {
+        const tagPOINT s = corner(i), e = corner(i + 1);
+        const double scale = (i % 2 ? halfWidth : -halfWidth) / std::hypot(e.x - s.x, e.y - s.y);
+        const int ox = static_cast<int>((e.y - s.y) * scale), oy = static_cast<int>((s.x - e.x) * scale);
+        pieces.push_back(
+            PolygonPath({{s.x + ox, s.y + oy}, {e.x + ox, e.y + oy}, {e.x - ox, e.y - oy}, {s.x - ox, s.y - oy}}));
+        pieces.push_back(CirclePath(e, halfWidth));
+    }
+    return pieces;
+}
+
+TEST(Weld, PiecesOfAStrokeMakeOneBandUnderBothFillRules) {
+    // In the second case each piece overlaps dozens of others.
+    for (const double halfWidth : {2000.0, 70000.0}) {
+        const Polycurve band = WeldPaths(StrokePieces(60, 100000, halfWidth), kClipUnion).path;
+        const double area = 4 * M_PI * 100000 * halfWidth;
+        EXPECT_TRUE(HasOnlyClosedRings(band));
+        EXPECT_EQ(CRV_NumSubpaths(band.types()), 2);
+        EXPECT_NEAR(CoveredArea(band, pftEvenOdd), area, area * 0.003);
+        EXPECT_NEAR(CoveredArea(band, pftNonZero), area, area * 0.003);
+    }
+}
+
+TEST(Weld, AHeapOfPiecesIsUnitedWithoutMeetingAllTheirCrossings) {
+    std::mt19937 random(3);
+    std::vector<Polycurve> heap;
+    for (int i = 0; i < 600; ++i)
+        heap.push_back(BlobPath(random, {i, -i}, 100000, 5, false));
+    Paths expected;
+    for (const Polycurve& piece : heap)
+        expected = OracleOp(expected, ToPolygons(piece), ctUnion);
+    const Polycurve united = WeldPaths(heap, kClipUnion).path;
+    EXPECT_LT(AreaBetween(ToPolygons(united), expected), 3 * united.GetLength());
+}
+
+TEST(Boolean, OpenSubpathsAreCutAsLines) {
+    const Polycurve square = BoxPath(0, 0, 100, 100);
+    const Polycurve line = PolylinePath({{-50, 50}, {150, 50}});
+    const Polycurve inside = PolylinePath({{0, 50}, {100, 50}});
+    const Polycurve outside = JoinedPaths({PolylinePath({{-50, 50}, {0, 50}}), PolylinePath({{100, 50}, {150, 50}})});
+    EXPECT_EQ(Combined(line, square, kClipIntersection), inside);
+    EXPECT_EQ(Combined(square, line, kClipIntersection), inside);
+    EXPECT_EQ(Combined(line, square, kClipDifference), outside);
+    EXPECT_EQ(Combined(square, line, kClipReverseDifference), outside);
+    EXPECT_EQ(Combined(line, square, kClipUnion), JoinedPaths({square, outside}));
+    EXPECT_EQ(Combined(line, {}, kClipDifference), line);
+    EXPECT_EQ(Combined(PolylinePath({{-50, 0}, {50, 0}}), square, kClipIntersection), PolylinePath({{0, 0}, {50, 0}}));
+
+    int bounds[4];
+    EXPECT_EQ(Combined(line, square, kClipSplitThree, bounds), JoinedPaths({inside, outside}));
+    EXPECT_EQ(std::vector(bounds, bounds + 4), (std::vector{0, 2, 6, 6}));
+
+    const Polycurve cup = PolylinePath({{0, 100}, {0, 0}, {100, 0}, {100, 100}});
+    EXPECT_EQ(Combined(line, cup, kClipUnion), JoinedPaths({line, cup}));
+    EXPECT_TRUE(Combined(line, cup, kClipIntersection).empty());
+    EXPECT_EQ(Combined(line, cup, kClipIntersection, nullptr, 1), inside);
+}
+
+TEST(Boolean, FuzzyModeClosesAGapOfLessThanAUnit) {
+    // The lower side of the second shape runs 0.6 and 0.8 units above the upper side of the first.
+    const Polycurve lower = PolygonPath({{0, 0}, {0, -500}, {1000, -500}, {1000, 10}});
+    const Polycurve upper = PolygonPath({{240, 3}, {720, 8}, {720, 500}, {240, 500}});
+    EXPECT_EQ(CRV_NumSubpaths(Combined(lower, upper, kClipUnion).types()), 1);
+    EXPECT_EQ(CLP6SetFuzzyIntersectionMode(kFuzzyIntersectionOff), kFuzzyIntersectionOn);
+    EXPECT_EQ(CRV_NumSubpaths(Combined(lower, upper, kClipUnion).types()), 2);
+    CLP6SetFuzzyIntersectionMode(kFuzzyIntersectionOn);
+}
+
+TEST(Boolean, HostileNodesGiveAValidPathOrAFailure) {
+    constexpr int kExtremes[] = {INT32_MIN, kClipBandMin, -1, 0, 1, 40, kClipBandMax, INT32_MAX};
+    std::mt19937 random(4);
+    std::set<int> answers;
+    for (int round = 0; round < 400; ++round) {
+        const auto coordinate = [&] { return round % 2 ? kExtremes[random() % 8] : static_cast<int>(random() % 60); };
+        std::vector<Polycurve> objects(1 + random() % 3);
+        for (Polycurve& object : objects) {
+            for (size_t i = 0, count = random() % 10; i < count; ++i) {
+                const auto type = static_cast<NODETYPE>(random() & (i == 0 ? 0x3F : random() % 4 ? 0xF7 : 0xFF));
+                object.PushBack({coordinate(), coordinate()}, i + 1 == count && round % 3 ? 0x48 : type);
+            }
+        }
+        const Welded welded = WeldPaths(objects, random() % 10);
+        answers.insert(welded.answer);
+        ASSERT_EQ(welded.status, welded.path.empty() ? 0u : 1u) << round;
+        ASSERT_TRUE(VekCrv::IsValidCurve(welded.path.types())) << round;
+    }
+    EXPECT_EQ(answers, (std::set{0, 1}));
+}
+
+}  // namespace
