@@ -3,6 +3,7 @@
 #include "clip/overlay/assembly.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "clip/segments.h"
 

@@ -2,6 +2,7 @@
 #include "clip/overlay/piece_graph.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "clip/exact.h"
 
