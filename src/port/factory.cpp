@@ -1,6 +1,7 @@
 // The port factory: the one file that knows every back end and filter.
 #include "vekgfx/port/factory.h"
 
+#include "backend/skia/create.h"
 #include "port/app_port.h"
 #include "port/callback_port.h"
 #include "port/filter_factory.h"
@@ -22,6 +23,7 @@ std::unique_ptr<IUDI> CreateBackEnd(uint32_t type, void* params) {
     switch (type) {
         case UDIPORT_GENERIC: return std::make_unique<CUDXToGeneric>(static_cast<UDX_GENERIC_CALLBACKS*>(params));
         case UDIPORT_CALLBACK: return CreateFrom<udi::CXUDI, XUDI_PORT_PARAM>(params);
+        case UDIPORT_SKIA: return CreateSkiaBackEnd(static_cast<UDI_SKIA_PARAM*>(params));
         default: return nullptr;
     }
 }

@@ -1,0 +1,58 @@
+// The programs of the runtime colour filters. Each takes and gives a premultiplied colour.
+#include "backend/skia/effects/color_filters.h"
+
+#include <span>
+
+#include "backend/skia/effects/effect_cache.h"
+#include "include/core/SkColorFilter.h"
+#include "include/core/SkData.h"
+
+namespace VekGfx::skia {
+namespace {
+
+struct Program {
+    uint32_t key;
+    const char* source;
+};
+
+constexpr Program kTransparencyRange{0, R"(
+    uniform float atNone;
+    uniform float atFull;
+
+    half4 main(half4 coverage) {
+        return half4(0, 0, 0, saturate(mix(atNone, atFull, coverage.a)));
+    }
+)"};
+
+constexpr Program kColourToAlpha{1, R"(
+    half4 main(half4 color) {
+        half3 onWhite = color.rgb + (1 - color.a);
+        return half4(0, 0, 0, saturate(dot(onWhite, half3(0.299, 0.587, 0.114))));
+    }
+)"};
+
+sk_sp<SkColorFilter> MakeFilter(const Program& program, std::span<const float> uniforms = {}) {
+    const sk_sp<SkRuntimeEffect> effect = GetCachedColorFilterEffect(
+        program.key, [&](uint32_t) { return SkRuntimeEffect::MakeForColorFilter(SkString(program.source)); });
+    if (!effect)
+        return nullptr;
+    return effect->makeColorFilter(uniforms.empty() ? nullptr
+                                                    : SkData::MakeWithCopy(uniforms.data(), uniforms.size_bytes()));
+}
+
+float OpacityOf(double transparencyPercent) {
+    return static_cast<float>(1 - transparencyPercent * 0.01f);
+}
+
+}  // namespace
+
+sk_sp<SkColorFilter> MakeTransparencyRangeFilter(double percentAtNone, double percentAtFull) {
+    const float uniforms[] = {OpacityOf(percentAtNone), OpacityOf(percentAtFull)};
+    return MakeFilter(kTransparencyRange, uniforms);
+}
+
+sk_sp<SkColorFilter> MakeColourToAlphaFilter() {
+    return MakeFilter(kColourToAlpha);
+}
+
+}  // namespace VekGfx::skia

@@ -1,0 +1,102 @@
+// The outline of a path on the Skia port.
+#include "vekgfx/core/outline.h"
+
+#include "backend/skia/paint/colors.h"
+#include "backend/skia/paint/stroke.h"
+#include "backend/skia/skia_glue.h"
+#include "include/core/SkCanvas.h"
+#include "include/core/SkPathBuilder.h"
+#include "include/core/SkPathEffect.h"
+#include "include/core/SkPathUtils.h"
+#include "include/core/SkShader.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekplatform/curve/measure.h"
+#include "vekplatform/dc/skia_utility.h"
+
+using namespace VekGfx;
+
+namespace {
+
+bool IsOffCenter(const TOV_OUTLINE& outline) {
+    return outline.strokePosition == StrokePosition::Inside || outline.strokePosition == StrokePosition::Outside;
+}
+
+}  // namespace
+
+void CSkiaGlue::PaintOutline(const SkPath& path, const DISPATTRIB& bundle, const tagRECT* box,
+                             const TransparencyContext& context) {
+    const TOV_OUTLINE* outline = bundle.GetPrimaryOutline();
+    if (!outline || outline->IsNone())
+        return;
+    SkPaint paint;
+    ApplyTransparency(paint, context, nullptr, LensTarget::Outline);
+    StrokeOutline(std::move(paint), path, *outline, box);
+}
+
+void CSkiaGlue::StrokeOutline(SkPaint paint, const SkPath& path, const TOV_OUTLINE& outline, const tagRECT* box) {
+    const bool hairline = IsHairline(outline);
+    ConfigureStrokePaint(paint, outline, hairline);
+    skia::ColorCoverage(paint, ToSkColor(outline.color));
+
+    const SkAutoCanvasRestore restore(m_canvas, true);
+    if (IsOffCenter(outline)) {
+        const bool inside = outline.strokePosition == StrokePosition::Inside;
+        paint.setStrokeWidth(2 * paint.getStrokeWidth());
+        m_canvas->clipPath(path, inside ? SkClipOp::kIntersect : SkClipOp::kDifference, m_params->antiAliasing);
+    }
+
+    const MATRIX nib = skia::OutlineNibMatrix(&outline);
+    SkPath stroked = path;
+    if (hairline) {
+        // It is a pixel wide in any space; only its dashes are measured in that of the device.
+        if (paint.getPathEffect())
+            skia::ChangeSpace(*m_canvas, stroked, paint, m_mapping.devToLog * nib);
+        m_canvas->drawPath(stroked, paint);
+    } else if (nib != MATRIX()) {
+        skia::ChangeSpace(*m_canvas, stroked, paint, nib);
+        const double scale = (m_mapping.logToDev * nib).GetMaximumMatrixVectorScale();
+        skia::DrawStroke(*m_canvas, stroked, paint, stroked.getBounds(), scale);
+    } else {
+        const SkRect bounds = box ? SkiaUtility::CRectToSkRect(*box) : path.getBounds();
+        skia::DrawStroke(*m_canvas, path, paint, bounds, m_mapping.LargerScale());
+    }
+}
+
+void CSkiaGlue::ConfigureStrokePaint(SkPaint& paint, const TOV_OUTLINE& outline, bool hairline) const {
+    skia::SetPenStyle(paint, outline, hairline, m_mapping.pixelLength);
+    paint.setAntiAlias(m_params->antiAliasing);
+
+    float width = 0;
+    if (!hairline)
+        width = static_cast<float>(IsSnapping() ? SnappedWidth(outline) / SnappingScale() : outline.width);
+    paint.setStrokeWidth(m_params->hairlines ? width : std::max(width, m_mapping.minStrokeWidth));
+}
+
+bool CSkiaGlue::IsHairline(const TOV_OUTLINE& outline) {
+    return m_params->hairlines && (IsWireframe() || outline.GetWidth(true) <= m_mapping.pixelLength);
+}
+
+double CSkiaGlue::SnappingScale() const {
+    return m_mapping.IsSkewedOrRotated() ? m_mapping.scaleX : m_mapping.logToDev.m11;
+}
+
+int32_t CSkiaGlue::SnappedWidth(const TOV_OUTLINE& outline) const {
+    return vek::Round(outline.width * SnappingScale());
+}
+
+tagRECT CSkiaGlue::OutlinedBox(vek::PathView curve, const TOV_OUTLINE* outline) {
+    if (!outline || outline->IsNone() || outline->GetWidth(true) == 0)
+        return VekCrv::GetLooseBBox(curve.points);
+
+    SkPaint pen;
+    skia::SetPenStyle(pen, *outline, false, m_mapping.pixelLength);
+    pen.setPathEffect(nullptr);
+    pen.setStrokeWidth(static_cast<float>(outline->width) *
+                       (outline->strokePosition == StrokePosition::Outside ? 2 : 1));
+    const SkMatrix nib = SkiaUtility::MATRIXToSkMatrix(skia::OutlineNibMatrix(outline));
+    const std::optional<SkMatrix> toNib = nib.invert();
+    SkPathBuilder edge;
+    skpathutils::FillPathWithPaint(BuildPlainPath(curve).makeTransform(toNib.value_or(SkMatrix::I())), pen, &edge,
+                                   nullptr, SkMatrix::Scale(m_mapping.scaleX, m_mapping.scaleY));
+    return SkiaUtility::SkRectToCRect(edge.detach().makeTransform(toNib ? nib : SkMatrix::I()).computeTightBounds());
+}

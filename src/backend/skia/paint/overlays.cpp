@@ -1,0 +1,59 @@
+// The marks that an editor puts on linked and overprinted objects: a colour in place of the fill, a hatch over all.
+#include "backend/skia/skia_glue.h"
+#include "include/core/SkCanvas.h"
+#include "include/core/SkPath.h"
+#include "include/core/SkPathEffect.h"
+#include "include/effects/Sk2DPathEffect.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/url.h"
+#include "vekplatform/dc/skia_utility.h"
+
+namespace {
+
+constexpr double kHatchSpacingPixels = 6;
+constexpr float kHatchDegrees[] = {45, 135};
+
+/// Lines end on their lattice, up to a cell short of the area that they are made for.
+constexpr float kHatchOvershootCells = 2;
+
+/// Covers all that the clip leaves.
+void CrossHatch(SkCanvas& canvas, SkPaint paint, float spacing) {
+    const float overshoot = kHatchOvershootCells * spacing;
+    const SkRect area = canvas.getLocalClipBounds().makeOutset(overshoot, overshoot);
+    for (const float degrees : kHatchDegrees) {
+        paint.setPathEffect(SkLine2DPathEffect::Make(0, SkMatrix::Scale(spacing, spacing).preRotate(degrees)));
+        canvas.drawRect(area, paint);
+    }
+}
+
+}  // namespace
+
+const TOV_URL* CSkiaGlue::FindReplacementFill(const DISPATTRIB* bundle) {
+    const TOV_URL* link = bundle ? bundle->FillOverride() : nullptr;
+    return link && link->fillColor ? link : nullptr;
+}
+
+TOV_OVERLAYHATCH CSkiaGlue::FindOverlayHatch(const DISPATTRIB* bundle) {
+    if (!bundle)
+        return {};
+    if (const TOV_OVERLAYHATCH* hatch = bundle->OutlineOverride(); hatch && !hatch->color.IsInvalid())
+        return *hatch;
+    const TOV_URL* link = bundle->FillOverride();
+    return link && link->hatchColor ? TOV_OVERLAYHATCH{*link->hatchColor, link->followShape} : TOV_OVERLAYHATCH{};
+}
+
+void CSkiaGlue::PaintSolidOrHatch(vek::PathView curve, const tagRECT* box, bool hatch, const CLR_COLORSPEC& color) {
+    if (curve.empty() && !box)
+        return;
+    const SkPath area =
+        curve.empty() ? SkPath::Rect(SkiaUtility::CRectToSkRect(*box).makeSorted()) : BuildPlainPath(curve);
+    SkPaint paint;
+    paint.setAntiAlias(m_params->antiAliasing);
+    paint.setColor(ToSkColor(color));
+    if (!hatch)
+        return m_canvas->drawPath(area, paint);
+
+    const ScopedState state(*this);
+    m_canvas->clipPath(area, m_params->antiAliasing);
+    CrossHatch(*m_canvas, std::move(paint), static_cast<float>(kHatchSpacingPixels * m_mapping.pixelLength));
+}

@@ -1,0 +1,97 @@
+// What the Skia port answers to requests.
+#include <cstdlib>
+
+#include "backend/skia/skia_glue.h"
+#include "port/queries.h"
+#include "vekgfx/core/payload/drawing_state.h"
+#include "vekplatform/color/color_type.h"
+#include "vekplatform/math/units.h"
+
+using namespace VekGfx;
+using ColorType = UDI_SKIA_PARAM::ColorType;
+
+namespace {
+
+constexpr int32_t kFountainSteps = 256;
+
+// The pixel formats of raster ports.
+constexpr int32_t kRipTypeRgba = 13;
+constexpr int32_t kRipTypeBgra = 14;
+constexpr int32_t kNoRipType = -1;
+
+int32_t RipPortType(ColorType type) {
+    return type == ColorType::Rgba ? kRipTypeRgba : type == ColorType::Bgra ? kRipTypeBgra : kNoRipType;
+}
+
+ClrColorType CompositingSpace(ColorType type) {
+    return type == ColorType::Rgba   ? ClrColorType::Rgba
+           : type == ColorType::Bgra ? ClrColorType::Bgra
+                                     : ClrColorType::Invalid;
+}
+
+int64_t AnswerCompositingSpace(void* answer, ColorType type) {
+    const ClrColorType space = CompositingSpace(type);
+    return AnswerWith(answer, static_cast<int32_t>(space)) && space != ClrColorType::Invalid;
+}
+
+/// Both ends count.
+int32_t PixelsAt(uint32_t dpi, int64_t extent) {
+    const double perKilometer = std::round(dpi * vek::kInchesPerKilometer);
+    const double length = static_cast<double>(std::abs(extent) + 1);
+    return std::max(vek::Round(UNITConvertBaseToUnit(vek::Unit::Pixel, perKilometer, length)), 1);
+}
+
+}  // namespace
+
+int64_t CSkiaGlue::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
+    const UDI_SKIA_PARAM& params = *m_params;
+    switch (id) {
+        case kReqTakesRasterImages:
+        case kReqMasksTextFills:
+        case kReqWantsExtractedPixels:
+        case kReqConvertsImageColors:
+        case kReqTakesClipShapes: return 1;
+        case UDIREQ_ID6:
+        case kReqEmbedsFonts:
+        case UDIREQ_ID58: return 0;
+
+        case kReqFountainSteps: return kFountainSteps;
+        case kReqGreekingThreshold: return params.greekingThreshold;
+        case kReqInterpretsPostScript: return params.interpretsPostScript;
+        case kReqIsAntiAliased: return params.antiAliasing;
+        case kReqWantsFullSizeImages: return params.fullSizeImages;
+        case kReqLimitsEffectResolution: return m_limitEffectResolution;
+        case kReqHasTransparency: return CanvasHasAlpha();
+        case kReqIsPatternTile: return m_inPatternTile;
+        case UDIREQ_RIPPORTTYPE: return RipPortType(params.colorType);
+        case kReqCompositingSpace: return AnswerCompositingSpace(a, params.colorType);
+
+        case UDIREQ_GETCOLORCONTEXT: return AnswerWith(a, &GetColorContext());
+        case UDIREQ_GETCOLORCONVERTER: return m_colorConverter && AnswerWith(a, m_colorConverter);
+        case UDIREQ_GETPROOFCOLORSETTINGS: return AnswerWith(a, m_proofSettings);
+
+        case UDIREQ_BITMAPDEVSIZE:
+            return b && AnswerWith(a, GetBitmapDevSize(*static_cast<const tagRECT*>(b), m_limitEffectResolution));
+        case kReqClipShape: return AnswerClipShape(a);
+        case UDIREQ_GETCLIPBOX: return AnswerWith(a, m_mapping.clipBox);
+        case UDIREQ_RECTVISIBLE: return a && TamMath::RectsMeet(*static_cast<const tagRECT*>(a), m_mapping.clipBox);
+        case UDIREQ_GETMAPPINGMODE: return AnswerWith(a, m_mapping.mode);
+        default: return CUDIGlue::Request(id, a, b);
+    }
+}
+
+tagSIZE CSkiaGlue::GetBitmapDevSize(const tagRECT& logical, bool limit) const {
+    const tagSIZE full = m_mapping.DeviceSize(logical);
+    const uint32_t dpi = m_params->effectResolution;
+    if (!limit || dpi == 0)
+        return full;
+    const tagSIZE limited{PixelsAt(dpi, TamMath::GetRectWidth(logical)),
+                          PixelsAt(dpi, TamMath::GetRectHeight(logical))};
+    return limited.cx < full.cx && limited.cy < full.cy ? limited : full;
+}
+
+int64_t CSkiaGlue::AnswerClipShape(void* shape) const {
+    return !m_clipShape.curve.empty() &&
+           AnswerWith(shape, UDI_CLIP_SHAPE{UDI_POLYCURVEDATA::Over(m_clipShape.curve), m_clipShape.strokePosition,
+                                            m_clipShape.winding});
+}

@@ -1,0 +1,200 @@
+// The back end that draws on a Skia canvas.
+//
+// The canvas carries the transform from logical units to pixels, so everything is drawn in logical units with y up.
+// Each clip, mapping mode and global transform of the stream is one save of the canvas. Every paint goes through
+// `ApplyTransparency` just before it is used.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "backend/skia/canvas_mapping.h"
+#include "backend/skia/layer.h"
+#include "backend/skia/paint/transparency.h"
+#include "include/core/SkColor.h"
+#include "vekgfx/port/glue.h"
+#include "vekgfx/skia/params.h"
+#include "vekplatform/curve/polycurve.h"
+
+class SkPaint;
+class SkPath;
+class SkSurface;
+struct TOV_FOUNTAINFILL;
+struct TOV_OUTLINE;
+struct TOV_OVERLAYHATCH;
+struct TOV_URL;
+struct UDI_CLIP_SHAPE;
+struct UDI_CLIPPINGREGION;
+struct UDI_MESHOBJECTDATA;
+struct UDI_POLYCURVE;
+
+namespace VekGfx::skia {
+struct MeshPatches;
+}
+
+class CSkiaGlue : public CUDIGlue {
+public:
+    using TransparencyContext = VekGfx::skia::TransparencyContext;
+
+    /// `params` must outlive the port. Without it, or without a target in it, the port is invalid and must not be used.
+    explicit CSkiaGlue(UDI_SKIA_PARAM* params);
+    CSkiaGlue(const CSkiaGlue&) = delete;
+    CSkiaGlue& operator=(const CSkiaGlue&) = delete;
+    ~CSkiaGlue() override;
+
+    using IUDI::DevToLog;
+    using IUDI::LogToDev;
+    using IUDI::ObjectConductor;
+    using IUDI::Request;
+    int CanDoEffect(uint32_t effect, void* argument) override;
+    int64_t Request(UDI_REQUEST_TYPE id, void* a, void* b) override;
+    UDI_RC ObjectConductor(UDIMSG_TYPE id, void* payload) override;
+    bool IsPortValid() const override { return m_canvas != nullptr; }
+    void* GetPortParams() const override { return m_params; }
+    UDIPORT_TYPE GetFilterType() const override { return UDIPORT_SKIA; }
+    void LogToDev(size_t count, const TamMath::Vector2d* from, TamMath::Vector2d* to) override;
+    void LogToDev(int count, const tagPOINT* from, tagPOINT* to) const override;
+    void DevToLog(size_t count, const TamMath::Vector2d* from, TamMath::Vector2d* to) override;
+    void DevToLog(int count, const tagPOINT* from, tagPOINT* to) const override;
+
+    /// The output context when there is one, else the source context.
+    const ColorSystem::ColorContext& GetColorContext() const override;
+    void SetOutputColorContext(const ColorSystem::ColorContext& context) override;
+    void SetProofColorSettings(const ColorSystem::ProofColorSettings* settings) override;
+    void SetColorConverter(std::shared_ptr<ColorSystem::ColorConverter> converter) override;
+
+    /// Draws the render form of a mesh inside the contour of `mesh`, with its outline and transparency.
+    void DrawMesh(const UDI_MESHOBJECTDATA& mesh, const VekGfx::skia::MeshPatches& patches);
+
+protected:
+    /// Saves the canvas for the port's own use, and restores it with the mapping. Call `UpdateMapping` in between only
+    /// when something is to read the changed mapping.
+    class ScopedState {
+    public:
+        explicit ScopedState(CSkiaGlue& port);
+        ScopedState(const ScopedState&) = delete;
+        ScopedState& operator=(const ScopedState&) = delete;
+        ~ScopedState();
+
+    private:
+        CSkiaGlue& m_port;
+        SkCanvas& m_canvas;
+        int m_saveCount;
+        VekGfx::skia::CanvasMapping m_mapping;
+    };
+
+    UDI_RC OnPolyCurve(const UDI_POLYCURVE& shape);
+
+    /// The path of a poly-curve under the current fill mode, never snapped.
+    SkPath BuildPlainPath(vek::PathView curve) const;
+
+    UDI_SKIA_PARAM* m_params;
+    SkCanvas* m_canvas = nullptr;  ///< Where drawing goes now: the target, or an open layer.
+
+private:
+    // The target and the messages (skia_glue.cpp).
+    bool Init();
+    bool BindRaster();
+    UDI_RC Handle(UDIMSG_TYPE id, void* payload);
+    bool CanvasHasAlpha() const;
+    SkColor ToSkColor(const CLR_COLORSPEC& color, uint8_t alpha = SK_AlphaOPAQUE) const;
+
+    // Questions (requests.cpp, capabilities.cpp).
+    tagSIZE GetBitmapDevSize(const tagRECT& logical, bool limit) const;
+    int64_t AnswerClipShape(void* shape) const;
+    bool CanDrawFill(const TOV_FILL* fill);
+    bool CanDrawTransparency(const TOV_LENS* lens) const;
+    bool CanDrawFountain(const TOV_FOUNTAINFILL& fountain) const;
+    bool CanDrawTile(const TOV_FILL& fill) const;
+
+    // Clips, transforms and snapping (state.cpp).
+    UDI_RC OnAddClippingRegion(const UDI_CLIPPINGREGION& clip);
+    UDI_RC OnClipShape(const UDI_CLIP_SHAPE& shape);
+    UDI_RC OnPushMappingMode(const UDI_MAPPINGMODE& mapping);
+    UDI_RC OnAddGlobalTransform(const MATRIX& matrix);
+    UDI_RC OnPushSnapMode(int32_t mode);
+    UDI_RC OnPopSnapMode();
+    /// One save on behalf of the stream, and the undoing of the latest one, of whatever kind, if any is open.
+    void SaveState();
+    UDI_RC RestoreState();
+    void UpdateMapping();
+
+    bool IsWireframe() const { return m_params->wireframe || m_wireframe; }
+    /// Whether the stream asks for alignment to pixels, and whether paths then get it.
+    bool IsSnapModeOn() const { return !m_snapModes.empty() && m_snapModes.back() != 0; }
+    bool IsSnapping() const { return IsSnapModeOn() && m_params->antiAliasing && !IsWireframe(); }
+    /// The path under the current fill mode; while snapping, aligned so that `outline` covers whole pixels.
+    SkPath BuildPath(vek::PathView curve, const TOV_OUTLINE* outline = nullptr);
+    SkRect SnapRect(const SkRect& logical) const;
+
+    // The layer (layer.cpp).
+    /// Sends drawing to the layer, cleared within `clearRect` or, for null, everywhere. The guard is empty, and
+    /// drawing stays on the canvas, when there can be no layer or it is in use.
+    VekGfx::skia::LayerGuard OpenLayer(const SkRect* clearRect);
+    /// Closes the layer and gives its content in logical units. Null without one, and under a singular matrix.
+    sk_sp<SkShader> MakeLayerShader(VekGfx::skia::LayerGuard& layer);
+    /// The rectangle of a layer for what is drawn in `box`, with room for its soft and snapped edges.
+    SkRect LayerRect(const tagRECT& box) const;
+    /// Lays what `MakeLayerShader` gave, if anything, on the canvas.
+    void DrawLayer(sk_sp<SkShader> content, const SkRect& rect, const TransparencyContext& context, LensTarget target);
+
+    // Shapes (shapes.cpp).
+    bool NeedsLayer(const DISPATTRIB& bundle);
+    TransparencyContext ShapeTransparency(const UDI_POLYCURVE& shape);
+    void PaintShape(const SkPath& path, const UDI_POLYCURVE& shape, const TransparencyContext& context, bool withFill);
+    /// The box of the path with its outline, which may be null.
+    tagRECT OutlinedBox(vek::PathView curve, const TOV_OUTLINE* outline);
+
+    // The marks that an editor puts on objects (paint/overlays.cpp).
+    /// The fill override of a bundle, which may be null, if it replaces the fill.
+    static const TOV_URL* FindReplacementFill(const DISPATTRIB* bundle);
+    /// The hatch that a bundle, which may be null, wants over its object. Its colour is invalid for none.
+    static TOV_OVERLAYHATCH FindOverlayHatch(const DISPATTRIB* bundle);
+    /// Fills or cross-hatches `curve`; when that is empty, `box`; when that is null, nothing.
+    void PaintSolidOrHatch(vek::PathView curve, const tagRECT* box, bool hatch, const CLR_COLORSPEC& color);
+
+    // Fills and transparency (paint/fill.cpp, paint/transparency.cpp).
+    /// Paints the primary fill of `bundle`, laid out in `box`.
+    void PaintFill(const SkPath& path, const DISPATTRIB& bundle, const tagRECT& box,
+                   const TransparencyContext& context);
+    /// Gives `paint` its `shader`, which may be null, and the context's transparency if that is meant for `target`.
+    /// A uniform transparency replaces the paint's alpha.
+    void ApplyTransparency(SkPaint& paint, const TransparencyContext& context, sk_sp<SkShader> shader,
+                           LensTarget target);
+    static VekGfx::skia::TransparencyReach TransparencyScope(const TransparencyContext& context);
+    void SetBlend(SkPaint& paint, uint32_t mergeMode) const;
+
+    // Outlines (paint/outline.cpp). `box` may be null.
+    void PaintOutline(const SkPath& path, const DISPATTRIB& bundle, const tagRECT* box,
+                      const TransparencyContext& context);
+    /// Strokes with Skia's pen. `paint` brings the transparency, in logical units.
+    void StrokeOutline(SkPaint paint, const SkPath& path, const TOV_OUTLINE& outline, const tagRECT* box);
+    void ConfigureStrokePaint(SkPaint& paint, const TOV_OUTLINE& outline, bool hairline) const;
+    bool IsHairline(const TOV_OUTLINE& outline);
+    /// The width of a snapped stroke in pixels, negative where x is mirrored.
+    int32_t SnappedWidth(const TOV_OUTLINE& outline) const;
+    /// Pixels in a logical unit as snapping measures widths.
+    double SnappingScale() const;
+
+    std::unique_ptr<SkCanvas> m_ownedCanvas;
+    int m_initialSaveCount = 0;  ///< Of the target, as the port found it.
+    int m_openSaves = 0;         ///< Those made on behalf of the stream.
+    sk_sp<SkSurface> m_layerSurface;
+    VekGfx::skia::CanvasMapping m_mapping;
+
+    ColorSystem::ColorContext m_outputContext;
+    const ColorSystem::ProofColorSettings* m_proofSettings = nullptr;
+    std::shared_ptr<ColorSystem::ColorConverter> m_colorConverter;
+
+    std::vector<int32_t> m_snapModes;
+    struct ClipShape {
+        VekCrv::Polycurve curve;
+        uint16_t strokePosition = 0;
+        bool winding = false;
+    } m_clipShape;
+
+    bool m_wireframe = false;
+    bool m_inBareGroup = false;    ///< In a group without properties, where images are not smoothed.
+    bool m_inPatternTile = false;  ///< The shader of a pattern is being made.
+    bool m_limitEffectResolution = false;
+};

@@ -1,0 +1,105 @@
+// The wireframe form of the Skia port.
+#include "backend/skia/wireframe_glue.h"
+
+#include "backend/skia/create.h"
+#include "port/send.h"
+#include "vekgfx/core/payload/images.h"
+#include "vekgfx/port/effect_id.h"
+
+using namespace VekGfx;
+
+namespace {
+
+/// The pixel format of a raster port in 8-bit grey.
+constexpr int32_t kRipTypeGray = 2;
+
+constexpr int32_t kWireWidth = 762;
+
+CLR_COLORSPEC WireColor() {
+    return CLR_COLORSPEC::MakeRGB(0, 0, 0);
+}
+
+}  // namespace
+
+std::unique_ptr<IUDI> VekGfx::CreateSkiaBackEnd(UDI_SKIA_PARAM* params) {
+    if (!params)
+        return nullptr;
+    return params->wireframe ? std::make_unique<CSkiaWireframeGlue>(params) : std::make_unique<CSkiaGlue>(params);
+}
+
+CSkiaWireframeGlue::CSkiaWireframeGlue(UDI_SKIA_PARAM* params) : CSkiaGlue(params), m_wire(WireColor(), kWireWidth) {}
+
+int CSkiaWireframeGlue::CanDoEffect(uint32_t effect, void* argument) {
+    if (!m_active)
+        return CSkiaGlue::CanDoEffect(effect, argument);
+    switch (effect) {
+        // What is not shown needs no filter to prepare it.
+        case UDIEFFECT_LENS:
+        case UDIEFFECT_FILL:
+        case kEffectBitmapLens:
+        case kEffectMesh:
+        case kEffectSimpleMesh:
+        case kEffectUnconvertedMesh:
+        case kEffectLensFill:
+        case kEffectGroupLens:
+        case UDIEFFECT_ID36:
+        case UDIEFFECT_ID37:
+        case UDIEFFECT_ID50:
+        case UDIEFFECT_ID63: return 1;
+
+        // Text is to arrive as shapes.
+        case kEffectFilledText:
+        case kEffectOutlinedText:
+        case kEffectPatternedText:
+        case kEffectStyledText:
+        case kEffectTextLens: return 0;
+        default: return CSkiaGlue::CanDoEffect(effect, argument);
+    }
+}
+
+int64_t CSkiaWireframeGlue::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
+    if (m_active && id == UDIREQ_RIPPORTTYPE)
+        return kRipTypeGray;
+    if (m_active && (id == kReqIsAntiAliased || id == UDIREQ_GETDRAWMODE || id == UDIREQ_MUSTPREPROCESSLENS))
+        return 0;
+    return CSkiaGlue::Request(id, a, b);
+}
+
+UDI_RC CSkiaWireframeGlue::ObjectConductor(UDIMSG_TYPE id, void* payload) {
+    using G = CSkiaWireframeGlue;
+    switch (id) {
+        case UDIMSG_POLYCURVE: return Dispatch<UDIMSG_POLYCURVE>(payload, this, &G::OnWireframePolyCurve);
+        case UDIMSG_MESHOBJECT: return Dispatch<UDIMSG_MESHOBJECT>(payload, this, &G::OnWireframeMesh);
+        case UDIMSG_SETWIREFRAME: return Dispatch<UDIMSG_SETWIREFRAME>(payload, this, &G::OnSetWireframe);
+        default: return CSkiaGlue::ObjectConductor(id, payload);
+    }
+}
+
+UDI_RC CSkiaWireframeGlue::OnSetWireframe(int32_t active) {
+    m_active = active != 0;
+    return UDIRC_OK;
+}
+
+void CSkiaWireframeGlue::ImitateOutline(const DISPATTRIB* bundle) {
+    const TOV_OUTLINE* outline = SimpleOutlineOrNull(bundle);
+    const bool drawn = outline && !outline->IsType(kOutlineNone);
+    const bool dashed = drawn && outline->IsDotDashLine() && outline->dashes.count > 0;
+    m_wire.color = drawn ? outline->color : WireColor();
+    m_wire.type = dashed ? kOutlineDotDash : kOutlineSolid;
+    // The port draws it as a hairline all the same; the width only scales the dashes.
+    m_wire.width = dashed ? outline->width : kWireWidth;
+    m_wire.dashes = dashed ? outline->dashes : TOV_DOTDASHSPEC();
+    m_wire.dashUnit = dashed ? outline->dashUnit : 0;
+}
+
+UDI_RC CSkiaWireframeGlue::OnWireframePolyCurve(const UDI_POLYCURVE& shape) {
+    if (!m_active)
+        return OnPolyCurve(shape);
+    ImitateOutline(shape.attrib);
+    return OnPolyCurve(UDI_POLYCURVE(&m_wireBundle, shape.Path(), shape.bbox, shape.bbox2));
+}
+
+UDI_RC CSkiaWireframeGlue::OnWireframeMesh(const UDI_MESHOBJECTDATA& mesh) {
+    ImitateOutline(nullptr);
+    return OnPolyCurve(UDI_POLYCURVE(&m_wireBundle, mesh.Path(), nullptr));
+}
