@@ -165,9 +165,7 @@ TEST_F(GpuRenderer, TooManyCrossingsEndInAWhiteImage) {
 
 TEST_F(GpuRenderer, CallsOutOfOrderDoNoHarm) {
     const GpuShape square = Rectangle(0, 0, 2, 2);
-    const auto write = [&](int count) {
-        WritePoints(&square.path.GetPoints()->x, square.path.GetNodeTypes(), count);
-    };
+    const auto write = [&](int count) { WritePoints(&square.path.GetPoints()->x, square.path.GetNodeTypes(), count); };
     std::vector<uint8_t> bytes(4 * 4 * 4, 7);
     write(5);
     Render({});

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "curve_samples.h"
 #include "vekplatform/curve/bspline.h"
 #include "vekplatform/curve/repair.h"
