@@ -1,0 +1,159 @@
+// The overlay finds the outline of all closed contours by the non-zero rule. Of that outline only the rings that it
+// has pieced together are used: a contour that meets no other, or that it passes on whole, is taken from the input.
+#include <map>
+#include <unordered_set>
+
+#include "clip/bounded_path.h"
+#include "clip/contour/contour.h"
+#include "clip/exact.h"
+#include "clip/overlay/box_tree.h"
+#include "clip/overlay/overlay.h"
+#include "clip/segments.h"
+#include "vekgfx/clip/subpaths.h"
+#include "vekplatform/curve/bezier.h"
+
+namespace VekGfx::clip {
+namespace {
+
+using namespace vek;
+using VekCrv::Polycurve;
+
+constexpr double kSmallestArea = 1000000;
+
+/// Edges this near may be drawn together by the overlay's rounding.
+constexpr int kReach = 3;
+
+struct CLPContourInfo {
+    Polycurve path;
+    bool closed = false;
+    bool meetsOther = false;
+    bool merged = false;  ///< Has gone into the new outlines.
+};
+
+std::vector<CLPContourInfo> CLPCollectContours(PathView path, bool keepWinding) {
+    std::vector<CLPContourInfo> contours;
+    for (const Subpath& subpath : Subpaths(path)) {
+        CLPContourInfo contour{Polycurve(subpath), IsClosed(subpath.types.front())};
+        const double area = contour.closed ? contour.path.GetArea() : 0;
+        if (contour.closed && std::abs(area) < kSmallestArea)
+            continue;
+        if (area < 0 && !keepWinding)
+            CLPReverseWinding(contour.path.GetPoints(), contour.path.GetNodeTypes(), contour.path.GetNumPoints());
+        contours.push_back(std::move(contour));
+    }
+    return contours;
+}
+
+struct Edge {
+    tagPOINT from;
+    tagPOINT to;
+    CLPContourInfo* contour;
+
+    bool Separates(const Edge& other) const {
+        return (Orientation(from, to, other.from) < 0) != (Orientation(from, to, other.to) < 0);
+    }
+    bool Reaches(tagPOINT point) const {
+        using TamMath::ToVector;
+        return TamMath::DistanceToLine(ToVector(from), ToVector(to), ToVector(point)) <= kReach;
+    }
+    bool Meets(const Edge& other) const {
+        return (Separates(other) && other.Separates(*this)) || Reaches(other.from) || Reaches(other.to) ||
+               other.Reaches(from) || other.Reaches(to);
+    }
+};
+
+/// The closed contours as one operand. Those that meet another are marked.
+CLP6Path LoadAndMarkMeeting(std::span<CLPContourInfo> contours) {
+    CLP6Path rings;
+    std::vector<Edge> edges;
+    std::vector<BoxTree::Item> items;
+    std::vector<tagPOINT> scratch;
+    for (CLPContourInfo& contour : contours) {
+        if (!contour.closed)
+            continue;
+        CLP6Path loaded = LoadPath(contour.path).value();
+        std::erase_if(loaded.subpaths, IsLine);
+        for (CLP6Subpath& ring : loaded.subpaths) {
+            for (const CLP6Segment& segment : ring.segments) {
+                const std::span<const tagPOINT> line = Polyline(segment, scratch);
+                for (size_t i = 1; i < line.size(); ++i) {
+                    const tagRECT box = TamMath::Inflated(BoxOf(line[i - 1], line[i]), kReach, kReach);
+                    items.push_back({box, static_cast<uint32_t>(edges.size())});
+                    edges.push_back({line[i - 1], line[i], &contour});
+                }
+            }
+            rings.subpaths.push_back(std::move(ring));
+        }
+    }
+
+    const BoxTree tree(std::move(items));
+    tree.ForEachPair(tree, [&](uint32_t one, uint32_t other) {
+        CLPContourInfo& a = *edges[one].contour;
+        CLPContourInfo& b = *edges[other].contour;
+        if (&a != &b && !(a.meetsOther && b.meetsOther) && edges[one].Meets(edges[other]))
+            a.meetsOther = b.meetsOther = true;
+        return true;
+    });
+    return rings;
+}
+
+/// The points of a ring, whichever way round it runs and wherever it starts.
+std::vector<uint64_t> PointSet(PathView ring, bool withControlPoints) {
+    std::vector<uint64_t> keys;
+    for (size_t node = 0; node < ring.size(); ++node) {
+        if (withControlPoints || IsOnCurve(ring.types[node]))
+            keys.push_back(SortKey(ring.points[node]));
+    }
+    std::ranges::sort(keys);
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
+/// Appends the rings of the common outline that are new, and marks the contours that they replace.
+bool CLPTraceMergedOutline(std::span<CLPContourInfo> contours, const CLP6Path& rings, Polycurve& out) {
+    std::unordered_set<uint64_t> loneNodes;
+    std::map<std::vector<uint64_t>, CLPContourInfo*> byPoints;
+    for (CLPContourInfo& contour : contours) {
+        contour.merged = contour.meetsOther;
+        const std::vector<uint64_t> nodes = PointSet(contour.path, contour.meetsOther);
+        if (contour.meetsOther)
+            byPoints.emplace(nodes, &contour);
+        else if (contour.closed)
+            loneNodes.insert(nodes.begin(), nodes.end());
+    }
+
+    Polycurve outline;
+    ResolveOverlaps(rings, outline);
+    for (const Subpath& ring : Subpaths(outline)) {
+        if (std::ranges::any_of(PointSet(ring, false), [&](uint64_t node) { return loneNodes.contains(node); }))
+            continue;
+        if (const auto same = byPoints.find(PointSet(ring, true)); same != byPoints.end()) {
+            same->second->merged = false;
+            continue;
+        }
+        if (ring.size() >= kMaxTracedNodes)
+            return false;
+        out.PushBack(ring);
+        out.types().back() = AsClosingNode(out.types().back());
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CLPMergeContours(PathView path, bool keepWinding, ContourOutput& out) {
+    std::vector<CLPContourInfo> contours = CLPCollectContours(path, keepWinding);
+    const CLP6Path rings = LoadAndMarkMeeting(contours);
+    if (std::ranges::any_of(contours, &CLPContourInfo::meetsOther) && !CLPTraceMergedOutline(contours, rings, out.path))
+        return false;
+
+    for (const CLPContourInfo& contour : contours) {
+        if (contour.merged)
+            out.changed = true;
+        else
+            out.path.PushBack(contour.path);
+    }
+    return true;
+}
+
+}  // namespace VekGfx::clip

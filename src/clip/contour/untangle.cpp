@@ -1,0 +1,260 @@
+// A contour passes each of its own crossings twice. Changing over to the other pass at every crossing, instead of
+// going straight on, takes it apart into loops that touch there and cross nowhere.
+#include <numeric>
+#include <tuple>
+
+#include "clip/bounded_path.h"
+#include "clip/contour/contour.h"
+#include "clip/overlay/box_tree.h"
+#include "clip/points.h"
+#include "vekplatform/curve/bezier.h"
+
+namespace VekGfx::clip {
+namespace {
+
+using namespace vek;
+using TamMath::CubicBezier;
+using TamMath::CurveIntersections;
+using TamMath::ToVector;
+using VekCrv::Polycurve;
+
+constexpr double kShortestLoop = 10;
+
+struct Place {
+    size_t segment;
+    double t;
+
+    friend auto operator<=>(const Place&, const Place&) = default;
+};
+
+/// One pass through a crossing.
+struct CLPContourCrossing {
+    Place place;
+    size_t partner;
+    bool used = false;
+};
+
+void AppendCubic(const CubicBezier& curve, NODETYPE endType, Polycurve& out) {
+    const std::array<tagPOINT, 4> points = curve.Rounded();
+    out.PushBack(points[1], kNodeControl);
+    out.PushBack(points[2], kNodeControl);
+    out.PushBack(points[3], endType);
+}
+
+struct Unlooped {
+    Polycurve contour;
+    Polycurve loops;  ///< What was cut out of single cubics.
+    int loopCount = 0;
+};
+
+Unlooped CutOutCubicLoops(PathView contour) {
+    Unlooped result;
+    result.contour.PushBack(contour.points.front(), contour.types.front());
+    for (const Segment& segment : Segments(contour)) {
+        // A cubic that ends where it starts is a loop already.
+        const bool mayLoop = segment.isCubic() && segment.start() != segment.end();
+        const CubicBezier curve = mayLoop ? CubicBezier(segment.points) : CubicBezier();
+        const auto crossing = mayLoop ? curve.FindBezierSelfIntersection() : std::nullopt;
+        if (!crossing) {
+            for (size_t node = segment.first + 1; node <= segment.last; ++node)
+                result.contour.PushBack(contour.points[node], contour.types[node]);
+            continue;
+        }
+
+        CubicBezier before = curve.LeftOf(crossing->t);
+        CubicBezier loop = curve.Subsection(crossing->t, crossing->otherT);
+        const CubicBezier after = curve.RightOf(crossing->otherT);
+        before.p3 = loop.p0 = loop.p3 = after.p0;
+        AppendCubic(before, kCurveNode, result.contour);
+        AppendCubic(after, segment.endType, result.contour);
+        if (loop.Length() >= kShortestLoop) {
+            result.loops.PushBack(TamMath::ToPoint(loop.p0), kClosedStartNode);
+            AppendCubic(loop, kClosingCurveNode, result.loops);
+        }
+        ++result.loopCount;
+    }
+    return result;
+}
+
+CurveIntersections Intersections(const Segment& a, const Segment& b) {
+    if (a.isCubic() && b.isCubic())
+        return CubicBezier(a.points).FindBezierIntersections(CubicBezier(b.points));
+    if (a.isCubic())
+        return CubicBezier(a.points).FindBezierLineIntersection(ToVector(b.start()), ToVector(b.end()));
+
+    CurveIntersections found;
+    if (b.isCubic()) {
+        for (const auto& [onB, onA] : Intersections(b, a))
+            found.push_back({onA, onB});
+    } else if (double onA = 0, onB = 0; CLPIntersectLines(a.start(), a.end(), b.start(), b.end(), &onA, &onB)) {
+        found.push_back({onA, onB});
+    }
+    return found;
+}
+
+/// The places of the crossings, two for each. Nothing when there are more than can be traced.
+std::optional<std::vector<Place>> CLPFindContourCrossings(std::span<const Segment> segments) {
+    std::vector<BoxTree::Item> items;
+    for (const Segment& segment : segments)
+        items.push_back(
+            {TamMath::GetPointsBBox({segment.points, segment.size()}), static_cast<uint32_t>(items.size())});
+    const BoxTree tree(std::move(items));
+
+    // A vertex belongs to the segment that ends there, so neighbours do not cross and a touch is found once.
+    const auto isOnSegment = [](double t) { return t > 0 && t <= 1; };
+    std::vector<Place> places;
+    const bool complete = tree.ForEachPair(tree, [&](uint32_t one, uint32_t other) {
+        const auto [first, second] = std::minmax(one, other);
+        for (const auto& [onFirst, onSecond] : Intersections(segments[first], segments[second])) {
+            if (isOnSegment(onFirst) && isOnSegment(onSecond))
+                places.insert(places.end(), {{first, onFirst}, {second, onSecond}});
+        }
+        return places.size() < kMaxTracedNodes;
+    });
+    return complete ? std::optional(std::move(places)) : std::nullopt;
+}
+
+/// The passes in their order along the contour.
+std::vector<CLPContourCrossing> CLPBuildContourEvents(const std::vector<Place>& pairs) {
+    std::vector<size_t> order(pairs.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::ranges::sort(order, {}, [&](size_t i) { return std::tuple(pairs[i], pairs[i ^ 1], i); });
+
+    std::vector<size_t> rank(pairs.size());
+    for (size_t position = 0; position < order.size(); ++position)
+        rank[order[position]] = position;
+    std::vector<CLPContourCrossing> events;
+    for (const size_t i : order)
+        events.push_back({pairs[i], rank[i ^ 1]});
+    return events;
+}
+
+class LoopTracer {
+public:
+    LoopTracer(std::span<const Segment> segments, std::vector<CLPContourCrossing> events, bool closed)
+        : m_segments(segments), m_events(std::move(events)), m_closed(closed) {}
+
+    /// The loops in the order of their first crossings. Of an open contour, the run between its ends comes first.
+    std::vector<Polycurve> CLPTraceContourLoops() {
+        m_events.back().used = !m_closed;
+        std::vector<Polycurve> loops;
+        for (size_t first = 0; first < m_events.size(); ++first) {
+            if (!m_events[first].used)
+                loops.push_back(Trace(first));
+        }
+        return loops;
+    }
+
+private:
+    Polycurve Trace(size_t first) {
+        Polycurve loop;
+        loop.PushBack(PointAt(m_events[first].place), m_closed ? kClosedStartNode : kOpenStartNode);
+        for (size_t at = first; !std::exchange(m_events[at].used, true);) {
+            const size_t next = (at + 1) % m_events.size();
+            AppendStretch(m_events[at].place, m_events[next].place, next == 0, loop);
+            at = m_events[next].partner;
+        }
+        if (m_closed || first > 0)
+            loop.points().back() = loop.points().front();
+        if (m_closed)
+            loop.types().back() = AsClosingNode(loop.types().back());
+        return loop;
+    }
+
+    tagPOINT PointAt(Place place) const {
+        const Segment& segment = m_segments[place.segment];
+        return segment.isCubic() ? TamMath::ToPoint(CubicBezier(segment.points).At(place.t))
+                                 : CLPInterpolatePoint(place.t, segment.points, segment.points + 1);
+    }
+
+    void AppendStretch(Place from, Place to, bool wraps, Polycurve& loop) const {
+        for (size_t left = to.segment + (wraps ? m_segments.size() : 0) - from.segment; left > 0; --left) {
+            AppendPart(from, 1, NodeContinuity(m_segments[from.segment].endType), loop);
+            from = {(from.segment + 1) % m_segments.size(), 0};
+        }
+        AppendPart(from, to.t, 0, loop);
+    }
+
+    void AppendPart(Place from, double to, NODETYPE continuity, Polycurve& loop) const {
+        const Segment& segment = m_segments[from.segment];
+        if (from.t == to)
+            return;
+        if (segment.isCubic())
+            AppendCubic(CubicBezier(segment.points).Subsection(from.t, to), kCurveNode | continuity, loop);
+        else
+            loop.PushBack(PointAt({from.segment, to}), kLineNode | continuity);
+    }
+
+    std::span<const Segment> m_segments;
+    std::vector<CLPContourCrossing> m_events;
+    bool m_closed;
+};
+
+Polycurve WithoutTwists(const Polycurve& loops, bool positive) {
+    Polycurve kept;
+    for (const Subpath& loop : Subpaths(loops)) {
+        // Loops touch each other, so one probe alone may lie on a boundary.
+        const auto start = static_cast<int>(loop.first);
+        const bool hole = UTLIsSubpathHole_Ex(loops, start, 1) &&
+                          UTLIsSubpathHole_Ex(loops, start, static_cast<int>(loop.size() / 2));
+        const bool withContour = (VekCrv::GetPolygonArea(loop.points) > 0) == positive;
+        const bool isOpenRun = loop.points.front() != loop.points.back();
+        if (withContour != hole || isOpenRun)
+            kept.PushBack(loop);
+    }
+    return kept;
+}
+
+/// Nothing for too many crossings; no loops when the contour does not cross itself.
+std::optional<std::vector<Polycurve>> SplitAtCrossings(Polycurve contour) {
+    const bool closed = IsClosed(contour.types().front());
+    if (closed && contour.points().front() != contour.points().back())
+        contour.PushBack(contour.points().front(), kClosingLineNode);
+    std::vector<Segment> segments;
+    for (const Segment& segment : Segments(contour))
+        segments.push_back(segment);
+
+    std::optional<std::vector<Place>> places = CLPFindContourCrossings(segments);
+    if (!places)
+        return std::nullopt;
+    if (places->empty())
+        return std::vector<Polycurve>();
+
+    std::vector<CLPContourCrossing> events = CLPBuildContourEvents(*places);
+    if (!closed) {
+        // The two ends count as one more crossing, which makes the run between them a loop like the others.
+        for (CLPContourCrossing& event : events)
+            ++event.partner;
+        events.insert(events.begin(), {{0, 0}, events.size() + 1});
+        events.push_back({{segments.size() - 1, 1}, 0});
+    }
+    return LoopTracer(segments, std::move(events), closed).CLPTraceContourLoops();
+}
+
+}  // namespace
+
+int CLPUntangleContour(PathView contour, bool dropTwists, bool positive, ContourOutput& out) {
+    const Unlooped unlooped = CutOutCubicLoops(contour);
+    const std::optional<std::vector<Polycurve>> loops = SplitAtCrossings(unlooped.contour);
+    if (!loops)
+        return -1;
+
+    if (loops->empty()) {
+        out.path.PushBack(unlooped.contour);
+    } else {
+        Polycurve traced;
+        for (const Polycurve& loop : *loops) {
+            if (loop.GetLength() >= kShortestLoop)
+                traced.PushBack(loop);
+        }
+        if (traced.size() >= kMaxTracedNodes)
+            return -1;
+        out.path.PushBack(dropTwists ? WithoutTwists(traced, positive) : traced);
+    }
+    if (!dropTwists)
+        out.path.PushBack(unlooped.loops);
+    out.changed |= unlooped.loopCount > 0 || !loops->empty();
+    return unlooped.loopCount;
+}
+
+}  // namespace VekGfx::clip

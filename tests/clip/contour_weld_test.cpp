@@ -1,0 +1,217 @@
+#include "vekgfx/clip/contour_weld.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/path_oracle.h"
+#include "vekgfx/clip/accumulated_area.h"
+#include "vekgfx/clip/break_up.h"
+#include "vekplatform/curve/subpaths.h"
+
+namespace {
+
+using namespace support;
+using VekCrv::Polycurve;
+
+struct Options {
+    bool dropTwists = false;
+    bool keepWinding = false;
+    const double* areas = nullptr;
+};
+
+struct Weld {
+    explicit Weld(const Polycurve& input, Options options = {}) {
+        std::vector<tagPOINT> points;
+        std::vector<NODETYPE> types;
+        answer = CLPContourWeld(input.GetPoints(), input.GetNodeTypes(), input.GetNumPoints(), &points, &types,
+                                options.dropTwists, options.keepWinding, options.areas, &changed);
+        path = Polycurve(points.data(), types.data(), points.size());
+    }
+
+    int subpaths() const { return CRV_NumSubpaths(path.types()); }
+
+    Polycurve path;
+    int answer = 0;
+    uint32_t changed = 9;
+};
+
+/// The right lobe is the larger and runs clockwise.
+Polycurve FigureEight() {
+    return PolygonPath({{-10000, -10000}, {20000, 20000}, {20000, -20000}, {-10000, 10000}});
+}
+
+TEST(ContourWeld, OverlappingContoursGiveTheirUnion) {
+    const Weld squares(JoinedPaths({BoxPath(0, 0, 4000, 4000), BoxPath(6000, 2000, 2000, 6000)}));
+    EXPECT_EQ(squares.subpaths(), 1);
+    EXPECT_EQ(squares.changed, 1u);
+    EXPECT_EQ(CoveredArea(squares.path), 28e6);
+
+    for (int seed = 0; seed < 12; ++seed) {
+        std::mt19937 random(seed);
+        Polycurve ring;
+        for (int i = 0; i < 9; ++i) {
+            const tagPOINT centre{static_cast<int>(150000 * std::cos(i * 0.7)),
+                                  static_cast<int>(150000 * std::sin(i * 0.7))};
+            ring.PushBack(BlobPath(random, centre, 100000, 7, seed % 2));
+        }
+        const Weld weld(ring);
+        ASSERT_TRUE(HasOnlyClosedRings(weld.path)) << seed;
+        const auto expected = OracleOp(ToPolygons(ring), {}, ClipperLib::ctUnion, ClipperLib::pftNonZero);
+        EXPECT_LT(AreaBetween(ToPolygons(weld.path), expected), 0.001 * OracleArea(expected)) << seed;
+    }
+}
+
+TEST(ContourWeld, ContoursThatCrossNothingStay) {
+    const Polycurve outer = BoxPath(0, 0, 9000, 9000);
+    const Polycurve hole = BoxPath(4000, 2000, 2000, 4000);
+    const Polycurve line = PolylinePath({{-500, 500}, {20000, 900}});
+    for (const Polycurve& path : {CirclePath({0, 0}, 50), JoinedPaths({outer, hole, line}),
+                                  JoinedPaths({outer, BoxPath(9000, 9000, 12000, 12000)})}) {
+        const Weld weld(path, {.keepWinding = true});
+        EXPECT_EQ(weld.path, path);
+        EXPECT_EQ(weld.changed, 0u);
+    }
+    EXPECT_EQ(Weld(JoinedPaths({outer, hole})).path.GetArea(), 85e6) << "The hole is turned round.";
+    EXPECT_EQ(Weld(JoinedPaths({outer, BoxPath(20000, 0, 20999, 1000)})).path, outer) << "The speck is dropped.";
+
+    const Weld twoHoles(JoinedPaths({outer, hole, BoxPath(5000, 3000, 3000, 5000)}), {.keepWinding = true});
+    EXPECT_EQ(CoveredArea(twoHoles.path), 81e6 - 6e6) << "The holes count against an outline that meets neither.";
+}
+
+TEST(ContourWeld, AFigureEightFallsIntoLobes) {
+    const Weld both(FigureEight());
+    EXPECT_EQ(both.subpaths(), 2);
+    EXPECT_TRUE(HasOnlyClosedRings(both.path));
+    EXPECT_EQ(CoveredArea(both.path), 5e8);
+    EXPECT_EQ(Weld(FigureEight(), {.dropTwists = true}).path.GetArea(), -4e8);
+
+    const double positive = 1;
+    EXPECT_EQ(Weld(FigureEight(), {.dropTwists = true, .areas = &positive}).path.GetArea(), 1e8);
+}
+
+TEST(ContourWeld, ALoopedCubicIsSplit) {
+    Polycurve looped;
+    looped.MoveTo({0, 0});
+    looped.CubicTo({60000, 40000}, {-20000, 40000}, {40000, 0});
+    const Weld weld(looped);
+    EXPECT_EQ(std::vector(weld.path.types().begin(), weld.path.types().end()),
+              (std::vector<NODETYPE>{0x04, 0xC0, 0xC0, 0x84, 0xC0, 0xC0, 0x84, 0x0C, 0xC0, 0xC0, 0x88}));
+    EXPECT_NEAR(weld.path.GetLength(), looped.GetLength(), 5);
+    EXPECT_EQ(Weld(looped, {.dropTwists = true}).path.size(), 7u);
+
+    // The second subpath takes the second area, however many loops the first one has.
+    const double areas[] = {1, 1};
+    const Weld pair(JoinedPaths({looped, FigureEight()}), {.dropTwists = true, .areas = areas});
+    EXPECT_EQ(Polycurve(pair.path.view().slice(7, pair.path.size() - 7)).GetArea(), 1e8);
+
+    Polycurve teardrop;
+    teardrop.MoveTo({0, 0});
+    teardrop.CubicTo({30000, 10000}, {10000, 30000}, {0, 0});
+    teardrop.CloseOpenSubpaths();
+    EXPECT_EQ(Weld(teardrop, {.dropTwists = true}).path, teardrop);
+}
+
+TEST(ContourWeld, AnOpenContourKeepsTheRunBetweenItsEnds) {
+    const Polycurve curl = PolylinePath({{0, 0}, {4000, 0}, {4000, 2000}, {2000, 2000}, {2000, -3000}});
+    const Polycurve run = PolylinePath({{0, 0}, {2000, 0}, {2000, -3000}});
+    const Weld weld(curl);
+    EXPECT_EQ(weld.subpaths(), 2);
+    EXPECT_EQ(Polycurve(weld.path.view().slice(0, 3)), run);
+    EXPECT_EQ(weld.path.GetLength(), curl.GetLength());
+    EXPECT_EQ(Polycurve(Weld(curl, {.dropTwists = true}).path.view().slice(0, 3)), run);
+}
+
+/// Arrays of a fixed size, as the older entry points fill them.
+struct FixedResult {
+    Polycurve path() const { return {points.data(), types.data(), count}; }
+
+    std::vector<tagPOINT> points = std::vector<tagPOINT>(kWeldCapacity);
+    std::vector<NODETYPE> types = std::vector<NODETYPE>(kWeldCapacity);
+    int count = -1;
+};
+
+TEST(ContourWeld, AResultThatDoesNotFitIsNotWritten) {
+    const Polycurve eight = FigureEight();
+    FixedResult out;
+    const auto weld = [&](int capacity) {
+        return CLPOldWeld(eight.GetPoints(), eight.GetNodeTypes(), eight.GetNumPoints(), out.points.data(),
+                          out.types.data(), &out.count, 0, 0, nullptr, capacity);
+    };
+    EXPECT_EQ(weld(7), 0);
+    EXPECT_EQ(out.count, -1);
+    EXPECT_EQ(weld(8), 1);
+    EXPECT_EQ(out.path(), Weld(eight).path);
+}
+
+class AccumulatedArea : public testing::Test {
+protected:
+    void SetUp() override { CLPCreateGlobalPath(); }
+    void TearDown() override { CLPReleaseGlobalPath(); }
+
+    int Add(const Polycurve& path, bool closedResult = true, int capacity = kWeldCapacity) {
+        return CLPWeldIntoGlobalPath(path.GetPoints(), path.GetNodeTypes(), path.GetNumPoints(), m_out.points.data(),
+                                     m_out.types.data(), &m_out.count, closedResult, closedResult, capacity);
+    }
+
+    FixedResult m_out;
+};
+
+TEST_F(AccumulatedArea, EachResultIsWhatTheEarlierObjectsLeave) {
+    // Overlapping, disjoint, overlapping only one of two, enclosing, hidden, and crossing while enclosing.
+    const Polycurve boxes[] = {BoxPath(0, 0, 100, 100),     BoxPath(50, 51, 150, 151),   BoxPath(300, 2, 400, 102),
+                               BoxPath(350, 53, 450, 153),  BoxPath(-20, -21, 170, 171), BoxPath(10, 11, 30, 31),
+                               BoxPath(160, -40, 500, 200), BoxPath(-50, 60, 600, 70)};
+    ClipperLib::Paths covered;
+    for (const Polycurve& box : boxes) {
+        ASSERT_EQ(Add(box), 1);
+        EXPECT_EQ(AreaBetween(ToPolygons(m_out.path()), OracleOp(ToPolygons(box), covered, ClipperLib::ctDifference)),
+                  0);
+        covered = OracleOp(ToPolygons(box), covered, ClipperLib::ctUnion);
+    }
+}
+
+TEST_F(AccumulatedArea, CirclesLeaveACrescentAndAnArc) {
+    constexpr double kRadius = 100000;
+    constexpr double kPi = 3.141592653589793;
+    ASSERT_EQ(Add(CirclePath({0, 0}, kRadius)), 1);
+    const Polycurve second = CirclePath({100000, 0}, kRadius);
+
+    ASSERT_EQ(Add(second, false), 1);
+    EXPECT_FALSE(m_out.path().ContainsClosedSubpaths());
+    EXPECT_NEAR(m_out.path().GetLength(), 4 * kPi / 3 * kRadius, 0.002 * kRadius);
+
+    EXPECT_EQ(Add(second, true, 5), 0);
+    EXPECT_EQ(CLPGetGlobalPathCount(), 13) << "Neither call may have grown the area.";
+
+    ASSERT_EQ(Add(second), 1);
+    EXPECT_NEAR(CoveredArea(m_out.path()) / (kRadius * kRadius), kPi / 3 + std::sqrt(3.0) / 2, 0.005);
+}
+
+TEST_F(AccumulatedArea, HostileNodesEndInAnAnswer) {
+    const auto accept = [](tagPOINT*, NODETYPE*, int, void*, void*) { return 1; };
+    for (int seed = 0; seed < 400; ++seed) {
+        std::mt19937 random(seed);
+        const int32_t step = seed % 2 ? 3000 : 0x1FFFFFFF / 2;
+        Polycurve path;
+        for (int i = 0; i < 14; ++i) {
+            const tagPOINT point{(static_cast<int>(random() % 5) - 2) * step,
+                                 (static_cast<int>(random() % 5) - 2) * step};
+            path.PushBack(point, static_cast<NODETYPE>(random() | (random() % 4 ? vek::kNodeLineEnd : 0)));
+        }
+        if (seed % 4 != 0)
+            VekCrv::FixNodeTypes(path.types());
+
+        const Weld weld(path, {.dropTwists = seed % 3 == 0});
+        EXPECT_TRUE(weld.path.empty() || (weld.answer == 1 && VekCrv::IsValidCurve(weld.path.types()))) << seed;
+        if (Add(path) == 1) {
+            EXPECT_TRUE(m_out.count == 0 || VekCrv::IsValidCurve(m_out.path().types())) << seed;
+        }
+        CLPBreakUpFill(path.GetPoints(), path.GetNodeTypes(), 14, seed % 12, accept, nullptr, nullptr);
+        CLPBreakUpOutline(path.GetPoints(), path.GetNodeTypes(), 14, seed % 9, nullptr, accept, nullptr, nullptr);
+        if (seed % 5 == 0)
+            CLPCreateGlobalPath();
+    }
+}
+
+}  // namespace
