@@ -17,5 +17,6 @@ add_library(Skia::Skia SHARED IMPORTED GLOBAL)
 set_target_properties(Skia::Skia PROPERTIES
     IMPORTED_LOCATION ${skia_library}
     INTERFACE_INCLUDE_DIRECTORIES ${skia_dir}
-    # The layout of Skia's classes depends on this, whatever our own build type is.
-    INTERFACE_COMPILE_DEFINITIONS SK_RELEASE)
+    # The layout of Skia's classes must be that of the library, whatever our own build type is. The second name is
+    # the guard of the header that would give its arrays one more member under the address sanitizer.
+    INTERFACE_COMPILE_DEFINITIONS "SK_RELEASE;SkASAN_DEFINED")
