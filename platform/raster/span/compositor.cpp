@@ -35,6 +35,21 @@ uint8_t* ExpandIndices(const __RPALETTE& palette, const uint8_t* indices, int32_
     return colors;
 }
 
+// Shapes are drawn upwards in short spans. The processor does not foresee that, and would wait for every row.
+void PrefetchAbove(const _RIMAGE& image, int32_t x, int32_t y, int32_t count) {
+    constexpr int32_t kRowsAhead = 3;
+    constexpr int32_t kCacheLine = 64;
+    constexpr int32_t kMostBytes = 8 * kCacheLine;
+    if (y + kRowsAhead >= image.height)
+        return;
+    const int32_t pixelBytes = image.bits / 8;
+    const uint8_t* bytes = image.Row(y + kRowsAhead) + x * pixelBytes;
+    const int32_t size = std::min(count * pixelBytes, kMostBytes);
+    for (int32_t offset = 0; offset < size; offset += kCacheLine)
+        __builtin_prefetch(bytes + offset, 1);
+    __builtin_prefetch(bytes + size - 1, 1);
+}
+
 }  // namespace
 
 Compositor::Compositor(_RIMAGE& image, const CompositeOptions& options)
@@ -74,6 +89,7 @@ void Compositor::FillSpan(int32_t x, int32_t y, int32_t count, const Pixel& colo
 
     const int channels = sourceFormat().channels();
     if (m_merger.isCopy() && !m_channel && m_format.isContinuous() && !m_format.isPacked()) {
+        PrefetchAbove(m_image, span.x, span.y, span.count);
         MixColor(color, Weigh(span).mix, m_image.Row(y) + span.x * channels, span.count, channels);
         return;
     }

@@ -77,7 +77,7 @@ public:
     /// Limits drawing to one side of `shape`, whose arrays are borrowed until the next call. An empty one removes it.
     void SetClipShape(RIPClipShapeMode mode, vek::PathView shape, bool winding);
 
-    /// A pixel through which a line of the hatch runs; (0, 0) at first.
+    /// A pixel in which two lines of the hatch cross; (0, 0) at first.
     void SetHatchBrushRefPt(tagPOINT pixel) { m_hatchOrigin = pixel; }
 
     // Fills close every subpath. The corners of a rectangle may come in any order.
@@ -85,29 +85,30 @@ public:
     bool Polygon(std::span<const tagPOINT> points);
     bool RectFill(const tagRECT& rect);
 
-    /// Fills with diagonal lines, one pixel wide and eight apart. What lies between them stays.
+    /// Fills with crossing diagonals, one pixel wide and eight apart along a row. What lies between them stays.
     bool HatchPolyFill(vek::PathView path);
     bool HatchRectFill(const tagRECT& rect);
 
-    /// Lines one pixel wide, both ends included.
-    bool PolyDraw(vek::PathView path);
+    /// Lines one pixel wide. A cap lengthens that end of each open subpath by half a pixel.
+    bool PolyDraw(vek::PathView path, bool startCap = false, bool endCap = false);
+    /// The same through points, with both caps.
     bool PolyLine(std::span<const tagPOINT> points);
 
 private:
-    enum class Style { Fill, Hatch, Hairline };
+    enum class Texture { Solid, Hatched };
 
-    bool Draw(vek::PathView path, Style style);
-    bool DrawPoints(std::span<const tagPOINT> points, Style style);
-    vek::raster::Figure MakeFigure(vek::PathView path, Style style) const;
+    bool Fill(vek::PathView path, Texture texture);
+    bool Draw(const vek::raster::Figure& figure, Texture texture, uint8_t opacity);
 
     _RIMAGE& m_image;
-    _RS m_state;  // its fill mode holds the colour and the fill rule
-    std::shared_ptr<vek::raster::Brush> m_brush;
+    _RS m_state;  // its fill mode holds the fill rule
+    CLR_COLORSPEC m_color;
+    std::shared_ptr<vek::raster::Brush> m_brush;  // null for m_color
     bool m_antiAlias;
     RIPAAMode m_aaMode = kAAModeNormal;
     std::optional<double> m_alignment;
     bool m_centersLines = true;
-    double m_lineOpacity = 1.0;
+    uint8_t m_lineOpacity = UINT8_MAX;
     vek::PathView m_clipShape;
     bool m_keepsOutside = false;
     bool m_clipWinding = false;
