@@ -7,6 +7,7 @@
 #include "raster/image/image.h"
 #include "raster/span/compositor.h"
 #include "raster/span/converter.h"
+#include "raster/span/lanes.h"
 #include "raster/support.h"
 #include "vekplatform/raster/transform.h"
 
@@ -20,8 +21,6 @@ namespace {
 constexpr int32_t kStripWidth = 256;
 
 constexpr int kFractionBits = 32;
-constexpr int kWeightBits = 8;
-constexpr unsigned kWholeWeight = 1 << kWeightBits;
 
 int64_t ToFixed(double value) {
     // Far outside any source, and still far from overflow after a strip of steps.
@@ -63,23 +62,6 @@ struct Neighbours {
         weight = fromMiddle >> (kFractionBits - kWeightBits) & (kWholeWeight - 1);
     }
 };
-
-// Up to four channels, 16 bits apart so that one multiplication weights them all. The order is 0, 2, 1, 3.
-using Lanes = uint64_t;
-constexpr Lanes kLaneBytes = 0x00FF00FF00FF00FF;
-
-Lanes ToLanes(uint32_t pixel) {
-    return (pixel | Lanes{pixel} << 24) & kLaneBytes;
-}
-
-uint32_t FromLanes(Lanes lanes) {
-    return static_cast<uint32_t>(lanes | lanes >> 24);
-}
-
-Lanes Interpolate(Lanes first, Lanes second, unsigned weight) {
-    constexpr Lanes kHalves = 0x0080008000800080;
-    return (first * (kWholeWeight - weight) + second * weight + kHalves) >> kWeightBits & kLaneBytes;
-}
 
 template <int kChannels>
 uint32_t LoadPixel(const uint8_t* row, int32_t x) {
@@ -168,16 +150,6 @@ private:
                 FromLanes(Interpolate(alongRow(y.first, lowerWeight), alongRow(y.second, upperWeight), rowWeight));
             std::memcpy(pixels + i * kChannels, &pixel, sizeof pixel);
         }
-    }
-
-    // Interpolates two alphas, and shifts `weight` towards the one that shows more.
-    static unsigned Reweigh(unsigned first, unsigned second, unsigned& weight) {
-        if (first == second)
-            return first;
-        const unsigned sum = first * (kWholeWeight - weight) + second * weight;
-        if (sum != 0)
-            weight = (second * weight * kWholeWeight + sum / 2) / sum;
-        return (sum + kWholeWeight / 2) >> kWeightBits;
     }
 
     PixelFormat m_format;
