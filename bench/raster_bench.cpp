@@ -25,7 +25,7 @@ using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
 // Cairo draws on the same rows in the same order, so that both sides can share one matrix.
 Surface SurfaceOver(const vek::RasterPtr& image, cairo_format_t format) {
     return {cairo_image_surface_create_for_data(RIPGetImageDataPtr(image.get()), format, RIPGetWidth(image.get()),
- RIPGetHeight(image.get()), RIPGetBytesPerLine(image.get())),
+                                                RIPGetHeight(image.get()), RIPGetBytesPerLine(image.get())),
             cairo_surface_destroy};
 }
 

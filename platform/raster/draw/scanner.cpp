@@ -40,7 +40,8 @@ thread_local std::vector<uint32_t> t_spareBand;
 // the band by is replaced with a line on the same side of it, and one that reaches too far is halved.
 class BandPath {
 public:
-    BandPath(const tagRECT& band, bool keepsCurves) : m_band(band), m_corner(TamMath::ToVector({band.left, band.bottom})), m_keepsCurves(keepsCurves) {}
+    BandPath(const tagRECT& band, bool keepsCurves)
+        : m_band(band), m_corner(TamMath::ToVector({band.left, band.bottom})), m_keepsCurves(keepsCurves) {}
 
     SkPath Build(const Figure& figure) {
         const bool winding = figure.kind == Figure::Kind::WindingFill;
@@ -72,7 +73,8 @@ private:
             return true;
         if (piece.isStraight)
             return false;
-        return m_keepsCurves ? std::max(hull.Width(), hull.Height()) > kLongestCurve : piece.curve.Flatness() > kFlatness;
+        return m_keepsCurves ? std::max(hull.Width(), hull.Height()) > kLongestCurve
+                             : piece.curve.Flatness() > kFlatness;
     }
 
     void Add(const Figure::Piece& piece, int depth) {

@@ -166,14 +166,10 @@ private:
 
     static Locate Locator(Type type) {
         switch (type) {
-        case Type::Linear:
-            return &FountainBrush::LocateIn<Type::Linear>;
-        case Type::Radial:
-            return &FountainBrush::LocateIn<Type::Radial>;
-        case Type::Conical:
-            return &FountainBrush::LocateIn<Type::Conical>;
-        default:
-            return &FountainBrush::LocateIn<Type::Rectangular>;
+            case Type::Linear: return &FountainBrush::LocateIn<Type::Linear>;
+            case Type::Radial: return &FountainBrush::LocateIn<Type::Radial>;
+            case Type::Conical: return &FountainBrush::LocateIn<Type::Conical>;
+            default: return &FountainBrush::LocateIn<Type::Rectangular>;
         }
     }
 

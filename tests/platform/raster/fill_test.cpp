@@ -130,7 +130,8 @@ Rgba TileColor(const Picture& tile, uint32_t flags, double shift, Vector2d point
         const int index = static_cast<int>((place - std::floor(place)) * size);
         return mirrors && std::fmod(std::floor(place), 2) != 0 ? size - 1 - index : index;
     };
-    return tile.At(within(x, flags & kBitmapFillMirrorX, tile.width), within(y, flags & kBitmapFillMirrorY, tile.height));
+    return tile.At(within(x, flags & kBitmapFillMirrorX, tile.width),
+                   within(y, flags & kBitmapFillMirrorY, tile.height));
 }
 
 Picture Chunk(const RIPBitmapFill* fill, const tagRECT& rect, R_IMG_ENUM type = kRasterBGR) {

@@ -62,8 +62,8 @@ struct Path {
 
 TEST(Rasterizer, FillsHaveTheirAreaByBothRulesInEveryType) {
     const Path rings{BuildCircle({3050, 3020}, 2800), BuildCircle({3300, 2900}, 1500)};
-    for (const R_IMG_ENUM type : {kRasterBGR, kRasterCMYK, kRasterGray, kRasterLab, kRasterRGBA, kRasterInk,
-                                  kRasterBGRA, kRasterCoverage}) {
+    for (const R_IMG_ENUM type :
+         {kRasterBGR, kRasterCMYK, kRasterGray, kRasterLab, kRasterRGBA, kRasterInk, kRasterBGRA, kRasterCoverage}) {
         for (const bool winding : {false, true}) {
             const RasterPtr image = BlankRaster(type, 61, 62);
             ASSERT_TRUE(CRasterizerContext::IsSupportedImageType(image.get()));
@@ -139,9 +139,8 @@ TEST(Rasterizer, EdgesStayExactAtAnyMagnification) {
 TEST(Rasterizer, ClipShapeKeepsOneSide) {
     const auto disc = BuildCircle({2000, 2000}, 1500);
     constexpr double kHalfDisc = kPi * 15 * 15 / 2;
-    for (const auto& [mode, area] : {std::pair{kClipShapeInside, kHalfDisc},
-                                     {kClipShapeOutside, 800 - kHalfDisc},
-                                     {kClipShapeOff, 800.0}}) {
+    for (const auto& [mode, area] :
+         {std::pair{kClipShapeInside, kHalfDisc}, {kClipShapeOutside, 800 - kHalfDisc}, {kClipShapeOff, 800.0}}) {
         Sheet sheet(40, 40);
         sheet.rasterizer.SetClipShape(mode, disc, false);
         sheet.rasterizer.RectFill({2000, 4000, 4000, 0});
@@ -160,7 +159,10 @@ TEST(Rasterizer, SettingsDecideWhatBecomesOfEdgePixels) {
         {[](CRasterizerContext& r) { r.SetAntiAliasing(false); }, "..... .#### .####"},
         {[](CRasterizerContext& r) { r.SetAAMode(kAAModeHardEdged); }, "..... .#### .###."},
         {[](CRasterizerContext& r) { r.SetAlignToPixel(true, 0); }, "..... .#### .####"},
-        {[](CRasterizerContext& r) { r.SetMappingMode({70, 40}, {10, -10}, {2, 2}, {1, 1}); }, "..... ..### ..###"},
+        {[](CRasterizerContext& r) {
+             r.SetMappingMode({70, 40}, {10, -10}, {2, 2}, {1, 1});
+         },
+         "..... ..### ..###"},
     };
     for (const auto& [setup, expected] : cases) {
         Sheet sheet(5, 3);
