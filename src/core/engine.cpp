@@ -3,6 +3,7 @@
 
 #include "core/engine.h"
 #include "core/life_cycle.h"
+#include "vekplatform/font/font_manager.h"
 #include "vekplatform/host/interprocess.h"
 #include "vekplatform/raster/library.h"
 
@@ -11,8 +12,9 @@ namespace {
 
 EngineServices PlatformServices() {
     const Service raster{RIPInitialize, RIPShutdown};
+    const Service fontManager{CFMInitFontManager, CFMShutdownFontManager};
     const Service interprocess{CPSInitialize, CPSShutdown};
-    return {.ports = {}, .graphics = {raster}, .fonts = {interprocess}};
+    return {.ports = {}, .graphics = {raster}, .fonts = {fontManager, interprocess}};
 }
 
 LifeCycle& Engine() {
