@@ -2,6 +2,7 @@
 #include "vekgfx/port/factory.h"
 
 #include "backend/skia/create.h"
+#include "filter/color/color_correction_filter.h"
 #include "port/app_port.h"
 #include "port/callback_port.h"
 #include "port/filter_factory.h"
@@ -32,6 +33,7 @@ std::unique_ptr<IUDI> CreateBackEnd(uint32_t type, void* params) {
 
 std::unique_ptr<IUDI> VekGfx::CreateFilter(const FilterOrder& order) {
     switch (order.type) {
+        case UDIPORT_COLORCORRECTION: return std::make_unique<CColorCorrectionFilter>();
         default: return nullptr;
     }
 }
