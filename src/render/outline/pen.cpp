@@ -63,3 +63,17 @@ int32_t TOVGetPenWidth(const TOV_OUTLINE& outline, bool larger) {
     const int32_t acrossY = vek::Round(TOVPointLineDistance({}, yAxis, xAxis));
     return larger ? std::max(acrossX, acrossY) : std::min(acrossX, acrossY);
 }
+
+int32_t COUTL_GetPenWidthFromOutline(const TOV_OUTLINE* outline) {
+    if (!outline || outline->IsNone())
+        return 0;
+    const int64_t stretch = std::max(outline->stretch, TOV_OUTLINE::kRoundNib);
+    const int32_t width = vek::Saturate(stretch * outline->width / TOV_OUTLINE::kRoundNib);
+    if (!outline->ScalesWithObject())
+        return width;
+
+    const tagPOINT from = outline->penMatrix.TransformPoint(tagPOINT{0, 0});
+    const tagPOINT to = outline->penMatrix.TransformPoint(tagPOINT{width, width});
+    const TamMath::Vector2d diagonal = TamMath::ToVector(to) - TamMath::ToVector(from);
+    return vek::Saturate(std::hypot(diagonal.x, diagonal.y));
+}

@@ -105,3 +105,17 @@ TEST(TangentPoints, SkipRepeatedPointsAndCrossTheSeam) {
     for (const auto& [node, before] : {std::pair{0, points[0]}, {1, seam}, {5, points[3]}, {7, points[6]}})
         EXPECT_EQ(TOVFindPrevDistinctPoint(path, node, seam), before) << node;
 }
+
+TEST(Pen, MarginWidthCountsStretchAndScaling) {
+    TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 0), 1000);
+    outline.penMatrix = {2, 0, 500, 0, 2, -70};
+    outline.stretch = 50;
+    EXPECT_EQ(COUTL_GetPenWidthFromOutline(&outline), 1000);
+    outline.stretch = 150;
+    EXPECT_EQ(COUTL_GetPenWidthFromOutline(&outline), 1500);
+    outline.ModifyType(kOutlineScalesWithObject, true);
+    EXPECT_EQ(COUTL_GetPenWidthFromOutline(&outline), 4242);
+    outline.type = kOutlineNone;
+    EXPECT_EQ(COUTL_GetPenWidthFromOutline(&outline), 0);
+    EXPECT_EQ(COUTL_GetPenWidthFromOutline(nullptr), 0);
+}
