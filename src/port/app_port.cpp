@@ -217,10 +217,9 @@ void CFullAppPort::PrepareVisuals(const UDI_SHAPEATTRIB* shape) {
         return;
 
     IUDI* child = GetChildPort();
-    for (const TOV_VISUAL* visual : visuals) {
-        if (visual)
-            visual->UpdateRenderCache(child, shape->attrib, shape->bbox, shape->bbox2);
-    }
+    TOV_VISUAL::ForEachVisualInTree(&visuals, [&](const TOV_VISUAL* visual) {
+        visual->UpdateRenderCache(child, shape->attrib, shape->bbox, shape->bbox2);
+    });
     // The filter goes to the very top, and from then on answers for every visual.
     if (std::ranges::any_of(visuals, [&](const TOV_VISUAL* visual) { return visual && !visual->CanDoEffect(child); }))
         AddFilter({UDIPORT_VISUAL}, UDIPORT_APPPORT);

@@ -139,21 +139,21 @@ int UDIRGNEqual(const UDIRGN* a, const UDIRGN* b) {
     }
 }
 
-VekCrv::RectanglePath VekGfx::RegionBoundary(const UDIRGN& region) {
-    // The ends of a band leave room for the differences that clipping forms.
-    constexpr int32_t kLow = -0x20000000;
-    constexpr int32_t kHigh = 0x1FFFFFFF;
+CLPClipShape VekGfx::RegionClipShape(const UDIRGN& region) {
     const auto [low, high] = region.range;
-    const UDIRGN::Edges& r = region.rect;
+    switch (region.kind) {
+        case Kind::XRange: return CLPClipShape::OfBand(low, high, CLPClipShape::Axis::Vertical);
+        case Kind::YRange: return CLPClipShape::OfBand(low, high, CLPClipShape::Axis::Horizontal);
+        case Kind::Rectangle: return CLPClipShape::OfRect(region.rect.ToRect());
+        case Kind::Path: return CLPClipShape::OfPath(region.path.View());
+        default: return {};
+    }
+}
 
-    VekCrv::RectanglePath path{
-        .points = {{{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}}},
-        .types = {vek::kClosedStartNode, vek::kLineNode, vek::kLineNode, vek::kLineNode, vek::kClosingLineNode},
-    };
-    if (region.kind == Kind::XRange)
-        path.points = {{{high, kHigh}, {high, kLow}, {low, kLow}, {low, kHigh}}};
-    else if (region.kind == Kind::YRange)
-        path.points = {{{kLow, high}, {kHigh, high}, {kHigh, low}, {kLow, low}}};
-    path.points.back() = path.points.front();
-    return path;
+VekCrv::RectanglePath VekGfx::RegionBoundary(const UDIRGN& region) {
+    const CLPClipShape shape = RegionClipShape(region);
+    const ClipFrame frame = shape.kind == CLPClipShape::Kind::Band
+                                ? ClipFrame::OfBand(shape.band.low, shape.band.high, shape.band.axis)
+                                : ClipFrame::OfRect(region.rect.ToRect());
+    return {frame.points, ClipFrame::kTypes};
 }

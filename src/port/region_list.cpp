@@ -1,0 +1,155 @@
+// The region list: which of its nodes count, and what they come to.
+#include "port/region_list.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "port/brackets.h"
+#include "vekplatform/math/rect.h"
+
+using namespace VekGfx;
+using Kind = UDIRGN::Kind;
+
+namespace {
+
+/// Follows a walk over the list, and says which of its intersecting nodes count.
+class IntersectionFilter {
+public:
+    explicit IntersectionFilter(const CRgnList& first) : m_first(first) {}
+
+    /// To be asked of each intersecting node once, in order.
+    bool Counts(const CRgnList& node) { return IsInForce(node) && !RepeatsEarlier(node); }
+
+private:
+    bool IsInForce(const CRgnList& node) {
+        if (node.Tag() == CRgnList::kTagLens)
+            m_level = node.Level();
+        if (node.Tag() != CRgnList::kTagContainer)
+            return true;
+        return m_containers++ >= m_level && !LensFollows(node);
+    }
+
+    static bool LensFollows(const CRgnList& node) {
+        for (const CRgnList* later = node.Next(); later; later = later->Next()) {
+            if (later->Tag() == CRgnList::kTagLens)
+                return true;
+        }
+        return false;
+    }
+
+    bool RepeatsEarlier(const CRgnList& node) const {
+        for (const CRgnList* earlier = &m_first; earlier != &node; earlier = earlier->Next()) {
+            if (UDIRGNEqual(&earlier->Region(), &node.Region()))
+                return true;
+        }
+        return false;
+    }
+
+    const CRgnList& m_first;
+    uint32_t m_level = 0;
+    uint32_t m_containers = 0;
+};
+
+/// The region with its bounds in order; a path is shared, not copied.
+UDIRGN Ordered(UDIRGN region) {
+    if (region.kind == Kind::Rectangle)
+        return UDIRGN::OfRect(TamMath::Upward(region.rect.ToRect()));
+    if (region.range.low > region.range.high)
+        std::swap(region.range.low, region.range.high);
+    return region;
+}
+
+/// Whether an intersection of ordered regions has come out empty.
+bool HoldsNothing(const UDIRGN& region) {
+    switch (region.kind) {
+        case Kind::XRange:
+        case Kind::YRange: return region.range.low > region.range.high;
+        case Kind::Rectangle: return region.rect.left > region.rect.right || region.rect.bottom > region.rect.top;
+        case Kind::Path: return region.path.count == 0;
+        default: return true;
+    }
+}
+
+void Intersect(UDIRGN& result, const UDIRGN& region, const ColorSystem::ColorContext* context) {
+    const UDIRGN source = Ordered(region);
+    result = Ordered(result);
+    if (!HoldsNothing(result))
+        UDIRGNCombine(&result, &source, context);
+    // Kind `None` would clip nothing, and inverted bounds would clip to the gap between the two regions.
+    if (HoldsNothing(result)) {
+        UDIRGNRelease(&result);
+        result = UDIRGN::OverPath({});
+    }
+}
+
+}  // namespace
+
+CRgnList::CRgnList(UDICLIPMODE mode, const UDIRGN* region, uint32_t tag, uint32_t level)
+    : m_region(region ? *region : UDIRGN()), m_mode(mode), m_tag(tag), m_level(level) {}
+
+CRgnList::~CRgnList() {
+    if (m_previous)
+        m_previous->m_next = nullptr;
+    // A loop, since a file decides how long the list is.
+    for (CRgnList* node = m_next; node;) {
+        node->m_previous = nullptr;
+        if (node->m_kept)
+            break;
+        CRgnList* following = std::exchange(node->m_next, nullptr);
+        delete std::exchange(node, following);
+    }
+}
+
+void CRgnList::Append(CRgnList* node) {
+    if (!node)
+        return;
+    node->m_previous = GetLast();
+    node->m_previous->m_next = node;
+}
+
+CRgnList* CRgnList::GetLast() {
+    CRgnList* last = this;
+    while (last->m_next)
+        last = last->m_next;
+    return last;
+}
+
+void CRgnList::Merge(UDIRGN* result, const ColorSystem::ColorContext* context) const {
+    IntersectionFilter filter(*this);
+    for (const CRgnList* node = this; node; node = node->m_next) {
+        const bool intersects = node->m_mode == kClipModeIntersect && filter.Counts(*node);
+        if (intersects && result->kind != Kind::None) {
+            Intersect(*result, node->Region(), context);
+        } else if (intersects || node->m_mode == kClipModeReplace) {
+            UDIRGNRelease(result);
+            UDIRGNCopy(&node->Region(), result, 0);
+        }
+    }
+}
+
+bool CRgnList::ReplayToPort(IUDI* port) const {
+    const CRgnList* first = this;
+    for (const CRgnList* node = this; node; node = node->m_next) {
+        if (node->m_mode == kClipModeReplace)
+            first = node;
+    }
+
+    IntersectionFilter filter(*first);
+    for (const CRgnList* node = first; node; node = node->m_next) {
+        const bool refused =
+            node->m_mode == kClipModeReplace && PushClip(*port, node->Region(), kClipModeReplace) != UDIRC_OK;
+        if (refused || (node->m_mode == kClipModeIntersect && filter.Counts(*node))) {
+            Send<UDIMSG_REMOVELASTCLIPPINGREGION>(*port);
+            return false;
+        }
+    }
+    return true;
+}
+
+int32_t CRgnList::CountFrom(int32_t n) const {
+    int64_t sum = 0;
+    int64_t term = n;
+    for (const CRgnList* node = this; node; node = node->m_next)
+        sum += ++term;
+    return vek::Saturate(sum);
+}
