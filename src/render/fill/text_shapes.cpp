@@ -22,7 +22,7 @@ namespace {
 using vek::Saturate;
 
 /// In device pixels. Larger glyphs are cheaper to fill as shapes than to hold as masks.
-constexpr int64_t kLargestDeviceText = 500;
+constexpr double kLargestDeviceText = 500;
 
 /// A host's own back end, for which the engine has no name.
 constexpr auto kPortTypeHostText = static_cast<UDIPORT_TYPE>(20);
@@ -32,15 +32,11 @@ constexpr UDIPORT_TYPE kPortsThatKeepText[] = {
     kPortTypeHostUnscreened, kPortTypeHostClipping, UDIPORT_CALLBACK, kPortTypeHostText,
 };
 
-struct DeviceSize {
-    int64_t width = 0;
-    int64_t height = 0;
-};
-
-DeviceSize DeviceSizeOf(const IUDI& port, tagPOINT vector) {
+/// The pixels that a logical vector spans, whichever way the port turns it.
+double DeviceLength(const IUDI& port, tagPOINT vector) {
     tagPOINT ends[] = {{0, 0}, vector};
     port.LogToDev(2, ends, ends);
-    return {std::abs(int64_t{ends[1].x} - ends[0].x), std::abs(int64_t{ends[1].y} - ends[0].y)};
+    return TamMath::Distance(TamMath::ToVector(ends[0]), TamMath::ToVector(ends[1]));
 }
 
 /// Turns a glyph about its origin, moves it to `position` and maps it, rounding once.
@@ -125,7 +121,7 @@ using namespace VekGfx;
 bool UDIShouldConvertTextToCurves(void* port, int32_t size, const MATRIX& matrix) {
     if (!port || std::ranges::count(kPortsThatKeepText, PortOf(port).GetPortType()) != 0)
         return false;
-    return DeviceSizeOf(PortOf(port), {0, CFMGetTransformedSize(size, matrix)}).height > kLargestDeviceText;
+    return DeviceLength(PortOf(port), {0, CFMGetTransformedSize(size, matrix)}) > kLargestDeviceText;
 }
 
 VekCrv::Polycurve CTEXTGetCharOutline(HACCFONT font, CGlbChar character, int32_t rotation, const MATRIX& matrix,
@@ -160,8 +156,7 @@ int CTEXTRenderCharsAsPolyCurves(IUDI* port, HACCFONT font, const TXT_FontInfo* 
 
 int CTEXTIsTextTooSmall(IUDI* port, const TXT_FontInfo* info, const MATRIX& matrix, int32_t threshold) {
     const int32_t em = Saturate(static_cast<float>(info->size) * matrix.GetMaximumMatrixVectorScale());
-    const DeviceSize size = DeviceSizeOf(*port, {em, em});
-    return size.width <= threshold || size.height <= threshold;
+    return DeviceLength(*port, {em, 0}) <= threshold || DeviceLength(*port, {0, em}) <= threshold;
 }
 
 int CTEXTRenderCharsAsBars(IUDI* port, HACCFONT font, const TXT_FontInfo* info, const CGlbChar* characters,
