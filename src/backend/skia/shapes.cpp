@@ -120,8 +120,7 @@ void CSkiaGlue::DrawMesh(const UDI_MESHOBJECTDATA& mesh, const skia::MeshPatches
     const tagRECT box = OutlinedBox(mesh.Path(), outline);
     const SkRect rect = LayerRect(box);
     TransparencyContext context = TransparencyContext::Of(mesh.attrib, box);
-    if (const BITMAP_LENS* transparency = context.Transparency(); transparency && transparency->hasBox)
-        context.box = transparency->box;
+    context.TakeOwnBox();
 
     const auto drawPatches = [&] {
         RIPDrawVertices(m_canvas, FillBox(mesh.bbox, mesh.Path()), m_mapping.pixelLength, patches.points,

@@ -123,6 +123,14 @@ UDI_RC CSkiaGlue::Handle(UDIMSG_TYPE id, void* payload) {
     switch (id) {
         case UDIMSG_POLYCURVE: return Dispatch<UDIMSG_POLYCURVE>(payload, this, &G::OnPolyCurve);
 
+        case UDIMSG_BEGINTEXTOBJECT: return Dispatch<UDIMSG_BEGINTEXTOBJECT>(payload, this, &G::OnBeginTextObject);
+        case UDIMSG_ENDTEXTOBJECT: return OnEndTextObject();
+        case UDIMSG_BEGINTEXTGROUP: return Dispatch<UDIMSG_BEGINTEXTGROUP>(payload, this, &G::OnBeginTextGroup);
+        case UDIMSG_ENDTEXTGROUP: return OnEndTextGroup();
+        case UDIMSG_SETTEXTSTYLE: return Dispatch<UDIMSG_SETTEXTSTYLE>(payload, this, &G::OnSetTextStyle);
+        case UDIMSG_DRAWCHARS: return Dispatch<UDIMSG_DRAWCHARS>(payload, this, &G::OnDrawChars);
+        case UDIMSG_SIMPLETEXT: return Dispatch<UDIMSG_SIMPLETEXT>(payload, this, &G::OnSimpleText);
+
         case UDIMSG_CLIPSHAPE: return Dispatch<UDIMSG_CLIPSHAPE>(payload, this, &G::OnClipShape);
         case UDIMSG_ADDCLIPPINGREGION:
             return Dispatch<UDIMSG_ADDCLIPPINGREGION>(payload, this, &G::OnAddClippingRegion);

@@ -16,6 +16,7 @@
 #include "vekgfx/skia/params.h"
 #include "vekplatform/curve/polycurve.h"
 
+class SkImage;
 class SkPaint;
 class SkPath;
 class SkSurface;
@@ -25,12 +26,20 @@ struct TOV_OVERLAYHATCH;
 struct TOV_URL;
 struct UDI_CLIP_SHAPE;
 struct UDI_CLIPPINGREGION;
+struct UDI_DRAWCHARS;
 struct UDI_MESHOBJECTDATA;
 struct UDI_POLYCURVE;
+struct UDI_TEXTGROUP;
+struct UDI_TEXTSTYLE;
+struct UDITEXTINFO;
 
 namespace VekGfx::skia {
 struct MeshPatches;
-}
+struct TextState;
+struct TextStateDeleter {
+    void operator()(TextState* state) const;
+};
+}  // namespace VekGfx::skia
 
 class CSkiaGlue : public CUDIGlue {
 public:
@@ -84,6 +93,7 @@ protected:
     };
 
     UDI_RC OnPolyCurve(const UDI_POLYCURVE& shape);
+    UDI_RC OnBeginTextGroup(const UDI_TEXTGROUP& group);
 
     /// The path of a poly-curve under the current fill mode, never snapped.
     SkPath BuildPlainPath(vek::PathView curve) const;
@@ -176,6 +186,20 @@ private:
     /// Pixels in a logical unit as snapping measures widths.
     double SnappingScale() const;
 
+    // Text (text/text.cpp).
+    VekGfx::skia::TextState& Text();
+    UDI_RC OnBeginTextObject(const UDITEXTINFO* info);
+    UDI_RC OnEndTextObject();
+    UDI_RC OnEndTextGroup();
+    UDI_RC OnSetTextStyle(const UDI_TEXTSTYLE& style);
+    UDI_RC OnDrawChars(const UDI_DRAWCHARS& run);
+    UDI_RC OnSimpleText(const UDI_SIMPLETEXT* text);
+    UDI_RC DrawCharsAsBars(const UDI_DRAWCHARS& run);
+    /// Draws what lies in `visible`. False, with nothing drawn, when no mask can be made.
+    bool DrawCharsAsMask(const UDI_DRAWCHARS& run, const tagRECT& visible, const tagRECT& layoutBox);
+    /// The run's coverage of these device pixels, or null.
+    sk_sp<SkImage> RenderGlyphMask(const UDI_DRAWCHARS& run, const SkIRect& pixels);
+
     std::unique_ptr<SkCanvas> m_ownedCanvas;
     int m_initialSaveCount = 0;  ///< Of the target, as the port found it.
     int m_openSaves = 0;         ///< Those made on behalf of the stream.
@@ -186,6 +210,7 @@ private:
     const ColorSystem::ProofColorSettings* m_proofSettings = nullptr;
     std::shared_ptr<ColorSystem::ColorConverter> m_colorConverter;
 
+    std::unique_ptr<VekGfx::skia::TextState, VekGfx::skia::TextStateDeleter> m_text;  ///< Made for the first text.
     std::vector<int32_t> m_snapModes;
     struct ClipShape {
         VekCrv::Polycurve curve;

@@ -4,6 +4,7 @@
 #include "backend/skia/create.h"
 #include "port/send.h"
 #include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/text.h"
 #include "vekgfx/port/effect_id.h"
 
 using namespace VekGfx;
@@ -70,6 +71,7 @@ UDI_RC CSkiaWireframeGlue::ObjectConductor(UDIMSG_TYPE id, void* payload) {
     switch (id) {
         case UDIMSG_POLYCURVE: return Dispatch<UDIMSG_POLYCURVE>(payload, this, &G::OnWireframePolyCurve);
         case UDIMSG_MESHOBJECT: return Dispatch<UDIMSG_MESHOBJECT>(payload, this, &G::OnWireframeMesh);
+        case UDIMSG_BEGINTEXTGROUP: return Dispatch<UDIMSG_BEGINTEXTGROUP>(payload, this, &G::OnWireframeTextGroup);
         case UDIMSG_SETWIREFRAME: return Dispatch<UDIMSG_SETWIREFRAME>(payload, this, &G::OnSetWireframe);
         default: return CSkiaGlue::ObjectConductor(id, payload);
     }
@@ -102,4 +104,12 @@ UDI_RC CSkiaWireframeGlue::OnWireframePolyCurve(const UDI_POLYCURVE& shape) {
 UDI_RC CSkiaWireframeGlue::OnWireframeMesh(const UDI_MESHOBJECTDATA& mesh) {
     ImitateOutline(nullptr);
     return OnPolyCurve(UDI_POLYCURVE(&m_wireBundle, mesh.Path(), nullptr));
+}
+
+/// The wire has no fill, so characters that were not turned into shapes draw nothing.
+UDI_RC CSkiaWireframeGlue::OnWireframeTextGroup(const UDI_TEXTGROUP& group) {
+    if (!m_active)
+        return OnBeginTextGroup(group);
+    ImitateOutline(group.attrib);
+    return OnBeginTextGroup(UDI_TEXTGROUP(&m_wireBundle, group.matrix, group.bbox));
 }

@@ -19,6 +19,7 @@ public:
 private:
     UDI_RC OnWireframePolyCurve(const UDI_POLYCURVE& shape);
     UDI_RC OnWireframeMesh(const UDI_MESHOBJECTDATA& mesh);
+    UDI_RC OnWireframeTextGroup(const UDI_TEXTGROUP& group);
     UDI_RC OnSetWireframe(int32_t active);
 
     /// Gives the wire the colour and the dashes of the outline of `bundle`, which may be null.

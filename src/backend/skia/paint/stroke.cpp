@@ -13,11 +13,10 @@
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/outline/pen_width.h"
 #include "vekplatform/dc/skia_utility.h"
+#include "vekplatform/math/angle.h"
 
 namespace VekGfx::skia {
 namespace {
-
-constexpr double kAngleUnitsPerDegree = 1e6;
 
 /// Skia's stroker splits curves until they are right to a fraction of a pixel, and runs wild when floats cannot tell
 /// that fraction apart.
@@ -80,7 +79,7 @@ MATRIX OutlineNibMatrix(const TOV_OUTLINE* outline) {
         return pen;
     return pen *
            TamMath::ConstructScaledRotationMatrix(static_cast<double>(outline->stretch) / TOV_OUTLINE::kRoundNib, 1,
-                                                  outline->nibAngle / kAngleUnitsPerDegree * kOutlineRadiansPerDegree);
+                                                  TamMath::DRAWANGLE::ToDegrees(outline->nibAngle) * kOutlineRadiansPerDegree);
 }
 
 void SetPenStyle(SkPaint& paint, const TOV_OUTLINE& outline, bool hairline, double pixelLength) {

@@ -23,6 +23,12 @@ struct TransparencyContext {
     /// The transparency record of the lens; null unless that is a bitmap lens with a fill.
     const BITMAP_LENS* Transparency() const { return lens && lens->IsTransparency() ? &lens->bitmap : nullptr; }
 
+    /// Lays the transparency out in the box that it brings along, if it does.
+    void TakeOwnBox() {
+        if (const BITMAP_LENS* transparency = Transparency(); transparency && transparency->hasBox)
+            box = transparency->box;
+    }
+
     tagRECT box = TamMath::kEmptyRect;           ///< In which a fountain or pattern is laid out.
     SkMatrix shaderMatrix;                       ///< From the space of `box` to the one in which the paint is used.
     const MATRIX* transparencyMatrix = nullptr;  ///< Places a pattern.

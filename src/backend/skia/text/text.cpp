@@ -1,0 +1,213 @@
+// Text on the Skia port.
+//
+// Characters in one colour become a coverage mask, which the font manager renders straight onto the pixel grid. Those
+// with any other fill, and very large ones, come back as poly-curves; those too small to read become bars.
+#include "vekgfx/core/payload/text.h"
+
+#include "backend/skia/paint/colors.h"
+#include "backend/skia/skia_glue.h"
+#include "backend/skia/text/text_state.h"
+#include "include/core/SkBitmap.h"
+#include "include/core/SkCanvas.h"
+#include "include/core/SkImage.h"
+#include "include/core/SkShader.h"
+#include "vekgfx/fill/text_shapes.h"
+#include "vekgfx/skia/glyph_record.h"
+#include "vekplatform/dc/skia_utility.h"
+#include "vekplatform/font/glyph_cluster.h"
+#include "vekplatform/font/text_coverage.h"
+#include "vekplatform/host/scope_exit.h"
+
+using namespace VekGfx;
+using Hint = UDITEXTINFO::Hint;
+
+namespace {
+
+/// How far beyond its stated box text may still leave ink.
+constexpr double kMarginPixels = 2;
+
+uint32_t PlacedCount(const UDI_DRAWCHARS& run) {
+    return static_cast<uint32_t>(std::min(run.characters.size(), run.positions.size()));
+}
+
+/// The union of the boxes that the sender knows of its glyphs; empty without any.
+tagRECT ClusterBounds(const UDI_DRAWCHARS& run, const skia::TextState& text) {
+    tagRECT bounds = TamMath::kEmptyRect;
+    for (size_t i = 0; i < std::min(run.clusters.size(), run.positions.size()); ++i) {
+        if (!run.clusters[i])
+            continue;
+        MATRIX placement;
+        UTLRotateMatrix(placement, text.style.angle);
+        UTLTranslateMatrix(placement, run.positions[i].x, run.positions[i].y);
+        TamMath::UnionRect(bounds, TamMath::GetTransformedBBox(run.clusters[i]->GetBounds(), text.matrix * placement));
+    }
+    return bounds;
+}
+
+/// Where the run lies, as far as the stream says; else where its ink does. Empty when that is nowhere.
+tagRECT RunBounds(const UDI_DRAWCHARS& run, const skia::TextState& text) {
+    const bool boxed = !TamMath::IsEmpty(text.box);
+    if (tagRECT bounds = ClusterBounds(run, text); !TamMath::IsEmpty(bounds)) {
+        if (boxed)
+            TamMath::IntersectRect(bounds, text.box);
+        return bounds;
+    }
+    if (boxed)
+        return text.box;
+    const tagRECT ink = vek::GetTextDeviceBox(text.font.get(), run.characters, run.positions, MATRIX());
+    return ink == tagRECT{} ? TamMath::kEmptyRect : TamMath::Upward(ink);
+}
+
+UDI_RC ResultOf(int succeeded) {
+    return succeeded ? UDIRC_OK : UDIRC_FAILED;
+}
+
+}  // namespace
+
+void skia::TextStateDeleter::operator()(TextState* state) const {
+    delete state;
+}
+
+skia::TextState& CSkiaGlue::Text() {
+    if (!m_text)
+        m_text.reset(new skia::TextState);
+    return *m_text;
+}
+
+UDI_RC CSkiaGlue::OnBeginTextObject(const UDITEXTINFO* info) {
+    if (info)
+        Text().hint = info->renderingHint;
+    return UDIRC_OK;
+}
+
+UDI_RC CSkiaGlue::OnEndTextObject() {
+    Text().hint = Hint::None;
+    return UDIRC_OK;
+}
+
+UDI_RC CSkiaGlue::OnBeginTextGroup(const UDI_TEXTGROUP& group) {
+    skia::TextState& text = Text();
+    text.bundle.emplace(group.attrib);
+    text.matrix = group.matrix ? *group.matrix : MATRIX();
+    text.box = group.bbox && *group.bbox != TamMath::kEmptyRect ? TamMath::Upward(*group.bbox) : TamMath::kEmptyRect;
+    text.overlayBox = text.box;
+    return UDIRC_OK;
+}
+
+UDI_RC CSkiaGlue::OnEndTextGroup() {
+    skia::TextState& text = Text();
+    const TOV_OVERLAYHATCH hatch = FindOverlayHatch(text.bundle ? &text.bundle->get() : nullptr);
+    if (!hatch.color.IsInvalid() && !TamMath::IsEmpty(text.overlayBox))
+        PaintSolidOrHatch({}, &text.overlayBox, true, hatch.color);
+    text.font.reset();
+    text.bundle.reset();
+    return UDIRC_OK;
+}
+
+UDI_RC CSkiaGlue::OnSetTextStyle(const UDI_TEXTSTYLE& style) {
+    skia::TextState& text = Text();
+    text.style = {style.fontId, style.fontStyle, style.size, style.angle};
+    const MATRIX fontMatrix = text.matrix * style.styleMatrix;
+    text.font = vek::OpenFont(nullptr, text.style, &fontMatrix, CFMAxesVector2Map(style.variations));
+    return ResultOf(text.font != nullptr);
+}
+
+UDI_RC CSkiaGlue::OnDrawChars(const UDI_DRAWCHARS& run) {
+    skia::TextState& text = Text();
+    const TOV_FILL* fill = text.bundle ? text.bundle->get().GetPrimaryFill() : nullptr;
+    if (!fill || fill->IsNone() || PlacedCount(run) == 0)
+        return UDIRC_OK;
+    if (!text.font)
+        return UDIRC_FAILED;
+
+    const tagRECT bounds = RunBounds(run, text);
+    if (TamMath::IsEmpty(bounds))
+        return UDIRC_OK;
+    tagRECT visible = TamMath::Inflated(bounds, vek::Round(kMarginPixels / m_mapping.scaleX),
+                                        vek::Round(kMarginPixels / m_mapping.scaleY));
+    if (!TamMath::IntersectRect(visible, m_mapping.clipBox))
+        return UDIRC_OK;
+    if (CTEXTIsTextTooSmall(this, &text.style, text.matrix, m_params->greekingThreshold))
+        return DrawCharsAsBars(run);
+
+    TamMath::UnionRect(text.overlayBox, visible);
+    // Fills and transparencies run across the whole group, whatever part of it is being drawn.
+    tagRECT layoutBox = TamMath::IsEmpty(text.box) ? bounds : text.box;
+    const bool asMask =
+        fill->GetType() == TovFillType::Uniform && !UDIShouldConvertTextToCurves(this, text.style.size, text.matrix);
+    if (asMask && DrawCharsAsMask(run, visible, layoutBox))
+        return UDIRC_OK;
+    return ResultOf(CTEXTRenderCharsAsPolyCurves(this, text.font.get(), &text.style, run.characters.data(),
+                                                 PlacedCount(run), run.positions.data(), text.matrix, text.style.angle,
+                                                 &text.bundle->get(), &layoutBox));
+}
+
+UDI_RC CSkiaGlue::DrawCharsAsBars(const UDI_DRAWCHARS& run) {
+    skia::TextState& text = Text();
+    DISPATTRIB bundle = text.bundle->get();
+    std::optional<TOV_FILL> standIn;
+    if (bundle.GetPrimaryFill()->GetType() != TovFillType::Uniform)
+        bundle.SetSimpleFill(&standIn.emplace(CLR_COLORSPEC::MakeREGCOLOR()));
+    return ResultOf(CTEXTRenderCharsAsBars(this, text.font.get(), &text.style, run.characters.data(), PlacedCount(run),
+                                           run.positions.data(), text.matrix, &bundle));
+}
+
+bool CSkiaGlue::DrawCharsAsMask(const UDI_DRAWCHARS& run, const tagRECT& visible, const tagRECT& layoutBox) {
+    const SkMatrix toDevice = m_canvas->getLocalToDeviceAs3x3();
+    const tagRECT ink = vek::GetTextDeviceBox(Text().font.get(), run.characters, run.positions, m_mapping.logToDev);
+    SkIRect pixels = toDevice.mapRect(SkiaUtility::CRectToSkRect(visible)).roundOut();
+    if (!pixels.intersect(m_canvas->getDeviceClipBounds()) || !pixels.intersect({ink.left, ink.top, ink.right, ink.bottom}))
+        return true;
+    const sk_sp<SkImage> mask = RenderGlyphMask(run, pixels);
+    if (!mask)
+        return false;
+
+    const DISPATTRIB& bundle = Text().bundle->get();
+    TransparencyContext context = TransparencyContext::Of(&bundle, layoutBox);
+    context.TakeOwnBox();
+    SkPaint paint;
+    ApplyTransparency(paint, context, nullptr, LensTarget::Fill);
+    skia::ColorCoverage(paint, ToSkColor(bundle.GetPrimaryFill()->GetUniform().color));
+    if (const SkShader* shader = paint.getShader())
+        paint.setShader(shader->makeWithLocalMatrix(toDevice));
+
+    const SkAutoCanvasRestore restore(m_canvas, true);
+    m_canvas->resetMatrix();
+    m_canvas->drawImage(mask, static_cast<float>(pixels.x()), static_cast<float>(pixels.y()), SkSamplingOptions(), &paint);
+    return true;
+}
+
+sk_sp<SkImage> CSkiaGlue::RenderGlyphMask(const UDI_DRAWCHARS& run, const SkIRect& pixels) {
+    SkBitmap mask;
+    if (!mask.tryAllocPixelsFlags(SkImageInfo::MakeA8(pixels.size()), SkBitmap::kZeroPixels_AllocFlag))
+        return nullptr;
+
+    const Hint hint = Text().hint;
+    const bool wasSmooth = CFMEnableAntiAliasing(hint == Hint::ColorMask || (hint == Hint::None && m_params->antiAliasing));
+    const vek::ScopeExit restore([wasSmooth] { CFMEnableAntiAliasing(wasSmooth); });
+    const MATRIX toMask = TamMath::ConstructTranslationMatrix(-pixels.x(), -pixels.y()) * m_mapping.logToDev;
+    const vek::CoveragePixels coverage{
+        {static_cast<uint8_t*>(mask.getPixels()), mask.computeByteSize()}, mask.width(), mask.height(), mask.rowBytes()};
+    if (!vek::AddTextCoverage(Text().font.get(), run.characters, run.positions, toMask, coverage))
+        return nullptr;
+    mask.setImmutable();
+    return mask.asImage();
+}
+
+UDI_RC CSkiaGlue::OnSimpleText(const UDI_SIMPLETEXT* text) {
+    if (!text)
+        return UDIRC_OK;
+    if (!text->glyphRecord)
+        return CUDIGlue::OnSimpleText(*text);
+    const udi::GlyphRecord& record = *text->glyphRecord;
+    if (!record.paint)
+        return kResultGlyphPaintMissing;
+
+    const SkAutoCanvasRestore restore(m_canvas, true);
+    if (text->matrix)
+        m_canvas->concat(SkiaUtility::MATRIXToSkMatrix(*text->matrix));
+    m_canvas->scale(1, -1);
+    for (const SkiaUtility::GlyphRun& run : record.runs)
+        SkiaUtility::DrawGlyphRun(*m_canvas, *record.paint, run, {0, 0});
+    return UDIRC_OK;
+}
