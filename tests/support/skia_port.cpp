@@ -36,10 +36,10 @@ SkiaPort::~SkiaPort() {
 }
 
 Picture SkiaPort::Pixels() const {
+    if (m_params.surface)
+        return PixelsOf(*m_params.surface);
     SkPixmap pixmap;
-    if (m_params.surface) {
-        m_params.surface->peekPixels(&pixmap);
-    } else if (const _RIMAGE* raster = m_params.raster) {
+    if (const _RIMAGE* raster = m_params.raster) {
         // Through Skia, which knows whether the colours are premultiplied.
         pixmap.reset(
             SkImageInfo::Make(RIPGetWidth(raster), RIPGetHeight(raster), static_cast<SkColorType>(m_params.colorType),
@@ -61,6 +61,12 @@ UDI_RC DrawShape(IUDI* port, vek::PathView path, DISPATTRIB bundle) {
 UDI_RC DrawShape(IUDI* port, vek::PathView path, const TOV_FILL* fill, const TOV_OUTLINE* outline,
                  const TOV_LENS* lens) {
     return DrawShape(port, path, DISPATTRIB(fill, outline, lens));
+}
+
+Picture PixelsOf(SkSurface& surface) {
+    SkPixmap pixmap;
+    surface.peekPixels(&pixmap);
+    return InMemoryOrder(pixmap);
 }
 
 double CoveredArea(const Picture& picture) {

@@ -69,6 +69,9 @@ UDI_RC DrawShape(IUDI* port, vek::PathView path, DISPATTRIB bundle);
 UDI_RC DrawShape(IUDI* port, vek::PathView path, const TOV_FILL* fill, const TOV_OUTLINE* outline = nullptr,
                  const TOV_LENS* lens = nullptr);
 
+/// The pixels of a surface with row 0 the first in memory, as `SkiaPort::Pixels` has them.
+Picture PixelsOf(SkSurface& surface);
+
 /// The sum of the picture's alpha, in whole pixels.
 double CoveredArea(const Picture& picture);
 

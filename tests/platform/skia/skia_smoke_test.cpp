@@ -1,17 +1,15 @@
 // The default Skia is relinked from a foreign archive. These tests touch each of the joints: the C++ library, the
 // shader compiler, path effects and FreeType.
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include "include/core/SkBitmap.h"
 #include "include/core/SkCanvas.h"
 #include "include/core/SkData.h"
 #include "include/core/SkFont.h"
-#include "include/core/SkFontMgr.h"
 #include "include/core/SkPathEffect.h"
 #include "include/effects/SkDashPathEffect.h"
 #include "include/effects/SkRuntimeEffect.h"
-#include "include/ports/SkFontMgr_empty.h"
+#include "support/platform/typeface.h"
 
 namespace {
 
@@ -20,19 +18,6 @@ SkBitmap WhiteBitmap() {
     bitmap.allocN32Pixels(64, 64);
     bitmap.eraseColor(SK_ColorWHITE);
     return bitmap;
-}
-
-sk_sp<SkTypeface> LoadInstalledTypeface() {
-    FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>("Liberation Sans"));
-    FcResult result;
-    FcPattern* found = FcFontMatch(nullptr, wanted, &result);
-    FcChar8* file = nullptr;
-    FcPatternGetString(found, FC_FILE, 0, &file);
-    sk_sp<SkTypeface> typeface = SkFontMgr_New_Custom_Empty()->makeFromFile(reinterpret_cast<const char*>(file));
-    FcPatternDestroy(found);
-    FcPatternDestroy(wanted);
-    FcFini();
-    return typeface;
 }
 
 TEST(Skia, CompilesAndRunsAShader) {
@@ -63,7 +48,7 @@ TEST(Skia, DashesAStroke) {
 }
 
 TEST(Skia, DrawsAGlyphOfAnInstalledFont) {
-    const sk_sp<SkTypeface> typeface = LoadInstalledTypeface();
+    const sk_sp<SkTypeface> typeface = support::InstalledTypeface("Liberation Sans");
     ASSERT_TRUE(typeface);
     const SkBitmap bitmap = WhiteBitmap();
     SkCanvas(bitmap).drawString("I", 0, 60, SkFont(typeface, 72), SkPaint());

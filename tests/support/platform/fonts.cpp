@@ -13,7 +13,13 @@
 namespace support {
 namespace {
 
-std::string FileOf(const char* pattern) {
+TamMath::Vector2d ToVector(const FT_Vector& point) {
+    return {static_cast<double>(point.x), static_cast<double>(point.y)};
+}
+
+}  // namespace
+
+std::string FontFileOf(const char* pattern) {
     FcConfig* config = FcInitLoadConfigAndFonts();
     FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
     FcConfigSubstitute(config, wanted, FcMatchPattern);
@@ -28,12 +34,6 @@ std::string FileOf(const char* pattern) {
     FcConfigDestroy(config);
     return path;
 }
-
-TamMath::Vector2d ToVector(const FT_Vector& point) {
-    return {static_cast<double>(point.x), static_cast<double>(point.y)};
-}
-
-}  // namespace
 
 void UseFixedFonts() {
     vek::LimitFontFamilies({u"Liberation", u"DejaVu"});
@@ -63,7 +63,7 @@ TextRun SetText(HACCFONT font, std::u16string_view text, tagPOINT origin) {
 }
 
 ReferenceFace::ReferenceFace(const char* pattern) {
-    if (FT_Init_FreeType(&m_library) != 0 || FT_New_Face(m_library, FileOf(pattern).c_str(), 0, &m_face) != 0)
+    if (FT_Init_FreeType(&m_library) != 0 || FT_New_Face(m_library, FontFileOf(pattern).c_str(), 0, &m_face) != 0)
         throw std::runtime_error(std::string("Cannot open the font ") + pattern);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,9 @@ inline constexpr std::u16string_view kArabicFont = u"DejaVu Sans";
 
 /// Hides all families but the Liberation and DejaVu ones, so that substitutes are the same on every machine.
 void UseFixedFonts();
+
+/// The file that fontconfig finds for a pattern such as "Liberation Sans:bold".
+std::string FontFileOf(const char* pattern);
 
 /// The number of a family among those.
 int32_t FontNumber(std::u16string_view family = kSansFont, uint8_t charSet = 0);

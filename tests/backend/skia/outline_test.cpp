@@ -1,0 +1,152 @@
+// Outlines and editor's marks on the Skia port, against areas known from geometry.
+#include <numbers>
+
+#include "backend/skia/skia_test.h"
+#include "port/brackets.h"
+#include "vekgfx/core/url.h"
+#include "vekgfx/port.h"
+
+namespace skia_test {
+namespace {
+
+using std::numbers::pi;
+using Change = std::function<void(TOV_OUTLINE&)>;
+
+Change Dashes(std::array<uint32_t, 10> lengths, uint16_t count, double unitPixels = 0) {
+    return [=](TOV_OUTLINE& pen) {
+        pen.type = kOutlineDotDash;
+        pen.dashes = {.count = count, .lengths = lengths};
+        pen.dashUnit = SkiaPort::Length(unitPixels);
+    };
+}
+
+double StrokeArea(vek::PathView path, const TOV_OUTLINE& pen, const SkiaPort::Setup& setup = {}) {
+    const SkiaPort port(128, 128, setup);
+    EXPECT_EQ(DrawShape(port, path, nullptr, &pen), UDIRC_OK);
+    return CoveredArea(port.Pixels());
+}
+
+TEST(SkiaOutline, CoversTheAnalyticArea) {
+    const VekCrv::Polycurve line = Line({{24, 64}, {104, 64}});
+    const VekCrv::Polycurve corner = Line({{30, 30}, {50, 30}, {50, 50}});
+    const VekCrv::Polycurve square(SkiaPort::Box(34, 34, 94, 94));
+    const struct {
+        const char* name;
+        const VekCrv::Polycurve& path;
+        Change change;
+        double area;
+    } cases[] = {
+        {"butt", line, [](auto&) {}, 80 * 20},
+        {"kind 0", line, [](auto& o) { o.type = 0; }, 80 * 20},
+        {"none", line, [](auto& o) { o.type = kOutlineNone; }, 0},
+        {"round cap", line, [](auto& o) { o.cap = LineCap::Round; }, 80 * 20 + pi * 100},
+        {"square cap", line, [](auto& o) { o.cap = LineCap::Square; }, 100 * 20},
+        {"miter", corner, [](auto&) {}, 800},
+        {"miter over its limit", corner, [](auto& o) { o.SetMiterLimitRatio(1.2); }, 750},
+        {"round join", corner, [](auto& o) { o.join = LineJoin::Round; }, 700 + pi * 25},
+        {"bevel", corner, [](auto& o) { o.join = LineJoin::Bevel; }, 750},
+        {"dashes in pen widths", line, Dashes({2, 1}, 2), 60 * 20},
+        {"dashes in their own unit", line, Dashes({1, 3}, 2, 5), 20 * 20},
+        {"an odd count is solid", line, Dashes({1, 1, 1}, 3), 80 * 20},
+        {"too large a count is solid", line, Dashes({1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 12), 80 * 20},
+        {"nib along the line", line, [](auto& o) { o.stretch = 25, o.cap = LineCap::Round; }, 80 * 20 + pi * 25},
+        {"nib across it", line, [](auto& o) { o.stretch = 25, o.nibAngle = 90'000'000; }, 80 * 5},
+        {"pen matrix", line, [](auto& o) { o.type |= kOutlineScalesWithObject, o.penMatrix = {1, 0, 999, 0, 2, 999}; }, 80 * 40},
+        {"inside", square, [](auto& o) { o.strokePosition = StrokePosition::Inside; }, 60 * 60 - 20 * 20},
+        {"outside", square, [](auto& o) { o.strokePosition = StrokePosition::Outside; }, 100 * 100 - 60 * 60},
+    };
+    for (const auto& c : cases) {
+        TOV_OUTLINE pen = Pen(kRed, 20);
+        c.change(pen);
+        EXPECT_NEAR(StrokeArea(c.path, pen), c.area, 0.01 * c.area) << c.name;
+    }
+}
+
+TEST(SkiaOutline, ThinLinesAreAPixelWide) {
+    const VekCrv::Polycurve line = Line({{24, 64.5}, {104, 64.5}});
+    EXPECT_NEAR(StrokeArea(line, Pen(kRed, 0.1)), 80, 1);
+    EXPECT_NEAR(StrokeArea(line, Pen(kRed, 0.1), [](auto& p) { p.hairlines = false; }), 80, 1);
+    EXPECT_NEAR(StrokeArea(line, Pen(kRed, 0.5), [](auto& p) { p.hairlines = false, p.noFlip = true; }), 40, 2)
+        << "under a mirroring the least width does not apply";
+
+    TOV_OUTLINE dashed = Pen(kRed, 0.5);
+    Dashes({4, 12}, 2)(dashed);
+    dashed.cap = LineCap::Square;
+    EXPECT_NEAR(StrokeArea(line, dashed), 20, 1);
+}
+
+TEST(SkiaOutline, StaysTrueWhereFloatsAreCoarse) {
+    // At this distance floats have steps of a quarter of a pixel, and across this line they do even when it is centred.
+    constexpr int32_t kFar = 1 << 22;
+    for (const int32_t reach : {1000, kFar}) {
+        const SkiaPort port(64, 64, [](auto& p) { p.sourceRect = {kFar, kFar + 128, kFar + 128, kFar}; });
+        VekCrv::Polycurve line;
+        line.MoveTo({kFar - reach, kFar + 64});
+        line.LineTo({kFar + reach, kFar + 64});
+        const TOV_OUTLINE pen(ColorOf(kRed), 40);
+        DrawShape(port, line, nullptr, &pen);
+        EXPECT_EQ(InkBox(port.Pixels()), (tagRECT{0, 41, 63, 22})) << reach;
+    }
+}
+
+TEST(SkiaOutline, GoesBehindTheFillOnRequest) {
+    const TOV_FILL fill = Solid(kRed);
+    TOV_OUTLINE pen = Pen(kBlue, 4);
+    for (const bool behind : {false, true}) {
+        const SkiaPort port(20, 20);
+        pen.SetBehindFill(behind);
+        DrawShape(port, SkiaPort::Box(4, 4, 16, 16), &fill, &pen);
+        EXPECT_EQ(port.Pixels().At(3, 10), kBlue);
+        EXPECT_EQ(port.Pixels().At(4, 10), behind ? kRed : kBlue);
+    }
+}
+
+TEST(SkiaShapes, TakeMissingBundlesAndBoxes) {
+    const SkiaPort port(8, 8);
+    const auto square = SkiaPort::Box(0, 0, 4, 4);
+    EXPECT_EQ(VekGfx::Send(port.BackEnd(), UDI_POLYCURVE(nullptr, square, nullptr)), UDIRC_OK);
+    EXPECT_EQ(CoveredArea(port.Pixels()), 0);
+
+    const TOV_FILL fill = Solid(kRed);
+    DISPATTRIB bundle(&fill, nullptr);
+    EXPECT_EQ(VekGfx::Send(port.BackEnd(), UDI_POLYCURVE(&bundle, square, nullptr)), UDIRC_OK);
+    EXPECT_NEAR(CoveredArea(port.Pixels()), 16, 0.1);
+}
+
+TEST(SkiaMarks, LinkColourReplacesTheFillButNotTheOutline) {
+    const TOV_FILL fill = Solid(kRed);
+    const TOV_OUTLINE pen = Pen(kBlue, 2);
+    CLR_COLORSPEC green = ColorOf(kGreen);
+    for (const uint32_t followShape : {0, 1}) {
+        const SkiaPort port(32, 32);
+        TOV_URL link{.fillColor = &green, .followShape = followShape};
+        DISPATTRIB bundle(&fill, &pen);
+        bundle.url = &link;
+        DrawShape(port, Line({{2, 2}, {30, 2}, {2, 30}}), bundle);
+        const Picture picture = port.Pixels();
+        EXPECT_EQ(picture.At(8, 8), kGreen);
+        EXPECT_EQ(picture.At(8, 2), kBlue);
+        EXPECT_EQ(picture.At(26, 26), followShape ? kNothing : kGreen);
+    }
+}
+
+TEST(SkiaMarks, HatchCrossesTheWholeBoxSixPixelsApart) {
+    const auto hatched = [](const CLR_COLORSPEC& color, int32_t degrees) {
+        const SkiaPort port(128, 128);
+        MATRIX turn;
+        UTLRotateMatrixAround(turn, degrees * 1'000'000, SkiaPort::Length(64), SkiaPort::Length(64));
+        const VekGfx::ScopedTransform transform(*port, turn);
+        TOV_OVERLAYHATCH hatch{color};
+        DISPATTRIB bundle;
+        bundle.overlayHatch = &hatch;
+        DrawShape(port, SkiaPort::Box(24, 24, 104, 104), bundle);
+        return port.Pixels();
+    };
+    EXPECT_EQ(InkBox(hatched(ColorOf(kRed), 0)), (tagRECT{24, 103, 103, 24}));
+    // Turned by 45 degrees the lines are upright: each family covers a sixth.
+    EXPECT_NEAR(CoveredArea(hatched(ColorOf(kRed), 45)) / (80 * 80), 1 - 25.0 / 36, 0.02);
+    EXPECT_EQ(CoveredArea(hatched(CLR_COLORSPEC(), 0)), 0);
+}
+
+}  // namespace
+}  // namespace skia_test
