@@ -22,7 +22,8 @@ constexpr int kSide = 2048;
 
 /// Like the port's own: BGRA, in document units with y up.
 sk_sp<SkSurface> PeerSurface() {
-    sk_sp<SkSurface> surface = SkSurfaces::Raster(SkImageInfo::Make(kSide, kSide, kBGRA_8888_SkColorType, kPremul_SkAlphaType));
+    sk_sp<SkSurface> surface =
+        SkSurfaces::Raster(SkImageInfo::Make(kSide, kSide, kBGRA_8888_SkColorType, kPremul_SkAlphaType));
     surface->getCanvas()->scale(1.0f / SkiaPort::kPixel, 1.0f / SkiaPort::kPixel);
     return surface;
 }

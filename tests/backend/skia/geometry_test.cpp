@@ -87,7 +87,8 @@ TEST(SkiaTargets, SceneMatchesPlainSkiaOnEveryTarget) {
         const SkiaPort port(kWidth, kHeight, target);
         ASSERT_NE(port.get(), nullptr);
         SendScene(*port);
-        EXPECT_TRUE(PicturesMatch(port.Pixels().Flattened(), port.Params().noFlip ? mirrored : upright, {.levels = 1, .radius = 1}));
+        EXPECT_TRUE(PicturesMatch(port.Pixels().Flattened(), port.Params().noFlip ? mirrored : upright,
+                                  {.levels = 1, .radius = 1}));
     }
     EXPECT_EQ(PictureOf(given.get()).At(8, 8), kRed) << "the raster library reads the same bytes the same way";
 }
@@ -126,7 +127,8 @@ TEST(SkiaTargets, CallersCanvasSurvivesUnbalancedStreams) {
     {
         const SkiaPort port(kWidth, kHeight, [&](auto& p) { p.canvas = &canvas; });
         IUDI& backEnd = port.BackEnd();
-        for (const UDIMSG_TYPE pop : {UDIMSG_REMOVELASTCLIPPINGREGION, UDIMSG_POPMAPPINGMODE, UDIMSG_RESTORELASTGLOBALTRANSFO})
+        for (const UDIMSG_TYPE pop :
+             {UDIMSG_REMOVELASTCLIPPINGREGION, UDIMSG_POPMAPPINGMODE, UDIMSG_RESTORELASTGLOBALTRANSFO})
             EXPECT_EQ(backEnd.ObjectConductor(pop, nullptr), UDIRC_OK);
         EXPECT_EQ(Send(backEnd, UDI_CLIP_SHAPE()), UDIRC_OK);
         Fill(port, SkiaPort::Box(0, 0, 60, 4), kRed);
@@ -146,7 +148,8 @@ TEST(SkiaState, ClipShapeKeepsTheInsideOrTheOutsideAndIsHandedOut) {
         const SkiaPort port(10, 10);
         UDI_CLIP_SHAPE answer;
         {
-            const ScopedClipShape clip(port.BackEnd(), {UDI_POLYCURVEDATA::Over(square), static_cast<uint16_t>(position), 7});
+            const ScopedClipShape clip(port.BackEnd(),
+                                       {UDI_POLYCURVEDATA::Over(square), static_cast<uint16_t>(position), 7});
             FillAll(port, kRed);
             ASSERT_TRUE(AskClipShape(port.BackEnd(), answer));
             EXPECT_EQ(VekCrv::Polycurve(answer.Path()), VekCrv::Polycurve(square));

@@ -20,13 +20,15 @@ void DrawSquareMesh(const SkiaPort& port, vek::PathView contour, DISPATTRIB* bun
         const int from = i / 3, to = (from + 1) % 4, thirds = i % 3;
         const TamMath::Vector2d p = TamMath::Lerp(corners[from], corners[to], thirds / 3.0);
         const auto mix = [&](uint8_t Rgba::*channel) {
-            return static_cast<uint8_t>((cornerColors[from].*channel * (3 - thirds) + cornerColors[to].*channel * thirds) / 3);
+            return static_cast<uint8_t>(
+                (cornerColors[from].*channel * (3 - thirds) + cornerColors[to].*channel * thirds) / 3);
         };
         points.push_back(SkiaPort::At(p.x, p.y));
         colors.push_back(CLR_COLORSPEC::MakeRGB(mix(&Rgba::red), mix(&Rgba::green), mix(&Rgba::blue)));
     }
     const PatchProperties patch[1];
-    const UDI_MESHOBJECTDATA mesh(bundle, nullptr, nullptr, contour.size(), contour.points.data(), contour.types.data(), nullptr);
+    const UDI_MESHOBJECTDATA mesh(bundle, nullptr, nullptr, contour.size(), contour.points.data(), contour.types.data(),
+                                  nullptr);
     static_cast<CSkiaGlue&>(port.BackEnd()).DrawMesh(mesh, {points, patch, colors});
 }
 

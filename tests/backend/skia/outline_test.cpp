@@ -51,7 +51,8 @@ TEST(SkiaOutline, CoversTheAnalyticArea) {
         {"too large a count is solid", line, Dashes({1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 12), 80 * 20},
         {"nib along the line", line, [](auto& o) { o.stretch = 25, o.cap = LineCap::Round; }, 80 * 20 + pi * 25},
         {"nib across it", line, [](auto& o) { o.stretch = 25, o.nibAngle = 90'000'000; }, 80 * 5},
-        {"pen matrix", line, [](auto& o) { o.type |= kOutlineScalesWithObject, o.penMatrix = {1, 0, 999, 0, 2, 999}; }, 80 * 40},
+        {"pen matrix", line, [](auto& o) { o.type |= kOutlineScalesWithObject, o.penMatrix = {1, 0, 999, 0, 2, 999}; },
+         80 * 40},
         {"inside", square, [](auto& o) { o.strokePosition = StrokePosition::Inside; }, 60 * 60 - 20 * 20},
         {"outside", square, [](auto& o) { o.strokePosition = StrokePosition::Outside; }, 100 * 100 - 60 * 60},
     };

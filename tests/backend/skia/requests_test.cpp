@@ -30,7 +30,8 @@ TOV_FILL VectorPattern(double widthPixels, double heightPixels) {
 
 TEST(SkiaRequests, DescribeTheMappingAndTheClip) {
     for (const bool noFlip : {false, true}) {
-        const SkiaPort port(100, 50, [&](auto& p) { p.noFlip = noFlip, p.sourceRect = SkiaPort::Rect(10, 20, 110, 70); });
+        const SkiaPort port(100, 50,
+                            [&](auto& p) { p.noFlip = noFlip, p.sourceRect = SkiaPort::Rect(10, 20, 110, 70); });
         const UDX_MAP_MODE mode = AskMappingMode(*port).value();
         EXPECT_EQ(mode.logicalOrigin, SkiaPort::At(10, 20));
         EXPECT_EQ(mode.logicalExtent, (tagSIZE{SkiaPort::Length(100), SkiaPort::Length(50)}));
@@ -65,7 +66,11 @@ TEST(SkiaRequests, DeviceSizeObeysTheEffectResolution) {
         bool limit;
         uint32_t dpi;
         tagSIZE size;
-    } cases[] = {{false, 100, {635, 127}}, {true, 100, {100, 20}}, {true, 0, {635, 127}}, {true, 1, {1, 1}}, {true, 900, {635, 127}}};
+    } cases[] = {{false, 100, {635, 127}},
+                 {true, 100, {100, 20}},
+                 {true, 0, {635, 127}},
+                 {true, 1, {1, 1}},
+                 {true, 900, {635, 127}}};
     for (const auto& c : cases) {
         const SkiaPort port(4, 4, [&](auto& p) { p.effectResolution = c.dpi; });
         Send<kMsgLimitEffectResolution>(port.BackEnd(), c.limit);
@@ -115,7 +120,8 @@ TEST(SkiaCapabilities, ShrinkUnderFisheyesLensTrackingAndALimitedResolution) {
     const TOV_LENS fountain = Transparency(MakeFill(MakeFountain(ClrFountainFillType::Linear)), 0, 100);
     const auto answers = [&] {
         return std::array{CanDraw(backEnd, MakeFill(TovFillType::Texture)), CanDraw(backEnd, UDIEFFECT_GLOBALTRANSFO),
-                          CanDrawBitmapLens(backEnd, &fountain), CanMerge(backEnd, 9), CanDraw(backEnd, kEffectSimpleMesh)};
+                          CanDrawBitmapLens(backEnd, &fountain), CanMerge(backEnd, 9),
+                          CanDraw(backEnd, kEffectSimpleMesh)};
     };
     EXPECT_EQ(answers(), (std::array{true, true, true, true, true}));
     UDIInsertFilter(port, new RecordingFilter(UDIPORT_FISHEYE));
@@ -157,7 +163,8 @@ TEST(SkiaWireframe, SwitchedOffItFillsAgainButMeshesStayOutlines) {
     EXPECT_TRUE(AskFlag(backEnd, kReqIsAntiAliased));
     FillAll(port, kRed);
     const auto contour = SkiaPort::Box(3.5, 3.5, 27.5, 27.5);
-    Send(backEnd, UDI_MESHOBJECTDATA(nullptr, nullptr, nullptr, 5, contour.points.data(), contour.types.data(), nullptr));
+    Send(backEnd,
+         UDI_MESHOBJECTDATA(nullptr, nullptr, nullptr, 5, contour.points.data(), contour.types.data(), nullptr));
     EXPECT_EQ(port.Pixels().At(16, 16), kRed);
     EXPECT_TRUE(IsNear(port.Pixels().At(16, 3), kBlack, 4));
 }

@@ -19,7 +19,8 @@ constexpr int kSide = 128;
 /// Three black letters of 30 pixels, from (24, 50) on.
 struct Word {
     UDI_SIMPLETEXT Payload() {
-        return {&bundle, font.fontId, font.fontStyle, font.size, font.angle, characters.data(), 3, &matrix, positions, &box, false};
+        return {&bundle, font.fontId, font.fontStyle, font.size, font.angle, characters.data(),
+                3,       &matrix,     positions,      &box,      false};
     }
 
     Picture Drawn(const SkiaPort::Setup& setup = {}) {
@@ -30,7 +31,8 @@ struct Word {
 
     void SendAsCurves(IUDI& port) {
         const vek::OwnedFont handle = vek::OpenFont(nullptr, font);
-        CTEXTRenderCharsAsPolyCurves(&port, handle.get(), &font, characters.data(), 3, positions, matrix, font.angle, &bundle, &box);
+        CTEXTRenderCharsAsPolyCurves(&port, handle.get(), &font, characters.data(), 3, positions, matrix, font.angle,
+                                     &bundle, &box);
     }
 
     TOV_FILL fill = Solid(kBlack);
@@ -52,7 +54,8 @@ TEST(SkiaText, MaskLandsWhereTheCurvesDo) {
     const struct {
         int32_t characterDegrees, textDegrees, canvasDegrees;
         bool noFlip;
-    } cases[] = {{0, 0, 0, false}, {0, 0, 0, true}, {20, 0, 0, false}, {0, 30, 0, false}, {0, 0, 45, false}, {10, 20, 90, true}};
+    } cases[] = {{0, 0, 0, false},  {0, 0, 0, true},   {20, 0, 0, false},
+                 {0, 30, 0, false}, {0, 0, 45, false}, {10, 20, 90, true}};
     for (const auto& c : cases) {
         Word word;
         word.font.angle = c.characterDegrees * 1'000'000;
@@ -96,7 +99,10 @@ TEST(SkiaText, EdgesAreSmoothAsPortAndHintSay) {
         bool antiAliasing;
         Hint hint;
         bool smooth;
-    } cases[] = {{true, Hint::None, true}, {false, Hint::None, false}, {false, Hint::ColorMask, true}, {true, Hint::NoAntiAliasing, false}};
+    } cases[] = {{true, Hint::None, true},
+                 {false, Hint::None, false},
+                 {false, Hint::ColorMask, true},
+                 {true, Hint::NoAntiAliasing, false}};
     for (const auto& c : cases) {
         Word word;
         const SkiaPort port(kSide, kSide, [&](auto& p) { p.antiAliasing = c.antiAliasing; });

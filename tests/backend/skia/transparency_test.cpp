@@ -87,13 +87,15 @@ TEST(SkiaTransparency, RangeRunsFromFullCoverageToNone) {
         double start, end;
         int alpha;
     } cases[] = {
-        {0x40000000, false, 0, 100, 64},  {0x40000000, false, 0.01, 100, 64}, {SK_ColorBLACK, false, 20, 60, 204},
-        {0, false, 20, 60, 102},          {0xFF404040, true, 0, 100, 64},     {SK_ColorWHITE, true, 20, 60, 204},
+        {0x40000000, false, 0, 100, 64},     {0x40000000, false, 0.01, 100, 64},
+        {SK_ColorBLACK, false, 20, 60, 204}, {0, false, 20, 60, 102},
+        {0xFF404040, true, 0, 100, 64},      {SK_ColorWHITE, true, 20, 60, 204},
         {SK_ColorBLACK, true, 20, 60, 102},
     };
     for (const auto& c : cases) {
         SkPaint paint;
-        paint.setShader(skia::MakeTransparencyShader(SkShaders::Color(c.source), {.startPercent = c.start, .endPercent = c.end}, c.fromColor));
+        paint.setShader(skia::MakeTransparencyShader(SkShaders::Color(c.source),
+                                                     {.startPercent = c.start, .endPercent = c.end}, c.fromColor));
         EXPECT_NEAR(SkColorGetA(Painted(paint, 0)), c.alpha, 1) << &c - cases;
     }
 }

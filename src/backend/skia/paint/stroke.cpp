@@ -77,9 +77,9 @@ MATRIX OutlineNibMatrix(const TOV_OUTLINE* outline) {
     const MATRIX pen = outline->ScalesWithObject() ? outline->penMatrix.WithoutTranslation() : MATRIX();
     if (outline->stretch == TOV_OUTLINE::kRoundNib)
         return pen;
-    return pen *
-           TamMath::ConstructScaledRotationMatrix(static_cast<double>(outline->stretch) / TOV_OUTLINE::kRoundNib, 1,
-                                                  TamMath::DRAWANGLE::ToDegrees(outline->nibAngle) * kOutlineRadiansPerDegree);
+    return pen * TamMath::ConstructScaledRotationMatrix(
+                     static_cast<double>(outline->stretch) / TOV_OUTLINE::kRoundNib, 1,
+                     TamMath::DRAWANGLE::ToDegrees(outline->nibAngle) * kOutlineRadiansPerDegree);
 }
 
 void SetPenStyle(SkPaint& paint, const TOV_OUTLINE& outline, bool hairline, double pixelLength) {

@@ -156,7 +156,8 @@ bool CSkiaGlue::DrawCharsAsMask(const UDI_DRAWCHARS& run, const tagRECT& visible
     const SkMatrix toDevice = m_canvas->getLocalToDeviceAs3x3();
     const tagRECT ink = vek::GetTextDeviceBox(Text().font.get(), run.characters, run.positions, m_mapping.logToDev);
     SkIRect pixels = toDevice.mapRect(SkiaUtility::CRectToSkRect(visible)).roundOut();
-    if (!pixels.intersect(m_canvas->getDeviceClipBounds()) || !pixels.intersect({ink.left, ink.top, ink.right, ink.bottom}))
+    if (!pixels.intersect(m_canvas->getDeviceClipBounds()) ||
+        !pixels.intersect({ink.left, ink.top, ink.right, ink.bottom}))
         return true;
     const sk_sp<SkImage> mask = RenderGlyphMask(run, pixels);
     if (!mask)
@@ -173,7 +174,8 @@ bool CSkiaGlue::DrawCharsAsMask(const UDI_DRAWCHARS& run, const tagRECT& visible
 
     const SkAutoCanvasRestore restore(m_canvas, true);
     m_canvas->resetMatrix();
-    m_canvas->drawImage(mask, static_cast<float>(pixels.x()), static_cast<float>(pixels.y()), SkSamplingOptions(), &paint);
+    m_canvas->drawImage(mask, static_cast<float>(pixels.x()), static_cast<float>(pixels.y()), SkSamplingOptions(),
+                        &paint);
     return true;
 }
 
@@ -183,11 +185,14 @@ sk_sp<SkImage> CSkiaGlue::RenderGlyphMask(const UDI_DRAWCHARS& run, const SkIRec
         return nullptr;
 
     const Hint hint = Text().hint;
-    const bool wasSmooth = CFMEnableAntiAliasing(hint == Hint::ColorMask || (hint == Hint::None && m_params->antiAliasing));
+    const bool wasSmooth =
+        CFMEnableAntiAliasing(hint == Hint::ColorMask || (hint == Hint::None && m_params->antiAliasing));
     const vek::ScopeExit restore([wasSmooth] { CFMEnableAntiAliasing(wasSmooth); });
     const MATRIX toMask = TamMath::ConstructTranslationMatrix(-pixels.x(), -pixels.y()) * m_mapping.logToDev;
-    const vek::CoveragePixels coverage{
-        {static_cast<uint8_t*>(mask.getPixels()), mask.computeByteSize()}, mask.width(), mask.height(), mask.rowBytes()};
+    const vek::CoveragePixels coverage{{static_cast<uint8_t*>(mask.getPixels()), mask.computeByteSize()},
+                                       mask.width(),
+                                       mask.height(),
+                                       mask.rowBytes()};
     if (!vek::AddTextCoverage(Text().font.get(), run.characters, run.positions, toMask, coverage))
         return nullptr;
     mask.setImmutable();

@@ -1,0 +1,85 @@
+// The built-in document: a poster with a banner, and a panel for each thing that the engine draws.
+#include <cmath>
+
+#include "formats.h"
+#include "sample/panels.h"
+#include "vekgfx/port.h"
+
+namespace play {
+namespace {
+
+using namespace sample;
+
+struct Panel {
+    std::u16string_view caption;
+    void (*draw)(const Sheet& sheet);
+};
+
+/// In reading order. The page grows to hold them.
+constexpr Panel kPanels[] = {
+    {u"Bézier curves", DrawCurves},
+    {u"Rectangles and pies", DrawFigures},
+    {u"Clips and transforms", DrawClips},
+    {u"Caps and joins", DrawCapsAndJoins},
+    {u"Dashes", DrawDashes},
+    {u"Calligraphic nibs", DrawNibs},
+    {u"Transparency", DrawTransparency},
+    {u"Merge modes", DrawMergeModes},
+    {u"Text", DrawText},
+};
+
+constexpr double kGutter = 20;
+constexpr double kCaptionHeight = 16;
+constexpr double kBannerHeight = 150;
+constexpr Point kCellSize = kPanelSize + Point{kGutter, kGutter + kCaptionHeight};
+
+class Sample final : public Input {
+public:
+    tagRECT Bounds() override { return {0, Length(m_size.y), Length(m_size.x), 0}; }
+
+    void Play(IUDI* port) override {
+        const UDIDocLayoutInfo layout{.pageSize = {Length(m_size.x), Length(m_size.y)}};
+        Check(UDIBeginDocument(port, &layout));
+        Check(UDIBeginPage(port));
+        Check(UDIBeginLayer(port, u"Poster"));
+
+        const Sheet page(port, {0, 0});
+        page.Draw(page.Rectangle({0, 0}, m_size), {Solid(kPaper)});
+        DrawBanner(Sheet(port, {0, m_size.y - kBannerHeight}), {m_size.x, kBannerHeight});
+        for (int i = 0; i < kCount; ++i)
+            DrawPanel(Sheet(port, PanelOrigin(i)), kPanels[i]);
+
+        Check(UDIEndLayer(port));
+        Check(UDIEndPage(port));
+    }
+
+private:
+    static constexpr int kCount = std::size(kPanels);
+
+    Point PanelOrigin(int index) const {
+        const int rowsBelow = m_rows - 1 - index / m_columns;
+        return {kGutter + index % m_columns * kCellSize.x, kGutter + kCaptionHeight + rowsBelow * kCellSize.y};
+    }
+
+    static void DrawPanel(const Sheet& sheet, const Panel& panel) {
+        sheet.DrawRoundedBox(kPanelCenter, kPanelSize, 8, 0, {Solid(kWhite), Pen(Mix(kPaper, kInk, 0.12), 0.8)});
+        sheet.Write(panel.caption, {4, 2 - kCaptionHeight}, {.size = 11, .style = vek::kFontBold}, {Solid(kInk)});
+        panel.draw(sheet);
+    }
+
+    const int m_columns = static_cast<int>(std::ceil(std::sqrt(kCount)));
+    const int m_rows = (kCount + m_columns - 1) / m_columns;
+    const Point m_size{kGutter + m_columns * kCellSize.x, kGutter + m_rows* kCellSize.y + kBannerHeight};
+};
+
+}  // namespace
+
+std::unique_ptr<Input> OpenSample(const Options& options) {
+    if (options.input != "sample")
+        return nullptr;
+    if (options.page != 1)
+        throw Failure("the sample has only one page");
+    return std::make_unique<Sample>();
+}
+
+}  // namespace play

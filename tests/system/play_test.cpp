@@ -1,0 +1,100 @@
+// The example programs, run as a user runs them.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "support/platform/paths.h"
+#include "support/platform/picture.h"
+
+namespace {
+
+using support::Picture;
+using testing::HasSubstr;
+
+class Examples : public testing::Test {
+protected:
+    Examples() {
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+    }
+
+    /// The exit code. What the program complains of goes to `complaint`.
+    int Run(const std::string& arguments, const std::string& program = "vekgfx-play") {
+        const std::string log = m_folder + ".log";
+        const int status = std::system(("cd '" + m_folder + "' && '" + support::BuildPath("bin/" + program) + "' " +
+                                        arguments + " 2>'" + log + "'")
+                                           .c_str());
+        complaint = support::ReadFile(log);
+        return WEXITSTATUS(status);
+    }
+
+    std::string Path(const std::string& name) const { return m_folder + "/" + name; }
+
+    Picture ReadPng(const std::string& name) const {
+        png_image png{.version = PNG_IMAGE_VERSION};
+        if (!png_image_begin_read_from_file(&png, Path(name).c_str()))
+            return {};
+        png.format = PNG_FORMAT_RGBA;
+        Picture picture(png.width, png.height);
+        png_image_finish_read(&png, nullptr, picture.pixels.data(), -4 * picture.width, nullptr);
+        return picture;
+    }
+
+    std::string complaint;
+
+private:
+    const std::string m_folder =
+        support::OutputPath(std::string("examples.") + testing::UnitTest::GetInstance()->current_test_info()->name());
+};
+
+TEST_F(Examples, FirstDrawingIsAnOutlinedEllipse) {
+    ASSERT_EQ(Run("out.png", "first-drawing"), 0) << complaint;
+    const Picture picture = ReadPng("out.png");
+    EXPECT_EQ(picture.At(100, 300), (support::Rgba{30, 50, 90}));
+    EXPECT_GT(picture.At(400, 300).red, picture.At(400, 300).blue + 100);
+    EXPECT_EQ(picture.At(110, 110).alpha, 0);
+}
+
+TEST_F(Examples, PlayDrawsTheSampleUprightAtTheSizeAsked) {
+    ASSERT_EQ(Run("--size 200 sample out.PNG"), 0) << complaint;
+    const Picture picture = ReadPng("out.PNG");
+    ASSERT_EQ(std::max(picture.width, picture.height), 200);
+    EXPECT_LT(picture.At(1, picture.height - 2).red, 80) << "the night sky";
+    EXPECT_GT(picture.At(1, 1).red, 200) << "the paper";
+}
+
+TEST_F(Examples, PlayListsMessagesWithTheirText) {
+    ASSERT_EQ(Run("sample out.txt"), 0) << complaint;
+    const std::string listing = support::ReadFile(Path("out.txt"));
+    EXPECT_THAT(listing, testing::StartsWith("BEGINDOCUMENT\nBEGINPAGE\n"));
+    EXPECT_THAT(listing, HasSubstr("\nSIMPLETEXT \"Bézier curves\"\n"));
+    EXPECT_THAT(listing, testing::EndsWith("\nENDPAGE\n"));
+}
+
+TEST_F(Examples, PlayFailsInOneLineAndKeepsTheOldOutput) {
+    std::ofstream(Path("old.png")) << "old";
+    std::filesystem::create_directory(Path("folder.txt"));
+    for (const char* arguments : {"missing old.png", "old.png old.png", "--page 2 sample old.png",
+                                  "sample none/new.png", "sample folder.txt"}) {
+        EXPECT_EQ(Run(arguments), 1) << arguments;
+        EXPECT_EQ(std::ranges::count(complaint, '\n'), 1) << complaint;
+    }
+    EXPECT_EQ(support::ReadFile(Path("old.png")), "old");
+    EXPECT_EQ(std::ranges::distance(std::filesystem::directory_iterator(Path(""))), 2) << "no draft is left behind";
+}
+
+TEST_F(Examples, PlayAnswersBadArgumentsWithItsUsage) {
+    for (const char* arguments :
+         {"sample", "sample out.doc", "--size 0 sample a.png", "--size 9x sample a.png", "--form 8 sample a.png",
+          "--port pen sample a.png", "--loud 1 sample a.png", "sample a.png --page"}) {
+        EXPECT_EQ(Run(arguments), 2) << arguments;
+        EXPECT_THAT(complaint, testing::StartsWith("usage: vekgfx-play"));
+    }
+}
+
+}  // namespace
