@@ -21,7 +21,7 @@ int NoteCuts(const Strands& strands, const Strand& strand, CLP6Segment& segment)
         const Vertex& vertex = strands.vertices[i];
         junctions += vertex.junction;
         if (vertex.junction && i != strand.first && i != strand.last)
-            segment.cuts.push_back({vertex.t, vertex.point});
+            segment.EnsureNotes().cuts.push_back({vertex.t, vertex.point});
     }
     return junctions;
 }
@@ -66,7 +66,7 @@ void JoinHalves(CLP6Segment& before, CLP6Segment& after) {
 }
 
 void AppendPieces(const CLP6Segment& segment, std::vector<CLP6Segment>& ring) {
-    std::vector<Cut> cuts = segment.cuts;
+    std::vector<Cut> cuts = segment.notes->cuts;
     // On a very long segment the parameters of neighbouring points can be equal.
     const Delta chord = Between(segment.start(), segment.end());
     std::ranges::sort(cuts, {}, [&](Cut cut) { return std::pair(cut.t, Dot(chord, Between({0, 0}, cut.point))); });
@@ -86,7 +86,7 @@ void AppendPieces(const CLP6Segment& segment, std::vector<CLP6Segment>& ring) {
 void ApplyCuts(CLP6Subpath& subpath) {
     std::vector<CLP6Segment> ring;
     for (const CLP6Segment& segment : subpath.segments) {
-        if (segment.cuts.empty())
+        if (segment.cuts().empty())
             ring.push_back(segment);
         else
             AppendPieces(segment, ring);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vekgfx/clip/weld.h"
+#include "vekgfx/core/value_ptr.h"
 
 /// One line or cubic.
 struct CLP6Segment {
@@ -18,6 +19,20 @@ struct CLP6Segment {
         double t;
         tagPOINT point;
     };
+
+    /// Few segments have these, and a large operand is faster for not carrying room for them.
+    struct Notes {
+        std::vector<tagPOINT> flatPoints;  ///< The polyline of a cubic, once `CLP6FlattenSegment` has stored it.
+        std::vector<Cut> cuts;             ///< From `CLP6IntersectSegments`, until `CLP6FreeSegmentReplacements`.
+    };
+
+    Notes& EnsureNotes() {
+        if (!notes)
+            notes = std::make_unique<Notes>();
+        return *notes;
+    }
+    std::span<const tagPOINT> flatPoints() const { return notes ? notes->flatPoints : std::span<const tagPOINT>(); }
+    std::span<const Cut> cuts() const { return notes ? notes->cuts : std::span<const Cut>(); }
 
     bool isCubic() const { return pointCount == 4; }
     tagPOINT start() const { return points[0]; }
@@ -30,8 +45,7 @@ struct CLP6Segment {
     uint32_t flatCount = 2;   ///< Points of the polyline on which crossings are sought: a power of two, plus 1.
     bool artificial = false;  ///< Part of the detour that closes an open subpath, and so of no result.
     tagRECT box{};            ///< Upward, around `points`.
-    std::vector<tagPOINT> flatPoints;  ///< The polyline of a cubic, once `CLP6FlattenSegment` has stored it.
-    std::vector<Cut> cuts;             ///< From `CLP6IntersectSegments`, until `CLP6FreeSegmentReplacements`.
+    VekGfx::ValuePtr<Notes> notes;
 };
 
 /// A ring: each segment starts where the one before ends, and the first where the last ends. An open subpath is made

@@ -65,8 +65,8 @@ CLP6Segment MakeSegment(PathView nodes, const CLP6FlattenSettings* settings) {
 std::span<const tagPOINT> Polyline(const CLP6Segment& segment, std::vector<tagPOINT>& scratch) {
     if (!segment.isCubic())
         return segment.polygon();
-    if (!segment.flatPoints.empty())
-        return segment.flatPoints;
+    if (!segment.flatPoints().empty())
+        return segment.flatPoints();
     scratch.resize(segment.flatCount);
     BezierToLines(segment.points.data(), scratch.data(), static_cast<int>(segment.flatCount) - 1);
     return scratch;
@@ -102,9 +102,10 @@ std::span<const CLP6Segment> RealSegments(const CLP6Subpath& subpath) {
 }  // namespace VekGfx::clip
 
 int CLP6FlattenSegment(CLP6Segment* segment) {
-    if (!segment->isCubic() || !segment->flatPoints.empty())
+    if (!segment->isCubic() || !segment->flatPoints().empty())
         return 0;
-    return VekGfx::GuardedOr(0, [&] { return !VekGfx::clip::Polyline(*segment, segment->flatPoints).empty(); });
+    return VekGfx::GuardedOr(
+        0, [&] { return !VekGfx::clip::Polyline(*segment, segment->EnsureNotes().flatPoints).empty(); });
 }
 
 int CLP6SegmentsCoincide(const CLP6Segment* a, const CLP6Segment* b) {

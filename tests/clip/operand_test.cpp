@@ -72,8 +72,8 @@ TEST(Operand, CubicsAreFlattenedBySizeOrTolerance) {
         CLP6Segment cubic = Load(arch, settings).subpaths[0].segments[0];
         EXPECT_EQ(CLP6FlattenSegment(&cubic), 1);
         EXPECT_EQ(CLP6FlattenSegment(&cubic), 0);
-        EXPECT_EQ(cubic.flatPoints.size(), cubic.flatCount);
-        EXPECT_EQ(cubic.flatPoints.back(), cubic.end());
+        EXPECT_EQ(cubic.flatPoints().size(), cubic.flatCount);
+        EXPECT_EQ(cubic.flatPoints().back(), cubic.end());
         return cubic.flatCount;
     };
     const std::pair<int, uint32_t> counts[] = {{10, 3}, {20, 2}, {24, 3}, {130, 5}, {136, 17}, {264, 33}, {520, 65}};

@@ -30,6 +30,8 @@ void Strands::Add(std::span<const CLP6Segment> segments, uint32_t operand, Role 
         return;
 
     const auto first = static_cast<uint32_t>(vertices.size());
+    if (const size_t expected = first + segments.size() + 1; expected > vertices.capacity())
+        vertices.reserve(2 * expected);
     tagRECT box = TamMath::kEmptyRect;
     const auto append = [&](tagPOINT p, size_t segment, float t) {
         const Vertex vertex{p, t, static_cast<uint32_t>(segment), false};
