@@ -2,6 +2,7 @@
 // format, and the compositor draws them.
 #include "vekplatform/raster/blit.h"
 
+#include "raster/blit/block_average.h"
 #include "raster/blit/scaler.h"
 #include "raster/image/image.h"
 #include "raster/span/compositor.h"
@@ -112,8 +113,13 @@ bool Stretch(const _RS* state, _RIMAGE* destination, const tagRECT& placement, c
 
 // The scaler's transparency would be drawn with; here it only weights the colours.
 bool ResampleColors(const _RS& state, const _RIMAGE& source, const _RIMAGE* mask, _RIMAGE& destination, bool smooth) {
+    const bool isWeighted = smooth && RasterRect(mask) == source.rect();
+    if (smooth && !isWeighted && CanAverageBlocks(source, destination)) {
+        AverageBlocks(source, destination);
+        return true;
+    }
     BlitSource from = SourceOf(&source, source.rect());
-    if (smooth && RasterRect(mask) == source.rect())
+    if (isWeighted)
         from.alpha = CoverageLayer(mask);
     Scaler scaler(std::move(from), destination.rect(), destination.rect(), smooth);
     const PixelFormat format = destination.format();
