@@ -14,6 +14,8 @@ bool WSIVManager::IsImageAllowed(const _RIMAGE&) {
     return true;
 }
 
+void WSIVManager::NoteScreenedComposite(const _RIMAGE&, uint32_t) {}
+
 WSIVManager& WSIVManager::GetInstance() {
     static WSIVManager allowAll;
     WSIVManager* const manager = hostManager;

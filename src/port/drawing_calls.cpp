@@ -1,6 +1,7 @@
 // The flat drawing calls: each packs its arguments into the payload of one message.
 #include "vekgfx/port/drawing_calls.h"
 
+#include "image/engine_use.h"
 #include "port/guarded.h"
 #include "port/handle_calls.h"
 #include "vekgfx/core/payload/document.h"
@@ -136,10 +137,10 @@ UDI_RC UDIPolyCurveFill(void* handle, const tagPOINT* points, const NODETYPE* ty
 
 UDI_RC UDIDrawImage(void* handle, DISPATTRIB* attrib, UDIIMG* image, uint32_t kind, tagRECT* imageRect, MATRIX* matrix,
                     tagRECT* cropRect, tagRECT* box, uint32_t fileId, const char16_t* name) {
-    if (!PortOf(handle).GetTopPort())
-        return UDIRC_STOPPED;
     const UDI_IMAGE payload(attrib, {image, kind, imageRect, matrix, cropRect, fileId, name}, box);
-    return SendToHandle<UDIMSG_IMAGE>(handle, payload);
+    return Guarded([&] {
+        return MayDrawImage(PortOf(handle), image) ? SendToHandle<UDIMSG_IMAGE>(handle, payload) : UDIRC_STOPPED;
+    });
 }
 
 UDI_RC UDIBeginTextObject(void* handle, UDITEXTINFO* info) {

@@ -38,10 +38,6 @@ std::strong_ordering Compare(const TOV_TXRINFO& a, const TOV_TXRINFO& b) {
 
 }  // namespace
 
-void VekGfx::DeleteImageFile(TMPFILEID id) {
-    TMPDeleteTmpFile(id);
-}
-
 TOV_MONOBMPFILL::TOV_MONOBMPFILL(const TOV_MONOBMPFILL& other)
     : bitmap(other.ownsBitmap ? MEMMANDuplicate(other.bitmap) : other.bitmap),
       tiling(other.tiling),

@@ -1,6 +1,8 @@
 // The service that may forbid the drawing of an image.
 #pragma once
 
+#include <cstdint>
+
 #include "vekplatform/export.h"
 
 struct _RIMAGE;
@@ -13,6 +15,9 @@ public:
 
     /// Whether the raster may be drawn. Unless a host overrides this, every one may.
     virtual bool IsImageAllowed(const _RIMAGE& raster);
+
+    /// Follows the verdict on a composite that stood in for `original`, with the composite's raster flags.
+    virtual void NoteScreenedComposite(const _RIMAGE& original, uint32_t compositeFlags);
 
     static WSIVManager& GetInstance();
 
