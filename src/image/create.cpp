@@ -111,8 +111,8 @@ RasterPtr CopyAtFullDepth(const _RIMAGE* raster) {
 RasterPtr MaskFittedTo(const _RIMAGE* base, const _RIMAGE* mask) {
     const bool isOneBit = RIPGetBitsPerPlane(mask) == 1;
     const bool singleTile = isOneBit || RIPIsSingleTileImage(base) || RIPIsSingleTileImage(mask);
-    RasterPtr fitted(RIPCreateImageEx(isOneBit ? kRasterMono : kRasterCoverage, RIPGetWidth(base), RIPGetHeight(base), 0,
-                                      0, singleTile ? kRasterSingleTile : kRasterTiled));
+    RasterPtr fitted(RIPCreateImageEx(isOneBit ? kRasterMono : kRasterCoverage, RIPGetWidth(base), RIPGetHeight(base),
+                                      0, 0, singleTile ? kRasterSingleTile : kRasterTiled));
     return RIPStretchBlitInContext(nullptr, fitted.get(), mask) ? std::move(fitted) : nullptr;
 }
 

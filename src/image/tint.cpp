@@ -162,8 +162,8 @@ ImagePtr Colorize(const UDIIMG* gray, CLR_COLORSPEC color, R_IMG_ENUM type, cons
 RasterPtr TintedPixels(const UDIIMG& image, const ColorContext& context) {
     const _RIMAGE* base = UDIIMGGetBaseImage(&image);
     RasterPtr pixels(UDIIMGCreateCompatibleRIMAGE(&image, RIPGetWidth(base), RIPGetHeight(base)));
-    const bool done = RIPConvertImageToImage(nullptr, pixels.get(), base) &&
-                      TintWhole(pixels.get(), image.tintList, context);
+    const bool done =
+        RIPConvertImageToImage(nullptr, pixels.get(), base) && TintWhole(pixels.get(), image.tintList, context);
     return done ? std::move(pixels) : nullptr;
 }
 

@@ -93,14 +93,14 @@ std::tuple<bool, udi::ImagePtr> UDIIMGBlit(const _RS* state, RIPROP rop, udi::Im
                                            tagPOINT sourceOrigin, const ColorContext& context, bool updateMask,
                                            bool passMasks) {
     const bool done = destination && source && VekGfx::GuardedOr(false, [&] {
-        if (size.cx < 1 || size.cy < 1)
-            return true;
-        BlitPlan plan{Share(source)};
-        return PlanBlit(plan, destination, context) &&
-               UDIIMGBlitPlatePairs(state, rop, plan.pairs, UDIIMGGetMask(destination.get()),
-                                    UDIIMGGetMask(plan.source.get()), destinationOrigin, size, sourceOrigin, updateMask,
-                                    passMasks);
-    });
+                          if (size.cx < 1 || size.cy < 1)
+                              return true;
+                          BlitPlan plan{Share(source)};
+                          return PlanBlit(plan, destination, context) &&
+                                 UDIIMGBlitPlatePairs(state, rop, plan.pairs, UDIIMGGetMask(destination.get()),
+                                                      UDIIMGGetMask(plan.source.get()), destinationOrigin, size,
+                                                      sourceOrigin, updateMask, passMasks);
+                      });
     return {done, std::move(destination)};
 }
 
@@ -130,7 +130,8 @@ std::vector<PlatePair> UDIIMGPairPlates(const UDIIMG* destination, const UDIIMG*
     std::vector<PlateEntry> unpaired = UDIIMGGetPlateEntries(source, sourceMask);
     for (const PlateEntry& plate : UDIIMGGetPlateEntries(destination, destinationMask)) {
         PlatePair& pair = pairs.emplace_back(PlatePair{{{plate.type, plate.color}}, plate});
-        const auto partner = std::ranges::find_if(unpaired, [&](const auto& other) { return IsSamePlate(plate, other); });
+        const auto partner =
+            std::ranges::find_if(unpaired, [&](const auto& other) { return IsSamePlate(plate, other); });
         if (partner != unpaired.end()) {
             pair.source = std::move(*partner);
             unpaired.erase(partner);
@@ -147,9 +148,9 @@ bool UDIIMGBlitPlatePairs(const _RS* state, RIPROP rop, std::span<const PlatePai
     const auto draw = [&](const PlatePair& pair, _RIMAGE* transparency, const _RIMAGE* sourceAlpha) {
         // All plates share the mask, so each must still see it as it was.
         const bool updates = updateMask && &pair == &pairs.back();
-        return RIPBlitTransEx(state, pair.destination.raster, destinationOrigin.x, destinationOrigin.y, size.cx, size.cy,
-                              transparency, nullptr, pair.source.raster, sourceOrigin.x, sourceOrigin.y, sourceAlpha,
-                              nullptr, rop, updates);
+        return RIPBlitTransEx(state, pair.destination.raster, destinationOrigin.x, destinationOrigin.y, size.cx,
+                              size.cy, transparency, nullptr, pair.source.raster, sourceOrigin.x, sourceOrigin.y,
+                              sourceAlpha, nullptr, rop, updates);
     };
     const auto drawWithAlphas = [&](const PlatePair& pair) {
         const ScopedAlpha destinationAlpha(pair.destination.raster, destinationMask);

@@ -78,7 +78,8 @@ ImagePtr SeparateDuotone(const UDIIMG& image, const ColorContext& context) {
     Plates plates(space.GetNumPlates());
     for (const LINEINFODUO& ink : inks) {
         const bool isSpot = ink.color.IsSpot();
-        const int index = isSpot ? space.GetSpotColorPlateIndex(ink.color) : space.GetColorPlateIndex(PlateType::Process);
+        const int index =
+            isSpot ? space.GetSpotColorPlateIndex(ink.color) : space.GetColorPlateIndex(PlateType::Process);
         RasterPtr amounts = InkAmounts(image, ink.color, context);
         if (index < 0 || !amounts)
             return nullptr;

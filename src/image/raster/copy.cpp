@@ -67,7 +67,8 @@ vek::RasterPtr RowHeader(const _RIMAGE* target, int32_t bits, int32_t width, std
     const std::span<uint8_t> bytes(const_cast<uint8_t*>(row.data()), row.size());
     const auto stride = vek::Saturate(row.size());
     if (RIPGetImageType(target) == kRasterPaletted && bits <= 8)
-        return vek::RasterPtr(RIPCreatePalettedImageHeader(RIPGetPalette(target), width, 1, bits, 1, 0, 0, bytes, stride));
+        return vek::RasterPtr(
+            RIPCreatePalettedImageHeader(RIPGetPalette(target), width, 1, bits, 1, 0, 0, bytes, stride));
     return vek::RasterPtr(RIPCreateImageHeader(PlainTypeOf(bits), width, 1, 0, 0, bytes, stride));
 }
 

@@ -1,0 +1,253 @@
+// Making, copying and releasing handles, and what travels with them.
+#include <string>
+
+#include "image/engine_use.h"
+#include "image/fixtures.h"
+#include "vekgfx/core/fill.h"
+#include "vekplatform/io/temp_file.h"
+
+namespace support {
+namespace {
+
+TEST(ImageHandle, NullIsTakenEverywhere) {
+    EXPECT_EQ(UDIIMGGetRefCount(nullptr), -1);
+    EXPECT_EQ(UDIIMGGetOpacity(nullptr), 255);
+    EXPECT_EQ(UDIIMGGetN(nullptr), 0);
+    const auto& context = DefaultContext();
+    const TINT tint = Inversion();
+    for (const UDIIMG* made :
+         {UDIIMGDuplicateHandle(nullptr), UDIIMGDuplicate(nullptr), UDIIMGCreateFromPEXIMG(nullptr, nullptr),
+          UDIIMGCreateFromRIMAGE(nullptr), UDIIMGCreateHeaderFromRIMAGE(nullptr),
+          UDIIMGConvert(nullptr, kRasterBGR, context), UDIIMGOverprintDeviceN(nullptr, context, kRasterBGR),
+          UDIIMGCreateDeviceNFromImage(nullptr, context), UDIIMGApplyTint(nullptr, &tint, context),
+          UDIIMGCropToRect(nullptr, 0, 0, 1, 1, context), UDIIMGGetHexachromeChannel(nullptr, 0, context),
+          UDIIMGCreate(kRasterBGR, nullptr, 1 << 20, 1 << 20, 0, 0)})
+        EXPECT_EQ(made, nullptr);
+}
+
+TEST(ImageHandle, ADuplicateOwnsItsPictureAndSharesTheTints) {
+    TINT_LIST tints;
+    ImagePtr source = WithRampMask(DuotoneRamp(16, 4, {RedInk()}));
+    source->tintList = &tints;
+    source->opacity = 9;
+    UDIIMGSetOPIPath(source.get(), u"a.tif", 5);
+    const Picture expected = PictureOf(source);
+
+    const ImagePtr copy(UDIIMGDuplicate(source.get()));
+    RIPSetPaletteEntry(source->palette.get(), 255, RGBDATA{1, 2, 3});
+    source.reset();
+    EXPECT_TRUE(PicturesMatch(PictureOf(copy), expected));
+    EXPECT_EQ(RIPGetPalette(UDIIMGGetBaseImage(copy.get())), copy->palette.get());
+    EXPECT_TRUE(UDIIMGIsDuotone(copy.get()) && UDIIMGIsOPI(copy.get()));
+    EXPECT_EQ(copy->tintList, &tints);
+    EXPECT_EQ(copy->opacity, 9);
+}
+
+TEST(ImageHandle, DuplicatesChooseTheirLevels) {
+    const ImagePtr image = ImageOf(GradientPicture(80, 16));
+    BuildLevels(image);
+    EXPECT_THAT(LevelWidths(ImagePtr(UDIIMGDuplicateBestImage(image.get(), 24, 0))), ElementsAre(40, 20, 10));
+    EXPECT_THAT(LevelWidths(ImagePtr(UDIIMGDuplicateBestImage(image.get(), 200, 0))), ElementsAre(80, 40, 20, 10));
+    EXPECT_THAT(LevelWidths(ImagePtr(UDIIMGDuplicateBestImage(image.get(), 5, 0))), ElementsAre(10));
+    EXPECT_THAT(LevelWidths(ImagePtr(UDIIMGDuplicateBaseImage(image.get()))), ElementsAre(80));
+}
+
+TEST(ImageHandle, ACopyOfARasterOutlivesItWithItsColours) {
+    for (const R_IMG_ENUM type :
+         {kRasterBGR, kRasterCMYK, kRasterGray, kRasterMono, kRasterPaletted, kRasterPaletted8}) {
+        RasterPtr raster = RasterOf(LetterPicture(19, 12), type == kRasterPaletted8 ? kRasterPaletted : type);
+        ASSERT_TRUE(RIPSetImageType(raster.get(), type));
+        const Picture expected = PictureOf(raster.get());
+        const ImagePtr image(UDIIMGCreateFromRIMAGE(raster.get()));
+        RIPMemsetData(raster.get(), 0);
+        RIPSetPaletteEntry(RIPGetPalette(raster.get()), 0, RGBDATA{1, 2, 3});
+        raster.reset();
+        EXPECT_TRUE(PicturesMatch(PictureOf(image), expected)) << type;
+        EXPECT_EQ(image->flags, type == kRasterBGR || type == kRasterCMYK ? 3u : 2u);
+    }
+}
+
+TEST(ImageHandle, SpotInkConstructorsTakeTheirPartsOnlyOnSuccess) {
+    auto space = std::make_unique<WClrColorSpaceDeviceN>(DeviceN_Process_Layout::Packed, DeviceN_Process_Type::Rgb);
+    space->AddColorPlate(DeviceN_Plate_Type::Process);
+    RasterPtr process = BlankRaster(kRasterBGR, 4, 4);
+    _RIMAGE* plates[] = {process.get(), nullptr};
+    {
+        WClrColorSpaceDeviceN two = *space;
+        two.AddColorPlate(RedInk(), DefaultContext());
+        const RasterPtr mask = BlankRaster(kRasterCoverage, 4, 4);
+        EXPECT_EQ(UDIIMGCreateDeviceNFromPEXIMG(&two, plates, mask.get()), nullptr);
+
+        const R_IMG_ENUM types[] = {kRasterBGR, kRasterGray};
+        EXPECT_EQ(UDIIMGCreateDeviceN(new WClrColorSpaceDeviceN(two), types, 0, 4, 0, 0), nullptr);
+        const ImagePtr blank(UDIIMGCreateDeviceN(new WClrColorSpaceDeviceN(two), types, 4, 4, 0, 0));
+        EXPECT_EQ(UDIIMGGetImageType(blank.get()), kImageTypeDeviceN);
+        EXPECT_EQ(RIPGetImageType(blank->baseLevel()->plates[1].get()), kRasterInk);
+        EXPECT_TRUE(PicturesMatch(PictureOf(blank), Picture(4, 4)));
+    }
+    const ImagePtr collapsed(UDIIMGCreateDeviceNFromPEXIMG(space.release(), plates, nullptr));
+    EXPECT_EQ(UDIIMGGetBaseImage(collapsed.get()), process.release());
+    EXPECT_FALSE(UDIIMGIsDeviceN(collapsed.get()));
+}
+
+TEST(ImageHandle, ABlankLikeAnotherHasItsPlatesAndScaledMask) {
+    const ImagePtr source = WithRampMask(SpotImageOf(GradientPicture(2, 1), {RedInk()}));
+    const std::unique_ptr<IPlatesDisplayInfoArray> info(UDIIMGCreateNewDisplayInfo());
+    info->SetCount(2);
+    UDIIMGSetDeviceNPlateDisplayInfo(source.get(), info.get());
+    source->maskRop = kRopMultiply;
+
+    const ImagePtr blank(UDIIMGCreateFromImage(source.get(), kRasterGray, nullptr, 4, 1, 0, 0, DefaultContext()));
+    EXPECT_EQ(*blank->deviceN, *source->deviceN);
+    EXPECT_THAT(PlateBytes(blank, 1), testing::Each(0));
+    EXPECT_THAT(StoredBytes(UDIIMGGetMask(blank.get())), ElementsAre(0, 0, 255, 255));
+    EXPECT_EQ(UDIIMGGetDeviceNPlateDisplayInfo(blank.get())->GetCount(), 2);
+    EXPECT_EQ(blank->maskRop, kRopMultiply);
+
+    const ImagePtr duotone = DuotoneRamp(4, 1, {RedInk()});
+    for (const R_IMG_ENUM type : {kRasterNone, kRasterBGR}) {
+        const ImagePtr like(UDIIMGCreateFromImage(duotone.get(), type, nullptr, 3, 3, 0, 0, DefaultContext()));
+        EXPECT_EQ(like->duotone != nullptr, type == kRasterNone);
+    }
+}
+
+TEST(ImageMask, IsCopiedAtTheImagesSizeAndSurvivesAFailure) {
+    const ImagePtr image = ImageOf(GradientPicture(8, 1));
+    ASSERT_TRUE(UDIIMGSetMaskFromHPEXIMG(image.get(), RasterFromBytes(kRasterMono, 2, 1, {0x80}).get()));
+    EXPECT_EQ(RIPGetImageType(UDIIMGGetMask(image.get())), kRasterMono);
+    EXPECT_THAT(StoredBytes(UDIIMGGetMask(image.get())), ElementsAre(0xF0));
+
+    _RIMAGE* previous = nullptr;
+    ASSERT_TRUE(UDIIMGSetMaskFromHPEXIMG(image.get(), RasterFromBytes(kRasterGray, 1, 1, {77}).get(), &previous));
+    const RasterPtr oneBit(previous);
+    _RIMAGE* const held = UDIIMGGetMask(image.get());
+    EXPECT_EQ(RIPGetImageType(held), kRasterCoverage);
+    EXPECT_EQ(StoredBytes(held), Bytes(8, 77));
+
+    EXPECT_TRUE(UDIIMGSetMaskFromHPEXIMG(image.get(), held, &previous));
+    EXPECT_EQ(previous, nullptr);
+    // Without a base image there is no size to copy to.
+    const RasterPtr taken(UDIIMGSetBaseImageWithMask(image.get(), nullptr, held, nullptr));
+    EXPECT_FALSE(UDIIMGSetMaskFromHPEXIMG(image.get(), oneBit.get(), &previous));
+    EXPECT_EQ(previous, nullptr);
+    EXPECT_EQ(UDIIMGGetMask(image.get()), held);
+}
+
+TEST(ImageHandle, ASwappedOutRasterKeepsItsPalette) {
+    ImagePtr image = DuotoneRamp(8, 2, {RedInk()});
+    const Picture before = PictureOf(image);
+    _RIMAGE* const replacement = UDIIMGCreateCompatibleRIMAGE(image.get(), 3, 5);
+    const RasterPtr old(UDIIMGSetBaseImageWithMask(image.get(), replacement, nullptr, nullptr));
+    EXPECT_EQ(image->baseLevel()->height, 5);
+    EXPECT_EQ(RIPGetPalette(replacement), image->palette.get());
+    image.reset();
+    EXPECT_TRUE(RIPDoesImageOwnPalette(old.get()));
+    EXPECT_TRUE(PicturesMatch(PictureOf(old.get()), before));
+}
+
+TEST(ImageHandle, CompatibleRastersMakeRoomForTints) {
+    TINT_LIST tints;
+    for (const auto& [type, tinted] :
+         {std::pair{kRasterGray, kRasterBGR}, {kRasterMono, kRasterMono}, {kRasterPaletted, kRasterPaletted}}) {
+        const ImagePtr image = ImageOf(LetterPicture(8, 8), type);
+        EXPECT_EQ(RIPGetImageType(RasterPtr(UDIIMGCreateCompatibleRIMAGE(image.get(), 2, 2)).get()), type);
+        image->tintList = &tints;
+        EXPECT_EQ(RIPGetImageType(RasterPtr(UDIIMGCreateCompatibleRIMAGE(image.get(), 2, 2)).get()), tinted);
+        EXPECT_EQ(RIPGetImageType(RasterPtr(UDIIMGCreateCompatibleRIMAGE1or24(image.get(), 2, 2)).get()), kRasterBGR);
+    }
+}
+
+TEST(ImageLink, PathsAreCutAndAlwaysTerminated) {
+    const ImagePtr image = ImageOf(Picture(1, 1));
+    const std::u16string longPath(300, u'x');
+    ASSERT_TRUE(UDIIMGSetOPIPath(image.get(), longPath.data(), 300));
+    std::u16string buffer(400, u'?');
+    EXPECT_FALSE(UDIIMGGetExternalPath(image.get(), buffer.data(), 399));
+    EXPECT_FALSE(UDIIMGGetOPIPath(image.get(), buffer.data(), -1));
+    EXPECT_EQ(buffer[0], u'?');
+    ASSERT_TRUE(UDIIMGGetOPIPath(image.get(), buffer.data(), 3));
+    EXPECT_EQ(buffer.substr(0, 5), std::u16string(u"xxx\0?", 5));
+    ASSERT_TRUE(UDIIMGGetOPIPath(image.get(), buffer.data(), 399));
+    EXPECT_EQ(buffer.find(u'\0'), 259u);
+
+    EXPECT_FALSE(UDIIMGSetExternalPath(image.get(), u"b", -2));
+    EXPECT_TRUE(UDIIMGIsOPI(image.get()));
+    EXPECT_TRUE(UDIIMGSetOPIPath(image.get(), nullptr, -2));
+    EXPECT_EQ(image->linkKind, ImageLink::None);
+}
+
+TEST(ImageLink, TheEpsFileDecidesTheKind) {
+    const ImagePtr image = ImageOf(Picture(1, 1));
+    char16_t path[8];
+    uint32_t id = 1;
+    ASSERT_TRUE(UDIIMGSetEPSData(image.get(), 0, u"a.eps", 5));
+    EXPECT_FALSE(UDIIMGGetEPSData(image.get(), &id, path, 7));
+    EXPECT_EQ(id, 0u);
+    ASSERT_TRUE(UDIIMGSetEPSID(image.get(), 7));
+    EXPECT_FALSE(UDIIMGGetEPSData(image.get(), &id, nullptr, 0));
+    EXPECT_EQ(id, 7u);
+    ASSERT_TRUE(UDIIMGGetEPSData(image.get(), nullptr, path, 7));
+    EXPECT_EQ(std::u16string(path), u"a.eps");
+}
+
+TEST(Duotone, TurnsGreysIntoInkAndKeepsThem) {
+    const ImagePtr image = DuotoneRamp(2, 1, {RedInk()});
+    EXPECT_THAT(PictureOf(image).pixels, ElementsAre(Rgba{255, 0, 0}, Rgba{255, 255, 255}));
+
+    _RIMAGE* grays = nullptr;
+    DUOTONEIUI* own = UDIIMGGetDuotoneInfo(image.get(), &grays);
+    EXPECT_THAT(PictureOf(RasterPtr(grays).get()).pixels, ElementsAre(Rgba{0, 0, 0}, Rgba{255, 255, 255}));
+    own->inks[0].color = BlueInk();
+    ASSERT_TRUE(UDIIMGSetDuotoneInfo(image.get(), own, DefaultContext()));
+    EXPECT_EQ(PictureOf(image).At(0, 0), (Rgba{0, 0, 255}));
+
+    // A colour picture that has taken the place of the greys is not mistaken for them.
+    const DUOTONEIUI inks = *image->duotone;
+    RIPDestroyImage(UDIIMGSetBaseImageWithMask(image.get(), BlankRaster(kRasterInk, 2, 1).release(), nullptr, nullptr));
+    EXPECT_FALSE(UDIIMGSetDuotoneInfo(image.get(), &inks, DefaultContext()));
+    EXPECT_EQ(UDIIMGGetImageType(image.get()), kRasterInk);
+}
+
+TEST(PlateDisplayInfo, IgnoresMissingEntriesAndCopiesItself) {
+    const std::unique_ptr<IPlatesDisplayInfoArray> info(UDIIMGCreateNewDisplayInfo());
+    info->SetCount(1);
+    info->InsertPlate(1);
+    info->InsertPlate(3);
+    info->SetPlateName(1, u"Varnish");
+    info->SetPlateValue1(2, 5);
+    const ImagePtr image = ImageOf(Picture(1, 1));
+    UDIIMGSetDeviceNPlateDisplayInfo(image.get(), info.get());
+    UDIIMGSetDeviceNPlateDisplayInfo(image.get(), UDIIMGGetDeviceNPlateDisplayInfo(image.get()));
+
+    const IPlatesDisplayInfoArray& kept = *UDIIMGGetDeviceNPlateDisplayInfo(image.get());
+    EXPECT_EQ(kept.GetCount(), 2);
+    EXPECT_EQ(kept.GetPlateName(-1), nullptr);
+    EXPECT_EQ(std::u16string(kept.GetPlateName(1)), u"Varnish");
+    EXPECT_EQ(kept.GetPlateValue2(0), 0u);
+    EXPECT_EQ(kept.GetPlateValue2(1), 100u);
+}
+
+TEST(ImageHandle, TheEnginesOwnCropKeepsItsTintsAsLongAsItsDuplicates) {
+    TINT_LIST tints = TintListOf({Inversion()});
+    const ImagePtr source = ImageOf(GradientPicture(4, 4));
+    source->tintList = &tints;
+    const auto crop = [&](int32_t x) {
+        return VekGfx::OwnDerivedImage(UDIIMGCropToRect(source.get(), x, 0, 2, 2, DefaultContext()), source.get());
+    };
+    const ImagePtr duplicate(UDIIMGDuplicate(crop(0).get()));
+    ASSERT_NE(duplicate->tintList, &tints);
+    EXPECT_EQ(*duplicate->tintList->tints.at(0), Inversion());
+    EXPECT_EQ(crop(9)->engineTintList, nullptr);
+}
+
+TEST(ImageHandle, APatternFillReleasesTheImageOfItsFile) {
+    const ImagePtr image = ImageOf(Picture(1, 1));
+    TOV_FILL fill;
+    fill.SetType(TovFillType::ColorBitmap);
+    fill.GetColorBitmap().tempFile = TMPRegisterPrivateData(UDIIMGDuplicateHandle(image.get()));
+    fill.FreeMemoryAndClear();
+    EXPECT_EQ(image->refCount, 1);
+}
+
+}  // namespace
+}  // namespace support
