@@ -1,11 +1,17 @@
 // What the Skia port answers to requests.
 #include <cstdlib>
 
+#include "backend/skia/paint/colors.h"
 #include "backend/skia/skia_glue.h"
+#include "include/core/SkPixmap.h"
+#include "include/core/SkSurface.h"
 #include "port/queries.h"
 #include "vekgfx/core/payload/drawing_state.h"
+#include "vekgfx/core/payload/images.h"
+#include "vekgfx/image/create.h"
 #include "vekplatform/color/color_type.h"
 #include "vekplatform/math/units.h"
+#include "vekplatform/raster/image.h"
 
 using namespace VekGfx;
 using ColorType = UDI_SKIA_PARAM::ColorType;
@@ -41,6 +47,17 @@ int32_t PixelsAt(uint32_t dpi, int64_t extent) {
     return std::max(vek::Round(UNITConvertBaseToUnit(vek::Unit::Pixel, perKilometer, length)), 1);
 }
 
+/// A raster image over the pixels of a surface; null when the raster library has no such format.
+vek::RasterPtr HeaderOver(const SkPixmap& pixmap) {
+    const std::span bytes(static_cast<uint8_t*>(pixmap.writable_addr()), pixmap.rowBytes() * pixmap.height());
+    vek::RasterPtr header(RIPCreateImageHeader(skia::RasterTypeOf(static_cast<ColorType>(pixmap.colorType())),
+                                               pixmap.width(), pixmap.height(), 0, 0, bytes,
+                                               vek::Saturate(pixmap.rowBytes())));
+    if (header)
+        RIPSetUseRGBAAlphaChannel(header.get(), !pixmap.isOpaque());
+    return header;
+}
+
 }  // namespace
 
 int64_t CSkiaGlue::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
@@ -72,6 +89,7 @@ int64_t CSkiaGlue::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
 
         case UDIREQ_BITMAPDEVSIZE:
             return b && AnswerWith(a, GetBitmapDevSize(*static_cast<const tagRECT*>(b), m_limitEffectResolution));
+        case kReqAreaImage: return a && GetCanvasImage(*static_cast<udi::AreaImageRequest*>(a));
         case kReqClipShape: return AnswerClipShape(a);
         case UDIREQ_GETCLIPBOX: return AnswerWith(a, m_mapping.clipBox);
         case UDIREQ_RECTVISIBLE: return a && TamMath::RectsMeet(*static_cast<const tagRECT*>(a), m_mapping.clipBox);
@@ -94,4 +112,22 @@ int64_t CSkiaGlue::AnswerClipShape(void* shape) const {
     return !m_clipShape.curve.empty() &&
            AnswerWith(shape, UDI_CLIP_SHAPE{UDI_POLYCURVEDATA::Over(m_clipShape.curve), m_clipShape.strokePosition,
                                             m_clipShape.winding});
+}
+
+bool CSkiaGlue::GetCanvasImage(udi::AreaImageRequest& request) {
+    vek::RasterPtr header;
+    if (m_params->raster)
+        header.reset(RIPDuplicateImageHeader(m_params->raster));
+    else if (SkPixmap pixmap; m_params->surface && m_params->surface->peekPixels(&pixmap))
+        header = HeaderOver(pixmap);
+    else
+        return false;
+
+    const tagRECT device{0, RIPGetHeight(header.get()), RIPGetWidth(header.get()), 0};
+    request.image = header ? UDIIMGCreateFromPEXIMG(header.get(), nullptr) : nullptr;
+    if (request.image)
+        header.release();
+    if (request.extent)
+        *request.extent = request.image ? DevToLog(device) : TamMath::kEmptyRect;
+    return true;
 }

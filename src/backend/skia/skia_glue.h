@@ -33,6 +33,10 @@ struct UDI_TEXTGROUP;
 struct UDI_TEXTSTYLE;
 struct UDITEXTINFO;
 
+namespace udi {
+struct AreaImageRequest;
+}
+
 namespace VekGfx::skia {
 struct MeshPatches;
 struct TextState;
@@ -112,6 +116,8 @@ private:
     // Questions (requests.cpp, capabilities.cpp).
     tagSIZE GetBitmapDevSize(const tagRECT& logical, bool limit) const;
     int64_t AnswerClipShape(void* shape) const;
+    /// Hands out an image over the very pixels of the target. False when they cannot be reached.
+    bool GetCanvasImage(udi::AreaImageRequest& request);
     bool CanDrawFill(const TOV_FILL* fill);
     bool CanDrawTransparency(const TOV_LENS* lens) const;
     bool CanDrawFountain(const TOV_FOUNTAINFILL& fountain) const;

@@ -88,6 +88,24 @@ TEST(SkiaRequests, ProofSettingsBringAConverter) {
     EXPECT_EQ(converter->GetDestinationColorContext(), *AskColorContext(port.BackEnd()));
 }
 
+TEST(SkiaRequests, ReadBackGivesTheDrawnPixelsAndTheirRectangle) {
+    const sk_sp<SkSurface> surface = SkSurfaces::Raster(SkImageInfo::MakeN32Premul(12, 8));
+    const SkiaPort::Setup onSurface = [&](auto& p) { p.canvas = surface->getCanvas(), p.surface = surface.get(); };
+    for (const SkiaPort::Setup& target : {SkiaPort::Setup(), onSurface}) {
+        const SkiaPort port(12, 8, target);
+        Fill(port, SkiaPort::Box(1, 1, 5, 3), kRed);
+        tagRECT extent{};
+        udi::AreaImageRequest request{.extent = &extent};
+        ASSERT_TRUE(AskAreaImage(port.BackEnd(), request));
+        const udi::ImagePtr image(request.image);
+        EXPECT_EQ(extent, port.Params().sourceRect);
+        EXPECT_TRUE(PicturesMatch(PictureOf(UDIIMGGetBaseImage(image.get())), port.Pixels()));
+    }
+
+    udi::AreaImageRequest request;
+    EXPECT_FALSE(AskAreaImage(SkiaPort(12, 8, [&](auto& p) { p.canvas = surface->getCanvas(); }).BackEnd(), request));
+}
+
 TEST(SkiaCapabilities, DependOnTheFillAndOnExtendedRendering) {
     const struct {
         TOV_FILL fill;
