@@ -6,6 +6,7 @@
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/outline/pen_width.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/port/glue.h"
 #include "vekplatform/curve/measure.h"
@@ -13,8 +14,6 @@
 using namespace VekGfx;
 
 namespace {
-
-constexpr int32_t kHairlineWidth = 762;
 
 /// A path in one colour, and what to answer when the port cannot draw it.
 struct Primitive {

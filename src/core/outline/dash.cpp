@@ -7,11 +7,12 @@
 #include <algorithm>
 
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/outline/pen_width.h"
 #include "vekplatform/math/rounding.h"
 
 namespace {
 
-constexpr uint32_t kLeastDashUnit = 762;
+constexpr uint32_t kLeastDashUnit = VekGfx::kHairlineWidth;
 constexpr int32_t kLeastPieceLength = 100;
 /// What the rounding of earlier pieces may have left over when the last dash of a run is recognised.
 constexpr int64_t kRunEndSlack = 50;

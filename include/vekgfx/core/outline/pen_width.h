@@ -9,6 +9,9 @@ struct TOV_OUTLINE;
 
 namespace VekGfx {
 
+/// The width that stands for a hairline, 0.003 inch. It is also the least dash unit.
+inline constexpr int32_t kHairlineWidth = 762;
+
 /// What nib and miter angles are converted with. It is a little short of π / 180, so that half a turn truncates to
 /// exactly 180 degrees; stored miter angles depend on it.
 inline constexpr double kOutlineRadiansPerDegree = 0.017453292519943;
