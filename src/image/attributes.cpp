@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "image/assembly.h"
+#include "image/engine_use.h"
 #include "vekgfx/image/levels.h"
 #include "vekplatform/color/device_n.h"
 #include "vekplatform/color/duotone.h"
@@ -43,6 +44,7 @@ bool GetLink(const UDIIMG* image, ImageLink kind, char16_t* buffer, int32_t leng
 
 bool AttachDuotone(UDIIMG& image, const DUOTONEIUI& inks, const ColorSystem::ColorContext& context) {
     std::unique_ptr<DUOTONEIUI> duotone(DUODuplicateDuotone(&inks, context));
+    auto paletteContext = std::make_shared<ColorSystem::ColorContext>(context);
     vek::PalettePtr palette(RIPCreatePalette(kPaletteRGB, kGrayLevels));
     if (!duotone || !palette)
         return false;
@@ -62,7 +64,7 @@ bool AttachDuotone(UDIIMG& image, const DUOTONEIUI& inks, const ColorSystem::Col
     RIPSetPalette(base, palette.get());
     image.palette = std::move(palette);
     image.duotone = std::move(duotone);
-    image.hostValue = 0;
+    image.duotoneContext = std::move(paletteContext);
     return true;
 }
 
@@ -214,4 +216,11 @@ DUOTONEIUI* UDIIMGGetDuotoneInfoEx(const UDIIMG* image, _RIMAGE** gray, _RIMAGE*
     if (mask)
         *mask = duotone ? RIPDuplicateImage(UDIIMGGetMask(image)) : nullptr;
     return duotone;
+}
+
+void VekGfx::ShowDuotoneIn(UDIIMG& image, const ColorSystem::ColorContext& context) {
+    if (image.duotoneContext && *image.duotoneContext == context)
+        return;
+    if (DUOCreateDuotoneTable(image.duotone.get(), image.palette.get(), context))
+        image.duotoneContext = std::make_shared<ColorSystem::ColorContext>(context);
 }

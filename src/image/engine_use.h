@@ -14,6 +14,9 @@ namespace VekGfx {
 /// The check that UDIDrawImage makes, for those who send the image message themselves.
 bool MayDrawImage(IUDI& port, UDIIMG* image);
 
+/// Rebuilds the palette of a duotone, unless it already shows the inks as `context` does.
+void ShowDuotoneIn(UDIIMG& image, const ColorSystem::ColorContext& context);
+
 /// Takes `derived`, the answer of a crop or conversion of `source`, which may be null. When it came with a copy of the
 /// source's tint list, that copy now goes with the handle and its duplicates. For images that no caller gets to own.
 udi::ImagePtr OwnDerivedImage(UDIIMG* derived, const UDIIMG* source);

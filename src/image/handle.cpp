@@ -38,7 +38,7 @@ ImagePtr CopyWithoutLevels(const UDIIMG& source) {
     CopyLink(*copy, source);
     copy->tintList = source.tintList;
     copy->engineTintList = source.engineTintList;
-    copy->hostValue = source.hostValue;
+    copy->duotoneContext = source.duotoneContext;
     copy->colorConverter = source.colorConverter;
     copy->epsColorInfo = source.epsColorInfo;
     if (source.duotone)

@@ -177,6 +177,7 @@ UDIIMG* UDIIMGTintAndDuplicate(const UDIIMG* image, const ColorContext& context)
         ImagePtr copy = MakeImage(TintedPixels(*image, context), std::move(mask));
         if (copy) {
             copy->duotone.reset(DUODuplicateDuotone(image->duotone.get(), context));
+            copy->duotoneContext = image->duotoneContext;
             CopyLink(*copy, *image);
         }
         return copy;

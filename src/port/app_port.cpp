@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <span>
 
+#include "image/engine_use.h"
 #include "port/queries.h"
 #include "port/send.h"
 #include "vekgfx/core/attribute_bundle.h"
@@ -244,6 +245,10 @@ UDI_RC CFullAppPort::OnImage(const UDI_IMAGE& image) {
         if (image.cropRect)
             RIPIntersectRRect(visible, *image.imageRect, *image.cropRect);
         forwarded.cropRect = &visible;
+    }
+    if (image.image && image.image->duotone) {
+        if (const ColorContext* context = AskColorContext(*GetBottomPort()))
+            ShowDuotoneIn(*image.image, *context);
     }
     return SendDown(*this, forwarded);
 }

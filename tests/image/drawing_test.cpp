@@ -3,6 +3,7 @@
 #include "support/platform/host.h"
 #include "support/recording_port.h"
 #include "vekgfx/core/payload/images.h"
+#include "vekgfx/port/factory.h"
 #include "vekplatform/host/screening.h"
 #include "vekplatform/io/byte_writer.h"
 #include "vekplatform/memory/block.h"
@@ -117,6 +118,20 @@ TEST(ImageDrawing, BitmapsAreCopiedAndShortOnesRefused) {
         ASSERT_EQ(draw(packed.size()), UDIRC_OK);
         EXPECT_EQ(UDIIMGGetImageType(sink.image.get()), c.type);
         EXPECT_EQ(PictureOf(sink.image).At(0, 0), c.color);
+    }
+}
+
+TEST(ImageDrawing, ADuotoneIsShownInTheContextOfEachBackEnd) {
+    const ImagePtr image = DuotoneRamp(2, 1, {CLR_COLORSPEC::MakeCMYK(100, 0, 0, 0)});
+    const Rgba pressCyan = PictureOf(image).At(0, 0);
+    UDIIMGSetDuotoneInfo(image.get(), image->duotone.get(), WideGamutContext());
+    for (const auto& [context, cyan] :
+         {std::pair{PlainCmykContext(), Rgba{0, 255, 255}}, {DefaultContext(), pressCyan}}) {
+        auto* backEnd = new RecordingBackEnd;
+        backEnd->script.AnswerWith(UDIREQ_GETCOLORCONTEXT, &context);
+        const udi::PortPtr port(UDICreatePort(backEnd, {}));
+        ASSERT_EQ(UDIUTLDrawImageFromUDIIMG(port.get(), image.get(), &kDest, nullptr), UDIRC_OK);
+        EXPECT_EQ(PictureOf(image).At(0, 0), cyan);
     }
 }
 

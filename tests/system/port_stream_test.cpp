@@ -6,6 +6,7 @@
 
 #include "support/recording_port.h"
 #include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/image/handle.h"
 #include "vekgfx/port.h"
 #include "vekplatform/color/tint.h"
 #include "vekplatform/curve/polycurve.h"
@@ -25,12 +26,12 @@ struct Document {
 
     std::string Describe(const void* pointer) const {
         const std::pair<const void*, const char*> names[] = {
-            {nullptr, "null"},    {&bundle, "bundle"}, {&box, "box"},         {&box2, "box2"},  {&rect, "rect"},
-            {&matrix, "matrix"},  {points, "points"},  {types, "types"},      {name, "name"},   {&opaque, "opaque"},
-            {&layout, "layout"},  {&page, "page"},     {&props, "props"},     {&lens, "lens"},  {&model, "model"},
-            {&form, "form"},      {&region, "region"}, {&tint, "tint"},       {&info, "info"},  {&frame, "frame"},
-            {&paragraph, "para"}, {&format, "format"}, {characters, "chars"}, {indices, "idx"}, {shifts, "shifts"},
-            {&color, "color"}};
+            {nullptr, "null"},   {&bundle, "bundle"},  {&box, "box"},       {&box2, "box2"},       {&rect, "rect"},
+            {&matrix, "matrix"}, {points, "points"},   {types, "types"},    {name, "name"},        {&opaque, "opaque"},
+            {&image, "image"},   {&layout, "layout"},  {&page, "page"},     {&props, "props"},     {&lens, "lens"},
+            {&model, "model"},   {&form, "form"},      {&region, "region"}, {&tint, "tint"},       {&info, "info"},
+            {&frame, "frame"},   {&paragraph, "para"}, {&format, "format"}, {characters, "chars"}, {indices, "idx"},
+            {shifts, "shifts"},  {&color, "color"}};
         for (const auto& [address, label] : names) {
             if (address == pointer)
                 return label;
@@ -63,6 +64,7 @@ struct Document {
     }
 
     DISPATTRIB bundle;
+    UDIIMG image;
     tagRECT box{1, 4, 3, 2}, box2{5, 8, 7, 6}, rect{0, 10, 5, 0};
     MATRIX matrix;
     tagPOINT points[2]{{11, 12}, {13, 14}};
@@ -99,10 +101,9 @@ void Document::SendShapes(void* port) {
     UDIEllipse(port, &bundle, 1, 2, 3, 4, 5, 6, 7, 8, &box, &box2);
     UDISimpleEllipseA(port, &bundle, &rect, &box, nullptr);
     UDIPolyCurveFill(port, points, types, 2, &color);
-    UDIDrawImage(port, &bundle, Opaque<UDIIMG>(), 5, &rect, &matrix, &box2, &box, 99, name);
+    UDIDrawImage(port, &bundle, &image, 5, &rect, &matrix, &box2, &box, 99, name);
 
-    UDI_POLYCURVEIMAGE clipped(UDI_IMAGE(&bundle, {Opaque<UDIIMG>(), 2, &rect, &matrix, &box2, 98, name}, &box),
-                               path.Path());
+    UDI_POLYCURVEIMAGE clipped(UDI_IMAGE(&bundle, {&image, 2, &rect, &matrix, &box2, 98, name}, &box), path.Path());
     UDIObjectConductor(port, UDIMSG_POLYCURVEIMAGE, &clipped);
     UDI_MESHOBJECTDATA mesh(&bundle, Opaque<WCoonsMesh>(), nullptr, 2, points, types, &box);
     UDIObjectConductor(port, UDIMSG_MESHOBJECT, &mesh);
@@ -318,8 +319,8 @@ TEST(PortStream, ArrivesAtTheCallbackPortAsEvents) {
         "13 bundle 1 2 3 4 5 6 7 8 box box2",
         "13 bundle 2 5 5 -10 0 0 0 0 box box",
         "14 copy 2 points types (11 14 13 12) (11 14 13 12)",
-        "16 bundle rect (5 8 5 6) box matrix 5 opaque 0",
-        "16 bundle rect box2 box matrix 2 opaque 98",
+        "16 bundle rect (5 8 5 6) box matrix 5 image 0",
+        "16 bundle rect box2 box matrix 2 image 98",
         "47 bundle opaque 2 points types box",
         "17 info", "19 bundle matrix box", "21 bundle 1 2 3 4 7 1", "12 1 98 13", "12 2 97 11", "20 null", "18 null",
         "23 bundle 1 2 3 4 matrix 11 97 2 box",
@@ -356,8 +357,8 @@ TEST(PortStream, ArrivesAtTheGenericPortInItsSlots) {
         "slot 6 bundle 1 2 3 4 5 6 7 8 box box2",
         "slot 6 bundle 2 5 5 -10 0 0 0 0 box box",
         "slot 17 points types 2 color",
-        "slot 4 bundle opaque 5 rect matrix (5 8 5 6) box 0 name",
-        "slot 21 bundle opaque 2 2 points types rect matrix box2 box 98 name",
+        "slot 4 bundle image 5 rect matrix (5 8 5 6) box 0 name",
+        "slot 21 bundle image 2 2 points types rect matrix box2 box 98 name",
         "slot 24 bundle opaque null 2 points types box",
         "103 info", "101 copy", "113 copy", "114 copy", "114 copy", "102 null", "104 null", "115 0", "115 1",
         "116 copy", "62 copy", "62 copy", "118 para", "120 format", "121 copy", "121 copy", "119 null", "117 frame",

@@ -75,7 +75,7 @@ struct VEKGFX_API UDIIMG {
     std::array<char16_t, kMaxPathLength + 1> linkPath{};  ///< Zero-terminated.
     uint32_t epsId = 0;  ///< The temporary file with the EPS data, of which the pixels are a preview; 0 for none.
     std::unique_ptr<DUOTONEIUI> duotone;
-    uint64_t hostValue = 0;                          ///< Copied with the handle, and cleared when it gets a duotone.
+    std::shared_ptr<const ColorSystem::ColorContext> duotoneContext;  ///< In which the palette shows the inks.
     std::unique_ptr<WClrColorSpaceDeviceN> deviceN;  ///< The plates of a spot-ink image; null for an ordinary one.
     std::unique_ptr<IPlatesDisplayInfoArray> plateDisplayInfo;
     std::shared_ptr<ColorSystem::ColorConverter> colorConverter;  ///< To be applied when the image is drawn.
