@@ -131,7 +131,8 @@ TamMath::CurveParameters FindCuts(const CubicBezier& curve) {
         if (Length(curve.Derivative(t)) <= kCuspSpeed * (hull.Width() + hull.Height()))
             cuts.push_back(t);
     }
-    std::sort(cuts.begin(), cuts.end());
+    // Plain std::sort draws a false bounds warning from g++ 12 on so short an array.
+    std::partial_sort(cuts.begin(), cuts.end(), cuts.end());
     return cuts;
 }
 

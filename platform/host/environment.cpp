@@ -58,7 +58,7 @@ std::u16string Folder(std::u16string HostSettings::*field, std::u16string (*defa
         folder = defaultFolder();
     // A folder that could not be found must not turn into the root.
     if (folder.empty())
-        folder = u".";
+        folder += u'.';
     if (folder.back() != u'/')
         folder += u'/';
     return folder;

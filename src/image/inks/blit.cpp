@@ -44,6 +44,11 @@ ImagePtr InFamily(UDIIMG* source, DeviceN_Process_Type family, const ColorContex
     return plates && plates->deviceN->GetProcessType() == family ? std::move(plates) : nullptr;
 }
 
+PlateEntry WithoutRaster(PlateEntry plate) {
+    plate.raster = nullptr;
+    return plate;
+}
+
 /// The rasters that a blit draws, with those that were made only for it.
 struct BlitPlan {
     ImagePtr source;
@@ -129,7 +134,7 @@ std::vector<PlatePair> UDIIMGPairPlates(const UDIIMG* destination, const UDIIMG*
 
     std::vector<PlateEntry> unpaired = UDIIMGGetPlateEntries(source, sourceMask);
     for (const PlateEntry& plate : UDIIMGGetPlateEntries(destination, destinationMask)) {
-        PlatePair& pair = pairs.emplace_back(PlatePair{{{plate.type, plate.color}}, plate});
+        PlatePair& pair = pairs.emplace_back(WithoutRaster(plate), plate);
         const auto partner =
             std::ranges::find_if(unpaired, [&](const auto& other) { return IsSamePlate(plate, other); });
         if (partner != unpaired.end()) {
@@ -138,7 +143,7 @@ std::vector<PlatePair> UDIIMGPairPlates(const UDIIMG* destination, const UDIIMG*
         }
     }
     for (const PlateEntry& plate : unpaired)
-        pairs.push_back({plate, {{plate.type, plate.color}}});
+        pairs.emplace_back(plate, WithoutRaster(plate));
     return pairs;
 }
 

@@ -1,6 +1,5 @@
 // Small routines on the arrays of a path: the block that holds an arrowhead, and the closing of marked subpaths.
 #include <limits>
-#include <optional>
 
 #include "vekgfx/core/outline/arrowhead.h"
 #include "vekgfx/fill/shape_curves.h"
@@ -28,17 +27,18 @@ int32_t TOVArrowGetPointOffset(const TOV_ARROWHEAD* arrowhead) {
 uint32_t CloseFlaggedOpenSubpaths(uint32_t count, const tagPOINT* points, const NODETYPE* types, tagPOINT* outPoints,
                                   NODETYPE* outTypes) {
     uint32_t written = 0;
-    std::optional<uint32_t> openStart;
+    constexpr uint32_t kNone = UINT32_MAX;
+    uint32_t openStart = kNone;
     const auto append = [&](tagPOINT point, NODETYPE type) {
         outPoints[written] = point;
         outTypes[written++] = type;
     };
     const auto closeSubpath = [&] {
-        if (!openStart)
+        if (openStart == kNone)
             return;
-        outTypes[*openStart] |= kNodeClosed;
-        append(outPoints[*openStart], WithNodeKind(outTypes[*openStart], kNodeLineEnd));
-        openStart.reset();
+        outTypes[openStart] |= kNodeClosed;
+        append(outPoints[openStart], WithNodeKind(outTypes[openStart], kNodeLineEnd));
+        openStart = kNone;
     };
 
     for (uint32_t i = 0; i < count; ++i) {
