@@ -8,6 +8,20 @@
 using TamUtils::DataEncoding::Utf8Decode;
 using TamUtils::DataEncoding::Utf8Encode;
 
+namespace {
+
+/// Removing a node recurses over its descendants, so a deep one would overflow the stack.
+constexpr int kDeepestNesting = 256;
+
+bool IsNestedTooDeeply(pugi::xml_document& document) {
+    struct DepthCheck final : pugi::xml_tree_walker {
+        bool for_each(pugi::xml_node&) override { return depth() <= kDeepestNesting; }
+    } check;
+    return !document.traverse(check);
+}
+
+}  // namespace
+
 std::u16string WXmlNode::GetName() const {
     return Utf8Decode(pugi::xml_node(m_node).name());
 }
@@ -56,7 +70,7 @@ WXmlDoc::~WXmlDoc() = default;
 bool WXmlDoc::LoadFromString(std::u16string_view text) {
     const std::string bytes = Utf8Encode(text);
     constexpr unsigned kOptions = pugi::parse_default | pugi::parse_declaration;
-    if (m_document->load_buffer(bytes.data(), bytes.size(), kOptions, pugi::encoding_utf8))
+    if (m_document->load_buffer(bytes.data(), bytes.size(), kOptions, pugi::encoding_utf8) && !IsNestedTooDeeply(*m_document))
         return true;
     m_document->reset();
     return false;

@@ -78,6 +78,19 @@ TEST(Xml, RefusesBadTextAndResolvesNoEntity) {
     EXPECT_EQ(document.GetRootNode().GetText(), u"&e;");
 }
 
+TEST(Xml, RefusesANestingThatWouldOverflowTheStack) {
+    const auto nested = [](int depth) {
+        std::u16string text;
+        for (int i = 0; i < 2 * depth; ++i)
+            text += i < depth ? u"<a>" : u"</a>";
+        return text;
+    };
+    WXmlDoc document;
+    EXPECT_TRUE(document.LoadFromString(nested(100)));
+    EXPECT_FALSE(document.LoadFromString(nested(10'000)));
+    EXPECT_FALSE(document.GetRootNode().IsValid());
+}
+
 TEST(Json, WritesCompactTextAndSurvivesBadText) {
     Json::Value value;
     EXPECT_EQ(Json::ValueToString(value, false), "{}");

@@ -50,7 +50,7 @@ public:
     WXmlDoc();
     ~WXmlDoc();
 
-    /// Replaces the document. Text that is not well formed gives false and an empty document.
+    /// Replaces the document. Text that is not well formed, or nests hundreds deep, gives false and an empty document.
     bool LoadFromString(std::u16string_view text);
     /// The document on one line, with the declaration that it was loaded with.
     std::u16string SaveToString() const;
