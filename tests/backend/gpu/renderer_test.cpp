@@ -134,6 +134,26 @@ TEST_F(GpuRenderer, TheMostObjects) {
     EXPECT_THROW(RenderOnGpu(shapes, kLarge), std::runtime_error);
 }
 
+TEST_F(GpuRenderer, TheMostObjectsInOneTile) {
+    // A software device leaves a long loop early, which would lose the objects on top.
+    constexpr tagSIZE kTile{64, 64};
+    Shapes shapes;
+    for (int i = 0; i < kMaxObjects; ++i) {
+        const tagPOINT at{i % 61, i % 3};
+        shapes.push_back(Rectangle(at.x, at.y, at.x + 2, at.y + 1, 0xFF000000 | i * 559));
+    }
+    EXPECT_TRUE(PicturesMatch(RenderOnGpu(shapes, kTile), RenderWithSkia(shapes, kTile)));
+}
+
+TEST_F(GpuRenderer, TensOfThousandsOfCrossingsOnOneScanline) {
+    constexpr tagSIZE kStrip{100, 1};
+    GpuShape comb;
+    for (int i = 0; i < 40000; ++i)
+        comb.path.CreateRectangleSubpath({1, 1, 2, 0});
+    comb.path.CreateRectangleSubpath({90, 1, 95, 0});
+    EXPECT_TRUE(PicturesMatch(RenderOnGpu(Shapes{comb}, kStrip), RenderWithSkia(Shapes{Rectangle(90, 0, 95, 1)}, kStrip)));
+}
+
 TEST_F(GpuRenderer, TheMostPointsAndMoreSegmentsThanThat) {
     // Each polygon gains a closing segment. Coarser ones have the same picture and are quicker for Skia.
     constexpr MATRIX kFine{1e-5, 0, 0, 0, 1e-5, 0};
@@ -161,6 +181,51 @@ TEST_F(GpuRenderer, TooManyCrossingsEndInAWhiteImage) {
         EXPECT_TRUE(PicturesMatch(RenderOnGpu(Shapes{zigzag}, kTall), Blank(kTall)));
     }
     EXPECT_EQ(RenderOnGpu(Shapes{Rectangle(0, 0, 4, 4)}, kTall).At(1, 1), Rgba());
+}
+
+/// Stands between the renderer and the device: counts the blocks of memory that are held, and refuses one of them.
+struct MemoryWatch {
+    static VkResult Allocate(VkDevice device, const VkMemoryAllocateInfo* wanted, const VkAllocationCallbacks* allocator,
+                             VkDeviceMemory* memory) {
+        if (++requests == refusedRequest)
+            return VK_ERROR_OUT_OF_DEVICE_MEMORY;
+        ++held;
+        return real.AllocateMemory(device, wanted, allocator, memory);
+    }
+
+    static void Free(VkDevice device, VkDeviceMemory memory, const VkAllocationCallbacks* allocator) {
+        --held;
+        real.FreeMemory(device, memory, allocator);
+    }
+
+    static inline VekGfx::gpu::VulkanFunctions real;
+    static inline int held = 0;
+    static inline int requests = 0;
+    static inline int refusedRequest = 0;
+};
+
+TEST_F(GpuRenderer, FramesKeepNoMemoryAndSurviveARefusalOfAny) {
+    const Shapes shapes = RandomCircles(20, kSize, 5, 40);
+    const Picture first = RenderOnGpu(shapes, kSize);
+
+    MemoryWatch::real = vk;
+    const vek::ScopedValue allocate(vk.AllocateMemory, MemoryWatch::Allocate);
+    const vek::ScopedValue release(vk.FreeMemory, MemoryWatch::Free);
+    const auto frameRefusing = [&](int request) {
+        MemoryWatch::requests = 0;
+        MemoryWatch::refusedRequest = request;
+        Picture picture = RenderOnGpu(shapes, kSize);
+        EXPECT_EQ(MemoryWatch::held, 0) << request;
+        return picture;
+    };
+
+    EXPECT_TRUE(PicturesMatch(frameRefusing(0), first));
+    const int requestsPerFrame = MemoryWatch::requests;
+    ASSERT_GT(requestsPerFrame, 0);
+    for (int request = 1; request <= requestsPerFrame; ++request) {
+        EXPECT_TRUE(PicturesMatch(frameRefusing(request), Blank())) << request;
+        EXPECT_TRUE(PicturesMatch(frameRefusing(0), first)) << request;
+    }
 }
 
 TEST_F(GpuRenderer, CallsOutOfOrderDoNoHarm) {

@@ -28,6 +28,10 @@ const uint kStripsPerRow = kScanlinesPerRow;
 const uint kStripWidth = kTileSize / kStripsPerRow;
 const float kFullCoverage = kUnitsPerPixel * kScanlinesPerRow;
 
+// Software devices allow an invocation about 65535 rounds of all its loops together. With the test at the end of the
+// round a convex object needs only one, so that a tile can hold all the objects of a frame.
+const uint kCrossingsPerRound = 2;
+
 shared int coverageSteps[kTileSize][kTileSize];
 shared int stripSteps[kTileSize][kStripsPerRow];  // The sum of each strip's steps.
 
@@ -59,15 +63,20 @@ void FollowScanline(uint object) {
     uint right = left + kTileSize * kUnitsPerPixel;
     int insideMask = objects[object].fillRule == kNonZero ? ~0 : 1;
     int winding = 0;
-    for (; crossing < end && yKeys[crossing] == scanlineKey; ++crossing) {
-        uint key = xKeys[crossing];
-        if (PositionOf(key) >= right)
-            break;
-        bool wasInside = (winding & insideMask) != 0;
-        winding += WindingOf(key);
-        if (wasInside != ((winding & insideMask) != 0))
-            AddEdge(max(PositionOf(key), left) - left, wasInside ? -1 : 1);
-    }
+    bool more = crossing < end && yKeys[crossing] == scanlineKey;
+    do {
+        [[unroll]] for (uint i = 0; i < kCrossingsPerRound; ++i) {
+            uint key = more ? xKeys[crossing] : 0;
+            more = more && PositionOf(key) < right;
+            if (more) {
+                bool wasInside = (winding & insideMask) != 0;
+                winding += WindingOf(key);
+                if (wasInside != ((winding & insideMask) != 0))
+                    AddEdge(max(PositionOf(key), left) - left, wasInside ? -1 : 1);
+                more = ++crossing < end && yKeys[crossing] == scanlineKey;
+            }
+        }
+    } while (more);
 }
 
 // Leaves the strip's own steps cleared for the next object.
