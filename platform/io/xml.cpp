@@ -70,7 +70,8 @@ WXmlDoc::~WXmlDoc() = default;
 bool WXmlDoc::LoadFromString(std::u16string_view text) {
     const std::string bytes = Utf8Encode(text);
     constexpr unsigned kOptions = pugi::parse_default | pugi::parse_declaration;
-    if (m_document->load_buffer(bytes.data(), bytes.size(), kOptions, pugi::encoding_utf8) && !IsNestedTooDeeply(*m_document))
+    if (m_document->load_buffer(bytes.data(), bytes.size(), kOptions, pugi::encoding_utf8) &&
+        !IsNestedTooDeeply(*m_document))
         return true;
     m_document->reset();
     return false;

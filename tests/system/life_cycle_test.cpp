@@ -1,7 +1,9 @@
 // Start-up and shutdown of the shared library, with the real services behind it.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "vekgfx/core/engine.h"
+#include "vekgfx/gpu.h"
 #include "vekplatform/host/interprocess.h"
 #include "vekplatform/host/preference.h"
 #include "vekplatform/host/settings.h"
@@ -11,6 +13,13 @@ namespace {
 
 TEST(SharedLibrary, RegistersItsPreferencesWhenLoaded) {
     EXPECT_NO_THROW(CAppPrefManager::GetInstance().GetStore().Read(u"Rendering/WMFObjectLimit"));
+}
+
+TEST(SharedLibrary, OpensTheVulkanLoaderOnlyWhenAsked) {
+    const auto loaderIsOpen = [] { return dlopen("libvulkan.so.1", RTLD_LAZY | RTLD_NOLOAD) != nullptr; };
+    EXPECT_FALSE(loaderIsOpen());
+    VulkanRenderer::IsVulkanSupported("");
+    EXPECT_TRUE(loaderIsOpen());
 }
 
 TEST(SharedLibrary, NestsRollsBackAndSurvivesAnUnpairedShutdown) {

@@ -151,7 +151,8 @@ TEST_F(GpuRenderer, TensOfThousandsOfCrossingsOnOneScanline) {
     for (int i = 0; i < 40000; ++i)
         comb.path.CreateRectangleSubpath({1, 1, 2, 0});
     comb.path.CreateRectangleSubpath({90, 1, 95, 0});
-    EXPECT_TRUE(PicturesMatch(RenderOnGpu(Shapes{comb}, kStrip), RenderWithSkia(Shapes{Rectangle(90, 0, 95, 1)}, kStrip)));
+    EXPECT_TRUE(
+        PicturesMatch(RenderOnGpu(Shapes{comb}, kStrip), RenderWithSkia(Shapes{Rectangle(90, 0, 95, 1)}, kStrip)));
 }
 
 TEST_F(GpuRenderer, TheMostPointsAndMoreSegmentsThanThat) {
@@ -185,8 +186,8 @@ TEST_F(GpuRenderer, TooManyCrossingsEndInAWhiteImage) {
 
 /// Stands between the renderer and the device: counts the blocks of memory that are held, and refuses one of them.
 struct MemoryWatch {
-    static VkResult Allocate(VkDevice device, const VkMemoryAllocateInfo* wanted, const VkAllocationCallbacks* allocator,
-                             VkDeviceMemory* memory) {
+    static VkResult Allocate(VkDevice device, const VkMemoryAllocateInfo* wanted,
+                             const VkAllocationCallbacks* allocator, VkDeviceMemory* memory) {
         if (++requests == refusedRequest)
             return VK_ERROR_OUT_OF_DEVICE_MEMORY;
         ++held;
