@@ -1,0 +1,176 @@
+// Edits of a mesh curve. The curve library changes the path; the grid coordinates and parameters are kept in step.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <ranges>
+
+#include "mesh/piece.h"
+#include "vekgfx/mesh/mesh_curve.h"
+#include "vekplatform/curve/node_editor.h"
+#include "vekplatform/curve/subpaths.h"
+#include "vekplatform/host/environment.h"
+#include "vekplatform/host/scope_exit.h"
+
+using namespace vek;
+using VekGfx::mesh::kNoParameter;
+
+namespace {
+
+bool Drag(const CRV_MOVINGINFO& grip, tagPOINT* points, int dx, int dy) {
+    if (grip.HasNodeToMove())
+        grip.MoveEnabledCurve(points, dx, dy, TamUtl::GetKeyContext().IsKeyDown(TamUtl::kAltKey));
+    return grip.HasNodeToMove();
+}
+
+}  // namespace
+
+/// Follows a change of the path: `oldCount` entries from `first` on become `newCount` that are no grid nodes.
+void WMeshCurve::ReplaceEntries(int first, int oldCount, int newCount) {
+    const auto replace = [&](auto& entries, auto blank) {
+        entries.insert(entries.erase(entries.begin() + first, entries.begin() + first + oldCount), newCount, blank);
+    };
+    replace(m_coords, WMeshCoord());
+    replace(m_parameters, kNoParameter);
+}
+
+bool WMeshCurve::InsertNode(int node, double t, int makeIntersection, double parameter, int* result) {
+    const std::optional<Segment> segment = VekCrv::SegmentEndingAt(m_path, node);
+    if (!segment || std::isnan(t))
+        return false;
+
+    const auto previous = static_cast<int>(segment->first);
+    if (t > 0 && t < 1) {
+        const int count = GetNumPoints();
+        const int added = node - previous;
+        if (!(parameter >= 0))
+            parameter = std::lerp(m_parameters[previous], m_parameters[node], t);
+        m_path.Resize(count + added);
+        CRV_Add(m_path.edit(), count, node, t);
+        ReplaceEntries(previous + 1, 0, added);
+        m_parameters[node] = parameter;
+        SetNodeUser(node, 1);
+        SetNodeUser(node + added, 1);
+        OnCurveModified();
+    }
+
+    const int answer = t <= 0 ? previous : node;
+    if (makeIntersection && !m_coords[answer].IsValid())
+        MakeIntersection(answer);
+    if (result)
+        *result = answer;
+    return true;
+}
+
+void WMeshCurve::MakeIntersection(int node) {
+    const auto before = std::find_if(m_coords.rend() - node, m_coords.rend(), std::mem_fn(&WMeshCoord::IsValid));
+    m_coords[node] = before != m_coords.rend() ? *before : WMeshCoord{0, 0};
+    for (WMeshCoord& coord : std::span(m_coords).subspan(node)) {
+        if (coord.IsValid())
+            Along(coord) = Saturate(int64_t{Along(coord)} + 1);
+    }
+}
+
+bool WMeshCurve::RemoveEnabledNodes() {
+    for (const int node : GetIntersectionNodes()) {
+        if (IsSelectedNode(node))
+            SetNodeEnable(node, 0);
+    }
+
+    CRV_DELETEDRUN* runs = nullptr;
+    int runCount = 0;
+    const int count = CRV_NodeEditDeleteEnabledEx(m_path.edit(), &runs, &runCount);
+    const ScopeExit freeRuns([runs] { std::free(runs); });
+    if (count < 0)
+        return false;
+
+    m_path.Resize(count);
+    for (const CRV_DELETEDRUN& run : std::span(runs, runCount) | std::views::reverse)
+        ReplaceEntries(run.start, run.deleted, run.inserted);
+    OnCurveModified();
+    return true;
+}
+
+bool WMeshCurve::ReduceEnabledNodes(int level) {
+    // From the end, so that the stretches still to come keep their places.
+    const std::vector<int> intersections = GetIntersectionNodes();
+    for (size_t i = intersections.size(); i > 1; --i)
+        ReduceStretch(intersections[i - 2], intersections[i - 1], level);
+    OnCurveModified();
+    return true;
+}
+
+void WMeshCurve::ReduceStretch(int first, int last, int level) {
+    const int oldCount = last - first + 1;
+    VekCrv::Polycurve stretch(m_path.view().slice(first, oldCount));
+    stretch.types().front() = WithoutNodeFlags(stretch.types().front(), kNodeKindMask | kNodeEnabled);
+    const int count = CRV_NodeEditReduceEnabled(stretch.edit(), level);
+    if (count < 2 || count >= oldCount)
+        return;
+
+    const int removed = oldCount - count;
+    const auto splice = [&](auto entries, auto reduced) {
+        std::copy(entries.begin() + last + 1, entries.end(), entries.begin() + last + 1 - removed);
+        std::copy_n(reduced.begin() + 1, count - 1, entries.begin() + first + 1);
+    };
+    splice(m_path.points(), stretch.points());
+    splice(m_path.types(), stretch.types());
+    m_path.Resize(m_path.size() - removed);
+
+    const double range = m_parameters[last] - m_parameters[first];
+    ReplaceEntries(first + 1, oldCount - 2, count - 2);
+    for (int inner = 1; inner + 1 < count; ++inner) {
+        if (IsOnCurve(stretch.types()[inner]))
+            m_parameters[first + inner] = m_parameters[first] + inner * range / count;
+    }
+}
+
+bool WMeshCurve::DragNodes(tagPOINT* points, int node, int dx, int dy) const {
+    if (WMeshCoord coord; node == -1)
+        EnableNodeRemoval(&node, &coord);
+    return HasNode(node) && Drag(CRV_MOVINGINFO(m_path, node), points, dx, dy);
+}
+
+bool WMeshCurve::DragSegment(tagPOINT* points, int node, int dx, int dy, double t) const {
+    return node >= 1 && HasNode(node) && Drag(CRV_MOVINGINFO(m_path, node, node, t), points, dx, dy);
+}
+
+bool WMeshCurve::MoveNode(int node, int dx, int dy) {
+    return DragNodes(m_path.GetPoints(), node, dx, dy) && RebuildDisplayCurve();
+}
+
+bool WMeshCurve::MoveCurveSegment(int node, int dx, int dy, double t) {
+    return DragSegment(m_path.GetPoints(), node, dx, dy, t) && RebuildDisplayCurve();
+}
+
+int WMeshCurve::ChangeEnabledNodeSegmentType(ENodeSegmentType type) {
+    const bool toLine = type == ENodeSegmentType::Line;
+    if (!toLine && type != ENodeSegmentType::Curve)
+        return 0;
+    std::vector<int> starts;
+    for (const Segment& segment : Segments(m_path)) {
+        if (IsEnabled(segment.endType) && segment.isCubic() == toLine)
+            starts.push_back(static_cast<int>(segment.first));
+    }
+    if (starts.empty())
+        return 1;
+
+    constexpr int kControls = 2;
+    const int count = GetNumPoints();
+    if (toLine) {
+        m_path.Resize(CRV_NodeEditToLineEnabled(m_path.edit()));
+    } else {
+        m_path.Resize(count + kControls * starts.size());
+        CRV_NodeEditToCurveEnabled(m_path.edit(), count);
+    }
+    for (const int start : starts | std::views::reverse)
+        ReplaceEntries(start + 1, toLine ? kControls : 0, toLine ? 0 : kControls);
+    OnCurveModified();
+    return 0;
+}
+
+int WMeshCurve::ChangeEnabledNodeContType(ENodeContType type) {
+    CRV_NodeEditSetContEnabled(m_path.edit(), static_cast<CRV_CONTINUITY>(type));
+    OnCurveModified();
+    return 0;
+}
