@@ -6,7 +6,9 @@
 #include <random>
 
 #include "harness.h"
+#include "support/meshes.h"
 #include "support/platform/rasters.h"
+#include "vekplatform/color/convert.h"
 #include "vekplatform/curve/shapes.h"
 #include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/clip.h"
@@ -111,6 +113,46 @@ const bench::Registration kFill("raster/fill", [] {
                 FillWithCairo(pages.cairo.get(), blob);
         });
     pages.RequireSamePages("fill", {.levels = 24, .outliers = 0.005});
+    return times;
+});
+
+/// Cairo has colours only at the corners of a patch, so the mesh must be linear, and its patches whole.
+void PaintWithCairo(cairo_t* cairo, const WCoonsMesh& form) {
+    cairo_pattern_t* pattern = cairo_pattern_create_mesh();
+    for (size_t first = 0; first < form.GetPts().size(); first += 12) {
+        const auto p = form.GetPts().subspan(first, 12);
+        cairo_mesh_pattern_begin_patch(pattern);
+        cairo_mesh_pattern_move_to(pattern, p[0].x, p[0].y);
+        for (int side = 0, i = 0; side < 4; ++side, i += 3) {
+            const tagPOINT end = p[(i + 3) % 12];
+            cairo_mesh_pattern_curve_to(pattern, p[i + 1].x, p[i + 1].y, p[i + 2].x, p[i + 2].y, end.x, end.y);
+            const uint32_t rgb =
+                WClrColorSpaceDeviceN::ConvertColorSpecToCOLORREF(form.GetClrs()[first + i], support::DefaultContext());
+            cairo_mesh_pattern_set_corner_color_rgb(pattern, side, (rgb & 255) / 255.0, (rgb >> 8 & 255) / 255.0,
+                                                    (rgb >> 16 & 255) / 255.0);
+        }
+        cairo_mesh_pattern_end_patch(pattern);
+    }
+    cairo_set_source(cairo, pattern);
+    cairo_paint(cairo);
+    cairo_pattern_destroy(pattern);
+}
+
+const bench::Registration kMesh("mesh/raster", [] {
+    const Pages pages{.side = 2048};
+    const int middle = pages.side * kUnitsInPixel / 2;
+    WCoonsPatchMesh mesh =
+        support::MeshOver(VekCrv::BuildCircle({middle, middle}, middle), {10, 10, WMesh::InterpolationMethod::Linear});
+    support::PaintMotley(mesh);
+    mesh.SplitAtFreeNodes();
+    const auto form = support::RenderFormOf(mesh);
+    const CMeshDrawing drawing(nullptr, form.get(), nullptr, {}, nullptr);
+    const _RS state{.logExtent = {kUnitsInPixel, kUnitsInPixel}};
+    cairo_scale(pages.cairo.get(), 1.0 / kUnitsInPixel, 1.0 / kUnitsInPixel);
+
+    const bench::Times times = bench::Compare([&] { drawing.DrawSelectedPlate(&state, pages.page.get()); },
+                                              [&] { PaintWithCairo(pages.cairo.get(), *form); });
+    pages.RequireSamePages("mesh", {.levels = 6, .outliers = 0.01});
     return times;
 });
 

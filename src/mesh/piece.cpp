@@ -58,8 +58,8 @@ CURVE_SEGMENT BlendSegments(CURVE_SEGMENT a, CURVE_SEGMENT b, double t, Vector2d
     for (size_t k = 0; k < a.size(); ++k) {
         // The parameter is the whole curve's, not that of the piece: stored meshes are drawn by this rule.
         const double u = ((steps - k) * a.from + k * a.to) / steps;
-        a.points[k] = TamMath::ToPoint(Lerp(ToVector(a.points[k]), ToVector(b.points[k]), t) +
-                                       Lerp(startShift, endShift, u));
+        a.points[k] =
+            TamMath::ToPoint(Lerp(ToVector(a.points[k]), ToVector(b.points[k]), t) + Lerp(startShift, endShift, u));
     }
     return a;
 }
@@ -73,7 +73,8 @@ CURVE_SEGMENT CURVE_SEGMENT::Of(const vek::Segment& segment, double from, double
 }
 
 CURVE_SEGMENT CURVE_SEGMENT::Part(double startRatio, double endRatio) const {
-    CURVE_SEGMENT part{.endType = endType, .from = std::lerp(from, to, startRatio), .to = std::lerp(from, to, endRatio)};
+    CURVE_SEGMENT part{
+        .endType = endType, .from = std::lerp(from, to, startRatio), .to = std::lerp(from, to, endRatio)};
     if (isCubic()) {
         part.points = TamMath::CubicBezier(points.data()).Subsection(startRatio, endRatio).Rounded();
     } else {

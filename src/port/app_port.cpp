@@ -14,6 +14,7 @@
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/visual.h"
+#include "vekgfx/mesh/mesh_drawing.h"
 #include "vekgfx/port/glue.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/math/rect.h"
@@ -144,6 +145,7 @@ UDI_RC CFullAppPort::ObjectConductor(UDIMSG_TYPE id, void* payload) {
     switch (id) {
         case UDIMSG_POLYCURVE: return Dispatch<UDIMSG_POLYCURVE>(payload, this, &A::OnPolyCurve);
         case UDIMSG_IMAGE: return Dispatch<UDIMSG_IMAGE>(payload, this, &A::OnImage);
+        case UDIMSG_MESHOBJECT: return Dispatch<UDIMSG_MESHOBJECT>(payload, this, &A::OnMeshObject);
         case UDIMSG_SETSOURCECOLORCONTEXT:
             return Dispatch<UDIMSG_SETSOURCECOLORCONTEXT>(payload, this, &A::OnSetSourceColorContext);
         case UDIMSG_PUSHMAPPINGMODE: return Dispatch<UDIMSG_PUSHMAPPINGMODE>(payload, this, &A::OnPushMappingMode);
@@ -251,6 +253,13 @@ UDI_RC CFullAppPort::OnImage(const UDI_IMAGE& image) {
             ShowDuotoneIn(*image.image, *context);
     }
     return SendDown(*this, forwarded);
+}
+
+UDI_RC CFullAppPort::OnMeshObject(UDI_MESHOBJECTDATA* mesh) {
+    auto* drawing = dynamic_cast<CMeshDrawing*>(mesh);
+    if (drawing && !drawing->IsAlwaysDrawable() && !CanDoEffect(drawing->effect, nullptr))
+        return drawing->DrawFallback(this);
+    return SendDown<UDIMSG_MESHOBJECT>(*this, mesh);
 }
 
 UDI_RC CFullAppPort::OnSetSourceColorContext(const UDI_COLORCONTEXT& source) {

@@ -15,6 +15,7 @@
 #include "vekplatform/color/color_spec.h"
 
 struct UDI_IMAGE;
+struct UDI_MESHOBJECTDATA;
 struct UDI_MAPPINGMODE;
 struct UDI_SHAPEATTRIB;
 struct UDI_POLYCURVE;
@@ -95,6 +96,7 @@ private:
     // These answer the message, passing it on themselves where they do.
     UDI_RC OnPolyCurve(UDI_POLYCURVE* curve);
     UDI_RC OnImage(const UDI_IMAGE& image);
+    UDI_RC OnMeshObject(UDI_MESHOBJECTDATA* mesh);
     UDI_RC OnSetSourceColorContext(const UDI_COLORCONTEXT& source);
     UDI_RC OnPushMappingMode(const UDI_MAPPINGMODE& mapping);
     UDI_RC OnPopMappingMode();

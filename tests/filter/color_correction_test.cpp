@@ -2,6 +2,7 @@
 
 #include "filter/color/color_filter.h"
 #include "port/send.h"
+#include "support/meshes.h"
 #include "support/platform/colors.h"
 #include "support/platform/rasters.h"
 #include "support/recording_port.h"
@@ -12,6 +13,7 @@
 #include "vekgfx/image/crop.h"
 #include "vekgfx/port/factory.h"
 #include "vekplatform/color/color_converter.h"
+#include "vekplatform/curve/shapes.h"
 #include "vekplatform/raster/merge_mode.h"
 
 namespace {
@@ -64,6 +66,22 @@ protected:
     DISPATTRIB m_bundle{&m_fill, &m_outline};
     UDI_RECTANGLE m_shape{&m_bundle, 0, 0, 10, 10, 0, 0, nullptr};
 };
+
+TEST_F(ColorCorrection, MakesTheRenderFormOfAMeshAnewFromAConvertedCopy) {
+    const VekCrv::RectanglePath contour = VekCrv::BuildRectangle(1000, 1000);
+    WCoonsPatchMesh model = MeshOver(contour, {2, 2});
+    model.SetAllColors(kSource);
+    const auto form = RenderFormOf(model);
+    Arrives<UDIMSG_MESHOBJECT>(CMeshDrawing(&m_bundle, form.get(), &model, contour, nullptr), [](const auto& mesh) {
+        EXPECT_TRUE(IsConverted(mesh.model->GetColors().Colors()[4]));
+        EXPECT_TRUE(IsConverted(mesh.renderMesh->GetClrs()[7]));
+        EXPECT_TRUE(IsConverted(mesh.attrib->GetPrimaryOutline()->color));
+    });
+    EXPECT_EQ(model.GetColors().Colors()[4], kSource);
+
+    Arrives<UDIMSG_MESHOBJECT>(CMeshDrawing(&m_bundle, form.get(), nullptr, contour, nullptr),
+                               [&](const auto& mesh) { EXPECT_EQ(mesh.renderMesh, form.get()); });
+}
 
 TEST_F(ColorCorrection, ConvertsCopiesOfEveryKindOfMember) {
     CLR_COLORSPEC color = kSource;

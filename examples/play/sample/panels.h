@@ -26,6 +26,9 @@ void DrawNibs(const Sheet& sheet);
 void DrawTransparency(const Sheet& sheet);
 void DrawMergeModes(const Sheet& sheet);
 
+// meshes.cpp
+void DrawMeshes(const Sheet& sheet);
+
 // text.cpp
 void DrawText(const Sheet& sheet);
 

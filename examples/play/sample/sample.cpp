@@ -25,6 +25,7 @@ constexpr Panel kPanels[] = {
     {u"Calligraphic nibs", DrawNibs},
     {u"Transparency", DrawTransparency},
     {u"Merge modes", DrawMergeModes},
+    {u"Mesh fills", DrawMeshes},
     {u"Text", DrawText},
 };
 

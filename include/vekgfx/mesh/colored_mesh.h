@@ -62,8 +62,8 @@ public:
     bool IterateColors(const udi::ColorEditor& edit) { return m_colors.IterateColors(edit); }
     /// Keeps the changes for which `process` answers `S_OK`, and stops at its first failure, which is then the answer.
     /// Otherwise answers `S_OK` when any was kept, and `S_FALSE`.
-    HRESULT ProcessAllColors(HRESULT (*process)(CLR_COLORSPEC&, const ColorContext&, void*), const ColorContext& context,
-                             void* user);
+    HRESULT ProcessAllColors(HRESULT (*process)(CLR_COLORSPEC&, const ColorContext&, void*),
+                             const ColorContext& context, void* user);
     bool ApplyFXToAllColors(void (*effect)(CLR_COLORSPEC*, void*), void* user);
 
     bool InsertIntersectionCurve(int* index, bool horizontal, double position, bool reduce) override;

@@ -69,7 +69,8 @@ public:
     /// With `pointColors` and `context` also gives, for each point, what it paints on that plate: the process colour,
     /// or the amount as a grey.
     bool GetPlateDetails(unsigned int index, DeviceN_Plate_Type& type, CLR_COLORSPEC& color,
-                         std::vector<CLR_COLORSPEC>* pointColors = nullptr, const ColorContext* context = nullptr) const;
+                         std::vector<CLR_COLORSPEC>* pointColors = nullptr,
+                         const ColorContext* context = nullptr) const;
 
     /// Stop at the first false, which is then the answer.
     bool IterateColors(const udi::ColorEditor& edit);

@@ -136,8 +136,8 @@ public:
     virtual bool HitTestMesh(const tagPOINT& point, const tagSIZE& tolerance, WMeshCoord& cell, TamMath::Vector2d& uv,
                              const WCoonsMesh* renderForm) const;
 
-    // Drawing for an editor. Grid nodes are marked by their horizontal curves. A curve that does not exist draws nothing,
-    // and the answer is true.
+    // Drawing for an editor. Grid nodes are marked by their horizontal curves. A curve that does not exist draws
+    // nothing, and the answer is true.
 
     /// Draws what a drag of the selection changes, or else the rest.
     bool Display(Transient::ISurface* surface, Transient::OBJECT_DISPLAY_TYPE type, bool moving, int hotTracking,

@@ -45,8 +45,8 @@ public:
     /// Becomes curve `number` of its family, with an intersection at each node whose grid flag is not 0. Those at which
     /// it bends by less than 15 degrees become smooth. `reduce` drops the nodes between them that the shape can do
     /// without. False for missing arrays and for node types that cannot be repaired in place.
-    bool Create(const tagPOINT* points, const NODETYPE* types, const int* gridFlags, const double* parameters, int count,
-                double position, int horizontal, int number, bool reduce);
+    bool Create(const tagPOINT* points, const NODETYPE* types, const int* gridFlags, const double* parameters,
+                int count, double position, int horizontal, int number, bool reduce);
     /// Drops the nodes between intersections that the shape can do without.
     void AutoReduce();
 
@@ -156,7 +156,8 @@ public:
     static void SetNodeSizes(int unselected, int selected, int little, int hovered, int locationMarker);
     static int GetHotTrackedNodeHalfSizeDP();
 
-    // Stored forms: the record of a mesh stream, and the archive block. Reading fails for a curve that is no valid path.
+    // Stored forms: the record of a mesh stream, and the archive block. Reading fails for a curve that is no valid
+    // path.
 
     bool Write(TamUtils::Serialization::OutputArchive& record, int version) const;
     bool Read(TamUtils::Serialization::InputArchive& record);

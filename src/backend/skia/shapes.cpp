@@ -9,6 +9,7 @@
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/url.h"
+#include "vekgfx/mesh.h"
 #include "vekplatform/curve/measure.h"
 
 using namespace VekGfx;
@@ -112,6 +113,14 @@ void CSkiaGlue::PaintShape(const SkPath& path, const UDI_POLYCURVE& shape, const
         PaintFill(path, bundle, FillBox(shape.bbox, shape.Path()), context);
     if (!outlineFirst)
         PaintOutline(path, bundle, shape.bbox, context);
+}
+
+UDI_RC CSkiaGlue::OnMeshObject(const UDI_MESHOBJECTDATA& mesh) {
+    const std::unique_ptr<WCoonsMesh> made(!mesh.renderMesh && mesh.model ? mesh.model->CreateCoonsMesh(false)
+                                                                          : nullptr);
+    if (const WCoonsMesh* form = made ? made.get() : mesh.renderMesh)
+        DrawMesh(mesh, {form->GetPts(), form->GetFlags(), form->GetClrs()});
+    return UDIRC_OK;
 }
 
 void CSkiaGlue::DrawMesh(const UDI_MESHOBJECTDATA& mesh, const skia::MeshPatches& patches) {

@@ -122,6 +122,7 @@ UDI_RC CSkiaGlue::Handle(UDIMSG_TYPE id, void* payload) {
     using G = CSkiaGlue;
     switch (id) {
         case UDIMSG_POLYCURVE: return Dispatch<UDIMSG_POLYCURVE>(payload, this, &G::OnPolyCurve);
+        case UDIMSG_MESHOBJECT: return Dispatch<UDIMSG_MESHOBJECT>(payload, this, &G::OnMeshObject);
 
         case UDIMSG_BEGINTEXTOBJECT: return Dispatch<UDIMSG_BEGINTEXTOBJECT>(payload, this, &G::OnBeginTextObject);
         case UDIMSG_ENDTEXTOBJECT: return OnEndTextObject();

@@ -97,6 +97,7 @@ protected:
     };
 
     UDI_RC OnPolyCurve(const UDI_POLYCURVE& shape);
+    UDI_RC OnMeshObject(const UDI_MESHOBJECTDATA& mesh);
     UDI_RC OnBeginTextGroup(const UDI_TEXTGROUP& group);
 
     /// The path of a poly-curve under the current fill mode, never snapped.

@@ -7,11 +7,22 @@
 #include "port/send.h"
 #include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/image/colors.h"
+#include "vekgfx/mesh.h"
 #include "vekplatform/color/color_converter.h"
 #include "vekplatform/host/scope_exit.h"
 
 using namespace ColorSystem;
 using namespace VekGfx;
+
+namespace {
+
+const ProofColorSettings* AskProofSettings(IUDI& port) {
+    const ProofColorSettings* proof = nullptr;
+    port.Request(UDIREQ_GETPROOFCOLORSETTINGS, &proof, nullptr);
+    return proof;
+}
+
+}  // namespace
 
 int CColorCorrectionFilter::CanDoEffect(uint32_t effect, void* argument) {
     return effect == UDIEFFECT_COLORCONVERSION ? 1 : IUDI::CanDoEffect(effect, argument);
@@ -41,8 +52,7 @@ void CColorCorrectionFilter::ChooseConverter(const ColorContext& source) {
     if (Request(UDIREQ_GETCOLORCONVERTER, &m_converter, nullptr))
         return;
 
-    const ProofColorSettings* proof = nullptr;
-    Request(UDIREQ_GETPROOFCOLORSETTINGS, &proof, nullptr);
+    const ProofColorSettings* proof = AskProofSettings(*this);
     const ColorContext* destination = AskColorContext(*this);
     if (!destination || !destination->IsValid() || !source.IsValid())
         return;
@@ -81,6 +91,33 @@ UDI_RC CColorCorrectionFilter::SendWithImage(void* payload, UDIIMG* Owner::*memb
     return converted ? SendConverted<Id>(&record) : UDIRC_FAILED;
 }
 
+UDI_RC CColorCorrectionFilter::SendMesh(const UDI_MESHOBJECTDATA& mesh) {
+    const auto* drawing = dynamic_cast<const CMeshDrawing*>(&mesh);
+    if (!m_enabled || !drawing || (AskFlag(*this, kReqConvertsImageColors) && !AskProofSettings(*this)))
+        return UDIRC_NOTHANDLED;
+
+    CMeshDrawing copy(*drawing);
+    UDI::ColorFilter colors(m_converter.get(), m_dropsIdleLenses);
+    colors.Convert(copy);
+
+    // The patches are made anew, because colours are to be mixed in the destination's space.
+    std::unique_ptr<WCoonsMesh> renderForm;
+    if (WCoonsPatchMesh* model = copy.GetEditableMeshCopy()) {
+        const ColorContext& destination = m_converter->GetDestinationColorContext();
+        const bool blendsCmyk = destination.GetBlendingColorModel() == ColorModel::Cmyk;
+        model->SetInterpolationColorModel(blendsCmyk ? ClrColorType::Cmyk255 : ClrColorType::Rgb);
+        model->IterateColors(udi::ColorEditor([this](CLR_COLORSPEC& color) {
+            m_converter->Convert(color, color);
+            return true;
+        }));
+        model->SetColorContext(destination);
+        renderForm.reset(model->CreateCoonsMesh(false));
+        copy.model = model;
+        copy.renderMesh = renderForm.get();
+    }
+    return SendDown<UDIMSG_MESHOBJECT>(*this, copy);
+}
+
 UDI_RC CColorCorrectionFilter::FilterMessage(UDIMSG_TYPE id, void* payload) {
     // A table filter sends the table's drawing through the whole chain, which converts it then.
     if ((id == UDIMSG_BEGINTABLE || id == UDIMSG_BEGINTABLECELL) && GetFilter(UDIPORT_TABLE))
@@ -101,6 +138,7 @@ UDI_RC CColorCorrectionFilter::FilterMessage(UDIMSG_TYPE id, void* payload) {
         case UDIMSG_IMAGE: return SendWithImage<UDIMSG_IMAGE>(payload, &UDI_IMAGE::image);
         case UDIMSG_POLYCURVEIMAGE: return SendWithImage<UDIMSG_POLYCURVEIMAGE>(payload, &UDI_IMAGE::image);
         case UDIMSG_MODEL3D: return SendWithImage<UDIMSG_MODEL3D>(payload, &UDI_MODEL3D::preview);
+        case UDIMSG_MESHOBJECT: return SendMesh(*PayloadOf<UDIMSG_MESHOBJECT>(payload));
         case UDIMSG_BEGINREFSYMBOL: return SendConverted<UDIMSG_BEGINREFSYMBOL>(payload);
         case UDIMSG_BEGINTWEEN: return SendConverted<UDIMSG_BEGINTWEEN>(payload);
         case UDIMSG_BEGINTWEEN2: return SendConverted<UDIMSG_BEGINTWEEN2>(payload);

@@ -7,6 +7,7 @@
 #include "vekgfx/port/udi.h"
 
 struct UDI_COLORCONTEXT;
+struct UDI_MESHOBJECTDATA;
 
 /// While the two contexts agree it has no converter, and passes on the very records that it is given.
 class CColorCorrectionFilter final : public IUDI {
@@ -27,6 +28,7 @@ private:
     UDI_RC SendConverted(void* payload);
     template <UDIMSG_TYPE Id, typename Owner>
     UDI_RC SendWithImage(void* payload, UDIIMG* Owner::*image);
+    UDI_RC SendMesh(const UDI_MESHOBJECTDATA& mesh);
 
     std::shared_ptr<ColorSystem::ColorConverter> m_converter;
     bool m_enabled = true;

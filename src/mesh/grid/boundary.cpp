@@ -124,7 +124,9 @@ private:
 
     int size() const { return static_cast<int>(m_entries.size()); }
     Entry& At(int i) { return m_entries[(i + size()) % size()]; }
-    double Wrapped(double place) const { return place < 0 ? place + m_length : place >= m_length ? place - m_length : place; }
+    double Wrapped(double place) const {
+        return place < 0 ? place + m_length : place >= m_length ? place - m_length : place;
+    }
     bool Coincide(int a, int b) { return Wrapped(At(a).place) == Wrapped(At(b).place); }
 
     /// Matters only where the first corner is in the run, since the sides are counted from there.
@@ -187,7 +189,8 @@ GridBoundary PlaceBoundaryByProjection(vek::PathView contour, int segmentCount, 
 
     std::vector<double> places;
     for (const Vector2d& unit : RoundTheSquare(positions)) {
-        const tagPOINT onBox = TamMath::ToPoint({std::lerp(box.left, box.right, unit.x), std::lerp(box.bottom, box.top, unit.y)});
+        const tagPOINT onBox =
+            TamMath::ToPoint({std::lerp(box.left, box.right, unit.x), std::lerp(box.bottom, box.top, unit.y)});
         const auto nearest = VekCrv::FindClosestPoint(contour, TamMath::ToPoint(turnBack(TamMath::ToVector(onBox))));
         const double place = nearest.found() ? nearest.segment + nearest.t : places.empty() ? 0 : places.back();
         places.push_back(std::abs(place - std::round(place)) < kNoise ? std::round(place) : place);

@@ -4,7 +4,6 @@
 #include "vekplatform/color/convert.h"
 #include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/image.h"
-#include "vekplatform/raster/image.h"
 
 using ColorSystem::ColorContext;
 
@@ -83,7 +82,8 @@ bool WMeshColors::SampleBitmap(UDIIMG* image, const tagPOINT* positions, const C
         for (int column = 0; column < m_size.cx; ++column) {
             const tagPOINT spread{Spread(column, m_size.cx, RIPGetWidth(level->image())),
                                   Spread(row, m_size.cy, RIPGetHeight(level->image()))};
-            At({column, row}) = Sample(*image, positions ? positions[IndexOf({column, row})] : spread, outside, context);
+            At({column, row}) =
+                Sample(*image, positions ? positions[IndexOf({column, row})] : spread, outside, context);
         }
     }
     return true;

@@ -31,7 +31,8 @@ bool WColoredMesh::Create(const MESH_OPTIONS& options, int count, const tagPOINT
     const CLR_COLORSPEC white = CLR_COLORSPEC::MakeWhite(m_context.BlendsInCmyk() ? kCmyk : kRgb);
     if (image)
         return SampleImage(*image, *rect, *matrix, white);
-    return m_colors.SetAll(white, GetPreferences().meshStartAsTransparent.GetValue() ? 0 : WMeshColors::kOpaque, m_context);
+    return m_colors.SetAll(white, GetPreferences().meshStartAsTransparent.GetValue() ? 0 : WMeshColors::kOpaque,
+                           m_context);
 }
 
 bool WColoredMesh::SampleImage(UDIIMG& image, const tagRECT& rect, const MATRIX& matrix, const CLR_COLORSPEC& outside) {
@@ -97,7 +98,8 @@ std::vector<WMeshCoord> WColoredMesh::Nodes(bool onlyEnabled) const {
 void WColoredMesh::SetEnabledNodesColor(const CLR_COLORSPEC& color, bool blend) {
     CLR_COLORSPEC first;
     const bool erases = color.IsInvalid() && GetColor({0, 0}, &first);
-    const CLR_COLORSPEC paint = erases ? GetInvalidColorSubstitute(first.GetType(), GetInterpolationColorModel()) : color;
+    const CLR_COLORSPEC paint =
+        erases ? GetInvalidColorSubstitute(first.GetType(), GetInterpolationColorModel()) : color;
     for (const WMeshCoord at : Nodes(true))
         SetColor(at, paint, blend);
     if (erases)
@@ -143,11 +145,13 @@ void WColoredMesh::ReplaceColor(const CLR_COLORSPEC& from, const CLR_COLORSPEC& 
     }
 }
 
-void WColoredMesh::ReplaceModel(ClrColorType type, ClrPaletteType palette, ClrColorType model, const ColorContext& context) {
+void WColoredMesh::ReplaceModel(ClrColorType type, ClrPaletteType palette, ClrColorType model,
+                                const ColorContext& context) {
     for (const WMeshCoord at : Nodes(false)) {
         CLR_COLORSPEC color;
         if (GetColor(at, &color) && (type == ClrColorType::Invalid || color.GetType() == type) &&
-            (palette == kNoPalette || color.GetPaletteType() == palette) && WClrConvert::ConvertColorSpec(color, model, context))
+            (palette == kNoPalette || color.GetPaletteType() == palette) &&
+            WClrConvert::ConvertColorSpec(color, model, context))
             SetColor(at, color, false);
     }
 }

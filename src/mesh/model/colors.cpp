@@ -35,7 +35,8 @@ bool HasSpot(const CLR_COLORSPEC& color) {
 }
 
 bool HasOnlyProcessPlates(const WClrColorSpaceDeviceN& space) {
-    return space.GetNumPlates() > 0 && std::ranges::all_of(space.GetColorPlates(), IsChannelPlate, &DeviceN_Plate::type);
+    return space.GetNumPlates() > 0 &&
+           std::ranges::all_of(space.GetColorPlates(), IsChannelPlate, &DeviceN_Plate::type);
 }
 
 double ChannelOf(const CLR_COLORSPEC& color, int channel) {
@@ -78,7 +79,8 @@ bool WMeshColors::SetColorAndOpacity(WMeshCoord at, const CLR_COLORSPEC& color) 
     return Has(at);
 }
 
-bool WMeshColors::SetColorAndOpacity(WMeshCoord at, const CLR_COLORSPEC& color, int opacity, const ColorContext& context) {
+bool WMeshColors::SetColorAndOpacity(WMeshCoord at, const CLR_COLORSPEC& color, int opacity,
+                                     const ColorContext& context) {
     if (opacity >= kOpaque)
         return SetColorAndOpacity(at, color);
     WClrColorSpaceDeviceN space(DeviceN_Process_Layout::Separate, ProcessTypeOf(m_blendCMYK));
@@ -126,11 +128,13 @@ bool WMeshColors::SetAll(const CLR_COLORSPEC& color, int opacity, const ColorCon
 bool WMeshColors::RepairFromNeighbours(WMeshCoord at, const ColorContext& context) {
     const auto [column, row] = at;
     int taken = 0;
-    for (const WMeshCoord other : {WMeshCoord{column - 1, row}, {column + 1, row}, {column, row - 1}, {column, row + 1}}) {
+    for (const WMeshCoord other :
+         {WMeshCoord{column - 1, row}, {column + 1, row}, {column, row - 1}, {column, row + 1}}) {
         if (!Has(other) || At(other).IsInvalid())
             continue;
         ++taken;
-        At(at) = taken == 1 ? At(other) : CMGBlendColorSpecByRatios(At(at), At(other), 1.0 / taken, ClrBlendMode{}, context, true);
+        At(at) = taken == 1 ? At(other)
+                            : CMGBlendColorSpecByRatios(At(at), At(other), 1.0 / taken, ClrBlendMode{}, context, true);
     }
     return !At(at).IsInvalid();
 }
@@ -142,7 +146,8 @@ bool WMeshColors::ReplaceInvalidColors(const CLR_COLORSPEC* fallback, const Colo
                 repaired |= At({column, row}).IsInvalid() && RepairFromNeighbours({column, row}, context);
         }
     }
-    std::ranges::replace_if(m_colors, &CLR_COLORSPEC::IsInvalid, fallback ? *fallback : CLR_COLORSPEC::MakeCMYK(0, 0, 0, 0));
+    std::ranges::replace_if(m_colors, &CLR_COLORSPEC::IsInvalid,
+                            fallback ? *fallback : CLR_COLORSPEC::MakeCMYK(0, 0, 0, 0));
     return !m_colors.empty();
 }
 
@@ -161,16 +166,19 @@ bool WMeshColors::HasSpotColors() const {
 bool WMeshColors::HasCMYKOrSpotColors() const {
     return std::ranges::any_of(m_colors, [](const CLR_COLORSPEC& color) {
         return color.IsCMYK() || HasSpot(color) ||
-               (color.IsDeviceN() && color.GetDeviceN()->GetColorSpace().GetProcessType() == DeviceN_Process_Type::Cmyk);
+               (color.IsDeviceN() &&
+                color.GetDeviceN()->GetColorSpace().GetProcessType() == DeviceN_Process_Type::Cmyk);
     });
 }
 
 bool WMeshColors::HasSoftMask() const {
-    return std::ranges::any_of(m_colors, [](const CLR_COLORSPEC& color) { return HasPlate(color, DeviceN_Plate_Type::SoftMask); });
+    return std::ranges::any_of(
+        m_colors, [](const CLR_COLORSPEC& color) { return HasPlate(color, DeviceN_Plate_Type::SoftMask); });
 }
 
 /// The colour at `t` between the middle two of four nodes in a line, in the plainest form that holds it.
-CLR_COLORSPEC WMeshColors::Between(std::array<CLR_COLORSPEC, 4> line, double t, bool smooth, const ColorContext& context) const {
+CLR_COLORSPEC WMeshColors::Between(std::array<CLR_COLORSPEC, 4> line, double t, bool smooth,
+                                   const ColorContext& context) const {
     const ClrColorType type = line[1].GetType();
     if (line[1] == line[2] && (type == ClrColorType::Rgb || type == ClrColorType::Cmyk255))
         return line[1];
@@ -182,7 +190,8 @@ CLR_COLORSPEC WMeshColors::Between(std::array<CLR_COLORSPEC, 4> line, double t, 
     ChannelAccessor channels(mixed);
     for (int channel = 0; channel < channels.size(); ++channel) {
         std::array<double, 4> values;
-        std::ranges::transform(line, values.begin(), [=](const CLR_COLORSPEC& color) { return ChannelOf(color, channel); });
+        std::ranges::transform(line, values.begin(),
+                               [=](const CLR_COLORSPEC& color) { return ChannelOf(color, channel); });
         channels.set(channel, ToChannel(EvalColorBezier(t, CurveBetween(values, smooth))));
     }
 
@@ -197,7 +206,9 @@ void WMeshColors::InsertLine(bool isRow, int index, double ratio, bool smooth, c
     const int lines = isRow ? m_size.cy : m_size.cx;
     std::vector<CLR_COLORSPEC> added(length);
     for (int along = 0; lines > 0 && along < length; ++along) {
-        const auto node = [&](int offset) { return At(NodeOn(isRow, std::clamp(index + offset, 0, lines - 1), along)); };
+        const auto node = [&](int offset) {
+            return At(NodeOn(isRow, std::clamp(index + offset, 0, lines - 1), along));
+        };
         const bool isBorder = index == 0 || index == lines;
         added[along] = isBorder ? node(0) : Between({node(-2), node(-1), node(0), node(1)}, ratio, smooth, context);
     }
@@ -253,7 +264,8 @@ WClrColorSpaceDeviceN WMeshColors::CreateDeviceNColorSpaceFromColors(std::span<c
 }
 
 void WMeshColors::ForceMatchedColorsSpace(std::span<CLR_COLORSPEC> colors, bool cmyk, const ColorContext& context) {
-    const WClrColorSpaceDeviceN space = CreateDeviceNColorSpaceFromColors(colors, cmyk, DeviceN_Process_Layout::Separate, context);
+    const WClrColorSpaceDeviceN space =
+        CreateDeviceNColorSpaceFromColors(colors, cmyk, DeviceN_Process_Layout::Separate, context);
     const bool plain = HasOnlyProcessPlates(space);
     for (CLR_COLORSPEC& color : colors) {
         if (!plain && WClrConvert::ConvertToDeviceN(color, space, context))
@@ -289,7 +301,8 @@ PatchColors WMeshColors::SetupPatch(WMeshCoord cell, bool smooth) const {
         };
         for (int channel = 0; channel < std::ssize(patch); ++channel) {
             const auto value = [&](int steps) { return ChannelOf(At(stepsOn(steps)), channel); };
-            std::copy_n(CurveBetween({value(-1), value(0), value(1), value(2)}, smooth).begin(), 3, patch[channel].begin() + 3 * edge);
+            std::copy_n(CurveBetween({value(-1), value(0), value(1), value(2)}, smooth).begin(), 3,
+                        patch[channel].begin() + 3 * edge);
         }
         corner = stepsOn(1);
     }

@@ -71,7 +71,8 @@ bool WMeshCurve::Create(const tagPOINT* points, const NODETYPE* types, const int
                         int count, double position, int horizontal, int number, bool reduce) {
     if (!points || !types || !gridFlags || !parameters || count < 1)
         return false;
-    WGridCurve curve{VekCrv::RepairCurves({points, types, count}), {parameters, parameters + count}, {gridFlags, gridFlags + count}};
+    WGridCurve curve{
+        VekCrv::RepairCurves({points, types, count}), {parameters, parameters + count}, {gridFlags, gridFlags + count}};
     if (curve.path.GetNumPoints() != count || CRV_NumSubpaths(curve.path.types()) != 1)
         return false;
 

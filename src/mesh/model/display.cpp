@@ -187,7 +187,8 @@ bool WMesh::DisplayWhileMovingCurveSegment(ISurface* surface, OBJECT_DISPLAY_TYP
     return !curve || curve->DisplayWhileMovingCurveSegment(surface, at.node, at.horizontal != 0);
 }
 
-bool WMesh::DisplayAddMarkerOnCurve(ISurface* surface, OBJECT_DISPLAY_TYPE, const MESH_CURVE_POINT& at, double t) const {
+bool WMesh::DisplayAddMarkerOnCurve(ISurface* surface, OBJECT_DISPLAY_TYPE, const MESH_CURVE_POINT& at,
+                                    double t) const {
     const WMeshCurve* curve = CurveAt(at.horizontal, at.curve);
     return !curve || curve->DisplayAddMarkerOnCurve(surface, at.node, t);
 }

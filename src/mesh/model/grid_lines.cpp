@@ -24,7 +24,8 @@ std::optional<Crossing> FindCrossing(const WMeshCurve& curve, size_t line, doubl
     constexpr double kLeast = 1e-9;
     const std::vector<int> nodes = curve.GetIntersectionNodes();
     const int first = nodes[line - 1];
-    for (const vek::Segment& segment : vek::Segments(curve.GetLogicalPoints().slice(first, nodes[line] - first + 1), first)) {
+    for (const vek::Segment& segment :
+         vek::Segments(curve.GetLogicalPoints().slice(first, nodes[line] - first + 1), first)) {
         const double from = curve.GetUVValues()[segment.first];
         const double to = curve.GetUVValues()[segment.last];
         const double t = RatioIn(position, from, to);
@@ -44,7 +45,8 @@ SideNode InsertCrossing(WMeshCurve& curve, size_t line, double position, Crossin
 }
 
 /// The line through `ends` between two others, cell by cell.
-WGridCurve BlendLine(const WMeshCurve& before, const WMeshCurve& after, double position, std::span<const SideNode> ends) {
+WGridCurve BlendLine(const WMeshCurve& before, const WMeshCurve& after, double position,
+                     std::span<const SideNode> ends) {
     const std::vector<int> beforeNodes = before.GetIntersectionNodes();
     const std::vector<int> afterNodes = after.GetIntersectionNodes();
     const double t = RatioIn(position, before.GetCurveValue(), after.GetCurveValue());
@@ -64,7 +66,8 @@ bool WMesh::InsertIntersectionCurve(int* index, bool horizontal, double position
     *index = -1;
     std::vector<WMeshDisplayCurve>& family = m_curves[horizontal];
     std::vector<WMeshDisplayCurve>& crossed = m_curves[!horizontal];
-    const auto next = std::ranges::find_if(family, [=](const WMeshCurve& curve) { return curve.GetCurveValue() >= position; });
+    const auto next =
+        std::ranges::find_if(family, [=](const WMeshCurve& curve) { return curve.GetCurveValue() >= position; });
     if (!(position >= 0 && position <= 1) || next == family.end())
         return false;
     if (next->GetCurveValue() == position)

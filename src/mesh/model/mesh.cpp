@@ -56,7 +56,8 @@ bool WMesh::AddCurve(const tagPOINT* points, const NODETYPE* types, const int* g
                      int count, double position, int horizontal, bool reduce) {
     std::vector<WMeshDisplayCurve>& family = m_curves[horizontal != 0];
     WMeshDisplayCurve curve;
-    if (!curve.Create(points, types, gridFlags, parameters, count, position, horizontal, static_cast<int>(family.size()), reduce))
+    if (!curve.Create(points, types, gridFlags, parameters, count, position, horizontal,
+                      static_cast<int>(family.size()), reduce))
         return false;
     family.push_back(std::move(curve));
     return true;
@@ -107,7 +108,8 @@ bool WMesh::GetContourPath(int* count, tagPOINT** points, NODETYPE** types) cons
         if (backwards)
             VekCrv::Reverse(side.edit());
         for (size_t node = contour.empty() ? 0 : 1; node < side.size(); ++node)
-            contour.PushBack(side.points()[node], vek::WithoutNodeFlags(side.types()[node], vek::kNodeClosed | vek::kNodeUser));
+            contour.PushBack(side.points()[node],
+                             vek::WithoutNodeFlags(side.types()[node], vek::kNodeClosed | vek::kNodeUser));
     }
     contour.types().front() |= vek::kNodeClosed;
     contour.types().back() |= vek::kNodeClosed;
@@ -202,7 +204,8 @@ bool WMesh::MoveDisplayPoint(MESH_CURVE_POINT at, int dx, int dy, int, int curve
 
 bool WMesh::MoveCurveSegment(MESH_CURVE_POINT at, int dx, int dy, double t, int displayOnly) {
     WMeshDisplayCurve* curve = CurveAt(at.horizontal, at.curve);
-    return curve && (displayOnly ? curve->MoveDisplaySegment(at.node, dx, dy, t) : curve->MoveCurveSegment(at.node, dx, dy, t));
+    return curve &&
+           (displayOnly ? curve->MoveDisplaySegment(at.node, dx, dy, t) : curve->MoveCurveSegment(at.node, dx, dy, t));
 }
 
 bool WMesh::SetNodeEnable(MESH_CURVE_POINT at, int on) {

@@ -46,7 +46,8 @@ bool SubdivideLines(WMesh& mesh, bool horizontal, int parts) {
         for (int part = 1; part < parts; ++part) {
             const double position = positions[gap] + (positions[gap + 1] - positions[gap]) * part / parts;
             int index = -1;
-            if (!mesh.WMesh::InsertIntersectionCurve(&index, horizontal, position, false) || index != gap * parts + part)
+            if (!mesh.WMesh::InsertIntersectionCurve(&index, horizontal, position, false) ||
+                index != gap * parts + part)
                 return false;
         }
     }
@@ -164,7 +165,8 @@ WCoonsPatchMesh* UDICreateMesh(tagSIZE cells, const WMeshCurveData* curves, unsi
         auto mesh = std::make_unique<WCoonsPatchMesh>(context);
         mesh->SetInterpolationMethod(WMesh::InterpolationMethod::Linear);
         const bool built = std::all_of(curves, curves + curveCount, [&](const WMeshCurveData& c) {
-            return mesh->AddCurve(c.points, c.nodeTypes, c.gridFlags, c.parameters, c.count, c.position, c.horizontal, false);
+            return mesh->AddCurve(c.points, c.nodeTypes, c.gridFlags, c.parameters, c.count, c.position, c.horizontal,
+                                  false);
         });
         if (!built || mesh->GetGridSize() != cells || !mesh->IsComplete() || !mesh->SetColorSize(cells))
             return static_cast<WCoonsPatchMesh*>(nullptr);

@@ -28,7 +28,8 @@ constexpr uint32_t kBlockTag = 0;
 /// An archive over a stream, which shares the stream's position.
 template <typename Archive>
 struct ArchiveOver {
-    ArchiveOver(TamUtils::Stream stream, const ColorArchiveContext& context) : io(std::move(stream)), archive(io, context) {}
+    ArchiveOver(TamUtils::Stream stream, const ColorArchiveContext& context)
+        : io(std::move(stream)), archive(io, context) {}
 
     StreamIO io;
     Archive archive;
@@ -52,8 +53,8 @@ bool WriteColorRecord(TamClr::OutputArchive& record, const CLR_COLORSPEC& color,
     }
     std::vector<uint8_t> bytes;
     Writer writer(MemStream::CreateOnRef(bytes), record);
-    return color.SaveIn(writer.archive) &&
-           record.Write(static_cast<uint32_t>(bytes.size())) && record.WriteArray(bytes);
+    return color.SaveIn(writer.archive) && record.Write(static_cast<uint32_t>(bytes.size())) &&
+           record.WriteArray(bytes);
 }
 
 /// A colour that cannot be understood stays invalid, which does not fail the record.
@@ -88,7 +89,8 @@ bool WMeshCurve::ReadNodes(InputArchive& archive) {
     std::vector<WMeshCoord> coords;
     std::vector<double> parameters;
     if (!archive.Check(count > 0) || !archive.ReadArray(points, count) || !archive.ReadArray(types, count) ||
-        !archive.ReadArray(coords, count) || !archive.ReadArray(parameters, count) || !archive.Read(m_position, m_horizontal))
+        !archive.ReadArray(coords, count) || !archive.ReadArray(parameters, count) ||
+        !archive.Read(m_position, m_horizontal))
         return false;
 
     const bool crossesAtNodes = std::ranges::equal(
@@ -203,13 +205,15 @@ bool WMeshColors::ReadGrid(TamClr::InputArchive& archive, ReadColor readColor) {
 
 bool WMeshColors::Write(TamClr::OutputArchive& record, int version) const {
     return !m_colors.empty() && record.Write<int32_t>(version, m_size.cx, m_size.cy) &&
-           std::ranges::all_of(m_colors, [&](const CLR_COLORSPEC& color) { return WriteColorRecord(record, color, version); });
+           std::ranges::all_of(m_colors,
+                               [&](const CLR_COLORSPEC& color) { return WriteColorRecord(record, color, version); });
 }
 
 bool WMeshColors::Read(TamClr::InputArchive& record) {
     int32_t version = 0;
     return ReadVersion(record, version) &&
-           ReadGrid(record, [&](CLR_COLORSPEC& color) { return ReadColorRecord(record, color, version); }) && !m_colors.empty();
+           ReadGrid(record, [&](CLR_COLORSPEC& color) { return ReadColorRecord(record, color, version); }) &&
+           !m_colors.empty();
 }
 
 bool WMeshColors::SaveIn(TamClr::OutputArchive& archive) const {

@@ -116,7 +116,9 @@ bool WCoonsMesh::HitTest(TamMath::Vector2d& uv, const tagPOINT& point, const tag
 
 WCoonsMesh* WCoonsMesh::GetTintedMesh(const TINT_LIST* tints, const ColorContext& context) const {
     auto tinted = std::make_unique<WCoonsMesh>(*this);
-    const auto apply = [&](CLR_COLORSPEC& color) { return TNTApplyTintListToCS(tints, CLR_COLORSPEC(color), color, context); };
+    const auto apply = [&](CLR_COLORSPEC& color) {
+        return TNTApplyTintListToCS(tints, CLR_COLORSPEC(color), color, context);
+    };
     return !tints || tinted->IterateColors(udi::ColorEditor(apply)) ? tinted.release() : nullptr;
 }
 

@@ -30,7 +30,8 @@ WCoonsPatchMesh* CMeshDrawing::GetEditableMeshCopy() {
 }
 
 bool CMeshDrawing::GetPlateDetails(unsigned int index, DeviceN_Plate_Type& type, CLR_COLORSPEC& color,
-                                   std::vector<CLR_COLORSPEC>* pointColors, const ColorSystem::ColorContext* context) const {
+                                   std::vector<CLR_COLORSPEC>* pointColors,
+                                   const ColorSystem::ColorContext* context) const {
     return renderMesh && renderMesh->GetPlateDetails(index, type, color, pointColors, context);
 }
 
@@ -49,8 +50,9 @@ bool CMeshDrawing::SelectPlate(unsigned int index) {
 bool CMeshDrawing::DrawSelectedPlate(const _RS* state, _RIMAGE* image) const {
     DeviceN_Plate_Type type{};
     return renderMesh && renderMesh->GetPlateType(m_plate, type) &&
-           RIPDrawCoonsPatchFill(state, image, nullptr, renderMesh->GetPts(), renderMesh->GetFlags(), renderMesh->GetClrs(),
-                                 static_cast<int>(m_plate), type, renderMesh->GetColorSpaceDeviceN());
+           RIPDrawCoonsPatchFill(state, image, nullptr, renderMesh->GetPts(), renderMesh->GetFlags(),
+                                 renderMesh->GetClrs(), static_cast<int>(m_plate), type,
+                                 renderMesh->GetColorSpaceDeviceN());
 }
 
 bool CMeshDrawing::MakeTintedMesh(const TINT_LIST* tints, const ColorSystem::ColorContext& context,
@@ -81,5 +83,7 @@ void CMeshDrawing::ReleaseTransformedMesh(UDI_MESHOBJECTDATA& target) const {
 
 UDI_RC UDIDrawMeshObject(void* port, DISPATTRIB* attrib, const WCoonsMesh* renderForm, const WCoonsPatchMesh* model,
                          unsigned int count, const tagPOINT* points, const NODETYPE* nodeTypes, tagRECT* box) {
-    return Guarded([&] { return Send(PortOf(port), CMeshDrawing(attrib, renderForm, model, {points, nodeTypes, count}, box)); });
+    return Guarded([&] {
+        return Send(PortOf(port), CMeshDrawing(attrib, renderForm, model, {points, nodeTypes, count}, box));
+    });
 }

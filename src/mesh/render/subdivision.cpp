@@ -50,20 +50,22 @@ void EmitRow(size_t patches, Side side, Lower lower, Upper upper, Emit emit) {
         emit(first[k]);
     for (size_t c = 0; c < patches; ++c) {
         const auto right = side(c + 1);
-        for (const auto& value : {lower(c)[1], lower(c)[2], right[0], right[1], right[2], right[3], upper(c)[2], upper(c)[1]})
+        for (const auto& value :
+             {lower(c)[1], lower(c)[2], right[0], right[1], right[2], right[3], upper(c)[2], upper(c)[1]})
             emit(value);
     }
 }
 
-void SubdivideChannel(const ChannelEdges& edges, std::span<const double> rowRatios, std::span<const double> columnRatios,
-                      int channel, CLR_COLORSPEC* colors) {
+void SubdivideChannel(const ChannelEdges& edges, std::span<const double> rowRatios,
+                      std::span<const double> columnRatios, int channel, CLR_COLORSPEC* colors) {
     const std::vector<ColorCurve> left = SplitColorCurveAtParams(edges.left, rowRatios);
     const std::vector<ColorCurve> right = SplitColorCurveAtParams(edges.right, rowRatios);
     std::vector<ColorCurve> lower = SplitColorCurveAtParams(edges.Row(0), columnRatios);
     for (size_t r = 0; r < left.size(); ++r) {
         std::vector<ColorCurve> upper = SplitColorCurveAtParams(edges.Row(rowRatios[r + 1]), columnRatios);
         const auto side = [&](size_t c) {
-            return c == 0 ? left[r] : CoonsColorCurve(columnRatios[c], lower[c - 1][3], upper[c - 1][3], left[r], right[r]);
+            return c == 0 ? left[r]
+                          : CoonsColorCurve(columnRatios[c], lower[c - 1][3], upper[c - 1][3], left[r], right[r]);
         };
         EmitRow(
             lower.size(), side, [&](size_t c) { return lower[c]; }, [&](size_t c) { return upper[c]; },
@@ -86,11 +88,14 @@ void WCoonsMesh::AppendComplexPatch(const Cell& cell, const PatchColors& cellCol
         flags.pop_back();
     for (size_t r = 0; r < upward.first.size(); ++r) {
         EmitRow(
-            across.first.size(), [&](size_t c) { return columns[c][r].points; }, [&](size_t c) { return rows[r][c].points; },
-            [&](size_t c) { return rows[r + 1][c].points; }, [&](tagPOINT point) { points.push_back(point); });
+            across.first.size(), [&](size_t c) { return columns[c][r].points; },
+            [&](size_t c) { return rows[r][c].points; }, [&](size_t c) { return rows[r + 1][c].points; },
+            [&](tagPOINT point) { points.push_back(point); });
         for (size_t c = 0; c < across.first.size(); ++c) {
-            flags.push_back({c == 0 ? PatchKind::Whole : PatchKind::Continued, r == 0 && cell.firstRow, c == 0 && cell.firstColumn});
-            m_uvs.edit().push_back({across.first[c].from, across.first[c].to, upward.first[r].from, upward.first[r].to});
+            flags.push_back({c == 0 ? PatchKind::Whole : PatchKind::Continued, r == 0 && cell.firstRow,
+                             c == 0 && cell.firstColumn});
+            m_uvs.edit().push_back(
+                {across.first[c].from, across.first[c].to, upward.first[r].from, upward.first[r].to});
         }
     }
     flags.push_back({PatchKind::End});

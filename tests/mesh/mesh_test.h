@@ -1,0 +1,49 @@
+// What the tests of mesh fills share.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "support/meshes.h"
+#include "support/path_oracle.h"
+
+namespace mesh_test {
+
+using namespace support;
+
+inline constexpr auto kLinear = WMesh::InterpolationMethod::Linear;
+
+inline tagPOINT GridPoint(const WMesh& mesh, WMeshCoord at, bool horizontal = true) {
+    MESH_CURVE_POINT node;
+    EXPECT_TRUE(mesh.GetGridPoint(at, horizontal, &node));
+    return mesh.GetCurves(horizontal)[node.curve].GetPoint(node.node);
+}
+
+inline ClipperLib::Paths ContourOf(const WMesh& mesh) {
+    int count = 0;
+    tagPOINT* points = nullptr;
+    NODETYPE* types = nullptr;
+    EXPECT_TRUE(mesh.GetContourPath(&count, &points, &types));
+    const std::unique_ptr<tagPOINT[]> ownedPoints(points);
+    const std::unique_ptr<NODETYPE[]> ownedTypes(types);
+    return ToPolygons({{points, static_cast<size_t>(count)}, {types, static_cast<size_t>(count)}});
+}
+
+/// Every curve crosses all of the other family in order, every crossing has a colour, and patches can be made.
+inline void ExpectWholeGrid(const WCoonsPatchMesh& mesh) {
+    for (const bool horizontal : {false, true}) {
+        int number = 0;
+        for (const WMeshCurve& curve : mesh.GetCurves(horizontal)) {
+            std::vector<WMeshCoord> expected, crossings;
+            for (int other = 0; other < std::ssize(mesh.GetCurves(!horizontal)); ++other)
+                expected.push_back(horizontal ? WMeshCoord{other, number} : WMeshCoord{number, other});
+            curve.GetAllIntersections(crossings);
+            EXPECT_TRUE(crossings == expected) << (horizontal ? "row " : "column ") << number;
+            ++number;
+        }
+    }
+    EXPECT_EQ(mesh.GetColors().Size().cx, mesh.GetVerticalGridSize());
+    EXPECT_EQ(mesh.GetColors().Size().cy, mesh.GetHorizontalGridSize());
+    EXPECT_TRUE(RenderFormOf(mesh));
+}
+
+}  // namespace mesh_test
