@@ -1,0 +1,30 @@
+// Where the raster library and the window-painting library meet device contexts.
+#pragma once
+
+#include <memory>
+
+#include "vekplatform/dc/paint_bitmap.h"
+#include "vekplatform/dc/types.h"
+#include "vekplatform/export.h"
+#include "vekplatform/math/geometry.h"
+#include "vekplatform/raster/types.h"
+
+/// A solid brush of the colour, since no device here needs dithering. The caller deletes it.
+VEKPLATFORM_API HBRUSH RIPCreateDitherBrush(const CLR_COLORSPEC& color, const ColorSystem::ColorContext& context);
+
+/// Stretches `sourceRect` of the image over `placement`, its row 0 at the bottom, and shows what lies in `area`. Both
+/// are in the units of the raw handle, include their edges and may have their corners in any order. The state gives
+/// the colour context, the stretch mode and the bitwise operation. A one-bit image shows the text colour for 0 and
+/// the background colour for 1.
+VEKPLATFORM_API bool RIPDisplay(const _RS* state, HDC dc, const _RIMAGE* image, const tagRECT& area,
+                                const tagRECT& placement, const tagRECT& sourceRect);
+
+namespace vek {
+
+/// The blit operation for a bitwise one of the raster library; SRCCOPY for any other.
+VEKPLATFORM_API uint32_t BlitOperationOf(RIPROP operation);
+
+/// A 24-bit copy of all that the context has drawn. Null for a recorder, and when there is no room.
+VEKPLATFORM_API std::shared_ptr<PaintBitmap> CopyToPaintBitmap(HDC dc);
+
+}  // namespace vek
