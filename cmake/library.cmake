@@ -8,8 +8,12 @@ function(vekgfx_add_library name prefix)
 
     add_library(${name} SHARED)
     target_link_libraries(${name} PRIVATE ${prefix}_objects)
-    target_link_options(${name} PRIVATE LINKER:-z,defs LINKER:-Bsymbolic-functions)
-    set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+    # Once loaded it stays: idle OpenMP threads and state that lasts for the process would outlive its code.
+    set(exports ${PROJECT_SOURCE_DIR}/cmake/exports.map)
+    target_link_options(${name} PRIVATE
+        LINKER:-z,defs LINKER:-z,nodelete LINKER:-Bsymbolic-functions LINKER:--version-script=${exports})
+    set_target_properties(${name} PROPERTIES
+        VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} LINK_DEPENDS ${exports})
 
     add_library(${prefix}_static STATIC EXCLUDE_FROM_ALL)
     target_link_libraries(${prefix}_static PUBLIC ${prefix}_objects)
