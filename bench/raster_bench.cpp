@@ -127,7 +127,7 @@ void PaintWithCairo(cairo_t* cairo, const WCoonsMesh& form) {
             const tagPOINT end = p[(i + 3) % 12];
             cairo_mesh_pattern_curve_to(pattern, p[i + 1].x, p[i + 1].y, p[i + 2].x, p[i + 2].y, end.x, end.y);
             const uint32_t rgb =
-                WClrColorSpaceDeviceN::ConvertColorSpecToCOLORREF(form.GetClrs()[first + i], support::DefaultContext());
+                WClrConvert::ConvertColorSpecToCOLORREF(form.GetClrs()[first + i], support::DefaultContext());
             cairo_mesh_pattern_set_corner_color_rgb(pattern, side, (rgb & 255) / 255.0, (rgb >> 8 & 255) / 255.0,
                                                     (rgb >> 16 & 255) / 255.0);
         }
