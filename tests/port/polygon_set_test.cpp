@@ -69,6 +69,7 @@ TEST(VisibleSourceRect, IsTheClipMappedBackAndCutToTheSource) {
         std::optional<std::pair<tagRECT, tagRECT>> expected;
     };
     const Case cases[] = {
+        {"no clip", doubled, {}, {}, {{source, {100, 2001, 2101, 0}}}},
         {"box", doubled, {{500, 600, 9000, -50}}, {}, {{{200, 300, 1000, 0}, {500, 600, 2100, 0}}}},
         {"box and points",
          doubled,
