@@ -41,9 +41,9 @@ struct CLP6Segment {
 
     std::array<tagPOINT, 4> points{};
     std::array<NODETYPE, 4> nodeTypes{};
-    uint32_t pointCount = 2;  ///< 2 for a line, 4 for a cubic.
-    uint32_t flatCount = 2;   ///< Points of the polyline on which crossings are sought: a power of two, plus 1.
+    uint8_t pointCount = 2;   ///< 2 for a line, 4 for a cubic.
     bool artificial = false;  ///< Part of the detour that closes an open subpath, and so of no result.
+    uint16_t flatCount = 2;   ///< Points of the polyline on which crossings are sought: a power of two, plus 1.
     tagRECT box{};            ///< Upward, around `points`.
     VekGfx::ValuePtr<Notes> notes;
 };

@@ -21,13 +21,13 @@ constexpr int64_t kSizeUnit = 8;
 
 struct Fineness {
     int64_t leastSize;
-    uint32_t flatCount;
+    uint16_t flatCount;
 };
 constexpr Fineness kFineness[] = {{65, 65}, {33, 33}, {17, 17}, {5, 5}, {3, 3}, {2, 2}, {0, 3}};
 
-uint32_t FlatCount(const CLP6Segment& cubic, const CLP6FlattenSettings* settings) {
+uint16_t FlatCount(const CLP6Segment& cubic, const CLP6FlattenSettings* settings) {
     if (settings && settings->enabled)
-        return CalculateNumBezierLines(cubic.points.data(), settings->tolerance) + 1;
+        return static_cast<uint16_t>(CalculateNumBezierLines(cubic.points.data(), settings->tolerance) + 1);
     const int64_t size = std::max(GetRectWidth(cubic.box), GetRectHeight(cubic.box)) / kSizeUnit;
     return std::ranges::find_if(kFineness, [size](Fineness row) { return size >= row.leastSize; })->flatCount;
 }
@@ -50,7 +50,7 @@ bool IsStraightCubicOn(const CLP6Segment& cubic, const CLP6Segment& line) {
 
 CLP6Segment MakeSegment(PathView nodes, const CLP6FlattenSettings* settings) {
     CLP6Segment segment;
-    segment.pointCount = static_cast<uint32_t>(nodes.size());
+    segment.pointCount = static_cast<uint8_t>(nodes.size());
     segment.box = kEmptyRect;
     for (size_t i = 0; i < nodes.size(); ++i) {
         segment.points[i] = nodes.points[i];

@@ -247,55 +247,77 @@ private:
     size_t m_edgeTests = 0;
 };
 
+/// A vertex that is going to be put into an edge.
+struct Insertion {
+    uint32_t edge;
+    Vertex vertex;
+};
+
 /// Appends the vertices that lead `edge` through `points`, which lie in its box, and marks its ends if they are
-/// among them. The start of the edge is the last of `out` so far.
-void Bend(Strands& strands, const Edge& edge, std::vector<tagPOINT>& points, std::vector<Vertex>& out) {
+/// among them.
+void Bend(Strands& strands, const Edge& edge, std::vector<tagPOINT>& points, std::vector<Insertion>& insertions) {
     const auto progress = [&](tagPOINT p) { return Dot(edge.along, Between(edge.from, p)); };
     std::ranges::sort(points, {}, [&](tagPOINT p) { return std::pair(progress(p), SortKey(p)); });
+    points.erase(std::unique(points.begin(), points.end()), points.end());
 
-    const Vertex start = out.back();
+    Vertex& start = strands.vertices[edge.index];
     Vertex& end = strands.vertices[edge.index + 1];
     const double range = (end.segment == start.segment ? end.t : 1.0f) - start.t;
     for (const tagPOINT p : points) {
-        if (p == out.back().point) {
-            out.back().junction = true;
+        if (p == edge.from) {
+            start.junction = true;
         } else if (p == edge.to) {
             end.junction = true;
         } else {
             const double share = TamMath::ClosestParameterOnLine(ToVector(edge.from), ToVector(edge.to), ToVector(p));
-            out.push_back({p, static_cast<float>(start.t + range * share), start.segment, true});
+            insertions.push_back({edge.index, {p, static_cast<float>(start.t + range * share), start.segment, true}});
         }
+    }
+}
+
+/// Works in place, from the back: fresh memory for a copy of a long strand costs more than all its junctions.
+void Insert(Strands& strands, std::span<const Insertion> insertions) {
+    const auto shift = [&](uint32_t& vertex) {
+        vertex += std::ranges::lower_bound(insertions, vertex, {}, &Insertion::edge) - insertions.begin();
+    };
+    for (Strand& strand : strands.list) {
+        shift(strand.first);
+        shift(strand.last);
+    }
+
+    std::vector<Vertex>& vertices = strands.vertices;
+    size_t unmoved = vertices.size();
+    vertices.resize(unmoved + insertions.size());
+    auto placed = vertices.end();
+    for (auto next = insertions.rbegin(); next != insertions.rend(); ++next) {
+        placed = std::move_backward(vertices.begin() + next->edge + 1, vertices.begin() + unmoved, placed);
+        *--placed = next->vertex;
+        unmoved = next->edge + 1;
     }
 }
 
 /// Leads each edge through the points that `collect(edge index, points)` appends for it. Edges come in order.
 template <typename Collect>
-void BendEdges(Strands& strands, size_t expectedPoints, const Collect& collect) {
-    std::vector<Vertex> out;
-    out.reserve(strands.vertices.size() + expectedPoints);
+void BendEdges(Strands& strands, const Collect& collect) {
+    std::vector<Insertion> insertions;
     std::vector<tagPOINT> points;
-    for (Strand& strand : strands.list) {
-        const auto first = static_cast<uint32_t>(out.size());
+    for (const Strand& strand : strands.list) {
         for (uint32_t edge = strand.first; edge < strand.last; ++edge) {
-            out.push_back(strands.vertices[edge]);
             collect(edge, points);
             if (points.empty())
                 continue;
-            Bend(strands, Edge(strands, edge), points, out);
+            Bend(strands, Edge(strands, edge), points, insertions);
             points.clear();
-            CheckJunctionCount(out.size() - edge);
+            CheckJunctionCount(insertions.size());
         }
-        out.push_back(strands.vertices[strand.last]);
-        strand.first = first;
-        strand.last = static_cast<uint32_t>(out.size() - 1);
     }
-    strands.vertices = std::move(out);
+    Insert(strands, insertions);
 }
 
 void MergeOverlaps(Strands& strands, std::vector<FuzzyContact>& contacts) {
     std::ranges::sort(contacts, {}, &FuzzyContact::edge);
     auto next = contacts.begin();
-    BendEdges(strands, contacts.size(), [&](uint32_t edge, std::vector<tagPOINT>& points) {
+    BendEdges(strands, [&](uint32_t edge, std::vector<tagPOINT>& points) {
         for (; next != contacts.end() && next->edge == edge; ++next)
             points.push_back(next->point);
     });
@@ -314,7 +336,7 @@ BoxTree IndexPoints(std::vector<tagPOINT>& points) {
 /// The second pass.
 void SnapToHotPoints(Strands& strands, ContactSearch& search) {
     const BoxTree tree = IndexPoints(search.hotPoints);
-    BendEdges(strands, 2 * search.hotPoints.size(), [&](uint32_t index, std::vector<tagPOINT>& points) {
+    BendEdges(strands, [&](uint32_t index, std::vector<tagPOINT>& points) {
         if (!search.hasNeighbour[index])
             return;
         const Edge edge(strands, index);

@@ -30,8 +30,9 @@ void Strands::Add(std::span<const CLP6Segment> segments, uint32_t operand, Role 
         return;
 
     const auto first = static_cast<uint32_t>(vertices.size());
+    // Leaves room for another operand of this size, and for the junctions.
     if (const size_t expected = first + segments.size() + 1; expected > vertices.capacity())
-        vertices.reserve(2 * expected);
+        vertices.reserve(3 * expected);
     tagRECT box = TamMath::kEmptyRect;
     const auto append = [&](tagPOINT p, size_t segment, float t) {
         const Vertex vertex{p, t, static_cast<uint32_t>(segment), false};
