@@ -1,3 +1,4 @@
+// Each object is cut down to what the area leaves free, and then united with it.
 #include "vekgfx/clip/accumulated_area.h"
 
 #include "clip/bounded_path.h"
@@ -20,13 +21,6 @@ CLP6Path ClosedPart(vek::PathView path) {
     CLP6Path operand = LoadPath(path).value();
     std::erase_if(operand.subpaths, IsLine);
     return operand;
-}
-
-/// Nothing for more than `kMaxCrossings`.
-std::optional<int> CountCrossings(CLP6Path a, CLP6Path b) {
-    int counted = 0;
-    const int crossings = CLP6IntersectOperands(&a, &b, 0, 0, &counted);
-    return counted && crossings <= kMaxCrossings ? std::optional(crossings) : std::nullopt;
 }
 
 bool IsStrictlyInside(const CLP6Path& area, tagPOINT point) {
@@ -73,16 +67,16 @@ int CLPWeldIntoGlobalPath(const tagPOINT* points, const NODETYPE* nodeTypes, int
             return false;
         const CLP6Path area = ClosedPart(AccumulatedArea());
         const CLP6Path object = ClosedPart(*path);
-        const std::optional<int> crossings = CountCrossings(area, object);
-        if (!crossings)
+        const Contact contact = FindContact(area, object);
+        if (contact.crossings > kMaxCrossings)
             return false;
-        if (path->empty() || (*crossings == 0 && IsStrictlyInside(area, path->points().front())))
+        if (path->empty() || (!contact.meets && IsStrictlyInside(area, path->points().front())))
             return CopyOut({}, outPoints, outTypes, outCount, capacity);
 
         Polycurve grown;
         if (accumulate)
             Unite(std::array{&area, &object}, grown);
-        const Polycurve result = *crossings > 0 ? Uncovered(object, area, closedResult != 0)
+        const Polycurve result = contact.meets ? Uncovered(object, area, closedResult != 0)
                                  : closedResult ? WithHoles(*path, object)
                                                 : *path;
         if (grown.size() > kWeldCapacity || !CopyOut(result, outPoints, outTypes, outCount, capacity))

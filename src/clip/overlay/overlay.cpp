@@ -292,6 +292,25 @@ std::vector<const CLP6Path*> Addresses(std::span<const CLP6Path> paths) {
     return addresses;
 }
 
+Contact FindContact(const CLP6Path& a, const CLP6Path& b) {
+    Strands strands;
+    AddAreas(strands, a, 0, PathBox(b));
+    AddAreas(strands, b, 1, PathBox(a));
+    FindJunctions(strands, {.pairs = Pairs::FirstAgainstRest});
+    const PieceGraph graph(std::move(strands));
+
+    const auto isShared = [&](Dart dart) { return MeetsOtherOperand(graph, dart, graph.Bundle(dart)); };
+    Contact contact;
+    for (uint32_t id = 0; id < 2 * graph.pieces().size(); ++id) {
+        const std::span<const Dart> junction = graph.Junction({id});
+        if (junction.front().id != id || !MeetsOtherOperand(graph, {id}, junction))
+            continue;
+        contact.meets = true;
+        contact.crossings += !std::ranges::all_of(junction, isShared);
+    }
+    return contact;
+}
+
 void Intersect(const CLP6Path& a, const CLP6Path& b, bool includeOpen, Polycurve& out) {
     ClipAreas(a, b, Want::Inside, out);
     ClipLines(a, b, Want::Inside, includeOpen, out);

@@ -15,6 +15,14 @@
 
 namespace VekGfx::clip {
 
+/// How the outlines of two areas meet.
+struct Contact {
+    bool meets = false;
+    int crossings = 0;  ///< The places where they cross, touch, join or part. A shared stretch has none within it.
+};
+
+Contact FindContact(const CLP6Path& a, const CLP6Path& b);
+
 /// With `includeOpen`, the lines of one operand take the open subpaths of the other for areas.
 void Intersect(const CLP6Path& a, const CLP6Path& b, bool includeOpen, VekCrv::Polycurve& out);
 
