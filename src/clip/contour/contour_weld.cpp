@@ -1,3 +1,4 @@
+// The contour weld: each subpath is untangled by itself, then the loops of all of them are merged.
 #include "vekgfx/clip/contour_weld.h"
 
 #include <utility>

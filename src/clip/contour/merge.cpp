@@ -71,7 +71,10 @@ CLP6Path LoadAndMarkMeeting(std::span<CLPContourInfo> contours) {
     for (CLPContourInfo& contour : contours) {
         if (!contour.closed)
             continue;
-        CLP6Path loaded = LoadPath(contour.path).value();
+        // Here the start node says that a contour is closed, and for the loader the last one does.
+        Polycurve closed = contour.path;
+        closed.types().back() |= kNodeClosed;
+        CLP6Path loaded = LoadPath(closed).value();
         std::erase_if(loaded.subpaths, IsLine);
         for (CLP6Subpath& ring : loaded.subpaths) {
             for (const CLP6Segment& segment : ring.segments) {

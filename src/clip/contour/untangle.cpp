@@ -2,9 +2,11 @@
 // going straight on, takes it apart into loops that touch there and cross nowhere.
 #include <numeric>
 #include <tuple>
+#include <unordered_map>
 
 #include "clip/bounded_path.h"
 #include "clip/contour/contour.h"
+#include "clip/exact.h"
 #include "clip/overlay/box_tree.h"
 #include "clip/points.h"
 #include "vekplatform/curve/bezier.h"
@@ -19,6 +21,8 @@ using TamMath::ToVector;
 using VekCrv::Polycurve;
 
 constexpr double kShortestLoop = 10;
+constexpr size_t kProbeCount = 3;
+constexpr double kProbeDepth = 2;  ///< More than rounding moves an edge or the probe.
 
 struct Place {
     size_t segment;
@@ -129,6 +133,31 @@ std::vector<CLPContourCrossing> CLPBuildContourEvents(const std::vector<Place>& 
     return events;
 }
 
+/// Appends the simple loops that a closed one is made of. Changing over joins two loops, instead of parting them,
+/// where the contour only touches itself or passes one point three times.
+void SplitAtRepeatedNodes(const Polycurve& loop, std::vector<Polycurve>& loops) {
+    Polycurve pending;
+    std::unordered_map<uint64_t, size_t> nodeAt;
+    for (size_t node = 0; node < loop.size(); ++node) {
+        pending.PushBack(loop.points()[node], loop.types()[node]);
+        if (!IsOnCurve(loop.types()[node]))
+            continue;
+        const auto [entry, isNew] = nodeAt.emplace(SortKey(loop.points()[node]), pending.size() - 1);
+        if (isNew)
+            continue;
+
+        const size_t first = entry->second;
+        Polycurve& part = loops.emplace_back(pending.view().slice(first, pending.size() - first));
+        for (size_t i = 1; i + 1 < part.size(); ++i) {
+            if (IsOnCurve(part.types()[i]))
+                nodeAt.erase(SortKey(part.points()[i]));
+        }
+        part.types().front() = kClosedStartNode;
+        part.types().back() = AsClosingNode(part.types().back());
+        pending.Resize(first + 1);
+    }
+}
+
 class LoopTracer {
 public:
     LoopTracer(std::span<const Segment> segments, std::vector<CLPContourCrossing> events, bool closed)
@@ -139,7 +168,11 @@ public:
         m_events.back().used = !m_closed;
         std::vector<Polycurve> loops;
         for (size_t first = 0; first < m_events.size(); ++first) {
-            if (!m_events[first].used)
+            if (m_events[first].used)
+                continue;
+            if (m_closed)
+                SplitAtRepeatedNodes(Trace(first), loops);
+            else
                 loops.push_back(Trace(first));
         }
         return loops;
@@ -156,8 +189,6 @@ private:
         }
         if (m_closed || first > 0)
             loop.points().back() = loop.points().front();
-        if (m_closed)
-            loop.types().back() = AsClosingNode(loop.types().back());
         return loop;
     }
 
@@ -190,17 +221,58 @@ private:
     bool m_closed;
 };
 
-Polycurve WithoutTwists(const Polycurve& loops, bool positive) {
+struct MeasuredLoop {
+    Subpath nodes;
+    tagRECT box;
+    double area;
+
+    /// Of two equal loops, the earlier encloses the later.
+    bool MayEnclose(const MeasuredLoop& other) const {
+        return std::pair(std::abs(area), other.nodes.first) > std::pair(std::abs(other.area), nodes.first);
+    }
+};
+
+/// Points just inside the loop, beside the middles of its longest segments. Loops touch each other at their nodes and
+/// may share edges, so no point of the outline itself can tell where one lies.
+std::vector<tagPOINT> ProbesOf(const MeasuredLoop& loop) {
+    std::vector<CubicBezier> curves;
+    for (const Segment& segment : loop.nodes.segments())
+        curves.push_back(segment.isCubic() ? CubicBezier(segment.points)
+                                           : CubicBezier::FromLine(ToVector(segment.start()), ToVector(segment.end())));
+    const auto halfLength = [](const CubicBezier& curve) { return TamMath::Distance(curve.p0, curve.At(0.5)); };
+    std::ranges::stable_sort(curves, std::greater(), halfLength);
+
+    std::vector<tagPOINT> probes;
+    for (const CubicBezier& curve : std::span(curves).first(std::min(curves.size(), kProbeCount))) {
+        const TamMath::Vector2d along = curve.Derivative(0.5);
+        const double scale = std::copysign(kProbeDepth, loop.area) / std::max(TamMath::Length(along), 1.0);
+        probes.push_back(TamMath::ToPoint(curve.At(0.5) + TamMath::Perpendicular(along) * scale));
+    }
+    return probes;
+}
+
+/// Whether `loop` lies inside an odd number of the other `loops`.
+bool IsHole(const MeasuredLoop& loop, std::span<const MeasuredLoop> loops) {
+    return std::ranges::all_of(ProbesOf(loop), [&](tagPOINT probe) {
+        const auto encloses = [&](const MeasuredLoop& other) {
+            return other.MayEnclose(loop) && TamMath::IsPointInRect(other.box, probe) &&
+                   VekCrv::IsPointInShape(other.nodes, probe);
+        };
+        return std::ranges::count_if(loops, encloses) % 2 != 0;
+    });
+}
+
+Polycurve WithoutTwists(const Polycurve& traced, bool positive) {
+    std::vector<MeasuredLoop> loops;
+    for (const Subpath& loop : Subpaths(traced))
+        loops.push_back({loop, TamMath::GetPointsBBox(loop.points), VekCrv::GetArea(loop)});
+
     Polycurve kept;
-    for (const Subpath& loop : Subpaths(loops)) {
-        // Loops touch each other, so one probe alone may lie on a boundary.
-        const auto start = static_cast<int>(loop.first);
-        const bool hole = UTLIsSubpathHole_Ex(loops, start, 1) &&
-                          UTLIsSubpathHole_Ex(loops, start, static_cast<int>(loop.size() / 2));
-        const bool withContour = (VekCrv::GetPolygonArea(loop.points) > 0) == positive;
-        const bool isOpenRun = loop.points.front() != loop.points.back();
-        if (withContour != hole || isOpenRun)
-            kept.PushBack(loop);
+    for (const MeasuredLoop& loop : loops) {
+        const bool withContour = (VekCrv::GetPolygonArea(loop.nodes.points) > 0) == positive;
+        const bool isOpenRun = loop.nodes.points.front() != loop.nodes.points.back();
+        if (isOpenRun || withContour != IsHole(loop, loops))
+            kept.PushBack(loop.nodes);
     }
     return kept;
 }
