@@ -76,7 +76,7 @@ int CLPWeldIntoGlobalPath(const tagPOINT* points, const NODETYPE* nodeTypes, int
         Polycurve grown;
         if (accumulate)
             Unite(std::array{&area, &object}, grown);
-        const Polycurve result = contact.meets ? Uncovered(object, area, closedResult != 0)
+        const Polycurve result = contact.meets  ? Uncovered(object, area, closedResult != 0)
                                  : closedResult ? WithHoles(*path, object)
                                                 : *path;
         if (grown.size() > kWeldCapacity || !CopyOut(result, outPoints, outTypes, outCount, capacity))

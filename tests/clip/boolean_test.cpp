@@ -119,6 +119,8 @@ TEST(Boolean, TouchingRectanglesGiveExactAreas) {
                 EXPECT_EQ(result.empty(), areas[op] == 0) << op;
                 EXPECT_TRUE(HasOnlyClosedRings(result)) << op;
             }
+            for (uint32_t op = kClipFirstTrim; op <= kClipLastTrim; ++op)
+                EXPECT_EQ(CoveredArea(Combined(a, b, op)), areas[kClipDifference]) << op;
             int bounds[4] = {-1, -1, -1, -1};
             const Polycurve split = Combined(a, b, kClipSplitThree, bounds);
             for (int part = 0; part < 3; ++part)

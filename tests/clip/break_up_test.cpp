@@ -1,3 +1,4 @@
+// Fills and outlines in pieces under a node limit.
 #include "vekgfx/clip/break_up.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,12 @@ TEST(BreakUpFill, ShortPathsPassAndHopelessOnesFail) {
     const Pieces ofOpen = FillPieces(PolylinePath({{0, 0}, {90, 0}, {90, 90}, {0, 90}}), 3);
     EXPECT_EQ(ofOpen.answer, 1);
     EXPECT_EQ(ofOpen.paths, std::vector<Polycurve>(2));
+
+    const Polycurve sliver = PolygonPath({{0, 0}, {1, 0}, {0, 0}, {1, 0}, {0, 0}, {1, 0}});
+    EXPECT_EQ(FillPieces(sliver, 4).answer, 0) << "a box of 1 by 0 cannot be halved";
+
+    const std::vector<Polycurve> open(1301, PolylinePath({{0, 0}, {90, 0}, {90, 90}}));
+    EXPECT_EQ(FillPieces(JoinedPaths({circle, JoinedPaths(open)}), 10000).answer, 0) << "too much to close";
 
     std::vector<tagPOINT> comb;
     for (int i = 0; i < 1100; ++i)

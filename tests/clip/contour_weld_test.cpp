@@ -1,3 +1,4 @@
+// The contour weld and the accumulated area.
 #include "vekgfx/clip/contour_weld.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,16 @@ TEST(ContourWeld, OverlappingContoursGiveTheirUnion) {
         ASSERT_TRUE(HasOnlyClosedRings(weld.path)) << seed;
         const auto expected = OracleOp(ToPolygons(ring), {}, ClipperLib::ctUnion, ClipperLib::pftNonZero);
         EXPECT_LT(AreaBetween(ToPolygons(weld.path), expected), 0.001 * OracleArea(expected)) << seed;
+        // Outlines that still crossed would differ between the two fill rules.
+        EXPECT_NEAR(CoveredArea(weld.path, ClipperLib::pftNonZero), CoveredArea(weld.path), 1000) << seed;
+        EXPECT_EQ(Weld(weld.path, {.keepWinding = true}).changed, 0u) << seed;
     }
+}
+
+TEST(ContourWeld, TheStartNodeSaysThatAContourIsClosed) {
+    Polycurve square = BoxPath(0, 0, 4000, 4000);
+    square.types().back() = vek::kLineNode;
+    EXPECT_EQ(CoveredArea(Weld(JoinedPaths({square, BoxPath(2000, 2000, 6000, 6000)})).path), 28e6);
 }
 
 TEST(ContourWeld, ContoursThatCrossNothingStay) {
@@ -88,6 +98,24 @@ TEST(ContourWeld, AFigureEightFallsIntoLobes) {
 
     const double positive = 1;
     EXPECT_EQ(Weld(FigureEight(), {.dropTwists = true, .areas = &positive}).path.GetArea(), 1e8);
+}
+
+TEST(ContourWeld, DroppingTwistsLeavesWhatRunsWithTheContour) {
+    const std::pair<const char*, std::vector<tagPOINT>> cases[] = {
+        {"a loop whose nodes lie on others",
+         {{145600, 111400}, {13400, 75600}, {197400, 128000}, {54200, 186000}, {77600, 83200}, {160600, 186200}}},
+        {"a corner visited twice", {{0, 20000}, {20000, 0}, {10000, 0}, {10000, 20000}, {20000, 0}, {20000, 20000}}},
+        {"three edges through a point",
+         {{0, 0}, {60000, 60000}, {0, 30000}, {0, 60000}, {30000, 30000}, {30000, 60000}}},
+        {"one edge twice", {{60000, 0}, {0, 30000}, {0, 0}, {60000, 0}, {30000, 30000}, {0, 0}}},
+    };
+    for (const auto& [name, corners] : cases) {
+        const Polycurve tangle = PolygonPath(corners);
+        const Weld weld(tangle, {.dropTwists = true});
+        const double expected = CoveredArea(tangle, ClipperLib::pftPositive);
+        EXPECT_TRUE(HasOnlyClosedRings(weld.path)) << name;
+        EXPECT_NEAR(CoveredArea(weld.path, ClipperLib::pftNonZero), expected, expected / 1000) << name;
+    }
 }
 
 TEST(ContourWeld, ALoopedCubicIsSplit) {
@@ -188,6 +216,30 @@ TEST_F(AccumulatedArea, CirclesLeaveACrescentAndAnArc) {
     EXPECT_NEAR(CoveredArea(m_out.path()) / (kRadius * kRadius), kPi / 3 + std::sqrt(3.0) / 2, 0.005);
 }
 
+/// A strip between `base` and a zigzag of `edges` edges that swings from `low` to `high`.
+Polycurve Saw(int edges, int base, int low, int high) {
+    std::vector<tagPOINT> corners{{edges * 100, base}, {0, base}};
+    for (int i = 0; i <= edges; ++i)
+        corners.push_back({i * 100, i % 2 ? high : low});
+    return PolygonPath(corners);
+}
+
+TEST_F(AccumulatedArea, ASharedBorderIsNoRowOfCrossings) {
+    ASSERT_EQ(Add(Saw(1100, -1000, 0, 100)), 1);
+    const Polycurve neighbour = Saw(1100, 1000, 0, 100);
+    ASSERT_EQ(Add(neighbour), 1);
+    EXPECT_EQ(CoveredArea(m_out.path()), CoveredArea(neighbour));
+    EXPECT_EQ(Add(Saw(1100, 2000, 900, 1100)), 0) << "These are crossings, and too many.";
+}
+
+TEST_F(AccumulatedArea, AnAreaThatWouldOutgrowItsRoomStaysAsItIs) {
+    const Polycurve first = Saw(7000, -1000, 0, 100);
+    ASSERT_EQ(Add(first), 1);
+    EXPECT_EQ(Add(Saw(7000, 5000, 4000, 4100)), 0);
+    EXPECT_EQ(CLPGetGlobalPathCount(), first.GetNumPoints());
+    EXPECT_EQ(m_out.path(), first);
+}
+
 TEST_F(AccumulatedArea, HostileNodesEndInAnAnswer) {
     const auto accept = [](tagPOINT*, NODETYPE*, int, void*, void*) { return 1; };
     for (int seed = 0; seed < 400; ++seed) {
@@ -209,6 +261,9 @@ TEST_F(AccumulatedArea, HostileNodesEndInAnAnswer) {
         }
         CLPBreakUpFill(path.GetPoints(), path.GetNodeTypes(), 14, seed % 12, accept, nullptr, nullptr);
         CLPBreakUpOutline(path.GetPoints(), path.GetNodeTypes(), 14, seed % 9, nullptr, accept, nullptr, nullptr);
+        const CLPClipShape shape =
+            seed % 3 ? CLPClipShape::OfBand(0, step, CLPClipShape::Axis::Vertical) : CLPClipShape::OfPath(path);
+        CLPClipObject(path.GetPoints(), path.GetNodeTypes(), 14, &shape, accept, nullptr, nullptr);
         if (seed % 5 == 0)
             CLPCreateGlobalPath();
     }
