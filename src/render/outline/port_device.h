@@ -2,8 +2,12 @@
 #pragma once
 
 #include "render/outline/stroke.h"
+#include "vekgfx/port/port_type.h"
 
 namespace VekGfx {
+
+/// The type that the whole chain of `port` reports.
+UDIPORT_TYPE BackEndTypeOf(const IUDI& port);
 
 /// What COUTL_InitDevice gives. The port and the outline must outlive it.
 class PortDevice : public DEVICE {

@@ -27,6 +27,8 @@ struct Pen {
         return direction;
     }
 
+    bool IsMirrored() const { return fromNib.Determinant() < 0; }
+
     MATRIX toNib;
     MATRIX fromNib;
 };

@@ -11,6 +11,9 @@
 
 namespace VekGfx::stroke {
 
+/// Stands in for the direction of a segment without length.
+inline constexpr tagPOINT kDefaultDirection{256, 0};
+
 /// Room for any flattened cubic.
 using CurvePoints = std::array<tagPOINT, DEVICE::kFineCurvePoints + 1>;
 

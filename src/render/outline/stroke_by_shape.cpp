@@ -1,0 +1,95 @@
+// Strokes that are welded before they are filled: inside and outside ones, which are drawn at twice their width and
+// cut against the area of their path, and those of text, letter by letter.
+#include "port/brackets.h"
+#include "port/polygon_set.h"
+#include "render/outline/dash/dasher.h"
+#include "render/outline/outline_variants.h"
+#include "render/outline/piece/piece.h"
+#include "render/outline/stroke.h"
+#include "vekgfx/clip/contour_weld.h"
+#include "vekgfx/clip/weld.h"
+
+using namespace VekGfx;
+using namespace VekGfx::stroke;
+using VekCrv::Polycurve;
+
+namespace {
+
+/// Fills the empty `set` with the stroke as one shape. False when it has no area, or could not be welded.
+bool WeldStroke(CPolygonSet& set, const TOV_OUTLINE& outline, vek::PathView path, int curveLevel) {
+    if (HasDashPattern(outline)) {
+        DEVICE collector = MakeCollectingDevice(set);
+        TOVStrokeOutlineEx(nullptr, collector, outline, path,
+                           {.curveLevel = curveLevel, .dashed = true, .drawArrowheads = false});
+    } else {
+        TOVBuildStrokeOutline(set, IsOneSided(outline) ? Doubled(outline) : outline, path);
+    }
+    return set.Weld(kClipUnion) != 0;
+}
+
+/// Keeps the part of the stroke in `set` that lies on its side of `path`. False when that is nothing.
+bool CutToSide(CPolygonSet& set, const Polycurve& path, StrokePosition position) {
+    std::vector<tagPOINT> points;
+    std::vector<NODETYPE> types;
+    if (!CLPContourWeld(path.GetPoints(), path.GetNodeTypes(), path.GetNumPoints(), &points, &types, 0, 1, nullptr,
+                        nullptr))
+        return false;
+    const bool inside = position == StrokePosition::Inside;
+    if (points.empty())
+        return !inside;
+    set.AddPolyline({points, types});
+    return set.Weld(inside ? kClipIntersection : kClipTrim) != 0;
+}
+
+/// A weld reads each of several operands by the even-odd rule, so overlapping pieces are united among themselves first.
+void AddOpenStroke(CPolygonSet& set, const TOV_OUTLINE& outline, vek::PathView path, int curveLevel) {
+    CPolygonSet open;
+    WeldStroke(open, outline, path, curveLevel);
+    set.AddPolyline(open.polycurve());
+    if (set.count() > 1)
+        set.Weld(kClipUnion);
+}
+
+bool FillArrowheads(DEVICE& device, const TOV_OUTLINE& outline, vek::PathView path, int curveLevel) {
+    CPolygonSet set;
+    DEVICE collector = MakeCollectingDevice(set);
+    TOVStrokeOutlineEx(nullptr, collector, outline, path, {.curveLevel = curveLevel, .arrowheadsOnly = true});
+    set.Weld(kClipUnion);
+    return TOVFlushPieceSet(device, set, outline.color);
+}
+
+}  // namespace
+
+bool TOVStrokeByShape(DEVICE& device, const TOV_OUTLINE& outline, vek::PathView path, int curveLevel) {
+    Polycurve closed(path);
+    const Polycurve open = closed.ExtractOpenSubpaths();
+    CPolygonSet set;
+    if (!closed.empty()) {
+        const bool welded = WeldStroke(set, outline, closed, curveLevel);
+        if (IsOneSided(outline) && !(welded && CutToSide(set, closed, outline.strokePosition)))
+            return false;
+    }
+    if (open.empty())
+        return TOVFlushPieceSet(device, set, outline.color);
+
+    const TOV_OUTLINE centered = Centered(outline);
+    AddOpenStroke(set, centered, open, curveLevel);
+    return TOVFlushPieceSet(device, set, outline.color) && FillArrowheads(device, centered, open, curveLevel);
+}
+
+bool TOVRenderOutlineByLetter(IUDI* port, DEVICE& device, vek::PathView path, const TOV_OUTLINE& outline,
+                              int curveLevel, bool asFilledShape) {
+    if ((!asFilledShape && !IsOneSided(outline)) || !device.PolyCurveFill)
+        return false;
+    EnlargeClipRect(device, outline);
+    if (!port)
+        return TOVStrokeByShape(device, outline, path, curveLevel);
+
+    const ScopedFillMode fillMode(*port, kFillModeAlternate);
+    for (Polycurve& letter : Polycurve(path).GetLetterCurves()) {
+        letter.ClearLetterFlags();
+        if (!TOVStrokeByShape(device, outline, letter, curveLevel))
+            return false;
+    }
+    return true;
+}
