@@ -1,4 +1,5 @@
 // What the Skia port draws by itself. Filters above it break down or rasterise the rest.
+#include "backend/skia/fountain/builder.h"
 #include "backend/skia/paint/blending.h"
 #include "backend/skia/skia_glue.h"
 #include "port/app_port.h"
@@ -9,9 +10,6 @@
 using namespace VekGfx;
 
 namespace {
-
-/// A vector pattern's tile is rendered at device resolution, and must stay below this.
-constexpr int64_t kMaxTilePixels = 12'000'000;
 
 bool HasKnownGeometry(const TOV_FOUNTAINFILL& fountain) {
     return fountain.GetType() >= ClrFountainFillType::Linear && fountain.GetType() <= ClrFountainFillType::Rectangular;
@@ -86,8 +84,8 @@ bool CSkiaGlue::CanDrawTransparency(const TOV_LENS* lens) const {
     }
 }
 
-bool CSkiaGlue::CanDrawFountain(const TOV_FOUNTAINFILL&) const {
-    return m_params->extendedRendering;
+bool CSkiaGlue::CanDrawFountain(const TOV_FOUNTAINFILL& fountain) const {
+    return m_params->extendedRendering || SkFountainFill::SkBaseFountainFill::CanUseGradientShader(fountain, false);
 }
 
 bool CSkiaGlue::CanDrawTile(const TOV_FILL& fill) const {

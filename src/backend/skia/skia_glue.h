@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "backend/skia/canvas_mapping.h"
@@ -24,13 +25,17 @@ struct TOV_FOUNTAINFILL;
 struct TOV_OUTLINE;
 struct TOV_OVERLAYHATCH;
 struct TOV_URL;
+struct TOV_VECTORFILL;
 struct UDI_CLIP_SHAPE;
 struct UDI_CLIPPINGREGION;
 struct UDI_DRAWCHARS;
+struct UDI_IMAGE;
 struct UDI_MESHOBJECTDATA;
 struct UDI_POLYCURVE;
+struct UDI_POLYCURVEIMAGE;
 struct UDI_TEXTGROUP;
 struct UDI_TEXTSTYLE;
+struct UDIIMG;
 struct UDITEXTINFO;
 
 namespace udi {
@@ -38,7 +43,9 @@ struct AreaImageRequest;
 }
 
 namespace VekGfx::skia {
+struct MaskedRaster;
 struct MeshPatches;
+struct PlacedImage;
 struct TextState;
 struct TextStateDeleter {
     void operator()(TextState* state) const;
@@ -98,10 +105,14 @@ protected:
 
     UDI_RC OnPolyCurve(const UDI_POLYCURVE& shape);
     UDI_RC OnMeshObject(const UDI_MESHOBJECTDATA& mesh);
+    /// `clip` may be null. Fails when the image has no pixels, or they cannot be converted.
+    UDI_RC OnImage(const UDI_IMAGE& image, const SkPath* clip);
     UDI_RC OnBeginTextGroup(const UDI_TEXTGROUP& group);
 
     /// The path of a poly-curve under the current fill mode, never snapped.
     SkPath BuildPlainPath(vek::PathView curve) const;
+
+    tagSIZE DeviceSize(const tagRECT& logical) const { return m_mapping.DeviceSize(logical); }
 
     UDI_SKIA_PARAM* m_params;
     SkCanvas* m_canvas = nullptr;  ///< Where drawing goes now: the target, or an open layer.
@@ -174,12 +185,49 @@ private:
     /// Paints the primary fill of `bundle`, laid out in `box`.
     void PaintFill(const SkPath& path, const DISPATTRIB& bundle, const tagRECT& box,
                    const TransparencyContext& context);
+    /// The shader of a fountain or pattern in `box`, which `callerMatrix` takes to logical units; with `transparency`,
+    /// of the coverage that it stands for there. Null for other fills, and on failure. `patternMatrix` may be null.
+    sk_sp<SkShader> CreateFillShader(const TOV_FILL& fill, const MATRIX* patternMatrix, const tagRECT& box,
+                                     const SkMatrix& callerMatrix, const BITMAP_LENS* transparency);
+    sk_sp<SkShader> CreateFountainShader(const TOV_FOUNTAINFILL& fountain, const tagRECT& box, bool transparency,
+                                         const SkMatrix& callerMatrix) const;
     /// Gives `paint` its `shader`, which may be null, and the context's transparency if that is meant for `target`.
     /// A uniform transparency replaces the paint's alpha.
     void ApplyTransparency(SkPaint& paint, const TransparencyContext& context, sk_sp<SkShader> shader,
                            LensTarget target);
     static VekGfx::skia::TransparencyReach TransparencyScope(const TransparencyContext& context);
     void SetBlend(SkPaint& paint, uint32_t mergeMode) const;
+
+    // Tiles (paint/pattern.cpp). Each answers null on failure.
+    sk_sp<SkShader> CreatePatternShader(const TOV_FILL& fill, const MATRIX* patternMatrix, const tagRECT& box,
+                                        const SkMatrix& callerMatrix, const BITMAP_LENS* transparency);
+    sk_sp<SkImage> MakeTileImage(const TOV_FILL& fill, bool transparency);
+    sk_sp<SkImage> MakeBitmapFillImage(const TOV_VECTORFILL& picture, bool transparency);
+    /// Has the host draw the tile into a port of its own, under the filters of this chain.
+    sk_sp<SkImage> RenderTileThroughPort(const TOV_VECTORFILL& picture, tagSIZE size, bool isImage, bool transparency);
+
+    // Images (image/placement.cpp, image/painting.cpp). Those that answer false could not get at the pixels.
+    UDI_RC OnUnclippedImage(const UDI_IMAGE& image) { return OnImage(image, nullptr); }
+    UDI_RC OnPolyCurveImage(const UDI_POLYCURVEIMAGE& image);
+    /// Draws in the image's own space, which the canvas has already.
+    bool DrawPlacedImage(const UDI_IMAGE& payload, const tagRECT& visible, const MATRIX& matrix);
+    void DrawImageFrameColour(const tagRECT& rect, const MATRIX& matrix, bool exactPath, bool hatch,
+                              const CLR_COLORSPEC& color);
+    VekGfx::skia::MaskedRaster PickImageLevel(UDIIMG* image, const tagRECT& destination) const;
+    bool DrawColorImage(const VekGfx::skia::PlacedImage& placed, const TransparencyContext& context);
+    sk_sp<SkImage> PrepareRasterImage(const VekGfx::skia::PlacedImage& placed, UDIIMG& flattened, bool premultiply);
+    bool DrawAttributedImage(const VekGfx::skia::PlacedImage& placed, const TransparencyContext& context);
+    /// `background` may be null.
+    void DrawMonochromeImage(const VekGfx::skia::PlacedImage& placed, const sk_sp<SkImage>& coverage,
+                             const TransparencyContext& context, const CLR_COLORSPEC& foreground,
+                             const CLR_COLORSPEC* background);
+    void DrawImageBackgroundFill(const VekGfx::skia::PlacedImage& placed, const TransparencyContext& context);
+    /// The rectangle to draw, snapped when the stream asks for that, and the shader that stretches `bitmap` over it.
+    std::pair<SkRect, sk_sp<SkShader>> MakeImageRectShader(const SkImage& bitmap, const tagRECT& destination,
+                                                           bool smooth) const;
+    /// A paint with the image's opacity and merge mode.
+    SkPaint ImagePaint(const VekGfx::skia::PlacedImage& placed) const;
+    bool AntiAliasesImages() const { return m_params->antiAliasing && !m_params->antiAliasingOverride; }
 
     // Outlines (paint/outline.cpp). `box` may be null.
     void PaintOutline(const SkPath& path, const DISPATTRIB& bundle, const tagRECT* box,
@@ -206,6 +254,9 @@ private:
     bool DrawCharsAsMask(const UDI_DRAWCHARS& run, const tagRECT& visible, const tagRECT& layoutBox);
     /// The run's coverage of these device pixels, or null.
     sk_sp<SkImage> RenderGlyphMask(const UDI_DRAWCHARS& run, const SkIRect& pixels);
+
+    /// A vector pattern's tile is rendered at device resolution while it stays below this.
+    static constexpr int64_t kMaxTilePixels = 12'000'000;
 
     std::unique_ptr<SkCanvas> m_ownedCanvas;
     int m_initialSaveCount = 0;  ///< Of the target, as the port found it.

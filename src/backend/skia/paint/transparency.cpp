@@ -3,6 +3,7 @@
 #include "backend/skia/effects/color_filters.h"
 #include "backend/skia/paint/blending.h"
 #include "backend/skia/skia_glue.h"
+#include "include/core/SkBlendMode.h"
 #include "include/core/SkColorFilter.h"
 #include "include/core/SkPaint.h"
 #include "include/core/SkShader.h"
@@ -58,8 +59,13 @@ void CSkiaGlue::ApplyTransparency(SkPaint& paint, const TransparencyContext& con
                                   LensTarget target) {
     const BITMAP_LENS* transparency = context.Transparency();
     if (transparency && Reaches(transparency->target, target)) {
-        if (transparency->fill->GetType() == TovFillType::Uniform)
+        const TOV_FILL& fill = *transparency->fill;
+        if (fill.GetType() == TovFillType::Uniform) {
             paint.setAlpha(UniformAlpha(*transparency));
+        } else if (sk_sp<SkShader> coverage = CreateFillShader(fill, context.transparencyMatrix, context.box,
+                                                               context.shaderMatrix, transparency)) {
+            shader = shader ? SkShaders::Blend(SkBlendMode::kDstIn, std::move(shader), std::move(coverage)) : coverage;
+        }
         SetBlend(paint, transparency->mergeMode);
     }
     paint.setShader(std::move(shader));

@@ -1,0 +1,120 @@
+// The fills and transparencies that repeat a tile, on the Skia port.
+#include "skia_test.h"
+#include "support/fills.h"
+#include "support/images.h"
+#include "vekplatform/io/temp_file.h"
+
+namespace skia_test {
+namespace {
+
+constexpr int kSide = 40;
+constexpr int kTileWidth = 8;
+constexpr int kTileHeight = 4;
+constexpr int kLeft = 3;
+constexpr int kBottom = 5;
+
+/// Red, with a blue mark in its left-bottom corner.
+Rgba TileColor(int x, int y) {
+    return x < 3 && y < 1 ? kBlue : kRed;
+}
+
+int DrawTile(IUDI* port, HMEM) {
+    Fill(port, SkiaPort::Box(0, 0, kTileWidth, kTileHeight), kRed);
+    Fill(port, SkiaPort::Box(0, 0, 3, 1), kBlue);
+    return 1;
+}
+
+class SkiaPattern : public testing::Test {
+protected:
+    TOV_FILL Pattern(TovFillType type, int16_t offset = 0, uint16_t flags = 0) const {
+        TOV_FILL fill = MakeFill(type);
+        *fill.GetTOVTiling() = {SkiaPort::Length(kTileWidth), SkiaPort::Length(kTileHeight), 0, 0, offset, flags};
+        if (TOV_VECTORFILL* picture = fill.GetPicture()) {
+            picture->mappingRect = SkiaPort::Rect(0, 0, kTileWidth, kTileHeight);
+            picture->draw = type == TovFillType::Vector ? DrawTile : nullptr;
+            picture->tempFile = m_file.id();
+        }
+        return fill;
+    }
+
+    static Picture Draw(const DISPATTRIB& bundle, bool antiAliasing = false) {
+        const SkiaPort port(kSide, kSide, [&](UDI_SKIA_PARAM& params) { params.antiAliasing = antiAliasing; });
+        DrawShape(&port.BackEnd(), SkiaPort::Box(kLeft, kBottom, kSide, kSide), bundle);
+        return port.Pixels();
+    }
+
+    static Picture Predicted(const TOV_TILING& tiling) {
+        const auto within = [](int position, int side, bool mirrored) {
+            const int inPair = (position % (2 * side) + 2 * side) % (2 * side);
+            return mirrored && inPair >= side ? 2 * side - 1 - inPair : inPair % side;
+        };
+        return DrawPicture(kSide, kSide, [&](int column, int row) {
+            int x = column - kLeft;
+            int y = row - kBottom;
+            if (x < 0 || y < 0)
+                return kNothing;
+            if (tiling.OffsetsColumns())
+                y -= x / kTileWidth * kTileHeight * tiling.rowOffset / 100;
+            else
+                x -= y / kTileHeight * kTileWidth * tiling.rowOffset / 100;
+            return TileColor(within(x, kTileWidth, tiling.MirrorsX()), within(y, kTileHeight, tiling.MirrorsY()));
+        });
+    }
+
+    const udi::ImagePtr m_image = ImageOf(DrawPicture(kTileWidth, kTileHeight, TileColor));
+    const vek::ScopedTempFile m_file{TMPRegisterPrivateData(m_image.get())};
+};
+
+TEST_F(SkiaPattern, TilesRepeatMirrorAndShiftFromTheCornerOfTheBox) {
+    const std::pair<int16_t, uint16_t> layouts[] = {
+        {0, 0}, {0, TOV_TILING::kMirrorX}, {0, TOV_TILING::kMirrorY}, {25, 0}, {25, TOV_TILING::kOffsetColumns}};
+    for (const TovFillType type : {TovFillType::ColorBitmap, TovFillType::Vector, TovFillType::Texture}) {
+        for (const auto& [offset, flags] : layouts) {
+            const TOV_FILL fill = Pattern(type, offset, flags);
+            EXPECT_TRUE(PicturesMatch(Draw({&fill, nullptr}), Predicted(*fill.GetTOVTiling())))
+                << "type " << int(type) << ", offset " << offset << ", flags " << flags;
+        }
+    }
+    EXPECT_EQ(UDIIMGGetRefCount(m_image.get()), 1);
+}
+
+TEST_F(SkiaPattern, SoftenedSeamsKeepTheTilesInPlace) {
+    // Enough to soften the seams, and too little to move a pixel.
+    MATRIX turn = TamMath::ConstructRotationMatrix(1e-5);
+    for (const uint16_t flags : {uint16_t{0}, TOV_TILING::kOffsetColumns}) {
+        const TOV_FILL fill = Pattern(TovFillType::Vector, 50, flags);
+        DISPATTRIB bundle(&fill, nullptr);
+        const Picture hard = Draw(bundle, true);
+        bundle.fillMatrix = &turn;
+        const Picture soft = Draw(bundle, true);
+        // A quarter of each pixel beside a seam comes from the other side.
+        EXPECT_TRUE(PicturesMatch(soft, hard, {.levels = 64}));
+        EXPECT_NE(ComparePictures(soft, hard, {.levels = 30}, "seams"), "");
+    }
+}
+
+TEST_F(SkiaPattern, BrightnessOfATileIsTheCoverageOfATransparency) {
+    const TOV_FILL green = Solid(kGreen);
+    for (const TovFillType type : {TovFillType::ColorBitmap, TovFillType::Vector}) {
+        const TOV_LENS lens = Transparency(Pattern(type), 0, 100);
+        const Picture picture = Draw({&green, nullptr, &lens});
+        EXPECT_TRUE(IsNear(picture.At(kLeft, kBottom), {0, 255, 0, 29})) << int(type);
+        EXPECT_TRUE(IsNear(picture.At(kLeft + 4, kBottom), {0, 255, 0, 76})) << int(type);
+    }
+}
+
+TEST_F(SkiaPattern, TileWithoutAnImageOrFilledWithItselfDrawsNothing) {
+    TOV_FILL fill = Pattern(TovFillType::ColorBitmap);
+    fill.GetColorBitmap().tempFile = 0;
+    EXPECT_EQ(CoveredArea(Draw({&fill, nullptr})), 0);
+
+    fill = Pattern(TovFillType::Vector);
+    fill.GetVector().data = reinterpret_cast<HMEM>(&fill);
+    fill.GetVector().draw = [](IUDI* port, HMEM self) -> int {
+        return DrawShape(port->GetBottomPort(), SkiaPort::Box(0, 0, 4, 4), reinterpret_cast<const TOV_FILL*>(self));
+    };
+    EXPECT_EQ(CoveredArea(Draw({&fill, nullptr})), 0);
+}
+
+}  // namespace
+}  // namespace skia_test
