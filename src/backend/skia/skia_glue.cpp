@@ -7,6 +7,7 @@
 #include "port/send.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/payload/drawing_state.h"
+#include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekplatform/color/color_converter.h"
 #include "vekplatform/dc/skia_utility.h"
@@ -122,6 +123,8 @@ UDI_RC CSkiaGlue::Handle(UDIMSG_TYPE id, void* payload) {
     using G = CSkiaGlue;
     switch (id) {
         case UDIMSG_POLYCURVE: return Dispatch<UDIMSG_POLYCURVE>(payload, this, &G::OnPolyCurve);
+        case UDIMSG_IMAGE: return Dispatch<UDIMSG_IMAGE>(payload, this, &G::OnUnclippedImage);
+        case UDIMSG_POLYCURVEIMAGE: return Dispatch<UDIMSG_POLYCURVEIMAGE>(payload, this, &G::OnPolyCurveImage);
         case UDIMSG_MESHOBJECT: return Dispatch<UDIMSG_MESHOBJECT>(payload, this, &G::OnMeshObject);
 
         case UDIMSG_BEGINTEXTOBJECT: return Dispatch<UDIMSG_BEGINTEXTOBJECT>(payload, this, &G::OnBeginTextObject);

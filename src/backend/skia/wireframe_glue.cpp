@@ -2,10 +2,18 @@
 #include "backend/skia/wireframe_glue.h"
 
 #include "backend/skia/create.h"
+#include "backend/skia/image/bitmaps.h"
+#include "backend/skia/image/placed_image.h"
+#include "include/core/SkCanvas.h"
+#include "include/core/SkPath.h"
 #include "port/send.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/text.h"
+#include "vekgfx/image/create.h"
 #include "vekgfx/port/effect_id.h"
+#include "vekplatform/host/scope_exit.h"
+#include "vekplatform/raster/image.h"
+#include "vekplatform/raster/merge_mode.h"
 
 using namespace VekGfx;
 
@@ -18,6 +26,35 @@ constexpr int32_t kWireWidth = 762;
 
 CLR_COLORSPEC WireColor() {
     return CLR_COLORSPEC::MakeRGB(0, 0, 0);
+}
+
+constexpr uint8_t kImageOpacity = 127;
+
+// Images are shown at a fraction of the device's resolution, and large ones at a smaller one still.
+constexpr int32_t kImageReduction = 4;
+constexpr int32_t kLargeImageReduction = 8;
+constexpr int32_t kLargeImageSide = 4000;
+
+/// `image` itself when it has no colour. Null without pixels.
+udi::ImagePtr CoarseGrayImage(udi::ImagePtr image, tagSIZE deviceSize, const ColorSystem::ColorContext& context) {
+    const UDIIMG_LEVEL* base = image ? image->baseLevel() : nullptr;
+    if (!base)
+        return nullptr;
+    const double reduction =
+        std::max(base->width, base->height) > kLargeImageSide ? kLargeImageReduction : kImageReduction;
+    const skia::MaskedRaster level = skia::LevelFor(image.get(), std::max(vek::Round(deviceSize.cx / reduction), 1));
+    const R_IMG_ENUM type = RIPGetImageType(level.image);
+    if (type == kRasterGray || type == kRasterMono)
+        return image;
+
+    vek::RasterPtr gray = skia::ConvertRaster(level.image, kRasterGray, context);
+    vek::RasterPtr mask(RIPDuplicateImageHeader(level.mask));
+    udi::ImagePtr coarse(UDIIMGCreateFromPEXIMG(gray.get(), mask.get()));
+    if (coarse) {
+        gray.release();
+        mask.release();
+    }
+    return coarse;
 }
 
 }  // namespace
@@ -70,6 +107,8 @@ UDI_RC CSkiaWireframeGlue::ObjectConductor(UDIMSG_TYPE id, void* payload) {
     using G = CSkiaWireframeGlue;
     switch (id) {
         case UDIMSG_POLYCURVE: return Dispatch<UDIMSG_POLYCURVE>(payload, this, &G::OnWireframePolyCurve);
+        case UDIMSG_IMAGE: return Dispatch<UDIMSG_IMAGE>(payload, this, &G::OnWireframeImage);
+        case UDIMSG_POLYCURVEIMAGE: return Dispatch<UDIMSG_POLYCURVEIMAGE>(payload, this, &G::OnWireframeClippedImage);
         case UDIMSG_MESHOBJECT: return Dispatch<UDIMSG_MESHOBJECT>(payload, this, &G::OnWireframeMesh);
         case UDIMSG_BEGINTEXTGROUP: return Dispatch<UDIMSG_BEGINTEXTGROUP>(payload, this, &G::OnWireframeTextGroup);
         case UDIMSG_SETWIREFRAME: return Dispatch<UDIMSG_SETWIREFRAME>(payload, this, &G::OnSetWireframe);
@@ -99,6 +138,42 @@ UDI_RC CSkiaWireframeGlue::OnWireframePolyCurve(const UDI_POLYCURVE& shape) {
         return OnPolyCurve(shape);
     ImitateOutline(shape.attrib);
     return OnPolyCurve(UDI_POLYCURVE(&m_wireBundle, shape.Path(), shape.bbox, shape.bbox2));
+}
+
+UDI_RC CSkiaWireframeGlue::OnWireframeImage(const UDI_IMAGE& image) {
+    if (!image.imageRect)
+        return UDIRC_BADPARAM;
+    UDI_IMAGE shown = image;
+    udi::ImagePtr picture =
+        skia::PrepareDeviceNImage(image.image, GetOriginalSourceColorContext(), kRasterNone, *this, image);
+
+    DISPATTRIB bundle = image.attrib ? *image.attrib : DISPATTRIB();
+    const TOV_FILL paper(CLR_COLORSPEC::MakeRGB(255, 255, 255));
+    const TOV_OUTLINE ink(WireColor(), kWireWidth);
+    if (skia::IsMonochrome(image)) {
+        if (const TOV_FILL* fill = bundle.GetPrimaryFill(); fill && !fill->IsNone())
+            bundle.SetPrimaryFill(&paper);
+        if (const TOV_OUTLINE* outline = bundle.GetPrimaryOutline(); outline && !outline->IsNone())
+            bundle.SetPrimaryOutline(&ink);
+        shown.attrib = &bundle;
+    } else {
+        const tagRECT placed = TamMath::GetTransformedBBox(*image.imageRect, image.matrix ? *image.matrix : MATRIX());
+        picture = CoarseGrayImage(std::move(picture), DeviceSize(placed), GetColorContext());
+    }
+    if (!picture)
+        return UDIRC_FAILED;
+
+    const vek::ScopedValue faint(picture->opacity, kImageOpacity);
+    const vek::ScopedValue normal(picture->maskRop, kRopCopy);
+    shown.image = picture.get();
+    return OnImage(shown, nullptr);
+}
+
+UDI_RC CSkiaWireframeGlue::OnWireframeClippedImage(const UDI_POLYCURVEIMAGE& image) {
+    const ScopedState state(*this);
+    if (!image.Path().empty())
+        m_canvas->clipPath(BuildPlainPath(image.Path()), m_params->antiAliasing);
+    return OnWireframeImage(image);
 }
 
 UDI_RC CSkiaWireframeGlue::OnWireframeMesh(const UDI_MESHOBJECTDATA& mesh) {

@@ -18,6 +18,8 @@ public:
 
 private:
     UDI_RC OnWireframePolyCurve(const UDI_POLYCURVE& shape);
+    UDI_RC OnWireframeImage(const UDI_IMAGE& image);
+    UDI_RC OnWireframeClippedImage(const UDI_POLYCURVEIMAGE& image);
     UDI_RC OnWireframeMesh(const UDI_MESHOBJECTDATA& mesh);
     UDI_RC OnWireframeTextGroup(const UDI_TEXTGROUP& group);
     UDI_RC OnSetWireframe(int32_t active);

@@ -1,0 +1,183 @@
+// The pixels of an image on the Skia port. A colour image is flattened, tinted and converted; a monochrome one is
+// coverage in the colour of the outline, over the fill.
+#include "backend/skia/image/bitmaps.h"
+#include "backend/skia/image/placed_image.h"
+#include "backend/skia/paint/colors.h"
+#include "backend/skia/skia_glue.h"
+#include "image/engine_use.h"
+#include "include/core/SkCanvas.h"
+#include "include/core/SkColorFilter.h"
+#include "include/core/SkImage.h"
+#include "include/core/SkPath.h"
+#include "include/core/SkShader.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/image/attributes.h"
+#include "vekgfx/image/raster_operations.h"
+#include "vekgfx/image/spot_inks.h"
+#include "vekplatform/curve/shapes.h"
+#include "vekplatform/dc/skia_utility.h"
+#include "vekplatform/raster/image.h"
+#include "vekplatform/raster/image_colors.h"
+#include "vekplatform/raster/merge_mode.h"
+
+using namespace VekGfx;
+using ColorSystem::ColorContext;
+
+namespace {
+
+vek::RasterPtr Tinted(const _RIMAGE* source, const TINT_LIST* tints, const ColorContext& context) {
+    vek::RasterPtr copy = skia::ConvertRaster(source, kRasterBGR, context);
+    const bool tinted =
+        copy && RIMAGEApplyTintList(copy.get(), tints, 0, 0, RIPGetWidth(source), RIPGetHeight(source), context);
+    return tinted ? std::move(copy) : nullptr;
+}
+
+/// Null when the outline, which may be null, lends the image no colour.
+const CLR_COLORSPEC* InkColor(const TOV_OUTLINE* outline) {
+    return outline && !outline->IsType(kOutlineNone) && !outline->color.IsInvalid() ? &outline->color : nullptr;
+}
+
+}  // namespace
+
+udi::ImagePtr skia::PrepareDeviceNImage(UDIIMG* image, const ColorContext& context, R_IMG_ENUM type, IUDI& port,
+                                        const UDI_IMAGEDATA& payload) {
+    if (!UDIIMGIsDeviceN(image))
+        return udi::ImagePtr(UDIIMGDuplicateHandle(image));
+    return OwnDerivedImage(UDIIMGOverprintDeviceN(image, context, type, &port, payload.imageRect, payload.matrix),
+                           image);
+}
+
+skia::MaskedRaster CSkiaGlue::PickImageLevel(UDIIMG* image, const tagRECT& destination) const {
+    return skia::LevelFor(image, m_mapping.DeviceSize(destination).cx);
+}
+
+bool CSkiaGlue::DrawColorImage(const skia::PlacedImage& placed, const TransparencyContext& context) {
+    // The port's mapping includes the image's matrix by now.
+    tagRECT destination = placed.destination;
+    MATRIX identity;
+    const udi::ImagePtr flattened = skia::PrepareDeviceNImage(placed.image, GetOriginalSourceColorContext(),
+                                                              skia::RasterTypeOf(m_params->colorType), *this,
+                                                              {.imageRect = &destination, .matrix = &identity});
+    const BITMAP_LENS* transparency = context.Transparency();
+    const bool normal = (transparency ? transparency->mergeMode : placed.mergeMode) == kRopCopy;
+    const sk_sp<SkImage> bitmap = flattened ? PrepareRasterImage(placed, *flattened, /*premultiply=*/normal) : nullptr;
+    if (!bitmap)
+        return false;
+
+    const bool smooth = !m_inBareGroup && !m_params->antiAliasingOverride && !m_params->wireframe;
+    auto [rect, shader] = MakeImageRectShader(*bitmap, destination, smooth);
+    if (shader) {
+        SkPaint paint = ImagePaint(placed);
+        ApplyTransparency(paint, context, std::move(shader), skia::kAnyTarget);
+        m_canvas->drawRect(rect, paint);
+    }
+    return true;
+}
+
+sk_sp<SkImage> CSkiaGlue::PrepareRasterImage(const skia::PlacedImage& placed, UDIIMG& flattened, bool premultiply) {
+    skia::MaskedRaster level = PickImageLevel(&flattened, placed.destination);
+    vek::RasterPtr changed;
+    const auto change = [&](vek::RasterPtr next) {
+        changed = std::move(next);
+        level.image = changed.get();
+    };
+
+    if (flattened.tintList && RIPGetImageType(level.image) != kRasterMono)
+        change(Tinted(level.image, flattened.tintList, GetOriginalSourceColorContext()));
+
+    const auto& attached = placed.payload.image->colorConverter;
+    const ColorSystem::ColorConverter* converter = (attached ? attached : m_colorConverter).get();
+    if (converter && RIPIsImageTypeSupportColorConversion(RIPGetImageType(level.image))) {
+        const R_IMG_ENUM type = m_params->colorType == UDI_SKIA_PARAM::ColorType::Bgra ? kRasterBGRA : kRasterRGBA;
+        change(vek::RasterPtr(RIPConvertImageColors(level.image, *converter, type)));
+    }
+    return level.image ? skia::RasterToBitmap(level, {m_params->colorType, GetColorContext(), premultiply}) : nullptr;
+}
+
+bool CSkiaGlue::DrawAttributedImage(const skia::PlacedImage& placed, const TransparencyContext& context) {
+    const skia::MaskedRaster level = PickImageLevel(placed.image, placed.destination);
+    const TOV_OUTLINE* outline = SimpleOutlineOrNull(placed.payload.attrib);
+    const CLR_COLORSPEC* ink = InkColor(outline);
+    if (!ink || !level.image) {
+        DrawImageBackgroundFill(placed, context);
+        return true;
+    }
+    const sk_sp<SkImage> coverage = skia::InkCoverage(level, GetColorContext());
+    if (!coverage)
+        return false;
+
+    const TOV_FILL* fill = SimpleFillOrNull(placed.payload.attrib);
+    const bool filled = fill && !fill->IsNone();
+    const bool behind = outline->IsBehindFill();
+    if (!filled || (fill->GetType() == TovFillType::Uniform && !context.Transparency() && !behind)) {
+        DrawMonochromeImage(placed, coverage, context, *ink, filled ? &fill->GetUniform().color : nullptr);
+        return true;
+    }
+
+    const SkRect rect = LayerRect(placed.destination);
+    skia::LayerGuard layer = TransparencyScope(context).needsLayer ? OpenLayer(&rect) : skia::LayerGuard();
+    // In a layer the parts are drawn plainly, and it fades and merges as a whole.
+    const skia::PlacedImage plain{placed.payload, placed.image, placed.destination, UDIIMG::kOpaque, kRopCopy};
+    const skia::PlacedImage& part = layer ? plain : placed;
+    const TransparencyContext partContext = layer ? TransparencyContext() : context;
+    if (!behind)
+        DrawImageBackgroundFill(part, partContext);
+    DrawMonochromeImage(part, coverage, partContext, *ink, nullptr);
+    if (behind)
+        DrawImageBackgroundFill(part, partContext);
+
+    if (sk_sp<SkShader> content = MakeLayerShader(layer)) {
+        SkPaint paint = ImagePaint(placed);
+        paint.setAntiAlias(false);
+        ApplyTransparency(paint, context, std::move(content), LensTarget::FillAndOutline);
+        m_canvas->drawRect(rect, paint);
+    }
+    return true;
+}
+
+void CSkiaGlue::DrawMonochromeImage(const skia::PlacedImage& placed, const sk_sp<SkImage>& coverage,
+                                    const TransparencyContext& context, const CLR_COLORSPEC& foreground,
+                                    const CLR_COLORSPEC* background) {
+    const auto [rect, shader] = MakeImageRectShader(*coverage, placed.destination, AntiAliasesImages());
+    if (!shader)
+        return;
+    const sk_sp<SkColorFilter> colors = skia::ComposeColorFilters(
+        background ? SkColorFilters::Blend(ToSkColor(*background), SkBlendMode::kDstOver) : nullptr,
+        SkColorFilters::Blend(ToSkColor(foreground), SkBlendMode::kSrcIn));
+    SkPaint paint = ImagePaint(placed);
+    ApplyTransparency(paint, context, shader->makeWithColorFilter(colors), LensTarget::Outline);
+    m_canvas->drawRect(rect, paint);
+}
+
+void CSkiaGlue::DrawImageBackgroundFill(const skia::PlacedImage& placed, const TransparencyContext& context) {
+    // The fill is laid out on the whole image, whatever part of that is being drawn.
+    const DISPATTRIB bundle(SimpleFillOrNull(placed.payload.attrib), nullptr);
+    PaintFill(BuildPath(VekCrv::BuildRectangle(placed.destination)), bundle, *placed.payload.imageRect, context);
+}
+
+std::pair<SkRect, sk_sp<SkShader>> CSkiaGlue::MakeImageRectShader(const SkImage& bitmap, const tagRECT& destination,
+                                                                  bool smooth) const {
+    const SkRect exact = SkiaUtility::CRectToSkRect(destination);
+    SkRect rect = IsSnapModeOn() ? SnapRect(exact.makeSorted()) : exact.makeSorted();
+    // Edges that are given the wrong way round mirror the image.
+    if (exact.left() > exact.right())
+        std::swap(rect.fLeft, rect.fRight);
+    if (exact.top() > exact.bottom())
+        std::swap(rect.fTop, rect.fBottom);
+
+    const SkMatrix toRect = SkMatrix::Scale(rect.width() / static_cast<float>(bitmap.width()),
+                                            rect.height() / static_cast<float>(bitmap.height()))
+                                .postTranslate(rect.left(), rect.top());
+    const SkSamplingOptions sampling(smooth ? SkFilterMode::kLinear : SkFilterMode::kNearest);
+    return {rect.makeSorted(), bitmap.makeShader(sampling, toRect)};
+}
+
+SkPaint CSkiaGlue::ImagePaint(const skia::PlacedImage& placed) const {
+    SkPaint paint;
+    paint.setAntiAlias(AntiAliasesImages());
+    paint.setAlpha(placed.opacity);
+    SetBlend(paint, placed.mergeMode);
+    return paint;
+}

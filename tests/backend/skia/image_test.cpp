@@ -1,0 +1,192 @@
+// Images on the Skia port and its wireframe form.
+#include "vekplatform/raster/image.h"
+#include "port/send.h"
+#include "skia_test.h"
+#include "support/fills.h"
+#include "support/images.h"
+#include "support/platform/colors.h"
+#include "support/platform/rasters.h"
+#include "vekgfx/core/payload/images.h"
+#include "vekplatform/color/color_converter.h"
+
+namespace skia_test {
+namespace {
+
+constexpr int kWidth = 16;
+constexpr int kHeight = 12;
+
+/// An image message that fills a port of the usual size, until a test changes it.
+struct Placement {
+    UDI_IMAGE Payload() {
+        return {&bundle,
+                {.image = image.get(), .kind = kind, .imageRect = &rect, .matrix = &matrix, .cropRect = crop},
+                nullptr};
+    }
+
+    Picture Drawn(const SkiaPort::Setup& setup = {}) {
+        const SkiaPort port(kWidth, kHeight, setup);
+        EXPECT_EQ(VekGfx::Send(port.BackEnd(), Payload()), UDIRC_OK);
+        return port.Pixels();
+    }
+
+    udi::ImagePtr image;
+    UDIIMAGEKIND kind = kImageKindOrdinary;
+    DISPATTRIB bundle;
+    tagRECT rect = SkiaPort::Rect(0, 0, kWidth, kHeight);
+    MATRIX matrix;
+    tagRECT* crop = nullptr;
+};
+
+Picture Colors() {
+    return GradientPicture(kWidth, kHeight);
+}
+
+/// Black in its left half.
+udi::ImagePtr HalfBlack() {
+    return ImageOf(DrawPicture(kWidth, kHeight, [](int x, int) { return x < kWidth / 2 ? kBlack : kWhite; }),
+                   kRasterMono);
+}
+
+void Wireframe(UDI_SKIA_PARAM& params) {
+    params.wireframe = true;
+}
+
+TEST(SkiaImage, EveryPixelTypeLandsOneToOne) {
+    for (const R_IMG_ENUM type :
+         {kRasterGray, kRasterBGR, kRasterCMYK, kRasterPaletted, kRasterMono, kRasterRGBA, kRasterBGRA, kRasterLab}) {
+        for (const auto order : {UDI_SKIA_PARAM::ColorType::Rgba, UDI_SKIA_PARAM::ColorType::Bgra}) {
+            Placement placement{ImageOf(Colors(), type)};
+            EXPECT_TRUE(PicturesMatch(placement.Drawn([&](UDI_SKIA_PARAM& params) { params.colorType = order; }),
+                                      PictureOf(placement.image), {.levels = 1}))
+                << type;
+        }
+    }
+    Placement spot{SpotImageOf(Colors(), {NamedInk(u"Gold", CLR_COLORSPEC::MakeRGB(240, 180, 0))})};
+    EXPECT_TRUE(PicturesMatch(spot.Drawn(), PictureOf(spot.image), {.levels = 1}));
+}
+
+TEST(SkiaImage, FourthByteIsAlphaOnlyWhenTheRasterSaysSo) {
+    Placement placement{ImageOf(RasterFromBytes(kRasterRGBA, 1, 1, {100, 0, 0, 100}))};
+    EXPECT_EQ(placement.Drawn().At(3, 3), (Rgba{100, 0, 0}));
+    RIPSetUseRGBAAlphaChannel(UDIIMGGetBaseImage(placement.image.get()), true);
+    EXPECT_EQ(placement.Drawn().At(3, 3), (Rgba{255, 0, 0, 100}));
+    placement.image->colorConverter =
+        ColorSystem::ColorConverter::Create(WideGamutContext(), nullptr, DefaultContext());
+    EXPECT_EQ(placement.Drawn().At(3, 3).alpha, 100);
+}
+
+TEST(SkiaImage, MaskAndOpacityApplyAndLeaveTheImageAlone) {
+    for (const R_IMG_ENUM maskType : {kRasterCoverage, kRasterMono}) {
+        const Picture maskLevels = PictureOf(RampRaster(kRasterGray, kWidth, kHeight).get());
+        Placement placement{ImageOf(RasterOf(Colors(), kRasterRGBA), RasterOf(maskLevels, maskType))};
+        const _RIMAGE* raster = UDIIMGGetBaseImage(placement.image.get());
+        const std::vector<uint8_t> before = StoredBytes(raster);
+        placement.image->opacity = 204;
+
+        Picture expected = PictureOf(placement.image);
+        for (Rgba& pixel : expected.pixels)
+            pixel.alpha = vek::Round<uint8_t>(pixel.alpha * 0.8);
+        EXPECT_TRUE(PicturesMatch(placement.Drawn().Flattened(), expected.Flattened(), {.levels = 2}));
+        EXPECT_EQ(StoredBytes(raster), before);
+        EXPECT_EQ(UDIIMGGetRefCount(placement.image.get()), 1);
+    }
+}
+
+TEST(SkiaImage, TintsAndConvertersChangeTheColours) {
+    Placement placement{ImageOf(RasterFromBytes(kRasterBGR, 1, 1, {60, 160, 120}))};
+    TINT_LIST invert = TintListOf({{.kind = TintKind::Invert, .amount = TINT::kFullAmount}});
+    placement.image->tintList = &invert;
+    EXPECT_TRUE(IsNear(placement.Drawn().At(3, 3), {135, 95, 195}));
+
+    using ColorSystem::ColorModel;
+    placement.image->tintList = nullptr;
+    placement.image->colorConverter =
+        ColorSystem::ColorConverter::Create(WideGamutContext(), nullptr, DefaultContext());
+    const std::vector<uint8_t> bgr =
+        ReferenceTransform(WideGamutContext(), ColorModel::Rgb, DefaultContext(), ColorModel::Rgb)
+            .Apply(std::vector<uint8_t>{60, 160, 120});
+    EXPECT_TRUE(IsNear(placement.Drawn().At(3, 3), {bgr[2], bgr[1], bgr[0]}, 2));
+}
+
+TEST(SkiaImage, MatrixCropAndPathPlaceAndCutIt) {
+    const Picture source = GradientPicture(8, 8);
+    tagRECT crop = SkiaPort::Rect(0, 0, 6, 8);
+    Placement placement{.image = ImageOf(source), .rect = SkiaPort::Rect(0, 0, 8, 8), .crop = &crop};
+    placement.matrix = {0, -1, 10.0 * SkiaPort::kPixel, 1, 0, 0};
+    const SkiaPort port(kWidth, kHeight);
+    const auto window = SkiaPort::Box(4, 0, kWidth, kHeight);
+    EXPECT_EQ(VekGfx::Send(port.BackEnd(), UDI_POLYCURVEIMAGE(placement.Payload(), window)), UDIRC_OK);
+    const auto expected = [&](int x, int y) { return x >= 4 && x < 10 && y < 6 ? source.At(y, 9 - x) : kNothing; };
+    EXPECT_TRUE(PicturesMatch(port.Pixels(), DrawPicture(kWidth, kHeight, expected), {.levels = 1}));
+}
+
+TEST(SkiaImage, CroppingToTheClipMovesNeitherPixelsNorTransparency) {
+    const TOV_LENS lens = Transparency(MakeFill(MakeFountain(ClrFountainFillType::Linear)), 0, 50);
+    Placement placement{.image = ImageOf(GradientPicture(150, 60)), .rect = SkiaPort::Rect(0, 0, 300, 120)};
+    placement.bundle.SetSimpleLens(&lens);
+    const SkiaPort whole(300, 120);
+    VekGfx::Send(whole.BackEnd(), placement.Payload());
+    const Picture all = whole.Pixels();
+    const Picture part =
+        placement.Drawn([](UDI_SKIA_PARAM& params) { params.sourceRect = SkiaPort::Rect(201, 41, 217, 53); });
+    EXPECT_TRUE(PicturesMatch(part, DrawPicture(kWidth, kHeight, [&](int x, int y) { return all.At(x + 201, y + 41); }),
+                              {.levels = 4}));
+}
+
+TEST(SkiaImage, OnlyAColourImageWithoutPixelsFails) {
+    const SkiaPort port(kWidth, kHeight);
+    Placement empty{udi::ImagePtr(new UDIIMG)};
+    EXPECT_EQ(VekGfx::Send(port.BackEnd(), empty.Payload()), UDIRC_FAILED);
+    Placement outside{.image = ImageOf(Colors()), .rect = SkiaPort::Rect(90, 90, 99, 99)};
+    EXPECT_EQ(CoveredArea(outside.Drawn()), 0);
+}
+
+TEST(SkiaImage, MonochromeImageIsItsOutlineOverItsFill) {
+    const TOV_FILL green = Solid(kGreen);
+    const TOV_FILL fountain = MakeFill(MakeFountain(ClrFountainFillType::Linear));
+    const TOV_OUTLINE blue = Pen(kBlue, 1);
+    const TOV_LENS both = Fade(50);
+    const TOV_LENS fillOnly = Fade(50, LensTarget::Fill);
+    const struct {
+        DISPATTRIB bundle;
+        Rgba onBlack, onWhite;
+    } cases[] = {
+        {{&green, &blue}, kBlue, kGreen},
+        {{nullptr, &blue}, kBlue, kNothing},
+        {{&green, nullptr}, kGreen, kGreen},
+        {{&fountain, &blue}, kBlue, {56, 0, 199}},
+        {{&green, &blue, &both}, {0, 0, 255, 127}, {0, 255, 0, 127}},
+        {{&green, &blue, &fillOnly}, kBlue, {0, 255, 0, 127}},
+    };
+    for (const auto& [bundle, onBlack, onWhite] : cases) {
+        const Picture picture = Placement{HalfBlack(), kImageKindOneBit, bundle}.Drawn();
+        EXPECT_TRUE(IsNear(picture.At(3, 5), onBlack));
+        EXPECT_TRUE(IsNear(picture.At(12, 5), onWhite));
+    }
+}
+
+TEST(SkiaImage, FillOverrideReplacesIt) {
+    CLR_COLORSPEC green = ColorOf(kGreen);
+    TOV_URL link{.fillColor = &green};
+    Placement placement{ImageOf(Colors())};
+    placement.bundle.url = &link;
+    EXPECT_TRUE(PicturesMatch(placement.Drawn(), Picture(kWidth, kHeight, kGreen)));
+}
+
+TEST(SkiaImage, WireframeShowsItInFaintGrey) {
+    Placement colored{ImageOf(Picture(kWidth, kHeight, kGreen))};
+    const Rgba pixel = colored.Drawn(Wireframe).At(3, 3);
+    EXPECT_TRUE(IsNear(pixel, {pixel.green, pixel.green, pixel.green, 127}));
+    EXPECT_GT(pixel.green, 100);
+
+    const TOV_FILL green = Solid(kGreen);
+    const TOV_OUTLINE blue = Pen(kBlue, 1);
+    Placement stencil{HalfBlack(), kImageKindOneBit, {&green, &blue}};
+    const Picture picture = stencil.Drawn(Wireframe);
+    EXPECT_TRUE(IsNear(picture.At(3, 5), {0, 0, 0, 127}));
+    EXPECT_TRUE(IsNear(picture.At(12, 5), {255, 255, 255, 127}));
+    EXPECT_EQ(stencil.image->opacity, UDIIMG::kOpaque);
+}
+
+}  // namespace
+}  // namespace skia_test
