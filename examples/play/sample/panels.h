@@ -22,6 +22,14 @@ void DrawCapsAndJoins(const Sheet& sheet);
 void DrawDashes(const Sheet& sheet);
 void DrawNibs(const Sheet& sheet);
 
+// fountains.cpp
+void DrawFountains(const Sheet& sheet);
+void DrawFountainBlends(const Sheet& sheet);
+
+// images.cpp
+void DrawImages(const Sheet& sheet);
+void DrawPatterns(const Sheet& sheet);
+
 // transparency.cpp
 void DrawTransparency(const Sheet& sheet);
 void DrawMergeModes(const Sheet& sheet);
