@@ -9,3 +9,5 @@
 #include "vekgfx/fill/mono_tile.h"
 #include "vekgfx/fill/shape_curves.h"
 #include "vekgfx/fill/text_shapes.h"
+#include "vekgfx/fill/postscript_fill.h"
+#include "vekgfx/fill/user_functions.h"

@@ -1,0 +1,20 @@
+// The PostScript page that runs a fill's procedure over a box.
+#pragma once
+
+#include "vekplatform/io/temp_file.h"
+#include "vekplatform/math/geometry.h"
+
+struct TOV_PSFILL;
+
+namespace VekGfx {
+
+/// Where the document's origin lies on the page, in document units: in the middle of a letter sheet.
+inline constexpr tagPOINT kPostScriptPageCenter{1079500, 1397000};
+
+/// Writes the whole page; false when a write fails. For an unknown procedure it is a page that ends in an error.
+bool WritePostScriptFillPage(const TOV_PSFILL& fill, const tagRECT& box, const TamUtils::Stream& stream);
+
+/// The same into a new temporary file. Its id is 0 on failure.
+vek::ScopedTempFile WritePostScriptFillFile(const TOV_PSFILL& fill, const tagRECT& box);
+
+}  // namespace VekGfx
