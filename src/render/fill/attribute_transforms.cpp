@@ -78,11 +78,11 @@ int CFILL_ApplyTintList(TOV_FILL* fill, const TINT_LIST* tints, const ColorSyste
     return GuardedOr(0, [&] {
         if (!fill || (NeedsResampling(*fill, tints) && !Resample(fill->GetFountain().GetColors(), context)))
             return false;
-        const udi::ColorEditor tint = [&](CLR_COLORSPEC& color) {
+        const auto tint = [&](CLR_COLORSPEC& color) {
             TNTApplyTintListToCS(tints, color, color, context);
             return true;
         };
-        fill->IterateColors(tint);
+        fill->IterateColors(udi::ColorEditor(tint));
         return true;
     });
 }
