@@ -11,3 +11,4 @@
 #include "vekgfx/fill/text_shapes.h"
 #include "vekgfx/fill/postscript_fill.h"
 #include "vekgfx/fill/user_functions.h"
+#include "vekgfx/fill/hatch.h"

@@ -117,7 +117,7 @@ TEST_P(ShippedProcedure, LooksAsGhostscriptDrawsIt) {
     const std::string page = Utf8Encode(folder.Add(u"page.ps", BytesOf(PageOf(fill, box) + "showpage\r")));
     const std::string output = Utf8Encode(folder.Path(u"page.ppm"));
     const std::string command =
-        vek::Printf("gs -q -dBATCH -sDEVICE=ppmraw -r%d -g%dx%d -o '%s' -c '-306 -396 translate' -f '%s'",
+        vek::Printf("gs -q -dBATCH -sDEVICE=ppmraw -dGraphicsAlphaBits=4 -r%d -g%dx%d -o '%s' -c '-306 -396 translate' -f '%s'",
                     254000 / SkiaPort::kPixel, kSide, kSide, output.c_str(), page.c_str());
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string ppm = ReadFile(output);

@@ -1,0 +1,156 @@
+// Hatch fills as plain lines.
+//
+// Each family is laid out in a space of its own, in which its lines are horizontal and the box round the shape has its
+// left-bottom corner at the origin. A line starts left of that box, by as much as puts its dashes in phase.
+#include "vekgfx/fill/hatch.h"
+
+#include <array>
+
+#include "port/brackets.h"
+#include "port/guarded.h"
+#include "port/queries.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/outline/port_outline.h"
+#include "vekplatform/math/angle.h"
+#include "vekplatform/math/rect.h"
+
+namespace VekGfx {
+namespace {
+
+// Far more than any device can tell apart. A hostile spacing would otherwise draw for hours.
+constexpr int64_t kMaxLinesInFamily = 1 << 22;
+constexpr std::array<NODETYPE, 2> kLineNodes{vek::kNodeStart, vek::kNodeLineEnd};
+
+int64_t Scaled(int32_t length, double scale) {
+    return vek::Saturate(length * scale + 0.5);
+}
+
+MATRIX Rotation(int64_t angle) {
+    MATRIX rotation;
+    UTLRotateMatrix(rotation, TamMath::DRAWANGLE::NormalizeAngle(angle));
+    return rotation;
+}
+
+// The start, at or before 0, that is in phase with `x`.
+int64_t StartInPhase(int64_t x, int64_t period) {
+    if (period < 1)
+        return std::min<int64_t>(x, 0);
+    const int64_t phase = x % period;
+    return phase > 0 ? phase - period : phase;
+}
+
+struct Hatcher {
+    UDI_RC DrawFamily(const TOV_HATCHLINE& family) const;
+    TamMath::vector2dT<int64_t> OriginOf(const TOV_HATCHLINE& family, const MATRIX& toTurned) const;
+    UDI_RC DrawLine(const TOV_OUTLINE& pen, const TamMath::Bounds& line, int32_t margin, const MATRIX& place) const;
+
+    IUDI& port;
+    const TOV_HATCHFILL& hatch;
+    tagRECT box;
+    MATRIX toDocument;
+    MATRIX fromDocument;
+    bool portDashes;
+};
+
+// A point of one line of the family, in the turned space.
+TamMath::vector2dT<int64_t> Hatcher::OriginOf(const TOV_HATCHLINE& family, const MATRIX& toTurned) const {
+    TamMath::vector2dT<int64_t> origin{Scaled(family.origin.x, hatch.lengthScale),
+                                       Scaled(family.origin.y, hatch.lengthScale)};
+    const auto moveTo = [&](tagPOINT anchor) {
+        const tagPOINT turned = toTurned.TransformPoint(anchor);
+        origin += {turned.x, turned.y};
+    };
+    if (hatch.flags & TOV_HATCHFILL::kOriginFollowsMatrix)
+        moveTo({vek::Saturate(toDocument.dx), vek::Saturate(toDocument.dy)});
+    if (!(hatch.flags & TOV_HATCHFILL::kKeepMatrixAnchor))
+        moveTo({box.left, box.bottom});
+    return origin;
+}
+
+UDI_RC Hatcher::DrawFamily(const TOV_HATCHLINE& family) const {
+    const int64_t spacing = Scaled(family.spacing, hatch.lengthScale);
+    if (family.spacing < 1 || spacing < 1)
+        return UDIRC_OK;
+
+    TOV_OUTLINE pen = family.outline;
+    pen.width = static_cast<int32_t>(Scaled(pen.width, hatch.penWidthScale));
+    if (pen.IsDotDashLine() && !portDashes)
+        pen.SetMiterLimit(TOV_OUTLINE::kMetricMiterAngle);
+
+    const MATRIX toTurned = Rotation(-int64_t{family.angle}) * fromDocument;
+    const tagRECT area = TamMath::GetTransformedBBox(box, toTurned);
+    const MATRIX place = toDocument * Rotation(family.angle) * TamMath::ConstructTranslationMatrix(area.left, area.bottom);
+    const int64_t length = TamMath::GetRectWidth(area);
+    const int64_t end = TamMath::GetRectHeight(area) + pen.width;
+    if (end / spacing > kMaxLinesInFamily)
+        return UDIRC_FAILED;
+
+    const int64_t period = pen.IsDotDashLine() ? COUTL_GetDotPatternLength(family.outline) : length;
+    const int64_t stagger = period > 0 ? Scaled(family.stagger, hatch.lengthScale) % period : 0;
+    const auto origin = OriginOf(family, toTurned) - TamMath::vector2dT<int64_t>{area.left, area.bottom};
+    // Back from the line through the origin to one that lies below the area.
+    const int64_t linesBack = origin.y / spacing + 1;
+    int64_t x = origin.x - (period > 0 ? linesBack % period * stagger : 0);
+    for (int64_t y = origin.y - linesBack * spacing; y < end; y += spacing, x += stagger) {
+        x = StartInPhase(x, period);
+        const auto height = static_cast<double>(y);
+        const TamMath::Bounds line{static_cast<double>(x), height, static_cast<double>(length), height};
+        if (const UDI_RC result = DrawLine(pen, line, family.outline.width / 2, place); result != UDIRC_OK)
+            return result;
+    }
+    return UDIRC_OK;
+}
+
+UDI_RC Hatcher::DrawLine(const TOV_OUTLINE& pen, const TamMath::Bounds& line, int32_t margin, const MATRIX& place) const {
+    const std::array ends{TamMath::ToPoint(place.TransformPoint(TamMath::Vector2d{line.left, line.top})),
+                          TamMath::ToPoint(place.TransformPoint(TamMath::Vector2d{line.right, line.top}))};
+    if (pen.IsDotDashLine() && !portDashes)
+        return COUTL_OutlineShape(&port, kLineNodes.data(), ends.data(), ends.size(), &pen, 1) ? UDIRC_OK : UDIRC_FAILED;
+
+    const TamMath::Bounds covered{line.left - margin, line.top + margin, line.right + margin, line.bottom - margin};
+    tagRECT lineBox = TamMath::ToRect(TamMath::GetTransformedBBox(covered, place));
+    DISPATTRIB bundle(nullptr, &pen);
+    return Send(port, UDI_POLYCURVE(&bundle, {ends, kLineNodes}, &lineBox));
+}
+
+UDI_RC DrawBackground(IUDI& port, vek::PathView path, const TOV_HATCHFILL& hatch, tagRECT box) {
+    if (hatch.background.IsInvalid())
+        return UDIRC_OK;
+    const TOV_FILL fill(hatch.background, hatch.screen);
+    const TOV_OUTLINE none;
+    DISPATTRIB bundle(&fill, &none);
+    return Send(port, UDI_POLYCURVE(&bundle, path, &box));
+}
+
+UDI_RC DrawHatch(IUDI& capabilities, IUDI& port, vek::PathView path, const TOV_HATCHFILL& hatch, const tagRECT& box,
+                 MATRIX matrix) {
+    if (const UDI_RC result = DrawBackground(port, path, hatch, box); result != UDIRC_OK)
+        return result;
+    if (!(hatch.flags & TOV_HATCHFILL::kKeepMatrixAnchor))
+        UTLTranslateMatrix(matrix, box.left, box.bottom);
+    // A port that cannot clip gets its lines cut by a filter, which would restart their dashes.
+    Hatcher hatcher{port, hatch, box, matrix, matrix, CanDraw(capabilities, kEffectClipRegion)};
+    if (!hatcher.fromDocument.Invert())
+        return UDIRC_FAILED;
+
+    const ScopedClip clip(port, path);
+    UDI_RC result = clip.result();
+    for (auto family = hatch.lines.begin(); family != hatch.lines.end() && result == UDIRC_OK; ++family)
+        result = hatcher.DrawFamily(*family);
+    return result;
+}
+
+}  // namespace
+}  // namespace VekGfx
+
+UDI_RC RenderHatchFill(IUDI* capabilities, IUDI* output, uint32_t count, const tagPOINT* points, const NODETYPE* types,
+                       const DISPATTRIB* bundle, const tagRECT* box, const MATRIX* matrix) {
+    const vek::PathView path(points, types, count);
+    const TOV_FILL* fill = SimpleFillOrNull(bundle);
+    if (!capabilities || !output || path.empty() || !fill || fill->GetType() != TovFillType::Hatch || !box || !matrix)
+        return UDIRC_BADPARAM;
+    return VekGfx::Guarded(
+        [&] { return VekGfx::DrawHatch(*capabilities, *output, path, fill->GetHatch(), TamMath::Upward(*box), *matrix); });
+}

@@ -1,0 +1,109 @@
+// Hatch fills as lines.
+#include "vekgfx/fill/hatch.h"
+
+#include <gmock/gmock.h>
+
+#include "support/fills.h"
+#include "support/recording_port.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekplatform/curve/shapes.h"
+#include "vekplatform/math/angle.h"
+#include "vekplatform/math/rect.h"
+
+namespace {
+
+using namespace support;
+using namespace testing;
+using TamMath::ToVector;
+using TamMath::Vector2d;
+
+constexpr tagRECT kBox{3000, 58000, 93000, -2000};
+
+class Hatch : public Test {
+protected:
+    Hatch() {
+        hatch.lines.push_back({{700, 900}, 0, 5000, 0, TOV_OUTLINE(CLR_COLORSPEC::MakeGRAY(0), 1000)});
+    }
+
+    UDI_RC Render(const MATRIX& matrix = {}) {
+        port.log->Clear();
+        const DISPATTRIB bundle(&fill, nullptr);
+        const VekCrv::RectanglePath path = VekCrv::BuildRectangle(kBox);
+        return RenderHatchFill(&port, &port, path.size(), path.points.data(), path.types.data(), &bundle, &kBox, &matrix);
+    }
+    std::vector<RecordedMessage> Shapes() const { return port.log->Only(UDIMSG_POLYCURVE); }
+
+    RecordingBackEnd port;
+    TOV_FILL fill = MakeFill(TovFillType::Hatch);
+    TOV_HATCHFILL& hatch = fill.GetHatch();
+};
+
+TEST_F(Hatch, LinesKeepAngleAndSpacingAndCrossTheShape) {
+    hatch.lines[0].angle = 30'000'000;
+    hatch.lengthScale = 2;
+    hatch.penWidthScale = 0.5;
+    ASSERT_EQ(Render(TamMath::ConstructRotationMatrix(0.4)), UDIRC_OK);
+
+    // In the frame of the lines, from the corner of the box.
+    const MATRIX level = TamMath::ConstructRotationMatrix(-0.4 - TamMath::kPi / 6) *
+                         TamMath::ConstructTranslationMatrix(-kBox.left, -kBox.bottom);
+    const TamMath::Bounds area = TamMath::GetTransformedBBox(TamMath::ToBounds(kBox), level);
+    std::vector<double> heights;
+    for (const RecordedMessage& line : Shapes()) {
+        const Vector2d start = level.TransformPoint(ToVector(line.points[0]));
+        const Vector2d end = level.TransformPoint(ToVector(line.points[1]));
+        EXPECT_NEAR(start.y, end.y, 2);
+        EXPECT_NEAR(std::remainder(start.y - 1800, 10000), 0, 2);
+        EXPECT_LE(start.x, area.left + 2);
+        EXPECT_GE(end.x, area.right - 2);
+        EXPECT_EQ(line.outline->width, 500);
+        heights.push_back(start.y);
+    }
+    ASSERT_THAT(heights, Not(IsEmpty()));
+    EXPECT_LT(heights.front(), area.bottom);
+    EXPECT_GT(heights.back() + 10000, area.top);
+    EXPECT_NEAR(heights.back() - heights.front(), 10000.0 * (heights.size() - 1), 2);
+}
+
+TEST_F(Hatch, DashesAreStaggeredOrArriveAsShapes) {
+    TOV_HATCHLINE& family = hatch.lines[0];
+    family.stagger = 1500;
+    family.outline.type = kOutlineDotDash;
+    family.outline.dashes = {.count = 2, .lengths = {3, 1}};
+    ASSERT_EQ(Render(), UDIRC_OK);
+    ASSERT_THAT(Shapes(), SizeIs(14));
+    for (const RecordedMessage& line : Shapes()) {
+        const int row = (line.points[0].y - kBox.bottom - 900) / 5000;
+        EXPECT_EQ((line.points[0].x - kBox.left - 700 - 1500 * row) % 4000, 0) << row;
+        EXPECT_LE(line.points[0].x, kBox.left);
+    }
+
+    port.script.Refuse({kEffectClipRegion});
+    ASSERT_EQ(Render(), UDIRC_OK);
+    EXPECT_THAT(Shapes(), SizeIs(Ge(13u)));
+    for (const RecordedMessage& shape : Shapes())
+        EXPECT_FALSE(shape.outline && shape.outline->IsDotDashLine());
+}
+
+TEST_F(Hatch, BackgroundComesFirstAndAFailureEndsTheClip) {
+    hatch.background = CLR_COLORSPEC::MakeGRAY(200);
+    port.script.FailAt(UDIMSG_POLYCURVE, UDIRC_WRITEFAILED, 1);
+    EXPECT_EQ(Render(), UDIRC_WRITEFAILED);
+    EXPECT_THAT(port.log->Ids(), ElementsAre(UDIMSG_POLYCURVE, UDIMSG_ADDCLIPPINGREGION, UDIMSG_POLYCURVE,
+                                             UDIMSG_REMOVELASTCLIPPINGREGION));
+    EXPECT_EQ(Shapes()[0].fill->GetUniform().color, hatch.background);
+}
+
+TEST_F(Hatch, HostileSpacingsDrawNoLine) {
+    EXPECT_EQ(Render(TamMath::ConstructScaleMatrix(0, 1)), UDIRC_FAILED);
+    for (const double scale : {0.0, -1.0, std::nan("")}) {
+        hatch.lengthScale = scale;
+        EXPECT_EQ(Render(), UDIRC_OK);
+        EXPECT_THAT(Shapes(), IsEmpty());
+    }
+    hatch.lengthScale = 1.0 / 5000;
+    EXPECT_EQ(Render(TamMath::ConstructScaleMatrix(1e-3, 1e-3)), UDIRC_FAILED);
+    EXPECT_THAT(Shapes(), IsEmpty());
+}
+
+}  // namespace
