@@ -40,7 +40,8 @@ struct FountainScene {
             case ClrFountainFillType::Linear: return Spread((p.x + 1) / 2);
             case ClrFountainFillType::Radial: return 1 - Spread(Length(p));
             case ClrFountainFillType::Rectangular: return 1 - Spread(std::max(std::abs(p.x), std::abs(p.y)));
-            default: return Spread(TamMath::Radians::VectorToAngle({-p.x, p.y}) / (pads ? TamMath::kTwoPi : TamMath::kPi));
+            default:
+                return Spread(TamMath::Radians::VectorToAngle({-p.x, p.y}) / (pads ? TamMath::kTwoPi : TamMath::kPi));
         }
     }
 

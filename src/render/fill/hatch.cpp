@@ -81,7 +81,8 @@ UDI_RC Hatcher::DrawFamily(const TOV_HATCHLINE& family) const {
 
     const MATRIX toTurned = Rotation(-int64_t{family.angle}) * fromDocument;
     const tagRECT area = TamMath::GetTransformedBBox(box, toTurned);
-    const MATRIX place = toDocument * Rotation(family.angle) * TamMath::ConstructTranslationMatrix(area.left, area.bottom);
+    const MATRIX place =
+        toDocument * Rotation(family.angle) * TamMath::ConstructTranslationMatrix(area.left, area.bottom);
     const int64_t length = TamMath::GetRectWidth(area);
     const int64_t end = TamMath::GetRectHeight(area) + pen.width;
     if (end / spacing > kMaxLinesInFamily)
@@ -103,11 +104,13 @@ UDI_RC Hatcher::DrawFamily(const TOV_HATCHLINE& family) const {
     return UDIRC_OK;
 }
 
-UDI_RC Hatcher::DrawLine(const TOV_OUTLINE& pen, const TamMath::Bounds& line, int32_t margin, const MATRIX& place) const {
+UDI_RC Hatcher::DrawLine(const TOV_OUTLINE& pen, const TamMath::Bounds& line, int32_t margin,
+                         const MATRIX& place) const {
     const std::array ends{TamMath::ToPoint(place.TransformPoint(TamMath::Vector2d{line.left, line.top})),
                           TamMath::ToPoint(place.TransformPoint(TamMath::Vector2d{line.right, line.top}))};
     if (pen.IsDotDashLine() && !portDashes)
-        return COUTL_OutlineShape(&port, kLineNodes.data(), ends.data(), ends.size(), &pen, 1) ? UDIRC_OK : UDIRC_FAILED;
+        return COUTL_OutlineShape(&port, kLineNodes.data(), ends.data(), ends.size(), &pen, 1) ? UDIRC_OK
+                                                                                               : UDIRC_FAILED;
 
     const TamMath::Bounds covered{line.left - margin, line.top + margin, line.right + margin, line.bottom - margin};
     tagRECT lineBox = TamMath::ToRect(TamMath::GetTransformedBBox(covered, place));
@@ -151,6 +154,7 @@ UDI_RC RenderHatchFill(IUDI* capabilities, IUDI* output, uint32_t count, const t
     const TOV_FILL* fill = SimpleFillOrNull(bundle);
     if (!capabilities || !output || path.empty() || !fill || fill->GetType() != TovFillType::Hatch || !box || !matrix)
         return UDIRC_BADPARAM;
-    return VekGfx::Guarded(
-        [&] { return VekGfx::DrawHatch(*capabilities, *output, path, fill->GetHatch(), TamMath::Upward(*box), *matrix); });
+    return VekGfx::Guarded([&] {
+        return VekGfx::DrawHatch(*capabilities, *output, path, fill->GetHatch(), TamMath::Upward(*box), *matrix);
+    });
 }

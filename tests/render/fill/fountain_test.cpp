@@ -105,7 +105,8 @@ TEST(Fountain, OpacitiesAndAlphaCountOnceEach) {
     const auto greenAtRight = [](const TOV_FOUNTAINFILL& fountain, double opacity, _RIMAGE* alpha) {
         const vek::RasterPtr image = BlankRaster(kRasterBGR, kSide, kSide);
         RIPSetAlpha(image.get(), alpha);
-        EXPECT_TRUE(VekGfx::RenderFountainFill(nullptr, fountain, image.get(), kPixelBox, {32, 63, 63, 0}, 0, true, opacity));
+        EXPECT_TRUE(
+            VekGfx::RenderFountainFill(nullptr, fountain, image.get(), kPixelBox, {32, 63, 63, 0}, 0, true, opacity));
         RIPSetAlpha(image.get(), nullptr);
         const Picture picture = PictureOf(image.get());
         EXPECT_EQ(picture.At(31, 5), (Rgba{255, 255, 255}));
@@ -152,7 +153,8 @@ TEST(Fountain, PortWithoutImagesGetsItsOwnNumberOfBands) {
     port.log->Clear();
     port.script.Fail(UDIMSG_POLYCURVE, UDIRC_WRITEFAILED);
     EXPECT_EQ(SendTo(port, MakeFountain(ClrFountainFillType::Linear)), UDIRC_FAILED);
-    EXPECT_THAT(port.log->Ids(), ElementsAre(UDIMSG_ADDCLIPPINGREGION, UDIMSG_POLYCURVE, UDIMSG_REMOVELASTCLIPPINGREGION));
+    EXPECT_THAT(port.log->Ids(),
+                ElementsAre(UDIMSG_ADDCLIPPINGREGION, UDIMSG_POLYCURVE, UDIMSG_REMOVELASTCLIPPINGREGION));
 }
 
 }  // namespace

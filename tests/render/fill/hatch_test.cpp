@@ -21,15 +21,14 @@ constexpr tagRECT kBox{3000, 58000, 93000, -2000};
 
 class Hatch : public Test {
 protected:
-    Hatch() {
-        hatch.lines.push_back({{700, 900}, 0, 5000, 0, TOV_OUTLINE(CLR_COLORSPEC::MakeGRAY(0), 1000)});
-    }
+    Hatch() { hatch.lines.push_back({{700, 900}, 0, 5000, 0, TOV_OUTLINE(CLR_COLORSPEC::MakeGRAY(0), 1000)}); }
 
     UDI_RC Render(const MATRIX& matrix = {}) {
         port.log->Clear();
         const DISPATTRIB bundle(&fill, nullptr);
         const VekCrv::RectanglePath path = VekCrv::BuildRectangle(kBox);
-        return RenderHatchFill(&port, &port, path.size(), path.points.data(), path.types.data(), &bundle, &kBox, &matrix);
+        return RenderHatchFill(&port, &port, path.size(), path.points.data(), path.types.data(), &bundle, &kBox,
+                               &matrix);
     }
     std::vector<RecordedMessage> Shapes() const { return port.log->Only(UDIMSG_POLYCURVE); }
 

@@ -62,8 +62,10 @@ protected:
 };
 
 TEST_F(PostScriptFill, ListsProceduresAndGivesTheirCode) {
-    Start("%@Fill\r\n/Seven%\xC9" "clat, 7, a=1, b=40000, c=3, d=4, e e=5, f=6, g=7\r\n{} def\r\n"
-          "%@s\n/Minus %A very long name that is cut, -2\n{}");
+    Start(
+        "%@Fill\r\n/Seven%\xC9"
+        "clat, 7, a=1, b=40000, c=3, d=4, e e=5, f=6, g=7\r\n{} def\r\n"
+        "%@s\n/Minus %A very long name that is cut, -2\n{}");
     EXPECT_EQ(UFNStartupPSUserFnMan(), 0);
     UFNShutdownPSUserFnMan();
 
@@ -116,9 +118,9 @@ TEST_P(ShippedProcedure, LooksAsGhostscriptDrawsIt) {
 
     const std::string page = Utf8Encode(folder.Add(u"page.ps", BytesOf(PageOf(fill, box) + "showpage\r")));
     const std::string output = Utf8Encode(folder.Path(u"page.ppm"));
-    const std::string command =
-        vek::Printf("gs -q -dBATCH -sDEVICE=ppmraw -dGraphicsAlphaBits=4 -r%d -g%dx%d -o '%s' -c '-306 -396 translate' -f '%s'",
-                    254000 / SkiaPort::kPixel, kSide, kSide, output.c_str(), page.c_str());
+    const std::string command = vek::Printf(
+        "gs -q -dBATCH -sDEVICE=ppmraw -dGraphicsAlphaBits=4 -r%d -g%dx%d -o '%s' -c '-306 -396 translate' -f '%s'",
+        254000 / SkiaPort::kPixel, kSide, kSide, output.c_str(), page.c_str());
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string ppm = ReadFile(output);
     const auto pixels = BytesOf(ppm).last(3 * kSide * kSide);

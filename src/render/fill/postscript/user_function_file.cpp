@@ -62,7 +62,8 @@ void ParseUserFunctionDescription(std::string_view text, UFN_ENTRY& entry) {
     if (!SkipPast(text, ','))
         return;
     const int32_t count = vek::Atoi(text);
-    entry.parameterCount = count < 0 || count == kNoParameters ? 0 : std::min<size_t>(count, kUserFunctionMaxParameters);
+    entry.parameterCount =
+        count < 0 || count == kNoParameters ? 0 : std::min<size_t>(count, kUserFunctionMaxParameters);
     for (size_t i = 0; i < entry.parameterCount && SkipPast(text, ','); ++i) {
         entry.parameters[i].name = NameBefore(text, '=');
         if (!SkipPast(text, '='))
@@ -88,8 +89,9 @@ std::string CodeOf(std::string_view name, std::string_view rest) {
 
 char FoldCharacter(char character) {
     // Latin-1 from 192 on; a dot keeps the character.
-    constexpr std::string_view kLetters = "AAAAAAACEEEEIIII.NOOOOOOOUUUU..S"
-                                          "AAAAAAACEEEEIIII.NOOOOOOOUUUU...";
+    constexpr std::string_view kLetters =
+        "AAAAAAACEEEEIIII.NOOOOOOOUUUU..S"
+        "AAAAAAACEEEEIIII.NOOOOOOOUUUU...";
     constexpr size_t kFirstLetter = 192;
     const size_t code = static_cast<unsigned char>(character);
     if (code >= kFirstLetter && kLetters[code - kFirstLetter] != '.')

@@ -131,7 +131,8 @@ int UFNGetStringFromID(uint16_t id, char16_t key[kUserFunctionKeySize]) {
 
 int UFNGetDisplayName(uint16_t id, char16_t name[kUserFunctionNameSize]) {
     const UFN_ENTRY* entry = FindEntry(id);
-    return GuardedOr(0, [&] { return CopyText(entry ? Decoded(entry->displayName) : u"", name, kUserFunctionNameSize); });
+    return GuardedOr(0,
+                     [&] { return CopyText(entry ? Decoded(entry->displayName) : u"", name, kUserFunctionNameSize); });
 }
 
 int UFNGetParms(uint16_t id, uint16_t defaults[kUserFunctionMaxParameters],
