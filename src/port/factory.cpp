@@ -3,6 +3,8 @@
 
 #include "backend/skia/create.h"
 #include "filter/color/color_correction_filter.h"
+#include "filter/tint/tint_filter.h"
+#include "filter/zoom/zoom_filter.h"
 #include "port/app_port.h"
 #include "port/callback_port.h"
 #include "port/filter_factory.h"
@@ -34,6 +36,8 @@ std::unique_ptr<IUDI> CreateBackEnd(uint32_t type, void* params) {
 std::unique_ptr<IUDI> VekGfx::CreateFilter(const FilterOrder& order) {
     switch (order.type) {
         case UDIPORT_COLORCORRECTION: return std::make_unique<CColorCorrectionFilter>();
+        case UDIPORT_ZOOM: return std::make_unique<CZoomFilter>(*order.matrix, nullptr, true);
+        case UDIPORT_TINT: return std::make_unique<CTintFilter>(*order.tint);
         default: return nullptr;
     }
 }

@@ -1,0 +1,221 @@
+// The filters that stand in for global transforms and tints.
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <set>
+
+#include "filter/tint/tint_filter.h"
+#include "filter/zoom/zoom_filter.h"
+#include "port/brackets.h"
+#include "port/queries.h"
+#include "port/send.h"
+#include "support/meshes.h"
+#include "support/platform/rasters.h"
+#include "support/recording_port.h"
+#include "support/skia_port.h"
+#include "vekgfx/image.h"
+#include "vekgfx/port.h"
+#include "vekplatform/math/rect.h"
+
+namespace {
+
+using namespace support;
+using namespace TamMath;
+using namespace VekGfx;
+
+const CLR_COLORSPEC kOrange = CLR_COLORSPEC::MakeRGB(250, 120, 20);
+const CLR_COLORSPEC kInverse = CLR_COLORSPEC::MakeRGB(5, 135, 235);
+const TINT kInvert{.owner = 7, .kind = TintKind::Invert, .amount = TINT::kFullAmount};
+
+/// A rounded and a turned figure, a mesh, and a shape in a rectangular clip, within 64 x 64 pixels.
+void DrawScene(IUDI& port) {
+    const TOV_FILL fill(kOrange);
+    const TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 60, 0), SkiaPort::Length(2));
+    DISPATTRIB bundle(&fill, &outline);
+    const auto px = SkiaPort::Length;
+    Send(port, UDI_RECTANGLE(&bundle, px(18), px(16), px(26), px(20), px(6), 0, nullptr));
+    Send(port, UDI_ELLIPSE(&bundle, px(48), px(18), px(22), px(10), 0, 0, 0, 30'000'000, nullptr));
+
+    const VekCrv::RectanglePath contour = SkiaPort::Box(6, 36, 28, 58);
+    WCoonsPatchMesh mesh = MeshOver(contour, {1, 1});
+    PaintMotley(mesh);
+    tagRECT box = SkiaPort::Rect(6, 36, 28, 58);
+    Send(port, CMeshDrawing(&bundle, RenderFormOf(mesh).get(), &mesh, contour, &box));
+
+    const ScopedClip clip(port, UDIRGN::OfRect(SkiaPort::Rect(36, 36, 52, 56)));
+    DrawShape(&port, VekCrv::BuildCircle(SkiaPort::At(48, 46), px(13)), &fill);
+}
+
+TEST(ZoomFilter, DrawsWhatSkiasOwnTransformDraws) {
+    const Vector2d middle = ToVector(SkiaPort::At(32, 32));
+    const MATRIX toCentre = ConstructTranslationMatrix(middle.x, middle.y);
+    for (const MATRIX& about : {ConstructScaleMatrix(1.75, 1.75), ConstructScaleMatrix(-1, 1),
+                                ConstructScaledRotationMatrix(1.3, 1.3, std::numbers::pi / 6)}) {
+        const MATRIX zoom = toCentre * ConstructTransformAroundMatrix(about, middle);
+        const SkiaPort own(128, 128), filtered(128, 128);
+        {
+            const ScopedTransform transform(*own, zoom);
+            DrawScene(*own);
+        }
+        filtered->InsertChildPort(new CZoomFilter(zoom, nullptr, false));
+        DrawScene(*filtered);
+        ASSERT_GT(CoveredArea(own.Pixels()), 1000);
+        EXPECT_EQ(ComparePictures(filtered.Pixels().Flattened(), own.Pixels().Flattened(), {.levels = 12, .radius = 1},
+                                  "zoom_filter"),
+                  "");
+    }
+}
+
+/// A chain whose back end has neither transforms nor tints.
+class Emulation : public testing::Test {
+protected:
+    Emulation() {
+        m_backEnd->script.Refuse({UDIEFFECT_GLOBALTRANSFO, UDIEFFECT_TINT});
+        m_port.reset(UDICreatePort(m_backEnd, udi::PortColorContext(DefaultContext())));
+        Log().Clear();
+    }
+
+    PortLog& Log() { return *m_backEnd->log; }
+    RecordedMessage DrawBox() {
+        EXPECT_EQ(DrawShape(m_port.get(), VekCrv::BuildRectangle(100, 100), &m_fill, &m_outline), UDIRC_OK);
+        return Log().Only(UDIMSG_POLYCURVE).back();
+    }
+
+    RecordingBackEnd* m_backEnd = new RecordingBackEnd;
+    udi::PortPtr m_port;
+    TOV_FILL m_fill{kOrange};
+    TOV_OUTLINE m_outline{kOrange, 10};
+};
+
+TEST_F(Emulation, ATransformMovesShapesAndQuestionsUntilItIsRestored) {
+    m_backEnd->script.AnswerWith(UDIREQ_GETCLIPBOX, tagRECT{0, 600, 600, 0});
+    {
+        const ScopedTransform transform(*m_port, MATRIX{0, -3, 600, 3, 0, 0});
+        const RecordedMessage box = DrawBox();
+        EXPECT_EQ(GetPointsBBox(box.points), (tagRECT{300, 300, 600, 0}));
+        EXPECT_EQ(box.box, (tagRECT{300, 300, 600, 0}));
+        EXPECT_EQ(box.outline->width, 30);
+        EXPECT_EQ(AskClipBox(*m_port), (tagRECT{0, 200, 200, 0}));
+
+        const Vector2d from(40, 70);
+        Vector2d device, back;
+        m_port->LogToDev(1, &from, &device);
+        m_port->DevToLog(1, &device, &back);
+        EXPECT_NE(device, from);
+        EXPECT_NEAR(back.x, from.x, 1);
+        EXPECT_NEAR(back.y, from.y, 1);
+    }
+    EXPECT_EQ(DrawBox().outline->width, 10);
+    EXPECT_EQ(m_outline.width, 10);
+}
+
+TEST_F(Emulation, AChildThatTransformsSomeShapesGetsThemAsTheyAre) {
+    m_backEnd->script.Refuse({kEffectNeedsTransformedShapes});
+    m_backEnd->script.effects[UDIEFFECT_GLOBALTRANSFO] = [](const void* shape) { return shape != nullptr; };
+    const ScopedTransform transform(*m_port, ConstructScaleMatrix(2, 2));
+    EXPECT_EQ(DrawBox().outline->width, 10);
+    EXPECT_EQ(Log().Ids(),
+              (std::vector<UDIMSG_TYPE>{UDIMSG_ADDGLOBALTRANSFO, UDIMSG_POLYCURVE, UDIMSG_RESTORELASTGLOBALTRANSFO}));
+}
+
+TEST_F(Emulation, ThePiecesOfAPatternAreNotZoomedAgain) {
+    const ScopedTransform transform(*m_port, ConstructScaleMatrix(2, 2));
+    m_fill.SetType(TovFillType::Texture);
+    m_backEnd->script.onMessage = [&, nested = false](UDIMSG_TYPE id, void*) mutable {
+        if (id == UDIMSG_POLYCURVE && !std::exchange(nested, true))
+            DrawShape(m_port.get(), VekCrv::BuildRectangle(7, 7), nullptr);
+    };
+    DrawBox();
+    std::set<int64_t> widths;
+    for (const RecordedMessage& shape : Log().Only(UDIMSG_POLYCURVE))
+        widths.insert(GetRectWidth(GetPointsBBox(shape.points)));
+    EXPECT_EQ(widths, (std::set<int64_t>{7, 200}));
+}
+
+TEST_F(Emulation, TheStepsOfATweenAreZoomedInCopies) {
+    const ScopedTransform transform(*m_port, ConstructScaleMatrix(2, 2));
+    MATRIX placement = ConstructTranslationMatrix(5, 0);
+    UDITWEEN steps[] = {{.matrix = &placement}, {}};
+    double arrived = 0;
+    m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_BEGINTWEEN)
+            arrived = PayloadOf<UDIMSG_BEGINTWEEN>(payload)->steps[0].matrix->dx;
+    };
+    Send<UDIMSG_BEGINTWEEN>(*m_port, UDIBEGINTWEEN{2, steps});
+    m_backEnd->script.onMessage = nullptr;
+    EXPECT_EQ(arrived, 10);
+    EXPECT_EQ(placement.dx, 5);
+    EXPECT_EQ(steps[0].matrix, &placement);
+}
+
+TEST_F(Emulation, AnImageKeepsItsRectanglesAndGetsTheMatrix) {
+    const udi::ImagePtr image(UDIIMGCreateFromRIMAGE(RasterOf(GradientPicture(8, 8)).get()));
+    tagRECT rect{100, 400, 300, 200};
+    const ScopedTransform transform(*m_port, ConstructScaleMatrix(2, 3));
+    UDIDrawImage(m_port.get(), nullptr, image.get(), kImageKindOrdinary, &rect, nullptr, &rect, &rect, 0, nullptr);
+    const RecordedMessage arrived = Log().Only(UDIMSG_IMAGE).at(0);
+    EXPECT_EQ(arrived.matrix, (MATRIX{2, 0, 100, 0, 3, 400}));
+    EXPECT_EQ(arrived.box, (tagRECT{200, 1200, 600, 600}));
+}
+
+TEST_F(Emulation, ATintRecoloursUntilItsOwnerIsRemoved) {
+    const ScopedTint tint(*m_port, kInvert);
+    for (const uintptr_t owner : {8, 7}) {
+        const RecordedMessage box = DrawBox();
+        EXPECT_EQ(box.fill->GetUniform().color, kInverse);
+        EXPECT_EQ(box.outline->color, kInverse);
+        m_port->ObjectConductor(UDIMSG_REMOVELENSLAYER, reinterpret_cast<void*>(owner));
+    }
+    EXPECT_EQ(DrawBox().fill->GetUniform().color, kOrange);
+}
+
+TEST_F(Emulation, ImagesCarryAnRgbTintAndHaveAnyOtherApplied) {
+    const udi::ImagePtr image(UDIIMGCreateFromRIMAGE(RasterOf(Picture(40, 40, {250, 120, 20})).get()));
+    tagRECT rect{0, 400, 400, 0};
+    Picture pixels;
+    size_t tintsCarried = 0;
+    m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_IMAGE)
+            return;
+        const UDIIMG* arrived = PayloadOf<UDIMSG_IMAGE>(payload)->image;
+        pixels = PictureOf(UDIIMGGetBaseImage(arrived));
+        tintsCarried = arrived->tintList ? arrived->tintList->tints.size() : 0;
+    };
+    const auto draw = [&](const TINT& tint, const tagRECT& bounds) {
+        auto tints = std::make_unique<TINT_LIST>();
+        TNTAddTintToListEnd(tints.get(), TNTCopyTint(&tint));
+        RecordingBackEnd* backEnd = new RecordingBackEnd;
+        backEnd->script.onMessage = m_backEnd->script.onMessage;
+        const udi::PortPtr port(UDICreatePort(backEnd, udi::PortColorContext(DefaultContext())));
+        port->InsertChildPort(new CTintFilter(std::move(tints), &bounds));
+        pixels = {};
+        EXPECT_EQ(UDIDrawImage(port.get(), nullptr, image.get(), kImageKindOrdinary, &rect, nullptr, &rect, &rect, 0, nullptr),
+                  UDIRC_OK);
+    };
+
+    draw(kInvert, rect);
+    EXPECT_EQ(tintsCarried, 1u);
+    EXPECT_EQ(image->tintList, nullptr);
+
+    const TINT inks{.kind = TintKind::Invert, .color = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 0), .amount = TINT::kFullAmount};
+    draw(inks, {0, 100, 100, 0});
+    EXPECT_EQ(tintsCarried, 0u);
+    EXPECT_LT(pixels.width, 14);
+    EXPECT_EQ(pixels.At(2, 2), (Rgba{5, 135, 235}));
+    draw(inks, {1000, 100, 1100, 0});
+    EXPECT_EQ(pixels.width, 0);
+    m_backEnd->script.onMessage = nullptr;
+}
+
+TEST(TintFilter, InvertsAWholeSceneOnSkia) {
+    const SkiaPort plain(64, 64), tinted(64, 64);
+    DrawScene(*plain);
+    tinted->InsertChildPort(new CTintFilter(kInvert));
+    DrawScene(*tinted);
+    Picture expected = plain.Pixels();
+    for (Rgba& pixel : expected.pixels)
+        pixel = {uint8_t(255 - pixel.red), uint8_t(255 - pixel.green), uint8_t(255 - pixel.blue), pixel.alpha};
+    EXPECT_EQ(ComparePictures(tinted.Pixels().Flattened(), expected.Flattened(), {.levels = 8, .radius = 1}, "tint_filter"), "");
+}
+
+}  // namespace
