@@ -4,6 +4,7 @@
 #include "vekgfx/core/payload.h"
 #include "vekgfx/port/drawing_calls.h"
 #include "vekgfx/port/events.h"
+#include "vekgfx/port/extent_port.h"
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/generic_callbacks.h"
 #include "vekgfx/port/glue.h"

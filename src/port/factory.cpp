@@ -7,9 +7,11 @@
 #include "filter/zoom/zoom_filter.h"
 #include "port/app_port.h"
 #include "port/callback_port.h"
+#include "port/clip_manager/clip_manager.h"
 #include "port/filter_factory.h"
 #include "port/generic_port.h"
 #include "port/guarded.h"
+#include "port/measure/bbox_port.h"
 #include "vekgfx/core/graphic_state.h"
 
 using namespace VekGfx;
@@ -26,6 +28,7 @@ std::unique_ptr<IUDI> CreateBackEnd(uint32_t type, void* params) {
     switch (type) {
         case UDIPORT_GENERIC: return std::make_unique<CUDXToGeneric>(static_cast<UDX_GENERIC_CALLBACKS*>(params));
         case UDIPORT_CALLBACK: return CreateFrom<udi::CXUDI, XUDI_PORT_PARAM>(params);
+        case UDIPORT_BBOX: return std::make_unique<CUDIBBox>(static_cast<tagRECT*>(params));
         case UDIPORT_SKIA: return CreateSkiaBackEnd(static_cast<UDI_SKIA_PARAM*>(params));
         default: return nullptr;
     }
@@ -38,6 +41,7 @@ std::unique_ptr<IUDI> VekGfx::CreateFilter(const FilterOrder& order) {
         case UDIPORT_COLORCORRECTION: return std::make_unique<CColorCorrectionFilter>();
         case UDIPORT_ZOOM: return std::make_unique<CZoomFilter>(*order.matrix, nullptr, true);
         case UDIPORT_TINT: return std::make_unique<CTintFilter>(*order.tint);
+        case UDIPORT_CLIPMGR: return std::make_unique<CClipMgr>();
         default: return nullptr;
     }
 }

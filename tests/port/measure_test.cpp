@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "port/send.h"
+#include "support/path_oracle.h"
+#include "support/recording_port.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/table.h"
+#include "vekgfx/port/extent_port.h"
+#include "vekgfx/port/factory.h"
+#include "vekplatform/math/matrix.h"
+
+namespace {
+
+using namespace VekGfx;
+
+constexpr MATRIX kQuarterTurn{0, -1, 0, 1, 0, 0};
+
+template <typename Draw>
+tagRECT Measure(Draw draw) {
+    tagRECT box{};
+    const udi::PortPtr port(UDICreatePort(UDIPORT_BBOX, &box, {}));
+    draw(*port->GetBottomPort());
+    return box;
+}
+
+void ExpectNear(const tagRECT& actual, const tagRECT& expected, int tolerance) {
+    for (const auto side : {&tagRECT::left, &tagRECT::top, &tagRECT::right, &tagRECT::bottom})
+        EXPECT_NEAR(actual.*side, expected.*side, tolerance);
+}
+
+TEST(BoundingBoxPort, CoversWhatIsSent) {
+    EXPECT_EQ(Measure([](IUDI&) {}), TamMath::kEmptyRect);
+
+    const UDI_RECTANGLE diamond(nullptr, 100, 0, 2000, 2000, 0, 45000000, nullptr);
+    ExpectNear(Measure([&](IUDI& port) { Send(port, diamond); }), {-1314, 1414, 1514, -1414}, 1);
+
+    tagRECT place{1000, 2100, 1400, 2000};
+    MATRIX turn = kQuarterTurn;
+    const UDI_IMAGE image(nullptr, {.imageRect = &place, .matrix = &turn, .cropRect = &place}, nullptr);
+    EXPECT_EQ(Measure([&](IUDI& port) { Send(port, image); }), (tagRECT{900, 2400, 1000, 2000}));
+
+    UDI_TABLE table;
+    table.bounds = {0, 100, 100, 0};
+    MATRIX eighthTurn{1, -1, 0, 1, 1, 0};
+    table.matrix = &eighthTurn;
+    EXPECT_EQ(Measure([&](IUDI& port) { Send<UDIMSG_BEGINTABLE>(port, table); }), (tagRECT{-100, 200, 100, 0}));
+}
+
+/// An owner whose device has half the resolution.
+struct HalvingPort : support::RecordingBackEnd {
+    using RecordingBackEnd::LogToDev;
+    void LogToDev(int count, const tagPOINT* from, tagPOINT* to) const override {
+        for (int i = 0; i < count; ++i)
+            to[i] = {from[i].x / 2, from[i].y / 2};
+    }
+};
+
+TEST(ExtentPort, CoversTheStrokeOrMapsTheBox) {
+    HalvingPort owner;
+    CUDIExtent port(&owner);
+    const VekCrv::Polycurve square = support::BoxPath(0, 0, 40000, 40000);
+    tagRECT extent{};
+    EXPECT_EQ(Send(port, UDI_POLYCURVE(nullptr, square, nullptr, &extent)), UDIRC_OK);
+    EXPECT_EQ(extent, (tagRECT{0, 20000, 20000, 0}));
+
+    TOV_OUTLINE outline(CLR_COLORSPEC::MakeGRAY(0), 10000);
+    DISPATTRIB bundle(nullptr, &outline);
+    EXPECT_EQ(Send(port, UDI_RECTANGLE(&bundle, 0, 0, 40000, 20000, 0, 0, nullptr, &extent)), UDIRC_OK);
+    ExpectNear(extent, {-25000, 15000, 25000, -15000}, 40);
+    EXPECT_EQ(Send(port, UDI_POLYCURVE(&bundle, square, nullptr)), UDIRC_OK);
+
+    outline.width = 1000;
+    outline.SetMiterLimit(90000000);
+    const tagRECT origin{};
+    CUDIExtent(nullptr).AdjustBBox(&outline, &origin, &extent);
+    EXPECT_EQ(extent, (tagRECT{-708, 708, 708, -708}));
+}
+
+}  // namespace
