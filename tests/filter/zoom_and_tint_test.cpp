@@ -189,7 +189,8 @@ TEST_F(Emulation, ImagesCarryAnRgbTintAndHaveAnyOtherApplied) {
         const udi::PortPtr port(UDICreatePort(backEnd, udi::PortColorContext(DefaultContext())));
         port->InsertChildPort(new CTintFilter(std::move(tints), &bounds));
         pixels = {};
-        EXPECT_EQ(UDIDrawImage(port.get(), nullptr, image.get(), kImageKindOrdinary, &rect, nullptr, &rect, &rect, 0, nullptr),
+        EXPECT_EQ(UDIDrawImage(port.get(), nullptr, image.get(), kImageKindOrdinary, &rect, nullptr, &rect, &rect, 0,
+                               nullptr),
                   UDIRC_OK);
     };
 
@@ -197,7 +198,8 @@ TEST_F(Emulation, ImagesCarryAnRgbTintAndHaveAnyOtherApplied) {
     EXPECT_EQ(tintsCarried, 1u);
     EXPECT_EQ(image->tintList, nullptr);
 
-    const TINT inks{.kind = TintKind::Invert, .color = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 0), .amount = TINT::kFullAmount};
+    const TINT inks{
+        .kind = TintKind::Invert, .color = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 0), .amount = TINT::kFullAmount};
     draw(inks, {0, 100, 100, 0});
     EXPECT_EQ(tintsCarried, 0u);
     EXPECT_LT(pixels.width, 14);
@@ -215,7 +217,9 @@ TEST(TintFilter, InvertsAWholeSceneOnSkia) {
     Picture expected = plain.Pixels();
     for (Rgba& pixel : expected.pixels)
         pixel = {uint8_t(255 - pixel.red), uint8_t(255 - pixel.green), uint8_t(255 - pixel.blue), pixel.alpha};
-    EXPECT_EQ(ComparePictures(tinted.Pixels().Flattened(), expected.Flattened(), {.levels = 8, .radius = 1}, "tint_filter"), "");
+    EXPECT_EQ(
+        ComparePictures(tinted.Pixels().Flattened(), expected.Flattened(), {.levels = 8, .radius = 1}, "tint_filter"),
+        "");
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST(ClipManager, WhatShowsIsTheShapeInsideTheEffectiveRegion) {
         for (int step = 0; step < 60; ++step) {
             OwnedRegion region = RandomRegion(random);
             UDI_CLIPPINGREGION clip{region.get(), random() % 4 ? kClipModeIntersect : kClipModeReplace, 1};
-            const UDIMSG_TYPE id = step % 20 == 19 ? UDIMSG_CLEARCLIPPING
+            const UDIMSG_TYPE id = step % 20 == 19    ? UDIMSG_CLEARCLIPPING
                                    : random() % 5 < 3 ? UDIMSG_ADDCLIPPINGREGION
                                                       : UDIMSG_REMOVELASTCLIPPINGREGION;
             void* payload = id == UDIMSG_ADDCLIPPINGREGION ? &clip : nullptr;

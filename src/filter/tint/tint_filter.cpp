@@ -125,7 +125,8 @@ UDI_RC CTintFilter::OnAddFilteringToTilePort(IUDI* tilePort) {
         return UDIRC_BADPARAM;
     const UDI_RC result = SendDown<UDIMSG_ADDFILTERINGTOTILEPORT>(*this, tilePort);
     if (result == UDIRC_OK)
-        tilePort->InsertChildPort(new CTintFilter(std::unique_ptr<TINT_LIST>(TNTCopyTintList(m_pTints.get())), nullptr));
+        tilePort->InsertChildPort(
+            new CTintFilter(std::unique_ptr<TINT_LIST>(TNTCopyTintList(m_pTints.get())), nullptr));
     return result;
 }
 

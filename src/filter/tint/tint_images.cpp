@@ -7,8 +7,8 @@
 #include "vekgfx/fill/image_geometry.h"
 #include "vekgfx/image.h"
 #include "vekgfx/port/drawing_calls.h"
-#include "vekplatform/raster/image.h"
 #include "vekplatform/math/rect.h"
+#include "vekplatform/raster/image.h"
 
 using namespace TamMath;
 using namespace VekGfx;

@@ -103,7 +103,8 @@ int64_t CZoomFilter::IsRectVisible(const tagRECT& rect) {
 bool CZoomFilter::GetAreaImage(udi::AreaImageRequest& request) {
     if (!m_invertible || !GetChildPort())
         return false;
-    const tagRECT area = request.area ? GetTransformedBBox(*request.area, m_active ? m_zoom : IdentityMatrix) : tagRECT{};
+    const tagRECT area =
+        request.area ? GetTransformedBBox(*request.area, m_active ? m_zoom : IdentityMatrix) : tagRECT{};
     tagRECT extent{};
     udi::AreaImageRequest asked{request.area ? &area : nullptr, request.extent ? &extent : nullptr, request.mode,
                                 request.image};

@@ -150,7 +150,8 @@ UDI_RC CClipMgr::PolyFill(const tagPOINT* points, uint32_t count, const CLR_COLO
         return IUDI::PolyFill(points, count, color);
     if (count < 2)
         return UDIRC_CLIPFAILED;
-    return PolyCurveFill(points, PolygonTypes(count, vek::kClosedStartNode, vek::kClosingLineNode).data(), count, color);
+    return PolyCurveFill(points, PolygonTypes(count, vek::kClosedStartNode, vek::kClosingLineNode).data(), count,
+                         color);
 }
 
 UDI_RC CClipMgr::PolyLine(const tagPOINT* points, uint32_t count, const CLR_COLORSPEC* color) {

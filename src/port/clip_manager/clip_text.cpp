@@ -68,8 +68,8 @@ UDI_RC CClipMgr::OnDrawChars(const UDI_DRAWCHARS& run) {
 }
 
 UDI_RC CClipMgr::OnSimpleText(const UDI_SIMPLETEXT& text) {
-    const bool fits = text.bbox && (!MustCut(*text.bbox) ||
-                                    !MustCut(TamMath::Inflated(*text.bbox, -kTextBoxSlack, -kTextBoxSlack)));
+    const bool fits =
+        text.bbox && (!MustCut(*text.bbox) || !MustCut(TamMath::Inflated(*text.bbox, -kTextBoxSlack, -kTextBoxSlack)));
     if (m_clipper != Clipper::Software || fits)
         return SendDown(*this, text);
 
