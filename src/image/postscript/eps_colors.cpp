@@ -60,7 +60,8 @@ Names PlainWords(std::u16string_view line) {
 }
 
 Comment KindOf(std::string_view line) {
-    const auto keyword = std::ranges::find_if(kKeywords, [&](const auto& entry) { return line.starts_with(entry.first); });
+    const auto keyword =
+        std::ranges::find_if(kKeywords, [&](const auto& entry) { return line.starts_with(entry.first); });
     return keyword == std::end(kKeywords) ? Comment::Other : keyword->second;
 }
 
@@ -121,7 +122,8 @@ bool ParseComments(const TamUtils::Stream& stream, std::shared_ptr<EpsColorInfo>
     }
     if (info.processNames.empty() && info.customNames.empty() && info.cmykColors.empty() && info.rgbColors.empty())
         return false;
-    std::erase_if(info.processNames, [](const std::u16string& name) { return !std::ranges::count(kProcessNames, name); });
+    std::erase_if(info.processNames,
+                  [](const std::u16string& name) { return !std::ranges::count(kProcessNames, name); });
     result = std::make_shared<EpsColorInfo>(std::move(info));
     return true;
 }

@@ -77,7 +77,8 @@ void WriteLink(OutputArchive& archive, const UDIIMG& image) {
     } else if (image.linkKind == ImageLink::Eps) {
         WriteChunk(archive, kEpsLinkChunk, writePath);
         if (const TamUtils::Stream file = TMPOpenTmpFile(image.epsId))
-            WriteChunk(archive, kEpsDataChunk, [&] { archive.Check(ChannelTo(archive).WriteFrom(file, file.GetSize())); });
+            WriteChunk(archive, kEpsDataChunk,
+                       [&] { archive.Check(ChannelTo(archive).WriteFrom(file, file.GetSize())); });
     }
 }
 
@@ -97,9 +98,8 @@ void WriteImage(OutputArchive& archive, const UDIIMG& image) {
     if (image.deviceN)
         WriteChunk(archive, kColorSpaceChunk, [&] { archive.Check(image.deviceN->SaveIn(archive)); });
     WriteLink(archive, image);
-    WriteChunk(archive, kInfoChunk, [&] {
-        archive.Write(uint32_t{UDIIMGGetOverprint(&image)}, image.maskRop, uint32_t{image.opacity});
-    });
+    WriteChunk(archive, kInfoChunk,
+               [&] { archive.Write(uint32_t{UDIIMGGetOverprint(&image)}, image.maskRop, uint32_t{image.opacity}); });
     if (image.baseLevel())
         WriteLevel(archive, *image.baseLevel());
     WriteEndMarker(archive);

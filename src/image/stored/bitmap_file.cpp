@@ -39,7 +39,8 @@ ColorTable ImpliedColors(const _RIMAGE* raster) {
 
 ColorTable PaletteColors(const __RPALETTE* palette, int32_t bits) {
     // Readers expect two colours for one bit, and take a count of 0 for a full table.
-    const int32_t count = bits == 1 ? 2 : std::clamp<int32_t>(RIPGetPaletteEntryCount(palette), 1, BITMAPINFO::kMaxColors);
+    const int32_t count =
+        bits == 1 ? 2 : std::clamp<int32_t>(RIPGetPaletteEntryCount(palette), 1, BITMAPINFO::kMaxColors);
     ColorTable colors(count, kBlack);
     for (int32_t i = 0; i < count; ++i)
         RIPGetPaletteEntry(palette, i, colors[i]);

@@ -57,7 +57,8 @@ bool PlaceBand(_RIMAGE* target, int32_t y, int32_t rows, int32_t bits, int32_t s
     const int32_t width = RIPGetWidth(target);
     if (bits == RIPGetBitsPerPlane(target))
         return RIPSetImageData(target, 0, y, width, rows, stride, band);
-    const RasterPtr stored(RIPCreatePalettedImageHeader(RIPGetPalette(target), width, rows, bits, 1, 0, 0, band, stride));
+    const RasterPtr stored(
+        RIPCreatePalettedImageHeader(RIPGetPalette(target), width, rows, bits, 1, 0, 0, band, stride));
     return RIPConvertImageToImage(nullptr, target, 0, y, width, rows, stored.get(), 0, 0);
 }
 
@@ -80,10 +81,9 @@ bool ReadAndConvertRows(const Channel& channel, _RIMAGE* target, int32_t bits, i
 }  // namespace
 
 RasterDescription Describe(const _RIMAGE* raster) {
-    return {RIPGetImageType(raster),    RIPGetComprType(raster), RIPGetWidth(raster),
-            RIPGetHeight(raster),       RIPGetPlanes(raster),    RIPGetBitsPerPlane(raster),
-            RIPGetBytesPerLine(raster), RIPGetDataSize(raster),  RIPGetComprBufSize(raster),
-            RIPGetHRes(raster),         RIPGetVRes(raster)};
+    return {RIPGetImageType(raster),    RIPGetComprType(raster),    RIPGetWidth(raster),        RIPGetHeight(raster),
+            RIPGetPlanes(raster),       RIPGetBitsPerPlane(raster), RIPGetBytesPerLine(raster), RIPGetDataSize(raster),
+            RIPGetComprBufSize(raster), RIPGetHRes(raster),         RIPGetVRes(raster)};
 }
 
 RasterPtr MakeRasterFor(const RasterDescription& description, R_IMG_ENUM type, vek::PalettePtr palette,

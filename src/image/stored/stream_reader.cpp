@@ -17,7 +17,8 @@ namespace {
 
 class ImageReader {
 public:
-    ImageReader(const Channel& channel, const ColorContext& context, const WClrColorSpaceDeviceN* space, bool* shortRead)
+    ImageReader(const Channel& channel, const ColorContext& context, const WClrColorSpaceDeviceN* space,
+                bool* shortRead)
         : m_channel(channel), m_context(context), m_shortRead(shortRead) {
         if (space)
             m_plates = StoredPlates::InOrderOf(*space);

@@ -81,7 +81,8 @@ bool AddBlock(Contents& contents, uint16_t flag, const Bytes& block) {
 
 bool AddInks(Contents& contents, const UDIIMG& image, int mode, const ColorContext& context) {
     if (image.deviceN) {
-        if (mode >= kImageStreamPlateSpace && !AddBlock(contents, kHasColorSpace, ColorSpaceBlock(*image.deviceN, context)))
+        if (mode >= kImageStreamPlateSpace &&
+            !AddBlock(contents, kHasColorSpace, ColorSpaceBlock(*image.deviceN, context)))
             return false;
         return AddBlock(contents, kHasPlateTable, PlateTableBlock(*image.deviceN, context));
     }
