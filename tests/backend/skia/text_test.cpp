@@ -83,6 +83,30 @@ TEST(SkiaText, HugeTextComesAsCurves) {
     EXPECT_TRUE(PicturesMatch(word.Drawn(), port.Pixels()));
 }
 
+TEST(SkiaText, FountainsRunAcrossTheWholeGroup) {
+    Word word;
+    word.fill = MakeFill(MakeFountain(ClrFountainFillType::Linear));
+    const Picture filled = word.Drawn();
+
+    TOV_FILL whiteToBlack = word.fill;
+    whiteToBlack.GetFountain().GetFirstColor().color = ColorOf(kWhite);
+    whiteToBlack.GetFountain().GetLastColor().color = ColorOf(kBlack);
+    const TOV_LENS lens = Transparency(whiteToBlack, 0, 100);
+    word.fill = Solid(kBlack);
+    const Picture solid = word.Drawn();
+    word.bundle.SetSimpleLens(&lens);
+    const Picture faded = word.Drawn();
+
+    EXPECT_GT(CoveredArea(filled), 200);
+    for (int x = 0; x < kSide; ++x) {
+        const double share = (x + 0.5) / kSide;
+        if (filled.At(x, 60).alpha == 255) {
+            EXPECT_NEAR(filled.At(x, 60).blue, 255 * share, 2);
+        }
+        EXPECT_NEAR(faded.At(x, 60).alpha, solid.At(x, 60).alpha * (1 - share), 2);
+    }
+}
+
 TEST(SkiaText, BelowTheThresholdBecomesABar) {
     Word word;
     word.fill = MakeFill(MakeFountain(ClrFountainFillType::Linear));
