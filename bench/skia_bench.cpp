@@ -4,15 +4,22 @@
 
 #include "harness.h"
 #include "include/core/SkCanvas.h"
+#include "include/core/SkImage.h"
 #include "include/core/SkPathBuilder.h"
 #include "include/core/SkSurface.h"
+#include "include/effects/SkGradient.h"
+#include "support/fills.h"
+#include "support/images.h"
+#include "support/platform/rasters.h"
 #include "support/skia_port.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/image/drawing.h"
 #include "vekgfx/port/drawing_calls.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/dc/skia_utility.h"
+#include "vekplatform/raster/image.h"
 
 namespace {
 
@@ -96,6 +103,75 @@ const bench::Registration kShapes("skia/shapes", [] {
 
     const bench::Times times = bench::Compare(throughPort, directly);
     RequireSamePicture(port, *peer, {.levels = 1});
+    return times;
+});
+
+/// Squares of `side` pixels at random places on the page.
+std::vector<tagRECT> RandomSquares(int count, int side) {
+    std::mt19937 random(2);
+    std::vector<tagRECT> squares;
+    for (int i = 0; i < count; ++i) {
+        const double left = random() % (kSide - side);
+        const double bottom = random() % (kSide - side);
+        squares.push_back(SkiaPort::Rect(left, bottom, left + side, bottom + side));
+    }
+    return squares;
+}
+
+const bench::Registration kFountains("skia/fountains", [] {
+    const std::vector<tagRECT> squares = RandomSquares(2'000, 96);
+    const SkiaPort port(kSide, kSide);
+    const sk_sp<SkSurface> peer = PeerSurface();
+
+    const TOV_FILL fill = support::MakeFill(support::MakeFountain(ClrFountainFillType::Linear));
+    const auto throughPort = [&] {
+        for (const tagRECT& square : squares)
+            support::DrawShape(port, VekCrv::BuildRectangle(square), &fill);
+    };
+    const auto directly = [&] {
+        const SkColor4f colors[] = {SkColors::kRed, SkColors::kBlue};
+        SkPaint paint;
+        paint.setAntiAlias(true);
+        for (const tagRECT& square : squares) {
+            const SkRect rect = SkiaUtility::CRectToSkRect(square);
+            const SkPoint ends[] = {{rect.left(), rect.top()}, {rect.right(), rect.top()}};
+            paint.setShader(SkShaders::LinearGradient(ends, {SkGradient::Colors(colors, SkTileMode::kClamp), {}}));
+            peer->getCanvas()->drawPath(SkPath::Rect(rect), paint);
+        }
+    };
+
+    const bench::Times times = bench::Compare(throughPort, directly);
+    RequireSamePicture(port, *peer, {.levels = 1});
+    return times;
+});
+
+const bench::Registration kImages("skia/images", [] {
+    constexpr int kImageSide = 256;
+    const std::vector<tagRECT> squares = RandomSquares(200, 300);
+    const SkiaPort port(kSide, kSide);
+    const sk_sp<SkSurface> peer = PeerSurface();
+
+    const udi::ImagePtr image = support::ImageOf(support::GradientPicture(kImageSide, kImageSide), kRasterBGRA);
+    const _RIMAGE* raster = UDIIMGGetBaseImage(image.get());
+    const sk_sp<SkImage> peerImage = SkImages::RasterFromPixmapCopy(
+        {SkImageInfo::Make(kImageSide, kImageSide, kBGRA_8888_SkColorType, kOpaque_SkAlphaType),
+         RIPGetImageDataPtr(raster), static_cast<size_t>(RIPGetBytesPerLine(raster))});
+
+    const auto throughPort = [&] {
+        for (const tagRECT& square : squares)
+            UDIUTLDrawImageFromUDIIMG(port, image.get(), &square, nullptr);
+    };
+    const auto directly = [&] {
+        SkPaint paint;
+        paint.setAntiAlias(true);
+        for (const tagRECT& square : squares) {
+            peer->getCanvas()->drawImageRect(peerImage, SkiaUtility::CRectToSkRect(square),
+                                             SkSamplingOptions(SkFilterMode::kLinear), &paint);
+        }
+    };
+
+    const bench::Times times = bench::Compare(throughPort, directly);
+    RequireSamePicture(port, *peer, {.levels = 2, .outliers = 0.001});
     return times;
 });
 
