@@ -22,6 +22,7 @@ class SkPaint;
 class SkPath;
 class SkSurface;
 struct TOV_FOUNTAINFILL;
+struct TOV_MONOBMPFILL;
 struct TOV_OUTLINE;
 struct TOV_OVERLAYHATCH;
 struct TOV_URL;
@@ -202,6 +203,7 @@ private:
     sk_sp<SkShader> CreatePatternShader(const TOV_FILL& fill, const MATRIX* patternMatrix, const tagRECT& box,
                                         const SkMatrix& callerMatrix, const BITMAP_LENS* transparency);
     sk_sp<SkImage> MakeTileImage(const TOV_FILL& fill, bool transparency);
+    sk_sp<SkImage> MakeTwoColourBitmapImage(const TOV_MONOBMPFILL& pattern, bool transparency) const;
     sk_sp<SkImage> MakeBitmapFillImage(const TOV_VECTORFILL& picture, bool transparency);
     /// Has the host draw the tile into a port of its own, under the filters of this chain.
     sk_sp<SkImage> RenderTileThroughPort(const TOV_VECTORFILL& picture, tagSIZE size, bool isImage, bool transparency);

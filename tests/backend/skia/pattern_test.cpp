@@ -2,7 +2,11 @@
 #include "skia_test.h"
 #include "support/fills.h"
 #include "support/images.h"
+#include "support/recording_port.h"
+#include "vekplatform/io/byte_writer.h"
 #include "vekplatform/io/temp_file.h"
+#include "vekplatform/memory/block.h"
+#include "vekplatform/raster/dib.h"
 
 namespace skia_test {
 namespace {
@@ -24,6 +28,15 @@ int DrawTile(IUDI* port, HMEM) {
     return 1;
 }
 
+/// The same with the mark in black bits. The top row comes first.
+vek::OwnedBlock TileBits() {
+    vek::ByteWriter writer;
+    vek::WriteDibHeader(writer, {.biWidth = kTileWidth, .biHeight = kTileHeight, .biBitCount = 1});
+    const uint8_t paletteAndRows[] = {0, 0, 0, 0, 255, 255, 255, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0x1F, 0};
+    writer.Bytes(paletteAndRows);
+    return vek::OwnedBlock::CopyOf(writer.bytes());
+}
+
 class SkiaPattern : public testing::Test {
 protected:
     TOV_FILL Pattern(TovFillType type, int16_t offset = 0, uint16_t flags = 0) const {
@@ -33,6 +46,10 @@ protected:
             picture->mappingRect = SkiaPort::Rect(0, 0, kTileWidth, kTileHeight);
             picture->draw = type == TovFillType::Vector ? DrawTile : nullptr;
             picture->tempFile = m_file.id();
+        } else {
+            fill.GetMonoBitmap().bitmap = m_bits.get();
+            fill.GetMonoBitmap().foreground = ColorOf(kBlue);
+            fill.GetMonoBitmap().background = ColorOf(kRed);
         }
         return fill;
     }
@@ -61,6 +78,7 @@ protected:
         });
     }
 
+    const vek::OwnedBlock m_bits = TileBits();
     const udi::ImagePtr m_image = ImageOf(DrawPicture(kTileWidth, kTileHeight, TileColor));
     const vek::ScopedTempFile m_file{TMPRegisterPrivateData(m_image.get())};
 };
@@ -68,7 +86,8 @@ protected:
 TEST_F(SkiaPattern, TilesRepeatMirrorAndShiftFromTheCornerOfTheBox) {
     const std::pair<int16_t, uint16_t> layouts[] = {
         {0, 0}, {0, TOV_TILING::kMirrorX}, {0, TOV_TILING::kMirrorY}, {25, 0}, {25, TOV_TILING::kOffsetColumns}};
-    for (const TovFillType type : {TovFillType::ColorBitmap, TovFillType::Vector, TovFillType::Texture}) {
+    for (const TovFillType type : {TovFillType::MonoBitmap, TovFillType::MonoBitmapFixed, TovFillType::ColorBitmap,
+                                   TovFillType::Vector, TovFillType::Texture}) {
         for (const auto& [offset, flags] : layouts) {
             const TOV_FILL fill = Pattern(type, offset, flags);
             EXPECT_TRUE(PicturesMatch(Draw({&fill, nullptr}), Predicted(*fill.GetTOVTiling())))
@@ -76,6 +95,24 @@ TEST_F(SkiaPattern, TilesRepeatMirrorAndShiftFromTheCornerOfTheBox) {
         }
     }
     EXPECT_EQ(UDIIMGGetRefCount(m_image.get()), 1);
+}
+
+TEST_F(SkiaPattern, UnderATintFilterTheHostDrawsABitmapTileThroughASecondPort) {
+    const SkiaPort port(kSide, kSide, [](UDI_SKIA_PARAM& params) {
+        params.callbacks.drawVector = [](void* target, void*, void*) {
+            Fill(static_cast<IUDI*>(target), SkiaPort::Box(0, 0, kTileWidth, kTileHeight), kGreen);
+            return 1;
+        };
+    });
+    const TOV_FILL fill = Pattern(TovFillType::ColorBitmap);
+    DrawShape(&port.BackEnd(), SkiaPort::Box(0, 0, kSide, kSide), &fill);
+    EXPECT_EQ(port.Pixels().At(20, 22), kRed);
+
+    auto* tint = new RecordingFilter(UDIPORT_TINT);
+    UDIInsertFilter(port, tint);
+    DrawShape(&port.BackEnd(), SkiaPort::Box(0, 0, kSide, kSide), &fill);
+    EXPECT_EQ(port.Pixels().At(20, 22), kGreen);
+    EXPECT_EQ(tint->log->Ids(), std::vector{UDIMSG_ADDFILTERINGTOTILEPORT});
 }
 
 TEST_F(SkiaPattern, SoftenedSeamsKeepTheTilesInPlace) {
@@ -95,8 +132,12 @@ TEST_F(SkiaPattern, SoftenedSeamsKeepTheTilesInPlace) {
 
 TEST_F(SkiaPattern, BrightnessOfATileIsTheCoverageOfATransparency) {
     const TOV_FILL green = Solid(kGreen);
-    for (const TovFillType type : {TovFillType::ColorBitmap, TovFillType::Vector}) {
-        const TOV_LENS lens = Transparency(Pattern(type), 0, 100);
+    for (const TovFillType type : {TovFillType::MonoBitmap, TovFillType::ColorBitmap, TovFillType::Vector}) {
+        TOV_FILL tile = Pattern(type);
+        // Greys as bright as the blue and the red of the other tiles.
+        tile.GetMonoBitmap().foreground = CLR_COLORSPEC::MakeGRAY(29);
+        tile.GetMonoBitmap().background = CLR_COLORSPEC::MakeGRAY(76);
+        const TOV_LENS lens = Transparency(tile, 0, 100);
         const Picture picture = Draw({&green, nullptr, &lens});
         EXPECT_TRUE(IsNear(picture.At(kLeft, kBottom), {0, 255, 0, 29})) << int(type);
         EXPECT_TRUE(IsNear(picture.At(kLeft + 4, kBottom), {0, 255, 0, 76})) << int(type);

@@ -31,6 +31,16 @@ constexpr Program kColourToAlpha{1, R"(
     }
 )"};
 
+constexpr Program kTwoColours{2, R"(
+    uniform float4 atNone;
+    uniform float4 atFull;
+
+    half4 main(half4 coverage) {
+        float4 color = mix(atNone, atFull, coverage.a);
+        return half4(color.rgb * color.a, color.a);
+    }
+)"};
+
 sk_sp<SkColorFilter> MakeFilter(const Program& program, std::span<const float> uniforms = {}) {
     const sk_sp<SkRuntimeEffect> effect = GetCachedColorFilterEffect(
         program.key, [&](uint32_t) { return SkRuntimeEffect::MakeForColorFilter(SkString(program.source)); });
@@ -53,6 +63,13 @@ sk_sp<SkColorFilter> MakeTransparencyRangeFilter(double percentAtNone, double pe
 
 sk_sp<SkColorFilter> MakeColourToAlphaFilter() {
     return MakeFilter(kColourToAlpha);
+}
+
+sk_sp<SkColorFilter> MakeTwoColourFilter(SkColor atNone, SkColor atFull) {
+    const SkColor4f none = SkColor4f::FromColor(atNone);
+    const SkColor4f full = SkColor4f::FromColor(atFull);
+    const float uniforms[] = {none.fR, none.fG, none.fB, none.fA, full.fR, full.fG, full.fB, full.fA};
+    return MakeFilter(kTwoColours, uniforms);
 }
 
 }  // namespace VekGfx::skia

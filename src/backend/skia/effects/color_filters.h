@@ -1,6 +1,7 @@
 // The runtime colour filters. Each is null when its program does not compile.
 #pragma once
 
+#include "include/core/SkColor.h"
 #include "include/core/SkRefCnt.h"
 
 class SkColorFilter;
@@ -12,5 +13,8 @@ sk_sp<SkColorFilter> MakeTransparencyRangeFilter(double percentAtNone, double pe
 
 /// Turns brightness into coverage. What is transparent counts as white, which hides nothing.
 sk_sp<SkColorFilter> MakeColourToAlphaFilter();
+
+/// Turns coverage into colour: `atNone` where there is none, and `atFull` where it is full.
+sk_sp<SkColorFilter> MakeTwoColourFilter(SkColor atNone, SkColor atFull);
 
 }  // namespace VekGfx::skia

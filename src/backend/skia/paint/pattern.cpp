@@ -1,15 +1,21 @@
 // The fills that repeat a tile. Each becomes one image, which a shader repeats from the left-bottom corner of the box.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "backend/skia/effects/color_filters.h"
 #include "backend/skia/effects/shaders.h"
 #include "backend/skia/image/bitmaps.h"
+#include "backend/skia/paint/colors.h"
 #include "backend/skia/skia_glue.h"
 #include "include/core/SkCanvas.h"
+#include "include/core/SkColorFilter.h"
 #include "include/core/SkImage.h"
 #include "include/core/SkSurface.h"
 #include "port/send.h"
 #include "vekgfx/core/drawing_utilities.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/fill/mono_tile.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/port/factory.h"
 #include "vekplatform/dc/skia_utility.h"
@@ -23,9 +29,18 @@ namespace {
 
 constexpr double kSeamPixels = 2;
 
+constexpr size_t kMaxTileNesting = 8;
+
+/// The pictures that this thread is drawing, one within the other.
+thread_local std::vector<const TOV_VECTORFILL*> openTiles;
+
 /// A pattern from a file may be filled with itself.
-constexpr int kMaxTileNesting = 8;
-thread_local int tileNesting = 0;
+bool MayOpenTile(const TOV_VECTORFILL& picture) {
+    return openTiles.size() < kMaxTileNesting && std::ranges::none_of(openTiles, [&](const TOV_VECTORFILL* open) {
+               return picture.data && open->data == picture.data && open->draw == picture.draw &&
+                      open->tempFile == picture.tempFile && open->mappingRect == picture.mappingRect;
+           });
+}
 
 SkTileMode TileMode(bool mirrored) {
     return mirrored ? SkTileMode::kMirror : SkTileMode::kRepeat;
@@ -86,6 +101,8 @@ sk_sp<SkShader> CSkiaGlue::CreatePatternShader(const TOV_FILL& fill, const MATRI
 }
 
 sk_sp<SkImage> CSkiaGlue::MakeTileImage(const TOV_FILL& fill, bool transparency) {
+    if (fill.IsMonoBitmap())
+        return MakeTwoColourBitmapImage(fill.GetMonoBitmap(), transparency);
     const TOV_VECTORFILL* picture = fill.GetPicture();
     if (!picture)
         return nullptr;
@@ -93,6 +110,32 @@ sk_sp<SkImage> CSkiaGlue::MakeTileImage(const TOV_FILL& fill, bool transparency)
         return MakeBitmapFillImage(*picture, transparency);
     const tagSIZE size = m_mapping.DeviceSize(picture->tiling.width, picture->tiling.height);
     return RenderTileThroughPort(*picture, LimitArea(size, kMaxTilePixels), /*isImage=*/false, transparency);
+}
+
+sk_sp<SkImage> CSkiaGlue::MakeTwoColourBitmapImage(const TOV_MONOBMPFILL& pattern, bool transparency) const {
+    const vek::RasterPtr gray(CBMP_CopyMonoTilingBitmapToRImage(pattern.bitmap, kRasterGray, kRasterSingleTile));
+    const sk_sp<SkImage> levels =
+        gray ? skia::RasterToBitmap({gray.get()}, {m_params->colorType, GetColorContext(), true, /*grayAsAlpha=*/true})
+             : nullptr;
+    if (!levels)
+        return nullptr;
+    const sk_sp<SkSurface> tile = SkSurfaces::Raster(
+        transparency ? SkImageInfo::MakeA8(levels->dimensions())
+                     : SkImageInfo::Make(levels->dimensions(), static_cast<SkColorType>(m_params->colorType),
+                                         kOpaque_SkAlphaType));
+    if (!tile)
+        return nullptr;
+
+    const auto tileColor = [&](const CLR_COLORSPEC& color) {
+        return skia::ColourSpecToSkColor(color, SK_AlphaOPAQUE, UDI_SKIA_PARAM::ColorType::Bgra, transparency,
+                                         GetColorContext());
+    };
+    SkPaint paint;
+    paint.setBlendMode(SkBlendMode::kSrc);
+    paint.setShader(levels->makeShader(SkSamplingOptions()));
+    paint.setColorFilter(skia::MakeTwoColourFilter(tileColor(pattern.foreground), tileColor(pattern.background)));
+    tile->getCanvas()->drawPaint(paint);
+    return tile->makeImageSnapshot();
 }
 
 sk_sp<SkImage> CSkiaGlue::MakeBitmapFillImage(const TOV_VECTORFILL& picture, bool transparency) {
@@ -104,7 +147,8 @@ sk_sp<SkImage> CSkiaGlue::MakeBitmapFillImage(const TOV_VECTORFILL& picture, boo
 
     IUDI& top = *GetTopPort();
     const bool recolored = !transparency && (top.GetFilter(UDIPORT_TINT) || top.GetFilter(UDIPORT_WIREFRAMEFILTER));
-    if (!recolored && skia::HasDevicePixels(level.image))
+    const bool hostDraws = picture.draw || m_callbacks.drawVector;
+    if (!hostDraws || (!recolored && skia::HasDevicePixels(level.image)))
         return skia::RasterToBitmap(level, {m_params->colorType, GetColorContext(), true, transparency});
     const tagSIZE size{RIPGetWidth(level.image), RIPGetHeight(level.image)};
     // A mask leaves holes in the tile, as a vector pattern does.
@@ -114,9 +158,10 @@ sk_sp<SkImage> CSkiaGlue::MakeBitmapFillImage(const TOV_VECTORFILL& picture, boo
 sk_sp<SkImage> CSkiaGlue::RenderTileThroughPort(const TOV_VECTORFILL& picture, tagSIZE size, bool isImage,
                                                 bool transparency) {
     using AlphaType = UDI_SKIA_PARAM::AlphaType;
-    if (tileNesting >= kMaxTileNesting)
+    if (!MayOpenTile(picture))
         return nullptr;
-    const vek::ScopedValue nested(tileNesting, tileNesting + 1);
+    openTiles.push_back(&picture);
+    const vek::ScopeExit close([] { openTiles.pop_back(); });
 
     const bool opaque = isImage && !transparency;
     UDI_SKIA_PARAM params = *m_params;
