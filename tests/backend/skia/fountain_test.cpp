@@ -154,16 +154,20 @@ TEST(SkiaFountain, TransparencyRunsFromItsStartToItsEndPercentage) {
     }
 }
 
-TEST(SkiaFountain, TransparencyStaysInPlaceOnAStretchedOutline) {
+TEST(SkiaFountain, TransparencyStaysInPlaceOnStretchedHairlineAndFarOutlines) {
     TOV_LENS lens = Transparency(WhiteToBlack(), 0, 100, LensTarget::Outline);
     lens.bitmap.hasBox = true;
     lens.bitmap.box = SkiaPort::Rect(0, 0, kSide, kSide);
-    TOV_OUTLINE pen = Pen(kBlue, 12);
-    pen.stretch = 50;
-    const SkiaPort port(kSide, kSide);
-    DrawShape(&port.BackEnd(), Line({{4, 32}, {60, 32}}), nullptr, &pen, &lens);
-    for (const int x : {10, 48})
-        EXPECT_NEAR(port.Pixels().At(x, 32).alpha, 255 - 255 * (x + 0.5) / kSide, 2);
+    TOV_OUTLINE stretched = Pen(kBlue, 12);
+    stretched.stretch = 50;
+    const std::pair<TOV_OUTLINE, double> cases[] = {{stretched, 4}, {Pen(kBlue, 0.5), 4}, {Pen(kBlue, 12), -40'000}};
+    for (const auto& [pen, start] : cases) {
+        const SkiaPort port(kSide, kSide);
+        DrawShape(&port.BackEnd(), Line({{start, 32.5}, {60, 32.5}}), nullptr, &pen, &lens);
+        for (const int x : {10, 48})
+            EXPECT_NEAR(port.Pixels().At(x, 32).alpha, 255 - 255 * (x + 0.5) / kSide, 2)
+                << pen.width << " from " << start;
+    }
 }
 
 TEST(SkiaFountain, ThreadsDrawTheSamePixelsDuringAPurge) {

@@ -169,13 +169,14 @@ bool CSkiaGlue::DrawCharsAsMask(const UDI_DRAWCHARS& run, const tagRECT& visible
     SkPaint paint;
     ApplyTransparency(paint, context, nullptr, LensTarget::Fill);
     skia::ColorCoverage(paint, ToSkColor(bundle.GetPrimaryFill()->GetUniform().color));
-    if (const SkShader* shader = paint.getShader())
-        paint.setShader(shader->makeWithLocalMatrix(toDevice));
 
+    // Skia moves the shader of a mask along with the mask, so both are put in the mask's own space.
+    const SkPoint corner = SkPoint::Make(static_cast<float>(pixels.x()), static_cast<float>(pixels.y()));
+    if (const SkShader* shader = paint.getShader())
+        paint.setShader(shader->makeWithLocalMatrix(SkMatrix::Translate(-corner) * toDevice));
     const SkAutoCanvasRestore restore(m_canvas, true);
-    m_canvas->resetMatrix();
-    m_canvas->drawImage(mask, static_cast<float>(pixels.x()), static_cast<float>(pixels.y()), SkSamplingOptions(),
-                        &paint);
+    m_canvas->setMatrix(SkMatrix::Translate(corner));
+    m_canvas->drawImage(mask, 0, 0, SkSamplingOptions(), &paint);
     return true;
 }
 
