@@ -17,16 +17,17 @@
 #include "color/process_color.h"
 #include "vekplatform/color/device_n.h"
 #include "vekplatform/color/palette_manager.h"
+#include "color/ink_index.h"
 #include "vekplatform/color/tint.h"
 
 using TamClr::InputArchive;
 using TamClr::OutputArchive;
+using vek::color::kNoInkIndex;
 
 namespace {
 
 constexpr uint8_t kHasPaletteGuid = 1;
 constexpr uint8_t kHasInk = 2;
-constexpr uint16_t kNoInkIndex = 0xFFFF;
 
 bool WriteValue(OutputArchive& archive, const CLR_COLORSPEC& color) {
     const int size = GetColorValueSize(color.GetType());

@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "vekplatform/color/color_spec.h"
+#include "color/ink_index.h"
 #include "vekplatform/color/convert.h"
 
 namespace {
@@ -45,7 +46,13 @@ CLR_COLORSPEC_125X::Bytes CLR_COLORSPEC_125X::ToBytes() const {
 CLR_COLORSPEC_125X CLR_COLORSPEC_125X::FromBytes(std::span<const uint8_t, 12> bytes) {
     Bytes copy;
     std::ranges::copy(bytes, copy.begin());
-    return std::bit_cast<CLR_COLORSPEC_125X>(copy);
+    auto color = std::bit_cast<CLR_COLORSPEC_125X>(copy);
+    // A stored index would pick whichever ink another document has put in that place of the table.
+    if (color.type == ClrColorType::NamedInk) {
+        color.value[0] = static_cast<uint8_t>(vek::color::kNoInkIndex);
+        color.value[1] = static_cast<uint8_t>(vek::color::kNoInkIndex >> 8);
+    }
+    return color;
 }
 
 CLR_COLORSPEC::CLR_COLORSPEC(const CLR_COLORSPEC_125X& legacy) {

@@ -7,14 +7,14 @@
 #include <shared_mutex>
 #include <tuple>
 
+#include "color/ink_index.h"
 #include "color/route.h"
 
 using namespace vek::color;
 
 namespace {
 
-// The last index is left free for inks whose name has been lost.
-constexpr size_t kMaxNamedInks = 0xFFFF;
+constexpr size_t kMaxNamedInks = kNoInkIndex;
 
 struct Palette {
     TamUtils::Guid guid;

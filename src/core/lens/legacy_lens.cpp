@@ -5,6 +5,7 @@
 
 #include "core/legacy_color.h"
 #include "vekgfx/core/ptr_remapper.h"
+#include "vekplatform/color/color_context.h"
 #include "vekplatform/color/tint.h"
 
 namespace {
@@ -16,7 +17,9 @@ bool FitsVersion5(TintKind mode) {
 }
 
 TOV_LENS_5::Glass ToVersion5(const GLASS_LENS& glass) {
-    return {glass.mode, glass.rate, glass.color.GetFirst12().ToBytes()};
+    CLR_COLORSPEC_125X color;
+    glass.color.SaveIn12(color, ColorSystem::ColorContext());
+    return {glass.mode, glass.rate, color.ToBytes()};
 }
 
 GLASS_LENS StandInGlass() {

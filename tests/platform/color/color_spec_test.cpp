@@ -108,6 +108,12 @@ TEST(LegacyColor, DropsWhatAFileLeftInUnusedBytes) {
     }
 }
 
+TEST(LegacyColor, StoredBytesCannotNameAnInkOfThisProcess) {
+    const Color loaded(CLR_COLORSPEC_125X::FromBytes(Teal(40).GetFirst12().ToBytes()));
+    EXPECT_FALSE(ColorsAreSimilar(loaded, Teal()));
+    EXPECT_EQ(loaded.GetDensity(), 40);
+}
+
 TEST(ClassicColor, IsOneOfTheFirstNineTypes) {
     const std::pair<Color, Color> cases[] = {
         {Color::MakePANTONE(5, 50), Color::MakePANTONE(5, 50)},
