@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "raster/image/image.h"
+#include "raster/image/palette.h"
 #include "raster/span/arithmetic.h"
 
 namespace vek::raster {
@@ -25,6 +26,15 @@ ScaledAxis::Range Rows(const tagRECT& rect) {
 
 uint8_t ToByte(float value) {
     return static_cast<uint8_t>(std::min<int>(static_cast<int>(value + 0.5f), kFull));
+}
+
+// Entries are mixed in their own model where they share one. By way of RGB, black ink would come back as four inks.
+PixelFormat MixingFormat(const __RPALETTE& palette) {
+    const auto all = [&](auto test) { return !palette.specs.empty() && std::ranges::all_of(palette.specs, test); };
+    if (all([](const CLR_COLORSPEC& entry) { return entry.IsCMYK(); }))
+        return kCmykFormat;
+    return all([](const CLR_COLORSPEC& entry) { return entry.GetType() == ClrColorType::Gray; }) ? kGrayFormat
+                                                                                                 : kBgrFormat;
 }
 
 }  // namespace
@@ -74,7 +84,7 @@ Scaler::Scaler(BlitSource source, const tagRECT& placement, const tagRECT& limit
     if (m_source.channel || (m_filters && m_stored.model == PixelModel::Mono)) {
         m_format = kCoverageFormat;
     } else if (m_filters && m_stored.model == PixelModel::Indexed) {
-        m_format = kBgrFormat;
+        m_format = MixingFormat(*m_stored.palette);
         m_expander.emplace(m_stored, m_format, ColorSystem::ColorContext());
     }
 

@@ -12,8 +12,6 @@ using namespace vek::raster;
 
 namespace {
 
-constexpr PixelFormat kCmykFormat{PixelModel::Cmyk, 32};
-
 bool HasEntry(const __RPALETTE* palette, int32_t index) {
     return palette && index >= 0 && index < palette->count();
 }

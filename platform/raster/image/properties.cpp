@@ -12,10 +12,10 @@ std::optional<PixelFormat> vek::raster::FormatOfType(R_IMG_ENUM type) {
         case kRasterBGRAlias: return kBgrFormat;
         case kRasterRGBA: return PixelFormat{PixelModel::Rgba, 32};
         case kRasterBGRA: return PixelFormat{PixelModel::Bgra, 32};
-        case kRasterCMYK: return PixelFormat{PixelModel::Cmyk, 32};
+        case kRasterCMYK: return kCmykFormat;
         case kRasterLab: return PixelFormat{PixelModel::Lab, 24};
         case kRasterGray:
-        case kRasterGrayAlias: return PixelFormat{PixelModel::Gray, 8};
+        case kRasterGrayAlias: return kGrayFormat;
         case kRasterInk: return PixelFormat{PixelModel::Ink, 8};
         case kRasterCoverage: return kCoverageFormat;
         case kRasterMono: return PixelFormat{PixelModel::Mono, 1};

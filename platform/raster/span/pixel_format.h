@@ -51,6 +51,8 @@ struct PixelFormat {
 };
 
 inline constexpr PixelFormat kBgrFormat{PixelModel::Bgr, 24};
+inline constexpr PixelFormat kCmykFormat{PixelModel::Cmyk, 32};
+inline constexpr PixelFormat kGrayFormat{PixelModel::Gray, 8};
 inline constexpr PixelFormat kCoverageFormat{PixelModel::Coverage, 8};
 
 /// Memory for one span that only ever grows.

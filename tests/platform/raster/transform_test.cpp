@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "platform/raster/raster_test.h"
+#include "vekplatform/raster/palette.h"
 
 namespace raster_test {
 namespace {
@@ -66,6 +67,22 @@ TEST(RasterScale, SmoothAveragesAreasAndInterpolates) {
     EXPECT_EQ(scaled(ByteRow(kRasterGray, {0, 90, 240}), 2), (Bytes{30, 190}));
     EXPECT_EQ(scaled(ByteRow(kRasterGray, {0, 200}), 4), (Bytes{0, 50, 150, 200}));
     EXPECT_EQ(scaled(RasterFromBytes(kRasterMono, 5, 2, {0x80, 0x40}), 1), Bytes{51});
+}
+
+TEST(RasterScale, SmoothingAPalettedImageKeepsBlackInkAlone) {
+    using Color = CLR_COLORSPEC;
+    const std::pair<Color, Color> cases[] = {{Color::MakeCMYK255(0, 0, 0, 255), Color::MakeCMYK255(0, 0, 0, 55)},
+                                             {Color::MakeGRAY(0), Color::MakeGRAY(200)}};
+    for (const auto& [dark, light] : cases) {
+        const vek::PalettePtr palette(RIPCreatePalette(kPaletteColorSpecs, 2));
+        RIPSetPaletteEntry(palette.get(), 0, dark);
+        RIPSetPaletteEntry(palette.get(), 1, light);
+        const RasterPtr source = ByteRow(kRasterPaletted, {0, 0, 0, 1});
+        RIPSetPalette(source.get(), palette.get());
+        const RasterPtr inks = BlankRaster(kRasterCMYK, 2, 1);
+        ASSERT_TRUE(RIPStretchBlitInContext(&Smooth(), inks.get(), source.get(), kRopCopy));
+        EXPECT_EQ(StoredBytes(inks.get()), (Bytes{0, 0, 0, 255, 0, 0, 0, 155}));
+    }
 }
 
 TEST(RasterScale, HiddenColorsDoNotBleed) {
