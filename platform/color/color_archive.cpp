@@ -14,10 +14,10 @@
 
 #include <utility>
 
+#include "color/ink_index.h"
 #include "color/process_color.h"
 #include "vekplatform/color/device_n.h"
 #include "vekplatform/color/palette_manager.h"
-#include "color/ink_index.h"
 #include "vekplatform/color/tint.h"
 
 using TamClr::InputArchive;

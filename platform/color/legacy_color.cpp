@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <bit>
 
-#include "vekplatform/color/color_spec.h"
 #include "color/ink_index.h"
+#include "vekplatform/color/color_spec.h"
 #include "vekplatform/color/convert.h"
 
 namespace {

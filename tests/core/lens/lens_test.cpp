@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/archive_bytes.h"
+#include "support/platform/colors.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/legacy_lens.h"
 #include "vekplatform/color/tint.h"
@@ -149,6 +150,16 @@ TEST(LegacyLens, Version6Widens) {
         EXPECT_EQ(SavedBytes(lens), SavedBytes(MakeLens(kind))) << static_cast<int>(kind);
         EXPECT_EQ(lens.object, vek::HandleFromValue(77));
     }
+}
+
+TEST(LegacyLens, ANamedInkKeepsItsLookInVersion5) {
+    TOV_LENS lens = MakeLens(LensKind::Glass);
+    lens.glass.color = NamedInk(u"Moss", CLR_COLORSPEC::MakeRGB(10, 90, 20), 40);
+    const auto stored = LaidOut<TOV_LENS_5>(Version5Of(lens));
+    CNVTOV_Lens5ToXX(&stored, &lens);
+    EXPECT_EQ(lens.glass.color.GetType(), ClrColorType::UserInk);
+    EXPECT_EQ(lens.glass.color.GetGreen(), 90);
+    EXPECT_EQ(lens.glass.color.GetDensity(), 40);
 }
 
 TEST(LegacyLens, WhatVersion5CannotHoldBecomesHalfBlackGlass) {
