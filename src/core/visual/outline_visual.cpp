@@ -4,7 +4,6 @@
 #include "core/visual/visual_support.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekplatform/curve/polycurve.h"
-#include "vekplatform/math/rect.h"
 
 using namespace VekGfx;
 
@@ -33,9 +32,7 @@ UDI_RC TOV_VISUAL_OUTLINE::Render(IUDI* port, DISPATTRIB* /*bundle*/, const VekC
 }
 
 UDI_RC TOV_VISUAL_OUTLINE::GetBBox(const VekCrv::Polycurve& path, tagRECT& box) {
-    const int64_t penRadius = (int64_t{m_outline.GetWidth(true)} + 1) / 2;
-    box = TamMath::Inflated(VekCrv::GetTightBBox(path), penRadius, penRadius);
-    return UDIRC_OK;
+    return GetStrokeBox(m_outline, path, box);
 }
 
 bool TOV_VISUAL_OUTLINE::SaveIn(udi::OutputArchive& archive) const {

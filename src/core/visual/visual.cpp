@@ -3,8 +3,10 @@
 
 #include "core/visual/visual_support.h"
 #include "port/send.h"
+#include "vekgfx/core/outline/stroke_box.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/core/visual/fill_visual.h"
+#include "vekgfx/core/visual/halo_visual.h"
 #include "vekgfx/core/visual/lens_visual.h"
 #include "vekgfx/core/visual/outline_visual.h"
 #include "vekplatform/io/class_registry.h"
@@ -61,8 +63,16 @@ void TOV_VISUAL::ForEachVisualInTree(const Visitor& visit) const {
 }
 
 TamUtils::Serialization::ClassMgr<TOV_VISUAL>& TOV_VISUAL::SerialMgr() {
-    static auto registry = RegistryOf<TOV_VISUAL_OUTLINE, TOV_VISUAL_FILL, TOV_VISUAL_LENS>();
+    static auto registry = RegistryOf<TOV_VISUAL_OUTLINE, TOV_VISUAL_FILL, TOV_VISUAL_LENS, TOV_VISUAL_HALO>();
     return registry;
+}
+
+UDI_RC VekGfx::GetStrokeBox(const TOV_OUTLINE& outline, vek::PathView path, tagRECT& box) {
+    constexpr int kLinesPerCurve = 32;
+    const auto count = static_cast<uint32_t>(path.size());
+    const bool found =
+        GFXGetOutlineTightBBox(&outline, path.points.data(), path.types.data(), count, kLinesPerCurve, &box);
+    return found ? UDIRC_OK : UDIRC_FAILED;
 }
 
 UDI_RC VekGfx::SendLayerDown(IUDI& port, DISPATTRIB& layer, vek::PathView path, tagRECT* bbox, tagRECT* bbox2) {

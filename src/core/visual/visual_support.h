@@ -9,6 +9,7 @@
 
 class IUDI;
 struct DISPATTRIB;
+struct TOV_OUTLINE;
 
 namespace VekGfx {
 
@@ -40,6 +41,9 @@ bool LoadVisual(udi::InputArchive& archive, bool& generatedBySimple, ReadSetting
 inline MATRIX MatrixOrIdentity(const MATRIX* matrix) {
     return matrix ? *matrix : TamMath::IdentityMatrix;
 }
+
+/// The box of `path` stroked with `outline`; `UDIRC_FAILED` when it cannot be stroked.
+UDI_RC GetStrokeBox(const TOV_OUTLINE& outline, vek::PathView path, tagRECT& box);
 
 /// Sends `path` as a poly-curve to the child of `port`.
 UDI_RC SendLayerDown(IUDI& port, DISPATTRIB& layer, vek::PathView path, tagRECT* bbox, tagRECT* bbox2);

@@ -18,15 +18,8 @@ using TamMath::ToVector;
 namespace {
 
 constexpr int32_t kReferenceWidth = TOV_ARROWATTRIB::kReferenceWidth;
-/// Without a placement of its own, an arrowhead stays visible on the finest line.
-constexpr int32_t kLeastDefaultWidth = 3556;
 constexpr tagPOINT kDefaultArrowDirection{vek::kBaseUnitsPerInch, 0};
 constexpr double kPercent = 100;
-
-struct ArrowShape {
-    VekCrv::Polycurve path;
-    int32_t shortenLength = 0;
-};
 
 ArrowShape ShapeOf(const TOV_ARROWHEAD& record) {
     ArrowShape shape{{}, record.shortenLength};
@@ -60,12 +53,8 @@ MATRIX PlacementMatrix(vek::PathView shape, uint32_t end, const TOV_ARROWATTRIB&
 class Measure {
 public:
     static std::optional<Measure> Of(const TOV_OUTLINE& outline, const Pen& pen, const ArrowSite& site) {
-        const HMEM handle = site.end == kArrowAtStart ? outline.startArrowhead : outline.endArrowhead;
-        if (!handle)
-            return std::nullopt;
-        const vek::LockedBlock block(handle);
-        const TOV_ARROWHEAD* record = SoundRecordIn(block);
-        return record ? std::optional(Measure(ShapeOf(*record), outline, pen, site)) : std::nullopt;
+        auto shape = ReadArrowShape(site.end == kArrowAtStart ? outline.startArrowhead : outline.endArrowhead);
+        return shape ? std::optional(Measure(std::move(*shape), outline, pen, site)) : std::nullopt;
     }
 
     /// Whether the placement wants the line shortened, and the last segment is long enough.
@@ -120,7 +109,7 @@ private:
     /// The stroke width for which the arrowhead is sized.
     int32_t Width() const {
         const int32_t width = m_strokeWidth.value_or(kReferenceWidth);
-        return m_placement.IsDefault() ? std::clamp(width, kLeastDefaultWidth, kReferenceWidth) : width;
+        return m_placement.IsDefault() ? std::clamp(width, kLeastDefaultArrowWidth, kReferenceWidth) : width;
     }
 
     double ArrowLength() const { return m_shape.shortenLength * m_matrix.m11 * Width() / kReferenceWidth; }
@@ -149,6 +138,14 @@ private:
 }  // namespace
 
 namespace VekGfx::stroke {
+
+std::optional<ArrowShape> ReadArrowShape(HMEM arrowhead) {
+    if (!arrowhead)
+        return std::nullopt;
+    const vek::LockedBlock block(arrowhead);
+    const TOV_ARROWHEAD* record = SoundRecordIn(block);
+    return record ? std::optional(ShapeOf(*record)) : std::nullopt;
+}
 
 ArrowSite ArrowSite::Of(vek::PathView subpath, TOV_ARROWEND end) {
     const bool start = end == kArrowAtStart;

@@ -8,6 +8,17 @@
 
 namespace VekGfx::stroke {
 
+/// Without a placement of its own, an arrowhead stays visible on the finest line.
+inline constexpr int32_t kLeastDefaultArrowWidth = 3556;
+
+struct ArrowShape {
+    VekCrv::Polycurve path;
+    int32_t shortenLength = 0;
+};
+
+/// Nothing unless the handle names a block that holds all that its head announces.
+std::optional<ArrowShape> ReadArrowShape(HMEM arrowhead);
+
 struct PlacedArrow {
     VekCrv::Polycurve shape;
     MATRIX toLineEnd;    ///< From the shape's units to document units, with the anchor as origin.
