@@ -3,7 +3,10 @@
 
 #include "backend/skia/create.h"
 #include "filter/color/color_correction_filter.h"
+#include "filter/container/container_filter.h"
+#include "filter/table/table_filter.h"
 #include "filter/tint/tint_filter.h"
+#include "filter/visual/visual_filter.h"
 #include "filter/zoom/zoom_filter.h"
 #include "port/app_port.h"
 #include "port/callback_port.h"
@@ -39,6 +42,9 @@ std::unique_ptr<IUDI> CreateBackEnd(uint32_t type, void* params) {
 std::unique_ptr<IUDI> VekGfx::CreateFilter(const FilterOrder& order) {
     switch (order.type) {
         case UDIPORT_COLORCORRECTION: return std::make_unique<CColorCorrectionFilter>();
+        case UDIPORT_CTNFILL: return std::make_unique<CCtnFillFilter>();
+        case UDIPORT_TABLE: return std::make_unique<CTableFilter>();
+        case UDIPORT_VISUAL: return std::make_unique<CVisualFilter>();
         case UDIPORT_ZOOM: return std::make_unique<CZoomFilter>(*order.matrix, nullptr, true);
         case UDIPORT_TINT: return std::make_unique<CTintFilter>(*order.tint);
         case UDIPORT_CLIPMGR: return std::make_unique<CClipMgr>();
