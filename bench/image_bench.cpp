@@ -2,12 +2,16 @@
 #include "include/core/SkBitmap.h"
 #include "include/core/SkSamplingOptions.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "harness.h"
 #include "support/images.h"
 #include "support/platform/rasters.h"
 #include "vekgfx/image/levels.h"
+#include "vekgfx/image/stream.h"
+#include "vekplatform/color/color_context.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/transform.h"
 
@@ -45,6 +49,29 @@ const bench::Registration kLevels("image/levels", [] {
         support::ComparePictures(support::PictureOf(image->levels.back()->image()),
                                  support::PictureOf(peerLevels.back().pixmap()), {.levels = 3}, "levels");
     bench::Require(complaint.empty(), complaint);
+    return times;
+});
+
+// Into new memory and back into a new image, beside two copies of the pixels into new memory.
+const bench::Registration kStream("image/stream", [] {
+    const udi::ImagePtr image = support::ImageOf(support::GradientPicture(kSide, kSide));
+    const std::span<const uint8_t> pixels = vek::RasterBytes(UDIIMGGetBaseImage(image.get()));
+    const ColorSystem::ColorContext context;
+    udi::ImagePtr copy;
+    std::vector<uint8_t> peerCopy;
+
+    const bench::Times times = bench::Compare(
+        [&] {
+            const TamUtils::Stream stream = TamUtils::MemStream::Create();
+            UDII_WriteImage(stream, image.get(), kImageStreamComplete, context);
+            stream.Rewind();
+            copy.reset(UDII_ReadImage(stream, nullptr, context, nullptr, nullptr));
+        },
+        [&] {
+            const std::vector<uint8_t> stored(pixels.begin(), pixels.end());
+            peerCopy = std::vector<uint8_t>(stored);
+        });
+    bench::Require(std::ranges::equal(vek::RasterBytes(UDIIMGGetBaseImage(copy.get())), peerCopy), "the pixels differ");
     return times;
 });
 

@@ -1,0 +1,419 @@
+// Images in streams and archives.
+#include <filesystem>
+
+#include "image/fixtures.h"
+#include "support/archive_bytes.h"
+#include "support/platform/failing_stream.h"
+#include "vekplatform/color/color_archive.h"
+#include "vekplatform/color/device_n.h"
+#include "vekplatform/color/palette_manager.h"
+#include "vekplatform/io/byte_reader.h"
+#include "vekplatform/io/temp_file.h"
+#include "vekplatform/raster/dib.h"
+#include "vekplatform/text/string.h"
+
+using namespace support;
+using TamUtils::MemStream;
+using TamUtils::Stream;
+using TamUtils::Serialization::StreamIO;
+
+namespace {
+
+/// Stands for the archive form where a stream mode is asked.
+constexpr int kArchive = 9;
+const Bytes kEpsData{'%', '!', 'P', 'S'};
+
+bool Write(const Stream& stream, const ImagePtr& image, int form) {
+    StreamIO io(stream);
+    TamClr::OutputArchive archive(io);
+    return form == kArchive ? UDIIMGWriteToArchive(image.get(), archive)
+                            : UDII_WriteImage(stream, image.get(), form, DefaultContext());
+}
+
+Bytes Written(const ImagePtr& image, int form) {
+    Bytes bytes;
+    EXPECT_TRUE(Write(MemStream::CreateOnRef(bytes), image, form));
+    return bytes;
+}
+
+ImagePtr Read(const Stream& stream, int form, bool* shortRead = nullptr) {
+    if (form != kArchive)
+        return ImagePtr(UDII_ReadImage(stream, nullptr, DefaultContext(), nullptr, shortRead));
+    StreamIO io(stream);
+    TamClr::InputArchive archive(io);
+    UDIIMG* image = nullptr;
+    if (!UDIIMGReadFromArchive(image, archive) && shortRead)
+        *shortRead = true;
+    return ImagePtr(image);
+}
+
+ImagePtr Read(const Bytes& bytes, int form = kImageStreamComplete, bool* shortRead = nullptr) {
+    return Read(MemStream::OpenOnRef(bytes), form, shortRead);
+}
+
+ImagePtr RoundTrip(const ImagePtr& image, int form) {
+    const Stream stream = MemStream::Create(Written(image, form));
+    bool shortRead = false;
+    ImagePtr copy = Read(stream, form, &shortRead);
+    EXPECT_TRUE(copy && !shortRead && stream.GetRemaining() == 0);
+    EXPECT_LE(stream.GetSize(), UDIIMGApproximateStreamSize(image.get()));
+    return copy ? std::move(copy) : ImageOf(Picture(1, 1));
+}
+
+UDII_ImageHdr HeaderOf(const Bytes& bytes) {
+    return vek::ByteReader(bytes).Read<UDII_ImageHdr>();
+}
+
+template <typename T>
+Bytes Patched(Bytes bytes, size_t offset, T value) {
+    std::ranges::copy(Fields(value), bytes.begin() + offset);
+    return bytes;
+}
+
+Bytes Text(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
+/// A record of one row, without a palette.
+Bytes Record(int type, int width, int bits, const Bytes& row) {
+    const int size = static_cast<int>(row.size());
+    return Joined({Text("RI"), Fields(78 + size, 0, 78), Fields(type, 1, width, 1, 1, bits, size, size, 0, 0, 0),
+                   Fields(0, 64, 0, 0, 0), row});
+}
+
+/// A bitmap file of one row.
+Bytes Bitmap(int width, uint16_t bits, int colorsUsed, const Bytes& table, const Bytes& row) {
+    const int offset = 54 + static_cast<int>(table.size());
+    const int size = static_cast<int>(row.size());
+    return Joined({Text("BM"), Fields(offset + size, 0, offset),
+                   Fields(40, width, 1, uint16_t{1}, bits, 0, size, 0, 0, colorsUsed, 0), table, row});
+}
+
+Bytes Chunk(const char (&tag)[5], std::initializer_list<Bytes> parts) {
+    const Bytes content = Joined(parts);
+    return Joined({Text(tag), Fields(uint64_t{content.size()}), content});
+}
+
+RasterPtr FourBitRaster(R_IMG_ENUM type) {
+    RasterPtr raster(type == kRasterPaletted ? RIPCreatePalettedImageEx(nullptr, 3, 1, 4, 1, 0, 0, kRasterTiled)
+                                             : RIPCreateImageEx(type, 3, 1, 0, 0, kRasterTiled));
+    std::ranges::copy(Bytes{0x1C, 0x90}, RIPGetImageDataPtr(raster.get()));
+    return raster;
+}
+
+RasterPtr WithPalette(RasterPtr raster, RIPPaletteType type) {
+    __RPALETTE* palette = RIPCreatePalette(type, 16);
+    for (uint8_t i = 0; i < 16; ++i)
+        RIPSetPaletteEntry(palette, i, CLR_COLORSPEC::MakeCMYK(i * 6, 90 - i * 6, 10, 0));
+    RIPSetPalette(raster.get(), palette);
+    RIPSetPaletteOwnership(raster.get(), true);
+    return raster;
+}
+
+ImagePtr Duotone() {
+    ImagePtr image = DuotoneRamp(5, 2, {BlackInk(), RedInk()});
+    DUOTONEIUI duotone = *image->duotone;
+    duotone.showAllCurves = true;
+    duotone.overprintColors[0][3] = duotone.overprintColors[10][15] = 7;
+    duotone.inks[1].handles = {{0, 20}, {100, 200}, {255, 90}};
+    for (LINEINFODUO& ink : duotone.inks)
+        DUOCreateLinePoints(ink);
+    UDIIMGSetDuotoneInfo(image.get(), &duotone, DefaultContext());
+    return image;
+}
+
+TEST(StoredImage, EveryTypeComesBackAsTheFormCarriesIt) {
+    const struct {
+        R_IMG_ENUM type;
+        int firstForm;
+        R_IMG_ENUM before;
+    } cases[] = {
+        {kRasterBGR, 0, {}},
+        {kRasterMono, 0, {}},
+        {kRasterPaletted, 0, {}},
+        {kRasterGray, 1, kRasterPaletted},
+        {kRasterCMYK, 1, kRasterBGR},
+        {kRasterLab, 3, kRasterBGR},
+        {kRasterGrayAlias, 4, kRasterGray},
+        {kRasterCoverage, 7, kRasterBGR},
+        {kRasterRGBA, kArchive, kRasterBGR},
+    };
+    for (const auto& [type, firstForm, before] : cases) {
+        const ImagePtr image = ImageOf(LetterPicture(13, 9), type);
+        RIPSetHRes(UDIIMGGetBaseImage(image.get()), 11'811'000);
+        for (int form = 0; form <= kArchive; ++form) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", form " << form);
+            const ImagePtr copy = RoundTrip(image, form);
+            const R_IMG_ENUM stored = form >= firstForm ? type : before;
+            EXPECT_EQ(UDIIMGGetImageType(copy.get()), form == 0 && stored == kRasterGray ? kRasterPaletted : stored);
+            EXPECT_EQ(RIPGetHRes(UDIIMGGetBaseImage(copy.get())), 11'811'000u);
+            EXPECT_TRUE(PicturesMatch(PictureOf(copy), PictureOf(image)));
+        }
+    }
+    EXPECT_FALSE(Write(MemStream::Create(), ImageOf(Picture(1, 1)), 10));
+    EXPECT_FALSE(Write(MemStream::Create(), nullptr, kArchive));
+}
+
+TEST(StoredImage, ShallowPixelsKeepTheirIndicesAndArchivesTheirPalettes) {
+    for (const RIPPaletteType paletteType : {kPaletteRGB, kPaletteCMYK, kPaletteColorSpecs}) {
+        const ImagePtr image = ImageOf(WithPalette(FourBitRaster(kRasterPaletted), paletteType));
+        for (const int form : {kImageStreamBitmap, kImageStreamRaster, kArchive})
+            EXPECT_THAT(PlateBytes(RoundTrip(image, form)), ElementsAre(1, 12, 9));
+        CLR_COLORSPEC entry, copied;
+        RIPGetPaletteEntry(image->palette.get(), 9, entry);
+        RIPGetPaletteEntry(RoundTrip(image, kArchive)->palette.get(), 9, copied);
+        EXPECT_EQ(copied, entry);
+    }
+    const ImagePtr standardColors = ImageOf(FourBitRaster(kRasterPaletted4));
+    EXPECT_TRUE(PicturesMatch(PictureOf(RoundTrip(standardColors, 0)), PictureOf(standardColors)));
+}
+
+TEST(StoredImage, MaskAndMergeSettingsArriveFromTheirModeOn) {
+    const ImagePtr image = WithRampMask(ImageOf(LetterPicture(8, 2)));
+    image->opacity = 77;
+    image->maskRop = 0x10003;
+    UDIIMGSetOverprint(image.get(), true);
+    for (int form = kImageStreamMasked; form <= kArchive; ++form) {
+        const ImagePtr copy = RoundTrip(image, form);
+        const bool merged = form >= kImageStreamMerged;
+        EXPECT_EQ(StoredBytes(UDIIMGGetMask(copy.get())),
+                  merged ? StoredBytes(UDIIMGGetMask(image.get())) : Bytes({0x0F, 0x0F}));
+        EXPECT_EQ(copy->opacity, merged ? 77 : 255);
+        EXPECT_EQ(copy->maskRop, form == kArchive ? 0x10003u : merged ? 3u : 0u);
+        EXPECT_TRUE(UDIIMGGetOverprint(copy.get()));
+    }
+}
+
+TEST(StoredImage, OneBitMasksAndPackedRastersTravelPacked) {
+    const RasterPtr bits = RasterOf(LetterPicture(1000, 60), kRasterMono);
+    const ImagePtr masked = ImageOf(BlankRaster(kRasterMono, 1000, 60));
+    UDIIMGSetMaskFromHPEXIMG(masked.get(), bits.get());
+    const Bytes bytes = Written(masked, kImageStreamMerged);
+    EXPECT_EQ(bytes.size() - HeaderOf(bytes).maskOffset, 78u + 4096);
+    EXPECT_EQ(HeaderOf(bytes).totalSize, bytes.size());
+    EXPECT_EQ(StoredBytes(UDIIMGGetMask(Read(bytes).get())), StoredBytes(bits.get()));
+
+    const ImagePtr packed = ImageOf(RasterPtr(UDIIMGUTLCompressBWRIMAGE(bits.get())));
+    EXPECT_EQ(Written(packed, kImageStreamRaster).size(), 78u + 4096);
+    for (const int form : {kImageStreamBitmap, kImageStreamRaster, kArchive})
+        EXPECT_EQ(PlateBytes(RoundTrip(packed, form)), StoredBytes(bits.get()));
+    EXPECT_FALSE(Read(Patched(Written(packed, kImageStreamRaster), 78, 1)));
+}
+
+TEST(StoredImage, DuotonesKeepMoreWithEachMode) {
+    const ImagePtr image = Duotone();
+    EXPECT_TRUE(PicturesMatch(PictureOf(RoundTrip(image, 3)), PictureOf(image)));
+    EXPECT_EQ(UDIIMGGetImageType(RoundTrip(image, 4).get()), kRasterGray);
+    for (int form = kImageStreamDuotone; form <= kArchive; ++form) {
+        const ImagePtr copy = RoundTrip(image, form);
+        ASSERT_TRUE(UDIIMGIsDuotone(copy.get()));
+        EXPECT_EQ(*copy->duotone == *image->duotone, form >= kImageStreamComplete);
+        EXPECT_EQ(copy->duotone->inks[1].curve, image->duotone->inks[1].curve);
+        EXPECT_TRUE(PicturesMatch(PictureOf(copy), PictureOf(image)));
+    }
+
+    const Bytes fixed = Written(image, kImageStreamDuotone);
+    EXPECT_EQ(HeaderOf(fixed).flags, 0x01);
+    EXPECT_EQ(HeaderOf(fixed).mainOffset, 32u + 244 + 4 * 9);
+    EXPECT_THAT((Bytes{fixed[32 + 1], fixed[32 + 4 + 3], fixed[32 + 192 + 16]}), ElementsAre(2, 7, 3));
+    const Bytes archived = Written(image, kImageStreamComplete);
+    EXPECT_EQ(HeaderOf(archived).flags, 0x10);
+    EXPECT_THAT(std::span(archived).subspan(36, 4), ElementsAre(0, 1, 2, 0));
+
+    constexpr uint8_t kTooManyInks = 5;
+    EXPECT_EQ(UDIIMGGetImageType(Read(Patched(fixed, 33, kTooManyInks)).get()), kRasterGray);
+    EXPECT_EQ(UDIIMGGetImageType(Read(Patched(archived, 38, kTooManyInks)).get()), kRasterGray);
+    EXPECT_FALSE(Read(Patched(Written(image, kArchive), 24, kTooManyInks), kArchive));
+}
+
+TEST(StoredImage, PlatesAreKeptFromModeSixAndFlattenedBefore) {
+    const CLR_COLORSPEC lookalike = NamedInk(u"Another Red", CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    const ImagePtr image = WithRampMask(SpotImageOf(LetterPicture(6, 4), {RedInk(), lookalike}, kRasterCMYK));
+    EXPECT_EQ(UDIIMGGetImageType(RoundTrip(image, 0).get()), kRasterBGR);
+    EXPECT_EQ(UDIIMGGetImageType(RoundTrip(image, 5).get()), kRasterCMYK);
+    for (int form = kImageStreamPlates; form <= kArchive; ++form) {
+        const ImagePtr copy = RoundTrip(image, form);
+        ASSERT_EQ(UDIIMGGetN(copy.get()), 3);
+        for (size_t plate = 0; plate < 3; ++plate)
+            EXPECT_EQ(PlateBytes(copy, plate), PlateBytes(image, plate));
+        EXPECT_TRUE(PicturesMatch(PictureOf(copy), PictureOf(image)));
+        EXPECT_EQ(WClrPaletteMgr::Instance()->GetColorName(copy->deviceN->GetColorPlates()[1].color),
+                  form == kImageStreamPlates ? u"User Ink R:255 G:0 B:0 " : u"Image Red");
+    }
+    const Bytes bytes = Written(image, kImageStreamPlateSpace);
+    EXPECT_EQ(HeaderOf(bytes).flags, 0x0A);
+    EXPECT_EQ(HeaderOf(bytes).mainOffset, 32 + vek::ByteReader(bytes).Slice(32, 4).U32() + 4 + 16 * 3);
+}
+
+TEST(StoredImage, SeparateProcessPlatesStayWithTheirInks) {
+    auto* space = new WClrColorSpaceDeviceN(DeviceN_Process_Layout::Separate, DeviceN_Process_Type::Cmyk);
+    space->AddColorPlate(DeviceN_Plate_Type::Process);
+    std::vector<_RIMAGE*> plates;
+    for (const uint8_t amount : {10, 20, 30, 40})
+        plates.push_back(RasterFromBytes(kRasterInk, 1, 1, {amount}).release());
+    const ImagePtr copy = RoundTrip(ImagePtr(UDIIMGCreateDeviceNFromPEXIMG(space, plates.data(), nullptr)), 6);
+    ASSERT_TRUE(copy->deviceN);
+    EXPECT_THAT(PlateBytes(copy, copy->deviceN->GetColorPlateIndex(DeviceN_Plate_Type::SixInkCyan)), ElementsAre(10));
+    EXPECT_THAT(PlateBytes(copy, copy->deviceN->GetColorPlateIndex(DeviceN_Plate_Type::SixInkYellow)), ElementsAre(30));
+}
+
+TEST(StoredImage, TheCallersSpaceIsTakenOnlyWithAnImage) {
+    const ImagePtr image = SpotImageOf(LetterPicture(6, 4), {RedInk()});
+    const Bytes bytes = Written(image, kImageStreamPlates);
+    auto* space = new WClrColorSpaceDeviceN(*image->deviceN);
+    const auto read = [&](size_t size, uint16_t magic) {
+        const Stream stream = MemStream::OpenOnRef(std::span(bytes).first(size));
+        return ImagePtr(UDII_ReadImage(stream, &magic, DefaultContext(), space, nullptr));
+    };
+    EXPECT_FALSE(read(100, kImageStreamMagic));
+    EXPECT_FALSE(read(bytes.size(), kRasterRecordMagic));
+    EXPECT_EQ(read(bytes.size(), kImageStreamMagic)->deviceN.get(), space);
+}
+
+TEST(StoredImage, LinksAndEpsDataComeBack) {
+    const ImagePtr image = ImageOf(Picture(2, 2));
+    const std::u16string path = u"caf\u00E9" + std::u16string(255, u'x');
+    for (const int form : {kImageStreamMasked, kArchive}) {
+        for (const auto setPath : {UDIIMGSetExternalPath, UDIIMGSetOPIPath}) {
+            setPath(image.get(), path.data(), path.size());
+            const ImagePtr copy = RoundTrip(image, form);
+            EXPECT_EQ(copy->linkKind, image->linkKind);
+            EXPECT_EQ(vek::TextIn(copy->linkPath), path);
+        }
+        vek::ScopedTempFile file(TMPCreateFileFromMem(kEpsData.data(), kEpsData.size()));
+        UDIIMGSetEPSData(image.get(), file.id(), u"a.eps", 5);
+        const vek::ScopedTempFile copied(RoundTrip(image, form)->epsId);
+        EXPECT_NE(copied.id(), file.id());
+        EXPECT_EQ(BytesOf(TMPOpenTmpFile(copied.id())), kEpsData);
+        EXPECT_EQ(RoundTrip(image, kImageStreamMerged | kImageStreamNoEpsData)->epsId, 0u);
+
+        file = vek::ScopedTempFile();
+        const ImagePtr withoutData = RoundTrip(image, form);
+        EXPECT_TRUE(withoutData->epsId == 0 && withoutData->linkKind == ImageLink::Eps);
+        image->linkKind = ImageLink::Opi;
+        EXPECT_FALSE(Write(MemStream::Create(), image, kImageStreamMerged));
+        UDIIMGSetEPSID(image.get(), 0);
+    }
+}
+
+TEST(StoredImage, TheBytesAreThoseWrittenByHand) {
+    const ImagePtr image =
+        ImageOf(RasterFromBytes(kRasterBGR, 1, 1, {1, 2, 3}), RasterFromBytes(kRasterCoverage, 1, 1, {9}));
+    UDIIMGSetExternalPath(image.get(), u"ab", 2);
+    UDIIMGSetOverprint(image.get(), true);
+    image->opacity = 200;
+    image->maskRop = 3;
+
+    const Bytes stream = Joined({Text("UI"),
+                                 {0, 0},
+                                 Fields(200, 4, 36, 118, 0),
+                                 {2, 0, 3, 0, 200, 1, 4, 0},
+                                 {0, 'a', 'b', 0},
+                                 Record(1, 1, 24, {1, 2, 3, 0}),
+                                 Record(99, 1, 8, {9, 0, 0, 0})});
+    const Bytes end(12);
+    const auto raster = [&](int type, int bits, const Bytes& row) {
+        return Chunk("RIMG",
+                     {Chunk("INF1", {Fields(type, 1, 1, 1, 1, bits, 4, 4, 0, 0, 0)}), Chunk("DATA", {row}), end});
+    };
+    const Bytes picture = raster(1, 24, {1, 2, 3, 0});
+    const Bytes children =
+        Joined({Chunk("EXTL", {Fields(2, u'a', u'b')}), Chunk("INF1", {Fields(1, 3, 200)}),
+                Chunk("DATA", {Fields(1), picture}), Chunk("MASK", {raster(99, 8, {9, 0, 0, 0})}), end});
+    const Bytes archive = Chunk("UIMG", {children});
+
+    EXPECT_EQ(Written(image, kImageStreamComplete), stream);
+    EXPECT_EQ(Written(image, kArchive), archive);
+    EXPECT_EQ(Written(image, kImageStreamBitmap), Bitmap(1, 24, 0, {}, {1, 2, 3, 0}));
+    EXPECT_EQ(Written(Read(stream), kArchive), archive);
+    EXPECT_EQ(Written(Read(Chunk("UIMG", {Chunk("NEWS", {{1, 2, 3}}), children}), kArchive), 8), stream);
+
+    EXPECT_FALSE(Read(Chunk("UIMG", {Chunk("DATA", {Fields(2), picture, picture}), end}), kArchive));
+    EXPECT_FALSE(
+        Read(Chunk("UIMG", {Chunk("DATA", {Fields(1), Chunk("RIMG", {Chunk("DATA", {end}), end})}), end}), kArchive));
+}
+
+TEST(StoredImage, BitmapFilesOpenElsewhere) {
+    for (const R_IMG_ENUM type : {kRasterMono, kRasterGray, kRasterPaletted, kRasterBGR}) {
+        const ImagePtr image = ImageOf(LetterPicture(13, 9), type);
+        const Bytes file = Written(image, kImageStreamBitmap);
+        const RasterPtr opened(RIPCreateImageFromDIB_New(std::span(file).subspan(14)));
+        EXPECT_TRUE(PicturesMatch(PictureOf(opened.get()), PictureOf(image))) << type;
+    }
+}
+
+TEST(StoredImage, RecordsAndBitmapsOfOtherWriters) {
+    const Bytes gray = Record(5, 2, 8, {7, 8, 0, 0});
+    constexpr size_t kType = 14, kWidth = 22, kHeight = 26, kBits = 34, kStride = 38, kPaletteOffset = 58;
+    const Bytes lostPalette = Patched(gray, kPaletteOffset, 1000);
+    const struct {
+        Bytes bytes;
+        R_IMG_ENUM type = kRasterNone;
+        Bytes pixels = {};
+    } cases[] = {
+        {Record(5, 2, 8, {7, 8}), kRasterGray, {7, 8}},
+        {Record(5, 2, 8, Patched(Bytes(70'000), 1, uint8_t{8})), kRasterGray, {0, 8}},
+        {Patched(lostPalette, kType, 8), kRasterGray, {7, 8}},
+        {lostPalette},
+        {Patched(gray, kBits, 32)},
+        {Patched(gray, kWidth, 0)},
+        {Patched(gray, kHeight, -1)},
+        {Patched(gray, kStride, 1)},
+        {Patched(Patched(gray, kStride, 1 << 20), kHeight, 1 << 20)},
+        {Bitmap(8, 1, 0, {255, 255, 255, 0, 0, 0, 0, 0}, {0xF0, 0, 0, 0}), kRasterMono, {0x0F}},
+        {Bitmap(2, 1, 0, {0, 0, 255, 0, 255, 0, 0, 0}, {0x80, 0, 0, 0}), kRasterPaletted, {1, 0}},
+        {Bitmap(1, 32, 0, {}, {1, 2, 3, 4}), kRasterCMYK, {1, 2, 3, 4}},
+        {Bitmap(1, 16, 1, Bytes(4), Bytes(4))},
+        {Bitmap(1, 8, 257, Bytes(257 * 4), Bytes(4))},
+        {Bitmap(-1, 24, 0, {}, Bytes(4))},
+        {Bitmap(2, 24, 0, {}, Bytes(4))},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(&test - cases);
+        const ImagePtr image = Read(test.bytes);
+        ASSERT_EQ(UDIIMGGetImageType(image.get()), test.type);
+        EXPECT_EQ(image ? PlateBytes(image) : Bytes(), test.pixels);
+    }
+}
+
+TEST(StoredImage, CutPixelsLoadAsZerosAndAreReported) {
+    Bytes bytes = Record(5, 4, 8, {1, 2, 3, 4});
+    bytes.resize(bytes.size() - 2);
+    bool shortRead = false;
+    EXPECT_THAT(PlateBytes(Read(bytes, kImageStreamRaster, &shortRead)), ElementsAre(1, 2, 0, 0));
+    EXPECT_TRUE(shortRead);
+}
+
+class DamagedImage : public testing::TestWithParam<int> {};
+
+TEST_P(DamagedImage, FailsOrIsUsableAndLeavesNoFile) {
+    const int form = GetParam();
+    const vek::ScopedTempFile file(TMPCreateFileFromMem(kEpsData.data(), kEpsData.size()));
+    const auto folder = std::filesystem::path(TMPGetTmpFileName(file.id())).parent_path();
+    const auto countFiles = [&] { return std::distance(std::filesystem::directory_iterator(folder), {}); };
+    const auto filesBefore = countFiles();
+    const auto use = [](const ImagePtr& image) {
+        if (image) {
+            TMPDeleteTmpFile(image->epsId);
+            EXPECT_TRUE(UDIIMGGetBaseImage(image.get()));
+        }
+    };
+
+    for (const ImagePtr& image : {Duotone(), WithRampMask(SpotImageOf(Picture(2, 2), {RedInk()}))}) {
+        UDIIMGSetEPSData(image.get(), file.id(), u"a", 1);
+        const Bytes bytes = Written(image, form);
+        for (size_t at = 0; at < bytes.size(); at += at < 800 ? 1 : 97) {
+            EXPECT_FALSE(Write(FailingStream(at), image, form)) << at;
+            bool shortRead = false;
+            const ImagePtr cut = Read(FailingStream(at, bytes), form, &shortRead);
+            EXPECT_TRUE(!cut || shortRead) << at;
+            use(cut);
+            use(Read(Patched(bytes, at, uint8_t(bytes[at] ^ 1)), form));
+        }
+    }
+    EXPECT_EQ(countFiles(), filesBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DamagedImage, testing::Values(0, 1, 6, 8, kArchive));
+
+}  // namespace
