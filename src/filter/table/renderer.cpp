@@ -38,9 +38,12 @@ Renderer::Box Renderer::Keep(const udi::TableBox& box) {
     const auto keep = [this](const TOV_OUTLINE* outline) -> const TOV_OUTLINE* {
         if (!outline)
             return nullptr;
-        TOV_OUTLINE& copy = m_outlines.emplace_back(*outline);
+        TOV_OUTLINE copy = *outline;
         copy.startArrowhead = copy.endArrowhead = nullptr;
-        return &copy;
+        // Most borders repeat the one before, and a large table would otherwise hold megabytes of them.
+        if (m_outlines.empty() || m_outlines.back() != copy)
+            m_outlines.push_back(std::move(copy));
+        return &m_outlines.back();
     };
     return {keep(box.leftBorder), keep(box.topBorder), keep(box.rightBorder), keep(box.bottomBorder),
             box.bounds,           box.frame,           box.matrix != nullptr};
