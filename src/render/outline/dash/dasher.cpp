@@ -58,7 +58,10 @@ Dasher::Dasher(DEVICE& device, const TOV_OUTLINE& outline, vek::PathView path, c
     const std::span<const uint32_t> lengths = outline.dashes.Lengths().first(pattern.GetSegmentCount());
     const double units = std::accumulate(lengths.begin(), lengths.end(), 0.0);
     const double unit = outline.dashUnit != 0 ? m_dashUnit : outline.width;
-    m_solid = units == 0 || !IsWalkable(m_runs.totalLength, std::max(units * unit, kLeastFittedPeriod), lengths.size());
+    // Patterns are fitted in 32 bits.
+    const bool fits = std::ranges::all_of(m_runs.runs, [](const DashRun& run) { return run.length < INT32_MAX; });
+    m_solid = units == 0 || !fits ||
+              !IsWalkable(m_runs.totalLength, std::max(units * unit, kLeastFittedPeriod), lengths.size());
     if (!m_solid)
         m_fitted = std::move(pattern);
 }
