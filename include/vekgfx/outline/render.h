@@ -6,6 +6,7 @@
 #include "vekgfx/export.h"
 #include "vekgfx/outline/device.h"
 
+struct __CGIDC;
 struct TOV_OUTLINE;
 
 /// Strokes a path by the route that its outline needs. Non-zero for success; 0 also without a device or an outline,
@@ -25,6 +26,9 @@ VEKGFX_API int TOVRenderOutline(DEVICE* device, const NODETYPE* types, const tag
 /// Whenever the pen had to be measured, `gapsVanish` (which may be null) tells whether the outline is thin and its
 /// longest gap shorter than a pixel.
 VEKGFX_API int TOVIsOutlineThin(const TOV_OUTLINE* outline, DEVICE* device, int* gapsVanish);
+
+/// 1 when the outline is wider than two pixels of `dc`, which may be null, and so needs real stroking.
+VEKGFX_API int TOVIsOutlineComplex(__CGIDC* dc, const TOV_OUTLINE* outline);
 
 /// Whether the outline has a pattern of 1 to 10 lengths with a real gap.
 VEKGFX_API bool TOVIsOutlineDashed(const TOV_OUTLINE* outline);
