@@ -1,0 +1,183 @@
+// Where dashes begin and end, thick and thin, plain and fitted.
+#include <gmock/gmock.h>
+
+#include "render/outline/dash/dash_runs.h"
+#include "render/outline/stroke.h"
+#include "support/strokes.h"
+#include "vekgfx/outline.h"
+
+namespace {
+
+using namespace support;
+using VekCrv::Polycurve;
+using Spans = std::vector<std::pair<int, int>>;
+
+constexpr int kWidth = 1000;
+
+Polycurve Line(int widths) {
+    return PolylinePath({{0, 0}, {widths * kWidth, 0}});
+}
+
+/// The x ranges of the ink.
+Spans InkedSpans(vek::PathView path, const TOV_OUTLINE& outline) {
+    StrokeDevice device(false);
+    device.Render(path, outline);
+    Spans spans;
+    for (const ClipperLib::Path& ring : device.Ink()) {
+        const auto [left, right] = std::ranges::minmax(ring, {}, &ClipperLib::IntPoint::X);
+        spans.emplace_back(left.X, right.X);
+    }
+    std::ranges::sort(spans);
+    return spans;
+}
+
+TOV_OUTLINE WithUnit(TOV_OUTLINE outline, uint32_t unit) {
+    outline.dashUnit = unit;
+    return outline;
+}
+
+TEST(Dashes, LieWhereThePatternSays) {
+    const TOV_OUTLINE butt = PlainPen(kWidth);
+    const std::pair<TOV_OUTLINE, Spans> cases[] = {
+        {Dashed(butt, {3, 2}), {{0, 3000}, {5000, 8000}, {10000, 12000}}},
+        {Dashed(butt, {0, 4}), {{0, 1000}, {5000, 6000}, {10000, 11000}}},
+        {Dashed(RoundPen(kWidth), {0, 6}), {{-500, 500}, {5500, 6500}, {11500, 12500}}},
+        {Dashed(PlainPen(kWidth, LineCap::Square), {2, 5}), {{-500, 2500}, {6500, 9500}}},
+        {Dashed(butt, {2, 3, 1}), {{0, 2000}, {5000, 8000}, {11000, 12000}}},
+        {WithUnit(Dashed(butt, {5, 5}), 500), {{0, 3810}, {7620, 11430}}},
+        {Dashed(butt, {3, 2}, TOV_DASH_ADJUST::Stretch), {{0, 1800}, {4200, 7800}, {10200, 12000}}},
+        {Dashed(butt, {4, 2}, TOV_DASH_ADJUST::FixedEnds), {{0, 2000}, {4000, 8000}, {10000, 12000}}},
+        {Dashed(butt, {3, 0}), {{0, 12000}}},
+        {Dashed(butt, {}), {{0, 12000}}},
+        {Dashed(butt, {0, 0}), {{0, 12000}}},
+        {Dashed(butt, std::vector<uint32_t>(11, 1)), {{0, 12000}}},
+        {Dashed(butt, {0, 0x80000000}, TOV_DASH_ADJUST::Stretch), {{0, 12000}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InkedSpans(Line(12), c.first), c.second) << &c - cases;
+    EXPECT_EQ(InkedSpans(Line(2'000'000), Dashed(PlainPen(2), {1, 1})).size(), 1u)
+        << "a billion dashes are a solid line";
+}
+
+TEST(Dashes, CarryOnOverNodesAndRestartOnSubpaths) {
+    const Polycurve path =
+        JoinedPaths({PolylinePath({{0, 0}, {6000, 0}, {6000, 5000}}), PolylinePath({{0, 9000}, {4000, 9000}})});
+    const TOV_OUTLINE outline = Dashed(PlainPen(kWidth), {3, 2});
+    StrokeDevice thin(false);
+    thin.Render(path, outline, true);
+    std::vector<std::vector<tagPOINT>> lines;
+    for (const DeviceCall& call : thin.calls)
+        lines.emplace_back(call.path.points().begin(), call.path.points().end());
+    const std::vector<std::vector<tagPOINT>> expected{{{0, 0}, {3000, 0}},
+                                                      {{5000, 0}, {6000, 0}},
+                                                      {{6000, 0}, {6000, 2000}},
+                                                      {{6000, 4000}, {6000, 5000}},
+                                                      {{0, 9000}, {3000, 9000}}};
+    EXPECT_EQ(lines, expected);
+
+    StrokeDevice thick(false);
+    thick.Render(path, outline);
+    EXPECT_EQ(OracleArea(thick.Ink()), 10.0 * kWidth * kWidth);
+    EXPECT_TRUE(Covers(thick.Ink(), {6450, -450}));
+}
+
+TEST(Dashes, FollowTheArcLengthOfACircleThickAndThin) {
+    constexpr double kRadius = 12000;
+    const Polycurve circle = CirclePath({0, 0}, kRadius);
+    const TOV_OUTLINE outline = Dashed(RoundPen(kWidth), {4, 3});
+    StrokeDevice thin(false);
+    thin.Render(circle, outline, true);
+    Polycurve lines;
+    for (const DeviceCall& call : thin.calls)
+        lines.PushBack(call.path);
+    const ClipperLib::Paths expected = OracleStroke(lines, kWidth);
+    for (double along = 250; along < 2 * M_PI * kRadius - 1000; along += 500) {
+        const tagPOINT point =
+            TamMath::ToPoint({kRadius * std::cos(along / kRadius), kRadius * std::sin(along / kRadius)});
+        EXPECT_EQ(Covers(expected, point), std::fmod(along + 500, 7000) < 5000) << along;
+    }
+
+    StrokeDevice polygons(false), shapes(true);
+    polygons.Render(circle, outline);
+    TOVStrokeOutlineEx(nullptr, shapes, outline, circle, {.dashed = true});
+    EXPECT_TRUE(AgreeWithin(polygons.Ink(), expected, 20));
+    EXPECT_TRUE(AgreeWithin(shapes.Ink(), expected, 20));
+}
+
+TEST(Dashes, FittedOnesInkEveryCorner) {
+    for (const TOV_DASH_ADJUST adjust : {TOV_DASH_ADJUST::Stretch, TOV_DASH_ADJUST::FixedEnds}) {
+        for (const StrokePosition position :
+             {StrokePosition::Centered, StrokePosition::Inside, StrokePosition::Outside}) {
+            TOV_OUTLINE outline = Dashed(PlainPen(kWidth), {5, 4}, adjust);
+            outline.strokePosition = position;
+            StrokeDevice device(true);
+            device.Render(BoxPath(-15777, -9333, 15777, 9333), outline);
+            const ClipperLib::Paths ink = device.Ink();
+            const int out = position == StrokePosition::Centered ? 400
+                            : position == StrokePosition::Inside ? -100
+                                                                 : 900;
+            for (const tagPOINT sign : {tagPOINT{1, 1}, {1, -1}, {-1, 1}, {-1, -1}})
+                EXPECT_TRUE(Covers(ink, {sign.x * (15777 + out), sign.y * (9333 + out)}))
+                    << int(adjust) << int(position);
+            EXPECT_GE(ink.size(), 8u);
+        }
+    }
+}
+
+TEST(Dashes, OutsideTheClipRectangleAreSkipped) {
+    for (const bool shapes : {false, true}) {
+        tagRECT clip{50000, 100, 60000, -100};
+        StrokeDevice device(shapes);
+        device.clipRect = &clip;
+        const auto render = shapes ? TOVRenderStrokeWithNibEx : TOVRenderStrokeWithNib;
+        render(nullptr, device, Line(1000), Dashed(PlainPen(kWidth), {1, 4}), {}, {});
+        EXPECT_EQ(clip, (tagRECT{48000, 2100, 62000, -2100}));
+        EXPECT_EQ(OracleArea(device.Ink()), 3.0 * kWidth * kWidth);
+    }
+}
+
+TEST(Dashes, ThinOnesGiveWayToASolidLineByEachDispatchersRule) {
+    struct Case {
+        TOV_OUTLINE outline;
+        bool gapsVanish, dashed, dashedByEx;
+    };
+    const Case cases[] = {{Dashed(PlainPen(500), {3, 0}), false, true, false},
+                          {Dashed(PlainPen(500), {3, 1}), true, false, false},
+                          {Dashed(PlainPen(0), {3, 1}), true, true, false},
+                          {WithUnit(Dashed(PlainPen(500), {3, 1}), 1000), true, true, false},
+                          {WithUnit(Dashed(PlainPen(500), {3, 1}), 400), false, false, true}};
+    for (const Case& c : cases) {
+        StrokeDevice plain(true), ex(true);
+        TOVRenderStrokeWithNib(nullptr, plain, Line(20), c.outline, {}, {true, c.gapsVanish});
+        TOVRenderStrokeWithNibEx(nullptr, ex, Line(20), c.outline, {}, {true, c.gapsVanish});
+        EXPECT_EQ(plain.calls.at(0).kind == DeviceCall::Kind::Line, c.dashed) << &c - cases;
+        EXPECT_EQ(ex.calls.at(0).kind == DeviceCall::Kind::Line, c.dashedByEx) << &c - cases;
+    }
+}
+
+TEST(DashRuns, EndAtCornersAndGoOnOverSmoothNodes) {
+    using Type = TOV_ENH_DOTDASHSPEC::EDotDashLengthType;
+    Polycurve path = JoinedPaths({PolylinePath({{0, 0}, {10, 0}, {30, 0}, {30, 40}}), PolylinePath({{0, 9}, {5, 9}})});
+    path.types()[1] |= vek::kNodeSmooth;
+    StrokeDevice device(false);
+    const auto runsOf = [&](Type type) {
+        std::vector<std::tuple<double, bool, bool>> runs;
+        for (const DashRun& run : TOVBuildDashRuns(device, path, 1, true, {}, type).runs) {
+            if (run.length > 0)
+                runs.emplace_back(run.length, run.openStart, run.openEnd);
+        }
+        return runs;
+    };
+    using Runs = decltype(runsOf(Type::PenWidths));
+    EXPECT_EQ(runsOf(Type::PenWidths), (Runs{{30, true, false}, {40, false, true}, {5, true, false}}));
+    EXPECT_EQ(runsOf(Type::PathLength), (Runs{{70, true, true}, {5, true, false}}));
+    EXPECT_EQ(runsOf(Type::RunLength).size(), 4u);
+}
+
+TEST(Dashes, HaveMeasuresForPorts) {
+    EXPECT_EQ(COUTL_GetDotLength(PlainPen(100)), 100);
+    EXPECT_EQ(COUTL_GetDotLength(WithUnit(PlainPen(100), 5)), 762);
+    EXPECT_EQ(COUTL_GetDotPatternLength(WithUnit(Dashed(PlainPen(100), {3, 0, 1}), 1000)), 5000);
+}
+
+}  // namespace
