@@ -83,6 +83,8 @@ bool CSkiaGlue::NeedsLayer(const DISPATTRIB& bundle) {
 }
 
 skia::TransparencyContext CSkiaGlue::ShapeTransparency(const UDI_POLYCURVE& shape) {
+    if (m_substituteTransparency)
+        return *m_substituteTransparency;
     TransparencyContext context = TransparencyContext::Of(shape.attrib);
     const BITMAP_LENS* transparency = context.Transparency();
     // A uniform transparency is not laid out, which spares measuring the outline.

@@ -234,6 +234,8 @@ private:
     // Outlines (paint/outline.cpp). `box` may be null.
     void PaintOutline(const SkPath& path, const DISPATTRIB& bundle, const tagRECT* box,
                       const TransparencyContext& context);
+    /// Has the outline renderer send the outline back to this port in pieces.
+    void PaintOutlineAsShapes(const SkPath& path, const TOV_OUTLINE& outline, TransparencyContext context);
     /// Strokes with Skia's pen. `paint` brings the transparency, in logical units.
     void StrokeOutline(SkPaint paint, const SkPath& path, const TOV_OUTLINE& outline, const tagRECT* box);
     void ConfigureStrokePaint(SkPaint& paint, const TOV_OUTLINE& outline, bool hairline) const;
@@ -277,6 +279,8 @@ private:
         uint16_t strokePosition = 0;
         bool winding = false;
     } m_clipShape;
+    /// That of the object whose outline is arriving in pieces, or null.
+    const TransparencyContext* m_substituteTransparency = nullptr;
 
     bool m_wireframe = false;
     bool m_inBareGroup = false;    ///< In a group without properties, where images are not smoothed.

@@ -7,6 +7,7 @@
 #include "include/core/SkCanvas.h"
 #include "include/core/SkPath.h"
 #include "port/send.h"
+#include "vekgfx/core/outline/pen_width.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/image/create.h"
@@ -22,7 +23,7 @@ namespace {
 /// The pixel format of a raster port in 8-bit grey.
 constexpr int32_t kRipTypeGray = 2;
 
-constexpr int32_t kWireWidth = 762;
+constexpr int32_t kWireWidth = VekGfx::kHairlineWidth;
 
 CLR_COLORSPEC WireColor() {
     return CLR_COLORSPEC::MakeRGB(0, 0, 0);

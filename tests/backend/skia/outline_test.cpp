@@ -3,6 +3,7 @@
 
 #include "backend/skia/skia_test.h"
 #include "port/brackets.h"
+#include "support/strokes.h"
 #include "vekgfx/core/url.h"
 #include "vekgfx/port.h"
 
@@ -147,6 +148,23 @@ TEST(SkiaMarks, HatchCrossesTheWholeBoxSixPixelsApart) {
     // Turned by 45 degrees the lines are upright: each family covers a sixth.
     EXPECT_NEAR(CoveredArea(hatched(ColorOf(kRed), 45)) / (80 * 80), 1 - 25.0 / 36, 0.02);
     EXPECT_EQ(CoveredArea(hatched(CLR_COLORSPEC(), 0)), 0);
+}
+
+TEST(SkiaOutline, RenderedPiecesShareTheObjectsTransparency) {
+    const vek::OwnedBlock arrow = LopsidedArrowhead();
+    TOV_OUTLINE pen = Pen(kBlue, 4);
+    pen.endArrowhead = arrow.get();
+    for (const auto& [target, alpha] : {std::pair{LensTarget::Outline, 127}, {LensTarget::Fill, 255}}) {
+        const SkiaPort port(60, 30);
+        const TOV_LENS lens = Fade(50, target);
+        DrawShape(port, Line({{5, 10}, {55, 10}}), nullptr, &pen, &lens);
+        Fill(port, SkiaPort::Box(0, 25, 5, 30), kRed);
+        const Picture picture = port.Pixels();
+        // The line, the arrowhead, and where the two overlap.
+        for (const tagPOINT pixel : {tagPOINT{10, 10}, {40, 15}, {41, 10}})
+            EXPECT_NEAR(picture.At(pixel.x, pixel.y).alpha, alpha, 1);
+        EXPECT_EQ(picture.At(2, 27), kRed);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "backend/skia/paint/colors.h"
 #include "backend/skia/paint/stroke.h"
+#include "backend/skia/paths.h"
 #include "backend/skia/skia_glue.h"
 #include "include/core/SkCanvas.h"
 #include "include/core/SkPathBuilder.h"
@@ -10,8 +11,10 @@
 #include "include/core/SkPathUtils.h"
 #include "include/core/SkShader.h"
 #include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/outline/port_outline.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/dc/skia_utility.h"
+#include "vekplatform/host/scope_exit.h"
 
 using namespace VekGfx;
 
@@ -21,6 +24,13 @@ bool IsOffCenter(const TOV_OUTLINE& outline) {
     return outline.strokePosition == StrokePosition::Inside || outline.strokePosition == StrokePosition::Outside;
 }
 
+/// Whether Skia's pen draws all that the outline asks for.
+bool IsSimple(const TOV_OUTLINE& outline) {
+    if (outline.HasArrowheads() || IsOffCenter(outline) || outline.HasVariableWidth() || outline.IsWideline())
+        return false;
+    return !outline.IsDotDashLine() || (!outline.IsDashAdjusted() && !TOVDotDashWithZeroDot(outline.dashes));
+}
+
 }  // namespace
 
 void CSkiaGlue::PaintOutline(const SkPath& path, const DISPATTRIB& bundle, const tagRECT* box,
@@ -28,9 +38,24 @@ void CSkiaGlue::PaintOutline(const SkPath& path, const DISPATTRIB& bundle, const
     const TOV_OUTLINE* outline = bundle.GetPrimaryOutline();
     if (!outline || outline->IsNone())
         return;
+    if (!IsSimple(*outline))
+        return PaintOutlineAsShapes(path, *outline, context);
     SkPaint paint;
     ApplyTransparency(paint, context, nullptr, LensTarget::Outline);
     StrokeOutline(std::move(paint), path, *outline, box);
+}
+
+void CSkiaGlue::PaintOutlineAsShapes(const SkPath& path, const TOV_OUTLINE& outline, TransparencyContext context) {
+    // The pieces come back as fills and thin lines. All of them take the object's transparency, laid out in its box.
+    std::optional<TOV_LENS> lens;
+    if (const BITMAP_LENS* transparency = context.Transparency();
+        transparency && transparency->target != LensTarget::Fill) {
+        lens.emplace(*context.lens).bitmap.target = LensTarget::FillAndOutline;
+        context.lens = &*lens;
+    }
+    const vek::ScopedValue substitute(m_substituteTransparency, lens ? &context : nullptr);
+    const VekCrv::Polycurve curve = skia::SkPathToPolycurve(path);
+    COUTL_OutlineShape(this, curve.GetNodeTypes(), curve.GetPoints(), curve.size(), &outline, 1);
 }
 
 void CSkiaGlue::StrokeOutline(SkPaint paint, const SkPath& path, const TOV_OUTLINE& outline, const tagRECT* box) {
@@ -73,7 +98,12 @@ void CSkiaGlue::ConfigureStrokePaint(SkPaint& paint, const TOV_OUTLINE& outline,
 }
 
 bool CSkiaGlue::IsHairline(const TOV_OUTLINE& outline) {
-    return m_params->hairlines && (IsWireframe() || outline.GetWidth(true) <= m_mapping.pixelLength);
+    if (!m_params->hairlines || IsWireframe())
+        return m_params->hairlines;
+    DEVICE device;
+    int thin = 0;
+    COUTL_InitDevice(&device, this, &outline, nullptr, &thin, nullptr);
+    return thin != 0;
 }
 
 double CSkiaGlue::SnappingScale() const {
