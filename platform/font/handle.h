@@ -6,6 +6,7 @@
 #include <string>
 
 #include "font/face.h"
+#include "vekplatform/dc/types.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/text/character.h"
 
@@ -28,4 +29,6 @@ struct HACCFONT__ {
     bool symbolic = false;
     MATRIX matrix;
     __CGIDC* dc = nullptr;
+    bool outputsGlyphs = true;
+    std::shared_ptr<HFONT__> deviceFont;  ///< Made when it is first asked for.
 };

@@ -1,21 +1,18 @@
 #include "vekplatform/raster/library.h"
 
-#include <atomic>
+#include "host/user_count.h"
 
 namespace {
 
-std::atomic<int> userCount = 0;
+vek::UserCount users;
 
 }  // namespace
 
 bool RIPInitialize() {
-    ++userCount;
+    users.Add();
     return true;
 }
 
 bool RIPShutdown() {
-    int count = userCount;
-    while (count > 0 && !userCount.compare_exchange_weak(count, count - 1)) {
-    }
-    return count > 0;
+    return users.Remove();
 }

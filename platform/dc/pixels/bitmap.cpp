@@ -1,0 +1,170 @@
+// Making bitmaps, and reading and writing their pixels.
+#include "dc/pixels/bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "vekplatform/raster/blit.h"
+#include "vekplatform/raster/dib.h"
+#include "vekplatform/raster/image.h"
+
+namespace vek::dc {
+namespace {
+
+constexpr uint32_t kOldHeaderSize = 12;
+
+bool IsStoredDepth(int depth) {
+    return depth == 1 || depth == 4 || depth == 8 || depth == 24 || depth == 32;
+}
+
+uint32_t ReadRgb(const uint8_t* blueFirst) {
+    return RGB(blueFirst[0], blueFirst[1], blueFirst[2]);
+}
+
+int SquaredDistance(uint32_t a, uint32_t b) {
+    const int first = GetRValue(a) - GetRValue(b);
+    const int second = GetGValue(a) - GetGValue(b);
+    const int third = GetBValue(a) - GetBValue(b);
+    return first * first + second * second + third * third;
+}
+
+std::shared_ptr<Bitmap> DecodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits) {
+    const RasterPtr decoded(RIPCreateImageFromDIB_New(info, bits));
+    RasterPtr image(RIPCreateImageEx(kRasterBGR, RIPGetWidth(decoded.get()), RIPGetHeight(decoded.get()), 0, 0,
+                                     kRasterSingleTile));
+    return RIPConvertImageToImage(nullptr, image.get(), decoded.get()) ? Bitmap::Adopt(std::move(image)) : nullptr;
+}
+
+}  // namespace
+
+std::vector<uint32_t> FixedColors(int depth) {
+    if (depth == 1)
+        return {0, kWhiteRgb};
+    if (depth > 8)
+        return {};
+    std::vector<uint32_t> colors{0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0x808080,
+                                 0xC0C0C0, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    if (depth == 8) {
+        constexpr uint32_t kLevels = 6;
+        constexpr uint32_t kLevelStep = 0x33;
+        constexpr uint32_t kGrayStep = 0x0A0A0A;
+        for (uint32_t i = 0; i < kLevels * kLevels * kLevels; ++i)
+            colors.push_back((i / kLevels / kLevels << 16 | i / kLevels % kLevels << 8 | i % kLevels) * kLevelStep);
+        for (uint32_t gray = kGrayStep; colors.size() < 256; gray += kGrayStep)
+            colors.push_back(gray);
+    }
+    return colors;
+}
+
+std::shared_ptr<Bitmap> Bitmap::Describe(tagSIZE size, int depth, RowOrder order) {
+    if (!IsStoredDepth(depth) || size.cx < 1 || size.cy < 1 || PaddedRowBytes(size.cx, depth) > INT32_MAX / size.cy)
+        return nullptr;
+    auto bitmap = std::make_shared<Bitmap>();
+    bitmap->m_size = size;
+    bitmap->m_depth = depth;
+    bitmap->m_order = order;
+    bitmap->m_stride = PaddedRowBytes(size.cx, depth);
+    bitmap->colors = FixedColors(depth);
+    return bitmap;
+}
+
+std::shared_ptr<Bitmap> Bitmap::Create(tagSIZE size, int depth, RowOrder order) try {
+    auto bitmap = Describe(size, depth, order);
+    if (bitmap) {
+        bitmap->m_ownBytes.resize(bitmap->m_stride * size.cy);
+        bitmap->m_bytes = bitmap->m_ownBytes;
+    }
+    return bitmap;
+} catch (const std::bad_alloc&) {
+    return nullptr;
+}
+
+std::shared_ptr<Bitmap> Bitmap::CreateMonochrome(tagSIZE size) {
+    auto bitmap = Create(size, 1);
+    if (bitmap)
+        bitmap->monochrome = true;
+    return bitmap;
+}
+
+std::shared_ptr<Bitmap> Bitmap::Borrow(tagSIZE size, int depth, RowOrder order, std::span<const uint8_t> bytes) {
+    auto bitmap = Describe(size, depth, order);
+    if (!bitmap || bytes.size() < bitmap->m_stride * size.cy)
+        return nullptr;
+    bitmap->m_bytes = {const_cast<uint8_t*>(bytes.data()), bitmap->m_stride * size.cy};
+    return bitmap;
+}
+
+std::shared_ptr<Bitmap> Bitmap::Adopt(RasterPtr image) {
+    auto bitmap = Borrow({RIPGetWidth(image.get()), RIPGetHeight(image.get())}, RIPGetBitsPerPlane(image.get()),
+                         RowOrder::BottomFirst, RasterBytes(image.get()));
+    if (bitmap) {
+        bitmap->monochrome = bitmap->m_depth == 1;
+        bitmap->m_image = std::move(image);
+    }
+    return bitmap;
+}
+
+std::shared_ptr<Bitmap> Bitmap::FromDib(std::span<const uint8_t> info, std::span<const uint8_t> bits) {
+    const auto layout = ReadDibLayout(info);
+    if (!layout || info.size() < layout->bitsOffset)
+        return nullptr;
+    const BITMAPINFOHEADER& header = layout->header;
+    if (header.biCompression != BI_RGB || !IsStoredDepth(header.biBitCount))
+        return DecodeDib(info, bits);
+
+    auto bitmap = Borrow({header.biWidth, std::abs(header.biHeight)}, header.biBitCount,
+                         header.biHeight < 0 ? RowOrder::TopFirst : RowOrder::BottomFirst, bits);
+    const size_t entrySize = header.biSize == kOldHeaderSize ? 3 : 4;
+    for (size_t i = 0; bitmap && i < bitmap->colors.size(); ++i)
+        bitmap->colors[i] = i < layout->colorCount ? ReadRgb(&info[layout->colorTableOffset + i * entrySize]) : 0;
+    return bitmap;
+}
+
+std::shared_ptr<Bitmap> Bitmap::Clone() const {
+    auto copy = Create(m_size, m_depth, m_order);
+    if (copy) {
+        std::ranges::copy(m_bytes, copy->m_bytes.begin());
+        copy->colors = colors;
+        copy->monochrome = monochrome;
+    }
+    return copy;
+}
+
+uint32_t Bitmap::Get(int32_t x, int32_t y) const {
+    const size_t bit = static_cast<size_t>(x) * m_depth;
+    const uint8_t* byte = Row(y) + bit / 8;
+    return m_depth > 8 ? ReadRgb(byte) : *byte >> (8 - m_depth - bit % 8) & ((1u << m_depth) - 1);
+}
+
+void Bitmap::Set(int32_t x, int32_t y, uint32_t value) {
+    const size_t bit = static_cast<size_t>(x) * m_depth;
+    uint8_t* byte = Row(y) + bit / 8;
+    if (m_depth > 8) {
+        std::memcpy(byte, &value, 3);
+        return;
+    }
+    const size_t shift = 8 - m_depth - bit % 8;
+    const uint32_t mask = ((1u << m_depth) - 1) << shift;
+    *byte = static_cast<uint8_t>((*byte & ~mask) | (value << shift & mask));
+}
+
+void Bitmap::Fill(int32_t y, int32_t left, int32_t right, uint32_t value) {
+    if (m_depth != 32) {
+        for (int32_t x = left; x < right; ++x)
+            Set(x, y, value);
+        return;
+    }
+    uint8_t* row = Row(y);
+    for (ptrdiff_t x = left; x < right; ++x)
+        std::memcpy(row + x * sizeof value, &value, sizeof value);
+}
+
+uint32_t Bitmap::NearestValue(uint32_t rgb) const {
+    if (colors.empty())
+        return rgb;
+    const auto nearest = std::ranges::min_element(colors, {}, [rgb](uint32_t c) { return SquaredDistance(c, rgb); });
+    return static_cast<uint32_t>(nearest - colors.begin());
+}
+
+}  // namespace vek::dc

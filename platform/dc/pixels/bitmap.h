@@ -1,0 +1,76 @@
+// Pixels in memory. A pixel's "value" is what is stored: an index up to 8 bits, and 0xRRGGBB above that.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "dc/handles.h"
+#include "vekplatform/dc/constants.h"
+#include "vekplatform/math/geometry.h"
+#include "vekplatform/raster/types.h"
+
+namespace vek::dc {
+
+inline constexpr uint32_t kWhiteRgb = 0xFFFFFF;
+
+/// Between a COLORREF and 0xRRGGBB, either way.
+constexpr uint32_t SwapRedAndBlue(uint32_t color) {
+    return RGB(GetBValue(color), GetGValue(color), GetRValue(color));
+}
+
+/// Black and white, the sixteen standard colours, or those followed by a colour cube and greys; as 0xRRGGBB.
+std::vector<uint32_t> FixedColors(int depth);
+
+enum class RowOrder { TopFirst, BottomFirst };
+
+class Bitmap : public ObjectOf<HBITMAP, OBJ_BITMAP> {
+public:
+    /// All zero, with the fixed colours. Null for a depth other than 1, 4, 8, 24 and 32, and for a bad size.
+    static std::shared_ptr<Bitmap> Create(tagSIZE size, int depth, RowOrder order = RowOrder::TopFirst);
+    static std::shared_ptr<Bitmap> CreateMonochrome(tagSIZE size);
+
+    /// A bitmap to read from, over rows padded to four bytes that must outlive it. Null when they are too few.
+    static std::shared_ptr<Bitmap> Borrow(tagSIZE size, int depth, RowOrder order, std::span<const uint8_t> bytes);
+    /// The same over an image of type kRasterBGR or kRasterMono, which it keeps.
+    static std::shared_ptr<Bitmap> Adopt(RasterPtr image);
+    /// The same over a device-independent bitmap, which is decoded where it cannot be borrowed.
+    static std::shared_ptr<Bitmap> FromDib(std::span<const uint8_t> info, std::span<const uint8_t> bits);
+
+    std::shared_ptr<Bitmap> Clone() const;
+
+    tagSIZE size() const { return m_size; }
+    tagRECT bounds() const { return {0, 0, m_size.cx, m_size.cy}; }
+    int depth() const { return m_depth; }
+    std::span<uint8_t> bytes() const { return m_bytes; }
+
+    /// Rows count from the top.
+    uint8_t* Row(int32_t y) const {
+        return m_bytes.data() + m_stride * (m_order == RowOrder::TopFirst ? y : m_size.cy - 1 - y);
+    }
+
+    uint32_t Get(int32_t x, int32_t y) const;
+    /// Drops the bits that a pixel has no room for.
+    void Set(int32_t x, int32_t y, uint32_t value);
+    void Fill(int32_t y, int32_t left, int32_t right, uint32_t value);
+
+    uint32_t RgbOf(uint32_t value) const { return colors.empty() ? value : colors[value]; }
+    uint32_t NearestValue(uint32_t rgb) const;
+
+    std::vector<uint32_t> colors;  ///< One for every value up to 8 bits; none above.
+    bool monochrome = false;       ///< One bit whose colours come from the context that it is drawn on.
+
+private:
+    static std::shared_ptr<Bitmap> Describe(tagSIZE size, int depth, RowOrder order);
+
+    tagSIZE m_size{};
+    int m_depth = 0;
+    RowOrder m_order = RowOrder::TopFirst;
+    size_t m_stride = 0;
+    std::span<uint8_t> m_bytes;
+    std::vector<uint8_t> m_ownBytes;
+    RasterPtr m_image;
+};
+
+}  // namespace vek::dc

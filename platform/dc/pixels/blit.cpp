@@ -1,0 +1,118 @@
+// Blits onto a bitmap. Each destination column and row stands for a run of source columns or rows.
+#include <algorithm>
+#include <cmath>
+
+#include "dc/ordered.h"
+#include "dc/pixels/painter.h"
+#include "dc/pixels/pixel_target.h"
+
+namespace vek::dc {
+namespace {
+
+/// From one edge to another along an axis, whichever way that is.
+struct Run {
+    int32_t from;
+    int32_t to;
+};
+
+/// The source pixels for each of the `visible` destination pixels; an empty run where they lie outside the source.
+std::vector<Run> SourceRuns(Run visible, Run destination, Run source, int32_t sourceSize, bool merges) {
+    const double destinationLength = static_cast<double>(destination.to) - destination.from;
+    const double sourceLength = static_cast<double>(source.to) - source.from;
+    const auto sourceAt = [&](double position) {
+        return source.from + (position - destination.from) * sourceLength / destinationLength;
+    };
+    const auto onSource = [&](double edge) { return std::clamp(Saturate(std::floor(edge)), 0, sourceSize); };
+
+    std::vector<Run> runs;
+    for (int32_t pixel = visible.from; pixel < visible.to; ++pixel) {
+        if (merges && std::abs(sourceLength) > std::abs(destinationLength)) {
+            const int32_t first = onSource(sourceAt(pixel) + 0.5);
+            const int32_t second = onSource(sourceAt(pixel + 1.0) + 0.5);
+            runs.push_back({std::min(first, second), std::max(first, second)});
+        } else {
+            const double middle = sourceAt(pixel + 0.5);
+            runs.push_back({onSource(middle), onSource(middle + 1)});
+        }
+    }
+    return runs;
+}
+
+/// What a source has for the destination pixels in a box.
+class Sampler {
+public:
+    Sampler(const State& state, const Blit& blit, const Bitmap& source, const Bitmap& destination, const tagRECT& box)
+        : m_source(source),
+          m_map(source, destination, {state.textColor, state.backgroundColor}, blit.sourceBackground),
+          m_box(box),
+          m_ors(state.stretchMode == WHITEONBLACK) {
+        const bool merges = m_ors || state.stretchMode == BLACKONWHITE;
+        const tagRECT& to = blit.destination;
+        const tagRECT& from = blit.sourceRect;
+        m_columns = SourceRuns({box.left, box.right}, {to.left, to.right}, {from.left, from.right}, source.size().cx, merges);
+        m_rows = SourceRuns({box.top, box.bottom}, {to.top, to.bottom}, {from.top, from.bottom}, source.size().cy, merges);
+    }
+
+    std::optional<uint32_t> At(int32_t x, int32_t y) const {
+        const Run columns = m_columns[x - m_box.left];
+        const Run rows = m_rows[y - m_box.top];
+        if (columns.from == columns.to || rows.from == rows.to)
+            return std::nullopt;
+
+        uint32_t merged = m_ors ? 0 : ~0u;
+        for (int32_t row = rows.from; row < rows.to; ++row) {
+            for (int32_t column = columns.from; column < columns.to; ++column) {
+                const uint32_t value = m_source.Get(column, row);
+                merged = m_ors ? merged | Mergeable(value) : merged & Mergeable(value);
+            }
+        }
+        return m_source.depth() == 1 ? m_map(merged) : merged;
+    }
+
+private:
+    /// Bits merge before they get their colours; deeper indices would merge into nonsense.
+    uint32_t Mergeable(uint32_t value) const { return m_source.depth() == 1 ? value : m_map(value); }
+
+    const Bitmap& m_source;
+    ValueMap m_map;
+    tagRECT m_box;
+    bool m_ors;
+    std::vector<Run> m_columns;
+    std::vector<Run> m_rows;
+};
+
+}  // namespace
+
+bool PixelTarget::Draw(const State& state, const Blit& blit) {
+    Bitmap& pixels = *m_pixels;
+    const tagRECT box = Overlap(Ordered(blit.destination), VisibleBox(state, pixels));
+    if (IsRectEmpty(box) || (blit.readsBrush() && state.brush->record.lbStyle == BS_NULL))
+        return true;
+
+    std::shared_ptr<const Bitmap> unchanged;
+    if (blit.source == &pixels && !(unchanged = pixels.Clone()))
+        return false;
+    std::optional<Sampler> sampler;
+    if (blit.source)
+        sampler.emplace(state, blit, unchanged ? *unchanged : *blit.source, pixels, box);
+    const Ink ink = blit.readsBrush() ? Ink(state, pixels) : Ink(kBlackColorRef, pixels);
+
+    const auto blitPixel = [&](int32_t x, int32_t y) {
+        const std::optional<uint32_t> source = sampler ? sampler->At(x, y) : 0;
+        if (!source)
+            return;
+        if (blit.operation == SRCCOPY)
+            pixels.Set(x, y, *source);
+        else if (const auto brush = ink.At(x, y))
+            pixels.Set(x, y, ApplyTruthTable(blit.table(), *brush, *source, pixels.Get(x, y)));
+    };
+    for (int32_t y = box.top; y < box.bottom; ++y) {
+        ForEachVisibleRun(state, y, box.left, box.right, [&](int32_t left, int32_t right) {
+            for (int32_t x = left; x < right; ++x)
+                blitPixel(x, y);
+        });
+    }
+    return true;
+}
+
+}  // namespace vek::dc

@@ -1,0 +1,63 @@
+// Colours and brushes as pixel values.
+#include "dc/pixels/painter.h"
+
+#include "dc/ordered.h"
+
+namespace vek::dc {
+
+tagRECT VisibleBox(const State& state, const Bitmap& pixels) {
+    return state.clip ? Overlap(state.clip->area.box(), pixels.bounds()) : pixels.bounds();
+}
+
+ValueMap::ValueMap(const Bitmap& source, const Bitmap& destination, std::array<COLORREF, 2> monochromeColors,
+                   std::optional<COLORREF> sourceBackground)
+    : m_destination(destination), m_sourceBackground(destination.monochrome ? sourceBackground : std::nullopt) {
+    // Values pass unchanged between like bitmaps, even where two of them have one colour.
+    const bool alike = source.monochrome == destination.monochrome && source.colors == destination.colors;
+    for (uint32_t value = 0; value < source.colors.size(); ++value) {
+        const uint32_t rgb = source.monochrome ? SwapRedAndBlue(monochromeColors[value]) : source.colors[value];
+        m_table.push_back(alike ? value : FromRgb(rgb));
+    }
+}
+
+uint32_t ValueMap::FromRgb(uint32_t rgb) const {
+    return m_sourceBackground ? rgb == SwapRedAndBlue(*m_sourceBackground) : m_destination.NearestValue(rgb);
+}
+
+Ink::Ink(const State& state, const Bitmap& pixels) : Ink(state.brush->record.lbColor, pixels) {
+    const Brush& brush = *state.brush;
+    if (!brush.pattern)
+        return;
+    const bool hatched = brush.record.lbStyle == BS_HATCHED;
+    m_pattern = brush.pattern.get();
+    m_map.emplace(*m_pattern, pixels, std::array{hatched ? brush.record.lbColor : state.textColor, state.backgroundColor});
+    m_hasGaps = hatched && state.backgroundMode == TRANSPARENT;
+}
+
+std::optional<uint32_t> Ink::At(int32_t x, int32_t y) const {
+    if (!m_pattern)
+        return m_value;
+    const uint32_t value = m_pattern->Get(x % m_pattern->size().cx, y % m_pattern->size().cy);
+    if (m_hasGaps && value != 0)
+        return std::nullopt;
+    return (*m_map)(value);
+}
+
+void Painter::Span(int32_t y, int32_t left, int32_t right) {
+    ForEachVisibleRun(m_state, y, left, right, [&](int32_t from, int32_t to) {
+        if (m_ink.solid() && m_mixMode == R2_COPYPEN)
+            m_pixels.Fill(y, from, to, *m_ink.At(from, y));
+        else
+            Mix(y, from, to);
+    });
+}
+
+void Painter::Mix(int32_t y, int32_t left, int32_t right) {
+    // A mix mode's table is that of a blit without a brush whose source is the ink.
+    for (int32_t x = left; x < right; ++x) {
+        if (const auto value = m_ink.At(x, y))
+            m_pixels.Set(x, y, ApplyTruthTable(m_mixMode - 1, 0, *value, m_pixels.Get(x, y)));
+    }
+}
+
+}  // namespace vek::dc

@@ -1,0 +1,32 @@
+// The target that draws on a bitmap.
+#pragma once
+
+#include "dc/pixels/scan.h"
+#include "dc/target.h"
+
+namespace vek::dc {
+
+class PixelTarget final : public Target {
+public:
+    /// Starts with the stock bitmap.
+    PixelTarget();
+
+    /// Answers the handle of the bitmap that it displaces.
+    HGDIOBJ Select(std::shared_ptr<Bitmap> bitmap);
+
+    tagRECT Bounds() const override { return m_pixels->bounds(); }
+    Bitmap* Pixels() override { return m_pixels.get(); }
+
+    bool Draw(const State& state, const Shape& shape) override;
+    bool Draw(const State& state, const Blit& blit) override;
+    bool Draw(const State& state, const Text& text) override;
+    bool DrawPixel(const State& state, tagPOINT point, COLORREF color) override;
+
+private:
+    void Stroke(const State& state, PathView path);
+
+    std::shared_ptr<Bitmap> m_pixels;
+    Scanner m_scanner;
+};
+
+}  // namespace vek::dc
