@@ -1,0 +1,121 @@
+// Blits, bitmaps and raster images on contexts.
+#include <gtest/gtest.h>
+
+#include "support/platform/device.h"
+#include "support/platform/rasters.h"
+#include "vekplatform/dc/bitmap.h"
+#include "vekplatform/dc/drawing.h"
+#include "vekplatform/dc/raster_display.h"
+#include "vekplatform/raster/merge_mode.h"
+#include "vekplatform/raster/render_state.h"
+
+namespace {
+
+using support::PixelDevice;
+using Rows = std::vector<std::string>;
+using Bytes = std::vector<uint8_t>;
+
+/// Black, red, green and blue.
+BITMAPINFO PalettedInfo(int32_t width, int32_t height, uint16_t depth) {
+    return {{.biWidth = width, .biHeight = height, .biBitCount = depth, .biClrUsed = 4},
+            {{{0, 0, 0}, {0, 0, 255}, {0, 255, 0}, {255, 0, 0}}}};
+}
+
+TEST(DcBlit, EveryOperationFollowsItsTruthTable) {
+    // These three bytes run through all eight cases, so the result spells the table.
+    PixelDevice device(1, 1);
+    PixelDevice source(1, 1);
+    device.Use(CreateSolidBrush(0xF0F0F0));
+    SetPixel(source.handle(), 0, 0, 0xCCCCCC);
+    for (uint32_t table = 0; table < 256; ++table) {
+        SetPixel(device.handle(), 0, 0, 0xAAAAAA);
+        EXPECT_TRUE(BitBlt(device.handle(), 0, 0, 1, 1, source.handle(), 0, 0, table << 16));
+        EXPECT_EQ(GetPixel(device.handle(), 0, 0), table * 0x010101);
+    }
+    EXPECT_FALSE(BitBlt(device.handle(), 0, 0, 1, 1, nullptr, 0, 0, SRCCOPY));
+}
+
+TEST(DcBlit, DibsAreStretchedMirroredAndReadInTheirRowOrder) {
+    const Bytes bits{0, 1, 0, 0, 2, 3, 0, 0};
+    struct Case {
+        int32_t dibHeight, x, y, width, height, sourceY, sourceHeight;
+        Rows rows;
+    };
+    const Case cases[] = {{2, 0, 0, 4, 2, 0, 2, {"ggbb", "##rr"}},  {-2, 0, 0, 4, 2, 0, 2, {"##rr", "ggbb"}},
+                          {2, 4, 2, -4, -2, 0, 2, {"rr##", "bbgg"}}, {2, 1, 0, 2, 1, 0, 1, {".#r.", "...."}},
+                          {2, 0, 0, 2, 2, 1, 2, {"....", "gb.."}}};
+    for (const Case& c : cases) {
+        PixelDevice device(4, 2);
+        EXPECT_EQ(StretchDIBits(device.handle(), c.x, c.y, c.width, c.height, 0, c.sourceY, 2, c.sourceHeight, bits,
+                                vek::BitmapInfoBytes(PalettedInfo(2, c.dibHeight, 8)), SRCCOPY), c.sourceHeight);
+        EXPECT_EQ(device.rows(), c.rows);
+    }
+}
+
+TEST(DcBlit, PackedDibsAreDecodedAndShortOnesRefused) {
+    PixelDevice device(3, 1);
+    BITMAPINFO info = PalettedInfo(3, 1, 8);
+    const auto draw = [&](const Bytes& bits) {
+        return StretchDIBits(device.handle(), 0, 0, 3, 1, 0, 0, 3, 1, bits, vek::BitmapInfoBytes(info), SRCCOPY);
+    };
+    EXPECT_EQ(draw({1, 1}), 0);
+    info.bmiHeader.biCompression = BI_RLE8;
+    EXPECT_EQ(draw({2, 1, 1, 3, 0, 1}), 1);
+    EXPECT_EQ(device.rows(), Rows{"rrb"});
+}
+
+TEST(DcBlit, MonochromeSourcesAreColouredAndMergedByTheStretchMode) {
+    const vek::OwnedGdi<HDC> memory(CreateCompatibleDC(nullptr));
+    const vek::OwnedGdi<HBITMAP> bitmap(CreateBitmap(8, 1, 1, Bytes{0b00011011, 0}));
+    const vek::ScopedSelection selection(memory.get(), bitmap.get());
+    for (const auto& [mode, row] : {std::pair{BLACKONWHITE, "rrrb"}, {WHITEONBLACK, "rbbb"}, {COLORONCOLOR, "rbrb"}}) {
+        PixelDevice device(4, 1);
+        SetTextColor(device.handle(), RGB(255, 0, 0));
+        SetBkColor(device.handle(), RGB(0, 0, 255));
+        SetStretchBltMode(device.handle(), mode);
+        StretchBlt(device.handle(), 0, 0, 4, 1, memory.get(), 0, 0, 8, 1, SRCCOPY);
+        EXPECT_EQ(device.rows(), Rows{row});
+    }
+}
+
+TEST(DcBlit, OverlappingCopiesReadTheOldPixels) {
+    PixelDevice device(4, 1);
+    SetPixel(device.handle(), 0, 0, 0);
+    BitBlt(device.handle(), 1, 0, 3, 1, device.handle(), 0, 0, SRCCOPY);
+    EXPECT_EQ(device.rows(), Rows{"##.."});
+}
+
+TEST(DcBitmaps, SectionsExposeTheirMemoryAndReadBackInOtherLayouts) {
+    std::span<uint8_t> bits;
+    const vek::OwnedGdi<HBITMAP> section(CreateDIBSection(PalettedInfo(2, 2, 4), bits));
+    const vek::OwnedGdi<HDC> memory(CreateCompatibleDC(nullptr));
+    const vek::ScopedSelection selection(memory.get(), section.get());
+    SetPixel(memory.get(), 1, 0, RGB(0, 250, 0));
+    bits[0] = 0x30;
+    EXPECT_EQ(Bytes(bits.begin(), bits.end()), (Bytes{0x30, 0, 0, 0, 0x02, 0, 0, 0}));
+
+    const RGBQUAD color{1, 2, 3};
+    EXPECT_EQ(SetDIBColorTable(memory.get(), 3, {&color, 1}), 1u);
+    BITMAPINFO info{{.biWidth = 2, .biHeight = -2, .biBitCount = 24}};
+    Bytes read(16);
+    EXPECT_EQ(GetDIBits(section.get(), std::span(read).first(15), info), 0);
+    EXPECT_EQ(GetDIBits(section.get(), read, info), 2);
+    EXPECT_EQ(read, (Bytes{0, 0, 0, 0, 255, 0, 0, 0, 1, 2, 3, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(CreateCompatibleBitmap(memory.get(), INT32_MAX, INT32_MAX), nullptr);
+}
+
+TEST(DcRaster, ImagesStandOnTheirFirstRowAndAreCutToTheArea) {
+    const auto image = support::RasterOf(support::DrawPicture(2, 2, [](int x, int y) {
+        return y == 1 ? support::Rgba{255, 0, 0} : support::Rgba{0, 0, static_cast<uint8_t>(255 * x)};
+    }));
+    PixelDevice device(6, 5);
+    _RS state;
+    const auto display = [&] { return RIPDisplay(&state, device.handle(), image.get(), {2, 9, 9, 2}, {1, 4, 4, 1}, {0, 1, 1, 0}); };
+    EXPECT_TRUE(display());
+    EXPECT_EQ(device.rows(), (Rows{"......", "......", "..rrr.", "..#bb.", "..#bb."}));
+    RIPSetROP(&state, kRopXor);
+    EXPECT_TRUE(display());
+    EXPECT_EQ(device.rows(), (Rows{"......", "......", "..###.", "..###.", "..###."}));
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// Handles, state, mapping and capabilities.
+#include <gtest/gtest.h>
+
+#include "support/platform/device.h"
+#include "vekplatform/dc/bitmap.h"
+#include "vekplatform/dc/drawing.h"
+#include "vekplatform/dc/region.h"
+
+namespace {
+
+using support::PixelDevice;
+
+TEST(DcObjects, StaleAndMistakenHandlesFailAndNothingLeaks) {
+    const size_t before = vek::LiveGdiObjectCount();
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HPEN pen = CreatePen(PS_SOLID, 1, 0);
+    EXPECT_EQ(vek::LiveGdiObjectCount(), before + 2);
+    EXPECT_EQ(GetObjectType(dc), OBJ_MEMDC);
+    EXPECT_EQ(SelectObject(dc, pen), GetStockPen(BLACK_PEN));
+    EXPECT_EQ(SelectClipRgn(dc, static_cast<HRGN>(HGDIOBJ{pen})), RGN_ERROR);
+    EXPECT_FALSE(DeleteDC(static_cast<HDC>(HGDIOBJ{pen})));
+
+    EXPECT_TRUE(DeleteObject(pen));
+    EXPECT_FALSE(DeleteObject(pen));
+    EXPECT_EQ(SelectObject(dc, pen), nullptr);
+    EXPECT_TRUE(LineTo(dc, 5, 5));
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_FALSE(LineTo(dc, 5, 5));
+    EXPECT_EQ(SaveDC(dc), 0);
+    EXPECT_FALSE(CgiRectangle(nullptr, 0, 0, 1, 1));
+    EXPECT_EQ(vek::LiveGdiObjectCount(), before);
+}
+
+TEST(DcObjects, StockObjectsDescribeThemselvesAndSurviveDeletion) {
+    for (int index = 0; index <= 18; ++index) {
+        DeleteObject(GetStockObject(index));
+        EXPECT_EQ(GetObjectType(GetStockObject(index)) != 0, index != 9 && index != 18) << index;
+    }
+    LOGPEN pen;
+    LOGFONTW font;
+    EXPECT_TRUE(GetObjectW(GetStockObject(NULL_PEN), pen));
+    EXPECT_EQ(pen.lopnStyle, PS_NULL);
+    EXPECT_FALSE(GetObjectW(GetStockObject(NULL_PEN), font));
+    EXPECT_TRUE(GetObjectW(GetStockObject(DEVICE_DEFAULT_FONT), font));
+    EXPECT_EQ(GetStockPen(WHITE_BRUSH), nullptr);
+}
+
+TEST(DcState, RestoreBringsBackObjectsClipAndBothMappings) {
+    PixelDevice device(10, 10);
+    const HDC dc = device.handle();
+    const int level = CgiSaveDC(device.cgi());
+    CgiSetWindowOrg(device.cgi(), 7, 8);
+    SaveDC(dc);
+    SetViewportOrgEx(dc, 3, 3);
+    SetTextColor(dc, 0x123456);
+    device.Use(CreateSolidBrush(1));
+    const vek::OwnedGdi<HRGN> region(CreateRectRgn(0, 0, 2, 2));
+    SelectClipRgn(dc, region.get());
+    CgiSaveDC(device.cgi());
+    CgiSetWindowOrg(device.cgi(), 1, 1);
+
+    EXPECT_TRUE(CgiRestoreDC(device.cgi(), -1));
+    EXPECT_EQ(CgiGetWindowOrg(device.cgi()), (tagPOINT{7, 8}));
+    EXPECT_EQ(GetClipRgn(dc, region.get()), 1);
+    EXPECT_TRUE(CgiRestoreDC(device.cgi(), level));
+    EXPECT_FALSE(CgiRestoreDC(device.cgi(), -1));
+
+    tagRECT box;
+    EXPECT_EQ(CgiGetClipBox(device.cgi(), box), SIMPLEREGION);
+    EXPECT_EQ(box, (tagRECT{0, 0, 10, 10}));
+    EXPECT_EQ(GetClipRgn(dc, region.get()), 0);
+    EXPECT_EQ(GetTextColor(dc), 0u);
+    EXPECT_EQ(SelectObject(dc, GetStockBrush(BLACK_BRUSH)), GetStockBrush(WHITE_BRUSH));
+}
+
+TEST(DcMapping, DocumentUnitsGoThroughBothLevels) {
+    PixelDevice device(6, 3);
+    __CGIDC* dc = device.cgi();
+    CgiSetWindowOrg(dc, 0, 300);
+    CgiSetWindowExt(dc, 600, 300);
+    CgiSetViewportExt(dc, 6, -3);
+    EXPECT_FALSE(CgiSetWindowExt(dc, 0, 1));
+    EXPECT_EQ(CgiGetHeightDP(dc, 200), -2);
+    EXPECT_EQ(CgiGetHeightLP(dc, 1), 100);
+
+    tagRECT rect{150, 450, -150, 0};
+    CgiLPtoDP(dc, rect);
+    EXPECT_EQ(rect, (tagRECT{2, -2, -2, 3}));
+    rect = {INT32_MAX, INT32_MAX, 1, 1};
+    CgiDPtoLP(dc, rect);
+    EXPECT_EQ(rect, (tagRECT{INT32_MAX, INT32_MIN, 100, 200}));
+    CgiGetClipBox(dc, rect);
+    EXPECT_EQ(rect, (tagRECT{0, 300, 600, 0}));
+    EXPECT_TRUE(CgiRectVisible(dc, {100, 200, 100, 200}));
+    EXPECT_FALSE(CgiRectVisible(dc, {700, 200, 800, 100}));
+
+    SetViewportExtEx(device.handle(), 2, 1);
+    device.Use(GetStockPen(NULL_PEN));
+    device.Use(GetStockBrush(BLACK_BRUSH));
+    CgiRectangle(dc, 100, 100, 200, 0);
+    EXPECT_EQ(device.rows(), (std::vector<std::string>{"......", "......", "..##.."}));
+}
+
+TEST(DcTraits, PrintersAndWindowsAnswerAsTheyAreSet) {
+    PixelDevice device(4, 4);
+    tagPOINT factor{};
+    EXPECT_FALSE(CgiEscape(device.cgi(), GETSCALINGFACTOR, factor));
+    EXPECT_EQ(WindowFromDC(device.handle()), nullptr);
+
+    vek::SetDeviceTraits(device.handle(), {.technology = DT_RASPRINTER, .scalingFactor = {1, 2}, .window = tagRECT{0, 0, 3, 2}, .largestBlit = 4});
+    EXPECT_TRUE(CgiEscape(device.cgi(), GETSCALINGFACTOR, factor));
+    EXPECT_EQ(factor, (tagPOINT{1, 2}));
+    tagRECT client{};
+    EXPECT_TRUE(GetClientRect(WindowFromDC(device.handle()), client));
+    EXPECT_EQ(client.right, 3);
+    EXPECT_TRUE(BitBlt(device.handle(), 0, 0, 2, 2, nullptr, 0, 0, BLACKNESS));
+    EXPECT_FALSE(BitBlt(device.handle(), 0, 0, 3, 2, nullptr, 0, 0, BLACKNESS));
+}
+
+}  // namespace
