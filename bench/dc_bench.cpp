@@ -42,7 +42,8 @@ void FillOurs(__CGIDC* dc, const Patch& patch) {
 }
 
 void FillPeer(cairo_t* cairo, const Patch& patch) {
-    cairo_set_source_rgb(cairo, GetRValue(patch.color) / 255.0, GetGValue(patch.color) / 255.0, GetBValue(patch.color) / 255.0);
+    cairo_set_source_rgb(cairo, GetRValue(patch.color) / 255.0, GetGValue(patch.color) / 255.0,
+                         GetBValue(patch.color) / 255.0);
     for (const tagPOINT point : patch.points)
         cairo_line_to(cairo, point.x, point.y);
     cairo_fill(cairo);
@@ -74,7 +75,8 @@ const bench::Registration kPolygons("dc/polygons", [] {
     // The two give a pixel whose middle lies on an edge to different sides.
     const support::Picture expected = support::DrawPicture(kSide, kSide, [&](int x, int y) {
         const uint32_t rgb = peerPixels[(kSide - 1 - y) * kSide + x];
-        return support::Rgba{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)};
+        return support::Rgba{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                             static_cast<uint8_t>(rgb)};
     });
     const std::string difference = support::ComparePictures(device.picture(), expected, {.outliers = 0.1}, "polygons");
     bench::Require(difference.empty(), difference);

@@ -82,7 +82,8 @@ using namespace vek::dc;
 HBITMAP CreateBitmap(int32_t width, int32_t height, int bitsPerPixel, std::span<const uint8_t> bits) {
     if (bitsPerPixel != 1 && bitsPerPixel != 24 && bitsPerPixel != kTrueColorDepth)
         return nullptr;
-    auto bitmap = bitsPerPixel == 1 ? Bitmap::CreateMonochrome({width, height}) : Bitmap::Create({width, height}, bitsPerPixel);
+    auto bitmap =
+        bitsPerPixel == 1 ? Bitmap::CreateMonochrome({width, height}) : Bitmap::Create({width, height}, bitsPerPixel);
     if (bitmap && !bits.empty()) {
         const size_t stride = (static_cast<size_t>(width) * bitsPerPixel + 15) / 16 * 2;
         if (bits.size() < stride * height)
@@ -101,7 +102,8 @@ HBITMAP CreateDIBSection(const BITMAPINFO& info, std::span<uint8_t>& bits) {
     auto bitmap = CreateFromHeader(info.bmiHeader);
     if (!bitmap)
         return nullptr;
-    std::transform(info.bmiColors.begin(), info.bmiColors.begin() + bitmap->colors.size(), bitmap->colors.begin(), RgbOf);
+    std::transform(info.bmiColors.begin(), info.bmiColors.begin() + bitmap->colors.size(), bitmap->colors.begin(),
+                   RgbOf);
     bits = bitmap->bytes();
     return Register(std::move(bitmap));
 }
@@ -138,6 +140,6 @@ bool StretchBlt(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, HDC
 int32_t StretchDIBits(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, int32_t sourceX, int32_t sourceY,
                       int32_t sourceWidth, int32_t sourceHeight, std::span<const uint8_t> bits,
                       std::span<const uint8_t> info, uint32_t operation) {
-    return MappedContext(dc).StretchDib(EdgesOf(x, y, width, height), EdgesOf(sourceX, sourceY, sourceWidth, sourceHeight),
-                                        bits, info, operation);
+    return MappedContext(dc).StretchDib(EdgesOf(x, y, width, height),
+                                        EdgesOf(sourceX, sourceY, sourceWidth, sourceHeight), bits, info, operation);
 }

@@ -24,9 +24,13 @@ bool CgiInitialize() {
     return true;
 }
 
-bool CgiShutdown() { return users.Remove(); }
+bool CgiShutdown() {
+    return users.Remove();
+}
 
-__CGIDC* CgiAttachHDC(HDC handle) { return Find<Context>(handle) ? new __CGIDC(handle) : nullptr; }
+__CGIDC* CgiAttachHDC(HDC handle) {
+    return Find<Context>(handle) ? new __CGIDC(handle) : nullptr;
+}
 
 __CGIDC* CgiCreateCompatibleDC(const __CGIDC* model) {
     __CGIDC* dc = CgiAttachHDC(CreateCompatibleDC(HandleOf(model)));
@@ -66,11 +70,17 @@ bool CgiEscape(const __CGIDC* dc, int escape, tagPOINT& result) {
     return true;
 }
 
-int CgiGetClipBox(const __CGIDC* dc, tagRECT& box) { return MappedContext(dc).ClipBox(box); }
+int CgiGetClipBox(const __CGIDC* dc, tagRECT& box) {
+    return MappedContext(dc).ClipBox(box);
+}
 
-bool CgiRectVisible(const __CGIDC* dc, const tagRECT& rect) { return MappedContext(dc).IsVisible(rect); }
+bool CgiRectVisible(const __CGIDC* dc, const tagRECT& rect) {
+    return MappedContext(dc).IsVisible(rect);
+}
 
-int CgiSelectClipRgn(__CGIDC* dc, Tam2D::RegionOnCRgn region) { return SelectClipRgn(HandleOf(dc), region.handle); }
+int CgiSelectClipRgn(__CGIDC* dc, Tam2D::RegionOnCRgn region) {
+    return SelectClipRgn(HandleOf(dc), region.handle);
+}
 
 HPEN CgiCreatePen(const __CGIDC* dc, uint32_t style, int32_t width, COLORREF color) {
     return dc ? CreatePen(style, vek::Saturate(std::abs(int64_t{CgiGetWidthDP(dc, width)})), color) : nullptr;
@@ -88,13 +98,17 @@ bool CgiEllipse(__CGIDC* dc, int32_t left, int32_t top, int32_t right, int32_t b
     return MappedContext(dc).Ellipse({left, top, right, bottom});
 }
 
-bool CgiPolygon(__CGIDC* dc, std::span<const tagPOINT> points) { return MappedContext(dc).Polygon(points); }
+bool CgiPolygon(__CGIDC* dc, std::span<const tagPOINT> points) {
+    return MappedContext(dc).Polygon(points);
+}
 
 bool CgiPolyPolygon(__CGIDC* dc, std::span<const tagPOINT> points, std::span<const int32_t> counts) {
     return MappedContext(dc).PolyPolygon(points, counts);
 }
 
-bool CgiPolylineNew(__CGIDC* dc, std::span<const tagPOINT> points) { return MappedContext(dc).Polyline(points); }
+bool CgiPolylineNew(__CGIDC* dc, std::span<const tagPOINT> points) {
+    return MappedContext(dc).Polyline(points);
+}
 
 bool CgiClippedPolyPolygon(__CGIDC* dc, vek::PathView flattened) {
     std::vector<tagPOINT> points;
@@ -109,11 +123,17 @@ bool CgiClippedPolyPolygon(__CGIDC* dc, vek::PathView flattened) {
     return context && !flattened.empty() && (counts.empty() || context.PolyPolygon(points, counts));
 }
 
-bool CgiMoveTo(__CGIDC* dc, int32_t x, int32_t y) { return MappedContext(dc).MoveTo({x, y}); }
+bool CgiMoveTo(__CGIDC* dc, int32_t x, int32_t y) {
+    return MappedContext(dc).MoveTo({x, y});
+}
 
-bool CgiLineTo(__CGIDC* dc, int32_t x, int32_t y) { return MappedContext(dc).LineTo({x, y}); }
+bool CgiLineTo(__CGIDC* dc, int32_t x, int32_t y) {
+    return MappedContext(dc).LineTo({x, y});
+}
 
-bool CgiSetPixel(__CGIDC* dc, int32_t x, int32_t y, COLORREF color) { return MappedContext(dc).SetPixel({x, y}, color); }
+bool CgiSetPixel(__CGIDC* dc, int32_t x, int32_t y, COLORREF color) {
+    return MappedContext(dc).SetPixel({x, y}, color);
+}
 
 bool CgiExtTextOutA(__CGIDC* dc, int32_t x, int32_t y, std::string_view bytes, std::span<const int32_t> advances) {
     const MappedContext context(dc);
@@ -147,6 +167,6 @@ bool CgiStretchBlt(__CGIDC* dc, int32_t x, int32_t y, int32_t width, int32_t hei
 int32_t CgiStretchDIBits(__CGIDC* dc, int32_t x, int32_t y, int32_t width, int32_t height, int32_t sourceX,
                          int32_t sourceY, int32_t sourceWidth, int32_t sourceHeight, std::span<const uint8_t> bits,
                          std::span<const uint8_t> info, uint32_t operation) {
-    return MappedContext(dc).StretchDib(EdgesOf(x, y, width, height), EdgesOf(sourceX, sourceY, sourceWidth, sourceHeight),
-                                        bits, info, operation);
+    return MappedContext(dc).StretchDib(EdgesOf(x, y, width, height),
+                                        EdgesOf(sourceX, sourceY, sourceWidth, sourceHeight), bits, info, operation);
 }

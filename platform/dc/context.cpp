@@ -146,29 +146,43 @@ bool RestoreDC(HDC dc, int level) {
     return true;
 }
 
-COLORREF SetTextColor(HDC dc, COLORREF color) { return Exchange(dc, &State::textColor, color, CLR_INVALID); }
+COLORREF SetTextColor(HDC dc, COLORREF color) {
+    return Exchange(dc, &State::textColor, color, CLR_INVALID);
+}
 
 COLORREF GetTextColor(HDC dc) {
     const auto context = Find<Context>(dc);
     return context ? context->state.textColor : CLR_INVALID;
 }
 
-COLORREF SetBkColor(HDC dc, COLORREF color) { return Exchange(dc, &State::backgroundColor, color, CLR_INVALID); }
+COLORREF SetBkColor(HDC dc, COLORREF color) {
+    return Exchange(dc, &State::backgroundColor, color, CLR_INVALID);
+}
 
 COLORREF GetBkColor(HDC dc) {
     const auto context = Find<Context>(dc);
     return context ? context->state.backgroundColor : CLR_INVALID;
 }
 
-int SetBkMode(HDC dc, int mode) { return ExchangeMode(dc, &State::backgroundMode, mode, OPAQUE); }
+int SetBkMode(HDC dc, int mode) {
+    return ExchangeMode(dc, &State::backgroundMode, mode, OPAQUE);
+}
 
-int SetPolyFillMode(HDC dc, int mode) { return ExchangeMode(dc, &State::fillMode, mode, WINDING); }
+int SetPolyFillMode(HDC dc, int mode) {
+    return ExchangeMode(dc, &State::fillMode, mode, WINDING);
+}
 
-int SetROP2(HDC dc, int operation) { return ExchangeMode(dc, &State::mixMode, operation, R2_WHITE); }
+int SetROP2(HDC dc, int operation) {
+    return ExchangeMode(dc, &State::mixMode, operation, R2_WHITE);
+}
 
-int SetStretchBltMode(HDC dc, int mode) { return ExchangeMode(dc, &State::stretchMode, mode, HALFTONE); }
+int SetStretchBltMode(HDC dc, int mode) {
+    return ExchangeMode(dc, &State::stretchMode, mode, HALFTONE);
+}
 
-uint32_t SetTextAlign(HDC dc, uint32_t alignment) { return Exchange(dc, &State::textAlignment, alignment, 0u); }
+uint32_t SetTextAlign(HDC dc, uint32_t alignment) {
+    return Exchange(dc, &State::textAlignment, alignment, 0u);
+}
 
 int SetMapMode(HDC dc, int mode) {
     const auto context = Find<Context>(dc);
@@ -180,22 +194,42 @@ int GetMapMode(HDC dc) {
     return mapping ? mapping->mapMode : 0;
 }
 
-bool SetWindowOrgEx(HDC dc, int32_t x, int32_t y) { return CgiSetWindowOrg(MappingOf(dc).get(), x, y); }
+bool SetWindowOrgEx(HDC dc, int32_t x, int32_t y) {
+    return CgiSetWindowOrg(MappingOf(dc).get(), x, y);
+}
 
-bool SetWindowExtEx(HDC dc, int32_t x, int32_t y) { return CgiSetWindowExt(MappingOf(dc).get(), x, y); }
+bool SetWindowExtEx(HDC dc, int32_t x, int32_t y) {
+    return CgiSetWindowExt(MappingOf(dc).get(), x, y);
+}
 
-bool SetViewportOrgEx(HDC dc, int32_t x, int32_t y) { return CgiSetViewportOrg(MappingOf(dc).get(), x, y); }
+bool SetViewportOrgEx(HDC dc, int32_t x, int32_t y) {
+    return CgiSetViewportOrg(MappingOf(dc).get(), x, y);
+}
 
-bool SetViewportExtEx(HDC dc, int32_t x, int32_t y) { return CgiSetViewportExt(MappingOf(dc).get(), x, y); }
+bool SetViewportExtEx(HDC dc, int32_t x, int32_t y) {
+    return CgiSetViewportExt(MappingOf(dc).get(), x, y);
+}
 
-bool GetWindowOrgEx(HDC dc, tagPOINT& origin) { return ReadMapping(dc, CgiGetWindowOrg, origin); }
+bool GetWindowOrgEx(HDC dc, tagPOINT& origin) {
+    return ReadMapping(dc, CgiGetWindowOrg, origin);
+}
 
-bool GetWindowExtEx(HDC dc, tagSIZE& extent) { return ReadMapping(dc, CgiGetWindowExt, extent); }
+bool GetWindowExtEx(HDC dc, tagSIZE& extent) {
+    return ReadMapping(dc, CgiGetWindowExt, extent);
+}
 
-bool GetViewportOrgEx(HDC dc, tagPOINT& origin) { return ReadMapping(dc, CgiGetViewportOrg, origin); }
+bool GetViewportOrgEx(HDC dc, tagPOINT& origin) {
+    return ReadMapping(dc, CgiGetViewportOrg, origin);
+}
 
-bool GetViewportExtEx(HDC dc, tagSIZE& extent) { return ReadMapping(dc, CgiGetViewportExt, extent); }
+bool GetViewportExtEx(HDC dc, tagSIZE& extent) {
+    return ReadMapping(dc, CgiGetViewportExt, extent);
+}
 
-bool LPtoDP(HDC dc, std::span<tagPOINT> points) { return CgiLPtoDP(MappingOf(dc).get(), points); }
+bool LPtoDP(HDC dc, std::span<tagPOINT> points) {
+    return CgiLPtoDP(MappingOf(dc).get(), points);
+}
 
-bool DPtoLP(HDC dc, std::span<tagPOINT> points) { return CgiDPtoLP(MappingOf(dc).get(), points); }
+bool DPtoLP(HDC dc, std::span<tagPOINT> points) {
+    return CgiDPtoLP(MappingOf(dc).get(), points);
+}

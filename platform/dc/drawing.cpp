@@ -193,21 +193,33 @@ bool Ellipse(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom) {
     return MappedContext(dc).Ellipse({left, top, right, bottom});
 }
 
-bool Polygon(HDC dc, std::span<const tagPOINT> points) { return MappedContext(dc).Polygon(points); }
+bool Polygon(HDC dc, std::span<const tagPOINT> points) {
+    return MappedContext(dc).Polygon(points);
+}
 
 bool PolyPolygon(HDC dc, std::span<const tagPOINT> points, std::span<const int32_t> counts) {
     return MappedContext(dc).PolyPolygon(points, counts);
 }
 
-bool Polyline(HDC dc, std::span<const tagPOINT> points) { return MappedContext(dc).Polyline(points); }
+bool Polyline(HDC dc, std::span<const tagPOINT> points) {
+    return MappedContext(dc).Polyline(points);
+}
 
-bool MoveToEx(HDC dc, int32_t x, int32_t y) { return MappedContext(dc).MoveTo({x, y}); }
+bool MoveToEx(HDC dc, int32_t x, int32_t y) {
+    return MappedContext(dc).MoveTo({x, y});
+}
 
-bool LineTo(HDC dc, int32_t x, int32_t y) { return MappedContext(dc).LineTo({x, y}); }
+bool LineTo(HDC dc, int32_t x, int32_t y) {
+    return MappedContext(dc).LineTo({x, y});
+}
 
-bool PolyBezierTo(HDC dc, std::span<const tagPOINT> points) { return MappedContext(dc).CurvesTo(points); }
+bool PolyBezierTo(HDC dc, std::span<const tagPOINT> points) {
+    return MappedContext(dc).CurvesTo(points);
+}
 
-bool SetPixel(HDC dc, int32_t x, int32_t y, COLORREF color) { return MappedContext(dc).SetPixel({x, y}, color); }
+bool SetPixel(HDC dc, int32_t x, int32_t y, COLORREF color) {
+    return MappedContext(dc).SetPixel({x, y}, color);
+}
 
 COLORREF GetPixel(HDC dc, int32_t x, int32_t y) {
     const MappedContext context(dc);
@@ -255,8 +267,14 @@ bool CloseFigure(HDC dc) {
     return true;
 }
 
-bool FillPath(HDC dc) { return DrawPath(dc, true, false); }
+bool FillPath(HDC dc) {
+    return DrawPath(dc, true, false);
+}
 
-bool StrokePath(HDC dc) { return DrawPath(dc, false, true); }
+bool StrokePath(HDC dc) {
+    return DrawPath(dc, false, true);
+}
 
-bool StrokeAndFillPath(HDC dc) { return DrawPath(dc, true, true); }
+bool StrokeAndFillPath(HDC dc) {
+    return DrawPath(dc, true, true);
+}

@@ -72,7 +72,8 @@ bool BlendOnPixels(const Run& run, RgbAt rgbAt) {
         return false;
     const State& state = run.context->state;
     const MATRIX& toDevice = run.context.toDevice();
-    const tagRECT box = Overlap(GetTextDeviceBox(run.font, run.text, run.positions, toDevice), VisibleBox(state, *pixels));
+    const tagRECT box =
+        Overlap(GetTextDeviceBox(run.font, run.text, run.positions, toDevice), VisibleBox(state, *pixels));
     if (IsRectEmpty(box))
         return true;
 
@@ -89,7 +90,8 @@ bool BlendOnPixels(const Run& run, RgbAt rgbAt) {
         ForEachVisibleRun(state, y, box.left, box.right, [&](int32_t left, int32_t right) {
             for (int32_t x = left; x < right; ++x) {
                 if (const uint8_t amount = row[x - box.left])
-                    pixels->Set(x, y, pixels->NearestValue(Blend(pixels->RgbOf(pixels->Get(x, y)), rgbAt(x, y), amount)));
+                    pixels->Set(x, y,
+                                pixels->NearestValue(Blend(pixels->RgbOf(pixels->Get(x, y)), rgbAt(x, y), amount)));
             }
         });
     }
@@ -115,7 +117,8 @@ bool FillOutlines(const Run& run, COLORREF color) {
 
 /// Whether glyphs reach the device only scaled and turned. Its y runs down, so theirs must be turned over.
 bool KeepsShape(const MATRIX& glyph) {
-    return std::hypot(glyph.m11 + glyph.m22, glyph.m12 - glyph.m21) <= kSquareTolerance * TamMath::Length(glyph.XAxis());
+    return std::hypot(glyph.m11 + glyph.m22, glyph.m12 - glyph.m21) <=
+           kSquareTolerance * TamMath::Length(glyph.XAxis());
 }
 
 /// Gathers characters into texts that each lie on one baseline and are all glyph indices or all not.
@@ -124,7 +127,8 @@ public:
     TextWriter(const Run& run, COLORREF color) : m_target(*run.context->target), m_state(run.context->state) {
         const Vector2d axis = run.GlyphMatrix({}).XAxis();
         m_direction = axis / TamMath::Length(axis);
-        m_text.font = LogicalFont(*run.font, Round(run.font->info.size * TamMath::Length(axis)), std::atan2(-axis.y, axis.x));
+        m_text.font =
+            LogicalFont(*run.font, Round(run.font->info.size * TamMath::Length(axis)), std::atan2(-axis.y, axis.x));
         m_state.textColor = color;
         m_state.backgroundMode = TRANSPARENT;
     }
@@ -242,7 +246,9 @@ bool CFMGetTextMask(HACCFONT font, std::span<const CGlbChar> text, std::span<con
                                 {mask.bytes, mask.size.cx, mask.size.cy, mask.stride, mask.bytesPerPixel});
 }
 
-bool CFMGetOutputGlyphs(HACCFONT font) { return font && font->outputsGlyphs; }
+bool CFMGetOutputGlyphs(HACCFONT font) {
+    return font && font->outputsGlyphs;
+}
 
 bool CFMSetOutputGlyphs(HACCFONT font, bool glyphs) {
     if (font)

@@ -79,25 +79,41 @@ int CgiSetMapMode(MappingState* state, int mode, tagSIZE dpi) {
     return std::exchange(state->mapMode, mode);
 }
 
-bool CgiSetWindowOrg(MappingState* state, double x, double y) { return SetOrigin(state, &MappingState::windowOrg, x, y); }
+bool CgiSetWindowOrg(MappingState* state, double x, double y) {
+    return SetOrigin(state, &MappingState::windowOrg, x, y);
+}
 
-bool CgiSetWindowExt(MappingState* state, double x, double y) { return SetExtent(state, &MappingState::windowExt, x, y); }
+bool CgiSetWindowExt(MappingState* state, double x, double y) {
+    return SetExtent(state, &MappingState::windowExt, x, y);
+}
 
-bool CgiSetViewportOrg(MappingState* state, double x, double y) { return SetOrigin(state, &MappingState::viewportOrg, x, y); }
+bool CgiSetViewportOrg(MappingState* state, double x, double y) {
+    return SetOrigin(state, &MappingState::viewportOrg, x, y);
+}
 
-bool CgiSetViewportExt(MappingState* state, double x, double y) { return SetExtent(state, &MappingState::viewportExt, x, y); }
+bool CgiSetViewportExt(MappingState* state, double x, double y) {
+    return SetExtent(state, &MappingState::viewportExt, x, y);
+}
 
 bool CgiOffsetViewportOrg(MappingState* state, double dx, double dy) {
     return state && CgiSetViewportOrg(state, state->viewportOrg.x + dx, state->viewportOrg.y + dy);
 }
 
-tagPOINT CgiGetWindowOrg(const MappingState* state) { return Rounded<tagPOINT>(state, &MappingState::windowOrg); }
+tagPOINT CgiGetWindowOrg(const MappingState* state) {
+    return Rounded<tagPOINT>(state, &MappingState::windowOrg);
+}
 
-tagSIZE CgiGetWindowExt(const MappingState* state) { return Rounded<tagSIZE>(state, &MappingState::windowExt); }
+tagSIZE CgiGetWindowExt(const MappingState* state) {
+    return Rounded<tagSIZE>(state, &MappingState::windowExt);
+}
 
-tagPOINT CgiGetViewportOrg(const MappingState* state) { return Rounded<tagPOINT>(state, &MappingState::viewportOrg); }
+tagPOINT CgiGetViewportOrg(const MappingState* state) {
+    return Rounded<tagPOINT>(state, &MappingState::viewportOrg);
+}
 
-tagSIZE CgiGetViewportExt(const MappingState* state) { return Rounded<tagSIZE>(state, &MappingState::viewportExt); }
+tagSIZE CgiGetViewportExt(const MappingState* state) {
+    return Rounded<tagSIZE>(state, &MappingState::viewportExt);
+}
 
 bool CgiCopyCoordinateSystem(MappingState* destination, const MappingState* source) {
     if (!destination || !source)
@@ -106,17 +122,29 @@ bool CgiCopyCoordinateSystem(MappingState* destination, const MappingState* sour
     return true;
 }
 
-bool CgiLPtoDP(const MappingState* state, std::span<tagPOINT> points) { return MapPoints(state, ToDevice, points); }
+bool CgiLPtoDP(const MappingState* state, std::span<tagPOINT> points) {
+    return MapPoints(state, ToDevice, points);
+}
 
-bool CgiLPtoDP(const MappingState* state, std::span<Vector2d> points) { return MapPoints(state, ToDevice, points); }
+bool CgiLPtoDP(const MappingState* state, std::span<Vector2d> points) {
+    return MapPoints(state, ToDevice, points);
+}
 
-bool CgiLPtoDP(const MappingState* state, tagRECT& rect) { return MapCorners(state, ToDevice, rect); }
+bool CgiLPtoDP(const MappingState* state, tagRECT& rect) {
+    return MapCorners(state, ToDevice, rect);
+}
 
-bool CgiDPtoLP(const MappingState* state, std::span<tagPOINT> points) { return MapPoints(state, ToLogical, points); }
+bool CgiDPtoLP(const MappingState* state, std::span<tagPOINT> points) {
+    return MapPoints(state, ToLogical, points);
+}
 
-bool CgiDPtoLP(const MappingState* state, std::span<Vector2d> points) { return MapPoints(state, ToLogical, points); }
+bool CgiDPtoLP(const MappingState* state, std::span<Vector2d> points) {
+    return MapPoints(state, ToLogical, points);
+}
 
-bool CgiDPtoLP(const MappingState* state, tagRECT& rect) { return MapCorners(state, ToLogical, rect); }
+bool CgiDPtoLP(const MappingState* state, tagRECT& rect) {
+    return MapCorners(state, ToLogical, rect);
+}
 
 int32_t CgiGetWidthLP(const MappingState* state, int32_t pixels) {
     return state ? vek::Round(pixels * std::abs(state->windowExt.x / state->viewportExt.x)) : 0;

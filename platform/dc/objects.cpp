@@ -128,7 +128,8 @@ HPEN CreatePen(uint32_t style, int32_t width, COLORREF color) {
 }
 
 HPEN ExtCreatePen(uint32_t style, int32_t width, const LOGBRUSH& brush) {
-    auto pen = Make<Pen>({brush.lbStyle == BS_NULL ? PS_NULL : style, {style & PS_GEOMETRIC ? width : 0, 0}, brush.lbColor});
+    auto pen =
+        Make<Pen>({brush.lbStyle == BS_NULL ? PS_NULL : style, {style & PS_GEOMETRIC ? width : 0, 0}, brush.lbColor});
     pen->type = OBJ_EXTPEN;
     return Register(std::move(pen));
 }
@@ -182,19 +183,33 @@ HGDIOBJ GetStockObject(int index) {
     return index >= 0 && index < kStockBitmap && FindObject(StockHandle(index)) ? StockHandle(index) : nullptr;
 }
 
-HPEN GetStockPen(int index) { return StockOfKind<Pen>(index); }
+HPEN GetStockPen(int index) {
+    return StockOfKind<Pen>(index);
+}
 
-HBRUSH GetStockBrush(int index) { return StockOfKind<Brush>(index); }
+HBRUSH GetStockBrush(int index) {
+    return StockOfKind<Brush>(index);
+}
 
-HFONT GetStockFont(int index) { return StockOfKind<Font>(index); }
+HFONT GetStockFont(int index) {
+    return StockOfKind<Font>(index);
+}
 
-HPALETTE GetStockPalette(int index) { return StockOfKind<Palette>(index); }
+HPALETTE GetStockPalette(int index) {
+    return StockOfKind<Palette>(index);
+}
 
-bool GetObjectW(HGDIOBJ object, LOGPEN& pen) { return Describe<Pen>(object, pen); }
+bool GetObjectW(HGDIOBJ object, LOGPEN& pen) {
+    return Describe<Pen>(object, pen);
+}
 
-bool GetObjectW(HGDIOBJ object, LOGBRUSH& brush) { return Describe<Brush>(object, brush); }
+bool GetObjectW(HGDIOBJ object, LOGBRUSH& brush) {
+    return Describe<Brush>(object, brush);
+}
 
-bool GetObjectW(HGDIOBJ object, LOGFONTW& font) { return Describe<Font>(object, font); }
+bool GetObjectW(HGDIOBJ object, LOGFONTW& font) {
+    return Describe<Font>(object, font);
+}
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     const auto context = Find<Context>(dc);

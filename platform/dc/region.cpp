@@ -116,6 +116,10 @@ int GetClipRgn(HDC dc, HRGN region) {
     return 1;
 }
 
-int GetClipBox(HDC dc, tagRECT& box) { return MappedContext(dc).ClipBox(box); }
+int GetClipBox(HDC dc, tagRECT& box) {
+    return MappedContext(dc).ClipBox(box);
+}
 
-bool RectVisible(HDC dc, const tagRECT& rect) { return MappedContext(dc).IsVisible(rect); }
+bool RectVisible(HDC dc, const tagRECT& rect) {
+    return MappedContext(dc).IsVisible(rect);
+}

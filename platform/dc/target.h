@@ -19,7 +19,8 @@ struct Shape {
     bool stroke = false;  ///< With the pen, afterwards. Likewise.
 };
 
-/// Each rectangle runs from the edges (left, top) to the edges (right, bottom), whichever way that is, and is not empty.
+/// Each rectangle runs from the edges (left, top) to the edges (right, bottom), whichever way that is, and is not
+/// empty.
 struct Blit {
     /// The truth table, whose bit 4 x brush + 2 x source + destination is the result.
     uint8_t table() const { return static_cast<uint8_t>(operation >> 16); }
@@ -28,8 +29,8 @@ struct Blit {
 
     tagRECT destination{};
     uint32_t operation = SRCCOPY;
-    const Bitmap* source = nullptr;  ///< Null unless the operation reads it.
-    tagRECT sourceRect{};            ///< May reach outside the source, where nothing is drawn.
+    const Bitmap* source = nullptr;            ///< Null unless the operation reads it.
+    tagRECT sourceRect{};                      ///< May reach outside the source, where nothing is drawn.
     std::optional<COLORREF> sourceBackground;  ///< Of the context that the source belongs to.
 };
 

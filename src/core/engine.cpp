@@ -3,6 +3,7 @@
 
 #include "core/engine.h"
 #include "core/life_cycle.h"
+#include "vekplatform/dc/cgi.h"
 #include "vekplatform/font/font_manager.h"
 #include "vekplatform/host/interprocess.h"
 #include "vekplatform/raster/library.h"
@@ -12,9 +13,10 @@ namespace {
 
 EngineServices PlatformServices() {
     const Service raster{RIPInitialize, RIPShutdown};
+    const Service deviceLayer{CgiInitialize, CgiShutdown};
     const Service fontManager{CFMInitFontManager, CFMShutdownFontManager};
     const Service interprocess{CPSInitialize, CPSShutdown};
-    return {.ports = {}, .graphics = {raster}, .fonts = {fontManager, interprocess}};
+    return {.ports = {deviceLayer}, .graphics = {raster, deviceLayer}, .fonts = {fontManager, interprocess}};
 }
 
 LifeCycle& Engine() {

@@ -31,8 +31,8 @@ int SquaredDistance(uint32_t a, uint32_t b) {
 
 std::shared_ptr<Bitmap> DecodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits) {
     const RasterPtr decoded(RIPCreateImageFromDIB_New(info, bits));
-    RasterPtr image(RIPCreateImageEx(kRasterBGR, RIPGetWidth(decoded.get()), RIPGetHeight(decoded.get()), 0, 0,
-                                     kRasterSingleTile));
+    RasterPtr image(
+        RIPCreateImageEx(kRasterBGR, RIPGetWidth(decoded.get()), RIPGetHeight(decoded.get()), 0, 0, kRasterSingleTile));
     return RIPConvertImageToImage(nullptr, image.get(), decoded.get()) ? Bitmap::Adopt(std::move(image)) : nullptr;
 }
 

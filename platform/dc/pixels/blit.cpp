@@ -49,8 +49,10 @@ public:
         const bool merges = m_ors || state.stretchMode == BLACKONWHITE;
         const tagRECT& to = blit.destination;
         const tagRECT& from = blit.sourceRect;
-        m_columns = SourceRuns({box.left, box.right}, {to.left, to.right}, {from.left, from.right}, source.size().cx, merges);
-        m_rows = SourceRuns({box.top, box.bottom}, {to.top, to.bottom}, {from.top, from.bottom}, source.size().cy, merges);
+        m_columns =
+            SourceRuns({box.left, box.right}, {to.left, to.right}, {from.left, from.right}, source.size().cx, merges);
+        m_rows =
+            SourceRuns({box.top, box.bottom}, {to.top, to.bottom}, {from.top, from.bottom}, source.size().cy, merges);
     }
 
     std::optional<uint32_t> At(int32_t x, int32_t y) const {

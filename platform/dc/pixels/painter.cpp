@@ -30,7 +30,8 @@ Ink::Ink(const State& state, const Bitmap& pixels) : Ink(state.brush->record.lbC
         return;
     const bool hatched = brush.record.lbStyle == BS_HATCHED;
     m_pattern = brush.pattern.get();
-    m_map.emplace(*m_pattern, pixels, std::array{hatched ? brush.record.lbColor : state.textColor, state.backgroundColor});
+    m_map.emplace(*m_pattern, pixels,
+                  std::array{hatched ? brush.record.lbColor : state.textColor, state.backgroundColor});
     m_hasGaps = hatched && state.backgroundMode == TRANSPARENT;
 }
 

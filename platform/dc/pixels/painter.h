@@ -12,7 +12,9 @@ namespace vek::dc {
 /// Every bit of the result is bit 4 x brush + 2 x source + destination of `table`.
 constexpr uint32_t ApplyTruthTable(uint32_t table, uint32_t brush, uint32_t source, uint32_t destination) {
     const auto choose = [](uint32_t by, uint32_t ifSet, uint32_t ifClear) { return (by & ifSet) | (~by & ifClear); };
-    const auto pair = [&](int bit) { return choose(destination, 0 - (table >> (bit + 1) & 1), 0 - (table >> bit & 1)); };
+    const auto pair = [&](int bit) {
+        return choose(destination, 0 - (table >> (bit + 1) & 1), 0 - (table >> bit & 1));
+    };
     return choose(brush, choose(source, pair(6), pair(4)), choose(source, pair(2), pair(0)));
 }
 
@@ -25,7 +27,8 @@ void ForEachVisibleRun(const State& state, int32_t y, int32_t left, int32_t righ
     if (!state.clip)
         return visit(left, right);
     const std::span<const int32_t> edges = state.clip->area.Row(y);
-    for (size_t i = (std::ranges::upper_bound(edges, left) - edges.begin()) / 2 * 2; i < edges.size() && edges[i] < right; i += 2)
+    for (size_t i = (std::ranges::upper_bound(edges, left) - edges.begin()) / 2 * 2;
+         i < edges.size() && edges[i] < right; i += 2)
         visit(std::max(left, edges[i]), std::min(right, edges[i + 1]));
 }
 

@@ -41,13 +41,16 @@ TEST(DcBlit, DibsAreStretchedMirroredAndReadInTheirRowOrder) {
         int32_t dibHeight, x, y, width, height, sourceY, sourceHeight;
         Rows rows;
     };
-    const Case cases[] = {{2, 0, 0, 4, 2, 0, 2, {"ggbb", "##rr"}},  {-2, 0, 0, 4, 2, 0, 2, {"##rr", "ggbb"}},
-                          {2, 4, 2, -4, -2, 0, 2, {"rr##", "bbgg"}}, {2, 1, 0, 2, 1, 0, 1, {".#r.", "...."}},
+    const Case cases[] = {{2, 0, 0, 4, 2, 0, 2, {"ggbb", "##rr"}},
+                          {-2, 0, 0, 4, 2, 0, 2, {"##rr", "ggbb"}},
+                          {2, 4, 2, -4, -2, 0, 2, {"rr##", "bbgg"}},
+                          {2, 1, 0, 2, 1, 0, 1, {".#r.", "...."}},
                           {2, 0, 0, 2, 2, 1, 2, {"....", "gb.."}}};
     for (const Case& c : cases) {
         PixelDevice device(4, 2);
         EXPECT_EQ(StretchDIBits(device.handle(), c.x, c.y, c.width, c.height, 0, c.sourceY, 2, c.sourceHeight, bits,
-                                vek::BitmapInfoBytes(PalettedInfo(2, c.dibHeight, 8)), SRCCOPY), c.sourceHeight);
+                                vek::BitmapInfoBytes(PalettedInfo(2, c.dibHeight, 8)), SRCCOPY),
+                  c.sourceHeight);
         EXPECT_EQ(device.rows(), c.rows);
     }
 }
@@ -110,7 +113,9 @@ TEST(DcRaster, ImagesStandOnTheirFirstRowAndAreCutToTheArea) {
     }));
     PixelDevice device(6, 5);
     _RS state;
-    const auto display = [&] { return RIPDisplay(&state, device.handle(), image.get(), {2, 9, 9, 2}, {1, 4, 4, 1}, {0, 1, 1, 0}); };
+    const auto display = [&] {
+        return RIPDisplay(&state, device.handle(), image.get(), {2, 9, 9, 2}, {1, 4, 4, 1}, {0, 1, 1, 0});
+    };
     EXPECT_TRUE(display());
     EXPECT_EQ(device.rows(), (Rows{"......", "......", "..rrr.", "..#bb.", "..#bb."}));
     RIPSetROP(&state, kRopXor);

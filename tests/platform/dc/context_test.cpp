@@ -107,7 +107,9 @@ TEST(DcTraits, PrintersAndWindowsAnswerAsTheyAreSet) {
     EXPECT_FALSE(CgiEscape(device.cgi(), GETSCALINGFACTOR, factor));
     EXPECT_EQ(WindowFromDC(device.handle()), nullptr);
 
-    vek::SetDeviceTraits(device.handle(), {.technology = DT_RASPRINTER, .scalingFactor = {1, 2}, .window = tagRECT{0, 0, 3, 2}, .largestBlit = 4});
+    vek::SetDeviceTraits(
+        device.handle(),
+        {.technology = DT_RASPRINTER, .scalingFactor = {1, 2}, .window = tagRECT{0, 0, 3, 2}, .largestBlit = 4});
     EXPECT_TRUE(CgiEscape(device.cgi(), GETSCALINGFACTOR, factor));
     EXPECT_EQ(factor, (tagPOINT{1, 2}));
     tagRECT client{};

@@ -133,7 +133,8 @@ TEST(DcPens, ExtremeCoordinatesAreHarmless) {
         EXPECT_TRUE(Ellipse(device.handle(), INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX));
         EXPECT_TRUE(Polygon(device.handle(), Points{{INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MIN}, {4, 4}}));
     }
-    EXPECT_TRUE(StretchBlt(device.handle(), -9, INT32_MAX, INT32_MAX, INT32_MIN, device.handle(), INT32_MIN, 0, INT32_MAX, INT32_MAX, SRCINVERT));
+    EXPECT_TRUE(StretchBlt(device.handle(), -9, INT32_MAX, INT32_MAX, INT32_MIN, device.handle(), INT32_MIN, 0,
+                           INT32_MAX, INT32_MAX, SRCINVERT));
 }
 
 TEST(DcBrushes, HatchesAndPatternsTakeTheContextsColours) {
@@ -193,7 +194,8 @@ TEST(DcRegions, CombiningMatchesMixingTheFills) {
 
             PixelDevice clipped = Filling(30, 30);
             vek::OwnedGdi<HRGN> region(CreatePolygonRgn(first, ALTERNATE));
-            CombineRgn(region.get(), region.get(), vek::OwnedGdi<HRGN>(CreatePolygonRgn(second, ALTERNATE)).get(), mode);
+            CombineRgn(region.get(), region.get(), vek::OwnedGdi<HRGN>(CreatePolygonRgn(second, ALTERNATE)).get(),
+                       mode);
             CgiSelectClipRgn(clipped.cgi(), {region.get()});
             region.reset();
             Rectangle(clipped.handle(), 0, 0, 30, 30);

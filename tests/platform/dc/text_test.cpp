@@ -31,7 +31,8 @@ HFONT SansFont(int32_t height) {
 }
 
 support::Picture ReferenceText(double x, double y) {
-    const std::vector<MATRIX> placements{TamMath::ConstructTranslationMatrix(x, y), TamMath::ConstructTranslationMatrix(x + 40, y)};
+    const std::vector<MATRIX> placements{TamMath::ConstructTranslationMatrix(x, y),
+                                         TamMath::ConstructTranslationMatrix(x + 40, y)};
     support::Picture picture = support::ReferenceFace("Liberation Sans").Draw(u"Fé", 40, placements, kWidth, kHeight);
     for (support::Rgba& pixel : picture.pixels)
         pixel.red = pixel.green = pixel.blue = 255 - pixel.red;
@@ -55,7 +56,8 @@ TEST(DcText, BytesAreDrawnUprightByTheirAlignment) {
         uint32_t alignment;
         int32_t x, y;
     };
-    for (const Case c : {Case{TA_BASELINE, 100, 150}, {TA_TOP | TA_RIGHT, 900, 510}, {TA_BOTTOM | TA_CENTER, 500, 70}}) {
+    for (const Case c :
+         {Case{TA_BASELINE, 100, 150}, {TA_TOP | TA_RIGHT, 900, 510}, {TA_BOTTOM | TA_CENTER, 500, 70}}) {
         PixelDevice device(kWidth, kHeight);
         MapDocument(device.cgi());
         device.Use(SansFont(-400));
@@ -107,7 +109,8 @@ struct Recorder final : vek::dc::Target {
 };
 
 TEST(DcText, ARecorderGetsATextForEachBaselineAndOutlinesWhenStretched) {
-    const auto context = std::make_shared<vek::dc::Context>(OBJ_ENHMETADC, std::make_unique<Recorder>(), vek::DeviceTraits{});
+    const auto context =
+        std::make_shared<vek::dc::Context>(OBJ_ENHMETADC, std::make_unique<Recorder>(), vek::DeviceTraits{});
     const Recorder& recorder = static_cast<Recorder&>(*context->target);
     const vek::OwnedGdi<HDC> handle(Register(context));
     __CGIDC dc(handle.get());
@@ -119,7 +122,8 @@ TEST(DcText, ARecorderGetsATextForEachBaselineAndOutlinesWhenStretched) {
     EXPECT_EQ(recorder.log, "ab at 10,20 em 20 step 25;c at 10,50 em 20 step 10;");
 
     const MATRIX stretch = TamMath::ConstructScaleMatrix(2, 1);
-    EXPECT_TRUE(CFMOutputTextTrans(vek::OpenFont(&dc, support::FontInfo(200), &stretch).get(), characters, positions, 0));
+    EXPECT_TRUE(
+        CFMOutputTextTrans(vek::OpenFont(&dc, support::FontInfo(200), &stretch).get(), characters, positions, 0));
     EXPECT_EQ(recorder.shapes, 1);
 }
 

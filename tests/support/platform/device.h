@@ -22,7 +22,8 @@ public:
 
     Picture picture() const;
 
-    /// A string a row, from the top: '.' is white, '#' black, 'r', 'g' and 'b' are the primaries and '?' is anything else.
+    /// A string a row, from the top: '.' is white, '#' black, 'r', 'g' and 'b' are the primaries and '?' is anything
+    /// else.
     std::vector<std::string> rows() const;
 
 private:
