@@ -6,13 +6,11 @@
 #include "backend/skia/paths.h"
 #include "backend/skia/skia_glue.h"
 #include "include/core/SkCanvas.h"
-#include "include/core/SkPathBuilder.h"
 #include "include/core/SkPathEffect.h"
-#include "include/core/SkPathUtils.h"
 #include "include/core/SkShader.h"
 #include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/outline/stroke_box.h"
 #include "vekgfx/outline/port_outline.h"
-#include "vekplatform/curve/measure.h"
 #include "vekplatform/dc/skia_utility.h"
 #include "vekplatform/host/scope_exit.h"
 
@@ -115,18 +113,7 @@ int32_t CSkiaGlue::SnappedWidth(const TOV_OUTLINE& outline) const {
 }
 
 tagRECT CSkiaGlue::OutlinedBox(vek::PathView curve, const TOV_OUTLINE* outline) {
-    if (!outline || outline->IsNone() || outline->GetWidth(true) == 0)
-        return VekCrv::GetLooseBBox(curve.points);
-
-    SkPaint pen;
-    skia::SetPenStyle(pen, *outline, false, m_mapping.pixelLength);
-    pen.setPathEffect(nullptr);
-    pen.setStrokeWidth(static_cast<float>(outline->width) *
-                       (outline->strokePosition == StrokePosition::Outside ? 2 : 1));
-    const SkMatrix nib = SkiaUtility::MATRIXToSkMatrix(skia::OutlineNibMatrix(outline));
-    const std::optional<SkMatrix> toNib = nib.invert();
-    SkPathBuilder edge;
-    skpathutils::FillPathWithPaint(BuildPlainPath(curve).makeTransform(toNib.value_or(SkMatrix::I())), pen, &edge,
-                                   nullptr, SkMatrix::Scale(m_mapping.scaleX, m_mapping.scaleY));
-    return SkiaUtility::SkRectToCRect(edge.detach().makeTransform(toNib ? nib : SkMatrix::I()).computeTightBounds());
+    tagRECT box = TamMath::kEmptyRect;
+    GFXGetOutlineBBox(outline, curve.points.data(), curve.types.data(), curve.size(), 0, &box);
+    return box;
 }
