@@ -3,6 +3,7 @@
 
 #include "vekgfx/fill/attribute_transforms.h"
 #include "vekgfx/fill/fountain_bands.h"
+#include "vekgfx/fill/fountain_dc.h"
 #include "vekgfx/fill/fountain_port.h"
 #include "vekgfx/fill/fountain_raster.h"
 #include "vekgfx/fill/hatch.h"
