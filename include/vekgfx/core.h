@@ -3,7 +3,6 @@
 
 #include "vekgfx/core/archive.h"
 #include "vekgfx/core/attribute_bundle.h"
-#include "vekgfx/core/brush_fill.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/device_drawing.h"
 #include "vekgfx/core/drawing_utilities.h"

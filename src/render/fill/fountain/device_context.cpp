@@ -3,7 +3,7 @@
 
 #include "port/guarded.h"
 #include "render/fill/fountain/fill_bitmap.h"
-#include "vekgfx/core/brush_fill.h"
+#include "vekgfx/core/device_drawing.h"
 #include "vekgfx/core/drawing_utilities.h"
 #include "vekgfx/core/fill/fountain.h"
 #include "vekgfx/core/graphic_state.h"
