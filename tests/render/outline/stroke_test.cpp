@@ -9,6 +9,7 @@
 #include "support/recording_port.h"
 #include "support/strokes.h"
 #include "vekgfx/outline.h"
+#include "vekplatform/dc/cgi.h"
 
 namespace {
 
@@ -319,6 +320,15 @@ TEST(Thinness, ComparesThePenAndItsGapsWithAPixel) {
         EXPECT_EQ(TOVIsOutlineThin(&c.outline, &device, &gapsVanish), c.thin) << &c - cases;
         EXPECT_EQ(gapsVanish, c.gapsVanish) << &c - cases;
     }
+}
+
+TEST(Thinness, IsTwoPixelsOnADeviceContext) {
+    __CGIDC dc;
+    dc.windowExt = {100, 100};
+    const TOV_OUTLINE fine = PlainPen(200), wide = PlainPen(201);
+    EXPECT_EQ(TOVIsOutlineComplex(&dc, &fine), 0);
+    EXPECT_EQ(TOVIsOutlineComplex(&dc, &wide), 1);
+    EXPECT_EQ(TOVIsOutlineComplex(nullptr, &fine), 1);
 }
 
 }  // namespace
