@@ -1,6 +1,4 @@
 // What the Skia port answers to requests.
-#include <cstdlib>
-
 #include "backend/skia/paint/colors.h"
 #include "backend/skia/skia_glue.h"
 #include "include/core/SkPixmap.h"
@@ -10,7 +8,9 @@
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/image/create.h"
 #include "vekplatform/color/color_type.h"
-#include "vekplatform/math/units.h"
+#include "vekplatform/raster/rect.h"
+#include "vekgfx/rip/params.h"
+#include "port/resolution.h"
 #include "vekplatform/raster/image.h"
 
 using namespace VekGfx;
@@ -20,13 +20,8 @@ namespace {
 
 constexpr int32_t kFountainSteps = 256;
 
-// The pixel formats of raster ports.
-constexpr int32_t kRipTypeRgba = 13;
-constexpr int32_t kRipTypeBgra = 14;
-constexpr int32_t kNoRipType = -1;
-
-int32_t RipPortType(ColorType type) {
-    return type == ColorType::Rgba ? kRipTypeRgba : type == ColorType::Bgra ? kRipTypeBgra : kNoRipType;
+RIPType RipPortType(ColorType type) {
+    return type == ColorType::Rgba ? kRipTypeRgba : type == ColorType::Bgra ? kRipTypeBgra : kRipTypeNone;
 }
 
 ClrColorType CompositingSpace(ColorType type) {
@@ -38,13 +33,6 @@ ClrColorType CompositingSpace(ColorType type) {
 int64_t AnswerCompositingSpace(void* answer, ColorType type) {
     const ClrColorType space = CompositingSpace(type);
     return AnswerWith(answer, static_cast<int32_t>(space)) && space != ClrColorType::Invalid;
-}
-
-/// Both ends count.
-int32_t PixelsAt(uint32_t dpi, int64_t extent) {
-    const double perKilometer = std::round(dpi * vek::kInchesPerKilometer);
-    const double length = static_cast<double>(std::abs(extent) + 1);
-    return std::max(vek::Round(UNITConvertBaseToUnit(vek::Unit::Pixel, perKilometer, length)), 1);
 }
 
 /// A raster image over the pixels of a surface; null when the raster library has no such format.
@@ -80,7 +68,9 @@ int64_t CSkiaGlue::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
         case kReqLimitsEffectResolution: return m_limitEffectResolution;
         case kReqHasTransparency: return CanvasHasAlpha();
         case kReqIsPatternTile: return m_inPatternTile;
-        case UDIREQ_RIPPORTTYPE: return RipPortType(params.colorType);
+        case UDIREQ_RIPPORTTYPE: return static_cast<int32_t>(RipPortType(params.colorType));
+        case kReqRasterPortParams:
+            return DescribeRasterPort(static_cast<UDI_RIP_PORT_PARAM*>(a), static_cast<const tagRECT*>(b));
         case kReqCompositingSpace: return AnswerCompositingSpace(a, params.colorType);
 
         case UDIREQ_GETCOLORCONTEXT: return AnswerWith(a, &GetColorContext());
@@ -101,11 +91,35 @@ int64_t CSkiaGlue::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
 tagSIZE CSkiaGlue::GetBitmapDevSize(const tagRECT& logical, bool limit) const {
     const tagSIZE full = m_mapping.DeviceSize(logical);
     const uint32_t dpi = m_params->effectResolution;
-    if (!limit || dpi == 0)
-        return full;
-    const tagSIZE limited{PixelsAt(dpi, TamMath::GetRectWidth(logical)),
-                          PixelsAt(dpi, TamMath::GetRectHeight(logical))};
-    return limited.cx < full.cx && limited.cy < full.cy ? limited : full;
+    return limit && dpi != 0 ? LimitedToResolution(full, logical, dpi) : full;
+}
+
+bool CSkiaGlue::DescribeRasterPort(UDI_RIP_PORT_PARAM* params, const tagRECT* logical) {
+    if (!params)
+        return false;
+    tagRECT pixels{0, m_params->height - 1, m_params->width - 1, 0};
+    tagRECT area = m_params->sourceRect;
+    if (logical && (logical->left >= logical->right || logical->bottom >= logical->top)) {
+        area = pixels = vek::kEmptyRRect;
+    } else if (logical) {
+        pixels = IUDI::LogToDev(*logical);
+        pixels.right = vek::Saturate(int64_t{pixels.right} + 1);
+        pixels.top = vek::Saturate(int64_t{pixels.top} + 1);
+        area = IUDI::DevToLog(pixels);
+    }
+
+    params->Reset();
+    params->SetFromPortData(GetBottomPort());
+    const tagRECT size = TamMath::Upward(pixels);
+    params->SetImageDimensions(vek::RRectWidth(size), vek::RRectHeight(size));
+    params->mappingRect = area;
+    params->ditheringType = kDitherNone;
+    params->antiAliasing = m_params->antiAliasing;
+    params->nearestImageStretch = m_params->antiAliasingOverride;
+    params->limitEffectResolution = m_limitEffectResolution;
+    params->ripPortType = static_cast<RIPType>(AskNumber(*this, UDIREQ_RIPPORTTYPE));
+    params->compositingSpace = static_cast<ClrColorType>(AskCompositingSpace(*this).value_or(0));
+    return true;
 }
 
 int64_t CSkiaGlue::AnswerClipShape(void* shape) const {

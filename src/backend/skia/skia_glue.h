@@ -42,12 +42,16 @@ struct UDITEXTINFO;
 namespace udi {
 struct AreaImageRequest;
 }
+struct UDI_RIP_PORT_PARAM;
+
+namespace VekGfx {
+struct TextState;
+}
 
 namespace VekGfx::skia {
 struct MaskedRaster;
 struct MeshPatches;
 struct PlacedImage;
-struct TextState;
 struct TextStateDeleter {
     void operator()(TextState* state) const;
 };
@@ -128,6 +132,7 @@ private:
 
     // Questions (requests.cpp, capabilities.cpp).
     tagSIZE GetBitmapDevSize(const tagRECT& logical, bool limit) const;
+    bool DescribeRasterPort(UDI_RIP_PORT_PARAM* params, const tagRECT* logical);
     int64_t AnswerClipShape(void* shape) const;
     /// Hands out an image over the very pixels of the target. False when they cannot be reached.
     bool GetCanvasImage(udi::AreaImageRequest& request);
@@ -175,10 +180,6 @@ private:
     tagRECT OutlinedBox(vek::PathView curve, const TOV_OUTLINE* outline);
 
     // The marks that an editor puts on objects (paint/overlays.cpp).
-    /// The fill override of a bundle, which may be null, if it replaces the fill.
-    static const TOV_URL* FindReplacementFill(const DISPATTRIB* bundle);
-    /// The hatch that a bundle, which may be null, wants over its object. Its colour is invalid for none.
-    static TOV_OVERLAYHATCH FindOverlayHatch(const DISPATTRIB* bundle);
     /// Fills or cross-hatches `curve`; when that is empty, `box`; when that is null, nothing.
     void PaintSolidOrHatch(vek::PathView curve, const tagRECT* box, bool hatch, const CLR_COLORSPEC& color);
 
@@ -246,14 +247,13 @@ private:
     double SnappingScale() const;
 
     // Text (text/text.cpp).
-    VekGfx::skia::TextState& Text();
+    VekGfx::TextState& Text();
     UDI_RC OnBeginTextObject(const UDITEXTINFO* info);
     UDI_RC OnEndTextObject();
     UDI_RC OnEndTextGroup();
     UDI_RC OnSetTextStyle(const UDI_TEXTSTYLE& style);
     UDI_RC OnDrawChars(const UDI_DRAWCHARS& run);
     UDI_RC OnSimpleText(const UDI_SIMPLETEXT* text);
-    UDI_RC DrawCharsAsBars(const UDI_DRAWCHARS& run);
     /// Draws what lies in `visible`. False, with nothing drawn, when no mask can be made.
     bool DrawCharsAsMask(const UDI_DRAWCHARS& run, const tagRECT& visible, const tagRECT& layoutBox);
     /// The run's coverage of these device pixels, or null.
@@ -272,7 +272,7 @@ private:
     const ColorSystem::ProofColorSettings* m_proofSettings = nullptr;
     std::shared_ptr<ColorSystem::ColorConverter> m_colorConverter;
 
-    std::unique_ptr<VekGfx::skia::TextState, VekGfx::skia::TextStateDeleter> m_text;  ///< Made for the first text.
+    std::unique_ptr<VekGfx::TextState, VekGfx::skia::TextStateDeleter> m_text;  ///< Made for the first text.
     std::vector<int32_t> m_snapModes;
     struct ClipShape {
         VekCrv::Polycurve curve;

@@ -8,6 +8,7 @@
 #include "include/core/SkPath.h"
 #include "port/send.h"
 #include "vekgfx/core/outline/pen_width.h"
+#include "vekgfx/rip/params.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/image/create.h"
@@ -19,9 +20,6 @@
 using namespace VekGfx;
 
 namespace {
-
-/// The pixel format of a raster port in 8-bit grey.
-constexpr int32_t kRipTypeGray = 2;
 
 constexpr int32_t kWireWidth = VekGfx::kHairlineWidth;
 

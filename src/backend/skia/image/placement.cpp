@@ -1,6 +1,7 @@
 // Where an image goes on the Skia port: its clips and matrix, the part worth converting, and an editor's marks.
 #include "backend/skia/image/placed_image.h"
 #include "backend/skia/skia_glue.h"
+#include "port/editor_marks.h"
 #include "image/engine_use.h"
 #include "include/core/SkCanvas.h"
 #include "include/core/SkPath.h"

@@ -4,8 +4,6 @@
 #include "include/core/SkPath.h"
 #include "include/core/SkPathEffect.h"
 #include "include/effects/Sk2DPathEffect.h"
-#include "vekgfx/core/attribute_bundle.h"
-#include "vekgfx/core/url.h"
 #include "vekplatform/dc/skia_utility.h"
 
 namespace {
@@ -27,20 +25,6 @@ void CrossHatch(SkCanvas& canvas, SkPaint paint, float spacing) {
 }
 
 }  // namespace
-
-const TOV_URL* CSkiaGlue::FindReplacementFill(const DISPATTRIB* bundle) {
-    const TOV_URL* link = bundle ? bundle->FillOverride() : nullptr;
-    return link && link->fillColor ? link : nullptr;
-}
-
-TOV_OVERLAYHATCH CSkiaGlue::FindOverlayHatch(const DISPATTRIB* bundle) {
-    if (!bundle)
-        return {};
-    if (const TOV_OVERLAYHATCH* hatch = bundle->OutlineOverride(); hatch && !hatch->color.IsInvalid())
-        return *hatch;
-    const TOV_URL* link = bundle->FillOverride();
-    return link && link->hatchColor ? TOV_OVERLAYHATCH{*link->hatchColor, link->followShape} : TOV_OVERLAYHATCH{};
-}
 
 void CSkiaGlue::PaintSolidOrHatch(vek::PathView curve, const tagRECT* box, bool hatch, const CLR_COLORSPEC& color) {
     if (curve.empty() && !box)

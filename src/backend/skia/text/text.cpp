@@ -6,15 +6,15 @@
 
 #include "backend/skia/paint/colors.h"
 #include "backend/skia/skia_glue.h"
-#include "backend/skia/text/text_state.h"
+#include "port/editor_marks.h"
 #include "include/core/SkBitmap.h"
 #include "include/core/SkCanvas.h"
 #include "include/core/SkImage.h"
 #include "include/core/SkShader.h"
+#include "port/text_state.h"
 #include "vekgfx/fill/text_shapes.h"
 #include "vekgfx/skia/glyph_record.h"
 #include "vekplatform/dc/skia_utility.h"
-#include "vekplatform/font/glyph_cluster.h"
 #include "vekplatform/font/text_coverage.h"
 #include "vekplatform/host/scope_exit.h"
 
@@ -26,51 +26,15 @@ namespace {
 /// How far beyond its stated box text may still leave ink.
 constexpr double kMarginPixels = 2;
 
-uint32_t PlacedCount(const UDI_DRAWCHARS& run) {
-    return static_cast<uint32_t>(std::min(run.characters.size(), run.positions.size()));
-}
-
-/// The union of the boxes that the sender knows of its glyphs; empty without any.
-tagRECT ClusterBounds(const UDI_DRAWCHARS& run, const skia::TextState& text) {
-    tagRECT bounds = TamMath::kEmptyRect;
-    for (size_t i = 0; i < std::min(run.clusters.size(), run.positions.size()); ++i) {
-        if (!run.clusters[i])
-            continue;
-        MATRIX placement;
-        UTLRotateMatrix(placement, text.style.angle);
-        UTLTranslateMatrix(placement, run.positions[i].x, run.positions[i].y);
-        TamMath::UnionRect(bounds, TamMath::GetTransformedBBox(run.clusters[i]->GetBounds(), text.matrix * placement));
-    }
-    return bounds;
-}
-
-/// Where the run lies, as far as the stream says; else where its ink does. Empty when that is nowhere.
-tagRECT RunBounds(const UDI_DRAWCHARS& run, const skia::TextState& text) {
-    const bool boxed = !TamMath::IsEmpty(text.box);
-    if (tagRECT bounds = ClusterBounds(run, text); !TamMath::IsEmpty(bounds)) {
-        if (boxed)
-            TamMath::IntersectRect(bounds, text.box);
-        return bounds;
-    }
-    if (boxed)
-        return text.box;
-    const tagRECT ink = vek::GetTextDeviceBox(text.font.get(), run.characters, run.positions, MATRIX());
-    return ink == tagRECT{} ? TamMath::kEmptyRect : TamMath::Upward(ink);
-}
-
-UDI_RC ResultOf(int succeeded) {
-    return succeeded ? UDIRC_OK : UDIRC_FAILED;
-}
-
 }  // namespace
 
 void skia::TextStateDeleter::operator()(TextState* state) const {
     delete state;
 }
 
-skia::TextState& CSkiaGlue::Text() {
+TextState& CSkiaGlue::Text() {
     if (!m_text)
-        m_text.reset(new skia::TextState);
+        m_text.reset(new TextState);
     return *m_text;
 }
 
@@ -86,41 +50,32 @@ UDI_RC CSkiaGlue::OnEndTextObject() {
 }
 
 UDI_RC CSkiaGlue::OnBeginTextGroup(const UDI_TEXTGROUP& group) {
-    skia::TextState& text = Text();
-    text.bundle.emplace(group.attrib);
-    text.matrix = group.matrix ? *group.matrix : MATRIX();
-    text.box = group.bbox && *group.bbox != TamMath::kEmptyRect ? TamMath::Upward(*group.bbox) : TamMath::kEmptyRect;
-    text.overlayBox = text.box;
+    Text().BeginGroup(group);
     return UDIRC_OK;
 }
 
 UDI_RC CSkiaGlue::OnEndTextGroup() {
-    skia::TextState& text = Text();
-    const TOV_OVERLAYHATCH hatch = FindOverlayHatch(text.bundle ? &text.bundle->get() : nullptr);
+    TextState& text = Text();
+    const TOV_OVERLAYHATCH hatch = FindOverlayHatch(text.Attributes());
     if (!hatch.color.IsInvalid() && !TamMath::IsEmpty(text.overlayBox))
         PaintSolidOrHatch({}, &text.overlayBox, true, hatch.color);
-    text.font.reset();
-    text.bundle.reset();
+    text.EndGroup();
     return UDIRC_OK;
 }
 
 UDI_RC CSkiaGlue::OnSetTextStyle(const UDI_TEXTSTYLE& style) {
-    skia::TextState& text = Text();
-    text.style = {style.fontId, style.fontStyle, style.size, style.angle};
-    const MATRIX fontMatrix = text.matrix * style.styleMatrix;
-    text.font = vek::OpenFont(nullptr, text.style, &fontMatrix, CFMAxesVector2Map(style.variations));
-    return ResultOf(text.font != nullptr);
+    return Text().SetStyle(style);
 }
 
 UDI_RC CSkiaGlue::OnDrawChars(const UDI_DRAWCHARS& run) {
-    skia::TextState& text = Text();
-    const TOV_FILL* fill = text.bundle ? text.bundle->get().GetPrimaryFill() : nullptr;
-    if (!fill || fill->IsNone() || PlacedCount(run) == 0)
+    TextState& text = Text();
+    const TOV_FILL* fill = text.FillOf(run);
+    if (!fill)
         return UDIRC_OK;
     if (!text.font)
         return UDIRC_FAILED;
 
-    const tagRECT bounds = RunBounds(run, text);
+    const tagRECT bounds = text.BoundsOf(run);
     if (TamMath::IsEmpty(bounds))
         return UDIRC_OK;
     tagRECT visible = TamMath::Inflated(bounds, vek::Round(kMarginPixels / m_mapping.scaleX),
@@ -128,7 +83,7 @@ UDI_RC CSkiaGlue::OnDrawChars(const UDI_DRAWCHARS& run) {
     if (!TamMath::IntersectRect(visible, m_mapping.clipBox))
         return UDIRC_OK;
     if (CTEXTIsTextTooSmall(this, &text.style, text.matrix, m_params->greekingThreshold))
-        return DrawCharsAsBars(run);
+        return text.DrawAsBars(*this, run, CLR_COLORSPEC::MakeREGCOLOR());
 
     TamMath::UnionRect(text.overlayBox, visible);
     // Fills and transparencies run across the whole group, whatever part of it is being drawn.
@@ -137,19 +92,7 @@ UDI_RC CSkiaGlue::OnDrawChars(const UDI_DRAWCHARS& run) {
         fill->GetType() == TovFillType::Uniform && !UDIShouldConvertTextToCurves(this, text.style.size, text.matrix);
     if (asMask && DrawCharsAsMask(run, visible, layoutBox))
         return UDIRC_OK;
-    return ResultOf(CTEXTRenderCharsAsPolyCurves(this, text.font.get(), &text.style, run.characters.data(),
-                                                 PlacedCount(run), run.positions.data(), text.matrix, text.style.angle,
-                                                 &text.bundle->get(), &layoutBox));
-}
-
-UDI_RC CSkiaGlue::DrawCharsAsBars(const UDI_DRAWCHARS& run) {
-    skia::TextState& text = Text();
-    DISPATTRIB bundle = text.bundle->get();
-    std::optional<TOV_FILL> standIn;
-    if (bundle.GetPrimaryFill()->GetType() != TovFillType::Uniform)
-        bundle.SetSimpleFill(&standIn.emplace(CLR_COLORSPEC::MakeREGCOLOR()));
-    return ResultOf(CTEXTRenderCharsAsBars(this, text.font.get(), &text.style, run.characters.data(), PlacedCount(run),
-                                           run.positions.data(), text.matrix, &bundle));
+    return text.DrawAsCurves(*this, run, layoutBox);
 }
 
 bool CSkiaGlue::DrawCharsAsMask(const UDI_DRAWCHARS& run, const tagRECT& visible, const tagRECT& layoutBox) {

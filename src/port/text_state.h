@@ -1,4 +1,4 @@
-// What the Skia port keeps between the messages of a text.
+// What a back end that draws pixels keeps between the messages of a text, and the ways of drawing that they share.
 #pragma once
 
 #include <optional>
@@ -9,10 +9,13 @@
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/core/url.h"
+#include "vekgfx/port/result.h"
 #include "vekplatform/font/font_engine.h"
 #include "vekplatform/math/rect.h"
 
-namespace VekGfx::skia {
+class IUDI;
+
+namespace VekGfx {
 
 /// A bundle with copies of all that the port reads of it, since the sender's records need only last for the message
 /// that opens the group.
@@ -40,6 +43,24 @@ private:
 };
 
 struct TextState {
+    void BeginGroup(const UDI_TEXTGROUP& group);
+    void EndGroup();
+    /// `UDIRC_FAILED` when the style gives no font.
+    UDI_RC SetStyle(const UDI_TEXTSTYLE& newStyle);
+
+    /// Null outside a group.
+    DISPATTRIB* Attributes() { return bundle ? &bundle->get() : nullptr; }
+    /// Null when the run paints nothing.
+    const TOV_FILL* FillOf(const UDI_DRAWCHARS& run);
+
+    // These need a group, a font and a fill.
+
+    /// Where the run lies, as far as the stream says; else where its ink does. Empty when that is nowhere.
+    tagRECT BoundsOf(const UDI_DRAWCHARS& run) const;
+    /// `standIn` replaces a fill that is not uniform.
+    UDI_RC DrawAsBars(IUDI& port, const UDI_DRAWCHARS& run, const CLR_COLORSPEC& standIn);
+    UDI_RC DrawAsCurves(IUDI& port, const UDI_DRAWCHARS& run, tagRECT layoutBox);
+
     UDITEXTINFO::Hint hint = UDITEXTINFO::Hint::None;  ///< Of the open text object.
 
     // Of the open group.
@@ -52,4 +73,4 @@ struct TextState {
     vek::OwnedFont font;
 };
 
-}  // namespace VekGfx::skia
+}  // namespace VekGfx
