@@ -8,3 +8,4 @@
 #include "vekgfx/outline/port_outline.h"
 #include "vekgfx/outline/render.h"
 #include "vekgfx/outline/var_render_type.h"
+#include "vekgfx/outline/postscript_pattern.h"

@@ -1,6 +1,7 @@
 // The port factory: the one file that knows every back end and filter.
 #include "vekgfx/port/factory.h"
 
+#include "backend/rip/create.h"
 #include "backend/skia/create.h"
 #include "filter/color/color_correction_filter.h"
 #include "filter/container/container_filter.h"
@@ -29,6 +30,9 @@ std::unique_ptr<IUDI> CreateFrom(void* params) {
 
 std::unique_ptr<IUDI> CreateBackEnd(uint32_t type, void* params) {
     switch (type) {
+        case UDIPORT_RIP:
+        case UDIPORT_RIPLAYER:
+        case UDIPORT_RIPWIREFRAME: return CreateRasterBackEnd(static_cast<UDIPORT_TYPE>(type), params);
         case UDIPORT_GENERIC: return std::make_unique<CUDXToGeneric>(static_cast<UDX_GENERIC_CALLBACKS*>(params));
         case UDIPORT_CALLBACK: return CreateFrom<udi::CXUDI, XUDI_PORT_PARAM>(params);
         case UDIPORT_BBOX: return std::make_unique<CUDIBBox>(static_cast<tagRECT*>(params));

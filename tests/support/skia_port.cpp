@@ -49,7 +49,7 @@ Picture SkiaPort::Pixels() const {
     return InMemoryOrder(pixmap);
 }
 
-int32_t SkiaPort::Length(double pixels) {
+int32_t PixelGrid::Length(double pixels) {
     return vek::Round(pixels * kPixel);
 }
 

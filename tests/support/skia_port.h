@@ -21,11 +21,23 @@ struct TOV_OUTLINE;
 
 namespace support {
 
-class SkiaPort {
-public:
+/// Pixel coordinates as document units.
+struct PixelGrid {
     /// Document units in a pixel. Pixel (x, y) is the square from `At(x, y)` to `At(x + 1, y + 1)`.
     static constexpr int32_t kPixel = 400;
 
+    static int32_t Length(double pixels);
+    static tagPOINT At(double x, double y) { return {Length(x), Length(y)}; }
+    static tagRECT Rect(double left, double bottom, double right, double top) {
+        return {Length(left), Length(top), Length(right), Length(bottom)};
+    }
+    static VekCrv::RectanglePath Box(double left, double bottom, double right, double top) {
+        return VekCrv::BuildRectangle(Rect(left, bottom, right, top));
+    }
+};
+
+class SkiaPort : public PixelGrid {
+public:
     using Setup = std::function<void(UDI_SKIA_PARAM&)>;
 
     /// The whole chain of `UDICreatePort`, with the default colour context, over a new transparent raster. `setup` may
@@ -48,16 +60,6 @@ public:
 
     /// What the raster or surface of the parameters holds now. Row 0 is the first in memory.
     Picture Pixels() const;
-
-    // Pixel coordinates as document units.
-    static int32_t Length(double pixels);
-    static tagPOINT At(double x, double y) { return {Length(x), Length(y)}; }
-    static tagRECT Rect(double left, double bottom, double right, double top) {
-        return {Length(left), Length(top), Length(right), Length(bottom)};
-    }
-    static VekCrv::RectanglePath Box(double left, double bottom, double right, double top) {
-        return VekCrv::BuildRectangle(Rect(left, bottom, right, top));
-    }
 
 private:
     UDI_SKIA_PARAM m_params;
