@@ -19,6 +19,7 @@ constexpr OutputFormat kOutputs[] = {
 
 constexpr PixelPort kPixelPorts[] = {
     {"skia", DrawWithSkia},
+    {"raster", DrawWithRasterPort},
 };
 
 bool HasEnding(std::string_view path, std::string_view ending) {

@@ -42,5 +42,6 @@ std::unique_ptr<Input> OpenSample(const Options& options);
 void WritePng(Input& input, const Options& options, const std::string& path);
 void WriteListing(Input& input, const Options& options, const std::string& path);
 vek::RasterPtr DrawWithSkia(Input& input, tagSIZE size);
+vek::RasterPtr DrawWithRasterPort(Input& input, tagSIZE size);
 
 }  // namespace play

@@ -5,6 +5,7 @@
 
 #include "formats.h"
 #include "vekgfx/port/port_type.h"
+#include "vekgfx/rip.h"
 #include "vekgfx/skia.h"
 #include "vekplatform/math/rect.h"
 #include "vekplatform/math/rounding.h"
@@ -44,6 +45,20 @@ vek::RasterPtr DrawWithSkia(Input& input, tagSIZE size) {
                           .alphaType = UDI_SKIA_PARAM::AlphaType::Opaque,
                           .extendedRendering = true};
     PlayAndClose(input, OpenPort(UDIPORT_SKIA, &params));
+    return raster;
+}
+
+vek::RasterPtr DrawWithRasterPort(Input& input, tagSIZE size) {
+    vek::RasterPtr raster = WhiteRaster(kRasterBGR, size);
+    UDI_RIP_PORT_PARAM params;
+    params.SetPortDestinationType(kRipDestinationRaster);
+    params.SetCreateDestinationImage(false);
+    params.SetWorkingImage(raster.get());
+    params.SetColorCompositingSpace(ClrColorType::Rgb);
+    params.SetColorContext(ColorSystem::ColorContext::GetApplicationDefaultColorContext());
+    params.SetMappingRect(input.Bounds());
+    params.SetAntiAliasing(true);
+    PlayAndClose(input, OpenPort(UDIPORT_RIP, &params));
     return raster;
 }
 

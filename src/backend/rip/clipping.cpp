@@ -21,7 +21,8 @@ bool IntersectShapes(RasterClip& inner, const RasterClip& outer) {
         return RIPMultSoftMaskEx(inner.alpha.get(), 0, 0, outer.alpha.get(), rect.left - outer.shapeRect.left,
                                  rect.bottom - outer.shapeRect.bottom, vek::RRectWidth(rect), vek::RRectHeight(rect));
     }
-    return !inner.mask || !outer.mask || RIPMergeMask(inner.mask.get(), rect, outer.mask.get(), outer.shapeRect, kRopAnd);
+    return !inner.mask || !outer.mask ||
+           RIPMergeMask(inner.mask.get(), rect, outer.mask.get(), outer.shapeRect, kRopAnd);
 }
 
 }  // namespace

@@ -73,9 +73,10 @@ bool CRIPGlue::ChooseFormats() {
 vek::RasterPtr CRIPGlue::CreateWorkingImage(Depth depth) const {
     const R_IMG_ENUM type = depth == Depth::OneBit ? kRasterMono : CompositingImageType(m_compositingModel);
     if (!m_callersImage) {
-        const CLR_COLORSPEC background = depth == Depth::OneBit          ? CLR_COLORSPEC::MakeBW(0)
-                                         : m_params.matteColor.IsInvalid() ? CLR_COLORSPEC::MakeWhite(m_compositingModel)
-                                                                         : m_params.matteColor;
+        const CLR_COLORSPEC background = depth == Depth::OneBit ? CLR_COLORSPEC::MakeBW(0)
+                                         : m_params.matteColor.IsInvalid()
+                                             ? CLR_COLORSPEC::MakeWhite(m_compositingModel)
+                                             : m_params.matteColor;
         return CreateImage(type, {vek::Saturate(m_params.width), vek::Saturate(m_params.height)}, &background);
     }
 

@@ -63,10 +63,10 @@ CRIPCommonGlue::~CRIPCommonGlue() = default;
 
 void CRIPCommonGlue::Open(tagSIZE size) {
     const tagRECT& rect = m_params.mappingRect;
-    OnSetMappingMode({.logicalOrigin = {rect.left, rect.bottom},
-                      .logicalExtent = {InclusiveExtent(TamMath::GetRectWidth(rect)),
-                                        InclusiveExtent(TamMath::GetRectHeight(rect))},
-                      .deviceExtent = size});
+    OnSetMappingMode(
+        {.logicalOrigin = {rect.left, rect.bottom},
+         .logicalExtent = {InclusiveExtent(TamMath::GetRectWidth(rect)), InclusiveExtent(TamMath::GetRectHeight(rect))},
+         .deviceExtent = size});
     m_pixels = vek::RRectAt(0, 0, size.cx, size.cy);
     m_clip = NoClip();
     m_params.SetImageDimensions(size.cx, size.cy);
@@ -102,7 +102,8 @@ UDI_RC CRIPCommonGlue::Handle(UDIMSG_TYPE id, void* payload) {
         case UDIMSG_SETSOURCECOLORCONTEXT:
             return Dispatch<UDIMSG_SETSOURCECOLORCONTEXT>(payload, this, &G::OnSetSourceColorContext);
 
-        case UDIMSG_ADDCLIPPINGREGION: return Dispatch<UDIMSG_ADDCLIPPINGREGION>(payload, this, &G::OnAddClippingRegion);
+        case UDIMSG_ADDCLIPPINGREGION:
+            return Dispatch<UDIMSG_ADDCLIPPINGREGION>(payload, this, &G::OnAddClippingRegion);
         case UDIMSG_REMOVELASTCLIPPINGREGION: return OnRemoveLastClippingRegion();
 
         case UDIMSG_BEGINTEXTOBJECT: return Dispatch<UDIMSG_BEGINTEXTOBJECT>(payload, this, &G::OnBeginTextObject);

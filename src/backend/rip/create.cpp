@@ -10,7 +10,8 @@ std::unique_ptr<IUDI> VekGfx::CreateRasterBackEnd(UDIPORT_TYPE type, void* param
     switch (type) {
         case UDIPORT_RIP: return std::make_unique<CRIPGlue>(*static_cast<UDI_RIP_PORT_PARAM*>(params));
         case UDIPORT_RIPLAYER: return std::make_unique<CRIPLayerGlue>(*static_cast<UDI_LAYER_RIP*>(params));
-        case UDIPORT_RIPWIREFRAME: return std::make_unique<CRIPWireframeGlue>(*static_cast<UDI_RIP_PORT_PARAM*>(params));
+        case UDIPORT_RIPWIREFRAME:
+            return std::make_unique<CRIPWireframeGlue>(*static_cast<UDI_RIP_PORT_PARAM*>(params));
         default: return nullptr;
     }
 }

@@ -18,8 +18,8 @@ vek::RasterPtr WithPaletteFor(const _RIMAGE* image) {
     vek::PalettePtr palette(RIPGetOptimizedPaletteRImage(image, 1 << CHAR_BIT));
     if (!palette)
         return nullptr;
-    vek::RasterPtr paletted(RIPCreatePalettedImageEx(palette.get(), RIPGetWidth(image), RIPGetHeight(image), CHAR_BIT, 1,
-                                                     RIPGetHRes(image), RIPGetVRes(image), kRasterTiled));
+    vek::RasterPtr paletted(RIPCreatePalettedImageEx(palette.get(), RIPGetWidth(image), RIPGetHeight(image), CHAR_BIT,
+                                                     1, RIPGetHRes(image), RIPGetVRes(image), kRasterTiled));
     if (paletted) {
         RIPSetPaletteOwnership(paletted.get(), true);
         (void)palette.release();

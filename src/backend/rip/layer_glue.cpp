@@ -94,8 +94,8 @@ vek::RasterPtr CRIPLayerGlue::CutOut(const tagRECT& pixels) const {
     const tagRECT drawn = vek::RRectOverlap(pixels, m_pixels);
     if (!RIPIsRRectEmpty(drawn) &&
         !RIPBlitTransEx(&m_state, image.get(), drawn.left - pixels.left, drawn.bottom - pixels.bottom,
-                        vek::RRectWidth(drawn), vek::RRectHeight(drawn), alpha.get(), nullptr, m_image.get(), drawn.left,
-                        drawn.bottom, m_alpha.get(), nullptr, kRopCopy, true))
+                        vek::RRectWidth(drawn), vek::RRectHeight(drawn), alpha.get(), nullptr, m_image.get(),
+                        drawn.left, drawn.bottom, m_alpha.get(), nullptr, kRopCopy, true))
         return nullptr;
     GiveAlpha(image.get(), std::move(alpha));
     return image;

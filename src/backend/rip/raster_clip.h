@@ -1,4 +1,5 @@
-// The clip of a raster port: a rectangle of pixels, within which a soft or a hard-edged shape may limit drawing further.
+// The clip of a raster port: a rectangle of pixels, within which a soft or a hard-edged shape may limit drawing
+// further.
 #pragma once
 
 #include "vekplatform/raster/clip.h"

@@ -55,7 +55,7 @@ RasterPtr FullCoverage(tagSIZE size) {
 RasterPtr AsBlackInk(const _RIMAGE* gray) {
     RasterPtr inks = NewRaster(kRasterCMYK, SizeOf(vek::RasterRect(gray)));
     return RIPStretchBlitInContext(nullptr, inks.get(), gray, kRopGrayToFourthByte | kRopNotSource) ? std::move(inks)
-                                                                                                   : nullptr;
+                                                                                                    : nullptr;
 }
 
 /// Takes the pixels of `raster` to the unit square.
@@ -164,7 +164,8 @@ private:
 
     /// Both are second headers or copies, so that attaching to them does not touch the handle.
     bool ChoosePicture() {
-        const UDIIMG_LEVEL& level = *(m_target.usesLevels ? UDIIMGGetLevel(&m_handle, m_size.cx) : m_handle.baseLevel());
+        const UDIIMG_LEVEL& level =
+            *(m_target.usesLevels ? UDIIMGGetLevel(&m_handle, m_size.cx) : m_handle.baseLevel());
         m_picture.reset(RIPDuplicateImageHeader(level.image()));
         m_mask.reset(RIPDuplicateImageHeader(level.mask.get()));
         return m_picture && (m_mask || !level.mask);
@@ -182,8 +183,8 @@ private:
         };
         RasterPtr picture = reduced(m_picture.get());
         RasterPtr mask = m_mask ? reduced(m_mask.get()) : nullptr;
-        if ((m_mask && !mask) ||
-            RIPResample(&m_state, m_picture.get(), m_mask.get(), picture.get(), mask.get(), kStretchSmooth) != kRipSucceeded)
+        if ((m_mask && !mask) || RIPResample(&m_state, m_picture.get(), m_mask.get(), picture.get(), mask.get(),
+                                             kStretchSmooth) != kRipSucceeded)
             return false;
         m_picture = std::move(picture);
         m_mask = std::move(mask);
@@ -299,9 +300,10 @@ private:
         const RasterPtr dark = Sample(m_picture.get(), kRasterCoverage, band);
         return dark && RIPSoftMaskThreshold(dark.get(), kMiddleGray) &&
                RIPStretchBlitInContext(nullptr, dark.get(), dark.get(), kRopNotDestination) &&
-               (!coverage || RIPMultSoftMaskEx(dark.get(), 0, 0, coverage, 0, 0, RRectWidth(band), RRectHeight(band))) &&
-               RIPScanTrans(&m_state, &m_target.image, m_target.transparency, band, dark.get(), *m_ink, m_handle.maskRop,
-                            m_target.updatesTransparency);
+               (!coverage ||
+                RIPMultSoftMaskEx(dark.get(), 0, 0, coverage, 0, 0, RRectWidth(band), RRectHeight(band))) &&
+               RIPScanTrans(&m_state, &m_target.image, m_target.transparency, band, dark.get(), *m_ink,
+                            m_handle.maskRop, m_target.updatesTransparency);
     }
 
     UDIIMG& m_handle;
@@ -311,9 +313,9 @@ private:
 
     bool m_isCropped;
     bool m_isTurned = false;
-    MATRIX m_whole;    // from the unit square to the pixels of the whole picture
-    MATRIX m_visible;  // the same for its cropped part
-    tagSIZE m_size{};  // of the whole picture along its own axes, in pixels
+    MATRIX m_whole;                       // from the unit square to the pixels of the whole picture
+    MATRIX m_visible;                     // the same for its cropped part
+    tagSIZE m_size{};                     // of the whole picture along its own axes, in pixels
     tagRECT m_pixels = vek::kEmptyRRect;  // of the whole picture, unless it is turned
     tagRECT m_area = vek::kEmptyRRect;    // the pixels that can change
 

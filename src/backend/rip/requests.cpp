@@ -73,7 +73,8 @@ int64_t CRIPCommonGlue::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
         case UDIREQ_GETCLIPBOX: return AnswerWith(a, m_valid ? DevRectToLogRect(m_clip.rect) : m_params.mappingRect);
         case UDIREQ_RECTVISIBLE: return a && IsRectVisible(TamMath::Upward(*static_cast<const tagRECT*>(a)));
         case UDIREQ_GETMAPPINGMODE:
-            return AnswerWith(a, UDX_MAP_MODE{m_state.logOrigin, m_state.logExtent, m_state.devOrigin, m_state.devExtent});
+            return AnswerWith(a,
+                              UDX_MAP_MODE{m_state.logOrigin, m_state.logExtent, m_state.devOrigin, m_state.devExtent});
         default: return CUDIGlue::Request(id, a, b);
     }
 }

@@ -80,7 +80,8 @@ UDI_RC CShadowRIPGlue::DrawImage(const UDI_IMAGE& image) {
 UDI_RC CShadowRIPGlue::DrawRasterSilhouette(UDIIMG* image, tagRECT* imageRect, MATRIX* matrix, tagRECT* cropRect) {
     if (!imageRect || !IsPortValid())
         return UDIRC_FAILED;
-    const RIPImagePlacement placement = DrawnPlacement({.imageRect = imageRect, .matrix = matrix, .cropRect = cropRect});
+    const RIPImagePlacement placement =
+        DrawnPlacement({.imageRect = imageRect, .matrix = matrix, .cropRect = cropRect});
     // A spot-ink image counts with its first plate alone.
     const udi::ImagePtr ordinary(image && image->deviceN ? UDIIMGCreateHeaderFromRIMAGE(UDIIMGGetBaseImage(image))
                                                          : UDIIMGDuplicateHandle(image));

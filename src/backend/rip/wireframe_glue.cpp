@@ -106,8 +106,9 @@ UDI_RC CRIPWireframeGlue::DrawImage(const UDI_IMAGE& image) {
     if (!image.image)
         return CRIPGlue::DrawImage(faded);
 
-    udi::ImagePtr preview(UDIIMGIsDeviceN(image.image) ? UDIIMGOverprintDeviceN(image.image, GetColorContext(), kRasterNone)
-                                                       : UDIIMGDuplicateHandle(image.image));
+    udi::ImagePtr preview(UDIIMGIsDeviceN(image.image)
+                              ? UDIIMGOverprintDeviceN(image.image, GetColorContext(), kRasterNone)
+                              : UDIIMGDuplicateHandle(image.image));
     if (preview && !TakesBundleColors(image))
         preview = GrayPreview(std::move(preview), image.cropRect ? *image.cropRect : *image.imageRect);
     if (!preview)
@@ -129,7 +130,8 @@ udi::ImagePtr CRIPWireframeGlue::GrayPreview(udi::ImagePtr image, const tagRECT&
     if (!base)
         return image;
     const bool isHuge = std::max(base->width, base->height) >= kHugeImageSide;
-    const int32_t width = vek::RRectWidth(LogRectToDevRect(shown)) / (isHuge ? kHugePreviewReduction : kPreviewReduction);
+    const int32_t width =
+        vek::RRectWidth(LogRectToDevRect(shown)) / (isHuge ? kHugePreviewReduction : kPreviewReduction);
     const UDIIMG_LEVEL& level = *UDIIMGGetLevel(image.get(), std::max(width, 1));
     if (const R_IMG_ENUM type = RIPGetImageType(level.image()); type == kRasterGray || type == kRasterMono)
         return image;

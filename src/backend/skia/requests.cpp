@@ -4,14 +4,14 @@
 #include "include/core/SkPixmap.h"
 #include "include/core/SkSurface.h"
 #include "port/queries.h"
+#include "port/resolution.h"
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/image/create.h"
-#include "vekplatform/color/color_type.h"
-#include "vekplatform/raster/rect.h"
 #include "vekgfx/rip/params.h"
-#include "port/resolution.h"
+#include "vekplatform/color/color_type.h"
 #include "vekplatform/raster/image.h"
+#include "vekplatform/raster/rect.h"
 
 using namespace VekGfx;
 using ColorType = UDI_SKIA_PARAM::ColorType;

@@ -1,10 +1,10 @@
 // Poly-curves and meshes on the Skia port: in which order their parts are painted, and through which transparency.
 #include "backend/skia/mesh_patches.h"
 #include "backend/skia/skia_glue.h"
-#include "port/editor_marks.h"
 #include "include/core/SkCanvas.h"
 #include "include/core/SkPath.h"
 #include "include/core/SkShader.h"
+#include "port/editor_marks.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"

@@ -30,7 +30,8 @@ TEST(RasterParams, BlackOverprintNeedsAThreshold) {
     struct Press : IUDI {
         UDIPORT_TYPE GetFilterType() const override { return kPortTypeNone; }
         int64_t Request(UDI_REQUEST_TYPE id, void* a, void*) override {
-            return id == kReqBlackOverprintThreshold ? threshold && AnswerWith(a, threshold) : id == kReqOverprintsBlack;
+            return id == kReqBlackOverprintThreshold ? threshold && AnswerWith(a, threshold)
+                                                     : id == kReqOverprintsBlack;
         }
         int32_t threshold = 0;
     } press;
@@ -67,11 +68,11 @@ TEST(RasterDestination, EveryFormatIsDelivered) {
         RIPType format;
         R_IMG_ENUM type;
         int bits;
-    } cases[] = {{kRipTypeMono, kRasterMono, 1},         {kRipTypeGray, kRasterGray, 8},
-                 {kRipTypePaletted, kRasterPaletted, 8}, {kRipTypeRgb, kRasterBGR, 24},
-                 {kRipTypeCmyk, kRasterCMYK, 32},        {kRipTypeGray4, kRasterPaletted4, 4},
+    } cases[] = {{kRipTypeMono, kRasterMono, 1},           {kRipTypeGray, kRasterGray, 8},
+                 {kRipTypePaletted, kRasterPaletted, 8},   {kRipTypeRgb, kRasterBGR, 24},
+                 {kRipTypeCmyk, kRasterCMYK, 32},          {kRipTypeGray4, kRasterPaletted4, 4},
                  {kRipTypePaletted4, kRasterPaletted4, 4}, {kRipTypeLab, kRasterLab, 24},
-                 {kRipTypeRgba, kRasterRGBA, 32},        {kRipTypeBgra, kRasterBGRA, 32}};
+                 {kRipTypeRgba, kRasterRGBA, 32},          {kRipTypeBgra, kRasterBGRA, 32}};
     for (const auto& c : cases) {
         for (const ClrColorType space : {ClrColorType::Invalid, ClrColorType::Cmyk255}) {
             SCOPED_TRACE(testing::Message() << c.format << " composed in " << static_cast<int>(space));
@@ -100,9 +101,12 @@ TEST(RasterDestination, ColorsGoThroughTheCompositingModel) {
     const auto convert = [](ColorModel from, ColorModel to, const std::vector<uint8_t>& pixel) {
         return from == to ? pixel : ReferenceTransform(DefaultContext(), from, DefaultContext(), to).Apply(pixel);
     };
-    for (const auto& [space, via] : {std::pair{ClrColorType::Rgb, ColorModel::Rgb}, {ClrColorType::Cmyk255, ColorModel::Cmyk}}) {
-        for (const auto& [format, model] : {std::pair{kRipTypeGray, ColorModel::Grayscale}, {kRipTypeRgb, ColorModel::Rgb},
-                                            {kRipTypeCmyk, ColorModel::Cmyk}, {kRipTypeLab, ColorModel::Lab}}) {
+    for (const auto& [space, via] :
+         {std::pair{ClrColorType::Rgb, ColorModel::Rgb}, {ClrColorType::Cmyk255, ColorModel::Cmyk}}) {
+        for (const auto& [format, model] : {std::pair{kRipTypeGray, ColorModel::Grayscale},
+                                            {kRipTypeRgb, ColorModel::Rgb},
+                                            {kRipTypeCmyk, ColorModel::Cmyk},
+                                            {kRipTypeLab, ColorModel::Lab}}) {
             RasterPort port(1, 1, [&](auto& p) {
                 p.ripPortType = format;
                 p.compositingSpace = space;

@@ -50,8 +50,10 @@ TEST(RasterShapes, FillsCoverTheirAreaAsOnSkia) {
         Figure figure;
         UDIFILLMODE mode;
         double area;
-    } cases[] = {{disc, kFillModeAlternate, circle},  {ring, kFillModeAlternate, 0.75 * circle},
-                 {ring, kFillModeWinding, circle},    {Star(kRadius), kFillModeAlternate, star - pentagon},
+    } cases[] = {{disc, kFillModeAlternate, circle},
+                 {ring, kFillModeAlternate, 0.75 * circle},
+                 {ring, kFillModeWinding, circle},
+                 {Star(kRadius), kFillModeAlternate, star - pentagon},
                  {Star(kRadius), kFillModeWinding, star}};
     for (const auto& c : cases) {
         RasterPort port(128, 128);
@@ -61,7 +63,8 @@ TEST(RasterShapes, FillsCoverTheirAreaAsOnSkia) {
             Fill(*target, c.figure, kBlack);
         }
         EXPECT_NEAR(InkedArea(port.Pixels()), c.area, c.area / 100);
-        EXPECT_TRUE(PicturesMatch(port.Pixels(), skia.Pixels().Flattened(), {.levels = 2, .radius = 1, .outliers = 0.002}));
+        EXPECT_TRUE(
+            PicturesMatch(port.Pixels(), skia.Pixels().Flattened(), {.levels = 2, .radius = 1, .outliers = 0.002}));
     }
 }
 
@@ -202,7 +205,8 @@ TEST(RasterFills, FountainsFollowTheirRampAcrossBands) {
         double worst = 0;
         for (int i = 0; i < kSide; ++i) {
             const double x = (i + 0.5) / kSide;
-            const double ramp = type == ClrFountainFillType::Linear ? x : std::max(1 - std::hypot(x - 0.5, x - 0.5) * 2, 0.0);
+            const double ramp =
+                type == ClrFountainFillType::Linear ? x : std::max(1 - std::hypot(x - 0.5, x - 0.5) * 2, 0.0);
             worst = std::max(worst, std::abs(*RIPGetImageDataPtr(image, i, i) - 255 * ramp));
         }
         EXPECT_LE(worst, 1.5);

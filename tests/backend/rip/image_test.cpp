@@ -61,15 +61,17 @@ TEST(RasterImages, LandWhereTheirPlacementSays) {
         for (const int side : {32, 128}) {
             const Picture mask =
                 DrawPicture(side, side, [&](int x, int y) { return x < side / 2 && y < side / 2 ? kBlack : kWhite; });
-            const udi::ImagePtr image = HandleOf(
-                RasterOf(Quarters(side)), c.masked ? RasterOf(mask, side == 32 ? kRasterMono : kRasterCoverage) : nullptr);
+            const udi::ImagePtr image =
+                HandleOf(RasterOf(Quarters(side)),
+                         c.masked ? RasterOf(mask, side == 32 ? kRasterMono : kRasterCoverage) : nullptr);
             image->opacity = c.opacity;
             for (const auto& setup : setups) {
                 SCOPED_TRACE(testing::Message() << c.name << ", side " << side << ", setup " << &setup - setups);
                 RasterPort port(72, 64, setup);
                 PlacedImage placed{image.get(), std::apply(Inside, c.rect), c.matrix, std::apply(Inside, c.crop)};
                 ASSERT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
-                EXPECT_TRUE(PicturesMatch(port.Result().Flattened(), expected, {.levels = 2, .radius = 1, .outliers = 0.001}));
+                EXPECT_TRUE(
+                    PicturesMatch(port.Result().Flattened(), expected, {.levels = 2, .radius = 1, .outliers = 0.001}));
             }
             EXPECT_EQ(RIPGetAlpha(UDIIMGGetBaseImage(image.get())), nullptr);
             EXPECT_EQ(image->refCount, 1);
@@ -90,7 +92,8 @@ TEST(RasterImages, TurnedEdgesAreSoftAndKeepTheirColor) {
 TEST(RasterImages, UpsideDownRectangleFlipsInPlaceAndAFlatMatrixDrawsNothing) {
     const udi::ImagePtr image = HandleOf(RasterOf(Quarters(8)));
     RasterPort port(24, 24);
-    EXPECT_EQ((PlacedImage{image.get(), TamMath::SwapTopAndBottom(Inside(8, 12, 16, 20))}.SendTo(port.BackEnd())), UDIRC_OK);
+    EXPECT_EQ((PlacedImage{image.get(), TamMath::SwapTopAndBottom(Inside(8, 12, 16, 20))}.SendTo(port.BackEnd())),
+              UDIRC_OK);
     EXPECT_EQ((PlacedImage{image.get(), Inside(0, 0, 8, 8), {1, 1, 0, 1, 1, 0}}.SendTo(port.BackEnd())), UDIRC_OK);
     EXPECT_TRUE(PicturesMatch(port.Pixels(), DrawPicture(24, 24, [](int x, int y) {
                                   const bool inside = x >= 8 && x < 16 && y >= 12 && y < 20;

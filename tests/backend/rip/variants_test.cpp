@@ -33,7 +33,8 @@ void DrawLayers(IUDI& port) {
 
     BeginLayer(port, u"picture");
     const udi::ImagePtr image = HandleOf(RasterOf(LetterPicture(12, 12)));
-    EXPECT_EQ((PlacedImage{image.get(), Inside(20, 24, 28, 32), TamMath::ConstructScaleMatrix(2, 2)}.SendTo(port)), UDIRC_OK);
+    EXPECT_EQ((PlacedImage{image.get(), Inside(20, 24, 28, 32), TamMath::ConstructScaleMatrix(2, 2)}.SendTo(port)),
+              UDIRC_OK);
     EndLayer(port);
 
     BeginLayer(port, nullptr);
@@ -46,7 +47,8 @@ void DrawLayers(IUDI& port) {
 TEST(LayerPort, ImagesAddUpToThePicture) {
     RasterPort reference(48, 48);
     DrawLayers(reference.BackEnd());
-    for (const auto& [transparency, format] : {std::pair{false, kRipTypeRgb}, {true, kRipTypeRgb}, {false, kRipTypeBgra}}) {
+    for (const auto& [transparency, format] :
+         {std::pair{false, kRipTypeRgb}, {true, kRipTypeRgb}, {false, kRipTypeBgra}}) {
         const auto setup = [&](auto& p) {
             p.keepBackground = true;
             p.rasterizeWithTransparency = transparency;
@@ -119,9 +121,10 @@ TEST(WireframePort, FadesImagesAndLeavesTheCallersRecords) {
     const udi::ImagePtr mono = HandleOf(RasterOf(Picture(8, 8, kBlack), kRasterMono));
     gray->maskRop = kRopScreen;
     const TOV_OUTLINE outline(Spec(kRed), 1);
-    PlacedImage images[] = {{color.get(), Inside(0, 0, 8, 8)},
-                            {gray.get(), Inside(8, 0, 16, 8)},
-                            {mono.get(), Inside(16, 0, 24, 8), {}, {}, kImageKindOneBit, DISPATTRIB(nullptr, &outline)}};
+    PlacedImage images[] = {
+        {color.get(), Inside(0, 0, 8, 8)},
+        {gray.get(), Inside(8, 0, 16, 8)},
+        {mono.get(), Inside(16, 0, 24, 8), {}, {}, kImageKindOneBit, DISPATTRIB(nullptr, &outline)}};
     for (PlacedImage& image : images)
         EXPECT_EQ(image.SendTo(port.BackEnd()), UDIRC_OK);
 

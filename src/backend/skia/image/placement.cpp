@@ -1,10 +1,10 @@
 // Where an image goes on the Skia port: its clips and matrix, the part worth converting, and an editor's marks.
 #include "backend/skia/image/placed_image.h"
 #include "backend/skia/skia_glue.h"
-#include "port/editor_marks.h"
 #include "image/engine_use.h"
 #include "include/core/SkCanvas.h"
 #include "include/core/SkPath.h"
+#include "port/editor_marks.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/image/attributes.h"
 #include "vekgfx/image/crop.h"

@@ -6,11 +6,11 @@
 
 #include "backend/skia/paint/colors.h"
 #include "backend/skia/skia_glue.h"
-#include "port/editor_marks.h"
 #include "include/core/SkBitmap.h"
 #include "include/core/SkCanvas.h"
 #include "include/core/SkImage.h"
 #include "include/core/SkShader.h"
+#include "port/editor_marks.h"
 #include "port/text_state.h"
 #include "vekgfx/fill/text_shapes.h"
 #include "vekgfx/skia/glyph_record.h"
