@@ -6,6 +6,7 @@
 #include "vekgfx/image/bitmap_view.h"
 #include "vekgfx/image/blit.h"
 #include "vekgfx/image/colors.h"
+#include "vekgfx/image/colors_converter.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/image/crop.h"
 #include "vekgfx/image/decode.h"
