@@ -1,4 +1,5 @@
 #include <png.h>
+#include <zlib.h>
 
 #include "image/fixtures.h"
 #include "support/platform/jpeg.h"
@@ -63,6 +64,50 @@ TEST(ImageDecoding, MissingAndCutDataGiveNothing) {
         EXPECT_FALSE(decode(nullptr, 10));
         for (const int size : {-1, 0, 20, static_cast<int>(bytes.size()) - 25})
             EXPECT_FALSE(decode(bytes.data(), size)) << size;
+    }
+}
+
+/// libpng would refuse any change for its checksum alone.
+void MendChecksums(Bytes& png) {
+    constexpr size_t kSignatureBytes = 8;
+    constexpr size_t kFrameBytes = 12;
+    for (size_t at = kSignatureBytes; at + kFrameBytes <= png.size();) {
+        const size_t length = png_get_uint_32(&png[at]);
+        if (length > png.size() - at - kFrameBytes)
+            return;
+        png_save_uint_32(&png[at + 8 + length], crc32(0, &png[at + 4], length + 4));
+        at += kFrameBytes + length;
+    }
+}
+
+TEST(ImageDecoding, MutatedDataFailOrGiveAWholeImage) {
+    const std::pair<decltype(&ConvertJPGToImage), Bytes> files[] = {
+        {ConvertJPGToImage, MakeJpeg(JCS_GRAYSCALE, {10}, {200})},
+        {ConvertJPGToImage, MakeJpeg(JCS_RGB, {1, 2, 3}, {200, 5, 6}, true)},
+        {ConvertJPGToImage, MakeJpeg(JCS_CMYK, {1, 2, 3, 4}, {200, 5, 6, 7})},
+        {ConvertPNGToImage, MakePng(PNG_FORMAT_RGB_COLORMAP, {1, 0}, {1, 2, 3, 4, 5, 6})},
+        {ConvertPNGToImage, MakePng(PNG_FORMAT_RGBA, {200, 100, 50, 128, 9, 9, 9, 0})},
+    };
+    for (const auto& [decode, bytes] : files) {
+        size_t refused = 0;
+        size_t decoded = 0;
+        for (size_t at = 0; at < bytes.size(); ++at) {
+            for (const uint8_t flipped : {0x01, 0x12, 0xFF}) {
+                Bytes mutated = bytes;
+                mutated[at] ^= flipped;
+                if (decode == ConvertPNGToImage)
+                    MendChecksums(mutated);
+                const ImagePtr image = Decode(decode, mutated);
+                ++(image ? decoded : refused);
+                if (!image)
+                    continue;
+                const UDIIMG_LEVEL& base = *image->baseLevel();
+                CLR_COLORSPEC corner;
+                EXPECT_TRUE(UDIIMGGetPixelAt(image.get(), &corner, base.width - 1, base.height - 1, nullptr)) << at;
+            }
+        }
+        EXPECT_GT(refused, 0u);
+        EXPECT_GT(decoded, 0u);
     }
 }
 

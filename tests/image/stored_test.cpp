@@ -384,6 +384,15 @@ TEST(StoredImage, CutPixelsLoadAsZerosAndAreReported) {
     EXPECT_TRUE(shortRead);
 }
 
+/// Odd contents may make these fail; the sanitizers judge how they do it.
+void Exercise(UDIIMG* image) {
+    const ImagePtr results[] = {ImagePtr(UDIIMGConvert(image, kRasterCMYK, DefaultContext())),
+                                ImagePtr(UDIIMGCropToRect(image, 1, 0, 5, 5, DefaultContext(), nullptr))};
+    UDIIMGBuildLevel(image, 1, 1, true);
+    CLR_COLORSPEC color;
+    UDIIMGGetPixelAt(image, &color, 0, 0, nullptr);
+}
+
 class DamagedImage : public testing::TestWithParam<int> {};
 
 TEST_P(DamagedImage, FailsOrIsUsableAndLeavesNoFile) {
@@ -395,7 +404,9 @@ TEST_P(DamagedImage, FailsOrIsUsableAndLeavesNoFile) {
     const auto use = [](const ImagePtr& image) {
         if (image) {
             TMPDeleteTmpFile(image->epsId);
-            EXPECT_TRUE(UDIIMGGetBaseImage(image.get()));
+            ASSERT_TRUE(UDIIMGGetBaseImage(image.get()));
+            if (RIPGetDataSize(UDIIMGGetBaseImage(image.get())) < 1000)
+                Exercise(image.get());
         }
     };
 
