@@ -24,6 +24,20 @@ tagSIZE AskDeviceSize(IUDI& port, const tagRECT& logical) {
     return size;
 }
 
+bool ProbeDeviceResolution(UDX_MAP_MODE* mapping, IUDI* port) {
+    constexpr int32_t kInch = 254'000;
+    IUDI* backEnd = port ? port->GetBottomPort() : nullptr;
+    UDX_MAP_MODE unwanted;
+    tagRECT square{0, kInch, kInch, 0};
+    tagSIZE size{};
+    if (!backEnd || !backEnd->Request(UDIREQ_GETMAPPINGMODE, mapping ? mapping : &unwanted, nullptr) ||
+        !backEnd->Request(UDIREQ_BITMAPDEVSIZE, &size, &square))
+        return false;
+    tagPOINT p[] = {{0, kInch}, {kInch, 0}};
+    backEnd->LogToDev(2, p, p);
+    return std::abs(int64_t{p[1].x} - p[0].x) + 1 == size.cx && std::abs(int64_t{p[1].y} - p[0].y) + 1 == size.cy;
+}
+
 bool AskRectVisible(IUDI& port, const tagRECT& logical) {
     return AskFor(port, UDIREQ_RECTVISIBLE, logical).has_value();
 }

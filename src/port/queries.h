@@ -75,6 +75,10 @@ inline UDIFILLMODE AskFillMode(IUDI& port) {
 /// The size in device pixels of a logical rectangle.
 tagSIZE AskDeviceSize(IUDI& port, const tagRECT& logical);
 
+/// Whether the back end's mapping, which goes to `*mapping` unless that is null, agrees with the sizes that it reports,
+/// and so may be used for arithmetic in its place.
+bool ProbeDeviceResolution(UDX_MAP_MODE* mapping, IUDI* port);
+
 bool AskRectVisible(IUDI& port, const tagRECT& logical);
 
 /// The context into which the chain converts colours, or null. It stays the port's.

@@ -40,7 +40,7 @@ void DrawScene(IUDI& port) {
     WCoonsPatchMesh mesh = MeshOver(contour, {1, 1});
     PaintMotley(mesh);
     tagRECT box = SkiaPort::Rect(6, 36, 28, 58);
-    Send(port, CMeshDrawing(&bundle, RenderFormOf(mesh).get(), &mesh, contour, &box));
+    Send(port, CMeshDrawing(&bundle, nullptr, &mesh, contour, &box));
 
     const ScopedClip clip(port, UDIRGN::OfRect(SkiaPort::Rect(36, 36, 52, 56)));
     DrawShape(&port, VekCrv::BuildCircle(SkiaPort::At(48, 46), px(13)), &fill);

@@ -9,6 +9,7 @@
 
 struct MATRIX;
 struct TINT_LIST;
+enum RIPType : uint32_t;
 
 namespace VekGfx::mesh {
 struct Cell;
@@ -84,6 +85,10 @@ public:
     /// Null arguments change nothing. Null when a colour cannot be tinted.
     WCoonsMesh* GetTintedMesh(const TINT_LIST* tints, const ColorContext& context) const;
     WCoonsMesh* GetTransformedMesh(const MATRIX* matrix) const;
+
+    /// Draws the part in `rect` into a new image for the caller. It gets no mask, and so shows no opacity.
+    bool Rasterize(UDIIMG*& result, bool keepDeviceN, RIPType portType, const tagRECT& rect, const tagSIZE& size,
+                   bool tiled, const ColorContext& context) const;
 
 private:
     /// An array that is copied when one of those who share it changes it.

@@ -54,7 +54,7 @@ public:
     bool MakeTintedMesh(const TINT_LIST* tints, const ColorSystem::ColorContext& context,
                         UDI_MESHOBJECTDATA& target) const;
     void ReleaseTintedMesh(UDI_MESHOBJECTDATA& target) const;
-    /// The render form, and the model if there is one.
+    /// The render form and the model, as far as it has them.
     bool MakeTransformedMesh(const MATRIX& matrix, UDI_MESHOBJECTDATA& target) const;
     void ReleaseTransformedMesh(UDI_MESHOBJECTDATA& target) const;
 

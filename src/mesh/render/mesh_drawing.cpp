@@ -57,7 +57,9 @@ bool CMeshDrawing::DrawSelectedPlate(const _RS* state, _RIMAGE* image) const {
 
 bool CMeshDrawing::MakeTintedMesh(const TINT_LIST* tints, const ColorSystem::ColorContext& context,
                                   UDI_MESHOBJECTDATA& target) const {
-    target.renderMesh = renderMesh ? renderMesh->GetTintedMesh(tints, context) : nullptr;
+    const std::unique_ptr<WCoonsMesh> made(!renderMesh && model ? model->CreateCoonsMesh(false) : nullptr);
+    const WCoonsMesh* form = made ? made.get() : renderMesh;
+    target.renderMesh = form ? form->GetTintedMesh(tints, context) : nullptr;
     return target.renderMesh != nullptr;
 }
 
@@ -66,12 +68,12 @@ void CMeshDrawing::ReleaseTintedMesh(UDI_MESHOBJECTDATA& target) const {
 }
 
 bool CMeshDrawing::MakeTransformedMesh(const MATRIX& matrix, UDI_MESHOBJECTDATA& target) const {
-    if (!renderMesh)
+    if (!renderMesh && !model)
         return false;
     auto moved = model ? std::make_unique<WCoonsPatchMesh>(*model) : nullptr;
     if (moved)
         moved->SetTransformationMatrix(matrix * model->GetTransformationMatrix());
-    target.renderMesh = renderMesh->GetTransformedMesh(&matrix);
+    target.renderMesh = renderMesh ? renderMesh->GetTransformedMesh(&matrix) : nullptr;
     target.model = moved.release();
     return true;
 }

@@ -1,0 +1,92 @@
+// The split filter: what each of its two branches gets, and in which order.
+#include <gmock/gmock.h>
+
+#include "filter/split/split_filter.h"
+#include "port/send.h"
+#include "support/recording_port.h"
+
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekplatform/curve/shapes.h"
+
+namespace {
+
+using namespace support;
+using namespace VekGfx;
+using testing::ElementsAre;
+
+class Split : public testing::Test {
+protected:
+    Split() {
+        m_split.SelectBranches(CSplitFilter::kSecondBranch);
+        m_split.InsertChildPort(m_second);
+        m_split.SelectBranches(CSplitFilter::kBothBranches);
+        m_split.InsertChildPort(m_first);
+        for (RecordingBackEnd* branch : {m_first, m_second}) {
+            branch->script.onMessage = [this, branch](UDIMSG_TYPE id, void* payload) {
+                if (id != UDIMSG_POLYCURVE)
+                    return;
+                const DISPATTRIB* bundle = PayloadOf<UDIMSG_POLYCURVE>(payload)->attrib;
+                m_drawn.push_back(std::string(branch == m_first ? "first" : "second") +
+                                  (bundle->GetPrimaryFill() ? " fill" : "") +
+                                  (bundle->GetPrimaryOutline() ? " outline" : ""));
+            };
+        }
+    }
+
+    UDI_RC Draw() {
+        DISPATTRIB bundle(&m_fill, &m_outline);
+        return Send(m_split, UDI_POLYCURVE(&bundle, VekCrv::BuildRectangle(100, 100), nullptr));
+    }
+
+    std::vector<std::string> m_drawn;
+    RecordingBackEnd* m_first = new RecordingBackEnd;
+    RecordingBackEnd* m_second = new RecordingBackEnd;
+    CSplitFilter m_split;
+    TOV_FILL m_fill{CLR_COLORSPEC::MakeGRAY(9)};
+    TOV_OUTLINE m_outline{CLR_COLORSPEC::MakeGRAY(0), 10};
+};
+
+TEST_F(Split, TheSecondBranchGetsAnOutlineInFrontLast) {
+    EXPECT_EQ(Draw(), UDIRC_OK);
+    m_outline.SetBehindFill(true);
+    m_split.SelectBranches(CSplitFilter::kSecondBranch);
+    Draw();
+    EXPECT_THAT(m_drawn, ElementsAre("second fill", "first fill outline", "second outline", "second fill outline"));
+}
+
+TEST_F(Split, OnlyTheBranchThatCannotTransformGetsAZoomFilter) {
+    m_second->script.Refuse({UDIEFFECT_GLOBALTRANSFO});
+    EXPECT_EQ(Send<UDIMSG_ADDGLOBALTRANSFO>(m_split, TamMath::ConstructScaleMatrix(3, 3)), UDIRC_OK);
+    Draw();
+    EXPECT_EQ(Send<UDIMSG_RESTORELASTGLOBALTRANSFO>(m_split), UDIRC_OK);
+    Draw();
+    EXPECT_EQ(m_second->log->messages.at(1).outline->width, 30);
+    EXPECT_EQ(m_second->log->messages.at(3).outline->width, 10);
+    EXPECT_THAT(m_first->log->Ids(), ElementsAre(UDIMSG_ADDGLOBALTRANSFO, UDIMSG_POLYCURVE,
+                                                 UDIMSG_RESTORELASTGLOBALTRANSFO, UDIMSG_POLYCURVE));
+}
+
+TEST_F(Split, TheHostDrawsASymbolOnceForABranchThatKeepsNoReferences) {
+    const std::function<void()> draw = [this] { Draw(); };
+    const TOV_CALLBACK_DATA callbacks{.drawSymbol =
+                                          [](IUDI*, uint32_t, uint32_t symbol, void* user) {
+                                              (*static_cast<const std::function<void()>*>(user))();
+                                              return symbol == 5 ? 1 : 0;
+                                          },
+                                      .userData = const_cast<std::function<void()>*>(&draw)};
+    m_second->script.Refuse({kEffectSymbolReference}).AnswerWith(UDIREQ_GETCALLBACKDATA, callbacks);
+
+    Send<UDIMSG_BEGINREFSYMBOL>(m_split, UDIBEGINREFSYMBOL{.symbolId = 5});
+    Draw();
+    Send<UDIMSG_ENDREFSYMBOL>(m_split);
+    EXPECT_THAT(m_drawn, ElementsAre("first fill outline", "second fill", "second outline"));
+}
+
+TEST_F(Split, DestroyPopsTheOwnersClipAndReachesBothBranches) {
+    m_split.NoteClipPushed();
+    EXPECT_EQ(m_split.Destroy(), UDIRC_OK);
+    EXPECT_THAT(m_second->log->Ids(), ElementsAre(UDIMSG_REMOVELASTCLIPPINGREGION));
+    EXPECT_EQ(m_first->log->destroyCalls + m_second->log->destroyCalls, 2);
+}
+
+}  // namespace
