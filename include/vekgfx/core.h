@@ -12,6 +12,7 @@
 #include "vekgfx/core/fill/fountain_geometry.h"
 #include "vekgfx/core/fill/hatch.h"
 #include "vekgfx/core/fill/pattern.h"
+#include "vekgfx/core/fisheye.h"
 #include "vekgfx/core/graphic_state.h"
 #include "vekgfx/core/label_templates.h"
 #include "vekgfx/core/legacy/converters.h"

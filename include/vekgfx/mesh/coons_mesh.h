@@ -7,6 +7,7 @@
 #include "vekgfx/mesh/mesh_colors.h"
 #include "vekplatform/raster/coons_patch.h"
 
+struct FisheyeParams;
 struct MATRIX;
 struct TINT_LIST;
 enum RIPType : uint32_t;
@@ -85,6 +86,7 @@ public:
     /// Null arguments change nothing. Null when a colour cannot be tinted.
     WCoonsMesh* GetTintedMesh(const TINT_LIST* tints, const ColorContext& context) const;
     WCoonsMesh* GetTransformedMesh(const MATRIX* matrix) const;
+    WCoonsMesh* GetFisheyeMesh(const FisheyeParams* lens) const;
 
     /// Draws the part in `rect` into a new image for the caller. It gets no mask, and so shows no opacity.
     bool Rasterize(UDIIMG*& result, bool keepDeviceN, RIPType portType, const tagRECT& rect, const tagSIZE& size,

@@ -51,6 +51,8 @@ public:
 
     // Each `Make...` points `target` at new objects, which its `Release...` deletes without clearing the pointers.
 
+    bool MakeFisheyeMesh(const FisheyeParams* lens, UDI_MESHOBJECTDATA& target) const;
+    void ReleaseFisheyeMesh(UDI_MESHOBJECTDATA& target) const { ReleaseTintedMesh(target); }
     bool MakeTintedMesh(const TINT_LIST* tints, const ColorSystem::ColorContext& context,
                         UDI_MESHOBJECTDATA& target) const;
     void ReleaseTintedMesh(UDI_MESHOBJECTDATA& target) const;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "vekgfx/core/fisheye.h"
 #include "vekplatform/color/convert.h"
 #include "vekplatform/color/tint.h"
 #include "vekplatform/math/matrix.h"
@@ -127,4 +128,13 @@ WCoonsMesh* WCoonsMesh::GetTransformedMesh(const MATRIX* matrix) const {
     if (matrix)
         UTLTransformPoint(transformed->EditPts(), *matrix);
     return transformed.release();
+}
+
+WCoonsMesh* WCoonsMesh::GetFisheyeMesh(const FisheyeParams* lens) const {
+    auto bent = std::make_unique<WCoonsMesh>(*this);
+    if (lens) {
+        const std::span<tagPOINT> points = bent->EditPts();
+        FisheyeTransform(lens, points.data(), static_cast<unsigned int>(points.size()));
+    }
+    return bent.release();
 }

@@ -55,6 +55,13 @@ bool CMeshDrawing::DrawSelectedPlate(const _RS* state, _RIMAGE* image) const {
                                  renderMesh->GetColorSpaceDeviceN());
 }
 
+bool CMeshDrawing::MakeFisheyeMesh(const FisheyeParams* lens, UDI_MESHOBJECTDATA& target) const {
+    if (!renderMesh)
+        return false;
+    target.renderMesh = renderMesh->GetFisheyeMesh(lens);
+    return true;
+}
+
 bool CMeshDrawing::MakeTintedMesh(const TINT_LIST* tints, const ColorSystem::ColorContext& context,
                                   UDI_MESHOBJECTDATA& target) const {
     const std::unique_ptr<WCoonsMesh> made(!renderMesh && model ? model->CreateCoonsMesh(false) : nullptr);
