@@ -14,7 +14,8 @@ constexpr double kAngleUnitsPerRadian = 1000;
 
 double Step(double distance, const FisheyeParams& lens, double weight) {
     const double u = distance / lens.radius;
-    const double stepped = lens.magnitude > 0 ? std::sin(u * std::numbers::pi / 2) : std::asin(u) * 2 / std::numbers::pi;
+    const double stepped =
+        lens.magnitude > 0 ? std::sin(u * std::numbers::pi / 2) : std::asin(u) * 2 / std::numbers::pi;
     return std::trunc(std::clamp(u + weight * (stepped - u), 0.0, 1.0) * lens.radius);
 }
 

@@ -63,7 +63,8 @@ struct MaskedPixels {
     Pixels mask;
 };
 
-void PaintTriangle(const Vertex& a, const Vertex& b, const Vertex& c, const MaskedPixels& from, const MaskedPixels& to) {
+void PaintTriangle(const Vertex& a, const Vertex& b, const Vertex& c, const MaskedPixels& from,
+                   const MaskedPixels& to) {
     const Vector2d ab = b.pixel - a.pixel, ac = c.pixel - a.pixel;
     const double area = Cross(ab, ac);
     if (area == 0)

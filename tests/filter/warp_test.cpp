@@ -1,0 +1,237 @@
+// The filters that restyle or bend a drawing: wireframe, fisheye and skeletal.
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "filter/fisheye/fisheye_filter.h"
+#include "filter/skeletal/skeletal_filter.h"
+#include "filter/wireframe/wireframe_filter.h"
+#include "port/brackets.h"
+#include "support/meshes.h"
+#include "support/platform/fonts.h"
+#include "support/platform/rasters.h"
+#include "support/recording_port.h"
+#include "support/skia_port.h"
+#include "vekgfx/image.h"
+#include "vekgfx/mesh/mesh_drawing.h"
+#include "vekplatform/curve/subpaths.h"
+#include "vekplatform/math/rect.h"
+
+namespace {
+
+using namespace support;
+using namespace TamMath;
+using namespace VekGfx;
+using VekCrv::BuildRectangle;
+using Ids = std::vector<UDIMSG_TYPE>;
+
+const CLR_COLORSPEC kOrange = CLR_COLORSPEC::MakeRGB(250, 120, 20);
+const CLR_COLORSPEC kTeal = CLR_COLORSPEC::MakeRGB(0, 128, 128);
+
+/// One filter straight above a back end that records.
+class FilterTest : public testing::Test {
+protected:
+    template <typename Filter, typename... Arguments>
+    Filter& Use(const Arguments&... arguments) {
+        auto* filter = new Filter(arguments...);
+        m_port.reset(filter);
+        m_backEnd = new RecordingBackEnd;
+        filter->InsertChildPort(m_backEnd);
+        return *filter;
+    }
+
+    PortLog& Log() { return *m_backEnd->log; }
+    RecordedMessage LastShape() { return Log().Only(UDIMSG_POLYCURVE).at(Log().Only(UDIMSG_POLYCURVE).size() - 1); }
+    RecordedMessage Draw(vek::PathView path) {
+        EXPECT_EQ(DrawShape(m_port.get(), path, m_bundle), UDIRC_OK);
+        return LastShape();
+    }
+    UDI_RC DrawImage(IUDI& port, tagRECT rect, MATRIX matrix = {}) {
+        return Send(port, UDI_IMAGE(&m_bundle, {m_image.get(), kImageKindOrdinary, &rect, &matrix, &rect}, nullptr));
+    }
+    UDI_RC DrawLetter(tagPOINT at) {
+        const TXT_FontInfo font = FontInfo(20000);
+        const std::vector<CGlbChar> letter = CGlbChar::WStrToGlbStr(u"H");
+        m_backEnd->script.Answer(UDIREQ_RECTVISIBLE, 1).Answer(kReqGreekingThreshold, -1);
+        return Send(*m_port, UDI_SIMPLETEXT(&m_bundle, font.fontId, font.fontStyle, font.size, 0, letter.data(), 1,
+                                            nullptr, &at, nullptr, false));
+    }
+
+    std::unique_ptr<IUDI> m_port;
+    RecordingBackEnd* m_backEnd = nullptr;
+    TOV_FILL m_fill{kOrange};
+    TOV_OUTLINE m_outline{kOrange, 10};
+    DISPATTRIB m_bundle{&m_fill, &m_outline};
+    udi::ImagePtr m_image{UDIIMGCreateFromRIMAGE(RasterOf(GradientPicture(32, 32)).get())};
+};
+
+using WireframeFilter = FilterTest;
+using FisheyeFilter = FilterTest;
+using SkeletalFilter = FilterTest;
+
+TEST_F(WireframeFilter, RestylesUntilItsOwnLensIsRemoved) {
+    int owner = 0, other = 0;
+    Use<CWireframeFilter>(WIREFRAME{WIREFRAME::Mode::Replace, kTeal, WIREFRAME::Mode::Remove, {}}, &owner);
+    for (int* removed : {&other, &owner}) {
+        const RecordedMessage box = Draw(BuildRectangle(100, 100));
+        EXPECT_FALSE(box.fill);
+        EXPECT_EQ(box.outline->width, 762);
+        EXPECT_EQ(box.outline->color, kTeal);
+        EXPECT_EQ(m_port->CanDoEffect(kEffectSymbolReference, nullptr), 0);
+        m_port->ObjectConductor(UDIMSG_REMOVELENSLAYER, removed);
+    }
+    EXPECT_EQ(Log().Only(UDIMSG_REMOVELENSLAYER).size(), 2u);
+    EXPECT_EQ(Draw(BuildRectangle(100, 100)).outline->width, 10);
+}
+
+TEST_F(WireframeFilter, FillsTheFrameOfAnImageButNoUnfilledShape) {
+    Use<CWireframeFilter>(WIREFRAME{WIREFRAME::Mode::Keep, {}, WIREFRAME::Mode::Replace, kTeal}, nullptr);
+    m_bundle.SetSimpleFill(nullptr);
+    EXPECT_FALSE(Draw(BuildRectangle(100, 100)).fill);
+    EXPECT_EQ(DrawImage(*m_port, {100, 400, 300, 200}, ConstructScaleMatrix(2, 3)), UDIRC_OK);
+    EXPECT_EQ(LastShape().fill->GetUniform().color, kTeal);
+    EXPECT_EQ(LastShape().outline->width, 10);
+    EXPECT_EQ(LastShape().box, (tagRECT{100, 800, 500, 200}));
+}
+
+TEST(FisheyeTransform, MovesPointsAlongTheirRadii) {
+    const struct {
+        int32_t magnitude, from, to;
+    } cases[] = {{100, 500, 707}, {-100, 500, 333},  {150, 500, 801},    {0, 500, 500},
+                 {100, 0, 0},     {100, 1500, 1500}, {INT32_MIN, 900, 0}};
+    for (const auto& c : cases) {
+        const FisheyeParams lens{30, -40, 1000, c.magnitude};
+        tagPOINT point{30 + c.from, -40};
+        EXPECT_EQ(FisheyeTransform(&lens, &point, 1), 1);
+        EXPECT_EQ(point, (tagPOINT{30 + c.to, -40})) << c.magnitude << " from " << c.from;
+    }
+}
+
+constexpr FisheyeParams kBulge{0, 0, 10000, 100};
+
+TEST_F(FisheyeFilter, BendsOnlyWhatLiesInsideTheCircle) {
+    Use<CFisheyeFilter>(kBulge, nullptr);
+    const RecordedMessage box = Draw(BuildRectangle({-20000, 6000, 20000, -20000}));
+    EXPECT_TRUE(VekCrv::IsValidCurve(box.nodeTypes));
+    EXPECT_TRUE(vek::IsClosed(box.nodeTypes.back()));
+    EXPECT_EQ(box.points.size(), 1u + 6 * 3);
+    for (const int32_t x : {-15000, -8000, 8000, 15000})
+        EXPECT_LT(VekCrv::FindClosestPoint(box.Path(), {x, 6000}).distance, 30) << x;
+    EXPECT_GT(VekCrv::GetTightBBox(box.Path()).top, 7000);
+}
+
+TEST_F(FisheyeFilter, KeepsClipShapesBalanced) {
+    Use<CFisheyeFilter>(kBulge, nullptr);
+    const VekCrv::RectanglePath box = BuildRectangle(5000, 5000);
+    for (const vek::PathView path : {vek::PathView(box).slice(0, 1), vek::PathView(box)}) {
+        Send(*m_port, UDI_CLIP_SHAPE{UDI_POLYCURVEDATA::Over(path)});
+        Send(*m_port, UDI_CLIP_SHAPE{});
+    }
+    ASSERT_EQ(Log().Ids(), (Ids{UDIMSG_CLIPSHAPE, UDIMSG_CLIPSHAPE}));
+    EXPECT_EQ(Log().messages[0].points.at(3), (tagPOINT{7071, 0}));
+    EXPECT_TRUE(Log().messages[1].points.empty());
+}
+
+TEST_F(FisheyeFilter, AnImageGrowsToFillItsBentFrame) {
+    Use<CFisheyeFilter>(kBulge, nullptr);
+    EXPECT_EQ(DrawImage(*m_port, {1000, 3000, 4000, -2000}), UDIRC_OK);
+    const RecordedMessage image = Log().Only(UDIMSG_POLYCURVEIMAGE).at(0);
+    const MATRIX placement = ConstructTransformAroundMatrix(*image.matrix, {1000, -2000});
+    const tagRECT picture = GetTransformedBBox(tagRECT{1000, 3000, 4000, -2000}, placement);
+    EXPECT_GT(GetPointsBBox(image.points).right, 5500);
+    EXPECT_TRUE(ContainsRect(Inflated(picture, 1, 1), GetPointsBBox(image.points)));
+}
+
+TEST_F(FisheyeFilter, BendsACopyOfAMesh) {
+    Use<CFisheyeFilter>(kBulge, nullptr);
+    const VekCrv::RectanglePath contour = BuildRectangle(5000, 5000);
+    const WCoonsPatchMesh mesh = MeshOver(contour, {1, 1});
+    const auto form = RenderFormOf(mesh);
+    const auto rightEdge = [](const WCoonsMesh& patches) { return GetPointsBBox(patches.GetPts()).right; };
+    int32_t arrived = 0;
+    m_backEnd->script.onMessage = [&](UDIMSG_TYPE, void* payload) {
+        arrived = rightEdge(*PayloadOf<UDIMSG_MESHOBJECT>(payload)->renderMesh);
+    };
+    Send(*m_port, CMeshDrawing(&m_bundle, form.get(), &mesh, contour, nullptr));
+    EXPECT_EQ(arrived, 7071);
+    EXPECT_EQ(rightEdge(*form), 5000);
+}
+
+TEST_F(FisheyeFilter, HatchedTextArrivesAsBentCurves) {
+    m_fill.SetType(TovFillType::Hatch);
+    std::vector<int32_t> lefts;
+    for (const int32_t magnitude : {0, 100}) {
+        Use<CFisheyeFilter>(FisheyeParams{0, 0, 100000, magnitude}, nullptr);
+        EXPECT_EQ(DrawLetter({20000, 0}), UDIRC_OK);
+        EXPECT_TRUE(Log().Only(UDIMSG_BEGINTEXTGROUP).empty());
+        lefts.push_back(LastShape().box->left);
+    }
+    EXPECT_GT(lefts[1], lefts[0] * 1.4);
+}
+
+/// From (0, 0) straight up to (0, 60000).
+constexpr tagPOINT kUpright[] = {{0, 0}, {0, 20000}, {0, 40000}, {0, 60000}};
+constexpr CCrvStroke kUprightStroke{1, kUpright};
+constexpr tagRECT kPicture{0, 1000, 6000, -1000};
+
+TEST_F(SkeletalFilter, AStraightStrokeTurnsAndStretchesThePicture) {
+    const struct {
+        double start, end;
+        tagRECT box;
+    } cases[] = {{0.25, 0.5, {-2000, 30000, 2000, 15000}}, {0.7, 0.5, {-2000, 60000, 2000, 0}}};
+    for (const auto& c : cases) {
+        CSkeletalFilter& filter = Use<CSkeletalFilter>(kPicture, 2.0, c.start, c.end);
+        EXPECT_EQ(filter.SetStroke(nullptr), UDIRC_BADPARAM);
+        EXPECT_EQ(Draw(BuildRectangle(kPicture)).box, kPicture);
+        filter.SetStroke(&kUprightStroke);
+        EXPECT_EQ(Draw(BuildRectangle(kPicture)).box, c.box);
+    }
+}
+
+TEST_F(SkeletalFilter, AnOutlinedRingKeepsItsHole) {
+    Use<CSkeletalFilter>(kPicture, 1.0, 0.0, 1.0).SetStroke(&kUprightStroke);
+    VekCrv::Polycurve ring(BuildRectangle(kPicture));
+    ring.PushBack(BuildRectangle({2000, 500, 4000, -500}));
+    const RecordedMessage shape = Draw(ring);
+    EXPECT_TRUE(VekCrv::IsPointInShape(shape.Path(), {0, 10000}));
+    EXPECT_FALSE(VekCrv::IsPointInShape(shape.Path(), {0, 30000}));
+}
+
+TEST_F(SkeletalFilter, FilledAndOutlinedTextArrivesAsCurves) {
+    Use<CSkeletalFilter>(tagRECT{0, 20000, 60000, -20000}, 1.0, 0.0, 1.0).SetStroke(&kUprightStroke);
+    EXPECT_EQ(DrawLetter({0, 0}), UDIRC_OK);
+    EXPECT_EQ(Log().Ids().front(), UDIMSG_BEGINTEXTOBJECT);
+    EXPECT_EQ(Log().Ids().back(), UDIMSG_ENDTEXTOBJECT);
+    EXPECT_LT(LastShape().box->left, -10000);
+    EXPECT_NEAR(LastShape().box->right, 0, 2);
+}
+
+TEST_F(SkeletalFilter, AnImageFollowsAnArc) {
+    const VekCrv::CirclePath circle = VekCrv::BuildCircle(SkiaPort::At(32, 8), SkiaPort::Length(22));
+    const CCrvStroke arch{2, circle.points.data()}, noStroke;
+    const tagRECT rect = SkiaPort::Rect(10, 10, 50, 22);
+    const SkiaPort port(64, 64);
+    auto* filter = new CSkeletalFilter(rect, 1, 0, 1);
+    port->InsertChildPort(filter);
+    filter->SetStroke(&noStroke);
+    EXPECT_EQ(DrawImage(*filter, rect), UDIRC_FAILED);
+    filter->SetStroke(&arch);
+    m_bundle.Clear();
+    EXPECT_EQ(DrawImage(*filter, rect), UDIRC_OK);
+
+    const Picture bent = port.Pixels();
+    const double bandArea = std::numbers::pi * 22 * 12;
+    EXPECT_NEAR(CoveredArea(bent), bandArea, bandArea * 0.05);
+    EXPECT_EQ(bent.At(32, 12).alpha, 0);
+    // The stroke runs from right to left, with the top of the picture on the inside.
+    const Picture source = GradientPicture(32, 32);
+    const struct {
+        int x, y, sourceX, sourceY;
+    } probes[] = {{10, 12, 29, 16}, {54, 12, 2, 13}, {32, 26, 15, 25}, {32, 34, 15, 4}};
+    for (const auto& p : probes) {
+        EXPECT_NEAR(bent.At(p.x, p.y).red, source.At(p.sourceX, p.sourceY).red, 8) << p.x << ", " << p.y;
+        EXPECT_NEAR(bent.At(p.x, p.y).green, source.At(p.sourceX, p.sourceY).green, 8) << p.x << ", " << p.y;
+    }
+}
+
+}  // namespace
