@@ -4,12 +4,14 @@
 #include "image/fixtures.h"
 #include "support/archive_bytes.h"
 #include "support/platform/failing_stream.h"
+#include "support/platform/paths.h"
+#include "support/platform/temp_folder.h"
 #include "vekplatform/color/color_archive.h"
 #include "vekplatform/color/device_n.h"
 #include "vekplatform/color/palette_manager.h"
 #include "vekplatform/io/byte_reader.h"
 #include "vekplatform/io/temp_file.h"
-#include "vekplatform/raster/dib.h"
+#include "vekplatform/text/encoding.h"
 #include "vekplatform/text/string.h"
 
 using namespace support;
@@ -333,12 +335,27 @@ TEST(StoredImage, TheBytesAreThoseWrittenByHand) {
         Read(Chunk("UIMG", {Chunk("DATA", {Fields(1), Chunk("RIMG", {Chunk("DATA", {end}), end})}), end}), kArchive));
 }
 
+/// Empty when the file is refused, or has another size.
+Picture OpenedByNetpbm(const Bytes& bitmap, int width, int height) {
+    const TempFolder folder;
+    folder.Add(u"in.bmp", bitmap);
+    const std::string path = TamUtils::DataEncoding::Utf8Encode(folder.Path());
+    EXPECT_EQ(std::system(("cd '" + path + "' && bmptopnm -quiet in.bmp | ppmtoppm >out.ppm").c_str()), 0);
+    const std::string pixmap = ReadFile(path + "out.ppm");
+    const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    if (!pixmap.starts_with(header))
+        return {};
+    return DrawPicture(width, height, [&](int x, int y) {
+        const size_t at = header.size() + 3 * ((height - 1 - y) * width + x);
+        return Rgba{uint8_t(pixmap.at(at)), uint8_t(pixmap.at(at + 1)), uint8_t(pixmap.at(at + 2))};
+    });
+}
+
 TEST(StoredImage, BitmapFilesOpenElsewhere) {
     for (const R_IMG_ENUM type : {kRasterMono, kRasterGray, kRasterPaletted, kRasterBGR}) {
         const ImagePtr image = ImageOf(LetterPicture(13, 9), type);
         const Bytes file = Written(image, kImageStreamBitmap);
-        const RasterPtr opened(RIPCreateImageFromDIB_New(std::span(file).subspan(14)));
-        EXPECT_TRUE(PicturesMatch(PictureOf(opened.get()), PictureOf(image))) << type;
+        EXPECT_TRUE(PicturesMatch(OpenedByNetpbm(file, 13, 9), PictureOf(image))) << type;
     }
 }
 
