@@ -6,6 +6,7 @@
 #include "dc/context.h"
 #include "dc/ordered.h"
 #include "dc/pixels/painter.h"
+#include "dc/pixels/scan.h"
 #include "font/handle.h"
 #include "vekplatform/dc/cgi.h"
 #include "vekplatform/font/font_manager.h"
@@ -64,32 +65,68 @@ uint32_t Blend(uint32_t below, uint32_t above, uint32_t coverage) {
     return channel(0) | channel(8) | channel(16);
 }
 
-/// Lays `rgbAt(x, y)` over the pixels. False, with nothing drawn, for a recorder and for glyphs too large to scan.
+VekCrv::Polycurve DeviceOutlines(const Run& run) {
+    VekCrv::Polycurve all;
+    VekCrv::Polycurve outline;
+    for (size_t i = 0; i < run.text.size(); ++i) {
+        CFMGetCharOutline(run.font, run.text, i, outline);
+        outline.TransformPoints(run.GlyphMatrix(run.positions[i]));
+        all.PushBack(outline);
+    }
+    return all;
+}
+
+/// The text's coverage of a box of pixels, row after row from the top.
+class Coverage final : SpanSink {
+public:
+    Coverage(const Run& run, const tagRECT& box)
+        : m_box(box), m_stride(box.right - box.left), m_bytes(m_stride * (box.bottom - box.top)) {
+        const MATRIX toBox = TamMath::ConstructTranslationMatrix(-box.left, -box.top) * run.context.toDevice();
+        const CoveragePixels pixels{m_bytes, box.right - box.left, box.bottom - box.top, m_stride};
+        if (!AddTextCoverage(run.font, run.text, run.positions, toBox, pixels))
+            ScanOutlines(run);
+    }
+
+    uint8_t At(int32_t x, int32_t y) const { return m_bytes[IndexOf(x, y)]; }
+
+private:
+    size_t IndexOf(int32_t x, int32_t y) const { return m_stride * (y - m_box.top) + (x - m_box.left); }
+
+    /// Glyphs that are too large for the font manager get hard edges.
+    void ScanOutlines(const Run& run) {
+        std::ranges::fill(m_bytes, 0);
+        Scanner scanner;
+        scanner.Reset(m_box);
+        scanner.AddPath(DeviceOutlines(run));
+        scanner.Scan(WINDING, *this);
+    }
+
+    void Span(int32_t y, int32_t left, int32_t right) override {
+        std::fill_n(&m_bytes[IndexOf(left, y)], right - left, kFullCoverage);
+    }
+
+    tagRECT m_box;
+    size_t m_stride;
+    std::vector<uint8_t> m_bytes;
+};
+
+/// Lays `rgbAt(x, y)` over the pixels. False, with nothing drawn, for a recorder.
 template <typename RgbAt>
 bool BlendOnPixels(const Run& run, RgbAt rgbAt) {
     Bitmap* pixels = run.context->target->Pixels();
     if (!pixels)
         return false;
     const State& state = run.context->state;
-    const MATRIX& toDevice = run.context.toDevice();
     const tagRECT box =
-        Overlap(GetTextDeviceBox(run.font, run.text, run.positions, toDevice), VisibleBox(state, *pixels));
+        Overlap(GetTextDeviceBox(run.font, run.text, run.positions, run.context.toDevice()), VisibleBox(state, *pixels));
     if (IsRectEmpty(box))
         return true;
 
-    const int32_t width = box.right - box.left;
-    const int32_t height = box.bottom - box.top;
-    const auto stride = static_cast<size_t>(width);
-    std::vector<uint8_t> coverage(stride * height);
-    const MATRIX toBox = TamMath::ConstructTranslationMatrix(-box.left, -box.top) * toDevice;
-    if (!AddTextCoverage(run.font, run.text, run.positions, toBox, {coverage, width, height, stride}))
-        return false;
-
+    const Coverage coverage(run, box);
     for (int32_t y = box.top; y < box.bottom; ++y) {
-        const uint8_t* row = &coverage[stride * (y - box.top)];
         ForEachVisibleRun(state, y, box.left, box.right, [&](int32_t left, int32_t right) {
             for (int32_t x = left; x < right; ++x) {
-                if (const uint8_t amount = row[x - box.left])
+                if (const uint8_t amount = coverage.At(x, y))
                     pixels->Set(x, y,
                                 pixels->NearestValue(Blend(pixels->RgbOf(pixels->Get(x, y)), rgbAt(x, y), amount)));
             }
@@ -98,14 +135,8 @@ bool BlendOnPixels(const Run& run, RgbAt rgbAt) {
     return true;
 }
 
-bool FillOutlines(const Run& run, COLORREF color) {
-    VekCrv::Polycurve all;
-    VekCrv::Polycurve outline;
-    for (size_t i = 0; i < run.text.size(); ++i) {
-        CFMGetCharOutline(run.font, run.text, i, outline);
-        outline.TransformPoints(run.GlyphMatrix(run.positions[i]));
-        all.PushBack(outline);
-    }
+bool RecordOutlines(const Run& run, COLORREF color) {
+    const VekCrv::Polycurve all = DeviceOutlines(run);
     const auto brush = std::make_shared<Brush>();
     brush->record.lbColor = color;
     State state = run.context->state;
@@ -199,10 +230,10 @@ bool RecordText(const Run& run, COLORREF color) {
     return writer.Flush();
 }
 
-bool DrawWithoutCoverage(const Run& run, COLORREF color) {
+bool Record(const Run& run, COLORREF color) {
     const MATRIX glyph = run.GlyphMatrix({});
-    const bool asText = !run.context->target->Pixels() && glyph.Determinant() != 0 && KeepsShape(glyph);
-    return asText ? RecordText(run, color) : FillOutlines(run, color);
+    const bool asText = glyph.Determinant() != 0 && KeepsShape(glyph);
+    return asText ? RecordText(run, color) : RecordOutlines(run, color);
 }
 
 }  // namespace
@@ -214,14 +245,14 @@ bool CFMOutputTextTrans(HACCFONT font, std::span<const CGlbChar> text, std::span
                         COLORREF color) {
     const Run run(font, text, positions);
     const auto rgbAt = [rgb = SwapRedAndBlue(color)](int32_t, int32_t) { return rgb; };
-    return run.context && (BlendOnPixels(run, rgbAt) || DrawWithoutCoverage(run, color));
+    return run.context && (BlendOnPixels(run, rgbAt) || Record(run, color));
 }
 
 bool CFMOutputTextTransEx(HACCFONT font, std::span<const CGlbChar> text, std::span<const tagPOINT> positions,
                           const tagRECT& fillRect, vek::PaintBitmap& fill) {
     const Run run(font, text, positions);
     const tagRECT box = Ordered(run.context.Map(fillRect));
-    if (!run.context || IsRectEmpty(box))
+    if (!run.context)
         return false;
 
     const vek::PaintPixels& pixels = fill.Lock();
@@ -230,13 +261,14 @@ bool CFMOutputTextTransEx(HACCFONT font, std::span<const CGlbChar> text, std::sp
         return pixels.bytesPerPixel == 1 ? RGB(*pixel, *pixel, *pixel) : RGB(pixel[0], pixel[1], pixel[2]);
     };
     const auto indexOf = [](int32_t position, double from, double to, int32_t count) {
-        return std::clamp(vek::Saturate((position + 0.5 - from) * count / (to - from)), 0, count - 1);
+        // The rectangle of small text can round to no pixels at all.
+        return std::clamp(vek::Saturate((position + 0.5 - from) * count / std::max(to - from, 1.0)), 0, count - 1);
     };
     const auto rgbAt = [&](int32_t x, int32_t y) {
         return rgbOf(indexOf(x, box.left, box.right, pixels.size.cx), indexOf(y, box.top, box.bottom, pixels.size.cy));
     };
     return BlendOnPixels(run, rgbAt) ||
-           DrawWithoutCoverage(run, SwapRedAndBlue(rgbOf(pixels.size.cx / 2, pixels.size.cy / 2)));
+           Record(run, SwapRedAndBlue(rgbOf(pixels.size.cx / 2, pixels.size.cy / 2)));
 }
 
 bool CFMGetTextMask(HACCFONT font, std::span<const CGlbChar> text, std::span<const tagPOINT> positions,

@@ -43,11 +43,14 @@ bool RIPDisplay(const _RS* state, HDC dc, const _RIMAGE* image, const tagRECT& a
     const tagRECT placedInPart{
         vek::Saturate(int64_t{placed.left} - shown.left), vek::Saturate(int64_t{shown.bottom} - placed.top - 1),
         vek::Saturate(int64_t{placed.right} - shown.left - 1), vek::Saturate(int64_t{shown.bottom} - placed.bottom)};
-    if (!RIPDisplayToImage(state, part.get(), 0, 0, width, height, placedInPart, image, sourceRect, kRopCopy))
+    // An opacity would mix the image with the blank part, not with what the device shows.
+    _RS opaque = state ? *state : _RS{};
+    opaque.opacity = UINT8_MAX;
+    if (!RIPDisplayToImage(&opaque, part.get(), 0, 0, width, height, placedInPart, image, sourceRect, kRopCopy))
         return false;
 
     const auto source = Bitmap::Adopt(std::move(part));
-    const uint32_t operation = vek::BlitOperationOf(state ? RIPGetROP(state) : kRopCopy);
+    const uint32_t operation = vek::BlitOperationOf(RIPGetROP(&opaque));
     // This is the route for what a device refuses as one blit, so the device's limit does not apply.
     return source && context->target->Draw(context->state, Blit{shown, operation, source.get(), source->bounds(), {}});
 }

@@ -3,6 +3,7 @@
 
 #include "support/platform/device.h"
 #include "support/platform/rasters.h"
+#include "vekplatform/color/color_spec.h"
 #include "vekplatform/dc/bitmap.h"
 #include "vekplatform/dc/drawing.h"
 #include "vekplatform/dc/raster_display.h"
@@ -113,6 +114,7 @@ TEST(DcRaster, ImagesStandOnTheirFirstRowAndAreCutToTheArea) {
     }));
     PixelDevice device(6, 5);
     _RS state;
+    state.opacity = 100;  // Does not count.
     const auto display = [&] {
         return RIPDisplay(&state, device.handle(), image.get(), {2, 9, 9, 2}, {1, 4, 4, 1}, {0, 1, 1, 0});
     };
@@ -121,6 +123,25 @@ TEST(DcRaster, ImagesStandOnTheirFirstRowAndAreCutToTheArea) {
     RIPSetROP(&state, kRopXor);
     EXPECT_TRUE(display());
     EXPECT_EQ(device.rows(), (Rows{"......", "......", "..###.", "..###.", "..###."}));
+}
+
+TEST(DcRaster, OneBitImagesShowTheContextsColours) {
+    const auto image = support::RasterFromBytes(kRasterMono, 2, 2, {0x80, 0x00});
+    PixelDevice device(4, 2);
+    SetTextColor(device.handle(), RGB(255, 0, 0));
+    SetBkColor(device.handle(), RGB(0, 0, 255));
+    EXPECT_TRUE(RIPDisplay(nullptr, device.handle(), image.get(), {0, 0, 3, 1}, {0, 0, 3, 1}, {0, 1, 1, 0}));
+    EXPECT_EQ(device.rows(), (Rows{"rrrr", "bbrr"}));
+}
+
+TEST(DcRaster, ADitherBrushPaintsItsColourIntoAPaintBitmap) {
+    PixelDevice device(1, 2);
+    device.Use(RIPCreateDitherBrush(CLR_COLORSPEC::MakeRGB(1, 2, 3), {}));
+    device.Use(GetStockPen(NULL_PEN));
+    Rectangle(device.handle(), 0, 0, 1, 1);
+    const auto copy = vek::CopyToPaintBitmap(device.handle());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(Bytes(copy->Lock().bytes.begin(), copy->Lock().bytes.end()), (Bytes{3, 2, 1, 0, 255, 255, 255, 0}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "support/platform/device.h"
 #include "support/platform/fonts.h"
 #include "vekplatform/dc/drawing.h"
+#include "vekplatform/dc/region.h"
 #include "vekplatform/font/text_output.h"
 
 namespace {
@@ -89,6 +90,28 @@ TEST(DcText, TheFontManagerBlendsColoursAndBitmapsAndMakesMasks) {
     EXPECT_EQ(device.rows()[40][15], 'b');
 }
 
+TEST(DcText, ABitmapFillsTextOfAnySizeInsideTheClip) {
+    const auto fill = vek::PaintBitmap::Create({1, 2}, vek::PaintBitmapFormat::Bgr24);
+    fill->Lock().bytes[2] = fill->Lock().bytes[4] = 255;
+    struct Case {
+        int32_t size;
+        tagRECT fillRect;
+        std::vector<std::string> rows;
+    };
+    // The device lies inside the stem of the letter.
+    for (const Case& c : {Case{4000, {0, 600, 20, 580}, {"r.", "b."}},
+                          {4000000, {0, 600, 20, 580}, {"r.", "b."}},
+                          {4000, {0, 590, 20, 590}, {"r.", "b."}}}) {
+        PixelDevice device(2, 2);
+        MapDocument(device.cgi());
+        SelectClipRgn(device.handle(), vek::OwnedGdi<HRGN>(CreateRectRgn(0, 0, 1, 2)).get());
+        const vek::OwnedFont font = vek::OpenFont(device.cgi(), support::FontInfo(c.size));
+        const std::array<tagPOINT, 1> position{{{-c.size / 7, -c.size / 4}}};
+        EXPECT_TRUE(CFMOutputTextTransEx(font.get(), CGlbChar::WStrToGlbStr(u"I"), position, c.fillRect, *fill));
+        EXPECT_EQ(device.rows(), c.rows) << c.size;
+    }
+}
+
 /// Writes down the texts that it is given, and counts the shapes.
 struct Recorder final : vek::dc::Target {
     using State = vek::dc::State;
@@ -120,6 +143,16 @@ TEST(DcText, ARecorderGetsATextForEachBaselineAndOutlinesWhenStretched) {
     const std::array<tagPOINT, 3> positions{{{100, 400}, {350, 400}, {100, 100}}};
     EXPECT_TRUE(CFMOutputTextTrans(vek::OpenFont(&dc, support::FontInfo(200)).get(), characters, positions, 0));
     EXPECT_EQ(recorder.log, "ab at 10,20 em 20 step 25;c at 10,50 em 20 step 10;");
+
+    // Glyph indices become characters again on request.
+    const vek::OwnedFont font = vek::OpenFont(&dc, support::FontInfo(200));
+    const CGlbChar glyph = CGlbChar::FromGlyphIndex('A' - ' ' + 3);  // The space is glyph 3.
+    for (const auto& [glyphs, start] : {std::pair{true, "$ at"}, {false, "A at"}}) {
+        const size_t end = recorder.log.size();
+        CFMSetOutputGlyphs(font.get(), glyphs);
+        EXPECT_TRUE(CFMOutputTextTrans(font.get(), {&glyph, 1}, positions, 0));
+        EXPECT_EQ(recorder.log.substr(end, 4), start);
+    }
 
     const MATRIX stretch = TamMath::ConstructScaleMatrix(2, 1);
     EXPECT_TRUE(
