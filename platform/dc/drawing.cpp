@@ -91,9 +91,18 @@ tagRECT MappedContext::FrameOf(const tagRECT& rect) const {
 bool MappedContext::Rectangle(const tagRECT& rect) const {
     if (!m_context)
         return false;
-    m_context->scratch.Clear();
-    AddPolygon(TamMath::GetRectCorners(FrameOf(rect)), m_context->scratch);
-    return m_context->Draw(Shape{m_context->scratch, true, true});
+    const tagRECT frame = FrameOf(rect);
+    const tagRECT box = Ordered(Map(rect));
+    VekCrv::Polycurve& path = m_context->scratch;
+    path.Clear();
+    if (frame.left == frame.right && frame.top == frame.bottom && !IsRectEmpty(box)) {
+        // The frame of a single pixel has no length, and a pen would leave nothing of it.
+        path.MoveTo({box.left, box.top});
+        path.LineTo({box.right, box.top});
+        return m_context->Draw(Shape{.path = path, .stroke = true});
+    }
+    AddPolygon(TamMath::GetRectCorners(frame), path);
+    return m_context->Draw(Shape{path, true, true});
 }
 
 bool MappedContext::Ellipse(const tagRECT& rect) const {

@@ -117,8 +117,8 @@ bool BlendOnPixels(const Run& run, RgbAt rgbAt) {
     if (!pixels)
         return false;
     const State& state = run.context->state;
-    const tagRECT box =
-        Overlap(GetTextDeviceBox(run.font, run.text, run.positions, run.context.toDevice()), VisibleBox(state, *pixels));
+    const tagRECT box = Overlap(GetTextDeviceBox(run.font, run.text, run.positions, run.context.toDevice()),
+                                VisibleBox(state, *pixels));
     if (IsRectEmpty(box))
         return true;
 
@@ -267,8 +267,7 @@ bool CFMOutputTextTransEx(HACCFONT font, std::span<const CGlbChar> text, std::sp
     const auto rgbAt = [&](int32_t x, int32_t y) {
         return rgbOf(indexOf(x, box.left, box.right, pixels.size.cx), indexOf(y, box.top, box.bottom, pixels.size.cy));
     };
-    return BlendOnPixels(run, rgbAt) ||
-           Record(run, SwapRedAndBlue(rgbOf(pixels.size.cx / 2, pixels.size.cy / 2)));
+    return BlendOnPixels(run, rgbAt) || Record(run, SwapRedAndBlue(rgbOf(pixels.size.cx / 2, pixels.size.cy / 2)));
 }
 
 bool CFMGetTextMask(HACCFONT font, std::span<const CGlbChar> text, std::span<const tagPOINT> positions,

@@ -100,7 +100,7 @@ bool SelectClipPath(HDC dc, int mode) {
     if (mode == RGN_COPY || (mode == RGN_AND && !state.clip))
         clip.path = context->path;
     else
-        clip.area = Area::Combine(context->VisibleArea(), clip.area, mode);
+        clip.area = Area::Combine(state.clip ? state.clip->area : context->VisibleArea(), clip.area, mode);
     state.clip = std::make_shared<Clip>(std::move(clip));
     return true;
 }

@@ -28,20 +28,20 @@ Ink::Ink(const State& state, const Bitmap& pixels) : Ink(state.brush->record.lbC
     const Brush& brush = *state.brush;
     if (!brush.pattern)
         return;
-    const bool hatched = brush.record.lbStyle == BS_HATCHED;
     m_pattern = brush.pattern.get();
-    m_map.emplace(*m_pattern, pixels,
-                  std::array{hatched ? brush.record.lbColor : state.textColor, state.backgroundColor});
-    m_hasGaps = hatched && state.backgroundMode == TRANSPARENT;
+    if (brush.record.lbStyle != BS_HATCHED)
+        m_map.emplace(*m_pattern, pixels, std::array{state.textColor, state.backgroundColor});
+    else if (state.backgroundMode == OPAQUE)
+        m_gapValue = pixels.NearestValue(SwapRedAndBlue(state.backgroundColor));
 }
 
 std::optional<uint32_t> Ink::At(int32_t x, int32_t y) const {
     if (!m_pattern)
         return m_value;
     const uint32_t value = m_pattern->Get(x % m_pattern->size().cx, y % m_pattern->size().cy);
-    if (m_hasGaps && value != 0)
-        return std::nullopt;
-    return (*m_map)(value);
+    if (m_map)
+        return (*m_map)(value);
+    return value == 0 ? m_value : m_gapValue;
 }
 
 void Painter::Span(int32_t y, int32_t left, int32_t right) {

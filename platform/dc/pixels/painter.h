@@ -64,8 +64,8 @@ public:
 private:
     uint32_t m_value;
     const Bitmap* m_pattern = nullptr;
-    std::optional<ValueMap> m_map;
-    bool m_hasGaps = false;
+    std::optional<ValueMap> m_map;       ///< Of a pattern that is no hatch.
+    std::optional<uint32_t> m_gapValue;  ///< Between the lines of an opaque hatch.
 };
 
 /// Paints spans that lie on the bitmap.

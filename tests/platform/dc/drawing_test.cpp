@@ -40,9 +40,10 @@ TEST(DcDrawing, RectanglesAndLinesLeaveOutTheirEnds) {
     device.Use(CreateSolidBrush(kRed));
     Rectangle(device.handle(), 4, 4, 0, 0);
     Polyline(device.handle(), Points{{5, 0}, {8, 3}, {5, 3}});
+    Rectangle(device.handle(), 8, 0, 9, 1);
     MoveToEx(device.handle(), INT32_MAX, 4);
     LineTo(device.handle(), INT32_MIN, 4);
-    EXPECT_EQ(device.rows(), (Rows{"####.#...", "#rr#..#..", "#rr#...#.", "####..###", "#########"}));
+    EXPECT_EQ(device.rows(), (Rows{"####.#..#", "#rr#..#..", "#rr#...#.", "####..###", "#########"}));
 }
 
 TEST(DcDrawing, FillModesDifferWhereOutlinesOverlap) {
@@ -153,6 +154,19 @@ TEST(DcBrushes, HatchesAndPatternsTakeTheContextsColours) {
     EXPECT_EQ(device.rows(), (Rows{".rrrbbbbrr", "b#bbbb#bb#", "..#..#....", "?......b?."}));
 }
 
+TEST(DcBrushes, AHatchKeepsItsColoursOnOneBit) {
+    const vek::OwnedGdi<HDC> memory(CreateCompatibleDC(nullptr));
+    const vek::OwnedGdi<HBITMAP> bitmap(CreateBitmap(8, 1, 1));
+    const vek::OwnedGdi<HBRUSH> hatch(CreateHatchBrush(HS_FDIAGONAL, vek::kWhiteColorRef));
+    SelectObject(memory.get(), bitmap.get());
+    SelectObject(memory.get(), hatch.get());
+    SelectObject(memory.get(), GetStockPen(NULL_PEN));
+    SetBkColor(memory.get(), vek::kBlackColorRef);
+    Rectangle(memory.get(), 0, 0, 8, 1);
+    EXPECT_EQ(GetPixel(memory.get(), 0, 0), vek::kWhiteColorRef);
+    EXPECT_EQ(GetPixel(memory.get(), 1, 0), vek::kBlackColorRef);
+}
+
 TEST(DcPaths, APathDrawsOnceAndOnlyWhenEnded) {
     PixelDevice device(5, 4);
     const HDC dc = device.handle();
@@ -179,6 +193,21 @@ TEST(DcPaths, ClipPathsReplaceOrCutTheClip) {
     EXPECT_TRUE(clip(0, 1, RGN_AND) && clip(1, 7, RGN_COPY) && clip(3, 4, RGN_DIFF) && clip(0, 6, RGN_AND));
     Rectangle(device.handle(), 0, 0, 8, 1);
     EXPECT_EQ(device.rows(), Rows{".##.##.."});
+}
+
+TEST(DcPaths, ACutClipReachesBeyondTheBitmapOfTheMoment) {
+    const vek::OwnedGdi<HDC> memory(CreateCompatibleDC(nullptr));
+    const vek::OwnedGdi<HRGN> region(CreateRectRgn(0, 0, 6, 6));
+    SelectClipRgn(memory.get(), region.get());
+    BeginPath(memory.get());
+    Rectangle(memory.get(), 2, 2, 9, 9);
+    EndPath(memory.get());
+    EXPECT_TRUE(SelectClipPath(memory.get(), RGN_AND));
+
+    const vek::OwnedGdi<HBITMAP> bitmap(CreateBitmap(8, 8, 1));
+    SelectObject(memory.get(), bitmap.get());
+    EXPECT_TRUE(RectVisible(memory.get(), {5, 5, 5, 5}));
+    EXPECT_FALSE(RectVisible(memory.get(), {6, 6, 7, 7}));
 }
 
 TEST(DcRegions, CombiningMatchesMixingTheFills) {
