@@ -9,3 +9,4 @@
 #include "vekgfx/outline/postscript_pattern.h"
 #include "vekgfx/outline/render.h"
 #include "vekgfx/outline/var_render_type.h"
+#include "vekgfx/outline/variable.h"

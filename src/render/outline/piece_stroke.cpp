@@ -55,18 +55,6 @@ bool Touches(const DashStretch& stretch, const tagRECT& rect) {
     return std::ranges::any_of(stretch.Corners(), reaches) || reaches(stretch.to);
 }
 
-/// Moves an end of a subpath together with the nodes that lie on it, and the handle of a curve that ends there.
-void MoveEnd(std::span<tagPOINT> points, const ArrowSite& site, tagPOINT to) {
-    const auto fromEnd = [&](size_t i) -> tagPOINT& {
-        return points[site.end == kArrowAtStart ? i : points.size() - 1 - i];
-    };
-    size_t i = 0;
-    for (; i + 1 < points.size() && fromEnd(i) == site.point; ++i)
-        fromEnd(i) = to;
-    if (site.onCurve && i == 1)
-        fromEnd(i) = fromEnd(i) + (to - site.point);
-}
-
 class PieceStroker {
 public:
     PieceStroker(IUDI* port, DEVICE& device, const TOV_OUTLINE& outline, const StrokeOptions& options, Output output)
@@ -115,8 +103,8 @@ private:
             m_arrowSites.insert(m_arrowSites.end(), {start, end});
 
             const std::span<tagPOINT> points = path.points.subspan(subpath.first, subpath.size());
-            MoveEnd(points, start, newStart);
-            MoveEnd(points, end, LineEndAt(end));
+            MoveLineEnd(points, start, newStart);
+            MoveLineEnd(points, end, LineEndAt(end));
         }
     }
 

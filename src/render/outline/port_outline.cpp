@@ -9,7 +9,9 @@
 #include "port/queries.h"
 #include "render/outline/outline_variants.h"
 #include "render/outline/port_device.h"
+#include "render/outline/wideline/wideline.h"
 #include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/outline/variable.h"
 #include "vekplatform/curve/polycurve.h"
 
 using namespace VekGfx;
@@ -102,7 +104,21 @@ bool COUTL_StrokeByPosition(IUDI& port, PathView path, const TOV_OUTLINE& given,
     return TOVRenderOutlineByLetter(&port, device, path, outline, curveLevel, emulateDashAdjust);
 }
 
+bool COUTL_StrokeVariable(IUDI& port, PathView path, const TOV_OUTLINE& outline, int curveLevel) {
+    PortDevice device(port, outline);
+    if (device.thinness().thin) {
+        TOV_OUTLINE plain = outline;
+        plain.variableWidth.Clear();
+        return TOVRenderStrokeWithNibEx(&port, device, path, plain, {.curveLevel = curveLevel}, device.thinness());
+    }
+    const DISPATTRIB bundle(nullptr, &outline);
+    return TOVRenderVariableOutline(&port, &bundle, &device, path.types.data(), path.points.data(),
+                                    static_cast<uint32_t>(path.size()), curveLevel, true, VarRenderType::ForPort);
+}
+
 bool StrokeOnPort(IUDI& port, PathView path, const TOV_OUTLINE& outline, int curveLevel) {
+    if (outline.HasVariableWidth())
+        return COUTL_StrokeVariable(port, path, outline, curveLevel);
     const bool emulate = EmulatesDashAdjust(port, outline);
     if (!IsOneSided(outline) && !emulate)
         return StrokeCentered(port, path, outline, curveLevel);
@@ -131,6 +147,11 @@ int COUTL_OutlineShapeEx(IUDI* port, const NODETYPE* types, const tagPOINT* poin
         TOV_OUTLINE outline = *primary;
         if (arrowheadsOnly)
             return COUTL_StrokeAsShapes(*port, path, outline, {.curveLevel = curveLevel, .arrowheadsOnly = true});
+        if (outline.IsWideline() && outline.wideline) {
+            PortDevice device(*port, outline);
+            return TOVRenderWidelineOutline(port, device, outline, bundle->GetSimpleLens(), path,
+                                            {.curveLevel = curveLevel}, IsMetafile(*port));
+        }
         return StrokeOnPort(*port, path, outline, curveLevel);
     });
 }

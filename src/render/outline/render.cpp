@@ -4,6 +4,9 @@
 #include "port/guarded.h"
 #include "render/outline/outline_variants.h"
 #include "render/outline/stroke.h"
+#include "render/outline/wideline/wideline.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/outline/variable.h"
 #include "vekplatform/curve/subpaths.h"
 
 using namespace VekGfx;
@@ -17,8 +20,13 @@ int TOVRenderOutline(DEVICE* device, const NODETYPE* types, const tagPOINT* poin
     const StrokeOptions options{
         .curveLevel = curveLevel, .drawArrowheads = drawArrowheads != 0, .fullPen = fullPen != 0};
     return GuardedOr(0, [&] {
-        if (!plainStroke && outline->IsWideline() && outline->wideline && !outline->GetVaroWideline())
-            return false;
+        if (!plainStroke && outline->IsWideline() && outline->wideline)
+            return TOVRenderWidelineOutline(nullptr, *device, *outline, nullptr, path, options, /*asPolygons=*/true);
+        if (!thinLine && outline->HasVariableWidth()) {
+            const DISPATTRIB bundle(nullptr, outline);
+            return TOVRenderVariableOutline(nullptr, &bundle, device, types, points, count, curveLevel,
+                                            options.drawArrowheads, VarRenderType::Welded);
+        }
         const bool hasSide = stroke::IsOneSided(*outline) && CRV_ContainsClosedSubpath(path.types);
         if (!plainStroke && device->PolyCurveFill && (asFilledShape || hasSide))
             return TOVRenderOutlineByLetter(nullptr, *device, path, *outline, curveLevel, asFilledShape != 0);

@@ -5,9 +5,13 @@
 
 #include "port/guarded.h"
 #include "render/outline/outline_variants.h"
+#include "render/outline/wideline/wideline.h"
+#include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/outline/render.h"
+#include "vekgfx/outline/variable.h"
 #include "vekplatform/curve/polycurve.h"
 #include "vekplatform/math/rect.h"
+#include "vekplatform/raster/rect.h"
 
 using namespace VekGfx;
 
@@ -34,6 +38,14 @@ bool AddStroke(tagRECT& box, const TOV_OUTLINE& outline, vek::PathView path, int
                   .context = &box,
                   .hairlinePixels = DEVICE::kDefaultHairlinePixels,
                   .maxCurvePoints = std::min(resolution, DEVICE::kFineCurvePoints)};
+    if (outline.GetVaroWideline())
+        return TOVRenderWidelineForBBox(device, outline, path);
+    if (outline.HasVariableWidth()) {
+        const DISPATTRIB bundle(nullptr, &outline);
+        return TOVRenderVariableOutline(nullptr, &bundle, &device, path.types.data(), path.points.data(),
+                                        static_cast<uint32_t>(path.size()), /*curveLevel=*/1, true,
+                                        VarRenderType::OutlinedPieces);
+    }
     return TOVRenderOutline(&device, path.types.data(), path.points.data(), static_cast<uint32_t>(path.size()),
                             &outline, /*curveLevel=*/1, /*fullPen=*/!outline.IsNone(), /*thinLine=*/0,
                             /*drawArrowheads=*/1, /*solidThinDashes=*/0, /*plainStroke=*/0, /*asFilledShape=*/0);
@@ -83,4 +95,16 @@ uint32_t GFXGetOutlineBBox(const TOV_OUTLINE* outline, const tagPOINT* points, c
                            int /*resolution*/, tagRECT* result) {
     const bool hasWidth = outline && !outline->IsNone() && outline->GetWidth(true) != 0;
     return GFXGetOutlineTightBBox(hasWidth ? outline : nullptr, points, types, count, DEVICE::kFineCurvePoints, result);
+}
+
+void GFXTransformRect(tagRECT* result, const MATRIX* matrix, const tagRECT* source) {
+    tagRECT box = *source;
+    RIPMakeGoodRRect(box);
+    box.right = vek::Saturate(int64_t{box.right} + 1);
+    box.top = vek::Saturate(int64_t{box.top} + 1);
+    *result = TamMath::GetTransformedBBox(box, *matrix);
+    if (result->right > result->left)
+        --result->right;
+    if (result->top > result->bottom)
+        --result->top;
 }

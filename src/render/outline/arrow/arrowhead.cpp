@@ -171,3 +171,14 @@ tagPOINT TOVRenderArrowhead(const ArrowTarget& target, const TOV_OUTLINE& outlin
     ArrowPainter(target, collect ? target.set : nullptr, toDocument, thin).Draw(arrow->shape);
     return arrow->lineEnd;
 }
+
+void VekGfx::stroke::MoveLineEnd(std::span<tagPOINT> points, const ArrowSite& site, tagPOINT to) {
+    const auto fromEnd = [&](size_t i) -> tagPOINT& {
+        return points[site.end == kArrowAtStart ? i : points.size() - 1 - i];
+    };
+    size_t i = 0;
+    for (; i + 1 < points.size() && fromEnd(i) == site.point; ++i)
+        fromEnd(i) = to;
+    if (site.onCurve && i == 1)
+        fromEnd(i) = fromEnd(i) + (to - site.point);
+}

@@ -38,6 +38,9 @@ struct ArrowTarget {
 /// Where the line stops under an arrowhead that is drawn: what TOVRenderArrowhead answers.
 tagPOINT LineEndUnderArrow(const TOV_OUTLINE& outline, const Pen& pen, const ArrowSite& site);
 
+/// Moves an end of a subpath together with the nodes that lie on it, and the handle of a curve that ends there.
+void MoveLineEnd(std::span<tagPOINT> points, const ArrowSite& site, tagPOINT to);
+
 }  // namespace VekGfx::stroke
 
 /// The end point pulled back by the arrowhead's length, if there is an arrowhead, its placement asks for that and the

@@ -1,0 +1,233 @@
+// Variable widths and wide lines, measured on what they draw, and a sheet of both to be looked at.
+#include <gtest/gtest.h>
+
+#include "render/outline/port_device.h"
+#include "render/outline/wideline/tenths.h"
+#include "render/outline/wideline/thread_stroker.h"
+#include "support/platform/picture_match.h"
+#include "support/skia_port.h"
+#include "support/strokes.h"
+#include "vekgfx/core/outline/stroke_box.h"
+#include "vekgfx/outline.h"
+
+namespace {
+
+using namespace support;
+using namespace VekGfx::wideline;
+using TamMath::ToVector;
+using VekCrv::Polycurve;
+
+/// Each node is a distance and the two side widths.
+TOV_OUTLINE Varied(TOV_OUTLINE outline, std::initializer_list<std::array<double, 3>> nodes) {
+    for (const auto& [distance, side1, side2] : nodes)
+        outline.variableWidth.AddNode({}, distance, false, side1, side2);
+    return outline;
+}
+
+TOV_VARO_WIDELINE_ENTRY Thread(int32_t position, int32_t span = 1, std::vector<int32_t> dashes = {},
+                               bool hollow = false) {
+    TOV_VARO_WIDELINE_ENTRY entry;
+    entry.position = position;
+    entry.span = span;
+    entry.widthDivisor = 1;
+    entry.capCode = entry.joinCode = 7;
+    entry.SetStyle(true);
+    entry.style->lengths = std::move(dashes);
+    entry.style->hollow = hollow;
+    return entry;
+}
+
+TOV_VARO_WIDELINE_ENTRY Zigzag(uint32_t periodFactor) {
+    TOV_VARO_WIDELINE_ENTRY entry = Thread(0);
+    entry.SetCyclical(true);
+    entry.cyclical->profile = {0, 100};
+    entry.cyclical->periodFactor = periodFactor;
+    return entry;
+}
+
+TOV_OUTLINE Wide(TOV_OUTLINE outline, uint32_t grid, std::vector<TOV_VARO_WIDELINE_ENTRY> entries) {
+    TOV_VARO_WIDELINE wideline;
+    wideline.threadWidth = outline.width / 10;
+    wideline.gridPositions = grid;
+    wideline.entries = std::move(entries);
+    outline.SetToWideline(wideline);
+    return outline;
+}
+
+ClipperLib::Paths InkOf(const Polycurve& path, const TOV_OUTLINE& outline) {
+    StrokeDevice device(true);
+    EXPECT_TRUE(device.Render(path, outline));
+    return device.Ink();
+}
+
+TamMath::Vector2d WidthsAt(const TOV_OUTLINE& outline, const Polycurve& path, double distance) {
+    return TOVGetVariableWidthsAtDistance(&outline, path.GetNodeTypes(), path.GetPoints(), path.size(), distance);
+}
+
+tagRECT BoxOf(const Polycurve& path, const TOV_OUTLINE& outline) {
+    tagRECT box{};
+    EXPECT_TRUE(GFXGetOutlineBBox(&outline, path.GetPoints(), path.GetNodeTypes(), path.size(), 0, &box));
+    return box;
+}
+
+Polycurve Arch() {
+    Polycurve arch;
+    arch.MoveTo({0, 0});
+    arch.CubicTo({100'000, 150'000}, {300'000, 150'000}, {400'000, 0});
+    return arch;
+}
+
+TEST(VariableWidth, FollowsItsProfile) {
+    EXPECT_EQ(WidthsAt(PlainPen(1000), Arch(), 0.3), (TamMath::Vector2d{500, 500}));
+    EXPECT_EQ(WidthsAt(PlainPen(762), Arch(), 0.3), (TamMath::Vector2d{762, 762}));
+    const TOV_OUTLINE flared = Varied(PlainPen(1000), {{0, 100, 100}, {1, 300, 500}});
+    EXPECT_NEAR(WidthsAt(flared, Arch(), 0.5).y, 100.0 / 8 + 500.0 * 7 / 8, 0.01);
+    EXPECT_NEAR(WidthsAt(flared, PolylinePath({{0, 0}, {9000, 0}}), 0.5).y, 300, 0.01);
+
+    const TOV_OUTLINE loop = Varied(PlainPen(1000), {{0.2, 100, 100}, {0.7, 900, 900}});
+    const Polycurve circle = CirclePath({0, 0}, 100'000);
+    EXPECT_NEAR(WidthsAt(loop, circle, 0).x, WidthsAt(loop, circle, 1).x, 0.01);
+    EXPECT_NEAR(WidthsAt(loop, circle, 0.95).x, 500, 1);
+    EXPECT_NEAR(WidthsAt(Varied(PlainPen(1000), {{0.1, 50, 50}}), circle, 0.6).x, 500, 1);
+}
+
+TEST(VariableWidth, IsDrawnAsWideAsItAnswers) {
+    constexpr double kSlack = 900;
+    const TOV_OUTLINE outline = Varied(PlainPen(20'000), {{0.2, 5000, 25'000}, {0.7, 30'000, 8000}});
+    for (const Polycurve& path : {PolylinePath({{0, 0}, {400'000, 0}}), Arch(), CirclePath({0, 0}, 150'000)}) {
+        const ClipperLib::Paths ink = InkOf(path, outline);
+        const auto at = [&](double d) { return ToVector(*GetPointOnCurve(path, path.GetPositionAtRelativeLength(d))); };
+        for (double d = 0.05; d < 1; d += 0.1) {
+            TamMath::Vector2d left = TamMath::Perpendicular(at(d + 0.005) - at(d - 0.005));
+            TamMath::NormalizeVector(left);
+            const auto covers = [&](double reach) { return Covers(ink, TamMath::ToPoint(at(d) + left * reach)); };
+            const auto [side1, side2] = WidthsAt(outline, path, d);
+            EXPECT_TRUE(covers(side1 - kSlack) && covers(kSlack - side2)) << d;
+            EXPECT_FALSE(covers(side1 + kSlack) || covers(-kSlack - side2)) << d;
+        }
+    }
+}
+
+TEST(VariableWidth, EvenNodesGiveThePlainStrokeAndItsBox) {
+    const TOV_OUTLINE outline = Varied(RoundPen(40'000), {{0, 20'000, 20'000}, {0.4, 20'000, 20'000}});
+    for (const Polycurve& path : {Arch(), PolylinePath({{0, 0}, {200'000, 50'000}, {400'000, 0}})})
+        EXPECT_TRUE(AgreeWithin(InkOf(path, outline), OracleStroke(path, 40'000), 1200));
+    const Polycurve line = PolylinePath({{0, 0}, {9000, 0}});
+    EXPECT_EQ(BoxOf(line, Varied(PlainPen(1000), {{0, 100, 700}, {1, 300, 0}})), (tagRECT{0, 300, 9000, -700}));
+}
+
+TEST(VariableWidth, KeepsItsDotsToTheEnd) {
+    const TOV_OUTLINE dotted = Varied(Dashed(RoundPen(10'000), {0, 4}), {{0, 4000, 4000}, {1, 8000, 8000}});
+    const ClipperLib::Paths ink = InkOf(PolylinePath({{0, 0}, {410'000, 0}}), dotted);
+    EXPECT_TRUE(Covers(ink, {401'000, 0}));
+    EXPECT_FALSE(Covers(ink, {380'000, 0}));
+}
+
+TEST(WideLine, CountsInTenthsOfADegree) {
+    EXPECT_EQ(SinTenths(475), 12080);
+    EXPECT_EQ(VectorAt(900, 1000), (tagPOINT{0, -1000}));
+    EXPECT_EQ(VectorAt(-1800, 1000), (tagPOINT{-1000, 0}));
+    EXPECT_EQ(GetVectorAngle({0, 1}), 2700);
+}
+
+TEST(WideLine, ThreadsLieAtTheirOffsetsOnBothLegs) {
+    const Polycurve bend = PolylinePath({{0, 0}, {100'000, 0}, {100'000, 100'000}});
+    const TOV_OUTLINE outline = Wide(PlainPen(10'000), 4, {Thread(0), Thread(3)});
+    const ClipperLib::Paths ink = InkOf(bend, outline);
+    for (const int32_t offset : {-5000, -3750, 0, 3750, 5000}) {
+        EXPECT_EQ(Covers(ink, {50'000, offset}), std::abs(offset) == 5000);
+        EXPECT_EQ(Covers(ink, {100'000 + offset, 50'000}), std::abs(offset) == 5000);
+    }
+    EXPECT_EQ(BoxOf(bend, outline), (tagRECT{0, 100'000, 105'500, -5500}));
+}
+
+TEST(WideLine, CyclicalThreadHasItsPeriodOrFails) {
+    const Polycurve line = PolylinePath({{0, 0}, {100'000, 0}});
+    const ClipperLib::Paths ink = InkOf(line, Wide(PlainPen(10'000), 1, {Zigzag(2)}));
+    for (int32_t x = 0; x < 100'000; x += 20'000)
+        EXPECT_TRUE(Covers(ink, {x + 1000, 4000}) && Covers(ink, {x + 9000, -4000}) && !Covers(ink, {x + 9000, 4000}));
+    EXPECT_FALSE(StrokeDevice(true).Render(line, Wide(PlainPen(10'000), 1, {Zigzag(0)})));
+}
+
+TEST(WideLine, HollowThreadOutlinesItsBandAnywhere) {
+    const std::vector<int32_t> tooShort{1, 2};
+    for (const int32_t x : {0, 25'400'000}) {
+        Polycurve band;
+        CWideline({true, ThreadCap::Square, ThreadJoin::Miter, 100, 100, tooShort}, band)
+            .Render({{{x, 0}, {x + 5000, 0}}, false});
+        EXPECT_EQ(VekCrv::GetLooseBBox(band.points()), (tagRECT{x - 100, 100, x + 5100, -100}));
+        EXPECT_EQ(std::abs(band.GetArea()), 5200 * 200);
+    }
+}
+
+TEST(WideLine, LongBandComesInChunksWithoutGaps) {
+    ThreadPath wave;
+    for (int32_t i = 0; i <= 600; ++i)
+        wave.points.push_back({i * 10'000, i % 2 * 2000});
+    Polycurve band;
+    CWideline({true, ThreadCap::Butt, ThreadJoin::Miter, 500, 500}, band).Render(wave);
+    EXPECT_GT(band.GetSubPaths().size(), 2u);
+    EXPECT_NEAR(std::abs(band.GetArea()) / LengthOf(wave.points), 1000, 5);
+}
+
+TEST(TransformRect, KeepsBothEdgesOfItsPixels) {
+    const tagRECT source{10, 20, 19, 29};
+    MATRIX matrix;
+    tagRECT result{};
+    GFXTransformRect(&result, &matrix, &source);
+    EXPECT_EQ(result, (tagRECT{10, 29, 19, 20}));
+}
+
+template <typename Stroke>
+Picture DrawSheet(Stroke stroke) {
+    constexpr int kCell = 110;
+    constexpr int32_t px = SkiaPort::kPixel;
+    const auto at = SkiaPort::At;
+    const vek::OwnedBlock arrow = LopsidedArrowhead();
+    const auto swollen = [](TOV_OUTLINE o) {
+        return Varied(o, {{0, px, px}, {0.4, 9 * px, 4 * px}, {1, 2 * px, 3 * px}});
+    };
+    TOV_OUTLINE arrowed = swollen(PlainPen(6 * px));
+    arrowed.endArrowhead = arrow.get();
+    const std::vector<TOV_OUTLINE> outlines{swollen(PlainPen(6 * px)),
+                                            swollen(RoundPen(6 * px)),
+                                            swollen(PlainPen(6 * px, LineCap::Square, LineJoin::Bevel)),
+                                            swollen(Dashed(RoundPen(6 * px), {2, 3})),
+                                            arrowed,
+                                            Wide(PlainPen(14 * px), 3, {Thread(0), Thread(1, 1, {4, 4}), Thread(2)}),
+                                            Wide(RoundPen(14 * px), 1, {Thread(0, 1, {}, true)}),
+                                            Wide(PlainPen(14 * px), 1, {Thread(0, 1, {8, 4}, true)}),
+                                            Wide(PlainPen(14 * px), 1, {Zigzag(1)})};
+    Polycurve wave;
+    wave.MoveTo(at(25, 30));
+    wave.CubicTo(at(130, 10), at(-20, 100), at(85, 80));
+    const std::vector<Polycurve> shapes{PolylinePath({at(15, 20), at(35, 80), at(55, 30), at(70, 70), at(100, 80)}),
+                                        wave, PolygonPath({at(20, 20), at(90, 20), at(90, 90), at(20, 70)}),
+                                        CirclePath(at(55, 55), SkiaPort::Length(35))};
+    SkiaPort port(kCell * outlines.size(), kCell * shapes.size());
+    for (size_t column = 0; column < outlines.size(); ++column) {
+        for (size_t row = 0; row < shapes.size(); ++row) {
+            Polycurve shape = shapes[row];
+            shape.TransformPoints(
+                TamMath::ConstructTranslationMatrix(SkiaPort::Length(kCell * column), SkiaPort::Length(kCell * row)));
+            stroke(port.BackEnd(), shape, outlines[column]);
+        }
+    }
+    return port.Pixels().Flattened();
+}
+
+TEST(WidthSheet, PortAndDeviceRoutesAgree) {
+    const Picture port = DrawSheet([](IUDI& port, const Polycurve& shape, const TOV_OUTLINE& outline) {
+        COUTL_OutlineShape(&port, shape.GetNodeTypes(), shape.GetPoints(), shape.size(), &outline, 1);
+    });
+    const Picture device = DrawSheet([](IUDI& port, const Polycurve& shape, const TOV_OUTLINE& outline) {
+        VekGfx::PortDevice device(port, outline);
+        TOVRenderOutline(&device, shape.GetNodeTypes(), shape.GetPoints(), shape.size(), &outline, 1, 1, 0, 1, 0, 0, 0);
+    });
+    WritePng(port, "width_sheet_port");
+    WritePng(device, "width_sheet_device");
+    // On a device, threads have no joins.
+    EXPECT_TRUE(PicturesMatch(port, device, {.levels = 100, .radius = 1, .outliers = 0.003}));
+}
+
+}  // namespace
