@@ -69,6 +69,13 @@ std::optional<tagPOINT> FoldBetween(const Rib& a, const Rib& b) {
     return crossing ? std::optional(TamMath::ToPoint(*crossing)) : std::nullopt;
 }
 
+/// A fan of very thin triangles would show pale on a port that smooths the edges of each.
+bool IsSliver(const Rib& a, const Rib& b) {
+    constexpr double kLeastTangent = 0.2;
+    return std::abs(Cross(a.side2 - a.side1, b.side2 - b.side1)) <
+           kLeastTangent * Dot(a.side2 - a.side1, b.side2 - b.side1);
+}
+
 void ClosedRingFromSides(std::span<const Rib> ribs, Piece& out) {
     out.Clear();
     for (auto rib = ribs.rbegin(); rib != ribs.rend(); ++rib)
@@ -132,6 +139,8 @@ void BuildVariableBand(const VariableSegmentWidths& widths, const Pen& pen, uint
         // Behind a fold the ring would run the other way round, and cancel the ink that it overlaps.
         if (const auto fold = ribs.empty() ? std::nullopt : FoldBetween(ribs.back(), rib)) {
             const Rib last = ribs.back();
+            if (&station != &stations.back() && IsSliver(last, rib))
+                continue;
             sendRibs();
             sendTriangle(*fold, last.side1, rib.side1);
             sendTriangle(*fold, last.side2, rib.side2);
