@@ -7,11 +7,11 @@
 #include "render/outline/outline_variants.h"
 #include "render/outline/wideline/wideline.h"
 #include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/fill/image_geometry.h"
 #include "vekgfx/outline/render.h"
 #include "vekgfx/outline/variable.h"
 #include "vekplatform/curve/polycurve.h"
 #include "vekplatform/math/rect.h"
-#include "vekplatform/raster/rect.h"
 
 using namespace VekGfx;
 
@@ -98,13 +98,5 @@ uint32_t GFXGetOutlineBBox(const TOV_OUTLINE* outline, const tagPOINT* points, c
 }
 
 void GFXTransformRect(tagRECT* result, const MATRIX* matrix, const tagRECT* source) {
-    tagRECT box = *source;
-    RIPMakeGoodRRect(box);
-    box.right = vek::Saturate(int64_t{box.right} + 1);
-    box.top = vek::Saturate(int64_t{box.top} + 1);
-    *result = TamMath::GetTransformedBBox(box, *matrix);
-    if (result->right > result->left)
-        --result->right;
-    if (result->top > result->bottom)
-        --result->top;
+    TransformRectInclusive(result, matrix, source);
 }
