@@ -1,6 +1,8 @@
 // Copies of an outline for the two halves of an inside or outside stroke.
 #pragma once
 
+#include <algorithm>
+
 #include "vekgfx/core/outline.h"
 
 namespace VekGfx::stroke {
@@ -17,7 +19,7 @@ inline TOV_OUTLINE Centered(TOV_OUTLINE outline) {
 
 /// The pen of which one half is kept. Dashes in pen widths keep their lengths, and a stored dash unit is halved.
 inline TOV_OUTLINE Doubled(TOV_OUTLINE outline) {
-    outline.dashUnit = outline.dashUnit != 0 ? outline.dashUnit / 2 : outline.width;
+    outline.dashUnit = outline.dashUnit != 0 ? std::max(outline.dashUnit / 2, 1u) : outline.width;
     outline.width = vek::Saturate(2 * int64_t{outline.width});
     return outline;
 }

@@ -59,6 +59,41 @@ TEST(Dashes, LieWhereThePatternSays) {
         << "a billion dashes are a solid line";
 }
 
+TEST(Dashes, OddPatternsAreTheSameOnEveryRoute) {
+    const std::vector<uint32_t> patterns[] = {{0, 3}, {3, 0}, {2, 3, 1}, {4}, {0, 0}, {}, std::vector<uint32_t>(11, 1)};
+    const Polycurve path = PolylinePath({{0, 0}, {9300, 0}, {9300, 12400}});
+    for (const std::vector<uint32_t>& pattern : patterns) {
+        SCOPED_TRACE(&pattern - patterns);
+        const TOV_OUTLINE outline = Dashed(RoundPen(kWidth), pattern);
+        StrokeDevice polygons(false), shapes(true), welded(true), thin(false);
+        polygons.Render(path, outline);
+        TOVStrokeOutlineEx(nullptr, shapes, outline, path, {.dashed = true});
+        EXPECT_TRUE(TOVStrokeByShape(welded, outline, path, 1));
+        thin.Render(path, outline, true);
+        Polycurve lines;
+        for (const DeviceCall& call : thin.calls)
+            lines.PushBack(call.path);
+        const ClipperLib::Paths expected = OracleStroke(lines, kWidth);
+        for (const StrokeDevice* thick : {&polygons, &shapes, &welded})
+            EXPECT_TRUE(AgreeWithin(thick->Ink(), expected, 20));
+    }
+}
+
+TEST(Dashes, OneSidedOnesLieOnTheirSideInHalfTheStoredUnit) {
+    struct Case {
+        uint32_t storedUnit;
+        int unit;
+    };
+    for (const auto& [storedUnit, unit] : {Case{0, 762}, {2000, 1000}, {1, 762}}) {
+        TOV_OUTLINE outline = WithUnit(Dashed(PlainPen(500), {4, 1000}), storedUnit);
+        outline.strokePosition = StrokePosition::Inside;
+        StrokeDevice device(true);
+        TOVStrokeOutlineEx(nullptr, device, outline, PolygonPath({{0, 0}, {9000, 0}, {9000, 9000}}), {.dashed = true});
+        ASSERT_EQ(device.calls.size(), 1u);
+        EXPECT_EQ(VekCrv::GetLooseBBox(device.calls[0].path.points()), (tagRECT{0, 500, 4 * unit, 0})) << storedUnit;
+    }
+}
+
 TEST(Dashes, CarryOnOverNodesAndRestartOnSubpaths) {
     const Polycurve path =
         JoinedPaths({PolylinePath({{0, 0}, {6000, 0}, {6000, 5000}}), PolylinePath({{0, 9000}, {4000, 9000}})});
@@ -120,6 +155,23 @@ TEST(Dashes, FittedOnesInkEveryCorner) {
                 EXPECT_TRUE(Covers(ink, {sign.x * (15777 + out), sign.y * (9333 + out)}))
                     << int(adjust) << int(position);
             EXPECT_GE(ink.size(), 8u);
+        }
+    }
+}
+
+TEST(Dashes, FittedOnesJoinSidesOfAnyLength) {
+    const std::vector<uint32_t> patterns[] = {{5, 4}, {1, 1}, {6, 2, 1, 2}};
+    for (const TOV_DASH_ADJUST adjust : {TOV_DASH_ADJUST::Stretch, TOV_DASH_ADJUST::FixedEnds}) {
+        for (const std::vector<uint32_t>& pattern : patterns) {
+            for (int side = 3000; side < 40000; side += 3001) {
+                StrokeDevice device(false);
+                device.Render(PolygonPath({{side, 0}, {0, side}, {-side, 0}, {0, -side}}),
+                              Dashed(PlainPen(kWidth), pattern, adjust));
+                const ClipperLib::Paths ink = device.Ink();
+                for (const tagPOINT axis : {tagPOINT{1, 0}, {0, 1}, {-1, 0}, {0, -1}})
+                    EXPECT_TRUE(Covers(ink, {axis.x * (side + 600), axis.y * (side + 600)}))
+                        << int(adjust) << ' ' << &pattern - patterns << ' ' << side;
+            }
         }
     }
 }
