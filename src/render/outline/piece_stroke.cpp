@@ -177,7 +177,7 @@ private:
         m_band.Begin(m_output == Output::Shapes && !segment.isCubic() ? side : StrokeSide::Both);
         m_band.Add(stretch.from, startDirection);
         for (size_t line = stretch.firstLine + 1; line <= stretch.lastLine; ++line)
-            m_band.Add(stretch.polyline[line], stretch.polyline[line + 1] - stretch.polyline[line]);
+            m_band.AddBend(stretch.polyline[line - 1], stretch.polyline[line], stretch.polyline[line + 1]);
         m_band.Add(stretch.to, endDirection);
         m_band.End(stretch.endsDash ? tagPOINT{} : leaving);
 

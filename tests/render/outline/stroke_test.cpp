@@ -81,6 +81,21 @@ TEST(Stroke, CuspsAndTightBendsLeaveNoStretchUncovered) {
     }
 }
 
+TEST(Stroke, HairpinBendsAreRoundAndKeepTheirWidth) {
+    constexpr int kNarrow = 2000;
+    for (const Polycurve& path : {CubicPath({16345, 44999}, {94419, 89372}, {48010, 96190}, {39278, 3680}),
+                                  CubicPath({39278, 3680}, {23032, 43831}, {56919, 53217}, {25969, 74829}),
+                                  CubicPath({97674, 45192}, {51632, 79669}, {88307, 51052}, {96025, 45549}),
+                                  CubicPath({0, 0}, {100000, 100000}, {1000, 100000}, {100000, 0}),
+                                  CubicPath({0, 0}, {100000, 100000}, {0, 100000}, {100000, 0})}) {
+        for (const Route route : kRoutes) {
+            const Paths missing =
+                OracleOp(OracleStroke(path, kNarrow), InkOn(route, path, RoundPen(kNarrow)), ctDifference);
+            EXPECT_TRUE(AgreeWithin(missing, {}, kNarrow / 20)) << path.points()[2].x << ' ' << int(route);
+        }
+    }
+}
+
 TEST(Stroke, CapsAndJoinsHaveTheirAreas) {
     constexpr double w = kWidth;
     constexpr double body = 100000 * w - w * w / 4;

@@ -18,6 +18,8 @@ public:
     void Begin(StrokeSide side);
     /// Adds a point at which the stroke runs in `direction`; zero keeps the last direction.
     void Add(tagPOINT point, tagPOINT direction);
+    /// Adds a point of a flattened curve, whose tangent lies midway between the lines that meet there.
+    void AddBend(tagPOINT previous, tagPOINT point, tagPOINT next);
     /// Sends the band, bevelled towards the direction in which the path goes on, which may be zero. That takes one
     /// polygon, unless the polyline bends more tightly than the pen.
     void End(tagPOINT leaving);
@@ -30,10 +32,12 @@ private:
     };
 
     static bool Folds(const Rib& from, const Rib& to);
+    bool Pinches(const Rib& from, const Rib& to) const;
     std::optional<tagPOINT> BevelCorner(tagPOINT leaving) const;
     void SendStrip(std::span<const Rib> ribs, std::optional<tagPOINT> bevel = std::nullopt);
     void SendFold(const Rib& from, const Rib& to);
     void SendSweep(tagPOINT pivot, tagPOINT fromOffset, tagPOINT toOffset);
+    void AddRim(tagPOINT pivot, tagPOINT fromOffset, tagPOINT toOffset, int halvings);
 
     const Pen& m_pen;
     Piece& m_piece;
