@@ -241,8 +241,22 @@ TEST(ClipManager, TextThatCrossesTheClipBecomesCutGlyphs) {
 
     auto fill = std::make_unique<TOV_FILL>(kFill);
     DISPATTRIB shortLived(fill.get(), nullptr);
-    const ScopedTextGroup group(chain.manager, UDI_TEXTGROUP(&shortLived, nullptr, &box));
+    auto fillMatrix = std::make_unique<MATRIX>(TamMath::ConstructTranslationMatrix(7, 0));
+    auto link = std::make_unique<TOV_URL>(TOV_URL{.followShape = 1});
+    shortLived.fillMatrix = fillMatrix.get();
+    shortLived.url = link.get();
+    chain.backEnd->script.onMessage = [](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_POLYCURVE)
+            return;
+        const DISPATTRIB& arrived = *PayloadOf<UDIMSG_POLYCURVE>(payload)->attrib;
+        EXPECT_EQ(arrived.fillMatrix->dx, 7);
+        EXPECT_TRUE(arrived.url->followShape);
+    };
+    // The group has no box, and the origin lies inside the clip.
+    const ScopedTextGroup group(chain.manager, UDI_TEXTGROUP(&shortLived, nullptr, nullptr));
     fill.reset();
+    fillMatrix.reset();
+    link.reset();
     Send(chain.manager, UDI_TEXTSTYLE(nullptr, text));
     Send(chain.manager, static_cast<const UDI_DRAWCHARS&>(text));
     EXPECT_EQ(chain.TakeDrawn(), stems);

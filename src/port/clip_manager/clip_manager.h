@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "port/region_list.h"
+#include "port/text_state.h"
 #include "vekgfx/clip/clip_object.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
@@ -56,12 +57,12 @@ private:
         void Begin(const DISPATTRIB* bundle, const MATRIX* transform, const tagRECT* textBox);
         void TakeAttributes(const DISPATTRIB* bundle);
 
-        DISPATTRIB_CONTEXT context;
+        /// Its fill and outline are overridden by the two below, which a style may change.
+        std::optional<VekGfx::TextBundle> group;
         std::optional<TOV_FILL> fill;
         std::optional<TOV_OUTLINE> outline;
-        std::optional<TOV_LENS> lens;
         MATRIX matrix;
-        tagRECT box{};
+        std::optional<tagRECT> box;
         int32_t angle = 0;
         vek::OwnedFont font;
     };

@@ -2,6 +2,7 @@
 #include "port/clip_manager/clip_manager.h"
 #include "port/send.h"
 #include "vekgfx/fill/text_shapes.h"
+#include "vekplatform/curve/measure.h"
 #include "vekplatform/font/glyphs.h"
 #include "vekplatform/math/rect.h"
 
@@ -26,14 +27,16 @@ const Attribute* AddressOrNull(const std::optional<Attribute>& attribute) {
 }  // namespace
 
 void CClipMgr::TextState::Begin(const DISPATTRIB* bundle, const MATRIX* transform, const tagRECT* textBox) {
-    context = bundle ? static_cast<const DISPATTRIB_CONTEXT&>(*bundle) : DISPATTRIB_CONTEXT();
+    DISPATTRIB& kept = group.emplace(bundle).get();
+    if (bundle) {
+        kept.name = bundle->name;
+        kept.hostValues = bundle->hostValues;
+    }
     fill.reset();
     outline.reset();
-    lens.reset();
     TakeAttributes(bundle);
-    KeepCopy(SimpleLensOrNull(bundle), lens);
     matrix = transform ? *transform : MATRIX();
-    box = textBox ? *textBox : tagRECT{};
+    box = textBox ? std::optional(*textBox) : std::nullopt;
 }
 
 void CClipMgr::TextState::TakeAttributes(const DISPATTRIB* bundle) {
@@ -52,7 +55,8 @@ UDI_RC CClipMgr::OnEndTextGroup() {
 }
 
 bool CClipMgr::DrawsTextItself() const {
-    return MustCut(m_text.box);
+    // Text without a box may lie anywhere.
+    return m_text.box ? MustCut(*m_text.box) : m_clipper == Clipper::Software;
 }
 
 UDI_RC CClipMgr::OnSetTextStyle(const UDI_TEXTSTYLE& style) {
@@ -99,8 +103,10 @@ UDI_RC CClipMgr::DrawGlyph(CGlbChar character, tagPOINT position) {
     if (glyph.empty())
         return CFMGetCharOutline(m_text.font.get(), character, glyph) ? UDIRC_OK : UDIRC_CLIPFAILED;
 
-    DISPATTRIB bundle(AddressOrNull(m_text.fill), AddressOrNull(m_text.outline), AddressOrNull(m_text.lens));
-    static_cast<DISPATTRIB_CONTEXT&>(bundle) = m_text.context;
+    DISPATTRIB bundle = m_text.group ? m_text.group->get() : DISPATTRIB();
+    bundle.SetSimpleFill(AddressOrNull(m_text.fill));
+    bundle.SetSimpleOutline(AddressOrNull(m_text.outline));
+    tagRECT box = m_text.box ? *m_text.box : VekCrv::GetLooseBBox(glyph.points());
     tagRECT unmeasured{};
-    return OnPolyCurve(UDI_POLYCURVE(&bundle, glyph, &m_text.box, &unmeasured));
+    return OnPolyCurve(UDI_POLYCURVE(&bundle, glyph, &box, &unmeasured));
 }
