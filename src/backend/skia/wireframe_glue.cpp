@@ -6,6 +6,7 @@
 #include "backend/skia/image/placed_image.h"
 #include "include/core/SkCanvas.h"
 #include "include/core/SkPath.h"
+#include "port/image_box.h"
 #include "port/send.h"
 #include "vekgfx/core/outline/pen_width.h"
 #include "vekgfx/core/payload/images.h"
@@ -156,7 +157,7 @@ UDI_RC CSkiaWireframeGlue::OnWireframeImage(const UDI_IMAGE& image) {
             bundle.SetPrimaryOutline(&ink);
         shown.attrib = &bundle;
     } else {
-        const tagRECT placed = TamMath::GetTransformedBBox(*image.imageRect, image.matrix ? *image.matrix : MATRIX());
+        const tagRECT placed = TamMath::GetTransformedBBox(*image.imageRect, PlacementMatrix(image));
         picture = CoarseGrayImage(std::move(picture), DeviceSize(placed), GetColorContext());
     }
     if (!picture)

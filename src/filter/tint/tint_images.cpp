@@ -2,6 +2,7 @@
 #include "core/preferences.h"
 #include "filter/tint/tint_filter.h"
 #include "image/engine_use.h"
+#include "port/image_box.h"
 #include "port/queries.h"
 #include "port/send.h"
 #include "vekgfx/fill/image_geometry.h"
@@ -59,11 +60,8 @@ udi::ImagePtr CTintFilter::CopyWithTints(const UDI_IMAGEDATA& source) {
 bool CTintFilter::CropToBounds(udi::ImagePtr& image, const UDI_IMAGEDATA& source, tagRECT& imageRect) {
     if (!m_pBounds || AskFlag(*GetChildPort(), kReqIsPatternTile))
         return true;
-    tagRECT shown = source.cropRect ? *source.cropRect : imageRect;
-    const MATRIX placement = ConstructTransformAroundMatrix(source.matrix ? *source.matrix : IdentityMatrix,
-                                                            ToVector({shown.left, shown.bottom}));
-    shown = Upward(shown);
-    if (!IntersectRect(shown, GetUntransformedBBox(*m_pBounds, placement)))
+    tagRECT shown = Upward(source.cropRect ? *source.cropRect : imageRect);
+    if (!IntersectRect(shown, GetUntransformedBBox(*m_pBounds, PlacementMatrix(source))))
         return false;
     if (GetRectArea(imageRect) <= kCropRatio * GetRectArea(shown))
         return true;

@@ -5,6 +5,7 @@
 #include "include/core/SkCanvas.h"
 #include "include/core/SkPath.h"
 #include "port/editor_marks.h"
+#include "port/image_box.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/image/attributes.h"
 #include "vekgfx/image/crop.h"
@@ -56,7 +57,7 @@ UDI_RC CSkiaGlue::OnImage(const UDI_IMAGE& image, const SkPath* clip) {
         return UDIRC_BADPARAM;
     const tagRECT& destination = *image.imageRect;
     const tagRECT& visible = image.cropRect ? *image.cropRect : destination;
-    const MATRIX matrix = image.matrix ? *image.matrix : MATRIX();
+    const MATRIX matrix = PlacementMatrix(image);
 
     bool drawn = true;
     {
