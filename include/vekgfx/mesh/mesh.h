@@ -55,7 +55,7 @@ public:
     /// The same of a stream record of at least 16 bytes; (1, 1) for null.
     static tagSIZE ReadGridSize(const unsigned char* record);
     std::span<const WMeshDisplayCurve> GetCurves(bool horizontal) const { return m_curves[horizontal]; }
-    /// Whether every curve has one intersection for each curve of the other family.
+    /// Whether every curve has one intersection for each curve of the other family, in their order.
     bool IsComplete() const;
 
     /// The address of a grid node on its horizontal, or else its vertical, curve.
@@ -77,12 +77,13 @@ public:
     bool SetTransformationMatrix(const MATRIX& matrix);
     bool RebuildDisplayCurves();
 
-    // Grid lines. A refused insertion changes nothing.
+    // Grid lines. A refused line is not begun.
 
     /// Adds a line at `position`, between two of its family. `*index` gets its index, or -1 when none was added, which
     /// is no failure when a line is there already.
     virtual bool InsertIntersectionCurve(int* index, bool horizontal, double position, bool reduce);
     /// Adds a vertical line at `u`, then a horizontal one at `v`; `*where` gets their indices as above.
+    /// The first stays when the second is refused.
     virtual bool InsertIntersectionOnMesh(double u, double v, WMeshCoord* where);
     /// Adds the line that crosses at `t` of the segment that ends at `at`.
     virtual bool InsertIntersectionOnCurve(const MESH_CURVE_POINT& at, double t, WMeshCoord* where);
@@ -103,8 +104,8 @@ public:
     bool ChangeEnabledNodeSegmentType(WMeshCurve::ENodeSegmentType type);
     bool ChangeEnabledNodeContType(WMeshCurve::ENodeContType type);
 
-    /// Moves the selection: with `curveOnly` on the curve of `at`, with `single` on both curves through that grid node,
-    /// and otherwise everywhere. Always true.
+    /// Moves the selection: with `curveOnly` on the curve of `at`, and otherwise everywhere. `single` moves only the
+    /// node `at`, on both its curves. Always true.
     bool MovePoint(MESH_CURVE_POINT at, int dx, int dy, bool single, bool curveOnly);
     /// The same for the display alone, until the display curves are rebuilt. `single` is not read.
     bool MoveDisplayPoint(MESH_CURVE_POINT at, int dx, int dy, int single, int curveOnly);

@@ -121,6 +121,8 @@ public:
     bool ReduceEnabledNodes(int level);
     /// Moves the selection, held at `node` or for -1 at its first node. With the Alt key control points stay.
     bool MoveNode(int node, int dx, int dy);
+    /// Moves that node alone, whatever is selected.
+    bool MoveSingleNode(int node, int dx, int dy);
     /// Drags the segment that ends at `node`, held at `t`.
     bool MoveCurveSegment(int node, int dx, int dy, double t);
     /// Answers 1 when no selected node needs the change, and otherwise 0, also when it was made.
@@ -134,7 +136,8 @@ public:
     /// for -1. With `clear` that one becomes an ordinary node. Always answers 0.
     int UpdateIntersectionInfo(int delta, int column, int match, int clear);
     void IncrementCurveNumber() { UpdateIntersectionInfo(1, !m_horizontal, -1, 0); }
-    /// Gives the parameter `u` to the ordinary node nearest to it, if that lies within `tolerance`.
+    /// Gives the parameter `u` to the ordinary node nearest to it, if that lies within `tolerance` and no
+    /// intersection has it.
     bool PrealignUVs(double u, double tolerance);
     bool RebuildDisplayCurve();
 

@@ -218,6 +218,9 @@ bool WMeshCurve::PrealignUVs(double u, double tolerance) {
     const auto next = std::ranges::find_if(intersections, [&](int node) { return m_parameters[node] > u; });
     if (next == intersections.end())
         return false;
+    // A node with the parameter of an intersection would end a segment of no range, which the render form drops.
+    if (next != intersections.begin() && m_parameters[next[-1]] == u)
+        return false;
 
     int nearest = -1;
     for (int node = next == intersections.begin() ? 1 : next[-1] + 1; node < *next; ++node) {

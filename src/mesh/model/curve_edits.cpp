@@ -139,6 +139,15 @@ bool WMeshCurve::MoveNode(int node, int dx, int dy) {
     return DragNodes(m_path.GetPoints(), node, dx, dy) && RebuildDisplayCurve();
 }
 
+bool WMeshCurve::MoveSingleNode(int node, int dx, int dy) {
+    if (!HasNode(node))
+        return false;
+    VekCrv::Polycurve selection = m_path;
+    CRV_DisableAllNodes(selection.types());
+    CRV_EnableNodeDC(selection.types(), node, true);
+    return Drag(CRV_MOVINGINFO(selection, node), m_path.GetPoints(), dx, dy) && RebuildDisplayCurve();
+}
+
 bool WMeshCurve::MoveCurveSegment(int node, int dx, int dy, double t) {
     return DragSegment(m_path.GetPoints(), node, dx, dy, t) && RebuildDisplayCurve();
 }

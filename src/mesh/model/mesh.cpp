@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ranges>
 #include <utility>
 
 #include "mesh/grid/generator.h"
@@ -64,11 +65,16 @@ bool WMesh::AddCurve(const tagPOINT* points, const NODETYPE* types, const int* g
 }
 
 bool WMesh::IsComplete() const {
-    return std::ranges::all_of(std::array{false, true}, [this](bool horizontal) {
-        return std::ranges::all_of(m_curves[horizontal], [&](const WMeshCurve& curve) {
-            return curve.GetIntersectionNodes().size() == m_curves[!horizontal].size();
-        });
-    });
+    std::vector<WMeshCoord> crossings;
+    for (const bool horizontal : {false, true}) {
+        const auto others = std::views::iota(0, static_cast<int>(m_curves[!horizontal].size()));
+        for (const WMeshCurve& curve : m_curves[horizontal]) {
+            curve.GetAllIntersections(crossings);
+            if (!std::ranges::equal(crossings, others, {}, horizontal ? &WMeshCoord::column : &WMeshCoord::row))
+                return false;
+        }
+    }
+    return true;
 }
 
 bool WMesh::GetGridPoint(WMeshCoord at, int horizontal, MESH_CURVE_POINT* point) const {
@@ -186,11 +192,16 @@ bool WMesh::MovePoint(MESH_CURVE_POINT at, int dx, int dy, bool single, bool cur
     WMeshCurve* curve = CurveAt(at.horizontal, at.curve);
     if (!curve)
         return true;
-    curve->MoveNode(at.node, dx, dy);
+    if (curveOnly) {
+        curve->MoveNode(at.node, dx, dy);
+        return true;
+    }
+    // The two curves of a grid node have separate selections, and following those would tear the grid.
+    curve->MoveSingleNode(at.node, dx, dy);
     WMeshCoord coord;
     MESH_CURVE_POINT twin;
-    if (!curveOnly && GetNodeInfo(at, nullptr, nullptr, &coord) && GetGridPoint(coord, !at.horizontal, &twin))
-        CurveAt(twin.horizontal, twin.curve)->MoveNode(twin.node, dx, dy);
+    if (GetNodeInfo(at, nullptr, nullptr, &coord) && GetGridPoint(coord, !at.horizontal, &twin))
+        CurveAt(twin.horizontal, twin.curve)->MoveSingleNode(twin.node, dx, dy);
     return true;
 }
 
