@@ -1,4 +1,7 @@
 // The render form of a mesh, and the pixels that come of it.
+#include "include/core/SkCanvas.h"
+#include "include/core/SkSurface.h"
+
 #include "mesh/mesh_test.h"
 #include "support/skia_port.h"
 #include "vekgfx/core/attribute_bundle.h"
@@ -62,6 +65,32 @@ TEST(MeshPixels, LinearColoursAreBlendedBilinearlyAcrossSeams) {
     EXPECT_EQ(ComparePictures(Drawn(mesh), expected, {.levels = 4}, "mesh_bilinear"), "");
     ASSERT_TRUE(mesh.ResizeMesh({3, 4}, 0, 0));
     EXPECT_EQ(ComparePictures(Drawn(mesh), expected, {.levels = 6}, "mesh_resized"), "");
+}
+
+TEST(MeshPixels, ACurvedCellAgreesWithThePatchOfSkia) {
+    WCoonsPatchMesh mesh = MeshOver(SkiaPort::Box(16, 16, 80, 80), {1, 1, kLinear});
+    PaintMotley(mesh);
+    mesh.MoveCurveSegment({1, 0, 3}, 0, SkiaPort::Length(12), 0.4, 0);
+    mesh.MoveCurveSegment({0, 1, 3}, SkiaPort::Length(10), 0, 0.6, 0);
+
+    SkPoint controls[12];
+    std::ranges::transform(RenderFormOf(mesh)->GetPts(), controls,
+                           [](tagPOINT p) { return SkPoint::Make(p.x, p.y) * (1.0f / SkiaPort::kPixel); });
+    const SkColor corners[] = {SkColorSetRGB(0, 110, 70), SkColorSetRGB(0, 0, 0), SkColorSetRGB(90, 0, 70),
+                               SkColorSetRGB(90, 110, 140)};
+    const auto surface = SkSurfaces::Raster(SkImageInfo::MakeN32Premul(kSide, kSide));
+    surface->getCanvas()->drawPatch(controls, corners, nullptr, SkBlendMode::kDst, SkPaint());
+
+    // Skia cuts the outline coarsely, so that only what both cover is compared.
+    const Picture ours = Drawn(mesh), theirs = PixelsOf(*surface);
+    const auto covers = [&](int x, int y) { return ours.At(x, y).alpha == 255 && theirs.At(x, y).alpha == 255; };
+    const auto shared = [&](const Picture& picture) {
+        return DrawPicture(kSide, kSide, [&](int x, int y) {
+            return covers(x, y) ? picture.At(x, y) : Rgba{0, 0, 0, 0};
+        });
+    };
+    EXPECT_GT(CoveredArea(shared(ours)), 0.95 * CoveredArea(theirs));
+    EXPECT_EQ(ComparePictures(shared(ours), shared(theirs), {.levels = 4}, "mesh_curved"), "");
 }
 
 TEST(MeshPixels, TheLinearApproximationLooksLikeTheSmoothMesh) {

@@ -18,15 +18,19 @@ VekCrv::Polycurve Star() {
 }
 
 TEST(MeshGrid, FitsEveryKindOfContour) {
-    const std::pair<const char*, VekCrv::Polycurve> contours[] = {
+    std::vector<std::pair<std::string, VekCrv::Polycurve>> contours = {
         {"box", BoxPath(0, 0, 120000, 60000)},
-        {"clockwise box", BoxPath(120000, 0, 0, 60000)},
         {"box begun on a side", PolygonPath({{50000, 0}, {120000, 0}, {120000, 60000}, {0, 60000}, {0, 0}})},
         {"circle", CirclePath({5000, -7000}, 80000)},
         {"star", Star()},
         {"L", PolygonPath({{0, 0}, {90000, 0}, {90000, 30000}, {30000, 30000}, {30000, 90000}, {0, 90000}})},
         {"open", PolylinePath({{0, 0}, {90000, 0}, {100000, 50000}, {10000, 70000}})},
     };
+    for (size_t i = 0, forwards = contours.size(); i < forwards; ++i) {
+        auto [name, contour] = contours[i];
+        VekCrv::Reverse(contour.edit());
+        contours.emplace_back(name + ", reversed", contour);
+    }
     for (const auto& [name, contour] : contours) {
         for (const tagSIZE cells : {tagSIZE{1, 1}, tagSIZE{2, 3}, tagSIZE{8, 5}}) {
             SCOPED_TRACE(testing::Message() << name << ' ' << cells.cx << 'x' << cells.cy);
@@ -94,6 +98,55 @@ TEST(MeshEditing, ANewLineKeepsTheContourAndTheOldColours) {
     EXPECT_TRUE(std::ranges::equal(mesh.GetColors().Colors(), before.GetColors().Colors()));
 }
 
+TEST(MeshEditing, ASingleNodeMovesOnBothCurvesWhateverIsSelected) {
+    WCoonsPatchMesh mesh = MeshOver(BoxPath(0, 0, 60000, 60000), {2, 2});
+    MESH_CURVE_POINT centre, neighbour;
+    mesh.GetGridPoint({1, 1}, 1, &centre);
+    mesh.GetGridPoint({2, 1}, 1, &neighbour);
+    mesh.SetNodeEnable(centre, 1);
+    mesh.SetNodeEnable(neighbour, 1);
+    mesh.MovePoint(centre, 700, -300, true, false);
+    for (const bool horizontal : {false, true}) {
+        EXPECT_EQ(GridPoint(mesh, {1, 1}, horizontal), (tagPOINT{30700, 29700}));
+        EXPECT_EQ(GridPoint(mesh, {2, 1}, horizontal), (tagPOINT{60000, 30000}));
+    }
+}
+
+TEST(MeshEditing, NewLinesSnapToNearNodesButOldLinesDoNot) {
+    WCoonsPatchMesh mesh = MeshOver(BoxPath(0, 0, 60000, 60000), {2, 1});
+    ASSERT_TRUE(mesh.InsertNodeOnCurve({1, 0, 6}, 0.01));
+    const WMeshCurve& lower = mesh.GetCurves(true).front();
+    WMeshCoord added;
+    ASSERT_TRUE(mesh.InsertIntersectionOnMesh(0.5, 0, &added));
+    EXPECT_NEAR(lower.GetPointUV(6), 0.505, 1e-9);
+    ASSERT_TRUE(mesh.InsertIntersectionOnMesh(0.51, 0, &added));
+    EXPECT_EQ(lower.GetIntersectionNodes(), (std::vector{0, 3, 6, 9}));
+}
+
+TEST(MeshEditing, AddressesOutsideTheMeshAreRefused) {
+    WCoonsPatchMesh mesh = MeshOver(BoxPath(0, 0, 60000, 60000), {2, 2});
+    WMeshCoord where;
+    for (const MESH_CURVE_POINT at : {MESH_CURVE_POINT{1, -1, 3}, {0, 3, 3}, {1, 0, -2}, {0, 0, 7}}) {
+        EXPECT_FALSE(mesh.SetNodeEnable(at, 1));
+        EXPECT_FALSE(mesh.SetNodeUser(at, 1));
+        EXPECT_FALSE(mesh.InsertNodeOnCurve(at, 0.5));
+        EXPECT_FALSE(mesh.InsertIntersectionOnCurve(at, 0.5, &where));
+        EXPECT_FALSE(mesh.MoveCurveSegment(at, 9, 9, 0.5, 0));
+        EXPECT_TRUE(mesh.MovePoint(at, 9, 9, true, false));
+        EXPECT_TRUE(mesh.MoveDisplayPoint(at, 9, 9, 0, 1));
+    }
+    EXPECT_FALSE(mesh.InsertIntersectionOnCurve({1, 0, 0}, 0.5, &where));
+    EXPECT_FALSE(mesh.InsertIntersectionOnMesh(std::nan(""), 0.3, &where));
+    EXPECT_FALSE(mesh.SetPatchEnable({2, 0}, 1));
+    EXPECT_FALSE(mesh.RemoveCurve(true, 3));
+    EXPECT_EQ(mesh.GetGridSize(), (tagSIZE{2, 2}));
+
+    // Without its border a line has nothing to be blended from.
+    ASSERT_TRUE(mesh.RemoveCurve(false, 0));
+    EXPECT_FALSE(mesh.InsertIntersectionOnMesh(0.2, 0.3, &where));
+    ExpectWholeGrid(mesh);
+}
+
 TEST(MeshEditing, RandomEditsLeaveAWholeGrid) {
     for (unsigned seed = 0; seed < 12; ++seed) {
         std::mt19937 random(seed);
@@ -135,7 +188,9 @@ TEST(MeshEditing, RandomEditsLeaveAWholeGrid) {
 
 struct CountingSurface final : Transient::ISurface {
     void DrawPolyline(std::span<const tagPOINT>) override {}
-    void DrawBezierPath(vek::PathView) override {}
+    void DrawBezierPath(vek::PathView path) override {
+        segments.push_back({path.points[0].x, path.points[0].y, path.points[3].x, path.points[3].y});
+    }
     void DrawNodeMarker(tagPOINT centre, tagSIZE) override { markers.insert({centre.x, centre.y}); }
     void DrawLocationMarker(tagPOINT, tagSIZE) override {}
     void SelectPen(const Transient::PenStyle&) override { ++pens; }
@@ -144,6 +199,7 @@ struct CountingSurface final : Transient::ISurface {
     void RestoreBrush() override { --brushes; }
 
     std::multiset<std::pair<int, int>> markers;
+    std::vector<std::array<int, 4>> segments;
     int pens = 0;
     int brushes = 0;
 };
@@ -162,6 +218,20 @@ TEST(MeshDisplay, MarksEachCrossingOnceAndPutsItsToolsBack) {
     }
     EXPECT_EQ(surface.pens, 0);
     EXPECT_EQ(surface.brushes, 0);
+}
+
+TEST(MeshDisplay, TheStationaryAndTheMovingPartShareTheSegments) {
+    WCoonsPatchMesh mesh = MeshOver(BoxPath(0, 0, 90000, 60000), {3, 2});
+    CountingSurface whole, parts;
+    mesh.Display(&whole, {}, false, 0, {});
+    ASSERT_EQ(whole.segments.size(), 17u);
+
+    ASSERT_TRUE(mesh.SetNodeEnable({1, 1, 3}, 1));
+    mesh.Display(&parts, {}, false, 0, {});
+    EXPECT_LT(parts.segments.size(), whole.segments.size());
+    mesh.Display(&parts, {}, true, 0, {});
+    EXPECT_TRUE(std::ranges::is_permutation(parts.segments, whole.segments));
+    EXPECT_EQ(parts.pens, 0);
 }
 
 }  // namespace

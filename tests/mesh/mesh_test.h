@@ -5,6 +5,7 @@
 
 #include "support/meshes.h"
 #include "support/path_oracle.h"
+#include "vekplatform/curve/subpaths.h"
 
 namespace mesh_test {
 
@@ -28,7 +29,7 @@ inline ClipperLib::Paths ContourOf(const WMesh& mesh) {
     return ToPolygons({{points, static_cast<size_t>(count)}, {types, static_cast<size_t>(count)}});
 }
 
-/// Every curve crosses all of the other family in order, every crossing has a colour, and patches can be made.
+/// Every curve is one path and crosses the other family in order, every crossing has a colour, and patches can be made.
 inline void ExpectWholeGrid(const WCoonsPatchMesh& mesh) {
     for (const bool horizontal : {false, true}) {
         int number = 0;
@@ -38,6 +39,8 @@ inline void ExpectWholeGrid(const WCoonsPatchMesh& mesh) {
                 expected.push_back(horizontal ? WMeshCoord{other, number} : WMeshCoord{number, other});
             curve.GetAllIntersections(crossings);
             EXPECT_TRUE(crossings == expected) << (horizontal ? "row " : "column ") << number;
+            EXPECT_TRUE(VekCrv::IsValidCurve(curve.GetLogicalPoints().types));
+            EXPECT_EQ(CRV_NumSubpaths(curve.GetLogicalPoints().types), 1);
             ++number;
         }
     }

@@ -52,8 +52,72 @@ TEST(MeshStorage, OlderVersionsKeepTheGrid) {
         ASSERT_TRUE(mesh) << version;
         EXPECT_EQ(mesh->GetVersion(), version);
         EXPECT_EQ(mesh->GetInterpolationMethod(), kLinear);
+        EXPECT_EQ(mesh->GetInterpolationAccuracy(), 9);
+        EXPECT_EQ(mesh->GetInterpolationColorModel(), ClrColorType::Rgb);
         ExpectWholeGrid(*mesh);
     }
+}
+
+/// One square cell with straight sides and twelve-byte colours, whose reds count the nodes.
+Bytes HandMadeRecord() {
+    const auto line = [](int32_t horizontal, int32_t index) {
+        const auto ends = [=](int32_t across, int32_t along) {
+            return horizontal ? Fields(0, across, along, across) : Fields(across, 0, across, along);
+        };
+        return Joined({Fields(150, 2), ends(500 * index, 500), Fields(uint8_t{0}, uint8_t{0x40}), ends(index, 1),
+                       Fields(0.0, 1.0, 1.0 * index, horizontal)});
+    };
+    const auto color = [](uint8_t red) {
+        CLR_COLORSPEC_125X legacy;
+        CLR_COLORSPEC::MakeRGB(red, 0, 0).SaveIn12(legacy, DefaultContext());
+        const auto bytes = legacy.ToBytes();
+        return Bytes(bytes.begin(), bytes.end());
+    };
+    return Joined({Fields(0, 150, 2, 2), line(1, 0), line(1, 1), line(0, 0), line(0, 1),
+                   Fields(1.0, 0.0, 0.0, 1.0, 0.0, 0.0), Fields(120, 2, 2), color(0), color(1), color(2), color(3),
+                   Fields(1, 4, 3)});
+}
+
+TEST(MeshStorage, ReadsARecordMadeByHand) {
+    const auto mesh = Read(HandMadeRecord());
+    ASSERT_TRUE(mesh);
+    ExpectWholeGrid(*mesh);
+    EXPECT_EQ(GridPoint(*mesh, {1, 0}), (tagPOINT{500, 0}));
+    EXPECT_EQ(GridPoint(*mesh, {0, 1}, false), (tagPOINT{0, 500}));
+    EXPECT_EQ(mesh->GetCurves(true)[1].GetCurveValue(), 1);
+    CLR_COLORSPEC color;
+    mesh->GetColor({0, 1}, &color);
+    EXPECT_EQ(color, CLR_COLORSPEC::MakeRGB(2, 0, 0));
+    EXPECT_EQ(mesh->GetInterpolationMethod(), WMesh::InterpolationMethod::Smooth);
+    EXPECT_EQ(mesh->GetInterpolationAccuracy(), 4);
+    EXPECT_EQ(mesh->GetInterpolationColorModel(), ClrColorType::Cmyk255);
+}
+
+TEST(MeshStorage, RefusesARecordThatIsNoGrid) {
+    const struct {
+        const char* fault;
+        size_t offset;
+        Bytes bytes;
+    } cases[] = {
+        {"too old", 4, Fields(89)},
+        {"negative curve count", 8, Fields(-1)},
+        {"huge node count", 20, Fields(INT32_MAX)},
+        {"cubic without controls", 41, {0x80}},
+        {"a crossing is missing", 50, Fields(-1, -1)},
+        {"one curve is crossed twice", 50, Fields(0)},
+        {"colour grid of another shape", 348, Fields(4, 1)},
+    };
+    for (const auto& [fault, offset, bytes] : cases) {
+        Bytes record = HandMadeRecord();
+        std::ranges::copy(bytes, record.begin() + offset);
+        EXPECT_FALSE(Read(record)) << fault;
+    }
+
+    constexpr size_t kFirstPresenceByte = 3 * 8 + 4;
+    Bytes archive = SavedBytes(EditedMesh());
+    ASSERT_EQ(std::exchange(archive[kFirstPresenceByte], 0), 1);
+    WCoonsPatchMesh loaded(DefaultContext());
+    EXPECT_EQ(LoadBytes(loaded, archive), LoadOutcome::Failed);
 }
 
 TEST(MeshStorage, SurvivesAnArchive) {

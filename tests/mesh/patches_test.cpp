@@ -1,0 +1,117 @@
+// The colours of a mesh, and how its cells become patches.
+#include <algorithm>
+
+#include "mesh/mesh_test.h"
+#include "support/images.h"
+
+namespace mesh_test {
+namespace {
+
+TEST(MeshPatches, ThoseOfOneCellShareTheirEdgesExactly) {
+    WCoonsPatchMesh mesh = MeshOver(BoxPath(0, 0, 90000, 60000), {1, 1});
+    mesh.MoveCurveSegment({1, 0, 3}, 3000, -9000, 0.4, 0);
+    mesh.MoveCurveSegment({0, 1, 3}, 8000, 1000, 0.6, 0);
+    mesh.InsertNodeOnCurve({1, 0, 3}, 0.3);
+    mesh.InsertNodeOnCurve({0, 1, 3}, 0.7);
+    const auto form = RenderFormOf(mesh);
+    ASSERT_EQ(form->GetNumPatches(), 4);
+    ASSERT_EQ(form->GetNumPts(), 40);
+
+    // Each row is a whole patch and a continued one. The seam is listed from left to right for both.
+    const std::span<const tagPOINT> points = form->GetPts();
+    const int lowerRowTop[] = {0, 11, 10, 9, 19, 18, 17};
+    const int upperRowBottom[] = {23, 24, 25, 26, 32, 33, 34};
+    for (size_t i = 0; i < std::size(lowerRowTop); ++i)
+        EXPECT_EQ(points[lowerRowTop[i]], points[upperRowBottom[i]]) << i;
+    for (int patch = 0; patch < 4; ++patch) {
+        EXPECT_EQ(form->GetFlags()[patch].kind, patch % 2 ? PatchKind::Continued : PatchKind::Whole);
+        EXPECT_NEAR(form->GetUvs()[patch].startU, patch % 2 * 0.3, 1e-9);
+        EXPECT_NEAR(form->GetUvs()[patch].startV, patch / 2 * 0.7, 1e-9);
+    }
+}
+
+TEST(MeshColors, SmoothEdgesStayBetweenTheirNodes) {
+    std::mt19937 random(3);
+    WMeshColors colors;
+    colors.Create({6, 6});
+    for (int node = 0; node < 36; ++node)
+        colors.SetColorAndOpacity({node % 6, node / 6}, CLR_COLORSPEC::MakeRGB(random(), random(), random()));
+    for (int cell = 0; cell < 25; ++cell) {
+        const PatchColors patch = colors.SetupPatch({cell % 5, cell / 5}, true);
+        ASSERT_EQ(patch.size(), 3u);
+        EXPECT_NE(patch, colors.SetupPatch({cell % 5, cell / 5}, false));
+        for (const PatchChannel& values : patch) {
+            for (int i = 0; i < 12; ++i) {
+                const auto [low, high] = std::minmax(values[i / 3 * 3], values[(i / 3 * 3 + 3) % 12]);
+                EXPECT_TRUE(low <= values[i] && values[i] <= high) << cell << ' ' << i;
+            }
+        }
+    }
+}
+
+TEST(MeshColors, RecolouringAndNewLinesKeepOpacity) {
+    WCoonsPatchMesh mesh = MeshOver(BoxPath(0, 0, 9000, 9000), {1, 1, kLinear});
+    const CLR_COLORSPEC blue = CLR_COLORSPEC::MakeRGB(0, 0, 200);
+    mesh.SetOpacity({0, 0}, 55);
+    mesh.SetColor({0, 0}, blue, false);
+    mesh.ApplyFXToAllColors([](CLR_COLORSPEC*, void*) {}, nullptr);
+    int index = -1, opacity = 0;
+    ASSERT_TRUE(mesh.InsertIntersectionCurve(&index, false, 0.5, true));
+    mesh.GetOpacity({1, 0}, opacity);
+    EXPECT_NEAR(opacity, 155, 1);
+
+    CLR_COLORSPEC color;
+    mesh.SetOpacity({0, 0}, 255);
+    mesh.GetColor({0, 0}, &color);
+    EXPECT_EQ(color, blue);
+}
+
+TEST(MeshColors, AreSampledFromAnImageAndRefuseImpossibleSizes) {
+    const auto image = ImageOf(DrawPicture(5, 5, [](int x, int) { return Rgba{static_cast<uint8_t>(50 * x), 7, 9}; }));
+    const CLR_COLORSPEC white = CLR_COLORSPEC::MakeRGB(255, 255, 255);
+    WMeshColors colors;
+    EXPECT_FALSE(colors.Create({-1, 2}));
+    EXPECT_FALSE(colors.Create({INT32_MAX, INT32_MAX}));
+    ASSERT_TRUE(colors.Create({3, 1}));
+    ASSERT_TRUE(colors.SampleBitmap(image.get(), nullptr, white, DefaultContext()));
+    EXPECT_FALSE(colors.RemoveColors({0, 1}, true, false));
+    EXPECT_FALSE(colors.InsertColors({4, -1}, false, true, 0.5, 0, false, DefaultContext()));
+    for (int column = 0; column < 3; ++column)
+        EXPECT_EQ(colors.Colors()[column], CLR_COLORSPEC::MakeRGB(100 * column, 7, 9));
+}
+
+TEST(MeshApproximation, CopesWithAnyAccuracy) {
+    WCoonsPatchMesh mesh = MeshOver(BoxPath(0, 0, 9000, 9000), {2, 1});
+    mesh.SetInterpolationAccuracy(INT32_MAX);
+    EXPECT_FALSE(mesh.ConvertToLinearApproximation());
+    mesh.SetInterpolationAccuracy(-5);
+    EXPECT_TRUE(mesh.ConvertToLinearApproximation());
+    EXPECT_EQ(mesh.GetGridSize(), (tagSIZE{2, 1}));
+    ExpectWholeGrid(mesh);
+}
+
+TEST(MeshFromCurves, NeedsBothFamiliesAndEveryColour) {
+    const tagPOINT points[4][2] = {{{0, 0}, {0, 90}}, {{90, 0}, {90, 90}}, {{0, 0}, {90, 0}}, {{0, 90}, {90, 90}}};
+    const NODETYPE types[] = {vek::kNodeStart, vek::kNodeLineEnd};
+    const int gridFlags[] = {1, 1};
+    const double parameters[] = {0, 1};
+    std::vector<WMeshCurveData> curves;
+    for (int i = 0; i < 4; ++i)
+        curves.push_back({points[i], types, gridFlags, parameters, 2, 1.0 * (i % 2), i / 2});
+    const std::vector colors(4, CLR_COLORSPEC::MakeRGB(1, 2, 3));
+    const auto create = [&](tagSIZE cells, unsigned int colorCount) {
+        return std::unique_ptr<WCoonsPatchMesh>(
+            UDICreateMesh(cells, curves.data(), 4, colors.data(), colorCount, DefaultContext()));
+    };
+
+    const auto mesh = create({1, 1}, 4);
+    ASSERT_TRUE(mesh);
+    ExpectWholeGrid(*mesh);
+    EXPECT_FALSE(create({1, 1}, 3));
+    EXPECT_FALSE(create({3, -1}, 4));
+    curves[2].horizontal = 0;
+    EXPECT_FALSE(create({1, 1}, 4));
+}
+
+}  // namespace
+}  // namespace mesh_test
