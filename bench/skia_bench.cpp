@@ -10,6 +10,7 @@
 #include "include/effects/SkGradient.h"
 #include "support/fills.h"
 #include "support/images.h"
+#include "support/platform/colors.h"
 #include "support/platform/rasters.h"
 #include "support/skia_port.h"
 #include "vekgfx/core/attribute_bundle.h"
@@ -17,6 +18,7 @@
 #include "vekgfx/core/outline.h"
 #include "vekgfx/image/drawing.h"
 #include "vekgfx/port/drawing_calls.h"
+#include "vekgfx/port/state_calls.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/dc/skia_utility.h"
 #include "vekplatform/raster/image.h"
@@ -64,29 +66,42 @@ CLR_COLORSPEC ToColorSpec(SkColor color) {
     return CLR_COLORSPEC::MakeRGB(SkColorGetR(color), SkColorGetG(color), SkColorGetB(color));
 }
 
+constexpr int32_t kPenWidth = 2 * SkiaPort::kPixel;
+
+void DrawBlobs(const SkiaPort& port, std::vector<Blob>& blobs) {
+    TOV_FILL fill(CLR_COLORSPEC::MakeGRAY(0));
+    TOV_OUTLINE outline(CLR_COLORSPEC::MakeGRAY(0), kPenWidth);
+    DISPATTRIB bundle(&fill, &outline);
+    for (Blob& blob : blobs) {
+        fill.GetUniform().color = ToColorSpec(blob.fill);
+        outline.color = ToColorSpec(blob.outline);
+        UDIPolyCurve(port, &bundle, blob.curve.size(), blob.curve.points.data(), blob.curve.types.data(), &blob.box,
+                     nullptr);
+    }
+}
+
+const bench::Registration kColor("filter/color", [] {
+    std::vector<Blob> blobs = RandomBlobs(20'000);
+    const SkiaPort converting(kSide, kSide), plain(kSide, kSide);
+    UDISetColorContexts(converting, support::WideGamutContext(), support::DefaultContext());
+
+    const bench::Times times = bench::Compare([&] { DrawBlobs(converting, blobs); }, [&] { DrawBlobs(plain, blobs); });
+    bench::Require(converting.Pixels().pixels != plain.Pixels().pixels, "no colour was converted");
+    return times;
+});
+
 const bench::Registration kShapes("skia/shapes", [] {
     std::vector<Blob> blobs = RandomBlobs(20'000);
-    const int32_t penWidth = SkiaPort::Length(2);
     const SkiaPort port(kSide, kSide);
     const sk_sp<SkSurface> peer = PeerSurface();
 
-    const auto throughPort = [&] {
-        TOV_FILL fill(CLR_COLORSPEC::MakeGRAY(0));
-        TOV_OUTLINE outline(CLR_COLORSPEC::MakeGRAY(0), penWidth);
-        DISPATTRIB bundle(&fill, &outline);
-        for (Blob& blob : blobs) {
-            fill.GetUniform().color = ToColorSpec(blob.fill);
-            outline.color = ToColorSpec(blob.outline);
-            UDIPolyCurve(port, &bundle, blob.curve.size(), blob.curve.points.data(), blob.curve.types.data(), &blob.box,
-                         nullptr);
-        }
-    };
+    const auto throughPort = [&] { DrawBlobs(port, blobs); };
     const auto directly = [&] {
         SkPaint fill;
         fill.setAntiAlias(true);
         SkPaint pen = fill;
         pen.setStroke(true);
-        pen.setStrokeWidth(static_cast<float>(penWidth));
+        pen.setStrokeWidth(static_cast<float>(kPenWidth));
         for (const Blob& blob : blobs) {
             const auto at = [&](size_t i) { return SkiaUtility::ToSkPoint(blob.curve.points[i]); };
             SkPathBuilder builder(SkPathFillType::kEvenOdd);

@@ -37,6 +37,9 @@ void DrawMergeModes(const Sheet& sheet);
 // meshes.cpp
 void DrawMeshes(const Sheet& sheet);
 
+// table.cpp
+void DrawTable(const Sheet& sheet);
+
 // text.cpp
 void DrawText(const Sheet& sheet);
 

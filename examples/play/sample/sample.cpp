@@ -31,6 +31,7 @@ constexpr Panel kPanels[] = {
     {u"Merge modes", DrawMergeModes},
     {u"Mesh fills", DrawMeshes},
     {u"Text", DrawText},
+    {u"Tables", DrawTable},
 };
 
 constexpr double kGutter = 20;
