@@ -110,6 +110,12 @@ TEST_F(ColorCorrection, ConvertsCopiesOfEveryKindOfMember) {
         EXPECT_TRUE(IsConverted(arrived.textAttributes->backgroundFill));
     });
 
+    UDICALLOUTHALO halo;
+    halo.color = kSource;
+    UDIENDCALLOUT callout;
+    callout.halo = &halo;
+    Arrives<UDIMSG_ENDCALLOUT>(callout, [&](const auto& arrived) { EXPECT_TRUE(IsConverted(arrived.halo->color)); });
+
     TINT tint;
     tint.secondColor = kSource;
     Arrives<UDIMSG_PUSHTINT>(tint, [&](const TINT& arrived) { EXPECT_TRUE(IsConverted(arrived.secondColor)); });

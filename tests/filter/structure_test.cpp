@@ -1,6 +1,8 @@
 // The filters that take containers, visual effects and tables apart.
 #include <gmock/gmock.h>
 
+#include <array>
+#include <map>
 #include <random>
 
 #include "filter/table/border_line.h"
@@ -116,6 +118,50 @@ TEST_F(Expansion, ASharedBorderIsDrawnOnceAndLikeStretchesRunOn) {
     EXPECT_EQ(Shapes()[0].outline->width, 1000);
     EXPECT_THAT(Shapes()[0].points, ElementsAre(tagPOINT{9000, 0}, tagPOINT{9000, 5000}));
     EXPECT_THAT(Shapes()[1].points, ElementsAre(tagPOINT{0, 5000}, tagPOINT{9000, 5000}, tagPOINT{12000, 5000}));
+}
+
+TEST_F(Expansion, EveryEdgeOfARandomGridIsDrawnOnceByItsWinner) {
+    // Hairlines, so that no line overhangs. The wider wins, and of two as wide the one that came first.
+    TOV_OUTLINE pens[] = {{kRed, 100}, {CLR_COLORSPEC::MakeRGB(0, 0, 255), 100}, {kRed, 300}};
+    using Edges = std::map<std::array<int32_t, 4>, TOV_OUTLINE>;
+    const auto forEachEdge = [](tagPOINT from, tagPOINT to, auto visit) {
+        for (tagPOINT next = from; from != to; from = next) {
+            ++(from.x == to.x ? next.y : next.x);
+            visit(Edges::key_type{from.x, from.y, next.x, next.y});
+        }
+    };
+
+    std::mt19937 random(2);
+    for (int round = 0; round < 30; ++round) {
+        Edges expected, drawn;
+        const auto side = [&](tagPOINT from, tagPOINT to) -> TOV_OUTLINE* {
+            if (random() % 4 == 0)
+                return nullptr;
+            TOV_OUTLINE& pen = pens[random() % std::size(pens)];
+            forEachEdge(from, to, [&](auto edge) {
+                if (TOV_OUTLINE& winner = expected.try_emplace(edge, pen).first->second; pen.width > winner.width)
+                    winner = pen;
+            });
+            return &pen;
+        };
+        Log().Clear();
+        Send<UDIMSG_BEGINTABLE>(*m_port, UDI_TABLE{{}, 1});
+        for (int32_t bottom = 0, top = 0; bottom < 6; bottom = top) {
+            top += 1 + random() % 2;
+            for (int32_t left = 0, right = 0; left < 8; left = right) {
+                right += 1 + random() % 3;
+                Cell({left, top, right, bottom}, side({left, bottom}, {left, top}), side({left, top}, {right, top}),
+                     side({right, bottom}, {right, top}), side({left, bottom}, {right, bottom}));
+            }
+        }
+        Send<UDIMSG_ENDTABLE>(*m_port);
+
+        for (const RecordedMessage& line : Shapes()) {
+            forEachEdge(line.points.front(), line.points.back(),
+                        [&](auto edge) { EXPECT_TRUE(drawn.try_emplace(edge, *line.outline).second); });
+        }
+        ASSERT_TRUE(drawn == expected) << round;
+    }
 }
 
 TEST_F(Expansion, NestedTablesTransformTheirContentAndCloseWhatWasLeftOpen) {
