@@ -150,6 +150,37 @@ TEST(SkiaMarks, HatchCrossesTheWholeBoxSixPixelsApart) {
     EXPECT_EQ(CoveredArea(hatched(CLR_COLORSPEC(), 0)), 0);
 }
 
+TEST(SkiaOutline, OffCentreAndVariableStrokesKeepTheirPlaceAndTransparency) {
+    const struct {
+        Change change;
+        int coveredX;
+        int bareX;
+    } cases[] = {
+        {[](TOV_OUTLINE& pen) { pen.strokePosition = StrokePosition::Inside; }, 26, 18},
+        {[](TOV_OUTLINE& pen) { pen.strokePosition = StrokePosition::Outside; }, 13, 21},
+        {[](TOV_OUTLINE& pen) {
+             for (const double distance : {0.0, 0.5, 1.0})
+                 pen.variableWidth.AddNode({}, distance, false, SkiaPort::Length(8), SkiaPort::Length(8));
+         },
+         13, 30},
+    };
+    const TOV_FILL fill = Solid(kBlue);
+    const TOV_LENS lens = Fade(50);
+    for (const auto& [change, coveredX, bareX] : cases) {
+        SCOPED_TRACE(testing::Message() << coveredX << ", " << bareX);
+        TOV_OUTLINE pen = Pen(kRed, 8);
+        change(pen);
+        // With a fill the pieces are drawn in a layer.
+        for (const TOV_FILL* inside : {static_cast<const TOV_FILL*>(nullptr), &fill}) {
+            const SkiaPort port(80, 80);
+            DrawShape(port, SkiaPort::Box(20, 20, 60, 60), inside, &pen, &lens);
+            const Picture picture = port.Pixels();
+            EXPECT_TRUE(IsNear(picture.At(coveredX, 40), {255, 0, 0, 127}));
+            EXPECT_EQ(picture.At(bareX, 40).red, 0);
+        }
+    }
+}
+
 TEST(SkiaOutline, RenderedPiecesShareTheObjectsTransparency) {
     const vek::OwnedBlock arrow = LopsidedArrowhead();
     TOV_OUTLINE pen = Pen(kBlue, 4);

@@ -3,6 +3,8 @@
 #include "support/fills.h"
 #include "support/images.h"
 #include "support/recording_port.h"
+#include "vekgfx/port/state_calls.h"
+#include "vekplatform/color/tint.h"
 #include "vekplatform/io/byte_writer.h"
 #include "vekplatform/io/temp_file.h"
 #include "vekplatform/memory/block.h"
@@ -113,6 +115,25 @@ TEST_F(SkiaPattern, UnderATintFilterTheHostDrawsABitmapTileThroughASecondPort) {
     DrawShape(&port.BackEnd(), SkiaPort::Box(0, 0, kSide, kSide), &fill);
     EXPECT_EQ(port.Pixels().At(20, 22), kGreen);
     EXPECT_EQ(tint->log->Ids(), std::vector{UDIMSG_ADDFILTERINGTOTILEPORT});
+}
+
+TEST_F(SkiaPattern, EveryKindOfTileTakesATintOnce) {
+    for (const TovFillType type :
+         {TovFillType::MonoBitmap, TovFillType::ColorBitmap, TovFillType::Vector, TovFillType::Texture}) {
+        const SkiaPort port(kSide, kSide, [](UDI_SKIA_PARAM& params) {
+            params.extendedRendering = true;
+            params.antiAliasing = false;
+        });
+        TINT invert{.kind = TintKind::Invert, .amount = TINT::kFullAmount};
+        ASSERT_EQ(UDIPushTint(port, &invert), UDIRC_OK);
+        const TOV_FILL fill = Pattern(type);
+        DrawShape(port, SkiaPort::Box(kLeft, kBottom, kSide, kSide), &fill);
+
+        Picture inverted = Predicted(*fill.GetTOVTiling());
+        std::ranges::replace(inverted.pixels, kRed, Rgba{0, 255, 255});
+        std::ranges::replace(inverted.pixels, kBlue, Rgba{255, 255, 0});
+        EXPECT_TRUE(PicturesMatch(port.Pixels(), inverted, {.levels = 1})) << int(type);
+    }
 }
 
 TEST_F(SkiaPattern, SoftenedSeamsKeepTheTilesInPlace) {

@@ -13,8 +13,10 @@
 #include "include/core/SkImage.h"
 #include "include/core/SkSurface.h"
 #include "port/send.h"
+#include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/drawing_utilities.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/payload/images.h"
 #include "vekgfx/fill/mono_tile.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/port/factory.h"
@@ -66,6 +68,29 @@ void DrawTileContent(IUDI& port, const TOV_VECTORFILL& picture, const TOV_CALLBA
         picture.draw(&port, picture.data);
     else if (callbacks.drawVector)
         callbacks.drawVector(&port, picture.data, callbacks.userData);
+}
+
+/// Any rectangle serves, since the image and the tile's pixels both fill it.
+constexpr tagRECT kImageTileRect{0, 1'000'000, 1'000'000, 0};
+
+int DrawImageTile(IUDI* port, HMEM image) {
+    tagRECT rect = kImageTileRect;
+    MATRIX identity;
+    DISPATTRIB bundle;
+    const UDI_IMAGEDATA data{.image = reinterpret_cast<UDIIMG*>(image),
+                             .kind = kImageKindColorBitmap,
+                             .imageRect = &rect,
+                             .matrix = &identity,
+                             .cropRect = &rect};
+    return Send(*port, UDI_IMAGE(&bundle, data, &rect)) == UDIRC_OK;
+}
+
+/// `picture` with the engine standing in for a host that has no callback to draw its image.
+TOV_VECTORFILL DrawnByEngine(TOV_VECTORFILL picture, UDIIMG* image) {
+    picture.draw = DrawImageTile;
+    picture.data = reinterpret_cast<HMEM>(image);
+    picture.mappingRect = kImageTileRect;
+    return picture;
 }
 
 }  // namespace
@@ -148,11 +173,11 @@ sk_sp<SkImage> CSkiaGlue::MakeBitmapFillImage(const TOV_VECTORFILL& picture, boo
     IUDI& top = *GetTopPort();
     const bool recolored = !transparency && (top.GetFilter(UDIPORT_TINT) || top.GetFilter(UDIPORT_WIREFRAMEFILTER));
     const bool hostDraws = picture.draw || m_callbacks.drawVector;
-    if (!hostDraws || (!recolored && skia::HasDevicePixels(level.image)))
+    if (!recolored && (!hostDraws || skia::HasDevicePixels(level.image)))
         return skia::RasterToBitmap(level, {m_params->colorType, GetColorContext(), true, transparency});
     const tagSIZE size{RIPGetWidth(level.image), RIPGetHeight(level.image)};
     // A mask leaves holes in the tile, as a vector pattern does.
-    return RenderTileThroughPort(picture, size, /*isImage=*/!level.mask, transparency);
+    return RenderTileThroughPort(hostDraws ? picture : DrawnByEngine(picture, image.get()), size, /*isImage=*/!level.mask, transparency);
 }
 
 sk_sp<SkImage> CSkiaGlue::RenderTileThroughPort(const TOV_VECTORFILL& picture, tagSIZE size, bool isImage,
