@@ -21,6 +21,8 @@ void DrawClips(const Sheet& sheet);
 void DrawCapsAndJoins(const Sheet& sheet);
 void DrawDashes(const Sheet& sheet);
 void DrawNibs(const Sheet& sheet);
+void DrawArrowheads(const Sheet& sheet);
+void DrawWidthsAndPositions(const Sheet& sheet);
 
 // fountains.cpp
 void DrawFountains(const Sheet& sheet);

@@ -23,6 +23,8 @@ constexpr Panel kPanels[] = {
     {u"Caps and joins", DrawCapsAndJoins},
     {u"Dashes", DrawDashes},
     {u"Calligraphic nibs", DrawNibs},
+    {u"Arrowheads", DrawArrowheads},
+    {u"Widths and positions", DrawWidthsAndPositions},
     {u"Fountain fills", DrawFountains},
     {u"Blends and spreads", DrawFountainBlends},
     {u"Pattern fills", DrawPatterns},

@@ -177,7 +177,8 @@ sk_sp<SkImage> CSkiaGlue::MakeBitmapFillImage(const TOV_VECTORFILL& picture, boo
         return skia::RasterToBitmap(level, {m_params->colorType, GetColorContext(), true, transparency});
     const tagSIZE size{RIPGetWidth(level.image), RIPGetHeight(level.image)};
     // A mask leaves holes in the tile, as a vector pattern does.
-    return RenderTileThroughPort(hostDraws ? picture : DrawnByEngine(picture, image.get()), size, /*isImage=*/!level.mask, transparency);
+    return RenderTileThroughPort(hostDraws ? picture : DrawnByEngine(picture, image.get()), size,
+                                 /*isImage=*/!level.mask, transparency);
 }
 
 sk_sp<SkImage> CSkiaGlue::RenderTileThroughPort(const TOV_VECTORFILL& picture, tagSIZE size, bool isImage,
