@@ -38,9 +38,10 @@ VariableEnd VariableEndAt(const CapSite& site, const PenVectors& pen, const Vari
 Arc VariableArc(const VariableEnd& end) {
     const tagPOINT center = Midpoint(end.against.point, end.along.point);
     Arc arc{center, end.along.point - center, end.depth};
+    // The depth equals the radius only for a round nib.
     if (!IsZero(end.along.outward)) {
-        arc.startTangent = WithLength(end.along.outward, Length(arc.radius));
-        arc.endTangent = WithLength(end.against.outward, Length(arc.radius));
+        arc.startTangent = WithLength(end.along.outward, Length(end.depth));
+        arc.endTangent = WithLength(end.against.outward, Length(end.depth));
     }
     return arc;
 }
