@@ -63,6 +63,12 @@ TOV_OUTLINE Dashed(TOV_OUTLINE outline, const std::vector<uint32_t>& lengths, TO
     return outline;
 }
 
+TOV_OUTLINE Varied(TOV_OUTLINE outline, std::initializer_list<std::array<double, 3>> nodes) {
+    for (const auto& [distance, side1, side2] : nodes)
+        outline.variableWidth.AddNode({}, distance, false, side1, side2);
+    return outline;
+}
+
 vek::OwnedBlock MakeArrowhead(vek::PathView shape, int32_t shortenLength) {
     vek::OwnedBlock block(MEMMANAlloc(TOV_ARROWHEAD::BlockSize(shape.size())));
     const vek::LockedBlock locked(block.get());

@@ -1,6 +1,7 @@
 // Outlines and arrowheads for tests, a device that keeps what is stroked on it, and Clipper as the judge of strokes.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "support/path_oracle.h"
@@ -14,6 +15,9 @@ TOV_OUTLINE PlainPen(int32_t width, LineCap cap = LineCap::Butt, LineJoin join =
 TOV_OUTLINE RoundPen(int32_t width);
 TOV_OUTLINE Dashed(TOV_OUTLINE outline, const std::vector<uint32_t>& lengths,
                    TOV_DASH_ADJUST adjust = TOV_DASH_ADJUST::None);
+
+/// Each node is a distance and the two side widths.
+TOV_OUTLINE Varied(TOV_OUTLINE outline, std::initializer_list<std::array<double, 3>> nodes);
 
 /// A TOV_ARROWHEAD block.
 vek::OwnedBlock MakeArrowhead(vek::PathView shape, int32_t shortenLength);

@@ -5,8 +5,10 @@
 #include "render/outline/wideline/tenths.h"
 #include "render/outline/wideline/thread_stroker.h"
 #include "support/platform/picture_match.h"
+#include "support/recording_port.h"
 #include "support/skia_port.h"
 #include "support/strokes.h"
+#include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/outline/stroke_box.h"
 #include "vekgfx/outline.h"
 
@@ -16,13 +18,6 @@ using namespace support;
 using namespace VekGfx::wideline;
 using TamMath::ToVector;
 using VekCrv::Polycurve;
-
-/// Each node is a distance and the two side widths.
-TOV_OUTLINE Varied(TOV_OUTLINE outline, std::initializer_list<std::array<double, 3>> nodes) {
-    for (const auto& [distance, side1, side2] : nodes)
-        outline.variableWidth.AddNode({}, distance, false, side1, side2);
-    return outline;
-}
 
 TOV_VARO_WIDELINE_ENTRY Thread(int32_t position, int32_t span = 1, std::vector<int32_t> dashes = {},
                                bool hollow = false) {
@@ -121,6 +116,128 @@ TEST(VariableWidth, KeepsItsDotsToTheEnd) {
     const ClipperLib::Paths ink = InkOf(PolylinePath({{0, 0}, {410'000, 0}}), dotted);
     EXPECT_TRUE(Covers(ink, {401'000, 0}));
     EXPECT_FALSE(Covers(ink, {380'000, 0}));
+}
+
+bool RenderVariable(IUDI* port, DEVICE& device, const Polycurve& path, const TOV_OUTLINE& outline, VarRenderType type) {
+    const DISPATTRIB bundle(nullptr, &outline);
+    return TOVRenderVariableOutline(port, &bundle, &device, path.GetNodeTypes(), path.GetPoints(), path.size(), 1, true,
+                                    type);
+}
+
+TEST(VariableWidth, RenderTypeAndPortDecideHowThePiecesLeave) {
+    using enum VarRenderType;
+    enum class Sent { Welded, Collected, OneByOne, Outlined };
+    const struct {
+        VarRenderType type;
+        UDIPORT_TYPE port;
+        bool wantsPieces, fillsCurves;
+        Sent expected;
+    } cases[] = {
+        {ForPort, UDIPORT_RECORDER, false, true, Sent::Welded},
+        {ForPort, UDIPORT_RIP, false, true, Sent::Collected},
+        {ForPort, UDIPORT_RECORDER, true, true, Sent::OneByOne},
+        {Welded, UDIPORT_RIP, false, true, Sent::Welded},
+        {Unwelded, UDIPORT_RECORDER, false, true, Sent::Collected},
+        {FilledOrOutlined, UDIPORT_RIP, false, true, Sent::Welded},
+        {FilledOrOutlined, UDIPORT_RIP, false, false, Sent::Outlined},
+        {OutlinedPieces, UDIPORT_RIP, false, true, Sent::Outlined},
+    };
+    const Polycurve path = PolylinePath({{0, 0}, {200'000, 50'000}, {400'000, 0}});
+    const ClipperLib::Paths stroke = OracleStroke(path, 40'000);
+    for (const TOV_OUTLINE& outline : {RoundPen(40'000), Varied(RoundPen(40'000), {{0.3, 20'000, 20'000}})}) {
+        for (const auto& row : cases) {
+            SCOPED_TRACE(testing::Message() << "row " << &row - cases << ", nodes " << outline.HasVariableWidth());
+            RecordingBackEnd port(row.port);
+            port.script.everyEffect = row.wantsPieces;
+            StrokeDevice device(row.fillsCurves);
+            ASSERT_TRUE(RenderVariable(&port, device, path, outline, row.type));
+            const DeviceCall& first = device.calls.at(0);
+            const Sent sent = first.kind == DeviceCall::Kind::CurveLine ? Sent::Outlined
+                              : device.calls.size() > 1                 ? Sent::OneByOne
+                              : first.path.GetSubPaths().size() > 1     ? Sent::Collected
+                                                                        : Sent::Welded;
+            EXPECT_EQ(sent, row.expected);
+            EXPECT_TRUE(sent == Sent::Outlined || AgreeWithin(device.Ink(), stroke, 1200));
+        }
+    }
+    StrokeDevice polygonsOnly(false);
+    EXPECT_FALSE(RenderVariable(nullptr, polygonsOnly, path, RoundPen(40'000), Unwelded));
+}
+
+TEST(VariableWidth, EvenNodesKeepTheShapeOfTheNib) {
+    TOV_OUTLINE nib = RoundPen(40'000);
+    nib.stretch = 30;
+    nib.nibAngle = 25'000'000;
+    const TOV_OUTLINE varied = Varied(nib, {{0, 20'000, 20'000}, {1, 20'000, 20'000}});
+    for (const Polycurve& path : {Arch(), PolylinePath({{0, 0}, {200'000, 90'000}, {400'000, 0}})})
+        EXPECT_TRUE(AgreeWithin(InkOf(path, varied), InkOf(path, nib), 1200)) << path.size();
+}
+
+TEST(VariableWidth, BevelLeavesNoGapAndNoSpike) {
+    const TOV_OUTLINE outline = Varied(PlainPen(20'000, LineCap::Round, LineJoin::Bevel),
+                                       {{0, 4000, 4000}, {0.5, 20'000, 20'000}, {1, 4000, 4000}});
+    for (const int32_t y : {-300'000, -90'000, 90'000, 300'000}) {
+        const Polycurve path = PolylinePath({{0, -y / 2}, {300'000, 0}, {0, y / 2}});
+        const ClipperLib::Paths ink = InkOf(path, outline);
+        const double bevel = 20'000 * std::sin(std::atan2(std::abs(y) / 2, 300'000));
+        EXPECT_EQ(ink.size(), 1u) << y;
+        EXPECT_TRUE(Covers(ink, {300'000 + vek::Round(bevel) - 900, 0})) << y;
+        EXPECT_FALSE(Covers(ink, {300'000 + vek::Round(bevel) + 900, 0})) << y;
+        EXPECT_TRUE(AgreeWithin(OracleOp(ink, OracleStroke(path, 40'000), ClipperLib::ctDifference), {}, 900)) << y;
+    }
+}
+
+TEST(VariableWidth, SurvivesOddPatternsAndEmptyMeasures) {
+    const Polycurve line = PolylinePath({{0, 0}, {200'000, 0}});
+    const TOV_OUTLINE solid = Varied(RoundPen(10'000), {{0, 4000, 4000}, {1, 8000, 8000}});
+    for (const std::vector<uint32_t>& pattern :
+         {std::vector<uint32_t>{}, {0, 0}, {3, 0}, {3}, std::vector<uint32_t>(11, 4)})
+        EXPECT_TRUE(AgreeWithin(InkOf(line, Dashed(solid, pattern)), InkOf(line, solid), 1200)) << pattern.size();
+
+    const Polycurve point = PolylinePath({{500, 500}, {500, 500}});
+    EXPECT_TRUE(InkOf(point, solid).empty());
+    EXPECT_EQ(WidthsAt(solid, point, 0.5), (TamMath::Vector2d{5000, 5000}));
+    TOV_OUTLINE widthless = solid;
+    widthless.width = 0;
+    const Polycurve bend = PolylinePath({{0, 0}, {90'000, 0}, {0, 50'000}});
+    EXPECT_TRUE(
+        AgreeWithin(OracleOp(InkOf(bend, widthless), OracleStroke(bend, 17'000), ClipperLib::ctDifference), {}, 900));
+}
+
+TEST(VariableWidth, ArrowheadsSitOnTheEndsOfThePath) {
+    const vek::OwnedBlock arrow = LopsidedArrowhead();
+    TOV_OUTLINE plain = PlainPen(10'000);
+    plain.startArrowhead = plain.endArrowhead = arrow.get();
+    const TOV_OUTLINE varied = Varied(plain, {{0, 5000, 5000}, {1, 5000, 5000}});
+    const Polycurve line = PolylinePath({{0, 0}, {300'000, 100'000}});
+    EXPECT_TRUE(AgreeWithin(InkOf(line, varied), InkOf(line, plain), 900));
+}
+
+TEST(WideLine, DashedThreadKeepsItsRuns) {
+    const ClipperLib::Paths ink =
+        InkOf(PolylinePath({{0, 0}, {100'000, 0}}), Wide(PlainPen(10'000), 3, {Thread(0), Thread(1, 1, {8, 4})}));
+    for (int32_t x = 0; x < 90'000; x += 30'000) {
+        EXPECT_TRUE(Covers(ink, {x + 1000, 0}) && Covers(ink, {x + 19'000, 0})) << x;
+        EXPECT_FALSE(Covers(ink, {x + 21'000, 0}) || Covers(ink, {x + 29'000, 0})) << x;
+    }
+}
+
+TEST(WideLine, SmallPathGivesTheSameThreadsFarFromTheOrigin) {
+    constexpr int32_t kFar = 25'400'000;
+    const auto bendAt = [](int32_t x, int32_t y) {
+        return PolylinePath({{x, y}, {x + 8000, y}, {x + 9000, y + 7000}});
+    };
+    for (const TOV_VARO_WIDELINE_ENTRY& entry : {Thread(0, 1, {4, 4}), Thread(0, 1, {8, 4}, true), Zigzag(2)}) {
+        const TOV_OUTLINE outline = Wide(PlainPen(1000), 2, {entry, Thread(1)});
+        const ClipperLib::Paths atOrigin = InkOf(bendAt(0, 0), outline);
+        ClipperLib::Paths movedBack = InkOf(bendAt(kFar, -kFar), outline);
+        for (ClipperLib::Path& ring : movedBack) {
+            for (ClipperLib::IntPoint& corner : ring)
+                corner = {corner.X - kFar, corner.Y + kFar};
+        }
+        EXPECT_FALSE(atOrigin.empty());
+        EXPECT_TRUE(AgreeWithin(movedBack, atOrigin, 10));
+    }
 }
 
 TEST(WideLine, CountsInTenthsOfADegree) {
