@@ -4,6 +4,7 @@
 #include "backend/rip/create.h"
 #include "backend/skia/create.h"
 #include "filter/color/color_correction_filter.h"
+#include "filter/complex/complex_filter.h"
 #include "filter/container/container_filter.h"
 #include "filter/table/table_filter.h"
 #include "filter/tint/tint_filter.h"
@@ -46,6 +47,7 @@ std::unique_ptr<IUDI> CreateBackEnd(uint32_t type, void* params) {
 std::unique_ptr<IUDI> VekGfx::CreateFilter(const FilterOrder& order) {
     switch (order.type) {
         case UDIPORT_COLORCORRECTION: return std::make_unique<CColorCorrectionFilter>();
+        case UDIPORT_COMPLEXOBJ: return std::make_unique<CComplexObjFilter>(CreateFilter);
         case UDIPORT_CTNFILL: return std::make_unique<CCtnFillFilter>();
         case UDIPORT_TABLE: return std::make_unique<CTableFilter>();
         case UDIPORT_VISUAL: return std::make_unique<CVisualFilter>();

@@ -1,0 +1,210 @@
+// Whether text goes down as text, and its drawing as shapes when it does not.
+#include "filter/complex/complex_text.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "filter/complex/attributes.h"
+#include "filter/payload_copies.h"
+#include "port/brackets.h"
+#include "vekgfx/core/payload/paragraph.h"
+#include "vekgfx/core/payload/rich_text.h"
+#include "vekgfx/fill/text_shapes.h"
+#include "vekplatform/font/font_manager.h"
+#include "vekplatform/host/environment.h"
+
+namespace VekGfx {
+namespace {
+
+using namespace complex;
+
+constexpr int32_t kNoFont = -1;
+/// A host's own back end that fills text with tiles by itself.
+constexpr UDIPORT_TYPE kPortTypeHostTiledText{20};
+
+bool TakesFont(IUDI& port, int32_t font, FONTSTYLE style) {
+    if (font == kNoFont)
+        return true;
+    if (font >= 0 && PexIsRTLWindow() && CFMIsRTLFont(font)) {
+        const UDIPORT_TYPE type = port.GetPortType();
+        if (type == UDIPORT_WMFDISPLAY || type == UDIPORT_EMF || type == UDIPORT_ORB)
+            return false;
+    }
+    if (!CanDraw(port, kEffectSpecialFonts)) {
+        if (const auto face = CFMCreateICFMFONT(font, style); face && face->NeedsCurves())
+            return false;
+    }
+    return !AskFlag(port, kReqEmbedsFonts) || CFMIsFontEmbeddingAllowed(font, style);
+}
+
+bool TakesTextFill(IUDI& port, const TOV_FILL& fill, const MATRIX* matrix) {
+    if (fill.GetTOVTiling())
+        return CanDraw(port, kEffectPatternedText) && CanDraw(port, fill) &&
+               AskFlag(*port.GetBottomPort(), kReqMasksTextFills);
+    switch (fill.GetType()) {
+        case TovFillType::Uniform: return CanDraw(port, kEffectFilledText, matrix) || CanDraw(port, kEffectStyledText);
+        case TovFillType::Fountain: return CanDraw(port, kEffectPatternedText) && CanDraw(port, fill);
+        case TovFillType::PostScript: return CanDraw(port, fill);
+        default: return true;
+    }
+}
+
+/// Whether `port` draws text with these attributes, of which any may be null.
+bool TakesText(IUDI& port, const TOV_FILL* fill, const TOV_OUTLINE* outline, const TOV_LENS* lens,
+               const MATRIX* matrix) {
+    const bool outlines = CanDraw(port, kEffectOutlinedText) || CanDraw(port, kEffectStyledText);
+    if (!outlines && !CanDraw(port, kEffectFilledText, matrix) && !CanDraw(port, kEffectPatternedText))
+        return false;
+    if ((lens && !CanDraw(port, kEffectTextLens, lens)) || (fill && !TakesTextFill(port, *fill, matrix)))
+        return false;
+    return !Paints(outline) || (outlines && CanDraw(port, *outline));
+}
+
+bool TakesText(IUDI& port, const DISPATTRIB* bundle, const MATRIX* matrix) {
+    return TakesText(port, SimpleFillOrNull(bundle), SimpleOutlineOrNull(bundle), SimpleLensOrNull(bundle), matrix);
+}
+
+/// Fills that a group keeps from most ports, whatever they claim.
+bool NeedsGlyphShapes(IUDI& port, const TOV_FILL* fill) {
+    if (fill && fill->GetTOVTiling())
+        return port.GetPortType() != kPortTypeHostUnscreened && port.GetPortType() != kPortTypeHostTiledText;
+    return fill && fill->GetType() == TovFillType::Hatch;
+}
+
+/// `paint` itself, or a copy in basic colours when it has DeviceN colours.
+template <typename Paint>
+Paint* Flattened(Paint* paint, IUDI& port, PayloadCopies& copies) {
+    if (!paint || !paint->IsDeviceN())
+        return paint;
+    return copies.Edited(paint, [&](auto& copy) { copy.FlattenDeviceN(ContextOf(port)); });
+}
+
+template <UDIMSG_TYPE Id>
+UDI_RC SendFormat(IUDI& filter, const PayloadType<Id>* format) {
+    PayloadCopies copies;
+    return SendDown<Id>(filter, copies.Edited(format, [&](PayloadType<Id>& copy) {
+        copy.fill = Flattened(copy.fill, filter, copies);
+        copy.outline = Flattened(copy.outline, filter, copies);
+    }));
+}
+
+UDI_RC SendText(IUDI& port, const UDI_TEXTGROUP& group) {
+    return Send<UDIMSG_BEGINTEXTGROUP>(port, group);
+}
+
+template <typename Payload>
+UDI_RC SendText(IUDI& port, const Payload& payload) {
+    return Send(port, payload);
+}
+
+}  // namespace
+
+IUDI& ComplexText::Child() {
+    return *m_filter.GetChildPort();
+}
+
+template <typename Payload>
+UDI_RC ComplexText::SendFlattened(Payload payload, const std::optional<TOV_FILL>& tileFill) {
+    PayloadCopies copies;
+    payload.attrib = copies.Edited(payload.attrib, [&](DISPATTRIB& bundle) {
+        const TOV_FILL* fill = bundle.GetPrimaryFill();
+        bundle.SetSimpleFill(Flattened(fill && tileFill ? &*tileFill : fill, m_filter, copies));
+        bundle.SetSimpleOutline(Flattened(bundle.GetPrimaryOutline(), m_filter, copies));
+    });
+    return SendText(Child(), payload);
+}
+
+UDI_RC ComplexText::OnBeginTextGroup(const UDI_TEXTGROUP& group) {
+    m_state.BeginGroup(group);
+    m_tileFill.reset();
+    m_bTextTooSmall = m_bGroupSent = false;
+    m_bTextExpanded = !TakesText(Child(), group.attrib, &m_state.matrix);
+    const TOV_FILL* fill = SimpleFillOrNull(group.attrib);
+    m_bTextDown = !m_bTextExpanded && !NeedsGlyphShapes(Child(), fill);
+    if (m_bTextExpanded)
+        Send<kMsgBeginTextAsShapes>(Child());
+    if (!m_bTextDown)
+        return UDIRC_OK;
+
+    if (fill && !group.attrib->fillMatrix && !CanDraw(Child(), kEffectRelativeTiles))
+        m_tileFill = MakeAbsoluteTileFill(fill, group.bbox);
+    m_bGroupSent = true;
+    const UDI_RC result = SendFlattened(UDI_TEXTGROUP(group.attrib, group.matrix, group.bbox), m_tileFill);
+    return IsFailure(result) ? result : UDIRC_OK;
+}
+
+UDI_RC ComplexText::OnEndTextGroup() {
+    if (m_bTextDown || m_bGroupSent)
+        Send<UDIMSG_ENDTEXTGROUP>(Child());
+    if (m_bTextExpanded)
+        Send<kMsgEndTextAsShapes>(Child());
+    m_state.EndGroup();
+    m_bTextDown = m_bTextTooSmall = m_bGroupSent = m_bTextExpanded = false;
+    return UDIRC_OK;
+}
+
+UDI_RC ComplexText::OnSetTextStyle(const UDI_TEXTSTYLE& style) {
+    m_bTextDown = m_bTextDown && TakesFont(Child(), style.fontId, style.fontStyle) &&
+                  TakesText(Child(), SimpleFillOrNull(m_state.Attributes()), SimpleOutlineOrNull(style.attrib), nullptr,
+                            &m_state.matrix);
+    if (m_bTextDown)
+        return SendFlattened(style, m_tileFill);
+
+    // A style without a font is reported by the runs that need it.
+    m_state.SetStyle(style);
+    m_styleMatrix = m_state.matrix * style.styleMatrix;
+    const int32_t threshold = AskNumber(*m_filter.GetBottomPort(), kReqGreekingThreshold);
+    m_bTextTooSmall = CTEXTIsTextTooSmall(&Child(), &m_state.style, m_styleMatrix, threshold) != 0;
+    return UDIRC_OK;
+}
+
+UDI_RC ComplexText::OnDrawChars(const UDI_DRAWCHARS& run) {
+    DISPATTRIB* bundle = m_state.Attributes();
+    if (!SimpleFillOrNull(bundle) && !SimpleOutlineOrNull(bundle))
+        return UDIRC_OK;
+    if (m_bTextDown)
+        return Send(Child(), run);
+    if (!m_state.font)
+        return UDIRC_FAILED;
+
+    const auto count = static_cast<uint32_t>(std::min(run.characters.size(), run.positions.size()));
+    if (m_bTextTooSmall) {
+        CTEXTRenderCharsAsBars(&Child(), m_state.font.get(), &m_state.style, run.characters.data(), count,
+                               run.positions.data(), m_styleMatrix, bundle);
+        return UDIRC_OK;
+    }
+    tagRECT box = TamMath::IsEmpty(m_state.box) ? m_state.BoundsOf(run) : m_state.box;
+    tagRECT drawnBox = box;
+    const int drawn =
+        CTEXTRenderCharsAsPolyCurves(&m_filter, m_state.font.get(), &m_state.style, run.characters.data(), count,
+                                     run.positions.data(), m_styleMatrix, m_state.style.angle, bundle, &box, &drawnBox);
+    return drawn ? UDIRC_OK : UDIRC_FAILED;
+}
+
+UDI_RC ComplexText::OnSimpleText(const UDI_SIMPLETEXT& text) {
+    if (text.glyphRecord)
+        return Send(Child(), text);
+    if (TakesText(Child(), text.attrib, text.matrix) && TakesFont(Child(), text.fontId, text.fontStyle)) {
+        const TOV_FILL* fill = CanDraw(Child(), kEffectRelativeTiles) ? nullptr : SimpleFillOrNull(text.attrib);
+        return SendFlattened(text, MakeAbsoluteTileFill(fill, text.bbox));
+    }
+
+    const ScopedTextObject object(m_filter, UDITEXTINFO{});
+    if (object.failed())
+        return object.result();
+    const ScopedTextGroup group(m_filter, UDI_TEXTGROUP(text.attrib, text.matrix, text.bbox));
+    if (group.failed())
+        return group.result();
+    const UDI_RC result = OnSetTextStyle(text);
+    return IsFailure(result) ? result : OnDrawChars(text);
+}
+
+UDI_RC ComplexText::OnBeginParagraph(const TOV_TXT_Attributes* paragraph) {
+    return SendFormat<UDIMSG_BEGINPARAGRAPH>(m_filter, paragraph);
+}
+
+UDI_RC ComplexText::OnCharInfo(const TOV_TXT_CharInfo* info) {
+    return SendFormat<UDIMSG_CHARINFO>(m_filter, info);
+}
+
+}  // namespace VekGfx

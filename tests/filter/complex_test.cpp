@@ -1,0 +1,137 @@
+// The complex-object filter: what it sends in place of an object, and that this looks like the object.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "port/send.h"
+#include "support/fills.h"
+#include "support/meshes.h"
+#include "support/recording_port.h"
+#include "support/skia_port.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/payload/text.h"
+#include "vekplatform/color/device_n.h"
+#include "vekplatform/font/font_manager.h"
+
+namespace {
+
+using namespace support;
+using testing::ElementsAre;
+using VekGfx::Send;
+
+const CLR_COLORSPEC kInk = CLR_COLORSPEC::MakeRGB(0, 120, 40);
+
+class ComplexFilter : public testing::Test {
+protected:
+    void SetUp() override {
+        backEnd->script.Refuse({kEffectMetafile});
+        port.reset(UDICreatePort(backEnd, {}));
+        ASSERT_TRUE(port->IsThisFilterInChain(UDIPORT_COMPLEXOBJ));
+        backEnd->log->Clear();
+    }
+
+    RecordingBackEnd* backEnd = new RecordingBackEnd;
+    udi::PortPtr port;
+    const VekCrv::RectanglePath square = PixelGrid::Box(8, 8, 40, 40);
+};
+
+TEST_F(ComplexFilter, BracketsCloseWhenAPartFails) {
+    const TOV_FILL fill(kInk);
+    const TOV_OUTLINE outline(kInk, 800);
+    backEnd->script.Refuse({UDIEFFECT_OUTLINE}).Fail(UDIMSG_POLYCURVE);
+    EXPECT_EQ(DrawShape(port.get(), square, &fill, &outline), UDIRC_FAILED);
+    EXPECT_THAT(backEnd->log->Ids(),
+                ElementsAre(UDIMSG_BEGINGROUP, UDIMSG_BEGINFILL, UDIMSG_POLYCURVE, UDIMSG_ENDFILL, UDIMSG_ENDGROUP));
+}
+
+TEST_F(ComplexFilter, InksArriveOncePerSpotAndOnceForProcess) {
+    WClrColorSpaceDeviceN space(DeviceN_Process_Layout::Separate);
+    for (const auto& ink : {CLR_COLORSPEC::MakeCMYK(10, 20, 30, 0), CLR_COLORSPEC::MakePANTONE(1, 100),
+                            CLR_COLORSPEC::MakePANTONE(2, 100)})
+        space.AddColorPlate(ink, DefaultContext());
+    const TOV_FILL fill(CLR_COLORSPEC::MakeDEVICEN(WClrColorDeviceN(space)));
+    backEnd->script.Accept({kEffectNeedsDeviceNExpanded});
+    ASSERT_EQ(DrawShape(port.get(), square, &fill), UDIRC_OK);
+
+    std::vector<int> overprints;
+    for (const RecordedMessage& shape : backEnd->log->Only(UDIMSG_POLYCURVE)) {
+        EXPECT_FALSE(shape.fill->IsDeviceN());
+        overprints.push_back(shape.fill->IsOverprinted());
+    }
+    EXPECT_THAT(overprints, ElementsAre(0, 1, 1));
+    EXPECT_TRUE(fill.IsDeviceN());
+}
+
+TEST_F(ComplexFilter, PercentTilesBecomeLengths) {
+    TOV_FILL fill = MakeFill(TovFillType::Vector);
+    fill.GetVector().tiling = {.width = 50, .height = 25};
+    backEnd->script.Refuse({kEffectRelativeTiles});
+    ASSERT_EQ(DrawShape(port.get(), square, &fill), UDIRC_OK);
+    EXPECT_EQ(*backEnd->log->Only(UDIMSG_POLYCURVE).at(0).fill->GetTOVTiling(),
+              (TOV_TILING{.width = PixelGrid::Length(16), .height = PixelGrid::Length(8)}));
+}
+
+TEST_F(ComplexFilter, PiecesOfAnOutlineKeepItsTransparency) {
+    TOV_FILL gray(CLR_COLORSPEC::MakeGRAY(128));
+    TOV_LENS lens;
+    lens.kind = LensKind::Bitmap;
+    lens.bitmap.fill = &gray;
+    lens.bitmap.target = LensTarget::Outline;
+    const TOV_OUTLINE outline(kInk, 4000);
+    backEnd->script.Refuse({UDIEFFECT_OUTLINE});
+    ASSERT_EQ(DrawShape(port.get(), square, nullptr, &outline, &lens), UDIRC_OK);
+    const auto pieces = backEnd->log->Only(UDIMSG_POLYCURVE);
+    ASSERT_FALSE(pieces.empty());
+    for (const RecordedMessage& piece : pieces)
+        EXPECT_TRUE(piece.lens && piece.lens->bitmap.target == LensTarget::FillAndOutline);
+    EXPECT_EQ(lens.bitmap.target, LensTarget::Outline);
+}
+
+TEST_F(ComplexFilter, RefusedTextArrivesAsShapes) {
+    const TOV_FILL fill(kInk);
+    DISPATTRIB bundle(&fill, nullptr);
+    const CGlbChar letter(u'H');
+    const tagPOINT position{};
+    tagRECT box = PixelGrid::Rect(0, 0, 100, 100);
+    backEnd->script.Refuse({kEffectFilledText, kEffectStyledText}).Answer(UDIREQ_RECTVISIBLE, 1);
+    ASSERT_EQ(Send(*port, UDI_SIMPLETEXT(&bundle, 1, 0, 400'000, 0, &letter, 1, nullptr, &position, &box, false)),
+              UDIRC_OK);
+    std::vector<UDIMSG_TYPE> ids = backEnd->log->Ids();
+    std::erase(ids, UDIMSG_SETFILLMODE);
+    EXPECT_THAT(ids, ElementsAre(UDIMSG_BEGINTEXTOBJECT, kMsgBeginTextAsShapes, UDIMSG_POLYCURVE, kMsgEndTextAsShapes,
+                                 UDIMSG_ENDTEXTOBJECT));
+}
+
+/// A fountain with a wide outline, and a mesh, on a Skia port from which the `refused` effects are masked off.
+Picture DrawMasked(std::initializer_list<uint32_t> refused) {
+    const SkiaPort port(96, 48);
+    auto* mask = new RecordingFilter(kPortTypeNone);
+    mask->script.Refuse(refused);
+    UDIInsertFilter(port.get(), mask);
+
+    const TOV_FILL fountain = MakeFill(MakeFountain(ClrFountainFillType::Linear));
+    const TOV_OUTLINE outline(kInk, SkiaPort::Length(6));
+    EXPECT_EQ(DrawShape(port, SkiaPort::Box(8, 8, 40, 40), &fountain, &outline), UDIRC_OK);
+
+    tagRECT box = SkiaPort::Rect(52, 8, 88, 40);
+    const VekCrv::RectanglePath contour = VekCrv::BuildRectangle(box);
+    WCoonsPatchMesh model = MeshOver(contour, {});
+    PaintMotley(model);
+    DISPATTRIB bundle;
+    EXPECT_EQ(Send(*port, CMeshDrawing(&bundle, RenderFormOf(model).get(), &model, contour, &box)), UDIRC_OK);
+
+    if (std::ranges::count(refused, UDIEFFECT_OUTLINE)) {
+        for (const RecordedMessage& shape : mask->log->Only(UDIMSG_POLYCURVE))
+            EXPECT_TRUE(!shape.outline || shape.outline->IsNone());
+    }
+    return port.Pixels().Flattened();
+}
+
+TEST(ComplexEmulation, AgreesWithNativeDrawing) {
+    const Picture native = DrawMasked({});
+    const Tolerance tolerance{.levels = 12, .radius = 1};
+    EXPECT_EQ(ComparePictures(DrawMasked({UDIEFFECT_OUTLINE}), native, tolerance, "complex_outline"), "");
+    EXPECT_EQ(ComparePictures(DrawMasked({UDIEFFECT_FILL}), native, tolerance, "complex_fill"), "");
+    EXPECT_EQ(ComparePictures(DrawMasked({kEffectMesh, kEffectSimpleMesh}), native, tolerance, "complex_mesh"), "");
+}
+
+}  // namespace
