@@ -4,13 +4,15 @@
 
 #include "port/send.h"
 #include "support/fills.h"
+#include "support/images.h"
 #include "support/meshes.h"
 #include "support/recording_port.h"
 #include "support/skia_port.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/payload/text.h"
+#include "vekgfx/image/create.h"
 #include "vekplatform/color/device_n.h"
-#include "vekplatform/font/font_manager.h"
+#include "vekplatform/raster/image.h"
 
 namespace {
 
@@ -99,6 +101,36 @@ TEST_F(ComplexFilter, RefusedTextArrivesAsShapes) {
     std::erase(ids, UDIMSG_SETFILLMODE);
     EXPECT_THAT(ids, ElementsAre(UDIMSG_BEGINTEXTOBJECT, kMsgBeginTextAsShapes, UDIMSG_POLYCURVE, kMsgEndTextAsShapes,
                                  UDIMSG_ENDTEXTOBJECT));
+}
+
+TEST_F(ComplexFilter, OpacityIsFoldedIntoTheMaskOfACopy) {
+    const udi::ImagePtr image = ImageOf(Picture(4, 4));
+    const CLR_COLORSPEC full = CLR_COLORSPEC::MakeGRAY(255);
+    const vek::RasterPtr mask(RIPCreateImageEx(kRasterCoverage, 4, 4, 0, 0, kRasterTiled, &full));
+    ASSERT_TRUE(UDIIMGSetMaskFromHPEXIMG(image.get(), mask.get()));
+    image->opacity = 100;
+    int coverage = 0;
+    backEnd->script.Accept({kEffectOpacityInMask}).onMessage = [&](UDIMSG_TYPE, void* payload) {
+        const UDIIMG* sent = static_cast<UDI_IMAGE*>(payload)->image;
+        EXPECT_EQ(sent->opacity, UDIIMG::kOpaque);
+        coverage = PictureOf(UDIIMGGetBaseImage(sent), UDIIMGGetMask(sent)).At(1, 1).alpha;
+    };
+    tagRECT box = PixelGrid::Rect(0, 0, 4, 4);
+    EXPECT_EQ(Send(*port, UDI_IMAGE(nullptr, {image.get(), kImageKindOrdinary, &box}, &box)), UDIRC_OK);
+    backEnd->script.onMessage = nullptr;
+    EXPECT_NEAR(coverage, 100, 1);
+    EXPECT_EQ(image->opacity, 100);
+}
+
+TEST_F(ComplexFilter, RefusedSplineArrivesAsAClosedFill) {
+    const TOV_FILL fill(kInk);
+    DISPATTRIB bundle(&fill, nullptr);
+    backEnd->script.Refuse({kEffectOpenPathFill});
+    ASSERT_EQ(Send(*port, UDI_BSPLINE(&bundle, 4, square.points.data(), 0, nullptr, nullptr)), UDIRC_OK);
+    const std::vector<tagPOINT> points = backEnd->log->Only(UDIMSG_POLYCURVE).at(0).points;
+    EXPECT_EQ(points.front(), points.back());
+
+    EXPECT_EQ(Send(*port, UDI_BSPLINE(&bundle, 1, square.points.data(), 0, nullptr, nullptr)), UDIRC_FAILED);
 }
 
 /// A fountain with a wide outline, and a mesh, on a Skia port from which the `refused` effects are masked off.
