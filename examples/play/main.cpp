@@ -10,6 +10,7 @@
 
 #include "formats.h"
 #include "vekgfx/core/engine.h"
+#include "vekgfx/fill/user_functions.h"
 #include "vekplatform/host/scope_exit.h"
 
 namespace play {
@@ -101,6 +102,8 @@ void Run(const Options& options) {
     if (!UDIInitialize(/*wantFonts=*/1))
         throw Failure("cannot start the engine");
     const vek::ScopeExit shutDown(UDIShutdown);
+    UFNStartupPSUserFnMan();
+    const vek::ScopeExit forgetProcedures(UFNShutdownPSUserFnMan);
 
     const std::unique_ptr<Input> input = OpenInput(options);
     const std::string draft = CreateDraft(options.output);

@@ -32,6 +32,10 @@ void DrawFountainBlends(const Sheet& sheet);
 void DrawImages(const Sheet& sheet);
 void DrawPatterns(const Sheet& sheet);
 
+// procedural.cpp
+void DrawHatches(const Sheet& sheet);
+void DrawProcedures(const Sheet& sheet);
+
 // transparency.cpp
 void DrawTransparency(const Sheet& sheet);
 void DrawMergeModes(const Sheet& sheet);

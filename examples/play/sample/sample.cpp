@@ -28,6 +28,8 @@ constexpr Panel kPanels[] = {
     {u"Fountain fills", DrawFountains},
     {u"Blends and spreads", DrawFountainBlends},
     {u"Pattern fills", DrawPatterns},
+    {u"Hatches", DrawHatches},
+    {u"PostScript fills", DrawProcedures},
     {u"Images", DrawImages},
     {u"Transparency", DrawTransparency},
     {u"Merge modes", DrawMergeModes},
