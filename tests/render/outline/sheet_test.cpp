@@ -1,6 +1,6 @@
 // A sheet of caps, joins, dashes, nibs, arrowheads and stroke positions, drawn on two routes that must agree. It is
 // left in the output folder, to be looked at.
-#include "render/outline/port_device.h"
+#include "render/outline/sheet.h"
 #include "support/platform/picture_match.h"
 #include "support/skia_port.h"
 #include "support/strokes.h"
@@ -11,7 +11,6 @@ namespace {
 using namespace support;
 using VekCrv::Polycurve;
 
-constexpr int kCell = 110;
 constexpr int kWidth = 9 * SkiaPort::kPixel;
 
 std::vector<Polycurve> Shapes() {
@@ -52,33 +51,18 @@ std::vector<TOV_OUTLINE> Outlines(HMEM solidArrow, HMEM openArrow) {
             with(Dashed(PlainPen(kWidth, LineCap::Square), {2, 2}), outside)};
 }
 
-template <typename Stroke>
-Picture DrawSheet(Stroke stroke) {
+Picture DrawSheet(StrokeRoute stroke) {
     constexpr int32_t w = TOV_ARROWATTRIB::kReferenceWidth;
     const vek::OwnedBlock solidArrow = LopsidedArrowhead();
     const vek::OwnedBlock openArrow = MakeArrowhead(PolylinePath({{-3 * w, 2 * w}, {0, 0}, {-3 * w, -2 * w}}), 0);
     const std::vector<TOV_OUTLINE> outlines = Outlines(solidArrow.get(), openArrow.get());
     const std::vector<Polycurve> shapes = Shapes();
-    SkiaPort port(kCell * outlines.size(), kCell * shapes.size());
-    for (size_t column = 0; column < outlines.size(); ++column) {
-        for (size_t row = 0; row < shapes.size(); ++row) {
-            Polycurve shape = shapes[row];
-            shape.TransformPoints(
-                TamMath::ConstructTranslationMatrix(SkiaPort::Length(kCell * column), SkiaPort::Length(kCell * row)));
-            stroke(port.BackEnd(), shape, outlines[column]);
-        }
-    }
-    return port.Pixels().Flattened();
+    return DrawStrokeGrid(outlines, shapes, stroke);
 }
 
 TEST(OutlineSheet, PortShapesAndDeviceRoutesAgree) {
-    const Picture shapes = DrawSheet([](IUDI& port, const Polycurve& shape, const TOV_OUTLINE& outline) {
-        COUTL_OutlineShape(&port, shape.GetNodeTypes(), shape.GetPoints(), shape.size(), &outline, 1);
-    });
-    const Picture device = DrawSheet([](IUDI& port, const Polycurve& shape, const TOV_OUTLINE& outline) {
-        VekGfx::PortDevice device(port, outline);
-        TOVRenderOutline(&device, shape.GetNodeTypes(), shape.GetPoints(), shape.size(), &outline, 1, 1, 0, 1, 0, 0, 0);
-    });
+    const Picture shapes = DrawSheet(StrokeAsPortShapes);
+    const Picture device = DrawSheet(StrokeOnDevice);
     WritePng(shapes, "outline_sheet_shapes");
     WritePng(device, "outline_sheet_device");
     // The routes have different miter rules.

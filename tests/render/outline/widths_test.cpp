@@ -1,7 +1,7 @@
 // Variable widths and wide lines, measured on what they draw, and a sheet of both to be looked at.
 #include <gtest/gtest.h>
 
-#include "render/outline/port_device.h"
+#include "render/outline/sheet.h"
 #include "render/outline/wideline/tenths.h"
 #include "render/outline/wideline/thread_stroker.h"
 #include "support/platform/picture_match.h"
@@ -295,9 +295,7 @@ TEST(TransformRect, KeepsBothEdgesOfItsPixels) {
     EXPECT_EQ(result, (tagRECT{10, 29, 19, 20}));
 }
 
-template <typename Stroke>
-Picture DrawSheet(Stroke stroke) {
-    constexpr int kCell = 110;
+Picture DrawSheet(StrokeRoute stroke) {
     constexpr int32_t px = SkiaPort::kPixel;
     const auto at = SkiaPort::At;
     const vek::OwnedBlock arrow = LopsidedArrowhead();
@@ -321,26 +319,12 @@ Picture DrawSheet(Stroke stroke) {
     const std::vector<Polycurve> shapes{PolylinePath({at(15, 20), at(35, 80), at(55, 30), at(70, 70), at(100, 80)}),
                                         wave, PolygonPath({at(20, 20), at(90, 20), at(90, 90), at(20, 70)}),
                                         CirclePath(at(55, 55), SkiaPort::Length(35))};
-    SkiaPort port(kCell * outlines.size(), kCell * shapes.size());
-    for (size_t column = 0; column < outlines.size(); ++column) {
-        for (size_t row = 0; row < shapes.size(); ++row) {
-            Polycurve shape = shapes[row];
-            shape.TransformPoints(
-                TamMath::ConstructTranslationMatrix(SkiaPort::Length(kCell * column), SkiaPort::Length(kCell * row)));
-            stroke(port.BackEnd(), shape, outlines[column]);
-        }
-    }
-    return port.Pixels().Flattened();
+    return DrawStrokeGrid(outlines, shapes, stroke);
 }
 
 TEST(WidthSheet, PortAndDeviceRoutesAgree) {
-    const Picture port = DrawSheet([](IUDI& port, const Polycurve& shape, const TOV_OUTLINE& outline) {
-        COUTL_OutlineShape(&port, shape.GetNodeTypes(), shape.GetPoints(), shape.size(), &outline, 1);
-    });
-    const Picture device = DrawSheet([](IUDI& port, const Polycurve& shape, const TOV_OUTLINE& outline) {
-        VekGfx::PortDevice device(port, outline);
-        TOVRenderOutline(&device, shape.GetNodeTypes(), shape.GetPoints(), shape.size(), &outline, 1, 1, 0, 1, 0, 0, 0);
-    });
+    const Picture port = DrawSheet(StrokeAsPortShapes);
+    const Picture device = DrawSheet(StrokeOnDevice);
     WritePng(port, "width_sheet_port");
     WritePng(device, "width_sheet_device");
     // On a device, threads have no joins.
