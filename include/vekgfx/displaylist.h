@@ -1,0 +1,4 @@
+// Display-list files: recording the port stream into one, and playing one back into a port.
+#pragma once
+
+#include "vekgfx/displaylist/port_param.h"
