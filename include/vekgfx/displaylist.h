@@ -1,4 +1,5 @@
 // Display-list files: recording the port stream into one, and playing one back into a port.
 #pragma once
 
+#include "vekgfx/displaylist/player.h"
 #include "vekgfx/displaylist/port_param.h"
