@@ -43,13 +43,10 @@ bool BUDIItemList::Add(const BUDIRefItem& item) {
 }
 
 uint16_t CBUDIXRefHMEM::AddBitmapBlock(uint32_t tagValue, HMEM block) {
-    for (size_t i = m_entries.size(); i-- > 0;) {
-        BUDIMemEntry& entry = m_entries[i];
-        if (entry.tagValue == tagValue && SameBytes(entry.block.get(), block)) {
-            ++entry.useCount;
-            return static_cast<uint16_t>(i + 1);
-        }
-    }
+    if (const uint16_t number = ReuseLast([&](const BUDIMemEntry& entry) {
+            return entry.tagValue == tagValue && SameBytes(entry.block.get(), block);
+        }))
+        return number;
     if (IsFull())
         return budi::kNoEntry;
     const vek::LockedBlock source(block);
@@ -87,13 +84,11 @@ uint16_t CBUDIXRefProc::AddProcedure(const std::array<uint64_t, 3>& callerValues
 }
 
 uint16_t CBUDIXRefFile::AddTempFileReference(TMPFILEID file, uint32_t tagValue) {
-    for (size_t i = m_entries.size(); i-- > 0;) {
-        BUDIFileEntry& entry = m_entries[i];
-        if (entry.fileKind == BUDIFileEntry::kTemporaryFile && entry.callerFile == file && entry.tagValue == tagValue) {
-            ++entry.useCount;
-            return static_cast<uint16_t>(i + 1);
-        }
-    }
+    if (const uint16_t number = ReuseLast([&](const BUDIFileEntry& entry) {
+            return entry.fileKind == BUDIFileEntry::kTemporaryFile && entry.callerFile == file &&
+                   entry.tagValue == tagValue;
+        }))
+        return number;
     if (IsFull())
         return budi::kNoEntry;
     BUDIFileEntry entry;
@@ -110,13 +105,10 @@ uint16_t CBUDIXRefFile::AddTempFileReference(TMPFILEID file, uint32_t tagValue) 
 uint16_t CBUDIXRefFile::AddImageFileReference(UDIIMG* image, uint32_t fileKind, uint32_t tagValue) {
     if (!image)
         return budi::kNoEntry;
-    for (size_t i = m_entries.size(); i-- > 0;) {
-        BUDIFileEntry& entry = m_entries[i];
-        if (entry.image.get() == image && entry.fileKind == fileKind && entry.tagValue == tagValue) {
-            ++entry.useCount;
-            return static_cast<uint16_t>(i + 1);
-        }
-    }
+    if (const uint16_t number = ReuseLast([&](const BUDIFileEntry& entry) {
+            return entry.image.get() == image && entry.fileKind == fileKind && entry.tagValue == tagValue;
+        }))
+        return number;
     if (IsFull())
         return budi::kNoEntry;
     BUDIFileEntry entry;

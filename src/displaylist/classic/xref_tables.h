@@ -86,6 +86,18 @@ public:
     auto end() const { return m_entries.end(); }
 
 protected:
+    /// The number of the last entry that `match` accepts, whose use is counted; 0 when none does.
+    template <class Match>
+    uint16_t ReuseLast(Match match) {
+        for (size_t i = m_entries.size(); i-- > 0;) {
+            if (match(m_entries[i])) {
+                ++m_entries[i].useCount;
+                return static_cast<uint16_t>(i + 1);
+            }
+        }
+        return 0;
+    }
+
     bool IsFull() const { return m_entries.size() >= budi::kMaxEntries; }
     /// The number of a new entry, or `budi::kNoEntry` when the table is full.
     uint16_t Append(Entry&& entry) {
