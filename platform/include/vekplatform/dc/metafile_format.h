@@ -10,9 +10,9 @@
 // (`Record::Read`, `Record::Array`, `Record::Param`) and never through a cast pointer.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -749,7 +749,7 @@ struct REGION16 {
 //     width, y, x, then the bitmap.
 //   META_DIBSTRETCHBLT: operation (2), source height, source width, source y, source x, height, width, y, x, bitmap.
 //   META_DIBBITBLT: operation (2), source y, source x, height, width, y, x, bitmap. Without a bitmap (an operation
-//     that reads no source) both have one more reserved word after the operation.
+//     that reads no source) both have a spare word between the source's fields and the destination's.
 //   META_SETDIBTODEV: colour usage, scan count, first scan, source y, source x, height, width, y, x, bitmap.
 //   META_TEXTOUT: byte count, the bytes padded to a word, y, x.
 //   META_EXTTEXTOUT: y, x, byte count, options, a clip rectangle (4 words: left, top, right, bottom) when the options
