@@ -101,11 +101,10 @@ private:
 MATRIX EmfPlayer::PageMatrix() const {
     // The metric modes count in fixed units of the reference device, with y running up.
     const auto pixelsPer = [&](double millimetres) {
-        const double across = m_header.szlMillimeters.cx > 0
-                                  ? double(m_header.szlDevice.cx) / m_header.szlMillimeters.cx
-                                  : 96 / 25.4;
-        const double down = m_header.szlMillimeters.cy > 0 ? double(m_header.szlDevice.cy) / m_header.szlMillimeters.cy
-                                                           : 96 / 25.4;
+        const double across =
+            m_header.szlMillimeters.cx > 0 ? double(m_header.szlDevice.cx) / m_header.szlMillimeters.cx : 96 / 25.4;
+        const double down =
+            m_header.szlMillimeters.cy > 0 ? double(m_header.szlDevice.cy) / m_header.szlMillimeters.cy : 96 / 25.4;
         return Vector2d{across * millimetres, -down * millimetres};
     };
     Vector2d scale{1, 1};
@@ -121,7 +120,7 @@ MATRIX EmfPlayer::PageMatrix() const {
             break;
         default: break;
     }
-    return {scale.x, 0, m_page.viewportOrigin.x - m_page.windowOrigin.x * scale.x,
+    return {scale.x, 0,       m_page.viewportOrigin.x - m_page.windowOrigin.x * scale.x,
             0,       scale.y, m_page.viewportOrigin.y - m_page.windowOrigin.y * scale.y};
 }
 
@@ -150,9 +149,7 @@ void EmfPlayer::PlayPoints(const Record& record) {
             MoveToEx(m_dc, m_position.x, m_position.y);
             return;
         case EMR_POLYBEZIERTO:
-        case EMR_POLYBEZIERTO16:
-            PolyBezierTo(m_dc, std::span(points).first(points.size() / 3 * 3));
-            break;
+        case EMR_POLYBEZIERTO16: PolyBezierTo(m_dc, std::span(points).first(points.size() / 3 * 3)); break;
         default:
             for (const tagPOINT point : points)
                 LineTo(m_dc, point.x, point.y);
@@ -251,9 +248,9 @@ void EmfPlayer::PlayObject(const Record& record) {
         case EMR_CREATEMONOBRUSH: {
             EMRCREATEDIBPATTERNBRUSHPT brush;
             if (record.Read(brush)) {
-                Keep(brush.ihBrush, PatternBrushFromDib(record.Part(brush.offBmi, brush.cbBmi),
-                                                        record.Part(brush.offBits, brush.cbBits),
-                                                        record.type == EMR_CREATEMONOBRUSH));
+                Keep(brush.ihBrush,
+                     PatternBrushFromDib(record.Part(brush.offBmi, brush.cbBmi),
+                                         record.Part(brush.offBits, brush.cbBits), record.type == EMR_CREATEMONOBRUSH));
             }
             return;
         }
@@ -539,7 +536,7 @@ void EmfPlayer::PlayShape(const Record& record) {
                 return;
             if (const auto rect = MapRect(shape.rect)) {
                 (record.type == EMR_RECTANGLE ? ::Rectangle : ::Ellipse)(m_dc, rect->left, rect->top, rect->right,
-                                                                        rect->bottom);
+                                                                         rect->bottom);
             } else if (record.type == EMR_RECTANGLE) {
                 Polygon(RoundRectPoints(shape.rect, {0, 0}), true);
             } else {
@@ -707,7 +704,7 @@ bool PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const tagRECT& rect) {
     const double frameHeight = (double(frame.bottom) - frame.top) * perY;
     const double scaleX = frameWidth != 0 ? (double(rect.right) - rect.left) / frameWidth : 1;
     const double scaleY = frameHeight != 0 ? (double(rect.bottom) - rect.top) / frameHeight : 1;
-    const MATRIX onRect{scaleX, 0, rect.left - frame.left * perX * scaleX,
+    const MATRIX onRect{scaleX, 0,      rect.left - frame.left * perX * scaleX,
                         0,      scaleY, rect.top - frame.top * perY * scaleY};
     const MATRIX toDevice = context->state.ToDevice() * onRect;
 

@@ -29,7 +29,7 @@ struct Selection {
     uint32_t index = 0;  ///< 0 for a stock object.
 };
 
-class EmfRecorder final : public Target {
+class EmfRecorder final : public Recorder {
 public:
     EmfRecorder(const tagRECT* frame, std::u16string_view description, const DeviceTraits& traits)
         : m_description(description), m_dpi(traits.dpi) {
@@ -42,14 +42,12 @@ public:
         }
     }
 
-    tagRECT Bounds() const override { return kRecorderBounds; }
-
     bool Draw(const State& state, const Shape& shape) override;
     bool Draw(const State& state, const Blit& blit) override;
     bool Draw(const State& state, const Text& text) override;
     bool DrawPixel(const State& state, tagPOINT point, COLORREF color) override;
 
-    std::vector<uint8_t> Finish();
+    std::vector<uint8_t> Finish() override;
 
 private:
     /// Starts a record, whose size End fills in.
@@ -194,7 +192,7 @@ void EmfRecorder::SyncPen(const State& state) {
     // has round caps and joins, and no pattern.
     const uint32_t index = NewIndex();
     if (pen.type == OBJ_EXTPEN || width > 1) {
-        const uint32_t style = pen.type == OBJ_EXTPEN ? pen.record.lopnStyle
+        const uint32_t style = pen.type == OBJ_EXTPEN     ? pen.record.lopnStyle
                                : pen.pattern() == PS_NULL ? PS_NULL
                                                           : PS_GEOMETRIC | PS_SOLID;
         Emit(EMR_EXTCREATEPEN, index, uint32_t{0}, uint32_t{0}, uint32_t{0}, uint32_t{0}, style,
@@ -364,8 +362,9 @@ bool EmfRecorder::Draw(const State& state, const Blit& blit) {
     record.yDest = down->destination0;
     record.cxDest = across->destination1 - across->destination0;
     record.cyDest = down->destination1 - down->destination0;
-    record.rclBounds = Inclusive({std::min(record.xDest, across->destination1), std::min(record.yDest, down->destination1),
-                                  std::max(record.xDest, across->destination1), std::max(record.yDest, down->destination1)});
+    record.rclBounds =
+        Inclusive({std::min(record.xDest, across->destination1), std::min(record.yDest, down->destination1),
+                   std::max(record.xDest, across->destination1), std::max(record.yDest, down->destination1)});
     record.cxSrc = across->source1 - across->source0;
     record.cySrc = down->source1 - down->source0;
     record.offBmiSrc = sizeof record;
@@ -403,8 +402,8 @@ bool EmfRecorder::Draw(const State& state, const Text& text) {
     EMREXTTEXTOUTW record{};
     record.rclBounds = Inclusive(box);
     record.iGraphicsMode = GM_COMPATIBLE;
-    record.emrtext = {text.origin, count, stringAt, text.glyphIndices ? ETO_GLYPH_INDEX : 0, {0, 0, -1, -1},
-                      advancesAt};
+    record.emrtext = {text.origin,    count,     stringAt, text.glyphIndices ? ETO_GLYPH_INDEX : 0,
+                      {0, 0, -1, -1}, advancesAt};
     Begin(EMR_EXTTEXTOUTW);
     m_body.Put(std::span(reinterpret_cast<const uint8_t*>(&record) + sizeof(EMR), sizeof record - sizeof(EMR)));
     for (const char16_t unit : text.units)
@@ -429,9 +428,9 @@ std::vector<uint8_t> EmfRecorder::Finish() {
     const tagSIZE micrometers{Saturate<int32_t>(Round(kReferencePixels.cx * kMicrometersPerInch / m_dpi.cx)),
                               Saturate<int32_t>(Round(kReferencePixels.cy * kMicrometersPerInch / m_dpi.cy))};
     const auto toFrame = [&](int32_t pixels, int axis) {
-        return Saturate<int32_t>(Round(pixels * (axis ? double(micrometers.cy) / kReferencePixels.cy
-                                                      : double(micrometers.cx) / kReferencePixels.cx) /
-                                       10));
+        return Saturate<int32_t>(Round(
+            pixels *
+            (axis ? double(micrometers.cy) / kReferencePixels.cy : double(micrometers.cx) / kReferencePixels.cx) / 10));
     };
     const tagRECT drawn = m_bounds.value_or(tagRECT{0, 0, 0, 0});
 
@@ -478,10 +477,5 @@ HDC CreateEnhMetaFileW(HDC reference, const tagRECT* frame, std::u16string_view 
 }
 
 HENHMETAFILE CloseEnhMetaFile(HDC dc) {
-    const std::unique_ptr<Target> target = TakeRecorder(dc, OBJ_ENHMETADC);
-    if (!target)
-        return nullptr;
-    auto metafile = std::make_shared<EnhMetafile>();
-    metafile->bytes = static_cast<EmfRecorder&>(*target).Finish();
-    return Register(std::move(metafile));
+    return CloseRecording<EnhMetafile>(dc, OBJ_ENHMETADC);
 }

@@ -44,8 +44,8 @@ void PlaybackClip::Combine(HRGN region, int mode) {
         // Without a clip, everything can be drawn on.
         if (GetClipRgn(m_dc, clip) != 1) {
             DeleteObject(clip);
-            clip = CreateRectRgn(kRecorderBounds.left, kRecorderBounds.top, kRecorderBounds.right,
-                                 kRecorderBounds.bottom);
+            clip =
+                CreateRectRgn(kRecorderBounds.left, kRecorderBounds.top, kRecorderBounds.right, kRecorderBounds.bottom);
         }
         CombineRgn(clip, clip, region, mode);
     }
@@ -138,7 +138,8 @@ std::vector<TamMath::Vector2d> RoundRectPoints(const tagRECT& box, tagSIZE corne
     for (int quarter = 0; quarter < 4; ++quarter) {
         for (int i = 0; i <= kQuarterSteps; ++i) {
             const double at = (quarter + double(i) / kQuarterSteps) * std::numbers::pi / 2;
-            points.push_back({centers[quarter].x + radiusX * std::cos(at), centers[quarter].y - radiusY * std::sin(at)});
+            points.push_back(
+                {centers[quarter].x + radiusX * std::cos(at), centers[quarter].y - radiusY * std::sin(at)});
         }
     }
     points.push_back(points.front());

@@ -157,23 +157,28 @@ TamMath::Vector2d PixelsPerFrameUnit(const ENHMETAHEADER& header) {
             per(header.szlDevice.cy, header.szlMicrometers.cy, header.szlMillimeters.cy)};
 }
 
-HDC CreateRecordingContext(uint32_t type, std::unique_ptr<Target> target, HDC reference) {
+HDC CreateRecordingContext(uint32_t type, std::unique_ptr<Recorder> recorder, HDC reference) {
     const auto model = Find<Context>(reference);
     if (reference && !model)
         return nullptr;
     DeviceTraits traits = model ? model->traits : DeviceTraits{};
     traits.window.reset();
-    return Register(std::make_shared<Context>(type, std::move(target), traits));
+    return Register(std::make_shared<Context>(type, std::move(recorder), traits));
 }
 
-std::unique_ptr<Target> TakeRecorder(HDC dc, uint32_t type) {
+template <typename T>
+typename T::Handle CloseRecording(HDC dc, uint32_t type) {
     const auto context = Find<Context>(dc);
     if (!context || context->type != type)
         return nullptr;
-    std::unique_ptr<Target> target = std::move(context->target);
+    auto metafile = std::make_shared<T>();
+    metafile->bytes = static_cast<Recorder&>(*context->target).Finish();
     DeleteObject(dc);
-    return target;
+    return Register(std::move(metafile));
 }
+
+template HENHMETAFILE CloseRecording<EnhMetafile>(HDC dc, uint32_t type);
+template HMETAFILE CloseRecording<ClassicMetafile>(HDC dc, uint32_t type);
 
 }  // namespace vek::dc
 
@@ -263,17 +268,36 @@ uint32_t GetEnhMetaFilePaletteEntries(HENHMETAFILE metafile, std::span<PALETTEEN
 
 namespace {
 
+size_t ObjectsOf(const EnhMetafile& metafile) {
+    ENHMETAHEADER header{};
+    vek::metafile::ReadEmfHeader(metafile.bytes, header);
+    return header.nHandles;
+}
+
+size_t ObjectsOf(const ClassicMetafile& metafile) {
+    METAHEADER header{};
+    vek::metafile::ReadWmfHeader(metafile.bytes, header);
+    return header.mtNoObjects;
+}
+
+vek::metafile::WalkResult Walk(const EnhMetafile& metafile, const vek::metafile::RecordVisitor& visit) {
+    return vek::metafile::WalkEmf(metafile.bytes, visit);
+}
+
+vek::metafile::WalkResult Walk(const ClassicMetafile& metafile, const vek::metafile::RecordVisitor& visit) {
+    return vek::metafile::WalkWmf(metafile.bytes, visit);
+}
+
 template <typename T, typename Callback>
-bool Enumerate(HDC dc, typename T::Handle handle, Callback callback, void* data, size_t objects,
-               vek::metafile::WalkResult (*walk)(std::span<const uint8_t>, const vek::metafile::RecordVisitor&)) {
+bool Enumerate(HDC dc, typename T::Handle handle, Callback callback, void* data) {
     const auto found = Find<T>(handle);
     if (!found || !callback)
         return false;
-    std::vector<HGDIOBJ> table(std::max<size_t>(objects, 1));
+    std::vector<HGDIOBJ> table(std::max<size_t>(ObjectsOf(*found), 1));
     table[0] = handle;
     HANDLETABLE handles{table};
     const int count = static_cast<int>(table.size());
-    return walk(found->bytes, [&](const vek::metafile::Record& record) {
+    return Walk(*found, [&](const vek::metafile::Record& record) {
                return callback(dc, handles, record, count, data) != 0;
            }) == vek::metafile::WalkResult::Ended;
 }
@@ -281,17 +305,9 @@ bool Enumerate(HDC dc, typename T::Handle handle, Callback callback, void* data,
 }  // namespace
 
 bool EnumEnhMetaFile(HDC dc, HENHMETAFILE metafile, ENHMFENUMPROC callback, void* data) {
-    const auto found = Find<EnhMetafile>(metafile);
-    ENHMETAHEADER header{};
-    if (found)
-        vek::metafile::ReadEmfHeader(found->bytes, header);
-    return Enumerate<EnhMetafile>(dc, metafile, callback, data, header.nHandles, vek::metafile::WalkEmf);
+    return Enumerate<EnhMetafile>(dc, metafile, callback, data);
 }
 
 bool EnumMetaFile(HDC dc, HMETAFILE metafile, MFENUMPROC callback, void* data) {
-    const auto found = Find<ClassicMetafile>(metafile);
-    METAHEADER header{};
-    if (found)
-        vek::metafile::ReadWmfHeader(found->bytes, header);
-    return Enumerate<ClassicMetafile>(dc, metafile, callback, data, header.mtNoObjects, vek::metafile::WalkWmf);
+    return Enumerate<ClassicMetafile>(dc, metafile, callback, data);
 }

@@ -65,10 +65,20 @@ std::optional<tagRECT> PointsBox(std::span<const tagPOINT> points, double penWid
 /// How many of the reference device's pixels a hundredth of a millimetre is.
 TamMath::Vector2d PixelsPerFrameUnit(const ENHMETAHEADER& header);
 
-/// Makes a recording context that draws on `target`.
-HDC CreateRecordingContext(uint32_t type, std::unique_ptr<Target> target, HDC reference);
+/// A target that writes a metafile.
+class Recorder : public Target {
+public:
+    tagRECT Bounds() const final { return kRecorderBounds; }
 
-/// Takes the target of a recording context of that type and ends the context; null for any other handle.
-std::unique_ptr<Target> TakeRecorder(HDC dc, uint32_t type);
+    /// The whole file.
+    virtual std::vector<uint8_t> Finish() = 0;
+};
+
+/// Makes a recording context that draws on `recorder`.
+HDC CreateRecordingContext(uint32_t type, std::unique_ptr<Recorder> recorder, HDC reference);
+
+/// Ends a recording context of that type, and answers its metafile; null for any other handle.
+template <typename T>
+typename T::Handle CloseRecording(HDC dc, uint32_t type);
 
 }  // namespace vek::dc

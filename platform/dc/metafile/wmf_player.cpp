@@ -113,7 +113,8 @@ void WmfPlayer::PlayObject(const Record& record) {
             if (record.bytes.size() < kMetaParameters + 4 + sizeof header)
                 return Keep(nullptr);
             std::memcpy(&header, record.bytes.data() + kMetaParameters + 4, sizeof header);
-            const size_t colors = header.biBitCount <= 8 ? (header.biClrUsed ? header.biClrUsed : 1u << header.biBitCount) : 0;
+            const size_t colors =
+                header.biBitCount <= 8 ? (header.biClrUsed ? header.biClrUsed : 1u << header.biBitCount) : 0;
             const size_t infoSize = sizeof header + 4 * std::min<size_t>(colors, 256);
             const auto all = record.bytes.subspan(kMetaParameters + 4);
             if (all.size() < infoSize)
@@ -266,7 +267,9 @@ void WmfPlayer::PlayShape(const Record& record) {
 
 void WmfPlayer::PlayBitmap(const Record& record) {
     const size_t words = record.ParamCount();
-    const auto dibAt = [&](size_t word) { return record.bytes.subspan(std::min(record.bytes.size(), kMetaParameters + 2 * word)); };
+    const auto dibAt = [&](size_t word) {
+        return record.bytes.subspan(std::min(record.bytes.size(), kMetaParameters + 2 * word));
+    };
     struct Blit {
         int32_t x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight;
     } blit{};
@@ -321,8 +324,9 @@ void WmfPlayer::PlayBitmap(const Record& record) {
     if (dib.size() < sizeof header)
         return;
     std::memcpy(&header, dib.data(), sizeof header);
-    const size_t colors =
-        header.biBitCount <= 8 ? (header.biClrUsed ? std::min<size_t>(header.biClrUsed, 256) : 1u << header.biBitCount) : 0;
+    const size_t colors = header.biBitCount <= 8
+                              ? (header.biClrUsed ? std::min<size_t>(header.biClrUsed, 256) : 1u << header.biBitCount)
+                              : 0;
     const size_t infoSize = std::min(dib.size(), header.biSize + 4 * colors);
     StretchDIBits(m_dc, blit.x, blit.y, blit.width, blit.height, blit.sourceX, blit.sourceY, blit.sourceWidth,
                   blit.sourceHeight, dib.subspan(infoSize), dib.first(infoSize), operation);
@@ -439,7 +443,8 @@ void WmfPlayer::Play(const Record& record) {
         case META_SCALEVIEWPORTEXT: {
             tagSIZE extent{};
             const bool window = record.type == META_SCALEWINDOWEXT;
-            if (words < 4 || !record.Param(0) || !record.Param(2) || !(window ? GetWindowExtEx : GetViewportExtEx)(m_dc, extent))
+            if (words < 4 || !record.Param(0) || !record.Param(2) ||
+                !(window ? GetWindowExtEx : GetViewportExtEx)(m_dc, extent))
                 return;
             (window ? SetWindowExtEx : SetViewportExtEx)(
                 m_dc, static_cast<int32_t>(int64_t{extent.cx} * record.Param(3) / record.Param(2)),

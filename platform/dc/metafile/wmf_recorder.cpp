@@ -46,16 +46,14 @@ struct Written {
 /// Stands for the pens and brushes that draw nothing.
 constexpr char kNothing = 0;
 
-class WmfRecorder final : public Target {
+class WmfRecorder final : public Recorder {
 public:
-    tagRECT Bounds() const override { return kRecorderBounds; }
-
     bool Draw(const State& state, const Shape& shape) override;
     bool Draw(const State& state, const Blit& blit) override;
     bool Draw(const State& state, const Text& text) override;
     bool DrawPixel(const State& state, tagPOINT point, COLORREF color) override;
 
-    std::vector<uint8_t> Finish();
+    std::vector<uint8_t> Finish() override;
 
 private:
     void Begin(uint16_t function) {
@@ -158,7 +156,8 @@ void WmfRecorder::SyncClip(const State& state) {
         Emit(META_RESTOREDC, -1);
         // What was made inside the save and is selected now goes with it.
         for (const auto& [now, before] : {std::pair{m_written.pen, m_saved->pen},
-                                          {m_written.brush, m_saved->brush}, {m_written.font, m_saved->font}}) {
+                                          {m_written.brush, m_saved->brush},
+                                          {m_written.font, m_saved->font}}) {
             if (now.index >= 0 && now.index != before.index)
                 Delete(now.index);
         }
@@ -210,8 +209,7 @@ void WmfRecorder::SyncBrush(const State& state, bool fill) {
         return;
     const int index = NewSlot();
     if (brush && brush->record.lbStyle == BS_PATTERN && brush->pattern) {
-        const PackedDib dib =
-            PackDib(*brush->pattern, brush->pattern->bounds(), kBlackColorRef, kWhiteColorRef);
+        const PackedDib dib = PackDib(*brush->pattern, brush->pattern->bounds(), kBlackColorRef, kWhiteColorRef);
         Begin(META_DIBCREATEPATTERNBRUSH);
         m_body.Put(static_cast<uint16_t>(BS_PATTERN + 2));  // BS_DIBPATTERN
         m_body.Put(static_cast<uint16_t>(DIB_RGB_COLORS));
@@ -232,10 +230,20 @@ void WmfRecorder::SyncFont(const LOGFONTW& font) {
     if (m_written.fontRecord == font)
         return;
     m_written.fontRecord = font;
-    LOGFONT16 record{Clamp16(font.lfHeight), Clamp16(font.lfWidth), Clamp16(font.lfEscapement),
-                     Clamp16(font.lfOrientation), Clamp16(font.lfWeight), font.lfItalic, font.lfUnderline,
-                     font.lfStrikeOut, font.lfCharSet, font.lfOutPrecision, font.lfClipPrecision, font.lfQuality,
-                     font.lfPitchAndFamily, {}};
+    LOGFONT16 record{Clamp16(font.lfHeight),
+                     Clamp16(font.lfWidth),
+                     Clamp16(font.lfEscapement),
+                     Clamp16(font.lfOrientation),
+                     Clamp16(font.lfWeight),
+                     font.lfItalic,
+                     font.lfUnderline,
+                     font.lfStrikeOut,
+                     font.lfCharSet,
+                     font.lfOutPrecision,
+                     font.lfClipPrecision,
+                     font.lfQuality,
+                     font.lfPitchAndFamily,
+                     {}};
     const std::u16string_view face(font.lfFaceName.data(),
                                    std::ranges::find(font.lfFaceName, u'\0') - font.lfFaceName.begin());
     const std::string bytes =
@@ -317,8 +325,8 @@ bool WmfRecorder::Draw(const State& state, const Blit& blit) {
     if (!blit.readsSource() || !blit.source) {
         Begin(META_PATBLT);
         PutColor(blit.operation);
-        for (const int64_t value : {int64_t{to.bottom} - to.top, int64_t{to.right} - to.left, int64_t{to.top},
-                                    int64_t{to.left}})
+        for (const int64_t value :
+             {int64_t{to.bottom} - to.top, int64_t{to.right} - to.left, int64_t{to.top}, int64_t{to.left}})
             m_body.Put(Clamp16(value));
         End();
         return true;
@@ -353,9 +361,9 @@ bool WmfRecorder::Draw(const State& state, const Blit& blit) {
     Begin(META_STRETCHDIB);
     PutColor(blit.operation);
     m_body.Put(static_cast<uint16_t>(DIB_RGB_COLORS));
-    for (const int64_t value : {int64_t{from.bottom} - from.top, int64_t{from.right} - from.left, int64_t{0},
-                                int64_t{0}, int64_t{onto.bottom} - onto.top, int64_t{onto.right} - onto.left,
-                                int64_t{onto.top}, int64_t{onto.left}})
+    for (const int64_t value :
+         {int64_t{from.bottom} - from.top, int64_t{from.right} - from.left, int64_t{0}, int64_t{0},
+          int64_t{onto.bottom} - onto.top, int64_t{onto.right} - onto.left, int64_t{onto.top}, int64_t{onto.left}})
         m_body.Put(Clamp16(value));
     m_body.Put(dib.info);
     m_body.Put(dib.bits);
@@ -430,10 +438,5 @@ HDC CreateMetaFileW() {
 }
 
 HMETAFILE CloseMetaFile(HDC dc) {
-    const std::unique_ptr<Target> target = TakeRecorder(dc, OBJ_METADC);
-    if (!target)
-        return nullptr;
-    auto metafile = std::make_shared<ClassicMetafile>();
-    metafile->bytes = static_cast<WmfRecorder&>(*target).Finish();
-    return Register(std::move(metafile));
+    return CloseRecording<ClassicMetafile>(dc, OBJ_METADC);
 }

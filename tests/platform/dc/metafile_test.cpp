@@ -212,10 +212,13 @@ TEST(Metafile, ConvertsEitherWayByPlayingIntoTheOtherRecorder) {
 
     // Curves come out as polygons.
     bool curves = false;
-    EnumMetaFile(nullptr, wmf, [](HDC, HANDLETABLE&, const vek::metafile::Record& record, int, void* seen) {
-        *static_cast<bool*>(seen) |= record.type == META_ARC || record.type == META_CHORD;
-        return 1;
-    }, &curves);
+    EnumMetaFile(
+        nullptr, wmf,
+        [](HDC, HANDLETABLE&, const vek::metafile::Record& record, int, void* seen) {
+            *static_cast<bool*>(seen) |= record.type == META_ARC || record.type == META_CHORD;
+            return 1;
+        },
+        &curves);
     EXPECT_FALSE(curves);
 
     const HMETAFILE lines = RecordWmf(false);
@@ -256,17 +259,20 @@ TEST(Metafile, ClassicRecorderRefusesLongPolygonsAndClampsCoordinates) {
         std::vector<size_t> counts;
         std::vector<int16_t> last;
     } seen;
-    ASSERT_TRUE(EnumMetaFile(nullptr, wmf, [](HDC, HANDLETABLE&, const vek::metafile::Record& record, int, void* data) {
-        auto& into = *static_cast<Seen*>(data);
-        into.functions.push_back(record.type);
-        if (record.type == META_POLYGON) {
-            into.counts.push_back(record.UParam(0));
-            into.last.clear();
-            for (size_t i = 1; i < record.ParamCount(); ++i)
-                into.last.push_back(record.Param(i));
-        }
-        return 1;
-    }, &seen));
+    ASSERT_TRUE(EnumMetaFile(
+        nullptr, wmf,
+        [](HDC, HANDLETABLE&, const vek::metafile::Record& record, int, void* data) {
+            auto& into = *static_cast<Seen*>(data);
+            into.functions.push_back(record.type);
+            if (record.type == META_POLYGON) {
+                into.counts.push_back(record.UParam(0));
+                into.last.clear();
+                for (size_t i = 1; i < record.ParamCount(); ++i)
+                    into.last.push_back(record.Param(i));
+            }
+            return 1;
+        },
+        &seen));
     EXPECT_EQ(std::ranges::count(seen.functions, META_POLYPOLYGON), 0);
     EXPECT_EQ(seen.counts, (std::vector<size_t>{32767, 4}));
     EXPECT_EQ(std::ranges::min(seen.last), -32768);
@@ -293,16 +299,21 @@ TEST(Metafile, HeadersDescribeTheRecording) {
 
     // Records are counted, and a callback that answers 0 stops at once.
     int records = 0;
-    EXPECT_TRUE(EnumEnhMetaFile(nullptr, emf, [](HDC, HANDLETABLE& table, const vek::metafile::Record&, int objects,
-                                                 void* count) {
-        EXPECT_EQ(table.objectHandle.size(), static_cast<size_t>(objects));
-        return ++*static_cast<int*>(count) > 0 ? 1 : 0;
-    }, &records));
+    EXPECT_TRUE(EnumEnhMetaFile(
+        nullptr, emf,
+        [](HDC, HANDLETABLE& table, const vek::metafile::Record&, int objects, void* count) {
+            EXPECT_EQ(table.objectHandle.size(), static_cast<size_t>(objects));
+            return ++*static_cast<int*>(count) > 0 ? 1 : 0;
+        },
+        &records));
     EXPECT_EQ(records, static_cast<int>(header.nRecords));
     records = 0;
-    EXPECT_FALSE(EnumEnhMetaFile(nullptr, emf, [](HDC, HANDLETABLE&, const vek::metafile::Record&, int, void* count) {
-        return ++*static_cast<int*>(count) < 3 ? 1 : 0;
-    }, &records));
+    EXPECT_FALSE(EnumEnhMetaFile(
+        nullptr, emf,
+        [](HDC, HANDLETABLE&, const vek::metafile::Record&, int, void* count) {
+            return ++*static_cast<int*>(count) < 3 ? 1 : 0;
+        },
+        &records));
     EXPECT_EQ(records, 3);
 
     DeleteEnhMetaFile(emf);

@@ -21,8 +21,7 @@ struct HANDLETABLE {
 };
 
 /// Answers 0 to stop the enumeration. The record lies wholly inside the metafile.
-using ENHMFENUMPROC = int (*)(HDC dc, HANDLETABLE& table, const vek::metafile::Record& record, int objects,
-                              void* data);
+using ENHMFENUMPROC = int (*)(HDC dc, HANDLETABLE& table, const vek::metafile::Record& record, int objects, void* data);
 using MFENUMPROC = int (*)(HDC dc, HANDLETABLE& table, const vek::metafile::Record& record, int objects, void* data);
 
 /// An enhanced-metafile recorder with the traits of `reference`, or of the screen for null. `frame` is the picture in

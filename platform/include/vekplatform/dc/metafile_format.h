@@ -523,7 +523,8 @@ struct EMRSTRETCHBLT : EMRBITBLT {
 using EMRALPHABLEND = EMRSTRETCHBLT;
 using EMRTRANSPARENTBLT = EMRSTRETCHBLT;
 
-struct EMRMASKBLT : EMRBITBLT {
+/// The mask of EMR_MASKBLT and EMR_PLGBLT.
+struct EMRMASK {
     int32_t xMask;
     int32_t yMask;
     uint32_t iUsageMask;
@@ -531,6 +532,10 @@ struct EMRMASKBLT : EMRBITBLT {
     uint32_t cbBmiMask;
     uint32_t offBitsMask;
     uint32_t cbBitsMask;
+};
+
+struct EMRMASKBLT : EMRBITBLT {
+    EMRMASK mask;
 };
 
 struct EMRPLGBLT {
@@ -548,16 +553,11 @@ struct EMRPLGBLT {
     uint32_t cbBmiSrc;
     uint32_t offBitsSrc;
     uint32_t cbBitsSrc;
-    int32_t xMask;
-    int32_t yMask;
-    uint32_t iUsageMask;
-    uint32_t offBmiMask;
-    uint32_t cbBmiMask;
-    uint32_t offBitsMask;
-    uint32_t cbBitsMask;
+    EMRMASK mask;
 };
 
-struct EMRSTRETCHDIBITS {
+/// What EMR_STRETCHDIBITS and EMR_SETDIBITSTODEVICE begin with.
+struct EMRDIBITS {
     EMR emr;
     tagRECT rclBounds;
     int32_t xDest;
@@ -571,25 +571,15 @@ struct EMRSTRETCHDIBITS {
     uint32_t offBitsSrc;
     uint32_t cbBitsSrc;
     uint32_t iUsageSrc;
+};
+
+struct EMRSTRETCHDIBITS : EMRDIBITS {
     uint32_t dwRop;
     int32_t cxDest;
     int32_t cyDest;
 };
 
-struct EMRSETDIBITSTODEVICE {
-    EMR emr;
-    tagRECT rclBounds;
-    int32_t xDest;
-    int32_t yDest;
-    int32_t xSrc;
-    int32_t ySrc;
-    int32_t cxSrc;
-    int32_t cySrc;
-    uint32_t offBmiSrc;
-    uint32_t cbBmiSrc;
-    uint32_t offBitsSrc;
-    uint32_t cbBitsSrc;
-    uint32_t iUsageSrc;
+struct EMRSETDIBITSTODEVICE : EMRDIBITS {
     uint32_t iStartScan;
     uint32_t cScans;
 };
