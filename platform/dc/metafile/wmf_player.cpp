@@ -119,7 +119,8 @@ void WmfPlayer::PlayObject(const Record& record) {
             const auto all = record.bytes.subspan(kMetaParameters + 4);
             if (all.size() < infoSize)
                 return Keep(nullptr);
-            return Keep(PatternBrushFromDib(all.first(infoSize), all.subspan(infoSize), false));
+            // A pattern of one bit takes the context's colours, as the recorder means it to.
+            return Keep(PatternBrushFromDib(all.first(infoSize), all.subspan(infoSize), header.biBitCount == 1));
         }
         case META_CREATEFONTINDIRECT: {
             LOGFONT16 font{};

@@ -79,7 +79,7 @@ void DrawScene(HDC dc, bool curves) {
     Polyline(dc, Points{{6, 40}, {30, 44}, {10, 60}});
 
     SelectObject(dc, GetStockObject(NULL_PEN));
-    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
     SetROP2(dc, R2_XORPEN);
     Rectangle(dc, 30, 20, 70, 50);
     SetROP2(dc, R2_COPYPEN);
@@ -102,6 +102,21 @@ void DrawScene(HDC dc, bool curves) {
         CloseFigure(dc);
         EndPath(dc);
         StrokeAndFillPath(dc);
+
+        // A clip path, and a monochrome pattern in the context's colours.
+        BeginPath(dc);
+        Ellipse(dc, 40, 52, 70, 72);
+        EndPath(dc);
+        SelectClipPath(dc, RGN_COPY);
+        const HBITMAP pattern = LoadBitmapW(3);
+        objects.Use(CreatePatternBrush(pattern));
+        DeleteObject(pattern);
+        SetTextColor(dc, kRed);
+        SetBkColor(dc, kYellow);
+        Rectangle(dc, 36, 50, 72, 72);
+        SelectClipRgn(dc, nullptr);
+        SetTextColor(dc, vek::kBlackColorRef);
+        SetBkColor(dc, vek::kWhiteColorRef);
     }
 
     // A small bitmap, as it is and mirrored.
@@ -180,6 +195,45 @@ TEST(Metafile, PlayingARecordingDrawsWhatDrawingDoes) {
         DeleteMetaFile(curved);
     }
     EXPECT_EQ(vek::LiveGdiObjectCount(), live);
+}
+
+TEST(Metafile, RecordsText) {
+    support::UseFixedFonts();
+    const auto draw = [](HDC dc) {
+        LOGFONTW font;
+        font.lfHeight = -14;
+        std::ranges::copy(support::kSansFont, font.lfFaceName.begin());
+        const HFONT made = CreateFontIndirectW(font);
+        SelectObject(dc, made);
+        SetTextColor(dc, kBlue);
+        SetBkMode(dc, TRANSPARENT);
+        ExtTextOutW(dc, 4, 4, u"Metafile");
+        SetTextAlign(dc, TA_BASELINE | TA_RIGHT);
+        SetBkMode(dc, OPAQUE);
+        SetBkColor(dc, kYellow);
+        ExtTextOutW(dc, 90, 60, u"Tide", std::vector<int32_t>{9, 9, 9, 9});
+        SelectObject(dc, GetStockObject(SYSTEM_FONT));
+        DeleteObject(made);
+    };
+    PixelDevice direct(kWidth, kHeight);
+    TEXTMETRICW metrics;
+    if (!GetTextMetricsW(direct.handle(), metrics))
+        GTEST_SKIP() << "No fonts";
+    draw(direct.handle());
+    const auto& pixels = direct.picture().pixels;
+    ASSERT_TRUE(std::ranges::find(pixels, support::Rgba{0, 0, 255}) != pixels.end());
+    ASSERT_TRUE(std::ranges::find(pixels, support::Rgba{255, 220, 0}) != pixels.end());
+
+    const HDC enhanced = CreateEnhMetaFileW(nullptr, &kFrame, {});
+    draw(enhanced);
+    const HENHMETAFILE emf = CloseEnhMetaFile(enhanced);
+    const HDC classic = CreateMetaFileW();
+    draw(classic);
+    const HMETAFILE wmf = CloseMetaFile(classic);
+    EXPECT_TRUE(support::PicturesMatch(Played(emf), direct.picture()));
+    EXPECT_TRUE(support::PicturesMatch(Played(wmf), direct.picture()));
+    DeleteEnhMetaFile(emf);
+    DeleteMetaFile(wmf);
 }
 
 TEST(Metafile, PlaysIntoTheRectangleAndRestoresTheContext) {
