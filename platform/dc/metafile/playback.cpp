@@ -156,7 +156,7 @@ HBRUSH PatternBrushFromDib(std::span<const uint8_t> info, std::span<const uint8_
     if (monochrome) {
         // A bitmap of one bit whose colours come from the context: rows from the top, padded to two bytes.
         if (head.biBitCount != 1 || head.biWidth <= 0 || head.biHeight == 0 || head.biWidth > 4096 ||
-            std::abs(head.biHeight) > 4096)
+            std::abs(int64_t{head.biHeight}) > 4096)
             return nullptr;
         const int32_t width = head.biWidth;
         const int32_t height = std::abs(head.biHeight);
@@ -175,6 +175,11 @@ HBRUSH PatternBrushFromDib(std::span<const uint8_t> info, std::span<const uint8_
         DeleteObject(bitmap);
         return brush;
     }
+    // The record must hold the rows that the header asks for, so that a hostile one makes no large bitmap.
+    const uint64_t stride =
+        (uint64_t{static_cast<uint32_t>(std::max(head.biWidth, 0))} * head.biBitCount + 31) / 32 * 4;
+    if (head.biWidth <= 0 || head.biHeight == 0 || stride * std::abs(int64_t{head.biHeight}) > bits.size())
+        return nullptr;
     std::span<uint8_t> memory;
     const HBITMAP bitmap = CreateDIBSection(header, memory);
     if (!bitmap)

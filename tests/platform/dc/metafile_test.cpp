@@ -568,6 +568,41 @@ TEST(Metafile, PlaysTheCorpus) {
     EXPECT_EQ(vek::LiveGdiObjectCount(), live);
 }
 
+/// An enhanced metafile of a header, the records given and the end record.
+Bytes MakeEmf(std::span<const std::vector<uint32_t>> records) {
+    std::vector<uint32_t> words(27);
+    words[0] = EMR_HEADER;
+    words[1] = 108;
+    words[10] = ENHMETA_SIGNATURE;
+    words[11] = ENHMETA_VERSION;
+    words[14] = 4;  // Objects.
+    for (const auto& record : records)
+        words.insert(words.end(), record.begin(), record.end());
+    words.insert(words.end(), {EMR_EOF, 20, 0, 16, 20});
+    words[12] = static_cast<uint32_t>(words.size() * 4);
+    Bytes bytes(words.size() * 4);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    return bytes;
+}
+
+TEST(Metafile, BitmapsThatTheirRecordsDoNotHoldAreRefused) {
+    // Pattern brushes whose headers ask for far more rows than the records hold, one of them of the lowest height.
+    const auto brush = [](uint32_t type, int32_t width, int32_t height, uint16_t depth) {
+        std::vector<uint32_t> record{type, 0, 1, DIB_RGB_COLORS, 32, 40, 72, 4};
+        record.insert(record.end(), {40, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                     1u | uint32_t{depth} << 16, 0, 0, 0, 0, 0, 0, 0xFFFFFFFF});
+        record[1] = static_cast<uint32_t>(record.size() * 4);
+        return record;
+    };
+    const std::vector<uint32_t> records[] = {brush(EMR_CREATEDIBPATTERNBRUSHPT, 30000, 30000, 24),
+                                             brush(EMR_CREATEMONOBRUSH, 8, INT32_MIN, 1),
+                                             {EMR_SELECTOBJECT, 12, 1},
+                                             {EMR_RECTANGLE, 24, 0, 0, 10, 10}};
+    const size_t live = vek::LiveGdiObjectCount();
+    EXPECT_TRUE(PlayEverywhere(MakeEmf(records), true));
+    EXPECT_EQ(vek::LiveGdiObjectCount(), live);
+}
+
 TEST(Metafile, MalformedAndTruncatedFilesEndSafely) {
     auto files = support::CorpusFiles("malformed");
     if (files.empty())
