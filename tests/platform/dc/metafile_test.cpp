@@ -425,6 +425,13 @@ TEST(Metafile, FilesRoundTrip) {
     EXPECT_FALSE(GetEnhMetaFileW(wmfPath.c_str()));
     EXPECT_FALSE(GetMetaFileW(emfPath.c_str()));
     EXPECT_FALSE(GetMetaFileW(folder.Path(u"missing.wmf").c_str()));
+    // Callers strip a placeable header first.
+    Bytes placeable(22);
+    const uint32_t key = kPlaceableMetafileKey;
+    std::memcpy(placeable.data(), &key, sizeof key);
+    const Bytes classic = BitsOf(wmf);
+    placeable.insert(placeable.end(), classic.begin(), classic.end());
+    EXPECT_FALSE(GetMetaFileW(folder.Add(u"placeable.wmf", placeable).c_str()));
     for (const HENHMETAFILE handle : {emf, emfCopy, emfRead})
         DeleteEnhMetaFile(handle);
     for (const HMETAFILE handle : {wmf, wmfCopy, wmfRead})
