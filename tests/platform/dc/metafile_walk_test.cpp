@@ -60,10 +60,11 @@ Bytes SmallWmf() {
 std::vector<uint32_t> Types(WalkResult (*walk)(std::span<const uint8_t>, const vek::metafile::RecordVisitor&),
                             std::span<const uint8_t> bytes, WalkResult expected) {
     std::vector<uint32_t> types;
-    EXPECT_EQ(walk(bytes, [&](const Record& record) {
-                  types.push_back(record.type);
-                  return true;
-              }),
+    EXPECT_EQ(walk(bytes,
+                   [&](const Record& record) {
+                       types.push_back(record.type);
+                       return true;
+                   }),
               expected);
     return types;
 }

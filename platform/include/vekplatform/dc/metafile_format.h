@@ -10,9 +10,9 @@
 // (`Record::Read`, `Record::Array`, `Record::Param`) and never through a cast pointer.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -229,6 +229,7 @@ struct EMR {
     uint32_t iType;
     uint32_t nSize;  ///< Of the whole record, in bytes.
 };
+using ENHMETARECORD = EMR;
 
 struct POINTS {
     int16_t x;
@@ -307,8 +308,8 @@ using EMRSETBKCOLOR = EMRVALUE;
 using EMRSELECTOBJECT = EMRVALUE;
 using EMRDELETEOBJECT = EMRVALUE;
 using EMRSELECTCLIPPATH = EMRVALUE;
-using EMRRESTOREDC = EMRVALUE;  ///< The value is a signed level.
-using EMRSETMITERLIMIT = EMRVALUE;
+using EMRRESTOREDC = EMRVALUE;      ///< The value is a signed level.
+using EMRSETMITERLIMIT = EMRVALUE;  ///< Some writers store the limit as a float.
 using EMRSETARCDIRECTION = EMRVALUE;
 using EMRSETMAPPERFLAGS = EMRVALUE;
 using EMRSELECTPALETTE = EMRVALUE;
@@ -327,6 +328,26 @@ struct EMRSCALEEXT {
     int32_t xDenom;
     int32_t yNum;
     int32_t yDenom;
+};
+
+struct COLORADJUSTMENT {
+    uint16_t caSize;
+    uint16_t caFlags;
+    uint16_t caIlluminantIndex;
+    uint16_t caRedGamma;
+    uint16_t caGreenGamma;
+    uint16_t caBlueGamma;
+    uint16_t caReferenceBlack;
+    uint16_t caReferenceWhite;
+    int16_t caContrast;
+    int16_t caBrightness;
+    int16_t caColorfulness;
+    int16_t caRedGreenTint;
+};
+
+struct EMRSETCOLORADJUSTMENT {
+    EMR emr;
+    COLORADJUSTMENT ColorAdjustment;
 };
 
 struct EMRSETWORLDTRANSFORM {
@@ -523,7 +544,8 @@ struct EMRSTRETCHBLT : EMRBITBLT {
 using EMRALPHABLEND = EMRSTRETCHBLT;
 using EMRTRANSPARENTBLT = EMRSTRETCHBLT;
 
-struct EMRMASKBLT : EMRBITBLT {
+/// The mask of EMR_MASKBLT and EMR_PLGBLT.
+struct EMRMASK {
     int32_t xMask;
     int32_t yMask;
     uint32_t iUsageMask;
@@ -531,6 +553,10 @@ struct EMRMASKBLT : EMRBITBLT {
     uint32_t cbBmiMask;
     uint32_t offBitsMask;
     uint32_t cbBitsMask;
+};
+
+struct EMRMASKBLT : EMRBITBLT {
+    EMRMASK mask;
 };
 
 struct EMRPLGBLT {
@@ -548,16 +574,11 @@ struct EMRPLGBLT {
     uint32_t cbBmiSrc;
     uint32_t offBitsSrc;
     uint32_t cbBitsSrc;
-    int32_t xMask;
-    int32_t yMask;
-    uint32_t iUsageMask;
-    uint32_t offBmiMask;
-    uint32_t cbBmiMask;
-    uint32_t offBitsMask;
-    uint32_t cbBitsMask;
+    EMRMASK mask;
 };
 
-struct EMRSTRETCHDIBITS {
+/// What EMR_STRETCHDIBITS and EMR_SETDIBITSTODEVICE begin with.
+struct EMRDIBITS {
     EMR emr;
     tagRECT rclBounds;
     int32_t xDest;
@@ -571,25 +592,15 @@ struct EMRSTRETCHDIBITS {
     uint32_t offBitsSrc;
     uint32_t cbBitsSrc;
     uint32_t iUsageSrc;
+};
+
+struct EMRSTRETCHDIBITS : EMRDIBITS {
     uint32_t dwRop;
     int32_t cxDest;
     int32_t cyDest;
 };
 
-struct EMRSETDIBITSTODEVICE {
-    EMR emr;
-    tagRECT rclBounds;
-    int32_t xDest;
-    int32_t yDest;
-    int32_t xSrc;
-    int32_t ySrc;
-    int32_t cxSrc;
-    int32_t cySrc;
-    uint32_t offBmiSrc;
-    uint32_t cbBmiSrc;
-    uint32_t offBitsSrc;
-    uint32_t cbBitsSrc;
-    uint32_t iUsageSrc;
+struct EMRSETDIBITSTODEVICE : EMRDIBITS {
     uint32_t iStartScan;
     uint32_t cScans;
 };
@@ -639,6 +650,17 @@ struct TRIVERTEX {
     uint16_t Green;
     uint16_t Blue;
     uint16_t Alpha;
+};
+
+struct GRADIENT_TRIANGLE {
+    uint32_t Vertex1;
+    uint32_t Vertex2;
+    uint32_t Vertex3;
+};
+
+struct GRADIENT_RECT {
+    uint32_t UpperLeft;
+    uint32_t LowerRight;
 };
 
 struct EMREOF {
@@ -697,6 +719,17 @@ struct LOGBRUSH16 {
     uint16_t lbHatch;
 };
 
+/// The head of a device-dependent bitmap, as META_BITBLT, META_STRETCHBLT and META_CREATEPATTERNBRUSH hold one. Its
+/// rows run from the top, `bmWidthBytes` each.
+struct BITMAP16 {
+    int16_t bmType;
+    int16_t bmWidth;
+    int16_t bmHeight;
+    int16_t bmWidthBytes;
+    uint8_t bmPlanes;
+    uint8_t bmBitsPixel;
+};
+
 /// META_CREATEFONTINDIRECT. The face name, in the font's code page, may stop short of 32 bytes.
 struct LOGFONT16 {
     int16_t lfHeight;
@@ -749,14 +782,26 @@ struct REGION16 {
 //     width, y, x, then the bitmap.
 //   META_DIBSTRETCHBLT: operation (2), source height, source width, source y, source x, height, width, y, x, bitmap.
 //   META_DIBBITBLT: operation (2), source y, source x, height, width, y, x, bitmap. Without a bitmap (an operation
-//     that reads no source) both have one more reserved word after the operation.
+//     that reads no source) both have a spare word between the source's fields and the destination's.
 //   META_SETDIBTODEV: colour usage, scan count, first scan, source y, source x, height, width, y, x, bitmap.
 //   META_TEXTOUT: byte count, the bytes padded to a word, y, x.
 //   META_EXTTEXTOUT: y, x, byte count, options, a clip rectangle (4 words: left, top, right, bottom) when the options
 //     have ETO_OPAQUE or ETO_CLIPPED, the bytes padded to a word, and optionally an advance for each byte.
 //   META_DIBCREATEPATTERNBRUSH: brush style, colour usage, bitmap.
-//   META_SELECTOBJECT, META_DELETEOBJECT, META_SELECTCLIPREGION: an object index. META_RESTOREDC: a signed level.
+//   META_BITBLT: operation (2), source y, source x, height, width, y, x, then a BITMAP16 and its rows.
+//     META_STRETCHBLT: operation (2), source height, source width, source y, source x, height, width, y, x, then the
+//     same. Without a bitmap both have a spare word as the blits above do. The layer does not play either.
+//   META_SELECTOBJECT, META_DELETEOBJECT, META_SELECTCLIPREGION, META_INVERTREGION, META_PAINTREGION,
+//     META_SELECTPALETTE, META_REALIZEPALETTE: an object index, where they have one.
+//   META_FILLREGION: region, brush. META_FRAMEREGION: region, brush, height, width.
+//   META_RESTOREDC: a signed level. META_OFFSETCLIPRGN: y, x.
 //   META_SETBKCOLOR, META_SETTEXTCOLOR: a colour, low word first. The one-word modes: the mode.
+//   META_SETTEXTCHAREXTRA: extra space. META_SETTEXTJUSTIFICATION: break count, break extra.
+//   META_SETMAPPERFLAGS, META_SETLAYOUT: one 32-bit value.
+//   META_FLOODFILL: colour (2), y, x. META_EXTFLOODFILL: mode, colour (2), y, x.
+//   META_CREATEPALETTE: version, count, then the entries. META_SETPALENTRIES, META_ANIMATEPALETTE: first, count,
+//     entries. META_RESIZEPALETTE: count.
+//   META_ESCAPE: escape function, byte count, the bytes.
 
 namespace vek::metafile {
 

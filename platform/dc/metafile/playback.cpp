@@ -1,0 +1,193 @@
+// The helpers of both players.
+#include "dc/metafile/playback.h"
+
+#include "dc/metafile/recording.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "vekplatform/dc/objects.h"
+#include "vekplatform/math/rounding.h"
+#include "vekplatform/raster/bitmap_info.h"
+#include "vekplatform/raster/dib.h"
+
+namespace vek::dc {
+namespace {
+
+constexpr int kArcSteps = 64;
+
+}  // namespace
+
+PlaybackClip::PlaybackClip(HDC dc) : m_dc(dc), m_first(CreateRectRgn(0, 0, 0, 0)) {
+    if (GetClipRgn(dc, m_first) != 1) {
+        DeleteObject(m_first);
+        m_first = nullptr;
+    }
+}
+
+PlaybackClip::~PlaybackClip() {
+    if (m_first)
+        DeleteObject(m_first);
+}
+
+void PlaybackClip::Combine(HRGN region, int mode) {
+    if (!region) {
+        if (mode == RGN_COPY)
+            SelectClipRgn(m_dc, m_first);
+        return;
+    }
+    HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    if (mode == RGN_COPY) {
+        CombineRgn(clip, region, nullptr, RGN_COPY);
+    } else {
+        // Without a clip, everything can be drawn on.
+        if (GetClipRgn(m_dc, clip) != 1) {
+            DeleteObject(clip);
+            clip =
+                CreateRectRgn(kRecorderBounds.left, kRecorderBounds.top, kRecorderBounds.right, kRecorderBounds.bottom);
+        }
+        CombineRgn(clip, clip, region, mode);
+    }
+    if (m_first)
+        CombineRgn(clip, clip, m_first, RGN_AND);
+    SelectClipRgn(m_dc, clip);
+    DeleteObject(clip);
+}
+
+void PlaybackClip::Confine() {
+    if (!m_first)
+        return;
+    const HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    if (GetClipRgn(m_dc, clip) == 1) {
+        CombineRgn(clip, clip, m_first, RGN_AND);
+        SelectClipRgn(m_dc, clip);
+    }
+    DeleteObject(clip);
+}
+
+void PlaybackClip::Rectangle(const tagRECT& rect, int mode) {
+    Rectangles(std::span(&rect, 1), mode);
+}
+
+void PlaybackClip::Rectangles(std::span<const tagRECT> rects, int mode) {
+    const HRGN region = rects.empty() ? CreateRectRgn(0, 0, 0, 0) : RegionOf(rects);
+    Combine(region, mode);
+    DeleteObject(region);
+}
+
+std::optional<std::vector<tagRECT>> RegionRects(std::span<const uint8_t> data) {
+    const metafile::Record region{0, data};
+    RGNDATAHEADER header;
+    std::vector<tagRECT> rects;
+    if (!region.Read(header) || header.dwSize < sizeof header || !region.Array(header.dwSize, header.nCount, rects))
+        return std::nullopt;
+    std::erase_if(rects, [](const tagRECT& rect) { return rect.left >= rect.right || rect.top >= rect.bottom; });
+    return rects;
+}
+
+HRGN RegionOf(std::span<const tagRECT> rects) {
+    if (rects.empty())
+        return nullptr;
+    std::vector<tagPOINT> points;
+    points.reserve(rects.size() * 4);
+    for (const tagRECT& rect : rects) {
+        points.insert(points.end(), {tagPOINT{rect.left, rect.top}, tagPOINT{rect.right, rect.top},
+                                     tagPOINT{rect.right, rect.bottom}, tagPOINT{rect.left, rect.bottom}});
+    }
+    const std::vector<int32_t> counts(rects.size(), 4);
+    return CreatePolyPolygonRgn(points, counts, WINDING);
+}
+
+std::vector<TamMath::Vector2d> ArcPoints(const tagRECT& box, tagPOINT start, tagPOINT end, ArcShape shape) {
+    const double centerX = (box.left + double(box.right)) / 2;
+    const double centerY = (box.top + double(box.bottom)) / 2;
+    const double radiusX = std::abs(box.right - double(box.left)) / 2;
+    const double radiusY = std::abs(box.bottom - double(box.top)) / 2;
+    // Angles as seen, with y running down.
+    const auto angle = [&](tagPOINT point) { return std::atan2(centerY - point.y, point.x - centerX); };
+    const double from = angle(start);
+    double sweep = angle(end) - from;
+    if (sweep <= 0)
+        sweep += 2 * std::numbers::pi;
+
+    std::vector<TamMath::Vector2d> points;
+    const int steps = std::max(2, static_cast<int>(std::ceil(kArcSteps * sweep / (2 * std::numbers::pi))));
+    for (int i = 0; i <= steps; ++i) {
+        const double at = from + sweep * i / steps;
+        points.push_back({centerX + radiusX * std::cos(at), centerY - radiusY * std::sin(at)});
+    }
+    if (shape == ArcShape::Pie)
+        points.push_back({centerX, centerY});
+    if (shape != ArcShape::Arc)
+        points.push_back(points.front());
+    return points;
+}
+
+std::vector<TamMath::Vector2d> RoundRectPoints(const tagRECT& box, tagSIZE corner) {
+    const double left = std::min(box.left, box.right), right = std::max(box.left, box.right);
+    const double top = std::min(box.top, box.bottom), bottom = std::max(box.top, box.bottom);
+    const double radiusX = std::min(std::abs(corner.cx) / 2.0, (right - left) / 2);
+    const double radiusY = std::min(std::abs(corner.cy) / 2.0, (bottom - top) / 2);
+    const TamMath::Vector2d centers[] = {{right - radiusX, top + radiusY},
+                                         {left + radiusX, top + radiusY},
+                                         {left + radiusX, bottom - radiusY},
+                                         {right - radiusX, bottom - radiusY}};
+    std::vector<TamMath::Vector2d> points;
+    constexpr int kQuarterSteps = kArcSteps / 4;
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        for (int i = 0; i <= kQuarterSteps; ++i) {
+            const double at = (quarter + double(i) / kQuarterSteps) * std::numbers::pi / 2;
+            points.push_back(
+                {centers[quarter].x + radiusX * std::cos(at), centers[quarter].y - radiusY * std::sin(at)});
+        }
+    }
+    points.push_back(points.front());
+    return points;
+}
+
+HBRUSH PatternBrushFromDib(std::span<const uint8_t> info, std::span<const uint8_t> bits, bool monochrome) {
+    BITMAPINFO header;
+    if (info.size() < sizeof(BITMAPINFOHEADER))
+        return nullptr;
+    std::memcpy(&header, info.data(), std::min(info.size(), sizeof header));
+    header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    const BITMAPINFOHEADER& head = header.bmiHeader;
+    if (monochrome) {
+        // A bitmap of one bit whose colours come from the context: rows from the top, padded to two bytes.
+        if (head.biBitCount != 1 || head.biWidth <= 0 || head.biHeight == 0 || head.biWidth > 4096 ||
+            std::abs(int64_t{head.biHeight}) > 4096)
+            return nullptr;
+        const int32_t width = head.biWidth;
+        const int32_t height = std::abs(head.biHeight);
+        const size_t from = (static_cast<size_t>(width) + 31) / 32 * 4;
+        const size_t to = (static_cast<size_t>(width) + 15) / 16 * 2;
+        if (bits.size() < from * height)
+            return nullptr;
+        std::vector<uint8_t> rows(to * height);
+        for (int32_t y = 0; y < height; ++y) {
+            const int32_t row = head.biHeight > 0 ? height - 1 - y : y;
+            std::copy_n(bits.begin() + static_cast<ptrdiff_t>(from * row), to,
+                        rows.begin() + static_cast<ptrdiff_t>(to * y));
+        }
+        const HBITMAP bitmap = CreateBitmap(width, height, 1, rows);
+        const HBRUSH brush = bitmap ? CreatePatternBrush(bitmap) : nullptr;
+        DeleteObject(bitmap);
+        return brush;
+    }
+    // The record must hold the rows that the header asks for, so that a hostile one makes no large bitmap.
+    const uint64_t stride =
+        (uint64_t{static_cast<uint32_t>(std::max(head.biWidth, 0))} * head.biBitCount + 31) / 32 * 4;
+    if (head.biWidth <= 0 || head.biHeight == 0 || stride * std::abs(int64_t{head.biHeight}) > bits.size())
+        return nullptr;
+    std::span<uint8_t> memory;
+    const HBITMAP bitmap = CreateDIBSection(header, memory);
+    if (!bitmap)
+        return nullptr;
+    std::copy_n(bits.begin(), std::min(bits.size(), memory.size()), memory.begin());
+    const HBRUSH brush = CreatePatternBrush(bitmap);
+    DeleteObject(bitmap);
+    return brush;
+}
+
+}  // namespace vek::dc
