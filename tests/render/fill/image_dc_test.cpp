@@ -9,6 +9,7 @@
 #include "support/images.h"
 #include "support/platform/device.h"
 #include "support/platform/picture_match.h"
+#include "support/platform/rasters.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/graphic_state.h"
 #include "vekgfx/fill/image_dc.h"
@@ -72,8 +73,9 @@ vek::DeviceTraits Printer(int64_t largestBlit = INT64_MAX) {
 Picture Resampled(const Picture& image, const tagRECT& dest, const MATRIX* transform, const tagRECT* part,
                   const Picture& under = Picture(kSide, kSide)) {
     const tagRECT drawn = part ? *part : dest;
-    MATRIX back = transform ? TamMath::ConstructTransformAroundMatrix(*transform, {1.0 * drawn.left, 1.0 * drawn.bottom})
-                            : MATRIX();
+    MATRIX back = transform
+                      ? TamMath::ConstructTransformAroundMatrix(*transform, {1.0 * drawn.left, 1.0 * drawn.bottom})
+                      : MATRIX();
     EXPECT_TRUE(back.Invert());
     return DrawPicture(kSide, kSide, [&](int x, int y) {
         const TamMath::Vector2d at = back.TransformPoint(TamMath::Vector2d{(x + 0.5) * kUnit, (y + 0.5) * kUnit});
@@ -127,8 +129,8 @@ TEST(ImageOnDC, LandsWhereTheResamplerPutsItOnEveryDevice) {
             const MATRIX* transform = placement.hasTransform ? &placement.transform : nullptr;
             const tagRECT* part = placement.part ? &*placement.part : nullptr;
             EXPECT_EQ(screen.Draw(image.get(), placement.dest, transform, part), 0);
-            EXPECT_TRUE(PicturesMatch(screen.device.picture(),
-                                      Resampled(corners, placement.dest, transform, part), {.radius = 1}));
+            EXPECT_TRUE(PicturesMatch(screen.device.picture(), Resampled(corners, placement.dest, transform, part),
+                                      {.radius = 1}));
         }
     }
 }
@@ -167,6 +169,203 @@ TEST(ImageOnDC, AContextThatShowsNothingAnswers1AndStaysUntouched) {
     const udi::ImagePtr image = ImageOf(Corners(24, 16));
     EXPECT_EQ(screen.Draw(image.get(), Pixels(30, 40, 78, 72)), 1);
     EXPECT_TRUE(PicturesMatch(screen.device.picture(), Picture(kSide, kSide)));
+}
+
+}  // namespace
+namespace {
+
+constexpr int kImageX = 20;
+constexpr int kImageY = 30;
+
+/// A picture of colours that no two neighbours share, and none of them white.
+Picture Noise(int width, int height, uint32_t seed) {
+    std::mt19937 random(seed);
+    return DrawPicture(width, height, [&](int, int) {
+        return Rgba{static_cast<uint8_t>(random() % 200), static_cast<uint8_t>(random() % 200),
+                    static_cast<uint8_t>(random() % 200)};
+    });
+}
+
+vek::RasterPtr RandomMask(int width, int height, uint32_t seed) {
+    vek::RasterPtr mask(RIPCreateImageEx(kRasterMono, width, height, 0, 0, kRasterSingleTile));
+    std::mt19937 random(seed);
+    for (uint8_t& byte : vek::RasterBytes(mask.get()))
+        byte = static_cast<uint8_t>(random());
+    return mask;
+}
+
+bool IsSet(const _RIMAGE* mask, int x, int y) {
+    CLR_COLORSPEC bit;
+    return RIPGetPixelAt(bit, mask, x, y) && bit.GetGray() != 0;
+}
+
+/// At scale 1 on the device, from (kImageX, kImageY).
+tagRECT OneToOne(int width, int height) {
+    return Pixels(kImageX, kImageY, kImageX + width, kImageY + height);
+}
+
+/// Devices on which images go out whole and in bands.
+struct Route {
+    const char* name;
+    vek::DeviceTraits traits;
+    bool whole;
+};
+
+const Route kRoutes[] = {
+    {"screen", {}, true}, {"printer, whole", Printer(), true}, {"printer, in bands", Printer(), false}};
+
+Screen On(const Route& route) {
+    Screen screen(route.traits);
+    screen.state.sendSmallImagesWhole = route.whole ? 1 : 0;
+    screen.state.printBandMargin = 0;
+    return screen;
+}
+
+TEST(ImageMasks, AOneBitMaskChangesExactlyItsPixels) {
+    const Picture noise = Noise(45, 30, 1);
+    for (const Route& route : kRoutes) {
+        SCOPED_TRACE(route.name);
+        vek::RasterPtr mask = RandomMask(45, 30, 2);
+        const _RIMAGE* bits = mask.get();
+        const udi::ImagePtr image = ImageOf(RasterOf(noise, kRasterBGR), std::move(mask));
+        Screen screen = On(route);
+        screen.Draw(image.get(), OneToOne(45, 30));
+        const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+            const int u = x - kImageX;
+            const int v = y - kImageY;
+            const bool inside = u >= 0 && v >= 0 && u < 45 && v < 30;
+            return inside && IsSet(bits, u, v) ? noise.At(u, v) : Rgba{255, 255, 255};
+        });
+        EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected));
+    }
+}
+
+TEST(ImageMasks, AClipOutlineChangesItsInsideApartFromTheEdge) {
+    const Picture noise = Noise(60, 50, 3);
+    const udi::ImagePtr image = ImageOf(noise);
+    // A triangle that reaches beyond the image on the right, and one beside the image.
+    const std::array<tagPOINT, 4> inside{
+        {{30 * kUnit, 35 * kUnit}, {70 * kUnit, 75 * kUnit}, {100 * kUnit, 40 * kUnit}, {30 * kUnit, 35 * kUnit}}};
+    const std::array<tagPOINT, 4> beside{
+        {{90 * kUnit, 100 * kUnit}, {120 * kUnit, 120 * kUnit}, {110 * kUnit, 90 * kUnit}, {90 * kUnit, 100 * kUnit}}};
+    const std::array<NODETYPE, 4> types{vek::kNodeStart | vek::kNodeClosed, vek::kNodeLineEnd, vek::kNodeLineEnd,
+                                        vek::kNodeLineEnd | vek::kNodeClosed};
+    const auto inTriangle = [&](double x, double y) {
+        const auto side = [&](tagPOINT a, tagPOINT b) {
+            return (b.x - a.x) * (y * kUnit - a.y) - (b.y - a.y) * (x * kUnit - a.x);
+        };
+        const double s0 = side(inside[0], inside[1]), s1 = side(inside[1], inside[2]), s2 = side(inside[2], inside[0]);
+        return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
+    };
+    for (const Route& route : kRoutes) {
+        SCOPED_TRACE(route.name);
+        Screen screen = On(route);
+        TOVIMGDrawImageGeneral(&screen.state, image.get(), &static_cast<const tagRECT&>(OneToOne(60, 50)), nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr, inside.data(), types.data(), 4, 1, nullptr);
+        const Picture shown = screen.device.picture();
+        int wrong = 0;
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                const bool onEdge = inTriangle(x, y) != inTriangle(x + 1, y + 1) ||
+                                    inTriangle(x + 1, y) != inTriangle(x, y + 1) ||
+                                    inTriangle(x, y) != inTriangle(x + 1, y);
+                const int u = x - kImageX;
+                const int v = y - kImageY;
+                const bool inImage = u >= 0 && v >= 0 && u < 60 && v < 50;
+                const Rgba expected = inImage && inTriangle(x + 0.5, y + 0.5) ? noise.At(u, v) : Rgba{255, 255, 255};
+                wrong += !onEdge && !(shown.At(x, y) == expected);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+
+        Screen untouched = On(route);
+        TOVIMGDrawImageGeneral(&untouched.state, image.get(), &static_cast<const tagRECT&>(OneToOne(60, 50)), nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr, beside.data(), types.data(), 4, 1, nullptr);
+        EXPECT_TRUE(PicturesMatch(untouched.device.picture(), Picture(kSide, kSide)));
+    }
+}
+
+/// Source over: the colour, weighed by its coverage, over what lies below.
+uint8_t Over(uint8_t source, uint8_t below, int coverage) {
+    return static_cast<uint8_t>(std::lround((source * coverage + below * (255.0 - coverage)) / 255.0));
+}
+
+Rgba Over(Rgba source, Rgba below, int coverage) {
+    return {Over(source.red, below.red, coverage), Over(source.green, below.green, coverage),
+            Over(source.blue, below.blue, coverage)};
+}
+
+TEST(ImageBlending, SoftMasksAndOpacityFollowSourceOver) {
+    const Picture noise = Noise(40, 30, 4);
+    const Picture under = Noise(kSide, kSide, 5);
+    const udi::ImagePtr background = ImageOf(under);
+    vek::RasterPtr coverage(RIPCreateImageEx(kRasterCoverage, 40, 30, 0, 0, kRasterSingleTile));
+    std::mt19937 random(6);
+    for (uint8_t& byte : vek::RasterBytes(coverage.get()))
+        byte = static_cast<uint8_t>(random());
+    const Picture alpha = PictureOf(coverage.get());
+    struct Case {
+        const char* name;
+        bool soft;
+        uint8_t opacity;
+    };
+    for (const Route& route : kRoutes) {
+        for (const Case& blend : {Case{"soft mask", true, 255}, Case{"half opaque", false, 128},
+                                  Case{"soft mask, partly opaque", true, 200}}) {
+            SCOPED_TRACE(std::string(route.name) + ", " + blend.name);
+            const udi::ImagePtr image = ImageOf(
+                RasterOf(noise, kRasterBGR), blend.soft ? vek::RasterPtr(RIPDuplicateImage(coverage.get())) : nullptr);
+            UDIIMGSetOpacity(image.get(), blend.opacity);
+            Screen screen = On(route);
+            screen.Draw(background.get(), Pixels(0, 0, kSide, kSide));
+            screen.Draw(image.get(), OneToOne(40, 30));
+            const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+                const int u = x - kImageX;
+                const int v = y - kImageY;
+                if (u < 0 || v < 0 || u >= 40 || v >= 30)
+                    return under.At(x, y);
+                const int weight = (blend.soft ? alpha.At(u, v).red : 255) * blend.opacity;
+                return Over(noise.At(u, v), under.At(x, y), static_cast<int>(std::lround(weight / 255.0)));
+            });
+            EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected, {.levels = 2}));
+        }
+    }
+}
+
+TEST(ImageBlending, ATurnedCropLeavesWhatLiesOutsideItAlone) {
+    const Picture corners = Corners(24, 16);
+    const Picture under = Noise(kSide, kSide, 7);
+    const udi::ImagePtr background = ImageOf(under);
+    const udi::ImagePtr image = ImageOf(corners);
+    UDIIMGSetOpacity(image.get(), 160);
+    const Placement& placement = kPlacements[4];
+    for (const Route& route : kRoutes) {
+        SCOPED_TRACE(route.name);
+        Screen screen = On(route);
+        screen.Draw(background.get(), Pixels(0, 0, kSide, kSide));
+        screen.Draw(image.get(), placement.dest, &placement.transform, &*placement.part);
+        // Where the resampler puts no image, the background must stay as it was, give or take the edge.
+        const Picture marked = Resampled(corners, placement.dest, &placement.transform, &*placement.part,
+                                         Picture(kSide, kSide, {255, 255, 255, 0}));
+        const Picture shown = screen.device.picture();
+        int changed = 0;
+        int unblended = 0;
+        for (int y = 1; y < kSide - 1; ++y) {
+            for (int x = 1; x < kSide - 1; ++x) {
+                int marks = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        marks += marked.At(x + dx, y + dy).alpha != 0;
+                if (marks == 0)
+                    changed += !(shown.At(x, y) == under.At(x, y));
+                // Inside, the image is blended.
+                if (marks == 9)
+                    unblended += ColorDistance(shown.At(x, y), Over(marked.At(x, y), under.At(x, y), 160)) > 2;
+            }
+        }
+        EXPECT_EQ(changed, 0);
+        EXPECT_EQ(unblended, 0);
+    }
 }
 
 }  // namespace

@@ -110,8 +110,8 @@ bool DrawImageInBands(ImageDrawContext& context, const MATRIX& toDevice, const M
     int done = 0;
     for (int64_t y = int64_t{cells.top} - stepY + 1; y >= int64_t{cells.bottom} - stepY + 1; y -= stepY) {
         for (int64_t x = int64_t{cells.right} - stepX + 1; x >= int64_t{cells.left} - stepX + 1; x -= stepX) {
-            tagRECT band = vek::RRectAt(vek::Saturate(x - margin), vek::Saturate(y - margin), sizes.width,
-                                        sizes.height);
+            tagRECT band =
+                vek::RRectAt(vek::Saturate(x - margin), vek::Saturate(y - margin), sizes.width, sizes.height);
             tagRECT source{};
             if (RIPIntersectRRect(band, band, visible)) {
                 source = MapRect(fromDevice, band, true);
@@ -174,8 +174,8 @@ void DrawTransformedBand(ImageDrawContext& context, _RIMAGE* raster, _RIMAGE* ma
         RIPAffineDistortEx(context.rs.get(), mask, context.bandMask.get(), nullptr, &source, intoBand);
         RIPFlipImage(context.bandMask.get());
         if (clipMask)
-            RIPStretchBlitInContext(context.rs.get(), context.bandMask.get(), 0, 0, bw, bh, nullptr, clipMask, 0, 0,
-                                    bw, bh, nullptr, kRopAnd);
+            RIPStretchBlitInContext(context.rs.get(), context.bandMask.get(), 0, 0, bw, bh, nullptr, clipMask, 0, 0, bw,
+                                    bh, nullptr, kRopAnd);
         outputMask = context.bandMask.get();
     }
     context.imageRect = vek::RRectAt(0, 0, bw, bh);

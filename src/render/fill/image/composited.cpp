@@ -74,9 +74,8 @@ int32_t ReadDeviceBackground(_RIMAGE* target, HDC hdc, const tagRECT& devRect) {
     {
         const ScopedSystemPalette palette(hdc, memory.get());
         const vek::ScopedSelection selection(memory.get(), bitmap.get());
-        if (!selection.selected() ||
-            !StretchBlt(memory.get(), 0, 0, width, height, hdc, devRect.left, devRect.bottom,
-                        vek::RRectWidth(devRect), vek::RRectHeight(devRect), SRCCOPY))
+        if (!selection.selected() || !StretchBlt(memory.get(), 0, 0, width, height, hdc, devRect.left, devRect.bottom,
+                                                 vek::RRectWidth(devRect), vek::RRectHeight(devRect), SRCCOPY))
             return 0;
     }
     return GetDIBits(bitmap.get(), vek::RasterBytes(target), *header);
@@ -112,15 +111,15 @@ void DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
             tagRECT footprintRect = srcPix;
             if (!mask) {
                 const CLR_COLORSPEC full = CLR_COLORSPEC::MakeGRAY(255);
-                opaque.reset(RIPCreateImageEx(kRasterCoverage, vek::RRectWidth(srcPix), vek::RRectHeight(srcPix), 0,
-                                              0, kRasterSingleTile, &full));
+                opaque.reset(RIPCreateImageEx(kRasterCoverage, vek::RRectWidth(srcPix), vek::RRectHeight(srcPix), 0, 0,
+                                              kRasterSingleTile, &full));
                 footprint = opaque.get();
                 footprintRect = vek::RasterRect(opaque.get());
             }
             const CLR_COLORSPEC hidden = CLR_COLORSPEC::MakeBW(0);
-            ownMask.reset(footprint ? RIPCreateImageEx(RIPGetImageType(footprint), w, h, 0, 0, kRasterSingleTile,
-                                                       &hidden)
-                                    : nullptr);
+            ownMask.reset(footprint
+                              ? RIPCreateImageEx(RIPGetImageType(footprint), w, h, 0, 0, kRasterSingleTile, &hidden)
+                              : nullptr);
             if (!ownMask || !RIPMemsetData(ownMask.get(), 0) ||
                 !RIPAffineDistortEx(&state, footprint, ownMask.get(), nullptr, &footprintRect, intoBackground))
                 return;
@@ -137,8 +136,8 @@ void DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
     const TINT_LIST* tints = UDIIMGGetTintList(context.image);
     if (RIPGetImageType(raster) == kRasterMono && context.foregroundFill) {
         // Only the 0 pixels are painted, in the foreground colour.
-        vek::RasterPtr painted(RIPCreateImageEx(kRasterMono, RIPGetWidth(raster), RIPGetHeight(raster), 0, 0,
-                                                kRasterSingleTile));
+        vek::RasterPtr painted(
+            RIPCreateImageEx(kRasterMono, RIPGetWidth(raster), RIPGetHeight(raster), 0, 0, kRasterSingleTile));
         if (!painted || !RIPStretchBlitInContext(&state, painted.get(), raster, kRopNotSource))
             return;
         if (mask) {
@@ -162,8 +161,8 @@ void DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
         raster = ownRaster.get();
         mask = ownMask.get();
     } else if (tints) {
-        vek::RasterPtr tinted(UDIIMGCreateCompatibleRIMAGE_ex(context.image, RIPGetWidth(raster),
-                                                              RIPGetHeight(raster), kRasterSingleTile));
+        vek::RasterPtr tinted(UDIIMGCreateCompatibleRIMAGE_ex(context.image, RIPGetWidth(raster), RIPGetHeight(raster),
+                                                              kRasterSingleTile));
         if (!tinted || !RIPStretchBlitInContext(&state, tinted.get(), raster, kRopCopy) ||
             !RIMAGEApplyTintList(tinted.get(), tints, 0, 0, RIPGetWidth(raster), RIPGetHeight(raster),
                                  context.colorContext()))
@@ -188,8 +187,8 @@ void DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
                 return;
             RIPSetMask(background.get(), clipMask.get());
         }
-        blended = RIPDisplayToImage(&state, background.get(), 0, 0, w, h, placement, raster, context.imageRect,
-                                    operation);
+        blended =
+            RIPDisplayToImage(&state, background.get(), 0, 0, w, h, placement, raster, context.imageRect, operation);
         RIPSetMask(background.get(), nullptr);
     }
     if (!blended)

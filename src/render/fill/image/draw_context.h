@@ -62,9 +62,8 @@ using OutputRoutine = bool (*)(ImageDrawContext& context, int32_t x, int32_t y, 
 // The whole-image path and what the banded path shares with it.
 
 /// True when the image needs no band: drawn, or nothing to draw.
-bool DrawImageStretched(ImageDrawContext& context, const MATRIX& full, const MATRIX& toDevice,
-                        const MATRIX& fromDevice, const tagRECT& devDest, const tagRECT& srcPix,
-                        const tagRECT& devPart);
+bool DrawImageStretched(ImageDrawContext& context, const MATRIX& full, const MATRIX& toDevice, const MATRIX& fromDevice,
+                        const tagRECT& devDest, const tagRECT& srcPix, const tagRECT& devPart);
 /// The foreground colour, or CLR_INVALID when there is none.
 COLORREF SetOneBitColors(ImageDrawContext& context, const TOV_FILL* foreground, const TOV_FILL* background);
 OutputRoutine ChooseImageOutput(bool isPrinter, bool oneBit);
@@ -121,10 +120,10 @@ int32_t ReadDeviceBackground(_RIMAGE* target, HDC hdc, const tagRECT& devRect);
 
 bool OutputScreenImage(ImageDrawContext& context, int32_t x, int32_t y, int32_t width, int32_t height, _RIMAGE* image,
                        int32_t sx, int32_t sy, int32_t sw, int32_t sh, _RIMAGE* mask);
-bool OutputPrinterImage(ImageDrawContext& context, int32_t x, int32_t y, int32_t width, int32_t height,
-                        _RIMAGE* image, int32_t sx, int32_t sy, int32_t sw, int32_t sh, _RIMAGE* mask);
-bool OutputOneBitImage(ImageDrawContext& context, int32_t x, int32_t y, int32_t width, int32_t height,
-                       _RIMAGE* image, int32_t sx, int32_t sy, int32_t sw, int32_t sh, _RIMAGE* mask);
+bool OutputPrinterImage(ImageDrawContext& context, int32_t x, int32_t y, int32_t width, int32_t height, _RIMAGE* image,
+                        int32_t sx, int32_t sy, int32_t sw, int32_t sh, _RIMAGE* mask);
+bool OutputOneBitImage(ImageDrawContext& context, int32_t x, int32_t y, int32_t width, int32_t height, _RIMAGE* image,
+                       int32_t sx, int32_t sy, int32_t sw, int32_t sh, _RIMAGE* mask);
 bool DisplayImageOnDevice(ImageDrawContext& context, _RIMAGE* image, const tagRECT& devRect);
 
 // Masked blits.

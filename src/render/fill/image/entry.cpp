@@ -94,7 +94,9 @@ tagRECT PixelsTouched(const MATRIX& m, const tagRECT& rect) {
     std::array<TamMath::Vector2d, 2> edges{{{1.0 * rect.left, 1.0 * rect.bottom}, {1.0 * rect.right, 1.0 * rect.top}}};
     m.TransformPoints(edges);
     const auto low = [](double a, double b) { return vek::Saturate(std::floor(std::min(a, b))); };
-    const auto high = [&](double a, double b) { return std::max(vek::Saturate(std::ceil(std::max(a, b)) - 1), low(a, b)); };
+    const auto high = [&](double a, double b) {
+        return std::max(vek::Saturate(std::ceil(std::max(a, b)) - 1), low(a, b));
+    };
     return {low(edges[0].x, edges[1].x), high(edges[0].y, edges[1].y), high(edges[0].x, edges[1].x),
             low(edges[0].y, edges[1].y)};
 }
@@ -121,10 +123,9 @@ bool DrawsWhole(const __CGIDC& dc, const TOV_GRAPHICSTATE& gs, const _RIMAGE* ra
 using namespace VekGfx::image_dc;
 
 int TOVIMGDrawImageGeneral(TOV_GRAPHICSTATE* gs, UDIIMG* image, const tagRECT* dest, const MATRIX* transform,
-                           const tagRECT* part, void* /*reserved1*/, TOV_FILL* backgroundFill,
-                           TOV_FILL* foregroundFill, _RIMAGE* clipImage, const tagPOINT* clipPoints,
-                           const NODETYPE* clipTypes, int clipCount, int /*reserved2*/,
-                           const ColorSystem::ColorContext* colorContext) {
+                           const tagRECT* part, void* /*reserved1*/, TOV_FILL* backgroundFill, TOV_FILL* foregroundFill,
+                           _RIMAGE* clipImage, const tagPOINT* clipPoints, const NODETYPE* clipTypes, int clipCount,
+                           int /*reserved2*/, const ColorSystem::ColorContext* colorContext) {
     if (!gs || !gs->dc || !image || !dest)
         return 0;
     const __CGIDC& dc = *gs->dc;

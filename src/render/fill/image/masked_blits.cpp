@@ -30,8 +30,8 @@ int32_t Edge(int32_t origin, int32_t index, double scale) {
 }
 
 /// Blits that reduce go through the raster library, which averages better than drivers do.
-bool StretchDIBitsReduced(HDC hdc, int32_t x, int32_t y, int32_t w, int32_t h, int32_t srcX, int32_t srcY,
-                          int32_t srcW, int32_t srcH, std::span<const uint8_t> bits, const BITMAPINFO& header) {
+bool StretchDIBitsReduced(HDC hdc, int32_t x, int32_t y, int32_t w, int32_t h, int32_t srcX, int32_t srcY, int32_t srcW,
+                          int32_t srcH, std::span<const uint8_t> bits, const BITMAPINFO& header) {
     const std::span<const uint8_t> info = vek::BitmapInfoBytes(header);
     if (w >= srcW && h >= srcH) {
         const int32_t rows = StretchDIBits(hdc, x, y, w, h, srcX, srcY, srcW, srcH, bits, info, SRCCOPY);
@@ -117,8 +117,8 @@ bool MaskedStretchDIBits(HDC hdc, int32_t x, int32_t y, int32_t w, int32_t h, BI
     // Rows of the bitmap count from its bottom.
     const auto bitmapRow = [&](int32_t r, int32_t rows) { return srcY + srcH - r - rows; };
     for (int32_t r = 0; r < srcH; ++r) {
-        const int32_t full = std::min(VekGfx::CountFullMaskRows(r + maskY, stride, maskBits, limit, maskHeight, maskX),
-                                      srcH - r);
+        const int32_t full =
+            std::min(VekGfx::CountFullMaskRows(r + maskY, stride, maskBits, limit, maskHeight, maskX), srcH - r);
         if (full > 0) {
             const int32_t top = Edge(y, r, sy);
             result = StretchDIBitsReduced(hdc, x, top, w, Edge(y, r + full, sy) - top, srcX, bitmapRow(r, full), srcW,
@@ -141,8 +141,8 @@ bool MaskedStretchDIBits(HDC hdc, int32_t x, int32_t y, int32_t w, int32_t h, BI
             const int32_t top = Edge(y, r, sy);
             const int32_t bottom = Edge(y, r + 1, sy);
             if (right > left && bottom > top)
-                result = StretchDIBits(hdc, left, top, right - left, bottom - top, srcX + s, bitmapRow(r, 1),
-                                       runLength, 1, bits, info, SRCCOPY) != 0;
+                result = StretchDIBits(hdc, left, top, right - left, bottom - top, srcX + s, bitmapRow(r, 1), runLength,
+                                       1, bits, info, SRCCOPY) != 0;
         }
     }
     return result;
@@ -219,8 +219,8 @@ bool BlitMaskRects(HDC dst, const _RIMAGE* mask, int32_t x, int32_t y, HDC src, 
         next.clear();
         size_t o = 0;
         for (const Run& run : runs) {
-            while (o < open.size() && (open[o].start < run.start ||
-                                       (open[o].start == run.start && open[o].end != run.end))) {
+            while (o < open.size() &&
+                   (open[o].start < run.start || (open[o].start == run.start && open[o].end != run.end))) {
                 const Run& done = open[o++];
                 BitBlt(dst, x + done.start, y + row - done.height, done.end - done.start + 1, done.height, src,
                        done.start, row - done.height, rop);
@@ -232,8 +232,8 @@ bool BlitMaskRects(HDC dst, const _RIMAGE* mask, int32_t x, int32_t y, HDC src, 
         }
         for (; o < open.size(); ++o) {
             const Run& done = open[o];
-            BitBlt(dst, x + done.start, y + row - done.height, done.end - done.start + 1, done.height, src,
-                   done.start, row - done.height, rop);
+            BitBlt(dst, x + done.start, y + row - done.height, done.end - done.start + 1, done.height, src, done.start,
+                   row - done.height, rop);
         }
         std::swap(open, next);
     }

@@ -91,8 +91,8 @@ void UseContextColors(RIMAGEDIB& view, HDC hdc) {
 
 }  // namespace
 
-bool OutputScreenImage(ImageDrawContext& context, int32_t x, int32_t y, int32_t width, int32_t height,
-                       _RIMAGE* image, int32_t sx, int32_t sy, int32_t sw, int32_t sh, _RIMAGE* mask) {
+bool OutputScreenImage(ImageDrawContext& context, int32_t x, int32_t y, int32_t width, int32_t height, _RIMAGE* image,
+                       int32_t sx, int32_t sy, int32_t sw, int32_t sh, _RIMAGE* mask) {
     const bool oneBit = RIPGetImageType(image) == kRasterMono;
     vek::RasterPtr merged;
     if (oneBit && context.rop != SRCCOPY && mask && RIPGetImageType(mask) == kRasterMono) {
@@ -130,15 +130,15 @@ bool OutputScreenImage(ImageDrawContext& context, int32_t x, int32_t y, int32_t 
     const vek::ScopedSelection selection(memory, bitmap.get());
     tagRECT placement = context.deviceImageRect;
     RIPOffsetRRect(placement, -x, -y);
-    if (!selection.selected() || !RIPDisplay(context.rs.get(), memory, image, vek::RRectAt(0, 0, width, height),
-                                             placement, context.imageRect))
+    if (!selection.selected() ||
+        !RIPDisplay(context.rs.get(), memory, image, vek::RRectAt(0, 0, width, height), placement, context.imageRect))
         return false;
     const uint32_t operation = context.image->maskRop == kRopXor ? SRCINVERT : chosen;
     return BlitMaskRects(context.hdc, mask, x, y, memory, operation);
 }
 
-bool OutputPrinterImage(ImageDrawContext& context, int32_t x, int32_t y, int32_t width, int32_t height,
-                        _RIMAGE* image, int32_t sx, int32_t sy, int32_t sw, int32_t sh, _RIMAGE* mask) {
+bool OutputPrinterImage(ImageDrawContext& context, int32_t x, int32_t y, int32_t width, int32_t height, _RIMAGE* image,
+                        int32_t sx, int32_t sy, int32_t sw, int32_t sh, _RIMAGE* mask) {
     SetStretchBltMode(context.hdc, COLORONCOLOR);
     vek::RasterPtr copy;
     const _RIMAGE* shown = context.greyOrOneBit ? image : PrepareImageForDIB(context.colorContext(), image, copy);
@@ -154,8 +154,8 @@ bool OutputPrinterImage(ImageDrawContext& context, int32_t x, int32_t y, int32_t
                          vek::BitmapInfoBytes(view->info), SRCCOPY) > 0;
 }
 
-bool OutputOneBitImage(ImageDrawContext& context, int32_t x, int32_t y, int32_t width, int32_t height,
-                       _RIMAGE* image, int32_t sx, int32_t sy, int32_t sw, int32_t sh, _RIMAGE* mask) {
+bool OutputOneBitImage(ImageDrawContext& context, int32_t x, int32_t y, int32_t width, int32_t height, _RIMAGE* image,
+                       int32_t sx, int32_t sy, int32_t sw, int32_t sh, _RIMAGE* mask) {
     HBITMAP section = PrepareDIBSection(context, image, SourceRect(sx, sy, sw, sh));
     const vek::OwnedGdi<HDC> memory(section ? CreateCompatibleDC(context.hdc) : nullptr);
     if (!memory)
@@ -218,10 +218,10 @@ bool DisplayImageOnDevice(ImageDrawContext& context, _RIMAGE* image, const tagRE
                         UseContextColors(*view, context.hdc);
                 }
                 const int previous = SetStretchBltMode(context.hdc, oneBit ? BLACKONWHITE : COLORONCOLOR);
-                const int32_t rows = StretchDIBits(context.hdc, target.left, target.bottom, vek::RRectWidth(target),
-                                                   vek::RRectHeight(target), view->rect.left, view->rect.bottom,
-                                                   vek::RRectWidth(pixels), vek::RRectHeight(pixels), bits,
-                                                   vek::BitmapInfoBytes(view->info), operation);
+                const int32_t rows =
+                    StretchDIBits(context.hdc, target.left, target.bottom, vek::RRectWidth(target),
+                                  vek::RRectHeight(target), view->rect.left, view->rect.bottom, vek::RRectWidth(pixels),
+                                  vek::RRectHeight(pixels), bits, vek::BitmapInfoBytes(view->info), operation);
                 SetStretchBltMode(context.hdc, previous);
                 if (rows >= 1)
                     return true;

@@ -95,8 +95,8 @@ private:
 /// The source pixels that reach any of `device` under an upright mapping, and the device pixels that they cover.
 std::pair<tagRECT, tagRECT> ExactPair(const MATRIX& toDevice, const MATRIX& fromDevice, const tagRECT& device,
                                       const tagRECT& pixels) {
-    std::array<TamMath::Vector2d, 2> edges{{{1.0 * device.left, 1.0 * device.bottom},
-                                            {device.right + 1.0, device.top + 1.0}}};
+    std::array<TamMath::Vector2d, 2> edges{
+        {{1.0 * device.left, 1.0 * device.bottom}, {device.right + 1.0, device.top + 1.0}}};
     fromDevice.TransformPoints(edges);
     tagRECT source{vek::Saturate(std::floor(std::min(edges[0].x, edges[1].x))),
                    vek::Saturate(std::ceil(std::max(edges[0].y, edges[1].y)) - 1),
@@ -106,9 +106,9 @@ std::pair<tagRECT, tagRECT> ExactPair(const MATRIX& toDevice, const MATRIX& from
         return {source, device};
     edges = {{{1.0 * source.left, 1.0 * source.bottom}, {source.right + 1.0, source.top + 1.0}}};
     toDevice.TransformPoints(edges);
-    const tagRECT covered{vek::Round(std::min(edges[0].x, edges[1].x)), vek::Round(std::max(edges[0].y, edges[1].y)) - 1,
-                          vek::Round(std::max(edges[0].x, edges[1].x)) - 1,
-                          vek::Round(std::min(edges[0].y, edges[1].y))};
+    const tagRECT covered{
+        vek::Round(std::min(edges[0].x, edges[1].x)), vek::Round(std::max(edges[0].y, edges[1].y)) - 1,
+        vek::Round(std::max(edges[0].x, edges[1].x)) - 1, vek::Round(std::min(edges[0].y, edges[1].y))};
     return {source, covered};
 }
 
@@ -228,9 +228,8 @@ int ReportImageProgress(const TOV_GRAPHICSTATE* gs, int done, int total, bool st
     return result;
 }
 
-bool DrawImageStretched(ImageDrawContext& context, const MATRIX& full, const MATRIX& toDevice,
-                        const MATRIX& fromDevice, const tagRECT& devDest, const tagRECT& srcPix,
-                        const tagRECT& devPart) {
+bool DrawImageStretched(ImageDrawContext& context, const MATRIX& full, const MATRIX& toDevice, const MATRIX& fromDevice,
+                        const tagRECT& devDest, const tagRECT& srcPix, const tagRECT& devPart) {
     _RIMAGE* raster = context.raster;
     tagRECT device{};
     tagRECT pixels{};
@@ -275,8 +274,7 @@ bool DrawImageStretched(ImageDrawContext& context, const MATRIX& full, const MAT
         if (mask && !(isWhole && (!(mirror || flip) || context.hasClip()))) {
             ownMask = CreateCompatibleImage(mask, pw, ph);
             if (!ownMask ||
-                !RIMAGEStretchBlit(context.rs.get(), ownMask.get(), 0, 0, pw, ph, mask, pixels.left, pixels.bottom,
-                                   0))
+                !RIMAGEStretchBlit(context.rs.get(), ownMask.get(), 0, 0, pw, ph, mask, pixels.left, pixels.bottom, 0))
                 return false;
             mask = ownMask.get();
         }
@@ -289,8 +287,8 @@ bool DrawImageStretched(ImageDrawContext& context, const MATRIX& full, const MAT
 
     if (context.hasClip()) {
         const MATRIX toMask = Followed(pixelsToDevice, -device.left, -device.bottom);
-        _RIMAGE* clip = BuildBandClipMask(context, device.left - devPart.left, device.bottom - devPart.bottom, dw,
-                                          dh, &toMask, &pixels);
+        _RIMAGE* clip = BuildBandClipMask(context, device.left - devPart.left, device.bottom - devPart.bottom, dw, dh,
+                                          &toMask, &pixels);
         if (!clip)
             return false;
         DrawTransformedBand(context, raster, mask, pixels, pixelsToDevice, device, clip, out);
@@ -323,8 +321,8 @@ bool DrawImageStretched(ImageDrawContext& context, const MATRIX& full, const MAT
             tagRECT shown{};
             RIPIntersectRRect(shown, device, placed);
             RIPOffsetRRect(placed, -shown.left, -shown.bottom);
-            if (!deviceMask || !RIPStretchBlitInContext(context.rs.get(), deviceMask.get(), 0, 0, dw, dh, &placed,
-                                                        mask, 0, 0, 0, 0, &context.imageRect, kRopCopy))
+            if (!deviceMask || !RIPStretchBlitInContext(context.rs.get(), deviceMask.get(), 0, 0, dw, dh, &placed, mask,
+                                                        0, 0, 0, 0, &context.imageRect, kRopCopy))
                 return false;
             RIPFlipImage(deviceMask.get());
             ownMask = std::move(deviceMask);
