@@ -7,6 +7,7 @@
 #include <random>
 
 #include "support/images.h"
+#include "support/platform/colors.h"
 #include "support/platform/device.h"
 #include "support/platform/picture_match.h"
 #include "support/platform/rasters.h"
@@ -15,10 +16,12 @@
 #include "vekgfx/fill/image_dc.h"
 #include "vekgfx/image/attributes.h"
 #include "vekgfx/image/create.h"
+#include "vekgfx/image/levels.h"
 #include "vekplatform/curve/shapes.h"
 #include "vekplatform/dc/bitmap.h"
 #include "vekplatform/dc/region.h"
 #include "vekplatform/raster/image.h"
+#include "vekplatform/raster/palette.h"
 
 namespace {
 
@@ -223,9 +226,16 @@ Screen On(const Route& route) {
 
 TEST(ImageMasks, AOneBitMaskChangesExactlyItsPixels) {
     const Picture noise = Noise(45, 30, 1);
-    for (const Route& route : kRoutes) {
-        SCOPED_TRACE(route.name);
+    for (const auto& [route, full] : {std::pair{kRoutes[0], false},
+                                      {kRoutes[1], false},
+                                      {kRoutes[2], false},
+                                      {kRoutes[0], true},
+                                      {kRoutes[1], true},
+                                      {kRoutes[2], true}}) {
+        SCOPED_TRACE(std::string(route.name) + (full ? ", full mask" : ", random mask"));
         vek::RasterPtr mask = RandomMask(45, 30, 2);
+        if (full)
+            RIPMemsetData(mask.get(), 0xFF);
         const _RIMAGE* bits = mask.get();
         const udi::ImagePtr image = ImageOf(RasterOf(noise, kRasterBGR), std::move(mask));
         Screen screen = On(route);
@@ -366,6 +376,166 @@ TEST(ImageBlending, ATurnedCropLeavesWhatLiesOutsideItAlone) {
         EXPECT_EQ(changed, 0);
         EXPECT_EQ(unblended, 0);
     }
+}
+
+}  // namespace
+namespace {
+
+/// A one-bit raster whose set bits form the picture's light pixels.
+vek::RasterPtr OneBitOf(int width, int height, uint32_t seed) {
+    return RandomMask(width, height, seed);
+}
+
+TEST(OneBitImages, EnlargedOnAPrinterThatRefusesLargeBlitsLookTheSame) {
+    constexpr int kFactor = 3;
+    TOV_FILL ink(CLR_COLORSPEC::MakeRGB(200, 0, 0));
+    TOV_FILL paper(CLR_COLORSPEC::MakeRGB(0, 0, 200));
+    for (const bool opaque : {true, false}) {
+        SCOPED_TRACE(opaque ? "opaque" : "transparent");
+        vek::RasterPtr bits = OneBitOf(20, 14, 8);
+        vek::RasterPtr mask = RandomMask(20, 14, 9);
+        const _RIMAGE* pixels = bits.get();
+        const _RIMAGE* shown = mask.get();
+        const udi::ImagePtr image = ImageOf(std::move(bits), std::move(mask));
+        const tagRECT dest = Pixels(kImageX, kImageY, kImageX + 20 * kFactor, kImageY + 14 * kFactor);
+        const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+            const int u = (x - kImageX) / kFactor;
+            const int v = (y - kImageY) / kFactor;
+            if (x < kImageX || y < kImageY || u >= 20 || v >= 14 || !IsSet(shown, u, v))
+                return Rgba{255, 255, 255};
+            if (!IsSet(pixels, u, v))
+                return Rgba{200, 0, 0};
+            return opaque ? Rgba{0, 0, 200} : Rgba{255, 255, 255};
+        });
+        for (const int64_t largest : {INT64_MAX, int64_t{4}}) {
+            SCOPED_TRACE(largest);
+            Screen printer(Printer(largest));
+            printer.Draw(image.get(), dest, nullptr, nullptr, opaque ? &paper : nullptr, &ink);
+            EXPECT_TRUE(PicturesMatch(printer.device.picture(), expected));
+        }
+    }
+}
+
+TEST(OneBitImages, WithoutAForegroundNothingIsDrawn) {
+    const udi::ImagePtr image = ImageOf(OneBitOf(20, 14, 10));
+    for (const Route& route : kRoutes) {
+        Screen screen = On(route);
+        screen.Draw(image.get(), OneToOne(20, 14));
+        EXPECT_TRUE(PicturesMatch(screen.device.picture(), Picture(kSide, kSide)));
+    }
+}
+
+TEST(ImageBands, ATintedPalettedImageShowsTheTintOnceWholeAndInBands) {
+    vek::PalettePtr palette(RIPCreatePalette(kPaletteRGB, 4));
+    const std::array<RGBDATA, 4> entries{{{200, 10, 10}, {10, 200, 10}, {10, 10, 200}, {120, 120, 120}}};
+    for (int i = 0; i < 4; ++i)
+        RIPSetPaletteEntry(palette.get(), i, entries[static_cast<size_t>(i)]);
+    constexpr int kWidth = 90;
+    constexpr int kHeight = 70;
+    vek::RasterPtr raster(RIPCreatePalettedImageEx(palette.get(), kWidth, kHeight, 8, 1, 0, 0, kRasterSingleTile));
+    RIPSetPaletteOwnership(raster.get(), true);
+    palette.release();
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            *RIPGetImageDataPtr(raster.get(), x, y) = static_cast<uint8_t>((x / 7 + y / 5) % 4);
+    const Picture untinted = PictureOf(raster.get());
+    const udi::ImagePtr image = ImageOf(std::move(raster));
+    TINT_LIST tints =
+        TintListOf({TINT{.kind = TintKind::Overlay, .color = CLR_COLORSPEC::MakeRGB(255, 255, 0), .amount = 400}});
+    UDIIMGSetTintList(image.get(), &tints);
+    const Picture tintedOnce = DrawPicture(kWidth, kHeight, [&](int x, int y) {
+        Rgba color = untinted.At(x, y);
+        TNTApplyTintListToRGB(&tints, color.red, color.green, color.blue, DefaultContext());
+        return color;
+    });
+    const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+        const int u = x - 10;
+        const int v = y - 10;
+        return u >= 0 && v >= 0 && u < kWidth && v < kHeight ? tintedOnce.At(u, v) : Rgba{255, 255, 255};
+    });
+    const tagRECT dest = Pixels(10, 10, 10 + kWidth, 10 + kHeight);
+    // Small bands, so that the image is cut into many, which keep the palette. A margin beyond the band is cut.
+    for (const int margin : {150, 1000}) {
+        for (const Route& route : kRoutes) {
+            SCOPED_TRACE(std::string(route.name) + ", margin " + std::to_string(margin));
+            Screen screen = On(route);
+            screen.state.printBandMargin = margin;
+            screen.state.printImagesAsRgb = 0;
+            screen.Draw(image.get(), dest);
+            EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected, {.levels = 1}));
+        }
+    }
+    UDIIMGSetTintList(image.get(), nullptr);
+}
+
+int StopAtOnce(void* calls) {
+    return ++*static_cast<int*>(calls);
+}
+
+TEST(ImageBands, AProgressCallbackStopsTheBands) {
+    const udi::ImagePtr image = ImageOf(Noise(100, 100, 11));
+    const MATRIX turn = Turned(10);
+    Screen screen;
+    int calls = 0;
+    screen.state.progress = StopAtOnce;
+    screen.state.progressData = &calls;
+    screen.Draw(image.get(), Pixels(10, 10, 110, 110), &turn);
+    EXPECT_EQ(calls, 1);
+    Screen whole;
+    whole.Draw(image.get(), Pixels(10, 10, 110, 110), &turn);
+    EXPECT_FALSE(PicturesMatch(screen.device.picture(), whole.device.picture()));
+}
+
+}  // namespace
+namespace {
+
+TEST(ImageOnDC, TheDestinationRectangleIsWhereTheImageLands) {
+    const udi::ImagePtr image = ImageOf(Picture(24, 16, {0, 0, 0}));
+    // Those that show the whole image.
+    for (const Placement& placement : std::span(kPlacements).first(4)) {
+        SCOPED_TRACE(placement.name);
+        Screen screen;
+        const MATRIX* transform = placement.hasTransform ? &placement.transform : nullptr;
+        tagRECT predicted{};
+        EXPECT_EQ(TOVIMGCalcDestRect(screen.device.cgi(), image.get(), &placement.dest, transform, nullptr, &predicted),
+                  0);
+        screen.Draw(image.get(), placement.dest, transform);
+        tagRECT inked{kSide, -1, -1, kSide};
+        const Picture shown = screen.device.picture();
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                if (shown.At(x, y) == Rgba{0, 0, 0})
+                    inked = {std::min<int32_t>(inked.left, x), std::max<int32_t>(inked.top, kSide - 1 - y),
+                             std::max<int32_t>(inked.right, x), std::min<int32_t>(inked.bottom, kSide - 1 - y)};
+            }
+        }
+        // A turned image reaches its box only at its corners, which may miss the middles of their pixels.
+        const int slack = transform && transform->IsSkewedOrRotated() ? 2 : 0;
+        EXPECT_NEAR(predicted.left, inked.left, slack);
+        EXPECT_NEAR(predicted.right, inked.right, slack);
+        EXPECT_NEAR(predicted.bottom, inked.bottom, slack);
+        EXPECT_NEAR(predicted.top, inked.top, slack);
+    }
+}
+
+TEST(ImageOnDC, PrintersTakeTheLevelThatFitsWhateverTheQuality) {
+    const udi::ImagePtr image(UDIIMGCreate(kRasterBGR, nullptr, 128, 32, 0, 0));
+    UDIIMGGenerateMultiRes(image.get());
+    UDIIMGWaitGenerateMultiResTask(image.get());
+    const tagRECT device{0, 24, 63, 0};
+    Screen screen;
+    Screen printer(Printer());
+    _RIMAGE* mask = nullptr;
+    EXPECT_EQ(RIPGetWidth(TOVIMGGetScaledImage(screen.device.cgi(), &device, kImageQualityFull, image.get(), &mask)),
+              128);
+    EXPECT_EQ(RIPGetWidth(TOVIMGGetScaledImage(printer.device.cgi(), &device, kImageQualityFull, image.get(), &mask)),
+              64);
+    EXPECT_EQ(TOVIMGGetScaledImage(screen.device.cgi(), &device, 3, image.get(), &mask), nullptr);
+    // The grey copy is the caller's.
+    const vek::RasterPtr gray(
+        TOVIMGGetScaledImage(screen.device.cgi(), &device, kImageQualityQuarterGray, image.get(), &mask));
+    EXPECT_EQ(RIPGetImageType(gray.get()), kRasterGray);
+    EXPECT_EQ(RIPGetImageType(UDIIMGGetBaseImage(image.get())), kRasterBGR);
 }
 
 }  // namespace

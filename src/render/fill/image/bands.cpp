@@ -77,8 +77,9 @@ bool DrawImageInBands(ImageDrawContext& context, const MATRIX& toDevice, const M
     _RIMAGE* raster = context.raster;
     const bool oneBit = RIPGetImageType(raster) == kRasterMono;
     bool toRgb = PrintsAsRgb(context, raster);
-    // Bands overlap by a margin, which the printer's resampling needs; it must leave a band of at least one pixel.
-    const int32_t margin = context.isPrinter && !oneBit ? std::clamp(context.gs->printBandMargin, 0, kBandSide - 1) : 0;
+    // Bands overlap by a margin, which the printer's resampling needs; it must leave bands a cell apart at least.
+    const int32_t margin =
+        context.isPrinter && !oneBit ? std::clamp(context.gs->printBandMargin, 0, kBandSide - kCell) : 0;
 
     ScopedImageColors colors(context);
     bool failed = false;
