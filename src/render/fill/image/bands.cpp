@@ -17,12 +17,18 @@
 namespace VekGfx::image_dc {
 namespace {
 
-constexpr int32_t kBandSide = 192;
-constexpr int32_t kSmallestHalvedBand = 64;
+/// How an image is cut into bands, in device pixels.
+struct BandLayout {
+    /// The side of a band, margin included.
+    static constexpr int32_t kSide = 192;
+    /// Bands are halved for strong reductions, but not below this.
+    static constexpr int32_t kSmallestHalved = 64;
+    /// Source pixels around a band's footprint, for the resampler's neighbours, which the working image has room for.
+    static constexpr int32_t kFootprintMargin = 3;
+};
+
+/// Bands start on a grid of cells, so that drawings of overlapping areas cut the same bands.
 constexpr int32_t kCell = 32;
-/// Source pixels around a band's footprint, for the resampler's neighbours.
-constexpr int32_t kFootprintMargin = 3;
-constexpr int32_t kWorkMargin = 6;
 
 int32_t FloorToCell(int32_t v) {
     const int64_t cells = v >= 0 ? v / kCell : -((-int64_t{v} + kCell - 1) / kCell);
@@ -37,8 +43,8 @@ MATRIX IntoBand(const MATRIX& toDevice, const tagRECT& band) {
 }
 
 struct BandSizes {
-    int32_t width = kBandSide;
-    int32_t height = kBandSide;
+    int32_t width = BandLayout::kSide;
+    int32_t height = BandLayout::kSide;
     int32_t workWidth = 0;
     int32_t workHeight = 0;
 };
@@ -51,15 +57,15 @@ BandSizes ComputeBandSize(const MATRIX& fromDevice, int32_t side, int32_t margin
     for (;;) {
         footprint = MapRect(fromDevice, vek::RRectAt(0, 0, sizes.width + margin, sizes.height + margin), true);
         const int64_t pixels = int64_t{vek::RRectWidth(footprint)} * vek::RRectHeight(footprint);
-        if (pixels <= area || sizes.width < kSmallestHalvedBand || sizes.height < kSmallestHalvedBand)
+        if (pixels <= area || sizes.width < BandLayout::kSmallestHalved || sizes.height < BandLayout::kSmallestHalved)
             break;
         sizes.width /= 2;
         sizes.height /= 2;
     }
     sizes.width += margin;
     sizes.height += margin;
-    sizes.workWidth = vek::Saturate(int64_t{vek::RRectWidth(footprint)} + kWorkMargin);
-    sizes.workHeight = vek::Saturate(int64_t{vek::RRectHeight(footprint)} + kWorkMargin);
+    sizes.workWidth = vek::Saturate(int64_t{vek::RRectWidth(footprint)} + 2 * BandLayout::kFootprintMargin);
+    sizes.workHeight = vek::Saturate(int64_t{vek::RRectHeight(footprint)} + 2 * BandLayout::kFootprintMargin);
     return sizes;
 }
 
@@ -79,7 +85,7 @@ bool DrawImageInBands(ImageDrawContext& context, const MATRIX& toDevice, const M
     bool toRgb = PrintsAsRgb(context, raster);
     // Bands overlap by a margin, which the printer's resampling needs; it must leave bands a cell apart at least.
     const int32_t margin =
-        context.isPrinter && !oneBit ? std::clamp(context.gs->printBandMargin, 0, kBandSide - kCell) : 0;
+        context.isPrinter && !oneBit ? std::clamp(context.gs->printBandMargin, 0, BandLayout::kSide - kCell) : 0;
 
     ScopedImageColors colors(context);
     bool failed = false;
@@ -89,7 +95,7 @@ bool DrawImageInBands(ImageDrawContext& context, const MATRIX& toDevice, const M
     const R_IMG_ENUM type = RIPGetImageType(raster);
     context.greyOrOneBit = oneBit || type == kRasterGray || type == kRasterGrayAlias;
 
-    const BandSizes sizes = ComputeBandSize(fromDevice, kBandSide - margin, margin);
+    const BandSizes sizes = ComputeBandSize(fromDevice, BandLayout::kSide - margin, margin);
     // Tinting a paletted copy tints its palette, so each band gets a fresh copy.
     const bool freshWork = UDIIMGGetTintList(context.image) != nullptr;
     vek::RasterPtr work = CreateWorkImage(context, raster, sizes.workWidth, sizes.workHeight, toRgb, false);
@@ -116,7 +122,7 @@ bool DrawImageInBands(ImageDrawContext& context, const MATRIX& toDevice, const M
             tagRECT source{};
             if (RIPIntersectRRect(band, band, visible)) {
                 source = MapRect(fromDevice, band, true);
-                RIPInflateRRect(source, kFootprintMargin, kFootprintMargin);
+                RIPInflateRRect(source, BandLayout::kFootprintMargin, BandLayout::kFootprintMargin);
             }
             if (!RIPIsRRectEmpty(band) && RIPIntersectRRect(source, source, srcPix)) {
                 if (work) {

@@ -55,6 +55,18 @@ bool StretchDIBitsReduced(HDC hdc, int32_t x, int32_t y, int32_t w, int32_t h, i
                          vek::BitmapInfoBytes(reducedHeader), SRCCOPY) != 0;
 }
 
+/// Calls `visit`(start, length) for each run of set bits in [from, limit) of a mask row.
+template <typename Visit>
+void ForEachRun(const uint8_t* bits, int32_t stride, int32_t row, int32_t from, int32_t limit, Visit visit) {
+    int32_t start = from;
+    int32_t runStart = 0;
+    int32_t runLength = 0;
+    while (FindMaskRun(row, stride, bits, limit, start, runStart, runLength)) {
+        start = runStart + runLength;
+        visit(runStart, runLength);
+    }
+}
+
 struct Run {
     int32_t start;
     int32_t end;  ///< The last pixel.
@@ -130,11 +142,7 @@ bool MaskedStretchDIBits(HDC hdc, int32_t x, int32_t y, int32_t w, int32_t h, BI
         const int32_t row = r + maskY;
         if (row < 0 || row >= maskHeight)
             continue;
-        int32_t start = maskX;
-        int32_t runStart = 0;
-        int32_t runLength = 0;
-        while (FindMaskRun(row, stride, maskBits, limit, start, runStart, runLength)) {
-            start = runStart + runLength;
+        ForEachRun(maskBits, stride, row, maskX, limit, [&](int32_t runStart, int32_t runLength) {
             const int32_t s = runStart - maskX;
             const int32_t left = Edge(x, s, sx);
             const int32_t right = Edge(x, s + runLength, sx);
@@ -143,7 +151,7 @@ bool MaskedStretchDIBits(HDC hdc, int32_t x, int32_t y, int32_t w, int32_t h, BI
             if (right > left && bottom > top)
                 result = StretchDIBits(hdc, left, top, right - left, bottom - top, srcX + s, bitmapRow(r, 1), runLength,
                                        1, bits, info, SRCCOPY) != 0;
-        }
+        });
     }
     return result;
 }
@@ -164,21 +172,17 @@ bool MaskedStretchBlt(HDC dst, int32_t x, int32_t y, int32_t w, int32_t h, HDC s
         const int32_t row = r + maskY;
         if (row < 0 || row >= RIPGetHeight(mask))
             continue;
-        int32_t start = maskX;
-        int32_t runStart = 0;
-        int32_t n = 0;
-        while (FindMaskRun(row, stride, maskBits, limit, start, runStart, n)) {
-            start = runStart + n;
+        ForEachRun(maskBits, stride, row, maskX, limit, [&](int32_t runStart, int32_t n) {
             const int32_t s = runStart - maskX;
             const BlitArea to{Edge(x, s, sx), Edge(y, r, sy), Edge(x, s + n, sx) - Edge(x, s, sx),
                               Edge(y, r + 1, sy) - Edge(y, r, sy)};
             if (sx == 1 && sy == 1) {
                 BitBlt(dst, to.x, to.y, n, 1, src, srcX + s, srcY + r, rop);
-                continue;
+                return;
             }
             if (to.width < 1 || to.height < 1 ||
                 StretchBlt(dst, to.x, to.y, to.width, to.height, src, srcX + s, srcY + r, n, 1, rop))
-                continue;
+                return;
             // A driver that refuses the stretch may take it in smaller pieces.
             const int dstLevel = SaveDC(dst);
             const int srcLevel = SaveDC(src);
@@ -190,7 +194,7 @@ bool MaskedStretchBlt(HDC dst, int32_t x, int32_t y, int32_t w, int32_t h, HDC s
             }
             RestoreDC(dst, dstLevel);
             RestoreDC(src, srcLevel);
-        }
+        });
     }
     return true;
 }
@@ -209,13 +213,10 @@ bool BlitMaskRects(HDC dst, const _RIMAGE* mask, int32_t x, int32_t y, HDC src, 
     // One row past the last closes every rectangle.
     for (int32_t row = 0; row <= height; ++row) {
         runs.clear();
-        int32_t start = 0;
-        int32_t runStart = 0;
-        int32_t runLength = 0;
-        while (row < height && FindMaskRun(row, stride, maskBits, width, start, runStart, runLength)) {
-            runs.push_back({runStart, runStart + runLength - 1});
-            start = runStart + runLength;
-        }
+        if (row < height)
+            ForEachRun(maskBits, stride, row, 0, width, [&](int32_t runStart, int32_t runLength) {
+                runs.push_back({runStart, runStart + runLength - 1});
+            });
         next.clear();
         size_t o = 0;
         for (const Run& run : runs) {
