@@ -21,6 +21,7 @@
 #include "vekplatform/dc/bitmap.h"
 #include "vekplatform/dc/region.h"
 #include "vekplatform/raster/image.h"
+#include "vekplatform/raster/merge_mode.h"
 #include "vekplatform/raster/palette.h"
 
 namespace {
@@ -386,7 +387,7 @@ vek::RasterPtr OneBitOf(int width, int height, uint32_t seed) {
     return RandomMask(width, height, seed);
 }
 
-TEST(OneBitImages, EnlargedOnAPrinterThatRefusesLargeBlitsLookTheSame) {
+TEST(OneBitImages, EnlargedTheyLookTheSameOnScreensAndOnPrintersThatRefuseLargeBlits) {
     constexpr int kFactor = 3;
     TOV_FILL ink(CLR_COLORSPEC::MakeRGB(200, 0, 0));
     TOV_FILL paper(CLR_COLORSPEC::MakeRGB(0, 0, 200));
@@ -407,11 +408,13 @@ TEST(OneBitImages, EnlargedOnAPrinterThatRefusesLargeBlitsLookTheSame) {
                 return Rgba{200, 0, 0};
             return opaque ? Rgba{0, 0, 200} : Rgba{255, 255, 255};
         });
-        for (const int64_t largest : {INT64_MAX, int64_t{4}}) {
-            SCOPED_TRACE(largest);
-            Screen printer(Printer(largest));
-            printer.Draw(image.get(), dest, nullptr, nullptr, opaque ? &paper : nullptr, &ink);
-            EXPECT_TRUE(PicturesMatch(printer.device.picture(), expected));
+        const std::pair<const char*, vek::DeviceTraits> devices[] = {
+            {"screen", {}}, {"printer", Printer()}, {"printer that refuses large blits", Printer(4)}};
+        for (const auto& [name, traits] : devices) {
+            SCOPED_TRACE(name);
+            Screen device(traits);
+            device.Draw(image.get(), dest, nullptr, nullptr, opaque ? &paper : nullptr, &ink);
+            EXPECT_TRUE(PicturesMatch(device.device.picture(), expected));
         }
     }
 }
@@ -536,6 +539,28 @@ TEST(ImageOnDC, PrintersTakeTheLevelThatFitsWhateverTheQuality) {
         TOVIMGGetScaledImage(screen.device.cgi(), &device, kImageQualityQuarterGray, image.get(), &mask));
     EXPECT_EQ(RIPGetImageType(gray.get()), kRasterGray);
     EXPECT_EQ(RIPGetImageType(UDIIMGGetBaseImage(image.get())), kRasterBGR);
+}
+
+}  // namespace
+namespace {
+
+TEST(ImageOnDC, ExclusiveOrTwiceLeavesTheScreenAsItWas) {
+    const Picture under = Noise(kSide, kSide, 12);
+    const udi::ImagePtr background = ImageOf(under);
+    const udi::ImagePtr byRop = ImageOf(Noise(30, 20, 13));
+    UDIIMGSetMaskROP(byRop.get(), kRopXor);
+    const udi::ImagePtr plain = ImageOf(Noise(30, 20, 13));
+    for (const bool bySetting : {false, true}) {
+        SCOPED_TRACE(bySetting ? "by the graphic state" : "by the image");
+        Screen screen;
+        screen.Draw(background.get(), Pixels(0, 0, kSide, kSide));
+        screen.state.xorImages = bySetting ? 1 : 0;
+        UDIIMG* image = bySetting ? plain.get() : byRop.get();
+        screen.Draw(image, OneToOne(30, 20));
+        EXPECT_FALSE(PicturesMatch(screen.device.picture(), under));
+        screen.Draw(image, OneToOne(30, 20));
+        EXPECT_TRUE(PicturesMatch(screen.device.picture(), under));
+    }
 }
 
 }  // namespace
