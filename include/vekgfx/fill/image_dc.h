@@ -17,10 +17,11 @@ struct UDIIMG;
 struct __CGIDC;
 
 /// Draws the image on the graphic state's context. The fills colour a one-bit image: the foreground its 0 pixels, and
-/// a uniform background its 1 pixels, which otherwise stay transparent. `clipImage` is a one-bit image of the pixels
-/// of `part` on the device, top row first, whose set bits may be drawn; `clipPoints` an outline in document units to
-/// which the image is cut. Answers 1 when nothing of the context can be drawn on, else 0, also after drawing and on
-/// failure. The reserved arguments are not read.
+/// a uniform background its 1 pixels, which otherwise stay transparent. `clipImage` is a one-bit image over the device
+/// pixels of `part`, its row 0 along the lower edge as the device shows it, whose set bits may be drawn; `clipPoints`
+/// an outline in document units to which the image is cut, and which draws nothing when it misses the image. Answers 1
+/// when nothing of the context can be drawn on, else 0, also after drawing and on failure. The reserved arguments are
+/// not read.
 VEKGFX_API int TOVIMGDrawImageGeneral(TOV_GRAPHICSTATE* state, UDIIMG* image, const tagRECT* dest,
                                       const MATRIX* transform, const tagRECT* part, void* reserved1,
                                       TOV_FILL* backgroundFill, TOV_FILL* foregroundFill, _RIMAGE* clipImage,

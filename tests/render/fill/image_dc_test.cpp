@@ -343,39 +343,42 @@ TEST(ImageBlending, SoftMasksAndOpacityFollowSourceOver) {
     }
 }
 
-TEST(ImageBlending, ATurnedCropLeavesWhatLiesOutsideItAlone) {
+TEST(ImageBlending, BlendsWhereTheResamplerPutsTheImageAndLeavesTheRestAlone) {
     const Picture corners = Corners(24, 16);
     const Picture under = Noise(kSide, kSide, 7);
     const udi::ImagePtr background = ImageOf(under);
     const udi::ImagePtr image = ImageOf(corners);
     UDIIMGSetOpacity(image.get(), 160);
-    const Placement& placement = kPlacements[4];
     for (const Route& route : kRoutes) {
-        SCOPED_TRACE(route.name);
-        Screen screen = On(route);
-        screen.Draw(background.get(), Pixels(0, 0, kSide, kSide));
-        screen.Draw(image.get(), placement.dest, &placement.transform, &*placement.part);
-        // Where the resampler puts no image, the background must stay as it was, give or take the edge.
-        const Picture marked = Resampled(corners, placement.dest, &placement.transform, &*placement.part,
-                                         Picture(kSide, kSide, {255, 255, 255, 0}));
-        const Picture shown = screen.device.picture();
-        int changed = 0;
-        int unblended = 0;
-        for (int y = 1; y < kSide - 1; ++y) {
-            for (int x = 1; x < kSide - 1; ++x) {
-                int marks = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        marks += marked.At(x + dx, y + dy).alpha != 0;
-                if (marks == 0)
-                    changed += !(shown.At(x, y) == under.At(x, y));
-                // Inside, the image is blended.
-                if (marks == 9)
-                    unblended += ColorDistance(shown.At(x, y), Over(marked.At(x, y), under.At(x, y), 160)) > 2;
+        for (const Placement& placement : kPlacements) {
+            SCOPED_TRACE(std::string(route.name) + ", " + placement.name);
+            const MATRIX* transform = placement.hasTransform ? &placement.transform : nullptr;
+            const tagRECT* part = placement.part ? &*placement.part : nullptr;
+            Screen screen = On(route);
+            screen.Draw(background.get(), Pixels(0, 0, kSide, kSide));
+            screen.Draw(image.get(), placement.dest, transform, part);
+            // Where the resampler puts no image, the background must stay as it was, give or take the edge.
+            const Picture marked =
+                Resampled(corners, placement.dest, transform, part, Picture(kSide, kSide, {255, 255, 255, 0}));
+            const Picture shown = screen.device.picture();
+            int changed = 0;
+            int unblended = 0;
+            for (int y = 1; y < kSide - 1; ++y) {
+                for (int x = 1; x < kSide - 1; ++x) {
+                    int marks = 0;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            marks += marked.At(x + dx, y + dy).alpha != 0;
+                    if (marks == 0)
+                        changed += !(shown.At(x, y) == under.At(x, y));
+                    // Inside, the image is blended.
+                    if (marks == 9)
+                        unblended += ColorDistance(shown.At(x, y), Over(marked.At(x, y), under.At(x, y), 160)) > 2;
+                }
             }
+            EXPECT_EQ(changed, 0);
+            EXPECT_EQ(unblended, 0);
         }
-        EXPECT_EQ(changed, 0);
-        EXPECT_EQ(unblended, 0);
     }
 }
 
@@ -560,6 +563,43 @@ TEST(ImageOnDC, ExclusiveOrTwiceLeavesTheScreenAsItWas) {
         EXPECT_FALSE(PicturesMatch(screen.device.picture(), under));
         screen.Draw(image, OneToOne(30, 20));
         EXPECT_TRUE(PicturesMatch(screen.device.picture(), under));
+    }
+}
+
+}  // namespace
+namespace {
+
+TEST(ImageMasks, AClipImageChangesExactlyItsPixels) {
+    const Picture noise = Noise(45, 30, 14);
+    const vek::RasterPtr clip = RandomMask(45, 30, 15);
+    const udi::ImagePtr image = ImageOf(noise);
+    const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+        const int u = x - kImageX;
+        const int v = y - kImageY;
+        const bool inside = u >= 0 && v >= 0 && u < 45 && v < 30;
+        return inside && IsSet(clip.get(), u, v) ? noise.At(u, v) : Rgba{255, 255, 255};
+    });
+    for (const Route& route : kRoutes) {
+        SCOPED_TRACE(route.name);
+        Screen screen = On(route);
+        const tagRECT dest = OneToOne(45, 30);
+        TOVIMGDrawImageWithMask(&screen.state, image.get(), &dest, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                clip.get(), nullptr, nullptr, nullptr);
+        EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected));
+    }
+}
+
+}  // namespace
+namespace {
+
+TEST(ImageOnDC, ASpotInkImageKeepsItsPlates) {
+    const udi::ImagePtr image = SpotImageOf(Corners(24, 16), {NamedInk(u"Gold", CLR_COLORSPEC::MakeRGB(240, 180, 0))});
+    for (const int quality : {kImageQualityFull, kImageQualityQuarterGray}) {
+        Screen screen;
+        screen.state.imageQuality = quality;
+        screen.Draw(image.get(), Pixels(30, 40, 78, 72));
+        EXPECT_FALSE(PicturesMatch(screen.device.picture(), Picture(kSide, kSide)));
+        EXPECT_EQ(RIPGetWidth(UDIIMGGetBaseImage(image.get())), 24);
     }
 }
 
