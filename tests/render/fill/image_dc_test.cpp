@@ -111,6 +111,8 @@ const Placement kPlacements[] = {
     {"rotated", Turned(30), true, Pixels(60, 30, 108, 62), {}},
     {"turned and cropped", Turned(-20), true, Pixels(20, 50, 100, 98), Pixels(30, 60, 90, 90)},
     {"enlarged and cropped", {}, false, Pixels(10, 10, 130, 130), Pixels(17, 23, 95, 81)},
+    {"reduced", {}, false, Pixels(40, 40, 52, 48), {}},
+    {"reduced and turned", Turned(40), true, Pixels(40, 40, 52, 48), {}},
 };
 
 struct DeviceCase {
@@ -600,6 +602,25 @@ TEST(ImageOnDC, ASpotInkImageKeepsItsPlates) {
         screen.Draw(image.get(), Pixels(30, 40, 78, 72));
         EXPECT_FALSE(PicturesMatch(screen.device.picture(), Picture(kSide, kSide)));
         EXPECT_EQ(RIPGetWidth(UDIIMGGetBaseImage(image.get())), 24);
+    }
+}
+
+}  // namespace
+namespace {
+
+TEST(ImageMasks, AFullMaskReducedOnAPrinterGoesOutInBlocks) {
+    const Picture quarters = DrawPicture(48, 36, [](int x, int y) {
+        return x < 24 ? (y < 18 ? Rgba{200, 0, 0} : Rgba{0, 0, 200}) : (y < 18 ? Rgba{0, 200, 0} : Rgba{0, 0, 0});
+    });
+    vek::RasterPtr mask(RIPCreateImageEx(kRasterMono, 48, 36, 0, 0, kRasterSingleTile));
+    RIPMemsetData(mask.get(), 0xFF);
+    const udi::ImagePtr image = ImageOf(RasterOf(quarters, kRasterBGR), std::move(mask));
+    const tagRECT dest = Pixels(30, 30, 46, 42);
+    for (const Route& route : kRoutes) {
+        SCOPED_TRACE(route.name);
+        Screen screen = On(route);
+        screen.Draw(image.get(), dest);
+        EXPECT_TRUE(PicturesMatch(screen.device.picture(), Resampled(quarters, dest, nullptr, nullptr)));
     }
 }
 

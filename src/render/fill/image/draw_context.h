@@ -85,8 +85,8 @@ public:
     ScopedImageColors& operator=(const ScopedImageColors&) = delete;
     ~ScopedImageColors();
 
-    /// Sets up a one-bit image, or the white brush for another. False when nothing can be drawn; `drawn` tells
-    /// whether that is a failure.
+    /// Sets up the colours of a one-bit image, or the white brush for another. False when nothing is to be drawn;
+    /// `failed` then tells whether that is for want of a brush. A transparent one-bit image clears `toRgb`.
     bool Prepare(bool oneBit, bool& toRgb, bool& failed);
 
 private:
