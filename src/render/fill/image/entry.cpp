@@ -105,6 +105,67 @@ int32_t SignedSide(int32_t difference) {
     return difference >= 0 ? difference + 1 : difference - 1;
 }
 
+/// Where the pixels of the image lie in document units, the edges of `dest` on their outer edges.
+MATRIX PixelsToDocument(const tagRECT& dest, int32_t width, int32_t height) {
+    MATRIX m = TamMath::ConstructScaleMatrix(SignedSide(dest.right - dest.left) / width,
+                                             SignedSide(dest.top - dest.bottom) / static_cast<double>(height));
+    UTLTranslateMatrix(m, dest.left, dest.bottom);
+    return m;
+}
+
+/// An upright image fills its device rectangle exactly, starting from the far edge where it is mirrored or flipped.
+MATRIX UprightPixelsToDevice(const MATRIX& full, const tagRECT& devDest, int32_t width, int32_t height) {
+    double x0 = devDest.left;
+    double y0 = devDest.bottom;
+    double wd = vek::RRectWidth(devDest);
+    double hd = vek::RRectHeight(devDest);
+    if (full.m11 < 0) {
+        x0 = devDest.right + 1.0;
+        wd = -wd;
+    }
+    if (full.m22 < 0) {
+        y0 = devDest.top + 1.0;
+        hd = -hd;
+    }
+    MATRIX m = TamMath::ConstructScaleMatrix(wd / width, hd / height);
+    UTLTranslateMatrix(m, x0, y0);
+    return m;
+}
+
+struct ClipOutline {
+    const tagPOINT* points;
+    const NODETYPE* types;
+    int count;
+};
+
+/// Cuts the caller's outline to the frame of the image as it is drawn, and gives a turned image its frame as the
+/// outline when it has none. False when the outline misses the image.
+bool PrepareClipOutline(ImageDrawContext& context, const ClipOutline& outline, const tagRECT& drawn,
+                        const MATRIX& placement, bool upright, const MATRIX& toPixels, const tagRECT& devPart) {
+    std::array<tagPOINT, 5> frame{{{drawn.left, drawn.bottom},
+                                   {drawn.left, drawn.top},
+                                   {drawn.right, drawn.top},
+                                   {drawn.right, drawn.bottom},
+                                   {drawn.left, drawn.bottom}}};
+    placement.TransformPoints(frame);
+    if (outline.points && outline.types && outline.count >= 1) {
+        std::vector<tagPOINT> points;
+        std::vector<NODETYPE> types;
+        const auto count = static_cast<size_t>(outline.count);
+        const FrameCut cut =
+            ClipPathToImageFrame({outline.types, count}, {outline.points, count}, frame, points, types);
+        if (cut == FrameCut::Empty)
+            return false;
+        // Only a failure of the engine draws the image without its outline.
+        if (cut == FrameCut::Cut)
+            SetClipOutline(context, points, types, toPixels, devPart);
+    }
+    // Pixels that a turned part cuts through are drawn only as far as the part reaches.
+    if (!upright && context.clipPoints.empty())
+        SetClipOutline(context, frame, kFrameTypes, toPixels, devPart);
+    return true;
+}
+
 bool DrawsWhole(const __CGIDC& dc, const TOV_GRAPHICSTATE& gs, const _RIMAGE* raster, bool printer) {
     const uint32_t kilobytes = RIPGetDataSize(raster) >> 10;
     const bool small = kilobytes <= static_cast<uint32_t>(std::max(gs.wholeImageLimitKb, 0));
@@ -164,63 +225,26 @@ int TOVIMGDrawImageGeneral(TOV_GRAPHICSTATE* gs, UDIIMG* image, const tagRECT* d
     const int32_t width = RIPGetWidth(scaled.raster);
     const int32_t height = RIPGetHeight(scaled.raster);
 
-    const double sx = SignedSide(dest->right - dest->left);
-    const double sy = SignedSide(dest->top - dest->bottom);
-    MATRIX toSource = TamMath::ConstructTranslationMatrix(-dest->left, -dest->bottom);
-    UTLStretchMatrix(toSource, width / sx, height / sy);
     // Pixels that the part cuts through belong to it: what lies outside the part is clipped on the device.
+    MATRIX toSource = PixelsToDocument(*dest, width, height);
+    toSource.Invert(kInvertTolerance);
     tagRECT srcPix = PixelsTouched(toSource, drawn);
 
-    MATRIX toDevice;
+    MATRIX toDevice = full * PixelsToDocument(*dest, width, height);
     bool whole = false;
     if (upright) {
-        double x0 = devDest.left;
-        double y0 = devDest.bottom;
-        double wd = vek::RRectWidth(devDest);
-        double hd = vek::RRectHeight(devDest);
-        if (full.m11 < 0) {
-            x0 = devDest.right + 1.0;
-            wd = -wd;
-        }
-        if (full.m22 < 0) {
-            y0 = devDest.top + 1.0;
-            hd = -hd;
-        }
-        UTLStretchMatrix(toDevice, wd / width, hd / height);
-        UTLTranslateMatrix(toDevice, x0, y0);
+        toDevice = UprightPixelsToDevice(full, devDest, width, height);
         if (drawn == *dest)
             srcPix = vek::RasterRect(scaled.raster);
         whole = DrawsWhole(dc, *gs, scaled.raster, printer);
-    } else {
-        UTLStretchMatrix(toDevice, sx / width, sy / height);
-        UTLTranslateMatrix(toDevice, dest->left, dest->bottom);
-        toDevice = full * toDevice;
     }
     MATRIX fromDevice = toDevice;
     if (!fromDevice.Invert(kInvertTolerance))
         return 0;
 
     ImageDrawContext context;
-    // The frame of the image as it is drawn.
-    std::array<tagPOINT, 5> frame{{{drawn.left, drawn.bottom},
-                                   {drawn.left, drawn.top},
-                                   {drawn.right, drawn.top},
-                                   {drawn.right, drawn.bottom},
-                                   {drawn.left, drawn.bottom}}};
-    placement.TransformPoints(frame);
-    if (clipPoints && clipTypes && clipCount >= 1) {
-        std::vector<tagPOINT> points;
-        std::vector<NODETYPE> types;
-        const FrameCut cut = ClipPathToImageFrame({clipTypes, static_cast<size_t>(clipCount)},
-                                                  {clipPoints, static_cast<size_t>(clipCount)}, frame, points, types);
-        if (cut == FrameCut::Empty)
-            return 0;
-        if (cut == FrameCut::Cut)
-            SetClipOutline(context, points, types, toPixels, devPart);
-    }
-    // Pixels that a turned part cuts through are drawn only as far as the part reaches.
-    if (!upright && context.clipPoints.empty())
-        SetClipOutline(context, frame, kFrameTypes, toPixels, devPart);
+    if (!PrepareClipOutline(context, {clipPoints, clipTypes, clipCount}, drawn, placement, upright, toPixels, devPart))
+        return 0;
 
     context.gs = gs;
     context.rs.reset(RIPCreateRS(colorContext));
