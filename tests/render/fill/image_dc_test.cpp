@@ -480,6 +480,34 @@ int StopAtOnce(void* calls) {
     return ++*static_cast<int*>(calls);
 }
 
+int Count(void* calls) {
+    ++*static_cast<int*>(calls);
+    return 0;
+}
+
+TEST(ImageBands, ProgressIsOneStepABandOnScreensAndFiftyOnPrinters) {
+    const udi::ImagePtr image = ImageOf(Noise(100, 100, 16));
+    const MATRIX turn = Turned(10);
+    const struct {
+        const char* name;
+        Route route;
+        bool turned;
+        int calls;
+    } cases[] = {{"screen, whole", kRoutes[0], false, 1},
+                 {"screen, in bands", kRoutes[0], true, 4},
+                 {"printer, whole", kRoutes[1], false, 50},
+                 {"printer, in bands", kRoutes[2], false, 50}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen screen = On(c.route);
+        int calls = 0;
+        screen.state.progress = Count;
+        screen.state.progressData = &calls;
+        screen.Draw(image.get(), Pixels(10, 10, 110, 110), c.turned ? &turn : nullptr);
+        EXPECT_EQ(calls, c.calls);
+    }
+}
+
 TEST(ImageBands, AProgressCallbackStopsTheBands) {
     const udi::ImagePtr image = ImageOf(Noise(100, 100, 11));
     const MATRIX turn = Turned(10);

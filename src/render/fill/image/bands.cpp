@@ -155,7 +155,8 @@ bool DrawImageInBands(ImageDrawContext& context, const MATRIX& toDevice, const M
             ++done;
         }
     }
-    if (context.isPrinter)
+    // A printer's count reaches its end; when the last band has taken it there, once is enough.
+    if (context.isPrinter && done != total)
         ReportImageProgress(context.gs, total, total, true);
     return true;
 }
