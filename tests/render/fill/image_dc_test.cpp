@@ -653,3 +653,50 @@ TEST(ImageMasks, AFullMaskReducedOnAPrinterGoesOutInBlocks) {
 }
 
 }  // namespace
+namespace {
+
+TEST(ImageBlending, AOneBitImagePaintsOnlyItsZeroPixelsInTheForeground) {
+    const Picture under = Noise(kSide, kSide, 17);
+    const udi::ImagePtr background = ImageOf(under);
+    vek::RasterPtr bits = RandomMask(40, 30, 18);
+    const _RIMAGE* pixels = bits.get();
+    const udi::ImagePtr image = ImageOf(std::move(bits));
+    UDIIMGSetOpacity(image.get(), 128);
+    TOV_FILL ink(CLR_COLORSPEC::MakeRGB(250, 20, 20));
+    const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+        const int u = x - kImageX;
+        const int v = y - kImageY;
+        const bool painted = u >= 0 && v >= 0 && u < 40 && v < 30 && !IsSet(pixels, u, v);
+        return painted ? Over({250, 20, 20}, under.At(x, y), 128) : under.At(x, y);
+    });
+    for (const Route& route : kRoutes) {
+        SCOPED_TRACE(route.name);
+        Screen screen = On(route);
+        screen.Draw(background.get(), Pixels(0, 0, kSide, kSide));
+        screen.Draw(image.get(), OneToOne(40, 30), nullptr, nullptr, nullptr, &ink);
+        EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected, {.levels = 2}));
+    }
+}
+
+TEST(ImageOnDC, TheContextsOwnOriginsMoveTheImage) {
+    const Picture corners = Corners(24, 16);
+    const udi::ImagePtr image = ImageOf(corners);
+    const tagRECT dest = Pixels(30, 40, 78, 72);
+    const Picture placed = Resampled(corners, dest, nullptr, nullptr);
+    // The context's units are its pixels, moved by the window's origin and then the viewport's.
+    const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+        const int u = x + 3 - 10;
+        const int v = y - 4 + 2;
+        return u >= 0 && v >= 0 && u < kSide && v < kSide ? placed.At(u, v) : Rgba{255, 255, 255};
+    });
+    for (const Route& route : kRoutes) {
+        SCOPED_TRACE(route.name);
+        Screen screen = On(route);
+        SetWindowOrgEx(screen.device.handle(), 3, 4);
+        SetViewportOrgEx(screen.device.handle(), 10, 2);
+        screen.Draw(image.get(), dest);
+        EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected));
+    }
+}
+
+}  // namespace
