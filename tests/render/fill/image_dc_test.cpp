@@ -700,3 +700,68 @@ TEST(ImageOnDC, TheContextsOwnOriginsMoveTheImage) {
 }
 
 }  // namespace
+namespace {
+
+TEST(ImageOnDC, OddPlacementsAreSafe) {
+    const udi::ImagePtr image = ImageOf(Corners(24, 16));
+    constexpr int32_t kFar = 1 << 30;
+    const MATRIX flat = TamMath::ConstructScaleMatrix(0, 1);
+    const MATRIX huge = TamMath::ConstructScaleMatrix(1e6, -1e6);
+    const MATRIX turn = Turned(33);
+    const struct {
+        const char* name;
+        tagRECT dest;
+        const MATRIX* transform;
+        std::optional<tagRECT> part;
+    } cases[] = {
+        {"no width", Pixels(30, 40, 30, 72), nullptr, {}},
+        {"corners swapped", Pixels(78, 72, 30, 40), nullptr, {}},
+        {"part beside the image", Pixels(30, 40, 78, 72), nullptr, Pixels(90, 90, 100, 100)},
+        {"empty part", Pixels(30, 40, 78, 72), &turn, Pixels(50, 50, 50, 50)},
+        {"flat transform", Pixels(30, 40, 78, 72), &flat, {}},
+        {"huge transform", Pixels(30, 40, 78, 72), &huge, {}},
+        {"far away", {-kFar, kFar, kFar, -kFar}, &turn, {}},
+    };
+    for (const Route& route : kRoutes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(route.name) + ", " + c.name);
+            Screen screen = On(route);
+            EXPECT_EQ(screen.Draw(image.get(), c.dest, c.transform, c.part ? &*c.part : nullptr), 0);
+        }
+    }
+    Screen screen;
+    const tagRECT dest = Pixels(30, 40, 78, 72);
+    EXPECT_EQ(TOVIMGDrawImageGeneral(nullptr, image.get(), &dest, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, 0, 1, nullptr),
+              0);
+    EXPECT_EQ(screen.Draw(nullptr, dest), 0);
+    EXPECT_TRUE(PicturesMatch(screen.device.picture(), Picture(kSide, kSide)));
+}
+
+}  // namespace
+namespace {
+
+TEST(ImageBlending, AGreatlyEnlargedImageIsDrawnWhereItShows) {
+    const Picture under = Noise(kSide, kSide, 19);
+    const udi::ImagePtr background = ImageOf(under);
+    for (const bool masked : {false, true}) {
+        vek::RasterPtr mask(masked ? RIPCreateImageEx(kRasterMono, 4, 4, 0, 0, kRasterSingleTile) : nullptr);
+        if (mask)
+            RIPMemsetData(mask.get(), 0xFF);
+        const udi::ImagePtr image = ImageOf(RasterOf(Picture(4, 4, {0, 0, 0}), kRasterBGR), std::move(mask));
+        const int opacity = masked ? 255 : 128;
+        UDIIMGSetOpacity(image.get(), static_cast<uint8_t>(opacity));
+        const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+            return Over({0, 0, 0}, under.At(x, y), opacity);
+        });
+        for (const Route& route : kRoutes) {
+            SCOPED_TRACE(std::string(route.name) + (masked ? ", masked" : ", half opaque"));
+            Screen screen = On(route);
+            screen.Draw(background.get(), Pixels(0, 0, kSide, kSide));
+            screen.Draw(image.get(), Pixels(-30000, -30000, 30000, 30000));
+            EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected, {.levels = 2}));
+        }
+    }
+}
+
+}  // namespace

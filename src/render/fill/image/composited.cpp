@@ -52,10 +52,10 @@ private:
     HPALETTE m_previous = nullptr;
 };
 
-/// Where device pixels lie in the picture read back from `devPart`, whose row 0 is its bottom row on the device.
-tagRECT InBackground(const tagRECT& device, const tagRECT& devPart) {
-    return {device.left - devPart.left, devPart.top - device.bottom, device.right - devPart.left,
-            devPart.top - device.top};
+/// Where device pixels lie in the picture read back from `area`, whose row 0 is its bottom row on the device.
+tagRECT InBackground(const tagRECT& device, const tagRECT& area) {
+    return {vek::Saturate(int64_t{device.left} - area.left), vek::Saturate(int64_t{area.top} - device.bottom),
+            vek::Saturate(int64_t{device.right} - area.left), vek::Saturate(int64_t{area.top} - device.top)};
 }
 
 }  // namespace
@@ -82,12 +82,16 @@ int32_t ReadDeviceBackground(_RIMAGE* target, HDC hdc, const tagRECT& devRect) {
 }
 
 void DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const tagRECT& devPart,
-                         const MATRIX& toDevice) {
+                         const tagRECT& visible, const MATRIX& toDevice) {
+    // Only what the device shows is read back: an image much enlarged may reach far beyond it.
+    tagRECT area{};
+    if (!RIPIntersectRRect(area, devPart, visible))
+        return;
     _RS state = *context.rs;
-    const int32_t w = vek::RRectWidth(devPart);
-    const int32_t h = vek::RRectHeight(devPart);
+    const int32_t w = vek::RRectWidth(area);
+    const int32_t h = vek::RRectHeight(area);
     const vek::RasterPtr background(RIPCreateImageEx(kRasterBGR, w, h, 0, 0, kRasterSingleTile));
-    if (!background || ReadDeviceBackground(background.get(), context.hdc, devPart) == 0)
+    if (!background || ReadDeviceBackground(background.get(), context.hdc, area) == 0)
         return;
 
     _RIMAGE* raster = context.raster;
@@ -95,10 +99,10 @@ void DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
     vek::RasterPtr ownRaster;
     vek::RasterPtr ownMask;
     const bool turned = toDevice.IsSkewedOrRotated(kUprightTolerance);
-    tagRECT placement = InBackground(context.deviceImageRect, devPart);
+    tagRECT placement = InBackground(context.deviceImageRect, area);
     if (turned || toDevice.m11 < 0 || toDevice.m22 > 0) {
         // Into the picture of the background, whose rows count up from the device's bottom.
-        MATRIX intoBackground = Followed(toDevice, -devPart.left, -1.0 - devPart.top);
+        MATRIX intoBackground = Followed(toDevice, -area.left, -1.0 - area.top);
         UTLStretchMatrix(intoBackground, 1, -1);
         intoBackground = Preceded(intoBackground, srcPix.left, srcPix.bottom);
         ownRaster = CreateCompatibleImage(raster, w, h);
@@ -171,7 +175,9 @@ void DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
         raster = ownRaster.get();
     }
 
-    _RIMAGE* clip = context.hasClip() ? BuildBandClipMask(context, 0, 0, w, h, nullptr, nullptr) : nullptr;
+    _RIMAGE* clip = context.hasClip() ? BuildBandClipMask(context, area.left - devPart.left,
+                                                          area.bottom - devPart.bottom, w, h, nullptr, nullptr)
+                                      : nullptr;
     if (context.hasClip() && !clip)
         return;
     const RIPROP operation = (context.image->maskRop & kRopOperationBits) | kRopUseSourceMask | kRopUseSourceAlpha;
@@ -194,8 +200,8 @@ void DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
     if (!blended)
         return;
     context.imageRect = vek::RRectAt(0, 0, w, h);
-    context.deviceImageRect = devPart;
-    DisplayImageOnDevice(context, background.get(), devPart);
+    context.deviceImageRect = area;
+    DisplayImageOnDevice(context, background.get(), area);
 }
 
 }  // namespace VekGfx::image_dc

@@ -63,7 +63,7 @@ using OutputRoutine = bool (*)(ImageDrawContext& context, int32_t x, int32_t y, 
 
 /// True when the image needs no band: drawn, or nothing to draw.
 bool DrawImageStretched(ImageDrawContext& context, const MATRIX& full, const MATRIX& toDevice, const MATRIX& fromDevice,
-                        const tagRECT& devDest, const tagRECT& srcPix, const tagRECT& devPart);
+                        const tagRECT& devDest, const tagRECT& srcPix, const tagRECT& devPart, const tagRECT& visible);
 /// The foreground colour, or CLR_INVALID when there is none.
 COLORREF SetOneBitColors(ImageDrawContext& context, const TOV_FILL* foreground, const TOV_FILL* background);
 OutputRoutine ChooseImageOutput(bool isPrinter, bool oneBit);
@@ -112,7 +112,7 @@ void AlignRectToCells(tagRECT& rect);
 // Compositing.
 
 void DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const tagRECT& devPart,
-                         const MATRIX& toDevice);
+                         const tagRECT& visible, const MATRIX& toDevice);
 /// Rows read, or 0. The target must be a single-tile image.
 int32_t ReadDeviceBackground(_RIMAGE* target, HDC hdc, const tagRECT& devRect);
 

@@ -101,14 +101,14 @@ tagRECT PixelsTouched(const MATRIX& m, const tagRECT& rect) {
             low(edges[0].y, edges[1].y)};
 }
 
-int32_t SignedSide(int32_t difference) {
-    return difference >= 0 ? difference + 1 : difference - 1;
+double SignedSide(int64_t difference) {
+    return static_cast<double>(difference >= 0 ? difference + 1 : difference - 1);
 }
 
 /// Where the pixels of the image lie in document units, the edges of `dest` on their outer edges.
 MATRIX PixelsToDocument(const tagRECT& dest, int32_t width, int32_t height) {
-    MATRIX m = TamMath::ConstructScaleMatrix(SignedSide(dest.right - dest.left) / width,
-                                             SignedSide(dest.top - dest.bottom) / static_cast<double>(height));
+    MATRIX m = TamMath::ConstructScaleMatrix(SignedSide(int64_t{dest.right} - dest.left) / width,
+                                             SignedSide(int64_t{dest.top} - dest.bottom) / height);
     UTLTranslateMatrix(m, dest.left, dest.bottom);
     return m;
 }
@@ -262,8 +262,8 @@ int TOVIMGDrawImageGeneral(TOV_GRAPHICSTATE* gs, UDIIMG* image, const tagRECT* d
     context.deviceImageRect = MapRect(toDevice, context.imageRect, upright);
 
     if ((context.mask && RIPGetImageType(context.mask) == kRasterCoverage) || image->opacity != UDIIMG::kOpaque)
-        DrawImageComposited(context, srcPix, devPart, toDevice);
-    else if (!whole || !DrawImageStretched(context, full, toDevice, fromDevice, devDest, srcPix, devPart))
+        DrawImageComposited(context, srcPix, devPart, visible, toDevice);
+    else if (!whole || !DrawImageStretched(context, full, toDevice, fromDevice, devDest, srcPix, devPart, visible))
         DrawImageInBands(context, toDevice, fromDevice, srcPix, visible, devPart);
     return 0;
 }

@@ -229,11 +229,13 @@ int ReportImageProgress(const TOV_GRAPHICSTATE* gs, int done, int total, bool st
 }
 
 bool DrawImageStretched(ImageDrawContext& context, const MATRIX& full, const MATRIX& toDevice, const MATRIX& fromDevice,
-                        const tagRECT& devDest, const tagRECT& srcPix, const tagRECT& devPart) {
+                        const tagRECT& devDest, const tagRECT& srcPix, const tagRECT& devPart, const tagRECT& visible) {
     _RIMAGE* raster = context.raster;
     tagRECT device{};
     tagRECT pixels{};
-    if (!RIPIntersectRRect(pixels, vek::RasterRect(raster), srcPix) || !RIPIntersectRRect(device, devDest, devPart))
+    // Masks are made at the device's size, so only what shows counts: an image much enlarged reaches far beyond it.
+    if (!RIPIntersectRRect(pixels, vek::RasterRect(raster), srcPix) || !RIPIntersectRRect(device, devDest, devPart) ||
+        !RIPIntersectRRect(device, device, visible))
         return true;
     tagRECT widened = device;
     RIPInflateRRect(widened, 1, 1);
