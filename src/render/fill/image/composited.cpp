@@ -183,6 +183,14 @@ void DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
     const RIPROP operation = (context.image->maskRop & kRopOperationBits) | kRopUseSourceMask | kRopUseSourceAlpha;
     RIPSetOpacity(&state, context.image->opacity);
     bool blended = false;
+    // The handle's own raster may be read elsewhere meanwhile, so the mask goes on a header of this call's.
+    vek::RasterPtr header;
+    if (raster == context.raster) {
+        header.reset(RIPDuplicateImageHeader(raster));
+        if (!header)
+            return;
+        raster = header.get();
+    }
     {
         const vek::ScopedRasterTransparency transparency(raster, mask);
         vek::RasterMaskPtr clipMask;
