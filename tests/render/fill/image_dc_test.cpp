@@ -9,6 +9,7 @@
 #include "support/images.h"
 #include "support/platform/colors.h"
 #include "support/platform/device.h"
+#include "support/platform/host.h"
 #include "support/platform/picture_match.h"
 #include "support/platform/rasters.h"
 #include "vekgfx/core/fill.h"
@@ -67,10 +68,32 @@ struct Screen {
 
     PixelDevice device;
     TOV_GRAPHICSTATE state;
+    std::shared_ptr<ScopedPreference> chunks;  ///< Keeps upright images on screens from going out whole.
 };
 
 vek::DeviceTraits Printer(int64_t largestBlit = INT64_MAX) {
     return {.technology = DT_RASPRINTER, .dpi = {300, 300}, .largestBlit = largestBlit};
+}
+
+/// Devices on which images go out whole and in bands.
+struct Route {
+    const char* name;
+    vek::DeviceTraits traits;
+    bool whole;
+};
+
+const Route kRoutes[] = {{"screen", {}, true},
+                         {"printer, whole", Printer(), true},
+                         {"printer, in bands", Printer(), false},
+                         {"screen, in bands", {}, false}};
+
+Screen On(const Route& route) {
+    Screen screen(route.traits);
+    screen.state.sendSmallImagesWhole = route.whole ? 1 : 0;
+    screen.state.printImagesWhole = route.whole ? 1 : 0;
+    if (!route.whole && route.traits.technology != DT_RASPRINTER)
+        screen.chunks = std::make_shared<ScopedPreference>(u"Rendering/AlwaysDisplayBitmapInChunks", u"1");
+    return screen;
 }
 
 /// What the image looks like on the device, pixel by pixel, over `under`.
@@ -115,23 +138,13 @@ const Placement kPlacements[] = {
     {"reduced and turned", Turned(40), true, Pixels(40, 40, 52, 48), {}},
 };
 
-struct DeviceCase {
-    const char* name;
-    vek::DeviceTraits traits;
-    bool whole;
-};
-
 TEST(ImageOnDC, LandsWhereTheResamplerPutsItOnEveryDevice) {
     const Picture corners = Corners(24, 16);
     const udi::ImagePtr image = ImageOf(corners);
-    const DeviceCase devices[] = {
-        {"screen", {}, true}, {"printer, whole", Printer(), true}, {"printer, in bands", Printer(), false}};
-    for (const DeviceCase& device : devices) {
+    for (const Route& route : kRoutes) {
         for (const Placement& placement : kPlacements) {
-            SCOPED_TRACE(std::string(device.name) + ", " + placement.name);
-            Screen screen(device.traits);
-            screen.state.sendSmallImagesWhole = device.whole ? 1 : 0;
-            screen.state.printImagesWhole = device.whole ? 1 : 0;
+            SCOPED_TRACE(std::string(route.name) + ", " + placement.name);
+            Screen screen = On(route);
             const MATRIX* transform = placement.hasTransform ? &placement.transform : nullptr;
             const tagRECT* part = placement.part ? &*placement.part : nullptr;
             EXPECT_EQ(screen.Draw(image.get(), placement.dest, transform, part), 0);
@@ -210,31 +223,16 @@ tagRECT OneToOne(int width, int height) {
     return Pixels(kImageX, kImageY, kImageX + width, kImageY + height);
 }
 
-/// Devices on which images go out whole and in bands.
-struct Route {
-    const char* name;
-    vek::DeviceTraits traits;
-    bool whole;
-};
-
-const Route kRoutes[] = {
-    {"screen", {}, true}, {"printer, whole", Printer(), true}, {"printer, in bands", Printer(), false}};
-
-Screen On(const Route& route) {
-    Screen screen(route.traits);
-    screen.state.sendSmallImagesWhole = route.whole ? 1 : 0;
-    screen.state.printBandMargin = 0;
-    return screen;
-}
-
 TEST(ImageMasks, AOneBitMaskChangesExactlyItsPixels) {
     const Picture noise = Noise(45, 30, 1);
     for (const auto& [route, full] : {std::pair{kRoutes[0], false},
                                       {kRoutes[1], false},
                                       {kRoutes[2], false},
+                                      {kRoutes[3], false},
                                       {kRoutes[0], true},
                                       {kRoutes[1], true},
-                                      {kRoutes[2], true}}) {
+                                      {kRoutes[2], true},
+                                      {kRoutes[3], true}}) {
         SCOPED_TRACE(std::string(route.name) + (full ? ", full mask" : ", random mask"));
         vek::RasterPtr mask = RandomMask(45, 30, 2);
         if (full)
@@ -496,7 +494,8 @@ TEST(ImageBands, ProgressIsOneStepABandOnScreensAndFiftyOnPrinters) {
     } cases[] = {{"screen, whole", kRoutes[0], false, 1},
                  {"screen, in bands", kRoutes[0], true, 4},
                  {"printer, whole", kRoutes[1], false, 50},
-                 {"printer, in bands", kRoutes[2], false, 50}};
+                 {"printer, in bands", kRoutes[2], false, 50},
+                 {"screen, upright in bands", kRoutes[3], false, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Screen screen = On(c.route);
