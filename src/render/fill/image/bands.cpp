@@ -97,8 +97,8 @@ bool DrawImageInBands(ImageDrawContext& context, const MATRIX& toDevice, const M
 
     const BandSizes sizes = ComputeBandSize(fromDevice, BandLayout::kSide - margin, margin);
     // Tinting a paletted copy tints its palette, so each band gets a fresh copy.
-    const bool freshWork = UDIIMGGetTintList(context.image) != nullptr;
     vek::RasterPtr work = CreateWorkImage(context, raster, sizes.workWidth, sizes.workHeight, toRgb, false);
+    const bool freshWork = UDIIMGGetTintList(context.image) && RIPGetImageType(work.get()) == kRasterPaletted;
     vek::RasterPtr bandMaskSource;
     if (context.mask && work) {
         bandMaskSource = CreateCompatibleImage(context.mask, sizes.workWidth, sizes.workHeight);
