@@ -47,8 +47,8 @@ struct Scene {
         }
         source.reset(cairo_image_surface_create_for_data(reinterpret_cast<uint8_t*>(sourcePixels.data()),
                                                          CAIRO_FORMAT_RGB24, kImageSide, kImageSide, kImageSide * 4));
-        cairo_surface_t* surface = cairo_image_surface_create_for_data(
-            reinterpret_cast<uint8_t*>(peerPixels.data()), CAIRO_FORMAT_RGB24, kSide, kSide, kSide * 4);
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<uint8_t*>(peerPixels.data()),
+                                                                       CAIRO_FORMAT_RGB24, kSide, kSide, kSide * 4);
         cairo.reset(cairo_create(surface));
         cairo_surface_destroy(surface);
         cairo_translate(cairo.get(), kSide / 2.0, kSide / 2.0);

@@ -4,6 +4,7 @@
 
 #include "render/fill/image/draw_context.h"
 #include "vekgfx/core/graphic_state.h"
+#include "vekgfx/fill/image_geometry.h"
 #include "vekgfx/image/attributes.h"
 #include "vekgfx/image/raster_operations.h"
 #include "vekplatform/color/color_spec.h"
@@ -186,6 +187,9 @@ void DrawTransformedBand(ImageDrawContext& context, _RIMAGE* raster, _RIMAGE* ma
                                     bh, nullptr, kRopAnd);
         outputMask = context.bandMask.get();
     }
+    // A band that lies wholly inside what may be drawn needs no masked blits.
+    if (outputMask && TOVIMGIsMaskFull(outputMask))
+        outputMask = nullptr;
     context.imageRect = vek::RRectAt(0, 0, bw, bh);
     context.deviceImageRect = band;
     out(context, band.left, band.bottom, bw, bh, context.bandImage.get(), 0, 0, bw, bh, outputMask);
