@@ -6,6 +6,7 @@
 #include <numbers>
 #include <random>
 
+#include "render/fill/image/draw_context.h"
 #include "support/images.h"
 #include "support/platform/colors.h"
 #include "support/platform/device.h"
@@ -759,6 +760,34 @@ TEST(ImageBlending, AGreatlyEnlargedImageIsDrawnWhereItShows) {
             screen.Draw(background.get(), Pixels(0, 0, kSide, kSide));
             screen.Draw(image.get(), Pixels(-30000, -30000, 30000, 30000));
             EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected, {.levels = 2}));
+        }
+    }
+}
+
+}  // namespace
+namespace {
+
+TEST(MaskRuns, RunsCrossBytesAndStopAtTheLimit) {
+    // One row of 32 pixels: 3 to 5, then 9 to 26 across a full byte, then 30 and 31.
+    const std::array<uint8_t, 4> row{0b00011100, 0b01111111, 0b11111111, 0b11100011};
+    const struct {
+        int32_t start;
+        int32_t limit;
+        bool found;
+        int32_t runStart;
+        int32_t runLength;
+    } cases[] = {
+        {0, 32, true, 3, 3},  {6, 32, true, 9, 18},  {4, 32, true, 4, 2}, {27, 32, true, 30, 2},
+        {9, 20, true, 9, 11}, {27, 30, false, 0, 0}, {0, 3, false, 0, 0}, {31, 32, true, 31, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " to " + std::to_string(c.limit));
+        int32_t runStart = -1;
+        int32_t runLength = -1;
+        EXPECT_EQ(VekGfx::image_dc::FindMaskRun(0, 4, row.data(), c.limit, c.start, runStart, runLength), c.found);
+        if (c.found) {
+            EXPECT_EQ(runStart, c.runStart);
+            EXPECT_EQ(runLength, c.runLength);
         }
     }
 }
