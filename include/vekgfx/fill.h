@@ -7,6 +7,7 @@
 #include "vekgfx/fill/fountain_port.h"
 #include "vekgfx/fill/fountain_raster.h"
 #include "vekgfx/fill/hatch.h"
+#include "vekgfx/fill/image_dc.h"
 #include "vekgfx/fill/image_geometry.h"
 #include "vekgfx/fill/mono_tile.h"
 #include "vekgfx/fill/postscript_fill.h"

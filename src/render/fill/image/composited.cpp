@@ -1,0 +1,215 @@
+// Images that must be blended: the device's pixels are read back, the image is laid over them by the raster
+// library with its opacity, mask and clip, and the result goes back to the device.
+#include "render/fill/image/draw_context.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/graphic_state.h"
+#include "vekgfx/image/attributes.h"
+#include "vekgfx/image/bitmap_view.h"
+#include "vekgfx/image/create.h"
+#include "vekgfx/image/handle.h"
+#include "vekgfx/image/raster_operations.h"
+#include "vekplatform/color/color_spec.h"
+#include "vekplatform/color/tint.h"
+#include "vekplatform/dc/bitmap.h"
+#include "vekplatform/dc/context.h"
+#include "vekplatform/raster/blit.h"
+#include "vekplatform/raster/clip.h"
+#include "vekplatform/raster/image.h"
+#include "vekplatform/raster/mask.h"
+#include "vekplatform/raster/merge_mode.h"
+#include "vekplatform/raster/rect.h"
+#include "vekplatform/raster/render_state.h"
+#include "vekplatform/raster/transform.h"
+
+namespace VekGfx::image_dc {
+namespace {
+
+constexpr int kMaxPaletteSize = 256;
+
+/// Selects the device's palette into a memory context for a scope.
+class ScopedSystemPalette {
+public:
+    ScopedSystemPalette(HDC device, HDC memory) : m_memory(memory) {
+        const int size = GetDeviceCaps(device, SIZEPALETTE);
+        if ((GetDeviceCaps(device, RASTERCAPS) & RC_PALETTE) == 0 || size < 1 || size > kMaxPaletteSize)
+            return;
+        std::vector<PALETTEENTRY> entries(static_cast<size_t>(size));
+        if (GetSystemPaletteEntries(device, 0, entries) != entries.size())
+            return;
+        m_palette.reset(CreatePalette(entries));
+        m_previous = m_palette ? SelectPalette(memory, m_palette.get()) : nullptr;
+    }
+    ScopedSystemPalette(const ScopedSystemPalette&) = delete;
+    ScopedSystemPalette& operator=(const ScopedSystemPalette&) = delete;
+    ~ScopedSystemPalette() {
+        if (m_previous)
+            SelectPalette(m_memory, m_previous);
+    }
+
+private:
+    HDC m_memory;
+    vek::OwnedGdi<HPALETTE> m_palette;
+    HPALETTE m_previous = nullptr;
+};
+
+/// Where device pixels lie in the picture read back from `area`, whose row 0 is its bottom row on the device.
+tagRECT InBackground(const tagRECT& device, const tagRECT& area) {
+    return {vek::Saturate(int64_t{device.left} - area.left), vek::Saturate(int64_t{area.top} - device.bottom),
+            vek::Saturate(int64_t{device.right} - area.left), vek::Saturate(int64_t{area.top} - device.top)};
+}
+
+}  // namespace
+
+int32_t ReadDeviceBackground(_RIMAGE* target, HDC hdc, const tagRECT& devRect) {
+    if (!RIPIsSingleTileImage(target))
+        return 0;
+    const int32_t width = RIPGetWidth(target);
+    const int32_t height = RIPGetHeight(target);
+    const vek::OwnedGdi<HDC> memory(CreateCompatibleDC(hdc));
+    const vek::OwnedGdi<HBITMAP> bitmap(CreateCompatibleBitmap(hdc, width, height));
+    BITMAPINFO* header = RIMAGECreateBitmapInfo(RIPGetImageType(target), width, height, target);
+    const std::unique_ptr<BITMAPINFO, decltype(&std::free)> headerOwner(header, &std::free);
+    if (!memory || !bitmap || !header)
+        return 0;
+    {
+        const ScopedSystemPalette palette(hdc, memory.get());
+        const vek::ScopedSelection selection(memory.get(), bitmap.get());
+        if (!selection.selected() || !StretchBlt(memory.get(), 0, 0, width, height, hdc, devRect.left, devRect.bottom,
+                                                 vek::RRectWidth(devRect), vek::RRectHeight(devRect), SRCCOPY))
+            return 0;
+    }
+    return GetDIBits(bitmap.get(), vek::RasterBytes(target), *header);
+}
+
+void DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const tagRECT& devPart,
+                         const tagRECT& visible, const MATRIX& toDevice) {
+    // Only what the device shows is read back: an image much enlarged may reach far beyond it.
+    tagRECT area{};
+    if (!RIPIntersectRRect(area, devPart, visible))
+        return;
+    _RS state = *context.rs;
+    const int32_t w = vek::RRectWidth(area);
+    const int32_t h = vek::RRectHeight(area);
+    const vek::RasterPtr background(RIPCreateImageEx(kRasterBGR, w, h, 0, 0, kRasterSingleTile));
+    if (!background || ReadDeviceBackground(background.get(), context.hdc, area) == 0)
+        return;
+
+    _RIMAGE* raster = context.raster;
+    _RIMAGE* mask = context.mask;
+    vek::RasterPtr ownRaster;
+    vek::RasterPtr ownMask;
+    const bool turned = toDevice.IsSkewedOrRotated(kUprightTolerance);
+    tagRECT placement = InBackground(context.deviceImageRect, area);
+    if (turned || toDevice.m11 < 0 || toDevice.m22 > 0) {
+        // Into the picture of the background, whose rows count up from the device's bottom.
+        MATRIX intoBackground = Followed(toDevice, -area.left, -1.0 - area.top);
+        UTLStretchMatrix(intoBackground, 1, -1);
+        intoBackground = Preceded(intoBackground, srcPix.left, srcPix.bottom);
+        ownRaster = CreateCompatibleImage(raster, w, h);
+        if (!ownRaster || !RIPAffineDistortEx(&state, raster, ownRaster.get(), nullptr, &srcPix, intoBackground))
+            return;
+        // Without a mask the blank corners of a turned copy would cover the device: the footprint keeps them out.
+        if (mask || turned) {
+            vek::RasterPtr opaque;
+            const _RIMAGE* footprint = mask;
+            tagRECT footprintRect = srcPix;
+            if (!mask) {
+                const CLR_COLORSPEC full = CLR_COLORSPEC::MakeGRAY(255);
+                opaque.reset(RIPCreateImageEx(kRasterCoverage, vek::RRectWidth(srcPix), vek::RRectHeight(srcPix), 0, 0,
+                                              kRasterSingleTile, &full));
+                footprint = opaque.get();
+                footprintRect = vek::RasterRect(opaque.get());
+            }
+            const CLR_COLORSPEC hidden = CLR_COLORSPEC::MakeBW(0);
+            ownMask.reset(footprint
+                              ? RIPCreateImageEx(RIPGetImageType(footprint), w, h, 0, 0, kRasterSingleTile, &hidden)
+                              : nullptr);
+            if (!ownMask || !RIPMemsetData(ownMask.get(), 0) ||
+                !RIPAffineDistortEx(&state, footprint, ownMask.get(), nullptr, &footprintRect, intoBackground))
+                return;
+        }
+        raster = ownRaster.get();
+        mask = ownMask.get();
+        context.imageRect = vek::RRectAt(0, 0, w, h);
+        placement = context.imageRect;
+    }
+
+    tagRECT pixels{};
+    if (!RIPIntersectRRect(pixels, vek::RasterRect(raster), context.imageRect))
+        return;
+    const TINT_LIST* tints = UDIIMGGetTintList(context.image);
+    if (RIPGetImageType(raster) == kRasterMono && context.foregroundFill) {
+        // Only the 0 pixels are painted, in the foreground colour.
+        vek::RasterPtr painted(
+            RIPCreateImageEx(kRasterMono, RIPGetWidth(raster), RIPGetHeight(raster), 0, 0, kRasterSingleTile));
+        if (!painted || !RIPStretchBlitInContext(&state, painted.get(), raster, kRopNotSource))
+            return;
+        if (mask) {
+            const int32_t mw = RIPGetWidth(mask);
+            const int32_t mh = RIPGetHeight(mask);
+            vek::RasterPtr kept(RIPCreateImageEx(kRasterMono, mw, mh, 0, 0, kRasterSingleTile));
+            const bool isKept = kept && (RIPGetImageType(mask) == kRasterMono
+                                             ? RIPStretchBlitInContext(&state, kept.get(), mask, kRopCopy)
+                                             : RIPSetBWImgFromGrayImg(kept.get(), 0, 0, mask, 0, 0, mw, mh, 128));
+            if (!isKept || !RIPStretchBlitInContext(&state, painted.get(), kept.get(), kRopAnd))
+                return;
+        }
+        CLR_COLORSPEC color = context.foregroundFill->GetUniform().color;
+        if (tints)
+            TNTApplyTintListToCS(tints, CLR_COLORSPEC(color), color, context.colorContext());
+        ownRaster.reset(RIPCreateImageEx2(kRasterBGR, RIPGetWidth(raster), RIPGetHeight(raster), 0, 0,
+                                          kRasterSingleTile, &color, nullptr, &context.colorContext()));
+        ownMask = std::move(painted);
+        if (!ownRaster)
+            return;
+        raster = ownRaster.get();
+        mask = ownMask.get();
+    } else if (tints) {
+        vek::RasterPtr tinted(UDIIMGCreateCompatibleRIMAGE_ex(context.image, RIPGetWidth(raster), RIPGetHeight(raster),
+                                                              kRasterSingleTile));
+        if (!tinted || !RIPStretchBlitInContext(&state, tinted.get(), raster, kRopCopy) ||
+            !RIMAGEApplyTintList(tinted.get(), tints, 0, 0, RIPGetWidth(raster), RIPGetHeight(raster),
+                                 context.colorContext()))
+            return;
+        ownRaster = std::move(tinted);
+        raster = ownRaster.get();
+    }
+
+    _RIMAGE* clip = context.hasClip() ? BuildBandClipMask(context, area.left - devPart.left,
+                                                          area.bottom - devPart.bottom, w, h, nullptr, nullptr)
+                                      : nullptr;
+    if (context.hasClip() && !clip)
+        return;
+    const RIPROP operation = (context.image->maskRop & kRopOperationBits) | kRopUseSourceMask | kRopUseSourceAlpha;
+    RIPSetOpacity(&state, context.image->opacity);
+    bool blended = false;
+    // The handle's own raster may be read elsewhere meanwhile, so the mask goes on a header of this call's.
+    vek::RasterPtr header;
+    if (raster == context.raster) {
+        header.reset(RIPDuplicateImageHeader(raster));
+        if (!header)
+            return;
+        raster = header.get();
+    }
+    {
+        const vek::ScopedRasterTransparency transparency(raster, mask);
+        vek::RasterMaskPtr clipMask;
+        if (clip) {
+            RIPFlipImage(clip);
+            clipMask.reset(RIPCreateMaskFromBWImage(clip));
+            if (!clipMask)
+                return;
+            RIPSetMask(background.get(), clipMask.get());
+        }
+        blended =
+            RIPDisplayToImage(&state, background.get(), 0, 0, w, h, placement, raster, context.imageRect, operation);
+        RIPSetMask(background.get(), nullptr);
+    }
+    if (!blended)
+        return;
+    context.imageRect = vek::RRectAt(0, 0, w, h);
+    context.deviceImageRect = area;
+    DisplayImageOnDevice(context, background.get(), area);
+}
+
+}  // namespace VekGfx::image_dc

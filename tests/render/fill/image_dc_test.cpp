@@ -1,0 +1,795 @@
+// Images on device contexts, against a resampler written here: every device pixel shows the image pixel that the
+// inverse of the placement finds under its middle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+#include "render/fill/image/draw_context.h"
+#include "support/images.h"
+#include "support/platform/colors.h"
+#include "support/platform/device.h"
+#include "support/platform/host.h"
+#include "support/platform/picture_match.h"
+#include "support/platform/rasters.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/graphic_state.h"
+#include "vekgfx/fill/image_dc.h"
+#include "vekgfx/image/attributes.h"
+#include "vekgfx/image/create.h"
+#include "vekgfx/image/levels.h"
+#include "vekplatform/curve/shapes.h"
+#include "vekplatform/dc/bitmap.h"
+#include "vekplatform/dc/region.h"
+#include "vekplatform/raster/image.h"
+#include "vekplatform/raster/merge_mode.h"
+#include "vekplatform/raster/palette.h"
+
+namespace {
+
+using namespace support;
+
+constexpr int kSide = 128;
+constexpr int kUnit = 1000;  // Document units in a device pixel.
+
+constexpr tagRECT Pixels(int left, int bottom, int right, int top) {
+    return {left * kUnit, top * kUnit, right * kUnit, bottom * kUnit};
+}
+
+/// Quarters of four colours, each with a lighter stripe along its outer edges, so that any turn or mirroring shows.
+Picture Corners(int width, int height) {
+    return DrawPicture(width, height, [&](int x, int y) {
+        const bool right = x >= width / 2;
+        const bool top = y >= height / 2;
+        const bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+        const auto level = static_cast<uint8_t>(edge ? 255 : 160);
+        if (top)
+            return right ? Rgba{0, 0, 0} : Rgba{0, 0, level};
+        return right ? Rgba{0, level, 0} : Rgba{level, 0, 0};
+    });
+}
+
+/// A device whose document units have y up, 1000 to the pixel.
+struct Screen {
+    explicit Screen(const vek::DeviceTraits& traits = {}) : device(kSide, kSide, traits) {
+        __CGIDC* dc = device.cgi();
+        CgiSetMapMode(dc, MM_ANISOTROPIC);
+        CgiSetWindowExt(dc, kUnit, kUnit);
+        CgiSetViewportExt(dc, 1, -1);
+        CgiSetViewportOrg(dc, 0, kSide);
+        TOVInitGraphicState(&state, dc);
+    }
+
+    int Draw(UDIIMG* image, const tagRECT& dest, const MATRIX* transform = nullptr, const tagRECT* part = nullptr,
+             TOV_FILL* background = nullptr, TOV_FILL* foreground = nullptr) {
+        return TOVIMGDrawImageGeneral(&state, image, &dest, transform, part, nullptr, background, foreground, nullptr,
+                                      nullptr, nullptr, 0, 1, nullptr);
+    }
+
+    PixelDevice device;
+    TOV_GRAPHICSTATE state;
+    std::shared_ptr<ScopedPreference> chunks;  ///< Keeps upright images on screens from going out whole.
+};
+
+vek::DeviceTraits Printer(int64_t largestBlit = INT64_MAX) {
+    return {.technology = DT_RASPRINTER, .dpi = {300, 300}, .largestBlit = largestBlit};
+}
+
+/// Devices on which images go out whole and in bands.
+struct Route {
+    const char* name;
+    vek::DeviceTraits traits;
+    bool whole;
+};
+
+const Route kRoutes[] = {{"screen", {}, true},
+                         {"printer, whole", Printer(), true},
+                         {"printer, in bands", Printer(), false},
+                         {"screen, in bands", {}, false}};
+
+Screen On(const Route& route) {
+    Screen screen(route.traits);
+    screen.state.sendSmallImagesWhole = route.whole ? 1 : 0;
+    screen.state.printImagesWhole = route.whole ? 1 : 0;
+    if (!route.whole && route.traits.technology != DT_RASPRINTER)
+        screen.chunks = std::make_shared<ScopedPreference>(u"Rendering/AlwaysDisplayBitmapInChunks", u"1");
+    return screen;
+}
+
+/// What the image looks like on the device, pixel by pixel, over `under`.
+Picture Resampled(const Picture& image, const tagRECT& dest, const MATRIX* transform, const tagRECT* part,
+                  const Picture& under = Picture(kSide, kSide)) {
+    const tagRECT drawn = part ? *part : dest;
+    MATRIX back = transform
+                      ? TamMath::ConstructTransformAroundMatrix(*transform, {1.0 * drawn.left, 1.0 * drawn.bottom})
+                      : MATRIX();
+    EXPECT_TRUE(back.Invert());
+    return DrawPicture(kSide, kSide, [&](int x, int y) {
+        const TamMath::Vector2d at = back.TransformPoint(TamMath::Vector2d{(x + 0.5) * kUnit, (y + 0.5) * kUnit});
+        const bool inPart = at.x >= drawn.left && at.x < drawn.right && at.y >= drawn.bottom && at.y < drawn.top;
+        const double u = (at.x - dest.left) / (dest.right - dest.left) * image.width;
+        const double v = (at.y - dest.bottom) / (dest.top - dest.bottom) * image.height;
+        if (!inPart || u < 0 || v < 0 || u >= image.width || v >= image.height)
+            return under.At(x, y);
+        return image.At(static_cast<int>(u), static_cast<int>(v));
+    });
+}
+
+MATRIX Turned(double degrees) {
+    return TamMath::ConstructRotationMatrix(degrees * std::numbers::pi / 180);
+}
+
+struct Placement {
+    const char* name;
+    MATRIX transform;
+    bool hasTransform;
+    tagRECT dest;
+    std::optional<tagRECT> part;
+};
+
+const Placement kPlacements[] = {
+    {"upright", {}, false, Pixels(30, 40, 78, 72), {}},
+    {"mirrored", TamMath::ConstructScaleMatrix(-1, 1), true, Pixels(70, 40, 118, 72), {}},
+    {"flipped", TamMath::ConstructScaleMatrix(1, -1), true, Pixels(30, 60, 78, 92), {}},
+    {"rotated", Turned(30), true, Pixels(60, 30, 108, 62), {}},
+    {"turned and cropped", Turned(-20), true, Pixels(20, 50, 100, 98), Pixels(30, 60, 90, 90)},
+    {"enlarged and cropped", {}, false, Pixels(10, 10, 130, 130), Pixels(17, 23, 95, 81)},
+    {"reduced", {}, false, Pixels(40, 40, 52, 48), {}},
+    {"reduced and turned", Turned(40), true, Pixels(40, 40, 52, 48), {}},
+};
+
+TEST(ImageOnDC, LandsWhereTheResamplerPutsItOnEveryDevice) {
+    const Picture corners = Corners(24, 16);
+    const udi::ImagePtr image = ImageOf(corners);
+    for (const Route& route : kRoutes) {
+        for (const Placement& placement : kPlacements) {
+            SCOPED_TRACE(std::string(route.name) + ", " + placement.name);
+            Screen screen = On(route);
+            const MATRIX* transform = placement.hasTransform ? &placement.transform : nullptr;
+            const tagRECT* part = placement.part ? &*placement.part : nullptr;
+            EXPECT_EQ(screen.Draw(image.get(), placement.dest, transform, part), 0);
+            EXPECT_TRUE(PicturesMatch(screen.device.picture(), Resampled(corners, placement.dest, transform, part),
+                                      {.radius = 1}));
+        }
+    }
+}
+
+TEST(ImageOnDC, LeavesTheMappingColoursAndBrushAsTheyWere) {
+    const udi::ImagePtr image = ImageOf(Corners(24, 16));
+    for (const bool printer : {false, true}) {
+        Screen screen(printer ? Printer() : vek::DeviceTraits{});
+        const HDC hdc = screen.device.handle();
+        SetWindowOrgEx(hdc, 3, 4);
+        SetTextColor(hdc, RGB(1, 2, 3));
+        SetBkColor(hdc, RGB(4, 5, 6));
+        const vek::OwnedGdi<HBRUSH> brush(CreateSolidBrush(RGB(7, 8, 9)));
+        const HGDIOBJ stock = SelectObject(hdc, brush.get());
+        const MATRIX before = CgiGetLPtoDPMatrix(screen.device.cgi());
+        const MATRIX turn = Turned(15);
+        screen.Draw(image.get(), Pixels(30, 40, 78, 72), &turn);
+        screen.Draw(image.get(), Pixels(30, 40, 78, 72));
+
+        tagPOINT origin{};
+        GetWindowOrgEx(hdc, origin);
+        EXPECT_EQ(origin.x, 3);
+        EXPECT_EQ(origin.y, 4);
+        EXPECT_EQ(GetMapMode(hdc), MM_TEXT);
+        EXPECT_TRUE(TamMath::IsEqual(CgiGetLPtoDPMatrix(screen.device.cgi()), before, 0));
+        EXPECT_EQ(GetTextColor(hdc), RGB(1, 2, 3));
+        EXPECT_EQ(GetBkColor(hdc), RGB(4, 5, 6));
+        EXPECT_EQ(SelectObject(hdc, stock), brush.get());
+    }
+}
+
+TEST(ImageOnDC, AContextThatShowsNothingAnswers1AndStaysUntouched) {
+    Screen screen;
+    const vek::OwnedGdi<HRGN> nothing(CreateRectRgn(0, 0, 0, 0));
+    SelectClipRgn(screen.device.handle(), nothing.get());
+    const udi::ImagePtr image = ImageOf(Corners(24, 16));
+    EXPECT_EQ(screen.Draw(image.get(), Pixels(30, 40, 78, 72)), 1);
+    EXPECT_TRUE(PicturesMatch(screen.device.picture(), Picture(kSide, kSide)));
+}
+
+}  // namespace
+namespace {
+
+constexpr int kImageX = 20;
+constexpr int kImageY = 30;
+
+/// A picture of colours that no two neighbours share, and none of them white.
+Picture Noise(int width, int height, uint32_t seed) {
+    std::mt19937 random(seed);
+    return DrawPicture(width, height, [&](int, int) {
+        return Rgba{static_cast<uint8_t>(random() % 200), static_cast<uint8_t>(random() % 200),
+                    static_cast<uint8_t>(random() % 200)};
+    });
+}
+
+vek::RasterPtr RandomMask(int width, int height, uint32_t seed) {
+    vek::RasterPtr mask(RIPCreateImageEx(kRasterMono, width, height, 0, 0, kRasterSingleTile));
+    std::mt19937 random(seed);
+    for (uint8_t& byte : vek::RasterBytes(mask.get()))
+        byte = static_cast<uint8_t>(random());
+    return mask;
+}
+
+bool IsSet(const _RIMAGE* mask, int x, int y) {
+    CLR_COLORSPEC bit;
+    return RIPGetPixelAt(bit, mask, x, y) && bit.GetGray() != 0;
+}
+
+/// At scale 1 on the device, from (kImageX, kImageY).
+tagRECT OneToOne(int width, int height) {
+    return Pixels(kImageX, kImageY, kImageX + width, kImageY + height);
+}
+
+TEST(ImageMasks, AOneBitMaskChangesExactlyItsPixels) {
+    const Picture noise = Noise(45, 30, 1);
+    for (const auto& [route, full] : {std::pair{kRoutes[0], false},
+                                      {kRoutes[1], false},
+                                      {kRoutes[2], false},
+                                      {kRoutes[3], false},
+                                      {kRoutes[0], true},
+                                      {kRoutes[1], true},
+                                      {kRoutes[2], true},
+                                      {kRoutes[3], true}}) {
+        SCOPED_TRACE(std::string(route.name) + (full ? ", full mask" : ", random mask"));
+        vek::RasterPtr mask = RandomMask(45, 30, 2);
+        if (full)
+            RIPMemsetData(mask.get(), 0xFF);
+        const _RIMAGE* bits = mask.get();
+        const udi::ImagePtr image = ImageOf(RasterOf(noise, kRasterBGR), std::move(mask));
+        Screen screen = On(route);
+        screen.Draw(image.get(), OneToOne(45, 30));
+        const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+            const int u = x - kImageX;
+            const int v = y - kImageY;
+            const bool inside = u >= 0 && v >= 0 && u < 45 && v < 30;
+            return inside && IsSet(bits, u, v) ? noise.At(u, v) : Rgba{255, 255, 255};
+        });
+        EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected));
+    }
+}
+
+TEST(ImageMasks, AClipOutlineChangesItsInsideApartFromTheEdge) {
+    const Picture noise = Noise(60, 50, 3);
+    const udi::ImagePtr image = ImageOf(noise);
+    // A triangle that reaches beyond the image on the right, and one beside the image.
+    const std::array<tagPOINT, 4> inside{
+        {{30 * kUnit, 35 * kUnit}, {70 * kUnit, 75 * kUnit}, {100 * kUnit, 40 * kUnit}, {30 * kUnit, 35 * kUnit}}};
+    const std::array<tagPOINT, 4> beside{
+        {{90 * kUnit, 100 * kUnit}, {120 * kUnit, 120 * kUnit}, {110 * kUnit, 90 * kUnit}, {90 * kUnit, 100 * kUnit}}};
+    const std::array<NODETYPE, 4> types{vek::kNodeStart | vek::kNodeClosed, vek::kNodeLineEnd, vek::kNodeLineEnd,
+                                        vek::kNodeLineEnd | vek::kNodeClosed};
+    const auto inTriangle = [&](double x, double y) {
+        const auto side = [&](tagPOINT a, tagPOINT b) {
+            return (b.x - a.x) * (y * kUnit - a.y) - (b.y - a.y) * (x * kUnit - a.x);
+        };
+        const double s0 = side(inside[0], inside[1]), s1 = side(inside[1], inside[2]), s2 = side(inside[2], inside[0]);
+        return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
+    };
+    for (const Route& route : kRoutes) {
+        SCOPED_TRACE(route.name);
+        Screen screen = On(route);
+        TOVIMGDrawImageGeneral(&screen.state, image.get(), &static_cast<const tagRECT&>(OneToOne(60, 50)), nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr, inside.data(), types.data(), 4, 1, nullptr);
+        const Picture shown = screen.device.picture();
+        int wrong = 0;
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                const bool onEdge = inTriangle(x, y) != inTriangle(x + 1, y + 1) ||
+                                    inTriangle(x + 1, y) != inTriangle(x, y + 1) ||
+                                    inTriangle(x, y) != inTriangle(x + 1, y);
+                const int u = x - kImageX;
+                const int v = y - kImageY;
+                const bool inImage = u >= 0 && v >= 0 && u < 60 && v < 50;
+                const Rgba expected = inImage && inTriangle(x + 0.5, y + 0.5) ? noise.At(u, v) : Rgba{255, 255, 255};
+                wrong += !onEdge && !(shown.At(x, y) == expected);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+
+        Screen untouched = On(route);
+        TOVIMGDrawImageGeneral(&untouched.state, image.get(), &static_cast<const tagRECT&>(OneToOne(60, 50)), nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr, beside.data(), types.data(), 4, 1, nullptr);
+        EXPECT_TRUE(PicturesMatch(untouched.device.picture(), Picture(kSide, kSide)));
+    }
+}
+
+/// Source over: the colour, weighed by its coverage, over what lies below.
+uint8_t Over(uint8_t source, uint8_t below, int coverage) {
+    return static_cast<uint8_t>(std::lround((source * coverage + below * (255.0 - coverage)) / 255.0));
+}
+
+Rgba Over(Rgba source, Rgba below, int coverage) {
+    return {Over(source.red, below.red, coverage), Over(source.green, below.green, coverage),
+            Over(source.blue, below.blue, coverage)};
+}
+
+TEST(ImageBlending, SoftMasksAndOpacityFollowSourceOver) {
+    const Picture noise = Noise(40, 30, 4);
+    const Picture under = Noise(kSide, kSide, 5);
+    const udi::ImagePtr background = ImageOf(under);
+    vek::RasterPtr coverage(RIPCreateImageEx(kRasterCoverage, 40, 30, 0, 0, kRasterSingleTile));
+    std::mt19937 random(6);
+    for (uint8_t& byte : vek::RasterBytes(coverage.get()))
+        byte = static_cast<uint8_t>(random());
+    const Picture alpha = PictureOf(coverage.get());
+    struct Case {
+        const char* name;
+        bool soft;
+        uint8_t opacity;
+    };
+    for (const Route& route : kRoutes) {
+        for (const Case& blend : {Case{"soft mask", true, 255}, Case{"half opaque", false, 128},
+                                  Case{"soft mask, partly opaque", true, 200}}) {
+            SCOPED_TRACE(std::string(route.name) + ", " + blend.name);
+            const udi::ImagePtr image = ImageOf(
+                RasterOf(noise, kRasterBGR), blend.soft ? vek::RasterPtr(RIPDuplicateImage(coverage.get())) : nullptr);
+            UDIIMGSetOpacity(image.get(), blend.opacity);
+            Screen screen = On(route);
+            screen.Draw(background.get(), Pixels(0, 0, kSide, kSide));
+            screen.Draw(image.get(), OneToOne(40, 30));
+            const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+                const int u = x - kImageX;
+                const int v = y - kImageY;
+                if (u < 0 || v < 0 || u >= 40 || v >= 30)
+                    return under.At(x, y);
+                const int weight = (blend.soft ? alpha.At(u, v).red : 255) * blend.opacity;
+                return Over(noise.At(u, v), under.At(x, y), static_cast<int>(std::lround(weight / 255.0)));
+            });
+            EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected, {.levels = 2}));
+        }
+    }
+}
+
+TEST(ImageBlending, BlendsWhereTheResamplerPutsTheImageAndLeavesTheRestAlone) {
+    const Picture corners = Corners(24, 16);
+    const Picture under = Noise(kSide, kSide, 7);
+    const udi::ImagePtr background = ImageOf(under);
+    const udi::ImagePtr image = ImageOf(corners);
+    UDIIMGSetOpacity(image.get(), 160);
+    for (const Route& route : kRoutes) {
+        for (const Placement& placement : kPlacements) {
+            SCOPED_TRACE(std::string(route.name) + ", " + placement.name);
+            const MATRIX* transform = placement.hasTransform ? &placement.transform : nullptr;
+            const tagRECT* part = placement.part ? &*placement.part : nullptr;
+            Screen screen = On(route);
+            screen.Draw(background.get(), Pixels(0, 0, kSide, kSide));
+            screen.Draw(image.get(), placement.dest, transform, part);
+            // Where the resampler puts no image, the background must stay as it was, give or take the edge.
+            const Picture marked =
+                Resampled(corners, placement.dest, transform, part, Picture(kSide, kSide, {255, 255, 255, 0}));
+            const Picture shown = screen.device.picture();
+            int changed = 0;
+            int unblended = 0;
+            for (int y = 1; y < kSide - 1; ++y) {
+                for (int x = 1; x < kSide - 1; ++x) {
+                    int marks = 0;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            marks += marked.At(x + dx, y + dy).alpha != 0;
+                    if (marks == 0)
+                        changed += !(shown.At(x, y) == under.At(x, y));
+                    // Inside, the image is blended.
+                    if (marks == 9)
+                        unblended += ColorDistance(shown.At(x, y), Over(marked.At(x, y), under.At(x, y), 160)) > 2;
+                }
+            }
+            EXPECT_EQ(changed, 0);
+            EXPECT_EQ(unblended, 0);
+        }
+    }
+}
+
+}  // namespace
+namespace {
+
+/// A one-bit raster whose set bits form the picture's light pixels.
+vek::RasterPtr OneBitOf(int width, int height, uint32_t seed) {
+    return RandomMask(width, height, seed);
+}
+
+TEST(OneBitImages, EnlargedTheyLookTheSameOnScreensAndOnPrintersThatRefuseLargeBlits) {
+    constexpr int kFactor = 3;
+    TOV_FILL ink(CLR_COLORSPEC::MakeRGB(200, 0, 0));
+    TOV_FILL paper(CLR_COLORSPEC::MakeRGB(0, 0, 200));
+    for (const bool opaque : {true, false}) {
+        SCOPED_TRACE(opaque ? "opaque" : "transparent");
+        vek::RasterPtr bits = OneBitOf(20, 14, 8);
+        vek::RasterPtr mask = RandomMask(20, 14, 9);
+        const _RIMAGE* pixels = bits.get();
+        const _RIMAGE* shown = mask.get();
+        const udi::ImagePtr image = ImageOf(std::move(bits), std::move(mask));
+        const tagRECT dest = Pixels(kImageX, kImageY, kImageX + 20 * kFactor, kImageY + 14 * kFactor);
+        const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+            const int u = (x - kImageX) / kFactor;
+            const int v = (y - kImageY) / kFactor;
+            if (x < kImageX || y < kImageY || u >= 20 || v >= 14 || !IsSet(shown, u, v))
+                return Rgba{255, 255, 255};
+            if (!IsSet(pixels, u, v))
+                return Rgba{200, 0, 0};
+            return opaque ? Rgba{0, 0, 200} : Rgba{255, 255, 255};
+        });
+        const std::pair<const char*, vek::DeviceTraits> devices[] = {
+            {"screen", {}}, {"printer", Printer()}, {"printer that refuses large blits", Printer(4)}};
+        for (const auto& [name, traits] : devices) {
+            SCOPED_TRACE(name);
+            Screen device(traits);
+            device.Draw(image.get(), dest, nullptr, nullptr, opaque ? &paper : nullptr, &ink);
+            EXPECT_TRUE(PicturesMatch(device.device.picture(), expected));
+        }
+    }
+}
+
+TEST(OneBitImages, WithoutAForegroundNothingIsDrawn) {
+    const udi::ImagePtr image = ImageOf(OneBitOf(20, 14, 10));
+    for (const Route& route : kRoutes) {
+        Screen screen = On(route);
+        screen.Draw(image.get(), OneToOne(20, 14));
+        EXPECT_TRUE(PicturesMatch(screen.device.picture(), Picture(kSide, kSide)));
+    }
+}
+
+TEST(ImageBands, ATintedPalettedImageShowsTheTintOnceWholeAndInBands) {
+    vek::PalettePtr palette(RIPCreatePalette(kPaletteRGB, 4));
+    const std::array<RGBDATA, 4> entries{{{200, 10, 10}, {10, 200, 10}, {10, 10, 200}, {120, 120, 120}}};
+    for (int i = 0; i < 4; ++i)
+        RIPSetPaletteEntry(palette.get(), i, entries[static_cast<size_t>(i)]);
+    constexpr int kWidth = 90;
+    constexpr int kHeight = 70;
+    vek::RasterPtr raster(RIPCreatePalettedImageEx(palette.get(), kWidth, kHeight, 8, 1, 0, 0, kRasterSingleTile));
+    RIPSetPaletteOwnership(raster.get(), true);
+    palette.release();
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            *RIPGetImageDataPtr(raster.get(), x, y) = static_cast<uint8_t>((x / 7 + y / 5) % 4);
+    const Picture untinted = PictureOf(raster.get());
+    const udi::ImagePtr image = ImageOf(std::move(raster));
+    TINT_LIST tints =
+        TintListOf({TINT{.kind = TintKind::Overlay, .color = CLR_COLORSPEC::MakeRGB(255, 255, 0), .amount = 400}});
+    UDIIMGSetTintList(image.get(), &tints);
+    const Picture tintedOnce = DrawPicture(kWidth, kHeight, [&](int x, int y) {
+        Rgba color = untinted.At(x, y);
+        TNTApplyTintListToRGB(&tints, color.red, color.green, color.blue, DefaultContext());
+        return color;
+    });
+    const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+        const int u = x - 10;
+        const int v = y - 10;
+        return u >= 0 && v >= 0 && u < kWidth && v < kHeight ? tintedOnce.At(u, v) : Rgba{255, 255, 255};
+    });
+    const tagRECT dest = Pixels(10, 10, 10 + kWidth, 10 + kHeight);
+    // Small bands, so that the image is cut into many, which keep the palette. A margin beyond the band is cut.
+    for (const int margin : {150, 1000}) {
+        for (const Route& route : kRoutes) {
+            SCOPED_TRACE(std::string(route.name) + ", margin " + std::to_string(margin));
+            Screen screen = On(route);
+            screen.state.printBandMargin = margin;
+            screen.state.printImagesAsRgb = 0;
+            screen.Draw(image.get(), dest);
+            EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected, {.levels = 1}));
+        }
+    }
+    UDIIMGSetTintList(image.get(), nullptr);
+}
+
+int StopAtOnce(void* calls) {
+    return ++*static_cast<int*>(calls);
+}
+
+int Count(void* calls) {
+    ++*static_cast<int*>(calls);
+    return 0;
+}
+
+TEST(ImageBands, ProgressIsOneStepABandOnScreensAndFiftyOnPrinters) {
+    const udi::ImagePtr image = ImageOf(Noise(100, 100, 16));
+    const MATRIX turn = Turned(10);
+    const struct {
+        const char* name;
+        Route route;
+        bool turned;
+        int calls;
+    } cases[] = {{"screen, whole", kRoutes[0], false, 1},
+                 {"screen, in bands", kRoutes[0], true, 4},
+                 {"printer, whole", kRoutes[1], false, 50},
+                 {"printer, in bands", kRoutes[2], false, 50},
+                 {"screen, upright in bands", kRoutes[3], false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen screen = On(c.route);
+        int calls = 0;
+        screen.state.progress = Count;
+        screen.state.progressData = &calls;
+        screen.Draw(image.get(), Pixels(10, 10, 110, 110), c.turned ? &turn : nullptr);
+        EXPECT_EQ(calls, c.calls);
+    }
+}
+
+TEST(ImageBands, AProgressCallbackStopsTheBands) {
+    const udi::ImagePtr image = ImageOf(Noise(100, 100, 11));
+    const MATRIX turn = Turned(10);
+    Screen screen;
+    int calls = 0;
+    screen.state.progress = StopAtOnce;
+    screen.state.progressData = &calls;
+    screen.Draw(image.get(), Pixels(10, 10, 110, 110), &turn);
+    EXPECT_EQ(calls, 1);
+    Screen whole;
+    whole.Draw(image.get(), Pixels(10, 10, 110, 110), &turn);
+    EXPECT_FALSE(PicturesMatch(screen.device.picture(), whole.device.picture()));
+}
+
+}  // namespace
+namespace {
+
+TEST(ImageOnDC, TheDestinationRectangleIsWhereTheImageLands) {
+    const udi::ImagePtr image = ImageOf(Picture(24, 16, {0, 0, 0}));
+    // Those that show the whole image.
+    for (const Placement& placement : std::span(kPlacements).first(4)) {
+        SCOPED_TRACE(placement.name);
+        Screen screen;
+        const MATRIX* transform = placement.hasTransform ? &placement.transform : nullptr;
+        tagRECT predicted{};
+        EXPECT_EQ(TOVIMGCalcDestRect(screen.device.cgi(), image.get(), &placement.dest, transform, nullptr, &predicted),
+                  0);
+        screen.Draw(image.get(), placement.dest, transform);
+        tagRECT inked{kSide, -1, -1, kSide};
+        const Picture shown = screen.device.picture();
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                if (shown.At(x, y) == Rgba{0, 0, 0})
+                    inked = {std::min<int32_t>(inked.left, x), std::max<int32_t>(inked.top, kSide - 1 - y),
+                             std::max<int32_t>(inked.right, x), std::min<int32_t>(inked.bottom, kSide - 1 - y)};
+            }
+        }
+        // A turned image reaches its box only at its corners, which may miss the middles of their pixels.
+        const int slack = transform && transform->IsSkewedOrRotated() ? 2 : 0;
+        EXPECT_NEAR(predicted.left, inked.left, slack);
+        EXPECT_NEAR(predicted.right, inked.right, slack);
+        EXPECT_NEAR(predicted.bottom, inked.bottom, slack);
+        EXPECT_NEAR(predicted.top, inked.top, slack);
+    }
+}
+
+TEST(ImageOnDC, PrintersTakeTheLevelThatFitsWhateverTheQuality) {
+    const udi::ImagePtr image(UDIIMGCreate(kRasterBGR, nullptr, 128, 32, 0, 0));
+    UDIIMGGenerateMultiRes(image.get());
+    UDIIMGWaitGenerateMultiResTask(image.get());
+    const tagRECT device{0, 24, 63, 0};
+    Screen screen;
+    Screen printer(Printer());
+    _RIMAGE* mask = nullptr;
+    EXPECT_EQ(RIPGetWidth(TOVIMGGetScaledImage(screen.device.cgi(), &device, kImageQualityFull, image.get(), &mask)),
+              128);
+    EXPECT_EQ(RIPGetWidth(TOVIMGGetScaledImage(printer.device.cgi(), &device, kImageQualityFull, image.get(), &mask)),
+              64);
+    EXPECT_EQ(TOVIMGGetScaledImage(screen.device.cgi(), &device, 3, image.get(), &mask), nullptr);
+    // The grey copy is the caller's.
+    const vek::RasterPtr gray(
+        TOVIMGGetScaledImage(screen.device.cgi(), &device, kImageQualityQuarterGray, image.get(), &mask));
+    EXPECT_EQ(RIPGetImageType(gray.get()), kRasterGray);
+    EXPECT_EQ(RIPGetImageType(UDIIMGGetBaseImage(image.get())), kRasterBGR);
+}
+
+}  // namespace
+namespace {
+
+TEST(ImageOnDC, ExclusiveOrTwiceLeavesTheScreenAsItWas) {
+    const Picture under = Noise(kSide, kSide, 12);
+    const udi::ImagePtr background = ImageOf(under);
+    const udi::ImagePtr byRop = ImageOf(Noise(30, 20, 13));
+    UDIIMGSetMaskROP(byRop.get(), kRopXor);
+    const udi::ImagePtr plain = ImageOf(Noise(30, 20, 13));
+    for (const bool bySetting : {false, true}) {
+        SCOPED_TRACE(bySetting ? "by the graphic state" : "by the image");
+        Screen screen;
+        screen.Draw(background.get(), Pixels(0, 0, kSide, kSide));
+        screen.state.xorImages = bySetting ? 1 : 0;
+        UDIIMG* image = bySetting ? plain.get() : byRop.get();
+        screen.Draw(image, OneToOne(30, 20));
+        EXPECT_FALSE(PicturesMatch(screen.device.picture(), under));
+        screen.Draw(image, OneToOne(30, 20));
+        EXPECT_TRUE(PicturesMatch(screen.device.picture(), under));
+    }
+}
+
+}  // namespace
+namespace {
+
+TEST(ImageMasks, AClipImageChangesExactlyItsPixels) {
+    const Picture noise = Noise(45, 30, 14);
+    const vek::RasterPtr clip = RandomMask(45, 30, 15);
+    const udi::ImagePtr image = ImageOf(noise);
+    const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+        const int u = x - kImageX;
+        const int v = y - kImageY;
+        const bool inside = u >= 0 && v >= 0 && u < 45 && v < 30;
+        return inside && IsSet(clip.get(), u, v) ? noise.At(u, v) : Rgba{255, 255, 255};
+    });
+    for (const Route& route : kRoutes) {
+        SCOPED_TRACE(route.name);
+        Screen screen = On(route);
+        const tagRECT dest = OneToOne(45, 30);
+        TOVIMGDrawImageWithMask(&screen.state, image.get(), &dest, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                clip.get(), nullptr, nullptr, nullptr);
+        EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected));
+    }
+}
+
+}  // namespace
+namespace {
+
+TEST(ImageOnDC, ASpotInkImageKeepsItsPlates) {
+    const udi::ImagePtr image = SpotImageOf(Corners(24, 16), {NamedInk(u"Gold", CLR_COLORSPEC::MakeRGB(240, 180, 0))});
+    for (const int quality : {kImageQualityFull, kImageQualityQuarterGray}) {
+        Screen screen;
+        screen.state.imageQuality = quality;
+        screen.Draw(image.get(), Pixels(30, 40, 78, 72));
+        EXPECT_FALSE(PicturesMatch(screen.device.picture(), Picture(kSide, kSide)));
+        EXPECT_EQ(RIPGetWidth(UDIIMGGetBaseImage(image.get())), 24);
+    }
+}
+
+}  // namespace
+namespace {
+
+TEST(ImageMasks, AFullMaskReducedOnAPrinterGoesOutInBlocks) {
+    const Picture quarters = DrawPicture(48, 36, [](int x, int y) {
+        return x < 24 ? (y < 18 ? Rgba{200, 0, 0} : Rgba{0, 0, 200}) : (y < 18 ? Rgba{0, 200, 0} : Rgba{0, 0, 0});
+    });
+    vek::RasterPtr mask(RIPCreateImageEx(kRasterMono, 48, 36, 0, 0, kRasterSingleTile));
+    RIPMemsetData(mask.get(), 0xFF);
+    const udi::ImagePtr image = ImageOf(RasterOf(quarters, kRasterBGR), std::move(mask));
+    const tagRECT dest = Pixels(30, 30, 46, 42);
+    for (const Route& route : kRoutes) {
+        SCOPED_TRACE(route.name);
+        Screen screen = On(route);
+        screen.Draw(image.get(), dest);
+        EXPECT_TRUE(PicturesMatch(screen.device.picture(), Resampled(quarters, dest, nullptr, nullptr)));
+    }
+}
+
+}  // namespace
+namespace {
+
+TEST(ImageBlending, AOneBitImagePaintsOnlyItsZeroPixelsInTheForeground) {
+    const Picture under = Noise(kSide, kSide, 17);
+    const udi::ImagePtr background = ImageOf(under);
+    vek::RasterPtr bits = RandomMask(40, 30, 18);
+    const _RIMAGE* pixels = bits.get();
+    const udi::ImagePtr image = ImageOf(std::move(bits));
+    UDIIMGSetOpacity(image.get(), 128);
+    TOV_FILL ink(CLR_COLORSPEC::MakeRGB(250, 20, 20));
+    const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+        const int u = x - kImageX;
+        const int v = y - kImageY;
+        const bool painted = u >= 0 && v >= 0 && u < 40 && v < 30 && !IsSet(pixels, u, v);
+        return painted ? Over({250, 20, 20}, under.At(x, y), 128) : under.At(x, y);
+    });
+    for (const Route& route : kRoutes) {
+        SCOPED_TRACE(route.name);
+        Screen screen = On(route);
+        screen.Draw(background.get(), Pixels(0, 0, kSide, kSide));
+        screen.Draw(image.get(), OneToOne(40, 30), nullptr, nullptr, nullptr, &ink);
+        EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected, {.levels = 2}));
+    }
+}
+
+TEST(ImageOnDC, TheContextsOwnOriginsMoveTheImage) {
+    const Picture corners = Corners(24, 16);
+    const udi::ImagePtr image = ImageOf(corners);
+    const tagRECT dest = Pixels(30, 40, 78, 72);
+    const Picture placed = Resampled(corners, dest, nullptr, nullptr);
+    // The context's units are its pixels, moved by the window's origin and then the viewport's.
+    const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+        const int u = x + 3 - 10;
+        const int v = y - 4 + 2;
+        return u >= 0 && v >= 0 && u < kSide && v < kSide ? placed.At(u, v) : Rgba{255, 255, 255};
+    });
+    for (const Route& route : kRoutes) {
+        SCOPED_TRACE(route.name);
+        Screen screen = On(route);
+        SetWindowOrgEx(screen.device.handle(), 3, 4);
+        SetViewportOrgEx(screen.device.handle(), 10, 2);
+        screen.Draw(image.get(), dest);
+        EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected));
+    }
+}
+
+}  // namespace
+namespace {
+
+TEST(ImageOnDC, OddPlacementsAreSafe) {
+    const udi::ImagePtr image = ImageOf(Corners(24, 16));
+    constexpr int32_t kFar = 1 << 30;
+    const MATRIX flat = TamMath::ConstructScaleMatrix(0, 1);
+    const MATRIX huge = TamMath::ConstructScaleMatrix(1e6, -1e6);
+    const MATRIX turn = Turned(33);
+    const struct {
+        const char* name;
+        tagRECT dest;
+        const MATRIX* transform;
+        std::optional<tagRECT> part;
+    } cases[] = {
+        {"no width", Pixels(30, 40, 30, 72), nullptr, {}},
+        {"corners swapped", Pixels(78, 72, 30, 40), nullptr, {}},
+        {"part beside the image", Pixels(30, 40, 78, 72), nullptr, Pixels(90, 90, 100, 100)},
+        {"empty part", Pixels(30, 40, 78, 72), &turn, Pixels(50, 50, 50, 50)},
+        {"flat transform", Pixels(30, 40, 78, 72), &flat, {}},
+        {"huge transform", Pixels(30, 40, 78, 72), &huge, {}},
+        {"far away", {-kFar, kFar, kFar, -kFar}, &turn, {}},
+    };
+    for (const Route& route : kRoutes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(route.name) + ", " + c.name);
+            Screen screen = On(route);
+            EXPECT_EQ(screen.Draw(image.get(), c.dest, c.transform, c.part ? &*c.part : nullptr), 0);
+        }
+    }
+    Screen screen;
+    const tagRECT dest = Pixels(30, 40, 78, 72);
+    EXPECT_EQ(TOVIMGDrawImageGeneral(nullptr, image.get(), &dest, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, 0, 1, nullptr),
+              0);
+    EXPECT_EQ(screen.Draw(nullptr, dest), 0);
+    EXPECT_TRUE(PicturesMatch(screen.device.picture(), Picture(kSide, kSide)));
+}
+
+}  // namespace
+namespace {
+
+TEST(ImageBlending, AGreatlyEnlargedImageIsDrawnWhereItShows) {
+    const Picture under = Noise(kSide, kSide, 19);
+    const udi::ImagePtr background = ImageOf(under);
+    for (const bool masked : {false, true}) {
+        vek::RasterPtr mask(masked ? RIPCreateImageEx(kRasterMono, 4, 4, 0, 0, kRasterSingleTile) : nullptr);
+        if (mask)
+            RIPMemsetData(mask.get(), 0xFF);
+        const udi::ImagePtr image = ImageOf(RasterOf(Picture(4, 4, {0, 0, 0}), kRasterBGR), std::move(mask));
+        const int opacity = masked ? 255 : 128;
+        UDIIMGSetOpacity(image.get(), static_cast<uint8_t>(opacity));
+        const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+            return Over({0, 0, 0}, under.At(x, y), opacity);
+        });
+        for (const Route& route : kRoutes) {
+            SCOPED_TRACE(std::string(route.name) + (masked ? ", masked" : ", half opaque"));
+            Screen screen = On(route);
+            screen.Draw(background.get(), Pixels(0, 0, kSide, kSide));
+            screen.Draw(image.get(), Pixels(-30000, -30000, 30000, 30000));
+            EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected, {.levels = 2}));
+        }
+    }
+}
+
+}  // namespace
+namespace {
+
+TEST(MaskRuns, RunsCrossBytesAndStopAtTheLimit) {
+    // One row of 32 pixels: 3 to 5, then 9 to 26 across a full byte, then 30 and 31.
+    const std::array<uint8_t, 4> row{0b00011100, 0b01111111, 0b11111111, 0b11100011};
+    const struct {
+        int32_t start;
+        int32_t limit;
+        bool found;
+        int32_t runStart;
+        int32_t runLength;
+    } cases[] = {
+        {0, 32, true, 3, 3},  {6, 32, true, 9, 18},  {4, 32, true, 4, 2}, {27, 32, true, 30, 2},
+        {9, 20, true, 9, 11}, {27, 30, false, 0, 0}, {0, 3, false, 0, 0}, {31, 32, true, 31, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " to " + std::to_string(c.limit));
+        int32_t runStart = -1;
+        int32_t runLength = -1;
+        EXPECT_EQ(VekGfx::image_dc::FindMaskRun(0, 4, row.data(), c.limit, c.start, runStart, runLength), c.found);
+        if (c.found) {
+            EXPECT_EQ(runStart, c.runStart);
+            EXPECT_EQ(runLength, c.runLength);
+        }
+    }
+}
+
+}  // namespace
