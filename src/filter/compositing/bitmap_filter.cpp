@@ -185,8 +185,7 @@ UDI_RC CBitmapFilter::OnPolyCurve(const UDI_POLYCURVE& shape) {
             (FillCounts(fill) && !CanDraw(*this, *fill)) || (!lensBelow && target != LensTarget::Outline);
         const bool outlineToRaster = !lensBelow && target != LensTarget::Fill;
         if (fillToRaster || outlineToRaster) {
-            const bool softMask =
-                child && CanDraw(*child, kEffectSoftMask) && CanMerge(*child, lens->bitmap.mergeMode);
+            const bool softMask = child && CanDraw(*child, kEffectSoftMask) && CanMerge(*child, lens->bitmap.mergeMode);
             return CompositeShapeUnderBitmapLens(*bundle, shape.Path(), shape.bbox, softMask);
         }
     } else if (m_pShadowPort) {
@@ -194,8 +193,8 @@ UDI_RC CBitmapFilter::OnPolyCurve(const UDI_POLYCURVE& shape) {
         tagRECT box = VekCrv::GetLooseBBox(shape.Path().points);
         if (outline && outline->GetWidth(1) != 0 && !outline->IsType(kOutlineNone)) {
             const vek::PathView path = shape.Path();
-            GFXGetOutlineTightBBox(outline, path.points.data(), path.types.data(),
-                                   static_cast<uint32_t>(path.size()), 256, &box);
+            GFXGetOutlineTightBBox(outline, path.points.data(), path.types.data(), static_cast<uint32_t>(path.size()),
+                                   256, &box);
         }
         FlushShadowRaster(&box);
     }

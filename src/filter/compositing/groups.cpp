@@ -64,8 +64,8 @@ udi::ImagePtr WhiteBackground(const UDI_RIP_PORT_PARAM& params) {
 
 vek::RasterPtr OpaqueMaskLike(const _RIMAGE* raster) {
     const CLR_COLORSPEC opaque = CLR_COLORSPEC::MakeGRAY(kOpaqueLevel);
-    return vek::RasterPtr(RIPCreateImageEx(kRasterCoverage, RIPGetWidth(raster), RIPGetHeight(raster), 0, 0,
-                                           kRasterTiled, &opaque));
+    return vek::RasterPtr(
+        RIPCreateImageEx(kRasterCoverage, RIPGetWidth(raster), RIPGetHeight(raster), 0, 0, kRasterTiled, &opaque));
 }
 
 /// The coverage of a picture drawn on a transparent raster: its alpha, or its fourth byte.
@@ -77,21 +77,20 @@ vek::RasterPtr CoverageOf(const _RIMAGE* raster) {
         return nullptr;
     vek::RasterPtr coverage(
         RIPCreateImageEx(kRasterCoverage, RIPGetWidth(raster), RIPGetHeight(raster), 0, 0, kRasterTiled));
-    if (!coverage ||
-        !RIMAGEStretchBlit(nullptr, coverage.get(), 0, 0, RIPGetWidth(raster), RIPGetHeight(raster), raster, 0, 0,
-                           kRopFourthByteToGray))
+    if (!coverage || !RIMAGEStretchBlit(nullptr, coverage.get(), 0, 0, RIPGetWidth(raster), RIPGetHeight(raster),
+                                        raster, 0, 0, kRopFourthByteToGray))
         return nullptr;
     return coverage;
 }
 
 /// Tiles of a lens laid out on the group are laid out on the visible part of it, which may be smaller.
 void ScaleLensTiles(TOV_FILL& fill, const tagRECT& visible, const tagRECT& group) {
-    const double sx = group.left == group.right ? 1.0
-                                                : double(int64_t{visible.right} - visible.left) /
-                                                      double(int64_t{group.right} - group.left);
-    const double sy = group.top == group.bottom ? 1.0
-                                                : double(int64_t{visible.top} - visible.bottom) /
-                                                      double(int64_t{group.top} - group.bottom);
+    const double sx = group.left == group.right
+                          ? 1.0
+                          : double(int64_t{visible.right} - visible.left) / double(int64_t{group.right} - group.left);
+    const double sy = group.top == group.bottom
+                          ? 1.0
+                          : double(int64_t{visible.top} - visible.bottom) / double(int64_t{group.top} - group.bottom);
     constexpr double kTolerance = 2.220446049250313e-16;
     TOV_TILING* tiling = fill.GetTOVTiling();
     if (!tiling || (std::abs(sx - 1.0) <= kTolerance && std::abs(sy - 1.0) <= kTolerance))
@@ -188,8 +187,8 @@ GroupLayer CBitmapFilter::DescribeGroupLayer(const tagRECT& groupRect, IUDI& tar
 }
 
 IUDI* CBitmapFilter::CreateGroupSubPort(const tagRECT& groupRect, bool transparent,
-                                        const ColorSystem::ColorContext& context, IUDI& target,
-                                        SubPortParams& params, UDI_RC& status, udi::ImagePtr* background) {
+                                        const ColorSystem::ColorContext& context, IUDI& target, SubPortParams& params,
+                                        UDI_RC& status, udi::ImagePtr* background) {
     GroupLayer layer = DescribeGroupLayer(groupRect, target);
     status = layer.status;
     params.raster = layer.params;
@@ -212,8 +211,8 @@ IUDI* CBitmapFilter::CreateGroupSubPort(const tagRECT& groupRect, bool transpare
             if (const vek::RasterPtr opaque = OpaqueMaskLike(raster))
                 UDIIMGSetMaskFromHPEXIMG(image.get(), opaque.get());
     }
-    return CreateGroupSubPortFromParams(target, params, context, image.get(), layer.backgroundRect,
-                                        layer.visibleRect, transparent);
+    return CreateGroupSubPortFromParams(target, params, context, image.get(), layer.backgroundRect, layer.visibleRect,
+                                        transparent);
 }
 
 void CBitmapFilter::DestroySubPort(IUDI*& port) {
@@ -262,8 +261,8 @@ UDI_RC CBitmapFilter::ComposeGroupLens(GroupLensRecord& record, const tagRECT& g
         return UDIRC_FAILED;
 
     _RIMAGE* overRaster = UDIIMGGetImageWithMask(over.get(), 0, 0, nullptr);
-    const _RIMAGE* aloneRaster = record.paramsB.kind == UDIPORT_SKIA ? record.paramsB.canvas.raster
-                                                                      : record.paramsB.raster.workingImage;
+    const _RIMAGE* aloneRaster =
+        record.paramsB.kind == UDIPORT_SKIA ? record.paramsB.canvas.raster : record.paramsB.raster.workingImage;
     const vek::RasterPtr coverage = aloneRaster ? CoverageOf(aloneRaster) : nullptr;
     const vek::RasterPtr opaque = overRaster ? OpaqueMaskLike(overRaster) : nullptr;
     if (!coverage || !opaque)
@@ -282,7 +281,8 @@ UDI_RC CBitmapFilter::ComposeGroupLens(GroupLensRecord& record, const tagRECT& g
     tagRECT imageRect = record.paramsA.MappingRect();
     tagRECT visible = imageRect;
     UDI_RIP_PORT_PARAM answered;
-    if (IUDI* child = GetChildPort(); child && child->Request(kReqRasterPortParams, &answered, const_cast<tagRECT*>(&groupRect)))
+    if (IUDI* child = GetChildPort();
+        child && child->Request(kReqRasterPortParams, &answered, const_cast<tagRECT*>(&groupRect)))
         visible = answered.mappingRect;
 
     TOV_LENS lens = record.lens;

@@ -50,9 +50,8 @@ _RS StateFor(IUDI& port) {
 }
 
 vek::RasterPtr NewRasterLike(const _RIMAGE* model, int32_t width, int32_t height, const CLR_COLORSPEC* background) {
-    return vek::RasterPtr(RIPCreateImageEx2(RIPGetImageType(model), width, height, RIPGetHRes(model),
-                                            RIPGetVRes(model), kRasterTiled, background,
-                                            const_cast<__RPALETTE*>(RIPGetPalette(model))));
+    return vek::RasterPtr(RIPCreateImageEx2(RIPGetImageType(model), width, height, RIPGetHRes(model), RIPGetVRes(model),
+                                            kRasterTiled, background, const_cast<__RPALETTE*>(RIPGetPalette(model))));
 }
 
 /// Pushes the frame of what the image covers as a clip; the port that took it, or null.
@@ -82,10 +81,10 @@ void CBitmapFilter::ResampleImageAxisAligned(ImageWork& work) {
                                 Extent(placement.cropRect.bottom, placement.cropRect.top)) *
                          0.5;
     // Document units in one output pixel, which is about as large as one of the source.
-    const double pixelX = std::max(double(Extent(placement.imageRect.left, placement.imageRect.right)) / width * scale,
-                                   1e-9);
-    const double pixelY = std::max(
-        double(Extent(placement.imageRect.bottom, placement.imageRect.top)) / height * scale, 1e-9);
+    const double pixelX =
+        std::max(double(Extent(placement.imageRect.left, placement.imageRect.right)) / width * scale, 1e-9);
+    const double pixelY =
+        std::max(double(Extent(placement.imageRect.bottom, placement.imageRect.top)) / height * scale, 1e-9);
     const tagRECT& visible = work.visibleBox;
     const int32_t outWidth = std::max(1, vek::Saturate(std::ceil(Extent(visible.left, visible.right) / pixelX)));
     const int32_t outHeight = std::max(1, vek::Saturate(std::ceil(Extent(visible.bottom, visible.top) / pixelY)));
@@ -114,10 +113,10 @@ void CBitmapFilter::ResampleImageAxisAligned(ImageWork& work) {
     if (const _RIMAGE* source = work.masks.First()) {
         mask.reset(RIPCreateImageEx(kRasterCoverage, outWidth, outHeight, RIPGetHRes(source), RIPGetVRes(source),
                                     kRasterTiled, &clear));
-        const vek::RasterPtr gray(RIPGetImageType(source) == kRasterCoverage
-                                      ? nullptr
-                                      : RIPCreateImageEx(kRasterCoverage, RIPGetWidth(source),
-                                                         RIPGetHeight(source), 0, 0, kRasterTiled));
+        const vek::RasterPtr gray(
+            RIPGetImageType(source) == kRasterCoverage
+                ? nullptr
+                : RIPCreateImageEx(kRasterCoverage, RIPGetWidth(source), RIPGetHeight(source), 0, 0, kRasterTiled));
         if (gray)
             RIPStretchBlitInContext(&state, gray.get(), source, kRopCopy);
         if (!mask || !RIPAffineDistort(&state, gray ? gray.get() : source, mask.get(), toOutput))
@@ -129,8 +128,7 @@ void CBitmapFilter::ResampleImageAxisAligned(ImageWork& work) {
         // Without a clip, the footprint of the turned image masks what lies beside it in the upright raster.
         const CLR_COLORSPEC full = CLR_COLORSPEC::MakeGRAY(255);
         const vek::RasterPtr whole(RIPCreateImageEx(kRasterCoverage, width, height, 0, 0, kRasterTiled, &full));
-        vek::RasterPtr footprint(
-            RIPCreateImageEx(kRasterCoverage, outWidth, outHeight, 0, 0, kRasterTiled, &clear));
+        vek::RasterPtr footprint(RIPCreateImageEx(kRasterCoverage, outWidth, outHeight, 0, 0, kRasterTiled, &clear));
         if (whole && footprint && RIPAffineDistort(&state, whole.get(), footprint.get(), toOutput)) {
             if (mask)
                 RIPMultSoftMaskEx(mask.get(), 0, 0, footprint.get(), 0, 0, outWidth, outHeight);
@@ -200,14 +198,12 @@ void CBitmapFilter::ColorizeMonoImage(ImageWork& work) {
     const ColorSystem::ColorContext* found = child ? AskColorContext(*child) : nullptr;
     const ColorSystem::ColorContext context = found ? *found : ColorSystem::ColorContext();
     CLR_COLORSPEC rgb;
-    const bool blackForeground =
-        foreground == CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100) ||
-        (WClrConvert::ConvertColorSpec(rgb, ClrColorType::Rgb, foreground, context) && rgb.GetRed() == 0 &&
-         rgb.GetGreen() == 0 && rgb.GetBlue() == 0);
-    const bool whiteBackground =
-        background == CLR_COLORSPEC::MakeCMYK(0, 0, 0, 0) ||
-        (WClrConvert::ConvertColorSpec(rgb, ClrColorType::Rgb, background, context) && rgb.GetRed() > 254 &&
-         rgb.GetGreen() > 254 && rgb.GetBlue() > 254);
+    const bool blackForeground = foreground == CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100) ||
+                                 (WClrConvert::ConvertColorSpec(rgb, ClrColorType::Rgb, foreground, context) &&
+                                  rgb.GetRed() == 0 && rgb.GetGreen() == 0 && rgb.GetBlue() == 0);
+    const bool whiteBackground = background == CLR_COLORSPEC::MakeCMYK(0, 0, 0, 0) ||
+                                 (WClrConvert::ConvertColorSpec(rgb, ClrColorType::Rgb, background, context) &&
+                                  rgb.GetRed() > 254 && rgb.GetGreen() > 254 && rgb.GetBlue() > 254);
     if (blackForeground && whiteBackground)
         return;
 
@@ -221,8 +217,8 @@ void CBitmapFilter::ColorizeMonoImage(ImageWork& work) {
         return;
     // The set bits of a one-bit image are its paper, which takes the fill's colour.
     const std::unique_ptr<_RMASK, vek::RasterDeleter> paper(RIPCreateMaskFromBWImage(mono));
-    if (!paper || !RIPScanlineROP(&state, colored.get(), {0, height - 1, width - 1, 0}, paper.get(), background,
-                                  kRopCopy))
+    if (!paper ||
+        !RIPScanlineROP(&state, colored.get(), {0, height - 1, width - 1, 0}, paper.get(), background, kRopCopy))
         return;
     work.images.Adopt(std::move(colored));
     work.image.kind = kImageKindOrdinary;
@@ -234,8 +230,8 @@ void CBitmapFilter::HardenMask(ImageWork& work) {
         return;
     vek::RasterPtr hard(RIPCreateImageEx(kRasterMono, RIPGetWidth(mask), RIPGetHeight(mask), RIPGetHRes(mask),
                                          RIPGetVRes(mask), kRasterTiled));
-    if (hard && RIPSetBWImgFromGrayImg(hard.get(), 0, 0, mask, 0, 0, RIPGetWidth(mask), RIPGetHeight(mask),
-                                       kDrawnLevel))
+    if (hard &&
+        RIPSetBWImgFromGrayImg(hard.get(), 0, 0, mask, 0, 0, RIPGetWidth(mask), RIPGetHeight(mask), kDrawnLevel))
         work.masks.Adopt(std::move(hard));
 }
 
@@ -261,17 +257,16 @@ UDI_RC CBitmapFilter::ConvertImageType(ImageWork& work) {
         default: break;
     }
     _RS state = StateFor(*this);
-    vek::RasterPtr converted(RIPCreateImageEx2(target, RIPGetWidth(raster), RIPGetHeight(raster),
-                                               RIPGetHRes(raster), RIPGetVRes(raster), kRasterTiled));
+    vek::RasterPtr converted(RIPCreateImageEx2(target, RIPGetWidth(raster), RIPGetHeight(raster), RIPGetHRes(raster),
+                                               RIPGetVRes(raster), kRasterTiled));
     if (!converted || !RIPStretchBlitInContext(&state, converted.get(), raster, kRopCopy))
         return UDIRC_FAILED;
     work.images.Adopt(std::move(converted));
     return UDIRC_OK;
 }
 
-UDI_RC CBitmapFilter::DrawMaskedImageAsRects(DISPATTRIB* bundle, UDIIMG* image, uint32_t kind,
-                                             const tagRECT* imageRect, const MATRIX* matrix, const tagRECT* cropRect,
-                                             uint32_t fileId) {
+UDI_RC CBitmapFilter::DrawMaskedImageAsRects(DISPATTRIB* bundle, UDIIMG* image, uint32_t kind, const tagRECT* imageRect,
+                                             const MATRIX* matrix, const tagRECT* cropRect, uint32_t fileId) {
     IUDI* child = GetChildPort();
     if (!child || !image || !imageRect)
         return UDIRC_BADPARAM;
@@ -292,8 +287,7 @@ UDI_RC CBitmapFilter::DrawMaskedImageAsRects(DISPATTRIB* bundle, UDIIMG* image, 
     const double sx = double(int64_t{whole.right} - whole.left) / maskWidth;
     const double sy = double(int64_t{whole.top} - whole.bottom) / maskHeight;
     const int32_t firstColumn = std::max(0, vek::Saturate(std::floor((crop.left - whole.left) / sx)));
-    const int32_t endColumn =
-        std::min(maskWidth, vek::Saturate(std::floor((crop.right - whole.left + sx - 1) / sx)));
+    const int32_t endColumn = std::min(maskWidth, vek::Saturate(std::floor((crop.right - whole.left + sx - 1) / sx)));
     const int32_t firstRow = std::max(0, vek::Saturate(std::floor((crop.bottom - whole.bottom) / sy)));
     const int32_t endRow = std::min(maskHeight, vek::Saturate(std::floor((crop.top - whole.bottom + sy - 1) / sy)));
     if (firstColumn >= endColumn || firstRow >= endRow)
@@ -303,9 +297,7 @@ UDI_RC CBitmapFilter::DrawMaskedImageAsRects(DISPATTRIB* bundle, UDIIMG* image, 
     const bool oneBit = RIPGetBitsPerPlane(mask) == 1;
     const bool direct = oneBit || RIPGetImageType(mask) == kRasterCoverage;
     std::vector<uint8_t> row(static_cast<size_t>(oneBit ? (maskWidth + 7) / 8 : maskWidth) + 4);
-    const auto drawn = [&](int32_t x) {
-        return oneBit ? (row[x / 8] >> (7 - x % 8) & 1) != 0 : row[x] >= kDrawnLevel;
-    };
+    const auto drawn = [&](int32_t x) { return oneBit ? (row[x / 8] >> (7 - x % 8) & 1) != 0 : row[x] >= kDrawnLevel; };
     const vek::RasterPtr grayRow(direct ? nullptr
                                         : RIPCreateImageEx(kRasterCoverage, maskWidth, 1, 0, 0, kRasterSingleTile));
     if (!direct && !grayRow)
@@ -326,8 +318,8 @@ UDI_RC CBitmapFilter::DrawMaskedImageAsRects(DISPATTRIB* bundle, UDIIMG* image, 
         for (const _RIMAGE* plate : plates) {
             const double px = double(RIPGetWidth(plate)) / maskWidth;
             const double py = double(RIPGetHeight(plate)) / maskHeight;
-            vek::RasterPtr part = NewRasterLike(plate, std::max(1, vek::Round(w * px)), std::max(1, vek::Round(h * py)),
-                                                nullptr);
+            vek::RasterPtr part =
+                NewRasterLike(plate, std::max(1, vek::Round(w * px)), std::max(1, vek::Round(h * py)), nullptr);
             const tagRECT from{vek::Round(block.first * px), vek::Round(endOfBlock * py) - 1,
                                vek::Round((block.last + 1) * px) - 1, vek::Round(block.startRow * py)};
             if (!part || !RIPStretchBlitInContext(&state, part.get(),
@@ -345,8 +337,8 @@ UDI_RC CBitmapFilter::DrawMaskedImageAsRects(DISPATTRIB* bundle, UDIIMG* image, 
         std::vector<_RIMAGE*> rasters;
         for (const vek::RasterPtr& part : parts)
             rasters.push_back(part.get());
-        udi::ImagePtr piece(CreateImageHandleLike(image, rasters.front(), nullptr,
-                                                  image->deviceN ? &rasters : nullptr, image->deviceN.get(), context));
+        udi::ImagePtr piece(CreateImageHandleLike(image, rasters.front(), nullptr, image->deviceN ? &rasters : nullptr,
+                                                  image->deviceN.get(), context));
         if (!piece)
             return failure.Note(UDIRC_NOMEMORY);
         for (vek::RasterPtr& part : parts)
@@ -354,8 +346,8 @@ UDI_RC CBitmapFilter::DrawMaskedImageAsRects(DISPATTRIB* bundle, UDIIMG* image, 
         MATRIX sent = placement.matrix;
         tagRECT imageArea = rect;
         tagRECT cropArea = rect;
-        failure.Note(UDIDrawImage(child, bundle, piece.get(), kind, &imageArea, &sent, &cropArea, nullptr, fileId,
-                                  nullptr));
+        failure.Note(
+            UDIDrawImage(child, bundle, piece.get(), kind, &imageArea, &sent, &cropArea, nullptr, fileId, nullptr));
     };
 
     for (int32_t y = firstRow; y <= endRow; ++y) {

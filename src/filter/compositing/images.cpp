@@ -165,9 +165,8 @@ UDI_RC CBitmapFilter::OnPolyCurveImage(const UDI_POLYCURVEIMAGE& received) {
         const ColorSystem::ColorContext* found = AskColorContext(*this);
         const ColorSystem::ColorContext context = found ? *found : ColorSystem::ColorContext();
         const std::vector<_RIMAGE*>& rasters = work.images.Images();
-        drawn.reset(CreateImageHandleLike(work.buildsOnPayload ? &handle : nullptr, rasters.front(),
-                                          work.masks.First(), work.IsSpotInk() ? &rasters : nullptr, work.space,
-                                          context));
+        drawn.reset(CreateImageHandleLike(work.buildsOnPayload ? &handle : nullptr, rasters.front(), work.masks.First(),
+                                          work.IsSpotInk() ? &rasters : nullptr, work.space, context));
         if (!drawn)
             return UDIRC_NOMEMORY;
         work.images.Release();

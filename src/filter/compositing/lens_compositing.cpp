@@ -101,7 +101,7 @@ struct CoverageBundle {
 }  // namespace
 
 UDI_RC CBitmapFilter::CompositeShapeUnderBitmapLens(const DISPATTRIB& given, vek::PathView path, const tagRECT* box,
-                                                     bool softMask) {
+                                                    bool softMask) {
     const TOV_LENS* lens = given.GetPrimaryLens();
     if (!lens)
         return UDIRC_FAILED;
@@ -128,8 +128,8 @@ UDI_RC CBitmapFilter::CompositeShapeUnderBitmapLens(const DISPATTRIB& given, vek
     if (const TOV_OUTLINE* stroked = working.GetPrimaryOutline()) {
         objectBox = VekCrv::GetLooseBBox(path.points);
         if (stroked->GetWidth(1) != 0)
-            GFXGetOutlineTightBBox(stroked, path.points.data(), path.types.data(),
-                                   static_cast<uint32_t>(path.size()), 256, &objectBox);
+            GFXGetOutlineTightBBox(stroked, path.points.data(), path.types.data(), static_cast<uint32_t>(path.size()),
+                                   256, &objectBox);
     }
     tagRECT lensBox = objectBox;
     if (box)
@@ -166,8 +166,8 @@ UDI_RC CBitmapFilter::CompositeShapeUnderBitmapLens(const DISPATTRIB& given, vek
         coverage.rasterizeWithTransparency = false;
         const CLR_COLORSPEC black = CLR_COLORSPEC::MakeGRAY(0);
         coverage.workingImage = RIPCreateImageEx(kRasterGray, size.cx, size.cy, 0, 0, kRasterTiled, &black);
-        IUDI* port = coverage.workingImage ? UDICreatePort(UDIPORT_RIP, &coverage, udi::PortColorContext(context))
-                                           : nullptr;
+        IUDI* port =
+            coverage.workingImage ? UDICreatePort(UDIPORT_RIP, &coverage, udi::PortColorContext(context)) : nullptr;
         if (!port || !color) {
             RIPDestroyImage(coverage.workingImage);
             if (port)
@@ -221,8 +221,7 @@ UDI_RC CBitmapFilter::CompositeShapeUnderBitmapLens(const DISPATTRIB& given, vek
             return UDIRC_NOMEMORY;
         vek::RasterPtr lensRaster(lensParams.workingImage);
         MapToTransparencyMask(lensRaster.get(), transparency.startPercent, transparency.endPercent);
-        RIPMultSoftMaskEx(lensRaster.get(), 0, 0, mask.get(), 0, 0, RIPGetWidth(mask.get()),
-                          RIPGetHeight(mask.get()));
+        RIPMultSoftMaskEx(lensRaster.get(), 0, 0, mask.get(), 0, 0, RIPGetWidth(mask.get()), RIPGetHeight(mask.get()));
         mask = std::move(lensRaster);
     }
 

@@ -128,7 +128,7 @@ bool MapToTransparencyMask(_RIMAGE* raster, double startPercent, double endPerce
         high = 255, low = 0;
 
     const std::unique_ptr<RIPTileParser, decltype(&RIPDestroyTileParser)> parser(RIPCreateTileParser(raster),
-                                                                                  &RIPDestroyTileParser);
+                                                                                 &RIPDestroyTileParser);
     if (!parser)
         return false;
     const tagRECT whole{0, RIPGetHeight(raster) - 1, RIPGetWidth(raster) - 1, 0};

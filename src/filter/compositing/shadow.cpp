@@ -157,18 +157,18 @@ bool CBitmapFilter::DrawAccumulatedRaster() {
         const ColorSystem::ColorContext context = found ? *found : ColorSystem::ColorContext();
         tagRECT cropped = area;
         udi::ImagePtr used(whole > kCropGain * part ? UDIIMGCrop(image.get(), &extent, &cropped, context)
-                                                     : UDIIMGDuplicateHandle(image.get()));
+                                                    : UDIIMGDuplicateHandle(image.get()));
         _RIMAGE* raster = used ? UDIIMGGetImageWithMask(used.get(), 0, 0, nullptr) : nullptr;
-        const vek::RasterPtr alpha(raster ? RIPCreateImageEx(kRasterCoverage, RIPGetWidth(raster),
-                                                             RIPGetHeight(raster), 0, 0, kRasterSingleTile)
+        const vek::RasterPtr alpha(raster ? RIPCreateImageEx(kRasterCoverage, RIPGetWidth(raster), RIPGetHeight(raster),
+                                                             0, 0, kRasterSingleTile)
                                           : nullptr);
         if (alpha && RIPStretchBlitInContext(nullptr, alpha.get(), raster, kRopFourthByteToGray) &&
             UDIIMGSetMaskFromHPEXIMG(used.get(), alpha.get())) {
             tagRECT imageRect = area;
             tagRECT cropRect = area;
             tagRECT box = area;
-            UDIDrawImage(m_pRasterPort, &plain, used.get(), kImageKindOrdinary, &imageRect, &identity, &cropRect,
-                         &box, 0, nullptr);
+            UDIDrawImage(m_pRasterPort, &plain, used.get(), kImageKindOrdinary, &imageRect, &identity, &cropRect, &box,
+                         0, nullptr);
         }
         return true;
     }
@@ -206,8 +206,8 @@ bool CBitmapFilter::CompositeImageFromShadow(ImageWork& work, UDI_RC& result) {
     UDI_POLYCURVEIMAGE& image = work.image;
     if (auto* silhouette = dynamic_cast<CShadowRIPGlue*>(m_pShadowPort)) {
         RIPImagePlacement placement = work.placement;
-        result = silhouette->DrawRasterSilhouette(image.image, &placement.imageRect, &placement.matrix,
-                                                  &placement.cropRect);
+        result =
+            silhouette->DrawRasterSilhouette(image.image, &placement.imageRect, &placement.matrix, &placement.cropRect);
         return true;
     }
     if (!m_pRasterPort)

@@ -52,8 +52,7 @@ void DestroyGroupSubPort(IUDI*& port) {
 namespace {
 
 /// The canvas of a sub-port of a canvas port, which takes its look from that port's own record.
-void DescribeCanvas(IUDI& target, SubPortParams& params, const ColorSystem::ColorContext& context,
-                    bool transparent) {
+void DescribeCanvas(IUDI& target, SubPortParams& params, const ColorSystem::ColorContext& context, bool transparent) {
     const UDI_RIP_PORT_PARAM& raster = params.raster;
     UDI_SKIA_PARAM& canvas = params.canvas;
     canvas.sourceRect = raster.mappingRect;
