@@ -3,13 +3,16 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <numbers>
 
 #include "filter/compositing/bitmap_filter.h"
 #include "filter/compositing/raster_fill.h"
 #include "port/send.h"
 #include "support/images.h"
+#include "support/path_oracle.h"
 #include "support/platform/colors.h"
 #include "support/platform/picture_match.h"
+#include "support/platform/rasters.h"
 #include "support/raster_port.h"
 #include "support/recording_port.h"
 #include "support/skia_port.h"
@@ -20,6 +23,7 @@
 #include "vekgfx/core/payload/group_lens.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/port.h"
+#include "vekplatform/math/matrix.h"
 #include "vekplatform/raster/image.h"
 
 namespace {
@@ -135,7 +139,8 @@ TEST(Transparency, CompositedByTheFilterMatchesTheCanvasPort) {
         TOV_LENS lens;
     } cases[] = {
         {"uniform", Transparency(50, &uniform)},
-        {"fountain", [&] {
+        {"fountain",
+         [&] {
              TOV_LENS lens = Transparency(0, &ramp);
              lens.bitmap.endPercent = 100;
              return lens;
@@ -150,6 +155,240 @@ TEST(Transparency, CompositedByTheFilterMatchesTheCanvasPort) {
         EXPECT_TRUE(PicturesMatch(actual, expected, {.levels = 6, .radius = 1}));
         EXPECT_NE(actual.At(24, 24), (Rgba{255, 0, 0})) << "no transparency was applied";
     }
+}
+
+/// A smooth picture with a soft mask that has a hole in its middle.
+udi::ImagePtr MaskedGradient(int side) {
+    std::vector<uint8_t> coverage(static_cast<size_t>(side) * side, 255);
+    for (int y = side / 3; y < 2 * side / 3; ++y)
+        for (int x = side / 3; x < 2 * side / 3; ++x)
+            coverage[static_cast<size_t>(y) * side + x] = 0;
+    return ImageOf(RasterOf(GradientPicture(side, side)), RasterFromBytes(kRasterCoverage, side, side, coverage));
+}
+
+UDI_RC DrawPlacedImage(IUDI* port, UDIIMG* image, tagRECT imageRect, MATRIX matrix, tagRECT cropRect,
+                       const TOV_LENS* lens = nullptr, vek::PathView clip = {}) {
+    DISPATTRIB bundle(nullptr, nullptr, lens);
+    const UDI_IMAGE picture(&bundle, {image, kImageKindOrdinary, &imageRect, &matrix, &cropRect}, nullptr);
+    return clip.empty() ? Send(*port, picture) : Send(*port, UDI_POLYCURVEIMAGE(picture, clip));
+}
+
+TEST(CompositedImages, TurnedMaskedClippedImageArrivesAsUprightUnmaskedBlocks) {
+    const udi::ImagePtr image = MaskedGradient(16);
+    const tagRECT whole = PixelGrid::Rect(12, 12, 36, 36);
+    const MATRIX turned = TamMath::ConstructRotationMatrix(std::numbers::pi / 6);
+    const VekCrv::Polycurve diamond =
+        PolygonPath({PixelGrid::At(18, 14), PixelGrid::At(30, 26), PixelGrid::At(18, 40), PixelGrid::At(6, 26)});
+
+    RasterPort reference(kSize, kSize);
+    ASSERT_EQ(DrawPlacedImage(reference, image.get(), whole, turned, whole, nullptr, diamond), UDIRC_OK);
+
+    RasterPort emulated(kSize, kSize);
+    auto* plain = new RecordingFilter(UDIPORT_GENERIC);
+    plain->script.Refuse({kEffectClippedImage, kEffectMaskedImage, kEffectSkewedImage, kEffectSoftMask});
+    int blocks = 0;
+    plain->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        ASSERT_NE(id, UDIMSG_POLYCURVEIMAGE);
+        if (id != UDIMSG_IMAGE)
+            return;
+        const auto& block = *static_cast<const UDI_IMAGE*>(payload);
+        ++blocks;
+        EXPECT_EQ(UDIIMGGetMask(block.image), nullptr);
+        EXPECT_FALSE(block.matrix && block.matrix->IsSkewedOrRotatedOrMirrored(1e-9));
+    };
+    ASSERT_EQ(UDIInsertFilter(emulated, plain), 1);
+    ASSERT_EQ(DrawPlacedImage(emulated, image.get(), whole, turned, whole, nullptr, diamond), UDIRC_OK);
+
+    EXPECT_GT(blocks, 1);
+    EXPECT_TRUE(PicturesMatch(emulated.Pixels(), reference.Pixels(), {.levels = 24, .radius = 1, .outliers = 0.06}));
+    EXPECT_EQ(emulated.Pixels().At(18, 27), kWhite) << "the hole of the mask shows";
+}
+
+TEST(CompositedImages, ScaledCropLandsInPlaceUnderABitmapLens) {
+    const udi::ImagePtr image = ImageOf(RasterOf(GradientPicture(16, 16)));
+    const tagRECT whole = PixelGrid::Rect(8, 8, 24, 24);
+    const tagRECT crop = PixelGrid::Rect(12, 12, 20, 20);
+    const MATRIX scaled = TamMath::ConstructScaleMatrix(2.5, 2);
+    const TOV_FILL uniform(kWhiteSpec);
+    TOV_FILL ramp = GreyRamp();
+
+    RasterPort plain(kSize, kSize);
+    ASSERT_EQ(DrawPlacedImage(plain, image.get(), whole, scaled, crop), UDIRC_OK);
+    for (const TOV_LENS& lens : {Transparency(0, &uniform), Transparency(0, &ramp)}) {
+        RasterPort lensed(kSize, kSize);
+        ASSERT_EQ(DrawPlacedImage(lensed, image.get(), whole, scaled, crop, &lens), UDIRC_OK);
+        EXPECT_TRUE(PicturesMatch(lensed.Pixels(), plain.Pixels(), {.levels = 8, .radius = 1, .outliers = 0.03}));
+    }
+}
+
+/// The filter over a back end that records what reaches it and claims everything but group lenses and
+/// transparencies.
+class OverRecording : public testing::Test {
+protected:
+    OverRecording() {
+        m_backEnd->script.Refuse({kEffectGroupLens, kEffectBitmapLens});
+        m_port.reset(UDICreatePort(m_backEnd, {}));
+        m_backEnd->log->Clear();
+    }
+
+    size_t Count(UDIMSG_TYPE id) const { return m_backEnd->log->Only(id).size(); }
+
+    RecordingBackEnd* m_backEnd = new RecordingBackEnd;
+    udi::PortPtr m_port;
+};
+
+TEST_F(OverRecording, EndOfAGroupThatNeverBeganDependsOnWhenTheFilterCame) {
+    ASSERT_NE(m_port->GetFilter(UDIPORT_BITMAPFILTER), nullptr);
+    EXPECT_EQ(UDIEndGroup(m_port.get()), UDIRC_FAILED);
+    EXPECT_EQ(Count(UDIMSG_ENDGROUP), 0u);
+
+    // One that comes in the middle of the stream lets the end of a group that it never saw go down.
+    RecordingBackEnd* later = new RecordingBackEnd;
+    const udi::PortPtr port(UDICreatePort(later, {}));
+    ASSERT_EQ(UDIInsertFilter(port.get(), new CBitmapFilter), 1);
+    later->log->Clear();
+    EXPECT_EQ(UDIEndGroup(port.get()), UDIRC_OK);
+    EXPECT_EQ(later->log->Only(UDIMSG_ENDGROUP).size(), 1u);
+}
+
+TEST_F(OverRecording, FailedCompositionStillEndsTheGroupBelow) {
+    // The back end keeps no picture, so the group is composed over white and reaches it as one image.
+    m_backEnd->script.requests[kReqRasterPortParams] = [](void* a, void* b) {
+        auto& params = *static_cast<UDI_RIP_PORT_PARAM*>(a);
+        params.Reset();
+        params.SetImageDimensions(32, 32);
+        params.mappingRect = *static_cast<const tagRECT*>(b);
+        return int64_t{1};
+    };
+    m_backEnd->script.requests[kReqAreaImage] = [](void* a, void*) {
+        auto& request = *static_cast<udi::AreaImageRequest*>(a);
+        if (request.extent)
+            *request.extent = *request.area;
+        return int64_t{1};
+    };
+    m_backEnd->script.Fail(UDIMSG_IMAGE, UDIRC_NOMEMORY);
+    tagRECT box = PixelGrid::Rect(0, 0, 32, 32);
+    OBJECT_PROP properties;
+    properties.bbox = &box;
+    const TOV_FILL white(kWhiteSpec);
+    const UDIGROUPLENS groupLens{Transparency(50, &white)};
+    ASSERT_EQ(UDIBeginGroup(m_port.get(), &properties), UDIRC_OK);
+    ASSERT_EQ(UDIBeginGroupLens(m_port.get(), &groupLens), UDIRC_OK);
+    const TOV_FILL red(kRedSpec);
+    DrawShape(m_port.get(), PixelGrid::Box(4, 4, 20, 20), &red);
+    EXPECT_EQ(Count(UDIMSG_POLYCURVE), 0u) << "the group's content goes to the sub-ports";
+    EXPECT_EQ(UDIEndGroup(m_port.get()), UDIRC_NOMEMORY);
+    EXPECT_EQ(Count(UDIMSG_IMAGE), 1u);
+    EXPECT_EQ(Count(UDIMSG_BEGINGROUP), 1u);
+    EXPECT_EQ(Count(UDIMSG_ENDGROUP), 1u);
+}
+
+TEST_F(OverRecording, GroupLensOutsideTheClipLeavesTheContentAlone) {
+    m_backEnd->script.AnswerWith(UDIREQ_GETCLIPBOX, PixelGrid::Rect(40, 40, 48, 48));
+    tagRECT box = PixelGrid::Rect(0, 0, 32, 32);
+    OBJECT_PROP properties;
+    properties.bbox = &box;
+    const TOV_FILL red(kRedSpec);
+    const UDIGROUPLENS groupLens{Transparency(50, &red)};
+    EXPECT_EQ(UDIBeginGroupLens(m_port.get(), &groupLens), 101) << "no group is open";
+    ASSERT_EQ(UDIBeginGroup(m_port.get(), &properties), UDIRC_OK);
+    EXPECT_EQ(UDIBeginGroupLens(m_port.get(), &groupLens), UDIRC_OK);
+    DrawShape(m_port.get(), PixelGrid::Box(4, 4, 20, 20), &red);
+    EXPECT_EQ(UDIEndGroup(m_port.get()), UDIRC_OK);
+    EXPECT_EQ(Count(UDIMSG_POLYCURVE), 1u);
+    EXPECT_EQ(Count(UDIMSG_IMAGE), 0u);
+}
+
+TEST_F(OverRecording, TransparentObjectsLeaveTheCallersRecordsAsTheyWere) {
+    const TOV_FILL red(kRedSpec);
+    const TOV_FILL ramp = GreyRamp();
+    const udi::ImagePtr image = ImageOf(RasterOf(GradientPicture(8, 8)));
+    image->opacity = 200;
+    image->maskRop = 3;
+    for (const TOV_FILL* lensFill : {&red, &ramp}) {
+        const TOV_LENS lens = Transparency(40, lensFill);
+        const TOV_LENS lensBefore = lens;
+        DISPATTRIB bundle(&red, nullptr, &lens);
+        const tagRECT whole = PixelGrid::Rect(2, 2, 10, 10);
+        EXPECT_EQ(DrawShape(m_port.get(), PixelGrid::Box(2, 2, 10, 10), bundle), UDIRC_OK);
+        EXPECT_EQ(DrawPlacedImage(m_port.get(), image.get(), whole, MATRIX(), whole, &lens), UDIRC_OK);
+        EXPECT_EQ(bundle.GetPrimaryLens(), &lens);
+        EXPECT_EQ(lens.bitmap.fill, lensBefore.bitmap.fill);
+        EXPECT_EQ(lens.bitmap.startPercent, lensBefore.bitmap.startPercent);
+        EXPECT_EQ(UDIIMGGetRefCount(image.get()), 1);
+        EXPECT_EQ(image->opacity, 200);
+        EXPECT_EQ(image->maskRop, 3u);
+    }
+    // Each object reached the back end as an image in place of the shape.
+    EXPECT_EQ(Count(UDIMSG_POLYCURVE), 0u);
+    EXPECT_EQ(Count(UDIMSG_IMAGE), 4u);
+}
+
+TEST_F(OverRecording, BracketsStayBalancedWhenTheBackEndFailsAnImage) {
+    const TOV_FILL red(kRedSpec);
+    const TOV_LENS lens = Transparency(50, &red);
+    for (int failing = 0; failing < 3; ++failing) {
+        m_backEnd->log->Clear();
+        m_backEnd->script.results.clear();
+        m_backEnd->script.FailAt(UDIMSG_IMAGE, UDIRC_FAILED, failing);
+        for (int object = 0; object < 3; ++object) {
+            ASSERT_EQ(UDIBeginGroup(m_port.get(), nullptr), UDIRC_OK);
+            const UDI_RC drawn = DrawShape(m_port.get(), PixelGrid::Box(2, 2, 10, 10), &red, nullptr, &lens);
+            EXPECT_EQ(drawn, object == failing ? UDIRC_FAILED : UDIRC_OK);
+            ASSERT_EQ(UDIEndGroup(m_port.get()), UDIRC_OK);
+        }
+        EXPECT_EQ(Count(UDIMSG_BEGINGROUP), 3u);
+        EXPECT_EQ(Count(UDIMSG_ENDGROUP), 3u);
+    }
+}
+
+TEST(TransparencyMask, GreyLevelsMapOntoTheRangeOfTheLens) {
+    const struct {
+        double start, end;
+        uint8_t black, white;
+    } cases[] = {
+        {0, 100, 0, 255},   // the grey levels are the mask
+        {80, 20, 204, 51},  // turned round, then squeezed
+        {50, 50, 128, 128},
+        {100, 100, 0, 0},
+    };
+    for (const auto& [start, end, black, white] : cases) {
+        SCOPED_TRACE(testing::Message() << start << " to " << end);
+        const vek::RasterPtr raster = RasterFromBytes(kRasterGray, 2, 1, {0, 255});
+        ASSERT_TRUE(MapToTransparencyMask(raster.get(), start, end));
+        EXPECT_EQ(RIPGetImageType(raster.get()), kRasterCoverage);
+        const std::vector<uint8_t> bytes = StoredBytes(raster.get());
+        EXPECT_EQ(bytes[0], black);
+        EXPECT_EQ(bytes[1], white);
+    }
+    EXPECT_EQ(OpacityOfPercent(50), 128);
+}
+
+TEST(RasterFill, PaintsFillsIntoANewRasterOfTheNamedFormat) {
+    const TOV_FILL blue(CLR_COLORSPEC::MakeRGB(0, 0, 255));
+    const TOV_FILL ramp = GreyRamp();
+    const tagRECT area = PixelGrid::Rect(0, 0, 8, 4);
+    const ColorSystem::ColorContext context = DefaultContext();
+
+    UDI_RIP_PORT_PARAM params;
+    params.Reset();
+    params.ripPortType = kRipTypeRgb;
+    ASSERT_TRUE(CreateRIPPortImage(params, &blue, {8, 4}, &area, &area, false, nullptr, context, nullptr));
+    vek::RasterPtr painted(std::exchange(params.workingImage, nullptr));
+    EXPECT_EQ(PictureOf(painted.get()).At(5, 2), (Rgba{0, 0, 255}));
+
+    params.ripPortType = kRipTypeGray;
+    ASSERT_TRUE(CreateRIPPortImage(params, &ramp, {8, 4}, &area, &area, false, nullptr, context, nullptr));
+    painted.reset(std::exchange(params.workingImage, nullptr));
+    const Picture grey = PictureOf(painted.get());
+    EXPECT_LT(grey.At(0, 2).red + 100, grey.At(7, 2).red) << "the ramp rises to the right";
+
+    params.ripPortType = kRipTypeGray4;
+    EXPECT_FALSE(CreateRIPPortImage(params, &blue, {8, 4}, &area, &area, false, nullptr, context, nullptr));
+    params.ripPortType = kRipTypeRgb;
+    const tagRECT flat = PixelGrid::Rect(2, 0, 2, 4);
+    EXPECT_FALSE(CreateRIPPortImage(params, &ramp, {8, 4}, &area, &flat, false, nullptr, context, nullptr));
+    EXPECT_EQ(params.workingImage, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, OnBothBackEnds, testing::Values(UDIPORT_SKIA, UDIPORT_RIP),
