@@ -18,8 +18,10 @@
 #include "support/skia_port.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/fill/hatch.h"
 #include "vekgfx/core/lens.h"
 #include "vekgfx/core/object_properties.h"
+#include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/group_lens.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/port.h"
@@ -118,6 +120,18 @@ Picture SquareUnder(IUDI* port, const TOV_LENS& lens, const std::function<Pictur
     DrawShape(port, PixelGrid::Box(0, 0, kSize, kSize), &white);
     EXPECT_EQ(DrawShape(port, PixelGrid::Box(8, 8, 40, 40), &red, nullptr, &lens), UDIRC_OK);
     return pixels();
+}
+
+/// Red lines, two pixels apart, on no background.
+TOV_FILL MakeHatch() {
+    TOV_FILL fill;
+    fill.SetType(TovFillType::Hatch);
+    TOV_HATCHLINE line;
+    line.spacing = 3 * PixelGrid::kPixel;
+    line.angle = 0;
+    line.outline = TOV_OUTLINE(kRedSpec, PixelGrid::kPixel);
+    fill.GetHatch().lines.push_back(line);
+    return fill;
 }
 
 TOV_FILL GreyRamp() {
@@ -389,6 +403,37 @@ TEST(RasterFill, PaintsFillsIntoANewRasterOfTheNamedFormat) {
     const tagRECT flat = PixelGrid::Rect(2, 0, 2, 4);
     EXPECT_FALSE(CreateRIPPortImage(params, &ramp, {8, 4}, &area, &flat, false, nullptr, context, nullptr));
     EXPECT_EQ(params.workingImage, nullptr);
+}
+
+TEST(CompositedImages, HatchUnderAOneBitImageIsPaintedOnTheCanvasAsOnRaster) {
+    // A one-bit image: set bits are paper, which takes the fill, and the rest takes the outline's ink.
+    std::vector<uint8_t> bits(8 * 64);
+    for (size_t i = 0; i < bits.size(); ++i)
+        bits[i] = i % 2 == 0 ? 0xFF : 0x00;
+    const udi::ImagePtr image = ImageOf(RasterFromBytes(kRasterMono, 64, 64, bits));
+    TOV_FILL hatch = MakeHatch();
+    const TOV_OUTLINE ink(CLR_COLORSPEC::MakeRGB(0, 0, 0), PixelGrid::kPixel);
+    DISPATTRIB bundle(&hatch, &ink);
+    const tagRECT whole = PixelGrid::Rect(8, 8, 40, 40);
+    const auto draw = [&](IUDI* port) {
+        MATRIX identity;
+        tagRECT imageRect = whole;
+        tagRECT cropRect = whole;
+        return UDIDrawImage(port, &bundle, image.get(), kImageKindOneBit, &imageRect, &identity, &cropRect, nullptr, 0,
+                            nullptr);
+    };
+    SkiaPort canvas(kSize, kSize);
+    RasterPort raster(kSize, kSize, [](UDI_LAYER_RIP& params) { params.rasterizeWithTransparency = true; });
+    // Straight to the canvas port, past the filters that would take the fill apart.
+    ASSERT_EQ(draw(&canvas.BackEnd()), UDIRC_OK);
+    ASSERT_EQ(draw(raster), UDIRC_OK);
+    const Picture painted = canvas.Pixels();
+    EXPECT_TRUE(
+        PicturesMatch(painted.Flattened(), raster.Result().Flattened(), {.levels = 40, .radius = 1, .outliers = 0.05}));
+    int hatched = 0;
+    for (int y = 9; y < 39; ++y)
+        hatched += painted.At(9, y).alpha > 0 && painted.At(9, y).red > 200 && painted.At(9, y).blue < 60;
+    EXPECT_GT(hatched, 3) << "the hatch lines show in the paper of the image";
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositing, OnBothBackEnds, testing::Values(UDIPORT_SKIA, UDIPORT_RIP),

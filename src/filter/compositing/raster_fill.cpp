@@ -10,6 +10,7 @@
 #include "vekgfx/port/factory.h"
 #include "vekplatform/color/convert.h"
 #include "vekplatform/raster/blit.h"
+#include "vekplatform/raster/clip.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/merge_mode.h"
 #include "vekplatform/raster/tiles.h"
@@ -100,7 +101,18 @@ bool CreateRIPPortImage(UDI_RIP_PORT_PARAM& params, const TOV_FILL* fill, tagSIZ
     params.mappingRect = *deviceRect;
     params.compositingSpace = format->space;
     params.workingColorModel = format->space;
-    params.rasterizeWithTransparency = false;
+    // Without a background, a raster with a fourth byte keeps where the fill painted in an alpha of its own.
+    const bool keepsCoverage = !background && (format->type == kRasterRGBA || format->type == kRasterBGRA);
+    if (keepsCoverage) {
+        _RIMAGE* coverage = RIPCreateImageEx(kRasterCoverage, size.cx, size.cy, 0, 0, kRasterTiled);
+        if (!coverage || !RIPMemsetData(coverage, 0)) {
+            RIPDestroyImage(coverage);
+            return false;
+        }
+        RIPSetAlpha(raster.get(), coverage);
+        RIPSetAlphaOwnership(raster.get(), true);
+    }
+    params.rasterizeWithTransparency = keepsCoverage;
     params.SetPortDestinationType(kRipDestinationRaster);
     if (!PaintThroughPort(params, *fill, *fillRect, *deviceRect, fillTransform, context, port)) {
         params.workingImage = nullptr;
