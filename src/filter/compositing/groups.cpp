@@ -193,25 +193,29 @@ IUDI* CBitmapFilter::CreateGroupSubPort(const tagRECT& groupRect, bool transpare
     status = layer.status;
     params.raster = layer.params;
     params.raster.colorContext = context;
-    if (background && layer.background) {
-        tagRECT visible = layer.visibleRect;
+    tagRECT visible = layer.visibleRect;
+    if (background && layer.background)
         background->reset(layer.visibleRect == layer.backgroundRect
                               ? UDIIMGDuplicateImpl(layer.background.get(), true, 0)
                               : UDIIMGCrop(layer.background.get(), &layer.backgroundRect, &visible, context));
-    }
     if (status != UDIRC_OK)
         return nullptr;
 
+    // The sub-port over the background starts with the part of it that it covers.
     udi::ImagePtr image;
-    if (!transparent) {
+    tagRECT imageRect = layer.backgroundRect;
+    if (!transparent && background && *background) {
+        image.reset(UDIIMGDuplicateHandle(background->get()));
+        imageRect = visible;
+    } else if (!transparent) {
         image = std::move(layer.background);
-        // The background covers its area whatever its fourth byte says.
-        _RIMAGE* raster = image ? UDIIMGGetImageWithMask(image.get(), 0, 0, nullptr) : nullptr;
-        if (raster && !RIPGetUseRGBAAlphaChannel(raster))
-            if (const vek::RasterPtr opaque = OpaqueMaskLike(raster))
-                UDIIMGSetMaskFromHPEXIMG(image.get(), opaque.get());
     }
-    return CreateGroupSubPortFromParams(target, params, context, image.get(), layer.backgroundRect, layer.visibleRect,
+    // The background covers its area whatever its fourth byte says.
+    _RIMAGE* raster = image ? UDIIMGGetBaseImage(image.get()) : nullptr;
+    if (raster && !RIPGetUseRGBAAlphaChannel(raster))
+        if (const vek::RasterPtr opaque = OpaqueMaskLike(raster))
+            UDIIMGSetMaskFromHPEXIMG(image.get(), opaque.get());
+    return CreateGroupSubPortFromParams(target, params, context, image.get(), imageRect, layer.visibleRect,
                                         transparent);
 }
 
@@ -260,7 +264,7 @@ UDI_RC CBitmapFilter::ComposeGroupLens(GroupLensRecord& record, const tagRECT& g
     if (!state)
         return UDIRC_FAILED;
 
-    _RIMAGE* overRaster = UDIIMGGetImageWithMask(over.get(), 0, 0, nullptr);
+    _RIMAGE* overRaster = UDIIMGGetBaseImage(over.get());
     const _RIMAGE* aloneRaster =
         record.paramsB.kind == UDIPORT_SKIA ? record.paramsB.canvas.raster : record.paramsB.raster.workingImage;
     const vek::RasterPtr coverage = aloneRaster ? CoverageOf(aloneRaster) : nullptr;

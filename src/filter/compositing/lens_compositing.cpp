@@ -257,8 +257,8 @@ UDI_RC CBitmapFilter::CompositeImageUnderBitmapLens(const UDI_POLYCURVEIMAGE& im
     UDIIMG& handle = *image.image;
     DISPATTRIB withoutLens = given;
     withoutLens.SetPrimaryLens(nullptr);
-    const bool oneBit = !handle.deviceN && UDIIMGGetImageWithMask(&handle, 0, 0, nullptr) &&
-                        RIPGetImageType(UDIIMGGetImageWithMask(&handle, 0, 0, nullptr)) == kRasterMono;
+    const bool oneBit =
+        !handle.deviceN && UDIIMGGetBaseImage(&handle) && RIPGetImageType(UDIIMGGetBaseImage(&handle)) == kRasterMono;
     const bool uniform = !transparency.fill || transparency.fill->GetType() == TovFillType::Uniform;
 
     if (uniform && !oneBit) {

@@ -79,7 +79,7 @@ void CBitmapFilter::FlushShadowRaster(const tagRECT* rect) {
     vek::RasterPtr silhouette;
     if (m_pShadowPort->Request(kReqAreaImage, &silhouetteAsked, nullptr)) {
         const udi::ImagePtr answered(silhouetteAsked.image);
-        if (_RIMAGE* first = answered ? UDIIMGGetImageWithMask(answered.get(), 0, 0, nullptr) : nullptr)
+        if (_RIMAGE* first = answered ? UDIIMGGetBaseImage(answered.get()) : nullptr)
             silhouette.reset(RIPDuplicateImage(first));
     }
     if (!image || !silhouette)
@@ -143,7 +143,7 @@ bool CBitmapFilter::DrawAccumulatedRaster() {
 
     DISPATTRIB plain;
     MATRIX identity;
-    _RIMAGE* first = UDIIMGGetImageWithMask(image.get(), 0, 0, nullptr);
+    _RIMAGE* first = UDIIMGGetBaseImage(image.get());
     const UDIPORT_TYPE rasterType = m_pRasterPort->GetPortType();
     const R_IMG_ENUM firstType = first ? RIPGetImageType(first) : kRasterNone;
     const bool maskPath = AskFlag(*this, UDIREQ_ID56) &&
@@ -158,7 +158,7 @@ bool CBitmapFilter::DrawAccumulatedRaster() {
         tagRECT cropped = area;
         udi::ImagePtr used(whole > kCropGain * part ? UDIIMGCrop(image.get(), &extent, &cropped, context)
                                                     : UDIIMGDuplicateHandle(image.get()));
-        _RIMAGE* raster = used ? UDIIMGGetImageWithMask(used.get(), 0, 0, nullptr) : nullptr;
+        _RIMAGE* raster = used ? UDIIMGGetBaseImage(used.get()) : nullptr;
         const vek::RasterPtr alpha(raster ? RIPCreateImageEx(kRasterCoverage, RIPGetWidth(raster), RIPGetHeight(raster),
                                                              0, 0, kRasterSingleTile)
                                           : nullptr);
@@ -218,7 +218,7 @@ bool CBitmapFilter::CompositeImageFromShadow(ImageWork& work, UDI_RC& result) {
     if (!RequestMapRects(asked, *m_pRasterPort))
         return false;
     const udi::ImagePtr accumulated(asked.image);
-    if (!accumulated || !UDIIMGGetImageWithMask(accumulated.get(), 0, 0, nullptr))
+    if (!accumulated || !UDIIMGGetBaseImage(accumulated.get()))
         return false;
     tagRECT area{};
     if (!RIPIntersectRRect(area, work.visibleBox, answered) || IsEmpty(area)) {
