@@ -356,6 +356,29 @@ TEST_F(OverRecording, BracketsStayBalancedWhenTheBackEndFailsAnImage) {
     }
 }
 
+TEST_F(OverRecording, SilhouettePortDeniesClipsAndCoveredRectanglesMerge) {
+    auto& filter = dynamic_cast<CBitmapFilter&>(*m_port->GetFilter(UDIPORT_BITMAPFILTER));
+    EXPECT_EQ(filter.CanDoEffect(kEffectBitmapLens, nullptr), 1);
+    EXPECT_EQ(filter.CanDoEffect(kEffectGroupLens, nullptr), 1);
+    EXPECT_EQ(filter.CanDoEffect(kEffectClipRegion, nullptr), 1) << "the child's answer";
+    const tagRECT shadow[] = {PixelGrid::Rect(0, 0, 16, 16)};
+    RecordingBackEnd silhouette;
+    filter.SetShadowRaster(nullptr, nullptr, &silhouette, std::make_unique<UDI_RIP_PORT_PARAM>(), false, shadow);
+    for (const UDIEFFECT effect : {kEffectClipRegion, kEffectClipStack, kEffectReplayedClip})
+        EXPECT_EQ(filter.CanDoEffect(effect, nullptr), 0) << effect;
+    EXPECT_EQ(filter.CanDoEffect(kEffectDraftShapes, nullptr), 1);
+    EXPECT_FALSE(filter.IsInShadowRects(PixelGrid::Rect(2, 2, 4, 4))) << "no accumulation raster";
+    filter.SetShadowRaster(nullptr, nullptr, nullptr, nullptr, false, {});
+    EXPECT_EQ(filter.CanDoEffect(kEffectClipRegion, nullptr), 1);
+
+    std::vector<tagRECT> covered;
+    CBitmapFilter::AddCoveredRect(covered, PixelGrid::Rect(0, 0, 0, 8), m_port.get());
+    CBitmapFilter::AddCoveredRect(covered, PixelGrid::Rect(0, 0, 8, 8), m_port.get());
+    CBitmapFilter::AddCoveredRect(covered, PixelGrid::Rect(2, 2, 6, 6), m_port.get());
+    CBitmapFilter::AddCoveredRect(covered, PixelGrid::Rect(0, 0, 12, 12), m_port.get());
+    EXPECT_EQ(covered.size(), 2u);
+}
+
 TEST(TransparencyMask, GreyLevelsMapOntoTheRangeOfTheLens) {
     const struct {
         double start, end;

@@ -232,13 +232,9 @@ namespace {
 void MapThroughZooms(tagRECT& rect, IUDI* from, const IUDI* to, bool upwards) {
     for (IUDI* port = from; port && port != to; port = upwards ? port->GetParentPort() : port->GetChildPort()) {
         const auto* zoom = port->GetFilterType() == UDIPORT_ZOOM ? static_cast<const CZoomFilter*>(port) : nullptr;
-        if (const MATRIX* matrix = zoom ? (upwards ? zoom->ActiveInverse() : zoom->ActiveMatrix()) : nullptr) {
-            tagPOINT corners[] = {{rect.left, rect.bottom}, {rect.right, rect.top}};
-            for (tagPOINT& corner : corners)
-                corner = matrix->TransformPoint(corner);
-            rect = {corners[0].x, corners[1].y, corners[1].x, corners[0].y};
-            RIPMakeGoodRRect(rect);
-        }
+        // Under a turn the box of all four corners still covers the area.
+        if (const MATRIX* matrix = zoom ? (upwards ? zoom->ActiveInverse() : zoom->ActiveMatrix()) : nullptr)
+            rect = TamMath::GetTransformedBBox(TamMath::Upward(rect), *matrix);
     }
 }
 

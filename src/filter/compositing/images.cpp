@@ -149,7 +149,7 @@ UDI_RC CBitmapFilter::OnPolyCurveImage(const UDI_POLYCURVEIMAGE& received) {
         HardenMask(work);
     if (!work.IsSpotInk())
         if (const UDI_RC converted = ConvertImageType(work); converted != UDIRC_OK)
-            return UDIRC_OK;
+            return converted;
 
     // The handle to draw.
     udi::ImagePtr drawn;

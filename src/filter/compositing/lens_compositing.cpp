@@ -317,7 +317,7 @@ UDI_RC CBitmapFilter::CompositeImageUnderBitmapLens(const UDI_POLYCURVEIMAGE& im
     const tagRECT fillRect = transparency.hasBox ? transparency.box : box;
     if (!CreateRIPPortImage(lensParams, transparency.fill ? transparency.fill : &whiteFill, size, &fillRect, &box,
                             !AskFlag(*this, kReqConvertsImageColors), given.lensMatrix, context, nullptr))
-        return UDIRC_OK;
+        return UDIRC_FAILED;
     vek::RasterPtr lensRaster(lensParams.workingImage);
     MapToTransparencyMask(lensRaster.get(), transparency.startPercent, transparency.endPercent);
     if (coverage)

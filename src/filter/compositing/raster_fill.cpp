@@ -70,8 +70,9 @@ bool CreateRIPPortImage(UDI_RIP_PORT_PARAM& params, const TOV_FILL* fill, tagSIZ
                         const ColorSystem::ColorContext& context, IUDI* port) {
     if (!fill || !fillRect || !deviceRect || size.cx <= 0 || size.cy <= 0)
         return false;
-    // A fill that spans nothing cannot be laid out on the pixels.
-    if (deviceRect->right == deviceRect->left || deviceRect->top == deviceRect->bottom)
+    // A fill that varies across the area cannot be laid out on pixels of an area that spans nothing.
+    const bool varies = !fill->IsNone() && fill->GetType() != TovFillType::Uniform;
+    if (varies && (deviceRect->right == deviceRect->left || deviceRect->top == deviceRect->bottom))
         return false;
     params.createDestinationImage = false;
     const std::optional<RasterFormat> format = FormatOf(params);

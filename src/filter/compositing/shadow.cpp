@@ -164,7 +164,8 @@ bool CBitmapFilter::DrawAccumulatedRaster() {
                                           : nullptr);
         if (alpha && RIPStretchBlitInContext(nullptr, alpha.get(), raster, kRopFourthByteToGray) &&
             UDIIMGSetMaskFromHPEXIMG(used.get(), alpha.get())) {
-            tagRECT imageRect = area;
+            // A cropped copy covers what the crop left of it; the whole image covers the extent.
+            tagRECT imageRect = whole > kCropGain * part ? cropped : extent;
             tagRECT cropRect = area;
             tagRECT box = area;
             UDIDrawImage(m_pRasterPort, &plain, used.get(), kImageKindOrdinary, &imageRect, &identity, &cropRect, &box,
@@ -186,13 +187,8 @@ void CBitmapFilter::AddCoveredRect(std::vector<tagRECT>& list, const tagRECT& re
     tagRECT mapped = rect;
     for (IUDI* zoom = port ? port->GetFilter(UDIPORT_ZOOM) : nullptr; zoom;
          zoom = zoom->GetChildPort() ? zoom->GetChildPort()->GetFilter(UDIPORT_ZOOM) : nullptr) {
-        if (const MATRIX* matrix = static_cast<const CZoomFilter*>(zoom)->ActiveMatrix()) {
-            tagPOINT corners[] = {{mapped.left, mapped.bottom}, {mapped.right, mapped.top}};
-            for (tagPOINT& corner : corners)
-                corner = matrix->TransformPoint(corner);
-            mapped = {corners[0].x, corners[1].y, corners[1].x, corners[0].y};
-            RIPMakeGoodRRect(mapped);
-        }
+        if (const MATRIX* matrix = static_cast<const CZoomFilter*>(zoom)->ActiveMatrix())
+            mapped = TamMath::GetTransformedBBox(TamMath::Upward(mapped), *matrix);
     }
     for (const tagRECT& entry : list) {
         tagRECT common{};
