@@ -20,21 +20,12 @@ constexpr int kGroups = 200;
 constexpr int kSide = 512;
 constexpr int kSquare = 48;
 
-struct Group {
-    int x;
-    int y;
-};
-
-std::vector<Group> Layout() {
-    std::vector<Group> groups;
-    for (int i = 0; i < kGroups; ++i)
-        groups.push_back({(i * 37) % (kSide - 2 * kSquare), (i * 71) % (kSide - 2 * kSquare)});
-    return groups;
+/// Where group `i` lies: spread over the canvas, overlapping some others.
+tagPOINT Corner(int i) {
+    return {(i * 37) % (kSide - 2 * kSquare), (i * 71) % (kSide - 2 * kSquare)};
 }
 
 const bench::Registration kGroup("filter/group", [] {
-    const std::vector<Group> groups = Layout();
-
     // Ours: document units are pixels on a canvas port over its own raster.
     UDI_SKIA_PARAM params;
     params.width = params.height = kSide;
@@ -65,7 +56,8 @@ const bench::Registration kGroup("filter/group", [] {
     const bench::Times times = bench::Compare(
         [&] {
             square(white, 0, 0);
-            for (const Group& group : groups) {
+            for (int i = 0; i < kGroups; ++i) {
+                const tagPOINT group = Corner(i);
                 tagRECT box{group.x, group.y + 2 * kSquare, group.x + 2 * kSquare, group.y};
                 OBJECT_PROP properties;
                 properties.bbox = &box;
@@ -78,7 +70,8 @@ const bench::Registration kGroup("filter/group", [] {
         },
         [&] {
             canvas.clear(SK_ColorWHITE);
-            for (const Group& group : groups) {
+            for (int i = 0; i < kGroups; ++i) {
+                const tagPOINT group = Corner(i);
                 const SkRect bounds = SkRect::MakeXYWH(group.x, group.y, 2 * kSquare, 2 * kSquare);
                 canvas.saveLayerAlphaf(&bounds, 0.5f);
                 canvas.drawRect(SkRect::MakeXYWH(group.x, group.y, kSquare, kSquare), SkPaint(SkColors::kRed));

@@ -34,18 +34,6 @@ bool RectsMeet(const tagRECT& a, const tagRECT& b) {
     return RIPIntersectRRect(common, a, b) != 0;
 }
 
-/// The format and the colour model of a sub-port, from the format that the target reports.
-void ChooseFormat(UDI_RIP_PORT_PARAM& params, int64_t targetType) {
-    switch (targetType) {
-        case kRipTypeGray: params.ripPortType = kRipTypeGray, params.compositingSpace = ClrColorType::Gray; break;
-        case kRipTypeCmyk: params.ripPortType = kRipTypeCmyk, params.compositingSpace = ClrColorType::Cmyk255; break;
-        case kRipTypeRgba: params.ripPortType = kRipTypeRgba, params.compositingSpace = ClrColorType::Rgba; break;
-        case kRipTypeBgra: params.ripPortType = kRipTypeBgra, params.compositingSpace = ClrColorType::Bgra; break;
-        default: params.ripPortType = kRipTypeRgb, params.compositingSpace = ClrColorType::Rgb; break;
-    }
-    params.workingColorModel = params.compositingSpace;
-}
-
 /// A white background in the model of `params`, for a target that keeps no picture.
 udi::ImagePtr WhiteBackground(const UDI_RIP_PORT_PARAM& params) {
     R_IMG_ENUM type = kRasterCMYK;
@@ -171,7 +159,7 @@ GroupLayer CBitmapFilter::DescribeGroupLayer(const tagRECT& groupRect, IUDI& tar
     params.Reset();
     if (!target.Request(kReqRasterPortParams, &params, &layer.visibleRect))
         return layer;
-    ChooseFormat(params, target.Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr));
+    ChooseRasterFormat(params, target.Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr));
     layer.params = params;
     layer.params.colorContext = params.colorContext;
 

@@ -5,6 +5,7 @@
 
 #include "filter/compositing/bitmap_filter.h"
 #include "filter/compositing/raster_fill.h"
+#include "filter/compositing/sub_port.h"
 #include "port/brackets.h"
 #include "port/polygon_set.h"
 #include "port/queries.h"
@@ -42,18 +43,6 @@ bool DrawsWithPatterns(const TOV_FILL* fill) {
         return false;
     const TovFillType type = fill->GetType();
     return type == TovFillType::PostScript || (type >= TovFillType::ColorBitmap && type <= TovFillType::Hatch);
-}
-
-/// The format of the rasters, from the format of the back end.
-void ChooseFormat(UDI_RIP_PORT_PARAM& params, int64_t backEndType) {
-    switch (backEndType) {
-        case kRipTypeGray: params.ripPortType = kRipTypeGray, params.compositingSpace = ClrColorType::Gray; break;
-        case kRipTypeCmyk: params.ripPortType = kRipTypeCmyk, params.compositingSpace = ClrColorType::Cmyk255; break;
-        case kRipTypeRgba: params.ripPortType = kRipTypeRgba, params.compositingSpace = ClrColorType::Rgba; break;
-        case kRipTypeBgra: params.ripPortType = kRipTypeBgra, params.compositingSpace = ClrColorType::Bgra; break;
-        default: params.ripPortType = kRipTypeRgb, params.compositingSpace = ClrColorType::Rgb; break;
-    }
-    params.workingColorModel = params.compositingSpace;
 }
 
 /// Lays the pixels of `box` out for the raster ports, as the device would show them.
@@ -146,7 +135,7 @@ UDI_RC CBitmapFilter::CompositeShapeUnderBitmapLens(const DISPATTRIB& given, vek
     tagSIZE size{};
     DescribePixels(device, *this, transparency.fill, objectBox, params, size);
     params.colorContext = context;
-    ChooseFormat(params, GetBottomPort()->Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr));
+    ChooseRasterFormat(params, GetBottomPort()->Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr));
     params.rasterizeWithTransparency = true;
     params.createDestinationImage = true;
     params.limitEffectResolution = AskFlag(*this, kReqLimitsEffectResolution);
@@ -289,7 +278,7 @@ UDI_RC CBitmapFilter::CompositeImageUnderBitmapLens(const UDI_POLYCURVEIMAGE& im
     if (size.cx <= 0 || size.cy <= 0)
         return UDIRC_OK;
     params.colorContext = context;
-    ChooseFormat(params, GetBottomPort()->Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr));
+    ChooseRasterFormat(params, GetBottomPort()->Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr));
     params.rasterizeWithTransparency = true;
     params.createDestinationImage = true;
     params.SetPortDestinationType(kRipDestinationRaster);

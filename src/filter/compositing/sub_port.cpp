@@ -44,6 +44,17 @@ GroupLensRecord::~GroupLensRecord() {
     DestroyGroupSubPort(subPortB);
 }
 
+void ChooseRasterFormat(UDI_RIP_PORT_PARAM& params, int64_t reportedType) {
+    switch (reportedType) {
+        case kRipTypeGray: params.ripPortType = kRipTypeGray, params.compositingSpace = ClrColorType::Gray; break;
+        case kRipTypeCmyk: params.ripPortType = kRipTypeCmyk, params.compositingSpace = ClrColorType::Cmyk255; break;
+        case kRipTypeRgba: params.ripPortType = kRipTypeRgba, params.compositingSpace = ClrColorType::Rgba; break;
+        case kRipTypeBgra: params.ripPortType = kRipTypeBgra, params.compositingSpace = ClrColorType::Bgra; break;
+        default: params.ripPortType = kRipTypeRgb, params.compositingSpace = ClrColorType::Rgb; break;
+    }
+    params.workingColorModel = params.compositingSpace;
+}
+
 void DestroyGroupSubPort(IUDI*& port) {
     if (IUDI* ended = std::exchange(port, nullptr))
         UDIDestroyPort(ended);

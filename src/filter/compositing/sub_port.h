@@ -59,6 +59,10 @@ struct GroupLensRecord {
     SubPortParams paramsB;
 };
 
+/// Gives raster parameters the format and colour model that keep pixels of the RIP port type `reportedType`, which
+/// a port answered; RGB for a type without its own.
+void ChooseRasterFormat(UDI_RIP_PORT_PARAM& params, int64_t reportedType);
+
 /// Ends and deletes a sub-port, which must have no parent. Its picture stays in its parameters.
 void DestroyGroupSubPort(IUDI*& port);
 
