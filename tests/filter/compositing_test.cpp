@@ -379,6 +379,44 @@ TEST_F(OverRecording, SilhouettePortDeniesClipsAndCoveredRectanglesMerge) {
     EXPECT_EQ(covered.size(), 2u);
 }
 
+TEST_F(OverRecording, OneBitImagesAreColouredOnlyWhenTheyAreNotBlackOnWhite) {
+    m_backEnd->script.Answer(kReqWantsColoredMonoImages, 1);
+    std::vector<uint32_t> kinds;
+    m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_IMAGE)
+            kinds.push_back(static_cast<const UDI_IMAGE*>(payload)->kind);
+    };
+    const udi::ImagePtr image = ImageOf(RasterFromBytes(kRasterMono, 8, 8, std::vector<uint8_t>(8, 0xF0)));
+    const TOV_FILL white(kWhiteSpec);
+    const tagRECT whole = PixelGrid::Rect(0, 0, 8, 8);
+    const struct {
+        CLR_COLORSPEC ink;
+        uint32_t kind;
+    } cases[] = {
+        {CLR_COLORSPEC::MakeRGB(0, 0, 0), kImageKindOneBit},
+        {CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100), kImageKindOneBit},
+        {CLR_COLORSPEC::MakeRGB(0, 0, 255), kImageKindOrdinary},
+    };
+    for (const auto& [ink, kind] : cases) {
+        const TOV_OUTLINE outline(ink, 0);
+        DISPATTRIB bundle(&white, &outline);
+        MATRIX identity;
+        tagRECT imageRect = whole;
+        tagRECT cropRect = whole;
+        ASSERT_EQ(UDIDrawImage(m_port.get(), &bundle, image.get(), kImageKindOneBit, &imageRect, &identity, &cropRect,
+                               nullptr, 0, nullptr),
+                  UDIRC_OK);
+        ASSERT_FALSE(kinds.empty());
+        EXPECT_EQ(kinds.back(), kind);
+    }
+
+    // What the clip hides is not sent at all.
+    kinds.clear();
+    m_backEnd->script.AnswerWith(UDIREQ_GETCLIPBOX, PixelGrid::Rect(40, 40, 48, 48));
+    EXPECT_EQ(DrawPlacedImage(m_port.get(), image.get(), whole, MATRIX(), whole), UDIRC_OK);
+    EXPECT_TRUE(kinds.empty());
+}
+
 TEST(TransparencyMask, GreyLevelsMapOntoTheRangeOfTheLens) {
     const struct {
         double start, end;

@@ -70,6 +70,19 @@ bool DescribePixels(IUDI& device, IUDI& filter, const TOV_FILL* lensFill, tagREC
     return true;
 }
 
+/// Whether the image of the working bundle overprints: as both its parts do, or as the fill, or as the outline alone.
+bool Overprints(const DISPATTRIB& working, IUDI& bottom) {
+    if (!AskFlag(bottom, kReqHonorsOverprint))
+        return false;
+    const TOV_OUTLINE* outline = working.GetPrimaryOutline();
+    const TOV_FILL* fill = working.GetPrimaryFill();
+    const int outlineValue = outline ? outline->IsOverPrinted() : 0;
+    const int fillValue = fill ? fill->IsOverprinted() : 0;
+    if (outlineValue != 0 && fillValue != 0)
+        return true;
+    return fill ? fillValue != 0 : outlineValue != 0;
+}
+
 /// The working outline with its colour made full white, and the fill turned into a uniform full white.
 struct CoverageBundle {
     CoverageBundle(const DISPATTRIB& source) : bundle(source) {
@@ -236,6 +249,9 @@ UDI_RC CBitmapFilter::CompositeShapeUnderBitmapLens(const DISPATTRIB& given, vek
     DISPATTRIB plain;
     plain.hostValues = given.hostValues;
     const UDI_IMAGE sent(&plain, {image.get(), kImageKindOrdinary, &imageRect, &placement, &cropRect}, nullptr);
+    std::optional<ScopedOverprint> overprint;
+    if (Overprints(working, *GetBottomPort()))
+        overprint.emplace(*this, 1, CloseIf::Always);
     const UDI_RC result = OnImage(sent);
     return IsFailure(result) ? result : UDIRC_OK;
 }
