@@ -417,6 +417,28 @@ TEST_F(OverRecording, OneBitImagesAreColouredOnlyWhenTheyAreNotBlackOnWhite) {
     EXPECT_TRUE(kinds.empty());
 }
 
+TEST_F(OverRecording, MaskedImageArrivesAsOverlappingUnmaskedBlocks) {
+    m_backEnd->script.Refuse({kEffectMaskedImage});
+    std::vector<tagRECT> blocks;
+    m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_IMAGE)
+            return;
+        const auto& block = *static_cast<const UDI_IMAGE*>(payload);
+        EXPECT_EQ(UDIIMGGetMask(block.image), nullptr);
+        blocks.push_back(*block.imageRect);
+    };
+    // Two bands, two and four columns wide, with a gap between them.
+    const std::vector<uint8_t> bands(8, 0b1100'1111);
+    const udi::ImagePtr image = ImageOf(RasterOf(GradientPicture(8, 8)), RasterFromBytes(kRasterMono, 8, 8, bands));
+    const tagRECT whole = PixelGrid::Rect(0, 0, 8, 8);
+    ASSERT_EQ(DrawPlacedImage(m_port.get(), image.get(), whole, MATRIX(), whole), UDIRC_OK);
+    constexpr int32_t kOverlap = 100;
+    const int32_t top = PixelGrid::Length(8) + kOverlap;
+    EXPECT_THAT(blocks,
+                testing::UnorderedElementsAre(tagRECT{-kOverlap, top, PixelGrid::Length(2) + kOverlap, -kOverlap},
+                                              tagRECT{PixelGrid::Length(4) - kOverlap, top, top, -kOverlap}));
+}
+
 TEST(TransparencyMask, GreyLevelsMapOntoTheRangeOfTheLens) {
     const struct {
         double start, end;
