@@ -78,7 +78,9 @@ UDI_RC CBitmapFilter::OnPolyCurveImage(const UDI_POLYCURVEIMAGE& received) {
     if (!placement)
         return UDIRC_BADPARAM;
 
-    ImageWork work{.image = received, .placement = *placement, .wholePlacement = *placement};
+    ImageWork work;
+    work.image = received;
+    work.placement = work.wholePlacement = *placement;
     UDIIMG& handle = *received.image;
 
     // What of the image shows inside the clip box and the curve.
