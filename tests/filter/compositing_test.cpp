@@ -519,6 +519,24 @@ TEST(CompositedImages, HatchUnderAOneBitImageIsPaintedOnTheCanvasAsOnRaster) {
     EXPECT_GT(hatched, 3) << "the hatch lines show in the paper of the image";
 }
 
+TEST(TransparentCanvas, GroupLensLeavesWhatItDoesNotCoverTransparent) {
+    SkiaPort canvas(kSize, kSize);
+    tagRECT box = PixelGrid::Rect(8, 8, 40, 40);
+    OBJECT_PROP properties;
+    properties.bbox = &box;
+    const TOV_FILL white(kWhiteSpec);
+    const TOV_FILL red(kRedSpec);
+    const UDIGROUPLENS groupLens{Transparency(50, &white)};
+    ASSERT_EQ(UDIBeginGroup(canvas, &properties), UDIRC_OK);
+    ASSERT_EQ(UDIBeginGroupLens(canvas, &groupLens), UDIRC_OK);
+    DrawShape(canvas, PixelGrid::Box(8, 8, 32, 32), &red);
+    ASSERT_EQ(UDIEndGroup(canvas), UDIRC_OK);
+    const Picture picture = canvas.Pixels();
+    EXPECT_EQ(picture.At(36, 36).alpha, 0) << picture.At(36, 36);
+    EXPECT_NEAR(picture.At(20, 20).alpha, 128, 3) << picture.At(20, 20);
+    EXPECT_GE(picture.At(20, 20).red, 250) << picture.At(20, 20);
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositing, OnBothBackEnds, testing::Values(UDIPORT_SKIA, UDIPORT_RIP),
                          [](const auto& info) { return info.param == UDIPORT_SKIA ? "Skia" : "Raster"; });
 
