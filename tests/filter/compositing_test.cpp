@@ -382,9 +382,12 @@ TEST_F(OverRecording, SilhouettePortDeniesClipsAndCoveredRectanglesMerge) {
 TEST_F(OverRecording, OneBitImagesAreColouredOnlyWhenTheyAreNotBlackOnWhite) {
     m_backEnd->script.Answer(kReqWantsColoredMonoImages, 1);
     std::vector<uint32_t> kinds;
+    Picture last;
     m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
-        if (id == UDIMSG_IMAGE)
-            kinds.push_back(static_cast<const UDI_IMAGE*>(payload)->kind);
+        if (id != UDIMSG_IMAGE)
+            return;
+        kinds.push_back(static_cast<const UDI_IMAGE*>(payload)->kind);
+        last = PictureOf(static_cast<const UDI_IMAGE*>(payload)->image);
     };
     const udi::ImagePtr image = ImageOf(RasterFromBytes(kRasterMono, 8, 8, std::vector<uint8_t>(8, 0xF0)));
     const TOV_FILL white(kWhiteSpec);
@@ -409,6 +412,9 @@ TEST_F(OverRecording, OneBitImagesAreColouredOnlyWhenTheyAreNotBlackOnWhite) {
         ASSERT_FALSE(kinds.empty());
         EXPECT_EQ(kinds.back(), kind);
     }
+    // The set bits are paper, in the fill's colour, and the others ink.
+    EXPECT_EQ(last.At(1, 4), kWhite);
+    EXPECT_EQ(last.At(6, 4), (Rgba{0, 0, 255}));
 
     // What the clip hides is not sent at all.
     kinds.clear();

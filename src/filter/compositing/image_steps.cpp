@@ -211,8 +211,21 @@ void CBitmapFilter::ColorizeMonoImage(ImageWork& work) {
     const int32_t width = RIPGetWidth(mono);
     const int32_t height = RIPGetHeight(mono);
     _RS state = StateFor(*this);
-    vek::RasterPtr colored(RIPCreateImageEx2(kRasterBGR, width, height, RIPGetHRes(mono), RIPGetVRes(mono),
-                                             kRasterTiled, &foreground, nullptr, &state.colorContext));
+    vek::RasterPtr colored;
+    if (child && CanDraw(*child, kEffectImageType)) {
+        // Two colours fit a palette: the ink first, which the raster starts in, then the paper.
+        __RPALETTE* palette = RIPCreatePalette(kPaletteRGB, 2);
+        if (palette && RIPSetPaletteEntry(palette, 0, foreground) && RIPSetPaletteEntry(palette, 1, background))
+            colored.reset(RIPCreatePalettedImageEx2(palette, width, height, 8, 1, RIPGetHRes(mono), RIPGetVRes(mono),
+                                                    kRasterTiled));
+        if (colored)
+            RIPSetPaletteOwnership(colored.get(), true);
+        else
+            RIPDestroyPalette(palette);
+    } else {
+        colored.reset(RIPCreateImageEx2(kRasterBGR, width, height, RIPGetHRes(mono), RIPGetVRes(mono), kRasterTiled,
+                                        &foreground, nullptr, &state.colorContext));
+    }
     if (!colored)
         return;
     // The set bits of a one-bit image are its paper, which takes the fill's colour.
