@@ -89,7 +89,7 @@ std::unique_ptr<CFullAppPort> CFullAppPort::Over(std::unique_ptr<IUDI> backEnd, 
 
 void CFullAppPort::Init(IUDI* parent, IUDI* backEnd) {
     const auto insert = [&](UDIPORT_TYPE type) {
-        if (std::unique_ptr<IUDI> filter = m_makeFilter({type}))
+        if (std::unique_ptr<IUDI> filter = m_makeFilter({.type = type, .fromChainStart = true}))
             parent->InsertChildPort(filter.release());
     };
     parent->InsertChildPort(backEnd);

@@ -5,6 +5,7 @@
 #include "backend/skia/create.h"
 #include "filter/color/color_correction_filter.h"
 #include "filter/complex/complex_filter.h"
+#include "filter/compositing/bitmap_filter.h"
 #include "filter/container/container_filter.h"
 #include "filter/table/table_filter.h"
 #include "filter/tint/tint_filter.h"
@@ -54,6 +55,7 @@ std::unique_ptr<IUDI> VekGfx::CreateFilter(const FilterOrder& order) {
         case UDIPORT_ZOOM: return std::make_unique<CZoomFilter>(*order.matrix, nullptr, true);
         case UDIPORT_TINT: return std::make_unique<CTintFilter>(*order.tint);
         case UDIPORT_CLIPMGR: return std::make_unique<CClipMgr>();
+        case UDIPORT_BITMAPFILTER: return std::make_unique<CBitmapFilter>(order.fromChainStart);
         default: return nullptr;
     }
 }

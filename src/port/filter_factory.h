@@ -15,6 +15,7 @@ struct FilterOrder {
     UDIPORT_TYPE type;
     const MATRIX* matrix = nullptr;  ///< For a zoom filter, which has no owner and may hand the matrix to its child.
     const TINT* tint = nullptr;      ///< For a tint filter, which starts with a copy of it and has no bounds.
+    bool fromChainStart = false;     ///< The chain is being built, and no message has gone down it yet.
 };
 
 /// A new, unlinked filter; null for a type that the engine has no filter of.

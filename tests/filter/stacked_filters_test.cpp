@@ -1,4 +1,5 @@
-// Colour correction, tint, zoom, table, container and software clipping in one chain, over a back end that fails.
+// Colour correction, tint, zoom, table, container, software clipping and raster compositing in one chain, over a back
+// end that fails.
 #include <gtest/gtest.h>
 
 #include "port/brackets.h"
@@ -31,6 +32,7 @@ struct Scene {
         Send<UDIMSG_BEGINTABLECELL>(port, UDI_TABLECELL{cell});
 
         Send(port, UDI_POLYCURVE(&bundle, path, &box));
+        Send(port, UDI_POLYCURVE(&faded, path, &box));
         Send(port, UDI_ELLIPSE(&bundle, 9000, 9000, 30000, 8000, 0, 0, 0, 0, nullptr));
         DISPATTRIB holder = bundle;
         TOV_CONTAINER container{.drawsShape = 1};
@@ -66,6 +68,7 @@ struct Scene {
         EXPECT_TRUE(outline == fresh.outline && matrix == fresh.matrix && box == fresh.box);
         EXPECT_TRUE(std::ranges::equal(path.points, fresh.path.points));
         EXPECT_TRUE(bundle.GetPrimaryFill() == &fill && bundle.GetPrimaryOutline() == &outline && !bundle.fillMatrix);
+        EXPECT_TRUE(faded.GetPrimaryLens() == &lens && lens.bitmap.fill == &fill && lens.bitmap.startPercent == 50);
         EXPECT_EQ(UDIIMGGetRefCount(image.get()), 1);
         EXPECT_TRUE(!image->colorConverter && !image->tintList && image->opacity == fresh.image->opacity);
         EXPECT_EQ(PictureOf(image).pixels, PictureOf(fresh.image).pixels);
@@ -74,19 +77,35 @@ struct Scene {
     TOV_FILL fill = MakeFill(MakeFountain(ClrFountainFillType::Linear));
     TOV_OUTLINE outline{CLR_COLORSPEC::MakeRGB(60, 140, 90), 500};
     DISPATTRIB bundle{&fill, &outline};
+    TOV_LENS lens = [this] {
+        TOV_LENS transparency;
+        transparency.kind = LensKind::Bitmap;
+        transparency.bitmap.fill = &fill;
+        transparency.bitmap.startPercent = 50;
+        transparency.bitmap.endPercent = 100;
+        transparency.bitmap.target = LensTarget::FillAndOutline;
+        return transparency;
+    }();
+    DISPATTRIB faded{&fill, &outline, &lens};
     MATRIX matrix = TamMath::ConstructScaledRotationMatrix(1.1, 1.1, 0.1);
     tagRECT box = SkiaPort::Rect(0, 0, 40, 40);
     VekCrv::RectanglePath path = VekCrv::BuildRectangle(box);
     udi::ImagePtr image = ImageOf(GradientPicture(4, 4));
 };
 
+/// What the back end leaves to the filters besides colours, tints, transforms, tables and containers.
+enum class Leaves { Nothing, Clips, Compositing };
+
 /// Draws the scene, with that occurrence of `failing` refused, and answers how often the message came.
-size_t DrawAndCheck(bool clipsInSoftware, UDIMSG_TYPE failing, int occurrence) {
+size_t DrawAndCheck(Leaves leaves, UDIMSG_TYPE failing, int occurrence) {
     auto* backEnd = new RecordingBackEnd;
     backEnd->script.Refuse(
         {UDIEFFECT_COLORCONVERSION, UDIEFFECT_TINT, UDIEFFECT_GLOBALTRANSFO, UDIEFFECT_TABLE, UDIEFFECT_CONTAINER});
-    if (clipsInSoftware)
+    if (leaves == Leaves::Clips)
         backEnd->script.Refuse({kEffectClipRegion, kEffectClipStack, kEffectReplayedClip});
+    if (leaves == Leaves::Compositing)
+        backEnd->script.Refuse({kEffectBitmapLens, kEffectGroupLens, kEffectSkewedImage, kEffectMaskedImage,
+                                kEffectSoftMask, kEffectClippedImage});
     backEnd->script.AnswerWith(UDIREQ_GETCOLORCONTEXT, &DefaultContext()).FailAt(failing, UDIRC_FAILED, occurrence);
     const udi::PortPtr port(UDICreatePort(backEnd, udi::PortColorContext(WideGamutContext())));
 
@@ -101,6 +120,13 @@ size_t DrawAndCheck(bool clipsInSoftware, UDIMSG_TYPE failing, int occurrence) {
         EXPECT_EQ(log.Only(begin).size(), log.Only(end).size()) << begin << ", " << failing << " #" << occurrence;
     EXPECT_TRUE(!port->GetFilter(UDIPORT_ZOOM) && !port->GetFilter(UDIPORT_TINT) && !port->GetFilter(UDIPORT_CTNFILL));
     EXPECT_FALSE(port->Request(kReqClipsInSoftware, nullptr, nullptr));
+    if (leaves == Leaves::Compositing) {
+        EXPECT_TRUE(port->GetFilter(UDIPORT_BITMAPFILTER));
+        for (const RecordedMessage& shape : log.Only(UDIMSG_POLYCURVE))
+            EXPECT_FALSE(shape.lens && shape.lens->kind == LensKind::Bitmap) << "a transparency reached the back end";
+        for (const RecordedMessage& image : log.Only(UDIMSG_IMAGE))
+            EXPECT_FALSE(image.matrix && image.matrix->IsSkewedOrRotatedOrMirrored(1e-9)) << "a turned image";
+    }
     return log.Only(failing).size();
 }
 
@@ -108,8 +134,8 @@ TEST(StackedFilters, LeaveTheCallersDataAloneAndCloseTheirBracketsWhateverFails)
     for (const UDIMSG_TYPE id : {UDIMSG_POLYCURVE, UDIMSG_IMAGE, UDIMSG_POLYCURVEIMAGE, UDIMSG_MESHOBJECT,
                                  UDIMSG_SIMPLETEXT, UDIMSG_DRAWCHARS}) {
         size_t failures = 0;
-        for (const bool clipsInSoftware : {false, true}) {
-            for (size_t n = 0; n < DrawAndCheck(clipsInSoftware, id, static_cast<int>(n)); ++n)
+        for (const Leaves leaves : {Leaves::Nothing, Leaves::Clips, Leaves::Compositing}) {
+            for (size_t n = 0; n < DrawAndCheck(leaves, id, static_cast<int>(n)); ++n)
                 ++failures;
         }
         EXPECT_GT(failures, 0u) << id;

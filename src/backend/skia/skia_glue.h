@@ -225,6 +225,8 @@ private:
                              const TransparencyContext& context, const CLR_COLORSPEC& foreground,
                              const CLR_COLORSPEC* background);
     void DrawImageBackgroundFill(const VekGfx::skia::PlacedImage& placed, const TransparencyContext& context);
+    void DrawRasterizedBackgroundFill(const VekGfx::skia::PlacedImage& placed, const TOV_FILL& fill,
+                                      const TransparencyContext& context);
     /// The rectangle to draw, snapped when the stream asks for that, and the shader that stretches `bitmap` over it.
     std::pair<SkRect, sk_sp<SkShader>> MakeImageRectShader(const SkImage& bitmap, const tagRECT& destination,
                                                            bool smooth) const;

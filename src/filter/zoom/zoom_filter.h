@@ -24,6 +24,10 @@ public:
     UDI_RC ObjectConductor(UDIMSG_TYPE id, void* payload) override;
     UDIPORT_TYPE GetFilterType() const override { return UDIPORT_ZOOM; }
 
+    /// The matrix and its inverse while the filter zooms; null while it is idle, or has no inverse.
+    const MATRIX* ActiveMatrix() const { return m_active && m_invertible ? &m_zoom : nullptr; }
+    const MATRIX* ActiveInverse() const { return m_active && m_invertible ? &m_inverse : nullptr; }
+
     void LogToDev(size_t count, const TamMath::Vector2d* from, TamMath::Vector2d* to) override;
     void LogToDev(int count, const tagPOINT* from, tagPOINT* to) const override;
     void DevToLog(size_t count, const TamMath::Vector2d* from, TamMath::Vector2d* to) override;

@@ -4,20 +4,24 @@
 #include "backend/skia/image/placed_image.h"
 #include "backend/skia/paint/colors.h"
 #include "backend/skia/skia_glue.h"
+#include "filter/compositing/raster_fill.h"
 #include "image/engine_use.h"
 #include "include/core/SkCanvas.h"
 #include "include/core/SkColorFilter.h"
 #include "include/core/SkImage.h"
 #include "include/core/SkPath.h"
 #include "include/core/SkShader.h"
+#include "port/queries.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/image/attributes.h"
 #include "vekgfx/image/raster_operations.h"
 #include "vekgfx/image/spot_inks.h"
+#include "vekgfx/rip/params.h"
 #include "vekplatform/curve/shapes.h"
 #include "vekplatform/dc/skia_utility.h"
+#include "vekplatform/raster/clip.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/image_colors.h"
 #include "vekplatform/raster/merge_mode.h"
@@ -153,8 +157,46 @@ void CSkiaGlue::DrawMonochromeImage(const skia::PlacedImage& placed, const sk_sp
 
 void CSkiaGlue::DrawImageBackgroundFill(const skia::PlacedImage& placed, const TransparencyContext& context) {
     // The fill is laid out on the whole image, whatever part of that is being drawn.
-    const DISPATTRIB bundle(SimpleFillOrNull(placed.payload.attrib), nullptr);
+    const TOV_FILL* fill = SimpleFillOrNull(placed.payload.attrib);
+    if (fill && !fill->IsNone() && !CanDoEffect(UDIEFFECT_FILL, const_cast<TOV_FILL*>(fill))) {
+        DrawRasterizedBackgroundFill(placed, *fill, context);
+        return;
+    }
+    const DISPATTRIB bundle(fill, nullptr);
     PaintFill(BuildPath(VekCrv::BuildRectangle(placed.destination)), bundle, *placed.payload.imageRect, context);
+}
+
+void CSkiaGlue::DrawRasterizedBackgroundFill(const skia::PlacedImage& placed, const TOV_FILL& fill,
+                                             const TransparencyContext& context) {
+    // A fill that the canvas cannot paint is painted by a raster port, at the size of the image's pixels.
+    const skia::MaskedRaster level = PickImageLevel(placed.image, placed.destination);
+    const tagSIZE size = level.image ? tagSIZE{RIPGetWidth(level.image), RIPGetHeight(level.image)}
+                                     : m_mapping.DeviceSize(placed.destination);
+    UDI_RIP_PORT_PARAM params;
+    params.Reset();
+    params.SetFromPortData(GetBottomPort());
+    const bool rgba = m_params->colorType == UDI_SKIA_PARAM::ColorType::Rgba;
+    params.ripPortType = rgba ? kRipTypeRgba : kRipTypeBgra;
+    params.compositingSpace = params.workingColorModel = rgba ? ClrColorType::Rgba : ClrColorType::Bgra;
+    params.SetImageDimensions(static_cast<uint32_t>(std::max(size.cx, 0)), static_cast<uint32_t>(std::max(size.cy, 0)));
+    params.forDisplay = AskFlag(*this, kReqConvertsImageColors);
+    params.antiAliasing = m_params->antiAliasing;
+    params.postScriptPlaceholder = !m_params->interpretsPostScript;
+    const tagRECT& imageRect = *placed.payload.imageRect;
+    if (!CreateRIPPortImage(params, &fill, size, &imageRect, &placed.destination, false, nullptr, GetColorContext(),
+                            this))
+        return;
+    const vek::RasterPtr painted(std::exchange(params.workingImage, nullptr));
+    const sk_sp<SkImage> bitmap =
+        skia::RasterToBitmap({painted.get(), RIPGetAlpha(painted.get())}, {m_params->colorType, GetColorContext()});
+    if (!bitmap)
+        return;
+    const auto [rect, shader] = MakeImageRectShader(*bitmap, placed.destination, AntiAliasesImages());
+    if (!shader)
+        return;
+    SkPaint paint = ImagePaint(placed);
+    ApplyTransparency(paint, context, shader, LensTarget::Fill);
+    m_canvas->drawRect(rect, paint);
 }
 
 std::pair<SkRect, sk_sp<SkShader>> CSkiaGlue::MakeImageRectShader(const SkImage& bitmap, const tagRECT& destination,

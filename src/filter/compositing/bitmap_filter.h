@@ -1,0 +1,162 @@
+// The bitmap-compositing filter draws in raster what the port below it cannot: transparencies over shapes and images,
+// images that need masks, resampling, clipping or colouring, and groups under group lenses. It hands the results down
+// as images.
+//
+// While a group lens is open, everything after the structural messages goes into two raster sub-ports: one draws the
+// group over the background that lay under it, the other the group alone on a transparent raster. At the end of the
+// group the two are composed and drawn, as one image under the group's lens, through the filter's own image path.
+//
+// During a lens's shadow pass the filter also holds an accumulation raster and a silhouette port. Vector content then
+// first flushes the accumulated pixels under it to the device.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "filter/compositing/sub_port.h"
+#include "image/device_raster.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/lens.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload.h"
+#include "vekgfx/image/handle.h"
+#include "vekgfx/port/udi.h"
+#include "vekgfx/rip/params.h"
+
+namespace udi {
+struct AreaImageRequest;
+}
+
+class CBitmapFilter final : public IUDI {
+public:
+    using IUDI::ObjectConductor;
+    using IUDI::Request;
+
+    /// `fromChainStart`: the filter is in the chain before the first message, so it sees every group begin.
+    explicit CBitmapFilter(bool fromChainStart = false) : m_fromChainStart(fromChainStart) {}
+    CBitmapFilter(const CBitmapFilter&) = delete;
+    CBitmapFilter& operator=(const CBitmapFilter&) = delete;
+    ~CBitmapFilter() override;
+
+    int CanDoEffect(uint32_t effect, void* argument) override;
+    /// Inside a group lens, the answer of the sub-port that draws over the background.
+    int64_t Request(UDI_REQUEST_TYPE id, void* a, void* b) override;
+    UDI_RC ObjectConductor(UDIMSG_TYPE id, void* payload) override;
+    UDIPORT_TYPE GetFilterType() const override { return UDIPORT_BITMAPFILTER; }
+
+    UDI_RC PolyFill(const tagPOINT* points, uint32_t count, const CLR_COLORSPEC* color) override;
+    UDI_RC PolyLine(const tagPOINT* points, uint32_t count, const CLR_COLORSPEC* color) override;
+    UDI_RC PolyCurveFill(const tagPOINT* points, const NODETYPE* types, uint32_t count,
+                         const CLR_COLORSPEC* color) override;
+    UDI_RC PolyCurveLine(const tagPOINT* points, const NODETYPE* types, uint32_t count,
+                         const CLR_COLORSPEC* color) override;
+
+    /// Inside a group lens, the sub-port that draws the group alone.
+    const IUDI* GetChildPort() const override;
+    IUDI* GetChildPort() override;
+
+    /// The port that takes the clips that the filter pushes round its raster output: the chain's clip manager, or the
+    /// child.
+    IUDI* GetClipTarget();
+
+    /// Installs the ports of a lens's shadow pass, or with nulls ends it. The filter owns both records from now on.
+    /// Without `drawsAccumulated`, flushing draws nothing and the accumulated raster is kept as a handle.
+    void SetShadowRaster(IUDI* rasterPort, std::unique_ptr<UDI_RIP_PORT_PARAM> rasterParams, IUDI* shadowPort,
+                         std::unique_ptr<UDI_RIP_PORT_PARAM> shadowParams, bool drawsAccumulated,
+                         std::span<const tagRECT> shadowRects);
+    /// Whether `rect`, as the accumulation raster sees it, lies wholly inside one of the shadow rectangles.
+    bool IsInShadowRects(const tagRECT& rect);
+
+    /// Whether an image of `kind` (a mask's raster type, or one of the kinds below) must be composited in raster for
+    /// the child.
+    bool NeedsRasterImage(uint32_t kind, const MATRIX* matrix, uint32_t curveCount, uint32_t mergeMode);
+
+    /// Copies what the back end has drawn inside the shadow rectangles into the accumulation raster. Always true.
+    bool DrawAccumulatedRaster();
+    /// Adds `rect`, as the zoom filters from `port` down see it, unless one of `list` holds it already.
+    static void AddCoveredRect(std::vector<tagRECT>& list, const tagRECT& rect, IUDI* port);
+
+    /// Asks `target`, which may lie in the other branch of the chain's split filter, for the image of an area. The
+    /// rectangles are mapped through the zoom filters on the way.
+    bool RequestMapRects(udi::AreaImageRequest& request, IUDI& target);
+
+    /// Image kinds of `NeedsRasterImage` that are no raster type.
+    static constexpr uint32_t kKindPlain = 0;
+    static constexpr uint32_t kKindColoredMono = 6;
+    static constexpr uint32_t kKindTransparent = 99;
+
+private:
+    struct GroupEntry {
+        std::unique_ptr<VekGfx::GroupLensRecord> record;  ///< Null while the group has no group lens.
+        tagRECT rect{};
+    };
+
+    bool InGroupLens() const { return m_pSubPortA && m_pSubPortB; }
+    UDI_RC PassOn(UDIMSG_TYPE id, void* payload);
+    UDI_RC ToSubPorts(UDIMSG_TYPE id, void* payload);
+    template <typename Call>
+    UDI_RC ForwardCall(Call call);
+
+    UDI_RC OnPolyCurve(const UDI_POLYCURVE& shape);
+
+    // groups.cpp
+
+    UDI_RC OnBeginGroup(const OBJECT_PROP* properties);
+    UDI_RC OnBeginGroupLens(const UDIGROUPLENS* groupLens);
+    UDI_RC EndGroupLens(bool pop);
+    UDI_RC ComposeGroupLens(VekGfx::GroupLensRecord& record, const tagRECT& groupRect);
+    VekGfx::GroupLayer DescribeGroupLayer(const tagRECT& groupRect, IUDI& target);
+    IUDI* CreateGroupSubPort(const tagRECT& groupRect, bool transparent, const ColorSystem::ColorContext& context,
+                             IUDI& target, VekGfx::SubPortParams& params, UDI_RC& status, udi::ImagePtr* background);
+    void DestroySubPort(IUDI*& port);
+
+    // images.cpp
+
+    UDI_RC OnImage(const UDI_IMAGE& image);
+    UDI_RC OnPolyCurveImage(const UDI_POLYCURVEIMAGE& image);
+    UDI_RC SendImage(const UDI_POLYCURVEIMAGE& image, UDIIMG* handle, const RIPImagePlacement& placement,
+                     uint32_t kind);
+
+    // image_steps.cpp
+
+    struct ImageWork;
+    void ResampleImageAxisAligned(ImageWork& work);
+    void ClipImageToCurve(ImageWork& work);
+    void ColorizeMonoImage(ImageWork& work);
+    UDI_RC ConvertImageType(ImageWork& work);
+    void HardenMask(ImageWork& work);
+
+public:
+    /// Draws a masked image as the unmasked blocks that its mask covers, for a child that cannot mask images.
+    UDI_RC DrawMaskedImageAsRects(DISPATTRIB* bundle, UDIIMG* image, uint32_t kind, const tagRECT* imageRect,
+                                  const MATRIX* matrix, const tagRECT* cropRect, uint32_t fileId);
+
+private:
+    // shadow.cpp
+
+    bool CompositeImageFromShadow(ImageWork& work, UDI_RC& result);
+    void FlushShadowRaster(const tagRECT* rect);
+    UDI_RC OnEndPage();
+
+    // lens_compositing.cpp
+
+    UDI_RC CompositeShapeUnderBitmapLens(const DISPATTRIB& bundle, vek::PathView path, const tagRECT* box,
+                                         bool softMask);
+    UDI_RC CompositeImageUnderBitmapLens(const UDI_POLYCURVEIMAGE& image, const tagRECT& visibleBox);
+
+    bool m_fromChainStart;
+    std::vector<GroupEntry> m_groups;
+    IUDI* m_pSubPortA = nullptr;  ///< Owned by the innermost open group lens.
+    IUDI* m_pSubPortB = nullptr;
+
+    bool m_bDrawsAccumulated = false;
+    std::vector<tagRECT> m_shadowRects;
+    IUDI* m_pRasterPort = nullptr;  ///< Lives in the chain.
+    std::unique_ptr<UDI_RIP_PORT_PARAM> m_pRasterParams;
+    IUDI* m_pShadowPort = nullptr;  ///< Lives in the chain.
+    std::unique_ptr<UDI_RIP_PORT_PARAM> m_pShadowParams;
+    udi::ImagePtr m_hAccumImage;  ///< Over the accumulation raster, while flushing does not draw it.
+};

@@ -1,0 +1,296 @@
+// Groups under a group lens. From the group lens on, the group's content is drawn twice: over the background that lay
+// under the group, and alone on a transparent raster. The second gives the coverage. Where the group covers anything,
+// the first is the group over the background, from which the background is then taken out again: what remains is the
+// group's own colour, which goes down with the coverage as its mask and the lens as its transparency.
+#include <cmath>
+
+#include "filter/compositing/bitmap_filter.h"
+#include "port/queries.h"
+#include "port/send.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/payload/group_lens.h"
+#include "vekgfx/image/blit.h"
+#include "vekgfx/image/create.h"
+#include "vekgfx/image/crop.h"
+#include "vekgfx/image/levels.h"
+#include "vekgfx/image/raster_operations.h"
+#include "vekplatform/math/rounding.h"
+#include "vekplatform/raster/clip.h"
+#include "vekplatform/raster/image.h"
+#include "vekplatform/raster/merge_mode.h"
+#include "vekplatform/raster/rect.h"
+#include "vekplatform/raster/render_state.h"
+
+using namespace VekGfx;
+
+namespace {
+
+constexpr UDI_RC kNoOpenGroup = static_cast<UDI_RC>(101);
+constexpr uint8_t kOpaqueLevel = 255;
+
+bool RectsMeet(const tagRECT& a, const tagRECT& b) {
+    tagRECT common{};
+    return RIPIntersectRRect(common, a, b) != 0;
+}
+
+/// A white background in the model of `params`, for a target that keeps no picture.
+udi::ImagePtr WhiteBackground(const UDI_RIP_PORT_PARAM& params) {
+    R_IMG_ENUM type = kRasterCMYK;
+    CLR_COLORSPEC white = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 0);
+    switch (params.compositingSpace) {
+        case ClrColorType::Rgb:
+        case ClrColorType::Rgb16: type = kRasterBGR, white = CLR_COLORSPEC::MakeRGB(255, 255, 255); break;
+        case ClrColorType::Rgba: type = kRasterRGBA, white = CLR_COLORSPEC::MakeRGBA(255, 255, 255, 255); break;
+        case ClrColorType::Bgra: type = kRasterBGRA, white = CLR_COLORSPEC::MakeBGRA(255, 255, 255, 255); break;
+        default: break;
+    }
+    const vek::RasterPtr raster(RIPCreateImageEx(type, vek::Saturate(int64_t{params.width}),
+                                                 vek::Saturate(int64_t{params.height}), 0, 0, kRasterTiled, &white));
+    return udi::ImagePtr(raster ? UDIIMGCreateFromRIMAGE(raster.get()) : nullptr);
+}
+
+vek::RasterPtr OpaqueMaskLike(const _RIMAGE* raster) {
+    const CLR_COLORSPEC opaque = CLR_COLORSPEC::MakeGRAY(kOpaqueLevel);
+    return vek::RasterPtr(
+        RIPCreateImageEx(kRasterCoverage, RIPGetWidth(raster), RIPGetHeight(raster), 0, 0, kRasterTiled, &opaque));
+}
+
+/// The coverage of a picture drawn on a transparent raster: its alpha, or its fourth byte.
+vek::RasterPtr CoverageOf(const _RIMAGE* raster) {
+    if (const _RIMAGE* alpha = RIPGetAlpha(raster))
+        return vek::RasterPtr(RIPDuplicateImage(alpha));
+    const R_IMG_ENUM type = RIPGetImageType(raster);
+    if (type != kRasterRGBA && type != kRasterBGRA)
+        return nullptr;
+    vek::RasterPtr coverage(
+        RIPCreateImageEx(kRasterCoverage, RIPGetWidth(raster), RIPGetHeight(raster), 0, 0, kRasterTiled));
+    if (!coverage || !RIMAGEStretchBlit(nullptr, coverage.get(), 0, 0, RIPGetWidth(raster), RIPGetHeight(raster),
+                                        raster, 0, 0, kRopFourthByteToGray))
+        return nullptr;
+    return coverage;
+}
+
+/// Tiles of a lens laid out on the group are laid out on the visible part of it, which may be smaller.
+void ScaleLensTiles(TOV_FILL& fill, const tagRECT& visible, const tagRECT& group) {
+    const double sx = group.left == group.right
+                          ? 1.0
+                          : double(int64_t{visible.right} - visible.left) / double(int64_t{group.right} - group.left);
+    const double sy = group.top == group.bottom
+                          ? 1.0
+                          : double(int64_t{visible.top} - visible.bottom) / double(int64_t{group.top} - group.bottom);
+    constexpr double kTolerance = 2.220446049250313e-16;
+    TOV_TILING* tiling = fill.GetTOVTiling();
+    if (!tiling || (std::abs(sx - 1.0) <= kTolerance && std::abs(sy - 1.0) <= kTolerance))
+        return;
+    tiling->width = vek::Round(tiling->width * sx);
+    tiling->height = vek::Round(tiling->height * sy);
+}
+
+}  // namespace
+
+UDI_RC CBitmapFilter::OnBeginGroup(const OBJECT_PROP* properties) {
+    GroupEntry& entry = m_groups.emplace_back();
+    if (properties && properties->bbox)
+        entry.rect = *properties->bbox;
+    return UDIRC_NOTHANDLED;
+}
+
+UDI_RC CBitmapFilter::OnBeginGroupLens(const UDIGROUPLENS* groupLens) {
+    if (m_groups.empty())
+        return kNoOpenGroup;
+    IUDI* child = GetChildPort();
+    if (!m_pSubPortA && !m_pSubPortB && child && CanDraw(*child, kEffectGroupLens, groupLens))
+        return UDIRC_NOTHANDLED;
+    const tagRECT groupRect = m_groups.back().rect;
+    if (const std::optional<tagRECT> clip = child ? AskClipBox(*child) : std::nullopt)
+        if (!RectsMeet(groupRect, *clip))
+            return UDIRC_OK;
+    if (m_groups.back().record)
+        if (const UDI_RC ended = EndGroupLens(false); ended != UDIRC_OK)
+            return ended;
+    if (!groupLens)
+        return UDIRC_OK;
+
+    auto record = std::make_unique<GroupLensRecord>();
+    const ColorSystem::ColorContext* found = AskColorContext(*this);
+    const ColorSystem::ColorContext context = found ? *found : ColorSystem::ColorContext();
+    IUDI* target = m_pSubPortA;
+    if (!target)
+        target = m_pRasterPort && IsInShadowRects(groupRect) ? m_pRasterPort : child;
+    if (!target)
+        return UDIRC_FAILED;
+
+    UDI_RC status = UDIRC_OK;
+    record->subPortB = CreateGroupSubPort(groupRect, true, context, *target, record->paramsB, status, nullptr);
+    if (status != UDIRC_OK)
+        return status == UDIRC_NOTHANDLED ? UDIRC_OK : status;
+    record->subPortA =
+        CreateGroupSubPort(groupRect, false, context, *target, record->paramsA, status, &record->background);
+    if (status != UDIRC_OK)
+        return status == UDIRC_NOTHANDLED ? UDIRC_OK : status;
+    if (!record->subPortA || !record->subPortB)
+        return UDIRC_FAILED;
+
+    SetParentOf(*record->subPortA, this);
+    SetParentOf(*record->subPortB, this);
+    m_pSubPortA = record->subPortA;
+    m_pSubPortB = record->subPortB;
+    record->lens = groupLens->lens;
+    record->lensTransform = groupLens->matrix ? *groupLens->matrix : MATRIX();
+    m_groups.back().record = std::move(record);
+    return UDIRC_OK;
+}
+
+GroupLayer CBitmapFilter::DescribeGroupLayer(const tagRECT& groupRect, IUDI& target) {
+    GroupLayer layer;
+    layer.params.Reset();
+    tagRECT extent{};
+    udi::AreaImageRequest asked{&groupRect, &extent, udi::AreaImageRequest::Mode::AccumulatedColor, nullptr};
+    if (!RequestMapRects(asked, target))
+        return layer;
+    udi::ImagePtr background(asked.image);
+    layer.backgroundRect = extent;
+    layer.visibleRect = extent;
+    if (target.GetPortType() != UDIPORT_RIPSEPARATION)
+        RIPIntersectRRect(layer.visibleRect, extent, groupRect);
+
+    UDI_RIP_PORT_PARAM params;
+    params.Reset();
+    if (!target.Request(kReqRasterPortParams, &params, &layer.visibleRect))
+        return layer;
+    ChooseRasterFormat(params, target.Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr));
+    layer.params = params;
+    layer.params.colorContext = params.colorContext;
+
+    if (!background) {
+        if (params.width == 0 || params.height == 0)
+            return layer;
+        background = WhiteBackground(params);
+        layer.backgroundRect = layer.visibleRect = params.mappingRect;
+    }
+    layer.background = std::move(background);
+    layer.status = layer.background ? UDIRC_OK : UDIRC_NOMEMORY;
+    return layer;
+}
+
+IUDI* CBitmapFilter::CreateGroupSubPort(const tagRECT& groupRect, bool transparent,
+                                        const ColorSystem::ColorContext& context, IUDI& target, SubPortParams& params,
+                                        UDI_RC& status, udi::ImagePtr* background) {
+    GroupLayer layer = DescribeGroupLayer(groupRect, target);
+    status = layer.status;
+    params.raster = layer.params;
+    params.raster.colorContext = context;
+    tagRECT visible = layer.visibleRect;
+    if (background && layer.background)
+        background->reset(layer.visibleRect == layer.backgroundRect
+                              ? UDIIMGDuplicateImpl(layer.background.get(), true, 0)
+                              : UDIIMGCrop(layer.background.get(), &layer.backgroundRect, &visible, context));
+    if (status != UDIRC_OK)
+        return nullptr;
+
+    // The sub-port over the background starts with the part of it that it covers.
+    udi::ImagePtr image;
+    tagRECT imageRect = layer.backgroundRect;
+    if (!transparent && background && *background) {
+        image.reset(UDIIMGDuplicateHandle(background->get()));
+        imageRect = visible;
+    } else if (!transparent) {
+        image = std::move(layer.background);
+    }
+    // The background covers its area whatever its fourth byte says.
+    _RIMAGE* raster = image ? UDIIMGGetBaseImage(image.get()) : nullptr;
+    if (raster && !RIPGetUseRGBAAlphaChannel(raster))
+        if (const vek::RasterPtr opaque = OpaqueMaskLike(raster))
+            UDIIMGSetMaskFromHPEXIMG(image.get(), opaque.get());
+    return CreateGroupSubPortFromParams(target, params, context, image.get(), imageRect, layer.visibleRect,
+                                        transparent);
+}
+
+void CBitmapFilter::DestroySubPort(IUDI*& port) {
+    if (port)
+        SetParentOf(*port, nullptr);
+    DestroyGroupSubPort(port);
+}
+
+UDI_RC CBitmapFilter::EndGroupLens(bool pop) {
+    if (m_groups.empty())
+        return UDIRC_FAILED;
+    std::unique_ptr<GroupLensRecord> record = std::move(m_groups.back().record);
+    const tagRECT groupRect = m_groups.back().rect;
+    if (pop)
+        m_groups.pop_back();
+    if (!record)
+        return UDIRC_OK;
+
+    m_pSubPortA = m_pSubPortB = nullptr;
+    for (auto entry = m_groups.rbegin(); entry != m_groups.rend(); ++entry) {
+        if (entry->record && entry->record->subPortA) {
+            m_pSubPortA = entry->record->subPortA;
+            m_pSubPortB = entry->record->subPortB;
+            break;
+        }
+    }
+    if (!record->subPortA && !record->subPortB)
+        return UDIRC_OK;
+    DestroySubPort(record->subPortA);
+    DestroySubPort(record->subPortB);
+    return ComposeGroupLens(*record, groupRect);
+}
+
+UDI_RC CBitmapFilter::ComposeGroupLens(GroupLensRecord& record, const tagRECT& groupRect) {
+    udi::ImagePtr over = record.paramsA.TakeResult();
+    udi::ImagePtr alone = record.paramsB.TakeResult();
+    if (!over || !alone)
+        return UDIRC_OK;
+    if (!record.background)
+        return UDIRC_FAILED;
+
+    const ColorSystem::ColorContext* found = AskColorContext(*this);
+    const ColorSystem::ColorContext context = found ? *found : ColorSystem::ColorContext();
+    const std::unique_ptr<_RS, vek::RasterDeleter> state(RIPCreateRS(&context));
+    if (!state)
+        return UDIRC_FAILED;
+
+    _RIMAGE* overRaster = UDIIMGGetBaseImage(over.get());
+    const _RIMAGE* aloneRaster =
+        record.paramsB.kind == UDIPORT_SKIA ? record.paramsB.canvas.raster : record.paramsB.raster.workingImage;
+    const vek::RasterPtr coverage = aloneRaster ? CoverageOf(aloneRaster) : nullptr;
+    const vek::RasterPtr opaque = overRaster ? OpaqueMaskLike(overRaster) : nullptr;
+    if (!coverage || !opaque)
+        return UDIRC_NOMEMORY;
+    if (!UDIIMGSetMaskFromHPEXIMG(over.get(), coverage.get()) ||
+        !UDIIMGSetMaskFromHPEXIMG(record.background.get(), opaque.get()))
+        return UDIRC_NOMEMORY;
+
+    const tagSIZE size = record.paramsA.Size();
+    auto [blitted, result] = UDIIMGBlit(state.get(), kRopUseSourceAlpha | kRopUnmergeImage, std::move(over), {0, 0},
+                                        size, record.background.get(), {0, 0}, context, false, false);
+    record.background.reset();
+    if (!blitted || !result || !UDIIMGSetMaskFromHPEXIMG(result.get(), coverage.get()))
+        return UDIRC_FAILED;
+
+    tagRECT imageRect = record.paramsA.MappingRect();
+    tagRECT visible = imageRect;
+    UDI_RIP_PORT_PARAM answered;
+    if (IUDI* child = GetChildPort();
+        child && child->Request(kReqRasterPortParams, &answered, const_cast<tagRECT*>(&groupRect)))
+        visible = answered.mappingRect;
+
+    TOV_LENS lens = record.lens;
+    TOV_FILL lensFill;
+    if (lens.kind == LensKind::Bitmap) {
+        lensFill = lens.bitmap.fill ? *lens.bitmap.fill : TOV_FILL(CLR_COLORSPEC::MakeGRAY(kOpaqueLevel));
+        if (lens.bitmap.fill && lensFill.GetTOVTiling())
+            ScaleLensTiles(lensFill, visible, groupRect);
+        lens.bitmap.fill = &lensFill;
+        lens.bitmap.fillOwner.reset();
+    }
+    DISPATTRIB bundle;
+    bundle.SetPrimaryLens(&lens);
+    bundle.lensMatrix = &record.lensTransform;
+    MATRIX identity;
+    const UDI_IMAGE image(&bundle, {result.get(), kImageKindOrdinary, &imageRect, &identity, &visible}, &visible,
+                          &visible);
+    return Send(*this, image);
+}

@@ -1,0 +1,346 @@
+// Objects under a bitmap lens, for a port that cannot draw the transparency itself. The object is drawn into a raster
+// on the device's pixel grid; the lens's fill, painted into a grey raster of the same grid, becomes its mask; and the
+// pair goes down as an image with the lens's merge mode.
+#include <optional>
+
+#include "filter/compositing/bitmap_filter.h"
+#include "filter/compositing/raster_fill.h"
+#include "filter/compositing/sub_port.h"
+#include "port/brackets.h"
+#include "port/polygon_set.h"
+#include "port/queries.h"
+#include "port/send.h"
+#include "vekgfx/core/clipping_region.h"
+#include "vekgfx/core/outline/stroke_box.h"
+#include "vekgfx/core/preferences.h"
+#include "vekgfx/image/create.h"
+#include "vekgfx/image/levels.h"
+#include "vekgfx/port/drawing_calls.h"
+#include "vekgfx/port/factory.h"
+#include "vekgfx/port/state_calls.h"
+#include "vekplatform/curve/measure.h"
+#include "vekplatform/raster/clip.h"
+#include "vekplatform/raster/image.h"
+#include "vekplatform/raster/mask.h"
+#include "vekplatform/raster/rect.h"
+
+using namespace VekGfx;
+
+namespace {
+
+constexpr uint8_t kFullLevel = 255;
+constexpr int32_t kInch = 254'000;
+
+bool IsTileFill(const TOV_FILL* fill) {
+    if (!fill)
+        return false;
+    const TovFillType type = fill->GetType();
+    return type >= TovFillType::MonoBitmap && type <= TovFillType::Texture;
+}
+
+bool DrawsWithPatterns(const TOV_FILL* fill) {
+    if (!fill)
+        return false;
+    const TovFillType type = fill->GetType();
+    return type == TovFillType::PostScript || (type >= TovFillType::ColorBitmap && type <= TovFillType::Hatch);
+}
+
+/// Lays the pixels of `box` out for the raster ports, as the device would show them.
+bool DescribePixels(IUDI& device, IUDI& filter, const TOV_FILL* lensFill, tagRECT& box, UDI_RIP_PORT_PARAM& params,
+                    tagSIZE& size) {
+    IUDI& bottom = *filter.GetBottomPort();
+    if (!IsTileFill(lensFill) && device.GetBottomPort()->Request(kReqRasterPortParams, &params, &box)) {
+        box = params.mappingRect;
+        size = {vek::Saturate(int64_t{params.width}), vek::Saturate(int64_t{params.height})};
+        return true;
+    }
+    if (!device.Request(UDIREQ_BITMAPDEVSIZE, &size, &box)) {
+        const double dpi = UDIGetRasterDPI();
+        size = {vek::Saturate((int64_t{box.right} - box.left + 1) * dpi / kInch),
+                vek::Saturate((int64_t{box.top} - box.bottom + 1) * dpi / kInch)};
+    }
+    params.Reset();
+    params.SetFromPortData(&bottom);
+    params.SetImageDimensions(static_cast<uint32_t>(std::max(size.cx, 0)), static_cast<uint32_t>(std::max(size.cy, 0)));
+    params.mappingRect = box;
+    params.flatness = 1;
+    params.ditheringType = kDitherFloydSteinberg;
+    params.antiAliasing = AskFlag(bottom, kReqIsAntiAliased);
+    params.ownerPort = &bottom;
+    return true;
+}
+
+/// Whether the image of the working bundle overprints: as both its parts do, or as the fill, or as the outline alone.
+bool Overprints(const DISPATTRIB& working, IUDI& bottom) {
+    if (!AskFlag(bottom, kReqHonorsOverprint))
+        return false;
+    const TOV_OUTLINE* outline = working.GetPrimaryOutline();
+    const TOV_FILL* fill = working.GetPrimaryFill();
+    const int outlineValue = outline ? outline->IsOverPrinted() : 0;
+    const int fillValue = fill ? fill->IsOverprinted() : 0;
+    if (outlineValue != 0 && fillValue != 0)
+        return true;
+    return fill ? fillValue != 0 : outlineValue != 0;
+}
+
+/// The working outline with its colour made full white, and the fill turned into a uniform full white.
+struct CoverageBundle {
+    CoverageBundle(const DISPATTRIB& source) : bundle(source) {
+        if (const TOV_OUTLINE* given = source.GetPrimaryOutline()) {
+            outline = *given;
+            outline.color = CLR_COLORSPEC::MakeGRAY(kFullLevel);
+            bundle.SetPrimaryOutline(&outline);
+        }
+        if (source.GetPrimaryFill())
+            bundle.SetPrimaryFill(&fill);
+    }
+
+    DISPATTRIB bundle;
+    TOV_OUTLINE outline;
+    TOV_FILL fill{CLR_COLORSPEC::MakeGRAY(kFullLevel)};
+};
+
+}  // namespace
+
+UDI_RC CBitmapFilter::CompositeShapeUnderBitmapLens(const DISPATTRIB& given, vek::PathView path, const tagRECT* box,
+                                                    bool softMask) {
+    const TOV_LENS* lens = given.GetPrimaryLens();
+    if (!lens)
+        return UDIRC_FAILED;
+    const BITMAP_LENS& transparency = lens->bitmap;
+    IUDI* child = GetChildPort();
+    if (!child)
+        return UDIRC_NOTHANDLED;
+    // The colours come from the accumulation raster only on the coverage path, so without one it is never taken.
+    const bool soft = softMask || !m_pRasterPort;
+
+    DISPATTRIB working;
+    const TOV_FILL* fill = given.GetPrimaryFill();
+    const TOV_OUTLINE* outline = given.GetPrimaryOutline();
+    if (fill && !fill->IsNone() && transparency.target != LensTarget::Outline) {
+        working.SetPrimaryFill(fill);
+        working.fillMatrix = given.fillMatrix;
+    }
+    if (outline && !outline->IsType(kOutlineNone) && transparency.target != LensTarget::Fill)
+        working.SetPrimaryOutline(outline);
+    if (!working.GetPrimaryFill() && !working.GetPrimaryOutline())
+        return UDIRC_OK;
+
+    tagRECT objectBox = VekCrv::GetTightBBox(path);
+    if (const TOV_OUTLINE* stroked = working.GetPrimaryOutline()) {
+        objectBox = VekCrv::GetLooseBBox(path.points);
+        if (stroked->GetWidth(1) != 0)
+            GFXGetOutlineTightBBox(stroked, path.points.data(), path.types.data(), static_cast<uint32_t>(path.size()),
+                                   256, &objectBox);
+    }
+    tagRECT lensBox = objectBox;
+    if (box)
+        RIPUnionRRect(lensBox, lensBox, *box);
+    if (const std::optional<tagRECT> clip = AskClipBox(*child))
+        if (!RIPIntersectRRect(objectBox, objectBox, *clip))
+            return UDIRC_OK;
+
+    const ColorSystem::ColorContext* found = AskColorContext(*this);
+    const ColorSystem::ColorContext context = found ? *found : ColorSystem::ColorContext();
+    IUDI& device = AskFlag(*this, kReqLimitsEffectResolution) && m_pRasterPort ? *m_pRasterPort : *this;
+    UDI_RIP_PORT_PARAM params;
+    params.Reset();
+    tagSIZE size{};
+    DescribePixels(device, *this, transparency.fill, objectBox, params, size);
+    params.colorContext = context;
+    ChooseRasterFormat(params, GetBottomPort()->Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr));
+    params.rasterizeWithTransparency = true;
+    params.createDestinationImage = true;
+    params.limitEffectResolution = AskFlag(*this, kReqLimitsEffectResolution);
+    params.SetPortDestinationType(kRipDestinationRaster);
+    if (size.cx <= 0 || size.cy <= 0)
+        return UDIRC_OK;
+
+    vek::RasterPtr color;
+    vek::RasterPtr mask;
+    if (!soft) {
+        // Only the coverage is drawn; the accumulation raster supplies the colours.
+        color.reset(RIPCreateImageEx(kRasterBGR, size.cx, size.cy, 0, 0, kRasterTiled));
+        UDI_RIP_PORT_PARAM coverage = params;
+        coverage.ripPortType = kRipTypeGray;
+        coverage.compositingSpace = coverage.workingColorModel = ClrColorType::Gray;
+        coverage.createDestinationImage = false;
+        coverage.rasterizeWithTransparency = false;
+        const CLR_COLORSPEC black = CLR_COLORSPEC::MakeGRAY(0);
+        coverage.workingImage = RIPCreateImageEx(kRasterGray, size.cx, size.cy, 0, 0, kRasterTiled, &black);
+        IUDI* port =
+            coverage.workingImage ? UDICreatePort(UDIPORT_RIP, &coverage, udi::PortColorContext(context)) : nullptr;
+        if (!port || !color) {
+            RIPDestroyImage(coverage.workingImage);
+            if (port)
+                UDIDestroyPort(port);
+            return UDIRC_NOMEMORY;
+        }
+        CoverageBundle white(working);
+        Send<UDIMSG_ADDFILTERINGTOTILEPORT>(*GetTopPort(), *port);
+        Send(*port, UDI_POLYCURVE(&white.bundle, path, &objectBox, &objectBox));
+        UDIDestroyPort(port);
+        mask.reset(coverage.workingImage);
+        if (!mask)
+            return UDIRC_NOMEMORY;
+    } else {
+        IUDI* port = UDICreatePort(UDIPORT_RIP, &params, udi::PortColorContext(context));
+        if (!port)
+            return UDIRC_NOMEMORY;
+        UDI_CLIP_SHAPE clipShape;
+        if (AskClipShape(*child, clipShape))
+            Send(*port, clipShape);
+        if (DrawsWithPatterns(given.GetPrimaryFill()))
+            Send<UDIMSG_ADDFILTERINGTOTILEPORT>(*GetTopPort(), *port);
+        UDISetFillMode(port, AskFillMode(*GetBottomPort()));
+        tagRECT shapeBox = objectBox;
+        const UDI_RC drawn = Send(*port, UDI_POLYCURVE(&working, path, &shapeBox, &shapeBox));
+        UDIDestroyPort(port);
+        color.reset(params.workingImage);
+        params.workingImage = nullptr;
+        if (IsFailure(drawn))
+            return drawn;
+        if (!color)
+            return UDIRC_NOMEMORY;
+        mask.reset(RIPSetAlpha(color.get(), nullptr));
+        if (!mask)
+            return UDIRC_NOMEMORY;
+    }
+
+    // The lens's own transparency: a uniform one is an opacity, any other a grey raster of the same pixels.
+    uint8_t opacity = UDIIMG::kOpaque;
+    if (!transparency.fill || transparency.fill->GetType() == TovFillType::Uniform) {
+        opacity = OpacityOfPercent(transparency.startPercent);
+    } else {
+        UDI_RIP_PORT_PARAM lensParams = params;
+        lensParams.ripPortType = kRipTypeGray;
+        lensParams.compositingSpace = lensParams.workingColorModel = ClrColorType::Invalid;
+        lensParams.rasterizeWithTransparency = false;
+        lensParams.limitEffectResolution = true;
+        const tagRECT fillRect = transparency.hasBox ? transparency.box : lensBox;
+        if (!CreateRIPPortImage(lensParams, transparency.fill, size, &fillRect, &objectBox,
+                                !AskFlag(*this, kReqConvertsImageColors), given.lensMatrix, context, nullptr))
+            return UDIRC_NOMEMORY;
+        vek::RasterPtr lensRaster(lensParams.workingImage);
+        MapToTransparencyMask(lensRaster.get(), transparency.startPercent, transparency.endPercent);
+        RIPMultSoftMaskEx(lensRaster.get(), 0, 0, mask.get(), 0, 0, RIPGetWidth(mask.get()), RIPGetHeight(mask.get()));
+        mask = std::move(lensRaster);
+    }
+
+    udi::ImagePtr image(UDIIMGCreateFromPEXIMG(color.get(), mask.get()));
+    if (!image)
+        return UDIRC_FAILED;
+    (void)color.release();
+    (void)mask.release();
+    image->maskRop = transparency.mergeMode;
+    image->opacity = opacity;
+
+    MATRIX placement;
+    UTLTranslateMatrix(placement, objectBox.left, objectBox.bottom);
+    tagRECT imageRect{0, objectBox.top - objectBox.bottom, objectBox.right - objectBox.left, 0};
+    tagRECT cropRect = imageRect;
+
+    // A fill alone is cut to its path, which keeps its edge as sharp as the device draws paths.
+    std::optional<ScopedClip> clip;
+    if (working.GetPrimaryFill() && !working.GetPrimaryOutline())
+        if (IUDI* target = GetClipTarget())
+            clip.emplace(*target, path);
+
+    DISPATTRIB plain;
+    plain.hostValues = given.hostValues;
+    const UDI_IMAGE sent(&plain, {image.get(), kImageKindOrdinary, &imageRect, &placement, &cropRect}, nullptr);
+    std::optional<ScopedOverprint> overprint;
+    if (Overprints(working, *GetBottomPort()))
+        overprint.emplace(*this, 1, CloseIf::Always);
+    const UDI_RC result = OnImage(sent);
+    return IsFailure(result) ? result : UDIRC_OK;
+}
+
+UDI_RC CBitmapFilter::CompositeImageUnderBitmapLens(const UDI_POLYCURVEIMAGE& image, const tagRECT& visibleBox) {
+    const DISPATTRIB& given = *image.attrib;
+    const BITMAP_LENS& transparency = given.GetPrimaryLens()->bitmap;
+    UDIIMG& handle = *image.image;
+    DISPATTRIB withoutLens = given;
+    withoutLens.SetPrimaryLens(nullptr);
+    const bool oneBit =
+        !handle.deviceN && UDIIMGGetBaseImage(&handle) && RIPGetImageType(UDIIMGGetBaseImage(&handle)) == kRasterMono;
+    const bool uniform = !transparency.fill || transparency.fill->GetType() == TovFillType::Uniform;
+
+    if (uniform && !oneBit) {
+        // The handle carries the transparency for the length of the call.
+        const RIPROP mergeMode = std::exchange(handle.maskRop, transparency.mergeMode);
+        const uint8_t opacity = std::exchange(handle.opacity, OpacityOfPercent(transparency.startPercent));
+        UDI_POLYCURVEIMAGE plain(UDI_IMAGE(&withoutLens, image, image.bbox, image.bbox2));
+        const UDI_RC result = OnPolyCurveImage(plain);
+        handle.maskRop = mergeMode;
+        handle.opacity = opacity;
+        return result;
+    }
+
+    // Any other transparency: the image goes onto the device's pixels, with a mask painted from the lens.
+    IUDI* child = GetChildPort();
+    if (!child)
+        return UDIRC_NOTHANDLED;
+    if (const std::optional<tagRECT> clip = AskClipBox(*child))
+        if (tagRECT common{}; !RIPIntersectRRect(common, visibleBox, *clip))
+            return UDIRC_OK;
+    const ColorSystem::ColorContext* found = AskColorContext(*this);
+    const ColorSystem::ColorContext context = found ? *found : ColorSystem::ColorContext();
+    tagRECT box = visibleBox;
+    UDI_RIP_PORT_PARAM params;
+    params.Reset();
+    tagSIZE size{};
+    DescribePixels(*this, *this, transparency.fill, box, params, size);
+    if (size.cx <= 0 || size.cy <= 0)
+        return UDIRC_OK;
+    params.colorContext = context;
+    ChooseRasterFormat(params, GetBottomPort()->Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr));
+    params.rasterizeWithTransparency = true;
+    params.createDestinationImage = true;
+    params.SetPortDestinationType(kRipDestinationRaster);
+
+    IUDI* port = UDICreatePort(UDIPORT_RIP, &params, udi::PortColorContext(context));
+    if (!port)
+        return UDIRC_FAILED;
+    udi::ImagePtr copy(UDIIMGDuplicateImpl(&handle, true, 0));
+    if (copy)
+        UDIDrawImage(port, &withoutLens, copy.get(), image.kind, image.imageRect, image.matrix, image.cropRect,
+                     image.bbox, image.fileId, nullptr);
+    UDIDestroyPort(port);
+    vek::RasterPtr color(params.workingImage);
+    params.workingImage = nullptr;
+    if (!copy || !color)
+        return UDIRC_FAILED;
+    vek::RasterPtr coverage(RIPSetAlpha(color.get(), nullptr));
+
+    UDI_RIP_PORT_PARAM lensParams = params;
+    lensParams.ripPortType = kRipTypeGray;
+    lensParams.compositingSpace = lensParams.workingColorModel = ClrColorType::Invalid;
+    lensParams.rasterizeWithTransparency = false;
+    lensParams.limitEffectResolution = true;
+    const TOV_FILL whiteFill(CLR_COLORSPEC::MakeGRAY(kFullLevel));
+    const tagRECT fillRect = transparency.hasBox ? transparency.box : box;
+    if (!CreateRIPPortImage(lensParams, transparency.fill ? transparency.fill : &whiteFill, size, &fillRect, &box,
+                            !AskFlag(*this, kReqConvertsImageColors), given.lensMatrix, context, nullptr))
+        return UDIRC_FAILED;
+    vek::RasterPtr lensRaster(lensParams.workingImage);
+    MapToTransparencyMask(lensRaster.get(), transparency.startPercent, transparency.endPercent);
+    if (coverage)
+        RIPMultSoftMaskEx(lensRaster.get(), 0, 0, coverage.get(), 0, 0, RIPGetWidth(coverage.get()),
+                          RIPGetHeight(coverage.get()));
+
+    udi::ImagePtr composed(UDIIMGCreateFromPEXIMG(color.get(), lensRaster.get()));
+    if (!composed)
+        return UDIRC_FAILED;
+    (void)color.release();
+    (void)lensRaster.release();
+    composed->maskRop = transparency.mergeMode;
+    MATRIX placement;
+    UTLTranslateMatrix(placement, box.left, box.bottom);
+    tagRECT imageRect{0, box.top - box.bottom, box.right - box.left, 0};
+    tagRECT cropRect = imageRect;
+    DISPATTRIB plain;
+    const UDI_IMAGE sent(&plain, {composed.get(), kImageKindOrdinary, &imageRect, &placement, &cropRect}, nullptr);
+    const UDI_RC result = OnImage(sent);
+    return IsFailure(result) ? result : UDIRC_OK;
+}

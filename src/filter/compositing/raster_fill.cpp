@@ -1,0 +1,160 @@
+#include "filter/compositing/raster_fill.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "port/send.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/payload.h"
+#include "vekgfx/port/factory.h"
+#include "vekplatform/color/convert.h"
+#include "vekplatform/raster/blit.h"
+#include "vekplatform/raster/clip.h"
+#include "vekplatform/raster/image.h"
+#include "vekplatform/raster/merge_mode.h"
+#include "vekplatform/raster/tiles.h"
+
+namespace VekGfx {
+
+namespace {
+
+struct RasterFormat {
+    ClrColorType space;
+    R_IMG_ENUM type;
+};
+
+std::optional<RasterFormat> FormatOf(const UDI_RIP_PORT_PARAM& params) {
+    // The colour model that the record names, when it names one.
+    const auto spaceOr = [&](ClrColorType fallback) {
+        return params.workingColorModel != ClrColorType::Invalid ? params.workingColorModel : fallback;
+    };
+    switch (params.ripPortType) {
+        case kRipTypeGray: return RasterFormat{ClrColorType::Gray, kRasterGray};
+        case kRipTypeRgb: return RasterFormat{spaceOr(ClrColorType::Rgb), kRasterBGR};
+        case kRipTypeCmyk: return RasterFormat{ClrColorType::Cmyk255, kRasterCMYK};
+        case kRipTypeRgba: return RasterFormat{spaceOr(ClrColorType::Rgba), kRasterRGBA};
+        case kRipTypeBgra: return RasterFormat{spaceOr(ClrColorType::Bgra), kRasterBGRA};
+        default: return std::nullopt;
+    }
+}
+
+bool PaintThroughPort(UDI_RIP_PORT_PARAM& params, const TOV_FILL& fill, const tagRECT& fillRect,
+                      const tagRECT& deviceRect, const MATRIX* fillTransform, const ColorSystem::ColorContext& context,
+                      IUDI* owner) {
+    IUDI* port = UDICreatePort(UDIPORT_RIP, &params, udi::PortColorContext(context));
+    if (!port)
+        return false;
+    if (owner)
+        Send<UDIMSG_ADDFILTERINGTOTILEPORT>(*owner->GetTopPort(), *port);
+    DISPATTRIB bundle(&fill, nullptr);
+    bundle.fillMatrix = const_cast<MATRIX*>(fillTransform);
+    tagRECT box = fillRect;
+    const UDI_RECTANGLE rectangle(&bundle, static_cast<int32_t>((int64_t{deviceRect.left} + deviceRect.right) / 2),
+                                  static_cast<int32_t>((int64_t{deviceRect.top} + deviceRect.bottom) / 2),
+                                  vek::Saturate(int64_t{deviceRect.right} - deviceRect.left),
+                                  vek::Saturate(int64_t{deviceRect.top} - deviceRect.bottom), 0, 0, &box);
+    const bool painted = Send(*port, rectangle) == UDIRC_OK;
+    UDIDestroyPort(port);
+    return painted;
+}
+
+}  // namespace
+
+uint8_t OpacityOfPercent(double percent) {
+    return static_cast<uint8_t>((255 - static_cast<int32_t>(percent * 2.55)) & 0xFF);
+}
+
+bool CreateRIPPortImage(UDI_RIP_PORT_PARAM& params, const TOV_FILL* fill, tagSIZE size, const tagRECT* fillRect,
+                        const tagRECT* deviceRect, bool createFast, const MATRIX* fillTransform,
+                        const ColorSystem::ColorContext& context, IUDI* port) {
+    if (!fill || !fillRect || !deviceRect || size.cx <= 0 || size.cy <= 0)
+        return false;
+    // A fill that varies across the area cannot be laid out on pixels of an area that spans nothing.
+    const bool varies = !fill->IsNone() && fill->GetType() != TovFillType::Uniform;
+    if (varies && (deviceRect->right == deviceRect->left || deviceRect->top == deviceRect->bottom))
+        return false;
+    params.createDestinationImage = false;
+    const std::optional<RasterFormat> format = FormatOf(params);
+    if (!format)
+        return false;
+
+    std::optional<CLR_COLORSPEC> background;
+    if (fill->GetType() == TovFillType::Uniform) {
+        CLR_COLORSPEC converted;
+        if (WClrConvert::ConvertColorSpec(converted, format->space, fill->GetUniform().color, context))
+            background = converted;
+    } else if (fill->GetType() == TovFillType::PostScript) {
+        background = CLR_COLORSPEC::MakeRGB(255, 255, 255);
+    }
+    vek::RasterPtr raster(RIPCreateImageEx2(format->type, size.cx, size.cy, 0, 0,
+                                            createFast ? kRasterSingleTile : kRasterTiled,
+                                            background ? &*background : nullptr, nullptr, &context));
+    if (!raster || (!background && !RIPMemsetData(raster.get(), 0)))
+        return false;
+    if (fill->IsNone() || fill->GetType() == TovFillType::Uniform) {
+        params.workingImage = raster.release();
+        return true;
+    }
+
+    params.workingImage = raster.get();
+    params.SetImageDimensions(static_cast<uint32_t>(size.cx), static_cast<uint32_t>(size.cy));
+    params.mappingRect = *deviceRect;
+    params.compositingSpace = format->space;
+    params.workingColorModel = format->space;
+    // Without a background, a raster with a fourth byte keeps where the fill painted in an alpha of its own.
+    const bool keepsCoverage = !background && (format->type == kRasterRGBA || format->type == kRasterBGRA);
+    if (keepsCoverage) {
+        _RIMAGE* coverage = RIPCreateImageEx(kRasterCoverage, size.cx, size.cy, 0, 0, kRasterTiled);
+        if (!coverage || !RIPMemsetData(coverage, 0)) {
+            RIPDestroyImage(coverage);
+            return false;
+        }
+        RIPSetAlpha(raster.get(), coverage);
+        RIPSetAlphaOwnership(raster.get(), true);
+    }
+    params.rasterizeWithTransparency = keepsCoverage;
+    params.SetPortDestinationType(kRipDestinationRaster);
+    if (!PaintThroughPort(params, *fill, *fillRect, *deviceRect, fillTransform, context, port)) {
+        params.workingImage = nullptr;
+        return false;
+    }
+    params.workingImage = raster.release();
+    return true;
+}
+
+bool MapToTransparencyMask(_RIMAGE* raster, double startPercent, double endPercent) {
+    if (!raster)
+        return false;
+    if (startPercent > endPercent) {
+        RIPStretchBlitInContext(nullptr, raster, 0, 0, RIPGetWidth(raster), RIPGetHeight(raster), nullptr, nullptr, 0,
+                                0, 0, 0, nullptr, kRopNotSource);
+        std::swap(startPercent, endPercent);
+    }
+    if (startPercent == 0.0 && endPercent == 100.0) {
+        RIPSetImageType(raster, kRasterCoverage);
+        return true;
+    }
+    uint32_t high = startPercent == 100.0 ? 0 : 255 - static_cast<uint32_t>(startPercent * 2.55);
+    uint32_t low = endPercent == 100.0 ? 0 : 255 - static_cast<uint32_t>(endPercent * 2.55);
+    if (high > 255 || low > 255)
+        high = 255, low = 0;
+
+    const std::unique_ptr<RIPTileParser, decltype(&RIPDestroyTileParser)> parser(RIPCreateTileParser(raster),
+                                                                                 &RIPDestroyTileParser);
+    if (!parser)
+        return false;
+    const tagRECT whole{0, RIPGetHeight(raster) - 1, RIPGetWidth(raster) - 1, 0};
+    for (bool more = RIPInitTileRegion(parser.get(), whole); more; more = RIPGetNextTileGroup(parser.get())) {
+        const tagRECT box = RIPGetTileGroupBBox(parser.get());
+        for (int32_t y = box.bottom; y <= box.top; ++y) {
+            uint8_t* row = RIPGetTileDataPtr(parser.get(), box.left, y);
+            for (int32_t x = 0; row && x <= box.right - box.left; ++x)
+                row[x] = static_cast<uint8_t>(row[x] * (high - low) / 255 + low);
+        }
+    }
+    RIPSetImageType(raster, kRasterCoverage);
+    return true;
+}
+
+}  // namespace VekGfx

@@ -1,0 +1,265 @@
+// The shadow pass of a lens. The stream under the lens area is drawn into the device chain and, through a split
+// filter, into an accumulation raster and a silhouette port. The silhouette marks where the accumulation raster holds
+// pixels that the device has not shown yet; before vector content covers such a place, and at page end, they are
+// flushed to the device, and the silhouette is cleared there.
+#include <optional>
+
+#include "backend/rip/shadow_glue.h"
+#include "filter/compositing/bitmap_filter.h"
+#include "filter/compositing/image_work.h"
+#include "filter/split/split_filter.h"
+#include "filter/zoom/zoom_filter.h"
+#include "port/brackets.h"
+#include "port/polygon_set.h"
+#include "port/queries.h"
+#include "port/send.h"
+#include "vekgfx/core/clipping_region.h"
+#include "vekgfx/image/attributes.h"
+#include "vekgfx/image/create.h"
+#include "vekgfx/image/crop.h"
+#include "vekgfx/image/levels.h"
+#include "vekgfx/port/drawing_calls.h"
+#include "vekplatform/raster/blit.h"
+#include "vekplatform/raster/image.h"
+#include "vekplatform/raster/mask.h"
+#include "vekplatform/raster/merge_mode.h"
+#include "vekplatform/raster/rect.h"
+
+using namespace VekGfx;
+
+namespace {
+
+/// A flush takes a little more than the area, so that the soft edges of what is flushed come along.
+constexpr int32_t kFlushMargin = 2540;
+/// A host's own canvas back end, which the engine builds none of; it keeps its pixels as the canvas port does.
+constexpr auto kPortTypeHostCanvas = static_cast<UDIPORT_TYPE>(20);
+/// A cropped copy pays off once the whole image is this much larger than the part that is wanted.
+constexpr double kCropGain = 1.5;
+
+bool IsEmpty(const tagRECT& rect) {
+    return rect.right <= rect.left || rect.top <= rect.bottom;
+}
+
+/// Keeps a split filter on its first branch for as long as it lives.
+class FirstBranchOnly {
+public:
+    explicit FirstBranchOnly(IUDI* port)
+        : m_split(port ? dynamic_cast<CSplitFilter*>(port->GetFilter(UDIPORT_SPLIT)) : nullptr) {
+        if (m_split && m_split->SelectedBranches() == CSplitFilter::kBothBranches)
+            m_split->SelectBranches(CSplitFilter::kFirstBranch);
+    }
+    FirstBranchOnly(const FirstBranchOnly&) = delete;
+    FirstBranchOnly& operator=(const FirstBranchOnly&) = delete;
+    ~FirstBranchOnly() {
+        if (m_split)
+            m_split->SelectBranches(CSplitFilter::kBothBranches);
+    }
+
+private:
+    CSplitFilter* m_split;
+};
+
+}  // namespace
+
+void CBitmapFilter::FlushShadowRaster(const tagRECT* rect) {
+    if (!m_pShadowPort || !m_pRasterPort || !m_pShadowParams)
+        return;
+    const tagRECT area = rect ? *rect : m_pShadowParams->mappingRect;
+    tagRECT wide = area;
+    RIPInflateRRect(wide, kFlushMargin, kFlushMargin);
+
+    tagRECT extent{};
+    udi::AreaImageRequest accumulated{&wide, &extent, udi::AreaImageRequest::Mode::AccumulatedColor, nullptr};
+    {
+        const FirstBranchOnly firstBranch(m_pRasterPort);
+        m_pRasterPort->Request(kReqAreaImage, &accumulated, nullptr);
+    }
+    udi::ImagePtr image(accumulated.image);
+    udi::AreaImageRequest silhouetteAsked{&wide, &extent, udi::AreaImageRequest::Mode::Plain, nullptr};
+    vek::RasterPtr silhouette;
+    if (m_pShadowPort->Request(kReqAreaImage, &silhouetteAsked, nullptr)) {
+        const udi::ImagePtr answered(silhouetteAsked.image);
+        if (_RIMAGE* first = answered ? UDIIMGGetBaseImage(answered.get()) : nullptr)
+            silhouette.reset(RIPDuplicateImage(first));
+    }
+    if (!image || !silhouette)
+        return;
+    tagRECT flushed{};
+    if (!RIPIntersectRRect(flushed, wide, extent) || !m_bDrawsAccumulated)
+        return;
+    if (!UDIIMGSetMaskFromHPEXIMG(image.get(), silhouette.get()))
+        return;
+    silhouette.reset();
+
+    const MATRIX corner{1, 0, double(flushed.left), 0, 1, double(flushed.bottom)};
+    tagRECT imageRect = TamMath::Translated(extent, -int64_t{flushed.left}, -int64_t{flushed.bottom});
+    tagRECT cropRect = TamMath::Translated(flushed, -int64_t{flushed.left}, -int64_t{flushed.bottom});
+    DISPATTRIB plain;
+    MATRIX matrix = corner;
+    IUDI* child = GetChildPort();
+    if (child && !CanDraw(*child, kEffectMaskedImage))
+        DrawMaskedImageAsRects(&plain, image.get(), kImageKindOrdinary, &imageRect, &matrix, &cropRect, 0);
+    else if (child)
+        UDIDrawImage(child, &plain, image.get(), kImageKindOrdinary, &imageRect, &matrix, &cropRect, nullptr, 1,
+                     nullptr);
+    image.reset();
+
+    // What has reached the device leaves the silhouette.
+    const TOV_FILL clearing(CLR_COLORSPEC::MakeGRAY(0));
+    DISPATTRIB bundle(&clearing, nullptr);
+    const UDI_RECTANGLE cleared(&bundle, (area.left + area.right) / 2, (area.top + area.bottom) / 2,
+                                area.right - area.left, area.top - area.bottom, 0, 0, nullptr);
+    Send(*m_pShadowPort->GetBottomPort(), cleared);
+}
+
+UDI_RC CBitmapFilter::OnEndPage() {
+    FlushShadowRaster(nullptr);
+    return UDIRC_NOTHANDLED;
+}
+
+bool CBitmapFilter::DrawAccumulatedRaster() {
+    const UDIPORT_TYPE type = GetPortType();
+    if ((type != kPortTypeHostCanvas && type != UDIPORT_SKIA) || !m_pRasterPort || m_shadowRects.empty())
+        return true;
+    IUDI* child = GetChildPort();
+    tagRECT extent{};
+    const auto mode = child && CanDraw(*child, kEffectSpotInks) ? udi::AreaImageRequest::Mode::AccumulatedColor
+                                                                : udi::AreaImageRequest::Mode::Plain;
+    udi::AreaImageRequest asked{nullptr, &extent, mode, nullptr};
+    Request(kReqAreaImage, &asked, nullptr);
+    udi::ImagePtr image(asked.image);
+    if (!image)
+        return true;
+
+    tagRECT covered = m_shadowRects.front();
+    for (const tagRECT& rect : m_shadowRects)
+        RIPUnionRRect(covered, covered, rect);
+    tagRECT area{};
+    RIPIntersectRRect(area, extent, covered);
+    if (const std::optional<tagRECT> clip = AskClipBox(*this))
+        RIPIntersectRRect(area, area, *clip);
+    if (IsEmpty(area))
+        return true;
+
+    DISPATTRIB plain;
+    MATRIX identity;
+    _RIMAGE* first = UDIIMGGetBaseImage(image.get());
+    const UDIPORT_TYPE rasterType = m_pRasterPort->GetPortType();
+    const R_IMG_ENUM firstType = first ? RIPGetImageType(first) : kRasterNone;
+    const bool maskPath = AskFlag(*this, UDIREQ_ID56) &&
+                          (rasterType == UDIPORT_RIP || rasterType == UDIPORT_RIPSEPARATION) &&
+                          (firstType == kRasterRGBA || firstType == kRasterBGRA);
+    if (maskPath) {
+        // The canvas's own alpha becomes the mask, so that only what the back end drew is copied.
+        const double whole = double(int64_t{extent.right} - extent.left) * (int64_t{extent.top} - extent.bottom);
+        const double part = double(int64_t{area.right} - area.left) * (int64_t{area.top} - area.bottom);
+        const ColorSystem::ColorContext* found = AskColorContext(*this);
+        const ColorSystem::ColorContext context = found ? *found : ColorSystem::ColorContext();
+        tagRECT cropped = area;
+        udi::ImagePtr used(whole > kCropGain * part ? UDIIMGCrop(image.get(), &extent, &cropped, context)
+                                                    : UDIIMGDuplicateHandle(image.get()));
+        _RIMAGE* raster = used ? UDIIMGGetBaseImage(used.get()) : nullptr;
+        const vek::RasterPtr alpha(raster ? RIPCreateImageEx(kRasterCoverage, RIPGetWidth(raster), RIPGetHeight(raster),
+                                                             0, 0, kRasterSingleTile)
+                                          : nullptr);
+        if (alpha && RIPStretchBlitInContext(nullptr, alpha.get(), raster, kRopFourthByteToGray) &&
+            UDIIMGSetMaskFromHPEXIMG(used.get(), alpha.get())) {
+            // A cropped copy covers what the crop left of it; the whole image covers the extent.
+            tagRECT imageRect = whole > kCropGain * part ? cropped : extent;
+            tagRECT cropRect = area;
+            tagRECT box = area;
+            UDIDrawImage(m_pRasterPort, &plain, used.get(), kImageKindOrdinary, &imageRect, &identity, &cropRect, &box,
+                         0, nullptr);
+        }
+        return true;
+    }
+    tagRECT imageRect = extent;
+    tagRECT cropRect = area;
+    tagRECT box = extent;
+    UDIDrawImage(m_pRasterPort, &plain, image.get(), kImageKindOrdinary, &imageRect, &identity, &cropRect, &box, 0,
+                 nullptr);
+    return true;
+}
+
+void CBitmapFilter::AddCoveredRect(std::vector<tagRECT>& list, const tagRECT& rect, IUDI* port) {
+    if (rect.left == rect.right || rect.top == rect.bottom)
+        return;
+    tagRECT mapped = rect;
+    for (IUDI* zoom = port ? port->GetFilter(UDIPORT_ZOOM) : nullptr; zoom;
+         zoom = zoom->GetChildPort() ? zoom->GetChildPort()->GetFilter(UDIPORT_ZOOM) : nullptr) {
+        if (const MATRIX* matrix = static_cast<const CZoomFilter*>(zoom)->ActiveMatrix())
+            mapped = TamMath::GetTransformedBBox(TamMath::Upward(mapped), *matrix);
+    }
+    for (const tagRECT& entry : list) {
+        tagRECT common{};
+        if (RIPIntersectRRect(common, entry, mapped) && RIPIsRRectEqual(common, mapped))
+            return;
+    }
+    list.push_back(mapped);
+}
+
+bool CBitmapFilter::CompositeImageFromShadow(ImageWork& work, UDI_RC& result) {
+    UDI_POLYCURVEIMAGE& image = work.image;
+    if (auto* silhouette = dynamic_cast<CShadowRIPGlue*>(m_pShadowPort)) {
+        RIPImagePlacement placement = work.placement;
+        result =
+            silhouette->DrawRasterSilhouette(image.image, &placement.imageRect, &placement.matrix, &placement.cropRect);
+        return true;
+    }
+    if (!m_pRasterPort)
+        return false;
+
+    tagRECT answered{};
+    udi::AreaImageRequest asked{&work.visibleBox, &answered, udi::AreaImageRequest::Mode::AccumulatedColor, nullptr};
+    if (!RequestMapRects(asked, *m_pRasterPort))
+        return false;
+    const udi::ImagePtr accumulated(asked.image);
+    if (!accumulated || !UDIIMGGetBaseImage(accumulated.get()))
+        return false;
+    tagRECT area{};
+    if (!RIPIntersectRRect(area, work.visibleBox, answered) || IsEmpty(area)) {
+        result = UDIRC_OK;
+        return true;
+    }
+
+    // The accumulated pixels of the area stand in for the image, and the clip of the image cuts them out.
+    DISPATTRIB bundle = image.attrib ? *image.attrib : DISPATTRIB();
+    bundle.SetSimpleFill(nullptr);
+    IUDI* target = GetClipTarget();
+    std::optional<ScopedClip> clip;
+    CPolygonSet outline(10, 10);
+    const bool skewed = work.placement.matrix.IsSkewedOrRotatedOrMirrored(1e-6);
+    if (image.count != 0 || skewed) {
+        if (skewed) {
+            VekCrv::RectanglePath corners = VekCrv::BuildRectangle(work.placement.cropRect);
+            work.placement.matrix.TransformPoints(std::span<tagPOINT>(corners.points));
+            outline.AddPolygon(4, corners.points.data());
+        }
+        if (image.count != 0)
+            outline.AddPolyline(image.Path());
+        outline.Weld(0);
+        if (target) {
+            UDIRGN region = outline.region();
+            clip.emplace(*target, UDI_CLIPPINGREGION{&region, kClipModeIntersect});
+        }
+    }
+    const bool clipped = clip && clip->pushed();
+    udi::ImagePtr drawn(UDIIMGDuplicateHandle(accumulated.get()));
+    if (IUDI* child = GetChildPort(); drawn && child) {
+        if (child->GetPortType() == UDIPORT_SKIA)
+            drawn->maskRop = 0x200000;
+        tagRECT imageRect = answered;
+        tagRECT cropRect = area;
+        MATRIX identity;
+        if (image.count != 0 && !clipped && CanDraw(*child, kEffectClippedImage)) {
+            UDI_POLYCURVEIMAGE sent(
+                UDI_IMAGE(&bundle, {drawn.get(), kImageKindOrdinary, &imageRect, &identity, &cropRect}, nullptr),
+                image.Path());
+            result = Send(*child, sent);
+        } else {
+            result = UDIDrawImage(child, &bundle, drawn.get(), kImageKindOrdinary, &imageRect, &identity, &cropRect,
+                                  nullptr, 0, nullptr);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,126 @@
+#include "filter/compositing/sub_port.h"
+
+#include "port/queries.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/payload.h"
+#include "vekgfx/image/create.h"
+#include "vekgfx/port/drawing_calls.h"
+#include "vekgfx/port/factory.h"
+#include "vekplatform/raster/image.h"
+
+namespace VekGfx {
+
+SubPortParams::~SubPortParams() {
+    if (kind == UDIPORT_SKIA)
+        RIPDestroyImage(std::exchange(canvas.raster, nullptr));
+    else
+        raster.DestroyWorkImage();
+}
+
+udi::ImagePtr SubPortParams::TakeResult() {
+    const _RIMAGE* picture = kind == UDIPORT_SKIA ? canvas.raster : raster.GetWorkingImage();
+    if (!picture)
+        return nullptr;
+    // The handle gets pixels that the parameters go on owning, and outlive it.
+    vek::RasterPtr header(RIPDuplicateImageHeader(picture));
+    udi::ImagePtr image(header ? UDIIMGCreateFromPEXIMG(header.get(), nullptr) : nullptr);
+    if (image)
+        header.release();
+    return image;
+}
+
+tagSIZE SubPortParams::Size() const {
+    if (kind == UDIPORT_SKIA)
+        return {canvas.width, canvas.height};
+    return {vek::Saturate(int64_t{raster.width}), vek::Saturate(int64_t{raster.height})};
+}
+
+tagRECT SubPortParams::MappingRect() const {
+    return kind == UDIPORT_SKIA ? canvas.sourceRect : raster.mappingRect;
+}
+
+GroupLensRecord::~GroupLensRecord() {
+    DestroyGroupSubPort(subPortA);
+    DestroyGroupSubPort(subPortB);
+}
+
+void ChooseRasterFormat(UDI_RIP_PORT_PARAM& params, int64_t reportedType) {
+    switch (reportedType) {
+        case kRipTypeGray: params.ripPortType = kRipTypeGray, params.compositingSpace = ClrColorType::Gray; break;
+        case kRipTypeCmyk: params.ripPortType = kRipTypeCmyk, params.compositingSpace = ClrColorType::Cmyk255; break;
+        case kRipTypeRgba: params.ripPortType = kRipTypeRgba, params.compositingSpace = ClrColorType::Rgba; break;
+        case kRipTypeBgra: params.ripPortType = kRipTypeBgra, params.compositingSpace = ClrColorType::Bgra; break;
+        default: params.ripPortType = kRipTypeRgb, params.compositingSpace = ClrColorType::Rgb; break;
+    }
+    params.workingColorModel = params.compositingSpace;
+}
+
+void DestroyGroupSubPort(IUDI*& port) {
+    if (IUDI* ended = std::exchange(port, nullptr))
+        UDIDestroyPort(ended);
+}
+
+namespace {
+
+/// The canvas of a sub-port of a canvas port, which takes its look from that port's own record.
+void DescribeCanvas(IUDI& target, SubPortParams& params, const ColorSystem::ColorContext& context, bool transparent) {
+    const UDI_RIP_PORT_PARAM& raster = params.raster;
+    UDI_SKIA_PARAM& canvas = params.canvas;
+    canvas.sourceRect = raster.mappingRect;
+    canvas.noFlip = false;
+    canvas.callbacks = raster.callbacks;
+    canvas.raster = nullptr;
+    canvas.createRaster = true;
+    if (const auto* own = static_cast<const UDI_SKIA_PARAM*>(target.GetBottomPort()->GetPortParams())) {
+        canvas.colorType = own->colorType;
+        canvas.hairlines = own->hairlines;
+        canvas.extendedRendering = own->extendedRendering;
+    }
+    canvas.width = vek::Saturate(int64_t{raster.width});
+    canvas.height = vek::Saturate(int64_t{raster.height});
+    canvas.canvas = nullptr;
+    canvas.surface = nullptr;
+    canvas.antiAliasing = raster.antiAliasing;
+    canvas.antiAliasingOverride = raster.nearestImageStretch;
+    canvas.wireframe = false;
+    canvas.interpretsPostScript = !raster.postScriptPlaceholder;
+    canvas.greekingThreshold = raster.greekingThreshold;
+    canvas.colorContext = context;
+    canvas.alphaType = transparent ? UDI_SKIA_PARAM::AlphaType::Unpremultiplied : UDI_SKIA_PARAM::AlphaType::Opaque;
+    canvas.limitEffectResolution = false;
+    canvas.effectResolution = 0;
+}
+
+}  // namespace
+
+IUDI* CreateGroupSubPortFromParams(IUDI& target, SubPortParams& params, const ColorSystem::ColorContext& context,
+                                   UDIIMG* image, const tagRECT& imageRect, const tagRECT& visibleRect,
+                                   bool transparent) {
+    UDI_RIP_PORT_PARAM& raster = params.raster;
+    raster.workingHandle = nullptr;
+    raster.workingImage = nullptr;
+    raster.createDestinationImage = true;
+    raster.rasterizeWithTransparency = transparent;
+    raster.SetPortDestinationType(kRipDestinationRaster);
+
+    IUDI* port = nullptr;
+    if (target.GetPortType() == UDIPORT_SKIA) {
+        params.kind = UDIPORT_SKIA;
+        DescribeCanvas(target, params, context, transparent);
+        port = UDICreatePort(UDIPORT_SKIA, &params.canvas, udi::PortColorContext(context));
+    } else {
+        params.kind = UDIPORT_RIP;
+        port = UDICreatePort(UDIPORT_RIP, &raster, udi::PortColorContext(context));
+    }
+    if (!port || !image)
+        return port;
+
+    DISPATTRIB bundle;
+    MATRIX identity;
+    tagRECT whole = imageRect;
+    tagRECT visible = visibleRect;
+    UDIDrawImage(port, &bundle, image, kImageKindOrdinary, &whole, &identity, &visible, nullptr, 0, nullptr);
+    return port;
+}
+
+}  // namespace VekGfx

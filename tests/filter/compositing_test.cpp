@@ -1,0 +1,549 @@
+// The bitmap-compositing filter: groups under group lenses, transparencies and images that the port below cannot
+// draw, composed in raster and checked against the blend that they stand for.
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <numbers>
+
+#include "filter/compositing/bitmap_filter.h"
+#include "filter/compositing/raster_fill.h"
+#include "port/send.h"
+#include "support/images.h"
+#include "support/path_oracle.h"
+#include "support/platform/colors.h"
+#include "support/platform/picture_match.h"
+#include "support/platform/rasters.h"
+#include "support/raster_port.h"
+#include "support/recording_port.h"
+#include "support/skia_port.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/fill/hatch.h"
+#include "vekgfx/core/lens.h"
+#include "vekgfx/core/object_properties.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/group_lens.h"
+#include "vekgfx/image/create.h"
+#include "vekgfx/port.h"
+#include "vekplatform/math/matrix.h"
+#include "vekplatform/raster/image.h"
+
+namespace {
+
+using namespace support;
+using namespace VekGfx;
+
+constexpr int kSize = 48;
+const Rgba kWhite{255, 255, 255};
+const Rgba kHalfRed{255, 128, 128};
+const CLR_COLORSPEC kRedSpec = CLR_COLORSPEC::MakeRGB(255, 0, 0);
+const CLR_COLORSPEC kWhiteSpec = CLR_COLORSPEC::MakeRGB(255, 255, 255);
+
+/// A uniform transparency of `percent`.
+TOV_LENS Transparency(double percent, const TOV_FILL* fill) {
+    TOV_LENS lens;
+    lens.kind = LensKind::Bitmap;
+    lens.bitmap.fill = const_cast<TOV_FILL*>(fill);
+    lens.bitmap.startPercent = percent;
+    lens.bitmap.endPercent = percent;
+    lens.bitmap.target = LensTarget::FillAndOutline;
+    return lens;
+}
+
+/// Either back end, with its chain, drawn on white.
+struct Surface {
+    std::function<Picture()> pixels;
+    IUDI* port = nullptr;
+};
+
+class OnBothBackEnds : public testing::TestWithParam<UDIPORT_TYPE> {
+protected:
+    OnBothBackEnds() {
+        if (GetParam() == UDIPORT_SKIA) {
+            m_skia = std::make_unique<SkiaPort>(kSize, kSize);
+            m_port = m_skia->get();
+        } else {
+            m_raster = std::make_unique<RasterPort>(kSize, kSize);
+            m_port = m_raster->get();
+        }
+        DrawShape(m_port, PixelGrid::Box(0, 0, kSize, kSize), &m_white);
+    }
+
+    Picture Pixels() { return m_skia ? m_skia->Pixels() : m_raster->Pixels(); }
+
+    /// Two opaque red squares that overlap, in a group whose lens makes it `percent` transparent.
+    void DrawGroup(double percent, int nesting = 1) {
+        tagRECT box = PixelGrid::Rect(8, 8, 40, 40);
+        OBJECT_PROP properties;
+        properties.bbox = &box;
+        const UDIGROUPLENS groupLens{Transparency(percent, &m_lensFill)};
+        for (int level = 0; level < nesting; ++level) {
+            ASSERT_EQ(UDIBeginGroup(m_port, &properties), UDIRC_OK);
+            ASSERT_EQ(UDIBeginGroupLens(m_port, &groupLens), UDIRC_OK);
+        }
+        DrawShape(m_port, PixelGrid::Box(8, 8, 32, 32), &m_red);
+        DrawShape(m_port, PixelGrid::Box(16, 16, 40, 40), &m_red);
+        for (int level = 0; level < nesting; ++level)
+            ASSERT_EQ(UDIEndGroup(m_port), UDIRC_OK);
+    }
+
+    TOV_FILL m_white{kWhiteSpec};
+    TOV_FILL m_red{kRedSpec};
+    TOV_FILL m_lensFill{kWhiteSpec};
+    std::unique_ptr<SkiaPort> m_skia;
+    std::unique_ptr<RasterPort> m_raster;
+    IUDI* m_port = nullptr;
+};
+
+TEST_P(OnBothBackEnds, HalfTransparentGroupBlendsOnceWhereItsShapesOverlap) {
+    DrawGroup(50);
+    const Picture picture = Pixels();
+    EXPECT_LE(ColorDistance(picture.At(12, 12), kHalfRed), 3) << picture.At(12, 12);
+    EXPECT_LE(ColorDistance(picture.At(24, 24), kHalfRed), 3) << picture.At(24, 24);  // the overlap
+    EXPECT_LE(ColorDistance(picture.At(36, 36), kHalfRed), 3) << picture.At(36, 36);
+    EXPECT_LE(ColorDistance(picture.At(36, 12), kWhite), 3) << picture.At(36, 12);  // inside the group, not drawn
+    EXPECT_LE(ColorDistance(picture.At(4, 4), kWhite), 3) << picture.At(4, 4);
+}
+
+TEST_P(OnBothBackEnds, NestedGroupLensesMultiply) {
+    DrawGroup(50, 2);
+    const Picture picture = Pixels();
+    const Rgba quarterRed{255, 191, 191};
+    EXPECT_LE(ColorDistance(picture.At(24, 24), quarterRed), 4) << picture.At(24, 24);
+    EXPECT_LE(ColorDistance(picture.At(36, 12), kWhite), 3) << picture.At(36, 12);
+}
+
+/// A transparency laid over a red square on white, by the canvas port itself and by the filter above a raster port.
+Picture SquareUnder(IUDI* port, const TOV_LENS& lens, const std::function<Picture()>& pixels) {
+    const TOV_FILL white(kWhiteSpec);
+    const TOV_FILL red(kRedSpec);
+    DrawShape(port, PixelGrid::Box(0, 0, kSize, kSize), &white);
+    EXPECT_EQ(DrawShape(port, PixelGrid::Box(8, 8, 40, 40), &red, nullptr, &lens), UDIRC_OK);
+    return pixels();
+}
+
+/// Red lines, two pixels apart, on no background.
+TOV_FILL MakeHatch() {
+    TOV_FILL fill;
+    fill.SetType(TovFillType::Hatch);
+    TOV_HATCHLINE line;
+    line.spacing = 3 * PixelGrid::kPixel;
+    line.angle = 0;
+    line.outline = TOV_OUTLINE(kRedSpec, PixelGrid::kPixel);
+    fill.GetHatch().lines.push_back(line);
+    return fill;
+}
+
+TOV_FILL GreyRamp() {
+    TOV_FOUNTAINFILL fountain;
+    fountain.SetType(ClrFountainFillType::Linear);
+    fountain.GetColors().Append(CLR_COLORSPEC::MakeRGB(0, 0, 0), 0);
+    fountain.GetColors().Append(CLR_COLORSPEC::MakeRGB(255, 255, 255), CLR_FOUNTCOLOR::kEndPosition);
+    TOV_FILL fill;
+    fill.SetType(TovFillType::Fountain);
+    fill.GetFountain() = fountain;
+    return fill;
+}
+
+TEST(Transparency, CompositedByTheFilterMatchesTheCanvasPort) {
+    const TOV_FILL uniform(kWhiteSpec);
+    const TOV_FILL ramp = GreyRamp();
+    const struct {
+        const char* name;
+        TOV_LENS lens;
+    } cases[] = {
+        {"uniform", Transparency(50, &uniform)},
+        {"fountain",
+         [&] {
+             TOV_LENS lens = Transparency(0, &ramp);
+             lens.bitmap.endPercent = 100;
+             return lens;
+         }()},
+    };
+    for (const auto& [name, lens] : cases) {
+        SCOPED_TRACE(name);
+        SkiaPort canvas(kSize, kSize);
+        RasterPort raster(kSize, kSize);
+        const Picture expected = SquareUnder(canvas, lens, [&] { return canvas.Pixels(); });
+        const Picture actual = SquareUnder(raster, lens, [&] { return raster.Pixels(); });
+        EXPECT_TRUE(PicturesMatch(actual, expected, {.levels = 6, .radius = 1}));
+        EXPECT_NE(actual.At(24, 24), (Rgba{255, 0, 0})) << "no transparency was applied";
+    }
+}
+
+/// A smooth picture with a soft mask that has a hole in its middle.
+udi::ImagePtr MaskedGradient(int side) {
+    std::vector<uint8_t> coverage(static_cast<size_t>(side) * side, 255);
+    for (int y = side / 3; y < 2 * side / 3; ++y)
+        for (int x = side / 3; x < 2 * side / 3; ++x)
+            coverage[static_cast<size_t>(y) * side + x] = 0;
+    return ImageOf(RasterOf(GradientPicture(side, side)), RasterFromBytes(kRasterCoverage, side, side, coverage));
+}
+
+UDI_RC DrawPlacedImage(IUDI* port, UDIIMG* image, tagRECT imageRect, MATRIX matrix, tagRECT cropRect,
+                       const TOV_LENS* lens = nullptr, vek::PathView clip = {}) {
+    DISPATTRIB bundle(nullptr, nullptr, lens);
+    const UDI_IMAGE picture(&bundle, {image, kImageKindOrdinary, &imageRect, &matrix, &cropRect}, nullptr);
+    return clip.empty() ? Send(*port, picture) : Send(*port, UDI_POLYCURVEIMAGE(picture, clip));
+}
+
+TEST(CompositedImages, TurnedMaskedClippedImageArrivesAsUprightUnmaskedBlocks) {
+    const udi::ImagePtr image = MaskedGradient(16);
+    const tagRECT whole = PixelGrid::Rect(12, 12, 36, 36);
+    const MATRIX turned = TamMath::ConstructRotationMatrix(std::numbers::pi / 6);
+    const VekCrv::Polycurve diamond =
+        PolygonPath({PixelGrid::At(18, 14), PixelGrid::At(30, 26), PixelGrid::At(18, 40), PixelGrid::At(6, 26)});
+
+    RasterPort reference(kSize, kSize);
+    ASSERT_EQ(DrawPlacedImage(reference, image.get(), whole, turned, whole, nullptr, diamond), UDIRC_OK);
+
+    RasterPort emulated(kSize, kSize);
+    auto* plain = new RecordingFilter(UDIPORT_GENERIC);
+    plain->script.Refuse({kEffectClippedImage, kEffectMaskedImage, kEffectSkewedImage, kEffectSoftMask});
+    int blocks = 0;
+    plain->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        ASSERT_NE(id, UDIMSG_POLYCURVEIMAGE);
+        if (id != UDIMSG_IMAGE)
+            return;
+        const auto& block = *static_cast<const UDI_IMAGE*>(payload);
+        ++blocks;
+        EXPECT_EQ(UDIIMGGetMask(block.image), nullptr);
+        EXPECT_FALSE(block.matrix && block.matrix->IsSkewedOrRotatedOrMirrored(1e-9));
+    };
+    ASSERT_EQ(UDIInsertFilter(emulated, plain), 1);
+    ASSERT_EQ(DrawPlacedImage(emulated, image.get(), whole, turned, whole, nullptr, diamond), UDIRC_OK);
+
+    EXPECT_GT(blocks, 1);
+    EXPECT_TRUE(PicturesMatch(emulated.Pixels(), reference.Pixels(), {.levels = 24, .radius = 1, .outliers = 0.06}));
+    EXPECT_EQ(emulated.Pixels().At(18, 27), kWhite) << "the hole of the mask shows";
+}
+
+TEST(CompositedImages, ScaledCropLandsInPlaceUnderABitmapLens) {
+    const udi::ImagePtr image = ImageOf(RasterOf(GradientPicture(16, 16)));
+    const tagRECT whole = PixelGrid::Rect(8, 8, 24, 24);
+    const tagRECT crop = PixelGrid::Rect(12, 12, 20, 20);
+    const MATRIX scaled = TamMath::ConstructScaleMatrix(2.5, 2);
+    const TOV_FILL uniform(kWhiteSpec);
+    TOV_FILL ramp = GreyRamp();
+
+    RasterPort plain(kSize, kSize);
+    ASSERT_EQ(DrawPlacedImage(plain, image.get(), whole, scaled, crop), UDIRC_OK);
+    for (const TOV_LENS& lens : {Transparency(0, &uniform), Transparency(0, &ramp)}) {
+        RasterPort lensed(kSize, kSize);
+        ASSERT_EQ(DrawPlacedImage(lensed, image.get(), whole, scaled, crop, &lens), UDIRC_OK);
+        EXPECT_TRUE(PicturesMatch(lensed.Pixels(), plain.Pixels(), {.levels = 8, .radius = 1, .outliers = 0.03}));
+    }
+}
+
+/// The filter over a back end that records what reaches it and claims everything but group lenses and
+/// transparencies.
+class OverRecording : public testing::Test {
+protected:
+    OverRecording() {
+        m_backEnd->script.Refuse({kEffectGroupLens, kEffectBitmapLens});
+        m_port.reset(UDICreatePort(m_backEnd, {}));
+        m_backEnd->log->Clear();
+    }
+
+    size_t Count(UDIMSG_TYPE id) const { return m_backEnd->log->Only(id).size(); }
+
+    RecordingBackEnd* m_backEnd = new RecordingBackEnd;
+    udi::PortPtr m_port;
+};
+
+TEST_F(OverRecording, EndOfAGroupThatNeverBeganDependsOnWhenTheFilterCame) {
+    ASSERT_NE(m_port->GetFilter(UDIPORT_BITMAPFILTER), nullptr);
+    EXPECT_EQ(UDIEndGroup(m_port.get()), UDIRC_FAILED);
+    EXPECT_EQ(Count(UDIMSG_ENDGROUP), 0u);
+
+    // One that comes in the middle of the stream lets the end of a group that it never saw go down.
+    RecordingBackEnd* later = new RecordingBackEnd;
+    const udi::PortPtr port(UDICreatePort(later, {}));
+    ASSERT_EQ(UDIInsertFilter(port.get(), new CBitmapFilter), 1);
+    later->log->Clear();
+    EXPECT_EQ(UDIEndGroup(port.get()), UDIRC_OK);
+    EXPECT_EQ(later->log->Only(UDIMSG_ENDGROUP).size(), 1u);
+}
+
+TEST_F(OverRecording, FailedCompositionStillEndsTheGroupBelow) {
+    // The back end keeps no picture, so the group is composed over white and reaches it as one image.
+    m_backEnd->script.requests[kReqRasterPortParams] = [](void* a, void* b) {
+        auto& params = *static_cast<UDI_RIP_PORT_PARAM*>(a);
+        params.Reset();
+        params.SetImageDimensions(32, 32);
+        params.mappingRect = *static_cast<const tagRECT*>(b);
+        return int64_t{1};
+    };
+    m_backEnd->script.requests[kReqAreaImage] = [](void* a, void*) {
+        auto& request = *static_cast<udi::AreaImageRequest*>(a);
+        if (request.extent)
+            *request.extent = *request.area;
+        return int64_t{1};
+    };
+    m_backEnd->script.Fail(UDIMSG_IMAGE, UDIRC_NOMEMORY);
+    tagRECT box = PixelGrid::Rect(0, 0, 32, 32);
+    OBJECT_PROP properties;
+    properties.bbox = &box;
+    const TOV_FILL white(kWhiteSpec);
+    const UDIGROUPLENS groupLens{Transparency(50, &white)};
+    ASSERT_EQ(UDIBeginGroup(m_port.get(), &properties), UDIRC_OK);
+    ASSERT_EQ(UDIBeginGroupLens(m_port.get(), &groupLens), UDIRC_OK);
+    const TOV_FILL red(kRedSpec);
+    DrawShape(m_port.get(), PixelGrid::Box(4, 4, 20, 20), &red);
+    EXPECT_EQ(Count(UDIMSG_POLYCURVE), 0u) << "the group's content goes to the sub-ports";
+    EXPECT_EQ(UDIEndGroup(m_port.get()), UDIRC_NOMEMORY);
+    EXPECT_EQ(Count(UDIMSG_IMAGE), 1u);
+    EXPECT_EQ(Count(UDIMSG_BEGINGROUP), 1u);
+    EXPECT_EQ(Count(UDIMSG_ENDGROUP), 1u);
+}
+
+TEST_F(OverRecording, GroupLensOutsideTheClipLeavesTheContentAlone) {
+    m_backEnd->script.AnswerWith(UDIREQ_GETCLIPBOX, PixelGrid::Rect(40, 40, 48, 48));
+    tagRECT box = PixelGrid::Rect(0, 0, 32, 32);
+    OBJECT_PROP properties;
+    properties.bbox = &box;
+    const TOV_FILL red(kRedSpec);
+    const UDIGROUPLENS groupLens{Transparency(50, &red)};
+    EXPECT_EQ(UDIBeginGroupLens(m_port.get(), &groupLens), 101) << "no group is open";
+    ASSERT_EQ(UDIBeginGroup(m_port.get(), &properties), UDIRC_OK);
+    EXPECT_EQ(UDIBeginGroupLens(m_port.get(), &groupLens), UDIRC_OK);
+    DrawShape(m_port.get(), PixelGrid::Box(4, 4, 20, 20), &red);
+    EXPECT_EQ(UDIEndGroup(m_port.get()), UDIRC_OK);
+    EXPECT_EQ(Count(UDIMSG_POLYCURVE), 1u);
+    EXPECT_EQ(Count(UDIMSG_IMAGE), 0u);
+}
+
+TEST_F(OverRecording, TransparentObjectsLeaveTheCallersRecordsAsTheyWere) {
+    const TOV_FILL red(kRedSpec);
+    const TOV_FILL ramp = GreyRamp();
+    const udi::ImagePtr image = ImageOf(RasterOf(GradientPicture(8, 8)));
+    image->opacity = 200;
+    image->maskRop = 3;
+    for (const TOV_FILL* lensFill : {&red, &ramp}) {
+        const TOV_LENS lens = Transparency(40, lensFill);
+        const TOV_LENS lensBefore = lens;
+        DISPATTRIB bundle(&red, nullptr, &lens);
+        const tagRECT whole = PixelGrid::Rect(2, 2, 10, 10);
+        EXPECT_EQ(DrawShape(m_port.get(), PixelGrid::Box(2, 2, 10, 10), bundle), UDIRC_OK);
+        EXPECT_EQ(DrawPlacedImage(m_port.get(), image.get(), whole, MATRIX(), whole, &lens), UDIRC_OK);
+        EXPECT_EQ(bundle.GetPrimaryLens(), &lens);
+        EXPECT_EQ(lens.bitmap.fill, lensBefore.bitmap.fill);
+        EXPECT_EQ(lens.bitmap.startPercent, lensBefore.bitmap.startPercent);
+        EXPECT_EQ(UDIIMGGetRefCount(image.get()), 1);
+        EXPECT_EQ(image->opacity, 200);
+        EXPECT_EQ(image->maskRop, 3u);
+    }
+    // Each object reached the back end as an image in place of the shape.
+    EXPECT_EQ(Count(UDIMSG_POLYCURVE), 0u);
+    EXPECT_EQ(Count(UDIMSG_IMAGE), 4u);
+}
+
+TEST_F(OverRecording, BracketsStayBalancedWhenTheBackEndFailsAnImage) {
+    const TOV_FILL red(kRedSpec);
+    const TOV_LENS lens = Transparency(50, &red);
+    for (int failing = 0; failing < 3; ++failing) {
+        m_backEnd->log->Clear();
+        m_backEnd->script.results.clear();
+        m_backEnd->script.FailAt(UDIMSG_IMAGE, UDIRC_FAILED, failing);
+        for (int object = 0; object < 3; ++object) {
+            ASSERT_EQ(UDIBeginGroup(m_port.get(), nullptr), UDIRC_OK);
+            const UDI_RC drawn = DrawShape(m_port.get(), PixelGrid::Box(2, 2, 10, 10), &red, nullptr, &lens);
+            EXPECT_EQ(drawn, object == failing ? UDIRC_FAILED : UDIRC_OK);
+            ASSERT_EQ(UDIEndGroup(m_port.get()), UDIRC_OK);
+        }
+        EXPECT_EQ(Count(UDIMSG_BEGINGROUP), 3u);
+        EXPECT_EQ(Count(UDIMSG_ENDGROUP), 3u);
+    }
+}
+
+TEST_F(OverRecording, SilhouettePortDeniesClipsAndCoveredRectanglesMerge) {
+    auto& filter = dynamic_cast<CBitmapFilter&>(*m_port->GetFilter(UDIPORT_BITMAPFILTER));
+    EXPECT_EQ(filter.CanDoEffect(kEffectBitmapLens, nullptr), 1);
+    EXPECT_EQ(filter.CanDoEffect(kEffectGroupLens, nullptr), 1);
+    EXPECT_EQ(filter.CanDoEffect(kEffectClipRegion, nullptr), 1) << "the child's answer";
+    const tagRECT shadow[] = {PixelGrid::Rect(0, 0, 16, 16)};
+    RecordingBackEnd silhouette;
+    filter.SetShadowRaster(nullptr, nullptr, &silhouette, std::make_unique<UDI_RIP_PORT_PARAM>(), false, shadow);
+    for (const UDIEFFECT effect : {kEffectClipRegion, kEffectClipStack, kEffectReplayedClip})
+        EXPECT_EQ(filter.CanDoEffect(effect, nullptr), 0) << effect;
+    EXPECT_EQ(filter.CanDoEffect(kEffectDraftShapes, nullptr), 1);
+    EXPECT_FALSE(filter.IsInShadowRects(PixelGrid::Rect(2, 2, 4, 4))) << "no accumulation raster";
+    filter.SetShadowRaster(nullptr, nullptr, nullptr, nullptr, false, {});
+    EXPECT_EQ(filter.CanDoEffect(kEffectClipRegion, nullptr), 1);
+
+    std::vector<tagRECT> covered;
+    CBitmapFilter::AddCoveredRect(covered, PixelGrid::Rect(0, 0, 0, 8), m_port.get());
+    CBitmapFilter::AddCoveredRect(covered, PixelGrid::Rect(0, 0, 8, 8), m_port.get());
+    CBitmapFilter::AddCoveredRect(covered, PixelGrid::Rect(2, 2, 6, 6), m_port.get());
+    CBitmapFilter::AddCoveredRect(covered, PixelGrid::Rect(0, 0, 12, 12), m_port.get());
+    EXPECT_EQ(covered.size(), 2u);
+}
+
+TEST_F(OverRecording, OneBitImagesAreColouredOnlyWhenTheyAreNotBlackOnWhite) {
+    m_backEnd->script.Answer(kReqWantsColoredMonoImages, 1);
+    std::vector<uint32_t> kinds;
+    Picture last;
+    m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_IMAGE)
+            return;
+        kinds.push_back(static_cast<const UDI_IMAGE*>(payload)->kind);
+        last = PictureOf(static_cast<const UDI_IMAGE*>(payload)->image);
+    };
+    const udi::ImagePtr image = ImageOf(RasterFromBytes(kRasterMono, 8, 8, std::vector<uint8_t>(8, 0xF0)));
+    const TOV_FILL white(kWhiteSpec);
+    const tagRECT whole = PixelGrid::Rect(0, 0, 8, 8);
+    const struct {
+        CLR_COLORSPEC ink;
+        uint32_t kind;
+    } cases[] = {
+        {CLR_COLORSPEC::MakeRGB(0, 0, 0), kImageKindOneBit},
+        {CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100), kImageKindOneBit},
+        {CLR_COLORSPEC::MakeRGB(0, 0, 255), kImageKindOrdinary},
+    };
+    for (const auto& [ink, kind] : cases) {
+        const TOV_OUTLINE outline(ink, 0);
+        DISPATTRIB bundle(&white, &outline);
+        MATRIX identity;
+        tagRECT imageRect = whole;
+        tagRECT cropRect = whole;
+        ASSERT_EQ(UDIDrawImage(m_port.get(), &bundle, image.get(), kImageKindOneBit, &imageRect, &identity, &cropRect,
+                               nullptr, 0, nullptr),
+                  UDIRC_OK);
+        ASSERT_FALSE(kinds.empty());
+        EXPECT_EQ(kinds.back(), kind);
+    }
+    // The set bits are paper, in the fill's colour, and the others ink.
+    EXPECT_EQ(last.At(1, 4), kWhite);
+    EXPECT_EQ(last.At(6, 4), (Rgba{0, 0, 255}));
+
+    // What the clip hides is not sent at all.
+    kinds.clear();
+    m_backEnd->script.AnswerWith(UDIREQ_GETCLIPBOX, PixelGrid::Rect(40, 40, 48, 48));
+    EXPECT_EQ(DrawPlacedImage(m_port.get(), image.get(), whole, MATRIX(), whole), UDIRC_OK);
+    EXPECT_TRUE(kinds.empty());
+}
+
+TEST_F(OverRecording, MaskedImageArrivesAsOverlappingUnmaskedBlocks) {
+    m_backEnd->script.Refuse({kEffectMaskedImage});
+    std::vector<tagRECT> blocks;
+    m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_IMAGE)
+            return;
+        const auto& block = *static_cast<const UDI_IMAGE*>(payload);
+        EXPECT_EQ(UDIIMGGetMask(block.image), nullptr);
+        blocks.push_back(*block.imageRect);
+    };
+    // Two bands, two and four columns wide, with a gap between them.
+    const std::vector<uint8_t> bands(8, 0b1100'1111);
+    const udi::ImagePtr image = ImageOf(RasterOf(GradientPicture(8, 8)), RasterFromBytes(kRasterMono, 8, 8, bands));
+    const tagRECT whole = PixelGrid::Rect(0, 0, 8, 8);
+    ASSERT_EQ(DrawPlacedImage(m_port.get(), image.get(), whole, MATRIX(), whole), UDIRC_OK);
+    constexpr int32_t kOverlap = 100;
+    const int32_t top = PixelGrid::Length(8) + kOverlap;
+    EXPECT_THAT(blocks,
+                testing::UnorderedElementsAre(tagRECT{-kOverlap, top, PixelGrid::Length(2) + kOverlap, -kOverlap},
+                                              tagRECT{PixelGrid::Length(4) - kOverlap, top, top, -kOverlap}));
+}
+
+TEST(TransparencyMask, GreyLevelsMapOntoTheRangeOfTheLens) {
+    const struct {
+        double start, end;
+        uint8_t black, white;
+    } cases[] = {
+        {0, 100, 0, 255},   // the grey levels are the mask
+        {80, 20, 204, 51},  // turned round, then squeezed
+        {50, 50, 128, 128},
+        {100, 100, 0, 0},
+    };
+    for (const auto& [start, end, black, white] : cases) {
+        SCOPED_TRACE(testing::Message() << start << " to " << end);
+        const vek::RasterPtr raster = RasterFromBytes(kRasterGray, 2, 1, {0, 255});
+        ASSERT_TRUE(MapToTransparencyMask(raster.get(), start, end));
+        EXPECT_EQ(RIPGetImageType(raster.get()), kRasterCoverage);
+        const std::vector<uint8_t> bytes = StoredBytes(raster.get());
+        EXPECT_EQ(bytes[0], black);
+        EXPECT_EQ(bytes[1], white);
+    }
+    EXPECT_EQ(OpacityOfPercent(50), 128);
+}
+
+TEST(RasterFill, PaintsFillsIntoANewRasterOfTheNamedFormat) {
+    const TOV_FILL blue(CLR_COLORSPEC::MakeRGB(0, 0, 255));
+    const TOV_FILL ramp = GreyRamp();
+    const tagRECT area = PixelGrid::Rect(0, 0, 8, 4);
+    const ColorSystem::ColorContext context = DefaultContext();
+
+    UDI_RIP_PORT_PARAM params;
+    params.Reset();
+    params.ripPortType = kRipTypeRgb;
+    ASSERT_TRUE(CreateRIPPortImage(params, &blue, {8, 4}, &area, &area, false, nullptr, context, nullptr));
+    vek::RasterPtr painted(std::exchange(params.workingImage, nullptr));
+    EXPECT_EQ(PictureOf(painted.get()).At(5, 2), (Rgba{0, 0, 255}));
+
+    params.ripPortType = kRipTypeGray;
+    ASSERT_TRUE(CreateRIPPortImage(params, &ramp, {8, 4}, &area, &area, false, nullptr, context, nullptr));
+    painted.reset(std::exchange(params.workingImage, nullptr));
+    const Picture grey = PictureOf(painted.get());
+    EXPECT_LT(grey.At(0, 2).red + 100, grey.At(7, 2).red) << "the ramp rises to the right";
+
+    params.ripPortType = kRipTypeGray4;
+    EXPECT_FALSE(CreateRIPPortImage(params, &blue, {8, 4}, &area, &area, false, nullptr, context, nullptr));
+    params.ripPortType = kRipTypeRgb;
+    const tagRECT flat = PixelGrid::Rect(2, 0, 2, 4);
+    EXPECT_FALSE(CreateRIPPortImage(params, &ramp, {8, 4}, &area, &flat, false, nullptr, context, nullptr));
+    EXPECT_EQ(params.workingImage, nullptr);
+}
+
+TEST(CompositedImages, HatchUnderAOneBitImageIsPaintedOnTheCanvasAsOnRaster) {
+    // A one-bit image: set bits are paper, which takes the fill, and the rest takes the outline's ink.
+    std::vector<uint8_t> bits(8 * 64);
+    for (size_t i = 0; i < bits.size(); ++i)
+        bits[i] = i % 2 == 0 ? 0xFF : 0x00;
+    const udi::ImagePtr image = ImageOf(RasterFromBytes(kRasterMono, 64, 64, bits));
+    TOV_FILL hatch = MakeHatch();
+    const TOV_OUTLINE ink(CLR_COLORSPEC::MakeRGB(0, 0, 0), PixelGrid::kPixel);
+    DISPATTRIB bundle(&hatch, &ink);
+    const tagRECT whole = PixelGrid::Rect(8, 8, 40, 40);
+    const auto draw = [&](IUDI* port) {
+        MATRIX identity;
+        tagRECT imageRect = whole;
+        tagRECT cropRect = whole;
+        return UDIDrawImage(port, &bundle, image.get(), kImageKindOneBit, &imageRect, &identity, &cropRect, nullptr, 0,
+                            nullptr);
+    };
+    SkiaPort canvas(kSize, kSize);
+    RasterPort raster(kSize, kSize, [](UDI_LAYER_RIP& params) { params.rasterizeWithTransparency = true; });
+    // Straight to the canvas port, past the filters that would take the fill apart.
+    ASSERT_EQ(draw(&canvas.BackEnd()), UDIRC_OK);
+    ASSERT_EQ(draw(raster), UDIRC_OK);
+    const Picture painted = canvas.Pixels();
+    EXPECT_TRUE(
+        PicturesMatch(painted.Flattened(), raster.Result().Flattened(), {.levels = 40, .radius = 1, .outliers = 0.05}));
+    int hatched = 0;
+    for (int y = 9; y < 39; ++y)
+        hatched += painted.At(9, y).alpha > 0 && painted.At(9, y).red > 200 && painted.At(9, y).blue < 60;
+    EXPECT_GT(hatched, 3) << "the hatch lines show in the paper of the image";
+}
+
+TEST(TransparentCanvas, GroupLensLeavesWhatItDoesNotCoverTransparent) {
+    SkiaPort canvas(kSize, kSize);
+    tagRECT box = PixelGrid::Rect(8, 8, 40, 40);
+    OBJECT_PROP properties;
+    properties.bbox = &box;
+    const TOV_FILL white(kWhiteSpec);
+    const TOV_FILL red(kRedSpec);
+    const UDIGROUPLENS groupLens{Transparency(50, &white)};
+    ASSERT_EQ(UDIBeginGroup(canvas, &properties), UDIRC_OK);
+    ASSERT_EQ(UDIBeginGroupLens(canvas, &groupLens), UDIRC_OK);
+    DrawShape(canvas, PixelGrid::Box(8, 8, 32, 32), &red);
+    ASSERT_EQ(UDIEndGroup(canvas), UDIRC_OK);
+    const Picture picture = canvas.Pixels();
+    EXPECT_EQ(picture.At(36, 36).alpha, 0) << picture.At(36, 36);
+    EXPECT_NEAR(picture.At(20, 20).alpha, 128, 3) << picture.At(20, 20);
+    EXPECT_GE(picture.At(20, 20).red, 250) << picture.At(20, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, OnBothBackEnds, testing::Values(UDIPORT_SKIA, UDIPORT_RIP),
+                         [](const auto& info) { return info.param == UDIPORT_SKIA ? "Skia" : "Raster"; });
+
+}  // namespace
