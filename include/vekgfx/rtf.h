@@ -28,8 +28,8 @@ struct RTF_PLAYPARAMS {
     IRTFProgress* progress = nullptr;      ///< May be null.
     const void* data = nullptr;            ///< Only for RTF2UDI_PlayRTFFromGlobalMem.
     uint64_t size = 0;
-    uint8_t blackAsCmyk = 0;    ///< Makes black in the colour table CMYK 0, 0, 0, 100.
-    uint8_t mayAskFonts = 0;    ///< Non-zero lets the font mapping ask the user about missing fonts.
+    uint8_t blackAsCmyk = 0;  ///< Makes black in the colour table CMYK 0, 0, 0, 100.
+    uint8_t mayAskFonts = 0;  ///< Non-zero lets the font mapping ask the user about missing fonts.
 };
 
 /// The results of a play.
@@ -55,16 +55,16 @@ VEKGFX_API bool iToRoman(unsigned int n, String& out, bool upperCase);  ///< 1 t
 VEKGFX_API bool iToLatin(unsigned int n, String& out, bool upperCase);  ///< a to z, then aa, bb, ...
 VEKGFX_API bool iToRussian(unsigned int n, String& out, bool upperCase);
 VEKGFX_API bool iToAlifBaTah(unsigned int n, String& out);
-VEKGFX_API bool iToKoreanGanada(unsigned int n, String& out);                 ///< Cyclic.
+VEKGFX_API bool iToKoreanGanada(unsigned int n, String& out);                   ///< Cyclic.
 VEKGFX_API bool iToKatakanaAiueo(unsigned int n, String& out, bool fullWidth);  ///< Cyclic.
 VEKGFX_API bool iToKatakanaIroha(unsigned int n, String& out, bool fullWidth);  ///< Cyclic.
-VEKGFX_API bool iToZodiac1(unsigned int n, String& out);                      ///< 1 to 10.
-VEKGFX_API bool iToZodiac2(unsigned int n, String& out);                      ///< 1 to 12.
-VEKGFX_API bool iToCircle(unsigned int n, String& out);                       ///< 1 to 20.
-VEKGFX_API bool iToHebrew(unsigned int n, String& out);                       ///< 1 to 1000.
+VEKGFX_API bool iToZodiac1(unsigned int n, String& out);                        ///< 1 to 10.
+VEKGFX_API bool iToZodiac2(unsigned int n, String& out);                        ///< 1 to 12.
+VEKGFX_API bool iToCircle(unsigned int n, String& out);                         ///< 1 to 20.
+VEKGFX_API bool iToHebrew(unsigned int n, String& out);                         ///< 1 to 1000.
 VEKGFX_API bool iToKanjiDB1(unsigned int n, String& out);
-VEKGFX_API bool iToKanjiDB2(unsigned int n, String& out);  ///< 0 to 32767.
-VEKGFX_API bool iToKanjiDB3(unsigned int n, String& out);  ///< 0 to 32767.
+VEKGFX_API bool iToKanjiDB2(unsigned int n, String& out);                       ///< 0 to 32767.
+VEKGFX_API bool iToKanjiDB3(unsigned int n, String& out);                       ///< 0 to 32767.
 VEKGFX_API bool iToTaiwaneseDB2(unsigned int n, String& out, bool simplified);  ///< 0 to 32767.
 VEKGFX_API bool iToTaiwaneseDB3(unsigned int n, String& out, bool simplified);  ///< 0 to 32767.
 VEKGFX_API bool iToHindi(unsigned int n, String& out);

@@ -28,9 +28,10 @@ void SetVertical(CRTF_Properties& properties, uint32_t value) {
 }
 
 constexpr uint32_t kCharacterValueBits[][2] = {
-    {kSetBold, kBold},         {kSetItalic, kItalic},       {kSetSmallCaps, kSmallCaps}, {kSetCaps, kCaps},
-    {kSetStrike, kStrike},     {kSetUnderline, kUnderlineMask}, {kSetHidden, kHidden},
-    {kSetVertical, kSuperscript | kSubscript},
+    {kSetBold, kBold},           {kSetItalic, kItalic},
+    {kSetSmallCaps, kSmallCaps}, {kSetCaps, kCaps},
+    {kSetStrike, kStrike},       {kSetUnderline, kUnderlineMask},
+    {kSetHidden, kHidden},       {kSetVertical, kSuperscript | kSubscript},
 };
 
 }  // namespace
@@ -42,8 +43,8 @@ void CRTF_Properties::ResetParagraph(int32_t defaultTab, bool rightToLeftWindow)
     tabCount = 0;
     rightToLeft = rightToLeftWindow ? 1 : 0;
     for (int i = 0; i < kDefinedTabLimit; ++i)
-        tabs[static_cast<size_t>(i)] = {0, 0, static_cast<int32_t>(std::min<int64_t>(
-                                                      int64_t{i + 1} * defaultTab, INT32_MAX))};
+        tabs[static_cast<size_t>(i)] = {
+            0, 0, static_cast<int32_t>(std::min<int64_t>(int64_t{i + 1} * defaultTab, INT32_MAX))};
     setMask &= ~kInTable;
     dropCap = 0;
     dropCapLines = 3;
@@ -142,7 +143,8 @@ bool CRTF_Reader::HandleProperty(const CRTF_Token& token, CRTF_Properties& p) {
             return true;
         case "\\fs"_rtf: {
             // A size of 0 or less, or no size, keeps the one before.
-            const int32_t size = static_cast<int32_t>(std::min(n * 1000.0 / 144.0 * 254.0, 2147483647.0));
+            const int32_t size =
+                static_cast<int32_t>(std::clamp(n * 1000.0 / 144.0 * 254.0, -2147483648.0, 2147483647.0));
             if (size > 0)
                 p.size = size;
             p.setMask |= kSetSize;
@@ -215,8 +217,8 @@ bool CRTF_Reader::HandleProperty(const CRTF_Token& token, CRTF_Properties& p) {
             const int32_t position = TwipsToUnitsCut(n);
             p.tabs[static_cast<size_t>(p.tabCount)].position = position;
             for (int k = 1; p.tabCount + k < kDefinedTabLimit; ++k) {
-                p.tabs[static_cast<size_t>(p.tabCount + k)].position =
-                    static_cast<int32_t>(std::clamp<int64_t>(int64_t{k} * m_defaultTab + position, INT32_MIN, INT32_MAX));
+                p.tabs[static_cast<size_t>(p.tabCount + k)].position = static_cast<int32_t>(
+                    std::clamp<int64_t>(int64_t{k} * m_defaultTab + position, INT32_MIN, INT32_MAX));
             }
             ++p.tabCount;
             if (p.tabCount < kTabCapacity)

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "reader.h"
+#include "vekgfx/core/payload/document.h"
 #include "vekgfx/port/udi.h"
 #include "vekplatform/math/matrix.h"
-#include "vekgfx/core/payload/document.h"
 
 namespace vek::rtf {
 namespace {
@@ -20,9 +20,9 @@ int32_t Saturate(int64_t value) {
 }  // namespace
 
 bool SectionSettings::ChangesPage(const SectionSettings& other) const {
-    return pageWidth != other.pageWidth || pageHeight != other.pageHeight || left != other.left ||
-           top != other.top || right != other.right || bottom != other.bottom ||
-           headerDistance != other.headerDistance || footerDistance != other.footerDistance;
+    return pageWidth != other.pageWidth || pageHeight != other.pageHeight || left != other.left || top != other.top ||
+           right != other.right || bottom != other.bottom || headerDistance != other.headerDistance ||
+           footerDistance != other.footerDistance;
 }
 
 bool CRTF_Reader::HandleSection(const CRTF_Token& token) {
@@ -195,8 +195,7 @@ bool CRTF_HeaderFooter::End(CRTF_Reader& reader) {
     payload.frameInfo = reader.FrameInfo();
     payload.distance = m_distance;
     payload.pages = m_pages;
-    const bool sent =
-        reader.SendToPort(m_kind == kHeader ? UDIMSG_ENDPAGEHEADER : UDIMSG_ENDPAGEFOOTER, &payload);
+    const bool sent = reader.SendToPort(m_kind == kHeader ? UDIMSG_ENDPAGEHEADER : UDIMSG_ENDPAGEFOOTER, &payload);
     return reader.BeginTextStream() && sent;
 }
 

@@ -9,12 +9,12 @@
 #include "vekgfx/port/udi.h"
 #include "vekplatform/font/font_manager.h"
 #include "vekplatform/font/font_mapping.h"
+#include "vekplatform/font/style_bits.h"
 #include "vekplatform/host/environment.h"
 #include "vekplatform/io/archive_creator.h"
 #include "vekplatform/text/charset.h"
-#include "vekplatform/text/resources.h"
-#include "vekplatform/font/style_bits.h"
 #include "vekplatform/text/encoding.h"
+#include "vekplatform/text/resources.h"
 
 namespace vek::rtf {
 namespace {
@@ -43,8 +43,11 @@ bool CRTF_NestObject::Begin(CRTF_Reader& reader) {
 }
 
 CRTF_Reader::CRTF_Reader(const RTF_PLAYPARAMS& params)
-    : m_params(params), m_port(params.port), m_progress(params.progress),
-      m_keyboard(PexGetKeyboardLanguage()), m_farEastKeyboard(PexGetKeyboardLanguage()) {
+    : m_params(params),
+      m_port(params.port),
+      m_progress(params.progress),
+      m_keyboard(PexGetKeyboardLanguage()),
+      m_farEastKeyboard(PexGetKeyboardLanguage()) {
     if (AbstractFileStream* stream = params.stream) {
         const uint64_t position = stream->GetPosition();
         const uint64_t end = stream->Seek(0, TamUtils::SeekOrigin::End);
@@ -226,9 +229,7 @@ bool CRTF_Reader::Dispatch(const CRTF_Token& token, bool& finished) {
             if (m_listTextDepth > 0)
                 ++m_listTextDepth;
             return true;
-        case kHashClose:
-            finished = PopGroup() == 0;
-            return true;
+        case kHashClose: finished = PopGroup() == 0; return true;
         case "\\deff"_rtf: m_defaultFont = std::max(token.parameter, 0); return true;
         case "\\deftab"_rtf: m_defaultTab = TwipsToUnitsCut(token.parameter); return true;
         case "\\uc"_rtf: Current().unicodeSkip = std::max(token.parameter, 0); return true;
@@ -289,19 +290,13 @@ bool CRTF_Reader::Dispatch(const CRTF_Token& token, bool& finished) {
             Current().color = std::max(token.parameter, 0);
             return true;
         case "\\header"_rtf: return StartHeaderFooter(CRTF_HeaderFooter::kHeader, UDI_PAGE_HEADERFOOTER::Pages::All);
-        case "\\headerl"_rtf:
-            return StartHeaderFooter(CRTF_HeaderFooter::kHeader, UDI_PAGE_HEADERFOOTER::Pages::Left);
-        case "\\headerr"_rtf:
-            return StartHeaderFooter(CRTF_HeaderFooter::kHeader, UDI_PAGE_HEADERFOOTER::Pages::Right);
-        case "\\headerf"_rtf:
-            return StartHeaderFooter(CRTF_HeaderFooter::kHeader, UDI_PAGE_HEADERFOOTER::Pages::First);
+        case "\\headerl"_rtf: return StartHeaderFooter(CRTF_HeaderFooter::kHeader, UDI_PAGE_HEADERFOOTER::Pages::Left);
+        case "\\headerr"_rtf: return StartHeaderFooter(CRTF_HeaderFooter::kHeader, UDI_PAGE_HEADERFOOTER::Pages::Right);
+        case "\\headerf"_rtf: return StartHeaderFooter(CRTF_HeaderFooter::kHeader, UDI_PAGE_HEADERFOOTER::Pages::First);
         case "\\footer"_rtf: return StartHeaderFooter(CRTF_HeaderFooter::kFooter, UDI_PAGE_HEADERFOOTER::Pages::All);
-        case "\\footerl"_rtf:
-            return StartHeaderFooter(CRTF_HeaderFooter::kFooter, UDI_PAGE_HEADERFOOTER::Pages::Left);
-        case "\\footerr"_rtf:
-            return StartHeaderFooter(CRTF_HeaderFooter::kFooter, UDI_PAGE_HEADERFOOTER::Pages::Right);
-        case "\\footerf"_rtf:
-            return StartHeaderFooter(CRTF_HeaderFooter::kFooter, UDI_PAGE_HEADERFOOTER::Pages::First);
+        case "\\footerl"_rtf: return StartHeaderFooter(CRTF_HeaderFooter::kFooter, UDI_PAGE_HEADERFOOTER::Pages::Left);
+        case "\\footerr"_rtf: return StartHeaderFooter(CRTF_HeaderFooter::kFooter, UDI_PAGE_HEADERFOOTER::Pages::Right);
+        case "\\footerf"_rtf: return StartHeaderFooter(CRTF_HeaderFooter::kFooter, UDI_PAGE_HEADERFOOTER::Pages::First);
         case "\\paperw"_rtf: m_pageWidth = TwipsToUnits(token.parameter); return true;
         case "\\paperh"_rtf: m_pageHeight = TwipsToUnits(token.parameter); return true;
         case "\\margl"_rtf: m_marginLeft = TwipsToUnits(token.parameter); return true;

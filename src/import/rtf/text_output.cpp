@@ -130,8 +130,7 @@ int32_t CRTF_Reader::SendCharInfo(std::span<const CGlbChar> text, const CRTF_Pro
 
 int32_t CRTF_Reader::LineHeight(int32_t fontId, FONTSTYLE style, int32_t size) {
     vek::FontFaceRecord face;
-    if (!CFMGetFace(fontId, face) ||
-        (face.kind != vek::FontKind::Scalable && face.kind != vek::FontKind::PostScript))
+    if (!CFMGetFace(fontId, face) || (face.kind != vek::FontKind::Scalable && face.kind != vek::FontKind::PostScript))
         return size;
     IFontEngine* engine = VEKFNTGetFontEngine();
     const HACCFONT font = engine->CreateFont(nullptr, TXT_FontInfo{fontId, style, size, 0});
@@ -183,9 +182,13 @@ bool CRTF_Reader::BeginParagraph(const CRTF_Properties& p, std::optional<CGlbCha
     spacing.maxCharacter = 3000000;
     for (size_t i = 0; i < attributes.decorations.size(); ++i)
         attributes.decorations[i] = {0, kDecorations[i][0], kDecorations[i][1]};
-    attributes.hyphenation = {static_cast<uint32_t>(p.hyphenAuto), static_cast<uint32_t>(p.hyphenCaps),
-                              static_cast<uint32_t>(p.hyphenCapsAll), p.hyphenMinWord, p.hyphenBefore,
-                              p.hyphenAfter, p.hyphenHotZone};
+    attributes.hyphenation = {static_cast<uint32_t>(p.hyphenAuto),
+                              static_cast<uint32_t>(p.hyphenCaps),
+                              static_cast<uint32_t>(p.hyphenCapsAll),
+                              p.hyphenMinWord,
+                              p.hyphenBefore,
+                              p.hyphenAfter,
+                              p.hyphenHotZone};
     attributes.fill = ColorFill(p.color);
     FillFonts(attributes.fonts, p);
     if (p.IsSet(kSetSpacing) && p.size > 0)
@@ -233,8 +236,8 @@ bool CRTF_Reader::BeginParagraph(const CRTF_Properties& p, std::optional<CGlbCha
     }
     if (p.IsSet(kSetLanguage))
         attributes.language = p.language;
-    attributes.dropCap = {static_cast<uint32_t>(p.dropCap), static_cast<uint32_t>(p.dropCapInMargin),
-                          p.dropCapLines, 0, 0};
+    attributes.dropCap = {static_cast<uint32_t>(p.dropCap), static_cast<uint32_t>(p.dropCapInMargin), p.dropCapLines, 0,
+                          0};
     if (first) {
         CGlbLang language = attributes.language.IsSet() ? attributes.language : m_keyboard;
         int32_t font = attributes.fonts.fontIds[udi::FontSet::kLatin];

@@ -53,8 +53,8 @@ struct CRTF_Token {
 
 /// What the merger needs to know of the reader while it merges.
 struct MergeContext {
-    uint32_t codePage = 0;    ///< Of the current font.
-    int32_t unicodeSkip = 1;  ///< `\uc`: the bytes that stand in for each `\u`.
+    uint32_t codePage = 0;      ///< Of the current font.
+    int32_t unicodeSkip = 1;    ///< `\uc`: the bytes that stand in for each `\u`.
     bool keepHexApart = false;  ///< `\'hh` comes as tokens of their own.
 };
 
