@@ -190,16 +190,14 @@ struct CodePageCase {
 
 TEST(RtfReader, TextInFontCharacterSetsDecodesAsIconvDoes) {
     const CodePageCase cases[] = {
-        {0, "CP1252", "caf\xe9 \x80 \xfc"},
-        {204, "CP1251", "\xcf\xf0\xe8\xe2\xe5\xf2"},
-        {161, "CP1253", "\xc1\xe8\xde\xed\xe1"},
-        {128, "CP932", "\x93\xfa\x96\x7b\x8c\xea\x5c\x7b"},
+        {0, "CP1252", "caf\xe9 \x80 \xfc"},         {204, "CP1251", "\xcf\xf0\xe8\xe2\xe5\xf2"},
+        {161, "CP1253", "\xc1\xe8\xde\xed\xe1"},    {128, "CP932", "\x93\xfa\x96\x7b\x8c\xea\x5c\x7b"},
         {134, "CP936", "\xd6\xd0\xce\xc4\x5c\x7d"},
     };
     for (const CodePageCase& c : cases) {
         const std::u16string expected = Iconv(c.bytes, c.iconvName);
-        const std::string head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset" + std::to_string(c.charSet) +
-                                 " Font;}}\\f0 ";
+        const std::string head =
+            "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset" + std::to_string(c.charSet) + " Font;}}\\f0 ";
         for (const std::string& body : {Raw(c.bytes), Escaped(c.bytes)}) {
             const Played played = Play(head + body + "}");
             EXPECT_EQ(played.Text(), expected) << c.iconvName << " " << body;
