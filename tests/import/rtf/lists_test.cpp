@@ -67,8 +67,9 @@ unsigned int ReadPositional(const std::u16string& text, std::u16string_view digi
 }
 
 unsigned int ReadHebrew(const std::u16string& text) {
-    constexpr std::u16string_view kLetters = u"\u05D0\u05D1\u05D2\u05D3\u05D4\u05D5\u05D6\u05D7\u05D8\u05D9\u05DB"
-                                             u"\u05DC\u05DE\u05E0\u05E1\u05E2\u05E4\u05E6\u05E7\u05E8\u05E9\u05EA";
+    constexpr std::u16string_view kLetters =
+        u"\u05D0\u05D1\u05D2\u05D3\u05D4\u05D5\u05D6\u05D7\u05D8\u05D9\u05DB"
+        u"\u05DC\u05DE\u05E0\u05E1\u05E2\u05E4\u05E6\u05E7\u05E8\u05E9\u05EA";
     constexpr unsigned int kValues[] = {1,  2,  3,  4,  5,  6,  7,  8,   9,   10,  20,
                                         30, 40, 50, 60, 70, 80, 90, 100, 200, 300, 400};
     unsigned int total = 0;
@@ -93,8 +94,7 @@ TEST(NumberedList, PositionalSystemsReadBackToTheirNumbers) {
         ASSERT_EQ(ReadPositional(kanji, kKanjiDigits, kKanjiUnits), n) << n;
         ASSERT_EQ(ReadPositional(legal, kLegalDigits, kLegalUnits), n) << n;
         ASSERT_EQ(ReadPositional(financial, kFinancialDigits, kFinancialUnits), n) << n;
-        ASSERT_EQ(ReadPositional(ordinary, kKanjiDigits, std::u16string(kKanjiUnits.substr(0, 3)) + u"\u842C"), n)
-            << n;
+        ASSERT_EQ(ReadPositional(ordinary, kKanjiDigits, std::u16string(kKanjiUnits.substr(0, 3)) + u"\u842C"), n) << n;
     }
     for (unsigned int n = 1; n <= 1000; ++n) {
         String hebrew;
@@ -128,14 +128,26 @@ bool IrohaHalf(unsigned int n, String& out) {
 
 TEST(NumberedList, ConvertersKeepTheirRanges) {
     const Case cases[] = {
-        {LatinLower, 26, u"z"},          {LatinLower, 27, u"aa"},       {LatinLower, 53, u"aaa"},
-        {LatinLower, 0, u""},            {RussianLower, 30, u"\u0430\u0430"},
-        {AiueoFull, 47, u"\u30A2"},      {IrohaHalf, 25, u"\u30F0"},    {iToKoreanGanada, 15, u"\uAC00"},
-        {iToCircle, 20, u"\u2473"},      {iToCircle, 21, u""},          {iToZodiac2, 11, u"\u620D"},
-        {iToZodiac2, 13, u""},           {iToArabicLeadingZero, 7, u"07"},
-        {iToArabicLeadingZero, 123, u"123"}, {iToHindi, 0, u"\u0966"}, {iToDoubleByte, 12, u"\uFF11\uFF12"},
-        {iToKanjiDB1, 10, u"\u4E00\u3007"},   {iToKanjiDB2, 1001, u"\u5343\u4E00"},
-        {iToKanjiDB2, 10000, u"\u4E00\u4E07"}, {iToAlifBaTah, 29, u"\u0623\u200C\u0623\u200C"},
+        {LatinLower, 26, u"z"},
+        {LatinLower, 27, u"aa"},
+        {LatinLower, 53, u"aaa"},
+        {LatinLower, 0, u""},
+        {RussianLower, 30, u"\u0430\u0430"},
+        {AiueoFull, 47, u"\u30A2"},
+        {IrohaHalf, 25, u"\u30F0"},
+        {iToKoreanGanada, 15, u"\uAC00"},
+        {iToCircle, 20, u"\u2473"},
+        {iToCircle, 21, u""},
+        {iToZodiac2, 11, u"\u620D"},
+        {iToZodiac2, 13, u""},
+        {iToArabicLeadingZero, 7, u"07"},
+        {iToArabicLeadingZero, 123, u"123"},
+        {iToHindi, 0, u"\u0966"},
+        {iToDoubleByte, 12, u"\uFF11\uFF12"},
+        {iToKanjiDB1, 10, u"\u4E00\u3007"},
+        {iToKanjiDB2, 1001, u"\u5343\u4E00"},
+        {iToKanjiDB2, 10000, u"\u4E00\u4E07"},
+        {iToAlifBaTah, 29, u"\u0623\u200C\u0623\u200C"},
     };
     for (const Case& c : cases) {
         String text;
