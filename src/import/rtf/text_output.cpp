@@ -363,7 +363,8 @@ bool CRTF_Reader::BeginTextStream() {
 bool CRTF_Reader::EndTextStream() {
     if (!m_textStreamOpen)
         return true;
-    if (m_paragraphOpen && !EndParagraph(false, true))
+    // List text that is pending belongs to the paragraph that follows, in the next stream.
+    if (m_paragraphOpen && !EndParagraph(false, false))
         return false;
     UDI_TEXTSTREAM stream{0, &m_frameInfo};
     const UDI_RC answer = m_port ? m_port->ObjectConductor(UDIMSG_ENDTEXTSTREAM, &stream) : UDIRC_FAILED;

@@ -197,6 +197,10 @@ TEST(RtfLists, ItemsWithTheirOwnNumberKeepTheCountInStep) {
                 ElementsAre(u"1.\t", u"9.\t", u"3.\t"));
 }
 
+TEST(RtfLists, ANumberBeforeASectionBreakOpensTheNextSection) {
+    EXPECT_THAT(Numbers("\\ls1 a\\par{\\listtext 2.\\tab}\\sect\\pard\\ls1 b\\par"), ElementsAre(u"1.\t", u"2.\t"));
+}
+
 TEST(RtfLists, LevelsOutsideTheTableWriteNoNumber) {
     EXPECT_THAT(Numbers("\\ls1\\ilvl9 a\\par\\ls1\\ilvl-1 b\\par\\ls1\\ilvl2000000000 c\\par\\ls1\\ilvl0 d\\par"),
                 ElementsAre(u"a", u"b", u"c", u"1.\t"));
