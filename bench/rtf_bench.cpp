@@ -68,8 +68,7 @@ const bench::Registration kText("rtf/text", [] {
     size_t characters = 0;
     int peerStatus = 0;
     const bench::Times times =
-        bench::Compare([&] { characters = PlayOurs(document); }, [&] { peerStatus = std::system(command.c_str()); },
-                       3);
+        bench::Compare([&] { characters = PlayOurs(document); }, [&] { peerStatus = std::system(command.c_str()); }, 3);
     std::remove(path);
     bench::Require(characters > document.size() / 3, "the reader wrote too little");
     bench::Require(peerStatus == 0, "unrtf failed");
@@ -81,8 +80,8 @@ const bench::Registration kGrowth("rtf/growth", [] {
     const std::string small = Document(2 << 20);
     size_t largeCharacters = 0;
     size_t smallCharacters = 0;
-    const bench::Times times = bench::Compare([&] { largeCharacters = PlayOurs(large); },
-                                              [&] { smallCharacters = PlayOurs(small); });
+    const bench::Times times =
+        bench::Compare([&] { largeCharacters = PlayOurs(large); }, [&] { smallCharacters = PlayOurs(small); });
     bench::Require(largeCharacters > 9 * smallCharacters, "the documents are not of the sizes compared");
     return times;
 });

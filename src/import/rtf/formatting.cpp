@@ -106,6 +106,13 @@ void CRTF_Properties::ApplyStyle(const CRTF_Properties& style) {
     unicodeSkip = style.unicodeSkip;
 }
 
+void CRTF_Properties::ResetPicture() {
+    pictureDepth = 0;
+    pictureKind = PictureKind::None;
+    pictureWidth = pictureHeight = goalWidth = goalHeight = 0;
+    scaleX = scaleY = scaled = 0;
+}
+
 CGlbLang CRTF_Reader::LanguageOfFont(const CRTF_Properties& properties) const {
     const FontEntry* font = FindFont(properties.IsSet(kSetFont) ? properties.font : m_defaultFont);
     CGlbLang language;
@@ -225,6 +232,31 @@ bool CRTF_Reader::HandleProperty(const CRTF_Token& token, CRTF_Properties& p) {
                 p.tabs[static_cast<size_t>(p.tabCount)].kind = 0;
             return true;
         }
+        case "\\pict"_rtf:
+            p.ResetPicture();
+            p.pictureDepth = m_depth;
+            p.pictureKind = CRTF_Properties::PictureKind::WindowsMetafile;
+            return true;
+        case "\\emfblip"_rtf: p.pictureKind = CRTF_Properties::PictureKind::EnhancedMetafile; return true;
+        case "\\pngblip"_rtf: p.pictureKind = CRTF_Properties::PictureKind::Png; return true;
+        case "\\jpegblip"_rtf: p.pictureKind = CRTF_Properties::PictureKind::Jpeg; return true;
+        case "\\macpict"_rtf: p.pictureKind = CRTF_Properties::PictureKind::MacPicture; return true;
+        case "\\wmetafile"_rtf: p.pictureKind = CRTF_Properties::PictureKind::WindowsMetafile; return true;
+        case "\\dibitmap"_rtf: p.pictureKind = CRTF_Properties::PictureKind::DeviceIndependentBitmap; return true;
+        case "\\wbitmap"_rtf: p.pictureKind = CRTF_Properties::PictureKind::DeviceDependentBitmap; return true;
+        case "\\picw"_rtf: p.pictureWidth = n; return true;
+        case "\\pich"_rtf: p.pictureHeight = n; return true;
+        case "\\picwgoal"_rtf: p.goalWidth = TwipsToUnits(n); return true;
+        case "\\pichgoal"_rtf: p.goalHeight = TwipsToUnits(n); return true;
+        case "\\picscalex"_rtf: p.scaleX = n; return true;
+        case "\\picscaley"_rtf: p.scaleY = n; return true;
+        case "\\picscaled"_rtf: p.scaled = n; return true;
+        case "\\piccropl"_rtf:
+        case "\\piccropr"_rtf:
+        case "\\piccropt"_rtf:
+        case "\\piccropb"_rtf:
+        case "\\wbmplanes"_rtf:
+        case "\\wbmbitspixel"_rtf: return true;
         case "\\hyphauto"_rtf:
         case "\\hyphpar"_rtf: p.hyphenAuto = IsOn(n) ? 1 : 0; return true;
         case "\\hyphcaps"_rtf: p.hyphenCaps = p.hyphenCapsAll = IsOn(n) ? 1 : 0; return true;

@@ -106,6 +106,30 @@ struct CRTF_Properties {
 
     int32_t unicodeSkip = 1;
 
+    // The picture whose group is open.
+    enum class PictureKind : int32_t {
+        None = 0,
+        EnhancedMetafile = 1,
+        Png = 2,
+        Jpeg = 3,
+        MacPicture = 4,
+        WindowsMetafile = 6,
+        DeviceIndependentBitmap = 7,
+        DeviceDependentBitmap = 8,
+    };
+    int32_t pictureDepth = 0;  ///< Of the group; 0 when none is open.
+    uint32_t blipTag = 0;
+    PictureKind pictureKind = PictureKind::None;
+    int32_t pictureWidth = 0;
+    int32_t pictureHeight = 0;
+    int32_t goalWidth = 0;
+    int32_t goalHeight = 0;
+    int32_t scaleX = 0;
+    int32_t scaleY = 0;
+    int32_t scaled = 0;
+
+    void ResetPicture();
+
     bool IsSet(uint32_t bit) const { return (setMask & bit) != 0; }
     bool Has(uint32_t value) const { return (values & value) != 0; }
     bool IsHidden() const { return IsSet(kSetHidden) && Has(kHidden); }

@@ -77,6 +77,7 @@ CRTF_Token CRTF_Reader::NextToken() {
     context.codePage = m_codePageOverride ? *m_codePageOverride : CodePageOfFont(Current());
     context.unicodeSkip = Current().unicodeSkip;
     context.keepHexApart = m_keepHexApart;
+    context.pictureData = Current().pictureDepth != 0 && Current().pictureDepth == m_depth;
     CRTF_Token token = m_tokenizer->Next(context);
     ReportProgress();
     return token;
@@ -303,7 +304,7 @@ bool CRTF_Reader::Dispatch(const CRTF_Token& token, bool& finished) {
         case "\\margr"_rtf: m_marginRight = TwipsToUnits(token.parameter); return true;
         case "\\margt"_rtf: m_marginTop = TwipsToUnits(token.parameter); return true;
         case "\\margb"_rtf: m_marginBottom = TwipsToUnits(token.parameter); return true;
-        case "\\pict"_rtf: return SkipGroup();
+        case "\\bliptag"_rtf: Current().blipTag = static_cast<uint32_t>(token.parameter); return true;
         case "\\object"_rtf: {
             // The object's own data are of no use here; its result, a picture or text, stands in for it.
             const int32_t target = m_depth - 1;
@@ -326,6 +327,8 @@ bool CRTF_Reader::Dispatch(const CRTF_Token& token, bool& finished) {
     }
     if (token.starred)
         return SkipGroup();
+    if (!token.IsText() && !token.data.empty() && Current().pictureDepth != 0)
+        return DrawPicture(token);
     if (token.IsText() && m_listTextDepth == 0 && !m_collectingDropCap)
         return WriteText(token.text);
     return true;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "lists.h"
@@ -155,6 +156,9 @@ private:
     int32_t LineHeight(int32_t fontId, FONTSTYLE style, int32_t size);
     void FillFonts(udi::FontSet& fonts, const CRTF_Properties& properties);
 
+    // pictures.cpp.
+    bool DrawPicture(const CRTF_Token& token);
+
     // pages.cpp.
     bool HandleSection(const CRTF_Token& token);
     bool BeginPage();
@@ -185,6 +189,7 @@ private:
     std::vector<Rgb> m_colors;
     TOV_FILL m_textFill;
     std::map<int32_t, CRTF_Properties> m_styles;
+    std::unordered_map<uint32_t, tagRECT> m_pictures;  ///< Where each tagged picture was drawn.
     std::map<int32_t, std::shared_ptr<LevelTable>> m_lists;
     std::map<int32_t, int32_t> m_overrides;
     std::map<int32_t, std::shared_ptr<CRTF_ListInstance>> m_listInstances;

@@ -349,7 +349,6 @@ bool CRTF_Reader::FlushDropCap() {
 bool CRTF_Reader::BeginTextStream() {
     if (!m_textStreamOpen) {
         m_frameInfo.textArea = {};
-        m_frameInfo.pictureRect = {};
         UDI_TEXTSTREAM stream{0, &m_frameInfo};
         if (!SendToPort(UDIMSG_BEGINTEXTSTREAM, &stream))
             return false;

@@ -6,6 +6,7 @@
 
 #include "vekplatform/io/archive_creator.h"
 #include "vekplatform/text/encoding.h"
+#include "vekplatform/text/hex.h"
 
 namespace vek::rtf {
 namespace {
@@ -193,7 +194,8 @@ CRTF_Token Tokenizer::Next(const MergeContext& context) {
     CRTF_Token token;
     std::string pendingBytes;
     int32_t skip = 0;
-    const auto collected = [&] { return !pendingBytes.empty() || !token.text.empty(); };
+    std::string hexDigits;
+    const auto collected = [&] { return !pendingBytes.empty() || !token.text.empty() || !hexDigits.empty(); };
     const auto addByte = [&](uint8_t byte) {
         if (skip > 0)
             --skip;
@@ -212,6 +214,14 @@ CRTF_Token Tokenizer::Next(const MergeContext& context) {
         RawToken& raw = Peek();
         if (raw.kind == RawKind::End)
             break;
+        if (raw.kind == RawKind::Text && context.pictureData) {
+            for (const char byte : raw.bytes) {
+                if (!IsDroppedTextByte(static_cast<uint8_t>(byte)))
+                    hexDigits += byte;
+            }
+            Consume();
+            continue;
+        }
         if (raw.kind == RawKind::Text) {
             for (const char byte : raw.bytes) {
                 if (!IsDroppedTextByte(static_cast<uint8_t>(byte)))
@@ -251,6 +261,10 @@ CRTF_Token Tokenizer::Next(const MergeContext& context) {
     flushBytes();
     if (!token.text.empty())
         token.hash = kHashText;
+    if (!hexDigits.empty()) {
+        token.hash = kHashPictureData;
+        token.data = TamUtils::HexDecodeA(hexDigits);
+    }
     return token;
 }
 

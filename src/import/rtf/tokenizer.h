@@ -39,6 +39,7 @@ inline constexpr int32_t kNoParameter = -1;
 /// What a merged token is, beside its hash.
 inline constexpr uint32_t kHashEnd = 0xFFFFFFFF;
 inline constexpr uint32_t kHashText = 0xFFFFFFFC;
+inline constexpr uint32_t kHashPictureData = 0xFFFFFFFB;
 
 /// One token of the merged stream.
 struct CRTF_Token {
@@ -56,6 +57,7 @@ struct MergeContext {
     uint32_t codePage = 0;      ///< Of the current font.
     int32_t unicodeSkip = 1;    ///< `\uc`: the bytes that stand in for each `\u`.
     bool keepHexApart = false;  ///< `\'hh` comes as tokens of their own.
+    bool pictureData = false;   ///< Text is the hexadecimal data of a picture.
 };
 
 class Tokenizer {

@@ -169,7 +169,7 @@ TEST(RtfReader, ControlWordsAndEscapesWriteTheirCharacters) {
         {"{\\rtf1 {\\*\\unknown {nested} x}shown}", u"shown"},
         {"{\\rtf1 {\\info{\\title t}}{\\v hidden}shown}", u"shown"},
         {"{\\rtf1 x\\bin5 {}\\a;y}", u"xy"},
-        {"{\\rtf1 x{\\pict\\pngblip 89504e47}y}", u"xy"},
+        {"{\\rtf1 x{\\pict\\macpict 89504e47}y}", u"xy"},
         {"{\\rtf1 \\lquote\\rdblquote\\~\\emdash}", u"'\" \u2014"},
     };
     for (const TextCase& c : cases) {
@@ -218,6 +218,70 @@ TEST(RtfReader, BinaryDataIsTakenRawWhateverItHolds) {
     const Played played = Play("{\\rtf1 before\\bin256 " + bytes + "after\\bin9999 }");
     EXPECT_EQ(played.result, 0u);
     EXPECT_EQ(played.Text(), u"beforeafter");
+}
+
+/// A bitmap of 2 by 2 pixels, 24 bits each, as a packed DIB.
+std::string Dib() {
+    std::string dib = {40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0};
+    dib.resize(40, '\0');
+    const std::string rows = {'\x10', '\x20', '\x30', '\x40', '\x50', '\x60', 0, 0,
+                              '\x70', '\x7b', '\x7d', '\x5c', '\xff', '\x00', 0, 0};
+    return dib + rows;
+}
+
+std::string Hex(const std::string& bytes) {
+    std::string out;
+    for (const unsigned char byte : bytes) {
+        out += "0123456789abcdef"[byte / 16];
+        out += "0123456789abcdef"[byte % 16];
+        if (out.size() % 34 == 0)
+            out += "\r\n";
+    }
+    return out;
+}
+
+TEST(RtfReader, PicturesStackBelowEachOtherAndWrapToTheTop) {
+    std::vector<TOVTXTFrameInfo> placed;
+    auto* backEnd = new support::RecordingBackEnd;
+    backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_BEGINTEXTSTREAM)
+            static_cast<UDI_TEXTSTREAM*>(payload)->frameInfo->textArea = {0, 2540000, 2000000, 0};
+        if (id == kMsgBeginInlinePicture)
+            placed.push_back(*static_cast<TOVTXTFrameInfo*>(payload));
+    };
+    const auto log = backEnd->log;
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    const std::string picture = "\\dibitmap0\\picwgoal1440\\pichgoal1440";
+    const std::string document = "{\\rtf1 a{\\pict" + picture + " " + Hex(Dib()) + "}b{\\pict" + picture + "\\bin" +
+                                 std::to_string(Dib().size()) + " " + Dib() + "}c{\\pict" + picture +
+                                 "\\picscaley1000\\bliptag7 " + Hex(Dib()) + "}{\\pict\\bliptag7" + picture + " " +
+                                 Hex(Dib()) + "}d}";
+    ArchiveCreator archive(document.data(), document.size());
+    RTF_PLAYPARAMS params;
+    params.port = port.get();
+    params.stream = archive.GetStreamObject();
+    ASSERT_EQ(RTF2UDI_PlayRTFFromFile(&params), 0u);
+    ASSERT_EQ(placed.size(), 3u) << "the second picture of a tag is not drawn";
+    EXPECT_EQ(placed[0].pictureRect.top, 2540000);
+    EXPECT_EQ(placed[0].pictureRect.bottom, 2540000 - 254000);
+    EXPECT_EQ(placed[0].pictureRect.left, -127000);
+    EXPECT_EQ(placed[0].pictureRect.right, 127000);
+    EXPECT_EQ(placed[1].pictureRect.top, placed[0].pictureRect.bottom);
+    EXPECT_EQ(placed[1].pictureWrapped, 0u);
+    EXPECT_EQ(placed[2].pictureRect.top, 2540000);
+    EXPECT_EQ(placed[2].pictureRect.bottom, 0);
+    EXPECT_EQ(placed[2].pictureWrapped, 1u);
+    const auto images = log->Only(UDIMSG_IMAGE);
+    ASSERT_EQ(images.size(), 3u);
+    std::u16string text;
+    for (const auto& message : log->messages) {
+        if (message.id == UDIMSG_CHARACTERS)
+            text += message.text;
+    }
+    EXPECT_EQ(text, u"abcd") << "the bytes after \\bin are data, not text";
+    // A bitmap shorter than its header says cannot be drawn, and fails the play.
+    EXPECT_EQ(Play("{\\rtf1{\\pict\\dibitmap0\\picwgoal100\\pichgoal100 " + Hex(Dib().substr(0, 30)) + "}}").result,
+              1u);
 }
 
 TEST(RtfReader, RunsCarryTheirFormattingAndIndicesRestartEachParagraph) {
