@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/message_id.h"
 #include "vekgfx/rtf.h"
+#include "vekplatform/font/font_manager.h"
 #include "vekplatform/io/archive_creator.h"
 #include "vekplatform/text/encoding.h"
 
@@ -27,6 +29,7 @@ struct Played {
     std::vector<TOV_TXT_Attributes> paragraphs;
     std::vector<int32_t> indices;  ///< The run index of each 121.
     std::vector<int32_t> progress;
+    std::vector<std::optional<CLR_COLORSPEC>> colors;  ///< Of each character format, while it was valid.
 
     std::u16string Text() const {
         std::u16string text;
@@ -53,8 +56,11 @@ Played Play(const std::string& document, bool fromMemory = false, uint8_t blackA
     auto* backEnd = new support::RecordingBackEnd;
     played.log = backEnd->log;
     backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
-        if (id == UDIMSG_CHARINFO)
-            played.runs.push_back(*static_cast<TOV_TXT_CharInfo*>(payload));
+        if (id == UDIMSG_CHARINFO) {
+            const auto* info = static_cast<TOV_TXT_CharInfo*>(payload);
+            played.runs.push_back(*info);
+            played.colors.push_back(info->fill ? std::optional(info->fill->GetUniform().color) : std::nullopt);
+        }
         if (id == UDIMSG_BEGINPARAGRAPH)
             played.paragraphs.push_back(*static_cast<TOV_TXT_Attributes*>(payload));
         if (id == UDIMSG_CHARACTERS) {
@@ -301,6 +307,33 @@ TEST(RtfReader, RunsCarryTheirFormattingAndIndicesRestartEachParagraph) {
     EXPECT_EQ(played.runs[2].size, 42333) << "\\fs0 keeps the size";
     EXPECT_EQ(played.runs[3].size, (35277 * 80 + 50) / 100);
     EXPECT_EQ(played.runs[0].flags & TOV_TXT_CharInfo::kHyperlink, TOV_TXT_CharInfo::kHyperlink);
+}
+
+TEST(RtfReader, FontsAreTheInstalledOnesThatTheTableNames) {
+    const Played played = Play(
+        "{\\rtf1\\deff7{\\fonttbl{\\f3 DejaVu Sans;}{\\f4\\froman Liberation Serif;}{\\f3 Liberation Mono;}}"
+        "a\\f4 b\\f9 c\\f3 d}");
+    ASSERT_EQ(played.result, 0u);
+    const std::u16string expected[] = {u"DejaVu Sans", u"Liberation Serif", u"Liberation Serif", u"DejaVu Sans"};
+    ASSERT_EQ(played.runs.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        vek::FontFaceRecord face;
+        ASSERT_TRUE(CFMGetFace(played.runs[i].fontId, face)) << i;
+        EXPECT_EQ(face.name, expected[i]) << i;
+    }
+}
+
+TEST(RtfReader, ColoursComeFromTheTable) {
+    const std::string document = "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf1 a\\cf0 b\\cf5 c}";
+    const Played rgb = Play(document);
+    ASSERT_EQ(rgb.colors.size(), 3u);
+    EXPECT_EQ(rgb.colors[0], CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    EXPECT_EQ(rgb.colors[1], CLR_COLORSPEC::MakeRGB(0, 0, 0));
+    EXPECT_EQ(rgb.colors[2], CLR_COLORSPEC::MakeRGB(0, 0, 0));
+    const Played cmyk = Play(document, false, 1);
+    ASSERT_EQ(cmyk.colors.size(), 3u);
+    EXPECT_EQ(cmyk.colors[0], CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    EXPECT_EQ(cmyk.colors[1], CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100));
 }
 
 TEST(RtfReader, ParagraphsCarryAlignmentIndentsAndTabs) {
