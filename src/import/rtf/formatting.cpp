@@ -42,13 +42,21 @@ void CRTF_Properties::ResetParagraph(int32_t defaultTab, bool rightToLeftWindow)
     leftIndent = rightIndent = firstIndent = 0;
     tabCount = 0;
     rightToLeft = rightToLeftWindow ? 1 : 0;
+    auto fresh = std::make_shared<TabEntries>();
     for (int i = 0; i < kDefinedTabLimit; ++i)
-        tabs[static_cast<size_t>(i)] = {
-            0, 0, static_cast<int32_t>(std::min<int64_t>(int64_t{i + 1} * defaultTab, INT32_MAX))};
+        (*fresh)[static_cast<size_t>(i)].position =
+            static_cast<int32_t>(std::min<int64_t>(int64_t{i + 1} * defaultTab, INT32_MAX));
+    tabs = std::move(fresh);
     setMask &= ~kInTable;
     dropCap = 0;
     dropCapLines = 3;
     list.reset();
+}
+
+TabEntries& CRTF_Properties::EditTabs() {
+    if (tabs.use_count() > 1)
+        tabs = std::make_shared<TabEntries>(*tabs);
+    return *tabs;
 }
 
 void CRTF_Properties::ResetCharacter(CGlbLang keyboard, CGlbLang farEastKeyboard) {
@@ -204,16 +212,16 @@ bool CRTF_Reader::HandleProperty(const CRTF_Token& token, CRTF_Properties& p) {
         case "\\tqc"_rtf:
         case "\\tqdec"_rtf:
             if (p.tabCount < kTabCapacity)
-                p.tabs[static_cast<size_t>(p.tabCount)].kind = token.hash == "\\tqr"_rtf   ? 1
-                                                               : token.hash == "\\tqc"_rtf ? 2
-                                                                                           : 3;
+                p.EditTabs()[static_cast<size_t>(p.tabCount)].kind = token.hash == "\\tqr"_rtf   ? 1
+                                                                     : token.hash == "\\tqc"_rtf ? 2
+                                                                                                 : 3;
             return true;
         case "\\tldot"_rtf:
         case "\\tlhyph"_rtf:
         case "\\tlul"_rtf:
         case "\\tlth"_rtf: {
             if (p.tabCount < kTabCapacity)
-                p.tabs[static_cast<size_t>(p.tabCount)].hasLeader = 1;
+                p.EditTabs()[static_cast<size_t>(p.tabCount)].hasLeader = 1;
             const char16_t leader = token.hash == "\\tldot"_rtf ? u'.' : token.hash == "\\tlhyph"_rtf ? u'-' : u'_';
             p.tabLeader.SetFromUnicode(leader);
             return true;
@@ -222,14 +230,15 @@ bool CRTF_Reader::HandleProperty(const CRTF_Token& token, CRTF_Properties& p) {
             if (p.tabCount >= kDefinedTabLimit)
                 return true;
             const int32_t position = TwipsToUnitsCut(n);
-            p.tabs[static_cast<size_t>(p.tabCount)].position = position;
+            TabEntries& tabs = p.EditTabs();
+            tabs[static_cast<size_t>(p.tabCount)].position = position;
             for (int k = 1; p.tabCount + k < kDefinedTabLimit; ++k) {
-                p.tabs[static_cast<size_t>(p.tabCount + k)].position = static_cast<int32_t>(
+                tabs[static_cast<size_t>(p.tabCount + k)].position = static_cast<int32_t>(
                     std::clamp<int64_t>(int64_t{k} * m_defaultTab + position, INT32_MIN, INT32_MAX));
             }
             ++p.tabCount;
             if (p.tabCount < kTabCapacity)
-                p.tabs[static_cast<size_t>(p.tabCount)].kind = 0;
+                p.EditTabs()[static_cast<size_t>(p.tabCount)].kind = 0;
             return true;
         }
         case "\\pict"_rtf:

@@ -49,7 +49,7 @@ bool CRTF_Reader::HandleSection(const CRTF_Token& token) {
             return true;
         case "\\colno"_rtf:
             if (n <= kMaxColumns)
-                s.currentColumn = n - 1;
+                s.currentColumn = std::max(n, 0) - 1;
             return true;
         case "\\colw"_rtf:
         case "\\colsr"_rtf:

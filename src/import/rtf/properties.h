@@ -63,6 +63,7 @@ struct TabEntry {
 };
 
 inline constexpr int kTabCapacity = 64;
+using TabEntries = std::array<TabEntry, kTabCapacity>;
 inline constexpr int kDefinedTabLimit = 32;
 inline constexpr int32_t kDefaultFontSize = 42333;  ///< 12 point.
 
@@ -81,7 +82,8 @@ struct CRTF_Properties {
     int32_t firstIndent = 0;
     int16_t tabCount = 0;
     CGlbChar tabLeader;
-    std::array<TabEntry, kTabCapacity> tabs{};
+    /// Shared by the groups that have not changed them, since every group copies its properties whole.
+    std::shared_ptr<TabEntries> tabs = std::make_shared<TabEntries>();
     int32_t dropCap = 0;
     int32_t dropCapInMargin = 0;
     int32_t dropCapLines = 3;
@@ -134,6 +136,9 @@ struct CRTF_Properties {
     bool Has(uint32_t value) const { return (values & value) != 0; }
     bool IsHidden() const { return IsSet(kSetHidden) && Has(kHidden); }
     uint32_t Underline() const { return (values & kUnderlineMask) >> kUnderlineShift; }
+    const TabEntry& Tab(size_t index) const { return (*tabs)[index]; }
+    /// The tabs of this group alone, copied first when other groups share them.
+    TabEntries& EditTabs();
 
     /// `\pard`: every paragraph value as new, tabs at the default interval.
     void ResetParagraph(int32_t defaultTab, bool rightToLeftWindow);

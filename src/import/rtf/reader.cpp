@@ -26,6 +26,21 @@ constexpr uint32_t kHashSemicolon = ";"_rtf;
 /// The font name that stands in for one that a document leaves empty.
 constexpr std::u16string_view kUnnamedFontResource = u"cb463858-ab62-4d9a-a8eb-b0e61078e8f1";
 
+constexpr uint16_t kEnglishUnitedStates = 1033;
+
+/// Arabic, Hebrew, Urdu, Farsi, Syriac and Divehi, by the primary language of the Windows identifier.
+bool IsRightToLeft(CGlbLang language) {
+    switch (language.GetWinLangID() & 0x3FF) {
+        case 0x01:
+        case 0x0D:
+        case 0x20:
+        case 0x29:
+        case 0x5A:
+        case 0x65: return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 int32_t TwipsToUnits(int32_t twips) {
@@ -99,8 +114,8 @@ int32_t CRTF_Reader::PopGroup() {
     if (m_listTextDepth > 0 && --m_listTextDepth == 0) {
         m_listTextProperties = Current();
         for (CGlbLang* language : {&m_listTextProperties.language, &m_listTextProperties.farEastLanguage}) {
-            if (language->GetLangCat() == LanguageCategory::ComplexScript && language->IsSet())
-                language->SetFromWTLang(1033);
+            if (IsRightToLeft(*language))
+                language->SetFromWTLang(kEnglishUnitedStates);
         }
     }
     if (!m_nested.empty() && m_nested.back()->depth > m_depth) {

@@ -198,8 +198,9 @@ bool CRTF_Reader::BeginParagraph(const CRTF_Properties& p, std::optional<CGlbCha
     attributes.tabs.count = std::max<int16_t>(p.tabCount, kDefinedTabLimit);
     attributes.tabs.leader = p.tabLeader;
     for (size_t i = 0; i < attributes.tabs.stops.size(); ++i) {
-        attributes.tabs.stops[i] = {static_cast<uint32_t>(p.tabs[i].hasLeader),
-                                    static_cast<udi::TabStop::Alignment>(p.tabs[i].kind), p.tabs[i].position};
+        const TabEntry& tab = p.Tab(i);
+        attributes.tabs.stops[i] = {static_cast<uint32_t>(tab.hasLeader),
+                                    static_cast<udi::TabStop::Alignment>(tab.kind), tab.position};
     }
     if (m_section.columnCount < 2) {
         attributes.indents.left = p.leftIndent;

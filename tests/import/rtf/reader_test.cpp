@@ -439,6 +439,7 @@ TEST(RtfReader, HostileInputEndsWithAResult) {
         "{\\rtf1" + std::string(100000, '{'),
         "{\\rtf1\\fs2147483647 a\\fs-2147483648 b\\li99999999999 c\\sl-2147483648\\sb2147483647 d\\par}",
         "{\\rtf1\\paperw2147483647\\margl-2147483648\\cols8\\colw2147483647 x\\page y}",
+        "{\\rtf1\\cols3\\colno-2147483648\\colw5\\colno2147483647\\colsr5 x}",
         "{\\rtf1{\\fonttbl{\\f0\\fcharset128 X;}}\\f0 \\'81",
         "{\\rtf1{\\colortbl\\red",
         "{\\rtf1\\uc2147483647\\u65 abc}",
