@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "import/rtf/properties.h"
 #include "support/platform/paths.h"
 #include "support/recording_port.h"
 #include "vekgfx/core/payload/paragraph.h"
@@ -358,6 +359,29 @@ TEST(RtfReader, ParagraphsCarryAlignmentIndentsAndTabs) {
     EXPECT_EQ(played.paragraphs[1].indents.left, 254000);
     EXPECT_EQ(played.runs[1].fontStyle & 0xFFFF, 0x1000u) << "the style's bold";
     EXPECT_EQ(played.paragraphs[2].alignment, udi::ParagraphAlignment::None);
+}
+
+TEST(RtfReader, DropCapOpensTheParagraphThatFollowsIt) {
+    const Played played = Play("{\\rtf1{\\dropcapli2\\f0 W\\par}ord follows\\par}");
+    ASSERT_EQ(played.result, 0u);
+    EXPECT_EQ(played.Text(), u"Word follows");
+    ASSERT_FALSE(played.paragraphs.empty());
+    const TOV_TXT_Attributes& withCap = played.paragraphs.back();
+    EXPECT_EQ(withCap.dropCap.enabled, 1u);
+    EXPECT_EQ(withCap.dropCap.lineCount, 2);
+}
+
+TEST(RtfReader, TwipsBecomeDocumentUnits) {
+    EXPECT_EQ(vek::rtf::TwipsToUnits(1), 176);
+    EXPECT_EQ(vek::rtf::TwipsToUnits(-1), -176);
+    EXPECT_EQ(vek::rtf::TwipsToUnits(1440), 254000);
+    EXPECT_EQ(vek::rtf::TwipsToUnitsCut(720), 127000);
+    EXPECT_EQ(vek::rtf::TwipsToUnitsCut(1), 176);
+    EXPECT_EQ(vek::rtf::TwipsToUnits(INT32_MAX), INT32_MAX);
+    EXPECT_EQ(vek::rtf::TwipsToUnitsCut(INT32_MIN), INT32_MIN);
+    const Played played = Play("{\\rtf1\\deftab720\\tx100 a}");
+    ASSERT_FALSE(played.paragraphs.empty());
+    EXPECT_EQ(played.paragraphs[0].tabs.stops[1].position, 17638 + 127000);
 }
 
 TEST(RtfReader, EmptyParagraphGetsACarriageReturn) {
