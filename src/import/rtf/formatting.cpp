@@ -1,5 +1,6 @@
 // The property words: what each character, paragraph, tab and hyphenation word does to a group's formatting.
 #include <algorithm>
+#include <utility>
 
 #include "reader.h"
 #include "vekplatform/font/font_manager.h"
@@ -32,6 +33,18 @@ constexpr uint32_t kCharacterValueBits[][2] = {
     {kSetSmallCaps, kSmallCaps}, {kSetCaps, kCaps},
     {kSetStrike, kStrike},       {kSetUnderline, kUnderlineMask},
     {kSetHidden, kHidden},       {kSetVertical, kSuperscript | kSubscript},
+};
+
+constexpr std::pair<uint32_t, int32_t CRTF_Properties::*> kCharacterFields[] = {
+    {kSetFont, &CRTF_Properties::font},
+    {kSetSize, &CRTF_Properties::size},
+    {kSetSpacing, &CRTF_Properties::spacing},
+    {kSetColor, &CRTF_Properties::color},
+};
+
+constexpr std::pair<uint32_t, CGlbLang CRTF_Properties::*> kLanguageFields[] = {
+    {kSetLanguage, &CRTF_Properties::language},
+    {kSetFarEastLanguage, &CRTF_Properties::farEastLanguage},
 };
 
 }  // namespace
@@ -94,18 +107,14 @@ void CRTF_Properties::ApplyStyle(const CRTF_Properties& style) {
     hyphenHotZone = style.hyphenHotZone;
     setMask = (setMask & ~kInTable) | (style.setMask & kInTable);
     const uint32_t given = style.setMask;
-    if (given & kSetFont)
-        font = style.font;
-    if (given & kSetSize)
-        size = style.size;
-    if (given & kSetSpacing)
-        spacing = style.spacing;
-    if (given & kSetColor)
-        color = style.color;
-    if (given & kSetLanguage)
-        language = style.language;
-    if (given & kSetFarEastLanguage)
-        farEastLanguage = style.farEastLanguage;
+    for (const auto& [bit, field] : kCharacterFields) {
+        if (given & bit)
+            this->*field = style.*field;
+    }
+    for (const auto& [bit, field] : kLanguageFields) {
+        if (given & bit)
+            this->*field = style.*field;
+    }
     for (const auto& [bit, value] : kCharacterValueBits) {
         if (given & bit)
             values = (values & ~value) | (style.values & value);
