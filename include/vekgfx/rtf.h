@@ -28,8 +28,8 @@ struct RTF_PLAYPARAMS {
     IRTFProgress* progress = nullptr;      ///< May be null.
     const void* data = nullptr;            ///< Only for RTF2UDI_PlayRTFFromGlobalMem.
     uint64_t size = 0;
-    uint8_t blackAsCmyk = 0;  ///< Makes black in the colour table CMYK 0, 0, 0, 100.
-    uint8_t mayAskFonts = 0;  ///< Non-zero lets the font mapping ask the user about missing fonts.
+    uint8_t blackAsCmyk = 0;        ///< Makes black in the colour table CMYK 0, 0, 0, 100.
+    uint8_t silentFontMapping = 0;  ///< Non-zero keeps the font mapping from asking about missing fonts.
 };
 
 /// The results of a play.

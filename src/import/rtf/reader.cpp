@@ -490,7 +490,7 @@ void CRTF_Reader::MapFonts() {
             entry.charSet = charSet;
         entry.mappingIndex = CFMAddFontInfoToBeMapped(*list, name, entry.charSet, 0);
     }
-    if (CFMMapFontsEx(*list, CFMGetDefaultReplaceFontsMode(m_params.mayAskFonts == 0)) == 0) {
+    if (CFMMapFontsEx(*list, CFMGetDefaultReplaceFontsMode(m_params.silentFontMapping == 0)) == 0) {
         for (auto& [number, entry] : m_fonts) {
             FONTSTYLE style = 0;
             if (entry.mappingIndex >= 0)
