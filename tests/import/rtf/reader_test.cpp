@@ -209,11 +209,13 @@ TEST(RtfReader, TextInFontCharacterSetsDecodesAsIconvDoes) {
             const Played played = Play(head + body + "}");
             EXPECT_EQ(played.Text(), expected) << c.iconvName << " " << body;
         }
-        // A character whose two bytes straddle the reader's block boundary.
-        for (size_t pad = 8180; pad < 8200; ++pad) {
-            const std::string padding(pad - head.size() % 8192, ' ');
-            const Played played = Play(head + "{\\*\\p " + padding + "}" + Raw(c.bytes) + "}");
-            ASSERT_EQ(played.Text(), expected) << c.iconvName << " at " << pad;
+        // Every byte of the text, of the escapes and of the control words in turn straddles the reader's block
+        // boundary.
+        const std::string body = Raw(c.bytes) + "\\u8364?" + Escaped(c.bytes);
+        for (size_t pad = 8192 - body.size() - 8; pad < 8192 + 2; ++pad) {
+            const std::string padding(pad - head.size() - 6, ' ');
+            const Played played = Play(head + "{\\*\\p" + padding + "}" + body + "}");
+            ASSERT_EQ(played.Text(), expected + u"\u20AC" + expected) << c.iconvName << " at " << pad;
         }
     }
 }
