@@ -10,8 +10,11 @@
 
 #include "import/rtf/properties.h"
 #include "support/platform/paths.h"
+#include "support/platform/picture.h"
 #include "support/recording_port.h"
+#include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/paragraph.h"
+#include "vekgfx/image/handle.h"
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/message_id.h"
 #include "vekgfx/rtf.h"
@@ -291,6 +294,32 @@ TEST(RtfReader, PicturesStackBelowEachOtherAndWrapToTheTop) {
     // A bitmap shorter than its header says cannot be drawn, and fails the play.
     EXPECT_EQ(Play("{\\rtf1{\\pict\\dibitmap0\\picwgoal100\\pichgoal100 " + Hex(Dib().substr(0, 30)) + "}}").result,
               1u);
+}
+
+TEST(RtfReader, PngPicturesKeepTheirPixelsInBothForms) {
+    const support::Picture source = support::DrawPicture(7, 5, [](int x, int y) {
+        return support::Rgba{static_cast<uint8_t>(x * 36), static_cast<uint8_t>(y * 60), 200};
+    });
+    const std::string png = support::ReadFile(support::WritePng(source, "rtf_picture_source"));
+    ASSERT_FALSE(png.empty());
+    std::vector<support::Picture> drawn;
+    auto* backEnd = new support::RecordingBackEnd;
+    backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_IMAGE)
+            drawn.push_back(support::PictureOf(static_cast<UDI_IMAGE*>(payload)->image->baseLevel()->image()));
+    };
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    const std::string head = "{\\pict\\pngblip\\picwgoal700\\pichgoal500";
+    const std::string document =
+        "{\\rtf1 " + head + " " + Hex(png) + "}" + head + "\\bin" + std::to_string(png.size()) + " " + png + "}}";
+    ArchiveCreator archive(document.data(), document.size());
+    RTF_PLAYPARAMS params;
+    params.port = port.get();
+    params.stream = archive.GetStreamObject();
+    ASSERT_EQ(RTF2UDI_PlayRTFFromFile(&params), 0u);
+    ASSERT_EQ(drawn.size(), 2u);
+    for (const support::Picture& picture : drawn)
+        EXPECT_EQ(support::ComparePictures(picture, source, {}, "rtf_picture"), "");
 }
 
 TEST(RtfReader, RunsCarryTheirFormattingAndIndicesRestartEachParagraph) {
