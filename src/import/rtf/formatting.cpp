@@ -61,8 +61,8 @@ void CRTF_Properties::ResetParagraph(int32_t defaultTab, bool rightToLeftWindow)
             static_cast<int32_t>(std::min<int64_t>(int64_t{i + 1} * defaultTab, INT32_MAX));
     tabs = std::move(fresh);
     setMask &= ~kInTable;
-    dropCap = 0;
-    dropCapLines = 3;
+    dropCap.enabled = 0;
+    dropCap.lineCount = kDefaultDropCapLines;
     list.reset();
 }
 
@@ -96,15 +96,7 @@ void CRTF_Properties::ApplyStyle(const CRTF_Properties& style) {
     tabLeader = style.tabLeader;
     tabs = style.tabs;
     dropCap = style.dropCap;
-    dropCapInMargin = style.dropCapInMargin;
-    dropCapLines = style.dropCapLines;
-    hyphenAuto = style.hyphenAuto;
-    hyphenCaps = style.hyphenCaps;
-    hyphenCapsAll = style.hyphenCapsAll;
-    hyphenMinWord = style.hyphenMinWord;
-    hyphenBefore = style.hyphenBefore;
-    hyphenAfter = style.hyphenAfter;
-    hyphenHotZone = style.hyphenHotZone;
+    hyphenation = style.hyphenation;
     setMask = (setMask & ~kInTable) | (style.setMask & kInTable);
     const uint32_t given = style.setMask;
     for (const auto& [bit, field] : kCharacterFields) {
@@ -276,9 +268,11 @@ bool CRTF_Reader::HandleProperty(const CRTF_Token& token, CRTF_Properties& p) {
         case "\\wbmplanes"_rtf:
         case "\\wbmbitspixel"_rtf: return true;
         case "\\hyphauto"_rtf:
-        case "\\hyphpar"_rtf: p.hyphenAuto = IsOn(n) ? 1 : 0; return true;
-        case "\\hyphcaps"_rtf: p.hyphenCaps = p.hyphenCapsAll = IsOn(n) ? 1 : 0; return true;
-        case "\\hyphhotz"_rtf: p.hyphenHotZone = TwipsToUnitsCut(n); return true;
+        case "\\hyphpar"_rtf: p.hyphenation.automatic = IsOn(n) ? 1 : 0; return true;
+        case "\\hyphcaps"_rtf:
+            p.hyphenation.breakCapitalized = p.hyphenation.breakAllCapitals = IsOn(n) ? 1 : 0;
+            return true;
+        case "\\hyphhotz"_rtf: p.hyphenation.hotZone = TwipsToUnitsCut(n); return true;
         default: return false;
     }
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "vekgfx/core/payload/paragraph.h"
 #include "vekplatform/text/character.h"
 #include "vekplatform/text/language.h"
 
@@ -66,6 +67,7 @@ inline constexpr int kTabCapacity = 64;
 using TabEntries = std::array<TabEntry, kTabCapacity>;
 inline constexpr int kDefinedTabLimit = 32;
 inline constexpr int32_t kDefaultFontSize = 42333;  ///< 12 point.
+inline constexpr int32_t kDefaultDropCapLines = 3;
 
 struct CRTF_Properties {
     int32_t styleNumber = 0;
@@ -84,16 +86,8 @@ struct CRTF_Properties {
     CGlbChar tabLeader;
     /// Shared by the groups that have not changed them, since every group copies its properties whole.
     std::shared_ptr<TabEntries> tabs = std::make_shared<TabEntries>();
-    int32_t dropCap = 0;
-    int32_t dropCapInMargin = 0;
-    int32_t dropCapLines = 3;
-    int32_t hyphenAuto = 0;
-    int32_t hyphenCaps = 1;
-    int32_t hyphenCapsAll = 1;
-    int32_t hyphenMinWord = 6;
-    int32_t hyphenBefore = 3;
-    int32_t hyphenAfter = 2;
-    int32_t hyphenHotZone = 127000;
+    udi::DropCap dropCap{0, 0, kDefaultDropCapLines, 0, 0};
+    udi::Hyphenation hyphenation{0, 1, 1, 6, 3, 2, 127000};
     std::shared_ptr<CRTF_ListInstance> list;
 
     // Character.

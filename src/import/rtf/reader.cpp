@@ -277,13 +277,13 @@ bool CRTF_Reader::Dispatch(const CRTF_Token& token, bool& finished) {
             return true;
         case "\\dropcapli"_rtf:
             m_collectingDropCap = true;
-            Current().dropCap = 1;
-            Current().dropCapLines = token.parameter;
+            Current().dropCap.enabled = 1;
+            Current().dropCap.lineCount = token.parameter;
             return true;
         case "\\dropcapt"_rtf:
             m_collectingDropCap = true;
-            Current().dropCap = 1;
-            Current().dropCapInMargin = token.parameter == 2;
+            Current().dropCap.enabled = 1;
+            Current().dropCap.inMargin = token.parameter == 2 ? 1 : 0;
             return true;
         case "\\par"_rtf: return EndParagraphAtPar();
         case "\\line"_rtf: return WriteCharacter(u'\r');

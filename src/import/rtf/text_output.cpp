@@ -182,13 +182,7 @@ bool CRTF_Reader::BeginParagraph(const CRTF_Properties& p, std::optional<CGlbCha
     spacing.maxCharacter = 3000000;
     for (size_t i = 0; i < attributes.decorations.size(); ++i)
         attributes.decorations[i] = {0, kDecorations[i][0], kDecorations[i][1]};
-    attributes.hyphenation = {static_cast<uint32_t>(p.hyphenAuto),
-                              static_cast<uint32_t>(p.hyphenCaps),
-                              static_cast<uint32_t>(p.hyphenCapsAll),
-                              p.hyphenMinWord,
-                              p.hyphenBefore,
-                              p.hyphenAfter,
-                              p.hyphenHotZone};
+    attributes.hyphenation = p.hyphenation;
     attributes.fill = ColorFill(p.color);
     FillFonts(attributes.fonts, p);
     if (p.IsSet(kSetSpacing) && p.size > 0)
@@ -237,8 +231,7 @@ bool CRTF_Reader::BeginParagraph(const CRTF_Properties& p, std::optional<CGlbCha
     }
     if (p.IsSet(kSetLanguage))
         attributes.language = p.language;
-    attributes.dropCap = {static_cast<uint32_t>(p.dropCap), static_cast<uint32_t>(p.dropCapInMargin), p.dropCapLines, 0,
-                          0};
+    attributes.dropCap = p.dropCap;
     if (first) {
         CGlbLang language = attributes.language.IsSet() ? attributes.language : m_keyboard;
         int32_t font = attributes.fonts.fontIds[udi::FontSet::kLatin];
@@ -332,8 +325,6 @@ bool CRTF_Reader::FlushDropCap() {
         return false;
     CRTF_Properties& current = Current();
     current.dropCap = m_dropCapProperties.dropCap;
-    current.dropCapInMargin = m_dropCapProperties.dropCapInMargin;
-    current.dropCapLines = m_dropCapProperties.dropCapLines;
     if (!BeginParagraph(current, std::nullopt))
         return false;
     CRTF_Properties properties = current;
