@@ -182,7 +182,6 @@ uint32_t CRTF_Reader::Play() {
         const CRTF_Token token = NextToken();
         if (token.hash == kHashEnd) {
             CFMClearFontThatSupportsCache();
-            result = m_tableFailed ? kRtfFailed : kRtfPlayed;
             break;
         }
         if (!Dispatch(token, finished)) {
@@ -190,8 +189,6 @@ uint32_t CRTF_Reader::Play() {
             break;
         }
     }
-    if (finished && m_tableFailed)
-        result = kRtfFailed;
     if (m_paragraphOpen && !EndParagraph(false, true))
         result = kRtfFailed;
     if (m_textStreamOpen && !EndTextStream())

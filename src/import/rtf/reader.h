@@ -210,7 +210,6 @@ private:
     bool m_paragraphOpen = false;
     bool m_paragraphEmpty = true;
     int32_t m_runCount = 0;
-    bool m_tableFailed = false;
     bool m_verticalText = false;
     TOVTXTFrameInfo m_frameInfo;
 
