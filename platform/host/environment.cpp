@@ -97,6 +97,10 @@ CGlbLang IGLB_UILanguage() {
     return Setting(&HostSettings::uiLanguage);
 }
 
+CGlbLang PexGetKeyboardLanguage() {
+    return Setting(&HostSettings::keyboardLanguage);
+}
+
 uint8_t PexGetCharSet() {
     return Setting(&HostSettings::charSet);
 }

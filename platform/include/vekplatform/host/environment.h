@@ -18,6 +18,7 @@ VEKPLATFORM_API std::u16string GetUserProfileCustomDir();
 // The user interface.
 
 VEKPLATFORM_API CGlbLang IGLB_UILanguage();
+VEKPLATFORM_API CGlbLang PexGetKeyboardLanguage();
 VEKPLATFORM_API uint8_t PexGetCharSet();
 VEKPLATFORM_API bool PexIsRTLWindow();
 VEKPLATFORM_API bool PexIsFarEastWindow();

@@ -19,6 +19,7 @@ struct HostSettings {
     std::u16string userCustomFolder;      ///< By default "custom" in the data folder.
 
     CGlbLang uiLanguage = kLanguageEnglish;
+    CGlbLang keyboardLanguage = kLanguageEnglish;  ///< Of the text that the user types.
     uint8_t charSet = 0;
     bool rightToLeftWindow = false;
     bool farEastWindow = false;

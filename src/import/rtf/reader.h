@@ -1,0 +1,237 @@
+// The state of one RTF play, and the operations that its parts share: groups, nested destinations, fonts and
+// colours, text output and pages.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "lists.h"
+#include "properties.h"
+#include "tokenizer.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/payload/paragraph.h"
+#include "vekgfx/rtf.h"
+
+class IUDI;
+
+namespace vek::rtf {
+
+class CRTF_Reader;
+
+/// A destination whose words mean something only inside its group. While it is the innermost one it sees each
+/// token before the reader's own handling; it ends when its group closes.
+class CRTF_NestObject {
+public:
+    virtual ~CRTF_NestObject() = default;
+    virtual bool IsTableHolder() const { return false; }
+    /// True to be pushed; records the depth at which the object began.
+    virtual bool Begin(CRTF_Reader& reader);
+    virtual bool End(CRTF_Reader&) { return true; }
+    /// True when the object consumed the token.
+    virtual bool OnToken(CRTF_Reader&, const CRTF_Token&) { return false; }
+    virtual void FillCharInfo(TOV_TXT_CharInfo&) {}
+
+    int32_t depth = -1;
+};
+
+/// A header or footer: its content flows into a text stream of its own, which the port places on the pages.
+class CRTF_HeaderFooter final : public CRTF_NestObject {
+public:
+    enum Kind : uint32_t { kHeader = 0, kFooter = 1 };
+    CRTF_HeaderFooter(Kind kind, UDI_PAGE_HEADERFOOTER::Pages pages, int32_t distance)
+        : m_kind(kind), m_pages(pages), m_distance(distance) {}
+    bool End(CRTF_Reader& reader) override;
+
+private:
+    Kind m_kind;
+    UDI_PAGE_HEADERFOOTER::Pages m_pages;
+    int32_t m_distance;
+};
+
+struct FontEntry {
+    int32_t number = 0;
+    std::u16string name;
+    uint8_t charSet = 0;
+    int32_t fontId = 0;
+    std::optional<std::array<uint8_t, 10>> panose;
+    int32_t mappingIndex = -1;
+};
+
+struct Rgb {
+    uint8_t red = 0;
+    uint8_t green = 0;
+    uint8_t blue = 0;
+};
+
+/// The settings of a section; -1 takes the document's value.
+struct SectionSettings {
+    static constexpr int32_t kUnsetDistance = 0x15000000;
+
+    int32_t pageWidth = -1;
+    int32_t pageHeight = -1;
+    int32_t left = -1;
+    int32_t top = -1;
+    int32_t right = -1;
+    int32_t bottom = -1;
+    int32_t columnCount = 0;
+    uint32_t equalColumns = 1;
+    std::array<TXT_Columns::Column, TXT_Columns::kCapacity> columns{};
+    int32_t currentColumn = -1;
+    int32_t headerDistance = kUnsetDistance;
+    int32_t footerDistance = kUnsetDistance;
+
+    /// Whether the two would lay out different pages.
+    bool ChangesPage(const SectionSettings& other) const;
+};
+
+class CRTF_Reader {
+public:
+    explicit CRTF_Reader(const RTF_PLAYPARAMS& params);
+
+    /// 0 played, 1 failed, 2 not RTF.
+    uint32_t Play();
+
+    // Groups and tokens.
+    CRTF_Token NextToken();
+    void PushGroup();
+    int32_t PopGroup();
+    /// Reads to the end of the group that is open. False when the input ends first.
+    bool SkipGroup();
+    int32_t Depth() const { return m_depth; }
+    CRTF_Properties& Current() { return m_groups.back(); }
+    const CRTF_Properties& Outermost() const { return m_groups.front(); }
+    void PushNested(std::shared_ptr<CRTF_NestObject> object);
+    void SetKeepHexApart(bool on) { m_keepHexApart = on; }
+
+    // Lists.
+    void RegisterList(int32_t id, std::shared_ptr<LevelTable> levels);
+    void RegisterOverride(int32_t number, int32_t id);
+    bool HasList(int32_t id) const { return m_lists.contains(id); }
+
+    // Fonts and colours.
+    const FontEntry* FindFont(int32_t number) const;
+    uint32_t CodePageOfFont(const CRTF_Properties& properties) const;
+    /// The font manager's font and the style flags of the properties.
+    std::pair<int32_t, FONTSTYLE> FontAndStyle(const CRTF_Properties& properties);
+    /// Valid until the next lookup.
+    TOV_FILL* ColorFill(int32_t index);
+
+    // Output.
+    bool WriteChars(std::span<const CGlbChar> text, const CRTF_Properties& properties);
+    bool EndParagraph(bool markEmpty, bool flush);
+    bool BeginTextStream();
+    bool EndTextStream();
+    bool SendToPort(UDIMSG_TYPE id, void* payload);
+    TOVTXTFrameInfo* FrameInfo() { return &m_frameInfo; }
+
+private:
+    // reader.cpp: the main loop and the destinations.
+    bool Dispatch(const CRTF_Token& token, bool& finished);
+    bool ReadFontTable();
+    bool ReadColorTable();
+    bool ReadStyleSheet();
+    bool SkipInfo();
+    void MapFonts();
+    void ReportProgress();
+
+    // formatting.cpp: the property words.
+    bool HandleProperty(const CRTF_Token& token, CRTF_Properties& properties);
+    void ApplyStyleNumber(int32_t number);
+    CGlbLang LanguageOfFont(const CRTF_Properties& properties) const;
+
+    // text_output.cpp.
+    bool WriteText(const std::u16string& text);
+    bool WriteCharacter(char16_t character);
+    bool BeginParagraph(const CRTF_Properties& properties, std::optional<CGlbChar> first);
+    int32_t SendCharInfo(std::span<const CGlbChar> text, const CRTF_Properties& properties);
+    bool EndParagraphAtPar();
+    bool FlushListText();
+    bool FlushDropCap();
+    int32_t LineHeight(int32_t fontId, FONTSTYLE style, int32_t size);
+    void FillFonts(udi::FontSet& fonts, const CRTF_Properties& properties);
+
+    // pictures.cpp.
+    bool DrawPicture(const CRTF_Token& token);
+
+    // pages.cpp.
+    bool HandleSection(const CRTF_Token& token);
+    bool BeginPage();
+    bool SendTextFrame();
+    /// Begins the page and handles a pending section break; opens the text stream when asked.
+    bool PreparePage(bool openStream);
+    bool MakeTextReady() { return PreparePage(true); }
+    bool StartHeaderFooter(CRTF_HeaderFooter::Kind kind, UDI_PAGE_HEADERFOOTER::Pages pages);
+    int32_t PageValue(int32_t section, int32_t document) const { return section != -1 ? section : document; }
+
+    friend class CRTF_HeaderFooter;
+
+    RTF_PLAYPARAMS m_params;
+    IUDI* m_port = nullptr;
+    IRTFProgress* m_progress = nullptr;
+    uint64_t m_length = 0;
+    std::optional<Tokenizer> m_tokenizer;
+    int32_t m_lastProgress = 10;
+    std::optional<uint32_t> m_codePageOverride;  ///< While the font table decodes a name.
+    bool m_keepHexApart = false;
+
+    int32_t m_depth = 0;
+    std::vector<CRTF_Properties> m_groups;
+    std::vector<std::shared_ptr<CRTF_NestObject>> m_nested;
+
+    std::map<int32_t, FontEntry> m_fonts;
+    int32_t m_defaultFont = 0;
+    std::vector<Rgb> m_colors;
+    TOV_FILL m_textFill;
+    std::map<int32_t, CRTF_Properties> m_styles;
+    std::unordered_map<uint32_t, tagRECT> m_pictures;  ///< Where each tagged picture was drawn.
+    std::map<int32_t, std::shared_ptr<LevelTable>> m_lists;
+    std::map<int32_t, int32_t> m_overrides;
+    std::map<int32_t, std::shared_ptr<CRTF_ListInstance>> m_listInstances;
+
+    // The document page, in document units.
+    int32_t m_pageWidth = 2159000;
+    int32_t m_pageHeight = 2794000;
+    int32_t m_marginLeft = 317500;
+    int32_t m_marginTop = 254000;
+    int32_t m_marginRight = 317500;
+    int32_t m_marginBottom = 254000;
+    SectionSettings m_section;
+    SectionSettings m_previousSection;
+
+    int32_t m_defaultTab = 127000;
+    CGlbLang m_keyboard;
+    CGlbLang m_farEastKeyboard;
+    bool m_paragraphOpen = false;
+    bool m_paragraphEmpty = true;
+    int32_t m_runCount = 0;
+    bool m_verticalText = false;
+    TOVTXTFrameInfo m_frameInfo;
+
+    int32_t m_listTextDepth = 0;
+    std::u16string m_listText;
+    CRTF_Properties m_listTextProperties;
+    bool m_collectingDropCap = false;
+    std::u16string m_dropCapText;
+    CRTF_Properties m_dropCapProperties;
+
+    bool m_textStreamOpen = false;
+    bool m_pageBegun = false;
+    bool m_sectionBreakPending = false;
+    bool m_pageBreakForced = false;
+};
+
+}  // namespace vek::rtf
+
+namespace vek::rtf {
+
+/// The destinations of `\listtable` and `\listoverridetable`.
+std::shared_ptr<CRTF_NestObject> MakeListTableReader();
+std::shared_ptr<CRTF_NestObject> MakeListOverrideTableReader();
+
+}  // namespace vek::rtf

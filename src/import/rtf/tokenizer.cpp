@@ -1,0 +1,271 @@
+// The lexer keeps one byte of look-ahead and one raw token; the merger joins raw text, `\'hh` bytes and `\u`
+// characters into one run and decodes it with the code page of the font in force when the run ends.
+#include "tokenizer.h"
+
+#include <algorithm>
+
+#include "vekplatform/io/archive_creator.h"
+#include "vekplatform/text/encoding.h"
+#include "vekplatform/text/hex.h"
+
+namespace vek::rtf {
+namespace {
+
+constexpr size_t kBlockSize = 8192;
+
+constexpr uint32_t kHashBinary = "\\bin"_rtf;
+constexpr uint32_t kHashStar = "\\*"_rtf;
+constexpr uint32_t kHashUnicode = "\\u"_rtf;
+constexpr uint32_t kHashHexByte = "\\'"_rtf;
+constexpr uint32_t kHashSemicolon = ";"_rtf;
+
+// Bytes are classified as values, never through the locale.
+constexpr bool IsLetter(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+constexpr bool IsDigit(int c) {
+    return c >= '0' && c <= '9';
+}
+
+constexpr bool IsSpace(int c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+constexpr int HexValue(int c) {
+    if (IsDigit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+/// Line ends and form feeds in text are layout of the file, not of the document.
+constexpr bool IsDroppedTextByte(uint8_t byte) {
+    return byte == 10 || byte == 12 || byte == 13 || byte == 15;
+}
+
+constexpr bool EndsTextRun(int c) {
+    return c == '{' || c == '}' || c == ';' || c == '\\';
+}
+
+}  // namespace
+
+Tokenizer::Tokenizer(AbstractFileStream& stream, uint64_t length)
+    : m_stream(stream), m_length(length), m_block(kBlockSize) {}
+
+int Tokenizer::PeekByte() {
+    if (m_blockPosition == m_blockFill) {
+        if (m_inputEnded)
+            return -1;
+        m_blockFill = m_stream.Read(m_block.data(), m_block.size());
+        m_blockPosition = 0;
+        if (m_blockFill == 0) {
+            m_inputEnded = true;
+            return -1;
+        }
+    }
+    return m_block[m_blockPosition];
+}
+
+int Tokenizer::ReadByte() {
+    const int c = PeekByte();
+    if (c >= 0) {
+        ++m_blockPosition;
+        ++m_consumed;
+    }
+    return c;
+}
+
+double Tokenizer::Progress() const {
+    if (m_length == 0 || m_length == UINT64_MAX)
+        return 0;
+    return std::min(1.0, static_cast<double>(m_consumed) / static_cast<double>(m_length));
+}
+
+void Tokenizer::LexWord(RawToken& token) {
+    std::string word = "\\";
+    while (IsLetter(PeekByte()))
+        word += static_cast<char>(ReadByte());
+    const bool negative = PeekByte() == '-';
+    if (negative)
+        ReadByte();
+    // The parameter wraps in 32 bits, as files that store identifiers there expect.
+    uint32_t value = 0;
+    bool hasDigits = false;
+    while (IsDigit(PeekByte())) {
+        value = value * 10 + static_cast<uint32_t>(ReadByte() - '0');
+        hasDigits = true;
+    }
+    if (IsSpace(PeekByte()))
+        ReadByte();
+    token.kind = RawKind::Word;
+    token.hash = RTFHash(std::string_view(word));
+    if (hasDigits)
+        token.parameter = static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+Tokenizer::RawToken Tokenizer::Lex() {
+    RawToken token;
+    const int c = ReadByte();
+    if (c < 0)
+        return token;
+    if (c == '{' || c == '}' || c == ';') {
+        token.kind = RawKind::Word;
+        token.hash = RTFHash(std::string_view(reinterpret_cast<const char*>(&c), 1));
+        return token;
+    }
+    if (c == '\\') {
+        const int next = PeekByte();
+        if (next < 0)
+            return token;
+        if (IsLetter(next)) {
+            LexWord(token);
+            // The data of `\bin` are bytes, not RTF: they are taken whole, before anything could read them as tokens.
+            if (token.hash == kHashBinary && token.parameter > 0) {
+                token.kind = RawKind::Binary;
+                while (token.bytes.size() < static_cast<size_t>(token.parameter) && PeekByte() >= 0) {
+                    const size_t take = std::min(static_cast<size_t>(token.parameter) - token.bytes.size(),
+                                                 m_blockFill - m_blockPosition);
+                    token.bytes.append(reinterpret_cast<const char*>(m_block.data() + m_blockPosition), take);
+                    m_blockPosition += take;
+                    m_consumed += take;
+                }
+            }
+            return token;
+        }
+        ReadByte();
+        if (next == '\'') {
+            const int high = HexValue(PeekByte());
+            if (high >= 0) {
+                ReadByte();
+                const int low = HexValue(PeekByte());
+                if (low >= 0) {
+                    ReadByte();
+                    token.kind = RawKind::Hex;
+                    token.hash = kHashHexByte;
+                    token.parameter = high * 16 + low;
+                    return token;
+                }
+                token.kind = RawKind::Hex;
+                token.hash = kHashHexByte;
+                token.parameter = high;
+                return token;
+            }
+        }
+        if (next == '*' || next == '-' || next == '_' || next == '~') {
+            const char word[2] = {'\\', static_cast<char>(next)};
+            token.kind = RawKind::Word;
+            token.hash = RTFHash(std::string_view(word, 2));
+            return token;
+        }
+        token.kind = RawKind::Text;
+        token.bytes.assign(1, static_cast<char>(next));
+        return token;
+    }
+    token.kind = RawKind::Text;
+    token.bytes.assign(1, static_cast<char>(c));
+    while (true) {
+        const int more = PeekByte();
+        if (more < 0 || EndsTextRun(more))
+            break;
+        // Take the rest of the run within the block at once.
+        const uint8_t* begin = m_block.data() + m_blockPosition;
+        const uint8_t* end = m_block.data() + m_blockFill;
+        const uint8_t* stop = std::find_if(begin, end, [](uint8_t b) { return EndsTextRun(b); });
+        token.bytes.append(reinterpret_cast<const char*>(begin), static_cast<size_t>(stop - begin));
+        m_consumed += static_cast<size_t>(stop - begin);
+        m_blockPosition += static_cast<size_t>(stop - begin);
+    }
+    return token;
+}
+
+Tokenizer::RawToken& Tokenizer::Peek() {
+    if (!m_pendingValid) {
+        m_pending = Lex();
+        m_pendingValid = true;
+    }
+    return m_pending;
+}
+
+CRTF_Token Tokenizer::Next(const MergeContext& context) {
+    CRTF_Token token;
+    std::string pendingBytes;
+    int32_t skip = 0;
+    std::string hexDigits;
+    const auto collected = [&] { return !pendingBytes.empty() || !token.text.empty() || !hexDigits.empty(); };
+    const auto addByte = [&](uint8_t byte) {
+        if (skip > 0)
+            --skip;
+        else
+            pendingBytes += static_cast<char>(byte);
+    };
+    const auto flushBytes = [&] {
+        if (pendingBytes.empty())
+            return;
+        const uint32_t codePage = context.codePage == kCodePageSymbol ? kCodePageDefault : context.codePage;
+        token.text += TamUtils::DataEncoding::AnsiDecode(pendingBytes, codePage);
+        pendingBytes.clear();
+    };
+
+    while (true) {
+        RawToken& raw = Peek();
+        if (raw.kind == RawKind::End)
+            break;
+        if (raw.kind == RawKind::Text && context.pictureData) {
+            for (const char byte : raw.bytes) {
+                if (!IsDroppedTextByte(static_cast<uint8_t>(byte)))
+                    hexDigits += byte;
+            }
+            Consume();
+            continue;
+        }
+        if (raw.kind == RawKind::Text) {
+            for (const char byte : raw.bytes) {
+                if (!IsDroppedTextByte(static_cast<uint8_t>(byte)))
+                    addByte(static_cast<uint8_t>(byte));
+            }
+            Consume();
+            continue;
+        }
+        if (raw.kind == RawKind::Hex && !context.keepHexApart) {
+            addByte(static_cast<uint8_t>(raw.parameter));
+            Consume();
+            continue;
+        }
+        if (raw.kind == RawKind::Word && raw.hash == kHashUnicode) {
+            flushBytes();
+            token.text += static_cast<char16_t>(static_cast<uint32_t>(raw.parameter) & 0xFFFF);
+            skip = context.unicodeSkip;
+            Consume();
+            continue;
+        }
+        if (collected())
+            break;
+        if (raw.kind == RawKind::Word && raw.hash == kHashStar) {
+            token.starred = true;
+            Consume();
+            continue;
+        }
+        token.hash = raw.hash;
+        token.parameter = raw.parameter;
+        if (raw.hash == kHashSemicolon)
+            token.text = u";";
+        if (raw.kind == RawKind::Binary)
+            token.data.assign(raw.bytes.begin(), raw.bytes.end());
+        Consume();
+        return token;
+    }
+    flushBytes();
+    if (!token.text.empty())
+        token.hash = kHashText;
+    if (!hexDigits.empty()) {
+        token.hash = kHashPictureData;
+        token.data = TamUtils::HexDecodeA(hexDigits);
+    }
+    return token;
+}
+
+}  // namespace vek::rtf

@@ -1,0 +1,210 @@
+// List numbers: the converters of the numbering systems, and the numbers that a document's list tables give.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/recording_port.h"
+#include "vekgfx/port/factory.h"
+#include "vekgfx/port/message_id.h"
+#include "vekgfx/rtf.h"
+#include "vekplatform/io/archive_creator.h"
+
+namespace {
+
+using namespace NumberedListItemGenerator;
+using ::testing::ElementsAre;
+
+/// Roman numerals by the greedy rule, written apart from the converter's tables.
+std::u16string Roman(unsigned int n) {
+    constexpr std::pair<unsigned int, const char16_t*> kSigns[] = {
+        {1000, u"M"}, {900, u"CM"}, {500, u"D"}, {400, u"CD"}, {100, u"C"}, {90, u"XC"}, {50, u"L"},
+        {40, u"XL"},  {10, u"X"},   {9, u"IX"},  {5, u"V"},    {4, u"IV"},  {1, u"I"}};
+    std::u16string text;
+    for (const auto& [value, sign] : kSigns) {
+        for (; n >= value; n -= value)
+            text += sign;
+    }
+    return text;
+}
+
+TEST(NumberedList, RomanNumeralsAgreeWithTheGreedyRule) {
+    for (unsigned int n = 1; n <= 3999; ++n) {
+        String upper;
+        ASSERT_TRUE(iToRoman(n, upper, true));
+        ASSERT_EQ(upper, Roman(n)) << n;
+    }
+    String text;
+    EXPECT_TRUE(iToRoman(9999, text, false));
+    EXPECT_EQ(text, u"mmmmmmmmmcmxcix");
+    for (const unsigned int outside : {0u, 10000u}) {
+        String untouched = u"x";
+        EXPECT_FALSE(iToRoman(outside, untouched, true));
+        EXPECT_EQ(untouched, u"x");
+    }
+}
+
+/// Reads a Kanji, Taiwanese or Hebrew number back, as a reader of those scripts would.
+unsigned int ReadPositional(const std::u16string& text, std::u16string_view digits, std::u16string_view units) {
+    unsigned int total = 0;
+    unsigned int pending = 0;
+    bool hasDigit = false;
+    for (const char16_t c : text) {
+        if (const size_t d = digits.find(c); d != std::u16string_view::npos) {
+            pending = static_cast<unsigned int>(d);
+            hasDigit = true;
+            continue;
+        }
+        const size_t u = units.find(c);
+        if (u == std::u16string_view::npos)
+            continue;
+        static constexpr unsigned int kPowers[] = {10, 100, 1000, 10000};
+        total += (hasDigit ? pending : 1) * kPowers[u];
+        pending = 0;
+        hasDigit = false;
+    }
+    return total + pending;
+}
+
+unsigned int ReadHebrew(const std::u16string& text) {
+    constexpr std::u16string_view kLetters =
+        u"\u05D0\u05D1\u05D2\u05D3\u05D4\u05D5\u05D6\u05D7\u05D8\u05D9\u05DB"
+        u"\u05DC\u05DE\u05E0\u05E1\u05E2\u05E4\u05E6\u05E7\u05E8\u05E9\u05EA";
+    constexpr unsigned int kValues[] = {1,  2,  3,  4,  5,  6,  7,  8,   9,   10,  20,
+                                        30, 40, 50, 60, 70, 80, 90, 100, 200, 300, 400};
+    unsigned int total = 0;
+    for (const char16_t c : text)
+        total += kValues[kLetters.find(c)];
+    return total;
+}
+
+TEST(NumberedList, PositionalSystemsReadBackToTheirNumbers) {
+    constexpr std::u16string_view kKanjiDigits = u"\u3007\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D";
+    constexpr std::u16string_view kKanjiUnits = u"\u5341\u767E\u5343\u4E07";
+    constexpr std::u16string_view kFinancialDigits = u"\u96F6\u58F9\u8CB3\u53C3\u8086\u4F0D\u9678\u67D2\u634C\u7396";
+    constexpr std::u16string_view kFinancialUnits = u"\u62FE\u4F70\u4EDF\u842C";
+    constexpr std::u16string_view kLegalDigits = u"\u3007\u58F1\u5F10\u53C2\u56DB\u4F0D\u516D\u4E03\u516B\u4E5D";
+    constexpr std::u16string_view kLegalUnits = u"\u62FE\u767E\u9621\u842C";
+    for (unsigned int n = 0; n <= 32767; ++n) {
+        String kanji, legal, financial, ordinary;
+        ASSERT_TRUE(iToKanjiDB2(n, kanji));
+        ASSERT_TRUE(iToKanjiDB3(n, legal));
+        ASSERT_TRUE(iToTaiwaneseDB2(n, financial, false));
+        ASSERT_TRUE(iToTaiwaneseDB3(n, ordinary, false));
+        ASSERT_EQ(ReadPositional(kanji, kKanjiDigits, kKanjiUnits), n) << n;
+        ASSERT_EQ(ReadPositional(legal, kLegalDigits, kLegalUnits), n) << n;
+        ASSERT_EQ(ReadPositional(financial, kFinancialDigits, kFinancialUnits), n) << n;
+        ASSERT_EQ(ReadPositional(ordinary, kKanjiDigits, std::u16string(kKanjiUnits.substr(0, 3)) + u"\u842C"), n) << n;
+    }
+    for (unsigned int n = 1; n <= 1000; ++n) {
+        String hebrew;
+        ASSERT_TRUE(iToHebrew(n, hebrew));
+        ASSERT_EQ(ReadHebrew(hebrew), n) << n;
+    }
+    String none;
+    EXPECT_FALSE(iToKanjiDB2(32768, none));
+    EXPECT_FALSE(iToHebrew(1001, none));
+    EXPECT_FALSE(iToHebrew(0, none));
+}
+
+struct Case {
+    bool (*convert)(unsigned int, String&);
+    unsigned int n;
+    std::u16string text;  ///< Empty: out of range.
+};
+
+bool LatinLower(unsigned int n, String& out) {
+    return iToLatin(n, out, false);
+}
+bool RussianLower(unsigned int n, String& out) {
+    return iToRussian(n, out, false);
+}
+bool AiueoFull(unsigned int n, String& out) {
+    return iToKatakanaAiueo(n, out, true);
+}
+bool IrohaHalf(unsigned int n, String& out) {
+    return iToKatakanaIroha(n, out, false);
+}
+
+TEST(NumberedList, ConvertersKeepTheirRanges) {
+    const Case cases[] = {
+        {LatinLower, 26, u"z"},
+        {LatinLower, 27, u"aa"},
+        {LatinLower, 53, u"aaa"},
+        {LatinLower, 0, u""},
+        {RussianLower, 30, u"\u0430\u0430"},
+        {AiueoFull, 47, u"\u30A2"},
+        {IrohaHalf, 25, u"\u30F0"},
+        {iToKoreanGanada, 15, u"\uAC00"},
+        {iToCircle, 20, u"\u2473"},
+        {iToCircle, 21, u""},
+        {iToZodiac2, 11, u"\u620D"},
+        {iToZodiac2, 13, u""},
+        {iToArabicLeadingZero, 7, u"07"},
+        {iToArabicLeadingZero, 123, u"123"},
+        {iToHindi, 0, u"\u0966"},
+        {iToDoubleByte, 12, u"\uFF11\uFF12"},
+        {iToKanjiDB1, 10, u"\u4E00\u3007"},
+        {iToKanjiDB2, 1001, u"\u5343\u4E00"},
+        {iToKanjiDB2, 10000, u"\u4E00\u4E07"},
+        {iToAlifBaTah, 29, u"\u0623\u200C\u0623\u200C"},
+    };
+    for (const Case& c : cases) {
+        String text;
+        EXPECT_EQ(c.convert(c.n, text), !c.text.empty()) << c.n;
+        EXPECT_EQ(text, c.text) << c.n;
+    }
+}
+
+/// The number texts of a document's list paragraphs, as the runs that open each paragraph.
+std::vector<std::u16string> Numbers(const std::string& body) {
+    const std::string document =
+        "{\\rtf1{\\*\\listtable{\\list\\listid5"
+        "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
+        "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'04\\'00.\\'01.;}{\\levelnumbers\\'01\\'03;}}"
+        "{\\listlevel\\levelnfc0\\levelfollow2{\\leveltext\\'06\\'00.\\'01.\\'02.;}{\\levelnumbers\\'01\\'03\\'05;}}"
+        "}}{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}}" +
+        body + "}";
+    auto* backEnd = new support::RecordingBackEnd;
+    const auto log = backEnd->log;
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    ArchiveCreator archive(document.data(), document.size());
+    RTF_PLAYPARAMS params;
+    params.port = port.get();
+    params.stream = archive.GetStreamObject();
+    EXPECT_EQ(RTF2UDI_PlayRTFFromFile(&params), 0u);
+    std::vector<std::u16string> numbers;
+    bool first = false;
+    for (const auto& message : log->messages) {
+        if (message.id == UDIMSG_BEGINPARAGRAPH)
+            first = true;
+        if (message.id == UDIMSG_CHARACTERS && first) {
+            numbers.push_back(message.text);
+            first = false;
+        }
+    }
+    return numbers;
+}
+
+TEST(RtfLists, ThreeLevelsCountFromTheTablesAlone) {
+    EXPECT_THAT(Numbers("\\ls1\\ilvl0 a\\par\\ls1\\ilvl1 b\\par\\ls1\\ilvl2 c\\par\\ls1\\ilvl1 d\\par"
+                        "\\ls1\\ilvl0 e\\par\\ls1\\ilvl1 f\\par"),
+                ElementsAre(u"1.\t", u"1.1.\t", u"1.1.1.", u"1.2.\t", u"2.\t", u"2.1.\t"));
+}
+
+TEST(RtfLists, ItemsWithTheirOwnNumberKeepTheCountInStep) {
+    EXPECT_THAT(Numbers("\\ls1\\ilvl0 a\\par{\\listtext 9.\\tab}\\ls1\\ilvl0 b\\par\\ls1\\ilvl0 c\\par"),
+                ElementsAre(u"1.\t", u"9.\t", u"3.\t"));
+}
+
+TEST(RtfLists, ANumberBeforeASectionBreakOpensTheNextSection) {
+    EXPECT_THAT(Numbers("\\ls1 a\\par{\\listtext 2.\\tab}\\sect\\pard\\ls1 b\\par"), ElementsAre(u"1.\t", u"2.\t"));
+}
+
+TEST(RtfLists, LevelsOutsideTheTableWriteNoNumber) {
+    EXPECT_THAT(Numbers("\\ls1\\ilvl9 a\\par\\ls1\\ilvl-1 b\\par\\ls1\\ilvl2000000000 c\\par\\ls1\\ilvl0 d\\par"),
+                ElementsAre(u"a", u"b", u"c", u"1.\t"));
+    EXPECT_THAT(Numbers("\\ls7 unknown\\par"), ElementsAre(u"unknown"));
+}
+
+}  // namespace

@@ -1,0 +1,546 @@
+// The RTF reader against a recording port: the order of messages, the decoded text, the formatting of runs and
+// paragraphs, pages and sections, and hostile input.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "import/rtf/properties.h"
+#include "support/platform/paths.h"
+#include "support/platform/picture.h"
+#include "support/recording_port.h"
+#include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/paragraph.h"
+#include "vekgfx/image/handle.h"
+#include "vekgfx/port/factory.h"
+#include "vekgfx/port/message_id.h"
+#include "vekgfx/rtf.h"
+#include "vekplatform/font/font_manager.h"
+#include "vekplatform/io/archive_creator.h"
+#include "vekplatform/text/encoding.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+struct Played {
+    uint32_t result = 0;
+    std::shared_ptr<support::PortLog> log;
+    std::vector<TOV_TXT_CharInfo> runs;
+    std::vector<TOV_TXT_Attributes> paragraphs;
+    std::vector<int32_t> indices;  ///< The run index of each 121.
+    std::vector<int32_t> progress;
+    std::vector<std::optional<CLR_COLORSPEC>> colors;  ///< Of each character format, while it was valid.
+
+    std::u16string Text() const {
+        std::u16string text;
+        for (const auto& message : log->messages) {
+            if (message.id == UDIMSG_CHARACTERS)
+                text += message.text;
+        }
+        return text;
+    }
+};
+
+class Progress final : public IRTFProgress {
+public:
+    explicit Progress(std::vector<int32_t>& seen) : m_seen(seen) {}
+    void ReportProgress(int32_t percent, int32_t) override { m_seen.push_back(percent); }
+    void Pump() override {}
+
+private:
+    std::vector<int32_t>& m_seen;
+};
+
+Played Play(const std::string& document, bool fromMemory = false, uint8_t blackAsCmyk = 0) {
+    Played played;
+    auto* backEnd = new support::RecordingBackEnd;
+    played.log = backEnd->log;
+    backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_CHARINFO) {
+            const auto* info = static_cast<TOV_TXT_CharInfo*>(payload);
+            played.runs.push_back(*info);
+            played.colors.push_back(info->fill ? std::optional(info->fill->GetUniform().color) : std::nullopt);
+        }
+        if (id == UDIMSG_BEGINPARAGRAPH)
+            played.paragraphs.push_back(*static_cast<TOV_TXT_Attributes*>(payload));
+        if (id == UDIMSG_CHARACTERS) {
+            const auto* run = static_cast<UDI_CHARACTERS*>(payload);
+            played.indices.push_back(run->charInfoIndices[0]);
+        }
+    };
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    Progress progress(played.progress);
+    RTF_PLAYPARAMS params;
+    params.port = port.get();
+    params.progress = &progress;
+    params.blackAsCmyk = blackAsCmyk;
+    if (fromMemory) {
+        params.data = document.data();
+        params.size = document.size();
+        played.result = RTF2UDI_PlayRTFFromGlobalMem(&params);
+        EXPECT_EQ(params.stream, nullptr);
+    } else {
+        ArchiveCreator archive(document.data(), document.size());
+        params.stream = archive.GetStreamObject();
+        played.result = RTF2UDI_PlayRTFFromFile(&params);
+    }
+    return played;
+}
+
+std::u16string Iconv(const std::string& bytes, const char* from) {
+    iconv_t converter = iconv_open("UTF-16LE", from);
+    std::string out(bytes.size() * 4 + 4, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    char* outPointer = out.data();
+    size_t outLeft = out.size();
+    iconv(converter, &in, &inLeft, &outPointer, &outLeft);
+    iconv_close(converter);
+    std::u16string text((out.size() - outLeft) / 2, u'\0');
+    std::memcpy(text.data(), out.data(), text.size() * 2);
+    return text;
+}
+
+/// Each byte as `\'hh`.
+std::string Escaped(const std::string& bytes) {
+    std::string out;
+    for (const unsigned char byte : bytes) {
+        out += "\\'";
+        out += "0123456789abcdef"[byte / 16];
+        out += "0123456789abcdef"[byte % 16];
+    }
+    return out;
+}
+
+/// The bytes as they stand, with those that RTF reserves escaped.
+std::string Raw(const std::string& bytes) {
+    std::string out;
+    for (const char byte : bytes) {
+        if (byte == '\\' || byte == '{' || byte == '}')
+            out += '\\';
+        out += byte;
+    }
+    return out;
+}
+
+TEST(RtfReader, SimpleDocumentSendsTheListedMessagesFromStreamAndMemory) {
+    for (const bool fromMemory : {false, true}) {
+        const Played played = Play("{\\rtf1 Hello\\par}", fromMemory);
+        EXPECT_EQ(played.result, 0u);
+        EXPECT_THAT(played.log->Ids(),
+                    ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_BEGINTEXTSTREAM, UDIMSG_ENDTEXTSTREAM, UDIMSG_BEGINTEXTSTREAM,
+                                UDIMSG_BEGINPARAGRAPH, UDIMSG_TEXTFRAME, UDIMSG_CHARINFO, UDIMSG_CHARACTERS,
+                                UDIMSG_ENDPARAGRAPH, UDIMSG_ENDTEXTSTREAM));
+        EXPECT_EQ(played.Text(), u"Hello");
+        EXPECT_EQ(played.progress.front(), 10);
+        EXPECT_EQ(played.progress.back(), 100);
+        EXPECT_TRUE(std::is_sorted(played.progress.begin(), played.progress.end()));
+    }
+}
+
+TEST(RtfReader, InputThatIsNotRtfSendsNothing) {
+    for (const std::string document : {"", "rtf1", "{\\rtx1 a}", "\\rtf1 a", "{{\\rtf1}"}) {
+        const Played played = Play(document);
+        EXPECT_EQ(played.result, 2u) << document;
+        EXPECT_TRUE(played.log->messages.empty()) << document;
+    }
+    EXPECT_EQ(Play("", true).result, 1u);
+    RTF_PLAYPARAMS params;
+    EXPECT_EQ(RTF2UDI_PlayRTFFromFile(&params), 2u);
+}
+
+TEST(RtfReader, EmptyDocumentAndMissingBraceSucceed) {
+    EXPECT_EQ(Play("{\\rtf1}").result, 0u);
+    EXPECT_TRUE(Play("{\\rtf1}").log->messages.empty());
+    const Played open = Play("{\\rtf1 text");
+    EXPECT_EQ(open.result, 0u);
+    EXPECT_EQ(open.Text(), u"text");
+}
+
+struct TextCase {
+    std::string document;
+    std::u16string text;
+};
+
+TEST(RtfReader, ControlWordsAndEscapesWriteTheirCharacters) {
+    const TextCase cases[] = {
+        {"{\\rtf1 a;b}", u"ab"},  // see below: the semicolon is a run of its own
+        {"{\\rtf1 \\u8364?x}", u"\u20ACx"},
+        {"{\\rtf1 \\uc2\\u8364??x}", u"\u20ACx"},
+        {"{\\rtf1 \\uc0\\u8364?x}", u"\u20AC?x"},
+        {"{\\rtf1 \\u-4064?}", u"\uF020"},
+        {"{\\rtf1 \\b Bold}", u"Bold"},
+        {"{\\rtf1 \\{\\}\\\\}", u"{}\\"},
+        {"{\\rtf1 a\r\nb\\\r\nc}", u"abc"},
+        {"{\\rtf1 {\\*\\unknown {nested} x}shown}", u"shown"},
+        {"{\\rtf1 {\\info{\\title t}}{\\v hidden}shown}", u"shown"},
+        {"{\\rtf1 x\\bin5 {}\\a;y}", u"xy"},
+        {"{\\rtf1 x{\\pict\\macpict 89504e47}y}", u"xy"},
+        {"{\\rtf1 \\lquote\\rdblquote\\~\\emdash}", u"'\" \u2014"},
+    };
+    for (const TextCase& c : cases) {
+        const Played played = Play(c.document);
+        EXPECT_EQ(played.result, 0u) << c.document;
+        std::u16string expected = c.text;
+        if (c.document == "{\\rtf1 a;b}")
+            expected = u"a;b";
+        EXPECT_EQ(played.Text(), expected) << c.document;
+    }
+}
+
+struct CodePageCase {
+    int charSet;
+    const char* iconvName;
+    std::string bytes;
+};
+
+TEST(RtfReader, TextInFontCharacterSetsDecodesAsIconvDoes) {
+    const CodePageCase cases[] = {
+        {0, "CP1252", "caf\xe9 \x80 \xfc"},         {204, "CP1251", "\xcf\xf0\xe8\xe2\xe5\xf2"},
+        {161, "CP1253", "\xc1\xe8\xde\xed\xe1"},    {128, "CP932", "\x93\xfa\x96\x7b\x8c\xea\x5c\x7b"},
+        {134, "CP936", "\xd6\xd0\xce\xc4\x5c\x7d"},
+    };
+    for (const CodePageCase& c : cases) {
+        const std::u16string expected = Iconv(c.bytes, c.iconvName);
+        const std::string head =
+            "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset" + std::to_string(c.charSet) + " Font;}}\\f0 ";
+        for (const std::string& body : {Raw(c.bytes), Escaped(c.bytes)}) {
+            const Played played = Play(head + body + "}");
+            EXPECT_EQ(played.Text(), expected) << c.iconvName << " " << body;
+        }
+        // Every byte of the text, of the escapes and of the control words in turn straddles the reader's block
+        // boundary.
+        const std::string body = Raw(c.bytes) + "\\u8364?" + Escaped(c.bytes);
+        for (size_t pad = 8192 - body.size() - 8; pad < 8192 + 2; ++pad) {
+            const std::string padding(pad - head.size() - 6, ' ');
+            const Played played = Play(head + "{\\*\\p" + padding + "}" + body + "}");
+            ASSERT_EQ(played.Text(), expected + u"\u20AC" + expected) << c.iconvName << " at " << pad;
+        }
+    }
+}
+
+TEST(RtfReader, BinaryDataIsTakenRawWhateverItHolds) {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes += static_cast<char>(b);
+    const Played played = Play("{\\rtf1 before\\bin256 " + bytes + "after\\bin9999 }");
+    EXPECT_EQ(played.result, 0u);
+    EXPECT_EQ(played.Text(), u"beforeafter");
+}
+
+/// A bitmap of 2 by 2 pixels, 24 bits each, as a packed DIB.
+std::string Dib() {
+    std::string dib = {40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0};
+    dib.resize(40, '\0');
+    const std::string rows = {'\x10', '\x20', '\x30', '\x40', '\x50', '\x60', 0, 0,
+                              '\x70', '\x7b', '\x7d', '\x5c', '\xff', '\x00', 0, 0};
+    return dib + rows;
+}
+
+std::string Hex(const std::string& bytes) {
+    std::string out;
+    for (const unsigned char byte : bytes) {
+        out += "0123456789abcdef"[byte / 16];
+        out += "0123456789abcdef"[byte % 16];
+        if (out.size() % 34 == 0)
+            out += "\r\n";
+    }
+    return out;
+}
+
+TEST(RtfReader, PicturesStackBelowEachOtherAndWrapToTheTop) {
+    std::vector<TOVTXTFrameInfo> placed;
+    auto* backEnd = new support::RecordingBackEnd;
+    backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_BEGINTEXTSTREAM)
+            static_cast<UDI_TEXTSTREAM*>(payload)->frameInfo->textArea = {0, 2540000, 2000000, 0};
+        if (id == kMsgBeginInlinePicture)
+            placed.push_back(*static_cast<TOVTXTFrameInfo*>(payload));
+    };
+    const auto log = backEnd->log;
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    const std::string picture = "\\dibitmap0\\picwgoal1440\\pichgoal1440";
+    const std::string document = "{\\rtf1 a{\\pict" + picture + " " + Hex(Dib()) + "}b{\\pict" + picture + "\\bin" +
+                                 std::to_string(Dib().size()) + " " + Dib() + "}c{\\pict" + picture +
+                                 "\\picscaley1000\\bliptag7 " + Hex(Dib()) + "}{\\pict\\bliptag7" + picture + " " +
+                                 Hex(Dib()) + "}d}";
+    ArchiveCreator archive(document.data(), document.size());
+    RTF_PLAYPARAMS params;
+    params.port = port.get();
+    params.stream = archive.GetStreamObject();
+    ASSERT_EQ(RTF2UDI_PlayRTFFromFile(&params), 0u);
+    ASSERT_EQ(placed.size(), 3u) << "the second picture of a tag is not drawn";
+    EXPECT_EQ(placed[0].pictureRect.top, 2540000);
+    EXPECT_EQ(placed[0].pictureRect.bottom, 2540000 - 254000);
+    EXPECT_EQ(placed[0].pictureRect.left, -127000);
+    EXPECT_EQ(placed[0].pictureRect.right, 127000);
+    EXPECT_EQ(placed[1].pictureRect.top, placed[0].pictureRect.bottom);
+    EXPECT_EQ(placed[1].pictureWrapped, 0u);
+    EXPECT_EQ(placed[2].pictureRect.top, 2540000);
+    EXPECT_EQ(placed[2].pictureRect.bottom, 0);
+    EXPECT_EQ(placed[2].pictureWrapped, 1u);
+    const auto images = log->Only(UDIMSG_IMAGE);
+    ASSERT_EQ(images.size(), 3u);
+    std::u16string text;
+    for (const auto& message : log->messages) {
+        if (message.id == UDIMSG_CHARACTERS)
+            text += message.text;
+    }
+    EXPECT_EQ(text, u"abcd") << "the bytes after \\bin are data, not text";
+    // A bitmap shorter than its header says cannot be drawn, and fails the play.
+    EXPECT_EQ(Play("{\\rtf1{\\pict\\dibitmap0\\picwgoal100\\pichgoal100 " + Hex(Dib().substr(0, 30)) + "}}").result,
+              1u);
+}
+
+TEST(RtfReader, PngPicturesKeepTheirPixelsInBothForms) {
+    const support::Picture source = support::DrawPicture(7, 5, [](int x, int y) {
+        return support::Rgba{static_cast<uint8_t>(x * 36), static_cast<uint8_t>(y * 60), 200};
+    });
+    const std::string png = support::ReadFile(support::WritePng(source, "rtf_picture_source"));
+    ASSERT_FALSE(png.empty());
+    std::vector<support::Picture> drawn;
+    auto* backEnd = new support::RecordingBackEnd;
+    backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_IMAGE)
+            drawn.push_back(support::PictureOf(static_cast<UDI_IMAGE*>(payload)->image->baseLevel()->image()));
+    };
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    const std::string head = "{\\pict\\pngblip\\picwgoal700\\pichgoal500";
+    const std::string document =
+        "{\\rtf1 " + head + " " + Hex(png) + "}" + head + "\\bin" + std::to_string(png.size()) + " " + png + "}}";
+    ArchiveCreator archive(document.data(), document.size());
+    RTF_PLAYPARAMS params;
+    params.port = port.get();
+    params.stream = archive.GetStreamObject();
+    ASSERT_EQ(RTF2UDI_PlayRTFFromFile(&params), 0u);
+    ASSERT_EQ(drawn.size(), 2u);
+    for (const support::Picture& picture : drawn)
+        EXPECT_EQ(support::ComparePictures(picture, source, {}, "rtf_picture"), "");
+}
+
+TEST(RtfReader, RunsCarryTheirFormattingAndIndicesRestartEachParagraph) {
+    const Played played = Play(
+        "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier;}}{\\colortbl;\\red255\\green0\\blue0;}"
+        "{\\b\\fs24 bold}{\\i\\f1\\cf1 it}\\ul\\fs0 under\\par\\plain\\scaps\\fs20 abc\\par}");
+    ASSERT_EQ(played.result, 0u);
+    EXPECT_EQ(played.Text(), u"bolditunderABC");
+    EXPECT_THAT(played.indices, ElementsAre(0, 1, 2, 0));
+    ASSERT_EQ(played.runs.size(), 4u);
+    EXPECT_EQ(played.runs[0].fontStyle & 0xFFFF, 0x1000u);
+    EXPECT_EQ(played.runs[0].size, 42333);
+    EXPECT_EQ(played.runs[1].fontStyle & 0xFFFF, 0x80u);
+    EXPECT_NE(played.runs[1].fontId, played.runs[0].fontId);
+    EXPECT_TRUE(played.runs[1].flags & TOV_TXT_CharInfo::kFill);
+    EXPECT_EQ(played.runs[2].fontStyle & (7u << 18), 1u << 18);
+    EXPECT_EQ(played.runs[2].size, 42333) << "\\fs0 keeps the size";
+    EXPECT_EQ(played.runs[3].size, (35277 * 80 + 50) / 100);
+    EXPECT_EQ(played.runs[0].flags & TOV_TXT_CharInfo::kHyperlink, TOV_TXT_CharInfo::kHyperlink);
+}
+
+TEST(RtfReader, FontsAreTheInstalledOnesThatTheTableNames) {
+    const Played played = Play(
+        "{\\rtf1\\deff7{\\fonttbl{\\f3 DejaVu Sans;}{\\f4\\froman Liberation Serif;}{\\f3 Liberation Mono;}}"
+        "a\\f4 b\\f9 c\\f3 d}");
+    ASSERT_EQ(played.result, 0u);
+    const std::u16string expected[] = {u"DejaVu Sans", u"Liberation Serif", u"Liberation Serif", u"DejaVu Sans"};
+    ASSERT_EQ(played.runs.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        vek::FontFaceRecord face;
+        ASSERT_TRUE(CFMGetFace(played.runs[i].fontId, face)) << i;
+        EXPECT_EQ(face.name, expected[i]) << i;
+    }
+}
+
+TEST(RtfReader, ColoursComeFromTheTable) {
+    const std::string document = "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf1 a\\cf0 b\\cf5 c}";
+    const Played rgb = Play(document);
+    ASSERT_EQ(rgb.colors.size(), 3u);
+    EXPECT_EQ(rgb.colors[0], CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    EXPECT_EQ(rgb.colors[1], CLR_COLORSPEC::MakeRGB(0, 0, 0));
+    EXPECT_EQ(rgb.colors[2], CLR_COLORSPEC::MakeRGB(0, 0, 0));
+    const Played cmyk = Play(document, false, 1);
+    ASSERT_EQ(cmyk.colors.size(), 3u);
+    EXPECT_EQ(cmyk.colors[0], CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    EXPECT_EQ(cmyk.colors[1], CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100));
+}
+
+TEST(RtfReader, ParagraphsCarryAlignmentIndentsAndTabs) {
+    const Played played = Play(
+        "{\\rtf1{\\stylesheet{\\s1\\qc\\li1440\\b Centred;}}"
+        "\\pard\\qr\\li720\\fi-360\\ri1440\\tx720\\tqc\\tx2880 one\\par"
+        "\\pard\\s1 two\\par\\pard\\s9 three\\par}");
+    ASSERT_EQ(played.result, 0u);
+    ASSERT_GE(played.paragraphs.size(), 3u);
+    const TOV_TXT_Attributes& first = played.paragraphs[0];
+    EXPECT_EQ(first.alignment, udi::ParagraphAlignment::Right);
+    EXPECT_EQ(first.indents.left, 127000);
+    EXPECT_EQ(first.indents.firstLine, 127000 - 63500);
+    EXPECT_EQ(first.indents.right, 254000);
+    EXPECT_EQ(first.tabs.count, 32);
+    EXPECT_EQ(first.tabs.stops[0].position, 127000);
+    EXPECT_EQ(first.tabs.stops[1].position, 508000);
+    EXPECT_EQ(first.tabs.stops[1].alignment, udi::TabStop::Alignment::Center);
+    EXPECT_EQ(first.tabs.stops[2].position, 508000 + 127000);
+    EXPECT_EQ(first.tabs.stops[31].position, 508000 + 30 * 127000);
+    EXPECT_EQ(played.paragraphs[1].alignment, udi::ParagraphAlignment::Center);
+    EXPECT_EQ(played.paragraphs[1].indents.left, 254000);
+    EXPECT_EQ(played.runs[1].fontStyle & 0xFFFF, 0x1000u) << "the style's bold";
+    EXPECT_EQ(played.paragraphs[2].alignment, udi::ParagraphAlignment::None);
+}
+
+TEST(RtfReader, DropCapOpensTheParagraphThatFollowsIt) {
+    const Played played = Play("{\\rtf1{\\dropcapli2\\f0 W\\par}ord follows\\par}");
+    ASSERT_EQ(played.result, 0u);
+    EXPECT_EQ(played.Text(), u"Word follows");
+    ASSERT_FALSE(played.paragraphs.empty());
+    const TOV_TXT_Attributes& withCap = played.paragraphs.back();
+    EXPECT_EQ(withCap.dropCap.enabled, 1u);
+    EXPECT_EQ(withCap.dropCap.lineCount, 2);
+}
+
+TEST(RtfReader, TwipsBecomeDocumentUnits) {
+    EXPECT_EQ(vek::rtf::TwipsToUnits(1), 176);
+    EXPECT_EQ(vek::rtf::TwipsToUnits(-1), -176);
+    EXPECT_EQ(vek::rtf::TwipsToUnits(1440), 254000);
+    EXPECT_EQ(vek::rtf::TwipsToUnitsCut(720), 127000);
+    EXPECT_EQ(vek::rtf::TwipsToUnitsCut(1), 176);
+    EXPECT_EQ(vek::rtf::TwipsToUnits(INT32_MAX), INT32_MAX);
+    EXPECT_EQ(vek::rtf::TwipsToUnitsCut(INT32_MIN), INT32_MIN);
+    const Played played = Play("{\\rtf1\\deftab720\\tx100 a}");
+    ASSERT_FALSE(played.paragraphs.empty());
+    EXPECT_EQ(played.paragraphs[0].tabs.stops[1].position, 17638 + 127000);
+}
+
+TEST(RtfReader, EmptyParagraphGetsACarriageReturn) {
+    const Played played = Play("{\\rtf1 a\\par\\par}");
+    EXPECT_EQ(played.Text(), u"a\r");
+    EXPECT_EQ(played.log->Only(UDIMSG_ENDPARAGRAPH).size(), 2u);
+}
+
+TEST(RtfReader, PagesChangeOnlyAtPageBreaksAndChangedSections) {
+    const auto pages = [](const std::string& body) {
+        const Played played = Play("{\\rtf1 " + body + "}");
+        EXPECT_EQ(played.result, 0u);
+        return played.log->Only(UDIMSG_BEGINPAGE).size();
+    };
+    EXPECT_EQ(pages("a\\sect b"), 1u);
+    EXPECT_EQ(pages("a\\page b"), 2u);
+    EXPECT_EQ(pages("a\\sect\\pgwsxn12240 b"), 2u);
+    EXPECT_EQ(pages("a\\sect\\cols2 b"), 1u);
+    EXPECT_EQ(Play("{\\rtf1 a\\page b}").log->Only(UDIMSG_ENDPAGE).size(), 1u);
+}
+
+TEST(RtfReader, SectionsWithColumnsHeadersAndFootersBalanceEveryBracket) {
+    std::vector<UDI_PAGE_HEADERFOOTER> headers;
+    std::vector<UDI_TEXTFRAME> frames;
+    auto* backEnd = new support::RecordingBackEnd;
+    backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_BEGINPAGEHEADER || id == UDIMSG_BEGINPAGEFOOTER || id == UDIMSG_ENDPAGEHEADER)
+            headers.push_back(*static_cast<UDI_PAGE_HEADERFOOTER*>(payload));
+        if (id == UDIMSG_TEXTFRAME)
+            frames.push_back(*static_cast<UDI_TEXTFRAME*>(payload));
+    };
+    const auto log = backEnd->log;
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    const std::string document =
+        "{\\rtf1\\sectd\\cols2\\colsx720\\headery500{\\header head}{\\footerf foot}one\\par two"
+        "\\sect\\sectd\\cols3{\\headerl left}three\\page four\\sect\\pgwsxn15000 five}";
+    ArchiveCreator archive(document.data(), document.size());
+    RTF_PLAYPARAMS params;
+    params.port = port.get();
+    params.stream = archive.GetStreamObject();
+    ASSERT_EQ(RTF2UDI_PlayRTFFromFile(&params), 0u);
+
+    int streams = 0, paragraphs = 0, header = 0, footer = 0;
+    for (const auto& message : log->messages) {
+        switch (message.id) {
+            case UDIMSG_BEGINTEXTSTREAM: ++streams; break;
+            case UDIMSG_ENDTEXTSTREAM: --streams; break;
+            case UDIMSG_BEGINPARAGRAPH: ++paragraphs; break;
+            case UDIMSG_ENDPARAGRAPH: --paragraphs; break;
+            case UDIMSG_BEGINPAGEHEADER: ++header; break;
+            case UDIMSG_ENDPAGEHEADER: --header; break;
+            case UDIMSG_BEGINPAGEFOOTER: ++footer; break;
+            case UDIMSG_ENDPAGEFOOTER: --footer; break;
+            case UDIMSG_CHARACTERS: EXPECT_EQ(paragraphs, 1) << "characters outside a paragraph"; break;
+            default: break;
+        }
+        EXPECT_GE(streams, 0);
+        EXPECT_LE(paragraphs, 1);
+    }
+    EXPECT_EQ(streams, 0);
+    EXPECT_EQ(paragraphs, 0);
+    EXPECT_EQ(header, 0);
+    EXPECT_EQ(footer, 0);
+    // The second section drops the header distance, which changes the page, as the forced break and the width do.
+    EXPECT_EQ(log->Only(UDIMSG_BEGINPAGE).size(), 4u);
+    ASSERT_GE(headers.size(), 3u);
+    EXPECT_EQ(headers[0].distance, 88194);  // 500 twips, cut
+    EXPECT_EQ(headers[1].distance, 88194) << "the end carries the distance of the begin";
+    EXPECT_EQ(headers[2].pages, UDI_PAGE_HEADERFOOTER::Pages::First);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0].columns.count, 2);
+    EXPECT_EQ(frames[0].columns.entries[0].gutter, 127000);
+    EXPECT_EQ(frames[0].columns.entries[0].width, (2159000 - 635000 - 127000) / 2);
+}
+
+TEST(RtfReader, HostileInputEndsWithAResult) {
+    std::vector<std::string> documents = {
+        "{\\rtf1" + std::string(100000, '{') + "x" + std::string(100000, '}') + "}",
+        "{\\rtf1" + std::string(100000, '{'),
+        "{\\rtf1\\fs2147483647 a\\fs-2147483648 b\\li99999999999 c\\sl-2147483648\\sb2147483647 d\\par}",
+        "{\\rtf1\\paperw2147483647\\margl-2147483648\\cols8\\colw2147483647 x\\page y}",
+        "{\\rtf1\\cols3\\colno-2147483648\\colw5\\colno2147483647\\colsr5 x}",
+        "{\\rtf1{\\fonttbl{\\f0\\fcharset128 X;}}\\f0 \\'81",
+        "{\\rtf1{\\colortbl\\red",
+        "{\\rtf1\\uc2147483647\\u65 abc}",
+        "{\\rtf1\\tx1\\tx2\\tx3\\tx4\\tx5\\tx6\\tx7\\tx8\\tx9\\tx10\\tx11\\tx12\\tx13\\tx14\\tx15\\tx16\\tx17\\tx18"
+        "\\tx19\\tx20\\tx21\\tx22\\tx23\\tx24\\tx25\\tx26\\tx27\\tx28\\tx29\\tx30\\tx31\\tx32\\tx33\\tx34 t\\par}",
+        "{\\rtf1{\\*\\listtable{\\list\\listid1{\\listlevel\\levelnfc3\\levelstartat2147483647{\\leveltext\\'7f"
+        "\\'00;}{\\levelnumbers\\'01;}}}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+        "\\ls1\\ilvl2000000000 a\\par\\ls1\\ilvl-1 b\\par\\ls1\\ilvl0 c\\par\\ls1 d\\par}",
+    };
+    // Truncations and bit flips of a document that uses most of the reader.
+    const std::string full =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset128 MS Gothic;}}{\\colortbl;\\red1;}"
+        "{\\stylesheet{\\s1\\b Head;}}{\\*\\listtable{\\list\\listid7{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}"
+        "{\\levelnumbers\\'01;}}}}{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}{\\header h}"
+        "\\s1\\ls1 one\\par{\\listtext 2.\\tab}\\f1 \\'82\\'a0\\u8364?\\sect\\page{\\footer f}end\\par}";
+    for (size_t cut = 0; cut < full.size(); cut += 7)
+        documents.push_back(full.substr(0, cut));
+    uint32_t state = 12345;
+    for (int round = 0; round < 200; ++round) {
+        std::string fuzzed = full;
+        for (int flip = 0; flip < 4; ++flip) {
+            state = state * 1103515245 + 12345;
+            fuzzed[(state >> 8) % fuzzed.size()] = static_cast<char>(state >> 24);
+        }
+        documents.push_back(fuzzed);
+    }
+    for (const std::string& document : documents) {
+        const Played played = Play(document);
+        EXPECT_LE(played.result, 2u);
+        EXPECT_TRUE(std::is_sorted(played.progress.begin(), played.progress.end()));
+        if (played.result == 0) {
+            EXPECT_EQ(played.progress.back(), 100);
+        }
+    }
+    EXPECT_EQ(Play("{\\rtf1 after}").Text(), u"after");
+}
+
+TEST(RtfReader, CorpusDocumentsPlay) {
+    const std::vector<std::string> files = support::CorpusFiles("rtf", ".rtf");
+    if (files.empty())
+        GTEST_SKIP() << "no corpus";
+    for (const std::string& file : files) {
+        const Played played = Play(support::ReadFile(file));
+        EXPECT_EQ(played.result, 0u) << file;
+        EXPECT_FALSE(played.Text().empty()) << file;
+    }
+}
+
+}  // namespace
