@@ -42,16 +42,15 @@ using ORBSlotHeader = ORBResult (*)(int32_t version, tagRECT* rect, void* user);
 using ORBSlotColor = ORBResult (*)(int32_t c, int32_t m, int32_t y, int32_t k, const char* name, int16_t tint,
                                    void* user);
 /// Tiling width and height, x and y offset, mirror switch, row offset; foreground CMYK; background CMYK.
-using ORBSlotMonoBitmap = ORBResult (*)(const int32_t* values14, int32_t width, int32_t height, HMEM bits,
-                                        void* user);
+using ORBSlotMonoBitmap = ORBResult (*)(const int32_t* values14, int32_t width, int32_t height, HMEM bits, void* user);
 using ORBSlotDashes = ORBResult (*)(int32_t count, const int32_t* lengths, void* user);
 using ORBSlotRect = ORBResult (*)(const tagRECT* rect, void* user);
 using ORBSlotRectangle = ORBResult (*)(int32_t cx, int32_t cy, int32_t width, int32_t height, int32_t corner,
                                        int32_t rotation, void* user);
-using ORBSlotEllipse = ORBResult (*)(int32_t cx, int32_t cy, int32_t width, int32_t height, int32_t start,
-                                     int32_t end, int32_t kind, int32_t rotation, void* user);
-using ORBSlotCurve = ORBResult (*)(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3,
-                                   int32_t cusp, void* user);
+using ORBSlotEllipse = ORBResult (*)(int32_t cx, int32_t cy, int32_t width, int32_t height, int32_t start, int32_t end,
+                                     int32_t kind, int32_t rotation, void* user);
+using ORBSlotCurve = ORBResult (*)(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t cusp,
+                                   void* user);
 using ORBSlotLine = ORBResult (*)(int32_t x, int32_t y, int32_t cusp, void* user);
 using ORBSlotPoint = ORBResult (*)(int32_t x, int32_t y, void* user);
 /// The palette is 256 entries of red, green, blue.
@@ -61,8 +60,8 @@ using ORBSlotImage = ORBResult (*)(int32_t bits, int32_t left, int32_t top, int3
 using ORBSlotFont = ORBResult (*)(const char* face, int32_t unused, int32_t weight, int32_t italic, void* user);
 using ORBSlotText = ORBResult (*)(int32_t x, int32_t y, int32_t size, int32_t angle, int32_t alignment, int32_t a,
                                   int32_t b, int32_t c, const char* text, void* user);
-using ORBSlotTextBox = ORBResult (*)(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3,
-                                     int32_t x4, int32_t y4, const char* text, void* user);
+using ORBSlotTextBox = ORBResult (*)(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4,
+                                     int32_t y4, const char* text, void* user);
 using ORBSlotChar = ORBResult (*)(int32_t x, int32_t y, int32_t size, int32_t angle, signed char code, void* user);
 using ORBSlotFountain = ORBResult (*)(int32_t angle, int32_t cx, int32_t cy, int32_t padding, int32_t kind,
                                       int32_t steps, int16_t blend, int32_t count, const ORBFountainStop* stops,
@@ -86,50 +85,50 @@ inline constexpr int32_t kOrbRowsPacked = 2;
 /// The record table. A null slot is not called; whoever would call it goes on as if it had answered 0.
 struct ORBXCALLBACKFUNCTIONTABLE {
     uint16_t count = 0;
-    ORBSlotHeader header = nullptr;                   // 0  "@PexorMF"
-    ORBSlotValue overFill = nullptr;                  // 1  "@FO"
-    ORBSlotValue resolution = nullptr;                // 2  "@mp"
-    ORBSlotPlain noFill = nullptr;                    // 3  "@xF"
-    ORBSlotColor uniformFill = nullptr;               // 4  "@uF"
-    ORBSlotMonoBitmap monoBitmapFill = nullptr;       // 5  "@mbF"
-    ORBSlotPlain noOutline = nullptr;                 // 6  "@xO"
-    ORBSlotColor uniformOutline = nullptr;            // 7  "@uO"
-    ORBSlotDashes dashes = nullptr;                   // 8  "@dt"
-    ORBSlotValue miterLimit = nullptr;                // 9  "@ml"
-    ORBSlotValue lineJoin = nullptr;                  // 10 "@lj"
-    ORBSlotValue lineCap = nullptr;                   // 11 "@lc"
-    ORBSlotValue width = nullptr;                     // 12 "@wd"
-    ORBSlotRect clip = nullptr;                       // 13 "@clp"
-    ORBSlotRectangle rectangle = nullptr;             // 14 "@r"
-    ORBSlotEllipse ellipse = nullptr;                 // 15 "@e"
-    ORBSlotCurve curve = nullptr;                     // 16 "@c", "@C"
-    ORBSlotLine line = nullptr;                       // 17 "@l", "@L"
-    ORBSlotPoint move = nullptr;                      // 18 "@m"
-    ORBSlotPlain close = nullptr;                     // 19 "@cl"
-    ORBSlotPlain pathEnd = nullptr;                   // 20 "@p"
-    ORBSlotImage image = nullptr;                     // 21 "@b1", "@b8", "@b24"
-    ORBSlotFont font = nullptr;                       // 22 "@f"
-    ORBSlotText text = nullptr;                       // 23 "@t"
-    ORBSlotTextBox textBox = nullptr;                 // 24 "@tb"
-    ORBSlotChar character = nullptr;                  // 25 "@ch"
-    ORBSlotPlain beginGroup = nullptr;                // 26 "@u"
-    ORBSlotPlain endGroup = nullptr;                  // 27 "@U"
-    ORBSlotPlain openBody = nullptr;                  // 28 "{"
-    ORBSlotPlain closeBody = nullptr;                 // 29 "}"
-    ORBSlotValue clipRegion = nullptr;                // 30 "@clpr"
-    ORBSlotPlain evenOdd = nullptr;                   // 31 "@eoc"
-    ORBSlotFountain fountainFill = nullptr;           // 32 "@fF"
-    ORBSlotName layer = nullptr;                      // 33 "@lyr"
-    ORBSlotPenShape penShape = nullptr;               // 34 "@ps"
-    ORBSlotTextWithWidths textWithWidths = nullptr;   // 35 "@tx"
-    ORBSlotVectorFill beginVectorFill = nullptr;      // 36 "@vF"
-    ORBSlotPlain endVectorFill = nullptr;             // 37 "}" of a pattern
-    ORBSlotPath path = nullptr;                       // 38 a whole path
-    ORBSlotFrame beginTextGroup = nullptr;            // 39 "@Ts"
-    ORBSlotPlain endTextGroup = nullptr;              // 40 "@Te"
-    ORBSlotValue beginRows = nullptr;                 // 41 " <" or " ["
-    ORBSlotRow row = nullptr;                         // 42 one image row
-    ORBSlotValue endRows = nullptr;                   // 43 " >" or " ]"
+    ORBSlotHeader header = nullptr;                  // 0  "@PexorMF"
+    ORBSlotValue overFill = nullptr;                 // 1  "@FO"
+    ORBSlotValue resolution = nullptr;               // 2  "@mp"
+    ORBSlotPlain noFill = nullptr;                   // 3  "@xF"
+    ORBSlotColor uniformFill = nullptr;              // 4  "@uF"
+    ORBSlotMonoBitmap monoBitmapFill = nullptr;      // 5  "@mbF"
+    ORBSlotPlain noOutline = nullptr;                // 6  "@xO"
+    ORBSlotColor uniformOutline = nullptr;           // 7  "@uO"
+    ORBSlotDashes dashes = nullptr;                  // 8  "@dt"
+    ORBSlotValue miterLimit = nullptr;               // 9  "@ml"
+    ORBSlotValue lineJoin = nullptr;                 // 10 "@lj"
+    ORBSlotValue lineCap = nullptr;                  // 11 "@lc"
+    ORBSlotValue width = nullptr;                    // 12 "@wd"
+    ORBSlotRect clip = nullptr;                      // 13 "@clp"
+    ORBSlotRectangle rectangle = nullptr;            // 14 "@r"
+    ORBSlotEllipse ellipse = nullptr;                // 15 "@e"
+    ORBSlotCurve curve = nullptr;                    // 16 "@c", "@C"
+    ORBSlotLine line = nullptr;                      // 17 "@l", "@L"
+    ORBSlotPoint move = nullptr;                     // 18 "@m"
+    ORBSlotPlain close = nullptr;                    // 19 "@cl"
+    ORBSlotPlain pathEnd = nullptr;                  // 20 "@p"
+    ORBSlotImage image = nullptr;                    // 21 "@b1", "@b8", "@b24"
+    ORBSlotFont font = nullptr;                      // 22 "@f"
+    ORBSlotText text = nullptr;                      // 23 "@t"
+    ORBSlotTextBox textBox = nullptr;                // 24 "@tb"
+    ORBSlotChar character = nullptr;                 // 25 "@ch"
+    ORBSlotPlain beginGroup = nullptr;               // 26 "@u"
+    ORBSlotPlain endGroup = nullptr;                 // 27 "@U"
+    ORBSlotPlain openBody = nullptr;                 // 28 "{"
+    ORBSlotPlain closeBody = nullptr;                // 29 "}"
+    ORBSlotValue clipRegion = nullptr;               // 30 "@clpr"
+    ORBSlotPlain evenOdd = nullptr;                  // 31 "@eoc"
+    ORBSlotFountain fountainFill = nullptr;          // 32 "@fF"
+    ORBSlotName layer = nullptr;                     // 33 "@lyr"
+    ORBSlotPenShape penShape = nullptr;              // 34 "@ps"
+    ORBSlotTextWithWidths textWithWidths = nullptr;  // 35 "@tx"
+    ORBSlotVectorFill beginVectorFill = nullptr;     // 36 "@vF"
+    ORBSlotPlain endVectorFill = nullptr;            // 37 "}" of a pattern
+    ORBSlotPath path = nullptr;                      // 38 a whole path
+    ORBSlotFrame beginTextGroup = nullptr;           // 39 "@Ts"
+    ORBSlotPlain endTextGroup = nullptr;             // 40 "@Te"
+    ORBSlotValue beginRows = nullptr;                // 41 " <" or " ["
+    ORBSlotRow row = nullptr;                        // 42 one image row
+    ORBSlotValue endRows = nullptr;                  // 43 " >" or " ]"
 };
 
 /// What the port writes and how. A switch is on when it is not 0.
@@ -175,7 +174,7 @@ using ORBItemCallback = int (*)(IUDI* topPort, HMEM item, void* user);
 struct UDI_ORB_PORT_PARAM {
     ORBWriterSettings* settings = nullptr;
     ORBXCALLBACKFUNCTIONTABLE* callerTable = nullptr;
-    tagRECT* bounds = nullptr;  ///< Written into the header; null writes zeros.
+    tagRECT* bounds = nullptr;   ///< Written into the header; null writes zeros.
     uint8_t useCallerTable = 0;  ///< Records go to `callerTable` and no stream is written.
     TamUtils::Stream stream;
     uint16_t status = 0;  ///< The writer's code of the record that failed: 5 write, 8 image depth, 2 bitmap.

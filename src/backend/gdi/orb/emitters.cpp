@@ -259,8 +259,8 @@ ORBResult WriteFountain(int32_t angle, int32_t cx, int32_t cy, int32_t padding, 
     return Done();
 }
 
-ORBResult WriteTextWithWidths(int32_t size, int32_t, int32_t, int32_t, int32_t, const char* text,
-                              const int32_t* angles, const tagPOINT* points, void*) {
+ORBResult WriteTextWithWidths(int32_t size, int32_t, int32_t, int32_t, int32_t, const char* text, const int32_t* angles,
+                              const tagPOINT* points, void*) {
     const std::string_view body = text ? text : "";
     Output& out = Record("@tx");
     out.Int(size);
@@ -306,8 +306,9 @@ const ORBXCALLBACKFUNCTIONTABLE kFileTable = [] {
     t.rectangle = [](int32_t cx, int32_t cy, int32_t w, int32_t h, int32_t c, int32_t a, void*) {
         return Values("@r", {cx, cy, w, h, c, a});
     };
-    t.ellipse = [](int32_t cx, int32_t cy, int32_t w, int32_t h, int32_t a1, int32_t a2, int32_t k, int32_t a3,
-                   void*) { return Values("@e", {cx, cy, w, h, a1, a2, k, a3}); };
+    t.ellipse = [](int32_t cx, int32_t cy, int32_t w, int32_t h, int32_t a1, int32_t a2, int32_t k, int32_t a3, void*) {
+        return Values("@e", {cx, cy, w, h, a1, a2, k, a3});
+    };
     t.curve = [](int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t cusp, void*) {
         return Values(cusp ? "@C" : "@c", {x1, y1, x2, y2, x3, y3});
     };

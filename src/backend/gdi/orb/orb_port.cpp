@@ -12,10 +12,10 @@
 #include "vekgfx/fill/shape_curves.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/port/factory.h"
+#include "vekplatform/curve/polycurve.h"
 #include "vekplatform/font/font_engine.h"
 #include "vekplatform/font/font_manager.h"
 #include "vekplatform/font/glyphs.h"
-#include "vekplatform/curve/polycurve.h"
 #include "vekplatform/math/angle.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/text/encoding.h"
@@ -311,8 +311,8 @@ UDI_RC CORBGlue::DrawRectangle(const UDI_RECTANGLE& shape) {
     }
     tagPOINT points[kMaxRectangleNodes];
     NODETYPE types[kMaxRectangleNodes];
-    const int32_t n = UUTL_CreateRectangle(shape.centerX, shape.centerY, shape.width, shape.height,
-                                           shape.cornerRadius, shape.rotation, kMaxRectangleNodes, points, types);
+    const int32_t n = UUTL_CreateRectangle(shape.centerX, shape.centerY, shape.width, shape.height, shape.cornerRadius,
+                                           shape.rotation, kMaxRectangleNodes, points, types);
     if (n < 1)
         return static_cast<UDI_RC>(kResultOrbWriterFailed);
     const UDI_POLYCURVE path(shape.attrib, static_cast<uint32_t>(n), points, types, shape.bbox, shape.bbox2);
@@ -330,9 +330,9 @@ UDI_RC CORBGlue::DrawEllipse(const UDI_ELLIPSE& shape) {
     }
     tagPOINT points[kMaxPieNodes];
     NODETYPE types[kMaxPieNodes];
-    const int32_t n = UUTL_CreateEllipse(shape.centerX, shape.centerY, shape.width, shape.height, 0, 0,
-                                         shape.startAngle, shape.endAngle, 1, shape.pie, shape.rotation,
-                                         kMaxPieNodes, points, types);
+    const int32_t n =
+        UUTL_CreateEllipse(shape.centerX, shape.centerY, shape.width, shape.height, 0, 0, shape.startAngle,
+                           shape.endAngle, 1, shape.pie, shape.rotation, kMaxPieNodes, points, types);
     if (n < 1)
         return static_cast<UDI_RC>(kResultOrbWriterFailed);
     const UDI_POLYCURVE path(shape.attrib, static_cast<uint32_t>(n), points, types, shape.bbox, shape.bbox2);
@@ -500,10 +500,9 @@ UDI_RC CORBGlue::DrawChars(const UDI_DRAWCHARS& run) {
                 box.top = std::max(box.top, e.top + positions[0].y);
                 box.bottom = std::min(box.bottom, -e.bottom + positions[0].y);
             }
-            const tagPOINT corners[4] = {Transform(m_textMatrix, {box.left, box.top}),
-                                         Transform(m_textMatrix, {box.right, box.top}),
-                                         Transform(m_textMatrix, {box.left, box.bottom}),
-                                         Transform(m_textMatrix, {box.right, box.bottom})};
+            const tagPOINT corners[4] = {
+                Transform(m_textMatrix, {box.left, box.top}), Transform(m_textMatrix, {box.right, box.top}),
+                Transform(m_textMatrix, {box.left, box.bottom}), Transform(m_textMatrix, {box.right, box.bottom})};
             tagRECT bounds{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
             for (const tagPOINT& p : corners) {
                 bounds.left = std::min(bounds.left, p.x);
@@ -521,9 +520,8 @@ UDI_RC CORBGlue::DrawChars(const UDI_DRAWCHARS& run) {
         case 4:
             for (const auto& [first, end] : runs) {
                 const tagPOINT at = Transform(m_textMatrix, positions[first]);
-                if (ORBApiText(*m_writer, orbFont, at.x, at.y, size,
-                               std::string_view(bytes).substr(first, end - first), angle, fill, outline,
-                               colors) != 1)
+                if (ORBApiText(*m_writer, orbFont, at.x, at.y, size, std::string_view(bytes).substr(first, end - first),
+                               angle, fill, outline, colors) != 1)
                     return Failed();
             }
             return UDIRC_OK;
@@ -535,16 +533,16 @@ UDI_RC CORBGlue::DrawChars(const UDI_DRAWCHARS& run) {
                                              Transform(m_textMatrix, {start.x + width, start.y}),
                                              Transform(m_textMatrix, {start.x, start.y + m_fontSize}),
                                              Transform(m_textMatrix, {start.x + width, start.y + m_fontSize})};
-                if (ORBApiTextBox(*m_writer, orbFont, std::string_view(bytes).substr(first, end - first), corners,
-                                  fill, outline, colors) != 1)
+                if (ORBApiTextBox(*m_writer, orbFont, std::string_view(bytes).substr(first, end - first), corners, fill,
+                                  outline, colors) != 1)
                     return Failed();
             }
             return UDIRC_OK;
         case 2:
             for (size_t i = 0; i < count; ++i) {
                 const tagPOINT at = Transform(m_textMatrix, positions[i]);
-                if (ORBApiChar(*m_writer, orbFont, at.x, at.y, size, bytes[i], frame.rotation, fill, outline,
-                               colors) != 1)
+                if (ORBApiChar(*m_writer, orbFont, at.x, at.y, size, bytes[i], frame.rotation, fill, outline, colors) !=
+                    1)
                     return Failed();
             }
             return UDIRC_OK;

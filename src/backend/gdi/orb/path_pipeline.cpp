@@ -77,7 +77,9 @@ private:
         const auto dy = static_cast<int64_t>((control.y - foot.y) / 254);
         return dx * dx + dy * dy > m_tolerance;
     }
-    bool IsFlat(const TamMath::CubicBezier& c) const { return !Deviates(c.p0, c.p3, c.p1) && !Deviates(c.p0, c.p3, c.p2); }
+    bool IsFlat(const TamMath::CubicBezier& c) const {
+        return !Deviates(c.p0, c.p3, c.p1) && !Deviates(c.p0, c.p3, c.p2);
+    }
 
     FlatPath& m_out;
     int64_t m_tolerance;
@@ -139,9 +141,8 @@ int WriteFillPiece(tagPOINT* points, NODETYPE* types, int count, void* user, voi
         int end = first + 1;
         while (end < count && !IsStart(types[end]))
             ++end;
-        if (end - first >= 3 &&
-            ORBApiPolyCurve(*c.state, end - first, points + first, types + first, c.fill, nullptr, *c.state->colors) !=
-                1)
+        if (end - first >= 3 && ORBApiPolyCurve(*c.state, end - first, points + first, types + first, c.fill, nullptr,
+                                                *c.state->colors) != 1)
             return 0;
         first = end;
     }
@@ -178,8 +179,10 @@ bool BandBreakUp(const tagPOINT* points, const NODETYPE* types, int count, int l
         for (size_t j = i + 1; j < boxes.size(); ++j) {
             const int32_t left = std::max(boxes[i].left, boxes[j].left);
             const int32_t right = std::min(boxes[i].right, boxes[j].right);
-            const int32_t low = std::max(std::min(boxes[i].top, boxes[i].bottom), std::min(boxes[j].top, boxes[j].bottom));
-            const int32_t high = std::min(std::max(boxes[i].top, boxes[i].bottom), std::max(boxes[j].top, boxes[j].bottom));
+            const int32_t low =
+                std::max(std::min(boxes[i].top, boxes[i].bottom), std::min(boxes[j].top, boxes[j].bottom));
+            const int32_t high =
+                std::min(std::max(boxes[i].top, boxes[i].bottom), std::max(boxes[j].top, boxes[j].bottom));
             if (left >= right || low >= high)
                 continue;
             const bool known = std::ranges::any_of(cuts, [&](int32_t c) { return c > left && c < right; });
@@ -335,7 +338,8 @@ std::vector<std::pair<tagPOINT, tagPOINT>> HatchSegments(const tagPOINT* points,
     double low = std::numeric_limits<double>::max();
     double high = std::numeric_limits<double>::lowest();
     for (int i = 0; i < count; ++i) {
-        p[i] = angle ? turn(points[i].x, points[i].y, c, -s) : TamMath::Vector2d{double(points[i].x), double(points[i].y)};
+        p[i] =
+            angle ? turn(points[i].x, points[i].y, c, -s) : TamMath::Vector2d{double(points[i].x), double(points[i].y)};
         low = std::min(low, p[i].y);
         high = std::max(high, p[i].y);
     }
@@ -385,8 +389,8 @@ int ORBWriteShapePath(ORBWriterState& state, int count, const tagPOINT* points, 
                             outline, colors);
 }
 
-int ORBWritePath(ORBWriterState& state, int count, const tagPOINT* points, const NODETYPE* types,
-                 const TOV_FILL* fill, const TOV_OUTLINE* outline, const ColorSystem::ColorContext& colors) {
+int ORBWritePath(ORBWriterState& state, int count, const tagPOINT* points, const NODETYPE* types, const TOV_FILL* fill,
+                 const TOV_OUTLINE* outline, const ColorSystem::ColorContext& colors) {
     const ORBWriterSettings& s = state.settings;
     state.fillSubstituted = fill && !Writable(s, *fill);
     if (state.fillSubstituted)
@@ -414,7 +418,8 @@ int ORBWritePath(ORBWriterState& state, int count, const tagPOINT* points, const
     if (mixed && filled) {
         closedPoints.resize(static_cast<size_t>(count) * 2);
         closedTypes.resize(static_cast<size_t>(count) * 2);
-        count = VekCrv::CloseOpenSubpaths({points, types, static_cast<size_t>(count)}, closedPoints.data(), closedTypes.data());
+        count = VekCrv::CloseOpenSubpaths({points, types, static_cast<size_t>(count)}, closedPoints.data(),
+                                          closedTypes.data());
         points = closedPoints.data();
         types = closedTypes.data();
     }

@@ -74,8 +74,8 @@ int ORBApiText(ORBWriterState& state, const OrbFont& font, int32_t x, int32_t y,
                int32_t angle, const TOV_FILL* fill, const TOV_OUTLINE* outline,
                const ColorSystem::ColorContext& colors);
 int ORBApiTextWithWidths(ORBWriterState& state, const OrbFont& font, const tagRECT& box, int32_t size,
-                         std::string_view text, const tagPOINT* positions, const int32_t* angles,
-                         const TOV_FILL* fill, const TOV_OUTLINE* outline, const ColorSystem::ColorContext& colors);
+                         std::string_view text, const tagPOINT* positions, const int32_t* angles, const TOV_FILL* fill,
+                         const TOV_OUTLINE* outline, const ColorSystem::ColorContext& colors);
 int ORBApiEllipse(ORBWriterState& state, int32_t cx, int32_t cy, int32_t width, int32_t height, int32_t start,
                   int32_t end, int32_t pie, int32_t rotation, const TOV_FILL* fill, const TOV_OUTLINE* outline,
                   const ColorSystem::ColorContext& colors);
@@ -86,16 +86,15 @@ int ORBApiBeginTextGroup(ORBWriterState& state, const tagRECT& frame);
 int ORBApiEndTextGroup(ORBWriterState& state);
 int ORBApiTextBox(ORBWriterState& state, const OrbFont& font, std::string_view text, const tagPOINT (&corners)[4],
                   const TOV_FILL* fill, const TOV_OUTLINE* outline, const ColorSystem::ColorContext& colors);
-int ORBApiChar(ORBWriterState& state, const OrbFont& font, int32_t x, int32_t y, int32_t size, char code,
-               int32_t angle, const TOV_FILL* fill, const TOV_OUTLINE* outline,
-               const ColorSystem::ColorContext& colors);
+int ORBApiChar(ORBWriterState& state, const OrbFont& font, int32_t x, int32_t y, int32_t size, char code, int32_t angle,
+               const TOV_FILL* fill, const TOV_OUTLINE* outline, const ColorSystem::ColorContext& colors);
 
 // The path pipeline. Both answer 1 when the path was written and -1 otherwise.
 
 int ORBWriteShapePath(ORBWriterState& state, int count, const tagPOINT* points, const NODETYPE* types,
                       const TOV_FILL* fill, const TOV_OUTLINE* outline, const ColorSystem::ColorContext& colors);
-int ORBWritePath(ORBWriterState& state, int count, const tagPOINT* points, const NODETYPE* types,
-                 const TOV_FILL* fill, const TOV_OUTLINE* outline, const ColorSystem::ColorContext& colors);
+int ORBWritePath(ORBWriterState& state, int count, const tagPOINT* points, const NODETYPE* types, const TOV_FILL* fill,
+                 const TOV_OUTLINE* outline, const ColorSystem::ColorContext& colors);
 
 /// The count without the trailing start nodes that begin nothing.
 int DropTrailingMoves(const NODETYPE* types, int count);

@@ -77,7 +77,7 @@ FileColor ConvertColor(const ColorSystem::ColorContext& colors, const CLR_COLORS
     return out;
 }
 
-bool WriteColor(ORBSlotColor T::* slot, const FileColor& color) {
+bool WriteColor(ORBSlotColor T::*slot, const FileColor& color) {
     const auto fn = g_active ? g_active->*slot : nullptr;
     const ORBResult result =
         fn ? fn(color.c, color.m, color.y, color.k, color.Name(), static_cast<int16_t>(color.density), nullptr) : 0;
@@ -153,8 +153,9 @@ bool WriteTwoColorBitmapFill(const TOV_FILL& fill, const ColorSystem::ColorConte
     const FileColor fore = ConvertColor(colors, bitmap.foreground);
     const FileColor back = ConvertColor(colors, bitmap.background);
     const TOV_TILING& t = bitmap.tiling;
-    const int32_t values[14] = {t.width, t.height, t.xOffset, t.yOffset, t.flags != 0 ? 1 : 0, t.rowOffset, fore.c,
-                                fore.m,  fore.y,   fore.k,    back.c,    back.m,  back.y,       back.k};
+    const int32_t values[14] = {t.width,     t.height, t.xOffset, t.yOffset, t.flags != 0 ? 1 : 0,
+                                t.rowOffset, fore.c,   fore.m,    fore.y,    fore.k,
+                                back.c,      back.m,   back.y,    back.k};
     const bool ok = Call<&T::monoBitmapFill>(static_cast<const int32_t*>(values), width, height, copy);
     MEMMANFree(copy);
     return ok;
@@ -182,10 +183,10 @@ bool WriteFountain(const TOV_FOUNTAINFILL& fountain, const ColorSystem::ColorCon
         std::memcpy(s.name, color.name, kOrbNameSize);
         s.tint = color.density;
     }
-    return Call<&T::fountainFill>(angle, fountain.GetCenterOffsetX(), fountain.GetCenterOffsetY(),
-                                  int32_t{fountain.GetPadding()}, kind, int32_t{fountain.GetNumSteps()},
-                                  static_cast<int16_t>(fountain.GetLegacyBlendMode()),
-                                  static_cast<int32_t>(stops.size()), static_cast<const ORBFountainStop*>(stops.data()));
+    return Call<&T::fountainFill>(
+        angle, fountain.GetCenterOffsetX(), fountain.GetCenterOffsetY(), int32_t{fountain.GetPadding()}, kind,
+        int32_t{fountain.GetNumSteps()}, static_cast<int16_t>(fountain.GetLegacyBlendMode()),
+        static_cast<int32_t>(stops.size()), static_cast<const ORBFountainStop*>(stops.data()));
 }
 
 bool WriteFill(const TOV_FILL* fill, const ColorSystem::ColorContext& colors) {
@@ -395,8 +396,8 @@ int ORBApiBeginVectorFill(ORBWriterState&, const TOV_FILL& fill) {
     const TOV_VECTORFILL* picture = fill.GetPicture();
     const TOV_VECTORFILL empty;
     const TOV_VECTORFILL& v = picture ? *picture : empty;
-    const int32_t values[10] = {v.tiling.width,     v.tiling.height,      v.tiling.xOffset,      v.tiling.yOffset,
-                                v.tiling.rowOffset, v.tiling.flags,       v.mappingRect.left,    v.mappingRect.top,
+    const int32_t values[10] = {v.tiling.width,      v.tiling.height,     v.tiling.xOffset,   v.tiling.yOffset,
+                                v.tiling.rowOffset,  v.tiling.flags,      v.mappingRect.left, v.mappingRect.top,
                                 v.mappingRect.right, v.mappingRect.bottom};
     return Answer(Call<&T::beginVectorFill>(static_cast<const int32_t*>(values)));
 }
@@ -490,8 +491,8 @@ int ORBApiText(ORBWriterState& state, const OrbFont& font, int32_t x, int32_t y,
 }
 
 int ORBApiTextWithWidths(ORBWriterState& state, const OrbFont& font, const tagRECT& box, int32_t size,
-                         std::string_view text, const tagPOINT* positions, const int32_t* angles,
-                         const TOV_FILL* fill, const TOV_OUTLINE* outline, const ColorSystem::ColorContext& colors) {
+                         std::string_view text, const tagPOINT* positions, const int32_t* angles, const TOV_FILL* fill,
+                         const TOV_OUTLINE* outline, const ColorSystem::ColorContext& colors) {
     const std::string body(text);
     std::vector<tagPOINT> points(body.size());
     std::vector<int32_t> fileAngles(body.size());
@@ -500,10 +501,9 @@ int ORBApiTextWithWidths(ORBWriterState& state, const OrbFont& font, const tagRE
         fileAngles[i] = Angle(angles[i]);
     }
     return Answer(WriteAttributes(state, fill, outline, colors) && WriteFont(font) &&
-                  Call<&T::textWithWidths>(size, Length(box.left), Length(box.top), Length(box.right),
-                                           Length(box.bottom), body.c_str(),
-                                           static_cast<const int32_t*>(fileAngles.data()),
-                                           static_cast<const tagPOINT*>(points.data())));
+                  Call<&T::textWithWidths>(
+                      size, Length(box.left), Length(box.top), Length(box.right), Length(box.bottom), body.c_str(),
+                      static_cast<const int32_t*>(fileAngles.data()), static_cast<const tagPOINT*>(points.data())));
 }
 
 int ORBApiEllipse(ORBWriterState& state, int32_t cx, int32_t cy, int32_t width, int32_t height, int32_t start,
@@ -517,15 +517,15 @@ int ORBApiEllipse(ORBWriterState& state, int32_t cx, int32_t cy, int32_t width, 
 int ORBApiRectangle(ORBWriterState& state, int32_t cx, int32_t cy, int32_t width, int32_t height, int32_t corner,
                     int32_t rotation, const TOV_FILL* fill, const TOV_OUTLINE* outline,
                     const ColorSystem::ColorContext& colors) {
-    return Answer(WriteAttributes(state, fill, outline, colors) &&
-                  Call<&T::rectangle>(Length(cx), Length(cy), Length(width), Length(height), Length(corner),
-                                      Angle(rotation)));
+    return Answer(
+        WriteAttributes(state, fill, outline, colors) &&
+        Call<&T::rectangle>(Length(cx), Length(cy), Length(width), Length(height), Length(corner), Angle(rotation)));
 }
 
 int ORBApiBeginTextGroup(ORBWriterState& state, const tagRECT& frame) {
     state.textFrame = frame;
-    return Answer(Call<&T::beginTextGroup>(Length(frame.left), Length(frame.top), Length(frame.right),
-                                           Length(frame.bottom)));
+    return Answer(
+        Call<&T::beginTextGroup>(Length(frame.left), Length(frame.top), Length(frame.right), Length(frame.bottom)));
 }
 
 int ORBApiEndTextGroup(ORBWriterState& state) {
@@ -541,12 +541,11 @@ int ORBApiTextBox(ORBWriterState& state, const OrbFont& font, std::string_view t
                                     Length(c[2].y), Length(c[3].x), Length(c[3].y), body.c_str()));
 }
 
-int ORBApiChar(ORBWriterState& state, const OrbFont& font, int32_t x, int32_t y, int32_t size, char code,
-               int32_t angle, const TOV_FILL* fill, const TOV_OUTLINE* outline,
-               const ColorSystem::ColorContext& colors) {
-    return Answer(WriteAttributes(state, fill, outline, colors) && WriteFont(font) &&
-                  Call<&T::character>(Length(x), Length(y), Length(size), Angle(angle),
-                                      static_cast<signed char>(code)));
+int ORBApiChar(ORBWriterState& state, const OrbFont& font, int32_t x, int32_t y, int32_t size, char code, int32_t angle,
+               const TOV_FILL* fill, const TOV_OUTLINE* outline, const ColorSystem::ColorContext& colors) {
+    return Answer(
+        WriteAttributes(state, fill, outline, colors) && WriteFont(font) &&
+        Call<&T::character>(Length(x), Length(y), Length(size), Angle(angle), static_cast<signed char>(code)));
 }
 
 }  // namespace vek::orb

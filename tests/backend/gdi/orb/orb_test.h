@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "backend/gdi/orb/orb_port.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/orb.h"
@@ -30,20 +31,27 @@ inline ORBWriterSettings CurveSettings() {
     return s;
 }
 
-/// Opens a port on `stream`, lets `draw` send to it, and closes it.
+/// Opens a port on `stream`, lets `draw` send to it, and closes it. A chain may change what reaches the back end;
+/// `bare` sends to the back end alone.
 inline Written WriteWith(TamUtils::Stream stream, ORBWriterSettings settings, const tagRECT* bounds,
-                         const std::function<void(IUDI*)>& draw) {
+                         const std::function<void(IUDI*)>& draw, bool bare = false) {
     UDI_ORB_PORT_PARAM params;
     params.settings = &settings;
     params.bounds = const_cast<tagRECT*>(bounds);
     params.stream = stream;
-    IUDI* port = UDICreatePort(UDIPORT_ORB, &params, {});
-    EXPECT_NE(port, nullptr);
-    if (!port)
-        return {};
-    draw(port);
     Written out;
-    out.closed = UDIDestroyPort(port);
+    if (bare) {
+        CORBGlue port(&params);
+        draw(&port);
+        out.closed = port.Destroy();
+    } else {
+        IUDI* port = UDICreatePort(UDIPORT_ORB, &params, {});
+        EXPECT_NE(port, nullptr);
+        if (!port)
+            return {};
+        draw(port);
+        out.closed = UDIDestroyPort(port);
+    }
     out.status = params.status;
     std::vector<uint8_t> bytes;
     stream.Rewind();
@@ -55,6 +63,12 @@ inline Written WriteWith(TamUtils::Stream stream, ORBWriterSettings settings, co
 inline Written Write(ORBWriterSettings settings, const std::function<void(IUDI*)>& draw,
                      tagRECT bounds = {0, 0, 500, 500}) {
     return WriteWith(TamUtils::MemStream::Create(), settings, &bounds, draw);
+}
+
+/// To the back end alone.
+inline Written WriteBare(ORBWriterSettings settings, const std::function<void(IUDI*)>& draw,
+                         tagRECT bounds = {0, 0, 500, 500}) {
+    return WriteWith(TamUtils::MemStream::Create(), settings, &bounds, draw, true);
 }
 
 /// Sends a poly-curve.
