@@ -24,8 +24,8 @@ ExtentsState g_extents;
 
 int32_t Measure(int64_t v) {
     const double scaled = v * g_extents.scale + 0.5;
-    return static_cast<int32_t>(std::clamp(scaled, double(std::numeric_limits<int32_t>::min()),
-                                           double(std::numeric_limits<int32_t>::max())));
+    return static_cast<int32_t>(
+        std::clamp(scaled, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max())));
 }
 
 void Add(std::initializer_list<tagPOINT> points) {
@@ -57,7 +57,8 @@ void AddBox(int32_t x, int32_t y, int32_t w, int32_t h, int32_t rotation) {
     y = Measure(y);
     w = Measure(w);
     h = Measure(h);
-    tagPOINT corners[4] = {{x - w / 2, y + h / 2}, {x + w / 2, y + h / 2}, {x + w / 2, y - h / 2}, {x - w / 2, y - h / 2}};
+    tagPOINT corners[4] = {
+        {x - w / 2, y + h / 2}, {x + w / 2, y + h / 2}, {x + w / 2, y - h / 2}, {x - w / 2, y - h / 2}};
     if (rotation != 0) {
         MATRIX turn;
         UTLRotateMatrixAround(turn, ToMillionths(rotation), x, y);

@@ -35,8 +35,8 @@ constexpr size_t kBitmapColors = 8;
 int32_t Saturate(double v) {
     if (!(v == v))
         return 0;
-    return static_cast<int32_t>(std::clamp(v, double(std::numeric_limits<int32_t>::min()),
-                                           double(std::numeric_limits<int32_t>::max())));
+    return static_cast<int32_t>(
+        std::clamp(v, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max())));
 }
 
 int32_t Saturate(int64_t v) {
@@ -87,8 +87,8 @@ tagRECT RotatedBoxBounds(int32_t x, int32_t y, int32_t width, int32_t height, in
         return box;
     MATRIX turn;
     UTLRotateMatrixAround(turn, angle, x, y);
-    const tagPOINT corners[4] = {{box.left, box.top}, {box.right, box.top}, {box.right, box.bottom},
-                                 {box.left, box.bottom}};
+    const tagPOINT corners[4] = {
+        {box.left, box.top}, {box.right, box.top}, {box.right, box.bottom}, {box.left, box.bottom}};
     tagRECT out{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
                 std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
     for (const tagPOINT& corner : corners) {
@@ -269,8 +269,8 @@ ORBResult Clip(const tagRECT* rect, void* user) {
     });
 }
 
-ORBResult Fountain(int32_t angle, int32_t cx, int32_t cy, int32_t padding, int32_t kind, int32_t steps,
-                   int16_t blend, int32_t count, const ORBFountainStop* stops, void* user) {
+ORBResult Fountain(int32_t angle, int32_t cx, int32_t cy, int32_t padding, int32_t kind, int32_t steps, int16_t blend,
+                   int32_t count, const ORBFountainStop* stops, void* user) {
     return With(user, [&](ORBPlayerContext& c) -> ORBResult {
         if (count < 0 || (count > 0 && !stops))
             return kPlayFailed;
@@ -520,8 +520,8 @@ ORBResult PathEnd(void* user) {
 
 // Images.
 
-ORBResult Image(int32_t bits, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t width,
-                int32_t height, int32_t, const uint8_t* palette, void* user) {
+ORBResult Image(int32_t bits, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t width, int32_t height,
+                int32_t, const uint8_t* palette, void* user) {
     return With(user, [&](ORBPlayerContext& c) -> ORBResult {
         ReleaseImage(c);
         if (width <= 0 || height <= 0 || (bits != 1 && bits != 8 && bits != 24))
@@ -545,9 +545,10 @@ ORBResult Image(int32_t bits, int32_t left, int32_t top, int32_t right, int32_t 
             if (!table)
                 return kPlayNoMemory;
             for (int i = 0; i < (1 << bits); ++i)
-                RIPSetPaletteEntry(table, i, RGBDATA{palette ? palette[3 * i + 2] : uint8_t(0),
-                                                     palette ? palette[3 * i + 1] : uint8_t(0),
-                                                     palette ? palette[3 * i] : uint8_t(0)});
+                RIPSetPaletteEntry(
+                    table, i,
+                    RGBDATA{palette ? palette[3 * i + 2] : uint8_t(0), palette ? palette[3 * i + 1] : uint8_t(0),
+                            palette ? palette[3 * i] : uint8_t(0)});
         }
         im.image = UDIIMGCreateEx(type, table, width, height, 0, 0, kRasterTiled);
         if (table)
@@ -579,8 +580,8 @@ ORBResult Row(int32_t mode, const uint8_t* row, int32_t length, void* user) {
         std::vector<uint8_t> decoded;
         if (mode == kOrbRowsPacked) {
             decoded.assign(static_cast<size_t>(im.rowSize), 0);
-            const size_t n = PackBitsDecodeRow(im.bits, row, static_cast<size_t>(length), decoded.data(),
-                                               decoded.size());
+            const size_t n =
+                PackBitsDecodeRow(im.bits, row, static_cast<size_t>(length), decoded.data(), decoded.size());
             decoded.resize(std::max(n, decoded.size()));
         } else {
             if ((int64_t{im.bits} * im.width + 7) / 8 > length)
@@ -591,8 +592,7 @@ ORBResult Row(int32_t mode, const uint8_t* row, int32_t length, void* user) {
             for (size_t i = 0; i + 2 < decoded.size(); i += 3)
                 std::swap(decoded[i], decoded[i + 2]);
         const int32_t y = im.height - 1 - im.rowsWritten;
-        if (!RIMAGESetRow(im.raster, im.bits, static_cast<int32_t>(decoded.size()), y, im.width, decoded,
-                          &c.colors)) {
+        if (!RIMAGESetRow(im.raster, im.bits, static_cast<int32_t>(decoded.size()), y, im.width, decoded, &c.colors)) {
             ReleaseImage(c);
             return kPlayFailed;
         }

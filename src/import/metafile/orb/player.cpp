@@ -51,7 +51,7 @@ private:
     }
     /// Handles one token; a result other than 0 ends the loop. `dropped` tells that no slot was called.
     ORBResult Record(int32_t token, bool& ended);
-    ORBResult Color(ORBSlotColor ORBXCALLBACKFUNCTIONTABLE::* slot);
+    ORBResult Color(ORBSlotColor ORBXCALLBACKFUNCTIONTABLE::*slot);
     ORBResult MonoBitmap();
     ORBResult Fountain();
     ORBResult TextWithWidths();
@@ -88,7 +88,7 @@ ORBResult RecordLoop::Run(bool (*hook)(uint64_t percent), uint64_t size) {
     }
 }
 
-ORBResult RecordLoop::Color(ORBSlotColor ORBXCALLBACKFUNCTIONTABLE::* slot) {
+ORBResult RecordLoop::Color(ORBSlotColor ORBXCALLBACKFUNCTIONTABLE::*slot) {
     int32_t v[4];
     if (!Numbers(v, 4))
         return 0;
@@ -155,9 +155,9 @@ ORBResult RecordLoop::Fountain() {
             break;
         m_in.ReadNumber(stops[i].tint);
     }
-    return m_last = Call<&ORBXCALLBACKFUNCTIONTABLE::fountainFill>(
-               v[0], v[1], v[2], v[3], v[4], v[5], static_cast<int16_t>(v[6]), count,
-               static_cast<const ORBFountainStop*>(stops.data()));
+    return m_last = Call<&ORBXCALLBACKFUNCTIONTABLE::fountainFill>(v[0], v[1], v[2], v[3], v[4], v[5],
+                                                                   static_cast<int16_t>(v[6]), count,
+                                                                   static_cast<const ORBFountainStop*>(stops.data()));
 }
 
 ORBResult RecordLoop::TextWithWidths() {
@@ -175,8 +175,8 @@ ORBResult RecordLoop::TextWithWidths() {
         if (!m_in.ReadNumber(points[i].x) || !m_in.ReadNumber(points[i].y))
             return kPlayBadFile;
     m_last = Call<&ORBXCALLBACKFUNCTIONTABLE::textWithWidths>(size, 0, 0, 0, 0, static_cast<const char*>(text),
-                                                               static_cast<const int32_t*>(angles.data()),
-                                                               static_cast<const tagPOINT*>(points.data()));
+                                                              static_cast<const int32_t*>(angles.data()),
+                                                              static_cast<const tagPOINT*>(points.data()));
     if (Has<&ORBXCALLBACKFUNCTIONTABLE::textWithWidths>())
         g_drawn = true;
     return m_last;
@@ -217,7 +217,7 @@ ORBResult RecordLoop::Image(int32_t bits) {
             else
                 m_in.ReadHexData(row.data(), row.size(), flags, packed, bits == 24);
             m_last = Call<&ORBXCALLBACKFUNCTIONTABLE::row>(kOrbRowsHex, static_cast<const uint8_t*>(row.data()),
-                                                          static_cast<int32_t>(row.size()));
+                                                           static_cast<int32_t>(row.size()));
             if (m_last != 0)
                 return m_last;
         }
@@ -452,9 +452,7 @@ ORBResult RecordLoop::Record(int32_t token, bool& ended) {
                 return 0;
             Call<&T::beginTextGroup>(v[0], v[1], v[2], v[3]);
             return m_last = 0;
-        case kTokEndTextGroup:
-            Call<&T::endTextGroup>();
-            return m_last = 0;
+        case kTokEndTextGroup: Call<&T::endTextGroup>(); return m_last = 0;
         case kTokCloseBrace:
             if (m_patternDepth > 0) {
                 --m_patternDepth;

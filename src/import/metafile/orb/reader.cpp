@@ -9,9 +9,9 @@ namespace vek::orb {
 namespace {
 
 constexpr std::string_view kKeywords[] = {
-    "@PexorMF", "@FO", "@mp", "@xF", "@uF", "@mbF", "@xO", "@uO", "@dt", "@ml", "@lj", "@lc", "@wd", "@clp",
-    "@r",       "@e",  "@c",  "@C",  "@l",  "@L",   "@m",  "@cl", "@p",  "@b1", "@b8", "@b24", "@f", "@t",
-    "@tb",      "@ch", "@u",  "@U",  "@clpr", "@eoc", "@fF", "@lyr", "@ps", "@tx", "@vF", "@Ts", "@Te",
+    "@PexorMF", "@FO", "@mp", "@xF", "@uF",   "@mbF", "@xO", "@uO",  "@dt", "@ml", "@lj", "@lc",  "@wd", "@clp",
+    "@r",       "@e",  "@c",  "@C",  "@l",    "@L",   "@m",  "@cl",  "@p",  "@b1", "@b8", "@b24", "@f",  "@t",
+    "@tb",      "@ch", "@u",  "@U",  "@clpr", "@eoc", "@fF", "@lyr", "@ps", "@tx", "@vF", "@Ts",  "@Te",
 };
 static_assert(std::size(kKeywords) == 41);
 

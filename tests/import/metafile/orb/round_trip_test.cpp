@@ -96,8 +96,8 @@ TEST(OrbRoundTrip, ShapesAndAttributesComeBack) {
 
     const Played played = Play(file.text);
     EXPECT_EQ(played.result, 1) << file.text;
-    EXPECT_THAT(played.Ids(), ElementsAre(UDIMSG_BEGINGROUP, UDIMSG_POLYCURVE, UDIMSG_RECTANGLE, UDIMSG_ELLIPSE,
-                                          UDIMSG_ENDGROUP));
+    EXPECT_THAT(played.Ids(),
+                ElementsAre(UDIMSG_BEGINGROUP, UDIMSG_POLYCURVE, UDIMSG_RECTANGLE, UDIMSG_ELLIPSE, UDIMSG_ENDGROUP));
 
     const support::RecordedMessage path = played.Only(UDIMSG_POLYCURVE).at(0);
     ASSERT_EQ(path.points.size(), curve.size());
@@ -172,8 +172,8 @@ TEST(OrbRoundTrip, TheCallerTableGetsWhatTheFileGets) {
     TOV_OUTLINE outline(CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100), 2540);
     auto draw = [&](IUDI* port) {
         DISPATTRIB bundle(&fill, &outline);
-        SendPath(port, &bundle, {{0, 0}, {254000, 0}, {254000, 254000}}, {vek::kClosedStartNode, vek::kLineNode,
-                                                                          vek::kLineNode | vek::kNodeClosed});
+        SendPath(port, &bundle, {{0, 0}, {254000, 0}, {254000, 254000}},
+                 {vek::kClosedStartNode, vek::kLineNode, vek::kLineNode | vek::kNodeClosed});
         SendPath(port, &bundle, {{0, 0}, {25400, 0}, {50800, 25400}, {76200, 0}},
                  {vek::kOpenStartNode, vek::kNodeControl, vek::kNodeControl, vek::kCurveNode});
     };
@@ -207,8 +207,7 @@ TEST(OrbRoundTrip, TheCallerTableGetsWhatTheFileGets) {
     // The file spells out the line that closes a subpath; the table leaves it to the closed flag.
     auto corners = [](const support::RecordedMessage& m) {
         std::vector<tagPOINT> p = m.points;
-        if (p.size() > 1 && vek::IsClosed(m.nodeTypes.back()) && p.back().x == p.front().x &&
-            p.back().y == p.front().y)
+        if (p.size() > 1 && vek::IsClosed(m.nodeTypes.back()) && p.back().x == p.front().x && p.back().y == p.front().y)
             p.pop_back();
         return p;
     };
