@@ -25,8 +25,9 @@ TEST(OrbReading, CommentsUnknownWordsAndJunkAreSteppedOver) {
 
 TEST(OrbReading, ArgumentsThatAreMissingDropTheRecord) {
     // The comment ends the rectangle's numbers; the first path record becomes a move.
-    const Played played = Play(Body("@r\r\n% no numbers\r\n1 2 3 4 5 6\r\n@l 10 20\r\n@l 30 20\r\n@p\r\n@dt 12 1 2 3 4 "
-                                    "5 6 7 8 9 10 11 12\r\n@r 0 0 10 10 0 0"));
+    const Played played =
+        Play(Body("@r\r\n% no numbers\r\n1 2 3 4 5 6\r\n@l 10 20\r\n@l 30 20\r\n@p\r\n@dt 12 1 2 3 4 "
+                  "5 6 7 8 9 10 11 12\r\n@r 0 0 10 10 0 0"));
     EXPECT_EQ(played.result, 1);
     EXPECT_THAT(played.Ids(), ElementsAre(UDIMSG_POLYCURVE, UDIMSG_RECTANGLE));
     EXPECT_EQ(played.Only(UDIMSG_POLYCURVE)[0].nodeTypes[0], 0x04);
@@ -76,8 +77,8 @@ TEST(OrbReading, TilesAreSteppedOverWithOrWithoutTheirBrace) {
 
 TEST(OrbReading, FountainStopsNameTheirSpotsEitherWay) {
     support::InstallTestSpotPalette();
-    for (const char* stops : {"0 0 0 0 0 0 0 0 255 100 \"Test Orange\" 70",
-                              "0 0 0 0 \"Test Orange\" 70 0 0 0 0 255 100"}) {
+    for (const char* stops :
+         {"0 0 0 0 0 0 0 0 255 100 \"Test Orange\" 70", "0 0 0 0 \"Test Orange\" 70 0 0 0 0 255 100"}) {
         SCOPED_TRACE(stops);
         const Played played = Play(Body(std::string("@fF 900 0 0 5 1 20 0 2 ") + stops + "\r\n@r 0 0 10 10 0 0"));
         ASSERT_THAT(played.Ids(), ElementsAre(UDIMSG_RECTANGLE));
@@ -96,8 +97,9 @@ TEST(OrbReading, FountainStopsNameTheirSpotsEitherWay) {
 }
 
 TEST(OrbReading, ResolutionLayersAndStrings) {
-    Played played = Play(Body("@mp 500\r\n@wd 10\r\n@uO 0 0 0 255\r\n@lyr \"One\"\r\n@r 10 10 4 4 0 0\r\n"
-                              "@lyr \"Two\"\r\n@mp 0\r\n@r 10 10 4 4 0 0"));
+    Played played =
+        Play(Body("@mp 500\r\n@wd 10\r\n@uO 0 0 0 255\r\n@lyr \"One\"\r\n@r 10 10 4 4 0 0\r\n"
+                  "@lyr \"Two\"\r\n@mp 0\r\n@r 10 10 4 4 0 0"));
     EXPECT_THAT(played.Ids(), ElementsAre(UDIMSG_BEGINLAYER, UDIMSG_RECTANGLE, UDIMSG_ENDLAYER, UDIMSG_BEGINLAYER,
                                           UDIMSG_RECTANGLE, UDIMSG_ENDLAYER));
     EXPECT_EQ(played.rectangles[0].centerX, 20 * 254);
