@@ -79,7 +79,8 @@ std::string ReadBack(const std::string& record) {
 
 TEST(OrbRecords, StringsWrapAndReadBackUnchanged) {
     auto text = [](const std::string& body) {
-        return Emit([&](const ORBXCALLBACKFUNCTIONTABLE& t) { t.text(1, 2, 3, 4, 1, 0, 100, 100, body.c_str(), nullptr); });
+        return Emit(
+            [&](const ORBXCALLBACKFUNCTIONTABLE& t) { t.text(1, 2, 3, 4, 1, 0, 100, 100, body.c_str(), nullptr); });
     };
     EXPECT_EQ(text("\"ab\""), "@t 1 2 3 4 1 0 100 100 \"\\\"ab\\\"\"\r\n");
     EXPECT_EQ(text(""), "@t 1 2 3 4 1 0 100 100 \"\"\r\n");
@@ -115,8 +116,12 @@ TEST(OrbRecords, RowsArePaddedToFourBytes) {
     const std::string packed8 = "@b8 0 0 1 1 3 2 1\r\n <" + std::string(1536, '0') + " > <";
     EXPECT_EQ(rows(8, 3, kOrbRowsPacked, {7, 7, 7}), packed8 + "fe070000");
     // A 24-bit row of one pixel lacks one byte: the packet that gives it is a literal of that byte.
-    EXPECT_EQ(rows(24, 1, kOrbRowsPacked, {1, 2, 3}), "@b24 0 0 1 1 1 2 1\r\n <00010203" "0000");
-    EXPECT_EQ(rows(24, 2, kOrbRowsPacked, {1, 2, 3, 4, 5, 6}), "@b24 0 0 1 1 2 2 1\r\n <01010203040506" "000000");
+    EXPECT_EQ(rows(24, 1, kOrbRowsPacked, {1, 2, 3}),
+              "@b24 0 0 1 1 1 2 1\r\n <00010203"
+              "0000");
+    EXPECT_EQ(rows(24, 2, kOrbRowsPacked, {1, 2, 3, 4, 5, 6}),
+              "@b24 0 0 1 1 2 2 1\r\n <01010203040506"
+              "000000");
     // Binary rows say how many bytes follow.
     EXPECT_EQ(rows(24, 1, kOrbRowsBinary, {1, 2, 3}), std::string("@b24 0 0 1 1 1 2 0\r\n [ 0 8 \x01\x02\x03\0", 31));
 }

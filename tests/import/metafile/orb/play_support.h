@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backend/gdi/orb/orb_test.h"
+#include "port/image_box.h"
 #include "support/recording_port.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/text.h"
@@ -75,9 +76,10 @@ inline support::RecordingBackEnd* KeepingBackEnd(Played& played) {
             const auto& image = *static_cast<UDI_IMAGE*>(payload);
             const _RIMAGE* raster = UDIIMGGetBaseImage(image.image);
             Played::Picture picture;
-            picture.dest = image.cropRect ? *image.cropRect : image.imageRect ? *image.imageRect : tagRECT{};
-            if (image.imageRect)
-                picture.dest = *image.imageRect;
+            UDI_IMAGEDATA placed = image;
+            if (!placed.cropRect)
+                placed.cropRect = placed.imageRect;
+            picture.dest = VekGfx::PlacedCropBox(placed).value_or(tagRECT{});
             picture.width = RIPGetWidth(raster);
             picture.height = RIPGetHeight(raster);
             picture.bits = RIPGetPlanes(raster) * RIPGetBitsPerPlane(raster);
