@@ -10,11 +10,13 @@ namespace {
 /// They are tried in this order.
 constexpr InputFormat kInputs[] = {
     {"the word 'sample', for a built-in document", OpenSample},
+    {"a text metafile, ending in .orb", OpenOrb},
 };
 
 constexpr OutputFormat kOutputs[] = {
     {".png", "a picture on white", WritePng},
     {".txt", "the messages, one a line", WriteListing},
+    {".orb", "a text metafile", WriteOrb},
 };
 
 constexpr PixelPort kPixelPorts[] = {

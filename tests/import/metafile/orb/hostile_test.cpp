@@ -76,7 +76,7 @@ TEST(OrbHostile, SlotsWithoutAPlayerOrOutOfOrderAnswer16) {
     EXPECT_EQ(table.header(0, nullptr, nullptr), 0);
     EXPECT_EQ(table.close(nullptr), 2);
     EXPECT_EQ(table.image(8, 0, 10, 10, 0, 2, 2, 0, nullptr, nullptr), 0);
-    EXPECT_EQ(table.row(kOrbRowsHex, row, 1, nullptr), 16);  // Shorter than its pixels.
+    EXPECT_EQ(table.row(kOrbRowsHex, row, 1, nullptr), 16);                  // Shorter than its pixels.
     EXPECT_EQ(table.image(24, 0, 10, 10, 0, 1, 1, 0, nullptr, nullptr), 0);  // Replaces the first.
     EXPECT_EQ(table.row(kOrbRowsHex, row, 4, nullptr), 0);
     EXPECT_EQ(table.row(kOrbRowsHex, row, 4, nullptr), 16);  // More rows than the height.
