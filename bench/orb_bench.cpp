@@ -110,8 +110,8 @@ const bench::Registration kWrite("orb/write", [] {
     const std::vector<Shape> shapes = Shapes();
     size_t ours = 0;
     size_t theirs = 0;
-    const bench::Times times = bench::Compare([&] { ours = WriteOrb(shapes).size(); },
-                                              [&] { theirs = WritePostScript(shapes); }, 3);
+    const bench::Times times =
+        bench::Compare([&] { ours = WriteOrb(shapes).size(); }, [&] { theirs = WritePostScript(shapes); }, 3);
     bench::Require(ours > kShapes * 40 && theirs > kShapes * 20, "a side wrote too little");
     return times;
 });

@@ -53,7 +53,7 @@ TEST(OrbText, EachRecordKindComesBackAtItsPlace) {
     const tagPOINT first = sent.matrix.TransformPoint(sent.positions[0]);
     struct Kind {
         const char* name;
-        int32_t ORBWriterSettings::* setting;
+        int32_t ORBWriterSettings::*setting;
         const char* keyword;
     };
     for (const Kind& kind : {Kind{"text", &ORBWriterSettings::textRecords, "@t "},
