@@ -130,6 +130,20 @@ void Color(Output& out, int32_t c, int32_t m, int32_t y, int32_t k, const char* 
     }
 }
 
+ORBResult ColorRecord(std::string_view keyword, int32_t c, int32_t m, int32_t y, int32_t k, const char* name,
+                      int32_t density) {
+    Color(Record(keyword), c, m, y, k, name, density);
+    return Done();
+}
+
+ORBResult TextRecord(std::string_view keyword, std::initializer_list<int32_t> values, const char* text) {
+    Output& out = Record(keyword);
+    for (int32_t v : values)
+        out.Int(v);
+    QuotedString(out, text ? text : "");
+    return Done();
+}
+
 ORBResult Plain(std::string_view keyword) {
     Record(keyword);
     return Done();
@@ -285,14 +299,12 @@ const ORBXCALLBACKFUNCTIONTABLE kFileTable = [] {
     t.resolution = [](int32_t v, void*) { return Value("@mp", v); };
     t.noFill = [](void*) { return Plain("@xF"); };
     t.uniformFill = [](int32_t c, int32_t m, int32_t y, int32_t k, const char* name, int16_t tint, void*) {
-        Color(Record("@uF"), c, m, y, k, name, tint);
-        return Done();
+        return ColorRecord("@uF", c, m, y, k, name, tint);
     };
     t.monoBitmapFill = WriteMonoBitmap;
     t.noOutline = [](void*) { return Plain("@xO"); };
     t.uniformOutline = [](int32_t c, int32_t m, int32_t y, int32_t k, const char* name, int16_t tint, void*) {
-        Color(Record("@uO"), c, m, y, k, name, tint);
-        return Done();
+        return ColorRecord("@uO", c, m, y, k, name, tint);
     };
     t.dashes = WriteDashes;
     t.miterLimit = [](int32_t v, void*) { return Value("@ml", v); };
@@ -327,19 +339,11 @@ const ORBXCALLBACKFUNCTIONTABLE kFileTable = [] {
     };
     t.text = [](int32_t x, int32_t y, int32_t size, int32_t angle, int32_t a, int32_t b, int32_t c, int32_t d,
                 const char* text, void*) {
-        Output& out = Record("@t");
-        for (int32_t v : {x, y, size, angle, a, b, c, d})
-            out.Int(v);
-        QuotedString(out, text ? text : "");
-        return Done();
+        return TextRecord("@t", {x, y, size, angle, a, b, c, d}, text);
     };
     t.textBox = [](int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4,
                    const char* text, void*) {
-        Output& out = Record("@tb");
-        for (int32_t v : {x1, y1, x2, y2, x3, y3, x4, y4})
-            out.Int(v);
-        QuotedString(out, text ? text : "");
-        return Done();
+        return TextRecord("@tb", {x1, y1, x2, y2, x3, y3, x4, y4}, text);
     };
     t.character = [](int32_t x, int32_t y, int32_t size, int32_t angle, signed char code, void*) {
         return Values("@ch", {x, y, size, angle, int32_t{code}});

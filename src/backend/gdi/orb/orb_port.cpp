@@ -72,36 +72,24 @@ tagPOINT Transform(const MATRIX& m, const tagPOINT& p) {
 }  // namespace
 
 CORBGlue::CORBGlue(UDI_ORB_PORT_PARAM* params) {
-    m_textMatrix = MATRIX();
     if (params) {
+        m_params = params;
         m_settings = params->settings ? params->settings : &m_localSettings;
-        m_fillContent = params->fillContent;
-        m_drawBelowItem = params->drawBelowItem;
-        m_drawItem = params->drawItem;
-        m_userData = params->userData;
-        m_deviceValue = params->deviceValue;
-        m_bounds = params->bounds;
-        m_status = &params->status;
         const ORBXCALLBACKFUNCTIONTABLE* table = params->useCallerTable ? params->callerTable : nullptr;
         m_writer = ORBWriterCreate(params->stream, *m_settings, table);
         if (m_writer)
-            m_open = ORBApiOpen(*m_writer, m_bounds) == 1;
-        *m_status = 0;
+            m_open = ORBApiOpen(*m_writer, params->bounds) == 1;
+        params->status = 0;
     } else if (g_outer) {
+        // A nested port writes with its outer port's writer, and reports to the same creator.
         m_nested = true;
+        m_params = g_outer->m_params;
         m_settings = g_outer->m_settings;
-        m_fillContent = g_outer->m_fillContent;
-        m_drawBelowItem = g_outer->m_drawBelowItem;
-        m_drawItem = g_outer->m_drawItem;
-        m_userData = g_outer->m_userData;
-        m_deviceValue = g_outer->m_deviceValue;
         m_writer = g_outer->m_writer;
-        m_bounds = g_outer->m_bounds;
-        m_status = g_outer->m_status;
         m_open = true;
     } else {
+        m_params = &m_ownParams;
         m_settings = &m_localSettings;
-        m_status = &m_ownStatus;
     }
 }
 
@@ -119,7 +107,7 @@ UDI_RC CORBGlue::Destroy() {
 }
 
 UDI_RC CORBGlue::Failed() {
-    *m_status = static_cast<uint16_t>(ORBLastResult());
+    m_params->status = static_cast<uint16_t>(ORBLastResult());
     return static_cast<UDI_RC>(kResultOrbWriterFailed);
 }
 
@@ -185,7 +173,7 @@ bool CORBGlue::CanWriteOutline(const TOV_OUTLINE* outline) const {
 
 int64_t CORBGlue::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
     switch (id) {
-        case 1: return m_deviceValue > 0 ? m_deviceValue : kDefaultDeviceValue;
+        case 1: return m_params->deviceValue > 0 ? m_params->deviceValue : kDefaultDeviceValue;
         case 2:
         case 3:
         case 4:
@@ -194,9 +182,9 @@ int64_t CORBGlue::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
         case 8: return 0;
         case 7: return 8;
         case 9:
-            if (!m_bounds || !a)
+            if (!m_params->bounds || !a)
                 return 0;
-            *static_cast<tagRECT*>(a) = *m_bounds;
+            *static_cast<tagRECT*>(a) = *m_params->bounds;
             return 1;
         default: return CUDIGlue::Request(id, a, b);
     }
@@ -234,8 +222,8 @@ UDI_RC CORBGlue::Handle(UDIMSG_TYPE id, void* payload) {
             return UDIRC_OK;
         }
         case UDIMSG_DRAWCHARS: return Dispatch<UDIMSG_DRAWCHARS>(payload, this, &CORBGlue::DrawChars);
-        case UDIMSG_DRAWBELOWITEMCALLBACK: return CallBack(m_drawBelowItem, payload);
-        case UDIMSG_DRAWITEMCALLBACK: return CallBack(m_drawItem, payload);
+        case UDIMSG_DRAWBELOWITEMCALLBACK: return CallBack(m_params->drawBelowItem, payload);
+        case UDIMSG_DRAWITEMCALLBACK: return CallBack(m_params->drawItem, payload);
         default: return UDIRC_NOTHANDLED;
     }
 }
@@ -244,7 +232,7 @@ UDI_RC CORBGlue::CallBack(ORBItemCallback callback, void* item) {
     if (!callback)
         return UDIRC_OK;
     m_inCallback = true;
-    const int answer = callback(GetTopPort(), static_cast<HMEM>(item), m_userData);
+    const int answer = callback(GetTopPort(), static_cast<HMEM>(item), m_params->userData);
     m_inCallback = false;
     return answer ? UDIRC_OK : UDIRC_FAILED;
 }
@@ -254,7 +242,7 @@ CORBGlue::Preparation CORBGlue::PrepareFill(const TOV_FILL* fill) {
     if (!fill || s.fillAsOutline || !IsPattern(fill))
         return Preparation::Go;
     if (!s.patternFills) {
-        *m_status = static_cast<uint16_t>(ORBLastResult());
+        m_params->status = static_cast<uint16_t>(ORBLastResult());
         return Preparation::LeftOut;
     }
     if (ORBApiBeginVectorFill(*m_writer, *fill) != 1) {
@@ -269,7 +257,8 @@ CORBGlue::Preparation CORBGlue::PrepareFill(const TOV_FILL* fill) {
             if (IUDI* top = GetTopPort())
                 top->ObjectConductor(UDIMSG_ADDFILTERINGTOTILEPORT, nested);
             const TOV_VECTORFILL* picture = fill->GetPicture();
-            drawn = m_fillContent && m_fillContent(nested, picture ? picture->data : nullptr, m_userData) != 0;
+            drawn = m_params->fillContent &&
+                    m_params->fillContent(nested, picture ? picture->data : nullptr, m_params->userData) != 0;
             UDIDestroyPort(nested);
         }
     }
@@ -367,31 +356,20 @@ UDI_RC CORBGlue::DrawImage(const UDI_IMAGE& picture) {
     } else if (picture.kind <= kImageKindOrdinary) {
         const _RIMAGE* raster = UDIIMGGetBaseImage(picture.image);
         const int32_t bits = raster ? RIPGetPlanes(raster) * RIPGetBitsPerPlane(raster) : 0;
-        bool chosen = true;
-        switch (bits) {
-            case 4:
-                chosen = s.images8 || s.images24;
-                depth = s.images8 ? 8 : 24;
-                break;
-            case 8:
-                chosen = s.images8 || s.images24;
-                depth = s.images8 ? 0 : 24;
-                break;
-            case 24:
-                chosen = s.images24 || s.images8;
-                depth = s.images24 ? 0 : 8;
-                break;
-            case 32:
-                chosen = s.images24 || s.images8;
-                depth = s.images24 ? 24 : 8;
-                break;
-            default: return UDIRC_OK;
-        }
-        if (!chosen) {
+        if (bits != 4 && bits != 8 && bits != 24 && bits != 32)
+            return UDIRC_OK;
+        // Shallow images try the 8-bit setting first, deep ones the 24-bit one; a depth of 0 keeps the image's own.
+        const bool shallow = bits <= 8;
+        const std::pair<bool, int> choices[2] = {{s.images8 != 0, bits == 8 ? 0 : 8},
+                                                 {s.images24 != 0, bits == 24 ? 0 : 24}};
+        const auto& preferred = choices[shallow ? 0 : 1];
+        const auto& other = choices[shallow ? 1 : 0];
+        if (!preferred.first && !other.first) {
             if (!s.coloredImages)
                 return UDIRC_OK;
             return Written(ORBApiColorImage(*m_writer, rect, picture.image, fill, colorFill, 1, colors));
         }
+        depth = preferred.first ? preferred.second : other.second;
     } else {
         return UDIRC_OK;
     }
@@ -572,46 +550,41 @@ UDI_RC CORBGlue::DrawChars(const UDI_DRAWCHARS& run) {
     return UDIRC_OK;
 }
 
-UDI_RC CORBGlue::PolyFill(const tagPOINT* points, uint32_t count, const CLR_COLORSPEC* color) {
+UDI_RC CORBGlue::OneColor(const tagPOINT* points, const NODETYPE* types, uint32_t count, const CLR_COLORSPEC* color,
+                          bool filled) {
     if (!m_open || m_closed)
         return static_cast<UDI_RC>(kResultOrbPortNotOpen);
     if (count == 0 || !points)
         return UDIRC_OK;
-    std::vector<NODETYPE> types(count, vek::kLineNode);
-    types[0] = vek::kOpenStartNode;
-    types[0] |= vek::kNodeClosed;
-    types[count - 1] |= vek::kNodeClosed;
-    const TOV_FILL fill(color ? *color : CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100));
-    return DrawPath(points, types.data(), count, &fill, nullptr);
+    std::vector<NODETYPE> polygon;
+    if (!types) {
+        // Only a filled polygon is closed.
+        polygon.assign(count, vek::kLineNode);
+        polygon[0] = filled ? vek::kClosedStartNode : vek::kOpenStartNode;
+        if (filled)
+            polygon[count - 1] |= vek::kNodeClosed;
+        types = polygon.data();
+    }
+    const CLR_COLORSPEC ink = color ? *color : CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100);
+    const TOV_FILL fill(ink);
+    const TOV_OUTLINE outline(ink, kLineWidth);
+    return DrawPath(points, types, count, filled ? &fill : nullptr, filled ? nullptr : &outline);
+}
+
+UDI_RC CORBGlue::PolyFill(const tagPOINT* points, uint32_t count, const CLR_COLORSPEC* color) {
+    return OneColor(points, nullptr, count, color, true);
 }
 
 UDI_RC CORBGlue::PolyLine(const tagPOINT* points, uint32_t count, const CLR_COLORSPEC* color) {
-    if (!m_open || m_closed)
-        return static_cast<UDI_RC>(kResultOrbPortNotOpen);
-    if (count == 0 || !points)
-        return UDIRC_OK;
-    std::vector<NODETYPE> types(count, vek::kLineNode);
-    types[0] = vek::kOpenStartNode;
-    const TOV_OUTLINE outline(color ? *color : CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100), kLineWidth);
-    return DrawPath(points, types.data(), count, nullptr, &outline);
+    return OneColor(points, nullptr, count, color, false);
 }
 
 UDI_RC CORBGlue::PolyCurveFill(const tagPOINT* points, const NODETYPE* types, uint32_t count,
                                const CLR_COLORSPEC* color) {
-    if (!m_open || m_closed)
-        return static_cast<UDI_RC>(kResultOrbPortNotOpen);
-    if (count == 0 || !points || !types)
-        return UDIRC_OK;
-    const TOV_FILL fill(color ? *color : CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100));
-    return DrawPath(points, types, count, &fill, nullptr);
+    return types ? OneColor(points, types, count, color, true) : UDIRC_OK;
 }
 
 UDI_RC CORBGlue::PolyCurveLine(const tagPOINT* points, const NODETYPE* types, uint32_t count,
                                const CLR_COLORSPEC* color) {
-    if (!m_open || m_closed)
-        return static_cast<UDI_RC>(kResultOrbPortNotOpen);
-    if (count == 0 || !points || !types)
-        return UDIRC_OK;
-    const TOV_OUTLINE outline(color ? *color : CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100), kLineWidth);
-    return DrawPath(points, types, count, nullptr, &outline);
+    return types ? OneColor(points, types, count, color, false) : UDIRC_OK;
 }

@@ -73,21 +73,18 @@ private:
     UDI_RC BeginTextGroup(const UDI_TEXTGROUP& group);
     UDI_RC DrawChars(const UDI_DRAWCHARS& run);
     UDI_RC CallBack(ORBItemCallback callback, void* item);
+    /// The one-colour primitives: a fill, or a thin outline, of `color`. Without node types, a polygon.
+    UDI_RC OneColor(const tagPOINT* points, const NODETYPE* types, uint32_t count, const CLR_COLORSPEC* color,
+                    bool filled);
 
     std::shared_ptr<vek::orb::ORBWriterState> m_writer;
-    tagRECT* m_bounds = nullptr;
+    UDI_ORB_PORT_PARAM* m_params = nullptr;  ///< The creator's record, of the outer port for a nested one.
+    UDI_ORB_PORT_PARAM m_ownParams;
     bool m_open = false;
     bool m_nested = false;
     bool m_closed = false;
     ORBWriterSettings* m_settings = nullptr;
     ORBWriterSettings m_localSettings;
-    ORBFillContentCallback m_fillContent = nullptr;
-    ORBItemCallback m_drawBelowItem = nullptr;
-    ORBItemCallback m_drawItem = nullptr;
-    void* m_userData = nullptr;
-    int32_t m_deviceValue = 0;
-    uint16_t* m_status = nullptr;
-    uint16_t m_ownStatus = 0;
 
     tagRECT m_textFrame{};
     TOV_FILL m_textFill;

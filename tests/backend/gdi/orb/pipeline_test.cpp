@@ -102,8 +102,9 @@ TEST(OrbPipeline, HatchLinesFillTheShape) {
             length += std::hypot(double(b.x) - a.x, double(b.y) - a.y);
         }
         EXPECT_NEAR(length * 100 * 254, 254000.0 * 254000, 254000.0 * 254000 * 0.12) << angle;
-        if (angle == 0)
+        if (angle == 0) {
             EXPECT_EQ(lines.size(), 9u);
+        }
     }
     EXPECT_TRUE(HatchSegments(square.data(), types.data(), 5, 0, 0).empty());
     EXPECT_TRUE(HatchSegments(square.data(), types.data(), 5, 0, -254).empty());

@@ -149,15 +149,17 @@ TEST(OrbRecords, AStreamThatBreaksAnywhereIsReported) {
         const Written file = WriteWith(support::FailingStream(n), settings, &bounds, draw, true);
         bool failed = false;
         for (UDI_RC answer : answers) {
-            if (failed)
+            if (failed) {
                 EXPECT_NE(answer, UDIRC_OK) << n;
+            }
             EXPECT_TRUE(answer == UDIRC_OK || answer == 700 || answer == 701) << n << " " << answer;
             failed = failed || answer != UDIRC_OK;
         }
-        if (n < length)
+        if (n < length) {
             EXPECT_TRUE(failed || (file.closed == 700 && file.status == kOrbWriteFailed)) << n;
-        else
+        } else {
             EXPECT_FALSE(failed);
+        }
     }
 }
 
