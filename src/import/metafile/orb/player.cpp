@@ -163,14 +163,20 @@ ORBResult RecordLoop::Fountain() {
 ORBResult RecordLoop::TextWithWidths() {
     int32_t size = 0;
     char text[kTextSize] = {};
-    if (!m_in.ReadNumber(size) || !m_in.ReadString(text, sizeof text))
+    size_t written = 0;
+    if (!m_in.ReadNumber(size) || !m_in.ReadString(text, sizeof text, &written))
         return kPlayBadFile;
     const size_t n = std::strlen(text);
     std::vector<int32_t> angles(n);
     std::vector<tagPOINT> points(std::max<size_t>(n, 1));
-    for (size_t i = 0; i < n; ++i)
-        if (!m_in.ReadNumber(angles[i]))
+    // The angles of a text that was cut are stepped over with it, so that they are not taken for points.
+    for (size_t i = 0; i < std::max(n, written); ++i) {
+        int32_t angle = 0;
+        if (!m_in.ReadNumber(angle))
             return kPlayBadFile;
+        if (i < n)
+            angles[i] = angle;
+    }
     for (size_t i = 0; i < n; ++i)
         if (!m_in.ReadNumber(points[i].x) || !m_in.ReadNumber(points[i].y))
             return kPlayBadFile;

@@ -174,7 +174,7 @@ bool OrbReader::ReadNumber(int32_t& value) {
     return true;
 }
 
-bool OrbReader::ReadString(char* buffer, size_t size) {
+bool OrbReader::ReadString(char* buffer, size_t size, size_t* length) {
     int c;
     do
         c = Get();
@@ -185,6 +185,7 @@ bool OrbReader::ReadString(char* buffer, size_t size) {
         return false;
     }
     size_t stored = 0;
+    size_t total = 0;
     for (c = Get(); c >= 0 && c != '"'; c = Get()) {
         if (c == '\\') {
             c = Get();
@@ -203,11 +204,14 @@ bool OrbReader::ReadString(char* buffer, size_t size) {
             if (c == 'n' || c == 'N')
                 c = '\n';
         }
+        ++total;
         if (stored + 1 < size)
             buffer[stored++] = static_cast<char>(c);
     }
     if (size > 0)
         buffer[stored] = 0;
+    if (length)
+        *length = total;
     return true;
 }
 

@@ -88,8 +88,8 @@ public:
 
     int32_t ReadToken();
     bool ReadNumber(int32_t& value);
-    /// Stores at most size - 1 bytes and a terminator.
-    bool ReadString(char* buffer, size_t size);
+    /// Stores at most size - 1 bytes and a terminator; `length`, when given, receives the length before the cut.
+    bool ReadString(char* buffer, size_t size, size_t* length = nullptr);
     /// Flags: 1 skips blanks and wants the '<', 2 steps past the '>' afterwards.
     bool ReadHexData(uint8_t* buffer, size_t size, int flags, bool packed, bool triples);
     bool ReadHexByte(uint8_t& value);

@@ -1,5 +1,6 @@
 // Files written by hand: what the reader takes, steps over and refuses.
 #include "import/metafile/orb/play_support.h"
+#include "import/metafile/orb/player.h"
 #include "support/platform/colors.h"
 
 namespace orb_test {
@@ -137,6 +138,38 @@ TEST(OrbReading, ExtentsComeFromTheHeaderOrTheRecords) {
     // A header without a rectangle is measured.
     EXPECT_EQ(extents(Body("@mp 1000\r\n@uO 0 0 0 255\r\n@wd 10\r\n@r 100 100 50 20 0 0", "@PexorMF 401 0 0 0 0")),
               (std::pair{1, tagRECT{70, 85, 130, 115}}));
+}
+
+}  // namespace
+}  // namespace orb_test
+
+namespace orb_test {
+namespace {
+
+TEST(OrbReading, ALongTextWithWidthsStepsOverTheAnglesItCuts) {
+    std::string angles;
+    std::string points;
+    for (int i = 0; i < 402; ++i) {
+        angles += " 7";
+        points += " " + std::to_string(i) + " 5";
+    }
+    const std::string text = "@PexorMF 401 0 1 1 0\r\n{\r\n@tx 100\r\n \"" + std::string(402, 'a') + "\"\r\n" + angles +
+                             "\r\n" + points + "\r\n}\r\n";
+    static std::vector<tagPOINT> seen;
+    seen.clear();
+    ORBXCALLBACKFUNCTIONTABLE table;
+    table.textWithWidths = [](int32_t, int32_t, int32_t, int32_t, int32_t, const char* t, const int32_t*,
+                              const tagPOINT* p, void*) {
+        seen.assign(p, p + std::strlen(t));
+        return ORBResult{0};
+    };
+    EXPECT_EQ(vek::orb::ORB2UDI_PlayStream(TamUtils::MemStream::Create(std::vector<uint8_t>(text.begin(), text.end())),
+                                           table, nullptr),
+              0);
+    ASSERT_EQ(seen.size(), 399u);
+    EXPECT_EQ(seen[0].x, 0);
+    EXPECT_EQ(seen[398].x, 398);
+    EXPECT_EQ(seen[398].y, 5);
 }
 
 }  // namespace

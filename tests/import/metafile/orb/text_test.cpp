@@ -81,6 +81,26 @@ TEST(OrbText, EachRecordKindComesBackAtItsPlace) {
     }
 }
 
+TEST(OrbText, TextBoxesComeBackInTheirFrame) {
+    Sent sent;
+    UTLRotateMatrix(sent.matrix, kAngle);
+    UTLTranslateMatrix(sent.matrix, 254000, 127000);
+    ORBWriterSettings settings = CurveSettings();
+    settings.textBoxes[0] = 1;
+    const Written file = SendText(settings, sent);
+    EXPECT_THAT(file.text, ::testing::HasSubstr("\r\n@tb ")) << file.text;
+    const Played played = Play(file.text);
+    ASSERT_EQ(played.texts.size(), 1u) << file.text;
+    const Played::Text& t = played.texts[0];
+    EXPECT_EQ(t.characters, sent.text);
+    const tagPOINT first = sent.matrix.TransformPoint(sent.positions[0]);
+    const tagPOINT at = t.matrix.TransformPoint(t.positions[0]);
+    EXPECT_NEAR(at.x, first.x, 2 * 254);
+    EXPECT_NEAR(at.y, first.y, 2 * 254);
+    EXPECT_NEAR(t.size, kSize, 2 * 254);
+    EXPECT_NEAR(AngleOf(t.matrix), kAngle, 100'000);
+}
+
 TEST(OrbText, CurvesPutEachGlyphAtItsOwnPosition) {
     Sent sent;
     sent.text = u"HHHH";
