@@ -85,6 +85,31 @@ TEST(OrbPipeline, LongPathsAreBrokenIntoPiecesThatCoverThem) {
     EXPECT_NEAR(area, whole, whole * 0.01);
 }
 
+TEST(OrbPipeline, CompoundFillsAreCutIntoBandsThatLeaveHolesOpen) {
+    ORBWriterSettings settings = CurveSettings();
+    settings.compoundFills = 0;
+    const std::vector<tagPOINT> points{{0, 0},          {254000, 0},    {254000, 254000}, {0, 254000},
+                                       {0, 0},          {63500, 63500}, {63500, 190500},  {190500, 190500},
+                                       {190500, 63500}, {63500, 63500}};
+    const std::vector<NODETYPE> types{vek::kClosedStartNode, vek::kLineNode,        vek::kLineNode, vek::kLineNode,
+                                      vek::kClosingLineNode, vek::kClosedStartNode, vek::kLineNode, vek::kLineNode,
+                                      vek::kLineNode,        vek::kClosingLineNode};
+    TOV_FILL fill(CLR_COLORSPEC::MakeCMYK(0, 100, 0, 0));
+    const Written file = WriteBare(settings, [&](IUDI* port) {
+        DISPATTRIB bundle(&fill, nullptr);
+        EXPECT_EQ(SendPath(port, &bundle, points, types), UDIRC_OK);
+    });
+    const Played played = Play(file.text);
+    const auto pieces = played.Only(UDIMSG_POLYCURVE);
+    ASSERT_GE(pieces.size(), 2u) << file.text;
+    double area = 0;
+    for (const auto& piece : pieces) {
+        EXPECT_TRUE(vek::IsClosed(piece.nodeTypes.back()));
+        area += std::abs(VekCrv::GetArea(piece.Path()));
+    }
+    EXPECT_NEAR(area, 254000.0 * 254000 - 127000.0 * 127000, 254000.0 * 254000 * 0.01) << file.text;
+}
+
 TEST(OrbPipeline, HatchLinesFillTheShape) {
     const std::vector<tagPOINT> square{{0, 0}, {254000, 0}, {254000, 254000}, {0, 254000}, {0, 0}};
     const std::vector<NODETYPE> types{vek::kClosedStartNode, vek::kLineNode, vek::kLineNode, vek::kLineNode,
