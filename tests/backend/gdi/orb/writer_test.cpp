@@ -136,3 +136,26 @@ TEST(OrbPort, AnswersAsTheSettingsSay) {
 
 }  // namespace
 }  // namespace orb_test
+
+namespace orb_test {
+namespace {
+
+TEST(OrbPort, AnOutlineBehindItsFillCanComeFirst) {
+    ORBWriterSettings settings = CurveSettings();
+    settings.outlineBehindFirst = 1;
+    TOV_FILL fill(CLR_COLORSPEC::MakeCMYK(0, 100, 0, 0));
+    TOV_OUTLINE outline(CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100), 2540);
+    outline.SetBehindFill(true);
+    const Written file = WriteBare(settings, [&](IUDI* port) {
+        DISPATTRIB bundle(&fill, &outline);
+        SendPath(port, &bundle, {{0, 0}, {2540, 0}, {2540, 2540}},
+                 {vek::kClosedStartNode, vek::kLineNode, vek::kClosingLineNode});
+    });
+    const std::string path = "@m 0 0\r\n@L 10 0\r\n@L 10 10\r\n@L 0 0\r\n@cl\r\n@p\r\n";
+    EXPECT_THAT(file.text,
+                HasSubstr("@FO 0\r\n@uO 0 0 0 255\r\n@lj 0\r\n@lc 0\r\n@wd 10\r\n@dt 0\r\n@ps 100 0\r\n@xF\r\n" + path +
+                          "@xO\r\n@uF 0 255 0 0\r\n" + path + "}\r\n"));
+}
+
+}  // namespace
+}  // namespace orb_test
