@@ -69,19 +69,18 @@ void WriteOrb(Input& input, const Options&, const std::string& path) {
     TamUtils::Stream stream = TamUtils::FileStream::Create(Wide(path));
     if (!stream)
         throw Failure("cannot write " + path);
-    ORBWriterSettings settings;
-    settings.curves = 1;
-    settings.compoundFills = 1;
-    settings.nativeShapes = 1;
-    settings.fountainFills = 1;
-    settings.monoBitmapFills = 1;
-    settings.coloredImages = 1;
-    settings.images8 = 1;
-    settings.images24 = 1;
-    settings.packedRows = 1;
-    settings.textRecords = 1;
-    settings.rotatedText = 1;
-    settings.calligraphicOutlines = 1;
+    ORBWriterSettings settings{.calligraphicOutlines = 1,
+                               .coloredImages = 1,
+                               .images8 = 1,
+                               .images24 = 1,
+                               .packedRows = 1,
+                               .monoBitmapFills = 1,
+                               .fountainFills = 1,
+                               .curves = 1,
+                               .compoundFills = 1,
+                               .nativeShapes = 1,
+                               .textRecords = 1,
+                               .rotatedText = 1};
     // The header holds the bounds in thousandths of an inch, as the records do.
     const tagRECT box = input.Bounds();
     tagRECT bounds{box.left / 254, box.top / 254, box.right / 254, box.bottom / 254};
