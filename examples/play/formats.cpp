@@ -11,11 +11,13 @@ namespace {
 constexpr InputFormat kInputs[] = {
     {"the word 'sample', for a built-in document", OpenSample},
     {"an RTF document", OpenRtf},
+    {"a text metafile, ending in .orb", OpenOrb},
 };
 
 constexpr OutputFormat kOutputs[] = {
     {".png", "a picture on white", WritePng},
     {".txt", "the messages, one a line", WriteListing},
+    {".orb", "a text metafile", WriteOrb},
 };
 
 constexpr PixelPort kPixelPorts[] = {

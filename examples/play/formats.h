@@ -40,8 +40,10 @@ const PixelPort* FindPixelPort(std::string_view name);
 // The rows.
 std::unique_ptr<Input> OpenSample(const Options& options);
 std::unique_ptr<Input> OpenRtf(const Options& options);
+std::unique_ptr<Input> OpenOrb(const Options& options);
 void WritePng(Input& input, const Options& options, const std::string& path);
 void WriteListing(Input& input, const Options& options, const std::string& path);
+void WriteOrb(Input& input, const Options& options, const std::string& path);
 vek::RasterPtr DrawWithSkia(Input& input, tagSIZE size);
 vek::RasterPtr DrawWithRasterPort(Input& input, tagSIZE size);
 

@@ -1,6 +1,7 @@
 // The port factory: the one file that knows every back end and filter.
 #include "vekgfx/port/factory.h"
 
+#include "backend/gdi/orb/orb_port.h"
 #include "backend/rip/create.h"
 #include "backend/skia/create.h"
 #include "filter/color/color_correction_filter.h"
@@ -39,6 +40,7 @@ std::unique_ptr<IUDI> CreateBackEnd(uint32_t type, void* params) {
         case UDIPORT_CALLBACK: return CreateFrom<udi::CXUDI, XUDI_PORT_PARAM>(params);
         case UDIPORT_BBOX: return std::make_unique<CUDIBBox>(static_cast<tagRECT*>(params));
         case UDIPORT_SKIA: return CreateSkiaBackEnd(static_cast<UDI_SKIA_PARAM*>(params));
+        case UDIPORT_ORB: return std::make_unique<CORBGlue>(static_cast<UDI_ORB_PORT_PARAM*>(params));
         default: return nullptr;
     }
 }

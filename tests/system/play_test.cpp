@@ -98,3 +98,21 @@ TEST_F(Examples, PlayAnswersBadArgumentsWithItsUsage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Examples, TextMetafilesAreWrittenAndPlayed) {
+    ASSERT_EQ(Run("sample sample.orb"), 0) << complaint;
+    ASSERT_EQ(Run("sample.orb sample.txt"), 0) << complaint;
+    const std::string listing = support::ReadFile(Path("sample.txt"));
+    EXPECT_GT(std::count(listing.begin(), listing.end(), '\n'), 500);
+    ASSERT_EQ(Run("--size 300 sample.orb sample.png"), 0) << complaint;
+    EXPECT_EQ(ReadPng("sample.png").width, 300);
+    // A damaged file ends in a complaint.
+    std::string text = support::ReadFile(Path("sample.orb"));
+    std::ofstream(Path("damaged.orb")) << text.substr(12, 40);
+    EXPECT_NE(Run("damaged.orb damaged.png"), 0);
+    EXPECT_FALSE(complaint.empty());
+}
+
+}  // namespace

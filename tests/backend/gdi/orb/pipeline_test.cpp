@@ -1,0 +1,155 @@
+// How paths are flattened, broken up and hatched before they are written.
+#include <cmath>
+
+#include "backend/gdi/orb/orb_test.h"
+#include "backend/gdi/orb/writer.h"
+#include "import/metafile/orb/play_support.h"
+#include "vekplatform/curve/bezier.h"
+#include "vekplatform/curve/measure.h"
+
+namespace orb_test {
+namespace {
+
+using vek::orb::Flatten;
+using vek::orb::HatchSegments;
+
+double DistanceToPolyline(const TamMath::Vector2d& p, const std::vector<tagPOINT>& line) {
+    double best = 1e300;
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        const TamMath::Vector2d a = TamMath::ToVector(line[i]);
+        const TamMath::Vector2d b = TamMath::ToVector(line[i + 1]);
+        const TamMath::Vector2d d = b - a;
+        const double length2 = d.x * d.x + d.y * d.y;
+        const double t = length2 > 0 ? std::clamp(((p.x - a.x) * d.x + (p.y - a.y) * d.y) / length2, 0.0, 1.0) : 0;
+        best = std::min(best, std::hypot(p.x - a.x - t * d.x, p.y - a.y - t * d.y));
+    }
+    return best;
+}
+
+TEST(OrbPipeline, FlatCurvesStayNearTheCurve) {
+    const std::vector<std::vector<tagPOINT>> curves{
+        {{254000, 0}, {254000, 140284}, {140284, 254000}, {0, 254000}},
+        {{0, 0}, {254000, 254000}, {-254000, 254000}, {0, 0}},  // A loop whose ends coincide.
+        {{0, 0}, {2540000, 0}, {-2540000, 100}, {5000, 0}},
+    };
+    const NODETYPE types[4] = {vek::kClosedStartNode, vek::kNodeControl, vek::kNodeControl, vek::kClosingCurveNode};
+    for (int tolerance : {1, 2, 10}) {
+        for (const auto& curve : curves) {
+            const vek::orb::FlatPath flat = Flatten(curve.data(), types, 4, tolerance);
+            ASSERT_GT(flat.points.size(), 3u);
+            EXPECT_EQ(flat.types.front(), vek::kClosedStartNode);
+            EXPECT_TRUE(vek::IsClosed(flat.types.back()));
+            const TamMath::CubicBezier bezier(curve.data());
+            for (int i = 0; i <= 1000; ++i)
+                EXPECT_LE(DistanceToPolyline(bezier.At(i / 1000.0), flat.points), (tolerance + 3) * 254.0)
+                    << tolerance << " " << i;
+        }
+    }
+    // Moves are never dropped, and a repeated closing node hands its flag on.
+    const tagPOINT twice[5] = {{0, 0}, {100, 0}, {100, 0}, {100, 0}, {200, 0}};
+    const NODETYPE twiceTypes[5] = {vek::kOpenStartNode, vek::kLineNode, vek::kClosingLineNode, vek::kOpenStartNode,
+                                    vek::kLineNode};
+    const vek::orb::FlatPath kept = Flatten(twice, twiceTypes, 5, 1);
+    EXPECT_EQ(kept.points.size(), 4u);
+    EXPECT_TRUE(vek::IsClosed(kept.types[1]));
+    EXPECT_TRUE(vek::IsStart(kept.types[2]));
+}
+
+TEST(OrbPipeline, LongPathsAreBrokenIntoPiecesThatCoverThem) {
+    ORBWriterSettings settings = CurveSettings();
+    settings.maxPoints = 10;
+    std::vector<tagPOINT> points;
+    std::vector<NODETYPE> types;
+    for (int i = 0; i < 13; ++i) {
+        const double a = i * 2 * 3.14159265358979 / 13;
+        points.push_back({static_cast<int32_t>(std::lround(254000 * std::cos(a))),
+                          static_cast<int32_t>(std::lround(254000 * std::sin(a)))});
+        types.push_back(i == 0 ? vek::kClosedStartNode : i == 12 ? vek::kClosingLineNode : vek::kLineNode);
+    }
+    TOV_FILL fill(CLR_COLORSPEC::MakeCMYK(0, 100, 0, 0));
+    const Written file = WriteBare(settings, [&](IUDI* port) {
+        DISPATTRIB bundle(&fill, nullptr);
+        EXPECT_EQ(SendPath(port, &bundle, points, types), UDIRC_OK);
+    });
+    EXPECT_THAT(file.text, ::testing::StartsWith("@PexorMF 401 0 0 500 500\r\n{\r\n@u\r\n@u\r\n"));
+    EXPECT_THAT(file.text, ::testing::EndsWith("@U\r\n@U\r\n}\r\n"));
+    const Played played = Play(file.text);
+    double area = 0;
+    const auto pieces = played.Only(UDIMSG_POLYCURVE);
+    ASSERT_GE(pieces.size(), 2u);
+    for (const auto& piece : pieces) {
+        EXPECT_LE(piece.points.size(), 11u);
+        area += std::abs(VekCrv::GetArea(piece.Path()));
+    }
+    const double whole = std::abs(VekCrv::GetArea({points.data(), types.data(), points.size()}));
+    EXPECT_NEAR(area, whole, whole * 0.01);
+}
+
+TEST(OrbPipeline, CompoundFillsAreCutIntoBandsThatLeaveHolesOpen) {
+    ORBWriterSettings settings = CurveSettings();
+    settings.compoundFills = 0;
+    const std::vector<tagPOINT> points{{0, 0},          {254000, 0},    {254000, 254000}, {0, 254000},
+                                       {0, 0},          {63500, 63500}, {63500, 190500},  {190500, 190500},
+                                       {190500, 63500}, {63500, 63500}};
+    const std::vector<NODETYPE> types{vek::kClosedStartNode, vek::kLineNode,        vek::kLineNode, vek::kLineNode,
+                                      vek::kClosingLineNode, vek::kClosedStartNode, vek::kLineNode, vek::kLineNode,
+                                      vek::kLineNode,        vek::kClosingLineNode};
+    TOV_FILL fill(CLR_COLORSPEC::MakeCMYK(0, 100, 0, 0));
+    const Written file = WriteBare(settings, [&](IUDI* port) {
+        DISPATTRIB bundle(&fill, nullptr);
+        EXPECT_EQ(SendPath(port, &bundle, points, types), UDIRC_OK);
+    });
+    const Played played = Play(file.text);
+    const auto pieces = played.Only(UDIMSG_POLYCURVE);
+    ASSERT_GE(pieces.size(), 2u) << file.text;
+    double area = 0;
+    for (const auto& piece : pieces) {
+        EXPECT_TRUE(vek::IsClosed(piece.nodeTypes.back()));
+        area += std::abs(VekCrv::GetArea(piece.Path()));
+    }
+    EXPECT_NEAR(area, 254000.0 * 254000 - 127000.0 * 127000, 254000.0 * 254000 * 0.01) << file.text;
+}
+
+TEST(OrbPipeline, HatchLinesFillTheShape) {
+    const std::vector<tagPOINT> square{{0, 0}, {254000, 0}, {254000, 254000}, {0, 254000}, {0, 0}};
+    const std::vector<NODETYPE> types{vek::kClosedStartNode, vek::kLineNode, vek::kLineNode, vek::kLineNode,
+                                      vek::kClosingLineNode};
+    for (int32_t angle : {0, 900, 300}) {
+        const auto lines = HatchSegments(square.data(), types.data(), 5, angle, 100 * 254);
+        double length = 0;
+        for (const auto& [a, b] : lines) {
+            for (const tagPOINT& p : {a, b}) {
+                EXPECT_GE(p.x, -1);
+                EXPECT_LE(p.x, 254001);
+                EXPECT_GE(p.y, -1);
+                EXPECT_LE(p.y, 254001);
+            }
+            length += std::hypot(double(b.x) - a.x, double(b.y) - a.y);
+        }
+        EXPECT_NEAR(length * 100 * 254, 254000.0 * 254000, 254000.0 * 254000 * 0.12) << angle;
+        if (angle == 0) {
+            EXPECT_EQ(lines.size(), 9u);
+        }
+    }
+    EXPECT_TRUE(HatchSegments(square.data(), types.data(), 5, 0, 0).empty());
+    EXPECT_TRUE(HatchSegments(square.data(), types.data(), 5, 0, -254).empty());
+
+    ORBWriterSettings settings;
+    settings.fillAsOutline = 1;
+    settings.hatchMode = 2;
+    settings.hatchSpacing = 100;
+    settings.hatchAngle1 = 0;
+    settings.hatchAngle2 = 900;
+    TOV_FILL fill(CLR_COLORSPEC::MakeCMYK(0, 100, 0, 0));
+    const Written file = WriteBare(settings, [&](IUDI* port) {
+        DISPATTRIB bundle(&fill, nullptr);
+        EXPECT_EQ(SendPath(port, &bundle, square, types), UDIRC_OK);
+    });
+    const Played played = Play(file.text);
+    EXPECT_EQ(played.Only(UDIMSG_POLYCURVE).size(), 18u);
+    EXPECT_EQ(played.Ids().front(), UDIMSG_BEGINGROUP);
+    EXPECT_EQ(played.Ids().back(), UDIMSG_ENDGROUP);
+}
+
+}  // namespace
+}  // namespace orb_test

@@ -1,0 +1,161 @@
+// The bytes that the port writes.
+#include "backend/gdi/orb/orb_test.h"
+#include "import/metafile/orb/play_support.h"
+#include "support/platform/failing_stream.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/orb.h"
+
+namespace orb_test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+DISPATTRIB RedSquareBundle(TOV_FILL& fill, TOV_OUTLINE& outline) {
+    fill = TOV_FILL(CLR_COLORSPEC::MakeCMYK(0, 100, 100, 0));
+    outline = TOV_OUTLINE(CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100), 254);
+    return DISPATTRIB(&fill, &outline);
+}
+
+void SendRedSquare(IUDI* port) {
+    TOV_FILL fill;
+    TOV_OUTLINE outline;
+    DISPATTRIB bundle = RedSquareBundle(fill, outline);
+    EXPECT_EQ(SendPath(port, &bundle, {{0, 0}, {127000, 0}, {127000, 127000}, {0, 127000}},
+                       {vek::kClosedStartNode, vek::kLineNode, vek::kLineNode, vek::kLineNode | vek::kNodeClosed}),
+              UDIRC_OK);
+}
+
+TEST(OrbWriter, WritesTheSquareOfTheFormat) {
+    const Written file = Write(CurveSettings(), SendRedSquare);
+    EXPECT_EQ(file.text,
+              "@PexorMF 401 0 0 500 500\r\n{\r\n@FO 1\r\n@uO 0 0 0 255\r\n@lj 0\r\n@lc 0\r\n@wd 1\r\n@dt 0\r\n"
+              "@ps 100 0\r\n@uF 0 255 255 0\r\n@m 0 0\r\n@L 500 0\r\n@L 500 500\r\n@L 0 500\r\n@L 0 0\r\n@cl\r\n"
+              "@p\r\n}\r\n");
+    EXPECT_EQ(file.status, 0);
+    EXPECT_EQ(file.closed, UDIRC_OK);
+}
+
+}  // namespace
+}  // namespace orb_test
+
+namespace orb_test {
+namespace {
+
+TOV_FILL OfType(TovFillType type) {
+    TOV_FILL fill;
+    fill.SetType(type);
+    return fill;
+}
+
+int DrawTile(IUDI* port, HMEM, void*) {
+    TOV_FILL fill(CLR_COLORSPEC::MakeCMYK(0, 0, 100, 0));
+    DISPATTRIB bundle(&fill, nullptr);
+    tagRECT box{};
+    UDI_RECTANGLE rect(&bundle, 0, 0, 2540, 2540, 0, 0, &box);
+    return port->ObjectConductor(UDIMSG_RECTANGLE, &rect) == UDIRC_OK;
+}
+
+int RefuseTile(IUDI*, HMEM, void*) {
+    return 0;
+}
+
+TEST(OrbPort, PatternFillsAreNestedDrawings) {
+    ORBWriterSettings settings = CurveSettings();
+    settings.patternFills = 1;
+    settings.nativeShapes = 1;
+    for (ORBFillContentCallback callback : {&DrawTile, &RefuseTile}) {
+        UDI_ORB_PORT_PARAM params;
+        params.settings = &settings;
+        params.stream = TamUtils::MemStream::Create();
+        params.fillContent = callback;
+        CORBGlue port(&params);
+        const TOV_FILL pattern = OfType(TovFillType::Vector);
+        DISPATTRIB patterned(&pattern, nullptr);
+        const TOV_FILL plain(CLR_COLORSPEC::MakeCMYK(0, 100, 0, 0));
+        DISPATTRIB uniform(&plain, nullptr);
+        const std::vector<tagPOINT> points{{0, 0}, {2540, 0}, {2540, 2540}};
+        const std::vector<NODETYPE> types{vek::kClosedStartNode, vek::kLineNode, vek::kClosingLineNode};
+        EXPECT_EQ(SendPath(&port, &patterned, points, types), UDIRC_OK);
+        EXPECT_EQ(SendPath(&port, &uniform, points, types), UDIRC_OK);
+        EXPECT_EQ(port.Destroy(), UDIRC_OK);
+        std::vector<uint8_t> bytes;
+        params.stream.Rewind();
+        params.stream.ReadToEnd(bytes);
+        const std::string text(bytes.begin(), bytes.end());
+        const std::string block = "@vF 0 0 0 0 0 0 0 0 0 0\r\n";
+        EXPECT_THAT(text,
+                    HasSubstr(callback == &DrawTile ? block + "@xO\r\n@uF 0 0 255 0\r\n@r 0 0 10 10 0 0\r\n}\r\n\r\n"
+                                                    : block + "}\r\n\r\n@xO\r\n@uF 0 255 0 0\r\n"));
+        // The shape of a refused tile is left out, and the next one still drawn.
+        const Played played = Play(text);
+        EXPECT_EQ(played.Only(UDIMSG_POLYCURVE).size(), callback == &DrawTile ? 2u : 1u);
+    }
+}
+
+TEST(OrbPort, AnswersAsTheSettingsSay) {
+    ORBWriterSettings settings = CurveSettings();
+    settings.monoBitmapFills = 1;
+    settings.nativeShapes = 1;
+    const TOV_FILL postScript = OfType(TovFillType::PostScript);
+    const TOV_FILL fixed = OfType(TovFillType::MonoBitmapFixed);
+    const TOV_FILL pattern = OfType(TovFillType::Vector);
+    const std::vector<tagPOINT> points{{0, 0}, {2540, 0}, {2540, 2540}};
+    const std::vector<NODETYPE> types{vek::kClosedStartNode, vek::kLineNode, vek::kClosingLineNode};
+    std::vector<UDI_RC> answers;
+    const Written file = WriteBare(settings, [&](IUDI* port) {
+        DISPATTRIB a(&postScript, nullptr);
+        answers.push_back(SendPath(port, &a, points, types));
+        DISPATTRIB b(&fixed, nullptr);
+        answers.push_back(SendPath(port, &b, points, types));
+        DISPATTRIB c(&pattern, nullptr);
+        answers.push_back(SendPath(port, &c, points, types));
+        tagRECT box{};
+        UDI_RECTANGLE rect(&c, 0, 0, 2540, 2540, 0, 0, &box);
+        answers.push_back(port->ObjectConductor(UDIMSG_RECTANGLE, &rect));
+        answers.push_back(static_cast<UDI_RC>(port->Request(UDIREQ_ID1, nullptr, nullptr)));
+        answers.push_back(static_cast<UDI_RC>(port->CanDoEffect(UDIEFFECT_FILL, const_cast<TOV_FILL*>(&pattern))));
+    });
+    EXPECT_THAT(answers, ::testing::ElementsAre(UDIRC_OK, 700, UDIRC_OK, 700, 30, 0));
+    EXPECT_THAT(file.text, HasSubstr("@uF 0 0 0 128\r\n@m 0 0\r\n"));
+
+    // A port whose header cannot be written takes nothing.
+    answers.clear();
+    const tagRECT bounds{0, 0, 1, 1};
+    WriteWith(
+        support::FailingStream(0), settings, &bounds,
+        [&](IUDI* port) {
+            DISPATTRIB a(&postScript, nullptr);
+            answers.push_back(SendPath(port, &a, points, types));
+            answers.push_back(static_cast<UDI_RC>(port->CanDoEffect(14, nullptr)));
+        },
+        true);
+    EXPECT_THAT(answers, ::testing::ElementsAre(701, 0));
+}
+
+}  // namespace
+}  // namespace orb_test
+
+namespace orb_test {
+namespace {
+
+TEST(OrbPort, AnOutlineBehindItsFillCanComeFirst) {
+    ORBWriterSettings settings = CurveSettings();
+    settings.outlineBehindFirst = 1;
+    TOV_FILL fill(CLR_COLORSPEC::MakeCMYK(0, 100, 0, 0));
+    TOV_OUTLINE outline(CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100), 2540);
+    outline.SetBehindFill(true);
+    const Written file = WriteBare(settings, [&](IUDI* port) {
+        DISPATTRIB bundle(&fill, &outline);
+        SendPath(port, &bundle, {{0, 0}, {2540, 0}, {2540, 2540}},
+                 {vek::kClosedStartNode, vek::kLineNode, vek::kClosingLineNode});
+    });
+    const std::string path = "@m 0 0\r\n@L 10 0\r\n@L 10 10\r\n@L 0 0\r\n@cl\r\n@p\r\n";
+    EXPECT_THAT(file.text,
+                HasSubstr("@FO 0\r\n@uO 0 0 0 255\r\n@lj 0\r\n@lc 0\r\n@wd 10\r\n@dt 0\r\n@ps 100 0\r\n@xF\r\n" + path +
+                          "@xO\r\n@uF 0 255 0 0\r\n" + path + "}\r\n"));
+}
+
+}  // namespace
+}  // namespace orb_test

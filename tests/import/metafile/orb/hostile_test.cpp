@@ -1,0 +1,95 @@
+// Damaged and hostile files end in a result, without a crash, a hang or a leak.
+#include <random>
+
+#include "import/metafile/orb/play_support.h"
+
+namespace orb_test {
+namespace {
+
+const std::string kFixture =
+    "@PexorMF 401 0 1000 2000 0\r\n{\r\n@mp 500\r\n@uO 0 0 0 255 \"Test Orange\" 80\r\n@wd 10\r\n@dt 2 3 4\r\n"
+    "@fF 900 0 0 5 1 20 0 2 0 0 0 0 0 0 0 0 255 100\r\n@u\r\n@m 0 0\r\n@c 10 0 20 10 30 0\r\n@l 5 5\r\n@cl\r\n@p\r\n"
+    "@U\r\n@mbF 1 2 3 4 1 0 0 0 0 255 0 0 0 0 8 2 < 01020304 05060708 >\r\n\r\n@r 1 2 3 4 5 6\r\n"
+    "@e 1 2 3 4 5 6 1 8\r\n@vF 1 2 3 4 5 6 7 8 9 10\r\n@r 1 1 1 1 0 0\r\n}\r\n\r\n"
+    "@b24 0 10 10 0 2 2 1\r\n <ff010203 01040506 00 >\r\n@b8 0 10 10 0 1 1 0\r\n <" +
+    std::string(1536, '1') +
+    " > [ 0 4 \x01\x02\x03\x04 ]\r\n@lyr \"L\"\r\n@Ts 0 0 1 1\r\n@tx 100\r\n \"ab\"\r\n 0 10\r\n 1 1 2 2\r\n"
+    "@Te\r\n@clp 1 1 100 100\r\n@l 200 200\r\n@l 300 300\r\n@p\r\n}\r\n";
+
+TEST(OrbHostile, MutatedFilesEndInAResult) {
+    std::mt19937 random(21);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const std::string specials = "@{}<>[]\"\\%-0123456789 \r\n";
+    for (int round = 0; round < 1500; ++round) {
+        std::string text = kFixture;
+        const int edits = 1 + round % 8;
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = std::uniform_int_distribution<size_t>(0, text.size() - 1)(random);
+            switch (random() % 4) {
+                case 0: text[at] = static_cast<char>(byte(random)); break;
+                case 1: text[at] = specials[random() % specials.size()]; break;
+                case 2: text.erase(at, std::min<size_t>(text.size() - at, random() % 16)); break;
+                default: text.insert(at, std::to_string(static_cast<int32_t>(random())));
+            }
+            if (text.empty())
+                text = "@";
+        }
+        const Played played = Play(text);
+        EXPECT_TRUE(played.result == 0 || played.result == 1);
+    }
+    for (size_t cut = 0; cut < kFixture.size(); cut += 3)
+        Play(kFixture.substr(0, cut));
+    tagRECT r{};
+    EXPECT_EQ(ORB2UDI_PlayExtentsFromFile({}, &r), 0);
+    EXPECT_EQ(ORB2UDI_PlayFromFile(nullptr, {}), 0);
+}
+
+TEST(OrbHostile, TheRowDecoderStaysInItsBuffers) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 5000; ++round) {
+        std::vector<uint8_t> encoded(random() % 64);
+        for (uint8_t& b : encoded)
+            b = static_cast<uint8_t>(random());
+        std::vector<uint8_t> out(random() % 40);
+        const int32_t bits = round % 2 ? 24 : 8;
+        const size_t n = PackBitsDecodeRow(bits, encoded.data(), encoded.size(), out.data(), out.size());
+        EXPECT_LE(n, out.size());
+    }
+}
+
+TEST(OrbHostile, SlotsWithoutAPlayerOrOutOfOrderAnswer16) {
+    Played played;
+    auto* backEnd = KeepingBackEnd(played);
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    ORBXCALLBACKFUNCTIONTABLE* t = ORB2UDI_StartPlayFromCallbacks(port.get());
+    ASSERT_NE(t, nullptr);
+    const ORBXCALLBACKFUNCTIONTABLE table = *t;
+    EXPECT_EQ(ORB2UDI_EndPlayFromCallbacks(), 1);
+    // No player: the handlers have no state to work on.
+    EXPECT_EQ(table.rectangle(0, 0, 1, 1, 0, 0, nullptr), 16);
+    EXPECT_EQ(table.dashes(-1, nullptr, nullptr), 16);
+    ASSERT_NE(ORB2UDI_StartPlayFromCallbacks(port.get()), nullptr);
+    const uint8_t row[4] = {};
+    EXPECT_EQ(table.row(kOrbRowsHex, row, 4, nullptr), 16);
+    EXPECT_EQ(table.endRows(kOrbRowsHex, nullptr), 16);
+    EXPECT_EQ(table.dashes(-1, nullptr, nullptr), 16);
+    EXPECT_EQ(table.header(0, nullptr, nullptr), 0);
+    EXPECT_EQ(table.close(nullptr), 2);
+    EXPECT_EQ(table.image(8, 0, 10, 10, 0, 2, 2, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(table.row(kOrbRowsHex, row, 1, nullptr), 16);                  // Shorter than its pixels.
+    EXPECT_EQ(table.image(24, 0, 10, 10, 0, 1, 1, 0, nullptr, nullptr), 0);  // Replaces the first.
+    EXPECT_EQ(table.row(kOrbRowsHex, row, 4, nullptr), 0);
+    EXPECT_EQ(table.row(kOrbRowsHex, row, 4, nullptr), 16);  // More rows than the height.
+    EXPECT_EQ(table.move(0, 0, nullptr), 0);
+    EXPECT_EQ(table.line(10, 0, 1, nullptr), 0);
+    EXPECT_EQ(table.line(10, 10, 1, nullptr), 0);
+    EXPECT_EQ(table.close(nullptr), 0);
+    EXPECT_EQ(table.pathEnd(nullptr), 0);
+    EXPECT_EQ(ORB2UDI_EndPlayFromCallbacks(), 1);
+    const auto paths = backEnd->log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0].nodeTypes, (std::vector<NODETYPE>{0x0C, 0x44, 0x44, 0x48}));
+}
+
+}  // namespace
+}  // namespace orb_test

@@ -1,0 +1,176 @@
+// Files written by hand: what the reader takes, steps over and refuses.
+#include "import/metafile/orb/play_support.h"
+#include "import/metafile/orb/player.h"
+#include "support/platform/colors.h"
+
+namespace orb_test {
+namespace {
+
+using ::testing::ElementsAre;
+
+std::string Body(const std::string& records, const std::string& header = "@PexorMF 401 0 1000 2000 0") {
+    return header + "\r\n{\r\n" + records + "\r\n}\r\n";
+}
+
+TEST(OrbReading, CommentsUnknownWordsAndJunkAreSteppedOver) {
+    const Played played = Play("% made by hand\r\n12 words \"a string\" <0a>\r\n" +
+                               Body("@what 1 2 3\r\n% between records\r\n@uO 0 0 0 255\r\n@wd 10\r\n@m 10 20\r\n"
+                                    "@CL 5\r\n@L 30 20\r\n@l 30 40\r\n@cl\r\n@p\r\n@PexorMF 1 2 3 4"));
+    EXPECT_EQ(played.result, 1);
+    const auto paths = played.Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0].points, (std::vector<tagPOINT>{{2540, 5080}, {7620, 5080}, {7620, 10160}, {2540, 5080}}));
+    EXPECT_EQ(paths[0].nodeTypes, (std::vector<NODETYPE>{0x08, 0x44, 0x54, 0x4C}));
+    EXPECT_EQ(paths[0].outline->width, 2540);
+}
+
+TEST(OrbReading, ArgumentsThatAreMissingDropTheRecord) {
+    // The comment ends the rectangle's numbers; the first path record becomes a move.
+    const Played played =
+        Play(Body("@r\r\n% no numbers\r\n1 2 3 4 5 6\r\n@l 10 20\r\n@l 30 20\r\n@p\r\n@dt 12 1 2 3 4 "
+                  "5 6 7 8 9 10 11 12\r\n@r 0 0 10 10 0 0"));
+    EXPECT_EQ(played.result, 1);
+    EXPECT_THAT(played.Ids(), ElementsAre(UDIMSG_POLYCURVE, UDIMSG_RECTANGLE));
+    EXPECT_EQ(played.Only(UDIMSG_POLYCURVE)[0].nodeTypes[0], 0x04);
+    const auto rect = played.Only(UDIMSG_RECTANGLE)[0];
+    EXPECT_EQ(rect.outline->dashes.count, 10);
+    EXPECT_EQ(rect.outline->GetType(), kOutlineDotDash);
+}
+
+TEST(OrbReading, RefusesFilesThatAreNotMetafiles) {
+    EXPECT_EQ(Play("@r 0 0 10 10 0 0\r\n").result, 0);
+    EXPECT_EQ(Play("").result, 0);
+    EXPECT_EQ(Play("@PexorMF 401 0 1").result, 0);
+    // A file that only sets attributes draws nothing.
+    EXPECT_EQ(Play(Body("@uF 0 0 0 255")).result, 0);
+}
+
+TEST(OrbReading, BinaryRowsMayHoldAnyByte) {
+    std::string palette = " <";
+    for (int i = 0; i < 256; ++i)
+        palette += i == '@' ? "ff0000" : i == '{' ? "00ff00" : i == '}' ? "0000ff" : "000000";
+    palette += " >";
+    std::string rows = " [ 0 8 ";
+    rows += std::string("@{\0\0}@\0\0", 8);
+    rows += " ]";
+    const Played played = Play(Body("@b8 0 100 200 0 2 2 0\r\n" + palette + rows + "\r\n@r 0 0 10 10 0 0"));
+    EXPECT_EQ(played.result, 1);
+    EXPECT_THAT(played.Ids(), ElementsAre(UDIMSG_IMAGE, UDIMSG_RECTANGLE));
+    ASSERT_EQ(played.images.size(), 1u);
+    EXPECT_EQ(played.images[0].rows[0], (std::vector<uint8_t>{'@', '{'}));
+    EXPECT_EQ(played.images[0].rows[1], (std::vector<uint8_t>{'}', '@'}));
+}
+
+TEST(OrbReading, TilesAreSteppedOverWithOrWithoutTheirBrace) {
+    for (const char* tile : {"@vF 1 2 3 4 5 6 7 8 9 10 {\r\n@r 1 1 1 1 0 0\r\n}\r\n",
+                             "@vF 1 2 3 4 5 6 7 8 9 10\r\n@vF 1 2 3 4 5 6 7 8 9 10\r\n@r 1 1 1 1 0 0\r\n}\r\n}\r\n",
+                             "@vF 1 2 3 4 5 6 7 8 9 10\r\n@vF 1 2 3 4 5 6 7 8 9 10 {\r\n}\r\n{ }\r\n}\r\n"}) {
+        SCOPED_TRACE(tile);
+        const Played played = Play(Body(std::string(tile) + "@r 0 0 10 10 0 0"));
+        ASSERT_THAT(played.Ids(), ElementsAre(UDIMSG_RECTANGLE));
+        const TOV_FILL fill = *played.Only(UDIMSG_RECTANGLE)[0].fill;
+        EXPECT_EQ(fill.GetType(), TovFillType::Uniform);
+        EXPECT_EQ(fill.GetUniform().color.GetBlack(), 50);
+    }
+    // The file ends inside a tile.
+    EXPECT_EQ(Play(Body("@r 0 0 10 10 0 0\r\n@vF 1 2 3 4 5 6 7 8 9 10\r\n@r 1 1 1 1 0 0")).result, 1);
+}
+
+TEST(OrbReading, FountainStopsNameTheirSpotsEitherWay) {
+    support::InstallTestSpotPalette();
+    for (const char* stops :
+         {"0 0 0 0 0 0 0 0 255 100 \"Test Orange\" 70", "0 0 0 0 \"Test Orange\" 70 0 0 0 0 255 100"}) {
+        SCOPED_TRACE(stops);
+        const Played played = Play(Body(std::string("@fF 900 0 0 5 1 20 0 2 ") + stops + "\r\n@r 0 0 10 10 0 0"));
+        ASSERT_THAT(played.Ids(), ElementsAre(UDIMSG_RECTANGLE));
+        const TOV_FOUNTAINFILL f = played.Only(UDIMSG_RECTANGLE)[0].fill->GetFountain();
+        ASSERT_EQ(f.GetNumColors(), 2);
+        EXPECT_EQ(f.GetColor(0).color.GetType(), ClrColorType::PaletteSpot);
+        EXPECT_EQ(f.GetColor(0).color.GetPantoneID(), support::kSpotOrangeId);
+        EXPECT_EQ(f.GetColor(0).color.GetDensity(), 70);
+        EXPECT_EQ(f.GetColor(1).color.GetBlack(), 100);
+        EXPECT_EQ(f.GetColor(1).position, 100);
+        EXPECT_EQ(f.GetType(), ClrFountainFillType::Radial);
+        EXPECT_EQ(f.GetAngle(), 90'000'000);
+    }
+    // A count that is not positive ends the play.
+    EXPECT_EQ(Play(Body("@fF 0 0 0 0 0 0 0 -1\r\n@r 0 0 10 10 0 0")).result, 0);
+}
+
+TEST(OrbReading, ResolutionLayersAndStrings) {
+    Played played =
+        Play(Body("@mp 500\r\n@wd 10\r\n@uO 0 0 0 255\r\n@lyr \"One\"\r\n@r 10 10 4 4 0 0\r\n"
+                  "@lyr \"Two\"\r\n@mp 0\r\n@r 10 10 4 4 0 0"));
+    EXPECT_THAT(played.Ids(), ElementsAre(UDIMSG_BEGINLAYER, UDIMSG_RECTANGLE, UDIMSG_ENDLAYER, UDIMSG_BEGINLAYER,
+                                          UDIMSG_RECTANGLE, UDIMSG_ENDLAYER));
+    EXPECT_EQ(played.rectangles[0].centerX, 20 * 254);
+    EXPECT_EQ(played.rectangles[1].centerX, 20 * 254);  // A resolution of 0 changes nothing.
+    EXPECT_EQ(played.Only(UDIMSG_RECTANGLE)[0].outline->width, 20 * 254);
+}
+
+TEST(OrbReading, TheStreamAndTheCallbacksAreAsTheyWere) {
+    const std::string text = "padding " + Body("@r 0 0 10 10 0 0\r\n@vF 1 2 3 4 5 6 7 8 9 10 {\r\n@r 1 1 1 1 0 0");
+    TamUtils::Stream stream = TamUtils::MemStream::Create(std::vector<uint8_t>(text.begin(), text.end()));
+    stream.SetPosition(8);
+    Played played;
+    auto* backEnd = KeepingBackEnd(played);
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    TOV_CALLBACK_DATA before;
+    before.userData = &played;
+    port->ObjectConductor(UDIMSG_SETCALLBACKDATA, &before);
+    EXPECT_EQ(ORB2UDI_PlayFromFile(port.get(), stream), 1);
+    EXPECT_EQ(stream.GetPosition(), 8u);
+    TOV_CALLBACK_DATA after;
+    port->Request(UDIREQ_GETCALLBACKDATA, &after, nullptr);
+    EXPECT_EQ(after.userData, &played);
+    EXPECT_EQ(after.drawVector, nullptr);
+}
+
+TEST(OrbReading, ExtentsComeFromTheHeaderOrTheRecords) {
+    auto extents = [](const std::string& text) {
+        tagRECT r{-1, -1, -1, -1};
+        const int ok = ORB2UDI_PlayExtentsFromFile(
+            TamUtils::MemStream::Create(std::vector<uint8_t>(text.begin(), text.end())), &r);
+        return std::pair{ok, r};
+    };
+    EXPECT_EQ(extents(Body("@mp 2000\r\n@r 0 0 1 1 0 0")), (std::pair{1, tagRECT{0, 0, 1000, 500}}));
+    EXPECT_EQ(extents(Body("@r 0 0 1 1 0 0")).first, 0);
+    // A header without a rectangle is measured.
+    EXPECT_EQ(extents(Body("@mp 1000\r\n@uO 0 0 0 255\r\n@wd 10\r\n@r 100 100 50 20 0 0", "@PexorMF 401 0 0 0 0")),
+              (std::pair{1, tagRECT{70, 85, 130, 115}}));
+}
+
+}  // namespace
+}  // namespace orb_test
+
+namespace orb_test {
+namespace {
+
+TEST(OrbReading, ALongTextWithWidthsStepsOverTheAnglesItCuts) {
+    std::string angles;
+    std::string points;
+    for (int i = 0; i < 402; ++i) {
+        angles += " 7";
+        points += " " + std::to_string(i) + " 5";
+    }
+    const std::string text = "@PexorMF 401 0 1 1 0\r\n{\r\n@tx 100\r\n \"" + std::string(402, 'a') + "\"\r\n" + angles +
+                             "\r\n" + points + "\r\n}\r\n";
+    static std::vector<tagPOINT> seen;
+    seen.clear();
+    ORBXCALLBACKFUNCTIONTABLE table;
+    table.textWithWidths = [](int32_t, int32_t, int32_t, int32_t, int32_t, const char* t, const int32_t*,
+                              const tagPOINT* p, void*) {
+        seen.assign(p, p + std::strlen(t));
+        return ORBResult{0};
+    };
+    EXPECT_EQ(vek::orb::ORB2UDI_PlayStream(TamUtils::MemStream::Create(std::vector<uint8_t>(text.begin(), text.end())),
+                                           table, nullptr),
+              0);
+    ASSERT_EQ(seen.size(), 399u);
+    EXPECT_EQ(seen[0].x, 0);
+    EXPECT_EQ(seen[398].x, 398);
+    EXPECT_EQ(seen[398].y, 5);
+}
+
+}  // namespace
+}  // namespace orb_test
