@@ -1,0 +1,175 @@
+// Pictures laid as tiles over shapes, whole and piece by piece.
+#include "vekgfx/fill/pattern_tiles.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+#include "render/fill/tiles/tiles.h"
+#include "support/fills.h"
+#include "support/raster_port.h"
+#include "support/recording_port.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/port/drawing_calls.h"
+#include "vekplatform/color/color_context.h"
+#include "vekplatform/math/rect.h"
+
+namespace {
+
+using namespace support;
+using namespace testing;
+
+constexpr int kTilePixels = 40;
+constexpr int32_t kTile = kTilePixels * PixelGrid::kPixel;
+constexpr tagRECT kPictureArea{0, 1000, 1000, 0};
+const Rgba kRed{255, 0, 0};
+const Rgba kBlue{0, 0, 255};
+const Rgba kWhite{255, 255, 255};
+
+// A tile that shows every way it can be turned: red in the left-bottom quarter, a blue band along the bottom of the
+// right half, white elsewhere.
+int DrawAsymmetricTile(IUDI* port, HMEM) {
+    const auto paint = [&](tagRECT rect, const CLR_COLORSPEC& color) {
+        const TOV_FILL fill(color);
+        const TOV_OUTLINE none;
+        DISPATTRIB bundle(&fill, &none);
+        return UDISimpleRectB(port, &bundle, &rect, nullptr, nullptr) == UDIRC_OK;
+    };
+    return paint({0, 500, 500, 0}, CLR_COLORSPEC::MakeRGB(255, 0, 0)) &&
+           paint({500, 250, 1000, 0}, CLR_COLORSPEC::MakeRGB(0, 0, 255));
+}
+
+int RefuseTile(IUDI*, HMEM) {
+    return 0;
+}
+
+// The colour at (u, v) of one tile, or nothing near a colour's edge.
+std::optional<Rgba> TileColorAt(double u, double v, double margin) {
+    for (const double edge : {0.0, 0.25, 0.5, 1.0}) {
+        if (std::abs(u - edge) < margin || std::abs(v - edge) < margin)
+            return std::nullopt;
+    }
+    if (u < 0.5 && v < 0.5)
+        return kRed;
+    if (u >= 0.5 && v < 0.25)
+        return kBlue;
+    return kWhite;
+}
+
+struct Layout {
+    const char* name;
+    MATRIX matrix;
+    int16_t rowOffset = 0;
+    uint16_t flags = 0;
+    int16_t xOffset = 0;
+    int16_t yOffset = 0;
+};
+
+class PatternTiles : public TestWithParam<Layout> {
+protected:
+    static constexpr tagRECT kBox{20 * PixelGrid::kPixel, 190 * PixelGrid::kPixel, 220 * PixelGrid::kPixel,
+                                  10 * PixelGrid::kPixel};
+
+    PatternTiles() {
+        TOV_VECTORFILL& picture = fill.GetVector();
+        picture.tiling = {kTile, kTile, GetParam().xOffset, GetParam().yOffset, GetParam().rowOffset,
+                          GetParam().flags};
+        picture.mappingRect = kPictureArea;
+        picture.draw = DrawAsymmetricTile;
+    }
+
+    // Where in its tile a device pixel's centre lies, with the tile's row and column.
+    std::optional<Rgba> Expected(int x, int y, double margin) const {
+        const Layout& layout = GetParam();
+        MATRIX toTile = layout.matrix;
+        toTile.dx += double{kTile} * layout.xOffset / 100;
+        toTile.dy += double{kTile} * layout.yOffset / 100;
+        EXPECT_TRUE(toTile.Invert());
+        const TamMath::Vector2d p = toTile.TransformPoint(
+            TamMath::Vector2d{(x + 0.5) * PixelGrid::kPixel - kBox.left, (y + 0.5) * PixelGrid::kPixel - kBox.bottom});
+        double tx = p.x / kTile;
+        double ty = p.y / kTile;
+        const double shift = layout.rowOffset / 100.0;
+        double row = 0;
+        double column = 0;
+        if (layout.flags & TOV_TILING::kOffsetColumns) {
+            column = std::floor(tx);
+            ty -= column * shift;
+            row = std::floor(ty);
+        } else {
+            row = std::floor(ty);
+            tx -= row * shift;
+            column = std::floor(tx);
+        }
+        double u = tx - column;
+        double v = ty - row;
+        if ((layout.flags & TOV_TILING::kMirrorX) && std::fmod(std::abs(column), 2) == 1)
+            u = 1 - u;
+        if ((layout.flags & TOV_TILING::kMirrorY) && std::fmod(std::abs(row), 2) == 1)
+            v = 1 - v;
+        const double scale = std::sqrt(std::abs(layout.matrix.Determinant()));
+        return TileColorAt(u, v, margin / (kTilePixels * scale));
+    }
+
+    // Counts the pixels that differ from the tile's picture, inside the shape and (as white) outside it, away from
+    // edges by `margin` pixels.
+    void ExpectPicture(const Picture& picture, double margin) const {
+        int checked = 0;
+        int wrong = 0;
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                const bool inside = x >= 21 && x < 219 && y >= 11 && y < 189;
+                const bool outside = x < 19 || x >= 221 || y < 9 || y >= 191;
+                std::optional<Rgba> expected = inside ? Expected(x, y, margin) : outside ? std::optional(kWhite) : std::nullopt;
+                if (!expected)
+                    continue;
+                ++checked;
+                if (ColorDistance(picture.At(x, y), *expected) > 40 && ++wrong <= 5)
+                    ADD_FAILURE() << "pixel " << x << ", " << y << ": " << picture.At(x, y) << " for " << *expected;
+            }
+        }
+        EXPECT_GT(checked, 5000);
+        EXPECT_EQ(wrong, 0);
+    }
+
+    UDI_RC FillWhole(RasterPort& port) {
+        const VekCrv::RectanglePath path = VekCrv::BuildRectangle(kBox);
+        MATRIX matrix = GetParam().matrix;
+        const DISPATTRIB bundle(&fill, nullptr);
+        return RenderPatternFillViaRasterPort(port, port, path.size(), path.points.data(), path.types.data(), &bundle,
+                                              &kBox, &matrix, 0);
+    }
+
+    UDI_RC FillInPieces(RasterPort& port) {
+        const VekCrv::RectanglePath path = VekCrv::BuildRectangle(kBox);
+        const DISPATTRIB bundle(&fill, nullptr);
+        const ColorSystem::ColorContext context;
+        return VekGfx::tiles::RenderLargePatternTiles(bundle, *port, path, kBox, GetParam().matrix, false, &context);
+    }
+
+    TOV_FILL fill = MakeFill(TovFillType::Vector);
+};
+
+TEST_P(PatternTiles, RepeatWithTheirPhaseOffsetsAndMirrors) {
+    RasterPort whole(240, 200);
+    ASSERT_EQ(FillWhole(whole), UDIRC_OK);
+    ExpectPicture(whole.Result(), 2);
+}
+
+TEST_P(PatternTiles, LargeTilesInPiecesShowTheSamePicture) {
+    RasterPort pieces(240, 200);
+    ASSERT_EQ(FillInPieces(pieces), UDIRC_OK);
+    // Pieces are grown by a pixel and a half against seams, so their edges may move by as much, times the scale.
+    ExpectPicture(pieces.Result(), 3.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PatternTiles,
+    Values(Layout{"Upright", {}}, Layout{"HalfRowOffset", {}, 50}, Layout{"HalfColumnOffset", {}, 50, TOV_TILING::kOffsetColumns},
+           Layout{"Mirrored", {}, 0, TOV_TILING::kMirrorBoth}, Layout{"OriginOffset", {}, 0, 0, 25, 75},
+           Layout{"TurnedAndMoved", TamMath::ConstructScaledRotationMatrix(1.5, 1.5, 0.5) *
+                                        TamMath::ConstructTranslationMatrix(3000, -7000)},
+           Layout{"TurnedWithOffsets", TamMath::ConstructRotationMatrix(-0.3), 50, TOV_TILING::kMirrorX, 10}),
+    [](const TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+
+}  // namespace
