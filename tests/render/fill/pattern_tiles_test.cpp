@@ -12,6 +12,7 @@
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/port/drawing_calls.h"
 #include "vekplatform/color/color_context.h"
+#include "vekplatform/curve/measure.h"
 #include "vekplatform/math/rect.h"
 
 namespace {
@@ -171,5 +172,71 @@ INSTANTIATE_TEST_SUITE_P(
                                         TamMath::ConstructTranslationMatrix(3000, -7000)},
            Layout{"TurnedWithOffsets", TamMath::ConstructRotationMatrix(-0.3), 50, TOV_TILING::kMirrorX, 10}),
     [](const TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+using namespace support;
+using namespace testing;
+
+struct PieceCase {
+    const char* name;
+    MATRIX matrix;
+    int16_t rowOffset;
+    uint16_t flags;
+};
+
+class TilePieces : public TestWithParam<PieceCase> {};
+
+// The pieces of every row (or column) together cover the visible part of the box once, without holes.
+TEST_P(TilePieces, CoverTheVisibleAreaOnce) {
+    const PieceCase& layout = GetParam();
+    RecordingBackEnd port;
+    constexpr tagRECT kBox{1000, 61000, 91000, -3000};
+    constexpr tagRECT kClip{-5000, 40000, 70000, 2000};
+    port.script.AnswerWith(UDIREQ_GETCLIPBOX, kClip);
+    const TOV_TILING tiling{20000, 15000, 0, 0, layout.rowOffset, layout.flags};
+    const std::optional<VekGfx::tiles::TileGrid> grid =
+        VekGfx::tiles::BuildTilePieces(tiling, port, kBox, layout.matrix);
+    ASSERT_TRUE(grid);
+    double area = 0;
+    for (const VekGfx::tiles::TILE_PIECE& piece : grid->pieces) {
+        EXPECT_EQ(piece.points.front(), piece.points.back());
+        area += std::abs(VekCrv::GetArea(piece.path()));
+    }
+    tagRECT visible = kBox;
+    ASSERT_TRUE(TamMath::IntersectRect(visible, kClip));
+    EXPECT_NEAR(area, TamMath::GetRectArea(visible), TamMath::GetRectArea(visible) * 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, TilePieces,
+    Values(PieceCase{"Upright", {}, 0, 0}, PieceCase{"HalfRowOffset", {}, 50, 0},
+           PieceCase{"HalfColumnOffset", {}, 50, TOV_TILING::kOffsetColumns},
+           PieceCase{"TurnedRowOffset", TamMath::ConstructScaledRotationMatrix(0.7, 1.3, 0.6), 50, 0},
+           PieceCase{"TurnedColumnOffset", TamMath::ConstructRotationMatrix(-1.1), 33, TOV_TILING::kOffsetColumns}),
+    [](const TestParamInfo<PieceCase>& info) { return std::string(info.param.name); });
+
+TEST(TilePieces, RefuseGridsThatCannotBeLaid) {
+    RecordingBackEnd port;
+    constexpr tagRECT kBox{0, 50000, 50000, 0};
+    EXPECT_FALSE(VekGfx::tiles::BuildTilePieces({0, 1000}, port, kBox, {}));
+    EXPECT_FALSE(VekGfx::tiles::BuildTilePieces({1000, 1000}, port, kBox, TamMath::ConstructScaleMatrix(0, 1)));
+    // Billions of tiles under a matrix that shrinks them to nothing.
+    EXPECT_FALSE(VekGfx::tiles::BuildTilePieces({1000, 1000}, port, kBox, TamMath::ConstructScaleMatrix(1e-4, 1e-4)));
+}
+
+// A piece wider than a thousand pixels is cut into parts that stay below that.
+TEST(TilePieces, CutLargePiecesIntoParts) {
+    RasterPort port(2500, 800);
+    const tagRECT box = PixelGrid::Rect(0, 0, 2500, 800);
+    const std::optional<VekGfx::tiles::TileGrid> grid =
+        VekGfx::tiles::BuildTilePieces({PixelGrid::Length(3000), PixelGrid::Length(900)}, *port, box, {});
+    ASSERT_TRUE(grid);
+    ASSERT_THAT(grid->pieces, SizeIs(3));
+    for (const VekGfx::tiles::TILE_PIECE& piece : grid->pieces)
+        EXPECT_NEAR(TamMath::GetRectWidth(VekCrv::GetLooseBBox(piece.points)), PixelGrid::Length(2500) / 3.0, 2);
+}
 
 }  // namespace
