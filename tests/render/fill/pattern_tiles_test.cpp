@@ -240,3 +240,89 @@ TEST(TilePieces, CutLargePiecesIntoParts) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace support;
+using namespace testing;
+
+class TiledFillMessages : public Test {
+protected:
+    TiledFillMessages() {
+        TOV_VECTORFILL& picture = fill.GetColorBitmap();
+        picture.tiling = {20000, 20000};
+        picture.mappingRect = kPictureArea;
+        picture.draw = DrawAsymmetricTile;
+        // Forty pixels an inch.
+        port.script.requests[UDIREQ_BITMAPDEVSIZE] = [](void* a, void* b) {
+            const auto* rect = static_cast<const tagRECT*>(b);
+            *static_cast<tagSIZE*>(a) = {static_cast<int32_t>(std::abs(rect->right - rect->left) * 40 / 254000),
+                                         static_cast<int32_t>(std::abs(rect->top - rect->bottom) * 40 / 254000)};
+            return int64_t{1};
+        };
+    }
+
+    UDI_RC Render(bool large) {
+        port.log->Clear();
+        const VekCrv::RectanglePath path = VekCrv::BuildRectangle(kBox);
+        MATRIX matrix;
+        const DISPATTRIB bundle(&fill, nullptr);
+        if (large) {
+            const ColorSystem::ColorContext context;
+            return VekGfx::tiles::RenderLargePatternTiles(bundle, port, path, kBox, matrix, false, &context);
+        }
+        return RenderPatternFillViaRasterPort(&port, &port, path.size(), path.points.data(), path.types.data(),
+                                              &bundle, &kBox, &matrix, 0);
+    }
+
+    // What reached the port, without the offers of tile ports to its filters.
+    std::vector<UDIMSG_TYPE> Drawn() const {
+        std::vector<UDIMSG_TYPE> ids = port.log->Ids();
+        std::erase(ids, UDIMSG_ADDFILTERINGTOTILEPORT);
+        return ids;
+    }
+
+    static constexpr tagRECT kBox{0, 90000, 130000, 0};
+    RecordingBackEnd port;
+    TOV_FILL fill = MakeFill(TovFillType::ColorBitmap);
+};
+
+TEST_F(TiledFillMessages, ImagesArriveInsideTheShapesClip) {
+    for (const bool large : {false, true}) {
+        ASSERT_EQ(Render(large), UDIRC_OK) << large;
+        const std::vector<UDIMSG_TYPE> ids = Drawn();
+        ASSERT_THAT(ids, Contains(UDIMSG_IMAGE)) << large;
+        EXPECT_EQ(ids.front(), UDIMSG_ADDCLIPPINGREGION) << large;
+        EXPECT_EQ(ids.back(), UDIMSG_REMOVELASTCLIPPINGREGION) << large;
+        EXPECT_EQ(std::ranges::count(ids, UDIMSG_ADDCLIPPINGREGION), 1) << large;
+        EXPECT_EQ(std::ranges::count(ids, UDIMSG_REMOVELASTCLIPPINGREGION), 1) << large;
+        for (const RecordedMessage& image : port.log->Only(UDIMSG_IMAGE))
+            EXPECT_TRUE(TamMath::ContainsRect(tagRECT{-1000, 91000, 131000, -1000}, *image.box)) << large;
+    }
+}
+
+TEST_F(TiledFillMessages, FailuresComeBackWithTheClipRemoved) {
+    for (const bool large : {false, true}) {
+        port.script.FailAt(UDIMSG_IMAGE, UDIRC_WRITEFAILED, 0);
+        EXPECT_EQ(Render(large), large ? UDIRC_NOMEMORY : UDIRC_WRITEFAILED) << large;
+        EXPECT_THAT(Drawn(), ElementsAre(UDIMSG_ADDCLIPPINGREGION, UDIMSG_IMAGE,
+                                                 UDIMSG_REMOVELASTCLIPPINGREGION))
+            << large;
+    }
+    // A tile that the host does not draw draws nothing, and is no error.
+    fill.GetColorBitmap().draw = RefuseTile;
+    EXPECT_EQ(Render(false), UDIRC_OK);
+    EXPECT_THAT(Drawn(), IsEmpty());
+    EXPECT_EQ(Render(true), UDIRC_NOMEMORY);
+    EXPECT_THAT(Drawn(), ElementsAre(UDIMSG_ADDCLIPPINGREGION, UDIMSG_REMOVELASTCLIPPINGREGION));
+
+    TOV_FILL uniform(CLR_COLORSPEC::MakeRGB(1, 2, 3));
+    const VekCrv::RectanglePath path = VekCrv::BuildRectangle(kBox);
+    const DISPATTRIB bundle(&uniform, nullptr);
+    MATRIX matrix;
+    EXPECT_EQ(RenderPatternFillViaRasterPort(&port, &port, path.size(), path.points.data(), path.types.data(),
+                                             &bundle, &kBox, &matrix, 0),
+              UDIRC_BADPARAM);
+}
+
+}  // namespace
