@@ -73,8 +73,7 @@ protected:
 
     PatternTiles() {
         TOV_VECTORFILL& picture = fill.GetVector();
-        picture.tiling = {kTile, kTile, GetParam().xOffset, GetParam().yOffset, GetParam().rowOffset,
-                          GetParam().flags};
+        picture.tiling = {kTile, kTile, GetParam().xOffset, GetParam().yOffset, GetParam().rowOffset, GetParam().flags};
         picture.mappingRect = kPictureArea;
         picture.draw = DrawAsymmetricTile;
     }
@@ -83,8 +82,8 @@ protected:
     std::optional<Rgba> Expected(int x, int y, double margin) const {
         const Layout& layout = GetParam();
         MATRIX toTile = layout.matrix;
-        toTile.dx += double{kTile} * layout.xOffset / 100;
-        toTile.dy += double{kTile} * layout.yOffset / 100;
+        toTile.dx += double(kTile) * layout.xOffset / 100;
+        toTile.dy += double(kTile) * layout.yOffset / 100;
         EXPECT_TRUE(toTile.Invert());
         const TamMath::Vector2d p = toTile.TransformPoint(
             TamMath::Vector2d{(x + 0.5) * PixelGrid::kPixel - kBox.left, (y + 0.5) * PixelGrid::kPixel - kBox.bottom});
@@ -121,7 +120,9 @@ protected:
             for (int x = 0; x < picture.width; ++x) {
                 const bool inside = x >= 21 && x < 219 && y >= 11 && y < 189;
                 const bool outside = x < 19 || x >= 221 || y < 9 || y >= 191;
-                std::optional<Rgba> expected = inside ? Expected(x, y, margin) : outside ? std::optional(kWhite) : std::nullopt;
+                std::optional<Rgba> expected = inside    ? Expected(x, y, margin)
+                                               : outside ? std::optional(kWhite)
+                                                         : std::nullopt;
                 if (!expected)
                     continue;
                 ++checked;
@@ -166,7 +167,8 @@ TEST_P(PatternTiles, LargeTilesInPiecesShowTheSamePicture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, PatternTiles,
-    Values(Layout{"Upright", {}}, Layout{"HalfRowOffset", {}, 50}, Layout{"HalfColumnOffset", {}, 50, TOV_TILING::kOffsetColumns},
+    Values(Layout{"Upright", {}}, Layout{"HalfRowOffset", {}, 50},
+           Layout{"HalfColumnOffset", {}, 50, TOV_TILING::kOffsetColumns},
            Layout{"Mirrored", {}, 0, TOV_TILING::kMirrorBoth}, Layout{"OriginOffset", {}, 0, 0, 25, 75},
            Layout{"TurnedAndMoved", TamMath::ConstructScaledRotationMatrix(1.5, 1.5, 0.5) *
                                         TamMath::ConstructTranslationMatrix(3000, -7000)},
@@ -271,8 +273,8 @@ protected:
             const ColorSystem::ColorContext context;
             return VekGfx::tiles::RenderLargePatternTiles(bundle, port, path, kBox, matrix, false, &context);
         }
-        return RenderPatternFillViaRasterPort(&port, &port, path.size(), path.points.data(), path.types.data(),
-                                              &bundle, &kBox, &matrix, 0);
+        return RenderPatternFillViaRasterPort(&port, &port, path.size(), path.points.data(), path.types.data(), &bundle,
+                                              &kBox, &matrix, 0);
     }
 
     // What reached the port, without the offers of tile ports to its filters.
@@ -305,8 +307,7 @@ TEST_F(TiledFillMessages, FailuresComeBackWithTheClipRemoved) {
     for (const bool large : {false, true}) {
         port.script.FailAt(UDIMSG_IMAGE, UDIRC_WRITEFAILED, 0);
         EXPECT_EQ(Render(large), large ? UDIRC_NOMEMORY : UDIRC_WRITEFAILED) << large;
-        EXPECT_THAT(Drawn(), ElementsAre(UDIMSG_ADDCLIPPINGREGION, UDIMSG_IMAGE,
-                                                 UDIMSG_REMOVELASTCLIPPINGREGION))
+        EXPECT_THAT(Drawn(), ElementsAre(UDIMSG_ADDCLIPPINGREGION, UDIMSG_IMAGE, UDIMSG_REMOVELASTCLIPPINGREGION))
             << large;
     }
     // A tile that the host does not draw draws nothing, and is no error.
@@ -320,8 +321,8 @@ TEST_F(TiledFillMessages, FailuresComeBackWithTheClipRemoved) {
     const VekCrv::RectanglePath path = VekCrv::BuildRectangle(kBox);
     const DISPATTRIB bundle(&uniform, nullptr);
     MATRIX matrix;
-    EXPECT_EQ(RenderPatternFillViaRasterPort(&port, &port, path.size(), path.points.data(), path.types.data(),
-                                             &bundle, &kBox, &matrix, 0),
+    EXPECT_EQ(RenderPatternFillViaRasterPort(&port, &port, path.size(), path.points.data(), path.types.data(), &bundle,
+                                             &kBox, &matrix, 0),
               UDIRC_BADPARAM);
 }
 

@@ -50,8 +50,8 @@ std::optional<tagRECT> ClipBoxOf(IUDI& port) {
 TamMath::Vector2d DeviceTranslation(IUDI& port, const MATRIX& matrix) {
     UDX_MAP_MODE mapping{};
     if (ProbeDeviceResolution(&mapping, &port) && mapping.logicalExtent.cx != 0 && mapping.logicalExtent.cy != 0)
-        return {matrix.dx * std::abs(double{mapping.deviceExtent.cx} / mapping.logicalExtent.cx),
-                matrix.dy * std::abs(double{mapping.deviceExtent.cy} / mapping.logicalExtent.cy)};
+        return {matrix.dx * std::abs(double(mapping.deviceExtent.cx) / mapping.logicalExtent.cx),
+                matrix.dy * std::abs(double(mapping.deviceExtent.cy) / mapping.logicalExtent.cy)};
     const tagSIZE size = RequestedSize(port, vek::Saturate<int32_t>(matrix.dx), vek::Saturate<int32_t>(matrix.dy));
     return {Sign(matrix.dx) * double(size.cx - 1), Sign(matrix.dy) * double(size.cy - 1)};
 }
@@ -78,8 +78,9 @@ DeviceFill PlaceTile(const TOV_TILING& tiling, IUDI& port, const ChunkGeometry& 
         fill.matrix.dx += Sign(offset.right) * extent.x;
         fill.matrix.dy += Sign(offset.top) * extent.y;
     }
-    const TamMath::Vector2d size = GetDeviceExtent(&port, {double{tiling.width}, double{tiling.height}});
-    fill.matrix = fill.matrix * TamMath::ConstructScaleMatrix(size.x / RIPGetWidth(&tile), size.y / RIPGetHeight(&tile));
+    const TamMath::Vector2d size = GetDeviceExtent(&port, {double(tiling.width), double(tiling.height)});
+    fill.matrix =
+        fill.matrix * TamMath::ConstructScaleMatrix(size.x / RIPGetWidth(&tile), size.y / RIPGetHeight(&tile));
     return fill;
 }
 
@@ -139,8 +140,7 @@ UDI_RC SendBands(IUDI& port, const _RIMAGE& tile, const RIPBitmapFill& fill, con
             return UDIRC_NOMEMORY;
         if (!MayDrawImage(port, image.get()))
             return UDIRC_OK;
-        if (const UDI_RC result =
-                SendImage(port, chunks.bundle, *image, chunks.kind(), logical, MATRIX(), &visible);
+        if (const UDI_RC result = SendImage(port, chunks.bundle, *image, chunks.kind(), logical, MATRIX(), &visible);
             result != UDIRC_OK)
             return result;
         band.bottom = band.top + 1;
@@ -263,8 +263,8 @@ UDI_RC RenderBitmapFillChunks(const DISPATTRIB* bundle, IUDI* port, const _RIMAG
         const uint32_t smooth =
             fill->GetType() == TovFillType::Vector && VekGfx::AskFlag(*port, kReqIsAntiAliased) ? kBitmapFillSmooth : 0;
         ChunkBundle chunks(*bundle, *fill);
-        const ChunkGeometry geometry = ComputeFillChunkGeometry(*tiling, *port, TamMath::Upward(*box), *matrix,
-                                                                defaultPlacement != 0);
+        const ChunkGeometry geometry =
+            ComputeFillChunkGeometry(*tiling, *port, TamMath::Upward(*box), *matrix, defaultPlacement != 0);
         if (geometry.empty)
             return UDIRC_OK;
         const DeviceFill placed = PlaceTile(*tiling, *port, geometry, *tile, smooth);

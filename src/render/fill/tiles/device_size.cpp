@@ -19,8 +19,8 @@ std::optional<TamMath::Vector2d> ProbedScale(IUDI* port) {
     UDX_MAP_MODE mapping{};
     if (!ProbeDeviceResolution(&mapping, port) || mapping.logicalExtent.cx == 0 || mapping.logicalExtent.cy == 0)
         return std::nullopt;
-    return TamMath::Vector2d{std::abs(double{mapping.deviceExtent.cx} / mapping.logicalExtent.cx),
-                             std::abs(double{mapping.deviceExtent.cy} / mapping.logicalExtent.cy)};
+    return TamMath::Vector2d{std::abs(double(mapping.deviceExtent.cx) / mapping.logicalExtent.cx),
+                             std::abs(double(mapping.deviceExtent.cy) / mapping.logicalExtent.cy)};
 }
 
 std::optional<tagSIZE> ReportedSize(IUDI* port, const tagRECT& rect) {
@@ -41,7 +41,7 @@ TamMath::Vector2d GetRectDeviceExtent(IUDI* port, const tagRECT& rect) {
     if (const auto scale = ProbedScale(port))
         return {span.x * scale->x, span.y * scale->y};
     if (const auto size = ReportedSize(port, rect))
-        return {std::abs(double{size->cx}), std::abs(double{size->cy})};
+        return {std::abs(double(size->cx)), std::abs(double(size->cy))};
     return span * kFallbackPixelsPerUnit;
 }
 
@@ -50,7 +50,7 @@ TamMath::Vector2d GetDeviceExtent(IUDI* port, TamMath::Vector2d lengths) {
         return {std::abs(lengths.x * scale->x), std::abs(lengths.y * scale->y)};
     const tagRECT rect{0, vek::Round<int32_t>(lengths.y), vek::Round<int32_t>(lengths.x), 0};
     if (const auto size = ReportedSize(port, rect))
-        return {double{size->cx}, double{size->cy}};
+        return {double(size->cx), double(size->cy)};
     return lengths * kFallbackPixelsPerUnit;
 }
 
@@ -67,6 +67,7 @@ tagSIZE GetTileDeviceSize(IUDI* port, const tagRECT& rect, bool forceRequest) {
     else if (const auto reported = ReportedSize(port, rect))
         size = *reported;
     else
-        size = {vek::Saturate<int32_t>(dx * kFallbackPixelsPerUnit), vek::Saturate<int32_t>(dy * kFallbackPixelsPerUnit)};
+        size = {vek::Saturate<int32_t>(dx * kFallbackPixelsPerUnit),
+                vek::Saturate<int32_t>(dy * kFallbackPixelsPerUnit)};
     return {std::max(size.cx, 1), std::max(size.cy, 1)};
 }

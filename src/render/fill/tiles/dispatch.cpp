@@ -26,13 +26,13 @@ UDI_RC RenderPatternFillViaRasterPort(IUDI* target, IUDI* top, uint32_t count, c
         TileRequest request{.texture = fill->GetType() == TovFillType::Texture, .context = &context};
         if (fill->GetType() == TovFillType::Vector) {
             request.transparency = !VekGfx::AskFlag(backEnd, kReqOpaquePatternTiles);
-            request.snap = VekGfx::AskFlag(backEnd, kReqConvertsImageColors) &&
-                           VekGfx::AskFlag(backEnd, kReqIsAntiAliased);
+            request.snap =
+                VekGfx::AskFlag(backEnd, kReqConvertsImageColors) && VekGfx::AskFlag(backEnd, kReqIsAntiAliased);
         }
         const TOV_TILING& tiling = picture->tiling;
         const tagRECT upward = TamMath::Upward(*box);
         const tagSIZE size = GetTileDeviceSize(target, {0, tiling.height - 1, tiling.width - 1, 0});
-        if (double{size.cx} * size.cy >= kLargeTilePixels)
+        if (double(size.cx) * size.cy >= kLargeTilePixels)
             return RenderLargePatternTiles(*bundle, *target, path, upward, *matrix, request.texture, &context);
 
         const vek::RasterPtr tile(RenderPatternTileImage(*picture, *target, request));

@@ -71,8 +71,8 @@ void Prepare(const TOV_FILL& fill, IUDI& port, IUDI* top, const MATRIX& matrix, 
     uint32_t flags = smooth | (tiling->OffsetsColumns() ? kBitmapFillShiftColumns : kBitmapFillShiftRows);
     MATRIX device = geometry.deviceMatrix;
     if (tiling->xOffset != 0 || tiling->yOffset != 0) {
-        const TamMath::Vector2d offset = GetDeviceExtent(&port, {double{tiling->width} * tiling->xOffset / 100,
-                                                                 double{tiling->height} * tiling->yOffset / 100});
+        const TamMath::Vector2d offset = GetDeviceExtent(
+            &port, {double(tiling->width) * tiling->xOffset / 100, double(tiling->height) * tiling->yOffset / 100});
         device.dx += offset.x;
         device.dy += offset.y;
     }

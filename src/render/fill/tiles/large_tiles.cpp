@@ -59,14 +59,18 @@ std::optional<MATRIX> MirrorFor(const TOV_TILING& tiling, const tagRECT& mapping
     if (!mirrorX && !mirrorY)
         return std::nullopt;
     MATRIX mirror = TamMath::ConstructScaleMatrix(mirrorX ? -1 : 1, mirrorY ? -1 : 1);
-    mirror.TransformAroundPoint({(double{mapping.left} + mapping.right) / 2, (double{mapping.bottom} + mapping.top) / 2});
+    mirror.TransformAroundPoint(
+        {(double(mapping.left) + mapping.right) / 2, (double(mapping.bottom) + mapping.top) / 2});
     return mirror;
 }
 
 class LargeTiles {
 public:
     LargeTiles(const DISPATTRIB& shape, IUDI& port, const TOV_VECTORFILL& picture, const TileRequest& request)
-        : m_port(port), m_picture(picture), m_request(request), m_inflate(GetPreferences().inflatePatternSubtile.GetValue()) {
+        : m_port(port),
+          m_picture(picture),
+          m_request(request),
+          m_inflate(GetPreferences().inflatePatternSubtile.GetValue()) {
         m_bundle.container = shape.container;
         m_bundle.url = shape.url;
     }
@@ -129,8 +133,8 @@ UDI_RC LargeTiles::Draw(const TILE_PIECE& piece, const tagRECT& box, const TileG
 }  // namespace
 
 std::optional<SubTileGeometry> ComputeSubTileGeometry(const TOV_TILING& tiling, const tagRECT& mapping, IUDI& port,
-                                                      const tagRECT& box, const TILE_PIECE& piece,
-                                                      const TileGrid& grid, bool clipped) {
+                                                      const tagRECT& box, const TILE_PIECE& piece, const TileGrid& grid,
+                                                      bool clipped) {
     tagRECT bounds = VekCrv::GetLooseBBox(piece.points);
     if (const std::optional<tagRECT> clip = AskClipBox(port)) {
         tagRECT cut = bounds;
@@ -155,18 +159,18 @@ std::optional<SubTileGeometry> ComputeSubTileGeometry(const TOV_TILING& tiling, 
     const tagSIZE pixels = GetTileDeviceSize(&port, part, true);
     geometry.device = {0, pixels.cy - 1, pixels.cx - 1, 0};
 
-    const double sx = (double(int64_t{mapping.right} - mapping.left) + 1) / (double{tiling.width} + 1);
-    const double sy = (double(int64_t{mapping.top} - mapping.bottom) + 1) / (double{tiling.height} + 1);
-    geometry.mapping = {mapping.left + Truncated((double{part.left} - whole.left) * sx),
-                        mapping.top - Truncated((double{whole.top} - part.top) * sy),
-                        mapping.right - Truncated((double{whole.right} - part.right) * sx),
-                        mapping.bottom + Truncated((double{part.bottom} - whole.bottom) * sy)};
-    geometry.part = {Truncated(double{part.left} - whole.left), tiling.height - Truncated(double{whole.top} - part.top),
-                     tiling.width - Truncated(double{whole.right} - part.right),
-                     Truncated(double{part.bottom} - whole.bottom)};
+    const double sx = (double(int64_t{mapping.right} - mapping.left) + 1) / (double(tiling.width) + 1);
+    const double sy = (double(int64_t{mapping.top} - mapping.bottom) + 1) / (double(tiling.height) + 1);
+    geometry.mapping = {mapping.left + Truncated((double(part.left) - whole.left) * sx),
+                        mapping.top - Truncated((double(whole.top) - part.top) * sy),
+                        mapping.right - Truncated((double(whole.right) - part.right) * sx),
+                        mapping.bottom + Truncated((double(part.bottom) - whole.bottom) * sy)};
+    geometry.part = {Truncated(double(part.left) - whole.left), tiling.height - Truncated(double(whole.top) - part.top),
+                     tiling.width - Truncated(double(whole.right) - part.right),
+                     Truncated(double(part.bottom) - whole.bottom)};
     geometry.visible = TamMath::GetTransformedBBox(part, grid.toDocument);
     geometry.matrix = grid.toDocument * TamMath::ConstructTranslationMatrix(part.left, part.bottom);
-    UTLTranslateMatrix(geometry.matrix, -double{part.left}, -double{part.bottom});
+    UTLTranslateMatrix(geometry.matrix, -double(part.left), -double(part.bottom));
     return geometry;
 }
 
@@ -185,8 +189,8 @@ UDI_RC RenderLargePatternTiles(const DISPATTRIB& bundle, IUDI& port, vek::PathVi
 
     const TOV_TILING& tiling = picture->tiling;
     MATRIX moved = matrix;
-    moved.dx += double{tiling.width} * tiling.xOffset / 100;
-    moved.dy += double{tiling.height} * tiling.yOffset / 100;
+    moved.dx += double(tiling.width) * tiling.xOffset / 100;
+    moved.dy += double(tiling.height) * tiling.yOffset / 100;
     const std::optional<TileGrid> grid = BuildTilePieces(tiling, port, box, moved);
     if (!grid)
         return UDIRC_NOMEMORY;

@@ -33,10 +33,10 @@ int32_t Truncated(double value) {
 
 // The pixels of the bitmap under `part`, a rectangle of the tile measured from its left-bottom corner.
 tagRECT SourceOf(const tagRECT& part, const tagRECT& pixels, const TOV_TILING& tiling) {
-    const double sx = double(int64_t{pixels.right} - pixels.left + 1) / (double{tiling.width} + 1);
-    const double sy = double(int64_t{pixels.top} - pixels.bottom + 1) / (double{tiling.height} + 1);
-    return {pixels.left + Truncated(part.left * sx), pixels.top - Truncated((double{tiling.height} - part.top) * sy),
-            pixels.right - Truncated((double{tiling.width} - part.right) * sx),
+    const double sx = double(int64_t{pixels.right} - pixels.left + 1) / (double(tiling.width) + 1);
+    const double sy = double(int64_t{pixels.top} - pixels.bottom + 1) / (double(tiling.height) + 1);
+    return {pixels.left + Truncated(part.left * sx), pixels.top - Truncated((double(tiling.height) - part.top) * sy),
+            pixels.right - Truncated((double(tiling.width) - part.right) * sx),
             pixels.bottom + Truncated(part.bottom * sy)};
 }
 
@@ -57,12 +57,13 @@ _RIMAGE* CopyMonoBitmapPartToImage(const TOV_MONOBMPFILL& bitmap, IUDI* port, co
         const TOV_TILING& tiling = bitmap.tiling;
         target = GetTileDeviceSize(port, {0, tiling.height - 1, tiling.width - 1, 0});
     }
-    if (target.cx <= 0 || target.cy <= 0 || double{target.cx} * target.cy >= kTilePortPixels)
+    if (target.cx <= 0 || target.cy <= 0 || double(target.cx) * target.cy >= kTilePortPixels)
         return nullptr;
     vek::RasterPtr image(
         RIPCreateImageEx(kRasterMono, target.cx, target.cy, kBitmapResolution, kBitmapResolution, memory));
     const vek::RenderStatePtr state(RIPCreateRS());
-    if (!image || !state || !RIPStretchBlitInContext(state.get(), image.get(), vek::RasterRect(image.get()), copy.get(), from))
+    if (!image || !state ||
+        !RIPStretchBlitInContext(state.get(), image.get(), vek::RasterRect(image.get()), copy.get(), from))
         return nullptr;
     return image.release();
 }
@@ -86,8 +87,8 @@ void RenderBitmapPatternFill(const DISPATTRIB* bundle, IUDI* port, uint32_t coun
 
         MATRIX moved = *matrix;
         if (tiling.xOffset != 0 || tiling.yOffset != 0)
-            UTLTranslateMatrix(moved, std::trunc(double{tiling.width} * tiling.xOffset / 100),
-                               std::trunc(double{tiling.height} * tiling.yOffset / 100));
+            UTLTranslateMatrix(moved, std::trunc(double(tiling.width) * tiling.xOffset / 100),
+                               std::trunc(double(tiling.height) * tiling.yOffset / 100));
         const tagRECT upward = TamMath::Upward(*box);
         const std::optional<TileGrid> grid = BuildTilePieces(tiling, *port, upward, moved);
         if (!grid)

@@ -143,8 +143,8 @@ bool DrawTile(const TOV_VECTORFILL& picture, IUDI& target, IUDI& tilePort, const
 
 // The canvas delivers its alpha in the fourth byte, where the raster images of a fill do not look for it.
 void AttachAlphaOfCanvas(_RIMAGE& tile) {
-    vek::RasterPtr alpha(RIPCreateImageEx(kRasterCoverage, RIPGetWidth(&tile), RIPGetHeight(&tile), 0, 0,
-                                          kRasterSingleTile));
+    vek::RasterPtr alpha(
+        RIPCreateImageEx(kRasterCoverage, RIPGetWidth(&tile), RIPGetHeight(&tile), 0, 0, kRasterSingleTile));
     if (!alpha || !RIPStretchBlitInContext(nullptr, alpha.get(), &tile, kRopFourthByteToGray))
         return;
     RIPSetAlpha(&tile, alpha.get());
@@ -169,7 +169,7 @@ std::optional<tagSIZE> TilePortSize(const TOV_VECTORFILL& picture, IUDI& target,
         const TOV_TILING& tiling = picture.tiling;
         size = GetTileDeviceSize(&target, {0, tiling.height - 1, tiling.width - 1, 0});
     }
-    if (size.cx <= 0 || size.cy <= 0 || double{size.cx} * size.cy >= kTilePortPixels)
+    if (size.cx <= 0 || size.cy <= 0 || double(size.cx) * size.cy >= kTilePortPixels)
         return std::nullopt;
     return size;
 }

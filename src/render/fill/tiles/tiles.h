@@ -102,8 +102,7 @@ struct TileGrid {
 /// The pieces of the tiles that meet the visible part of `box`, each at most about 1000 pixels a side. `matrix` has
 /// already been moved by the origin offset. Nothing for a matrix without an inverse, a tile without area or a grid
 /// of more tiles than any device shows.
-std::optional<TileGrid> BuildTilePieces(const TOV_TILING& tiling, IUDI& port, const tagRECT& box,
-                                        const MATRIX& matrix);
+std::optional<TileGrid> BuildTilePieces(const TOV_TILING& tiling, IUDI& port, const tagRECT& box, const MATRIX& matrix);
 
 /// Where one piece lies.
 struct SubTileGeometry {
@@ -117,8 +116,8 @@ struct SubTileGeometry {
 
 /// Nothing when `clipped` and the piece lies outside the port's clip box.
 std::optional<SubTileGeometry> ComputeSubTileGeometry(const TOV_TILING& tiling, const tagRECT& mapping, IUDI& port,
-                                                      const tagRECT& box, const TILE_PIECE& piece,
-                                                      const TileGrid& grid, bool clipped);
+                                                      const tagRECT& box, const TILE_PIECE& piece, const TileGrid& grid,
+                                                      bool clipped);
 
 /// The visible part of `box`: the port's clip box cut by it, or the box itself when the port keeps none.
 std::optional<tagRECT> VisiblePart(IUDI& port, const tagRECT& box);
