@@ -6,6 +6,7 @@
 #include "vekgfx/export.h"
 #include "vekgfx/port/result.h"
 #include "vekplatform/curve/node.h"
+#include "vekplatform/font/font_engine.h"
 #include "vekplatform/math/geometry.h"
 #include "vekplatform/raster/bitmap_fill.h"
 
@@ -70,15 +71,9 @@ struct VEKGFX_API BITMAP_FILL_STATE {
 VEKGFX_API void PrepareBitmapFillState(const DISPATTRIB* bundle, IUDI* port, IUDI* top, const MATRIX* matrix,
                                        const tagRECT* box, BITMAP_FILL_STATE* state);
 
-/// Text in a font, for the glyph outlines of a pattern-filled run.
-struct VEKGFX_API TEXT_FILL_STYLE {
-    int32_t fontId = 0;
-    uint32_t style = 0;
-    int32_t angle = 0;
-};
-
 /// Sends the part of the prepared fill that lies under the glyphs of `run`, clipped to them, as one image. The glyphs
-/// are those of `style` at `height` under `matrix`. Always 0: failures are quiet.
-VEKGFX_API UDI_RC RenderGlyphOutlineFill(const DISPATTRIB* bundle, IUDI* port, const TEXT_FILL_STYLE* style,
+/// are those of `style` at `height` units, placed at their positions and then under `matrix`, which may be null.
+/// Always 0: failures are quiet.
+VEKGFX_API UDI_RC RenderGlyphOutlineFill(const DISPATTRIB* bundle, IUDI* port, const TXT_FontInfo* style,
                                          const MATRIX* matrix, uint32_t height, const BITMAP_FILL_STATE* state,
                                          const UDI_DRAWCHARS* run);
