@@ -48,12 +48,13 @@ protected:
         if (GetParam()) {
             const ReferenceFace face("Liberation Sans");
             for (CGlbChar& character : run.characters)
-                character = CGlbChar::FromGlyphIndex(static_cast<uint16_t>(FT_Get_Char_Index(face.get(), character.code)));
+                character =
+                    CGlbChar::FromGlyphIndex(static_cast<uint16_t>(FT_Get_Char_Index(face.get(), character.code)));
         }
         return run;
     }
 
-    static constexpr tagRECT kBox{0, kHeight * PixelGrid::kPixel - 1, kWidth * PixelGrid::kPixel - 1, 0};
+    static constexpr tagRECT kBox{0, kHeight* PixelGrid::kPixel - 1, kWidth* PixelGrid::kPixel - 1, 0};
     TOV_FILL fill = MakeFill(TovFillType::Vector);
 };
 
@@ -62,8 +63,7 @@ TEST_P(GlyphFill, ShowsThePatternInsideTheGlyphsOnly) {
     const TXT_FontInfo info = FontInfo(kEm);
     const vek::OwnedFont font = vek::OpenFont(nullptr, info);
     const TextRun run = Run(font.get());
-    const UDI_DRAWCHARS chars(static_cast<int32_t>(run.characters.size()), run.characters.data(),
-                              run.positions.data());
+    const UDI_DRAWCHARS chars(static_cast<int32_t>(run.characters.size()), run.characters.data(), run.positions.data());
     const DISPATTRIB bundle(&fill, nullptr);
 
     RasterPort text(kWidth, kHeight);

@@ -6,10 +6,10 @@
 #include "port/guarded.h"
 #include "port/polygon_set.h"
 #include "render/fill/tiles/tiles.h"
+#include "vekgfx/clip/weld.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/image/handle.h"
-#include "vekgfx/clip/weld.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/font/glyph_cluster.h"
 #include "vekplatform/font/glyphs.h"
@@ -71,7 +71,9 @@ tagRECT ChunkUnder(tagRECT& box, const BITMAP_FILL_STATE& state) {
     const tagRECT& visible = state.visibleRect;
     const double unitsX = (double(visible.right) - visible.left + 1) / (double(device.right) - device.left + 1);
     const double unitsY = (double(visible.top) - visible.bottom + 1) / (double(device.top) - device.bottom + 1);
-    const auto column = [&](int32_t x) { return static_cast<int32_t>(std::floor((double(x) - visible.left) / unitsX)); };
+    const auto column = [&](int32_t x) {
+        return static_cast<int32_t>(std::floor((double(x) - visible.left) / unitsX));
+    };
     const auto row = [&](int32_t y) { return static_cast<int32_t>(std::floor((double(y) - visible.bottom) / unitsY)); };
     const tagRECT pixels{column(box.left), row(box.top), column(box.right), row(box.bottom)};
     const auto x = [&](double edge) { return vek::Saturate<int32_t>(std::round(visible.left + edge * unitsX)); };

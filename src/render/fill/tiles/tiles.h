@@ -12,6 +12,7 @@
 #include "vekplatform/curve/path_view.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/math/vector.h"
+#include "vekplatform/memory/handle.h"
 #include "vekplatform/raster/types.h"
 
 class IUDI;
@@ -133,5 +134,11 @@ UDI_RC RenderLargePatternTiles(const DISPATTRIB& bundle, IUDI& port, vek::PathVi
 /// size when null). Null when it would have 12,000,000 pixels or more.
 _RIMAGE* CopyMonoBitmapPartToImage(const TOV_MONOBMPFILL& bitmap, IUDI* port, const tagRECT* source,
                                    const tagRECT* size);
+
+/// The tile, with its mirror image beside it for `mirrorX` and above it for `mirrorY`, or null.
+_RIMAGE* BuildMirroredTileImage(const _RIMAGE* tile, bool mirrorX, bool mirrorY);
+
+/// The tile as a packed one-bit bitmap in a new block, at most 256 pixels a side and a multiple of 32; null on failure.
+HMEM PackTileAsDIB(const _RIMAGE* tile);
 
 }  // namespace VekGfx::tiles
