@@ -1,11 +1,28 @@
-// Tiled fills whose alternate tiles are mirrored, for renderers that cannot mirror tiles.
+// Questions about tiled fills, and mirrored tiles for renderers that cannot mirror them.
 #pragma once
+
+#include <cstdint>
 
 #include "vekgfx/export.h"
 #include "vekplatform/memory/handle.h"
 
 class IUDI;
+struct TOV_CALLBACK_DATA;
 struct TOV_FILL;
+
+/// The record of the port that a vector pattern is played into, which notes what the pattern holds.
+struct VECTOR_PATTERN_INFO {
+    uint8_t usesTransparency = 0;  ///< A bitmap lens, an image with a mask, or a mesh with an opacity plate.
+    uint8_t hasImages = 0;
+    uint8_t hasPatternFills = 0;
+};
+
+/// Whether the vector pattern of `fill` needs transparency, as its own draw function, or else the vector callback of
+/// `callbacks`, draws it. 0 for other fills.
+VEKGFX_API uint8_t GFXIsVectorPatternTransparent(const TOV_FILL* fill, const TOV_CALLBACK_DATA* callbacks);
+
+/// Whether the vector pattern of `fill` holds neither images nor tiled fills. False for other fills.
+VEKGFX_API bool GFXIsVectorPatternAICompatible(const TOV_FILL* fill, const TOV_CALLBACK_DATA* callbacks);
 
 /// Whether a tiled fill mirrors alternate tiles: with `exclusive`, only in one direction. 0 for other fills.
 VEKGFX_API int GFXIsMirroredPattern(const TOV_FILL* fill, bool exclusive);

@@ -7,9 +7,13 @@
 #include "support/fills.h"
 #include "support/images.h"
 #include "support/recording_port.h"
+#include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/lens.h"
+#include "vekgfx/core/payload/images.h"
 #include "vekgfx/fill/mono_tile.h"
 #include "vekgfx/image/handle.h"
+#include "vekgfx/port/drawing_calls.h"
 #include "vekplatform/io/byte_writer.h"
 #include "vekplatform/io/temp_file.h"
 #include "vekplatform/memory/block.h"
@@ -154,6 +158,50 @@ TEST(MirroredPattern, PlainTilesAreCopiedAndOtherFillsRefused) {
     EXPECT_EQ(result.GetPicture()->tiling.rowOffset, 30);
     const TOV_FILL uniform(CLR_COLORSPEC::MakeRGB(1, 2, 3));
     EXPECT_EQ(GFXSimulateMirroredPattern(&result, &uniform, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace support;
+
+int DrawLensedShape(IUDI* port, HMEM) {
+    TOV_LENS lens;
+    lens.kind = LensKind::Bitmap;
+    const TOV_FILL fill(CLR_COLORSPEC::MakeRGB(1, 2, 3));
+    DISPATTRIB bundle(&fill, nullptr, &lens);
+    tagRECT rect{0, 100, 100, 0};
+    return UDISimpleRectB(port, &bundle, &rect, nullptr, nullptr) == UDIRC_OK;
+}
+
+template <bool Masked>
+int DrawImage(IUDI* port, HMEM) {
+    udi::ImagePtr image = Masked ? ImageOf(vek::RasterPtr(RIPCreateImageEx(kRasterBGR, 4, 4, 0, 0, kRasterTiled)),
+                                           vek::RasterPtr(RIPCreateImageEx(kRasterCoverage, 4, 4, 0, 0, kRasterTiled)))
+                                 : ImageOf(Picture(4, 4));
+    tagRECT rect{0, 100, 100, 0};
+    MATRIX identity;
+    return UDIDrawImage(port, nullptr, image.get(), kImageKindOrdinary, &rect, &identity, &rect, &rect, 0, nullptr) ==
+           UDIRC_OK;
+}
+
+TEST(VectorPatternQueries, TellTransparencyImagesAndTiles) {
+    const struct {
+        TOV_VECTORFILL::DrawFunction draw;
+        uint8_t transparent;
+        bool compatible;
+    } cases[] = {{DrawLensedShape, 1, true}, {DrawImage<false>, 0, false}, {DrawImage<true>, 1, false}};
+    for (const auto& c : cases) {
+        TOV_FILL fill = MakeFill(TovFillType::Vector);
+        fill.GetVector().draw = c.draw;
+        EXPECT_EQ(GFXIsVectorPatternTransparent(&fill, nullptr), c.transparent);
+        EXPECT_EQ(GFXIsVectorPatternAICompatible(&fill, nullptr), c.compatible);
+    }
+    TOV_FILL bitmap = MakeFill(TovFillType::ColorBitmap);
+    bitmap.GetColorBitmap().draw = DrawLensedShape;
+    EXPECT_EQ(GFXIsVectorPatternTransparent(&bitmap, nullptr), 0);
+    EXPECT_FALSE(GFXIsVectorPatternAICompatible(&bitmap, nullptr));
 }
 
 }  // namespace

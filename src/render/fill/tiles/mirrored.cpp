@@ -119,9 +119,8 @@ bool MakeMirroredBitmapArea(TOV_VECTORFILL& result, const TOV_VECTORFILL& source
 
 bool MakeMirroredMonoBitmap(TOV_MONOBMPFILL& result, const TOV_MONOBMPFILL& source) {
     const vek::RasterPtr tile(CBMP_CopyMonoTilingBitmapToRImage(source.bitmap, kRasterMono, kRasterTiled));
-    const vek::RasterPtr mirrored(tile ? BuildMirroredTileImage(tile.get(), source.tiling.MirrorsX(),
-                                                                source.tiling.MirrorsY())
-                                       : nullptr);
+    const vek::RasterPtr mirrored(
+        tile ? BuildMirroredTileImage(tile.get(), source.tiling.MirrorsX(), source.tiling.MirrorsY()) : nullptr);
     HMEM packed = mirrored ? PackTileAsDIB(mirrored.get()) : nullptr;
     if (!packed)
         return false;
