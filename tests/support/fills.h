@@ -5,6 +5,9 @@
 #include <initializer_list>
 
 #include "vekgfx/core/fill.h"
+#include "vekplatform/io/byte_writer.h"
+#include "vekplatform/memory/block.h"
+#include "vekplatform/raster/dib.h"
 
 namespace support {
 
@@ -37,6 +40,30 @@ inline TOV_FILL MakeFadingFill(uint8_t startOpacity) {
     TOV_FILL fill = MakeFill(MakeFountain(ClrFountainFillType::Linear));
     fill.GetFountain().GetFirstColor().opacity = startOpacity;
     return fill;
+}
+
+// A packed one-bit tile, its rows padded to 16 bits; a set bit is white.
+inline HMEM MonoBitmap(int width, int height, bool (*white)(int x, int y)) {
+    const uint32_t stride = (width + 15) / 16 * 2;
+    BITMAPINFOHEADER header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biBitCount = 1;
+    header.biSizeImage = stride * height;
+    vek::ByteWriter writer;
+    vek::WriteDibHeader(writer, header);
+    writer.U32(0).U32(0xFFFFFF);
+    for (int row = 0; row < height; ++row) {
+        std::vector<uint8_t> bits(stride);
+        for (int x = 0; x < width; ++x)
+            if (white(x, height - 1 - row))
+                bits[x / 8] |= 0x80 >> (x % 8);
+        writer.Bytes(bits);
+    }
+    HMEM handle = MEMMANAlloc(writer.size());
+    const vek::LockedBlock block(handle);
+    std::ranges::copy(writer.bytes(), block.bytes().begin());
+    return handle;
 }
 
 }  // namespace support

@@ -63,30 +63,6 @@ TEST(MirroredPattern, TileImageHoldsTheTileAndItsMirrors) {
     }
 }
 
-// A packed one-bit tile, its rows padded to 16 bits; a set bit is white.
-HMEM MonoBitmap(int width, int height, bool (*white)(int x, int y)) {
-    const uint32_t stride = (width + 15) / 16 * 2;
-    BITMAPINFOHEADER header;
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biBitCount = 1;
-    header.biSizeImage = stride * height;
-    vek::ByteWriter writer;
-    vek::WriteDibHeader(writer, header);
-    writer.U32(0).U32(0xFFFFFF);
-    for (int row = 0; row < height; ++row) {
-        std::vector<uint8_t> bits(stride);
-        for (int x = 0; x < width; ++x)
-            if (white(x, height - 1 - row))
-                bits[x / 8] |= 0x80 >> (x % 8);
-        writer.Bytes(bits);
-    }
-    HMEM handle = MEMMANAlloc(writer.size());
-    const vek::LockedBlock block(handle);
-    std::ranges::copy(writer.bytes(), block.bytes().begin());
-    return handle;
-}
-
 bool Corner(int x, int y) {
     return x < 5 && y < 6;
 }

@@ -10,6 +10,7 @@
 #include "support/raster_port.h"
 #include "support/recording_port.h"
 #include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/fill/mono_tile.h"
 #include "vekgfx/port/drawing_calls.h"
 #include "vekplatform/color/color_context.h"
 #include "vekplatform/curve/measure.h"
@@ -324,6 +325,55 @@ TEST_F(TiledFillMessages, FailuresComeBackWithTheClipRemoved) {
     EXPECT_EQ(RenderPatternFillViaRasterPort(&port, &port, path.size(), path.points.data(), path.types.data(), &bundle,
                                              &kBox, &matrix, 0),
               UDIRC_BADPARAM);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace support;
+using namespace testing;
+
+bool Stair(int x, int y) {
+    return x < 12 && y < 6 + x / 2;
+}
+
+// A two-colour tile too large to render whole lands where the repeated tile does, in the fill's two colours.
+TEST(TwoColorTiles, InPiecesShowTheRepeatedTile) {
+    TOV_FILL fill = MakeFill(TovFillType::MonoBitmap);
+    TOV_MONOBMPFILL& bitmap = fill.GetMonoBitmap();
+    bitmap.bitmap = MonoBitmap(20, 20, Stair);
+    bitmap.ownsBitmap = true;
+    bitmap.foreground = CLR_COLORSPEC::MakeRGB(200, 0, 0);
+    bitmap.background = CLR_COLORSPEC::MakeRGB(0, 0, 200);
+    bitmap.tiling = {PixelGrid::Length(50), PixelGrid::Length(50), 0, 0, 50, TOV_TILING::kOffsetColumns};
+    const DISPATTRIB bundle(&fill, nullptr);
+    const tagRECT box = PixelGrid::Rect(10, 10, 230, 190);
+    const VekCrv::RectanglePath path = VekCrv::BuildRectangle(box);
+    // Turned, the one-bit pieces show seams of the background colour along their edges on a raster port.
+    const MATRIX matrix = TamMath::ConstructTranslationMatrix(PixelGrid::Length(7), PixelGrid::Length(-3));
+
+    RasterPort whole(240, 200), pieces(240, 200);
+    const vek::RasterPtr tile(CBMP_CopyMonoTilingBitmapToRImage(bitmap.bitmap, kRasterMono, kRasterTiled));
+    ASSERT_EQ(RenderBitmapFillChunks(&bundle, whole, tile.get(), path.size(), path.points.data(), path.types.data(),
+                                     &box, &matrix, 0),
+              UDIRC_OK);
+    RenderBitmapPatternFill(&bundle, pieces, path.size(), path.points.data(), path.types.data(), &box, &matrix);
+
+    const Picture expected = whole.Result(), drawn = pieces.Result();
+    int differ = 0, red = 0, blue = 0;
+    for (int y = 12; y < 188; ++y) {
+        for (int x = 12; x < 228; ++x) {
+            differ += ColorDistance(expected.At(x, y), drawn.At(x, y)) > 60;
+            red += drawn.At(x, y) == Rgba{200, 0, 0};
+            blue += drawn.At(x, y) == Rgba{0, 0, 200};
+        }
+    }
+    // Only pixels along the edges of the bitmap's pixels may differ, where the two resample it differently.
+    EXPECT_LT(differ, 216 * 176 / 20);
+    EXPECT_GT(red, 3000);
+    EXPECT_GT(blue, 3000);
+    EXPECT_EQ(drawn.At(5, 5), (Rgba{255, 255, 255}));
 }
 
 }  // namespace

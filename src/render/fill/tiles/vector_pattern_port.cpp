@@ -33,8 +33,8 @@ std::optional<VECTOR_PATTERN_INFO> Inspect(const TOV_FILL* fill, const TOV_CALLB
     if (!picture)
         return std::nullopt;
     VECTOR_PATTERN_INFO info;
-    const udi::PortPtr port(UDICreatePort(UDIPORT_VECTORPATTERN, &info,
-                                          udi::PortColorContext(ColorSystem::ColorContext())));
+    const udi::PortPtr port(
+        UDICreatePort(UDIPORT_VECTORPATTERN, &info, udi::PortColorContext(ColorSystem::ColorContext())));
     if (!port)
         return std::nullopt;
     if (picture->draw)
