@@ -21,6 +21,7 @@ using testing::ElementsAre;
 using VekGfx::Send;
 
 const CLR_COLORSPEC kInk = CLR_COLORSPEC::MakeRGB(0, 120, 40);
+const TOV_FILL kOrange(CLR_COLORSPEC::MakeRGB(250, 120, 20));
 
 class ComplexFilter : public testing::Test {
 protected:
@@ -70,6 +71,35 @@ TEST_F(ComplexFilter, PercentTilesBecomeLengths) {
     ASSERT_EQ(DrawShape(port.get(), square, &fill), UDIRC_OK);
     EXPECT_EQ(*backEnd->log->Only(UDIMSG_POLYCURVE).at(0).fill->GetTOVTiling(),
               (TOV_TILING{.width = PixelGrid::Length(16), .height = PixelGrid::Length(8)}));
+}
+
+bool White(int x, int y) {
+    return (x + y) % 3 == 0;
+}
+
+TEST_F(ComplexFilter, RefusedTilesArriveAsImagesInsideTheShape) {
+    backEnd->script.effects[UDIEFFECT_FILL] = [](const void* fill) {
+        return !fill || !static_cast<const TOV_FILL*>(fill)->GetTOVTiling();
+    };
+    TOV_FILL picture = MakeFill(TovFillType::Vector);
+    picture.GetVector().tiling = {PixelGrid::Length(10), PixelGrid::Length(10)};
+    picture.GetVector().mappingRect = {0, 100, 100, 0};
+    picture.GetVector().draw = [](IUDI* tile, HMEM) {
+        return DrawShape(tile, VekCrv::BuildRectangle({0, 50, 50, 0}), &kOrange) == UDIRC_OK ? 1 : 0;
+    };
+    TOV_FILL bitmap = MakeFill(TovFillType::MonoBitmap);
+    bitmap.GetMonoBitmap().bitmap = MonoBitmap(8, 8, White);
+    bitmap.GetMonoBitmap().ownsBitmap = true;
+    bitmap.GetMonoBitmap().tiling = {PixelGrid::Length(10), PixelGrid::Length(10)};
+    for (const TOV_FILL* fill : {&picture, &bitmap}) {
+        backEnd->log->Clear();
+        ASSERT_EQ(DrawShape(port.get(), square, fill), UDIRC_OK);
+        std::vector<UDIMSG_TYPE> ids = backEnd->log->Ids();
+        std::erase(ids, UDIMSG_ADDFILTERINGTOTILEPORT);
+        EXPECT_THAT(ids, ElementsAre(UDIMSG_BEGINGROUP, UDIMSG_BEGINFILL, UDIMSG_ADDCLIPPINGREGION, UDIMSG_IMAGE,
+                                     UDIMSG_REMOVELASTCLIPPINGREGION, UDIMSG_ENDFILL, UDIMSG_ENDGROUP))
+            << int(fill->GetType());
+    }
 }
 
 TEST_F(ComplexFilter, PiecesOfAnOutlineKeepItsTransparency) {
