@@ -133,6 +133,36 @@ TEST_F(ComplexFilter, RefusedTextArrivesAsShapes) {
                                  UDIMSG_ENDTEXTOBJECT));
 }
 
+// Text with a fill of tiles that the port cannot lay gets them through its glyphs, and its outline as shapes.
+TEST_F(ComplexFilter, RefusedTiledTextShowsTheTilesThroughItsGlyphs) {
+    backEnd->script.effects[UDIEFFECT_FILL] = [](const void* fill) {
+        return !fill || !static_cast<const TOV_FILL*>(fill)->GetTOVTiling();
+    };
+    TOV_FILL fill = MakeFill(TovFillType::Vector);
+    fill.GetVector().tiling = {PixelGrid::Length(10), PixelGrid::Length(10)};
+    fill.GetVector().mappingRect = {0, 100, 100, 0};
+    fill.GetVector().draw = [](IUDI* tile, HMEM) {
+        return DrawShape(tile, VekCrv::BuildRectangle({0, 50, 50, 0}), &kOrange) == UDIRC_OK ? 1 : 0;
+    };
+    const TOV_OUTLINE outline(kInk, 100);
+    DISPATTRIB bundle(&fill, &outline);
+    const std::vector<CGlbChar> letters = CGlbChar::WStrToGlbStr(u"Ho");
+    const tagPOINT positions[] = {PixelGrid::At(2, 4), PixelGrid::At(30, 4)};
+    tagRECT box = PixelGrid::Rect(0, 0, 64, 64);
+    backEnd->script.Refuse({kEffectFilledText, kEffectStyledText, kEffectPatternedText}).Answer(UDIREQ_RECTVISIBLE, 1);
+    ASSERT_EQ(Send(*port, UDI_SIMPLETEXT(&bundle, 1, 0, PixelGrid::Length(40), 0, letters.data(), 2, nullptr, positions,
+                                         &box, false)),
+              UDIRC_OK);
+    std::vector<UDIMSG_TYPE> ids = backEnd->log->Ids();
+    std::erase(ids, UDIMSG_SETFILLMODE);
+    std::erase(ids, UDIMSG_ADDFILTERINGTOTILEPORT);
+    EXPECT_THAT(ids, ElementsAre(UDIMSG_BEGINTEXTOBJECT, kMsgBeginTextAsShapes, UDIMSG_ADDCLIPPINGREGION, UDIMSG_IMAGE,
+                                 UDIMSG_REMOVELASTCLIPPINGREGION, UDIMSG_POLYCURVE, UDIMSG_POLYCURVE,
+                                 kMsgEndTextAsShapes, UDIMSG_ENDTEXTOBJECT));
+    for (const RecordedMessage& shape : backEnd->log->Only(UDIMSG_POLYCURVE))
+        EXPECT_FALSE(shape.fill && shape.fill->GetTOVTiling());
+}
+
 TEST_F(ComplexFilter, OpacityIsFoldedIntoTheMaskOfACopy) {
     const udi::ImagePtr image = ImageOf(Picture(4, 4));
     const CLR_COLORSPEC full = CLR_COLORSPEC::MakeGRAY(255);

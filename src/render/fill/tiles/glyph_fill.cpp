@@ -29,7 +29,7 @@ std::optional<uint16_t> StretchedGlyph(const UDI_DRAWCHARS& run) {
 
 // The glyphs of the run at their positions, in one outline. The copies of a stretched glyph are united, so that
 // their overlaps are not holes.
-VekCrv::Polycurve GlyphOutlines(HACCFONT font, const UDI_DRAWCHARS& run) {
+VekCrv::Polycurve GlyphOutlines(HACCFONT font, int32_t angle, const UDI_DRAWCHARS& run) {
     const size_t count = std::min(run.characters.size(), run.positions.size());
     const std::span<const CGlbChar> text(run.characters.data(), count);
     const std::optional<uint16_t> stretched = StretchedGlyph(run);
@@ -40,7 +40,10 @@ VekCrv::Polycurve GlyphOutlines(HACCFONT font, const UDI_DRAWCHARS& run) {
     for (size_t i = 0; i < count; ++i) {
         if (!CFMGetCharOutline(font, text, i, glyph) || glyph.empty())
             continue;
-        glyph.TransformPoints(TamMath::ConstructTranslationMatrix(run.positions[i].x, run.positions[i].y));
+        MATRIX place;
+        UTLRotateMatrix(place, angle);
+        UTLTranslateMatrix(place, run.positions[i].x, run.positions[i].y);
+        glyph.TransformPoints(place);
         const bool isStretched = stretched && text[i].IsGlyphIndex() && text[i].code == *stretched;
         if (isStretched || previousStretched) {
             if (!outlines.empty())
@@ -90,7 +93,7 @@ void DrawGlyphFill(IUDI& port, const TXT_FontInfo& style, const MATRIX* matrix, 
     const vek::OwnedFont font = vek::OpenFont(nullptr, sized);
     if (!font)
         return;
-    VekCrv::Polycurve outlines = GlyphOutlines(font.get(), run);
+    VekCrv::Polycurve outlines = GlyphOutlines(font.get(), style.angle, run);
     if (matrix)
         outlines.TransformPoints(*matrix);
     if (outlines.empty())
