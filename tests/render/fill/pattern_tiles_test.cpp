@@ -10,7 +10,9 @@
 #include "support/raster_port.h"
 #include "support/recording_port.h"
 #include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/payload/images.h"
 #include "vekgfx/fill/mono_tile.h"
+#include "vekgfx/image/handle.h"
 #include "vekgfx/port/drawing_calls.h"
 #include "vekplatform/color/color_context.h"
 #include "vekplatform/curve/measure.h"
@@ -302,6 +304,21 @@ TEST_F(TiledFillMessages, ImagesArriveInsideTheShapesClip) {
         for (const RecordedMessage& image : port.log->Only(UDIMSG_IMAGE))
             EXPECT_TRUE(TamMath::ContainsRect(tagRECT{-1000, 91000, 131000, -1000}, *image.box)) << large;
     }
+}
+
+// The pieces of a picture with transparency are composed into one image, whose mask is what they covered.
+TEST_F(TiledFillMessages, TransparentPiecesArriveAsOneImage) {
+    TOV_VECTORFILL& picture = fill.GetVector();
+    picture = fill.GetColorBitmap();
+    fill.SetType(TovFillType::Vector);
+    bool masked = false;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_IMAGE)
+            masked = UDIIMGGetMask(static_cast<const UDI_IMAGE*>(payload)->image) != nullptr;
+    };
+    ASSERT_EQ(Render(true), UDIRC_OK);
+    EXPECT_THAT(Drawn(), ElementsAre(UDIMSG_ADDCLIPPINGREGION, UDIMSG_IMAGE, UDIMSG_REMOVELASTCLIPPINGREGION));
+    EXPECT_TRUE(masked);
 }
 
 TEST_F(TiledFillMessages, FailuresComeBackWithTheClipRemoved) {

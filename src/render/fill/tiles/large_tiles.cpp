@@ -12,10 +12,18 @@
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/image/handle.h"
+#include "vekgfx/port/factory.h"
+#include "vekgfx/rip/params.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/math/rect.h"
 #include "vekplatform/math/rounding.h"
+#include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/clip.h"
+#include "vekplatform/raster/image.h"
+#include "vekplatform/raster/mask.h"
+#include "vekplatform/raster/merge_mode.h"
+#include "vekplatform/raster/paint.h"
+#include "vekplatform/raster/render_state.h"
 
 namespace VekGfx::tiles {
 namespace {
@@ -64,6 +72,167 @@ std::optional<MATRIX> MirrorFor(const TOV_TILING& tiling, const tagRECT& mapping
     return mirror;
 }
 
+// Pieces of a picture that has transparency are laid into one colour image and one soft mask over the visible
+// area, so that where neighbouring pieces overlap nothing is blended twice. The whole goes out as one image.
+class Composition {
+public:
+    /// Nothing when the visible area has no pixels (`*failure` 100) or a part cannot be made (201).
+    static std::unique_ptr<Composition> Make(IUDI& port, const tagRECT& box, const ColorSystem::ColorContext* context,
+                                             UDI_RC* failure);
+    ~Composition();
+
+    /// Adds a rendered piece, `tile` in tile space placed by `matrix`.
+    UDI_RC Add(_RIMAGE& image, _RIMAGE& alpha, tagRECT tile, const MATRIX& matrix);
+    /// Sends what was added to `port`.
+    UDI_RC Send(IUDI& port);
+
+private:
+    Composition() = default;
+    bool StartColors(const _RIMAGE& model);
+
+    tagRECT m_visible{};
+    tagSIZE m_pixels{};
+    R_MEM_ENUM m_memory = kRasterTiled;
+    const ColorSystem::ColorContext* m_context = nullptr;
+    vek::RasterPtr m_mask;  ///< What the pieces have covered so far.
+    vek::RasterPtr m_work;
+    vek::RenderStatePtr m_state;
+    UDI_RIP_PORT_PARAM m_maskParams;
+    udi::PortPtr m_maskPort;
+    vek::RasterPtr m_colors;
+    UDI_RIP_PORT_PARAM m_colorParams;
+    udi::PortPtr m_colorPort;
+};
+
+std::unique_ptr<Composition> Composition::Make(IUDI& port, const tagRECT& box, const ColorSystem::ColorContext* context,
+                                               UDI_RC* failure) {
+    std::unique_ptr<Composition> composition(new Composition);
+    Composition& c = *composition;
+    c.m_visible = VisiblePart(port, box).value_or(box);
+    const TamMath::Vector2d extent = GetDeviceExtent(&port, {double(int64_t{c.m_visible.right} - c.m_visible.left),
+                                                             double(int64_t{c.m_visible.top} - c.m_visible.bottom)});
+    c.m_pixels = {vek::Round<int32_t>(extent.x), vek::Round<int32_t>(extent.y)};
+    if (c.m_pixels.cx <= 0 || c.m_pixels.cy <= 0) {
+        *failure = UDIRC_FAILED;
+        return nullptr;
+    }
+    *failure = UDIRC_NOMEMORY;
+    const bool forDisplay = AskFlag(port, kReqConvertsImageColors);
+    c.m_memory = forDisplay ? kRasterSingleTile : kRasterTiled;
+    c.m_context = context;
+    c.m_mask.reset(RIPCreateImageEx(kRasterCoverage, c.m_pixels.cx, c.m_pixels.cy, 0, 0, c.m_memory));
+    c.m_work.reset(RIPCreateImageEx(kRasterCoverage, c.m_pixels.cx, c.m_pixels.cy, 0, 0, c.m_memory));
+    c.m_state.reset(RIPCreateRS(context));
+    if (!c.m_mask || !c.m_work || !c.m_state || !RIPSetValueToSoftMask(c.m_mask.get(), 0))
+        return nullptr;
+
+    UDI_RIP_PORT_PARAM& params = c.m_maskParams;
+    params.SetPortDestinationType(kRipDestinationRaster);
+    params.SetRIPPortType(kRipTypeGray);
+    params.SetColorCompositingSpace(ClrColorType::Gray);
+    params.SetImageDimensions(c.m_pixels.cx, c.m_pixels.cy);
+    params.forDisplay = forDisplay;
+    params.SetMappingRect(c.m_visible);
+    params.SetBitmapQuality(1);
+    params.SetRasterizeWithTransparency(false);
+    params.SetAntiAliasing(false);
+    params.SetCreateDestinationImage(true);
+    if (context)
+        params.SetColorContext(*context);
+    c.m_maskPort.reset(
+        UDICreatePort(UDIPORT_RIP, &params, context ? udi::PortColorContext(*context) : udi::PortColorContext()));
+    if (!c.m_maskPort || !params.workingImage)
+        return nullptr;
+    return composition;
+}
+
+Composition::~Composition() {
+    m_colorPort.reset();
+    m_maskPort.reset();
+    RIPDestroyImage(m_maskParams.workingImage);
+}
+
+bool Composition::StartColors(const _RIMAGE& model) {
+    m_colors.reset(RIPCreateCompatibleImageEx(&model, m_pixels.cx, m_pixels.cy,
+                                              RIPIsSingleTileImage(&model) ? kRasterSingleTile : kRasterTiled));
+    if (!m_colors)
+        return false;
+    UDI_RIP_PORT_PARAM& params = m_colorParams;
+    params.SetPortDestinationType(kRipDestinationRaster);
+    params.SetRIPPortType(UDI_RIP_PORT_PARAM::GetPreferredPortForImage(RIPGetImageType(&model)));
+    params.SetImageDimensions(m_pixels.cx, m_pixels.cy);
+    params.SetColorCompositingSpace(ClrColorType::Invalid);
+    params.forDisplay = m_maskParams.forDisplay;
+    params.SetMappingRect(m_visible);
+    params.SetBitmapQuality(1);
+    params.SetRasterizeWithTransparency(false);
+    params.SetAntiAliasing(true);
+    params.SetCreateDestinationImage(false);
+    params.workingImage = m_colors.get();
+    if (m_context)
+        params.SetColorContext(*m_context);
+    m_colorPort.reset(
+        UDICreatePort(UDIPORT_RIP, &params, m_context ? udi::PortColorContext(*m_context) : udi::PortColorContext()));
+    return m_colorPort != nullptr;
+}
+
+// Draws one raster into a composition port, as the piece lies.
+UDI_RC DrawInto(IUDI& port, vek::RasterPtr raster, tagRECT tile, const MATRIX& matrix) {
+    const udi::ImagePtr handle(UDIIMGCreateFromPEXIMG(raster.get(), nullptr));
+    if (!handle)
+        return UDIRC_NOMEMORY;
+    raster.release();
+    DISPATTRIB none;
+    if (!MayDrawImage(port, handle.get()))
+        return UDIRC_NOMEMORY;
+    tagRECT boxes = tile;
+    return SendImage(port, none, *handle, kImageKindOrdinary, tile, matrix, &boxes) == UDIRC_OK ? UDIRC_OK
+                                                                                                : UDIRC_NOMEMORY;
+}
+
+UDI_RC Composition::Add(_RIMAGE& image, _RIMAGE& alpha, tagRECT tile, const MATRIX& matrix) {
+    if (!m_colorPort && !StartColors(image))
+        return UDIRC_NOMEMORY;
+    vek::RasterPtr colors(RIPDuplicateImage(&image));
+    vek::RasterPtr coverage(RIPDuplicateImage(&alpha));
+    _RIMAGE* pieceMask = m_maskParams.workingImage;
+    if (!colors || !coverage || DrawInto(*m_colorPort, std::move(colors), tile, matrix) != UDIRC_OK ||
+        !RIPClearImage(nullptr, pieceMask, CLR_COLORSPEC::MakeGRAY(0)) ||
+        DrawInto(*m_maskPort, std::move(coverage), tile, matrix) != UDIRC_OK)
+        return UDIRC_NOMEMORY;
+
+    // What this piece covers replaces what the mask held there.
+    const R_IMG_ENUM type = RIPGetImageType(pieceMask);
+    RIPSetImageType(pieceMask, kRasterCoverage);
+    bool added = RIPStretchBlitInContext(m_state.get(), m_work.get(), pieceMask, kRopCopy) &&
+                 RIPSoftMaskThreshold(m_work.get(), 1);
+    RIPSetAlpha(pieceMask, m_work.get());
+    added = added && RIPStretchBlitInContext(m_state.get(), m_mask.get(), pieceMask, kRopUseSourceAlpha);
+    RIPSetAlpha(pieceMask, nullptr);
+    RIPSetImageType(pieceMask, type);
+    return added ? UDIRC_OK : UDIRC_NOMEMORY;
+}
+
+UDI_RC Composition::Send(IUDI& port) {
+    // Nothing with transparency arrived.
+    if (!m_colors)
+        return UDIRC_OK;
+    m_colorPort.reset();
+    udi::ImagePtr handle(UDIIMGCreateFromPEXIMG(m_colors.get(), m_mask.get()));
+    if (!handle)
+        return UDIRC_NOMEMORY;
+    m_colors.release();
+    m_mask.release();
+    if (!MayDrawImage(port, handle.get()))
+        return UDIRC_NOMEMORY;
+    DISPATTRIB none;
+    MATRIX identity;
+    tagRECT rect = m_visible;
+    tagRECT crop = m_visible;
+    const UDI_IMAGE payload(&none, {handle.get(), kImageKindOrdinary, &rect, &identity, &crop}, nullptr, nullptr);
+    return VekGfx::Send(port, payload);
+}
+
 class LargeTiles {
 public:
     LargeTiles(const DISPATTRIB& shape, IUDI& port, const TOV_VECTORFILL& picture, const TileRequest& request)
@@ -75,7 +244,7 @@ public:
         m_bundle.url = shape.url;
     }
 
-    UDI_RC Draw(const TILE_PIECE& piece, const tagRECT& box, const TileGrid& grid);
+    UDI_RC Draw(const TILE_PIECE& piece, const tagRECT& box, const TileGrid& grid, Composition* composition);
 
 private:
     IUDI& m_port;
@@ -85,7 +254,7 @@ private:
     DISPATTRIB m_bundle;
 };
 
-UDI_RC LargeTiles::Draw(const TILE_PIECE& piece, const tagRECT& box, const TileGrid& grid) {
+UDI_RC LargeTiles::Draw(const TILE_PIECE& piece, const tagRECT& box, const TileGrid& grid, Composition* composition) {
     std::optional<SubTileGeometry> geometry =
         ComputeSubTileGeometry(m_picture.tiling, m_picture.mappingRect, m_port, box, piece, grid, true);
     if (!geometry)
@@ -112,6 +281,8 @@ UDI_RC LargeTiles::Draw(const TILE_PIECE& piece, const tagRECT& box, const TileG
     if (!image)
         return UDIRC_NOMEMORY;
     vek::RasterPtr alpha(RIPSetAlpha(image.get(), nullptr));
+    if (composition && alpha)
+        return composition->Add(*image, *alpha, geometry->tile, geometry->matrix);
     udi::ImagePtr handle(UDIIMGCreateFromPEXIMG(image.get(), alpha.get()));
     if (!handle)
         return UDIRC_NOMEMORY;
@@ -198,11 +369,19 @@ UDI_RC RenderLargePatternTiles(const DISPATTRIB& bundle, IUDI& port, vek::PathVi
     ScopedClip clip(port, path);
     if (!clip.pushed())
         return clip.result();
-    LargeTiles tiles(bundle, port, *picture, request);
+    const ColorSystem::ColorContext* working = AskColorContext(port);
     UDI_RC result = UDIRC_OK;
-    for (const TILE_PIECE& piece : grid->pieces)
-        if ((result = tiles.Draw(piece, box, *grid)) != UDIRC_OK)
-            break;
+    std::unique_ptr<Composition> composition;
+    if (request.transparency)
+        composition = Composition::Make(port, box, working, &result);
+    if (!request.transparency || composition) {
+        LargeTiles tiles(bundle, port, *picture, request);
+        for (const TILE_PIECE& piece : grid->pieces)
+            if ((result = tiles.Draw(piece, box, *grid, composition.get())) != UDIRC_OK)
+                break;
+        if (result == UDIRC_OK && composition)
+            result = composition->Send(port);
+    }
     const UDI_RC removed = clip.Close();
     return result != UDIRC_OK ? result : removed;
 }
