@@ -7,6 +7,7 @@
 
 #include "render/fill/tiles/tiles.h"
 #include "support/fills.h"
+#include "support/images.h"
 #include "support/raster_port.h"
 #include "support/recording_port.h"
 #include "vekgfx/core/attribute_bundle.h"
@@ -16,6 +17,7 @@
 #include "vekgfx/port/drawing_calls.h"
 #include "vekplatform/color/color_context.h"
 #include "vekplatform/curve/measure.h"
+#include "vekplatform/io/temp_file.h"
 #include "vekplatform/math/rect.h"
 
 namespace {
@@ -391,6 +393,32 @@ TEST(TwoColorTiles, InPiecesShowTheRepeatedTile) {
     EXPECT_GT(red, 3000);
     EXPECT_GT(blue, 3000);
     EXPECT_EQ(drawn.At(5, 5), (Rgba{255, 255, 255}));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace support;
+
+// A colour bitmap that no host draws shows the image of its temporary file.
+TEST(PatternTileImages, ComeFromTheTemporaryFileWithoutAHostDrawing) {
+    TOV_FILL fill = MakeFill(TovFillType::ColorBitmap);
+    TOV_VECTORFILL& picture = fill.GetColorBitmap();
+    picture.tiling = {PixelGrid::Length(20), PixelGrid::Length(20)};
+    picture.tempFile = TMPRegisterPrivateData(ImageOf(Picture(4, 4, {200, 30, 60})).release());
+    const DISPATTRIB bundle(&fill, nullptr);
+    const tagRECT box = PixelGrid::Rect(4, 4, 60, 60);
+    const VekCrv::RectanglePath path = VekCrv::BuildRectangle(box);
+    MATRIX identity;
+    RasterPort port(64, 64);
+    EXPECT_EQ(RenderPatternFillViaRasterPort(port, port, path.size(), path.points.data(), path.types.data(), &bundle,
+                                             &box, &identity, 0),
+              UDIRC_OK);
+    const Picture drawn = port.Result();
+    EXPECT_LE(ColorDistance(drawn.At(30, 30), {200, 30, 60}), 2);
+    EXPECT_EQ(drawn.At(1, 1), (Rgba{255, 255, 255}));
+    fill.FreeMemoryAndClear();
 }
 
 }  // namespace

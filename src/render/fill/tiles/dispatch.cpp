@@ -17,6 +17,14 @@ UDI_RC RenderPatternFillViaRasterPort(IUDI* target, IUDI* top, uint32_t count, c
     if (!picture || !target || !target->GetBottomPort() || path.empty() || !box || !matrix)
         return UDIRC_BADPARAM;
     return VekGfx::Guarded([&]() -> UDI_RC {
+        const std::optional<TOV_FILL> drawn = EngineDrawnPicture(*fill, *target);
+        DISPATTRIB drawnBundle = *bundle;
+        if (drawn) {
+            drawnBundle.SetPrimaryFill(&*drawn);
+            bundle = &drawnBundle;
+            fill = &*drawn;
+            picture = drawn->GetPicture();
+        }
         ColorSystem::ColorContext context;
         const udi::CAppPort* application = udi::CAppPort::From(top);
         if (const ColorSystem::ColorContext* own = application ? application->GetPortColorContext() : nullptr)

@@ -30,8 +30,10 @@ void BITMAP_FILL_STATE::Reset() {
 namespace VekGfx::tiles {
 namespace {
 
-void Prepare(const TOV_FILL& fill, IUDI& port, IUDI* top, const MATRIX& matrix, const tagRECT& box,
+void Prepare(const TOV_FILL& given, IUDI& port, IUDI* top, const MATRIX& matrix, const tagRECT& box,
              BITMAP_FILL_STATE& state) {
+    const std::optional<TOV_FILL> drawn = EngineDrawnPicture(given, port);
+    const TOV_FILL& fill = drawn ? *drawn : given;
     const TOV_TILING* tiling = fill.GetTOVTiling();
     IUDI* backEnd = port.GetBottomPort();
     if (!tiling || !backEnd)

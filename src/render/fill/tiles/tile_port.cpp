@@ -4,11 +4,15 @@
 #include "port/brackets.h"
 #include "port/queries.h"
 #include "render/fill/tiles/tiles.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/drawing_utilities.h"
+#include "vekgfx/core/payload/images.h"
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/message_id.h"
 #include "vekgfx/rip/params.h"
 #include "vekgfx/skia/params.h"
 #include "vekplatform/color/color_context.h"
+#include "vekplatform/io/temp_file.h"
 #include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/clip.h"
 #include "vekplatform/raster/image.h"
@@ -152,7 +156,37 @@ void AttachAlphaOfCanvas(_RIMAGE& tile) {
     alpha.release();
 }
 
+// Any rectangle serves, since the image and the tile's pixels both fill it.
+constexpr tagRECT kImageTileRect{0, 1'000'000, 1'000'000, 0};
+
+int DrawImageTile(IUDI* port, HMEM image) {
+    tagRECT rect = kImageTileRect;
+    MATRIX identity;
+    DISPATTRIB bundle;
+    const UDI_IMAGEDATA data{.image = reinterpret_cast<UDIIMG*>(image),
+                             .kind = kImageKindColorBitmap,
+                             .imageRect = &rect,
+                             .matrix = &identity,
+                             .cropRect = &rect};
+    return Send(*port, UDI_IMAGE(&bundle, data, &rect)) == UDIRC_OK;
+}
+
 }  // namespace
+
+std::optional<TOV_FILL> EngineDrawnPicture(const TOV_FILL& fill, IUDI& port) {
+    const TOV_VECTORFILL* picture = fill.GetPicture();
+    if (!picture || fill.GetType() == TovFillType::Vector || picture->draw || AskCallbackData(port).drawVector)
+        return std::nullopt;
+    UDIIMG* image = AnyGetImageHandle(TMPGetPrivateData(picture->tempFile));
+    if (!image)
+        return std::nullopt;
+    TOV_FILL drawn(fill);
+    TOV_VECTORFILL& area = *drawn.GetPicture();
+    area.draw = DrawImageTile;
+    area.data = reinterpret_cast<HMEM>(image);
+    area.mappingRect = kImageTileRect;
+    return drawn;
+}
 
 bool DrawPatternContent(IUDI& port, const TOV_VECTORFILL& picture, const TOV_CALLBACK_DATA& callbacks) {
     if (picture.draw)

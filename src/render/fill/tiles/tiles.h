@@ -35,6 +35,11 @@ TamMath::Vector2d GetRectDeviceExtent(IUDI* port, const tagRECT& rect);
 /// The same for two lengths. Without a back end that answers, the signs of the lengths stay.
 TamMath::Vector2d GetDeviceExtent(IUDI* port, TamMath::Vector2d lengths);
 
+/// A colour bitmap or texture whose host draws nothing, neither by the picture's draw function nor by the vector
+/// callback of `port`, shows the image that its temporary file keeps: a copy of `fill` that draws it. Nothing for any
+/// other fill.
+std::optional<TOV_FILL> EngineDrawnPicture(const TOV_FILL& fill, IUDI& port);
+
 /// What the tile's own picture shows: its draw function, or else the port's vector callback, into `port`.
 bool DrawPatternContent(IUDI& port, const TOV_VECTORFILL& picture, const TOV_CALLBACK_DATA& callbacks);
 
