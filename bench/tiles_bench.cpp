@@ -14,19 +14,7 @@ constexpr int kSide = 4096;
 constexpr int kTile = 64;
 constexpr double kTurn = 0.3;
 
-// Red in the left-bottom quarter and a blue band along the bottom of the right half, on white.
-int DrawTile(IUDI* port, HMEM) {
-    const auto paint = [&](tagRECT rect, const CLR_COLORSPEC& color) {
-        const TOV_FILL fill(color);
-        const TOV_OUTLINE none;
-        DISPATTRIB bundle(&fill, &none);
-        return UDISimpleRectB(port, &bundle, &rect, nullptr, nullptr) == UDIRC_OK;
-    };
-    return paint({0, 500, 500, 0}, CLR_COLORSPEC::MakeRGB(255, 0, 0)) &&
-           paint({500, 250, 1000, 0}, CLR_COLORSPEC::MakeRGB(0, 0, 255));
-}
-
-// The same tile for Cairo, whose rows run in the same order as the page's.
+// The tile of `support::DrawQuartersTile` for Cairo, whose rows run in the same order as the page's.
 bench::Surface CairoTile() {
     bench::Surface tile(cairo_image_surface_create(CAIRO_FORMAT_RGB24, kTile, kTile), cairo_surface_destroy);
     const bench::Context cairo(cairo_create(tile.get()), cairo_destroy);
@@ -52,7 +40,7 @@ const bench::Registration kTiles("fill/tiles", [] {
     TOV_VECTORFILL& picture = fill.GetVector();
     picture.tiling = {support::PixelGrid::Length(kTile), support::PixelGrid::Length(kTile)};
     picture.mappingRect = {0, 1000, 1000, 0};
-    picture.draw = DrawTile;
+    picture.draw = support::DrawQuartersTile;
     const DISPATTRIB bundle(&fill, nullptr);
     const tagRECT box{0, support::PixelGrid::Length(kSide) - 1, support::PixelGrid::Length(kSide) - 1, 0};
     const VekCrv::RectanglePath path = VekCrv::BuildRectangle(box);

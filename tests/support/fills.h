@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/port/drawing_calls.h"
 #include "vekplatform/io/byte_writer.h"
 #include "vekplatform/memory/block.h"
 #include "vekplatform/raster/dib.h"
@@ -64,6 +66,30 @@ inline HMEM MonoBitmap(int width, int height, bool (*white)(int x, int y)) {
     const vek::LockedBlock block(handle);
     std::ranges::copy(writer.bytes(), block.bytes().begin());
     return handle;
+}
+
+/// A two-colour bitmap fill of `type` over `MonoBitmap(width, height, white)`, which it owns.
+inline TOV_FILL MakeMonoBitmapFill(TovFillType type, int width, int height, bool (*white)(int x, int y),
+                                   const TOV_TILING& tiling) {
+    TOV_FILL fill = MakeFill(type);
+    TOV_MONOBMPFILL& bitmap = fill.GetMonoBitmap();
+    bitmap.bitmap = MonoBitmap(width, height, white);
+    bitmap.ownsBitmap = true;
+    bitmap.tiling = tiling;
+    return fill;
+}
+
+/// A picture for a tile that shows every way the tile can be turned, in the units of {0, 1000, 1000, 0}: red in the
+/// left-bottom quarter and a blue band along the bottom of the right half.
+inline int DrawQuartersTile(IUDI* port, HMEM) {
+    const auto paint = [&](tagRECT rect, const CLR_COLORSPEC& color) {
+        const TOV_FILL fill(color);
+        const TOV_OUTLINE none;
+        DISPATTRIB bundle(&fill, &none);
+        return UDISimpleRectB(port, &bundle, &rect, nullptr, nullptr) == UDIRC_OK;
+    };
+    return paint({0, 500, 500, 0}, CLR_COLORSPEC::MakeRGB(255, 0, 0)) &&
+           paint({500, 250, 1000, 0}, CLR_COLORSPEC::MakeRGB(0, 0, 255));
 }
 
 }  // namespace support

@@ -68,12 +68,10 @@ bool Corner(int x, int y) {
 }
 
 TEST(MirroredPattern, TwoColorTilesAreMirroredAndPacked) {
-    TOV_FILL source = MakeFill(TovFillType::MonoBitmapFixed);
+    TOV_FILL source =
+        MakeMonoBitmapFill(TovFillType::MonoBitmapFixed, 20, 20, Corner, {3000, 4000, 10, 0, 50, TOV_TILING::kMirrorX});
     TOV_MONOBMPFILL& bitmap = source.GetMonoBitmap();
-    bitmap.bitmap = MonoBitmap(20, 20, Corner);
-    bitmap.ownsBitmap = true;
     bitmap.foreground = CLR_COLORSPEC::MakeRGB(1, 2, 3);
-    bitmap.tiling = {3000, 4000, 10, 0, 50, TOV_TILING::kMirrorX};
     TOV_FILL result;
     ASSERT_EQ(GFXSimulateMirroredPattern(&result, &source, 1), 1);
     ASSERT_EQ(result.GetType(), TovFillType::MonoBitmap);

@@ -32,19 +32,6 @@ const Rgba kRed{255, 0, 0};
 const Rgba kBlue{0, 0, 255};
 const Rgba kWhite{255, 255, 255};
 
-// A tile that shows every way it can be turned: red in the left-bottom quarter, a blue band along the bottom of the
-// right half, white elsewhere.
-int DrawAsymmetricTile(IUDI* port, HMEM) {
-    const auto paint = [&](tagRECT rect, const CLR_COLORSPEC& color) {
-        const TOV_FILL fill(color);
-        const TOV_OUTLINE none;
-        DISPATTRIB bundle(&fill, &none);
-        return UDISimpleRectB(port, &bundle, &rect, nullptr, nullptr) == UDIRC_OK;
-    };
-    return paint({0, 500, 500, 0}, CLR_COLORSPEC::MakeRGB(255, 0, 0)) &&
-           paint({500, 250, 1000, 0}, CLR_COLORSPEC::MakeRGB(0, 0, 255));
-}
-
 int RefuseTile(IUDI*, HMEM) {
     return 0;
 }
@@ -80,7 +67,7 @@ protected:
         TOV_VECTORFILL& picture = fill.GetVector();
         picture.tiling = {kTile, kTile, GetParam().xOffset, GetParam().yOffset, GetParam().rowOffset, GetParam().flags};
         picture.mappingRect = kPictureArea;
-        picture.draw = DrawAsymmetricTile;
+        picture.draw = DrawQuartersTile;
     }
 
     // Where in its tile a device pixel's centre lies, with the tile's row and column.
@@ -259,7 +246,7 @@ protected:
         TOV_VECTORFILL& picture = fill.GetColorBitmap();
         picture.tiling = {20000, 20000};
         picture.mappingRect = kPictureArea;
-        picture.draw = DrawAsymmetricTile;
+        picture.draw = DrawQuartersTile;
         // Forty pixels an inch.
         port.script.requests[UDIREQ_BITMAPDEVSIZE] = [](void* a, void* b) {
             const auto* rect = static_cast<const tagRECT*>(b);
@@ -359,13 +346,12 @@ bool Stair(int x, int y) {
 
 // A two-colour tile too large to render whole lands where the repeated tile does, in the fill's two colours.
 TEST(TwoColorTiles, InPiecesShowTheRepeatedTile) {
-    TOV_FILL fill = MakeFill(TovFillType::MonoBitmap);
+    TOV_FILL fill =
+        MakeMonoBitmapFill(TovFillType::MonoBitmap, 20, 20, Stair,
+                           {PixelGrid::Length(50), PixelGrid::Length(50), 0, 0, 50, TOV_TILING::kOffsetColumns});
     TOV_MONOBMPFILL& bitmap = fill.GetMonoBitmap();
-    bitmap.bitmap = MonoBitmap(20, 20, Stair);
-    bitmap.ownsBitmap = true;
     bitmap.foreground = CLR_COLORSPEC::MakeRGB(200, 0, 0);
     bitmap.background = CLR_COLORSPEC::MakeRGB(0, 0, 200);
-    bitmap.tiling = {PixelGrid::Length(50), PixelGrid::Length(50), 0, 0, 50, TOV_TILING::kOffsetColumns};
     const DISPATTRIB bundle(&fill, nullptr);
     const tagRECT box = PixelGrid::Rect(10, 10, 230, 190);
     const VekCrv::RectanglePath path = VekCrv::BuildRectangle(box);

@@ -33,7 +33,6 @@ constexpr int32_t kPackedSideStep = 32;
 constexpr size_t kMirroredTileSize = 584;
 constexpr size_t kMirroredTileKindOffset = 560;
 constexpr uint32_t kMirroredImage = 9;
-constexpr uint32_t kMirroredRecording = 10;
 
 struct MirroredTile {
     uint32_t kind = 0;

@@ -3,6 +3,7 @@
 
 #include "port/brackets.h"
 #include "port/queries.h"
+#include "render/fill/tiles/picture_tile.h"
 #include "render/fill/tiles/tiles.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/drawing_utilities.h"
@@ -17,6 +18,41 @@
 #include "vekplatform/raster/clip.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/merge_mode.h"
+
+namespace VekGfx {
+namespace {
+
+/// Any rectangle serves, since the image and the tile's pixels both fill it.
+constexpr tagRECT kImageTileRect{0, 1'000'000, 1'000'000, 0};
+
+int DrawImageTile(IUDI* port, HMEM image) {
+    tagRECT rect = kImageTileRect;
+    MATRIX identity;
+    DISPATTRIB bundle;
+    const UDI_IMAGEDATA data{.image = reinterpret_cast<UDIIMG*>(image),
+                             .kind = kImageKindColorBitmap,
+                             .imageRect = &rect,
+                             .matrix = &identity,
+                             .cropRect = &rect};
+    return Send(*port, UDI_IMAGE(&bundle, data, &rect)) == UDIRC_OK;
+}
+
+}  // namespace
+
+bool DrawPatternContent(IUDI& port, const TOV_VECTORFILL& picture, const TOV_CALLBACK_DATA& callbacks) {
+    if (picture.draw)
+        return picture.draw(&port, picture.data) != 0;
+    return callbacks.drawVector && callbacks.drawVector(&port, picture.data, callbacks.userData) != 0;
+}
+
+TOV_VECTORFILL DrawnByEngine(TOV_VECTORFILL picture, UDIIMG* image) {
+    picture.draw = DrawImageTile;
+    picture.data = reinterpret_cast<HMEM>(image);
+    picture.mappingRect = kImageTileRect;
+    return picture;
+}
+
+}  // namespace VekGfx
 
 namespace VekGfx::tiles {
 namespace {
@@ -156,21 +192,6 @@ void AttachAlphaOfCanvas(_RIMAGE& tile) {
     alpha.release();
 }
 
-// Any rectangle serves, since the image and the tile's pixels both fill it.
-constexpr tagRECT kImageTileRect{0, 1'000'000, 1'000'000, 0};
-
-int DrawImageTile(IUDI* port, HMEM image) {
-    tagRECT rect = kImageTileRect;
-    MATRIX identity;
-    DISPATTRIB bundle;
-    const UDI_IMAGEDATA data{.image = reinterpret_cast<UDIIMG*>(image),
-                             .kind = kImageKindColorBitmap,
-                             .imageRect = &rect,
-                             .matrix = &identity,
-                             .cropRect = &rect};
-    return Send(*port, UDI_IMAGE(&bundle, data, &rect)) == UDIRC_OK;
-}
-
 }  // namespace
 
 std::optional<TOV_FILL> EngineDrawnPicture(const TOV_FILL& fill, IUDI& port) {
@@ -181,17 +202,8 @@ std::optional<TOV_FILL> EngineDrawnPicture(const TOV_FILL& fill, IUDI& port) {
     if (!image)
         return std::nullopt;
     TOV_FILL drawn(fill);
-    TOV_VECTORFILL& area = *drawn.GetPicture();
-    area.draw = DrawImageTile;
-    area.data = reinterpret_cast<HMEM>(image);
-    area.mappingRect = kImageTileRect;
+    *drawn.GetPicture() = DrawnByEngine(*picture, image);
     return drawn;
-}
-
-bool DrawPatternContent(IUDI& port, const TOV_VECTORFILL& picture, const TOV_CALLBACK_DATA& callbacks) {
-    if (picture.draw)
-        return picture.draw(&port, picture.data) != 0;
-    return callbacks.drawVector && callbacks.drawVector(&port, picture.data, callbacks.userData) != 0;
 }
 
 std::optional<tagSIZE> TilePortSize(const TOV_VECTORFILL& picture, IUDI& target, const TileRequest& request) {

@@ -40,9 +40,6 @@ TamMath::Vector2d GetDeviceExtent(IUDI* port, TamMath::Vector2d lengths);
 /// other fill.
 std::optional<TOV_FILL> EngineDrawnPicture(const TOV_FILL& fill, IUDI& port);
 
-/// What the tile's own picture shows: its draw function, or else the port's vector callback, into `port`.
-bool DrawPatternContent(IUDI& port, const TOV_VECTORFILL& picture, const TOV_CALLBACK_DATA& callbacks);
-
 /// How one tile image is asked for.
 struct TileRequest {
     const tagRECT* mapping = nullptr;  ///< In place of the picture's own mapping rectangle.
