@@ -26,15 +26,12 @@
 namespace VekGfx::tiles {
 namespace {
 
-constexpr int32_t kLargestPackedSide = 256;
-constexpr int32_t kPackedSideStep = 32;
-
 // The record that a simulated picture names: zeros, then what it holds and where.
-constexpr size_t kMirroredTileSize = 584;
-constexpr size_t kMirroredTileKindOffset = 560;
-constexpr uint32_t kMirroredImage = 9;
-
 struct MirroredTile {
+    static constexpr size_t kSize = 584;
+    static constexpr size_t kKindOffset = 560;
+    static constexpr uint32_t kImage = 9;
+
     uint32_t kind = 0;
     uint32_t tempFile = 0;
     tagRECT mapping{};
@@ -42,10 +39,10 @@ struct MirroredTile {
 
 HMEM NewMirroredTileRecord(const MirroredTile& tile) {
     vek::ByteWriter writer;
-    writer.Zeros(kMirroredTileKindOffset);
+    writer.Zeros(MirroredTile::kKindOffset);
     writer.U32(tile.kind).U32(tile.tempFile);
     writer.I32(tile.mapping.left).I32(tile.mapping.top).I32(tile.mapping.right).I32(tile.mapping.bottom);
-    HMEM handle = MEMMANAlloc(kMirroredTileSize);
+    HMEM handle = MEMMANAlloc(MirroredTile::kSize);
     const vek::LockedBlock block(handle);
     if (!block || block.bytes().size() < writer.size()) {
         MEMMANFree(handle);
@@ -57,10 +54,10 @@ HMEM NewMirroredTileRecord(const MirroredTile& tile) {
 
 std::optional<MirroredTile> ReadMirroredTileRecord(HMEM handle) {
     const vek::LockedBlock block(handle);
-    if (!block || block.bytes().size() < kMirroredTileSize)
+    if (!block || block.bytes().size() < MirroredTile::kSize)
         return std::nullopt;
     MirroredTile tile;
-    const uint8_t* at = block.bytes().data() + kMirroredTileKindOffset;
+    const uint8_t* at = block.bytes().data() + MirroredTile::kKindOffset;
     std::memcpy(&tile.kind, at, 4);
     std::memcpy(&tile.tempFile, at + 4, 4);
     std::memcpy(&tile.mapping, at + 8, sizeof(tagRECT));
@@ -101,7 +98,7 @@ bool MakeMirroredBitmapArea(TOV_VECTORFILL& result, const TOV_VECTORFILL& source
     vek::ScopedTempFile file(TMPRegisterPrivateData(handle.get()));
     if (!file.id())
         return false;
-    const MirroredTile record{kMirroredImage, file.id(), DoubledRect(source.mappingRect, source.tiling)};
+    const MirroredTile record{MirroredTile::kImage, file.id(), DoubledRect(source.mappingRect, source.tiling)};
     HMEM data = NewMirroredTileRecord(record);
     if (!data)
         return false;
@@ -157,6 +154,8 @@ _RIMAGE* BuildMirroredTileImage(const _RIMAGE* tile, bool mirrorX, bool mirrorY)
 }
 
 HMEM PackTileAsDIB(const _RIMAGE* tile) {
+    static constexpr int32_t kLargestPackedSide = 256;
+    static constexpr int32_t kPackedSideStep = 32;
     const auto packedSide = [](int32_t side) {
         return (std::min(side, kLargestPackedSide) + kPackedSideStep - 1) / kPackedSideStep * kPackedSideStep;
     };
@@ -243,7 +242,7 @@ int GFXSimulateMirroredPattern(TOV_FILL* result, const TOV_FILL* source, int cla
 
 int DrawMirroredTile(IUDI* port, HMEM tile) {
     const std::optional<MirroredTile> record = port ? ReadMirroredTileRecord(tile) : std::nullopt;
-    if (!record || record->kind != kMirroredImage)
+    if (!record || record->kind != MirroredTile::kImage)
         return 0;
     UDIIMG* image = AnyGetImageHandle(TMPGetPrivateData(record->tempFile));
     return image && UDIUTLDrawImageFromUDIIMG(port, image, &record->mapping, nullptr) == UDIRC_OK ? 1 : 0;
