@@ -408,3 +408,25 @@ TEST(PatternTileImages, ComeFromTheTemporaryFileWithoutAHostDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace support;
+
+TEST(TileDeviceSize, ComesFromTheMappingTheReportedSizeOrAHundredAndTwentyDpi) {
+    RasterPort raster(64, 64);
+    EXPECT_EQ(GetTileDeviceSize(raster, PixelGrid::Rect(0, 0, 20, 10)), (tagSIZE{20, 10}));
+    EXPECT_EQ(GetTileDeviceSize(raster, {0, 0, 0, 0}), (tagSIZE{1, 1}));
+    EXPECT_NEAR(VekGfx::tiles::GetDeviceExtent(raster, {double(PixelGrid::Length(7.5)), 0.0}).x, 7.5, 1e-9);
+
+    RecordingBackEnd reported;
+    reported.script.AnswerWith(UDIREQ_BITMAPDEVSIZE, tagSIZE{33, 44});
+    EXPECT_EQ(GetTileDeviceSize(&reported, {0, 100, 100, 0}), (tagSIZE{33, 44}));
+
+    RecordingBackEnd silent;
+    silent.script.Answer(UDIREQ_BITMAPDEVSIZE, 0);
+    EXPECT_EQ(GetTileDeviceSize(&silent, {0, 254'000, 508'000, 0}), (tagSIZE{240, 120}));
+    EXPECT_EQ(GetTileDeviceSize(nullptr, {0, 2540, 2540, 0}), (tagSIZE{1, 1}));
+}
+
+}  // namespace
