@@ -19,6 +19,7 @@
 #include "port/generic_port.h"
 #include "port/guarded.h"
 #include "port/measure/bbox_port.h"
+#include "render/fill/tiles/vector_pattern_port.h"
 #include "vekgfx/core/graphic_state.h"
 
 using namespace VekGfx;
@@ -41,6 +42,7 @@ std::unique_ptr<IUDI> CreateBackEnd(uint32_t type, void* params) {
         case UDIPORT_BBOX: return std::make_unique<CUDIBBox>(static_cast<tagRECT*>(params));
         case UDIPORT_SKIA: return CreateSkiaBackEnd(static_cast<UDI_SKIA_PARAM*>(params));
         case UDIPORT_ORB: return std::make_unique<CORBGlue>(static_cast<UDI_ORB_PORT_PARAM*>(params));
+        case UDIPORT_VECTORPATTERN: return CreateFrom<VekGfx::CVPAGlue, VECTOR_PATTERN_INFO>(params);
         default: return nullptr;
     }
 }

@@ -21,6 +21,7 @@ using testing::ElementsAre;
 using VekGfx::Send;
 
 const CLR_COLORSPEC kInk = CLR_COLORSPEC::MakeRGB(0, 120, 40);
+const TOV_FILL kOrange(CLR_COLORSPEC::MakeRGB(250, 120, 20));
 
 class ComplexFilter : public testing::Test {
 protected:
@@ -72,6 +73,35 @@ TEST_F(ComplexFilter, PercentTilesBecomeLengths) {
               (TOV_TILING{.width = PixelGrid::Length(16), .height = PixelGrid::Length(8)}));
 }
 
+bool White(int x, int y) {
+    return (x + y) % 3 == 0;
+}
+
+TEST_F(ComplexFilter, RefusedTilesArriveAsImagesInsideTheShape) {
+    backEnd->script.effects[UDIEFFECT_FILL] = [](const void* fill) {
+        return !fill || !static_cast<const TOV_FILL*>(fill)->GetTOVTiling();
+    };
+    TOV_FILL picture = MakeFill(TovFillType::Vector);
+    picture.GetVector().tiling = {PixelGrid::Length(10), PixelGrid::Length(10)};
+    picture.GetVector().mappingRect = {0, 100, 100, 0};
+    picture.GetVector().draw = [](IUDI* tile, HMEM) {
+        return DrawShape(tile, VekCrv::BuildRectangle({0, 50, 50, 0}), &kOrange) == UDIRC_OK ? 1 : 0;
+    };
+    TOV_FILL bitmap = MakeFill(TovFillType::MonoBitmap);
+    bitmap.GetMonoBitmap().bitmap = MonoBitmap(8, 8, White);
+    bitmap.GetMonoBitmap().ownsBitmap = true;
+    bitmap.GetMonoBitmap().tiling = {PixelGrid::Length(10), PixelGrid::Length(10)};
+    for (const TOV_FILL* fill : {&picture, &bitmap}) {
+        backEnd->log->Clear();
+        ASSERT_EQ(DrawShape(port.get(), square, fill), UDIRC_OK);
+        std::vector<UDIMSG_TYPE> ids = backEnd->log->Ids();
+        std::erase(ids, UDIMSG_ADDFILTERINGTOTILEPORT);
+        EXPECT_THAT(ids, ElementsAre(UDIMSG_BEGINGROUP, UDIMSG_BEGINFILL, UDIMSG_ADDCLIPPINGREGION, UDIMSG_IMAGE,
+                                     UDIMSG_REMOVELASTCLIPPINGREGION, UDIMSG_ENDFILL, UDIMSG_ENDGROUP))
+            << int(fill->GetType());
+    }
+}
+
 TEST_F(ComplexFilter, PiecesOfAnOutlineKeepItsTransparency) {
     TOV_FILL gray(CLR_COLORSPEC::MakeGRAY(128));
     TOV_LENS lens;
@@ -101,6 +131,36 @@ TEST_F(ComplexFilter, RefusedTextArrivesAsShapes) {
     std::erase(ids, UDIMSG_SETFILLMODE);
     EXPECT_THAT(ids, ElementsAre(UDIMSG_BEGINTEXTOBJECT, kMsgBeginTextAsShapes, UDIMSG_POLYCURVE, kMsgEndTextAsShapes,
                                  UDIMSG_ENDTEXTOBJECT));
+}
+
+// Text with a fill of tiles that the port cannot lay gets them through its glyphs, and its outline as shapes.
+TEST_F(ComplexFilter, RefusedTiledTextShowsTheTilesThroughItsGlyphs) {
+    backEnd->script.effects[UDIEFFECT_FILL] = [](const void* fill) {
+        return !fill || !static_cast<const TOV_FILL*>(fill)->GetTOVTiling();
+    };
+    TOV_FILL fill = MakeFill(TovFillType::Vector);
+    fill.GetVector().tiling = {PixelGrid::Length(10), PixelGrid::Length(10)};
+    fill.GetVector().mappingRect = {0, 100, 100, 0};
+    fill.GetVector().draw = [](IUDI* tile, HMEM) {
+        return DrawShape(tile, VekCrv::BuildRectangle({0, 50, 50, 0}), &kOrange) == UDIRC_OK ? 1 : 0;
+    };
+    const TOV_OUTLINE outline(kInk, 100);
+    DISPATTRIB bundle(&fill, &outline);
+    const std::vector<CGlbChar> letters = CGlbChar::WStrToGlbStr(u"Ho");
+    const tagPOINT positions[] = {PixelGrid::At(2, 4), PixelGrid::At(30, 4)};
+    tagRECT box = PixelGrid::Rect(0, 0, 64, 64);
+    backEnd->script.Refuse({kEffectFilledText, kEffectStyledText, kEffectPatternedText}).Answer(UDIREQ_RECTVISIBLE, 1);
+    ASSERT_EQ(Send(*port, UDI_SIMPLETEXT(&bundle, 1, 0, PixelGrid::Length(40), 0, letters.data(), 2, nullptr, positions,
+                                         &box, false)),
+              UDIRC_OK);
+    std::vector<UDIMSG_TYPE> ids = backEnd->log->Ids();
+    std::erase(ids, UDIMSG_SETFILLMODE);
+    std::erase(ids, UDIMSG_ADDFILTERINGTOTILEPORT);
+    EXPECT_THAT(ids, ElementsAre(UDIMSG_BEGINTEXTOBJECT, kMsgBeginTextAsShapes, UDIMSG_ADDCLIPPINGREGION, UDIMSG_IMAGE,
+                                 UDIMSG_REMOVELASTCLIPPINGREGION, UDIMSG_POLYCURVE, UDIMSG_POLYCURVE,
+                                 kMsgEndTextAsShapes, UDIMSG_ENDTEXTOBJECT));
+    for (const RecordedMessage& shape : backEnd->log->Only(UDIMSG_POLYCURVE))
+        EXPECT_FALSE(shape.fill && shape.fill->GetTOVTiling());
 }
 
 TEST_F(ComplexFilter, OpacityIsFoldedIntoTheMaskOfACopy) {

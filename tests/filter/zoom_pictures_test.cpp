@@ -102,11 +102,14 @@ TEST(ZoomFilter, PaintsWhatSkiasOwnTransformPaints) {
         const char* name;
         void (*draw)(IUDI&);
         int levels;
+        double outliers = 0;
     } scenes[] = {{"linear", DrawFountain<ClrFountainFillType::Linear>, kSmooth},
                   {"radial", DrawFountain<ClrFountainFillType::Radial>, kSmooth},
                   {"conical", DrawFountain<ClrFountainFillType::Conical>, kSmooth},
                   {"square", DrawFountain<ClrFountainFillType::Rectangular>, kSmooth},
-                  {"pattern", DrawPattern, kResampled},
+                  // Both sides lay the tiles as images, which the two transforms resample on slightly different
+                  // pixels: a few along the edges of the tile's colours may differ.
+                  {"pattern", DrawPattern, kResampled, 0.005},
                   {"image", DrawImage<Placement::Whole>, kSmooth},
                   {"crop", DrawImage<Placement::Cropped>, kSmooth},
                   {"image_in_path", DrawImage<Placement::InPath>, kSmooth},
@@ -135,7 +138,7 @@ TEST(ZoomFilter, PaintsWhatSkiasOwnTransformPaints) {
             scene.draw(*filtered);
             EXPECT_GT(CoveredArea(own.Pixels()), 150) << name;
             EXPECT_EQ(ComparePictures(filtered.Pixels().Flattened(), own.Pixels().Flattened(),
-                                      {.levels = scene.levels, .radius = 1}, name),
+                                      {.levels = scene.levels, .radius = 1, .outliers = scene.outliers}, name),
                       "")
                 << name;
         }

@@ -8,6 +8,8 @@
 #include "port/brackets.h"
 #include "vekgfx/fill/fountain_port.h"
 #include "vekgfx/fill/hatch.h"
+#include "vekgfx/fill/mono_tile.h"
+#include "vekgfx/fill/pattern_tiles.h"
 #include "vekgfx/fill/postscript_fill.h"
 #include "vekgfx/outline/arrow_placement.h"
 #include "vekgfx/outline/port_outline.h"
@@ -186,11 +188,27 @@ UDI_RC CComplexObjFilter::ExpandFill(const DISPATTRIB& bundle, Figure figure) {
             return RenderHatchFill(&Child(), GetTopPort(), count, points, types, &bundle, figure.box, &matrix);
         default: break;
     }
-    if (!fill.GetTOVTiling())
+    const TOV_TILING* tiling = fill.GetTOVTiling();
+    if (!tiling)
         return UDIRC_OK;
-    // The filter lays no tiles. A back end may still manage a tile that it would rather not draw, or else it fails.
-    DISPATTRIB sent = bundle;
-    return Send(Child(), UDI_POLYCURVE(&sent, figure.path, figure.box));
+    const uint32_t defaultPlacement = bundle.fillMatrix || fill.GetType() == TovFillType::Texture ? 0 : 1;
+    if (!fill.IsMonoBitmap())
+        return RenderPatternFillViaRasterPort(&Child(), GetTopPort(), count, points, types, &bundle, figure.box,
+                                              &matrix, defaultPlacement);
+
+    // A two-colour tile of this many pixels or more goes piece by piece, as the pictures do.
+    constexpr double kLargeTilePixels = 4'000'000;
+    const tagSIZE size = GetTileDeviceSize(&Child(), {0, tiling->height - 1, tiling->width - 1, 0});
+    if (double(size.cx) * size.cy >= kLargeTilePixels) {
+        RenderBitmapPatternFill(&bundle, &Child(), count, points, types, figure.box, &matrix);
+        return UDIRC_OK;
+    }
+    const vek::RasterPtr tile(
+        CBMP_CopyMonoTilingBitmapToRImage(fill.GetMonoBitmap().bitmap, kRasterMono, kRasterTiled));
+    if (!tile)
+        return UDIRC_OK;
+    return RenderBitmapFillChunks(&bundle, &Child(), tile.get(), count, points, types, figure.box, &matrix,
+                                  defaultPlacement);
 }
 
 UDI_RC CComplexObjFilter::ExpandUniformFill(const CLR_COLORSPEC& color, Figure figure) {

@@ -9,6 +9,7 @@
 #include "port/brackets.h"
 #include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/core/payload/rich_text.h"
+#include "vekgfx/fill/pattern_tiles.h"
 #include "vekgfx/fill/text_shapes.h"
 #include "vekplatform/font/font_manager.h"
 #include "vekplatform/host/environment.h"
@@ -174,10 +175,29 @@ UDI_RC ComplexText::OnDrawChars(const UDI_DRAWCHARS& run) {
         return UDIRC_OK;
     }
     tagRECT box = TamMath::IsEmpty(m_state.box) ? m_state.BoundsOf(run) : m_state.box;
+    if (const TOV_FILL* fill = bundle->GetPrimaryFill(); fill && fill->GetTOVTiling())
+        return DrawTiledRun(run, *bundle, box);
     tagRECT drawnBox = box;
     const int drawn =
         CTEXTRenderCharsAsPolyCurves(&m_filter, m_state.font.get(), &m_state.style, run.characters.data(), count,
                                      run.positions.data(), m_styleMatrix, m_state.style.angle, bundle, &box, &drawnBox);
+    return drawn ? UDIRC_OK : UDIRC_FAILED;
+}
+
+UDI_RC ComplexText::DrawTiledRun(const UDI_DRAWCHARS& run, DISPATTRIB& bundle, tagRECT box) {
+    BITMAP_FILL_STATE state;
+    PrepareBitmapFillState(&bundle, &Child(), m_filter.GetTopPort(), bundle.fillMatrix, &box, &state);
+    if (state.IsReady())
+        RenderGlyphOutlineFill(&bundle, &Child(), &m_state.style, &m_styleMatrix, m_state.style.size, &state, &run);
+    if (!Paints(bundle.GetPrimaryOutline()))
+        return UDIRC_OK;
+    DISPATTRIB outlined = bundle;
+    outlined.SetSimpleFill(nullptr);
+    const auto count = static_cast<uint32_t>(std::min(run.characters.size(), run.positions.size()));
+    tagRECT drawnBox = box;
+    const int drawn = CTEXTRenderCharsAsPolyCurves(&m_filter, m_state.font.get(), &m_state.style, run.characters.data(),
+                                                   count, run.positions.data(), m_styleMatrix, m_state.style.angle,
+                                                   &outlined, &box, &drawnBox);
     return drawn ? UDIRC_OK : UDIRC_FAILED;
 }
 

@@ -30,6 +30,8 @@ private:
     IUDI& Child();
     template <typename Payload>
     UDI_RC SendFlattened(Payload payload, const std::optional<TOV_FILL>& tileFill);
+    /// Lays the tiles of the fill under the glyphs of the run, which lie in `box`, and then draws their outline.
+    UDI_RC DrawTiledRun(const UDI_DRAWCHARS& run, DISPATTRIB& bundle, tagRECT box);
 
     IUDI& m_filter;
     TextState m_state;

@@ -13,6 +13,7 @@
 #include "include/core/SkImage.h"
 #include "include/core/SkSurface.h"
 #include "port/send.h"
+#include "render/fill/tiles/picture_tile.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/drawing_utilities.h"
 #include "vekgfx/core/fill.h"
@@ -61,36 +62,6 @@ tagSIZE LimitArea(tagSIZE size, int64_t maxPixels) {
         return static_cast<int32_t>(std::clamp(pixels * scale, 1.0, static_cast<double>(maxPixels)));
     };
     return {side(size.cx), side(size.cy)};
-}
-
-void DrawTileContent(IUDI& port, const TOV_VECTORFILL& picture, const TOV_CALLBACK_DATA& callbacks) {
-    if (picture.draw)
-        picture.draw(&port, picture.data);
-    else if (callbacks.drawVector)
-        callbacks.drawVector(&port, picture.data, callbacks.userData);
-}
-
-/// Any rectangle serves, since the image and the tile's pixels both fill it.
-constexpr tagRECT kImageTileRect{0, 1'000'000, 1'000'000, 0};
-
-int DrawImageTile(IUDI* port, HMEM image) {
-    tagRECT rect = kImageTileRect;
-    MATRIX identity;
-    DISPATTRIB bundle;
-    const UDI_IMAGEDATA data{.image = reinterpret_cast<UDIIMG*>(image),
-                             .kind = kImageKindColorBitmap,
-                             .imageRect = &rect,
-                             .matrix = &identity,
-                             .cropRect = &rect};
-    return Send(*port, UDI_IMAGE(&bundle, data, &rect)) == UDIRC_OK;
-}
-
-/// `picture` with the engine standing in for a host that has no callback to draw its image.
-TOV_VECTORFILL DrawnByEngine(TOV_VECTORFILL picture, UDIIMG* image) {
-    picture.draw = DrawImageTile;
-    picture.data = reinterpret_cast<HMEM>(image);
-    picture.mappingRect = kImageTileRect;
-    return picture;
 }
 
 }  // namespace
@@ -215,7 +186,7 @@ sk_sp<SkImage> CSkiaGlue::RenderTileThroughPort(const TOV_VECTORFILL& picture, t
     const bool snapped = !isImage && params.antiAliasing;
     if (snapped)
         Send<UDIMSG_PUSHSNAPMODE>(*port, 1);
-    DrawTileContent(*port, picture, m_callbacks);
+    DrawPatternContent(*port, picture, m_callbacks);
     if (snapped)
         Send<UDIMSG_POPSNAPMODE>(*port);
     port.reset();

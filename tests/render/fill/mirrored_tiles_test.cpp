@@ -1,0 +1,181 @@
+// Mirrored tiles simulated by tiles twice as large.
+#include "vekgfx/fill/mirrored_tiles.h"
+
+#include <gmock/gmock.h>
+
+#include "render/fill/tiles/tiles.h"
+#include "support/fills.h"
+#include "support/images.h"
+#include "support/recording_port.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/lens.h"
+#include "vekgfx/core/payload/images.h"
+#include "vekgfx/fill/mono_tile.h"
+#include "vekgfx/image/handle.h"
+#include "vekgfx/port/drawing_calls.h"
+#include "vekplatform/io/byte_writer.h"
+#include "vekplatform/io/temp_file.h"
+#include "vekplatform/memory/block.h"
+#include "vekplatform/raster/dib.h"
+#include "vekplatform/raster/image.h"
+
+namespace {
+
+using namespace support;
+using namespace testing;
+
+TEST(MirroredPattern, IsToldByTheTilingFlags) {
+    const struct {
+        TovFillType type;
+        uint16_t flags;
+        int any;
+        int exclusive;
+    } cases[] = {{TovFillType::MonoBitmapFixed, TOV_TILING::kMirrorX, 1, 1},
+                 {TovFillType::Vector, TOV_TILING::kMirrorY, 1, 1},
+                 {TovFillType::Texture, TOV_TILING::kMirrorBoth, 1, 0},
+                 {TovFillType::ColorBitmap, TOV_TILING::kOffsetColumns, 0, 0},
+                 {TovFillType::Uniform, TOV_TILING::kMirrorBoth, 0, 0}};
+    for (const auto& c : cases) {
+        TOV_FILL fill = MakeFill(c.type);
+        if (TOV_TILING* tiling = fill.GetTOVTiling())
+            tiling->flags = c.flags;
+        EXPECT_EQ(GFXIsMirroredPattern(&fill, false), c.any) << int(c.type);
+        EXPECT_EQ(GFXIsMirroredPattern(&fill, true), c.exclusive) << int(c.type);
+    }
+    EXPECT_EQ(GFXIsMirroredPattern(nullptr, false), 0);
+}
+
+TEST(MirroredPattern, TileImageHoldsTheTileAndItsMirrors) {
+    const Picture tile = DrawPicture(3, 2, [](int x, int y) { return Rgba{uint8_t(x * 100), uint8_t(y * 200), 7}; });
+    const udi::ImagePtr source = ImageOf(tile);
+    const vek::RasterPtr mirrored(VekGfx::tiles::BuildMirroredTileImage(UDIIMGGetBaseImage(source.get()), true, true));
+    ASSERT_TRUE(mirrored);
+    const Picture result = PictureOf(mirrored.get());
+    ASSERT_EQ(result.width, 6);
+    ASSERT_EQ(result.height, 4);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            const int sx = x < 3 ? x : 5 - x;
+            const int sy = y < 2 ? y : 3 - y;
+            EXPECT_EQ(result.At(x, y), tile.At(sx, sy)) << x << ", " << y;
+        }
+    }
+}
+
+bool Corner(int x, int y) {
+    return x < 5 && y < 6;
+}
+
+TEST(MirroredPattern, TwoColorTilesAreMirroredAndPacked) {
+    TOV_FILL source =
+        MakeMonoBitmapFill(TovFillType::MonoBitmapFixed, 20, 20, Corner, {3000, 4000, 10, 0, 50, TOV_TILING::kMirrorX});
+    TOV_MONOBMPFILL& bitmap = source.GetMonoBitmap();
+    bitmap.foreground = CLR_COLORSPEC::MakeRGB(1, 2, 3);
+    TOV_FILL result;
+    ASSERT_EQ(GFXSimulateMirroredPattern(&result, &source, 1), 1);
+    ASSERT_EQ(result.GetType(), TovFillType::MonoBitmap);
+    const TOV_MONOBMPFILL& simulated = result.GetMonoBitmap();
+    EXPECT_EQ(simulated.tiling, (TOV_TILING{6000, 4000, 10, 0, 0, 0}));
+    EXPECT_EQ(simulated.foreground, bitmap.foreground);
+
+    const vek::RasterPtr tile(CBMP_CopyMonoTilingBitmapToRImage(simulated.bitmap, kRasterBGR, kRasterTiled));
+    ASSERT_TRUE(tile);
+    ASSERT_EQ(RIPGetWidth(tile.get()), 64);
+    ASSERT_EQ(RIPGetHeight(tile.get()), 32);
+    const Picture picture = PictureOf(tile.get());
+    // Each packed pixel stands for 40 / 64 of a column and 20 / 32 of a row of the doubled tile.
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const int column = (2 * x + 1) * 40 / 128;
+            const int row = (2 * y + 1) * 20 / 64;
+            const bool white = Corner(column < 20 ? column : 39 - column, row);
+            const bool edge = (x * 40 / 64) != ((x + 1) * 40 - 1) / 64 || (y * 20 / 32) != ((y + 1) * 20 - 1) / 32;
+            if (!edge) {
+                EXPECT_EQ(picture.At(x, y), (white ? Rgba{255, 255, 255} : Rgba{0, 0, 0})) << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST(MirroredPattern, PicturesBecomeColorBitmapsThatDrawTheirDoubledTile) {
+    for (const TovFillType type : {TovFillType::ColorBitmap, TovFillType::Texture}) {
+        TOV_FILL source = MakeFill(type);
+        TOV_VECTORFILL& picture = *source.GetPicture();
+        udi::ImagePtr image = ImageOf(Picture(4, 4, {9, 9, 9}));
+        picture.tempFile = TMPRegisterPrivateData(image.release());
+        picture.tiling = {5000, 5000, 0, 0, 0, TOV_TILING::kMirrorY};
+        picture.mappingRect = {100, 900, 700, 300};
+        TOV_FILL result;
+        ASSERT_EQ(GFXSimulateMirroredPattern(&result, &source, 0), 1);
+        ASSERT_EQ(result.GetType(), TovFillType::ColorBitmap);
+        const TOV_VECTORFILL& simulated = *result.GetPicture();
+        EXPECT_EQ(simulated.tiling.height, 10000);
+        EXPECT_EQ(simulated.mappingRect, (tagRECT{100, 1500, 700, 300}));
+        EXPECT_EQ(simulated.draw, DrawMirroredTile);
+
+        RecordingBackEnd port;
+        EXPECT_EQ(simulated.draw(&port, simulated.data), 1);
+        const std::vector<RecordedMessage> images = port.log->Only(UDIMSG_IMAGE);
+        ASSERT_THAT(images, SizeIs(1));
+        result.FreeMemoryAndClear();
+        source.FreeMemoryAndClear();
+    }
+}
+
+TEST(MirroredPattern, PlainTilesAreCopiedAndOtherFillsRefused) {
+    TOV_FILL source = MakeFill(TovFillType::Texture);
+    source.GetPicture()->tiling = {1000, 2000, 0, 0, 30, 0};
+    TOV_FILL result;
+    ASSERT_EQ(GFXSimulateMirroredPattern(&result, &source, 0), 1);
+    EXPECT_EQ(result.GetType(), TovFillType::Texture);
+    EXPECT_EQ(result.GetPicture()->tiling.rowOffset, 30);
+    const TOV_FILL uniform(CLR_COLORSPEC::MakeRGB(1, 2, 3));
+    EXPECT_EQ(GFXSimulateMirroredPattern(&result, &uniform, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace support;
+
+int DrawLensedShape(IUDI* port, HMEM) {
+    TOV_LENS lens;
+    lens.kind = LensKind::Bitmap;
+    const TOV_FILL fill(CLR_COLORSPEC::MakeRGB(1, 2, 3));
+    DISPATTRIB bundle(&fill, nullptr, &lens);
+    tagRECT rect{0, 100, 100, 0};
+    return UDISimpleRectB(port, &bundle, &rect, nullptr, nullptr) == UDIRC_OK;
+}
+
+template <bool Masked>
+int DrawImage(IUDI* port, HMEM) {
+    udi::ImagePtr image = Masked ? ImageOf(vek::RasterPtr(RIPCreateImageEx(kRasterBGR, 4, 4, 0, 0, kRasterTiled)),
+                                           vek::RasterPtr(RIPCreateImageEx(kRasterCoverage, 4, 4, 0, 0, kRasterTiled)))
+                                 : ImageOf(Picture(4, 4));
+    tagRECT rect{0, 100, 100, 0};
+    MATRIX identity;
+    return UDIDrawImage(port, nullptr, image.get(), kImageKindOrdinary, &rect, &identity, &rect, &rect, 0, nullptr) ==
+           UDIRC_OK;
+}
+
+TEST(VectorPatternQueries, TellTransparencyImagesAndTiles) {
+    const struct {
+        TOV_VECTORFILL::DrawFunction draw;
+        uint8_t transparent;
+        bool compatible;
+    } cases[] = {{DrawLensedShape, 1, true}, {DrawImage<false>, 0, false}, {DrawImage<true>, 1, false}};
+    for (const auto& c : cases) {
+        TOV_FILL fill = MakeFill(TovFillType::Vector);
+        fill.GetVector().draw = c.draw;
+        EXPECT_EQ(GFXIsVectorPatternTransparent(&fill, nullptr), c.transparent);
+        EXPECT_EQ(GFXIsVectorPatternAICompatible(&fill, nullptr), c.compatible);
+    }
+    TOV_FILL bitmap = MakeFill(TovFillType::ColorBitmap);
+    bitmap.GetColorBitmap().draw = DrawLensedShape;
+    EXPECT_EQ(GFXIsVectorPatternTransparent(&bitmap, nullptr), 0);
+    EXPECT_FALSE(GFXIsVectorPatternAICompatible(&bitmap, nullptr));
+}
+
+}  // namespace
