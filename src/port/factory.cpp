@@ -3,6 +3,7 @@
 
 #include "backend/rip/create.h"
 #include "backend/skia/create.h"
+#include "displaylist/tagged/writer_port.h"
 #include "filter/color/color_correction_filter.h"
 #include "filter/complex/complex_filter.h"
 #include "filter/container/container_filter.h"
@@ -38,6 +39,12 @@ std::unique_ptr<IUDI> CreateBackEnd(uint32_t type, void* params) {
         case UDIPORT_CALLBACK: return CreateFrom<udi::CXUDI, XUDI_PORT_PARAM>(params);
         case UDIPORT_BBOX: return std::make_unique<CUDIBBox>(static_cast<tagRECT*>(params));
         case UDIPORT_SKIA: return CreateSkiaBackEnd(static_cast<UDI_SKIA_PARAM*>(params));
+        case UDIPORT_RECORDER: {
+            const auto* recorder = static_cast<const UDI_BUDI_PORT_PARAM*>(params);
+            if (recorder && recorder->coordinateForm == UDI_BUDI_PORT_PARAM::kTagged64)
+                return std::make_unique<udi::tagged::CBUDI64Glue>(*recorder);
+            return nullptr;
+        }
         default: return nullptr;
     }
 }
