@@ -82,12 +82,24 @@ void StarForm(Io& io, UDI_STAR& star) {
 }
 
 // The data record of each shape class.
-inline UDI_POLYCURVEDATA& DataOf(UDI_POLYCURVE& shape) { return shape; }
-inline UDI_RECTANGLEDATA& DataOf(UDI_RECTANGLE& shape) { return shape; }
-inline UDI_ELLIPSEDATA& DataOf(UDI_ELLIPSE& shape) { return shape; }
-inline UDI_CURVYGON_DATA& DataOf(UDI_CURVYGON& shape) { return shape; }
-inline UDI_CURVYGON_DATA& DataOf(UDI_MEGAGON& shape) { return shape; }
-inline UDI_BSPLINEDATA& DataOf(UDI_BSPLINE& shape) { return shape; }
+inline UDI_POLYCURVEDATA& DataOf(UDI_POLYCURVE& shape) {
+    return shape;
+}
+inline UDI_RECTANGLEDATA& DataOf(UDI_RECTANGLE& shape) {
+    return shape;
+}
+inline UDI_ELLIPSEDATA& DataOf(UDI_ELLIPSE& shape) {
+    return shape;
+}
+inline UDI_CURVYGON_DATA& DataOf(UDI_CURVYGON& shape) {
+    return shape;
+}
+inline UDI_CURVYGON_DATA& DataOf(UDI_MEGAGON& shape) {
+    return shape;
+}
+inline UDI_BSPLINEDATA& DataOf(UDI_BSPLINE& shape) {
+    return shape;
+}
 
 template <class Io, class Shape>
 void ShapeWithData(Io& io, Shape& shape) {

@@ -39,8 +39,8 @@ bool IsShapeMessage(UDIMSG_TYPE id) {
 
 /// Messages that have no record and need none: they only concern the live chain.
 bool IsIgnored(UDIMSG_TYPE id) {
-    static constexpr uint32_t kIgnored[] = {46,  48,  54,  55,  65,  66,  123, 124, 125, 137, 138,
-                                               139, 140, 141, 147, 148, 149, 150, 151, 152};
+    static constexpr uint32_t kIgnored[] = {46,  48,  54,  55,  65,  66,  123, 124, 125, 137,
+                                            138, 139, 140, 141, 147, 148, 149, 150, 151, 152};
     return std::ranges::find(kIgnored, static_cast<uint32_t>(id)) != std::end(kIgnored);
 }
 

@@ -1,0 +1,100 @@
+// The player of 64-bit display lists: it opens the directory through the trailer, then interprets the records of
+// the prolog and the pages into messages on a port.
+//
+// A file is untrusted. Every index is checked against the record table, every record is held to its recorded
+// length, jumps only lead forward, nesting is bounded, and counts never allocate ahead of the data that they cover.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "displaylist/tagged/archives.h"
+#include "vekgfx/displaylist/player.h"
+#include "vekplatform/color/color_context.h"
+#include "vekplatform/io/stream.h"
+
+struct DISPATTRIB;
+
+namespace TamUtl {
+class ITaskProgress;
+}
+namespace TamClr {
+class ColorStyleSheet;
+}
+
+namespace udi::tagged {
+
+class CBUDIPlayer64 final : public IBUDIPlayer {
+public:
+    CBUDIPlayer64(TamUtils::Stream stream, TamUtl::ITaskProgress* progress, const TamClr::ColorStyleSheet* styleSheet,
+                  BUDIMapFontsMode fontsMode);
+    ~CBUDIPlayer64() override;
+
+    bool IsOpen() override;
+    void SetMode(int32_t, uint32_t) override {}
+    UDI_RC PlayFile(void* port) override;
+    UDI_RC PlayPage(int32_t page, void* port) override;
+    /// This player draws stored items through the callbacks that it installs itself.
+    UDI_RC PlayStoredItem(int16_t, uint16_t, uint32_t, void*) override { return UDIRC_OK; }
+    int32_t GetPageCount() override;
+    int32_t GetSkippedTagCount() override;
+    UDI_RC GetExtents(int32_t page, tagRECT* extent) override;
+    UDI_RC GetTruePageSize(int32_t page, tagRECT* size) override;
+    UDI_RC GetPreviewExtent(tagRECT* extent) override;
+    UDI_RC CheckTextInZUL(int* hasText, int* hasGraphics) override;
+    UDI_RC GetColorContext(ColorSystem::ColorContext& context) override;
+
+    const std::u16string& Keywords() const { return m_keywords; }
+    const std::u16string& Notes() const { return m_notes; }
+    BUDIInputArchive& Archive() { return *m_archive; }
+
+    /// Plays the out-of-line block at a record index, for a port that asks its caller to draw an item.
+    static int PlayStoredBlock(void* port, void* item, void* player);
+
+private:
+    bool Open();
+    bool ReadDirectory();
+    UDI_RC Play(uint32_t firstIndex, IUDI& port);
+    void InterpretRecords(IUDI& port, uint32_t depth);
+    void Act(uint32_t tag, uint32_t index, IUDI& port, uint32_t depth);
+    void JumpTo(uint64_t index);
+    void SkipRecord(uint32_t index);
+    void SkipUnknown(uint32_t index);
+    void PlayMessageRecord(IUDI& port);
+    void ReadShapeResource(uint32_t index);
+    void ReadAttributeNode(uint32_t index);
+    void PlayDrawRecord(IUDI& port);
+    void ApplyAttributeSet(DISPATTRIB& bundle, const std::vector<uint32_t>& nodes,
+                           std::vector<FramePtr>& keepAlive);
+    void ReleaseResources();
+    void ReportProgress(uint32_t index);
+
+    TamUtils::Stream m_stream;
+    std::u16string m_keywords;
+    std::u16string m_notes;
+    uint32_t m_targetVersion = 0;
+    tagRECT m_previewExtent{};
+    uint32_t m_hasText = 0;
+    uint32_t m_hasGraphics = 0;
+    bool m_hasFonts = false;
+    std::unique_ptr<DecompressIO> m_input;
+    TamUtl::ITaskProgress* m_progress;
+    std::unique_ptr<BUDIInputArchive> m_archive;
+    std::vector<uint32_t> m_pages;
+    std::vector<tagRECT> m_pageExtents;
+    ColorSystem::ColorContext m_colorContext;
+    const TamClr::ColorStyleSheet* m_callerStyleSheet;
+    bool m_opened = false;
+    uint32_t m_skipped = 0;
+    uint32_t m_unreadable = 0;
+    uint32_t m_recordsRead = 0;
+    uint32_t m_progressStart = 0;
+    uint32_t m_progressEnd = 0;
+    uint32_t m_nesting = 0;
+    /// Where the current play or block last moved the input to; a jump must lead beyond it.
+    uint64_t m_lastSeek = 0;
+    uint32_t m_depth = 0;
+};
+
+}  // namespace udi::tagged
