@@ -2,6 +2,8 @@
 #include "displaylist/tagged/archives.h"
 
 #include "displaylist/tagged/format.h"
+#include "vekgfx/core/outline.h"
+#include "vekplatform/memory/block.h"
 #include "vekplatform/text/encoding.h"
 
 namespace udi {
@@ -100,6 +102,29 @@ void BUDIOutputArchive::WriteReleaseRecord() {
     });
 }
 
+void BUDIOutputArchive::WriteOutlineResources(const TOV_OUTLINE& outline) {
+    for (const HMEM arrowhead : {outline.startArrowhead, outline.endArrowhead})
+        if (arrowhead)
+            RegisterPointer(arrowhead, WriteArrowheadRecord(arrowhead));
+}
+
+uint32_t BUDIOutputArchive::WriteArrowheadRecord(HMEM arrowhead) {
+    const vek::LockedBlock block(arrowhead);
+    const auto* head = block.as<TOV_ARROWHEAD>();
+    if (!head || !head->FitsIn(block.bytes().size()))
+        throw UDIRC_BADPARAM;
+    const uint32_t index = WriteRecord(tagged::kArrowhead, [&] {
+        Write(static_cast<uint32_t>(head->nodeCount), head->shortenLength, head->hostValue);
+        const size_t nameLength = std::char_traits<char16_t>::length(head->name.data());
+        WriteUTF8String(std::u16string_view(head->name.data(), std::min(nameLength, head->name.size())));
+        for (size_t node = 0; node < head->nodeCount; ++node)
+            Write(head->GetPoint(node));
+        WriteArray(head->NodeTypes());
+    });
+    AppendRelease(index);
+    return index;
+}
+
 bool BUDIOutputArchive::WriteUTF8String(std::u16string_view text) {
     return WriteUTF8String(std::string_view(TamUtils::DataEncoding::Utf8Encode(text)));
 }
@@ -167,6 +192,13 @@ void BUDIInputArchive::ReleaseSlot(uint64_t index) {
     if (index >= m_slots.size())
         throw UDIRC_BADINDEX;
     m_slots[index].reset();
+}
+
+void BUDIInputArchive::ResolveOutlineResources(TOV_OUTLINE& outline) const {
+    for (HMEM* field : {&outline.startArrowhead, &outline.endArrowhead}) {
+        if (*field)
+            *field = static_cast<HMEM>(GetResource(reinterpret_cast<uintptr_t>(*field), ResourceKind::Arrowhead));
+    }
 }
 
 bool BUDIInputArchive::ReadUTF8String(std::string& bytes) {

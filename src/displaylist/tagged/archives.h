@@ -16,6 +16,10 @@
 #include "vekgfx/core/archive.h"
 #include "vekgfx/port/result.h"
 
+struct TOV_OUTLINE;
+struct HMEM__;
+using HMEM = HMEM__*;
+
 namespace udi {
 
 /// Stores a registered pointer as the index of its record; an unknown pointer is `UDIRC_BADINDEX`.
@@ -92,6 +96,10 @@ public:
     /// Writes a release record for the list, when it is not empty, and empties it.
     void WriteReleaseRecord();
 
+    /// Writes each arrowhead of `outline` as a resource record and registers its handle under the record's index.
+    void WriteOutlineResources(const TOV_OUTLINE& outline);
+    uint32_t WriteArrowheadRecord(HMEM arrowhead);
+
     bool WriteUTF8String(std::u16string_view text);
     bool WriteUTF8String(std::string_view bytes);
     bool WriteList(std::span<const uint32_t> values);
@@ -157,6 +165,7 @@ public:
     void PopFrame() { m_frames.pop_back(); }
     size_t FrameDepth() const { return m_frames.size(); }
     ResourceFrame& CurrentFrame() { return *m_frames.back(); }
+    FramePtr CurrentFramePtr() const { return m_frames.back(); }
 
     /// Hands `object` to the current frame and returns it.
     template <class T, class Deleter>
@@ -180,6 +189,9 @@ public:
     void* GetResource(uint64_t index, ResourceKind kind) const;
     /// Drops the slot's reference; `UDIRC_BADINDEX` beyond the table.
     void ReleaseSlot(uint64_t index);
+
+    /// Replaces the record indices in the arrowhead fields by the arrowheads kept under them.
+    void ResolveOutlineResources(TOV_OUTLINE& outline) const;
 
     /// Reads a u32 count and that many UTF-8 bytes, as the data arrives.
     bool ReadUTF8String(std::string& bytes);

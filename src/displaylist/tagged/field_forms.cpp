@@ -2,6 +2,8 @@
 #include "displaylist/tagged/field_forms.h"
 
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/lens.h"
+#include "vekgfx/core/outline.h"
 
 namespace udi::tagged {
 
@@ -15,6 +17,30 @@ void FormWriter::OptionalFill(TOV_FILL* const& fill) {
     Presence(fill);
     if (fill)
         fill->SaveIn(m_archive);
+}
+
+void FormWriter::Outline(const TOV_OUTLINE& outline) {
+    m_archive.WriteOutlineResources(outline);
+    outline.SaveIn(m_archive);
+}
+
+void FormWriter::OptionalOutline(TOV_OUTLINE* const& outline) {
+    // The arrowheads' records go out before the one that is being composed, so they come first.
+    if (outline)
+        m_archive.WriteOutlineResources(*outline);
+    Presence(outline);
+    if (outline)
+        outline->SaveIn(m_archive);
+}
+
+void FormWriter::Lens(const TOV_LENS& lens) {
+    lens.SaveIn(m_archive);
+}
+
+void FormWriter::OptionalLens(TOV_LENS* const& lens) {
+    Presence(lens);
+    if (lens)
+        Lens(*lens);
 }
 
 void FormWriter::OptionalBundle(DISPATTRIB* const& bundle) {
@@ -43,8 +69,41 @@ void FormReader::OptionalFill(TOV_FILL*& fill) {
     if (!Presence())
         return;
     auto read = std::make_unique<TOV_FILL>();
-    if (m_archive.Check(read->LoadFrom(m_archive)))
-        fill = m_archive.AddResource(std::move(read));
+    if (!m_archive.Check(read->LoadFrom(m_archive)))
+        return;
+    RefuseUnresolved(*read);
+    fill = m_archive.AddResource(std::move(read));
+}
+
+void FormReader::Outline(TOV_OUTLINE& outline) {
+    if (m_archive.Check(outline.LoadFrom(m_archive)))
+        m_archive.ResolveOutlineResources(outline);
+}
+
+void FormReader::OptionalOutline(TOV_OUTLINE*& outline) {
+    outline = nullptr;
+    if (!Presence())
+        return;
+    auto read = std::make_unique<TOV_OUTLINE>();
+    Outline(*read);
+    if (m_archive.IsOK())
+        outline = m_archive.AddResource(std::move(read));
+}
+
+void FormReader::Lens(TOV_LENS& lens) {
+    m_archive.Check(lens.LoadFrom(m_archive));
+    if (lens.IsTransparency())
+        RefuseUnresolved(*lens.bitmap.fill);
+}
+
+void FormReader::OptionalLens(TOV_LENS*& lens) {
+    lens = nullptr;
+    if (!Presence())
+        return;
+    auto read = std::make_unique<TOV_LENS>();
+    Lens(*read);
+    if (m_archive.IsOK())
+        lens = m_archive.AddResource(std::move(read));
 }
 
 void FormReader::OptionalBundle(DISPATTRIB*& bundle) {
@@ -78,6 +137,17 @@ void FormReader::OptionalContainer(TOV_CONTAINER*& container) {
     read->content = reinterpret_cast<HMEM>(static_cast<uintptr_t>(block));
     if (m_archive.IsOK())
         container = m_archive.AddResource(std::move(read));
+}
+
+void RefuseUnresolved(const TOV_FILL& fill) {
+    switch (fill.GetType()) {
+        case TovFillType::MonoBitmap:
+        case TovFillType::MonoBitmapFixed:
+        case TovFillType::ColorBitmap:
+        case TovFillType::Vector:
+        case TovFillType::Texture: throw UDIRC_BADINDEX;
+        default: return;
+    }
 }
 
 void FormReader::WideString(const char16_t*& text) {

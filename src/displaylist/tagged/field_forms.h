@@ -13,6 +13,9 @@
 
 #include "displaylist/tagged/archives.h"
 #include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/lens.h"
+#include "vekgfx/core/outline.h"
 #include "vekgfx/core/url.h"
 #include "vekplatform/color/color_spec.h"
 #include "vekplatform/math/matrix.h"
@@ -52,8 +55,14 @@ public:
         if (value)
             m_archive.Write(*value);
     }
+    void WritePresence(const void* pointer) { Presence(pointer); }
     void OptionalColor(CLR_COLORSPEC* const& color);
     void OptionalFill(TOV_FILL* const& fill);
+    /// Writes the arrowheads as resource records first; the outline then names them by index.
+    void OptionalOutline(TOV_OUTLINE* const& outline);
+    void OptionalLens(TOV_LENS* const& lens);
+    void Lens(const TOV_LENS& lens);
+    void Outline(const TOV_OUTLINE& outline);
     void OptionalBundle(DISPATTRIB* const& bundle);
     void OptionalUrl(TOV_URL* const& url);
     /// A container's content is drawn out of line, which this writer does not record: it is written as absent.
@@ -67,6 +76,8 @@ public:
             m_archive.WriteBytes(values, count * sizeof(T));
     }
 
+    /// A wide string held by value.
+    void String(const std::u16string& text) { m_archive.WriteUTF8String(std::u16string_view(text)); }
     /// A string that a pointer holds; null is written as the empty string.
     void WideString(const char16_t* const& text) { m_archive.WriteUTF8String(std::u16string_view(text ? text : u"")); }
     /// A zero-terminated string in a field of `N` units.
@@ -115,8 +126,14 @@ public:
         if (m_archive.Read(*read))
             value = m_archive.AddResource(std::move(read));
     }
+    bool ReadPresence() { return Presence(); }
     void OptionalColor(CLR_COLORSPEC*& color);
     void OptionalFill(TOV_FILL*& fill);
+    /// The arrowheads become those kept under the indices that the outline holds.
+    void OptionalOutline(TOV_OUTLINE*& outline);
+    void OptionalLens(TOV_LENS*& lens);
+    void Lens(TOV_LENS& lens);
+    void Outline(TOV_OUTLINE& outline);
     void OptionalBundle(DISPATTRIB*& bundle);
     void OptionalUrl(TOV_URL*& url);
     /// The content becomes the index of the block that draws it.
@@ -135,6 +152,7 @@ public:
     }
 
     void WideString(const char16_t*& text);
+    void String(std::u16string& text) { m_archive.ReadWideString(text); }
     template <size_t N>
     void WideField(std::array<char16_t, N>& field) {
         std::u16string text;
@@ -151,6 +169,10 @@ private:
 
     BUDIInputArchive& m_archive;
 };
+
+/// Fills whose pictures and bitmaps are resources that this reader does not keep would leave record indices where
+/// handles belong, so a file that holds one is refused with `UDIRC_BADINDEX`.
+void RefuseUnresolved(const TOV_FILL& fill);
 
 /// Holds what the description of a const record needs to be handed to both directions.
 template <class T>

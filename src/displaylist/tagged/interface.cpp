@@ -165,9 +165,8 @@ namespace {
 int PlayItem(void* player, int16_t item, uint32_t kind, void* port) {
     if (!player)
         return 0;
-    return Guarded(0, [&] {
-        return static_cast<IBUDIPlayer*>(player)->PlayStoredItem(item, 0, kind, port) == UDIRC_OK ? 1 : 0;
-    });
+    return Guarded(
+        0, [&] { return static_cast<IBUDIPlayer*>(player)->PlayStoredItem(item, 0, kind, port) == UDIRC_OK ? 1 : 0; });
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "displaylist/tagged/format.h"
-#include "displaylist/tagged/shape_forms.h"
+#include "displaylist/tagged/message_forms.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/lens.h"
 #include "vekgfx/core/outline.h"
@@ -17,36 +17,22 @@
 #include "vekgfx/port/udi.h"
 #include "vekplatform/host/progress.h"
 #include "vekplatform/io/class_registry.h"
+#include "vekplatform/memory/handle.h"
 
 namespace udi::tagged {
 
 namespace {
 
+/// The largest node count whose point offset, count + 6, fits the block's 16 bits.
+constexpr uint32_t kMaxArrowheadNodes = 65529;
+
+struct BlockRelease {
+    void operator()(HMEM__* handle) const { MEMMANFree(handle); }
+};
+
 /// Unknown records beyond this many end the play when they are nearly all that it has read.
 constexpr uint32_t kToleratedUnknown = 1024;
 constexpr double kUnknownShare = 0.9;
-
-/// Fills that name resources which this player does not keep: their reference fields would be taken for handles.
-bool NamesResources(const TOV_FILL& fill) {
-    switch (fill.GetType()) {
-        case TovFillType::MonoBitmap:
-        case TovFillType::MonoBitmapFixed:
-        case TovFillType::ColorBitmap:
-        case TovFillType::Vector:
-        case TovFillType::Texture: return true;
-        default: return false;
-    }
-}
-
-void CheckFill(const TOV_FILL& fill) {
-    if (NamesResources(fill))
-        throw UDIRC_BADINDEX;
-}
-
-void CheckOutline(const TOV_OUTLINE& outline) {
-    if (outline.startArrowhead || outline.endArrowhead)
-        throw UDIRC_BADINDEX;
-}
 
 }  // namespace
 
@@ -77,7 +63,8 @@ bool CBUDIPlayer64::Open() {
 
     uint64_t directory = 0;
     const uint64_t size = m_stream.GetSize();
-    if (size < kHeaderSize + 8 || m_input->Seek(static_cast<int64_t>(size - 8), TamUtils::SeekOrigin::Begin) != size - 8)
+    if (size < kHeaderSize + 8 ||
+        m_input->Seek(static_cast<int64_t>(size - 8), TamUtils::SeekOrigin::Begin) != size - 8)
         return false;
     if (!in.Read(directory) || directory >= size - 8 ||
         m_input->Seek(static_cast<int64_t>(directory), TamUtils::SeekOrigin::Begin) != directory)
@@ -203,7 +190,7 @@ UDI_RC CBUDIPlayer64::PlayPage(int32_t page, void* port) {
         return UDIRC_BADPARAM;
     m_progressStart = m_pages[page];
     m_progressEnd = static_cast<size_t>(page) + 1 < m_pages.size() ? m_pages[page + 1]
-                                                                    : static_cast<uint32_t>(m_archive->TableSize());
+                                                                   : static_cast<uint32_t>(m_archive->TableSize());
     if (m_progress)
         m_progress->ReportProgress(0);
     IUDI& target = *static_cast<IUDI*>(port);
@@ -353,6 +340,7 @@ void CBUDIPlayer64::Act(uint32_t tag, uint32_t index, IUDI& port, uint32_t depth
         case kShape: ReadShapeResource(index); return;
         case kAttributeNode: ReadAttributeNode(index); return;
         case kDraw: PlayDrawRecord(port); return;
+        case kArrowhead: ReadArrowheadResource(index); return;
         case kRelease: ReleaseResources(); return;
         default: SkipUnknown(index); return;
     }
@@ -392,23 +380,47 @@ void CBUDIPlayer64::PlayMessageRecord(IUDI& port) {
     uint32_t id = 0;
     if (!in.Read(id))
         throw UDIRC_IOERROR;
-    switch (id) {
-        case UDIMSG_BEGINPAGE: {
-            uint8_t present = 0;
-            if (!in.Read(present))
-                throw UDIRC_IOERROR;
-            auto* page = present ? in.AddResource(new UDIBeginPageStruct) : nullptr;
-            if (page) {
-                FormReader io(in);
-                PageForm(io, *page);
-                if (!in.IsOK())
-                    throw UDIRC_IOERROR;
-            }
-            port.ObjectConductor(UDIMSG_BEGINPAGE, page);
-            return;
+    const std::optional<MessageForm> form = FindMessageForm(id);
+    if (!form) {
+        ++m_skipped;
+        return;
+    }
+    void* payload = nullptr;
+    switch (form->framing) {
+        case Framing::None: break;
+        case Framing::Value: {
+            uint32_t value = 0;
+            in.Read(value);
+            payload = reinterpret_cast<void*>(static_cast<uintptr_t>(value));
+            break;
         }
-        case UDIMSG_ENDPAGE: port.ObjectConductor(UDIMSG_ENDPAGE, nullptr); return;
-        default: ++m_skipped; return;
+        case Framing::Payload: {
+            FormReader io(in);
+            payload = form->load(io);
+            break;
+        }
+    }
+    if (!in.IsOK())
+        throw UDIRC_IOERROR;
+    port.ObjectConductor(static_cast<UDIMSG_TYPE>(id), payload);
+    HoldUntilEnd(id);
+}
+
+void CBUDIPlayer64::HoldUntilEnd(uint32_t id) {
+    // Ports keep pointers into the payloads that begin these brackets until the bracket ends.
+    static constexpr std::pair<uint32_t, uint32_t> kBrackets[] = {
+        {UDIMSG_BEGINOUTLINE, UDIMSG_ENDOUTLINE},
+        {UDIMSG_BEGINGROUPLENS, UDIMSG_ENDGROUP},
+    };
+    for (const auto& [begin, end] : kBrackets) {
+        if (id == begin)
+            m_heldFrames.push_back({end, m_archive->CurrentFramePtr()});
+        if (id == end) {
+            const auto held = std::ranges::find(m_heldFrames.rbegin(), m_heldFrames.rend(), end,
+                                                &std::pair<uint32_t, FramePtr>::first);
+            if (held != m_heldFrames.rend())
+                m_heldFrames.erase(std::next(held).base());
+        }
     }
 }
 
@@ -461,10 +473,10 @@ void CBUDIPlayer64::ReadAttributeNode(uint32_t index) {
     } else if (!node->LoadFrom(in)) {
         throw UDIRC_IOERROR;
     } else {
-        node->ForEachFillResource([](TOV_FILL* fill) { CheckFill(*fill); });
-        node->ForEachOutlineResource([](TOV_OUTLINE* outline) { CheckOutline(*outline); });
+        node->ForEachFillResource([](TOV_FILL* fill) { RefuseUnresolved(*fill); });
+        node->ForEachOutlineResource([&](TOV_OUTLINE* outline) { in.ResolveOutlineResources(*outline); });
         if (auto* lens = dynamic_cast<TOV_VISUAL_LENS_RENDERER*>(node.get()); lens && lens->GetLens().IsTransparency())
-            CheckFill(*lens->GetLens().bitmap.fill);
+            RefuseUnresolved(*lens->GetLens().bitmap.fill);
         kept = in.AddResource(std::move(node));
         if (TOV_VISUAL::List* list = kept->GetChildrenWrite()) {
             for (const uint32_t child : children) {
@@ -544,6 +556,42 @@ void CBUDIPlayer64::ApplyAttributeSet(DISPATTRIB& bundle, const std::vector<uint
             bundle.CurrentVisuals().push_back(node);
         }
     }
+}
+
+void CBUDIPlayer64::ReadArrowheadResource(uint32_t index) {
+    BUDIInputArchive& in = *m_archive;
+    if (index >= in.TableSize())
+        throw UDIRC_BADINDEX;
+    uint32_t count = 0;
+    int32_t shortenLength = 0;
+    uint32_t hostValue = 0;
+    std::u16string name;
+    if (!in.Read(count, shortenLength, hostValue))
+        throw UDIRC_IOERROR;
+    // The block keeps the count and the offset of its points in 16 bits.
+    if (count > kMaxArrowheadNodes)
+        throw UDIRC_IOERROR;
+    std::vector<tagPOINT> points;
+    std::vector<NODETYPE> types;
+    if (!in.ReadWideString(name) || !in.ReadArray(points, count) || !in.ReadArray(types, count))
+        throw UDIRC_IOERROR;
+    HMEM handle = nullptr;
+    void* address = nullptr;
+    if (!MEMMANAllocLock(&handle, &address, TOV_ARROWHEAD::BlockSize(count)))
+        throw UDIRC_NOMEMORY;
+    std::memset(address, 0, TOV_ARROWHEAD::BlockSize(count));
+    auto* head = static_cast<TOV_ARROWHEAD*>(address);
+    head->shortenLength = shortenLength;
+    head->hostValue = hostValue;
+    name.copy(head->name.data(), std::min(name.size(), head->name.size() - 1));
+    head->nodeCount = static_cast<uint16_t>(count);
+    head->pointOffset = static_cast<uint16_t>(TOV_ARROWHEAD::PointOffset(count));
+    std::ranges::copy(types, head->NodeTypes().begin());
+    for (uint32_t node = 0; node < count; ++node)
+        head->SetPoint(node, points[node]);
+    MEMMANUnlock(handle);
+    in.AddResource(std::unique_ptr<HMEM__, BlockRelease>(handle));
+    in.KeepFrame(index, handle, ResourceKind::Arrowhead);
 }
 
 void CBUDIPlayer64::ReleaseResources() {

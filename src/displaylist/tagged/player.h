@@ -62,11 +62,12 @@ private:
     void SkipRecord(uint32_t index);
     void SkipUnknown(uint32_t index);
     void PlayMessageRecord(IUDI& port);
+    void HoldUntilEnd(uint32_t id);
     void ReadShapeResource(uint32_t index);
     void ReadAttributeNode(uint32_t index);
     void PlayDrawRecord(IUDI& port);
-    void ApplyAttributeSet(DISPATTRIB& bundle, const std::vector<uint32_t>& nodes,
-                           std::vector<FramePtr>& keepAlive);
+    void ApplyAttributeSet(DISPATTRIB& bundle, const std::vector<uint32_t>& nodes, std::vector<FramePtr>& keepAlive);
+    void ReadArrowheadResource(uint32_t index);
     void ReleaseResources();
     void ReportProgress(uint32_t index);
 
@@ -94,7 +95,8 @@ private:
     uint32_t m_nesting = 0;
     /// Where the current play or block last moved the input to; a jump must lead beyond it.
     uint64_t m_lastSeek = 0;
-    uint32_t m_depth = 0;
+    /// The frames of bracket-opening messages, with the id of the message that closes each.
+    std::vector<std::pair<uint32_t, FramePtr>> m_heldFrames;
 };
 
 }  // namespace udi::tagged

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "displaylist/tagged/format.h"
-#include "displaylist/tagged/shape_forms.h"
+#include "displaylist/tagged/message_forms.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/visual.h"
 #include "vekgfx/port/effect_id.h"
@@ -142,8 +142,27 @@ UDI_RC CBUDI64Glue::Record(UDIMSG_TYPE id, void* payload) {
     }
     if (IsIgnored(id))
         return UDIRC_OK;
+    if (const std::optional<MessageForm> form = FindMessageForm(id)) {
+        WriteMessage(*form, payload);
+        return UDIRC_OK;
+    }
     m_archive->WriteReleaseRecord();
     return UDIRC_NOTHANDLED;
+}
+
+void CBUDI64Glue::WriteMessage(const MessageForm& form, const void* payload) {
+    m_archive->WriteRecord(kMessage, [&] {
+        m_archive->Write(form.id);
+        switch (form.framing) {
+            case Framing::None: m_archive->Write(0u, 0u); return;
+            case Framing::Value: m_archive->Write(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(payload))); return;
+            case Framing::Payload: {
+                FormWriter io(*m_archive);
+                form.save(io, payload);
+                return;
+            }
+        }
+    });
 }
 
 void CBUDI64Glue::BeginPage(const UDIBeginPageStruct* page) {
@@ -153,17 +172,11 @@ void CBUDI64Glue::BeginPage(const UDIBeginPageStruct* page) {
     m_pages.push_back(m_archive->ReservePosition());
     ++m_openPages;
     StartExtentPort();
-    m_archive->WriteRecord(kMessage, [&] {
-        FormWriter io(*m_archive);
-        io.Value(static_cast<uint32_t>(UDIMSG_BEGINPAGE));
-        io.Value(static_cast<uint8_t>(page ? 1 : 0));
-        if (page)
-            PageForm(io, Fields(*page));
-    });
+    WriteMessage(*FindMessageForm(UDIMSG_BEGINPAGE), page);
 }
 
 void CBUDI64Glue::EndPage() {
-    m_archive->WriteRecord(kMessage, [&] { m_archive->Write(static_cast<uint32_t>(UDIMSG_ENDPAGE), 0u, 0u); });
+    WriteMessage(*FindMessageForm(UDIMSG_ENDPAGE), nullptr);
     // An end without its begin gets its record, but closes no scope: that would hide the records after it.
     if (m_openPages == 0)
         return;
@@ -199,6 +212,11 @@ std::vector<uint32_t> CBUDI64Glue::WriteAttributeSet(const DISPATTRIB* bundle) {
     for (const TOV_VISUAL* root : visuals)
         if (root)
             root->ForEachVisualInTree([&](const TOV_VISUAL* node) { node->UpdateAttributeCache(bundle); });
+    for (const TOV_VISUAL* root : visuals)
+        if (root)
+            root->ForEachVisualInTree([&](const TOV_VISUAL* node) {
+                node->ForEachOutlineResource([&](TOV_OUTLINE* outline) { m_archive->WriteOutlineResources(*outline); });
+            });
     for (const TOV_VISUAL* root : visuals)
         if (root)
             roots.push_back(WriteAttributeNode(*root, 0));

@@ -21,6 +21,8 @@ struct UDI_SHAPE;
 
 namespace udi::tagged {
 
+struct MessageForm;
+
 class CBUDI64Glue final : public CUDIGlue {
 public:
     /// The port writes nothing that a reader could open until `Destroy`.
@@ -39,6 +41,7 @@ private:
     void NoteFlags(UDIMSG_TYPE id);
     void BeginPage(const UDIBeginPageStruct* page);
     void EndPage();
+    void WriteMessage(const MessageForm& form, const void* payload);
     void WriteShape(UDIMSG_TYPE id, const UDI_SHAPE& shape);
     std::vector<uint32_t> WriteAttributeSet(const DISPATTRIB* bundle);
     uint32_t WriteAttributeNode(const TOV_VISUAL& node, uint32_t depth);

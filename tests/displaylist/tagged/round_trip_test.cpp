@@ -136,8 +136,7 @@ TEST(TaggedPlayer, PagesPlayAloneAndAnswerTheirSizes) {
             port.ObjectConductor(UDIMSG_ENDPAGE, nullptr);
         }
     });
-    BUDIINTERFACE* handle =
-        BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(file.bytes), nullptr, nullptr, nullptr);
+    BUDIINTERFACE* handle = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(file.bytes), nullptr, nullptr, nullptr);
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(BUDI_GetPageCount(handle), 2);
     tagRECT size{};
@@ -185,8 +184,8 @@ TEST(TaggedPlayer, UnbalancedPagesPlayWhole) {
 }
 
 TEST(TaggedPlayer, KeywordsNotesAndBoxAreReadWithoutMovingTheStream) {
-    const WrittenFile file = WriteFile({.keywords = u"grün, blau", .notes = u"Notiz", .previewExtent = {1, 9, 8, 2}},
-                                       [](IUDI&) {});
+    const WrittenFile file =
+        WriteFile({.keywords = u"grün, blau", .notes = u"Notiz", .previewExtent = {1, 9, 8, 2}}, [](IUDI&) {});
     std::vector<uint8_t> shifted{1, 2, 3};
     shifted.insert(shifted.end(), file.bytes.begin(), file.bytes.end());
     TamUtils::Stream stream = TamUtils::MemStream::OpenOnRef(file.bytes);
