@@ -55,7 +55,7 @@ CBUDI64Glue::CBUDI64Glue(const UDI_BUDI_PORT_PARAM& params) : m_params(params) {
         for (uint32_t reserved = 0; reserved < 3; ++reserved)
             m_archive->ReserveIndex();
         m_io->BeginBlock();
-        m_archive->Write(kFileKey, uint32_t{kHeaderSize - 8});
+        m_archive->Write(kFileKey, uint32_t{4 + kFileTitleLength + 1});
         m_archive->WriteUTF8String(std::string_view(kFileTitle, kFileTitleLength));
         m_archive->Write(static_cast<uint8_t>(m_params.compressionOff ? 0 : 1));
         m_archive->WriteEndTag();

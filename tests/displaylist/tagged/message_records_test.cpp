@@ -83,35 +83,41 @@ std::string DescribeOutline(const TOV_OUTLINE& outline) {
 
 std::string DescribeFill(const TOV_FILL& fill) {
     std::ostringstream out;
-    out << static_cast<int>(fill.GetType()) << (fill.GetUniform().color == gFill.GetUniform().color ? "/same" : "/other");
+    out << static_cast<int>(fill.GetType())
+        << (fill.GetUniform().color == gFill.GetUniform().color ? "/same" : "/other");
     return out.str();
 }
 
 std::vector<MessageCase> Cases() {
     std::vector<MessageCase> cases;
-    for (const uint32_t id : {2, 4, 7, 9, 12, 15, 21, 23, 29, 30, 32, 34, 35, 37, 40, 52, 53, 59, 64, 68, 70, 72, 78,
-                              80, 82, 84, 87, 102, 104, 106, 107, 119, 128, 131})
+    for (const uint32_t id : {2,  4,  7,  9,  12, 15, 21, 23, 29, 30, 32,  34,  35,  37,  40,  52,  53,
+                              59, 64, 68, 70, 72, 78, 80, 82, 84, 87, 102, 104, 106, 107, 119, 128, 131})
         cases.push_back({id});
     uintptr_t value = 0x10;
     for (const uint32_t id : {50, 83, 86, 95, 96, 132, 134, 135})
         cases.push_back({id, {}, {}, value++});
 
-    cases.push_back(Case<UDIBUTTONSOUND>(10, [](auto&) {}, [](const auto&) { return std::string("sound"); }));
+    cases.push_back(Case<UDIBUTTONSOUND>(
+        10, [](auto&) {}, [](const auto&) { return std::string("sound"); }));
     cases.push_back(Case<UDIGuidelineStruct>(
         19, [](auto& r) { r.orientation = 3, r.position = -44; },
         [](const auto& r) { return std::to_string(r.orientation) + "," + std::to_string(r.position); }));
-    cases.push_back(Case<UDIStartBlendGroupStruct>(20, [](auto& r) { r.stepCount = 21; },
-                                                   [](const auto& r) { return std::to_string(r.stepCount); }));
-    cases.push_back(Case<UDIBeginBlendEntityStruct>(22, [](auto& r) { r.role = 2; },
-                                                    [](const auto& r) { return std::to_string(r.role); }));
-    cases.push_back(Case<UDIRANGEKERNING>(26, [](auto& r) { r.hostValue = 0x1122334455667788; },
-                                          [](const auto& r) { return std::to_string(r.hostValue); }));
+    cases.push_back(Case<UDIStartBlendGroupStruct>(
+        20, [](auto& r) { r.stepCount = 21; }, [](const auto& r) { return std::to_string(r.stepCount); }));
+    cases.push_back(Case<UDIBeginBlendEntityStruct>(
+        22, [](auto& r) { r.role = 2; }, [](const auto& r) { return std::to_string(r.role); }));
+    cases.push_back(Case<UDIRANGEKERNING>(
+        26, [](auto& r) { r.hostValue = 0x1122334455667788; },
+        [](const auto& r) { return std::to_string(r.hostValue); }));
     cases.push_back(Case<UDI_ENDTABLE>(
-        28, [](auto& r) { r.hostFlags = {7, 8}; },
+        28,
+        [](auto& r) {
+            r.hostFlags = {7, 8};
+        },
         [](const auto& r) { return std::to_string(r.hostFlags[0]) + "," + std::to_string(r.hostFlags[1]); }));
     for (const uint32_t id : {44, 45})
-        cases.push_back(Case<UDILINKGROUPOBJDATA>(id, [id](auto& r) { r.linkId = id * 3; },
-                                                  [](const auto& r) { return std::to_string(r.linkId); }));
+        cases.push_back(Case<UDILINKGROUPOBJDATA>(
+            id, [id](auto& r) { r.linkId = id * 3; }, [](const auto& r) { return std::to_string(r.linkId); }));
     cases.push_back(Case<UDI_DOC_PROPERTY>(
         56, [](auto& r) { r.name = u"Author", r.value = u""; },
         [](const auto& r) { return Text(r.name) + "=" + Text(r.value); }));
@@ -119,8 +125,8 @@ std::vector<MessageCase> Cases() {
         67, [](auto& r) { r.wrapStyle = 5, r.distance = -6; },
         [](const auto& r) { return std::to_string(r.wrapStyle) + "," + std::to_string(r.distance); }));
     for (const uint32_t id : {75, 76})
-        cases.push_back(Case<UDI_CONNECTORLABEL>(id, [](auto& r) { r.label = u"label"; },
-                                                 [](const auto& r) { return Text(r.label.c_str()); }));
+        cases.push_back(Case<UDI_CONNECTORLABEL>(
+            id, [](auto& r) { r.label = u"label"; }, [](const auto& r) { return Text(r.label.c_str()); }));
     cases.push_back(Case<UDI_FILL>(
         81, [](auto& r) { r.fill = &gFill, r.outline = &gOutline, r.bbox = &gFirstRect; },
         [](const auto& r) {
@@ -136,15 +142,15 @@ std::vector<MessageCase> Cases() {
             r.count = 3, r.points = gPoints.data(), r.nodeTypes = gTypes.data(), r.strokePosition = 2, r.winding = 1;
         },
         [](const auto& r) {
-            std::string text = std::to_string(r.count) + ":" + std::to_string(r.strokePosition) + "," +
-                               std::to_string(r.winding);
+            std::string text =
+                std::to_string(r.count) + ":" + std::to_string(r.strokePosition) + "," + std::to_string(r.winding);
             for (uint32_t i = 0; i < r.count && r.points && r.nodeTypes; ++i)
                 text += ";" + std::to_string(r.points[i].x) + "," + std::to_string(r.points[i].y) + "," +
                         std::to_string(r.nodeTypes[i]);
             return text;
         }));
-    cases.push_back(Case<UDIACTIVEPAGEDATA>(99, [](auto& r) { r.page = 4; },
-                                            [](const auto& r) { return std::to_string(r.page); }));
+    cases.push_back(Case<UDIACTIVEPAGEDATA>(
+        99, [](auto& r) { r.page = 4; }, [](const auto& r) { return std::to_string(r.page); }));
     cases.push_back(Case<UDITEXTINFO>(
         103, [](auto& r) { r.textKind = 1, r.renderingHint = UDITEXTINFO::Hint::NoAntiAliasing, r.hostValue = 3; },
         [](const auto& r) {
