@@ -3,11 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <zlib.h>
 #include <cstring>
 #include <map>
 #include <set>
 #include <string>
-#include <zlib.h>
 
 #include "tagged_files.h"
 #include "vekgfx/core/attribute_bundle.h"
