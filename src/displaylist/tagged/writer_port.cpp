@@ -187,7 +187,35 @@ void CBUDI64Glue::EndPage() {
 void CBUDI64Glue::WriteShape(UDIMSG_TYPE id, const UDI_SHAPE& shape) {
     const std::vector<uint32_t> attributes = WriteAttributeSet(shape.attrib);
     m_archive->AppendRelease(attributes);
-    const uint32_t shapeIndex = m_archive->WriteRecord(kShape, [&] {
+    const uint32_t shapeIndex = WriteShapeResource(id, shape);
+    const std::optional<OutlineShape> outlineShape = WriteOutlineAsShape(id, shape);
+    if (!outlineShape) {
+        WriteDrawRecord(shapeIndex, attributes);
+        return;
+    }
+    // Older readers draw the shape without its outline and the outline as a shape; newer ones jump to the shape.
+    DISPATTRIB withoutOutline = *shape.attrib;
+    TOV_OUTLINE none;
+    none.Clear();
+    withoutOutline.SetPrimaryOutline(&none);
+    const std::vector<uint32_t> fillOnly = WriteAttributeSet(&withoutOutline);
+    m_archive->AppendRelease(fillOnly);
+    const uint32_t native = m_archive->ReserveIndex();
+    m_archive->WriteRecord(kVersionJump, [&] { m_archive->Write(outlineShape->needed, native); });
+    if (outlineShape->behindFill)
+        WriteDrawRecord(outlineShape->shape, outlineShape->attributes);
+    WriteDrawRecord(shapeIndex, fillOnly);
+    if (!outlineShape->behindFill)
+        WriteDrawRecord(outlineShape->shape, outlineShape->attributes);
+    const uint32_t after = m_archive->ReserveIndex();
+    m_archive->WriteRecord(kJump, [&] { m_archive->Write(after); });
+    m_archive->MarkPosition(native);
+    WriteDrawRecord(shapeIndex, attributes);
+    m_archive->MarkPosition(after);
+}
+
+uint32_t CBUDI64Glue::WriteShapeResource(UDIMSG_TYPE id, const UDI_SHAPE& shape) {
+    const uint32_t index = m_archive->WriteRecord(kShape, [&] {
         m_archive->BeginTag(id);
         m_archive->Write(static_cast<uint32_t>(shape.SerialID()));
         FormWriter io(*m_archive);
@@ -195,10 +223,14 @@ void CBUDI64Glue::WriteShape(UDIMSG_TYPE id, const UDI_SHAPE& shape) {
         m_archive->EndTag();
         m_archive->WriteEndTag();
     });
-    m_archive->AppendRelease(shapeIndex);
+    m_archive->AppendRelease(index);
+    return index;
+}
+
+void CBUDI64Glue::WriteDrawRecord(uint32_t shape, const std::vector<uint32_t>& attributes) {
     m_archive->WriteRecord(kDraw, [&] {
         m_archive->BeginTag(0);
-        m_archive->Write(shapeIndex);
+        m_archive->Write(shape);
         m_archive->WriteList(attributes);
         m_archive->EndTag();
     });

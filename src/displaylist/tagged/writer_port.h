@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/glue.h"
 
+struct TOV_OUTLINE;
 struct TOV_VISUAL;
 struct UDI_SHAPE;
 
@@ -42,7 +44,19 @@ private:
     void BeginPage(const UDIBeginPageStruct* page);
     void EndPage();
     void WriteMessage(const MessageForm& form, const void* payload);
+    /// A shape's outline, recorded as a filled shape of its own for readers that cannot draw it.
+    struct OutlineShape {
+        uint32_t shape = 0;
+        std::vector<uint32_t> attributes;
+        bool behindFill = false;
+        uint32_t needed = 0;  ///< The oldest reader version that draws the outline itself.
+    };
+
     void WriteShape(UDIMSG_TYPE id, const UDI_SHAPE& shape);
+    uint32_t WriteShapeResource(UDIMSG_TYPE id, const UDI_SHAPE& shape);
+    void WriteDrawRecord(uint32_t shape, const std::vector<uint32_t>& attributes);
+    std::optional<OutlineShape> WriteOutlineAsShape(UDIMSG_TYPE id, const UDI_SHAPE& shape);
+    uint32_t NeededVersion(const TOV_OUTLINE& outline);
     std::vector<uint32_t> WriteAttributeSet(const DISPATTRIB* bundle);
     uint32_t WriteAttributeNode(const TOV_VISUAL& node, uint32_t depth);
     void WriteDirectory();

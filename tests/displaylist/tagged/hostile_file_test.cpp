@@ -134,8 +134,7 @@ TEST(TaggedHostile, WrongIndicesKindsAndCountsAreRefused) {
         {"release beyond table", Patched(file.bytes, "FREE", 0, 12, 0xFFFF), UDIRC_BADINDEX},
     };
     for (const Case& test : cases) {
-        BUDIINTERFACE* handle =
-            BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(test.bytes), nullptr, nullptr, nullptr);
+        BUDIINTERFACE* handle = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(test.bytes), nullptr, nullptr, nullptr);
         ASSERT_NE(handle, nullptr) << test.what;
         auto* backEnd = new support::RecordingBackEnd;
         const udi::PortPtr port(UDICreatePort(backEnd, {}));
