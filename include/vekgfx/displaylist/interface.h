@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "vekgfx/displaylist/player.h"
 #include "vekplatform/io/stream.h"
@@ -62,6 +63,9 @@ VEKGFX_API bool BUDI_GetKeywordsAndNotes(TamUtils::Stream stream, std::u16string
 /// The rectangle that a preview of the file maps from; all zeros when the file has none. False when it does not
 /// open.
 VEKGFX_API bool BUDI_GetBBox(TamUtils::Stream stream, tagRECT& box);
+
+/// The thumbnail that the file recorded last, as the recorder was given it. False when it has none.
+VEKGFX_API bool BUDI_GetThumbnail(TamUtils::Stream stream, std::vector<unsigned char>& image);
 
 /// Plays a whole file into `port`. On success it gives the skipped records and the file's colour context where the
 /// pointers are not null. 200 for a null port or stream, 350 when no player starts, else the play's answer.

@@ -213,6 +213,14 @@ bool BUDI_GetBBox(TamUtils::Stream stream, tagRECT& box) {
     });
 }
 
+bool BUDI_GetThumbnail(TamUtils::Stream stream, std::vector<unsigned char>& image) {
+    const PositionKeeper keeper(stream);
+    return Guarded(false, [&] {
+        const std::unique_ptr<CBUDIPlayer64> player = OpenTagged(stream);
+        return player && player->ReadThumbnail(image);
+    });
+}
+
 UDI_RC UDIPlayBUDIFile(void* port, TamUtils::Stream stream, TamUtl::ITaskProgress* progress, int* skippedTags,
                        ColorSystem::ColorContext* colorContext, const TamClr::ColorStyleSheet* styleSheet,
                        const BUDIMapFontsMode* fontsMode) {

@@ -174,6 +174,20 @@ UDI_RC CBUDIPlayer64::GetTruePageSize(int32_t page, tagRECT* size) {
     return result;
 }
 
+bool CBUDIPlayer64::ReadThumbnail(std::vector<uint8_t>& image) {
+    BUDIInputArchive& in = *m_archive;
+    if (in.TableSize() <= kIndexThumbnail || in.Entry(kIndexThumbnail) == 0)
+        return false;
+    in.SeekToEntry(kIndexThumbnail);
+    uint32_t tag = 0;
+    uint32_t index = 0;
+    uint32_t version = 0;
+    uint32_t size = 0;
+    if (!in.Read(tag, index, version, size) || tag != kThumbnail || version != 0)
+        return false;
+    return in.ReadArray(image, size) && size > 0;
+}
+
 UDI_RC CBUDIPlayer64::PlayFile(void* port) {
     m_progressStart = 0;
     m_progressEnd = static_cast<uint32_t>(m_archive->TableSize());

@@ -48,6 +48,8 @@ public:
     const std::u16string& Keywords() const { return m_keywords; }
     const std::u16string& Notes() const { return m_notes; }
     BUDIInputArchive& Archive() { return *m_archive; }
+    /// The bytes of the last thumbnail that the file recorded; false when it has none.
+    bool ReadThumbnail(std::vector<uint8_t>& image);
 
     /// Plays the out-of-line block at a record index, for a port that asks its caller to draw an item.
     static int PlayStoredBlock(void* port, void* item, void* player);

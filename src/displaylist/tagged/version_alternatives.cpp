@@ -106,8 +106,8 @@ std::optional<CBUDI64Glue::OutlineShape> CBUDI64Glue::WriteOutlineAsShape(UDIMSG
     TOV_OUTLINE none;
     none.Clear();
     const TOV_LENS* lens = shape.attrib->GetPrimaryLens();
-    const bool keepsLens = lens && lens->kind == LensKind::Bitmap &&
-                           ((static_cast<uint32_t>(lens->bitmap.target) + 1) & 2) != 0;
+    const bool keepsLens =
+        lens && lens->kind == LensKind::Bitmap && ((static_cast<uint32_t>(lens->bitmap.target) + 1) & 2) != 0;
     DISPATTRIB bundle(&fill, &none, keepsLens ? lens : nullptr);
     const VekCrv::Polycurve& polygons = set.polycurve();
     UDI_POLYCURVE stroked(&bundle, static_cast<uint32_t>(polygons.GetNumPoints()), polygons.GetPoints(),

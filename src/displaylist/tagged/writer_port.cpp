@@ -3,9 +3,11 @@
 
 #include <algorithm>
 
+#include "core/preferences.h"
 #include "displaylist/tagged/format.h"
 #include "displaylist/tagged/message_forms.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/visual.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/request_id.h"
@@ -88,7 +90,8 @@ int CBUDI64Glue::CanDoEffect(uint32_t effect, void* argument) {
         const auto& outline = *static_cast<const TOV_OUTLINE*>(argument);
         if (m_params.targetVersion < kVersionVariableWidths && outline.HasVariableWidth())
             return 0;
-        if (m_params.targetVersion < kVersionDashAdjust && outline.IsDashAdjusted())
+        if (m_params.targetVersion < kVersionDashAdjust && outline.IsDashAdjusted() &&
+            !VekGfx::GetPreferences().oldZulOutlineSupportCornerEffect.GetValue())
             return 0;
     }
     const uint32_t defaultAnswer = (effect == 70 || effect == 71) ? 0 : 1;
@@ -138,6 +141,7 @@ UDI_RC CBUDI64Glue::Record(UDIMSG_TYPE id, void* payload) {
         case UDIMSG_BEGINPAGE: BeginPage(static_cast<const UDIBeginPageStruct*>(payload)); return UDIRC_OK;
         case UDIMSG_ENDPAGE: EndPage(); return UDIRC_OK;
         case UDIMSG_SETCALLBACKDATA: return UDIRC_OK;
+        case UDIMSG_THUMBNAIL: WriteThumbnail(static_cast<const udi::Thumbnail*>(payload)); return UDIRC_OK;
         default: break;
     }
     if (IsIgnored(id))
@@ -173,6 +177,18 @@ void CBUDI64Glue::BeginPage(const UDIBeginPageStruct* page) {
     ++m_openPages;
     StartExtentPort();
     WriteMessage(*FindMessageForm(UDIMSG_BEGINPAGE), page);
+}
+
+void CBUDI64Glue::WriteThumbnail(const udi::Thumbnail* thumbnail) {
+    if (!thumbnail || m_params.noThumbnail || VekGfx::GetPreferences().noThumbnailsInZul.GetValue())
+        return;
+    const size_t size = thumbnail->data && thumbnail->size > 0 ? static_cast<size_t>(thumbnail->size) : 0;
+    m_archive->MarkPosition(kIndexThumbnail);
+    m_archive->WriteRecord(kThumbnail, [&] {
+        m_archive->BeginTag(0);
+        m_archive->WriteBytes(thumbnail->data, size);
+        m_archive->EndTag();
+    });
 }
 
 void CBUDI64Glue::EndPage() {

@@ -21,6 +21,10 @@ struct TOV_OUTLINE;
 struct TOV_VISUAL;
 struct UDI_SHAPE;
 
+namespace udi {
+struct Thumbnail;
+}
+
 namespace udi::tagged {
 
 struct MessageForm;
@@ -43,6 +47,7 @@ private:
     void NoteFlags(UDIMSG_TYPE id);
     void BeginPage(const UDIBeginPageStruct* page);
     void EndPage();
+    void WriteThumbnail(const Thumbnail* thumbnail);
     void WriteMessage(const MessageForm& form, const void* payload);
     /// A shape's outline, recorded as a filled shape of its own for readers that cannot draw it.
     struct OutlineShape {

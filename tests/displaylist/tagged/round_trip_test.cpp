@@ -7,6 +7,7 @@
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
 
 namespace {
@@ -183,11 +184,17 @@ TEST(TaggedPlayer, UnbalancedPagesPlayWhole) {
     }
 }
 
-TEST(TaggedPlayer, KeywordsNotesAndBoxAreReadWithoutMovingTheStream) {
+TEST(TaggedPlayer, KeywordsNotesBoxAndThumbnailAreReadWithoutMovingTheStream) {
+    const auto sendThumbnails = [](IUDI& port) {
+        uint8_t first[] = {1, 2, 3};
+        uint8_t last[] = {9, 8, 7, 6, 5};
+        udi::Thumbnail thumbnail{first, 3};
+        port.ObjectConductor(UDIMSG_THUMBNAIL, &thumbnail);
+        thumbnail = {last, 5};
+        port.ObjectConductor(UDIMSG_THUMBNAIL, &thumbnail);
+    };
     const WrittenFile file =
-        WriteFile({.keywords = u"grün, blau", .notes = u"Notiz", .previewExtent = {1, 9, 8, 2}}, [](IUDI&) {});
-    std::vector<uint8_t> shifted{1, 2, 3};
-    shifted.insert(shifted.end(), file.bytes.begin(), file.bytes.end());
+        WriteFile({.keywords = u"grün, blau", .notes = u"Notiz", .previewExtent = {1, 9, 8, 2}}, sendThumbnails);
     TamUtils::Stream stream = TamUtils::MemStream::OpenOnRef(file.bytes);
     std::u16string keywords;
     std::u16string notes;
@@ -199,8 +206,37 @@ TEST(TaggedPlayer, KeywordsNotesAndBoxAreReadWithoutMovingTheStream) {
     EXPECT_TRUE(BUDI_GetBBox(stream, box));
     EXPECT_EQ(box, (tagRECT{1, 9, 8, 2}));
     EXPECT_EQ(stream.GetPosition(), 0u);
+    std::vector<unsigned char> image;
+    EXPECT_TRUE(BUDI_GetThumbnail(stream, image));
+    EXPECT_EQ(image, (std::vector<unsigned char>{9, 8, 7, 6, 5}));
+    EXPECT_EQ(stream.GetPosition(), 0u);
     EXPECT_TRUE(BUDI_IsBUDI(stream));
     EXPECT_TRUE(BUDI_IsBUDI64(stream));
+
+    // A file without a thumbnail, and a stream that is no display list.
+    const WrittenFile bare = WriteFile({}, [](IUDI&) {});
+    EXPECT_FALSE(BUDI_GetThumbnail(TamUtils::MemStream::OpenOnRef(bare.bytes), image));
+    const std::vector<uint8_t> riff{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'Z', 'U', 'L', '1'};
+    EXPECT_TRUE(BUDI_IsBUDI(TamUtils::MemStream::OpenOnRef(riff)));
+    EXPECT_FALSE(BUDI_IsBUDI64(TamUtils::MemStream::OpenOnRef(riff)));
+    const std::vector<uint8_t> other{'R', 'I', 'F', 'X', 4, 0, 0, 0, 'Z', 'U', 'L', '1'};
+    EXPECT_FALSE(BUDI_IsBUDI(TamUtils::MemStream::OpenOnRef(other)));
+    EXPECT_EQ(BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(other), nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST(TaggedPlayer, InvalidHandlesGetFixedAnswers) {
+    BUDIINTERFACE fake{};
+    tagRECT rect{};
+    int text = 5;
+    EXPECT_EQ(BUDI_PlayFile(&fake, nullptr), UDIRC_FAILED);
+    EXPECT_EQ(BUDI_PlayPage(nullptr, 1, nullptr), UDIRC_FAILED);
+    EXPECT_EQ(BUDI_GetPageCount(&fake), -1);
+    EXPECT_EQ(BUDI_GetSkippedTagCount(nullptr), -1);
+    EXPECT_EQ(BUDI_GetExtents(&fake, 0, &rect), UDIRC_FAILED);
+    EXPECT_EQ(BUDI_CheckTextInZUL(&fake, nullptr, nullptr), UDIRC_FAILED);
+    EXPECT_EQ(BUDI_CheckTextInZUL(&fake, &text, nullptr), UDIRC_FAILED);
+    EXPECT_EQ(text, 0);
+    BUDI_TermPlayer(&fake);
 }
 
 }  // namespace

@@ -37,14 +37,15 @@ TOV_OUTLINE VariableWidths() {
 }
 
 std::vector<uint8_t> RectangleFile(uint32_t target, const TOV_OUTLINE& outline) {
-    return WriteFile({.targetVersion = target}, [&](IUDI& port) {
-               TOV_FILL fill(CLR_COLORSPEC::MakeRGB(200, 0, 0));
-               DISPATTRIB bundle(&fill, &outline);
-               tagRECT box{-5000, 5000, 5000, -5000};
-               UDI_RECTANGLE rectangle(&bundle, &box, &box);
-               rectangle.width = rectangle.height = 10000;
-               port.ObjectConductor(UDIMSG_RECTANGLE, &rectangle);
-           })
+    return WriteFile({.targetVersion = target},
+                     [&](IUDI& port) {
+                         TOV_FILL fill(CLR_COLORSPEC::MakeRGB(200, 0, 0));
+                         DISPATTRIB bundle(&fill, &outline);
+                         tagRECT box{-5000, 5000, 5000, -5000};
+                         UDI_RECTANGLE rectangle(&bundle, &box, &box);
+                         rectangle.width = rectangle.height = 10000;
+                         port.ObjectConductor(UDIMSG_RECTANGLE, &rectangle);
+                     })
         .bytes;
 }
 
@@ -68,7 +69,8 @@ TEST(TaggedVersions, OutlinesThatOlderReadersCannotDrawGetAFallback) {
         TOV_OUTLINE outline;
         uint32_t needed;
     };
-    const Case cases[] = {{1600, OutsideStroke(), 1700}, {1999, AdjustedDashes(), 2000}, {2429, VariableWidths(), 2430}};
+    const Case cases[] = {
+        {1600, OutsideStroke(), 1700}, {1999, AdjustedDashes(), 2000}, {2429, VariableWidths(), 2430}};
     for (const Case& test : cases) {
         std::vector<uint8_t> bytes = RectangleFile(test.target, test.outline);
         const size_t operand = VersionOperand(bytes);
