@@ -10,11 +10,13 @@ namespace {
 /// They are tried in this order.
 constexpr InputFormat kInputs[] = {
     {"the word 'sample', for a built-in document", OpenSample},
+    {"a display list", OpenDisplayList},
 };
 
 constexpr OutputFormat kOutputs[] = {
     {".png", "a picture on white", WritePng},
     {".txt", "the messages, one a line", WriteListing},
+    {".zul", "a display list, of the form that --form names", WriteDisplayList},
 };
 
 constexpr PixelPort kPixelPorts[] = {

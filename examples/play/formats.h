@@ -39,6 +39,8 @@ const PixelPort* FindPixelPort(std::string_view name);
 
 // The rows.
 std::unique_ptr<Input> OpenSample(const Options& options);
+std::unique_ptr<Input> OpenDisplayList(const Options& options);
+void WriteDisplayList(Input& input, const Options& options, const std::string& path);
 void WritePng(Input& input, const Options& options, const std::string& path);
 void WriteListing(Input& input, const Options& options, const std::string& path);
 vek::RasterPtr DrawWithSkia(Input& input, tagSIZE size);

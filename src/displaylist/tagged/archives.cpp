@@ -125,6 +125,25 @@ uint32_t BUDIOutputArchive::WriteArrowheadRecord(HMEM arrowhead) {
     return index;
 }
 
+void BUDIOutputArchive::WriteFillResources(TOV_FILL& fill) {
+    TOV_VECTORFILL* picture = fill.GetPicture();
+    if (!picture)
+        return;
+    if (!picture->data) {
+        picture->tempFile = 0;
+        return;
+    }
+    const uint32_t index = ReserveIndex();
+    m_pending.push_back({picture->data, picture->draw, m_callbacks.drawVector, m_callbacks.userData, false, index});
+    picture->tempFile = index;
+}
+
+uint32_t BUDIOutputArchive::QueueContainer(HMEM content) {
+    const uint32_t index = ReserveIndex();
+    m_pending.push_back({content, nullptr, nullptr, nullptr, true, index});
+    return index;
+}
+
 bool BUDIOutputArchive::WriteUTF8String(std::u16string_view text) {
     return WriteUTF8String(std::string_view(TamUtils::DataEncoding::Utf8Encode(text)));
 }
@@ -192,6 +211,14 @@ void BUDIInputArchive::ReleaseSlot(uint64_t index) {
     if (index >= m_slots.size())
         throw UDIRC_BADINDEX;
     m_slots[index].reset();
+}
+
+void BUDIInputArchive::ResolveFillResources(TOV_FILL& fill) {
+    if (TOV_VECTORFILL* picture = fill.GetPicture()) {
+        picture->data = reinterpret_cast<HMEM>(static_cast<uintptr_t>(picture->tempFile));
+        picture->tempFile = 0;
+        picture->draw = nullptr;
+    }
 }
 
 void BUDIInputArchive::ResolveOutlineResources(TOV_OUTLINE& outline) const {

@@ -14,6 +14,8 @@
 
 #include "core/compress_io.h"
 #include "vekgfx/core/archive.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/port/callback_data.h"
 #include "vekgfx/port/result.h"
 
 struct TOV_OUTLINE;
@@ -46,6 +48,20 @@ struct RemapperHolder {
     RecordIndexRemapper remapper;
 };
 }  // namespace detail
+
+/// Content that a payload names and that is drawn out of line, in a block of its own after the message's record.
+struct PendingPicture {
+    HMEM item = nullptr;
+    /// The fill's own way of drawing its picture; null for a container, or to leave it to the callbacks.
+    TOV_VECTORFILL::DrawFunction draw = nullptr;
+    /// The draw-vector callback and its data when the picture was queued.
+    TOV_CALLBACK_DATA::DrawVector drawVector = nullptr;
+    void* userData = nullptr;
+    /// The content of a container, which the draw-below-item callback draws.
+    bool below = false;
+    /// The index that the payload holds in place of the content; the block's position goes there.
+    uint32_t index = 0;
+};
 
 class BUDIOutputArchive : private detail::RemapperHolder, public OutputArchive {
 public:
@@ -100,6 +116,17 @@ public:
     void WriteOutlineResources(const TOV_OUTLINE& outline);
     uint32_t WriteArrowheadRecord(HMEM arrowhead);
 
+    /// The callbacks that the port was last given, which pictures queued from now on are drawn with.
+    void SetCallbacks(const TOV_CALLBACK_DATA* callbacks) {
+        m_callbacks = callbacks ? *callbacks : TOV_CALLBACK_DATA{};
+    }
+    /// Queues the picture of a pattern fill, and has the fill name it by the index of its block. A fill without a
+    /// picture names none.
+    void WriteFillResources(TOV_FILL& fill);
+    /// Queues the content of a container, and returns the index of its block.
+    uint32_t QueueContainer(HMEM content);
+    std::vector<PendingPicture> TakePendingPictures() { return std::exchange(m_pending, {}); }
+
     bool WriteUTF8String(std::u16string_view text);
     bool WriteUTF8String(std::string_view bytes);
     bool WriteList(std::span<const uint32_t> values);
@@ -112,6 +139,8 @@ private:
     CompressIO& m_io;
     std::vector<uint64_t> m_table;
     std::vector<uint32_t> m_releaseList;
+    std::vector<PendingPicture> m_pending;
+    TOV_CALLBACK_DATA m_callbacks;
     size_t m_openTags = 0;
 };
 
@@ -190,6 +219,8 @@ public:
     /// Drops the slot's reference; `UDIRC_BADINDEX` beyond the table.
     void ReleaseSlot(uint64_t index);
 
+    /// A pattern fill names its picture by the index of the block that draws it.
+    static void ResolveFillResources(TOV_FILL& fill);
     /// Replaces the record indices in the arrowhead fields by the arrowheads kept under them.
     void ResolveOutlineResources(TOV_OUTLINE& outline) const;
 

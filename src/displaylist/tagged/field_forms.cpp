@@ -16,7 +16,14 @@ void FormWriter::OptionalColor(CLR_COLORSPEC* const& color) {
 void FormWriter::OptionalFill(TOV_FILL* const& fill) {
     Presence(fill);
     if (fill)
-        fill->SaveIn(m_archive);
+        Fill(*fill);
+}
+
+void FormWriter::Fill(const TOV_FILL& fill) {
+    // The copy names the picture by its block, and the caller's fill keeps what it holds.
+    TOV_FILL copy = fill;
+    m_archive.WriteFillResources(copy);
+    copy.SaveIn(m_archive);
 }
 
 void FormWriter::Outline(const TOV_OUTLINE& outline) {
@@ -34,6 +41,9 @@ void FormWriter::OptionalOutline(TOV_OUTLINE* const& outline) {
 }
 
 void FormWriter::Lens(const TOV_LENS& lens) {
+    const FillIndexKeeper keeper(lens.IsTransparency() ? lens.bitmap.fill : nullptr);
+    if (lens.IsTransparency())
+        m_archive.WriteFillResources(*lens.bitmap.fill);
     lens.SaveIn(m_archive);
 }
 
@@ -71,6 +81,7 @@ void FormReader::OptionalFill(TOV_FILL*& fill) {
     auto read = std::make_unique<TOV_FILL>();
     if (!m_archive.Check(read->LoadFrom(m_archive)))
         return;
+    BUDIInputArchive::ResolveFillResources(*read);
     RefuseUnresolved(*read);
     fill = m_archive.AddResource(std::move(read));
 }
@@ -92,8 +103,10 @@ void FormReader::OptionalOutline(TOV_OUTLINE*& outline) {
 
 void FormReader::Lens(TOV_LENS& lens) {
     m_archive.Check(lens.LoadFrom(m_archive));
-    if (lens.IsTransparency())
+    if (lens.IsTransparency()) {
+        BUDIInputArchive::ResolveFillResources(*lens.bitmap.fill);
         RefuseUnresolved(*lens.bitmap.fill);
+    }
 }
 
 void FormReader::OptionalLens(TOV_LENS*& lens) {
@@ -127,6 +140,14 @@ void FormReader::OptionalUrl(TOV_URL*& url) {
         url = m_archive.AddResource(std::move(read));
 }
 
+void FormWriter::OptionalContainer(TOV_CONTAINER* const& container) {
+    Presence(container);
+    if (!container)
+        return;
+    const uint32_t block = m_archive.QueueContainer(container->content);
+    Tag(0, [&] { m_archive.Write(block, container->hostFlag, container->drawsShape); });
+}
+
 void FormReader::OptionalContainer(TOV_CONTAINER*& container) {
     container = nullptr;
     if (!Presence())
@@ -139,15 +160,19 @@ void FormReader::OptionalContainer(TOV_CONTAINER*& container) {
         container = m_archive.AddResource(std::move(read));
 }
 
+FillIndexKeeper::FillIndexKeeper(TOV_FILL* fill) {
+    if (TOV_VECTORFILL* picture = fill ? fill->GetPicture() : nullptr)
+        m_kept = {picture, picture->tempFile};
+}
+
+FillIndexKeeper::~FillIndexKeeper() {
+    if (m_kept.first)
+        m_kept.first->tempFile = m_kept.second;
+}
+
 void RefuseUnresolved(const TOV_FILL& fill) {
-    switch (fill.GetType()) {
-        case TovFillType::MonoBitmap:
-        case TovFillType::MonoBitmapFixed:
-        case TovFillType::ColorBitmap:
-        case TovFillType::Vector:
-        case TovFillType::Texture: throw UDIRC_BADINDEX;
-        default: return;
-    }
+    if (fill.IsMonoBitmap() && fill.GetMonoBitmap().bitmap)
+        throw UDIRC_BADINDEX;
 }
 
 void FormReader::WideString(const char16_t*& text) {

@@ -65,8 +65,9 @@ public:
     void Outline(const TOV_OUTLINE& outline);
     void OptionalBundle(DISPATTRIB* const& bundle);
     void OptionalUrl(TOV_URL* const& url);
-    /// A container's content is drawn out of line, which this writer does not record: it is written as absent.
-    void OptionalContainer(TOV_CONTAINER* const&) { Presence(nullptr); }
+    /// The container's content is drawn out of line after the record; the form names its block.
+    void OptionalContainer(TOV_CONTAINER* const& container);
+    void Fill(const TOV_FILL& fill);
 
     /// An array whose length is held elsewhere in the record.
     template <vek::WireField T>
@@ -170,8 +171,20 @@ private:
     BUDIInputArchive& m_archive;
 };
 
-/// Fills whose pictures and bitmaps are resources that this reader does not keep would leave record indices where
-/// handles belong, so a file that holds one is refused with `UDIRC_BADINDEX`.
+/// Puts back the temporary-file id that writing a shared fill replaces by the index of its picture's block.
+class FillIndexKeeper {
+public:
+    explicit FillIndexKeeper(TOV_FILL* fill);
+    ~FillIndexKeeper();
+    FillIndexKeeper(const FillIndexKeeper&) = delete;
+    FillIndexKeeper& operator=(const FillIndexKeeper&) = delete;
+
+private:
+    std::pair<TOV_VECTORFILL*, uint32_t> m_kept{nullptr, 0};
+};
+
+/// A two-colour bitmap is a resource that this reader does not keep: its index would stand where a handle belongs,
+/// so a file that names one is refused with `UDIRC_BADINDEX`.
 void RefuseUnresolved(const TOV_FILL& fill);
 
 /// Holds what the description of a const record needs to be handed to both directions.

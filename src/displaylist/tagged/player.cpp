@@ -16,6 +16,7 @@
 #include "vekgfx/port/request_id.h"
 #include "vekgfx/port/udi.h"
 #include "vekplatform/host/progress.h"
+#include "vekplatform/host/scope_exit.h"
 #include "vekplatform/io/class_registry.h"
 #include "vekplatform/memory/handle.h"
 
@@ -222,6 +223,7 @@ UDI_RC CBUDIPlayer64::Play(uint32_t firstIndex, IUDI& port) {
     port.Request(UDIREQ_GETCALLBACKDATA, &saved, nullptr);
     TOV_CALLBACK_DATA own{};
     own.drawVector = &CBUDIPlayer64::PlayStoredBlock;
+    own.drawBelowItem = own.drawItem = own.drawContainerFill = &CBUDIPlayer64::PlayStoredItem;
     own.userData = this;
     port.ObjectConductor(UDIMSG_SETCALLBACKDATA, &own);
     m_skipped = m_unreadable = m_recordsRead = 0;
@@ -231,7 +233,8 @@ UDI_RC CBUDIPlayer64::Play(uint32_t firstIndex, IUDI& port) {
     try {
         m_archive->SeekToEntry(firstIndex);
         m_lastSeek = m_archive->Entry(firstIndex);
-        InterpretRecords(port, 0);
+        m_depth = 0;
+        InterpretRecords(port);
         if (!m_archive->IsOK())
             result = UDIRC_IOERROR;
     } catch (UDI_RC code) {
@@ -245,13 +248,50 @@ UDI_RC CBUDIPlayer64::Play(uint32_t firstIndex, IUDI& port) {
     return result != UDIRC_OK ? result : (restored == UDIRC_NOTHANDLED ? UDIRC_OK : restored);
 }
 
-int CBUDIPlayer64::PlayStoredBlock(void*, void*, void*) {
-    // Out-of-line blocks hold the pictures of pattern fills and the contents of containers, which the writer does
-    // not record; a file that names one is refused when its fill or container is loaded.
-    return 0;
+int CBUDIPlayer64::PlayStoredItem(IUDI* port, HMEM__* item, void* player) {
+    return PlayStoredBlock(port, item, player);
 }
 
-void CBUDIPlayer64::InterpretRecords(IUDI& port, uint32_t depth) {
+int CBUDIPlayer64::PlayStoredBlock(void* port, void* item, void* player) {
+    auto* self = static_cast<CBUDIPlayer64*>(player);
+    const auto index = reinterpret_cast<uintptr_t>(item);
+    if (!self || !port || index == 0 || index >= self->m_archive->TableSize())
+        return 0;
+    try {
+        return self->PlayBlock(index, *static_cast<IUDI*>(port)) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool CBUDIPlayer64::PlayBlock(uint64_t index, IUDI& port) {
+    BUDIInputArchive& in = *m_archive;
+    if (m_depth >= kMaxNesting)
+        return false;
+    const uint64_t position = in.Entry(index);
+    in.DiscardPushedBack();
+    // Whatever happens inside, the outer play goes on from where it was, at its own level and with its frames.
+    const uint64_t lastSeek = m_lastSeek;
+    const size_t frames = in.FrameDepth();
+    const vek::ScopeExit restore([&] {
+        m_input->EndBlock();
+        in.DiscardPushedBack();
+        while (in.FrameDepth() > frames)
+            in.PopFrame();
+        m_lastSeek = lastSeek;
+        --m_nesting;
+        --m_depth;
+    });
+    ++m_nesting;
+    ++m_depth;
+    if (m_input->BeginBlock(position) != position)
+        return false;
+    m_lastSeek = position;
+    InterpretRecords(port);
+    return in.IsOK();
+}
+
+void CBUDIPlayer64::InterpretRecords(IUDI& port) {
     BUDIInputArchive& in = *m_archive;
     DecompressIO& input = *m_input;
     for (;;) {
@@ -266,16 +306,18 @@ void CBUDIPlayer64::InterpretRecords(IUDI& port, uint32_t depth) {
             return;
         if (tag == kScope) {
             // Pages left open nest, so scopes are counted against the limit like calls are.
-            if (depth >= kMaxNesting)
+            if (m_depth >= kMaxNesting)
                 throw UDIRC_BADINDEX;
-            InterpretRecords(port, depth + 1);
+            ++m_depth;
+            const vek::ScopeExit leave([&] { --m_depth; });
+            InterpretRecords(port);
             if (!in.IsOK())
                 return;
             continue;
         }
         const uint64_t start = input.GetByteCount();
         in.PushFrame();
-        Act(tag, index, port, depth);
+        Act(tag, index, port);
         if (tag == kJump || tag == kVersionJump) {
             in.PopFrame();
             continue;
@@ -296,7 +338,7 @@ void CBUDIPlayer64::InterpretRecords(IUDI& port, uint32_t depth) {
     }
 }
 
-void CBUDIPlayer64::Act(uint32_t tag, uint32_t index, IUDI& port, uint32_t depth) {
+void CBUDIPlayer64::Act(uint32_t tag, uint32_t index, IUDI& port) {
     BUDIInputArchive& in = *m_archive;
     switch (tag) {
         case kJump: {
@@ -319,30 +361,9 @@ void CBUDIPlayer64::Act(uint32_t tag, uint32_t index, IUDI& port, uint32_t depth
             uint32_t target = 0;
             if (!in.Read(target))
                 throw UDIRC_IOERROR;
-            if (depth >= kMaxNesting)
-                throw UDIRC_BADINDEX;
-            const uint64_t position = in.Entry(target);
-            const uint64_t lastSeek = m_lastSeek;
-            in.DiscardPushedBack();
-            if (m_input->BeginBlock(position) != position) {
-                m_input->EndBlock();
-                throw UDIRC_IOERROR;
-            }
-            m_lastSeek = position;
-            ++m_nesting;
-            try {
-                InterpretRecords(port, depth + 1);
-            } catch (...) {
-                --m_nesting;
-                m_input->EndBlock();
-                m_lastSeek = lastSeek;
-                throw;
-            }
-            --m_nesting;
-            m_input->EndBlock();
-            m_lastSeek = lastSeek;
-            if (!in.IsOK())
-                throw UDIRC_IOERROR;
+            in.Entry(target);
+            if (!PlayBlock(target, port))
+                throw m_depth >= kMaxNesting ? UDIRC_BADINDEX : UDIRC_IOERROR;
             return;
         }
         case kStop: throw UDIRC_STOPPED;
@@ -487,10 +508,16 @@ void CBUDIPlayer64::ReadAttributeNode(uint32_t index) {
     } else if (!node->LoadFrom(in)) {
         throw UDIRC_IOERROR;
     } else {
-        node->ForEachFillResource([](TOV_FILL* fill) { RefuseUnresolved(*fill); });
+        node->ForEachFillResource([](TOV_FILL* fill) {
+            BUDIInputArchive::ResolveFillResources(*fill);
+            RefuseUnresolved(*fill);
+        });
         node->ForEachOutlineResource([&](TOV_OUTLINE* outline) { in.ResolveOutlineResources(*outline); });
-        if (auto* lens = dynamic_cast<TOV_VISUAL_LENS_RENDERER*>(node.get()); lens && lens->GetLens().IsTransparency())
+        if (auto* lens = dynamic_cast<TOV_VISUAL_LENS_RENDERER*>(node.get());
+            lens && lens->GetLens().IsTransparency()) {
+            BUDIInputArchive::ResolveFillResources(*lens->GetLens().bitmap.fill);
             RefuseUnresolved(*lens->GetLens().bitmap.fill);
+        }
         kept = in.AddResource(std::move(node));
         if (TOV_VISUAL::List* list = kept->GetChildrenWrite()) {
             for (const uint32_t child : children) {

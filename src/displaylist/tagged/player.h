@@ -15,6 +15,7 @@
 #include "vekplatform/io/stream.h"
 
 struct DISPATTRIB;
+struct HMEM__;
 
 namespace TamUtl {
 class ITaskProgress;
@@ -51,15 +52,19 @@ public:
     /// The bytes of the last thumbnail that the file recorded; false when it has none.
     bool ReadThumbnail(std::vector<uint8_t>& image);
 
-    /// Plays the out-of-line block at a record index, for a port that asks its caller to draw an item.
+    /// Plays the out-of-line block at a record index, for a port that asks its caller to draw an item: the callbacks
+    /// that the player installs on the port while it plays. 1 when the block played, 0 otherwise.
     static int PlayStoredBlock(void* port, void* item, void* player);
+    static int PlayStoredItem(IUDI* port, HMEM__* item, void* player);
 
 private:
     bool Open();
     bool ReadDirectory();
     UDI_RC Play(uint32_t firstIndex, IUDI& port);
-    void InterpretRecords(IUDI& port, uint32_t depth);
-    void Act(uint32_t tag, uint32_t index, IUDI& port, uint32_t depth);
+    void InterpretRecords(IUDI& port);
+    void Act(uint32_t tag, uint32_t index, IUDI& port);
+    /// Plays the records at the position under `index` and goes back to where the read was.
+    bool PlayBlock(uint64_t index, IUDI& port);
     void JumpTo(uint64_t index);
     void SkipRecord(uint32_t index);
     void SkipUnknown(uint32_t index);
@@ -97,6 +102,8 @@ private:
     uint32_t m_nesting = 0;
     /// Where the current play or block last moved the input to; a jump must lead beyond it.
     uint64_t m_lastSeek = 0;
+    /// Scopes, calls and stored blocks that are running.
+    uint32_t m_depth = 0;
     /// The frames of bracket-opening messages, with the id of the message that closes each.
     std::vector<std::pair<uint32_t, FramePtr>> m_heldFrames;
 };

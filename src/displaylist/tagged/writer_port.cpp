@@ -135,12 +135,18 @@ UDI_RC CBUDI64Glue::Record(UDIMSG_TYPE id, void* payload) {
     if (IsShapeMessage(id)) {
         if (payload)
             WriteShape(id, *static_cast<const UDI_SHAPE*>(payload));
+        FlushPendingPictures();
         return UDIRC_OK;
     }
     switch (id) {
-        case UDIMSG_BEGINPAGE: BeginPage(static_cast<const UDIBeginPageStruct*>(payload)); return UDIRC_OK;
+        case UDIMSG_BEGINPAGE:
+            BeginPage(static_cast<const UDIBeginPageStruct*>(payload));
+            FlushPendingPictures();
+            return UDIRC_OK;
         case UDIMSG_ENDPAGE: EndPage(); return UDIRC_OK;
-        case UDIMSG_SETCALLBACKDATA: return UDIRC_OK;
+        case UDIMSG_SETCALLBACKDATA:
+            m_archive->SetCallbacks(static_cast<const TOV_CALLBACK_DATA*>(payload));
+            return UDIRC_OK;
         case UDIMSG_THUMBNAIL: WriteThumbnail(static_cast<const udi::Thumbnail*>(payload)); return UDIRC_OK;
         default: break;
     }
@@ -148,6 +154,8 @@ UDI_RC CBUDI64Glue::Record(UDIMSG_TYPE id, void* payload) {
         return UDIRC_OK;
     if (const std::optional<MessageForm> form = FindMessageForm(id)) {
         WriteMessage(*form, payload);
+        if (form->framing != Framing::None)
+            FlushPendingPictures();
         return UDIRC_OK;
     }
     m_archive->WriteReleaseRecord();
@@ -177,6 +185,55 @@ void CBUDI64Glue::BeginPage(const UDIBeginPageStruct* page) {
     ++m_openPages;
     StartExtentPort();
     WriteMessage(*FindMessageForm(UDIMSG_BEGINPAGE), page);
+}
+
+void CBUDI64Glue::FlushPendingPictures() {
+    std::vector<PendingPicture> pictures = m_archive->TakePendingPictures();
+    if (pictures.empty())
+        return;
+    const uint32_t after = m_archive->ReserveIndex();
+    m_archive->WriteRecord(kJump, [&] { m_archive->Write(after); });
+    UDI_RC failure = UDIRC_OK;
+    for (const PendingPicture& picture : pictures) {
+        m_archive->MarkPosition(picture.index);
+        // Once one picture has failed, the others get empty blocks, so that every index still leads somewhere.
+        if (failure == UDIRC_OK)
+            failure = DrawPicture(picture);
+        m_archive->WriteEmptyRecord(kReturn);
+    }
+    m_archive->MarkPosition(after);
+    if (failure != UDIRC_OK)
+        throw failure;
+}
+
+UDI_RC CBUDI64Glue::DrawPicture(const PendingPicture& picture) {
+    if (!picture.item)
+        return UDIRC_NOPAYLOAD;
+    TOV_CALLBACK_DATA current{};
+    if (Request(UDIREQ_GETCALLBACKDATA, &current, nullptr) == 0)
+        return UDIRC_PICTURENOTDRAWN;
+    IUDI* top = GetTopPort();
+    const uint32_t nesting = ++m_pictureNesting;
+    int drawn = 0;
+    try {
+        if (picture.below)
+            drawn = current.drawBelowItem ? current.drawBelowItem(top, picture.item, current.userData) : 0;
+        else if (picture.draw)
+            drawn = picture.draw(top, picture.item);
+        else if (picture.drawVector)
+            drawn = picture.drawVector(top, picture.item, picture.userData);
+        else if (current.drawVector)
+            drawn = current.drawVector(top, picture.item, current.userData);
+    } catch (...) {
+        m_pictureNesting = nesting - 1;
+        throw;
+    }
+    if (m_pictureNesting != nesting) {
+        m_pictureNesting = nesting - 1;
+        return UDIRC_NESTINGLOST;
+    }
+    --m_pictureNesting;
+    return drawn ? UDIRC_OK : UDIRC_PICTURENOTDRAWN;
 }
 
 void CBUDI64Glue::WriteThumbnail(const udi::Thumbnail* thumbnail) {
@@ -279,6 +336,13 @@ uint32_t CBUDI64Glue::WriteAttributeNode(const TOV_VISUAL& node, uint32_t depth)
         for (const TOV_VISUAL* child : *list)
             if (child)
                 children.push_back(WriteAttributeNode(*child, depth + 1));
+    // The node's fills name their pictures by block while it is written, and then get their own ids back, the
+    // last changed first, so that a fill met twice ends with its first value.
+    std::vector<std::unique_ptr<FillIndexKeeper>> keepers;
+    node.ForEachFillResource([&](TOV_FILL* fill) {
+        keepers.insert(keepers.begin(), std::make_unique<FillIndexKeeper>(fill));
+        m_archive->WriteFillResources(*fill);
+    });
     return m_archive->WriteRecord(kAttributeNode, [&] {
         m_archive->BeginTag(0);
         m_archive->WriteList(children);

@@ -48,6 +48,9 @@ private:
     void BeginPage(const UDIBeginPageStruct* page);
     void EndPage();
     void WriteThumbnail(const Thumbnail* thumbnail);
+    /// Draws each picture that the last record queued into a block of its own, behind a jump.
+    void FlushPendingPictures();
+    UDI_RC DrawPicture(const PendingPicture& picture);
     void WriteMessage(const MessageForm& form, const void* payload);
     /// A shape's outline, recorded as a filled shape of its own for readers that cannot draw it.
     struct OutlineShape {
@@ -76,6 +79,7 @@ private:
     uint32_t m_openPages = 0;
     uint32_t m_hasText = 0;
     uint32_t m_hasGraphics = 0;
+    uint32_t m_pictureNesting = 0;
     bool m_writeFailed = false;  ///< A record could not reach the output.
 };
 
