@@ -1,6 +1,8 @@
 // The field forms that allocate, or that stand for whole records.
 #include "displaylist/tagged/field_forms.h"
 
+#include "displaylist/tagged/message_forms.h"
+
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/lens.h"
 #include "vekgfx/core/outline.h"
@@ -146,6 +148,24 @@ void FormWriter::OptionalContainer(TOV_CONTAINER* const& container) {
         return;
     const uint32_t block = m_archive.QueueContainer(container->content);
     Tag(0, [&] { m_archive.Write(block, container->hostFlag, container->drawsShape); });
+}
+
+void FormWriter::OptionalRegion(UDIRGN* const& region) {
+    Presence(region);
+    if (region)
+        RegionForm(*this, *region);
+}
+
+void FormReader::OptionalRegion(UDIRGN*& region) {
+    region = nullptr;
+    if (!Presence())
+        return;
+    auto read = std::make_unique<UDIRGN>();
+    RegionForm(*this, *read);
+    if (m_archive.IsOK() && !IsWhole(*read))
+        m_archive.Fail();
+    if (m_archive.IsOK())
+        region = m_archive.AddResource(std::move(read));
 }
 
 void FormReader::OptionalContainer(TOV_CONTAINER*& container) {

@@ -20,6 +20,8 @@
 #include "vekplatform/color/color_spec.h"
 #include "vekplatform/math/matrix.h"
 
+struct UDIRGN;
+
 namespace udi::tagged {
 
 class FormWriter {
@@ -65,6 +67,7 @@ public:
     void Outline(const TOV_OUTLINE& outline);
     void OptionalBundle(DISPATTRIB* const& bundle);
     void OptionalUrl(TOV_URL* const& url);
+    void OptionalRegion(UDIRGN* const& region);
     /// The container's content is drawn out of line after the record; the form names its block.
     void OptionalContainer(TOV_CONTAINER* const& container);
     void Fill(const TOV_FILL& fill);
@@ -137,6 +140,7 @@ public:
     void Outline(TOV_OUTLINE& outline);
     void OptionalBundle(DISPATTRIB*& bundle);
     void OptionalUrl(TOV_URL*& url);
+    void OptionalRegion(UDIRGN*& region);
     /// The content becomes the index of the block that draws it.
     void OptionalContainer(TOV_CONTAINER*& container);
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "displaylist/tagged/shape_forms.h"
+#include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/effects.h"
@@ -17,6 +18,8 @@
 #include "vekgfx/core/payload/technical.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/core/watermark.h"
+#include "vekgfx/port/modes.h"
+#include "vekgfx/port/region.h"
 
 namespace udi::tagged {
 
@@ -123,6 +126,69 @@ template <class Io>
 void PayloadForm(Io& io, UDIGROUPLENS& lens) {
     io.Tag(0, [&] { io.Lens(lens.lens); });
 }
+/// The file keeps a rectangle region's edges as top, left, bottom, right.
+template <class Io>
+void RegionForm(Io& io, UDIRGN& region) {
+    io.Tag(0, [&] {
+        auto kind = static_cast<uint32_t>(region.kind);
+        io.Value(kind);
+        region.kind = static_cast<UDIRGN::Kind>(kind);
+        switch (region.kind) {
+            case UDIRGN::Kind::XRange:
+            case UDIRGN::Kind::YRange:
+                io.Tag(0, [&] { io.Value(region.range.low), io.Value(region.range.high); });
+                break;
+            case UDIRGN::Kind::Rectangle:
+                io.Tag(0, [&] {
+                    io.Value(region.rect.top), io.Value(region.rect.left);
+                    io.Value(region.rect.bottom), io.Value(region.rect.right);
+                });
+                break;
+            case UDIRGN::Kind::Path:
+                io.Tag(0, [&] {
+                    io.Value(region.path.count);
+                    const tagPOINT* points = region.path.points;
+                    const NODETYPE* types = region.path.nodeTypes;
+                    io.Array(region.path.count, points);
+                    io.Array(region.path.count, types);
+                    region.path.points = const_cast<tagPOINT*>(points);
+                    region.path.nodeTypes = const_cast<NODETYPE*>(types);
+                });
+                break;
+            default: break;
+        }
+    });
+}
+
+/// A path region that a file gives a count without its points is no region: receivers read as many as it says.
+inline bool IsWhole(const UDIRGN& region) {
+    return region.kind != UDIRGN::Kind::Path || region.path.count == 0 || (region.path.points && region.path.nodeTypes);
+}
+
+template <class Io>
+void PayloadForm(Io& io, UDI_CLIPPINGREGION& clip) {
+    io.Tag(1, [&] {
+        auto aliasing = static_cast<uint32_t>(clip.aliasing);
+        io.Value(aliasing);
+        clip.aliasing = static_cast<UDICLIPALIASING>(aliasing);
+    });
+    io.Tag(0, [&] {
+        io.OptionalRegion(clip.region);
+        auto mode = static_cast<uint32_t>(clip.mode);
+        io.Value(mode);
+        clip.mode = static_cast<UDICLIPMODE>(mode);
+        io.Value(clip.allowEmulation), io.Value(clip.tag), io.Value(clip.level);
+    });
+}
+
+template <class Io>
+void PayloadForm(Io& io, UDX_MAP_MODE& mapping) {
+    io.Tag(0, [&] {
+        io.Value(mapping.logicalOrigin), io.Value(mapping.logicalExtent);
+        io.Value(mapping.deviceOrigin), io.Value(mapping.deviceExtent);
+    });
+}
+
 template <class Io>
 void PayloadForm(Io& io, UDIBeginPageStruct& page) {
     PageForm(io, page);

@@ -11,11 +11,13 @@
 
 #include "tagged_files.h"
 #include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/interactive.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/port/region.h"
 
 namespace {
 
@@ -180,6 +182,26 @@ TEST(TaggedFile, MessageBodiesAreLaidOutByte_For_Byte) {
                                     std::vector<uint8_t>{83, 0, 0, 0, 1, 0, 0, 0},
                                     std::vector<uint8_t>{10, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0},
                                     std::vector<uint8_t>{10, 0, 0, 0, 0}));
+}
+
+TEST(TaggedFile, RectangleRegionsKeepTheirEdgesTopFirst) {
+    UDIRGN region = UDIRGN::OfRect({1, 2, 3, 4});
+    const WrittenFile file = WriteFile({}, [&](IUDI& port) {
+        UDI_CLIPPINGREGION clip;
+        clip.region = &region;
+        port.ObjectConductor(UDIMSG_ADDCLIPPINGREGION, &clip);
+    });
+    const Walk walk = WalkStoredFile(file.bytes);
+    const auto message = std::ranges::find(walk.records, std::string("UDIM"), &Record::tag);
+    ASSERT_NE(message, walk.records.end());
+    // Id, presence, the tag of the smoothing mode, then the tag of the rest: presence, the region's tag, its kind,
+    // and the tag of its edges.
+    const size_t edges = 4 + 1 + 12 + 8 + 1 + 8 + 4 + 8;
+    ASSERT_GE(message->body.size(), edges + 16);
+    EXPECT_EQ(U32(message->body, edges - 12), 3u);
+    EXPECT_EQ((std::array{U32(message->body, edges), U32(message->body, edges + 4), U32(message->body, edges + 8),
+                          U32(message->body, edges + 12)}),
+              (std::array<uint32_t, 4>{2, 1, 4, 3}));
 }
 
 /// Inflates raw deflate data from `offset` until the stream ends or the data does.

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "tagged_files.h"
+#include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
@@ -90,8 +91,8 @@ std::string DescribeFill(const TOV_FILL& fill) {
 
 std::vector<MessageCase> Cases() {
     std::vector<MessageCase> cases;
-    for (const uint32_t id : {2,  4,  7,  9,  12, 15, 21, 23, 29, 30, 32,  34,  35,  37,  40,  52,  53,
-                              59, 64, 68, 70, 72, 78, 80, 82, 84, 87, 102, 104, 106, 107, 119, 128, 131})
+    for (const uint32_t id : {2,  4,  7,  9,  12, 15, 21, 23, 29, 30, 32,  34,  35,  37,  40,  52, 53,
+                              59, 64, 68, 70, 72, 78, 80, 82, 84, 87, 102, 104, 107, 119, 128, 131})
         cases.push_back({id});
     uintptr_t value = 0x10;
     for (const uint32_t id : {50, 83, 86, 95, 96, 132, 134, 135})
@@ -151,6 +152,24 @@ std::vector<MessageCase> Cases() {
         }));
     cases.push_back(Case<UDIACTIVEPAGEDATA>(
         99, [](auto& r) { r.page = 4; }, [](const auto& r) { return std::to_string(r.page); }));
+    static UDIRGN region = UDIRGN::OverPath({gPoints.data(), gTypes.data(), gPoints.size()});
+    cases.push_back(Case<UDI_CLIPPINGREGION>(
+        105,
+        [](auto& r) {
+            r.region = &region, r.mode = static_cast<UDICLIPMODE>(2), r.allowEmulation = 1, r.tag = 2, r.level = 3;
+            r.aliasing = static_cast<UDICLIPALIASING>(1);
+        },
+        [](const auto& r) {
+            std::string text = std::to_string(r.mode) + std::to_string(r.allowEmulation) + std::to_string(r.tag) +
+                               std::to_string(r.level) + std::to_string(r.aliasing);
+            if (r.region && r.region->kind == UDIRGN::Kind::Path)
+                for (uint32_t i = 0; i < r.region->path.count; ++i)
+                    text += ";" + std::to_string(r.region->path.points[i].x) + "," +
+                            std::to_string(r.region->path.nodeTypes[i]);
+            return text;
+        }));
+    cases.back().sendsNull = false;
+    cases.push_back({106});
     cases.push_back(Case<UDITEXTINFO>(
         103, [](auto& r) { r.textKind = 1, r.renderingHint = UDITEXTINFO::Hint::NoAntiAliasing, r.hostValue = 3; },
         [](const auto& r) {
@@ -160,7 +179,17 @@ std::vector<MessageCase> Cases() {
     cases.push_back(Case<UDI_MAPPINGMODE>(
         108, [](auto& r) { r.logical = &gFirstRect, r.target = &gSecondRect; },
         [](const auto& r) { return Optional<tagRECT>(r.logical, Rect) + ";" + Optional<tagRECT>(r.target, Rect); }));
-    // A mapping is pushed only with both rectangles, and popped only after a push.
+    // A mapping is pushed only with both rectangles, set only with a payload, and popped only after a push.
+    cases.back().sendsNull = false;
+    cases.push_back(Case<UDX_MAP_MODE>(
+        110,
+        [](auto& r) {
+            r = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
+        },
+        [](const auto& r) {
+            return std::to_string(r.logicalOrigin.x) + std::to_string(r.logicalExtent.cy) +
+                   std::to_string(r.deviceOrigin.y) + std::to_string(r.deviceExtent.cx);
+        }));
     cases.back().sendsNull = false;
     cases.push_back({109});
     for (const uint32_t id : {111, 112})
@@ -204,7 +233,7 @@ TEST_P(MessageRecords, ComeBackInOrderAndEqual) {
             sentIds.push_back(message.id);
             // Again without a payload, which a presence byte of 0 stands for.
             if (message.make && message.sendsNull) {
-                EXPECT_EQ(port.ObjectConductor(static_cast<UDIMSG_TYPE>(message.id), nullptr), UDIRC_OK);
+                EXPECT_EQ(port.ObjectConductor(static_cast<UDIMSG_TYPE>(message.id), nullptr), UDIRC_OK) << message.id;
                 sentIds.push_back(message.id);
             }
         }
