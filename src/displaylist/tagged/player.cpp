@@ -1,6 +1,7 @@
 // Opening a 64-bit display list and interpreting its records.
 #include "displaylist/tagged/player.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "displaylist/tagged/format.h"
@@ -564,10 +565,34 @@ void CBUDIPlayer64::PlayDrawRecord(IUDI& port) {
     port.ObjectConductor(shape->SerialID(), shape);
 }
 
+namespace {
+
+/// A lens whose first fill child is a fountain with a translucent stop stands for that fill, which the bundle's own
+/// visuals then draw; any other lens is the bundle's lens.
+bool IsTranslucentLens(const TOV_VISUAL& lens) {
+    const TOV_VISUAL::List* children = lens.GetChildren();
+    if (!children)
+        return false;
+    for (const TOV_VISUAL* child : *children) {
+        const auto* fill = dynamic_cast<const TOV_VISUAL_FILL*>(child);
+        if (!fill)
+            continue;
+        if (fill->GetFill().GetType() != TovFillType::Fountain)
+            return false;
+        const CLR_FOUNTCOLOR_ARRAY& stops = fill->GetFill().GetFountain().GetColors();
+        return std::ranges::any_of(stops, [](const CLR_FOUNTCOLOR& stop) { return stop.opacity < 255; });
+    }
+    return false;
+}
+
+}  // namespace
+
 void CBUDIPlayer64::ApplyAttributeSet(DISPATTRIB& bundle, const std::vector<uint32_t>& nodes,
                                       std::vector<FramePtr>& keepAlive) {
     BUDIInputArchive& in = *m_archive;
     bool outlineSeen = false;
+    bool outlineApplied = false;
+    bool fillApplied = false;
     const auto applyOutline = [&](const TOV_VISUAL_OUTLINE& visual) {
         auto& outline = const_cast<TOV_OUTLINE&>(visual.GetOutline());
         outline.ModifyType(kOutlineBehindFill, false);
@@ -580,6 +605,18 @@ void CBUDIPlayer64::ApplyAttributeSet(DISPATTRIB& bundle, const std::vector<uint
             if (TOV_OUTLINE* primary = bundle.GetSimpleOutlineAndModifyIt())
                 primary->ModifyType(kOutlineBehindFill, true);
     };
+    // The fills and outlines below a lens; `marks` says whether they count as applied.
+    const auto applyChildren = [&](const TOV_VISUAL& lens, bool marks) {
+        for (const TOV_VISUAL* child : *lens.GetChildren()) {
+            if (const auto* fill = dynamic_cast<const TOV_VISUAL_FILL*>(child)) {
+                applyFill(*fill);
+                fillApplied = fillApplied || marks;
+            } else if (const auto* outline = dynamic_cast<const TOV_VISUAL_OUTLINE*>(child)) {
+                applyOutline(*outline);
+                outlineApplied = outlineApplied || marks;
+            }
+        }
+    };
     for (const uint32_t index : nodes) {
         const FramePtr frame = in.GetFrame(index);
         if (!frame->object)
@@ -588,13 +625,38 @@ void CBUDIPlayer64::ApplyAttributeSet(DISPATTRIB& bundle, const std::vector<uint
             throw UDIRC_BADINDEX;
         keepAlive.push_back(frame);
         const auto* node = static_cast<const TOV_VISUAL*>(frame->object);
-        if (const auto* outline = dynamic_cast<const TOV_VISUAL_OUTLINE*>(node))
+        if (const auto* outline = dynamic_cast<const TOV_VISUAL_OUTLINE*>(node)) {
             applyOutline(*outline);
-        else if (const auto* fill = dynamic_cast<const TOV_VISUAL_FILL*>(node))
+            outlineApplied = true;
+        } else if (const auto* fill = dynamic_cast<const TOV_VISUAL_FILL*>(node)) {
             applyFill(*fill);
-        else {
+            fillApplied = true;
+        } else if (const auto* lens = dynamic_cast<const TOV_VISUAL_LENS*>(node); lens && lens->GetChildren()) {
+            const bool translucent = IsTranslucentLens(*lens);
+            if (!translucent)
+                bundle.SetSimpleLens(&lens->GetLens());
+            applyChildren(*lens, translucent);
+            for (const TOV_VISUAL* child : *lens->GetChildren()) {
+                const auto* nested = dynamic_cast<const TOV_VISUAL_LENS*>(child);
+                if (!nested || !nested->GetChildren())
+                    continue;
+                if (!IsTranslucentLens(*nested))
+                    bundle.SetSimpleLens(&nested->GetLens());
+                applyChildren(*nested, false);
+            }
+        } else {
             bundle.VisualElements(false);
             bundle.CurrentVisuals().push_back(node);
+        }
+    }
+    // A transparency acts on what the set applied last at the top: the outline, else the fill, else both.
+    if (TOV_LENS* lens = bundle.GetSimpleLensAndModifyIt(); lens && lens->kind == LensKind::Bitmap) {
+        lens->bitmap.target = LensTarget::FillAndOutline;
+        if (bundle.GetPrimaryFill() && bundle.GetPrimaryOutline()) {
+            if (outlineApplied)
+                lens->bitmap.target = LensTarget::Fill;
+            else if (fillApplied)
+                lens->bitmap.target = LensTarget::Outline;
         }
     }
 }
