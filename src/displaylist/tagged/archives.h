@@ -160,8 +160,6 @@ enum class ResourceKind : uint8_t { None, Shape, AttributeNode, Image, Arrowhead
 
 /// Owns what one record's loads allocated.
 struct ResourceFrame {
-    ResourceFrame() { holders.reserve(16); }
-
     std::vector<std::unique_ptr<BUDIResourceBase>> holders;
     void* object = nullptr;
     ResourceKind kind = ResourceKind::None;

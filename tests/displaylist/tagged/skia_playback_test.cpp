@@ -54,8 +54,7 @@ TEST(TaggedSkia, PlayedSceneDrawsWhatTheDirectOneDraws) {
         const WrittenFile file = WriteFile({.compressed = compressed}, SendScene);
         ASSERT_EQ(file.destroyResult, UDIRC_OK);
         support::SkiaPort played(64, 64);
-        BUDIINTERFACE* handle =
-            BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(file.bytes), nullptr, nullptr, nullptr);
+        BUDIINTERFACE* handle = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(file.bytes), nullptr, nullptr, nullptr);
         ASSERT_NE(handle, nullptr);
         EXPECT_EQ(BUDI_PlayFile(handle, played.get()), UDIRC_OK);
         BUDI_TermPlayer(handle);
