@@ -81,31 +81,13 @@ void StarForm(Io& io, UDI_STAR& star) {
     });
 }
 
-// The data record of each shape class.
-inline UDI_POLYCURVEDATA& DataOf(UDI_POLYCURVE& shape) {
-    return shape;
-}
-inline UDI_RECTANGLEDATA& DataOf(UDI_RECTANGLE& shape) {
-    return shape;
-}
-inline UDI_ELLIPSEDATA& DataOf(UDI_ELLIPSE& shape) {
-    return shape;
-}
-inline UDI_CURVYGON_DATA& DataOf(UDI_CURVYGON& shape) {
-    return shape;
-}
-inline UDI_CURVYGON_DATA& DataOf(UDI_MEGAGON& shape) {
-    return shape;
-}
-inline UDI_BSPLINEDATA& DataOf(UDI_BSPLINE& shape) {
-    return shape;
-}
-
-template <class Io, class Shape>
-void ShapeWithData(Io& io, Shape& shape) {
+/// A shape of class `Shape`, whose fields after the head are the record `Data`.
+template <class Shape, class Data, class Io>
+void ShapeWithData(Io& io, UDI_SHAPE& shape) {
+    auto& whole = static_cast<Shape&>(shape);
     io.Tag(0, [&] {
-        ShapeBaseForm(io, shape);
-        DataForm(io, DataOf(shape));
+        ShapeBaseForm(io, whole);
+        DataForm(io, static_cast<Data&>(whole));
     });
 }
 
@@ -113,12 +95,12 @@ void ShapeWithData(Io& io, Shape& shape) {
 template <class Io>
 bool ShapeForm(Io& io, UDI_SHAPE& shape) {
     switch (shape.SerialID()) {
-        case UDIMSG_POLYCURVE: ShapeWithData(io, static_cast<UDI_POLYCURVE&>(shape)); return true;
-        case UDIMSG_RECTANGLE: ShapeWithData(io, static_cast<UDI_RECTANGLE&>(shape)); return true;
-        case UDIMSG_ELLIPSE: ShapeWithData(io, static_cast<UDI_ELLIPSE&>(shape)); return true;
-        case UDIMSG_CURVYGON: ShapeWithData(io, static_cast<UDI_CURVYGON&>(shape)); return true;
-        case UDIMSG_MEGAGON: ShapeWithData(io, static_cast<UDI_MEGAGON&>(shape)); return true;
-        case UDIMSG_BSPLINE: ShapeWithData(io, static_cast<UDI_BSPLINE&>(shape)); return true;
+        case UDIMSG_POLYCURVE: ShapeWithData<UDI_POLYCURVE, UDI_POLYCURVEDATA>(io, shape); return true;
+        case UDIMSG_RECTANGLE: ShapeWithData<UDI_RECTANGLE, UDI_RECTANGLEDATA>(io, shape); return true;
+        case UDIMSG_ELLIPSE: ShapeWithData<UDI_ELLIPSE, UDI_ELLIPSEDATA>(io, shape); return true;
+        case UDIMSG_CURVYGON: ShapeWithData<UDI_CURVYGON, UDI_CURVYGON_DATA>(io, shape); return true;
+        case UDIMSG_MEGAGON: ShapeWithData<UDI_MEGAGON, UDI_CURVYGON_DATA>(io, shape); return true;
+        case UDIMSG_BSPLINE: ShapeWithData<UDI_BSPLINE, UDI_BSPLINEDATA>(io, shape); return true;
         case UDIMSG_STAR: StarForm(io, static_cast<UDI_STAR&>(shape)); return true;
         default: return false;
     }

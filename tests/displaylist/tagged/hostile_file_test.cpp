@@ -147,14 +147,7 @@ TEST(TaggedHostile, JumpsBackwardsAreRefused) {
     // A version jump that leads back to the first record would play the file for ever.
     TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 200), 2540);
     outline.strokePosition = StrokePosition::Outside;
-    const WrittenFile file = WriteFile({.targetVersion = 1600}, [&](IUDI& port) {
-        TOV_FILL fill(CLR_COLORSPEC::MakeRGB(200, 0, 0));
-        DISPATTRIB bundle(&fill, &outline);
-        tagRECT box{-5000, 5000, 5000, -5000};
-        UDI_RECTANGLE rectangle(&bundle, &box, &box);
-        rectangle.width = rectangle.height = 10000;
-        port.ObjectConductor(UDIMSG_RECTANGLE, &rectangle);
-    });
+    const WrittenFile file = WriteOutlinedSquare(1600, outline);
     ASSERT_EQ(PlayFile(file.bytes).result, UDIRC_OK);
     EXPECT_EQ(PlayFile(Patched(file.bytes, "JGEQ", 0, 4, 0)).result, UDIRC_BADINDEX);
     // The jump over the native record, which an old reader takes, back to the start.

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "support/recording_port.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/displaylist.h"
 #include "vekgfx/port/factory.h"
 #include "vekplatform/io/stream.h"
@@ -42,6 +46,18 @@ inline WrittenFile WriteFile(const WriteOptions& options, const std::function<vo
     send(*port);
     file.destroyResult = UDIDestroyPort(port);
     return file;
+}
+
+/// One red square of 10000 units about the origin with `outline`, written for readers of `target`.
+inline WrittenFile WriteOutlinedSquare(uint32_t target, const TOV_OUTLINE& outline) {
+    return WriteFile({.targetVersion = target}, [&](IUDI& port) {
+        TOV_FILL fill(CLR_COLORSPEC::MakeRGB(200, 0, 0));
+        DISPATTRIB bundle(&fill, &outline);
+        tagRECT box{-5000, 5000, 5000, -5000};
+        UDI_RECTANGLE rectangle(&bundle, &box, &box);
+        rectangle.width = rectangle.height = 10000;
+        port.ObjectConductor(UDIMSG_RECTANGLE, &rectangle);
+    });
 }
 
 /// What a play sent, and its answer.

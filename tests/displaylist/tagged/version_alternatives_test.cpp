@@ -37,16 +37,7 @@ TOV_OUTLINE VariableWidths() {
 }
 
 std::vector<uint8_t> RectangleFile(uint32_t target, const TOV_OUTLINE& outline) {
-    return WriteFile({.targetVersion = target},
-                     [&](IUDI& port) {
-                         TOV_FILL fill(CLR_COLORSPEC::MakeRGB(200, 0, 0));
-                         DISPATTRIB bundle(&fill, &outline);
-                         tagRECT box{-5000, 5000, 5000, -5000};
-                         UDI_RECTANGLE rectangle(&bundle, &box, &box);
-                         rectangle.width = rectangle.height = 10000;
-                         port.ObjectConductor(UDIMSG_RECTANGLE, &rectangle);
-                     })
-        .bytes;
+    return WriteOutlinedSquare(target, outline).bytes;
 }
 
 /// The offset of the version operand of the first version jump.
