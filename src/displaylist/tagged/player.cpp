@@ -19,6 +19,7 @@
 #include "vekplatform/host/progress.h"
 #include "vekplatform/host/scope_exit.h"
 #include "vekplatform/io/class_registry.h"
+#include "vekplatform/io/wire.h"
 #include "vekplatform/memory/handle.h"
 
 namespace udi::tagged {
@@ -298,10 +299,8 @@ void CBUDIPlayer64::InterpretRecords(IUDI& port) {
     for (;;) {
         uint32_t tag = 0;
         uint32_t index = 0;
-        if (!in.Read(tag, index)) {
-            // Data that ends cleanly between two records ends the play; a record cut short is a read failure.
+        if (!ReadRecordHeader(tag, index))
             return;
-        }
         ++m_recordsRead;
         if (tag == kReturn)
             return;
@@ -337,6 +336,33 @@ void CBUDIPlayer64::InterpretRecords(IUDI& port) {
         if (!in.IsOK())
             throw UDIRC_IOERROR;
     }
+}
+
+bool CBUDIPlayer64::ReadRecordHeader(uint32_t& tag, uint32_t& index) {
+    BUDIInputArchive& in = *m_archive;
+    if (!in.IsOK())
+        return false;
+    // Data that ends cleanly between two records ends the play as a last return would; a header cut short is a
+    // read failure.
+    uint8_t header[8];
+    size_t have = 0;
+    if (in.GetPushedBackSize() == 0) {
+        while (have < sizeof(header)) {
+            size_t done = 0;
+            const bool read = m_input->Read(header + have, sizeof(header) - have, done);
+            have += done;
+            if (!read || done == 0)
+                break;
+        }
+        if (have == 0)
+            return false;
+        if (have < sizeof(header))
+            return in.Fail();
+        tag = vek::LoadField<uint32_t>(header);
+        index = vek::LoadField<uint32_t>(header + 4);
+        return true;
+    }
+    return in.Read(tag, index);
 }
 
 void CBUDIPlayer64::Act(uint32_t tag, uint32_t index, IUDI& port) {

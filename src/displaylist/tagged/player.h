@@ -62,6 +62,8 @@ private:
     bool ReadDirectory();
     UDI_RC Play(uint32_t firstIndex, IUDI& port);
     void InterpretRecords(IUDI& port);
+    /// False at the end of the data, and false with the archive failed for a header cut short.
+    bool ReadRecordHeader(uint32_t& tag, uint32_t& index);
     void Act(uint32_t tag, uint32_t index, IUDI& port);
     /// Plays the records at the position under `index` and goes back to where the read was.
     bool PlayBlock(uint64_t index, IUDI& port);

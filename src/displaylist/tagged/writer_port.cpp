@@ -48,6 +48,11 @@ bool IsIgnored(UDIMSG_TYPE id) {
 
 constexpr uint32_t kEffectRenderOutline = 17;
 
+bool NeedsPayload(UDIMSG_TYPE id) {
+    static constexpr uint32_t kNeeding[] = {101, 113, 115, 122, 143};
+    return std::ranges::find(kNeeding, static_cast<uint32_t>(id)) != std::end(kNeeding);
+}
+
 }  // namespace
 
 CBUDI64Glue::CBUDI64Glue(const UDI_BUDI_PORT_PARAM& params) : m_params(params) {
@@ -115,6 +120,9 @@ void CBUDI64Glue::NoteFlags(UDIMSG_TYPE id) {
 }
 
 UDI_RC CBUDI64Glue::ObjectConductor(UDIMSG_TYPE id, void* payload) {
+    // These records are made from fields of their payloads, so without one there is nothing to record.
+    if (!payload && NeedsPayload(id))
+        return UDIRC_NOPAYLOAD;
     NoteFlags(id);
     if (m_extentPort)
         m_extentPort->ObjectConductor(id, payload);
@@ -237,7 +245,7 @@ UDI_RC CBUDI64Glue::DrawPicture(const PendingPicture& picture) {
 }
 
 void CBUDI64Glue::WriteThumbnail(const udi::Thumbnail* thumbnail) {
-    if (!thumbnail || m_params.noThumbnail || VekGfx::GetPreferences().noThumbnailsInZul.GetValue())
+    if (m_params.noThumbnail || VekGfx::GetPreferences().noThumbnailsInZul.GetValue())
         return;
     const size_t size = thumbnail->data && thumbnail->size > 0 ? static_cast<size_t>(thumbnail->size) : 0;
     m_archive->MarkPosition(kIndexThumbnail);

@@ -90,7 +90,10 @@ WrittenFile ShapeScene(bool compressed) {
                 rectangle.width = 1000 * (shape + 1), rectangle.height = 500 * (page + 1);
                 port.ObjectConductor(UDIMSG_RECTANGLE, &rectangle);
             }
-            port.ObjectConductor(static_cast<UDIMSG_TYPE>(47), nullptr);
+            // Two messages that the file does not carry: the first releases the page's resources, the second has
+            // nothing left to release.
+            EXPECT_EQ(port.ObjectConductor(static_cast<UDIMSG_TYPE>(47), nullptr), UDIRC_NOTHANDLED);
+            EXPECT_EQ(port.ObjectConductor(static_cast<UDIMSG_TYPE>(47), nullptr), UDIRC_NOTHANDLED);
             port.ObjectConductor(UDIMSG_ENDPAGE, nullptr);
         }
     });

@@ -224,6 +224,15 @@ TEST(TaggedPlayer, KeywordsNotesBoxAndThumbnailAreReadWithoutMovingTheStream) {
     EXPECT_EQ(BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(other), nullptr, nullptr, nullptr), nullptr);
 }
 
+TEST(TaggedRecorder, MessagesMadeFromTheirPayloadsRefuseNone) {
+    const WrittenFile file = WriteFile({}, [](IUDI& port) {
+        for (const uint32_t id : {101, 113, 115, 122, 143})
+            EXPECT_EQ(port.ObjectConductor(static_cast<UDIMSG_TYPE>(id), nullptr), UDIRC_NOPAYLOAD) << id;
+    });
+    EXPECT_EQ(file.destroyResult, UDIRC_OK);
+    EXPECT_EQ(PlayFile(file.bytes).result, UDIRC_OK);
+}
+
 TEST(TaggedPlayer, InvalidHandlesGetFixedAnswers) {
     BUDIINTERFACE fake{};
     tagRECT rect{};
