@@ -67,6 +67,9 @@ VEKGFX_API bool BUDI_GetBBox(TamUtils::Stream stream, tagRECT& box);
 /// The thumbnail that the file recorded last, as the recorder was given it. False when it has none.
 VEKGFX_API bool BUDI_GetThumbnail(TamUtils::Stream stream, std::vector<unsigned char>& image);
 
+/// A new copy of the colour style sheet that the file recorded last, which the caller deletes; null when it has none.
+VEKGFX_API const TamClr::ColorStyleSheet* BUDI_GetColorStyleSheet(TamUtils::Stream stream);
+
 /// Plays a whole file into `port`. On success it gives the skipped records and the file's colour context where the
 /// pointers are not null. 200 for a null port or stream, 350 when no player starts, else the play's answer.
 VEKGFX_API UDI_RC UDIPlayBUDIFile(void* port, TamUtils::Stream stream, TamUtl::ITaskProgress* progress,

@@ -221,6 +221,14 @@ bool BUDI_GetThumbnail(TamUtils::Stream stream, std::vector<unsigned char>& imag
     });
 }
 
+const TamClr::ColorStyleSheet* BUDI_GetColorStyleSheet(TamUtils::Stream stream) {
+    const PositionKeeper keeper(stream);
+    return Guarded<const TamClr::ColorStyleSheet*>(nullptr, [&]() -> const TamClr::ColorStyleSheet* {
+        const std::unique_ptr<CBUDIPlayer64> player = OpenTagged(stream);
+        return player ? player->ReadStyleSheet().release() : nullptr;
+    });
+}
+
 UDI_RC UDIPlayBUDIFile(void* port, TamUtils::Stream stream, TamUtl::ITaskProgress* progress, int* skippedTags,
                        ColorSystem::ColorContext* colorContext, const TamClr::ColorStyleSheet* styleSheet,
                        const BUDIMapFontsMode* fontsMode) {

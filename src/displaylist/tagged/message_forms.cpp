@@ -1,6 +1,8 @@
 // The table of message records.
 #include "displaylist/tagged/message_forms.h"
 
+#include "displaylist/tagged/color_forms.h"
+
 #include <algorithm>
 #include <array>
 
@@ -48,6 +50,19 @@ void* LoadDouble(FormReader& io) {
     double* value = nullptr;
     io.Optional(value);
     return value;
+}
+
+void SaveColors(FormWriter& io, const void* payload) {
+    io.WritePresence(payload);
+    if (payload)
+        SaveColorContext(io, *static_cast<const UDI_COLORCONTEXT*>(payload));
+}
+void* LoadColors(FormReader& io) {
+    if (!io.ReadPresence())
+        return nullptr;
+    auto* record = io.Archive().AddResource(new UDI_COLORCONTEXT());
+    LoadColorContext(io, *record);
+    return record;
 }
 
 template <class Payload>
@@ -108,6 +123,7 @@ constexpr auto kForms = std::to_array<MessageForm>({
     {85, Framing::Payload, &SaveDouble, &LoadDouble},
     Numbered(86),
     Bare(87),
+    {88, Framing::Payload, &SaveColors, &LoadColors},
     Numbered(95),
     Numbered(96),
     Carrying<UDI_COMPOBJECT>(97),

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "displaylist/tagged/color_forms.h"
 #include "displaylist/tagged/format.h"
 #include "displaylist/tagged/message_forms.h"
 #include "vekgfx/core/fill.h"
@@ -201,6 +202,8 @@ UDI_RC CBUDIPlayer64::PlayFile(void* port) {
 }
 
 UDI_RC CBUDIPlayer64::PlayPage(int32_t page, void* port) {
+    m_styleSheets.clear();
+    m_archive->styleSheet = m_callerStyleSheet;
     if (page < 1 || page > GetPageCount())
         return UDIRC_NOPAYLOAD;
     if (!port)
@@ -404,6 +407,7 @@ void CBUDIPlayer64::Act(uint32_t tag, uint32_t index, IUDI& port) {
         case kDraw: PlayDrawRecord(port); return;
         case kArrowhead: ReadArrowheadResource(index); return;
         case kRelease: ReleaseResources(); return;
+        case kStyleSheet: InstallStyleSheet(port); return;
         default: SkipUnknown(index); return;
     }
 }
@@ -465,6 +469,8 @@ void CBUDIPlayer64::PlayMessageRecord(IUDI& port) {
     if (!in.IsOK())
         throw UDIRC_IOERROR;
     port.ObjectConductor(static_cast<UDIMSG_TYPE>(id), payload);
+    if (id == UDIMSG_SETSOURCECOLORCONTEXT && payload)
+        m_colorContext = static_cast<const UDI_COLORCONTEXT*>(payload)->context;
     HoldUntilEnd(id);
 }
 
@@ -721,6 +727,36 @@ void CBUDIPlayer64::ReadArrowheadResource(uint32_t index) {
     MEMMANUnlock(handle);
     in.AddResource(std::unique_ptr<HMEM__, BlockRelease>(handle));
     in.KeepFrame(index, handle, ResourceKind::Arrowhead);
+}
+
+void CBUDIPlayer64::InstallStyleSheet(IUDI& port) {
+    FormReader io(*m_archive);
+    std::unique_ptr<TamClr::ColorStyleSheet> sheet = LoadStyleSheet(io);
+    if (!sheet)
+        return;
+    // Ports may hold on to an installed sheet, so every sheet that a play loads stays until the next page's play.
+    m_styleSheets.push_back(std::move(sheet));
+    auto* installed =
+        const_cast<TamClr::ColorStyleSheet*>(m_callerStyleSheet ? m_callerStyleSheet : m_styleSheets.back().get());
+    TamClr::ColorStyleSheet* answered = nullptr;
+    if (port.Request(UDIREQ_COLORSTYLESHEET, &answered, installed) != 0 && answered)
+        installed = answered;
+    m_archive->styleSheet = installed;
+    UDI_COLORSTYLESHEET record{installed};
+    port.ObjectConductor(UDIMSG_COLORSTYLESHEET, &record);
+}
+
+std::unique_ptr<TamClr::ColorStyleSheet> CBUDIPlayer64::ReadStyleSheet() {
+    BUDIInputArchive& in = *m_archive;
+    if (in.TableSize() <= kIndexStyleSheet || in.Entry(kIndexStyleSheet) == 0)
+        return nullptr;
+    in.SeekToEntry(kIndexStyleSheet);
+    uint32_t tag = 0;
+    uint32_t index = 0;
+    if (!in.Read(tag, index) || tag != kStyleSheet)
+        return nullptr;
+    FormReader io(in);
+    return LoadStyleSheet(io);
 }
 
 void CBUDIPlayer64::ReleaseResources() {

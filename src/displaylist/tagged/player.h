@@ -12,6 +12,7 @@
 #include "displaylist/tagged/archives.h"
 #include "vekgfx/displaylist/player.h"
 #include "vekplatform/color/color_context.h"
+#include "vekplatform/color/color_style_sheet.h"
 #include "vekplatform/io/stream.h"
 
 struct DISPATTRIB;
@@ -19,9 +20,6 @@ struct HMEM__;
 
 namespace TamUtl {
 class ITaskProgress;
-}
-namespace TamClr {
-class ColorStyleSheet;
 }
 
 namespace udi::tagged {
@@ -49,6 +47,8 @@ public:
     const std::u16string& Keywords() const { return m_keywords; }
     const std::u16string& Notes() const { return m_notes; }
     BUDIInputArchive& Archive() { return *m_archive; }
+    /// The style sheet that the file recorded last; null when it has none.
+    std::unique_ptr<TamClr::ColorStyleSheet> ReadStyleSheet();
     /// The bytes of the last thumbnail that the file recorded; false when it has none.
     bool ReadThumbnail(std::vector<uint8_t>& image);
 
@@ -78,6 +78,7 @@ private:
     void ApplyAttributeSet(DISPATTRIB& bundle, const std::vector<uint32_t>& nodes, std::vector<FramePtr>& keepAlive);
     void ReadArrowheadResource(uint32_t index);
     void ReleaseResources();
+    void InstallStyleSheet(IUDI& port);
     void ReportProgress(uint32_t index);
 
     TamUtils::Stream m_stream;
@@ -95,6 +96,7 @@ private:
     std::vector<tagRECT> m_pageExtents;
     ColorSystem::ColorContext m_colorContext;
     const TamClr::ColorStyleSheet* m_callerStyleSheet;
+    std::vector<std::unique_ptr<TamClr::ColorStyleSheet>> m_styleSheets;
     bool m_opened = false;
     uint32_t m_skipped = 0;
     uint32_t m_unreadable = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/preferences.h"
+#include "displaylist/tagged/color_forms.h"
 #include "displaylist/tagged/format.h"
 #include "displaylist/tagged/message_forms.h"
 #include "vekgfx/core/outline.h"
@@ -76,7 +77,12 @@ CBUDI64Glue::CBUDI64Glue(const UDI_BUDI_PORT_PARAM& params) : m_params(params) {
         m_archive->Fail();
     }
     StartExtentPort();
-    CUDIGlue::ObjectConductor(UDIMSG_SETCALLBACKDATA, &m_params.callbacks);
+    ObjectConductor(UDIMSG_SETCALLBACKDATA, &m_params.callbacks);
+    // The file starts in the document's colours, as the caller gave them.
+    if (m_params.colorContext) {
+        UDI_COLORCONTEXT colors{*m_params.colorContext};
+        ObjectConductor(UDIMSG_SETSOURCECOLORCONTEXT, &colors);
+    }
 }
 
 CBUDI64Glue::~CBUDI64Glue() = default;
@@ -156,6 +162,9 @@ UDI_RC CBUDI64Glue::Record(UDIMSG_TYPE id, void* payload) {
             m_archive->SetCallbacks(static_cast<const TOV_CALLBACK_DATA*>(payload));
             return UDIRC_OK;
         case UDIMSG_THUMBNAIL: WriteThumbnail(static_cast<const udi::Thumbnail*>(payload)); return UDIRC_OK;
+        case UDIMSG_COLORSTYLESHEET:
+            WriteStyleSheet(*static_cast<const UDI_COLORSTYLESHEET*>(payload));
+            return UDIRC_OK;
         default: break;
     }
     if (IsIgnored(id))
@@ -254,6 +263,16 @@ void CBUDI64Glue::WriteThumbnail(const udi::Thumbnail* thumbnail) {
         m_archive->WriteBytes(thumbnail->data, size);
         m_archive->EndTag();
     });
+}
+
+void CBUDI64Glue::WriteStyleSheet(const UDI_COLORSTYLESHEET& record) {
+    m_archive->MarkPosition(kIndexStyleSheet);
+    m_archive->WriteRecord(kStyleSheet, [&] {
+        FormWriter io(*m_archive);
+        SaveStyleSheet(io, record.sheet);
+    });
+    // The colours that follow are written against it.
+    m_archive->styleSheet = record.sheet;
 }
 
 void CBUDI64Glue::EndPage() {

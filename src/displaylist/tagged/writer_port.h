@@ -19,6 +19,7 @@
 
 struct TOV_OUTLINE;
 struct TOV_VISUAL;
+struct UDI_COLORSTYLESHEET;
 struct UDI_SHAPE;
 
 namespace udi {
@@ -48,6 +49,7 @@ private:
     void BeginPage(const UDIBeginPageStruct* page);
     void EndPage();
     void WriteThumbnail(const Thumbnail* thumbnail);
+    void WriteStyleSheet(const UDI_COLORSTYLESHEET& record);
     /// Draws each picture that the last record queued into a block of its own, behind a jump.
     void FlushPendingPictures();
     UDI_RC DrawPicture(const PendingPicture& picture);

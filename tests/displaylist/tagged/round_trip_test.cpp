@@ -6,9 +6,11 @@
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekplatform/color/color_style_sheet.h"
 
 namespace {
 
@@ -222,6 +224,44 @@ TEST(TaggedPlayer, KeywordsNotesBoxAndThumbnailAreReadWithoutMovingTheStream) {
     const std::vector<uint8_t> other{'R', 'I', 'F', 'X', 4, 0, 0, 0, 'Z', 'U', 'L', '1'};
     EXPECT_FALSE(BUDI_IsBUDI(TamUtils::MemStream::OpenOnRef(other)));
     EXPECT_EQ(BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(other), nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST(TaggedPlayer, ColourContextAndStyleSheetComeBack) {
+    ColorSystem::ColorContext context;
+    Json::Value styles;
+    ASSERT_TRUE(Json::Parse(R"({"Accent":{"rgb":[10,20,30]},"Base":"paper"})", styles));
+    TamClr::ColorStyleSheet sheet;
+    ASSERT_TRUE(sheet.ImportJson(styles));
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params;
+    params.stream = TamUtils::MemStream::CreateOnRef(bytes);
+    params.coordinateForm = UDI_BUDI_PORT_PARAM::kTagged64;
+    params.colorContext = &context;
+    IUDI* port = UDICreatePort(UDIPORT_RECORDER, &params, {});
+    ASSERT_NE(port, nullptr);
+    UDI_COLORSTYLESHEET record{&sheet};
+    EXPECT_EQ(port->ObjectConductor(UDIMSG_COLORSTYLESHEET, &record), UDIRC_OK);
+    ASSERT_EQ(UDIDestroyPort(port), UDIRC_OK);
+
+    const std::unique_ptr<const TamClr::ColorStyleSheet> read(
+        BUDI_GetColorStyleSheet(TamUtils::MemStream::OpenOnRef(bytes)));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(*read, sheet);
+
+    std::optional<TamClr::ColorStyleSheet> installed;
+    bool sawContext = false;
+    const Playback played = PlayFile(bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_COLORSTYLESHEET && payload && static_cast<UDI_COLORSTYLESHEET*>(payload)->sheet)
+            installed = *static_cast<UDI_COLORSTYLESHEET*>(payload)->sheet;
+        if (id == UDIMSG_SETSOURCECOLORCONTEXT && payload) {
+            const auto& colors = *static_cast<UDI_COLORCONTEXT*>(payload);
+            sawContext = colors.hasRgbProfile && colors.hasCmykProfile && colors.hasGrayProfile;
+        }
+    });
+    EXPECT_EQ(played.result, UDIRC_OK);
+    EXPECT_TRUE(sawContext);
+    ASSERT_TRUE(installed);
+    EXPECT_EQ(*installed, sheet);
 }
 
 TEST(TaggedRecorder, MessagesMadeFromTheirPayloadsRefuseNone) {
