@@ -134,10 +134,12 @@ TEST(TaggedFile, HeaderRecordsDirectoryAndTrailerAgree) {
         if (record.tag == "DRAW" || record.tag == "FREE") {
             const size_t list = record.tag == "DRAW" ? 12 : 8;
             const uint32_t count = U32(record.body, list);
-            for (uint32_t i = 0; i < count; ++i)
+            for (uint32_t i = 0; i < count; ++i) {
                 EXPECT_TRUE(seen.contains(U32(record.body, list + 4 + 4 * i))) << record.tag;
-            if (record.tag == "DRAW")
+            }
+            if (record.tag == "DRAW") {
                 EXPECT_TRUE(seen.contains(U32(record.body, 8)));
+            }
         }
         seen.insert(record.index);
     }
