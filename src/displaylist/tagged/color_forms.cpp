@@ -30,7 +30,8 @@ void LoadColorContext(FormReader& io, UDI_COLORCONTEXT& record) {
             LoadColorContextFromXml(document.GetRootNode(), record.context, u"");
         uint8_t flags[3] = {1, 1, 1};
         io.Value(flags[0]), io.Value(flags[1]), io.Value(flags[2]);
-        record.hasRgbProfile = flags[0] != 0, record.hasCmykProfile = flags[1] != 0, record.hasGrayProfile = flags[2] != 0;
+        record.hasRgbProfile = flags[0] != 0, record.hasCmykProfile = flags[1] != 0,
+        record.hasGrayProfile = flags[2] != 0;
     });
 }
 
