@@ -12,6 +12,7 @@
 #include "vekgfx/core/visual.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/request_id.h"
+#include "vekplatform/host/product.h"
 
 namespace udi::tagged {
 
@@ -418,9 +419,14 @@ void CBUDI64Glue::WriteDirectory() {
             body();
             out.EndTag();
         };
-        chunk(kChunkVersion, [&] { out.Write(uint16_t{1}, uint16_t{0}, uint16_t{0}, uint16_t{0}); });
+        chunk(kChunkVersion, [&] {
+            out.Write(static_cast<uint16_t>(TamBoxInfo::GetVersionMajor()),
+                      static_cast<uint16_t>(TamBoxInfo::GetVersionMinor()),
+                      static_cast<uint16_t>(TamBoxInfo::GetVersionSKU()),
+                      static_cast<uint16_t>(TamBoxInfo::GetVersionBuild()));
+        });
         chunk(kChunkTarget, [&] { out.Write(m_params.targetVersion); });
-        chunk(kChunkProduct, [&] { out.WriteUTF8String(std::string_view("VekGfx")); });
+        chunk(kChunkProduct, [&] { out.WriteUTF8String(ApplicationInfo::Settings::GetProductText()); });
         if (!m_params.notes.empty())
             chunk(kChunkNotes, [&] { out.WriteUTF8String(std::u16string_view(m_params.notes)); });
         if (!m_params.keywords.empty())

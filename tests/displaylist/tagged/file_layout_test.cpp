@@ -166,6 +166,9 @@ TEST(TaggedFile, HeaderRecordsDirectoryAndTrailerAgree) {
     EXPECT_LT(top(2), top(3));
     EXPECT_EQ(top(0), top(3));
     EXPECT_EQ(walk.chunks.at("targ"), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(walk.chunks.at("vers"), (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(walk.chunks.at("prod"),
+              (std::vector<uint8_t>{10, 0, 0, 0, 'V', 'e', 'k', 'G', 'f', 'x', ' ', '1', '.', '0'}));
     EXPECT_EQ(walk.chunks.at("vect"), (std::vector<uint8_t>{1, 0, 0, 0}));
     EXPECT_EQ(walk.chunks.at("text"), (std::vector<uint8_t>{0, 0, 0, 0}));
 }
