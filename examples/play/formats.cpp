@@ -12,12 +12,14 @@ constexpr InputFormat kInputs[] = {
     {"the word 'sample', for a built-in document", OpenSample},
     {"an RTF document", OpenRtf},
     {"a text metafile, ending in .orb", OpenOrb},
+    {"a display list", OpenDisplayList},
 };
 
 constexpr OutputFormat kOutputs[] = {
     {".png", "a picture on white", WritePng},
     {".txt", "the messages, one a line", WriteListing},
     {".orb", "a text metafile", WriteOrb},
+    {".zul", "a display list, of the form that --form names", WriteDisplayList},
 };
 
 constexpr PixelPort kPixelPorts[] = {

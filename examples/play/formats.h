@@ -41,6 +41,8 @@ const PixelPort* FindPixelPort(std::string_view name);
 std::unique_ptr<Input> OpenSample(const Options& options);
 std::unique_ptr<Input> OpenRtf(const Options& options);
 std::unique_ptr<Input> OpenOrb(const Options& options);
+std::unique_ptr<Input> OpenDisplayList(const Options& options);
+void WriteDisplayList(Input& input, const Options& options, const std::string& path);
 void WritePng(Input& input, const Options& options, const std::string& path);
 void WriteListing(Input& input, const Options& options, const std::string& path);
 void WriteOrb(Input& input, const Options& options, const std::string& path);

@@ -1,0 +1,77 @@
+// The exported calls through which callers play display-list files: recognising a file, playing it whole or page by
+// page through a handle, and reading what a file says about itself without keeping a player.
+//
+// A file is untrusted: a damaged one gives a null handle, false, or a result code. The calls that read a stream
+// without a handle leave its position where they found it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vekgfx/displaylist/player.h"
+#include "vekplatform/io/stream.h"
+
+namespace TamUtl {
+class ITaskProgress;
+}
+namespace TamClr {
+class ColorStyleSheet;
+}
+
+/// A started player. Only `BUDI_StartPlayer` makes one, and only `BUDI_TermPlayer` ends it.
+struct BUDIINTERFACE {
+    /// Marks a live handle; the calls refuse any other value.
+    uintptr_t tag = 0;
+    IBUDIPlayer* player = nullptr;
+};
+
+/// Whether the stream, at its position, holds a display list of either form.
+VEKGFX_API bool BUDI_IsBUDI(TamUtils::Stream stream);
+/// Whether it holds one of the tagged 64-bit form.
+VEKGFX_API bool BUDI_IsBUDI64(TamUtils::Stream stream);
+
+/// Opens a player on the stream from its position; null when the file does not open. `progress`, `styleSheet`
+/// (which then stands for the file's own) and `fontsMode` may be null and must outlive the handle.
+VEKGFX_API BUDIINTERFACE* BUDI_StartPlayer(TamUtils::Stream stream, TamUtl::ITaskProgress* progress,
+                                           const TamClr::ColorStyleSheet* styleSheet,
+                                           const BUDIMapFontsMode* fontsMode);
+/// Ends the player. Null and handles that are not live are ignored.
+VEKGFX_API void BUDI_TermPlayer(BUDIINTERFACE* handle);
+
+// For a handle that is not live these answer 100, or -1 for the counts.
+
+/// Plays every page into `port`, an `IUDI*`.
+VEKGFX_API UDI_RC BUDI_PlayFile(BUDIINTERFACE* handle, void* port);
+/// Plays what comes before the pages, then `page`, counted from 1; 300 for a page that the file does not have.
+VEKGFX_API UDI_RC BUDI_PlayPage(BUDIINTERFACE* handle, int page, void* port);
+VEKGFX_API int BUDI_GetPageCount(BUDIINTERFACE* handle);
+/// The records of the last play that were passed over, unknown or unreadable.
+VEKGFX_API int BUDI_GetSkippedTagCount(BUDIINTERFACE* handle);
+/// The extent of what `page` draws; page 0 is the whole file.
+VEKGFX_API UDI_RC BUDI_GetExtents(BUDIINTERFACE* handle, int page, tagRECT* extent);
+/// The page's size as its begin-page message gives it, centred on the origin.
+VEKGFX_API UDI_RC BUDI_GetTruePageSize(BUDIINTERFACE* handle, int page, tagRECT* size);
+VEKGFX_API UDI_RC BUDI_GetPreviewExtent(BUDIINTERFACE* handle, tagRECT* extent);
+/// 200 for a handle that is not live.
+VEKGFX_API UDI_RC BUDI_GetColorContext(BUDIINTERFACE* handle, ColorSystem::ColorContext& context);
+/// 100 without writing for a null `hasText`; otherwise `*hasText` is 0 until the player answers.
+VEKGFX_API UDI_RC BUDI_CheckTextInZUL(BUDIINTERFACE* handle, int* hasText, int* hasGraphics);
+
+/// False, with both empty, when the file does not open.
+VEKGFX_API bool BUDI_GetKeywordsAndNotes(TamUtils::Stream stream, std::u16string& keywords, std::u16string& notes);
+/// The rectangle that a preview of the file maps from; all zeros when the file has none. False when it does not
+/// open.
+VEKGFX_API bool BUDI_GetBBox(TamUtils::Stream stream, tagRECT& box);
+
+/// The thumbnail that the file recorded last, as the recorder was given it. False when it has none.
+VEKGFX_API bool BUDI_GetThumbnail(TamUtils::Stream stream, std::vector<unsigned char>& image);
+
+/// A new copy of the colour style sheet that the file recorded last, which the caller deletes; null when it has none.
+VEKGFX_API const TamClr::ColorStyleSheet* BUDI_GetColorStyleSheet(TamUtils::Stream stream);
+
+/// Plays a whole file into `port`. On success it gives the skipped records and the file's colour context where the
+/// pointers are not null. 200 for a null port or stream, 350 when no player starts, else the play's answer.
+VEKGFX_API UDI_RC UDIPlayBUDIFile(void* port, TamUtils::Stream stream, TamUtl::ITaskProgress* progress,
+                                  int* skippedTags, ColorSystem::ColorContext* colorContext,
+                                  const TamClr::ColorStyleSheet* styleSheet, const BUDIMapFontsMode* fontsMode);

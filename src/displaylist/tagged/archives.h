@@ -1,0 +1,237 @@
+// The archives of the 64-bit display list: every record gets an index, pointers travel as the indices of the
+// records that hold their objects, and what a load allocates lives in resource frames.
+//
+// Faults of indices are thrown as `UDI_RC` values (257, 301, 350); every other failure only clears the good flag.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/compress_io.h"
+#include "vekgfx/core/archive.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/port/callback_data.h"
+#include "vekgfx/port/result.h"
+
+struct TOV_OUTLINE;
+struct HMEM__;
+using HMEM = HMEM__*;
+
+namespace udi {
+
+/// Stores a registered pointer as the index of its record; an unknown pointer is `UDIRC_BADINDEX`.
+class RecordIndexRemapper final : public PtrRemapper {
+public:
+    size_t GetMappedPtrSize() const override { return 4; }
+    uint32_t RemapPtr(const void* pointer, std::optional<TamUtils::Guid> guid, MappedPtr::PtrType kind) override;
+    void SavePtr(OutputArchive& archive, const MappedPtr& reference) override;
+    /// Leaves the index that was stored in the pointer, for the owner to look up.
+    void LoadPtr(InputArchive& archive, MappedPtr& reference) override;
+
+    void Register(const void* pointer, uint32_t index) { m_indices[pointer] = index; }
+    /// Whether an unknown pointer was met since the last call. Such a pointer is written as 0, so that the code
+    /// that saves it, which may not expect a throw, closes its tags; the record is then dropped.
+    bool TakeUnknownPointer() { return std::exchange(m_unknownPointer, false); }
+
+private:
+    std::unordered_map<const void*, uint32_t> m_indices;
+    bool m_unknownPointer = false;
+};
+
+namespace detail {
+struct RemapperHolder {
+    RecordIndexRemapper remapper;
+};
+}  // namespace detail
+
+/// Content that a payload names and that is drawn out of line, in a block of its own after the message's record.
+struct PendingPicture {
+    HMEM item = nullptr;
+    /// The fill's own way of drawing its picture; null for a container, or to leave it to the callbacks.
+    TOV_VECTORFILL::DrawFunction draw = nullptr;
+    /// The draw-vector callback and its data when the picture was queued.
+    TOV_CALLBACK_DATA::DrawVector drawVector = nullptr;
+    void* userData = nullptr;
+    /// The content of a container, which the draw-below-item callback draws.
+    bool below = false;
+    /// The index that the payload holds in place of the content; the block's position goes there.
+    uint32_t index = 0;
+};
+
+class BUDIOutputArchive : private detail::RemapperHolder, public OutputArchive {
+public:
+    BUDIOutputArchive(CompressIO& io, const TamClr::ColorArchiveContext& colorContext);
+
+    CompressIO& Output() { return m_io; }
+
+    /// A new index whose entry is 0 until a position or a length is stored in it.
+    uint32_t ReserveIndex();
+    void SetEntry(uint32_t index, uint64_t value);
+    const std::vector<uint64_t>& RecordTable() const { return m_table; }
+
+    /// Flushes the compressor, so that a reader can start afresh here, and stores the position under `index`.
+    void MarkPosition(uint32_t index);
+    /// The same under a new index, which it returns.
+    uint32_t ReservePosition();
+
+    /// Composes a record of kind `tag` from `writeBody()` and sends it out whole; returns its index. A record that
+    /// throws is dropped, with the tags that it left open.
+    template <class Body>
+    uint32_t WriteRecord(uint32_t tag, Body&& writeBody) {
+        const uint32_t index = OpenRecord(tag);
+        const size_t openTags = m_openTags;
+        try {
+            writeBody();
+            if (remapper.TakeUnknownPointer())
+                throw UDIRC_BADINDEX;
+        } catch (...) {
+            DropRecord(openTags);
+            throw;
+        }
+        CloseRecord(index);
+        return index;
+    }
+    /// A record without body.
+    uint32_t WriteEmptyRecord(uint32_t tag) {
+        return WriteRecord(tag, [] {});
+    }
+
+    bool BeginTag(uint32_t tag);
+    bool BeginNullTag();
+    bool EndTag();
+
+    void RegisterPointer(const void* pointer, uint32_t index) { remapper.Register(pointer, index); }
+    /// The resources written since the last release record.
+    void AppendRelease(uint32_t index) { m_releaseList.push_back(index); }
+    void AppendRelease(std::span<const uint32_t> indices);
+    /// Writes a release record for the list, when it is not empty, and empties it.
+    void WriteReleaseRecord();
+
+    /// Writes each arrowhead of `outline` as a resource record and registers its handle under the record's index.
+    void WriteOutlineResources(const TOV_OUTLINE& outline);
+    uint32_t WriteArrowheadRecord(HMEM arrowhead);
+
+    /// The callbacks that the port was last given, which pictures queued from now on are drawn with.
+    void SetCallbacks(const TOV_CALLBACK_DATA* callbacks) {
+        m_callbacks = callbacks ? *callbacks : TOV_CALLBACK_DATA{};
+    }
+    /// Queues the picture of a pattern fill, and has the fill name it by the index of its block. A fill without a
+    /// picture names none.
+    void WriteFillResources(TOV_FILL& fill);
+    /// Queues the content of a container, and returns the index of its block.
+    uint32_t QueueContainer(HMEM content);
+    std::vector<PendingPicture> TakePendingPictures() { return std::exchange(m_pending, {}); }
+
+    bool WriteUTF8String(std::u16string_view text);
+    bool WriteUTF8String(std::string_view bytes);
+    bool WriteList(std::span<const uint32_t> values);
+
+private:
+    uint32_t OpenRecord(uint32_t tag);
+    void CloseRecord(uint32_t index);
+    void DropRecord(size_t openTags);
+
+    CompressIO& m_io;
+    std::vector<uint64_t> m_table;
+    std::vector<uint32_t> m_releaseList;
+    std::vector<PendingPicture> m_pending;
+    TOV_CALLBACK_DATA m_callbacks;
+    size_t m_openTags = 0;
+};
+
+/// The holder of one object that a load allocated.
+struct BUDIResourceBase {
+    virtual ~BUDIResourceBase() = default;
+};
+
+template <class T, class Deleter = std::default_delete<T>>
+struct BUDIResource final : BUDIResourceBase {
+    explicit BUDIResource(std::unique_ptr<T, Deleter> held) : object(std::move(held)) {}
+    std::unique_ptr<T, Deleter> object;
+};
+
+/// What a record's frame stands for once it is kept under the record's index.
+enum class ResourceKind : uint8_t { None, Shape, AttributeNode, Image, Arrowhead };
+
+/// Owns what one record's loads allocated.
+struct ResourceFrame {
+    std::vector<std::unique_ptr<BUDIResourceBase>> holders;
+    void* object = nullptr;
+    ResourceKind kind = ResourceKind::None;
+};
+using FramePtr = std::shared_ptr<ResourceFrame>;
+
+namespace detail {
+struct InputRemapperHolder {
+    RecordIndexRemapper remapper;
+};
+}  // namespace detail
+
+class BUDIInputArchive : private detail::InputRemapperHolder, public InputArchive {
+public:
+    BUDIInputArchive(DecompressIO& io, const TamClr::ColorArchiveContext& colorContext);
+
+    DecompressIO& Input() { return m_io; }
+
+    /// Reads the table of the directory; an empty one fails the archive.
+    bool ReadRecordTable();
+    size_t TableSize() const { return m_table.size(); }
+    /// The entry of `index`; `UDIRC_BADINDEX` beyond the table.
+    uint64_t Entry(uint64_t index) const;
+    /// Starts afresh at the position under `index`: `UDIRC_BADINDEX` beyond the table, `UDIRC_IOERROR` when the
+    /// stream cannot get there.
+    void SeekToEntry(uint64_t index);
+
+    void PushFrame() { m_frames.push_back(std::make_shared<ResourceFrame>()); }
+    /// Takes the innermost frame off the stack; what the stack alone held is released.
+    void PopFrame() { m_frames.pop_back(); }
+    size_t FrameDepth() const { return m_frames.size(); }
+    ResourceFrame& CurrentFrame() { return *m_frames.back(); }
+    FramePtr CurrentFramePtr() const { return m_frames.back(); }
+
+    /// Hands `object` to the current frame and returns it.
+    template <class T, class Deleter>
+    T* AddResource(std::unique_ptr<T, Deleter> object) {
+        T* raw = object.get();
+        if (raw)
+            CurrentFrame().holders.push_back(std::make_unique<BUDIResource<T, Deleter>>(std::move(object)));
+        return raw;
+    }
+    template <class T>
+    T* AddResource(T* object) {
+        return AddResource(std::unique_ptr<T>(object));
+    }
+
+    /// Keeps the current frame under `index`, standing for `object`; the frame that was there is dropped.
+    void KeepFrame(uint32_t index, void* object, ResourceKind kind);
+    /// The frame under `index`, which keeps its objects alive for as long as it is held.
+    FramePtr GetFrame(uint64_t index) const;
+    /// The object of `kind` kept under `index`: `UDIRC_BADINDEX` for a slot beyond the table, an empty one or one of
+    /// another kind.
+    void* GetResource(uint64_t index, ResourceKind kind) const;
+    /// Drops the slot's reference; `UDIRC_BADINDEX` beyond the table.
+    void ReleaseSlot(uint64_t index);
+
+    /// A pattern fill names its picture by the index of the block that draws it.
+    static void ResolveFillResources(TOV_FILL& fill);
+    /// Replaces the record indices in the arrowhead fields by the arrowheads kept under them.
+    void ResolveOutlineResources(TOV_OUTLINE& outline) const;
+
+    /// Reads a u32 count and that many UTF-8 bytes, as the data arrives.
+    bool ReadUTF8String(std::string& bytes);
+    bool ReadWideString(std::u16string& text);
+    bool ReadList(std::vector<uint32_t>& values);
+
+private:
+    DecompressIO& m_io;
+    std::vector<uint64_t> m_table;
+    std::vector<FramePtr> m_slots;
+    std::vector<FramePtr> m_frames;
+};
+
+}  // namespace udi

@@ -1,0 +1,249 @@
+// The exported calls of display-list playback: recognising a file, a player behind a handle, and the readers that
+// keep no player.
+#include <cstring>
+#include <memory>
+
+#include "displaylist/tagged/format.h"
+#include "displaylist/tagged/player.h"
+#include "vekgfx/displaylist/interface.h"
+#include "vekplatform/io/wire.h"
+
+using udi::tagged::CBUDIPlayer64;
+
+namespace {
+
+/// Puts the stream back where it was, whatever happens.
+class PositionKeeper {
+public:
+    explicit PositionKeeper(const TamUtils::Stream& stream) : m_stream(stream), m_position(stream.GetPosition()) {}
+    ~PositionKeeper() { m_stream.SetPosition(m_position); }
+    PositionKeeper(const PositionKeeper&) = delete;
+    PositionKeeper& operator=(const PositionKeeper&) = delete;
+
+private:
+    const TamUtils::Stream& m_stream;
+    uint64_t m_position;
+};
+
+bool ReadKey(const TamUtils::Stream& stream, uint32_t& key) {
+    uint8_t bytes[4];
+    if (!stream.ReadExact(bytes, sizeof(bytes)))
+        return false;
+    key = vek::LoadField<uint32_t>(bytes);
+    return true;
+}
+
+bool IsValid(const BUDIINTERFACE* handle) {
+    return handle && handle->tag == reinterpret_cast<uintptr_t>(&BUDI_TermPlayer);
+}
+
+/// A player of the tagged form on the stream, or null when it does not open.
+std::unique_ptr<CBUDIPlayer64> OpenTagged(const TamUtils::Stream& stream) {
+    if (!BUDI_IsBUDI64(stream))
+        return nullptr;
+    auto player = std::make_unique<CBUDIPlayer64>(stream, nullptr, nullptr, BUDIMapFontsMode{});
+    return player->IsOpen() ? std::move(player) : nullptr;
+}
+
+/// Runs a call of the player; what it throws becomes `failure`.
+template <class Result, class Call>
+Result Guarded(Result failure, Call&& call) {
+    try {
+        return call();
+    } catch (...) {
+        return failure;
+    }
+}
+
+}  // namespace
+
+bool BUDI_IsBUDI(TamUtils::Stream stream) {
+    const PositionKeeper keeper(stream);
+    const uint64_t start = stream.GetPosition();
+    uint32_t key = 0;
+    if (!ReadKey(stream, key))
+        return false;
+    if (key == udi::tagged::kFileKey)
+        return true;
+    if (key != udi::tagged::FourCC("RIFF") || !stream.SetPosition(start + 8) || !ReadKey(stream, key))
+        return false;
+    return key == udi::tagged::FourCC("ZUL1");
+}
+
+bool BUDI_IsBUDI64(TamUtils::Stream stream) {
+    const PositionKeeper keeper(stream);
+    uint32_t key = 0;
+    return ReadKey(stream, key) && key == udi::tagged::kFileKey;
+}
+
+BUDIINTERFACE* BUDI_StartPlayer(TamUtils::Stream stream, TamUtl::ITaskProgress* progress,
+                                const TamClr::ColorStyleSheet* styleSheet, const BUDIMapFontsMode* fontsMode) {
+    if (!stream)
+        return nullptr;
+    return Guarded<BUDIINTERFACE*>(nullptr, [&]() -> BUDIINTERFACE* {
+        const BUDIMapFontsMode mode = fontsMode ? *fontsMode : BUDIMapFontsMode{};
+        // Classic files wait for their own player; until then only the tagged form opens.
+        if (!BUDI_IsBUDI64(stream))
+            return nullptr;
+        auto player = std::make_unique<CBUDIPlayer64>(stream, progress, styleSheet, mode);
+        if (!player->IsOpen())
+            return nullptr;
+        auto* handle = new BUDIINTERFACE;
+        handle->tag = reinterpret_cast<uintptr_t>(&BUDI_TermPlayer);
+        handle->player = player.release();
+        return handle;
+    });
+}
+
+void BUDI_TermPlayer(BUDIINTERFACE* handle) {
+    if (!IsValid(handle))
+        return;
+    delete handle->player;
+    handle->tag = 0;
+    delete handle;
+}
+
+UDI_RC BUDI_PlayFile(BUDIINTERFACE* handle, void* port) {
+    if (!IsValid(handle))
+        return UDIRC_FAILED;
+    return Guarded(UDIRC_IOERROR, [&] {
+        handle->player->SetMode(IBUDIPlayer::kModePlayingFile, 0);
+        const UDI_RC result = handle->player->PlayFile(port);
+        handle->player->SetMode(IBUDIPlayer::kModeIdle, 0);
+        return result;
+    });
+}
+
+UDI_RC BUDI_PlayPage(BUDIINTERFACE* handle, int page, void* port) {
+    if (!IsValid(handle))
+        return UDIRC_FAILED;
+    return Guarded(UDIRC_IOERROR, [&] {
+        handle->player->SetMode(IBUDIPlayer::kModePlayingPage, 0);
+        const UDI_RC result = handle->player->PlayPage(page, port);
+        handle->player->SetMode(IBUDIPlayer::kModeIdle, 0);
+        return result;
+    });
+}
+
+int BUDI_GetPageCount(BUDIINTERFACE* handle) {
+    return IsValid(handle) ? handle->player->GetPageCount() : -1;
+}
+
+int BUDI_GetSkippedTagCount(BUDIINTERFACE* handle) {
+    return IsValid(handle) ? handle->player->GetSkippedTagCount() : -1;
+}
+
+UDI_RC BUDI_GetExtents(BUDIINTERFACE* handle, int page, tagRECT* extent) {
+    return IsValid(handle) ? handle->player->GetExtents(page, extent) : UDIRC_FAILED;
+}
+
+UDI_RC BUDI_GetTruePageSize(BUDIINTERFACE* handle, int page, tagRECT* size) {
+    if (!IsValid(handle))
+        return UDIRC_FAILED;
+    return Guarded(UDIRC_IOERROR, [&] { return handle->player->GetTruePageSize(page, size); });
+}
+
+UDI_RC BUDI_GetPreviewExtent(BUDIINTERFACE* handle, tagRECT* extent) {
+    return IsValid(handle) ? handle->player->GetPreviewExtent(extent) : UDIRC_FAILED;
+}
+
+UDI_RC BUDI_GetColorContext(BUDIINTERFACE* handle, ColorSystem::ColorContext& context) {
+    return IsValid(handle) ? handle->player->GetColorContext(context) : UDIRC_BADPARAM;
+}
+
+UDI_RC BUDI_CheckTextInZUL(BUDIINTERFACE* handle, int* hasText, int* hasGraphics) {
+    if (!hasText)
+        return UDIRC_FAILED;
+    *hasText = 0;
+    if (!IsValid(handle))
+        return UDIRC_FAILED;
+    return handle->player->CheckTextInZUL(hasText, hasGraphics) == UDIRC_OK ? UDIRC_OK : UDIRC_FAILED;
+}
+
+namespace {
+
+int PlayItem(void* player, int16_t item, uint32_t kind, void* port) {
+    if (!player)
+        return 0;
+    return Guarded(
+        0, [&] { return static_cast<IBUDIPlayer*>(player)->PlayStoredItem(item, 0, kind, port) == UDIRC_OK ? 1 : 0; });
+}
+
+}  // namespace
+
+int BUDI_DrawBelowItemCallback(IUDI* port, HMEM__* item, void* player) {
+    return PlayItem(player, static_cast<int16_t>(reinterpret_cast<uintptr_t>(item)), IBUDIPlayer::kItemBelow, port);
+}
+
+int BUDI_DrawVectorCallback(void* port, void* item, void* player) {
+    return PlayItem(player, static_cast<int16_t>(reinterpret_cast<uintptr_t>(item)), IBUDIPlayer::kItemVector, port);
+}
+
+int BUDI_DrawItemCallback(IUDI* port, HMEM__* item, void* player) {
+    if (!item)
+        return 0;
+    int16_t number = 0;
+    std::memcpy(&number, item, sizeof(number));
+    return PlayItem(player, number, IBUDIPlayer::kItemSelf, port);
+}
+
+bool BUDI_GetKeywordsAndNotes(TamUtils::Stream stream, std::u16string& keywords, std::u16string& notes) {
+    keywords.clear();
+    notes.clear();
+    const PositionKeeper keeper(stream);
+    return Guarded(false, [&] {
+        const std::unique_ptr<CBUDIPlayer64> player = OpenTagged(stream);
+        if (!player)
+            return false;
+        keywords = player->Keywords();
+        notes = player->Notes();
+        return true;
+    });
+}
+
+bool BUDI_GetBBox(TamUtils::Stream stream, tagRECT& box) {
+    box = {};
+    const PositionKeeper keeper(stream);
+    return Guarded(false, [&] {
+        const std::unique_ptr<CBUDIPlayer64> player = OpenTagged(stream);
+        if (!player)
+            return false;
+        player->GetPreviewExtent(&box);
+        return true;
+    });
+}
+
+bool BUDI_GetThumbnail(TamUtils::Stream stream, std::vector<unsigned char>& image) {
+    const PositionKeeper keeper(stream);
+    return Guarded(false, [&] {
+        const std::unique_ptr<CBUDIPlayer64> player = OpenTagged(stream);
+        return player && player->ReadThumbnail(image);
+    });
+}
+
+const TamClr::ColorStyleSheet* BUDI_GetColorStyleSheet(TamUtils::Stream stream) {
+    const PositionKeeper keeper(stream);
+    return Guarded<const TamClr::ColorStyleSheet*>(nullptr, [&]() -> const TamClr::ColorStyleSheet* {
+        const std::unique_ptr<CBUDIPlayer64> player = OpenTagged(stream);
+        return player ? player->ReadStyleSheet().release() : nullptr;
+    });
+}
+
+UDI_RC UDIPlayBUDIFile(void* port, TamUtils::Stream stream, TamUtl::ITaskProgress* progress, int* skippedTags,
+                       ColorSystem::ColorContext* colorContext, const TamClr::ColorStyleSheet* styleSheet,
+                       const BUDIMapFontsMode* fontsMode) {
+    if (!port || !stream)
+        return UDIRC_BADPARAM;
+    BUDIINTERFACE* handle = BUDI_StartPlayer(stream, progress, styleSheet, fontsMode);
+    if (!handle)
+        return UDIRC_IOERROR;
+    UDI_RC result = BUDI_PlayFile(handle, port);
+    if (result == UDIRC_OK) {
+        if (skippedTags)
+            *skippedTags = BUDI_GetSkippedTagCount(handle);
+        if (colorContext)
+            BUDI_GetColorContext(handle, *colorContext);
+    }
+    BUDI_TermPlayer(handle);
+    return result;
+}

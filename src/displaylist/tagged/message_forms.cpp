@@ -1,0 +1,166 @@
+// The table of message records.
+#include "displaylist/tagged/message_forms.h"
+
+#include "displaylist/tagged/color_forms.h"
+
+#include <algorithm>
+#include <array>
+
+namespace udi::tagged {
+
+namespace {
+
+template <class Payload>
+void SavePayload(FormWriter& io, const void* payload) {
+    io.WritePresence(payload);
+    if (payload)
+        PayloadForm(io, Fields(*static_cast<const Payload*>(payload)));
+}
+
+template <class Payload>
+void* LoadPayload(FormReader& io) {
+    if (!io.ReadPresence())
+        return nullptr;
+    auto* payload = io.Archive().AddResource(new Payload());
+    PayloadForm(io, *payload);
+    return payload;
+}
+
+/// The optional fields that stand for whole payloads: a bundle and a matrix.
+void SaveBundle(FormWriter& io, const void* payload) {
+    io.OptionalBundle(static_cast<DISPATTRIB*>(const_cast<void*>(payload)));
+}
+void* LoadBundle(FormReader& io) {
+    DISPATTRIB* bundle = nullptr;
+    io.OptionalBundle(bundle);
+    return bundle;
+}
+void SaveMatrix(FormWriter& io, const void* payload) {
+    io.Optional(static_cast<MATRIX*>(const_cast<void*>(payload)));
+}
+void* LoadMatrix(FormReader& io) {
+    MATRIX* matrix = nullptr;
+    io.Optional(matrix);
+    return matrix;
+}
+void SaveDouble(FormWriter& io, const void* payload) {
+    io.Optional(static_cast<double*>(const_cast<void*>(payload)));
+}
+void* LoadDouble(FormReader& io) {
+    double* value = nullptr;
+    io.Optional(value);
+    return value;
+}
+
+void SaveColors(FormWriter& io, const void* payload) {
+    io.WritePresence(payload);
+    if (payload)
+        SaveColorContext(io, *static_cast<const UDI_COLORCONTEXT*>(payload));
+}
+void* LoadColors(FormReader& io) {
+    if (!io.ReadPresence())
+        return nullptr;
+    auto* record = io.Archive().AddResource(new UDI_COLORCONTEXT());
+    LoadColorContext(io, *record);
+    return record;
+}
+
+template <class Payload>
+constexpr MessageForm Carrying(uint32_t id) {
+    return {id, Framing::Payload, &SavePayload<Payload>, &LoadPayload<Payload>};
+}
+constexpr MessageForm Bare(uint32_t id) {
+    return {id, Framing::None};
+}
+constexpr MessageForm Numbered(uint32_t id) {
+    return {id, Framing::Value};
+}
+
+constexpr auto kForms = std::to_array<MessageForm>({
+    Bare(2),
+    Bare(4),
+    Bare(7),
+    Bare(9),
+    Carrying<UDIBUTTONSOUND>(10),
+    Carrying<UDIBeginPageStruct>(11),
+    Bare(12),
+    Bare(15),
+    Carrying<UDIGuidelineStruct>(19),
+    Carrying<UDIStartBlendGroupStruct>(20),
+    Bare(21),
+    Carrying<UDIBeginBlendEntityStruct>(22),
+    Bare(23),
+    Carrying<UDIRANGEKERNING>(26),
+    Carrying<UDI_ENDTABLE>(28),
+    Bare(29),
+    Bare(30),
+    Bare(32),
+    Bare(34),
+    Bare(35),
+    Bare(37),
+    Bare(40),
+    Carrying<UDILINKGROUPOBJDATA>(44),
+    Carrying<UDILINKGROUPOBJDATA>(45),
+    {49, Framing::Payload, &SaveBundle, &LoadBundle},
+    Numbered(50),
+    Bare(52),
+    Bare(53),
+    Carrying<UDI_DOC_PROPERTY>(56),
+    Bare(59),
+    Bare(64),
+    Carrying<UDI_WRAPTEXT>(67),
+    Bare(68),
+    Bare(70),
+    Bare(72),
+    Carrying<UDI_CONNECTORLABEL>(75),
+    Carrying<UDI_CONNECTORLABEL>(76),
+    Bare(78),
+    Bare(80),
+    Carrying<UDI_FILL>(81),
+    Bare(82),
+    Numbered(83),
+    Bare(84),
+    {85, Framing::Payload, &SaveDouble, &LoadDouble},
+    Numbered(86),
+    Bare(87),
+    {88, Framing::Payload, &SaveColors, &LoadColors},
+    Numbered(95),
+    Numbered(96),
+    Carrying<UDI_COMPOBJECT>(97),
+    Carrying<UDI_CLIP_SHAPE>(98),
+    Carrying<UDIACTIVEPAGEDATA>(99),
+    Bare(102),
+    Carrying<UDITEXTINFO>(103),
+    Bare(104),
+    Carrying<UDI_CLIPPINGREGION>(105),
+    Bare(106),
+    Bare(107),
+    Carrying<UDI_MAPPINGMODE>(108),
+    Bare(109),
+    Carrying<UDX_MAP_MODE>(110),
+    Carrying<UDI_OUTLINE>(111),
+    Carrying<UDI_OUTLINE>(112),
+    Bare(119),
+    {126, Framing::Payload, &SaveMatrix, &LoadMatrix},
+    {127, Framing::Payload, &SaveMatrix, &LoadMatrix},
+    Bare(128),
+    Bare(131),
+    Numbered(132),
+    Numbered(134),
+    Numbered(135),
+    Carrying<UDI_WATERMARKENTITY>(142),
+    Carrying<UDIGROUPLENS>(144),
+});
+
+static_assert(std::ranges::is_sorted(kForms, {}, &MessageForm::id));
+
+}  // namespace
+
+std::optional<MessageForm> FindMessageForm(uint32_t id) {
+    const auto* found = std::ranges::lower_bound(kForms, id, {}, &MessageForm::id);
+    if (found == kForms.end() || found->id != id)
+        return std::nullopt;
+    return *found;
+}
+
+}  // namespace udi::tagged

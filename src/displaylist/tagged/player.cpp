@@ -1,0 +1,771 @@
+// Opening a 64-bit display list and interpreting its records.
+#include "displaylist/tagged/player.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "displaylist/tagged/color_forms.h"
+#include "displaylist/tagged/format.h"
+#include "displaylist/tagged/message_forms.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/lens.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/core/visual.h"
+#include "vekgfx/core/visual/fill_visual.h"
+#include "vekgfx/core/visual/lens_visual.h"
+#include "vekgfx/core/visual/outline_visual.h"
+#include "vekgfx/port/callback_data.h"
+#include "vekgfx/port/request_id.h"
+#include "vekgfx/port/udi.h"
+#include "vekplatform/host/progress.h"
+#include "vekplatform/host/scope_exit.h"
+#include "vekplatform/io/class_registry.h"
+#include "vekplatform/io/wire.h"
+#include "vekplatform/memory/handle.h"
+
+namespace udi::tagged {
+
+namespace {
+
+/// The largest node count whose point offset, count + 6, fits the block's 16 bits.
+constexpr uint32_t kMaxArrowheadNodes = 65529;
+
+struct BlockRelease {
+    void operator()(HMEM__* handle) const { MEMMANFree(handle); }
+};
+
+/// Unknown records beyond this many end the play when they are nearly all that it has read.
+constexpr uint32_t kToleratedUnknown = 1024;
+constexpr double kUnknownShare = 0.9;
+
+}  // namespace
+
+CBUDIPlayer64::CBUDIPlayer64(TamUtils::Stream stream, TamUtl::ITaskProgress* progress,
+                             const TamClr::ColorStyleSheet* styleSheet, BUDIMapFontsMode)
+    : m_stream(std::move(stream)), m_progress(progress), m_callerStyleSheet(styleSheet) {
+    m_input = std::make_unique<DecompressIO>(m_stream);
+    m_archive = std::make_unique<BUDIInputArchive>(*m_input, TamClr::ColorArchiveContext{nullptr, styleSheet});
+    try {
+        m_opened = Open();
+    } catch (...) {
+        m_opened = false;
+    }
+}
+
+CBUDIPlayer64::~CBUDIPlayer64() = default;
+
+bool CBUDIPlayer64::Open() {
+    BUDIInputArchive& in = *m_archive;
+    uint32_t key = 0;
+    uint32_t length = 0;
+    std::string title;
+    uint8_t compressed = 0;
+    if (!in.Read(key, length) || key != kFileKey || !in.ReadUTF8String(title) || !in.Read(compressed))
+        return false;
+    if (!in.ForEachBlock([](uint32_t, uint32_t) { return false; }))
+        return false;
+
+    uint64_t directory = 0;
+    const uint64_t size = m_stream.GetSize();
+    if (size < kHeaderSize + 8 ||
+        m_input->Seek(static_cast<int64_t>(size - 8), TamUtils::SeekOrigin::Begin) != size - 8)
+        return false;
+    if (!in.Read(directory) || directory >= size - 8 ||
+        m_input->Seek(static_cast<int64_t>(directory), TamUtils::SeekOrigin::Begin) != directory)
+        return false;
+    if (compressed)
+        m_input->SetCompression(true);
+    return ReadDirectory();
+}
+
+bool CBUDIPlayer64::ReadDirectory() {
+    BUDIInputArchive& in = *m_archive;
+    uint32_t key = 0;
+    uint32_t index = 0;
+    if (!in.Read(key, index) || key != kDirectory)
+        return false;
+    in.ForEachBlock([&](uint32_t chunk, uint32_t) {
+        switch (chunk) {
+            case kChunkText: in.Read(m_hasText); return true;
+            case kChunkGraphics: in.Read(m_hasGraphics); return true;
+            case kChunkTarget: in.Read(m_targetVersion); return true;
+            case kChunkBox: in.Read(m_previewExtent); return true;
+            case kChunkKeywords: in.ReadWideString(m_keywords); return true;
+            case kChunkNotes: in.ReadWideString(m_notes); return true;
+            case kChunkPages: in.ReadList(m_pages); return true;
+            case kChunkPageExtents: {
+                uint32_t count = 0;
+                in.Read(count) && in.ReadArray(m_pageExtents, count);
+                return true;
+            }
+            case kChunkIndex: in.ReadRecordTable(); return true;
+            case kChunkFonts:
+            case kChunkFontsEx: m_hasFonts = true; return false;
+            default: return false;
+        }
+    });
+    // A file without pages still has its prolog, which plays.
+    if (m_pages.empty())
+        m_pages.push_back(kIndexStart);
+    return in.IsOK() && in.TableSize() > 0;
+}
+
+bool CBUDIPlayer64::IsOpen() {
+    return m_opened && m_archive->IsOK();
+}
+
+int32_t CBUDIPlayer64::GetPageCount() {
+    return m_pages.empty() ? 0 : static_cast<int32_t>(m_pages.size() - 1);
+}
+
+int32_t CBUDIPlayer64::GetSkippedTagCount() {
+    return static_cast<int32_t>(m_skipped + m_unreadable);
+}
+
+UDI_RC CBUDIPlayer64::GetExtents(int32_t page, tagRECT* extent) {
+    if (!extent || page < 0 || static_cast<size_t>(page) >= m_pageExtents.size())
+        return UDIRC_NOPAYLOAD;
+    *extent = m_pageExtents[page];
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIPlayer64::GetPreviewExtent(tagRECT* extent) {
+    if (extent)
+        *extent = m_previewExtent;
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIPlayer64::CheckTextInZUL(int* hasText, int* hasGraphics) {
+    if (hasText)
+        *hasText = static_cast<int>(m_hasText);
+    if (hasGraphics)
+        *hasGraphics = static_cast<int>(m_hasGraphics);
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIPlayer64::GetColorContext(ColorSystem::ColorContext& context) {
+    context = m_colorContext;
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIPlayer64::GetTruePageSize(int32_t page, tagRECT* size) {
+    if (!IsOpen() || !size || page < 1 || page > GetPageCount())
+        return UDIRC_NOPAYLOAD;
+    BUDIInputArchive& in = *m_archive;
+    in.PushFrame();
+    UDI_RC result = UDIRC_OK;
+    try {
+        in.SeekToEntry(m_pages[page]);
+        uint32_t tag = 0;
+        uint32_t index = 0;
+        uint32_t id = 0;
+        uint8_t present = 0;
+        if (!in.Read(tag, index, id, present) || tag != kMessage || id != UDIMSG_BEGINPAGE || !present)
+            throw UDIRC_IOERROR;
+        UDIBeginPageStruct record;
+        FormReader io(in);
+        PageForm(io, record);
+        if (!in.IsOK())
+            throw UDIRC_IOERROR;
+        *size = {-(record.width / 2), record.height / 2, record.width / 2, -(record.height / 2)};
+    } catch (UDI_RC code) {
+        result = code;
+    } catch (...) {
+        result = UDIRC_IOERROR;
+    }
+    in.PopFrame();
+    in.SetOK(true);
+    return result;
+}
+
+bool CBUDIPlayer64::ReadThumbnail(std::vector<uint8_t>& image) {
+    BUDIInputArchive& in = *m_archive;
+    if (in.TableSize() <= kIndexThumbnail || in.Entry(kIndexThumbnail) == 0)
+        return false;
+    in.SeekToEntry(kIndexThumbnail);
+    uint32_t tag = 0;
+    uint32_t index = 0;
+    uint32_t version = 0;
+    uint32_t size = 0;
+    if (!in.Read(tag, index, version, size) || tag != kThumbnail || version != 0)
+        return false;
+    return in.ReadArray(image, size) && size > 0;
+}
+
+UDI_RC CBUDIPlayer64::PlayFile(void* port) {
+    m_progressStart = 0;
+    m_progressEnd = static_cast<uint32_t>(m_archive->TableSize());
+    if (m_progress)
+        m_progress->ReportProgress(0);
+    m_nesting = 0;
+    return port ? Play(kIndexStart, *static_cast<IUDI*>(port)) : UDIRC_BADPARAM;
+}
+
+UDI_RC CBUDIPlayer64::PlayPage(int32_t page, void* port) {
+    m_styleSheets.clear();
+    m_archive->styleSheet = m_callerStyleSheet;
+    if (page < 1 || page > GetPageCount())
+        return UDIRC_NOPAYLOAD;
+    if (!port)
+        return UDIRC_BADPARAM;
+    m_progressStart = m_pages[page];
+    m_progressEnd = static_cast<size_t>(page) + 1 < m_pages.size() ? m_pages[page + 1]
+                                                                   : static_cast<uint32_t>(m_archive->TableSize());
+    if (m_progress)
+        m_progress->ReportProgress(0);
+    IUDI& target = *static_cast<IUDI*>(port);
+    m_nesting = 1;
+    if (const UDI_RC prolog = Play(m_pages[0], target); prolog != UDIRC_OK)
+        return prolog;
+    m_nesting = 0;
+    return Play(m_pages[page], target);
+}
+
+UDI_RC CBUDIPlayer64::Play(uint32_t firstIndex, IUDI& port) {
+    if (!IsOpen())
+        return UDIRC_NOPAYLOAD;
+    TOV_CALLBACK_DATA saved{};
+    port.Request(UDIREQ_GETCALLBACKDATA, &saved, nullptr);
+    TOV_CALLBACK_DATA own{};
+    own.drawVector = &CBUDIPlayer64::PlayStoredBlock;
+    own.drawBelowItem = own.drawItem = own.drawContainerFill = &CBUDIPlayer64::PlayStoredItem;
+    own.userData = this;
+    port.ObjectConductor(UDIMSG_SETCALLBACKDATA, &own);
+    m_skipped = m_unreadable = m_recordsRead = 0;
+
+    UDI_RC result = UDIRC_OK;
+    const size_t frames = m_archive->FrameDepth();
+    try {
+        m_archive->SeekToEntry(firstIndex);
+        m_lastSeek = m_archive->Entry(firstIndex);
+        m_depth = 0;
+        InterpretRecords(port);
+        if (!m_archive->IsOK())
+            result = UDIRC_IOERROR;
+    } catch (UDI_RC code) {
+        result = code;
+    } catch (...) {
+        result = UDIRC_IOERROR;
+    }
+    while (m_archive->FrameDepth() > frames)
+        m_archive->PopFrame();
+    const UDI_RC restored = static_cast<UDI_RC>(port.ObjectConductor(UDIMSG_SETCALLBACKDATA, &saved));
+    return result != UDIRC_OK ? result : (restored == UDIRC_NOTHANDLED ? UDIRC_OK : restored);
+}
+
+int CBUDIPlayer64::PlayStoredItem(IUDI* port, HMEM__* item, void* player) {
+    return PlayStoredBlock(port, item, player);
+}
+
+int CBUDIPlayer64::PlayStoredBlock(void* port, void* item, void* player) {
+    auto* self = static_cast<CBUDIPlayer64*>(player);
+    const auto index = reinterpret_cast<uintptr_t>(item);
+    if (!self || !port || index == 0 || index >= self->m_archive->TableSize())
+        return 0;
+    try {
+        return self->PlayBlock(index, *static_cast<IUDI*>(port)) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool CBUDIPlayer64::PlayBlock(uint64_t index, IUDI& port) {
+    BUDIInputArchive& in = *m_archive;
+    if (m_depth >= kMaxNesting)
+        return false;
+    const uint64_t position = in.Entry(index);
+    in.DiscardPushedBack();
+    // Whatever happens inside, the outer play goes on from where it was, at its own level and with its frames.
+    const uint64_t lastSeek = m_lastSeek;
+    const size_t frames = in.FrameDepth();
+    const vek::ScopeExit restore([&] {
+        m_input->EndBlock();
+        in.DiscardPushedBack();
+        while (in.FrameDepth() > frames)
+            in.PopFrame();
+        m_lastSeek = lastSeek;
+        --m_nesting;
+        --m_depth;
+    });
+    ++m_nesting;
+    ++m_depth;
+    if (m_input->BeginBlock(position) != position)
+        return false;
+    m_lastSeek = position;
+    InterpretRecords(port);
+    return in.IsOK();
+}
+
+void CBUDIPlayer64::InterpretRecords(IUDI& port) {
+    BUDIInputArchive& in = *m_archive;
+    DecompressIO& input = *m_input;
+    for (;;) {
+        uint32_t tag = 0;
+        uint32_t index = 0;
+        if (!ReadRecordHeader(tag, index))
+            return;
+        ++m_recordsRead;
+        if (tag == kReturn)
+            return;
+        if (tag == kScope) {
+            // Pages left open nest, so scopes are counted against the limit like calls are.
+            if (m_depth >= kMaxNesting)
+                throw UDIRC_BADINDEX;
+            ++m_depth;
+            const vek::ScopeExit leave([&] { --m_depth; });
+            InterpretRecords(port);
+            if (!in.IsOK())
+                return;
+            continue;
+        }
+        const uint64_t start = input.GetByteCount();
+        in.PushFrame();
+        Act(tag, index, port);
+        if (tag == kJump || tag == kVersionJump) {
+            in.PopFrame();
+            continue;
+        }
+        const uint64_t consumed = input.GetByteCount() - in.GetPushedBackSize() - start;
+        const uint64_t length = in.Entry(index);
+        if (consumed > length)
+            throw UDIRC_BADINDEX;
+        if (consumed < length) {
+            in.DiscardPushedBack();
+            if (!in.SkipTag64(length - consumed))
+                throw UDIRC_IOERROR;
+        }
+        ReportProgress(index);
+        in.PopFrame();
+        if (!in.IsOK())
+            throw UDIRC_IOERROR;
+    }
+}
+
+bool CBUDIPlayer64::ReadRecordHeader(uint32_t& tag, uint32_t& index) {
+    BUDIInputArchive& in = *m_archive;
+    if (!in.IsOK())
+        return false;
+    // Data that ends cleanly between two records ends the play as a last return would; a header cut short is a
+    // read failure.
+    uint8_t header[8];
+    size_t have = 0;
+    if (in.GetPushedBackSize() == 0) {
+        while (have < sizeof(header)) {
+            size_t done = 0;
+            const bool read = m_input->Read(header + have, sizeof(header) - have, done);
+            have += done;
+            if (!read || done == 0)
+                break;
+        }
+        if (have == 0)
+            return false;
+        if (have < sizeof(header))
+            return in.Fail();
+        tag = vek::LoadField<uint32_t>(header);
+        index = vek::LoadField<uint32_t>(header + 4);
+        return true;
+    }
+    return in.Read(tag, index);
+}
+
+void CBUDIPlayer64::Act(uint32_t tag, uint32_t index, IUDI& port) {
+    BUDIInputArchive& in = *m_archive;
+    switch (tag) {
+        case kJump: {
+            uint32_t target = 0;
+            if (!in.Read(target))
+                throw UDIRC_IOERROR;
+            JumpTo(target);
+            return;
+        }
+        case kVersionJump: {
+            uint32_t version = 0;
+            uint32_t target = 0;
+            if (!in.Read(version, target))
+                throw UDIRC_IOERROR;
+            if (kReaderVersion >= version)
+                JumpTo(target);
+            return;
+        }
+        case kCall: {
+            uint32_t target = 0;
+            if (!in.Read(target))
+                throw UDIRC_IOERROR;
+            in.Entry(target);
+            if (!PlayBlock(target, port))
+                throw m_depth >= kMaxNesting ? UDIRC_BADINDEX : UDIRC_IOERROR;
+            return;
+        }
+        case kStop: throw UDIRC_STOPPED;
+        case kNothing: return;
+        case kThumbnail:
+        case kDirectory:
+        case kEmbeddedStream: SkipRecord(index); return;
+        case kMessage: PlayMessageRecord(port); return;
+        case kShape: ReadShapeResource(index); return;
+        case kAttributeNode: ReadAttributeNode(index); return;
+        case kDraw: PlayDrawRecord(port); return;
+        case kArrowhead: ReadArrowheadResource(index); return;
+        case kRelease: ReleaseResources(); return;
+        case kStyleSheet: InstallStyleSheet(port); return;
+        default: SkipUnknown(index); return;
+    }
+}
+
+void CBUDIPlayer64::JumpTo(uint64_t index) {
+    // Every jump that a writer makes leads forward; one that does not could loop for ever.
+    const uint64_t position = m_archive->Entry(index);
+    if (position <= m_lastSeek)
+        throw UDIRC_BADINDEX;
+    m_archive->SeekToEntry(index);
+    m_lastSeek = position;
+}
+
+void CBUDIPlayer64::SkipRecord(uint32_t index) {
+    const uint64_t length = m_archive->Entry(index);
+    if (!m_archive->SkipTag64(length))
+        throw UDIRC_IOERROR;
+}
+
+void CBUDIPlayer64::SkipUnknown(uint32_t index) {
+    ++m_skipped;
+    SkipRecord(index);
+    if (m_skipped > kToleratedUnknown &&
+        static_cast<double>(m_skipped) / static_cast<double>(m_recordsRead) > kUnknownShare)
+        throw UDIRC_TOOMANYUNKNOWN;
+}
+
+void CBUDIPlayer64::ReportProgress(uint32_t index) {
+    if (!m_progress || m_nesting != 0 || m_progressEnd <= m_progressStart)
+        return;
+    m_progress->ReportProgress((index - m_progressStart) * 100u / (m_progressEnd - m_progressStart));
+}
+
+void CBUDIPlayer64::PlayMessageRecord(IUDI& port) {
+    BUDIInputArchive& in = *m_archive;
+    uint32_t id = 0;
+    if (!in.Read(id))
+        throw UDIRC_IOERROR;
+    const std::optional<MessageForm> form = FindMessageForm(id);
+    if (!form) {
+        ++m_skipped;
+        return;
+    }
+    void* payload = nullptr;
+    switch (form->framing) {
+        case Framing::None: break;
+        case Framing::Value: {
+            uint32_t value = 0;
+            in.Read(value);
+            payload = reinterpret_cast<void*>(static_cast<uintptr_t>(value));
+            break;
+        }
+        case Framing::Payload: {
+            FormReader io(in);
+            payload = form->load(io);
+            break;
+        }
+    }
+    if (!in.IsOK())
+        throw UDIRC_IOERROR;
+    port.ObjectConductor(static_cast<UDIMSG_TYPE>(id), payload);
+    if (id == UDIMSG_SETSOURCECOLORCONTEXT && payload)
+        m_colorContext = static_cast<const UDI_COLORCONTEXT*>(payload)->context;
+    HoldUntilEnd(id);
+}
+
+void CBUDIPlayer64::HoldUntilEnd(uint32_t id) {
+    // Ports keep pointers into the payloads that begin these brackets until the bracket ends.
+    static constexpr std::pair<uint32_t, uint32_t> kBrackets[] = {
+        {UDIMSG_BEGINOUTLINE, UDIMSG_ENDOUTLINE},
+        {UDIMSG_BEGINGROUPLENS, UDIMSG_ENDGROUP},
+    };
+    for (const auto& [begin, end] : kBrackets) {
+        if (id == begin)
+            m_heldFrames.push_back({end, m_archive->CurrentFramePtr()});
+        if (id == end) {
+            const auto held = std::ranges::find(m_heldFrames.rbegin(), m_heldFrames.rend(), end,
+                                                &std::pair<uint32_t, FramePtr>::first);
+            if (held != m_heldFrames.rend())
+                m_heldFrames.erase(std::next(held).base());
+        }
+    }
+}
+
+void CBUDIPlayer64::ReadShapeResource(uint32_t index) {
+    BUDIInputArchive& in = *m_archive;
+    if (index >= in.TableSize())
+        throw UDIRC_BADINDEX;
+    UDI_SHAPE* made = nullptr;
+    in.ForEachBlock([&](uint32_t, uint32_t) {
+        if (made)
+            return false;
+        uint32_t serial = 0;
+        uint32_t length = 0;
+        if (!in.Read(serial, length))
+            return true;
+        std::unique_ptr<UDI_SHAPE> shape = UDI_SHAPE::SerialMgr().Create(static_cast<UDIMSG_TYPE>(serial));
+        if (!shape) {
+            ++m_unreadable;
+            in.SkipTag(length);
+            return true;
+        }
+        FormReader io(in);
+        ShapeForm(io, *shape);
+        if (!in.IsOK())
+            throw UDIRC_IOERROR;
+        if (shape->attrib)
+            shape->attrib->name.back() = 0;
+        made = in.AddResource(std::move(shape));
+        return true;
+    });
+    in.KeepFrame(index, made, ResourceKind::Shape);
+}
+
+void CBUDIPlayer64::ReadAttributeNode(uint32_t index) {
+    BUDIInputArchive& in = *m_archive;
+    if (index >= in.TableSize())
+        throw UDIRC_BADINDEX;
+    if (!in.BeginTag(0))
+        return;
+    std::vector<uint32_t> children;
+    TamUtils::Guid guid{};
+    uint32_t length = 0;
+    if (!in.ReadList(children) || !in.ReadBytes(&guid, sizeof(guid)) || !in.Read(length))
+        throw UDIRC_IOERROR;
+    std::unique_ptr<TOV_VISUAL> node = TOV_VISUAL::SerialMgr().Create(guid);
+    TOV_VISUAL* kept = nullptr;
+    if (!node) {
+        ++m_unreadable;
+        in.SkipTag(length);
+    } else if (!node->LoadFrom(in)) {
+        throw UDIRC_IOERROR;
+    } else {
+        node->ForEachFillResource([](TOV_FILL* fill) {
+            BUDIInputArchive::ResolveFillResources(*fill);
+            RefuseUnresolved(*fill);
+        });
+        node->ForEachOutlineResource([&](TOV_OUTLINE* outline) { in.ResolveOutlineResources(*outline); });
+        if (auto* lens = dynamic_cast<TOV_VISUAL_LENS_RENDERER*>(node.get());
+            lens && lens->GetLens().IsTransparency()) {
+            BUDIInputArchive::ResolveFillResources(*lens->GetLens().bitmap.fill);
+            RefuseUnresolved(*lens->GetLens().bitmap.fill);
+        }
+        kept = in.AddResource(std::move(node));
+        if (TOV_VISUAL::List* list = kept->GetChildrenWrite()) {
+            for (const uint32_t child : children) {
+                // Each child's frame joins this record's, so that the tree stays whole after a release.
+                const FramePtr frame = in.GetFrame(child);
+                if (frame->kind != ResourceKind::AttributeNode && frame->object)
+                    throw UDIRC_BADINDEX;
+                if (frame->object) {
+                    list->push_back(static_cast<const TOV_VISUAL*>(frame->object));
+                    in.AddResource(std::make_unique<FramePtr>(frame));
+                }
+            }
+        }
+    }
+    in.KeepFrame(index, kept, ResourceKind::AttributeNode);
+}
+
+void CBUDIPlayer64::PlayDrawRecord(IUDI& port) {
+    BUDIInputArchive& in = *m_archive;
+    uint32_t shapeIndex = 0;
+    std::vector<uint32_t> nodes;
+    bool native = false;
+    if (in.BeginTag(1)) {
+        native = in.Read(shapeIndex) && in.ReadList(nodes);
+    }
+    if (in.BeginTag(0)) {
+        uint32_t alternative = 0;
+        std::vector<uint32_t> alternativeNodes;
+        if (in.Read(alternative) && in.ReadList(alternativeNodes) && !native) {
+            shapeIndex = alternative;
+            nodes = std::move(alternativeNodes);
+        }
+    }
+    if (!in.IsOK())
+        throw UDIRC_IOERROR;
+    // The draw holds the frames that it uses, so a release during the message cannot take them away.
+    const FramePtr shapeFrame = in.GetFrame(shapeIndex);
+    auto* shape = static_cast<UDI_SHAPE*>(in.GetResource(shapeIndex, ResourceKind::Shape));
+    std::vector<FramePtr> keepAlive{shapeFrame};
+    if (shape->attrib) {
+        shape->attrib->Clear();
+        ApplyAttributeSet(*shape->attrib, nodes, keepAlive);
+    }
+    port.ObjectConductor(shape->SerialID(), shape);
+}
+
+namespace {
+
+/// A lens whose first fill child is a fountain with a translucent stop stands for that fill, which the bundle's own
+/// visuals then draw; any other lens is the bundle's lens.
+bool IsTranslucentLens(const TOV_VISUAL& lens) {
+    const TOV_VISUAL::List* children = lens.GetChildren();
+    if (!children)
+        return false;
+    for (const TOV_VISUAL* child : *children) {
+        const auto* fill = dynamic_cast<const TOV_VISUAL_FILL*>(child);
+        if (!fill)
+            continue;
+        if (fill->GetFill().GetType() != TovFillType::Fountain)
+            return false;
+        const CLR_FOUNTCOLOR_ARRAY& stops = fill->GetFill().GetFountain().GetColors();
+        return std::ranges::any_of(stops, [](const CLR_FOUNTCOLOR& stop) { return stop.opacity < 255; });
+    }
+    return false;
+}
+
+}  // namespace
+
+void CBUDIPlayer64::ApplyAttributeSet(DISPATTRIB& bundle, const std::vector<uint32_t>& nodes,
+                                      std::vector<FramePtr>& keepAlive) {
+    BUDIInputArchive& in = *m_archive;
+    bool outlineSeen = false;
+    bool outlineApplied = false;
+    bool fillApplied = false;
+    const auto applyOutline = [&](const TOV_VISUAL_OUTLINE& visual) {
+        auto& outline = const_cast<TOV_OUTLINE&>(visual.GetOutline());
+        outline.ModifyType(kOutlineBehindFill, false);
+        bundle.SetSimpleOutline(&outline);
+        outlineSeen = true;
+    };
+    const auto applyFill = [&](const TOV_VISUAL_FILL& visual) {
+        bundle.SetSimpleFill(&visual.GetFill());
+        if (outlineSeen)
+            if (TOV_OUTLINE* primary = bundle.GetSimpleOutlineAndModifyIt())
+                primary->ModifyType(kOutlineBehindFill, true);
+    };
+    // The fills and outlines below a lens; `marks` says whether they count as applied.
+    const auto applyChildren = [&](const TOV_VISUAL& lens, bool marks) {
+        for (const TOV_VISUAL* child : *lens.GetChildren()) {
+            if (const auto* fill = dynamic_cast<const TOV_VISUAL_FILL*>(child)) {
+                applyFill(*fill);
+                fillApplied = fillApplied || marks;
+            } else if (const auto* outline = dynamic_cast<const TOV_VISUAL_OUTLINE*>(child)) {
+                applyOutline(*outline);
+                outlineApplied = outlineApplied || marks;
+            }
+        }
+    };
+    for (const uint32_t index : nodes) {
+        const FramePtr frame = in.GetFrame(index);
+        if (!frame->object)
+            continue;
+        if (frame->kind != ResourceKind::AttributeNode)
+            throw UDIRC_BADINDEX;
+        keepAlive.push_back(frame);
+        const auto* node = static_cast<const TOV_VISUAL*>(frame->object);
+        if (const auto* outline = dynamic_cast<const TOV_VISUAL_OUTLINE*>(node)) {
+            applyOutline(*outline);
+            outlineApplied = true;
+        } else if (const auto* fill = dynamic_cast<const TOV_VISUAL_FILL*>(node)) {
+            applyFill(*fill);
+            fillApplied = true;
+        } else if (const auto* lens = dynamic_cast<const TOV_VISUAL_LENS*>(node); lens && lens->GetChildren()) {
+            const bool translucent = IsTranslucentLens(*lens);
+            if (!translucent)
+                bundle.SetSimpleLens(&lens->GetLens());
+            applyChildren(*lens, translucent);
+            for (const TOV_VISUAL* child : *lens->GetChildren()) {
+                const auto* nested = dynamic_cast<const TOV_VISUAL_LENS*>(child);
+                if (!nested || !nested->GetChildren())
+                    continue;
+                if (!IsTranslucentLens(*nested))
+                    bundle.SetSimpleLens(&nested->GetLens());
+                applyChildren(*nested, false);
+            }
+        } else {
+            bundle.VisualElements(false);
+            bundle.CurrentVisuals().push_back(node);
+        }
+    }
+    // A transparency acts on what the set applied last at the top: the outline, else the fill, else both.
+    if (TOV_LENS* lens = bundle.GetSimpleLensAndModifyIt(); lens && lens->kind == LensKind::Bitmap) {
+        lens->bitmap.target = LensTarget::FillAndOutline;
+        if (bundle.GetPrimaryFill() && bundle.GetPrimaryOutline()) {
+            if (outlineApplied)
+                lens->bitmap.target = LensTarget::Fill;
+            else if (fillApplied)
+                lens->bitmap.target = LensTarget::Outline;
+        }
+    }
+}
+
+void CBUDIPlayer64::ReadArrowheadResource(uint32_t index) {
+    BUDIInputArchive& in = *m_archive;
+    if (index >= in.TableSize())
+        throw UDIRC_BADINDEX;
+    uint32_t count = 0;
+    int32_t shortenLength = 0;
+    uint32_t hostValue = 0;
+    std::u16string name;
+    if (!in.Read(count, shortenLength, hostValue))
+        throw UDIRC_IOERROR;
+    // The block keeps the count and the offset of its points in 16 bits.
+    if (count > kMaxArrowheadNodes)
+        throw UDIRC_IOERROR;
+    std::vector<tagPOINT> points;
+    std::vector<NODETYPE> types;
+    if (!in.ReadWideString(name) || !in.ReadArray(points, count) || !in.ReadArray(types, count))
+        throw UDIRC_IOERROR;
+    HMEM handle = nullptr;
+    void* address = nullptr;
+    if (!MEMMANAllocLock(&handle, &address, TOV_ARROWHEAD::BlockSize(count)))
+        throw UDIRC_NOMEMORY;
+    std::memset(address, 0, TOV_ARROWHEAD::BlockSize(count));
+    auto* head = static_cast<TOV_ARROWHEAD*>(address);
+    head->shortenLength = shortenLength;
+    head->hostValue = hostValue;
+    name.copy(head->name.data(), std::min(name.size(), head->name.size() - 1));
+    head->nodeCount = static_cast<uint16_t>(count);
+    head->pointOffset = static_cast<uint16_t>(TOV_ARROWHEAD::PointOffset(count));
+    std::ranges::copy(types, head->NodeTypes().begin());
+    for (uint32_t node = 0; node < count; ++node)
+        head->SetPoint(node, points[node]);
+    MEMMANUnlock(handle);
+    in.AddResource(std::unique_ptr<HMEM__, BlockRelease>(handle));
+    in.KeepFrame(index, handle, ResourceKind::Arrowhead);
+}
+
+void CBUDIPlayer64::InstallStyleSheet(IUDI& port) {
+    FormReader io(*m_archive);
+    std::unique_ptr<TamClr::ColorStyleSheet> sheet = LoadStyleSheet(io);
+    if (!sheet)
+        return;
+    // Ports may hold on to an installed sheet, so every sheet that a play loads stays until the next page's play.
+    m_styleSheets.push_back(std::move(sheet));
+    auto* installed =
+        const_cast<TamClr::ColorStyleSheet*>(m_callerStyleSheet ? m_callerStyleSheet : m_styleSheets.back().get());
+    TamClr::ColorStyleSheet* answered = nullptr;
+    if (port.Request(UDIREQ_COLORSTYLESHEET, &answered, installed) != 0 && answered)
+        installed = answered;
+    m_archive->styleSheet = installed;
+    UDI_COLORSTYLESHEET record{installed};
+    port.ObjectConductor(UDIMSG_COLORSTYLESHEET, &record);
+}
+
+std::unique_ptr<TamClr::ColorStyleSheet> CBUDIPlayer64::ReadStyleSheet() {
+    BUDIInputArchive& in = *m_archive;
+    if (in.TableSize() <= kIndexStyleSheet || in.Entry(kIndexStyleSheet) == 0)
+        return nullptr;
+    in.SeekToEntry(kIndexStyleSheet);
+    uint32_t tag = 0;
+    uint32_t index = 0;
+    if (!in.Read(tag, index) || tag != kStyleSheet)
+        return nullptr;
+    FormReader io(in);
+    return LoadStyleSheet(io);
+}
+
+void CBUDIPlayer64::ReleaseResources() {
+    BUDIInputArchive& in = *m_archive;
+    std::vector<uint32_t> released;
+    if (in.BeginTag(0) && !in.ReadList(released))
+        throw UDIRC_IOERROR;
+    for (const uint32_t index : released)
+        in.ReleaseSlot(index);
+}
+
+}  // namespace udi::tagged

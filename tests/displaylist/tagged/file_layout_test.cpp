@@ -1,0 +1,272 @@
+// The bytes of a stored file, read by a walker of its own: header, records held to the lengths of the record table,
+// resources before the records that name them, directory and trailer.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+
+#include "tagged_files.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/clipping_region.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/interactive.h"
+#include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/port/region.h"
+
+namespace {
+
+using namespace tagged_test;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+uint32_t U32(const std::vector<uint8_t>& bytes, size_t at) {
+    uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+uint64_t U64(const std::vector<uint8_t>& bytes, size_t at) {
+    uint64_t value = 0;
+    std::memcpy(&value, bytes.data() + at, 8);
+    return value;
+}
+
+std::string Code(uint32_t value) {
+    return std::string(reinterpret_cast<const char*>(&value), 4);
+}
+
+struct Record {
+    std::string tag;
+    uint32_t index;
+    size_t offset;  ///< Of the body.
+    std::vector<uint8_t> body;
+};
+
+/// The directory's chunks, and the records of a stored file in file order.
+struct Walk {
+    std::map<std::string, std::vector<uint8_t>> chunks;
+    std::vector<uint64_t> table;
+    std::vector<Record> records;
+};
+
+Walk WalkStoredFile(const std::vector<uint8_t>& bytes) {
+    Walk walk;
+    const uint64_t directory = U64(bytes, bytes.size() - 8);
+    EXPECT_EQ(Code(U32(bytes, directory)), "META");
+    for (size_t at = directory + 8; U32(bytes, at) != 0; at += 8 + U32(bytes, at + 4))
+        walk.chunks[Code(U32(bytes, at))].assign(bytes.begin() + at + 8, bytes.begin() + at + 8 + U32(bytes, at + 4));
+    const std::vector<uint8_t>& index = walk.chunks["indx"];
+    for (uint32_t i = 0; i < U32(index, 0); ++i)
+        walk.table.push_back(U64(index, 4 + 8 * i));
+    for (size_t at = walk.table[0]; at < directory;) {
+        Record record{Code(U32(bytes, at)), U32(bytes, at + 4), at + 8, {}};
+        EXPECT_LT(record.index, walk.table.size());
+        const uint64_t length = walk.table.at(record.index);
+        record.body.assign(bytes.begin() + at + 8, bytes.begin() + at + 8 + length);
+        at += 8 + length;
+        walk.records.push_back(std::move(record));
+    }
+    return walk;
+}
+
+WrittenFile ShapeScene(bool compressed) {
+    return WriteFile({.compressed = compressed}, [](IUDI& port) {
+        TOV_FILL fill(CLR_COLORSPEC::MakeRGB(200, 0, 0));
+        TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 200), 2540);
+        DISPATTRIB bundle(&fill, &outline);
+        tagRECT box{0, 10000, 20000, 0};
+        for (int page = 0; page < 3; ++page) {
+            UDIBeginPageStruct begin;
+            begin.width = 21000 + page;
+            port.ObjectConductor(UDIMSG_BEGINPAGE, &begin);
+            for (int shape = 0; shape < 3; ++shape) {
+                UDI_RECTANGLE rectangle(&bundle, &box, &box);
+                rectangle.width = 1000 * (shape + 1), rectangle.height = 500 * (page + 1);
+                port.ObjectConductor(UDIMSG_RECTANGLE, &rectangle);
+            }
+            // Two messages that the file does not carry: the first releases the page's resources, the second has
+            // nothing left to release.
+            EXPECT_EQ(port.ObjectConductor(static_cast<UDIMSG_TYPE>(47), nullptr), UDIRC_NOTHANDLED);
+            EXPECT_EQ(port.ObjectConductor(static_cast<UDIMSG_TYPE>(47), nullptr), UDIRC_NOTHANDLED);
+            port.ObjectConductor(UDIMSG_ENDPAGE, nullptr);
+        }
+    });
+}
+
+TEST(TaggedFile, HeaderRecordsDirectoryAndTrailerAgree) {
+    const WrittenFile file = ShapeScene(false);
+    ASSERT_EQ(file.destroyResult, UDIRC_OK);
+    const std::vector<uint8_t>& bytes = file.bytes;
+    const std::string title = "Pexor Binary Meta File";
+    std::vector<uint8_t> header{'Z', 'U', 'L', '3', 27, 0, 0, 0, 22, 0, 0, 0};
+    header.insert(header.end(), title.begin(), title.end());
+    header.insert(header.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0});
+    ASSERT_GE(bytes.size(), header.size());
+    EXPECT_THAT(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 43), ElementsAreArray(header));
+
+    const Walk walk = WalkStoredFile(bytes);
+    EXPECT_EQ(walk.table[0], 43u);
+    EXPECT_EQ(walk.table[1], 0u);
+    EXPECT_EQ(walk.table[2], 0u);
+    // The prolog, its end, then per page a scope with begin, shapes, release, end and return, and the top's return.
+    std::vector<std::string> kinds;
+    for (const Record& record : walk.records)
+        kinds.push_back(record.tag);
+    std::vector<std::string> expected{"RCRS", "RET!"};
+    for (int page = 0; page < 3; ++page) {
+        expected.insert(expected.end(), {"RCRS", "UDIM"});
+        for (int shape = 0; shape < 3; ++shape)
+            expected.insert(expected.end(), {"ATTR", "ATTR", "POLY", "DRAW"});
+        expected.insert(expected.end(), {"FREE", "UDIM", "RET!"});
+    }
+    expected.push_back("RET!");
+    EXPECT_EQ(kinds, expected);
+
+    // Every index that a draw or a release names belongs to a record before it.
+    std::set<uint32_t> seen;
+    for (const Record& record : walk.records) {
+        if (record.tag == "DRAW" || record.tag == "FREE") {
+            const size_t list = record.tag == "DRAW" ? 12 : 8;
+            const uint32_t count = U32(record.body, list);
+            for (uint32_t i = 0; i < count; ++i) {
+                EXPECT_TRUE(seen.contains(U32(record.body, list + 4 + 4 * i))) << record.tag;
+            }
+            if (record.tag == "DRAW") {
+                EXPECT_TRUE(seen.contains(U32(record.body, 8)));
+            }
+        }
+        seen.insert(record.index);
+    }
+    // The release names the nine shapes' resources of its page, in the order in which they were written.
+    const auto release = std::ranges::find(walk.records, std::string("FREE"), &Record::tag);
+    ASSERT_NE(release, walk.records.end());
+    EXPECT_EQ(U32(release->body, 8), 9u);
+
+    // Pages are positions just after their scope's record, and the first entry is the prolog's.
+    const std::vector<uint8_t>& pages = walk.chunks.at("page");
+    ASSERT_EQ(U32(pages, 0), 4u);
+    std::vector<uint64_t> scopeEnds;
+    for (const Record& record : walk.records)
+        if (record.tag == "RCRS")
+            scopeEnds.push_back(record.offset);
+    for (uint32_t page = 0; page < 4; ++page)
+        EXPECT_EQ(walk.table.at(U32(pages, 4 + 4 * page)), scopeEnds[page]);
+
+    // Page extents: the union first, then each page's own; the later pages have taller shapes.
+    const std::vector<uint8_t>& extents = walk.chunks.at("pgsz");
+    ASSERT_EQ(U32(extents, 0), 4u);
+    const auto top = [&](uint32_t entry) { return static_cast<int32_t>(U32(extents, 4 + 16 * entry + 4)); };
+    EXPECT_LT(top(1), top(2));
+    EXPECT_LT(top(2), top(3));
+    EXPECT_EQ(top(0), top(3));
+    EXPECT_EQ(walk.chunks.at("targ"), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(walk.chunks.at("vers"), (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(walk.chunks.at("prod"),
+              (std::vector<uint8_t>{10, 0, 0, 0, 'V', 'e', 'k', 'G', 'f', 'x', ' ', '1', '.', '0'}));
+    EXPECT_EQ(walk.chunks.at("vect"), (std::vector<uint8_t>{1, 0, 0, 0}));
+    EXPECT_EQ(walk.chunks.at("text"), (std::vector<uint8_t>{0, 0, 0, 0}));
+}
+
+TEST(TaggedFile, MessageBodiesAreLaidOutByte_For_Byte) {
+    const WrittenFile file = WriteFile({}, [](IUDI& port) {
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(2), nullptr);
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(83), reinterpret_cast<void*>(uintptr_t{1}));
+        UDIBUTTONSOUND sound;
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(10), &sound);
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(10), nullptr);
+    });
+    const Walk walk = WalkStoredFile(file.bytes);
+    std::vector<std::vector<uint8_t>> bodies;
+    for (const Record& record : walk.records)
+        if (record.tag == "UDIM")
+            bodies.push_back(record.body);
+    EXPECT_THAT(bodies, ElementsAre(std::vector<uint8_t>{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                                    std::vector<uint8_t>{83, 0, 0, 0, 1, 0, 0, 0},
+                                    std::vector<uint8_t>{10, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+                                    std::vector<uint8_t>{10, 0, 0, 0, 0}));
+}
+
+TEST(TaggedFile, RectangleRegionsKeepTheirEdgesTopFirst) {
+    UDIRGN region = UDIRGN::OfRect({1, 2, 3, 4});
+    const WrittenFile file = WriteFile({}, [&](IUDI& port) {
+        UDI_CLIPPINGREGION clip;
+        clip.region = &region;
+        port.ObjectConductor(UDIMSG_ADDCLIPPINGREGION, &clip);
+    });
+    const Walk walk = WalkStoredFile(file.bytes);
+    const auto message = std::ranges::find(walk.records, std::string("UDIM"), &Record::tag);
+    ASSERT_NE(message, walk.records.end());
+    // Id, presence, the tag of the smoothing mode, then the tag of the rest: presence, the region's tag, its kind,
+    // and the tag of its edges.
+    const size_t edges = 4 + 1 + 12 + 8 + 1 + 8 + 4 + 8;
+    ASSERT_GE(message->body.size(), edges + 16);
+    EXPECT_EQ(U32(message->body, edges - 12), 3u);
+    EXPECT_EQ((std::array{U32(message->body, edges), U32(message->body, edges + 4), U32(message->body, edges + 8),
+                          U32(message->body, edges + 12)}),
+              (std::array<uint32_t, 4>{2, 1, 4, 3}));
+}
+
+/// Inflates raw deflate data from `offset` until the stream ends or the data does.
+std::vector<uint8_t> InflateFrom(const std::vector<uint8_t>& bytes, size_t offset, size_t end) {
+    z_stream zip{};
+    EXPECT_EQ(inflateInit2(&zip, -15), Z_OK);
+    std::vector<uint8_t> out(1 << 20);
+    zip.next_in = const_cast<uint8_t*>(bytes.data() + offset);
+    zip.avail_in = static_cast<uInt>(end - offset);
+    zip.next_out = out.data();
+    zip.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&zip, Z_SYNC_FLUSH);
+    EXPECT_TRUE(result == Z_OK || result == Z_STREAM_END || result == Z_BUF_ERROR) << result;
+    out.resize(zip.total_out);
+    inflateEnd(&zip);
+    return out;
+}
+
+TEST(TaggedFile, CompressedRecordsInflateAfreshAtEveryRecordedPosition) {
+    const WrittenFile stored = ShapeScene(false);
+    const WrittenFile compressed = ShapeScene(true);
+    ASSERT_EQ(compressed.destroyResult, UDIRC_OK);
+    EXPECT_EQ(compressed.bytes[34], 1);
+    EXPECT_LT(compressed.bytes.size(), stored.bytes.size());
+    const Walk walk = WalkStoredFile(stored.bytes);
+
+    // The page list of the compressed file leads to positions from which zlib alone reads that page's records.
+    std::vector<uint8_t> plainPages;
+    const uint64_t directory = U64(compressed.bytes, compressed.bytes.size() - 8);
+    const std::vector<uint8_t> meta = InflateFrom(compressed.bytes, directory, compressed.bytes.size() - 8);
+    ASSERT_GE(meta.size(), 8u);
+    EXPECT_EQ(Code(U32(meta, 0)), "META");
+    Walk packed;
+    for (size_t at = 8; U32(meta, at) != 0; at += 8 + U32(meta, at + 4))
+        packed.chunks[Code(U32(meta, at))].assign(meta.begin() + at + 8, meta.begin() + at + 8 + U32(meta, at + 4));
+    const std::vector<uint8_t>& index = packed.chunks["indx"];
+    for (uint32_t i = 0; i < U32(index, 0); ++i)
+        packed.table.push_back(U64(index, 4 + 8 * i));
+    EXPECT_EQ(packed.table.size(), walk.table.size());
+
+    const std::vector<uint8_t>& pages = packed.chunks.at("page");
+    for (uint32_t page = 1; page < U32(pages, 0); ++page) {
+        const uint32_t start = U32(pages, 4 + 4 * page);
+        const std::vector<uint8_t> inflated = InflateFrom(compressed.bytes, packed.table.at(start), directory);
+        // The same records follow as in the stored file, from the same page start on.
+        const size_t storedStart = walk.table.at(start);
+        const size_t length = std::min<size_t>(inflated.size(), 200);
+        ASSERT_GE(inflated.size(), 8u);
+        EXPECT_TRUE(std::equal(inflated.begin(), inflated.begin() + length, stored.bytes.begin() + storedStart));
+    }
+
+    // Each page plays alone and in any order, compressed as stored.
+    for (const int page : {3, 1, 2}) {
+        const Playback fromCompressed = PlayFile(compressed.bytes, page);
+        EXPECT_EQ(fromCompressed.result, UDIRC_OK);
+        EXPECT_EQ(fromCompressed.log->Only(UDIMSG_RECTANGLE).size(), 3u);
+    }
+}
+
+}  // namespace

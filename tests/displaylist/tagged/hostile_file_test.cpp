@@ -1,0 +1,174 @@
+// Damaged files and failing streams end in a result code or a null handle: no crash, hang or huge allocation.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "support/platform/failing_stream.h"
+#include "tagged_files.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/drawing_state.h"
+#include "vekgfx/core/payload/shapes.h"
+
+namespace {
+
+using namespace tagged_test;
+
+/// Pages of shapes with outlines, a fill message and a release, so that every kind of record is there to damage.
+void SendScene(IUDI& port) {
+    TOV_FILL fill(CLR_COLORSPEC::MakeRGB(200, 0, 0));
+    TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 200), 2540);
+    DISPATTRIB bundle(&fill, &outline);
+    tagRECT box{0, 10000, 20000, 0};
+    const std::vector<tagPOINT> points{{0, 0}, {20000, 0}, {20000, 10000}, {0, 0}};
+    const std::vector<NODETYPE> types{0x0C, 0x44, 0x44, 0x48};
+    for (int page = 0; page < 2; ++page) {
+        UDIBeginPageStruct begin;
+        begin.name = u"page";
+        port.ObjectConductor(UDIMSG_BEGINPAGE, &begin);
+        UDI_POLYCURVE curve(&bundle, 4, points.data(), types.data(), &box);
+        port.ObjectConductor(UDIMSG_POLYCURVE, &curve);
+        UDI_FILL message{&fill, &outline, &box};
+        port.ObjectConductor(UDIMSG_BEGINFILL, &message);
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(47), nullptr);
+        port.ObjectConductor(UDIMSG_ENDPAGE, nullptr);
+    }
+}
+
+bool IsResultCode(UDI_RC result) {
+    switch (result) {
+        case UDIRC_OK:
+        case UDIRC_STOPPED:
+        case UDIRC_BADINDEX:
+        case UDIRC_TOOMANYUNKNOWN:
+        case UDIRC_NOPAYLOAD:
+        case UDIRC_IOERROR:
+        case UDIRC_NOMEMORY: return true;
+        default: return false;
+    }
+}
+
+/// Plays the whole file and each page; a file that opens must answer with one of the player's codes.
+void PlayDamaged(const std::vector<uint8_t>& bytes) {
+    BUDIINTERFACE* handle = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(bytes), nullptr, nullptr, nullptr);
+    if (!handle)
+        return;
+    auto* backEnd = new support::RecordingBackEnd;
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    EXPECT_TRUE(IsResultCode(BUDI_PlayFile(handle, port.get())));
+    for (int page = 1; page <= std::min(BUDI_GetPageCount(handle), 4); ++page) {
+        EXPECT_TRUE(IsResultCode(BUDI_PlayPage(handle, page, port.get())));
+        tagRECT size;
+        BUDI_GetTruePageSize(handle, page, &size);
+    }
+    BUDI_TermPlayer(handle);
+}
+
+TEST(TaggedHostile, EveryTruncationEndsInACode) {
+    const WrittenFile file = WriteFile({}, SendScene);
+    ASSERT_EQ(PlayFile(file.bytes).result, UDIRC_OK);
+    for (size_t length = 0; length < file.bytes.size(); ++length)
+        PlayDamaged(std::vector<uint8_t>(file.bytes.begin(), file.bytes.begin() + length));
+}
+
+TEST(TaggedHostile, MutatedFilesEndInACode) {
+    for (const bool compressed : {false, true}) {
+        const WrittenFile file = WriteFile({.compressed = compressed}, SendScene);
+        std::mt19937 random(compressed ? 7 : 3);
+        for (int round = 0; round < 1500; ++round) {
+            std::vector<uint8_t> bytes = file.bytes;
+            const int changes = 1 + round % 4;
+            for (int change = 0; change < changes; ++change) {
+                const size_t at = random() % bytes.size();
+                // Small numbers and all-ones words are the values that upset counts and indices most.
+                switch (random() % 3) {
+                    case 0: bytes[at] = static_cast<uint8_t>(random()); break;
+                    case 1: bytes[at] ^= 1u << (random() % 8); break;
+                    default: std::memset(bytes.data() + at, 0xFF, std::min<size_t>(4, bytes.size() - at)); break;
+                }
+            }
+            PlayDamaged(bytes);
+        }
+    }
+}
+
+/// A stored file in which the record whose tag is `tag`, the `occurrence`th of them, gets `patch` at `offset` of its
+/// body.
+std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, const char (&tag)[5], int occurrence, size_t offset,
+                             uint32_t patch) {
+    uint32_t code = 0;
+    std::memcpy(&code, tag, 4);
+    for (size_t at = 43; at + 8 <= bytes.size(); ++at) {
+        uint32_t found = 0;
+        std::memcpy(&found, bytes.data() + at, 4);
+        if (found == code && occurrence-- == 0) {
+            std::memcpy(bytes.data() + at + 8 + offset, &patch, 4);
+            return bytes;
+        }
+    }
+    ADD_FAILURE() << "no record " << tag;
+    return bytes;
+}
+
+/// Where a poly-curve's point count lies in its shape record: the record's tag, the serial id and the frame's length,
+/// the tags of the shape, its base and its head, the bundle (its tag, four presence bytes and an empty name), two
+/// boxes with their presence bytes, and the data tag.
+constexpr size_t kPolyPointCount = 8 + 4 + 4 + 8 + 8 + 8 + 1 + (8 + 4 + 4) + 2 * (1 + 16) + 8;
+
+TEST(TaggedHostile, WrongIndicesKindsAndCountsAreRefused) {
+    const WrittenFile file = WriteFile({}, SendScene);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        UDI_RC expected;
+    };
+    const std::vector<Case> cases{
+        // The draw names its shape by the index of an attribute node, then by one beyond the table.
+        {"node for shape", Patched(file.bytes, "DRAW", 0, 8, 3), UDIRC_BADINDEX},
+        {"index beyond table", Patched(file.bytes, "DRAW", 0, 8, 0xFFFFFFF0), UDIRC_BADINDEX},
+        {"huge node count", Patched(file.bytes, "DRAW", 0, 12, 0x7FFFFFFF), UDIRC_IOERROR},
+        {"huge point count", Patched(file.bytes, "POLY", 0, kPolyPointCount, 0x40000000), UDIRC_IOERROR},
+        {"release beyond table", Patched(file.bytes, "FREE", 0, 12, 0xFFFF), UDIRC_BADINDEX},
+    };
+    for (const Case& test : cases) {
+        BUDIINTERFACE* handle = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(test.bytes), nullptr, nullptr, nullptr);
+        ASSERT_NE(handle, nullptr) << test.what;
+        auto* backEnd = new support::RecordingBackEnd;
+        const udi::PortPtr port(UDICreatePort(backEnd, {}));
+        EXPECT_EQ(BUDI_PlayFile(handle, port.get()), test.expected) << test.what;
+        BUDI_TermPlayer(handle);
+    }
+}
+
+TEST(TaggedHostile, JumpsBackwardsAreRefused) {
+    // A version jump that leads back to the first record would play the file for ever.
+    TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 200), 2540);
+    outline.strokePosition = StrokePosition::Outside;
+    const WrittenFile file = WriteOutlinedSquare(1600, outline);
+    ASSERT_EQ(PlayFile(file.bytes).result, UDIRC_OK);
+    EXPECT_EQ(PlayFile(Patched(file.bytes, "JGEQ", 0, 4, 0)).result, UDIRC_BADINDEX);
+    // The jump over the native record, which an old reader takes, back to the start.
+    std::vector<uint8_t> old = Patched(file.bytes, "JGEQ", 0, 0, 2600);
+    ASSERT_EQ(PlayFile(old).result, UDIRC_OK);
+    EXPECT_EQ(PlayFile(Patched(old, "JMP!", 0, 0, 0)).result, UDIRC_BADINDEX);
+}
+
+TEST(TaggedHostile, AStreamThatFailsAtAnyByteIsReported) {
+    const WrittenFile good = WriteFile({}, SendScene);
+    for (uint64_t bad = 0; bad < good.bytes.size(); bad += 7) {
+        UDI_BUDI_PORT_PARAM params;
+        params.stream = support::FailingStream(bad);
+        params.coordinateForm = UDI_BUDI_PORT_PARAM::kTagged64;
+        params.compressionOff = 1;
+        IUDI* port = UDICreatePort(UDIPORT_RECORDER, &params, {});
+        if (!port)
+            continue;
+        SendScene(*port);
+        EXPECT_EQ(UDIDestroyPort(port), UDIRC_WRITEFAILED) << bad;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+// Every message that the recorder keeps as a record of its own comes back from the player equal, field by field.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "tagged_files.h"
+#include "vekgfx/core/clipping_region.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/drawing_state.h"
+#include "vekgfx/core/payload/effects.h"
+#include "vekgfx/core/payload/group_lens.h"
+#include "vekgfx/core/payload/interactive.h"
+#include "vekgfx/core/payload/rich_text.h"
+#include "vekgfx/core/payload/table.h"
+#include "vekgfx/core/payload/technical.h"
+#include "vekgfx/core/payload/text.h"
+#include "vekgfx/core/watermark.h"
+
+namespace {
+
+using namespace tagged_test;
+
+std::string Text(const char16_t* text) {
+    if (!text)
+        return "(null)";
+    std::string narrow;
+    for (; *text; ++text)
+        narrow += static_cast<char>(*text);
+    return narrow;
+}
+
+template <class T>
+std::string Optional(const T* value, const std::function<std::string(const T&)>& describe) {
+    return value ? describe(*value) : "(null)";
+}
+
+std::string Rect(const tagRECT& rect) {
+    std::ostringstream out;
+    out << rect.left << ',' << rect.top << ',' << rect.right << ',' << rect.bottom;
+    return out.str();
+}
+
+/// A message, a payload whose fields all differ, and a description of the fields that the file carries.
+struct MessageCase {
+    uint32_t id;
+    /// Makes the payload; null for the messages that carry a plain value or nothing.
+    std::function<std::shared_ptr<void>()> make;
+    std::function<std::string(const void*)> describe;
+    /// A value carried in place of a payload.
+    uintptr_t value = 0;
+    /// Whether the chain in front of the recorder lets the message through without a payload.
+    bool sendsNull = true;
+};
+
+template <class T>
+MessageCase Case(uint32_t id, std::function<void(T&)> fill, std::function<std::string(const T&)> describe) {
+    return {id,
+            [fill] {
+                auto payload = std::make_shared<T>();
+                fill(*payload);
+                return std::shared_ptr<void>(payload);
+            },
+            [describe](const void* payload) { return describe(*static_cast<const T*>(payload)); }};
+}
+
+// The payloads keep pointers to these for the length of the test.
+tagRECT gFirstRect{1, 2, 3, 4};
+tagRECT gSecondRect{5, 6, 7, 8};
+MATRIX gMatrix{1.5, 2.5, 3.5, 4.5, 5.5, 6.5};
+double gNumber = 0.125;
+TOV_FILL gFill(CLR_COLORSPEC::MakeRGB(9, 99, 199));
+TOV_OUTLINE gOutline(CLR_COLORSPEC::MakeRGB(19, 29, 39), 333);
+std::vector<tagPOINT> gPoints{{10, 20}, {30, 40}, {50, 60}};
+std::vector<NODETYPE> gTypes{0x0C, 0x44, 0x48};
+
+std::string DescribeOutline(const TOV_OUTLINE& outline) {
+    return outline == gOutline ? "the outline" : "another outline";
+}
+
+std::string DescribeFill(const TOV_FILL& fill) {
+    std::ostringstream out;
+    out << static_cast<int>(fill.GetType())
+        << (fill.GetUniform().color == gFill.GetUniform().color ? "/same" : "/other");
+    return out.str();
+}
+
+std::vector<MessageCase> Cases() {
+    std::vector<MessageCase> cases;
+    for (const uint32_t id : {2,  4,  7,  9,  12, 15, 21, 23, 29, 30, 32,  34,  35,  37,  40,  52, 53,
+                              59, 64, 68, 70, 72, 78, 80, 82, 84, 87, 102, 104, 107, 119, 128, 131})
+        cases.push_back({id});
+    uintptr_t value = 0x10;
+    for (const uint32_t id : {50, 83, 86, 95, 96, 132, 134, 135})
+        cases.push_back({id, {}, {}, value++});
+
+    cases.push_back(Case<UDIBUTTONSOUND>(
+        10, [](auto&) {}, [](const auto&) { return std::string("sound"); }));
+    cases.push_back(Case<UDIGuidelineStruct>(
+        19, [](auto& r) { r.orientation = 3, r.position = -44; },
+        [](const auto& r) { return std::to_string(r.orientation) + "," + std::to_string(r.position); }));
+    cases.push_back(Case<UDIStartBlendGroupStruct>(
+        20, [](auto& r) { r.stepCount = 21; }, [](const auto& r) { return std::to_string(r.stepCount); }));
+    cases.push_back(Case<UDIBeginBlendEntityStruct>(
+        22, [](auto& r) { r.role = 2; }, [](const auto& r) { return std::to_string(r.role); }));
+    cases.push_back(Case<UDIRANGEKERNING>(
+        26, [](auto& r) { r.hostValue = 0x1122334455667788; },
+        [](const auto& r) { return std::to_string(r.hostValue); }));
+    cases.push_back(Case<UDI_ENDTABLE>(
+        28,
+        [](auto& r) {
+            r.hostFlags = {7, 8};
+        },
+        [](const auto& r) { return std::to_string(r.hostFlags[0]) + "," + std::to_string(r.hostFlags[1]); }));
+    for (const uint32_t id : {44, 45})
+        cases.push_back(Case<UDILINKGROUPOBJDATA>(
+            id, [id](auto& r) { r.linkId = id * 3; }, [](const auto& r) { return std::to_string(r.linkId); }));
+    cases.push_back(Case<UDI_DOC_PROPERTY>(
+        56, [](auto& r) { r.name = u"Author", r.value = u""; },
+        [](const auto& r) { return Text(r.name) + "=" + Text(r.value); }));
+    cases.push_back(Case<UDI_WRAPTEXT>(
+        67, [](auto& r) { r.wrapStyle = 5, r.distance = -6; },
+        [](const auto& r) { return std::to_string(r.wrapStyle) + "," + std::to_string(r.distance); }));
+    for (const uint32_t id : {75, 76})
+        cases.push_back(Case<UDI_CONNECTORLABEL>(
+            id, [](auto& r) { r.label = u"label"; }, [](const auto& r) { return Text(r.label.c_str()); }));
+    cases.push_back(Case<UDI_FILL>(
+        81, [](auto& r) { r.fill = &gFill, r.outline = &gOutline, r.bbox = &gFirstRect; },
+        [](const auto& r) {
+            return Optional<TOV_FILL>(r.fill, DescribeFill) + ";" + Optional<TOV_OUTLINE>(r.outline, DescribeOutline) +
+                   ";" + Optional<tagRECT>(r.bbox, Rect);
+        }));
+    cases.push_back(Case<UDI_COMPOBJECT>(
+        97, [](auto& r) { r.className = u"class", r.content = nullptr; },
+        [](const auto& r) { return Text(r.className) + "/" + Text(r.content ? r.content : u""); }));
+    cases.push_back(Case<UDI_CLIP_SHAPE>(
+        98,
+        [](auto& r) {
+            r.count = 3, r.points = gPoints.data(), r.nodeTypes = gTypes.data(), r.strokePosition = 2, r.winding = 1;
+        },
+        [](const auto& r) {
+            std::string text =
+                std::to_string(r.count) + ":" + std::to_string(r.strokePosition) + "," + std::to_string(r.winding);
+            for (uint32_t i = 0; i < r.count && r.points && r.nodeTypes; ++i)
+                text += ";" + std::to_string(r.points[i].x) + "," + std::to_string(r.points[i].y) + "," +
+                        std::to_string(r.nodeTypes[i]);
+            return text;
+        }));
+    cases.push_back(Case<UDIACTIVEPAGEDATA>(
+        99, [](auto& r) { r.page = 4; }, [](const auto& r) { return std::to_string(r.page); }));
+    static UDIRGN region = UDIRGN::OverPath({gPoints.data(), gTypes.data(), gPoints.size()});
+    cases.push_back(Case<UDI_CLIPPINGREGION>(
+        105,
+        [](auto& r) {
+            r.region = &region, r.mode = static_cast<UDICLIPMODE>(2), r.allowEmulation = 1, r.tag = 2, r.level = 3;
+            r.aliasing = static_cast<UDICLIPALIASING>(1);
+        },
+        [](const auto& r) {
+            std::string text = std::to_string(r.mode) + std::to_string(r.allowEmulation) + std::to_string(r.tag) +
+                               std::to_string(r.level) + std::to_string(r.aliasing);
+            if (r.region && r.region->kind == UDIRGN::Kind::Path)
+                for (uint32_t i = 0; i < r.region->path.count; ++i)
+                    text += ";" + std::to_string(r.region->path.points[i].x) + "," +
+                            std::to_string(r.region->path.nodeTypes[i]);
+            return text;
+        }));
+    cases.back().sendsNull = false;
+    cases.push_back({106});
+    cases.push_back(Case<UDITEXTINFO>(
+        103, [](auto& r) { r.textKind = 1, r.renderingHint = UDITEXTINFO::Hint::NoAntiAliasing, r.hostValue = 3; },
+        [](const auto& r) {
+            return std::to_string(r.textKind) + "," + std::to_string(static_cast<uint32_t>(r.renderingHint)) + "," +
+                   std::to_string(r.hostValue) + (r.attrib ? ",bundle" : "");
+        }));
+    cases.push_back(Case<UDI_MAPPINGMODE>(
+        108, [](auto& r) { r.logical = &gFirstRect, r.target = &gSecondRect; },
+        [](const auto& r) { return Optional<tagRECT>(r.logical, Rect) + ";" + Optional<tagRECT>(r.target, Rect); }));
+    // A mapping is pushed only with both rectangles, set only with a payload, and popped only after a push.
+    cases.back().sendsNull = false;
+    cases.push_back(Case<UDX_MAP_MODE>(
+        110,
+        [](auto& r) {
+            r = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
+        },
+        [](const auto& r) {
+            return std::to_string(r.logicalOrigin.x) + std::to_string(r.logicalExtent.cy) +
+                   std::to_string(r.deviceOrigin.y) + std::to_string(r.deviceExtent.cx);
+        }));
+    cases.back().sendsNull = false;
+    cases.push_back({109});
+    for (const uint32_t id : {111, 112})
+        cases.push_back(Case<UDI_OUTLINE>(
+            id, [](auto& r) { r.outline = &gOutline, r.thin = 1; },
+            [](const auto& r) { return Optional<TOV_OUTLINE>(r.outline, DescribeOutline) + std::to_string(r.thin); }));
+    cases.push_back(Case<UDI_WATERMARKENTITY>(
+        142, [](auto& r) { r.url = u"https://example.org/mark", r.status = UDI_WATERMARKSTATUS::On; },
+        [](const auto& r) { return Text(r.url.c_str()) + std::to_string(static_cast<uint32_t>(r.status)); }));
+    cases.push_back(Case<UDIGROUPLENS>(
+        144, [](auto& r) { r.lens.kind = LensKind::Magnify; },
+        [](const auto& r) { return std::to_string(static_cast<int>(r.lens.kind)) + (r.matrix ? "+matrix" : ""); }));
+    for (const uint32_t id : {126, 127})
+        cases.push_back({id, [] { return std::shared_ptr<void>(&gMatrix, [](void*) {}); },
+                         [](const void* payload) {
+                             const auto* m = static_cast<const MATRIX*>(payload);
+                             return std::to_string(m->m11 + 2 * m->m12 + 4 * m->m21 + 8 * m->m22 + 16 * m->dx +
+                                                   32 * m->dy);
+                         }});
+    cases.push_back({85, [] { return std::shared_ptr<void>(&gNumber, [](void*) {}); },
+                     [](const void* payload) { return std::to_string(*static_cast<const double*>(payload)); }});
+    return cases;
+}
+
+class MessageRecords : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MessageRecords, ComeBackInOrderAndEqual) {
+    const std::vector<MessageCase> cases = Cases();
+    std::vector<std::shared_ptr<void>> payloads;
+    std::vector<std::string> sent;
+    std::vector<uint32_t> sentIds;
+    const WrittenFile file = WriteFile({.compressed = GetParam()}, [&](IUDI& port) {
+        for (const MessageCase& message : cases) {
+            void* payload = reinterpret_cast<void*>(message.value);
+            if (message.make) {
+                payloads.push_back(message.make());
+                payload = payloads.back().get();
+                sent.push_back(message.describe(payload));
+            }
+            EXPECT_EQ(port.ObjectConductor(static_cast<UDIMSG_TYPE>(message.id), payload), UDIRC_OK) << message.id;
+            sentIds.push_back(message.id);
+            // Again without a payload, which a presence byte of 0 stands for.
+            if (message.make && message.sendsNull) {
+                EXPECT_EQ(port.ObjectConductor(static_cast<UDIMSG_TYPE>(message.id), nullptr), UDIRC_OK) << message.id;
+                sentIds.push_back(message.id);
+            }
+        }
+    });
+    ASSERT_EQ(file.destroyResult, UDIRC_OK);
+
+    std::vector<std::string> received;
+    std::vector<uint32_t> receivedIds;
+    std::vector<uintptr_t> values;
+    size_t nullPayloads = 0;
+    const Playback played = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_SETCALLBACKDATA)
+            return;
+        receivedIds.push_back(id);
+        const auto found = std::ranges::find(cases, static_cast<uint32_t>(id), &MessageCase::id);
+        ASSERT_NE(found, cases.end());
+        if (!found->make)
+            values.push_back(reinterpret_cast<uintptr_t>(payload));
+        else if (payload)
+            received.push_back(found->describe(payload));
+        else
+            ++nullPayloads;
+    });
+    ASSERT_EQ(played.result, UDIRC_OK);
+    EXPECT_EQ(played.skipped, 0);
+    EXPECT_EQ(receivedIds, sentIds);
+    EXPECT_EQ(received, sent);
+    EXPECT_EQ(nullPayloads, std::ranges::count(cases, true, [](const auto& c) { return c.make && c.sendsNull; }));
+    std::vector<uintptr_t> expectedValues;
+    for (const MessageCase& message : cases)
+        if (!message.make)
+            expectedValues.push_back(message.value);
+    EXPECT_EQ(values, expectedValues);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tagged, MessageRecords, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Compressed" : "Stored"; });
+
+}  // namespace

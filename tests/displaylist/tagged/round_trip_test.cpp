@@ -1,0 +1,291 @@
+// Shapes and pages sent to the recorder come back from the player in order and equal, stored and compressed.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tagged_files.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/color_context.h"
+#include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/shapes.h"
+#include "vekplatform/color/color_style_sheet.h"
+
+namespace {
+
+using namespace tagged_test;
+using ::testing::ElementsAre;
+
+/// A scene in which every field differs from the others, so that a field read into the wrong place shows.
+struct Scene {
+    TOV_FILL fill{CLR_COLORSPEC::MakeRGB(10, 200, 30)};
+    TOV_OUTLINE outline{CLR_COLORSPEC::MakeRGB(250, 5, 60), 4100};
+    DISPATTRIB bundle{&fill, &outline};
+    tagRECT box{-1000, 2000, 3000, -4000};
+    tagRECT box2{-1100, 2100, 3100, -4100};
+    std::vector<tagPOINT> points{{-1000, -4000}, {3000, -4000}, {3000, 2000}, {-1000, -4000}};
+    std::vector<NODETYPE> types{0x0C, 0x44, 0x44, 0x48};
+    MATRIX matrix{1.5, 0.25, -0.5, 2.0, 700.0, -900.0};
+
+    void Send(IUDI& port) {
+        UDIBeginPageStruct page;
+        page.name = u"First";
+        page.width = 1001;
+        page.height = 501;
+        page.hostValue = 7;
+        page.margins = {11, 12, 13, 14};
+        port.ObjectConductor(UDIMSG_BEGINPAGE, &page);
+
+        UDI_POLYCURVE curve(&bundle, static_cast<uint32_t>(points.size()), points.data(), types.data(), &box, &box2);
+        port.ObjectConductor(UDIMSG_POLYCURVE, &curve);
+        UDI_RECTANGLE rectangle;
+        rectangle.attrib = &bundle, rectangle.bbox = &box, rectangle.bbox2 = &box2;
+        rectangle.centerX = 100, rectangle.centerY = 200, rectangle.width = 3000, rectangle.height = 1500;
+        rectangle.cornerRadius = 50, rectangle.rotation = 45'000'000;
+        port.ObjectConductor(UDIMSG_RECTANGLE, &rectangle);
+        UDI_ELLIPSE ellipse;
+        ellipse.attrib = &bundle, ellipse.bbox = &box;
+        ellipse.centerX = -300, ellipse.centerY = 400, ellipse.width = 2000, ellipse.height = 1000;
+        ellipse.startAngle = 10'000'000, ellipse.endAngle = 80'000'000, ellipse.pie = 1, ellipse.rotation = 5;
+        port.ObjectConductor(UDIMSG_ELLIPSE, &ellipse);
+        UDI_STAR star(&bundle, 5, {1, 2}, {30, 40}, {5, 6}, &matrix, &box);
+        port.ObjectConductor(UDIMSG_STAR, &star);
+        port.ObjectConductor(UDIMSG_ENDPAGE, nullptr);
+    }
+};
+
+class RoundTrip : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RoundTrip, ShapesComeBackInOrderAndEqual) {
+    Scene scene;
+    std::vector<UDI_RECTANGLE> rectangles;
+    std::vector<UDI_ELLIPSE> ellipses;
+    std::vector<UDI_STAR> stars;
+    std::vector<MATRIX> starMatrices;
+    std::vector<UDIBeginPageStruct> pages;
+    std::vector<std::u16string> pageNames;
+    const WrittenFile file = WriteFile({.compressed = GetParam()}, [&](IUDI& port) { scene.Send(port); });
+    ASSERT_EQ(file.destroyResult, UDIRC_OK);
+
+    const Playback played = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_RECTANGLE)
+            rectangles.push_back(*static_cast<UDI_RECTANGLE*>(payload));
+        if (id == UDIMSG_ELLIPSE)
+            ellipses.push_back(*static_cast<UDI_ELLIPSE*>(payload));
+        if (id == UDIMSG_STAR) {
+            stars.push_back(*static_cast<UDI_STAR*>(payload));
+            starMatrices.push_back(*stars.back().matrix);
+        }
+        if (id == UDIMSG_BEGINPAGE) {
+            pages.push_back(*static_cast<UDIBeginPageStruct*>(payload));
+            pageNames.emplace_back(pages.back().name);
+        }
+    });
+    ASSERT_EQ(played.result, UDIRC_OK);
+    EXPECT_EQ(played.skipped, 0);
+    const auto ids = played.log->Ids();
+    // The callbacks are installed and put back around the play.
+    EXPECT_THAT(ids, ElementsAre(UDIMSG_SETCALLBACKDATA, UDIMSG_BEGINPAGE, UDIMSG_POLYCURVE, UDIMSG_RECTANGLE,
+                                 UDIMSG_ELLIPSE, UDIMSG_STAR, UDIMSG_ENDPAGE, UDIMSG_SETCALLBACKDATA));
+
+    const auto curves = played.log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), 1u);
+    EXPECT_EQ(curves[0].points, scene.points);
+    EXPECT_EQ(curves[0].nodeTypes, scene.types);
+    EXPECT_EQ(curves[0].box, scene.box);
+    EXPECT_EQ(curves[0].box2, scene.box2);
+    ASSERT_TRUE(curves[0].fill && curves[0].outline);
+    EXPECT_EQ(curves[0].fill->GetType(), TovFillType::Uniform);
+    EXPECT_EQ(curves[0].fill->GetUniform().color, scene.fill.GetUniform().color);
+    EXPECT_EQ(*curves[0].outline, scene.outline);
+
+    ASSERT_EQ(rectangles.size(), 1u);
+    const UDI_RECTANGLEDATA& rectangle = rectangles[0];
+    EXPECT_EQ((std::array{rectangle.centerX, rectangle.centerY, rectangle.width, rectangle.height,
+                          rectangle.cornerRadius, rectangle.rotation}),
+              (std::array{100, 200, 3000, 1500, 50, 45'000'000}));
+    ASSERT_EQ(ellipses.size(), 1u);
+    const UDI_ELLIPSEDATA& ellipse = ellipses[0];
+    EXPECT_EQ((std::array{ellipse.centerX, ellipse.centerY, ellipse.width, ellipse.height, ellipse.startAngle,
+                          ellipse.endAngle, ellipse.pie, ellipse.rotation}),
+              (std::array{-300, 400, 2000, 1000, 10'000'000, 80'000'000, 1, 5}));
+    ASSERT_EQ(stars.size(), 1u);
+    EXPECT_EQ(stars[0].tipCount, 5u);
+    EXPECT_EQ(stars[0].center, (tagPOINT{1, 2}));
+    EXPECT_EQ(stars[0].outerPoint, (tagPOINT{30, 40}));
+    EXPECT_EQ(stars[0].innerPoint, (tagPOINT{5, 6}));
+    EXPECT_EQ(starMatrices[0], scene.matrix);
+
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pageNames[0], u"First");
+    EXPECT_EQ(pages[0].width, 1001);
+    EXPECT_EQ(pages[0].height, 501);
+    EXPECT_EQ(pages[0].hostValue, 7u);
+    EXPECT_EQ(pages[0].margins, (tagRECT{11, 12, 13, 14}));
+    EXPECT_EQ(pages[0].fill, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tagged, RoundTrip, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Compressed" : "Stored"; });
+
+TEST(TaggedPlayer, PagesPlayAloneAndAnswerTheirSizes) {
+    const WrittenFile file = WriteFile({}, [](IUDI& port) {
+        for (const int32_t width : {1001, 2000}) {
+            UDIBeginPageStruct page;
+            page.width = width;
+            page.height = 501;
+            port.ObjectConductor(UDIMSG_BEGINPAGE, &page);
+            port.ObjectConductor(UDIMSG_ENDPAGE, nullptr);
+        }
+    });
+    BUDIINTERFACE* handle = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(file.bytes), nullptr, nullptr, nullptr);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(BUDI_GetPageCount(handle), 2);
+    tagRECT size{};
+    EXPECT_EQ(BUDI_GetTruePageSize(handle, 1, &size), UDIRC_OK);
+    EXPECT_EQ(size, (tagRECT{-500, 250, 500, -250}));
+    EXPECT_EQ(BUDI_GetTruePageSize(handle, 2, &size), UDIRC_OK);
+    EXPECT_EQ(size, (tagRECT{-1000, 250, 1000, -250}));
+    EXPECT_EQ(BUDI_GetTruePageSize(handle, 3, &size), UDIRC_NOPAYLOAD);
+    BUDI_TermPlayer(handle);
+
+    for (const int page : {2, 1}) {
+        int32_t width = 0;
+        const Playback played = PlayFile(file.bytes, page, [&](UDIMSG_TYPE id, void* payload) {
+            if (id == UDIMSG_BEGINPAGE)
+                width = static_cast<UDIBeginPageStruct*>(payload)->width;
+        });
+        EXPECT_EQ(played.result, UDIRC_OK);
+        EXPECT_EQ(width, page == 1 ? 1001 : 2000);
+        EXPECT_EQ(played.log->Only(UDIMSG_BEGINPAGE).size(), 1u);
+    }
+    EXPECT_EQ(PlayFile(file.bytes, 3).result, UDIRC_NOPAYLOAD);
+}
+
+TEST(TaggedPlayer, UnbalancedPagesPlayWhole) {
+    // The second begin-page opens a page inside the first, and neither is ended; then a stray end-page.
+    const auto sendPages = [](int begins, int ends) {
+        return WriteFile({}, [=](IUDI& port) {
+            UDIBeginPageStruct page;
+            for (int i = 0; i < begins; ++i)
+                port.ObjectConductor(UDIMSG_BEGINPAGE, &page);
+            for (int i = 0; i < ends; ++i)
+                port.ObjectConductor(UDIMSG_ENDPAGE, nullptr);
+            TOV_FILL fill(CLR_COLORSPEC::MakeRGB(1, 2, 3));
+            DISPATTRIB bundle(&fill, nullptr);
+            tagRECT box{0, 10, 10, 0};
+            UDI_RECTANGLE rectangle(&bundle, &box, &box);
+            port.ObjectConductor(UDIMSG_RECTANGLE, &rectangle);
+        });
+    };
+    for (const auto& [begins, ends] : {std::pair{2, 0}, std::pair{1, 2}, std::pair{0, 1}}) {
+        const Playback played = PlayFile(sendPages(begins, ends).bytes);
+        EXPECT_EQ(played.result, UDIRC_OK) << begins << " " << ends;
+        EXPECT_EQ(played.log->Only(UDIMSG_RECTANGLE).size(), 1u) << begins << " " << ends;
+    }
+}
+
+TEST(TaggedPlayer, KeywordsNotesBoxAndThumbnailAreReadWithoutMovingTheStream) {
+    const auto sendThumbnails = [](IUDI& port) {
+        uint8_t first[] = {1, 2, 3};
+        uint8_t last[] = {9, 8, 7, 6, 5};
+        udi::Thumbnail thumbnail{first, 3};
+        port.ObjectConductor(UDIMSG_THUMBNAIL, &thumbnail);
+        thumbnail = {last, 5};
+        port.ObjectConductor(UDIMSG_THUMBNAIL, &thumbnail);
+    };
+    const WrittenFile file =
+        WriteFile({.keywords = u"grün, blau", .notes = u"Notiz", .previewExtent = {1, 9, 8, 2}}, sendThumbnails);
+    TamUtils::Stream stream = TamUtils::MemStream::OpenOnRef(file.bytes);
+    std::u16string keywords;
+    std::u16string notes;
+    EXPECT_TRUE(BUDI_GetKeywordsAndNotes(stream, keywords, notes));
+    EXPECT_EQ(keywords, u"grün, blau");
+    EXPECT_EQ(notes, u"Notiz");
+    EXPECT_EQ(stream.GetPosition(), 0u);
+    tagRECT box{};
+    EXPECT_TRUE(BUDI_GetBBox(stream, box));
+    EXPECT_EQ(box, (tagRECT{1, 9, 8, 2}));
+    EXPECT_EQ(stream.GetPosition(), 0u);
+    std::vector<unsigned char> image;
+    EXPECT_TRUE(BUDI_GetThumbnail(stream, image));
+    EXPECT_EQ(image, (std::vector<unsigned char>{9, 8, 7, 6, 5}));
+    EXPECT_EQ(stream.GetPosition(), 0u);
+    EXPECT_TRUE(BUDI_IsBUDI(stream));
+    EXPECT_TRUE(BUDI_IsBUDI64(stream));
+
+    // A file without a thumbnail, and a stream that is no display list.
+    const WrittenFile bare = WriteFile({}, [](IUDI&) {});
+    EXPECT_FALSE(BUDI_GetThumbnail(TamUtils::MemStream::OpenOnRef(bare.bytes), image));
+    const std::vector<uint8_t> riff{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'Z', 'U', 'L', '1'};
+    EXPECT_TRUE(BUDI_IsBUDI(TamUtils::MemStream::OpenOnRef(riff)));
+    EXPECT_FALSE(BUDI_IsBUDI64(TamUtils::MemStream::OpenOnRef(riff)));
+    const std::vector<uint8_t> other{'R', 'I', 'F', 'X', 4, 0, 0, 0, 'Z', 'U', 'L', '1'};
+    EXPECT_FALSE(BUDI_IsBUDI(TamUtils::MemStream::OpenOnRef(other)));
+    EXPECT_EQ(BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(other), nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST(TaggedPlayer, ColourContextAndStyleSheetComeBack) {
+    ColorSystem::ColorContext context;
+    Json::Value styles;
+    ASSERT_TRUE(Json::Parse(R"({"Accent":{"rgb":[10,20,30]},"Base":"paper"})", styles));
+    TamClr::ColorStyleSheet sheet;
+    ASSERT_TRUE(sheet.ImportJson(styles));
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params;
+    params.stream = TamUtils::MemStream::CreateOnRef(bytes);
+    params.coordinateForm = UDI_BUDI_PORT_PARAM::kTagged64;
+    params.colorContext = &context;
+    IUDI* port = UDICreatePort(UDIPORT_RECORDER, &params, {});
+    ASSERT_NE(port, nullptr);
+    UDI_COLORSTYLESHEET record{&sheet};
+    EXPECT_EQ(port->ObjectConductor(UDIMSG_COLORSTYLESHEET, &record), UDIRC_OK);
+    ASSERT_EQ(UDIDestroyPort(port), UDIRC_OK);
+
+    const std::unique_ptr<const TamClr::ColorStyleSheet> read(
+        BUDI_GetColorStyleSheet(TamUtils::MemStream::OpenOnRef(bytes)));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(*read, sheet);
+
+    std::optional<TamClr::ColorStyleSheet> installed;
+    bool sawContext = false;
+    const Playback played = PlayFile(bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_COLORSTYLESHEET && payload && static_cast<UDI_COLORSTYLESHEET*>(payload)->sheet)
+            installed = *static_cast<UDI_COLORSTYLESHEET*>(payload)->sheet;
+        if (id == UDIMSG_SETSOURCECOLORCONTEXT && payload) {
+            const auto& colors = *static_cast<UDI_COLORCONTEXT*>(payload);
+            sawContext = colors.hasRgbProfile && colors.hasCmykProfile && colors.hasGrayProfile;
+        }
+    });
+    EXPECT_EQ(played.result, UDIRC_OK);
+    EXPECT_TRUE(sawContext);
+    ASSERT_TRUE(installed);
+    EXPECT_EQ(*installed, sheet);
+}
+
+TEST(TaggedRecorder, MessagesMadeFromTheirPayloadsRefuseNone) {
+    const WrittenFile file = WriteFile({}, [](IUDI& port) {
+        for (const uint32_t id : {101, 113, 115, 122, 143})
+            EXPECT_EQ(port.ObjectConductor(static_cast<UDIMSG_TYPE>(id), nullptr), UDIRC_NOPAYLOAD) << id;
+    });
+    EXPECT_EQ(file.destroyResult, UDIRC_OK);
+    EXPECT_EQ(PlayFile(file.bytes).result, UDIRC_OK);
+}
+
+TEST(TaggedPlayer, InvalidHandlesGetFixedAnswers) {
+    BUDIINTERFACE fake{};
+    tagRECT rect{};
+    int text = 5;
+    EXPECT_EQ(BUDI_PlayFile(&fake, nullptr), UDIRC_FAILED);
+    EXPECT_EQ(BUDI_PlayPage(nullptr, 1, nullptr), UDIRC_FAILED);
+    EXPECT_EQ(BUDI_GetPageCount(&fake), -1);
+    EXPECT_EQ(BUDI_GetSkippedTagCount(nullptr), -1);
+    EXPECT_EQ(BUDI_GetExtents(&fake, 0, &rect), UDIRC_FAILED);
+    EXPECT_EQ(BUDI_CheckTextInZUL(&fake, nullptr, nullptr), UDIRC_FAILED);
+    EXPECT_EQ(BUDI_CheckTextInZUL(&fake, &text, nullptr), UDIRC_FAILED);
+    EXPECT_EQ(text, 0);
+    BUDI_TermPlayer(&fake);
+}
+
+}  // namespace

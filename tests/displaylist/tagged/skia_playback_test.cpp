@@ -1,0 +1,66 @@
+// A scene played from a display list into the Skia port draws the pixels that sending it directly draws.
+#include <gtest/gtest.h>
+
+#include "support/fills.h"
+#include "support/platform/picture_match.h"
+#include "support/skia_port.h"
+#include "tagged_files.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/clipping_region.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/port/region.h"
+
+namespace {
+
+using namespace tagged_test;
+using support::PixelGrid;
+
+void SendScene(IUDI& port) {
+    TOV_FILL red(CLR_COLORSPEC::MakeRGB(220, 40, 30));
+    TOV_OUTLINE behind(CLR_COLORSPEC::MakeRGB(20, 30, 160), PixelGrid::Length(6));
+    behind.SetBehindFill(true);
+    DISPATTRIB framed(&red, &behind);
+    tagRECT box = PixelGrid::Rect(8, 8, 56, 40);
+    UDI_RECTANGLE rectangle(&framed, &box, &box);
+    rectangle.centerX = PixelGrid::Length(32), rectangle.centerY = PixelGrid::Length(24);
+    rectangle.width = PixelGrid::Length(48), rectangle.height = PixelGrid::Length(32);
+    rectangle.cornerRadius = PixelGrid::Length(6);
+    port.ObjectConductor(UDIMSG_RECTANGLE, &rectangle);
+
+    // A translucent fountain, clipped to the left half.
+    const TOV_FILL fading = support::MakeFadingFill(60);
+    DISPATTRIB translucent(&fading, nullptr);
+    UDIRGN half = UDIRGN::OfRect(PixelGrid::Rect(0, 0, 40, 64));
+    UDI_CLIPPINGREGION clip;
+    clip.region = &half;
+    port.ObjectConductor(UDIMSG_ADDCLIPPINGREGION, &clip);
+    tagRECT ellipseBox = PixelGrid::Rect(20, 20, 60, 60);
+    UDI_ELLIPSE ellipse;
+    ellipse.attrib = &translucent, ellipse.bbox = ellipse.bbox2 = &ellipseBox;
+    ellipse.centerX = ellipse.centerY = PixelGrid::Length(40);
+    ellipse.width = ellipse.height = PixelGrid::Length(40);
+    port.ObjectConductor(UDIMSG_ELLIPSE, &ellipse);
+    port.ObjectConductor(UDIMSG_REMOVELASTCLIPPINGREGION, nullptr);
+}
+
+TEST(TaggedSkia, PlayedSceneDrawsWhatTheDirectOneDraws) {
+    support::SkiaPort direct(64, 64);
+    SendScene(*direct);
+    const support::Picture expected = direct.Pixels();
+
+    for (const bool compressed : {false, true}) {
+        const WrittenFile file = WriteFile({.compressed = compressed}, SendScene);
+        ASSERT_EQ(file.destroyResult, UDIRC_OK);
+        support::SkiaPort played(64, 64);
+        BUDIINTERFACE* handle = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(file.bytes), nullptr, nullptr, nullptr);
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(BUDI_PlayFile(handle, played.get()), UDIRC_OK);
+        BUDI_TermPlayer(handle);
+        EXPECT_TRUE(support::PicturesMatch(played.Pixels(), expected, {.levels = 1}));
+        EXPECT_GT(support::CoveredArea(expected), 1000.0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// Outlines that an older reader cannot draw travel twice: natively, and as a filled shape behind a version jump.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tagged_files.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/shapes.h"
+
+namespace {
+
+using namespace tagged_test;
+
+TOV_OUTLINE OutsideStroke() {
+    TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 200), 2540);
+    outline.strokePosition = StrokePosition::Outside;
+    return outline;
+}
+
+TOV_OUTLINE AdjustedDashes() {
+    TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 200), 2540);
+    outline.ModifyType(kOutlineSolid, false);
+    outline.ModifyType(kOutlineDotDash, true);
+    outline.dashes.count = 2;
+    outline.dashes.lengths[0] = 3, outline.dashes.lengths[1] = 2;
+    outline.SetDashAdjust(TOV_DASH_ADJUST::Stretch);
+    return outline;
+}
+
+TOV_OUTLINE VariableWidths() {
+    TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 200), 2540);
+    outline.variableWidth.AddNode({0, 0}, 0.0, true, 1.0, 1.0);
+    outline.variableWidth.AddNode({0, 0}, 1.0, true, 3.0, 3.0);
+    return outline;
+}
+
+std::vector<uint8_t> RectangleFile(uint32_t target, const TOV_OUTLINE& outline) {
+    return WriteOutlinedSquare(target, outline).bytes;
+}
+
+/// The offset of the version operand of the first version jump.
+size_t VersionOperand(const std::vector<uint8_t>& bytes) {
+    for (size_t at = 43; at + 12 <= bytes.size(); ++at)
+        if (std::memcmp(bytes.data() + at, "JGEQ", 4) == 0)
+            return at + 8;
+    return 0;
+}
+
+uint32_t U32(const std::vector<uint8_t>& bytes, size_t at) {
+    uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+TEST(TaggedVersions, OutlinesThatOlderReadersCannotDrawGetAFallback) {
+    struct Case {
+        uint32_t target;
+        TOV_OUTLINE outline;
+        uint32_t needed;
+    };
+    const Case cases[] = {
+        {1600, OutsideStroke(), 1700}, {1999, AdjustedDashes(), 2000}, {2429, VariableWidths(), 2430}};
+    for (const Case& test : cases) {
+        std::vector<uint8_t> bytes = RectangleFile(test.target, test.outline);
+        const size_t operand = VersionOperand(bytes);
+        ASSERT_NE(operand, 0u) << test.target;
+        EXPECT_EQ(U32(bytes, operand), test.needed);
+
+        // This reader is new enough for the outline, so it draws only the native shape.
+        const Playback native = PlayFile(bytes);
+        ASSERT_EQ(native.result, UDIRC_OK);
+        ASSERT_EQ(native.log->Only(UDIMSG_RECTANGLE).size(), 1u);
+        EXPECT_TRUE(native.log->Only(UDIMSG_POLYCURVE).empty());
+        // The width nodes keep their count; how the core stores their selection is its own affair.
+        TOV_OUTLINE played = *native.log->Only(UDIMSG_RECTANGLE)[0].outline;
+        TOV_OUTLINE sent = test.outline;
+        EXPECT_EQ(played.variableWidth.GetCount(), sent.variableWidth.GetCount());
+        played.variableWidth.Clear(), sent.variableWidth.Clear();
+        EXPECT_EQ(played, sent) << test.target;
+
+        // One that is too old draws the shape without its outline, and the outline as a filled shape in its colour.
+        const uint32_t future = 2600;
+        std::memcpy(bytes.data() + operand, &future, 4);
+        const Playback fallback = PlayFile(bytes);
+        ASSERT_EQ(fallback.result, UDIRC_OK);
+        const auto rectangles = fallback.log->Only(UDIMSG_RECTANGLE);
+        const auto outlines = fallback.log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(rectangles.size(), 1u);
+        ASSERT_EQ(outlines.size(), 1u);
+        EXPECT_TRUE(!rectangles[0].outline || rectangles[0].outline->IsNone());
+        ASSERT_TRUE(outlines[0].fill);
+        EXPECT_EQ(outlines[0].fill->GetUniform().color, test.outline.color);
+        EXPECT_FALSE(outlines[0].points.empty());
+    }
+}
+
+TEST(TaggedVersions, CurrentTargetsAndDrawableOutlinesGetNoJump) {
+    EXPECT_EQ(VersionOperand(RectangleFile(UDI_BUDI_PORT_PARAM::kCurrentVersion, VariableWidths())), 0u);
+    EXPECT_EQ(VersionOperand(RectangleFile(2500, VariableWidths())), 0u);
+    EXPECT_EQ(VersionOperand(RectangleFile(1999, OutsideStroke())), 0u);
+}
+
+}  // namespace
