@@ -3,6 +3,7 @@
 
 #include "backend/rip/create.h"
 #include "backend/skia/create.h"
+#include "displaylist/record/recorder.h"
 #include "filter/color/color_correction_filter.h"
 #include "filter/complex/complex_filter.h"
 #include "filter/container/container_filter.h"
@@ -29,6 +30,17 @@ std::unique_ptr<IUDI> CreateFrom(void* params) {
     return params ? std::make_unique<BackEnd>(*static_cast<Params*>(params)) : nullptr;
 }
 
+/// The recorders of display lists, by the coordinate form that the record asks for.
+std::unique_ptr<IUDI> CreateRecorder(void* params) {
+    if (!params)
+        return nullptr;
+    auto& record = *static_cast<UDI_BUDI_PORT_PARAM*>(params);
+    switch (record.coordinateForm) {
+        case UDI_BUDI_PORT_PARAM::kTagged64: return nullptr;
+        default: return std::make_unique<CBUDIRecorder>(record);
+    }
+}
+
 std::unique_ptr<IUDI> CreateBackEnd(uint32_t type, void* params) {
     switch (type) {
         case UDIPORT_RIP:
@@ -38,6 +50,7 @@ std::unique_ptr<IUDI> CreateBackEnd(uint32_t type, void* params) {
         case UDIPORT_CALLBACK: return CreateFrom<udi::CXUDI, XUDI_PORT_PARAM>(params);
         case UDIPORT_BBOX: return std::make_unique<CUDIBBox>(static_cast<tagRECT*>(params));
         case UDIPORT_SKIA: return CreateSkiaBackEnd(static_cast<UDI_SKIA_PARAM*>(params));
+        case UDIPORT_RECORDER: return CreateRecorder(params);
         default: return nullptr;
     }
 }

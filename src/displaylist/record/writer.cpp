@@ -55,13 +55,20 @@ CBUDIWriter::CBUDIWriter(TamUtils::Stream stream, uint32_t byteOrder, CBUDIXRefT
 
 CBUDIWriter::~CBUDIWriter() = default;
 
+uint32_t CBUDIWriter::HeaderSizeOf(BUDIRecordForm form) {
+    switch (form) {
+        case BUDIRecordForm::Long: return budi::kLongHeaderSize;
+        case BUDIRecordForm::Bare: return 0;
+        default: return budi::kShortHeaderSize;
+    }
+}
+
 uint32_t CBUDIWriter::GetOffset() const {
     if (m_records.empty())
         return static_cast<uint32_t>(m_io.GetPosition() - m_start);
     // A record whose form is not fixed is counted with the short header while it is open.
     const OpenRecord& innermost = m_records.back();
-    const uint32_t header = innermost.form == BUDIRecordForm::Long ? budi::kLongHeaderSize : budi::kShortHeaderSize;
-    return static_cast<uint32_t>(innermost.start + header + innermost.bytes.size());
+    return static_cast<uint32_t>(innermost.start + HeaderSizeOf(innermost.form) + innermost.bytes.size());
 }
 
 UDI_RC CBUDIWriter::Emit(const void* data, size_t size) {
@@ -186,6 +193,8 @@ UDI_RC CBUDIWriter::EndRecord() {
         return UDIRC_WRITEFAILED;
     OpenRecord record = std::move(m_records.back());
     m_records.pop_back();
+    if (record.form == BUDIRecordForm::Bare)
+        return Emit(record.bytes.bytes().data(), record.bytes.size());
 
     const size_t operands = record.bytes.size();
     const size_t shortSize = budi::kShortHeaderSize + operands;
@@ -276,7 +285,7 @@ bool CBUDIWriter::SeekTo(uint32_t offset) {
 UDI_RC CBUDIWriter::PatchBytesAt(uint32_t offset, std::span<const uint8_t> bytes) {
     // Inside a record that is still being gathered the bytes are patched in memory.
     for (OpenRecord& record : m_records) {
-        const uint32_t header = record.form == BUDIRecordForm::Long ? budi::kLongHeaderSize : budi::kShortHeaderSize;
+        const uint32_t header = HeaderSizeOf(record.form);
         if (offset >= record.start + header && offset + bytes.size() <= record.start + header + record.bytes.size()) {
             for (size_t i = 0; i < bytes.size(); ++i)
                 record.bytes.Patch(offset - record.start - header + i, bytes[i]);

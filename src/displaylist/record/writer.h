@@ -23,6 +23,19 @@
 #include "vekplatform/math/geometry.h"
 #include "vekplatform/math/matrix.h"
 
+struct DISPATTRIB;
+struct TOV_FILL;
+struct TOV_OUTLINE;
+struct UDI_ELLIPSE;
+struct UDI_POLYCURVE;
+struct UDI_RECTANGLE;
+struct UDIBeginPageStruct;
+struct UDIBeginLayerStruct;
+
+namespace ColorSystem {
+class ColorContext;
+}
+
 /// How a record is framed.
 enum class BUDIRecordForm {
     /// The short form, or the long one when the record outgrows it. Such a record hands out no offsets of its
@@ -32,6 +45,22 @@ enum class BUDIRecordForm {
     /// Always the short form: later fields are patched at a fixed distance from the start, so a record that grows
     /// past the short form fails.
     Short,
+    /// No header at all: tagged fields outside instruction records, such as the entries of reference chunks.
+    Bare,
+};
+
+/// The source and destination rectangles of a mapping mode in force.
+struct BUDIMapping {
+    tagRECT source{};
+    tagRECT destination{};
+};
+
+/// What a structure's begin record holds until the structure closes.
+struct BUDIClosingValues {
+    uint32_t flags = 0;
+    tagRECT box{};
+    uint16_t childCount = 0;
+    uint32_t recordCount = 0;
 };
 
 /// One scope: the page, layer or procedure that the records being written belong to, or a value for them.
@@ -85,10 +114,13 @@ public:
 
     // Instruction records.
     UDI_RC BeginRecord(int16_t code, BUDIRecordForm form = BUDIRecordForm::Fitting);
-    /// Frames the record, pads it to an even size and writes it. With no record open: 301.
+    /// Frames the record, pads it to an even size and writes it; a bare one is written as it is. With no record
+    /// open: 301.
     UDI_RC EndRecord();
     /// Forgets the innermost open record without writing it.
     void AbandonRecord();
+    /// Forgets every open record, as after a failure inside one: nothing of them reaches the file.
+    void AbandonRecords() { m_records.clear(); }
     /// A record of a header alone.
     UDI_RC WriteEmptyRecord(int16_t code);
     bool IsRecordOpen() const { return !m_records.empty(); }
@@ -149,6 +181,31 @@ public:
     UDI_RC WriteKeywords(std::u16string_view text) { return WriteInfoText(budi::kChunkKeywords, text); }
     UDI_RC WriteNotes(std::u16string_view text) { return WriteInfoText(budi::kChunkNotes, text); }
 
+    // Structure records. The begin operations answer where their fields are patched when the structure closes.
+    /// Opens the page's chunk, enters the page and writes its begin record; `number` receives the page's number and
+    /// `chunkOffset` the chunk's offset.
+    UDI_RC WriteBeginPage(uint32_t flags, const MATRIX& transform, const BUDIMapping* mapping,
+                          const UDIBeginPageStruct* page, uint16_t& number, uint32_t& chunkOffset);
+    UDI_RC WriteEndPage(uint32_t chunkOffset, const BUDIClosingValues& values);
+    UDI_RC WriteBeginLayer(uint16_t page, std::u16string_view name, const MATRIX& transform, const BUDIMapping* mapping,
+                           const UDIBeginLayerStruct* layer, uint16_t& number, uint32_t& recordOffset);
+    UDI_RC WriteEndLayer(uint32_t recordOffset, uint32_t flags, uint32_t recordCount);
+    UDI_RC WriteBeginGroup(uint32_t& recordOffset);
+    UDI_RC WriteEndGroup(uint32_t recordOffset, const BUDIClosingValues& values);
+
+    // Shape records, with the references of their attributes.
+    UDI_RC WriteAttributeRefs(const DISPATTRIB* bundle, const tagRECT& box);
+    UDI_RC WriteRectangle(const UDI_RECTANGLE& rectangle, const tagRECT& box);
+    UDI_RC WriteEllipse(const UDI_ELLIPSE& ellipse, const tagRECT& box);
+    /// More than 65535 points answer 301 before anything is written.
+    UDI_RC WritePolyCurve(const UDI_POLYCURVE& curve, const tagRECT& box);
+
+    // The reference chunks of the outline, colour and screen tables, each answering its offset through `offset`.
+    UDI_RC WriteReferenceChunks(const ColorSystem::ColorContext& context,
+                                std::array<uint32_t, budi::kMasterIndexEntries>& offsets);
+    /// The layer, page and procedure indexes; their offsets go to `offsets`.
+    UDI_RC WriteIndexChunks(std::array<uint32_t, budi::kMasterIndexEntries>& offsets);
+
 protected:
     /// Where the bytes of the record go, or null when they go to the stream.
     vek::ByteWriter* RecordBytes() { return m_records.empty() ? nullptr : &m_records.back().bytes; }
@@ -163,12 +220,31 @@ private:
         std::vector<bool> longTags;
     };
 
+    static uint32_t HeaderSizeOf(BUDIRecordForm form);
     UDI_RC Emit(const void* data, size_t size);
     template <class T>
     UDI_RC WriteValues(std::span<const T> values);
     UDI_RC OpenAnyChunk(BUDIChunkPtr chunk, uint32_t* offset);
     UDI_RC EndTagOf(bool isLong);
     UDI_RC WriteInfoText(uint32_t chunkNumber, std::u16string_view text);
+    /// Frames the fields of one record: a tagged field in the 32-bit form, nothing in the 16-bit form.
+    UDI_RC BeginField(uint8_t tag) { return m_form16 ? UDIRC_OK : BeginTag(tag); }
+    UDI_RC EndField() { return m_form16 ? UDIRC_OK : EndTag(); }
+    UDI_RC EndFields() { return m_form16 ? UDIRC_OK : WriteTagByte(); }
+    UDI_RC WriteTransformAndMapping(const MATRIX& transform, const BUDIMapping* mapping);
+    UDI_RC WriteFill(const TOV_FILL& fill);
+    UDI_RC WriteOutlineRef(const TOV_OUTLINE& outline);
+    UDI_RC WriteColorRef(const CLR_COLORSPEC& color);
+    UDI_RC WriteScreenRef(const CLR_SCREENSPEC& screen);
+    UDI_RC WriteColorEntry(const CLR_COLORSPEC& color, const ColorSystem::ColorContext& context);
+    UDI_RC WriteScreenEntry(const CLR_SCREENSPEC& screen);
+    UDI_RC WritePenEntry(const BUDIPenEntry& pen);
+    UDI_RC WriteDotDashEntry(const BUDIDotDashEntry& pattern);
+    template <class Table, class WriteEntry>
+    UDI_RC WriteList(uint32_t chunkNumber, const Table& table, uint32_t& offset, WriteEntry writeEntry);
+    /// A chunk of an index: `count` entries written by `writeEntry`.
+    template <class WriteBody>
+    uint32_t WriteIndexChunk(uint32_t chunkNumber, WriteBody writeBody);
     /// Seeks the stream to `offset` of bytes that have been written to it.
     bool SeekTo(uint32_t offset);
 

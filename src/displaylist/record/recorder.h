@@ -1,0 +1,83 @@
+// The back end that records the message stream into a classic display-list file, in the 16- or 32-bit form.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "displaylist/classic/xref_tables.h"
+#include "displaylist/record/writer.h"
+#include "vekgfx/displaylist/port_param.h"
+#include "vekgfx/port/glue.h"
+
+struct UDI_SHAPEATTRIB;
+struct UDIBeginLayerStruct;
+struct UDIBeginPageStruct;
+
+/// The file starts at the stream's position when the port is made and is complete once `Destroy` has answered.
+/// Pages open by themselves for drawing that comes outside one. The byte order is always the machine's own.
+class CBUDIRecorder final : public CUDIGlue {
+public:
+    /// Writes the header at once; a failure there shows in the answers of later messages and of `Destroy`.
+    explicit CBUDIRecorder(UDI_BUDI_PORT_PARAM& params);
+    ~CBUDIRecorder() override;
+
+    using IUDI::ObjectConductor;
+    using IUDI::Request;
+
+    UDI_RC ObjectConductor(UDIMSG_TYPE id, void* payload) override;
+    int64_t Request(UDI_REQUEST_TYPE id, void* a, void* b) override;
+    UDIPORT_TYPE GetFilterType() const override { return UDIPORT_RECORDER; }
+    /// Ends the open page, writes the tables, the index and the notes, and completes the header. Answers the first
+    /// failure of the whole recording, else 0.
+    UDI_RC Destroy() override;
+
+private:
+    /// One open structure, with what its closing record needs.
+    struct StructureFrame {
+        enum Kind : uint32_t { kDocument = 0, kPage = 9, kLayer = 11, kGroup = 13 };
+
+        uint32_t kind = kDocument;
+        uint32_t groupCount = 0;
+        /// Extent of what the structure holds, with y growing upward; starts empty.
+        tagRECT box{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
+        uint32_t offset = 0;  ///< where the closing record patches the begin record
+        uint16_t childCount = 0;
+        uint32_t recordCount = 0;
+    };
+
+    static constexpr uint32_t kPageBegunAutomatically = 1;
+
+    UDI_RC BeginPage(bool automatic, const UDIBeginPageStruct* page);
+    UDI_RC EndPage();
+    UDI_RC BeginLayer(const UDIBeginLayerStruct* layer);
+    UDI_RC EndLayer();
+    UDI_RC BeginGroup();
+    UDI_RC EndGroup();
+    UDI_RC EnsurePage();
+    template <class Shape, class Write>
+    UDI_RC RecordShape(const Shape* shape, Write write);
+    UDI_RC Finish();
+
+    void PushStructure(uint32_t kind, uint32_t offset);
+    /// Takes the innermost frame of `kind` off the stack, merging its box and count into the frame around it.
+    std::optional<StructureFrame> PopStructure(uint32_t kind);
+    void ExtendExtent(const tagRECT& box);
+    void Count();
+    /// Keeps the first failure, for `Destroy`.
+    UDI_RC Note(UDI_RC result);
+
+    std::unique_ptr<CBUDIXRefTables> m_tables;
+    std::unique_ptr<CBUDIWriter> m_writer;
+    std::vector<StructureFrame> m_structures;
+    std::u16string m_notes;
+    std::u16string m_keywords;
+    uint16_t m_page = 0;
+    uint16_t m_layer = 0;
+    uint32_t m_groupCount = 0;
+    uint32_t m_pageFlags = 0;
+    uint32_t m_extentOffset = 0;
+    UDI_RC m_failure = UDIRC_OK;
+    bool m_destroyed = false;
+};

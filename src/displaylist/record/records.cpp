@@ -1,0 +1,579 @@
+// Structure and shape records, attribute references, and the reference and index chunks written at the end.
+//
+// Both forms share one body per record: the 16-bit form writes the fields bare, the 32-bit form groups them into
+// tagged fields. Begin records of structures hold placeholders that the matching end record patches at a fixed
+// distance from the record's start, so those records keep the short form.
+#include <algorithm>
+
+#include "displaylist/record/writer.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/legacy/converters.h"
+#include "vekgfx/core/legacy/records.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/shapes.h"
+#include "vekplatform/color/convert.h"
+
+namespace {
+
+// Where the placeholders of begin records lie, from the start of the record, in the 16-bit form; the 32-bit form
+// adds the header of its first field.
+constexpr uint32_t kPageFieldsInRecord = 4 + 2;
+constexpr uint32_t kLayerFieldsInRecord = 4 + 4;
+constexpr uint32_t kGroupFieldsInRecord = 4;
+constexpr uint32_t kFieldHeader = budi::kShortTagHeader;
+
+// The bits of the flags byte that announces the attribute references.
+constexpr uint8_t kHasFill = 0x01;
+constexpr uint8_t kHasOutline = 0x02;
+
+constexpr uint8_t kPaletteFallback = 5;
+
+/// The model byte of a colour type: the classic models, with two types exchanged; 0 for one without a model.
+uint8_t TranslateColorModel(uint16_t type) {
+    if (type == 13)
+        return 17;
+    if (type == 17)
+        return 13;
+    const bool known = (type >= 1 && type <= 9) || type == 11 || type == 12 || (type >= 14 && type <= 16) ||
+                       (type >= 18 && type <= 27);
+    return known ? static_cast<uint8_t>(type) : 0;
+}
+
+uint8_t TranslatePaletteType(uint16_t palette) {
+    return palette >= 1 && palette <= 40 ? static_cast<uint8_t>(palette) : 0;
+}
+
+std::string Narrow(std::u16string_view text) {
+    std::string narrow;
+    narrow.reserve(text.size());
+    for (const char16_t unit : text)
+        narrow.push_back(unit < 0x100 ? static_cast<char>(unit) : '?');
+    return narrow;
+}
+
+std::span<const uint8_t> BytesOf(std::string_view text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+// A chain of writes that stops at the first failure.
+#define BUDI_TRY(expression)                     \
+    do {                                         \
+        if (const UDI_RC result_ = (expression)) \
+            return result_;                      \
+    } while (false)
+
+UDI_RC CBUDIWriter::WriteTransformAndMapping(const MATRIX& transform, const BUDIMapping* mapping) {
+    BUDI_TRY(BeginField(2));
+    BUDI_TRY(WriteMatrix(transform));
+    BUDI_TRY(EndField());
+    BUDI_TRY(BeginField(3));
+    BUDI_TRY(WriteByte(mapping ? 1 : 0));
+    if (mapping) {
+        const tagRECT rects[] = {mapping->source, mapping->destination};
+        BUDI_TRY(WriteRects(rects));
+    }
+    return EndField();
+}
+
+UDI_RC CBUDIWriter::WriteBeginPage(uint32_t flags, const MATRIX& transform, const BUDIMapping* mapping,
+                                   const UDIBeginPageStruct* page, uint16_t& number, uint32_t& chunkOffset) {
+    BUDI_TRY(OpenChunk(budi::kChunkPage, &chunkOffset));
+    number = m_tables.pages.AddPage(chunkOffset);
+    if (number == budi::kNoEntry)
+        return UDIRC_WRITEFAILED;
+    BUDI_TRY(BeginRecord(budi::BUDICMD_BEGINPAGE, BUDIRecordForm::Short));
+    const tagRECT emptyBox{};
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteShort(number));
+    BUDI_TRY(WriteLong(flags));
+    BUDI_TRY(WriteRects({&emptyBox, 1}));
+    BUDI_TRY(WriteLong(0));
+    BUDI_TRY(WriteShort(0));
+    BUDI_TRY(WriteLong(0));
+    BUDI_TRY(EndField());
+    BUDI_TRY(WriteTransformAndMapping(transform, mapping));
+    if (page && !m_form16) {
+        BUDI_TRY(BeginTag(4));
+        const uint32_t size[] = {static_cast<uint32_t>(page->width), static_cast<uint32_t>(page->height)};
+        BUDI_TRY(WriteLongs(size));
+        BUDI_TRY(EndTag());
+    }
+    BUDI_TRY(EndFields());
+    BUDI_TRY(EndRecord());
+    return PushScope(budi::kKindPage, number);
+}
+
+UDI_RC CBUDIWriter::WriteEndPage(uint32_t chunkOffset, const BUDIClosingValues& values) {
+    const uint32_t endRecord = GetOffset();
+    BUDI_TRY(WriteEmptyRecord(budi::BUDICMD_ENDPAGE));
+    BUDI_TRY(PopChunk(budi::kChunkPage));
+    uint32_t field = chunkOffset + 8 + kPageFieldsInRecord + (m_form16 ? 0 : kFieldHeader);
+    BUDI_TRY(PatchLongAt(field, values.flags));
+    field += 4;
+    const int32_t box[] = {values.box.left, values.box.top, values.box.right, values.box.bottom};
+    for (const int32_t side : box) {
+        if (m_form16) {
+            BUDI_TRY(PatchShortAt(field, static_cast<uint16_t>(ToCoordinate16(side))));
+            field += 2;
+        } else {
+            BUDI_TRY(PatchLongAt(field, static_cast<uint32_t>(side)));
+            field += 4;
+        }
+    }
+    BUDI_TRY(PatchLongAt(field, endRecord));
+    BUDI_TRY(PatchShortAt(field + 4, values.childCount));
+    BUDI_TRY(PatchLongAt(field + 6, values.recordCount));
+    PopScope();
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIWriter::WriteBeginLayer(uint16_t page, std::u16string_view name, const MATRIX& transform,
+                                    const BUDIMapping* mapping, const UDIBeginLayerStruct* layer, uint16_t& number,
+                                    uint32_t& recordOffset) {
+    number = m_tables.pages.AddLayer(page, name, 0);
+    if (number == budi::kNoEntry)
+        return UDIRC_WRITEFAILED;
+    recordOffset = GetOffset();
+    BUDILayerEntry& entry = *m_tables.pages.GetNumbered(page)->layers->GetNumbered(number);
+    entry.layerValue = recordOffset;
+    const std::string narrowName = Narrow(entry.name);
+
+    BUDI_TRY(BeginRecord(budi::BUDICMD_BEGINLAYER, BUDIRecordForm::Short));
+    BUDI_TRY(BeginField(1));
+    const uint16_t numbers[] = {page, number};
+    BUDI_TRY(WriteShorts(numbers));
+    BUDI_TRY(WriteLong(0));
+    BUDI_TRY(WriteLong(0));
+    BUDI_TRY(WriteCountedString(BytesOf(narrowName)));
+    BUDI_TRY(EndField());
+    BUDI_TRY(WriteTransformAndMapping(transform, mapping));
+    if (!m_form16) {
+        const std::u16string wide(entry.name);
+        BUDI_TRY(BeginTag(4));
+        BUDI_TRY(WriteLong(static_cast<uint32_t>(wide.size())));
+        BUDI_TRY(WriteShorts({reinterpret_cast<const uint16_t*>(wide.data()), wide.size()}));
+        BUDI_TRY(EndTag());
+        if (layer) {
+            BUDI_TRY(BeginTag(5));
+            const uint8_t states[] = {static_cast<uint8_t>(layer->visible), static_cast<uint8_t>(layer->printable),
+                                      static_cast<uint8_t>(layer->locked)};
+            BUDI_TRY(WriteBytes(states));
+            // The colour that marks the layer may be missing; it is stored as an invalid colour then.
+            BUDI_TRY(WriteColorEntry(layer->color ? *layer->color : CLR_COLORSPEC::MakeINVALID(),
+                                     ColorSystem::ColorContext()));
+            BUDI_TRY(WriteByte(static_cast<uint8_t>(layer->hostValues[0])));
+            BUDI_TRY(WriteShort(static_cast<uint16_t>(layer->hostValues[1])));
+            BUDI_TRY(WriteByte(static_cast<uint8_t>(layer->hostValues[2])));
+            BUDI_TRY(EndTag());
+        }
+    }
+    BUDI_TRY(EndFields());
+    BUDI_TRY(EndRecord());
+    return PushScope(budi::kKindLayer, number, page);
+}
+
+UDI_RC CBUDIWriter::WriteEndLayer(uint32_t recordOffset, uint32_t flags, uint32_t recordCount) {
+    BUDI_TRY(WriteEmptyRecord(budi::BUDICMD_ENDLAYER));
+    const uint32_t field = recordOffset + kLayerFieldsInRecord + (m_form16 ? 0 : kFieldHeader);
+    BUDI_TRY(PatchLongAt(field, flags));
+    BUDI_TRY(PatchLongAt(field + 4, recordCount));
+    PopScope();
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIWriter::WriteBeginGroup(uint32_t& recordOffset) {
+    recordOffset = GetOffset();
+    const tagRECT emptyBox{};
+    BUDI_TRY(BeginRecord(budi::BUDICMD_BEGINGROUP, BUDIRecordForm::Short));
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteRects({&emptyBox, 1}));
+    BUDI_TRY(WriteShort(0));
+    BUDI_TRY(WriteLong(0));
+    BUDI_TRY(WriteLong(0));
+    BUDI_TRY(EndField());
+    BUDI_TRY(EndFields());
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WriteEndGroup(uint32_t recordOffset, const BUDIClosingValues& values) {
+    BUDI_TRY(WriteEmptyRecord(budi::BUDICMD_ENDGROUP));
+    const uint32_t end = GetOffset();
+    uint32_t field = recordOffset + kGroupFieldsInRecord + (m_form16 ? 0 : kFieldHeader);
+    const int32_t box[] = {values.box.left, values.box.top, values.box.right, values.box.bottom};
+    for (const int32_t side : box) {
+        if (m_form16) {
+            BUDI_TRY(PatchShortAt(field, static_cast<uint16_t>(ToCoordinate16(side))));
+            field += 2;
+        } else {
+            BUDI_TRY(PatchLongAt(field, static_cast<uint32_t>(side)));
+            field += 4;
+        }
+    }
+    BUDI_TRY(PatchShortAt(field, values.childCount));
+    BUDI_TRY(PatchLongAt(field + 2, values.recordCount));
+    return PatchLongAt(field + 6, end);
+}
+
+UDI_RC CBUDIWriter::WriteColorRef(const CLR_COLORSPEC& color) {
+    const uint16_t number = m_tables.colors.AddColorReference(color);
+    if (number == budi::kNoEntry)
+        return UDIRC_WRITEFAILED;
+    return WriteShort(number);
+}
+
+UDI_RC CBUDIWriter::WriteScreenRef(const CLR_SCREENSPEC& screen) {
+    const uint16_t number = m_tables.screens.AddScreenReference(screen);
+    if (number == budi::kNoEntry)
+        return UDIRC_WRITEFAILED;
+    return WriteShort(number);
+}
+
+UDI_RC CBUDIWriter::WriteFill(const TOV_FILL& fill) {
+    // Only uniform fills are recorded so far; any other kind fails its record rather than draw the wrong thing.
+    if (fill.GetType() != TovFillType::Uniform)
+        return UDIRC_WRITEFAILED;
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteShort(static_cast<uint16_t>(TovFillType::Uniform)));
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteColorRef(fill.GetUniform().color));
+    BUDI_TRY(WriteScreenRef(fill.GetUniform().screen));
+    BUDI_TRY(EndField());
+    BUDI_TRY(EndFields());
+    BUDI_TRY(EndField());
+    return EndFields();
+}
+
+UDI_RC CBUDIWriter::WriteOutlineRef(const TOV_OUTLINE& outline) {
+    const uint16_t number = m_tables.outlines.AddOutlineReference(m_tables, outline, 0);
+    if (number == budi::kNoEntry || number == 0)
+        return UDIRC_WRITEFAILED;
+    if (m_form16)
+        return WriteShort(number);
+    BUDI_TRY(BeginTag(1));
+    BUDI_TRY(WriteShort(number));
+    BUDI_TRY(EndTag());
+    uint32_t dashUnit = outline.dashUnit;
+    TOV_DOTDASHSPEC16 converted{};
+    CNVVEK_DotDash32To16(&outline.dashes, &converted, &dashUnit);
+    BUDI_TRY(BeginTag(2));
+    BUDI_TRY(WriteLong(dashUnit));
+    BUDI_TRY(EndTag());
+    BUDI_TRY(BeginTag(4));
+    BUDI_TRY(WriteLong(static_cast<uint32_t>(outline.GetMiterLimit())));
+    BUDI_TRY(EndTag());
+    BUDI_TRY(BeginTag(7));
+    BUDI_TRY(WriteShort(static_cast<uint16_t>(outline.strokePosition)));
+    BUDI_TRY(EndTag());
+    return WriteTagByte();
+}
+
+UDI_RC CBUDIWriter::WriteAttributeRefs(const DISPATTRIB* bundle, const tagRECT& /*box*/) {
+    const TOV_FILL* fill = bundle ? bundle->GetPrimaryFill() : nullptr;
+    const TOV_OUTLINE* outline = bundle ? bundle->GetPrimaryOutline() : nullptr;
+    uint8_t flags = 0;
+    if (fill && !fill->IsNone())
+        flags |= kHasFill;
+    if (outline && outline->GetType() != kOutlineNone)
+        flags |= kHasOutline;
+    // Lenses and containers are not recorded: a shape that needs them fails rather than lose them unseen.
+    if (bundle && bundle->GetPrimaryLens())
+        return UDIRC_WRITEFAILED;
+    if (bundle && bundle->container)
+        return UDIRC_WRITEFAILED;
+    BUDI_TRY(WriteByte(flags));
+    if (flags & kHasFill)
+        BUDI_TRY(WriteFill(*fill));
+    if (flags & kHasOutline)
+        BUDI_TRY(WriteOutlineRef(*outline));
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIWriter::WriteRectangle(const UDI_RECTANGLE& rectangle, const tagRECT& box) {
+    BUDI_TRY(BeginRecord(budi::BUDICMD_RECTANGLE));
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteAttributeRefs(rectangle.attrib, box));
+    BUDI_TRY(EndField());
+    BUDI_TRY(BeginField(2));
+    const int32_t lengths[] = {rectangle.centerX, rectangle.centerY, rectangle.width, rectangle.height};
+    BUDI_TRY(WriteLengths(lengths));
+    // The corner radius is a length; the 16-bit form keeps it in thousandths of an inch in a 32-bit field.
+    const uint32_t radius = m_form16 ? static_cast<uint32_t>(rectangle.cornerRadius / budi::kUnitsPerCoordinate16)
+                                     : static_cast<uint32_t>(rectangle.cornerRadius);
+    BUDI_TRY(WriteLong(radius));
+    BUDI_TRY(WriteAngles({&rectangle.rotation, 1}));
+    BUDI_TRY(WriteRects({&box, 1}));
+    BUDI_TRY(EndField());
+    BUDI_TRY(EndFields());
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WriteEllipse(const UDI_ELLIPSE& ellipse, const tagRECT& box) {
+    BUDI_TRY(BeginRecord(budi::BUDICMD_ELLIPSE));
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteAttributeRefs(ellipse.attrib, box));
+    BUDI_TRY(EndField());
+    BUDI_TRY(BeginField(2));
+    const int32_t lengths[] = {ellipse.centerX, ellipse.centerY, ellipse.width, ellipse.height};
+    BUDI_TRY(WriteLengths(lengths));
+    const int32_t angles[] = {ellipse.startAngle, ellipse.endAngle, ellipse.rotation};
+    BUDI_TRY(WriteAngles(angles));
+    BUDI_TRY(WriteByte(ellipse.pie != 0 ? 1 : 0));
+    BUDI_TRY(WriteRects({&box, 1}));
+    BUDI_TRY(EndField());
+    BUDI_TRY(EndFields());
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WritePolyCurve(const UDI_POLYCURVE& curve, const tagRECT& box) {
+    if (curve.count > UINT16_MAX || (curve.count > 0 && (!curve.points || !curve.nodeTypes)))
+        return UDIRC_WRITEFAILED;
+    BUDI_TRY(BeginRecord(budi::BUDICMD_POLYCURVE));
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteAttributeRefs(curve.attrib, box));
+    BUDI_TRY(EndField());
+    BUDI_TRY(BeginField(2));
+    BUDI_TRY(WriteShort(static_cast<uint16_t>(curve.count)));
+    BUDI_TRY(WritePoints({curve.points, curve.count}));
+    BUDI_TRY(WriteBytes({reinterpret_cast<const uint8_t*>(curve.nodeTypes), curve.count}));
+    BUDI_TRY(EndField());
+    BUDI_TRY(BeginField(3));
+    BUDI_TRY(WriteRects({&box, 1}));
+    BUDI_TRY(EndField());
+    if (!m_form16) {
+        BUDI_TRY(BeginTag(4));
+        BUDI_TRY(EndTag());
+    }
+    BUDI_TRY(EndFields());
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WriteColorEntry(const CLR_COLORSPEC& color, const ColorSystem::ColorContext& context) {
+    // The classic models only: other colours are brought to the nearest of them first.
+    CLR_COLORSPEC classic(color);
+    if (!classic.IsInvalid())
+        WClrConvert::ConvertToZULColor(classic, context);
+    uint8_t model = TranslateColorModel(static_cast<uint16_t>(classic.GetType()));
+    if (model < 1 || model > 9) {
+        classic = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100);
+        model = static_cast<uint8_t>(ClrColorType::Cmyk);
+    }
+    uint8_t palette = TranslatePaletteType(classic.GetPaletteType());
+    if (palette < 1 || palette > 6)
+        palette = kPaletteFallback;
+
+    const auto& value = classic.GetValue();
+    BUDI_TRY(BeginField(1));
+    const uint8_t head[] = {model, palette};
+    BUDI_TRY(WriteBytes(head));
+    if (!m_form16) {
+        BUDI_TRY(EndField());
+        BUDI_TRY(BeginField(2));
+    }
+    switch (static_cast<ClrColorType>(model)) {
+        case ClrColorType::PaletteSpot: {
+            const uint16_t words[] = {classic.GetValueWord(0), classic.GetValueWord(1)};
+            BUDI_TRY(WriteShorts(words));
+            break;
+        }
+        case ClrColorType::Cmyk:
+        case ClrColorType::Cmyk255: BUDI_TRY(WriteBytes({value.data(), 4})); break;
+        case ClrColorType::Cmy: {
+            const uint8_t bytes[] = {value[0], value[1], value[2], 0};
+            BUDI_TRY(WriteBytes(bytes));
+            break;
+        }
+        case ClrColorType::Rgb: {
+            const uint8_t bytes[] = {value[2], value[1], value[0]};
+            BUDI_TRY(WriteBytes(bytes));
+            break;
+        }
+        case ClrColorType::Hsb:
+        case ClrColorType::Hls: {
+            BUDI_TRY(WriteShort(classic.GetValueWord(0)));
+            BUDI_TRY(WriteBytes({value.data() + 2, 2}));
+            break;
+        }
+        case ClrColorType::BlackWhite:
+        case ClrColorType::Gray: BUDI_TRY(WriteByte(value[0])); break;
+        default: return UDIRC_WRITEFAILED;
+    }
+    BUDI_TRY(EndField());
+    return EndFields();
+}
+
+UDI_RC CBUDIWriter::WriteScreenEntry(const CLR_SCREENSPEC& screen) {
+    const auto type = static_cast<uint16_t>(screen.type);
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteShort(type <= 3 ? type : 0));
+    BUDI_TRY(WriteShort(screen.frequency));
+    BUDI_TRY(WriteLong(screen.userFunction));
+    BUDI_TRY(WriteAngles({&screen.angle, 1}));
+    BUDI_TRY(WriteByte(screen.overprint != 0 ? 1 : 0));
+    BUDI_TRY(EndField());
+    return EndFields();
+}
+
+UDI_RC CBUDIWriter::WritePenEntry(const BUDIPenEntry& pen) {
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteLength(static_cast<int32_t>(pen.width)));
+    BUDI_TRY(WriteShort(static_cast<uint16_t>(pen.stretch)));
+    const auto angle = static_cast<int32_t>(pen.angle);
+    BUDI_TRY(WriteAngles({&angle, 1}));
+    BUDI_TRY(WriteMatrix(pen.matrix));
+    BUDI_TRY(EndField());
+    return EndFields();
+}
+
+UDI_RC CBUDIWriter::WriteDotDashEntry(const BUDIDotDashEntry& pattern) {
+    TOV_DOTDASHSPEC dashes;
+    dashes.count = static_cast<uint16_t>(std::min<uint32_t>(pattern.count, TOV_DOTDASHSPEC::kMaxLengths));
+    std::ranges::copy(pattern.lengths, dashes.lengths.begin());
+    TOV_DOTDASHSPEC16 converted{};
+    CNVVEK_DotDash32To16(&dashes, &converted, nullptr);
+    const uint16_t count = std::min<uint16_t>(converted.count, TOV_DOTDASHSPEC::kMaxLengths);
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteShort(count));
+    for (uint16_t i = 0; i < count; ++i)
+        BUDI_TRY(WriteShort(static_cast<uint16_t>(converted.lengths[i])));
+    BUDI_TRY(EndField());
+    return EndFields();
+}
+
+template <class Table, class WriteEntry>
+UDI_RC CBUDIWriter::WriteList(uint32_t chunkNumber, const Table& table, uint32_t& offset, WriteEntry writeEntry) {
+    BUDI_TRY(OpenChunk(chunkNumber, &offset));
+    BUDI_TRY(WriteShort(table.GetCount()));
+    for (const auto& entry : table) {
+        // Each entry is gathered on its own, so that the fields of the 32-bit form can be measured.
+        BUDI_TRY(BeginRecord(0, BUDIRecordForm::Bare));
+        if (const UDI_RC result = writeEntry(entry)) {
+            AbandonRecord();
+            return result;
+        }
+        BUDI_TRY(EndRecord());
+    }
+    return PopChunk(chunkNumber);
+}
+
+UDI_RC CBUDIWriter::WriteReferenceChunks(const ColorSystem::ColorContext& context,
+                                         std::array<uint32_t, budi::kMasterIndexEntries>& offsets) {
+    CBUDIXRefOTL& outlines = m_tables.outlines;
+    if (outlines.GetCount() > 0) {
+        BUDI_TRY(WriteList(budi::kChunkOutlines, outlines, offsets[budi::kMasterOutlines],
+                           [&](const BUDIOutlineEntry& entry) {
+                               BUDI_TRY(BeginField(1));
+                               const uint16_t numbers[] = {entry.style,         entry.screen, entry.color,
+                                                           entry.arrowheadPair, entry.pen,    entry.dotDash};
+                               BUDI_TRY(WriteShorts(numbers));
+                               BUDI_TRY(EndField());
+                               return EndFields();
+                           }));
+        if (outlines.styles.GetCount() > 0) {
+            BUDI_TRY(WriteList(budi::kChunkOutlineStyles, outlines.styles, offsets[budi::kMasterOutlineStyles],
+                               [&](const BUDIOutlineStyleEntry& entry) {
+                                   BUDI_TRY(BeginField(1));
+                                   const uint8_t bytes[] = {entry.type, entry.values};
+                                   BUDI_TRY(WriteBytes(bytes));
+                                   BUDI_TRY(EndField());
+                                   return EndFields();
+                               }));
+        }
+        if (outlines.pens.GetCount() > 0) {
+            BUDI_TRY(WriteList(budi::kChunkPens, outlines.pens, offsets[budi::kMasterPens],
+                               [&](const BUDIPenEntry& entry) { return WritePenEntry(entry); }));
+        }
+        if (outlines.dotDashes.GetCount() > 0) {
+            BUDI_TRY(WriteList(budi::kChunkDotDashes, outlines.dotDashes, offsets[budi::kMasterDotDashes],
+                               [&](const BUDIDotDashEntry& entry) { return WriteDotDashEntry(entry); }));
+        }
+        if (outlines.arrowheadPairs.GetCount() > 0) {
+            BUDI_TRY(WriteList(budi::kChunkArrowheadPairs, outlines.arrowheadPairs,
+                               offsets[budi::kMasterArrowheadPairs], [&](const BUDIArrowPairEntry& entry) {
+                                   BUDI_TRY(BeginField(1));
+                                   const uint16_t numbers[] = {entry.start, entry.end};
+                                   BUDI_TRY(WriteShorts(numbers));
+                                   BUDI_TRY(EndField());
+                                   return EndFields();
+                               }));
+        }
+    }
+    BUDI_TRY(WriteList(budi::kChunkColors, m_tables.colors, offsets[budi::kMasterColors],
+                       [&](const CLR_COLORSPEC& color) { return WriteColorEntry(color, context); }));
+    return WriteList(budi::kChunkScreens, m_tables.screens, offsets[budi::kMasterScreens],
+                     [&](const CLR_SCREENSPEC& screen) { return WriteScreenEntry(screen); });
+}
+
+template <class WriteBody>
+uint32_t CBUDIWriter::WriteIndexChunk(uint32_t chunkNumber, WriteBody writeBody) {
+    uint32_t offset = 0;
+    if (OpenChunk(chunkNumber, &offset) != UDIRC_OK)
+        return budi::kNoOffset;
+    if (writeBody() != UDIRC_OK || PopChunk(chunkNumber) != UDIRC_OK)
+        return budi::kNoOffset;
+    return offset;
+}
+
+UDI_RC CBUDIWriter::WriteIndexChunks(std::array<uint32_t, budi::kMasterIndexEntries>& offsets) {
+    const uint16_t pageCount = m_tables.pages.GetCount();
+    // The 32-bit form puts the size of each entry before it, so that entries can grow.
+    const auto entrySize = [&](uint16_t size) { return m_form16 ? UDIRC_OK : WriteShort(size); };
+
+    // The layers of each page, from the last page to the first; a page without layers gets an empty index.
+    for (uint16_t page = pageCount; page >= 1; --page) {
+        BUDIPageEntry& entry = *m_tables.pages.GetNumbered(page);
+        const uint32_t offset = WriteIndexChunk(budi::kChunkLayerIndex, [&]() -> UDI_RC {
+            const uint16_t count = entry.layers ? entry.layers->GetCount() : 0;
+            const uint16_t head[] = {count, page};
+            BUDI_TRY(WriteShorts(head));
+            for (uint16_t number = 1; number <= count; ++number) {
+                const BUDILayerEntry& layer = *entry.layers->GetNumbered(number);
+                const std::string name = Narrow(layer.name);
+                if (layer.layerValue < 1 || name.size() > budi::kMaxShortRecord)
+                    return UDIRC_WRITEFAILED;
+                BUDI_TRY(entrySize(static_cast<uint16_t>(name.size() + 8)));
+                BUDI_TRY(WriteLong(static_cast<uint32_t>(layer.layerValue)));
+                BUDI_TRY(WriteCountedString(BytesOf(name)));
+                BUDI_TRY(WriteLong(layer.listOffset));
+            }
+            return UDIRC_OK;
+        });
+        if (offset == budi::kNoOffset || entry.storedValue != budi::kNoOffset)
+            return UDIRC_WRITEFAILED;
+        entry.storedValue = offset;
+    }
+
+    const auto offsetList = [&](uint16_t kind, std::span<const uint32_t> values) {
+        return WriteIndexChunk(budi::kChunkTableIndex, [&]() -> UDI_RC {
+            BUDI_TRY(WriteShort(static_cast<uint16_t>(values.size())));
+            BUDI_TRY(entrySize(4));
+            BUDI_TRY(WriteShort(kind));
+            return WriteLongs(values);
+        });
+    };
+    offsets[budi::kMasterPages] = budi::kNoOffset;
+    offsets[budi::kMasterLayerIndexes] = budi::kNoOffset;
+    if (pageCount > 0) {
+        std::vector<uint32_t> layerIndexes;
+        for (const BUDIPageEntry& entry : m_tables.pages)
+            layerIndexes.push_back(entry.storedValue);
+        offsets[budi::kMasterLayerIndexes] = offsetList(budi::kKindLayerIndex, layerIndexes);
+        offsets[budi::kMasterPages] = WriteIndexChunk(budi::kChunkPageIndex, [&]() -> UDI_RC {
+            BUDI_TRY(WriteShort(pageCount));
+            for (const BUDIPageEntry& entry : m_tables.pages) {
+                if (entry.pageOffset < 1)
+                    return UDIRC_WRITEFAILED;
+                BUDI_TRY(entrySize(16));
+                const uint32_t values[] = {entry.pageOffset, entry.storedValue, entry.pageValue, entry.listOffset};
+                BUDI_TRY(WriteLongs(values));
+            }
+            return UDIRC_OK;
+        });
+        if (offsets[budi::kMasterPages] == budi::kNoOffset || offsets[budi::kMasterLayerIndexes] == budi::kNoOffset)
+            return UDIRC_WRITEFAILED;
+    }
+    return UDIRC_OK;
+}

@@ -1,0 +1,398 @@
+// Recordings read back with the plain walker of the tests: chunk tiling, record tiling, patched structure values,
+// the index, sharing, limits and failing streams.
+#include "displaylist/record/recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "displaylist/riff_walker.h"
+#include "support/platform/failing_stream.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/port/factory.h"
+#include "vekgfx/port/message_id.h"
+
+namespace {
+
+using test_riff::Chunk;
+using test_riff::U16;
+using test_riff::U32;
+
+struct Record {
+    size_t start = 0;
+    size_t size = 0;
+    int16_t code = 0;  ///< as stored
+    size_t operands = 0;
+};
+
+/// The records that tile a chunk's data; fails the test on a loose byte.
+std::vector<Record> RecordsOf(const std::vector<uint8_t>& bytes, const Chunk& chunk) {
+    std::vector<Record> records;
+    size_t at = chunk.dataStart;
+    const size_t end = chunk.dataStart + chunk.size;
+    while (at < end) {
+        Record record;
+        record.start = at;
+        const uint16_t head = U16(bytes, at);
+        if (head == 0xFFFF) {
+            record.size = U32(bytes, at + 2);
+            record.code = static_cast<int16_t>(U16(bytes, at + 6));
+            record.operands = at + 8;
+        } else {
+            record.size = head;
+            record.code = static_cast<int16_t>(U16(bytes, at + 2));
+            record.operands = at + 4;
+        }
+        EXPECT_GE(record.size, 4u);
+        EXPECT_EQ(record.size % 2, 0u);
+        if (record.size < 4 || at + record.size > end) {
+            ADD_FAILURE() << "record at " << at << " leaves its chunk";
+            break;
+        }
+        records.push_back(record);
+        at += record.size;
+    }
+    EXPECT_EQ(at, end);
+    return records;
+}
+
+int Code(const Record& record, bool form16) {
+    return form16 ? -record.code : record.code;
+}
+
+CLR_COLORSPEC Grey(int level) {
+    const auto value = static_cast<uint8_t>(level);
+    return CLR_COLORSPEC::MakeRGB(value, value, value);
+}
+
+struct Recording {
+    explicit Recording(bool form16, size_t lead = 0, TamUtils::Stream target = {}, uint32_t byteOrder = 0) {
+        stream = target ? target : TamUtils::MemStream::CreateOnRef(bytes);
+        const std::vector<uint8_t> leading(lead, 0xEE);
+        stream.Write(leading.data(), leading.size());
+        start = lead;
+        params.stream = stream;
+        params.byteOrder = byteOrder;
+        params.coordinateForm = form16 ? UDI_BUDI_PORT_PARAM::kCoordinates16 : UDI_BUDI_PORT_PARAM::kCoordinates32;
+        recorder = std::make_unique<CBUDIRecorder>(params);
+    }
+    UDI_RC Send(UDIMSG_TYPE id, void* payload = nullptr) { return recorder->ObjectConductor(id, payload); }
+    Chunk Finish() {
+        EXPECT_EQ(recorder->Destroy(), UDIRC_OK);
+        std::string error;
+        const auto riff = test_riff::WalkFile(bytes, start, error);
+        EXPECT_TRUE(riff) << error;
+        return riff.value_or(Chunk{});
+    }
+    /// A file offset from the start of the outer chunk.
+    size_t At(uint32_t offset) const { return start + offset; }
+
+    std::vector<uint8_t> bytes;
+    TamUtils::Stream stream;
+    size_t start = 0;
+    UDI_BUDI_PORT_PARAM params;
+    std::unique_ptr<CBUDIRecorder> recorder;
+};
+
+const Chunk* ChildAt(const Chunk& parent, size_t start) {
+    for (const Chunk& child : parent.children) {
+        if (child.start == start)
+            return &child;
+        if (const Chunk* found = ChildAt(child, start))
+            return found;
+    }
+    return nullptr;
+}
+
+/// The entries of the master index, by code.
+std::map<uint16_t, uint32_t> MasterIndex(const Recording& file, const Chunk& riff) {
+    const size_t header = riff.Find("cont")->dataStart;
+    const Chunk* index = ChildAt(riff, file.At(U32(file.bytes, header + 84)));
+    EXPECT_TRUE(index && index->id == "ixmr");
+    std::map<uint16_t, uint32_t> entries;
+    if (!index)
+        return entries;
+    const uint16_t present = U16(file.bytes, index->dataStart + 4);
+    for (uint16_t i = 0; i < present; ++i) {
+        const size_t at = index->dataStart + 6 + 6 * i;
+        entries[U16(file.bytes, at)] = U32(file.bytes, at + 2);
+    }
+    return entries;
+}
+
+TEST(ClassicRecorder, AnEmptyRecordingIsComplete) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16, 10);
+        Recording bigEndianAsked(form16, 0, {}, budi::kByteOrderBigEndian);
+        const Chunk riff = file.Finish();
+        ASSERT_EQ(riff.id, "RIFF");
+        EXPECT_EQ(riff.form, "ZUL1");
+        std::vector<std::string> ids;
+        for (const Chunk& child : riff.children)
+            ids.push_back(child.form.empty() ? child.id : child.form);
+        EXPECT_EQ(ids, (std::vector<std::string>{"cont", "rclr", "rscr", "indx", "INFO"}));
+        const size_t header = riff.Find("cont")->dataStart;
+        const Chunk* info = ChildAt(riff, file.At(U32(file.bytes, header + 88)));
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->form, "INFO");
+        EXPECT_EQ(U32(file.bytes, header + 92), budi::kNoOffset);
+        const auto master = MasterIndex(file, riff);
+        EXPECT_EQ(master.at(budi::kMasterPages), budi::kNoOffset);
+        EXPECT_EQ(master.at(budi::kMasterLayerIndexes), budi::kNoOffset);
+        EXPECT_FALSE(master.contains(budi::kMasterProcedures));
+        EXPECT_FALSE(master.contains(budi::kMasterExtent));
+        EXPECT_EQ(ChildAt(riff, file.At(master.at(budi::kMasterColors)))->id, "rclr");
+
+        EXPECT_EQ(bigEndianAsked.params.byteOrder, 0u);
+        EXPECT_EQ(std::string(bigEndianAsked.bytes.begin(), bigEndianAsked.bytes.begin() + 4), "RIFF");
+    }
+}
+
+/// A page with a layer that holds a group of one rectangle, then an ellipse and a curve, then a curve that opens a
+/// page of its own.
+struct Scene {
+    TOV_FILL fill{Grey(10)};
+    TOV_OUTLINE outline{Grey(20), 300};
+    DISPATTRIB bundle{&fill, &outline};
+    tagRECT rectBox{0, 2540, 2540, 0};
+    tagRECT ellipseBox{-5080, 1270, -2540, -1270};
+    tagRECT curveBox{254, 7620, 5080, 2540};
+    UDI_RECTANGLE rectangle{&bundle, 1270, 1270, 2540, 2540, 254, 90'000'000, &rectBox};
+    UDI_ELLIPSE ellipse{&bundle, -3810, 0, 2540, 2540, 0, 0, 0, 0, &ellipseBox};
+    std::vector<tagPOINT> points{{254, 2540}, {5080, 2540}, {5080, 7620}, {254, 2540}};
+    std::vector<NODETYPE> types{0x00, 0x01, 0x01, 0x09};
+    UDI_POLYCURVE curve{&bundle, 4, points.data(), types.data(), &curveBox};
+    UDIBeginLayerStruct layer{u"Ink"};
+
+    void Send(Recording& file) {
+        ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_BEGINLAYER, &layer), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_BEGINGROUP), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &rectangle), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDGROUP), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ELLIPSE, &ellipse), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_POLYCURVE, &curve), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDLAYER), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_POLYCURVE, &curve), UDIRC_OK);
+    }
+};
+
+/// Reads `count` lengths of the file's form at `at`.
+std::vector<int32_t> Lengths(const std::vector<uint8_t>& bytes, size_t at, size_t count, bool form16) {
+    std::vector<int32_t> values;
+    for (size_t i = 0; i < count; ++i)
+        values.push_back(form16 ? static_cast<int16_t>(U16(bytes, at + 2 * i))
+                                : static_cast<int32_t>(U32(bytes, at + 4 * i)));
+    return values;
+}
+
+TEST(ClassicRecorder, StructuresArePatchedWithWhatTheyHold) {
+    for (const bool form16 : {true, false}) {
+        SCOPED_TRACE(form16 ? "16-bit" : "32-bit");
+        Recording file(form16, 6);
+        Scene scene;
+        scene.Send(file);
+        const Chunk riff = file.Finish();
+        std::vector<const Chunk*> pages;
+        riff.CollectAll("page", pages);
+        ASSERT_EQ(pages.size(), 2u);
+
+        const std::vector<Record> records = RecordsOf(file.bytes, *pages[0]);
+        std::vector<int> codes;
+        for (const Record& record : records)
+            codes.push_back(Code(record, form16));
+        EXPECT_EQ(codes, (std::vector<int>{9, 11, 13, 68, 14, 66, 67, 12, 10}));
+        for (const Record& record : records)
+            EXPECT_EQ(record.code < 0, form16);
+
+        // The begin-page record: number, flags, box, end offset, children, records.
+        const size_t tag = form16 ? 0 : 3;
+        const size_t page = records[0].operands + tag;
+        EXPECT_EQ(U16(file.bytes, page), 1);
+        EXPECT_EQ(U32(file.bytes, page + 2), 0u);
+        const auto pageBox = Lengths(file.bytes, page + 6, 4, form16);
+        const int32_t scale = form16 ? 254 : 1;
+        EXPECT_EQ(pageBox, (std::vector<int32_t>{-5080 / scale, 7620 / scale, 5080 / scale, -1270 / scale}));
+        const size_t afterBox = page + 6 + (form16 ? 8 : 16);
+        EXPECT_EQ(file.At(U32(file.bytes, afterBox)), records.back().start) << "the end-page record";
+        EXPECT_EQ(U16(file.bytes, afterBox + 4), 1) << "one layer";
+        EXPECT_EQ(U32(file.bytes, afterBox + 6), 9u) << "every record of the page";
+
+        // The layer counts what lies between its records; the group knows its box and end.
+        const size_t layer = records[1].operands + tag;
+        EXPECT_EQ(U16(file.bytes, layer), 1);
+        EXPECT_EQ(U16(file.bytes, layer + 2), 1);
+        EXPECT_EQ(U32(file.bytes, layer + 8), 7u);
+        const size_t group = records[2].operands + tag;
+        EXPECT_EQ(Lengths(file.bytes, group, 4, form16), (std::vector<int32_t>{0, 2540 / scale, 2540 / scale, 0}));
+        const size_t afterGroupBox = group + (form16 ? 8 : 16);
+        EXPECT_EQ(U16(file.bytes, afterGroupBox), 0);
+        EXPECT_EQ(U32(file.bytes, afterGroupBox + 2), 3u);
+        EXPECT_EQ(file.At(U32(file.bytes, afterGroupBox + 6)), records[5].start) << "just after the end-group";
+
+        // The second page began by itself.
+        const std::vector<Record> automatic = RecordsOf(file.bytes, *pages[1]);
+        ASSERT_EQ(automatic.size(), 3u);
+        EXPECT_EQ(U16(file.bytes, automatic[0].operands + tag), 2);
+        EXPECT_EQ(U32(file.bytes, automatic[0].operands + tag + 2), 1u);
+
+        // The index names the pages, their layers and their lists.
+        const auto master = MasterIndex(file, riff);
+        const Chunk* pageIndex = ChildAt(riff, file.At(master.at(budi::kMasterPages)));
+        ASSERT_TRUE(pageIndex);
+        ASSERT_EQ(pageIndex->id, "ixpg");
+        ASSERT_EQ(U16(file.bytes, pageIndex->dataStart), 2);
+        const size_t entry = pageIndex->dataStart + 2 + (form16 ? 0 : 2);
+        if (!form16) {
+            EXPECT_EQ(U16(file.bytes, pageIndex->dataStart + 2), 16) << "the size of an entry";
+        }
+        EXPECT_EQ(ChildAt(riff, file.At(U32(file.bytes, entry))), pages[0]);
+        const Chunk* layers = ChildAt(riff, file.At(U32(file.bytes, entry + 4)));
+        ASSERT_TRUE(layers);
+        ASSERT_EQ(layers->id, "ixlr");
+        EXPECT_EQ(U16(file.bytes, layers->dataStart), 1);
+        EXPECT_EQ(U16(file.bytes, layers->dataStart + 2), 1);
+        const size_t layerEntry = layers->dataStart + 4 + (form16 ? 0 : 2);
+        EXPECT_EQ(file.At(U32(file.bytes, layerEntry)), records[1].start);
+        EXPECT_EQ(U16(file.bytes, layerEntry + 4), 3);
+        EXPECT_EQ(std::string(file.bytes.begin() + layerEntry + 6, file.bytes.begin() + layerEntry + 9), "Ink");
+        const Chunk* list = ChildAt(riff, file.At(U32(file.bytes, entry + 12)));
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->id, "rlst");
+        EXPECT_EQ(U16(file.bytes, list->dataStart), 1);
+        EXPECT_EQ(U16(file.bytes, list->dataStart + 2), budi::kItemTableReference);
+        EXPECT_EQ(U16(file.bytes, list->dataStart + 4), budi::kKindLayer);
+        const Chunk* perPage = ChildAt(riff, file.At(master.at(budi::kMasterLayerIndexes)));
+        ASSERT_TRUE(perPage);
+        EXPECT_EQ(perPage->id, "ixtl");
+        const size_t values = perPage->dataStart + (form16 ? 4 : 6);
+        EXPECT_EQ(U16(file.bytes, perPage->dataStart + (form16 ? 2 : 4)), budi::kKindLayerIndex);
+        EXPECT_EQ(ChildAt(riff, file.At(U32(file.bytes, values))), layers);
+
+        const size_t header = riff.Find("cont")->dataStart;
+        EXPECT_EQ(U32(file.bytes, header + 112), 12u) << "two pages of 9 and 3 records";
+        EXPECT_EQ(Lengths(file.bytes, header + 96, 4, false),
+                  (std::vector<int32_t>{-5080 / scale, 7620 / scale, 5080 / scale, -1270 / scale}));
+    }
+}
+
+TEST(ClassicRecorder, SharedColoursAndOutlinesAreEnteredOnce) {
+    for (const bool form16 : {true, false}) {
+        std::vector<std::vector<uint8_t>> files;
+        for (int run = 0; run < 2; ++run) {
+            Recording file(form16);
+            std::vector<TOV_FILL> fills;
+            for (int i = 0; i < 100; ++i)
+                fills.emplace_back(Grey(i + 1));
+            std::vector<TOV_OUTLINE> outlines;
+            for (int i = 0; i < 40; ++i)
+                outlines.emplace_back(Grey(1), 100 + 10 * i);
+            tagRECT box{0, 100, 100, 0};
+            for (int i = 0; i < 10000; ++i) {
+                DISPATTRIB bundle(&fills[i % 100], &outlines[i % 40]);
+                UDI_RECTANGLE shape(&bundle, 50, 50, 100, 100, 0, 0, &box);
+                ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+            }
+            const Chunk riff = file.Finish();
+            EXPECT_EQ(U16(file.bytes, riff.Find("rclr")->dataStart), 100);
+            EXPECT_EQ(U16(file.bytes, riff.Find("rotl")->dataStart), 40);
+            EXPECT_EQ(U16(file.bytes, riff.Find("rpen")->dataStart), 40);
+            EXPECT_EQ(U16(file.bytes, riff.Find("rscr")->dataStart), 1);
+            EXPECT_EQ(RecordsOf(file.bytes, *riff.Find("page")).size(), 10002u);
+            files.push_back(file.bytes);
+        }
+        EXPECT_EQ(files[0], files[1]) << "recordings of one stream are alike";
+    }
+}
+
+TEST(ClassicRecorder, LongCurvesTakeTheLongFormAndTooLongOnesFail) {
+    struct Case {
+        uint32_t points;
+        UDI_RC result;
+    };
+    const Case cases[] = {{3358, UDIRC_OK}, {7282, UDIRC_OK}, {65535, UDIRC_OK}, {65536, UDIRC_WRITEFAILED}};
+    for (const bool form16 : {true, false}) {
+        for (const Case& c : cases) {
+            Recording file(form16);
+            std::vector<tagPOINT> points(c.points, tagPOINT{254, 254});
+            std::vector<NODETYPE> types(c.points, 0x01);
+            types[0] = 0x00;
+            tagRECT box{0, 254, 254, 0};
+            UDI_POLYCURVE curve(nullptr, c.points, points.data(), types.data(), &box);
+            EXPECT_EQ(file.Send(UDIMSG_POLYCURVE, &curve), c.result) << c.points;
+            UDI_RECTANGLE after(nullptr, 0, 0, 254, 254, 0, 0, &box);
+            ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &after), UDIRC_OK);
+            EXPECT_EQ(file.recorder->Destroy(), c.result) << "the first failure";
+            std::string error;
+            const auto riff = test_riff::WalkFile(file.bytes, 0, error);
+            ASSERT_TRUE(riff) << error;
+            const std::vector<Record> records = RecordsOf(file.bytes, *riff->Find("page"));
+            std::vector<int> codes;
+            for (const Record& record : records)
+                codes.push_back(Code(record, form16));
+            const bool written = c.result == UDIRC_OK;
+            EXPECT_EQ(codes, written ? (std::vector<int>{9, 67, 68, 10}) : (std::vector<int>{9, 68, 10}));
+            if (written) {
+                // Behind the flags byte of the attributes, and in the 32-bit form the headers of two fields.
+                const size_t count = records[1].operands + (form16 ? 1 : 3 + 1 + 3);
+                EXPECT_EQ(U16(file.bytes, count), static_cast<uint16_t>(c.points));
+            }
+        }
+    }
+}
+
+TEST(ClassicRecorder, FailingStreamsAreReported) {
+    const auto record = [](Recording& file) {
+        Scene scene;
+        UDI_RC first = UDIRC_OK;
+        const UDIMSG_TYPE ids[] = {UDIMSG_BEGINPAGE, UDIMSG_RECTANGLE, UDIMSG_ELLIPSE, UDIMSG_ENDPAGE};
+        void* payloads[] = {nullptr, &scene.rectangle, &scene.ellipse, nullptr};
+        for (size_t i = 0; i < std::size(ids); ++i) {
+            const UDI_RC result = file.Send(ids[i], payloads[i]);
+            if (first == UDIRC_OK)
+                first = result;
+        }
+        const UDI_RC destroyed = file.recorder->Destroy();
+        return first != UDIRC_OK ? first : destroyed;
+    };
+    for (const bool form16 : {true, false}) {
+        Recording whole(form16);
+        ASSERT_EQ(record(whole), UDIRC_OK);
+        for (uint64_t bad = 0; bad < whole.bytes.size(); bad += 13) {
+            Recording file(form16, 0, support::FailingStream(bad));
+            EXPECT_EQ(record(file), UDIRC_WRITEFAILED) << bad;
+        }
+    }
+}
+
+TEST(ClassicRecorder, ThePortFactoryBuildsBothForms) {
+    for (const uint32_t form : {UDI_BUDI_PORT_PARAM::kCoordinates16, UDI_BUDI_PORT_PARAM::kCoordinates32}) {
+        std::vector<uint8_t> bytes;
+        UDI_BUDI_PORT_PARAM params;
+        params.stream = TamUtils::MemStream::CreateOnRef(bytes);
+        params.coordinateForm = form;
+        {
+            const udi::PortPtr port(UDICreatePort(UDIPORT_RECORDER, &params, {}));
+            ASSERT_TRUE(port);
+            TOV_FILL fill(Grey(5));
+            DISPATTRIB bundle(&fill, nullptr);
+            tagRECT box{0, 100, 100, 0};
+            UDI_RECTANGLE shape(&bundle, 50, 50, 100, 100, 0, 0, &box);
+            EXPECT_EQ(port->ObjectConductor(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        }
+        std::string error;
+        const auto riff = test_riff::WalkFile(bytes, 0, error);
+        ASSERT_TRUE(riff) << error;
+        const Chunk* header = riff->Find("cont");
+        ASSERT_TRUE(header);
+        EXPECT_EQ(bytes[header->dataStart + 52], form == UDI_BUDI_PORT_PARAM::kCoordinates16 ? '2' : '4');
+        EXPECT_TRUE(riff->Find("page"));
+    }
+}
+
+}  // namespace
