@@ -4,8 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/clipping_region.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/message_id.h"
 #include "vekgfx/port/request_id.h"
 
@@ -13,6 +19,52 @@ namespace {
 
 bool IsEmpty(const tagRECT& box) {
     return box.left > box.right || box.bottom > box.top;
+}
+
+int32_t Clamped(double value) {
+    return static_cast<int32_t>(std::clamp(value, double{INT32_MIN}, double{INT32_MAX}));
+}
+
+/// The upward box of the corners of `box` mapped by `matrix`.
+tagRECT TransformedBox(const MATRIX& matrix, const tagRECT& box) {
+    const TamMath::Vector2d corners[] = {
+        matrix.TransformPoint(TamMath::Vector2d{double(box.left), double(box.top)}),
+        matrix.TransformPoint(TamMath::Vector2d{double(box.right), double(box.top)}),
+        matrix.TransformPoint(TamMath::Vector2d{double(box.left), double(box.bottom)}),
+        matrix.TransformPoint(TamMath::Vector2d{double(box.right), double(box.bottom)}),
+    };
+    double left = corners[0].x, right = corners[0].x, top = corners[0].y, bottom = corners[0].y;
+    for (const TamMath::Vector2d& corner : corners) {
+        left = std::min(left, corner.x);
+        right = std::max(right, corner.x);
+        bottom = std::min(bottom, corner.y);
+        top = std::max(top, corner.y);
+    }
+    return {Clamped(std::floor(left)), Clamped(std::ceil(top)), Clamped(std::ceil(right)), Clamped(std::floor(bottom))};
+}
+
+/// The box of what a region lets through; a band is unbounded across it.
+tagRECT RegionBox(const UDIRGN& region) {
+    switch (region.kind) {
+        case UDIRGN::Kind::XRange: return {region.range.low, INT32_MAX, region.range.high, INT32_MIN};
+        case UDIRGN::Kind::YRange: return {INT32_MIN, region.range.high, INT32_MAX, region.range.low};
+        case UDIRGN::Kind::Rectangle: {
+            const tagRECT rect = region.rect.ToRect();
+            return {std::min(rect.left, rect.right), std::max(rect.top, rect.bottom), std::max(rect.left, rect.right),
+                    std::min(rect.top, rect.bottom)};
+        }
+        case UDIRGN::Kind::Path: {
+            tagRECT box{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
+            for (const tagPOINT& point : std::span(region.path.points, region.path.count)) {
+                box.left = std::min(box.left, point.x);
+                box.right = std::max(box.right, point.x);
+                box.bottom = std::min(box.bottom, point.y);
+                box.top = std::max(box.top, point.y);
+            }
+            return box;
+        }
+        default: return {INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
+    }
 }
 
 int32_t ScaledTruncated(int32_t value, double scale) {
@@ -72,36 +124,56 @@ void CBUDIRecorder::PushStructure(uint32_t kind, uint32_t offset) {
     m_structures.push_back(frame);
 }
 
-std::optional<CBUDIRecorder::StructureFrame> CBUDIRecorder::PopStructure(uint32_t kind) {
+CBUDIRecorder::StructureFrame* CBUDIRecorder::CurrentFrame() {
+    const auto found = std::find_if(m_structures.rbegin(), m_structures.rend(),
+                                    [](const StructureFrame& frame) { return !frame.IsTransform(); });
+    return found == m_structures.rend() ? nullptr : &*found;
+}
+
+std::optional<CBUDIRecorder::StructureFrame> CBUDIRecorder::PopStructure(uint32_t kind, bool mergeExtent) {
     const auto found = std::find_if(m_structures.rbegin(), m_structures.rend(),
                                     [kind](const StructureFrame& frame) { return frame.kind == kind; });
     if (found == m_structures.rend())
         return std::nullopt;
     const StructureFrame frame = *found;
     m_structures.erase(std::prev(found.base()));
-    if (!m_structures.empty()) {
-        StructureFrame& outer = m_structures.back();
-        ++outer.childCount;
-        outer.recordCount += frame.recordCount;
-    }
-    if (!IsEmpty(frame.box))
+    StructureFrame* outer = CurrentFrame();
+    if (!outer)
+        return frame;
+    ++outer->childCount;
+    outer->recordCount += frame.recordCount;
+    if (mergeExtent && !IsEmpty(frame.box))
         ExtendExtent(frame.box);
     return frame;
 }
 
 void CBUDIRecorder::ExtendExtent(const tagRECT& box) {
-    if (m_structures.empty())
+    tagRECT mapped = box;
+    for (auto frame = m_structures.rbegin(); frame != m_structures.rend(); ++frame) {
+        if (frame->IsTransform()) {
+            if (!IsEmpty(mapped))
+                mapped = TransformedBox(frame->matrix, mapped);
+            continue;
+        }
+        tagRECT& extent = frame->box;
+        extent.left = std::min(extent.left, mapped.left);
+        extent.right = std::max(extent.right, mapped.right);
+        extent.top = std::max(extent.top, mapped.top);
+        extent.bottom = std::min(extent.bottom, mapped.bottom);
         return;
-    tagRECT& extent = m_structures.back().box;
-    extent.left = std::min(extent.left, box.left);
-    extent.right = std::max(extent.right, box.right);
-    extent.top = std::max(extent.top, box.top);
-    extent.bottom = std::min(extent.bottom, box.bottom);
+    }
 }
 
 void CBUDIRecorder::Count() {
-    if (!m_structures.empty())
-        ++m_structures.back().recordCount;
+    if (StructureFrame* frame = CurrentFrame())
+        ++frame->recordCount;
+}
+
+void CBUDIRecorder::RemoveTransformFrame(uint32_t kind) {
+    const auto found = std::find_if(m_structures.rbegin(), m_structures.rend(),
+                                    [kind](const StructureFrame& frame) { return frame.kind == kind; });
+    if (found != m_structures.rend())
+        m_structures.erase(std::prev(found.base()));
 }
 
 UDI_RC CBUDIRecorder::BeginPage(bool automatic, const UDIBeginPageStruct* page) {
@@ -110,9 +182,13 @@ UDI_RC CBUDIRecorder::BeginPage(bool automatic, const UDIBeginPageStruct* page) 
             return result;
     }
     m_pageFlags = automatic ? kPageBegunAutomatically : 0;
+    const MATRIX transform = m_globalTransforms.empty() ? MATRIX() : m_globalTransforms.back();
+    const BUDIMapping* mapping = m_mappings.empty() ? nullptr : &m_mappings.back();
+    if (mapping)
+        m_pageFlags |= kPageMapped;
     uint16_t number = 0;
     uint32_t chunkOffset = 0;
-    if (m_writer->WriteBeginPage(m_pageFlags, MATRIX(), nullptr, page, number, chunkOffset) != UDIRC_OK)
+    if (m_writer->WriteBeginPage(m_pageFlags, transform, mapping, page, number, chunkOffset) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     PushStructure(StructureFrame::kPage, chunkOffset);
     m_page = number;
@@ -129,12 +205,15 @@ UDI_RC CBUDIRecorder::EndPage() {
         return UDIRC_OK;
     if (const UDI_RC result = EndLayer())
         return result;
+    if (const UDI_RC result = CloseClipRegions(StructureFrame::kPage, false, true))
+        return result;
     Count();
     const std::optional<StructureFrame> frame = PopStructure(StructureFrame::kPage);
     if (!frame)
         return UDIRC_WRITEFAILED;
     BUDIClosingValues values;
-    values.flags = m_pageFlags;
+    values.flags =
+        m_pageFlags | (m_globalTransforms.empty() ? 0 : kPageTransformed) | (m_mappings.empty() ? 0 : kPageMapped);
     values.box = IsEmpty(frame->box) ? tagRECT{} : frame->box;
     values.childCount = frame->childCount;
     values.recordCount = frame->recordCount;
@@ -162,7 +241,9 @@ UDI_RC CBUDIRecorder::BeginLayer(const UDIBeginLayerStruct* layer) {
     const std::u16string_view name = layer && layer->name ? std::u16string_view(layer->name) : std::u16string_view();
     uint16_t number = 0;
     uint32_t offset = 0;
-    if (m_writer->WriteBeginLayer(m_page, name, MATRIX(), nullptr, layer, number, offset) != UDIRC_OK)
+    const MATRIX transform = m_globalTransforms.empty() ? MATRIX() : m_globalTransforms.back();
+    const BUDIMapping* mapping = m_mappings.empty() ? nullptr : &m_mappings.back();
+    if (m_writer->WriteBeginLayer(m_page, name, transform, mapping, layer, number, offset) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     m_layer = number;
     PushStructure(StructureFrame::kLayer, offset);
@@ -180,6 +261,8 @@ UDI_RC CBUDIRecorder::EndLayer() {
     }
     if (m_layer == 0)
         return UDIRC_OK;
+    if (const UDI_RC result = CloseClipRegions(StructureFrame::kLayer, false, true))
+        return result;
     Count();
     const std::optional<StructureFrame> frame = PopStructure(StructureFrame::kLayer);
     m_layer = 0;
@@ -203,6 +286,8 @@ UDI_RC CBUDIRecorder::BeginGroup() {
 UDI_RC CBUDIRecorder::EndGroup() {
     if (m_groupCount == 0)
         return UDIRC_OK;
+    if (const UDI_RC result = CloseClipRegions(StructureFrame::kGroup, false, true))
+        return result;
     Count();
     const std::optional<StructureFrame> frame = PopStructure(StructureFrame::kGroup);
     --m_groupCount;
@@ -215,10 +300,145 @@ UDI_RC CBUDIRecorder::EndGroup() {
     return m_writer->WriteEndGroup(frame->offset, values) == UDIRC_OK ? UDIRC_OK : UDIRC_WRITEFAILED;
 }
 
+UDI_RC CBUDIRecorder::CloseClipRegions(uint32_t kind, bool throughAll, bool writeRemovals) {
+    for (size_t i = m_structures.size(); i-- > 0;) {
+        const StructureFrame& frame = m_structures[i];
+        if (!throughAll && frame.kind == kind)
+            break;
+        if (frame.kind != StructureFrame::kClip)
+            continue;
+        m_structures.erase(m_structures.begin() + static_cast<ptrdiff_t>(i));
+        if (writeRemovals && m_writer->WriteRemoveLastClipRegion() != UDIRC_OK)
+            return UDIRC_WRITEFAILED;
+    }
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::AddClipRegion(const UDI_CLIPPINGREGION* clip) {
+    if (!clip || !clip->region)
+        return UDIRC_NOPAYLOAD;
+    if (const UDI_RC result = EnsurePage())
+        return result;
+    const UDIRGN& region = *clip->region;
+    if (m_writer->WriteAddClipRegion(region, static_cast<uint32_t>(clip->mode)) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    const bool band = region.kind == UDIRGN::Kind::XRange || region.kind == UDIRGN::Kind::YRange;
+    const tagRECT box = RegionBox(region);
+    // A band bounds only one axis, so it adds to the extent only what is drawn inside it, when it ends.
+    if (!band && !IsEmpty(box))
+        ExtendExtent(box);
+    m_clipBox = box;
+    m_clipBoxValid = true;
+    PushStructure(StructureFrame::kClip, budi::kNoOffset);
+    if (band)
+        m_structures.back().band = region;
+    Count();
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::RemoveLastClipRegion() {
+    if (const UDI_RC result = EnsurePage())
+        return result;
+    Count();
+    const std::optional<StructureFrame> frame = PopStructure(StructureFrame::kClip, false);
+    if (!frame)
+        return UDIRC_WRITEFAILED;
+    if (frame->band && !IsEmpty(frame->box)) {
+        tagRECT inside = frame->box;
+        const tagRECT limits = RegionBox(*frame->band);
+        inside.left = std::max(inside.left, limits.left);
+        inside.right = std::min(inside.right, limits.right);
+        inside.top = std::min(inside.top, limits.top);
+        inside.bottom = std::max(inside.bottom, limits.bottom);
+        if (!IsEmpty(inside))
+            ExtendExtent(inside);
+    }
+    return m_writer->WriteRemoveLastClipRegion() == UDIRC_OK ? UDIRC_OK : UDIRC_WRITEFAILED;
+}
+
+UDI_RC CBUDIRecorder::ClearClipping() {
+    if (const UDI_RC result = EnsurePage())
+        return result;
+    CloseClipRegions(StructureFrame::kDocument, true, false);
+    if (m_writer->WriteClearClipping() != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    Count();
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::AddGlobalTransform(const MATRIX* matrix) {
+    if (!matrix)
+        return UDIRC_NOPAYLOAD;
+    if (const UDI_RC result = EnsurePage())
+        return result;
+    if (m_writer->WriteGlobalTransform(matrix) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    // Nested transforms keep their product, so that each restore goes back one step.
+    m_globalTransforms.push_back(m_globalTransforms.empty() ? *matrix : *matrix * m_globalTransforms.back());
+    PushStructure(StructureFrame::kTransform, 0);
+    m_structures.back().matrix = *matrix;
+    Count();
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::RestoreGlobalTransform() {
+    if (const UDI_RC result = EnsurePage())
+        return result;
+    if (m_writer->WriteGlobalTransform(nullptr) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    if (!m_globalTransforms.empty()) {
+        m_globalTransforms.pop_back();
+        RemoveTransformFrame(StructureFrame::kTransform);
+    }
+    Count();
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::PushMappingMode(const UDI_MAPPINGMODE* mapping) {
+    if (!mapping || !mapping->logical || !mapping->target)
+        return UDIRC_NOPAYLOAD;
+    const BUDIMapping rects{*mapping->logical, *mapping->target};
+    // Outside a page the record would be loose bytes that no reader sees; the mapping still counts for what follows.
+    if (m_page != 0 && m_writer->WritePushMappingMode(rects) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    m_mappings.push_back(rects);
+    const tagRECT& from = rects.source;
+    const tagRECT& to = rects.destination;
+    // A source without width or height keeps the scale of that axis.
+    const auto ratio = [](int64_t target, int64_t source) {
+        return source == 0 ? 1.0 : static_cast<double>(static_cast<float>(target) / static_cast<float>(source));
+    };
+    const double sx = ratio(int64_t{to.right} - to.left, int64_t{from.right} - from.left);
+    const double sy = ratio(int64_t{to.top} - to.bottom, int64_t{from.top} - from.bottom);
+    MATRIX matrix;
+    matrix.m11 = sx;
+    matrix.dx = to.left - sx * from.left;
+    matrix.m22 = sy;
+    matrix.dy = to.bottom - sy * from.bottom;
+    PushStructure(StructureFrame::kMapping, 0);
+    m_structures.back().matrix = matrix;
+    Count();
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::PopMappingMode() {
+    if (m_page != 0 && m_writer->WritePopMappingMode() != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    if (!m_mappings.empty()) {
+        m_mappings.pop_back();
+        RemoveTransformFrame(StructureFrame::kMapping);
+    }
+    Count();
+    return UDIRC_OK;
+}
+
 template <class Shape, class Write>
 UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
     if (!shape)
         return UDIRC_NOPAYLOAD;
+    // Attributes that the file cannot hold yet are not the recorder's to draw: the shape is left out, as not handled.
+    if (!CBUDIWriter::CanRecordAttributes(shape->attrib))
+        return UDIRC_NOTHANDLED;
     if (const UDI_RC result = EnsurePage())
         return result;
     const tagRECT box = shape->bbox ? *shape->bbox : tagRECT{};
@@ -262,8 +482,52 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
                                     [this](const UDI_ELLIPSE& ellipse, const tagRECT& box) {
                                         return m_writer->WriteEllipse(ellipse, box);
                                     }));
+        case UDIMSG_ADDCLIPPINGREGION: return Note(AddClipRegion(static_cast<const UDI_CLIPPINGREGION*>(payload)));
+        case UDIMSG_REMOVELASTCLIPPINGREGION: return Note(RemoveLastClipRegion());
+        case UDIMSG_CLEARCLIPPING: return Note(ClearClipping());
+        case UDIMSG_ADDGLOBALTRANSFO: return Note(AddGlobalTransform(static_cast<const MATRIX*>(payload)));
+        case UDIMSG_RESTORELASTGLOBALTRANSFO: return Note(RestoreGlobalTransform());
+        case UDIMSG_PUSHMAPPINGMODE: return Note(PushMappingMode(static_cast<const UDI_MAPPINGMODE*>(payload)));
+        case UDIMSG_POPMAPPINGMODE: return Note(PopMappingMode());
         default: return CUDIGlue::ObjectConductor(id, payload);
     }
+}
+
+int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
+    // Content that the recorder does not write yet: lenses, containers, tints, tables, images, meshes, B-splines,
+    // text and visual effects.
+    constexpr uint32_t kNotRecorded[] = {
+        UDIEFFECT_LENS,    UDIEFFECT_CONTAINER, UDIEFFECT_TINT,       UDIEFFECT_TABLE, UDIEFFECT_VISUAL,
+        kEffectFilledText, kEffectOutlinedText, kEffectPatternedText, kEffectImage,    kEffectMaskedImage,
+        kEffectTextStream, kEffectSoftMask,     kEffectBitmapLens,    kEffectMesh,     kEffectSimpleMesh,
+        kEffectStyledText, kEffectTextLens,     kEffectBSpline};
+    // What the file cannot describe, or what the player leaves to the stages before it.
+    constexpr uint32_t kNeverDrawn[] = {22, 23, 26, 32, 43, 44, 47, 48, 51, 53, 55, 56, 58, 59, 60, 64, 70, 71};
+    constexpr uint32_t kNot16Bit[] = {15, 30, 31, 52, 57, 58, 59};
+
+    if (std::ranges::find(kNotRecorded, effect) != std::end(kNotRecorded))
+        return 0;
+    if (m_writer && m_writer->Is16Bit() && std::ranges::find(kNot16Bit, effect) != std::end(kNot16Bit))
+        return 0;
+    if (effect == UDIEFFECT_FILL) {
+        const auto* fill = static_cast<const TOV_FILL*>(argument);
+        const bool recorded = !fill || fill->IsNone() || fill->GetType() == TovFillType::Uniform ||
+                              fill->GetType() == TovFillType::Fountain;
+        return recorded ? 1 : 0;
+    }
+    if (effect == UDIEFFECT_OUTLINE) {
+        const auto* outline = static_cast<const TOV_OUTLINE*>(argument);
+        if (!outline)
+            return 1;
+        DISPATTRIB bundle(nullptr, outline);
+        const bool simple =
+            CBUDIWriter::CanRecordAttributes(&bundle) && !outline->IsDashAdjusted() && !outline->HasVariableWidth();
+        const bool zeroDots = outline->IsDotDashLine() && TOVDotDashWithZeroDot(outline->dashes);
+        return simple && !(m_writer && m_writer->Is16Bit() && zeroDots) ? 1 : 0;
+    }
+    if (effect < UDIEFFECT_FILL || effect > 71)
+        return 1;
+    return std::ranges::find(kNeverDrawn, effect) != std::end(kNeverDrawn) ? 0 : 1;
 }
 
 int64_t CBUDIRecorder::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
@@ -271,6 +535,10 @@ int64_t CBUDIRecorder::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
         case 17:
         case 39: return 1;
         case 42: return 0;
+        case 38:
+            if (a)
+                *static_cast<tagRECT*>(a) = m_clipBox;
+            return m_clipBoxValid ? 1 : 0;
         default: return CUDIGlue::Request(id, a, b);
     }
 }

@@ -10,7 +10,10 @@
 #include "displaylist/record/writer.h"
 #include "vekgfx/displaylist/port_param.h"
 #include "vekgfx/port/glue.h"
+#include "vekgfx/port/region.h"
 
+struct UDI_CLIPPINGREGION;
+struct UDI_MAPPINGMODE;
 struct UDI_SHAPEATTRIB;
 struct UDIBeginLayerStruct;
 struct UDIBeginPageStruct;
@@ -27,6 +30,9 @@ public:
     using IUDI::Request;
 
     UDI_RC ObjectConductor(UDIMSG_TYPE id, void* payload) override;
+    /// What the file can hold. Kinds of content that are not recorded yet are refused, so that the stages before
+    /// this port break them down into what is.
+    int CanDoEffect(uint32_t effect, void* argument) override;
     int64_t Request(UDI_REQUEST_TYPE id, void* a, void* b) override;
     UDIPORT_TYPE GetFilterType() const override { return UDIPORT_RECORDER; }
     /// Ends the open page, writes the tables, the index and the notes, and completes the header. Answers the first
@@ -36,18 +42,33 @@ public:
 private:
     /// One open structure, with what its closing record needs.
     struct StructureFrame {
-        enum Kind : uint32_t { kDocument = 0, kPage = 9, kLayer = 11, kGroup = 13 };
+        enum Kind : uint32_t {
+            kDocument = 0,
+            kPage = 9,
+            kLayer = 11,
+            kGroup = 13,
+            kClip = 88,
+            kMapping = 91,  ///< a transform frame: its matrix maps what lies above it
+            kTransform = 94,
+        };
+
+        bool IsTransform() const { return kind == kMapping || kind == kTransform; }
 
         uint32_t kind = kDocument;
+        MATRIX matrix;
         uint32_t groupCount = 0;
         /// Extent of what the structure holds, with y growing upward; starts empty.
         tagRECT box{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
         uint32_t offset = 0;  ///< where the closing record patches the begin record
         uint16_t childCount = 0;
         uint32_t recordCount = 0;
+        /// For a clip to a band: the band, to which the content's extent is cut when the clip ends.
+        std::optional<UDIRGN> band;
     };
 
     static constexpr uint32_t kPageBegunAutomatically = 1;
+    static constexpr uint32_t kPageTransformed = 8;
+    static constexpr uint32_t kPageMapped = 16;
 
     UDI_RC BeginPage(bool automatic, const UDIBeginPageStruct* page);
     UDI_RC EndPage();
@@ -56,13 +77,26 @@ private:
     UDI_RC BeginGroup();
     UDI_RC EndGroup();
     UDI_RC EnsurePage();
+    UDI_RC AddClipRegion(const UDI_CLIPPINGREGION* clip);
+    UDI_RC RemoveLastClipRegion();
+    UDI_RC ClearClipping();
+    UDI_RC AddGlobalTransform(const MATRIX* matrix);
+    UDI_RC RestoreGlobalTransform();
+    UDI_RC PushMappingMode(const UDI_MAPPINGMODE* mapping);
+    UDI_RC PopMappingMode();
+    /// Ends the clip regions above the innermost frame of `kind`, or above all with `throughAll`, writing their
+    /// removals when `writeRemovals`.
+    UDI_RC CloseClipRegions(uint32_t kind, bool throughAll, bool writeRemovals);
+    void RemoveTransformFrame(uint32_t kind);
+    /// The innermost frame that is no transform; null when none.
+    StructureFrame* CurrentFrame();
     template <class Shape, class Write>
     UDI_RC RecordShape(const Shape* shape, Write write);
     UDI_RC Finish();
 
     void PushStructure(uint32_t kind, uint32_t offset);
     /// Takes the innermost frame of `kind` off the stack, merging its box and count into the frame around it.
-    std::optional<StructureFrame> PopStructure(uint32_t kind);
+    std::optional<StructureFrame> PopStructure(uint32_t kind, bool mergeExtent = true);
     void ExtendExtent(const tagRECT& box);
     void Count();
     /// Keeps the first failure, for `Destroy`.
@@ -78,6 +112,10 @@ private:
     uint32_t m_groupCount = 0;
     uint32_t m_pageFlags = 0;
     uint32_t m_extentOffset = 0;
+    std::vector<MATRIX> m_globalTransforms;  ///< each the product of those before it
+    std::vector<BUDIMapping> m_mappings;
+    tagRECT m_clipBox{};
+    bool m_clipBoxValid = false;
     UDI_RC m_failure = UDIRC_OK;
     bool m_destroyed = false;
 };

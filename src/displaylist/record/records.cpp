@@ -13,7 +13,9 @@
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/port/region.h"
 #include "vekplatform/color/convert.h"
+#include "vekplatform/math/angle.h"
 
 namespace {
 
@@ -232,17 +234,63 @@ UDI_RC CBUDIWriter::WriteScreenRef(const CLR_SCREENSPEC& screen) {
     return WriteShort(number);
 }
 
+UDI_RC CBUDIWriter::WriteFountainFill(const TOV_FOUNTAINFILL& fountain) {
+    const auto type = static_cast<uint16_t>(fountain.GetType());
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteShort(type >= 1 && type <= 4 ? static_cast<uint16_t>(type - 1) : 0));
+    BUDI_TRY(WriteScreenRef(fountain.GetScreenSpec()));
+    BUDI_TRY(WriteShort(static_cast<uint16_t>(fountain.GetPadding())));
+    // The 16-bit form keeps the direction of the fountain's x axis; the 32-bit form its own angle.
+    const int32_t angle =
+        m_form16 ? TamMath::DRAWANGLE::VectorToAngle(fountain.GetMatrix().XAxis()) : fountain.GetAngle();
+    BUDI_TRY(WriteAngles({&angle, 1}));
+    if (m_form16) {
+        const uint16_t offsets[] = {static_cast<uint16_t>(fountain.GetCenterOffsetX()),
+                                    static_cast<uint16_t>(fountain.GetCenterOffsetY())};
+        BUDI_TRY(WriteShorts(offsets));
+    } else {
+        const uint32_t offsets[] = {static_cast<uint32_t>(fountain.GetCenterOffsetX()),
+                                    static_cast<uint32_t>(fountain.GetCenterOffsetY())};
+        BUDI_TRY(WriteLongs(offsets));
+    }
+    BUDI_TRY(WriteShort(static_cast<uint16_t>(fountain.GetNumSteps())));
+    const auto blend = static_cast<uint16_t>(fountain.GetLegacyBlendMode());
+    BUDI_TRY(WriteShort(blend <= 2 ? blend : 3));
+    if (!m_form16) {
+        const int16_t rate = fountain.GetBlendRateValue();
+        BUDI_TRY(WriteShort(rate != CLR_FOUNTCOLOR::kCenteredMidpoint ? 1 : 0));
+        BUDI_TRY(WriteShort(static_cast<uint16_t>(rate)));
+        BUDI_TRY(EndTag());
+        BUDI_TRY(BeginTag(2));
+    }
+    const int count = fountain.GetNumColors();
+    if (count < 0 || count > UINT16_MAX)
+        return UDIRC_WRITEFAILED;
+    BUDI_TRY(WriteShort(static_cast<uint16_t>(count)));
+    for (const CLR_FOUNTCOLOR& stop : fountain.GetColors()) {
+        BUDI_TRY(WriteColorRef(stop.color));
+        BUDI_TRY(WriteShort(stop.position));
+    }
+    BUDI_TRY(EndField());
+    return EndFields();
+}
+
 UDI_RC CBUDIWriter::WriteFill(const TOV_FILL& fill) {
-    // Only uniform fills are recorded so far; any other kind fails its record rather than draw the wrong thing.
-    if (fill.GetType() != TovFillType::Uniform)
+    // Uniform and fountain fills are recorded; any other kind fails its record rather than draw the wrong thing.
+    const TovFillType type = fill.GetType();
+    if (type != TovFillType::Uniform && type != TovFillType::Fountain)
         return UDIRC_WRITEFAILED;
     BUDI_TRY(BeginField(1));
-    BUDI_TRY(WriteShort(static_cast<uint16_t>(TovFillType::Uniform)));
-    BUDI_TRY(BeginField(1));
-    BUDI_TRY(WriteColorRef(fill.GetUniform().color));
-    BUDI_TRY(WriteScreenRef(fill.GetUniform().screen));
-    BUDI_TRY(EndField());
-    BUDI_TRY(EndFields());
+    BUDI_TRY(WriteShort(static_cast<uint16_t>(type)));
+    if (type == TovFillType::Fountain) {
+        BUDI_TRY(WriteFountainFill(fill.GetFountain()));
+    } else {
+        BUDI_TRY(BeginField(1));
+        BUDI_TRY(WriteColorRef(fill.GetUniform().color));
+        BUDI_TRY(WriteScreenRef(fill.GetUniform().screen));
+        BUDI_TRY(EndField());
+        BUDI_TRY(EndFields());
+    }
     BUDI_TRY(EndField());
     return EndFields();
 }
@@ -271,6 +319,15 @@ UDI_RC CBUDIWriter::WriteOutlineRef(const TOV_OUTLINE& outline) {
     return WriteTagByte();
 }
 
+bool CBUDIWriter::CanRecordAttributes(const DISPATTRIB* bundle) {
+    const TOV_FILL* fill = bundle ? bundle->GetPrimaryFill() : nullptr;
+    const TOV_OUTLINE* outline = bundle ? bundle->GetPrimaryOutline() : nullptr;
+    const bool fillKept =
+        !fill || fill->IsNone() || fill->GetType() == TovFillType::Uniform || fill->GetType() == TovFillType::Fountain;
+    const bool outlineKept = !outline || outline->IsNone() || (!outline->IsWideline() && !outline->HasArrowheads());
+    return fillKept && outlineKept;
+}
+
 UDI_RC CBUDIWriter::WriteAttributeRefs(const DISPATTRIB* bundle, const tagRECT& /*box*/) {
     const TOV_FILL* fill = bundle ? bundle->GetPrimaryFill() : nullptr;
     const TOV_OUTLINE* outline = bundle ? bundle->GetPrimaryOutline() : nullptr;
@@ -279,11 +336,8 @@ UDI_RC CBUDIWriter::WriteAttributeRefs(const DISPATTRIB* bundle, const tagRECT& 
         flags |= kHasFill;
     if (outline && outline->GetType() != kOutlineNone)
         flags |= kHasOutline;
-    // Lenses and containers are not recorded: a shape that needs them fails rather than lose them unseen.
-    if (bundle && bundle->GetPrimaryLens())
-        return UDIRC_WRITEFAILED;
-    if (bundle && bundle->container)
-        return UDIRC_WRITEFAILED;
+    // Lenses and containers are not recorded: the recorder refuses them as effects, so the stages before it draw
+    // them, and what still names one here is recorded as its plain shape.
     BUDI_TRY(WriteByte(flags));
     if (flags & kHasFill)
         BUDI_TRY(WriteFill(*fill));
@@ -349,6 +403,75 @@ UDI_RC CBUDIWriter::WritePolyCurve(const UDI_POLYCURVE& curve, const tagRECT& bo
     }
     BUDI_TRY(EndFields());
     return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WriteAddClipRegion(const UDIRGN& region, uint32_t mode) {
+    // The file names the two band kinds the other way round.
+    enum StoredKind : uint16_t { kNone = 0, kYBand = 1, kXBand = 2, kRectangle = 3, kPath = 4 };
+    if (region.kind == UDIRGN::Kind::Path &&
+        (region.path.count > UINT16_MAX || (region.path.count > 0 && (!region.path.points || !region.path.nodeTypes))))
+        return UDIRC_WRITEFAILED;
+    BUDI_TRY(BeginRecord(budi::BUDICMD_ADDCLIPREGION));
+    BUDI_TRY(BeginField(1));
+    switch (region.kind) {
+        case UDIRGN::Kind::None: BUDI_TRY(WriteShort(kNone)); break;
+        case UDIRGN::Kind::XRange:
+        case UDIRGN::Kind::YRange: {
+            BUDI_TRY(WriteShort(region.kind == UDIRGN::Kind::XRange ? kXBand : kYBand));
+            const int32_t range[] = {region.range.low, region.range.high};
+            BUDI_TRY(WriteLengths(range));
+            break;
+        }
+        case UDIRGN::Kind::Rectangle: {
+            BUDI_TRY(WriteShort(kRectangle));
+            const tagRECT rect = region.rect.ToRect();
+            BUDI_TRY(WriteRects({&rect, 1}));
+            break;
+        }
+        case UDIRGN::Kind::Path:
+            BUDI_TRY(WriteShort(kPath));
+            BUDI_TRY(WriteShort(static_cast<uint16_t>(region.path.count)));
+            BUDI_TRY(WritePoints({region.path.points, region.path.count}));
+            BUDI_TRY(WriteBytes({reinterpret_cast<const uint8_t*>(region.path.nodeTypes), region.path.count}));
+            break;
+        default: return UDIRC_WRITEFAILED;
+    }
+    BUDI_TRY(EndField());
+    const auto code = [](uint32_t value) -> uint16_t { return value == 0 ? 1 : value == 1 ? 2 : 0; };
+    BUDI_TRY(BeginField(2));
+    const uint16_t codes[] = {code(mode), code(0)};
+    BUDI_TRY(WriteShorts(codes));
+    BUDI_TRY(EndField());
+    BUDI_TRY(EndFields());
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WriteGlobalTransform(const MATRIX* matrix) {
+    BUDI_TRY(AddItemToScope(budi::kItemTransform, GetOffset()));
+    if (!matrix)
+        return WriteEmptyRecord(budi::BUDICMD_RESTOREGLOBALTRANSFO);
+    BUDI_TRY(BeginRecord(budi::BUDICMD_ADDGLOBALTRANSFO));
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteMatrix(*matrix));
+    BUDI_TRY(EndField());
+    BUDI_TRY(EndFields());
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WritePushMappingMode(const BUDIMapping& mapping) {
+    BUDI_TRY(AddItemToScope(budi::kItemTransform, GetOffset()));
+    BUDI_TRY(BeginRecord(budi::BUDICMD_PUSHMAPPINGMODE));
+    BUDI_TRY(BeginField(1));
+    const tagRECT rects[] = {mapping.source, mapping.destination};
+    BUDI_TRY(WriteRects(rects));
+    BUDI_TRY(EndField());
+    BUDI_TRY(EndFields());
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WritePopMappingMode() {
+    BUDI_TRY(AddItemToScope(budi::kItemTransform, GetOffset()));
+    return WriteEmptyRecord(budi::BUDICMD_POPMAPPINGMODE);
 }
 
 UDI_RC CBUDIWriter::WriteColorEntry(const CLR_COLORSPEC& color, const ColorSystem::ColorContext& context) {

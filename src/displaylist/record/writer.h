@@ -25,12 +25,14 @@
 
 struct DISPATTRIB;
 struct TOV_FILL;
+struct TOV_FOUNTAINFILL;
 struct TOV_OUTLINE;
 struct UDI_ELLIPSE;
 struct UDI_POLYCURVE;
 struct UDI_RECTANGLE;
 struct UDIBeginPageStruct;
 struct UDIBeginLayerStruct;
+struct UDIRGN;
 
 namespace ColorSystem {
 class ColorContext;
@@ -194,11 +196,23 @@ public:
     UDI_RC WriteEndGroup(uint32_t recordOffset, const BUDIClosingValues& values);
 
     // Shape records, with the references of their attributes.
+    /// Whether the attributes can be stored: no fills but uniform and fountain ones, no arrowheads, no wide lines.
+    static bool CanRecordAttributes(const DISPATTRIB* bundle);
     UDI_RC WriteAttributeRefs(const DISPATTRIB* bundle, const tagRECT& box);
     UDI_RC WriteRectangle(const UDI_RECTANGLE& rectangle, const tagRECT& box);
     UDI_RC WriteEllipse(const UDI_ELLIPSE& ellipse, const tagRECT& box);
     /// More than 65535 points answer 301 before anything is written.
     UDI_RC WritePolyCurve(const UDI_POLYCURVE& curve, const tagRECT& box);
+
+    // State records.
+    /// A clip record of `region`; a path of more than 65535 points answers 301.
+    UDI_RC WriteAddClipRegion(const UDIRGN& region, uint32_t mode);
+    UDI_RC WriteRemoveLastClipRegion() { return WriteEmptyRecord(budi::BUDICMD_REMOVELASTCLIPREGION); }
+    UDI_RC WriteClearClipping() { return WriteEmptyRecord(budi::BUDICMD_CLEARCLIPPING); }
+    /// Adds `matrix` to the global transform, or, without one, restores the transform before the last added.
+    UDI_RC WriteGlobalTransform(const MATRIX* matrix);
+    UDI_RC WritePushMappingMode(const BUDIMapping& mapping);
+    UDI_RC WritePopMappingMode();
 
     // The reference chunks of the outline, colour and screen tables, each answering its offset through `offset`.
     UDI_RC WriteReferenceChunks(const ColorSystem::ColorContext& context,
@@ -233,6 +247,7 @@ private:
     UDI_RC EndFields() { return m_form16 ? UDIRC_OK : WriteTagByte(); }
     UDI_RC WriteTransformAndMapping(const MATRIX& transform, const BUDIMapping* mapping);
     UDI_RC WriteFill(const TOV_FILL& fill);
+    UDI_RC WriteFountainFill(const TOV_FOUNTAINFILL& fountain);
     UDI_RC WriteOutlineRef(const TOV_OUTLINE& outline);
     UDI_RC WriteColorRef(const CLR_COLORSPEC& color);
     UDI_RC WriteScreenRef(const CLR_SCREENSPEC& screen);

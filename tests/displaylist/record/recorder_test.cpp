@@ -9,12 +9,17 @@
 #include "displaylist/riff_walker.h"
 #include "support/platform/failing_stream.h"
 #include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/fill/fountain.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/message_id.h"
+#include "vekgfx/port/region.h"
 
 namespace {
 
@@ -278,6 +283,109 @@ TEST(ClassicRecorder, StructuresArePatchedWithWhatTheyHold) {
         EXPECT_EQ(U32(file.bytes, header + 112), 12u) << "two pages of 9 and 3 records";
         EXPECT_EQ(Lengths(file.bytes, header + 96, 4, false),
                   (std::vector<int32_t>{-5080 / scale, 7620 / scale, 5080 / scale, -1270 / scale}));
+    }
+}
+
+TEST(ClassicRecorder, ClipsTransformsAndMappingsShapeTheExtent) {
+    for (const bool form16 : {true, false}) {
+        SCOPED_TRACE(form16 ? "16-bit" : "32-bit");
+        Recording file(form16);
+        tagRECT logical{0, 100, 100, 0};
+        tagRECT target{0, 200, 200, 0};
+        UDI_MAPPINGMODE mapping{&logical, &target};
+        MATRIX shift{1, 0, 1000, 0, 1, 0};
+        UDIRGN rect = UDIRGN::OfRect({0, 2540, 2540, 0});
+        UDIRGN band = UDIRGN::OfXRange(0, 254);
+        UDI_CLIPPINGREGION rectClip;
+        rectClip.region = &rect;
+        UDI_CLIPPINGREGION bandClip;
+        bandClip.region = &band;
+        tagRECT insideBox{100, 5000, 200, -5000};  // far beyond the rectangle, which bounds it
+        UDI_RECTANGLE inside(nullptr, 150, 0, 100, 10000, 0, 0, &insideBox);
+        tagRECT acrossBox{-254, 1270, 508, -1270};  // cut to the band when the band ends
+        UDI_ELLIPSE across(nullptr, 127, 0, 762, 2540, 0, 0, 0, 0, &acrossBox);
+
+        ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_PUSHMAPPINGMODE, &mapping), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ADDGLOBALTRANSFO, &shift), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ADDCLIPPINGREGION, &rectClip), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &inside), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_REMOVELASTCLIPPINGREGION), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ADDCLIPPINGREGION, &bandClip), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ELLIPSE, &across), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_REMOVELASTCLIPPINGREGION), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_RESTORELASTGLOBALTRANSFO), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_RESTORELASTGLOBALTRANSFO), UDIRC_OK) << "an unmatched restore";
+        ASSERT_EQ(file.Send(UDIMSG_POPMAPPINGMODE), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+        const Chunk riff = file.Finish();
+
+        const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+        std::vector<int> codes;
+        for (const Record& record : records)
+            codes.push_back(Code(record, form16));
+        EXPECT_EQ(codes, (std::vector<int>{9, 91, 94, 88, 68, 89, 88, 66, 89, 95, 95, 92, 10}));
+
+        // Clip records: a rectangle as left, top, right, bottom; an x band under the code of the other band.
+        const size_t tag = form16 ? 0 : 3;
+        EXPECT_EQ(U16(file.bytes, records[3].operands + tag), 3);
+        const int32_t scale = form16 ? 254 : 1;
+        EXPECT_EQ(Lengths(file.bytes, records[3].operands + tag + 2, 4, form16),
+                  (std::vector<int32_t>{0, 2540 / scale, 2540 / scale, 0}));
+        EXPECT_EQ(U16(file.bytes, records[6].operands + tag), 2);
+
+        // The rectangle clip adds its own box, the band what was drawn inside it, both through the transform
+        // and the mapping.
+        const size_t page = records[0].operands + tag;
+        EXPECT_EQ(Lengths(file.bytes, page + 6, 4, form16),
+                  (std::vector<int32_t>{2000 / scale, 5080 / scale, 7080 / scale, -2540 / scale}));
+        EXPECT_EQ(U32(file.bytes, page + 2), 0u) << "no transform or mapping at the end";
+
+        // The page's list names the transform and mapping records.
+        const auto master = MasterIndex(file, riff);
+        const Chunk* pageIndex = ChildAt(riff, file.At(master.at(budi::kMasterPages)));
+        ASSERT_TRUE(pageIndex);
+        const size_t entry = pageIndex->dataStart + 2 + (form16 ? 0 : 2);
+        const Chunk* list = ChildAt(riff, file.At(U32(file.bytes, entry + 12)));
+        ASSERT_TRUE(list);
+        std::vector<int> listed;
+        for (uint16_t i = 0; i < U16(file.bytes, list->dataStart); ++i) {
+            const size_t item = list->dataStart + 2 + 8 * i;
+            ASSERT_EQ(U16(file.bytes, item), budi::kItemTransform);
+            const uint32_t offset = U32(file.bytes, item + 4);
+            const auto found = std::ranges::find(records, file.At(offset), &Record::start);
+            ASSERT_NE(found, records.end()) << offset;
+            listed.push_back(Code(*found, form16));
+        }
+        EXPECT_EQ(listed, (std::vector<int>{91, 94, 95, 95, 92}));
+    }
+}
+
+TEST(ClassicRecorder, FillsThatCannotBeStoredAreNotHandled) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16);
+        TOV_FILL fountain;
+        fountain.SetType(TovFillType::Fountain);
+        fountain.GetFountain().InsertColor(0, Grey(30), 0);
+        fountain.GetFountain().InsertColor(1, Grey(40), 100);
+        TOV_FILL vector;
+        vector.SetType(TovFillType::Vector);
+        tagRECT box{0, 100, 100, 0};
+        DISPATTRIB graded(&fountain, nullptr);
+        DISPATTRIB patterned(&vector, nullptr);
+        UDI_RECTANGLE first(&graded, 50, 50, 100, 100, 0, 0, &box);
+        UDI_RECTANGLE second(&patterned, 50, 50, 100, 100, 0, 0, &box);
+        EXPECT_EQ(file.recorder->CanDoEffect(UDIEFFECT_FILL, &fountain), 1);
+        EXPECT_EQ(file.recorder->CanDoEffect(UDIEFFECT_FILL, &vector), 0);
+        EXPECT_EQ(file.Send(UDIMSG_RECTANGLE, &first), UDIRC_OK);
+        EXPECT_EQ(file.Send(UDIMSG_RECTANGLE, &second), UDIRC_NOTHANDLED);
+        const Chunk riff = file.Finish();
+        const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+        ASSERT_EQ(records.size(), 3u);
+        const size_t fill = records[1].operands + (form16 ? 1 : 3 + 1 + 3);
+        EXPECT_EQ(file.bytes[records[1].operands + (form16 ? 0 : 3)], 1) << "a fill follows";
+        EXPECT_EQ(U16(file.bytes, fill), 2) << "a fountain";
+        EXPECT_EQ(U16(file.bytes, riff.Find("rclr")->dataStart), 2);
     }
 }
 
