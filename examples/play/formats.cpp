@@ -15,6 +15,7 @@ constexpr InputFormat kInputs[] = {
 constexpr OutputFormat kOutputs[] = {
     {".png", "a picture on white", WritePng},
     {".txt", "the messages, one a line", WriteListing},
+    {".dlist", "a display list of the coordinate bits that --form gives", WriteDisplayList},
 };
 
 constexpr PixelPort kPixelPorts[] = {
