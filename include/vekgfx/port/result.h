@@ -22,6 +22,10 @@ enum UDI_RC : int32_t {
     UDIRC_WRITEFAILED = 301,
     /// Reading failed, or no player could be started.
     UDIRC_IOERROR = 350,
+    /// A display list's reference table has no such entry, or cannot take one.
+    UDIRC_BADTABLEENTRY = 353,
+    /// A recorder refused a thumbnail: empty, inside a procedure, or a second one.
+    UDIRC_THUMBNAILREFUSED = 356,
     UDIRC_CLIPFAILED = 600,
 
     kResultOrbWriterFailed = 700,

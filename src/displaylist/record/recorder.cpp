@@ -10,6 +10,7 @@
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/drawing_state.h"
+#include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/message_id.h"
@@ -432,6 +433,23 @@ UDI_RC CBUDIRecorder::PopMappingMode() {
     return UDIRC_OK;
 }
 
+UDI_RC CBUDIRecorder::WriteThumbnail(const udi::Thumbnail* thumbnail) {
+    if (!thumbnail || thumbnail->size < 1 || !thumbnail->data)
+        return UDIRC_THUMBNAILREFUSED;
+    // A thumbnail lies between pages; one that comes inside a page may come again after it.
+    if (m_page != 0)
+        return UDIRC_OK;
+    if (m_thumbnailOffset != budi::kNoOffset)
+        return UDIRC_THUMBNAILREFUSED;
+    const std::span<const uint8_t> data(static_cast<const uint8_t*>(thumbnail->data),
+                                        static_cast<size_t>(thumbnail->size));
+    uint32_t offset = 0;
+    if (const UDI_RC result = m_writer->WriteThumbnail(data, offset))
+        return result;
+    m_thumbnailOffset = offset;
+    return UDIRC_OK;
+}
+
 template <class Shape, class Write>
 UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
     if (!shape)
@@ -489,6 +507,7 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
         case UDIMSG_RESTORELASTGLOBALTRANSFO: return Note(RestoreGlobalTransform());
         case UDIMSG_PUSHMAPPINGMODE: return Note(PushMappingMode(static_cast<const UDI_MAPPINGMODE*>(payload)));
         case UDIMSG_POPMAPPINGMODE: return Note(PopMappingMode());
+        case UDIMSG_THUMBNAIL: return WriteThumbnail(static_cast<const udi::Thumbnail*>(payload));
         default: return CUDIGlue::ObjectConductor(id, payload);
     }
 }
@@ -566,7 +585,7 @@ UDI_RC CBUDIRecorder::Finish() {
     if (!document)
         return UDIRC_WRITEFAILED;
     const tagRECT box = IsEmpty(document->box) ? tagRECT{} : document->box;
-    if (m_writer->CompleteFileHeader(masterIndex, info, budi::kNoOffset, box, document->recordCount) != UDIRC_OK)
+    if (m_writer->CompleteFileHeader(masterIndex, info, m_thumbnailOffset, box, document->recordCount) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     return m_writer->PopChunk(budi::kChunkFile) == UDIRC_OK ? UDIRC_OK : UDIRC_WRITEFAILED;
 }

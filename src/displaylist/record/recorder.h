@@ -15,6 +15,9 @@
 struct UDI_CLIPPINGREGION;
 struct UDI_MAPPINGMODE;
 struct UDI_SHAPEATTRIB;
+namespace udi {
+struct Thumbnail;
+}
 struct UDIBeginLayerStruct;
 struct UDIBeginPageStruct;
 
@@ -84,6 +87,7 @@ private:
     UDI_RC RestoreGlobalTransform();
     UDI_RC PushMappingMode(const UDI_MAPPINGMODE* mapping);
     UDI_RC PopMappingMode();
+    UDI_RC WriteThumbnail(const udi::Thumbnail* thumbnail);
     /// Ends the clip regions above the innermost frame of `kind`, or above all with `throughAll`, writing their
     /// removals when `writeRemovals`.
     UDI_RC CloseClipRegions(uint32_t kind, bool throughAll, bool writeRemovals);
@@ -112,6 +116,7 @@ private:
     uint32_t m_groupCount = 0;
     uint32_t m_pageFlags = 0;
     uint32_t m_extentOffset = 0;
+    uint32_t m_thumbnailOffset = budi::kNoOffset;
     std::vector<MATRIX> m_globalTransforms;  ///< each the product of those before it
     std::vector<BUDIMapping> m_mappings;
     tagRECT m_clipBox{};

@@ -15,6 +15,7 @@
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/drawing_state.h"
+#include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/factory.h"
@@ -359,6 +360,28 @@ TEST(ClassicRecorder, ClipsTransformsAndMappingsShapeTheExtent) {
         }
         EXPECT_EQ(listed, (std::vector<int>{91, 94, 95, 95, 92}));
     }
+}
+
+TEST(ClassicRecorder, OneThumbnailLiesBetweenPages) {
+    Recording file(false);
+    uint8_t picture[] = {1, 2, 3};
+    udi::Thumbnail thumbnail{picture, 3};
+    udi::Thumbnail empty{picture, 0};
+    ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+    EXPECT_EQ(file.Send(UDIMSG_THUMBNAIL, &thumbnail), UDIRC_OK) << "ignored inside a page";
+    ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+    EXPECT_EQ(file.Send(UDIMSG_THUMBNAIL, &empty), UDIRC_THUMBNAILREFUSED);
+    EXPECT_EQ(file.Send(UDIMSG_THUMBNAIL, &thumbnail), UDIRC_OK);
+    EXPECT_EQ(file.Send(UDIMSG_THUMBNAIL, &thumbnail), UDIRC_THUMBNAILREFUSED) << "a second one";
+    const Chunk riff = file.Finish();
+    std::vector<const Chunk*> thumbnails;
+    riff.CollectAll("DISP", thumbnails);
+    ASSERT_EQ(thumbnails.size(), 1u);
+    EXPECT_EQ(thumbnails[0]->size, 7u);
+    EXPECT_EQ(U32(file.bytes, thumbnails[0]->dataStart), 8u);
+    EXPECT_EQ(file.bytes[thumbnails[0]->dataStart + 6], 3);
+    const size_t header = riff.Find("cont")->dataStart;
+    EXPECT_EQ(ChildAt(riff, file.At(U32(file.bytes, header + 92))), thumbnails[0]);
 }
 
 TEST(ClassicRecorder, FillsThatCannotBeStoredAreNotHandled) {
