@@ -47,14 +47,6 @@ uint8_t TranslatePaletteType(uint16_t palette) {
     return palette >= 1 && palette <= 40 ? static_cast<uint8_t>(palette) : 0;
 }
 
-std::string Narrow(std::u16string_view text) {
-    std::string narrow;
-    narrow.reserve(text.size());
-    for (const char16_t unit : text)
-        narrow.push_back(unit < 0x100 ? static_cast<char>(unit) : '?');
-    return narrow;
-}
-
 std::span<const uint8_t> BytesOf(std::string_view text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
@@ -109,15 +101,8 @@ UDI_RC CBUDIWriter::WriteBeginPage(uint32_t flags, const MATRIX& transform, cons
     return PushScope(budi::kKindPage, number);
 }
 
-UDI_RC CBUDIWriter::WriteEndPage(uint32_t chunkOffset, const BUDIClosingValues& values) {
-    const uint32_t endRecord = GetOffset();
-    BUDI_TRY(WriteEmptyRecord(budi::BUDICMD_ENDPAGE));
-    BUDI_TRY(PopChunk(budi::kChunkPage));
-    uint32_t field = chunkOffset + 8 + kPageFieldsInRecord + (m_form16 ? 0 : kFieldHeader);
-    BUDI_TRY(PatchLongAt(field, values.flags));
-    field += 4;
-    const int32_t box[] = {values.box.left, values.box.top, values.box.right, values.box.bottom};
-    for (const int32_t side : box) {
+UDI_RC CBUDIWriter::PatchBox(uint32_t& field, const tagRECT& box) {
+    for (const int32_t side : {box.left, box.top, box.right, box.bottom}) {
         if (m_form16) {
             BUDI_TRY(PatchShortAt(field, static_cast<uint16_t>(ToCoordinate16(side))));
             field += 2;
@@ -126,6 +111,17 @@ UDI_RC CBUDIWriter::WriteEndPage(uint32_t chunkOffset, const BUDIClosingValues& 
             field += 4;
         }
     }
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIWriter::WriteEndPage(uint32_t chunkOffset, const BUDIClosingValues& values) {
+    const uint32_t endRecord = GetOffset();
+    BUDI_TRY(WriteEmptyRecord(budi::BUDICMD_ENDPAGE));
+    BUDI_TRY(PopChunk(budi::kChunkPage));
+    uint32_t field = chunkOffset + 8 + kPageFieldsInRecord + (m_form16 ? 0 : kFieldHeader);
+    BUDI_TRY(PatchLongAt(field, values.flags));
+    field += 4;
+    BUDI_TRY(PatchBox(field, values.box));
     BUDI_TRY(PatchLongAt(field, endRecord));
     BUDI_TRY(PatchShortAt(field + 4, values.childCount));
     BUDI_TRY(PatchLongAt(field + 6, values.recordCount));
@@ -142,7 +138,7 @@ UDI_RC CBUDIWriter::WriteBeginLayer(uint16_t page, std::u16string_view name, con
     recordOffset = GetOffset();
     BUDILayerEntry& entry = *m_tables.pages.GetNumbered(page)->layers->GetNumbered(number);
     entry.layerValue = recordOffset;
-    const std::string narrowName = Narrow(entry.name);
+    const std::string narrowName = NarrowText(entry.name);
 
     BUDI_TRY(BeginRecord(budi::BUDICMD_BEGINLAYER, BUDIRecordForm::Short));
     BUDI_TRY(BeginField(1));
@@ -205,16 +201,7 @@ UDI_RC CBUDIWriter::WriteEndGroup(uint32_t recordOffset, const BUDIClosingValues
     BUDI_TRY(WriteEmptyRecord(budi::BUDICMD_ENDGROUP));
     const uint32_t end = GetOffset();
     uint32_t field = recordOffset + kGroupFieldsInRecord + (m_form16 ? 0 : kFieldHeader);
-    const int32_t box[] = {values.box.left, values.box.top, values.box.right, values.box.bottom};
-    for (const int32_t side : box) {
-        if (m_form16) {
-            BUDI_TRY(PatchShortAt(field, static_cast<uint16_t>(ToCoordinate16(side))));
-            field += 2;
-        } else {
-            BUDI_TRY(PatchLongAt(field, static_cast<uint32_t>(side)));
-            field += 4;
-        }
-    }
+    BUDI_TRY(PatchBox(field, values.box));
     BUDI_TRY(PatchShortAt(field, values.childCount));
     BUDI_TRY(PatchLongAt(field + 2, values.recordCount));
     return PatchLongAt(field + 6, end);
@@ -654,7 +641,7 @@ UDI_RC CBUDIWriter::WriteIndexChunks(std::array<uint32_t, budi::kMasterIndexEntr
             BUDI_TRY(WriteShorts(head));
             for (uint16_t number = 1; number <= count; ++number) {
                 const BUDILayerEntry& layer = *entry.layers->GetNumbered(number);
-                const std::string name = Narrow(layer.name);
+                const std::string name = NarrowText(layer.name);
                 if (layer.layerValue < 1 || name.size() > budi::kMaxShortRecord)
                     return UDIRC_WRITEFAILED;
                 BUDI_TRY(entrySize(static_cast<uint16_t>(name.size() + 8)));

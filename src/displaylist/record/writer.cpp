@@ -30,14 +30,6 @@ int32_t WrapToInt32(double value) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(truncated))));
 }
 
-std::string Narrow(std::u16string_view text) {
-    std::string narrow;
-    narrow.reserve(text.size());
-    for (const char16_t unit : text)
-        narrow.push_back(unit < 0x100 ? static_cast<char>(unit) : '?');
-    return narrow;
-}
-
 }  // namespace
 
 CBUDIWriter::CBUDIWriter(TamUtils::Stream stream, uint32_t byteOrder, CBUDIXRefTables& tables, bool form16)
@@ -89,6 +81,14 @@ UDI_RC CBUDIWriter::WriteValues(std::span<const T> values) {
     for (T& value : reversed)
         value = ByteReversed(value);
     return Emit(reversed.data(), reversed.size() * sizeof(T));
+}
+
+std::string CBUDIWriter::NarrowText(std::u16string_view text) {
+    std::string narrow;
+    narrow.reserve(text.size());
+    for (const char16_t unit : text)
+        narrow.push_back(unit < 0x100 ? static_cast<char>(unit) : '?');
+    return narrow;
 }
 
 UDI_RC CBUDIWriter::WriteBytes(std::span<const uint8_t> bytes) {
@@ -547,7 +547,7 @@ UDI_RC CBUDIWriter::WriteThumbnail(std::span<const uint8_t> data, uint32_t& offs
 }
 
 UDI_RC CBUDIWriter::WriteInfoText(uint32_t chunkNumber, std::u16string_view text) {
-    std::string narrow = Narrow(text);
+    std::string narrow = NarrowText(text);
     std::ranges::replace(narrow, ',', ';');
     std::ranges::replace(narrow, '\n', ';');
     // The text and its terminator, in a whole number of 32-byte units.

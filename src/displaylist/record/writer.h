@@ -104,6 +104,8 @@ public:
     UDI_RC WriteString(std::string_view text);
     /// A u32 count of UTF-16 units with the terminator, then the units; a null text is a count of 0.
     UDI_RC WriteWideString(const std::u16string* text);
+    /// The 8-bit form of a text: Latin-1 characters as they are, others as '?'.
+    static std::string NarrowText(std::u16string_view text);
     /// Each value as one byte, 1 for any but 0.
     UDI_RC WriteBools(std::span<const uint32_t> values);
 
@@ -245,6 +247,8 @@ private:
     UDI_RC BeginField(uint8_t tag) { return m_form16 ? UDIRC_OK : BeginTag(tag); }
     UDI_RC EndField() { return m_form16 ? UDIRC_OK : EndTag(); }
     UDI_RC EndFields() { return m_form16 ? UDIRC_OK : WriteTagByte(); }
+    /// Overwrites a box written before at `field`, which then lies behind it.
+    UDI_RC PatchBox(uint32_t& field, const tagRECT& box);
     UDI_RC WriteTransformAndMapping(const MATRIX& transform, const BUDIMapping* mapping);
     UDI_RC WriteFill(const TOV_FILL& fill);
     UDI_RC WriteFountainFill(const TOV_FOUNTAINFILL& fountain);
