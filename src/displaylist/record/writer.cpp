@@ -1,6 +1,8 @@
 // The record writer of the classic display list.
 #include "displaylist/record/writer.h"
 
+#include "vekplatform/text/encoding.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -84,11 +86,7 @@ UDI_RC CBUDIWriter::WriteValues(std::span<const T> values) {
 }
 
 std::string CBUDIWriter::NarrowText(std::u16string_view text) {
-    std::string narrow;
-    narrow.reserve(text.size());
-    for (const char16_t unit : text)
-        narrow.push_back(unit < 0x100 ? static_cast<char>(unit) : '?');
-    return narrow;
+    return TamUtils::DataEncoding::AnsiEncode(text);
 }
 
 UDI_RC CBUDIWriter::WriteBytes(std::span<const uint8_t> bytes) {

@@ -104,7 +104,7 @@ public:
     UDI_RC WriteString(std::string_view text);
     /// A u32 count of UTF-16 units with the terminator, then the units; a null text is a count of 0.
     UDI_RC WriteWideString(const std::u16string* text);
-    /// The 8-bit form of a text: Latin-1 characters as they are, others as '?'.
+    /// The 8-bit form of a text, in the system's code page.
     static std::string NarrowText(std::u16string_view text);
     /// Each value as one byte, 1 for any but 0.
     UDI_RC WriteBools(std::span<const uint32_t> values);
