@@ -450,6 +450,16 @@ UDI_RC CBUDIRecorder::WriteThumbnail(const udi::Thumbnail* thumbnail) {
     return UDIRC_OK;
 }
 
+template <class Write>
+UDI_RC CBUDIRecorder::RecordState(Write write) {
+    if (m_page == 0)
+        return UDIRC_OK;
+    if (write() != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    Count();
+    return UDIRC_OK;
+}
+
 template <class Shape, class Write>
 UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
     if (!shape)
@@ -507,6 +517,26 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
         case UDIMSG_RESTORELASTGLOBALTRANSFO: return Note(RestoreGlobalTransform());
         case UDIMSG_PUSHMAPPINGMODE: return Note(PushMappingMode(static_cast<const UDI_MAPPINGMODE*>(payload)));
         case UDIMSG_POPMAPPINGMODE: return Note(PopMappingMode());
+        case UDIMSG_SETDRAWMODE:
+        case UDIMSG_SETFILLMODE: {
+            // The port keeps the mode as well; a failed record is reported all the same.
+            const auto mode = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(payload));
+            const UDI_RC written = Note(RecordState([&] {
+                return id == UDIMSG_SETDRAWMODE ? m_writer->WriteDrawMode(mode) : m_writer->WriteFillMode(mode);
+            }));
+            const UDI_RC kept = CUDIGlue::ObjectConductor(id, payload);
+            return written != UDIRC_OK ? written : kept;
+        }
+        case UDIMSG_PUSHSNAPMODE: {
+            const auto snap = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(payload));
+            return Note(RecordState([&] { return m_writer->WritePushSnapMode(snap); }));
+        }
+        case UDIMSG_POPSNAPMODE: return Note(RecordState([&] { return m_writer->WritePopSnapMode(); }));
+        case UDIMSG_ID86: {
+            const auto value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(payload));
+            return Note(RecordState([&] { return m_writer->WriteMessage86(value); }));
+        }
+        case UDIMSG_ID87: return Note(RecordState([&] { return m_writer->WriteMessage87(); }));
         case UDIMSG_THUMBNAIL: return WriteThumbnail(static_cast<const udi::Thumbnail*>(payload));
         default: return CUDIGlue::ObjectConductor(id, payload);
     }

@@ -88,6 +88,10 @@ private:
     UDI_RC PushMappingMode(const UDI_MAPPINGMODE* mapping);
     UDI_RC PopMappingMode();
     UDI_RC WriteThumbnail(const udi::Thumbnail* thumbnail);
+    /// Writes a record of the state that follows, inside a page only: outside one it would be bytes that no reader
+    /// sees. The state itself is kept either way.
+    template <class Write>
+    UDI_RC RecordState(Write write);
     /// Ends the clip regions above the innermost frame of `kind`, or above all with `throughAll`, writing their
     /// removals when `writeRemovals`.
     UDI_RC CloseClipRegions(uint32_t kind, bool throughAll, bool writeRemovals);

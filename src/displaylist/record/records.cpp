@@ -461,6 +461,45 @@ UDI_RC CBUDIWriter::WritePopMappingMode() {
     return WriteEmptyRecord(budi::BUDICMD_POPMAPPINGMODE);
 }
 
+UDI_RC CBUDIWriter::WriteDrawMode(uint32_t mode) {
+    if (m_form16)
+        return UDIRC_OK;
+    const uint8_t stored = mode == 1 ? 0 : mode == 3 ? 2 : 1;
+    BUDI_TRY(BeginRecord(budi::BUDICMD_SETDRAWMODE));
+    BUDI_TRY(BeginTag(1));
+    BUDI_TRY(WriteByte(stored));
+    BUDI_TRY(EndTag());
+    BUDI_TRY(WriteTagByte());
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WriteFillMode(uint32_t mode) {
+    if (m_form16)
+        return UDIRC_OK;
+    BUDI_TRY(BeginRecord(budi::BUDICMD_SETFILLMODE));
+    BUDI_TRY(BeginTag(1));
+    BUDI_TRY(WriteByte(mode == 2 ? 1 : 0));
+    BUDI_TRY(EndTag());
+    BUDI_TRY(WriteTagByte());
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WritePushSnapMode(uint32_t snap) {
+    if (m_form16)
+        return UDIRC_OK;
+    BUDI_TRY(BeginRecord(budi::BUDICMD_PUSHSNAPMODE));
+    BUDI_TRY(WriteByte(snap != 0 ? 1 : 0));
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WriteMessage86(uint32_t value) {
+    if (m_form16)
+        return UDIRC_OK;
+    BUDI_TRY(BeginRecord(budi::BUDICMD_MESSAGE86));
+    BUDI_TRY(WriteLong(value));
+    return EndRecord();
+}
+
 UDI_RC CBUDIWriter::WriteColorEntry(const CLR_COLORSPEC& color, const ColorSystem::ColorContext& context) {
     // The classic models only: other colours are brought to the nearest of them first.
     CLR_COLORSPEC classic(color);

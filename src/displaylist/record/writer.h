@@ -216,6 +216,14 @@ public:
     UDI_RC WritePushMappingMode(const BUDIMapping& mapping);
     UDI_RC WritePopMappingMode();
 
+    // State records that only the 32-bit form keeps; the 16-bit form writes nothing and answers 0.
+    UDI_RC WriteDrawMode(uint32_t mode);
+    UDI_RC WriteFillMode(uint32_t mode);
+    UDI_RC WritePushSnapMode(uint32_t snap);
+    UDI_RC WritePopSnapMode() { return m_form16 ? UDIRC_OK : WriteEmptyRecord(budi::BUDICMD_POPSNAPMODE); }
+    UDI_RC WriteMessage86(uint32_t value);
+    UDI_RC WriteMessage87() { return m_form16 ? UDIRC_OK : WriteEmptyRecord(budi::BUDICMD_MESSAGE87); }
+
     // The reference chunks of the outline, colour and screen tables, each answering its offset through `offset`.
     UDI_RC WriteReferenceChunks(const ColorSystem::ColorContext& context,
                                 std::array<uint32_t, budi::kMasterIndexEntries>& offsets);

@@ -362,6 +362,36 @@ TEST(ClassicRecorder, ClipsTransformsAndMappingsShapeTheExtent) {
     }
 }
 
+TEST(ClassicRecorder, StateRecordsOnlyInPagesAndOnlyInThe32BitForm) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16);
+        const auto value = [](uintptr_t number) { return reinterpret_cast<void*>(number); };
+        const UDIMSG_TYPE ids[] = {UDIMSG_SETDRAWMODE, UDIMSG_SETFILLMODE, UDIMSG_PUSHSNAPMODE,
+                                   UDIMSG_POPSNAPMODE, UDIMSG_ID86,        UDIMSG_ID87};
+        const uintptr_t values[] = {3, 2, 1, 0, 0x01020304, 0};
+        for (size_t i = 0; i < std::size(ids); ++i)
+            ASSERT_FALSE(IsFailure(file.Send(ids[i], value(values[i])))) << "outside a page";
+        ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+        for (size_t i = 0; i < std::size(ids); ++i)
+            ASSERT_FALSE(IsFailure(file.Send(ids[i], value(values[i])))) << ids[i];
+        const Chunk riff = file.Finish();
+        ASSERT_EQ(riff.children[1].id, "page") << "nothing loose before the page";
+        const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+        std::vector<int> codes;
+        for (const Record& record : records)
+            codes.push_back(Code(record, form16));
+        const std::vector<int> expected =
+            form16 ? std::vector<int>{9, 10} : std::vector<int>{9, 105, 106, 123, 124, 125, 126, 10};
+        EXPECT_EQ(codes, expected);
+        if (!form16) {
+            EXPECT_EQ(file.bytes[records[1].operands + 3], 2) << "draw mode 3";
+            EXPECT_EQ(file.bytes[records[2].operands + 3], 1) << "fill mode 2";
+            EXPECT_EQ(file.bytes[records[3].operands], 1);
+            EXPECT_EQ(U32(file.bytes, records[5].operands), 0x01020304u);
+        }
+    }
+}
+
 TEST(ClassicRecorder, OneThumbnailLiesBetweenPages) {
     Recording file(false);
     uint8_t picture[] = {1, 2, 3};
