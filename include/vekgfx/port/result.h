@@ -17,6 +17,8 @@ enum UDI_RC : int32_t {
     UDIRC_BADINDEX = 257,
     /// A display list holds too many records of unknown kinds.
     UDIRC_TOOMANYUNKNOWN = 258,
+    /// A recorder got a nested structure without the one that must enclose it.
+    UDIRC_BADNESTING = 260,
     /// A recorder got a message without the payload that it must write.
     UDIRC_NOPAYLOAD = 300,
     UDIRC_WRITEFAILED = 301,

@@ -11,6 +11,7 @@
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/keyed_block.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/message_id.h"
@@ -450,6 +451,61 @@ UDI_RC CBUDIRecorder::WriteThumbnail(const udi::Thumbnail* thumbnail) {
     return UDIRC_OK;
 }
 
+UDI_RC CBUDIRecorder::BeginNestedPage() {
+    // A page inside a page is the content of the keyed block around it.
+    if (m_blockStack.empty())
+        return UDIRC_BADNESTING;
+    m_blockStack.push_back(m_blockStack.back());
+    ++m_nestedPages;
+    m_currentBlock = m_blockStack.back().blockNumber;
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::EndNestedPage() {
+    m_blockStack.pop_back();
+    m_currentBlock = m_blockStack.empty() ? 0 : m_blockStack.back().blockNumber;
+    --m_nestedPages;
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::BeginKeyedBlock(BUDITempFileRef* block) {
+    if (!block)
+        return UDIRC_BADPARAM;
+    const uint32_t key = block->tempFileId;
+    auto found = key == 0 ? m_keyedBlocks.end() : std::ranges::find(m_keyedBlocks, key, &KeyedBlock::key);
+    if (found != m_keyedBlocks.end()) {
+        m_currentBlock = found->blockNumber;
+    } else {
+        const auto index = static_cast<uint32_t>(m_keyedBlocks.size() + 1);
+        m_keyedBlocks.push_back({key, index, m_nextBlockNumber++});
+        found = std::prev(m_keyedBlocks.end());
+    }
+    block->reference = found->index;
+    m_blockStack.push_back(*found);
+    const UDI_RC written =
+        RecordState([&] { return m_writer->WriteBeginKeyedBlock(m_blockStack.back().blockNumber, 0); });
+    return written == UDIRC_OK ? UDIRC_OK : UDIRC_FAILED;
+}
+
+UDI_RC CBUDIRecorder::EndKeyedBlock(const BUDITempFileRef* block) {
+    if (!block)
+        return UDIRC_BADPARAM;
+    if (m_blockStack.empty())
+        return UDIRC_FAILED;
+    const KeyedBlock ended = m_blockStack.back();
+    m_blockStack.pop_back();
+    UDI_RC result = UDIRC_OK;
+    if (ended.index == block->reference) {
+        m_currentBlock = m_blockStack.empty() ? 0 : m_blockStack.back().blockNumber;
+    } else {
+        m_currentBlock = kNoBlock;
+        result = UDIRC_FAILED;
+    }
+    if (RecordState([&] { return m_writer->WriteEndKeyedBlock(); }) != UDIRC_OK)
+        return UDIRC_FAILED;
+    return result;
+}
+
 template <class Write>
 UDI_RC CBUDIRecorder::RecordState(Write write) {
     if (m_page == 0)
@@ -488,11 +544,22 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
             // A page with a fill of its own is drawn by the stages before this one.
             if (page && page->fill)
                 return CUDIGlue::ObjectConductor(id, payload);
+            if (m_page != 0)
+                return BeginNestedPage();
             return Note(BeginPage(false, page));
         }
-        case UDIMSG_ENDPAGE: return Note(EndPage());
-        case UDIMSG_BEGINLAYER: return Note(BeginLayer(static_cast<const UDIBeginLayerStruct*>(payload)));
-        case UDIMSG_ENDLAYER: return Note(EndLayer());
+        case UDIMSG_ENDPAGE:
+            if (m_nestedPages > 0)
+                return EndNestedPage();
+            return Note(EndPage());
+        case kMsgBeginKeyedBlock: return Note(BeginKeyedBlock(static_cast<BUDITempFileRef*>(payload)));
+        case kMsgEndKeyedBlock: return Note(EndKeyedBlock(static_cast<const BUDITempFileRef*>(payload)));
+        case UDIMSG_BEGINLAYER:
+            // The layers of what a keyed block holds are not the document's.
+            if (m_currentBlock != 0)
+                return UDIRC_OK;
+            return Note(BeginLayer(static_cast<const UDIBeginLayerStruct*>(payload)));
+        case UDIMSG_ENDLAYER: return m_currentBlock != 0 ? UDIRC_OK : Note(EndLayer());
         case UDIMSG_BEGINGROUP: return Note(BeginGroup());
         case UDIMSG_ENDGROUP: return Note(EndGroup());
         case UDIMSG_POLYCURVE:
@@ -593,6 +660,15 @@ int64_t CBUDIRecorder::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
 }
 
 UDI_RC CBUDIRecorder::Finish() {
+    // Pages begun inside the page and blocks left open end with it.
+    while (m_nestedPages > 0)
+        EndNestedPage();
+    while (!m_blockStack.empty()) {
+        m_blockStack.pop_back();
+        if (m_page != 0 && m_writer->WriteEndKeyedBlock() != UDIRC_OK)
+            return UDIRC_WRITEFAILED;
+    }
+    m_currentBlock = 0;
     if (EndPage() != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     std::array<uint32_t, budi::kMasterIndexEntries> offsets{};

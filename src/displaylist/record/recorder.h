@@ -15,6 +15,7 @@
 struct UDI_CLIPPINGREGION;
 struct UDI_MAPPINGMODE;
 struct UDI_SHAPEATTRIB;
+struct BUDITempFileRef;
 namespace udi {
 struct Thumbnail;
 }
@@ -88,6 +89,10 @@ private:
     UDI_RC PushMappingMode(const UDI_MAPPINGMODE* mapping);
     UDI_RC PopMappingMode();
     UDI_RC WriteThumbnail(const udi::Thumbnail* thumbnail);
+    UDI_RC BeginNestedPage();
+    UDI_RC EndNestedPage();
+    UDI_RC BeginKeyedBlock(BUDITempFileRef* block);
+    UDI_RC EndKeyedBlock(const BUDITempFileRef* block);
     /// Writes a record of the state that follows, inside a page only: outside one it would be bytes that no reader
     /// sees. The state itself is kept either way.
     template <class Write>
@@ -119,6 +124,20 @@ private:
     uint16_t m_layer = 0;
     uint32_t m_groupCount = 0;
     uint32_t m_pageFlags = 0;
+    /// A keyed block: the key the caller gave, its place in the table, and the number that marks its content.
+    struct KeyedBlock {
+        uint32_t key = 0;
+        uint32_t index = 0;
+        uint32_t blockNumber = 0;
+    };
+    static constexpr uint32_t kNoBlock = UINT32_MAX;
+
+    std::vector<KeyedBlock> m_keyedBlocks;
+    /// The open keyed blocks, and for each page begun inside a page a copy of the block around it.
+    std::vector<KeyedBlock> m_blockStack;
+    uint32_t m_nextBlockNumber = 1;
+    uint32_t m_currentBlock = 0;
+    uint16_t m_nestedPages = 0;
     uint32_t m_extentOffset = 0;
     uint32_t m_thumbnailOffset = budi::kNoOffset;
     std::vector<MATRIX> m_globalTransforms;  ///< each the product of those before it

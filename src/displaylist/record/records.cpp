@@ -125,7 +125,8 @@ UDI_RC CBUDIWriter::WriteEndPage(uint32_t chunkOffset, const BUDIClosingValues& 
     BUDI_TRY(PatchLongAt(field, endRecord));
     BUDI_TRY(PatchShortAt(field + 4, values.childCount));
     BUDI_TRY(PatchLongAt(field + 6, values.recordCount));
-    PopScope();
+    // Keyed blocks leave value entries above the page's scope; they end with it.
+    PopScopesTo(budi::kKindPage);
     return UDIRC_OK;
 }
 
@@ -179,7 +180,7 @@ UDI_RC CBUDIWriter::WriteEndLayer(uint32_t recordOffset, uint32_t flags, uint32_
     const uint32_t field = recordOffset + kLayerFieldsInRecord + (m_form16 ? 0 : kFieldHeader);
     BUDI_TRY(PatchLongAt(field, flags));
     BUDI_TRY(PatchLongAt(field + 4, recordCount));
-    PopScope();
+    PopScopesTo(budi::kKindLayer);
     return UDIRC_OK;
 }
 
@@ -205,6 +206,19 @@ UDI_RC CBUDIWriter::WriteEndGroup(uint32_t recordOffset, const BUDIClosingValues
     BUDI_TRY(PatchShortAt(field, values.childCount));
     BUDI_TRY(PatchLongAt(field + 2, values.recordCount));
     return PatchLongAt(field + 6, end);
+}
+
+UDI_RC CBUDIWriter::WriteBeginKeyedBlock(uint32_t key, uint32_t second) {
+    const uint32_t start = GetOffset();
+    BUDI_TRY(BeginRecord(budi::BUDICMD_BEGINKEYEDBLOCK));
+    BUDI_TRY(BeginField(1));
+    const uint32_t values[] = {key, second};
+    BUDI_TRY(WriteLongs(values));
+    BUDI_TRY(EndField());
+    BUDI_TRY(EndFields());
+    BUDI_TRY(EndRecord());
+    PushScopeValue(static_cast<uint16_t>(key), start);
+    return UDIRC_OK;
 }
 
 UDI_RC CBUDIWriter::WriteColorRef(const CLR_COLORSPEC& color) {

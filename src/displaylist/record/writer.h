@@ -206,6 +206,10 @@ public:
     /// More than 65535 points answer 301 before anything is written.
     UDI_RC WritePolyCurve(const UDI_POLYCURVE& curve, const tagRECT& box);
 
+    /// A keyed block's begin record; the block's key becomes the value of what follows.
+    UDI_RC WriteBeginKeyedBlock(uint32_t key, uint32_t second);
+    UDI_RC WriteEndKeyedBlock() { return WriteEmptyRecord(budi::BUDICMD_ENDKEYEDBLOCK); }
+
     // State records.
     /// A clip record of `region`; a path of more than 65535 points answers 301.
     UDI_RC WriteAddClipRegion(const UDIRGN& region, uint32_t mode);

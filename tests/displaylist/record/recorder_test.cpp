@@ -16,6 +16,7 @@
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/keyed_block.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/factory.h"
@@ -389,6 +390,45 @@ TEST(ClassicRecorder, StateRecordsOnlyInPagesAndOnlyInThe32BitForm) {
             EXPECT_EQ(file.bytes[records[3].operands], 1);
             EXPECT_EQ(U32(file.bytes, records[5].operands), 0x01020304u);
         }
+    }
+}
+
+TEST(ClassicRecorder, KeyedBlocksAndThePagesInsideThem) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16);
+        tagRECT box{0, 254, 254, 0};
+        UDI_RECTANGLE shape(nullptr, 127, 127, 254, 254, 0, 0, &box);
+        BUDITempFileRef first{.tempFileId = 7};
+        BUDITempFileRef again{.tempFileId = 7};
+        BUDITempFileRef wrong{.tempFileId = 9, .reference = 5};
+        ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+        EXPECT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_BADNESTING) << "a page in a page needs a keyed block";
+        ASSERT_EQ(file.Send(kMsgBeginKeyedBlock, &first), UDIRC_OK);
+        EXPECT_EQ(first.reference, 1u);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK) << "ends only the page inside";
+        ASSERT_EQ(file.Send(kMsgEndKeyedBlock, &first), UDIRC_OK);
+        ASSERT_EQ(file.Send(kMsgBeginKeyedBlock, &again), UDIRC_OK);
+        EXPECT_EQ(again.reference, 1u) << "a repeated key";
+        EXPECT_EQ(file.Send(kMsgEndKeyedBlock, &wrong), UDIRC_FAILED);
+        EXPECT_EQ(file.Send(kMsgEndKeyedBlock, &first), UDIRC_FAILED) << "no block is open";
+        EXPECT_EQ(file.Send(kMsgEndKeyedBlock, nullptr), UDIRC_BADPARAM);
+        ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+        EXPECT_EQ(file.recorder->Destroy(), UDIRC_FAILED) << "the first failure";
+        std::string error;
+        const auto riff = test_riff::WalkFile(file.bytes, 0, error);
+        ASSERT_TRUE(riff) << error;
+        std::vector<const Chunk*> pages;
+        riff->CollectAll("page", pages);
+        ASSERT_EQ(pages.size(), 1u);
+        const std::vector<Record> records = RecordsOf(file.bytes, *pages[0]);
+        std::vector<int> codes;
+        for (const Record& record : records)
+            codes.push_back(Code(record, form16));
+        EXPECT_EQ(codes, (std::vector<int>{9, 22, 68, 68, 23, 22, 23, 10}));
+        EXPECT_EQ(U32(file.bytes, records[1].operands + (form16 ? 0 : 3)), 1u) << "the block's number";
     }
 }
 
