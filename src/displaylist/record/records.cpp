@@ -14,7 +14,9 @@
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/port/region.h"
+#include "vekplatform/color/color_archive.h"
 #include "vekplatform/color/convert.h"
+#include "vekplatform/io/base_io.h"
 #include "vekplatform/math/angle.h"
 
 namespace {
@@ -524,10 +526,25 @@ UDI_RC CBUDIWriter::WriteColorEntry(const CLR_COLORSPEC& color, const ColorSyste
         classic = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100);
         model = static_cast<uint8_t>(ClrColorType::Cmyk);
     }
+    // The 16-bit form knows the first six palettes only.
     uint8_t palette = TranslatePaletteType(classic.GetPaletteType());
-    if (palette < 1 || palette > 6)
+    if (palette == 0 || (m_form16 && palette > 6))
         palette = kPaletteFallback;
 
+    if (!m_form16) {
+        // The whole colour, as the colour library stores it, for readers that can take more than the classic value.
+        std::vector<uint8_t> archived;
+        {
+            TamUtils::Serialization::StreamIO io(TamUtils::MemStream::CreateOnRef(archived));
+            TamClr::OutputArchive archive(io, {&context, nullptr});
+            const bool saved = archive.BeginNullTag() && color.SaveIn(archive) && archive.EndTag();
+            if (!saved)
+                return UDIRC_WRITEFAILED;
+        }
+        BUDI_TRY(BeginTag(10));
+        BUDI_TRY(WriteBytes(archived));
+        BUDI_TRY(EndTag());
+    }
     const auto& value = classic.GetValue();
     BUDI_TRY(BeginField(1));
     const uint8_t head[] = {model, palette};

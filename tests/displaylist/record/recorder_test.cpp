@@ -22,6 +22,8 @@
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/message_id.h"
 #include "vekgfx/port/region.h"
+#include "vekplatform/color/color_archive.h"
+#include "vekplatform/io/base_io.h"
 
 namespace {
 
@@ -429,6 +431,41 @@ TEST(ClassicRecorder, KeyedBlocksAndThePagesInsideThem) {
             codes.push_back(Code(record, form16));
         EXPECT_EQ(codes, (std::vector<int>{9, 22, 68, 68, 23, 22, 23, 10}));
         EXPECT_EQ(U32(file.bytes, records[1].operands + (form16 ? 0 : 3)), 1u) << "the block's number";
+    }
+}
+
+TEST(ClassicRecorder, ColourEntriesHoldTheClassicValueAndInTheLongFormTheWholeColour) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16);
+        CLR_COLORSPEC color = CLR_COLORSPEC::MakeRGB(10, 20, 30);
+        color.SetPaletteType(7);
+        TOV_FILL fill(color);
+        DISPATTRIB bundle(&fill, nullptr);
+        tagRECT box{0, 100, 100, 0};
+        UDI_RECTANGLE shape(&bundle, 50, 50, 100, 100, 0, 0, &box);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        const Chunk* colors = riff.Find("rclr");
+        ASSERT_TRUE(colors);
+        ASSERT_EQ(U16(file.bytes, colors->dataStart), 1);
+        size_t at = colors->dataStart + 2;
+        if (form16) {
+            const std::vector<uint8_t> entry(file.bytes.begin() + at, file.bytes.begin() + at + 5);
+            // The value bytes of an RGB colour lie in reverse order in memory, and the file turns them round.
+            EXPECT_EQ(entry, (std::vector<uint8_t>{5, 5, 10, 20, 30})) << "an unknown palette becomes 5";
+            continue;
+        }
+        ASSERT_EQ(file.bytes[at], 10);
+        const uint16_t archived = U16(file.bytes, at + 1);
+        const std::span<const uint8_t> block(file.bytes.data() + at + 3, archived - 3u);
+        TamUtils::Serialization::StreamIO io(TamUtils::MemStream::OpenOnRef(block));
+        TamClr::InputArchive archive(io);
+        CLR_COLORSPEC read;
+        ASSERT_TRUE(archive.BeginNullTag() && read.LoadFrom(archive));
+        EXPECT_EQ(read, color);
+        at += archived;
+        const std::vector<uint8_t> rest(file.bytes.begin() + at, file.bytes.begin() + at + 12);
+        EXPECT_EQ(rest, (std::vector<uint8_t>{1, 5, 0, 5, 7, 2, 6, 0, 10, 20, 30, 255}));
     }
 }
 
