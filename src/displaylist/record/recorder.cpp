@@ -16,6 +16,7 @@
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/message_id.h"
 #include "vekgfx/port/request_id.h"
+#include "vekplatform/color/tint.h"
 
 namespace {
 
@@ -594,6 +595,13 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
             const UDI_RC kept = CUDIGlue::ObjectConductor(id, payload);
             return written != UDIRC_OK ? written : kept;
         }
+        case UDIMSG_PUSHTINT: {
+            if (!payload)
+                return UDIRC_NOPAYLOAD;
+            const TINT tint = *static_cast<const TINT*>(payload);
+            return Note(RecordState([&] { return m_writer->WritePushTint(tint, m_colorContext); }));
+        }
+        case UDIMSG_POPTINT: return Note(RecordState([&] { return m_writer->WritePopTint(); }));
         case UDIMSG_PUSHSNAPMODE: {
             const auto snap = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(payload));
             return Note(RecordState([&] { return m_writer->WritePushSnapMode(snap); }));
@@ -610,13 +618,13 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
 }
 
 int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
-    // Content that the recorder does not write yet: lenses, containers, tints, tables, images, meshes, B-splines,
+    // Content that the recorder does not write yet: lenses, containers, tables, images, meshes, B-splines,
     // text and visual effects.
     constexpr uint32_t kNotRecorded[] = {
-        UDIEFFECT_LENS,    UDIEFFECT_CONTAINER, UDIEFFECT_TINT,       UDIEFFECT_TABLE, UDIEFFECT_VISUAL,
-        kEffectFilledText, kEffectOutlinedText, kEffectPatternedText, kEffectImage,    kEffectMaskedImage,
-        kEffectTextStream, kEffectSoftMask,     kEffectBitmapLens,    kEffectMesh,     kEffectSimpleMesh,
-        kEffectStyledText, kEffectTextLens,     kEffectBSpline};
+        UDIEFFECT_LENS,      UDIEFFECT_CONTAINER,  UDIEFFECT_TABLE, UDIEFFECT_VISUAL,   kEffectFilledText,
+        kEffectOutlinedText, kEffectPatternedText, kEffectImage,    kEffectMaskedImage, kEffectTextStream,
+        kEffectSoftMask,     kEffectBitmapLens,    kEffectMesh,     kEffectSimpleMesh,  kEffectStyledText,
+        kEffectTextLens,     kEffectBSpline};
     // What the file cannot describe, or what the player leaves to the stages before it.
     constexpr uint32_t kNeverDrawn[] = {22, 23, 26, 32, 43, 44, 47, 48, 51, 53, 55, 56, 58, 59, 60, 64, 70, 71};
     constexpr uint32_t kNot16Bit[] = {15, 30, 31, 52, 57, 58, 59};

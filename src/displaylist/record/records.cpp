@@ -16,6 +16,7 @@
 #include "vekgfx/port/region.h"
 #include "vekplatform/color/color_archive.h"
 #include "vekplatform/color/convert.h"
+#include "vekplatform/color/tint.h"
 #include "vekplatform/io/base_io.h"
 #include "vekplatform/math/angle.h"
 
@@ -475,6 +476,31 @@ UDI_RC CBUDIWriter::WritePushMappingMode(const BUDIMapping& mapping) {
 UDI_RC CBUDIWriter::WritePopMappingMode() {
     BUDI_TRY(AddItemToScope(budi::kItemTransform, GetOffset()));
     return WriteEmptyRecord(budi::BUDICMD_POPMAPPINGMODE);
+}
+
+UDI_RC CBUDIWriter::WritePushTint(const TINT& tint, const ColorSystem::ColorContext& context) {
+    const auto rgb = [&](const CLR_COLORSPEC& color) {
+        CLR_COLORSPEC converted = CLR_COLORSPEC::MakeRGB(128, 128, 128);
+        WClrConvert::ConvertColorSpec(converted, ClrColorType::Rgb, color, context);
+        return std::array<uint16_t, 3>{converted.GetRed(), converted.GetGreen(), converted.GetBlue()};
+    };
+    const auto kind = static_cast<uint32_t>(tint.kind);
+    const uint32_t lastKind = m_form16 ? 7 : 10;
+    const uint8_t merge = kind >= 1 && kind <= lastKind ? static_cast<uint8_t>(kind) : 0;
+    BUDI_TRY(BeginRecord(budi::BUDICMD_PUSHTINT));
+    BUDI_TRY(BeginField(1));
+    const uint8_t head[] = {merge, 0};
+    BUDI_TRY(WriteBytes(head));
+    BUDI_TRY(WriteShorts(rgb(tint.color)));
+    if (!m_form16)
+        BUDI_TRY(WriteShorts(rgb(tint.secondColor)));
+    const uint16_t values[] = {static_cast<uint16_t>(tint.amount), static_cast<uint16_t>(tint.extraValues[0]),
+                               static_cast<uint16_t>(tint.extraValues[1])};
+    BUDI_TRY(WriteShorts(values));
+    BUDI_TRY(WriteLong(static_cast<uint32_t>(tint.owner)));
+    BUDI_TRY(EndField());
+    BUDI_TRY(EndFields());
+    return EndRecord();
 }
 
 UDI_RC CBUDIWriter::WriteDrawMode(uint32_t mode) {

@@ -26,6 +26,7 @@
 struct DISPATTRIB;
 struct TOV_FILL;
 struct TOV_FOUNTAINFILL;
+struct TINT;
 struct TOV_OUTLINE;
 struct UDI_ELLIPSE;
 struct UDI_POLYCURVE;
@@ -219,6 +220,10 @@ public:
     UDI_RC WriteGlobalTransform(const MATRIX* matrix);
     UDI_RC WritePushMappingMode(const BUDIMapping& mapping);
     UDI_RC WritePopMappingMode();
+
+    /// A tint's colours go in as RGB through `context`.
+    UDI_RC WritePushTint(const TINT& tint, const ColorSystem::ColorContext& context);
+    UDI_RC WritePopTint() { return WriteEmptyRecord(budi::BUDICMD_POPTINT); }
 
     // State records that only the 32-bit form keeps; the 16-bit form writes nothing and answers 0.
     UDI_RC WriteDrawMode(uint32_t mode);

@@ -23,6 +23,7 @@
 #include "vekgfx/port/message_id.h"
 #include "vekgfx/port/region.h"
 #include "vekplatform/color/color_archive.h"
+#include "vekplatform/color/tint.h"
 #include "vekplatform/io/base_io.h"
 
 namespace {
@@ -466,6 +467,36 @@ TEST(ClassicRecorder, ColourEntriesHoldTheClassicValueAndInTheLongFormTheWholeCo
         at += archived;
         const std::vector<uint8_t> rest(file.bytes.begin() + at, file.bytes.begin() + at + 12);
         EXPECT_EQ(rest, (std::vector<uint8_t>{1, 5, 0, 5, 7, 2, 6, 0, 10, 20, 30, 255}));
+    }
+}
+
+TEST(ClassicRecorder, TintsKeepTheirColoursAsRgb) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16);
+        TINT tint;
+        tint.owner = 0x1234;
+        tint.kind = TintKind::FallingHueRamp;
+        tint.color = CLR_COLORSPEC::MakeRGB(255, 0, 0);
+        tint.secondColor = CLR_COLORSPEC::MakeRGB(0, 0, 255);
+        tint.amount = 500;
+        ASSERT_EQ(file.Send(UDIMSG_PUSHTINT, &tint), UDIRC_OK) << "outside a page: kept, not written";
+        ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_PUSHTINT, &tint), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_POPTINT), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+        ASSERT_EQ(records.size(), 4u);
+        const size_t at = records[1].operands + (form16 ? 0 : 3);
+        EXPECT_EQ(file.bytes[at], form16 ? 0 : 10) << "the 16-bit form has fewer kinds";
+        EXPECT_EQ(U16(file.bytes, at + 2), 255);
+        EXPECT_EQ(U16(file.bytes, at + 4), 0);
+        const size_t values = at + (form16 ? 8 : 14);
+        if (!form16) {
+            EXPECT_EQ(U16(file.bytes, at + 12), 255) << "the blue of the second colour";
+        }
+        EXPECT_EQ(U16(file.bytes, values), 500);
+        EXPECT_EQ(U32(file.bytes, values + 6), 0x1234u);
+        EXPECT_EQ(Code(records[2], form16), 104);
     }
 }
 
