@@ -452,6 +452,35 @@ UDI_RC CBUDIRecorder::WriteThumbnail(const udi::Thumbnail* thumbnail) {
     return UDIRC_OK;
 }
 
+UDI_RC CBUDIRecorder::BeginMarkedPart(udi::ExpandedPart* part, bool native) {
+    // The kinds of content that readers may know: tables and extrusions.
+    constexpr uint32_t kTableContent = 2;
+    constexpr uint32_t kExtrusionContent = 3;
+    if (!part)
+        return UDIRC_NOPAYLOAD;
+    const uint32_t message = part->message;
+    const bool table = (message >= UDIMSG_BEGINTABLE && message <= UDIMSG_ENDTABLECELL) ||
+                       message == UDIMSG_BEGINTABLECELLTEXT || message == UDIMSG_ENDTABLECELLTEXT;
+    const bool extrusion = message == UDIMSG_EXTRUDE || message == UDIMSG_ID64;
+    if (!table && !extrusion)
+        return UDIRC_NOPAYLOAD;
+    // A 16-bit reader jumps over every marked part, and that form keeps no tables, so what a filter drew in their
+    // place is not marked there.
+    if (!native && m_writer->Is16Bit())
+        return UDIRC_OK;
+    if (const UDI_RC result = EnsurePage())
+        return result;
+    return m_writer->WriteSkipMark(part->markOffset, table ? kTableContent : kExtrusionContent, native);
+}
+
+UDI_RC CBUDIRecorder::EndMarkedPart(const udi::ExpandedPart* part, bool native) {
+    if (!part)
+        return UDIRC_NOPAYLOAD;
+    if (!native && m_writer->Is16Bit())
+        return UDIRC_OK;
+    return m_writer->PatchLong(part->markOffset);
+}
+
 UDI_RC CBUDIRecorder::BeginNestedPage() {
     // A page inside a page is the content of the keyed block around it.
     if (m_blockStack.empty())
@@ -553,6 +582,10 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
             if (m_nestedPages > 0)
                 return EndNestedPage();
             return Note(EndPage());
+        case UDIMSG_BEGINEXPANDED: return Note(BeginMarkedPart(static_cast<udi::ExpandedPart*>(payload), false));
+        case UDIMSG_ENDEXPANDED: return Note(EndMarkedPart(static_cast<const udi::ExpandedPart*>(payload), false));
+        case kMsgBeginNativePart: return Note(BeginMarkedPart(static_cast<udi::ExpandedPart*>(payload), true));
+        case kMsgEndNativePart: return Note(EndMarkedPart(static_cast<const udi::ExpandedPart*>(payload), true));
         case kMsgBeginKeyedBlock: return Note(BeginKeyedBlock(static_cast<BUDITempFileRef*>(payload)));
         case kMsgEndKeyedBlock: return Note(EndKeyedBlock(static_cast<const BUDITempFileRef*>(payload)));
         case UDIMSG_BEGINLAYER:

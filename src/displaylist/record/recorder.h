@@ -17,8 +17,9 @@ struct UDI_MAPPINGMODE;
 struct UDI_SHAPEATTRIB;
 struct BUDITempFileRef;
 namespace udi {
+struct ExpandedPart;
 struct Thumbnail;
-}
+}  // namespace udi
 struct UDIBeginLayerStruct;
 struct UDIBeginPageStruct;
 
@@ -89,6 +90,9 @@ private:
     UDI_RC PushMappingMode(const UDI_MAPPINGMODE* mapping);
     UDI_RC PopMappingMode();
     UDI_RC WriteThumbnail(const udi::Thumbnail* thumbnail);
+    /// Opens or closes a part that a filter made of one message, which readers that know the message skip or play.
+    UDI_RC BeginMarkedPart(udi::ExpandedPart* part, bool native);
+    UDI_RC EndMarkedPart(const udi::ExpandedPart* part, bool native);
     UDI_RC BeginNestedPage();
     UDI_RC EndNestedPage();
     UDI_RC BeginKeyedBlock(BUDITempFileRef* block);

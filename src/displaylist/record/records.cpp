@@ -224,6 +224,22 @@ UDI_RC CBUDIWriter::WriteBeginKeyedBlock(uint32_t key, uint32_t second) {
     return UDIRC_OK;
 }
 
+UDI_RC CBUDIWriter::WriteSkipMark(uint32_t& patchOffset, uint32_t kind, bool native) {
+    const bool fallback = !m_form16 && kind != 0 && !native;
+    BUDI_TRY(BeginRecord(fallback ? budi::BUDICMD_FALLBACKMARK : budi::BUDICMD_NATIVEMARK, BUDIRecordForm::Short));
+    BUDI_TRY(BeginField(1));
+    patchOffset = GetOffset();
+    BUDI_TRY(WriteLong(patchOffset));
+    BUDI_TRY(EndField());
+    if (!m_form16 && kind != 0) {
+        BUDI_TRY(BeginTag(2));
+        BUDI_TRY(WriteLong(kind));
+        BUDI_TRY(EndTag());
+    }
+    BUDI_TRY(EndFields());
+    return EndRecord();
+}
+
 UDI_RC CBUDIWriter::WriteColorRef(const CLR_COLORSPEC& color) {
     const uint16_t number = m_tables.colors.AddColorReference(color);
     if (number == budi::kNoEntry)

@@ -211,6 +211,10 @@ public:
     UDI_RC WriteBeginKeyedBlock(uint32_t key, uint32_t second);
     UDI_RC WriteEndKeyedBlock() { return WriteEmptyRecord(budi::BUDICMD_ENDKEYEDBLOCK); }
 
+    /// A mark that lets readers jump over what follows it, up to the offset that `PatchLong` at `patchOffset` puts
+    /// in. A kind of 0 is content that every reader skips; `native` content is played by readers that know the kind.
+    UDI_RC WriteSkipMark(uint32_t& patchOffset, uint32_t kind, bool native);
+
     // State records.
     /// A clip record of `region`; a path of more than 65535 points answers 301.
     UDI_RC WriteAddClipRegion(const UDIRGN& region, uint32_t mode);

@@ -91,8 +91,9 @@ struct Recording {
         recorder = std::make_unique<CBUDIRecorder>(params);
     }
     UDI_RC Send(UDIMSG_TYPE id, void* payload = nullptr) { return recorder->ObjectConductor(id, payload); }
-    Chunk Finish() {
-        EXPECT_EQ(recorder->Destroy(), UDIRC_OK);
+    /// `expected` is the first failure of the recording.
+    Chunk Finish(UDI_RC expected = UDIRC_OK) {
+        EXPECT_EQ(recorder->Destroy(), expected);
         std::string error;
         const auto riff = test_riff::WalkFile(bytes, start, error);
         EXPECT_TRUE(riff) << error;
@@ -497,6 +498,42 @@ TEST(ClassicRecorder, TintsKeepTheirColoursAsRgb) {
         EXPECT_EQ(U16(file.bytes, values), 500);
         EXPECT_EQ(U32(file.bytes, values + 6), 0x1234u);
         EXPECT_EQ(Code(records[2], form16), 104);
+    }
+}
+
+TEST(ClassicRecorder, MarkedPartsEndWhereTheirMarksSay) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16);
+        tagRECT box{0, 254, 254, 0};
+        UDI_RECTANGLE shape(nullptr, 127, 127, 254, 254, 0, 0, &box);
+        udi::ExpandedPart expanded{UDIMSG_BEGINTABLE};
+        udi::ExpandedPart native{UDIMSG_EXTRUDE};
+        udi::ExpandedPart unknown{UDIMSG_POLYCURVE};
+        EXPECT_EQ(file.Send(UDIMSG_BEGINEXPANDED, &unknown), UDIRC_NOPAYLOAD);
+        EXPECT_EQ(file.Send(kMsgBeginNativePart, nullptr), UDIRC_NOPAYLOAD);
+        ASSERT_EQ(file.Send(UDIMSG_BEGINEXPANDED, &expanded), UDIRC_OK) << "begins a page";
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDEXPANDED, &expanded), UDIRC_OK);
+        ASSERT_EQ(file.Send(kMsgBeginNativePart, &native), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        ASSERT_EQ(file.Send(kMsgEndNativePart, &native), UDIRC_OK);
+        const Chunk riff = file.Finish(UDIRC_NOPAYLOAD);
+        const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+        std::vector<int> codes;
+        for (const Record& record : records)
+            codes.push_back(Code(record, form16));
+        const std::vector<int> expected =
+            form16 ? std::vector<int>{9, 68, 111, 68, 10} : std::vector<int>{9, 112, 68, 111, 68, 10};
+        ASSERT_EQ(codes, expected);
+        // Each mark holds the offset just behind what it covers.
+        const size_t tag = form16 ? 0 : 3;
+        const size_t nativeMark = form16 ? 2 : 3;
+        EXPECT_EQ(file.At(U32(file.bytes, records[nativeMark].operands + tag)), records[nativeMark + 2].start);
+        if (!form16) {
+            EXPECT_EQ(file.At(U32(file.bytes, records[1].operands + tag)), records[3].start);
+            EXPECT_EQ(U32(file.bytes, records[1].operands + tag + 4 + 3), 2u) << "a table";
+            EXPECT_EQ(U32(file.bytes, records[3].operands + tag + 4 + 3), 3u) << "an extrusion";
+        }
     }
 }
 
