@@ -74,6 +74,14 @@ int Code(const Record& record, bool form16) {
     return form16 ? -record.code : record.code;
 }
 
+/// The command codes of the records, as the recorder was asked for them.
+std::vector<int> CodesOf(const std::vector<Record>& records, bool form16) {
+    std::vector<int> codes;
+    for (const Record& record : records)
+        codes.push_back(Code(record, form16));
+    return codes;
+}
+
 CLR_COLORSPEC Grey(int level) {
     const auto value = static_cast<uint8_t>(level);
     return CLR_COLORSPEC::MakeRGB(value, value, value);
@@ -214,9 +222,7 @@ TEST(ClassicRecorder, StructuresArePatchedWithWhatTheyHold) {
         ASSERT_EQ(pages.size(), 2u);
 
         const std::vector<Record> records = RecordsOf(file.bytes, *pages[0]);
-        std::vector<int> codes;
-        for (const Record& record : records)
-            codes.push_back(Code(record, form16));
+        const std::vector<int> codes = CodesOf(records, form16);
         EXPECT_EQ(codes, (std::vector<int>{9, 11, 13, 68, 14, 66, 67, 12, 10}));
         for (const Record& record : records)
             EXPECT_EQ(record.code < 0, form16);
@@ -327,9 +333,7 @@ TEST(ClassicRecorder, ClipsTransformsAndMappingsShapeTheExtent) {
         const Chunk riff = file.Finish();
 
         const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
-        std::vector<int> codes;
-        for (const Record& record : records)
-            codes.push_back(Code(record, form16));
+        const std::vector<int> codes = CodesOf(records, form16);
         EXPECT_EQ(codes, (std::vector<int>{9, 91, 94, 88, 68, 89, 88, 66, 89, 95, 95, 92, 10}));
 
         // Clip records: a rectangle as left, top, right, bottom; an x band under the code of the other band.
@@ -382,9 +386,7 @@ TEST(ClassicRecorder, StateRecordsOnlyInPagesAndOnlyInThe32BitForm) {
         const Chunk riff = file.Finish();
         ASSERT_EQ(riff.children[1].id, "page") << "nothing loose before the page";
         const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
-        std::vector<int> codes;
-        for (const Record& record : records)
-            codes.push_back(Code(record, form16));
+        const std::vector<int> codes = CodesOf(records, form16);
         const std::vector<int> expected =
             form16 ? std::vector<int>{9, 10} : std::vector<int>{9, 105, 106, 123, 124, 125, 126, 10};
         EXPECT_EQ(codes, expected);
@@ -428,9 +430,7 @@ TEST(ClassicRecorder, KeyedBlocksAndThePagesInsideThem) {
         riff->CollectAll("page", pages);
         ASSERT_EQ(pages.size(), 1u);
         const std::vector<Record> records = RecordsOf(file.bytes, *pages[0]);
-        std::vector<int> codes;
-        for (const Record& record : records)
-            codes.push_back(Code(record, form16));
+        const std::vector<int> codes = CodesOf(records, form16);
         EXPECT_EQ(codes, (std::vector<int>{9, 22, 68, 68, 23, 22, 23, 10}));
         EXPECT_EQ(U32(file.bytes, records[1].operands + (form16 ? 0 : 3)), 1u) << "the block's number";
     }
@@ -519,9 +519,7 @@ TEST(ClassicRecorder, MarkedPartsEndWhereTheirMarksSay) {
         ASSERT_EQ(file.Send(kMsgEndNativePart, &native), UDIRC_OK);
         const Chunk riff = file.Finish(UDIRC_NOPAYLOAD);
         const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
-        std::vector<int> codes;
-        for (const Record& record : records)
-            codes.push_back(Code(record, form16));
+        const std::vector<int> codes = CodesOf(records, form16);
         const std::vector<int> expected =
             form16 ? std::vector<int>{9, 68, 111, 68, 10} : std::vector<int>{9, 112, 68, 111, 68, 10};
         ASSERT_EQ(codes, expected);
@@ -638,9 +636,7 @@ TEST(ClassicRecorder, LongCurvesTakeTheLongFormAndTooLongOnesFail) {
             const auto riff = test_riff::WalkFile(file.bytes, 0, error);
             ASSERT_TRUE(riff) << error;
             const std::vector<Record> records = RecordsOf(file.bytes, *riff->Find("page"));
-            std::vector<int> codes;
-            for (const Record& record : records)
-                codes.push_back(Code(record, form16));
+            const std::vector<int> codes = CodesOf(records, form16);
             const bool written = c.result == UDIRC_OK;
             EXPECT_EQ(codes, written ? (std::vector<int>{9, 67, 68, 10}) : (std::vector<int>{9, 68, 10}));
             if (written) {
