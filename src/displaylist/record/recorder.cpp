@@ -713,6 +713,8 @@ UDI_RC CBUDIRecorder::Finish() {
     if (EndPage() != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     std::array<uint32_t, budi::kMasterIndexEntries> offsets{};
+    if (m_writer->WriteArrowheadResources() != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
     if (m_writer->WriteReferenceChunks(m_colorContext, offsets) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
 

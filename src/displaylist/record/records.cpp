@@ -11,6 +11,7 @@
 #include "vekgfx/core/legacy/converters.h"
 #include "vekgfx/core/legacy/records.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/outline/arrowhead.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/port/region.h"
@@ -333,6 +334,8 @@ UDI_RC CBUDIWriter::WriteOutlineRef(const TOV_OUTLINE& outline) {
     BUDI_TRY(BeginTag(4));
     BUDI_TRY(WriteLong(static_cast<uint32_t>(outline.GetMiterLimit())));
     BUDI_TRY(EndTag());
+    BUDI_TRY(WriteArrowAttrib(outline.startArrowPlacement, true));
+    BUDI_TRY(WriteArrowAttrib(outline.endArrowPlacement, false));
     BUDI_TRY(BeginTag(7));
     BUDI_TRY(WriteShort(static_cast<uint16_t>(outline.strokePosition)));
     BUDI_TRY(EndTag());
@@ -344,7 +347,7 @@ bool CBUDIWriter::CanRecordAttributes(const DISPATTRIB* bundle) {
     const TOV_OUTLINE* outline = bundle ? bundle->GetPrimaryOutline() : nullptr;
     const bool fillKept =
         !fill || fill->IsNone() || fill->GetType() == TovFillType::Uniform || fill->GetType() == TovFillType::Fountain;
-    const bool outlineKept = !outline || outline->IsNone() || (!outline->IsWideline() && !outline->HasArrowheads());
+    const bool outlineKept = !outline || outline->IsNone() || !outline->IsWideline();
     return fillKept && outlineKept;
 }
 
@@ -558,6 +561,83 @@ UDI_RC CBUDIWriter::WriteMessage86(uint32_t value) {
     return EndRecord();
 }
 
+template <class Save>
+UDI_RC CBUDIWriter::WriteArchived(const ColorSystem::ColorContext& context, Save save) {
+    // Each object has an archive of its own, so that one that cannot be saved spoils no other.
+    std::vector<uint8_t> archived;
+    {
+        TamUtils::Serialization::StreamIO io(TamUtils::MemStream::CreateOnRef(archived));
+        TamClr::OutputArchive archive(io, {&context, nullptr});
+        if (!archive.BeginNullTag() || !save(archive) || !archive.EndTag())
+            return UDIRC_WRITEFAILED;
+    }
+    return WriteBytes(archived);
+}
+
+UDI_RC CBUDIWriter::WriteArrowAttrib(const TOV_ARROWATTRIB& placement, bool start) {
+    constexpr int32_t kFullTurn = 360'000'000;
+    const bool neutral = placement.GetLength() == 0 && placement.GetWidth() == 0 && placement.GetXOffset() == 0.0 &&
+                         placement.GetYOffset() == 0.0 && !placement.GetHorizontal() && !placement.GetVertical() &&
+                         placement.GetRotation() % kFullTurn == 0;
+    if (neutral)
+        return UDIRC_OK;
+    BUDI_TRY(BeginTag(start ? 5 : 6));
+    // A placement that cannot be saved leaves its field empty, and the outline is recorded all the same. Nothing
+    // else can fail here: the field is gathered in memory.
+    WriteArchived(ColorSystem::ColorContext(),
+                  [&](TamClr::OutputArchive& archive) { return placement.SaveIn(archive); });
+    return EndTag();
+}
+
+UDI_RC CBUDIWriter::WriteArrowResource(HMEM block) {
+    const vek::LockedBlock locked(block);
+    const auto* head = locked.as<TOV_ARROWHEAD>();
+    if (!head || !head->FitsIn(locked.bytes().size()))
+        return UDIRC_WRITEFAILED;
+    // The points of the block are not aligned, so they are copied out.
+    std::vector<tagPOINT> points(head->nodeCount);
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = head->GetPoint(i);
+    const std::span<const NODETYPE> types = head->NodeTypes();
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteShort(head->nodeCount));
+    BUDI_TRY(WritePoints(points));
+    BUDI_TRY(WriteBytes({reinterpret_cast<const uint8_t*>(types.data()), types.size()}));
+    BUDI_TRY(WriteLength(head->shortenLength));
+    BUDI_TRY(EndField());
+    if (!m_form16) {
+        const auto terminated = std::ranges::find(head->name, u'\0');
+        const std::u16string name(head->name.begin(), terminated);
+        BUDI_TRY(BeginTag(2));
+        BUDI_TRY(WriteLong(head->hostValue));
+        BUDI_TRY(WriteWideString(&name));
+        BUDI_TRY(EndTag());
+    }
+    return EndFields();
+}
+
+UDI_RC CBUDIWriter::WriteArrowheadResources() {
+    CBUDIXRefHMEM& arrowheads = m_tables.arrowheads;
+    const bool pending =
+        std::ranges::any_of(arrowheads, [](const BUDIMemEntry& entry) { return entry.storedValue == budi::kNoOffset; });
+    if (!pending)
+        return UDIRC_OK;
+    BUDI_TRY(OpenChunk(budi::kChunkArrowheads));
+    for (uint16_t number = 1; number <= arrowheads.GetCount(); ++number) {
+        BUDIMemEntry& entry = *arrowheads.GetNumbered(number);
+        if (entry.storedValue != budi::kNoOffset)
+            continue;
+        entry.storedValue = GetOffset();
+        BUDI_TRY(BeginRecord(0, BUDIRecordForm::Bare));
+        if (const UDI_RC result = WriteArrowResource(entry.block.get())) {
+            AbandonRecord();
+            return result;
+        }
+        BUDI_TRY(EndRecord());
+    }
+    return PopChunk(budi::kChunkArrowheads);
+}
+
 UDI_RC CBUDIWriter::WriteColorEntry(const CLR_COLORSPEC& color, const ColorSystem::ColorContext& context) {
     // The classic models only: other colours are brought to the nearest of them first.
     CLR_COLORSPEC classic(color);
@@ -575,16 +655,8 @@ UDI_RC CBUDIWriter::WriteColorEntry(const CLR_COLORSPEC& color, const ColorSyste
 
     if (!m_form16) {
         // The whole colour, as the colour library stores it, for readers that can take more than the classic value.
-        std::vector<uint8_t> archived;
-        {
-            TamUtils::Serialization::StreamIO io(TamUtils::MemStream::CreateOnRef(archived));
-            TamClr::OutputArchive archive(io, {&context, nullptr});
-            const bool saved = archive.BeginNullTag() && color.SaveIn(archive) && archive.EndTag();
-            if (!saved)
-                return UDIRC_WRITEFAILED;
-        }
         BUDI_TRY(BeginTag(10));
-        BUDI_TRY(WriteBytes(archived));
+        BUDI_TRY(WriteArchived(context, [&](TamClr::OutputArchive& archive) { return color.SaveIn(archive); }));
         BUDI_TRY(EndTag());
     }
     const auto& value = classic.GetValue();
@@ -795,6 +867,17 @@ UDI_RC CBUDIWriter::WriteIndexChunks(std::array<uint32_t, budi::kMasterIndexEntr
             return UDIRC_OK;
         });
         if (offsets[budi::kMasterPages] == budi::kNoOffset || offsets[budi::kMasterLayerIndexes] == budi::kNoOffset)
+            return UDIRC_WRITEFAILED;
+    }
+    if (m_tables.arrowheads.GetCount() > 0) {
+        std::vector<uint32_t> arrowheads;
+        for (const BUDIMemEntry& entry : m_tables.arrowheads) {
+            if (entry.storedValue < 1 || entry.storedValue == budi::kNoOffset)
+                return UDIRC_WRITEFAILED;
+            arrowheads.push_back(entry.storedValue);
+        }
+        offsets[budi::kMasterArrowheads] = offsetList(budi::kKindArrowhead, arrowheads);
+        if (offsets[budi::kMasterArrowheads] == budi::kNoOffset)
             return UDIRC_WRITEFAILED;
     }
     return UDIRC_OK;

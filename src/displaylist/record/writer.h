@@ -27,6 +27,7 @@ struct DISPATTRIB;
 struct TOV_FILL;
 struct TOV_FOUNTAINFILL;
 struct TINT;
+struct TOV_ARROWATTRIB;
 struct TOV_OUTLINE;
 struct UDI_ELLIPSE;
 struct UDI_POLYCURVE;
@@ -199,7 +200,7 @@ public:
     UDI_RC WriteEndGroup(uint32_t recordOffset, const BUDIClosingValues& values);
 
     // Shape records, with the references of their attributes.
-    /// Whether the attributes can be stored: no fills but uniform and fountain ones, no arrowheads, no wide lines.
+    /// Whether the attributes can be stored: no fills but uniform and fountain ones, no wide lines.
     static bool CanRecordAttributes(const DISPATTRIB* bundle);
     UDI_RC WriteAttributeRefs(const DISPATTRIB* bundle, const tagRECT& box);
     UDI_RC WriteRectangle(const UDI_RECTANGLE& rectangle, const tagRECT& box);
@@ -236,6 +237,9 @@ public:
     UDI_RC WritePopSnapMode() { return m_form16 ? UDIRC_OK : WriteEmptyRecord(budi::BUDICMD_POPSNAPMODE); }
     UDI_RC WriteMessage86(uint32_t value);
     UDI_RC WriteMessage87() { return m_form16 ? UDIRC_OK : WriteEmptyRecord(budi::BUDICMD_MESSAGE87); }
+
+    /// The "rarw" chunk of the arrowheads that have no offset yet, each of which gets its own.
+    UDI_RC WriteArrowheadResources();
 
     // The reference chunks of the outline, colour and screen tables, each answering its offset through `offset`.
     UDI_RC WriteReferenceChunks(const ColorSystem::ColorContext& context,
@@ -274,6 +278,11 @@ private:
     UDI_RC WriteFill(const TOV_FILL& fill);
     UDI_RC WriteFountainFill(const TOV_FOUNTAINFILL& fountain);
     UDI_RC WriteOutlineRef(const TOV_OUTLINE& outline);
+    UDI_RC WriteArrowAttrib(const TOV_ARROWATTRIB& placement, bool start);
+    UDI_RC WriteArrowResource(HMEM block);
+    /// Writes what `save` puts into an archive block of the colour library, as bytes of the current field.
+    template <class Save>
+    UDI_RC WriteArchived(const ColorSystem::ColorContext& context, Save save);
     UDI_RC WriteColorRef(const CLR_COLORSPEC& color);
     UDI_RC WriteScreenRef(const CLR_SCREENSPEC& screen);
     UDI_RC WriteColorEntry(const CLR_COLORSPEC& color, const ColorSystem::ColorContext& context);

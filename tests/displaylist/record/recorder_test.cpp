@@ -13,6 +13,7 @@
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/fill/fountain.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/outline/arrowhead.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/images.h"
@@ -532,6 +533,66 @@ TEST(ClassicRecorder, MarkedPartsEndWhereTheirMarksSay) {
             EXPECT_EQ(U32(file.bytes, records[1].operands + tag + 4 + 3), 2u) << "a table";
             EXPECT_EQ(U32(file.bytes, records[3].operands + tag + 4 + 3), 3u) << "an extrusion";
         }
+    }
+}
+
+/// An arrowhead block of a triangle, with its points where the head says.
+vek::OwnedBlock Triangle() {
+    constexpr size_t kCount = 4;
+    std::vector<uint8_t> bytes(TOV_ARROWHEAD::BlockSize(kCount));
+    auto* head = reinterpret_cast<TOV_ARROWHEAD*>(bytes.data());
+    head->shortenLength = 2540;
+    head->hostValue = 9;
+    head->name[0] = u'A';
+    head->nodeCount = kCount;
+    head->pointOffset = static_cast<uint16_t>(TOV_ARROWHEAD::PointOffset(kCount));
+    const tagPOINT points[kCount] = {{0, 254}, {508, 0}, {0, -254}, {0, 254}};
+    const NODETYPE types[kCount] = {0x00, 0x01, 0x01, 0x09};
+    for (size_t i = 0; i < kCount; ++i) {
+        head->SetPoint(i, points[i]);
+        head->NodeTypes()[i] = types[i];
+    }
+    return vek::OwnedBlock::CopyOf(bytes);
+}
+
+TEST(ClassicRecorder, ArrowheadsAreWrittenOnceAndIndexed) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16);
+        const vek::OwnedBlock arrow = Triangle();
+        TOV_OUTLINE outline(Grey(0), 254);
+        outline.endArrowhead = arrow.get();
+        DISPATTRIB bundle(nullptr, &outline);
+        tagRECT box{0, 254, 2540, 0};
+        std::vector<tagPOINT> points{{0, 0}, {2540, 0}};
+        std::vector<NODETYPE> types{0x00, 0x01};
+        UDI_POLYCURVE line(&bundle, 2, points.data(), types.data(), &box);
+        ASSERT_EQ(file.recorder->CanDoEffect(UDIEFFECT_OUTLINE, &outline), 1);
+        ASSERT_EQ(file.Send(UDIMSG_POLYCURVE, &line), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_POLYCURVE, &line), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        const Chunk* arrows = riff.Find("rarw");
+        ASSERT_TRUE(arrows);
+        const auto master = MasterIndex(file, riff);
+        const Chunk* index = ChildAt(riff, file.At(master.at(budi::kMasterArrowheads)));
+        ASSERT_TRUE(index);
+        ASSERT_EQ(index->id, "ixtl");
+        ASSERT_EQ(U16(file.bytes, index->dataStart), 1) << "one arrowhead for both lines";
+        const size_t kindAt = index->dataStart + (form16 ? 2 : 4);
+        EXPECT_EQ(U16(file.bytes, kindAt), budi::kKindArrowhead);
+        const size_t entry = file.At(U32(file.bytes, kindAt + 2));
+        EXPECT_EQ(entry, arrows->dataStart) << "the first entry starts the chunk";
+        const size_t count = entry + (form16 ? 0 : 3);
+        ASSERT_EQ(U16(file.bytes, count), 4);
+        const int32_t scale = form16 ? 254 : 1;
+        EXPECT_EQ(Lengths(file.bytes, count + 2, 2, form16), (std::vector<int32_t>{0, 254 / scale}));
+        const size_t typesAt = count + 2 + 4 * (form16 ? 4 : 8);
+        EXPECT_EQ(file.bytes[typesAt + 3], 0x09);
+        EXPECT_EQ(Lengths(file.bytes, typesAt + 4, 1, form16), (std::vector<int32_t>{2540 / scale}));
+        const Chunk* pairs = riff.Find("rota");
+        ASSERT_TRUE(pairs);
+        const size_t pair = pairs->dataStart + 2 + (form16 ? 0 : 3);
+        EXPECT_EQ(U16(file.bytes, pair), 0);
+        EXPECT_EQ(U16(file.bytes, pair + 2), 1);
     }
 }
 
