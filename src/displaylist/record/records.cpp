@@ -14,6 +14,7 @@
 #include "vekgfx/core/outline/arrowhead.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/fill/user_functions.h"
 #include "vekgfx/port/region.h"
 #include "vekplatform/color/color_archive.h"
 #include "vekplatform/color/convert.h"
@@ -708,7 +709,20 @@ UDI_RC CBUDIWriter::WriteScreenEntry(const CLR_SCREENSPEC& screen) {
     BUDI_TRY(WriteAngles({&screen.angle, 1}));
     BUDI_TRY(WriteByte(screen.overprint != 0 ? 1 : 0));
     BUDI_TRY(EndField());
+    if (screen.type == ClrScreenType::PostScriptFunction) {
+        BUDI_TRY(BeginField(2));
+        BUDI_TRY(WritePSFunctionName(screen.userFunction));
+        BUDI_TRY(EndField());
+    }
     return EndFields();
+}
+
+UDI_RC CBUDIWriter::WritePSFunctionName(uint16_t id) {
+    // A function that is not known has an empty name, which readers take as none.
+    std::array<char16_t, kUserFunctionKeySize> key{};
+    const int length = UFNGetStringFromID(id, key.data());
+    const auto units = static_cast<size_t>(std::clamp(length, 0, static_cast<int>(key.size()) - 1));
+    return WriteString(NarrowText({key.data(), units}));
 }
 
 UDI_RC CBUDIWriter::WritePenEntry(const BUDIPenEntry& pen) {

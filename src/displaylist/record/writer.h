@@ -287,6 +287,8 @@ private:
     UDI_RC WriteScreenRef(const CLR_SCREENSPEC& screen);
     UDI_RC WriteColorEntry(const CLR_COLORSPEC& color, const ColorSystem::ColorContext& context);
     UDI_RC WriteScreenEntry(const CLR_SCREENSPEC& screen);
+    /// The key of a PostScript user function, as an 8-bit counted string with its terminator.
+    UDI_RC WritePSFunctionName(uint16_t id);
     UDI_RC WritePenEntry(const BUDIPenEntry& pen);
     UDI_RC WriteDotDashEntry(const BUDIDotDashEntry& pattern);
     template <class Table, class WriteEntry>

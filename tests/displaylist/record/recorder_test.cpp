@@ -536,6 +536,39 @@ TEST(ClassicRecorder, MarkedPartsEndWhereTheirMarksSay) {
     }
 }
 
+TEST(ClassicRecorder, ScreensOfSpotFunctionsCarryTheFunctionsName) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16);
+        CLR_SCREENSPEC screen;
+        screen.type = ClrScreenType::PostScriptFunction;
+        screen.userFunction = 4000;  // known to no table
+        screen.frequency = 85;
+        screen.overprint = 1;
+        TOV_FILL fill(Grey(3), screen);
+        DISPATTRIB bundle(&fill, nullptr);
+        tagRECT box{0, 100, 100, 0};
+        UDI_RECTANGLE shape(&bundle, 50, 50, 100, 100, 0, 0, &box);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        const Chunk* screens = riff.Find("rscr");
+        ASSERT_TRUE(screens);
+        ASSERT_EQ(U16(file.bytes, screens->dataStart), 1);
+        size_t at = screens->dataStart + 2 + (form16 ? 0 : 3);
+        EXPECT_EQ(U16(file.bytes, at), 3);
+        EXPECT_EQ(U16(file.bytes, at + 2), 85);
+        EXPECT_EQ(U32(file.bytes, at + 4), 4000u);
+        EXPECT_EQ(U32(file.bytes, at + 8), form16 ? 450u : 45'000'000u) << "the angle in tenths of a degree";
+        EXPECT_EQ(file.bytes[at + 12], 1);
+        at += 13 + (form16 ? 0 : 3);
+        EXPECT_EQ(U16(file.bytes, at), 1) << "an empty name with its terminator";
+        EXPECT_EQ(file.bytes[at + 2], 0);
+        if (!form16) {
+            EXPECT_EQ(file.bytes[at - 3], 2) << "in a field of its own";
+            EXPECT_EQ(file.bytes[at + 3], 255);
+        }
+    }
+}
+
 /// An arrowhead block of a triangle, with its points where the head says.
 vek::OwnedBlock Triangle() {
     constexpr size_t kCount = 4;
