@@ -4,6 +4,7 @@
 #include "backend/gdi/orb/orb_port.h"
 #include "backend/rip/create.h"
 #include "backend/skia/create.h"
+#include "displaylist/record/recorder.h"
 #include "displaylist/tagged/writer_port.h"
 #include "filter/color/color_correction_filter.h"
 #include "filter/complex/complex_filter.h"
@@ -33,6 +34,17 @@ std::unique_ptr<IUDI> CreateFrom(void* params) {
     return params ? std::make_unique<BackEnd>(*static_cast<Params*>(params)) : nullptr;
 }
 
+/// The recorders of display lists, by the coordinate form that the record asks for.
+std::unique_ptr<IUDI> CreateRecorder(void* params) {
+    if (!params)
+        return nullptr;
+    auto& record = *static_cast<UDI_BUDI_PORT_PARAM*>(params);
+    switch (record.coordinateForm) {
+        case UDI_BUDI_PORT_PARAM::kTagged64: return std::make_unique<udi::tagged::CBUDI64Glue>(record);
+        default: return std::make_unique<CBUDIRecorder>(record);
+    }
+}
+
 std::unique_ptr<IUDI> CreateBackEnd(uint32_t type, void* params) {
     switch (type) {
         case UDIPORT_RIP:
@@ -44,12 +56,7 @@ std::unique_ptr<IUDI> CreateBackEnd(uint32_t type, void* params) {
         case UDIPORT_SKIA: return CreateSkiaBackEnd(static_cast<UDI_SKIA_PARAM*>(params));
         case UDIPORT_ORB: return std::make_unique<CORBGlue>(static_cast<UDI_ORB_PORT_PARAM*>(params));
         case UDIPORT_VECTORPATTERN: return CreateFrom<VekGfx::CVPAGlue, VECTOR_PATTERN_INFO>(params);
-        case UDIPORT_RECORDER: {
-            const auto* recorder = static_cast<const UDI_BUDI_PORT_PARAM*>(params);
-            if (recorder && recorder->coordinateForm == UDI_BUDI_PORT_PARAM::kTagged64)
-                return std::make_unique<udi::tagged::CBUDI64Glue>(*recorder);
-            return nullptr;
-        }
+        case UDIPORT_RECORDER: return CreateRecorder(params);
         default: return nullptr;
     }
 }

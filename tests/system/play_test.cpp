@@ -76,6 +76,18 @@ TEST_F(Examples, PlayListsMessagesWithTheirText) {
     EXPECT_THAT(listing, testing::EndsWith("\nENDPAGE\n"));
 }
 
+TEST_F(Examples, PlayRecordsClassicDisplayLists) {
+    for (const char* form : {"16", "32"}) {
+        ASSERT_EQ(Run(std::string("--form ") + form + " sample out.zul"), 0) << complaint;
+        const std::string file = support::ReadFile(Path("out.zul"));
+        ASSERT_GT(file.size(), 12u + 8 + 180);
+        EXPECT_EQ(file.substr(0, 4), "RIFF");
+        EXPECT_EQ(file.substr(8, 8), "ZUL1cont");
+        EXPECT_EQ(file[20 + 52], form[1] == '6' ? '2' : '4') << "the coordinate size of the header";
+        EXPECT_THAT(file, HasSubstr("page"));
+    }
+}
+
 TEST_F(Examples, PlayFailsInOneLineAndKeepsTheOldOutput) {
     std::ofstream(Path("old.png")) << "old";
     std::filesystem::create_directory(Path("folder.txt"));

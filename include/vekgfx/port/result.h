@@ -17,15 +17,20 @@ enum UDI_RC : int32_t {
     UDIRC_BADINDEX = 257,
     /// A display list holds too many records of unknown kinds.
     UDIRC_TOOMANYUNKNOWN = 258,
-    /// A display-list recorder lost count of the pictures that it was drawing out of line.
-    UDIRC_NESTINGLOST = 260,
+    /// A recorder got a nested structure without the one that must enclose it, or lost count of the pictures
+    /// that it was drawing out of line.
+    UDIRC_BADNESTING = 260,
     /// A recorder got a message without the payload that it must write.
     UDIRC_NOPAYLOAD = 300,
     UDIRC_WRITEFAILED = 301,
     /// Reading failed, or no player could be started.
     UDIRC_IOERROR = 350,
+    /// A display list's reference table has no such entry, or cannot take one.
+    UDIRC_BADTABLEENTRY = 353,
     /// A pattern's picture or a container's content that a display-list recorder asked for was not drawn.
     UDIRC_PICTURENOTDRAWN = 354,
+    /// A recorder refused a thumbnail: empty, inside a procedure, or a second one.
+    UDIRC_THUMBNAILREFUSED = 356,
     UDIRC_CLIPFAILED = 600,
 
     kResultOrbWriterFailed = 700,

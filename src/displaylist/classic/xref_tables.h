@@ -29,8 +29,6 @@
 struct TOV_OUTLINE;
 struct TOV_DOTDASHSPEC;
 
-inline constexpr UDI_RC UDIRC_BADTABLEENTRY = static_cast<UDI_RC>(353);
-
 /// An item of a reference list: what a page, layer or procedure refers to.
 struct BUDIRefItem {
     uint16_t type = 0;

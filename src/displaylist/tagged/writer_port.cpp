@@ -248,7 +248,7 @@ UDI_RC CBUDI64Glue::DrawPicture(const PendingPicture& picture) {
     }
     if (m_pictureNesting != nesting) {
         m_pictureNesting = nesting - 1;
-        return UDIRC_NESTINGLOST;
+        return UDIRC_BADNESTING;
     }
     --m_pictureNesting;
     return drawn ? UDIRC_OK : UDIRC_PICTURENOTDRAWN;

@@ -1,0 +1,751 @@
+// The back end that records the message stream into a classic display-list file.
+#include "displaylist/record/recorder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/clipping_region.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/drawing_state.h"
+#include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/keyed_block.h"
+#include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/port/effect_id.h"
+#include "vekgfx/port/message_id.h"
+#include "vekgfx/port/request_id.h"
+#include "vekplatform/color/tint.h"
+
+namespace {
+
+bool IsEmpty(const tagRECT& box) {
+    return box.left > box.right || box.bottom > box.top;
+}
+
+int32_t Clamped(double value) {
+    return static_cast<int32_t>(std::clamp(value, double{INT32_MIN}, double{INT32_MAX}));
+}
+
+/// The upward box of the corners of `box` mapped by `matrix`.
+tagRECT TransformedBox(const MATRIX& matrix, const tagRECT& box) {
+    const TamMath::Vector2d corners[] = {
+        matrix.TransformPoint(TamMath::Vector2d{double(box.left), double(box.top)}),
+        matrix.TransformPoint(TamMath::Vector2d{double(box.right), double(box.top)}),
+        matrix.TransformPoint(TamMath::Vector2d{double(box.left), double(box.bottom)}),
+        matrix.TransformPoint(TamMath::Vector2d{double(box.right), double(box.bottom)}),
+    };
+    double left = corners[0].x, right = corners[0].x, top = corners[0].y, bottom = corners[0].y;
+    for (const TamMath::Vector2d& corner : corners) {
+        left = std::min(left, corner.x);
+        right = std::max(right, corner.x);
+        bottom = std::min(bottom, corner.y);
+        top = std::max(top, corner.y);
+    }
+    return {Clamped(std::floor(left)), Clamped(std::ceil(top)), Clamped(std::ceil(right)), Clamped(std::floor(bottom))};
+}
+
+/// The box of what a region lets through; a band is unbounded across it.
+tagRECT RegionBox(const UDIRGN& region) {
+    switch (region.kind) {
+        case UDIRGN::Kind::XRange: return {region.range.low, INT32_MAX, region.range.high, INT32_MIN};
+        case UDIRGN::Kind::YRange: return {INT32_MIN, region.range.high, INT32_MAX, region.range.low};
+        case UDIRGN::Kind::Rectangle: {
+            const tagRECT rect = region.rect.ToRect();
+            return {std::min(rect.left, rect.right), std::max(rect.top, rect.bottom), std::max(rect.left, rect.right),
+                    std::min(rect.top, rect.bottom)};
+        }
+        case UDIRGN::Kind::Path: {
+            tagRECT box{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
+            for (const tagPOINT& point : std::span(region.path.points, region.path.count)) {
+                box.left = std::min(box.left, point.x);
+                box.right = std::max(box.right, point.x);
+                box.bottom = std::min(box.bottom, point.y);
+                box.top = std::max(box.top, point.y);
+            }
+            return box;
+        }
+        default: return {INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
+    }
+}
+
+int32_t ScaledTruncated(int32_t value, double scale) {
+    const double scaled = std::trunc(value * scale);
+    return static_cast<int32_t>(std::clamp(scaled, double{INT32_MIN}, double{INT32_MAX}));
+}
+
+}  // namespace
+
+CBUDIRecorder::CBUDIRecorder(UDI_BUDI_PORT_PARAM& params)
+    : m_tables(std::make_unique<CBUDIXRefTables>()), m_notes(params.notes), m_keywords(params.keywords) {
+    // The classic file is always written in the machine's own byte order.
+    params.byteOrder = budi::kByteOrderNative;
+    m_callbacks = params.callbacks;
+    const bool form16 = params.coordinateForm != UDI_BUDI_PORT_PARAM::kCoordinates32;
+    m_writer = std::make_unique<CBUDIWriter>(params.stream, budi::kByteOrderNative, *m_tables, form16);
+
+    UDI_RC result = m_writer->OpenRiff(budi::kChunkFile);
+    uint32_t headerField = 0;
+    if (result == UDIRC_OK)
+        result = m_writer->WriteFileHeader(&headerField);
+    PushStructure(StructureFrame::kDocument, headerField + 4);
+
+    const tagRECT& extent = params.previewExtent;
+    const bool hasExtent = extent.left != 0 || extent.top != 0 || extent.right != 0 || extent.bottom != 0;
+    if (result == UDIRC_OK && hasExtent) {
+        const double scale = m_writer->GetCoordScale();
+        const uint32_t values[] = {static_cast<uint32_t>(ScaledTruncated(extent.left, scale)),
+                                   static_cast<uint32_t>(ScaledTruncated(extent.top, scale)),
+                                   static_cast<uint32_t>(ScaledTruncated(extent.right, scale)),
+                                   static_cast<uint32_t>(ScaledTruncated(extent.bottom, scale))};
+        result = m_writer->OpenChunk(budi::kChunkExtent, &m_extentOffset);
+        if (result == UDIRC_OK)
+            result = m_writer->WriteLongs(values);
+        if (result == UDIRC_OK)
+            result = m_writer->PopChunk(budi::kChunkExtent);
+    }
+    Note(result == UDIRC_OK ? UDIRC_OK : UDIRC_WRITEFAILED);
+}
+
+CBUDIRecorder::~CBUDIRecorder() = default;
+
+UDI_RC CBUDIRecorder::Note(UDI_RC result) {
+    // A record that failed half way is dropped whole, so that the file stays framed.
+    if (result != UDIRC_OK && m_writer)
+        m_writer->AbandonRecords();
+    if (result != UDIRC_OK && result != UDIRC_NOTHANDLED && m_failure == UDIRC_OK)
+        m_failure = result;
+    return result;
+}
+
+void CBUDIRecorder::PushStructure(uint32_t kind, uint32_t offset) {
+    StructureFrame frame;
+    frame.kind = kind;
+    frame.groupCount = m_groupCount;
+    frame.offset = offset;
+    m_structures.push_back(frame);
+}
+
+CBUDIRecorder::StructureFrame* CBUDIRecorder::CurrentFrame() {
+    const auto found = std::find_if(m_structures.rbegin(), m_structures.rend(),
+                                    [](const StructureFrame& frame) { return !frame.IsTransform(); });
+    return found == m_structures.rend() ? nullptr : &*found;
+}
+
+std::optional<CBUDIRecorder::StructureFrame> CBUDIRecorder::PopStructure(uint32_t kind, bool mergeExtent) {
+    const auto found = std::find_if(m_structures.rbegin(), m_structures.rend(),
+                                    [kind](const StructureFrame& frame) { return frame.kind == kind; });
+    if (found == m_structures.rend())
+        return std::nullopt;
+    const StructureFrame frame = *found;
+    m_structures.erase(std::prev(found.base()));
+    StructureFrame* outer = CurrentFrame();
+    if (!outer)
+        return frame;
+    ++outer->childCount;
+    outer->recordCount += frame.recordCount;
+    if (mergeExtent && !IsEmpty(frame.box))
+        ExtendExtent(frame.box);
+    return frame;
+}
+
+void CBUDIRecorder::ExtendExtent(const tagRECT& box) {
+    tagRECT mapped = box;
+    for (auto frame = m_structures.rbegin(); frame != m_structures.rend(); ++frame) {
+        if (frame->IsTransform()) {
+            if (!IsEmpty(mapped))
+                mapped = TransformedBox(frame->matrix, mapped);
+            continue;
+        }
+        tagRECT& extent = frame->box;
+        extent.left = std::min(extent.left, mapped.left);
+        extent.right = std::max(extent.right, mapped.right);
+        extent.top = std::max(extent.top, mapped.top);
+        extent.bottom = std::min(extent.bottom, mapped.bottom);
+        return;
+    }
+}
+
+void CBUDIRecorder::Count() {
+    if (StructureFrame* frame = CurrentFrame())
+        ++frame->recordCount;
+}
+
+void CBUDIRecorder::RemoveTransformFrame(uint32_t kind) {
+    const auto found = std::find_if(m_structures.rbegin(), m_structures.rend(),
+                                    [kind](const StructureFrame& frame) { return frame.kind == kind; });
+    if (found != m_structures.rend())
+        m_structures.erase(std::prev(found.base()));
+}
+
+UDI_RC CBUDIRecorder::BeginPage(bool automatic, const UDIBeginPageStruct* page) {
+    if (m_page != 0) {
+        if (const UDI_RC result = EndPage())
+            return result;
+    }
+    m_pageFlags = automatic ? kPageBegunAutomatically : 0;
+    const MATRIX transform = m_globalTransforms.empty() ? MATRIX() : m_globalTransforms.back();
+    const BUDIMapping* mapping = m_mappings.empty() ? nullptr : &m_mappings.back();
+    if (mapping)
+        m_pageFlags |= kPageMapped;
+    uint16_t number = 0;
+    uint32_t chunkOffset = 0;
+    if (m_writer->WriteBeginPage(m_pageFlags, transform, mapping, page, number, chunkOffset) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    PushStructure(StructureFrame::kPage, chunkOffset);
+    m_page = number;
+    Count();
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::EnsurePage() {
+    return m_page != 0 ? UDIRC_OK : BeginPage(true, nullptr);
+}
+
+UDI_RC CBUDIRecorder::EndPage() {
+    if (m_page == 0)
+        return UDIRC_OK;
+    if (const UDI_RC result = EndLayer())
+        return result;
+    if (const UDI_RC result = CloseClipRegions(StructureFrame::kPage, false, true))
+        return result;
+    Count();
+    const std::optional<StructureFrame> frame = PopStructure(StructureFrame::kPage);
+    if (!frame)
+        return UDIRC_WRITEFAILED;
+    BUDIClosingValues values;
+    values.flags =
+        m_pageFlags | (m_globalTransforms.empty() ? 0 : kPageTransformed) | (m_mappings.empty() ? 0 : kPageMapped);
+    values.box = IsEmpty(frame->box) ? tagRECT{} : frame->box;
+    values.childCount = frame->childCount;
+    values.recordCount = frame->recordCount;
+    const uint16_t page = m_page;
+    m_page = 0;
+    if (m_writer->WriteEndPage(frame->offset, values) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    if (m_writer->WriteReferenceList(budi::kKindPage, 0, page) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    const BUDIPageEntry* entry = m_tables->pages.GetNumbered(page);
+    const uint16_t layers = entry && entry->layers ? entry->layers->GetCount() : 0;
+    for (uint16_t layer = 1; layer <= layers; ++layer) {
+        if (m_writer->WriteReferenceList(budi::kKindLayer, page, layer) != UDIRC_OK)
+            return UDIRC_WRITEFAILED;
+    }
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::BeginLayer(const UDIBeginLayerStruct* layer) {
+    if (const UDI_RC result = EndLayer())
+        return result;
+    if (const UDI_RC result = EnsurePage())
+        return result;
+    // A missing name is an empty one, which the page's table replaces by a name of its own when it is taken.
+    const std::u16string_view name = layer && layer->name ? std::u16string_view(layer->name) : std::u16string_view();
+    uint16_t number = 0;
+    uint32_t offset = 0;
+    const MATRIX transform = m_globalTransforms.empty() ? MATRIX() : m_globalTransforms.back();
+    const BUDIMapping* mapping = m_mappings.empty() ? nullptr : &m_mappings.back();
+    if (m_writer->WriteBeginLayer(m_page, name, transform, mapping, layer, number, offset) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    m_layer = number;
+    PushStructure(StructureFrame::kLayer, offset);
+    if (m_tables->AddItem(budi::kKindPage, 0, m_page, {budi::kItemTableReference, budi::kKindLayer, number}) !=
+        UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    Count();
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::EndLayer() {
+    while (m_groupCount > 0) {
+        if (const UDI_RC result = EndGroup())
+            return result;
+    }
+    if (m_layer == 0)
+        return UDIRC_OK;
+    if (const UDI_RC result = CloseClipRegions(StructureFrame::kLayer, false, true))
+        return result;
+    Count();
+    const std::optional<StructureFrame> frame = PopStructure(StructureFrame::kLayer);
+    m_layer = 0;
+    if (!frame)
+        return UDIRC_WRITEFAILED;
+    return m_writer->WriteEndLayer(frame->offset, 0, frame->recordCount) == UDIRC_OK ? UDIRC_OK : UDIRC_WRITEFAILED;
+}
+
+UDI_RC CBUDIRecorder::BeginGroup() {
+    if (const UDI_RC result = EnsurePage())
+        return result;
+    uint32_t offset = 0;
+    if (m_writer->WriteBeginGroup(offset) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    ++m_groupCount;
+    PushStructure(StructureFrame::kGroup, offset);
+    Count();
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::EndGroup() {
+    if (m_groupCount == 0)
+        return UDIRC_OK;
+    if (const UDI_RC result = CloseClipRegions(StructureFrame::kGroup, false, true))
+        return result;
+    Count();
+    const std::optional<StructureFrame> frame = PopStructure(StructureFrame::kGroup);
+    --m_groupCount;
+    if (!frame)
+        return UDIRC_WRITEFAILED;
+    BUDIClosingValues values;
+    values.box = IsEmpty(frame->box) ? tagRECT{} : frame->box;
+    values.childCount = frame->childCount;
+    values.recordCount = frame->recordCount;
+    return m_writer->WriteEndGroup(frame->offset, values) == UDIRC_OK ? UDIRC_OK : UDIRC_WRITEFAILED;
+}
+
+UDI_RC CBUDIRecorder::CloseClipRegions(uint32_t kind, bool throughAll, bool writeRemovals) {
+    for (size_t i = m_structures.size(); i-- > 0;) {
+        const StructureFrame& frame = m_structures[i];
+        if (!throughAll && frame.kind == kind)
+            break;
+        if (frame.kind != StructureFrame::kClip)
+            continue;
+        m_structures.erase(m_structures.begin() + static_cast<ptrdiff_t>(i));
+        if (writeRemovals && m_writer->WriteRemoveLastClipRegion() != UDIRC_OK)
+            return UDIRC_WRITEFAILED;
+    }
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::AddClipRegion(const UDI_CLIPPINGREGION* clip) {
+    if (!clip || !clip->region)
+        return UDIRC_NOPAYLOAD;
+    if (const UDI_RC result = EnsurePage())
+        return result;
+    const UDIRGN& region = *clip->region;
+    if (m_writer->WriteAddClipRegion(region, static_cast<uint32_t>(clip->mode)) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    const bool band = region.kind == UDIRGN::Kind::XRange || region.kind == UDIRGN::Kind::YRange;
+    const tagRECT box = RegionBox(region);
+    // A band bounds only one axis, so it adds to the extent only what is drawn inside it, when it ends.
+    if (!band && !IsEmpty(box))
+        ExtendExtent(box);
+    m_clipBox = box;
+    m_clipBoxValid = true;
+    PushStructure(StructureFrame::kClip, budi::kNoOffset);
+    if (band)
+        m_structures.back().band = region;
+    Count();
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::RemoveLastClipRegion() {
+    if (const UDI_RC result = EnsurePage())
+        return result;
+    Count();
+    const std::optional<StructureFrame> frame = PopStructure(StructureFrame::kClip, false);
+    if (!frame)
+        return UDIRC_WRITEFAILED;
+    if (frame->band && !IsEmpty(frame->box)) {
+        tagRECT inside = frame->box;
+        const tagRECT limits = RegionBox(*frame->band);
+        inside.left = std::max(inside.left, limits.left);
+        inside.right = std::min(inside.right, limits.right);
+        inside.top = std::min(inside.top, limits.top);
+        inside.bottom = std::max(inside.bottom, limits.bottom);
+        if (!IsEmpty(inside))
+            ExtendExtent(inside);
+    }
+    return m_writer->WriteRemoveLastClipRegion() == UDIRC_OK ? UDIRC_OK : UDIRC_WRITEFAILED;
+}
+
+UDI_RC CBUDIRecorder::ClearClipping() {
+    if (const UDI_RC result = EnsurePage())
+        return result;
+    CloseClipRegions(StructureFrame::kDocument, true, false);
+    if (m_writer->WriteClearClipping() != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    Count();
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::AddGlobalTransform(const MATRIX* matrix) {
+    if (!matrix)
+        return UDIRC_NOPAYLOAD;
+    if (const UDI_RC result = EnsurePage())
+        return result;
+    if (m_writer->WriteGlobalTransform(matrix) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    // Nested transforms keep their product, so that each restore goes back one step.
+    m_globalTransforms.push_back(m_globalTransforms.empty() ? *matrix : *matrix * m_globalTransforms.back());
+    PushStructure(StructureFrame::kTransform, 0);
+    m_structures.back().matrix = *matrix;
+    Count();
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::RestoreGlobalTransform() {
+    if (const UDI_RC result = EnsurePage())
+        return result;
+    if (m_writer->WriteGlobalTransform(nullptr) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    if (!m_globalTransforms.empty()) {
+        m_globalTransforms.pop_back();
+        RemoveTransformFrame(StructureFrame::kTransform);
+    }
+    Count();
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::PushMappingMode(const UDI_MAPPINGMODE* mapping) {
+    if (!mapping || !mapping->logical || !mapping->target)
+        return UDIRC_NOPAYLOAD;
+    const BUDIMapping rects{*mapping->logical, *mapping->target};
+    // Outside a page the record would be loose bytes that no reader sees; the mapping still counts for what follows.
+    if (m_page != 0 && m_writer->WritePushMappingMode(rects) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    m_mappings.push_back(rects);
+    const tagRECT& from = rects.source;
+    const tagRECT& to = rects.destination;
+    // A source without width or height keeps the scale of that axis.
+    const auto ratio = [](int64_t target, int64_t source) {
+        return source == 0 ? 1.0 : static_cast<double>(static_cast<float>(target) / static_cast<float>(source));
+    };
+    const double sx = ratio(int64_t{to.right} - to.left, int64_t{from.right} - from.left);
+    const double sy = ratio(int64_t{to.top} - to.bottom, int64_t{from.top} - from.bottom);
+    MATRIX matrix;
+    matrix.m11 = sx;
+    matrix.dx = to.left - sx * from.left;
+    matrix.m22 = sy;
+    matrix.dy = to.bottom - sy * from.bottom;
+    PushStructure(StructureFrame::kMapping, 0);
+    m_structures.back().matrix = matrix;
+    Count();
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::PopMappingMode() {
+    if (m_page != 0 && m_writer->WritePopMappingMode() != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    if (!m_mappings.empty()) {
+        m_mappings.pop_back();
+        RemoveTransformFrame(StructureFrame::kMapping);
+    }
+    Count();
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::WriteThumbnail(const udi::Thumbnail* thumbnail) {
+    if (!thumbnail || thumbnail->size < 1 || !thumbnail->data)
+        return UDIRC_THUMBNAILREFUSED;
+    // A thumbnail lies between pages; one that comes inside a page may come again after it.
+    if (m_page != 0)
+        return UDIRC_OK;
+    if (m_thumbnailOffset != budi::kNoOffset)
+        return UDIRC_THUMBNAILREFUSED;
+    const std::span<const uint8_t> data(static_cast<const uint8_t*>(thumbnail->data),
+                                        static_cast<size_t>(thumbnail->size));
+    uint32_t offset = 0;
+    if (const UDI_RC result = m_writer->WriteThumbnail(data, offset))
+        return result;
+    m_thumbnailOffset = offset;
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::BeginMarkedPart(udi::ExpandedPart* part, bool native) {
+    // The kinds of content that readers may know: tables and extrusions.
+    constexpr uint32_t kTableContent = 2;
+    constexpr uint32_t kExtrusionContent = 3;
+    if (!part)
+        return UDIRC_NOPAYLOAD;
+    const uint32_t message = part->message;
+    const bool table = (message >= UDIMSG_BEGINTABLE && message <= UDIMSG_ENDTABLECELL) ||
+                       message == UDIMSG_BEGINTABLECELLTEXT || message == UDIMSG_ENDTABLECELLTEXT;
+    const bool extrusion = message == UDIMSG_EXTRUDE || message == UDIMSG_ID64;
+    if (!table && !extrusion)
+        return UDIRC_NOPAYLOAD;
+    // A 16-bit reader jumps over every marked part, and that form keeps no tables, so what a filter drew in their
+    // place is not marked there.
+    if (!native && m_writer->Is16Bit())
+        return UDIRC_OK;
+    if (const UDI_RC result = EnsurePage())
+        return result;
+    return m_writer->WriteSkipMark(part->markOffset, table ? kTableContent : kExtrusionContent, native);
+}
+
+UDI_RC CBUDIRecorder::EndMarkedPart(const udi::ExpandedPart* part, bool native) {
+    if (!part)
+        return UDIRC_NOPAYLOAD;
+    if (!native && m_writer->Is16Bit())
+        return UDIRC_OK;
+    return m_writer->PatchLong(part->markOffset);
+}
+
+UDI_RC CBUDIRecorder::BeginNestedPage() {
+    // A page inside a page is the content of the keyed block around it.
+    if (m_blockStack.empty())
+        return UDIRC_BADNESTING;
+    m_blockStack.push_back(m_blockStack.back());
+    ++m_nestedPages;
+    m_currentBlock = m_blockStack.back().blockNumber;
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::EndNestedPage() {
+    m_blockStack.pop_back();
+    m_currentBlock = m_blockStack.empty() ? 0 : m_blockStack.back().blockNumber;
+    --m_nestedPages;
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::BeginKeyedBlock(BUDITempFileRef* block) {
+    if (!block)
+        return UDIRC_BADPARAM;
+    const uint32_t key = block->tempFileId;
+    auto found = key == 0 ? m_keyedBlocks.end() : std::ranges::find(m_keyedBlocks, key, &KeyedBlock::key);
+    if (found != m_keyedBlocks.end()) {
+        m_currentBlock = found->blockNumber;
+    } else {
+        const auto index = static_cast<uint32_t>(m_keyedBlocks.size() + 1);
+        m_keyedBlocks.push_back({key, index, m_nextBlockNumber++});
+        found = std::prev(m_keyedBlocks.end());
+    }
+    block->reference = found->index;
+    m_blockStack.push_back(*found);
+    const UDI_RC written =
+        RecordState([&] { return m_writer->WriteBeginKeyedBlock(m_blockStack.back().blockNumber, 0); });
+    return written == UDIRC_OK ? UDIRC_OK : UDIRC_FAILED;
+}
+
+UDI_RC CBUDIRecorder::EndKeyedBlock(const BUDITempFileRef* block) {
+    if (!block)
+        return UDIRC_BADPARAM;
+    if (m_blockStack.empty())
+        return UDIRC_FAILED;
+    const KeyedBlock ended = m_blockStack.back();
+    m_blockStack.pop_back();
+    UDI_RC result = UDIRC_OK;
+    if (ended.index == block->reference) {
+        m_currentBlock = m_blockStack.empty() ? 0 : m_blockStack.back().blockNumber;
+    } else {
+        m_currentBlock = kNoBlock;
+        result = UDIRC_FAILED;
+    }
+    if (RecordState([&] { return m_writer->WriteEndKeyedBlock(); }) != UDIRC_OK)
+        return UDIRC_FAILED;
+    return result;
+}
+
+template <class Write>
+UDI_RC CBUDIRecorder::RecordState(Write write) {
+    if (m_page == 0)
+        return UDIRC_OK;
+    if (write() != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    Count();
+    return UDIRC_OK;
+}
+
+template <class Shape, class Write>
+UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
+    if (!shape)
+        return UDIRC_NOPAYLOAD;
+    // Attributes that the file cannot hold yet are not the recorder's to draw: the shape is left out, as not handled.
+    if (!CBUDIWriter::CanRecordAttributes(shape->attrib))
+        return UDIRC_NOTHANDLED;
+    if (const UDI_RC result = EnsurePage())
+        return result;
+    const tagRECT box = shape->bbox ? *shape->bbox : tagRECT{};
+    if (write(*shape, box) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    const tagRECT* drawn = shape->bbox2 ? shape->bbox2 : shape->bbox;
+    if (drawn && !IsEmpty(*drawn))
+        ExtendExtent(*drawn);
+    Count();
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
+    if (m_destroyed)
+        return UDIRC_WRITEFAILED;
+    switch (id) {
+        case UDIMSG_BEGINPAGE: {
+            const auto* page = static_cast<const UDIBeginPageStruct*>(payload);
+            // A page with a fill of its own is drawn by the stages before this one.
+            if (page && page->fill)
+                return CUDIGlue::ObjectConductor(id, payload);
+            if (m_page != 0)
+                return BeginNestedPage();
+            return Note(BeginPage(false, page));
+        }
+        case UDIMSG_ENDPAGE:
+            if (m_nestedPages > 0)
+                return EndNestedPage();
+            return Note(EndPage());
+        case UDIMSG_BEGINEXPANDED: return Note(BeginMarkedPart(static_cast<udi::ExpandedPart*>(payload), false));
+        case UDIMSG_ENDEXPANDED: return Note(EndMarkedPart(static_cast<const udi::ExpandedPart*>(payload), false));
+        case kMsgBeginNativePart: return Note(BeginMarkedPart(static_cast<udi::ExpandedPart*>(payload), true));
+        case kMsgEndNativePart: return Note(EndMarkedPart(static_cast<const udi::ExpandedPart*>(payload), true));
+        case kMsgBeginKeyedBlock: return Note(BeginKeyedBlock(static_cast<BUDITempFileRef*>(payload)));
+        case kMsgEndKeyedBlock: return Note(EndKeyedBlock(static_cast<const BUDITempFileRef*>(payload)));
+        case UDIMSG_BEGINLAYER:
+            // The layers of what a keyed block holds are not the document's.
+            if (m_currentBlock != 0)
+                return UDIRC_OK;
+            return Note(BeginLayer(static_cast<const UDIBeginLayerStruct*>(payload)));
+        case UDIMSG_ENDLAYER: return m_currentBlock != 0 ? UDIRC_OK : Note(EndLayer());
+        case UDIMSG_BEGINGROUP: return Note(BeginGroup());
+        case UDIMSG_ENDGROUP: return Note(EndGroup());
+        case UDIMSG_POLYCURVE:
+            return Note(RecordShape(static_cast<const UDI_POLYCURVE*>(payload),
+                                    [this](const UDI_POLYCURVE& curve, const tagRECT& box) {
+                                        return m_writer->WritePolyCurve(curve, box);
+                                    }));
+        case UDIMSG_RECTANGLE:
+            return Note(RecordShape(static_cast<const UDI_RECTANGLE*>(payload),
+                                    [this](const UDI_RECTANGLE& rectangle, const tagRECT& box) {
+                                        return m_writer->WriteRectangle(rectangle, box);
+                                    }));
+        case UDIMSG_ELLIPSE:
+            return Note(RecordShape(static_cast<const UDI_ELLIPSE*>(payload),
+                                    [this](const UDI_ELLIPSE& ellipse, const tagRECT& box) {
+                                        return m_writer->WriteEllipse(ellipse, box);
+                                    }));
+        case UDIMSG_ADDCLIPPINGREGION: return Note(AddClipRegion(static_cast<const UDI_CLIPPINGREGION*>(payload)));
+        case UDIMSG_REMOVELASTCLIPPINGREGION: return Note(RemoveLastClipRegion());
+        case UDIMSG_CLEARCLIPPING: return Note(ClearClipping());
+        case UDIMSG_ADDGLOBALTRANSFO: return Note(AddGlobalTransform(static_cast<const MATRIX*>(payload)));
+        case UDIMSG_RESTORELASTGLOBALTRANSFO: return Note(RestoreGlobalTransform());
+        case UDIMSG_PUSHMAPPINGMODE: return Note(PushMappingMode(static_cast<const UDI_MAPPINGMODE*>(payload)));
+        case UDIMSG_POPMAPPINGMODE: return Note(PopMappingMode());
+        case UDIMSG_SETDRAWMODE:
+        case UDIMSG_SETFILLMODE: {
+            // The port keeps the mode as well; a failed record is reported all the same.
+            const auto mode = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(payload));
+            const UDI_RC written = Note(RecordState([&] {
+                return id == UDIMSG_SETDRAWMODE ? m_writer->WriteDrawMode(mode) : m_writer->WriteFillMode(mode);
+            }));
+            const UDI_RC kept = CUDIGlue::ObjectConductor(id, payload);
+            return written != UDIRC_OK ? written : kept;
+        }
+        case UDIMSG_PUSHTINT: {
+            if (!payload)
+                return UDIRC_NOPAYLOAD;
+            const TINT tint = *static_cast<const TINT*>(payload);
+            return Note(RecordState([&] { return m_writer->WritePushTint(tint, m_colorContext); }));
+        }
+        case UDIMSG_POPTINT: return Note(RecordState([&] { return m_writer->WritePopTint(); }));
+        case UDIMSG_PUSHSNAPMODE: {
+            const auto snap = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(payload));
+            return Note(RecordState([&] { return m_writer->WritePushSnapMode(snap); }));
+        }
+        case UDIMSG_POPSNAPMODE: return Note(RecordState([&] { return m_writer->WritePopSnapMode(); }));
+        case UDIMSG_ID86: {
+            const auto value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(payload));
+            return Note(RecordState([&] { return m_writer->WriteMessage86(value); }));
+        }
+        case UDIMSG_ID87: return Note(RecordState([&] { return m_writer->WriteMessage87(); }));
+        case UDIMSG_THUMBNAIL: return WriteThumbnail(static_cast<const udi::Thumbnail*>(payload));
+        default: return CUDIGlue::ObjectConductor(id, payload);
+    }
+}
+
+int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
+    // Content that the recorder does not write yet: lenses, containers, tables, images, meshes, B-splines,
+    // text and visual effects.
+    constexpr uint32_t kNotRecorded[] = {
+        UDIEFFECT_LENS,      UDIEFFECT_CONTAINER,  UDIEFFECT_TABLE, UDIEFFECT_VISUAL,   kEffectFilledText,
+        kEffectOutlinedText, kEffectPatternedText, kEffectImage,    kEffectMaskedImage, kEffectTextStream,
+        kEffectSoftMask,     kEffectBitmapLens,    kEffectMesh,     kEffectSimpleMesh,  kEffectStyledText,
+        kEffectTextLens,     kEffectBSpline};
+    // What the file cannot describe, or what the player leaves to the stages before it.
+    constexpr uint32_t kNeverDrawn[] = {22, 23, 26, 32, 43, 44, 47, 48, 51, 53, 55, 56, 58, 59, 60, 64, 70, 71};
+    constexpr uint32_t kNot16Bit[] = {15, 30, 31, 52, 57, 58, 59};
+
+    if (std::ranges::find(kNotRecorded, effect) != std::end(kNotRecorded))
+        return 0;
+    if (m_writer && m_writer->Is16Bit() && std::ranges::find(kNot16Bit, effect) != std::end(kNot16Bit))
+        return 0;
+    if (effect == UDIEFFECT_FILL) {
+        const auto* fill = static_cast<const TOV_FILL*>(argument);
+        const bool recorded = !fill || fill->IsNone() || fill->GetType() == TovFillType::Uniform ||
+                              fill->GetType() == TovFillType::Fountain;
+        return recorded ? 1 : 0;
+    }
+    if (effect == UDIEFFECT_OUTLINE) {
+        const auto* outline = static_cast<const TOV_OUTLINE*>(argument);
+        if (!outline)
+            return 1;
+        DISPATTRIB bundle(nullptr, outline);
+        const bool simple =
+            CBUDIWriter::CanRecordAttributes(&bundle) && !outline->IsDashAdjusted() && !outline->HasVariableWidth();
+        const bool zeroDots = outline->IsDotDashLine() && TOVDotDashWithZeroDot(outline->dashes);
+        return simple && !(m_writer && m_writer->Is16Bit() && zeroDots) ? 1 : 0;
+    }
+    if (effect < UDIEFFECT_FILL || effect > 71)
+        return 1;
+    return std::ranges::find(kNeverDrawn, effect) != std::end(kNeverDrawn) ? 0 : 1;
+}
+
+int64_t CBUDIRecorder::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
+    switch (static_cast<uint32_t>(id)) {
+        case 17:
+        case 39: return 1;
+        case 42: return 0;
+        case 38:
+            if (a)
+                *static_cast<tagRECT*>(a) = m_clipBox;
+            return m_clipBoxValid ? 1 : 0;
+        default: return CUDIGlue::Request(id, a, b);
+    }
+}
+
+UDI_RC CBUDIRecorder::Finish() {
+    // Pages begun inside the page and blocks left open end with it.
+    while (m_nestedPages > 0)
+        EndNestedPage();
+    while (!m_blockStack.empty()) {
+        m_blockStack.pop_back();
+        if (m_page != 0 && m_writer->WriteEndKeyedBlock() != UDIRC_OK)
+            return UDIRC_WRITEFAILED;
+    }
+    m_currentBlock = 0;
+    if (EndPage() != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    std::array<uint32_t, budi::kMasterIndexEntries> offsets{};
+    if (m_writer->WriteArrowheadResources() != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    if (m_writer->WriteReferenceChunks(m_colorContext, offsets) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+
+    if (m_writer->OpenList(budi::kChunkIndex) != UDIRC_OK || m_writer->WriteIndexChunks(offsets) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    offsets[budi::kMasterExtent] = m_extentOffset;
+    const uint32_t masterIndex = m_writer->WriteMasterIndex(offsets);
+    if (masterIndex == budi::kNoOffset || masterIndex < 1 || m_writer->PopChunk(budi::kChunkIndex) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+
+    uint32_t info = 0;
+    if (m_writer->OpenList(budi::kChunkInfo, &info) != UDIRC_OK || m_writer->WriteKeywords(m_keywords) != UDIRC_OK ||
+        m_writer->WriteNotes(m_notes) != UDIRC_OK || m_writer->PopChunk(budi::kChunkInfo) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+
+    const std::optional<StructureFrame> document = PopStructure(StructureFrame::kDocument);
+    if (!document)
+        return UDIRC_WRITEFAILED;
+    const tagRECT box = IsEmpty(document->box) ? tagRECT{} : document->box;
+    if (m_writer->CompleteFileHeader(masterIndex, info, m_thumbnailOffset, box, document->recordCount) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    return m_writer->PopChunk(budi::kChunkFile) == UDIRC_OK ? UDIRC_OK : UDIRC_WRITEFAILED;
+}
+
+UDI_RC CBUDIRecorder::Destroy() {
+    if (m_destroyed)
+        return m_failure;
+    Note(Finish());
+    m_destroyed = true;
+    m_writer.reset();
+    m_tables.reset();
+    const UDI_RC child = CUDIGlue::Destroy();
+    return m_failure != UDIRC_OK ? m_failure : child;
+}

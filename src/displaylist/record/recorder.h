@@ -1,0 +1,153 @@
+// The back end that records the message stream into a classic display-list file, in the 16- or 32-bit form.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "displaylist/classic/xref_tables.h"
+#include "displaylist/record/writer.h"
+#include "vekgfx/displaylist/port_param.h"
+#include "vekgfx/port/glue.h"
+#include "vekgfx/port/region.h"
+
+struct UDI_CLIPPINGREGION;
+struct UDI_MAPPINGMODE;
+struct UDI_SHAPEATTRIB;
+struct BUDITempFileRef;
+namespace udi {
+struct ExpandedPart;
+struct Thumbnail;
+}  // namespace udi
+struct UDIBeginLayerStruct;
+struct UDIBeginPageStruct;
+
+/// The file starts at the stream's position when the port is made and is complete once `Destroy` has answered.
+/// Pages open by themselves for drawing that comes outside one. The byte order is always the machine's own.
+class CBUDIRecorder final : public CUDIGlue {
+public:
+    /// Writes the header at once; a failure there shows in the answers of later messages and of `Destroy`.
+    explicit CBUDIRecorder(UDI_BUDI_PORT_PARAM& params);
+    ~CBUDIRecorder() override;
+
+    using IUDI::ObjectConductor;
+    using IUDI::Request;
+
+    UDI_RC ObjectConductor(UDIMSG_TYPE id, void* payload) override;
+    /// What the file can hold. Kinds of content that are not recorded yet are refused, so that the stages before
+    /// this port break them down into what is.
+    int CanDoEffect(uint32_t effect, void* argument) override;
+    int64_t Request(UDI_REQUEST_TYPE id, void* a, void* b) override;
+    UDIPORT_TYPE GetFilterType() const override { return UDIPORT_RECORDER; }
+    /// Ends the open page, writes the tables, the index and the notes, and completes the header. Answers the first
+    /// failure of the whole recording, else 0.
+    UDI_RC Destroy() override;
+
+private:
+    /// One open structure, with what its closing record needs.
+    struct StructureFrame {
+        enum Kind : uint32_t {
+            kDocument = 0,
+            kPage = 9,
+            kLayer = 11,
+            kGroup = 13,
+            kClip = 88,
+            kMapping = 91,  ///< a transform frame: its matrix maps what lies above it
+            kTransform = 94,
+        };
+
+        bool IsTransform() const { return kind == kMapping || kind == kTransform; }
+
+        uint32_t kind = kDocument;
+        MATRIX matrix;
+        uint32_t groupCount = 0;
+        /// Extent of what the structure holds, with y growing upward; starts empty.
+        tagRECT box{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
+        uint32_t offset = 0;  ///< where the closing record patches the begin record
+        uint16_t childCount = 0;
+        uint32_t recordCount = 0;
+        /// For a clip to a band: the band, to which the content's extent is cut when the clip ends.
+        std::optional<UDIRGN> band;
+    };
+
+    static constexpr uint32_t kPageBegunAutomatically = 1;
+    static constexpr uint32_t kPageTransformed = 8;
+    static constexpr uint32_t kPageMapped = 16;
+
+    UDI_RC BeginPage(bool automatic, const UDIBeginPageStruct* page);
+    UDI_RC EndPage();
+    UDI_RC BeginLayer(const UDIBeginLayerStruct* layer);
+    UDI_RC EndLayer();
+    UDI_RC BeginGroup();
+    UDI_RC EndGroup();
+    UDI_RC EnsurePage();
+    UDI_RC AddClipRegion(const UDI_CLIPPINGREGION* clip);
+    UDI_RC RemoveLastClipRegion();
+    UDI_RC ClearClipping();
+    UDI_RC AddGlobalTransform(const MATRIX* matrix);
+    UDI_RC RestoreGlobalTransform();
+    UDI_RC PushMappingMode(const UDI_MAPPINGMODE* mapping);
+    UDI_RC PopMappingMode();
+    UDI_RC WriteThumbnail(const udi::Thumbnail* thumbnail);
+    /// Opens or closes a part that a filter made of one message, which readers that know the message skip or play.
+    UDI_RC BeginMarkedPart(udi::ExpandedPart* part, bool native);
+    UDI_RC EndMarkedPart(const udi::ExpandedPart* part, bool native);
+    UDI_RC BeginNestedPage();
+    UDI_RC EndNestedPage();
+    UDI_RC BeginKeyedBlock(BUDITempFileRef* block);
+    UDI_RC EndKeyedBlock(const BUDITempFileRef* block);
+    /// Writes a record of the state that follows, inside a page only: outside one it would be bytes that no reader
+    /// sees. The state itself is kept either way.
+    template <class Write>
+    UDI_RC RecordState(Write write);
+    /// Ends the clip regions above the innermost frame of `kind`, or above all with `throughAll`, writing their
+    /// removals when `writeRemovals`.
+    UDI_RC CloseClipRegions(uint32_t kind, bool throughAll, bool writeRemovals);
+    void RemoveTransformFrame(uint32_t kind);
+    /// The innermost frame that is no transform; null when none.
+    StructureFrame* CurrentFrame();
+    template <class Shape, class Write>
+    UDI_RC RecordShape(const Shape* shape, Write write);
+    UDI_RC Finish();
+
+    void PushStructure(uint32_t kind, uint32_t offset);
+    /// Takes the innermost frame of `kind` off the stack, merging its box and count into the frame around it.
+    std::optional<StructureFrame> PopStructure(uint32_t kind, bool mergeExtent = true);
+    void ExtendExtent(const tagRECT& box);
+    void Count();
+    /// Keeps the first failure, for `Destroy`.
+    UDI_RC Note(UDI_RC result);
+
+    std::unique_ptr<CBUDIXRefTables> m_tables;
+    std::unique_ptr<CBUDIWriter> m_writer;
+    std::vector<StructureFrame> m_structures;
+    std::u16string m_notes;
+    std::u16string m_keywords;
+    uint16_t m_page = 0;
+    uint16_t m_layer = 0;
+    uint32_t m_groupCount = 0;
+    uint32_t m_pageFlags = 0;
+    /// A keyed block: the key the caller gave, its place in the table, and the number that marks its content.
+    struct KeyedBlock {
+        uint32_t key = 0;
+        uint32_t index = 0;
+        uint32_t blockNumber = 0;
+    };
+    static constexpr uint32_t kNoBlock = UINT32_MAX;
+
+    std::vector<KeyedBlock> m_keyedBlocks;
+    /// The open keyed blocks, and for each page begun inside a page a copy of the block around it.
+    std::vector<KeyedBlock> m_blockStack;
+    uint32_t m_nextBlockNumber = 1;
+    uint32_t m_currentBlock = 0;
+    uint16_t m_nestedPages = 0;
+    uint32_t m_extentOffset = 0;
+    uint32_t m_thumbnailOffset = budi::kNoOffset;
+    std::vector<MATRIX> m_globalTransforms;  ///< each the product of those before it
+    std::vector<BUDIMapping> m_mappings;
+    tagRECT m_clipBox{};
+    bool m_clipBoxValid = false;
+    UDI_RC m_failure = UDIRC_OK;
+    bool m_destroyed = false;
+};

@@ -1,0 +1,898 @@
+// Structure and shape records, attribute references, and the reference and index chunks written at the end.
+//
+// Both forms share one body per record: the 16-bit form writes the fields bare, the 32-bit form groups them into
+// tagged fields. Begin records of structures hold placeholders that the matching end record patches at a fixed
+// distance from the record's start, so those records keep the short form.
+#include <algorithm>
+
+#include "displaylist/record/writer.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/legacy/converters.h"
+#include "vekgfx/core/legacy/records.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/core/outline/arrowhead.h"
+#include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/fill/user_functions.h"
+#include "vekgfx/port/region.h"
+#include "vekplatform/color/color_archive.h"
+#include "vekplatform/color/convert.h"
+#include "vekplatform/color/tint.h"
+#include "vekplatform/io/base_io.h"
+#include "vekplatform/math/angle.h"
+
+namespace {
+
+// Where the placeholders of begin records lie, from the start of the record, in the 16-bit form; the 32-bit form
+// adds the header of its first field.
+constexpr uint32_t kPageFieldsInRecord = 4 + 2;
+constexpr uint32_t kLayerFieldsInRecord = 4 + 4;
+constexpr uint32_t kGroupFieldsInRecord = 4;
+constexpr uint32_t kFieldHeader = budi::kShortTagHeader;
+
+// The bits of the flags byte that announces the attribute references.
+constexpr uint8_t kHasFill = 0x01;
+constexpr uint8_t kHasOutline = 0x02;
+
+constexpr uint8_t kPaletteFallback = 5;
+
+/// The model byte of a colour type: the classic models, with two types exchanged; 0 for one without a model.
+uint8_t TranslateColorModel(uint16_t type) {
+    if (type == 13)
+        return 17;
+    if (type == 17)
+        return 13;
+    const bool known = (type >= 1 && type <= 9) || type == 11 || type == 12 || (type >= 14 && type <= 16) ||
+                       (type >= 18 && type <= 27);
+    return known ? static_cast<uint8_t>(type) : 0;
+}
+
+uint8_t TranslatePaletteType(uint16_t palette) {
+    return palette >= 1 && palette <= 40 ? static_cast<uint8_t>(palette) : 0;
+}
+
+std::span<const uint8_t> BytesOf(std::string_view text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+// A chain of writes that stops at the first failure.
+#define BUDI_TRY(expression)                     \
+    do {                                         \
+        if (const UDI_RC result_ = (expression)) \
+            return result_;                      \
+    } while (false)
+
+UDI_RC CBUDIWriter::WriteTransformAndMapping(const MATRIX& transform, const BUDIMapping* mapping) {
+    BUDI_TRY(BeginField(2));
+    BUDI_TRY(WriteMatrix(transform));
+    BUDI_TRY(EndField());
+    BUDI_TRY(BeginField(3));
+    BUDI_TRY(WriteByte(mapping ? 1 : 0));
+    if (mapping) {
+        const tagRECT rects[] = {mapping->source, mapping->destination};
+        BUDI_TRY(WriteRects(rects));
+    }
+    return EndField();
+}
+
+UDI_RC CBUDIWriter::WriteBeginPage(uint32_t flags, const MATRIX& transform, const BUDIMapping* mapping,
+                                   const UDIBeginPageStruct* page, uint16_t& number, uint32_t& chunkOffset) {
+    BUDI_TRY(OpenChunk(budi::kChunkPage, &chunkOffset));
+    number = m_tables.pages.AddPage(chunkOffset);
+    if (number == budi::kNoEntry)
+        return UDIRC_WRITEFAILED;
+    BUDI_TRY(BeginRecord(budi::BUDICMD_BEGINPAGE, BUDIRecordForm::Short));
+    const tagRECT emptyBox{};
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteShort(number));
+    BUDI_TRY(WriteLong(flags));
+    BUDI_TRY(WriteRects({&emptyBox, 1}));
+    BUDI_TRY(WriteLong(0));
+    BUDI_TRY(WriteShort(0));
+    BUDI_TRY(WriteLong(0));
+    BUDI_TRY(EndField());
+    BUDI_TRY(WriteTransformAndMapping(transform, mapping));
+    if (page && !m_form16) {
+        BUDI_TRY(BeginTag(4));
+        const uint32_t size[] = {static_cast<uint32_t>(page->width), static_cast<uint32_t>(page->height)};
+        BUDI_TRY(WriteLongs(size));
+        BUDI_TRY(EndTag());
+    }
+    BUDI_TRY(EndFields());
+    BUDI_TRY(EndRecord());
+    return PushScope(budi::kKindPage, number);
+}
+
+UDI_RC CBUDIWriter::PatchBox(uint32_t& field, const tagRECT& box) {
+    for (const int32_t side : {box.left, box.top, box.right, box.bottom}) {
+        if (m_form16) {
+            BUDI_TRY(PatchShortAt(field, static_cast<uint16_t>(ToCoordinate16(side))));
+            field += 2;
+        } else {
+            BUDI_TRY(PatchLongAt(field, static_cast<uint32_t>(side)));
+            field += 4;
+        }
+    }
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIWriter::WriteEndPage(uint32_t chunkOffset, const BUDIClosingValues& values) {
+    const uint32_t endRecord = GetOffset();
+    BUDI_TRY(WriteEmptyRecord(budi::BUDICMD_ENDPAGE));
+    BUDI_TRY(PopChunk(budi::kChunkPage));
+    uint32_t field = chunkOffset + 8 + kPageFieldsInRecord + (m_form16 ? 0 : kFieldHeader);
+    BUDI_TRY(PatchLongAt(field, values.flags));
+    field += 4;
+    BUDI_TRY(PatchBox(field, values.box));
+    BUDI_TRY(PatchLongAt(field, endRecord));
+    BUDI_TRY(PatchShortAt(field + 4, values.childCount));
+    BUDI_TRY(PatchLongAt(field + 6, values.recordCount));
+    // Keyed blocks leave value entries above the page's scope; they end with it.
+    PopScopesTo(budi::kKindPage);
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIWriter::WriteBeginLayer(uint16_t page, std::u16string_view name, const MATRIX& transform,
+                                    const BUDIMapping* mapping, const UDIBeginLayerStruct* layer, uint16_t& number,
+                                    uint32_t& recordOffset) {
+    number = m_tables.pages.AddLayer(page, name, 0);
+    if (number == budi::kNoEntry)
+        return UDIRC_WRITEFAILED;
+    recordOffset = GetOffset();
+    BUDILayerEntry& entry = *m_tables.pages.GetNumbered(page)->layers->GetNumbered(number);
+    entry.layerValue = recordOffset;
+    const std::string narrowName = NarrowText(entry.name);
+
+    BUDI_TRY(BeginRecord(budi::BUDICMD_BEGINLAYER, BUDIRecordForm::Short));
+    BUDI_TRY(BeginField(1));
+    const uint16_t numbers[] = {page, number};
+    BUDI_TRY(WriteShorts(numbers));
+    BUDI_TRY(WriteLong(0));
+    BUDI_TRY(WriteLong(0));
+    BUDI_TRY(WriteCountedString(BytesOf(narrowName)));
+    BUDI_TRY(EndField());
+    BUDI_TRY(WriteTransformAndMapping(transform, mapping));
+    if (!m_form16) {
+        const std::u16string wide(entry.name);
+        BUDI_TRY(BeginTag(4));
+        BUDI_TRY(WriteLong(static_cast<uint32_t>(wide.size())));
+        BUDI_TRY(WriteShorts({reinterpret_cast<const uint16_t*>(wide.data()), wide.size()}));
+        BUDI_TRY(EndTag());
+        if (layer) {
+            BUDI_TRY(BeginTag(5));
+            const uint8_t states[] = {static_cast<uint8_t>(layer->visible), static_cast<uint8_t>(layer->printable),
+                                      static_cast<uint8_t>(layer->locked)};
+            BUDI_TRY(WriteBytes(states));
+            // The colour that marks the layer may be missing; it is stored as an invalid colour then.
+            BUDI_TRY(WriteColorEntry(layer->color ? *layer->color : CLR_COLORSPEC::MakeINVALID(),
+                                     ColorSystem::ColorContext()));
+            BUDI_TRY(WriteByte(static_cast<uint8_t>(layer->hostValues[0])));
+            BUDI_TRY(WriteShort(static_cast<uint16_t>(layer->hostValues[1])));
+            BUDI_TRY(WriteByte(static_cast<uint8_t>(layer->hostValues[2])));
+            BUDI_TRY(EndTag());
+        }
+    }
+    BUDI_TRY(EndFields());
+    BUDI_TRY(EndRecord());
+    return PushScope(budi::kKindLayer, number, page);
+}
+
+UDI_RC CBUDIWriter::WriteEndLayer(uint32_t recordOffset, uint32_t flags, uint32_t recordCount) {
+    BUDI_TRY(WriteEmptyRecord(budi::BUDICMD_ENDLAYER));
+    const uint32_t field = recordOffset + kLayerFieldsInRecord + (m_form16 ? 0 : kFieldHeader);
+    BUDI_TRY(PatchLongAt(field, flags));
+    BUDI_TRY(PatchLongAt(field + 4, recordCount));
+    PopScopesTo(budi::kKindLayer);
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIWriter::WriteBeginGroup(uint32_t& recordOffset) {
+    recordOffset = GetOffset();
+    const tagRECT emptyBox{};
+    BUDI_TRY(BeginRecord(budi::BUDICMD_BEGINGROUP, BUDIRecordForm::Short));
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteRects({&emptyBox, 1}));
+    BUDI_TRY(WriteShort(0));
+    BUDI_TRY(WriteLong(0));
+    BUDI_TRY(WriteLong(0));
+    BUDI_TRY(EndField());
+    BUDI_TRY(EndFields());
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WriteEndGroup(uint32_t recordOffset, const BUDIClosingValues& values) {
+    BUDI_TRY(WriteEmptyRecord(budi::BUDICMD_ENDGROUP));
+    const uint32_t end = GetOffset();
+    uint32_t field = recordOffset + kGroupFieldsInRecord + (m_form16 ? 0 : kFieldHeader);
+    BUDI_TRY(PatchBox(field, values.box));
+    BUDI_TRY(PatchShortAt(field, values.childCount));
+    BUDI_TRY(PatchLongAt(field + 2, values.recordCount));
+    return PatchLongAt(field + 6, end);
+}
+
+UDI_RC CBUDIWriter::WriteBeginKeyedBlock(uint32_t key, uint32_t second) {
+    const uint32_t start = GetOffset();
+    BUDI_TRY(BeginRecord(budi::BUDICMD_BEGINKEYEDBLOCK));
+    BUDI_TRY(BeginField(1));
+    const uint32_t values[] = {key, second};
+    BUDI_TRY(WriteLongs(values));
+    BUDI_TRY(EndField());
+    BUDI_TRY(EndFields());
+    BUDI_TRY(EndRecord());
+    PushScopeValue(static_cast<uint16_t>(key), start);
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIWriter::WriteSkipMark(uint32_t& patchOffset, uint32_t kind, bool native) {
+    const bool fallback = !m_form16 && kind != 0 && !native;
+    BUDI_TRY(BeginRecord(fallback ? budi::BUDICMD_FALLBACKMARK : budi::BUDICMD_NATIVEMARK, BUDIRecordForm::Short));
+    BUDI_TRY(BeginField(1));
+    patchOffset = GetOffset();
+    BUDI_TRY(WriteLong(patchOffset));
+    BUDI_TRY(EndField());
+    if (!m_form16 && kind != 0) {
+        BUDI_TRY(BeginTag(2));
+        BUDI_TRY(WriteLong(kind));
+        BUDI_TRY(EndTag());
+    }
+    BUDI_TRY(EndFields());
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WriteColorRef(const CLR_COLORSPEC& color) {
+    const uint16_t number = m_tables.colors.AddColorReference(color);
+    if (number == budi::kNoEntry)
+        return UDIRC_WRITEFAILED;
+    return WriteShort(number);
+}
+
+UDI_RC CBUDIWriter::WriteScreenRef(const CLR_SCREENSPEC& screen) {
+    const uint16_t number = m_tables.screens.AddScreenReference(screen);
+    if (number == budi::kNoEntry)
+        return UDIRC_WRITEFAILED;
+    return WriteShort(number);
+}
+
+UDI_RC CBUDIWriter::WriteFountainFill(const TOV_FOUNTAINFILL& fountain) {
+    const auto type = static_cast<uint16_t>(fountain.GetType());
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteShort(type >= 1 && type <= 4 ? static_cast<uint16_t>(type - 1) : 0));
+    BUDI_TRY(WriteScreenRef(fountain.GetScreenSpec()));
+    BUDI_TRY(WriteShort(static_cast<uint16_t>(fountain.GetPadding())));
+    // The 16-bit form keeps the direction of the fountain's x axis; the 32-bit form its own angle.
+    const int32_t angle =
+        m_form16 ? TamMath::DRAWANGLE::VectorToAngle(fountain.GetMatrix().XAxis()) : fountain.GetAngle();
+    BUDI_TRY(WriteAngles({&angle, 1}));
+    if (m_form16) {
+        const uint16_t offsets[] = {static_cast<uint16_t>(fountain.GetCenterOffsetX()),
+                                    static_cast<uint16_t>(fountain.GetCenterOffsetY())};
+        BUDI_TRY(WriteShorts(offsets));
+    } else {
+        const uint32_t offsets[] = {static_cast<uint32_t>(fountain.GetCenterOffsetX()),
+                                    static_cast<uint32_t>(fountain.GetCenterOffsetY())};
+        BUDI_TRY(WriteLongs(offsets));
+    }
+    BUDI_TRY(WriteShort(static_cast<uint16_t>(fountain.GetNumSteps())));
+    const auto blend = static_cast<uint16_t>(fountain.GetLegacyBlendMode());
+    BUDI_TRY(WriteShort(blend <= 2 ? blend : 3));
+    if (!m_form16) {
+        const int16_t rate = fountain.GetBlendRateValue();
+        BUDI_TRY(WriteShort(rate != CLR_FOUNTCOLOR::kCenteredMidpoint ? 1 : 0));
+        BUDI_TRY(WriteShort(static_cast<uint16_t>(rate)));
+        BUDI_TRY(EndTag());
+        BUDI_TRY(BeginTag(2));
+    }
+    const int count = fountain.GetNumColors();
+    if (count < 0 || count > UINT16_MAX)
+        return UDIRC_WRITEFAILED;
+    BUDI_TRY(WriteShort(static_cast<uint16_t>(count)));
+    for (const CLR_FOUNTCOLOR& stop : fountain.GetColors()) {
+        BUDI_TRY(WriteColorRef(stop.color));
+        BUDI_TRY(WriteShort(stop.position));
+    }
+    BUDI_TRY(EndField());
+    return EndFields();
+}
+
+UDI_RC CBUDIWriter::WriteFill(const TOV_FILL& fill) {
+    // Uniform and fountain fills are recorded; any other kind fails its record rather than draw the wrong thing.
+    const TovFillType type = fill.GetType();
+    if (type != TovFillType::Uniform && type != TovFillType::Fountain)
+        return UDIRC_WRITEFAILED;
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteShort(static_cast<uint16_t>(type)));
+    if (type == TovFillType::Fountain) {
+        BUDI_TRY(WriteFountainFill(fill.GetFountain()));
+    } else {
+        BUDI_TRY(BeginField(1));
+        BUDI_TRY(WriteColorRef(fill.GetUniform().color));
+        BUDI_TRY(WriteScreenRef(fill.GetUniform().screen));
+        BUDI_TRY(EndField());
+        BUDI_TRY(EndFields());
+    }
+    BUDI_TRY(EndField());
+    return EndFields();
+}
+
+UDI_RC CBUDIWriter::WriteOutlineRef(const TOV_OUTLINE& outline) {
+    const uint16_t number = m_tables.outlines.AddOutlineReference(m_tables, outline, 0);
+    if (number == budi::kNoEntry || number == 0)
+        return UDIRC_WRITEFAILED;
+    if (m_form16)
+        return WriteShort(number);
+    BUDI_TRY(BeginTag(1));
+    BUDI_TRY(WriteShort(number));
+    BUDI_TRY(EndTag());
+    uint32_t dashUnit = outline.dashUnit;
+    TOV_DOTDASHSPEC16 converted{};
+    CNVVEK_DotDash32To16(&outline.dashes, &converted, &dashUnit);
+    BUDI_TRY(BeginTag(2));
+    BUDI_TRY(WriteLong(dashUnit));
+    BUDI_TRY(EndTag());
+    BUDI_TRY(BeginTag(4));
+    BUDI_TRY(WriteLong(static_cast<uint32_t>(outline.GetMiterLimit())));
+    BUDI_TRY(EndTag());
+    BUDI_TRY(WriteArrowAttrib(outline.startArrowPlacement, true));
+    BUDI_TRY(WriteArrowAttrib(outline.endArrowPlacement, false));
+    BUDI_TRY(BeginTag(7));
+    BUDI_TRY(WriteShort(static_cast<uint16_t>(outline.strokePosition)));
+    BUDI_TRY(EndTag());
+    return WriteTagByte();
+}
+
+bool CBUDIWriter::CanRecordAttributes(const DISPATTRIB* bundle) {
+    const TOV_FILL* fill = bundle ? bundle->GetPrimaryFill() : nullptr;
+    const TOV_OUTLINE* outline = bundle ? bundle->GetPrimaryOutline() : nullptr;
+    const bool fillKept =
+        !fill || fill->IsNone() || fill->GetType() == TovFillType::Uniform || fill->GetType() == TovFillType::Fountain;
+    const bool outlineKept = !outline || outline->IsNone() || !outline->IsWideline();
+    return fillKept && outlineKept;
+}
+
+UDI_RC CBUDIWriter::WriteAttributeRefs(const DISPATTRIB* bundle, const tagRECT& /*box*/) {
+    const TOV_FILL* fill = bundle ? bundle->GetPrimaryFill() : nullptr;
+    const TOV_OUTLINE* outline = bundle ? bundle->GetPrimaryOutline() : nullptr;
+    uint8_t flags = 0;
+    if (fill && !fill->IsNone())
+        flags |= kHasFill;
+    if (outline && outline->GetType() != kOutlineNone)
+        flags |= kHasOutline;
+    // Lenses and containers are not recorded: the recorder refuses them as effects, so the stages before it draw
+    // them, and what still names one here is recorded as its plain shape.
+    BUDI_TRY(WriteByte(flags));
+    if (flags & kHasFill)
+        BUDI_TRY(WriteFill(*fill));
+    if (flags & kHasOutline)
+        BUDI_TRY(WriteOutlineRef(*outline));
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIWriter::WriteRectangle(const UDI_RECTANGLE& rectangle, const tagRECT& box) {
+    BUDI_TRY(BeginRecord(budi::BUDICMD_RECTANGLE));
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteAttributeRefs(rectangle.attrib, box));
+    BUDI_TRY(EndField());
+    BUDI_TRY(BeginField(2));
+    const int32_t lengths[] = {rectangle.centerX, rectangle.centerY, rectangle.width, rectangle.height};
+    BUDI_TRY(WriteLengths(lengths));
+    // The corner radius is a length; the 16-bit form keeps it in thousandths of an inch in a 32-bit field.
+    const uint32_t radius = m_form16 ? static_cast<uint32_t>(rectangle.cornerRadius / budi::kUnitsPerCoordinate16)
+                                     : static_cast<uint32_t>(rectangle.cornerRadius);
+    BUDI_TRY(WriteLong(radius));
+    BUDI_TRY(WriteAngles({&rectangle.rotation, 1}));
+    BUDI_TRY(WriteRects({&box, 1}));
+    BUDI_TRY(EndField());
+    BUDI_TRY(EndFields());
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WriteEllipse(const UDI_ELLIPSE& ellipse, const tagRECT& box) {
+    BUDI_TRY(BeginRecord(budi::BUDICMD_ELLIPSE));
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteAttributeRefs(ellipse.attrib, box));
+    BUDI_TRY(EndField());
+    BUDI_TRY(BeginField(2));
+    const int32_t lengths[] = {ellipse.centerX, ellipse.centerY, ellipse.width, ellipse.height};
+    BUDI_TRY(WriteLengths(lengths));
+    const int32_t angles[] = {ellipse.startAngle, ellipse.endAngle, ellipse.rotation};
+    BUDI_TRY(WriteAngles(angles));
+    BUDI_TRY(WriteByte(ellipse.pie != 0 ? 1 : 0));
+    BUDI_TRY(WriteRects({&box, 1}));
+    BUDI_TRY(EndField());
+    BUDI_TRY(EndFields());
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WritePolyCurve(const UDI_POLYCURVE& curve, const tagRECT& box) {
+    if (curve.count > UINT16_MAX || (curve.count > 0 && (!curve.points || !curve.nodeTypes)))
+        return UDIRC_WRITEFAILED;
+    BUDI_TRY(BeginRecord(budi::BUDICMD_POLYCURVE));
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteAttributeRefs(curve.attrib, box));
+    BUDI_TRY(EndField());
+    BUDI_TRY(BeginField(2));
+    BUDI_TRY(WriteShort(static_cast<uint16_t>(curve.count)));
+    BUDI_TRY(WritePoints({curve.points, curve.count}));
+    BUDI_TRY(WriteBytes({reinterpret_cast<const uint8_t*>(curve.nodeTypes), curve.count}));
+    BUDI_TRY(EndField());
+    BUDI_TRY(BeginField(3));
+    BUDI_TRY(WriteRects({&box, 1}));
+    BUDI_TRY(EndField());
+    if (!m_form16) {
+        BUDI_TRY(BeginTag(4));
+        BUDI_TRY(EndTag());
+    }
+    BUDI_TRY(EndFields());
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WriteAddClipRegion(const UDIRGN& region, uint32_t mode) {
+    // The file names the two band kinds the other way round.
+    enum StoredKind : uint16_t { kNone = 0, kYBand = 1, kXBand = 2, kRectangle = 3, kPath = 4 };
+    if (region.kind == UDIRGN::Kind::Path &&
+        (region.path.count > UINT16_MAX || (region.path.count > 0 && (!region.path.points || !region.path.nodeTypes))))
+        return UDIRC_WRITEFAILED;
+    BUDI_TRY(BeginRecord(budi::BUDICMD_ADDCLIPREGION));
+    BUDI_TRY(BeginField(1));
+    switch (region.kind) {
+        case UDIRGN::Kind::None: BUDI_TRY(WriteShort(kNone)); break;
+        case UDIRGN::Kind::XRange:
+        case UDIRGN::Kind::YRange: {
+            BUDI_TRY(WriteShort(region.kind == UDIRGN::Kind::XRange ? kXBand : kYBand));
+            const int32_t range[] = {region.range.low, region.range.high};
+            BUDI_TRY(WriteLengths(range));
+            break;
+        }
+        case UDIRGN::Kind::Rectangle: {
+            BUDI_TRY(WriteShort(kRectangle));
+            const tagRECT rect = region.rect.ToRect();
+            BUDI_TRY(WriteRects({&rect, 1}));
+            break;
+        }
+        case UDIRGN::Kind::Path:
+            BUDI_TRY(WriteShort(kPath));
+            BUDI_TRY(WriteShort(static_cast<uint16_t>(region.path.count)));
+            BUDI_TRY(WritePoints({region.path.points, region.path.count}));
+            BUDI_TRY(WriteBytes({reinterpret_cast<const uint8_t*>(region.path.nodeTypes), region.path.count}));
+            break;
+        default: return UDIRC_WRITEFAILED;
+    }
+    BUDI_TRY(EndField());
+    const auto code = [](uint32_t value) -> uint16_t { return value == 0 ? 1 : value == 1 ? 2 : 0; };
+    BUDI_TRY(BeginField(2));
+    const uint16_t codes[] = {code(mode), code(0)};
+    BUDI_TRY(WriteShorts(codes));
+    BUDI_TRY(EndField());
+    BUDI_TRY(EndFields());
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WriteGlobalTransform(const MATRIX* matrix) {
+    BUDI_TRY(AddItemToScope(budi::kItemTransform, GetOffset()));
+    if (!matrix)
+        return WriteEmptyRecord(budi::BUDICMD_RESTOREGLOBALTRANSFO);
+    BUDI_TRY(BeginRecord(budi::BUDICMD_ADDGLOBALTRANSFO));
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteMatrix(*matrix));
+    BUDI_TRY(EndField());
+    BUDI_TRY(EndFields());
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WritePushMappingMode(const BUDIMapping& mapping) {
+    BUDI_TRY(AddItemToScope(budi::kItemTransform, GetOffset()));
+    BUDI_TRY(BeginRecord(budi::BUDICMD_PUSHMAPPINGMODE));
+    BUDI_TRY(BeginField(1));
+    const tagRECT rects[] = {mapping.source, mapping.destination};
+    BUDI_TRY(WriteRects(rects));
+    BUDI_TRY(EndField());
+    BUDI_TRY(EndFields());
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WritePopMappingMode() {
+    BUDI_TRY(AddItemToScope(budi::kItemTransform, GetOffset()));
+    return WriteEmptyRecord(budi::BUDICMD_POPMAPPINGMODE);
+}
+
+UDI_RC CBUDIWriter::WritePushTint(const TINT& tint, const ColorSystem::ColorContext& context) {
+    const auto rgb = [&](const CLR_COLORSPEC& color) {
+        CLR_COLORSPEC converted = CLR_COLORSPEC::MakeRGB(128, 128, 128);
+        WClrConvert::ConvertColorSpec(converted, ClrColorType::Rgb, color, context);
+        return std::array<uint16_t, 3>{converted.GetRed(), converted.GetGreen(), converted.GetBlue()};
+    };
+    const auto kind = static_cast<uint32_t>(tint.kind);
+    const uint32_t lastKind = m_form16 ? 7 : 10;
+    const uint8_t merge = kind >= 1 && kind <= lastKind ? static_cast<uint8_t>(kind) : 0;
+    BUDI_TRY(BeginRecord(budi::BUDICMD_PUSHTINT));
+    BUDI_TRY(BeginField(1));
+    const uint8_t head[] = {merge, 0};
+    BUDI_TRY(WriteBytes(head));
+    BUDI_TRY(WriteShorts(rgb(tint.color)));
+    if (!m_form16)
+        BUDI_TRY(WriteShorts(rgb(tint.secondColor)));
+    const uint16_t values[] = {static_cast<uint16_t>(tint.amount), static_cast<uint16_t>(tint.extraValues[0]),
+                               static_cast<uint16_t>(tint.extraValues[1])};
+    BUDI_TRY(WriteShorts(values));
+    BUDI_TRY(WriteLong(static_cast<uint32_t>(tint.owner)));
+    BUDI_TRY(EndField());
+    BUDI_TRY(EndFields());
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WriteDrawMode(uint32_t mode) {
+    if (m_form16)
+        return UDIRC_OK;
+    const uint8_t stored = mode == 1 ? 0 : mode == 3 ? 2 : 1;
+    BUDI_TRY(BeginRecord(budi::BUDICMD_SETDRAWMODE));
+    BUDI_TRY(BeginTag(1));
+    BUDI_TRY(WriteByte(stored));
+    BUDI_TRY(EndTag());
+    BUDI_TRY(WriteTagByte());
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WriteFillMode(uint32_t mode) {
+    if (m_form16)
+        return UDIRC_OK;
+    BUDI_TRY(BeginRecord(budi::BUDICMD_SETFILLMODE));
+    BUDI_TRY(BeginTag(1));
+    BUDI_TRY(WriteByte(mode == 2 ? 1 : 0));
+    BUDI_TRY(EndTag());
+    BUDI_TRY(WriteTagByte());
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WritePushSnapMode(uint32_t snap) {
+    if (m_form16)
+        return UDIRC_OK;
+    BUDI_TRY(BeginRecord(budi::BUDICMD_PUSHSNAPMODE));
+    BUDI_TRY(WriteByte(snap != 0 ? 1 : 0));
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WriteMessage86(uint32_t value) {
+    if (m_form16)
+        return UDIRC_OK;
+    BUDI_TRY(BeginRecord(budi::BUDICMD_MESSAGE86));
+    BUDI_TRY(WriteLong(value));
+    return EndRecord();
+}
+
+template <class Save>
+UDI_RC CBUDIWriter::WriteArchived(const ColorSystem::ColorContext& context, Save save) {
+    // Each object has an archive of its own, so that one that cannot be saved spoils no other.
+    std::vector<uint8_t> archived;
+    {
+        TamUtils::Serialization::StreamIO io(TamUtils::MemStream::CreateOnRef(archived));
+        TamClr::OutputArchive archive(io, {&context, nullptr});
+        if (!archive.BeginNullTag() || !save(archive) || !archive.EndTag())
+            return UDIRC_WRITEFAILED;
+    }
+    return WriteBytes(archived);
+}
+
+UDI_RC CBUDIWriter::WriteArrowAttrib(const TOV_ARROWATTRIB& placement, bool start) {
+    constexpr int32_t kFullTurn = 360'000'000;
+    const bool neutral = placement.GetLength() == 0 && placement.GetWidth() == 0 && placement.GetXOffset() == 0.0 &&
+                         placement.GetYOffset() == 0.0 && !placement.GetHorizontal() && !placement.GetVertical() &&
+                         placement.GetRotation() % kFullTurn == 0;
+    if (neutral)
+        return UDIRC_OK;
+    BUDI_TRY(BeginTag(start ? 5 : 6));
+    // A placement that cannot be saved leaves its field empty, and the outline is recorded all the same. Nothing
+    // else can fail here: the field is gathered in memory.
+    WriteArchived(ColorSystem::ColorContext(),
+                  [&](TamClr::OutputArchive& archive) { return placement.SaveIn(archive); });
+    return EndTag();
+}
+
+UDI_RC CBUDIWriter::WriteArrowResource(HMEM block) {
+    const vek::LockedBlock locked(block);
+    const auto* head = locked.as<TOV_ARROWHEAD>();
+    if (!head || !head->FitsIn(locked.bytes().size()))
+        return UDIRC_WRITEFAILED;
+    // The points of the block are not aligned, so they are copied out.
+    std::vector<tagPOINT> points(head->nodeCount);
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = head->GetPoint(i);
+    const std::span<const NODETYPE> types = head->NodeTypes();
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteShort(head->nodeCount));
+    BUDI_TRY(WritePoints(points));
+    BUDI_TRY(WriteBytes({reinterpret_cast<const uint8_t*>(types.data()), types.size()}));
+    BUDI_TRY(WriteLength(head->shortenLength));
+    BUDI_TRY(EndField());
+    if (!m_form16) {
+        const auto terminated = std::ranges::find(head->name, u'\0');
+        const std::u16string name(head->name.begin(), terminated);
+        BUDI_TRY(BeginTag(2));
+        BUDI_TRY(WriteLong(head->hostValue));
+        BUDI_TRY(WriteWideString(&name));
+        BUDI_TRY(EndTag());
+    }
+    return EndFields();
+}
+
+UDI_RC CBUDIWriter::WriteArrowheadResources() {
+    CBUDIXRefHMEM& arrowheads = m_tables.arrowheads;
+    const bool pending =
+        std::ranges::any_of(arrowheads, [](const BUDIMemEntry& entry) { return entry.storedValue == budi::kNoOffset; });
+    if (!pending)
+        return UDIRC_OK;
+    BUDI_TRY(OpenChunk(budi::kChunkArrowheads));
+    for (uint16_t number = 1; number <= arrowheads.GetCount(); ++number) {
+        BUDIMemEntry& entry = *arrowheads.GetNumbered(number);
+        if (entry.storedValue != budi::kNoOffset)
+            continue;
+        entry.storedValue = GetOffset();
+        BUDI_TRY(BeginRecord(0, BUDIRecordForm::Bare));
+        if (const UDI_RC result = WriteArrowResource(entry.block.get())) {
+            AbandonRecord();
+            return result;
+        }
+        BUDI_TRY(EndRecord());
+    }
+    return PopChunk(budi::kChunkArrowheads);
+}
+
+UDI_RC CBUDIWriter::WriteColorEntry(const CLR_COLORSPEC& color, const ColorSystem::ColorContext& context) {
+    // The classic models only: other colours are brought to the nearest of them first.
+    CLR_COLORSPEC classic(color);
+    if (!classic.IsInvalid())
+        WClrConvert::ConvertToZULColor(classic, context);
+    uint8_t model = TranslateColorModel(static_cast<uint16_t>(classic.GetType()));
+    if (model < 1 || model > 9) {
+        classic = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100);
+        model = static_cast<uint8_t>(ClrColorType::Cmyk);
+    }
+    // The 16-bit form knows the first six palettes only.
+    uint8_t palette = TranslatePaletteType(classic.GetPaletteType());
+    if (palette == 0 || (m_form16 && palette > 6))
+        palette = kPaletteFallback;
+
+    if (!m_form16) {
+        // The whole colour, as the colour library stores it, for readers that can take more than the classic value.
+        BUDI_TRY(BeginTag(10));
+        BUDI_TRY(WriteArchived(context, [&](TamClr::OutputArchive& archive) { return color.SaveIn(archive); }));
+        BUDI_TRY(EndTag());
+    }
+    const auto& value = classic.GetValue();
+    BUDI_TRY(BeginField(1));
+    const uint8_t head[] = {model, palette};
+    BUDI_TRY(WriteBytes(head));
+    if (!m_form16) {
+        BUDI_TRY(EndField());
+        BUDI_TRY(BeginField(2));
+    }
+    switch (static_cast<ClrColorType>(model)) {
+        case ClrColorType::PaletteSpot: {
+            const uint16_t words[] = {classic.GetValueWord(0), classic.GetValueWord(1)};
+            BUDI_TRY(WriteShorts(words));
+            break;
+        }
+        case ClrColorType::Cmyk:
+        case ClrColorType::Cmyk255: BUDI_TRY(WriteBytes({value.data(), 4})); break;
+        case ClrColorType::Cmy: {
+            const uint8_t bytes[] = {value[0], value[1], value[2], 0};
+            BUDI_TRY(WriteBytes(bytes));
+            break;
+        }
+        case ClrColorType::Rgb: {
+            const uint8_t bytes[] = {value[2], value[1], value[0]};
+            BUDI_TRY(WriteBytes(bytes));
+            break;
+        }
+        case ClrColorType::Hsb:
+        case ClrColorType::Hls: {
+            BUDI_TRY(WriteShort(classic.GetValueWord(0)));
+            BUDI_TRY(WriteBytes({value.data() + 2, 2}));
+            break;
+        }
+        case ClrColorType::BlackWhite:
+        case ClrColorType::Gray: BUDI_TRY(WriteByte(value[0])); break;
+        default: return UDIRC_WRITEFAILED;
+    }
+    BUDI_TRY(EndField());
+    return EndFields();
+}
+
+UDI_RC CBUDIWriter::WriteScreenEntry(const CLR_SCREENSPEC& screen) {
+    const auto type = static_cast<uint16_t>(screen.type);
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteShort(type <= 3 ? type : 0));
+    BUDI_TRY(WriteShort(screen.frequency));
+    BUDI_TRY(WriteLong(screen.userFunction));
+    BUDI_TRY(WriteAngles({&screen.angle, 1}));
+    BUDI_TRY(WriteByte(screen.overprint != 0 ? 1 : 0));
+    BUDI_TRY(EndField());
+    if (screen.type == ClrScreenType::PostScriptFunction) {
+        BUDI_TRY(BeginField(2));
+        BUDI_TRY(WritePSFunctionName(screen.userFunction));
+        BUDI_TRY(EndField());
+    }
+    return EndFields();
+}
+
+UDI_RC CBUDIWriter::WritePSFunctionName(uint16_t id) {
+    // A function that is not known has an empty name, which readers take as none.
+    std::array<char16_t, kUserFunctionKeySize> key{};
+    const int length = UFNGetStringFromID(id, key.data());
+    const auto units = static_cast<size_t>(std::clamp(length, 0, static_cast<int>(key.size()) - 1));
+    return WriteString(NarrowText({key.data(), units}));
+}
+
+UDI_RC CBUDIWriter::WritePenEntry(const BUDIPenEntry& pen) {
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteLength(static_cast<int32_t>(pen.width)));
+    BUDI_TRY(WriteShort(static_cast<uint16_t>(pen.stretch)));
+    const auto angle = static_cast<int32_t>(pen.angle);
+    BUDI_TRY(WriteAngles({&angle, 1}));
+    BUDI_TRY(WriteMatrix(pen.matrix));
+    BUDI_TRY(EndField());
+    return EndFields();
+}
+
+UDI_RC CBUDIWriter::WriteDotDashEntry(const BUDIDotDashEntry& pattern) {
+    TOV_DOTDASHSPEC dashes;
+    dashes.count = static_cast<uint16_t>(std::min<uint32_t>(pattern.count, TOV_DOTDASHSPEC::kMaxLengths));
+    std::ranges::copy(pattern.lengths, dashes.lengths.begin());
+    TOV_DOTDASHSPEC16 converted{};
+    CNVVEK_DotDash32To16(&dashes, &converted, nullptr);
+    const uint16_t count = std::min<uint16_t>(converted.count, TOV_DOTDASHSPEC::kMaxLengths);
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteShort(count));
+    for (uint16_t i = 0; i < count; ++i)
+        BUDI_TRY(WriteShort(static_cast<uint16_t>(converted.lengths[i])));
+    BUDI_TRY(EndField());
+    return EndFields();
+}
+
+template <class Table, class WriteEntry>
+UDI_RC CBUDIWriter::WriteList(uint32_t chunkNumber, const Table& table, uint32_t& offset, WriteEntry writeEntry) {
+    BUDI_TRY(OpenChunk(chunkNumber, &offset));
+    BUDI_TRY(WriteShort(table.GetCount()));
+    for (const auto& entry : table) {
+        // Each entry is gathered on its own, so that the fields of the 32-bit form can be measured.
+        BUDI_TRY(BeginRecord(0, BUDIRecordForm::Bare));
+        if (const UDI_RC result = writeEntry(entry)) {
+            AbandonRecord();
+            return result;
+        }
+        BUDI_TRY(EndRecord());
+    }
+    return PopChunk(chunkNumber);
+}
+
+UDI_RC CBUDIWriter::WriteReferenceChunks(const ColorSystem::ColorContext& context,
+                                         std::array<uint32_t, budi::kMasterIndexEntries>& offsets) {
+    CBUDIXRefOTL& outlines = m_tables.outlines;
+    if (outlines.GetCount() > 0) {
+        BUDI_TRY(WriteList(budi::kChunkOutlines, outlines, offsets[budi::kMasterOutlines],
+                           [&](const BUDIOutlineEntry& entry) {
+                               BUDI_TRY(BeginField(1));
+                               const uint16_t numbers[] = {entry.style,         entry.screen, entry.color,
+                                                           entry.arrowheadPair, entry.pen,    entry.dotDash};
+                               BUDI_TRY(WriteShorts(numbers));
+                               BUDI_TRY(EndField());
+                               return EndFields();
+                           }));
+        if (outlines.styles.GetCount() > 0) {
+            BUDI_TRY(WriteList(budi::kChunkOutlineStyles, outlines.styles, offsets[budi::kMasterOutlineStyles],
+                               [&](const BUDIOutlineStyleEntry& entry) {
+                                   BUDI_TRY(BeginField(1));
+                                   const uint8_t bytes[] = {entry.type, entry.values};
+                                   BUDI_TRY(WriteBytes(bytes));
+                                   BUDI_TRY(EndField());
+                                   return EndFields();
+                               }));
+        }
+        if (outlines.pens.GetCount() > 0) {
+            BUDI_TRY(WriteList(budi::kChunkPens, outlines.pens, offsets[budi::kMasterPens],
+                               [&](const BUDIPenEntry& entry) { return WritePenEntry(entry); }));
+        }
+        if (outlines.dotDashes.GetCount() > 0) {
+            BUDI_TRY(WriteList(budi::kChunkDotDashes, outlines.dotDashes, offsets[budi::kMasterDotDashes],
+                               [&](const BUDIDotDashEntry& entry) { return WriteDotDashEntry(entry); }));
+        }
+        if (outlines.arrowheadPairs.GetCount() > 0) {
+            BUDI_TRY(WriteList(budi::kChunkArrowheadPairs, outlines.arrowheadPairs,
+                               offsets[budi::kMasterArrowheadPairs], [&](const BUDIArrowPairEntry& entry) {
+                                   BUDI_TRY(BeginField(1));
+                                   const uint16_t numbers[] = {entry.start, entry.end};
+                                   BUDI_TRY(WriteShorts(numbers));
+                                   BUDI_TRY(EndField());
+                                   return EndFields();
+                               }));
+        }
+    }
+    BUDI_TRY(WriteList(budi::kChunkColors, m_tables.colors, offsets[budi::kMasterColors],
+                       [&](const CLR_COLORSPEC& color) { return WriteColorEntry(color, context); }));
+    return WriteList(budi::kChunkScreens, m_tables.screens, offsets[budi::kMasterScreens],
+                     [&](const CLR_SCREENSPEC& screen) { return WriteScreenEntry(screen); });
+}
+
+template <class WriteBody>
+uint32_t CBUDIWriter::WriteIndexChunk(uint32_t chunkNumber, WriteBody writeBody) {
+    uint32_t offset = 0;
+    if (OpenChunk(chunkNumber, &offset) != UDIRC_OK)
+        return budi::kNoOffset;
+    if (writeBody() != UDIRC_OK || PopChunk(chunkNumber) != UDIRC_OK)
+        return budi::kNoOffset;
+    return offset;
+}
+
+UDI_RC CBUDIWriter::WriteIndexChunks(std::array<uint32_t, budi::kMasterIndexEntries>& offsets) {
+    const uint16_t pageCount = m_tables.pages.GetCount();
+    // The 32-bit form puts the size of each entry before it, so that entries can grow.
+    const auto entrySize = [&](uint16_t size) { return m_form16 ? UDIRC_OK : WriteShort(size); };
+
+    // The layers of each page, from the last page to the first; a page without layers gets an empty index.
+    for (uint16_t page = pageCount; page >= 1; --page) {
+        BUDIPageEntry& entry = *m_tables.pages.GetNumbered(page);
+        const uint32_t offset = WriteIndexChunk(budi::kChunkLayerIndex, [&]() -> UDI_RC {
+            const uint16_t count = entry.layers ? entry.layers->GetCount() : 0;
+            const uint16_t head[] = {count, page};
+            BUDI_TRY(WriteShorts(head));
+            for (uint16_t number = 1; number <= count; ++number) {
+                const BUDILayerEntry& layer = *entry.layers->GetNumbered(number);
+                const std::string name = NarrowText(layer.name);
+                if (layer.layerValue < 1 || name.size() > budi::kMaxShortRecord)
+                    return UDIRC_WRITEFAILED;
+                BUDI_TRY(entrySize(static_cast<uint16_t>(name.size() + 8)));
+                BUDI_TRY(WriteLong(static_cast<uint32_t>(layer.layerValue)));
+                BUDI_TRY(WriteCountedString(BytesOf(name)));
+                BUDI_TRY(WriteLong(layer.listOffset));
+            }
+            return UDIRC_OK;
+        });
+        if (offset == budi::kNoOffset || entry.storedValue != budi::kNoOffset)
+            return UDIRC_WRITEFAILED;
+        entry.storedValue = offset;
+    }
+
+    const auto offsetList = [&](uint16_t kind, std::span<const uint32_t> values) {
+        return WriteIndexChunk(budi::kChunkTableIndex, [&]() -> UDI_RC {
+            BUDI_TRY(WriteShort(static_cast<uint16_t>(values.size())));
+            BUDI_TRY(entrySize(4));
+            BUDI_TRY(WriteShort(kind));
+            return WriteLongs(values);
+        });
+    };
+    offsets[budi::kMasterPages] = budi::kNoOffset;
+    offsets[budi::kMasterLayerIndexes] = budi::kNoOffset;
+    if (pageCount > 0) {
+        std::vector<uint32_t> layerIndexes;
+        for (const BUDIPageEntry& entry : m_tables.pages)
+            layerIndexes.push_back(entry.storedValue);
+        offsets[budi::kMasterLayerIndexes] = offsetList(budi::kKindLayerIndex, layerIndexes);
+        offsets[budi::kMasterPages] = WriteIndexChunk(budi::kChunkPageIndex, [&]() -> UDI_RC {
+            BUDI_TRY(WriteShort(pageCount));
+            for (const BUDIPageEntry& entry : m_tables.pages) {
+                if (entry.pageOffset < 1)
+                    return UDIRC_WRITEFAILED;
+                BUDI_TRY(entrySize(16));
+                const uint32_t values[] = {entry.pageOffset, entry.storedValue, entry.pageValue, entry.listOffset};
+                BUDI_TRY(WriteLongs(values));
+            }
+            return UDIRC_OK;
+        });
+        if (offsets[budi::kMasterPages] == budi::kNoOffset || offsets[budi::kMasterLayerIndexes] == budi::kNoOffset)
+            return UDIRC_WRITEFAILED;
+    }
+    if (m_tables.arrowheads.GetCount() > 0) {
+        std::vector<uint32_t> arrowheads;
+        for (const BUDIMemEntry& entry : m_tables.arrowheads) {
+            if (entry.storedValue < 1 || entry.storedValue == budi::kNoOffset)
+                return UDIRC_WRITEFAILED;
+            arrowheads.push_back(entry.storedValue);
+        }
+        offsets[budi::kMasterArrowheads] = offsetList(budi::kKindArrowhead, arrowheads);
+        if (offsets[budi::kMasterArrowheads] == budi::kNoOffset)
+            return UDIRC_WRITEFAILED;
+    }
+    return UDIRC_OK;
+}

@@ -1,0 +1,314 @@
+// The record writer of the classic display list: chunks, framed instruction records, tagged fields, value
+// encodings and the chunks that describe the file as a whole.
+//
+// A record is gathered in memory and goes to the stream in one write when it ends, so that its size is known before
+// its header is written: a record that outgrows the short form is framed in the long form, and the stream sees no
+// seek for each record or field. Only the fields of earlier records that a closing structure fills in are patched
+// in place. Offsets are counted from the stream's position when the writer was made.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "displaylist/classic/chunk_io.h"
+#include "displaylist/classic/format.h"
+#include "displaylist/classic/xref_tables.h"
+#include "vekgfx/port/result.h"
+#include "vekplatform/io/byte_writer.h"
+#include "vekplatform/math/geometry.h"
+#include "vekplatform/math/matrix.h"
+
+struct DISPATTRIB;
+struct TOV_FILL;
+struct TOV_FOUNTAINFILL;
+struct TINT;
+struct TOV_ARROWATTRIB;
+struct TOV_OUTLINE;
+struct UDI_ELLIPSE;
+struct UDI_POLYCURVE;
+struct UDI_RECTANGLE;
+struct UDIBeginPageStruct;
+struct UDIBeginLayerStruct;
+struct UDIRGN;
+
+namespace ColorSystem {
+class ColorContext;
+}
+
+/// How a record is framed.
+enum class BUDIRecordForm {
+    /// The short form, or the long one when the record outgrows it. Such a record hands out no offsets of its
+    /// bytes, which would move with a longer header.
+    Fitting,
+    Long,  ///< always the long form
+    /// Always the short form: later fields are patched at a fixed distance from the start, so a record that grows
+    /// past the short form fails.
+    Short,
+    /// No header at all: tagged fields outside instruction records, such as the entries of reference chunks.
+    Bare,
+};
+
+/// The source and destination rectangles of a mapping mode in force.
+struct BUDIMapping {
+    tagRECT source{};
+    tagRECT destination{};
+};
+
+/// What a structure's begin record holds until the structure closes.
+struct BUDIClosingValues {
+    uint32_t flags = 0;
+    tagRECT box{};
+    uint16_t childCount = 0;
+    uint32_t recordCount = 0;
+};
+
+/// One scope: the page, layer or procedure that the records being written belong to, or a value for them.
+struct BUDIScope {
+    uint32_t kind = 0;             ///< a record kind; 0 for a value entry
+    uint32_t parent = UINT32_MAX;  ///< the page number of a layer
+    bool isValue = false;
+    uint32_t value = 0;
+    uint16_t index = 0;
+};
+
+class CBUDIWriter {
+public:
+    /// Writes into `stream` from its position on, in the 16-bit form when `form16`, else the 32-bit form.
+    CBUDIWriter(TamUtils::Stream stream, uint32_t byteOrder, CBUDIXRefTables& tables, bool form16);
+    CBUDIWriter(const CBUDIWriter&) = delete;
+    CBUDIWriter& operator=(const CBUDIWriter&) = delete;
+    virtual ~CBUDIWriter();
+
+    bool Is16Bit() const { return m_form16; }
+    CBUDIXRefTables& Tables() { return m_tables; }
+    /// The offset of the next byte, relative to the writer's start.
+    uint32_t GetOffset() const;
+    /// The size in document units of one coordinate unit of the file.
+    double GetCoordScale() const { return m_form16 ? 1.0 / budi::kUnitsPerCoordinate16 : 1.0; }
+
+    // Primitives. Each answers 0, or 301 when the bytes cannot be written. Values are turned to the file's byte
+    // order.
+    UDI_RC WriteBytes(std::span<const uint8_t> bytes);
+    UDI_RC WriteByte(uint8_t value) { return WriteBytes({&value, 1}); }
+    UDI_RC WriteShorts(std::span<const uint16_t> values);
+    UDI_RC WriteShort(uint16_t value) { return WriteShorts({&value, 1}); }
+    UDI_RC WriteLongs(std::span<const uint32_t> values);
+    UDI_RC WriteLong(uint32_t value) { return WriteLongs({&value, 1}); }
+    UDI_RC WriteDoubles(std::span<const double> values);
+    /// A u16 length, then the bytes. More than 32767 bytes answer 301 and write nothing.
+    UDI_RC WriteCountedString(std::span<const uint8_t> bytes);
+    /// An 8-bit text with its terminator, as a counted string.
+    UDI_RC WriteString(std::string_view text);
+    /// A u32 count of UTF-16 units with the terminator, then the units; a null text is a count of 0.
+    UDI_RC WriteWideString(const std::u16string* text);
+    /// The 8-bit form of a text, in the system's code page.
+    static std::string NarrowText(std::u16string_view text);
+    /// Each value as one byte, 1 for any but 0.
+    UDI_RC WriteBools(std::span<const uint32_t> values);
+
+    // Chunks. Opening pushes the chunk, closing checks that it is the innermost one.
+    UDI_RC OpenRiff(uint32_t chunkNumber, uint32_t* offset = nullptr);
+    UDI_RC OpenList(uint32_t chunkNumber, uint32_t* offset = nullptr);
+    UDI_RC OpenChunk(uint32_t chunkNumber, uint32_t* offset = nullptr);
+    UDI_RC PopChunk(uint32_t chunkNumber);
+    size_t OpenChunkCount() const { return m_chunks.size(); }
+
+    // Instruction records.
+    UDI_RC BeginRecord(int16_t code, BUDIRecordForm form = BUDIRecordForm::Fitting);
+    /// Frames the record, pads it to an even size and writes it; a bare one is written as it is. With no record
+    /// open: 301.
+    UDI_RC EndRecord();
+    /// Forgets the innermost open record without writing it.
+    void AbandonRecord();
+    /// Forgets every open record, as after a failure inside one: nothing of them reaches the file.
+    void AbandonRecords() { m_records.clear(); }
+    /// A record of a header alone.
+    UDI_RC WriteEmptyRecord(int16_t code);
+    bool IsRecordOpen() const { return !m_records.empty(); }
+    /// The number of records written so far.
+    uint32_t GetRecordCount() const { return m_recordCount; }
+
+    // Tagged fields of the 32-bit form, inside a record.
+    UDI_RC BeginTag(uint8_t tag);
+    UDI_RC EndTag();
+    UDI_RC BeginTag32(uint8_t tag);
+    UDI_RC EndTag32();
+    UDI_RC WriteTagByte() { return WriteByte(budi::kTagEnd); }
+
+    /// Writes the current offset as a u32 at `offset`, which closes a skip mark.
+    UDI_RC PatchLong(uint32_t offset);
+    /// Overwrites bytes written before at `offset`, with the values turned to the file's byte order.
+    UDI_RC PatchShortAt(uint32_t offset, uint16_t value);
+    UDI_RC PatchLongAt(uint32_t offset, uint32_t value);
+    UDI_RC PatchBytesAt(uint32_t offset, std::span<const uint8_t> bytes);
+
+    // Value encodings. A 16-bit coordinate is the value divided by 254, truncated, in 16 bits that wrap; a 16-bit
+    // angle is in tenths of a degree.
+    static int16_t ToCoordinate16(int32_t value);
+    static uint32_t ToAngle16(int32_t angle);
+    UDI_RC WriteLength(int32_t value) { return WriteLengths({&value, 1}); }
+    UDI_RC WriteLengths(std::span<const int32_t> values);
+    UDI_RC WriteAngles(std::span<const int32_t> angles);
+    UDI_RC WritePoints(std::span<const tagPOINT> points);
+    /// Left, top, right and bottom of each.
+    UDI_RC WriteRects(std::span<const tagRECT> rects);
+    UDI_RC WriteMatrix(const MATRIX& matrix);
+
+    // Scopes: which page, layer or procedure new references belong to.
+    UDI_RC PushScope(uint32_t kind, uint16_t index, uint16_t parent = 0);
+    void PopScope();
+    void PushScopeValue(uint16_t first, uint32_t value);
+    /// Removes the topmost scope of `kind` and all above it; nothing when there is none.
+    void PopScopesTo(uint32_t kind);
+    /// The innermost scope that is no value entry; null when none.
+    const BUDIScope* GetCurrentScope() const;
+    std::span<const BUDIScope> Scopes() const { return m_scopes; }
+    /// Adds the item (code, 0, value) to the innermost scope's entry; 0 with no scope open.
+    UDI_RC AddItemToScope(uint16_t code, uint32_t value);
+    /// Adds a reference to a table entry to the innermost scope's entry; 0 with no scope open.
+    UDI_RC AddReferenceToScope(uint16_t kind, uint16_t number);
+
+    // The chunks of the file as a whole.
+    /// The header; `masterIndexField` receives the offset of its field of the master index.
+    UDI_RC WriteFileHeader(uint32_t* masterIndexField = nullptr);
+    /// Fills in the header fields that are known once the file is complete.
+    UDI_RC CompleteFileHeader(uint32_t masterIndex, uint32_t info, uint32_t thumbnail, const tagRECT& documentBox,
+                              uint32_t recordCount);
+    /// The master index of `offsets`, indexed by code; entry 1 becomes its own offset. Answers its offset or -1.
+    uint32_t WriteMasterIndex(std::array<uint32_t, budi::kMasterIndexEntries>& offsets);
+    /// The "rlst" chunk of an entry's list, whose offset goes to the entry; nothing for an empty list.
+    UDI_RC WriteReferenceList(uint32_t kind, uint32_t page, uint32_t number);
+    UDI_RC WriteThumbnail(std::span<const uint8_t> data, uint32_t& offset);
+    UDI_RC WriteKeywords(std::u16string_view text) { return WriteInfoText(budi::kChunkKeywords, text); }
+    UDI_RC WriteNotes(std::u16string_view text) { return WriteInfoText(budi::kChunkNotes, text); }
+
+    // Structure records. The begin operations answer where their fields are patched when the structure closes.
+    /// Opens the page's chunk, enters the page and writes its begin record; `number` receives the page's number and
+    /// `chunkOffset` the chunk's offset.
+    UDI_RC WriteBeginPage(uint32_t flags, const MATRIX& transform, const BUDIMapping* mapping,
+                          const UDIBeginPageStruct* page, uint16_t& number, uint32_t& chunkOffset);
+    UDI_RC WriteEndPage(uint32_t chunkOffset, const BUDIClosingValues& values);
+    UDI_RC WriteBeginLayer(uint16_t page, std::u16string_view name, const MATRIX& transform, const BUDIMapping* mapping,
+                           const UDIBeginLayerStruct* layer, uint16_t& number, uint32_t& recordOffset);
+    UDI_RC WriteEndLayer(uint32_t recordOffset, uint32_t flags, uint32_t recordCount);
+    UDI_RC WriteBeginGroup(uint32_t& recordOffset);
+    UDI_RC WriteEndGroup(uint32_t recordOffset, const BUDIClosingValues& values);
+
+    // Shape records, with the references of their attributes.
+    /// Whether the attributes can be stored: no fills but uniform and fountain ones, no wide lines.
+    static bool CanRecordAttributes(const DISPATTRIB* bundle);
+    UDI_RC WriteAttributeRefs(const DISPATTRIB* bundle, const tagRECT& box);
+    UDI_RC WriteRectangle(const UDI_RECTANGLE& rectangle, const tagRECT& box);
+    UDI_RC WriteEllipse(const UDI_ELLIPSE& ellipse, const tagRECT& box);
+    /// More than 65535 points answer 301 before anything is written.
+    UDI_RC WritePolyCurve(const UDI_POLYCURVE& curve, const tagRECT& box);
+
+    /// A keyed block's begin record; the block's key becomes the value of what follows.
+    UDI_RC WriteBeginKeyedBlock(uint32_t key, uint32_t second);
+    UDI_RC WriteEndKeyedBlock() { return WriteEmptyRecord(budi::BUDICMD_ENDKEYEDBLOCK); }
+
+    /// A mark that lets readers jump over what follows it, up to the offset that `PatchLong` at `patchOffset` puts
+    /// in. A kind of 0 is content that every reader skips; `native` content is played by readers that know the kind.
+    UDI_RC WriteSkipMark(uint32_t& patchOffset, uint32_t kind, bool native);
+
+    // State records.
+    /// A clip record of `region`; a path of more than 65535 points answers 301.
+    UDI_RC WriteAddClipRegion(const UDIRGN& region, uint32_t mode);
+    UDI_RC WriteRemoveLastClipRegion() { return WriteEmptyRecord(budi::BUDICMD_REMOVELASTCLIPREGION); }
+    UDI_RC WriteClearClipping() { return WriteEmptyRecord(budi::BUDICMD_CLEARCLIPPING); }
+    /// Adds `matrix` to the global transform, or, without one, restores the transform before the last added.
+    UDI_RC WriteGlobalTransform(const MATRIX* matrix);
+    UDI_RC WritePushMappingMode(const BUDIMapping& mapping);
+    UDI_RC WritePopMappingMode();
+
+    /// A tint's colours go in as RGB through `context`.
+    UDI_RC WritePushTint(const TINT& tint, const ColorSystem::ColorContext& context);
+    UDI_RC WritePopTint() { return WriteEmptyRecord(budi::BUDICMD_POPTINT); }
+
+    // State records that only the 32-bit form keeps; the 16-bit form writes nothing and answers 0.
+    UDI_RC WriteDrawMode(uint32_t mode);
+    UDI_RC WriteFillMode(uint32_t mode);
+    UDI_RC WritePushSnapMode(uint32_t snap);
+    UDI_RC WritePopSnapMode() { return m_form16 ? UDIRC_OK : WriteEmptyRecord(budi::BUDICMD_POPSNAPMODE); }
+    UDI_RC WriteMessage86(uint32_t value);
+    UDI_RC WriteMessage87() { return m_form16 ? UDIRC_OK : WriteEmptyRecord(budi::BUDICMD_MESSAGE87); }
+
+    /// The "rarw" chunk of the arrowheads that have no offset yet, each of which gets its own.
+    UDI_RC WriteArrowheadResources();
+
+    // The reference chunks of the outline, colour and screen tables, each answering its offset through `offset`.
+    UDI_RC WriteReferenceChunks(const ColorSystem::ColorContext& context,
+                                std::array<uint32_t, budi::kMasterIndexEntries>& offsets);
+    /// The layer, page and procedure indexes; their offsets go to `offsets`.
+    UDI_RC WriteIndexChunks(std::array<uint32_t, budi::kMasterIndexEntries>& offsets);
+
+protected:
+    /// Where the bytes of the record go, or null when they go to the stream.
+    vek::ByteWriter* RecordBytes() { return m_records.empty() ? nullptr : &m_records.back().bytes; }
+
+private:
+    struct OpenRecord {
+        uint32_t start = 0;
+        int16_t code = 0;
+        BUDIRecordForm form = BUDIRecordForm::Fitting;
+        vek::ByteWriter bytes;     ///< the operands
+        std::vector<size_t> tags;  ///< where the open fields start in `bytes`
+        std::vector<bool> longTags;
+    };
+
+    static uint32_t HeaderSizeOf(BUDIRecordForm form);
+    UDI_RC Emit(const void* data, size_t size);
+    template <class T>
+    UDI_RC WriteValues(std::span<const T> values);
+    UDI_RC OpenAnyChunk(BUDIChunkPtr chunk, uint32_t* offset);
+    UDI_RC EndTagOf(bool isLong);
+    UDI_RC WriteInfoText(uint32_t chunkNumber, std::u16string_view text);
+    /// Frames the fields of one record: a tagged field in the 32-bit form, nothing in the 16-bit form.
+    UDI_RC BeginField(uint8_t tag) { return m_form16 ? UDIRC_OK : BeginTag(tag); }
+    UDI_RC EndField() { return m_form16 ? UDIRC_OK : EndTag(); }
+    UDI_RC EndFields() { return m_form16 ? UDIRC_OK : WriteTagByte(); }
+    /// Overwrites a box written before at `field`, which then lies behind it.
+    UDI_RC PatchBox(uint32_t& field, const tagRECT& box);
+    UDI_RC WriteTransformAndMapping(const MATRIX& transform, const BUDIMapping* mapping);
+    UDI_RC WriteFill(const TOV_FILL& fill);
+    UDI_RC WriteFountainFill(const TOV_FOUNTAINFILL& fountain);
+    UDI_RC WriteOutlineRef(const TOV_OUTLINE& outline);
+    UDI_RC WriteArrowAttrib(const TOV_ARROWATTRIB& placement, bool start);
+    UDI_RC WriteArrowResource(HMEM block);
+    /// Writes what `save` puts into an archive block of the colour library, as bytes of the current field.
+    template <class Save>
+    UDI_RC WriteArchived(const ColorSystem::ColorContext& context, Save save);
+    UDI_RC WriteColorRef(const CLR_COLORSPEC& color);
+    UDI_RC WriteScreenRef(const CLR_SCREENSPEC& screen);
+    UDI_RC WriteColorEntry(const CLR_COLORSPEC& color, const ColorSystem::ColorContext& context);
+    UDI_RC WriteScreenEntry(const CLR_SCREENSPEC& screen);
+    /// The key of a PostScript user function, as an 8-bit counted string with its terminator.
+    UDI_RC WritePSFunctionName(uint16_t id);
+    UDI_RC WritePenEntry(const BUDIPenEntry& pen);
+    UDI_RC WriteDotDashEntry(const BUDIDotDashEntry& pattern);
+    template <class Table, class WriteEntry>
+    UDI_RC WriteList(uint32_t chunkNumber, const Table& table, uint32_t& offset, WriteEntry writeEntry);
+    /// A chunk of an index: `count` entries written by `writeEntry`.
+    template <class WriteBody>
+    uint32_t WriteIndexChunk(uint32_t chunkNumber, WriteBody writeBody);
+    /// Seeks the stream to `offset` of bytes that have been written to it.
+    bool SeekTo(uint32_t offset);
+
+    CBUDISYSIO m_io;
+    uint64_t m_start;
+    bool m_swap;
+    std::optional<BUDISwapBuffer> m_swapBuffer;
+    CBUDIXRefTables& m_tables;
+    bool m_form16;
+    uint32_t m_byteOrder;
+    std::vector<BUDIChunkPtr> m_chunks;
+    std::vector<OpenRecord> m_records;
+    std::vector<BUDIScope> m_scopes;
+    uint32_t m_recordCount = 0;
+    uint32_t m_headerFields = 0;  ///< the offset of the header's fields that are filled in at the end
+};

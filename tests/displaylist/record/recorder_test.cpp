@@ -1,0 +1,794 @@
+// Recordings read back with the plain walker of the tests: chunk tiling, record tiling, patched structure values,
+// the index, sharing, limits and failing streams.
+#include "displaylist/record/recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "displaylist/riff_walker.h"
+#include "support/platform/failing_stream.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/clipping_region.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/fill/fountain.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/core/outline/arrowhead.h"
+#include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/drawing_state.h"
+#include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/keyed_block.h"
+#include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/port/effect_id.h"
+#include "vekgfx/port/factory.h"
+#include "vekgfx/port/message_id.h"
+#include "vekgfx/port/region.h"
+#include "vekplatform/color/color_archive.h"
+#include "vekplatform/color/tint.h"
+#include "vekplatform/io/base_io.h"
+
+namespace {
+
+using test_riff::Chunk;
+using test_riff::U16;
+using test_riff::U32;
+
+struct Record {
+    size_t start = 0;
+    size_t size = 0;
+    int16_t code = 0;  ///< as stored
+    size_t operands = 0;
+};
+
+/// The records that tile a chunk's data; fails the test on a loose byte.
+std::vector<Record> RecordsOf(const std::vector<uint8_t>& bytes, const Chunk& chunk) {
+    std::vector<Record> records;
+    size_t at = chunk.dataStart;
+    const size_t end = chunk.dataStart + chunk.size;
+    while (at < end) {
+        Record record;
+        record.start = at;
+        const uint16_t head = U16(bytes, at);
+        if (head == 0xFFFF) {
+            record.size = U32(bytes, at + 2);
+            record.code = static_cast<int16_t>(U16(bytes, at + 6));
+            record.operands = at + 8;
+        } else {
+            record.size = head;
+            record.code = static_cast<int16_t>(U16(bytes, at + 2));
+            record.operands = at + 4;
+        }
+        EXPECT_GE(record.size, 4u);
+        EXPECT_EQ(record.size % 2, 0u);
+        if (record.size < 4 || at + record.size > end) {
+            ADD_FAILURE() << "record at " << at << " leaves its chunk";
+            break;
+        }
+        records.push_back(record);
+        at += record.size;
+    }
+    EXPECT_EQ(at, end);
+    return records;
+}
+
+int Code(const Record& record, bool form16) {
+    return form16 ? -record.code : record.code;
+}
+
+/// The command codes of the records, as the recorder was asked for them.
+std::vector<int> CodesOf(const std::vector<Record>& records, bool form16) {
+    std::vector<int> codes;
+    for (const Record& record : records)
+        codes.push_back(Code(record, form16));
+    return codes;
+}
+
+CLR_COLORSPEC Grey(int level) {
+    const auto value = static_cast<uint8_t>(level);
+    return CLR_COLORSPEC::MakeRGB(value, value, value);
+}
+
+struct Recording {
+    explicit Recording(bool form16, size_t lead = 0, TamUtils::Stream target = {}, uint32_t byteOrder = 0) {
+        stream = target ? target : TamUtils::MemStream::CreateOnRef(bytes);
+        const std::vector<uint8_t> leading(lead, 0xEE);
+        stream.Write(leading.data(), leading.size());
+        start = lead;
+        params.stream = stream;
+        params.byteOrder = byteOrder;
+        params.coordinateForm = form16 ? UDI_BUDI_PORT_PARAM::kCoordinates16 : UDI_BUDI_PORT_PARAM::kCoordinates32;
+        recorder = std::make_unique<CBUDIRecorder>(params);
+    }
+    UDI_RC Send(UDIMSG_TYPE id, void* payload = nullptr) { return recorder->ObjectConductor(id, payload); }
+    /// `expected` is the first failure of the recording.
+    Chunk Finish(UDI_RC expected = UDIRC_OK) {
+        EXPECT_EQ(recorder->Destroy(), expected);
+        std::string error;
+        const auto riff = test_riff::WalkFile(bytes, start, error);
+        EXPECT_TRUE(riff) << error;
+        return riff.value_or(Chunk{});
+    }
+    /// A file offset from the start of the outer chunk.
+    size_t At(uint32_t offset) const { return start + offset; }
+
+    std::vector<uint8_t> bytes;
+    TamUtils::Stream stream;
+    size_t start = 0;
+    UDI_BUDI_PORT_PARAM params;
+    std::unique_ptr<CBUDIRecorder> recorder;
+};
+
+const Chunk* ChildAt(const Chunk& parent, size_t start) {
+    for (const Chunk& child : parent.children) {
+        if (child.start == start)
+            return &child;
+        if (const Chunk* found = ChildAt(child, start))
+            return found;
+    }
+    return nullptr;
+}
+
+/// The entries of the master index, by code.
+std::map<uint16_t, uint32_t> MasterIndex(const Recording& file, const Chunk& riff) {
+    const size_t header = riff.Find("cont")->dataStart;
+    const Chunk* index = ChildAt(riff, file.At(U32(file.bytes, header + 84)));
+    EXPECT_TRUE(index && index->id == "ixmr");
+    std::map<uint16_t, uint32_t> entries;
+    if (!index)
+        return entries;
+    const uint16_t present = U16(file.bytes, index->dataStart + 4);
+    for (uint16_t i = 0; i < present; ++i) {
+        const size_t at = index->dataStart + 6 + 6 * i;
+        entries[U16(file.bytes, at)] = U32(file.bytes, at + 2);
+    }
+    return entries;
+}
+
+TEST(ClassicRecorder, AnEmptyRecordingIsComplete) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16, 10);
+        Recording bigEndianAsked(form16, 0, {}, budi::kByteOrderBigEndian);
+        const Chunk riff = file.Finish();
+        ASSERT_EQ(riff.id, "RIFF");
+        EXPECT_EQ(riff.form, "ZUL1");
+        std::vector<std::string> ids;
+        for (const Chunk& child : riff.children)
+            ids.push_back(child.form.empty() ? child.id : child.form);
+        EXPECT_EQ(ids, (std::vector<std::string>{"cont", "rclr", "rscr", "indx", "INFO"}));
+        const size_t header = riff.Find("cont")->dataStart;
+        const Chunk* info = ChildAt(riff, file.At(U32(file.bytes, header + 88)));
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->form, "INFO");
+        EXPECT_EQ(U32(file.bytes, header + 92), budi::kNoOffset);
+        const auto master = MasterIndex(file, riff);
+        EXPECT_EQ(master.at(budi::kMasterPages), budi::kNoOffset);
+        EXPECT_EQ(master.at(budi::kMasterLayerIndexes), budi::kNoOffset);
+        EXPECT_FALSE(master.contains(budi::kMasterProcedures));
+        EXPECT_FALSE(master.contains(budi::kMasterExtent));
+        EXPECT_EQ(ChildAt(riff, file.At(master.at(budi::kMasterColors)))->id, "rclr");
+
+        EXPECT_EQ(bigEndianAsked.params.byteOrder, 0u);
+        EXPECT_EQ(std::string(bigEndianAsked.bytes.begin(), bigEndianAsked.bytes.begin() + 4), "RIFF");
+    }
+}
+
+/// A page with a layer that holds a group of one rectangle, then an ellipse and a curve, then a curve that opens a
+/// page of its own.
+struct Scene {
+    TOV_FILL fill{Grey(10)};
+    TOV_OUTLINE outline{Grey(20), 300};
+    DISPATTRIB bundle{&fill, &outline};
+    tagRECT rectBox{0, 2540, 2540, 0};
+    tagRECT ellipseBox{-5080, 1270, -2540, -1270};
+    tagRECT curveBox{254, 7620, 5080, 2540};
+    UDI_RECTANGLE rectangle{&bundle, 1270, 1270, 2540, 2540, 254, 90'000'000, &rectBox};
+    UDI_ELLIPSE ellipse{&bundle, -3810, 0, 2540, 2540, 0, 0, 0, 0, &ellipseBox};
+    std::vector<tagPOINT> points{{254, 2540}, {5080, 2540}, {5080, 7620}, {254, 2540}};
+    std::vector<NODETYPE> types{0x00, 0x01, 0x01, 0x09};
+    UDI_POLYCURVE curve{&bundle, 4, points.data(), types.data(), &curveBox};
+    UDIBeginLayerStruct layer{u"Ink"};
+
+    void Send(Recording& file) {
+        ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_BEGINLAYER, &layer), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_BEGINGROUP), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &rectangle), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDGROUP), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ELLIPSE, &ellipse), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_POLYCURVE, &curve), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDLAYER), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_POLYCURVE, &curve), UDIRC_OK);
+    }
+};
+
+/// Reads `count` lengths of the file's form at `at`.
+std::vector<int32_t> Lengths(const std::vector<uint8_t>& bytes, size_t at, size_t count, bool form16) {
+    std::vector<int32_t> values;
+    for (size_t i = 0; i < count; ++i)
+        values.push_back(form16 ? static_cast<int16_t>(U16(bytes, at + 2 * i))
+                                : static_cast<int32_t>(U32(bytes, at + 4 * i)));
+    return values;
+}
+
+TEST(ClassicRecorder, StructuresArePatchedWithWhatTheyHold) {
+    for (const bool form16 : {true, false}) {
+        SCOPED_TRACE(form16 ? "16-bit" : "32-bit");
+        Recording file(form16, 6);
+        Scene scene;
+        scene.Send(file);
+        const Chunk riff = file.Finish();
+        std::vector<const Chunk*> pages;
+        riff.CollectAll("page", pages);
+        ASSERT_EQ(pages.size(), 2u);
+
+        const std::vector<Record> records = RecordsOf(file.bytes, *pages[0]);
+        const std::vector<int> codes = CodesOf(records, form16);
+        EXPECT_EQ(codes, (std::vector<int>{9, 11, 13, 68, 14, 66, 67, 12, 10}));
+        for (const Record& record : records)
+            EXPECT_EQ(record.code < 0, form16);
+
+        // The begin-page record: number, flags, box, end offset, children, records.
+        const size_t tag = form16 ? 0 : 3;
+        const size_t page = records[0].operands + tag;
+        EXPECT_EQ(U16(file.bytes, page), 1);
+        EXPECT_EQ(U32(file.bytes, page + 2), 0u);
+        const auto pageBox = Lengths(file.bytes, page + 6, 4, form16);
+        const int32_t scale = form16 ? 254 : 1;
+        EXPECT_EQ(pageBox, (std::vector<int32_t>{-5080 / scale, 7620 / scale, 5080 / scale, -1270 / scale}));
+        const size_t afterBox = page + 6 + (form16 ? 8 : 16);
+        EXPECT_EQ(file.At(U32(file.bytes, afterBox)), records.back().start) << "the end-page record";
+        EXPECT_EQ(U16(file.bytes, afterBox + 4), 1) << "one layer";
+        EXPECT_EQ(U32(file.bytes, afterBox + 6), 9u) << "every record of the page";
+
+        // The layer counts what lies between its records; the group knows its box and end.
+        const size_t layer = records[1].operands + tag;
+        EXPECT_EQ(U16(file.bytes, layer), 1);
+        EXPECT_EQ(U16(file.bytes, layer + 2), 1);
+        EXPECT_EQ(U32(file.bytes, layer + 8), 7u);
+        const size_t group = records[2].operands + tag;
+        EXPECT_EQ(Lengths(file.bytes, group, 4, form16), (std::vector<int32_t>{0, 2540 / scale, 2540 / scale, 0}));
+        const size_t afterGroupBox = group + (form16 ? 8 : 16);
+        EXPECT_EQ(U16(file.bytes, afterGroupBox), 0);
+        EXPECT_EQ(U32(file.bytes, afterGroupBox + 2), 3u);
+        EXPECT_EQ(file.At(U32(file.bytes, afterGroupBox + 6)), records[5].start) << "just after the end-group";
+
+        // The second page began by itself.
+        const std::vector<Record> automatic = RecordsOf(file.bytes, *pages[1]);
+        ASSERT_EQ(automatic.size(), 3u);
+        EXPECT_EQ(U16(file.bytes, automatic[0].operands + tag), 2);
+        EXPECT_EQ(U32(file.bytes, automatic[0].operands + tag + 2), 1u);
+
+        // The index names the pages, their layers and their lists.
+        const auto master = MasterIndex(file, riff);
+        const Chunk* pageIndex = ChildAt(riff, file.At(master.at(budi::kMasterPages)));
+        ASSERT_TRUE(pageIndex);
+        ASSERT_EQ(pageIndex->id, "ixpg");
+        ASSERT_EQ(U16(file.bytes, pageIndex->dataStart), 2);
+        const size_t entry = pageIndex->dataStart + 2 + (form16 ? 0 : 2);
+        if (!form16) {
+            EXPECT_EQ(U16(file.bytes, pageIndex->dataStart + 2), 16) << "the size of an entry";
+        }
+        EXPECT_EQ(ChildAt(riff, file.At(U32(file.bytes, entry))), pages[0]);
+        const Chunk* layers = ChildAt(riff, file.At(U32(file.bytes, entry + 4)));
+        ASSERT_TRUE(layers);
+        ASSERT_EQ(layers->id, "ixlr");
+        EXPECT_EQ(U16(file.bytes, layers->dataStart), 1);
+        EXPECT_EQ(U16(file.bytes, layers->dataStart + 2), 1);
+        const size_t layerEntry = layers->dataStart + 4 + (form16 ? 0 : 2);
+        EXPECT_EQ(file.At(U32(file.bytes, layerEntry)), records[1].start);
+        EXPECT_EQ(U16(file.bytes, layerEntry + 4), 3);
+        EXPECT_EQ(std::string(file.bytes.begin() + layerEntry + 6, file.bytes.begin() + layerEntry + 9), "Ink");
+        const Chunk* list = ChildAt(riff, file.At(U32(file.bytes, entry + 12)));
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->id, "rlst");
+        EXPECT_EQ(U16(file.bytes, list->dataStart), 1);
+        EXPECT_EQ(U16(file.bytes, list->dataStart + 2), budi::kItemTableReference);
+        EXPECT_EQ(U16(file.bytes, list->dataStart + 4), budi::kKindLayer);
+        const Chunk* perPage = ChildAt(riff, file.At(master.at(budi::kMasterLayerIndexes)));
+        ASSERT_TRUE(perPage);
+        EXPECT_EQ(perPage->id, "ixtl");
+        const size_t values = perPage->dataStart + (form16 ? 4 : 6);
+        EXPECT_EQ(U16(file.bytes, perPage->dataStart + (form16 ? 2 : 4)), budi::kKindLayerIndex);
+        EXPECT_EQ(ChildAt(riff, file.At(U32(file.bytes, values))), layers);
+
+        const size_t header = riff.Find("cont")->dataStart;
+        EXPECT_EQ(U32(file.bytes, header + 112), 12u) << "two pages of 9 and 3 records";
+        EXPECT_EQ(Lengths(file.bytes, header + 96, 4, false),
+                  (std::vector<int32_t>{-5080 / scale, 7620 / scale, 5080 / scale, -1270 / scale}));
+    }
+}
+
+TEST(ClassicRecorder, ClipsTransformsAndMappingsShapeTheExtent) {
+    for (const bool form16 : {true, false}) {
+        SCOPED_TRACE(form16 ? "16-bit" : "32-bit");
+        Recording file(form16);
+        tagRECT logical{0, 100, 100, 0};
+        tagRECT target{0, 200, 200, 0};
+        UDI_MAPPINGMODE mapping{&logical, &target};
+        MATRIX shift{1, 0, 1000, 0, 1, 0};
+        UDIRGN rect = UDIRGN::OfRect({0, 2540, 2540, 0});
+        UDIRGN band = UDIRGN::OfXRange(0, 254);
+        UDI_CLIPPINGREGION rectClip;
+        rectClip.region = &rect;
+        UDI_CLIPPINGREGION bandClip;
+        bandClip.region = &band;
+        tagRECT insideBox{100, 5000, 200, -5000};  // far beyond the rectangle, which bounds it
+        UDI_RECTANGLE inside(nullptr, 150, 0, 100, 10000, 0, 0, &insideBox);
+        tagRECT acrossBox{-254, 1270, 508, -1270};  // cut to the band when the band ends
+        UDI_ELLIPSE across(nullptr, 127, 0, 762, 2540, 0, 0, 0, 0, &acrossBox);
+
+        ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_PUSHMAPPINGMODE, &mapping), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ADDGLOBALTRANSFO, &shift), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ADDCLIPPINGREGION, &rectClip), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &inside), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_REMOVELASTCLIPPINGREGION), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ADDCLIPPINGREGION, &bandClip), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ELLIPSE, &across), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_REMOVELASTCLIPPINGREGION), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_RESTORELASTGLOBALTRANSFO), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_RESTORELASTGLOBALTRANSFO), UDIRC_OK) << "an unmatched restore";
+        ASSERT_EQ(file.Send(UDIMSG_POPMAPPINGMODE), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+        const Chunk riff = file.Finish();
+
+        const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+        const std::vector<int> codes = CodesOf(records, form16);
+        EXPECT_EQ(codes, (std::vector<int>{9, 91, 94, 88, 68, 89, 88, 66, 89, 95, 95, 92, 10}));
+
+        // Clip records: a rectangle as left, top, right, bottom; an x band under the code of the other band.
+        const size_t tag = form16 ? 0 : 3;
+        EXPECT_EQ(U16(file.bytes, records[3].operands + tag), 3);
+        const int32_t scale = form16 ? 254 : 1;
+        EXPECT_EQ(Lengths(file.bytes, records[3].operands + tag + 2, 4, form16),
+                  (std::vector<int32_t>{0, 2540 / scale, 2540 / scale, 0}));
+        EXPECT_EQ(U16(file.bytes, records[6].operands + tag), 2);
+
+        // The rectangle clip adds its own box, the band what was drawn inside it, both through the transform
+        // and the mapping.
+        const size_t page = records[0].operands + tag;
+        EXPECT_EQ(Lengths(file.bytes, page + 6, 4, form16),
+                  (std::vector<int32_t>{2000 / scale, 5080 / scale, 7080 / scale, -2540 / scale}));
+        EXPECT_EQ(U32(file.bytes, page + 2), 0u) << "no transform or mapping at the end";
+
+        // The page's list names the transform and mapping records.
+        const auto master = MasterIndex(file, riff);
+        const Chunk* pageIndex = ChildAt(riff, file.At(master.at(budi::kMasterPages)));
+        ASSERT_TRUE(pageIndex);
+        const size_t entry = pageIndex->dataStart + 2 + (form16 ? 0 : 2);
+        const Chunk* list = ChildAt(riff, file.At(U32(file.bytes, entry + 12)));
+        ASSERT_TRUE(list);
+        std::vector<int> listed;
+        for (uint16_t i = 0; i < U16(file.bytes, list->dataStart); ++i) {
+            const size_t item = list->dataStart + 2 + 8 * i;
+            ASSERT_EQ(U16(file.bytes, item), budi::kItemTransform);
+            const uint32_t offset = U32(file.bytes, item + 4);
+            const auto found = std::ranges::find(records, file.At(offset), &Record::start);
+            ASSERT_NE(found, records.end()) << offset;
+            listed.push_back(Code(*found, form16));
+        }
+        EXPECT_EQ(listed, (std::vector<int>{91, 94, 95, 95, 92}));
+    }
+}
+
+TEST(ClassicRecorder, StateRecordsOnlyInPagesAndOnlyInThe32BitForm) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16);
+        const auto value = [](uintptr_t number) { return reinterpret_cast<void*>(number); };
+        const UDIMSG_TYPE ids[] = {UDIMSG_SETDRAWMODE, UDIMSG_SETFILLMODE, UDIMSG_PUSHSNAPMODE,
+                                   UDIMSG_POPSNAPMODE, UDIMSG_ID86,        UDIMSG_ID87};
+        const uintptr_t values[] = {3, 2, 1, 0, 0x01020304, 0};
+        for (size_t i = 0; i < std::size(ids); ++i)
+            ASSERT_FALSE(IsFailure(file.Send(ids[i], value(values[i])))) << "outside a page";
+        ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+        for (size_t i = 0; i < std::size(ids); ++i)
+            ASSERT_FALSE(IsFailure(file.Send(ids[i], value(values[i])))) << ids[i];
+        const Chunk riff = file.Finish();
+        ASSERT_EQ(riff.children[1].id, "page") << "nothing loose before the page";
+        const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+        const std::vector<int> codes = CodesOf(records, form16);
+        const std::vector<int> expected =
+            form16 ? std::vector<int>{9, 10} : std::vector<int>{9, 105, 106, 123, 124, 125, 126, 10};
+        EXPECT_EQ(codes, expected);
+        if (!form16) {
+            EXPECT_EQ(file.bytes[records[1].operands + 3], 2) << "draw mode 3";
+            EXPECT_EQ(file.bytes[records[2].operands + 3], 1) << "fill mode 2";
+            EXPECT_EQ(file.bytes[records[3].operands], 1);
+            EXPECT_EQ(U32(file.bytes, records[5].operands), 0x01020304u);
+        }
+    }
+}
+
+TEST(ClassicRecorder, KeyedBlocksAndThePagesInsideThem) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16);
+        tagRECT box{0, 254, 254, 0};
+        UDI_RECTANGLE shape(nullptr, 127, 127, 254, 254, 0, 0, &box);
+        BUDITempFileRef first{.tempFileId = 7};
+        BUDITempFileRef again{.tempFileId = 7};
+        BUDITempFileRef wrong{.tempFileId = 9, .reference = 5};
+        ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+        EXPECT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_BADNESTING) << "a page in a page needs a keyed block";
+        ASSERT_EQ(file.Send(kMsgBeginKeyedBlock, &first), UDIRC_OK);
+        EXPECT_EQ(first.reference, 1u);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK) << "ends only the page inside";
+        ASSERT_EQ(file.Send(kMsgEndKeyedBlock, &first), UDIRC_OK);
+        ASSERT_EQ(file.Send(kMsgBeginKeyedBlock, &again), UDIRC_OK);
+        EXPECT_EQ(again.reference, 1u) << "a repeated key";
+        EXPECT_EQ(file.Send(kMsgEndKeyedBlock, &wrong), UDIRC_FAILED);
+        EXPECT_EQ(file.Send(kMsgEndKeyedBlock, &first), UDIRC_FAILED) << "no block is open";
+        EXPECT_EQ(file.Send(kMsgEndKeyedBlock, nullptr), UDIRC_BADPARAM);
+        ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+        EXPECT_EQ(file.recorder->Destroy(), UDIRC_FAILED) << "the first failure";
+        std::string error;
+        const auto riff = test_riff::WalkFile(file.bytes, 0, error);
+        ASSERT_TRUE(riff) << error;
+        std::vector<const Chunk*> pages;
+        riff->CollectAll("page", pages);
+        ASSERT_EQ(pages.size(), 1u);
+        const std::vector<Record> records = RecordsOf(file.bytes, *pages[0]);
+        const std::vector<int> codes = CodesOf(records, form16);
+        EXPECT_EQ(codes, (std::vector<int>{9, 22, 68, 68, 23, 22, 23, 10}));
+        EXPECT_EQ(U32(file.bytes, records[1].operands + (form16 ? 0 : 3)), 1u) << "the block's number";
+    }
+}
+
+TEST(ClassicRecorder, ColourEntriesHoldTheClassicValueAndInTheLongFormTheWholeColour) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16);
+        CLR_COLORSPEC color = CLR_COLORSPEC::MakeRGB(10, 20, 30);
+        color.SetPaletteType(7);
+        TOV_FILL fill(color);
+        DISPATTRIB bundle(&fill, nullptr);
+        tagRECT box{0, 100, 100, 0};
+        UDI_RECTANGLE shape(&bundle, 50, 50, 100, 100, 0, 0, &box);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        const Chunk* colors = riff.Find("rclr");
+        ASSERT_TRUE(colors);
+        ASSERT_EQ(U16(file.bytes, colors->dataStart), 1);
+        size_t at = colors->dataStart + 2;
+        if (form16) {
+            const std::vector<uint8_t> entry(file.bytes.begin() + at, file.bytes.begin() + at + 5);
+            // The value bytes of an RGB colour lie in reverse order in memory, and the file turns them round.
+            EXPECT_EQ(entry, (std::vector<uint8_t>{5, 5, 10, 20, 30})) << "an unknown palette becomes 5";
+            continue;
+        }
+        ASSERT_EQ(file.bytes[at], 10);
+        const uint16_t archived = U16(file.bytes, at + 1);
+        const std::span<const uint8_t> block(file.bytes.data() + at + 3, archived - 3u);
+        TamUtils::Serialization::StreamIO io(TamUtils::MemStream::OpenOnRef(block));
+        TamClr::InputArchive archive(io);
+        CLR_COLORSPEC read;
+        ASSERT_TRUE(archive.BeginNullTag() && read.LoadFrom(archive));
+        EXPECT_EQ(read, color);
+        at += archived;
+        const std::vector<uint8_t> rest(file.bytes.begin() + at, file.bytes.begin() + at + 12);
+        EXPECT_EQ(rest, (std::vector<uint8_t>{1, 5, 0, 5, 7, 2, 6, 0, 10, 20, 30, 255}));
+    }
+}
+
+TEST(ClassicRecorder, TintsKeepTheirColoursAsRgb) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16);
+        TINT tint;
+        tint.owner = 0x1234;
+        tint.kind = TintKind::FallingHueRamp;
+        tint.color = CLR_COLORSPEC::MakeRGB(255, 0, 0);
+        tint.secondColor = CLR_COLORSPEC::MakeRGB(0, 0, 255);
+        tint.amount = 500;
+        ASSERT_EQ(file.Send(UDIMSG_PUSHTINT, &tint), UDIRC_OK) << "outside a page: kept, not written";
+        ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_PUSHTINT, &tint), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_POPTINT), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+        ASSERT_EQ(records.size(), 4u);
+        const size_t at = records[1].operands + (form16 ? 0 : 3);
+        EXPECT_EQ(file.bytes[at], form16 ? 0 : 10) << "the 16-bit form has fewer kinds";
+        EXPECT_EQ(U16(file.bytes, at + 2), 255);
+        EXPECT_EQ(U16(file.bytes, at + 4), 0);
+        const size_t values = at + (form16 ? 8 : 14);
+        if (!form16) {
+            EXPECT_EQ(U16(file.bytes, at + 12), 255) << "the blue of the second colour";
+        }
+        EXPECT_EQ(U16(file.bytes, values), 500);
+        EXPECT_EQ(U32(file.bytes, values + 6), 0x1234u);
+        EXPECT_EQ(Code(records[2], form16), 104);
+    }
+}
+
+TEST(ClassicRecorder, MarkedPartsEndWhereTheirMarksSay) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16);
+        tagRECT box{0, 254, 254, 0};
+        UDI_RECTANGLE shape(nullptr, 127, 127, 254, 254, 0, 0, &box);
+        udi::ExpandedPart expanded{UDIMSG_BEGINTABLE};
+        udi::ExpandedPart native{UDIMSG_EXTRUDE};
+        udi::ExpandedPart unknown{UDIMSG_POLYCURVE};
+        EXPECT_EQ(file.Send(UDIMSG_BEGINEXPANDED, &unknown), UDIRC_NOPAYLOAD);
+        EXPECT_EQ(file.Send(kMsgBeginNativePart, nullptr), UDIRC_NOPAYLOAD);
+        ASSERT_EQ(file.Send(UDIMSG_BEGINEXPANDED, &expanded), UDIRC_OK) << "begins a page";
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDEXPANDED, &expanded), UDIRC_OK);
+        ASSERT_EQ(file.Send(kMsgBeginNativePart, &native), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        ASSERT_EQ(file.Send(kMsgEndNativePart, &native), UDIRC_OK);
+        const Chunk riff = file.Finish(UDIRC_NOPAYLOAD);
+        const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+        const std::vector<int> codes = CodesOf(records, form16);
+        const std::vector<int> expected =
+            form16 ? std::vector<int>{9, 68, 111, 68, 10} : std::vector<int>{9, 112, 68, 111, 68, 10};
+        ASSERT_EQ(codes, expected);
+        // Each mark holds the offset just behind what it covers.
+        const size_t tag = form16 ? 0 : 3;
+        const size_t nativeMark = form16 ? 2 : 3;
+        EXPECT_EQ(file.At(U32(file.bytes, records[nativeMark].operands + tag)), records[nativeMark + 2].start);
+        if (!form16) {
+            EXPECT_EQ(file.At(U32(file.bytes, records[1].operands + tag)), records[3].start);
+            EXPECT_EQ(U32(file.bytes, records[1].operands + tag + 4 + 3), 2u) << "a table";
+            EXPECT_EQ(U32(file.bytes, records[3].operands + tag + 4 + 3), 3u) << "an extrusion";
+        }
+    }
+}
+
+TEST(ClassicRecorder, ScreensOfSpotFunctionsCarryTheFunctionsName) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16);
+        CLR_SCREENSPEC screen;
+        screen.type = ClrScreenType::PostScriptFunction;
+        screen.userFunction = 4000;  // known to no table
+        screen.frequency = 85;
+        screen.overprint = 1;
+        TOV_FILL fill(Grey(3), screen);
+        DISPATTRIB bundle(&fill, nullptr);
+        tagRECT box{0, 100, 100, 0};
+        UDI_RECTANGLE shape(&bundle, 50, 50, 100, 100, 0, 0, &box);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        const Chunk* screens = riff.Find("rscr");
+        ASSERT_TRUE(screens);
+        ASSERT_EQ(U16(file.bytes, screens->dataStart), 1);
+        size_t at = screens->dataStart + 2 + (form16 ? 0 : 3);
+        EXPECT_EQ(U16(file.bytes, at), 3);
+        EXPECT_EQ(U16(file.bytes, at + 2), 85);
+        EXPECT_EQ(U32(file.bytes, at + 4), 4000u);
+        EXPECT_EQ(U32(file.bytes, at + 8), form16 ? 450u : 45'000'000u) << "the angle in tenths of a degree";
+        EXPECT_EQ(file.bytes[at + 12], 1);
+        at += 13 + (form16 ? 0 : 3);
+        EXPECT_EQ(U16(file.bytes, at), 1) << "an empty name with its terminator";
+        EXPECT_EQ(file.bytes[at + 2], 0);
+        if (!form16) {
+            EXPECT_EQ(file.bytes[at - 3], 2) << "in a field of its own";
+            EXPECT_EQ(file.bytes[at + 3], 255);
+        }
+    }
+}
+
+/// An arrowhead block of a triangle, with its points where the head says.
+vek::OwnedBlock Triangle() {
+    constexpr size_t kCount = 4;
+    std::vector<uint8_t> bytes(TOV_ARROWHEAD::BlockSize(kCount));
+    auto* head = reinterpret_cast<TOV_ARROWHEAD*>(bytes.data());
+    head->shortenLength = 2540;
+    head->hostValue = 9;
+    head->name[0] = u'A';
+    head->nodeCount = kCount;
+    head->pointOffset = static_cast<uint16_t>(TOV_ARROWHEAD::PointOffset(kCount));
+    const tagPOINT points[kCount] = {{0, 254}, {508, 0}, {0, -254}, {0, 254}};
+    const NODETYPE types[kCount] = {0x00, 0x01, 0x01, 0x09};
+    for (size_t i = 0; i < kCount; ++i) {
+        head->SetPoint(i, points[i]);
+        head->NodeTypes()[i] = types[i];
+    }
+    return vek::OwnedBlock::CopyOf(bytes);
+}
+
+TEST(ClassicRecorder, ArrowheadsAreWrittenOnceAndIndexed) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16);
+        const vek::OwnedBlock arrow = Triangle();
+        TOV_OUTLINE outline(Grey(0), 254);
+        outline.endArrowhead = arrow.get();
+        DISPATTRIB bundle(nullptr, &outline);
+        tagRECT box{0, 254, 2540, 0};
+        std::vector<tagPOINT> points{{0, 0}, {2540, 0}};
+        std::vector<NODETYPE> types{0x00, 0x01};
+        UDI_POLYCURVE line(&bundle, 2, points.data(), types.data(), &box);
+        ASSERT_EQ(file.recorder->CanDoEffect(UDIEFFECT_OUTLINE, &outline), 1);
+        ASSERT_EQ(file.Send(UDIMSG_POLYCURVE, &line), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_POLYCURVE, &line), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        const Chunk* arrows = riff.Find("rarw");
+        ASSERT_TRUE(arrows);
+        const auto master = MasterIndex(file, riff);
+        const Chunk* index = ChildAt(riff, file.At(master.at(budi::kMasterArrowheads)));
+        ASSERT_TRUE(index);
+        ASSERT_EQ(index->id, "ixtl");
+        ASSERT_EQ(U16(file.bytes, index->dataStart), 1) << "one arrowhead for both lines";
+        const size_t kindAt = index->dataStart + (form16 ? 2 : 4);
+        EXPECT_EQ(U16(file.bytes, kindAt), budi::kKindArrowhead);
+        const size_t entry = file.At(U32(file.bytes, kindAt + 2));
+        EXPECT_EQ(entry, arrows->dataStart) << "the first entry starts the chunk";
+        const size_t count = entry + (form16 ? 0 : 3);
+        ASSERT_EQ(U16(file.bytes, count), 4);
+        const int32_t scale = form16 ? 254 : 1;
+        EXPECT_EQ(Lengths(file.bytes, count + 2, 2, form16), (std::vector<int32_t>{0, 254 / scale}));
+        const size_t typesAt = count + 2 + 4 * (form16 ? 4 : 8);
+        EXPECT_EQ(file.bytes[typesAt + 3], 0x09);
+        EXPECT_EQ(Lengths(file.bytes, typesAt + 4, 1, form16), (std::vector<int32_t>{2540 / scale}));
+        const Chunk* pairs = riff.Find("rota");
+        ASSERT_TRUE(pairs);
+        const size_t pair = pairs->dataStart + 2 + (form16 ? 0 : 3);
+        EXPECT_EQ(U16(file.bytes, pair), 0);
+        EXPECT_EQ(U16(file.bytes, pair + 2), 1);
+    }
+}
+
+TEST(ClassicRecorder, OneThumbnailLiesBetweenPages) {
+    Recording file(false);
+    uint8_t picture[] = {1, 2, 3};
+    udi::Thumbnail thumbnail{picture, 3};
+    udi::Thumbnail empty{picture, 0};
+    ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+    EXPECT_EQ(file.Send(UDIMSG_THUMBNAIL, &thumbnail), UDIRC_OK) << "ignored inside a page";
+    ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+    EXPECT_EQ(file.Send(UDIMSG_THUMBNAIL, &empty), UDIRC_THUMBNAILREFUSED);
+    EXPECT_EQ(file.Send(UDIMSG_THUMBNAIL, &thumbnail), UDIRC_OK);
+    EXPECT_EQ(file.Send(UDIMSG_THUMBNAIL, &thumbnail), UDIRC_THUMBNAILREFUSED) << "a second one";
+    const Chunk riff = file.Finish();
+    std::vector<const Chunk*> thumbnails;
+    riff.CollectAll("DISP", thumbnails);
+    ASSERT_EQ(thumbnails.size(), 1u);
+    EXPECT_EQ(thumbnails[0]->size, 7u);
+    EXPECT_EQ(U32(file.bytes, thumbnails[0]->dataStart), 8u);
+    EXPECT_EQ(file.bytes[thumbnails[0]->dataStart + 6], 3);
+    const size_t header = riff.Find("cont")->dataStart;
+    EXPECT_EQ(ChildAt(riff, file.At(U32(file.bytes, header + 92))), thumbnails[0]);
+}
+
+TEST(ClassicRecorder, FillsThatCannotBeStoredAreNotHandled) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16);
+        TOV_FILL fountain;
+        fountain.SetType(TovFillType::Fountain);
+        fountain.GetFountain().InsertColor(0, Grey(30), 0);
+        fountain.GetFountain().InsertColor(1, Grey(40), 100);
+        TOV_FILL vector;
+        vector.SetType(TovFillType::Vector);
+        tagRECT box{0, 100, 100, 0};
+        DISPATTRIB graded(&fountain, nullptr);
+        DISPATTRIB patterned(&vector, nullptr);
+        UDI_RECTANGLE first(&graded, 50, 50, 100, 100, 0, 0, &box);
+        UDI_RECTANGLE second(&patterned, 50, 50, 100, 100, 0, 0, &box);
+        EXPECT_EQ(file.recorder->CanDoEffect(UDIEFFECT_FILL, &fountain), 1);
+        EXPECT_EQ(file.recorder->CanDoEffect(UDIEFFECT_FILL, &vector), 0);
+        EXPECT_EQ(file.Send(UDIMSG_RECTANGLE, &first), UDIRC_OK);
+        EXPECT_EQ(file.Send(UDIMSG_RECTANGLE, &second), UDIRC_NOTHANDLED);
+        const Chunk riff = file.Finish();
+        const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+        ASSERT_EQ(records.size(), 3u);
+        const size_t fill = records[1].operands + (form16 ? 1 : 3 + 1 + 3);
+        EXPECT_EQ(file.bytes[records[1].operands + (form16 ? 0 : 3)], 1) << "a fill follows";
+        EXPECT_EQ(U16(file.bytes, fill), 2) << "a fountain";
+        EXPECT_EQ(U16(file.bytes, riff.Find("rclr")->dataStart), 2);
+    }
+}
+
+TEST(ClassicRecorder, SharedColoursAndOutlinesAreEnteredOnce) {
+    for (const bool form16 : {true, false}) {
+        std::vector<std::vector<uint8_t>> files;
+        for (int run = 0; run < 2; ++run) {
+            Recording file(form16);
+            std::vector<TOV_FILL> fills;
+            for (int i = 0; i < 100; ++i)
+                fills.emplace_back(Grey(i + 1));
+            std::vector<TOV_OUTLINE> outlines;
+            for (int i = 0; i < 40; ++i)
+                outlines.emplace_back(Grey(1), 100 + 10 * i);
+            tagRECT box{0, 100, 100, 0};
+            for (int i = 0; i < 10000; ++i) {
+                DISPATTRIB bundle(&fills[i % 100], &outlines[i % 40]);
+                UDI_RECTANGLE shape(&bundle, 50, 50, 100, 100, 0, 0, &box);
+                ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+            }
+            const Chunk riff = file.Finish();
+            EXPECT_EQ(U16(file.bytes, riff.Find("rclr")->dataStart), 100);
+            EXPECT_EQ(U16(file.bytes, riff.Find("rotl")->dataStart), 40);
+            EXPECT_EQ(U16(file.bytes, riff.Find("rpen")->dataStart), 40);
+            EXPECT_EQ(U16(file.bytes, riff.Find("rscr")->dataStart), 1);
+            EXPECT_EQ(RecordsOf(file.bytes, *riff.Find("page")).size(), 10002u);
+            files.push_back(file.bytes);
+        }
+        EXPECT_EQ(files[0], files[1]) << "recordings of one stream are alike";
+    }
+}
+
+TEST(ClassicRecorder, LongCurvesTakeTheLongFormAndTooLongOnesFail) {
+    struct Case {
+        uint32_t points;
+        UDI_RC result;
+    };
+    const Case cases[] = {{3358, UDIRC_OK}, {7282, UDIRC_OK}, {65535, UDIRC_OK}, {65536, UDIRC_WRITEFAILED}};
+    for (const bool form16 : {true, false}) {
+        for (const Case& c : cases) {
+            Recording file(form16);
+            std::vector<tagPOINT> points(c.points, tagPOINT{254, 254});
+            std::vector<NODETYPE> types(c.points, 0x01);
+            types[0] = 0x00;
+            tagRECT box{0, 254, 254, 0};
+            UDI_POLYCURVE curve(nullptr, c.points, points.data(), types.data(), &box);
+            EXPECT_EQ(file.Send(UDIMSG_POLYCURVE, &curve), c.result) << c.points;
+            UDI_RECTANGLE after(nullptr, 0, 0, 254, 254, 0, 0, &box);
+            ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &after), UDIRC_OK);
+            EXPECT_EQ(file.recorder->Destroy(), c.result) << "the first failure";
+            std::string error;
+            const auto riff = test_riff::WalkFile(file.bytes, 0, error);
+            ASSERT_TRUE(riff) << error;
+            const std::vector<Record> records = RecordsOf(file.bytes, *riff->Find("page"));
+            const std::vector<int> codes = CodesOf(records, form16);
+            const bool written = c.result == UDIRC_OK;
+            EXPECT_EQ(codes, written ? (std::vector<int>{9, 67, 68, 10}) : (std::vector<int>{9, 68, 10}));
+            if (written) {
+                // Behind the flags byte of the attributes, and in the 32-bit form the headers of two fields.
+                const size_t count = records[1].operands + (form16 ? 1 : 3 + 1 + 3);
+                EXPECT_EQ(U16(file.bytes, count), static_cast<uint16_t>(c.points));
+            }
+        }
+    }
+}
+
+TEST(ClassicRecorder, FailingStreamsAreReported) {
+    const auto record = [](Recording& file) {
+        Scene scene;
+        UDI_RC first = UDIRC_OK;
+        const UDIMSG_TYPE ids[] = {UDIMSG_BEGINPAGE, UDIMSG_RECTANGLE, UDIMSG_ELLIPSE, UDIMSG_ENDPAGE};
+        void* payloads[] = {nullptr, &scene.rectangle, &scene.ellipse, nullptr};
+        for (size_t i = 0; i < std::size(ids); ++i) {
+            const UDI_RC result = file.Send(ids[i], payloads[i]);
+            if (first == UDIRC_OK)
+                first = result;
+        }
+        const UDI_RC destroyed = file.recorder->Destroy();
+        return first != UDIRC_OK ? first : destroyed;
+    };
+    for (const bool form16 : {true, false}) {
+        Recording whole(form16);
+        ASSERT_EQ(record(whole), UDIRC_OK);
+        for (uint64_t bad = 0; bad < whole.bytes.size(); bad += 13) {
+            Recording file(form16, 0, support::FailingStream(bad));
+            EXPECT_EQ(record(file), UDIRC_WRITEFAILED) << bad;
+        }
+    }
+}
+
+TEST(ClassicRecorder, ThePortFactoryBuildsBothForms) {
+    for (const uint32_t form : {UDI_BUDI_PORT_PARAM::kCoordinates16, UDI_BUDI_PORT_PARAM::kCoordinates32}) {
+        std::vector<uint8_t> bytes;
+        UDI_BUDI_PORT_PARAM params;
+        params.stream = TamUtils::MemStream::CreateOnRef(bytes);
+        params.coordinateForm = form;
+        {
+            const udi::PortPtr port(UDICreatePort(UDIPORT_RECORDER, &params, {}));
+            ASSERT_TRUE(port);
+            TOV_FILL fill(Grey(5));
+            DISPATTRIB bundle(&fill, nullptr);
+            tagRECT box{0, 100, 100, 0};
+            UDI_RECTANGLE shape(&bundle, 50, 50, 100, 100, 0, 0, &box);
+            EXPECT_EQ(port->ObjectConductor(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        }
+        std::string error;
+        const auto riff = test_riff::WalkFile(bytes, 0, error);
+        ASSERT_TRUE(riff) << error;
+        const Chunk* header = riff->Find("cont");
+        ASSERT_TRUE(header);
+        EXPECT_EQ(bytes[header->dataStart + 52], form == UDI_BUDI_PORT_PARAM::kCoordinates16 ? '2' : '4');
+        EXPECT_TRUE(riff->Find("page"));
+    }
+}
+
+}  // namespace
