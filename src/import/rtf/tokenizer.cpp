@@ -252,7 +252,7 @@ CRTF_Token Tokenizer::Next(const MergeContext& context) {
         token.hash = raw.hash;
         token.parameter = raw.parameter;
         if (raw.hash == kHashSemicolon)
-            token.text = u";";
+            token.text.assign(1, u';');
         if (raw.kind == RawKind::Binary)
             token.data.assign(raw.bytes.begin(), raw.bytes.end());
         Consume();
