@@ -1,0 +1,275 @@
+// The separation port: which plates colours make, what they paint there, overprinting, images and the result.
+#include "rip_test.h"
+#include "vekgfx/image/spot_inks.h"
+#include "vekplatform/color/device_n.h"
+#include "vekplatform/raster/image.h"
+#include "vekplatform/raster/paint.h"
+
+namespace rip_test {
+namespace {
+
+using Plate = DeviceN_Plate_Type;
+
+const CLR_COLORSPEC kSpot = CLR_COLORSPEC::MakePANTONE(101, 100);
+const CLR_COLORSPEC kOtherSpot = CLR_COLORSPEC::MakePANTONE(202, 100);
+
+struct Separation {
+    RIPType type = kRipTypeCmyk;
+    ClrColorType model = ClrColorType::Cmyk255;
+    UDIOVERPRINTMODE mode = kOverprintPlates;
+    bool honors = true;
+    bool black = false;
+    uint32_t threshold = 95;
+    bool transparency = false;
+};
+
+RasterPort::Setup Separated(Separation separation) {
+    return [=](UDI_LAYER_RIP& params) {
+        params.SetPortDestinationType(kRipDestinationHandle, separation.mode);
+        params.SetRIPPortType(separation.type);
+        params.SetColorCompositingSpace(separation.model);
+        params.honorsOverprint = separation.honors;
+        params.overprintsBlack = separation.black;
+        params.blackOverprintThreshold = separation.threshold;
+        params.rasterizeWithTransparency = separation.transparency;
+        params.antiAliasing = false;
+    };
+}
+
+/// The plates of a delivered handle, with their types.
+struct Plates {
+    explicit Plates(const UDI_LAYER_RIP& params) : handle(params.workingHandle) {
+        if (!handle)
+            return;
+        if (handle->deviceN) {
+            for (const DeviceN_Plate& plate : handle->deviceN->GetColorPlates())
+                types.push_back(plate.type);
+        } else {
+            types.push_back(Plate::Process);
+        }
+    }
+
+    const _RIMAGE* At(size_t index) const { return handle->baseLevel()->plates.at(index).get(); }
+
+    /// The ink of an ink plate at a pixel, 0 to 255.
+    int Ink(size_t index, int x, int y) const {
+        CLR_COLORSPEC color;
+        EXPECT_TRUE(RIPGetPixelAt(color, At(index), x, y));
+        return color.GetGray();
+    }
+
+    CLR_COLORSPEC Process(int x, int y) const {
+        CLR_COLORSPEC color;
+        EXPECT_TRUE(RIPGetPixelAt(color, At(0), x, y));
+        return color;
+    }
+
+    const UDIIMG* handle;
+    std::vector<Plate> types;
+};
+
+VekCrv::RectanglePath Box(int left, int bottom, int right, int top) {
+    return VekCrv::BuildRectangle(Inside(left, bottom, right, top));
+}
+
+TEST(SeparationPort, RefusesFormatsWhoseModelDoesNotMatch) {
+    const struct {
+        RIPType type;
+        ClrColorType model;
+        bool valid;
+    } cases[] = {
+        {kRipTypeCmyk, ClrColorType::Rgb, false},  {kRipTypeCmyk, ClrColorType::Cmyk255, true},
+        {kRipTypeRgb, ClrColorType::Rgb, true},    {kRipTypeSixInk, ClrColorType::SixInk, true},
+        {kRipTypeLab, ClrColorType::Lab, false},   {kRipTypeGray, ClrColorType::Gray, true},
+    };
+    for (const auto& entry : cases) {
+        RasterPort port(8, 8, Separated({.type = entry.type, .model = entry.model}), UDIPORT_RIPSEPARATION);
+        EXPECT_EQ(port.get() != nullptr, entry.valid) << entry.type;
+    }
+}
+
+TEST(SeparationPort, NormalisesModeAndThreshold) {
+    RasterPort port(8, 8, Separated({.mode = static_cast<UDIOVERPRINTMODE>(7), .black = true, .threshold = 150}),
+                    UDIPORT_RIPSEPARATION);
+    ASSERT_TRUE(port.get());
+    EXPECT_EQ(port.Params().overprintMode, kOverprintOff);
+    int32_t threshold = 0;
+    EXPECT_EQ(port.BackEnd().Request(kReqBlackOverprintThreshold, &threshold, nullptr), 1);
+    EXPECT_EQ(threshold, 95);
+}
+
+TEST(SeparationPort, DeliversNothingWhenNothingWasDrawn) {
+    RasterPort port(8, 8, Separated({}), UDIPORT_RIPSEPARATION);
+    port.Finish();
+    EXPECT_EQ(port.Params().workingHandle, nullptr);
+}
+
+TEST(SeparationPort, SpotColoursGetPlatesOfTheirOwn) {
+    RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 8, 16), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0)));
+    Fill(*port, Box(8, 0, 16, 16), TOV_FILL(kSpot));
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+    EXPECT_EQ(RIPGetImageType(plates.At(1)), kRasterInk);
+    EXPECT_EQ(plates.Process(2, 8).GetCyan(), 255);
+    EXPECT_EQ(plates.Ink(1, 2, 8), 0);
+    EXPECT_EQ(plates.Ink(1, 12, 8), 255);
+    EXPECT_EQ(plates.Process(12, 8).GetCyan(), 0);
+}
+
+TEST(SeparationPort, WithoutSpotPlatesEverythingIsProcessColour) {
+    RasterPort port(8, 8, Separated({.mode = kOverprintOff}), UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 8, 8), TOV_FILL(kSpot));
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process}));
+    const CLR_COLORSPEC pixel = plates.Process(4, 4);
+    EXPECT_GT(pixel.GetCyan() + pixel.GetMagenta() + pixel.GetYellow() + pixel.GetBlack(), 0);
+}
+
+TEST(SeparationPort, OverprintingLeavesPlatesWithoutInkAlone) {
+    // A spot area, then a process square over its middle that knocks out or overprints.
+    for (const bool overprints : {false, true}) {
+        RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+        Fill(*port, Box(0, 0, 16, 16), TOV_FILL(kSpot));
+        const TOV_FILL cyan(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0), {.overprint = overprints ? 1u : 0u});
+        Fill(*port, Box(4, 4, 12, 12), cyan);
+        port.Finish();
+        const Plates plates(port.Params());
+        ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+        EXPECT_EQ(plates.Ink(1, 8, 8), overprints ? 255 : 0) << overprints;
+        EXPECT_EQ(plates.Ink(1, 1, 1), 255);
+        EXPECT_EQ(plates.Process(8, 8).GetCyan(), 255);
+    }
+}
+
+TEST(SeparationPort, BlackOverprintsFromTheThreshold) {
+    for (const int black : {94, 95, 100}) {
+        RasterPort port(16, 16, Separated({.black = true, .threshold = 95}), UDIPORT_RIPSEPARATION);
+        Fill(*port, Box(0, 0, 16, 16), TOV_FILL(kSpot));
+        Fill(*port, Box(4, 4, 12, 12), TOV_FILL(CLR_COLORSPEC::MakeCMYK(0, 0, 0, static_cast<uint8_t>(black))));
+        port.Finish();
+        const Plates plates(port.Params());
+        ASSERT_EQ(plates.types.size(), 2u);
+        EXPECT_EQ(plates.Ink(1, 8, 8), black >= 95 ? 255 : 0) << black;
+    }
+}
+
+TEST(SeparationPort, RegistrationMarksReachLaterPlatesAndLeaveTheResult) {
+    RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 4, 4), TOV_FILL(CLR_COLORSPEC::MakeREGCOLOR()));
+    Fill(*port, Box(8, 8, 16, 16), TOV_FILL(kSpot));
+    Fill(*port, Box(8, 0, 16, 4), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(0, 255, 0, 0)));
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+    EXPECT_EQ(plates.Ink(1, 2, 2), 255);
+    const CLR_COLORSPEC mark = plates.Process(2, 2);
+    EXPECT_EQ(mark.GetCyan() + mark.GetMagenta() + mark.GetYellow() + mark.GetBlack(), 4 * 255);
+}
+
+TEST(SeparationPort, CompositeModePrintsSpotsIntoProcessColour) {
+    RasterPort port(8, 8, Separated({.mode = kOverprintComposite}), UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 8, 8), TOV_FILL(kSpot));
+    port.Finish();
+    const UDIIMG* handle = port.Params().workingHandle;
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->deviceN, nullptr);
+    CLR_COLORSPEC pixel;
+    ASSERT_TRUE(RIPGetPixelAt(pixel, UDIIMGGetBaseImage(handle), 4, 4));
+    EXPECT_GT(pixel.GetCyan() + pixel.GetMagenta() + pixel.GetYellow() + pixel.GetBlack(), 0);
+}
+
+TEST(SeparationPort, TransparencyBecomesTheMask) {
+    RasterPort port(8, 8, Separated({.transparency = true}), UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 4, 8), TOV_FILL(kSpot));
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Spot}));
+    const _RIMAGE* mask = UDIIMGGetMask(plates.handle);
+    ASSERT_TRUE(mask);
+    CLR_COLORSPEC covered;
+    CLR_COLORSPEC clear;
+    ASSERT_TRUE(RIPGetPixelAt(covered, mask, 1, 4));
+    ASSERT_TRUE(RIPGetPixelAt(clear, mask, 6, 4));
+    EXPECT_EQ(covered.GetGray(), 255);
+    EXPECT_EQ(clear.GetGray(), 0);
+}
+
+TEST(SeparationPort, AnAreaImageMidwayLeavesTheResultAlone) {
+    std::vector<std::vector<int>> inks;
+    for (const bool asks : {false, true}) {
+        RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+        Fill(*port, Box(0, 0, 8, 16), TOV_FILL(kSpot));
+        if (asks) {
+            udi::AreaImageRequest request;
+            request.mode = udi::AreaImageRequest::Mode::FlattenInks;
+            EXPECT_EQ(port.BackEnd().Request(kReqAreaImage, &request, nullptr), 1);
+            const udi::ImagePtr snapshot(request.image);
+            ASSERT_TRUE(snapshot);
+            EXPECT_EQ(snapshot->deviceN, nullptr);
+        }
+        Fill(*port, Box(4, 0, 16, 8), TOV_FILL(kOtherSpot));
+        port.Finish();
+        const Plates plates(port.Params());
+        ASSERT_EQ(plates.types.size(), 2u);
+        inks.push_back({plates.Ink(0, 2, 12), plates.Ink(0, 6, 4), plates.Ink(1, 6, 4), plates.Ink(1, 12, 12)});
+    }
+    EXPECT_EQ(inks[0], inks[1]);
+    EXPECT_EQ(inks[0], (std::vector{255, 0, 255, 0}));
+}
+
+TEST(SeparationPort, ImagesKnockOutPlatesWithoutTheirInk) {
+    for (const bool overprints : {false, true}) {
+        RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+        Fill(*port, Box(0, 0, 16, 16), TOV_FILL(kSpot));
+        const Picture red(4, 4, kRed);
+        udi::ImagePtr image = HandleOf(RasterOf(red));
+        if (overprints)
+            image->flags |= kImageOverprint;
+        PlacedImage placed{image.get(), Inside(4, 4, 12, 12)};
+        EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+        port.Finish();
+        const Plates plates(port.Params());
+        ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+        EXPECT_EQ(plates.Ink(1, 8, 8), overprints ? 255 : 0) << overprints;
+        EXPECT_EQ(plates.Ink(1, 1, 1), 255);
+        EXPECT_GT(plates.Process(8, 8).GetMagenta(), 200);
+    }
+}
+
+TEST(SeparationPort, SpotInkImagesPutEachPlateOnItsOwn) {
+    RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+    auto space = std::make_unique<WClrColorSpaceDeviceN>();
+    ASSERT_GE(space->AddColorPlate(kSpot, ColorSystem::ColorContext()), 0);
+    const CLR_COLORSPEC half = CLR_COLORSPEC::MakeGRAY(128);
+    _RIMAGE* plate = RIPCreateImageEx2(kRasterInk, 4, 4, 0, 0, kRasterTiled, &half, nullptr, nullptr);
+    ASSERT_TRUE(plate);
+    udi::ImagePtr image(UDIIMGCreateDeviceNFromPEXIMG_Ex(space.get(), &plate, nullptr, false));
+    ASSERT_TRUE(image);
+    space.release();
+    Fill(*port, Box(0, 0, 16, 16), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0)));
+    PlacedImage placed{image.get(), Inside(4, 4, 12, 12)};
+    EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+    EXPECT_NEAR(plates.Ink(1, 8, 8), 128, 2);
+    EXPECT_EQ(plates.Process(8, 8).GetCyan(), 0);
+    EXPECT_EQ(plates.Process(1, 1).GetCyan(), 255);
+}
+
+TEST(SeparationPort, SixInksSplitProcessColoursOverTheirPlates) {
+    RasterPort port(8, 8, Separated({.type = kRipTypeSixInk, .model = ClrColorType::SixInk}), UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 8, 8), TOV_FILL(CLR_COLORSPEC::MakeHEX(0, 0, 0, 0, 0, 255)));
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types.size(), 6u);
+    EXPECT_EQ(plates.types.back(), Plate::SixInkBlack);
+    EXPECT_EQ(plates.Ink(5, 4, 4), 255);
+    EXPECT_EQ(plates.Ink(0, 4, 4), 0);
+}
+
+}  // namespace
+}  // namespace rip_test
