@@ -78,9 +78,9 @@ TEST(SeparationPort, RefusesFormatsWhoseModelDoesNotMatch) {
         ClrColorType model;
         bool valid;
     } cases[] = {
-        {kRipTypeCmyk, ClrColorType::Rgb, false},  {kRipTypeCmyk, ClrColorType::Cmyk255, true},
-        {kRipTypeRgb, ClrColorType::Rgb, true},    {kRipTypeSixInk, ClrColorType::SixInk, true},
-        {kRipTypeLab, ClrColorType::Lab, false},   {kRipTypeGray, ClrColorType::Gray, true},
+        {kRipTypeCmyk, ClrColorType::Rgb, false}, {kRipTypeCmyk, ClrColorType::Cmyk255, true},
+        {kRipTypeRgb, ClrColorType::Rgb, true},   {kRipTypeSixInk, ClrColorType::SixInk, true},
+        {kRipTypeLab, ClrColorType::Lab, false},  {kRipTypeGray, ClrColorType::Gray, true},
     };
     for (const auto& entry : cases) {
         RasterPort port(8, 8, Separated({.type = entry.type, .model = entry.model}), UDIPORT_RIPSEPARATION);
