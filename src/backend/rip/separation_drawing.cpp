@@ -1,5 +1,8 @@
 // Shapes, outlines and text on the plates of the separation port.
 #include "backend/rip/separation_glue.h"
+
+#include <algorithm>
+
 #include "port/send.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
@@ -7,11 +10,14 @@
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekplatform/curve/measure.h"
+#include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/clip.h"
+#include "vekplatform/raster/image.h"
 #include "vekplatform/raster/mask.h"
 #include "vekplatform/raster/paint.h"
 
 using namespace VekGfx;
+using namespace VekGfx::rip;
 
 UDI_RC CRIPSepGlue::DrawPrimitive(const Primitive& primitive, const CLR_COLORSPEC& color) {
     if (const UDI_RC result = EnsurePlates(color); result != UDIRC_OK)
@@ -99,6 +105,9 @@ UDI_RC CRIPSepGlue::DrawShape(const UDI_POLYCURVE& shape) {
         if (fill && fill->GetType() == TovFillType::Uniform) {
             const OverprintScope overprint(*this, fill->IsOverprinted() != 0, nullptr);
             result = PolyCurveFill(shape.points, shape.nodeTypes, shape.count, &fill->GetUniform().color);
+        } else if (fill && fill->GetType() == TovFillType::Fountain) {
+            result = DrawFountain(path, fill->GetFountain(), shape.bbox ? *shape.bbox : VekCrv::GetTightBBox(path),
+                                  fill->IsOverprinted() != 0);
         }
     }
     return result == UDIRC_OK ? DrawOverlayHatch(shape.attrib, path) : result;
@@ -130,4 +139,89 @@ UDI_RC CRIPSepGlue::PaintTextMask(const _RIMAGE& mask, const tagRECT& pixels, co
             return UDIRC_FAILED;
     }
     return PlateCount() > 0 ? UDIRC_OK : UDIRC_FAILED;
+}
+
+// The shape is filled band by band into a coverage mask, through which each plate receives the fountain of the paint
+// colours that the stops put on it.
+UDI_RC CRIPSepGlue::DrawFountain(vek::PathView path, const TOV_FOUNTAINFILL& fountain, const tagRECT& box,
+                                 bool overprints) {
+    const tagRECT layout = TamMath::Upward(box);
+    const tagRECT area = vek::RRectOverlap(PaintedPixels(VekCrv::GetLooseBBox(path.points)), PaintedPixels(layout));
+    if (RIPIsRRectEmpty(area))
+        return UDIRC_OK;
+    const CLR_FOUNTCOLOR_ARRAY& stops = fountain.GetColors();
+    if (stops.IsEmpty())
+        return UDIRC_OK;
+    std::vector<CLR_COLORSPEC> colors;
+    for (const CLR_FOUNTCOLOR& stop : stops)
+        colors.push_back(stop.color);
+    if (const UDI_RC result = EnsurePlates(colors); result != UDIRC_OK)
+        return result;
+
+    // It overprints by itself when every one of its colours would.
+    const bool byItself =
+        std::ranges::all_of(colors, [&](const CLR_COLORSPEC& color) { return OverprintsByItself(&color); });
+    const OverprintScope overprint(*this, overprints || byItself, nullptr);
+
+    // The plates with their fountains; a plate that the fountain leaves alone has none.
+    struct PlateFountain {
+        _RIMAGE* plate;
+        size_t buffer;
+        CLR_FOUNTCOLOR_ARRAY stops;
+        bool isUniform;
+    };
+    std::vector<PlateFountain> work;
+    for (int index = 0; index < PlateCount(); ++index) {
+        PlateFountain entry{m_plates[static_cast<size_t>(index)].get(), 0, stops, true};
+        bool hasInk = false;
+        for (CLR_FOUNTCOLOR& stop : entry.stops) {
+            const std::optional<PlatePaint> paint = PaintFor(stop.color, index);
+            if (!paint)
+                return UDIRC_FAILED;
+            stop.color = paint->color;
+            hasInk = hasInk || paint->hasInk;
+        }
+        if (m_overprinting && !hasInk)
+            continue;
+        entry.isUniform = std::all_of(entry.stops.begin(), entry.stops.end(),
+                                      [&](const CLR_FOUNTCOLOR& stop) { return stop.color == entry.stops[0].color; });
+        const R_IMG_ENUM type = RIPGetImageType(entry.plate);
+        entry.buffer = type == kRasterInk ? 1 : type == kRasterCoverage ? 2 : 0;
+        work.push_back(std::move(entry));
+    }
+    if (work.empty())
+        return UDIRC_OK;
+
+    const R_IMG_ENUM types[] = {ProcessImageType(), kRasterInk, kRasterCoverage, kRasterCoverage};
+    const tagSIZE size = m_fountainBands.Reserve(area, types);
+    if (size.cx == 0)
+        return UDIRC_FAILED;
+    _RIMAGE* const coverage = m_fountainBands[3];
+    const int32_t steps = fountain.GetNumSteps() >= 1 ? fountain.GetNumSteps() : m_params.fountainSteps;
+    const uint32_t flags =
+        static_cast<uint32_t>(fountain.GetSpreadMethod()) | (m_drawMode == kDrawModeAntiAliased ? kFountainSmooth : 0);
+    const MATRIX toPixels = RIPGetLogToDevMatrix(&m_state);
+
+    const bool drawn = ForEachBand(area, size, [&](const tagRECT& band) {
+        const tagRECT used = AtOrigin(band);
+        RIPSetClipRect(coverage, &used);
+        if (!RIPSetSoftMaskRect(coverage, used, 0) ||
+            !CreateRasterizerContext(*coverage, _RS(), {band.left, band.bottom}).PolyFill(path))
+            return false;
+        const MATRIX toBand = TamMath::ConstructTranslationMatrix(-band.left, -band.bottom) * toPixels;
+        const RIPFountainVector vector = FountainVector(fountain, layout, toBand);
+        for (const PlateFountain& entry : work) {
+            _RIMAGE* buffer = m_fountainBands[entry.buffer];
+            const _RS plain{.colorContext = m_state.colorContext};
+            const bool rendered = entry.isUniform ? RIPFastSolidRect(&plain, buffer, used, entry.stops[0].color)
+                                                  : RIPVectorFountainFill(&plain, fountain.GetType(), entry.stops,
+                                                                          steps, buffer, used, vector, flags);
+            if (!rendered || !RIPBlitTransEx(&m_state, entry.plate, band.left, band.bottom, vek::RRectWidth(band),
+                                             vek::RRectHeight(band), TransparencyFor(entry.plate), nullptr, buffer, 0,
+                                             0, coverage, nullptr, m_state.rop, false))
+                return false;
+        }
+        return true;
+    });
+    return drawn ? UDIRC_OK : UDIRC_FAILED;
 }

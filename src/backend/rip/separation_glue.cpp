@@ -47,9 +47,10 @@ const SeparationFormat* FindFormat(const UDI_RIP_PORT_PARAM& params) {
 bool AddPlatesOf(WClrColorSpaceDeviceN& space, const CLR_COLORSPEC& color, const ColorSystem::ColorContext& context,
                  bool keepsInksApart) {
     if (!keepsInksApart)
-        return space.AddColorPlate(Plate::Process, space.GetProcessType() == DeviceN_Process_Type::Rgb
-                                                       ? CLR_COLORSPEC::MakeRGB(0, 0, 0)
-                                                       : CLR_COLORSPEC::MakeCMYK255(0, 0, 0, 0),
+        return space.AddColorPlate(Plate::Process,
+                                   space.GetProcessType() == DeviceN_Process_Type::Rgb
+                                       ? CLR_COLORSPEC::MakeRGB(0, 0, 0)
+                                       : CLR_COLORSPEC::MakeCMYK255(0, 0, 0, 0),
                                    context) >= 0;
     if (color.IsSpot() || color.IsDeviceN() || color.IsRegistration())
         return space.AddColorPlate(color, context) >= 0;
@@ -107,8 +108,8 @@ bool CRIPSepGlue::AddTransparencyPlate() {
     if (index < 0)
         return false;
     const CLR_COLORSPEC none = CLR_COLORSPEC::MakeGRAY(0);
-    vek::RasterPtr image = CreateImage(kRasterCoverage, {vek::Saturate(m_params.width), vek::Saturate(m_params.height)},
-                                       &none);
+    vek::RasterPtr image =
+        CreateImage(kRasterCoverage, {vek::Saturate(m_params.width), vek::Saturate(m_params.height)}, &none);
     if (!image)
         return false;
     m_plates.insert(m_plates.begin() + index, std::move(image));
@@ -335,9 +336,9 @@ vek::RasterPtr CRIPSepGlue::CreatePlateImage(const WClrColorSpaceDeviceN& space,
 // Spot and registration colours keep their identity while their inks stay apart; anything else is brought into the
 // compositing model first.
 std::optional<CRIPSepGlue::PlatePaint> CRIPSepGlue::PaintFor(const CLR_COLORSPEC& color, int index) const {
-    const bool keepsIdentity = m_params.overprintMode != kOverprintOff &&
-                               (color.IsSpot() || color.IsRegistration() || color.IsDeviceN() ||
-                                color.GetType() == ClrColorType::SixInk);
+    const bool keepsIdentity =
+        m_params.overprintMode != kOverprintOff &&
+        (color.IsSpot() || color.IsRegistration() || color.IsDeviceN() || color.GetType() == ClrColorType::SixInk);
     const std::optional<CLR_COLORSPEC> working =
         keepsIdentity ? std::optional(color) : ConvertColor(m_params.compositingSpace, color);
     if (!working)

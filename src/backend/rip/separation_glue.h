@@ -10,11 +10,13 @@
 #include <optional>
 #include <vector>
 
+#include "backend/rip/bands.h"
 #include "backend/rip/common_glue.h"
 #include "vekgfx/image/handle.h"
 #include "vekplatform/color/device_n.h"
 
 struct RIPImagePlacement;
+struct TOV_FOUNTAINFILL;
 
 namespace udi {
 struct AreaImageRequest;
@@ -106,6 +108,7 @@ private:
     // Drawing.
 
     UDI_RC DrawShape(const UDI_POLYCURVE& shape);
+    UDI_RC DrawFountain(vek::PathView path, const TOV_FOUNTAINFILL& fountain, const tagRECT& box, bool overprints);
     /// Paints every plate through the coverage image, and clears it again.
     UDI_RC PaintCoverage(const tagRECT& pixels, const CLR_COLORSPEC& color);
     UDI_RC DrawImageOnPlates(const UDI_IMAGE& payload, UDIIMG& image, const RIPImagePlacement& placement);
@@ -134,5 +137,6 @@ private:
     std::vector<vek::RasterPtr> m_plates;  ///< One for each plate of the space, in its order.
     vek::RasterPtr m_composite;            ///< For a composite result.
     vek::RasterPtr m_coverage;             ///< With transparency: all zero between drawings.
-    R_IMG_ENUM m_flatType = kRasterBGR;    ///< Into which spot-ink images are printed that cannot be separated.
+    VekGfx::rip::FillBands m_fountainBands;
+    R_IMG_ENUM m_flatType = kRasterBGR;  ///< Into which spot-ink images are printed that cannot be separated.
 };

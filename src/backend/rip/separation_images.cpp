@@ -45,8 +45,7 @@ UDI_RC CRIPSepGlue::DrawImage(const UDI_IMAGE& payload) {
         udi::ImagePtr image(UDIIMGDuplicate(payload.image));
         // Duotones and the previews of EPS files are separated into their inks.
         if (m_params.overprintMode != kOverprintOff && !image->deviceN) {
-            const bool separates =
-                UDIIMGIsDuotone(image.get()) || (image->epsId != 0 && m_params.separatesEpsPreviews);
+            const bool separates = UDIIMGIsDuotone(image.get()) || (image->epsId != 0 && m_params.separatesEpsPreviews);
             if (separates) {
                 if (udi::ImagePtr inks(UDIIMGCreateDeviceNFromImage(image.get(), GetColorContext())); inks)
                     image = std::move(inks);
@@ -77,8 +76,7 @@ UDI_RC CRIPSepGlue::DrawImageOnPlates(const UDI_IMAGE& payload, UDIIMG& image, c
         source = flattened.get();
     }
 
-    const bool ownFlag = isStencil ? false
-                                   : (image.maskRop == kRopOverprint || (image.flags & kImageOverprint) != 0);
+    const bool ownFlag = isStencil ? false : (image.maskRop == kRopOverprint || (image.flags & kImageOverprint) != 0);
     const OverprintScope overprint(*this, ownFlag, ink);
     // An image that overprints merges with its own operation only where the record honours it.
     const RIPROP maskRop = image.maskRop;
@@ -130,8 +128,7 @@ udi::ImagePtr CRIPSepGlue::PictureFor(UDIIMG& image, int index, bool blankless) 
         const int own = type == Plate::Spot ? inks->GetSpotColorPlateIndex(color) : inks->GetColorPlateIndex(type);
         const UDIIMG_LEVEL* base = image.baseLevel();
         if (own >= 0 && base) {
-            udi::ImagePtr picture(
-                UDIIMGCreateHeaderFromRIMAGE(base->plates[static_cast<size_t>(own)].get()));
+            udi::ImagePtr picture(UDIIMGCreateHeaderFromRIMAGE(base->plates[static_cast<size_t>(own)].get()));
             return picture && TakeAppearance(*picture, image) ? std::move(picture) : nullptr;
         }
         // The process plate of an image on a port of six inks is separated into them, as other images are.

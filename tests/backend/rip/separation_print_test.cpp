@@ -130,12 +130,15 @@ TEST(SeparationPrint, SolidAreasAgreeWithGhostscript) {
         program += PostScriptOf(area);
     const auto expected = PrintWithGhostscript(program);
 
-    RasterPort port(kSide, kSide, [](UDI_LAYER_RIP& params) {
-        params.SetPortDestinationType(kRipDestinationHandle, kOverprintPlates);
-        params.SetRIPPortType(kRipTypeCmyk);
-        params.SetColorCompositingSpace(ClrColorType::Cmyk255);
-        params.antiAliasing = false;
-    }, UDIPORT_RIPSEPARATION);
+    RasterPort port(
+        kSide, kSide,
+        [](UDI_LAYER_RIP& params) {
+            params.SetPortDestinationType(kRipDestinationHandle, kOverprintPlates);
+            params.SetRIPPortType(kRipTypeCmyk);
+            params.SetColorCompositingSpace(ClrColorType::Cmyk255);
+            params.antiAliasing = false;
+        },
+        UDIPORT_RIPSEPARATION);
     for (const Area& area : scene) {
         const TOV_FILL fill(area.color, {.overprint = area.overprints ? 1u : 0u});
         Fill(*port, Box(area.left, area.bottom, area.right, area.top), fill);

@@ -1,5 +1,6 @@
 // The separation port: which plates colours make, what they paint there, overprinting, images and the result.
 #include "rip_test.h"
+#include "support/fills.h"
 #include "vekgfx/image/spot_inks.h"
 #include "vekplatform/color/device_n.h"
 #include "vekplatform/raster/image.h"
@@ -269,6 +270,47 @@ TEST(SeparationPort, SixInksSplitProcessColoursOverTheirPlates) {
     EXPECT_EQ(plates.types.back(), Plate::SixInkBlack);
     EXPECT_EQ(plates.Ink(5, 4, 4), 255);
     EXPECT_EQ(plates.Ink(0, 4, 4), 0);
+}
+
+TEST(SeparationPort, FountainsRampOnEveryPlateTheyInk) {
+    RasterPort port(64, 8, Separated({}), UDIPORT_RIPSEPARATION);
+    TOV_FOUNTAINFILL fountain;
+    fountain.SetType(ClrFountainFillType::Linear);
+    fountain.GetColors().Append(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0), 0);
+    fountain.GetColors().Append(kSpot, 100);
+    Fill(*port, Box(0, 0, 64, 8), MakeFill(fountain));
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+    // Cyan falls from full to none across the shape while the spot rises, both steadily.
+    int cyan = 256;
+    int ink = -1;
+    for (int x = 2; x < 62; x += 4) {
+        EXPECT_LE(plates.Process(x, 4).GetCyan(), cyan) << x;
+        EXPECT_GE(plates.Ink(1, x, 4), ink) << x;
+        cyan = plates.Process(x, 4).GetCyan();
+        ink = plates.Ink(1, x, 4);
+        EXPECT_NEAR(ink, x * 255 / 64, 12) << x;
+        EXPECT_NEAR(cyan, 255 - x * 255 / 64, 12) << x;
+    }
+}
+
+TEST(SeparationPort, AFountainOfOneSpotInkPaintsItEvenly) {
+    RasterPort port(32, 8, Separated({}), UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 32, 8), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0)));
+    TOV_FOUNTAINFILL fountain;
+    fountain.SetType(ClrFountainFillType::Linear);
+    fountain.GetColors().Append(kSpot, 0);
+    fountain.GetColors().Append(kSpot, 100);
+    Fill(*port, Box(8, 0, 24, 8), MakeFill(fountain));
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types.size(), 2u);
+    for (const int x : {10, 16, 22}) {
+        EXPECT_EQ(plates.Ink(1, x, 4), 255) << x;
+        EXPECT_EQ(plates.Process(x, 4).GetCyan(), 0) << x;
+    }
+    EXPECT_EQ(plates.Process(4, 4).GetCyan(), 255);
 }
 
 }  // namespace
