@@ -1,6 +1,8 @@
 // The separation port: which plates colours make, what they paint there, overprinting, images and the result.
 #include "rip_test.h"
 #include "support/fills.h"
+#include "support/platform/fonts.h"
+#include "vekgfx/core/payload/text.h"
 #include "vekgfx/image/spot_inks.h"
 #include "vekplatform/color/device_n.h"
 #include "vekplatform/raster/image.h"
@@ -311,6 +313,115 @@ TEST(SeparationPort, AFountainOfOneSpotInkPaintsItEvenly) {
         EXPECT_EQ(plates.Process(x, 4).GetCyan(), 0) << x;
     }
     EXPECT_EQ(plates.Process(4, 4).GetCyan(), 255);
+}
+
+/// Pixels of the spot plate with less than full ink, under a line of text.
+int SpotPixelsCleared(const Plates& plates, int width, int height) {
+    int count = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            count += plates.Ink(1, x, y) < 255 ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(SeparationPort, BlackTextOverprintsAndWhatFollowsKnocksOut) {
+    UseFixedFonts();
+    const TXT_FontInfo font = FontInfo(Grid::Length(30));
+    const std::vector<CGlbChar> characters = CGlbChar::WStrToGlbStr(u"Rfg");
+    const tagPOINT positions[] = {Grid::At(4, 10), Grid::At(24, 10), Grid::At(40, 10)};
+    TOV_FILL curvedBlack = MakeFill(MakeFountain(ClrFountainFillType::Linear));
+    for (CLR_FOUNTCOLOR& stop : curvedBlack.GetFountain().GetColors())
+        stop.color = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100);
+    const TOV_FILL black(CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100));
+    // Through a text mask and as curves, with black overprinting by itself or not.
+    for (const TOV_FILL* fill : {&black, static_cast<const TOV_FILL*>(&curvedBlack)}) {
+        for (const bool overprintsBlack : {false, true}) {
+            RasterPort port(64, 48, Separated({.black = overprintsBlack}), UDIPORT_RIPSEPARATION);
+            Fill(*port, Box(0, 0, 64, 48), TOV_FILL(kSpot));
+            DISPATTRIB bundle(fill, nullptr);
+            EXPECT_EQ(Send(*port, UDI_SIMPLETEXT(&bundle, font.fontId, font.fontStyle, font.size, 0, characters.data(),
+                                                 3, nullptr, positions, nullptr, false)),
+                      UDIRC_OK);
+            Fill(*port, Box(56, 40, 64, 48), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0)));
+            port.Finish();
+            const Plates plates(port.Params());
+            ASSERT_EQ(plates.types.size(), 2u);
+            const int cleared = SpotPixelsCleared(plates, 56, 40);
+            if (overprintsBlack)
+                EXPECT_EQ(cleared, 0) << (fill == &black);
+            else
+                EXPECT_GT(cleared, 100) << (fill == &black);
+            EXPECT_EQ(plates.Ink(1, 60, 44), 0);
+            EXPECT_GT(plates.Process(20, 12).GetBlack() + plates.Process(30, 20).GetBlack(), 0);
+        }
+    }
+}
+
+TEST(SeparationPort, OutlinesArePaintedOnceAndMayOverprint) {
+    for (const bool overprints : {false, true}) {
+        RasterPort port(32, 16, Separated({.transparency = true}), UDIPORT_RIPSEPARATION);
+        Fill(port.BackEnd(), Box(0, 0, 32, 16), TOV_FILL(kSpot));
+        TOV_OUTLINE outline(CLR_COLORSPEC::MakeCMYK255(0, 128, 0, 0), 0);
+        outline.screen.overprint = overprints ? 1 : 0;
+        Send<UDIMSG_BEGINOUTLINE>(port.BackEnd(), UDI_OUTLINE{&outline});
+        // Two pieces that overlap in the middle, whose magenta must not double there.
+        const CLR_COLORSPEC magenta = outline.color;
+        const VekCrv::RectanglePath left = Box(2, 4, 20, 12), right = Box(12, 4, 30, 12);
+        EXPECT_EQ(port.BackEnd().PolyCurveFill(left.points.data(), left.types.data(), 5, &magenta), UDIRC_OK);
+        EXPECT_EQ(port.BackEnd().PolyCurveFill(right.points.data(), right.types.data(), 5, &magenta), UDIRC_OK);
+        Send<UDIMSG_ENDOUTLINE>(port.BackEnd());
+        Fill(port.BackEnd(), Box(0, 0, 2, 2), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0)));
+        port.Finish();
+        const Plates plates(port.Params());
+        ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+        for (const int x : {6, 16, 26})
+            EXPECT_EQ(plates.Process(x, 8).GetMagenta(), 128) << x;
+        EXPECT_EQ(plates.Ink(1, 16, 8), overprints ? 255 : 0);
+        EXPECT_EQ(plates.Ink(1, 1, 1), 0) << "the fill after the outline knocks out again";
+    }
+}
+
+TEST(SeparationPort, ClipsHoldOnEveryPlate) {
+    RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 4, 4), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0)));
+    PushClip(port.BackEnd(), Box(0, 0, 8, 16));
+    Fill(port.BackEnd(), Box(0, 0, 16, 16), TOV_FILL(kSpot));
+    PopClip(port.BackEnd());
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types.size(), 2u);
+    EXPECT_EQ(plates.Ink(1, 4, 8), 255);
+    EXPECT_EQ(plates.Ink(1, 12, 8), 0);
+    EXPECT_EQ(plates.Process(2, 2).GetCyan(), 0);
+}
+
+TEST(SeparationPort, TheCompositeEqualsTheFlattenedPlates) {
+    const auto draw = [](UDIOVERPRINTMODE mode, UDI_LAYER_RIP& params) {
+        RasterPort port(32, 16, Separated({.mode = mode}), UDIPORT_RIPSEPARATION);
+        Fill(*port, Box(0, 0, 20, 16), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(200, 0, 40, 0)));
+        Fill(*port, Box(12, 0, 32, 16), TOV_FILL(kSpot, {.overprint = 1}));
+        Fill(*port, Box(24, 4, 30, 12), TOV_FILL(kOtherSpot));
+        port.Finish();
+        params = port.Params();
+        const_cast<UDI_LAYER_RIP&>(port.Params()).workingHandle = nullptr;
+    };
+    UDI_LAYER_RIP composite, plates;
+    draw(kOverprintComposite, composite);
+    draw(kOverprintPlates, plates);
+    const udi::ImagePtr composed(composite.workingHandle), separated(plates.workingHandle);
+    ASSERT_TRUE(composed && separated && separated->deviceN);
+    const udi::ImagePtr flattened(UDIIMGOverprintDeviceN(separated.get(), ColorSystem::ColorContext(), kRasterCMYK));
+    ASSERT_TRUE(flattened);
+    for (const auto& [x, y] : {std::pair{4, 8}, {16, 8}, {22, 8}, {27, 8}, {31, 1}}) {
+        CLR_COLORSPEC a, b;
+        ASSERT_TRUE(RIPGetPixelAt(a, UDIIMGGetBaseImage(composed.get()), x, y));
+        ASSERT_TRUE(RIPGetPixelAt(b, UDIIMGGetBaseImage(flattened.get()), x, y));
+        EXPECT_NEAR(a.GetCyan(), b.GetCyan(), 2) << x;
+        EXPECT_NEAR(a.GetMagenta(), b.GetMagenta(), 2) << x;
+        EXPECT_NEAR(a.GetYellow(), b.GetYellow(), 2) << x;
+        EXPECT_NEAR(a.GetBlack(), b.GetBlack(), 2) << x;
+    }
 }
 
 }  // namespace
