@@ -1,6 +1,7 @@
 // The separation port: which plates colours make, what they paint there, overprinting, images and the result.
 #include "rip_test.h"
 #include "support/fills.h"
+#include "support/images.h"
 #include "support/platform/fonts.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/image/spot_inks.h"
@@ -422,6 +423,68 @@ TEST(SeparationPort, TheCompositeEqualsTheFlattenedPlates) {
         EXPECT_NEAR(a.GetYellow(), b.GetYellow(), 2) << x;
         EXPECT_NEAR(a.GetBlack(), b.GetBlack(), 2) << x;
     }
+}
+
+TEST(SeparationPort, DuotoneInksGoOnTheirPlates) {
+    RasterPort port(32, 8, Separated({}), UDIPORT_RIPSEPARATION);
+    udi::ImagePtr duotone = DuotoneRamp(32, 8, {kSpot, CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100)});
+    PlacedImage placed{duotone.get(), Inside(0, 0, 32, 8)};
+    EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+    // The ramp runs from black to white, so both inks fade from left to right.
+    EXPECT_GT(plates.Ink(1, 1, 4), 200);
+    EXPECT_LT(plates.Ink(1, 30, 4), 40);
+    EXPECT_GT(plates.Process(1, 4).GetBlack(), 200);
+    EXPECT_LT(plates.Process(30, 4).GetBlack(), 40);
+    EXPECT_EQ(plates.Process(16, 4).GetCyan(), 0);
+}
+
+/// The six plates of a port of six inks, printed into RGB.
+Picture SixInkComposite(const UDIIMG& handle) {
+    const udi::ImagePtr flat(
+        UDIIMGOverprintDeviceN(const_cast<UDIIMG*>(&handle), ColorSystem::ColorContext(), kRasterBGR));
+    return flat ? PictureOf(UDIIMGGetBaseImage(flat.get())) : Picture(0, 0);
+}
+
+TEST(SeparationPort, SixInkPlatesOfAnImageRecombineIntoIt) {
+    const Rgba colors[] = {{200, 60, 40}, {120, 170, 140}, {90, 90, 200}, {128, 128, 128}};
+    Picture source(4, 1);
+    for (int x = 0; x < 4; ++x)
+        source.At(x, 0) = colors[x];
+    RasterPort port(16, 4, Separated({.type = kRipTypeSixInk, .model = ClrColorType::SixInk}), UDIPORT_RIPSEPARATION);
+    udi::ImagePtr image = HandleOf(RasterOf(source));
+    PlacedImage placed{image.get(), Inside(0, 0, 16, 4)};
+    EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types.size(), 6u);
+    const Picture composite = SixInkComposite(*plates.handle);
+    ASSERT_EQ(composite.width, 16);
+    for (int x = 0; x < 4; ++x) {
+        const Rgba pixel = composite.At(x * 4 + 2, 2);
+        EXPECT_NEAR(pixel.red, colors[x].red, 40) << x;
+        EXPECT_NEAR(pixel.green, colors[x].green, 40) << x;
+        EXPECT_NEAR(pixel.blue, colors[x].blue, 40) << x;
+    }
+}
+
+TEST(SeparationPort, ASpotInkImageWithProcessColourIsDrawnOnSixInks) {
+    RasterPort port(16, 4, Separated({.type = kRipTypeSixInk, .model = ClrColorType::SixInk}), UDIPORT_RIPSEPARATION);
+    udi::ImagePtr image = SpotImageOf(Picture(16, 4, {40, 160, 90}), {kSpot});
+    ASSERT_TRUE(image && image->deviceN);
+    PlacedImage placed{image.get(), Inside(0, 0, 16, 4)};
+    EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types.size(), 7u);
+    EXPECT_EQ(plates.types.back(), Plate::Spot);
+    int processInk = 0;
+    for (size_t plate = 0; plate < 6; ++plate)
+        processInk += plates.Ink(plate, 8, 2);
+    EXPECT_GT(processInk, 100);
+    EXPECT_LT(plates.Ink(6, 1, 2), plates.Ink(6, 14, 2));
 }
 
 }  // namespace
