@@ -57,10 +57,6 @@ bool AddPlatesOf(WClrColorSpaceDeviceN& space, const CLR_COLORSPEC& color, const
     return space.AddColorPlate(Plate::Process, color, context) >= 0;
 }
 
-tagSIZE SizeOf(const _RIMAGE* image) {
-    return {RIPGetWidth(image), RIPGetHeight(image)};
-}
-
 }  // namespace
 
 CRIPSepGlue::CRIPSepGlue(UDI_RIP_PORT_PARAM& params) : CRIPCommonGlue(params) {
