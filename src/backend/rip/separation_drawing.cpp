@@ -97,20 +97,26 @@ UDI_RC CRIPSepGlue::DrawShape(const UDI_POLYCURVE& shape) {
     const vek::PathView path = shape.Path();
     if (path.empty())
         return UDIRC_OK;
-    UDI_RC result = UDIRC_OK;
-    if (const std::optional<UDI_RC> replaced = DrawReplacementFill(shape.attrib, path)) {
-        result = *replaced;
-    } else {
-        const TOV_FILL* fill = SimpleFillOrNull(shape.attrib);
-        if (fill && fill->GetType() == TovFillType::Uniform) {
-            const OverprintScope overprint(*this, fill->IsOverprinted() != 0, nullptr);
-            result = PolyCurveFill(shape.points, shape.nodeTypes, shape.count, &fill->GetUniform().color);
-        } else if (fill && fill->GetType() == TovFillType::Fountain) {
-            result = DrawFountain(path, fill->GetFountain(), shape.bbox ? *shape.bbox : VekCrv::GetTightBBox(path),
-                                  fill->IsOverprinted() != 0);
-        }
-    }
+    const UDI_RC result = DrawFill(shape);
     return result == UDIRC_OK ? DrawOverlayHatch(shape.attrib, path) : result;
+}
+
+// Fills that cannot be separated draw nothing.
+UDI_RC CRIPSepGlue::DrawFill(const UDI_POLYCURVE& shape) {
+    const vek::PathView path = shape.Path();
+    if (const std::optional<UDI_RC> replaced = DrawReplacementFill(shape.attrib, path))
+        return *replaced;
+    const TOV_FILL* fill = SimpleFillOrNull(shape.attrib);
+    switch (fill ? fill->GetType() : TovFillType::None) {
+        case TovFillType::Uniform: {
+            const OverprintScope overprint(*this, fill->IsOverprinted() != 0, nullptr);
+            return PolyCurveFill(shape.points, shape.nodeTypes, shape.count, &fill->GetUniform().color);
+        }
+        case TovFillType::Fountain:
+            return DrawFountain(path, fill->GetFountain(), shape.bbox ? *shape.bbox : VekCrv::GetTightBBox(path),
+                                fill->IsOverprinted() != 0);
+        default: return UDIRC_OK;
+    }
 }
 
 UDI_RC CRIPSepGlue::OnBeginTextGroup(const UDI_TEXTGROUP& group) {

@@ -2,11 +2,15 @@
 #include "backend/rip/destination.h"
 #include "backend/rip/raster_image.h"
 #include "backend/rip/separation_glue.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
 #include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/image/attributes.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/image/separation.h"
 #include "vekgfx/image/spot_inks.h"
+#include "vekplatform/curve/measure.h"
 #include "vekplatform/raster/clip.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/image_colors.h"
@@ -61,8 +65,10 @@ UDI_RC CRIPSepGlue::DrawImage(const UDI_IMAGE& payload) {
 UDI_RC CRIPSepGlue::DrawImageOnPlates(const UDI_IMAGE& payload, UDIIMG& image, const RIPImagePlacement& placement) {
     const bool isStencil = TakesBundleColors(payload) && !image.deviceN;
     const CLR_COLORSPEC* ink = isStencil ? StencilColor(payload.attrib) : nullptr;
-    if (isStencil && !ink)
-        return UDIRC_OK;
+    if (isStencil) {
+        if (const UDI_RC framed = DrawImageFrame(payload, placement); framed != UDIRC_OK || !ink)
+            return framed;
+    }
     if (const UDI_RC result = ink ? EnsurePlates(*ink) : EnsurePlatesFor(image); result != UDIRC_OK)
         return result;
 
@@ -112,6 +118,17 @@ UDI_RC CRIPSepGlue::DrawImageOnPlates(const UDI_IMAGE& payload, UDIIMG& image, c
     }
     image.maskRop = maskRop;
     return result;
+}
+
+UDI_RC CRIPSepGlue::DrawImageFrame(const UDI_IMAGE& image, const RIPImagePlacement& placement) {
+    const TOV_FILL* fill = SimpleFillOrNull(image.attrib);
+    if (!fill || fill->IsNone())
+        return UDIRC_OK;
+    const VekCrv::RectanglePath frame = WidenedFrame(placement, m_state);
+    tagRECT box = VekCrv::GetLooseBBox(frame.points);
+    const MATRIX toPixels = RIPGetLogToDevMatrix(&m_state) * placement.ToDocument();
+    const ScopedClipRect clip(*this, PixelsUnder(placement.cropRect, toPixels, IsSnapModeOn()));
+    return DrawFill(UDI_POLYCURVE(image.attrib, frame, &box));
 }
 
 // A plate without ink of the image gets a blank picture, so that the image knocks it out under its mask.

@@ -243,6 +243,25 @@ TEST(SeparationPort, ImagesKnockOutPlatesWithoutTheirInk) {
     }
 }
 
+TEST(SeparationPort, StencilsInkTheirOutlineColourOverTheirFill) {
+    RasterPort port(32, 32, Separated({}), UDIPORT_RIPSEPARATION);
+    const udi::ImagePtr image = HandleOf(RasterFromBytes(kRasterMono, 2, 1, {0x40}));
+    const TOV_FILL fill(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0));
+    const TOV_OUTLINE outline(kSpot, 1);
+    PlacedImage placed{image.get(), Inside(10, 12, 18, 16), TamMath::ConstructScaleMatrix(2, 2)};
+    placed.kind = kImageKindOneBit;
+    placed.bundle = DISPATTRIB(&fill, &outline);
+    EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+    EXPECT_EQ(plates.Ink(1, 14, 16), 255);
+    EXPECT_EQ(plates.Process(14, 16).GetCyan(), 0);
+    EXPECT_EQ(plates.Ink(1, 22, 16), 0);
+    EXPECT_EQ(plates.Process(22, 16).GetCyan(), 255);
+    EXPECT_EQ(plates.Process(4, 4).GetCyan(), 0);
+}
+
 TEST(SeparationPort, SpotInkImagesPutEachPlateOnItsOwn) {
     RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
     auto space = std::make_unique<WClrColorSpaceDeviceN>();
@@ -389,6 +408,8 @@ TEST(SeparationPort, ClipsHoldOnEveryPlate) {
     PushClip(port.BackEnd(), Box(0, 0, 8, 16));
     Fill(port.BackEnd(), Box(0, 0, 16, 16), TOV_FILL(kSpot));
     PopClip(port.BackEnd());
+    // A clip that is still there when the port goes is freed with it.
+    PushClip(port.BackEnd(), Box(0, 0, 2, 2));
     port.Finish();
     const Plates plates(port.Params());
     ASSERT_EQ(plates.types.size(), 2u);
