@@ -9,12 +9,14 @@
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/text.h"
+#include "vekgfx/outline/postscript_pattern.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/clip.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/mask.h"
 #include "vekplatform/raster/paint.h"
+#include "vekplatform/raster/shapes.h"
 
 using namespace VekGfx;
 using namespace VekGfx::rip;
@@ -115,6 +117,8 @@ UDI_RC CRIPSepGlue::DrawFill(const UDI_POLYCURVE& shape) {
         case TovFillType::Fountain:
             return DrawFountain(path, fill->GetFountain(), shape.bbox ? *shape.bbox : VekCrv::GetTightBBox(path),
                                 fill->IsOverprinted() != 0);
+        case TovFillType::PostScript:
+            return m_params.postScriptPlaceholder ? DrawPostScriptPlaceholder(path) : UDIRC_OK;
         default: return UDIRC_OK;
     }
 }
@@ -172,13 +176,12 @@ UDI_RC CRIPSepGlue::DrawFountain(vek::PathView path, const TOV_FOUNTAINFILL& fou
     // The plates with their fountains; a plate that the fountain leaves alone has none.
     struct PlateFountain {
         _RIMAGE* plate;
-        size_t buffer;
         CLR_FOUNTCOLOR_ARRAY stops;
         bool isUniform;
     };
     std::vector<PlateFountain> work;
     for (int index = 0; index < PlateCount(); ++index) {
-        PlateFountain entry{m_plates[static_cast<size_t>(index)].get(), 0, stops, true};
+        PlateFountain entry{m_plates[static_cast<size_t>(index)].get(), stops, true};
         bool hasInk = false;
         for (CLR_FOUNTCOLOR& stop : entry.stops) {
             const std::optional<PlatePaint> paint = PaintFor(stop.color, index);
@@ -191,40 +194,76 @@ UDI_RC CRIPSepGlue::DrawFountain(vek::PathView path, const TOV_FOUNTAINFILL& fou
             continue;
         entry.isUniform = std::all_of(entry.stops.begin(), entry.stops.end(),
                                       [&](const CLR_FOUNTCOLOR& stop) { return stop.color == entry.stops[0].color; });
-        const R_IMG_ENUM type = RIPGetImageType(entry.plate);
-        entry.buffer = type == kRasterInk ? 1 : type == kRasterCoverage ? 2 : 0;
         work.push_back(std::move(entry));
     }
-    if (work.empty())
-        return UDIRC_OK;
 
-    const R_IMG_ENUM types[] = {ProcessImageType(), kRasterInk, kRasterCoverage, kRasterCoverage};
-    const tagSIZE size = m_fountainBands.Reserve(area, types);
-    if (size.cx == 0)
-        return UDIRC_FAILED;
-    _RIMAGE* const coverage = m_fountainBands[3];
+    std::vector<_RIMAGE*> plates;
+    for (const PlateFountain& entry : work)
+        plates.push_back(entry.plate);
     const int32_t steps = fountain.GetNumSteps() >= 1 ? fountain.GetNumSteps() : m_params.fountainSteps;
     const uint32_t flags =
         static_cast<uint32_t>(fountain.GetSpreadMethod()) | (m_drawMode == kDrawModeAntiAliased ? kFountainSmooth : 0);
     const MATRIX toPixels = RIPGetLogToDevMatrix(&m_state);
+    const _RS plain{.colorContext = m_state.colorContext};
+    return PaintInBands(path, area, plates, [&](size_t index, _RIMAGE* buffer, const tagRECT& band) {
+        const PlateFountain& entry = work[index];
+        if (entry.isUniform)
+            return RIPFastSolidRect(&plain, buffer, AtOrigin(band), entry.stops[0].color);
+        const MATRIX toBand = TamMath::ConstructTranslationMatrix(-band.left, -band.bottom) * toPixels;
+        return RIPVectorFountainFill(&plain, fountain.GetType(), entry.stops, steps, buffer, AtOrigin(band),
+                                     FountainVector(fountain, layout, toBand), flags);
+    });
+}
 
+UDI_RC CRIPSepGlue::DrawPostScriptPlaceholder(vek::PathView path) {
+    tagRECT area = PaintedPixels(VekCrv::GetLooseBBox(path.points));
+    if (RIPIsRRectEmpty(area))
+        return UDIRC_OK;
+    if (const UDI_RC result = EnsurePlates(ProcessWhite()); result != UDIRC_OK)
+        return result;
+    std::optional<RIPFillMode> pattern = TOVCreatePostscriptFillMode();
+    if (!pattern)
+        return UDIRC_FAILED;
+
+    // The pattern starts anew in every band, and has to lie on the grid of the whole image.
+    static_assert(kBandAlignment % kPostScriptPatternSide == 0);
+    area.left -= area.left % kPostScriptPatternSide;
+    area.bottom -= area.bottom % kPostScriptPatternSide;
+    const _RS state{.colorContext = m_state.colorContext, .fillMode = std::move(*pattern)};
+    const _RS plain{.colorContext = m_state.colorContext};
+    std::vector<_RIMAGE*> plates;
+    for (const vek::RasterPtr& plate : m_plates)
+        plates.push_back(plate.get());
+    return PaintInBands(path, area, plates, [&](size_t index, _RIMAGE* buffer, const tagRECT& band) {
+        // The transparency is only covered.
+        if (RIPGetImageType(plates[index]) == kRasterCoverage)
+            return RIPFastSolidRect(&plain, buffer, AtOrigin(band), CLR_COLORSPEC::MakeGRAY(255));
+        return RIPRectangle(&state, buffer, AtOrigin(band));
+    });
+}
+
+UDI_RC CRIPSepGlue::PaintInBands(vek::PathView path, const tagRECT& area, std::span<_RIMAGE* const> plates,
+                                 const BandRenderer& render) {
+    if (plates.empty())
+        return UDIRC_OK;
+    const R_IMG_ENUM types[] = {ProcessImageType(), kRasterInk, kRasterCoverage, kRasterCoverage};
+    const tagSIZE size = m_fillBands.Reserve(area, types);
+    if (size.cx == 0)
+        return UDIRC_FAILED;
+    _RIMAGE* const coverage = m_fillBands[3];
     const bool drawn = ForEachBand(area, size, [&](const tagRECT& band) {
         const tagRECT used = AtOrigin(band);
         RIPSetClipRect(coverage, &used);
         if (!RIPSetSoftMaskRect(coverage, used, 0) ||
             !CreateRasterizerContext(*coverage, _RS(), {band.left, band.bottom}).PolyFill(path))
             return false;
-        const MATRIX toBand = TamMath::ConstructTranslationMatrix(-band.left, -band.bottom) * toPixels;
-        const RIPFountainVector vector = FountainVector(fountain, layout, toBand);
-        for (const PlateFountain& entry : work) {
-            _RIMAGE* buffer = m_fountainBands[entry.buffer];
-            const _RS plain{.colorContext = m_state.colorContext};
-            const bool rendered = entry.isUniform ? RIPFastSolidRect(&plain, buffer, used, entry.stops[0].color)
-                                                  : RIPVectorFountainFill(&plain, fountain.GetType(), entry.stops,
-                                                                          steps, buffer, used, vector, flags);
-            if (!rendered || !RIPBlitTransEx(&m_state, entry.plate, band.left, band.bottom, vek::RRectWidth(band),
-                                             vek::RRectHeight(band), TransparencyFor(entry.plate), nullptr, buffer, 0,
-                                             0, coverage, nullptr, m_state.rop, false))
+        for (size_t index = 0; index < plates.size(); ++index) {
+            _RIMAGE* plate = plates[index];
+            const R_IMG_ENUM type = RIPGetImageType(plate);
+            _RIMAGE* buffer = m_fillBands[type == kRasterInk ? 1 : type == kRasterCoverage ? 2 : 0];
+            if (!render(index, buffer, band) ||
+                !RIPBlitTransEx(&m_state, plate, band.left, band.bottom, vek::RRectWidth(band), vek::RRectHeight(band),
+                                TransparencyFor(plate), nullptr, buffer, 0, 0, coverage, nullptr, m_state.rop, false))
                 return false;
         }
         return true;

@@ -6,6 +6,7 @@
 // record, or, for a composite result, one process-colour image into which they are all printed.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -110,6 +111,12 @@ private:
     UDI_RC DrawShape(const UDI_POLYCURVE& shape);
     UDI_RC DrawFill(const UDI_POLYCURVE& shape);
     UDI_RC DrawFountain(vek::PathView path, const TOV_FOUNTAINFILL& fountain, const tagRECT& box, bool overprints);
+    UDI_RC DrawPostScriptPlaceholder(vek::PathView path);
+    /// Puts what `render(index, buffer, band)` puts at the origin of `buffer` on `plates[index]`, where the path
+    /// covers `area`, band by band.
+    using BandRenderer = std::function<bool(size_t index, _RIMAGE* buffer, const tagRECT& band)>;
+    UDI_RC PaintInBands(vek::PathView path, const tagRECT& area, std::span<_RIMAGE* const> plates,
+                        const BandRenderer& render);
     /// Paints every plate through the coverage image, and clears it again.
     UDI_RC PaintCoverage(const tagRECT& pixels, const CLR_COLORSPEC& color);
     /// The fill behind a stencil image, cut to the picture's pixels.
@@ -140,6 +147,6 @@ private:
     std::vector<vek::RasterPtr> m_plates;  ///< One for each plate of the space, in its order.
     vek::RasterPtr m_composite;            ///< For a composite result.
     vek::RasterPtr m_coverage;             ///< With transparency: all zero between drawings.
-    VekGfx::rip::FillBands m_fountainBands;
-    R_IMG_ENUM m_flatType = kRasterBGR;  ///< Into which spot-ink images are printed that cannot be separated.
+    VekGfx::rip::FillBands m_fillBands;    ///< For fountains and PostScript fills.
+    R_IMG_ENUM m_flatType = kRasterBGR;    ///< Into which spot-ink images are printed that cannot be separated.
 };

@@ -1,4 +1,6 @@
 // The separation port: which plates colours make, what they paint there, overprinting, images and the result.
+#include <set>
+
 #include "rip_test.h"
 #include "support/fills.h"
 #include "support/images.h"
@@ -314,6 +316,28 @@ TEST(SeparationPort, FountainsRampOnEveryPlateTheyInk) {
         ink = plates.Ink(1, x, 4);
         EXPECT_NEAR(ink, x * 255 / 64, 12) << x;
         EXPECT_NEAR(cyan, 255 - x * 255 / 64, 12) << x;
+    }
+}
+
+TEST(SeparationPort, PostScriptFillsShowTheirPatternOnlyWhenAsked) {
+    for (const bool placeholder : {false, true}) {
+        RasterPort port(
+            32, 32,
+            [&](UDI_LAYER_RIP& params) {
+                Separated({})(params);
+                params.postScriptPlaceholder = placeholder;
+            },
+            UDIPORT_RIPSEPARATION);
+        Fill(*port, Box(0, 0, 32, 32), TOV_FILL(kSpot));
+        Fill(*port, Box(8, 8, 24, 24), MakeFill(TovFillType::PostScript));
+        port.Finish();
+        const Plates plates(port.Params());
+        ASSERT_EQ(plates.types.size(), 2u);
+        std::set<int> levels;
+        for (int x = 8; x < 24; ++x)
+            levels.insert(plates.Process(x, 12).GetBlack());
+        EXPECT_EQ(levels.size(), placeholder ? 2u : 1u);
+        EXPECT_EQ(plates.Ink(1, 2, 2), 255);
     }
 }
 
