@@ -245,6 +245,31 @@ TEST(SeparationPort, ImagesKnockOutPlatesWithoutTheirInk) {
     }
 }
 
+TEST(SeparationPort, ATranslucentImageThatOverprintsLeavesOtherPlatesAlone) {
+    // The spot ink and the cyan of the process plate under an image of the given opacity.
+    const auto draw = [](uint8_t opacity, bool overprints) {
+        RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+        Fill(*port, Box(0, 0, 16, 16), TOV_FILL(kSpot));
+        udi::ImagePtr image = HandleOf(RasterOf(Picture(4, 4, {0, 255, 255})));
+        image->opacity = opacity;
+        if (overprints)
+            image->flags |= kImageOverprint;
+        PlacedImage placed{image.get(), Inside(4, 4, 12, 12)};
+        EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+        port.Finish();
+        const Plates plates(port.Params());
+        EXPECT_EQ(plates.types.size(), 2u);
+        return std::pair(plates.Ink(1, 8, 8), static_cast<int>(plates.Process(8, 8).GetCyan()));
+    };
+    const int opaqueCyan = draw(255, false).second;
+    ASSERT_GT(opaqueCyan, 50);
+    for (const bool overprints : {false, true}) {
+        const auto [spot, cyan] = draw(128, overprints);
+        EXPECT_NEAR(spot, overprints ? 255 : 127, 2) << overprints;
+        EXPECT_NEAR(cyan, opaqueCyan / 2, 3) << overprints;
+    }
+}
+
 TEST(SeparationPort, StencilsInkTheirOutlineColourOverTheirFill) {
     RasterPort port(32, 32, Separated({}), UDIPORT_RIPSEPARATION);
     const udi::ImagePtr image = HandleOf(RasterFromBytes(kRasterMono, 2, 1, {0x40}));
