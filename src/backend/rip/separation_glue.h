@@ -70,6 +70,8 @@ private:
     UDI_RC OnEndOutline() override;
     UDI_RC OnBeginTextGroup(const UDI_TEXTGROUP& group) override;
     UDI_RC OnEndTextGroup() override;
+    /// Process black, which prints on the process plate alone.
+    CLR_COLORSPEC TextBarColor() const override { return CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100); }
 
     bool CreatePlateSpace();
     bool AddTransparencyPlate();

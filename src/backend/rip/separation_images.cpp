@@ -4,6 +4,7 @@
 #include "backend/rip/separation_glue.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/image/attributes.h"
@@ -82,7 +83,10 @@ UDI_RC CRIPSepGlue::DrawImageOnPlates(const UDI_IMAGE& payload, UDIIMG& image, c
         source = flattened.get();
     }
 
-    const bool ownFlag = isStencil ? false : (image.maskRop == kRopOverprint || (image.flags & kImageOverprint) != 0);
+    // A stencil overprints as its outline does, and other images by their own flags.
+    const TOV_OUTLINE* outline = isStencil ? SimpleOutlineOrNull(payload.attrib) : nullptr;
+    const bool ownFlag = isStencil ? outline && outline->IsOverPrinted() != 0
+                                   : image.maskRop == kRopOverprint || (image.flags & kImageOverprint) != 0;
     const OverprintScope overprint(*this, ownFlag, ink);
     // An image that overprints merges with its own operation only where the record honours it.
     const RIPROP maskRop = image.maskRop;
