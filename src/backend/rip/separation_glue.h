@@ -126,6 +126,8 @@ private:
     UDI_RC DrawImageOnPlates(const UDI_IMAGE& payload, UDIIMG& image, const RIPImagePlacement& placement);
     /// What plate `index` shows of `image`; null where it takes none of its ink and `blankless` is set.
     udi::ImagePtr PictureFor(UDIIMG& image, int index, bool blankless) const;
+    /// The six ink plates of a spot-ink image printed into the port's process colour.
+    udi::ImagePtr SixInksAsProcess(const UDIIMG& image) const;
     /// One of the six inks of the process colours in `colors`.
     udi::ImagePtr ChannelPicture(const UDIIMG& image, const _RIMAGE* colors, DeviceN_Plate_Type type) const;
     udi::ImagePtr BlankPicture(const UDIIMG& image, DeviceN_Plate_Type type) const;

@@ -1,4 +1,6 @@
 // Images on the plates of the separation port, and the handle of plates that it delivers.
+#include <algorithm>
+
 #include "backend/rip/destination.h"
 #include "backend/rip/raster_image.h"
 #include "backend/rip/separation_glue.h"
@@ -154,9 +156,13 @@ udi::ImagePtr CRIPSepGlue::PictureFor(UDIIMG& image, int index, bool blankless) 
         }
         // The process plate of an image on a port of six inks is separated into them, as other images are.
         const int process = inks->GetColorPlateIndex(Plate::Process);
-        if (IsSixInkPlate(type) && process >= 0 && base) {
+        if (IsSixInkPlate(type) && process >= 0 && base)
             return ChannelPicture(image, base->plates[static_cast<size_t>(process)].get(), type);
-        }
+        // Six inks on a port of process colour are printed over each other into it.
+        if (type == Plate::Process && base &&
+            std::ranges::any_of(inks->GetColorPlates(),
+                                [](const DeviceN_Plate& plate) { return IsSixInkPlate(plate.type); }))
+            return SixInksAsProcess(image);
         return blankless ? nullptr : BlankPicture(image, type);
     }
 
@@ -166,6 +172,35 @@ udi::ImagePtr CRIPSepGlue::PictureFor(UDIIMG& image, int index, bool blankless) 
         return ChannelPicture(image, UDIIMGGetBaseImage(&image), type);
     }
     return blankless ? nullptr : BlankPicture(image, type);
+}
+
+udi::ImagePtr CRIPSepGlue::SixInksAsProcess(const UDIIMG& image) const {
+    auto space =
+        std::make_unique<WClrColorSpaceDeviceN>(DeviceN_Process_Layout::Separate, DeviceN_Process_Type::SixInk);
+    std::vector<vek::RasterPtr> plates;
+    const std::span<const DeviceN_Plate> own = image.deviceN->GetColorPlates();
+    for (size_t index = 0; index < own.size(); ++index) {
+        if (!IsSixInkPlate(own[index].type))
+            continue;
+        if (space->AddColorPlate(own[index].type) < 0)
+            return nullptr;
+        plates.emplace_back(RIPDuplicateImageHeader(image.baseLevel()->plates.at(index).get()));
+        if (!plates.back())
+            return nullptr;
+    }
+    // The plates were added in their own order, which is that of the space.
+    std::vector<_RIMAGE*> rasters;
+    for (const vek::RasterPtr& plate : plates)
+        rasters.push_back(plate.get());
+    udi::ImagePtr inks(UDIIMGCreateDeviceNFromPEXIMG_Ex(space.get(), rasters.data(), nullptr, false));
+    if (!inks)
+        return nullptr;
+    space.release();
+    for (vek::RasterPtr& plate : plates)
+        plate.release();
+    const R_IMG_ENUM type = ProcessImageType() == kRasterGray ? kRasterBGR : ProcessImageType();
+    udi::ImagePtr process(UDIIMGOverprintDeviceN(inks.get(), GetColorContext(), type));
+    return process && TakeAppearance(*process, image) ? std::move(process) : nullptr;
 }
 
 udi::ImagePtr CRIPSepGlue::ChannelPicture(const UDIIMG& image, const _RIMAGE* colors, DeviceN_Plate_Type type) const {

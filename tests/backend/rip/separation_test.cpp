@@ -540,6 +540,24 @@ TEST(SeparationPort, SixInkPlatesOfAnImageRecombineIntoIt) {
     }
 }
 
+TEST(SeparationPort, SixInkImagesArePrintedIntoProcessColour) {
+    RasterPort sixInks(8, 8, Separated({.type = kRipTypeSixInk, .model = ClrColorType::SixInk}), UDIPORT_RIPSEPARATION);
+    Fill(*sixInks, Box(0, 0, 8, 8), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(0, 0, 0, 255)));
+    sixInks.Finish();
+    ASSERT_TRUE(sixInks.Params().workingHandle && sixInks.Params().workingHandle->deviceN);
+
+    RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 16, 16), TOV_FILL(kSpot));
+    PlacedImage placed{sixInks.Params().workingHandle, Inside(4, 4, 12, 12)};
+    EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+    EXPECT_GT(plates.Process(8, 8).GetBlack(), 200);
+    EXPECT_EQ(plates.Ink(1, 8, 8), 0);
+    EXPECT_EQ(plates.Ink(1, 1, 1), 255);
+}
+
 TEST(SeparationPort, ASpotInkImageWithProcessColourIsDrawnOnSixInks) {
     RasterPort port(16, 4, Separated({.type = kRipTypeSixInk, .model = ClrColorType::SixInk}), UDIPORT_RIPSEPARATION);
     udi::ImagePtr image = SpotImageOf(Picture(16, 4, {40, 160, 90}), {kSpot});
