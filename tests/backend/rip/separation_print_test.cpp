@@ -6,6 +6,7 @@
 #include "rip_test.h"
 #include "support/platform/temp_folder.h"
 #include "vekplatform/color/device_n.h"
+#include "vekplatform/curve/node.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/text/encoding.h"
 
@@ -94,6 +95,7 @@ struct Area {
     int left, bottom, right, top;
     CLR_COLORSPEC color;  ///< CMYK in percent, a spot, or registration.
     bool overprints = false;
+    bool stroked = false;  ///< A line across the middle, as wide as the area is high, in place of a fill.
 };
 
 std::string PostScriptOf(const Area& area) {
@@ -107,8 +109,14 @@ std::string PostScriptOf(const Area& area) {
         text << area.color.GetCyan() / 100.0 << " " << area.color.GetMagenta() / 100.0 << " "
              << area.color.GetYellow() / 100.0 << " " << area.color.GetBlack() / 100.0 << " setcmykcolor ";
     }
-    text << area.left << " " << area.bottom << " " << area.right - area.left << " " << area.top - area.bottom
-         << " rectfill\n";
+    if (area.stroked) {
+        const double middle = (area.bottom + area.top) / 2.0;
+        text << area.top - area.bottom << " setlinewidth " << area.left << " " << middle << " moveto " << area.right
+             << " " << middle << " lineto stroke\n";
+    } else {
+        text << area.left << " " << area.bottom << " " << area.right - area.left << " " << area.top - area.bottom
+             << " rectfill\n";
+    }
     return text.str();
 }
 
@@ -123,6 +131,8 @@ TEST(SeparationPrint, SolidAreasAgreeWithGhostscript) {
         {44, 44, 56, 56, CLR_COLORSPEC::MakeCMYK(0, 0, 100, 0), true},
         {50, 28, 60, 36, CLR_COLORSPEC::MakeCMYK(40, 0, 0, 0)},
         {2, 58, 8, 63, CLR_COLORSPEC::MakeREGCOLOR()},
+        {4, 46, 40, 52, CLR_COLORSPEC::MakeCMYK(0, 100, 0, 0), false, true},
+        {36, 30, 62, 36, spot, true, true},
     };
 
     std::string program;
@@ -140,8 +150,19 @@ TEST(SeparationPrint, SolidAreasAgreeWithGhostscript) {
         },
         UDIPORT_RIPSEPARATION);
     for (const Area& area : scene) {
-        const TOV_FILL fill(area.color, {.overprint = area.overprints ? 1u : 0u});
-        Fill(*port, Box(area.left, area.bottom, area.right, area.top), fill);
+        const CLR_SCREENSPEC screen{.overprint = area.overprints ? 1u : 0u};
+        if (area.stroked) {
+            // The outline goes through the chain, which strokes it.
+            TOV_OUTLINE outline(area.color, Grid::Length(area.top - area.bottom));
+            outline.screen = screen;
+            const int32_t middle = Grid::Length(area.bottom + area.top) / 2;
+            const tagPOINT points[] = {{Grid::Length(area.left), middle}, {Grid::Length(area.right), middle}};
+            const NODETYPE types[] = {vek::kNodeStart, vek::kNodeLineEnd};
+            DISPATTRIB bundle(nullptr, &outline);
+            EXPECT_EQ(Send(*port, UDI_POLYCURVE(&bundle, vek::PathView(points, types, 2), nullptr)), UDIRC_OK);
+        } else {
+            Fill(*port, Box(area.left, area.bottom, area.right, area.top), TOV_FILL(area.color, screen));
+        }
     }
     port.Finish();
     ASSERT_TRUE(port.Params().workingHandle);
