@@ -85,7 +85,7 @@ CRIPSepGlue::CRIPSepGlue(UDI_RIP_PORT_PARAM& params) : CRIPCommonGlue(params) {
             return;
     }
     if (params.overprintMode == kOverprintComposite) {
-        m_composite = CreateComposite();
+        m_composite = CreateComposite(size);
         if (!m_composite)
             return;
     }
@@ -134,8 +134,7 @@ CLR_COLORSPEC CRIPSepGlue::ProcessWhite() const {
 }
 
 // A composite goes into the record's type of RGB when it asks for one, else into that of the process plate.
-vek::RasterPtr CRIPSepGlue::CreateComposite() const {
-    const tagSIZE size{vek::Saturate(m_params.width), vek::Saturate(m_params.height)};
+vek::RasterPtr CRIPSepGlue::CreateComposite(tagSIZE size) const {
     const R_IMG_ENUM asked = m_params.compositeImageType;
     if (asked == kRasterBGR || asked == kRasterRGBA || asked == kRasterBGRA) {
         const CLR_COLORSPEC white = asked == kRasterBGR    ? CLR_COLORSPEC::MakeRGB(255, 255, 255)

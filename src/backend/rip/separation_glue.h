@@ -75,7 +75,7 @@ private:
 
     bool CreatePlateSpace();
     bool AddTransparencyPlate();
-    vek::RasterPtr CreateComposite() const;
+    vek::RasterPtr CreateComposite(tagSIZE size) const;
     R_IMG_ENUM ProcessImageType() const;
     CLR_COLORSPEC ProcessWhite() const;
 

@@ -1,9 +1,12 @@
 // What the separation port delivers: its plates as a spot-ink handle, or printed over each other into one image.
+#include "backend/rip/bands.h"
 #include "backend/rip/destination.h"
 #include "backend/rip/separation_glue.h"
 #include "port/queries.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/image/create.h"
+#include "vekplatform/math/rect.h"
+#include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/clip.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/image_colors.h"
@@ -69,8 +72,10 @@ UDIIMG* CRIPSepGlue::BuildResult() {
 
 bool CRIPSepGlue::Overprint(vek::RasterPtr& composite, const WClrColorSpaceDeviceN& space,
                             std::span<const _RIMAGE* const> plates) const {
+    if (plates.empty())
+        return false;
     if (!composite) {
-        composite = CreateComposite();
+        composite = CreateComposite({RIPGetWidth(plates.front()), RIPGetHeight(plates.front())});
         if (!composite)
             return false;
     }
@@ -109,13 +114,24 @@ UDIIMG* CRIPSepGlue::ConvertedResult(UDIIMG* handle) const {
     return result.release();
 }
 
-// A picture of the plates so far, which shares their pixels and leaves them to the port.
+// A picture of the plates so far: of all of them, sharing their pixels, or a copy of those under an area.
 int64_t CRIPSepGlue::AnswerAreaImage(udi::AreaImageRequest* request) {
     if (!request)
         return 0;
-    if (request->extent)
+    const bool hasInk = HasInkPlates();
+    std::optional<tagRECT> part;
+    if (request->area && hasInk) {
+        if (!request->extent)
+            return 0;
+        part = LogRectToDevRect(TamMath::Upward(*request->area));
+        RIPIntersectRRect(*part, *part, m_pixels);
+        if (RIPIsRRectEmpty(*part))
+            return 1;
+        *request->extent = DevRectToLogRect(*part);
+    } else if (request->extent) {
         *request->extent = m_params.mappingRect;
-    if (!HasInkPlates())
+    }
+    if (!hasInk)
         return 1;
 
     WClrColorSpaceDeviceN space = *m_space;
@@ -124,14 +140,20 @@ int64_t CRIPSepGlue::AnswerAreaImage(udi::AreaImageRequest* request) {
     for (int index = 0; index < PlateCount(); ++index) {
         const Plate type = PlateType(index);
         const _RIMAGE* plate = m_plates[static_cast<size_t>(index)].get();
-        if (type == Plate::SoftMask) {
-            if (m_params.rasterizeWithTransparency)
-                mask.reset(RIPDuplicateImageHeader(plate));
-        } else if (type != Plate::Registration) {
-            plates.emplace_back(RIPDuplicateImageHeader(plate));
-            if (!plates.back())
-                return 0;
+        if (type == Plate::Registration || (type == Plate::SoftMask && !m_params.rasterizeWithTransparency))
+            continue;
+        vek::RasterPtr copy;
+        if (part) {
+            copy.reset(RIPCreateImageEx(RIPGetImageType(plate), vek::RRectWidth(*part), vek::RRectHeight(*part),
+                                        RIPGetHRes(plate), RIPGetVRes(plate), MemoryKind()));
+            if (copy && !RIPStretchBlitInContext(nullptr, copy.get(), AtOrigin(*part), plate, *part))
+                copy.reset();
+        } else {
+            copy.reset(RIPDuplicateImageHeader(plate));
         }
+        if (!copy)
+            return 0;
+        (type == Plate::SoftMask ? mask : plates.emplace_back()) = std::move(copy);
     }
     space.RemoveRegistrationPlate();
     space.RemoveSoftMaskPlate();

@@ -226,6 +226,28 @@ TEST(SeparationPort, AnAreaImageMidwayLeavesTheResultAlone) {
     EXPECT_EQ(inks[0], (std::vector{255, 0, 255, 0}));
 }
 
+TEST(SeparationPort, AnAreaImageOfPartHoldsThePlatesUnderIt) {
+    RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 16, 16), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0)));
+    Fill(*port, Box(8, 0, 12, 16), TOV_FILL(kSpot));
+    const tagRECT area = Inside(8, 4, 16, 8);
+    tagRECT extent{};
+    udi::AreaImageRequest request{&area, &extent};
+    ASSERT_EQ(port.BackEnd().Request(kReqAreaImage, &request, nullptr), 1);
+    const udi::ImagePtr part(request.image);
+    ASSERT_TRUE(part && part->deviceN);
+    const _RIMAGE* ink = part->baseLevel()->plates.at(1).get();
+    EXPECT_EQ(RIPGetWidth(ink), 8);
+    EXPECT_EQ(RIPGetHeight(ink), 4);
+    EXPECT_LE(extent.left, area.left);
+    EXPECT_GE(extent.right, area.right);
+    CLR_COLORSPEC inside, beside;
+    ASSERT_TRUE(RIPGetPixelAt(inside, ink, 1, 1));
+    ASSERT_TRUE(RIPGetPixelAt(beside, ink, 6, 1));
+    EXPECT_EQ(inside.GetGray(), 255);
+    EXPECT_EQ(beside.GetGray(), 0);
+}
+
 TEST(SeparationPort, ImagesKnockOutPlatesWithoutTheirInk) {
     for (const bool overprints : {false, true}) {
         RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
