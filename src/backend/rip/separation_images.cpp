@@ -48,7 +48,7 @@ UDI_RC CRIPSepGlue::DrawImage(const UDI_IMAGE& payload) {
     UDI_RC result = UDIRC_OK;
     if (const std::optional<UDI_RC> replaced = DrawReplacementFill(payload.attrib, frame)) {
         result = *replaced;
-    } else if (payload.image) {
+    } else if (payload.image && UDIIMGGetBaseImage(payload.image)) {
         udi::ImagePtr image(UDIIMGDuplicate(payload.image));
         // Duotones and the previews of EPS files are separated into their inks.
         if (m_params.overprintMode != kOverprintOff && !image->deviceN) {

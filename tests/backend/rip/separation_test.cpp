@@ -248,6 +248,15 @@ TEST(SeparationPort, AnAreaImageOfPartHoldsThePlatesUnderIt) {
     EXPECT_EQ(beside.GetGray(), 0);
 }
 
+TEST(SeparationPort, AHandleWithoutPixelsDrawsNothing) {
+    RasterPort port(8, 8, Separated({}), UDIPORT_RIPSEPARATION);
+    const udi::ImagePtr empty(new UDIIMG);
+    PlacedImage placed{empty.get(), Inside(0, 0, 8, 8)};
+    EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+    port.Finish();
+    EXPECT_EQ(port.Params().workingHandle, nullptr);
+}
+
 TEST(SeparationPort, ImagesKnockOutPlatesWithoutTheirInk) {
     for (const bool overprints : {false, true}) {
         RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
