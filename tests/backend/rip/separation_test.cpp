@@ -188,19 +188,24 @@ TEST(SeparationPort, CompositeModePrintsSpotsIntoProcessColour) {
 }
 
 TEST(SeparationPort, TransparencyBecomesTheMask) {
-    RasterPort port(8, 8, Separated({.transparency = true}), UDIPORT_RIPSEPARATION);
+    RasterPort port(12, 8, Separated({.transparency = true}), UDIPORT_RIPSEPARATION);
     Fill(*port, Box(0, 0, 4, 8), TOV_FILL(kSpot));
+    udi::ImagePtr image = HandleOf(RasterOf(Picture(2, 2, kRed)));
+    image->opacity = 128;
+    PlacedImage placed{image.get(), Inside(8, 0, 12, 8)};
+    EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
     port.Finish();
     const Plates plates(port.Params());
-    ASSERT_EQ(plates.types, (std::vector{Plate::Spot}));
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
     const _RIMAGE* mask = UDIIMGGetMask(plates.handle);
     ASSERT_TRUE(mask);
-    CLR_COLORSPEC covered;
-    CLR_COLORSPEC clear;
-    ASSERT_TRUE(RIPGetPixelAt(covered, mask, 1, 4));
-    ASSERT_TRUE(RIPGetPixelAt(clear, mask, 6, 4));
-    EXPECT_EQ(covered.GetGray(), 255);
-    EXPECT_EQ(clear.GetGray(), 0);
+    // Full under the fill, none between, and half under the translucent image.
+    for (const auto& [x, level] : {std::pair{1, 255}, {6, 0}, {10, 128}}) {
+        CLR_COLORSPEC alpha;
+        ASSERT_TRUE(RIPGetPixelAt(alpha, mask, x, 4));
+        EXPECT_NEAR(alpha.GetGray(), level, 1) << x;
+    }
+    EXPECT_GT(plates.Process(10, 4).GetMagenta(), 200);
 }
 
 TEST(SeparationPort, AnAreaImageMidwayLeavesTheResultAlone) {
