@@ -147,32 +147,23 @@ vek::RasterPtr CRIPSepGlue::CreateComposite(tagSIZE size) const {
     return CreateImage(type, size, &white);
 }
 
+// Of the fills, only uniform colours, fountains and the stand-in for PostScript can be separated.
 int CRIPSepGlue::CanDoEffect(uint32_t effect, void* argument) {
     switch (effect) {
-        case 2:
-        case 5:
-        case 6:
-        case 8:
-        case 9:
-        case 10:
-        case 11:
-        case 14:
-        case 15:
-        case 19:
-        case 24:
-        case 73: return 1;
-        case 4: {
-            if (!argument)
+        case UDIEFFECT_FILL: {
+            const auto* fill = static_cast<const TOV_FILL*>(argument);
+            if (!fill)
                 return 0;
-            const auto type = *static_cast<const uint16_t*>(argument);
-            if (type <= 2)
-                return 1;
-            return type == 6 && m_params.postScriptPlaceholder ? 1 : 0;
+            switch (fill->GetType()) {
+                case TovFillType::None:
+                case TovFillType::Uniform:
+                case TovFillType::Fountain: return 1;
+                case TovFillType::PostScript: return m_params.postScriptPlaceholder ? 1 : 0;
+                default: return 0;
+            }
         }
-        case 18:
-        case 25: return m_params.limitEffectResolution ? 0 : 1;
-        case 52: return m_params.overprintMode != kOverprintOff ? 1 : 0;
-        default: return 0;
+        case kEffectSpotInks: return m_params.overprintMode != kOverprintOff ? 1 : 0;
+        default: return CRIPCommonGlue::CanDoEffect(effect, argument);
     }
 }
 

@@ -104,6 +104,20 @@ TEST(SeparationPort, NormalisesModeAndThreshold) {
     EXPECT_EQ(threshold, 95);
 }
 
+TEST(SeparationPort, SaysWhichFillsAndInksItKeeps) {
+    for (const UDIOVERPRINTMODE mode : {kOverprintOff, kOverprintPlates}) {
+        RasterPort port(8, 8, Separated({.mode = mode}), UDIPORT_RIPSEPARATION);
+        IUDI& rip = port.BackEnd();
+        TOV_FILL fountain = MakeFill(TovFillType::Fountain), hatch = MakeFill(TovFillType::Hatch);
+        TOV_FILL postScript = MakeFill(TovFillType::PostScript);
+        EXPECT_EQ(rip.CanDoEffect(UDIEFFECT_FILL, &fountain), 1);
+        EXPECT_EQ(rip.CanDoEffect(UDIEFFECT_FILL, &hatch), 0);
+        EXPECT_EQ(rip.CanDoEffect(UDIEFFECT_FILL, &postScript), 0);
+        EXPECT_EQ(rip.CanDoEffect(UDIEFFECT_FILL, nullptr), 0);
+        EXPECT_EQ(rip.CanDoEffect(kEffectSpotInks, nullptr), mode == kOverprintPlates ? 1 : 0);
+    }
+}
+
 TEST(SeparationPort, DeliversNothingWhenNothingWasDrawn) {
     RasterPort port(8, 8, Separated({}), UDIPORT_RIPSEPARATION);
     port.Finish();
