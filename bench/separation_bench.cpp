@@ -56,8 +56,8 @@ std::string PostScriptOf(const std::vector<Shape>& shapes) {
         const auto& p = shape.blob.path.points;
         text << p[0].x << " " << p[0].y << " moveto";
         for (size_t i = 1; i + 2 < p.size(); i += 3)
-            text << " " << p[i].x << " " << p[i].y << " " << p[i + 1].x << " " << p[i + 1].y << " " << p[i + 2].x
-                 << " " << p[i + 2].y << " curveto";
+            text << " " << p[i].x << " " << p[i].y << " " << p[i + 1].x << " " << p[i + 1].y << " " << p[i + 2].x << " "
+                 << p[i + 2].y << " curveto";
         text << " fill\n";
     }
     text << "showpage\n";
@@ -76,14 +76,17 @@ const Registration kSeparation("rip/separation", [] {
 
     size_t plates = 0;
     const auto throughPort = [&] {
-        support::RasterPort port(kWidth, kHeight, [](UDI_LAYER_RIP& params) {
-            params.SetPortDestinationType(kRipDestinationHandle, kOverprintPlates);
-            params.SetRIPPortType(kRipTypeCmyk);
-            params.SetColorCompositingSpace(ClrColorType::Cmyk255);
-            params.SetHorizontalResolution(300);
-            params.SetVerticalResolution(300);
-            params.SetMappingRect({0, kHeight * kUnitsInPixel - 1, kWidth * kUnitsInPixel - 1, 0});
-        }, UDIPORT_RIPSEPARATION);
+        support::RasterPort port(
+            kWidth, kHeight,
+            [](UDI_LAYER_RIP& params) {
+                params.SetPortDestinationType(kRipDestinationHandle, kOverprintPlates);
+                params.SetRIPPortType(kRipTypeCmyk);
+                params.SetColorCompositingSpace(ClrColorType::Cmyk255);
+                params.SetHorizontalResolution(300);
+                params.SetVerticalResolution(300);
+                params.SetMappingRect({0, kHeight * kUnitsInPixel - 1, kWidth * kUnitsInPixel - 1, 0});
+            },
+            UDIPORT_RIPSEPARATION);
         TOV_FILL fill(CLR_COLORSPEC::MakeGRAY(0));
         DISPATTRIB bundle(&fill, nullptr);
         for (const Shape& shape : shapes) {
@@ -98,7 +101,8 @@ const Registration kSeparation("rip/separation", [] {
         plates = images.size();
     };
     int status = 0;
-    const Times times = Compare(throughPort, [&] { status = std::system(command.c_str()); }, 3);
+    const Times times = Compare(
+        throughPort, [&] { status = std::system(command.c_str()); }, 3);
     Require(plates == 2, "the port made no process and spot plates");
     Require(status == 0 && std::filesystem::exists(path + "page(Spot1).tif"), "Ghostscript made no spot plate");
     return times;
