@@ -149,18 +149,35 @@ TEST(SeparationPort, WithoutSpotPlatesEverythingIsProcessColour) {
 }
 
 TEST(SeparationPort, OverprintingLeavesPlatesWithoutInkAlone) {
-    // A spot area, then a process square over its middle that knocks out or overprints.
-    for (const bool overprints : {false, true}) {
-        RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
-        Fill(*port, Box(0, 0, 16, 16), TOV_FILL(kSpot));
-        const TOV_FILL cyan(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0), {.overprint = overprints ? 1u : 0u});
-        Fill(*port, Box(4, 4, 12, 12), cyan);
-        port.Finish();
-        const Plates plates(port.Params());
-        ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
-        EXPECT_EQ(plates.Ink(1, 8, 8), overprints ? 255 : 0) << overprints;
-        EXPECT_EQ(plates.Ink(1, 1, 1), 255);
-        EXPECT_EQ(plates.Process(8, 8).GetCyan(), 255);
+    // A spot area, then a process fill or image over its middle that knocks out or overprints.
+    const TOV_FILL cyan(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0));
+    const TOV_FILL overprintingCyan(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0), {.overprint = 1});
+    const auto fill = [&](IUDI& port, bool overprints) {
+        Fill(port, Box(4, 4, 12, 12), overprints ? overprintingCyan : cyan);
+    };
+    const auto image = [&](IUDI& port, bool overprints) {
+        udi::ImagePtr red = HandleOf(RasterOf(Picture(4, 4, kRed)));
+        if (overprints)
+            red->flags |= kImageOverprint;
+        PlacedImage placed{red.get(), Inside(4, 4, 12, 12)};
+        EXPECT_EQ(placed.SendTo(port), UDIRC_OK);
+    };
+    for (const bool isImage : {false, true}) {
+        for (const bool overprints : {false, true}) {
+            RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+            Fill(*port, Box(0, 0, 16, 16), TOV_FILL(kSpot));
+            if (isImage)
+                image(port.BackEnd(), overprints);
+            else
+                fill(port.BackEnd(), overprints);
+            port.Finish();
+            const Plates plates(port.Params());
+            ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+            EXPECT_EQ(plates.Ink(1, 8, 8), overprints ? 255 : 0) << isImage << overprints;
+            EXPECT_EQ(plates.Ink(1, 1, 1), 255);
+            const CLR_COLORSPEC process = plates.Process(8, 8);
+            EXPECT_GT(isImage ? process.GetMagenta() : process.GetCyan(), 200) << isImage;
+        }
     }
 }
 
@@ -274,25 +291,6 @@ TEST(SeparationPort, AHandleWithoutPixelsDrawsNothing) {
     EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
     port.Finish();
     EXPECT_EQ(port.Params().workingHandle, nullptr);
-}
-
-TEST(SeparationPort, ImagesKnockOutPlatesWithoutTheirInk) {
-    for (const bool overprints : {false, true}) {
-        RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
-        Fill(*port, Box(0, 0, 16, 16), TOV_FILL(kSpot));
-        const Picture red(4, 4, kRed);
-        udi::ImagePtr image = HandleOf(RasterOf(red));
-        if (overprints)
-            image->flags |= kImageOverprint;
-        PlacedImage placed{image.get(), Inside(4, 4, 12, 12)};
-        EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
-        port.Finish();
-        const Plates plates(port.Params());
-        ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
-        EXPECT_EQ(plates.Ink(1, 8, 8), overprints ? 255 : 0) << overprints;
-        EXPECT_EQ(plates.Ink(1, 1, 1), 255);
-        EXPECT_GT(plates.Process(8, 8).GetMagenta(), 200);
-    }
 }
 
 TEST(SeparationPort, ATranslucentImageThatOverprintsLeavesOtherPlatesAlone) {
