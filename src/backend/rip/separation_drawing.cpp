@@ -221,15 +221,9 @@ UDI_RC CRIPSepGlue::DrawPostScriptPlaceholder(vek::PathView path) {
         return UDIRC_OK;
     if (const UDI_RC result = EnsurePlates(ProcessWhite()); result != UDIRC_OK)
         return result;
-    std::optional<RIPFillMode> pattern = TOVCreatePostscriptFillMode();
-    if (!pattern)
+    const std::optional<_RS> state = PostScriptPlaceholderState(m_state.colorContext, area);
+    if (!state)
         return UDIRC_FAILED;
-
-    // The pattern starts anew in every band, and has to lie on the grid of the whole image.
-    static_assert(kBandAlignment % kPostScriptPatternSide == 0);
-    area.left -= area.left % kPostScriptPatternSide;
-    area.bottom -= area.bottom % kPostScriptPatternSide;
-    const _RS state{.colorContext = m_state.colorContext, .fillMode = std::move(*pattern)};
     const _RS plain{.colorContext = m_state.colorContext};
     std::vector<_RIMAGE*> plates;
     for (const vek::RasterPtr& plate : m_plates)
@@ -238,7 +232,7 @@ UDI_RC CRIPSepGlue::DrawPostScriptPlaceholder(vek::PathView path) {
         // The transparency is only covered.
         if (RIPGetImageType(plates[index]) == kRasterCoverage)
             return RIPFastSolidRect(&plain, buffer, AtOrigin(band), CLR_COLORSPEC::MakeGRAY(255));
-        return RIPRectangle(&state, buffer, AtOrigin(band));
+        return RIPRectangle(&*state, buffer, AtOrigin(band));
     });
 }
 

@@ -111,7 +111,7 @@ private:
     // Drawing.
 
     UDI_RC DrawShape(const UDI_POLYCURVE& shape);
-    UDI_RC DrawFill(const UDI_POLYCURVE& shape);
+    UDI_RC DrawFill(const UDI_POLYCURVE& shape) override;
     UDI_RC DrawFountain(vek::PathView path, const TOV_FOUNTAINFILL& fountain, const tagRECT& box, bool overprints);
     UDI_RC DrawPostScriptPlaceholder(vek::PathView path);
     /// Puts what `render(index, buffer, band)` puts at the origin of `buffer` on `plates[index]`, where the path
@@ -121,8 +121,6 @@ private:
                         const BandRenderer& render);
     /// Paints every plate through the coverage image, and clears it again.
     UDI_RC PaintCoverage(const tagRECT& pixels, const CLR_COLORSPEC& color);
-    /// The fill behind a stencil image, cut to the picture's pixels.
-    UDI_RC DrawImageFrame(const UDI_IMAGE& image, const RIPImagePlacement& placement);
     UDI_RC DrawImageOnPlates(const UDI_IMAGE& payload, UDIIMG& image, const RIPImagePlacement& placement);
     /// What plate `index` shows of `image`; null where it takes none of its ink and `blankless` is set.
     udi::ImagePtr PictureFor(UDIIMG& image, int index, bool blankless) const;

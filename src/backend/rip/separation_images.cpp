@@ -126,17 +126,6 @@ UDI_RC CRIPSepGlue::DrawImageOnPlates(const UDI_IMAGE& payload, UDIIMG& image, c
     return result;
 }
 
-UDI_RC CRIPSepGlue::DrawImageFrame(const UDI_IMAGE& image, const RIPImagePlacement& placement) {
-    const TOV_FILL* fill = SimpleFillOrNull(image.attrib);
-    if (!fill || fill->IsNone())
-        return UDIRC_OK;
-    const VekCrv::RectanglePath frame = WidenedFrame(placement, m_state);
-    tagRECT box = VekCrv::GetLooseBBox(frame.points);
-    const MATRIX toPixels = RIPGetLogToDevMatrix(&m_state) * placement.ToDocument();
-    const ScopedClipRect clip(*this, PixelsUnder(placement.cropRect, toPixels, IsSnapModeOn()));
-    return DrawFill(UDI_POLYCURVE(image.attrib, frame, &box));
-}
-
 // A plate without ink of the image gets a blank picture, so that the image knocks it out under its mask.
 udi::ImagePtr CRIPSepGlue::PictureFor(UDIIMG& image, int index, bool blankless) const {
     DeviceN_Plate_Type type = Plate::None;
