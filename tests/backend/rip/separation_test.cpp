@@ -293,6 +293,32 @@ TEST(SeparationPort, AHandleWithoutPixelsDrawsNothing) {
     EXPECT_EQ(port.Params().workingHandle, nullptr);
 }
 
+TEST(SeparationPort, ImagesKnockOutOnlyUnderTheirMask) {
+    // An ordinary and a spot-ink image, each masked to its left half.
+    const CLR_COLORSPEC none = CLR_COLORSPEC::MakeGRAY(0);
+    auto space = std::make_unique<WClrColorSpaceDeviceN>();
+    ASSERT_GE(space->AddColorPlate(kOtherSpot, ColorSystem::ColorContext()), 0);
+    _RIMAGE* plate = RIPCreateImageEx2(kRasterInk, 4, 4, 0, 0, kRasterTiled, &none, nullptr, nullptr);
+    udi::ImagePtr inks(UDIIMGCreateDeviceNFromPEXIMG_Ex(space.get(), &plate, nullptr, false));
+    ASSERT_TRUE(inks);
+    space.release();
+    for (UDIIMG* image : {HandleOf(RasterOf(Picture(4, 4, kRed))).release(), inks.release()}) {
+        const udi::ImagePtr owned(image);
+        ASSERT_TRUE(
+            UDIIMGSetMaskFromHPEXIMG(image, RasterFromBytes(kRasterMono, 4, 4, {0xC0, 0xC0, 0xC0, 0xC0}).get()));
+        RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+        Fill(*port, Box(0, 0, 16, 16), TOV_FILL(kSpot));
+        PlacedImage placed{image, Inside(4, 4, 12, 12)};
+        EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+        port.Finish();
+        const Plates plates(port.Params());
+        const int spot = static_cast<int>(std::ranges::find(plates.types, Plate::Spot) - plates.types.begin());
+        ASSERT_LT(spot, static_cast<int>(plates.types.size()));
+        EXPECT_EQ(plates.Ink(size_t(spot), 6, 8), 0) << "under the mask";
+        EXPECT_EQ(plates.Ink(size_t(spot), 10, 8), 255) << "beside it";
+    }
+}
+
 TEST(SeparationPort, ATranslucentImageThatOverprintsLeavesOtherPlatesAlone) {
     // The spot ink and the cyan of the process plate under an image of the given opacity.
     const auto draw = [](uint8_t opacity, bool overprints) {
