@@ -25,6 +25,7 @@ constexpr OutputFormat kOutputs[] = {
 constexpr PixelPort kPixelPorts[] = {
     {"skia", DrawWithSkia},
     {"raster", DrawWithRasterPort},
+    {"plates", DrawPlates},
 };
 
 bool HasEnding(std::string_view path, std::string_view ending) {

@@ -48,5 +48,7 @@ void WriteListing(Input& input, const Options& options, const std::string& path)
 void WriteOrb(Input& input, const Options& options, const std::string& path);
 vek::RasterPtr DrawWithSkia(Input& input, tagSIZE size);
 vek::RasterPtr DrawWithRasterPort(Input& input, tagSIZE size);
+/// The printing plates of a separation, side by side.
+vek::RasterPtr DrawPlates(Input& input, tagSIZE size);
 
 }  // namespace play

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "formats.h"
+#include "vekgfx/image/handle.h"
 #include "vekgfx/port/port_type.h"
 #include "vekgfx/rip.h"
 #include "vekgfx/skia.h"
@@ -62,9 +63,51 @@ vek::RasterPtr DrawWithRasterPort(Input& input, tagSIZE size) {
     return raster;
 }
 
+// Each plate is shown as grey, darker where it carries more ink, beside the others: the four process inks, then the
+// spot inks.
+vek::RasterPtr DrawPlates(Input& input, tagSIZE size) {
+    UDI_RIP_PORT_PARAM params;
+    params.SetPortDestinationType(kRipDestinationHandle, kOverprintPlates);
+    params.SetRIPPortType(kRipTypeCmyk);
+    params.SetColorCompositingSpace(ClrColorType::Cmyk255);
+    params.SetImageDimensions(static_cast<uint32_t>(size.cx), static_cast<uint32_t>(size.cy));
+    params.SetColorContext(ColorSystem::ColorContext::GetApplicationDefaultColorContext());
+    params.SetMappingRect(input.Bounds());
+    params.SetAntiAliasing(true);
+    PlayAndClose(input, OpenPort(UDIPORT_RIPSEPARATION, &params));
+    std::vector<_RIMAGE*> plates;
+    params.GetWorkingImages(plates);
+    const udi::ImagePtr result(params.workingHandle);
+    if (plates.empty())
+        throw Failure("the drawing has no plates");
+
+    // Every plate is an ink plate of one byte a pixel but the process plate, whose four bytes are four inks.
+    std::vector<std::pair<const _RIMAGE*, int>> inks;
+    for (const _RIMAGE* plate : plates) {
+        if (RIPGetImageType(plate) == kRasterCMYK) {
+            for (int ink = 0; ink < 4; ++ink)
+                inks.emplace_back(plate, ink);
+        } else {
+            inks.emplace_back(plate, 0);
+        }
+    }
+    vek::RasterPtr sheet = WhiteRaster(kRasterBGR, {size.cx * static_cast<int32_t>(inks.size()), size.cy});
+    for (size_t panel = 0; panel < inks.size(); ++panel) {
+        const auto [plate, ink] = inks[panel];
+        const int step = RIPGetImageType(plate) == kRasterCMYK ? 4 : 1;
+        for (int32_t y = 0; y < size.cy; ++y) {
+            const uint8_t* from = RIPGetImageDataPtr(plate, 0, y);
+            uint8_t* to = RIPGetImageDataPtr(sheet.get(), static_cast<int32_t>(panel) * size.cx, y);
+            for (int32_t x = 0; x < size.cx; ++x)
+                std::fill_n(to + 3 * x, 3, static_cast<uint8_t>(255 - from[x * step + ink]));
+        }
+    }
+    return sheet;
+}
+
 void WritePng(Input& input, const Options& options, const std::string& path) {
-    const tagSIZE size = FitSize(input.Bounds(), options.size);
-    const vek::RasterPtr drawn = FindPixelPort(options.port)->draw(input, size);
+    const vek::RasterPtr drawn = FindPixelPort(options.port)->draw(input, FitSize(input.Bounds(), options.size));
+    const tagSIZE size{RIPGetWidth(drawn.get()), RIPGetHeight(drawn.get())};
     const vek::RasterPtr picture = WhiteRaster(kRasterBGR, size);
     if (!RIPConvertImageToImage(nullptr, picture.get(), drawn.get()))
         throw Failure("cannot convert the picture to RGB");

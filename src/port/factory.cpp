@@ -49,6 +49,7 @@ std::unique_ptr<IUDI> CreateBackEnd(uint32_t type, void* params) {
     switch (type) {
         case UDIPORT_RIP:
         case UDIPORT_RIPLAYER:
+        case UDIPORT_RIPSEPARATION:
         case UDIPORT_RIPWIREFRAME: return CreateRasterBackEnd(static_cast<UDIPORT_TYPE>(type), params);
         case UDIPORT_GENERIC: return std::make_unique<CUDXToGeneric>(static_cast<UDX_GENERIC_CALLBACKS*>(params));
         case UDIPORT_CALLBACK: return CreateFrom<udi::CXUDI, XUDI_PORT_PARAM>(params);

@@ -6,6 +6,7 @@
 
 #include "vekgfx/core/fill/fountain.h"
 #include "vekgfx/core/fill/fountain_geometry.h"
+#include "vekgfx/outline/postscript_pattern.h"
 #include "vekplatform/raster/image.h"
 
 namespace VekGfx::rip {
@@ -76,6 +77,16 @@ RIPFountainVector FountainVector(const TOV_FOUNTAINFILL& fountain, const tagRECT
     if (const double squaredLength = along.x * along.x + along.y * along.y; squaredLength > 0)
         across = across - along * ((across.x * along.x + across.y * along.y) / squaredLength);
     return {middle, middle + across, middle};
+}
+
+std::optional<_RS> PostScriptPlaceholderState(const ColorSystem::ColorContext& context, tagRECT& area) {
+    std::optional<RIPFillMode> pattern = TOVCreatePostscriptFillMode();
+    if (!pattern)
+        return std::nullopt;
+    static_assert(kBandAlignment % kPostScriptPatternSide == 0);
+    area.left -= area.left % kPostScriptPatternSide;
+    area.bottom -= area.bottom % kPostScriptPatternSide;
+    return _RS{.colorContext = context, .fillMode = std::move(*pattern)};
 }
 
 }  // namespace VekGfx::rip

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "vekplatform/raster/fountain.h"
 #include "vekplatform/raster/rect.h"
+#include "vekplatform/raster/render_state.h"
 
 struct MATRIX;
 struct TOV_FOUNTAINFILL;
@@ -54,6 +56,10 @@ private:
 
     std::vector<vek::RasterPtr> m_buffers;
 };
+
+/// The state that paints the stand-in for PostScript fills; nothing when memory runs out. The pattern starts anew in
+/// every band, so the corner of `area` moves back onto its grid over the whole image.
+std::optional<_RS> PostScriptPlaceholderState(const ColorSystem::ColorContext& context, tagRECT& area);
 
 /// Where a fountain that is laid out in the logical `box` lies in pixels.
 RIPFountainVector FountainVector(const TOV_FOUNTAINFILL& fountain, const tagRECT& box, const MATRIX& toPixels);

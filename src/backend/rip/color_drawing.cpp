@@ -123,17 +123,12 @@ UDI_RC CRIPGlue::DrawPostScriptPlaceholder(vek::PathView path) {
     tagRECT area = PaintedPixels(VekCrv::GetLooseBBox(path.points));
     if (RIPIsRRectEmpty(area))
         return UDIRC_OK;
-    std::optional<RIPFillMode> pattern = TOVCreatePostscriptFillMode();
-    if (!pattern)
+    const std::optional<_RS> state = PostScriptPlaceholderState(m_state.colorContext, area);
+    if (!state)
         return UDIRC_FAILED;
-
-    // The pattern starts anew in every band, and has to lie on the grid of the whole image.
-    static_assert(kBandAlignment % kPostScriptPatternSide == 0);
-    area.left -= area.left % kPostScriptPatternSide;
-    area.bottom -= area.bottom % kPostScriptPatternSide;
-    const _RS state{.colorContext = m_state.colorContext, .fillMode = std::move(*pattern)};
-    return DrawComplexFill(
-        path, area, [&](_RIMAGE* buffer, const tagRECT& band) { return RIPRectangle(&state, buffer, AtOrigin(band)); });
+    return DrawComplexFill(path, area, [&](_RIMAGE* buffer, const tagRECT& band) {
+        return RIPRectangle(&*state, buffer, AtOrigin(band));
+    });
 }
 
 UDI_RC CRIPGlue::DrawImage(const UDI_IMAGE& image) {
@@ -153,16 +148,4 @@ UDI_RC CRIPGlue::DrawImage(const UDI_IMAGE& image) {
         }
     }
     return result == UDIRC_OK ? DrawOverlayHatch(image.attrib, frame) : result;
-}
-
-// The fill is drawn a pixel too large and cut to the picture's pixels, so that it has no soft edge to show the page.
-UDI_RC CRIPGlue::DrawImageFrame(const UDI_IMAGE& image, const RIPImagePlacement& placement) {
-    const TOV_FILL* fill = SimpleFillOrNull(image.attrib);
-    if (!fill || fill->IsNone())
-        return UDIRC_OK;
-    const VekCrv::RectanglePath frame = WidenedFrame(placement, m_state);
-    tagRECT box = VekCrv::GetLooseBBox(frame.points);
-    const MATRIX toPixels = RIPGetLogToDevMatrix(&m_state) * placement.ToDocument();
-    const ScopedClipRect clip(*this, PixelsUnder(placement.cropRect, toPixels, IsSnapModeOn()));
-    return DrawFill(UDI_POLYCURVE(image.attrib, frame, &box));
 }

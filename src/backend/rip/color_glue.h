@@ -68,15 +68,13 @@ private:
     /// Paints through the coverage image, and clears it again.
     bool PaintCoverage(const tagRECT& pixels, const CLR_COLORSPEC& color);
 
-    UDI_RC DrawFill(const UDI_POLYCURVE& shape);
+    UDI_RC DrawFill(const UDI_POLYCURVE& shape) override;
     UDI_RC DrawTintLensShape(vek::PathView path, const GLASS_LENS& lens);
     UDI_RC DrawFountain(vek::PathView path, const TOV_FOUNTAINFILL& fountain, const tagRECT& box);
     UDI_RC DrawPostScriptPlaceholder(vek::PathView path);
     /// Fills the part of `path` in `area` with what `render(buffer, band)` puts at the origin of the buffer.
     template <typename Render>
     UDI_RC DrawComplexFill(vek::PathView path, const tagRECT& area, const Render& render);
-
-    UDI_RC DrawImageFrame(const UDI_IMAGE& image, const RIPImagePlacement& placement);
 
     ClrColorType m_compositingModel = ClrColorType::Invalid;
     _RIMAGE* m_callersImage = nullptr;  ///< Null when the port makes the image that it delivers.

@@ -17,7 +17,9 @@
 struct UDI_CLIPPINGREGION;
 struct UDI_DRAWCHARS;
 struct UDI_IMAGE;
+struct UDI_POLYCURVE;
 struct UDI_POLYCURVEIMAGE;
+struct RIPImagePlacement;
 struct UDI_TEXTGROUP;
 struct UDI_TEXTSTYLE;
 struct UDIRGN;
@@ -129,6 +131,11 @@ protected:
 
     /// Nothing when the bundle has no colour that replaces its fill.
     std::optional<UDI_RC> DrawReplacementFill(const DISPATTRIB* bundle, vek::PathView shape);
+
+    /// The fill of a shape, which is what lies behind a stencil image.
+    virtual UDI_RC DrawFill(const UDI_POLYCURVE& shape) = 0;
+    /// That fill a pixel larger than the picture and cut to its pixels, so that it has no soft edge to show the page.
+    UDI_RC DrawImageFrame(const UDI_IMAGE& image, const RIPImagePlacement& placement);
     UDI_RC DrawOverlayHatch(const DISPATTRIB* bundle, vek::PathView shape);
 
     // The clip.

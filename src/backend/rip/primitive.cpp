@@ -2,8 +2,13 @@
 #include <cstdlib>
 
 #include "backend/rip/common_glue.h"
+#include "backend/rip/raster_image.h"
 #include "port/editor_marks.h"
 #include "port/queries.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/shapes.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/curve/shapes.h"
 
@@ -117,6 +122,17 @@ std::optional<UDI_RC> CRIPCommonGlue::DrawReplacementFill(const DISPATTRIB* bund
     if (!link)
         return std::nullopt;
     return DrawMark(link->followShape ? Kind::CurveFill : Kind::MarkFill, shape, link->followShape, *link->fillColor);
+}
+
+UDI_RC CRIPCommonGlue::DrawImageFrame(const UDI_IMAGE& image, const RIPImagePlacement& placement) {
+    const TOV_FILL* fill = SimpleFillOrNull(image.attrib);
+    if (!fill || fill->IsNone())
+        return UDIRC_OK;
+    const VekCrv::RectanglePath frame = rip::WidenedFrame(placement, m_state);
+    tagRECT box = VekCrv::GetLooseBBox(frame.points);
+    const MATRIX toPixels = RIPGetLogToDevMatrix(&m_state) * placement.ToDocument();
+    const ScopedClipRect clip(*this, rip::PixelsUnder(placement.cropRect, toPixels, IsSnapModeOn()));
+    return DrawFill(UDI_POLYCURVE(image.attrib, frame, &box));
 }
 
 UDI_RC CRIPCommonGlue::DrawOverlayHatch(const DISPATTRIB* bundle, vek::PathView shape) {

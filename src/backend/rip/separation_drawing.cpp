@@ -1,0 +1,266 @@
+// Shapes, outlines and text on the plates of the separation port.
+#include "backend/rip/separation_glue.h"
+
+#include <algorithm>
+
+#include "port/send.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/drawing_state.h"
+#include "vekgfx/core/payload/text.h"
+#include "vekgfx/outline/postscript_pattern.h"
+#include "vekplatform/curve/measure.h"
+#include "vekplatform/raster/blit.h"
+#include "vekplatform/raster/clip.h"
+#include "vekplatform/raster/image.h"
+#include "vekplatform/raster/mask.h"
+#include "vekplatform/raster/paint.h"
+#include "vekplatform/raster/shapes.h"
+
+using namespace VekGfx;
+using namespace VekGfx::rip;
+
+UDI_RC CRIPSepGlue::DrawPrimitive(const Primitive& primitive, const CLR_COLORSPEC& color) {
+    if (const UDI_RC result = EnsurePlates(color); result != UDIRC_OK)
+        return result;
+    const OverprintScope overprint(*this, m_overprinting, &color);
+
+    if (m_coverage) {
+        const tagRECT pixels = PaintedPixels(VekCrv::GetLooseBBox(primitive.points));
+        if (RIPIsRRectEmpty(pixels))
+            return UDIRC_OK;
+        const bool drawn = Rasterize(primitive, *m_coverage, nullptr);
+        if (m_outline && primitive.JoinsOutline()) {
+            RIPUnionRRect(m_outline->pixels, m_outline->pixels, pixels);
+            return drawn ? UDIRC_OK : UDIRC_FAILED;
+        }
+        const UDI_RC painted = PaintCoverage(pixels, color);
+        return drawn ? painted : UDIRC_FAILED;
+    }
+
+    UDI_RC result = UDIRC_OK;
+    for (int index = 0; index < PlateCount(); ++index) {
+        const std::optional<PlatePaint> paint = PaintFor(color, index);
+        if (!paint)
+            return UDIRC_FAILED;
+        if (Skips(*paint))
+            continue;
+        if (!Rasterize(primitive, *m_plates[static_cast<size_t>(index)], &paint->color))
+            result = UDIRC_FAILED;
+    }
+    return result;
+}
+
+UDI_RC CRIPSepGlue::PaintCoverage(const tagRECT& pixels, const CLR_COLORSPEC& color) {
+    UDI_RC result = UDIRC_OK;
+    for (int index = 0; index < PlateCount() && result == UDIRC_OK; ++index) {
+        const std::optional<PlatePaint> paint = PaintFor(color, index);
+        if (!paint) {
+            result = UDIRC_FAILED;
+        } else if (!Skips(*paint)) {
+            _RIMAGE* plate = m_plates[static_cast<size_t>(index)].get();
+            // The transparency is painted as a plate of its own, after the others have been laid over it.
+            if (!RIPDrawSoftMaskTrans(&m_state, plate, TransparencyFor(plate), pixels, m_coverage.get(), paint->color,
+                                      false))
+                result = UDIRC_FAILED;
+        }
+    }
+    RIPSetSoftMaskRect(m_coverage.get(), pixels, 0);
+    return result;
+}
+
+UDI_RC CRIPSepGlue::OnBeginOutline(const UDI_OUTLINE& outline) {
+    const UDI_RC result = CRIPCommonGlue::OnBeginOutline(outline);
+    if (result == UDIRC_OK && OverprintApplies()) {
+        const bool own = m_params.honorsOverprint && outline.outline->IsOverPrinted() != 0;
+        SetOverprinting(own || OverprintsByItself(&outline.outline->color));
+    }
+    return result;
+}
+
+// Only an outline that was begun and has pieces is painted, and its overprinting ends whatever happens.
+UDI_RC CRIPSepGlue::OnEndOutline() {
+    UDI_RC result = UDIRC_OK;
+    if (m_coverage && m_outline && !RIPIsRRectEmpty(m_outline->pixels)) {
+        result = EnsurePlates(m_outline->color);
+        if (result == UDIRC_OK)
+            result = PaintCoverage(m_outline->pixels, m_outline->color);
+        else
+            RIPSetSoftMaskRect(m_coverage.get(), m_outline->pixels, 0);
+    }
+    CRIPCommonGlue::OnEndOutline();
+    if (OverprintApplies())
+        SetOverprinting(false);
+    return result;
+}
+
+UDI_RC CRIPSepGlue::DrawShape(const UDI_POLYCURVE& shape) {
+    const vek::PathView path = shape.Path();
+    if (path.empty())
+        return UDIRC_OK;
+    const UDI_RC result = DrawFill(shape);
+    return result == UDIRC_OK ? DrawOverlayHatch(shape.attrib, path) : result;
+}
+
+// Fills that cannot be separated draw nothing.
+UDI_RC CRIPSepGlue::DrawFill(const UDI_POLYCURVE& shape) {
+    const vek::PathView path = shape.Path();
+    if (const std::optional<UDI_RC> replaced = DrawReplacementFill(shape.attrib, path))
+        return *replaced;
+    const TOV_FILL* fill = SimpleFillOrNull(shape.attrib);
+    switch (fill ? fill->GetType() : TovFillType::None) {
+        case TovFillType::Uniform: {
+            const OverprintScope overprint(*this, fill->IsOverprinted() != 0, nullptr);
+            return PolyCurveFill(shape.points, shape.nodeTypes, shape.count, &fill->GetUniform().color);
+        }
+        case TovFillType::Fountain:
+            return DrawFountain(path, fill->GetFountain(), shape.bbox ? *shape.bbox : VekCrv::GetTightBBox(path),
+                                fill->IsOverprinted() != 0);
+        case TovFillType::PostScript:
+            return m_params.postScriptPlaceholder ? DrawPostScriptPlaceholder(path) : UDIRC_OK;
+        default: return UDIRC_OK;
+    }
+}
+
+UDI_RC CRIPSepGlue::OnBeginTextGroup(const UDI_TEXTGROUP& group) {
+    m_inText = true;
+    return CRIPCommonGlue::OnBeginTextGroup(group);
+}
+
+UDI_RC CRIPSepGlue::OnEndTextGroup() {
+    m_inText = false;
+    return CRIPCommonGlue::OnEndTextGroup();
+}
+
+UDI_RC CRIPSepGlue::PaintTextMask(const _RIMAGE& mask, const tagRECT& pixels, const TOV_FILL& fill) {
+    const CLR_COLORSPEC& color = fill.GetUniform().color;
+    if (const UDI_RC result = EnsurePlates(color); result != UDIRC_OK)
+        return result;
+    const OverprintScope overprint(*this, fill.IsOverprinted() != 0, &color);
+    for (int index = 0; index < PlateCount(); ++index) {
+        const std::optional<PlatePaint> paint = PaintFor(color, index);
+        if (!paint)
+            return UDIRC_FAILED;
+        if (Skips(*paint))
+            continue;
+        _RIMAGE* plate = m_plates[static_cast<size_t>(index)].get();
+        if (!RIPScanTrans(&m_state, plate, TransparencyFor(plate), pixels, &mask, paint->color, m_state.rop, false))
+            return UDIRC_FAILED;
+    }
+    return PlateCount() > 0 ? UDIRC_OK : UDIRC_FAILED;
+}
+
+// The shape is filled band by band into a coverage mask, through which each plate receives the fountain of the paint
+// colours that the stops put on it.
+UDI_RC CRIPSepGlue::DrawFountain(vek::PathView path, const TOV_FOUNTAINFILL& fountain, const tagRECT& box,
+                                 bool overprints) {
+    const tagRECT layout = TamMath::Upward(box);
+    const tagRECT area = vek::RRectOverlap(PaintedPixels(VekCrv::GetLooseBBox(path.points)), PaintedPixels(layout));
+    if (RIPIsRRectEmpty(area))
+        return UDIRC_OK;
+    const CLR_FOUNTCOLOR_ARRAY& stops = fountain.GetColors();
+    if (stops.IsEmpty())
+        return UDIRC_OK;
+    std::vector<CLR_COLORSPEC> colors;
+    for (const CLR_FOUNTCOLOR& stop : stops)
+        colors.push_back(stop.color);
+    if (const UDI_RC result = EnsurePlates(colors); result != UDIRC_OK)
+        return result;
+
+    // It overprints by itself when every one of its colours would.
+    const bool byItself =
+        std::ranges::all_of(colors, [&](const CLR_COLORSPEC& color) { return OverprintsByItself(&color); });
+    const OverprintScope overprint(*this, overprints || byItself, nullptr);
+
+    // The plates with their fountains; a plate that the fountain leaves alone has none.
+    struct PlateFountain {
+        _RIMAGE* plate;
+        CLR_FOUNTCOLOR_ARRAY stops;
+        bool isUniform;
+    };
+    std::vector<PlateFountain> work;
+    for (int index = 0; index < PlateCount(); ++index) {
+        PlateFountain entry{m_plates[static_cast<size_t>(index)].get(), stops, true};
+        bool hasInk = false;
+        for (CLR_FOUNTCOLOR& stop : entry.stops) {
+            const std::optional<PlatePaint> paint = PaintFor(stop.color, index);
+            if (!paint)
+                return UDIRC_FAILED;
+            stop.color = paint->color;
+            hasInk = hasInk || paint->hasInk;
+        }
+        if (m_overprinting && !hasInk)
+            continue;
+        entry.isUniform = std::all_of(entry.stops.begin(), entry.stops.end(),
+                                      [&](const CLR_FOUNTCOLOR& stop) { return stop.color == entry.stops[0].color; });
+        work.push_back(std::move(entry));
+    }
+
+    std::vector<_RIMAGE*> plates;
+    for (const PlateFountain& entry : work)
+        plates.push_back(entry.plate);
+    const int32_t steps = fountain.GetNumSteps() >= 1 ? fountain.GetNumSteps() : m_params.fountainSteps;
+    const uint32_t flags =
+        static_cast<uint32_t>(fountain.GetSpreadMethod()) | (m_drawMode == kDrawModeAntiAliased ? kFountainSmooth : 0);
+    const MATRIX toPixels = RIPGetLogToDevMatrix(&m_state);
+    const _RS plain{.colorContext = m_state.colorContext};
+    return PaintInBands(path, area, plates, [&](size_t index, _RIMAGE* buffer, const tagRECT& band) {
+        const PlateFountain& entry = work[index];
+        if (entry.isUniform)
+            return RIPFastSolidRect(&plain, buffer, AtOrigin(band), entry.stops[0].color);
+        const MATRIX toBand = TamMath::ConstructTranslationMatrix(-band.left, -band.bottom) * toPixels;
+        return RIPVectorFountainFill(&plain, fountain.GetType(), entry.stops, steps, buffer, AtOrigin(band),
+                                     FountainVector(fountain, layout, toBand), flags);
+    });
+}
+
+UDI_RC CRIPSepGlue::DrawPostScriptPlaceholder(vek::PathView path) {
+    tagRECT area = PaintedPixels(VekCrv::GetLooseBBox(path.points));
+    if (RIPIsRRectEmpty(area))
+        return UDIRC_OK;
+    if (const UDI_RC result = EnsurePlates(ProcessWhite()); result != UDIRC_OK)
+        return result;
+    const std::optional<_RS> state = PostScriptPlaceholderState(m_state.colorContext, area);
+    if (!state)
+        return UDIRC_FAILED;
+    const _RS plain{.colorContext = m_state.colorContext};
+    std::vector<_RIMAGE*> plates;
+    for (const vek::RasterPtr& plate : m_plates)
+        plates.push_back(plate.get());
+    return PaintInBands(path, area, plates, [&](size_t index, _RIMAGE* buffer, const tagRECT& band) {
+        // The transparency is only covered.
+        if (RIPGetImageType(plates[index]) == kRasterCoverage)
+            return RIPFastSolidRect(&plain, buffer, AtOrigin(band), CLR_COLORSPEC::MakeGRAY(255));
+        return RIPRectangle(&*state, buffer, AtOrigin(band));
+    });
+}
+
+UDI_RC CRIPSepGlue::PaintInBands(vek::PathView path, const tagRECT& area, std::span<_RIMAGE* const> plates,
+                                 const BandRenderer& render) {
+    if (plates.empty())
+        return UDIRC_OK;
+    const R_IMG_ENUM types[] = {ProcessImageType(), kRasterInk, kRasterCoverage, kRasterCoverage};
+    const tagSIZE size = m_fillBands.Reserve(area, types);
+    if (size.cx == 0)
+        return UDIRC_FAILED;
+    _RIMAGE* const coverage = m_fillBands[3];
+    const bool drawn = ForEachBand(area, size, [&](const tagRECT& band) {
+        const tagRECT used = AtOrigin(band);
+        RIPSetClipRect(coverage, &used);
+        if (!RIPSetSoftMaskRect(coverage, used, 0) ||
+            !CreateRasterizerContext(*coverage, _RS(), {band.left, band.bottom}).PolyFill(path))
+            return false;
+        for (size_t index = 0; index < plates.size(); ++index) {
+            _RIMAGE* plate = plates[index];
+            const R_IMG_ENUM type = RIPGetImageType(plate);
+            _RIMAGE* buffer = m_fillBands[type == kRasterInk ? 1 : type == kRasterCoverage ? 2 : 0];
+            if (!render(index, buffer, band) ||
+                !RIPBlitTransEx(&m_state, plate, band.left, band.bottom, vek::RRectWidth(band), vek::RRectHeight(band),
+                                TransparencyFor(plate), nullptr, buffer, 0, 0, coverage, nullptr, m_state.rop, false))
+                return false;
+        }
+        return true;
+    });
+    return drawn ? UDIRC_OK : UDIRC_FAILED;
+}

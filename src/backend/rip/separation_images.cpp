@@ -1,0 +1,236 @@
+// Images on the plates of the separation port, and the handle of plates that it delivers.
+#include <algorithm>
+
+#include "backend/rip/destination.h"
+#include "backend/rip/raster_image.h"
+#include "backend/rip/separation_glue.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/image/attributes.h"
+#include "vekgfx/image/create.h"
+#include "vekgfx/image/separation.h"
+#include "vekgfx/image/spot_inks.h"
+#include "vekplatform/curve/measure.h"
+#include "vekplatform/raster/clip.h"
+#include "vekplatform/raster/image.h"
+#include "vekplatform/raster/image_colors.h"
+#include "vekplatform/raster/paint.h"
+
+using namespace VekGfx;
+using namespace VekGfx::rip;
+using Plate = DeviceN_Plate_Type;
+
+namespace {
+
+constexpr uint32_t kImageBlank = 8;
+
+/// Gives `picture` the mask and the way of merging of `image`.
+bool TakeAppearance(UDIIMG& picture, const UDIIMG& image) {
+    picture.flags = image.flags;
+    picture.opacity = image.opacity;
+    const bool isCoverage = RIPGetImageType(UDIIMGGetBaseImage(&picture)) == kRasterCoverage;
+    if (!isCoverage) {
+        picture.maskRop = image.maskRop;
+        picture.tintList = image.tintList;
+    }
+    const _RIMAGE* mask = UDIIMGGetMask(&image);
+    return !mask || UDIIMGSetMaskFromHPEXIMG(&picture, mask);
+}
+
+}  // namespace
+
+UDI_RC CRIPSepGlue::DrawImage(const UDI_IMAGE& payload) {
+    const RIPImagePlacement placement = DrawnPlacement(payload);
+    const VekCrv::RectanglePath frame = placement.Frame();
+    UDI_RC result = UDIRC_OK;
+    if (const std::optional<UDI_RC> replaced = DrawReplacementFill(payload.attrib, frame)) {
+        result = *replaced;
+    } else if (payload.image && UDIIMGGetBaseImage(payload.image)) {
+        udi::ImagePtr image(UDIIMGDuplicate(payload.image));
+        // Duotones and the previews of EPS files are separated into their inks.
+        if (m_params.overprintMode != kOverprintOff && !image->deviceN) {
+            const bool separates = UDIIMGIsDuotone(image.get()) || (image->epsId != 0 && m_params.separatesEpsPreviews);
+            if (separates) {
+                if (udi::ImagePtr inks(UDIIMGCreateDeviceNFromImage(image.get(), GetColorContext())); inks)
+                    image = std::move(inks);
+                else
+                    return UDIRC_FAILED;
+            }
+        }
+        result = DrawImageOnPlates(payload, *image, placement);
+    }
+    return result == UDIRC_OK ? DrawOverlayHatch(payload.attrib, frame) : result;
+}
+
+UDI_RC CRIPSepGlue::DrawImageOnPlates(const UDI_IMAGE& payload, UDIIMG& image, const RIPImagePlacement& placement) {
+    const bool isStencil = TakesBundleColors(payload) && !image.deviceN;
+    const CLR_COLORSPEC* ink = isStencil ? StencilColor(payload.attrib) : nullptr;
+    if (isStencil) {
+        if (const UDI_RC framed = DrawImageFrame(payload, placement); framed != UDIRC_OK || !ink)
+            return framed;
+    }
+    if (const UDI_RC result = ink ? EnsurePlates(*ink) : EnsurePlatesFor(image); result != UDIRC_OK)
+        return result;
+
+    // Without spot plates a spot-ink image is printed into one process-colour picture first.
+    udi::ImagePtr flattened;
+    UDIIMG* source = &image;
+    if (image.deviceN && m_params.overprintMode == kOverprintOff) {
+        flattened.reset(UDIIMGOverprintDeviceN(&image, GetColorContext(), m_flatType));
+        if (!flattened)
+            return UDIRC_FAILED;
+        source = flattened.get();
+    }
+
+    // A stencil overprints as its outline does, and other images by their own flags.
+    const TOV_OUTLINE* outline = isStencil ? SimpleOutlineOrNull(payload.attrib) : nullptr;
+    const bool ownFlag = isStencil ? outline && outline->IsOverPrinted() != 0
+                                   : image.maskRop == kRopOverprint || (image.flags & kImageOverprint) != 0;
+    const OverprintScope overprint(*this, ownFlag, ink);
+    // An image that overprints merges with its own operation only where the record honours it.
+    const RIPROP maskRop = image.maskRop;
+    if (maskRop == kRopOverprint && !m_params.honorsOverprint)
+        image.maskRop = kRopCopy;
+
+    UDI_RC result = UDIRC_OK;
+    for (int index = 0; index < PlateCount() && result == UDIRC_OK; ++index) {
+        _RIMAGE* plate = m_plates[static_cast<size_t>(index)].get();
+        udi::ImagePtr picture;
+        std::optional<CLR_COLORSPEC> paint;
+        if (ink) {
+            const std::optional<PlatePaint> split = PaintFor(*ink, index);
+            if (!split) {
+                result = UDIRC_FAILED;
+                break;
+            }
+            if (Skips(*split))
+                continue;
+            paint = split->color;
+            picture.reset(UDIIMGDuplicate(source));
+        } else {
+            picture = PictureFor(*source, index, m_overprinting);
+            if (!picture) {
+                if (m_overprinting)
+                    continue;
+                result = UDIRC_FAILED;
+                break;
+            }
+        }
+        const ImageTarget target{m_state, *plate, TransparencyFor(plate), IsSnapModeOn(), DrawsFromLevels(), false};
+        result = DrawRasterImage(*picture, placement, target, paint ? &*paint : nullptr);
+    }
+    image.maskRop = maskRop;
+    return result;
+}
+
+// A plate without ink of the image gets a blank picture, so that the image knocks it out under its mask.
+udi::ImagePtr CRIPSepGlue::PictureFor(UDIIMG& image, int index, bool blankless) const {
+    DeviceN_Plate_Type type = Plate::None;
+    CLR_COLORSPEC color;
+    m_space->GetPlate(index, type, color);
+    if (type == Plate::SoftMask)
+        return BlankPicture(image, type);
+    if (m_params.overprintMode == kOverprintOff)
+        return udi::ImagePtr(UDIIMGDuplicate(&image));
+
+    if (const WClrColorSpaceDeviceN* inks = image.deviceN.get()) {
+        const int own = type == Plate::Spot ? inks->GetSpotColorPlateIndex(color) : inks->GetColorPlateIndex(type);
+        const UDIIMG_LEVEL* base = image.baseLevel();
+        if (own >= 0 && base) {
+            udi::ImagePtr picture(UDIIMGCreateHeaderFromRIMAGE(base->plates[static_cast<size_t>(own)].get()));
+            return picture && TakeAppearance(*picture, image) ? std::move(picture) : nullptr;
+        }
+        // The process plate of an image on a port of six inks is separated into them, as other images are.
+        const int process = inks->GetColorPlateIndex(Plate::Process);
+        if (IsSixInkPlate(type) && process >= 0 && base)
+            return ChannelPicture(image, base->plates[static_cast<size_t>(process)].get(), type);
+        // Six inks on a port of process colour are printed over each other into it.
+        if (type == Plate::Process && base &&
+            std::ranges::any_of(inks->GetColorPlates(),
+                                [](const DeviceN_Plate& plate) { return IsSixInkPlate(plate.type); }))
+            return SixInksAsProcess(image);
+        return blankless ? nullptr : BlankPicture(image, type);
+    }
+
+    if (type == Plate::Process)
+        return udi::ImagePtr(UDIIMGDuplicate(&image));
+    if (IsSixInkPlate(type)) {
+        return ChannelPicture(image, UDIIMGGetBaseImage(&image), type);
+    }
+    return blankless ? nullptr : BlankPicture(image, type);
+}
+
+udi::ImagePtr CRIPSepGlue::SixInksAsProcess(const UDIIMG& image) const {
+    auto space =
+        std::make_unique<WClrColorSpaceDeviceN>(DeviceN_Process_Layout::Separate, DeviceN_Process_Type::SixInk);
+    std::vector<vek::RasterPtr> plates;
+    const std::span<const DeviceN_Plate> own = image.deviceN->GetColorPlates();
+    for (size_t index = 0; index < own.size(); ++index) {
+        if (!IsSixInkPlate(own[index].type))
+            continue;
+        if (space->AddColorPlate(own[index].type) < 0)
+            return nullptr;
+        plates.emplace_back(RIPDuplicateImageHeader(image.baseLevel()->plates.at(index).get()));
+        if (!plates.back())
+            return nullptr;
+    }
+    // The plates were added in their own order, which is that of the space.
+    std::vector<_RIMAGE*> rasters;
+    for (const vek::RasterPtr& plate : plates)
+        rasters.push_back(plate.get());
+    udi::ImagePtr inks(UDIIMGCreateDeviceNFromPEXIMG_Ex(space.get(), rasters.data(), nullptr, false));
+    if (!inks)
+        return nullptr;
+    space.release();
+    for (vek::RasterPtr& plate : plates)
+        plate.release();
+    const R_IMG_ENUM type = ProcessImageType() == kRasterGray ? kRasterBGR : ProcessImageType();
+    udi::ImagePtr process(UDIIMGOverprintDeviceN(inks.get(), GetColorContext(), type));
+    return process && TakeAppearance(*process, image) ? std::move(process) : nullptr;
+}
+
+udi::ImagePtr CRIPSepGlue::ChannelPicture(const UDIIMG& image, const _RIMAGE* colors, DeviceN_Plate_Type type) const {
+    const auto channel = static_cast<uint32_t>(type) - static_cast<uint32_t>(Plate::SixInkYellow);
+    vek::RasterPtr ink(colors ? UDIIMGGetHexachromeChannelFromRIMAGE(colors, channel, GetColorContext()) : nullptr);
+    udi::ImagePtr picture(ink ? UDIIMGCreateFromPEXIMG(ink.get(), nullptr) : nullptr);
+    if (!picture)
+        return nullptr;
+    ink.release();
+    return TakeAppearance(*picture, image) ? std::move(picture) : nullptr;
+}
+
+udi::ImagePtr CRIPSepGlue::BlankPicture(const UDIIMG& image, DeviceN_Plate_Type type) const {
+    const _RIMAGE* base = UDIIMGGetBaseImage(&image);
+    if (!base)
+        return nullptr;
+    const bool isTransparency = type == Plate::SoftMask;
+    const CLR_COLORSPEC background = CLR_COLORSPEC::MakeGRAY(isTransparency ? 255 : 0);
+    vek::RasterPtr blank(RIPCreateImageEx2(isTransparency ? kRasterCoverage : kRasterInk, RIPGetWidth(base),
+                                           RIPGetHeight(base), RIPGetHRes(base), RIPGetVRes(base), MemoryKind(),
+                                           &background, nullptr, &GetColorContext()));
+    udi::ImagePtr picture(blank ? UDIIMGCreateFromPEXIMG(blank.get(), nullptr) : nullptr);
+    if (!picture)
+        return nullptr;
+    blank.release();
+    if (!TakeAppearance(*picture, image))
+        return nullptr;
+    picture->flags |= kImageBlank;
+    return picture;
+}
+
+UDI_RC CRIPSepGlue::EnsurePlatesFor(const UDIIMG& image) {
+    if (const WClrColorSpaceDeviceN* inks = image.deviceN.get()) {
+        std::vector<CLR_COLORSPEC> colors;
+        for (const DeviceN_Plate& plate : inks->GetColorPlates()) {
+            if (plate.type == Plate::Spot || plate.type == Plate::Registration)
+                colors.push_back(plate.color);
+            else if (plate.type != Plate::SoftMask)
+                colors.push_back(ProcessWhite());
+        }
+        return EnsurePlates(colors);
+    }
+    return EnsurePlates(ProcessWhite());
+}

@@ -1,0 +1,653 @@
+// The separation port: which plates colours make, what they paint there, overprinting, images and the result.
+#include <set>
+
+#include "rip_test.h"
+#include "support/fills.h"
+#include "support/images.h"
+#include "support/platform/fonts.h"
+#include "vekgfx/core/payload/text.h"
+#include "vekgfx/image/spot_inks.h"
+#include "vekplatform/color/device_n.h"
+#include "vekplatform/raster/image.h"
+#include "vekplatform/raster/paint.h"
+
+namespace rip_test {
+namespace {
+
+using Plate = DeviceN_Plate_Type;
+
+const CLR_COLORSPEC kSpot = CLR_COLORSPEC::MakePANTONE(101, 100);
+const CLR_COLORSPEC kOtherSpot = CLR_COLORSPEC::MakePANTONE(202, 100);
+
+struct Separation {
+    RIPType type = kRipTypeCmyk;
+    ClrColorType model = ClrColorType::Cmyk255;
+    UDIOVERPRINTMODE mode = kOverprintPlates;
+    bool honors = true;
+    bool black = false;
+    uint32_t threshold = 95;
+    bool transparency = false;
+};
+
+RasterPort::Setup Separated(Separation separation) {
+    return [=](UDI_LAYER_RIP& params) {
+        params.SetPortDestinationType(kRipDestinationHandle, separation.mode);
+        params.SetRIPPortType(separation.type);
+        params.SetColorCompositingSpace(separation.model);
+        params.honorsOverprint = separation.honors;
+        params.overprintsBlack = separation.black;
+        params.blackOverprintThreshold = separation.threshold;
+        params.rasterizeWithTransparency = separation.transparency;
+        params.antiAliasing = false;
+    };
+}
+
+/// The plates of a delivered handle, with their types.
+struct Plates {
+    explicit Plates(const UDI_LAYER_RIP& params) : handle(params.workingHandle) {
+        if (!handle)
+            return;
+        if (handle->deviceN) {
+            for (const DeviceN_Plate& plate : handle->deviceN->GetColorPlates())
+                types.push_back(plate.type);
+        } else {
+            types.push_back(Plate::Process);
+        }
+    }
+
+    const _RIMAGE* At(size_t index) const { return handle->baseLevel()->plates.at(index).get(); }
+
+    /// The ink of an ink plate at a pixel, 0 to 255.
+    int Ink(size_t index, int x, int y) const {
+        CLR_COLORSPEC color;
+        EXPECT_TRUE(RIPGetPixelAt(color, At(index), x, y));
+        return color.GetGray();
+    }
+
+    CLR_COLORSPEC Process(int x, int y) const {
+        CLR_COLORSPEC color;
+        EXPECT_TRUE(RIPGetPixelAt(color, At(0), x, y));
+        return color;
+    }
+
+    const UDIIMG* handle;
+    std::vector<Plate> types;
+};
+
+VekCrv::RectanglePath Box(int left, int bottom, int right, int top) {
+    return VekCrv::BuildRectangle(Inside(left, bottom, right, top));
+}
+
+TEST(SeparationPort, RefusesFormatsWhoseModelDoesNotMatch) {
+    const struct {
+        RIPType type;
+        ClrColorType model;
+        bool valid;
+    } cases[] = {
+        {kRipTypeCmyk, ClrColorType::Rgb, false}, {kRipTypeCmyk, ClrColorType::Cmyk255, true},
+        {kRipTypeRgb, ClrColorType::Rgb, true},   {kRipTypeSixInk, ClrColorType::SixInk, true},
+        {kRipTypeLab, ClrColorType::Lab, false},  {kRipTypeGray, ClrColorType::Gray, true},
+    };
+    for (const auto& entry : cases) {
+        RasterPort port(8, 8, Separated({.type = entry.type, .model = entry.model}), UDIPORT_RIPSEPARATION);
+        EXPECT_EQ(port.get() != nullptr, entry.valid) << entry.type;
+    }
+}
+
+TEST(SeparationPort, NormalisesModeAndThreshold) {
+    RasterPort port(8, 8, Separated({.mode = static_cast<UDIOVERPRINTMODE>(7), .black = true, .threshold = 150}),
+                    UDIPORT_RIPSEPARATION);
+    ASSERT_TRUE(port.get());
+    EXPECT_EQ(port.Params().overprintMode, kOverprintOff);
+    int32_t threshold = 0;
+    EXPECT_EQ(port.BackEnd().Request(kReqBlackOverprintThreshold, &threshold, nullptr), 1);
+    EXPECT_EQ(threshold, 95);
+}
+
+TEST(SeparationPort, SaysWhichFillsAndInksItKeeps) {
+    for (const UDIOVERPRINTMODE mode : {kOverprintOff, kOverprintPlates}) {
+        RasterPort port(8, 8, Separated({.mode = mode}), UDIPORT_RIPSEPARATION);
+        IUDI& rip = port.BackEnd();
+        TOV_FILL fountain = MakeFill(TovFillType::Fountain), hatch = MakeFill(TovFillType::Hatch);
+        TOV_FILL postScript = MakeFill(TovFillType::PostScript);
+        EXPECT_EQ(rip.CanDoEffect(UDIEFFECT_FILL, &fountain), 1);
+        EXPECT_EQ(rip.CanDoEffect(UDIEFFECT_FILL, &hatch), 0);
+        EXPECT_EQ(rip.CanDoEffect(UDIEFFECT_FILL, &postScript), 0);
+        EXPECT_EQ(rip.CanDoEffect(UDIEFFECT_FILL, nullptr), 0);
+        EXPECT_EQ(rip.CanDoEffect(kEffectSpotInks, nullptr), mode == kOverprintPlates ? 1 : 0);
+    }
+}
+
+TEST(SeparationPort, DeliversNothingWhenNothingWasDrawn) {
+    RasterPort port(8, 8, Separated({}), UDIPORT_RIPSEPARATION);
+    port.Finish();
+    EXPECT_EQ(port.Params().workingHandle, nullptr);
+}
+
+TEST(SeparationPort, SpotColoursGetPlatesOfTheirOwn) {
+    RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 8, 16), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0)));
+    Fill(*port, Box(8, 0, 16, 16), TOV_FILL(kSpot));
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+    EXPECT_EQ(RIPGetImageType(plates.At(1)), kRasterInk);
+    EXPECT_EQ(plates.Process(2, 8).GetCyan(), 255);
+    EXPECT_EQ(plates.Ink(1, 2, 8), 0);
+    EXPECT_EQ(plates.Ink(1, 12, 8), 255);
+    EXPECT_EQ(plates.Process(12, 8).GetCyan(), 0);
+}
+
+TEST(SeparationPort, WithoutSpotPlatesEverythingIsProcessColour) {
+    RasterPort port(8, 8, Separated({.mode = kOverprintOff}), UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 8, 8), TOV_FILL(kSpot));
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process}));
+    const CLR_COLORSPEC pixel = plates.Process(4, 4);
+    EXPECT_GT(pixel.GetCyan() + pixel.GetMagenta() + pixel.GetYellow() + pixel.GetBlack(), 0);
+}
+
+TEST(SeparationPort, OverprintingLeavesPlatesWithoutInkAlone) {
+    // A spot area, then a process fill or image over its middle that knocks out or overprints.
+    const TOV_FILL cyan(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0));
+    const TOV_FILL overprintingCyan(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0), {.overprint = 1});
+    const auto fill = [&](IUDI& port, bool overprints) {
+        Fill(port, Box(4, 4, 12, 12), overprints ? overprintingCyan : cyan);
+    };
+    const auto image = [&](IUDI& port, bool overprints) {
+        udi::ImagePtr red = HandleOf(RasterOf(Picture(4, 4, kRed)));
+        if (overprints)
+            red->flags |= kImageOverprint;
+        PlacedImage placed{red.get(), Inside(4, 4, 12, 12)};
+        EXPECT_EQ(placed.SendTo(port), UDIRC_OK);
+    };
+    for (const bool isImage : {false, true}) {
+        for (const bool overprints : {false, true}) {
+            RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+            Fill(*port, Box(0, 0, 16, 16), TOV_FILL(kSpot));
+            if (isImage)
+                image(port.BackEnd(), overprints);
+            else
+                fill(port.BackEnd(), overprints);
+            port.Finish();
+            const Plates plates(port.Params());
+            ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+            EXPECT_EQ(plates.Ink(1, 8, 8), overprints ? 255 : 0) << isImage << overprints;
+            EXPECT_EQ(plates.Ink(1, 1, 1), 255);
+            const CLR_COLORSPEC process = plates.Process(8, 8);
+            EXPECT_GT(isImage ? process.GetMagenta() : process.GetCyan(), 200) << isImage;
+        }
+    }
+}
+
+TEST(SeparationPort, BlackOverprintsFromTheThreshold) {
+    for (const int black : {94, 95, 100}) {
+        RasterPort port(16, 16, Separated({.black = true, .threshold = 95}), UDIPORT_RIPSEPARATION);
+        Fill(*port, Box(0, 0, 16, 16), TOV_FILL(kSpot));
+        Fill(*port, Box(4, 4, 12, 12), TOV_FILL(CLR_COLORSPEC::MakeCMYK(0, 0, 0, static_cast<uint8_t>(black))));
+        port.Finish();
+        const Plates plates(port.Params());
+        ASSERT_EQ(plates.types.size(), 2u);
+        EXPECT_EQ(plates.Ink(1, 8, 8), black >= 95 ? 255 : 0) << black;
+    }
+}
+
+TEST(SeparationPort, RegistrationMarksReachLaterPlatesAndLeaveTheResult) {
+    RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 4, 4), TOV_FILL(CLR_COLORSPEC::MakeREGCOLOR()));
+    Fill(*port, Box(8, 8, 16, 16), TOV_FILL(kSpot));
+    Fill(*port, Box(8, 0, 16, 4), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(0, 255, 0, 0)));
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+    EXPECT_EQ(plates.Ink(1, 2, 2), 255);
+    const CLR_COLORSPEC mark = plates.Process(2, 2);
+    EXPECT_EQ(mark.GetCyan() + mark.GetMagenta() + mark.GetYellow() + mark.GetBlack(), 4 * 255);
+}
+
+TEST(SeparationPort, CompositeModePrintsSpotsIntoProcessColour) {
+    RasterPort port(8, 8, Separated({.mode = kOverprintComposite}), UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 8, 8), TOV_FILL(kSpot));
+    port.Finish();
+    const UDIIMG* handle = port.Params().workingHandle;
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->deviceN, nullptr);
+    CLR_COLORSPEC pixel;
+    ASSERT_TRUE(RIPGetPixelAt(pixel, UDIIMGGetBaseImage(handle), 4, 4));
+    EXPECT_GT(pixel.GetCyan() + pixel.GetMagenta() + pixel.GetYellow() + pixel.GetBlack(), 0);
+}
+
+TEST(SeparationPort, TransparencyBecomesTheMask) {
+    RasterPort port(12, 8, Separated({.transparency = true}), UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 4, 8), TOV_FILL(kSpot));
+    udi::ImagePtr image = HandleOf(RasterOf(Picture(2, 2, kRed)));
+    image->opacity = 128;
+    PlacedImage placed{image.get(), Inside(8, 0, 12, 8)};
+    EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+    const _RIMAGE* mask = UDIIMGGetMask(plates.handle);
+    ASSERT_TRUE(mask);
+    // Full under the fill, none between, and half under the translucent image.
+    for (const auto& [x, level] : {std::pair{1, 255}, {6, 0}, {10, 128}}) {
+        CLR_COLORSPEC alpha;
+        ASSERT_TRUE(RIPGetPixelAt(alpha, mask, x, 4));
+        EXPECT_NEAR(alpha.GetGray(), level, 1) << x;
+    }
+    EXPECT_GT(plates.Process(10, 4).GetMagenta(), 200);
+}
+
+TEST(SeparationPort, AnAreaImageMidwayLeavesTheResultAlone) {
+    std::vector<std::vector<int>> inks;
+    for (const bool asks : {false, true}) {
+        RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+        Fill(*port, Box(0, 0, 8, 16), TOV_FILL(kSpot));
+        if (asks) {
+            udi::AreaImageRequest request;
+            request.mode = udi::AreaImageRequest::Mode::FlattenInks;
+            EXPECT_EQ(port.BackEnd().Request(kReqAreaImage, &request, nullptr), 1);
+            const udi::ImagePtr snapshot(request.image);
+            ASSERT_TRUE(snapshot);
+            EXPECT_EQ(snapshot->deviceN, nullptr);
+        }
+        Fill(*port, Box(4, 0, 16, 8), TOV_FILL(kOtherSpot));
+        port.Finish();
+        const Plates plates(port.Params());
+        ASSERT_EQ(plates.types.size(), 2u);
+        inks.push_back({plates.Ink(0, 2, 12), plates.Ink(0, 6, 4), plates.Ink(1, 6, 4), plates.Ink(1, 12, 12)});
+    }
+    EXPECT_EQ(inks[0], inks[1]);
+    EXPECT_EQ(inks[0], (std::vector{255, 0, 255, 0}));
+}
+
+TEST(SeparationPort, AnAreaImageOfPartHoldsThePlatesUnderIt) {
+    RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 16, 16), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0)));
+    Fill(*port, Box(8, 0, 12, 16), TOV_FILL(kSpot));
+    const tagRECT area = Inside(8, 4, 16, 8);
+    tagRECT extent{};
+    udi::AreaImageRequest request{&area, &extent};
+    ASSERT_EQ(port.BackEnd().Request(kReqAreaImage, &request, nullptr), 1);
+    const udi::ImagePtr part(request.image);
+    ASSERT_TRUE(part && part->deviceN);
+    const _RIMAGE* ink = part->baseLevel()->plates.at(1).get();
+    EXPECT_EQ(RIPGetWidth(ink), 8);
+    EXPECT_EQ(RIPGetHeight(ink), 4);
+    EXPECT_LE(extent.left, area.left);
+    EXPECT_GE(extent.right, area.right);
+    CLR_COLORSPEC inside, beside;
+    ASSERT_TRUE(RIPGetPixelAt(inside, ink, 1, 1));
+    ASSERT_TRUE(RIPGetPixelAt(beside, ink, 6, 1));
+    EXPECT_EQ(inside.GetGray(), 255);
+    EXPECT_EQ(beside.GetGray(), 0);
+}
+
+TEST(SeparationPort, AHandleWithoutPixelsDrawsNothing) {
+    RasterPort port(8, 8, Separated({}), UDIPORT_RIPSEPARATION);
+    const udi::ImagePtr empty(new UDIIMG);
+    PlacedImage placed{empty.get(), Inside(0, 0, 8, 8)};
+    EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+    port.Finish();
+    EXPECT_EQ(port.Params().workingHandle, nullptr);
+}
+
+TEST(SeparationPort, ImagesKnockOutOnlyUnderTheirMask) {
+    // An ordinary and a spot-ink image, each masked to its left half.
+    const CLR_COLORSPEC none = CLR_COLORSPEC::MakeGRAY(0);
+    auto space = std::make_unique<WClrColorSpaceDeviceN>();
+    ASSERT_GE(space->AddColorPlate(kOtherSpot, ColorSystem::ColorContext()), 0);
+    _RIMAGE* plate = RIPCreateImageEx2(kRasterInk, 4, 4, 0, 0, kRasterTiled, &none, nullptr, nullptr);
+    udi::ImagePtr inks(UDIIMGCreateDeviceNFromPEXIMG_Ex(space.get(), &plate, nullptr, false));
+    ASSERT_TRUE(inks);
+    space.release();
+    for (UDIIMG* image : {HandleOf(RasterOf(Picture(4, 4, kRed))).release(), inks.release()}) {
+        const udi::ImagePtr owned(image);
+        ASSERT_TRUE(
+            UDIIMGSetMaskFromHPEXIMG(image, RasterFromBytes(kRasterMono, 4, 4, {0xC0, 0xC0, 0xC0, 0xC0}).get()));
+        RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+        Fill(*port, Box(0, 0, 16, 16), TOV_FILL(kSpot));
+        PlacedImage placed{image, Inside(4, 4, 12, 12)};
+        EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+        port.Finish();
+        const Plates plates(port.Params());
+        const int spot = static_cast<int>(std::ranges::find(plates.types, Plate::Spot) - plates.types.begin());
+        ASSERT_LT(spot, static_cast<int>(plates.types.size()));
+        EXPECT_EQ(plates.Ink(size_t(spot), 6, 8), 0) << "under the mask";
+        EXPECT_EQ(plates.Ink(size_t(spot), 10, 8), 255) << "beside it";
+    }
+}
+
+TEST(SeparationPort, ATranslucentImageThatOverprintsLeavesOtherPlatesAlone) {
+    // The spot ink and the cyan of the process plate under an image of the given opacity.
+    const auto draw = [](uint8_t opacity, bool overprints) {
+        RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+        Fill(*port, Box(0, 0, 16, 16), TOV_FILL(kSpot));
+        udi::ImagePtr image = HandleOf(RasterOf(Picture(4, 4, {0, 255, 255})));
+        image->opacity = opacity;
+        if (overprints)
+            image->flags |= kImageOverprint;
+        PlacedImage placed{image.get(), Inside(4, 4, 12, 12)};
+        EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+        port.Finish();
+        const Plates plates(port.Params());
+        EXPECT_EQ(plates.types.size(), 2u);
+        return std::pair(plates.Ink(1, 8, 8), static_cast<int>(plates.Process(8, 8).GetCyan()));
+    };
+    const int opaqueCyan = draw(255, false).second;
+    ASSERT_GT(opaqueCyan, 50);
+    for (const bool overprints : {false, true}) {
+        const auto [spot, cyan] = draw(128, overprints);
+        EXPECT_NEAR(spot, overprints ? 255 : 127, 2) << overprints;
+        EXPECT_NEAR(cyan, opaqueCyan / 2, 3) << overprints;
+    }
+}
+
+TEST(SeparationPort, StencilsInkTheirOutlineColourOverTheirFill) {
+    RasterPort port(32, 32, Separated({}), UDIPORT_RIPSEPARATION);
+    const udi::ImagePtr image = HandleOf(RasterFromBytes(kRasterMono, 2, 1, {0x40}));
+    const TOV_FILL fill(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0));
+    const TOV_OUTLINE outline(kSpot, 1);
+    PlacedImage placed{image.get(), Inside(10, 12, 18, 16), TamMath::ConstructScaleMatrix(2, 2)};
+    placed.kind = kImageKindOneBit;
+    placed.bundle = DISPATTRIB(&fill, &outline);
+    EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+    EXPECT_EQ(plates.Ink(1, 14, 16), 255);
+    EXPECT_EQ(plates.Process(14, 16).GetCyan(), 0);
+    EXPECT_EQ(plates.Ink(1, 22, 16), 0);
+    EXPECT_EQ(plates.Process(22, 16).GetCyan(), 255);
+    EXPECT_EQ(plates.Process(4, 4).GetCyan(), 0);
+}
+
+TEST(SeparationPort, SpotInkImagesPutEachPlateOnItsOwn) {
+    RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+    auto space = std::make_unique<WClrColorSpaceDeviceN>();
+    ASSERT_GE(space->AddColorPlate(kSpot, ColorSystem::ColorContext()), 0);
+    const CLR_COLORSPEC half = CLR_COLORSPEC::MakeGRAY(128);
+    _RIMAGE* plate = RIPCreateImageEx2(kRasterInk, 4, 4, 0, 0, kRasterTiled, &half, nullptr, nullptr);
+    ASSERT_TRUE(plate);
+    udi::ImagePtr image(UDIIMGCreateDeviceNFromPEXIMG_Ex(space.get(), &plate, nullptr, false));
+    ASSERT_TRUE(image);
+    space.release();
+    Fill(*port, Box(0, 0, 16, 16), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0)));
+    PlacedImage placed{image.get(), Inside(4, 4, 12, 12)};
+    EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+    EXPECT_NEAR(plates.Ink(1, 8, 8), 128, 2);
+    EXPECT_EQ(plates.Process(8, 8).GetCyan(), 0);
+    EXPECT_EQ(plates.Process(1, 1).GetCyan(), 255);
+}
+
+TEST(SeparationPort, SixInksSplitProcessColoursOverTheirPlates) {
+    RasterPort port(8, 8, Separated({.type = kRipTypeSixInk, .model = ClrColorType::SixInk}), UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 8, 8), TOV_FILL(CLR_COLORSPEC::MakeHEX(0, 0, 0, 0, 0, 255)));
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types.size(), 6u);
+    EXPECT_EQ(plates.types.back(), Plate::SixInkBlack);
+    EXPECT_EQ(plates.Ink(5, 4, 4), 255);
+    EXPECT_EQ(plates.Ink(0, 4, 4), 0);
+}
+
+TEST(SeparationPort, FountainsRampOnEveryPlateTheyInk) {
+    RasterPort port(64, 8, Separated({}), UDIPORT_RIPSEPARATION);
+    TOV_FOUNTAINFILL fountain;
+    fountain.SetType(ClrFountainFillType::Linear);
+    fountain.GetColors().Append(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0), 0);
+    fountain.GetColors().Append(kSpot, 100);
+    Fill(*port, Box(0, 0, 64, 8), MakeFill(fountain));
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+    // Cyan falls from full to none across the shape while the spot rises, both steadily.
+    int cyan = 256;
+    int ink = -1;
+    for (int x = 2; x < 62; x += 4) {
+        EXPECT_LE(plates.Process(x, 4).GetCyan(), cyan) << x;
+        EXPECT_GE(plates.Ink(1, x, 4), ink) << x;
+        cyan = plates.Process(x, 4).GetCyan();
+        ink = plates.Ink(1, x, 4);
+        EXPECT_NEAR(ink, x * 255 / 64, 12) << x;
+        EXPECT_NEAR(cyan, 255 - x * 255 / 64, 12) << x;
+    }
+}
+
+TEST(SeparationPort, PostScriptFillsShowTheirPatternOnlyWhenAsked) {
+    for (const bool placeholder : {false, true}) {
+        RasterPort port(
+            32, 32,
+            [&](UDI_LAYER_RIP& params) {
+                Separated({})(params);
+                params.postScriptPlaceholder = placeholder;
+            },
+            UDIPORT_RIPSEPARATION);
+        Fill(*port, Box(0, 0, 32, 32), TOV_FILL(kSpot));
+        Fill(*port, Box(8, 8, 24, 24), MakeFill(TovFillType::PostScript));
+        port.Finish();
+        const Plates plates(port.Params());
+        ASSERT_EQ(plates.types.size(), 2u);
+        std::set<int> levels;
+        for (int x = 8; x < 24; ++x)
+            levels.insert(plates.Process(x, 12).GetBlack());
+        EXPECT_EQ(levels.size(), placeholder ? 2u : 1u);
+        EXPECT_EQ(plates.Ink(1, 2, 2), 255);
+    }
+}
+
+TEST(SeparationPort, AFountainOfOneSpotInkPaintsItEvenly) {
+    RasterPort port(32, 8, Separated({}), UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 32, 8), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0)));
+    TOV_FOUNTAINFILL fountain;
+    fountain.SetType(ClrFountainFillType::Linear);
+    fountain.GetColors().Append(kSpot, 0);
+    fountain.GetColors().Append(kSpot, 100);
+    Fill(*port, Box(8, 0, 24, 8), MakeFill(fountain));
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types.size(), 2u);
+    for (const int x : {10, 16, 22}) {
+        EXPECT_EQ(plates.Ink(1, x, 4), 255) << x;
+        EXPECT_EQ(plates.Process(x, 4).GetCyan(), 0) << x;
+    }
+    EXPECT_EQ(plates.Process(4, 4).GetCyan(), 255);
+}
+
+/// Pixels of the spot plate with less than full ink, under a line of text.
+int SpotPixelsCleared(const Plates& plates, int width, int height) {
+    int count = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            count += plates.Ink(1, x, y) < 255 ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(SeparationPort, BlackTextOverprintsAndWhatFollowsKnocksOut) {
+    UseFixedFonts();
+    const TXT_FontInfo font = FontInfo(Grid::Length(30));
+    const std::vector<CGlbChar> characters = CGlbChar::WStrToGlbStr(u"Rfg");
+    const tagPOINT positions[] = {Grid::At(4, 10), Grid::At(24, 10), Grid::At(40, 10)};
+    TOV_FILL curvedBlack = MakeFill(MakeFountain(ClrFountainFillType::Linear));
+    for (CLR_FOUNTCOLOR& stop : curvedBlack.GetFountain().GetColors())
+        stop.color = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100);
+    const TOV_FILL black(CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100));
+    // Through a text mask and as curves, with black overprinting by itself or not.
+    for (const TOV_FILL* fill : {&black, static_cast<const TOV_FILL*>(&curvedBlack)}) {
+        for (const bool overprintsBlack : {false, true}) {
+            RasterPort port(64, 48, Separated({.black = overprintsBlack}), UDIPORT_RIPSEPARATION);
+            Fill(*port, Box(0, 0, 64, 48), TOV_FILL(kSpot));
+            DISPATTRIB bundle(fill, nullptr);
+            EXPECT_EQ(Send(*port, UDI_SIMPLETEXT(&bundle, font.fontId, font.fontStyle, font.size, 0, characters.data(),
+                                                 3, nullptr, positions, nullptr, false)),
+                      UDIRC_OK);
+            Fill(*port, Box(56, 40, 64, 48), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0)));
+            port.Finish();
+            const Plates plates(port.Params());
+            ASSERT_EQ(plates.types.size(), 2u);
+            const int cleared = SpotPixelsCleared(plates, 56, 40);
+            if (overprintsBlack)
+                EXPECT_EQ(cleared, 0) << (fill == &black);
+            else
+                EXPECT_GT(cleared, 100) << (fill == &black);
+            EXPECT_EQ(plates.Ink(1, 60, 44), 0);
+            EXPECT_GT(plates.Process(20, 12).GetBlack() + plates.Process(30, 20).GetBlack(), 0);
+        }
+    }
+}
+
+TEST(SeparationPort, OutlinesArePaintedOnceAndMayOverprint) {
+    for (const bool overprints : {false, true}) {
+        RasterPort port(32, 16, Separated({.transparency = true}), UDIPORT_RIPSEPARATION);
+        Fill(port.BackEnd(), Box(0, 0, 32, 16), TOV_FILL(kSpot));
+        TOV_OUTLINE outline(CLR_COLORSPEC::MakeCMYK255(0, 128, 0, 0), 0);
+        outline.screen.overprint = overprints ? 1 : 0;
+        Send<UDIMSG_BEGINOUTLINE>(port.BackEnd(), UDI_OUTLINE{&outline});
+        // Two pieces that overlap in the middle, whose magenta must not double there.
+        const CLR_COLORSPEC magenta = outline.color;
+        const VekCrv::RectanglePath left = Box(2, 4, 20, 12), right = Box(12, 4, 30, 12);
+        EXPECT_EQ(port.BackEnd().PolyCurveFill(left.points.data(), left.types.data(), 5, &magenta), UDIRC_OK);
+        EXPECT_EQ(port.BackEnd().PolyCurveFill(right.points.data(), right.types.data(), 5, &magenta), UDIRC_OK);
+        Send<UDIMSG_ENDOUTLINE>(port.BackEnd());
+        Fill(port.BackEnd(), Box(0, 0, 2, 2), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0)));
+        port.Finish();
+        const Plates plates(port.Params());
+        ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+        for (const int x : {6, 16, 26})
+            EXPECT_EQ(plates.Process(x, 8).GetMagenta(), 128) << x;
+        EXPECT_EQ(plates.Ink(1, 16, 8), overprints ? 255 : 0);
+        EXPECT_EQ(plates.Ink(1, 1, 1), 0) << "the fill after the outline knocks out again";
+    }
+}
+
+TEST(SeparationPort, ClipsHoldOnEveryPlate) {
+    RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 4, 4), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0)));
+    PushClip(port.BackEnd(), Box(0, 0, 8, 16));
+    Fill(port.BackEnd(), Box(0, 0, 16, 16), TOV_FILL(kSpot));
+    PopClip(port.BackEnd());
+    // A clip that is still there when the port goes is freed with it.
+    PushClip(port.BackEnd(), Box(0, 0, 2, 2));
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types.size(), 2u);
+    EXPECT_EQ(plates.Ink(1, 4, 8), 255);
+    EXPECT_EQ(plates.Ink(1, 12, 8), 0);
+    EXPECT_EQ(plates.Process(2, 2).GetCyan(), 0);
+}
+
+TEST(SeparationPort, TheCompositeEqualsTheFlattenedPlates) {
+    const auto draw = [](UDIOVERPRINTMODE mode, UDI_LAYER_RIP& params) {
+        RasterPort port(32, 16, Separated({.mode = mode}), UDIPORT_RIPSEPARATION);
+        Fill(*port, Box(0, 0, 20, 16), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(200, 0, 40, 0)));
+        Fill(*port, Box(12, 0, 32, 16), TOV_FILL(kSpot, {.overprint = 1}));
+        Fill(*port, Box(24, 4, 30, 12), TOV_FILL(kOtherSpot));
+        port.Finish();
+        params = port.Params();
+        const_cast<UDI_LAYER_RIP&>(port.Params()).workingHandle = nullptr;
+    };
+    UDI_LAYER_RIP composite, plates;
+    draw(kOverprintComposite, composite);
+    draw(kOverprintPlates, plates);
+    const udi::ImagePtr composed(composite.workingHandle), separated(plates.workingHandle);
+    ASSERT_TRUE(composed && separated && separated->deviceN);
+    const udi::ImagePtr flattened(UDIIMGOverprintDeviceN(separated.get(), ColorSystem::ColorContext(), kRasterCMYK));
+    ASSERT_TRUE(flattened);
+    for (const auto& [x, y] : {std::pair{4, 8}, {16, 8}, {22, 8}, {27, 8}, {31, 1}}) {
+        CLR_COLORSPEC a, b;
+        ASSERT_TRUE(RIPGetPixelAt(a, UDIIMGGetBaseImage(composed.get()), x, y));
+        ASSERT_TRUE(RIPGetPixelAt(b, UDIIMGGetBaseImage(flattened.get()), x, y));
+        EXPECT_NEAR(a.GetCyan(), b.GetCyan(), 2) << x;
+        EXPECT_NEAR(a.GetMagenta(), b.GetMagenta(), 2) << x;
+        EXPECT_NEAR(a.GetYellow(), b.GetYellow(), 2) << x;
+        EXPECT_NEAR(a.GetBlack(), b.GetBlack(), 2) << x;
+    }
+}
+
+TEST(SeparationPort, DuotoneInksGoOnTheirPlates) {
+    RasterPort port(32, 8, Separated({}), UDIPORT_RIPSEPARATION);
+    udi::ImagePtr duotone = DuotoneRamp(32, 8, {kSpot, CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100)});
+    PlacedImage placed{duotone.get(), Inside(0, 0, 32, 8)};
+    EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+    // The ramp runs from black to white, so both inks fade from left to right.
+    EXPECT_GT(plates.Ink(1, 1, 4), 200);
+    EXPECT_LT(plates.Ink(1, 30, 4), 40);
+    EXPECT_GT(plates.Process(1, 4).GetBlack(), 200);
+    EXPECT_LT(plates.Process(30, 4).GetBlack(), 40);
+    EXPECT_EQ(plates.Process(16, 4).GetCyan(), 0);
+}
+
+/// The six plates of a port of six inks, printed into RGB.
+Picture SixInkComposite(const UDIIMG& handle) {
+    const udi::ImagePtr flat(
+        UDIIMGOverprintDeviceN(const_cast<UDIIMG*>(&handle), ColorSystem::ColorContext(), kRasterBGR));
+    return flat ? PictureOf(UDIIMGGetBaseImage(flat.get())) : Picture(0, 0);
+}
+
+TEST(SeparationPort, SixInkPlatesOfAnImageRecombineIntoIt) {
+    const Rgba colors[] = {{200, 60, 40}, {120, 170, 140}, {90, 90, 200}, {128, 128, 128}};
+    Picture source(4, 1);
+    for (int x = 0; x < 4; ++x)
+        source.At(x, 0) = colors[x];
+    RasterPort port(16, 4, Separated({.type = kRipTypeSixInk, .model = ClrColorType::SixInk}), UDIPORT_RIPSEPARATION);
+    udi::ImagePtr image = HandleOf(RasterOf(source));
+    PlacedImage placed{image.get(), Inside(0, 0, 16, 4)};
+    EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types.size(), 6u);
+    const Picture composite = SixInkComposite(*plates.handle);
+    ASSERT_EQ(composite.width, 16);
+    for (int x = 0; x < 4; ++x) {
+        const Rgba pixel = composite.At(x * 4 + 2, 2);
+        EXPECT_NEAR(pixel.red, colors[x].red, 40) << x;
+        EXPECT_NEAR(pixel.green, colors[x].green, 40) << x;
+        EXPECT_NEAR(pixel.blue, colors[x].blue, 40) << x;
+    }
+}
+
+TEST(SeparationPort, SixInkImagesArePrintedIntoProcessColour) {
+    RasterPort sixInks(8, 8, Separated({.type = kRipTypeSixInk, .model = ClrColorType::SixInk}), UDIPORT_RIPSEPARATION);
+    Fill(*sixInks, Box(0, 0, 8, 8), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(0, 0, 0, 255)));
+    sixInks.Finish();
+    ASSERT_TRUE(sixInks.Params().workingHandle && sixInks.Params().workingHandle->deviceN);
+
+    RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 16, 16), TOV_FILL(kSpot));
+    PlacedImage placed{sixInks.Params().workingHandle, Inside(4, 4, 12, 12)};
+    EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+    EXPECT_GT(plates.Process(8, 8).GetBlack(), 200);
+    EXPECT_EQ(plates.Ink(1, 8, 8), 0);
+    EXPECT_EQ(plates.Ink(1, 1, 1), 255);
+}
+
+TEST(SeparationPort, ASpotInkImageWithProcessColourIsDrawnOnSixInks) {
+    RasterPort port(16, 4, Separated({.type = kRipTypeSixInk, .model = ClrColorType::SixInk}), UDIPORT_RIPSEPARATION);
+    udi::ImagePtr image = SpotImageOf(Picture(16, 4, {40, 160, 90}), {kSpot});
+    ASSERT_TRUE(image && image->deviceN);
+    PlacedImage placed{image.get(), Inside(0, 0, 16, 4)};
+    EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types.size(), 7u);
+    EXPECT_EQ(plates.types.back(), Plate::Spot);
+    int processInk = 0;
+    for (size_t plate = 0; plate < 6; ++plate)
+        processInk += plates.Ink(plate, 8, 2);
+    EXPECT_GT(processInk, 100);
+    EXPECT_LT(plates.Ink(6, 1, 2), plates.Ink(6, 14, 2));
+}
+
+}  // namespace
+}  // namespace rip_test
