@@ -10,6 +10,7 @@ namespace {
 /// They are tried in this order.
 constexpr InputFormat kInputs[] = {
     {"the word 'sample', for a built-in document", OpenSample},
+    {"an enhanced metafile", OpenEnhancedMetafile},
 };
 
 constexpr OutputFormat kOutputs[] = {

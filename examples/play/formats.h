@@ -39,6 +39,7 @@ const PixelPort* FindPixelPort(std::string_view name);
 
 // The rows.
 std::unique_ptr<Input> OpenSample(const Options& options);
+std::unique_ptr<Input> OpenEnhancedMetafile(const Options& options);
 void WritePng(Input& input, const Options& options, const std::string& path);
 void WriteListing(Input& input, const Options& options, const std::string& path);
 vek::RasterPtr DrawWithSkia(Input& input, tagSIZE size);
