@@ -25,5 +25,5 @@ VEKGFX_API uint32_t EMF2UDI_PlayEMFFromFileName(IUDI* port, const char16_t* file
                                                 uint32_t keepAspect, void* reserved, uint32_t codePage);
 
 /// The same for a metafile that the caller owns and keeps.
-VEKGFX_API uint32_t EMF2UDI_PlayEMFFromEnhMetaFileHandle(IUDI* port, HENHMETAFILE metafile,
-                                                         const tagRECT* destination, uint32_t keepAspect);
+VEKGFX_API uint32_t EMF2UDI_PlayEMFFromEnhMetaFileHandle(IUDI* port, HENHMETAFILE metafile, const tagRECT* destination,
+                                                         uint32_t keepAspect);

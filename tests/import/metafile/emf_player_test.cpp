@@ -6,9 +6,12 @@
 
 #include "import/metafile/emf_builder.h"
 #include "support/recording_port.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/import/metafile.h"
 #include "vekgfx/port/factory.h"
 #include "vekplatform/math/vector.h"
+#include "vekplatform/memory/handle.h"
 
 namespace {
 
@@ -111,6 +114,10 @@ struct Mapping {
     }
 };
 
+CLR_COLORSPEC ColorOfRef(uint32_t color) {
+    return CLR_COLORSPEC::MakeRGB(color & 0xFF, color >> 8 & 0xFF, color >> 16 & 0xFF);
+}
+
 void ExpectNear(tagPOINT got, TamMath::Vector2d want, const char* what) {
     EXPECT_NEAR(got.x, want.x, 1.0) << what;
     EXPECT_NEAR(got.y, want.y, 1.0) << what;
@@ -140,7 +147,9 @@ TEST(EmfPlayer, MapsPointsThroughWorldWindowViewportAndFit) {
              e.Record(kSetWindowOrg, {50, 50});
              e.Record(kSetViewportOrg, {10, 500});
          },
-         {.windowOrigin = {50, 50}, .windowExtent = {200, -100}, .viewportOrigin = {10, 500},
+         {.windowOrigin = {50, 50},
+          .windowExtent = {200, -100},
+          .viewportOrigin = {10, 500},
           .viewportExtent = {100, 100}}},
         {"a zero window extent is ignored",
          [](EmfBuilder& e) {
@@ -159,7 +168,9 @@ TEST(EmfPlayer, MapsPointsThroughWorldWindowViewportAndFit) {
          {.windowExtent = {100, 100}, .viewportExtent = {200, -100}, .keepAspect = true},
          true},
         {"the world transform applies first",
-         [](EmfBuilder& e) { AddXform(e, kSetWorldTransform, {0.5f, 0.25f, -0.75f, 2.0f, 30, -40}); },
+         [](EmfBuilder& e) {
+             AddXform(e, kSetWorldTransform, {0.5f, 0.25f, -0.75f, 2.0f, 30, -40});
+         },
          {.world = {0.5, 0.25, -0.75, 2.0, 30, -40}}},
         {"left multiply puts the new transform first",
          [](EmfBuilder& e) {
@@ -210,6 +221,160 @@ TEST(EmfPlayer, ThePictureFrameLandsOnTheDestination) {
     EXPECT_EQ(curves[0].points[0].x, 1000);
     EXPECT_NEAR(curves[0].points[0].y, 26000, 1);
     EXPECT_NEAR(curves[0].points[1].x, 21000, 1);
+}
+
+/// Logical units in the default mapping of these tests: 100 document units each, y turned over.
+tagPOINT Logical(tagPOINT document) {
+    return {document.x / 100, (99900 - document.y) / 100};
+}
+
+TEST(EmfPlayer, EllipsesAndArcsLieOnTheirEllipse) {
+    constexpr tagRECT box{100, 200, 900, 700};  // 800 x 500 logical units
+    const double cx = 500, cy = 450, rx = 400, ry = 250;
+    constexpr uint32_t kArc = 45;
+    constexpr uint32_t kPie = 47;
+    EmfBuilder emf;
+    emf.Record(kEllipse, {box.left, box.top, box.right, box.bottom});
+    emf.Record(kArc, {box.left, box.top, box.right, box.bottom, 900, 450, 500, 100});
+    emf.Record(kPie, {box.left, box.top, box.right, box.bottom, 900, 450, 500, 100});
+    const Played played = Play(emf.Finish());
+    const auto curves = played.log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), 3u);
+    // The whole ellipse: centre, start, four quarters, centre.
+    EXPECT_THAT(curves[0].nodeTypes,
+                ElementsAre(0x04, 0x0C, 0xC0, 0xC0, 0x84, 0xC0, 0xC0, 0x84, 0xC0, 0xC0, 0x84, 0xC0, 0xC0, 0x88, 0x04));
+    EXPECT_EQ(curves[0].points.size(), 15u);
+    for (const auto& curve : curves) {
+        // Sample each cubic and measure its distance from the ellipse, within 1 percent of the larger radius.
+        for (size_t i = 0; i + 3 < curve.points.size(); ++i) {
+            if ((curve.nodeTypes[i + 1] & 0xC0) != 0xC0)
+                continue;
+            const auto at = [&](size_t k) { return Logical(curve.points[i + k]); };
+            const tagPOINT p0 = at(0), p1 = at(1), p2 = at(2), p3 = at(3);
+            for (double t = 0; t <= 1; t += 0.125) {
+                const double u = 1 - t;
+                const double x = u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x;
+                const double y = u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y;
+                const double radial = std::hypot((x - cx) / rx, (y - cy) / ry);
+                // One percent of the larger radius, in the units of the smaller one.
+                EXPECT_NEAR(radial, 1.0, 0.01 * rx / ry);
+            }
+            i += 2;
+        }
+    }
+    // The pie runs from its centre to the arc's start and closes back to the centre.
+    EXPECT_EQ(curves[2].nodeTypes[1], 0x44);
+    EXPECT_EQ(curves[2].nodeTypes.back(), 0x48);
+    // The arc is not filled, the pie is.
+    EXPECT_EQ(curves[1].fill->GetType(), TovFillType::None);
+    EXPECT_EQ(curves[2].fill->GetType(), TovFillType::Uniform);
+}
+
+/// A pen record: index, style, width, colour.
+void AddPen(EmfBuilder& emf, uint32_t index, uint32_t width, uint32_t color) {
+    emf.Record(kCreatePen,
+               {static_cast<int32_t>(index), 0, static_cast<int32_t>(width), 0, static_cast<int32_t>(color)});
+}
+
+void AddBrush(EmfBuilder& emf, uint32_t index, uint32_t style, uint32_t color, uint32_t hatch = 0) {
+    emf.Record(kCreateBrush, {static_cast<int32_t>(index), static_cast<int32_t>(style), static_cast<int32_t>(color),
+                              static_cast<int32_t>(hatch)});
+}
+
+TEST(EmfPlayer, EachShapeIsDrawnWithTheObjectsSelectedAtItsTime) {
+    // Forty pens and forty brushes alive at once, made in scattered order, selected and deleted in another; the
+    // usual "select the new, delete the old" keeps the new one.
+    EmfBuilder emf({0, 0, 999, 999}, {0, 0, 999, 999}, 100);
+    std::vector<uint32_t> order;
+    for (uint32_t i = 0; i < 40; ++i)
+        order.push_back((i * 17) % 40);
+    for (const uint32_t k : order) {
+        AddPen(emf, 1 + k, 1, 0x010000 * k);
+        AddBrush(emf, 41 + k, 0, 0x000100 * k + 1);
+    }
+    std::vector<uint32_t> drawn;
+    for (uint32_t i = 0; i < 40; ++i) {
+        const uint32_t k = (i * 23) % 40;
+        emf.Record(kSelectObject, {static_cast<int32_t>(1 + k)});
+        emf.Record(kSelectObject, {static_cast<int32_t>(41 + k)});
+        if (i > 0) {
+            const uint32_t previous = ((i - 1) * 23) % 40;
+            emf.Record(kDeleteObject, {static_cast<int32_t>(1 + previous)});
+            emf.Record(kDeleteObject, {static_cast<int32_t>(41 + previous)});
+        }
+        AddTriangle(emf, {0, 0}, {10, 0}, {10, 10});
+        drawn.push_back(k);
+    }
+    const Played played = Play(emf.Finish());
+    EXPECT_EQ(played.result, 0u);
+    const auto curves = played.log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), drawn.size());
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        const uint32_t k = drawn[i];
+        EXPECT_EQ(curves[i].outline->color, ColorOfRef(0x010000 * k)) << "shape " << i;
+        EXPECT_EQ(curves[i].fill->GetUniform().color, ColorOfRef(0x000100 * k + 1)) << "shape " << i;
+    }
+}
+
+TEST(EmfPlayer, DeletingTheSelectedPenGoesBackToBlack) {
+    EmfBuilder emf;
+    AddPen(emf, 1, 1, 0x0000FF);
+    emf.Record(kSelectObject, {1});
+    emf.Record(kDeleteObject, {1});
+    AddTriangle(emf, {0, 0}, {10, 0}, {10, 10});
+    const auto curves = Play(emf.Finish()).log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), 1u);
+    EXPECT_EQ(curves[0].outline->color, ColorOfRef(0));
+}
+
+TEST(EmfPlayer, HatchesArriveAsTwoColourFillsWithTheDiagonalsExchanged) {
+    constexpr uint32_t kHatched = 2;
+    // Rows of the platform's hatches as a bitmap stores them, bottom row first, a set bit on the white ground.
+    struct Case {
+        uint32_t hatch;
+        uint32_t drawnAs;
+    };
+    for (const auto [hatch, drawnAs] : {Case{0, 0}, {1, 1}, {2, 3}, {3, 2}, {4, 4}, {5, 5}}) {
+        EmfBuilder emf;
+        AddBrush(emf, 1, kHatched, 0x00FF00, hatch);
+        emf.Record(kSelectObject, {1});
+        AddTriangle(emf, {0, 0}, {10, 0}, {10, 10});
+        // The fill borrows the pattern, which lives while the brush does: read it as the shape arrives.
+        std::vector<uint8_t> bitmap;
+        const auto curves = Play(emf.Finish(), false, [&](support::PortScript& script) {
+                                script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+                                    if (id != UDIMSG_POLYCURVE)
+                                        return;
+                                    const TOV_FILL* fill =
+                                        static_cast<UDI_POLYCURVE*>(payload)->attrib->GetPrimaryFill();
+                                    const HMEM block = fill->GetMonoBitmap().bitmap;
+                                    const auto* bytes = static_cast<const uint8_t*>(MEMMANLock(block));
+                                    if (bytes)
+                                        bitmap.assign(bytes, bytes + MEMMANSize(block));
+                                    MEMMANUnlock(block);
+                                };
+                            }).log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 1u);
+        const TOV_FILL& fill = *curves[0].fill;
+        ASSERT_EQ(fill.GetType(), TovFillType::MonoBitmap) << hatch;
+        EXPECT_EQ(fill.GetMonoBitmap().foreground, CLR_COLORSPEC::MakeRGB(0, 255, 0));
+        EXPECT_EQ(fill.GetMonoBitmap().background, CLR_COLORSPEC::MakeRGB(255, 255, 255));
+        ASSERT_EQ(bitmap.size(), 64u);
+        // 40 bytes of header, two colours, then eight rows of two bytes.
+        for (int row = 0; row < 8; ++row) {
+            const int y = 7 - row;  // from the top
+            for (int x = 0; x < 8; ++x) {
+                const bool line = drawnAs == 0   ? y == 3
+                                  : drawnAs == 1 ? x == 4
+                                  : drawnAs == 2 ? x == y
+                                  : drawnAs == 3 ? x + y == 7
+                                  : drawnAs == 4 ? (y == 3 || x == 4)
+                                                 : (x == y || x + y == 7);
+                const bool white = bitmap[48 + 2 * row] & (0x80 >> x);
+                EXPECT_EQ(!white, line) << "hatch " << hatch << " at " << x << "," << y;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -57,8 +57,8 @@ std::optional<Transfer> ReadTransfer(const Record& record) {
         EMRSTRETCHDIBITS dib{};
         if (!record.Read(dib))
             return std::nullopt;
-        t = {dib.xDest,   dib.yDest,  dib.cxDest,    dib.cyDest,    dib.xSrc,      dib.ySrc,  dib.cxSrc,
-             dib.cySrc,   dib.offBmiSrc, dib.cbBmiSrc, dib.offBitsSrc, dib.cbBitsSrc, dib.dwRop};
+        t = {dib.xDest, dib.yDest,     dib.cxDest,   dib.cyDest,     dib.xSrc,      dib.ySrc, dib.cxSrc,
+             dib.cySrc, dib.offBmiSrc, dib.cbBmiSrc, dib.offBitsSrc, dib.cbBitsSrc, dib.dwRop};
         return t;
     }
     EMRSTRETCHBLT blt{};
@@ -66,10 +66,19 @@ std::optional<Transfer> ReadTransfer(const Record& record) {
         return std::nullopt;
     const tagPOINT origin = SourceOrigin(blt);
     const bool stretched = record.type == EMR_STRETCHBLT;
-    t = {blt.xDest,    blt.yDest,    blt.cxDest,     blt.cyDest,
-         origin.x,     origin.y,     stretched ? blt.cxSrc : blt.cxDest,
-         stretched ? blt.cySrc : blt.cyDest,          blt.offBmiSrc, blt.cbBmiSrc,
-         blt.offBitsSrc, blt.cbBitsSrc, blt.dwRop};
+    t = {blt.xDest,
+         blt.yDest,
+         blt.cxDest,
+         blt.cyDest,
+         origin.x,
+         origin.y,
+         stretched ? blt.cxSrc : blt.cxDest,
+         stretched ? blt.cySrc : blt.cyDest,
+         blt.offBmiSrc,
+         blt.cbBmiSrc,
+         blt.offBitsSrc,
+         blt.cbBitsSrc,
+         blt.dwRop};
     return t;
 }
 
@@ -115,8 +124,8 @@ uint32_t Player::DrawBitmap(const Record& record) {
 
     const MATRIX& mapping = Mapping();
     const tagPOINT p1 = mapping.TransformPoint(tagPOINT{t->xDest, t->yDest});
-    const tagPOINT p2 = mapping.TransformPoint(
-        tagPOINT{vek::Saturate<int32_t>(int64_t{t->xDest} + t->cxDest), vek::Saturate<int32_t>(int64_t{t->yDest} + t->cyDest)});
+    const tagPOINT p2 = mapping.TransformPoint(tagPOINT{vek::Saturate<int32_t>(int64_t{t->xDest} + t->cxDest),
+                                                        vek::Saturate<int32_t>(int64_t{t->yDest} + t->cyDest)});
     const int64_t w = int64_t{p2.x} - p1.x;
     const int64_t h = std::llabs(int64_t{p2.y} - p1.y);
     if (w == 0 || h == 0)
@@ -143,12 +152,8 @@ uint32_t Player::DrawBitmap(const Record& record) {
     const double sourceTop = static_cast<double>(y0 + t->cySrc - rows);
     MATRIX placement{1, 0, static_cast<double>(source.left), 0, 1, static_cast<double>(source.bottom)};
     placement = MATRIX{scaleX, 0, 0, 0, scaleY, 0} * placement;
-    placement = MATRIX{1,
-                       0,
-                       p1.x - std::trunc(static_cast<double>(x0) * static_cast<double>(w) / t->cxSrc),
-                       0,
-                       1,
-                       p1.y - std::trunc(sourceTop * static_cast<double>(h) / t->cySrc)} *
+    placement = MATRIX{1, 0, p1.x - std::trunc(static_cast<double>(x0) * static_cast<double>(w) / t->cxSrc),
+                       0, 1, p1.y - std::trunc(sourceTop * static_cast<double>(h) / t->cySrc)} *
                 placement;
     const int32_t shiftX = source.left;
     const int32_t shiftY = source.bottom;

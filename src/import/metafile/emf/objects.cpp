@@ -119,8 +119,8 @@ uint32_t Player::CreatePen(const Record& record) {
         if (!record.Read(create))
             return kBadInput;
         index = create.ihPen;
-        pen = {ObjectKind::ExtendedPen, create.elpPenStyle, create.elpWidth, create.elpBrushStyle, create.elpColor,
-               create.elpHatch, create.elpNumEntries, 0};
+        pen = {ObjectKind::ExtendedPen, create.elpPenStyle, create.elpWidth,      create.elpBrushStyle,
+               create.elpColor,         create.elpHatch,    create.elpNumEntries, 0};
         if (create.elpNumEntries != 0 && !record.Read(pen.firstStyleEntry, sizeof create))
             return kBadInput;
     }
@@ -295,7 +295,9 @@ void Player::MakeOutline() {
     const uint32_t cap = pen.style & PS_ENDCAP_MASK;
     m_outline.cap = cap == PS_ENDCAP_ROUND ? LineCap::Round : cap == PS_ENDCAP_SQUARE ? LineCap::Square : LineCap::Butt;
     const uint32_t join = pen.style & PS_JOIN_MASK;
-    m_outline.join = join == PS_JOIN_ROUND ? LineJoin::Round : join == PS_JOIN_BEVEL ? LineJoin::Bevel : LineJoin::Miter;
+    m_outline.join = join == PS_JOIN_ROUND   ? LineJoin::Round
+                     : join == PS_JOIN_BEVEL ? LineJoin::Bevel
+                                             : LineJoin::Miter;
     // A mirrored axis has a negative scale, and a width has none.
     m_outline.width =
         width != 0 ? vek::Saturate<int32_t>(std::trunc(double{width} * std::fabs(mapping.m11))) : kHairline;

@@ -239,9 +239,7 @@ uint32_t Player::SetDcValue(const Record& record) {
 }
 
 uint32_t Player::SetWorldTransform(const Record& record) {
-    const auto toMatrix = [](const XFORM& x) {
-        return MATRIX{x.eM11, x.eM21, x.eDx, x.eM12, x.eM22, x.eDy};
-    };
+    const auto toMatrix = [](const XFORM& x) { return MATRIX{x.eM11, x.eM21, x.eDx, x.eM12, x.eM22, x.eDy}; };
     if (record.type == EMR_SETWORLDTRANSFORM) {
         EMRSETWORLDTRANSFORM set{};
         if (!ReadRecord(record, set))
@@ -322,7 +320,8 @@ void Player::UpdateMapping(bool forText) {
             m_header->rclBounds.top = -m_header->rclBounds.top;
         const tagRECT& bounds = m_header->rclBounds;
         const auto fit = [](int64_t destination, int64_t bound) {
-            return bound == 0 ? 1.0f : static_cast<float>(std::llabs(destination)) / static_cast<float>(std::llabs(bound));
+            return bound == 0 ? 1.0f
+                              : static_cast<float>(std::llabs(destination)) / static_cast<float>(std::llabs(bound));
         };
         float kx = fit(int64_t{m_destination.right} - m_destination.left, int64_t{bounds.right} - bounds.left);
         float ky = fit(int64_t{m_destination.top} - m_destination.bottom, int64_t{bounds.top} - bounds.bottom);
@@ -330,8 +329,8 @@ void Player::UpdateMapping(bool forText) {
             kx = ky = std::max(kx, ky);
         m = MATRIX{kx, 0, 0, 0, ky, 0} * m;
         const tagRECT& frame = m_header->rclFrame;
-        m = MATRIX{1, 0, static_cast<double>(m_destination.left) - double{kFrameToDocument} * frame.left, 0, 1,
-                   static_cast<double>(m_destination.bottom) - double{kFrameToDocument} * frame.top} *
+        m = MATRIX{1, 0, static_cast<double>(m_destination.left) - double{kFrameToDocument} * frame.left,
+                   0, 1, static_cast<double>(m_destination.bottom) - double{kFrameToDocument} * frame.top} *
             m;
     }
     m = MATRIX{1, 0, 0, 0, -1, 2.0 * s.flipCenter.y} * m;

@@ -45,7 +45,7 @@ struct BrushRecord {
     COLORREF color = 0;
     uint32_t hatch = 0;
     uint32_t usage = DIB_RGB_COLORS;
-    PatternBlock pattern;  ///< Shared by every state that names the brush.
+    PatternBlock pattern;       ///< Shared by every state that names the brush.
     bool twoColorRows = false;  ///< The pattern is one-bit with rows packed for a two-colour fill.
 };
 

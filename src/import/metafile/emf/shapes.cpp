@@ -23,8 +23,7 @@ constexpr size_t kPolyHeaderSize = sizeof(EMRPOLYLINE);
 constexpr size_t kPolyPolyHeaderSize = sizeof(EMRPOLYPOLYLINE);
 
 bool IsBezier(uint32_t type) {
-    return type == EMR_POLYBEZIER || type == EMR_POLYBEZIER16 || type == EMR_POLYBEZIERTO ||
-           type == EMR_POLYBEZIERTO16;
+    return type == EMR_POLYBEZIER || type == EMR_POLYBEZIER16 || type == EMR_POLYBEZIERTO || type == EMR_POLYBEZIERTO16;
 }
 
 bool IsPolygon(uint32_t type) {
@@ -138,8 +137,8 @@ uint32_t Player::DrawPoly(const Record& record) {
 
     if (target.points.back() != target.points[s])
         target.Add(target.points[s], kNodeLine);
-    target.types[s] |= kNodeClosedBit;
-    target.types.back() |= kNodeClosedBit;
+    target.types[s] = Closed(target.types[s]);
+    target.types.back() = Closed(target.types.back());
     if (m_inPath)
         return kPlayed;
     if (MaskTakesShape()) {
@@ -174,8 +173,8 @@ uint32_t Player::DrawPolyPoly(const Record& record) {
             target.Add(points[next + j], j == 0 ? kNodeMove : kNodeLine);
         next += count;
         if (closed) {
-            target.types[first] |= kNodeClosedBit;
-            target.types.back() |= kNodeClosedBit;
+            target.types[first] = Closed(target.types[first]);
+            target.types.back() = Closed(target.types.back());
         }
     }
     if (MaskTakesShape()) {
@@ -216,9 +215,9 @@ uint32_t Player::DrawRectangle(const tagRECT& r, bool withOutline) {
         return SendShape(m_shape, true, true);
     // Fills of block transfers: the caller has made the fill, and no pen draws.
     Mapping().TransformPoints(m_shape.points);
-    const uint32_t result = m_state.clipNextShape ? PushClip(m_shape, kClipModeReplace)
-                                                  : SendPolyCurve(m_port, m_shape.points, m_shape.types, &m_fill,
-                                                                  nullptr);
+    const uint32_t result = m_state.clipNextShape
+                                ? PushClip(m_shape, kClipModeReplace)
+                                : SendPolyCurve(m_port, m_shape.points, m_shape.types, &m_fill, nullptr);
     m_state.clipNextShape = false;
     return result;
 }
@@ -240,10 +239,10 @@ uint32_t Player::DrawRoundRect(const Record& record) {
         int32_t x, y;
         NODETYPE type;
     } nodes[] = {
-        {a, 0, kNodeMoveClosed},    {w - a, 0, kNodeLine},     {w - p, 0, kNodeControl}, {w, q, kNodeControl},
-        {w, b, kNodeCurve},         {w, h - b, kNodeLine},     {w, h - q, kNodeControl}, {w - p, h, kNodeControl},
-        {w - a, h, kNodeCurve},     {a, h, kNodeLine},         {p, h, kNodeControl},     {0, h - q, kNodeControl},
-        {0, h - b, kNodeCurve},     {0, b, kNodeLine},         {0, q, kNodeControl},     {p, 0, kNodeControl},
+        {a, 0, kNodeMoveClosed},  {w - a, 0, kNodeLine}, {w - p, 0, kNodeControl}, {w, q, kNodeControl},
+        {w, b, kNodeCurve},       {w, h - b, kNodeLine}, {w, h - q, kNodeControl}, {w - p, h, kNodeControl},
+        {w - a, h, kNodeCurve},   {a, h, kNodeLine},     {p, h, kNodeControl},     {0, h - q, kNodeControl},
+        {0, h - b, kNodeCurve},   {0, b, kNodeLine},     {0, q, kNodeControl},     {p, 0, kNodeControl},
         {a, 0, kNodeCurveClosed},
     };
     m_shape.Clear();
@@ -263,8 +262,8 @@ uint32_t Player::DrawEllipse(const Record& record) {
     if (MaskSkipsShapes())
         return kPlayed;
     MakeArc(m_shape, Normalized(ellipse.rect), 0, kFullTurn);
-    m_shape.types[1] |= kNodeClosedBit;
-    m_shape.types[m_shape.size() - 2] |= kNodeClosedBit;
+    m_shape.types[1] = Closed(m_shape.types[1]);
+    m_shape.types[m_shape.size() - 2] = Closed(m_shape.types[m_shape.size() - 2]);
     if (MaskTakesShape()) {
         Mapping().TransformPoints(m_shape.points);
         return PushClip(m_shape, kClipModeReplace);
@@ -287,8 +286,8 @@ uint32_t Player::DrawArc(const Record& record) {
     const int64_t cy = (int64_t{arc.rclBox.top} + arc.rclBox.bottom) / 2;
     const auto angleOf = [&](const tagPOINT& p) {
         const double y = static_cast<double>(p.y - cy) * w / h;
-        return static_cast<int64_t>(std::trunc(180'000'000.0 * std::atan2(y, static_cast<double>(p.x - cx)) /
-                                               std::numbers::pi));
+        return static_cast<int64_t>(
+            std::trunc(180'000'000.0 * std::atan2(y, static_cast<double>(p.x - cx)) / std::numbers::pi));
     };
     MakeArc(m_shape, box, angleOf(arc.ptlStart), angleOf(arc.ptlEnd));
     switch (record.type) {
@@ -296,12 +295,12 @@ uint32_t Player::DrawArc(const Record& record) {
         case EMR_CHORD:
             m_shape.points.back() = m_shape.points[1];
             m_shape.types.back() = kNodeLineClosed;
-            m_shape.types[0] |= kNodeClosedBit;
+            m_shape.types[0] = Closed(m_shape.types[0]);
             return SendShape(m_shape, true, true);
         default:
             m_shape.types[1] = kNodeLine;
             m_shape.types.back() = kNodeLineClosed;
-            m_shape.types[0] |= kNodeClosedBit;
+            m_shape.types[0] = Closed(m_shape.types[0]);
             return SendShape(m_shape, true, true);
     }
 }
@@ -359,7 +358,7 @@ uint32_t Player::CloseFigure() {
     size_t start = m_path.size() - 1;
     while (start > 0 && !IsMove(m_path.types[start]))
         --start;
-    m_path.types[start] |= kNodeClosedBit;
+    m_path.types[start] = Closed(m_path.types[start]);
     m_path.Add(m_path.points[start], kNodeLineClosed);
     return kPlayed;
 }

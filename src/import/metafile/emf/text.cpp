@@ -256,8 +256,8 @@ uint32_t Player::ExtTextOut(const Record& record) {
         MATRIX one = glyph;
         UTLTranslateMatrix(one, places[i].x, places[i].y);
         const tagPOINT zero{};
-        result = FromPortResult(
-            UDISimpleWideText(&m_port, &bundle, outputId, outputStyle, size, spaced, &one, &zero, &chars[i], 1, &bounds));
+        result = FromPortResult(UDISimpleWideText(&m_port, &bundle, outputId, outputStyle, size, spaced, &one, &zero,
+                                                  &chars[i], 1, &bounds));
         if (i + 1 < chars.size())
             NoteFailure(result);
     }

@@ -56,7 +56,7 @@ std::optional<PatternShape> ShapeOf(std::span<const uint8_t> pattern) {
     shape.width = header.biWidth;
     shape.height = header.biHeight == INT32_MIN ? INT32_MAX : std::abs(header.biHeight);
     shape.bitsPerPixel = header.biBitCount;
-    const uint64_t colors = header.biClrUsed ? header.biClrUsed
+    const uint64_t colors = header.biClrUsed         ? header.biClrUsed
                             : header.biBitCount <= 8 ? uint64_t{1} << header.biBitCount
                                                      : 0;
     const uint64_t headerSize = uint64_t{header.biSize} + 4 * colors;
@@ -79,12 +79,12 @@ uint32_t FromPortResult(UDI_RC result) {
 void CloseSubpaths(PathBuffer& path) {
     if (path.empty())
         return;
-    path.types.front() |= kNodeClosedBit;
-    path.types.back() |= kNodeClosedBit;
+    path.types.front() = Closed(path.types.front());
+    path.types.back() = Closed(path.types.back());
     for (size_t i = 1; i < path.size(); ++i) {
         if (IsMove(path.types[i])) {
-            path.types[i] |= kNodeClosedBit;
-            path.types[i - 1] |= kNodeClosedBit;
+            path.types[i] = Closed(path.types[i]);
+            path.types[i - 1] = Closed(path.types[i - 1]);
         }
     }
 }
@@ -105,8 +105,8 @@ uint32_t SendPolyCurve(IUDI& port, std::span<const tagPOINT> points, std::span<c
     if (outline)
         bundle.SetPrimaryOutline(outline);
     tagRECT box = VekCrv::GetLooseBBox(points);
-    return FromPortResult(UDIPolyCurve(&port, &bundle, static_cast<uint32_t>(points.size()), points.data(),
-                                       types.data(), &box, &box));
+    return FromPortResult(
+        UDIPolyCurve(&port, &bundle, static_cast<uint32_t>(points.size()), points.data(), types.data(), &box, &box));
 }
 
 uint32_t SendClipRegion(IUDI& port, std::span<const tagPOINT> points, std::span<const NODETYPE> types,

@@ -24,11 +24,11 @@ namespace VekGfx::metafile {
 /// The answers of a play and of each record handler.
 enum PlayResult : uint32_t {
     kPlayed = 0,
-    kStopped = 1,               ///< A record stopped the play, or the metafile could not be walked to its end.
-    kBadInput = 2,              ///< A record, or the file, is malformed or cannot be read.
-    kNoMemory = 3,              ///< Also the port's answer of out of memory.
-    kPortRefused = 4,           ///< Any other answer of the port but success.
-    kColorContextRefused = 5,   ///< The port stopped at the colour context; nothing was drawn.
+    kStopped = 1,              ///< A record stopped the play, or the metafile could not be walked to its end.
+    kBadInput = 2,             ///< A record, or the file, is malformed or cannot be read.
+    kNoMemory = 3,             ///< Also the port's answer of out of memory.
+    kPortRefused = 4,          ///< Any other answer of the port but success.
+    kColorContextRefused = 5,  ///< The port stopped at the colour context; nothing was drawn.
 };
 
 /// The player's code for the port's answer.
@@ -47,6 +47,12 @@ inline constexpr NODETYPE kNodeKindMask = 0xC0;
 
 inline bool IsMove(NODETYPE type) {
     return (type & kNodeKindMask) == 0;
+}
+
+/// The node closed: a start keeps its user bit beside the closed one, the end of a segment trades it for that.
+inline NODETYPE Closed(NODETYPE type) {
+    constexpr NODETYPE kUserBit = 0x04;
+    return IsMove(type) ? type | kNodeClosedBit : (type & ~kUserBit) | kNodeClosedBit;
 }
 
 /// A path in the making: points and their node bytes, in step.
