@@ -377,4 +377,200 @@ TEST(EmfPlayer, HatchesArriveAsTwoColourFillsWithTheDiagonalsExchanged) {
     }
 }
 
+/// How many regions are on the port after each message, from the messages that pushed, popped and cleared them.
+int ClipDepthAtEnd(const support::PortLog& log) {
+    int depth = 0;
+    for (const auto& message : log.messages) {
+        if (message.id == UDIMSG_ADDCLIPPINGREGION)
+            ++depth;
+        else if (message.id == UDIMSG_REMOVELASTCLIPPINGREGION)
+            --depth;
+        else if (message.id == UDIMSG_CLEARCLIPPING)
+            depth = 0;
+        EXPECT_GE(depth, 0);
+    }
+    return depth;
+}
+
+TEST(EmfPlayer, TheMaskIdiomClipsTheSecondPassToTheMask) {
+    EmfBuilder emf;
+    emf.Record(kSetRop2, {7});
+    AddTriangle(emf, {0, 0}, {10, 0}, {10, 10});  // first XOR pass: not drawn
+    emf.Record(kSetRop2, {13});
+    AddTriangle(emf, {0, 0}, {20, 0}, {20, 20});  // the mask
+    emf.Record(kSetRop2, {7});
+    AddTriangle(emf, {0, 0}, {30, 0}, {30, 30});  // drawn inside the mask
+    emf.Record(kSetRop2, {13});
+    AddTriangle(emf, {0, 0}, {40, 0}, {40, 40});  // drawn, unclipped
+    const Played played = Play(emf.Finish());
+    EXPECT_EQ(played.result, 0u);
+    EXPECT_THAT(played.log->Ids(),
+                ElementsAre(UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_ADDCLIPPINGREGION, UDIMSG_POLYCURVE,
+                            UDIMSG_REMOVELASTCLIPPINGREGION, UDIMSG_POLYCURVE));
+    const auto regions = played.log->Only(UDIMSG_ADDCLIPPINGREGION);
+    ExpectNear(regions[0].points[1], Mapping{}({20, 0}), "mask");
+}
+
+TEST(EmfPlayer, RestoresAndTheEndOfPlayTakeOffWhatWasPushedSinceTheSave) {
+    struct Case {
+        const char* name;
+        std::function<void(EmfBuilder&)> records;
+    };
+    const auto clip = [](EmfBuilder& e) { e.Record(kIntersectClipRect, {0, 0, 50, 50}); };
+    const Case cases[] = {
+        {"a restore pops what came after its save",
+         [&](EmfBuilder& e) {
+             clip(e);
+             e.Record(kSaveDc, {});
+             clip(e);
+             clip(e);
+             e.Record(kRestoreDc, {-1});
+         }},
+        {"a restore with nothing new pops nothing",
+         [&](EmfBuilder& e) {
+             e.Record(kSaveDc, {});
+             e.Record(kRestoreDc, {-1});
+             clip(e);
+         }},
+        {"an unfinished idiom leaves its mask to the end",
+         [&](EmfBuilder& e) {
+             e.Record(kSetRop2, {7});
+             e.Record(kSetRop2, {13});
+             AddTriangle(e, {0, 0}, {20, 0}, {20, 20});
+             AddTriangle(e, {0, 0}, {20, 0}, {20, 20});
+         }},
+        {"a region record of another program",
+         [&](EmfBuilder& e) {
+             e.Begin(kExtSelectClipRgn).U32(32 + 32).U32(5);
+             e.U32(32).U32(1).U32(2).U32(32).I32(0).I32(0).I32(30).I32(30);
+             e.I32(0).I32(0).I32(10).I32(10).I32(20).I32(20).I32(30).I32(30);
+             e.End();
+         }},
+    };
+    for (const Case& test : cases) {
+        EmfBuilder emf;
+        test.records(emf);
+        const Played played = Play(emf.Finish());
+        EXPECT_EQ(played.result, 0u) << test.name;
+        EXPECT_EQ(ClipDepthAtEnd(*played.log), 0) << test.name;
+        int pops = 0;
+        for (const auto& message : played.log->messages)
+            pops += message.id == UDIMSG_REMOVELASTCLIPPINGREGION;
+        const int pushes = static_cast<int>(played.log->Only(UDIMSG_ADDCLIPPINGREGION).size());
+        EXPECT_EQ(pops, pushes) << test.name;
+    }
+}
+
+TEST(EmfPlayer, ARegionOfTwoRectanglesIsOneRegionOfTenPoints) {
+    EmfBuilder emf;
+    emf.Begin(kExtSelectClipRgn).U32(32 + 32).U32(5);
+    emf.U32(32).U32(1).U32(2).U32(32).I32(0).I32(0).I32(30).I32(30);
+    emf.I32(0).I32(0).I32(10).I32(10).I32(20).I32(20).I32(30).I32(30);
+    emf.End();
+    const Played played = Play(emf.Finish());
+    const auto regions = played.log->Only(UDIMSG_ADDCLIPPINGREGION);
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_EQ(regions[0].points.size(), 10u);
+}
+
+TEST(EmfPlayer, AnOwnWriterRegionMakesTheNextShapeTheClip) {
+    EmfBuilder emf({0, 0, 999, 999}, {0, 0, 999, 999}, 64, u"PexorEMF");
+    emf.Begin(kExtSelectClipRgn).U32(32 + 16).U32(5);
+    emf.U32(32).U32(1).U32(1).U32(16).I32(0).I32(0).I32(10).I32(10).I32(0).I32(0).I32(10).I32(10);
+    emf.End();
+    AddTriangle(emf, {0, 0}, {10, 0}, {10, 10});
+    AddTriangle(emf, {0, 0}, {20, 0}, {20, 20});
+    emf.Record(kExtSelectClipRgn, {0, 5});
+    const Played played = Play(emf.Finish());
+    EXPECT_EQ(played.result, 0u);
+    EXPECT_THAT(played.log->Ids(), ElementsAre(UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_ADDCLIPPINGREGION, UDIMSG_POLYCURVE,
+                                               UDIMSG_CLEARCLIPPING));
+    EXPECT_EQ(played.log->Only(UDIMSG_ADDCLIPPINGREGION)[0].clipMode, kClipModeReplace);
+}
+
+TEST(EmfPlayer, AFailedDrawingStillLetsTheRestPlayButIsReported) {
+    EmfBuilder emf;
+    emf.Record(kBeginPath, {});
+    emf.Record(kMoveTo, {0, 0});
+    emf.Record(kLineTo, {10, 10});
+    emf.Record(kLineTo, {0, 10});
+    emf.Record(kEndPath, {});
+    emf.Record(kFillPath, {0, 0, 10, 10});
+    AddTriangle(emf, {0, 0}, {20, 0}, {20, 20});
+    const Played played = Play(emf.Finish(), false, [](support::PortScript& script) {
+        script.FailAt(UDIMSG_POLYCURVE, UDIRC_FAILED, 0);
+    });
+    EXPECT_EQ(played.log->Only(UDIMSG_POLYCURVE).size(), 2u);
+    EXPECT_EQ(played.result, 1u);
+}
+
+TEST(EmfPlayer, MalformedRecordsStopThePlay) {
+    struct Case {
+        const char* name;
+        std::function<void(EmfBuilder&)> record;
+    };
+    const Case cases[] = {
+        {"more points than the record holds",
+         [](EmfBuilder& e) { e.Begin(kPolygon).I32(0).I32(0).I32(0).I32(0).U32(1000).I32(1).I32(2).End(); }},
+        {"a count of polygons beyond the record",
+         [](EmfBuilder& e) { e.Begin(8).I32(0).I32(0).I32(0).I32(0).U32(0x40000000).U32(3).End(); }},
+        {"polygon counts that ask for more points than given",
+         [](EmfBuilder& e) {
+             e.Begin(8).I32(0).I32(0).I32(0).I32(0).U32(1).U32(2).U32(3).I32(0).I32(0).I32(1).I32(1).End();
+         }},
+        {"region rectangles beyond the record",
+         [](EmfBuilder& e) {
+             e.Begin(kExtSelectClipRgn).U32(48).U32(5).U32(32).U32(1).U32(100).U32(0).I32(0).I32(0).I32(1).I32(1);
+             e.I32(0).I32(0).I32(1).I32(1).End();
+         }},
+        {"a restore without a save", [](EmfBuilder& e) { e.Record(kRestoreDc, {-1}); }},
+        {"a second header", [](EmfBuilder& e) { e.Begin(1).I32(0).I32(0).I32(1).I32(1).End(); }},
+        {"an object index beyond the table", [](EmfBuilder& e) { AddPen(e, 5000, 1, 0); }},
+        {"a string beyond the record",
+         [](EmfBuilder& e) {
+             e.Begin(84).I32(0).I32(0).I32(0).I32(0).U32(1).F32(1).F32(1);
+             e.I32(0).I32(0).U32(100).U32(76).U32(0).I32(0).I32(0).I32(0).I32(0).U32(0).End();
+         }},
+        {"a bitmap beyond the record",
+         [](EmfBuilder& e) {
+             e.Begin(81).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(4).I32(4);
+             e.U32(80).U32(40).U32(120).U32(64).U32(0).U32(0xCC0020).I32(4).I32(4).End();
+         }},
+    };
+    for (const Case& test : cases) {
+        EmfBuilder emf;
+        test.record(emf);
+        AddTriangle(emf, {0, 0}, {20, 0}, {20, 20});
+        const Played played = Play(emf.Finish());
+        EXPECT_EQ(played.result, 1u) << test.name;
+        EXPECT_TRUE(played.log->Only(UDIMSG_POLYCURVE).empty()) << test.name;
+    }
+}
+
+TEST(EmfPlayer, ARefusedColourContextDrawsNothing) {
+    EmfBuilder emf;
+    AddTriangle(emf, {0, 0}, {20, 0}, {20, 20});
+    const Played played = Play(emf.Finish(), false, [](support::PortScript& script) {
+        script.Fail(UDIMSG_SETSOURCECOLORCONTEXT, UDIRC_STOPPED);
+    });
+    EXPECT_EQ(played.result, 5u);
+    EXPECT_THAT(played.log->Ids(), ElementsAre(UDIMSG_SETSOURCECOLORCONTEXT));
+}
+
+TEST(EmfPlayer, AFigureOfMovesAndLinesIsSentAfterTheShapesDrawnMeanwhile) {
+    EmfBuilder emf;
+    emf.Record(kLineTo, {10, 10});
+    emf.Record(kRectangle, {0, 0, 5, 5});
+    emf.Record(kMoveTo, {50, 50});
+    emf.Record(kLineTo, {60, 60});
+    const Played played = Play(emf.Finish());
+    EXPECT_EQ(played.result, 0u);
+    const auto curves = played.log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), 3u);
+    EXPECT_EQ(curves[0].points.size(), 5u);  // the rectangle
+    ExpectNear(curves[1].points[0], Mapping{}({0, 0}), "the figure starts at the first position");
+    ExpectNear(curves[2].points[0], Mapping{}({50, 50}), "the last figure goes at the end");
+    EXPECT_EQ(curves[2].fill->GetType(), TovFillType::None);
+}
+
 }  // namespace
