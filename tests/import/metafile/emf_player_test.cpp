@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "import/metafile/emf_builder.h"
+#include "support/platform/paths.h"
 #include "support/recording_port.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/payload/shapes.h"
@@ -571,6 +572,47 @@ TEST(EmfPlayer, AFigureOfMovesAndLinesIsSentAfterTheShapesDrawnMeanwhile) {
     ExpectNear(curves[1].points[0], Mapping{}({0, 0}), "the figure starts at the first position");
     ExpectNear(curves[2].points[0], Mapping{}({50, 50}), "the last figure goes at the end");
     EXPECT_EQ(curves[2].fill->GetType(), TovFillType::None);
+}
+
+}  // namespace
+
+namespace {
+
+/// Plays a file of the corpus into a recording port, as a host would, and gives the result.
+uint32_t PlayFile(const std::string& path, std::shared_ptr<support::PortLog>* log = nullptr) {
+    auto* backEnd = new RecordingBackEnd;
+    if (log)
+        *log = backEnd->log;
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    const std::u16string name(path.begin(), path.end());
+    return EMF2UDI_PlayEMFFromFileName(port.get(), name.c_str(), &kDestination, 0, nullptr, 0);
+}
+
+TEST(EmfPlayer, PlaysTheCorpusAndLeavesTheClipAsItFoundIt) {
+    const auto files = support::CorpusFiles("emf", ".emf");
+    if (files.empty())
+        GTEST_SKIP() << "no corpus";
+    int drawn = 0;
+    for (const std::string& file : files) {
+        std::shared_ptr<support::PortLog> log;
+        const uint32_t result = PlayFile(file, &log);
+        EXPECT_LE(result, 1u) << file;
+        EXPECT_EQ(ClipDepthAtEnd(*log), 0) << file;
+        drawn += log->messages.size() > 1;
+    }
+    EXPECT_EQ(drawn, static_cast<int>(files.size()));
+}
+
+TEST(EmfPlayer, MalformedFilesEndInAResultCode) {
+    const auto files = support::CorpusFiles("malformed", ".emf");
+    if (files.empty())
+        GTEST_SKIP() << "no corpus";
+    for (const std::string& file : files) {
+        std::shared_ptr<support::PortLog> log;
+        EXPECT_LE(PlayFile(file, &log), 2u) << file;
+        EXPECT_EQ(ClipDepthAtEnd(*log), 0) << file;
+    }
+    EXPECT_EQ(PlayFile("no such file.emf"), 2u);
 }
 
 }  // namespace
