@@ -2,7 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <fstream>
 
 #include "import/metafile/emf_builder.h"
 #include "support/platform/paths.h"
@@ -405,9 +407,8 @@ TEST(EmfPlayer, TheMaskIdiomClipsTheSecondPassToTheMask) {
     AddTriangle(emf, {0, 0}, {40, 0}, {40, 40});  // drawn, unclipped
     const Played played = Play(emf.Finish());
     EXPECT_EQ(played.result, 0u);
-    EXPECT_THAT(played.log->Ids(),
-                ElementsAre(UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_ADDCLIPPINGREGION, UDIMSG_POLYCURVE,
-                            UDIMSG_REMOVELASTCLIPPINGREGION, UDIMSG_POLYCURVE));
+    EXPECT_THAT(played.log->Ids(), ElementsAre(UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_ADDCLIPPINGREGION, UDIMSG_POLYCURVE,
+                                               UDIMSG_REMOVELASTCLIPPINGREGION, UDIMSG_POLYCURVE));
     const auto regions = played.log->Only(UDIMSG_ADDCLIPPINGREGION);
     ExpectNear(regions[0].points[1], Mapping{}({20, 0}), "mask");
 }
@@ -498,9 +499,8 @@ TEST(EmfPlayer, AFailedDrawingStillLetsTheRestPlayButIsReported) {
     emf.Record(kEndPath, {});
     emf.Record(kFillPath, {0, 0, 10, 10});
     AddTriangle(emf, {0, 0}, {20, 0}, {20, 20});
-    const Played played = Play(emf.Finish(), false, [](support::PortScript& script) {
-        script.FailAt(UDIMSG_POLYCURVE, UDIRC_FAILED, 0);
-    });
+    const Played played = Play(emf.Finish(), false,
+                               [](support::PortScript& script) { script.FailAt(UDIMSG_POLYCURVE, UDIRC_FAILED, 0); });
     EXPECT_EQ(played.log->Only(UDIMSG_POLYCURVE).size(), 2u);
     EXPECT_EQ(played.result, 1u);
 }
@@ -613,6 +613,105 @@ TEST(EmfPlayer, MalformedFilesEndInAResultCode) {
         EXPECT_EQ(ClipDepthAtEnd(*log), 0) << file;
     }
     EXPECT_EQ(PlayFile("no such file.emf"), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+/// An EMR_EXTTEXTOUTW of `text` at `reference`, with `spacing` when it is not empty.
+void AddText(EmfBuilder& emf, std::u16string_view text, tagPOINT reference, std::vector<int32_t> spacing = {}) {
+    constexpr uint32_t kTextOut = 84;
+    constexpr uint32_t kStringOffset = 76;
+    const auto count = static_cast<uint32_t>(text.size());
+    const uint32_t stringBytes = (2 * count + 3) / 4 * 4;
+    emf.Begin(kTextOut).I32(0).I32(0).I32(0).I32(0).U32(1).F32(1).F32(1);
+    emf.I32(reference.x).I32(reference.y).U32(count).U32(kStringOffset).U32(0);
+    emf.I32(0).I32(0).I32(0).I32(0).U32(spacing.empty() ? 0 : kStringOffset + stringBytes);
+    for (char16_t c : text)
+        emf.U16(c);
+    if (count % 2)
+        emf.U16(0);
+    for (int32_t dx : spacing)
+        emf.I32(dx);
+    emf.End();
+}
+
+Played PlayOn(UDIPORT_TYPE type, const std::vector<uint8_t>& bytes) {
+    auto* backEnd = new RecordingBackEnd(type);
+    Played played{0, backEnd->log};
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    HENHMETAFILE metafile = SetEnhMetaFileBits(bytes);
+    played.result = EMF2UDI_PlayEMFFromEnhMetaFileHandle(port.get(), metafile, &kDestination, 0);
+    DeleteEnhMetaFile(metafile);
+    return played;
+}
+
+TEST(EmfPlayer, SpacedTextLandsOnTheMappedRunningSums) {
+    constexpr uint32_t kSetTextAlign = 22;
+    constexpr uint32_t kBaseline = 24;
+    EmfBuilder emf;
+    emf.Record(kSetTextAlign, {kBaseline});
+    AddText(emf, u"Кот", {100, 200}, {30, 45, 60});
+    const auto bytes = emf.Finish();
+
+    // One run on a generic port, its positions relative to the first, which the matrix carries.
+    const Played generic = PlayOn(UDIPORT_GENERIC, bytes);
+    EXPECT_EQ(generic.result, 0u);
+    const auto runs = generic.log->Only(UDIMSG_SIMPLETEXT);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].text, u"Кот");
+    ASSERT_EQ(runs[0].points.size(), 3u);
+    const TamMath::Vector2d origin = Mapping{}({100, 200});
+    ASSERT_TRUE(runs[0].matrix);
+    EXPECT_NEAR(runs[0].matrix->dx, origin.x, 1);
+    EXPECT_NEAR(runs[0].matrix->dy, origin.y, 1);
+    EXPECT_EQ(runs[0].points[0], (tagPOINT{0, 0}));
+    EXPECT_NEAR(runs[0].points[1].x, 3000, 1);
+    EXPECT_NEAR(runs[0].points[2].x, 7500, 1);
+    EXPECT_EQ(runs[0].points[2].y, 0);
+
+    // Character by character elsewhere, each at its place.
+    const Played other = PlayOn(UDIPORT_RIP, bytes);
+    const auto characters = other.log->Only(UDIMSG_SIMPLETEXT);
+    ASSERT_EQ(characters.size(), 3u);
+    constexpr std::array<double, 3> kOffsets{0, 3000, 7500};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(characters[i].text.size(), 1u);
+        EXPECT_NEAR(characters[i].matrix->dx, origin.x + kOffsets[i], 1);
+    }
+}
+
+TEST(EmfPlayer, EightBitTextUsesTheCodePage) {
+    constexpr uint32_t kTextOutA = 83;
+    constexpr uint32_t kCreateFont = 82;
+    constexpr uint8_t kRussianCharSet = 204;
+    EmfBuilder emf;
+    // A font of the Cyrillic character set, 92 bytes of LOGFONTW after its index.
+    emf.Begin(kCreateFont).U32(1).I32(-12).I32(0).I32(0).I32(0).I32(400);
+    const uint8_t flags[8] = {0, 0, 0, kRussianCharSet, 0, 0, 0, 0};
+    emf.Bytes(flags, sizeof flags);
+    for (char16_t c : std::u16string_view(u"DejaVu Sans"))
+        emf.U16(c);
+    for (int i = 11; i < 32; ++i)
+        emf.U16(0);
+    emf.End();
+    emf.Record(kSelectObject, {1});
+    emf.Begin(kTextOutA).I32(0).I32(0).I32(0).I32(0).U32(1).F32(1).F32(1);
+    emf.I32(10).I32(10).U32(3).U32(76).U32(0).I32(0).I32(0).I32(0).I32(0).U32(0);
+    emf.Bytes("\xCA\xEE\xF2", 3);
+    emf.End();
+    auto* backEnd = new RecordingBackEnd;
+    const auto log = backEnd->log;
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    const std::string path = support::OutputPath("cyrillic.emf");
+    const auto bytes = emf.Finish();
+    { std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size()); }
+    const std::u16string name(path.begin(), path.end());
+    EXPECT_EQ(EMF2UDI_PlayEMFFromFileName(port.get(), name.c_str(), &kDestination, 0, nullptr, 1251), 0u);
+    const auto runs = log->Only(UDIMSG_SIMPLETEXT);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].text, u"Кот");
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // The enhanced-metafile player's pens, brushes and fonts: the object table that the records fill, select from and
 // delete from, and the outline and fill that the selected pen and brush become.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "import/metafile/emf/player.h"
 #include "vekplatform/dc/constants.h"
+#include "vekplatform/font/font_manager.h"
+#include "vekplatform/font/font_mapping.h"
+#include "vekplatform/font/style_bits.h"
 #include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/bitmap_info.h"
 #include "vekplatform/raster/dib.h"
@@ -24,6 +28,7 @@ constexpr uint32_t kBrushDibPatternPointer = 6;
 constexpr int32_t kHairline = 762;
 constexpr int16_t kFullStretch = 100;
 constexpr size_t kInfoHeaderSize = 40;
+constexpr uint8_t kDefaultCharSet = 1;
 
 bool IsPen(ObjectKind kind) {
     return kind == ObjectKind::Pen || kind == ObjectKind::ExtendedPen;
@@ -191,6 +196,21 @@ uint32_t Player::CreateFont(const Record& record) {
     *entry = {};
     entry->kind = ObjectKind::Font;
     entry->font = create.elfw;
+    // A font of the default character set takes that of the face it maps to.
+    LOGFONTW& font = entry->font;
+    if (font.lfCharSet == kDefaultCharSet) {
+        constexpr FONTSTYLE kStyleMask = 0x3FFFF;
+        const auto end = std::find(font.lfFaceName.begin(), font.lfFaceName.end(), u'\0');
+        const std::u16string_view face(font.lfFaceName.data(), static_cast<size_t>(end - font.lfFaceName.begin()));
+        int32_t mapped = 0;
+        FONTSTYLE style = 0;
+        uint8_t charSet = 0;
+        if (CFMMapFont(face, font.lfCharSet,
+                       CFMGetWeightFromWeightAndItalic(font.lfWeight, font.lfItalic != 0) & kStyleMask, mapped,
+                       style) &&
+            CFMGetCharSet(mapped, charSet))
+            font.lfCharSet = charSet;
+    }
     return kPlayed;
 }
 
