@@ -131,28 +131,22 @@ uint32_t Player::DrawBitmap(const Record& record) {
     if (w == 0 || h == 0)
         return kPlayed;
 
-    // The image's pixel frame has y up and its top row at 0; the rows of the source count from the bottom.
+    // The image lies in a frame of pixels with y up and its top edge at 0; the rows of the source count from the
+    // bottom. Both rectangles are extents, as the port draws them.
     const int64_t rows = std::llabs(int64_t{header.biHeight});
     const int64_t x0 = t->xSrc;
     const int64_t y0 = t->ySrc;
     tagRECT source{vek::Saturate<int32_t>(x0), vek::Saturate<int32_t>(y0 + t->cySrc - rows),
-                   vek::Saturate<int32_t>(x0 + t->cxSrc - 1), vek::Saturate<int32_t>(y0 - rows + 1)};
-    tagRECT whole{0, 0, header.biWidth - 1, vek::Saturate<int32_t>(1 - rows)};
-    for (tagRECT* r : {&source, &whole}) {
-        RIPMakeGoodRRect(*r);
-        if (r->left == r->right)
-            ++r->right;
-        if (r->top == r->bottom)
-            --r->bottom;
-    }
-
+                   vek::Saturate<int32_t>(x0 + t->cxSrc), vek::Saturate<int32_t>(y0 - rows)};
+    tagRECT whole{0, 0, header.biWidth, vek::Saturate<int32_t>(-rows)};
+    RIPMakeGoodRRect(source);
     const float scaleX = static_cast<float>(w) / static_cast<float>(t->cxSrc);
     const float scaleY = static_cast<float>(h) / static_cast<float>(t->cySrc);
     // The source's top row lands on the destination's top edge, whichever rows the crop takes.
-    const double sourceTop = static_cast<double>(y0 + t->cySrc - rows);
+    const double sourceTop = static_cast<double>(source.top);
     MATRIX placement{1, 0, static_cast<double>(source.left), 0, 1, static_cast<double>(source.bottom)};
     placement = MATRIX{scaleX, 0, 0, 0, scaleY, 0} * placement;
-    placement = MATRIX{1, 0, p1.x - std::trunc(static_cast<double>(x0) * static_cast<double>(w) / t->cxSrc),
+    placement = MATRIX{1, 0, p1.x - std::trunc(static_cast<double>(source.left) * static_cast<double>(w) / t->cxSrc),
                        0, 1, p1.y - std::trunc(sourceTop * static_cast<double>(h) / t->cySrc)} *
                 placement;
     const int32_t shiftX = source.left;
