@@ -320,7 +320,7 @@ void Player::MakeOutline() {
                                              : LineJoin::Miter;
     // A mirrored axis has a negative scale, and a width has none.
     m_outline.width =
-        width != 0 ? vek::Saturate<int32_t>(std::trunc(double{width} * std::fabs(mapping.m11))) : kHairline;
+        width != 0 ? vek::Saturate<int32_t>(std::trunc(static_cast<double>(width) * std::fabs(mapping.m11))) : kHairline;
     m_outline.stretch = kFullStretch;
 }
 
