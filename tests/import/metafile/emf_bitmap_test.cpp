@@ -15,7 +15,6 @@ constexpr uint32_t kStretchDiBits = 81;
 constexpr uint32_t kSourceCopy = 0xCC0020;
 constexpr Rgba kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
 
-
 constexpr int32_t kSide = 8;
 
 /// A bitmap of 24 bits in four squares: red and green on top, blue and white below. Rows are stored bottom first.

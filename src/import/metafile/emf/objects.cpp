@@ -319,8 +319,9 @@ void Player::MakeOutline() {
                      : join == PS_JOIN_BEVEL ? LineJoin::Bevel
                                              : LineJoin::Miter;
     // A mirrored axis has a negative scale, and a width has none.
-    m_outline.width =
-        width != 0 ? vek::Saturate<int32_t>(std::trunc(static_cast<double>(width) * std::fabs(mapping.m11))) : kHairline;
+    m_outline.width = width != 0
+                          ? vek::Saturate<int32_t>(std::trunc(static_cast<double>(width) * std::fabs(mapping.m11)))
+                          : kHairline;
     m_outline.stretch = kFullStretch;
 }
 
