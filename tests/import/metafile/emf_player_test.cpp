@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 #include "import/metafile/emf_builder.h"
 #include "support/platform/paths.h"
@@ -712,6 +713,91 @@ TEST(EmfPlayer, EightBitTextUsesTheCodePage) {
     const auto runs = log->Only(UDIMSG_SIMPLETEXT);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].text, u"Кот");
+}
+
+}  // namespace
+
+namespace {
+
+/// A metafile of most kinds of record: objects, shapes, a path, clips, the mask idiom, text.
+std::vector<uint8_t> Medley() {
+    EmfBuilder emf;
+    emf.Record(kSetMapMode, {8});
+    emf.Record(kSetWindowExt, {500, 500});
+    emf.Record(kSetViewportExt, {999, -999});
+    AddPen(emf, 1, 3, 0x0000FF);
+    AddBrush(emf, 2, 2, 0x00FF00, 3);
+    emf.Record(kSelectObject, {1});
+    emf.Record(kSelectObject, {2});
+    emf.Record(kSaveDc, {});
+    emf.Record(kIntersectClipRect, {10, 10, 400, 400});
+    emf.Record(kEllipse, {20, 20, 300, 200});
+    emf.Record(kRestoreDc, {-1});
+    emf.Record(kBeginPath, {});
+    emf.Record(kMoveTo, {0, 0});
+    emf.Record(kLineTo, {100, 0});
+    emf.Record(kLineTo, {100, 100});
+    emf.Record(61, {});  // close figure
+    emf.Record(kEndPath, {});
+    emf.Record(kFillPath, {0, 0, 100, 100});
+    emf.Record(kSetRop2, {7});
+    emf.Record(kSetRop2, {13});
+    AddTriangle(emf, {0, 0}, {50, 0}, {50, 50});
+    emf.Record(kSetRop2, {7});
+    emf.Record(kRectangle, {0, 0, 60, 60});
+    emf.Record(kSetRop2, {13});
+    AddText(emf, u"Medley", {30, 300}, {10, 10, 10, 10, 10, 10});
+    // A pattern fill of a block transfer, and a bitmap of one bit.
+    emf.Begin(76).I32(0).I32(0).I32(0).I32(0).I32(5).I32(5).I32(50).I32(50).U32(0xF00021).I32(0).I32(0);
+    emf.F32(1).F32(0).F32(0).F32(1).F32(0).F32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).End();
+    emf.Begin(81).I32(0).I32(0).I32(0).I32(0).I32(60).I32(60).I32(0).I32(0).I32(2).I32(2);
+    emf.U32(80).U32(48).U32(128).U32(8).U32(0).U32(0xCC0020).I32(40).I32(40);
+    emf.U32(40).I32(2).I32(2).U16(1).U16(1).U32(0).U32(8).I32(0).I32(0).U32(2).U32(0);
+    emf.U32(0).U32(0xFFFFFF).U32(0x40000000).U32(0x80000000);
+    emf.End();
+    emf.Record(kDeleteObject, {2});
+    emf.Record(kDeleteObject, {1});
+    return emf.Finish();
+}
+
+TEST(EmfPlayer, DamagedMetafilesEndInAResultCode) {
+    const std::vector<uint8_t> original = Medley();
+    ASSERT_EQ(Play(original).result, 0u);
+    // Every byte after the header, in turn, set to values that make counts, offsets and indices hostile.
+    uint32_t seed = 1;
+    for (size_t at = 108; at < original.size(); ++at) {
+        seed = seed * 1103515245 + 12345;
+        for (const uint8_t value : {uint8_t{0xFF}, uint8_t{0x80}, static_cast<uint8_t>(seed >> 16)}) {
+            std::vector<uint8_t> bytes = original;
+            bytes[at] = value;
+            HENHMETAFILE metafile = SetEnhMetaFileBits(bytes);
+            if (!metafile)
+                continue;
+            auto* backEnd = new RecordingBackEnd;
+            const auto log = backEnd->log;
+            const udi::PortPtr port(UDICreatePort(backEnd, {}));
+            EXPECT_LE(EMF2UDI_PlayEMFFromEnhMetaFileHandle(port.get(), metafile, &kDestination, 0), 2u) << at;
+            EXPECT_EQ(ClipDepthAtEnd(*log), 0) << at;
+            DeleteEnhMetaFile(metafile);
+        }
+    }
+}
+
+TEST(EmfPlayer, PlaysOnSeparatePortsSideBySide) {
+    const std::vector<uint8_t> bytes = Medley();
+    const size_t expected = Play(bytes).log->messages.size();
+    std::vector<size_t> counts(4);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 5; ++round)
+                counts[i] = Play(bytes).log->messages.size();
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const size_t count : counts)
+        EXPECT_EQ(count, expected);
 }
 
 }  // namespace

@@ -94,7 +94,8 @@ uint32_t Player::DrawBitmap(const Record& record) {
         return kBadInput;
 
     if (t->cbBits == 0) {
-        const tagRECT rect{t->xDest, t->yDest + t->cyDest, t->xDest + t->cxDest, t->yDest};
+        const tagRECT rect{t->xDest, vek::Saturate<int32_t>(int64_t{t->yDest} + t->cyDest),
+                           vek::Saturate<int32_t>(int64_t{t->xDest} + t->cxDest), t->yDest};
         if (t->rop == kRopWhiteness) {
             m_fill.Clear();
             m_fill.SetType(TovFillType::Uniform);
@@ -152,10 +153,11 @@ uint32_t Player::DrawBitmap(const Record& record) {
     const int32_t shiftX = source.left;
     const int32_t shiftY = source.bottom;
     for (tagRECT* r : {&whole, &source}) {
-        r->left -= shiftX;
-        r->right -= shiftX;
-        r->top -= shiftY;
-        r->bottom -= shiftY;
+        const auto shift = [](int32_t& edge, int32_t by) { edge = vek::Saturate<int32_t>(int64_t{edge} - by); };
+        shift(r->left, shiftX);
+        shift(r->right, shiftX);
+        shift(r->top, shiftY);
+        shift(r->bottom, shiftY);
     }
 
     if (RIPGetHRes(raster.get()) == 0)

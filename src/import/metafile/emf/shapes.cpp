@@ -4,6 +4,7 @@
 // Single shapes are built apart from the path and the open figure, so that neither is disturbed by them. Points are
 // mapped to document units as they are sent; inside a path they wait in logical units.
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include "import/metafile/emf/player.h"
@@ -78,8 +79,8 @@ void MakeArc(PathBuffer& arc, const tagRECT& box, int64_t start, int64_t end) {
     } while (b < end);
     arc.Add({0, 0}, kNodeMove);
 
-    const float sx = static_cast<float>(box.right - box.left) / 512.0f;
-    const float sy = static_cast<float>(box.bottom - box.top) / 512.0f;
+    const float sx = static_cast<float>(int64_t{box.right} - box.left) / 512.0f;
+    const float sy = static_cast<float>(int64_t{box.bottom} - box.top) / 512.0f;
     for (tagPOINT& point : arc.points) {
         point = {vek::Round<int32_t>((point.x + kArcRadius) * sx + box.left),
                  vek::Round<int32_t>((point.y + kArcRadius) * sy + box.top)};
@@ -229,14 +230,14 @@ uint32_t Player::DrawRoundRect(const Record& record) {
     if (MaskSkipsShapes())
         return kPlayed;
     const tagRECT box = Normalized(round.rclBox);
-    const int32_t a = std::abs(round.szlCorner.cx);
-    const int32_t b = std::abs(round.szlCorner.cy);
-    const int32_t w = box.right - box.left;
-    const int32_t h = box.bottom - box.top;
-    const int32_t p = 9 * a / 20;
-    const int32_t q = 9 * b / 20;
+    const int64_t a = std::llabs(int64_t{round.szlCorner.cx});
+    const int64_t b = std::llabs(int64_t{round.szlCorner.cy});
+    const int64_t w = int64_t{box.right} - box.left;
+    const int64_t h = int64_t{box.bottom} - box.top;
+    const int64_t p = 9 * a / 20;
+    const int64_t q = 9 * b / 20;
     const struct {
-        int32_t x, y;
+        int64_t x, y;
         NODETYPE type;
     } nodes[] = {
         {a, 0, kNodeMoveClosed},  {w - a, 0, kNodeLine}, {w - p, 0, kNodeControl}, {w, q, kNodeControl},
@@ -247,7 +248,7 @@ uint32_t Player::DrawRoundRect(const Record& record) {
     };
     m_shape.Clear();
     for (const auto& node : nodes)
-        m_shape.Add({box.left + node.x, box.top + node.y}, node.type);
+        m_shape.Add({vek::Saturate<int32_t>(box.left + node.x), vek::Saturate<int32_t>(box.top + node.y)}, node.type);
     if (MaskTakesShape()) {
         Mapping().TransformPoints(m_shape.points);
         return PushClip(m_shape, kClipModeReplace);
@@ -278,14 +279,14 @@ uint32_t Player::DrawArc(const Record& record) {
     if (MaskSkipsShapes())
         return kPlayed;
     const tagRECT box = Normalized(arc.rclBox);
-    const int32_t w = box.right - box.left;
-    const int32_t h = box.bottom - box.top;
+    const int64_t w = int64_t{box.right} - box.left;
+    const int64_t h = int64_t{box.bottom} - box.top;
     if (w == 0 || h == 0)
         return kPlayed;
     const int64_t cx = (int64_t{arc.rclBox.left} + arc.rclBox.right) / 2;
     const int64_t cy = (int64_t{arc.rclBox.top} + arc.rclBox.bottom) / 2;
     const auto angleOf = [&](const tagPOINT& p) {
-        const double y = static_cast<double>(p.y - cy) * w / h;
+        const double y = static_cast<double>(p.y - cy) * static_cast<double>(w) / static_cast<double>(h);
         return static_cast<int64_t>(
             std::trunc(180'000'000.0 * std::atan2(y, static_cast<double>(p.x - cx)) / std::numbers::pi));
     };

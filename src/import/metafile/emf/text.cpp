@@ -71,6 +71,11 @@ std::u16string_view FaceName(const LOGFONTW& font) {
     return {font.lfFaceName.data(), static_cast<size_t>(end - font.lfFaceName.begin())};
 }
 
+/// Sums of coordinates that hostile records may take beyond 32 bits.
+int32_t Sum(int64_t a, int64_t b, int64_t c = 0) {
+    return vek::Saturate<int32_t>(a + b + c);
+}
+
 }  // namespace
 
 uint32_t Player::ExtTextOut(const Record& record) {
@@ -139,10 +144,10 @@ uint32_t Player::ExtTextOut(const Record& record) {
             const CGlbChar before = characters[i - 1];
             if (before.code == GLBCHAR_SPACE.code || before.code == GLBCHAR_CRETURN.code) {
                 const int32_t width = before.code == GLBCHAR_SPACE.code ? 0 : widths[i - 1];
-                positions[i].x = positions[i - 1].x + width + spaceWidth;
+                positions[i].x = Sum(positions[i - 1].x, width, spaceWidth);
                 offset = positions[i].x;
             } else {
-                positions[i].x = advances[i - 1] + offset;
+                positions[i].x = Sum(advances[i - 1], offset);
             }
         }
     }
@@ -153,7 +158,8 @@ uint32_t Player::ExtTextOut(const Record& record) {
         tagRECT cell{};
         if (!CFMGetCharExtents(handle.get(), characters[i], cell))
             continue;
-        const tagRECT placed{positions[i].x + cell.left, cell.top, positions[i].x + cell.right, -cell.bottom};
+        const tagRECT placed{Sum(positions[i].x, cell.left), cell.top, Sum(positions[i].x, cell.right),
+                             Sum(0, -int64_t{cell.bottom})};
         extent = hasExtent ? tagRECT{std::min(extent.left, placed.left), std::max(extent.top, placed.top),
                                      std::max(extent.right, placed.right), std::min(extent.bottom, placed.bottom)}
                            : placed;
@@ -168,21 +174,21 @@ uint32_t Player::ExtTextOut(const Record& record) {
     const uint32_t align = m_state.textAlign;
     int32_t width = 0;
     if ((align & kAlignCenter) == kAlignCenter || (align & kAlignRight) != 0)
-        width = positions.back().x + widths.back();
+        width = Sum(positions.back().x, widths.back());
     if ((align & kAlignCenter) == kAlignCenter)
-        origin.x -= width / 2;
+        origin.x = Sum(origin.x, -int64_t{width} / 2);
     else if (align & kAlignRight)
-        origin.x -= width;
+        origin.x = Sum(origin.x, -int64_t{width});
     if (align & TA_UPDATECP)
-        m_state.position.x = origin.x + width;
+        m_state.position.x = Sum(origin.x, width);
     const bool mirrored = (m_state.windowExtent.cy < 0) != (m_state.viewportExtent.cy < 0);
     if (!(align & (kAlignBottom | kAlignBaseline))) {
         MATRIX turn;
         UTLRotateMatrix(turn, escapement);
         if (mirrored)
             UTLStretchMatrix(turn, 1, -1);
-        origin.x += static_cast<int32_t>(std::trunc(metrics.ascent * turn.m21));
-        origin.y += static_cast<int32_t>(std::trunc(metrics.ascent * turn.m22));
+        origin.x = Sum(origin.x, static_cast<int64_t>(std::trunc(metrics.ascent * turn.m21)));
+        origin.y = Sum(origin.y, static_cast<int64_t>(std::trunc(metrics.ascent * turn.m22)));
     }
 
     MATRIX place;
@@ -246,7 +252,7 @@ uint32_t Player::ExtTextOut(const Record& record) {
         const tagPOINT start = places.front();
         UTLTranslateMatrix(glyph, start.x, start.y);
         for (tagPOINT& p : places)
-            p = {p.x - start.x, p.y - start.y};
+            p = {Sum(p.x, -int64_t{start.x}), Sum(p.y, -int64_t{start.y})};
         return FromPortResult(UDISimpleWideText(&m_port, &bundle, outputId, outputStyle, size, spaced, &glyph,
                                                 places.data(), chars.data(), static_cast<int32_t>(chars.size()),
                                                 &bounds));
