@@ -183,7 +183,6 @@ private:
     PathBuffer m_shape;   ///< Scratch of single shapes, apart from both.
     bool m_inPath = false;
     bool m_pendingMove = false;
-    size_t m_figureStart = 0;
 
     DcState m_state;
     TOV_FILL m_fill;

@@ -315,7 +315,6 @@ uint32_t Player::AddFigurePoints(const Record& record) {
         if (record.type == EMR_MOVETOEX) {
             const uint32_t result = FlushFigure();
             m_state.position = point.point;
-            m_figureStart = m_path.size();
             m_pendingMove = true;
             return result;
         }
@@ -332,8 +331,6 @@ uint32_t Player::AddFigurePoints(const Record& record) {
 
     PathBuffer& target = m_inPath ? m_path : m_figure;
     if (target.empty() || m_pendingMove) {
-        if (m_inPath)
-            m_figureStart = m_path.size();
         target.Add(m_state.position, kNodeMove);
         m_pendingMove = false;
     }

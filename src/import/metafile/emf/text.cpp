@@ -166,9 +166,13 @@ uint32_t Player::ExtTextOut(const Record& record) {
         hasExtent = true;
     }
     if (run.fOptions & ETO_CLIPPED) {
+        // The clip rectangle is in the record's frame, the extent in the text's; a box that this leaves empty would
+        // hide text that the port is still to clip, so it stays as it was.
         const tagRECT& clip = run.rcl;
-        extent = {std::max(extent.left, clip.left), std::min(extent.top, clip.bottom),
-                  std::min(extent.right, clip.right), std::max(extent.bottom, clip.top)};
+        const tagRECT cut{std::max(extent.left, clip.left), std::min(extent.top, clip.bottom),
+                          std::min(extent.right, clip.right), std::max(extent.bottom, clip.top)};
+        if (cut.left <= cut.right && cut.bottom <= cut.top)
+            extent = cut;
     }
 
     const uint32_t align = m_state.textAlign;
