@@ -14,6 +14,10 @@
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/import/metafile.h"
 #include "vekgfx/port/factory.h"
+#include "vekplatform/dc/context.h"
+#include "vekplatform/dc/drawing.h"
+#include "vekplatform/font/font_engine.h"
+#include "vekplatform/font/glyphs.h"
 #include "vekplatform/math/vector.h"
 #include "vekplatform/memory/handle.h"
 
@@ -798,6 +802,69 @@ TEST(EmfPlayer, PlaysOnSeparatePortsSideBySide) {
         thread.join();
     for (const size_t count : counts)
         EXPECT_EQ(count, expected);
+}
+
+}  // namespace
+
+namespace {
+
+/// A font record of `face` at an em of `em` logical units, turned by `escapement` tenths of a degree.
+void AddFont(EmfBuilder& emf, uint32_t index, std::u16string_view face, int32_t em, int32_t escapement) {
+    constexpr uint32_t kCreateFont = 82;
+    emf.Begin(kCreateFont).U32(index).I32(-em).I32(0).I32(escapement).I32(escapement).I32(400);
+    const uint8_t flags[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    emf.Bytes(flags, sizeof flags);
+    for (size_t i = 0; i < 32; ++i)
+        emf.U16(i < face.size() ? face[i] : 0);
+    emf.End();
+}
+
+/// Where the run of "AB" with advances of 300 starts on a generic port, in document units.
+TamMath::Vector2d OriginOf(uint32_t align, int32_t escapement) {
+    constexpr uint32_t kSetTextAlign = 22;
+    EmfBuilder emf;
+    AddFont(emf, 1, u"DejaVu Sans", 100, escapement);
+    emf.Record(kSelectObject, {1});
+    emf.Record(kSetTextAlign, {static_cast<int32_t>(align)});
+    AddText(emf, u"AB", {400, 500}, {300, 300});
+    const auto runs = PlayOn(UDIPORT_GENERIC, emf.Finish()).log->Only(UDIMSG_SIMPLETEXT);
+    EXPECT_EQ(runs.size(), 1u);
+    return runs.empty() || !runs[0].matrix ? TamMath::Vector2d{} : runs[0].matrix->Origin();
+}
+
+TEST(EmfPlayer, AlignmentAndEscapementMoveTheOriginByTheFontsMeasures) {
+    constexpr uint32_t kTop = 0, kRight = 2, kCenter = 6, kBaseline = 24;
+    // The measures of the same font, asked of the platform apart from the player.
+    LOGFONTW font;
+    font.lfHeight = -100;
+    font.lfWeight = 400;
+    const std::u16string_view face = u"DejaVu Sans";
+    std::copy(face.begin(), face.end(), font.lfFaceName.begin());
+    HDC screen = GetDC(nullptr);
+    HFONT handle = CreateFontIndirectW(font);
+    SelectObject(screen, handle);
+    TEXTMETRICW metrics{};
+    ASSERT_TRUE(GetTextMetricsW(screen, metrics));
+    DeleteObject(handle);
+    const vek::OwnedFont measured(CFMBeginFontAccessFromParams(nullptr, face, 0, 400, false, 100, 0));
+    ASSERT_TRUE(measured);
+    const CGlbChar b{u'B'};
+    int32_t widthOfB = 0;
+    ASSERT_TRUE(CFMGetCharWidths(measured.get(), std::span(&b, 1), std::span(&widthOfB, 1)));
+
+    constexpr double kUnit = 100;  // document units in a logical unit here
+    const TamMath::Vector2d baseline = OriginOf(kBaseline, 0);
+    ExpectNear({static_cast<int32_t>(baseline.x), static_cast<int32_t>(baseline.y)}, Mapping{}({400, 500}), "baseline");
+    const TamMath::Vector2d top = OriginOf(kTop, 0);
+    EXPECT_NEAR(top.x, baseline.x, 1);
+    EXPECT_NEAR(top.y, baseline.y - metrics.tmAscent * kUnit, 1);
+    const double width = 300 + widthOfB;
+    EXPECT_NEAR(OriginOf(kBaseline | kRight, 0).x, baseline.x - width * kUnit, 1);
+    EXPECT_NEAR(OriginOf(kBaseline | kCenter, 0).x, baseline.x - std::trunc(width / 2) * kUnit, 1);
+    // Turned a quarter, top alignment moves the origin across the baseline, which now runs upward.
+    const TamMath::Vector2d turned = OriginOf(kTop, 900);
+    EXPECT_NEAR(std::fabs(turned.x - baseline.x), metrics.tmAscent * kUnit, 1);
+    EXPECT_NEAR(turned.y, baseline.y, 1);
 }
 
 }  // namespace
