@@ -13,6 +13,7 @@ constexpr InputFormat kInputs[] = {
     {"an RTF document", OpenRtf},
     {"a text metafile, ending in .orb", OpenOrb},
     {"a display list", OpenDisplayList},
+    {"an enhanced metafile", OpenEnhancedMetafile},
 };
 
 constexpr OutputFormat kOutputs[] = {

@@ -1,0 +1,4 @@
+// The importers: metafile players.
+#pragma once
+
+#include "vekgfx/import/metafile.h"

@@ -1,0 +1,121 @@
+// The enhanced-metafile player's clipping: the port clips, and the player counts the regions that it pushed so that a
+// restore, the end of the masking idiom and the end of the play take off exactly those.
+#include "import/metafile/emf/player.h"
+#include "vekplatform/curve/measure.h"
+#include "vekplatform/dc/constants.h"
+
+namespace VekGfx::emf {
+
+using namespace metafile;
+
+namespace {
+
+constexpr uint32_t kRegionRectangles = 1;
+constexpr size_t kRegionHeaderSize = sizeof(RGNDATAHEADER);
+
+}  // namespace
+
+uint32_t Player::PushClip(PathBuffer& shape, UDICLIPMODE mode) {
+    const uint32_t result = SendClipRegion(m_port, shape.points, shape.types, mode);
+    if (result == kPlayed)
+        ++m_state.clipDepth;
+    return result;
+}
+
+uint32_t Player::PopClipsTo(uint32_t depth) {
+    uint32_t result = kPlayed;
+    while (m_state.clipDepth > depth) {
+        --m_state.clipDepth;
+        const uint32_t popped = SendRemoveLastClip(m_port);
+        if (result == kPlayed)
+            result = popped;
+    }
+    return result;
+}
+
+void Player::SetRop2(uint32_t operation) {
+    DcState& s = m_state;
+    s.rop2 = operation;
+    if (operation == R2_XORPEN) {
+        if (s.maskPhase == MaskPhase::Idle)
+            s.maskPhase = MaskPhase::FirstXor;
+        else if (s.maskPhase == MaskPhase::Mask)
+            s.maskPhase = MaskPhase::SecondXor;
+    } else if (operation == R2_COPYPEN) {
+        if (s.maskPhase == MaskPhase::FirstXor) {
+            s.maskPhase = MaskPhase::Mask;
+            s.maskDepth = s.clipDepth;
+        } else if (s.maskPhase == MaskPhase::SecondXor) {
+            s.maskPhase = MaskPhase::Idle;
+            NoteFailure(PopClipsTo(s.maskDepth));
+        }
+    }
+}
+
+uint32_t Player::IntersectClipRect(const Record& record) {
+    EMRRECT clip{};
+    if (!record.Read(clip))
+        return kBadInput;
+    const tagRECT& r = clip.rect;
+    PathBuffer box;
+    box.Add({r.left, r.bottom}, kNodeMoveClosed);
+    box.Add({r.left, r.top}, kNodeLine);
+    box.Add({r.right, r.top}, kNodeLine);
+    box.Add({r.right, r.bottom}, kNodeLine);
+    box.Add({r.left, r.bottom}, kNodeLineClosed);
+    Mapping().TransformPoints(box.points);
+    // A refused clip does not stop the play.
+    PushClip(box, kClipModeIntersect);
+    m_state.clipBox = VekCrv::GetLooseBBox(box.points);
+    m_state.clipBoxValid = true;
+    return kPlayed;
+}
+
+uint32_t Player::SelectClipPath() {
+    Mapping().TransformPoints(m_path.points);
+    CloseSubpaths(m_path);
+    PushClip(m_path, kClipModeReplace);
+    m_path.Clear();
+    return kPlayed;
+}
+
+uint32_t Player::ExtSelectClipRgn(const Record& record) {
+    EMREXTSELECTCLIPRGN select{};
+    if (!record.Read(select))
+        return kBadInput;
+    if (m_state.ownWriter) {
+        // The engine's own writer draws the clip shape next; its region data is only a stand-in.
+        if (select.cbRgnData != 0) {
+            m_state.clipNextShape = true;
+            return kPlayed;
+        }
+        m_state.clipDepth = 0;
+        m_state.clipNextShape = false;
+        return SendClearClip(m_port);
+    }
+    if (select.cbRgnData == 0)
+        return kPlayed;
+
+    const auto data = record.Part(sizeof select, select.cbRgnData);
+    RGNDATAHEADER header{};
+    if (data.size() < kRegionHeaderSize)
+        return kBadInput;
+    std::memcpy(&header, data.data(), sizeof header);
+    std::vector<tagRECT> rects;
+    const Record region{record.type, data};
+    if (header.iType != kRegionRectangles || header.nCount == 0 ||
+        !region.Array(std::max<size_t>(header.dwSize, kRegionHeaderSize), header.nCount, rects))
+        return kBadInput;
+    m_shape.Clear();
+    for (const tagRECT& r : rects) {
+        m_shape.Add({r.left, r.top}, kNodeMoveClosed);
+        m_shape.Add({r.right, r.top}, kNodeLine);
+        m_shape.Add({r.right, r.bottom}, kNodeLine);
+        m_shape.Add({r.left, r.bottom}, kNodeLine);
+        m_shape.Add({r.left, r.top}, kNodeLineClosed);
+    }
+    Mapping().TransformPoints(m_shape.points);
+    return PushClip(m_shape, kClipModeReplace);
+}
+
+}  // namespace VekGfx::emf

@@ -1,0 +1,193 @@
+// The enhanced-metafile player: its model of the device context that the records act on, and the handlers that turn
+// records into port messages.
+//
+// Points stay in the metafile's logical units until a shape is sent; then one matrix takes them through the world
+// transform, the window-to-viewport mapping and the fit into the caller's rectangle to document units, y up.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "import/metafile/shared/output.h"
+#include "vekplatform/dc/metafile.h"
+
+namespace VekGfx::emf {
+
+using metafile::PathBuffer;
+using metafile::PatternBlock;
+using vek::metafile::Record;
+
+enum class ObjectKind : uint32_t {
+    Unused = 0,
+    Pen = 16,
+    Brush = 32,
+    Font = 48,
+    ExtendedPen = 64,
+    Deleted = 254,
+};
+
+/// A pen of either kind, as the outline is made from it.
+struct PenRecord {
+    ObjectKind kind = ObjectKind::Pen;
+    uint32_t style = 0;
+    uint32_t width = 0;
+    uint32_t second = 0;  ///< The height of a plain pen, the brush style of an extended one.
+    COLORREF color = 0;
+    uint32_t hatch = 0;
+    uint32_t styleEntries = 0;
+    uint32_t firstStyleEntry = 0;
+};
+
+struct BrushRecord {
+    uint32_t style = BS_SOLID;
+    COLORREF color = 0;
+    uint32_t hatch = 0;
+    uint32_t usage = DIB_RGB_COLORS;
+    PatternBlock pattern;       ///< Shared by every state that names the brush.
+    bool twoColorRows = false;  ///< The pattern is one-bit with rows packed for a two-colour fill.
+};
+
+/// An entry of the object table, by the metafile's object index less 1.
+struct ObjectEntry {
+    ObjectKind kind = ObjectKind::Unused;
+    PenRecord pen;
+    BrushRecord brush;
+    LOGFONTW font;
+};
+
+/// The steps of the idiom that masks a drawing: XOR, mask drawn in COPY, XOR again, COPY.
+enum class MaskPhase : uint32_t {
+    Idle = 0,
+    FirstXor = 1,
+    Mask = 2,
+    SecondXor = 3,
+};
+
+/// What a save copies and a restore brings back.
+struct DcState {
+    uint32_t textAlign = 0;
+    uint32_t rop2 = R2_COPYPEN;
+    uint32_t mapMode = MM_TEXT;
+    uint32_t backgroundMode = OPAQUE;
+    uint32_t polyFillMode = ALTERNATE;
+    uint32_t stretchMode = 1;
+    bool mappingValid = false;
+    int32_t selectedBrush = -1;  ///< Object index less 1, or -1 for a stock brush.
+    int32_t selectedPen = -1;    ///< Likewise.
+    int32_t selectedFont = -1;
+    BrushRecord brush;
+    LOGFONTW font;
+    PenRecord pen;
+    COLORREF textColor = 0;
+    COLORREF backgroundColor = 0xFFFFFF;
+    tagPOINT position{};
+    tagPOINT windowOrigin{};
+    tagSIZE windowExtent{1, 1};
+    tagPOINT viewportOrigin{};
+    tagSIZE viewportExtent{1, 1};
+    tagPOINT flipCenter{};
+    MATRIX mapping;
+    MATRIX world;
+    bool keepAspect = false;
+    bool ownWriter = false;
+    bool clipNextShape = false;
+    uint32_t clipDepth = 0;  ///< Regions on the port that this play pushed, while this state was current.
+    MaskPhase maskPhase = MaskPhase::Idle;
+    uint32_t maskDepth = 0;  ///< The depth at which the mask phase began.
+    tagRECT clipBox{};
+    bool clipBoxValid = false;
+};
+
+class Player {
+public:
+    Player(IUDI& port, const tagRECT& destination, bool keepAspect, uint32_t codePage);
+
+    /// Sends the colour context, walks the records and pops what it pushed. The result of the play.
+    uint32_t Play(HENHMETAFILE metafile, bool copyPalette);
+
+    /// One record; 0 to go on.
+    uint32_t PlayRecord(const Record& record);
+
+    /// The matrix from logical units to document units, brought up to date.
+    const MATRIX& Mapping(bool forText = false);
+
+private:
+    friend struct Handlers;
+
+    uint32_t PlayHeader(const Record& record);
+    uint32_t SetDcValue(const Record& record);
+    uint32_t SetWorldTransform(const Record& record);
+    uint32_t SaveDc();
+    uint32_t RestoreDc(const Record& record);
+    void UpdateMapping(bool forText);
+
+    uint32_t CreatePen(const Record& record);
+    uint32_t CreateBrush(const Record& record);
+    uint32_t CreatePatternBrush(const Record& record);
+    uint32_t CreateFont(const Record& record);
+    ObjectEntry* EntryForNew(uint32_t index);
+    uint32_t SelectObject(const Record& record);
+    uint32_t DeleteObject(const Record& record);
+    void SelectStockObject(uint32_t index);
+
+    void MakeOutline();
+    void MakeFill();
+    void MakePatternFill(const BrushRecord& brush);
+    COLORREF AverageDitherColor(std::span<const uint8_t> pattern, int32_t width) const;
+
+    uint32_t DrawPoly(const Record& record);
+    uint32_t DrawPolyPoly(const Record& record);
+    uint32_t DrawRectangle(const tagRECT& rect, bool withOutline);
+    uint32_t DrawRectangleRecord(const Record& record);
+    uint32_t DrawRoundRect(const Record& record);
+    uint32_t DrawEllipse(const Record& record);
+    uint32_t DrawArc(const Record& record);
+    uint32_t AddFigurePoints(const Record& record);
+    uint32_t FlushFigure();
+    uint32_t CloseFigure();
+    uint32_t DrawPath(const Record& record);
+    uint32_t SendShape(PathBuffer& shape, bool filled, bool endsShape);
+    bool MaskSkipsShapes() const { return m_state.maskPhase == MaskPhase::FirstXor; }
+    bool MaskTakesShape() const { return m_state.maskPhase == MaskPhase::Mask; }
+
+    uint32_t IntersectClipRect(const Record& record);
+    uint32_t SelectClipPath();
+    uint32_t ExtSelectClipRgn(const Record& record);
+    uint32_t PushClip(PathBuffer& shape, UDICLIPMODE mode);
+    uint32_t PopClipsTo(uint32_t depth);
+    void SetRop2(uint32_t operation);
+
+    uint32_t DrawBitmap(const Record& record);
+    uint32_t ExtTextOut(const Record& record);
+
+    /// Remembers a refused drawing that does not stop the play.
+    void NoteFailure(uint32_t result);
+
+    IUDI& m_port;
+    tagRECT m_destination;
+    uint32_t m_codePage;
+
+    std::vector<ObjectEntry> m_objects;
+    uint32_t m_handleCount = 0;  ///< Entries of the metafile's own table, entry 0 included.
+    std::vector<DcState> m_saved;
+    LOGPEN m_defaultPen;
+    LOGBRUSH m_defaultBrush;
+    LOGFONTW m_defaultFont;
+    std::optional<ENHMETAHEADER> m_header;  ///< Of the header record, once it is played.
+    std::vector<PALETTEENTRY> m_palette;
+
+    PathBuffer m_path;    ///< Of the path between its begin and end records.
+    PathBuffer m_figure;  ///< The open polyline of moves and lines outside a path.
+    PathBuffer m_shape;   ///< Scratch of single shapes, apart from both.
+    bool m_inPath = false;
+    bool m_pendingMove = false;
+
+    DcState m_state;
+    TOV_FILL m_fill;
+    TOV_OUTLINE m_outline;
+    uint32_t m_firstFailure = 0;
+};
+
+}  // namespace VekGfx::emf

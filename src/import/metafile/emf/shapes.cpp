@@ -1,0 +1,373 @@
+// The enhanced-metafile player's lines, polygons, curves, rectangles, ellipses and arcs, its figures of moves and
+// lines, and its paths.
+//
+// Single shapes are built apart from the path and the open figure, so that neither is disturbed by them. Points are
+// mapped to document units as they are sent; inside a path they wait in logical units.
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+#include "import/metafile/emf/player.h"
+#include "vekplatform/math/rounding.h"
+
+namespace VekGfx::emf {
+
+using namespace metafile;
+
+namespace {
+
+constexpr int64_t kQuarterTurn = 90'000'000;  ///< In millionths of a degree.
+constexpr int64_t kFullTurn = 4 * kQuarterTurn;
+constexpr double kArcRadius = 256;  ///< Of the unit circle on which arcs are built.
+
+constexpr size_t kPolyHeaderSize = sizeof(EMRPOLYLINE);
+constexpr size_t kPolyPolyHeaderSize = sizeof(EMRPOLYPOLYLINE);
+
+bool IsBezier(uint32_t type) {
+    return type == EMR_POLYBEZIER || type == EMR_POLYBEZIER16 || type == EMR_POLYBEZIERTO || type == EMR_POLYBEZIERTO16;
+}
+
+bool IsPolygon(uint32_t type) {
+    return type == EMR_POLYGON || type == EMR_POLYGON16 || type == EMR_POLYPOLYGON || type == EMR_POLYPOLYGON16;
+}
+
+bool HasShortPoints(uint32_t type) {
+    return type >= EMR_POLYBEZIER16 && type <= EMR_POLYPOLYGON16;
+}
+
+/// The record's points, 32-bit or 16-bit, from `offset`; false when they do not all lie in the record.
+bool ReadPoints(const Record& record, size_t offset, size_t count, std::vector<tagPOINT>& points) {
+    if (!HasShortPoints(record.type))
+        return record.Array(offset, count, points);
+    std::vector<POINTS> shorts;
+    if (!record.Array(offset, count, shorts))
+        return false;
+    points.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        points[i] = {shorts[i].x, shorts[i].y};
+    return true;
+}
+
+tagPOINT OnCircle(int64_t angle) {
+    const double radians = static_cast<double>(angle) / 1e6 * std::numbers::pi / 180;
+    return {vek::Round<int32_t>(kArcRadius * std::cos(radians)), vek::Round<int32_t>(kArcRadius * std::sin(radians))};
+}
+
+/// An arc of the ellipse in `box` from `start` to `end` (millionths of a degree, growing with y down): the centre,
+/// the arc's start, a cubic for each piece of at most a quarter turn, and the centre again, all as moves but the
+/// pieces.
+void MakeArc(PathBuffer& arc, const tagRECT& box, int64_t start, int64_t end) {
+    while (start < 0)
+        start += kFullTurn;
+    while (end <= start)
+        end += kFullTurn;
+    arc.Clear();
+    arc.Add({0, 0}, kNodeMove);
+    arc.Add(OnCircle(start), kNodeMove);
+    int64_t a = start;
+    int64_t b = start;
+    do {
+        b = std::min(end, (a + kQuarterTurn) / kQuarterTurn * kQuarterTurn);
+        const double half = static_cast<double>(b - a) / 2e6 * std::numbers::pi / 180;
+        const auto k = static_cast<int64_t>(std::trunc(1024 * (1 - std::cos(half)) / (3 * std::sin(half))));
+        const tagPOINT p = arc.points.back();
+        const tagPOINT e = OnCircle(b);
+        arc.Add({static_cast<int32_t>(p.x - k * p.y / 256), static_cast<int32_t>(p.y + k * p.x / 256)}, kNodeControl);
+        arc.Add({static_cast<int32_t>(e.x + k * e.y / 256), static_cast<int32_t>(e.y - k * e.x / 256)}, kNodeControl);
+        arc.Add(e, kNodeCurve);
+        a = b;
+    } while (b < end);
+    arc.Add({0, 0}, kNodeMove);
+
+    const float sx = static_cast<float>(int64_t{box.right} - box.left) / 512.0f;
+    const float sy = static_cast<float>(int64_t{box.bottom} - box.top) / 512.0f;
+    for (tagPOINT& point : arc.points) {
+        point = {vek::Round<int32_t>((point.x + kArcRadius) * sx + box.left),
+                 vek::Round<int32_t>((point.y + kArcRadius) * sy + box.top)};
+    }
+}
+
+tagRECT Normalized(const tagRECT& box) {
+    return {std::min(box.left, box.right), std::min(box.top, box.bottom), std::max(box.left, box.right),
+            std::max(box.top, box.bottom)};
+}
+
+}  // namespace
+
+uint32_t Player::SendShape(PathBuffer& shape, bool filled, bool endsShape) {
+    MakeOutline();
+    MakeFill();
+    if (!filled)
+        m_fill.SetType(TovFillType::None);
+    Mapping().TransformPoints(shape.points);
+    uint32_t result = kPlayed;
+    if (m_state.clipNextShape)
+        result = PushClip(shape, kClipModeReplace);
+    else
+        result = SendPolyCurve(m_port, shape.points, shape.types, &m_fill, &m_outline);
+    if (endsShape)
+        m_state.clipNextShape = false;
+    return result;
+}
+
+uint32_t Player::DrawPoly(const Record& record) {
+    EMRPOLYLINE poly{};
+    std::vector<tagPOINT> points;
+    if (!record.Read(poly) || !ReadPoints(record, kPolyHeaderSize, poly.cptl, points))
+        return kBadInput;
+    if (MaskSkipsShapes())
+        return kPlayed;
+    // A curve whose count leaves a last segment incomplete loses that segment.
+    if (IsBezier(record.type) && !points.empty())
+        points.resize(points.size() - (points.size() - 1) % 3);
+    if (points.empty())
+        return kPlayed;
+
+    PathBuffer& target = m_inPath ? m_path : m_shape;
+    if (!m_inPath)
+        m_shape.Clear();
+    const size_t s = target.size();
+    for (size_t j = 0; j < points.size(); ++j) {
+        const NODETYPE type = !IsBezier(record.type) ? kNodeLine : j % 3 == 0 ? kNodeCurve : kNodeControl;
+        target.Add(points[j], type);
+    }
+    target.types[s] = kNodeMove;
+
+    if (!IsPolygon(record.type))
+        return m_inPath ? kPlayed : SendShape(m_shape, false, true);
+
+    if (target.points.back() != target.points[s])
+        target.Add(target.points[s], kNodeLine);
+    target.types[s] = Closed(target.types[s]);
+    target.types.back() = Closed(target.types.back());
+    if (m_inPath)
+        return kPlayed;
+    if (MaskTakesShape()) {
+        Mapping().TransformPoints(m_shape.points);
+        return PushClip(m_shape, kClipModeReplace);
+    }
+    return SendShape(m_shape, true, true);
+}
+
+uint32_t Player::DrawPolyPoly(const Record& record) {
+    EMRPOLYPOLYLINE poly{};
+    std::vector<uint32_t> counts;
+    std::vector<tagPOINT> points;
+    if (!record.Read(poly) || !record.Array(kPolyPolyHeaderSize, poly.nPolys, counts) ||
+        !ReadPoints(record, kPolyPolyHeaderSize + 4 * size_t{poly.nPolys}, poly.cptl, points))
+        return kBadInput;
+    if (MaskSkipsShapes() || points.empty())
+        return kPlayed;
+
+    PathBuffer& target = m_inPath && !MaskTakesShape() ? m_path : m_shape;
+    if (&target == &m_shape)
+        m_shape.Clear();
+    const bool closed = record.type != EMR_POLYPOLYLINE16;
+    size_t next = 0;
+    for (const uint32_t count : counts) {
+        if (count > points.size() - next)
+            return kBadInput;
+        if (count == 0)
+            continue;
+        const size_t first = target.size();
+        for (size_t j = 0; j < count; ++j)
+            target.Add(points[next + j], j == 0 ? kNodeMove : kNodeLine);
+        next += count;
+        if (closed) {
+            target.types[first] = Closed(target.types[first]);
+            target.types.back() = Closed(target.types.back());
+        }
+    }
+    if (MaskTakesShape()) {
+        Mapping().TransformPoints(m_shape.points);
+        return PushClip(m_shape, kClipModeReplace);
+    }
+    if (m_inPath)
+        return kPlayed;
+    return SendShape(m_shape, true, true);
+}
+
+uint32_t Player::DrawRectangleRecord(const Record& record) {
+    EMRRECT rect{};
+    if (!record.Read(rect))
+        return kBadInput;
+    if (MaskSkipsShapes())
+        return kPlayed;
+    const tagRECT& r = rect.rect;
+    if (m_inPath) {
+        m_path.Add({r.left, r.top}, kNodeMove);
+        m_path.Add({r.right, r.top}, kNodeLine);
+        m_path.Add({r.right, r.bottom}, kNodeLine);
+        m_path.Add({r.left, r.bottom}, kNodeLine);
+        m_path.Add({r.left, r.top}, kNodeLine);
+        return kPlayed;
+    }
+    return DrawRectangle(r, true);
+}
+
+uint32_t Player::DrawRectangle(const tagRECT& r, bool withOutline) {
+    m_shape.Clear();
+    m_shape.Add({r.left, r.bottom}, kNodeMoveClosed);
+    m_shape.Add({r.left, r.top}, kNodeLine);
+    m_shape.Add({r.right, r.top}, kNodeLine);
+    m_shape.Add({r.right, r.bottom}, kNodeLine);
+    m_shape.Add({r.left, r.bottom}, kNodeLineClosed);
+    if (withOutline)
+        return SendShape(m_shape, true, true);
+    // Fills of block transfers: the caller has made the fill, and no pen draws.
+    Mapping().TransformPoints(m_shape.points);
+    const uint32_t result = m_state.clipNextShape
+                                ? PushClip(m_shape, kClipModeReplace)
+                                : SendPolyCurve(m_port, m_shape.points, m_shape.types, &m_fill, nullptr);
+    m_state.clipNextShape = false;
+    return result;
+}
+
+uint32_t Player::DrawRoundRect(const Record& record) {
+    EMRROUNDRECT round{};
+    if (!record.Read(round))
+        return kBadInput;
+    if (MaskSkipsShapes())
+        return kPlayed;
+    const tagRECT box = Normalized(round.rclBox);
+    const int64_t a = std::llabs(int64_t{round.szlCorner.cx});
+    const int64_t b = std::llabs(int64_t{round.szlCorner.cy});
+    const int64_t w = int64_t{box.right} - box.left;
+    const int64_t h = int64_t{box.bottom} - box.top;
+    const int64_t p = 9 * a / 20;
+    const int64_t q = 9 * b / 20;
+    const struct {
+        int64_t x, y;
+        NODETYPE type;
+    } nodes[] = {
+        {a, 0, kNodeMoveClosed},  {w - a, 0, kNodeLine}, {w - p, 0, kNodeControl}, {w, q, kNodeControl},
+        {w, b, kNodeCurve},       {w, h - b, kNodeLine}, {w, h - q, kNodeControl}, {w - p, h, kNodeControl},
+        {w - a, h, kNodeCurve},   {a, h, kNodeLine},     {p, h, kNodeControl},     {0, h - q, kNodeControl},
+        {0, h - b, kNodeCurve},   {0, b, kNodeLine},     {0, q, kNodeControl},     {p, 0, kNodeControl},
+        {a, 0, kNodeCurveClosed},
+    };
+    m_shape.Clear();
+    for (const auto& node : nodes)
+        m_shape.Add({vek::Saturate<int32_t>(box.left + node.x), vek::Saturate<int32_t>(box.top + node.y)}, node.type);
+    if (MaskTakesShape()) {
+        Mapping().TransformPoints(m_shape.points);
+        return PushClip(m_shape, kClipModeReplace);
+    }
+    return SendShape(m_shape, true, true);
+}
+
+uint32_t Player::DrawEllipse(const Record& record) {
+    EMRRECT ellipse{};
+    if (!record.Read(ellipse))
+        return kBadInput;
+    if (MaskSkipsShapes())
+        return kPlayed;
+    MakeArc(m_shape, Normalized(ellipse.rect), 0, kFullTurn);
+    m_shape.types[1] = Closed(m_shape.types[1]);
+    m_shape.types[m_shape.size() - 2] = Closed(m_shape.types[m_shape.size() - 2]);
+    if (MaskTakesShape()) {
+        Mapping().TransformPoints(m_shape.points);
+        return PushClip(m_shape, kClipModeReplace);
+    }
+    return SendShape(m_shape, true, true);
+}
+
+uint32_t Player::DrawArc(const Record& record) {
+    EMRARC arc{};
+    if (!record.Read(arc))
+        return kBadInput;
+    if (MaskSkipsShapes())
+        return kPlayed;
+    const tagRECT box = Normalized(arc.rclBox);
+    const int64_t w = int64_t{box.right} - box.left;
+    const int64_t h = int64_t{box.bottom} - box.top;
+    if (w == 0 || h == 0)
+        return kPlayed;
+    const int64_t cx = (int64_t{arc.rclBox.left} + arc.rclBox.right) / 2;
+    const int64_t cy = (int64_t{arc.rclBox.top} + arc.rclBox.bottom) / 2;
+    const auto angleOf = [&](const tagPOINT& p) {
+        const double y = static_cast<double>(p.y - cy) * static_cast<double>(w) / static_cast<double>(h);
+        return static_cast<int64_t>(
+            std::trunc(180'000'000.0 * std::atan2(y, static_cast<double>(p.x - cx)) / std::numbers::pi));
+    };
+    MakeArc(m_shape, box, angleOf(arc.ptlStart), angleOf(arc.ptlEnd));
+    switch (record.type) {
+        case EMR_ARC: return SendShape(m_shape, false, true);
+        case EMR_CHORD:
+            m_shape.points.back() = m_shape.points[1];
+            m_shape.types.back() = kNodeLineClosed;
+            m_shape.types[0] = Closed(m_shape.types[0]);
+            return SendShape(m_shape, true, true);
+        default:
+            m_shape.types[1] = kNodeLine;
+            m_shape.types.back() = kNodeLineClosed;
+            m_shape.types[0] = Closed(m_shape.types[0]);
+            return SendShape(m_shape, true, true);
+    }
+}
+
+uint32_t Player::AddFigurePoints(const Record& record) {
+    std::vector<tagPOINT> points;
+    if (record.type == EMR_MOVETOEX || record.type == EMR_LINETO) {
+        EMRPOINT point{};
+        if (!record.Read(point))
+            return kBadInput;
+        if (record.type == EMR_MOVETOEX) {
+            const uint32_t result = FlushFigure();
+            m_state.position = point.point;
+            m_pendingMove = true;
+            return result;
+        }
+        points.push_back(point.point);
+    } else {
+        EMRPOLYLINE poly{};
+        if (!record.Read(poly) || !ReadPoints(record, kPolyHeaderSize, poly.cptl, points))
+            return kBadInput;
+        if (IsBezier(record.type))
+            points.resize(points.size() - points.size() % 3);
+        if (points.empty())
+            return kPlayed;
+    }
+
+    PathBuffer& target = m_inPath ? m_path : m_figure;
+    if (target.empty() || m_pendingMove) {
+        target.Add(m_state.position, kNodeMove);
+        m_pendingMove = false;
+    }
+    const bool bezier = IsBezier(record.type);
+    for (size_t j = 0; j < points.size(); ++j)
+        target.Add(points[j], !bezier ? kNodeLine : j % 3 < 2 ? kNodeControl : kNodeCurve);
+    m_state.position = target.points.back();
+    return kPlayed;
+}
+
+uint32_t Player::FlushFigure() {
+    if (m_figure.empty())
+        return kPlayed;
+    const uint32_t result = SendShape(m_figure, false, false);
+    m_figure.Clear();
+    return result;
+}
+
+uint32_t Player::CloseFigure() {
+    if (!m_inPath || m_path.empty())
+        return kPlayed;
+    // The figure closes to the start of the subpath that it is in.
+    size_t start = m_path.size() - 1;
+    while (start > 0 && !IsMove(m_path.types[start]))
+        --start;
+    m_path.types[start] = Closed(m_path.types[start]);
+    m_path.Add(m_path.points[start], kNodeLineClosed);
+    return kPlayed;
+}
+
+uint32_t Player::DrawPath(const Record& record) {
+    const bool filled = record.type != EMR_STROKEPATH;
+    if (filled)
+        CloseSubpaths(m_path);
+    NoteFailure(SendShape(m_path, filled, false));
+    m_path.Clear();
+    return kPlayed;
+}
+
+}  // namespace VekGfx::emf

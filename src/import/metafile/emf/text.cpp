@@ -1,0 +1,277 @@
+// The enhanced-metafile player's text: characters placed from the record's spacing or the font's advances, aligned,
+// turned by the escapement and mapped, then sent as one run to a generic port and character by character elsewhere.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+#include "import/metafile/emf/player.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/port/drawing_calls.h"
+#include "vekgfx/port/port_type.h"
+#include "vekplatform/curve/measure.h"
+#include "vekplatform/dc/constants.h"
+#include "vekplatform/dc/context.h"
+#include "vekplatform/dc/drawing.h"
+#include "vekplatform/font/font_engine.h"
+#include "vekplatform/font/font_manager.h"
+#include "vekplatform/font/font_mapping.h"
+#include "vekplatform/font/glyphs.h"
+#include "vekplatform/math/rounding.h"
+#include "vekplatform/text/character.h"
+
+namespace VekGfx::emf {
+
+using namespace metafile;
+
+namespace {
+
+constexpr int32_t kDefaultEm = 333;  ///< The em of a font of height 0.
+constexpr int32_t kMillionthsPerTenth = 100'000;
+constexpr int32_t kFullTurn = 360'000'000;
+constexpr uint32_t kAlignRight = 2;
+constexpr uint32_t kAlignCenter = 6;
+constexpr uint32_t kAlignBottom = 8;
+constexpr uint32_t kAlignBaseline = 16;  ///< The bit that baseline alignment adds to bottom.
+
+struct Metrics {
+    int32_t em = kDefaultEm;
+    int32_t ascent = kDefaultEm;
+    int32_t maxCharWidth = 0;
+    bool known = false;
+};
+
+Metrics MetricsOf(const LOGFONTW& font) {
+    Metrics metrics;
+    metrics.em = font.lfHeight == 0 ? kDefaultEm : std::abs(font.lfHeight);
+    metrics.ascent = metrics.em;
+    HDC screen = GetDC(nullptr);
+    HFONT handle = CreateFontIndirectW(font);
+    if (screen && handle) {
+        HGDIOBJ previous = SelectObject(screen, handle);
+        TEXTMETRICW text{};
+        if (GetTextMetricsW(screen, text)) {
+            metrics.ascent = text.tmAscent;
+            metrics.em = text.tmHeight - text.tmInternalLeading;
+            metrics.maxCharWidth = text.tmMaxCharWidth;
+            metrics.known = true;
+        }
+        if (previous)
+            SelectObject(screen, previous);
+    }
+    if (handle)
+        DeleteObject(handle);
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    return metrics;
+}
+
+std::u16string_view FaceName(const LOGFONTW& font) {
+    const auto end = std::find(font.lfFaceName.begin(), font.lfFaceName.end(), u'\0');
+    return {font.lfFaceName.data(), static_cast<size_t>(end - font.lfFaceName.begin())};
+}
+
+/// Sums of coordinates that hostile records may take beyond 32 bits.
+int32_t Sum(int64_t a, int64_t b, int64_t c = 0) {
+    return vek::Saturate<int32_t>(a + b + c);
+}
+
+}  // namespace
+
+uint32_t Player::ExtTextOut(const Record& record) {
+    EMREXTTEXTOUTW text{};
+    if (!record.Read(text))
+        return kBadInput;
+    const EMRTEXT& run = text.emrtext;
+    const bool wide = record.type == EMR_EXTTEXTOUTW;
+    const auto string = record.Part(run.offString, size_t{run.nChars} * (wide ? 2 : 1));
+    std::vector<int32_t> spacing;
+    if (run.nChars != 0 && string.empty())
+        return kBadInput;
+    if (run.offDx != 0 && !record.Array(run.offDx, run.nChars, spacing))
+        return kBadInput;
+    if (run.nChars == 0)
+        return kPlayed;
+
+    const LOGFONTW& font = m_state.font;
+    const int32_t escapement = font.lfEscapement / 10 * 10 * kMillionthsPerTenth;
+    const MATRIX mapping = Mapping(true);
+    const Metrics metrics = MetricsOf(font);
+    const double scale = std::hypot(mapping.m12, mapping.m22);
+    const int32_t size = vek::Saturate<int32_t>(std::trunc(std::fabs(metrics.em * scale)));
+
+    int32_t fontId = 0;
+    FONTSTYLE style = 0;
+    CFMGetIndexStyleFromParams(FaceName(font), font.lfCharSet, font.lfWeight, font.lfItalic != 0, fontId, style);
+    const TXT_FontInfo info{fontId, style, font.lfHeight == 0 ? kDefaultEm : std::abs(font.lfHeight),
+                            kFullTurn - font.lfEscapement};
+    const vek::OwnedFont handle(VEKFNTGetFontEngine()->CreateFont(nullptr, info));
+
+    tagPOINT origin = m_state.textAlign & TA_UPDATECP ? m_state.position : run.ptlReference;
+    uint32_t codePage = 0;
+    if (!CFMGetCodePage(fontId, codePage))
+        codePage = m_codePage;
+    std::vector<CGlbChar> characters;
+    if (wide) {
+        std::u16string units(run.nChars, u'\0');
+        std::memcpy(units.data(), string.data(), string.size());
+        characters = CGlbChar::WStrToGlbStr(units);
+    } else {
+        characters = CGlbChar::MBStrToGlbStr(
+            std::string_view(reinterpret_cast<const char*>(string.data()), string.size()), codePage);
+    }
+    const size_t count = characters.size();
+    if (count == 0)
+        return kPlayed;
+
+    // Positions in logical units from the origin, y down.
+    std::vector<int32_t> widths(count, 0);
+    std::vector<tagPOINT> positions(count, tagPOINT{});
+    if (handle)
+        CFMGetCharWidths(handle.get(), characters, widths);
+    if (!spacing.empty()) {
+        for (size_t i = 1; i < count; ++i) {
+            const float step = i - 1 < spacing.size() ? static_cast<float>(spacing[i - 1]) : 0.0f;
+            positions[i].x = vek::Saturate<int32_t>(positions[i - 1].x + static_cast<double>(step));
+        }
+    } else if (handle) {
+        std::vector<int32_t> advances(count, 0);
+        CFMGetCharPositions(handle.get(), characters, advances);
+        int32_t spaceWidth = 0;
+        CFMGetCharWidths(handle.get(), std::span(&GLBCHAR_SPACE, 1), std::span(&spaceWidth, 1));
+        int32_t offset = 0;
+        for (size_t i = 1; i < count; ++i) {
+            const CGlbChar before = characters[i - 1];
+            if (before.code == GLBCHAR_SPACE.code || before.code == GLBCHAR_CRETURN.code) {
+                const int32_t width = before.code == GLBCHAR_SPACE.code ? 0 : widths[i - 1];
+                positions[i].x = Sum(positions[i - 1].x, width, spaceWidth);
+                offset = positions[i].x;
+            } else {
+                positions[i].x = Sum(advances[i - 1], offset);
+            }
+        }
+    }
+
+    tagRECT extent{0, 0, 0, 0};
+    bool hasExtent = false;
+    for (size_t i = 0; handle && i < count; ++i) {
+        tagRECT cell{};
+        if (!CFMGetCharExtents(handle.get(), characters[i], cell))
+            continue;
+        const tagRECT placed{Sum(positions[i].x, cell.left), cell.top, Sum(positions[i].x, cell.right),
+                             Sum(0, -int64_t{cell.bottom})};
+        extent = hasExtent ? tagRECT{std::min(extent.left, placed.left), std::max(extent.top, placed.top),
+                                     std::max(extent.right, placed.right), std::min(extent.bottom, placed.bottom)}
+                           : placed;
+        hasExtent = true;
+    }
+    if (run.fOptions & ETO_CLIPPED) {
+        // The clip rectangle is in the record's frame, the extent in the text's; a box that this leaves empty would
+        // hide text that the port is still to clip, so it stays as it was.
+        const tagRECT& clip = run.rcl;
+        const tagRECT cut{std::max(extent.left, clip.left), std::min(extent.top, clip.bottom),
+                          std::min(extent.right, clip.right), std::max(extent.bottom, clip.top)};
+        if (cut.left <= cut.right && cut.bottom <= cut.top)
+            extent = cut;
+    }
+
+    const uint32_t align = m_state.textAlign;
+    int32_t width = 0;
+    if ((align & kAlignCenter) == kAlignCenter || (align & kAlignRight) != 0)
+        width = Sum(positions.back().x, widths.back());
+    if ((align & kAlignCenter) == kAlignCenter)
+        origin.x = Sum(origin.x, -int64_t{width} / 2);
+    else if (align & kAlignRight)
+        origin.x = Sum(origin.x, -int64_t{width});
+    if (align & TA_UPDATECP)
+        m_state.position.x = Sum(origin.x, width);
+    const bool mirrored = (m_state.windowExtent.cy < 0) != (m_state.viewportExtent.cy < 0);
+    if (!(align & (kAlignBottom | kAlignBaseline))) {
+        MATRIX turn;
+        UTLRotateMatrix(turn, escapement);
+        if (mirrored)
+            UTLStretchMatrix(turn, 1, -1);
+        origin.x = Sum(origin.x, static_cast<int64_t>(std::trunc(metrics.ascent * turn.m21)));
+        origin.y = Sum(origin.y, static_cast<int64_t>(std::trunc(metrics.ascent * turn.m22)));
+    }
+
+    MATRIX place;
+    UTLTranslateMatrix(place, origin.x, origin.y);
+    UTLRotateMatrixAround(place, -escapement, origin.x, origin.y);
+    const MATRIX m = mapping * place;
+
+    PathBuffer box;
+    box.Add({extent.left, extent.top}, kNodeMoveClosed);
+    box.Add({extent.right, extent.top}, kNodeLine);
+    box.Add({extent.right, extent.bottom}, kNodeLine);
+    box.Add({extent.left, extent.bottom}, kNodeLine);
+    box.Add({extent.left, extent.top}, kNodeLineClosed);
+    m.TransformPoints(box.points);
+    tagRECT bounds = VekCrv::GetLooseBBox(box.points);
+    if (m_state.clipBoxValid) {
+        const tagRECT& clip = m_state.clipBox;
+        bounds = {std::max(bounds.left, clip.left), std::min(bounds.top, clip.top), std::min(bounds.right, clip.right),
+                  std::max(bounds.bottom, clip.bottom)};
+    }
+
+    int32_t spaced = 0;
+    for (size_t i = 1; metrics.known && i < count; ++i) {
+        if (std::abs(int64_t{positions[i].x} - positions[i - 1].x) > metrics.maxCharWidth)
+            spaced = 1;
+    }
+    m.TransformPoints(positions);
+
+    MATRIX glyph = m.WithoutTranslation();
+    if (mirrored)
+        UTLStretchMatrix(glyph, 1, -1);
+    glyph.m12 = -glyph.m12;
+    glyph.m21 = -glyph.m21;
+    if (scale != 0)
+        UTLStretchMatrix(glyph, 1 / scale, -1 / scale);
+
+    size_t first = 0;
+    while (first < count && (characters[first].code == u'\r' || characters[first].code == u'\n'))
+        ++first;
+    if (first == count || size == 0)
+        return kPlayed;
+
+    m_fill.Clear();
+    m_fill.SetType(TovFillType::Uniform);
+    m_fill.GetUniform().color = ColorOf(m_state.textColor);
+    m_outline = TOV_OUTLINE{};
+    DISPATTRIB bundle;
+    bundle.Clear();
+    bundle.SetPrimaryFill(&m_fill);
+    bundle.SetPrimaryOutline(&m_outline);
+    int32_t outputId = 0;
+    FONTSTYLE outputStyle = 0;
+    if (handle)
+        CFMGetIndexAndStyle(handle.get(), outputId, outputStyle);
+    else
+        outputId = fontId, outputStyle = style;
+
+    const std::span<const CGlbChar> chars = std::span(characters).subspan(first);
+    const std::span<tagPOINT> places = std::span(positions).subspan(first);
+    if (m_port.GetPortType() == UDIPORT_GENERIC) {
+        const tagPOINT start = places.front();
+        UTLTranslateMatrix(glyph, start.x, start.y);
+        for (tagPOINT& p : places)
+            p = {Sum(p.x, -int64_t{start.x}), Sum(p.y, -int64_t{start.y})};
+        return FromPortResult(UDISimpleWideText(&m_port, &bundle, outputId, outputStyle, size, spaced, &glyph,
+                                                places.data(), chars.data(), static_cast<int32_t>(chars.size()),
+                                                &bounds));
+    }
+    uint32_t result = kPlayed;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        MATRIX one = glyph;
+        UTLTranslateMatrix(one, places[i].x, places[i].y);
+        const tagPOINT zero{};
+        result = FromPortResult(UDISimpleWideText(&m_port, &bundle, outputId, outputStyle, size, spaced, &one, &zero,
+                                                  &chars[i], 1, &bounds));
+        if (i + 1 < chars.size())
+            NoteFailure(result);
+    }
+    return result;
+}
+
+}  // namespace VekGfx::emf

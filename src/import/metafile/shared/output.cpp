@@ -1,0 +1,266 @@
+// The port messages and brush patterns of the metafile players.
+#include "import/metafile/shared/output.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/port/drawing_calls.h"
+#include "vekgfx/port/region.h"
+#include "vekgfx/port/state_calls.h"
+#include "vekplatform/curve/measure.h"
+#include "vekplatform/dc/constants.h"
+#include "vekplatform/dc/context.h"
+#include "vekplatform/dc/drawing.h"
+#include "vekplatform/raster/bitmap_info.h"
+#include "vekplatform/raster/dib.h"
+
+namespace VekGfx::metafile {
+
+namespace {
+
+constexpr size_t kInfoHeaderSize = 40;
+constexpr int32_t kHatchSide = 8;
+/// Two-colour tiles of patterns are a sixth of an inch wide and high.
+constexpr int32_t kPatternTileSize = 16933;
+constexpr size_t kImageSizeOffset = 20;
+
+template <typename T>
+T ReadAt(std::span<const uint8_t> bytes, size_t offset) {
+    T value{};
+    if (offset <= bytes.size() && bytes.size() - offset >= sizeof(T))
+        std::memcpy(&value, bytes.data() + offset, sizeof(T));
+    return value;
+}
+
+struct PatternShape {
+    int32_t width = 0;
+    int32_t height = 0;  ///< Rows, whatever their order.
+    uint16_t bitsPerPixel = 0;
+    size_t headerSize = 0;  ///< With the colour table.
+    size_t stride = 0;      ///< Of the rows as stored, padded to 32 bits.
+};
+
+std::optional<PatternShape> ShapeOf(std::span<const uint8_t> pattern) {
+    if (pattern.size() < kInfoHeaderSize)
+        return std::nullopt;
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, pattern.data(), sizeof header);
+    if (header.biSize < kInfoHeaderSize || header.biWidth <= 0 || header.biHeight == 0 || header.biBitCount == 0 ||
+        header.biBitCount > 32)
+        return std::nullopt;
+    PatternShape shape;
+    shape.width = header.biWidth;
+    shape.height = header.biHeight == INT32_MIN ? INT32_MAX : std::abs(header.biHeight);
+    shape.bitsPerPixel = header.biBitCount;
+    const uint64_t colors = header.biClrUsed         ? header.biClrUsed
+                            : header.biBitCount <= 8 ? uint64_t{1} << header.biBitCount
+                                                     : 0;
+    const uint64_t headerSize = uint64_t{header.biSize} + 4 * colors;
+    const uint64_t stride = (uint64_t{shape.bitsPerPixel} * static_cast<uint64_t>(shape.width) + 31) / 32 * 4;
+    if (headerSize > pattern.size() || stride * static_cast<uint64_t>(shape.height) > pattern.size() - headerSize)
+        return std::nullopt;
+    shape.headerSize = static_cast<size_t>(headerSize);
+    shape.stride = static_cast<size_t>(stride);
+    return shape;
+}
+
+}  // namespace
+
+uint32_t FromPortResult(UDI_RC result) {
+    if (result == UDIRC_OK)
+        return kPlayed;
+    return result == UDIRC_NOMEMORY ? kNoMemory : kPortRefused;
+}
+
+void CloseSubpaths(PathBuffer& path) {
+    if (path.empty())
+        return;
+    path.types.front() = Closed(path.types.front());
+    path.types.back() = Closed(path.types.back());
+    for (size_t i = 1; i < path.size(); ++i) {
+        if (IsMove(path.types[i])) {
+            path.types[i] = Closed(path.types[i]);
+            path.types[i - 1] = Closed(path.types[i - 1]);
+        }
+    }
+}
+
+CLR_COLORSPEC ColorOf(COLORREF color) {
+    return CLR_COLORSPEC::MakeRGB(static_cast<uint8_t>(color & 0xFF), static_cast<uint8_t>(color >> 8 & 0xFF),
+                                  static_cast<uint8_t>(color >> 16 & 0xFF));
+}
+
+uint32_t SendPolyCurve(IUDI& port, std::span<const tagPOINT> points, std::span<const NODETYPE> types,
+                       const TOV_FILL* fill, const TOV_OUTLINE* outline) {
+    if (points.empty())
+        return kPlayed;
+    DISPATTRIB bundle;
+    bundle.Clear();
+    if (fill)
+        bundle.SetPrimaryFill(fill);
+    if (outline)
+        bundle.SetPrimaryOutline(outline);
+    tagRECT box = VekCrv::GetLooseBBox(points);
+    return FromPortResult(
+        UDIPolyCurve(&port, &bundle, static_cast<uint32_t>(points.size()), points.data(), types.data(), &box, &box));
+}
+
+uint32_t SendClipRegion(IUDI& port, std::span<const tagPOINT> points, std::span<const NODETYPE> types,
+                        UDICLIPMODE mode) {
+    UDIRGN region;
+    if (!UDIRGNCreate(&region, points.data(), types.data(), static_cast<uint32_t>(points.size())))
+        return kNoMemory;
+    const UDI_RC result = UDIAddClippingRegion(&port, &region, mode, 1, UDICLIPALIASING{});
+    UDIRGNRelease(&region);
+    return FromPortResult(result);
+}
+
+uint32_t SendRemoveLastClip(IUDI& port) {
+    return FromPortResult(UDIRemoveLastClippingRegion(&port));
+}
+
+uint32_t SendClearClip(IUDI& port) {
+    return FromPortResult(UDIClearClipping(&port));
+}
+
+uint32_t SendImage(IUDI& port, UDIIMG* image, const tagRECT& imageRect, const tagRECT& sourceRect,
+                   const MATRIX& placement, const TOV_FILL* fill, const TOV_OUTLINE* outline, bool oneBit) {
+    constexpr uint32_t kTwoColorImage = 2;
+    constexpr uint32_t kColorImage = 5;
+    DISPATTRIB bundle;
+    bundle.Clear();
+    if (fill)
+        bundle.SetPrimaryFill(fill);
+    if (outline)
+        bundle.SetPrimaryOutline(outline);
+    tagRECT whole = imageRect;
+    tagRECT crop = sourceRect;
+    MATRIX matrix = placement;
+    return FromPortResult(UDIDrawImage(&port, &bundle, image, oneBit ? kTwoColorImage : kColorImage, &whole, &matrix,
+                                       &crop, nullptr, 0, nullptr));
+}
+
+MemoryBlock::MemoryBlock(std::span<const uint8_t> bytes) : m_bytes(bytes.begin(), bytes.end()) {
+    void* address = nullptr;
+    if (!MEMMANAllocLock(&m_handle, &address, std::max<size_t>(bytes.size(), 1))) {
+        m_handle = nullptr;
+        return;
+    }
+    if (!bytes.empty())
+        std::memcpy(address, bytes.data(), bytes.size());
+    MEMMANUnlock(m_handle);
+}
+
+MemoryBlock::~MemoryBlock() {
+    if (m_handle)
+        MEMMANFree(m_handle);
+}
+
+size_t PatternHeaderSize(std::span<const uint8_t> pattern) {
+    const auto shape = ShapeOf(pattern);
+    return shape ? shape->headerSize : 0;
+}
+
+std::vector<uint8_t> MakeHatchPattern(uint32_t hatch, COLORREF color) {
+    // The mapping mirrors the picture vertically, which turns one diagonal into the other.
+    if (hatch == HS_FDIAGONAL)
+        hatch = HS_BDIAGONAL;
+    else if (hatch == HS_BDIAGONAL)
+        hatch = HS_FDIAGONAL;
+
+    // The platform draws the hatch: its lines in black on white.
+    std::array<bool, kHatchSide * kHatchSide> onLine{};
+    if (HDC dc = vek::CreatePixelDC(kHatchSide, kHatchSide)) {
+        SelectObject(dc, GetStockObject(NULL_PEN));
+        SelectObject(dc, GetStockObject(WHITE_BRUSH));
+        Rectangle(dc, 0, 0, kHatchSide + 1, kHatchSide + 1);
+        HBRUSH brush = CreateHatchBrush(hatch, 0);
+        SelectObject(dc, brush);
+        SetBkColor(dc, 0xFFFFFF);
+        SetBkMode(dc, OPAQUE);
+        Rectangle(dc, 0, 0, kHatchSide + 1, kHatchSide + 1);
+        for (int32_t y = 0; y < kHatchSide; ++y) {
+            for (int32_t x = 0; x < kHatchSide; ++x)
+                onLine[y * kHatchSide + x] = (GetPixel(dc, x, y) & 0xFFFFFF) != 0xFFFFFF;
+        }
+        SelectObject(dc, GetStockObject(WHITE_BRUSH));
+        DeleteObject(brush);
+        DeleteDC(dc);
+    }
+
+    // Header, two colours and eight rows of 32 bits; bit 0 is a line in the brush's colour, bit 1 the white ground.
+    std::vector<uint8_t> pattern(kInfoHeaderSize + 8 + 32);
+    BITMAPINFOHEADER header;
+    header.biWidth = kHatchSide;
+    header.biHeight = kHatchSide;
+    header.biBitCount = 1;
+    header.biSizeImage = 32;
+    header.biClrUsed = 2;
+    header.biClrImportant = 2;
+    std::memcpy(pattern.data(), &header, sizeof header);
+    const RGBQUAD entries[2] = {{static_cast<uint8_t>(color >> 16 & 0xFF), static_cast<uint8_t>(color >> 8 & 0xFF),
+                                 static_cast<uint8_t>(color & 0xFF), 0},
+                                {0xFF, 0xFF, 0xFF, 0}};
+    std::memcpy(pattern.data() + kInfoHeaderSize, entries, sizeof entries);
+    // A device-independent bitmap stores its bottom row first.
+    for (int32_t row = 0; row < kHatchSide; ++row) {
+        uint8_t bits = 0;
+        const int32_t y = kHatchSide - 1 - row;
+        for (int32_t x = 0; x < kHatchSide; ++x) {
+            if (!onLine[y * kHatchSide + x])
+                bits |= static_cast<uint8_t>(0x80 >> x);
+        }
+        pattern[kInfoHeaderSize + 8 + 4 * row] = bits;
+    }
+    PackMonoRows(pattern);
+    return pattern;
+}
+
+bool PackMonoRows(std::vector<uint8_t>& pattern) {
+    const auto shape = ShapeOf(pattern);
+    if (!shape)
+        return false;
+    if (shape->bitsPerPixel != 1)
+        return true;
+    const size_t packed = (static_cast<size_t>(shape->width) + 15) / 16 * 2;
+    uint8_t* rows = pattern.data() + shape->headerSize;
+    for (int32_t row = 0; row < shape->height; ++row)
+        std::memmove(rows + row * packed, rows + row * shape->stride, packed);
+    const auto imageSize = static_cast<uint32_t>(packed * static_cast<size_t>(shape->height));
+    std::memcpy(pattern.data() + kImageSizeOffset, &imageSize, sizeof imageSize);
+    pattern.resize(shape->headerSize + imageSize);
+    return true;
+}
+
+bool FlipPatternRows(std::vector<uint8_t>& pattern) {
+    const auto shape = ShapeOf(pattern);
+    if (!shape)
+        return false;
+    uint8_t* rows = pattern.data() + shape->headerSize;
+    for (int32_t top = 0, bottom = shape->height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(rows + top * shape->stride, rows + (top + 1) * shape->stride, rows + bottom * shape->stride);
+    return true;
+}
+
+void MakeMonoBitmapFill(TOV_FILL& fill, const MemoryBlock& pattern) {
+    fill.SetType(TovFillType::MonoBitmap);
+    TOV_MONOBMPFILL& mono = fill.GetMonoBitmap();
+    mono.bitmap = pattern.handle();
+    mono.ownsBitmap = false;
+    mono.tiling.width = kPatternTileSize;
+    mono.tiling.height = kPatternTileSize;
+    const auto bytes = pattern.bytes();
+    const auto headerSize = ReadAt<uint32_t>(bytes, 0);
+    const auto entry = [&](size_t index) {
+        const auto quad = ReadAt<RGBQUAD>(bytes, headerSize + 4 * index);
+        return CLR_COLORSPEC::MakeRGB(quad.rgbRed, quad.rgbGreen, quad.rgbBlue);
+    };
+    mono.foreground = entry(0);
+    mono.background = entry(1);
+}
+
+}  // namespace VekGfx::metafile

@@ -1,0 +1,134 @@
+// What the two metafile players share: their result codes, the node bytes of the paths they build, the messages that
+// carry their shapes, clips and images to the port, and the two-colour patterns of their brushes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/port/modes.h"
+#include "vekgfx/port/result.h"
+#include "vekgfx/port/udi.h"
+#include "vekplatform/curve/node.h"
+#include "vekplatform/dc/objects.h"
+#include "vekplatform/math/matrix.h"
+#include "vekplatform/memory/handle.h"
+
+struct UDIIMG;
+
+namespace VekGfx::metafile {
+
+/// The answers of a play and of each record handler.
+enum PlayResult : uint32_t {
+    kPlayed = 0,
+    kStopped = 1,              ///< A record stopped the play, or the metafile could not be walked to its end.
+    kBadInput = 2,             ///< A record, or the file, is malformed or cannot be read.
+    kNoMemory = 3,             ///< Also the port's answer of out of memory.
+    kPortRefused = 4,          ///< Any other answer of the port but success.
+    kColorContextRefused = 5,  ///< The port stopped at the colour context; nothing was drawn.
+};
+
+/// The player's code for the port's answer.
+uint32_t FromPortResult(UDI_RC result);
+
+// Node bytes of the paths that the players build.
+inline constexpr NODETYPE kNodeMove = 0x04;
+inline constexpr NODETYPE kNodeMoveClosed = 0x0C;
+inline constexpr NODETYPE kNodeLine = 0x44;
+inline constexpr NODETYPE kNodeLineClosed = 0x48;
+inline constexpr NODETYPE kNodeControl = 0xC0;
+inline constexpr NODETYPE kNodeCurve = 0x84;
+inline constexpr NODETYPE kNodeCurveClosed = 0x88;
+inline constexpr NODETYPE kNodeClosedBit = 0x08;
+inline constexpr NODETYPE kNodeKindMask = 0xC0;
+
+inline bool IsMove(NODETYPE type) {
+    return (type & kNodeKindMask) == 0;
+}
+
+/// The node closed: a start keeps its user bit beside the closed one, the end of a segment trades it for that.
+inline NODETYPE Closed(NODETYPE type) {
+    constexpr NODETYPE kUserBit = 0x04;
+    return IsMove(type) ? type | kNodeClosedBit : (type & ~kUserBit) | kNodeClosedBit;
+}
+
+/// A path in the making: points and their node bytes, in step.
+struct PathBuffer {
+    void Clear() {
+        points.clear();
+        types.clear();
+    }
+    void Add(tagPOINT point, NODETYPE type) {
+        points.push_back(point);
+        types.push_back(type);
+    }
+    size_t size() const { return points.size(); }
+    bool empty() const { return points.empty(); }
+
+    std::vector<tagPOINT> points;
+    std::vector<NODETYPE> types;
+};
+
+/// Puts the closed bit on the first node, on each start of a subpath and the node before it, and on the last node.
+void CloseSubpaths(PathBuffer& path);
+
+/// A colour of a device context as the engine's colour.
+CLR_COLORSPEC ColorOf(COLORREF color);
+
+/// Sends a poly-curve with the fill and the outline (either may be null) and the loose box of its points. An empty
+/// path sends nothing.
+uint32_t SendPolyCurve(IUDI& port, std::span<const tagPOINT> points, std::span<const NODETYPE> types,
+                       const TOV_FILL* fill, const TOV_OUTLINE* outline);
+
+/// Pushes a closed region of the path, with emulation allowed and without anti-aliasing.
+uint32_t SendClipRegion(IUDI& port, std::span<const tagPOINT> points, std::span<const NODETYPE> types,
+                        UDICLIPMODE mode);
+
+uint32_t SendRemoveLastClip(IUDI& port);
+uint32_t SendClearClip(IUDI& port);
+
+/// Draws the image through the placement matrix with the crop; one-bit images go as two-colour images.
+uint32_t SendImage(IUDI& port, UDIIMG* image, const tagRECT& imageRect, const tagRECT& sourceRect,
+                   const MATRIX& placement, const TOV_FILL* fill, const TOV_OUTLINE* outline, bool oneBit);
+
+/// A block of the memory manager, freed with its last owner. Fills borrow it through `handle`.
+class MemoryBlock {
+public:
+    explicit MemoryBlock(std::span<const uint8_t> bytes);
+    ~MemoryBlock();
+    MemoryBlock(const MemoryBlock&) = delete;
+    MemoryBlock& operator=(const MemoryBlock&) = delete;
+
+    bool valid() const { return m_handle != nullptr; }
+    HMEM handle() const { return m_handle; }
+    std::span<const uint8_t> bytes() const { return m_bytes; }
+
+private:
+    HMEM m_handle = nullptr;
+    std::vector<uint8_t> m_bytes;
+};
+
+/// A brush pattern: a BITMAPINFO with its colour table, followed by the rows, ready for a fill.
+using PatternBlock = std::shared_ptr<const MemoryBlock>;
+
+/// The 8 x 8 hatch of `hatch` as a one-bit pattern of lines in `color` (entry 0) on white (entry 1), rows padded to
+/// 16 bits. The two diagonals are exchanged, as the vertical mirror of the players' mapping turns them over.
+std::vector<uint8_t> MakeHatchPattern(uint32_t hatch, COLORREF color);
+
+/// Re-packs the rows of a one-bit pattern from 32-bit to 16-bit padding and sets its image size; other depths stay.
+/// False when the pattern does not hold what its header says.
+bool PackMonoRows(std::vector<uint8_t>& pattern);
+
+/// Turns the rows of a pattern over; false when it does not hold what its header says.
+bool FlipPatternRows(std::vector<uint8_t>& pattern);
+
+/// The byte count of a pattern's header and colour table; 0 when its header is not whole.
+size_t PatternHeaderSize(std::span<const uint8_t> pattern);
+
+/// Makes `fill` a two-colour bitmap fill that borrows `pattern`, its colours the pattern's first two colour entries.
+void MakeMonoBitmapFill(TOV_FILL& fill, const MemoryBlock& pattern);
+
+}  // namespace VekGfx::metafile

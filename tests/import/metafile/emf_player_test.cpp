@@ -1,0 +1,870 @@
+// The enhanced-metafile player, fed metafiles written byte by byte and watched through a recording port.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+#include "import/metafile/emf_builder.h"
+#include "support/platform/paths.h"
+#include "support/recording_port.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/import/metafile.h"
+#include "vekgfx/port/factory.h"
+#include "vekplatform/dc/context.h"
+#include "vekplatform/dc/drawing.h"
+#include "vekplatform/font/font_engine.h"
+#include "vekplatform/font/glyphs.h"
+#include "vekplatform/math/vector.h"
+#include "vekplatform/memory/handle.h"
+
+namespace {
+
+using support::EmfBuilder;
+using support::RecordingBackEnd;
+using ::testing::ElementsAre;
+
+// Record types and values, by the published numbers.
+constexpr uint32_t kPolygon = 3;
+constexpr uint32_t kPolyline = 4;
+constexpr uint32_t kSetWindowExt = 9;
+constexpr uint32_t kSetWindowOrg = 10;
+constexpr uint32_t kSetViewportExt = 11;
+constexpr uint32_t kSetViewportOrg = 12;
+constexpr uint32_t kSetMapMode = 17;
+constexpr uint32_t kSetRop2 = 20;
+constexpr uint32_t kMoveTo = 27;
+constexpr uint32_t kIntersectClipRect = 30;
+constexpr uint32_t kSaveDc = 33;
+constexpr uint32_t kRestoreDc = 34;
+constexpr uint32_t kSetWorldTransform = 35;
+constexpr uint32_t kModifyWorldTransform = 36;
+constexpr uint32_t kSelectObject = 37;
+constexpr uint32_t kCreatePen = 38;
+constexpr uint32_t kCreateBrush = 39;
+constexpr uint32_t kDeleteObject = 40;
+constexpr uint32_t kEllipse = 42;
+constexpr uint32_t kRectangle = 43;
+constexpr uint32_t kLineTo = 54;
+constexpr uint32_t kBeginPath = 59;
+constexpr uint32_t kEndPath = 60;
+constexpr uint32_t kFillPath = 62;
+constexpr uint32_t kExtSelectClipRgn = 75;
+
+/// What a play sent, and what it answered.
+struct Played {
+    uint32_t result = 0;
+    std::shared_ptr<support::PortLog> log;
+};
+
+constexpr tagRECT kDestination{0, 99900, 99900, 0};
+
+Played Play(const std::vector<uint8_t>& bytes, bool keepAspect = false,
+            const std::function<void(support::PortScript&)>& script = {}, tagRECT destination = kDestination) {
+    auto* backEnd = new RecordingBackEnd;
+    if (script)
+        script(backEnd->script);
+    Played played{0, backEnd->log};
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    HENHMETAFILE metafile = SetEnhMetaFileBits(bytes);
+    EXPECT_NE(metafile, nullptr);
+    played.result = EMF2UDI_PlayEMFFromEnhMetaFileHandle(port.get(), metafile, &destination, keepAspect);
+    DeleteEnhMetaFile(metafile);
+    return played;
+}
+
+void AddTriangle(EmfBuilder& emf, tagPOINT a, tagPOINT b, tagPOINT c, uint32_t type = kPolygon) {
+    emf.Begin(type).I32(0).I32(0).I32(0).I32(0).U32(3);
+    for (const tagPOINT& p : {a, b, c})
+        emf.I32(p.x).I32(p.y);
+    emf.End();
+}
+
+void AddXform(EmfBuilder& emf, uint32_t type, std::initializer_list<float> xform, uint32_t mode = 0) {
+    emf.Begin(type);
+    for (float v : xform)
+        emf.F32(v);
+    if (type == kModifyWorldTransform)
+        emf.U32(mode);
+    emf.End();
+}
+
+/// The mapping of a point worked out step by step, in the precision that the steps use: the world transform, the
+/// window-to-viewport scale in single precision, the fit of the bounds into the destination, the frame's shift and the
+/// vertical mirror about the destination's middle.
+struct Mapping {
+    double world[6] = {1, 0, 0, 1, 0, 0};  // eM11, eM12, eM21, eM22, eDx, eDy
+    tagPOINT windowOrigin{};
+    tagSIZE windowExtent{1, 1};
+    tagPOINT viewportOrigin{};
+    tagSIZE viewportExtent{1, 1};
+    bool keepAspect = false;
+
+    TamMath::Vector2d operator()(tagPOINT p) const {
+        double x = p.x * world[0] + p.y * world[2] + world[4];
+        double y = p.x * world[1] + p.y * world[3] + world[5];
+        float sx = static_cast<float>(viewportExtent.cx) / static_cast<float>(windowExtent.cx);
+        float sy = static_cast<float>(viewportExtent.cy) / static_cast<float>(windowExtent.cy);
+        if (keepAspect) {
+            const float m = std::min(std::fabs(sx), std::fabs(sy));
+            sx = std::copysign(m, sx);
+            sy = std::copysign(m, sy);
+        }
+        x = (x - windowOrigin.x) * sx + viewportOrigin.x;
+        y = (y - windowOrigin.y) * sy + viewportOrigin.y;
+        const float fit = 99900.0f / 999.0f;
+        x *= fit;
+        y *= fit;
+        return {x, 2 * 49950.0 - y};
+    }
+};
+
+CLR_COLORSPEC ColorOfRef(uint32_t color) {
+    return CLR_COLORSPEC::MakeRGB(color & 0xFF, color >> 8 & 0xFF, color >> 16 & 0xFF);
+}
+
+void ExpectNear(tagPOINT got, TamMath::Vector2d want, const char* what) {
+    EXPECT_NEAR(got.x, want.x, 1.0) << what;
+    EXPECT_NEAR(got.y, want.y, 1.0) << what;
+}
+
+TEST(EmfPlayer, MapsPointsThroughWorldWindowViewportAndFit) {
+    constexpr tagPOINT a{10, 20}, b{-30, 70}, c{400, -5};
+    struct Case {
+        const char* name;
+        std::function<void(EmfBuilder&)> records;
+        Mapping mapping;
+        bool keepAspect = false;
+    };
+    const Case cases[] = {
+        {"text mode", [](EmfBuilder&) {}, {}},
+        {"text mode keeps its extents",
+         [](EmfBuilder& e) {
+             e.Record(kSetWindowExt, {5, 7});
+             e.Record(kSetViewportExt, {3, 2});
+         },
+         {}},
+        {"anisotropic with a mirrored window",
+         [](EmfBuilder& e) {
+             e.Record(kSetMapMode, {8});
+             e.Record(kSetWindowExt, {200, -100});
+             e.Record(kSetViewportExt, {100, 100});
+             e.Record(kSetWindowOrg, {50, 50});
+             e.Record(kSetViewportOrg, {10, 500});
+         },
+         {.windowOrigin = {50, 50},
+          .windowExtent = {200, -100},
+          .viewportOrigin = {10, 500},
+          .viewportExtent = {100, 100}}},
+        {"a zero window extent is ignored",
+         [](EmfBuilder& e) {
+             e.Record(kSetMapMode, {8});
+             e.Record(kSetWindowExt, {3, 3});
+             e.Record(kSetWindowExt, {0, 9});
+             e.Record(kSetViewportExt, {6, 9});
+         },
+         {.windowExtent = {3, 3}, .viewportExtent = {6, 9}}},
+        {"keep aspect takes the smaller scale",
+         [](EmfBuilder& e) {
+             e.Record(kSetMapMode, {8});
+             e.Record(kSetWindowExt, {100, 100});
+             e.Record(kSetViewportExt, {200, -100});
+         },
+         {.windowExtent = {100, 100}, .viewportExtent = {200, -100}, .keepAspect = true},
+         true},
+        {"the world transform applies first",
+         [](EmfBuilder& e) {
+             AddXform(e, kSetWorldTransform, {0.5f, 0.25f, -0.75f, 2.0f, 30, -40});
+         },
+         {.world = {0.5, 0.25, -0.75, 2.0, 30, -40}}},
+        {"left multiply puts the new transform first",
+         [](EmfBuilder& e) {
+             AddXform(e, kSetWorldTransform, {2, 0, 0, 2, 0, 0});
+             AddXform(e, kModifyWorldTransform, {1, 0, 0, 1, 10, 0}, 2);
+         },
+         {.world = {2, 0, 0, 2, 20, 0}}},
+        {"right multiply puts it last",
+         [](EmfBuilder& e) {
+             AddXform(e, kSetWorldTransform, {2, 0, 0, 2, 0, 0});
+             AddXform(e, kModifyWorldTransform, {1, 0, 0, 1, 10, 0}, 3);
+         },
+         {.world = {2, 0, 0, 2, 10, 0}}},
+        {"nested saves come back in turn",
+         [](EmfBuilder& e) {
+             e.Record(kSetWindowOrg, {5, 5});
+             e.Record(kSaveDc, {});
+             e.Record(kSetWindowOrg, {7, 7});
+             e.Record(kSaveDc, {});
+             AddXform(e, kSetWorldTransform, {3, 0, 0, 3, 0, 0});
+             e.Record(kRestoreDc, {-1});
+             e.Record(kRestoreDc, {-1});
+         },
+         {.windowOrigin = {5, 5}}},
+    };
+    for (const Case& test : cases) {
+        EmfBuilder emf;
+        test.records(emf);
+        AddTriangle(emf, a, b, c);
+        const Played played = Play(emf.Finish(), test.keepAspect);
+        EXPECT_EQ(played.result, 0u) << test.name;
+        const auto curves = played.log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 1u) << test.name;
+        ASSERT_EQ(curves[0].points.size(), 4u) << test.name;
+        ExpectNear(curves[0].points[0], test.mapping(a), test.name);
+        ExpectNear(curves[0].points[1], test.mapping(b), test.name);
+        ExpectNear(curves[0].points[2], test.mapping(c), test.name);
+    }
+}
+
+TEST(EmfPlayer, ThePictureFrameLandsOnTheDestination) {
+    // A picture that fills its bounds: its top left corner goes to the destination's top left, at any size.
+    EmfBuilder emf({0, 0, 99, 49}, {0, 0, 2000, 1000});
+    AddTriangle(emf, {0, 0}, {99, 0}, {99, 49});
+    const Played played = Play(emf.Finish(), false, {}, {1000, 26000, 21000, 1000});
+    const auto curves = played.log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), 1u);
+    EXPECT_EQ(curves[0].points[0].x, 1000);
+    EXPECT_NEAR(curves[0].points[0].y, 26000, 1);
+    EXPECT_NEAR(curves[0].points[1].x, 21000, 1);
+}
+
+/// Logical units in the default mapping of these tests: 100 document units each, y turned over.
+tagPOINT Logical(tagPOINT document) {
+    return {document.x / 100, (99900 - document.y) / 100};
+}
+
+TEST(EmfPlayer, EllipsesAndArcsLieOnTheirEllipse) {
+    constexpr tagRECT box{100, 200, 900, 700};  // 800 x 500 logical units
+    const double cx = 500, cy = 450, rx = 400, ry = 250;
+    constexpr uint32_t kArc = 45;
+    constexpr uint32_t kPie = 47;
+    EmfBuilder emf;
+    emf.Record(kEllipse, {box.left, box.top, box.right, box.bottom});
+    emf.Record(kArc, {box.left, box.top, box.right, box.bottom, 900, 450, 500, 100});
+    emf.Record(kPie, {box.left, box.top, box.right, box.bottom, 900, 450, 500, 100});
+    const Played played = Play(emf.Finish());
+    const auto curves = played.log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), 3u);
+    // The whole ellipse: centre, start, four quarters, centre.
+    EXPECT_THAT(curves[0].nodeTypes,
+                ElementsAre(0x04, 0x0C, 0xC0, 0xC0, 0x84, 0xC0, 0xC0, 0x84, 0xC0, 0xC0, 0x84, 0xC0, 0xC0, 0x88, 0x04));
+    EXPECT_EQ(curves[0].points.size(), 15u);
+    for (const auto& curve : curves) {
+        // Sample each cubic and measure its distance from the ellipse, within 1 percent of the larger radius.
+        for (size_t i = 0; i + 3 < curve.points.size(); ++i) {
+            if ((curve.nodeTypes[i + 1] & 0xC0) != 0xC0)
+                continue;
+            const auto at = [&](size_t k) { return Logical(curve.points[i + k]); };
+            const tagPOINT p0 = at(0), p1 = at(1), p2 = at(2), p3 = at(3);
+            for (double t = 0; t <= 1; t += 0.125) {
+                const double u = 1 - t;
+                const double x = u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x;
+                const double y = u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y;
+                const double radial = std::hypot((x - cx) / rx, (y - cy) / ry);
+                // One percent of the larger radius, in the units of the smaller one.
+                EXPECT_NEAR(radial, 1.0, 0.01 * rx / ry);
+            }
+            i += 2;
+        }
+    }
+    // The pie runs from its centre to the arc's start and closes back to the centre.
+    EXPECT_EQ(curves[2].nodeTypes[1], 0x44);
+    EXPECT_EQ(curves[2].nodeTypes.back(), 0x48);
+    // The arc is not filled, the pie is.
+    EXPECT_EQ(curves[1].fill->GetType(), TovFillType::None);
+    EXPECT_EQ(curves[2].fill->GetType(), TovFillType::Uniform);
+}
+
+/// A pen record: index, style, width, colour.
+void AddPen(EmfBuilder& emf, uint32_t index, uint32_t width, uint32_t color) {
+    emf.Record(kCreatePen,
+               {static_cast<int32_t>(index), 0, static_cast<int32_t>(width), 0, static_cast<int32_t>(color)});
+}
+
+void AddBrush(EmfBuilder& emf, uint32_t index, uint32_t style, uint32_t color, uint32_t hatch = 0) {
+    emf.Record(kCreateBrush, {static_cast<int32_t>(index), static_cast<int32_t>(style), static_cast<int32_t>(color),
+                              static_cast<int32_t>(hatch)});
+}
+
+TEST(EmfPlayer, EachShapeIsDrawnWithTheObjectsSelectedAtItsTime) {
+    // Forty pens and forty brushes alive at once, made in scattered order, selected and deleted in another; the
+    // usual "select the new, delete the old" keeps the new one.
+    EmfBuilder emf({0, 0, 999, 999}, {0, 0, 999, 999}, 100);
+    std::vector<uint32_t> order;
+    for (uint32_t i = 0; i < 40; ++i)
+        order.push_back((i * 17) % 40);
+    for (const uint32_t k : order) {
+        AddPen(emf, 1 + k, 1, 0x010000 * k);
+        AddBrush(emf, 41 + k, 0, 0x000100 * k + 1);
+    }
+    std::vector<uint32_t> drawn;
+    for (uint32_t i = 0; i < 40; ++i) {
+        const uint32_t k = (i * 23) % 40;
+        emf.Record(kSelectObject, {static_cast<int32_t>(1 + k)});
+        emf.Record(kSelectObject, {static_cast<int32_t>(41 + k)});
+        if (i > 0) {
+            const uint32_t previous = ((i - 1) * 23) % 40;
+            emf.Record(kDeleteObject, {static_cast<int32_t>(1 + previous)});
+            emf.Record(kDeleteObject, {static_cast<int32_t>(41 + previous)});
+        }
+        AddTriangle(emf, {0, 0}, {10, 0}, {10, 10});
+        drawn.push_back(k);
+    }
+    const Played played = Play(emf.Finish());
+    EXPECT_EQ(played.result, 0u);
+    const auto curves = played.log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), drawn.size());
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        const uint32_t k = drawn[i];
+        EXPECT_EQ(curves[i].outline->color, ColorOfRef(0x010000 * k)) << "shape " << i;
+        EXPECT_EQ(curves[i].fill->GetUniform().color, ColorOfRef(0x000100 * k + 1)) << "shape " << i;
+    }
+}
+
+TEST(EmfPlayer, DeletingTheSelectedPenGoesBackToBlack) {
+    EmfBuilder emf;
+    AddPen(emf, 1, 1, 0x0000FF);
+    emf.Record(kSelectObject, {1});
+    emf.Record(kDeleteObject, {1});
+    AddTriangle(emf, {0, 0}, {10, 0}, {10, 10});
+    const auto curves = Play(emf.Finish()).log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), 1u);
+    EXPECT_EQ(curves[0].outline->color, ColorOfRef(0));
+}
+
+TEST(EmfPlayer, HatchesArriveAsTwoColourFillsWithTheDiagonalsExchanged) {
+    constexpr uint32_t kHatched = 2;
+    // Rows of the platform's hatches as a bitmap stores them, bottom row first, a set bit on the white ground.
+    struct Case {
+        uint32_t hatch;
+        uint32_t drawnAs;
+    };
+    for (const auto [hatch, drawnAs] : {Case{0, 0}, {1, 1}, {2, 3}, {3, 2}, {4, 4}, {5, 5}}) {
+        EmfBuilder emf;
+        AddBrush(emf, 1, kHatched, 0x00FF00, hatch);
+        emf.Record(kSelectObject, {1});
+        AddTriangle(emf, {0, 0}, {10, 0}, {10, 10});
+        // The fill borrows the pattern, which lives while the brush does: read it as the shape arrives.
+        std::vector<uint8_t> bitmap;
+        const auto curves = Play(emf.Finish(), false, [&](support::PortScript& script) {
+                                script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+                                    if (id != UDIMSG_POLYCURVE)
+                                        return;
+                                    const TOV_FILL* fill =
+                                        static_cast<UDI_POLYCURVE*>(payload)->attrib->GetPrimaryFill();
+                                    const HMEM block = fill->GetMonoBitmap().bitmap;
+                                    const auto* bytes = static_cast<const uint8_t*>(MEMMANLock(block));
+                                    if (bytes)
+                                        bitmap.assign(bytes, bytes + MEMMANSize(block));
+                                    MEMMANUnlock(block);
+                                };
+                            }).log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 1u);
+        const TOV_FILL& fill = *curves[0].fill;
+        ASSERT_EQ(fill.GetType(), TovFillType::MonoBitmap) << hatch;
+        EXPECT_EQ(fill.GetMonoBitmap().foreground, CLR_COLORSPEC::MakeRGB(0, 255, 0));
+        EXPECT_EQ(fill.GetMonoBitmap().background, CLR_COLORSPEC::MakeRGB(255, 255, 255));
+        ASSERT_EQ(bitmap.size(), 64u);
+        // 40 bytes of header, two colours, then eight rows of two bytes.
+        for (int row = 0; row < 8; ++row) {
+            const int y = 7 - row;  // from the top
+            for (int x = 0; x < 8; ++x) {
+                const bool line = drawnAs == 0   ? y == 3
+                                  : drawnAs == 1 ? x == 4
+                                  : drawnAs == 2 ? x == y
+                                  : drawnAs == 3 ? x + y == 7
+                                  : drawnAs == 4 ? (y == 3 || x == 4)
+                                                 : (x == y || x + y == 7);
+                const bool white = bitmap[48 + 2 * row] & (0x80 >> x);
+                EXPECT_EQ(!white, line) << "hatch " << hatch << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+/// How many regions are on the port after each message, from the messages that pushed, popped and cleared them.
+int ClipDepthAtEnd(const support::PortLog& log) {
+    int depth = 0;
+    for (const auto& message : log.messages) {
+        if (message.id == UDIMSG_ADDCLIPPINGREGION)
+            ++depth;
+        else if (message.id == UDIMSG_REMOVELASTCLIPPINGREGION)
+            --depth;
+        else if (message.id == UDIMSG_CLEARCLIPPING)
+            depth = 0;
+        EXPECT_GE(depth, 0);
+    }
+    return depth;
+}
+
+TEST(EmfPlayer, TheMaskIdiomClipsTheSecondPassToTheMask) {
+    EmfBuilder emf;
+    emf.Record(kSetRop2, {7});
+    AddTriangle(emf, {0, 0}, {10, 0}, {10, 10});  // first XOR pass: not drawn
+    emf.Record(kSetRop2, {13});
+    AddTriangle(emf, {0, 0}, {20, 0}, {20, 20});  // the mask
+    emf.Record(kSetRop2, {7});
+    AddTriangle(emf, {0, 0}, {30, 0}, {30, 30});  // drawn inside the mask
+    emf.Record(kSetRop2, {13});
+    AddTriangle(emf, {0, 0}, {40, 0}, {40, 40});  // drawn, unclipped
+    const Played played = Play(emf.Finish());
+    EXPECT_EQ(played.result, 0u);
+    EXPECT_THAT(played.log->Ids(), ElementsAre(UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_ADDCLIPPINGREGION, UDIMSG_POLYCURVE,
+                                               UDIMSG_REMOVELASTCLIPPINGREGION, UDIMSG_POLYCURVE));
+    const auto regions = played.log->Only(UDIMSG_ADDCLIPPINGREGION);
+    ExpectNear(regions[0].points[1], Mapping{}({20, 0}), "mask");
+}
+
+TEST(EmfPlayer, RestoresAndTheEndOfPlayTakeOffWhatWasPushedSinceTheSave) {
+    struct Case {
+        const char* name;
+        std::function<void(EmfBuilder&)> records;
+    };
+    const auto clip = [](EmfBuilder& e) { e.Record(kIntersectClipRect, {0, 0, 50, 50}); };
+    const Case cases[] = {
+        {"a restore pops what came after its save",
+         [&](EmfBuilder& e) {
+             clip(e);
+             e.Record(kSaveDc, {});
+             clip(e);
+             clip(e);
+             e.Record(kRestoreDc, {-1});
+         }},
+        {"a restore with nothing new pops nothing",
+         [&](EmfBuilder& e) {
+             e.Record(kSaveDc, {});
+             e.Record(kRestoreDc, {-1});
+             clip(e);
+         }},
+        {"an unfinished idiom leaves its mask to the end",
+         [&](EmfBuilder& e) {
+             e.Record(kSetRop2, {7});
+             e.Record(kSetRop2, {13});
+             AddTriangle(e, {0, 0}, {20, 0}, {20, 20});
+             AddTriangle(e, {0, 0}, {20, 0}, {20, 20});
+         }},
+        {"a region record of another program",
+         [&](EmfBuilder& e) {
+             e.Begin(kExtSelectClipRgn).U32(32 + 32).U32(5);
+             e.U32(32).U32(1).U32(2).U32(32).I32(0).I32(0).I32(30).I32(30);
+             e.I32(0).I32(0).I32(10).I32(10).I32(20).I32(20).I32(30).I32(30);
+             e.End();
+         }},
+    };
+    for (const Case& test : cases) {
+        EmfBuilder emf;
+        test.records(emf);
+        const Played played = Play(emf.Finish());
+        EXPECT_EQ(played.result, 0u) << test.name;
+        EXPECT_EQ(ClipDepthAtEnd(*played.log), 0) << test.name;
+        int pops = 0;
+        for (const auto& message : played.log->messages)
+            pops += message.id == UDIMSG_REMOVELASTCLIPPINGREGION;
+        const int pushes = static_cast<int>(played.log->Only(UDIMSG_ADDCLIPPINGREGION).size());
+        EXPECT_EQ(pops, pushes) << test.name;
+    }
+}
+
+TEST(EmfPlayer, ARegionOfTwoRectanglesIsOneRegionOfTenPoints) {
+    EmfBuilder emf;
+    emf.Begin(kExtSelectClipRgn).U32(32 + 32).U32(5);
+    emf.U32(32).U32(1).U32(2).U32(32).I32(0).I32(0).I32(30).I32(30);
+    emf.I32(0).I32(0).I32(10).I32(10).I32(20).I32(20).I32(30).I32(30);
+    emf.End();
+    const Played played = Play(emf.Finish());
+    const auto regions = played.log->Only(UDIMSG_ADDCLIPPINGREGION);
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_EQ(regions[0].points.size(), 10u);
+}
+
+TEST(EmfPlayer, AnOwnWriterRegionMakesTheNextShapeTheClip) {
+    EmfBuilder emf({0, 0, 999, 999}, {0, 0, 999, 999}, 64, u"PexorEMF");
+    emf.Begin(kExtSelectClipRgn).U32(32 + 16).U32(5);
+    emf.U32(32).U32(1).U32(1).U32(16).I32(0).I32(0).I32(10).I32(10).I32(0).I32(0).I32(10).I32(10);
+    emf.End();
+    AddTriangle(emf, {0, 0}, {10, 0}, {10, 10});
+    AddTriangle(emf, {0, 0}, {20, 0}, {20, 20});
+    emf.Record(kExtSelectClipRgn, {0, 5});
+    const Played played = Play(emf.Finish());
+    EXPECT_EQ(played.result, 0u);
+    EXPECT_THAT(played.log->Ids(), ElementsAre(UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_ADDCLIPPINGREGION, UDIMSG_POLYCURVE,
+                                               UDIMSG_CLEARCLIPPING));
+    EXPECT_EQ(played.log->Only(UDIMSG_ADDCLIPPINGREGION)[0].clipMode, kClipModeReplace);
+}
+
+TEST(EmfPlayer, AFailedDrawingStillLetsTheRestPlayButIsReported) {
+    EmfBuilder emf;
+    emf.Record(kBeginPath, {});
+    emf.Record(kMoveTo, {0, 0});
+    emf.Record(kLineTo, {10, 10});
+    emf.Record(kLineTo, {0, 10});
+    emf.Record(kEndPath, {});
+    emf.Record(kFillPath, {0, 0, 10, 10});
+    AddTriangle(emf, {0, 0}, {20, 0}, {20, 20});
+    const Played played = Play(emf.Finish(), false,
+                               [](support::PortScript& script) { script.FailAt(UDIMSG_POLYCURVE, UDIRC_FAILED, 0); });
+    EXPECT_EQ(played.log->Only(UDIMSG_POLYCURVE).size(), 2u);
+    EXPECT_EQ(played.result, 1u);
+}
+
+TEST(EmfPlayer, MalformedRecordsStopThePlay) {
+    struct Case {
+        const char* name;
+        std::function<void(EmfBuilder&)> record;
+    };
+    const Case cases[] = {
+        {"more points than the record holds",
+         [](EmfBuilder& e) { e.Begin(kPolygon).I32(0).I32(0).I32(0).I32(0).U32(1000).I32(1).I32(2).End(); }},
+        {"a count of polygons beyond the record",
+         [](EmfBuilder& e) { e.Begin(8).I32(0).I32(0).I32(0).I32(0).U32(0x40000000).U32(3).End(); }},
+        {"polygon counts that ask for more points than given",
+         [](EmfBuilder& e) {
+             e.Begin(8).I32(0).I32(0).I32(0).I32(0).U32(1).U32(2).U32(3).I32(0).I32(0).I32(1).I32(1).End();
+         }},
+        {"region rectangles beyond the record",
+         [](EmfBuilder& e) {
+             e.Begin(kExtSelectClipRgn).U32(48).U32(5).U32(32).U32(1).U32(100).U32(0).I32(0).I32(0).I32(1).I32(1);
+             e.I32(0).I32(0).I32(1).I32(1).End();
+         }},
+        {"a restore without a save", [](EmfBuilder& e) { e.Record(kRestoreDc, {-1}); }},
+        {"a second header", [](EmfBuilder& e) { e.Begin(1).I32(0).I32(0).I32(1).I32(1).End(); }},
+        {"an object index beyond the table", [](EmfBuilder& e) { AddPen(e, 5000, 1, 0); }},
+        {"a string beyond the record",
+         [](EmfBuilder& e) {
+             e.Begin(84).I32(0).I32(0).I32(0).I32(0).U32(1).F32(1).F32(1);
+             e.I32(0).I32(0).U32(100).U32(76).U32(0).I32(0).I32(0).I32(0).I32(0).U32(0).End();
+         }},
+        {"a bitmap beyond the record",
+         [](EmfBuilder& e) {
+             e.Begin(81).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(4).I32(4);
+             e.U32(80).U32(40).U32(120).U32(64).U32(0).U32(0xCC0020).I32(4).I32(4).End();
+         }},
+    };
+    for (const Case& test : cases) {
+        EmfBuilder emf;
+        test.record(emf);
+        AddTriangle(emf, {0, 0}, {20, 0}, {20, 20});
+        const Played played = Play(emf.Finish());
+        EXPECT_EQ(played.result, 1u) << test.name;
+        EXPECT_TRUE(played.log->Only(UDIMSG_POLYCURVE).empty()) << test.name;
+    }
+}
+
+TEST(EmfPlayer, ARefusedColourContextDrawsNothing) {
+    EmfBuilder emf;
+    AddTriangle(emf, {0, 0}, {20, 0}, {20, 20});
+    const Played played = Play(emf.Finish(), false, [](support::PortScript& script) {
+        script.Fail(UDIMSG_SETSOURCECOLORCONTEXT, UDIRC_STOPPED);
+    });
+    EXPECT_EQ(played.result, 5u);
+    EXPECT_THAT(played.log->Ids(), ElementsAre(UDIMSG_SETSOURCECOLORCONTEXT));
+}
+
+TEST(EmfPlayer, AFigureOfMovesAndLinesIsSentAfterTheShapesDrawnMeanwhile) {
+    EmfBuilder emf;
+    emf.Record(kLineTo, {10, 10});
+    emf.Record(kRectangle, {0, 0, 5, 5});
+    emf.Record(kMoveTo, {50, 50});
+    emf.Record(kLineTo, {60, 60});
+    const Played played = Play(emf.Finish());
+    EXPECT_EQ(played.result, 0u);
+    const auto curves = played.log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), 3u);
+    EXPECT_EQ(curves[0].points.size(), 5u);  // the rectangle
+    ExpectNear(curves[1].points[0], Mapping{}({0, 0}), "the figure starts at the first position");
+    ExpectNear(curves[2].points[0], Mapping{}({50, 50}), "the last figure goes at the end");
+    EXPECT_EQ(curves[2].fill->GetType(), TovFillType::None);
+}
+
+}  // namespace
+
+namespace {
+
+/// Plays a file of the corpus into a recording port, as a host would, and gives the result.
+uint32_t PlayFile(const std::string& path, std::shared_ptr<support::PortLog>* log = nullptr) {
+    auto* backEnd = new RecordingBackEnd;
+    if (log)
+        *log = backEnd->log;
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    const std::u16string name(path.begin(), path.end());
+    return EMF2UDI_PlayEMFFromFileName(port.get(), name.c_str(), &kDestination, 0, nullptr, 0);
+}
+
+TEST(EmfPlayer, PlaysTheCorpusAndLeavesTheClipAsItFoundIt) {
+    const auto files = support::CorpusFiles("emf", ".emf");
+    if (files.empty())
+        GTEST_SKIP() << "no corpus";
+    int drawn = 0;
+    for (const std::string& file : files) {
+        std::shared_ptr<support::PortLog> log;
+        const uint32_t result = PlayFile(file, &log);
+        EXPECT_LE(result, 1u) << file;
+        EXPECT_EQ(ClipDepthAtEnd(*log), 0) << file;
+        drawn += log->messages.size() > 1;
+    }
+    EXPECT_EQ(drawn, static_cast<int>(files.size()));
+}
+
+TEST(EmfPlayer, MalformedFilesEndInAResultCode) {
+    const auto files = support::CorpusFiles("malformed", ".emf");
+    if (files.empty())
+        GTEST_SKIP() << "no corpus";
+    for (const std::string& file : files) {
+        std::shared_ptr<support::PortLog> log;
+        EXPECT_LE(PlayFile(file, &log), 2u) << file;
+        EXPECT_EQ(ClipDepthAtEnd(*log), 0) << file;
+    }
+    EXPECT_EQ(PlayFile("no such file.emf"), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+/// An EMR_EXTTEXTOUTW of `text` at `reference`, with `spacing` when it is not empty.
+void AddText(EmfBuilder& emf, std::u16string_view text, tagPOINT reference, std::vector<int32_t> spacing = {}) {
+    constexpr uint32_t kTextOut = 84;
+    constexpr uint32_t kStringOffset = 76;
+    const auto count = static_cast<uint32_t>(text.size());
+    const uint32_t stringBytes = (2 * count + 3) / 4 * 4;
+    emf.Begin(kTextOut).I32(0).I32(0).I32(0).I32(0).U32(1).F32(1).F32(1);
+    emf.I32(reference.x).I32(reference.y).U32(count).U32(kStringOffset).U32(0);
+    emf.I32(0).I32(0).I32(0).I32(0).U32(spacing.empty() ? 0 : kStringOffset + stringBytes);
+    for (char16_t c : text)
+        emf.U16(c);
+    if (count % 2)
+        emf.U16(0);
+    for (int32_t dx : spacing)
+        emf.I32(dx);
+    emf.End();
+}
+
+Played PlayOn(UDIPORT_TYPE type, const std::vector<uint8_t>& bytes) {
+    auto* backEnd = new RecordingBackEnd(type);
+    Played played{0, backEnd->log};
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    HENHMETAFILE metafile = SetEnhMetaFileBits(bytes);
+    played.result = EMF2UDI_PlayEMFFromEnhMetaFileHandle(port.get(), metafile, &kDestination, 0);
+    DeleteEnhMetaFile(metafile);
+    return played;
+}
+
+TEST(EmfPlayer, SpacedTextLandsOnTheMappedRunningSums) {
+    constexpr uint32_t kSetTextAlign = 22;
+    constexpr uint32_t kBaseline = 24;
+    EmfBuilder emf;
+    emf.Record(kSetTextAlign, {kBaseline});
+    AddText(emf, u"Кот", {100, 200}, {30, 45, 60});
+    const auto bytes = emf.Finish();
+
+    // One run on a generic port, its positions relative to the first, which the matrix carries.
+    const Played generic = PlayOn(UDIPORT_GENERIC, bytes);
+    EXPECT_EQ(generic.result, 0u);
+    const auto runs = generic.log->Only(UDIMSG_SIMPLETEXT);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].text, u"Кот");
+    ASSERT_EQ(runs[0].points.size(), 3u);
+    const TamMath::Vector2d origin = Mapping{}({100, 200});
+    ASSERT_TRUE(runs[0].matrix);
+    EXPECT_NEAR(runs[0].matrix->dx, origin.x, 1);
+    EXPECT_NEAR(runs[0].matrix->dy, origin.y, 1);
+    EXPECT_EQ(runs[0].points[0], (tagPOINT{0, 0}));
+    EXPECT_NEAR(runs[0].points[1].x, 3000, 1);
+    EXPECT_NEAR(runs[0].points[2].x, 7500, 1);
+    EXPECT_EQ(runs[0].points[2].y, 0);
+
+    // Character by character elsewhere, each at its place.
+    const Played other = PlayOn(UDIPORT_RIP, bytes);
+    const auto characters = other.log->Only(UDIMSG_SIMPLETEXT);
+    ASSERT_EQ(characters.size(), 3u);
+    constexpr std::array<double, 3> kOffsets{0, 3000, 7500};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(characters[i].text.size(), 1u);
+        EXPECT_NEAR(characters[i].matrix->dx, origin.x + kOffsets[i], 1);
+    }
+}
+
+TEST(EmfPlayer, EightBitTextUsesTheCodePage) {
+    constexpr uint32_t kTextOutA = 83;
+    constexpr uint32_t kCreateFont = 82;
+    constexpr uint8_t kRussianCharSet = 204;
+    EmfBuilder emf;
+    // A font of the Cyrillic character set, 92 bytes of LOGFONTW after its index.
+    emf.Begin(kCreateFont).U32(1).I32(-12).I32(0).I32(0).I32(0).I32(400);
+    const uint8_t flags[8] = {0, 0, 0, kRussianCharSet, 0, 0, 0, 0};
+    emf.Bytes(flags, sizeof flags);
+    for (char16_t c : std::u16string_view(u"DejaVu Sans"))
+        emf.U16(c);
+    for (int i = 11; i < 32; ++i)
+        emf.U16(0);
+    emf.End();
+    emf.Record(kSelectObject, {1});
+    emf.Begin(kTextOutA).I32(0).I32(0).I32(0).I32(0).U32(1).F32(1).F32(1);
+    emf.I32(10).I32(10).U32(3).U32(76).U32(0).I32(0).I32(0).I32(0).I32(0).U32(0);
+    emf.Bytes("\xCA\xEE\xF2", 3);
+    emf.End();
+    auto* backEnd = new RecordingBackEnd;
+    const auto log = backEnd->log;
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    const std::string path = support::OutputPath("cyrillic.emf");
+    const auto bytes = emf.Finish();
+    { std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size()); }
+    const std::u16string name(path.begin(), path.end());
+    EXPECT_EQ(EMF2UDI_PlayEMFFromFileName(port.get(), name.c_str(), &kDestination, 0, nullptr, 1251), 0u);
+    const auto runs = log->Only(UDIMSG_SIMPLETEXT);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].text, u"Кот");
+}
+
+}  // namespace
+
+namespace {
+
+/// A metafile of most kinds of record: objects, shapes, a path, clips, the mask idiom, text.
+std::vector<uint8_t> Medley() {
+    EmfBuilder emf;
+    emf.Record(kSetMapMode, {8});
+    emf.Record(kSetWindowExt, {500, 500});
+    emf.Record(kSetViewportExt, {999, -999});
+    AddPen(emf, 1, 3, 0x0000FF);
+    AddBrush(emf, 2, 2, 0x00FF00, 3);
+    emf.Record(kSelectObject, {1});
+    emf.Record(kSelectObject, {2});
+    emf.Record(kSaveDc, {});
+    emf.Record(kIntersectClipRect, {10, 10, 400, 400});
+    emf.Record(kEllipse, {20, 20, 300, 200});
+    emf.Record(kRestoreDc, {-1});
+    emf.Record(kBeginPath, {});
+    emf.Record(kMoveTo, {0, 0});
+    emf.Record(kLineTo, {100, 0});
+    emf.Record(kLineTo, {100, 100});
+    emf.Record(61, {});  // close figure
+    emf.Record(kEndPath, {});
+    emf.Record(kFillPath, {0, 0, 100, 100});
+    emf.Record(kSetRop2, {7});
+    emf.Record(kSetRop2, {13});
+    AddTriangle(emf, {0, 0}, {50, 0}, {50, 50});
+    emf.Record(kSetRop2, {7});
+    emf.Record(kRectangle, {0, 0, 60, 60});
+    emf.Record(kSetRop2, {13});
+    AddText(emf, u"Medley", {30, 300}, {10, 10, 10, 10, 10, 10});
+    // A pattern fill of a block transfer, and a bitmap of one bit.
+    emf.Begin(76).I32(0).I32(0).I32(0).I32(0).I32(5).I32(5).I32(50).I32(50).U32(0xF00021).I32(0).I32(0);
+    emf.F32(1).F32(0).F32(0).F32(1).F32(0).F32(0).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).End();
+    emf.Begin(81).I32(0).I32(0).I32(0).I32(0).I32(60).I32(60).I32(0).I32(0).I32(2).I32(2);
+    emf.U32(80).U32(48).U32(128).U32(8).U32(0).U32(0xCC0020).I32(40).I32(40);
+    emf.U32(40).I32(2).I32(2).U16(1).U16(1).U32(0).U32(8).I32(0).I32(0).U32(2).U32(0);
+    emf.U32(0).U32(0xFFFFFF).U32(0x40000000).U32(0x80000000);
+    emf.End();
+    emf.Record(kDeleteObject, {2});
+    emf.Record(kDeleteObject, {1});
+    return emf.Finish();
+}
+
+TEST(EmfPlayer, DamagedMetafilesEndInAResultCode) {
+    const std::vector<uint8_t> original = Medley();
+    ASSERT_EQ(Play(original).result, 0u);
+    // Every byte after the header, in turn, set to values that make counts, offsets and indices hostile.
+    uint32_t seed = 1;
+    for (size_t at = 108; at < original.size(); ++at) {
+        seed = seed * 1103515245 + 12345;
+        for (const uint8_t value : {uint8_t{0xFF}, uint8_t{0x80}, static_cast<uint8_t>(seed >> 16)}) {
+            std::vector<uint8_t> bytes = original;
+            bytes[at] = value;
+            HENHMETAFILE metafile = SetEnhMetaFileBits(bytes);
+            if (!metafile)
+                continue;
+            auto* backEnd = new RecordingBackEnd;
+            const auto log = backEnd->log;
+            const udi::PortPtr port(UDICreatePort(backEnd, {}));
+            EXPECT_LE(EMF2UDI_PlayEMFFromEnhMetaFileHandle(port.get(), metafile, &kDestination, 0), 2u) << at;
+            EXPECT_EQ(ClipDepthAtEnd(*log), 0) << at;
+            DeleteEnhMetaFile(metafile);
+        }
+    }
+}
+
+TEST(EmfPlayer, PlaysOnSeparatePortsSideBySide) {
+    const std::vector<uint8_t> bytes = Medley();
+    const size_t expected = Play(bytes).log->messages.size();
+    std::vector<size_t> counts(4);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 5; ++round)
+                counts[i] = Play(bytes).log->messages.size();
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const size_t count : counts)
+        EXPECT_EQ(count, expected);
+}
+
+}  // namespace
+
+namespace {
+
+/// A font record of `face` at an em of `em` logical units, turned by `escapement` tenths of a degree.
+void AddFont(EmfBuilder& emf, uint32_t index, std::u16string_view face, int32_t em, int32_t escapement) {
+    constexpr uint32_t kCreateFont = 82;
+    emf.Begin(kCreateFont).U32(index).I32(-em).I32(0).I32(escapement).I32(escapement).I32(400);
+    const uint8_t flags[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    emf.Bytes(flags, sizeof flags);
+    for (size_t i = 0; i < 32; ++i)
+        emf.U16(i < face.size() ? face[i] : 0);
+    emf.End();
+}
+
+/// Where the run of "AB" with advances of 300 starts on a generic port, in document units.
+TamMath::Vector2d OriginOf(uint32_t align, int32_t escapement) {
+    constexpr uint32_t kSetTextAlign = 22;
+    EmfBuilder emf;
+    AddFont(emf, 1, u"DejaVu Sans", 100, escapement);
+    emf.Record(kSelectObject, {1});
+    emf.Record(kSetTextAlign, {static_cast<int32_t>(align)});
+    AddText(emf, u"AB", {400, 500}, {300, 300});
+    const auto runs = PlayOn(UDIPORT_GENERIC, emf.Finish()).log->Only(UDIMSG_SIMPLETEXT);
+    EXPECT_EQ(runs.size(), 1u);
+    return runs.empty() || !runs[0].matrix ? TamMath::Vector2d{} : runs[0].matrix->Origin();
+}
+
+TEST(EmfPlayer, AlignmentAndEscapementMoveTheOriginByTheFontsMeasures) {
+    constexpr uint32_t kTop = 0, kRight = 2, kCenter = 6, kBaseline = 24;
+    // The measures of the same font, asked of the platform apart from the player.
+    LOGFONTW font;
+    font.lfHeight = -100;
+    font.lfWeight = 400;
+    const std::u16string_view face = u"DejaVu Sans";
+    std::copy(face.begin(), face.end(), font.lfFaceName.begin());
+    HDC screen = GetDC(nullptr);
+    HFONT handle = CreateFontIndirectW(font);
+    SelectObject(screen, handle);
+    TEXTMETRICW metrics{};
+    ASSERT_TRUE(GetTextMetricsW(screen, metrics));
+    DeleteObject(handle);
+    const vek::OwnedFont measured(CFMBeginFontAccessFromParams(nullptr, face, 0, 400, false, 100, 0));
+    ASSERT_TRUE(measured);
+    const CGlbChar b{u'B'};
+    int32_t widthOfB = 0;
+    ASSERT_TRUE(CFMGetCharWidths(measured.get(), std::span(&b, 1), std::span(&widthOfB, 1)));
+
+    constexpr double kUnit = 100;  // document units in a logical unit here
+    const TamMath::Vector2d baseline = OriginOf(kBaseline, 0);
+    ExpectNear({static_cast<int32_t>(baseline.x), static_cast<int32_t>(baseline.y)}, Mapping{}({400, 500}), "baseline");
+    const TamMath::Vector2d top = OriginOf(kTop, 0);
+    EXPECT_NEAR(top.x, baseline.x, 1);
+    EXPECT_NEAR(top.y, baseline.y - metrics.tmAscent * kUnit, 1);
+    const double width = 300 + widthOfB;
+    EXPECT_NEAR(OriginOf(kBaseline | kRight, 0).x, baseline.x - width * kUnit, 1);
+    EXPECT_NEAR(OriginOf(kBaseline | kCenter, 0).x, baseline.x - std::trunc(width / 2) * kUnit, 1);
+    // Turned a quarter, top alignment moves the origin across the baseline, which now runs upward.
+    const TamMath::Vector2d turned = OriginOf(kTop, 900);
+    EXPECT_NEAR(std::fabs(turned.x - baseline.x), metrics.tmAscent * kUnit, 1);
+    EXPECT_NEAR(turned.y, baseline.y, 1);
+}
+
+}  // namespace
