@@ -172,7 +172,9 @@ void BuildLensLayers(const TOV_LENS& lens, const tagRECT& bounds, CLensLayerStac
             stack.Add(std::make_unique<CTintLayer>(owner, background, std::move(tints)));
             break;
         }
-        case LensKind::Wireframe: stack.Add(std::make_unique<CWireframeLayer>(owner, background, lens.wireframe)); break;
+        case LensKind::Wireframe:
+            stack.Add(std::make_unique<CWireframeLayer>(owner, background, lens.wireframe));
+            break;
         case LensKind::Fisheye: {
             const int32_t radius = std::max(bounds.right - bounds.left, bounds.top - bounds.bottom) / 2;
             stack.Add(std::make_unique<CFisheyeLayer>(owner, background,

@@ -79,7 +79,10 @@ CLensNode::CLensNode(const DISPATTRIB& bundle, const UDIRGN& region, uintptr_t k
 }
 
 CLensNode::CLensNode(const CLensNode& upper, const CLensNode& lower, const UDIRGN& region)
-    : m_key(upper.m_key), m_lowerKey(lower.m_lowerKey), m_region(region), m_level(std::max(upper.m_level, lower.m_level)),
+    : m_key(upper.m_key),
+      m_lowerKey(lower.m_lowerKey),
+      m_region(region),
+      m_level(std::max(upper.m_level, lower.m_level)),
       m_containers(upper.m_containers) {
     m_chain.push_back(upper.m_key);
     if (lower.m_chainCount != 0)
@@ -96,11 +99,20 @@ CLensNode::CLensNode(const CLensNode& upper, const CLensNode& lower, const UDIRG
 }
 
 CLensNode::CLensNode(const CLensNode& other)
-    : m_key(other.m_key), m_lowerKey(other.m_lowerKey), m_chain(other.m_chain), m_chainCount(other.m_chainCount),
-      m_region(*other.m_region), m_bounds(other.m_bounds), m_isContainer(other.m_isContainer),
-      m_hasGeometricLayer(other.m_hasGeometricLayer), m_hasNonLinearLayer(other.m_hasNonLinearLayer),
-      m_paintBackground(other.m_paintBackground), m_level(other.m_level), m_containers(other.m_containers),
-      m_layers(other.m_layers), m_scope(other.m_scope) {}
+    : m_key(other.m_key),
+      m_lowerKey(other.m_lowerKey),
+      m_chain(other.m_chain),
+      m_chainCount(other.m_chainCount),
+      m_region(*other.m_region),
+      m_bounds(other.m_bounds),
+      m_isContainer(other.m_isContainer),
+      m_hasGeometricLayer(other.m_hasGeometricLayer),
+      m_hasNonLinearLayer(other.m_hasNonLinearLayer),
+      m_paintBackground(other.m_paintBackground),
+      m_level(other.m_level),
+      m_containers(other.m_containers),
+      m_layers(other.m_layers),
+      m_scope(other.m_scope) {}
 
 bool CLensNode::IsSeenThrough(uintptr_t key) const {
     return m_chainCount == 0 ? m_key == key : Contains(m_chain, key);
@@ -193,9 +205,9 @@ std::unique_ptr<CLensList> CLensList::BuildNestedLensOnLensNodes(const CLensList
             // Keys are not unique: a chain must never take a lens it already holds, or equal keys combine for ever.
             if (lower.IsSeenThrough(upper.m_key))
                 continue;
-            const bool inside = lower.m_chainCount == 0 ||
-                                std::all_of(lower.m_chain.begin(), lower.m_chain.end(),
-                                            [&](uintptr_t key) { return upper.m_containers.Contains(key); });
+            const bool inside =
+                lower.m_chainCount == 0 || std::all_of(lower.m_chain.begin(), lower.m_chain.end(),
+                                                       [&](uintptr_t key) { return upper.m_containers.Contains(key); });
             std::unique_ptr<CLensNode> node = inside ? std::make_unique<CLensNode>(upper, lower, *upper.m_region)
                                                      : CLensNode::MakeLensOnLens(lower, upper, context);
             if (!node)

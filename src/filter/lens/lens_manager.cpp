@@ -6,14 +6,14 @@
 #include "port/send.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
-#include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/core/url.h"
 #include "vekplatform/color/color_context.h"
 #include "vekplatform/curve/node.h"
-#include "vekplatform/curve/subpaths.h"
 #include "vekplatform/curve/shapes.h"
+#include "vekplatform/curve/subpaths.h"
 
 namespace {
 
@@ -142,8 +142,8 @@ void CLensPainter::RemoveLayerFilters() {
 UDI_RC CLensPainter::PushClip(const UDIRGN& region) {
     if (m_clipDepth++ != 0 || m_pNode->m_isContainer || !m_pEnd)
         return UDIRC_OK;
-    UDI_CLIPPINGREGION clip{const_cast<UDIRGN*>(&region), kClipModeIntersect, 1, UDI_CLIPPINGREGION::kLensTag,
-                            m_pNode->m_level, kClipAliasingPortDefault};
+    UDI_CLIPPINGREGION clip{const_cast<UDIRGN*>(&region), kClipModeIntersect, 1,
+                            UDI_CLIPPINGREGION::kLensTag, m_pNode->m_level,   kClipAliasingPortDefault};
     return Send<UDIMSG_ADDCLIPPINGREGION>(*m_pEnd, clip);
 }
 
@@ -196,8 +196,7 @@ void CLensPainter::PaintSubpaths(const UDI_POLYCURVE& /*lensObject*/) {
         } while (true);
         const size_t count = end - start;
         if (count > 2) {
-            const UDIRGN group =
-                UDIRGN::OverPath({region.path.points + start, region.path.nodeTypes + start, count});
+            const UDIRGN group = UDIRGN::OverPath({region.path.points + start, region.path.nodeTypes + start, count});
             const UDI_RC pushed = PushClip(group);
             if (IsBusyResult(pushed)) {
                 --m_clipDepth;

@@ -192,8 +192,8 @@ UDI_RC CLensGuage::OnPolyCurve(const UDI_POLYCURVE& curve) {
     if (lens && lens->kind == LensKind::Bitmap) {
         questions.push_back({CBitmapFilter::kKindTransparent, lens->bitmap.mergeMode});
     } else if (lens && !lens->IsNone()) {
-        const bool bendsOrMoves = lens->kind == LensKind::Magnify || lens->kind == LensKind::Fisheye ||
-                                  lens->viewpoint.enabled != 0;
+        const bool bendsOrMoves =
+            lens->kind == LensKind::Magnify || lens->kind == LensKind::Fisheye || lens->viewpoint.enabled != 0;
         questions.push_back({bendsOrMoves ? CBitmapFilter::kKindTransparent : CBitmapFilter::kKindPlain, 0});
         curves = true;
     }
@@ -228,8 +228,7 @@ void CLensGuage::AddLensNode(const UDI_POLYCURVE& curve, bool isContainer) {
     VekGfx::OwnedRegion inside;
     UDIRGNClipByRegion(closed.get(), m_containerClip.get(), inside.put(), AskColorContext(*this));
     if (inside->kind == UDIRGN::Kind::Path && inside->path.count > 0)
-        m_pLensList->AddLensNode(*curve.attrib, *inside, key, curve.bbox, isContainer, ContainerLevel(),
-                                 m_containers);
+        m_pLensList->AddLensNode(*curve.attrib, *inside, key, curve.bbox, isContainer, ContainerLevel(), m_containers);
 }
 
 void CLensGuage::PlayContainer(const UDI_POLYCURVE& curve, const TOV_LENS* lens) {
