@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "port/filter_factory.h"
@@ -140,6 +141,12 @@ private:
     /// Has the lens object's item drawn again, for a caller that froze the port.
     bool RedrawLensItem(const TOV_LENS& lens);
     void RunLensItemStep(const UDI_SHAPEATTRIB& shape, bool isPolyCurve, bool isMesh);
+
+    // shadow_pass.cpp
+
+    /// Sends what is drawn inside `rects` into an offscreen raster as well, for the compositing filter; without
+    /// rectangles it ends that. `shadowColor`, which may be null, is the raster's background.
+    UDI_RC RenderShadowRaster(std::span<const tagRECT> rects, const CLR_COLORSPEC* shadowColor);
 
     bool AcceptColorContext(UDI_COLORCONTEXT& source);
     bool ChildCanMap();

@@ -2,19 +2,39 @@
 // repaints under them, and a frozen port has a lens object's item drawn again.
 #include <memory>
 
+#include "filter/compositing/bitmap_filter.h"
 #include "filter/lens/lens_manager.h"
 #include "filter/lens/lens_tracker.h"
 #include "filter/split/split_filter.h"
 #include "port/app_port.h"
 #include "port/guarded.h"
-#include "vekgfx/port/lens_calls.h"
 #include "port/queries.h"
 #include "port/send.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/lens.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/core/outline/stroke_box.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/port/lens_calls.h"
+#include "vekplatform/curve/measure.h"
 
 using namespace VekGfx;
+
+namespace {
+
+/// The box of a lens item: with the outline when the lens acts on it as well.
+tagRECT LensItemBox(const UDI_POLYCURVE& curve, const TOV_LENS& lens) {
+    constexpr int kOutlineBoxResolution = 256;
+    const TOV_OUTLINE* outline = SimpleOutlineOrNull(curve.attrib);
+    const uint32_t target = static_cast<uint32_t>(lens.bitmap.target) + 1;
+    tagRECT box{};
+    if (outline && (target & 2) != 0 && outline->GetWidth(true) != 0 && !outline->IsNone() &&
+        GFXGetOutlineTightBBox(outline, curve.points, curve.nodeTypes, curve.count, kOutlineBoxResolution, &box))
+        return box;
+    return VekCrv::GetLooseBBox(curve.Path().points);
+}
+
+}  // namespace
 
 namespace udi {
 
@@ -68,6 +88,7 @@ UDI_RC CFullAppPort::BeginLensTracker(void* list, void* cache) {
         m_lensCache = new uint8_t(0);
         m_ownsLensList = true;
     }
+    RenderShadowRaster({}, nullptr);
     m_lensTracker = new CLensGuage(m_lensList);
     InsertBelow(UDIPORT_VISUAL, m_lensTracker);
     if (IUDI* compositor = GetFilter(UDIPORT_BITMAPFILTER)) {
@@ -80,7 +101,7 @@ UDI_RC CFullAppPort::BeginLensTracker(void* list, void* cache) {
     return UDIRC_OK;
 }
 
-UDI_RC CFullAppPort::EndLensTrackerAndEngageLenses(const CLR_COLORSPEC* /*shadowColor*/) {
+UDI_RC CFullAppPort::EndLensTrackerAndEngageLenses(const CLR_COLORSPEC* shadowColor) {
     if (!m_lensTracking || !m_lensTracker)
         return UDIRC_BADPARAM;
     if (m_lensTracker->SawTransparency())
@@ -90,6 +111,8 @@ UDI_RC CFullAppPort::EndLensTrackerAndEngageLenses(const CLR_COLORSPEC* /*shadow
     m_lensTracker = nullptr;
 
     CLensList& list = *m_lensList;
+    const std::vector<tagRECT> covered = list.CoveredRects();
+    RenderShadowRaster(covered, shadowColor);
     if (list.size() >= 2) {
         const ColorSystem::ColorContext* context = GetPortColorContext();
         if (std::unique_ptr<CLensList> combined = list.BuildLensOnLensNodes(context)) {
@@ -119,13 +142,15 @@ UDI_RC CFullAppPort::EndLensTrackerAndEngageLenses(const CLR_COLORSPEC* /*shadow
     return UDIRC_OK;
 }
 
-UDI_RC CFullAppPort::EngageLenses(void* list, void* cache, const CLR_COLORSPEC* /*shadowColor*/) {
+UDI_RC CFullAppPort::EngageLenses(void* list, void* cache, const CLR_COLORSPEC* shadowColor) {
     if (m_lensTracking)
         return UDIRC_BADPARAM;
     auto* lenses = static_cast<CLensList*>(list);
     if (m_lensesEngaged && lenses == m_lensList && cache == m_lensCache && lenses &&
         lenses->Generation() == m_lensGeneration)
         return UDIRC_OK;
+    const std::vector<tagRECT> covered = lenses ? lenses->CoveredRects() : std::vector<tagRECT>();
+    RenderShadowRaster(covered, shadowColor);
     if (!RemoveLensManager())
         return UDIRC_BADPARAM;
     if (m_ownsLensList) {
@@ -140,6 +165,8 @@ UDI_RC CFullAppPort::EngageLenses(void* list, void* cache, const CLR_COLORSPEC* 
         if (lenses && lenses->size() > 0)
             InsertLensManager(false);
         m_lensesEngaged = true;
+        if (auto* compositor = dynamic_cast<CBitmapFilter*>(GetFilter(UDIPORT_BITMAPFILTER)))
+            compositor->DrawAccumulatedRaster();
     }
     return UDIRC_OK;
 }
@@ -169,7 +196,12 @@ void CFullAppPort::RunLensItemStep(const UDI_SHAPEATTRIB& shape, bool isPolyCurv
         if (m_lensTracking)
             return;
         m_lensItemPending = false;
-        if (lens->kind == LensKind::Bitmap && RedrawLensItem(*lens))
+        if (lens->kind != LensKind::Bitmap)
+            return;
+        const auto& curve = static_cast<const UDI_POLYCURVE&>(shape);
+        const tagRECT box = LensItemBox(curve, *lens);
+        RenderShadowRaster(std::span(&box, 1), nullptr);
+        if (RedrawLensItem(*lens))
             m_frozen = false;
         return;
     }

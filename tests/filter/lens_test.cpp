@@ -101,8 +101,7 @@ private:
         tagRECT rect = PixelGrid::Rect(44, 8, 60, 24);
         MATRIX identity;
         ASSERT_EQ(VekGfx::Send(*port, UDI_IMAGE(&m_textBundle,
-                                                 {m_image.get(), kImageKindOrdinary, &rect, &identity, &rect},
-                                                 &rect)),
+                                                {m_image.get(), kImageKindOrdinary, &rect, &identity, &rect}, &rect)),
                   UDIRC_OK);
         const TXT_FontInfo font = FontInfo(PixelGrid::Length(10));
         const std::vector<CGlbChar> letter = CGlbChar::WStrToGlbStr(u"H");
@@ -211,7 +210,7 @@ TEST(Lenses, AMagnifyLensShowsTheSceneScaledAboutItsCentre) {
 
     ExpectSameOutside(lensed, plain, {{24, 40, 40, 24}});
     // Pixel p under the lens shows what lies at 32 + (p - 32) / 2.
-    for (const auto [x, y] : {std::pair{24, 24}, {26, 36}, {38, 38}, {30, 30}}) {
+    for (const auto& [x, y] : {std::pair{24, 24}, {26, 36}, {38, 38}, {30, 30}}) {
         const int sx = 32 + (x - 32) / 2, sy = 32 + (y - 32) / 2;
         EXPECT_LE(ColorDistance(At(lensed, x, y), At(plain, sx, sy)), 3) << x << ", " << y;
     }
@@ -234,7 +233,7 @@ TEST(Lenses, AWireframeLensDrawsOutlinesOnly) {
     // Its outline, a black hairline across the edge between two pixels.
     EXPECT_EQ(At(lensed, 11, 18).red + At(lensed, 12, 18).red, 255) << At(lensed, 12, 18);
     EXPECT_EQ(At(lensed, 12, 18).blue, At(lensed, 12, 18).red);
-    EXPECT_LE(ColorDistance(At(lensed, 40, 40), {0, 0, 255}), 3);                             // outside: as drawn
+    EXPECT_LE(ColorDistance(At(lensed, 40, 40), {0, 0, 255}), 3);  // outside: as drawn
     const Picture plain = DrawPlain(scene);
     ExpectSameOutside(lensed, plain, {{4, 32, 32, 4}});
 }
@@ -360,8 +359,13 @@ TEST(LensList, LensOnLensNodesEndAlsoForOneKey) {
         std::vector<uintptr_t> keys;
         for (const auto& node : list.GetNodes())
             keys.push_back(node->m_key);
-        if (distinct)
+        if (distinct) {
             EXPECT_EQ(keys, (std::vector<uintptr_t>{1, 2, 2, 3, 3, 3, 3}));
+        } else {
+            // No chain takes a key twice, so nothing is built over the combined nodes.
+            EXPECT_FALSE(nested);
+            EXPECT_EQ(keys.size(), 6u);
+        }
     }
 }
 

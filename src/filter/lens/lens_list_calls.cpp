@@ -17,8 +17,7 @@ CLensList* ListOf(void* list) {
 
 /// The same area with left below right and bottom below top.
 tagRECT Ordered(const tagRECT& r) {
-    return {std::min(r.left, r.right), std::max(r.top, r.bottom), std::max(r.left, r.right),
-            std::min(r.top, r.bottom)};
+    return {std::min(r.left, r.right), std::max(r.top, r.bottom), std::max(r.left, r.right), std::min(r.top, r.bottom)};
 }
 
 }  // namespace
