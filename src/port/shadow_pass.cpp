@@ -86,7 +86,8 @@ UDI_RC CFullAppPort::RenderShadowRaster(std::span<const tagRECT> rects, const CL
     params->SetFromPortData(&bottom);
     params->SetPortDestinationType(kRipDestinationRaster);
     params->SetMappingRect(covered);
-    params->SetImageDimensions(static_cast<uint32_t>(std::max(size.cx, 0)), static_cast<uint32_t>(std::max(size.cy, 0)));
+    params->SetImageDimensions(static_cast<uint32_t>(std::max(size.cx, 0)),
+                               static_cast<uint32_t>(std::max(size.cy, 0)));
     const int64_t extentX = std::abs(int64_t{covered.right} - covered.left);
     const int64_t extentY = std::abs(int64_t{covered.top} - covered.bottom);
     params->SetHorizontalResolution(extentX ? static_cast<uint32_t>(size.cx * kUnitsPerInch / extentX) : 0);
