@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "filter/lens/lens_list.h"
+#include "filter/lens/lens_manager.h"
 #include "port/send.h"
 #include "support/platform/colors.h"
 #include "support/platform/fonts.h"
 #include "support/platform/picture.h"
 #include "support/platform/rasters.h"
+#include "support/recording_port.h"
 #include "support/skia_port.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
@@ -421,6 +423,76 @@ TEST(LensLayers, AreBuiltFromTheLens) {
     ASSERT_EQ(bent.size(), 1u);
     EXPECT_EQ(static_cast<const CFisheyeLayer&>(*bent.Layers()[0]).Params().radius, 1000);
     EXPECT_TRUE(bent.IsNonLinear());
+}
+
+/// A lens manager over a back end that cannot draw lenses, with one node of `subpaths` square rings.
+class Painting : public testing::Test {
+protected:
+    void SetUp() override {
+        m_backEnd = new RecordingBackEnd;
+        m_backEnd->script.Refuse({UDIEFFECT_LENS}).Answer(UDIREQ_RECTVISIBLE, 1);
+        m_manager.InsertChildPort(m_backEnd);
+        m_lens.object = reinterpret_cast<HMEM>(5);
+    }
+
+    /// Rings of `nodes` nodes each, side by side.
+    void AddNode(int subpaths, int nodes) {
+        std::vector<tagPOINT> points;
+        std::vector<NODETYPE> types;
+        for (int ring = 0; ring < subpaths; ++ring) {
+            for (int i = 0; i < nodes; ++i) {
+                const int32_t along = i * 1000 / nodes;
+                points.push_back(
+                    {ring * 2000 + (i < nodes / 2 ? along * 2 : 2000 - along * 2 + 1000), i < nodes / 2 ? 0 : 1000});
+                types.push_back(i == 0 ? vek::kClosedStartNode : i + 1 == nodes ? NODETYPE(0x48) : NODETYPE(0x44));
+            }
+        }
+        const UDIRGN region = UDIRGN::OverPath({points.data(), types.data(), points.size()});
+        m_list.AddLensNode(DISPATTRIB(nullptr, nullptr, &m_lens), region, 5, nullptr, false, 0, {});
+        m_list.ResetCursor();
+    }
+
+    UDI_RC DrawLensObject() {
+        const VekCrv::RectanglePath area = BuildRectangle(tagRECT{0, 1000, 16000, 0});
+        tagRECT box = VekCrv::GetTightBBox(area);
+        DISPATTRIB bundle(&m_fill, &m_outline, &m_lens);
+        return VekGfx::Send(m_manager, UDI_POLYCURVE(&bundle, area, &box));
+    }
+
+    std::vector<size_t> ClipSizes() const {
+        std::vector<size_t> sizes;
+        for (const RecordedMessage& clip : m_backEnd->log->Only(UDIMSG_ADDCLIPPINGREGION))
+            sizes.push_back(clip.points.size());
+        return sizes;
+    }
+
+    CLensList m_list;
+    CLensMgr m_manager{&m_list, false};
+    RecordingBackEnd* m_backEnd = nullptr;
+    TOV_LENS m_lens = Glass(TintKind::Invert);
+    TOV_FILL m_fill{kRed};
+    TOV_OUTLINE m_outline{kBlack, 400};
+};
+
+TEST_F(Painting, LongAreasArePaintedInGroupsOfSubpaths) {
+    AddNode(8, 5000);
+    ASSERT_EQ(DrawLensObject(), UDIRC_OK);
+    EXPECT_EQ(ClipSizes(), (std::vector<size_t>{15000, 15000, 10000}));
+    EXPECT_EQ(m_backEnd->log->Only(UDIMSG_DRAWITEMCALLBACK).size(), 3u);
+    EXPECT_EQ(m_backEnd->log->Only(UDIMSG_REMOVELASTCLIPPINGREGION).size(), 3u);
+    const std::vector<RecordedMessage> shapes = m_backEnd->log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(shapes.size(), 1u);  // the outline, and never the lens object's fill
+    EXPECT_FALSE(shapes[0].fill);
+    EXPECT_TRUE(shapes[0].outline);
+}
+
+TEST_F(Painting, ARefusedClipPaintsNothingButTheOutline) {
+    AddNode(1, 5);
+    m_backEnd->script.Fail(UDIMSG_ADDCLIPPINGREGION, UDIRC_FAILED);
+    ASSERT_EQ(DrawLensObject(), UDIRC_OK);
+    EXPECT_EQ(m_backEnd->log->Only(UDIMSG_DRAWITEMCALLBACK).size(), 0u);
+    EXPECT_EQ(m_backEnd->log->Only(UDIMSG_REMOVELASTCLIPPINGREGION).size(), 0u);
+    EXPECT_EQ(m_backEnd->log->Only(UDIMSG_POLYCURVE).size(), 1u);
 }
 
 }  // namespace
