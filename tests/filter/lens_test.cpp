@@ -18,6 +18,7 @@
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/lens.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/image.h"
 #include "vekgfx/port.h"
 #include "vekgfx/port/lens_calls.h"
@@ -324,6 +325,53 @@ TEST(LensList, NullHandlesAreHarmless) {
     EXPECT_EQ(UDILNSEndBitmapLensNode(nullptr), UDIRC_OK);
     EXPECT_EQ(UDIBeginLensTracker(nullptr, nullptr, nullptr), UDIRC_BADPARAM);
     EXPECT_EQ(UDILensFreezePort(nullptr), 0);
+}
+
+TEST(LensTracker, RecordsLensesInsideContainersWithTheirContext) {
+    // A magnifier that holds, as its contents, a glass lens; the caller draws the contents when asked.
+    struct Contents {
+        TOV_LENS glass = Glass(TintKind::Invert);
+        TOV_FILL fill{kRed};
+    } contents;
+    contents.glass.object = reinterpret_cast<HMEM>(2);
+    TOV_LENS magnify = Magnify(20);
+    magnify.object = reinterpret_cast<HMEM>(1);
+    TOV_CONTAINER container{.content = reinterpret_cast<HMEM>(9), .pending = 1};
+    TOV_FILL fill(kBlue);
+    DISPATTRIB outer(&fill, nullptr, &magnify);
+    outer.container = &container;
+
+    SkiaPort port(kSize, kSize);
+    const TOV_CALLBACK_DATA callbacks{.drawBelowItem =
+                                          [](IUDI* top, HMEM__* item, void* user) {
+                                              auto& inner = *static_cast<Contents*>(user);
+                                              EXPECT_EQ(item, reinterpret_cast<HMEM__*>(9));
+                                              return int(DrawShape(top, PixelGrid::Box(20, 20, 60, 30), &inner.fill,
+                                                                   nullptr, &inner.glass) == UDIRC_OK);
+                                          },
+                                      .userData = &contents};
+    ASSERT_EQ(UDISetCallbackData(port, &callbacks, nullptr), UDIRC_OK);
+    CLensList list;
+    uint8_t cache = 0;
+    ASSERT_EQ(UDIBeginLensTracker(port, &list, &cache), UDIRC_OK);
+    ASSERT_EQ(DrawShape(port, PixelGrid::Box(8, 8, 40, 40), outer), UDIRC_OK);
+    EXPECT_EQ(container.pending, 0u);
+    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, nullptr), UDIRC_OK);
+
+    std::vector<const CLensNode*> nodes;
+    for (const auto& node : list.GetNodes())
+        nodes.push_back(node.get());
+    ASSERT_EQ(nodes.size(), 3u);  // the magnifier, the glass lens, and the glass lens over the magnifier
+    EXPECT_TRUE(nodes[0]->m_isContainer);
+    EXPECT_EQ(nodes[1]->m_key, 2u);
+    EXPECT_EQ(nodes[1]->m_level, 1u);
+    EXPECT_TRUE(nodes[1]->m_containers.Contains(1));
+    // The glass lens's area was cut to its container, and the combined node keeps that area.
+    const UDIRGN& area = *nodes[1]->m_region;
+    const tagRECT cut = VekCrv::GetLooseBBox(std::span(area.path.points, area.path.count));
+    EXPECT_EQ(cut, PixelGrid::Rect(20, 20, 40, 30));
+    EXPECT_EQ(nodes[2]->m_chain, (std::vector<uintptr_t>{2, 1}));
+    EXPECT_EQ(nodes[2]->m_bounds, cut);
 }
 
 /// Three overlapping lens nodes, `key` for all of them unless `distinct`.
