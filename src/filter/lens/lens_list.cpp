@@ -5,6 +5,7 @@
 #include "filter/fisheye/path_warp.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/lens.h"
+#include "vekgfx/port/udi.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/curve/subpaths.h"
 #include "vekplatform/math/rect.h"
@@ -43,6 +44,13 @@ bool Contains(const std::vector<uintptr_t>& keys, uintptr_t key) {
 }
 
 }  // namespace
+
+bool IsEmulatedLens(IUDI& port, const TOV_LENS* lens) {
+    if (!lens || lens->IsNone() || lens->kind == LensKind::Bitmap)
+        return false;
+    IUDI* bottom = port.GetBottomPort();
+    return !bottom || bottom->CanDoEffect(UDIEFFECT_LENS, const_cast<TOV_LENS*>(lens)) == 0;
+}
 
 bool uintptr_tStack::Contains(uintptr_t value) const {
     for (const uintptr_t entry : m_values) {

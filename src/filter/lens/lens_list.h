@@ -14,9 +14,14 @@
 #include "port/owned_region.h"
 
 struct DISPATTRIB;
+class IUDI;
 namespace ColorSystem {
 class ColorContext;
 }
+
+/// Whether the chain of `port` must emulate `lens`: it is a lens of another kind than a transparency, and the back end
+/// cannot draw it.
+bool IsEmulatedLens(IUDI& port, const TOV_LENS* lens);
 
 /// The lens handles of the containers around an object, innermost first. A zero entry, for a container without a
 /// lens, hides those pushed before it from searches and copies.

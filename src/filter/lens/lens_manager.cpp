@@ -19,14 +19,6 @@ namespace {
 
 using namespace VekGfx;
 
-/// A lens that the chain must emulate: the back end draws bitmap lenses, and may draw others itself.
-bool IsEmulatedLens(IUDI& port, const TOV_LENS* lens) {
-    if (!lens || lens->IsNone() || lens->kind == LensKind::Bitmap)
-        return false;
-    IUDI* bottom = port.GetBottomPort();
-    return !bottom || bottom->CanDoEffect(UDIEFFECT_LENS, const_cast<TOV_LENS*>(lens)) == 0;
-}
-
 uintptr_t KeyOf(const TOV_LENS& lens) {
     return reinterpret_cast<uintptr_t>(lens.object);
 }
@@ -36,7 +28,7 @@ constexpr size_t kMaxClipNodes = 16000;
 /// How far the background reaches beyond the lens, so that its edge never shows: an inch.
 constexpr int32_t kBackgroundMargin = 254000;
 
-bool IsBusyResult(UDI_RC result) {
+bool IsRefusal(UDI_RC result) {
     return result != UDIRC_OK && result != UDIRC_NOTHANDLED;
 }
 
@@ -168,7 +160,7 @@ void CLensPainter::PaintNode(const UDI_POLYCURVE& lensObject) {
         PaintSubpaths(lensObject);
     } else {
         const UDI_RC pushed = PushClip(region);
-        if (IsBusyResult(pushed)) {
+        if (IsRefusal(pushed)) {
             // Without its clip the repaint would cover the page, and the pop would take somebody else's clip.
             --m_clipDepth;
         } else {
@@ -198,7 +190,7 @@ void CLensPainter::PaintSubpaths(const UDI_POLYCURVE& /*lensObject*/) {
         if (count > 2) {
             const UDIRGN group = UDIRGN::OverPath({region.path.points + start, region.path.nodeTypes + start, count});
             const UDI_RC pushed = PushClip(group);
-            if (IsBusyResult(pushed)) {
+            if (IsRefusal(pushed)) {
                 --m_clipDepth;
                 return;
             }

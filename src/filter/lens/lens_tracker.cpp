@@ -32,13 +32,6 @@ constexpr auto kNoOpenGroup = static_cast<UDI_RC>(101);
 /// Tight outline boxes are measured to this many lines.
 constexpr int kOutlineBoxResolution = 256;
 
-bool IsEmulatedLens(IUDI& port, const TOV_LENS* lens) {
-    if (!lens || lens->IsNone() || lens->kind == LensKind::Bitmap)
-        return false;
-    IUDI* bottom = port.GetBottomPort();
-    return !bottom || bottom->CanDoEffect(UDIEFFECT_LENS, const_cast<TOV_LENS*>(lens)) == 0;
-}
-
 bool BottomCanDrawFill(IUDI& port, const TOV_FILL& fill) {
     IUDI* bottom = port.GetBottomPort();
     return bottom && bottom->CanDoEffect(UDIEFFECT_FILL, const_cast<TOV_FILL*>(&fill)) != 0;
