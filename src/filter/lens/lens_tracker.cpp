@@ -264,6 +264,16 @@ UDI_RC CLensGuage::OnImage(const UDI_IMAGE& image) {
     if ((lens && lens->kind == LensKind::Bitmap) || masked)
         m_sawTransparency = true;
     std::vector<RasterQuestion> questions;
+    if (image.image && !image.image->deviceN && level && !level->plates.empty() &&
+        RIPGetImageType(level->plates.front().get()) == kRasterMono) {
+        // A one-bit image takes the colours of its bundle.
+        const TOV_FILL* fill = SimpleFillOrNull(image.attrib);
+        const TOV_OUTLINE* outline = SimpleOutlineOrNull(image.attrib);
+        const bool outlined = outline && !outline->IsNone() && !fill;
+        const bool patterned = fill && fill->GetType() != TovFillType::None && fill->GetType() != TovFillType::Uniform;
+        if (outlined || patterned)
+            questions.push_back({CBitmapFilter::kKindColoredMono, 0});
+    }
     if (lens && lens->kind == LensKind::Bitmap)
         questions.push_back({CBitmapFilter::kKindTransparent, lens->bitmap.mergeMode});
     if (masked)
