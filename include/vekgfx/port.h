@@ -8,6 +8,7 @@
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/generic_callbacks.h"
 #include "vekgfx/port/glue.h"
+#include "vekgfx/port/lens_calls.h"
 #include "vekgfx/port/region.h"
 #include "vekgfx/port/state_calls.h"
 #include "vekgfx/port/udi.h"

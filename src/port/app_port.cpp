@@ -234,10 +234,13 @@ UDI_RC CFullAppPort::OnPolyCurve(UDI_POLYCURVE* curve) {
     if (isContainer && !IsTrackingLenses() && !CanDraw(*this, UDIEFFECT_CONTAINER))
         containerFilter.reset(AddFilter({UDIPORT_CTNFILL}, UDIPORT_VISUAL));
     PrepareVisuals(curve);
+    if (curve)
+        RunLensItemStep(*curve, true, false);
     return SendDown<UDIMSG_POLYCURVE>(*this, curve);
 }
 
 UDI_RC CFullAppPort::OnImage(const UDI_IMAGE& image) {
+    RunLensItemStep(image, false, false);
     UDI_IMAGE forwarded(image.attrib, image, image.bbox);
     forwarded.fileId = 0;
 
@@ -256,6 +259,8 @@ UDI_RC CFullAppPort::OnImage(const UDI_IMAGE& image) {
 }
 
 UDI_RC CFullAppPort::OnMeshObject(UDI_MESHOBJECTDATA* mesh) {
+    if (mesh)
+        RunLensItemStep(*mesh, false, true);
     auto* drawing = dynamic_cast<CMeshDrawing*>(mesh);
     if (drawing && !drawing->IsAlwaysDrawable() && !CanDoEffect(drawing->effect, nullptr))
         return drawing->DrawFallback(this);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "port/filter_factory.h"
@@ -20,6 +21,10 @@ struct UDI_MAPPINGMODE;
 struct UDI_SHAPEATTRIB;
 struct UDI_POLYCURVE;
 struct UDIBeginPageStruct;
+struct TOV_LENS;
+class CLensGuage;
+class CLensList;
+class CLensMgr;
 
 namespace udi {
 
@@ -43,6 +48,21 @@ public:
 
     /// Whether this is the pass that only finds out what lies under which lens.
     virtual bool IsTrackingLenses() const = 0;
+
+    // The two lens passes. The answers are 200 for a call that the present state refuses.
+
+    /// Starts the pass that records the lenses into `list`, which stays the caller's together with its bitmap lens
+    /// cache `cache`. With neither, the port makes and owns both; one without the other is refused.
+    virtual UDI_RC BeginLensTracker(void* list, void* cache) = 0;
+    /// Ends that pass: combines overlapping lenses and puts a lens manager into the chain for the drawing pass.
+    /// `shadowColor`, which may be null, is the matte of the shadow raster.
+    virtual UDI_RC EndLensTrackerAndEngageLenses(const CLR_COLORSPEC* shadowColor) = 0;
+    /// Draws with the lenses of `list`, which a tracking pass filled before. Nothing happens when the same list and
+    /// cache are engaged already and the list has not been tracked again since.
+    virtual UDI_RC EngageLenses(void* list, void* cache, const CLR_COLORSPEC* shadowColor) = 0;
+    /// From now on, the next lens object has its own item drawn again through the draw-item callback.
+    virtual int LensFreezePort() = 0;
+    virtual bool IsLensFreezePort() const = 0;
 };
 
 class CFullAppPort final : public CAppPort {
@@ -69,6 +89,14 @@ public:
     void SetColorConverter(std::shared_ptr<ColorSystem::ColorConverter> converter) override;
     const ColorSystem::ColorContext* GetPortColorContext() const override { return m_colorContext.context.get(); }
     bool IsTrackingLenses() const override { return IsThisFilterInChain(UDIPORT_LENSGUAGE); }
+
+    UDI_RC BeginLensTracker(void* list, void* cache) override;
+    UDI_RC EndLensTrackerAndEngageLenses(const CLR_COLORSPEC* shadowColor) override;
+    UDI_RC EngageLenses(void* list, void* cache, const CLR_COLORSPEC* shadowColor) override;
+    int LensFreezePort() override;
+    bool IsLensFreezePort() const override { return m_frozen; }
+
+    ~CFullAppPort() override;
 
     /// Links `backEnd`, which the chain then owns, below `parent`, and between them the filters that it needs.
     void Init(IUDI* parent, IUDI* backEnd);
@@ -105,6 +133,21 @@ private:
     UDI_RC OnPushTint(const TINT* tint);
     UDI_RC OnPopTint();
 
+    // lens_passes.cpp
+
+    /// Takes the port's own lens manager out of the chain; false when the chain holds another one in its place.
+    bool RemoveLensManager();
+    void InsertLensManager(bool owning);
+    /// Has the lens object's item drawn again, for a caller that froze the port.
+    bool RedrawLensItem(const TOV_LENS& lens);
+    void RunLensItemStep(const UDI_SHAPEATTRIB& shape, bool isPolyCurve, bool isMesh);
+
+    // shadow_pass.cpp
+
+    /// Sends what is drawn inside `rects` into an offscreen raster as well, for the compositing filter; without
+    /// rectangles it ends that. `shadowColor`, which may be null, is the raster's background.
+    UDI_RC RenderShadowRaster(std::span<const tagRECT> rects, const CLR_COLORSPEC* shadowColor);
+
     bool AcceptColorContext(UDI_COLORCONTEXT& source);
     bool ChildCanMap();
 
@@ -114,6 +157,18 @@ private:
     std::vector<Mapping> m_mappings;
     PortColorContext m_colorContext;
     VekGfx::FilterMaker m_makeFilter;
+
+    CLensList* m_lensList = nullptr;
+    uint8_t* m_lensCache = nullptr;
+    uint64_t m_lensGeneration = 0;
+    bool m_ownsLensList = false;  ///< The port made the list, and no manager has taken it over.
+    bool m_managerOwnsList = false;
+    bool m_lensTracking = false;
+    CLensGuage* m_lensTracker = nullptr;
+    CLensMgr* m_lensManager = nullptr;
+    bool m_lensesEngaged = false;
+    bool m_frozen = false;
+    bool m_lensItemPending = false;
 };
 
 }  // namespace udi

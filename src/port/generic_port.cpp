@@ -77,8 +77,10 @@ UDI_RC DeliverOther(const Table& t, UDIMSG_TYPE id, void* payload) {
         return SpreadIf<UDIMSG_DRAWFORMOBJECT>(true, t, payload);
     if (id == UDIMSG_DRAWBELOWITEMCALLBACK && t.drawBelowItem)
         return CallItem(t, t.drawBelowItem, payload);
-    if (id == UDIMSG_DRAWITEMCALLBACK && t.drawItem)
-        return CallItem(t, t.drawItem, payload);
+    if (id == UDIMSG_DRAWITEMCALLBACK && t.drawItem) {
+        HMEM__* const* item = PayloadOf<UDIMSG_DRAWITEMCALLBACK>(payload);
+        return CallItem(t, t.drawItem, item ? *item : nullptr);
+    }
     return Call(t, t.otherMessage, id, payload);
 }
 

@@ -76,7 +76,10 @@ UDI_RC CUDIGlue::Handle(UDIMSG_TYPE id, void* payload) {
             return Dispatch<UDIMSG_SETSOURCECOLORCONTEXT>(payload, this, &G::OnSetSourceColorContext);
         case UDIMSG_DRAWBELOWITEMCALLBACK:
             return Dispatch<UDIMSG_DRAWBELOWITEMCALLBACK>(payload, this, &G::OnDrawBelowItemCallback);
-        case UDIMSG_DRAWITEMCALLBACK: return Dispatch<UDIMSG_DRAWITEMCALLBACK>(payload, this, &G::OnDrawItemCallback);
+        case UDIMSG_DRAWITEMCALLBACK: {
+            HMEM__* const* item = PayloadOf<UDIMSG_DRAWITEMCALLBACK>(payload);
+            return OnDrawItemCallback(item ? *item : nullptr);
+        }
         case UDIMSG_SETCALLBACKDATA: return Dispatch<UDIMSG_SETCALLBACKDATA>(payload, this, &G::OnSetCallbackData);
         case UDIMSG_PUSHMAPPINGMODE: return Dispatch<UDIMSG_PUSHMAPPINGMODE>(payload, this, &G::OnPushMappingMode);
         case UDIMSG_POPMAPPINGMODE: return OnPopMappingMode();

@@ -88,7 +88,8 @@ TEST(Glue, CallsBackWithTheTopPort) {
 
     EXPECT_EQ(AskCallbackData(top).userData, &top);
     EXPECT_EQ(top.ObjectConductor(UDIMSG_DRAWBELOWITEMCALLBACK, 5), UDIRC_OK);
-    EXPECT_EQ(top.ObjectConductor(UDIMSG_DRAWITEMCALLBACK, 5), UDIRC_FAILED);
+    HMEM__* item = nullptr;
+    EXPECT_EQ(top.ObjectConductor(UDIMSG_DRAWITEMCALLBACK, &item), UDIRC_FAILED);
 }
 
 TEST(Glue, RectanglesAndEllipsesArriveAsCurvesOfTheRightArea) {

@@ -209,7 +209,9 @@ void CBitmapFilter::SetShadowRaster(IUDI* rasterPort, std::unique_ptr<UDI_RIP_PO
                                     bool drawsAccumulated, std::span<const tagRECT> shadowRects) {
     m_hAccumImage.reset();
     if (m_pRasterParams) {
+        // A separation port leaves a handle, a plain raster port its raster.
         UDIIMGDestroy(std::exchange(m_pRasterParams->workingHandle, nullptr));
+        RIPDestroyImage(std::exchange(m_pRasterParams->workingImage, nullptr));
         m_pRasterParams.reset();
     }
     if (m_pShadowParams) {

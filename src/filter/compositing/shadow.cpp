@@ -7,6 +7,7 @@
 #include "backend/rip/shadow_glue.h"
 #include "filter/compositing/bitmap_filter.h"
 #include "filter/compositing/image_work.h"
+#include "filter/lens/lens_manager.h"
 #include "filter/split/split_filter.h"
 #include "filter/zoom/zoom_filter.h"
 #include "port/brackets.h"
@@ -113,7 +114,11 @@ void CBitmapFilter::FlushShadowRaster(const tagRECT* rect) {
 }
 
 UDI_RC CBitmapFilter::OnEndPage() {
-    FlushShadowRaster(nullptr);
+    // A page can end inside a lens's repaint, whose pixels are not all there yet.
+    IUDI* top = GetTopPort();
+    const auto* lenses = top ? dynamic_cast<const CLensMgr*>(top->GetFilter(UDIPORT_LENSMGR)) : nullptr;
+    if (!lenses || lenses->Busy() == 0)
+        FlushShadowRaster(nullptr);
     return UDIRC_NOTHANDLED;
 }
 

@@ -1,4 +1,5 @@
 // Software clipping of text: characters that may cross the clip become shapes, one glyph at a time.
+#include "port/app_port.h"
 #include "port/clip_manager/clip_manager.h"
 #include "port/send.h"
 #include "vekgfx/fill/text_shapes.h"
@@ -55,6 +56,10 @@ UDI_RC CClipMgr::OnEndTextGroup() {
 }
 
 bool CClipMgr::DrawsTextItself() const {
+    // A frozen port has lens items drawn again glyph by glyph, so their text must arrive as shapes.
+    const auto* top = dynamic_cast<const udi::CAppPort*>(GetTopPort());
+    if (top && top->IsLensFreezePort())
+        return true;
     // Text without a box may lie anywhere.
     return m_text.box ? MustCut(*m_text.box) : m_clipper == Clipper::Software;
 }

@@ -1,0 +1,248 @@
+// The application port's side of the two lens passes: the tracking pass records the lenses, the drawing pass
+// repaints under them, and a frozen port has a lens object's item drawn again.
+#include <memory>
+
+#include "filter/compositing/bitmap_filter.h"
+#include "filter/lens/lens_manager.h"
+#include "filter/lens/lens_tracker.h"
+#include "filter/split/split_filter.h"
+#include "port/app_port.h"
+#include "port/guarded.h"
+#include "port/queries.h"
+#include "port/send.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/lens.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/core/outline/stroke_box.h"
+#include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/port/lens_calls.h"
+#include "vekplatform/curve/measure.h"
+
+using namespace VekGfx;
+
+namespace {
+
+/// The box of a lens item: with the outline when the lens acts on it as well.
+tagRECT LensItemBox(const UDI_POLYCURVE& curve, const TOV_LENS& lens) {
+    constexpr int kOutlineBoxResolution = 256;
+    const TOV_OUTLINE* outline = SimpleOutlineOrNull(curve.attrib);
+    const uint32_t target = static_cast<uint32_t>(lens.bitmap.target) + 1;
+    tagRECT box{};
+    if (outline && (target & 2) != 0 && outline->GetWidth(true) != 0 && !outline->IsNone() &&
+        GFXGetOutlineTightBBox(outline, curve.points, curve.nodeTypes, curve.count, kOutlineBoxResolution, &box))
+        return box;
+    return VekCrv::GetLooseBBox(curve.Path().points);
+}
+
+}  // namespace
+
+namespace udi {
+
+CFullAppPort::~CFullAppPort() {
+    // The tracker and the manager are in the chain and go with it, the manager with a list that it owns.
+    if (m_ownsLensList) {
+        delete m_lensList;
+        delete m_lensCache;
+    }
+}
+
+bool CFullAppPort::RemoveLensManager() {
+    if (!m_lensManager)
+        return true;
+    if (GetFilter(UDIPORT_LENSMGR) != m_lensManager)
+        return false;
+    const bool ownedList = m_managerOwnsList;
+    m_lensManager->RemovePort();
+    delete m_lensManager;
+    m_lensManager = nullptr;
+    m_managerOwnsList = false;
+    if (ownedList)
+        m_lensList = nullptr;
+    return true;
+}
+
+void CFullAppPort::InsertLensManager(bool owning) {
+    m_lensList->ResetCursor();
+    m_lensManager = new CLensMgr(m_lensList, owning);
+    m_managerOwnsList = owning;
+    if (owning)
+        m_ownsLensList = false;
+    InsertBelow(UDIPORT_VISUAL, m_lensManager);
+}
+
+UDI_RC CFullAppPort::BeginLensTracker(void* list, void* cache) {
+    if (!RemoveLensManager() || m_lensTracking)
+        return UDIRC_BADPARAM;
+    if ((list != nullptr) != (cache != nullptr))
+        return UDIRC_BADPARAM;
+    if (m_ownsLensList) {
+        delete m_lensList;
+        delete m_lensCache;
+    }
+    if (list) {
+        m_lensList = static_cast<CLensList*>(list);
+        m_lensCache = static_cast<uint8_t*>(cache);
+        m_ownsLensList = false;
+    } else {
+        m_lensList = new CLensList;
+        m_lensCache = new uint8_t(0);
+        m_ownsLensList = true;
+    }
+    RenderShadowRaster({}, nullptr);
+    m_lensTracker = new CLensGuage(m_lensList);
+    InsertBelow(UDIPORT_VISUAL, m_lensTracker);
+    if (IUDI* compositor = GetFilter(UDIPORT_BITMAPFILTER)) {
+        IUDI* below = compositor->GetChildPort();
+        if (below && !CanDraw(*below, kEffectClippedImage) && !CanDraw(*below, kEffectMaskedImage) &&
+            GetPortType() != kPortTypeHostClipping)
+            m_lensTracker->SetTrackClips(true);
+    }
+    m_lensTracking = true;
+    return UDIRC_OK;
+}
+
+UDI_RC CFullAppPort::EndLensTrackerAndEngageLenses(const CLR_COLORSPEC* shadowColor) {
+    if (!m_lensTracking || !m_lensTracker)
+        return UDIRC_BADPARAM;
+    if (m_lensTracker->SawTransparency())
+        SendDown<kMsgTransparencyAhead>(*this, 1);
+    m_lensTracker->RemovePort();
+    delete m_lensTracker;
+    m_lensTracker = nullptr;
+
+    CLensList& list = *m_lensList;
+    const std::vector<tagRECT> covered = list.CoveredRects();
+    RenderShadowRaster(covered, shadowColor);
+    if (list.size() >= 2) {
+        const ColorSystem::ColorContext* context = GetPortColorContext();
+        if (std::unique_ptr<CLensList> combined = list.BuildLensOnLensNodes(context)) {
+            uint32_t count = 0;
+            std::unique_ptr<CLensList> nested =
+                list.BuildNestedLensOnLensNodes(combined.get(), m_lensCache, count, 0, context);
+            list.MergeNodes(*combined);
+            if (nested)
+                list.MergeNodes(*nested);
+        }
+    }
+    if (m_ownsLensList) {
+        delete m_lensCache;
+        m_lensCache = nullptr;
+    }
+    if (list.size() > 0) {
+        InsertLensManager(m_ownsLensList);
+    } else if (m_ownsLensList) {
+        delete m_lensList;
+        m_lensList = nullptr;
+        m_ownsLensList = false;
+    }
+    if (m_lensList)
+        m_lensGeneration = m_lensList->NextGeneration();
+    m_lensTracking = false;
+    m_lensesEngaged = true;
+    return UDIRC_OK;
+}
+
+UDI_RC CFullAppPort::EngageLenses(void* list, void* cache, const CLR_COLORSPEC* shadowColor) {
+    if (m_lensTracking)
+        return UDIRC_BADPARAM;
+    auto* lenses = static_cast<CLensList*>(list);
+    if (m_lensesEngaged && lenses == m_lensList && cache == m_lensCache && lenses &&
+        lenses->Generation() == m_lensGeneration)
+        return UDIRC_OK;
+    const std::vector<tagRECT> covered = lenses ? lenses->CoveredRects() : std::vector<tagRECT>();
+    RenderShadowRaster(covered, shadowColor);
+    if (!RemoveLensManager())
+        return UDIRC_BADPARAM;
+    if (m_ownsLensList) {
+        delete m_lensList;
+        delete m_lensCache;
+    }
+    m_lensList = lenses;
+    m_lensCache = static_cast<uint8_t*>(cache);
+    m_ownsLensList = false;
+    m_lensGeneration = lenses ? lenses->Generation() : 0;
+    if (!CanDraw(*this, UDIEFFECT_LENS)) {
+        if (lenses && lenses->size() > 0)
+            InsertLensManager(false);
+        m_lensesEngaged = true;
+        if (auto* compositor = dynamic_cast<CBitmapFilter*>(GetFilter(UDIPORT_BITMAPFILTER)))
+            compositor->DrawAccumulatedRaster();
+    }
+    return UDIRC_OK;
+}
+
+int CFullAppPort::LensFreezePort() {
+    m_frozen = true;
+    m_lensItemPending = true;
+    return 1;
+}
+
+bool CFullAppPort::RedrawLensItem(const TOV_LENS& lens) {
+    auto* split = dynamic_cast<CSplitFilter*>(GetFilter(UDIPORT_SPLIT));
+    if (!split || split->SelectedBranches() != CSplitFilter::kBothBranches)
+        return false;
+    split->SelectBranches(CSplitFilter::kSecondBranch);
+    HMEM item = lens.object;
+    SendDown<UDIMSG_DRAWITEMCALLBACK>(*this, &item);
+    split->SelectBranches(CSplitFilter::kBothBranches);
+    return true;
+}
+
+void CFullAppPort::RunLensItemStep(const UDI_SHAPEATTRIB& shape, bool isPolyCurve, bool isMesh) {
+    const TOV_LENS* lens = SimpleLensOrNull(shape.attrib);
+    if (!m_lensItemPending || !lens)
+        return;
+    if (isPolyCurve) {
+        if (m_lensTracking)
+            return;
+        m_lensItemPending = false;
+        if (lens->kind != LensKind::Bitmap)
+            return;
+        const auto& curve = static_cast<const UDI_POLYCURVE&>(shape);
+        const tagRECT box = LensItemBox(curve, *lens);
+        RenderShadowRaster(std::span(&box, 1), nullptr);
+        if (RedrawLensItem(*lens))
+            m_frozen = false;
+        return;
+    }
+    if (isMesh && lens->kind != LensKind::Bitmap)
+        return;
+    if (RedrawLensItem(*lens))
+        m_lensItemPending = false;
+}
+
+}  // namespace udi
+
+namespace {
+
+template <typename Work>
+UDI_RC OnAppPort(void* handle, Work work) {
+    udi::CAppPort* port = udi::CAppPort::From(static_cast<IUDI*>(handle));
+    if (!port)
+        return UDIRC_BADPARAM;
+    return VekGfx::Guarded([&] { return work(*port); });
+}
+
+}  // namespace
+
+UDI_RC UDIBeginLensTracker(void* handle, void* list, void* cache) {
+    return OnAppPort(handle, [&](udi::CAppPort& port) { return port.BeginLensTracker(list, cache); });
+}
+
+UDI_RC UDIEndLensTrackerAndEngageLenses(void* handle, const CLR_COLORSPEC* shadowColor) {
+    return OnAppPort(handle, [&](udi::CAppPort& port) { return port.EndLensTrackerAndEngageLenses(shadowColor); });
+}
+
+UDI_RC UDIEngageLenses(void* handle, void* list, void* cache, const CLR_COLORSPEC* shadowColor) {
+    return OnAppPort(handle, [&](udi::CAppPort& port) { return port.EngageLenses(list, cache, shadowColor); });
+}
+
+int UDILensFreezePort(void* handle) {
+    udi::CAppPort* port = udi::CAppPort::From(static_cast<IUDI*>(handle));
+    return port ? port->LensFreezePort() : 0;
+}
+
+bool UDIIsLensFreezePort(void* handle) {
+    const udi::CAppPort* port = udi::CAppPort::From(static_cast<IUDI*>(handle));
+    return port && port->IsLensFreezePort();
+}

@@ -1,0 +1,161 @@
+// The shadow raster of the lens passes: everything drawn inside the lens rectangles also goes, through a split
+// filter, into an offscreen raster port, which the bitmap-compositing filter composites with what the lenses paint.
+#include <cstdlib>
+#include <memory>
+
+#include "backend/rip/create.h"
+#include "backend/rip/shadow_glue.h"
+#include "filter/compositing/bitmap_filter.h"
+#include "filter/split/split_filter.h"
+#include "port/app_port.h"
+#include "port/polygon_set.h"
+#include "port/queries.h"
+#include "port/send.h"
+#include "vekgfx/core/clipping_region.h"
+#include "vekgfx/core/payload/color_context.h"
+#include "vekgfx/rip/params.h"
+#include "vekplatform/raster/rect.h"
+
+using namespace VekGfx;
+
+namespace {
+
+constexpr int64_t kUnitsPerInch = 254'000;
+
+/// The ports below which the split filter goes, so that the shadow raster sees their work.
+bool IsShadowAnchor(UDIPORT_TYPE type) {
+    return type == UDIPORT_TINT || type == UDIPORT_ZOOM || type == UDIPORT_TABLE || type == UDIPORT_VISUAL ||
+           type == UDIPORT_COLORCORRECTION;
+}
+
+/// The raster format and compositing space that suit a child of the given raster type.
+void ChooseRasterType(UDI_RIP_PORT_PARAM& params, int64_t childType) {
+    switch (childType) {
+        case kRipTypeGray: params.ripPortType = kRipTypeGray, params.compositingSpace = ClrColorType::Gray; break;
+        case kRipTypeCmyk: params.ripPortType = kRipTypeCmyk, params.compositingSpace = ClrColorType::Cmyk255; break;
+        case kRipTypeRgba: params.ripPortType = kRipTypeRgba, params.compositingSpace = ClrColorType::Rgba; break;
+        case kRipTypeBgra: params.ripPortType = kRipTypeBgra, params.compositingSpace = ClrColorType::Bgra; break;
+        default: params.ripPortType = kRipTypeRgb, params.compositingSpace = ClrColorType::Rgb; break;
+    }
+}
+
+/// Deletes a port that did not reach a chain.
+struct PortDeleter {
+    void operator()(IUDI* port) const { delete port; }
+};
+using LoosePort = std::unique_ptr<IUDI, PortDeleter>;
+
+}  // namespace
+
+namespace udi {
+
+UDI_RC CFullAppPort::RenderShadowRaster(std::span<const tagRECT> rects, const CLR_COLORSPEC* shadowColor) {
+    auto* compositor = dynamic_cast<CBitmapFilter*>(GetFilter(UDIPORT_BITMAPFILTER));
+    if (!compositor)
+        return UDIRC_OK;
+    if (IUDI* split = GetFilter(UDIPORT_SPLIT); split && split != this) {
+        split->RemovePort();
+        split->Destroy();
+        delete split;
+    }
+    compositor->SetShadowRaster(nullptr, nullptr, nullptr, nullptr, false, {});
+    if (rects.empty())
+        return UDIRC_OK;
+
+    IUDI* anchor = this;
+    for (IUDI* port = GetBottomPort(); port && port != this; port = port->GetParentPort()) {
+        if (IsShadowAnchor(port->GetFilterType())) {
+            anchor = port;
+            break;
+        }
+    }
+
+    tagRECT covered = rects.front();
+    for (const tagRECT& rect : rects)
+        RIPUnionRRect(covered, covered, rect);
+    if (const std::optional<tagRECT> clip = AskClipBox(*this))
+        RIPIntersectRRect(covered, covered, *clip);
+    if (RIPIsRRectEmpty(covered))
+        return UDIRC_OK;
+
+    IUDI& bottom = *GetBottomPort();
+    const tagSIZE size = AskDeviceSize(*this, covered);
+    auto params = std::make_unique<UDI_RIP_PORT_PARAM>();
+    if (const ColorSystem::ColorContext* context = AskColorContext(*this))
+        params->SetColorContext(*context);
+    params->SetFromPortData(&bottom);
+    params->SetPortDestinationType(kRipDestinationRaster);
+    params->SetMappingRect(covered);
+    params->SetImageDimensions(static_cast<uint32_t>(std::max(size.cx, 0)),
+                               static_cast<uint32_t>(std::max(size.cy, 0)));
+    const int64_t extentX = std::abs(int64_t{covered.right} - covered.left);
+    const int64_t extentY = std::abs(int64_t{covered.top} - covered.bottom);
+    params->SetHorizontalResolution(extentX ? static_cast<uint32_t>(size.cx * kUnitsPerInch / extentX) : 0);
+    params->SetVerticalResolution(extentY ? static_cast<uint32_t>(size.cy * kUnitsPerInch / extentY) : 0);
+    params->SetAntiAliasing(AskFlag(*this, UDIREQ_ISWIREFRAME));
+    params->ownerPort = &bottom;
+    if (shadowColor)
+        params->SetMatteColor(*shadowColor);
+    ChooseRasterType(*params, GetChildPort() ? GetChildPort()->Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr) : 0);
+
+    LoosePort raster(CreateRasterBackEnd(UDIPORT_RIP, params.get()).release());
+    if (!raster)
+        return UDIRC_NOMEMORY;
+    if (!raster->IsPortValid())
+        return UDIRC_BADPARAM;
+    if (size.cx <= 0 || size.cy <= 0)
+        return UDIRC_FAILED;
+
+    std::unique_ptr<UDI_RIP_PORT_PARAM> shadowParams;
+    IUDI* silhouette = nullptr;
+    if (AskFlag(*this, kReqWantsSilhouette)) {
+        shadowParams = std::make_unique<UDI_RIP_PORT_PARAM>(*params);
+        shadowParams->ripPortType = kRipTypeMono;
+        shadowParams->compositingSpace = ClrColorType::Invalid;
+        shadowParams->SetPortDestinationType(kRipDestinationRaster);
+        LoosePort shadow(new CShadowRIPGlue(*shadowParams));
+        if (!shadow->IsPortValid())
+            return UDIRC_BADPARAM;
+        auto* outer = new CSplitFilter;
+        outer->SelectBranches(CSplitFilter::kSecondBranch);
+        outer->InsertChildPort(shadow.get());
+        outer->SelectBranches(CSplitFilter::kBothBranches);
+        outer->InsertChildPort(raster.get());
+        silhouette = shadow.release();
+        raster.release();
+        raster.reset(outer);
+    }
+
+    TOV_CALLBACK_DATA callbacks = AskCallbackData(*this);
+    Send<UDIMSG_SETCALLBACKDATA>(*raster, callbacks);
+
+    auto* split = new CSplitFilter;
+    IUDI* rasterPort = silhouette ? raster->GetChildPort() : raster.get();
+    split->SelectBranches(CSplitFilter::kSecondBranch);
+    Init(split, raster.release());
+    split->SelectBranches(CSplitFilter::kBothBranches);
+    anchor->InsertChildPort(split);
+
+    compositor->SetShadowRaster(rasterPort, std::move(params), silhouette, std::move(shadowParams), true, rects);
+    if (const ColorSystem::ColorContext* context = GetPortColorContext())
+        Send<UDIMSG_SETSOURCECOLORCONTEXT>(*anchor, UDI_COLORCONTEXT{*context});
+
+    // Only the lens rectangles, a pixel wider, reach the raster.
+    split->SelectBranches(CSplitFilter::kSecondBranch);
+    CPolygonSet areas(10, 10);
+    const int32_t dx = size.cx ? static_cast<int32_t>((extentX + size.cx) / size.cx) : 0;
+    const int32_t dy = size.cy ? static_cast<int32_t>((extentY + size.cy) / size.cy) : 0;
+    for (tagRECT rect : rects) {
+        RIPInflateRRect(rect, dx, dy);
+        areas.AddRectangle(&rect);
+    }
+    areas.Weld(0);
+    UDIRGN region = areas.region();
+    const UDI_CLIPPINGREGION clip{&region, kClipModeReplace, 1, 0, 0, kClipAliasingPortDefault};
+    Send<UDIMSG_ADDCLIPPINGREGION>(*this, clip);
+    split->NoteClipPushed();
+    split->SelectBranches(CSplitFilter::kBothBranches);
+    return UDIRC_OK;
+}
+
+}  // namespace udi

@@ -1,0 +1,546 @@
+// Lenses in two passes: the tracking pass records them, the drawing pass repaints what lies below each through
+// its layers, on a Skia port whose caller draws the scene again for each lens.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "filter/lens/lens_list.h"
+#include "filter/lens/lens_manager.h"
+#include "port/send.h"
+#include "support/platform/colors.h"
+#include "support/platform/fonts.h"
+#include "support/platform/picture.h"
+#include "support/platform/rasters.h"
+#include "support/recording_port.h"
+#include "support/skia_port.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/lens.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/image.h"
+#include "vekgfx/port.h"
+#include "vekgfx/port/lens_calls.h"
+#include "vekplatform/color/color_context.h"
+#include "vekplatform/color/tint.h"
+#include "vekplatform/curve/measure.h"
+#include "vekplatform/curve/polycurve.h"
+
+namespace {
+
+using namespace support;
+using VekCrv::BuildRectangle;
+
+constexpr int kSize = 64;
+const CLR_COLORSPEC kRed = CLR_COLORSPEC::MakeRGB(255, 0, 0);
+const CLR_COLORSPEC kBlue = CLR_COLORSPEC::MakeRGB(0, 0, 255);
+const CLR_COLORSPEC kWhite = CLR_COLORSPEC::MakeRGB(255, 255, 255);
+const CLR_COLORSPEC kBlack = CLR_COLORSPEC::MakeRGB(0, 0, 0);
+
+/// The items of a drawing, in order, as a caller keeps them: a lens is an item whose key the lens carries.
+class Scene {
+public:
+    Scene() {
+        Add(PixelGrid::Box(0, 0, kSize, kSize), &m_white);
+        Add(PixelGrid::Box(8, 8, 28, 28), &m_red);
+        Add(PixelGrid::Box(36, 36, 56, 56), &m_blue);
+        m_image = udi::ImagePtr(UDIIMGCreateFromRIMAGE(RasterOf(GradientPicture(16, 16)).get()));
+    }
+
+    void Add(VekCrv::RectanglePath path, const TOV_FILL* fill, const TOV_OUTLINE* outline = nullptr,
+             const TOV_LENS* lens = nullptr) {
+        m_items.push_back({VekCrv::Polycurve(path), DISPATTRIB(fill, outline, lens)});
+    }
+    /// A lens object over `area`, keyed by its place in the list.
+    TOV_LENS& AddLens(VekCrv::RectanglePath area, TOV_LENS lens, const TOV_OUTLINE* outline = nullptr) {
+        m_lenses.push_back(std::make_unique<TOV_LENS>(lens));
+        TOV_LENS& kept = *m_lenses.back();
+        kept.object = reinterpret_cast<HMEM>(m_items.size() + 1);
+        m_items.push_back({VekCrv::Polycurve(area), DISPATTRIB(&m_lensFill, outline, &kept)});
+        return kept;
+    }
+    /// With text and an image drawn as well, in the lower right quarter.
+    void WithTextAndImage() { m_textAndImage = true; }
+
+    /// Sends the items in order, up to the one whose key is `until`.
+    void Draw(IUDI* port, HMEM__* until = nullptr) {
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            if (until && reinterpret_cast<HMEM__*>(i + 1) == until)
+                return;
+            Item& item = m_items[i];
+            if (m_skipLenses && item.bundle.GetPrimaryLens())
+                continue;
+            tagRECT box = VekCrv::GetTightBBox(item.path);
+            EXPECT_EQ(UDIPolyCurve(port, &item.bundle, item.path, &box, nullptr), UDIRC_OK);
+            if (i == 0 && m_textAndImage)
+                DrawTextAndImage(port);
+        }
+    }
+
+    /// Makes the port ask this scene to draw what lies below a lens.
+    void Listen(IUDI* port) {
+        const TOV_CALLBACK_DATA callbacks{.drawItem =
+                                              [](IUDI* top, HMEM__* item, void* user) {
+                                                  ++static_cast<Scene*>(user)->callbacks;
+                                                  static_cast<Scene*>(user)->Draw(top, item);
+                                                  return 1;
+                                              },
+                                          .userData = this};
+        ASSERT_EQ(UDISetCallbackData(port, &callbacks, nullptr), UDIRC_OK);
+    }
+
+    int callbacks = 0;
+    /// Draws the scene as it would look without its lenses.
+    bool m_skipLenses = false;
+
+private:
+    struct Item {
+        VekCrv::Polycurve path;
+        DISPATTRIB bundle;
+    };
+
+    void DrawTextAndImage(IUDI* port) {
+        tagRECT rect = PixelGrid::Rect(44, 8, 60, 24);
+        MATRIX identity;
+        ASSERT_EQ(VekGfx::Send(*port, UDI_IMAGE(&m_textBundle,
+                                                {m_image.get(), kImageKindOrdinary, &rect, &identity, &rect}, &rect)),
+                  UDIRC_OK);
+        const TXT_FontInfo font = FontInfo(PixelGrid::Length(10));
+        const std::vector<CGlbChar> letter = CGlbChar::WStrToGlbStr(u"H");
+        const tagPOINT at = PixelGrid::At(44, 28);
+        tagRECT textBox = PixelGrid::Rect(44, 28, 52, 36);
+        VekGfx::Send(*port, UDI_SIMPLETEXT(&m_textBundle, font.fontId, font.fontStyle, font.size, 0, letter.data(), 1,
+                                           nullptr, &at, &textBox, false));
+    }
+
+    TOV_FILL m_white{kWhite};
+    TOV_FILL m_red{kRed};
+    TOV_FILL m_blue{kBlue};
+    TOV_FILL m_lensFill{CLR_COLORSPEC::MakeRGB(0, 255, 0)};
+    TOV_FILL m_textFill{kBlack};
+    DISPATTRIB m_textBundle{&m_textFill, nullptr};
+    udi::ImagePtr m_image;
+    bool m_textAndImage = false;
+    std::vector<Item> m_items;
+    std::vector<std::unique_ptr<TOV_LENS>> m_lenses;
+};
+
+/// What a port shows of `scene` after both lens passes; with `tracked`, also the pixels after the tracking pass.
+Picture DrawWithLenses(Scene& scene, Picture* tracked = nullptr) {
+    SkiaPort port(kSize, kSize);
+    scene.Listen(port);
+    EXPECT_EQ(UDIBeginLensTracker(port, nullptr, nullptr), UDIRC_OK);
+    EXPECT_TRUE(UDIIsPreprocessingLenses(port));
+    scene.Draw(port);
+    if (tracked)
+        *tracked = port.Pixels();
+    EXPECT_EQ(UDIEndLensTrackerAndEngageLenses(port, nullptr), UDIRC_OK);
+    scene.Draw(port);
+    WritePng(port.Pixels(), ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    return port.Pixels();
+}
+
+Picture DrawPlain(Scene& scene) {
+    SkiaPort port(kSize, kSize);
+    scene.m_skipLenses = true;
+    scene.Draw(port);
+    scene.m_skipLenses = false;
+    return port.Pixels();
+}
+
+/// Pixel (x, y) counted from the left bottom, as document units count.
+Rgba At(const Picture& picture, int x, int y) {
+    return picture.At(x, y);
+}
+
+TOV_LENS Glass(TintKind kind, CLR_COLORSPEC color = kWhite) {
+    TOV_LENS lens;
+    lens.kind = LensKind::Glass;
+    lens.glass.mode = kind;
+    lens.glass.rate = 1000;
+    lens.glass.color = color;
+    lens.glass.secondColor = color;
+    return lens;
+}
+
+TOV_LENS Magnify(int16_t tenths) {
+    TOV_LENS lens;
+    lens.kind = LensKind::Magnify;
+    lens.magnify.magnification = tenths;
+    return lens;
+}
+
+/// Whether the pictures agree at every pixel that lies at least a pixel away from all of `areas`.
+void ExpectSameOutside(const Picture& a, const Picture& b, std::initializer_list<tagRECT> areas) {
+    int differing = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const bool near = std::any_of(areas.begin(), areas.end(), [&](const tagRECT& r) {
+                return x >= r.left - 1 && x <= r.right && y >= r.bottom - 1 && y <= r.top;
+            });
+            if (!near && ColorDistance(At(a, x, y), At(b, x, y)) > 2)
+                ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(Lenses, TrackingDrawsNothingAndTheDrawingPassRepaintsUnderAGlassLens) {
+    Scene scene;
+    scene.WithTextAndImage();
+    TOV_OUTLINE outline(kBlack, PixelGrid::Length(1));
+    scene.AddLens(PixelGrid::Box(20, 20, 44, 44), Glass(TintKind::Invert), &outline);
+
+    Picture tracked;
+    const Picture lensed = DrawWithLenses(scene, &tracked);
+    EXPECT_EQ(tracked.pixels, SkiaPort(kSize, kSize).Pixels().pixels);
+    EXPECT_EQ(scene.callbacks, 1);
+
+    const Picture plain = DrawPlain(scene);
+    ExpectSameOutside(lensed, plain, {{19, 45, 45, 19}});
+    EXPECT_LE(ColorDistance(At(lensed, 24, 24), {0, 255, 255}), 3) << At(lensed, 24, 24);  // red inverted
+    EXPECT_LE(ColorDistance(At(lensed, 32, 32), {0, 0, 0}), 3) << At(lensed, 32, 32);      // white inverted
+    EXPECT_LE(ColorDistance(At(lensed, 40, 40), {255, 255, 0}), 3) << At(lensed, 40, 40);  // blue inverted
+    EXPECT_LE(ColorDistance(At(lensed, 20, 32), {0, 0, 0}), 3) << At(lensed, 20, 32);      // the outline, untinted
+}
+
+TEST(Lenses, AMagnifyLensShowsTheSceneScaledAboutItsCentre) {
+    Scene scene;
+    scene.AddLens(PixelGrid::Box(24, 24, 40, 40), Magnify(20));
+    const Picture lensed = DrawWithLenses(scene);
+    const Picture plain = DrawPlain(scene);
+
+    ExpectSameOutside(lensed, plain, {{24, 40, 40, 24}});
+    // Pixel p under the lens shows what lies at 32 + (p - 32) / 2.
+    for (const auto& [x, y] : {std::pair{24, 24}, {26, 36}, {38, 38}, {30, 30}}) {
+        const int sx = 32 + (x - 32) / 2, sy = 32 + (y - 32) / 2;
+        EXPECT_LE(ColorDistance(At(lensed, x, y), At(plain, sx, sy)), 3) << x << ", " << y;
+    }
+    EXPECT_NE(At(lensed, 24, 24), At(plain, 24, 24));
+}
+
+TEST(Lenses, AWireframeLensDrawsOutlinesOnly) {
+    Scene scene;
+    TOV_FILL green(CLR_COLORSPEC::MakeRGB(0, 160, 0));
+    TOV_OUTLINE thick(kBlue, PixelGrid::Length(2));
+    scene.Add(PixelGrid::Box(12, 12, 24, 24), &green, &thick);
+    TOV_LENS lens;
+    lens.kind = LensKind::Wireframe;
+    lens.wireframe = {WIREFRAME::Mode::Replace, kBlack, WIREFRAME::Mode::Remove, {}};
+    lens.paintBackground = 1;
+    scene.AddLens(PixelGrid::Box(4, 4, 32, 32), lens);
+    const Picture lensed = DrawWithLenses(scene);
+
+    EXPECT_LE(ColorDistance(At(lensed, 18, 18), {255, 255, 255}), 3) << At(lensed, 18, 18);  // no fill
+    // Its outline, a black hairline across the edge between two pixels.
+    EXPECT_EQ(At(lensed, 11, 18).red + At(lensed, 12, 18).red, 255) << At(lensed, 12, 18);
+    EXPECT_EQ(At(lensed, 12, 18).blue, At(lensed, 12, 18).red);
+    EXPECT_LE(ColorDistance(At(lensed, 40, 40), {0, 0, 255}), 3);  // outside: as drawn
+    const Picture plain = DrawPlain(scene);
+    ExpectSameOutside(lensed, plain, {{4, 32, 32, 4}});
+}
+
+TEST(Lenses, AFisheyeLensMovesMarkersToTheRadiiOfItsFormula) {
+    Scene scene;
+    TOV_FILL black(kBlack);
+    scene.Add(PixelGrid::Box(38, 31, 40, 33), &black);  // a marker 7 pixels right of the centre
+    TOV_LENS lens;
+    lens.kind = LensKind::Fisheye;
+    lens.fisheye.rate = 100;
+    scene.AddLens(PixelGrid::Box(16, 16, 48, 48), lens);
+    const Picture lensed = DrawWithLenses(scene);
+
+    const FisheyeParams params{PixelGrid::Length(32), PixelGrid::Length(32), PixelGrid::Length(16), 100};
+    tagPOINT marker = PixelGrid::At(39, 32);
+    FisheyeTransform(&params, &marker, 1);
+    const int x = marker.x / PixelGrid::kPixel;
+    ASSERT_GT(x, 40);  // the lens bulges
+    EXPECT_LE(ColorDistance(At(lensed, x, 32), {0, 0, 0}), 3) << x;
+    EXPECT_LE(ColorDistance(At(lensed, 38, 32), {255, 255, 255}), 3);
+}
+
+TEST(Lenses, OverlappingLensesCombineLowestFirst) {
+    // Multiplying red by magenta keeps it red, and inverting that gives cyan; in the other order red turns blue.
+    Scene scene;
+    scene.AddLens(PixelGrid::Box(4, 4, 24, 24), Glass(TintKind::Multiply, CLR_COLORSPEC::MakeRGB(255, 0, 255)));
+    scene.AddLens(PixelGrid::Box(16, 16, 32, 32), Glass(TintKind::Invert));
+    const Picture lensed = DrawWithLenses(scene);
+
+    EXPECT_LE(ColorDistance(At(lensed, 20, 20), {0, 255, 255}), 3) << At(lensed, 20, 20);  // both
+    EXPECT_LE(ColorDistance(At(lensed, 10, 10), {255, 0, 0}), 3) << At(lensed, 10, 10);    // the lower alone
+    EXPECT_LE(ColorDistance(At(lensed, 26, 26), {0, 255, 255}), 3) << At(lensed, 26, 26);  // the upper alone
+    EXPECT_LE(ColorDistance(At(lensed, 30, 30), {0, 0, 0}), 3) << At(lensed, 30, 30);      // white inverted
+}
+
+TEST(Lenses, ThreeOverlappingLensesCombineInEveryOrderOnce) {
+    Scene scene;
+    scene.AddLens(PixelGrid::Box(4, 4, 24, 24), Glass(TintKind::Multiply, CLR_COLORSPEC::MakeRGB(255, 0, 255)));
+    scene.AddLens(PixelGrid::Box(12, 12, 28, 28), Glass(TintKind::Invert));
+    scene.AddLens(PixelGrid::Box(16, 16, 32, 32), Glass(TintKind::Invert));
+    const Picture lensed = DrawWithLenses(scene);
+
+    EXPECT_LE(ColorDistance(At(lensed, 20, 20), {255, 0, 0}), 3) << At(lensed, 20, 20);  // red, kept, twice inverted
+    EXPECT_LE(ColorDistance(At(lensed, 14, 14), {0, 255, 255}), 3) << At(lensed, 14, 14);
+    EXPECT_LE(ColorDistance(At(lensed, 30, 30), {0, 0, 0}), 3) << At(lensed, 30, 30);
+}
+
+TEST(Lenses, ACopiedListPaintsTheSameLenses) {
+    Scene scene;
+    scene.AddLens(PixelGrid::Box(4, 4, 24, 24), Glass(TintKind::Invert));
+    scene.AddLens(PixelGrid::Box(16, 16, 32, 32), Magnify(15));
+
+    SkiaPort first(kSize, kSize);
+    scene.Listen(first);
+    void* list = UDILNSCreateLensList();
+    void* cache = UDILNSCreateBitmapLensCache();
+    ASSERT_EQ(UDIBeginLensTracker(first, list, nullptr), UDIRC_BADPARAM);
+    ASSERT_EQ(UDIBeginLensTracker(first, list, cache), UDIRC_OK);
+    EXPECT_EQ(UDIBeginLensTracker(first, list, cache), UDIRC_BADPARAM);
+    scene.Draw(first);
+    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(first, nullptr), UDIRC_OK);
+    EXPECT_EQ(UDIEndLensTrackerAndEngageLenses(first, nullptr), UDIRC_BADPARAM);
+    scene.Draw(first);
+
+    void* copy = UDILNSCopyLensList(list);
+    void* cacheCopy = UDILNSCopyBitmapLensCache(cache);
+    EXPECT_EQ(static_cast<CLensList*>(copy)->size(), static_cast<CLensList*>(list)->size());
+    SkiaPort second(kSize, kSize);
+    scene.Listen(second);
+    ASSERT_EQ(UDIEngageLenses(second, copy, cacheCopy, nullptr), UDIRC_OK);
+    EXPECT_EQ(UDIEngageLenses(second, copy, cacheCopy, nullptr), UDIRC_OK);
+    scene.Draw(second);
+    EXPECT_EQ(first.Pixels().pixels, second.Pixels().pixels);
+
+    UDILNSDestroyLensList(copy);
+    UDILNSDestroyLensList(list);
+    UDILNSDestroyBitmapLensCache(cacheCopy);
+    UDILNSDestroyBitmapLensCache(cache);
+}
+
+TEST(LensList, NullHandlesAreHarmless) {
+    EXPECT_EQ(UDILNSCopyLensList(nullptr), nullptr);
+    EXPECT_EQ(UDILNSCopyBitmapLensCache(nullptr), nullptr);
+    EXPECT_EQ(UDILNSDestroyLensList(nullptr), UDIRC_OK);
+    EXPECT_EQ(UDILNSEndBitmapLensNode(nullptr), UDIRC_OK);
+    EXPECT_EQ(UDIBeginLensTracker(nullptr, nullptr, nullptr), UDIRC_BADPARAM);
+    EXPECT_EQ(UDILensFreezePort(nullptr), 0);
+}
+
+TEST(LensTracker, RecordsLensesInsideContainersWithTheirContext) {
+    // A magnifier that holds, as its contents, a glass lens; the caller draws the contents when asked.
+    struct Contents {
+        TOV_LENS glass = Glass(TintKind::Invert);
+        TOV_FILL fill{kRed};
+    } contents;
+    contents.glass.object = reinterpret_cast<HMEM>(2);
+    TOV_LENS magnify = Magnify(20);
+    magnify.object = reinterpret_cast<HMEM>(1);
+    TOV_CONTAINER container{.content = reinterpret_cast<HMEM>(9), .pending = 1};
+    TOV_FILL fill(kBlue);
+    DISPATTRIB outer(&fill, nullptr, &magnify);
+    outer.container = &container;
+
+    SkiaPort port(kSize, kSize);
+    const TOV_CALLBACK_DATA callbacks{.drawBelowItem =
+                                          [](IUDI* top, HMEM__* item, void* user) {
+                                              auto& inner = *static_cast<Contents*>(user);
+                                              EXPECT_EQ(item, reinterpret_cast<HMEM__*>(9));
+                                              return int(DrawShape(top, PixelGrid::Box(20, 20, 60, 30), &inner.fill,
+                                                                   nullptr, &inner.glass) == UDIRC_OK);
+                                          },
+                                      .userData = &contents};
+    ASSERT_EQ(UDISetCallbackData(port, &callbacks, nullptr), UDIRC_OK);
+    CLensList list;
+    uint8_t cache = 0;
+    ASSERT_EQ(UDIBeginLensTracker(port, &list, &cache), UDIRC_OK);
+    ASSERT_EQ(DrawShape(port, PixelGrid::Box(8, 8, 40, 40), outer), UDIRC_OK);
+    EXPECT_EQ(container.pending, 0u);
+    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, nullptr), UDIRC_OK);
+
+    std::vector<const CLensNode*> nodes;
+    for (const auto& node : list.GetNodes())
+        nodes.push_back(node.get());
+    ASSERT_EQ(nodes.size(), 3u);  // the magnifier, the glass lens, and the glass lens over the magnifier
+    EXPECT_TRUE(nodes[0]->m_isContainer);
+    EXPECT_EQ(nodes[1]->m_key, 2u);
+    EXPECT_EQ(nodes[1]->m_level, 1u);
+    EXPECT_TRUE(nodes[1]->m_containers.Contains(1));
+    // The glass lens's area was cut to its container, and the combined node keeps that area.
+    const UDIRGN& area = *nodes[1]->m_region;
+    const tagRECT cut = VekCrv::GetLooseBBox(std::span(area.path.points, area.path.count));
+    EXPECT_EQ(cut, PixelGrid::Rect(20, 20, 40, 30));
+    EXPECT_EQ(nodes[2]->m_chain, (std::vector<uintptr_t>{2, 1}));
+    EXPECT_EQ(nodes[2]->m_bounds, cut);
+}
+
+/// Three overlapping lens nodes, `key` for all of them unless `distinct`.
+CLensList OverlappingNodes(bool distinct, const TOV_LENS& lens) {
+    CLensList list;
+    const uintptr_tStack noContainers;
+    for (int i = 0; i < 3; ++i) {
+        const VekCrv::RectanglePath area = BuildRectangle(PixelGrid::Rect(4 * i, 4 * i, 20 + 4 * i, 20 + 4 * i));
+        const UDIRGN region = UDIRGN::OverPath(area);
+        const DISPATTRIB bundle(nullptr, nullptr, &lens);
+        list.AddLensNode(bundle, region, distinct ? uintptr_t(i + 1) : 0, nullptr, false, 0, noContainers);
+    }
+    return list;
+}
+
+TEST(LensList, LensOnLensNodesEndAlsoForOneKey) {
+    const TOV_LENS lens = Glass(TintKind::Invert);
+    for (const bool distinct : {true, false}) {
+        CLensList list = OverlappingNodes(distinct, lens);
+        std::unique_ptr<CLensList> combined = list.BuildLensOnLensNodes(nullptr);
+        ASSERT_TRUE(combined);
+        EXPECT_EQ(combined->size(), 3u);  // 2 over 1, 3 over 1, 3 over 2
+        uint32_t count = 0;
+        const uint8_t cache = 0;
+        std::unique_ptr<CLensList> nested = list.BuildNestedLensOnLensNodes(combined.get(), &cache, count, 0, nullptr);
+        if (distinct) {
+            ASSERT_TRUE(nested);
+            ASSERT_EQ(nested->size(), 1u);  // 3 over (2 over 1)
+            EXPECT_EQ(nested->GetNodes().front()->m_chain, (std::vector<uintptr_t>{3, 2, 1}));
+            EXPECT_EQ(nested->GetNodes().front()->m_layers.size(), 3u);
+        }
+        list.MergeNodes(*combined);
+        if (nested)
+            list.MergeNodes(*nested);
+        std::vector<uintptr_t> keys;
+        for (const auto& node : list.GetNodes())
+            keys.push_back(node->m_key);
+        if (distinct) {
+            EXPECT_EQ(keys, (std::vector<uintptr_t>{1, 2, 2, 3, 3, 3, 3}));
+        } else {
+            // No chain takes a key twice, so nothing is built over the combined nodes.
+            EXPECT_FALSE(nested);
+            EXPECT_EQ(keys.size(), 6u);
+        }
+    }
+}
+
+TEST(LensList, ALowerLensIsMatchedWhereAMagnifierShowsIt) {
+    // Both glass lenses lie inside the magnifier's box, but the one near its edge is magnified out of it. The layers
+    // of the one that it shows come first in the combined node.
+    CLensList list;
+    const uintptr_tStack noContainers;
+    const TOV_LENS glass = Glass(TintKind::Invert);
+    TOV_LENS magnify = Magnify(40);
+    const VekCrv::RectanglePath nearEdge = BuildRectangle(PixelGrid::Rect(8, 8, 12, 12));
+    const VekCrv::RectanglePath central = BuildRectangle(PixelGrid::Rect(18, 18, 22, 22));
+    const VekCrv::RectanglePath magnifier = BuildRectangle(PixelGrid::Rect(10, 10, 30, 30));
+    list.AddLensNode(DISPATTRIB(nullptr, nullptr, &glass), UDIRGN::OverPath(nearEdge), 1, nullptr, false, 0,
+                     noContainers);
+    list.AddLensNode(DISPATTRIB(nullptr, nullptr, &glass), UDIRGN::OverPath(central), 2, nullptr, false, 0,
+                     noContainers);
+    list.AddLensNode(DISPATTRIB(nullptr, nullptr, &magnify), UDIRGN::OverPath(magnifier), 3, nullptr, false, 0,
+                     noContainers);
+    std::unique_ptr<CLensList> combined = list.BuildLensOnLensNodes(nullptr);
+    ASSERT_TRUE(combined);
+    ASSERT_EQ(combined->size(), 1u);
+    const CLensNode& node = *combined->GetNodes().front();
+    ASSERT_EQ(node.m_layers.size(), 2u);
+    EXPECT_EQ(node.m_layers.Layers()[0]->Kind(), LensLayerKind::Tint);
+    EXPECT_EQ(node.m_layers.Layers()[1]->Kind(), LensLayerKind::Zoom);
+    EXPECT_EQ(node.m_chain, (std::vector<uintptr_t>{3, 2}));
+    EXPECT_EQ(node.m_bounds, PixelGrid::Rect(12, 12, 28, 28));  // the central lens, magnified four times
+}
+
+TEST(LensLayers, AreBuiltFromTheLens) {
+    const tagRECT bounds{0, 1000, 2000, 0};
+    CLensLayerStack magnified;
+    BuildLensLayers(Magnify(25), bounds, magnified);
+    ASSERT_EQ(magnified.size(), 1u);
+    tagRECT rect{0, 1000, 2000, 0};
+    EXPECT_TRUE(magnified.MapRect(rect));
+    EXPECT_EQ(rect, (tagRECT{-1500, 1750, 3500, -750}));
+
+    TOV_LENS viewed = Glass(TintKind::Invert);
+    viewed.viewpoint = {1, {0, 0}};
+    CLensLayerStack glass;
+    BuildLensLayers(viewed, bounds, glass);
+    ASSERT_EQ(glass.size(), 2u);
+    EXPECT_TRUE(glass.IsGeometric());
+    EXPECT_EQ(glass.Layers()[1]->Kind(), LensLayerKind::Tint);
+
+    TOV_LENS fisheye;
+    fisheye.kind = LensKind::Fisheye;
+    fisheye.fisheye.rate = 50;
+    CLensLayerStack bent;
+    BuildLensLayers(fisheye, bounds, bent);
+    ASSERT_EQ(bent.size(), 1u);
+    EXPECT_EQ(static_cast<const CFisheyeLayer&>(*bent.Layers()[0]).Params().radius, 1000);
+    EXPECT_TRUE(bent.IsNonLinear());
+}
+
+/// A lens manager over a back end that cannot draw lenses, with one node of `subpaths` square rings.
+class Painting : public testing::Test {
+protected:
+    void SetUp() override {
+        m_backEnd = new RecordingBackEnd;
+        m_backEnd->script.Refuse({UDIEFFECT_LENS}).Answer(UDIREQ_RECTVISIBLE, 1);
+        m_manager.InsertChildPort(m_backEnd);
+        m_lens.object = reinterpret_cast<HMEM>(5);
+    }
+
+    /// Rings of `nodes` nodes each, side by side.
+    void AddNode(int subpaths, int nodes) {
+        std::vector<tagPOINT> points;
+        std::vector<NODETYPE> types;
+        for (int ring = 0; ring < subpaths; ++ring) {
+            for (int i = 0; i < nodes; ++i) {
+                const int32_t along = i * 1000 / nodes;
+                points.push_back(
+                    {ring * 2000 + (i < nodes / 2 ? along * 2 : 2000 - along * 2 + 1000), i < nodes / 2 ? 0 : 1000});
+                types.push_back(i == 0 ? vek::kClosedStartNode : i + 1 == nodes ? NODETYPE(0x48) : NODETYPE(0x44));
+            }
+        }
+        const UDIRGN region = UDIRGN::OverPath({points.data(), types.data(), points.size()});
+        m_list.AddLensNode(DISPATTRIB(nullptr, nullptr, &m_lens), region, 5, nullptr, false, 0, {});
+        m_list.ResetCursor();
+    }
+
+    UDI_RC DrawLensObject() {
+        const VekCrv::RectanglePath area = BuildRectangle(tagRECT{0, 1000, 16000, 0});
+        tagRECT box = VekCrv::GetTightBBox(area);
+        DISPATTRIB bundle(&m_fill, &m_outline, &m_lens);
+        return VekGfx::Send(m_manager, UDI_POLYCURVE(&bundle, area, &box));
+    }
+
+    std::vector<size_t> ClipSizes() const {
+        std::vector<size_t> sizes;
+        for (const RecordedMessage& clip : m_backEnd->log->Only(UDIMSG_ADDCLIPPINGREGION))
+            sizes.push_back(clip.points.size());
+        return sizes;
+    }
+
+    CLensList m_list;
+    CLensMgr m_manager{&m_list, false};
+    RecordingBackEnd* m_backEnd = nullptr;
+    TOV_LENS m_lens = Glass(TintKind::Invert);
+    TOV_FILL m_fill{kRed};
+    TOV_OUTLINE m_outline{kBlack, 400};
+};
+
+TEST_F(Painting, LongAreasArePaintedInGroupsOfSubpaths) {
+    AddNode(8, 5000);
+    ASSERT_EQ(DrawLensObject(), UDIRC_OK);
+    EXPECT_EQ(ClipSizes(), (std::vector<size_t>{15000, 15000, 10000}));
+    EXPECT_EQ(m_backEnd->log->Only(UDIMSG_DRAWITEMCALLBACK).size(), 3u);
+    EXPECT_EQ(m_backEnd->log->Only(UDIMSG_REMOVELASTCLIPPINGREGION).size(), 3u);
+    const std::vector<RecordedMessage> shapes = m_backEnd->log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(shapes.size(), 1u);  // the outline, and never the lens object's fill
+    EXPECT_FALSE(shapes[0].fill);
+    EXPECT_TRUE(shapes[0].outline);
+}
+
+TEST_F(Painting, ARefusedClipPaintsNothingButTheOutline) {
+    AddNode(1, 5);
+    m_backEnd->script.Fail(UDIMSG_ADDCLIPPINGREGION, UDIRC_FAILED);
+    ASSERT_EQ(DrawLensObject(), UDIRC_OK);
+    EXPECT_EQ(m_backEnd->log->Only(UDIMSG_DRAWITEMCALLBACK).size(), 0u);
+    EXPECT_EQ(m_backEnd->log->Only(UDIMSG_REMOVELASTCLIPPINGREGION).size(), 0u);
+    EXPECT_EQ(m_backEnd->log->Only(UDIMSG_POLYCURVE).size(), 1u);
+}
+
+}  // namespace
