@@ -1,0 +1,253 @@
+// The record readers of the classic player, one for each coordinate width.
+//
+// A page or procedure is a run of commands, each framed by a size and a code. The reader keeps a stack of the ends of
+// the commands that are open, so that the player can always go on at the end of the command it has handled, whatever
+// its record reader left unread. The 32-bit form stores a record as tags (a u8 id, a u16 size and the content, or the
+// single end byte); tags that a reader does not know are skipped by their size and counted.
+//
+// Everything comes from an untrusted file: every operation answers 0 or 350, and a count is checked against the rest
+// of the file before anything is allocated for it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "displaylist/classic/format.h"
+#include "displaylist/play/input.h"
+#include "vekgfx/core/payload/document.h"
+#include "vekgfx/port/result.h"
+#include "vekplatform/math/geometry.h"
+#include "vekplatform/math/matrix.h"
+
+class CBUDIXRefTables;
+
+/// The master index: the file offset of each chunk that the player looks up by id.
+struct BUDIMasterIndex {
+    std::vector<uint32_t> offsets;  ///< indexed by id
+
+    /// The offset of the chunk of `id`; 0 when the file has none. The writer stores -1 for some chunks that a file
+    /// without pages lacks, and that means none as well.
+    uint32_t OffsetOf(uint32_t id) const {
+        const uint32_t offset = id < offsets.size() ? offsets[id] : 0;
+        return offset == budi::kNoOffset ? 0 : offset;
+    }
+};
+
+struct BUDIPageIndexEntry {
+    uint32_t pageOffset = 0;
+    uint32_t layerIndexOffset = 0;
+    uint32_t thirdValue = 0;
+    uint32_t fourthValue = 0;
+};
+
+struct BUDILayerIndexEntry {
+    uint32_t value = 0;
+    uint32_t secondValue = 0;
+    std::u16string name;
+};
+
+struct BUDIProcIndexEntry {
+    uint32_t first = 0;
+    uint32_t second = 0;  ///< the offset of the procedure's chunk
+};
+
+struct BUDIFileIndexEntry {
+    uint16_t value = 0;
+    uint32_t offset = 0;
+};
+
+struct BUDILayerIndex {
+    uint16_t secondValue = 0;
+    std::vector<BUDILayerIndexEntry> entries;
+};
+
+struct BUDIOffsetList {
+    uint16_t secondValue = 0;
+    std::vector<uint32_t> offsets;
+};
+
+/// The record of a "plns" chunk, which bounds a stored stretch of commands.
+struct BUDIPlnsRecord {
+    int32_t kind = 0;
+    uint16_t firstValue = 0;
+    uint16_t secondValue = 0;
+    uint32_t start = 0;  ///< where the commands start
+    uint32_t end = 0;    ///< where they end
+    tagRECT rect{};
+};
+
+/// The record of a begin-page command.
+struct BUDIPageRecord {
+    /// The page is not announced to the port.
+    static constexpr uint32_t kFlagNoBeginPage = 0x1;
+    /// The page transform is undone after the lens pre-pass.
+    static constexpr uint32_t kFlagTransformed = 0x8;
+    /// A mapping is pushed at the page's start and popped at its end.
+    static constexpr uint32_t kFlagMapping = 0x10;
+
+    uint16_t secondValue = 0;
+    uint32_t flags = 0;
+    tagRECT box{};
+    uint32_t firstValue = 0;
+    uint16_t thirdValue = 0;
+    uint32_t fourthValue = 0;
+    MATRIX transform;
+    tagRECT mappingSource{};
+    tagRECT mappingTarget{};
+    std::unique_ptr<UDIBeginPageStruct> payload;  ///< only the 32-bit form has one
+};
+
+struct BUDIProcedureHeader {
+    uint32_t chunkOffset = 0;  ///< given by the caller
+    uint32_t firstValue = 0;
+    tagRECT box{};
+    uint32_t secondValue = 0;
+    uint16_t thirdValue = 0;
+    uint32_t fourthValue = 0;  ///< the commands that the procedure holds
+};
+
+struct BUDIJumpRecord {
+    uint32_t target = 0;
+    uint32_t condition = 0;  ///< 32-bit form only
+};
+
+struct BUDIMappingRecord {
+    tagRECT source{};
+    tagRECT target{};
+};
+
+/// The header of the command that `ReadCommand` found.
+struct BUDICommand {
+    uint32_t code = 0;
+    bool negated = false;  ///< the file stored the code negated
+    bool atEnd = false;    ///< the position is the reader's end offset, and nothing was read
+};
+
+class CBUDIReader {
+public:
+    CBUDIReader(CBUDIInput& input, CBUDIXRefTables& tables, double scale);
+    CBUDIReader(const CBUDIReader&) = delete;
+    CBUDIReader& operator=(const CBUDIReader&) = delete;
+    virtual ~CBUDIReader() = default;
+
+    /// Whether this is the 32-bit form, whose records are tagged.
+    virtual bool IsTagged() const = 0;
+
+    // Command framing.
+    /// Reads the next header. A size that is negative (other than the long-form mark) or smaller than the header
+    /// itself is malformed: 350, so that the same bytes are never taken again.
+    UDI_RC ReadCommand(BUDICommand& command);
+    /// Goes on at the end of the most recent open command.
+    UDI_RC EndCommand();
+    /// Forgets the most recent open command where the position stands.
+    UDI_RC DropCommand();
+    /// The end of the most recent open command; -1 when none is open.
+    int64_t GetCommandEnd() const { return m_commandEnds.empty() ? -1 : int64_t{m_commandEnds.back()}; }
+    uint32_t GetCommandStart() const { return m_commandStart; }
+    /// Commands are read up to this offset; -1 for none.
+    void SetEndOffset(int64_t offset) { m_endOffset = offset; }
+    int64_t GetEndOffset() const { return m_endOffset; }
+    uint16_t GetSkippedTagCount() const { return m_skippedTags; }
+
+    // Values.
+    virtual UDI_RC ReadCoords(int32_t* values, uint32_t count) = 0;
+    UDI_RC ReadCoord(int32_t& value) { return ReadCoords(&value, 1); }
+    virtual UDI_RC ReadAngles(int32_t* values, uint32_t count) = 0;
+    virtual UDI_RC ReadInts(int32_t* values, uint32_t count) = 0;
+    /// A u16 kind, 1 for the identity or 2 for six doubles. The kind read goes to `kind` when given.
+    UDI_RC ReadMatrix(MATRIX& matrix, uint16_t* kind = nullptr);
+    /// Left, top, right and bottom.
+    UDI_RC ReadRect(tagRECT& rect);
+
+    // Indices, read when the file is opened.
+    UDI_RC ReadMasterIndex(uint32_t offset, BUDIMasterIndex& index);
+    UDI_RC ReadPageIndex(uint32_t offset, std::vector<BUDIPageIndexEntry>& entries);
+    UDI_RC ReadLayerIndex(uint32_t offset, BUDILayerIndex& index);
+    UDI_RC ReadProcedureIndex(uint32_t offset, std::vector<BUDIProcIndexEntry>& entries);
+    UDI_RC ReadFileIndex(uint32_t offset, std::vector<BUDIFileIndexEntry>& entries);
+    UDI_RC ReadOffsetList(uint32_t offset, BUDIOffsetList& list);
+    /// The record of the "plns" chunk that the caller has entered.
+    UDI_RC ReadPlnsRecord(BUDIPlnsRecord& record);
+
+    // Document structure.
+    virtual UDI_RC ReadBeginPage(BUDIPageRecord& record) = 0;
+    /// Enters the procedure's chunk and reads its header; the caller leaves it with `CloseProcedure`.
+    virtual UDI_RC ReadProcedureHeader(BUDIProcedureHeader& header) = 0;
+    UDI_RC CloseProcedure();
+    virtual UDI_RC ReadJump(BUDIJumpRecord& record) = 0;
+    virtual UDI_RC ReadMappingMode(BUDIMappingRecord& record) = 0;
+    /// Modes 0 and 1 read a transform, mode 2 reads nothing.
+    virtual UDI_RC ReadGlobalTransform(MATRIX& matrix, uint32_t mode) = 0;
+    /// The value of a snap-mode or anti-alias record; the 16-bit form has neither.
+    virtual UDI_RC ReadSnapMode(uint32_t& value) = 0;
+    virtual UDI_RC ReadMessage86Value(uint32_t& value) = 0;
+
+    CBUDIInput& input() { return m_input; }
+
+protected:
+    /// What a tag handler did with its tag.
+    enum class TagResult { kRead, kUnknown, kFailed };
+    using TagHandler = std::function<TagResult(uint8_t id)>;
+
+    /// Reads tags up to the end tag, handing each to `handler` and skipping those that it does not know.
+    UDI_RC ReadTags(const TagHandler& handler);
+    static TagResult FromResult(UDI_RC result) { return result == UDIRC_OK ? TagResult::kRead : TagResult::kFailed; }
+
+    /// Room for `count` elements of `width` bytes must be left in the file.
+    bool CanRead(uint64_t count, uint64_t width) const { return m_input.CanRead(count * width); }
+
+    CBUDIInput& m_input;
+    CBUDIXRefTables& m_tables;
+    double m_scale;
+
+private:
+    /// Enters an index chunk and reads its u16 count; leaves it again when the count is below 1.
+    UDI_RC EnterIndex(uint32_t chunkNumber, uint32_t offset, uint16_t& count);
+    /// Reads the u16 entry size of the 32-bit form, which must cover `fixed` bytes; `rest` gets what lies beyond.
+    UDI_RC ReadEntrySize(uint32_t fixed, uint32_t& rest);
+    UDI_RC SkipEntryRest(uint32_t rest);
+
+    std::vector<uint32_t> m_commandEnds;
+    uint32_t m_commandStart = 0;
+    int64_t m_endOffset = -1;
+    uint16_t m_skippedTags = 0;
+};
+
+/// Coordinates of 16 bits, times the file's scale; angles in tenths of a degree.
+class CBUDI16Reader final : public CBUDIReader {
+public:
+    using CBUDIReader::CBUDIReader;
+
+    bool IsTagged() const override { return false; }
+    UDI_RC ReadCoords(int32_t* values, uint32_t count) override;
+    UDI_RC ReadAngles(int32_t* values, uint32_t count) override;
+    UDI_RC ReadInts(int32_t* values, uint32_t count) override;
+    UDI_RC ReadBeginPage(BUDIPageRecord& record) override;
+    UDI_RC ReadProcedureHeader(BUDIProcedureHeader& header) override;
+    UDI_RC ReadJump(BUDIJumpRecord& record) override;
+    UDI_RC ReadMappingMode(BUDIMappingRecord& record) override;
+    UDI_RC ReadGlobalTransform(MATRIX& matrix, uint32_t mode) override;
+    UDI_RC ReadSnapMode(uint32_t&) override { return UDIRC_IOERROR; }
+    UDI_RC ReadMessage86Value(uint32_t&) override { return UDIRC_IOERROR; }
+};
+
+/// Coordinates of 32 bits in document units; angles in millionths of a degree; records as tags.
+class CBUDI32Reader final : public CBUDIReader {
+public:
+    using CBUDIReader::CBUDIReader;
+
+    bool IsTagged() const override { return true; }
+    UDI_RC ReadCoords(int32_t* values, uint32_t count) override;
+    UDI_RC ReadAngles(int32_t* values, uint32_t count) override { return m_input.ReadLongs(values, count); }
+    UDI_RC ReadInts(int32_t* values, uint32_t count) override { return m_input.ReadLongs(values, count); }
+    UDI_RC ReadBeginPage(BUDIPageRecord& record) override;
+    UDI_RC ReadProcedureHeader(BUDIProcedureHeader& header) override;
+    UDI_RC ReadJump(BUDIJumpRecord& record) override;
+    UDI_RC ReadMappingMode(BUDIMappingRecord& record) override;
+    UDI_RC ReadGlobalTransform(MATRIX& matrix, uint32_t mode) override;
+    UDI_RC ReadSnapMode(uint32_t& value) override;
+    UDI_RC ReadMessage86Value(uint32_t& value) override { return m_input.ReadU32(value); }
+};
