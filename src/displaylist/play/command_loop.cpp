@@ -130,21 +130,16 @@ UDI_RC CBUDIPlayer::PlayLensItem(uint32_t firstOffset, uint32_t secondOffset, IU
     int64_t from = -1;
     bool procedure = false;
     switch (first.kind) {
-    case kStretchPage:
-        from = StretchStart(start);
-        break;
-    case kStretchBelow:
-        from = secondStart;
-        break;
-    case budi::kKindProcedure:
-    case budi::kKindPattern:
-    case budi::kKindContainer:
-    case budi::kKindLens:
-        procedure = secondStart == start;
-        from = secondStart;
-        break;
-    default:
-        return UDIRC_IOERROR;
+        case kStretchPage: from = StretchStart(start); break;
+        case kStretchBelow: from = secondStart; break;
+        case budi::kKindProcedure:
+        case budi::kKindPattern:
+        case budi::kKindContainer:
+        case budi::kKindLens:
+            procedure = secondStart == start;
+            from = secondStart;
+            break;
+        default: return UDIRC_IOERROR;
     }
     if (from < 0)
         return UDIRC_IOERROR;
@@ -282,99 +277,77 @@ UDI_RC CBUDIPlayer::PlayCommand(const BUDICommand& command, Run& run, IUDI& port
         return UDIRC_IOERROR;
 
     switch (command.code) {
-    case budi::BUDICMD_BEGINPAGE:
-        return PlayBeginPage(run, port, flow);
-    case budi::BUDICMD_ENDPAGE:
-        return PlayEndPage(port);
-    case budi::BUDICMD_ENDLAYER: {
-        const UDI_RC answer = send(UDIMSG_ENDLAYER);
-        if (answer != UDIRC_NOTHANDLED)
-            return Outcome(answer);
-        const UDI_RC again = send(UDIMSG_ENDLAYER);
-        return again == UDIRC_OK || again == UDIRC_STOPPED ? again : UDIRC_NOTHANDLED;
-    }
-    case budi::BUDICMD_ENDGROUP:
-        return Outcome(send(UDIMSG_ENDGROUP));
-    case budi::BUDICMD_ENDPROCEDURE:
-    case budi::BUDICMD_BEGINKEYEDBLOCK:
-    case budi::BUDICMD_ENDKEYEDBLOCK:
-    case budi::BUDICMD_DOCUMENTLAYOUT:
-        return UDIRC_OK;
-    case budi::BUDICMD_ENDTEXTSTREAM: {
-        UDI_TEXTSTREAM stream;
-        const UDI_RC answer = send(UDIMSG_ENDTEXTSTREAM, &stream);
-        if (answer == UDIRC_OK)
-            run.textStreamEnded = true;
-        return answer;
-    }
-    case budi::BUDICMD_ENDOBJECT:
-        return Outcome(send(UDIMSG_ENDOBJECT));
-    case budi::BUDICMD_ENDTEXTOBJECT:
-        return Outcome(send(UDIMSG_ENDTEXTOBJECT));
-    case budi::BUDICMD_ENDTEXTGROUP:
-        return send(UDIMSG_ENDTEXTGROUP);
-    case budi::BUDICMD_REMOVELASTCLIPREGION:
-        return send(UDIMSG_REMOVELASTCLIPPINGREGION);
-    case budi::BUDICMD_CLEARCLIPPING:
-        return send(UDIMSG_CLEARCLIPPING);
-    case budi::BUDICMD_PUSHMAPPINGMODE:
-        return PlayMappingMode(port);
-    case budi::BUDICMD_POPMAPPINGMODE:
-        if (m_mappingPushes == 0)
-            return UDIRC_OK;
-        --m_mappingPushes;
-        return send(UDIMSG_POPMAPPINGMODE);
-    case budi::BUDICMD_PUSHGLOBALTRANSFO: {
-        MATRIX matrix;
-        return m_reader->ReadGlobalTransform(matrix, 1);
-    }
-    case budi::BUDICMD_ADDGLOBALTRANSFO: {
-        MATRIX matrix;
-        if (m_reader->ReadGlobalTransform(matrix, 0) != UDIRC_OK)
-            return UDIRC_IOERROR;
-        return Outcome(send(UDIMSG_ADDGLOBALTRANSFO, &matrix));
-    }
-    case budi::BUDICMD_RESTOREGLOBALTRANSFO:
-        return send(UDIMSG_RESTORELASTGLOBALTRANSFO);
-    case budi::BUDICMD_POPTINT:
-        if (m_tintPushes == 0)
-            return UDIRC_OK;
-        --m_tintPushes;
-        return send(UDIMSG_POPTINT);
-    case budi::BUDICMD_NATIVEMARK:
-    case budi::BUDICMD_FALLBACKMARK:
-        --m_progressCounter;
-        return PlayJump(command.code, flow);
-    case budi::BUDICMD_ENDTABLE:
-        return Outcome(send(UDIMSG_ENDTABLE));
-    case budi::BUDICMD_BEGINTABLEROW:
-        return Outcome(send(UDIMSG_BEGINTABLEROW));
-    case budi::BUDICMD_ENDTABLEROW:
-        return Outcome(send(UDIMSG_ENDTABLEROW));
-    case budi::BUDICMD_ENDTABLECELL:
-        return Outcome(send(UDIMSG_ENDTABLECELL));
-    case budi::BUDICMD_ENDTABLECELLTEXT:
-        return Outcome(send(UDIMSG_ENDTABLECELLTEXT));
-    case budi::BUDICMD_MESSAGE64:
-        return Outcome(send(UDIMSG_ID64));
-    case budi::BUDICMD_POPSNAPMODE:
-        return Outcome(send(UDIMSG_POPSNAPMODE));
-    case budi::BUDICMD_MESSAGE87:
-        return Outcome(send(UDIMSG_ID87));
-    case budi::BUDICMD_PUSHSNAPMODE: {
-        uint32_t value = 0;
-        if (m_reader->ReadSnapMode(value) != UDIRC_OK)
-            return UDIRC_IOERROR;
-        return Outcome(port.ObjectConductor(UDIMSG_PUSHSNAPMODE, static_cast<int32_t>(value)));
-    }
-    case budi::BUDICMD_MESSAGE86: {
-        uint32_t value = 0;
-        if (m_reader->ReadMessage86Value(value) != UDIRC_OK)
-            return UDIRC_IOERROR;
-        return Outcome(port.ObjectConductor(UDIMSG_ID86, static_cast<int32_t>(value)));
-    }
-    default:
-        return UDIRC_IOERROR;
+        case budi::BUDICMD_BEGINPAGE: return PlayBeginPage(run, port, flow);
+        case budi::BUDICMD_ENDPAGE: return PlayEndPage(port);
+        case budi::BUDICMD_ENDLAYER: {
+            const UDI_RC answer = send(UDIMSG_ENDLAYER);
+            if (answer != UDIRC_NOTHANDLED)
+                return Outcome(answer);
+            const UDI_RC again = send(UDIMSG_ENDLAYER);
+            return again == UDIRC_OK || again == UDIRC_STOPPED ? again : UDIRC_NOTHANDLED;
+        }
+        case budi::BUDICMD_ENDGROUP: return Outcome(send(UDIMSG_ENDGROUP));
+        case budi::BUDICMD_ENDPROCEDURE:
+        case budi::BUDICMD_BEGINKEYEDBLOCK:
+        case budi::BUDICMD_ENDKEYEDBLOCK:
+        case budi::BUDICMD_DOCUMENTLAYOUT: return UDIRC_OK;
+        case budi::BUDICMD_ENDTEXTSTREAM: {
+            UDI_TEXTSTREAM stream;
+            const UDI_RC answer = send(UDIMSG_ENDTEXTSTREAM, &stream);
+            if (answer == UDIRC_OK)
+                run.textStreamEnded = true;
+            return answer;
+        }
+        case budi::BUDICMD_ENDOBJECT: return Outcome(send(UDIMSG_ENDOBJECT));
+        case budi::BUDICMD_ENDTEXTOBJECT: return Outcome(send(UDIMSG_ENDTEXTOBJECT));
+        case budi::BUDICMD_ENDTEXTGROUP: return send(UDIMSG_ENDTEXTGROUP);
+        case budi::BUDICMD_REMOVELASTCLIPREGION: return send(UDIMSG_REMOVELASTCLIPPINGREGION);
+        case budi::BUDICMD_CLEARCLIPPING: return send(UDIMSG_CLEARCLIPPING);
+        case budi::BUDICMD_PUSHMAPPINGMODE: return PlayMappingMode(port);
+        case budi::BUDICMD_POPMAPPINGMODE:
+            if (m_mappingPushes == 0)
+                return UDIRC_OK;
+            --m_mappingPushes;
+            return send(UDIMSG_POPMAPPINGMODE);
+        case budi::BUDICMD_PUSHGLOBALTRANSFO: {
+            MATRIX matrix;
+            return m_reader->ReadGlobalTransform(matrix, 1);
+        }
+        case budi::BUDICMD_ADDGLOBALTRANSFO: {
+            MATRIX matrix;
+            if (m_reader->ReadGlobalTransform(matrix, 0) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            return Outcome(send(UDIMSG_ADDGLOBALTRANSFO, &matrix));
+        }
+        case budi::BUDICMD_RESTOREGLOBALTRANSFO: return send(UDIMSG_RESTORELASTGLOBALTRANSFO);
+        case budi::BUDICMD_POPTINT:
+            if (m_tintPushes == 0)
+                return UDIRC_OK;
+            --m_tintPushes;
+            return send(UDIMSG_POPTINT);
+        case budi::BUDICMD_NATIVEMARK:
+        case budi::BUDICMD_FALLBACKMARK: --m_progressCounter; return PlayJump(command.code, flow);
+        case budi::BUDICMD_ENDTABLE: return Outcome(send(UDIMSG_ENDTABLE));
+        case budi::BUDICMD_BEGINTABLEROW: return Outcome(send(UDIMSG_BEGINTABLEROW));
+        case budi::BUDICMD_ENDTABLEROW: return Outcome(send(UDIMSG_ENDTABLEROW));
+        case budi::BUDICMD_ENDTABLECELL: return Outcome(send(UDIMSG_ENDTABLECELL));
+        case budi::BUDICMD_ENDTABLECELLTEXT: return Outcome(send(UDIMSG_ENDTABLECELLTEXT));
+        case budi::BUDICMD_MESSAGE64: return Outcome(send(UDIMSG_ID64));
+        case budi::BUDICMD_POPSNAPMODE: return Outcome(send(UDIMSG_POPSNAPMODE));
+        case budi::BUDICMD_MESSAGE87: return Outcome(send(UDIMSG_ID87));
+        case budi::BUDICMD_PUSHSNAPMODE: {
+            uint32_t value = 0;
+            if (m_reader->ReadSnapMode(value) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            return Outcome(port.ObjectConductor(UDIMSG_PUSHSNAPMODE, static_cast<int32_t>(value)));
+        }
+        case budi::BUDICMD_MESSAGE86: {
+            uint32_t value = 0;
+            if (m_reader->ReadMessage86Value(value) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            return Outcome(port.ObjectConductor(UDIMSG_ID86, static_cast<int32_t>(value)));
+        }
+        default: return UDIRC_IOERROR;
     }
 }
 
@@ -399,8 +372,7 @@ UDI_RC CBUDIPlayer::PlayBeginPage(Run& run, IUDI& port, Flow& flow) {
     }
     if ((record.flags & BUDIPageRecord::kFlagMapping) != 0) {
         UDI_MAPPINGMODE mapping{&record.mappingSource, &record.mappingTarget};
-        if (const UDI_RC answer = Outcome(port.ObjectConductor(UDIMSG_PUSHMAPPINGMODE, &mapping));
-            answer != UDIRC_OK)
+        if (const UDI_RC answer = Outcome(port.ObjectConductor(UDIMSG_PUSHMAPPINGMODE, &mapping)); answer != UDIRC_OK)
             return answer;
     }
     return UDIRC_OK;

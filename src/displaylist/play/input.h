@@ -57,6 +57,8 @@ public:
     /// unchanged, when no chunk or another one is open; the other one is taken off the stack all the same.
     UDI_RC LeaveChunk(uint32_t chunkNumber);
     size_t GetChunkDepth() const { return m_chunks.size(); }
+    /// The caller's stream, which stands where this input stands.
+    const TamUtils::Stream& GetStream() const { return m_stream; }
 
     /// An i16 length and that many bytes. The bytes go to `text`, which always ends up holding them whole.
     UDI_RC ReadCountedString(std::string& text);

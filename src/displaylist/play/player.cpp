@@ -98,10 +98,10 @@ UDI_RC CBUDIPlayer::ReadHeader() {
     if (m_byteOrder == budi::kByteOrderNative)
         m_byteOrder = budi::kByteOrderLittleEndian;
     m_sixteenBit = coordinateSize == 2;
-    m_majorVersion = static_cast<uint16_t>(
-        ParseDecimal(text + budi::kHeaderMajorVersionOffset, budi::kHeaderVersionWidth));
-    m_minorVersion = static_cast<uint16_t>(
-        ParseDecimal(text + budi::kHeaderMinorVersionOffset, budi::kHeaderVersionWidth));
+    m_majorVersion =
+        static_cast<uint16_t>(ParseDecimal(text + budi::kHeaderMajorVersionOffset, budi::kHeaderVersionWidth));
+    m_minorVersion =
+        static_cast<uint16_t>(ParseDecimal(text + budi::kHeaderMinorVersionOffset, budi::kHeaderVersionWidth));
     if (m_input->SetByteOrder(m_byteOrder) != UDIRC_OK)
         return UDIRC_IOERROR;
 
@@ -127,6 +127,30 @@ UDI_RC CBUDIPlayer::ReadIndices() {
     if (ReadPages() != UDIRC_OK || ReadProcedures() != UDIRC_OK || ReadOffsetLists() != UDIRC_OK ||
         ReadFiles() != UDIRC_OK)
         return UDIRC_IOERROR;
+    return ReadReferenceLists();
+}
+
+UDI_RC CBUDIPlayer::ReadReferenceLists() {
+    struct List {
+        uint16_t id;
+        uint32_t chunkNumber;
+        UDI_RC (CBUDIReader::*read)();
+    };
+    static constexpr List kLists[] = {
+        {budi::kMasterColors, budi::kChunkColors, &CBUDIReader::ReadColorList},
+        {budi::kMasterArrowheadPairs, budi::kChunkArrowheadPairs, &CBUDIReader::ReadArrowPairList},
+    };
+    for (const List& list : kLists) {
+        const uint32_t offset = m_masterIndex.OffsetOf(list.id);
+        if (offset == 0)
+            continue;
+        const int64_t position = m_input->GetPosition();
+        if (m_input->EnterChunk(list.chunkNumber, offset) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        const UDI_RC result = ((*m_reader).*list.read)();
+        if (m_input->LeaveChunk(list.chunkNumber) != UDIRC_OK || result != UDIRC_OK || !m_input->SeekTo(position))
+            return UDIRC_IOERROR;
+    }
     return UDIRC_OK;
 }
 
@@ -290,8 +314,7 @@ UDI_RC CBUDIPlayer::GetPreviewExtent(tagRECT* extent) {
     const UDI_RC result = m_input->ReadLongs(box, 4);
     if (m_input->LeaveChunk(budi::kChunkExtent) != UDIRC_OK || result != UDIRC_OK)
         return UDIRC_IOERROR;
-    *extent = {Scaled(box[0], m_factor), Scaled(box[1], m_factor), Scaled(box[2], m_factor),
-               Scaled(box[3], m_factor)};
+    *extent = {Scaled(box[0], m_factor), Scaled(box[1], m_factor), Scaled(box[2], m_factor), Scaled(box[3], m_factor)};
     return UDIRC_OK;
 }
 
@@ -348,29 +371,25 @@ UDI_RC CBUDIPlayer::CheckTextInZUL(int* hasText, int* hasGraphics) {
 UDI_RC CBUDIPlayer::ScanTextAndGraphics(uint32_t endCode, bool& hasText, bool& hasGraphics) {
     const auto isText = [](uint32_t code) {
         switch (code) {
-        case budi::BUDICMD_BEGINTEXTSTREAM:
-        case budi::BUDICMD_ENDTEXTSTREAM:
-        case budi::BUDICMD_DRAWCHARS:
-        case budi::BUDICMD_BEGINTEXTOBJECT:
-        case budi::BUDICMD_ENDTEXTOBJECT:
-        case budi::BUDICMD_BEGINTEXTGROUP:
-        case budi::BUDICMD_ENDTEXTGROUP:
-        case budi::BUDICMD_TEXTSTYLE:
-        case budi::BUDICMD_SETTEXTSTYLE:
-        case budi::BUDICMD_SIMPLETEXT:
-        case budi::BUDICMD_TEXTFRAME:
-        case budi::BUDICMD_BEGINPARAGRAPH:
-        case budi::BUDICMD_ENDPARAGRAPH:
-        case budi::BUDICMD_CHARINFO:
-        case budi::BUDICMD_CHARACTERS:
-            return true;
-        default:
-            return false;
+            case budi::BUDICMD_BEGINTEXTSTREAM:
+            case budi::BUDICMD_ENDTEXTSTREAM:
+            case budi::BUDICMD_DRAWCHARS:
+            case budi::BUDICMD_BEGINTEXTOBJECT:
+            case budi::BUDICMD_ENDTEXTOBJECT:
+            case budi::BUDICMD_BEGINTEXTGROUP:
+            case budi::BUDICMD_ENDTEXTGROUP:
+            case budi::BUDICMD_TEXTSTYLE:
+            case budi::BUDICMD_SETTEXTSTYLE:
+            case budi::BUDICMD_SIMPLETEXT:
+            case budi::BUDICMD_TEXTFRAME:
+            case budi::BUDICMD_BEGINPARAGRAPH:
+            case budi::BUDICMD_ENDPARAGRAPH:
+            case budi::BUDICMD_CHARINFO:
+            case budi::BUDICMD_CHARACTERS: return true;
+            default: return false;
         }
     };
-    const auto isGraphics = [](uint32_t code) {
-        return code >= budi::BUDICMD_ELLIPSE && code <= budi::BUDICMD_IMAGE;
-    };
+    const auto isGraphics = [](uint32_t code) { return code >= budi::BUDICMD_ELLIPSE && code <= budi::BUDICMD_IMAGE; };
     BUDICommand command;
     if (m_reader->ReadCommand(command) != UDIRC_OK)
         return UDIRC_IOERROR;

@@ -48,6 +48,9 @@ public:
     UDI_RC CheckTextInZUL(int* hasText, int* hasGraphics) override;
     UDI_RC GetColorContext(ColorSystem::ColorContext& context) override;
 
+    /// The tables that opening filled in.
+    const CBUDIXRefTables& GetTables() const { return *m_tables; }
+
     /// The header's values, for the queries of the playback interface.
     uint16_t GetMajorVersion() const { return m_majorVersion; }
     bool IsSixteenBit() const { return m_sixteenBit; }
@@ -78,6 +81,7 @@ private:
     UDI_RC ReadProcedures();
     UDI_RC ReadOffsetLists();
     UDI_RC ReadFiles();
+    UDI_RC ReadReferenceLists();
     void SumProgressTotal();
 
     UDI_RC PlayCommands(uint32_t endCode, IUDI& port);

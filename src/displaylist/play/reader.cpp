@@ -125,18 +125,20 @@ UDI_RC CBUDIReader::ReadTags(const TagHandler& handler) {
         if (!m_input.Read(sizeBytes, sizeof(sizeBytes)))
             return UDIRC_IOERROR;
         const uint16_t size = StoredU16(sizeBytes);
-        switch (handler(id)) {
-        case TagResult::kRead:
-            break;
-        case TagResult::kFailed:
-            return UDIRC_IOERROR;
-        case TagResult::kUnknown:
-            // A size that does not cover its own header would lead back into the same tag.
-            if (size < budi::kShortTagHeader || !m_input.SeekTo(start + size))
-                return UDIRC_IOERROR;
-            if (m_skippedTags < std::numeric_limits<uint16_t>::max())
-                ++m_skippedTags;
-            break;
+        m_tagStart = start;
+        m_tagSize = size;
+        const TagResult result = handler(id);
+        switch (result) {
+            case TagResult::kRead: break;
+            case TagResult::kFailed: return UDIRC_IOERROR;
+            case TagResult::kUnknown:
+            case TagResult::kPassed:
+                // A size that does not cover its own header would lead back into the same tag.
+                if (size < budi::kShortTagHeader || !m_input.SeekTo(start + size))
+                    return UDIRC_IOERROR;
+                if (result == TagResult::kUnknown && m_skippedTags < std::numeric_limits<uint16_t>::max())
+                    ++m_skippedTags;
+                break;
         }
     }
 }
@@ -470,7 +472,7 @@ UDI_RC CBUDI16Reader::ReadBeginPage(BUDIPageRecord& record) {
         return UDIRC_OK;
     record.flags |= BUDIPageRecord::kFlagMapping;
     return ReadRect(record.mappingSource) == UDIRC_OK && ReadRect(record.mappingTarget) == UDIRC_OK ? UDIRC_OK
-                                                                                                     : UDIRC_IOERROR;
+                                                                                                    : UDIRC_IOERROR;
 }
 
 UDI_RC CBUDI16Reader::ReadProcedureHeader(BUDIProcedureHeader& header) {
@@ -509,41 +511,39 @@ UDI_RC CBUDI32Reader::ReadBeginPage(BUDIPageRecord& record) {
     bool hasMapping = false;
     const UDI_RC result = ReadTags([&](uint8_t id) {
         switch (id) {
-        case kTagFixedBlock: {
-            uint8_t bytes[32];
-            if (!m_input.Read(bytes, sizeof(bytes)))
-                return TagResult::kFailed;
-            record.secondValue = StoredU16(bytes);
-            record.flags = StoredU32(bytes + 2);
-            record.box = StoredRect(bytes + 6);
-            record.firstValue = StoredU32(bytes + 22);
-            record.thirdValue = StoredU16(bytes + 26);
-            record.fourthValue = StoredU32(bytes + 28);
-            return TagResult::kRead;
-        }
-        case kTagTransform:
-            return FromResult(ReadMatrix(record.transform));
-        case kTagMapping: {
-            uint8_t present = 0;
-            if (m_input.ReadU8(present) != UDIRC_OK)
-                return TagResult::kFailed;
-            hasMapping = present != 0;
-            if (!hasMapping)
+            case kTagFixedBlock: {
+                uint8_t bytes[32];
+                if (!m_input.Read(bytes, sizeof(bytes)))
+                    return TagResult::kFailed;
+                record.secondValue = StoredU16(bytes);
+                record.flags = StoredU32(bytes + 2);
+                record.box = StoredRect(bytes + 6);
+                record.firstValue = StoredU32(bytes + 22);
+                record.thirdValue = StoredU16(bytes + 26);
+                record.fourthValue = StoredU32(bytes + 28);
                 return TagResult::kRead;
-            return FromResult(ReadRect(record.mappingSource) == UDIRC_OK ? ReadRect(record.mappingTarget)
-                                                                         : UDIRC_IOERROR);
-        }
-        case kTagPageSize: {
-            uint32_t size[2];
-            if (m_input.ReadLongs(size, 2) != UDIRC_OK)
-                return TagResult::kFailed;
-            record.payload = std::make_unique<UDIBeginPageStruct>();
-            record.payload->width = static_cast<int32_t>(size[0]);
-            record.payload->height = static_cast<int32_t>(size[1]);
-            return TagResult::kRead;
-        }
-        default:
-            return TagResult::kUnknown;
+            }
+            case kTagTransform: return FromResult(ReadMatrix(record.transform));
+            case kTagMapping: {
+                uint8_t present = 0;
+                if (m_input.ReadU8(present) != UDIRC_OK)
+                    return TagResult::kFailed;
+                hasMapping = present != 0;
+                if (!hasMapping)
+                    return TagResult::kRead;
+                return FromResult(ReadRect(record.mappingSource) == UDIRC_OK ? ReadRect(record.mappingTarget)
+                                                                             : UDIRC_IOERROR);
+            }
+            case kTagPageSize: {
+                uint32_t size[2];
+                if (m_input.ReadLongs(size, 2) != UDIRC_OK)
+                    return TagResult::kFailed;
+                record.payload = std::make_unique<UDIBeginPageStruct>();
+                record.payload->width = static_cast<int32_t>(size[0]);
+                record.payload->height = static_cast<int32_t>(size[1]);
+                return TagResult::kRead;
+            }
+            default: return TagResult::kUnknown;
         }
     });
     // As in the 16-bit form, the flag counts only when the record holds the mapping.

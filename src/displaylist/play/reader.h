@@ -23,6 +23,7 @@
 #include "vekplatform/math/matrix.h"
 
 class CBUDIXRefTables;
+class CLR_COLORSPEC;
 
 /// The master index: the file offset of each chunk that the player looks up by id.
 struct BUDIMasterIndex {
@@ -172,6 +173,14 @@ public:
     /// The record of the "plns" chunk that the caller has entered.
     UDI_RC ReadPlnsRecord(BUDIPlnsRecord& record);
 
+    // Reference lists, in the chunk that the caller has entered.
+    /// A u16 count and that many colours, into the colour table from its first entry on.
+    UDI_RC ReadColorList();
+    /// An i16 count and that many pairs of arrowhead numbers, start then end.
+    UDI_RC ReadArrowPairList();
+    /// One colour. The destination keeps what the record does not set.
+    UDI_RC ReadColor(CLR_COLORSPEC& color);
+
     // Document structure.
     virtual UDI_RC ReadBeginPage(BUDIPageRecord& record) = 0;
     /// Enters the procedure's chunk and reads its header; the caller leaves it with `CloseProcedure`.
@@ -189,11 +198,20 @@ public:
 
 protected:
     /// What a tag handler did with its tag.
-    enum class TagResult { kRead, kUnknown, kFailed };
+    enum class TagResult {
+        kRead,
+        kUnknown,  ///< skipped by its size and counted
+        kPassed,   ///< skipped by its size: known, but not needed
+        kFailed,
+    };
     using TagHandler = std::function<TagResult(uint8_t id)>;
 
     /// Reads tags up to the end tag, handing each to `handler` and skipping those that it does not know.
     UDI_RC ReadTags(const TagHandler& handler);
+    /// The tag being handled: where it starts, and its size, which counts its header.
+    int64_t GetTagStart() const { return m_tagStart; }
+    uint16_t GetTagSize() const { return m_tagSize; }
+
     static TagResult FromResult(UDI_RC result) { return result == UDIRC_OK ? TagResult::kRead : TagResult::kFailed; }
 
     /// Room for `count` elements of `width` bytes must be left in the file.
@@ -210,7 +228,15 @@ private:
     UDI_RC ReadEntrySize(uint32_t fixed, uint32_t& rest);
     UDI_RC SkipEntryRest(uint32_t rest);
 
+    UDI_RC ReadColorModel(CLR_COLORSPEC& color);
+    /// The value bytes of the colour's type, when `accepted` holds for it.
+    UDI_RC ReadColorValue(CLR_COLORSPEC& color, bool (*accepted)(uint32_t type));
+    UDI_RC ReadSpotColor(CLR_COLORSPEC& color, std::u16string& pendingName);
+    UDI_RC ReadArchivedColor(CLR_COLORSPEC& color, bool& loaded);
+
     std::vector<uint32_t> m_commandEnds;
+    int64_t m_tagStart = 0;
+    uint16_t m_tagSize = 0;
     uint32_t m_commandStart = 0;
     int64_t m_endOffset = -1;
     uint16_t m_skippedTags = 0;

@@ -215,6 +215,10 @@ public:
         fill(commands);
         m_procedures.push_back(commands.bytes.data);
     }
+    /// Adds a reference-list chunk `code` of body `body`, named in the master index under `id`.
+    void ReferenceList(int16_t id, std::string code, std::vector<uint8_t> body) {
+        m_lists.push_back({id, std::move(code), std::move(body)});
+    }
     /// Adds a "plns" chunk of `kind` whose stretch runs from `start` to `end` (offsets from the file's start).
     void StoredStretch(int16_t kind, uint32_t start, uint32_t end) { m_stretches.push_back({kind, start, end}); }
 
@@ -271,6 +275,10 @@ public:
         }
 
         std::vector<std::pair<int16_t, uint32_t>> master;
+        for (const List& list : m_lists) {
+            master.emplace_back(list.id, static_cast<uint32_t>(file.size()));
+            Chunk(file, list.code, list.body);
+        }
         if (!m_pages.empty()) {
             master.emplace_back(2, static_cast<uint32_t>(file.size()));
             classic_test::Bytes index(m_bigEndian);
@@ -323,6 +331,11 @@ public:
     }
 
 private:
+    struct List {
+        int16_t id;
+        std::string code;
+        std::vector<uint8_t> body;
+    };
     struct Stretch {
         int16_t kind;
         uint32_t start;
@@ -354,6 +367,7 @@ private:
     std::vector<std::vector<uint8_t>> m_pages;
     std::vector<std::vector<uint8_t>> m_procedures;
     std::vector<Stretch> m_stretches;
+    std::vector<List> m_lists;
     std::vector<uint32_t> m_pageOffsets;
     std::vector<uint32_t> m_stretchOffsets;
 };

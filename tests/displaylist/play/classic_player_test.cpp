@@ -11,10 +11,10 @@
 
 namespace {
 
-using ::testing::ElementsAre;
 using classic_test::Bytes;
 using classic_test::ClassicFile;
 using classic_test::Commands;
+using ::testing::ElementsAre;
 
 // The RIFF header and the header chunk come before the first page, whose commands follow its chunk header.
 constexpr uint32_t kFirstPage = 12 + 8 + 180;
@@ -99,10 +99,10 @@ TEST_P(ClassicForms, OpenAndPlayTheSameMessages) {
 
     const Played played = PlayAll(*player);
     EXPECT_EQ(played.result, UDIRC_OK);
-    EXPECT_THAT(played.ids, ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_ADDGLOBALTRANSFO,
-                                        UDIMSG_PUSHMAPPINGMODE, UDIMSG_POPMAPPINGMODE,
-                                        UDIMSG_RESTORELASTGLOBALTRANSFO, UDIMSG_ENDPAGE, UDIMSG_BEGINPAGE,
-                                        UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_ENDPAGE));
+    EXPECT_THAT(played.ids,
+                ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_ADDGLOBALTRANSFO,
+                            UDIMSG_PUSHMAPPINGMODE, UDIMSG_POPMAPPINGMODE, UDIMSG_RESTORELASTGLOBALTRANSFO,
+                            UDIMSG_ENDPAGE, UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_ENDPAGE));
     const support::RecordedMessage& transform = played.messages.at(2);
     ASSERT_TRUE(transform.matrix);
     EXPECT_EQ(transform.matrix->m11, 2.0);
@@ -218,9 +218,8 @@ TEST(ClassicPlayer, BytesLeftUnreadAndPadBytesDoNotShiftTheCommands) {
     });
     const auto player = Open(file.Bytes());
     ASSERT_TRUE(player);
-    EXPECT_THAT(PlayAll(*player).ids,
-                ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_ENDOBJECT, UDIMSG_ENDGROUP,
-                            UDIMSG_ENDTEXTOBJECT, UDIMSG_ENDPAGE));
+    EXPECT_THAT(PlayAll(*player).ids, ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_ENDOBJECT,
+                                                  UDIMSG_ENDGROUP, UDIMSG_ENDTEXTOBJECT, UDIMSG_ENDPAGE));
 }
 
 TEST(ClassicPlayer, MalformedCommandHeadersEndThePlayWithAFailure) {
