@@ -37,14 +37,10 @@ bool IsSpotTag(uint8_t id) {
 /// The colour type of a model byte: the byte itself, but for the codes that the format has exchanged or dropped.
 ClrColorType TypeOfModel(uint8_t model) {
     switch (model) {
-    case 10:
-        return ClrColorType::Invalid;
-    case 13:
-        return ClrColorType::Cmyk255Alt;
-    case 17:
-        return ClrColorType::Index;
-    default:
-        return static_cast<ClrColorType>(model);
+        case 10: return ClrColorType::Invalid;
+        case 13: return ClrColorType::Cmyk255Alt;
+        case 17: return ClrColorType::Index;
+        default: return static_cast<ClrColorType>(model);
     }
 }
 
@@ -103,66 +99,53 @@ UDI_RC CBUDIReader::ReadColorValue(CLR_COLORSPEC& color, bool (*accepted)(uint32
     };
     bool ok = false;
     switch (static_cast<ClrColorType>(type)) {
-    case ClrColorType::PaletteSpot:
-    case ClrColorType::SpotHex:
-    case ClrColorType::Spot:
-        ok = words(2);
-        break;
-    case ClrColorType::Cmyk:
-    case ClrColorType::Cmyk255:
-    case ClrColorType::Cmyk255Alt:
-    case ClrColorType::Registration:
-    case ClrColorType::UserInk:
-        ok = bytes(4, 4);
-        break;
-    case ClrColorType::Cmy:
-    case ClrColorType::Yiq:
-    case ClrColorType::Lab:
-    case ClrColorType::LabOffset:
-    case ClrColorType::Xyz:
-        ok = bytes(4, 3);
-        break;
-    case ClrColorType::Rgb: {
-        uint8_t read[3];
-        ok = m_input.Read(read, sizeof(read));
-        value[0] = read[2];
-        value[1] = read[1];
-        value[2] = read[0];
-        break;
-    }
-    case ClrColorType::Hsb:
-    case ClrColorType::Hls:
-        // The hue word is taken as stored, whatever the file's byte order.
-        ok = bytes(4, 4);
-        break;
-    case ClrColorType::BlackWhite:
-    case ClrColorType::Gray:
-        ok = bytes(1, 1);
-        break;
-    case ClrColorType::Index:
-    case ClrColorType::Gray16:
-        ok = words(1);
-        break;
-    case ClrColorType::SixInk:
-        ok = bytes(8, 8);
-        value[1] = 0;
-        break;
-    case ClrColorType::NamedInk:
-        ok = bytes(3, 3);
-        break;
-    case ClrColorType::Rgb16: {
-        uint8_t head[2];
-        uint16_t channels[3];
-        ok = m_input.Read(head, sizeof(head)) && m_input.ReadShorts(channels, 3) == UDIRC_OK;
-        value[0] = head[1];
-        for (int i = 0; i < 3; ++i) {
-            value[2 + 2 * i] = static_cast<uint8_t>(channels[i]);
-            value[3 + 2 * i] = static_cast<uint8_t>(channels[i] >> 8);
+        case ClrColorType::PaletteSpot:
+        case ClrColorType::SpotHex:
+        case ClrColorType::Spot: ok = words(2); break;
+        case ClrColorType::Cmyk:
+        case ClrColorType::Cmyk255:
+        case ClrColorType::Cmyk255Alt:
+        case ClrColorType::Registration:
+        case ClrColorType::UserInk: ok = bytes(4, 4); break;
+        case ClrColorType::Cmy:
+        case ClrColorType::Yiq:
+        case ClrColorType::Lab:
+        case ClrColorType::LabOffset:
+        case ClrColorType::Xyz: ok = bytes(4, 3); break;
+        case ClrColorType::Rgb: {
+            uint8_t read[3];
+            ok = m_input.Read(read, sizeof(read));
+            value[0] = read[2];
+            value[1] = read[1];
+            value[2] = read[0];
+            break;
         }
-        break;
-    }
-    default:
-        return UDIRC_IOERROR;
+        case ClrColorType::Hsb:
+        case ClrColorType::Hls:
+            // The hue word is taken as stored, whatever the file's byte order.
+            ok = bytes(4, 4);
+            break;
+        case ClrColorType::BlackWhite:
+        case ClrColorType::Gray: ok = bytes(1, 1); break;
+        case ClrColorType::Index:
+        case ClrColorType::Gray16: ok = words(1); break;
+        case ClrColorType::SixInk:
+            ok = bytes(8, 8);
+            value[1] = 0;
+            break;
+        case ClrColorType::NamedInk: ok = bytes(3, 3); break;
+        case ClrColorType::Rgb16: {
+            uint8_t head[2];
+            uint16_t channels[3];
+            ok = m_input.Read(head, sizeof(head)) && m_input.ReadShorts(channels, 3) == UDIRC_OK;
+            value[0] = head[1];
+            for (int i = 0; i < 3; ++i) {
+                value[2 + 2 * i] = static_cast<uint8_t>(channels[i]);
+                value[3 + 2 * i] = static_cast<uint8_t>(channels[i] >> 8);
+            }
+            break;
+        }
+        default: return UDIRC_IOERROR;
     }
     if (!ok)
         return UDIRC_IOERROR;
@@ -238,48 +221,46 @@ UDI_RC CBUDIReader::ReadColor(CLR_COLORSPEC& color) {
             return id >= 1 && id <= kLastColorTag ? TagResult::kPassed : TagResult::kUnknown;
         }
         switch (id) {
-        case kTagModel:
-            return FromResult(ReadColorModel(color));
-        case kTagClassicValue:
-            return FromResult(ReadColorValue(color, ClassicTypes));
-        case kTagExtendedValue: {
-            if (ReadColorModel(color) != UDIRC_OK)
-                return TagResult::kFailed;
-            const ClrPaletteType palette = color.GetPaletteType();
-            if (std::find(std::begin(kDensityPalettes), std::end(kDensityPalettes), palette) !=
-                std::end(kDensityPalettes))
-                color.SetDensity(kFullDensity);
-            return FromResult(ReadColorValue(color, ExtendedTypes));
-        }
-        case kTagInkValue:
-            return FromResult(ReadColorModel(color) == UDIRC_OK ? ReadColorValue(color, InkTypes) : UDIRC_IOERROR);
-        case kTagWideName: {
-            std::u16string name;
-            uint32_t count = 0;
-            if (m_input.ReadU32(count) != UDIRC_OK || !m_input.CanRead(uint64_t{count} * 2))
-                return TagResult::kFailed;
-            name.resize(count);
-            if (m_input.ReadShorts(name.data(), count) != UDIRC_OK)
-                return TagResult::kFailed;
-            if (count > 0)
-                pendingName = name.substr(0, name.find(u'\0'));
-            return TagResult::kRead;
-        }
-        case kTagArchive: {
-            bool loaded = false;
-            if (ReadArchivedColor(color, loaded) != UDIRC_OK)
-                return TagResult::kFailed;
-            if (loaded) {
-                done = true;
-                plain = false;
+            case kTagModel: return FromResult(ReadColorModel(color));
+            case kTagClassicValue: return FromResult(ReadColorValue(color, ClassicTypes));
+            case kTagExtendedValue: {
+                if (ReadColorModel(color) != UDIRC_OK)
+                    return TagResult::kFailed;
+                const ClrPaletteType palette = color.GetPaletteType();
+                if (std::find(std::begin(kDensityPalettes), std::end(kDensityPalettes), palette) !=
+                    std::end(kDensityPalettes))
+                    color.SetDensity(kFullDensity);
+                return FromResult(ReadColorValue(color, ExtendedTypes));
             }
-            return TagResult::kRead;
-        }
-        default:
-            if (!IsSpotTag(id))
-                return TagResult::kUnknown;
-            plain = false;
-            return FromResult(ReadSpotColor(color, pendingName));
+            case kTagInkValue:
+                return FromResult(ReadColorModel(color) == UDIRC_OK ? ReadColorValue(color, InkTypes) : UDIRC_IOERROR);
+            case kTagWideName: {
+                std::u16string name;
+                uint32_t count = 0;
+                if (m_input.ReadU32(count) != UDIRC_OK || !m_input.CanRead(uint64_t{count} * 2))
+                    return TagResult::kFailed;
+                name.resize(count);
+                if (m_input.ReadShorts(name.data(), count) != UDIRC_OK)
+                    return TagResult::kFailed;
+                if (count > 0)
+                    pendingName = name.substr(0, name.find(u'\0'));
+                return TagResult::kRead;
+            }
+            case kTagArchive: {
+                bool loaded = false;
+                if (ReadArchivedColor(color, loaded) != UDIRC_OK)
+                    return TagResult::kFailed;
+                if (loaded) {
+                    done = true;
+                    plain = false;
+                }
+                return TagResult::kRead;
+            }
+            default:
+                if (!IsSpotTag(id))
+                    return TagResult::kUnknown;
+                plain = false;
+                return FromResult(ReadSpotColor(color, pendingName));
         }
     });
     if (result != UDIRC_OK)

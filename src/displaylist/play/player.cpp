@@ -138,7 +138,12 @@ UDI_RC CBUDIPlayer::ReadReferenceLists() {
     };
     static constexpr List kLists[] = {
         {budi::kMasterColors, budi::kChunkColors, &CBUDIReader::ReadColorList},
+        {budi::kMasterScreens, budi::kChunkScreens, &CBUDIReader::ReadScreenList},
+        {budi::kMasterOutlines, budi::kChunkOutlines, &CBUDIReader::ReadOutlineList},
+        {budi::kMasterOutlineStyles, budi::kChunkOutlineStyles, &CBUDIReader::ReadOutlineStyleList},
         {budi::kMasterArrowheadPairs, budi::kChunkArrowheadPairs, &CBUDIReader::ReadArrowPairList},
+        {budi::kMasterPens, budi::kChunkPens, &CBUDIReader::ReadPenList},
+        {budi::kMasterDotDashes, budi::kChunkDotDashes, &CBUDIReader::ReadDotDashList},
     };
     for (const List& list : kLists) {
         const uint32_t offset = m_masterIndex.OffsetOf(list.id);

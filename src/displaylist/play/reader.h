@@ -24,6 +24,8 @@
 
 class CBUDIXRefTables;
 class CLR_COLORSPEC;
+struct CLR_SCREENSPEC;
+struct BUDIDotDashEntry;
 
 /// The master index: the file offset of each chunk that the player looks up by id.
 struct BUDIMasterIndex {
@@ -180,6 +182,17 @@ public:
     UDI_RC ReadArrowPairList();
     /// One colour. The destination keeps what the record does not set.
     UDI_RC ReadColor(CLR_COLORSPEC& color);
+    UDI_RC ReadScreenList();
+    UDI_RC ReadPenList();
+    UDI_RC ReadDotDashList();
+    UDI_RC ReadOutlineStyleList();
+    UDI_RC ReadOutlineList();
+    /// A halftone screen; the destination keeps what the record does not set.
+    UDI_RC ReadScreen(CLR_SCREENSPEC& screen);
+    /// Dashes beyond those that a pattern holds are read and dropped.
+    UDI_RC ReadDotDash(BUDIDotDashEntry& pattern);
+    /// A PostScript spot function by name: its identifier, or 350 for a name that is not known.
+    UDI_RC ReadUserFunctionName(uint16_t& id);
 
     // Document structure.
     virtual UDI_RC ReadBeginPage(BUDIPageRecord& record) = 0;

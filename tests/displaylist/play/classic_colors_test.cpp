@@ -21,8 +21,7 @@ std::unique_ptr<CBUDIPlayer> OpenWithList(ClassicFile::Form form, int16_t id, co
     Bytes list(bigEndian);
     body(list);
     file.ReferenceList(id, code, list.data);
-    auto player = std::make_unique<CBUDIPlayer>(TamUtils::MemStream::Create(file.Bytes()), nullptr,
-                                                BUDIMapFontsMode{});
+    auto player = std::make_unique<CBUDIPlayer>(TamUtils::MemStream::Create(file.Bytes()), nullptr, BUDIMapFontsMode{});
     return player->IsOpen() ? std::move(player) : nullptr;
 }
 
@@ -38,8 +37,8 @@ TEST(ClassicColors, NarrowColoursGetTheirTypesPalettesAndValues) {
             ClassicFile::kNarrow, kColorList, "rclr",
             [](Bytes& list) {
                 list.U16(4);
-                list.U8(5).U8(5).U8(10).U8(20).U8(30);       // RGB, stored red first
-                list.U8(13).U8(0).U8(1).U8(2).U8(3).U8(4);   // model 13 is type 17
+                list.U8(5).U8(5).U8(10).U8(20).U8(30);        // RGB, stored red first
+                list.U8(13).U8(0).U8(1).U8(2).U8(3).U8(4);    // model 13 is type 17
                 list.U8(2).U8(41).U8(0).U8(0).U8(0).U8(100);  // a palette beyond the known ones is none
                 list.U8(1).U8(3).U16(0x0102).U16(80);         // a palette spot: id and density
             },
@@ -108,9 +107,8 @@ TEST(ClassicColors, WideColoursPreferTheirArchiveAndFallBackOnThePlainTags) {
 }
 
 TEST(ClassicColors, ArrowheadPairsAreStartThenEnd) {
-    const auto player = OpenWithList(ClassicFile::kNarrow, kArrowPairList, "rota", [](Bytes& list) {
-        list.I16(2).U16(1).U16(0).U16(3).U16(2);
-    });
+    const auto player = OpenWithList(ClassicFile::kNarrow, kArrowPairList, "rota",
+                                     [](Bytes& list) { list.I16(2).U16(1).U16(0).U16(3).U16(2); });
     ASSERT_TRUE(player);
     const CBUDIXRefOTLArrow& pairs = player->GetTables().outlines.arrowheadPairs;
     ASSERT_EQ(pairs.GetCount(), 2);
@@ -119,6 +117,76 @@ TEST(ClassicColors, ArrowheadPairsAreStartThenEnd) {
     EXPECT_FALSE(OpenWithList(ClassicFile::kNarrow, kArrowPairList, "rota", [](Bytes& list) { list.I16(-1); }));
     EXPECT_FALSE(OpenWithList(ClassicFile::kNarrow, kArrowPairList, "rota", [](Bytes& list) { list.I16(9000); }))
         << "more pairs than the file holds";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicOutlineLists, NarrowListsFillTheOutlineTables) {
+    ClassicFile file(ClassicFile::kNarrow);
+    const auto list = [&](int16_t id, const char* code, const std::function<void(Bytes&)>& body) {
+        Bytes bytes;
+        body(bytes);
+        file.ReferenceList(id, code, bytes.data);
+    };
+    list(18, "rscr", [](Bytes& b) { b.U16(1).U16(2).U16(75).U32(0x00010007).I32(450).U8(1); });
+    list(19, "rpen", [](Bytes& b) { b.I16(1).I16(3).U16(50).I32(900).U16(1); });
+    list(20, "rdot", [](Bytes& b) {
+        b.U16(2).U16(12);
+        for (int16_t i = 1; i <= 12; ++i)
+            b.U16(static_cast<uint16_t>(i));
+        b.U16(2).U16(5).U16(6);
+    });
+    list(16, "rott", [](Bytes& b) { b.U16(1).U8(5).U8(0x32); });
+    list(15, "rotl", [](Bytes& b) { b.U16(1).U16(1).U16(1).U16(1).U16(0).U16(1).U16(2); });
+    const auto player =
+        std::make_unique<CBUDIPlayer>(TamUtils::MemStream::Create(file.Bytes()), nullptr, BUDIMapFontsMode{});
+    ASSERT_TRUE(player->IsOpen());
+    const CBUDIXRefTables& tables = player->GetTables();
+
+    const CLR_SCREENSPEC& screen = *tables.screens.GetEntry(0);
+    EXPECT_EQ(screen.type, ClrScreenType::Line);
+    EXPECT_EQ(screen.frequency, 75);
+    EXPECT_EQ(screen.userFunction, 7) << "the low half of the u32";
+    EXPECT_EQ(screen.angle, 45000000);
+    EXPECT_EQ(screen.overprint, 1u);
+
+    const BUDIPenEntry& pen = *tables.outlines.pens.GetEntry(0);
+    EXPECT_EQ(pen.width, 3u * 254);
+    EXPECT_EQ(pen.stretch, 50u);
+    EXPECT_EQ(pen.angle, 90000000u);
+    EXPECT_EQ(pen.transformKind, 1);
+
+    ASSERT_EQ(tables.outlines.dotDashes.GetCount(), 2);
+    EXPECT_EQ(tables.outlines.dotDashes.GetEntry(0)->count, 10u) << "the lengths that fit";
+    EXPECT_EQ(tables.outlines.dotDashes.GetEntry(1)->count, 2u) << "the next pattern starts after the dropped ones";
+
+    EXPECT_EQ(tables.outlines.styles.GetEntry(0)->type, 5);
+    EXPECT_EQ(tables.outlines.styles.GetEntry(0)->values, 0x32);
+    const BUDIOutlineEntry expected{1, 1, 1, 0, 1, 2};
+    EXPECT_EQ(*tables.outlines.GetEntry(0), expected);
+}
+
+TEST(ClassicOutlineLists, WideStylesOfUnknownKindsDrawNothingAndLongPenCountsReadNothing) {
+    ClassicFile file(ClassicFile::kWide);
+    Bytes styles;
+    styles.U16(2);
+    Commands::Tag(styles, 1, [](Bytes& t) { t.U8(0x13).U8(0); });
+    Commands::EndTags(styles);
+    Commands::Tag(styles, 1, [](Bytes& t) { t.U8(0x24).U8(0x11); });
+    Commands::EndTags(styles);
+    file.ReferenceList(16, "rott", styles.data);
+    Bytes pens;
+    pens.U16(0x8000);
+    file.ReferenceList(19, "rpen", pens.data);
+    const auto player =
+        std::make_unique<CBUDIPlayer>(TamUtils::MemStream::Create(file.Bytes()), nullptr, BUDIMapFontsMode{});
+    ASSERT_TRUE(player->IsOpen());
+    const CBUDIXRefTables& tables = player->GetTables();
+    EXPECT_EQ(tables.outlines.styles.GetEntry(0)->type, 1);
+    EXPECT_EQ(tables.outlines.styles.GetEntry(1)->type, 0x24);
+    EXPECT_EQ(tables.outlines.pens.GetCount(), 0);
 }
 
 }  // namespace
