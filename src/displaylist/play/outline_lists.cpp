@@ -120,7 +120,8 @@ UDI_RC CBUDIReader::ReadPenList() {
         if (!IsTagged()) {
             result = readPen(pen);
         } else {
-            result = ReadTags([&](uint8_t id) { return id == kTagEntry ? FromResult(readPen(pen)) : TagResult::kUnknown; });
+            result =
+                ReadTags([&](uint8_t id) { return id == kTagEntry ? FromResult(readPen(pen)) : TagResult::kUnknown; });
         }
         BUDIPenEntry* entry = m_tables.outlines.pens.GetOrCreate(i);
         if (result != UDIRC_OK || !entry)
