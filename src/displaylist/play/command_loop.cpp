@@ -335,6 +335,9 @@ UDI_RC CBUDIPlayer::PlayCommand(const BUDICommand& command, Run& run, IUDI& port
         case budi::BUDICMD_MESSAGE64: return Outcome(send(UDIMSG_ID64));
         case budi::BUDICMD_POPSNAPMODE: return Outcome(send(UDIMSG_POPSNAPMODE));
         case budi::BUDICMD_MESSAGE87: return Outcome(send(UDIMSG_ID87));
+        case budi::BUDICMD_ELLIPSE:
+        case budi::BUDICMD_POLYCURVE:
+        case budi::BUDICMD_RECTANGLE: return PlayShape(command.code, port);
         case budi::BUDICMD_PUSHSNAPMODE: {
             uint32_t value = 0;
             if (m_reader->ReadSnapMode(value) != UDIRC_OK)
@@ -349,6 +352,53 @@ UDI_RC CBUDIPlayer::PlayCommand(const BUDICommand& command, Run& run, IUDI& port
         }
         default: return UDIRC_IOERROR;
     }
+}
+
+bool CBUDIPlayer::IsCulled(const tagRECT& box, IUDI& port) {
+    if ((m_cullX && box.left > box.right) || (m_cullY && box.bottom > box.top))
+        return true;
+    tagRECT visible = box;
+    return port.Request(UDIREQ_RECTVISIBLE, &visible, nullptr) == 0;
+}
+
+UDI_RC CBUDIPlayer::PlayShape(uint32_t code, IUDI& port) {
+    BUDIShapeRecord record;
+    UDI_RC read = UDIRC_IOERROR;
+    switch (code) {
+        case budi::BUDICMD_ELLIPSE: read = m_reader->ReadEllipse(record); break;
+        case budi::BUDICMD_POLYCURVE: read = m_reader->ReadPolyCurve(record); break;
+        default: read = m_reader->ReadRectangle(record); break;
+    }
+    if (read != UDIRC_OK)
+        return UDIRC_IOERROR;
+    // A shape that cannot be seen is drawn by leaving it out.
+    if (IsCulled(record.box, port))
+        return UDIRC_OK;
+    DISPATTRIB* bundle = &record.attributes->bundle;
+    tagRECT* box = &record.box;
+    switch (code) {
+        case budi::BUDICMD_ELLIPSE: {
+            const UDI_ELLIPSEDATA& e = record.ellipse;
+            UDI_ELLIPSE ellipse(bundle, e.centerX, e.centerY, e.width, e.height, e.startAngle, e.endAngle, e.pie,
+                                e.rotation, box);
+            return Outcome(port.ObjectConductor(UDIMSG_ELLIPSE, &ellipse));
+        }
+        case budi::BUDICMD_RECTANGLE: {
+            const UDI_RECTANGLEDATA& r = record.rectangle;
+            UDI_RECTANGLE rectangle(bundle, r.centerX, r.centerY, r.width, r.height, r.cornerRadius, r.rotation, box);
+            return Outcome(port.ObjectConductor(UDIMSG_RECTANGLE, &rectangle));
+        }
+        default: break;
+    }
+    if (!record.splinePoints.empty()) {
+        const bool closed = !record.nodeTypes.empty() && (record.nodeTypes.back() & 0x08) != 0;
+        UDI_BSPLINE spline(bundle, static_cast<uint32_t>(record.splinePoints.size()), record.splinePoints.data(),
+                           closed ? 1 : 0, record.splineFlags.data(), box);
+        return Outcome(port.ObjectConductor(UDIMSG_BSPLINE, &spline));
+    }
+    UDI_POLYCURVE curve(bundle, static_cast<uint32_t>(record.points.size()), record.points.data(),
+                        record.nodeTypes.data(), box);
+    return Outcome(port.ObjectConductor(UDIMSG_POLYCURVE, &curve));
 }
 
 UDI_RC CBUDIPlayer::PlayBeginPage(Run& run, IUDI& port, Flow& flow) {

@@ -91,6 +91,10 @@ private:
     UDI_RC PlayEndPage(IUDI& port);
     UDI_RC PlayJump(uint32_t code, Flow& flow);
     UDI_RC PlayMappingMode(IUDI& port);
+    UDI_RC PlayShape(uint32_t code, IUDI& port);
+    /// Whether a shape of this box is left out: it is turned inside out on an axis that is not mirrored, or the port
+    /// does not show it.
+    bool IsCulled(const tagRECT& box, IUDI& port);
     UDI_RC PlayLensItem(uint32_t firstOffset, uint32_t secondOffset, IUDI& port);
     UDI_RC ReadPlns(uint32_t offset, BUDIPlnsRecord& record);
     /// The offset of the first command of a stored stretch at `offset`, past a page's header and its begin-page

@@ -57,6 +57,10 @@ constexpr uint16_t kMatrixSixValues = 2;
 CBUDIReader::CBUDIReader(CBUDIInput& input, CBUDIXRefTables& tables, double scale)
     : m_input(input), m_tables(tables), m_scale(scale) {}
 
+int32_t CBUDIReader::Scaled(double value) const {
+    return Truncated(value * m_scale);
+}
+
 // --- Command framing ---
 
 UDI_RC CBUDIReader::ReadCommand(BUDICommand& command) {

@@ -17,7 +17,11 @@
 
 #include "displaylist/classic/format.h"
 #include "displaylist/play/input.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/port/result.h"
 #include "vekplatform/math/geometry.h"
 #include "vekplatform/math/matrix.h"
@@ -122,6 +126,34 @@ struct BUDIMappingRecord {
     tagRECT target{};
 };
 
+/// An attribute bundle with the fill and outline that it points at, which it only borrows.
+struct BUDIAttributes {
+    DISPATTRIB bundle;
+    std::unique_ptr<TOV_FILL> fill;
+    std::unique_ptr<TOV_OUTLINE> outline;
+    std::unique_ptr<MATRIX> fillMatrix;
+    std::unique_ptr<MATRIX> secondFillMatrix;
+
+    /// Takes the fill away, so that the shape is drawn without one.
+    void DropFill() {
+        bundle.SetPrimaryFill(nullptr);
+        fill.reset();
+    }
+};
+
+/// A poly-curve, rectangle or ellipse with its attributes.
+struct BUDIShapeRecord {
+    std::unique_ptr<BUDIAttributes> attributes;
+    std::vector<tagPOINT> points;
+    std::vector<NODETYPE> nodeTypes;
+    UDI_RECTANGLEDATA rectangle;
+    UDI_ELLIPSEDATA ellipse;
+    tagRECT box{};
+    /// The control points of a B-spline, with a flag byte each; empty for other curves.
+    std::vector<tagPOINT> splinePoints;
+    std::vector<int32_t> splineFlags;
+};
+
 /// The header of the command that `ReadCommand` found.
 struct BUDICommand {
     uint32_t code = 0;
@@ -194,6 +226,22 @@ public:
     /// A PostScript spot function by name: its identifier, or 350 for a name that is not known.
     UDI_RC ReadUserFunctionName(uint16_t& id);
 
+    // Attributes and shapes.
+    /// A 1-based colour reference, copied from the colour table.
+    UDI_RC ReadColorRef(CLR_COLORSPEC& color);
+    UDI_RC ReadScreenRef(CLR_SCREENSPEC& screen);
+    /// A flag byte and the fill and outline that it announces; a bundle without them gets no fill and no outline.
+    UDI_RC ReadAttributeBundle(std::unique_ptr<BUDIAttributes>& attributes);
+    UDI_RC ReadFill(BUDIAttributes& attributes);
+    UDI_RC ReadOutline(std::unique_ptr<TOV_OUTLINE>& outline);
+    /// An outline from the entry `number` of the outline list and the entries that it names.
+    UDI_RC BuildOutlineFromList(uint16_t number, TOV_OUTLINE& outline);
+    /// A u16 point count, the points and their node types. A count of 0 fails.
+    UDI_RC ReadPolyCurveData(std::vector<tagPOINT>& points, std::vector<NODETYPE>& nodeTypes);
+    UDI_RC ReadPolyCurve(BUDIShapeRecord& record);
+    UDI_RC ReadRectangle(BUDIShapeRecord& record);
+    UDI_RC ReadEllipse(BUDIShapeRecord& record);
+
     // Document structure.
     virtual UDI_RC ReadBeginPage(BUDIPageRecord& record) = 0;
     /// Enters the procedure's chunk and reads its header; the caller leaves it with `CloseProcedure`.
@@ -227,6 +275,9 @@ protected:
 
     static TagResult FromResult(UDI_RC result) { return result == UDIRC_OK ? TagResult::kRead : TagResult::kFailed; }
 
+    /// A value times the scale factor, cut toward zero and kept inside the range of a coordinate.
+    int32_t Scaled(double value) const;
+
     /// Room for `count` elements of `width` bytes must be left in the file.
     bool CanRead(uint64_t count, uint64_t width) const { return m_input.CanRead(count * width); }
 
@@ -246,6 +297,10 @@ private:
     UDI_RC ReadColorValue(CLR_COLORSPEC& color, bool (*accepted)(uint32_t type));
     UDI_RC ReadSpotColor(CLR_COLORSPEC& color, std::u16string& pendingName);
     UDI_RC ReadArchivedColor(CLR_COLORSPEC& color, bool& loaded);
+    /// An arrow placement in an archive of its own, which fills the rest of its tag.
+    UDI_RC ReadArrowAttrib(TOV_ARROWATTRIB& placement);
+    UDI_RC ReadUniformFill(TOV_FILL& fill);
+    UDI_RC ReadPoints(std::vector<tagPOINT>& points, uint32_t count);
 
     std::vector<uint32_t> m_commandEnds;
     int64_t m_tagStart = 0;

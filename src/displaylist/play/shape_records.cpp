@@ -1,0 +1,391 @@
+// Attribute bundles and the plain shapes of the classic display list: poly-curves, B-splines, rectangles and ellipses.
+//
+// A bundle is a flag byte and the records that it announces: fill, outline, lens, container. The outline itself is
+// stored in the reference lists; a record only names an entry of the outline list.
+#include <algorithm>
+
+#include "displaylist/classic/xref_tables.h"
+#include "displaylist/play/reader.h"
+#include "vekgfx/core/outline/arrowhead.h"
+#include "vekplatform/color/color_archive.h"
+#include "vekplatform/io/base_io.h"
+
+namespace {
+
+constexpr uint8_t kHasFill = 0x01;
+constexpr uint8_t kHasOutline = 0x02;
+constexpr uint8_t kHasLens = 0x04;
+constexpr uint8_t kHasContainer = 0x10;
+
+// Tags of a 32-bit fill record and of its uniform part.
+constexpr uint8_t kTagFillType = 1;
+constexpr uint8_t kTagFillMatrix = 2;
+constexpr uint8_t kTagSecondFillMatrix = 3;
+constexpr uint8_t kTagUniform = 1;
+
+// Tags of a 32-bit outline record.
+constexpr uint8_t kTagOutlineNumber = 1;
+constexpr uint8_t kTagDashUnit = 2;
+constexpr uint8_t kTagMiter = 4;
+constexpr uint8_t kTagStartArrow = 5;
+constexpr uint8_t kTagEndArrow = 6;
+constexpr uint8_t kTagStrokePosition = 7;
+
+// Tags of 32-bit shape records.
+constexpr uint8_t kTagBundle = 1;
+constexpr uint8_t kTagShape = 2;
+constexpr uint8_t kTagBox = 3;
+constexpr uint8_t kTagKeepFill = 4;
+constexpr uint8_t kTagSpline = 5;
+
+constexpr uint16_t kFillNone = 0;
+constexpr uint16_t kFillUniform = 1;
+constexpr uint16_t kFirstFillWithoutPart = 3;
+constexpr uint16_t kLastFillWithoutPart = 5;
+constexpr uint16_t kLastFillType = 12;
+
+constexpr int32_t kDefaultOutlineWidth = 50;
+constexpr int16_t kDefaultOutlineStretch = 100;
+
+int32_t StoredI32(const uint8_t* bytes) {
+    return static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+                                uint32_t{bytes[3]} << 24);
+}
+
+/// Whether a node-type byte closes its subpath; bytes of 64 and above do not count.
+bool ClosesSubpath(NODETYPE type) {
+    return type < 64 && (type & 0x08) != 0;
+}
+
+}  // namespace
+
+UDI_RC CBUDIReader::ReadColorRef(CLR_COLORSPEC& color) {
+    uint16_t number = 0;
+    if (m_input.ReadU16(number) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    const CLR_COLORSPEC* entry = m_tables.colors.GetNumbered(number);
+    if (!entry)
+        return UDIRC_IOERROR;
+    color = *entry;
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadScreenRef(CLR_SCREENSPEC& screen) {
+    uint16_t number = 0;
+    if (m_input.ReadU16(number) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    const CLR_SCREENSPEC* entry = m_tables.screens.GetNumbered(number);
+    if (!entry)
+        return UDIRC_IOERROR;
+    screen = *entry;
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadUniformFill(TOV_FILL& fill) {
+    const auto read = [&] {
+        return ReadColorRef(fill.GetUniform().color) == UDIRC_OK ? ReadScreenRef(fill.GetUniform().screen)
+                                                                 : UDIRC_IOERROR;
+    };
+    if (!IsTagged())
+        return read();
+    return ReadTags([&](uint8_t id) { return id == kTagUniform ? FromResult(read()) : TagResult::kUnknown; });
+}
+
+UDI_RC CBUDIReader::ReadFill(BUDIAttributes& attributes) {
+    auto fill = std::make_unique<TOV_FILL>();
+    const auto readTyped = [&] {
+        uint16_t type = 0;
+        if (m_input.ReadU16(type) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        fill->SetType(static_cast<TovFillType>(type));
+        if (type == kFillNone || (type >= kFirstFillWithoutPart && type <= kLastFillWithoutPart) ||
+            type > kLastFillType)
+            return UDIRC_OK;
+        if (type == kFillUniform)
+            return ReadUniformFill(*fill);
+        // The patterned, fountain and PostScript fills are not read by this player.
+        return UDIRC_IOERROR;
+    };
+    UDI_RC result = UDIRC_OK;
+    if (!IsTagged()) {
+        result = readTyped();
+    } else {
+        result = ReadTags([&](uint8_t id) {
+            switch (id) {
+            case kTagFillType:
+                return FromResult(readTyped());
+            case kTagFillMatrix:
+            case kTagSecondFillMatrix: {
+                auto& slot = id == kTagFillMatrix ? attributes.fillMatrix : attributes.secondFillMatrix;
+                slot = std::make_unique<MATRIX>();
+                return FromResult(ReadMatrix(*slot));
+            }
+            default:
+                return TagResult::kUnknown;
+            }
+        });
+    }
+    if (result != UDIRC_OK)
+        return UDIRC_IOERROR;
+    attributes.fill = std::move(fill);
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::BuildOutlineFromList(uint16_t number, TOV_OUTLINE& outline) {
+    const BUDIOutlineEntry* entry = m_tables.outlines.GetNumbered(number);
+    if (!entry)
+        return UDIRC_IOERROR;
+    // The writer stores an outline that draws nothing as the entry of zeros, which names no other entry.
+    if (*entry == BUDIOutlineEntry{}) {
+        outline.type = kOutlineNone;
+        return UDIRC_OK;
+    }
+    const BUDIOutlineStyleEntry* style = m_tables.outlines.styles.GetNumbered(entry->style);
+    const BUDIPenEntry* pen = m_tables.outlines.pens.GetNumbered(entry->pen);
+    const BUDIDotDashEntry* dashes = m_tables.outlines.dotDashes.GetNumbered(entry->dotDash);
+    const BUDIArrowPairEntry* arrows = m_tables.outlines.arrowheadPairs.GetNumbered(entry->arrowheadPair);
+    const CLR_COLORSPEC* color = m_tables.colors.GetNumbered(entry->color);
+    const CLR_SCREENSPEC* screen = m_tables.screens.GetNumbered(entry->screen);
+    if (!style || !pen || !dashes || !arrows || !color || !screen)
+        return UDIRC_IOERROR;
+    // Arrowheads are not read by this player.
+    if (arrows->start != 0 || arrows->end != 0)
+        return UDIRC_IOERROR;
+    outline.type = style->type;
+    outline.cap = static_cast<LineCap>(style->values & 0x0F);
+    outline.join = static_cast<LineJoin>(style->values >> 4);
+    outline.width = static_cast<int32_t>(pen->width);
+    outline.stretch = static_cast<int16_t>(pen->stretch);
+    outline.nibAngle = static_cast<int32_t>(pen->angle);
+    outline.penMatrix = pen->matrix;
+    outline.color = *color;
+    outline.screen = *screen;
+    outline.dashes.count = static_cast<uint16_t>(std::min<uint32_t>(dashes->count, TOV_DOTDASHSPEC::kMaxLengths));
+    std::copy(dashes->lengths.begin(), dashes->lengths.end(), outline.dashes.lengths.begin());
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadArrowAttrib(TOV_ARROWATTRIB& placement) {
+    const int64_t tagEnd = GetTagStart() + GetTagSize();
+    TamUtils::Serialization::StreamIO io(m_input.GetStream());
+    TamClr::InputArchive archive(io);
+    const bool loaded = archive.BeginNullTag() && placement.LoadFrom(archive);
+    // The archive fills the rest of the tag, whatever it managed to read.
+    if (!loaded || GetTagSize() < budi::kShortTagHeader || !m_input.SeekTo(tagEnd))
+        return UDIRC_IOERROR;
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadOutline(std::unique_ptr<TOV_OUTLINE>& outline) {
+    auto read = std::make_unique<TOV_OUTLINE>();
+    uint16_t number = 0;
+    UDI_RC result = UDIRC_OK;
+    if (!IsTagged()) {
+        result = m_input.ReadU16(number);
+    } else {
+        result = ReadTags([&](uint8_t id) {
+            switch (id) {
+            case kTagOutlineNumber:
+                return FromResult(m_input.ReadU16(number));
+            case kTagDashUnit:
+                return FromResult(m_input.ReadU32(read->dashUnit));
+            case kTagMiter: {
+                int32_t miter = 0;
+                if (m_input.ReadI32(miter) != UDIRC_OK)
+                    return TagResult::kFailed;
+                read->SetMiterLimit(miter);
+                return TagResult::kRead;
+            }
+            case kTagStartArrow:
+                return FromResult(ReadArrowAttrib(read->startArrowPlacement));
+            case kTagEndArrow:
+                return FromResult(ReadArrowAttrib(read->endArrowPlacement));
+            case kTagStrokePosition: {
+                uint16_t position = 0;
+                if (m_input.ReadU16(position) != UDIRC_OK)
+                    return TagResult::kFailed;
+                read->strokePosition = static_cast<StrokePosition>(position);
+                return TagResult::kRead;
+            }
+            default:
+                // The wide-line description is not read by this player, so a wide line fails its record.
+                return id == 3 ? TagResult::kFailed : TagResult::kUnknown;
+            }
+        });
+    }
+    if (result != UDIRC_OK || BuildOutlineFromList(number, *read) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    outline = std::move(read);
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadAttributeBundle(std::unique_ptr<BUDIAttributes>& attributes) {
+    auto read = std::make_unique<BUDIAttributes>();
+    uint8_t flags = 0;
+    if (m_input.ReadU8(flags) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    if ((flags & kHasFill) != 0 && ReadFill(*read) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    if ((flags & kHasOutline) != 0 && ReadOutline(read->outline) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    // Lenses and containers are not read by this player.
+    if ((flags & (kHasLens | kHasContainer)) != 0)
+        return UDIRC_IOERROR;
+    if (!read->outline) {
+        read->outline = std::make_unique<TOV_OUTLINE>();
+        read->outline->type = kOutlineNone;
+        read->outline->width = kDefaultOutlineWidth;
+        read->outline->stretch = kDefaultOutlineStretch;
+    }
+    if (!read->fill)
+        read->fill = std::make_unique<TOV_FILL>();
+    read->bundle.SetSimpleFill(read->fill.get());
+    read->bundle.SetSimpleOutline(read->outline.get());
+    attributes = std::move(read);
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadPoints(std::vector<tagPOINT>& points, uint32_t count) {
+    if (!CanRead(count, IsTagged() ? 8 : 4))
+        return UDIRC_IOERROR;
+    std::vector<int32_t> values(size_t{count} * 2);
+    if (ReadCoords(values.data(), static_cast<uint32_t>(values.size())) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    points.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        points[i] = {values[2 * i], values[2 * i + 1]};
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadPolyCurveData(std::vector<tagPOINT>& points, std::vector<NODETYPE>& nodeTypes) {
+    // The writer counts points in 16 bits without a sign, so that curves of up to 65535 points keep them all.
+    uint16_t count = 0;
+    if (m_input.ReadU16(count) != UDIRC_OK || count == 0 || ReadPoints(points, count) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    nodeTypes.resize(count);
+    return m_input.Read(nodeTypes.data(), count) ? UDIRC_OK : UDIRC_IOERROR;
+}
+
+UDI_RC CBUDIReader::ReadPolyCurve(BUDIShapeRecord& record) {
+    record = BUDIShapeRecord{};
+    bool keepFill = false;
+    if (!IsTagged()) {
+        if (ReadAttributeBundle(record.attributes) != UDIRC_OK ||
+            ReadPolyCurveData(record.points, record.nodeTypes) != UDIRC_OK || ReadRect(record.box) != UDIRC_OK)
+            return UDIRC_IOERROR;
+    } else {
+        const UDI_RC result = ReadTags([&](uint8_t id) {
+            switch (id) {
+            case kTagBundle:
+                return FromResult(ReadAttributeBundle(record.attributes));
+            case kTagShape:
+                return FromResult(ReadPolyCurveData(record.points, record.nodeTypes));
+            case kTagBox:
+                return FromResult(ReadRect(record.box));
+            case kTagKeepFill:
+                keepFill = true;
+                return TagResult::kRead;
+            case kTagSpline: {
+                uint16_t count = 0;
+                if (m_input.ReadU16(count) != UDIRC_OK || count == 0 || ReadPoints(record.splinePoints, count) != UDIRC_OK)
+                    return TagResult::kFailed;
+                std::vector<uint8_t> flags(count);
+                if (!m_input.Read(flags.data(), count))
+                    return TagResult::kFailed;
+                record.splineFlags.assign(flags.begin(), flags.end());
+                return TagResult::kRead;
+            }
+            default:
+                return TagResult::kUnknown;
+            }
+        });
+        // A record without its bundle or points has nothing to draw with.
+        if (result != UDIRC_OK || !record.attributes || (record.points.empty() && record.splinePoints.empty()))
+            return UDIRC_IOERROR;
+    }
+    // A curve that closes no subpath has nothing to fill.
+    if (!keepFill && record.attributes->fill && !record.attributes->fill->IsNone() &&
+        std::none_of(record.nodeTypes.begin(), record.nodeTypes.end(), ClosesSubpath))
+        record.attributes->DropFill();
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadRectangle(BUDIShapeRecord& record) {
+    record = BUDIShapeRecord{};
+    UDI_RECTANGLEDATA& data = record.rectangle;
+    if (!IsTagged()) {
+        int32_t values[4];
+        int32_t corner = 0;
+        if (ReadAttributeBundle(record.attributes) != UDIRC_OK || ReadCoords(values, 4) != UDIRC_OK ||
+            m_input.ReadI32(corner) != UDIRC_OK || ReadAngles(&data.rotation, 1) != UDIRC_OK ||
+            ReadRect(record.box) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        data.centerX = values[0];
+        data.centerY = values[1];
+        data.width = values[2];
+        data.height = values[3];
+        // The writer stores the corner radius in file units, like the other lengths.
+        data.cornerRadius = Scaled(corner);
+        return UDIRC_OK;
+    }
+    bool hasShape = false;
+    const UDI_RC result = ReadTags([&](uint8_t id) {
+        if (id == kTagBundle)
+            return FromResult(ReadAttributeBundle(record.attributes));
+        if (id != kTagShape)
+            return TagResult::kUnknown;
+        uint8_t block[40];
+        if (!m_input.Read(block, sizeof(block)))
+            return TagResult::kFailed;
+        int32_t* fields[] = {&data.centerX, &data.centerY, &data.width, &data.height, &data.cornerRadius, &data.rotation};
+        for (size_t i = 0; i < 6; ++i)
+            *fields[i] = StoredI32(block + 4 * i);
+        record.box = {StoredI32(block + 24), StoredI32(block + 28), StoredI32(block + 32), StoredI32(block + 36)};
+        hasShape = true;
+        return TagResult::kRead;
+    });
+    if (result != UDIRC_OK || !record.attributes || !hasShape)
+        return UDIRC_IOERROR;
+    if (m_scale != 1.0) {
+        for (int32_t* length : {&data.centerX, &data.centerY, &data.width, &data.height})
+            *length = Scaled(*length);
+    }
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadEllipse(BUDIShapeRecord& record) {
+    record = BUDIShapeRecord{};
+    UDI_ELLIPSEDATA& data = record.ellipse;
+    if (!IsTagged()) {
+        int32_t values[4];
+        int32_t angles[3];
+        uint8_t kind = 0;
+        if (ReadAttributeBundle(record.attributes) != UDIRC_OK || ReadCoords(values, 4) != UDIRC_OK ||
+            ReadAngles(angles, 3) != UDIRC_OK || m_input.ReadU8(kind) != UDIRC_OK || ReadRect(record.box) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        data = {values[0], values[1], values[2], values[3], angles[0], angles[1], kind, angles[2]};
+        return UDIRC_OK;
+    }
+    bool hasShape = false;
+    const UDI_RC result = ReadTags([&](uint8_t id) {
+        if (id == kTagBundle)
+            return FromResult(ReadAttributeBundle(record.attributes));
+        if (id != kTagShape)
+            return TagResult::kUnknown;
+        uint8_t block[45];
+        if (!m_input.Read(block, sizeof(block)))
+            return TagResult::kFailed;
+        data = {StoredI32(block),      StoredI32(block + 4), StoredI32(block + 8), StoredI32(block + 12),
+                StoredI32(block + 16), StoredI32(block + 20), block[28],           StoredI32(block + 24)};
+        record.box = {StoredI32(block + 29), StoredI32(block + 33), StoredI32(block + 37), StoredI32(block + 41)};
+        hasShape = true;
+        return TagResult::kRead;
+    });
+    if (result != UDIRC_OK || !record.attributes || !hasShape)
+        return UDIRC_IOERROR;
+    if (m_scale != 1.0) {
+        for (int32_t* length : {&data.centerX, &data.centerY, &data.width, &data.height})
+            *length = Scaled(*length);
+    }
+    return UDIRC_OK;
+}
