@@ -112,16 +112,14 @@ UDI_RC CBUDIReader::ReadFill(BUDIAttributes& attributes) {
     } else {
         result = ReadTags([&](uint8_t id) {
             switch (id) {
-            case kTagFillType:
-                return FromResult(readTyped());
-            case kTagFillMatrix:
-            case kTagSecondFillMatrix: {
-                auto& slot = id == kTagFillMatrix ? attributes.fillMatrix : attributes.secondFillMatrix;
-                slot = std::make_unique<MATRIX>();
-                return FromResult(ReadMatrix(*slot));
-            }
-            default:
-                return TagResult::kUnknown;
+                case kTagFillType: return FromResult(readTyped());
+                case kTagFillMatrix:
+                case kTagSecondFillMatrix: {
+                    auto& slot = id == kTagFillMatrix ? attributes.fillMatrix : attributes.secondFillMatrix;
+                    slot = std::make_unique<MATRIX>();
+                    return FromResult(ReadMatrix(*slot));
+                }
+                default: return TagResult::kUnknown;
             }
         });
     }
@@ -185,31 +183,27 @@ UDI_RC CBUDIReader::ReadOutline(std::unique_ptr<TOV_OUTLINE>& outline) {
     } else {
         result = ReadTags([&](uint8_t id) {
             switch (id) {
-            case kTagOutlineNumber:
-                return FromResult(m_input.ReadU16(number));
-            case kTagDashUnit:
-                return FromResult(m_input.ReadU32(read->dashUnit));
-            case kTagMiter: {
-                int32_t miter = 0;
-                if (m_input.ReadI32(miter) != UDIRC_OK)
-                    return TagResult::kFailed;
-                read->SetMiterLimit(miter);
-                return TagResult::kRead;
-            }
-            case kTagStartArrow:
-                return FromResult(ReadArrowAttrib(read->startArrowPlacement));
-            case kTagEndArrow:
-                return FromResult(ReadArrowAttrib(read->endArrowPlacement));
-            case kTagStrokePosition: {
-                uint16_t position = 0;
-                if (m_input.ReadU16(position) != UDIRC_OK)
-                    return TagResult::kFailed;
-                read->strokePosition = static_cast<StrokePosition>(position);
-                return TagResult::kRead;
-            }
-            default:
-                // The wide-line description is not read by this player, so a wide line fails its record.
-                return id == 3 ? TagResult::kFailed : TagResult::kUnknown;
+                case kTagOutlineNumber: return FromResult(m_input.ReadU16(number));
+                case kTagDashUnit: return FromResult(m_input.ReadU32(read->dashUnit));
+                case kTagMiter: {
+                    int32_t miter = 0;
+                    if (m_input.ReadI32(miter) != UDIRC_OK)
+                        return TagResult::kFailed;
+                    read->SetMiterLimit(miter);
+                    return TagResult::kRead;
+                }
+                case kTagStartArrow: return FromResult(ReadArrowAttrib(read->startArrowPlacement));
+                case kTagEndArrow: return FromResult(ReadArrowAttrib(read->endArrowPlacement));
+                case kTagStrokePosition: {
+                    uint16_t position = 0;
+                    if (m_input.ReadU16(position) != UDIRC_OK)
+                        return TagResult::kFailed;
+                    read->strokePosition = static_cast<StrokePosition>(position);
+                    return TagResult::kRead;
+                }
+                default:
+                    // The wide-line description is not read by this player, so a wide line fails its record.
+                    return id == 3 ? TagResult::kFailed : TagResult::kUnknown;
             }
         });
     }
@@ -276,27 +270,22 @@ UDI_RC CBUDIReader::ReadPolyCurve(BUDIShapeRecord& record) {
     } else {
         const UDI_RC result = ReadTags([&](uint8_t id) {
             switch (id) {
-            case kTagBundle:
-                return FromResult(ReadAttributeBundle(record.attributes));
-            case kTagShape:
-                return FromResult(ReadPolyCurveData(record.points, record.nodeTypes));
-            case kTagBox:
-                return FromResult(ReadRect(record.box));
-            case kTagKeepFill:
-                keepFill = true;
-                return TagResult::kRead;
-            case kTagSpline: {
-                uint16_t count = 0;
-                if (m_input.ReadU16(count) != UDIRC_OK || count == 0 || ReadPoints(record.splinePoints, count) != UDIRC_OK)
-                    return TagResult::kFailed;
-                std::vector<uint8_t> flags(count);
-                if (!m_input.Read(flags.data(), count))
-                    return TagResult::kFailed;
-                record.splineFlags.assign(flags.begin(), flags.end());
-                return TagResult::kRead;
-            }
-            default:
-                return TagResult::kUnknown;
+                case kTagBundle: return FromResult(ReadAttributeBundle(record.attributes));
+                case kTagShape: return FromResult(ReadPolyCurveData(record.points, record.nodeTypes));
+                case kTagBox: return FromResult(ReadRect(record.box));
+                case kTagKeepFill: keepFill = true; return TagResult::kRead;
+                case kTagSpline: {
+                    uint16_t count = 0;
+                    if (m_input.ReadU16(count) != UDIRC_OK || count == 0 ||
+                        ReadPoints(record.splinePoints, count) != UDIRC_OK)
+                        return TagResult::kFailed;
+                    std::vector<uint8_t> flags(count);
+                    if (!m_input.Read(flags.data(), count))
+                        return TagResult::kFailed;
+                    record.splineFlags.assign(flags.begin(), flags.end());
+                    return TagResult::kRead;
+                }
+                default: return TagResult::kUnknown;
             }
         });
         // A record without its bundle or points has nothing to draw with.
@@ -337,7 +326,8 @@ UDI_RC CBUDIReader::ReadRectangle(BUDIShapeRecord& record) {
         uint8_t block[40];
         if (!m_input.Read(block, sizeof(block)))
             return TagResult::kFailed;
-        int32_t* fields[] = {&data.centerX, &data.centerY, &data.width, &data.height, &data.cornerRadius, &data.rotation};
+        int32_t* fields[] = {&data.centerX, &data.centerY,      &data.width,
+                             &data.height,  &data.cornerRadius, &data.rotation};
         for (size_t i = 0; i < 6; ++i)
             *fields[i] = StoredI32(block + 4 * i);
         record.box = {StoredI32(block + 24), StoredI32(block + 28), StoredI32(block + 32), StoredI32(block + 36)};
@@ -375,8 +365,14 @@ UDI_RC CBUDIReader::ReadEllipse(BUDIShapeRecord& record) {
         uint8_t block[45];
         if (!m_input.Read(block, sizeof(block)))
             return TagResult::kFailed;
-        data = {StoredI32(block),      StoredI32(block + 4), StoredI32(block + 8), StoredI32(block + 12),
-                StoredI32(block + 16), StoredI32(block + 20), block[28],           StoredI32(block + 24)};
+        data = {StoredI32(block),
+                StoredI32(block + 4),
+                StoredI32(block + 8),
+                StoredI32(block + 12),
+                StoredI32(block + 16),
+                StoredI32(block + 20),
+                block[28],
+                StoredI32(block + 24)};
         record.box = {StoredI32(block + 29), StoredI32(block + 33), StoredI32(block + 37), StoredI32(block + 41)};
         hasShape = true;
         return TagResult::kRead;

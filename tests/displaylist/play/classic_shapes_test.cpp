@@ -8,10 +8,10 @@
 
 namespace {
 
-using ::testing::ElementsAre;
 using classic_test::Bytes;
 using classic_test::ClassicFile;
 using classic_test::Commands;
+using ::testing::ElementsAre;
 
 /// What one form needs to write a shape: the operands of its bundle and geometry.
 class ShapeWriter {
@@ -192,7 +192,7 @@ TEST_P(ClassicShapes, PlayWithTheirFillsAndOutlines) {
         shapes.PolyCurve(page, {{0, 0}, {10, 0}, {10, 10}}, {0, 1, 9}, {0, 10, 10, 0});
         shapes.PolyCurve(page, {{0, 0}, {10, 0}, {10, 10}}, {0, 1, 0x41}, {0, 10, 10, 0});
         shapes.PolyCurve(page, {{0, 0}, {10, 10}}, {0, 9}, {10, 10, 0, 0});  // turned inside out: left out
-        shapes.Rectangle(page, {0, 50, 50, 0}, 0x04);                       // a lens: not played
+        shapes.Rectangle(page, {0, 50, 50, 0}, 0x04);                        // a lens: not played
         page.EndPage();
     });
     const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(file.Bytes()), nullptr, {});
