@@ -7,8 +7,10 @@
 
 #include "displaylist/classic/format.h"
 #include "displaylist/play/player.h"
+#include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/rich_text.h"
+#include "vekgfx/port/drawing_calls.h"
 #include "vekgfx/port/udi.h"
 
 namespace {
@@ -279,6 +281,36 @@ UDI_RC CBUDIPlayer::PlayCommand(const BUDICommand& command, Run& run, IUDI& port
     switch (command.code) {
         case budi::BUDICMD_BEGINPAGE: return PlayBeginPage(run, port, flow);
         case budi::BUDICMD_ENDPAGE: return PlayEndPage(port);
+        case budi::BUDICMD_BEGINLAYER: return PlayBeginLayer(port);
+        case budi::BUDICMD_BEGINGROUP:
+            if (m_reader->ReadBeginGroup() != UDIRC_OK)
+                return UDIRC_IOERROR;
+            return Outcome(send(UDIMSG_BEGINGROUP));
+        case budi::BUDICMD_BEGINOBJECT:
+            // Without its properties a begin-object record sends nothing.
+            return m_reader->ReadBeginObject();
+        case budi::BUDICMD_ADDCLIPREGION: {
+            BUDIClipRecord record;
+            if (m_reader->ReadClipRegion(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            UDI_CLIPPINGREGION clip;
+            clip.region = &record.region;
+            clip.mode = record.mode;
+            clip.allowEmulation = 1;
+            clip.aliasing = kClipAliasingPortDefault;
+            return send(UDIMSG_ADDCLIPPINGREGION, &clip);
+        }
+        case budi::BUDICMD_SETDRAWMODE:
+        case budi::BUDICMD_SETFILLMODE: {
+            const bool draw = command.code == budi::BUDICMD_SETDRAWMODE;
+            uint32_t mode = 0;
+            if ((draw ? m_reader->ReadDrawMode(mode) : m_reader->ReadFillMode(mode)) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            port.Request(draw ? UDIREQ_GETDRAWMODE : UDIREQ_GETFILLMODE, nullptr, nullptr);
+            const UDI_RC answer =
+                port.ObjectConductor(draw ? UDIMSG_SETDRAWMODE : UDIMSG_SETFILLMODE, static_cast<int32_t>(mode));
+            return answer == UDIRC_STOPPED ? answer : UDIRC_OK;
+        }
         case budi::BUDICMD_ENDLAYER: {
             const UDI_RC answer = send(UDIMSG_ENDLAYER);
             if (answer != UDIRC_NOTHANDLED)
@@ -399,6 +431,27 @@ UDI_RC CBUDIPlayer::PlayShape(uint32_t code, IUDI& port) {
     UDI_POLYCURVE curve(bundle, static_cast<uint32_t>(record.points.size()), record.points.data(),
                         record.nodeTypes.data(), box);
     return Outcome(port.ObjectConductor(UDIMSG_POLYCURVE, &curve));
+}
+
+UDI_RC CBUDIPlayer::PlayBeginLayer(IUDI& port) {
+    BUDILayerRecord record;
+    if (m_reader->ReadBeginLayer(record) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    UDIBeginLayerStruct layer;
+    layer.name = record.name.c_str();
+    layer.visible = record.visible;
+    layer.printable = record.printable;
+    layer.locked = record.locked;
+    layer.color = &record.color;
+    layer.hostValues = record.hostValues;
+    const UDI_RC answer = port.ObjectConductor(UDIMSG_BEGINLAYER, &layer);
+    if (answer == UDIRC_STOPPED)
+        return answer;
+    if (answer != UDIRC_NOTHANDLED)
+        return UDIRC_OK;
+    // A chain that does not take the payload still gets the layer by its name.
+    const UDI_RC named = UDIBeginLayer(&port, layer.name);
+    return named == UDIRC_OK || named == UDIRC_STOPPED ? named : UDIRC_NOTHANDLED;
 }
 
 UDI_RC CBUDIPlayer::PlayBeginPage(Run& run, IUDI& port, Flow& flow) {

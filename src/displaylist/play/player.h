@@ -92,6 +92,7 @@ private:
     UDI_RC PlayJump(uint32_t code, Flow& flow);
     UDI_RC PlayMappingMode(IUDI& port);
     UDI_RC PlayShape(uint32_t code, IUDI& port);
+    UDI_RC PlayBeginLayer(IUDI& port);
     /// Whether a shape of this box is left out: it is turned inside out on an axis that is not mirrored, or the port
     /// does not show it.
     bool IsCulled(const tagRECT& box, IUDI& port);

@@ -9,6 +9,7 @@
 // of the file before anything is allocated for it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,7 +23,10 @@
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/port/modes.h"
+#include "vekgfx/port/region.h"
 #include "vekgfx/port/result.h"
+#include "vekplatform/color/color_spec.h"
 #include "vekplatform/math/geometry.h"
 #include "vekplatform/math/matrix.h"
 
@@ -154,6 +158,35 @@ struct BUDIShapeRecord {
     std::vector<int32_t> splineFlags;
 };
 
+/// A clipping region and how it combines with the clip before it. A path region points into `points`.
+struct BUDIClipRecord {
+    UDIRGN region;
+    UDICLIPMODE mode = kClipModeReplace;
+    uint32_t secondValue = 0;
+    std::vector<tagPOINT> points;
+    std::vector<NODETYPE> nodeTypes;
+};
+
+/// The record of a begin-layer command, with the display values of the 32-bit form.
+struct BUDILayerRecord {
+    static constexpr uint32_t kFlagMapping = 0x10;
+
+    uint16_t firstKey = 0;
+    uint16_t secondKey = 0;
+    uint32_t flags = 0;
+    uint32_t value = 0;
+    std::u16string name;
+    MATRIX transform;
+    tagRECT mappingSource{};
+    tagRECT mappingTarget{};
+    // The display block, preset as a layer that is visible, printable and not locked.
+    uint32_t visible = 1;
+    uint32_t printable = 1;
+    uint32_t locked = 0;
+    CLR_COLORSPEC color;
+    std::array<uint32_t, 3> hostValues{};
+};
+
 /// The header of the command that `ReadCommand` found.
 struct BUDICommand {
     uint32_t code = 0;
@@ -242,7 +275,17 @@ public:
     UDI_RC ReadRectangle(BUDIShapeRecord& record);
     UDI_RC ReadEllipse(BUDIShapeRecord& record);
 
+    // Graphic state.
+    UDI_RC ReadClipRegion(BUDIClipRecord& record);
+    /// The draw mode and the fill mode of the 32-bit form, as the port's values.
+    UDI_RC ReadDrawMode(uint32_t& mode);
+    UDI_RC ReadFillMode(uint32_t& mode);
+
     // Document structure.
+    UDI_RC ReadBeginLayer(BUDILayerRecord& record);
+    /// The header of a group, which the player does not use; properties are not read.
+    UDI_RC ReadBeginGroup();
+    UDI_RC ReadBeginObject();
     virtual UDI_RC ReadBeginPage(BUDIPageRecord& record) = 0;
     /// Enters the procedure's chunk and reads its header; the caller leaves it with `CloseProcedure`.
     virtual UDI_RC ReadProcedureHeader(BUDIProcedureHeader& header) = 0;
@@ -301,6 +344,9 @@ private:
     UDI_RC ReadArrowAttrib(TOV_ARROWATTRIB& placement);
     UDI_RC ReadUniformFill(TOV_FILL& fill);
     UDI_RC ReadPoints(std::vector<tagPOINT>& points, uint32_t count);
+    UDI_RC ReadRegion(BUDIClipRecord& record);
+    UDI_RC ReadModeByte(uint32_t& mode, const uint32_t* values, size_t count, uint32_t otherwise);
+    UDI_RC ReadLayerMapping(BUDILayerRecord& record);
 
     std::vector<uint32_t> m_commandEnds;
     int64_t m_tagStart = 0;
