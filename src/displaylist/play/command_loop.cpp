@@ -352,6 +352,14 @@ UDI_RC CBUDIPlayer::PlayCommand(const BUDICommand& command, Run& run, IUDI& port
             return Outcome(send(UDIMSG_ADDGLOBALTRANSFO, &matrix));
         }
         case budi::BUDICMD_RESTOREGLOBALTRANSFO: return send(UDIMSG_RESTORELASTGLOBALTRANSFO);
+        case budi::BUDICMD_PUSHTINT: {
+            TINT tint;
+            if (m_reader->ReadTint(tint) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            const UDI_RC answer = send(UDIMSG_PUSHTINT, &tint);
+            ++m_tintPushes;
+            return answer;
+        }
         case budi::BUDICMD_POPTINT:
             if (m_tintPushes == 0)
                 return UDIRC_OK;

@@ -27,6 +27,7 @@
 #include "vekgfx/port/region.h"
 #include "vekgfx/port/result.h"
 #include "vekplatform/color/color_spec.h"
+#include "vekplatform/color/tint.h"
 #include "vekplatform/math/geometry.h"
 #include "vekplatform/math/matrix.h"
 
@@ -280,6 +281,7 @@ public:
     /// The draw mode and the fill mode of the 32-bit form, as the port's values.
     UDI_RC ReadDrawMode(uint32_t& mode);
     UDI_RC ReadFillMode(uint32_t& mode);
+    UDI_RC ReadTint(TINT& tint);
 
     // Document structure.
     UDI_RC ReadBeginLayer(BUDILayerRecord& record);

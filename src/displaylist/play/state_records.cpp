@@ -126,6 +126,54 @@ UDI_RC CBUDIReader::ReadFillMode(uint32_t& mode) {
     return ReadModeByte(mode, kFillModes, std::size(kFillModes), kDefaultFillMode);
 }
 
+UDI_RC CBUDIReader::ReadTint(TINT& tint) {
+    tint.Clear();
+    const auto kindOf = [](uint8_t stored) {
+        return stored <= static_cast<uint8_t>(kLastTintKind) ? static_cast<TintKind>(stored) : TintKind::Overlay;
+    };
+    // Each channel is a 16-bit value of which the low byte counts.
+    const auto colorOf = [](const uint16_t* channels) {
+        return CLR_COLORSPEC::MakeRGB(static_cast<uint8_t>(channels[0]), static_cast<uint8_t>(channels[1]),
+                                      static_cast<uint8_t>(channels[2]));
+    };
+    if (!IsTagged()) {
+        uint8_t kind[2];
+        uint16_t values[6];
+        uint32_t owner = 0;
+        if (!m_input.Read(kind, sizeof(kind)) || m_input.ReadShorts(values, 6) != UDIRC_OK ||
+            m_input.ReadU32(owner) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        tint.kind = kindOf(kind[0]);
+        tint.color = colorOf(values);
+        tint.amount = static_cast<int16_t>(values[3]);
+        tint.extraValues = {static_cast<int16_t>(values[4]), static_cast<int16_t>(values[5])};
+        tint.owner = owner;
+        TNTUpdatePrivateTintData(&tint);
+        return UDIRC_OK;
+    }
+    const UDI_RC result = ReadTags([&](uint8_t id) {
+        if (id != kTagFirst)
+            return TagResult::kUnknown;
+        uint8_t block[24];
+        if (!m_input.Read(block, sizeof(block)))
+            return TagResult::kFailed;
+        uint16_t words[9];
+        for (int i = 0; i < 9; ++i)
+            words[i] = static_cast<uint16_t>(block[2 + 2 * i] | block[3 + 2 * i] << 8);
+        tint.kind = kindOf(block[0]);
+        tint.color = colorOf(words);
+        tint.secondColor = colorOf(words + 3);
+        tint.amount = static_cast<int16_t>(words[6]);
+        tint.extraValues = {static_cast<int16_t>(words[7]), static_cast<int16_t>(words[8])};
+        tint.owner = StoredU32(block + 20);
+        return TagResult::kRead;
+    });
+    if (result != UDIRC_OK)
+        return UDIRC_IOERROR;
+    TNTUpdatePrivateTintData(&tint);
+    return UDIRC_OK;
+}
+
 UDI_RC CBUDIReader::ReadLayerMapping(BUDILayerRecord& record) {
     uint8_t present = 0;
     if (m_input.ReadU8(present) != UDIRC_OK)

@@ -236,6 +236,8 @@ public:
     /// A 32-bit page-index entry size other than 16.
     uint16_t pageEntrySize = 16;
     uint16_t procedureEntrySize = 8;
+    /// The header's count of commands, on which progress reports are based.
+    uint32_t commandCount = 0;
 
     std::vector<uint8_t> Bytes() {
         classic_test::Bytes file(m_bigEndian);
@@ -351,7 +353,7 @@ private:
         header.U16(m_wide ? 35 : 64).F64(m_wide ? 1e-7 : 0.001);
         header.U32(0).U32(0).U32(0).U32(0).U32(0).U32(0);
         header.I32(box.left).I32(box.top).I32(box.right).I32(box.bottom);
-        header.U32(0);
+        header.U32(commandCount);
         header.data.resize(header.size() + 64, 0);
         return header.data;
     }

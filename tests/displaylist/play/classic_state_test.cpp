@@ -4,6 +4,8 @@
 
 #include "displaylist/play/classic_file.h"
 #include "displaylist/play/player.h"
+
+#include <algorithm>
 #include "support/recording_port.h"
 
 namespace {
@@ -192,6 +194,126 @@ TEST(ClassicState, DrawAndFillModesBecomeThePortsValues) {
     EXPECT_TRUE(
         PlayPage(ClassicFile::kNarrow, [](Commands& page) { page.Command(105, [](Bytes& b) { b.U8(1); }); }).empty())
         << "the 16-bit form has no drawing modes";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicState, TintsArePushedAndPoppedInBalance) {
+    for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        ClassicFile file(form);
+        file.Page([&](Commands& page) {
+            page.BeginPage({0, 100, 100, 0});
+            page.Command(103, [&](Bytes& b) {
+                if (form == ClassicFile::kNarrow) {
+                    b.U8(1).U8(0).U16(0x1FF).U16(2).U16(3).I16(-500).I16(7).I16(8).U32(42);
+                    return;
+                }
+                Commands::Tag(b, 1, [](Bytes& t) {
+                    t.StoredU16(12);  // beyond the last kind
+                    for (uint16_t v : {0x1FF, 2, 3, 4, 5, 6})
+                        t.StoredU16(v);
+                    for (int16_t v : {-500, 7, 8})
+                        t.StoredU16(static_cast<uint16_t>(v));
+                    t.StoredU32(42);
+                });
+                Commands::EndTags(b);
+            });
+            page.Command(104);
+            page.Command(104);
+            page.EndPage();
+        });
+        const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(file.Bytes()), nullptr, {});
+        ASSERT_TRUE(player);
+        support::RecordingBackEnd port;
+        port.script.Answer(UDIREQ_RECTVISIBLE, 1).Answer(UDIREQ_MUSTPREPROCESSLENS, 0);
+        TINT seen;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id == UDIMSG_PUSHTINT)
+                seen = *static_cast<TINT*>(payload);
+        };
+        ASSERT_EQ(player->PlayFile(&port), UDIRC_OK);
+        EXPECT_THAT(port.log->Ids(), ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_PUSHTINT,
+                                                 UDIMSG_POPTINT, UDIMSG_ENDPAGE))
+            << "a pop without its push sends nothing";
+        EXPECT_EQ(seen.kind, form == ClassicFile::kNarrow ? TintKind::Multiply : TintKind::Overlay);
+        EXPECT_EQ(seen.color, CLR_COLORSPEC::MakeRGB(0xFF, 2, 3)) << "the low byte of each channel";
+        EXPECT_EQ(seen.amount, -500);
+        EXPECT_EQ(seen.extraValues, (std::array<int32_t, 2>{7, 8}));
+        EXPECT_EQ(seen.owner, 42u);
+        if (form == ClassicFile::kWide) {
+            EXPECT_EQ(seen.secondColor, CLR_COLORSPEC::MakeRGB(4, 5, 6));
+        }
+    }
+}
+
+TEST(ClassicState, ShapesTurnedInsideOutAreShownOnlyUnderAMirroringMapping) {
+    ClassicFile file(ClassicFile::kWide);
+    const auto curve = [](Commands& page) {
+        page.Command(67, [](Bytes& b) {
+            Commands::Tag(b, 1, [](Bytes& t) { t.U8(0); });
+            Commands::Tag(b, 2, [](Bytes& t) { t.U16(2).I32(0).I32(0).I32(10).I32(10).U8(0).U8(1); });
+            Commands::Tag(b, 3, [](Bytes& t) { t.I32(10).I32(10).I32(0).I32(0); });
+            Commands::EndTags(b);
+        });
+    };
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        curve(page);
+        page.PushMapping({0, 100, 100, 0}, {100, 100, 0, 0});
+        curve(page);
+        page.Command(92);
+        curve(page);
+        page.EndPage();
+    });
+    const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(file.Bytes()), nullptr, {});
+    ASSERT_TRUE(player);
+    support::RecordingBackEnd port;
+    port.script.Answer(UDIREQ_RECTVISIBLE, 1).Answer(UDIREQ_MUSTPREPROCESSLENS, 0);
+    ASSERT_EQ(player->PlayFile(&port), UDIRC_OK);
+    EXPECT_THAT(port.log->Ids(), ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_PUSHMAPPINGMODE,
+                                             UDIMSG_POLYCURVE, UDIMSG_POPMAPPINGMODE, UDIMSG_POLYCURVE, UDIMSG_ENDPAGE))
+        << "popping the mapping leaves the culling as the push set it";
+}
+
+class CountingProgress final : public TamUtl::ITaskProgress {
+public:
+    void ReportProgress(uint32_t percent) override { reports.push_back(percent); }
+    bool IsCancelled() override { return cancelAfter >= 0 && static_cast<int>(reports.size()) > cancelAfter; }
+
+    std::vector<uint32_t> reports;
+    int cancelAfter = -1;
+};
+
+TEST(ClassicState, ProgressIsReportedAndACancelEndsThePlay) {
+    ClassicFile file(ClassicFile::kWide);
+    file.commandCount = 202;
+    file.Page([](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        for (int i = 0; i < 200; ++i)
+            page.Command(14);
+        page.EndPage();
+    });
+    const std::vector<uint8_t> bytes = file.Bytes();
+    for (const int cancelAfter : {-1, 2}) {
+        CountingProgress progress;
+        progress.cancelAfter = cancelAfter;
+        const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(bytes), &progress, {});
+        ASSERT_TRUE(player);
+        support::RecordingBackEnd port;
+        port.script.Answer(UDIREQ_RECTVISIBLE, 1).Answer(UDIREQ_MUSTPREPROCESSLENS, 0);
+        EXPECT_EQ(player->PlayFile(&port), UDIRC_OK);
+        if (cancelAfter < 0) {
+            EXPECT_GE(progress.reports.size(), 15u);
+            EXPECT_TRUE(std::is_sorted(progress.reports.begin(), progress.reports.end()));
+            EXPECT_LE(progress.reports.back(), 100u);
+            EXPECT_EQ(port.log->Ids().back(), UDIMSG_ENDPAGE);
+        } else {
+            EXPECT_EQ(progress.reports.size(), 3u);
+            EXPECT_NE(port.log->Ids().back(), UDIMSG_ENDPAGE) << "the cancel ends the page early";
+        }
+    }
 }
 
 }  // namespace
