@@ -345,6 +345,9 @@ private:
     /// An arrow placement in an archive of its own, which fills the rest of its tag.
     UDI_RC ReadArrowAttrib(TOV_ARROWATTRIB& placement);
     UDI_RC ReadUniformFill(TOV_FILL& fill);
+    UDI_RC ReadFountainFill(TOV_FOUNTAINFILL& fountain);
+    /// A u16 count and that many stops, each a colour reference and a position.
+    UDI_RC ReadFountainColors(TOV_FOUNTAINFILL& fountain);
     UDI_RC ReadPoints(std::vector<tagPOINT>& points, uint32_t count);
     UDI_RC ReadRegion(BUDIClipRecord& record);
     UDI_RC ReadModeByte(uint32_t& mode, const uint32_t* values, size_t count, uint32_t otherwise);

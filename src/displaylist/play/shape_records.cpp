@@ -3,6 +3,7 @@
 // A bundle is a flag byte and the records that it announces: fill, outline, lens, container. The outline itself is
 // stored in the reference lists; a record only names an entry of the outline list.
 #include <algorithm>
+#include <limits>
 
 #include "displaylist/classic/xref_tables.h"
 #include "displaylist/play/reader.h"
@@ -40,6 +41,12 @@ constexpr uint8_t kTagSpline = 5;
 
 constexpr uint16_t kFillNone = 0;
 constexpr uint16_t kFillUniform = 1;
+constexpr uint16_t kFillFountain = 2;
+constexpr uint16_t kLastFountainCode = 3;
+constexpr uint16_t kLastBlendMode = 3;
+constexpr int16_t kDefaultBlendRate = 50;
+constexpr uint8_t kTagFountain = 1;
+constexpr uint8_t kTagFountainColors = 2;
 constexpr uint16_t kFirstFillWithoutPart = 3;
 constexpr uint16_t kLastFillWithoutPart = 5;
 constexpr uint16_t kLastFillType = 12;
@@ -91,6 +98,92 @@ UDI_RC CBUDIReader::ReadUniformFill(TOV_FILL& fill) {
     return ReadTags([&](uint8_t id) { return id == kTagUniform ? FromResult(read()) : TagResult::kUnknown; });
 }
 
+UDI_RC CBUDIReader::ReadFountainColors(TOV_FOUNTAINFILL& fountain) {
+    uint16_t count = 0;
+    constexpr uint32_t kStopBytes = 4;
+    if (m_input.ReadU16(count) != UDIRC_OK || count > std::numeric_limits<int16_t>::max() ||
+        !CanRead(count, kStopBytes))
+        return UDIRC_IOERROR;
+    std::vector<uint8_t> stops(size_t{count} * kStopBytes);
+    if (!m_input.Read(stops.data(), stops.size()))
+        return UDIRC_IOERROR;
+    fountain.SetNumColors(static_cast<int16_t>(count));
+    for (uint16_t i = 0; i < count; ++i) {
+        const uint8_t* stop = stops.data() + size_t{i} * kStopBytes;
+        const CLR_COLORSPEC* color = m_tables.colors.GetNumbered(static_cast<uint16_t>(stop[0] | stop[1] << 8));
+        if (!color)
+            return UDIRC_IOERROR;
+        fountain.SetColor(i, *color, static_cast<uint16_t>(stop[2] | stop[3] << 8));
+    }
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadFountainFill(TOV_FOUNTAINFILL& fountain) {
+    if (!IsTagged()) {
+        uint16_t code = 0;
+        uint16_t padding = 0;
+        int32_t angle = 0;
+        int32_t offsets[2];
+        uint16_t steps = 0;
+        uint16_t blend = 0;
+        CLR_SCREENSPEC screen;
+        if (m_input.ReadU16(code) != UDIRC_OK || code > kLastFountainCode || ReadScreenRef(screen) != UDIRC_OK ||
+            m_input.ReadU16(padding) != UDIRC_OK || ReadAngles(&angle, 1) != UDIRC_OK ||
+            ReadInts(offsets, 2) != UDIRC_OK || m_input.ReadU16(steps) != UDIRC_OK ||
+            m_input.ReadU16(blend) != UDIRC_OK || blend > kLastBlendMode)
+            return UDIRC_IOERROR;
+        fountain.SetType(static_cast<ClrFountainFillType>(code + 1));
+        fountain.SetScreenSpec(screen);
+        fountain.SetPadding(static_cast<int16_t>(padding));
+        fountain.SetAngle(angle);
+        if (fountain.GetType() != ClrFountainFillType::Linear) {
+            fountain.SetCenterOffsetX(offsets[0]);
+            fountain.SetCenterOffsetY(offsets[1]);
+        }
+        fountain.SetNumSteps(steps == 1 ? 0 : static_cast<int16_t>(steps));
+        fountain.SetFlags(0);
+        fountain.SetBlendRateValue(kDefaultBlendRate);
+        if (ReadFountainColors(fountain) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        fountain.SetLegacyBlendMode(static_cast<TovFountainFillBlendMode>(blend));
+        return UDIRC_OK;
+    }
+    uint16_t blend = 0;
+    int16_t rate = kDefaultBlendRate;
+    const UDI_RC result = ReadTags([&](uint8_t id) {
+        if (id == kTagFountainColors)
+            return FromResult(ReadFountainColors(fountain));
+        if (id != kTagFountain)
+            return TagResult::kUnknown;
+        uint8_t block[26];
+        if (!m_input.Read(block, sizeof(block)))
+            return TagResult::kFailed;
+        const auto word = [&](size_t at) { return static_cast<uint16_t>(block[at] | block[at + 1] << 8); };
+        const uint16_t code = word(0);
+        const CLR_SCREENSPEC* screen = m_tables.screens.GetNumbered(word(2));
+        blend = word(20);
+        if (code > kLastFountainCode || !screen || blend > kLastBlendMode)
+            return TagResult::kFailed;
+        fountain.SetType(static_cast<ClrFountainFillType>(code + 1));
+        fountain.SetScreenSpec(*screen);
+        fountain.SetPadding(static_cast<int16_t>(word(4)));
+        fountain.RotateBy(StoredI32(block + 6) - fountain.GetAngle());
+        if (fountain.GetType() != ClrFountainFillType::Linear) {
+            fountain.SetCenterOffsetX(StoredI32(block + 10));
+            fountain.SetCenterOffsetY(StoredI32(block + 14));
+        }
+        fountain.SetNumSteps(static_cast<int16_t>(word(18)));
+        rate = static_cast<int16_t>(word(24));
+        return TagResult::kRead;
+    });
+    if (result != UDIRC_OK)
+        return UDIRC_IOERROR;
+    fountain.SetLegacyBlendMode(static_cast<TovFountainFillBlendMode>(blend));
+    fountain.SetFlags(0);
+    fountain.SetBlendRateValue(rate);
+    return UDIRC_OK;
+}
+
 UDI_RC CBUDIReader::ReadFill(BUDIAttributes& attributes) {
     auto fill = std::make_unique<TOV_FILL>();
     const auto readTyped = [&] {
@@ -103,7 +196,9 @@ UDI_RC CBUDIReader::ReadFill(BUDIAttributes& attributes) {
             return UDIRC_OK;
         if (type == kFillUniform)
             return ReadUniformFill(*fill);
-        // The patterned, fountain and PostScript fills are not read by this player.
+        if (type == kFillFountain)
+            return ReadFountainFill(fill->GetFountain());
+        // The patterned and PostScript fills are not read by this player.
         return UDIRC_IOERROR;
     };
     UDI_RC result = UDIRC_OK;

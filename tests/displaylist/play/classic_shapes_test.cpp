@@ -272,3 +272,75 @@ TEST(ClassicShapes, ShapeValuesKeepTheirUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ClassicShapes, FountainFillsKeepTheirStops) {
+    for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        const bool wide = form == ClassicFile::kWide;
+        ClassicFile file(form);
+        AddOutlineLists(file, form, false);
+        file.Page([&](Commands& page) {
+            page.BeginPage({0, 100, 100, 0});
+            page.Command(68, [&](Bytes& b) {
+                const auto fountain = [&](Bytes& f) {
+                    if (!wide) {
+                        f.U16(1).U16(1).U16(10).I32(900).I16(20).I16(30).U16(1).U16(0);
+                        f.U16(2).StoredU16(1).StoredU16(0).StoredU16(1).StoredU16(100);
+                        return;
+                    }
+                    Commands::Tag(f, 1, [](Bytes& t) {
+                        t.StoredU16(1).StoredU16(1).StoredU16(10).StoredI32(90000000).StoredI32(20).StoredI32(30);
+                        t.StoredU16(1).StoredU16(0).StoredU16(1).StoredU16(50);
+                    });
+                    Commands::Tag(f, 2,
+                                  [](Bytes& t) { t.U16(2).StoredU16(1).StoredU16(0).StoredU16(1).StoredU16(100); });
+                    Commands::EndTags(f);
+                };
+                const auto bundle = [&](Bytes& t) {
+                    t.U8(1);
+                    if (!wide) {
+                        t.U16(2);
+                        fountain(t);
+                        return;
+                    }
+                    Commands::Tag(t, 1, [&](Bytes& f) {
+                        f.U16(2);
+                        fountain(f);
+                    });
+                    Commands::EndTags(t);
+                };
+                if (!wide) {
+                    bundle(b);
+                    b.I16(10).I16(20).I16(30).I16(40).I32(0).I32(0).I16(0).I16(50).I16(50).I16(0);
+                    return;
+                }
+                Commands::Tag(b, 1, bundle);
+                Commands::Tag(b, 2, [](Bytes& t) {
+                    for (int32_t v : {10, 20, 30, 40, 0, 0, 0, 50, 50, 0})
+                        t.StoredI32(v);
+                });
+                Commands::EndTags(b);
+            });
+            page.EndPage();
+        });
+        const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(file.Bytes()), nullptr, {});
+        ASSERT_TRUE(player);
+        support::RecordingBackEnd port;
+        port.script.Answer(UDIREQ_RECTVISIBLE, 1).Answer(UDIREQ_MUSTPREPROCESSLENS, 0);
+        ASSERT_EQ(player->PlayFile(&port), UDIRC_OK);
+        const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
+        ASSERT_EQ(rectangles.size(), 1u) << wide;
+        ASSERT_TRUE(rectangles[0].fill);
+        const TOV_FOUNTAINFILL& fountain = rectangles[0].fill->GetFountain();
+        EXPECT_EQ(rectangles[0].fill->GetType(), TovFillType::Fountain);
+        EXPECT_EQ(fountain.GetType(), ClrFountainFillType::Radial);
+        EXPECT_EQ(fountain.GetAngle(), 90000000);
+        EXPECT_EQ(fountain.GetNumSteps(), wide ? 1 : 0) << "the 16-bit form takes one step as none";
+        ASSERT_EQ(fountain.GetNumColors(), 2);
+        EXPECT_EQ(fountain.GetColors()[1].position, 100);
+        EXPECT_EQ(fountain.GetColors()[1].color, CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    }
+}
+
+}  // namespace
