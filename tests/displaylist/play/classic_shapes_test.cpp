@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "displaylist/play/classic_file.h"
 #include "displaylist/play/player.h"
 #include "support/recording_port.h"
@@ -340,6 +342,39 @@ TEST(ClassicShapes, FountainFillsKeepTheirStops) {
         ASSERT_EQ(fountain.GetNumColors(), 2);
         EXPECT_EQ(fountain.GetColors()[1].position, 100);
         EXPECT_EQ(fountain.GetColors()[1].color, CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicShapes, DamagedListsAndShapesEndInAResult) {
+    for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        ClassicFile file(form);
+        AddOutlineLists(file, form, false);
+        const ShapeWriter shapes(form);
+        file.Page([&](Commands& page) {
+            page.BeginPage({0, 100, 100, 0});
+            shapes.Rectangle(page, {0, 50, 50, 0});
+            shapes.Ellipse(page, {0, 50, 50, 0});
+            shapes.PolyCurve(page, {{0, 0}, {10, 0}, {10, 10}}, {0, 1, 9}, {0, 10, 10, 0});
+            page.EndPage();
+        });
+        const std::vector<uint8_t> good = file.Bytes();
+        std::mt19937 random(form == ClassicFile::kWide ? 32 : 16);
+        for (int round = 0; round < 2000; ++round) {
+            std::vector<uint8_t> bytes = good;
+            const int flips = 1 + static_cast<int>(random() % 3);
+            for (int i = 0; i < flips; ++i)
+                bytes[200 + random() % (bytes.size() - 200)] = static_cast<uint8_t>(random());
+            const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(bytes), nullptr, {});
+            if (!player)
+                continue;
+            support::RecordingBackEnd port;
+            port.script.Answer(UDIREQ_RECTVISIBLE, 1).Answer(UDIREQ_MUSTPREPROCESSLENS, 0);
+            player->PlayFile(&port);
+        }
     }
 }
 
