@@ -30,6 +30,7 @@
 #include "vekplatform/color/tint.h"
 #include "vekplatform/math/geometry.h"
 #include "vekplatform/math/matrix.h"
+#include "vekplatform/memory/block.h"
 
 class CBUDIXRefTables;
 class CLR_COLORSPEC;
@@ -268,6 +269,9 @@ public:
     UDI_RC ReadAttributeBundle(std::unique_ptr<BUDIAttributes>& attributes);
     UDI_RC ReadFill(BUDIAttributes& attributes);
     UDI_RC ReadOutline(std::unique_ptr<TOV_OUTLINE>& outline);
+    /// The arrowhead block of the 1-based `number`, read from the file once and then lent by the arrowhead table;
+    /// null when it cannot be read. The position is left as it was.
+    HMEM LoadArrowhead(uint16_t number);
     /// An outline from the entry `number` of the outline list and the entries that it names.
     UDI_RC BuildOutlineFromList(uint16_t number, TOV_OUTLINE& outline);
     /// A u16 point count, the points and their node types. A count of 0 fails.
@@ -350,6 +354,7 @@ private:
     UDI_RC ReadFountainColors(TOV_FOUNTAINFILL& fountain);
     UDI_RC ReadPoints(std::vector<tagPOINT>& points, uint32_t count);
     UDI_RC ReadRegion(BUDIClipRecord& record);
+    UDI_RC ReadArrowheadContent(vek::OwnedBlock& block);
     UDI_RC ReadModeByte(uint32_t& mode, const uint32_t* values, size_t count, uint32_t otherwise);
     UDI_RC ReadLayerMapping(BUDILayerRecord& record);
 

@@ -3,6 +3,7 @@
 // A bundle is a flag byte and the records that it announces: fill, outline, lens, container. The outline itself is
 // stored in the reference lists; a record only names an entry of the outline list.
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "displaylist/classic/xref_tables.h"
@@ -10,6 +11,7 @@
 #include "vekgfx/core/outline/arrowhead.h"
 #include "vekplatform/color/color_archive.h"
 #include "vekplatform/io/base_io.h"
+#include "vekplatform/memory/handle.h"
 
 namespace {
 
@@ -31,6 +33,10 @@ constexpr uint8_t kTagMiter = 4;
 constexpr uint8_t kTagStartArrow = 5;
 constexpr uint8_t kTagEndArrow = 6;
 constexpr uint8_t kTagStrokePosition = 7;
+
+// Tags of a 32-bit arrowhead.
+constexpr uint8_t kTagArrowShape = 1;
+constexpr uint8_t kTagArrowName = 2;
 
 // Tags of 32-bit shape records.
 constexpr uint8_t kTagBundle = 1;
@@ -224,6 +230,75 @@ UDI_RC CBUDIReader::ReadFill(BUDIAttributes& attributes) {
     return UDIRC_OK;
 }
 
+UDI_RC CBUDIReader::ReadArrowheadContent(vek::OwnedBlock& block) {
+    uint16_t count = 0;
+    if (m_input.ReadU16(count) != UDIRC_OK || count == 0)
+        return UDIRC_IOERROR;
+    std::vector<tagPOINT> points;
+    std::vector<NODETYPE> types(count);
+    int32_t shorten = 0;
+    if (ReadPoints(points, count) != UDIRC_OK || !m_input.Read(types.data(), count) || ReadCoord(shorten) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    const size_t size = TOV_ARROWHEAD::BlockSize(count);
+    vek::OwnedBlock made(MEMMANAlloc(size));
+    if (!made)
+        return UDIRC_IOERROR;
+    const vek::LockedBlock locked(made.get());
+    auto* head = locked.as<TOV_ARROWHEAD>();
+    if (!head)
+        return UDIRC_IOERROR;
+    std::memset(head, 0, size);
+    head->shortenLength = shorten;
+    head->nodeCount = count;
+    head->pointOffset = static_cast<uint16_t>(TOV_ARROWHEAD::PointOffset(count));
+    std::copy(types.begin(), types.end(), head->NodeTypes().begin());
+    for (uint16_t i = 0; i < count; ++i)
+        head->SetPoint(i, points[i]);
+    block = std::move(made);
+    return UDIRC_OK;
+}
+
+HMEM CBUDIReader::LoadArrowhead(uint16_t number) {
+    BUDIMemEntry* entry = m_tables.arrowheads.GetNumbered(number);
+    if (!entry)
+        return nullptr;
+    if (entry->block)
+        return entry->block.get();
+    const int64_t position = m_input.GetPosition();
+    if (position < 0 || entry->storedValue == budi::kNoOffset || !m_input.SeekTo(entry->storedValue))
+        return nullptr;
+    vek::OwnedBlock block;
+    UDI_RC result = UDIRC_OK;
+    if (!IsTagged()) {
+        result = ReadArrowheadContent(block);
+    } else {
+        uint32_t hostValue = 0;
+        std::u16string name;
+        result = ReadTags([&](uint8_t id) {
+            if (id == kTagArrowShape)
+                return FromResult(ReadArrowheadContent(block));
+            if (id != kTagArrowName)
+                return TagResult::kUnknown;
+            // The name belongs to a shape that must come first.
+            if (!block || m_input.ReadU32(hostValue) != UDIRC_OK || m_input.ReadCountedWideString(name) != UDIRC_OK)
+                return TagResult::kFailed;
+            return TagResult::kRead;
+        });
+        if (result == UDIRC_OK && block) {
+            const vek::LockedBlock locked(block.get());
+            auto* head = locked.as<TOV_ARROWHEAD>();
+            head->hostValue = hostValue;
+            const size_t kept = std::min(name.size(), head->name.size() - 1);
+            std::copy_n(name.begin(), kept, head->name.begin());
+        }
+    }
+    m_input.SeekTo(position);
+    if (result != UDIRC_OK || !block)
+        return nullptr;
+    entry->block = std::move(block);
+    return entry->block.get();
+}
+
 UDI_RC CBUDIReader::BuildOutlineFromList(uint16_t number, TOV_OUTLINE& outline) {
     const BUDIOutlineEntry* entry = m_tables.outlines.GetNumbered(number);
     if (!entry)
@@ -241,9 +316,14 @@ UDI_RC CBUDIReader::BuildOutlineFromList(uint16_t number, TOV_OUTLINE& outline) 
     const CLR_SCREENSPEC* screen = m_tables.screens.GetNumbered(entry->screen);
     if (!style || !pen || !dashes || !arrows || !color || !screen)
         return UDIRC_IOERROR;
-    // Arrowheads are not read by this player.
-    if (arrows->start != 0 || arrows->end != 0)
-        return UDIRC_IOERROR;
+    for (const auto& [number, slot] :
+         {std::pair{arrows->start, &outline.startArrowhead}, std::pair{arrows->end, &outline.endArrowhead}}) {
+        if (number == 0)
+            continue;
+        *slot = LoadArrowhead(number);
+        if (!*slot)
+            return UDIRC_IOERROR;
+    }
     outline.type = style->type;
     outline.cap = static_cast<LineCap>(style->values & 0x0F);
     outline.join = static_cast<LineJoin>(style->values >> 4);

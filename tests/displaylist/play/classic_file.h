@@ -226,6 +226,10 @@ public:
     /// header. Known only after `Bytes`.
     uint32_t PageCommands(size_t n) const { return m_pageOffsets.at(n) + 8; }
     uint32_t PageOffset(size_t n) const { return m_pageOffsets.at(n); }
+    /// The offset of the body of reference list `n` (0-based, in the order added). Known only after `Bytes`.
+    uint32_t ListBody(size_t n) const { return m_listOffsets.at(n) + 8; }
+    /// Replaces the body of reference list `n`.
+    void SetListBody(size_t n, std::vector<uint8_t> body) { m_lists.at(n).body = std::move(body); }
 
     /// Master-index entries to store as given, in place of the ones the file would get.
     std::vector<std::pair<int16_t, uint32_t>> masterOverrides;
@@ -277,8 +281,10 @@ public:
         }
 
         std::vector<std::pair<int16_t, uint32_t>> master;
+        m_listOffsets.clear();
         for (const List& list : m_lists) {
-            master.emplace_back(list.id, static_cast<uint32_t>(file.size()));
+            m_listOffsets.push_back(static_cast<uint32_t>(file.size()));
+            master.emplace_back(list.id, m_listOffsets.back());
             Chunk(file, list.code, list.body);
         }
         if (!m_pages.empty()) {
@@ -370,6 +376,7 @@ private:
     std::vector<std::vector<uint8_t>> m_procedures;
     std::vector<Stretch> m_stretches;
     std::vector<List> m_lists;
+    std::vector<uint32_t> m_listOffsets;
     std::vector<uint32_t> m_pageOffsets;
     std::vector<uint32_t> m_stretchOffsets;
 };

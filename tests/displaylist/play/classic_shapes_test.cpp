@@ -379,3 +379,74 @@ TEST(ClassicShapes, DamagedListsAndShapesEndInAResult) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ClassicShapes, ArrowheadsAreReadOnceAndLentToTheOutlines) {
+    for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        const bool wide = form == ClassicFile::kWide;
+        ClassicFile file(form);
+        // The arrowhead's own bytes, then the offset list that finds them; the offset is known after a first pass.
+        Bytes arrowhead;
+        const auto shape = [&](Bytes& a) {
+            a.U16(3);
+            for (int32_t v : {0, 0, 10, 5, 0, 10})
+                wide ? (void)a.I32(v) : (void)a.I16(static_cast<int16_t>(v));
+            a.U8(0).U8(1).U8(9);
+            wide ? (void)a.I32(4) : (void)a.I16(4);
+        };
+        if (wide) {
+            Commands::Tag(arrowhead, 1, shape);
+            Commands::Tag(arrowhead, 2, [](Bytes& t) { t.U32(77).U32(3).U16('A').U16('x').U16(0); });
+            Commands::EndTags(arrowhead);
+        } else {
+            shape(arrowhead);
+        }
+        file.ReferenceList(0, "rarw", arrowhead.data);
+        file.ReferenceList(6, "ixtl", {});
+        AddOutlineLists(file, form, false);
+        Bytes pairs;
+        pairs.I16(1).U16(1).U16(1);
+        file.ReferenceList(17, "rota", pairs.data);
+        const ShapeWriter shapes(form);
+        file.Page([&](Commands& page) {
+            page.BeginPage({0, 100, 100, 0});
+            shapes.PolyCurve(page, {{0, 0}, {10, 0}}, {0, 1}, {0, 10, 10, 0}, false);
+            shapes.PolyCurve(page, {{0, 0}, {10, 0}}, {0, 1}, {0, 10, 10, 0}, false);
+            page.EndPage();
+        });
+        file.Bytes();
+        Bytes offsets;
+        offsets.U16(1);
+        if (wide)
+            offsets.U16(4);
+        offsets.U16(6).U32(file.ListBody(0));
+        file.SetListBody(1, offsets.data);
+
+        const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(file.Bytes()), nullptr, {});
+        ASSERT_TRUE(player) << wide;
+        support::RecordingBackEnd port;
+        port.script.Answer(UDIREQ_RECTVISIBLE, 1).Answer(UDIREQ_MUSTPREPROCESSLENS, 0);
+        std::vector<HMEM> heads;
+        std::vector<int32_t> shortens;
+        std::vector<std::u16string> names;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id != UDIMSG_POLYCURVE)
+                return;
+            const TOV_OUTLINE* outline = static_cast<UDI_POLYCURVE*>(payload)->attrib->GetPrimaryOutline();
+            heads.push_back(outline->startArrowhead);
+            const vek::LockedBlock block(outline->endArrowhead);
+            const auto* head = block.as<TOV_ARROWHEAD>();
+            shortens.push_back(head && head->FitsIn(block.bytes().size()) ? head->GetPoint(1).y : -1);
+            names.emplace_back(head ? head->name.data() : u"");
+        };
+        ASSERT_EQ(player->PlayFile(&port), UDIRC_OK) << wide;
+        ASSERT_EQ(heads.size(), 2u) << wide;
+        EXPECT_NE(heads[0], nullptr);
+        EXPECT_EQ(heads[0], heads[1]) << "one block, read once";
+        EXPECT_EQ(shortens[0], 5 * (wide ? 1 : 254));
+        EXPECT_EQ(names[0], wide ? u"Ax" : u"");
+    }
+}
+
+}  // namespace
