@@ -72,26 +72,29 @@ bool ClosesSubpath(NODETYPE type) {
 
 }  // namespace
 
-UDI_RC CBUDIReader::ReadColorRef(CLR_COLORSPEC& color) {
+namespace {
+
+/// Copies the entry that a 1-based reference names; 350 for 0 or an entry that the table does not hold.
+template <class Table, class Value>
+UDI_RC CopyReferenced(CBUDIInput& input, const Table& table, Value& value) {
     uint16_t number = 0;
-    if (m_input.ReadU16(number) != UDIRC_OK)
+    if (input.ReadU16(number) != UDIRC_OK)
         return UDIRC_IOERROR;
-    const CLR_COLORSPEC* entry = m_tables.colors.GetNumbered(number);
+    const Value* entry = table.GetNumbered(number);
     if (!entry)
         return UDIRC_IOERROR;
-    color = *entry;
+    value = *entry;
     return UDIRC_OK;
 }
 
+}  // namespace
+
+UDI_RC CBUDIReader::ReadColorRef(CLR_COLORSPEC& color) {
+    return CopyReferenced(m_input, m_tables.colors, color);
+}
+
 UDI_RC CBUDIReader::ReadScreenRef(CLR_SCREENSPEC& screen) {
-    uint16_t number = 0;
-    if (m_input.ReadU16(number) != UDIRC_OK)
-        return UDIRC_IOERROR;
-    const CLR_SCREENSPEC* entry = m_tables.screens.GetNumbered(number);
-    if (!entry)
-        return UDIRC_IOERROR;
-    screen = *entry;
-    return UDIRC_OK;
+    return CopyReferenced(m_input, m_tables.screens, screen);
 }
 
 UDI_RC CBUDIReader::ReadUniformFill(TOV_FILL& fill) {

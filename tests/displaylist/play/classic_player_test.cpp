@@ -7,6 +7,7 @@
 #include <random>
 
 #include "displaylist/play/classic_file.h"
+#include "displaylist/play/play_support.h"
 #include "support/recording_port.h"
 
 namespace {
@@ -26,11 +27,8 @@ struct Played {
     std::vector<support::RecordedMessage> messages;
 };
 
-/// A port that sees every page and never asks for the lens pre-pass.
 std::unique_ptr<support::RecordingBackEnd> MakePort() {
-    auto port = std::make_unique<support::RecordingBackEnd>();
-    port->script.Answer(UDIREQ_RECTVISIBLE, 1).Answer(UDIREQ_MUSTPREPROCESSLENS, 0);
-    return port;
+    return std::make_unique<classic_test::ViewerPort>();
 }
 
 /// The bytes behind `prefix` zero bytes of a stream, so that the file does not start at position 0.

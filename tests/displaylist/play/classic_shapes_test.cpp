@@ -5,6 +5,7 @@
 #include <random>
 
 #include "displaylist/play/classic_file.h"
+#include "displaylist/play/play_support.h"
 #include "displaylist/play/player.h"
 #include "support/recording_port.h"
 
@@ -197,11 +198,8 @@ TEST_P(ClassicShapes, PlayWithTheirFillsAndOutlines) {
         shapes.Rectangle(page, {0, 50, 50, 0}, 0x04);                        // a lens: not played
         page.EndPage();
     });
-    const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(file.Bytes()), nullptr, {});
-    ASSERT_TRUE(player);
-    support::RecordingBackEnd port;
-    port.script.Answer(UDIREQ_RECTVISIBLE, 1).Answer(UDIREQ_MUSTPREPROCESSLENS, 0);
-    ASSERT_EQ(player->PlayFile(&port), UDIRC_OK);
+    classic_test::ViewerPort port;
+    ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
     EXPECT_THAT(port.log->Ids(), ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_RECTANGLE,
                                              UDIMSG_ELLIPSE, UDIMSG_POLYCURVE, UDIMSG_POLYCURVE, UDIMSG_ENDPAGE));
     const auto& messages = port.log->messages;
@@ -248,10 +246,7 @@ TEST(ClassicShapes, ShapeValuesKeepTheirUnits) {
             shapes.Ellipse(page, {0, 50, 50, 0});
             page.EndPage();
         });
-        const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(file.Bytes()), nullptr, {});
-        ASSERT_TRUE(player);
-        support::RecordingBackEnd port;
-        port.script.Answer(UDIREQ_RECTVISIBLE, 1).Answer(UDIREQ_MUSTPREPROCESSLENS, 0);
+        classic_test::ViewerPort port;
         UDI_RECTANGLEDATA rectangle;
         UDI_ELLIPSEDATA ellipse;
         port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
@@ -260,7 +255,7 @@ TEST(ClassicShapes, ShapeValuesKeepTheirUnits) {
             if (id == UDIMSG_ELLIPSE)
                 ellipse = *static_cast<UDI_ELLIPSE*>(payload);
         };
-        ASSERT_EQ(player->PlayFile(&port), UDIRC_OK);
+        ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
         const int32_t scale = form == ClassicFile::kWide ? 1 : 254;
         EXPECT_EQ(rectangle.width, 30 * scale);
         EXPECT_EQ(rectangle.cornerRadius, 2 * 254) << "the radius is a length";
@@ -326,11 +321,8 @@ TEST(ClassicShapes, FountainFillsKeepTheirStops) {
             });
             page.EndPage();
         });
-        const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(file.Bytes()), nullptr, {});
-        ASSERT_TRUE(player);
-        support::RecordingBackEnd port;
-        port.script.Answer(UDIREQ_RECTVISIBLE, 1).Answer(UDIREQ_MUSTPREPROCESSLENS, 0);
-        ASSERT_EQ(player->PlayFile(&port), UDIRC_OK);
+        classic_test::ViewerPort port;
+        ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
         const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
         ASSERT_EQ(rectangles.size(), 1u) << wide;
         ASSERT_TRUE(rectangles[0].fill);
@@ -368,12 +360,8 @@ TEST(ClassicShapes, DamagedListsAndShapesEndInAResult) {
             const int flips = 1 + static_cast<int>(random() % 3);
             for (int i = 0; i < flips; ++i)
                 bytes[200 + random() % (bytes.size() - 200)] = static_cast<uint8_t>(random());
-            const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(bytes), nullptr, {});
-            if (!player)
-                continue;
-            support::RecordingBackEnd port;
-            port.script.Answer(UDIREQ_RECTVISIBLE, 1).Answer(UDIREQ_MUSTPREPROCESSLENS, 0);
-            player->PlayFile(&port);
+            classic_test::ViewerPort port;
+            classic_test::PlayWhole(bytes, port);
         }
     }
 }
@@ -423,10 +411,7 @@ TEST(ClassicShapes, ArrowheadsAreReadOnceAndLentToTheOutlines) {
         offsets.U16(6).U32(file.ListBody(0));
         file.SetListBody(1, offsets.data);
 
-        const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(file.Bytes()), nullptr, {});
-        ASSERT_TRUE(player) << wide;
-        support::RecordingBackEnd port;
-        port.script.Answer(UDIREQ_RECTVISIBLE, 1).Answer(UDIREQ_MUSTPREPROCESSLENS, 0);
+        classic_test::ViewerPort port;
         std::vector<HMEM> heads;
         std::vector<int32_t> shortens;
         std::vector<std::u16string> names;
@@ -440,7 +425,7 @@ TEST(ClassicShapes, ArrowheadsAreReadOnceAndLentToTheOutlines) {
             shortens.push_back(head && head->FitsIn(block.bytes().size()) ? head->GetPoint(1).y : -1);
             names.emplace_back(head ? head->name.data() : u"");
         };
-        ASSERT_EQ(player->PlayFile(&port), UDIRC_OK) << wide;
+        ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK) << wide;
         ASSERT_EQ(heads.size(), 2u) << wide;
         EXPECT_NE(heads[0], nullptr);
         EXPECT_EQ(heads[0], heads[1]) << "one block, read once";

@@ -6,6 +6,7 @@
 #include "displaylist/play/player.h"
 
 #include <algorithm>
+#include "displaylist/play/play_support.h"
 #include "support/recording_port.h"
 
 namespace {
@@ -26,8 +27,7 @@ std::vector<support::RecordedMessage> PlayPage(ClassicFile::Form form, const std
     const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(file.Bytes()), nullptr, {});
     if (!player)
         return {};
-    support::RecordingBackEnd port;
-    port.script.Answer(UDIREQ_RECTVISIBLE, 1).Answer(UDIREQ_MUSTPREPROCESSLENS, 0);
+    classic_test::ViewerPort port;
     EXPECT_EQ(player->PlayFile(&port), UDIRC_OK);
     std::vector<support::RecordedMessage> messages = port.log->messages;
     const auto start = std::find_if(messages.begin(), messages.end(),
@@ -149,10 +149,7 @@ TEST(ClassicState, LayerPayloadsCarryTheDisplayBlock) {
         page.Command(12);
         page.EndPage();
     });
-    const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(file.Bytes()), nullptr, {});
-    ASSERT_TRUE(player);
-    support::RecordingBackEnd port;
-    port.script.Answer(UDIREQ_RECTVISIBLE, 1).Answer(UDIREQ_MUSTPREPROCESSLENS, 0);
+    classic_test::ViewerPort port;
     std::u16string name;
     UDIBeginLayerStruct seen;
     CLR_COLORSPEC color;
@@ -163,7 +160,7 @@ TEST(ClassicState, LayerPayloadsCarryTheDisplayBlock) {
         name = seen.name;
         color = *seen.color;
     };
-    ASSERT_EQ(player->PlayFile(&port), UDIRC_OK);
+    ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
     EXPECT_EQ(name, u"In") << "the wide name replaces the narrow one";
     EXPECT_EQ(seen.visible, 0u);
     EXPECT_EQ(seen.printable, 1u);
@@ -224,16 +221,13 @@ TEST(ClassicState, TintsArePushedAndPoppedInBalance) {
             page.Command(104);
             page.EndPage();
         });
-        const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(file.Bytes()), nullptr, {});
-        ASSERT_TRUE(player);
-        support::RecordingBackEnd port;
-        port.script.Answer(UDIREQ_RECTVISIBLE, 1).Answer(UDIREQ_MUSTPREPROCESSLENS, 0);
+        classic_test::ViewerPort port;
         TINT seen;
         port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
             if (id == UDIMSG_PUSHTINT)
                 seen = *static_cast<TINT*>(payload);
         };
-        ASSERT_EQ(player->PlayFile(&port), UDIRC_OK);
+        ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
         EXPECT_THAT(port.log->Ids(), ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_PUSHTINT,
                                                  UDIMSG_POPTINT, UDIMSG_ENDPAGE))
             << "a pop without its push sends nothing";
@@ -267,11 +261,8 @@ TEST(ClassicState, ShapesTurnedInsideOutAreShownOnlyUnderAMirroringMapping) {
         curve(page);
         page.EndPage();
     });
-    const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(file.Bytes()), nullptr, {});
-    ASSERT_TRUE(player);
-    support::RecordingBackEnd port;
-    port.script.Answer(UDIREQ_RECTVISIBLE, 1).Answer(UDIREQ_MUSTPREPROCESSLENS, 0);
-    ASSERT_EQ(player->PlayFile(&port), UDIRC_OK);
+    classic_test::ViewerPort port;
+    ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
     EXPECT_THAT(port.log->Ids(), ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_PUSHMAPPINGMODE,
                                              UDIMSG_POLYCURVE, UDIMSG_POPMAPPINGMODE, UDIMSG_POLYCURVE, UDIMSG_ENDPAGE))
         << "popping the mapping leaves the culling as the push set it";
@@ -301,8 +292,7 @@ TEST(ClassicState, ProgressIsReportedAndACancelEndsThePlay) {
         progress.cancelAfter = cancelAfter;
         const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(bytes), &progress, {});
         ASSERT_TRUE(player);
-        support::RecordingBackEnd port;
-        port.script.Answer(UDIREQ_RECTVISIBLE, 1).Answer(UDIREQ_MUSTPREPROCESSLENS, 0);
+        classic_test::ViewerPort port;
         EXPECT_EQ(player->PlayFile(&port), UDIRC_OK);
         if (cancelAfter < 0) {
             EXPECT_GE(progress.reports.size(), 15u);
