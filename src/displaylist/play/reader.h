@@ -355,6 +355,10 @@ private:
     UDI_RC ReadPoints(std::vector<tagPOINT>& points, uint32_t count);
     UDI_RC ReadRegion(BUDIClipRecord& record);
     UDI_RC ReadArrowheadContent(vek::OwnedBlock& block);
+    /// The tags of a 32-bit rectangle or ellipse: its bundle, and a block that starts with the four `lengths` and
+    /// ends with the box at the offset that `decode` answers.
+    UDI_RC ReadWideShape(BUDIShapeRecord& record, size_t blockSize, const std::array<int32_t*, 4>& lengths,
+                         const std::function<size_t(const uint8_t*)>& decode);
     UDI_RC ReadModeByte(uint32_t& mode, const uint32_t* values, size_t count, uint32_t otherwise);
     UDI_RC ReadLayerMapping(BUDILayerRecord& record);
 

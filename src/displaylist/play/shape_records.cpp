@@ -477,6 +477,36 @@ UDI_RC CBUDIReader::ReadPolyCurve(BUDIShapeRecord& record) {
     return UDIRC_OK;
 }
 
+UDI_RC CBUDIReader::ReadWideShape(BUDIShapeRecord& record, size_t blockSize, const std::array<int32_t*, 4>& lengths,
+                                  const std::function<size_t(const uint8_t*)>& decode) {
+    bool hasShape = false;
+    const UDI_RC result = ReadTags([&](uint8_t id) {
+        if (id == kTagBundle)
+            return FromResult(ReadAttributeBundle(record.attributes));
+        if (id != kTagShape)
+            return TagResult::kUnknown;
+        std::array<uint8_t, 64> block;
+        if (!m_input.Read(block.data(), blockSize))
+            return TagResult::kFailed;
+        // The block starts with the centre and the size, and ends with the box; the values between are the shape's.
+        for (size_t i = 0; i < lengths.size(); ++i)
+            *lengths[i] = StoredI32(block.data() + 4 * i);
+        const size_t boxAt = decode(block.data());
+        record.box = {StoredI32(block.data() + boxAt), StoredI32(block.data() + boxAt + 4),
+                      StoredI32(block.data() + boxAt + 8), StoredI32(block.data() + boxAt + 12)};
+        hasShape = true;
+        return TagResult::kRead;
+    });
+    if (result != UDIRC_OK || !record.attributes || !hasShape)
+        return UDIRC_IOERROR;
+    // Only the centre and the size follow the file's scale; angles, corner and box are stored as they are.
+    if (m_scale != 1.0) {
+        for (int32_t* length : lengths)
+            *length = Scaled(*length);
+    }
+    return UDIRC_OK;
+}
+
 UDI_RC CBUDIReader::ReadRectangle(BUDIShapeRecord& record) {
     record = BUDIShapeRecord{};
     UDI_RECTANGLEDATA& data = record.rectangle;
@@ -495,30 +525,13 @@ UDI_RC CBUDIReader::ReadRectangle(BUDIShapeRecord& record) {
         data.cornerRadius = Scaled(corner);
         return UDIRC_OK;
     }
-    bool hasShape = false;
-    const UDI_RC result = ReadTags([&](uint8_t id) {
-        if (id == kTagBundle)
-            return FromResult(ReadAttributeBundle(record.attributes));
-        if (id != kTagShape)
-            return TagResult::kUnknown;
-        uint8_t block[40];
-        if (!m_input.Read(block, sizeof(block)))
-            return TagResult::kFailed;
-        int32_t* fields[] = {&data.centerX, &data.centerY,      &data.width,
-                             &data.height,  &data.cornerRadius, &data.rotation};
-        for (size_t i = 0; i < 6; ++i)
-            *fields[i] = StoredI32(block + 4 * i);
-        record.box = {StoredI32(block + 24), StoredI32(block + 28), StoredI32(block + 32), StoredI32(block + 36)};
-        hasShape = true;
-        return TagResult::kRead;
-    });
-    if (result != UDIRC_OK || !record.attributes || !hasShape)
-        return UDIRC_IOERROR;
-    if (m_scale != 1.0) {
-        for (int32_t* length : {&data.centerX, &data.centerY, &data.width, &data.height})
-            *length = Scaled(*length);
-    }
-    return UDIRC_OK;
+    constexpr size_t kBlock = 40;
+    return ReadWideShape(record, kBlock, {&data.centerX, &data.centerY, &data.width, &data.height},
+                         [&](const uint8_t* block) {
+                             data.cornerRadius = StoredI32(block + 16);
+                             data.rotation = StoredI32(block + 20);
+                             return 24;
+                         });
 }
 
 UDI_RC CBUDIReader::ReadEllipse(BUDIShapeRecord& record) {
@@ -534,32 +547,13 @@ UDI_RC CBUDIReader::ReadEllipse(BUDIShapeRecord& record) {
         data = {values[0], values[1], values[2], values[3], angles[0], angles[1], kind, angles[2]};
         return UDIRC_OK;
     }
-    bool hasShape = false;
-    const UDI_RC result = ReadTags([&](uint8_t id) {
-        if (id == kTagBundle)
-            return FromResult(ReadAttributeBundle(record.attributes));
-        if (id != kTagShape)
-            return TagResult::kUnknown;
-        uint8_t block[45];
-        if (!m_input.Read(block, sizeof(block)))
-            return TagResult::kFailed;
-        data = {StoredI32(block),
-                StoredI32(block + 4),
-                StoredI32(block + 8),
-                StoredI32(block + 12),
-                StoredI32(block + 16),
-                StoredI32(block + 20),
-                block[28],
-                StoredI32(block + 24)};
-        record.box = {StoredI32(block + 29), StoredI32(block + 33), StoredI32(block + 37), StoredI32(block + 41)};
-        hasShape = true;
-        return TagResult::kRead;
-    });
-    if (result != UDIRC_OK || !record.attributes || !hasShape)
-        return UDIRC_IOERROR;
-    if (m_scale != 1.0) {
-        for (int32_t* length : {&data.centerX, &data.centerY, &data.width, &data.height})
-            *length = Scaled(*length);
-    }
-    return UDIRC_OK;
+    constexpr size_t kBlock = 45;
+    return ReadWideShape(record, kBlock, {&data.centerX, &data.centerY, &data.width, &data.height},
+                         [&](const uint8_t* block) {
+                             data.startAngle = StoredI32(block + 16);
+                             data.endAngle = StoredI32(block + 20);
+                             data.rotation = StoredI32(block + 24);
+                             data.pie = block[28];
+                             return 29;
+                         });
 }

@@ -175,6 +175,20 @@ void AddOutlineLists(ClassicFile& file, ClassicFile::Form form, bool bigEndian) 
     file.ReferenceList(15, "rotl", outlines.data);
 }
 
+/// A file of those lists and one page of the shapes that `draw` writes.
+std::vector<uint8_t> ShapesFile(ClassicFile::Form form,
+                                const std::function<void(const ShapeWriter&, Commands&)>& draw) {
+    ClassicFile file(form);
+    AddOutlineLists(file, form, false);
+    const ShapeWriter shapes(form);
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        draw(shapes, page);
+        page.EndPage();
+    });
+    return file.Bytes();
+}
+
 struct ShapeCase {
     ClassicFile::Form form;
     bool bigEndian;
@@ -237,14 +251,9 @@ INSTANTIATE_TEST_SUITE_P(Classic, ClassicShapes,
 
 TEST(ClassicShapes, ShapeValuesKeepTheirUnits) {
     for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
-        ClassicFile file(form);
-        AddOutlineLists(file, form, false);
-        const ShapeWriter shapes(form);
-        file.Page([&](Commands& page) {
-            page.BeginPage({0, 100, 100, 0});
+        const std::vector<uint8_t> bytes = ShapesFile(form, [](const ShapeWriter& shapes, Commands& page) {
             shapes.Rectangle(page, {0, 50, 50, 0});
             shapes.Ellipse(page, {0, 50, 50, 0});
-            page.EndPage();
         });
         classic_test::ViewerPort port;
         UDI_RECTANGLEDATA rectangle;
@@ -255,7 +264,7 @@ TEST(ClassicShapes, ShapeValuesKeepTheirUnits) {
             if (id == UDIMSG_ELLIPSE)
                 ellipse = *static_cast<UDI_ELLIPSE*>(payload);
         };
-        ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
+        ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
         const int32_t scale = form == ClassicFile::kWide ? 1 : 254;
         EXPECT_EQ(rectangle.width, 30 * scale);
         EXPECT_EQ(rectangle.cornerRadius, 2 * 254) << "the radius is a length";
@@ -343,17 +352,11 @@ namespace {
 
 TEST(ClassicShapes, DamagedListsAndShapesEndInAResult) {
     for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
-        ClassicFile file(form);
-        AddOutlineLists(file, form, false);
-        const ShapeWriter shapes(form);
-        file.Page([&](Commands& page) {
-            page.BeginPage({0, 100, 100, 0});
+        const std::vector<uint8_t> good = ShapesFile(form, [](const ShapeWriter& shapes, Commands& page) {
             shapes.Rectangle(page, {0, 50, 50, 0});
             shapes.Ellipse(page, {0, 50, 50, 0});
             shapes.PolyCurve(page, {{0, 0}, {10, 0}, {10, 10}}, {0, 1, 9}, {0, 10, 10, 0});
-            page.EndPage();
         });
-        const std::vector<uint8_t> good = file.Bytes();
         std::mt19937 random(form == ClassicFile::kWide ? 32 : 16);
         for (int round = 0; round < 2000; ++round) {
             std::vector<uint8_t> bytes = good;
