@@ -281,6 +281,10 @@ UDI_RC CBUDIPlayer::PlayCommand(const BUDICommand& command, Run& run, IUDI& port
     switch (command.code) {
         case budi::BUDICMD_BEGINPAGE: return PlayBeginPage(run, port, flow);
         case budi::BUDICMD_ENDPAGE: return PlayEndPage(port);
+        case budi::BUDICMD_COMMENT: {
+            std::u16string text;
+            return m_reader->ReadStringRecord(text);
+        }
         case budi::BUDICMD_BEGINLAYER: return PlayBeginLayer(port);
         case budi::BUDICMD_BEGINGROUP:
             if (m_reader->ReadBeginGroup() != UDIRC_OK)

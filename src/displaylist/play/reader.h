@@ -288,6 +288,8 @@ public:
     UDI_RC ReadTint(TINT& tint);
 
     // Document structure.
+    /// A comment, which nothing draws.
+    UDI_RC ReadStringRecord(std::u16string& text);
     UDI_RC ReadBeginLayer(BUDILayerRecord& record);
     /// The header of a group, which the player does not use; properties are not read.
     UDI_RC ReadBeginGroup();
@@ -361,6 +363,10 @@ private:
                          const std::function<size_t(const uint8_t*)>& decode);
     UDI_RC ReadModeByte(uint32_t& mode, const uint32_t* values, size_t count, uint32_t otherwise);
     UDI_RC ReadLayerMapping(BUDILayerRecord& record);
+    /// A u16 length and that many bytes in the system's code page.
+    UDI_RC ReadNarrowText(std::u16string& text);
+    /// A u32 count and that many 16-bit characters, of which those before a zero are kept; a count of 0 keeps `text`.
+    UDI_RC ReadWideText(std::u16string& text);
 
     std::vector<uint32_t> m_commandEnds;
     int64_t m_tagStart = 0;

@@ -184,15 +184,44 @@ UDI_RC CBUDIReader::ReadLayerMapping(BUDILayerRecord& record) {
     return ReadRect(record.mappingSource) == UDIRC_OK ? ReadRect(record.mappingTarget) : UDIRC_IOERROR;
 }
 
+UDI_RC CBUDIReader::ReadNarrowText(std::u16string& text) {
+    uint16_t length = 0;
+    if (m_input.ReadU16(length) != UDIRC_OK || !m_input.CanRead(length))
+        return UDIRC_IOERROR;
+    std::string narrow(length, '\0');
+    if (!m_input.Read(narrow.data(), narrow.size()))
+        return UDIRC_IOERROR;
+    text = TamUtils::DataEncoding::AnsiDecode(narrow);
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadWideText(std::u16string& text) {
+    uint32_t count = 0;
+    if (m_input.ReadU32(count) != UDIRC_OK || !m_input.CanRead(uint64_t{count} * 2))
+        return UDIRC_IOERROR;
+    if (count == 0)
+        return UDIRC_OK;
+    std::u16string wide(count, u'\0');
+    if (m_input.ReadShorts(wide.data(), count) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    text = wide.substr(0, wide.find(u'\0'));
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadStringRecord(std::u16string& text) {
+    text.clear();
+    if (!IsTagged())
+        return ReadNarrowText(text);
+    return ReadTags([&](uint8_t id) {
+        if (id == kTagFirst)
+            return FromResult(ReadNarrowText(text));
+        return id == kTagSecond ? FromResult(ReadWideText(text)) : TagResult::kUnknown;
+    });
+}
+
 UDI_RC CBUDIReader::ReadBeginLayer(BUDILayerRecord& record) {
     record = BUDILayerRecord{};
-    const auto readName = [&] {
-        std::string name;
-        if (m_input.ReadCountedString(name) != UDIRC_OK)
-            return UDIRC_IOERROR;
-        record.name = TamUtils::DataEncoding::AnsiDecode(name);
-        return UDIRC_OK;
-    };
+    const auto readName = [&] { return ReadNarrowText(record.name); };
     if (!IsTagged()) {
         if (m_input.ReadU16(record.firstKey) != UDIRC_OK || m_input.ReadU16(record.secondKey) != UDIRC_OK ||
             m_input.ReadU32(record.flags) != UDIRC_OK || m_input.ReadU32(record.value) != UDIRC_OK ||
@@ -214,18 +243,7 @@ UDI_RC CBUDIReader::ReadBeginLayer(BUDILayerRecord& record) {
             }
             case kTagSecond: return FromResult(ReadMatrix(record.transform));
             case kTagMapping: return FromResult(ReadLayerMapping(record));
-            case kTagWideName: {
-                uint32_t count = 0;
-                if (m_input.ReadU32(count) != UDIRC_OK || !m_input.CanRead(uint64_t{count} * 2))
-                    return TagResult::kFailed;
-                if (count == 0)
-                    return TagResult::kRead;
-                std::u16string name(count, u'\0');
-                if (m_input.ReadShorts(name.data(), count) != UDIRC_OK)
-                    return TagResult::kFailed;
-                record.name = name.substr(0, name.find(u'\0'));
-                return TagResult::kRead;
-            }
+            case kTagWideName: return FromResult(ReadWideText(record.name));
             case kTagDisplay: {
                 uint8_t flags[3];
                 uint8_t fourth = 0;

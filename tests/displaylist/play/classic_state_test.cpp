@@ -121,6 +121,7 @@ TEST(ClassicState, LayersAndGroupsFrameTheirContent) {
             Commands::EndTags(b);
         });
         page.Command(25, [](Bytes& b) { Commands::EndTags(b); });
+
         page.Command(26);
         page.Command(14);
         page.Command(12);
