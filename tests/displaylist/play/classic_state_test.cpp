@@ -308,3 +308,30 @@ TEST(ClassicState, ProgressIsReportedAndACancelEndsThePlay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ClassicState, CommentsAreReadAndNotCountedAsFailures) {
+    for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        ClassicFile file(form);
+        file.Page([&](Commands& page) {
+            page.BeginPage({0, 100, 100, 0});
+            for (int i = 0; i < 520; ++i) {
+                page.Command(2, [&](Bytes& b) {
+                    if (form == ClassicFile::kNarrow) {
+                        b.U16(4).Text("note");
+                        return;
+                    }
+                    Commands::Tag(b, 1, [](Bytes& t) { t.U16(4).Text("note"); });
+                    Commands::Tag(b, 2, [](Bytes& t) { t.U32(2).U16('n').U16(0); });
+                    Commands::EndTags(b);
+                });
+            }
+            page.EndPage();
+        });
+        classic_test::ViewerPort port;
+        EXPECT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK) << "more than 512 comments";
+    }
+}
+
+}  // namespace
