@@ -1,0 +1,413 @@
+// The record readers of the classic player, one for each coordinate width.
+//
+// A page or procedure is a run of commands, each framed by a size and a code. The reader keeps a stack of the ends of
+// the commands that are open, so that the player can always go on at the end of the command it has handled, whatever
+// its record reader left unread. The 32-bit form stores a record as tags (a u8 id, a u16 size and the content, or the
+// single end byte); tags that a reader does not know are skipped by their size and counted.
+//
+// Everything comes from an untrusted file: every operation answers 0 or 350, and a count is checked against the rest
+// of the file before anything is allocated for it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "displaylist/classic/format.h"
+#include "displaylist/play/input.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/port/modes.h"
+#include "vekgfx/port/region.h"
+#include "vekgfx/port/result.h"
+#include "vekplatform/color/color_spec.h"
+#include "vekplatform/color/tint.h"
+#include "vekplatform/math/geometry.h"
+#include "vekplatform/math/matrix.h"
+#include "vekplatform/memory/block.h"
+
+class CBUDIXRefTables;
+class CLR_COLORSPEC;
+struct CLR_SCREENSPEC;
+struct BUDIDotDashEntry;
+
+/// The master index: the file offset of each chunk that the player looks up by id.
+struct BUDIMasterIndex {
+    std::vector<uint32_t> offsets;  ///< indexed by id
+
+    /// The offset of the chunk of `id`; 0 when the file has none. The writer stores -1 for some chunks that a file
+    /// without pages lacks, and that means none as well.
+    uint32_t OffsetOf(uint32_t id) const {
+        const uint32_t offset = id < offsets.size() ? offsets[id] : 0;
+        return offset == budi::kNoOffset ? 0 : offset;
+    }
+};
+
+struct BUDIPageIndexEntry {
+    uint32_t pageOffset = 0;
+    uint32_t layerIndexOffset = 0;
+    uint32_t thirdValue = 0;
+    uint32_t fourthValue = 0;
+};
+
+struct BUDILayerIndexEntry {
+    uint32_t value = 0;
+    uint32_t secondValue = 0;
+    std::u16string name;
+};
+
+struct BUDIProcIndexEntry {
+    uint32_t first = 0;
+    uint32_t second = 0;  ///< the offset of the procedure's chunk
+};
+
+struct BUDIFileIndexEntry {
+    uint16_t value = 0;
+    uint32_t offset = 0;
+};
+
+struct BUDILayerIndex {
+    uint16_t secondValue = 0;
+    std::vector<BUDILayerIndexEntry> entries;
+};
+
+struct BUDIOffsetList {
+    uint16_t secondValue = 0;
+    std::vector<uint32_t> offsets;
+};
+
+/// The record of a "plns" chunk, which bounds a stored stretch of commands.
+struct BUDIPlnsRecord {
+    int32_t kind = 0;
+    uint16_t firstValue = 0;
+    uint16_t secondValue = 0;
+    uint32_t start = 0;  ///< where the commands start
+    uint32_t end = 0;    ///< where they end
+    tagRECT rect{};
+};
+
+/// The record of a begin-page command.
+struct BUDIPageRecord {
+    /// The page is not announced to the port.
+    static constexpr uint32_t kFlagNoBeginPage = 0x1;
+    /// The page transform is undone after the lens pre-pass.
+    static constexpr uint32_t kFlagTransformed = 0x8;
+    /// A mapping is pushed at the page's start and popped at its end.
+    static constexpr uint32_t kFlagMapping = 0x10;
+
+    uint16_t secondValue = 0;
+    uint32_t flags = 0;
+    tagRECT box{};
+    uint32_t firstValue = 0;
+    uint16_t thirdValue = 0;
+    uint32_t fourthValue = 0;
+    MATRIX transform;
+    tagRECT mappingSource{};
+    tagRECT mappingTarget{};
+    std::unique_ptr<UDIBeginPageStruct> payload;  ///< only the 32-bit form has one
+};
+
+struct BUDIProcedureHeader {
+    uint32_t chunkOffset = 0;  ///< given by the caller
+    uint32_t firstValue = 0;
+    tagRECT box{};
+    uint32_t secondValue = 0;
+    uint16_t thirdValue = 0;
+    uint32_t fourthValue = 0;  ///< the commands that the procedure holds
+};
+
+struct BUDIJumpRecord {
+    uint32_t target = 0;
+    uint32_t condition = 0;  ///< 32-bit form only
+};
+
+struct BUDIMappingRecord {
+    tagRECT source{};
+    tagRECT target{};
+};
+
+/// An attribute bundle with the fill and outline that it points at, which it only borrows.
+struct BUDIAttributes {
+    DISPATTRIB bundle;
+    std::unique_ptr<TOV_FILL> fill;
+    std::unique_ptr<TOV_OUTLINE> outline;
+    std::unique_ptr<MATRIX> fillMatrix;
+    std::unique_ptr<MATRIX> secondFillMatrix;
+
+    /// Takes the fill away, so that the shape is drawn without one.
+    void DropFill() {
+        bundle.SetPrimaryFill(nullptr);
+        fill.reset();
+    }
+};
+
+/// A poly-curve, rectangle or ellipse with its attributes.
+struct BUDIShapeRecord {
+    std::unique_ptr<BUDIAttributes> attributes;
+    std::vector<tagPOINT> points;
+    std::vector<NODETYPE> nodeTypes;
+    UDI_RECTANGLEDATA rectangle;
+    UDI_ELLIPSEDATA ellipse;
+    tagRECT box{};
+    /// The control points of a B-spline, with a flag byte each; empty for other curves.
+    std::vector<tagPOINT> splinePoints;
+    std::vector<int32_t> splineFlags;
+};
+
+/// A clipping region and how it combines with the clip before it. A path region points into `points`.
+struct BUDIClipRecord {
+    UDIRGN region;
+    UDICLIPMODE mode = kClipModeReplace;
+    uint32_t secondValue = 0;
+    std::vector<tagPOINT> points;
+    std::vector<NODETYPE> nodeTypes;
+};
+
+/// The record of a begin-layer command, with the display values of the 32-bit form.
+struct BUDILayerRecord {
+    static constexpr uint32_t kFlagMapping = 0x10;
+
+    uint16_t firstKey = 0;
+    uint16_t secondKey = 0;
+    uint32_t flags = 0;
+    uint32_t value = 0;
+    std::u16string name;
+    MATRIX transform;
+    tagRECT mappingSource{};
+    tagRECT mappingTarget{};
+    // The display block, preset as a layer that is visible, printable and not locked.
+    uint32_t visible = 1;
+    uint32_t printable = 1;
+    uint32_t locked = 0;
+    CLR_COLORSPEC color;
+    std::array<uint32_t, 3> hostValues{};
+};
+
+/// The header of the command that `ReadCommand` found.
+struct BUDICommand {
+    uint32_t code = 0;
+    bool negated = false;  ///< the file stored the code negated
+    bool atEnd = false;    ///< the position is the reader's end offset, and nothing was read
+};
+
+class CBUDIReader {
+public:
+    CBUDIReader(CBUDIInput& input, CBUDIXRefTables& tables, double scale);
+    CBUDIReader(const CBUDIReader&) = delete;
+    CBUDIReader& operator=(const CBUDIReader&) = delete;
+    virtual ~CBUDIReader() = default;
+
+    /// Whether this is the 32-bit form, whose records are tagged.
+    virtual bool IsTagged() const = 0;
+
+    // Command framing.
+    /// Reads the next header. A size that is negative (other than the long-form mark) or smaller than the header
+    /// itself is malformed: 350, so that the same bytes are never taken again.
+    UDI_RC ReadCommand(BUDICommand& command);
+    /// Goes on at the end of the most recent open command.
+    UDI_RC EndCommand();
+    /// Forgets the most recent open command where the position stands.
+    UDI_RC DropCommand();
+    /// The end of the most recent open command; -1 when none is open.
+    int64_t GetCommandEnd() const { return m_commandEnds.empty() ? -1 : int64_t{m_commandEnds.back()}; }
+    uint32_t GetCommandStart() const { return m_commandStart; }
+    /// Commands are read up to this offset; -1 for none.
+    void SetEndOffset(int64_t offset) { m_endOffset = offset; }
+    int64_t GetEndOffset() const { return m_endOffset; }
+    uint16_t GetSkippedTagCount() const { return m_skippedTags; }
+
+    // Values.
+    virtual UDI_RC ReadCoords(int32_t* values, uint32_t count) = 0;
+    UDI_RC ReadCoord(int32_t& value) { return ReadCoords(&value, 1); }
+    virtual UDI_RC ReadAngles(int32_t* values, uint32_t count) = 0;
+    virtual UDI_RC ReadInts(int32_t* values, uint32_t count) = 0;
+    /// A u16 kind, 1 for the identity or 2 for six doubles. The kind read goes to `kind` when given.
+    UDI_RC ReadMatrix(MATRIX& matrix, uint16_t* kind = nullptr);
+    /// Left, top, right and bottom.
+    UDI_RC ReadRect(tagRECT& rect);
+
+    // Indices, read when the file is opened.
+    UDI_RC ReadMasterIndex(uint32_t offset, BUDIMasterIndex& index);
+    UDI_RC ReadPageIndex(uint32_t offset, std::vector<BUDIPageIndexEntry>& entries);
+    UDI_RC ReadLayerIndex(uint32_t offset, BUDILayerIndex& index);
+    UDI_RC ReadProcedureIndex(uint32_t offset, std::vector<BUDIProcIndexEntry>& entries);
+    UDI_RC ReadFileIndex(uint32_t offset, std::vector<BUDIFileIndexEntry>& entries);
+    UDI_RC ReadOffsetList(uint32_t offset, BUDIOffsetList& list);
+    /// The record of the "plns" chunk that the caller has entered.
+    UDI_RC ReadPlnsRecord(BUDIPlnsRecord& record);
+
+    // Reference lists, in the chunk that the caller has entered.
+    /// A u16 count and that many colours, into the colour table from its first entry on.
+    UDI_RC ReadColorList();
+    /// An i16 count and that many pairs of arrowhead numbers, start then end.
+    UDI_RC ReadArrowPairList();
+    /// One colour. The destination keeps what the record does not set.
+    UDI_RC ReadColor(CLR_COLORSPEC& color);
+    UDI_RC ReadScreenList();
+    UDI_RC ReadPenList();
+    UDI_RC ReadDotDashList();
+    UDI_RC ReadOutlineStyleList();
+    UDI_RC ReadOutlineList();
+    /// A halftone screen; the destination keeps what the record does not set.
+    UDI_RC ReadScreen(CLR_SCREENSPEC& screen);
+    /// Dashes beyond those that a pattern holds are read and dropped.
+    UDI_RC ReadDotDash(BUDIDotDashEntry& pattern);
+    /// A PostScript spot function by name: its identifier, or 350 for a name that is not known.
+    UDI_RC ReadUserFunctionName(uint16_t& id);
+
+    // Attributes and shapes.
+    /// A 1-based colour reference, copied from the colour table.
+    UDI_RC ReadColorRef(CLR_COLORSPEC& color);
+    UDI_RC ReadScreenRef(CLR_SCREENSPEC& screen);
+    /// A flag byte and the fill and outline that it announces; a bundle without them gets no fill and no outline.
+    UDI_RC ReadAttributeBundle(std::unique_ptr<BUDIAttributes>& attributes);
+    UDI_RC ReadFill(BUDIAttributes& attributes);
+    UDI_RC ReadOutline(std::unique_ptr<TOV_OUTLINE>& outline);
+    /// The arrowhead block of the 1-based `number`, read from the file once and then lent by the arrowhead table;
+    /// null when it cannot be read. The position is left as it was.
+    HMEM LoadArrowhead(uint16_t number);
+    /// An outline from the entry `number` of the outline list and the entries that it names.
+    UDI_RC BuildOutlineFromList(uint16_t number, TOV_OUTLINE& outline);
+    /// A u16 point count, the points and their node types. A count of 0 fails.
+    UDI_RC ReadPolyCurveData(std::vector<tagPOINT>& points, std::vector<NODETYPE>& nodeTypes);
+    UDI_RC ReadPolyCurve(BUDIShapeRecord& record);
+    UDI_RC ReadRectangle(BUDIShapeRecord& record);
+    UDI_RC ReadEllipse(BUDIShapeRecord& record);
+
+    // Graphic state.
+    UDI_RC ReadClipRegion(BUDIClipRecord& record);
+    /// The draw mode and the fill mode of the 32-bit form, as the port's values.
+    UDI_RC ReadDrawMode(uint32_t& mode);
+    UDI_RC ReadFillMode(uint32_t& mode);
+    UDI_RC ReadTint(TINT& tint);
+
+    // Document structure.
+    /// A comment, which nothing draws.
+    UDI_RC ReadStringRecord(std::u16string& text);
+    UDI_RC ReadBeginLayer(BUDILayerRecord& record);
+    /// The header of a group, which the player does not use; properties are not read.
+    UDI_RC ReadBeginGroup();
+    UDI_RC ReadBeginObject();
+    virtual UDI_RC ReadBeginPage(BUDIPageRecord& record) = 0;
+    /// Enters the procedure's chunk and reads its header; the caller leaves it with `CloseProcedure`.
+    virtual UDI_RC ReadProcedureHeader(BUDIProcedureHeader& header) = 0;
+    UDI_RC CloseProcedure();
+    virtual UDI_RC ReadJump(BUDIJumpRecord& record) = 0;
+    virtual UDI_RC ReadMappingMode(BUDIMappingRecord& record) = 0;
+    /// Modes 0 and 1 read a transform, mode 2 reads nothing.
+    virtual UDI_RC ReadGlobalTransform(MATRIX& matrix, uint32_t mode) = 0;
+    /// The value of a snap-mode or anti-alias record; the 16-bit form has neither.
+    virtual UDI_RC ReadSnapMode(uint32_t& value) = 0;
+    virtual UDI_RC ReadMessage86Value(uint32_t& value) = 0;
+
+    CBUDIInput& input() { return m_input; }
+
+protected:
+    /// What a tag handler did with its tag.
+    enum class TagResult {
+        kRead,
+        kUnknown,  ///< skipped by its size and counted
+        kPassed,   ///< skipped by its size: known, but not needed
+        kFailed,
+    };
+    using TagHandler = std::function<TagResult(uint8_t id)>;
+
+    /// Reads tags up to the end tag, handing each to `handler` and skipping those that it does not know.
+    UDI_RC ReadTags(const TagHandler& handler);
+    /// The tag being handled: where it starts, and its size, which counts its header.
+    int64_t GetTagStart() const { return m_tagStart; }
+    uint16_t GetTagSize() const { return m_tagSize; }
+
+    static TagResult FromResult(UDI_RC result) { return result == UDIRC_OK ? TagResult::kRead : TagResult::kFailed; }
+
+    /// A value times the scale factor, cut toward zero and kept inside the range of a coordinate.
+    int32_t Scaled(double value) const;
+
+    /// Room for `count` elements of `width` bytes must be left in the file.
+    bool CanRead(uint64_t count, uint64_t width) const { return m_input.CanRead(count * width); }
+
+    CBUDIInput& m_input;
+    CBUDIXRefTables& m_tables;
+    double m_scale;
+
+private:
+    /// Enters an index chunk and reads its u16 count; leaves it again when the count is below 1.
+    UDI_RC EnterIndex(uint32_t chunkNumber, uint32_t offset, uint16_t& count);
+    /// Reads the u16 entry size of the 32-bit form, which must cover `fixed` bytes; `rest` gets what lies beyond.
+    UDI_RC ReadEntrySize(uint32_t fixed, uint32_t& rest);
+    UDI_RC SkipEntryRest(uint32_t rest);
+
+    UDI_RC ReadColorModel(CLR_COLORSPEC& color);
+    /// The value bytes of the colour's type, when `accepted` holds for it.
+    UDI_RC ReadColorValue(CLR_COLORSPEC& color, bool (*accepted)(uint32_t type));
+    UDI_RC ReadSpotColor(CLR_COLORSPEC& color, std::u16string& pendingName);
+    UDI_RC ReadArchivedColor(CLR_COLORSPEC& color, bool& loaded);
+    /// An arrow placement in an archive of its own, which fills the rest of its tag.
+    UDI_RC ReadArrowAttrib(TOV_ARROWATTRIB& placement);
+    UDI_RC ReadUniformFill(TOV_FILL& fill);
+    UDI_RC ReadFountainFill(TOV_FOUNTAINFILL& fountain);
+    /// A u16 count and that many stops, each a colour reference and a position.
+    UDI_RC ReadFountainColors(TOV_FOUNTAINFILL& fountain);
+    UDI_RC ReadPoints(std::vector<tagPOINT>& points, uint32_t count);
+    UDI_RC ReadRegion(BUDIClipRecord& record);
+    UDI_RC ReadArrowheadContent(vek::OwnedBlock& block);
+    /// The tags of a 32-bit rectangle or ellipse: its bundle, and a block that starts with the four `lengths` and
+    /// ends with the box at the offset that `decode` answers.
+    UDI_RC ReadWideShape(BUDIShapeRecord& record, size_t blockSize, const std::array<int32_t*, 4>& lengths,
+                         const std::function<size_t(const uint8_t*)>& decode);
+    UDI_RC ReadModeByte(uint32_t& mode, const uint32_t* values, size_t count, uint32_t otherwise);
+    UDI_RC ReadLayerMapping(BUDILayerRecord& record);
+    /// A u16 length and that many bytes in the system's code page.
+    UDI_RC ReadNarrowText(std::u16string& text);
+    /// A u32 count and that many 16-bit characters, of which those before a zero are kept; a count of 0 keeps `text`.
+    UDI_RC ReadWideText(std::u16string& text);
+
+    std::vector<uint32_t> m_commandEnds;
+    int64_t m_tagStart = 0;
+    uint16_t m_tagSize = 0;
+    uint32_t m_commandStart = 0;
+    int64_t m_endOffset = -1;
+    uint16_t m_skippedTags = 0;
+};
+
+/// Coordinates of 16 bits, times the file's scale; angles in tenths of a degree.
+class CBUDI16Reader final : public CBUDIReader {
+public:
+    using CBUDIReader::CBUDIReader;
+
+    bool IsTagged() const override { return false; }
+    UDI_RC ReadCoords(int32_t* values, uint32_t count) override;
+    UDI_RC ReadAngles(int32_t* values, uint32_t count) override;
+    UDI_RC ReadInts(int32_t* values, uint32_t count) override;
+    UDI_RC ReadBeginPage(BUDIPageRecord& record) override;
+    UDI_RC ReadProcedureHeader(BUDIProcedureHeader& header) override;
+    UDI_RC ReadJump(BUDIJumpRecord& record) override;
+    UDI_RC ReadMappingMode(BUDIMappingRecord& record) override;
+    UDI_RC ReadGlobalTransform(MATRIX& matrix, uint32_t mode) override;
+    UDI_RC ReadSnapMode(uint32_t&) override { return UDIRC_IOERROR; }
+    UDI_RC ReadMessage86Value(uint32_t&) override { return UDIRC_IOERROR; }
+};
+
+/// Coordinates of 32 bits in document units; angles in millionths of a degree; records as tags.
+class CBUDI32Reader final : public CBUDIReader {
+public:
+    using CBUDIReader::CBUDIReader;
+
+    bool IsTagged() const override { return true; }
+    UDI_RC ReadCoords(int32_t* values, uint32_t count) override;
+    UDI_RC ReadAngles(int32_t* values, uint32_t count) override { return m_input.ReadLongs(values, count); }
+    UDI_RC ReadInts(int32_t* values, uint32_t count) override { return m_input.ReadLongs(values, count); }
+    UDI_RC ReadBeginPage(BUDIPageRecord& record) override;
+    UDI_RC ReadProcedureHeader(BUDIProcedureHeader& header) override;
+    UDI_RC ReadJump(BUDIJumpRecord& record) override;
+    UDI_RC ReadMappingMode(BUDIMappingRecord& record) override;
+    UDI_RC ReadGlobalTransform(MATRIX& matrix, uint32_t mode) override;
+    UDI_RC ReadSnapMode(uint32_t& value) override;
+    UDI_RC ReadMessage86Value(uint32_t& value) override { return m_input.ReadU32(value); }
+};

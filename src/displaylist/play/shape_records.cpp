@@ -1,0 +1,559 @@
+// Attribute bundles and the plain shapes of the classic display list: poly-curves, B-splines, rectangles and ellipses.
+//
+// A bundle is a flag byte and the records that it announces: fill, outline, lens, container. The outline itself is
+// stored in the reference lists; a record only names an entry of the outline list.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "displaylist/classic/xref_tables.h"
+#include "displaylist/play/reader.h"
+#include "vekgfx/core/outline/arrowhead.h"
+#include "vekplatform/color/color_archive.h"
+#include "vekplatform/io/base_io.h"
+#include "vekplatform/memory/handle.h"
+
+namespace {
+
+constexpr uint8_t kHasFill = 0x01;
+constexpr uint8_t kHasOutline = 0x02;
+constexpr uint8_t kHasLens = 0x04;
+constexpr uint8_t kHasContainer = 0x10;
+
+// Tags of a 32-bit fill record and of its uniform part.
+constexpr uint8_t kTagFillType = 1;
+constexpr uint8_t kTagFillMatrix = 2;
+constexpr uint8_t kTagSecondFillMatrix = 3;
+constexpr uint8_t kTagUniform = 1;
+
+// Tags of a 32-bit outline record.
+constexpr uint8_t kTagOutlineNumber = 1;
+constexpr uint8_t kTagDashUnit = 2;
+constexpr uint8_t kTagMiter = 4;
+constexpr uint8_t kTagStartArrow = 5;
+constexpr uint8_t kTagEndArrow = 6;
+constexpr uint8_t kTagStrokePosition = 7;
+
+// Tags of a 32-bit arrowhead.
+constexpr uint8_t kTagArrowShape = 1;
+constexpr uint8_t kTagArrowName = 2;
+
+// Tags of 32-bit shape records.
+constexpr uint8_t kTagBundle = 1;
+constexpr uint8_t kTagShape = 2;
+constexpr uint8_t kTagBox = 3;
+constexpr uint8_t kTagKeepFill = 4;
+constexpr uint8_t kTagSpline = 5;
+
+constexpr uint16_t kFillNone = 0;
+constexpr uint16_t kFillUniform = 1;
+constexpr uint16_t kFillFountain = 2;
+constexpr uint16_t kLastFountainCode = 3;
+constexpr uint16_t kLastBlendMode = 3;
+constexpr int16_t kDefaultBlendRate = 50;
+constexpr uint8_t kTagFountain = 1;
+constexpr uint8_t kTagFountainColors = 2;
+constexpr uint16_t kFirstFillWithoutPart = 3;
+constexpr uint16_t kLastFillWithoutPart = 5;
+constexpr uint16_t kLastFillType = 12;
+
+constexpr int32_t kDefaultOutlineWidth = 50;
+constexpr int16_t kDefaultOutlineStretch = 100;
+
+int32_t StoredI32(const uint8_t* bytes) {
+    return static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+                                uint32_t{bytes[3]} << 24);
+}
+
+/// Whether a node-type byte closes its subpath; bytes of 64 and above do not count.
+bool ClosesSubpath(NODETYPE type) {
+    return type < 64 && (type & 0x08) != 0;
+}
+
+}  // namespace
+
+namespace {
+
+/// Copies the entry that a 1-based reference names; 350 for 0 or an entry that the table does not hold.
+template <class Table, class Value>
+UDI_RC CopyReferenced(CBUDIInput& input, const Table& table, Value& value) {
+    uint16_t number = 0;
+    if (input.ReadU16(number) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    const Value* entry = table.GetNumbered(number);
+    if (!entry)
+        return UDIRC_IOERROR;
+    value = *entry;
+    return UDIRC_OK;
+}
+
+}  // namespace
+
+UDI_RC CBUDIReader::ReadColorRef(CLR_COLORSPEC& color) {
+    return CopyReferenced(m_input, m_tables.colors, color);
+}
+
+UDI_RC CBUDIReader::ReadScreenRef(CLR_SCREENSPEC& screen) {
+    return CopyReferenced(m_input, m_tables.screens, screen);
+}
+
+UDI_RC CBUDIReader::ReadUniformFill(TOV_FILL& fill) {
+    const auto read = [&] {
+        return ReadColorRef(fill.GetUniform().color) == UDIRC_OK ? ReadScreenRef(fill.GetUniform().screen)
+                                                                 : UDIRC_IOERROR;
+    };
+    if (!IsTagged())
+        return read();
+    return ReadTags([&](uint8_t id) { return id == kTagUniform ? FromResult(read()) : TagResult::kUnknown; });
+}
+
+UDI_RC CBUDIReader::ReadFountainColors(TOV_FOUNTAINFILL& fountain) {
+    uint16_t count = 0;
+    constexpr uint32_t kStopBytes = 4;
+    if (m_input.ReadU16(count) != UDIRC_OK || count > std::numeric_limits<int16_t>::max() ||
+        !CanRead(count, kStopBytes))
+        return UDIRC_IOERROR;
+    std::vector<uint8_t> stops(size_t{count} * kStopBytes);
+    if (!m_input.Read(stops.data(), stops.size()))
+        return UDIRC_IOERROR;
+    fountain.SetNumColors(static_cast<int16_t>(count));
+    for (uint16_t i = 0; i < count; ++i) {
+        const uint8_t* stop = stops.data() + size_t{i} * kStopBytes;
+        const CLR_COLORSPEC* color = m_tables.colors.GetNumbered(static_cast<uint16_t>(stop[0] | stop[1] << 8));
+        if (!color)
+            return UDIRC_IOERROR;
+        fountain.SetColor(i, *color, static_cast<uint16_t>(stop[2] | stop[3] << 8));
+    }
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadFountainFill(TOV_FOUNTAINFILL& fountain) {
+    if (!IsTagged()) {
+        uint16_t code = 0;
+        uint16_t padding = 0;
+        int32_t angle = 0;
+        int32_t offsets[2];
+        uint16_t steps = 0;
+        uint16_t blend = 0;
+        CLR_SCREENSPEC screen;
+        if (m_input.ReadU16(code) != UDIRC_OK || code > kLastFountainCode || ReadScreenRef(screen) != UDIRC_OK ||
+            m_input.ReadU16(padding) != UDIRC_OK || ReadAngles(&angle, 1) != UDIRC_OK ||
+            ReadInts(offsets, 2) != UDIRC_OK || m_input.ReadU16(steps) != UDIRC_OK ||
+            m_input.ReadU16(blend) != UDIRC_OK || blend > kLastBlendMode)
+            return UDIRC_IOERROR;
+        fountain.SetType(static_cast<ClrFountainFillType>(code + 1));
+        fountain.SetScreenSpec(screen);
+        fountain.SetPadding(static_cast<int16_t>(padding));
+        fountain.SetAngle(angle);
+        if (fountain.GetType() != ClrFountainFillType::Linear) {
+            fountain.SetCenterOffsetX(offsets[0]);
+            fountain.SetCenterOffsetY(offsets[1]);
+        }
+        fountain.SetNumSteps(steps == 1 ? 0 : static_cast<int16_t>(steps));
+        fountain.SetFlags(0);
+        fountain.SetBlendRateValue(kDefaultBlendRate);
+        if (ReadFountainColors(fountain) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        fountain.SetLegacyBlendMode(static_cast<TovFountainFillBlendMode>(blend));
+        return UDIRC_OK;
+    }
+    uint16_t blend = 0;
+    int16_t rate = kDefaultBlendRate;
+    const UDI_RC result = ReadTags([&](uint8_t id) {
+        if (id == kTagFountainColors)
+            return FromResult(ReadFountainColors(fountain));
+        if (id != kTagFountain)
+            return TagResult::kUnknown;
+        uint8_t block[26];
+        if (!m_input.Read(block, sizeof(block)))
+            return TagResult::kFailed;
+        const auto word = [&](size_t at) { return static_cast<uint16_t>(block[at] | block[at + 1] << 8); };
+        const uint16_t code = word(0);
+        const CLR_SCREENSPEC* screen = m_tables.screens.GetNumbered(word(2));
+        blend = word(20);
+        if (code > kLastFountainCode || !screen || blend > kLastBlendMode)
+            return TagResult::kFailed;
+        fountain.SetType(static_cast<ClrFountainFillType>(code + 1));
+        fountain.SetScreenSpec(*screen);
+        fountain.SetPadding(static_cast<int16_t>(word(4)));
+        fountain.RotateBy(StoredI32(block + 6) - fountain.GetAngle());
+        if (fountain.GetType() != ClrFountainFillType::Linear) {
+            fountain.SetCenterOffsetX(StoredI32(block + 10));
+            fountain.SetCenterOffsetY(StoredI32(block + 14));
+        }
+        fountain.SetNumSteps(static_cast<int16_t>(word(18)));
+        rate = static_cast<int16_t>(word(24));
+        return TagResult::kRead;
+    });
+    if (result != UDIRC_OK)
+        return UDIRC_IOERROR;
+    fountain.SetLegacyBlendMode(static_cast<TovFountainFillBlendMode>(blend));
+    fountain.SetFlags(0);
+    fountain.SetBlendRateValue(rate);
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadFill(BUDIAttributes& attributes) {
+    auto fill = std::make_unique<TOV_FILL>();
+    const auto readTyped = [&] {
+        uint16_t type = 0;
+        if (m_input.ReadU16(type) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        fill->SetType(static_cast<TovFillType>(type));
+        if (type == kFillNone || (type >= kFirstFillWithoutPart && type <= kLastFillWithoutPart) ||
+            type > kLastFillType)
+            return UDIRC_OK;
+        if (type == kFillUniform)
+            return ReadUniformFill(*fill);
+        if (type == kFillFountain)
+            return ReadFountainFill(fill->GetFountain());
+        // The patterned and PostScript fills are not read by this player.
+        return UDIRC_IOERROR;
+    };
+    UDI_RC result = UDIRC_OK;
+    if (!IsTagged()) {
+        result = readTyped();
+    } else {
+        result = ReadTags([&](uint8_t id) {
+            switch (id) {
+                case kTagFillType: return FromResult(readTyped());
+                case kTagFillMatrix:
+                case kTagSecondFillMatrix: {
+                    auto& slot = id == kTagFillMatrix ? attributes.fillMatrix : attributes.secondFillMatrix;
+                    slot = std::make_unique<MATRIX>();
+                    return FromResult(ReadMatrix(*slot));
+                }
+                default: return TagResult::kUnknown;
+            }
+        });
+    }
+    if (result != UDIRC_OK)
+        return UDIRC_IOERROR;
+    attributes.fill = std::move(fill);
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadArrowheadContent(vek::OwnedBlock& block) {
+    uint16_t count = 0;
+    if (m_input.ReadU16(count) != UDIRC_OK || count == 0)
+        return UDIRC_IOERROR;
+    std::vector<tagPOINT> points;
+    std::vector<NODETYPE> types(count);
+    int32_t shorten = 0;
+    if (ReadPoints(points, count) != UDIRC_OK || !m_input.Read(types.data(), count) || ReadCoord(shorten) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    const size_t size = TOV_ARROWHEAD::BlockSize(count);
+    vek::OwnedBlock made(MEMMANAlloc(size));
+    if (!made)
+        return UDIRC_IOERROR;
+    const vek::LockedBlock locked(made.get());
+    auto* head = locked.as<TOV_ARROWHEAD>();
+    if (!head)
+        return UDIRC_IOERROR;
+    std::memset(head, 0, size);
+    head->shortenLength = shorten;
+    head->nodeCount = count;
+    head->pointOffset = static_cast<uint16_t>(TOV_ARROWHEAD::PointOffset(count));
+    std::copy(types.begin(), types.end(), head->NodeTypes().begin());
+    for (uint16_t i = 0; i < count; ++i)
+        head->SetPoint(i, points[i]);
+    block = std::move(made);
+    return UDIRC_OK;
+}
+
+HMEM CBUDIReader::LoadArrowhead(uint16_t number) {
+    BUDIMemEntry* entry = m_tables.arrowheads.GetNumbered(number);
+    if (!entry)
+        return nullptr;
+    if (entry->block)
+        return entry->block.get();
+    const int64_t position = m_input.GetPosition();
+    if (position < 0 || entry->storedValue == budi::kNoOffset || !m_input.SeekTo(entry->storedValue))
+        return nullptr;
+    vek::OwnedBlock block;
+    UDI_RC result = UDIRC_OK;
+    if (!IsTagged()) {
+        result = ReadArrowheadContent(block);
+    } else {
+        uint32_t hostValue = 0;
+        std::u16string name;
+        result = ReadTags([&](uint8_t id) {
+            if (id == kTagArrowShape)
+                return FromResult(ReadArrowheadContent(block));
+            if (id != kTagArrowName)
+                return TagResult::kUnknown;
+            // The name belongs to a shape that must come first.
+            if (!block || m_input.ReadU32(hostValue) != UDIRC_OK || m_input.ReadCountedWideString(name) != UDIRC_OK)
+                return TagResult::kFailed;
+            return TagResult::kRead;
+        });
+        if (result == UDIRC_OK && block) {
+            const vek::LockedBlock locked(block.get());
+            auto* head = locked.as<TOV_ARROWHEAD>();
+            head->hostValue = hostValue;
+            const size_t kept = std::min(name.size(), head->name.size() - 1);
+            std::copy_n(name.begin(), kept, head->name.begin());
+        }
+    }
+    m_input.SeekTo(position);
+    if (result != UDIRC_OK || !block)
+        return nullptr;
+    entry->block = std::move(block);
+    return entry->block.get();
+}
+
+UDI_RC CBUDIReader::BuildOutlineFromList(uint16_t number, TOV_OUTLINE& outline) {
+    const BUDIOutlineEntry* entry = m_tables.outlines.GetNumbered(number);
+    if (!entry)
+        return UDIRC_IOERROR;
+    // The writer stores an outline that draws nothing as the entry of zeros, which names no other entry.
+    if (*entry == BUDIOutlineEntry{}) {
+        outline.type = kOutlineNone;
+        return UDIRC_OK;
+    }
+    const BUDIOutlineStyleEntry* style = m_tables.outlines.styles.GetNumbered(entry->style);
+    const BUDIPenEntry* pen = m_tables.outlines.pens.GetNumbered(entry->pen);
+    const BUDIDotDashEntry* dashes = m_tables.outlines.dotDashes.GetNumbered(entry->dotDash);
+    const BUDIArrowPairEntry* arrows = m_tables.outlines.arrowheadPairs.GetNumbered(entry->arrowheadPair);
+    const CLR_COLORSPEC* color = m_tables.colors.GetNumbered(entry->color);
+    const CLR_SCREENSPEC* screen = m_tables.screens.GetNumbered(entry->screen);
+    if (!style || !pen || !dashes || !arrows || !color || !screen)
+        return UDIRC_IOERROR;
+    for (const auto& [number, slot] :
+         {std::pair{arrows->start, &outline.startArrowhead}, std::pair{arrows->end, &outline.endArrowhead}}) {
+        if (number == 0)
+            continue;
+        *slot = LoadArrowhead(number);
+        if (!*slot)
+            return UDIRC_IOERROR;
+    }
+    outline.type = style->type;
+    outline.cap = static_cast<LineCap>(style->values & 0x0F);
+    outline.join = static_cast<LineJoin>(style->values >> 4);
+    outline.width = static_cast<int32_t>(pen->width);
+    outline.stretch = static_cast<int16_t>(pen->stretch);
+    outline.nibAngle = static_cast<int32_t>(pen->angle);
+    outline.penMatrix = pen->matrix;
+    outline.color = *color;
+    outline.screen = *screen;
+    outline.dashes.count = static_cast<uint16_t>(std::min<uint32_t>(dashes->count, TOV_DOTDASHSPEC::kMaxLengths));
+    std::copy(dashes->lengths.begin(), dashes->lengths.end(), outline.dashes.lengths.begin());
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadArrowAttrib(TOV_ARROWATTRIB& placement) {
+    const int64_t tagEnd = GetTagStart() + GetTagSize();
+    TamUtils::Serialization::StreamIO io(m_input.GetStream());
+    TamClr::InputArchive archive(io);
+    const bool loaded = archive.BeginNullTag() && placement.LoadFrom(archive);
+    // The archive fills the rest of the tag, whatever it managed to read.
+    if (!loaded || GetTagSize() < budi::kShortTagHeader || !m_input.SeekTo(tagEnd))
+        return UDIRC_IOERROR;
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadOutline(std::unique_ptr<TOV_OUTLINE>& outline) {
+    auto read = std::make_unique<TOV_OUTLINE>();
+    uint16_t number = 0;
+    UDI_RC result = UDIRC_OK;
+    if (!IsTagged()) {
+        result = m_input.ReadU16(number);
+    } else {
+        result = ReadTags([&](uint8_t id) {
+            switch (id) {
+                case kTagOutlineNumber: return FromResult(m_input.ReadU16(number));
+                case kTagDashUnit: return FromResult(m_input.ReadU32(read->dashUnit));
+                case kTagMiter: {
+                    int32_t miter = 0;
+                    if (m_input.ReadI32(miter) != UDIRC_OK)
+                        return TagResult::kFailed;
+                    read->SetMiterLimit(miter);
+                    return TagResult::kRead;
+                }
+                case kTagStartArrow: return FromResult(ReadArrowAttrib(read->startArrowPlacement));
+                case kTagEndArrow: return FromResult(ReadArrowAttrib(read->endArrowPlacement));
+                case kTagStrokePosition: {
+                    uint16_t position = 0;
+                    if (m_input.ReadU16(position) != UDIRC_OK)
+                        return TagResult::kFailed;
+                    read->strokePosition = static_cast<StrokePosition>(position);
+                    return TagResult::kRead;
+                }
+                default:
+                    // The wide-line description is not read by this player, so a wide line fails its record.
+                    return id == 3 ? TagResult::kFailed : TagResult::kUnknown;
+            }
+        });
+    }
+    if (result != UDIRC_OK || BuildOutlineFromList(number, *read) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    outline = std::move(read);
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadAttributeBundle(std::unique_ptr<BUDIAttributes>& attributes) {
+    auto read = std::make_unique<BUDIAttributes>();
+    uint8_t flags = 0;
+    if (m_input.ReadU8(flags) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    if ((flags & kHasFill) != 0 && ReadFill(*read) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    if ((flags & kHasOutline) != 0 && ReadOutline(read->outline) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    // Lenses and containers are not read by this player.
+    if ((flags & (kHasLens | kHasContainer)) != 0)
+        return UDIRC_IOERROR;
+    if (!read->outline) {
+        read->outline = std::make_unique<TOV_OUTLINE>();
+        read->outline->type = kOutlineNone;
+        read->outline->width = kDefaultOutlineWidth;
+        read->outline->stretch = kDefaultOutlineStretch;
+    }
+    if (!read->fill)
+        read->fill = std::make_unique<TOV_FILL>();
+    read->bundle.SetSimpleFill(read->fill.get());
+    read->bundle.SetSimpleOutline(read->outline.get());
+    attributes = std::move(read);
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadPoints(std::vector<tagPOINT>& points, uint32_t count) {
+    if (!CanRead(count, IsTagged() ? 8 : 4))
+        return UDIRC_IOERROR;
+    std::vector<int32_t> values(size_t{count} * 2);
+    if (ReadCoords(values.data(), static_cast<uint32_t>(values.size())) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    points.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        points[i] = {values[2 * i], values[2 * i + 1]};
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadPolyCurveData(std::vector<tagPOINT>& points, std::vector<NODETYPE>& nodeTypes) {
+    // The writer counts points in 16 bits without a sign, so that curves of up to 65535 points keep them all.
+    uint16_t count = 0;
+    if (m_input.ReadU16(count) != UDIRC_OK || count == 0 || ReadPoints(points, count) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    nodeTypes.resize(count);
+    return m_input.Read(nodeTypes.data(), count) ? UDIRC_OK : UDIRC_IOERROR;
+}
+
+UDI_RC CBUDIReader::ReadPolyCurve(BUDIShapeRecord& record) {
+    record = BUDIShapeRecord{};
+    bool keepFill = false;
+    if (!IsTagged()) {
+        if (ReadAttributeBundle(record.attributes) != UDIRC_OK ||
+            ReadPolyCurveData(record.points, record.nodeTypes) != UDIRC_OK || ReadRect(record.box) != UDIRC_OK)
+            return UDIRC_IOERROR;
+    } else {
+        const UDI_RC result = ReadTags([&](uint8_t id) {
+            switch (id) {
+                case kTagBundle: return FromResult(ReadAttributeBundle(record.attributes));
+                case kTagShape: return FromResult(ReadPolyCurveData(record.points, record.nodeTypes));
+                case kTagBox: return FromResult(ReadRect(record.box));
+                case kTagKeepFill: keepFill = true; return TagResult::kRead;
+                case kTagSpline: {
+                    uint16_t count = 0;
+                    if (m_input.ReadU16(count) != UDIRC_OK || count == 0 ||
+                        ReadPoints(record.splinePoints, count) != UDIRC_OK)
+                        return TagResult::kFailed;
+                    std::vector<uint8_t> flags(count);
+                    if (!m_input.Read(flags.data(), count))
+                        return TagResult::kFailed;
+                    record.splineFlags.assign(flags.begin(), flags.end());
+                    return TagResult::kRead;
+                }
+                default: return TagResult::kUnknown;
+            }
+        });
+        // A record without its bundle or points has nothing to draw with.
+        if (result != UDIRC_OK || !record.attributes || (record.points.empty() && record.splinePoints.empty()))
+            return UDIRC_IOERROR;
+    }
+    // A curve that closes no subpath has nothing to fill.
+    if (!keepFill && record.attributes->fill && !record.attributes->fill->IsNone() &&
+        std::none_of(record.nodeTypes.begin(), record.nodeTypes.end(), ClosesSubpath))
+        record.attributes->DropFill();
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadWideShape(BUDIShapeRecord& record, size_t blockSize, const std::array<int32_t*, 4>& lengths,
+                                  const std::function<size_t(const uint8_t*)>& decode) {
+    bool hasShape = false;
+    const UDI_RC result = ReadTags([&](uint8_t id) {
+        if (id == kTagBundle)
+            return FromResult(ReadAttributeBundle(record.attributes));
+        if (id != kTagShape)
+            return TagResult::kUnknown;
+        std::array<uint8_t, 64> block;
+        if (!m_input.Read(block.data(), blockSize))
+            return TagResult::kFailed;
+        // The block starts with the centre and the size, and ends with the box; the values between are the shape's.
+        for (size_t i = 0; i < lengths.size(); ++i)
+            *lengths[i] = StoredI32(block.data() + 4 * i);
+        const size_t boxAt = decode(block.data());
+        record.box = {StoredI32(block.data() + boxAt), StoredI32(block.data() + boxAt + 4),
+                      StoredI32(block.data() + boxAt + 8), StoredI32(block.data() + boxAt + 12)};
+        hasShape = true;
+        return TagResult::kRead;
+    });
+    if (result != UDIRC_OK || !record.attributes || !hasShape)
+        return UDIRC_IOERROR;
+    // Only the centre and the size follow the file's scale; angles, corner and box are stored as they are.
+    if (m_scale != 1.0) {
+        for (int32_t* length : lengths)
+            *length = Scaled(*length);
+    }
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadRectangle(BUDIShapeRecord& record) {
+    record = BUDIShapeRecord{};
+    UDI_RECTANGLEDATA& data = record.rectangle;
+    if (!IsTagged()) {
+        int32_t values[4];
+        int32_t corner = 0;
+        if (ReadAttributeBundle(record.attributes) != UDIRC_OK || ReadCoords(values, 4) != UDIRC_OK ||
+            m_input.ReadI32(corner) != UDIRC_OK || ReadAngles(&data.rotation, 1) != UDIRC_OK ||
+            ReadRect(record.box) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        data.centerX = values[0];
+        data.centerY = values[1];
+        data.width = values[2];
+        data.height = values[3];
+        // The writer stores the corner radius in file units, like the other lengths.
+        data.cornerRadius = Scaled(corner);
+        return UDIRC_OK;
+    }
+    constexpr size_t kBlock = 40;
+    return ReadWideShape(record, kBlock, {&data.centerX, &data.centerY, &data.width, &data.height},
+                         [&](const uint8_t* block) {
+                             data.cornerRadius = StoredI32(block + 16);
+                             data.rotation = StoredI32(block + 20);
+                             return 24;
+                         });
+}
+
+UDI_RC CBUDIReader::ReadEllipse(BUDIShapeRecord& record) {
+    record = BUDIShapeRecord{};
+    UDI_ELLIPSEDATA& data = record.ellipse;
+    if (!IsTagged()) {
+        int32_t values[4];
+        int32_t angles[3];
+        uint8_t kind = 0;
+        if (ReadAttributeBundle(record.attributes) != UDIRC_OK || ReadCoords(values, 4) != UDIRC_OK ||
+            ReadAngles(angles, 3) != UDIRC_OK || m_input.ReadU8(kind) != UDIRC_OK || ReadRect(record.box) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        data = {values[0], values[1], values[2], values[3], angles[0], angles[1], kind, angles[2]};
+        return UDIRC_OK;
+    }
+    constexpr size_t kBlock = 45;
+    return ReadWideShape(record, kBlock, {&data.centerX, &data.centerY, &data.width, &data.height},
+                         [&](const uint8_t* block) {
+                             data.startAngle = StoredI32(block + 16);
+                             data.endAngle = StoredI32(block + 20);
+                             data.rotation = StoredI32(block + 24);
+                             data.pie = block[28];
+                             return 29;
+                         });
+}

@@ -1,0 +1,192 @@
+// Colours and arrowhead pairs of the reference lists, read when a classic display list opens.
+#include <gtest/gtest.h>
+
+#include "displaylist/play/classic_file.h"
+#include "displaylist/play/player.h"
+#include "vekplatform/color/color_archive.h"
+#include "vekplatform/io/base_io.h"
+
+namespace {
+
+using classic_test::Bytes;
+using classic_test::ClassicFile;
+using classic_test::Commands;
+
+constexpr int16_t kColorList = 21;
+constexpr int16_t kArrowPairList = 17;
+
+std::unique_ptr<CBUDIPlayer> OpenWithList(ClassicFile::Form form, int16_t id, const std::string& code,
+                                          const std::function<void(Bytes&)>& body, bool bigEndian = false) {
+    ClassicFile file(form, bigEndian);
+    Bytes list(bigEndian);
+    body(list);
+    file.ReferenceList(id, code, list.data);
+    auto player = std::make_unique<CBUDIPlayer>(TamUtils::MemStream::Create(file.Bytes()), nullptr, BUDIMapFontsMode{});
+    return player->IsOpen() ? std::move(player) : nullptr;
+}
+
+CLR_COLORSPEC::Value ValueOf(std::initializer_list<uint8_t> bytes) {
+    CLR_COLORSPEC::Value value{};
+    std::copy(bytes.begin(), bytes.end(), value.begin());
+    return value;
+}
+
+TEST(ClassicColors, NarrowColoursGetTheirTypesPalettesAndValues) {
+    for (const bool bigEndian : {false, true}) {
+        const auto player = OpenWithList(
+            ClassicFile::kNarrow, kColorList, "rclr",
+            [](Bytes& list) {
+                list.U16(4);
+                list.U8(5).U8(5).U8(10).U8(20).U8(30);        // RGB, stored red first
+                list.U8(13).U8(0).U8(1).U8(2).U8(3).U8(4);    // model 13 is type 17
+                list.U8(2).U8(41).U8(0).U8(0).U8(0).U8(100);  // a palette beyond the known ones is none
+                list.U8(1).U8(3).U16(0x0102).U16(80);         // a palette spot: id and density
+            },
+            bigEndian);
+        ASSERT_TRUE(player) << bigEndian;
+        const CBUDIXRefColorSpec& colors = player->GetTables().colors;
+        ASSERT_EQ(colors.GetCount(), 4);
+        EXPECT_EQ(colors.GetEntry(0)->GetType(), ClrColorType::Rgb);
+        EXPECT_EQ(colors.GetEntry(0)->GetValue(), ValueOf({30, 20, 10}));
+        EXPECT_EQ(colors.GetEntry(1)->GetType(), ClrColorType::Cmyk255Alt);
+        EXPECT_EQ(colors.GetEntry(1)->GetValue(), ValueOf({1, 2, 3, 4}));
+        EXPECT_EQ(colors.GetEntry(2)->GetPaletteType(), kNoPalette);
+        EXPECT_EQ(colors.GetEntry(3)->GetValueWord(0), 0x0102) << "words follow the file's byte order";
+        EXPECT_EQ(colors.GetEntry(3)->GetValueWord(1), 80);
+    }
+}
+
+TEST(ClassicColors, NarrowColoursOfOtherModelsKeepTheFileShut) {
+    for (const uint8_t model : {10, 17, 28}) {
+        EXPECT_FALSE(OpenWithList(ClassicFile::kNarrow, kColorList, "rclr", [&](Bytes& list) {
+            list.U16(1).U8(model).U8(5).U16(0).U16(0);
+        })) << int{model};
+    }
+}
+
+std::vector<uint8_t> Archived(const CLR_COLORSPEC& color) {
+    std::vector<uint8_t> bytes;
+    TamUtils::Serialization::StreamIO io(TamUtils::MemStream::CreateOnRef(bytes));
+    TamClr::OutputArchive archive(io);
+    EXPECT_TRUE(color.SaveIn(archive));
+    return bytes;
+}
+
+TEST(ClassicColors, WideColoursPreferTheirArchiveAndFallBackOnThePlainTags) {
+    const CLR_COLORSPEC hex = CLR_COLORSPEC::MakeHEX(1, 2, 3, 4, 5, 6);
+    std::vector<uint8_t> damaged = Archived(hex);
+    damaged.assign(damaged.size(), 0xFF);
+    const auto player = OpenWithList(ClassicFile::kWide, kColorList, "rclr", [&](Bytes& list) {
+        list.U16(4);
+        // The whole colour, then the classic model and value, which are passed over.
+        Commands::Tag(list, 10, [&](Bytes& t) { t.U32(0).Append(Archived(hex)); });
+        Commands::Tag(list, 1, [](Bytes& t) { t.U8(2).U8(5); });
+        Commands::Tag(list, 2, [](Bytes& t) { t.U8(0).U8(0).U8(0).U8(100); });
+        Commands::EndTags(list);
+        // An archive that does not load leaves the plain value.
+        Commands::Tag(list, 10, [&](Bytes& t) { t.U32(0).Append(damaged); });
+        Commands::Tag(list, 1, [](Bytes& t) { t.U8(5).U8(3); });
+        Commands::Tag(list, 2, [](Bytes& t) { t.U8(10).U8(20).U8(30); });
+        Commands::EndTags(list);
+        // Plain colours from the spot book become custom ones, unless they are palette spots.
+        Commands::Tag(list, 1, [](Bytes& t) { t.U8(1).U8(3); });
+        Commands::Tag(list, 2, [](Bytes& t) { t.U16(7).U16(100); });
+        Commands::EndTags(list);
+        Commands::EndTags(list);
+    });
+    ASSERT_TRUE(player);
+    const CBUDIXRefColorSpec& colors = player->GetTables().colors;
+    ASSERT_EQ(colors.GetCount(), 4);
+    EXPECT_EQ(*colors.GetEntry(0), hex);
+    EXPECT_EQ(colors.GetEntry(1)->GetType(), ClrColorType::Rgb);
+    EXPECT_EQ(colors.GetEntry(1)->GetValue(), ValueOf({30, 20, 10}));
+    EXPECT_EQ(colors.GetEntry(1)->GetPaletteType(), kCustomPalette);
+    EXPECT_EQ(colors.GetEntry(2)->GetPaletteType(), kSpotPalette);
+    EXPECT_TRUE(colors.GetEntry(3)->IsInvalid()) << "a record of only the end tag";
+    EXPECT_EQ(player->GetSkippedTagCount(), 0);
+}
+
+TEST(ClassicColors, ArrowheadPairsAreStartThenEnd) {
+    const auto player = OpenWithList(ClassicFile::kNarrow, kArrowPairList, "rota",
+                                     [](Bytes& list) { list.I16(2).U16(1).U16(0).U16(3).U16(2); });
+    ASSERT_TRUE(player);
+    const CBUDIXRefOTLArrow& pairs = player->GetTables().outlines.arrowheadPairs;
+    ASSERT_EQ(pairs.GetCount(), 2);
+    EXPECT_EQ(pairs.GetEntry(1)->start, 3);
+    EXPECT_EQ(pairs.GetEntry(1)->end, 2);
+    EXPECT_FALSE(OpenWithList(ClassicFile::kNarrow, kArrowPairList, "rota", [](Bytes& list) { list.I16(-1); }));
+    EXPECT_FALSE(OpenWithList(ClassicFile::kNarrow, kArrowPairList, "rota", [](Bytes& list) { list.I16(9000); }))
+        << "more pairs than the file holds";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicOutlineLists, NarrowListsFillTheOutlineTables) {
+    ClassicFile file(ClassicFile::kNarrow);
+    const auto list = [&](int16_t id, const char* code, const std::function<void(Bytes&)>& body) {
+        Bytes bytes;
+        body(bytes);
+        file.ReferenceList(id, code, bytes.data);
+    };
+    list(18, "rscr", [](Bytes& b) { b.U16(1).U16(2).U16(75).U32(0x00010007).I32(450).U8(1); });
+    list(19, "rpen", [](Bytes& b) { b.I16(1).I16(3).U16(50).I32(900).U16(1); });
+    list(20, "rdot", [](Bytes& b) {
+        b.U16(2).U16(12);
+        for (int16_t i = 1; i <= 12; ++i)
+            b.U16(static_cast<uint16_t>(i));
+        b.U16(2).U16(5).U16(6);
+    });
+    list(16, "rott", [](Bytes& b) { b.U16(1).U8(5).U8(0x32); });
+    list(15, "rotl", [](Bytes& b) { b.U16(1).U16(1).U16(1).U16(1).U16(0).U16(1).U16(2); });
+    const auto player =
+        std::make_unique<CBUDIPlayer>(TamUtils::MemStream::Create(file.Bytes()), nullptr, BUDIMapFontsMode{});
+    ASSERT_TRUE(player->IsOpen());
+    const CBUDIXRefTables& tables = player->GetTables();
+
+    const CLR_SCREENSPEC& screen = *tables.screens.GetEntry(0);
+    EXPECT_EQ(screen.type, ClrScreenType::Line);
+    EXPECT_EQ(screen.frequency, 75);
+    EXPECT_EQ(screen.userFunction, 7) << "the low half of the u32";
+    EXPECT_EQ(screen.angle, 45000000);
+    EXPECT_EQ(screen.overprint, 1u);
+
+    const BUDIPenEntry& pen = *tables.outlines.pens.GetEntry(0);
+    EXPECT_EQ(pen.width, 3u * 254);
+    EXPECT_EQ(pen.stretch, 50u);
+    EXPECT_EQ(pen.angle, 90000000u);
+    EXPECT_EQ(pen.transformKind, 1);
+
+    ASSERT_EQ(tables.outlines.dotDashes.GetCount(), 2);
+    EXPECT_EQ(tables.outlines.dotDashes.GetEntry(0)->count, 10u) << "the lengths that fit";
+    EXPECT_EQ(tables.outlines.dotDashes.GetEntry(1)->count, 2u) << "the next pattern starts after the dropped ones";
+
+    EXPECT_EQ(tables.outlines.styles.GetEntry(0)->type, 5);
+    EXPECT_EQ(tables.outlines.styles.GetEntry(0)->values, 0x32);
+    const BUDIOutlineEntry expected{1, 1, 1, 0, 1, 2};
+    EXPECT_EQ(*tables.outlines.GetEntry(0), expected);
+}
+
+TEST(ClassicOutlineLists, WideStylesOfUnknownKindsDrawNothingAndLongPenCountsReadNothing) {
+    ClassicFile file(ClassicFile::kWide);
+    Bytes styles;
+    styles.U16(2);
+    Commands::Tag(styles, 1, [](Bytes& t) { t.U8(0x13).U8(0); });
+    Commands::EndTags(styles);
+    Commands::Tag(styles, 1, [](Bytes& t) { t.U8(0x24).U8(0x11); });
+    Commands::EndTags(styles);
+    file.ReferenceList(16, "rott", styles.data);
+    Bytes pens;
+    pens.U16(0x8000);
+    file.ReferenceList(19, "rpen", pens.data);
+    const auto player =
+        std::make_unique<CBUDIPlayer>(TamUtils::MemStream::Create(file.Bytes()), nullptr, BUDIMapFontsMode{});
+    ASSERT_TRUE(player->IsOpen());
+    const CBUDIXRefTables& tables = player->GetTables();
+    EXPECT_EQ(tables.outlines.styles.GetEntry(0)->type, 1);
+    EXPECT_EQ(tables.outlines.styles.GetEntry(1)->type, 0x24);
+    EXPECT_EQ(tables.outlines.pens.GetCount(), 0);
+}
+
+}  // namespace

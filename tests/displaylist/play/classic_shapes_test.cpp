@@ -1,0 +1,440 @@
+// Shapes with their fills and outlines, played from classic display lists of both widths.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "displaylist/play/classic_file.h"
+#include "displaylist/play/play_support.h"
+#include "displaylist/play/player.h"
+#include "support/recording_port.h"
+
+namespace {
+
+using classic_test::Bytes;
+using classic_test::ClassicFile;
+using classic_test::Commands;
+using ::testing::ElementsAre;
+
+/// What one form needs to write a shape: the operands of its bundle and geometry.
+class ShapeWriter {
+public:
+    explicit ShapeWriter(ClassicFile::Form form) : m_wide(form == ClassicFile::kWide) {}
+
+    /// A bundle with a uniform fill of colour 1 and screen 1 when `filled`, and outline 1 when `outlined`.
+    void Bundle(Bytes& b, bool filled, bool outlined, uint8_t extraFlags = 0) const {
+        b.U8(static_cast<uint8_t>((filled ? 1 : 0) | (outlined ? 2 : 0) | extraFlags));
+        if (filled) {
+            if (m_wide) {
+                Commands::Tag(b, 1, [](Bytes& t) {
+                    t.U16(1);
+                    Commands::Tag(t, 1, [](Bytes& u) { u.U16(1).U16(1); });
+                    Commands::EndTags(t);
+                });
+                Commands::EndTags(b);
+            } else {
+                b.U16(1).U16(1).U16(1);
+            }
+        }
+        if (outlined) {
+            if (m_wide) {
+                Commands::Tag(b, 1, [](Bytes& t) { t.U16(1); });
+                Commands::Tag(b, 4, [](Bytes& t) { t.I32(0); });
+                Commands::Tag(b, 7, [](Bytes& t) { t.U16(1); });
+                Commands::EndTags(b);
+            } else {
+                b.U16(1);
+            }
+        }
+    }
+
+    void Coords(Bytes& b, std::initializer_list<int32_t> values) const {
+        for (int32_t v : values)
+            m_wide ? (void)b.I32(v) : (void)b.I16(static_cast<int16_t>(v));
+    }
+
+    void PolyCurve(Commands& page, std::vector<std::pair<int32_t, int32_t>> points, std::vector<uint8_t> types,
+                   const tagRECT& box, bool filled = true) const {
+        page.Command(67, [&](Bytes& b) {
+            const auto geometry = [&](Bytes& g) {
+                g.U16(static_cast<uint16_t>(points.size()));
+                for (const auto& [x, y] : points)
+                    Coords(g, {x, y});
+                for (uint8_t t : types)
+                    g.U8(t);
+            };
+            const auto rect = [&](Bytes& r) { Coords(r, {box.left, box.top, box.right, box.bottom}); };
+            if (!m_wide) {
+                Bundle(b, filled, true);
+                geometry(b);
+                rect(b);
+                return;
+            }
+            Commands::Tag(b, 1, [&](Bytes& t) { Bundle(t, filled, true); });
+            Commands::Tag(b, 2, geometry);
+            Commands::Tag(b, 3, rect);
+            Commands::EndTags(b);
+        });
+    }
+
+    void Rectangle(Commands& page, const tagRECT& box, uint8_t extraFlags = 0) const {
+        page.Command(68, [&](Bytes& b) {
+            if (!m_wide) {
+                Bundle(b, true, true, extraFlags);
+                Coords(b, {10, 20, 30, 40});
+                b.I32(2);    // corner radius
+                b.I32(450);  // tenths of a degree
+                Coords(b, {box.left, box.top, box.right, box.bottom});
+                return;
+            }
+            Commands::Tag(b, 1, [&](Bytes& t) { Bundle(t, true, true, extraFlags); });
+            Commands::Tag(b, 2, [&](Bytes& t) {
+                for (int32_t v : {10, 20, 30, 40, 2 * 254, 45000000, box.left, box.top, box.right, box.bottom})
+                    t.StoredI32(v);
+            });
+            Commands::EndTags(b);
+        });
+    }
+
+    void Ellipse(Commands& page, const tagRECT& box) const {
+        page.Command(66, [&](Bytes& b) {
+            if (!m_wide) {
+                b.U8(0);
+                Coords(b, {5, 6, 7, 8});
+                b.I32(100).I32(200).I32(300).U8(1);
+                Coords(b, {box.left, box.top, box.right, box.bottom});
+                return;
+            }
+            Commands::Tag(b, 1, [&](Bytes& t) { t.U8(0); });
+            Commands::Tag(b, 2, [&](Bytes& t) {
+                for (int32_t v : {5, 6, 7, 8, 10000000, 20000000, 30000000})
+                    t.StoredI32(v);
+                t.U8(1);
+                for (int32_t v : {box.left, box.top, box.right, box.bottom})
+                    t.StoredI32(v);
+            });
+            Commands::EndTags(b);
+        });
+    }
+
+private:
+    bool m_wide;
+};
+
+/// Reference lists for one red colour, one screen and one outline: style 2 with round caps and bevel joins, a pen
+/// of width 4 and a dash pattern of two lengths.
+void AddOutlineLists(ClassicFile& file, ClassicFile::Form form, bool bigEndian) {
+    const bool wide = form == ClassicFile::kWide;
+    const auto entry = [&](Bytes& list, const std::function<void(Bytes&)>& content) {
+        if (!wide)
+            return content(list);
+        Commands::Tag(list, 1, content);
+        Commands::EndTags(list);
+    };
+    Bytes colors(bigEndian);
+    colors.U16(1);
+    if (wide) {
+        Commands::Tag(colors, 1, [](Bytes& t) { t.U8(5).U8(5); });
+        Commands::Tag(colors, 2, [](Bytes& t) { t.U8(255).U8(0).U8(0); });
+        Commands::EndTags(colors);
+    } else {
+        colors.U8(5).U8(5).U8(255).U8(0).U8(0);
+    }
+    file.ReferenceList(21, "rclr", colors.data);
+    Bytes screens(bigEndian);
+    screens.U16(1);
+    entry(screens, [&](Bytes& t) {
+        t.U16(0).U16(60).U32(0);
+        wide ? (void)t.I32(45000000) : (void)t.I32(450);
+        t.U8(0);
+    });
+    file.ReferenceList(18, "rscr", screens.data);
+    Bytes styles(bigEndian);
+    styles.U16(1);
+    entry(styles, [](Bytes& t) { t.U8(2).U8(0x21); });
+    file.ReferenceList(16, "rott", styles.data);
+    Bytes pens(bigEndian);
+    pens.I16(1);
+    entry(pens, [&](Bytes& t) {
+        wide ? (void)t.I32(4 * 254) : (void)t.I16(4);
+        t.U16(100);
+        t.I32(0).U16(1);
+    });
+    file.ReferenceList(19, "rpen", pens.data);
+    Bytes dashes(bigEndian);
+    dashes.U16(1);
+    entry(dashes, [](Bytes& t) { t.U16(2).U16(3).U16(1); });
+    file.ReferenceList(20, "rdot", dashes.data);
+    Bytes pairs(bigEndian);
+    pairs.I16(1).U16(0).U16(0);
+    file.ReferenceList(17, "rota", pairs.data);
+    Bytes outlines(bigEndian);
+    outlines.U16(2);
+    entry(outlines, [](Bytes& t) { t.U16(1).U16(1).U16(1).U16(1).U16(1).U16(1); });
+    entry(outlines, [](Bytes& t) { t.U16(0).U16(0).U16(0).U16(0).U16(0).U16(0); });
+    file.ReferenceList(15, "rotl", outlines.data);
+}
+
+/// A file of those lists and one page of the shapes that `draw` writes.
+std::vector<uint8_t> ShapesFile(ClassicFile::Form form,
+                                const std::function<void(const ShapeWriter&, Commands&)>& draw) {
+    ClassicFile file(form);
+    AddOutlineLists(file, form, false);
+    const ShapeWriter shapes(form);
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        draw(shapes, page);
+        page.EndPage();
+    });
+    return file.Bytes();
+}
+
+struct ShapeCase {
+    ClassicFile::Form form;
+    bool bigEndian;
+    int32_t scale;
+};
+
+class ClassicShapes : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(ClassicShapes, PlayWithTheirFillsAndOutlines) {
+    const ShapeCase& c = GetParam();
+    ClassicFile file(c.form, c.bigEndian);
+    AddOutlineLists(file, c.form, c.bigEndian);
+    const ShapeWriter shapes(c.form);
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        shapes.Rectangle(page, {0, 50, 50, 0});
+        shapes.Ellipse(page, {0, 50, 50, 0});
+        shapes.PolyCurve(page, {{0, 0}, {10, 0}, {10, 10}}, {0, 1, 9}, {0, 10, 10, 0});
+        shapes.PolyCurve(page, {{0, 0}, {10, 0}, {10, 10}}, {0, 1, 0x41}, {0, 10, 10, 0});
+        shapes.PolyCurve(page, {{0, 0}, {10, 10}}, {0, 9}, {10, 10, 0, 0});  // turned inside out: left out
+        shapes.Rectangle(page, {0, 50, 50, 0}, 0x04);                        // a lens: not played
+        page.EndPage();
+    });
+    classic_test::ViewerPort port;
+    ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
+    EXPECT_THAT(port.log->Ids(), ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_RECTANGLE,
+                                             UDIMSG_ELLIPSE, UDIMSG_POLYCURVE, UDIMSG_POLYCURVE, UDIMSG_ENDPAGE));
+    const auto& messages = port.log->messages;
+
+    const support::RecordedMessage& rectangle = messages[2];
+    ASSERT_TRUE(rectangle.fill && rectangle.outline && rectangle.box);
+    EXPECT_EQ(rectangle.fill->GetType(), TovFillType::Uniform);
+    EXPECT_EQ(rectangle.fill->GetUniform().color, CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    EXPECT_EQ(rectangle.outline->type, 2);
+    EXPECT_EQ(rectangle.outline->cap, LineCap::Round);
+    EXPECT_EQ(rectangle.outline->join, LineJoin::Bevel);
+    EXPECT_EQ(rectangle.outline->width, 4 * 254);
+    EXPECT_EQ(rectangle.outline->dashes.count, 2);
+    EXPECT_EQ(*rectangle.box, (tagRECT{0, 50 * c.scale, 50 * c.scale, 0}));
+
+    const support::RecordedMessage& ellipse = messages[3];
+    ASSERT_TRUE(ellipse.fill && ellipse.outline);
+    EXPECT_TRUE(ellipse.fill->IsNone()) << "a bundle without records gets no fill";
+    EXPECT_EQ(ellipse.outline->type, kOutlineNone);
+    EXPECT_EQ(ellipse.outline->width, 50);
+
+    const support::RecordedMessage& closed = messages[4];
+    ASSERT_EQ(closed.points.size(), 3u);
+    EXPECT_EQ(closed.points[2], (tagPOINT{10 * c.scale, 10 * c.scale}));
+    ASSERT_TRUE(closed.fill);
+    EXPECT_EQ(closed.fill->GetType(), TovFillType::Uniform);
+    EXPECT_FALSE(messages[5].fill) << "a curve that closes nothing is drawn without its fill";
+    EXPECT_TRUE(messages[5].outline);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classic, ClassicShapes,
+                         ::testing::Values(ShapeCase{ClassicFile::kNarrow, false, 254},
+                                           ShapeCase{ClassicFile::kNarrow, true, 254},
+                                           ShapeCase{ClassicFile::kWide, false, 1}));
+
+TEST(ClassicShapes, ShapeValuesKeepTheirUnits) {
+    for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        const std::vector<uint8_t> bytes = ShapesFile(form, [](const ShapeWriter& shapes, Commands& page) {
+            shapes.Rectangle(page, {0, 50, 50, 0});
+            shapes.Ellipse(page, {0, 50, 50, 0});
+        });
+        classic_test::ViewerPort port;
+        UDI_RECTANGLEDATA rectangle;
+        UDI_ELLIPSEDATA ellipse;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id == UDIMSG_RECTANGLE)
+                rectangle = *static_cast<UDI_RECTANGLE*>(payload);
+            if (id == UDIMSG_ELLIPSE)
+                ellipse = *static_cast<UDI_ELLIPSE*>(payload);
+        };
+        ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+        const int32_t scale = form == ClassicFile::kWide ? 1 : 254;
+        EXPECT_EQ(rectangle.width, 30 * scale);
+        EXPECT_EQ(rectangle.cornerRadius, 2 * 254) << "the radius is a length";
+        EXPECT_EQ(rectangle.rotation, 45000000);
+        EXPECT_EQ(ellipse.centerX, 5 * scale);
+        EXPECT_EQ(ellipse.height, 8 * scale);
+        EXPECT_EQ(ellipse.startAngle, 10000000);
+        EXPECT_EQ(ellipse.rotation, 30000000);
+        EXPECT_EQ(ellipse.pie, 1);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicShapes, FountainFillsKeepTheirStops) {
+    for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        const bool wide = form == ClassicFile::kWide;
+        ClassicFile file(form);
+        AddOutlineLists(file, form, false);
+        file.Page([&](Commands& page) {
+            page.BeginPage({0, 100, 100, 0});
+            page.Command(68, [&](Bytes& b) {
+                const auto fountain = [&](Bytes& f) {
+                    if (!wide) {
+                        f.U16(1).U16(1).U16(10).I32(900).I16(20).I16(30).U16(1).U16(0);
+                        f.U16(2).StoredU16(1).StoredU16(0).StoredU16(1).StoredU16(100);
+                        return;
+                    }
+                    Commands::Tag(f, 1, [](Bytes& t) {
+                        t.StoredU16(1).StoredU16(1).StoredU16(10).StoredI32(90000000).StoredI32(20).StoredI32(30);
+                        t.StoredU16(1).StoredU16(0).StoredU16(1).StoredU16(50);
+                    });
+                    Commands::Tag(f, 2,
+                                  [](Bytes& t) { t.U16(2).StoredU16(1).StoredU16(0).StoredU16(1).StoredU16(100); });
+                    Commands::EndTags(f);
+                };
+                const auto bundle = [&](Bytes& t) {
+                    t.U8(1);
+                    if (!wide) {
+                        t.U16(2);
+                        fountain(t);
+                        return;
+                    }
+                    Commands::Tag(t, 1, [&](Bytes& f) {
+                        f.U16(2);
+                        fountain(f);
+                    });
+                    Commands::EndTags(t);
+                };
+                if (!wide) {
+                    bundle(b);
+                    b.I16(10).I16(20).I16(30).I16(40).I32(0).I32(0).I16(0).I16(50).I16(50).I16(0);
+                    return;
+                }
+                Commands::Tag(b, 1, bundle);
+                Commands::Tag(b, 2, [](Bytes& t) {
+                    for (int32_t v : {10, 20, 30, 40, 0, 0, 0, 50, 50, 0})
+                        t.StoredI32(v);
+                });
+                Commands::EndTags(b);
+            });
+            page.EndPage();
+        });
+        classic_test::ViewerPort port;
+        ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
+        const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
+        ASSERT_EQ(rectangles.size(), 1u) << wide;
+        ASSERT_TRUE(rectangles[0].fill);
+        const TOV_FOUNTAINFILL& fountain = rectangles[0].fill->GetFountain();
+        EXPECT_EQ(rectangles[0].fill->GetType(), TovFillType::Fountain);
+        EXPECT_EQ(fountain.GetType(), ClrFountainFillType::Radial);
+        EXPECT_EQ(fountain.GetAngle(), 90000000);
+        EXPECT_EQ(fountain.GetNumSteps(), wide ? 1 : 0) << "the 16-bit form takes one step as none";
+        ASSERT_EQ(fountain.GetNumColors(), 2);
+        EXPECT_EQ(fountain.GetColors()[1].position, 100);
+        EXPECT_EQ(fountain.GetColors()[1].color, CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicShapes, DamagedListsAndShapesEndInAResult) {
+    for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        const std::vector<uint8_t> good = ShapesFile(form, [](const ShapeWriter& shapes, Commands& page) {
+            shapes.Rectangle(page, {0, 50, 50, 0});
+            shapes.Ellipse(page, {0, 50, 50, 0});
+            shapes.PolyCurve(page, {{0, 0}, {10, 0}, {10, 10}}, {0, 1, 9}, {0, 10, 10, 0});
+        });
+        std::mt19937 random(form == ClassicFile::kWide ? 32 : 16);
+        for (int round = 0; round < 2000; ++round) {
+            std::vector<uint8_t> bytes = good;
+            const int flips = 1 + static_cast<int>(random() % 3);
+            for (int i = 0; i < flips; ++i)
+                bytes[200 + random() % (bytes.size() - 200)] = static_cast<uint8_t>(random());
+            classic_test::ViewerPort port;
+            classic_test::PlayWhole(bytes, port);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicShapes, ArrowheadsAreReadOnceAndLentToTheOutlines) {
+    for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        const bool wide = form == ClassicFile::kWide;
+        ClassicFile file(form);
+        // The arrowhead's own bytes, then the offset list that finds them; the offset is known after a first pass.
+        Bytes arrowhead;
+        const auto shape = [&](Bytes& a) {
+            a.U16(3);
+            for (int32_t v : {0, 0, 10, 5, 0, 10})
+                wide ? (void)a.I32(v) : (void)a.I16(static_cast<int16_t>(v));
+            a.U8(0).U8(1).U8(9);
+            wide ? (void)a.I32(4) : (void)a.I16(4);
+        };
+        if (wide) {
+            Commands::Tag(arrowhead, 1, shape);
+            Commands::Tag(arrowhead, 2, [](Bytes& t) { t.U32(77).U32(3).U16('A').U16('x').U16(0); });
+            Commands::EndTags(arrowhead);
+        } else {
+            shape(arrowhead);
+        }
+        file.ReferenceList(0, "rarw", arrowhead.data);
+        file.ReferenceList(6, "ixtl", {});
+        AddOutlineLists(file, form, false);
+        Bytes pairs;
+        pairs.I16(1).U16(1).U16(1);
+        file.ReferenceList(17, "rota", pairs.data);
+        const ShapeWriter shapes(form);
+        file.Page([&](Commands& page) {
+            page.BeginPage({0, 100, 100, 0});
+            shapes.PolyCurve(page, {{0, 0}, {10, 0}}, {0, 1}, {0, 10, 10, 0}, false);
+            shapes.PolyCurve(page, {{0, 0}, {10, 0}}, {0, 1}, {0, 10, 10, 0}, false);
+            page.EndPage();
+        });
+        file.Bytes();
+        Bytes offsets;
+        offsets.U16(1);
+        if (wide)
+            offsets.U16(4);
+        offsets.U16(6).U32(file.ListBody(0));
+        file.SetListBody(1, offsets.data);
+
+        classic_test::ViewerPort port;
+        std::vector<HMEM> heads;
+        std::vector<int32_t> shortens;
+        std::vector<std::u16string> names;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id != UDIMSG_POLYCURVE)
+                return;
+            const TOV_OUTLINE* outline = static_cast<UDI_POLYCURVE*>(payload)->attrib->GetPrimaryOutline();
+            heads.push_back(outline->startArrowhead);
+            const vek::LockedBlock block(outline->endArrowhead);
+            const auto* head = block.as<TOV_ARROWHEAD>();
+            shortens.push_back(head && head->FitsIn(block.bytes().size()) ? head->GetPoint(1).y : -1);
+            names.emplace_back(head ? head->name.data() : u"");
+        };
+        ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK) << wide;
+        ASSERT_EQ(heads.size(), 2u) << wide;
+        EXPECT_NE(heads[0], nullptr);
+        EXPECT_EQ(heads[0], heads[1]) << "one block, read once";
+        EXPECT_EQ(shortens[0], 5 * (wide ? 1 : 254));
+        EXPECT_EQ(names[0], wide ? u"Ax" : u"");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,337 @@
+// Layers, groups, clipping regions and drawing modes played from classic display lists.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "displaylist/play/classic_file.h"
+#include "displaylist/play/player.h"
+
+#include <algorithm>
+#include "displaylist/play/play_support.h"
+#include "support/recording_port.h"
+
+namespace {
+
+using classic_test::Bytes;
+using classic_test::ClassicFile;
+using classic_test::Commands;
+using ::testing::ElementsAre;
+
+/// Plays one page of `commands` after its begin-page record, and gives what the port saw after the colour context.
+std::vector<support::RecordedMessage> PlayPage(ClassicFile::Form form, const std::function<void(Commands&)>& commands) {
+    ClassicFile file(form);
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        commands(page);
+        page.EndPage();
+    });
+    const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(file.Bytes()), nullptr, {});
+    if (!player)
+        return {};
+    classic_test::ViewerPort port;
+    EXPECT_EQ(player->PlayFile(&port), UDIRC_OK);
+    std::vector<support::RecordedMessage> messages = port.log->messages;
+    const auto start = std::find_if(messages.begin(), messages.end(),
+                                    [](const auto& m) { return m.id == UDIMSG_SETSOURCECOLORCONTEXT; });
+    messages.erase(messages.begin(), start == messages.end() ? start : start + 1);
+    if (!messages.empty() && messages.back().id == UDIMSG_ENDPAGE)
+        messages.pop_back();
+    return messages;
+}
+
+std::vector<UDIMSG_TYPE> IdsOf(const std::vector<support::RecordedMessage>& messages) {
+    std::vector<UDIMSG_TYPE> ids;
+    for (const auto& message : messages)
+        ids.push_back(message.id);
+    return ids;
+}
+
+TEST(ClassicState, ClipRegionsComeBackWithTheirKinds) {
+    struct Case {
+        const char* what;
+        uint16_t code;
+        std::vector<int16_t> values;
+        UDIRGN::Kind kind;
+    };
+    const std::vector<Case> cases = {
+        {"code 1 is a band in y", 1, {3, 7}, UDIRGN::Kind::YRange},
+        {"code 2 is a band in x", 2, {3, 7}, UDIRGN::Kind::XRange},
+        {"a rectangle is stored left, top, right, bottom", 3, {1, 9, 5, 2}, UDIRGN::Kind::Rectangle},
+        {"a path without points clips everything", 4, {0}, UDIRGN::Kind::Path},
+    };
+    for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        for (const Case& c : cases) {
+            const auto messages = PlayPage(form, [&](Commands& page) {
+                page.Command(88, [&](Bytes& b) {
+                    const auto region = [&](Bytes& r) {
+                        r.U16(c.code);
+                        for (size_t i = 0; i < c.values.size(); ++i) {
+                            const bool count = c.code == 4 && i == 0;
+                            if (count || form == ClassicFile::kNarrow)
+                                r.I16(c.values[i]);
+                            else
+                                r.I32(c.values[i]);
+                        }
+                    };
+                    if (form == ClassicFile::kNarrow) {
+                        region(b);
+                        b.U16(2).U16(1);
+                        return;
+                    }
+                    Commands::Tag(b, 1, region);
+                    Commands::Tag(b, 2, [](Bytes& t) { t.U16(2).U16(1); });
+                    Commands::EndTags(b);
+                });
+                page.Command(89);
+            });
+            ASSERT_EQ(IdsOf(messages),
+                      (std::vector<UDIMSG_TYPE>{UDIMSG_ADDCLIPPINGREGION, UDIMSG_REMOVELASTCLIPPINGREGION}))
+                << c.what;
+            ASSERT_TRUE(messages[0].region) << c.what;
+            const UDIRGN& region = *messages[0].region;
+            EXPECT_EQ(region.kind, c.kind) << c.what;
+            EXPECT_EQ(messages[0].clipMode, kClipModeIntersect) << c.what;
+            const int32_t scale = form == ClassicFile::kNarrow ? 254 : 1;
+            if (c.kind == UDIRGN::Kind::XRange || c.kind == UDIRGN::Kind::YRange) {
+                EXPECT_EQ(region.range, (UDIRGN::Range{3 * scale, 7 * scale})) << c.what;
+            } else if (c.kind == UDIRGN::Kind::Rectangle) {
+                EXPECT_EQ(region.rect.ToRect(), (tagRECT{1 * scale, 9 * scale, 5 * scale, 2 * scale})) << c.what;
+            }
+        }
+    }
+}
+
+TEST(ClassicState, LayersAndGroupsFrameTheirContent) {
+    const auto messages = PlayPage(ClassicFile::kWide, [](Commands& page) {
+        page.Command(11, [](Bytes& b) {
+            Commands::Tag(b, 1,
+                          [](Bytes& t) { t.StoredU16(1).StoredU16(1).StoredU32(0).StoredU32(7).I16(3).Text("Ink"); });
+            Commands::Tag(b, 2, [](Bytes& t) { t.U16(1); });
+            Commands::Tag(b, 3, [](Bytes& t) { t.U8(0); });
+            Commands::Tag(b, 5, [](Bytes& t) {
+                t.U8(1).U8(0).U8(1);
+                Commands::Tag(t, 1, [](Bytes& c) { c.U8(5).U8(5); });
+                Commands::Tag(t, 2, [](Bytes& c) { c.U8(1).U8(2).U8(3); });
+                Commands::EndTags(t);
+                t.U8(4).U16(5).U8(6);
+            });
+            Commands::EndTags(b);
+        });
+        page.Command(13, [](Bytes& b) {
+            Commands::Tag(b, 1, [](Bytes& t) { t.data.resize(t.size() + 26, 0); });
+            Commands::EndTags(b);
+        });
+        page.Command(25, [](Bytes& b) { Commands::EndTags(b); });
+
+        page.Command(26);
+        page.Command(14);
+        page.Command(12);
+    });
+    EXPECT_THAT(IdsOf(messages),
+                ElementsAre(UDIMSG_BEGINLAYER, UDIMSG_BEGINGROUP, UDIMSG_ENDOBJECT, UDIMSG_ENDGROUP, UDIMSG_ENDLAYER));
+}
+
+TEST(ClassicState, LayerPayloadsCarryTheDisplayBlock) {
+    ClassicFile file(ClassicFile::kWide);
+    file.Page([](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        page.Command(11, [](Bytes& b) {
+            Commands::Tag(b, 1,
+                          [](Bytes& t) { t.StoredU16(1).StoredU16(1).StoredU32(0).StoredU32(7).I16(3).Text("Ink"); });
+            Commands::Tag(b, 4, [](Bytes& t) { t.U32(3).U16('I').U16('n').U16(0); });
+            Commands::Tag(b, 5, [](Bytes& t) {
+                t.U8(0).U8(1).U8(1);
+                Commands::Tag(t, 1, [](Bytes& c) { c.U8(5).U8(5); });
+                Commands::Tag(t, 2, [](Bytes& c) { c.U8(1).U8(2).U8(3); });
+                Commands::EndTags(t);
+                t.U8(4).U16(5).U8(6);
+            });
+            Commands::EndTags(b);
+        });
+        page.Command(12);
+        page.EndPage();
+    });
+    classic_test::ViewerPort port;
+    std::u16string name;
+    UDIBeginLayerStruct seen;
+    CLR_COLORSPEC color;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_BEGINLAYER)
+            return;
+        seen = *static_cast<UDIBeginLayerStruct*>(payload);
+        name = seen.name;
+        color = *seen.color;
+    };
+    ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
+    EXPECT_EQ(name, u"In") << "the wide name replaces the narrow one";
+    EXPECT_EQ(seen.visible, 0u);
+    EXPECT_EQ(seen.printable, 1u);
+    EXPECT_EQ(seen.locked, 1u);
+    EXPECT_EQ(color, CLR_COLORSPEC::MakeRGB(1, 2, 3)) << "stored red first";
+    EXPECT_EQ(seen.hostValues, (std::array<uint32_t, 3>{4, 5, 6}));
+}
+
+TEST(ClassicState, DrawAndFillModesBecomeThePortsValues) {
+    const auto messages = PlayPage(ClassicFile::kWide, [](Commands& page) {
+        for (const uint8_t stored : {0, 2, 9}) {
+            page.Command(105, [&](Bytes& b) {
+                Commands::Tag(b, 1, [&](Bytes& t) { t.U8(stored); });
+                Commands::EndTags(b);
+            });
+        }
+        for (const uint8_t stored : {1, 5}) {
+            page.Command(106, [&](Bytes& b) {
+                Commands::Tag(b, 1, [&](Bytes& t) { t.U8(stored); });
+                Commands::EndTags(b);
+            });
+        }
+    });
+    ASSERT_EQ(messages.size(), 5u);
+    const std::vector<intptr_t> expected = {1, 3, 2, 2, 1};
+    for (size_t i = 0; i < messages.size(); ++i)
+        EXPECT_EQ(messages[i].value, expected[i]) << i;
+    EXPECT_TRUE(
+        PlayPage(ClassicFile::kNarrow, [](Commands& page) { page.Command(105, [](Bytes& b) { b.U8(1); }); }).empty())
+        << "the 16-bit form has no drawing modes";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicState, TintsArePushedAndPoppedInBalance) {
+    for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        ClassicFile file(form);
+        file.Page([&](Commands& page) {
+            page.BeginPage({0, 100, 100, 0});
+            page.Command(103, [&](Bytes& b) {
+                if (form == ClassicFile::kNarrow) {
+                    b.U8(1).U8(0).U16(0x1FF).U16(2).U16(3).I16(-500).I16(7).I16(8).U32(42);
+                    return;
+                }
+                Commands::Tag(b, 1, [](Bytes& t) {
+                    t.StoredU16(12);  // beyond the last kind
+                    for (uint16_t v : {0x1FF, 2, 3, 4, 5, 6})
+                        t.StoredU16(v);
+                    for (int16_t v : {-500, 7, 8})
+                        t.StoredU16(static_cast<uint16_t>(v));
+                    t.StoredU32(42);
+                });
+                Commands::EndTags(b);
+            });
+            page.Command(104);
+            page.Command(104);
+            page.EndPage();
+        });
+        classic_test::ViewerPort port;
+        TINT seen;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id == UDIMSG_PUSHTINT)
+                seen = *static_cast<TINT*>(payload);
+        };
+        ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
+        EXPECT_THAT(port.log->Ids(), ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_PUSHTINT,
+                                                 UDIMSG_POPTINT, UDIMSG_ENDPAGE))
+            << "a pop without its push sends nothing";
+        EXPECT_EQ(seen.kind, form == ClassicFile::kNarrow ? TintKind::Multiply : TintKind::Overlay);
+        EXPECT_EQ(seen.color, CLR_COLORSPEC::MakeRGB(0xFF, 2, 3)) << "the low byte of each channel";
+        EXPECT_EQ(seen.amount, -500);
+        EXPECT_EQ(seen.extraValues, (std::array<int32_t, 2>{7, 8}));
+        EXPECT_EQ(seen.owner, 42u);
+        if (form == ClassicFile::kWide) {
+            EXPECT_EQ(seen.secondColor, CLR_COLORSPEC::MakeRGB(4, 5, 6));
+        }
+    }
+}
+
+TEST(ClassicState, ShapesTurnedInsideOutAreShownOnlyUnderAMirroringMapping) {
+    ClassicFile file(ClassicFile::kWide);
+    const auto curve = [](Commands& page) {
+        page.Command(67, [](Bytes& b) {
+            Commands::Tag(b, 1, [](Bytes& t) { t.U8(0); });
+            Commands::Tag(b, 2, [](Bytes& t) { t.U16(2).I32(0).I32(0).I32(10).I32(10).U8(0).U8(1); });
+            Commands::Tag(b, 3, [](Bytes& t) { t.I32(10).I32(10).I32(0).I32(0); });
+            Commands::EndTags(b);
+        });
+    };
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        curve(page);
+        page.PushMapping({0, 100, 100, 0}, {100, 100, 0, 0});
+        curve(page);
+        page.Command(92);
+        curve(page);
+        page.EndPage();
+    });
+    classic_test::ViewerPort port;
+    ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
+    EXPECT_THAT(port.log->Ids(), ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_PUSHMAPPINGMODE,
+                                             UDIMSG_POLYCURVE, UDIMSG_POPMAPPINGMODE, UDIMSG_POLYCURVE, UDIMSG_ENDPAGE))
+        << "popping the mapping leaves the culling as the push set it";
+}
+
+class CountingProgress final : public TamUtl::ITaskProgress {
+public:
+    void ReportProgress(uint32_t percent) override { reports.push_back(percent); }
+    bool IsCancelled() override { return cancelAfter >= 0 && static_cast<int>(reports.size()) > cancelAfter; }
+
+    std::vector<uint32_t> reports;
+    int cancelAfter = -1;
+};
+
+TEST(ClassicState, ProgressIsReportedAndACancelEndsThePlay) {
+    ClassicFile file(ClassicFile::kWide);
+    file.commandCount = 202;
+    file.Page([](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        for (int i = 0; i < 200; ++i)
+            page.Command(14);
+        page.EndPage();
+    });
+    const std::vector<uint8_t> bytes = file.Bytes();
+    for (const int cancelAfter : {-1, 2}) {
+        CountingProgress progress;
+        progress.cancelAfter = cancelAfter;
+        const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(bytes), &progress, {});
+        ASSERT_TRUE(player);
+        classic_test::ViewerPort port;
+        EXPECT_EQ(player->PlayFile(&port), UDIRC_OK);
+        if (cancelAfter < 0) {
+            EXPECT_GE(progress.reports.size(), 15u);
+            EXPECT_TRUE(std::is_sorted(progress.reports.begin(), progress.reports.end()));
+            EXPECT_LE(progress.reports.back(), 100u);
+            EXPECT_EQ(port.log->Ids().back(), UDIMSG_ENDPAGE);
+        } else {
+            EXPECT_EQ(progress.reports.size(), 3u);
+            EXPECT_NE(port.log->Ids().back(), UDIMSG_ENDPAGE) << "the cancel ends the page early";
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicState, CommentsAreReadAndNotCountedAsFailures) {
+    for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        ClassicFile file(form);
+        file.Page([&](Commands& page) {
+            page.BeginPage({0, 100, 100, 0});
+            for (int i = 0; i < 520; ++i) {
+                page.Command(2, [&](Bytes& b) {
+                    if (form == ClassicFile::kNarrow) {
+                        b.U16(4).Text("note");
+                        return;
+                    }
+                    Commands::Tag(b, 1, [](Bytes& t) { t.U16(4).Text("note"); });
+                    Commands::Tag(b, 2, [](Bytes& t) { t.U32(2).U16('n').U16(0); });
+                    Commands::EndTags(b);
+                });
+            }
+            page.EndPage();
+        });
+        classic_test::ViewerPort port;
+        EXPECT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK) << "more than 512 comments";
+    }
+}
+
+}  // namespace
