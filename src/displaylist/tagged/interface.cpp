@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "displaylist/play/player.h"
 #include "displaylist/tagged/format.h"
 #include "displaylist/tagged/player.h"
 #include "vekgfx/displaylist/interface.h"
@@ -82,11 +83,15 @@ BUDIINTERFACE* BUDI_StartPlayer(TamUtils::Stream stream, TamUtl::ITaskProgress* 
         return nullptr;
     return Guarded<BUDIINTERFACE*>(nullptr, [&]() -> BUDIINTERFACE* {
         const BUDIMapFontsMode mode = fontsMode ? *fontsMode : BUDIMapFontsMode{};
-        // Classic files wait for their own player; until then only the tagged form opens.
-        if (!BUDI_IsBUDI64(stream))
-            return nullptr;
-        auto player = std::make_unique<CBUDIPlayer64>(stream, progress, styleSheet, mode);
-        if (!player->IsOpen())
+        std::unique_ptr<IBUDIPlayer> player;
+        if (BUDI_IsBUDI64(stream)) {
+            auto tagged = std::make_unique<CBUDIPlayer64>(stream, progress, styleSheet, mode);
+            if (tagged->IsOpen())
+                player = std::move(tagged);
+        } else if (BUDI_IsBUDI(stream)) {
+            player = BUDICreateClassicPlayer(stream, progress, mode);
+        }
+        if (!player)
             return nullptr;
         auto* handle = new BUDIINTERFACE;
         handle->tag = reinterpret_cast<uintptr_t>(&BUDI_TermPlayer);
