@@ -801,11 +801,9 @@ UDI_RC CBUDIWriter::WriteReferenceChunks(const ColorSystem::ColorContext& contex
         if (outlines.arrowheadPairs.GetCount() > 0) {
             BUDI_TRY(WriteList(budi::kChunkArrowheadPairs, outlines.arrowheadPairs,
                                offsets[budi::kMasterArrowheadPairs], [&](const BUDIArrowPairEntry& entry) {
-                                   BUDI_TRY(BeginField(1));
+                                   // Both forms store the pairs bare, and the player reads them in one run.
                                    const uint16_t numbers[] = {entry.start, entry.end};
-                                   BUDI_TRY(WriteShorts(numbers));
-                                   BUDI_TRY(EndField());
-                                   return EndFields();
+                                   return WriteShorts(numbers);
                                }));
         }
     }

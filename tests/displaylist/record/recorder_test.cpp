@@ -623,7 +623,7 @@ TEST(ClassicRecorder, ArrowheadsAreWrittenOnceAndIndexed) {
         EXPECT_EQ(Lengths(file.bytes, typesAt + 4, 1, form16), (std::vector<int32_t>{2540 / scale}));
         const Chunk* pairs = riff.Find("rota");
         ASSERT_TRUE(pairs);
-        const size_t pair = pairs->dataStart + 2 + (form16 ? 0 : 3);
+        const size_t pair = pairs->dataStart + 2;  // the pairs follow the count bare, in both forms
         EXPECT_EQ(U16(file.bytes, pair), 0);
         EXPECT_EQ(U16(file.bytes, pair + 2), 1);
     }
