@@ -1,6 +1,7 @@
 // The port factory: the one file that knows every back end and filter.
 #include "vekgfx/port/factory.h"
 
+#include "backend/gdi/create.h"
 #include "backend/rip/create.h"
 #include "backend/skia/create.h"
 #include "filter/color/color_correction_filter.h"
@@ -31,6 +32,7 @@ std::unique_ptr<IUDI> CreateFrom(void* params) {
 
 std::unique_ptr<IUDI> CreateBackEnd(uint32_t type, void* params) {
     switch (type) {
+        case UDIPORT_DISPLAY: return CreateGdiBackEnd(static_cast<UDIPORT_TYPE>(type), params);
         case UDIPORT_RIP:
         case UDIPORT_RIPLAYER:
         case UDIPORT_RIPWIREFRAME: return CreateRasterBackEnd(static_cast<UDIPORT_TYPE>(type), params);
