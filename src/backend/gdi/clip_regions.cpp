@@ -78,8 +78,8 @@ bool GDISelectPolygonClipRegion(TOV_GRAPHICSTATE& state, std::span<const tagPOIN
         for (tagPOINT& point : scratch)
             point = {(point.x + 1) / scaling.x, (point.y + 1) / scaling.y};
     }
-    const HRGN region = counts.size() == 1 ? CreatePolygonRgn(scratch, fillMode)
-                                           : CreatePolyPolygonRgn(scratch, counts, fillMode);
+    const HRGN region =
+        counts.size() == 1 ? CreatePolygonRgn(scratch, fillMode) : CreatePolyPolygonRgn(scratch, counts, fillMode);
     if (!region)
         return false;
     if (intersectWith && CombineRgn(region, region, intersectWith, RGN_AND) == RGN_ERROR) {
@@ -111,8 +111,7 @@ bool GDIClipRegionFromUDIClip(TOV_GRAPHICSTATE& state, const UDI_CLIPPINGREGION*
     switch (region.kind) {
         case UDIRGN::Kind::Path: {
             const VekCrv::Polycurve curve(region.path.View());
-            const VekCrv::Polycurve flattened =
-                curve.GetPolyline(true, flattening.segmentLimit, flattening.tolerance);
+            const VekCrv::Polycurve flattened = curve.GetPolyline(true, flattening.segmentLimit, flattening.tolerance);
             if (flattened.empty())
                 return GDISelectPolygonClipRegion(state, {}, {}, intersectWith, flattening.fillMode, scratch);
             return GDIPolygonRegionFromPolycurve(state, flattened, intersectWith, flattening.fillMode, scratch);

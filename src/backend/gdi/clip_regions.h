@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
-#include "vekplatform/curve/polycurve.h"
 #include "vekgfx/port/result.h"
+#include "vekplatform/curve/polycurve.h"
 #include "vekplatform/dc/types.h"
 
 struct TOV_GRAPHICSTATE;

@@ -30,8 +30,8 @@ uint16_t DraftPattern(TovFillType type) {
 
 }  // namespace
 
-UDI_RC CDisplayGlue::PolyCurveFill(const tagPOINT* points, const NODETYPE* types, uint32_t count,
-                                   const TOV_FILL* fill, const tagRECT* box) {
+UDI_RC CDisplayGlue::PolyCurveFill(const tagPOINT* points, const NODETYPE* types, uint32_t count, const TOV_FILL* fill,
+                                   const tagRECT* box) {
     if (!fill || fill->IsNone() || count < 3)
         return UDIRC_OK;
     const VekCrv::Polycurve& flattened = Flatten({points, types, count}, true);

@@ -21,7 +21,7 @@ namespace {
 constexpr RIPROP kXorMask = 3;
 
 struct ImageFills {
-    TOV_FILL frame;            ///< The outline's colour, for one-bit images.
+    TOV_FILL frame;  ///< The outline's colour, for one-bit images.
     bool hasFrame = false;
     const TOV_FILL* behind = nullptr;  ///< Drawn by the port before the image.
     TOV_FILL* handed = nullptr;        ///< Given to the renderer.
@@ -104,8 +104,7 @@ UDI_RC CDisplayGlue::OnImage(const UDI_IMAGE& image) {
     const CLR_COLORSPEC* hatch = overlayValid ? &overlay->color : url ? url->hatchColor : nullptr;
     if (hatch) {
         const bool followShape = overlayValid ? overlay->followShape != 0 : url->followShape != 0;
-        PolyCurveHatchFill(placed.points.data(), placed.types.data(), 5, *hatch, followShape, &clipped, nullptr,
-                           false);
+        PolyCurveHatchFill(placed.points.data(), placed.types.data(), 5, *hatch, followShape, &clipped, nullptr, false);
     }
     return UDIRC_OK;
 }

@@ -150,8 +150,8 @@ UDI_RC CDisplayGlue::SimplePrimitive(DISPATTRIB* bundle, int32_t centerX, int32_
                            fill->GetType() == TovFillType::PostScript;
     if (!plainFill || (IsVisible(outline) && !IsSimple(outline))) {
         if (ellipse)
-            return CBEZ_RenderEllipse(GetBottomPort(), bundle, centerX, centerY, width, height, 0, kFullTurn, 0, 0,
-                                      box, nullptr);
+            return CBEZ_RenderEllipse(GetBottomPort(), bundle, centerX, centerY, width, height, 0, kFullTurn, 0, 0, box,
+                                      nullptr);
         return CBEZ_RenderRectangle(GetBottomPort(), bundle, centerX, centerY, width, height, 0, 0, box, nullptr);
     }
     const auto draw = [&] {
@@ -186,7 +186,8 @@ UDI_RC CDisplayGlue::SimplePrimitive(DISPATTRIB* bundle, int32_t centerX, int32_
         }
         if (fill && !fill->IsNone()) {
             const bool uniform = fill->GetType() == TovFillType::Uniform;
-            const HBRUSH brush = uniform ? CreateColorBrush(fill->GetUniform().color) : PatternBrush(kPatternPostScript);
+            const HBRUSH brush =
+                uniform ? CreateColorBrush(fill->GetUniform().color) : PatternBrush(kPatternPostScript);
             if (!brush)
                 return UDIRC_FAILED;
             bool drawn = false;
