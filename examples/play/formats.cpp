@@ -20,6 +20,7 @@ constexpr OutputFormat kOutputs[] = {
 constexpr PixelPort kPixelPorts[] = {
     {"skia", DrawWithSkia},
     {"raster", DrawWithRasterPort},
+    {"gdi", DrawWithGdi},
 };
 
 bool HasEnding(std::string_view path, std::string_view ending) {

@@ -43,5 +43,6 @@ void WritePng(Input& input, const Options& options, const std::string& path);
 void WriteListing(Input& input, const Options& options, const std::string& path);
 vek::RasterPtr DrawWithSkia(Input& input, tagSIZE size);
 vek::RasterPtr DrawWithRasterPort(Input& input, tagSIZE size);
+vek::RasterPtr DrawWithGdi(Input& input, tagSIZE size);
 
 }  // namespace play

@@ -145,15 +145,18 @@ TEST(DisplayPort, EveryShapeLeavesPenBrushColoursAndClipAsTheyWere) {
         {"fountain in a ring", [&] { DrawShape(port, Ring(4, 4, 40, 8), &fountain); }},
         {"fountain in one subpath", [&] { DrawShape(port, PixelGrid::Box(4, 4, 40, 40), &fountain); }},
         {"hatch, not drawn", [&] { DrawShape(port, PixelGrid::Box(4, 4, 40, 40), &hatch, &dashed); }},
-        {"rectangle", [&] {
+        {"rectangle",
+         [&] {
              DISPATTRIB bundle(&kGreen, &thin);
              UDIRectangle(port, &bundle, 8000, 8000, 4000, 4000, 0, 0, nullptr, nullptr);
          }},
-        {"ellipse", [&] {
+        {"ellipse",
+         [&] {
              DISPATTRIB bundle(&kGreen, &thin);
              UDIEllipse(port, &bundle, 8000, 8000, 4000, 6000, 0, 360'000'000, 0, 0, nullptr, nullptr);
          }},
-        {"failing shape", [&] {
+        {"failing shape",
+         [&] {
              DISPATTRIB bundle(&kGreen, nullptr);
              tagRECT box{};
              UDIPolyCurve(port, &bundle, 1, &point, &lone, &box, nullptr);

@@ -17,8 +17,8 @@ namespace support {
 class GdiScreen : public PixelGrid {
 public:
     GdiScreen(int width, int height) : m_width(width), m_height(height) {
-        m_bitmap.reset(CreateDIBSection(
-            {.bmiHeader = {.biWidth = width, .biHeight = height, .biBitCount = 24}}, m_bits));
+        m_bitmap.reset(
+            CreateDIBSection({.bmiHeader = {.biWidth = width, .biHeight = height, .biBitCount = 24}}, m_bits));
         std::fill(m_bits.begin(), m_bits.end(), uint8_t{255});
         SelectObject(dc()->handle, m_bitmap.get());
         CgiSetMapMode(dc(), MM_ANISOTROPIC);
@@ -36,7 +36,8 @@ public:
 
     /// A display-port chain on the screen; null when none can be made.
     IUDI* CreatePort(uint32_t type = UDIPORT_DISPLAY) {
-        return UDICreatePort(type, &state, udi::PortColorContext(ColorSystem::ColorContext::GetApplicationDefaultColorContext()));
+        return UDICreatePort(type, &state,
+                             udi::PortColorContext(ColorSystem::ColorContext::GetApplicationDefaultColorContext()));
     }
 
     Picture Pixels() const {
