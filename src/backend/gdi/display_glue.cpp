@@ -10,6 +10,7 @@
 #include "vekgfx/core/device_drawing.h"
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/text.h"
 #include "vekgfx/port/factory.h"
 #include "vekplatform/color/convert.h"
 #include "vekplatform/dc/cgi.h"
@@ -79,6 +80,10 @@ UDI_RC CDisplayGlue::Handle(UDIMSG_TYPE id, void* payload) {
         case UDIMSG_IMAGE: return Dispatch<UDIMSG_IMAGE>(payload, this, &G::OnImage);
         case UDIMSG_POLYCURVEIMAGE: return Dispatch<UDIMSG_POLYCURVEIMAGE>(payload, this, &G::OnPolyCurveImage);
         case UDIMSG_MESHOBJECT: return Dispatch<UDIMSG_MESHOBJECT>(payload, this, &G::OnMeshObjectDraft);
+        case UDIMSG_BEGINTEXTGROUP: return Dispatch<UDIMSG_BEGINTEXTGROUP>(payload, this, &G::OnBeginTextGroup);
+        case UDIMSG_ENDTEXTGROUP: return OnEndTextGroup();
+        case UDIMSG_SETTEXTSTYLE: return Dispatch<UDIMSG_SETTEXTSTYLE>(payload, this, &G::OnSetTextStyle);
+        case UDIMSG_DRAWCHARS: return Dispatch<UDIMSG_DRAWCHARS>(payload, this, &G::OnDrawChars);
         case UDIMSG_ADDCLIPPINGREGION:
             return Dispatch<UDIMSG_ADDCLIPPINGREGION>(payload, this, &G::OnPushClippingRegion);
         case UDIMSG_REMOVELASTCLIPPINGREGION: return OnPopClippingRegion();

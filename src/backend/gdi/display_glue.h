@@ -8,14 +8,19 @@
 #include <memory>
 #include <vector>
 
+#include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/graphic_state.h"
 #include "vekgfx/port/glue.h"
 #include "vekplatform/curve/polycurve.h"
+#include "vekplatform/dc/paint_bitmap.h"
 #include "vekplatform/dc/types.h"
+#include "vekplatform/font/font_engine.h"
+#include "vekplatform/math/matrix.h"
 
 struct TOV_OUTLINE;
 struct UDI_CLIPPINGREGION;
+struct UDI_DRAWCHARS;
 struct UDI_ELLIPSE;
 struct UDI_IMAGE;
 struct UDI_MESHOBJECTDATA;
@@ -24,6 +29,8 @@ struct UDI_OUTLINE;
 struct UDI_POLYCURVE;
 struct UDI_POLYCURVEIMAGE;
 struct UDI_RECTANGLE;
+struct UDI_TEXTGROUP;
+struct UDI_TEXTSTYLE;
 struct UDIDRAWVECTORCALLBACK;
 
 namespace VekGfx::gdi {
@@ -91,6 +98,9 @@ public:
     /// Gives back the clip saved by AddClippingToDC and frees the record. False when it could not be selected.
     virtual bool RemoveLastClippingFromDC(VekGfx::gdi::SavedClip* saved);
 
+    /// A bitmap of the fill over `rect`, which becomes the logical rectangle of its pixels; null when none is visible.
+    std::shared_ptr<vek::PaintBitmap> GetFillBitmap(tagRECT& rect, const TOV_FILL& fill);
+
     /// Fills a polygon with a brush of the colour and no pen.
     UDI_RC PolyFill(const tagPOINT* points, uint32_t count, const CLR_COLORSPEC* color, int reserved);
 
@@ -110,6 +120,10 @@ protected:
     UDI_RC OnDrawVectorCallback(const UDIDRAWVECTORCALLBACK& call);
     UDI_RC OnPushClippingRegion(const UDI_CLIPPINGREGION& clip);
     UDI_RC OnPopClippingRegion();
+    UDI_RC OnBeginTextGroup(const UDI_TEXTGROUP& group);
+    UDI_RC OnSetTextStyle(const UDI_TEXTSTYLE& style);
+    UDI_RC OnDrawChars(const UDI_DRAWCHARS& run);
+    UDI_RC OnEndTextGroup();
     UDI_RC OnImage(const UDI_IMAGE& image);
     UDI_RC OnPolyCurveImage(const UDI_POLYCURVEIMAGE& image);
     UDI_RC OnPlayMetaFile(const UDI_METAFILE& metafile);
@@ -152,6 +166,20 @@ protected:
     HBRUSH m_outlineBrush = nullptr;
     HPEN m_displacedPen = nullptr;
     HBRUSH m_displacedBrush = nullptr;
+
+    // Between messages 101 and 102.
+    DISPATTRIB m_textBundle;
+    MATRIX m_groupMatrix;
+    MATRIX m_textMatrix;
+    tagRECT m_textRect{};
+    const TOV_FILL* m_textFill = nullptr;
+    const TOV_OUTLINE* m_textOutline = nullptr;
+    bool m_exoticPending = false;
+    TOV_FILL m_exoticFill;
+    TOV_FILL m_overrideTextFill;
+    std::shared_ptr<vek::PaintBitmap> m_fillBitmap;
+    TXT_FontInfo m_fontInfo;
+    vek::OwnedFont m_font;
 
     ColorSystem::ColorContext m_outputContext;
     const ColorSystem::ProofColorSettings* m_proofSettings = nullptr;
