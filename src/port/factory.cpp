@@ -32,7 +32,8 @@ std::unique_ptr<IUDI> CreateFrom(void* params) {
 
 std::unique_ptr<IUDI> CreateBackEnd(uint32_t type, void* params) {
     switch (type) {
-        case UDIPORT_DISPLAY: return CreateGdiBackEnd(static_cast<UDIPORT_TYPE>(type), params);
+        case UDIPORT_DISPLAY:
+        case UDIPORT_WIREFRAME: return CreateGdiBackEnd(static_cast<UDIPORT_TYPE>(type), params);
         case UDIPORT_RIP:
         case UDIPORT_RIPLAYER:
         case UDIPORT_RIPWIREFRAME: return CreateRasterBackEnd(static_cast<UDIPORT_TYPE>(type), params);

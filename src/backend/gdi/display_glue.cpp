@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "backend/gdi/clip_regions.h"
+#include "backend/gdi/context_mapping.h"
 #include "port/send.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/device_drawing.h"
@@ -106,10 +107,7 @@ UDI_RC CDisplayGlue::Handle(UDIMSG_TYPE id, void* payload) {
 }
 
 UDI_RC CDisplayGlue::OnSetMappingMode(const UDX_MAP_MODE& mapping) {
-    CgiSetWindowOrg(m_dc, mapping.logicalOrigin.x, mapping.logicalOrigin.y);
-    CgiSetWindowExt(m_dc, mapping.logicalExtent.cx, mapping.logicalExtent.cy);
-    CgiSetViewportOrg(m_dc, mapping.deviceOrigin.x, mapping.deviceOrigin.y);
-    CgiSetViewportExt(m_dc, mapping.deviceExtent.cx, mapping.deviceExtent.cy);
+    gdi::SetMapping(m_dc, mapping);
     return UDIRC_OK;
 }
 
@@ -233,7 +231,7 @@ int64_t CDisplayGlue::OnReqVisibleClipRect(tagRECT* rect) const {
 int64_t CDisplayGlue::OnReqMappingMode(UDX_MAP_MODE* mapping) const {
     if (!mapping)
         return 0;
-    *mapping = {CgiGetWindowOrg(m_dc), CgiGetWindowExt(m_dc), CgiGetViewportOrg(m_dc), CgiGetViewportExt(m_dc)};
+    *mapping = gdi::GetMapping(m_dc);
     return 1;
 }
 

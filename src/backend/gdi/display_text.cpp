@@ -95,8 +95,8 @@ UDI_RC CDisplayGlue::OnDrawChars(const UDI_DRAWCHARS& run) {
         const std::span positions(run.positions.data(), count);
         if (m_fillBitmap)
             CFMOutputTextTransEx(m_font.get(), characters, positions, m_textRect, *m_fillBitmap);
-        else if (m_textFill && (m_textFill->GetType() == TovFillType::Uniform ||
-                                m_textFill->GetType() == TovFillType::PostScript))
+        else if (m_textFill &&
+                 (m_textFill->GetType() == TovFillType::Uniform || m_textFill->GetType() == TovFillType::PostScript))
             TOVSimpleText(m_state, m_font.get(), run.characters.data(), count, run.positions.data(), m_textFill,
                           GetColorContext());
         return UDIRC_OK;
