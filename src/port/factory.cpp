@@ -33,7 +33,10 @@ std::unique_ptr<IUDI> CreateFrom(void* params) {
 std::unique_ptr<IUDI> CreateBackEnd(uint32_t type, void* params) {
     switch (type) {
         case UDIPORT_DISPLAY:
-        case UDIPORT_WIREFRAME: return CreateGdiBackEnd(static_cast<UDIPORT_TYPE>(type), params);
+        case UDIPORT_WMFDISPLAY:
+        case UDIPORT_WIREFRAME:
+        case UDIPORT_EMF:
+        case UDIPORT_WMF: return CreateGdiBackEnd(static_cast<UDIPORT_TYPE>(type), params);
         case UDIPORT_RIP:
         case UDIPORT_RIPLAYER:
         case UDIPORT_RIPWIREFRAME: return CreateRasterBackEnd(static_cast<UDIPORT_TYPE>(type), params);

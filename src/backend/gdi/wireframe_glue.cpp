@@ -31,8 +31,7 @@ constexpr int kHalfOpaque = 127;
 
 }  // namespace
 
-CUDXToWireFrame::CUDXToWireFrame(const UDI_WIREFRAME_PORT_PARAM* params)
-    : m_clips(std::make_unique<gdi::ClipStack>()) {
+CUDXToWireFrame::CUDXToWireFrame(const UDI_WIREFRAME_PORT_PARAM* params) : m_clips(std::make_unique<gdi::ClipStack>()) {
     if (!params || !params->dc)
         return;
     m_dc = params->dc;
@@ -214,8 +213,8 @@ UDI_RC CUDXToWireFrame::OnDrawChars(const UDI_DRAWCHARS& run) {
     if (count == 0)
         return UDIRC_OK;
     if (!CTEXTIsTextTooSmall(GetBottomPort(), &m_fontInfo, m_groupMatrix, m_greekingThreshold))
-        CFMOutputTextTrans(m_font.get(), std::span(run.characters.data(), count), std::span(run.positions.data(), count),
-                           m_penColorRef);
+        CFMOutputTextTrans(m_font.get(), std::span(run.characters.data(), count),
+                           std::span(run.positions.data(), count), m_penColorRef);
     else
         CTEXTRenderCharsAsBars(GetBottomPort(), m_font.get(), &m_fontInfo, run.characters.data(),
                                static_cast<uint32_t>(count), run.positions.data(), m_groupMatrix, &m_groupBundle);
