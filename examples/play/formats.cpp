@@ -15,6 +15,8 @@ constexpr InputFormat kInputs[] = {
 constexpr OutputFormat kOutputs[] = {
     {".png", "a picture on white", WritePng},
     {".txt", "the messages, one a line", WriteListing},
+    {".emf", "an enhanced metafile", WriteEmf},
+    {".wmf", "a classic metafile", WriteWmf},
 };
 
 constexpr PixelPort kPixelPorts[] = {

@@ -41,6 +41,8 @@ const PixelPort* FindPixelPort(std::string_view name);
 std::unique_ptr<Input> OpenSample(const Options& options);
 void WritePng(Input& input, const Options& options, const std::string& path);
 void WriteListing(Input& input, const Options& options, const std::string& path);
+void WriteEmf(Input& input, const Options& options, const std::string& path);
+void WriteWmf(Input& input, const Options& options, const std::string& path);
 vek::RasterPtr DrawWithSkia(Input& input, tagSIZE size);
 vek::RasterPtr DrawWithRasterPort(Input& input, tagSIZE size);
 vek::RasterPtr DrawWithGdi(Input& input, tagSIZE size);

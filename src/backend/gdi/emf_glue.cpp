@@ -129,8 +129,8 @@ HPEN CEMFGlue::CreateEMFOutlinePen(const TOV_OUTLINE& outline) const {
     const COLORREF color = ToColorRef(outline.color);
     std::array<tagPOINT, 2> ends{tagPOINT{0, 0}, tagPOINT{outline.width, 0}};
     CgiLPtoDP(m_dc, std::span(ends));
-    const auto width = static_cast<int32_t>(
-        std::lround(std::hypot(double(ends[1].x) - ends[0].x, double(ends[1].y) - ends[0].y)));
+    const auto width =
+        static_cast<int32_t>(std::lround(std::hypot(double(ends[1].x) - ends[0].x, double(ends[1].y) - ends[0].y)));
     if (width == 0)
         return CreatePen(PS_SOLID, 0, color);
     return ExtCreatePen(PS_GEOMETRIC | CapStyle(outline.cap) | JoinStyle(outline.join), width,

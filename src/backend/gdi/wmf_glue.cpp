@@ -35,8 +35,7 @@ bool Meet(const tagRECT& a, const tagRECT& b) {
 }
 
 tagRECT Union(const tagRECT& a, const tagRECT& b) {
-    return {std::min(a.left, b.left), std::max(a.top, b.top), std::max(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
+    return {std::min(a.left, b.left), std::max(a.top, b.top), std::max(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
 /// The pieces of a band go back through the same writer.
@@ -80,8 +79,7 @@ UDI_RC CWMFGlue::HandleWmf(UDIMSG_TYPE id, void* payload) {
             return shape ? SendAsPolyCurve(*GetBottomPort(), *shape) : UDIRC_BADPARAM;
         }
         case UDIMSG_IMAGE: return Dispatch<UDIMSG_IMAGE>(payload, this, &G::OnWmfImage);
-        case UDIMSG_PLAYENHMETAFILE:
-            return Dispatch<UDIMSG_PLAYENHMETAFILE>(payload, this, &G::OnWmfPlayEnhMetaFile);
+        case UDIMSG_PLAYENHMETAFILE: return Dispatch<UDIMSG_PLAYENHMETAFILE>(payload, this, &G::OnWmfPlayEnhMetaFile);
         default: return UDIRC_NOTHANDLED;
     }
 }
@@ -186,9 +184,8 @@ bool CWMFGlue::WritePolygons(const VekCrv::Polycurve& flattened) {
         const size_t first = subpaths[i].first;
         const size_t last = subpaths[end].last();
         const std::span<const tagPOINT> groupPoints = flattened.points().subspan(first, last - first + 1);
-        const bool written =
-            end == i ? CgiPolygonNew(m_dc, groupPoints)
-                     : CgiPolyPolygonNew(m_dc, groupPoints, std::span(counts).subspan(i, end - i + 1));
+        const bool written = end == i ? CgiPolygonNew(m_dc, groupPoints)
+                                      : CgiPolyPolygonNew(m_dc, groupPoints, std::span(counts).subspan(i, end - i + 1));
         if (!written)
             return false;
         i = end + 1;
