@@ -39,7 +39,8 @@ void WriteEmf(Input& input, const Options& /*options*/, const std::string& path)
         throw Failure("cannot record a metafile");
     Record(input, recorder, UDIPORT_EMF);
     const HENHMETAFILE metafile = CloseEnhMetaFile(recorder);
-    const HENHMETAFILE written = metafile ? CopyEnhMetaFileW(metafile, TamUtils::DataEncoding::Utf8Decode(path).c_str()) : nullptr;
+    const HENHMETAFILE written =
+        metafile ? CopyEnhMetaFileW(metafile, TamUtils::DataEncoding::Utf8Decode(path).c_str()) : nullptr;
     DeleteEnhMetaFile(metafile);
     if (!written)
         throw Failure("cannot write " + path);
@@ -52,7 +53,8 @@ void WriteWmf(Input& input, const Options& /*options*/, const std::string& path)
         throw Failure("cannot record a metafile");
     Record(input, recorder, UDIPORT_WMF);
     const HMETAFILE metafile = CloseMetaFile(recorder);
-    const HMETAFILE written = metafile ? CopyMetaFileW(metafile, TamUtils::DataEncoding::Utf8Decode(path).c_str()) : nullptr;
+    const HMETAFILE written =
+        metafile ? CopyMetaFileW(metafile, TamUtils::DataEncoding::Utf8Decode(path).c_str()) : nullptr;
     DeleteMetaFile(metafile);
     if (!written)
         throw Failure("cannot write " + path);
