@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "backend/gdi/gdi_screen.h"
@@ -317,9 +317,9 @@ TEST(MetafilePlayback, AppearsInTheTargetRectangle) {
         UDIMSG_TYPE message;
         int scale;
     };
-    for (const Case& c : {Case{"plain", plainPath, UDIMSG_PLAYMETAFILE, 1},
-                          Case{"placeable", placeablePath, UDIMSG_PLAYMETAFILE, 1},
-                          Case{"enhanced", enhancedPath, UDIMSG_PLAYENHMETAFILE, 100}}) {
+    for (const Case& c :
+         {Case{"plain", plainPath, UDIMSG_PLAYMETAFILE, 1}, Case{"placeable", placeablePath, UDIMSG_PLAYMETAFILE, 1},
+          Case{"enhanced", enhancedPath, UDIMSG_PLAYENHMETAFILE, 100}}) {
         SCOPED_TRACE(c.name);
         GdiScreen screen(kSide, kSide);
         const PortHandle display(screen.CreatePort());
@@ -335,9 +335,8 @@ TEST(MetafilePlayback, AppearsInTheTargetRectangle) {
     }
 
     // Each recording port takes the other's format.
-    for (const auto& [type, path, message] :
-         {std::tuple{UDIPORT_EMF, plainPath, UDIMSG_PLAYMETAFILE},
-          std::tuple{UDIPORT_WMF, enhancedPath, UDIMSG_PLAYENHMETAFILE}}) {
+    for (const auto& [type, path, message] : {std::tuple{UDIPORT_EMF, plainPath, UDIMSG_PLAYMETAFILE},
+                                              std::tuple{UDIPORT_WMF, enhancedPath, UDIMSG_PLAYENHMETAFILE}}) {
         Recorder recorder(type);
         tagRECT target = PixelGrid::Rect(16, 16, 48, 48);
         if (message == UDIMSG_PLAYENHMETAFILE)
