@@ -133,10 +133,11 @@ TEST(DraftMode, EachFillKindShowsItsOwnPattern) {
     };
     const CLR_COLORSPEC first = CLR_COLORSPEC::MakeRGB(200, 0, 0);
     const CLR_COLORSPEC last = CLR_COLORSPEC::MakeRGB(0, 0, 200);
-    for (const Case& c : {Case{TovFillType::Fountain, kPatternFountain}, Case{TovFillType::PostScript, kPatternPostScript},
-                          Case{TovFillType::MonoBitmap, kPatternMonoBitmap},
-                          Case{TovFillType::ColorBitmap, kPatternColorBitmap}, Case{TovFillType::Vector, kPatternVector},
-                          Case{TovFillType::Texture, kPatternTexture}, Case{TovFillType::Hatch, kPatternHatch}}) {
+    for (const Case& c :
+         {Case{TovFillType::Fountain, kPatternFountain}, Case{TovFillType::PostScript, kPatternPostScript},
+          Case{TovFillType::MonoBitmap, kPatternMonoBitmap}, Case{TovFillType::ColorBitmap, kPatternColorBitmap},
+          Case{TovFillType::Vector, kPatternVector}, Case{TovFillType::Texture, kPatternTexture},
+          Case{TovFillType::Hatch, kPatternHatch}}) {
         SCOPED_TRACE(static_cast<int>(c.type));
         TOV_FILL fill;
         fill.SetType(c.type);
