@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "backend/gdi/clip_regions.h"
-#include "backend/gdi/context_mapping.h"
+#include "backend/gdi/context_calls.h"
 #include "port/send.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/device_drawing.h"

@@ -111,6 +111,8 @@ protected:
     // Messages (display_glue.cpp, display_shapes.cpp, display_images.cpp).
     UDI_RC Handle(UDIMSG_TYPE id, void* payload);
     UDI_RC OnPolyCurve(const UDI_POLYCURVE& shape);
+    /// Sends a rectangle or an ellipse back to the port as a poly-curve; 202 for any other message.
+    UDI_RC SendShapeAsCurve(UDIMSG_TYPE id, void* payload);
     UDI_RC OnRectangle(const UDI_RECTANGLE& rectangle);
     UDI_RC OnEllipse(const UDI_ELLIPSE& ellipse);
     UDI_RC OnMeshObjectDraft(const UDI_MESHOBJECTDATA& mesh);

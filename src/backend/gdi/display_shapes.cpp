@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "backend/gdi/context_calls.h"
 #include "backend/gdi/display_glue.h"
+#include "port/send.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/device_drawing.h"
 #include "vekgfx/core/outline.h"
@@ -141,6 +143,18 @@ UDI_RC CDisplayGlue::OnEllipse(const UDI_ELLIPSE& ellipse) {
                               ellipse.bbox, ellipse.bbox2);
 }
 
+UDI_RC CDisplayGlue::SendShapeAsCurve(UDIMSG_TYPE id, void* payload) {
+    if (id == UDIMSG_RECTANGLE) {
+        const auto* shape = VekGfx::PayloadOf<UDIMSG_RECTANGLE>(payload);
+        return shape ? VekGfx::SendAsPolyCurve(*GetBottomPort(), *shape) : UDIRC_BADPARAM;
+    }
+    if (id == UDIMSG_ELLIPSE) {
+        const auto* shape = VekGfx::PayloadOf<UDIMSG_ELLIPSE>(payload);
+        return shape ? VekGfx::SendAsPolyCurve(*GetBottomPort(), *shape) : UDIRC_BADPARAM;
+    }
+    return UDIRC_NOTHANDLED;
+}
+
 UDI_RC CDisplayGlue::SimplePrimitive(DISPATTRIB* bundle, int32_t centerX, int32_t centerY, int32_t width,
                                      int32_t height, tagRECT* box, bool ellipse) {
     const tagRECT shape{centerX - width / 2, centerY + height / 2, centerX + width / 2, centerY - height / 2};
@@ -260,16 +274,7 @@ UDI_RC CDisplayGlue::PolyFill(const tagPOINT* points, uint32_t count, const CLR_
 UDI_RC CDisplayGlue::PolyFill(const tagPOINT* points, uint32_t count, const CLR_COLORSPEC* color, int /*reserved*/) {
     if (!points || count == 0 || !color)
         return UDIRC_BADPARAM;
-    const HBRUSH brush = CreateColorBrush(*color);
-    if (!brush)
-        return UDIRC_FAILED;
-    bool drawn = false;
-    {
-        const ScopedPenAndBrush selection(m_dc, CgiGetStockPen(NULL_PEN), brush);
-        drawn = CgiPolygonNew(m_dc, std::span(points, count));
-    }
-    CgiDeleteBrush(brush);
-    return drawn ? UDIRC_OK : UDIRC_FAILED;
+    return VekGfx::gdi::FillPolygon(m_dc, CreateColorBrush(*color), std::span(points, count));
 }
 
 UDI_RC CDisplayGlue::PolyLine(const tagPOINT* points, uint32_t count, const CLR_COLORSPEC* color) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "backend/gdi/context_calls.h"
 #include "backend/gdi/metafile_play.h"
 #include "port/send.h"
 #include "vekgfx/core/clipping_region.h"
@@ -63,14 +64,8 @@ UDI_RC CEMFGlue::HandleEmf(UDIMSG_TYPE id, void* payload) {
     using G = CEMFGlue;
     switch (id) {
         case UDIMSG_POLYCURVE: return Dispatch<UDIMSG_POLYCURVE>(payload, this, &G::OnEmfPolyCurve);
-        case UDIMSG_RECTANGLE: {
-            const auto* shape = PayloadOf<UDIMSG_RECTANGLE>(payload);
-            return shape ? SendAsPolyCurve(*GetBottomPort(), *shape) : UDIRC_BADPARAM;
-        }
-        case UDIMSG_ELLIPSE: {
-            const auto* shape = PayloadOf<UDIMSG_ELLIPSE>(payload);
-            return shape ? SendAsPolyCurve(*GetBottomPort(), *shape) : UDIRC_BADPARAM;
-        }
+        case UDIMSG_RECTANGLE:
+        case UDIMSG_ELLIPSE: return SendShapeAsCurve(id, payload);
         case UDIMSG_ADDCLIPPINGREGION: return Dispatch<UDIMSG_ADDCLIPPINGREGION>(payload, this, &G::OnEmfPushClip);
         case UDIMSG_REMOVELASTCLIPPINGREGION: return OnEmfPopClip();
         case UDIMSG_SETTEXTSTYLE: {
@@ -196,16 +191,7 @@ UDI_RC CEMFGlue::OnEmfPolyCurve(const UDI_POLYCURVE& shape) {
 UDI_RC CEMFGlue::PolyFill(const tagPOINT* points, uint32_t count, const CLR_COLORSPEC* color) {
     if (!points || count == 0 || !color)
         return UDIRC_BADPARAM;
-    const HBRUSH brush = CreateSolidBrush(ToColorRef(*color));
-    if (!brush)
-        return UDIRC_FAILED;
-    const HPEN pen = CgiSelectPen(m_dc, CgiGetStockPen(NULL_PEN));
-    const HBRUSH displaced = CgiSelectBrush(m_dc, brush);
-    const bool drawn = CgiPolygonNew(m_dc, std::span(points, count));
-    CgiSelectBrush(m_dc, displaced);
-    CgiSelectPen(m_dc, pen);
-    CgiDeleteBrush(brush);
-    return drawn ? UDIRC_OK : UDIRC_FAILED;
+    return gdi::FillPolygon(m_dc, CreateSolidBrush(ToColorRef(*color)), std::span(points, count));
 }
 
 UDI_RC CEMFGlue::PolyCurveFill(const tagPOINT* points, const NODETYPE* types, uint32_t count,

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "backend/gdi/clip_regions.h"
-#include "backend/gdi/context_mapping.h"
+#include "backend/gdi/context_calls.h"
 #include "port/send.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
@@ -147,16 +147,8 @@ UDI_RC CUDXToWireFrame::OnPolyCurve(const UDI_POLYCURVE& shape) {
 UDI_RC CUDXToWireFrame::PolyFill(const tagPOINT* points, uint32_t count, const CLR_COLORSPEC* /*color*/) {
     if (!points || count < 2)
         return UDIRC_OK;
-    const HBRUSH brush = CreateSolidBrush(m_pen ? m_penColorRef : vek::kBlackColorRef);
-    if (!brush)
-        return UDIRC_FAILED;
-    const HPEN pen = CgiSelectPen(m_dc, CgiGetStockPen(NULL_PEN));
-    const HBRUSH displaced = CgiSelectBrush(m_dc, brush);
-    const bool drawn = CgiPolygon(m_dc, std::span(points, count));
-    CgiSelectBrush(m_dc, displaced);
-    CgiSelectPen(m_dc, pen);
-    CgiDeleteBrush(brush);
-    return drawn ? UDIRC_OK : UDIRC_FAILED;
+    return gdi::FillPolygon(m_dc, CreateSolidBrush(m_pen ? m_penColorRef : vek::kBlackColorRef),
+                            std::span(points, count));
 }
 
 UDI_RC CUDXToWireFrame::OnImage(const UDI_IMAGE& image) {

@@ -70,14 +70,8 @@ UDI_RC CWMFGlue::HandleWmf(UDIMSG_TYPE id, void* payload) {
     using G = CWMFGlue;
     switch (id) {
         case UDIMSG_POLYCURVE: return Dispatch<UDIMSG_POLYCURVE>(payload, this, &G::OnWmfPolyCurve);
-        case UDIMSG_RECTANGLE: {
-            const auto* shape = PayloadOf<UDIMSG_RECTANGLE>(payload);
-            return shape ? SendAsPolyCurve(*GetBottomPort(), *shape) : UDIRC_BADPARAM;
-        }
-        case UDIMSG_ELLIPSE: {
-            const auto* shape = PayloadOf<UDIMSG_ELLIPSE>(payload);
-            return shape ? SendAsPolyCurve(*GetBottomPort(), *shape) : UDIRC_BADPARAM;
-        }
+        case UDIMSG_RECTANGLE:
+        case UDIMSG_ELLIPSE: return SendShapeAsCurve(id, payload);
         case UDIMSG_IMAGE: return Dispatch<UDIMSG_IMAGE>(payload, this, &G::OnWmfImage);
         case UDIMSG_PLAYENHMETAFILE: return Dispatch<UDIMSG_PLAYENHMETAFILE>(payload, this, &G::OnWmfPlayEnhMetaFile);
         default: return UDIRC_NOTHANDLED;

@@ -1,4 +1,4 @@
-#include "backend/gdi/context_mapping.h"
+#include "backend/gdi/context_calls.h"
 
 #include "vekplatform/dc/cgi.h"
 
@@ -13,6 +13,18 @@ void SetMapping(__CGIDC* dc, const UDX_MAP_MODE& mapping) {
 
 UDX_MAP_MODE GetMapping(const __CGIDC* dc) {
     return {CgiGetWindowOrg(dc), CgiGetWindowExt(dc), CgiGetViewportOrg(dc), CgiGetViewportExt(dc)};
+}
+
+UDI_RC FillPolygon(__CGIDC* dc, HBRUSH brush, std::span<const tagPOINT> points) {
+    if (!brush)
+        return UDIRC_FAILED;
+    const HPEN pen = CgiSelectPen(dc, CgiGetStockPen(NULL_PEN));
+    const HBRUSH displaced = CgiSelectBrush(dc, brush);
+    const bool drawn = CgiPolygonNew(dc, points);
+    CgiSelectBrush(dc, displaced);
+    CgiSelectPen(dc, pen);
+    CgiDeleteBrush(brush);
+    return drawn ? UDIRC_OK : UDIRC_FAILED;
 }
 
 }  // namespace VekGfx::gdi
