@@ -1,6 +1,7 @@
 // The enhanced-metafile port. Paths go to the raw handle in its device units; everything else is the display port's.
 #include "backend/gdi/emf_glue.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -14,12 +15,14 @@
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/fill/shape_curves.h"
+#include "vekgfx/fill/text_shapes.h"
 #include "vekgfx/port/region.h"
 #include "vekplatform/curve/node.h"
 #include "vekplatform/dc/cgi.h"
 #include "vekplatform/dc/drawing.h"
 #include "vekplatform/dc/metafile.h"
 #include "vekplatform/dc/region.h"
+#include "vekplatform/font/glyphs.h"
 #include "vekplatform/font/text_coverage.h"
 #include "vekplatform/font/text_output.h"
 
@@ -289,10 +292,47 @@ UDI_RC CEMFGlue::OnEmfPopClip() {
 }
 
 UDI_RC CEMFGlue::OnEmfDrawChars(const UDI_DRAWCHARS& run) {
-    // Characters rather than the glyph indices of one font, so that any reader can show the text.
+    // Characters rather than the glyph indices of one font, so that any reader can show the text. A glyph that no
+    // character stands for goes as its outline between the runs of characters.
     const bool glyphs = CFMGetOutputGlyphs(m_font.get());
     CFMSetOutputGlyphs(m_font.get(), false);
-    const UDI_RC result = OnDrawChars(run);
+    UDI_DRAWCHARS pending;
+    const auto flush = [&] {
+        UDI_RC result = UDIRC_OK;
+        if (!pending.characters.empty()) {
+            result = OnDrawChars(pending);
+            if (result == UDIRC_NOTHANDLED)
+                result = IUDI::ObjectConductor(UDIMSG_DRAWCHARS, &pending);
+        }
+        pending.characters.clear();
+        pending.positions.clear();
+        return result;
+    };
+    UDI_RC result = UDIRC_OK;
+    const size_t count = std::min(run.characters.size(), run.positions.size());
+    for (size_t i = 0; i < count && result == UDIRC_OK; ++i) {
+        CGlbChar character = run.characters[i];
+        if (character.IsGlyphIndex()) {
+            const char16_t unicode = CFMGetUnicodeCharForGlyphIndex(m_font.get(), character.code);
+            if (unicode == 0) {
+                result = flush();
+                DISPATTRIB bundle(m_textBundle);
+                bundle.SetPrimaryFill(m_textFill);
+                bundle.SetPrimaryOutline(m_textOutline);
+                tagPOINT position = run.positions[i];
+                if (result == UDIRC_OK &&
+                    !CTEXTRenderCharsAsPolyCurves(GetBottomPort(), m_font.get(), &m_fontInfo, &character, 1, &position,
+                                                  m_groupMatrix, m_fontInfo.angle, &bundle, &m_textRect))
+                    result = UDIRC_FAILED;
+                continue;
+            }
+            character.SetFromUnicode(unicode);
+        }
+        pending.characters.push_back(character);
+        pending.positions.push_back(run.positions[i]);
+    }
+    if (result == UDIRC_OK)
+        result = flush();
     CFMSetOutputGlyphs(m_font.get(), glyphs);
     return result;
 }

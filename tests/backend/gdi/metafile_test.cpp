@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "backend/gdi/gdi_screen.h"
 #include "core/preferences.h"
+#include "port/send.h"
+#include "support/platform/fonts.h"
 #include "support/platform/picture_match.h"
 #include "support/platform/temp_folder.h"
 #include "vekgfx/core/attribute_bundle.h"
@@ -16,10 +19,12 @@
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/text.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/region.h"
 #include "vekplatform/curve/polycurve.h"
 #include "vekplatform/dc/metafile.h"
+#include "vekplatform/font/glyphs.h"
 #include "vekplatform/text/encoding.h"
 
 namespace {
@@ -181,6 +186,57 @@ TEST(EmfPort, RecordsBezierPathsPensAndBalancedClips) {
     const Picture drawn = screen.Pixels();
     EXPECT_EQ(drawn.At(28, 12), (Rgba{255, 0, 0}));  // inside the clip
     EXPECT_EQ(drawn.At(46, 40), (Rgba{255, 0, 0}));  // by the last corner, inside the circle but past the clip
+}
+
+/// Glyph indices of the font: one for each character, and one that no character maps to but that has an outline.
+std::vector<CGlbChar> GlyphsOf(HACCFONT font, std::u16string_view characters) {
+    std::vector<CGlbChar> glyphs(characters.size() + 1);
+    for (uint16_t index = 1; index < 3000; ++index) {
+        const char16_t unicode = CFMGetUnicodeCharForGlyphIndex(font, index);
+        for (size_t i = 0; i < characters.size(); ++i) {
+            if (unicode == characters[i] && glyphs[i].code == 0)
+                glyphs[i] = CGlbChar::FromGlyphIndex(index);
+        }
+        VekCrv::Polycurve outline;
+        if (unicode == 0 && glyphs.back().code == 0 && CFMGetGlyphOutlineData(font, index, outline) && !outline.empty())
+            glyphs.back() = CGlbChar::FromGlyphIndex(index);
+    }
+    return glyphs;
+}
+
+TEST(EmfPort, GlyphIndicesBecomeCharactersAndTheRestOutlines) {
+    UseFixedFonts();
+    const TXT_FontInfo font = FontInfo(PixelGrid::Length(20));
+    const vek::OwnedFont handle = vek::OpenFont(nullptr, font);
+    const std::vector<CGlbChar> found = GlyphsOf(handle.get(), u"Rf");
+    ASSERT_NE(found[0].code, 0);
+    ASSERT_NE(found[2].code, 0) << "the font has no glyph without a character";
+    const std::vector<CGlbChar> glyphs{found[0], found[2], found[1]};
+    const tagPOINT positions[3] = {PixelGrid::At(8, 30), PixelGrid::At(24, 30), PixelGrid::At(40, 30)};
+    TOV_FILL black(CLR_COLORSPEC::MakeRGB(0, 0, 0));
+    DISPATTRIB bundle(&black, nullptr);
+    tagRECT box = PixelGrid::Rect(0, 0, kSide, kSide);
+    UDI_SIMPLETEXT text(&bundle, font.fontId, font.fontStyle, font.size, font.angle, glyphs.data(), 3, nullptr,
+                        positions, &box, true);
+    Recorder recorder(UDIPORT_EMF);
+    EXPECT_EQ(VekGfx::Send(*recorder.port->GetBottomPort(), text), UDIRC_OK);
+    const std::vector<uint8_t> bytes = recorder.Finish();
+    std::vector<std::u16string> runs;
+    bool pathBetween = false;
+    for (const Record& record : EmfRecords(bytes)) {
+        EMREXTTEXTOUTW head{};
+        if (record.type == EMR_EXTTEXTOUTW && record.Read(head)) {
+            std::u16string run(head.emrtext.nChars, u'\0');
+            const std::span<const uint8_t> units = record.Part(head.emrtext.offString, run.size() * 2);
+            std::memcpy(run.data(), units.data(), units.size());
+            runs.push_back(run);
+        }
+        pathBetween |= runs.size() == 1 &&
+                       (record.type == EMR_FILLPATH || record.type == EMR_POLYPOLYGON || record.type == EMR_POLYGON ||
+                        record.type == EMR_POLYPOLYGON16 || record.type == EMR_POLYGON16);
+    }
+    EXPECT_EQ(runs, (std::vector<std::u16string>{u"R", u"f"}));
+    EXPECT_TRUE(pathBetween);
 }
 
 VekCrv::Polycurve Polyline(size_t points) {
