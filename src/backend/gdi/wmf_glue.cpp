@@ -13,11 +13,18 @@
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/core/payload/text.h"
 #include "vekgfx/fill/shape_curves.h"
+#include "vekgfx/fill/text_shapes.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/dc/cgi.h"
 #include "vekplatform/dc/metafile.h"
+#include "vekplatform/font/glyphs.h"
+#include "vekplatform/font/text_output.h"
+#include "vekplatform/math/angle.h"
 #include "vekplatform/math/matrix.h"
+#include "vekplatform/math/vector.h"
+#include "vekplatform/text/encoding.h"
 
 using namespace VekGfx;
 
@@ -73,6 +80,7 @@ UDI_RC CWMFGlue::HandleWmf(UDIMSG_TYPE id, void* payload) {
         case UDIMSG_RECTANGLE:
         case UDIMSG_ELLIPSE: return SendShapeAsCurve(id, payload);
         case UDIMSG_IMAGE: return Dispatch<UDIMSG_IMAGE>(payload, this, &G::OnWmfImage);
+        case UDIMSG_DRAWCHARS: return Dispatch<UDIMSG_DRAWCHARS>(payload, this, &G::OnWmfDrawChars);
         case UDIMSG_PLAYENHMETAFILE: return Dispatch<UDIMSG_PLAYENHMETAFILE>(payload, this, &G::OnWmfPlayEnhMetaFile);
         default: return UDIRC_NOTHANDLED;
     }
@@ -226,6 +234,93 @@ UDI_RC CWMFGlue::OnWmfImage(const UDI_IMAGE& image) {
     if (image.matrix && image.matrix->IsSkewedOrRotated(0.001))
         return UDIRC_OK;
     return UDIRC_NOTHANDLED;
+}
+
+UDI_RC CWMFGlue::OnWmfDrawChars(const UDI_DRAWCHARS& run) {
+    const size_t count = std::min(run.characters.size(), run.positions.size());
+    if (count == 0)
+        return UDIRC_OK;
+    std::vector<tagPOINT> positions(count);
+    for (size_t i = 0; i < count; ++i)
+        positions[i] = m_groupMatrix.TransformPoint(run.positions[i]);
+    const int32_t escapement = TamMath::DRAWANGLE::NormalizeAngle(
+        int64_t{TamMath::DRAWANGLE::VectorToAngle(m_groupMatrix.XAxis())} + m_fontInfo.angle);
+    int32_t height = static_cast<int32_t>(std::lround(m_fontInfo.size * TamMath::Length(m_groupMatrix.YAxis())));
+
+    // No font of the recorder may be taller than this many device units.
+    constexpr int32_t kTallest = 6000;
+    int level = 0;
+    const int32_t deviceHeight = CgiGetHeightDP(m_dc, height);
+    if (std::abs(deviceHeight) > kTallest) {
+        level = CgiSaveDC(m_dc);
+        const tagSIZE viewport = CgiGetViewportExt(m_dc);
+        const tagSIZE window = CgiGetWindowExt(m_dc);
+        const double scale = double{kTallest} / std::abs(deviceHeight);
+        CgiSetViewportExt(m_dc, viewport.cx * scale, viewport.cy * scale);
+        CgiSetWindowExt(m_dc, window.cx, window.cy);
+    }
+    const FONTSTYLE style = m_fontInfo.fontStyle & ~FONTSTYLE{(1u << 27) | (1u << 28)};
+    const vek::OwnedFont font = vek::OpenFont(m_dc, {m_fontInfo.fontId, style, height, escapement});
+    if (!font) {
+        if (level)
+            CgiRestoreDC(m_dc, level);
+        return UDIRC_FAILED;
+    }
+    const TOV_FILL* fill = m_textBundle.GetPrimaryFill();
+    const COLORREF color =
+        fill && fill->GetType() == TovFillType::Uniform ? ToColorRef(fill->GetUniform().color) : vek::kBlackColorRef;
+    const HFONT displacedFont = CgiSelectFont(m_dc, CFMGetHFONT(font.get()));
+    const COLORREF textColor = CgiSetTextColor(m_dc, color);
+    const uint32_t alignment = CgiSetTextAlign(m_dc, TA_BASELINE);
+    const int backgroundMode = CgiSetBkMode(m_dc, TRANSPARENT);
+    const uint32_t codePage = GetACP();
+
+    UDI_RC result = UDIRC_OK;
+    std::string bytes;
+    std::vector<int32_t> advances;
+    size_t runStart = 0;
+    const auto flush = [&](size_t next) {
+        if (!bytes.empty())
+            CgiExtTextOutA(m_dc, positions[runStart].x, positions[runStart].y, bytes, advances);
+        bytes.clear();
+        advances.clear();
+        runStart = next;
+    };
+    for (size_t i = 0; i < count && result == UDIRC_OK; ++i) {
+        CGlbChar character = run.characters[i];
+        if (character.IsGlyphIndex()) {
+            const char16_t unicode = CFMGetUnicodeCharForGlyphIndex(font.get(), character.code);
+            if (unicode == 0) {
+                flush(i + 1);
+                DISPATTRIB bundle(m_textBundle);
+                bundle.SetPrimaryFill(m_textFill);
+                bundle.SetPrimaryOutline(m_textOutline);
+                tagPOINT position = run.positions[i];
+                if (!CTEXTRenderCharsAsPolyCurves(GetBottomPort(), m_font.get(), &m_fontInfo, &character, 1, &position,
+                                                  m_groupMatrix, m_fontInfo.angle, &bundle, &m_textRect))
+                    result = UDIRC_FAILED;
+                continue;
+            }
+            character.SetFromUnicode(unicode);
+        }
+        const int32_t advance = i + 1 < count ? positions[i + 1].x - positions[i].x : 0;
+        const std::string encoded = character.GetMultiByte(codePage);
+        for (size_t b = 0; b < encoded.size(); ++b) {
+            bytes.push_back(encoded[b]);
+            advances.push_back(b == 0 ? advance : 0);
+        }
+        if (i + 1 == count || escapement != 0 || positions[i + 1].y != positions[i].y)
+            flush(i + 1);
+    }
+    flush(count);
+
+    CgiSetBkMode(m_dc, backgroundMode);
+    CgiSetTextAlign(m_dc, alignment);
+    CgiSetTextColor(m_dc, textColor);
+    CgiSelectFont(m_dc, displacedFont);
+    if (level)
+        CgiRestoreDC(m_dc, level);
+    return result;
 }
 
 UDI_RC CWMFGlue::OnWmfPlayEnhMetaFile(const UDI_METAFILE& metafile) {

@@ -239,6 +239,28 @@ TEST(EmfPort, GlyphIndicesBecomeCharactersAndTheRestOutlines) {
     EXPECT_TRUE(pathBetween);
 }
 
+TEST(WmfPort, TextOnOneBaselineIsOneStringAndTurnedTextOneACharacter) {
+    UseFixedFonts();
+    const TXT_FontInfo font = FontInfo(PixelGrid::Length(16));
+    const std::vector<CGlbChar> characters = CGlbChar::WStrToGlbStr(u"Text");
+    const tagPOINT positions[4] = {PixelGrid::At(8, 30), PixelGrid::At(18, 30), PixelGrid::At(28, 30),
+                                   PixelGrid::At(36, 30)};
+    TOV_FILL black(CLR_COLORSPEC::MakeRGB(0, 0, 0));
+    DISPATTRIB bundle(&black, nullptr);
+    tagRECT box = PixelGrid::Rect(0, 0, kSide, kSide);
+    for (const int32_t degrees : {0, 30}) {
+        SCOPED_TRACE(degrees);
+        MATRIX turn;
+        UTLRotateMatrixAround(turn, degrees * 1'000'000, 0, 0);
+        UDI_SIMPLETEXT text(&bundle, font.fontId, font.fontStyle, font.size, font.angle, characters.data(), 4, &turn,
+                            positions, &box, false);
+        Recorder recorder(UDIPORT_WMF);
+        EXPECT_EQ(VekGfx::Send(*recorder.port->GetBottomPort(), text), UDIRC_OK);
+        const std::vector<uint8_t> bytes = recorder.Finish();
+        EXPECT_EQ(Count(WmfRecords(bytes), META_EXTTEXTOUT), degrees == 0 ? 1u : 4u);
+    }
+}
+
 VekCrv::Polycurve Polyline(size_t points) {
     VekCrv::Polycurve path;
     path.MoveTo(PixelGrid::At(2, 2));
