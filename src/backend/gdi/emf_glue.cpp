@@ -22,6 +22,7 @@
 #include "vekplatform/dc/drawing.h"
 #include "vekplatform/dc/metafile.h"
 #include "vekplatform/dc/region.h"
+#include "vekplatform/font/glyph_cluster.h"
 #include "vekplatform/font/glyphs.h"
 #include "vekplatform/font/text_coverage.h"
 #include "vekplatform/font/text_output.h"
@@ -310,6 +311,24 @@ UDI_RC CEMFGlue::OnEmfDrawChars(const UDI_DRAWCHARS& run) {
     };
     UDI_RC result = UDIRC_OK;
     const size_t count = std::min(run.characters.size(), run.positions.size());
+    if (!run.clusters.empty() && count > 0 && run.characters.front().IsGlyphIndex()) {
+        // Shaped text: each stretch of clusters gives back the characters it stands for.
+        const size_t clusters = std::min(run.clusters.size(), count);
+        for (size_t offset = 0; offset < clusters && result == UDIRC_OK;) {
+            const size_t consumed = CFMGetGlbCharsFromGlyphClusters(
+                std::span(run.clusters).subspan(offset, clusters - offset),
+                std::span(run.positions).subspan(offset, clusters - offset), pending.characters, pending.positions,
+                m_fontInfo.size, m_fontInfo.angle);
+            if (consumed == 0) {
+                result = UDIRC_FAILED;
+                break;
+            }
+            result = flush();
+            offset += consumed;
+        }
+        CFMSetOutputGlyphs(m_font.get(), glyphs);
+        return result;
+    }
     for (size_t i = 0; i < count && result == UDIRC_OK; ++i) {
         CGlbChar character = run.characters[i];
         if (character.IsGlyphIndex()) {

@@ -24,6 +24,7 @@
 #include "vekgfx/port/region.h"
 #include "vekplatform/curve/polycurve.h"
 #include "vekplatform/dc/metafile.h"
+#include "vekplatform/font/glyph_cluster.h"
 #include "vekplatform/font/glyphs.h"
 #include "vekplatform/text/encoding.h"
 
@@ -258,6 +259,60 @@ TEST(WmfPort, TextOnOneBaselineIsOneStringAndTurnedTextOneACharacter) {
         EXPECT_EQ(VekGfx::Send(*recorder.port->GetBottomPort(), text), UDIRC_OK);
         const std::vector<uint8_t> bytes = recorder.Finish();
         EXPECT_EQ(Count(WmfRecords(bytes), META_EXTTEXTOUT), degrees == 0 ? 1u : 4u);
+    }
+}
+
+/// A cluster that stands for some text.
+class Cluster : public ITamGlyphCluster {
+public:
+    Cluster(std::u16string_view text, Kind kind) : m_text(CGlbChar::WStrToGlbStr(text)), m_kind(kind) {}
+    Kind GetKind() const override { return m_kind; }
+    uint16_t GetGlyphIndex() const override { return 1; }
+    std::span<const CGlbChar> GetCharacters() const override { return m_text; }
+    tagRECT GetBounds() const override { return {0, PixelGrid::Length(10), PixelGrid::Length(12), 0}; }
+
+private:
+    std::vector<CGlbChar> m_text;
+    Kind m_kind;
+};
+
+TEST(EmfPort, ShapedGlyphsAreWrittenAsTheTextOfTheirClusters) {
+    UseFixedFonts();
+    const TXT_FontInfo font = FontInfo(PixelGrid::Length(16));
+    for (const ITamGlyphCluster::Kind kind : {ITamGlyphCluster::Kind::Ligature, ITamGlyphCluster::Kind::Stretched}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const std::shared_ptr<ITamGlyphCluster> clusters[] = {std::make_shared<Cluster>(u"ffi", kind),
+                                                              std::make_shared<Cluster>(u"x", kind)};
+        const CGlbChar glyphs[] = {CGlbChar::FromGlyphIndex(7), CGlbChar::FromGlyphIndex(8)};
+        const tagPOINT positions[] = {PixelGrid::At(8, 30), PixelGrid::At(24, 30)};
+        TOV_FILL black(CLR_COLORSPEC::MakeRGB(0, 0, 0));
+        DISPATTRIB bundle(&black, nullptr);
+        tagRECT box = PixelGrid::Rect(0, 0, kSide, kSide);
+        Recorder recorder(UDIPORT_EMF);
+        IUDI& emf = *recorder.port->GetBottomPort();
+        UDI_TEXTGROUP group(&bundle, nullptr, &box);
+        UDI_TEXTSTYLE style;
+        style.attrib = &bundle;
+        style.fontId = font.fontId;
+        style.size = font.size;
+        style.glyphIndices = true;
+        const UDI_DRAWCHARS run(2, glyphs, positions, clusters);
+        EXPECT_EQ(VekGfx::Send<UDIMSG_BEGINTEXTGROUP>(emf, group), UDIRC_OK);
+        EXPECT_EQ(VekGfx::Send<UDIMSG_SETTEXTSTYLE>(emf, style), UDIRC_OK);
+        EXPECT_EQ(VekGfx::Send<UDIMSG_DRAWCHARS>(emf, run), UDIRC_OK);
+        EXPECT_EQ(emf.ObjectConductor(UDIMSG_ENDTEXTGROUP, nullptr), UDIRC_OK);
+        const std::vector<uint8_t> bytes = recorder.Finish();
+        std::u16string written;
+        for (const Record& record : EmfRecords(bytes)) {
+            EMREXTTEXTOUTW head{};
+            if (record.type == EMR_EXTTEXTOUTW && record.Read(head)) {
+                std::u16string part(head.emrtext.nChars, u'\0');
+                const std::span<const uint8_t> units = record.Part(head.emrtext.offString, part.size() * 2);
+                std::memcpy(part.data(), units.data(), units.size());
+                written += part;
+            }
+        }
+        EXPECT_EQ(written, u"ffix");
     }
 }
 
