@@ -21,12 +21,15 @@ constexpr OutputFormat kOutputs[] = {
     {".txt", "the messages, one a line", WriteListing},
     {".orb", "a text metafile", WriteOrb},
     {".zul", "a display list, of the form that --form names", WriteDisplayList},
+    {".emf", "an enhanced metafile", WriteEmf},
+    {".wmf", "a classic metafile", WriteWmf},
 };
 
 constexpr PixelPort kPixelPorts[] = {
     {"skia", DrawWithSkia},
     {"raster", DrawWithRasterPort},
     {"plates", DrawPlates},
+    {"gdi", DrawWithGdi},
 };
 
 bool HasEnding(std::string_view path, std::string_view ending) {

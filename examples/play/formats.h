@@ -47,8 +47,11 @@ std::unique_ptr<Input> OpenEnhancedMetafile(const Options& options);
 void WritePng(Input& input, const Options& options, const std::string& path);
 void WriteListing(Input& input, const Options& options, const std::string& path);
 void WriteOrb(Input& input, const Options& options, const std::string& path);
+void WriteEmf(Input& input, const Options& options, const std::string& path);
+void WriteWmf(Input& input, const Options& options, const std::string& path);
 vek::RasterPtr DrawWithSkia(Input& input, tagSIZE size);
 vek::RasterPtr DrawWithRasterPort(Input& input, tagSIZE size);
+vek::RasterPtr DrawWithGdi(Input& input, tagSIZE size);
 /// The printing plates of a separation, side by side.
 vek::RasterPtr DrawPlates(Input& input, tagSIZE size);
 

@@ -2,6 +2,7 @@
 #include "vekgfx/port/factory.h"
 
 #include "backend/gdi/orb/orb_port.h"
+#include "backend/gdi/create.h"
 #include "backend/rip/create.h"
 #include "backend/skia/create.h"
 #include "displaylist/record/recorder.h"
@@ -47,6 +48,11 @@ std::unique_ptr<IUDI> CreateRecorder(void* params) {
 
 std::unique_ptr<IUDI> CreateBackEnd(uint32_t type, void* params) {
     switch (type) {
+        case UDIPORT_DISPLAY:
+        case UDIPORT_WMFDISPLAY:
+        case UDIPORT_WIREFRAME:
+        case UDIPORT_EMF:
+        case UDIPORT_WMF: return CreateGdiBackEnd(static_cast<UDIPORT_TYPE>(type), params);
         case UDIPORT_RIP:
         case UDIPORT_RIPLAYER:
         case UDIPORT_RIPSEPARATION:

@@ -150,6 +150,18 @@ void Bitmap::Set(int32_t x, int32_t y, uint32_t value) {
 }
 
 void Bitmap::Fill(int32_t y, int32_t left, int32_t right, uint32_t value) {
+    if (m_depth == 24) {
+        const auto b0 = static_cast<uint8_t>(value);
+        const auto b1 = static_cast<uint8_t>(value >> 8);
+        const auto b2 = static_cast<uint8_t>(value >> 16);
+        uint8_t* pixel = Row(y) + static_cast<ptrdiff_t>(left) * 3;
+        for (int32_t x = left; x < right; ++x, pixel += 3) {
+            pixel[0] = b0;
+            pixel[1] = b1;
+            pixel[2] = b2;
+        }
+        return;
+    }
     if (m_depth != 32) {
         for (int32_t x = left; x < right; ++x)
             Set(x, y, value);

@@ -1,0 +1,80 @@
+// Classic metafiles are played under a viewport that spans the target; enhanced ones carry their own frame.
+#include "backend/gdi/metafile_play.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "vekplatform/dc/cgi.h"
+#include "vekplatform/dc/context.h"
+#include "vekplatform/io/byte_reader.h"
+#include "vekplatform/io/stream.h"
+
+namespace VekGfx::gdi {
+
+namespace {
+
+constexpr size_t kPlaceableHeaderSize = 22;
+constexpr size_t kStandardHeaderSize = 18;
+constexpr size_t kBlockSize = 8192;
+
+/// The file's metafile without its placeable header, if it has one. Null when the file is short or unreadable.
+HMETAFILE LoadClassicMetaFile(const char16_t* path) {
+    const TamUtils::Stream stream = TamUtils::FileStream::OpenForRead(path);
+    std::vector<uint8_t> bytes;
+    std::array<uint8_t, kBlockSize> block{};
+    for (size_t read = 0; (read = stream.Read(block.data(), block.size())) > 0;)
+        bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<ptrdiff_t>(read));
+    if (bytes.size() < 4)
+        return nullptr;
+    vek::ByteReader reader(bytes);
+    const bool placeable = reader.U32() == kPlaceableMetafileKey;
+    const size_t start = placeable ? kPlaceableHeaderSize : 0;
+    if (bytes.size() < start + kStandardHeaderSize)
+        return nullptr;
+    return SetMetaFileBitsEx(std::span(bytes).subspan(start));
+}
+
+tagRECT DividedBy100(const tagRECT& rect) {
+    return {std::min(rect.left, rect.right) / 100, std::min(rect.top, rect.bottom) / 100,
+            std::max(rect.left, rect.right) / 100, std::max(rect.top, rect.bottom) / 100};
+}
+
+}  // namespace
+
+bool PlayMetaFileIntoDC(__CGIDC* dc, const char16_t* path, HMETAFILE metafile, const tagRECT* target) {
+    if (path)
+        metafile = LoadClassicMetaFile(path);
+    if (!metafile)
+        return false;
+    bool played = false;
+    if (dc && target) {
+        std::array<tagPOINT, 2> corners{tagPOINT{target->left, target->top}, tagPOINT{target->right, target->bottom}};
+        CgiLPtoDP(dc, std::span(corners));
+        const int level = CgiSaveDC(dc);
+        const HDC handle = vek::HandleOf(dc);
+        SetViewportOrgEx(handle, corners[0].x, corners[0].y);
+        SetViewportExtEx(handle, corners[1].x - corners[0].x, corners[1].y - corners[0].y);
+        played = PlayMetaFile(handle, metafile);
+        CgiRestoreDC(dc, level);
+    }
+    DeleteMetaFile(metafile);
+    return played;
+}
+
+bool PlayEnhMetaFileIntoDC(__CGIDC* dc, const char16_t* path, HENHMETAFILE metafile, const tagRECT* target) {
+    if (path)
+        metafile = GetEnhMetaFileW(path);
+    if (!metafile)
+        return false;
+    bool played = false;
+    if (dc && target) {
+        tagRECT device = DividedBy100(*target);
+        CgiLPtoDP(dc, device);
+        played = PlayEnhMetaFile(vek::HandleOf(dc), metafile, device);
+    }
+    DeleteEnhMetaFile(metafile);
+    return played;
+}
+
+}  // namespace VekGfx::gdi

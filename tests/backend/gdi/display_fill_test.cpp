@@ -1,0 +1,175 @@
+// Fills on the display port that combine with what lies below: fountains and images by exclusive-or, and the
+// stand-in patterns of draft mode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "backend/gdi/gdi_screen.h"
+#include "support/fountain_scene.h"
+#include "support/images.h"
+#include "support/platform/picture_match.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/device_drawing.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/payload/images.h"
+#include "vekgfx/port/drawing_calls.h"
+#include "vekgfx/port/state_calls.h"
+#include "vekplatform/curve/polycurve.h"
+#include "vekplatform/dc/drawing.h"
+#include "vekplatform/dc/objects.h"
+
+namespace {
+
+using namespace support;
+
+constexpr int kSide = 64;
+
+void Scribble(GdiScreen& screen) {
+    std::span<uint8_t> bits = screen.Bits();
+    for (size_t i = 0; i < bits.size(); ++i)
+        bits[i] = static_cast<uint8_t>(i * 37 + i / 251);
+}
+
+VekCrv::Polycurve Ring() {
+    VekCrv::Polycurve ring;
+    ring.PushBack(PixelGrid::Box(8, 8, 56, 56));
+    ring.PushBack(PixelGrid::Box(24, 24, 40, 40));
+    return ring;
+}
+
+bool InRing(int x, int y) {
+    const auto inside = [&](int low, int high) { return x >= low && x < high && y >= low && y < high; };
+    return inside(8, 56) && !inside(24, 40);
+}
+
+bool NearRingEdge(int x, int y) {
+    const auto nearEdge = [&](int low, int high) {
+        const bool across = x >= low - 2 && x < high + 2 && y >= low - 2 && y < high + 2;
+        const bool within = x >= low + 2 && x < high - 2 && y >= low + 2 && y < high - 2;
+        return across && !within;
+    };
+    return nearEdge(8, 56) || nearEdge(24, 40);
+}
+
+TOV_FILL FountainFill() {
+    TOV_FILL fill;
+    fill.SetType(TovFillType::Fountain);
+    fill.GetFountain() = FountainScene().Fountain();
+    return fill;
+}
+
+/// What the shape shows in `covered` and what stays of the noise elsewhere, edges apart.
+void ExpectShapeOverNoise(const Picture& drawn, const Picture& noise, const Picture& covered) {
+    int outside = 0;
+    int inside = 0;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            if (NearRingEdge(x, y))
+                continue;
+            if (InRing(x, y)) {
+                inside += ColorDistance(drawn.At(x, y), covered.At(x, y)) > 2;
+            } else {
+                outside += drawn.At(x, y) != noise.At(x, y);
+            }
+        }
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(inside, 0);
+}
+
+TEST(ExclusiveOr, FountainInARingLeavesTheNoiseOutside) {
+    const TOV_FILL fountain = FountainFill();
+    const tagRECT box = PixelGrid::Rect(8, 8, 56, 56);
+    GdiScreen whole(kSide, kSide);
+    {
+        const PortHandle port(whole.CreatePort());
+        DISPATTRIB bundle(&fountain, nullptr);
+        const VekCrv::RectanglePath square = PixelGrid::Box(8, 8, 56, 56);
+        UDIPolyCurve(port, &bundle, square.size(), square.points.data(), square.types.data(),
+                     const_cast<tagRECT*>(&box), nullptr);
+    }
+    GdiScreen screen(kSide, kSide);
+    Scribble(screen);
+    const Picture noise = screen.Pixels();
+    {
+        const PortHandle port(screen.CreatePort());
+        DISPATTRIB bundle(&fountain, nullptr);
+        const VekCrv::Polycurve ring = Ring();
+        UDIPolyCurve(port, &bundle, ring, const_cast<tagRECT*>(&box), nullptr);
+    }
+    ExpectShapeOverNoise(screen.Pixels(), noise, whole.Pixels());
+}
+
+TEST(ExclusiveOr, OpaqueImageClippedToAPathLeavesTheNoiseOutside) {
+    const udi::ImagePtr image = ImageOf(vek::RasterPtr(RampRaster(kRasterBGR, 16, 16)));
+    tagRECT placement = PixelGrid::Rect(8, 8, 56, 56);
+    const auto draw = [&](IUDI* port, vek::PathView clip) {
+        const UDI_IMAGEDATA data{.image = image.get(), .kind = kImageKindOrdinary, .imageRect = &placement};
+        DISPATTRIB bundle;
+        UDI_POLYCURVEIMAGE payload(UDI_IMAGE(&bundle, data, &placement), clip);
+        return port->GetBottomPort()->ObjectConductor(UDIMSG_POLYCURVEIMAGE, &payload);
+    };
+    GdiScreen whole(kSide, kSide);
+    {
+        const PortHandle port(whole.CreatePort());
+        EXPECT_EQ(draw(port, {}), UDIRC_OK);
+    }
+    GdiScreen screen(kSide, kSide);
+    Scribble(screen);
+    const Picture noise = screen.Pixels();
+    {
+        const PortHandle port(screen.CreatePort());
+        EXPECT_EQ(draw(port, Ring()), UDIRC_OK);
+    }
+    EXPECT_EQ(image->maskRop, 0u);
+    ExpectShapeOverNoise(screen.Pixels(), noise, whole.Pixels());
+}
+
+TEST(DraftMode, EachFillKindShowsItsOwnPattern) {
+    struct Case {
+        TovFillType type;
+        uint16_t pattern;
+    };
+    const CLR_COLORSPEC first = CLR_COLORSPEC::MakeRGB(200, 0, 0);
+    const CLR_COLORSPEC last = CLR_COLORSPEC::MakeRGB(0, 0, 200);
+    for (const Case& c :
+         {Case{TovFillType::Fountain, kPatternFountain}, Case{TovFillType::PostScript, kPatternPostScript},
+          Case{TovFillType::MonoBitmap, kPatternMonoBitmap}, Case{TovFillType::ColorBitmap, kPatternColorBitmap},
+          Case{TovFillType::Vector, kPatternVector}, Case{TovFillType::Texture, kPatternTexture},
+          Case{TovFillType::Hatch, kPatternHatch}}) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        TOV_FILL fill;
+        fill.SetType(c.type);
+        COLORREF text = RGB(0, 0, 0);
+        COLORREF background = RGB(255, 255, 255);
+        if (c.type == TovFillType::Fountain) {
+            fill.GetFountain().SetNumColors(2);
+            fill.GetFountain().SetColor(0, first, 0);
+            fill.GetFountain().SetColor(1, last, 100);
+            text = RGB(200, 0, 0);
+            background = RGB(0, 0, 200);
+        } else if (c.type == TovFillType::MonoBitmap) {
+            fill.GetMonoBitmap().foreground = first;
+            fill.GetMonoBitmap().background = last;
+            text = RGB(200, 0, 0);
+            background = RGB(0, 0, 200);
+        }
+        GdiScreen screen(kSide, kSide);
+        {
+            const PortHandle port(screen.CreatePort());
+            UDISetDrawMode(port, kDrawModeDraft);
+            DrawShape(port, PixelGrid::Box(0, 0, kSide, kSide), &fill);
+        }
+        GdiScreen expected(kSide, kSide);
+        const vek::OwnedGdi<HBRUSH> brush(TOVLoadPatternBrush(c.pattern));
+        SetTextColor(expected.handle(), text);
+        SetBkColor(expected.handle(), background);
+        SelectObject(expected.handle(), brush.get());
+        SelectObject(expected.handle(), GetStockPen(NULL_PEN));
+        Rectangle(expected.handle(), 0, 0, kSide + 1, kSide + 1);
+        EXPECT_TRUE(PicturesMatch(screen.Pixels(), expected.Pixels()));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// Text on the display port: device text where the glyph outlines would be, bars when it is too small to read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "backend/gdi/gdi_screen.h"
+#include "port/send.h"
+#include "support/platform/fonts.h"
+#include "support/platform/picture_match.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/payload/text.h"
+#include "vekgfx/fill/text_shapes.h"
+
+namespace {
+
+using namespace support;
+using namespace VekGfx;
+
+constexpr int kSide = 96;
+
+/// Three black letters of 30 pixels, from (12, 40) on.
+struct Word {
+    UDI_SIMPLETEXT Payload() {
+        return {&bundle, font.fontId, font.fontStyle, font.size, font.angle, characters.data(),
+                3,       &matrix,     positions,      &box,      false};
+    }
+
+    TOV_FILL fill{CLR_COLORSPEC::MakeRGB(0, 0, 0)};
+    DISPATTRIB bundle{&fill, nullptr};
+    TXT_FontInfo font = FontInfo(PixelGrid::Length(30));
+    std::vector<CGlbChar> characters = CGlbChar::WStrToGlbStr(u"Rfg");
+    tagPOINT positions[3] = {PixelGrid::At(12, 40), PixelGrid::At(38, 40), PixelGrid::At(52, 40)};
+    MATRIX matrix;
+    tagRECT box = PixelGrid::Rect(0, 0, kSide, kSide);
+};
+
+int Inked(const Picture& picture) {
+    return static_cast<int>(std::ranges::count_if(picture.pixels, [](Rgba p) { return ColorDistance(p, {}) < 128; }));
+}
+
+/// The rows that are dark all along the run.
+int RowsInkedAcross(const Picture& picture) {
+    int rows = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        bool full = true;
+        for (int x = 14; x < 60 && full; ++x)
+            full = ColorDistance(picture.At(x, y), {}) < 128;
+        rows += full;
+    }
+    return rows;
+}
+
+TEST(DisplayText, DeviceTextCoversTheGlyphOutlinesAndBecomesBarsWhenSmall) {
+    UseFixedFonts();
+    Word word;
+    GdiScreen text(kSide, kSide);
+    {
+        const PortHandle port(text.CreatePort());
+        EXPECT_EQ(Send(*port->GetBottomPort(), word.Payload()), UDIRC_OK);
+    }
+    GdiScreen curves(kSide, kSide);
+    {
+        const PortHandle port(curves.CreatePort());
+        const vek::OwnedFont handle = vek::OpenFont(nullptr, word.font);
+        CTEXTRenderCharsAsPolyCurves(port->GetBottomPort(), handle.get(), &word.font, word.characters.data(), 3,
+                                     word.positions, word.matrix, 0, &word.bundle, &word.box);
+    }
+    const int textInk = Inked(text.Pixels());
+    EXPECT_GT(textInk, 200);
+    EXPECT_NEAR(static_cast<double>(textInk) / Inked(curves.Pixels()), 1, 0.1);
+    EXPECT_TRUE(PicturesMatch(text.Pixels(), curves.Pixels(), {.levels = 128, .radius = 1}));
+
+    GdiScreen greeked(kSide, kSide);
+    greeked.state.greekingThreshold = 40;
+    {
+        const PortHandle port(greeked.CreatePort());
+        EXPECT_EQ(Send(*port->GetBottomPort(), word.Payload()), UDIRC_OK);
+    }
+    // A bar runs unbroken under the whole run, where the letters leave gaps.
+    EXPECT_GE(RowsInkedAcross(greeked.Pixels()), 3);
+    EXPECT_EQ(RowsInkedAcross(text.Pixels()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,484 @@
+// The metafile ports: what they record, what outside readers make of it, and playing metafiles back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "backend/gdi/gdi_screen.h"
+#include "core/preferences.h"
+#include "port/send.h"
+#include "support/platform/fonts.h"
+#include "support/platform/picture_match.h"
+#include "support/platform/temp_folder.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/clipping_region.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/text.h"
+#include "vekgfx/port/effect_id.h"
+#include "vekgfx/port/region.h"
+#include "vekplatform/curve/polycurve.h"
+#include "vekplatform/dc/metafile.h"
+#include "vekplatform/font/glyph_cluster.h"
+#include "vekplatform/font/glyphs.h"
+#include "vekplatform/text/encoding.h"
+
+namespace {
+
+using namespace support;
+using vek::metafile::Record;
+
+constexpr int kSide = 64;
+const TOV_FILL kRed(CLR_COLORSPEC::MakeRGB(255, 0, 0));
+
+/// A recording context under the pixel grid of the tests, y up over `kSide` pixels.
+class Recorder {
+public:
+    explicit Recorder(UDIPORT_TYPE type) : m_type(type) {
+        m_handle = type == UDIPORT_EMF ? CreateEnhMetaFileW(nullptr, nullptr, u"test") : CreateMetaFileW();
+        m_dc.reset(CgiAttachHDC(m_handle));
+        CgiSetMapMode(m_dc.get(), MM_ANISOTROPIC);
+        CgiSetWindowExt(m_dc.get(), PixelGrid::kPixel, PixelGrid::kPixel);
+        CgiSetViewportExt(m_dc.get(), 1, -1);
+        CgiSetViewportOrg(m_dc.get(), 0, kSide);
+        TOVInitGraphicState(&state, m_dc.get());
+        state.portRect = PixelGrid::Rect(0, 0, kSide, kSide);
+        port = UDICreatePort(type, &state, {});
+    }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+    ~Recorder() { Finish(); }
+
+    __CGIDC* dc() const { return m_dc.get(); }
+
+    /// Ends the port and the recording, and gives the bytes.
+    std::vector<uint8_t> Finish() {
+        if (port)
+            UDIDestroyPort(port);
+        port = nullptr;
+        if (!m_handle)
+            return m_bytes;
+        m_dc.reset();
+        if (m_type == UDIPORT_EMF) {
+            const HENHMETAFILE metafile = CloseEnhMetaFile(m_handle);
+            m_bytes.resize(GetEnhMetaFileBits(metafile, {}));
+            GetEnhMetaFileBits(metafile, m_bytes);
+            DeleteEnhMetaFile(metafile);
+        } else {
+            const HMETAFILE metafile = CloseMetaFile(m_handle);
+            m_bytes.resize(GetMetaFileBitsEx(metafile, {}));
+            GetMetaFileBitsEx(metafile, m_bytes);
+            DeleteMetaFile(metafile);
+        }
+        m_handle = nullptr;
+        return m_bytes;
+    }
+
+    TOV_GRAPHICSTATE state;
+    IUDI* port = nullptr;
+
+private:
+    UDIPORT_TYPE m_type;
+    HDC m_handle = nullptr;
+    vek::OwnedCgiDC m_dc;
+    std::vector<uint8_t> m_bytes;
+};
+
+/// The records point into `bytes`, which must outlive them.
+std::vector<Record> EmfRecords(const std::vector<uint8_t>& bytes) {
+    std::vector<Record> records;
+    EXPECT_EQ(vek::metafile::WalkEmf(bytes, [&](const Record& r) { return records.push_back(r), true; }),
+              vek::metafile::WalkResult::Ended);
+    return records;
+}
+
+std::vector<Record> WmfRecords(const std::vector<uint8_t>& bytes) {
+    std::vector<Record> records;
+    EXPECT_EQ(vek::metafile::WalkWmf(bytes, [&](const Record& r) { return records.push_back(r), true; }),
+              vek::metafile::WalkResult::Ended);
+    return records;
+}
+
+size_t Count(const std::vector<Record>& records, uint32_t type) {
+    return std::ranges::count(records, type, &Record::type);
+}
+
+/// Whether an outside program reads the file without complaint.
+bool ToolAccepts(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Narrow(const std::u16string& path) {
+    return TamUtils::DataEncoding::Utf8Encode(path);
+}
+
+/// A closed polygon whose last node lies on its second-to-last corner, not back at its start.
+VekCrv::Polycurve OpenEndedTriangle() {
+    VekCrv::Polycurve path;
+    path.MoveTo(PixelGrid::At(10, 10));
+    path.LineTo(PixelGrid::At(50, 10));
+    path.PushBack(PixelGrid::At(50, 50), vek::kClosingLineNode);
+    return path;
+}
+
+TEST(EmfPort, RecordsBezierPathsPensAndBalancedClips) {
+    Recorder recorder(UDIPORT_EMF);
+    ASSERT_TRUE(recorder.port);
+    TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 255), PixelGrid::Length(3));
+    outline.cap = LineCap::Butt;
+    outline.join = LineJoin::Bevel;
+    const VekCrv::CirclePath circle = VekCrv::BuildCircle(PixelGrid::At(32, 32), PixelGrid::Length(20));
+    EXPECT_EQ(DrawShape(recorder.port, circle, &kRed, &outline), UDIRC_OK);
+    IUDI& emf = *recorder.port->GetBottomPort();
+    const int callerLevel = SaveDC(vek::HandleOf(recorder.dc()));
+    UDIRGN rect = UDIRGN::OfRect(PixelGrid::Rect(0, 0, 32, 32));
+    UDIRGN band = UDIRGN::OfXRange(0, 100);
+    UDI_CLIPPINGREGION clip;
+    clip.region = &rect;
+    EXPECT_EQ(emf.ObjectConductor(UDIMSG_ADDCLIPPINGREGION, &clip), UDIRC_OK);
+    EXPECT_EQ(DrawShape(recorder.port, OpenEndedTriangle(), &kRed), UDIRC_OK);
+    EXPECT_EQ(emf.ObjectConductor(UDIMSG_REMOVELASTCLIPPINGREGION, nullptr), UDIRC_OK);
+    clip.region = &band;
+    EXPECT_EQ(emf.ObjectConductor(UDIMSG_ADDCLIPPINGREGION, &clip), UDIRC_CLIPFAILED);
+    EXPECT_EQ(emf.ObjectConductor(UDIMSG_REMOVELASTCLIPPINGREGION, nullptr), UDIRC_FAILED);
+    // The refused clip and the pop after it left the caller's saved level alone.
+    EXPECT_EQ(SaveDC(vek::HandleOf(recorder.dc())), callerLevel + 1);
+
+    const std::vector<uint8_t> bytes = recorder.Finish();
+    const std::vector<Record> records = EmfRecords(bytes);
+    EXPECT_GE(Count(records, EMR_POLYBEZIERTO) + Count(records, EMR_POLYBEZIERTO16), 1u);
+    EXPECT_EQ(Count(records, EMR_STROKEANDFILLPATH), 1u);
+    EXPECT_EQ(Count(records, EMR_SAVEDC), Count(records, EMR_RESTOREDC));
+    EXPECT_EQ(Count(records, EMR_SELECTCLIPPATH), 1u);
+    bool penFound = false;
+    for (const Record& record : records) {
+        EMREXTCREATEPEN pen{};
+        if (record.type == EMR_EXTCREATEPEN && record.Read(pen)) {
+            penFound = true;
+            EXPECT_EQ(pen.elpPenStyle, PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_BEVEL);
+            EXPECT_EQ(pen.elpWidth, 3u);
+        }
+    }
+    EXPECT_TRUE(penFound);
+    // The circle starts at its rightmost point, whose device image is (52, 32).
+    const auto moveTo = std::ranges::find(records, EMR_MOVETOEX, &Record::type);
+    ASSERT_NE(moveTo, records.end());
+    EMRPOINT start{};
+    ASSERT_TRUE(moveTo->Read(start));
+    EXPECT_LE(std::abs(start.point.x - 52), 1);
+    EXPECT_LE(std::abs(start.point.y - 32), 1);
+
+    const TempFolder folder;
+    const std::u16string path = folder.Add(u"shapes.emf", bytes);
+    EXPECT_TRUE(ToolAccepts("emf2svg-conv -i '" + Narrow(path) + "' -o '" + Narrow(folder.Path(u"shapes.svg")) + "'"));
+
+    // Played back, the triangle keeps the corner that its last node does not repeat.
+    GdiScreen screen(kSide, kSide);
+    const PortHandle display(screen.CreatePort());
+    tagRECT target = PixelGrid::Rect(0, 0, kSide, kSide);
+    target = {target.left * 100, target.top * 100, target.right * 100, target.bottom * 100};
+    UDI_METAFILE metafile{.path = path.c_str(), .target = &target};
+    EXPECT_EQ(display->GetBottomPort()->ObjectConductor(UDIMSG_PLAYENHMETAFILE, &metafile), UDIRC_OK);
+    const Picture drawn = screen.Pixels();
+    EXPECT_EQ(drawn.At(28, 12), (Rgba{255, 0, 0}));  // inside the clip
+    EXPECT_EQ(drawn.At(46, 40), (Rgba{255, 0, 0}));  // by the last corner, inside the circle but past the clip
+}
+
+/// Glyph indices of the font: one for each character, and one that no character maps to but that has an outline.
+std::vector<CGlbChar> GlyphsOf(HACCFONT font, std::u16string_view characters) {
+    std::vector<CGlbChar> glyphs(characters.size() + 1);
+    for (uint16_t index = 1; index < 3000; ++index) {
+        const char16_t unicode = CFMGetUnicodeCharForGlyphIndex(font, index);
+        for (size_t i = 0; i < characters.size(); ++i) {
+            if (unicode == characters[i] && glyphs[i].code == 0)
+                glyphs[i] = CGlbChar::FromGlyphIndex(index);
+        }
+        VekCrv::Polycurve outline;
+        if (unicode == 0 && glyphs.back().code == 0 && CFMGetGlyphOutlineData(font, index, outline) && !outline.empty())
+            glyphs.back() = CGlbChar::FromGlyphIndex(index);
+    }
+    return glyphs;
+}
+
+TEST(EmfPort, GlyphIndicesBecomeCharactersAndTheRestOutlines) {
+    UseFixedFonts();
+    const TXT_FontInfo font = FontInfo(PixelGrid::Length(20));
+    const vek::OwnedFont handle = vek::OpenFont(nullptr, font);
+    const std::vector<CGlbChar> found = GlyphsOf(handle.get(), u"Rf");
+    ASSERT_NE(found[0].code, 0);
+    ASSERT_NE(found[2].code, 0) << "the font has no glyph without a character";
+    const std::vector<CGlbChar> glyphs{found[0], found[2], found[1]};
+    const tagPOINT positions[3] = {PixelGrid::At(8, 30), PixelGrid::At(24, 30), PixelGrid::At(40, 30)};
+    TOV_FILL black(CLR_COLORSPEC::MakeRGB(0, 0, 0));
+    DISPATTRIB bundle(&black, nullptr);
+    tagRECT box = PixelGrid::Rect(0, 0, kSide, kSide);
+    UDI_SIMPLETEXT text(&bundle, font.fontId, font.fontStyle, font.size, font.angle, glyphs.data(), 3, nullptr,
+                        positions, &box, true);
+    Recorder recorder(UDIPORT_EMF);
+    EXPECT_EQ(VekGfx::Send(*recorder.port->GetBottomPort(), text), UDIRC_OK);
+    const std::vector<uint8_t> bytes = recorder.Finish();
+    std::vector<std::u16string> runs;
+    bool pathBetween = false;
+    for (const Record& record : EmfRecords(bytes)) {
+        EMREXTTEXTOUTW head{};
+        if (record.type == EMR_EXTTEXTOUTW && record.Read(head)) {
+            std::u16string run(head.emrtext.nChars, u'\0');
+            const std::span<const uint8_t> units = record.Part(head.emrtext.offString, run.size() * 2);
+            std::memcpy(run.data(), units.data(), units.size());
+            runs.push_back(run);
+        }
+        pathBetween |= runs.size() == 1 &&
+                       (record.type == EMR_FILLPATH || record.type == EMR_POLYPOLYGON || record.type == EMR_POLYGON ||
+                        record.type == EMR_POLYPOLYGON16 || record.type == EMR_POLYGON16);
+    }
+    EXPECT_EQ(runs, (std::vector<std::u16string>{u"R", u"f"}));
+    EXPECT_TRUE(pathBetween);
+}
+
+TEST(WmfPort, TextOnOneBaselineIsOneStringAndTurnedTextOneACharacter) {
+    UseFixedFonts();
+    const TXT_FontInfo font = FontInfo(PixelGrid::Length(16));
+    const std::vector<CGlbChar> characters = CGlbChar::WStrToGlbStr(u"Text");
+    const tagPOINT positions[4] = {PixelGrid::At(8, 30), PixelGrid::At(18, 30), PixelGrid::At(28, 30),
+                                   PixelGrid::At(36, 30)};
+    TOV_FILL black(CLR_COLORSPEC::MakeRGB(0, 0, 0));
+    DISPATTRIB bundle(&black, nullptr);
+    tagRECT box = PixelGrid::Rect(0, 0, kSide, kSide);
+    for (const int32_t degrees : {0, 30}) {
+        SCOPED_TRACE(degrees);
+        MATRIX turn;
+        UTLRotateMatrixAround(turn, degrees * 1'000'000, 0, 0);
+        UDI_SIMPLETEXT text(&bundle, font.fontId, font.fontStyle, font.size, font.angle, characters.data(), 4, &turn,
+                            positions, &box, false);
+        Recorder recorder(UDIPORT_WMF);
+        EXPECT_EQ(VekGfx::Send(*recorder.port->GetBottomPort(), text), UDIRC_OK);
+        const std::vector<uint8_t> bytes = recorder.Finish();
+        EXPECT_EQ(Count(WmfRecords(bytes), META_EXTTEXTOUT), degrees == 0 ? 1u : 4u);
+    }
+}
+
+/// A cluster that stands for some text.
+class Cluster : public ITamGlyphCluster {
+public:
+    Cluster(std::u16string_view text, Kind kind) : m_text(CGlbChar::WStrToGlbStr(text)), m_kind(kind) {}
+    Kind GetKind() const override { return m_kind; }
+    uint16_t GetGlyphIndex() const override { return 1; }
+    std::span<const CGlbChar> GetCharacters() const override { return m_text; }
+    tagRECT GetBounds() const override { return {0, PixelGrid::Length(10), PixelGrid::Length(12), 0}; }
+
+private:
+    std::vector<CGlbChar> m_text;
+    Kind m_kind;
+};
+
+TEST(EmfPort, ShapedGlyphsAreWrittenAsTheTextOfTheirClusters) {
+    UseFixedFonts();
+    const TXT_FontInfo font = FontInfo(PixelGrid::Length(16));
+    for (const ITamGlyphCluster::Kind kind : {ITamGlyphCluster::Kind::Ligature, ITamGlyphCluster::Kind::Stretched}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const std::shared_ptr<ITamGlyphCluster> clusters[] = {std::make_shared<Cluster>(u"ffi", kind),
+                                                              std::make_shared<Cluster>(u"x", kind)};
+        const CGlbChar glyphs[] = {CGlbChar::FromGlyphIndex(7), CGlbChar::FromGlyphIndex(8)};
+        const tagPOINT positions[] = {PixelGrid::At(8, 30), PixelGrid::At(24, 30)};
+        TOV_FILL black(CLR_COLORSPEC::MakeRGB(0, 0, 0));
+        DISPATTRIB bundle(&black, nullptr);
+        tagRECT box = PixelGrid::Rect(0, 0, kSide, kSide);
+        Recorder recorder(UDIPORT_EMF);
+        IUDI& emf = *recorder.port->GetBottomPort();
+        UDI_TEXTGROUP group(&bundle, nullptr, &box);
+        UDI_TEXTSTYLE style;
+        style.attrib = &bundle;
+        style.fontId = font.fontId;
+        style.size = font.size;
+        style.glyphIndices = true;
+        const UDI_DRAWCHARS run(2, glyphs, positions, clusters);
+        EXPECT_EQ(VekGfx::Send<UDIMSG_BEGINTEXTGROUP>(emf, group), UDIRC_OK);
+        EXPECT_EQ(VekGfx::Send<UDIMSG_SETTEXTSTYLE>(emf, style), UDIRC_OK);
+        EXPECT_EQ(VekGfx::Send<UDIMSG_DRAWCHARS>(emf, run), UDIRC_OK);
+        EXPECT_EQ(emf.ObjectConductor(UDIMSG_ENDTEXTGROUP, nullptr), UDIRC_OK);
+        const std::vector<uint8_t> bytes = recorder.Finish();
+        std::u16string written;
+        for (const Record& record : EmfRecords(bytes)) {
+            EMREXTTEXTOUTW head{};
+            if (record.type == EMR_EXTTEXTOUTW && record.Read(head)) {
+                std::u16string part(head.emrtext.nChars, u'\0');
+                const std::span<const uint8_t> units = record.Part(head.emrtext.offString, part.size() * 2);
+                std::memcpy(part.data(), units.data(), units.size());
+                written += part;
+            }
+        }
+        EXPECT_EQ(written, u"ffix");
+    }
+}
+
+VekCrv::Polycurve Polyline(size_t points) {
+    VekCrv::Polycurve path;
+    path.MoveTo(PixelGrid::At(2, 2));
+    for (size_t i = 1; i < points; ++i)
+        path.LineTo({PixelGrid::Length(2) + static_cast<int32_t>(i), PixelGrid::Length(2 + (i % 2))});
+    return path;
+}
+
+TEST(WmfPort, LongPolylineComesInThreeJoinedPieces) {
+    Recorder recorder(UDIPORT_WMF);
+    ASSERT_TRUE(recorder.port);
+    const TOV_OUTLINE thin(CLR_COLORSPEC::MakeRGB(0, 0, 0), 0);
+    EXPECT_EQ(DrawShape(recorder.port, Polyline(40000), nullptr, &thin), UDIRC_OK);
+    std::vector<std::pair<tagPOINT, tagPOINT>> ends;
+    const std::vector<uint8_t> bytes = recorder.Finish();
+    for (const Record& record : WmfRecords(bytes)) {
+        if (record.type != META_POLYLINE)
+            continue;
+        const size_t count = record.UParam(0);
+        ends.push_back({{record.Param(1), record.Param(2)}, {record.Param(2 * count - 1), record.Param(2 * count)}});
+    }
+    ASSERT_EQ(ends.size(), 3u);
+    EXPECT_EQ(ends[0].second, ends[1].first);
+    EXPECT_EQ(ends[1].second, ends[2].first);
+}
+
+/// A ring whose two subpaths hold more points together than one record can.
+VekCrv::Polycurve DenseRing() {
+    VekCrv::Polycurve ring;
+    for (const auto& [inset, steps] : {std::pair{4, 18000}, std::pair{20, 18000}}) {
+        const double side = kSide - 2.0 * inset;
+        for (int i = 0; i <= steps; ++i) {
+            const double t = 4.0 * i / steps;
+            const int edge = std::min(3, static_cast<int>(t));
+            const double f = (t - edge) * side;
+            const double x = inset + (edge == 0 ? f : edge == 1 ? side : edge == 2 ? side - f : 0);
+            const double y = inset + (edge == 0 ? 0 : edge == 1 ? f : edge == 2 ? side : side - f);
+            if (i == 0)
+                ring.MoveTo(PixelGrid::At(x, y));
+            else if (i == steps)
+                ring.PushBack(PixelGrid::At(inset, inset), vek::kClosingLineNode);
+            else
+                ring.LineTo(PixelGrid::At(x, y));
+        }
+    }
+    return ring;
+}
+
+TEST(WmfPort, FillTooLargeForOneRecordCoversTheSameArea) {
+    const VekCrv::Polycurve ring = DenseRing();
+    Recorder recorder(UDIPORT_WMF);
+    EXPECT_EQ(DrawShape(recorder.port, ring, &kRed), UDIRC_OK);
+    const std::vector<uint8_t> bytes = recorder.Finish();
+    const std::vector<Record> records = WmfRecords(bytes);
+    EXPECT_GE(Count(records, META_POLYGON) + Count(records, META_POLYPOLYGON), 2u);
+
+    const TempFolder folder;
+    const std::u16string path = folder.Add(u"ring.wmf", bytes);
+    EXPECT_TRUE(ToolAccepts("wmf2svg -o '" + Narrow(folder.Path(u"ring.svg")) + "' '" + Narrow(path) + "'"));
+
+    // The records are in the recorder's pixels, which the screen's raw handle shares.
+    GdiScreen played(kSide, kSide);
+    const HMETAFILE metafile = SetMetaFileBitsEx(bytes);
+    EXPECT_TRUE(PlayMetaFile(played.handle(), metafile));
+    DeleteMetaFile(metafile);
+    GdiScreen direct(kSide, kSide);
+    {
+        const PortHandle other(direct.CreatePort());
+        DrawShape(other, ring, &kRed);
+    }
+    EXPECT_EQ(played.Pixels().At(32, 32), (Rgba{255, 255, 255}));  // the hole
+    EXPECT_TRUE(PicturesMatch(played.Pixels(), direct.Pixels(), {.radius = 1}));
+}
+
+TEST(WmfPort, ShapeThatNoRecordHoldsFailsWithoutEndlessCutting) {
+    // A strip one unit high: cutting it never makes a piece lower.
+    VekCrv::Polycurve strip;
+    strip.MoveTo({0, 0});
+    for (int32_t i = 1; i < 40000; ++i)
+        strip.LineTo({i, i % 2});
+    strip.PushBack({0, 0}, vek::kClosingLineNode);
+    Recorder recorder(UDIPORT_WMF);
+    EXPECT_EQ(DrawShape(recorder.port, strip, &kRed), UDIRC_FAILED);
+}
+
+TEST(WmfPort, PastTheObjectLimitFountainsArePaintedFlat) {
+    VekGfx::GetPreferences().wmfObjectLimit.SetValue(3);
+    TOV_FILL fountain;
+    fountain.SetType(TovFillType::Fountain);
+    fountain.GetFountain().SetNumColors(2);
+    fountain.GetFountain().SetColor(0, CLR_COLORSPEC::MakeRGB(0, 255, 0), 0);
+    fountain.GetFountain().SetColor(1, CLR_COLORSPEC::MakeRGB(0, 0, 255), 100);
+    for (const UDIPORT_TYPE type : {UDIPORT_WMF, UDIPORT_WMFDISPLAY}) {
+        SCOPED_TRACE(type);
+        Recorder recorder(type);
+        IUDI& wmf = *recorder.port->GetBottomPort();
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(wmf.CanDoEffect(UDIEFFECT_FILL, &fountain), 0);
+            DrawShape(recorder.port, PixelGrid::Box(i, i, 20 + i, 20 + i), &kRed);
+        }
+        EXPECT_EQ(wmf.CanDoEffect(UDIEFFECT_FILL, &fountain), type == UDIPORT_WMF ? 1 : 0);
+        if (type == UDIPORT_WMF) {
+            EXPECT_EQ(DrawShape(recorder.port, PixelGrid::Box(30, 30, 60, 60), &fountain), UDIRC_OK);
+            const std::vector<uint8_t> bytes = recorder.Finish();
+            const std::vector<Record> records = WmfRecords(bytes);
+            EXPECT_EQ(Count(records, META_POLYGON), 5u);
+        }
+    }
+    VekGfx::GetPreferences().wmfObjectLimit.SetValue(1500);
+}
+
+/// A red square recorded by a metafile port.
+std::vector<uint8_t> RecordedSquare(UDIPORT_TYPE type) {
+    Recorder recorder(type);
+    DrawShape(recorder.port, PixelGrid::Box(0, 0, kSide, kSide), &kRed);
+    return recorder.Finish();
+}
+
+TEST(MetafilePlayback, AppearsInTheTargetRectangle) {
+    const TempFolder folder;
+    const std::vector<uint8_t> classic = RecordedSquare(UDIPORT_WMF);
+    std::vector<uint8_t> placeable(22, 0);
+    placeable[0] = 0xD7, placeable[1] = 0xCD, placeable[2] = 0xC6, placeable[3] = 0x9A;
+    placeable.insert(placeable.end(), classic.begin(), classic.end());
+    const std::u16string plainPath = folder.Add(u"plain.wmf", classic);
+    const std::u16string placeablePath = folder.Add(u"placeable.wmf", placeable);
+    const std::u16string enhancedPath = folder.Add(u"square.emf", RecordedSquare(UDIPORT_EMF));
+
+    struct Case {
+        const char* name;
+        const std::u16string& path;
+        UDIMSG_TYPE message;
+        int scale;
+    };
+    for (const Case& c :
+         {Case{"plain", plainPath, UDIMSG_PLAYMETAFILE, 1}, Case{"placeable", placeablePath, UDIMSG_PLAYMETAFILE, 1},
+          Case{"enhanced", enhancedPath, UDIMSG_PLAYENHMETAFILE, 100}}) {
+        SCOPED_TRACE(c.name);
+        GdiScreen screen(kSide, kSide);
+        const PortHandle display(screen.CreatePort());
+        const tagRECT inner = PixelGrid::Rect(16, 16, 48, 48);
+        tagRECT target{inner.left * c.scale, inner.top * c.scale, inner.right * c.scale, inner.bottom * c.scale};
+        UDI_METAFILE metafile{.path = c.path.c_str(), .target = &target};
+        EXPECT_EQ(display->GetBottomPort()->ObjectConductor(c.message, &metafile), UDIRC_OK);
+        const Picture drawn = screen.Pixels();
+        EXPECT_EQ(drawn.At(32, 32), (Rgba{255, 0, 0}));
+        EXPECT_EQ(drawn.At(18, 18), (Rgba{255, 0, 0}));
+        EXPECT_EQ(drawn.At(10, 32), (Rgba{255, 255, 255}));
+        EXPECT_EQ(drawn.At(52, 52), (Rgba{255, 255, 255}));
+    }
+
+    // Each recording port takes the other's format.
+    for (const auto& [type, path, message] : {std::tuple{UDIPORT_EMF, plainPath, UDIMSG_PLAYMETAFILE},
+                                              std::tuple{UDIPORT_WMF, enhancedPath, UDIMSG_PLAYENHMETAFILE}}) {
+        Recorder recorder(type);
+        tagRECT target = PixelGrid::Rect(16, 16, 48, 48);
+        if (message == UDIMSG_PLAYENHMETAFILE)
+            target = {target.left * 100, target.top * 100, target.right * 100, target.bottom * 100};
+        UDI_METAFILE metafile{.path = path.c_str(), .target = &target};
+        EXPECT_EQ(recorder.port->GetBottomPort()->ObjectConductor(message, &metafile), UDIRC_OK);
+        const std::vector<uint8_t> bytes = recorder.Finish();
+        EXPECT_GT(type == UDIPORT_EMF ? EmfRecords(bytes).size() : WmfRecords(bytes).size(), 3u);
+    }
+}
+
+}  // namespace

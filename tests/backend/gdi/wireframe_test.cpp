@@ -1,0 +1,98 @@
+// The wireframe port on a device context: bare paths, their colours and intersecting clips.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "backend/gdi/gdi_screen.h"
+#include "vekgfx/core/clipping_region.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/gdi.h"
+#include "vekgfx/port/region.h"
+#include "vekgfx/port/state_calls.h"
+#include "vekplatform/curve/shapes.h"
+#include "vekplatform/dc/region.h"
+
+namespace {
+
+using namespace support;
+
+constexpr int kSide = 48;
+const Rgba kWhite{255, 255, 255};
+
+IUDI* CreateWireframe(GdiScreen& screen, bool colorOutlines) {
+    UDI_WIREFRAME_PORT_PARAM params{.dc = screen.dc(), .colorOutlines = colorOutlines ? 1 : 0};
+    return UDICreatePort(UDIPORT_WIREFRAME, &params, {});
+}
+
+TEST(WireframePort, WideOutlineBecomesOnePixelLinesInItsColour) {
+    for (const bool colorOutlines : {true, false}) {
+        SCOPED_TRACE(colorOutlines ? "own colours" : "the caller's pen");
+        GdiScreen screen(kSide, kSide);
+        const vek::OwnedGdi<HPEN> callerPen(CreatePen(PS_SOLID, 0, RGB(0, 200, 0)));
+        SelectObject(screen.handle(), callerPen.get());
+        {
+            const PortHandle port(CreateWireframe(screen, colorOutlines));
+            ASSERT_TRUE(port.get());
+            const TOV_FILL fill(CLR_COLORSPEC::MakeRGB(255, 0, 0));
+            const TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 255), PixelGrid::Length(8));
+            EXPECT_EQ(DrawShape(port, PixelGrid::Box(10, 10, 36, 36), &fill, &outline), UDIRC_OK);
+            EXPECT_EQ(DrawShape(port, VekCrv::BuildCircle(PixelGrid::At(24, 24), PixelGrid::Length(6)), &fill),
+                      UDIRC_OK);
+        }
+        const Rgba line = colorOutlines ? Rgba{0, 0, 255} : Rgba{0, 200, 0};
+        const Picture drawn = screen.Pixels();
+        int inked = 0;
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                const Rgba pixel = drawn.At(x, y);
+                if (pixel == kWhite)
+                    continue;
+                ++inked;
+                EXPECT_EQ(pixel, line) << x << ", " << y;
+                // Picture rows count from the bottom pixel, whose top edge is document y 1.
+                const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+                const bool onSquare = near(x, 10) || near(x, 36) || near(y, 9) || near(y, 35);
+                const int dx = x - 24;
+                const int dy = y - 23;
+                const bool onCircle = dx * dx + dy * dy >= 16 && dx * dx + dy * dy <= 49;
+                EXPECT_TRUE(onSquare || onCircle) << x << ", " << y;
+            }
+        }
+        EXPECT_GT(inked, 4 * 24);
+        EXPECT_EQ(drawn.At(20, 30), kWhite);  // inside: no fill
+        EXPECT_EQ(drawn.At(8, 20), kWhite);   // where the wide outline would be
+    }
+}
+
+TEST(WireframePort, NestedClipsIntersect) {
+    GdiScreen screen(kSide, kSide);
+    {
+        const PortHandle port(CreateWireframe(screen, true));
+        IUDI& wireframe = *port->GetBottomPort();
+        UDIRGN first = UDIRGN::OfRect(PixelGrid::Rect(0, 0, 30, 30));
+        UDIRGN second = UDIRGN::OfRect(PixelGrid::Rect(20, 20, 48, 48));
+        UDI_CLIPPINGREGION clip;
+        clip.region = &first;
+        EXPECT_EQ(wireframe.ObjectConductor(UDIMSG_ADDCLIPPINGREGION, &clip), UDIRC_OK);
+        clip.region = &second;
+        EXPECT_EQ(wireframe.ObjectConductor(UDIMSG_ADDCLIPPINGREGION, &clip), UDIRC_OK);
+        tagRECT box{};
+        GetClipBox(screen.handle(), box);
+        EXPECT_EQ(box, (tagRECT{20, 18, 30, 28}));
+        wireframe.ObjectConductor(UDIMSG_REMOVELASTCLIPPINGREGION, nullptr);
+        GetClipBox(screen.handle(), box);
+        EXPECT_EQ(box, (tagRECT{0, 18, 30, 48}));
+        wireframe.ObjectConductor(UDIMSG_REMOVELASTCLIPPINGREGION, nullptr);
+    }
+    const vek::OwnedGdi<HRGN> region(CreateRectRgn(0, 0, 0, 0));
+    EXPECT_EQ(GetClipRgn(screen.handle(), region.get()), 0);
+}
+
+TEST(WireframePort, NeedsAContext) {
+    EXPECT_EQ(UDICreatePort(UDIPORT_WIREFRAME, nullptr, {}), nullptr);
+    UDI_WIREFRAME_PORT_PARAM params;
+    EXPECT_EQ(UDICreatePort(UDIPORT_WIREFRAME, &params, {}), nullptr);
+}
+
+}  // namespace
