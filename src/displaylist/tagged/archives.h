@@ -17,10 +17,10 @@
 #include "vekgfx/core/fill.h"
 #include "vekgfx/port/callback_data.h"
 #include "vekgfx/port/result.h"
+#include "vekplatform/memory/handle.h"
 
 struct TOV_OUTLINE;
-struct HMEM__;
-using HMEM = HMEM__*;
+struct UDIIMG;
 
 namespace udi {
 
@@ -120,9 +120,15 @@ public:
     void SetCallbacks(const TOV_CALLBACK_DATA* callbacks) {
         m_callbacks = callbacks ? *callbacks : TOV_CALLBACK_DATA{};
     }
-    /// Queues the picture of a pattern fill, and has the fill name it by the index of its block. A fill without a
-    /// picture names none.
+    /// Writes the tile of a two-colour bitmap fill as an image record, or queues the picture of a pattern fill, and
+    /// has the fill name it by that record's index. A pattern fill without a picture names none.
     void WriteFillResources(TOV_FILL& fill);
+    /// The image's stored form in a stream at its start: in memory up to a mebibyte, else in a temporary file. Empty
+    /// for a null image; a failure also fails the archive.
+    TamUtils::Stream StageImage(const UDIIMG* image);
+    /// Sends a record of kind `tag` whose body is the whole of `body`, ahead of any record being composed, and returns
+    /// its index. `UDIRC_WRITEFAILED` when that fails.
+    uint32_t WriteStreamRecord(uint32_t tag, const TamUtils::Stream& body);
     /// Queues the content of a container, and returns the index of its block.
     uint32_t QueueContainer(HMEM content);
     std::vector<PendingPicture> TakePendingPictures() { return std::exchange(m_pending, {}); }
@@ -153,6 +159,11 @@ template <class T, class Deleter = std::default_delete<T>>
 struct BUDIResource final : BUDIResourceBase {
     explicit BUDIResource(std::unique_ptr<T, Deleter> held) : object(std::move(held)) {}
     std::unique_ptr<T, Deleter> object;
+};
+
+/// Frees a memory-manager block that a load allocated.
+struct BlockRelease {
+    void operator()(HMEM__* handle) const { MEMMANFree(handle); }
 };
 
 /// What a record's frame stands for once it is kept under the record's index.
@@ -217,8 +228,9 @@ public:
     /// Drops the slot's reference; `UDIRC_BADINDEX` beyond the table.
     void ReleaseSlot(uint64_t index);
 
-    /// A pattern fill names its picture by the index of the block that draws it.
-    static void ResolveFillResources(TOV_FILL& fill);
+    /// A pattern fill names its picture by the index of the block that draws it, and a two-colour bitmap fill its
+    /// tile by the index of the image kept for it; the tile's bitmap is rebuilt in the current frame.
+    void ResolveFillResources(TOV_FILL& fill);
     /// Replaces the record indices in the arrowhead fields by the arrowheads kept under them.
     void ResolveOutlineResources(TOV_OUTLINE& outline) const;
 

@@ -83,8 +83,7 @@ void FormReader::OptionalFill(TOV_FILL*& fill) {
     auto read = std::make_unique<TOV_FILL>();
     if (!m_archive.Check(read->LoadFrom(m_archive)))
         return;
-    BUDIInputArchive::ResolveFillResources(*read);
-    RefuseUnresolved(*read);
+    m_archive.ResolveFillResources(*read);
     fill = m_archive.AddResource(std::move(read));
 }
 
@@ -105,10 +104,8 @@ void FormReader::OptionalOutline(TOV_OUTLINE*& outline) {
 
 void FormReader::Lens(TOV_LENS& lens) {
     m_archive.Check(lens.LoadFrom(m_archive));
-    if (lens.IsTransparency()) {
-        BUDIInputArchive::ResolveFillResources(*lens.bitmap.fill);
-        RefuseUnresolved(*lens.bitmap.fill);
-    }
+    if (lens.IsTransparency())
+        m_archive.ResolveFillResources(*lens.bitmap.fill);
 }
 
 void FormReader::OptionalLens(TOV_LENS*& lens) {
@@ -188,11 +185,6 @@ FillIndexKeeper::FillIndexKeeper(TOV_FILL* fill) {
 FillIndexKeeper::~FillIndexKeeper() {
     if (m_kept.first)
         m_kept.first->tempFile = m_kept.second;
-}
-
-void RefuseUnresolved(const TOV_FILL& fill) {
-    if (fill.IsMonoBitmap() && fill.GetMonoBitmap().bitmap)
-        throw UDIRC_BADINDEX;
 }
 
 void FormReader::WideString(const char16_t*& text) {

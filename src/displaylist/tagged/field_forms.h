@@ -187,10 +187,6 @@ private:
     std::pair<TOV_VECTORFILL*, uint32_t> m_kept{nullptr, 0};
 };
 
-/// A two-colour bitmap is a resource that this reader does not keep: its index would stand where a handle belongs,
-/// so a file that names one is refused with `UDIRC_BADINDEX`.
-void RefuseUnresolved(const TOV_FILL& fill);
-
 /// Holds what the description of a const record needs to be handed to both directions.
 template <class T>
 T& Fields(const T& record) {

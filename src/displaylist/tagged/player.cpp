@@ -14,6 +14,8 @@
 #include "vekgfx/core/visual/fill_visual.h"
 #include "vekgfx/core/visual/lens_visual.h"
 #include "vekgfx/core/visual/outline_visual.h"
+#include "vekgfx/image/archive.h"
+#include "vekgfx/image/handle.h"
 #include "vekgfx/port/callback_data.h"
 #include "vekgfx/port/request_id.h"
 #include "vekgfx/port/udi.h"
@@ -29,10 +31,6 @@ namespace {
 
 /// The largest node count whose point offset, count + 6, fits the block's 16 bits.
 constexpr uint32_t kMaxArrowheadNodes = 65529;
-
-struct BlockRelease {
-    void operator()(HMEM__* handle) const { MEMMANFree(handle); }
-};
 
 /// Unknown records beyond this many end the play when they are nearly all that it has read.
 constexpr uint32_t kToleratedUnknown = 1024;
@@ -158,9 +156,16 @@ UDI_RC CBUDIPlayer64::GetTruePageSize(int32_t page, tagRECT* size) {
         in.SeekToEntry(m_pages[page]);
         uint32_t tag = 0;
         uint32_t index = 0;
+        // The resources that the begin-page names, such as the tile of its background, come before it.
+        while (in.Read(tag, index) && tag != kMessage) {
+            in.PushFrame();
+            const vek::ScopeExit pop([&] { in.PopFrame(); });
+            if (!ReadResourceRecord(tag, index) || !in.IsOK())
+                throw UDIRC_IOERROR;
+        }
         uint32_t id = 0;
         uint8_t present = 0;
-        if (!in.Read(tag, index, id, present) || tag != kMessage || id != UDIMSG_BEGINPAGE || !present)
+        if (!in.Read(id, present) || tag != kMessage || id != UDIMSG_BEGINPAGE || !present)
             throw UDIRC_IOERROR;
         UDIBeginPageStruct record;
         FormReader io(in);
@@ -402,13 +407,23 @@ void CBUDIPlayer64::Act(uint32_t tag, uint32_t index, IUDI& port) {
         case kDirectory:
         case kEmbeddedStream: SkipRecord(index); return;
         case kMessage: PlayMessageRecord(port); return;
-        case kShape: ReadShapeResource(index); return;
-        case kAttributeNode: ReadAttributeNode(index); return;
         case kDraw: PlayDrawRecord(port); return;
-        case kArrowhead: ReadArrowheadResource(index); return;
         case kRelease: ReleaseResources(); return;
         case kStyleSheet: InstallStyleSheet(port); return;
-        default: SkipUnknown(index); return;
+        default:
+            if (!ReadResourceRecord(tag, index))
+                SkipUnknown(index);
+            return;
+    }
+}
+
+bool CBUDIPlayer64::ReadResourceRecord(uint32_t tag, uint32_t index) {
+    switch (tag) {
+        case kShape: ReadShapeResource(index); return true;
+        case kAttributeNode: ReadAttributeNode(index); return true;
+        case kArrowhead: ReadArrowheadResource(index); return true;
+        case kImage: ReadImageResource(index); return true;
+        default: return false;
     }
 }
 
@@ -541,16 +556,10 @@ void CBUDIPlayer64::ReadAttributeNode(uint32_t index) {
     } else if (!node->LoadFrom(in)) {
         throw UDIRC_IOERROR;
     } else {
-        node->ForEachFillResource([](TOV_FILL* fill) {
-            BUDIInputArchive::ResolveFillResources(*fill);
-            RefuseUnresolved(*fill);
-        });
+        node->ForEachFillResource([&](TOV_FILL* fill) { in.ResolveFillResources(*fill); });
         node->ForEachOutlineResource([&](TOV_OUTLINE* outline) { in.ResolveOutlineResources(*outline); });
-        if (auto* lens = dynamic_cast<TOV_VISUAL_LENS_RENDERER*>(node.get());
-            lens && lens->GetLens().IsTransparency()) {
-            BUDIInputArchive::ResolveFillResources(*lens->GetLens().bitmap.fill);
-            RefuseUnresolved(*lens->GetLens().bitmap.fill);
-        }
+        if (auto* lens = dynamic_cast<TOV_VISUAL_LENS_RENDERER*>(node.get()); lens && lens->GetLens().IsTransparency())
+            in.ResolveFillResources(*lens->GetLens().bitmap.fill);
         kept = in.AddResource(std::move(node));
         if (TOV_VISUAL::List* list = kept->GetChildrenWrite()) {
             for (const uint32_t child : children) {
@@ -727,6 +736,18 @@ void CBUDIPlayer64::ReadArrowheadResource(uint32_t index) {
     MEMMANUnlock(handle);
     in.AddResource(std::unique_ptr<HMEM__, BlockRelease>(handle));
     in.KeepFrame(index, handle, ResourceKind::Arrowhead);
+}
+
+void CBUDIPlayer64::ReadImageResource(uint32_t index) {
+    BUDIInputArchive& in = *m_archive;
+    if (index >= in.TableSize())
+        throw UDIRC_BADINDEX;
+    UDIIMG* read = nullptr;
+    const bool complete = UDIIMGReadFromArchive(read, in);
+    ImagePtr image(read);
+    if (!complete || !image)
+        throw UDIRC_IOERROR;
+    in.KeepFrame(index, in.AddResource(std::move(image)), ResourceKind::Image);
 }
 
 void CBUDIPlayer64::InstallStyleSheet(IUDI& port) {

@@ -77,6 +77,9 @@ private:
     void PlayDrawRecord(IUDI& port);
     void ApplyAttributeSet(DISPATTRIB& bundle, const std::vector<uint32_t>& nodes, std::vector<FramePtr>& keepAlive);
     void ReadArrowheadResource(uint32_t index);
+    void ReadImageResource(uint32_t index);
+    /// Loads a record that keeps an object under its index; false for a record of another kind.
+    bool ReadResourceRecord(uint32_t tag, uint32_t index);
     void ReleaseResources();
     void InstallStyleSheet(IUDI& port);
     void ReportProgress(uint32_t index);

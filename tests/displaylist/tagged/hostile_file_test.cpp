@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 
+#include "support/fills.h"
 #include "support/platform/failing_stream.h"
 #include "tagged_files.h"
 #include "vekgfx/core/attribute_bundle.h"
@@ -25,9 +26,13 @@ void SendScene(IUDI& port) {
     tagRECT box{0, 10000, 20000, 0};
     const std::vector<tagPOINT> points{{0, 0}, {20000, 0}, {20000, 10000}, {0, 0}};
     const std::vector<NODETYPE> types{0x0C, 0x44, 0x44, 0x48};
+    // Each page's background is a two-colour tile, whose image record comes before the page's record.
+    TOV_FILL tiles = support::MakeMonoBitmapFill(TovFillType::MonoBitmapFixed, 5, 3, [](int x, int y) { return x > y; },
+                                                 {400, 300, 0, 0, 0, 0});
     for (int page = 0; page < 2; ++page) {
         UDIBeginPageStruct begin;
         begin.name = u"page";
+        begin.fill = &tiles;
         port.ObjectConductor(UDIMSG_BEGINPAGE, &begin);
         UDI_POLYCURVE curve(&bundle, 4, points.data(), types.data(), &box);
         port.ObjectConductor(UDIMSG_POLYCURVE, &curve);
@@ -132,6 +137,8 @@ TEST(TaggedHostile, WrongIndicesKindsAndCountsAreRefused) {
         {"huge node count", Patched(file.bytes, "DRAW", 0, 12, 0x7FFFFFFF), UDIRC_IOERROR},
         {"huge point count", Patched(file.bytes, "POLY", 0, kPolyPointCount, 0x40000000), UDIRC_IOERROR},
         {"release beyond table", Patched(file.bytes, "FREE", 0, 12, 0xFFFF), UDIRC_BADINDEX},
+        // The image record's first chunk loses its tag.
+        {"unreadable image", Patched(file.bytes, "BMPD", 0, 0, 0x12345678), UDIRC_IOERROR},
     };
     for (const Case& test : cases) {
         BUDIINTERFACE* handle = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(test.bytes), nullptr, nullptr, nullptr);

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/fills.h"
 #include "tagged_files.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
@@ -11,6 +12,8 @@
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekplatform/color/color_style_sheet.h"
+#include "vekplatform/memory/block.h"
+#include "vekplatform/raster/dib.h"
 
 namespace {
 
@@ -129,12 +132,30 @@ TEST_P(RoundTrip, ShapesComeBackInOrderAndEqual) {
 INSTANTIATE_TEST_SUITE_P(Tagged, RoundTrip, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Compressed" : "Stored"; });
 
+/// The rows of a packed bitmap, without header and colour table.
+std::vector<uint8_t> BitmapRows(HMEM bitmap) {
+    const vek::LockedBlock block(bitmap);
+    const std::optional<vek::DibLayout> layout = vek::ReadDibLayout(block.bytes());
+    if (!layout || layout->bitsOffset > block.bytes().size())
+        return {};
+    return {block.bytes().begin() + static_cast<ptrdiff_t>(layout->bitsOffset), block.bytes().end()};
+}
+
+bool Diagonal(int x, int y) {
+    return x == y || x == 2 * y;
+}
+
 TEST(TaggedPlayer, PagesPlayAloneAndAnswerTheirSizes) {
-    const WrittenFile file = WriteFile({}, [](IUDI& port) {
+    // The second page's background is a two-colour tile, whose image record comes before the page.
+    const TOV_FILL tiles =
+        support::MakeMonoBitmapFill(TovFillType::MonoBitmap, 21, 9, Diagonal, {300, 200, 0, 0, 0, 0});
+    const WrittenFile file = WriteFile({}, [&](IUDI& port) {
         for (const int32_t width : {1001, 2000}) {
             UDIBeginPageStruct page;
             page.width = width;
             page.height = 501;
+            if (width == 2000)
+                page.fill = const_cast<TOV_FILL*>(&tiles);
             port.ObjectConductor(UDIMSG_BEGINPAGE, &page);
             port.ObjectConductor(UDIMSG_ENDPAGE, nullptr);
         }
@@ -152,12 +173,20 @@ TEST(TaggedPlayer, PagesPlayAloneAndAnswerTheirSizes) {
 
     for (const int page : {2, 1}) {
         int32_t width = 0;
+        std::vector<uint8_t> rows;
         const Playback played = PlayFile(file.bytes, page, [&](UDIMSG_TYPE id, void* payload) {
-            if (id == UDIMSG_BEGINPAGE)
-                width = static_cast<UDIBeginPageStruct*>(payload)->width;
+            if (id != UDIMSG_BEGINPAGE)
+                return;
+            const auto* begun = static_cast<UDIBeginPageStruct*>(payload);
+            width = begun->width;
+            if (begun->fill && begun->fill->IsMonoBitmap())
+                rows = BitmapRows(begun->fill->GetMonoBitmap().bitmap);
         });
         EXPECT_EQ(played.result, UDIRC_OK);
         EXPECT_EQ(width, page == 1 ? 1001 : 2000);
+        // The tile comes back row for row, in the order in which the bitmap stores them.
+        if (page == 2)
+            EXPECT_EQ(rows, BitmapRows(tiles.GetMonoBitmap().bitmap));
         EXPECT_EQ(played.log->Only(UDIMSG_BEGINPAGE).size(), 1u);
     }
     EXPECT_EQ(PlayFile(file.bytes, 3).result, UDIRC_NOPAYLOAD);

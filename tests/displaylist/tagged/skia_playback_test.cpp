@@ -45,13 +45,38 @@ void SendScene(IUDI& port) {
     port.ObjectConductor(UDIMSG_REMOVELASTCLIPPINGREGION, nullptr);
 }
 
-TEST(TaggedSkia, PlayedSceneDrawsWhatTheDirectOneDraws) {
+// White only in the top left corner of the tile, so that a tile turned over or mirrored draws otherwise.
+bool TopLeftCorner(int x, int y) {
+    return x < 6 && y < 4;
+}
+
+// A two-colour tile, once as the fill of a rectangle and once as the fill of an attribute node's tree.
+void SendTwoColourTiles(IUDI& port) {
+    TOV_FILL tiles = support::MakeMonoBitmapFill(TovFillType::MonoBitmap, 16, 12, TopLeftCorner,
+                                                 {PixelGrid::Length(16), PixelGrid::Length(12), 0, 0, 0, 0});
+    tiles.GetMonoBitmap().foreground = CLR_COLORSPEC::MakeRGB(10, 120, 10);
+    tiles.GetMonoBitmap().background = CLR_COLORSPEC::MakeRGB(230, 230, 20);
+    const TOV_OUTLINE none;
+    DISPATTRIB bundle(&tiles, &none);
+    for (const int left : {4, 36}) {
+        tagRECT box = PixelGrid::Rect(left, 6, left + 24, 58);
+        UDI_RECTANGLE rectangle(&bundle, &box, &box);
+        rectangle.centerX = PixelGrid::Length(left + 12), rectangle.centerY = PixelGrid::Length(32);
+        rectangle.width = PixelGrid::Length(24), rectangle.height = PixelGrid::Length(52);
+        port.ObjectConductor(UDIMSG_RECTANGLE, &rectangle);
+    }
+}
+
+class TaggedSkia : public testing::TestWithParam<void (*)(IUDI&)> {};
+
+TEST_P(TaggedSkia, PlayedSceneDrawsWhatTheDirectOneDraws) {
+    const auto send = GetParam();
     support::SkiaPort direct(64, 64);
-    SendScene(*direct);
+    send(*direct);
     const support::Picture expected = direct.Pixels();
 
     for (const bool compressed : {false, true}) {
-        const WrittenFile file = WriteFile({.compressed = compressed}, SendScene);
+        const WrittenFile file = WriteFile({.compressed = compressed}, send);
         ASSERT_EQ(file.destroyResult, UDIRC_OK);
         support::SkiaPort played(64, 64);
         BUDIINTERFACE* handle = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(file.bytes), nullptr, nullptr, nullptr);
@@ -62,5 +87,7 @@ TEST(TaggedSkia, PlayedSceneDrawsWhatTheDirectOneDraws) {
         EXPECT_GT(support::CoveredArea(expected), 1000.0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Scenes, TaggedSkia, testing::Values(SendScene, SendTwoColourTiles));
 
 }  // namespace
