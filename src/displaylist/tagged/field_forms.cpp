@@ -55,6 +55,12 @@ void FormWriter::OptionalLens(TOV_LENS* const& lens) {
         Lens(*lens);
 }
 
+void FormWriter::ImageReference(UDIIMG* const& image) {
+    Presence(image);
+    if (image)
+        m_archive.SavePtr(MappedPtr(image, MappedPtr::PtrType::Resource));
+}
+
 void FormWriter::OptionalBundle(DISPATTRIB* const& bundle) {
     Presence(bundle);
     if (bundle)
@@ -185,6 +191,16 @@ FillIndexKeeper::FillIndexKeeper(TOV_FILL* fill) {
 FillIndexKeeper::~FillIndexKeeper() {
     if (m_kept.first)
         m_kept.first->tempFile = m_kept.second;
+}
+
+void FormReader::ImageReference(UDIIMG*& image) {
+    image = nullptr;
+    uint32_t index = 0;
+    if (!Presence() || !m_archive.Read(index))
+        return;
+    image = static_cast<UDIIMG*>(m_archive.GetResource(index, ResourceKind::Image));
+    // The payload keeps the image's record, even when a release drops it from the table while the payload is sent.
+    m_archive.AddResource(std::make_unique<FramePtr>(m_archive.GetFrame(index)));
 }
 
 void FormReader::WideString(const char16_t*& text) {

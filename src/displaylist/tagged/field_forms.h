@@ -21,6 +21,7 @@
 #include "vekplatform/math/matrix.h"
 
 struct UDIRGN;
+struct UDIIMG;
 
 namespace udi::tagged {
 
@@ -71,6 +72,8 @@ public:
     /// The container's content is drawn out of line after the record; the form names its block.
     void OptionalContainer(TOV_CONTAINER* const& container);
     void Fill(const TOV_FILL& fill);
+    /// The index of the image's record, which the port writes before the record that names it.
+    void ImageReference(UDIIMG* const& image);
 
     /// An array whose length is held elsewhere in the record.
     template <vek::WireField T>
@@ -143,6 +146,8 @@ public:
     void OptionalRegion(UDIRGN*& region);
     /// The content becomes the index of the block that draws it.
     void OptionalContainer(TOV_CONTAINER*& container);
+    /// The image kept under the index that the form holds.
+    void ImageReference(UDIIMG*& image);
 
     /// The array grows as its bytes arrive, so a count that the data does not cover fails without a large
     /// allocation. A count of 0 leaves the pointer null.

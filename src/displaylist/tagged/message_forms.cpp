@@ -124,6 +124,8 @@ constexpr auto kForms = std::to_array<MessageForm>({
     Numbered(86),
     Bare(87),
     {88, Framing::Payload, &SaveColors, &LoadColors},
+    Carrying<UDI_IMAGE>(92),
+    Carrying<UDI_POLYCURVEIMAGE>(93),
     Numbered(95),
     Numbered(96),
     Carrying<UDI_COMPOBJECT>(97),

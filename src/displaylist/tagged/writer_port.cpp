@@ -166,6 +166,11 @@ UDI_RC CBUDI64Glue::Record(UDIMSG_TYPE id, void* payload) {
         case UDIMSG_COLORSTYLESHEET:
             WriteStyleSheet(*static_cast<const UDI_COLORSTYLESHEET*>(payload));
             return UDIRC_OK;
+        case UDIMSG_IMAGE:
+        case UDIMSG_POLYCURVEIMAGE:
+            WriteImageMessage(id, payload);
+            FlushPendingPictures();
+            return UDIRC_OK;
         default: break;
     }
     if (IsIgnored(id))
@@ -193,6 +198,24 @@ void CBUDI64Glue::WriteMessage(const MessageForm& form, const void* payload) {
             }
         }
     });
+}
+
+void CBUDI64Glue::WriteImageMessage(UDIMSG_TYPE id, const void* payload) {
+    const UDI_IMAGE* message = nullptr;
+    if (id == UDIMSG_POLYCURVEIMAGE)
+        message = static_cast<const UDI_POLYCURVEIMAGE*>(payload);
+    else
+        message = static_cast<const UDI_IMAGE*>(payload);
+    const UDIIMG* image = message ? message->image : nullptr;
+    // The image goes in a record of its own first, which the payload's form names by its index.
+    uint32_t imageRecord = 0;
+    if (image) {
+        imageRecord = m_archive->WriteStreamRecord(kImage, m_archive->StageImage(image));
+        m_archive->RegisterPointer(image, imageRecord);
+    }
+    WriteMessage(*FindMessageForm(id), payload);
+    if (image)
+        m_archive->AppendRelease(imageRecord);
 }
 
 void CBUDI64Glue::BeginPage(const UDIBeginPageStruct* page) {

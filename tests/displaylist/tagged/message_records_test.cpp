@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "support/images.h"
 #include "tagged_files.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
@@ -14,6 +15,7 @@
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/effects.h"
 #include "vekgfx/core/payload/group_lens.h"
+#include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/interactive.h"
 #include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/core/payload/table.h"
@@ -86,6 +88,26 @@ std::string DescribeFill(const TOV_FILL& fill) {
     std::ostringstream out;
     out << static_cast<int>(fill.GetType())
         << (fill.GetUniform().color == gFill.GetUniform().color ? "/same" : "/other");
+    return out.str();
+}
+
+// Each pixel differs from its neighbours, so that an image read back turned or shifted shows.
+const udi::ImagePtr gImage = support::ImageOf(support::DrawPicture(5, 3, [](int x, int y) {
+    return support::Rgba{static_cast<uint8_t>(40 * x), static_cast<uint8_t>(70 * y), static_cast<uint8_t>(200 - x - y)};
+}));
+
+std::string DescribeImage(const UDI_IMAGE& image) {
+    std::ostringstream out;
+    out << image.kind << ';' << Optional<tagRECT>(image.imageRect, Rect) << ';'
+        << Optional<tagRECT>(image.cropRect, Rect) << ';' << (image.matrix ? image.matrix->dx + image.matrix->m12 : 0.0)
+        << ';' << Text(image.name) << ';' << image.fileId << ';' << (image.attrib ? "bundle;" : "")
+        << Optional<tagRECT>(image.bbox, Rect) << ';';
+    if (image.image) {
+        const support::Picture picture = support::PictureOf(image.image);
+        out << picture.width << 'x' << picture.height;
+        for (const support::Rgba& pixel : picture.pixels)
+            out << ',' << int(pixel.red) << '/' << int(pixel.green) << '/' << int(pixel.blue);
+    }
     return out.str();
 }
 
@@ -209,6 +231,32 @@ std::vector<MessageCase> Cases() {
                              return std::to_string(m->m11 + 2 * m->m12 + 4 * m->m21 + 8 * m->m22 + 16 * m->dx +
                                                    32 * m->dy);
                          }});
+    // A one-bit image carries two further values in the file; the temporary-file id is not kept.
+    static tagRECT placed{0, 3000, 5000, 0};
+    static tagRECT cropped{1000, 2000, 4000, 1000};
+    for (const uint32_t kind : {kImageKindOrdinary, kImageKindOneBit}) {
+        cases.push_back(Case<UDI_IMAGE>(
+            92,
+            [kind](auto& r) {
+                r.image = gImage.get(), r.kind = kind, r.imageRect = &placed, r.matrix = &gMatrix;
+                r.cropRect = &cropped, r.name = u"picture", r.bbox = r.bbox2 = &placed;
+            },
+            DescribeImage));
+        // The chain in front of the recorder refuses an image message without payload.
+        cases.back().sendsNull = false;
+    }
+    cases.push_back(Case<UDI_POLYCURVEIMAGE>(
+        93,
+        [](auto& r) {
+            r.image = gImage.get(), r.kind = kImageKindColorBitmap, r.imageRect = &placed, r.name = u"clipped";
+            r.count = 3, r.points = gPoints.data(), r.nodeTypes = gTypes.data();
+        },
+        [](const auto& r) {
+            std::string text = DescribeImage(r) + "|" + std::to_string(r.count);
+            for (uint32_t i = 0; i < r.count && r.points && r.nodeTypes; ++i)
+                text += ";" + std::to_string(r.points[i].x) + "," + std::to_string(r.nodeTypes[i]);
+            return text;
+        }));
     cases.push_back({85, [] { return std::shared_ptr<void>(&gNumber, [](void*) {}); },
                      [](const void* payload) { return std::to_string(*static_cast<const double*>(payload)); }});
     return cases;

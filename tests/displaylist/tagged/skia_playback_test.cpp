@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fills.h"
+#include "support/images.h"
 #include "support/platform/picture_match.h"
 #include "support/skia_port.h"
 #include "tagged_files.h"
@@ -9,7 +10,9 @@
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/image/stream.h"
 #include "vekgfx/port/region.h"
 
 namespace {
@@ -67,6 +70,36 @@ void SendTwoColourTiles(IUDI& port) {
     }
 }
 
+// An image whose stored form is larger than a mebibyte, placed over the port through a matrix and cropped, and a
+// poly-curve image clipped by a triangle.
+void SendLargeImage(IUDI& port) {
+    static const udi::ImagePtr picture = support::ImageOf(support::DrawPicture(640, 600, [](int x, int y) {
+        return support::Rgba{static_cast<uint8_t>(x * 255 / 640), static_cast<uint8_t>(y * 255 / 600),
+                             static_cast<uint8_t>((x / 80 + y / 75) % 2 * 200)};
+    }));
+    ASSERT_GT(UDIIMGApproximateStreamSize(picture.get()), 0x100000u);
+    DISPATTRIB bundle;
+    tagRECT placed = PixelGrid::Rect(0, 0, 48, 45);
+    tagRECT cropped = PixelGrid::Rect(4, 4, 44, 40);
+    MATRIX shift{1, 0, 0, 1, static_cast<double>(PixelGrid::Length(8)), 0};
+    UDI_IMAGE image(&bundle,
+                    {.image = picture.get(),
+                     .kind = kImageKindOrdinary,
+                     .imageRect = &placed,
+                     .matrix = &shift,
+                     .cropRect = &cropped},
+                    &placed);
+    port.ObjectConductor(UDIMSG_IMAGE, &image);
+    const std::vector<tagPOINT> corners{PixelGrid::At(0, 64), PixelGrid::At(30, 34), PixelGrid::At(0, 34),
+                                        PixelGrid::At(0, 64)};
+    const std::vector<NODETYPE> types{0x0C, 0x44, 0x44, 0x48};
+    tagRECT lower = PixelGrid::Rect(0, 30, 32, 64);
+    UDI_POLYCURVEIMAGE clipped(
+        UDI_IMAGE(&bundle, {.image = picture.get(), .kind = kImageKindOrdinary, .imageRect = &lower}, &lower));
+    clipped.count = 4, clipped.points = corners.data(), clipped.nodeTypes = types.data();
+    port.ObjectConductor(UDIMSG_POLYCURVEIMAGE, &clipped);
+}
+
 class TaggedSkia : public testing::TestWithParam<void (*)(IUDI&)> {};
 
 TEST_P(TaggedSkia, PlayedSceneDrawsWhatTheDirectOneDraws) {
@@ -88,6 +121,6 @@ TEST_P(TaggedSkia, PlayedSceneDrawsWhatTheDirectOneDraws) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, TaggedSkia, testing::Values(SendScene, SendTwoColourTiles));
+INSTANTIATE_TEST_SUITE_P(Scenes, TaggedSkia, testing::Values(SendScene, SendTwoColourTiles, SendLargeImage));
 
 }  // namespace
