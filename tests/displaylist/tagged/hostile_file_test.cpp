@@ -136,6 +136,8 @@ TEST(TaggedHostile, WrongIndicesKindsAndCountsAreRefused) {
         {"index beyond table", Patched(file.bytes, "DRAW", 0, 8, 0xFFFFFFF0), UDIRC_BADINDEX},
         {"huge node count", Patched(file.bytes, "DRAW", 0, 12, 0x7FFFFFFF), UDIRC_IOERROR},
         {"huge point count", Patched(file.bytes, "POLY", 0, kPolyPointCount, 0x40000000), UDIRC_IOERROR},
+        // The count stays, and the points and node types are absent.
+        {"count without points", Patched(file.bytes, "POLY", 0, kPolyPointCount + 4, 0), UDIRC_IOERROR},
         {"release beyond table", Patched(file.bytes, "FREE", 0, 12, 0xFFFF), UDIRC_BADINDEX},
         // The image record's first chunk loses its tag.
         {"unreadable image", Patched(file.bytes, "BMPD", 0, 0, 0x12345678), UDIRC_IOERROR},
