@@ -12,6 +12,7 @@
 #include "vekgfx/image/create.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/image/stream.h"
+#include "vekplatform/font/font_manager.h"
 #include "vekplatform/io/byte_writer.h"
 #include "vekplatform/memory/block.h"
 #include "vekplatform/raster/blit.h"
@@ -229,6 +230,48 @@ bool BUDIOutputArchive::WriteList(std::span<const uint32_t> values) {
     return Write(static_cast<uint32_t>(values.size())) && WriteArray(values);
 }
 
+void BUDIOutputArchive::RegisterFont(int32_t font, uint32_t style) {
+    const uint32_t masked = style & tagged::kFontStyleMask;
+    if (m_fonts.contains({font, masked}))
+        return;
+    vek::FontFaceRecord face;
+    if (!CFMGetFace(font, face))
+        return;
+    FontEntry entry{font, face.name, face.charSet, masked, std::nullopt, CFMRetrieveEmbeddedFontHandle(font, masked)};
+    if (vek::Panose panose{}; CFMGetPanoseNumber(font, masked, panose))
+        entry.panose = panose;
+    m_fonts.emplace(std::pair{font, masked}, std::move(entry));
+}
+
+void BUDIOutputArchive::WriteFontChunk() {
+    std::vector<const FontEntry*> first;
+    for (const auto& [key, entry] : m_fonts)
+        if (first.empty() || first.back()->font != key.first)
+            first.push_back(&entry);
+    Write(static_cast<uint32_t>(first.size()));
+    for (const FontEntry* entry : first) {
+        BeginTag(0);
+        Write(entry->font);
+        WriteUTF8String(std::u16string_view(entry->name));
+        Write(entry->charSet);
+        EndTag();
+    }
+}
+
+void BUDIOutputArchive::WriteFontExChunk() {
+    Write(static_cast<uint32_t>(m_fonts.size()));
+    for (const auto& [key, entry] : m_fonts) {
+        BeginTag(0);
+        Write(entry.font);
+        WriteUTF8String(std::u16string_view(entry.name));
+        Write(entry.charSet, entry.style, static_cast<uint8_t>(entry.embedded ? 1 : 0),
+              static_cast<uint8_t>(entry.panose ? 1 : 0));
+        if (entry.panose)
+            WriteArray(*entry.panose);
+        EndTag();
+    }
+}
+
 BUDIInputArchive::BUDIInputArchive(DecompressIO& io, const TamClr::ColorArchiveContext& colorContext)
     : InputArchive(remapper, io, colorContext), m_io(io) {
     PushFrame();
@@ -357,6 +400,12 @@ void BUDIInputArchive::ResolveOutlineResources(TOV_OUTLINE& outline) const {
         if (*field)
             *field = static_cast<HMEM>(GetResource(reinterpret_cast<uintptr_t>(*field), ResourceKind::Arrowhead));
     }
+}
+
+void BUDIInputArchive::MapFont(int32_t& font, uint32_t& style) {
+    auto number = static_cast<uint32_t>(font);
+    if (m_fontMapper && m_fontMapper->MapFontStyle(&number, &style))
+        font = static_cast<int32_t>(number);
 }
 
 bool BUDIInputArchive::ReadUTF8String(std::string& bytes) {

@@ -4,8 +4,11 @@
 // Faults of indices are thrown as `UDI_RC` values (257, 301, 350); every other failure only clears the good flag.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -137,7 +140,24 @@ public:
     bool WriteUTF8String(std::string_view bytes);
     bool WriteList(std::span<const uint32_t> values);
 
+    /// Adds the font that a payload names to the file's font table, unless it is there or the font is unknown.
+    void RegisterFont(int32_t font, uint32_t style);
+    bool HasFonts() const { return !m_fonts.empty(); }
+    /// The table with one entry for each font number, in the style that sorts first; then with all its entries.
+    void WriteFontChunk();
+    void WriteFontExChunk();
+
 private:
+    /// What a reader needs to find the font again in another process.
+    struct FontEntry {
+        int32_t font = 0;
+        std::u16string name;
+        uint8_t charSet = 0;
+        uint32_t style = 0;
+        std::optional<std::array<uint8_t, 10>> panose;
+        bool embedded = false;
+    };
+
     uint32_t OpenRecord(uint32_t tag);
     void CloseRecord(uint32_t index);
     void DropRecord(size_t openTags);
@@ -148,6 +168,7 @@ private:
     std::vector<PendingPicture> m_pending;
     TOV_CALLBACK_DATA m_callbacks;
     size_t m_openTags = 0;
+    std::map<std::pair<int32_t, uint32_t>, FontEntry> m_fonts;
 };
 
 /// The holder of one object that a load allocated.
@@ -239,8 +260,22 @@ public:
     bool ReadWideString(std::u16string& text);
     bool ReadList(std::vector<uint32_t>& values);
 
+    /// Turns the font numbers of the writing process into those of this one.
+    class FontMapper {
+    public:
+        /// May replace both; answers whether it did.
+        virtual bool MapFontStyle(uint32_t* font, uint32_t* style) = 0;
+
+    protected:
+        ~FontMapper() = default;
+    };
+    void SetFontMapper(FontMapper* mapper) { m_fontMapper = mapper; }
+    /// Hands a font that a payload names to the mapper.
+    void MapFont(int32_t& font, uint32_t& style);
+
 private:
     DecompressIO& m_io;
+    FontMapper* m_fontMapper = nullptr;
     std::vector<uint64_t> m_table;
     std::vector<FramePtr> m_slots;
     std::vector<FramePtr> m_frames;

@@ -74,6 +74,8 @@ public:
     void Fill(const TOV_FILL& fill);
     /// The index of the image's record, which the port writes before the record that names it.
     void ImageReference(UDIIMG* const& image);
+    /// A font that the payload names, which goes into the file's font table.
+    void Font(int32_t font, uint32_t style) { m_archive.RegisterFont(font, style); }
 
     /// An array whose length is held elsewhere in the record.
     template <vek::WireField T>
@@ -148,6 +150,8 @@ public:
     void OptionalContainer(TOV_CONTAINER*& container);
     /// The image kept under the index that the form holds.
     void ImageReference(UDIIMG*& image);
+    /// The font that the writing process meant, as a font of this one.
+    void Font(int32_t& font, uint32_t& style) { m_archive.MapFont(font, style); }
 
     /// The array grows as its bytes arrive, so a count that the data does not cover fails without a large
     /// allocation. A count of 0 leaves the pointer null.

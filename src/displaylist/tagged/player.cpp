@@ -2,11 +2,13 @@
 #include "displaylist/tagged/player.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "displaylist/tagged/color_forms.h"
 #include "displaylist/tagged/format.h"
 #include "displaylist/tagged/message_forms.h"
+#include "vekgfx/core/engine.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/lens.h"
 #include "vekgfx/core/outline.h"
@@ -19,11 +21,14 @@
 #include "vekgfx/port/callback_data.h"
 #include "vekgfx/port/request_id.h"
 #include "vekgfx/port/udi.h"
+#include "vekplatform/font/font_manager.h"
+#include "vekplatform/font/font_mapping.h"
 #include "vekplatform/host/progress.h"
 #include "vekplatform/host/scope_exit.h"
 #include "vekplatform/io/class_registry.h"
 #include "vekplatform/io/wire.h"
 #include "vekplatform/memory/handle.h"
+#include "vekplatform/text/language.h"
 
 namespace udi::tagged {
 
@@ -39,12 +44,13 @@ constexpr double kUnknownShare = 0.9;
 }  // namespace
 
 CBUDIPlayer64::CBUDIPlayer64(TamUtils::Stream stream, TamUtl::ITaskProgress* progress,
-                             const TamClr::ColorStyleSheet* styleSheet, BUDIMapFontsMode)
+                             const TamClr::ColorStyleSheet* styleSheet, BUDIMapFontsMode fontsMode)
     : m_stream(std::move(stream)), m_progress(progress), m_callerStyleSheet(styleSheet) {
     m_input = std::make_unique<DecompressIO>(m_stream);
     m_archive = std::make_unique<BUDIInputArchive>(*m_input, TamClr::ColorArchiveContext{nullptr, styleSheet});
+    m_archive->SetFontMapper(this);
     try {
-        m_opened = Open();
+        m_opened = Open(fontsMode);
     } catch (...) {
         m_opened = false;
     }
@@ -52,7 +58,7 @@ CBUDIPlayer64::CBUDIPlayer64(TamUtils::Stream stream, TamUtl::ITaskProgress* pro
 
 CBUDIPlayer64::~CBUDIPlayer64() = default;
 
-bool CBUDIPlayer64::Open() {
+bool CBUDIPlayer64::Open(const BUDIMapFontsMode& fontsMode) {
     BUDIInputArchive& in = *m_archive;
     uint32_t key = 0;
     uint32_t length = 0;
@@ -73,7 +79,103 @@ bool CBUDIPlayer64::Open() {
         return false;
     if (compressed)
         m_input->SetCompression(true);
-    return ReadDirectory();
+    if (!ReadDirectory())
+        return false;
+    // The extended table supersedes the plain one.
+    if (!m_fontsEx.empty())
+        m_fonts.clear();
+    return MapDocumentFonts(fontsMode);
+}
+
+bool CBUDIPlayer64::ReadFontTable(bool extended) {
+    BUDIInputArchive& in = *m_archive;
+    std::vector<DocumentFont>& fonts = extended ? m_fontsEx : m_fonts;
+    uint32_t count = 0;
+    if (!in.Read(count))
+        return false;
+    // Entries are added as they are read, so a count that the data does not cover allocates nothing large.
+    fonts.clear();
+    for (uint32_t entry = 0; entry < count && in.IsOK(); ++entry) {
+        DocumentFont font;
+        if (!in.BeginTag(0))
+            return in.Fail();
+        in.Read(font.font);
+        in.ReadWideString(font.name);
+        in.Read(font.charSet);
+        if (extended) {
+            uint8_t embedded = 0;
+            uint8_t hasPanose = 0;
+            std::array<uint8_t, 10> panose{};
+            in.Read(font.style, embedded, hasPanose);
+            if (hasPanose)
+                in.ReadBytes(panose.data(), panose.size());
+            font.style &= kFontStyleMask;
+            font.hasStyle = true;
+            font.embedded = embedded != 0;
+        }
+        if (in.IsOK())
+            fonts.push_back(std::move(font));
+    }
+    return in.IsOK();
+}
+
+bool CBUDIPlayer64::MapDocumentFonts(BUDIMapFontsMode mode) {
+    const std::vector<DocumentFont>& fonts = m_fontsEx.empty() ? m_fonts : m_fontsEx;
+    if (fonts.empty())
+        return true;
+    if (!TOVAreFontsAllowed())
+        return false;
+    const std::shared_ptr<vek::FontMappingList> list = CFMBeginMapFonts();
+    if (!list)
+        return false;
+    std::vector<int32_t> ids;
+    for (const DocumentFont& font : fonts)
+        ids.push_back(CFMAddFontInfoToBeMapped(*list, font.name, font.charSet, font.style));
+    if (std::ranges::none_of(m_fontsEx, &DocumentFont::embedded))
+        mode.mode = CFMGetReplaceFontsModeSilentCounterpart(mode.mode);
+    if (CFMMapFontsEx(*list, mode.mode) != 0) {
+        CFMEndMapFonts(*list);
+        return false;
+    }
+    for (size_t entry = 0; entry < fonts.size(); ++entry) {
+        int32_t mapped = -1;
+        FONTSTYLE mappedStyle = 0;
+        if (!CFMGetFontMapping(*list, ids[entry], mapped, mappedStyle))
+            continue;
+        const DocumentFont& font = fonts[entry];
+        m_fontMap.emplace(FontKey{font.font, font.hasStyle, font.hasStyle ? font.style : 0},
+                          FontKey{mapped, font.hasStyle, mappedStyle & kFontStyleMask});
+    }
+    CFMEndMapFonts(*list);
+    return true;
+}
+
+bool CBUDIPlayer64::MapFontStyle(uint32_t* font, uint32_t* style) {
+    const auto number = static_cast<int32_t>(*font);
+    if (!m_fontMap.empty()) {
+        const FontKey key =
+            m_fonts.empty() ? FontKey{number, true, *style & kFontStyleMask} : FontKey{number, false, 0};
+        const auto found = m_fontMap.find(key);
+        if (found == m_fontMap.end())
+            return false;
+        const auto& [mapped, hasStyle, mappedStyle] = found->second;
+        // The bits above the face's style are the caller's and stay.
+        if (hasStyle)
+            *style = (*style & ~kFontStyleMask) | mappedStyle;
+        *font = static_cast<uint32_t>(mapped);
+        return true;
+    }
+    vek::FontFaceRecord face;
+    if (CFMGetFace(number, face))
+        return false;
+    // A font unknown here is replaced by one for the language of the character set that its number holds.
+    CGlbLang language;
+    language.SetFromCharSet(static_cast<uint8_t>(*font >> 16));
+    int32_t found = number;
+    if (!CFMFindFontForLanguageID(language.GetWinLangID(), found))
+        return false;
+    *font = static_cast<uint32_t>(found);
+    return true;
 }
 
 bool CBUDIPlayer64::ReadDirectory() {
@@ -97,8 +199,8 @@ bool CBUDIPlayer64::ReadDirectory() {
                 return true;
             }
             case kChunkIndex: in.ReadRecordTable(); return true;
-            case kChunkFonts:
-            case kChunkFontsEx: m_hasFonts = true; return false;
+            case kChunkFonts: ReadFontTable(false); return true;
+            case kChunkFontsEx: ReadFontTable(true); return true;
             default: return false;
         }
     });
@@ -410,6 +512,7 @@ void CBUDIPlayer64::Act(uint32_t tag, uint32_t index, IUDI& port) {
         case kDraw: PlayDrawRecord(port); return;
         case kRelease: ReleaseResources(); return;
         case kStyleSheet: InstallStyleSheet(port); return;
+        case kTextAttributes: ReadTextAttributeSet(); return;
         default:
             if (!ReadResourceRecord(tag, index))
                 SkipUnknown(index);
@@ -483,10 +586,41 @@ void CBUDIPlayer64::PlayMessageRecord(IUDI& port) {
     }
     if (!in.IsOK())
         throw UDIRC_IOERROR;
+    ApplyTextAttributeSet(id, payload);
     port.ObjectConductor(static_cast<UDIMSG_TYPE>(id), payload);
     if (id == UDIMSG_SETSOURCECOLORCONTEXT && payload)
         m_colorContext = static_cast<const UDI_COLORCONTEXT*>(payload)->context;
     HoldUntilEnd(id);
+}
+
+void CBUDIPlayer64::ReadTextAttributeSet() {
+    BUDIInputArchive& in = *m_archive;
+    m_textAttributes.clear();
+    std::vector<uint32_t> fallback;
+    if (in.BeginTag(1))
+        in.ReadList(m_textAttributes);
+    if (in.IsOK() && in.BeginTag(0))
+        in.ReadList(fallback);
+    if (!in.IsOK())
+        throw UDIRC_IOERROR;
+    if (m_textAttributes.empty())
+        m_textAttributes = std::move(fallback);
+}
+
+void CBUDIPlayer64::ApplyTextAttributeSet(uint32_t id, void* payload) {
+    DISPATTRIB* bundle = nullptr;
+    if (id == UDIMSG_SETTEXTSTYLE && payload)
+        bundle = static_cast<UDI_TEXTSTYLE*>(payload)->attrib;
+    else if (id == UDIMSG_SIMPLETEXT && payload)
+        bundle = static_cast<UDI_SIMPLETEXT*>(payload)->attrib;
+    if (!bundle)
+        return;
+    std::vector<FramePtr> keepAlive;
+    bundle->Clear();
+    ApplyAttributeSet(*bundle, m_textAttributes, keepAlive);
+    // The message's frame keeps the nodes that its bundle now holds.
+    for (FramePtr& frame : keepAlive)
+        m_archive->AddResource(std::make_unique<FramePtr>(std::move(frame)));
 }
 
 void CBUDIPlayer64::HoldUntilEnd(uint32_t id) {

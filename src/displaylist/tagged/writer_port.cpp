@@ -9,6 +9,7 @@
 #include "displaylist/tagged/message_forms.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/text.h"
 #include "vekgfx/core/visual.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/request_id.h"
@@ -166,6 +167,8 @@ UDI_RC CBUDI64Glue::Record(UDIMSG_TYPE id, void* payload) {
         case UDIMSG_COLORSTYLESHEET:
             WriteStyleSheet(*static_cast<const UDI_COLORSTYLESHEET*>(payload));
             return UDIRC_OK;
+        case UDIMSG_SETTEXTSTYLE: WriteTextAttributeSet(static_cast<const UDI_TEXTSTYLE*>(payload)->attrib); break;
+        case UDIMSG_SIMPLETEXT: WriteTextAttributeSet(static_cast<const UDI_SIMPLETEXT*>(payload)->attrib); break;
         case UDIMSG_IMAGE:
         case UDIMSG_POLYCURVEIMAGE:
             WriteImageMessage(id, payload);
@@ -360,6 +363,16 @@ void CBUDI64Glue::WriteDrawRecord(uint32_t shape, const std::vector<uint32_t>& a
     });
 }
 
+void CBUDI64Glue::WriteTextAttributeSet(const DISPATTRIB* bundle) {
+    const std::vector<uint32_t> attributes = WriteAttributeSet(bundle);
+    m_archive->WriteRecord(kTextAttributes, [&] {
+        m_archive->BeginTag(0);
+        m_archive->WriteList(attributes);
+        m_archive->EndTag();
+    });
+    m_archive->AppendRelease(attributes);
+}
+
 std::vector<uint32_t> CBUDI64Glue::WriteAttributeSet(const DISPATTRIB* bundle) {
     std::vector<uint32_t> roots;
     if (!bundle)
@@ -459,6 +472,8 @@ void CBUDI64Glue::WriteDirectory() {
             chunk(kChunkBox, [&] { out.Write(box); });
         chunk(kChunkText, [&] { out.Write(m_hasText); });
         chunk(kChunkGraphics, [&] { out.Write(m_hasGraphics); });
+        chunk(kChunkFonts, [&] { out.WriteFontChunk(); });
+        chunk(kChunkFontsEx, [&] { out.WriteFontExChunk(); });
         // The directory's own entry is still open, so it is stored as 0; the trailer leads to it.
         chunk(kChunkIndex, [&] {
             std::vector<uint64_t> table = out.RecordTable();

@@ -7,8 +7,10 @@
 #include <sstream>
 
 #include "support/images.h"
+#include "support/platform/fonts.h"
 #include "tagged_files.h"
 #include "vekgfx/core/clipping_region.h"
+#include "vekgfx/core/engine.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
@@ -257,12 +259,77 @@ std::vector<MessageCase> Cases() {
                 text += ";" + std::to_string(r.points[i].x) + "," + std::to_string(r.nodeTypes[i]);
             return text;
         }));
+    // The text style's matrix is not kept, and its bundle gets the attribute set that goes before it. The upper
+    // style bits pass through the font mapping.
+    static TOV_FILL textFill(CLR_COLORSPEC::MakeRGB(1, 2, 3));
+    static DISPATTRIB textBundle(&textFill, nullptr);
+    const auto fillStyle = [](UDI_TEXTSTYLE& r) {
+        r.attrib = &textBundle, r.fontId = support::FontNumber(support::kSansFont), r.fontStyle = 0x40040;
+        r.size = 1234, r.angle = -5678, r.styleMatrix = gMatrix, r.glyphIndices = true;
+        r.features = {{0x6B65726E, 0}, {0x6C696761, 1}};
+        r.variations = {{0x77676874, 3, 700.5, 400, 100, 900, u"Weight", {256, 257}}, {}};
+    };
+    const auto describeStyle = [](const UDI_TEXTSTYLE& r) {
+        std::ostringstream out;
+        out << r.fontId << ',' << r.fontStyle << ',' << r.size << ',' << r.angle << ',' << r.glyphIndices << ','
+            << (r.attrib ? DescribeFill(*r.attrib->GetSimpleFill()) : "(null)");
+        for (const vek::FontFeature& feature : r.features)
+            out << ";f" << feature.tag << '=' << feature.value;
+        for (const vek::FontVariationAxis& axis : r.variations) {
+            out << ";v" << axis.tag << '/' << axis.flags << '/' << axis.value << '/' << axis.defaultValue << '/'
+                << axis.minimum << '/' << axis.maximum << '/' << Text(axis.name.c_str());
+            for (const uint32_t id : axis.nameIds)
+                out << '#' << id;
+        }
+        return out.str();
+    };
+    const auto fillRun = [](UDI_DRAWCHARS& r) {
+        r.characters = CGlbChar::WStrToGlbStr(u"Text");
+        r.positions = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
+        r.clusterCharacters = CGlbChar::WStrToGlbStr(u"fi");
+        r.clusterPositions = {{9, 10}, {11, 12}};
+    };
+    const auto describeRun = [](const UDI_DRAWCHARS& r) {
+        std::ostringstream out;
+        for (const auto* characters : {&r.characters, &r.clusterCharacters}) {
+            for (const CGlbChar& character : *characters)
+                out << static_cast<char>(character.code) << character.extra.bits;
+            out << ';';
+        }
+        for (const auto* positions : {&r.positions, &r.clusterPositions})
+            for (const tagPOINT& point : *positions)
+                out << point.x << ',' << point.y << ';';
+        return out.str();
+    };
+    cases.push_back(Case<UDI_TEXTSTYLE>(113, fillStyle, describeStyle));
+    cases.back().sendsNull = false;
+    cases.push_back(Case<UDI_DRAWCHARS>(114, fillRun, describeRun));
+    cases.push_back(Case<UDI_SIMPLETEXT>(
+        115,
+        [=](UDI_SIMPLETEXT& r) {
+            fillStyle(r), fillRun(r);
+            r.matrix = &gMatrix, r.bbox = &gFirstRect;
+        },
+        [=](const UDI_SIMPLETEXT& r) {
+            return describeStyle(r) + "|" + describeRun(r) + "|" +
+                   Optional<MATRIX>(r.matrix, [](const MATRIX& m) { return std::to_string(m.dx); }) + "|" +
+                   Optional<tagRECT>(r.bbox, Rect);
+        }));
+    cases.back().sendsNull = false;
     cases.push_back({85, [] { return std::shared_ptr<void>(&gNumber, [](void*) {}); },
                      [](const void* payload) { return std::to_string(*static_cast<const double*>(payload)); }});
     return cases;
 }
 
-class MessageRecords : public ::testing::TestWithParam<bool> {};
+/// The text messages name fonts, and a file that does opens only while the engine runs with fonts.
+class MessageRecords : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { ASSERT_EQ(UDIInitialize(1), 1); }
+    void TearDown() override {
+        UDIShutdown();
+        TOVShutDownGraphicsEngine();
+    }
+};
 
 TEST_P(MessageRecords, ComeBackInOrderAndEqual) {
     const std::vector<MessageCase> cases = Cases();
