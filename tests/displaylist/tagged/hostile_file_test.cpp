@@ -5,14 +5,17 @@
 #include <random>
 
 #include "support/fills.h"
+#include "support/platform/fonts.h"
 #include "support/platform/failing_stream.h"
 #include "tagged_files.h"
 #include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/engine.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/core/payload/text.h"
 
 namespace {
 
@@ -98,6 +101,51 @@ TEST(TaggedHostile, MutatedFilesEndInACode) {
             PlayDamaged(bytes);
         }
     }
+}
+
+/// A text style, a run whose positions are fewer than its characters, and simple text, in the sans-serif font.
+void SendText(IUDI& port) {
+    TOV_FILL fill(CLR_COLORSPEC::MakeRGB(0, 90, 0));
+    DISPATTRIB bundle(&fill, nullptr);
+    UDI_TEXTSTYLE style;
+    style.attrib = &bundle;
+    style.fontId = support::FontNumber(support::kSansFont), style.size = 2000;
+    style.variations.resize(2);
+    port.ObjectConductor(UDIMSG_SETTEXTSTYLE, &style);
+    UDI_DRAWCHARS run;
+    run.characters = CGlbChar::WStrToGlbStr(u"abc");
+    run.positions = {{0, 0}};
+    port.ObjectConductor(UDIMSG_DRAWCHARS, &run);
+    const std::vector<CGlbChar> word = CGlbChar::WStrToGlbStr(u"Hi");
+    const tagPOINT at[2] = {{0, 0}, {1000, 0}};
+    UDI_SIMPLETEXT text(&bundle, style.fontId, 0, 2000, 0, word.data(), 2, nullptr, at, nullptr, false);
+    port.ObjectConductor(UDIMSG_SIMPLETEXT, &text);
+}
+
+TEST(TaggedHostile, MutatedTextFilesEndInACode) {
+    // A file that names fonts opens only while the engine runs with fonts.
+    ASSERT_EQ(UDIInitialize(1), 1);
+    const WrittenFile file = WriteFile({}, SendText);
+    size_t positions = 0;
+    const Playback played = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_DRAWCHARS)
+            positions = static_cast<UDI_DRAWCHARS*>(payload)->positions.size();
+    });
+    EXPECT_EQ(played.result, UDIRC_OK);
+    // Receivers take a position for each character: the missing ones are added.
+    EXPECT_EQ(positions, 3u);
+    std::mt19937 random(11);
+    for (int round = 0; round < 1500; ++round) {
+        std::vector<uint8_t> bytes = file.bytes;
+        const size_t at = 43 + random() % (bytes.size() - 43);
+        std::memset(bytes.data() + at, round % 2 ? 0xFF : static_cast<int>(random() & 0xFF),
+                    std::min<size_t>(1 + round % 4, bytes.size() - at));
+        PlayDamaged(bytes);
+    }
+    for (size_t length = 0; length < file.bytes.size(); length += 3)
+        PlayDamaged(std::vector<uint8_t>(file.bytes.begin(), file.bytes.begin() + length));
+    UDIShutdown();
+    TOVShutDownGraphicsEngine();
 }
 
 /// A stored file in which the record whose tag is `tag`, the `occurrence`th of them, gets `patch` at `offset` of its
