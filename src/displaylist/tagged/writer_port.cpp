@@ -11,6 +11,7 @@
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/core/visual.h"
+#include "vekgfx/mesh/mesh_drawing.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/request_id.h"
 #include "vekplatform/host/product.h"
@@ -131,6 +132,12 @@ UDI_RC CBUDI64Glue::ObjectConductor(UDIMSG_TYPE id, void* payload) {
     // These records are made from fields of their payloads, so without one there is nothing to record.
     if (!payload && NeedsPayload(id))
         return UDIRC_NOPAYLOAD;
+    // A mesh is stored through its model, so one without a model cannot be recorded.
+    if (id == UDIMSG_MESHOBJECT && payload) {
+        const auto* mesh = dynamic_cast<const CMeshDrawing*>(static_cast<const UDI_MESHOBJECTDATA*>(payload));
+        if (mesh && !mesh->model)
+            return UDIRC_NOPAYLOAD;
+    }
     NoteFlags(id);
     if (m_extentPort)
         m_extentPort->ObjectConductor(id, payload);

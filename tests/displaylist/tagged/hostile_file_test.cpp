@@ -5,8 +5,9 @@
 #include <random>
 
 #include "support/fills.h"
-#include "support/platform/fonts.h"
+#include "support/meshes.h"
 #include "support/platform/failing_stream.h"
+#include "support/platform/fonts.h"
 #include "tagged_files.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/engine.h"
@@ -16,6 +17,8 @@
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/core/payload/text.h"
+#include "vekgfx/mesh/mesh_drawing.h"
+#include "vekplatform/curve/shapes.h"
 
 namespace {
 
@@ -103,8 +106,9 @@ TEST(TaggedHostile, MutatedFilesEndInACode) {
     }
 }
 
-/// A text style, a run whose positions are fewer than its characters, and simple text, in the sans-serif font.
-void SendText(IUDI& port) {
+/// A text style, a run whose positions are fewer than its characters, and simple text, in the sans-serif font; then
+/// a mesh.
+void SendTextAndMesh(IUDI& port) {
     TOV_FILL fill(CLR_COLORSPEC::MakeRGB(0, 90, 0));
     DISPATTRIB bundle(&fill, nullptr);
     UDI_TEXTSTYLE style;
@@ -120,12 +124,17 @@ void SendText(IUDI& port) {
     const tagPOINT at[2] = {{0, 0}, {1000, 0}};
     UDI_SIMPLETEXT text(&bundle, style.fontId, 0, 2000, 0, word.data(), 2, nullptr, at, nullptr, false);
     port.ObjectConductor(UDIMSG_SIMPLETEXT, &text);
+    const VekCrv::RectanglePath contour = VekCrv::BuildRectangle(tagRECT{0, 3000, 3000, 0});
+    WCoonsPatchMesh mesh = support::MeshOver(contour, {2, 1});
+    support::PaintMotley(mesh);
+    CMeshDrawing drawing(nullptr, nullptr, &mesh, contour, nullptr);
+    port.ObjectConductor(UDIMSG_MESHOBJECT, &drawing);
 }
 
-TEST(TaggedHostile, MutatedTextFilesEndInACode) {
+TEST(TaggedHostile, MutatedTextAndMeshFilesEndInACode) {
     // A file that names fonts opens only while the engine runs with fonts.
     ASSERT_EQ(UDIInitialize(1), 1);
-    const WrittenFile file = WriteFile({}, SendText);
+    const WrittenFile file = WriteFile({}, SendTextAndMesh);
     size_t positions = 0;
     const Playback played = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
         if (id == UDIMSG_DRAWCHARS)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "support/fills.h"
+#include "support/meshes.h"
+#include "support/skia_port.h"
 #include "tagged_files.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
@@ -11,6 +13,7 @@
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/mesh/mesh_drawing.h"
 #include "vekplatform/color/color_style_sheet.h"
 #include "vekplatform/memory/block.h"
 #include "vekplatform/raster/dib.h"
@@ -297,9 +300,54 @@ TEST(TaggedRecorder, MessagesMadeFromTheirPayloadsRefuseNone) {
     const WrittenFile file = WriteFile({}, [](IUDI& port) {
         for (const uint32_t id : {101, 113, 115, 122, 143})
             EXPECT_EQ(port.ObjectConductor(static_cast<UDIMSG_TYPE>(id), nullptr), UDIRC_NOPAYLOAD) << id;
+        // A mesh is stored through its model.
+        CMeshDrawing withoutModel;
+        EXPECT_EQ(port.ObjectConductor(UDIMSG_MESHOBJECT, &withoutModel), UDIRC_NOPAYLOAD);
     });
     EXPECT_EQ(file.destroyResult, UDIRC_OK);
-    EXPECT_EQ(PlayFile(file.bytes).result, UDIRC_OK);
+    const Playback played = PlayFile(file.bytes);
+    EXPECT_EQ(played.result, UDIRC_OK);
+    EXPECT_TRUE(played.log->Only(UDIMSG_MESHOBJECT).empty());
+}
+
+TEST(TaggedPlayer, MeshesComeBackWithTheirModelAndARenderForm) {
+    WCoonsPatchMesh mesh = support::MeshOver(support::PixelGrid::Box(0, 0, 50, 40), {3, 2});
+    support::PaintMotley(mesh);
+    const std::vector<tagPOINT> contour{{0, 0}, {5000, 0}, {5000, 4000}, {0, 0}};
+    const std::vector<NODETYPE> types{0x0C, 0x44, 0x44, 0x48};
+    tagRECT box{0, 4000, 5000, 0};
+    const WrittenFile file = WriteFile({}, [&](IUDI& port) {
+        CMeshDrawing drawing(nullptr, nullptr, &mesh, {contour.data(), types.data(), contour.size()}, &box);
+        EXPECT_EQ(port.ObjectConductor(UDIMSG_MESHOBJECT, &drawing), UDIRC_OK);
+        // Another kind of mesh payload carries no mesh.
+        UDI_MESHOBJECTDATA plain;
+        EXPECT_EQ(port.ObjectConductor(UDIMSG_MESHOBJECT, &plain), UDIRC_OK);
+    });
+    ASSERT_EQ(file.destroyResult, UDIRC_OK);
+    std::vector<std::string> seen;
+    const Playback played = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_MESHOBJECT)
+            return;
+        const auto* read = static_cast<UDI_MESHOBJECTDATA*>(payload);
+        if (!read) {
+            seen.push_back("none");
+            return;
+        }
+        std::string text = std::to_string(read->count) + (read->renderMesh ? "+render" : "");
+        if (read->model) {
+            text += ";" + std::to_string(read->model->GetHorizontalGridSize()) + "x" +
+                    std::to_string(read->model->GetVerticalGridSize());
+            CLR_COLORSPEC color;
+            CLR_COLORSPEC original;
+            const bool both = read->model->GetColor({1, 1}, &color) && mesh.GetColor({1, 1}, &original);
+            text += both && color == original ? ";same colour" : ";other colour";
+        }
+        seen.push_back(text);
+    });
+    EXPECT_EQ(played.result, UDIRC_OK);
+    EXPECT_THAT(seen, ElementsAre("4+render;" + std::to_string(mesh.GetHorizontalGridSize()) + "x" +
+                                      std::to_string(mesh.GetVerticalGridSize()) + ";same colour",
+                                  "none"));
 }
 
 TEST(TaggedPlayer, InvalidHandlesGetFixedAnswers) {

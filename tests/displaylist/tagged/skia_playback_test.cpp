@@ -3,6 +3,7 @@
 
 #include "support/fills.h"
 #include "support/images.h"
+#include "support/meshes.h"
 #include "support/platform/picture_match.h"
 #include "support/skia_port.h"
 #include "tagged_files.h"
@@ -100,6 +101,19 @@ void SendLargeImage(IUDI& port) {
     port.ObjectConductor(UDIMSG_POLYCURVEIMAGE, &clipped);
 }
 
+// A mesh fill of motley nodes with a bent curve, inside a contour smaller than its grid.
+void SendMesh(IUDI& port) {
+    WCoonsPatchMesh mesh = support::MeshOver(PixelGrid::Box(6, 6, 58, 58), {2, 2});
+    support::PaintMotley(mesh);
+    mesh.MoveCurveSegment({1, 0, 3}, 0, PixelGrid::Length(8), 0.4, 0);
+    const VekCrv::RectanglePath contour = PixelGrid::Box(10, 10, 54, 54);
+    DISPATTRIB bundle;
+    tagRECT box = PixelGrid::Rect(0, 0, 64, 64);
+    EXPECT_EQ(UDIDrawMeshObject(&port, &bundle, support::RenderFormOf(mesh).get(), &mesh, contour.size(),
+                                contour.points.data(), contour.types.data(), &box),
+              UDIRC_OK);
+}
+
 class TaggedSkia : public testing::TestWithParam<void (*)(IUDI&)> {};
 
 TEST_P(TaggedSkia, PlayedSceneDrawsWhatTheDirectOneDraws) {
@@ -121,6 +135,6 @@ TEST_P(TaggedSkia, PlayedSceneDrawsWhatTheDirectOneDraws) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, TaggedSkia, testing::Values(SendScene, SendTwoColourTiles, SendLargeImage));
+INSTANTIATE_TEST_SUITE_P(Scenes, TaggedSkia, testing::Values(SendScene, SendTwoColourTiles, SendLargeImage, SendMesh));
 
 }  // namespace

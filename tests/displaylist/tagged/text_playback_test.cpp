@@ -28,8 +28,8 @@ void SendText(IUDI& port, int32_t font, bool withRun) {
     const std::vector<CGlbChar> word = CGlbChar::WStrToGlbStr(u"Rfg");
     const tagPOINT positions[3] = {PixelGrid::At(4, 40), PixelGrid::At(24, 40), PixelGrid::At(36, 40)};
     tagRECT box = PixelGrid::Rect(0, 0, 64, 64);
-    UDI_SIMPLETEXT text(&bundle, font, vek::kFontNormal | kCallerBit, PixelGrid::Length(24), 0, word.data(), 3,
-                        nullptr, positions, &box, false);
+    UDI_SIMPLETEXT text(&bundle, font, vek::kFontNormal | kCallerBit, PixelGrid::Length(24), 0, word.data(), 3, nullptr,
+                        positions, &box, false);
     port.ObjectConductor(UDIMSG_SIMPLETEXT, &text);
     if (!withRun)
         return;
@@ -88,8 +88,8 @@ TEST_F(TaggedText, FontsGoByName) {
     std::vector<std::pair<int32_t, FONTSTYLE>> fonts;
     const Playback played = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
         if (id == UDIMSG_SIMPLETEXT || id == UDIMSG_SETTEXTSTYLE) {
-            const auto* style = id == UDIMSG_SIMPLETEXT ? static_cast<UDI_SIMPLETEXT*>(payload)
-                                                        : static_cast<UDI_TEXTSTYLE*>(payload);
+            const auto* style =
+                id == UDIMSG_SIMPLETEXT ? static_cast<UDI_SIMPLETEXT*>(payload) : static_cast<UDI_TEXTSTYLE*>(payload);
             fonts.emplace_back(style->fontId, style->fontStyle);
         }
     });
