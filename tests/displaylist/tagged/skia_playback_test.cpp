@@ -1,12 +1,12 @@
 // A scene played from a display list into the Skia port draws the pixels that sending it directly draws.
 #include <gtest/gtest.h>
 
+#include "skia_match.h"
 #include "support/fills.h"
 #include "support/images.h"
 #include "support/meshes.h"
 #include "support/platform/picture_match.h"
 #include "support/skia_port.h"
-#include "tagged_files.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
@@ -117,22 +117,7 @@ void SendMesh(IUDI& port) {
 class TaggedSkia : public testing::TestWithParam<void (*)(IUDI&)> {};
 
 TEST_P(TaggedSkia, PlayedSceneDrawsWhatTheDirectOneDraws) {
-    const auto send = GetParam();
-    support::SkiaPort direct(64, 64);
-    send(*direct);
-    const support::Picture expected = direct.Pixels();
-
-    for (const bool compressed : {false, true}) {
-        const WrittenFile file = WriteFile({.compressed = compressed}, send);
-        ASSERT_EQ(file.destroyResult, UDIRC_OK);
-        support::SkiaPort played(64, 64);
-        BUDIINTERFACE* handle = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(file.bytes), nullptr, nullptr, nullptr);
-        ASSERT_NE(handle, nullptr);
-        EXPECT_EQ(BUDI_PlayFile(handle, played.get()), UDIRC_OK);
-        BUDI_TermPlayer(handle);
-        EXPECT_TRUE(support::PicturesMatch(played.Pixels(), expected, {.levels = 1}));
-        EXPECT_GT(support::CoveredArea(expected), 1000.0);
-    }
+    ExpectPlayedLikeDirect(GetParam(), 1000.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, TaggedSkia, testing::Values(SendScene, SendTwoColourTiles, SendLargeImage, SendMesh));

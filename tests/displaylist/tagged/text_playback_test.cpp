@@ -1,11 +1,11 @@
 // Text played from a display list: the same pixels as sent directly, and fonts found again by their names.
 #include <gtest/gtest.h>
 
+#include "skia_match.h"
 #include "support/fills.h"
 #include "support/platform/fonts.h"
 #include "support/platform/picture_match.h"
 #include "support/skia_port.h"
-#include "tagged_files.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/engine.h"
 #include "vekgfx/core/fill.h"
@@ -58,21 +58,7 @@ protected:
 
 TEST_F(TaggedText, PlayedTextDrawsWhatTheDirectOneDraws) {
     const int32_t font = support::FontNumber(support::kSerifFont);
-    const auto send = [&](IUDI& port) { SendText(port, font, false); };
-    support::SkiaPort direct(64, 64);
-    send(*direct);
-    const support::Picture expected = direct.Pixels();
-    EXPECT_GT(support::CoveredArea(expected), 100.0);
-    for (const bool compressed : {false, true}) {
-        const WrittenFile file = WriteFile({.compressed = compressed}, send);
-        ASSERT_EQ(file.destroyResult, UDIRC_OK);
-        support::SkiaPort played(64, 64);
-        BUDIINTERFACE* handle = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(file.bytes), nullptr, nullptr, nullptr);
-        ASSERT_NE(handle, nullptr);
-        EXPECT_EQ(BUDI_PlayFile(handle, played.get()), UDIRC_OK);
-        BUDI_TermPlayer(handle);
-        EXPECT_TRUE(support::PicturesMatch(played.Pixels(), expected, {.levels = 1}));
-    }
+    ExpectPlayedLikeDirect([&](IUDI& port) { SendText(port, font, false); }, 100.0);
 }
 
 TEST_F(TaggedText, FontsGoByName) {
