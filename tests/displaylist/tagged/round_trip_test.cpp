@@ -188,8 +188,9 @@ TEST(TaggedPlayer, PagesPlayAloneAndAnswerTheirSizes) {
         EXPECT_EQ(played.result, UDIRC_OK);
         EXPECT_EQ(width, page == 1 ? 1001 : 2000);
         // The tile comes back row for row, in the order in which the bitmap stores them.
-        if (page == 2)
+        if (page == 2) {
             EXPECT_EQ(rows, BitmapRows(tiles.GetMonoBitmap().bitmap));
+        }
         EXPECT_EQ(played.log->Only(UDIMSG_BEGINPAGE).size(), 1u);
     }
     EXPECT_EQ(PlayFile(file.bytes, 3).result, UDIRC_NOPAYLOAD);
