@@ -609,7 +609,9 @@ void CBUDIPlayer64::ReadTextAttributeSet() {
 
 void CBUDIPlayer64::ApplyTextAttributeSet(uint32_t id, void* payload) {
     DISPATTRIB* bundle = nullptr;
-    if (id == UDIMSG_SETTEXTSTYLE && payload)
+    if (id == UDIMSG_BEGINTEXTGROUP && payload)
+        bundle = static_cast<UDI_TEXTGROUP*>(payload)->attrib;
+    else if (id == UDIMSG_SETTEXTSTYLE && payload)
         bundle = static_cast<UDI_TEXTSTYLE*>(payload)->attrib;
     else if (id == UDIMSG_SIMPLETEXT && payload)
         bundle = static_cast<UDI_SIMPLETEXT*>(payload)->attrib;
@@ -628,6 +630,7 @@ void CBUDIPlayer64::HoldUntilEnd(uint32_t id) {
     static constexpr std::pair<uint32_t, uint32_t> kBrackets[] = {
         {UDIMSG_BEGINOUTLINE, UDIMSG_ENDOUTLINE},
         {UDIMSG_BEGINGROUPLENS, UDIMSG_ENDGROUP},
+        {UDIMSG_BEGINTEXTGROUP, UDIMSG_ENDTEXTGROUP},
     };
     for (const auto& [begin, end] : kBrackets) {
         if (id == begin)

@@ -174,6 +174,7 @@ UDI_RC CBUDI64Glue::Record(UDIMSG_TYPE id, void* payload) {
         case UDIMSG_COLORSTYLESHEET:
             WriteStyleSheet(*static_cast<const UDI_COLORSTYLESHEET*>(payload));
             return UDIRC_OK;
+        case UDIMSG_BEGINTEXTGROUP: WriteTextAttributeSet(static_cast<const UDI_TEXTGROUP*>(payload)->attrib); break;
         case UDIMSG_SETTEXTSTYLE: WriteTextAttributeSet(static_cast<const UDI_TEXTSTYLE*>(payload)->attrib); break;
         case UDIMSG_SIMPLETEXT: WriteTextAttributeSet(static_cast<const UDI_SIMPLETEXT*>(payload)->attrib); break;
         case UDIMSG_IMAGE:

@@ -316,6 +316,45 @@ std::vector<MessageCase> Cases() {
                    Optional<tagRECT>(r.bbox, Rect);
         }));
     cases.back().sendsNull = false;
+    cases.push_back(Case<UDI_TEXTGROUP>(
+        101, [](auto& r) { r.attrib = &textBundle, r.bbox = &gFirstRect, r.bbox2 = &gSecondRect, r.matrix = &gMatrix; },
+        [](const auto& r) {
+            return Optional<tagRECT>(r.bbox, Rect) + ";" + Optional<tagRECT>(r.bbox2, Rect) + ";" +
+                   Optional<MATRIX>(r.matrix, [](const MATRIX& m) { return std::to_string(m.m21); }) + ";" +
+                   (r.attrib ? DescribeFill(*r.attrib->GetSimpleFill()) : "(null)");
+        }));
+    cases.back().sendsNull = false;
+    static const std::vector<CGlbChar> runCharacters = CGlbChar::WStrToGlbStr(u"xyz");
+    static std::vector<int32_t> runIndices{4, 5, 6};
+    static std::vector<TOV_TXT_FITTEXTSHIFT> runShifts{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    cases.push_back(Case<UDI_CHARACTERS>(
+        121,
+        [](auto& r) {
+            r.count = 3, r.characters = runCharacters.data(), r.charInfoIndices = runIndices.data();
+            r.fitShifts = runShifts.data();
+        },
+        [](const auto& r) {
+            std::ostringstream out;
+            out << r.count;
+            for (int32_t i = 0; i < r.count; ++i) {
+                out << ';' << (r.characters ? static_cast<char>(r.characters[i].code) : '-') << ','
+                    << (r.charInfoIndices ? r.charInfoIndices[i] : -1);
+                if (r.fitShifts)
+                    out << ',' << r.fitShifts[i].vertical << '/' << r.fitShifts[i].horizontal << '/'
+                        << r.fitShifts[i].angle;
+            }
+            return out.str();
+        }));
+    static const FITTEXTDATA fit{{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10}};
+    cases.push_back(Case<UDIBEGINTEXTONAPATH>(
+        33, [](auto& r) { r.fit = &fit, r.pathId = 0x76543210; },
+        [](const auto& r) {
+            std::string text = std::to_string(r.pathId);
+            if (r.fit)
+                for (const int32_t value : r.fit->hostValues)
+                    text += "," + std::to_string(value);
+            return r.fit ? text + "," + std::to_string(r.fit->hostFlags[1]) : text;
+        }));
     cases.push_back({85, [] { return std::shared_ptr<void>(&gNumber, [](void*) {}); },
                      [](const void* payload) { return std::to_string(*static_cast<const double*>(payload)); }});
     return cases;

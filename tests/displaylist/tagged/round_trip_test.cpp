@@ -12,6 +12,7 @@
 #include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/mesh/mesh_drawing.h"
 #include "vekplatform/color/color_style_sheet.h"
@@ -364,6 +365,25 @@ TEST(TaggedPlayer, InvalidHandlesGetFixedAnswers) {
     EXPECT_EQ(BUDI_CheckTextInZUL(&fake, &text, nullptr), UDIRC_FAILED);
     EXPECT_EQ(text, 0);
     BUDI_TermPlayer(&fake);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TaggedPlayer, TextOnAPathKeepsOnlyTheLowHalfOfItsPathId) {
+    const WrittenFile file = WriteFile({}, [](IUDI& port) {
+        UDIBEGINTEXTONAPATH path;
+        path.pathId = 0x1'2345'6789;
+        port.ObjectConductor(UDIMSG_BEGINTEXTONAPATH, &path);
+    });
+    uint64_t read = 0;
+    const Playback played = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_BEGINTEXTONAPATH && payload)
+            read = static_cast<UDIBEGINTEXTONAPATH*>(payload)->pathId;
+    });
+    EXPECT_EQ(played.result, UDIRC_OK);
+    EXPECT_EQ(read, 0x2345'6789u);
 }
 
 }  // namespace
