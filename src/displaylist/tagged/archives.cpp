@@ -1,9 +1,25 @@
 // The record indices, resource frames and field forms that both archives of the 64-bit display list add.
 #include "displaylist/tagged/archives.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "displaylist/tagged/format.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/fill/mono_tile.h"
+#include "vekgfx/image/archive.h"
+#include "vekgfx/image/bitmap_view.h"
+#include "vekgfx/image/create.h"
+#include "vekgfx/image/handle.h"
+#include "vekgfx/image/stream.h"
+#include "vekplatform/font/font_manager.h"
+#include "vekplatform/io/byte_writer.h"
 #include "vekplatform/memory/block.h"
+#include "vekplatform/raster/blit.h"
+#include "vekplatform/raster/dib.h"
+#include "vekplatform/raster/image.h"
+#include "vekplatform/raster/render_state.h"
+#include "vekplatform/raster/transform.h"
 #include "vekplatform/text/encoding.h"
 
 namespace udi {
@@ -125,7 +141,65 @@ uint32_t BUDIOutputArchive::WriteArrowheadRecord(HMEM arrowhead) {
     return index;
 }
 
+namespace {
+
+// Images of up to this estimated size are staged in memory, larger ones in a temporary file.
+constexpr uint64_t kMemoryStagingLimit = 0x100000;
+
+// The tile of a two-colour bitmap as an image whose first row is the bitmap's first stored row.
+ImagePtr TileImage(HMEM bitmap) {
+    vek::RasterPtr raster(CBMP_CopyMonoTilingBitmapToRImage(bitmap, kRasterMono, kRasterSingleTile));
+    if (!raster || !RIPFlipImage(raster.get()))
+        return nullptr;
+    ImagePtr image(UDIIMGCreateFromPEXIMG(raster.get(), nullptr));
+    if (image)
+        static_cast<void>(raster.release());
+    return image;
+}
+
+}  // namespace
+
+TamUtils::Stream BUDIOutputArchive::StageImage(const UDIIMG* image) {
+    if (!image)
+        return TamUtils::MemStream::Create();
+    TamUtils::Stream stage = UDIIMGApproximateStreamSize(image) <= kMemoryStagingLimit
+                                 ? TamUtils::MemStream::Create()
+                                 : TamUtils::FileStream::CreateTemporary();
+    bool staged = false;
+    if (stage) {
+        TamUtils::Serialization::StreamIO io(stage);
+        TamClr::OutputArchive archive(io, static_cast<const TamClr::ColorArchiveContext&>(*this));
+        staged = UDIIMGWriteToArchive(image, archive) && stage.Rewind();
+    }
+    if (!staged) {
+        Fail();
+        return TamUtils::MemStream::Create();
+    }
+    return stage;
+}
+
+uint32_t BUDIOutputArchive::WriteStreamRecord(uint32_t tag, const TamUtils::Stream& body) {
+    const uint32_t index = ReserveIndex();
+    const uint32_t header[] = {tag, index};
+    if (!m_io.WriteThrough(header, sizeof(header)) || !m_io.CopyThrough(body))
+        throw UDIRC_WRITEFAILED;
+    SetEntry(index, body.GetSize());
+    return index;
+}
+
 void BUDIOutputArchive::WriteFillResources(TOV_FILL& fill) {
+    if (fill.IsMonoBitmap()) {
+        // The tile goes as an image record, which the fill's form then names in place of the bitmap.
+        if (const HMEM bitmap = fill.GetMonoBitmap().bitmap) {
+            const ImagePtr tile = TileImage(bitmap);
+            if (!tile)
+                Fail();
+            const uint32_t index = WriteStreamRecord(tagged::kImage, StageImage(tile.get()));
+            AppendRelease(index);
+            RegisterPointer(bitmap, index);
+        }
+        return;
+    }
     TOV_VECTORFILL* picture = fill.GetPicture();
     if (!picture)
         return;
@@ -154,6 +228,48 @@ bool BUDIOutputArchive::WriteUTF8String(std::string_view bytes) {
 
 bool BUDIOutputArchive::WriteList(std::span<const uint32_t> values) {
     return Write(static_cast<uint32_t>(values.size())) && WriteArray(values);
+}
+
+void BUDIOutputArchive::RegisterFont(int32_t font, uint32_t style) {
+    const uint32_t masked = style & tagged::kFontStyleMask;
+    if (m_fonts.contains({font, masked}))
+        return;
+    vek::FontFaceRecord face;
+    if (!CFMGetFace(font, face))
+        return;
+    FontEntry entry{font, face.name, face.charSet, masked, std::nullopt, CFMRetrieveEmbeddedFontHandle(font, masked)};
+    if (vek::Panose panose{}; CFMGetPanoseNumber(font, masked, panose))
+        entry.panose = panose;
+    m_fonts.emplace(std::pair{font, masked}, std::move(entry));
+}
+
+void BUDIOutputArchive::WriteFontChunk() {
+    std::vector<const FontEntry*> first;
+    for (const auto& [key, entry] : m_fonts)
+        if (first.empty() || first.back()->font != key.first)
+            first.push_back(&entry);
+    Write(static_cast<uint32_t>(first.size()));
+    for (const FontEntry* entry : first) {
+        BeginTag(0);
+        Write(entry->font);
+        WriteUTF8String(std::u16string_view(entry->name));
+        Write(entry->charSet);
+        EndTag();
+    }
+}
+
+void BUDIOutputArchive::WriteFontExChunk() {
+    Write(static_cast<uint32_t>(m_fonts.size()));
+    for (const auto& [key, entry] : m_fonts) {
+        BeginTag(0);
+        Write(entry.font);
+        WriteUTF8String(std::u16string_view(entry.name));
+        Write(entry.charSet, entry.style, static_cast<uint8_t>(entry.embedded ? 1 : 0),
+              static_cast<uint8_t>(entry.panose ? 1 : 0));
+        if (entry.panose)
+            WriteArray(*entry.panose);
+        EndTag();
+    }
 }
 
 BUDIInputArchive::BUDIInputArchive(DecompressIO& io, const TamClr::ColorArchiveContext& colorContext)
@@ -213,7 +329,65 @@ void BUDIInputArchive::ReleaseSlot(uint64_t index) {
     m_slots[index].reset();
 }
 
+namespace {
+
+// The packed bitmap of a two-colour tile: header, black and white, and rows padded to 16 bits in the image's order.
+vek::OwnedBlock TileBitmap(const UDIIMG& image) {
+    const UDIIMG_LEVEL* base = image.baseLevel();
+    const _RIMAGE* source = base && !base->plates.empty() ? base->image() : nullptr;
+    if (!source)
+        throw UDIRC_IOERROR;
+    const int32_t width = RIPGetWidth(source);
+    const int32_t height = RIPGetHeight(source);
+    vek::RasterPtr converted;
+    if (RIPGetBitsPerPlane(source) != 1 || RIPGetImageType(source) != kRasterMono) {
+        converted.reset(
+            RIPCreateImageEx2(kRasterMono, width, height, RIPGetHRes(source), RIPGetVRes(source), kRasterSingleTile));
+        const vek::RenderStatePtr state(RIPCreateRS());
+        // A tile that cannot become one bit deep is not drawn from pixels of another depth.
+        if (!converted || !state || !RIPConvertImageToImage(state.get(), converted.get(), source))
+            throw UDIRC_IOERROR;
+        source = converted.get();
+    }
+    const size_t stride = (static_cast<size_t>(width) + 15) / 16 * 2;
+    BITMAPINFOHEADER header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biBitCount = 1;
+    header.biSizeImage = static_cast<uint32_t>(stride * static_cast<size_t>(height));
+    header.biClrUsed = 2;
+    vek::ByteWriter writer;
+    vek::WriteDibHeader(writer, header);
+    writer.U32(0).U32(0xFFFFFF);
+    std::vector<uint8_t> bytes = writer.Take();
+    const size_t bitsOffset = bytes.size();
+    bytes.resize(bitsOffset + header.biSizeImage);
+    const size_t taken = std::min(stride, static_cast<size_t>(std::max(RIPGetBytesPerLine(source), 0)));
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = RIPGetImageDataPtr(source, 0, y);
+        if (!row)
+            throw UDIRC_IOERROR;
+        std::memcpy(bytes.data() + bitsOffset + stride * static_cast<size_t>(y), row, taken);
+    }
+    vek::OwnedBlock block = vek::OwnedBlock::CopyOf(bytes);
+    if (!block)
+        throw UDIRC_NOMEMORY;
+    return block;
+}
+
+}  // namespace
+
 void BUDIInputArchive::ResolveFillResources(TOV_FILL& fill) {
+    if (fill.IsMonoBitmap()) {
+        TOV_MONOBMPFILL& mono = fill.GetMonoBitmap();
+        const auto index = reinterpret_cast<uintptr_t>(std::exchange(mono.bitmap, nullptr));
+        mono.ownsBitmap = false;
+        if (index != 0) {
+            const auto* image = static_cast<const UDIIMG*>(GetResource(index, ResourceKind::Image));
+            mono.bitmap = AddResource(std::unique_ptr<HMEM__, BlockRelease>(TileBitmap(*image).release()));
+        }
+        return;
+    }
     if (TOV_VECTORFILL* picture = fill.GetPicture()) {
         picture->data = reinterpret_cast<HMEM>(static_cast<uintptr_t>(picture->tempFile));
         picture->tempFile = 0;
@@ -226,6 +400,12 @@ void BUDIInputArchive::ResolveOutlineResources(TOV_OUTLINE& outline) const {
         if (*field)
             *field = static_cast<HMEM>(GetResource(reinterpret_cast<uintptr_t>(*field), ResourceKind::Arrowhead));
     }
+}
+
+void BUDIInputArchive::MapFont(int32_t& font, uint32_t& style) {
+    auto number = static_cast<uint32_t>(font);
+    if (m_fontMapper && m_fontMapper->MapFontStyle(&number, &style))
+        font = static_cast<int32_t>(number);
 }
 
 bool BUDIInputArchive::ReadUTF8String(std::string& bytes) {

@@ -4,8 +4,11 @@
 // Faults of indices are thrown as `UDI_RC` values (257, 301, 350); every other failure only clears the good flag.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -17,10 +20,10 @@
 #include "vekgfx/core/fill.h"
 #include "vekgfx/port/callback_data.h"
 #include "vekgfx/port/result.h"
+#include "vekplatform/memory/handle.h"
 
 struct TOV_OUTLINE;
-struct HMEM__;
-using HMEM = HMEM__*;
+struct UDIIMG;
 
 namespace udi {
 
@@ -120,9 +123,15 @@ public:
     void SetCallbacks(const TOV_CALLBACK_DATA* callbacks) {
         m_callbacks = callbacks ? *callbacks : TOV_CALLBACK_DATA{};
     }
-    /// Queues the picture of a pattern fill, and has the fill name it by the index of its block. A fill without a
-    /// picture names none.
+    /// Writes the tile of a two-colour bitmap fill as an image record, or queues the picture of a pattern fill, and
+    /// has the fill name it by that record's index. A pattern fill without a picture names none.
     void WriteFillResources(TOV_FILL& fill);
+    /// The image's stored form in a stream at its start: in memory up to a mebibyte, else in a temporary file. Empty
+    /// for a null image; a failure also fails the archive.
+    TamUtils::Stream StageImage(const UDIIMG* image);
+    /// Sends a record of kind `tag` whose body is the whole of `body`, ahead of any record being composed, and returns
+    /// its index. `UDIRC_WRITEFAILED` when that fails.
+    uint32_t WriteStreamRecord(uint32_t tag, const TamUtils::Stream& body);
     /// Queues the content of a container, and returns the index of its block.
     uint32_t QueueContainer(HMEM content);
     std::vector<PendingPicture> TakePendingPictures() { return std::exchange(m_pending, {}); }
@@ -131,7 +140,24 @@ public:
     bool WriteUTF8String(std::string_view bytes);
     bool WriteList(std::span<const uint32_t> values);
 
+    /// Adds the font that a payload names to the file's font table, unless it is there or the font is unknown.
+    void RegisterFont(int32_t font, uint32_t style);
+    bool HasFonts() const { return !m_fonts.empty(); }
+    /// The table with one entry for each font number, in the style that sorts first; then with all its entries.
+    void WriteFontChunk();
+    void WriteFontExChunk();
+
 private:
+    /// What a reader needs to find the font again in another process.
+    struct FontEntry {
+        int32_t font = 0;
+        std::u16string name;
+        uint8_t charSet = 0;
+        uint32_t style = 0;
+        std::optional<std::array<uint8_t, 10>> panose;
+        bool embedded = false;
+    };
+
     uint32_t OpenRecord(uint32_t tag);
     void CloseRecord(uint32_t index);
     void DropRecord(size_t openTags);
@@ -142,6 +168,7 @@ private:
     std::vector<PendingPicture> m_pending;
     TOV_CALLBACK_DATA m_callbacks;
     size_t m_openTags = 0;
+    std::map<std::pair<int32_t, uint32_t>, FontEntry> m_fonts;
 };
 
 /// The holder of one object that a load allocated.
@@ -153,6 +180,11 @@ template <class T, class Deleter = std::default_delete<T>>
 struct BUDIResource final : BUDIResourceBase {
     explicit BUDIResource(std::unique_ptr<T, Deleter> held) : object(std::move(held)) {}
     std::unique_ptr<T, Deleter> object;
+};
+
+/// Frees a memory-manager block that a load allocated.
+struct BlockRelease {
+    void operator()(HMEM__* handle) const { MEMMANFree(handle); }
 };
 
 /// What a record's frame stands for once it is kept under the record's index.
@@ -217,8 +249,9 @@ public:
     /// Drops the slot's reference; `UDIRC_BADINDEX` beyond the table.
     void ReleaseSlot(uint64_t index);
 
-    /// A pattern fill names its picture by the index of the block that draws it.
-    static void ResolveFillResources(TOV_FILL& fill);
+    /// A pattern fill names its picture by the index of the block that draws it, and a two-colour bitmap fill its
+    /// tile by the index of the image kept for it; the tile's bitmap is rebuilt in the current frame.
+    void ResolveFillResources(TOV_FILL& fill);
     /// Replaces the record indices in the arrowhead fields by the arrowheads kept under them.
     void ResolveOutlineResources(TOV_OUTLINE& outline) const;
 
@@ -227,8 +260,22 @@ public:
     bool ReadWideString(std::u16string& text);
     bool ReadList(std::vector<uint32_t>& values);
 
+    /// Turns the font numbers of the writing process into those of this one.
+    class FontMapper {
+    public:
+        /// May replace both; answers whether it did.
+        virtual bool MapFontStyle(uint32_t* font, uint32_t* style) = 0;
+
+    protected:
+        ~FontMapper() = default;
+    };
+    void SetFontMapper(FontMapper* mapper) { m_fontMapper = mapper; }
+    /// Hands a font that a payload names to the mapper.
+    void MapFont(int32_t& font, uint32_t& style);
+
 private:
     DecompressIO& m_io;
+    FontMapper* m_fontMapper = nullptr;
     std::vector<uint64_t> m_table;
     std::vector<FramePtr> m_slots;
     std::vector<FramePtr> m_frames;

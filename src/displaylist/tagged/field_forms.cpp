@@ -55,6 +55,12 @@ void FormWriter::OptionalLens(TOV_LENS* const& lens) {
         Lens(*lens);
 }
 
+void FormWriter::ImageReference(UDIIMG* const& image) {
+    Presence(image);
+    if (image)
+        m_archive.SavePtr(MappedPtr(image, MappedPtr::PtrType::Resource));
+}
+
 void FormWriter::OptionalBundle(DISPATTRIB* const& bundle) {
     Presence(bundle);
     if (bundle)
@@ -83,8 +89,7 @@ void FormReader::OptionalFill(TOV_FILL*& fill) {
     auto read = std::make_unique<TOV_FILL>();
     if (!m_archive.Check(read->LoadFrom(m_archive)))
         return;
-    BUDIInputArchive::ResolveFillResources(*read);
-    RefuseUnresolved(*read);
+    m_archive.ResolveFillResources(*read);
     fill = m_archive.AddResource(std::move(read));
 }
 
@@ -105,10 +110,8 @@ void FormReader::OptionalOutline(TOV_OUTLINE*& outline) {
 
 void FormReader::Lens(TOV_LENS& lens) {
     m_archive.Check(lens.LoadFrom(m_archive));
-    if (lens.IsTransparency()) {
-        BUDIInputArchive::ResolveFillResources(*lens.bitmap.fill);
-        RefuseUnresolved(*lens.bitmap.fill);
-    }
+    if (lens.IsTransparency())
+        m_archive.ResolveFillResources(*lens.bitmap.fill);
 }
 
 void FormReader::OptionalLens(TOV_LENS*& lens) {
@@ -190,9 +193,14 @@ FillIndexKeeper::~FillIndexKeeper() {
         m_kept.first->tempFile = m_kept.second;
 }
 
-void RefuseUnresolved(const TOV_FILL& fill) {
-    if (fill.IsMonoBitmap() && fill.GetMonoBitmap().bitmap)
-        throw UDIRC_BADINDEX;
+void FormReader::ImageReference(UDIIMG*& image) {
+    image = nullptr;
+    uint32_t index = 0;
+    if (!Presence() || !m_archive.Read(index))
+        return;
+    image = static_cast<UDIIMG*>(m_archive.GetResource(index, ResourceKind::Image));
+    // The payload keeps the image's record, even when a release drops it from the table while the payload is sent.
+    m_archive.AddResource(std::make_unique<FramePtr>(m_archive.GetFrame(index)));
 }
 
 void FormReader::WideString(const char16_t*& text) {

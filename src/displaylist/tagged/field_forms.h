@@ -21,6 +21,7 @@
 #include "vekplatform/math/matrix.h"
 
 struct UDIRGN;
+struct UDIIMG;
 
 namespace udi::tagged {
 
@@ -71,6 +72,10 @@ public:
     /// The container's content is drawn out of line after the record; the form names its block.
     void OptionalContainer(TOV_CONTAINER* const& container);
     void Fill(const TOV_FILL& fill);
+    /// The index of the image's record, which the port writes before the record that names it.
+    void ImageReference(UDIIMG* const& image);
+    /// A font that the payload names, which goes into the file's font table.
+    void Font(int32_t font, uint32_t style) { m_archive.RegisterFont(font, style); }
 
     /// An array whose length is held elsewhere in the record.
     template <vek::WireField T>
@@ -143,6 +148,10 @@ public:
     void OptionalRegion(UDIRGN*& region);
     /// The content becomes the index of the block that draws it.
     void OptionalContainer(TOV_CONTAINER*& container);
+    /// The image kept under the index that the form holds.
+    void ImageReference(UDIIMG*& image);
+    /// The font that the writing process meant, as a font of this one.
+    void Font(int32_t& font, uint32_t& style) { m_archive.MapFont(font, style); }
 
     /// The array grows as its bytes arrive, so a count that the data does not cover fails without a large
     /// allocation. A count of 0 leaves the pointer null.
@@ -186,10 +195,6 @@ public:
 private:
     std::pair<TOV_VECTORFILL*, uint32_t> m_kept{nullptr, 0};
 };
-
-/// A two-colour bitmap is a resource that this reader does not keep: its index would stand where a handle belongs,
-/// so a file that names one is refused with `UDIRC_BADINDEX`.
-void RefuseUnresolved(const TOV_FILL& fill);
 
 /// Holds what the description of a const record needs to be handed to both directions.
 template <class T>

@@ -55,6 +55,9 @@ inline constexpr uint32_t kChunkPages = FourCC("page");
 inline constexpr uint32_t kChunkPageExtents = FourCC("pgsz");
 inline constexpr uint32_t kChunkText = FourCC("text");
 inline constexpr uint32_t kChunkGraphics = FourCC("vect");
+/// The style bits that select a face; the ones above them are the caller's own and pass through a mapping.
+inline constexpr uint32_t kFontStyleMask = 0x3FFFF;
+
 inline constexpr uint32_t kChunkFonts = FourCC("font");
 inline constexpr uint32_t kChunkFontsEx = FourCC("fntx");
 

@@ -2,6 +2,8 @@
 #include "displaylist/tagged/message_forms.h"
 
 #include "displaylist/tagged/color_forms.h"
+#include "vekgfx/mesh/mesh_drawing.h"
+#include "vekgfx/mesh/patch_mesh.h"
 
 #include <algorithm>
 #include <array>
@@ -65,6 +67,43 @@ void* LoadColors(FormReader& io) {
     return record;
 }
 
+/// Only a mesh drawing carries a mesh; its model is written in the mesh's own form, and the render form is made
+/// again from it on loading.
+void SaveMesh(FormWriter& io, const void* payload) {
+    const auto* drawing =
+        payload ? dynamic_cast<const CMeshDrawing*>(static_cast<const UDI_MESHOBJECTDATA*>(payload)) : nullptr;
+    io.WritePresence(drawing);
+    if (!drawing)
+        return;
+    auto& mesh = Fields(static_cast<const UDI_MESHOBJECTDATA&>(*drawing));
+    io.Tag(0, [&] {
+        ShapeAttribForm(io, mesh);
+        DataForm(io, static_cast<UDI_POLYCURVEDATA&>(mesh));
+        mesh.model->SaveIn(io.Archive());
+    });
+}
+void* LoadMesh(FormReader& io) {
+    if (!io.ReadPresence())
+        return nullptr;
+    BUDIInputArchive& in = io.Archive();
+    auto* drawing = in.AddResource(new CMeshDrawing());
+    io.Tag(0, [&] {
+        ShapeAttribForm(io, *drawing);
+        DataForm(io, static_cast<UDI_POLYCURVEDATA&>(*drawing));
+        // The drawing only borrows its model and render form, so the frame holds them.
+        auto* model = in.AddResource(new WCoonsPatchMesh(in.GetColorContext()));
+        if (in.IsOK() && !model->LoadFrom(in))
+            in.Fail();
+        drawing->model = model;
+        if (in.IsOK())
+            drawing->renderMesh = in.AddResource(std::unique_ptr<WCoonsMesh, void (*)(WCoonsMesh*)>(
+                model->CreateCoonsMesh(false), &WCoonsPatchMesh::DeleteCoonsMesh));
+    });
+    if (!drawing->model)
+        in.Fail();
+    return static_cast<UDI_MESHOBJECTDATA*>(drawing);
+}
+
 template <class Payload>
 constexpr MessageForm Carrying(uint32_t id) {
     return {id, Framing::Payload, &SavePayload<Payload>, &LoadPayload<Payload>};
@@ -95,6 +134,7 @@ constexpr auto kForms = std::to_array<MessageForm>({
     Bare(29),
     Bare(30),
     Bare(32),
+    Carrying<UDIBEGINTEXTONAPATH>(33),
     Bare(34),
     Bare(35),
     Bare(37),
@@ -124,11 +164,15 @@ constexpr auto kForms = std::to_array<MessageForm>({
     Numbered(86),
     Bare(87),
     {88, Framing::Payload, &SaveColors, &LoadColors},
+    Carrying<UDI_IMAGE>(92),
+    Carrying<UDI_POLYCURVEIMAGE>(93),
+    {94, Framing::Payload, &SaveMesh, &LoadMesh},
     Numbered(95),
     Numbered(96),
     Carrying<UDI_COMPOBJECT>(97),
     Carrying<UDI_CLIP_SHAPE>(98),
     Carrying<UDIACTIVEPAGEDATA>(99),
+    Carrying<UDI_TEXTGROUP>(101),
     Bare(102),
     Carrying<UDITEXTINFO>(103),
     Bare(104),
@@ -140,7 +184,11 @@ constexpr auto kForms = std::to_array<MessageForm>({
     Carrying<UDX_MAP_MODE>(110),
     Carrying<UDI_OUTLINE>(111),
     Carrying<UDI_OUTLINE>(112),
+    Carrying<UDI_TEXTSTYLE>(113),
+    Carrying<UDI_DRAWCHARS>(114),
+    Carrying<UDI_SIMPLETEXT>(115),
     Bare(119),
+    Carrying<UDI_CHARACTERS>(121),
     {126, Framing::Payload, &SaveMatrix, &LoadMatrix},
     {127, Framing::Payload, &SaveMatrix, &LoadMatrix},
     Bare(128),

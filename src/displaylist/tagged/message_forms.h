@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "displaylist/tagged/shape_forms.h"
+#include "displaylist/tagged/text_forms.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/drawing_state.h"

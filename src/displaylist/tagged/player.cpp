@@ -2,11 +2,13 @@
 #include "displaylist/tagged/player.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "displaylist/tagged/color_forms.h"
 #include "displaylist/tagged/format.h"
 #include "displaylist/tagged/message_forms.h"
+#include "vekgfx/core/engine.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/lens.h"
 #include "vekgfx/core/outline.h"
@@ -14,14 +16,19 @@
 #include "vekgfx/core/visual/fill_visual.h"
 #include "vekgfx/core/visual/lens_visual.h"
 #include "vekgfx/core/visual/outline_visual.h"
+#include "vekgfx/image/archive.h"
+#include "vekgfx/image/handle.h"
 #include "vekgfx/port/callback_data.h"
 #include "vekgfx/port/request_id.h"
 #include "vekgfx/port/udi.h"
+#include "vekplatform/font/font_manager.h"
+#include "vekplatform/font/font_mapping.h"
 #include "vekplatform/host/progress.h"
 #include "vekplatform/host/scope_exit.h"
 #include "vekplatform/io/class_registry.h"
 #include "vekplatform/io/wire.h"
 #include "vekplatform/memory/handle.h"
+#include "vekplatform/text/language.h"
 
 namespace udi::tagged {
 
@@ -30,10 +37,6 @@ namespace {
 /// The largest node count whose point offset, count + 6, fits the block's 16 bits.
 constexpr uint32_t kMaxArrowheadNodes = 65529;
 
-struct BlockRelease {
-    void operator()(HMEM__* handle) const { MEMMANFree(handle); }
-};
-
 /// Unknown records beyond this many end the play when they are nearly all that it has read.
 constexpr uint32_t kToleratedUnknown = 1024;
 constexpr double kUnknownShare = 0.9;
@@ -41,12 +44,13 @@ constexpr double kUnknownShare = 0.9;
 }  // namespace
 
 CBUDIPlayer64::CBUDIPlayer64(TamUtils::Stream stream, TamUtl::ITaskProgress* progress,
-                             const TamClr::ColorStyleSheet* styleSheet, BUDIMapFontsMode)
+                             const TamClr::ColorStyleSheet* styleSheet, BUDIMapFontsMode fontsMode)
     : m_stream(std::move(stream)), m_progress(progress), m_callerStyleSheet(styleSheet) {
     m_input = std::make_unique<DecompressIO>(m_stream);
     m_archive = std::make_unique<BUDIInputArchive>(*m_input, TamClr::ColorArchiveContext{nullptr, styleSheet});
+    m_archive->SetFontMapper(this);
     try {
-        m_opened = Open();
+        m_opened = Open(fontsMode);
     } catch (...) {
         m_opened = false;
     }
@@ -54,7 +58,7 @@ CBUDIPlayer64::CBUDIPlayer64(TamUtils::Stream stream, TamUtl::ITaskProgress* pro
 
 CBUDIPlayer64::~CBUDIPlayer64() = default;
 
-bool CBUDIPlayer64::Open() {
+bool CBUDIPlayer64::Open(const BUDIMapFontsMode& fontsMode) {
     BUDIInputArchive& in = *m_archive;
     uint32_t key = 0;
     uint32_t length = 0;
@@ -75,7 +79,103 @@ bool CBUDIPlayer64::Open() {
         return false;
     if (compressed)
         m_input->SetCompression(true);
-    return ReadDirectory();
+    if (!ReadDirectory())
+        return false;
+    // The extended table supersedes the plain one.
+    if (!m_fontsEx.empty())
+        m_fonts.clear();
+    return MapDocumentFonts(fontsMode);
+}
+
+bool CBUDIPlayer64::ReadFontTable(bool extended) {
+    BUDIInputArchive& in = *m_archive;
+    std::vector<DocumentFont>& fonts = extended ? m_fontsEx : m_fonts;
+    uint32_t count = 0;
+    if (!in.Read(count))
+        return false;
+    // Entries are added as they are read, so a count that the data does not cover allocates nothing large.
+    fonts.clear();
+    for (uint32_t entry = 0; entry < count && in.IsOK(); ++entry) {
+        DocumentFont font;
+        if (!in.BeginTag(0))
+            return in.Fail();
+        in.Read(font.font);
+        in.ReadWideString(font.name);
+        in.Read(font.charSet);
+        if (extended) {
+            uint8_t embedded = 0;
+            uint8_t hasPanose = 0;
+            std::array<uint8_t, 10> panose{};
+            in.Read(font.style, embedded, hasPanose);
+            if (hasPanose)
+                in.ReadBytes(panose.data(), panose.size());
+            font.style &= kFontStyleMask;
+            font.hasStyle = true;
+            font.embedded = embedded != 0;
+        }
+        if (in.IsOK())
+            fonts.push_back(std::move(font));
+    }
+    return in.IsOK();
+}
+
+bool CBUDIPlayer64::MapDocumentFonts(BUDIMapFontsMode mode) {
+    const std::vector<DocumentFont>& fonts = m_fontsEx.empty() ? m_fonts : m_fontsEx;
+    if (fonts.empty())
+        return true;
+    if (!TOVAreFontsAllowed())
+        return false;
+    const std::shared_ptr<vek::FontMappingList> list = CFMBeginMapFonts();
+    if (!list)
+        return false;
+    std::vector<int32_t> ids;
+    for (const DocumentFont& font : fonts)
+        ids.push_back(CFMAddFontInfoToBeMapped(*list, font.name, font.charSet, font.style));
+    if (std::ranges::none_of(m_fontsEx, &DocumentFont::embedded))
+        mode.mode = CFMGetReplaceFontsModeSilentCounterpart(mode.mode);
+    if (CFMMapFontsEx(*list, mode.mode) != 0) {
+        CFMEndMapFonts(*list);
+        return false;
+    }
+    for (size_t entry = 0; entry < fonts.size(); ++entry) {
+        int32_t mapped = -1;
+        FONTSTYLE mappedStyle = 0;
+        if (!CFMGetFontMapping(*list, ids[entry], mapped, mappedStyle))
+            continue;
+        const DocumentFont& font = fonts[entry];
+        m_fontMap.emplace(FontKey{font.font, font.hasStyle, font.hasStyle ? font.style : 0},
+                          FontKey{mapped, font.hasStyle, mappedStyle & kFontStyleMask});
+    }
+    CFMEndMapFonts(*list);
+    return true;
+}
+
+bool CBUDIPlayer64::MapFontStyle(uint32_t* font, uint32_t* style) {
+    const auto number = static_cast<int32_t>(*font);
+    if (!m_fontMap.empty()) {
+        const FontKey key =
+            m_fonts.empty() ? FontKey{number, true, *style & kFontStyleMask} : FontKey{number, false, 0};
+        const auto found = m_fontMap.find(key);
+        if (found == m_fontMap.end())
+            return false;
+        const auto& [mapped, hasStyle, mappedStyle] = found->second;
+        // The bits above the face's style are the caller's and stay.
+        if (hasStyle)
+            *style = (*style & ~kFontStyleMask) | mappedStyle;
+        *font = static_cast<uint32_t>(mapped);
+        return true;
+    }
+    vek::FontFaceRecord face;
+    if (CFMGetFace(number, face))
+        return false;
+    // A font unknown here is replaced by one for the language of the character set that its number holds.
+    CGlbLang language;
+    language.SetFromCharSet(static_cast<uint8_t>(*font >> 16));
+    int32_t found = number;
+    if (!CFMFindFontForLanguageID(language.GetWinLangID(), found))
+        return false;
+    *font = static_cast<uint32_t>(found);
+    return true;
 }
 
 bool CBUDIPlayer64::ReadDirectory() {
@@ -99,8 +199,8 @@ bool CBUDIPlayer64::ReadDirectory() {
                 return true;
             }
             case kChunkIndex: in.ReadRecordTable(); return true;
-            case kChunkFonts:
-            case kChunkFontsEx: m_hasFonts = true; return false;
+            case kChunkFonts: ReadFontTable(false); return true;
+            case kChunkFontsEx: ReadFontTable(true); return true;
             default: return false;
         }
     });
@@ -158,9 +258,16 @@ UDI_RC CBUDIPlayer64::GetTruePageSize(int32_t page, tagRECT* size) {
         in.SeekToEntry(m_pages[page]);
         uint32_t tag = 0;
         uint32_t index = 0;
+        // The resources that the begin-page names, such as the tile of its background, come before it.
+        while (in.Read(tag, index) && tag != kMessage) {
+            in.PushFrame();
+            const vek::ScopeExit pop([&] { in.PopFrame(); });
+            if (!ReadResourceRecord(tag, index) || !in.IsOK())
+                throw UDIRC_IOERROR;
+        }
         uint32_t id = 0;
         uint8_t present = 0;
-        if (!in.Read(tag, index, id, present) || tag != kMessage || id != UDIMSG_BEGINPAGE || !present)
+        if (!in.Read(id, present) || tag != kMessage || id != UDIMSG_BEGINPAGE || !present)
             throw UDIRC_IOERROR;
         UDIBeginPageStruct record;
         FormReader io(in);
@@ -402,13 +509,24 @@ void CBUDIPlayer64::Act(uint32_t tag, uint32_t index, IUDI& port) {
         case kDirectory:
         case kEmbeddedStream: SkipRecord(index); return;
         case kMessage: PlayMessageRecord(port); return;
-        case kShape: ReadShapeResource(index); return;
-        case kAttributeNode: ReadAttributeNode(index); return;
         case kDraw: PlayDrawRecord(port); return;
-        case kArrowhead: ReadArrowheadResource(index); return;
         case kRelease: ReleaseResources(); return;
         case kStyleSheet: InstallStyleSheet(port); return;
-        default: SkipUnknown(index); return;
+        case kTextAttributes: ReadTextAttributeSet(); return;
+        default:
+            if (!ReadResourceRecord(tag, index))
+                SkipUnknown(index);
+            return;
+    }
+}
+
+bool CBUDIPlayer64::ReadResourceRecord(uint32_t tag, uint32_t index) {
+    switch (tag) {
+        case kShape: ReadShapeResource(index); return true;
+        case kAttributeNode: ReadAttributeNode(index); return true;
+        case kArrowhead: ReadArrowheadResource(index); return true;
+        case kImage: ReadImageResource(index); return true;
+        default: return false;
     }
 }
 
@@ -468,10 +586,43 @@ void CBUDIPlayer64::PlayMessageRecord(IUDI& port) {
     }
     if (!in.IsOK())
         throw UDIRC_IOERROR;
+    ApplyTextAttributeSet(id, payload);
     port.ObjectConductor(static_cast<UDIMSG_TYPE>(id), payload);
     if (id == UDIMSG_SETSOURCECOLORCONTEXT && payload)
         m_colorContext = static_cast<const UDI_COLORCONTEXT*>(payload)->context;
     HoldUntilEnd(id);
+}
+
+void CBUDIPlayer64::ReadTextAttributeSet() {
+    BUDIInputArchive& in = *m_archive;
+    m_textAttributes.clear();
+    std::vector<uint32_t> fallback;
+    if (in.BeginTag(1))
+        in.ReadList(m_textAttributes);
+    if (in.IsOK() && in.BeginTag(0))
+        in.ReadList(fallback);
+    if (!in.IsOK())
+        throw UDIRC_IOERROR;
+    if (m_textAttributes.empty())
+        m_textAttributes = std::move(fallback);
+}
+
+void CBUDIPlayer64::ApplyTextAttributeSet(uint32_t id, void* payload) {
+    DISPATTRIB* bundle = nullptr;
+    if (id == UDIMSG_BEGINTEXTGROUP && payload)
+        bundle = static_cast<UDI_TEXTGROUP*>(payload)->attrib;
+    else if (id == UDIMSG_SETTEXTSTYLE && payload)
+        bundle = static_cast<UDI_TEXTSTYLE*>(payload)->attrib;
+    else if (id == UDIMSG_SIMPLETEXT && payload)
+        bundle = static_cast<UDI_SIMPLETEXT*>(payload)->attrib;
+    if (!bundle)
+        return;
+    std::vector<FramePtr> keepAlive;
+    bundle->Clear();
+    ApplyAttributeSet(*bundle, m_textAttributes, keepAlive);
+    // The message's frame keeps the nodes that its bundle now holds.
+    for (FramePtr& frame : keepAlive)
+        m_archive->AddResource(std::make_unique<FramePtr>(std::move(frame)));
 }
 
 void CBUDIPlayer64::HoldUntilEnd(uint32_t id) {
@@ -479,6 +630,7 @@ void CBUDIPlayer64::HoldUntilEnd(uint32_t id) {
     static constexpr std::pair<uint32_t, uint32_t> kBrackets[] = {
         {UDIMSG_BEGINOUTLINE, UDIMSG_ENDOUTLINE},
         {UDIMSG_BEGINGROUPLENS, UDIMSG_ENDGROUP},
+        {UDIMSG_BEGINTEXTGROUP, UDIMSG_ENDTEXTGROUP},
     };
     for (const auto& [begin, end] : kBrackets) {
         if (id == begin)
@@ -541,16 +693,10 @@ void CBUDIPlayer64::ReadAttributeNode(uint32_t index) {
     } else if (!node->LoadFrom(in)) {
         throw UDIRC_IOERROR;
     } else {
-        node->ForEachFillResource([](TOV_FILL* fill) {
-            BUDIInputArchive::ResolveFillResources(*fill);
-            RefuseUnresolved(*fill);
-        });
+        node->ForEachFillResource([&](TOV_FILL* fill) { in.ResolveFillResources(*fill); });
         node->ForEachOutlineResource([&](TOV_OUTLINE* outline) { in.ResolveOutlineResources(*outline); });
-        if (auto* lens = dynamic_cast<TOV_VISUAL_LENS_RENDERER*>(node.get());
-            lens && lens->GetLens().IsTransparency()) {
-            BUDIInputArchive::ResolveFillResources(*lens->GetLens().bitmap.fill);
-            RefuseUnresolved(*lens->GetLens().bitmap.fill);
-        }
+        if (auto* lens = dynamic_cast<TOV_VISUAL_LENS_RENDERER*>(node.get()); lens && lens->GetLens().IsTransparency())
+            in.ResolveFillResources(*lens->GetLens().bitmap.fill);
         kept = in.AddResource(std::move(node));
         if (TOV_VISUAL::List* list = kept->GetChildrenWrite()) {
             for (const uint32_t child : children) {
@@ -727,6 +873,18 @@ void CBUDIPlayer64::ReadArrowheadResource(uint32_t index) {
     MEMMANUnlock(handle);
     in.AddResource(std::unique_ptr<HMEM__, BlockRelease>(handle));
     in.KeepFrame(index, handle, ResourceKind::Arrowhead);
+}
+
+void CBUDIPlayer64::ReadImageResource(uint32_t index) {
+    BUDIInputArchive& in = *m_archive;
+    if (index >= in.TableSize())
+        throw UDIRC_BADINDEX;
+    UDIIMG* read = nullptr;
+    const bool complete = UDIIMGReadFromArchive(read, in);
+    ImagePtr image(read);
+    if (!complete || !image)
+        throw UDIRC_IOERROR;
+    in.KeepFrame(index, in.AddResource(std::move(image)), ResourceKind::Image);
 }
 
 void CBUDIPlayer64::InstallStyleSheet(IUDI& port) {

@@ -5,6 +5,9 @@
 // length, jumps only lead forward, nesting is bounded, and counts never allocate ahead of the data that they cover.
 #pragma once
 
+#include <map>
+#include <tuple>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +27,7 @@ class ITaskProgress;
 
 namespace udi::tagged {
 
-class CBUDIPlayer64 final : public IBUDIPlayer {
+class CBUDIPlayer64 final : public IBUDIPlayer, private BUDIInputArchive::FontMapper {
 public:
     CBUDIPlayer64(TamUtils::Stream stream, TamUtl::ITaskProgress* progress, const TamClr::ColorStyleSheet* styleSheet,
                   BUDIMapFontsMode fontsMode);
@@ -58,7 +61,23 @@ public:
     static int PlayStoredItem(IUDI* port, HMEM__* item, void* player);
 
 private:
-    bool Open();
+    /// A font of the file, named as the font table names it.
+    struct DocumentFont {
+        int32_t font = 0;
+        std::u16string name;
+        uint8_t charSet = 0;
+        uint32_t style = 0;
+        bool hasStyle = false;
+        bool embedded = false;
+    };
+    /// Font number, whether a style is given, and the style.
+    using FontKey = std::tuple<int32_t, bool, uint32_t>;
+
+    bool Open(const BUDIMapFontsMode& fontsMode);
+    bool ReadFontTable(bool extended);
+    /// Finds a font of this process for each of the file's; false when the file cannot be shown here.
+    bool MapDocumentFonts(BUDIMapFontsMode mode);
+    bool MapFontStyle(uint32_t* font, uint32_t* style) override;
     bool ReadDirectory();
     UDI_RC Play(uint32_t firstIndex, IUDI& port);
     void InterpretRecords(IUDI& port);
@@ -77,8 +96,14 @@ private:
     void PlayDrawRecord(IUDI& port);
     void ApplyAttributeSet(DISPATTRIB& bundle, const std::vector<uint32_t>& nodes, std::vector<FramePtr>& keepAlive);
     void ReadArrowheadResource(uint32_t index);
+    void ReadImageResource(uint32_t index);
+    /// Loads a record that keeps an object under its index; false for a record of another kind.
+    bool ReadResourceRecord(uint32_t tag, uint32_t index);
     void ReleaseResources();
     void InstallStyleSheet(IUDI& port);
+    /// The attribute set of the text messages that follow.
+    void ReadTextAttributeSet();
+    void ApplyTextAttributeSet(uint32_t id, void* payload);
     void ReportProgress(uint32_t index);
 
     TamUtils::Stream m_stream;
@@ -88,7 +113,10 @@ private:
     tagRECT m_previewExtent{};
     uint32_t m_hasText = 0;
     uint32_t m_hasGraphics = 0;
-    bool m_hasFonts = false;
+    std::vector<DocumentFont> m_fonts;
+    std::vector<DocumentFont> m_fontsEx;
+    std::map<FontKey, FontKey> m_fontMap;
+    std::vector<uint32_t> m_textAttributes;
     std::unique_ptr<DecompressIO> m_input;
     TamUtl::ITaskProgress* m_progress;
     std::unique_ptr<BUDIInputArchive> m_archive;

@@ -1,8 +1,12 @@
 // The archive forms of the shapes and of the page payload, for both directions.
 #pragma once
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "displaylist/tagged/field_forms.h"
 #include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
 
 namespace udi::tagged {
@@ -22,12 +26,22 @@ void ShapeBaseForm(Io& io, UDI_SHAPE& shape) {
     io.Tag(0, [&] { ShapeAttribForm(io, shape); });
 }
 
+/// Receivers read as many points as a count says, so a loaded count without its arrays fails the load.
+template <class Io>
+void RequireArrays(Io& io, uint32_t count, std::initializer_list<const void*> arrays) {
+    if constexpr (Io::kLoading) {
+        if (count > 0 && std::ranges::find(arrays, nullptr) != arrays.end())
+            io.Archive().Fail();
+    }
+}
+
 template <class Io>
 void DataForm(Io& io, UDI_POLYCURVEDATA& data) {
     io.Tag(0, [&] {
         io.Value(data.count);
         io.Array(data.count, data.points);
         io.Array(data.count, data.nodeTypes);
+        RequireArrays(io, data.count, {data.points, data.nodeTypes});
     });
 }
 
@@ -53,6 +67,7 @@ void DataForm(Io& io, UDI_CURVYGON_DATA& data) {
         io.Value(data.sideCount);
         io.Value(data.pointCount);
         io.Array(data.pointCount, data.points);
+        RequireArrays(io, data.pointCount, {data.points});
         io.Value(data.center);
         io.Optional(data.matrix);
     });
@@ -67,6 +82,7 @@ void DataForm(Io& io, UDI_BSPLINEDATA& data) {
         const int32_t* knots = data.knots;
         io.Array(data.count, knots);
         data.knots = const_cast<int32_t*>(knots);
+        RequireArrays(io, data.count, {data.controlPoints, data.knots});
     });
 }
 
@@ -104,6 +120,40 @@ bool ShapeForm(Io& io, UDI_SHAPE& shape) {
         case UDIMSG_STAR: StarForm(io, static_cast<UDI_STAR&>(shape)); return true;
         default: return false;
     }
+}
+
+/// The file keeps no temporary-file id; it reads back as 0.
+template <class Io>
+void DataForm(Io& io, UDI_IMAGEDATA& data) {
+    io.Tag(0, [&] {
+        io.ImageReference(data.image);
+        io.Value(data.kind);
+        io.Optional(data.imageRect);
+        io.Optional(data.matrix);
+        io.Optional(data.cropRect);
+        io.WideString(data.name);
+    });
+}
+
+/// A one-bit image is followed by two 8-byte values that carry nothing: zeros are written, and they are skipped.
+template <class Io>
+void PayloadForm(Io& io, UDI_IMAGE& image) {
+    io.Tag(0, [&] {
+        ShapeAttribForm(io, image);
+        DataForm(io, static_cast<UDI_IMAGEDATA&>(image));
+        if (image.kind == kImageKindOneBit) {
+            uint64_t unused[2]{};
+            io.Value(unused[0]), io.Value(unused[1]);
+        }
+    });
+}
+
+template <class Io>
+void PayloadForm(Io& io, UDI_POLYCURVEIMAGE& image) {
+    io.Tag(0, [&] {
+        PayloadForm(io, static_cast<UDI_IMAGE&>(image));
+        DataForm(io, static_cast<UDI_POLYCURVEDATA&>(image));
+    });
 }
 
 template <class Io>

@@ -9,7 +9,9 @@
 #include "displaylist/tagged/message_forms.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/text.h"
 #include "vekgfx/core/visual.h"
+#include "vekgfx/mesh/mesh_drawing.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/request_id.h"
 #include "vekplatform/host/product.h"
@@ -130,6 +132,12 @@ UDI_RC CBUDI64Glue::ObjectConductor(UDIMSG_TYPE id, void* payload) {
     // These records are made from fields of their payloads, so without one there is nothing to record.
     if (!payload && NeedsPayload(id))
         return UDIRC_NOPAYLOAD;
+    // A mesh is stored through its model, so one without a model cannot be recorded.
+    if (id == UDIMSG_MESHOBJECT && payload) {
+        const auto* mesh = dynamic_cast<const CMeshDrawing*>(static_cast<const UDI_MESHOBJECTDATA*>(payload));
+        if (mesh && !mesh->model)
+            return UDIRC_NOPAYLOAD;
+    }
     NoteFlags(id);
     if (m_extentPort)
         m_extentPort->ObjectConductor(id, payload);
@@ -166,6 +174,14 @@ UDI_RC CBUDI64Glue::Record(UDIMSG_TYPE id, void* payload) {
         case UDIMSG_COLORSTYLESHEET:
             WriteStyleSheet(*static_cast<const UDI_COLORSTYLESHEET*>(payload));
             return UDIRC_OK;
+        case UDIMSG_BEGINTEXTGROUP: WriteTextAttributeSet(static_cast<const UDI_TEXTGROUP*>(payload)->attrib); break;
+        case UDIMSG_SETTEXTSTYLE: WriteTextAttributeSet(static_cast<const UDI_TEXTSTYLE*>(payload)->attrib); break;
+        case UDIMSG_SIMPLETEXT: WriteTextAttributeSet(static_cast<const UDI_SIMPLETEXT*>(payload)->attrib); break;
+        case UDIMSG_IMAGE:
+        case UDIMSG_POLYCURVEIMAGE:
+            WriteImageMessage(id, payload);
+            FlushPendingPictures();
+            return UDIRC_OK;
         default: break;
     }
     if (IsIgnored(id))
@@ -193,6 +209,24 @@ void CBUDI64Glue::WriteMessage(const MessageForm& form, const void* payload) {
             }
         }
     });
+}
+
+void CBUDI64Glue::WriteImageMessage(UDIMSG_TYPE id, const void* payload) {
+    const UDI_IMAGE* message = nullptr;
+    if (id == UDIMSG_POLYCURVEIMAGE)
+        message = static_cast<const UDI_POLYCURVEIMAGE*>(payload);
+    else
+        message = static_cast<const UDI_IMAGE*>(payload);
+    const UDIIMG* image = message ? message->image : nullptr;
+    // The image goes in a record of its own first, which the payload's form names by its index.
+    uint32_t imageRecord = 0;
+    if (image) {
+        imageRecord = m_archive->WriteStreamRecord(kImage, m_archive->StageImage(image));
+        m_archive->RegisterPointer(image, imageRecord);
+    }
+    WriteMessage(*FindMessageForm(id), payload);
+    if (image)
+        m_archive->AppendRelease(imageRecord);
 }
 
 void CBUDI64Glue::BeginPage(const UDIBeginPageStruct* page) {
@@ -337,6 +371,16 @@ void CBUDI64Glue::WriteDrawRecord(uint32_t shape, const std::vector<uint32_t>& a
     });
 }
 
+void CBUDI64Glue::WriteTextAttributeSet(const DISPATTRIB* bundle) {
+    const std::vector<uint32_t> attributes = WriteAttributeSet(bundle);
+    m_archive->WriteRecord(kTextAttributes, [&] {
+        m_archive->BeginTag(0);
+        m_archive->WriteList(attributes);
+        m_archive->EndTag();
+    });
+    m_archive->AppendRelease(attributes);
+}
+
 std::vector<uint32_t> CBUDI64Glue::WriteAttributeSet(const DISPATTRIB* bundle) {
     std::vector<uint32_t> roots;
     if (!bundle)
@@ -436,6 +480,8 @@ void CBUDI64Glue::WriteDirectory() {
             chunk(kChunkBox, [&] { out.Write(box); });
         chunk(kChunkText, [&] { out.Write(m_hasText); });
         chunk(kChunkGraphics, [&] { out.Write(m_hasGraphics); });
+        chunk(kChunkFonts, [&] { out.WriteFontChunk(); });
+        chunk(kChunkFontsEx, [&] { out.WriteFontExChunk(); });
         // The directory's own entry is still open, so it is stored as 0; the trailer leads to it.
         chunk(kChunkIndex, [&] {
             std::vector<uint64_t> table = out.RecordTable();

@@ -46,6 +46,10 @@ public:
 private:
     UDI_RC Record(UDIMSG_TYPE id, void* payload);
     void NoteFlags(UDIMSG_TYPE id);
+    /// The attribute set of a text message, in a record before the message's.
+    void WriteTextAttributeSet(const DISPATTRIB* bundle);
+    /// An image message, after a record that holds its image.
+    void WriteImageMessage(UDIMSG_TYPE id, const void* payload);
     void BeginPage(const UDIBeginPageStruct* page);
     void EndPage();
     void WriteThumbnail(const Thumbnail* thumbnail);

@@ -9,15 +9,22 @@
 #include <set>
 #include <string>
 
+#include "support/fills.h"
+#include "support/images.h"
 #include "tagged_files.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/interactive.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/image/archive.h"
 #include "vekgfx/port/region.h"
+#include "vekplatform/color/color_archive.h"
+#include "vekplatform/io/base_io.h"
+#include "vekplatform/raster/image.h"
 
 namespace {
 
@@ -267,6 +274,86 @@ TEST(TaggedFile, CompressedRecordsInflateAfreshAtEveryRecordedPosition) {
         EXPECT_EQ(fromCompressed.result, UDIRC_OK);
         EXPECT_EQ(fromCompressed.log->Only(UDIMSG_RECTANGLE).size(), 3u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// White in the bottom row of a tile four rows high, which a bitmap stores first.
+bool BottomOfFour(int, int y) {
+    return y == 3;
+}
+
+/// The rows of the raster in the image record's body.
+std::vector<std::vector<uint8_t>> StoredRows(const std::vector<uint8_t>& body) {
+    TamUtils::Serialization::StreamIO io(TamUtils::MemStream::OpenOnRef(body));
+    TamClr::InputArchive archive(io);
+    UDIIMG* read = nullptr;
+    EXPECT_TRUE(UDIIMGReadFromArchive(read, archive));
+    const udi::ImagePtr image(read);
+    std::vector<std::vector<uint8_t>> rows;
+    if (!image)
+        return rows;
+    const _RIMAGE* raster = UDIIMGGetBaseImage(image.get());
+    EXPECT_EQ(RIPGetImageType(raster), kRasterMono);
+    for (int32_t y = 0; y < RIPGetHeight(raster); ++y) {
+        const uint8_t* row = RIPGetImageDataPtr(raster, 0, y);
+        rows.emplace_back(row, row + (RIPGetWidth(raster) + 7) / 8);
+    }
+    return rows;
+}
+
+TEST(TaggedFile, ImagesGoInRecordsBeforeTheMessagesThatNameThem) {
+    // A tile whose first stored row differs from the others shows which way up its image was stored.
+    TOV_FILL tiles = support::MakeMonoBitmapFill(TovFillType::MonoBitmap, 3, 4, BottomOfFour, {100, 100, 0, 0, 0, 0});
+    const udi::ImagePtr picture = support::ImageOf(support::DrawPicture(2, 2, [](int x, int) {
+        return support::Rgba{uint8_t(x * 255), 0, 0};
+    }));
+    const WrittenFile file = WriteFile({}, [&](IUDI& port) {
+        UDIBeginPageStruct begin;
+        begin.fill = &tiles;
+        port.ObjectConductor(UDIMSG_BEGINPAGE, &begin);
+        tagRECT placed{0, 2000, 2000, 0};
+        UDI_IMAGE image(nullptr, {.image = picture.get(), .kind = kImageKindOrdinary, .imageRect = &placed}, nullptr);
+        port.ObjectConductor(UDIMSG_IMAGE, &image);
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(47), nullptr);
+        port.ObjectConductor(UDIMSG_ENDPAGE, nullptr);
+    });
+    ASSERT_EQ(file.destroyResult, UDIRC_OK);
+    const Walk walk = WalkStoredFile(file.bytes);
+    std::vector<const Record*> images;
+    std::vector<const Record*> messages;
+    for (const Record& record : walk.records) {
+        if (record.tag == "BMPD")
+            images.push_back(&record);
+        if (record.tag == "UDIM")
+            messages.push_back(&record);
+    }
+    ASSERT_EQ(images.size(), 2u);
+    ASSERT_EQ(messages.size(), 3u);
+    // The tile's record comes just before the page's, the picture's just before its message's.
+    EXPECT_LT(images[0]->offset, messages[0]->offset);
+    EXPECT_LT(messages[0]->offset, images[1]->offset);
+    EXPECT_LT(images[1]->offset, messages[1]->offset);
+    EXPECT_EQ(images[0]->offset + images[0]->body.size() + 8, messages[0]->offset);
+    // The image message: id, presence, its tag, the tag of the shape fields with three absent fields, the data tag,
+    // then the image's presence byte and the index of its record.
+    const std::vector<uint8_t>& body = messages[1]->body;
+    EXPECT_EQ(U32(body, 0), 92u);
+    EXPECT_EQ(body[4], 1);
+    EXPECT_THAT(std::vector<uint8_t>(body.begin() + 13 + 8, body.begin() + 13 + 8 + 3), ElementsAre(0, 0, 0));
+    EXPECT_EQ(body[32], 1);
+    EXPECT_EQ(U32(body, 33), images[1]->index);
+    // The release names both image records.
+    const auto release = std::ranges::find(walk.records, std::string("FREE"), &Record::tag);
+    ASSERT_NE(release, walk.records.end());
+    EXPECT_THAT(std::vector<uint32_t>({U32(release->body, 12), U32(release->body, 16)}),
+                ElementsAre(images[0]->index, images[1]->index));
+    // The tile's image has the bitmap's rows in the order in which the bitmap stores them: the set bits of its first
+    // row are white.
+    EXPECT_THAT(StoredRows(images[0]->body), ElementsAre(std::vector<uint8_t>{0xE0}, std::vector<uint8_t>{0},
+                                                         std::vector<uint8_t>{0}, std::vector<uint8_t>{0}));
 }
 
 }  // namespace

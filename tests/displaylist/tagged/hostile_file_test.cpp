@@ -4,14 +4,21 @@
 #include <cstring>
 #include <random>
 
+#include "support/fills.h"
+#include "support/meshes.h"
 #include "support/platform/failing_stream.h"
+#include "support/platform/fonts.h"
 #include "tagged_files.h"
 #include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/engine.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/core/payload/text.h"
+#include "vekgfx/mesh/mesh_drawing.h"
+#include "vekplatform/curve/shapes.h"
 
 namespace {
 
@@ -25,9 +32,13 @@ void SendScene(IUDI& port) {
     tagRECT box{0, 10000, 20000, 0};
     const std::vector<tagPOINT> points{{0, 0}, {20000, 0}, {20000, 10000}, {0, 0}};
     const std::vector<NODETYPE> types{0x0C, 0x44, 0x44, 0x48};
+    // Each page's background is a two-colour tile, whose image record comes before the page's record.
+    TOV_FILL tiles = support::MakeMonoBitmapFill(TovFillType::MonoBitmapFixed, 5, 3, [](int x, int y) { return x > y; },
+                                                 {400, 300, 0, 0, 0, 0});
     for (int page = 0; page < 2; ++page) {
         UDIBeginPageStruct begin;
         begin.name = u"page";
+        begin.fill = &tiles;
         port.ObjectConductor(UDIMSG_BEGINPAGE, &begin);
         UDI_POLYCURVE curve(&bundle, 4, points.data(), types.data(), &box);
         port.ObjectConductor(UDIMSG_POLYCURVE, &curve);
@@ -95,6 +106,57 @@ TEST(TaggedHostile, MutatedFilesEndInACode) {
     }
 }
 
+/// A text style, a run whose positions are fewer than its characters, and simple text, in the sans-serif font; then
+/// a mesh.
+void SendTextAndMesh(IUDI& port) {
+    TOV_FILL fill(CLR_COLORSPEC::MakeRGB(0, 90, 0));
+    DISPATTRIB bundle(&fill, nullptr);
+    UDI_TEXTSTYLE style;
+    style.attrib = &bundle;
+    style.fontId = support::FontNumber(support::kSansFont), style.size = 2000;
+    style.variations.resize(2);
+    port.ObjectConductor(UDIMSG_SETTEXTSTYLE, &style);
+    UDI_DRAWCHARS run;
+    run.characters = CGlbChar::WStrToGlbStr(u"abc");
+    run.positions = {{0, 0}};
+    port.ObjectConductor(UDIMSG_DRAWCHARS, &run);
+    const std::vector<CGlbChar> word = CGlbChar::WStrToGlbStr(u"Hi");
+    const tagPOINT at[2] = {{0, 0}, {1000, 0}};
+    UDI_SIMPLETEXT text(&bundle, style.fontId, 0, 2000, 0, word.data(), 2, nullptr, at, nullptr, false);
+    port.ObjectConductor(UDIMSG_SIMPLETEXT, &text);
+    const VekCrv::RectanglePath contour = VekCrv::BuildRectangle(tagRECT{0, 3000, 3000, 0});
+    WCoonsPatchMesh mesh = support::MeshOver(contour, {2, 1});
+    support::PaintMotley(mesh);
+    CMeshDrawing drawing(nullptr, nullptr, &mesh, contour, nullptr);
+    port.ObjectConductor(UDIMSG_MESHOBJECT, &drawing);
+}
+
+TEST(TaggedHostile, MutatedTextAndMeshFilesEndInACode) {
+    // A file that names fonts opens only while the engine runs with fonts.
+    ASSERT_EQ(UDIInitialize(1), 1);
+    const WrittenFile file = WriteFile({}, SendTextAndMesh);
+    size_t positions = 0;
+    const Playback played = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_DRAWCHARS)
+            positions = static_cast<UDI_DRAWCHARS*>(payload)->positions.size();
+    });
+    EXPECT_EQ(played.result, UDIRC_OK);
+    // Receivers take a position for each character: the missing ones are added.
+    EXPECT_EQ(positions, 3u);
+    std::mt19937 random(11);
+    for (int round = 0; round < 1500; ++round) {
+        std::vector<uint8_t> bytes = file.bytes;
+        const size_t at = 43 + random() % (bytes.size() - 43);
+        std::memset(bytes.data() + at, round % 2 ? 0xFF : static_cast<int>(random() & 0xFF),
+                    std::min<size_t>(1 + round % 4, bytes.size() - at));
+        PlayDamaged(bytes);
+    }
+    for (size_t length = 0; length < file.bytes.size(); length += 3)
+        PlayDamaged(std::vector<uint8_t>(file.bytes.begin(), file.bytes.begin() + length));
+    UDIShutdown();
+    TOVShutDownGraphicsEngine();
+}
+
 /// A stored file in which the record whose tag is `tag`, the `occurrence`th of them, gets `patch` at `offset` of its
 /// body.
 std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, const char (&tag)[5], int occurrence, size_t offset,
@@ -131,7 +193,11 @@ TEST(TaggedHostile, WrongIndicesKindsAndCountsAreRefused) {
         {"index beyond table", Patched(file.bytes, "DRAW", 0, 8, 0xFFFFFFF0), UDIRC_BADINDEX},
         {"huge node count", Patched(file.bytes, "DRAW", 0, 12, 0x7FFFFFFF), UDIRC_IOERROR},
         {"huge point count", Patched(file.bytes, "POLY", 0, kPolyPointCount, 0x40000000), UDIRC_IOERROR},
+        // The count stays, and the points and node types are absent.
+        {"count without points", Patched(file.bytes, "POLY", 0, kPolyPointCount + 4, 0), UDIRC_IOERROR},
         {"release beyond table", Patched(file.bytes, "FREE", 0, 12, 0xFFFF), UDIRC_BADINDEX},
+        // The image record's first chunk loses its tag.
+        {"unreadable image", Patched(file.bytes, "BMPD", 0, 0, 0x12345678), UDIRC_IOERROR},
     };
     for (const Case& test : cases) {
         BUDIINTERFACE* handle = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(test.bytes), nullptr, nullptr, nullptr);

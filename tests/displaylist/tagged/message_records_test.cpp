@@ -6,14 +6,18 @@
 #include <memory>
 #include <sstream>
 
+#include "support/images.h"
+#include "support/platform/fonts.h"
 #include "tagged_files.h"
 #include "vekgfx/core/clipping_region.h"
+#include "vekgfx/core/engine.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/effects.h"
 #include "vekgfx/core/payload/group_lens.h"
+#include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/interactive.h"
 #include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/core/payload/table.h"
@@ -86,6 +90,26 @@ std::string DescribeFill(const TOV_FILL& fill) {
     std::ostringstream out;
     out << static_cast<int>(fill.GetType())
         << (fill.GetUniform().color == gFill.GetUniform().color ? "/same" : "/other");
+    return out.str();
+}
+
+// Each pixel differs from its neighbours, so that an image read back turned or shifted shows.
+const udi::ImagePtr gImage = support::ImageOf(support::DrawPicture(5, 3, [](int x, int y) {
+    return support::Rgba{static_cast<uint8_t>(40 * x), static_cast<uint8_t>(70 * y), static_cast<uint8_t>(200 - x - y)};
+}));
+
+std::string DescribeImage(const UDI_IMAGE& image) {
+    std::ostringstream out;
+    out << image.kind << ';' << Optional<tagRECT>(image.imageRect, Rect) << ';'
+        << Optional<tagRECT>(image.cropRect, Rect) << ';' << (image.matrix ? image.matrix->dx + image.matrix->m12 : 0.0)
+        << ';' << Text(image.name) << ';' << image.fileId << ';' << (image.attrib ? "bundle;" : "")
+        << Optional<tagRECT>(image.bbox, Rect) << ';';
+    if (image.image) {
+        const support::Picture picture = support::PictureOf(image.image);
+        out << picture.width << 'x' << picture.height;
+        for (const support::Rgba& pixel : picture.pixels)
+            out << ',' << int(pixel.red) << '/' << int(pixel.green) << '/' << int(pixel.blue);
+    }
     return out.str();
 }
 
@@ -209,12 +233,142 @@ std::vector<MessageCase> Cases() {
                              return std::to_string(m->m11 + 2 * m->m12 + 4 * m->m21 + 8 * m->m22 + 16 * m->dx +
                                                    32 * m->dy);
                          }});
+    // A one-bit image carries two further values in the file; the temporary-file id is not kept.
+    static tagRECT placed{0, 3000, 5000, 0};
+    static tagRECT cropped{1000, 2000, 4000, 1000};
+    for (const uint32_t kind : {kImageKindOrdinary, kImageKindOneBit}) {
+        cases.push_back(Case<UDI_IMAGE>(
+            92,
+            [kind](auto& r) {
+                r.image = gImage.get(), r.kind = kind, r.imageRect = &placed, r.matrix = &gMatrix;
+                r.cropRect = &cropped, r.name = u"picture", r.bbox = r.bbox2 = &placed;
+            },
+            DescribeImage));
+        // The chain in front of the recorder refuses an image message without payload.
+        cases.back().sendsNull = false;
+    }
+    cases.push_back(Case<UDI_POLYCURVEIMAGE>(
+        93,
+        [](auto& r) {
+            r.image = gImage.get(), r.kind = kImageKindColorBitmap, r.imageRect = &placed, r.name = u"clipped";
+            r.count = 3, r.points = gPoints.data(), r.nodeTypes = gTypes.data();
+        },
+        [](const auto& r) {
+            std::string text = DescribeImage(r) + "|" + std::to_string(r.count);
+            for (uint32_t i = 0; i < r.count && r.points && r.nodeTypes; ++i)
+                text += ";" + std::to_string(r.points[i].x) + "," + std::to_string(r.nodeTypes[i]);
+            return text;
+        }));
+    // The text style's matrix is not kept, and its bundle gets the attribute set that goes before it. The upper
+    // style bits pass through the font mapping.
+    static TOV_FILL textFill(CLR_COLORSPEC::MakeRGB(1, 2, 3));
+    static DISPATTRIB textBundle(&textFill, nullptr);
+    const auto fillStyle = [](UDI_TEXTSTYLE& r) {
+        r.attrib = &textBundle, r.fontId = support::FontNumber(support::kSansFont), r.fontStyle = 0x40040;
+        r.size = 1234, r.angle = -5678, r.styleMatrix = gMatrix, r.glyphIndices = true;
+        r.features = {{0x6B65726E, 0}, {0x6C696761, 1}};
+        r.variations = {{0x77676874, 3, 700.5, 400, 100, 900, u"Weight", {256, 257}}, {}};
+    };
+    const auto describeStyle = [](const UDI_TEXTSTYLE& r) {
+        std::ostringstream out;
+        out << r.fontId << ',' << r.fontStyle << ',' << r.size << ',' << r.angle << ',' << r.glyphIndices << ','
+            << (r.attrib ? DescribeFill(*r.attrib->GetSimpleFill()) : "(null)");
+        for (const vek::FontFeature& feature : r.features)
+            out << ";f" << feature.tag << '=' << feature.value;
+        for (const vek::FontVariationAxis& axis : r.variations) {
+            out << ";v" << axis.tag << '/' << axis.flags << '/' << axis.value << '/' << axis.defaultValue << '/'
+                << axis.minimum << '/' << axis.maximum << '/' << Text(axis.name.c_str());
+            for (const uint32_t id : axis.nameIds)
+                out << '#' << id;
+        }
+        return out.str();
+    };
+    const auto fillRun = [](UDI_DRAWCHARS& r) {
+        r.characters = CGlbChar::WStrToGlbStr(u"Text");
+        r.positions = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
+        r.clusterCharacters = CGlbChar::WStrToGlbStr(u"fi");
+        r.clusterPositions = {{9, 10}, {11, 12}};
+    };
+    const auto describeRun = [](const UDI_DRAWCHARS& r) {
+        std::ostringstream out;
+        for (const auto* characters : {&r.characters, &r.clusterCharacters}) {
+            for (const CGlbChar& character : *characters)
+                out << static_cast<char>(character.code) << character.extra.bits;
+            out << ';';
+        }
+        for (const auto* positions : {&r.positions, &r.clusterPositions})
+            for (const tagPOINT& point : *positions)
+                out << point.x << ',' << point.y << ';';
+        return out.str();
+    };
+    cases.push_back(Case<UDI_TEXTSTYLE>(113, fillStyle, describeStyle));
+    cases.back().sendsNull = false;
+    cases.push_back(Case<UDI_DRAWCHARS>(114, fillRun, describeRun));
+    cases.push_back(Case<UDI_SIMPLETEXT>(
+        115,
+        [=](UDI_SIMPLETEXT& r) {
+            fillStyle(r), fillRun(r);
+            r.matrix = &gMatrix, r.bbox = &gFirstRect;
+        },
+        [=](const UDI_SIMPLETEXT& r) {
+            return describeStyle(r) + "|" + describeRun(r) + "|" +
+                   Optional<MATRIX>(r.matrix, [](const MATRIX& m) { return std::to_string(m.dx); }) + "|" +
+                   Optional<tagRECT>(r.bbox, Rect);
+        }));
+    cases.back().sendsNull = false;
+    cases.push_back(Case<UDI_TEXTGROUP>(
+        101, [](auto& r) { r.attrib = &textBundle, r.bbox = &gFirstRect, r.bbox2 = &gSecondRect, r.matrix = &gMatrix; },
+        [](const auto& r) {
+            return Optional<tagRECT>(r.bbox, Rect) + ";" + Optional<tagRECT>(r.bbox2, Rect) + ";" +
+                   Optional<MATRIX>(r.matrix, [](const MATRIX& m) { return std::to_string(m.m21); }) + ";" +
+                   (r.attrib ? DescribeFill(*r.attrib->GetSimpleFill()) : "(null)");
+        }));
+    cases.back().sendsNull = false;
+    static const std::vector<CGlbChar> runCharacters = CGlbChar::WStrToGlbStr(u"xyz");
+    static std::vector<int32_t> runIndices{4, 5, 6};
+    static std::vector<TOV_TXT_FITTEXTSHIFT> runShifts{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    cases.push_back(Case<UDI_CHARACTERS>(
+        121,
+        [](auto& r) {
+            r.count = 3, r.characters = runCharacters.data(), r.charInfoIndices = runIndices.data();
+            r.fitShifts = runShifts.data();
+        },
+        [](const auto& r) {
+            std::ostringstream out;
+            out << r.count;
+            for (int32_t i = 0; i < r.count; ++i) {
+                out << ';' << (r.characters ? static_cast<char>(r.characters[i].code) : '-') << ','
+                    << (r.charInfoIndices ? r.charInfoIndices[i] : -1);
+                if (r.fitShifts)
+                    out << ',' << r.fitShifts[i].vertical << '/' << r.fitShifts[i].horizontal << '/'
+                        << r.fitShifts[i].angle;
+            }
+            return out.str();
+        }));
+    static const FITTEXTDATA fit{{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10}};
+    cases.push_back(Case<UDIBEGINTEXTONAPATH>(
+        33, [](auto& r) { r.fit = &fit, r.pathId = 0x76543210; },
+        [](const auto& r) {
+            std::string text = std::to_string(r.pathId);
+            if (r.fit)
+                for (const int32_t value : r.fit->hostValues)
+                    text += "," + std::to_string(value);
+            return r.fit ? text + "," + std::to_string(r.fit->hostFlags[1]) : text;
+        }));
     cases.push_back({85, [] { return std::shared_ptr<void>(&gNumber, [](void*) {}); },
                      [](const void* payload) { return std::to_string(*static_cast<const double*>(payload)); }});
     return cases;
 }
 
-class MessageRecords : public ::testing::TestWithParam<bool> {};
+/// The text messages name fonts, and a file that does opens only while the engine runs with fonts.
+class MessageRecords : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { ASSERT_EQ(UDIInitialize(1), 1); }
+    void TearDown() override {
+        UDIShutdown();
+        TOVShutDownGraphicsEngine();
+    }
+};
 
 TEST_P(MessageRecords, ComeBackInOrderAndEqual) {
     const std::vector<MessageCase> cases = Cases();

@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/fills.h"
+#include "support/meshes.h"
+#include "support/skia_port.h"
 #include "tagged_files.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
@@ -9,8 +12,12 @@
 #include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/mesh/mesh_drawing.h"
 #include "vekplatform/color/color_style_sheet.h"
+#include "vekplatform/memory/block.h"
+#include "vekplatform/raster/dib.h"
 
 namespace {
 
@@ -129,12 +136,30 @@ TEST_P(RoundTrip, ShapesComeBackInOrderAndEqual) {
 INSTANTIATE_TEST_SUITE_P(Tagged, RoundTrip, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Compressed" : "Stored"; });
 
+/// The rows of a packed bitmap, without header and colour table.
+std::vector<uint8_t> BitmapRows(HMEM bitmap) {
+    const vek::LockedBlock block(bitmap);
+    const std::optional<vek::DibLayout> layout = vek::ReadDibLayout(block.bytes());
+    if (!layout || layout->bitsOffset > block.bytes().size())
+        return {};
+    return {block.bytes().begin() + static_cast<ptrdiff_t>(layout->bitsOffset), block.bytes().end()};
+}
+
+bool Diagonal(int x, int y) {
+    return x == y || x == 2 * y;
+}
+
 TEST(TaggedPlayer, PagesPlayAloneAndAnswerTheirSizes) {
-    const WrittenFile file = WriteFile({}, [](IUDI& port) {
+    // The second page's background is a two-colour tile, whose image record comes before the page.
+    const TOV_FILL tiles =
+        support::MakeMonoBitmapFill(TovFillType::MonoBitmap, 21, 9, Diagonal, {300, 200, 0, 0, 0, 0});
+    const WrittenFile file = WriteFile({}, [&](IUDI& port) {
         for (const int32_t width : {1001, 2000}) {
             UDIBeginPageStruct page;
             page.width = width;
             page.height = 501;
+            if (width == 2000)
+                page.fill = const_cast<TOV_FILL*>(&tiles);
             port.ObjectConductor(UDIMSG_BEGINPAGE, &page);
             port.ObjectConductor(UDIMSG_ENDPAGE, nullptr);
         }
@@ -152,12 +177,21 @@ TEST(TaggedPlayer, PagesPlayAloneAndAnswerTheirSizes) {
 
     for (const int page : {2, 1}) {
         int32_t width = 0;
+        std::vector<uint8_t> rows;
         const Playback played = PlayFile(file.bytes, page, [&](UDIMSG_TYPE id, void* payload) {
-            if (id == UDIMSG_BEGINPAGE)
-                width = static_cast<UDIBeginPageStruct*>(payload)->width;
+            if (id != UDIMSG_BEGINPAGE)
+                return;
+            const auto* begun = static_cast<UDIBeginPageStruct*>(payload);
+            width = begun->width;
+            if (begun->fill && begun->fill->IsMonoBitmap())
+                rows = BitmapRows(begun->fill->GetMonoBitmap().bitmap);
         });
         EXPECT_EQ(played.result, UDIRC_OK);
         EXPECT_EQ(width, page == 1 ? 1001 : 2000);
+        // The tile comes back row for row, in the order in which the bitmap stores them.
+        if (page == 2) {
+            EXPECT_EQ(rows, BitmapRows(tiles.GetMonoBitmap().bitmap));
+        }
         EXPECT_EQ(played.log->Only(UDIMSG_BEGINPAGE).size(), 1u);
     }
     EXPECT_EQ(PlayFile(file.bytes, 3).result, UDIRC_NOPAYLOAD);
@@ -268,9 +302,54 @@ TEST(TaggedRecorder, MessagesMadeFromTheirPayloadsRefuseNone) {
     const WrittenFile file = WriteFile({}, [](IUDI& port) {
         for (const uint32_t id : {101, 113, 115, 122, 143})
             EXPECT_EQ(port.ObjectConductor(static_cast<UDIMSG_TYPE>(id), nullptr), UDIRC_NOPAYLOAD) << id;
+        // A mesh is stored through its model.
+        CMeshDrawing withoutModel;
+        EXPECT_EQ(port.ObjectConductor(UDIMSG_MESHOBJECT, &withoutModel), UDIRC_NOPAYLOAD);
     });
     EXPECT_EQ(file.destroyResult, UDIRC_OK);
-    EXPECT_EQ(PlayFile(file.bytes).result, UDIRC_OK);
+    const Playback played = PlayFile(file.bytes);
+    EXPECT_EQ(played.result, UDIRC_OK);
+    EXPECT_TRUE(played.log->Only(UDIMSG_MESHOBJECT).empty());
+}
+
+TEST(TaggedPlayer, MeshesComeBackWithTheirModelAndARenderForm) {
+    WCoonsPatchMesh mesh = support::MeshOver(support::PixelGrid::Box(0, 0, 50, 40), {3, 2});
+    support::PaintMotley(mesh);
+    const std::vector<tagPOINT> contour{{0, 0}, {5000, 0}, {5000, 4000}, {0, 0}};
+    const std::vector<NODETYPE> types{0x0C, 0x44, 0x44, 0x48};
+    tagRECT box{0, 4000, 5000, 0};
+    const WrittenFile file = WriteFile({}, [&](IUDI& port) {
+        CMeshDrawing drawing(nullptr, nullptr, &mesh, {contour.data(), types.data(), contour.size()}, &box);
+        EXPECT_EQ(port.ObjectConductor(UDIMSG_MESHOBJECT, &drawing), UDIRC_OK);
+        // Another kind of mesh payload carries no mesh.
+        UDI_MESHOBJECTDATA plain;
+        EXPECT_EQ(port.ObjectConductor(UDIMSG_MESHOBJECT, &plain), UDIRC_OK);
+    });
+    ASSERT_EQ(file.destroyResult, UDIRC_OK);
+    std::vector<std::string> seen;
+    const Playback played = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_MESHOBJECT)
+            return;
+        const auto* read = static_cast<UDI_MESHOBJECTDATA*>(payload);
+        if (!read) {
+            seen.push_back("none");
+            return;
+        }
+        std::string text = std::to_string(read->count) + (read->renderMesh ? "+render" : "");
+        if (read->model) {
+            text += ";" + std::to_string(read->model->GetHorizontalGridSize()) + "x" +
+                    std::to_string(read->model->GetVerticalGridSize());
+            CLR_COLORSPEC color;
+            CLR_COLORSPEC original;
+            const bool both = read->model->GetColor({1, 1}, &color) && mesh.GetColor({1, 1}, &original);
+            text += both && color == original ? ";same colour" : ";other colour";
+        }
+        seen.push_back(text);
+    });
+    EXPECT_EQ(played.result, UDIRC_OK);
+    EXPECT_THAT(seen, ElementsAre("4+render;" + std::to_string(mesh.GetHorizontalGridSize()) + "x" +
+                                      std::to_string(mesh.GetVerticalGridSize()) + ";same colour",
+                                  "none"));
 }
 
 TEST(TaggedPlayer, InvalidHandlesGetFixedAnswers) {
@@ -286,6 +365,25 @@ TEST(TaggedPlayer, InvalidHandlesGetFixedAnswers) {
     EXPECT_EQ(BUDI_CheckTextInZUL(&fake, &text, nullptr), UDIRC_FAILED);
     EXPECT_EQ(text, 0);
     BUDI_TermPlayer(&fake);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TaggedPlayer, TextOnAPathKeepsOnlyTheLowHalfOfItsPathId) {
+    const WrittenFile file = WriteFile({}, [](IUDI& port) {
+        UDIBEGINTEXTONAPATH path;
+        path.pathId = 0x1'2345'6789;
+        port.ObjectConductor(UDIMSG_BEGINTEXTONAPATH, &path);
+    });
+    uint64_t read = 0;
+    const Playback played = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_BEGINTEXTONAPATH && payload)
+            read = static_cast<UDIBEGINTEXTONAPATH*>(payload)->pathId;
+    });
+    EXPECT_EQ(played.result, UDIRC_OK);
+    EXPECT_EQ(read, 0x2345'6789u);
 }
 
 }  // namespace

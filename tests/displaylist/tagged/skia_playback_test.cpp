@@ -1,15 +1,19 @@
 // A scene played from a display list into the Skia port draws the pixels that sending it directly draws.
 #include <gtest/gtest.h>
 
+#include "skia_match.h"
 #include "support/fills.h"
+#include "support/images.h"
+#include "support/meshes.h"
 #include "support/platform/picture_match.h"
 #include "support/skia_port.h"
-#include "tagged_files.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/image/stream.h"
 #include "vekgfx/port/region.h"
 
 namespace {
@@ -45,22 +49,77 @@ void SendScene(IUDI& port) {
     port.ObjectConductor(UDIMSG_REMOVELASTCLIPPINGREGION, nullptr);
 }
 
-TEST(TaggedSkia, PlayedSceneDrawsWhatTheDirectOneDraws) {
-    support::SkiaPort direct(64, 64);
-    SendScene(*direct);
-    const support::Picture expected = direct.Pixels();
+// White only in the top left corner of the tile, so that a tile turned over or mirrored draws otherwise.
+bool TopLeftCorner(int x, int y) {
+    return x < 6 && y < 4;
+}
 
-    for (const bool compressed : {false, true}) {
-        const WrittenFile file = WriteFile({.compressed = compressed}, SendScene);
-        ASSERT_EQ(file.destroyResult, UDIRC_OK);
-        support::SkiaPort played(64, 64);
-        BUDIINTERFACE* handle = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(file.bytes), nullptr, nullptr, nullptr);
-        ASSERT_NE(handle, nullptr);
-        EXPECT_EQ(BUDI_PlayFile(handle, played.get()), UDIRC_OK);
-        BUDI_TermPlayer(handle);
-        EXPECT_TRUE(support::PicturesMatch(played.Pixels(), expected, {.levels = 1}));
-        EXPECT_GT(support::CoveredArea(expected), 1000.0);
+// A two-colour tile, once as the fill of a rectangle and once as the fill of an attribute node's tree.
+void SendTwoColourTiles(IUDI& port) {
+    TOV_FILL tiles = support::MakeMonoBitmapFill(TovFillType::MonoBitmap, 16, 12, TopLeftCorner,
+                                                 {PixelGrid::Length(16), PixelGrid::Length(12), 0, 0, 0, 0});
+    tiles.GetMonoBitmap().foreground = CLR_COLORSPEC::MakeRGB(10, 120, 10);
+    tiles.GetMonoBitmap().background = CLR_COLORSPEC::MakeRGB(230, 230, 20);
+    const TOV_OUTLINE none;
+    DISPATTRIB bundle(&tiles, &none);
+    for (const int left : {4, 36}) {
+        tagRECT box = PixelGrid::Rect(left, 6, left + 24, 58);
+        UDI_RECTANGLE rectangle(&bundle, &box, &box);
+        rectangle.centerX = PixelGrid::Length(left + 12), rectangle.centerY = PixelGrid::Length(32);
+        rectangle.width = PixelGrid::Length(24), rectangle.height = PixelGrid::Length(52);
+        port.ObjectConductor(UDIMSG_RECTANGLE, &rectangle);
     }
 }
+
+// An image whose stored form is larger than a mebibyte, placed over the port through a matrix and cropped, and a
+// poly-curve image clipped by a triangle.
+void SendLargeImage(IUDI& port) {
+    static const udi::ImagePtr picture = support::ImageOf(support::DrawPicture(640, 600, [](int x, int y) {
+        return support::Rgba{static_cast<uint8_t>(x * 255 / 640), static_cast<uint8_t>(y * 255 / 600),
+                             static_cast<uint8_t>((x / 80 + y / 75) % 2 * 200)};
+    }));
+    ASSERT_GT(UDIIMGApproximateStreamSize(picture.get()), 0x100000u);
+    DISPATTRIB bundle;
+    tagRECT placed = PixelGrid::Rect(0, 0, 48, 45);
+    tagRECT cropped = PixelGrid::Rect(4, 4, 44, 40);
+    MATRIX shift{1, 0, 0, 1, static_cast<double>(PixelGrid::Length(8)), 0};
+    UDI_IMAGE image(&bundle,
+                    {.image = picture.get(),
+                     .kind = kImageKindOrdinary,
+                     .imageRect = &placed,
+                     .matrix = &shift,
+                     .cropRect = &cropped},
+                    &placed);
+    port.ObjectConductor(UDIMSG_IMAGE, &image);
+    const std::vector<tagPOINT> corners{PixelGrid::At(0, 64), PixelGrid::At(30, 34), PixelGrid::At(0, 34),
+                                        PixelGrid::At(0, 64)};
+    const std::vector<NODETYPE> types{0x0C, 0x44, 0x44, 0x48};
+    tagRECT lower = PixelGrid::Rect(0, 30, 32, 64);
+    UDI_POLYCURVEIMAGE clipped(
+        UDI_IMAGE(&bundle, {.image = picture.get(), .kind = kImageKindOrdinary, .imageRect = &lower}, &lower));
+    clipped.count = 4, clipped.points = corners.data(), clipped.nodeTypes = types.data();
+    port.ObjectConductor(UDIMSG_POLYCURVEIMAGE, &clipped);
+}
+
+// A mesh fill of motley nodes with a bent curve, inside a contour smaller than its grid.
+void SendMesh(IUDI& port) {
+    WCoonsPatchMesh mesh = support::MeshOver(PixelGrid::Box(6, 6, 58, 58), {2, 2});
+    support::PaintMotley(mesh);
+    mesh.MoveCurveSegment({1, 0, 3}, 0, PixelGrid::Length(8), 0.4, 0);
+    const VekCrv::RectanglePath contour = PixelGrid::Box(10, 10, 54, 54);
+    DISPATTRIB bundle;
+    tagRECT box = PixelGrid::Rect(0, 0, 64, 64);
+    EXPECT_EQ(UDIDrawMeshObject(&port, &bundle, support::RenderFormOf(mesh).get(), &mesh, contour.size(),
+                                contour.points.data(), contour.types.data(), &box),
+              UDIRC_OK);
+}
+
+class TaggedSkia : public testing::TestWithParam<void (*)(IUDI&)> {};
+
+TEST_P(TaggedSkia, PlayedSceneDrawsWhatTheDirectOneDraws) {
+    ExpectPlayedLikeDirect(GetParam(), 1000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, TaggedSkia, testing::Values(SendScene, SendTwoColourTiles, SendLargeImage, SendMesh));
 
 }  // namespace
