@@ -1,8 +1,8 @@
 // The port factory: the one file that knows every back end and filter.
 #include "vekgfx/port/factory.h"
 
-#include "backend/gdi/orb/orb_port.h"
 #include "backend/gdi/create.h"
+#include "backend/gdi/orb/orb_port.h"
 #include "backend/rip/create.h"
 #include "backend/skia/create.h"
 #include "displaylist/record/recorder.h"

@@ -10,6 +10,7 @@
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/rich_text.h"
+#include "vekgfx/port/callback_data.h"
 #include "vekgfx/port/drawing_calls.h"
 #include "vekgfx/port/udi.h"
 
@@ -185,11 +186,23 @@ UDI_RC CBUDIPlayer::PlayCommands(uint32_t endCode, IUDI& port) {
     if (m_nesting >= kMaxNesting)
         return UDIRC_IOERROR;
     ++m_nesting;
+    // While the commands play, a filter that asks the application to draw a stored item reaches this player.
+    TOV_CALLBACK_DATA saved{};
+    port.Request(UDIREQ_GETCALLBACKDATA, &saved, nullptr);
+    TOV_CALLBACK_DATA own{};
+    own.drawVector = &BUDI_DrawVectorCallback;
+    own.drawBelowItem = &BUDI_DrawBelowItemCallback;
+    own.drawItem = &BUDI_DrawItemCallback;
+    own.drawContainerFill = &BUDI_DrawBelowItemCallback;
+    own.userData = static_cast<IBUDIPlayer*>(this);
+    port.ObjectConductor(UDIMSG_SETCALLBACKDATA, &own);
+
     Run run;
     run.endCode = endCode;
     run.textStreamSkipAllowed =
         port.GetPortType() == UDIPORT_GENERIC && port.CanDoEffect(kEffectTextStream, nullptr) != 0;
     const UDI_RC result = RunCommands(run, port);
+    port.ObjectConductor(UDIMSG_SETCALLBACKDATA, &saved);
     --m_nesting;
     return result;
 }

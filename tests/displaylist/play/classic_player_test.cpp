@@ -524,3 +524,32 @@ TEST(ClassicPlayer, DamagedFilesOpenOrPlayToAResultWithoutHanging) {
 }
 
 }  // namespace
+
+TEST(ClassicPlayer, FiltersReachStoredItemsThroughThePortsCallbacksWhileAPagePlays) {
+    ClassicFile file(ClassicFile::kWide);
+    file.Procedure([](Commands& procedure) { procedure.Command(18); });
+    file.Page(StatePage);
+    const auto player = Open(file.Bytes());
+    ASSERT_TRUE(player);
+
+    auto port = MakePort();
+    TOV_CALLBACK_DATA caller{};
+    caller.userData = &caller;
+    port->ObjectConductor(UDIMSG_SETCALLBACKDATA, &caller);
+    int drawn = -1;
+    port->script.onMessage = [&](UDIMSG_TYPE id, void*) {
+        if (id != UDIMSG_BEGINPAGE || drawn != -1)
+            return;
+        TOV_CALLBACK_DATA during{};
+        port->Request(UDIREQ_GETCALLBACKDATA, &during, nullptr);
+        drawn = during.drawBelowItem
+                    ? during.drawBelowItem(port.get(), reinterpret_cast<HMEM__*>(uintptr_t{1}), during.userData)
+                    : 0;
+    };
+    EXPECT_EQ(player->PlayFile(port.get()), UDIRC_OK);
+    EXPECT_EQ(drawn, 1) << "the item was drawn through the player's own callback";
+
+    TOV_CALLBACK_DATA after{};
+    port->Request(UDIREQ_GETCALLBACKDATA, &after, nullptr);
+    EXPECT_EQ(after.userData, &caller) << "the caller's callbacks are back after the play";
+}
