@@ -60,6 +60,7 @@ CLR_COLORSPEC::CLR_COLORSPEC(CLR_COLORSPEC&& other) noexcept {
     *this = std::move(other);
 }
 
+// NOLINTNEXTLINE(bugprone-unhandled-self-assignment): a colour's own DeviceN part is kept, the rest copies itself
 CLR_COLORSPEC& CLR_COLORSPEC::operator=(const CLR_COLORSPEC& other) {
     m_type = other.m_type;
     m_paletteType = other.m_paletteType;
@@ -159,12 +160,12 @@ void CLR_COLORSPEC::SetType(ClrColorType type) {
 }
 
 uint16_t CLR_COLORSPEC::GetValueWord(int index) const {
-    const auto low = static_cast<size_t>(2 * index);
+    const size_t low = 2 * static_cast<size_t>(index);
     return static_cast<uint16_t>(m_value[low] | m_value[low + 1] << 8);
 }
 
 void CLR_COLORSPEC::SetValueWord(int index, uint16_t word) {
-    const auto low = static_cast<size_t>(2 * index);
+    const size_t low = 2 * static_cast<size_t>(index);
     m_value[low] = static_cast<uint8_t>(word);
     m_value[low + 1] = static_cast<uint8_t>(word >> 8);
 }
@@ -269,9 +270,11 @@ bool ColorsAreSimilar(const CLR_COLORSPEC& first, const CLR_COLORSPEC& second) {
     if (!ModelOf(first.GetType()) || !ModelOf(second.GetType()))
         return first == second;
 
-    const ProcessColor one = *Decode(first);
-    const ProcessColor other = *Decode(second);
-    return one.model == other.model && one.channels == other.channels && one.alpha == other.alpha;
+    const std::optional<ProcessColor> one = Decode(first);
+    const std::optional<ProcessColor> other = Decode(second);
+    if (!one || !other)
+        return first == second;
+    return one->model == other->model && one->channels == other->channels && one->alpha == other->alpha;
 }
 
 int GetColorValueSize(ClrColorType type) {

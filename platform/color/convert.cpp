@@ -24,9 +24,10 @@ uint32_t WClrConvert::ConvertColorSpecToCOLORREF(const CLR_COLORSPEC& color, con
 }
 
 bool WClrConvert::ConvertCMYKToCMYK255(CLR_COLORSPEC& color) {
-    if (!color.IsCMYK())
+    const std::optional<ProcessColor> process = color.IsCMYK() ? Decode(color) : std::nullopt;
+    if (!process)
         return false;
-    color = Encode(*Decode(color));
+    color = Encode(*process);
     return true;
 }
 

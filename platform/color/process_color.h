@@ -10,6 +10,7 @@
 
 #include "vekplatform/color/color_context.h"
 #include "vekplatform/color/color_spec.h"
+#include "vekplatform/math/rounding.h"
 
 namespace vek::color {
 
@@ -119,7 +120,7 @@ constexpr uint8_t Overprint(uint8_t first, uint8_t second, uint8_t paper) {
 
 /// The value at `ratio`, 0 to 1, of the way from `from` to `to`.
 constexpr uint8_t Mix(uint8_t from, uint8_t to, double ratio) {
-    return static_cast<uint8_t>(from + (to - from) * ratio + 0.5);
+    return vek::Round<uint8_t>(from + (to - from) * ratio);
 }
 
 /// `color` printed at `percent` of its strength.

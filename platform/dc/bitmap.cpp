@@ -52,7 +52,10 @@ bool MappedContext::StretchBlt(const tagRECT& destination, const MappedContext& 
                                uint32_t operation) const {
     Blit blit{.destination = Map(destination), .operation = operation};
     if (blit.readsSource()) {
-        if (!source || !(blit.source = source->target->Pixels()))
+        if (!source)
+            return false;
+        blit.source = source->target->Pixels();
+        if (!blit.source)
             return false;
         blit.sourceRect = source.Map(sourceRect);
         blit.sourceBackground = source->state.backgroundColor;
@@ -63,12 +66,13 @@ bool MappedContext::StretchBlt(const tagRECT& destination, const MappedContext& 
 int32_t MappedContext::StretchDib(const tagRECT& destination, const tagRECT& sourceRect, std::span<const uint8_t> bits,
                                   std::span<const uint8_t> info, uint32_t operation) const {
     const auto source = Bitmap::FromDib(info, bits);
-    if (!m_context || !source)
+    const auto layout = ReadDibLayout(info);
+    if (!m_context || !source || !layout)
         return 0;
     Blit blit{.destination = Map(destination), .operation = operation, .sourceRect = sourceRect};
     if (blit.readsSource())
         blit.source = source.get();
-    if (const int64_t height = ReadDibLayout(info)->header.biHeight; height > 0) {
+    if (const int64_t height = layout->header.biHeight; height > 0) {
         blit.sourceRect.top = Saturate(height - sourceRect.bottom);
         blit.sourceRect.bottom = Saturate(height - sourceRect.top);
     }

@@ -16,7 +16,8 @@ constexpr uintptr_t kStockCount = kStockBitmap + 1;
 struct Table {
     Table() {
         for (int index = 0; index <= kStockBitmap; ++index) {
-            if ((stock[index] = MakeStockObject(index)))
+            stock[index] = MakeStockObject(index);
+            if (stock[index])
                 stock[index]->handle = StockHandle(index);
         }
     }

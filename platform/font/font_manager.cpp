@@ -66,9 +66,10 @@ bool CFMGetCodePage(int32_t font, uint32_t& codePage) {
 
 bool CFMGetPanoseNumber(int32_t font, FONTSTYLE style, Panose& panose) {
     const auto face = FaceOf(font, style);
-    if (!face || !face->panose())
+    const auto found = face ? face->panose() : std::nullopt;
+    if (!found)
         return false;
-    panose = *face->panose();
+    panose = *found;
     return true;
 }
 

@@ -101,6 +101,8 @@ bool CFMInitFontManager() {
 void CFMShutdownFontManager() {
     auto& registry = TheRegistry();
     const std::lock_guard lock(registry.mutex);
-    if (registry.users > 0 && --registry.users == 0)
+    if (registry.users == 0)
+        return;
+    if (--registry.users == 0)
         registry.Unload();
 }

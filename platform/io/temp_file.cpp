@@ -57,7 +57,9 @@ public:
 
     void Shutdown() {
         const std::lock_guard lock(m_mutex);
-        if (m_startups > 0 && --m_startups == 0)
+        if (m_startups == 0)
+            return;
+        if (--m_startups == 0)
             m_keptFolder.reset();
     }
 

@@ -163,6 +163,7 @@ void RecordReader::Apply(char tag) {
         case 'v': return m_saved.push_back({m_clip, Round(Number())});
         case 'Q': return GRestore();
         case 'V': return Restore(Round(Number()));
+        default: return;  // Any other tag is skipped.
     }
 }
 

@@ -22,6 +22,7 @@ bool CopyTerminated(std::span<Char> destination, View<Char> source) {
     if (destination.empty())
         return false;
     const size_t length = std::min(source.size(), destination.size() - 1);
+    // NOLINTNEXTLINE(bugprone-suspicious-stringview-data-usage): the length goes with it
     std::char_traits<Char>::move(destination.data(), source.data(), length);
     destination[length] = Char{};
     return length == source.size();

@@ -18,7 +18,8 @@ Polycurve& AccumulatedArea() {
 }
 
 CLP6Path ClosedPart(vek::PathView path) {
-    CLP6Path operand = LoadPath(path).value();
+    // A path that does not load throws, and the call fails at the edge of the library.
+    CLP6Path operand = LoadPath(path).value();  // NOLINT(*optional-access)
     std::erase_if(operand.subpaths, IsLine);
     return operand;
 }

@@ -43,7 +43,8 @@ void CLP6CombineWithOpenOperand(const CLP6Path& a, const CLP6Path& b, Polycurve&
     }
     Polycurve rest;
     Subtract(a, b, false, rest);
-    CLP6CutByOpenPath(LoadPath(rest).value(), b, out);
+    // A result always loads again; were it not to, the throw would fail the call at the edge of the library.
+    CLP6CutByOpenPath(LoadPath(rest).value(), b, out);  // NOLINT(bugprone-unchecked-optional-access)
 }
 
 Polycurve Apply(const CLP6Path& a, const CLP6Path& b, uint32_t op, bool includeOpen) {

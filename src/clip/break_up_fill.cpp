@@ -59,7 +59,8 @@ int CountCrossings(const CLP6Path& area, const Halves& halves) {
 
 Polycurve CLPClipToBand(const CLP6Path& area, const tagRECT& band) {
     Polycurve piece;
-    Intersect(area, LoadPath(ClipFrame::OfRect(band).view()).value(), false, piece);
+    // A rectangle always loads; were it not to, the throw would fail the call at the edge of the library.
+    Intersect(area, LoadPath(ClipFrame::OfRect(band).view()).value(), false, piece);  // NOLINT(*optional-access)
     return piece;
 }
 

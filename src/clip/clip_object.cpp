@@ -71,7 +71,7 @@ int CLPClipObjectEx(const tagPOINT* points, const NODETYPE* nodeTypes, int count
         clipped = Clip({points, nodeTypes, count}, *shape, outlineFlag != 0);
         return clipped.has_value();
     });
-    if (!done || clipped->empty())
+    if (!done || !clipped || clipped->empty())
         return done;
     return callback(clipped->GetPoints(), clipped->GetNodeTypes(), clipped->GetNumPoints(), user1, user2) != 0;
 }

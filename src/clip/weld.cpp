@@ -52,7 +52,8 @@ std::optional<Combination> CombineObjects(std::span<const PathView> objects, uin
     } else {
         result = Combine(operands[0], operands[1], op, false);
         for (const CLP6Path& next : std::span(operands).subspan(2))
-            result = Combine(LoadPath(result.path, settings).value(), next, op, false);
+            // A result always loads again; were it not to, the throw would fail the call at the edge of the library.
+            result = Combine(LoadPath(result.path, settings).value(), next, op, false);  // NOLINT(*optional-access)
     }
     return result;
 }

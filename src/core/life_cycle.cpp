@@ -49,7 +49,9 @@ bool LifeCycle::StartEngine(bool wantFonts) {
 }
 
 void LifeCycle::StopEngine() {
-    if (m_engineCount == 0 || --m_engineCount > 0)
+    if (m_engineCount == 0)
+        return;
+    if (--m_engineCount > 0)
         return;
     if (m_fontsAllowed) {
         for (const Service& service : m_services.fonts)
@@ -73,7 +75,9 @@ bool LifeCycle::StartPorts(bool wantFonts) {
 }
 
 void LifeCycle::StopPorts() {
-    if (m_portCount == 0 || --m_portCount > 0)
+    if (m_portCount == 0)
+        return;
+    if (--m_portCount > 0)
         return;
     StopEngine();
     StopInReverse(m_services.ports);

@@ -14,6 +14,7 @@ namespace VekGfx {
 template <class Field>
 int CompareBytes(const Field& a, const Field& b) {
     static_assert(std::is_trivially_copyable_v<Field>);
+    // NOLINTNEXTLINE(bugprone-*): the bytes are the order, whatever the fields are
     const int order = std::memcmp(&a, &b, sizeof(Field));
     return (order > 0) - (order < 0);
 }

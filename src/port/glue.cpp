@@ -112,6 +112,7 @@ void CUDIGlue::SetOutputColorContext(const ColorContext&) {}
 
 void CUDIGlue::SetProofColorSettings(const ColorSystem::ProofColorSettings*) {}
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the interface takes the converter by value
 void CUDIGlue::SetColorConverter(std::shared_ptr<ColorSystem::ColorConverter>) {}
 
 UDI_RC CUDIGlue::OnSetSourceColorContext(const UDI_COLORCONTEXT& source) {

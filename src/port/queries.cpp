@@ -10,7 +10,7 @@ constexpr int32_t kPresetBlackThreshold = 95;
 
 template <typename Answer>
 std::optional<Answer> AskFor(IUDI& port, UDI_REQUEST_TYPE id, Answer answer = {}) {
-    if (port.Request(id, &answer, nullptr) == 0)
+    if (port.Request(id, static_cast<void*>(&answer), nullptr) == 0)
         return std::nullopt;
     return answer;
 }

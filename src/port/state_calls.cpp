@@ -112,7 +112,7 @@ void UDISetColorConverter(void* handle, std::shared_ptr<ColorSystem::ColorConver
 
 const ColorSystem::ColorContext* UDIGetColorContext(void* handle) {
     const ColorSystem::ColorContext* context = nullptr;
-    Ask(handle, UDIREQ_GETCOLORCONTEXT, &context);
+    Ask(handle, UDIREQ_GETCOLORCONTEXT, static_cast<void*>(&context));
     return context;
 }
 

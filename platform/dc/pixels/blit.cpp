@@ -92,8 +92,11 @@ bool PixelTarget::Draw(const State& state, const Blit& blit) {
         return true;
 
     std::shared_ptr<const Bitmap> unchanged;
-    if (blit.source == &pixels && !(unchanged = pixels.Clone()))
-        return false;
+    if (blit.source == &pixels) {
+        unchanged = pixels.Clone();
+        if (!unchanged)
+            return false;
+    }
     std::optional<Sampler> sampler;
     if (blit.source)
         sampler.emplace(state, blit, unchanged ? *unchanged : *blit.source, pixels, box);

@@ -103,7 +103,7 @@ public:
     auto Indexer() const {
         return [stride = m_stride, lastRow = m_height - 1, mirrors = m_mirrorsV](const TilePoint& point) {
             const int64_t row = point.v >> kFractionBits;
-            return (mirrors & point.oddRow ? lastRow - row : row) * stride + (point.u >> kFractionBits);
+            return ((mirrors & point.oddRow) ? lastRow - row : row) * stride + (point.u >> kFractionBits);
         };
     }
 

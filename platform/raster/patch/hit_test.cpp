@@ -100,9 +100,10 @@ bool RIPCoonsPatchHitTest(Vector2d& position, int& patchIndex, tagPOINT point, t
     Search search(point, tolerance);
     for (size_t i = list->size(); i-- > 0 && !search.isUnderPoint();)
         search.Try(static_cast<int>(i), (*list)[i], points);
-    if (!search.hit())
+    const auto& hit = search.hit();
+    if (!hit)
         return false;
-    position = search.hit()->position;
-    patchIndex = search.hit()->patch;
+    position = hit->position;
+    patchIndex = hit->patch;
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "raster/span/arithmetic.h"
+#include "vekplatform/math/rounding.h"
 
 namespace vek {
 namespace {
@@ -46,7 +47,7 @@ int SoftLight(int s, int d) {
     const float base = static_cast<float>(d) / kWhite;
     const float lightest = base <= 0.25f ? ((16 * base - 12) * base + 4) * base : std::sqrt(base);
     const float reach = s < kMiddle ? base * (1 - base) : lightest - base;
-    return static_cast<int>((base + (2 * source - 1) * reach) * kWhite + 0.5f);
+    return vek::Round((base + (2 * source - 1) * reach) * kWhite);
 }
 
 int VividLight(int s, int d) {

@@ -99,6 +99,7 @@ VkInstance CreateVulkanInstance(const VulkanInstanceSettings& settings) {
 
     const bool validate = settings.debugMessenger && IsLayerAvailable(kValidationLayer);
     std::vector<const char*> extensions;
+    extensions.reserve(settings.extensions.size() + 1);
     for (const std::string& name : settings.extensions)
         extensions.push_back(name.c_str());
     if (validate)

@@ -28,6 +28,7 @@ std::vector<uint32_t> ReadShader(const std::string& path) {
 
 decltype(ComputePipeline::setLayout) CreateStorageSetLayout(VkDevice device, uint32_t count) {
     std::vector<VkDescriptorSetLayoutBinding> bindings;
+    bindings.reserve(count);
     for (uint32_t binding = 0; binding < count; ++binding)
         bindings.push_back({binding, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_COMPUTE_BIT});
     return {device, vk.CreateDescriptorSetLayout,

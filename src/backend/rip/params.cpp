@@ -11,6 +11,7 @@
 
 using namespace VekGfx;
 
+// NOLINTNEXTLINE(bugprone-unhandled-self-assignment): only the base copies anything
 UDI_RIP_PORT_PARAM& UDI_RIP_PORT_PARAM::operator=(const UDI_RIP_PORT_PARAM& other) {
     RasterPortSettings::operator=(other);
     return *this;

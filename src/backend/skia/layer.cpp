@@ -54,8 +54,10 @@ sk_sp<SkShader> CSkiaGlue::MakeLayerShader(skia::LayerGuard& layer) {
         return nullptr;
     layer.Close();
     const std::optional<SkMatrix> toLogical = m_canvas->getLocalToDeviceAs3x3().invert();
+    if (!toLogical)
+        return nullptr;
     // The snapshot shares the pixels, and is gone before the layer is drawn on again.
-    const sk_sp<SkImage> content = toLogical ? m_layerSurface->makeImageSnapshot() : nullptr;
+    const sk_sp<SkImage> content = m_layerSurface->makeImageSnapshot();
     return content ? content->makeShader(SkSamplingOptions(), *toLogical) : nullptr;
 }
 

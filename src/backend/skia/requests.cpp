@@ -140,7 +140,7 @@ bool CSkiaGlue::GetCanvasImage(udi::AreaImageRequest& request) {
     const tagRECT device{0, RIPGetHeight(header.get()), RIPGetWidth(header.get()), 0};
     request.image = header ? UDIIMGCreateFromPEXIMG(header.get(), nullptr) : nullptr;
     if (request.image)
-        header.release();
+        static_cast<void>(header.release());
     if (request.extent)
         *request.extent = request.image ? DevToLog(device) : TamMath::kEmptyRect;
     return true;

@@ -51,8 +51,8 @@ udi::ImagePtr CoarseGrayImage(udi::ImagePtr image, tagSIZE deviceSize, const Col
     vek::RasterPtr mask(RIPDuplicateImageHeader(level.mask));
     udi::ImagePtr coarse(UDIIMGCreateFromPEXIMG(gray.get(), mask.get()));
     if (coarse) {
-        gray.release();
-        mask.release();
+        static_cast<void>(gray.release());
+        static_cast<void>(mask.release());
     }
     return coarse;
 }

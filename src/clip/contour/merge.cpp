@@ -74,7 +74,8 @@ CLP6Path LoadAndMarkMeeting(std::span<CLPContourInfo> contours) {
         // Here the start node says that a contour is closed, and for the loader the last one does.
         Polycurve closed = contour.path;
         closed.types().back() |= kNodeClosed;
-        CLP6Path loaded = LoadPath(closed).value();
+        // A result always loads again; were it not to, the throw would fail the call at the edge of the library.
+        CLP6Path loaded = LoadPath(closed).value();  // NOLINT(*optional-access)
         std::erase_if(loaded.subpaths, IsLine);
         for (CLP6Subpath& ring : loaded.subpaths) {
             for (const CLP6Segment& segment : ring.segments) {

@@ -128,6 +128,7 @@ std::vector<CLPContourCrossing> CLPBuildContourEvents(const std::vector<Place>& 
     for (size_t position = 0; position < order.size(); ++position)
         rank[order[position]] = position;
     std::vector<CLPContourCrossing> events;
+    events.reserve(order.size());
     for (const size_t i : order)
         events.push_back({pairs[i], rank[i ^ 1]});
     return events;

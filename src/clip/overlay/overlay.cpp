@@ -236,7 +236,8 @@ void UniteAreas(Operands operands, Polycurve& out) {
     for (size_t first = 0; first < operands.size(); first += kBatchSize) {
         Polycurve united;
         UniteAreas(operands.subspan(first, std::min(kBatchSize, operands.size() - first)), united);
-        batches.push_back(LoadPath(united).value());
+        // A result always loads again; were it not to, the throw would fail the call at the edge of the library.
+        batches.push_back(LoadPath(united).value());  // NOLINT(*optional-access)
     }
     UniteAreas(Addresses(batches), out);
 }

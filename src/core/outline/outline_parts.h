@@ -14,7 +14,7 @@ inline constexpr uint32_t kOutlineMainTag = 1;
 template <class Record, class... Field>
 int CompareFields(const Record& a, const Record& b, Field Record::*... fields) {
     int order = 0;
-    (((order = CompareBytes(a.*fields, b.*fields)) == 0) && ...);
+    static_cast<void>((((order = CompareBytes(a.*fields, b.*fields)) == 0) && ...));
     return order;
 }
 

@@ -25,7 +25,7 @@ std::string LocalTime() {
     std::tm fields{};
     char text[32] = {};
     if (localtime_r(&now, &fields))
-        asctime_r(&fields, text);
+        asctime_r(&fields, text);  // NOLINT(bugprone-unsafe-functions): English names in any locale; 26 bytes
     return std::string(text).substr(0, kDateLength);
 }
 

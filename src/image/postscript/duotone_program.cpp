@@ -197,6 +197,7 @@ bool DUOWriteDuotoneBodyToPostscript(const UDIIMG* image, TamUtils::Stream strea
     return VekGfx::GuardedOr(false, [&] { return WriteBody(base, stream, isEPS); });
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the interface takes the stream by value
 bool DUOWriteDuotoneImageToPostscript(const UDIIMG* image, TamUtils::Stream stream, const ColorContext& context,
                                       bool isEPS) {
     return DUOWriteDuotoneHeaderToPostscript(image, stream, context) &&

@@ -9,7 +9,7 @@ using ColorSystem::ColorContext;
 
 namespace {
 
-bool IsBlack(CLR_COLORSPEC color, const ColorContext& context) {
+bool IsBlack(const CLR_COLORSPEC& color, const ColorContext& context) {
     return WClrConvert::ConvertColorSpecToCOLORREF(color, context) == 0;
 }
 

@@ -43,16 +43,19 @@ int WCoonsMesh::GetNumPlates() const {
 
 /// The index in the space of a plate that exists.
 int WCoonsMesh::SpaceIndexOf(unsigned int index) const {
-    const int registration = m_space->GetColorPlateIndex(DeviceN_Plate_Type::Registration);
+    const int registration = m_space ? m_space->GetColorPlateIndex(DeviceN_Plate_Type::Registration) : -1;
     const auto plate = static_cast<int>(index);
     return registration >= 0 && registration <= plate ? plate + 1 : plate;
 }
 
 bool WCoonsMesh::IsDeviceN() const {
-    return GetNumPlates() > 1 || (GetNumPlates() == 1 && !m_space->HasColorPlate(DeviceN_Plate_Type::Process));
+    return m_space &&
+           (GetNumPlates() > 1 || (GetNumPlates() == 1 && !m_space->HasColorPlate(DeviceN_Plate_Type::Process)));
 }
 
 int WCoonsMesh::GetPlateIndex(DeviceN_Plate_Type type) const {
+    if (!m_space)
+        return -1;
     for (int index = 0; index < GetNumPlates(); ++index) {
         if (m_space->GetColorPlates()[SpaceIndexOf(index)].type == type)
             return index;
@@ -67,7 +70,8 @@ bool WCoonsMesh::GetPlateType(unsigned int index, DeviceN_Plate_Type& type) cons
 
 bool WCoonsMesh::GetPlateDetails(unsigned int index, DeviceN_Plate_Type& type, CLR_COLORSPEC& color,
                                  std::vector<CLR_COLORSPEC>* pointColors, const ColorContext* context) const {
-    if (index >= static_cast<unsigned int>(GetNumPlates()) || !m_space->GetPlate(SpaceIndexOf(index), type, color))
+    if (!m_space || index >= static_cast<unsigned int>(GetNumPlates()) ||
+        !m_space->GetPlate(SpaceIndexOf(index), type, color))
         return false;
     if (!pointColors || !context)
         return true;

@@ -106,8 +106,9 @@ private:
         vek::RasterPtr mask = CreateMeshMaskImage();
         udi::ImagePtr image(UDIIMGCreateFromPEXIMG(colors.get(), mask.get()));
         Require(image != nullptr);
-        colors.release();
-        mask.release();
+        // The image owns the rasters now.
+        static_cast<void>(colors.release());
+        static_cast<void>(mask.release());
         return image;
     }
 
@@ -129,14 +130,16 @@ private:
 
         vek::RasterPtr mask = CreateMeshMaskImage();
         std::vector<_RIMAGE*> rasters;
+        rasters.reserve(plates.size());
         for (const vek::RasterPtr& plate : plates)
             rasters.push_back(plate.get());
         udi::ImagePtr image(UDIIMGCreateDeviceNFromPEXIMG(space.get(), rasters.data(), mask.get()));
         Require(image != nullptr);
-        space.release();
-        mask.release();
+        // The image owns the space and the rasters now.
+        static_cast<void>(space.release());
+        static_cast<void>(mask.release());
         for (vek::RasterPtr& plate : plates)
-            plate.release();
+            static_cast<void>(plate.release());
         return image;
     }
 

@@ -12,8 +12,8 @@ using TamMath::Vector2d;
 
 namespace {
 
-constexpr double kNibRadius = VekGfx::kReferenceNibSize / 2;
-constexpr double kArrowStrokeRadius = TOV_ARROWATTRIB::kReferenceWidth / 2;
+constexpr double kNibRadius = VekGfx::kReferenceNibSize / 2.0;
+constexpr double kArrowStrokeRadius = TOV_ARROWATTRIB::kReferenceWidth / 2.0;
 
 Vector2d Across(Vector2d direction) {
     return -TamMath::Perpendicular(direction);

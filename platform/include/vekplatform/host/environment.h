@@ -8,14 +8,19 @@
 #include "vekplatform/export.h"
 #include "vekplatform/text/language.h"
 
-// Folders. Each ends in a separator, so that a file name can be appended.
+// Folders, each the host's setting or else the default given here. Each ends in a separator, so that a file name can
+// be appended; a folder that cannot be found is "./", never the root. Any thread may ask.
 
+/// By default the folder of this library.
 VEKPLATFORM_API std::u16string INIGetProgramsDir();
+/// By default ../share/vekgfx from the folder of this library.
 VEKPLATFORM_API std::u16string INIGetDataDir();
+/// By default the data folder.
 VEKPLATFORM_API std::u16string INIGetLangRelCustomDir();
+/// By default custom/ in the data folder.
 VEKPLATFORM_API std::u16string GetUserProfileCustomDir();
 
-// The user interface.
+// The user interface, as the host's settings give it; each answers the setting's default until the host sets one.
 
 VEKPLATFORM_API CGlbLang IGLB_UILanguage();
 VEKPLATFORM_API CGlbLang PexGetKeyboardLanguage();
@@ -31,6 +36,7 @@ inline constexpr int32_t kAltKey = 18;
 
 class VEKPLATFORM_API KeyContext {
 public:
+    /// Whether the host's settings list `virtualKey` among the keys held down.
     bool IsKeyDown(int32_t virtualKey) const;
 };
 
@@ -59,6 +65,7 @@ inline constexpr Feature RenderHairlineAsHairline{"RenderHairlineAsHairline"};
 
 class VEKPLATFORM_API FeatureSet {
 public:
+    /// Whether the host's settings list the feature of this name as enabled.
     bool IsEnabled(std::string_view name) const;
 };
 

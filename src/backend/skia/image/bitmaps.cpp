@@ -44,7 +44,7 @@ sk_sp<SkImage> Share(const _RIMAGE* raster, SkColorType colorType, SkAlphaType a
     sk_sp<SkImage> image =
         SkImages::RasterFromPixmap(PixmapOf(header.get(), colorType, alphaType), release, header.get());
     if (image)
-        header.release();
+        static_cast<void>(header.release());
     return image;
 }
 

@@ -27,7 +27,7 @@ uint32_t ColourSpecToSkColor(const CLR_COLORSPEC& color, uint8_t alpha, ColorTyp
     return SkColorSetARGB(alpha, converted.GetRed(), converted.GetGreen(), converted.GetBlue());
 }
 
-sk_sp<SkColorFilter> ComposeColorFilters(sk_sp<SkColorFilter> outer, sk_sp<SkColorFilter> inner) {
+sk_sp<SkColorFilter> ComposeColorFilters(const sk_sp<SkColorFilter>& outer, sk_sp<SkColorFilter> inner) {
     return SkColorFilters::Compose(outer, std::move(inner));
 }
 

@@ -21,7 +21,7 @@ uint32_t ColourSpecToSkColor(const CLR_COLORSPEC& color, uint8_t alpha, UDI_SKIA
                              bool transparency, const ColorSystem::ColorContext& context);
 
 /// `inner`, then `outer`. Either may be null.
-sk_sp<SkColorFilter> ComposeColorFilters(sk_sp<SkColorFilter> outer, sk_sp<SkColorFilter> inner);
+sk_sp<SkColorFilter> ComposeColorFilters(const sk_sp<SkColorFilter>& outer, sk_sp<SkColorFilter> inner);
 
 /// Gives the opaque `color` to a paint that so far holds only coverage: its alpha, and its shader if it has one.
 void ColorCoverage(SkPaint& paint, SkColor color);

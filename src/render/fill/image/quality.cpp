@@ -45,7 +45,8 @@ ScaledImage ImageAtQuality(UDIIMG& image, const tagRECT& deviceRect, int32_t qua
                                          RIPGetVRes(raster), kRasterSingleTile));
     if (!RIPConvertImageToImage(nullptr, gray.get(), raster))
         return {};
-    return {gray.get(), level->mask.get(), std::move(gray)};
+    _RIMAGE* const copy = gray.get();
+    return {copy, level->mask.get(), std::move(gray)};
 }
 
 }  // namespace VekGfx

@@ -61,7 +61,7 @@ vek::RasterPtr OneBitToPalettedImage(const _RIMAGE* oneBit, HDC hdc) {
     if (!paletted || !RIPGetImageData(oneBit, 0, 0, width, height, vek::RasterBytes(paletted.get())))
         return nullptr;
     RIPSetPaletteOwnership(paletted.get(), true);
-    palette.release();
+    static_cast<void>(palette.release());
     return paletted;
 }
 

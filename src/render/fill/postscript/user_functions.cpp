@@ -80,7 +80,9 @@ int UFNStartupPSUserFnMan() {
 
 int UFNShutdownPSUserFnMan() {
     UserFunctions& functions = Functions();
-    if (functions.users > 0 && --functions.users == 0)
+    if (functions.users == 0)
+        return 1;
+    if (--functions.users == 0)
         functions.table.clear();
     return 1;
 }

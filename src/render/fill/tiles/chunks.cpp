@@ -108,8 +108,8 @@ struct ChunkBundle {
 udi::ImagePtr WrapImages(vek::RasterPtr& image, vek::RasterPtr& mask) {
     udi::ImagePtr handle(UDIIMGCreateFromPEXIMG(image.get(), mask.get()));
     if (handle) {
-        image.release();
-        mask.release();
+        static_cast<void>(image.release());
+        static_cast<void>(mask.release());
     }
     return handle;
 }

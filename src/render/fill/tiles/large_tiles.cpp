@@ -181,7 +181,7 @@ UDI_RC DrawInto(IUDI& port, vek::RasterPtr raster, tagRECT tile, const MATRIX& m
     const udi::ImagePtr handle(UDIIMGCreateFromPEXIMG(raster.get(), nullptr));
     if (!handle)
         return UDIRC_NOMEMORY;
-    raster.release();
+    static_cast<void>(raster.release());
     DISPATTRIB none;
     if (!MayDrawImage(port, handle.get()))
         return UDIRC_NOMEMORY;
@@ -221,8 +221,8 @@ UDI_RC Composition::Send(IUDI& port) {
     udi::ImagePtr handle(UDIIMGCreateFromPEXIMG(m_colors.get(), m_mask.get()));
     if (!handle)
         return UDIRC_NOMEMORY;
-    m_colors.release();
-    m_mask.release();
+    static_cast<void>(m_colors.release());
+    static_cast<void>(m_mask.release());
     if (!MayDrawImage(port, handle.get()))
         return UDIRC_NOMEMORY;
     DISPATTRIB none;
@@ -286,8 +286,8 @@ UDI_RC LargeTiles::Draw(const TILE_PIECE& piece, const tagRECT& box, const TileG
     udi::ImagePtr handle(UDIIMGCreateFromPEXIMG(image.get(), alpha.get()));
     if (!handle)
         return UDIRC_NOMEMORY;
-    image.release();
-    alpha.release();
+    static_cast<void>(image.release());
+    static_cast<void>(alpha.release());
 
     // The image lies at the origin, and the matrix carries it to the piece.
     const tagRECT& tile = geometry->tile;

@@ -94,7 +94,7 @@ bool MakeMirroredBitmapArea(TOV_VECTORFILL& result, const TOV_VECTORFILL& source
     udi::ImagePtr handle(UDIIMGCreateFromPEXIMG(mirrored.get(), nullptr));
     if (!handle)
         return false;
-    mirrored.release();
+    static_cast<void>(mirrored.release());
     vek::ScopedTempFile file(TMPRegisterPrivateData(handle.get()));
     if (!file.id())
         return false;
@@ -102,7 +102,7 @@ bool MakeMirroredBitmapArea(TOV_VECTORFILL& result, const TOV_VECTORFILL& source
     HMEM data = NewMirroredTileRecord(record);
     if (!data)
         return false;
-    handle.release();
+    static_cast<void>(handle.release());
     result.Clear();
     result.tiling = DoubledTiling(source.tiling);
     result.mappingRect = record.mapping;

@@ -109,7 +109,7 @@ void RenderBitmapPatternFill(const DISPATTRIB* bundle, IUDI* port, uint32_t coun
             const udi::ImagePtr handle(image ? UDIIMGCreateFromPEXIMG(image.get(), nullptr) : nullptr);
             if (!handle)
                 return UDIRC_OK;
-            image.release();
+            static_cast<void>(image.release());
             const tagRECT& tile = geometry->tile;
             MATRIX placement = geometry->matrix;
             UTLTranslateMatrix(placement, tile.left, tile.bottom);

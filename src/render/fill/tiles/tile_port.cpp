@@ -189,7 +189,7 @@ void AttachAlphaOfCanvas(_RIMAGE& tile) {
         return;
     RIPSetAlpha(&tile, alpha.get());
     RIPSetAlphaOwnership(&tile, true);
-    alpha.release();
+    static_cast<void>(alpha.release());
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ Growth GrowthOf(const TOV_ARROWATTRIB& placement, int32_t objectWidth, int32_t h
     }
     if (objectWidth <= 0)
         return {};
-    return {static_cast<double>(margin * kReferenceWidth / haloWidth), static_cast<double>(objectWidth) / haloWidth};
+    const int64_t distance = margin * kReferenceWidth / haloWidth;
+    return {static_cast<double>(distance), static_cast<double>(objectWidth) / haloWidth};
 }
 
 /// A shape without extent along an axis is as large there as the stroke that draws it.

@@ -13,7 +13,7 @@ using TamMath::Vector2d;
 
 namespace {
 
-constexpr double kNibRadius = kReferenceNibSize / 2;
+constexpr double kNibRadius = kReferenceNibSize / 2.0;
 /// A crossing nearer to an end than this is an accident of rounding, and the handles keep their lengths.
 constexpr double kLeastHandlesToCrossing = 0.25;
 

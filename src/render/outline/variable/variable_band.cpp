@@ -95,8 +95,9 @@ bool IsDegenerateTriangle(tagPOINT a, tagPOINT b, tagPOINT c) {
 
 std::vector<Station> SampleLine(const VariableSegmentWidths& widths, uint32_t penWidth, Station from, Station to) {
     int steps = 1;
+    const uint32_t halfWidth = penWidth / 2;  // in whole units
     if (widths.smooth && penWidth != 0)
-        steps = penWidth < 2 ? kMostSteps : vek::Round(Length(to.point - from.point) / (penWidth / 2));
+        steps = penWidth < 2 ? kMostSteps : vek::Round(Length(to.point - from.point) / halfWidth);
     std::vector<Station> stations{from};
     AddSteps(stations, to, steps > 1 ? std::clamp(steps, kLeastSteps, kMostSteps) : 1);
     return stations;
