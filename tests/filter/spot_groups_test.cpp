@@ -33,12 +33,15 @@ int ProcessInkAt(const _RIMAGE* plate, int x, int y) {
 }
 
 TEST(SpotInkGroups, HalfTransparentGroupKeepsItsSpotInkOnItsPlate) {
-    RasterPort port(kSize, kSize, [](UDI_LAYER_RIP& params) {
-        params.SetPortDestinationType(kRipDestinationHandle, kOverprintPlates);
-        params.SetRIPPortType(kRipTypeCmyk);
-        params.SetColorCompositingSpace(ClrColorType::Cmyk255);
-        params.antiAliasing = false;
-    }, UDIPORT_RIPSEPARATION);
+    RasterPort port(
+        kSize, kSize,
+        [](UDI_LAYER_RIP& params) {
+            params.SetPortDestinationType(kRipDestinationHandle, kOverprintPlates);
+            params.SetRIPPortType(kRipTypeCmyk);
+            params.SetColorCompositingSpace(ClrColorType::Cmyk255);
+            params.antiAliasing = false;
+        },
+        UDIPORT_RIPSEPARATION);
     ASSERT_TRUE(port.get());
     TOV_FILL spot(kSpot);
     TOV_FILL cyan(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0));
