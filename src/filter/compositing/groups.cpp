@@ -15,6 +15,8 @@
 #include "vekgfx/image/crop.h"
 #include "vekgfx/image/levels.h"
 #include "vekgfx/image/raster_operations.h"
+#include "vekgfx/image/spot_inks.h"
+#include "vekgfx/port/effect_id.h"
 #include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/clip.h"
 #include "vekplatform/raster/image.h"
@@ -188,6 +190,25 @@ IUDI* CBitmapFilter::CreateGroupSubPort(const tagRECT& groupRect, bool transpare
                               : UDIIMGCrop(layer.background.get(), &layer.backgroundRect, &visible, context));
     if (status != UDIRC_OK)
         return nullptr;
+    if (layer.background && CanDraw(target, kEffectSpotInks)) {
+        // The background shows its spot inks on plates of their own, in the process family of the group's space.
+        const auto toSpotInks = [&](udi::ImagePtr& image) {
+            if (!image)
+                return;
+            image.reset(UDIIMGCreateDeviceNFromImage(image.get(), context));
+            const DeviceN_Process_Type family = DeviceNBaseTypeOfSpace(params.raster.compositingSpace);
+            if (image && image->deviceN && family != DeviceN_Process_Type::None &&
+                image->deviceN->GetProcessType() != family)
+                image.reset(UDIIMGConvertDeviceNBaseType(image.get(), family, context));
+        };
+        toSpotInks(layer.background);
+        if (background)
+            toSpotInks(*background);
+        if (!layer.background || (background && !*background)) {
+            status = UDIRC_NOMEMORY;
+            return nullptr;
+        }
+    }
 
     // The sub-port over the background starts with the part of it that it covers.
     udi::ImagePtr image;
@@ -253,9 +274,15 @@ UDI_RC CBitmapFilter::ComposeGroupLens(GroupLensRecord& record, const tagRECT& g
         return UDIRC_FAILED;
 
     _RIMAGE* overRaster = UDIIMGGetBaseImage(over.get());
-    const _RIMAGE* aloneRaster =
-        record.paramsB.kind == UDIPORT_SKIA ? record.paramsB.canvas.raster : record.paramsB.raster.workingImage;
-    const vek::RasterPtr coverage = aloneRaster ? CoverageOf(aloneRaster) : nullptr;
+    vek::RasterPtr coverage;
+    if (record.paramsB.kind == UDIPORT_RIPSEPARATION) {
+        const _RIMAGE* mask = UDIIMGGetMask(alone.get());
+        coverage.reset(mask ? RIPDuplicateImage(mask) : nullptr);
+    } else {
+        const _RIMAGE* aloneRaster =
+            record.paramsB.kind == UDIPORT_SKIA ? record.paramsB.canvas.raster : record.paramsB.raster.workingImage;
+        coverage = aloneRaster ? CoverageOf(aloneRaster) : nullptr;
+    }
     const vek::RasterPtr opaque = overRaster ? OpaqueMaskLike(overRaster) : nullptr;
     if (!coverage || !opaque)
         return UDIRC_NOMEMORY;
@@ -269,6 +296,11 @@ UDI_RC CBitmapFilter::ComposeGroupLens(GroupLensRecord& record, const tagRECT& g
     record.background.reset();
     if (!blitted || !result || !UDIIMGSetMaskFromHPEXIMG(result.get(), coverage.get()))
         return UDIRC_FAILED;
+    if (IUDI* child = GetChildPort(); result->deviceN && !(child && CanDraw(*child, kEffectSpotInks))) {
+        result.reset(UDIIMGOverprintDeviceN(result.get(), context, kRasterNone));
+        if (!result)
+            return UDIRC_FAILED;
+    }
 
     tagRECT imageRect = record.paramsA.MappingRect();
     tagRECT visible = imageRect;

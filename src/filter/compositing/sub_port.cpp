@@ -5,6 +5,7 @@
 #include "vekgfx/core/payload.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/port/drawing_calls.h"
+#include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/factory.h"
 #include "vekplatform/raster/image.h"
 
@@ -18,6 +19,8 @@ SubPortParams::~SubPortParams() {
 }
 
 udi::ImagePtr SubPortParams::TakeResult() {
+    if (kind == UDIPORT_RIPSEPARATION)
+        return udi::ImagePtr(raster.workingHandle ? UDIIMGDuplicateHandle(raster.workingHandle) : nullptr);
     const _RIMAGE* picture = kind == UDIPORT_SKIA ? canvas.raster : raster.GetWorkingImage();
     if (!picture)
         return nullptr;
@@ -53,6 +56,18 @@ void ChooseRasterFormat(UDI_RIP_PORT_PARAM& params, int64_t reportedType) {
         default: params.ripPortType = kRipTypeRgb, params.compositingSpace = ClrColorType::Rgb; break;
     }
     params.workingColorModel = params.compositingSpace;
+}
+
+DeviceN_Process_Type DeviceNBaseTypeOfSpace(ClrColorType space) {
+    switch (space) {
+        case ClrColorType::Cmyk255: return DeviceN_Process_Type::Cmyk;
+        case ClrColorType::Rgb:
+        case ClrColorType::Gray:
+        case ClrColorType::Rgba:
+        case ClrColorType::Bgra: return DeviceN_Process_Type::Rgb;
+        case ClrColorType::SixInk: return DeviceN_Process_Type::SixInk;
+        default: return DeviceN_Process_Type::None;
+    }
 }
 
 void DestroyGroupSubPort(IUDI*& port) {
@@ -108,6 +123,11 @@ IUDI* CreateGroupSubPortFromParams(IUDI& target, SubPortParams& params, const Co
         params.kind = UDIPORT_SKIA;
         DescribeCanvas(target, params, context, transparent);
         port = UDICreatePort(UDIPORT_SKIA, &params.canvas, udi::PortColorContext(context));
+    } else if (CanDraw(target, kEffectSpotInks)) {
+        // Spot inks keep their plates in the group, as they do on the target.
+        params.kind = UDIPORT_RIPSEPARATION;
+        raster.SetPortDestinationType(kRipDestinationHandle, kOverprintPlates);
+        port = UDICreatePort(UDIPORT_RIPSEPARATION, &raster, udi::PortColorContext(context));
     } else {
         params.kind = UDIPORT_RIP;
         port = UDICreatePort(UDIPORT_RIP, &raster, udi::PortColorContext(context));

@@ -10,12 +10,14 @@
 #include "vekgfx/port/udi.h"
 #include "vekgfx/rip/params.h"
 #include "vekgfx/skia/params.h"
+#include "vekplatform/color/device_n.h"
 #include "vekplatform/math/matrix.h"
 
 namespace VekGfx {
 
 /// The parameters of one sub-port. `kind` is the type of port made from them: a canvas port over the raster that it
-/// creates, or a raster port that delivers into `raster.workingImage`.
+/// creates, a raster port that delivers into `raster.workingImage`, or a separation port that delivers a handle with
+/// a plate for every ink into `raster.workingHandle`.
 struct SubPortParams {
     SubPortParams() { raster.Reset(); }
     SubPortParams(const SubPortParams&) = delete;
@@ -62,6 +64,9 @@ struct GroupLensRecord {
 /// Gives raster parameters the format and colour model that keep pixels of the RIP port type `reportedType`, which
 /// a port answered; RGB for a type without its own.
 void ChooseRasterFormat(UDI_RIP_PORT_PARAM& params, int64_t reportedType);
+
+/// The process family of spot-ink images composed in `space`; None for a space that has none.
+DeviceN_Process_Type DeviceNBaseTypeOfSpace(ClrColorType space);
 
 /// Ends and deletes a sub-port, which must have no parent. Its picture stays in its parameters.
 void DestroyGroupSubPort(IUDI*& port);

@@ -1,5 +1,7 @@
 // A tile repeated over the visible part of a shape, sent as images in bands of about 6,000,000 pixels.
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "image/engine_use.h"
 #include "port/brackets.h"
@@ -11,6 +13,8 @@
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/image/handle.h"
+#include "vekgfx/image/spot_inks.h"
+#include "vekplatform/color/device_n.h"
 #include "vekplatform/math/rect.h"
 #include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/clip.h"
@@ -114,8 +118,9 @@ udi::ImagePtr WrapImages(vek::RasterPtr& image, vek::RasterPtr& mask) {
     return handle;
 }
 
-UDI_RC SendBands(IUDI& port, const _RIMAGE& tile, const RIPBitmapFill& fill, const ChunkGeometry& geometry,
-                 ChunkBundle& chunks) {
+// Sends the visible part in bands, each made by `makeBand` (band, origin) as a new image handle or null.
+template <typename MakeBand>
+UDI_RC SendBands(IUDI& port, const ChunkGeometry& geometry, ChunkBundle& chunks, MakeBand makeBand) {
     tagRECT device = geometry.device;
     tagRECT visible = geometry.visible;
     const int64_t rows = int64_t{device.top} - device.bottom + 1;
@@ -135,7 +140,7 @@ UDI_RC SendBands(IUDI& port, const _RIMAGE& tile, const RIPBitmapFill& fill, con
             band.top = device.top;
             logical.top = visible.top;
         }
-        const udi::ImagePtr image(RenderBitmapFillChunkImage(tile, band, fill, {band.left, band.bottom}, port));
+        const udi::ImagePtr image(makeBand(band, tagPOINT{band.left, band.bottom}));
         if (!image)
             return UDIRC_NOMEMORY;
         if (!MayDrawImage(port, image.get()))
@@ -248,6 +253,117 @@ UDIIMG* RenderBitmapFillChunkImage(const _RIMAGE& tile, const tagRECT& chunk, co
     return WrapImages(image, alpha).release();
 }
 
+namespace {
+
+// The plates of a tile with spot inks, each prepared as a bitmap fill.
+struct PlateFills {
+    std::unique_ptr<WClrColorSpaceDeviceN> space;
+    std::vector<_RIMAGE*> plates;  ///< The tile's own.
+    std::vector<vek::BitmapFillPtr> fills;
+};
+
+// The plate fills, or nothing when a plate cannot be prepared.
+std::optional<PlateFills> PreparePlates(const _RS* state, const UDIIMG& tile, const tagRECT& device,
+                                        const MATRIX& matrix, uint32_t flags, double shift) {
+    PlateFills result;
+    result.space = std::make_unique<WClrColorSpaceDeviceN>(*tile.deviceN);
+    result.plates.resize(size_t(result.space->GetNumPlates()));
+    _RIMAGE* mask = nullptr;
+    if (result.plates.empty() || !UDIIMGGetBaseDeviceNImageWithMask(&tile, result.plates.data(), &mask))
+        return std::nullopt;
+    for (_RIMAGE* plate : result.plates) {
+        // The fill copies the plate with the mask as its transparency; the plate itself is left as it was.
+        _RIMAGE* previous = mask ? RIPSetAlpha(plate, mask) : nullptr;
+        result.fills.emplace_back(RIPBitmapFillInit(state, plate, device, matrix, flags, shift));
+        if (mask)
+            RIPSetAlpha(plate, previous);
+        if (!result.fills.back())
+            return std::nullopt;
+    }
+    return result;
+}
+
+// One band of every plate, with an alpha when `alpha`, as a new spot-ink handle; null on failure.
+UDIIMG* RenderDeviceNBandImage(const PlateFills& plates, const tagRECT& band, tagPOINT origin, bool alpha, IUDI& port) {
+    const int64_t width = int64_t{band.right} - band.left + 1;
+    const int64_t height = int64_t{band.top} - band.bottom + 1;
+    if (width < 1 || height < 1 || width > kMaxRasterSide || height > kMaxRasterSide)
+        return nullptr;
+    IUDI* backEnd = port.GetBottomPort();
+    const vek::RenderStatePtr state(RIPCreateRS(backEnd ? AskColorContext(*backEnd) : nullptr));
+    if (!state)
+        return nullptr;
+    const _RIMAGE& first = *plates.plates.front();
+    vek::RasterPtr mask;
+    if (alpha) {
+        mask.reset(RIPCreateImageEx(kRasterCoverage, int32_t(width), int32_t(height), RIPGetHRes(&first),
+                                    RIPGetVRes(&first), kRasterSingleTile));
+        if (!mask)
+            return nullptr;
+    }
+    std::vector<vek::RasterPtr> chunks;
+    for (size_t i = 0; i < plates.plates.size(); ++i) {
+        const _RIMAGE* plate = plates.plates[i];
+        chunks.emplace_back(RIPCreateImageEx(RIPGetImageType(plate), int32_t(width), int32_t(height),
+                                             RIPGetHRes(&first), RIPGetVRes(&first), RIPGetMemType(plate)));
+        // The first plate also brings the transparency, which every plate shares.
+        if (!chunks.back() || !RIPDrawBitmapFillChunk(state.get(), chunks.back().get(), i == 0 ? mask.get() : nullptr,
+                                                      band, plates.fills[i].get(), origin))
+            return nullptr;
+    }
+    auto space = std::make_unique<WClrColorSpaceDeviceN>(*plates.space);
+    std::vector<_RIMAGE*> rasters;
+    for (const vek::RasterPtr& chunk : chunks)
+        rasters.push_back(chunk.get());
+    UDIIMG* image = UDIIMGCreateDeviceNFromPEXIMG_Ex(space.get(), rasters.data(), mask.get(), true);
+    if (!image)
+        return nullptr;
+    space.release();
+    mask.release();
+    for (vek::RasterPtr& chunk : chunks)
+        chunk.release();
+    return image;
+}
+
+}  // namespace
+
+UDI_RC RenderDeviceNBitmapFillChunks(const DISPATTRIB& bundle, IUDI& port, UDIIMG& tile, vek::PathView path,
+                                     const tagRECT& box, const MATRIX& matrix, bool defaultPlacement) {
+    const TOV_FILL* fill = bundle.GetPrimaryFill();
+    const TOV_TILING* tiling = fill ? fill->GetTOVTiling() : nullptr;
+    if (!tiling || path.empty())
+        return UDIRC_BADPARAM;
+    const ColorSystem::ColorContext* context = AskColorContext(port);
+    const udi::ImagePtr inks(UDIIMGCreateDeviceNFromImage(&tile, context ? *context : ColorSystem::ColorContext()));
+    if (!inks || !inks->deviceN)
+        return UDIRC_OK;
+    const bool vector = fill->GetType() == TovFillType::Vector;
+    const uint32_t smooth = vector && AskFlag(port, kReqIsAntiAliased) ? kBitmapFillSmooth : 0;
+    IUDI* backEnd = port.GetBottomPort();
+    const bool alpha = vector && backEnd && !AskFlag(*backEnd, kReqOpaquePatternTiles);
+    ChunkBundle chunks(bundle, *fill);
+    const ChunkGeometry geometry = ComputeFillChunkGeometry(*tiling, port, box, matrix, defaultPlacement);
+    if (geometry.empty)
+        return UDIRC_OK;
+    _RIMAGE* first = UDIIMGGetBaseImage(inks.get());
+    if (!first)
+        return UDIRC_NOMEMORY;
+    const DeviceFill placed = PlaceTile(*tiling, port, geometry, *first, smooth);
+    const vek::RenderStatePtr state(RIPCreateRS(context));
+    const std::optional<PlateFills> plates =
+        PreparePlates(state.get(), *inks, geometry.device, placed.matrix, placed.flags, tiling->rowOffset);
+    if (!plates)
+        return UDIRC_NOMEMORY;
+    ScopedClip clip(port, path);
+    if (!clip.pushed())
+        return clip.result();
+    const UDI_RC result = SendBands(port, geometry, chunks, [&](const tagRECT& band, tagPOINT origin) {
+        return RenderDeviceNBandImage(*plates, band, origin, alpha, port);
+    });
+    const UDI_RC removed = clip.Close();
+    return result != UDIRC_OK ? result : removed;
+}
+
 }  // namespace VekGfx::tiles
 
 UDI_RC RenderBitmapFillChunks(const DISPATTRIB* bundle, IUDI* port, const _RIMAGE* tile, uint32_t count,
@@ -276,7 +392,9 @@ UDI_RC RenderBitmapFillChunks(const DISPATTRIB* bundle, IUDI* port, const _RIMAG
         VekGfx::ScopedClip clip(*port, path);
         if (!clip.pushed())
             return clip.result();
-        const UDI_RC result = SendBands(*port, *tile, *bitmapFill, geometry, chunks);
+        const UDI_RC result = SendBands(*port, geometry, chunks, [&](const tagRECT& band, tagPOINT origin) {
+            return RenderBitmapFillChunkImage(*tile, band, *bitmapFill, origin, *port);
+        });
         const UDI_RC removed = clip.Close();
         return result != UDIRC_OK ? result : removed;
     });

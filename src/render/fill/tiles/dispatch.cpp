@@ -4,6 +4,7 @@
 #include "port/queries.h"
 #include "render/fill/tiles/tiles.h"
 #include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/port/effect_id.h"
 #include "vekplatform/color/color_context.h"
 #include "vekplatform/math/rect.h"
 
@@ -43,6 +44,13 @@ UDI_RC RenderPatternFillViaRasterPort(IUDI* target, IUDI* top, uint32_t count, c
         if (double(size.cx) * size.cy >= kLargeTilePixels)
             return RenderLargePatternTiles(*bundle, *target, path, upward, *matrix, request.texture, &context);
 
+        if (target->CanDoEffect(kEffectSpotInks, nullptr) != 0) {
+            // The tile keeps a plate for each ink, so that spot colours stay apart on the device.
+            const udi::ImagePtr tile = RenderSeparationTile(*picture, *target, request);
+            if (!tile)
+                return UDIRC_OK;
+            return RenderDeviceNBitmapFillChunks(*bundle, *target, *tile, path, upward, *matrix, defaultPlacement != 0);
+        }
         const vek::RasterPtr tile(RenderPatternTileImage(*picture, *target, request));
         if (!tile)
             return UDIRC_OK;

@@ -1,5 +1,6 @@
 // One tile of a picture as pixels: an off-screen port of the target's kind, into which the host draws the picture.
 #include <memory>
+#include <utility>
 
 #include "port/brackets.h"
 #include "port/queries.h"
@@ -137,6 +138,66 @@ RasterTilePort CreateRasterTilePort(const TOV_VECTORFILL& picture, IUDI& target,
     return tile;
 }
 
+// The format of a separation tile, asked of the target itself.
+RasterModel SeparationModelFor(IUDI& target, bool texture) {
+    const int64_t format = target.Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr);
+    if (texture) {
+        switch (format) {
+            case kRipTypeRgba: return {kRipTypeRgba, ClrColorType::Rgba, ClrColorType::Rgba};
+            case kRipTypeBgra: return {kRipTypeBgra, ClrColorType::Bgra, ClrColorType::Bgra};
+            default: return {kRipTypeRgb, ClrColorType::Rgb, ClrColorType::Rgb};
+        }
+    }
+    int32_t compositing = 3;
+    if (target.Request(kReqCompositingSpace, &compositing, nullptr) != 0) {
+        switch (static_cast<ClrColorType>(compositing)) {
+            case ClrColorType::Cmyk: return {kRipTypeCmyk, ClrColorType::Cmyk, ClrColorType::Cmyk};
+            case ClrColorType::Rgb: return {kRipTypeRgb, ClrColorType::Rgb, ClrColorType::Rgb};
+            case ClrColorType::SixInk: return {kRipTypeSixInk, ClrColorType::SixInk, ClrColorType::SixInk};
+            case ClrColorType::Rgba: return {kRipTypeRgba, ClrColorType::Rgba, ClrColorType::Rgba};
+            case ClrColorType::Bgra: return {kRipTypeBgra, ClrColorType::Bgra, ClrColorType::Bgra};
+            default: return {kRipTypeCmyk, ClrColorType::Cmyk255, ClrColorType::Cmyk255};
+        }
+    }
+    switch (format) {
+        case kRipTypeGray: return {kRipTypeGray, ClrColorType::Gray, ClrColorType::Gray};
+        case kRipTypeCmyk: return {kRipTypeCmyk, ClrColorType::Cmyk255, ClrColorType::Cmyk255};
+        case kRipTypeRgba: return {kRipTypeRgba, ClrColorType::Rgba, ClrColorType::Rgba};
+        case kRipTypeBgra: return {kRipTypeBgra, ClrColorType::Bgra, ClrColorType::Bgra};
+        default: return {kRipTypeRgb, ClrColorType::Rgb, ClrColorType::Rgb};
+    }
+}
+
+// A tile port that keeps a plate for every ink, in the colours of the target's back end.
+RasterTilePort CreateSeparationTilePort(const TOV_VECTORFILL& picture, IUDI& target, bool texture, bool transparency,
+                                        const ColorSystem::ColorContext* context) {
+    RasterTilePort tile;
+    const std::optional<tagSIZE> size = TilePortSize(picture, target, {});
+    if (!size || !target.GetBottomPort())
+        return tile;
+    UDI_RIP_PORT_PARAM& params = *tile.params;
+    params.SetFromPortData(&target);
+    params.SetPortDestinationType(kRipDestinationHandle, kOverprintPlates);
+    params.SetImageDimensions(size->cx, size->cy);
+    params.SetMappingRect(picture.mappingRect);
+    params.SetDefaultFlatness(1);
+    params.SetDitheringType(kDitherFloydSteinberg);
+    params.ownerPort = &target;
+    params.SetAntiAliasing(AskFlag(target, kReqIsAntiAliased));
+    params.SetRasterizeWithTransparency(transparency);
+    const ColorSystem::ColorContext* own = AskColorContext(*target.GetBottomPort());
+    if (!own)
+        own = context;
+    if (own)
+        params.SetColorContext(*own);
+    const RasterModel model = SeparationModelFor(target, texture);
+    params.SetRIPPortType(model.type);
+    params.SetColorCompositingSpace(model.compositing);
+    params.workingColorModel = model.output;
+    tile.port.reset(UDICreatePort(UDIPORT_RIPSEPARATION, &params, PortContextOf(own)));
+    return tile;
+}
+
 CanvasTilePort CreateCanvasTilePort(const TOV_VECTORFILL& picture, IUDI& target, const TileRequest& request,
                                     tagSIZE size) {
     CanvasTilePort tile;
@@ -244,6 +305,17 @@ _RIMAGE* RenderPatternTileImage(const TOV_VECTORFILL& picture, IUDI& target, con
     tile.port.reset();
     vek::RasterPtr image(tile.params->GetWorkingImage());
     return drawn ? image.release() : nullptr;
+}
+
+udi::ImagePtr RenderSeparationTile(const TOV_VECTORFILL& picture, IUDI& target, const TileRequest& request) {
+    RasterTilePort tile =
+        CreateSeparationTilePort(picture, target, request.texture, request.transparency, request.context);
+    if (!tile.port)
+        return nullptr;
+    const bool drawn = DrawTile(picture, target, *tile.port, {});
+    tile.port.reset();
+    udi::ImagePtr image(std::exchange(tile.params->workingHandle, nullptr));
+    return drawn ? std::move(image) : nullptr;
 }
 
 }  // namespace VekGfx::tiles

@@ -8,6 +8,7 @@
 
 #include "vekgfx/core/fill.h"
 #include "vekgfx/fill/pattern_tiles.h"
+#include "vekgfx/image/handle.h"
 #include "vekgfx/port/callback_data.h"
 #include "vekplatform/curve/path_view.h"
 #include "vekplatform/math/matrix.h"
@@ -56,6 +57,14 @@ std::optional<tagSIZE> TilePortSize(const TOV_VECTORFILL& picture, IUDI& target,
 
 /// The picture of one tile, with an alpha when it was drawn with transparency, or null; the caller destroys it.
 _RIMAGE* RenderPatternTileImage(const TOV_VECTORFILL& picture, IUDI& target, const TileRequest& request);
+
+/// The picture of one tile drawn on a separation port, as an image with a plate for each ink, or null. Only the
+/// texture mark, the transparency and the context of `request` count.
+udi::ImagePtr RenderSeparationTile(const TOV_VECTORFILL& picture, IUDI& target, const TileRequest& request);
+
+/// The same as RenderBitmapFillChunks for a tile with a plate for each ink, whose plates stay apart in the images.
+UDI_RC RenderDeviceNBitmapFillChunks(const DISPATTRIB& bundle, IUDI& port, UDIIMG& tile, vek::PathView path,
+                                     const tagRECT& box, const MATRIX& matrix, bool defaultPlacement);
 
 /// Where a bitmap fill lies on the device.
 struct ChunkGeometry {
