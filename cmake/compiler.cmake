@@ -22,6 +22,11 @@ if(VEKGFX_SANITIZE)
     add_link_options(${sanitizers})
 endif()
 
+# The fuzzers' coverage counters go into every object; only the fuzz programs link the fuzzer's own main.
+if(VEKGFX_BUILD_FUZZERS)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 find_program(CCACHE ccache)
 if(CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE})

@@ -40,8 +40,14 @@ void Add(std::initializer_list<tagPOINT> points) {
         box.bottom = std::max(box.bottom, p.y);
     }
     if (g_extents.outline) {
-        const int32_t half = g_extents.penWidth / 2;
-        box = {box.left - half, box.top - half, box.right + half, box.bottom + half};
+        // Points near the ends of the range stay there rather than wrap round.
+        const int64_t half = g_extents.penWidth / 2;
+        const auto widened = [](int64_t v) {
+            return static_cast<int32_t>(
+                std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+        };
+        box = {widened(box.left - half), widened(box.top - half), widened(box.right + half),
+               widened(box.bottom + half)};
     }
     tagRECT& t = *g_extents.target;
     if (t.left > t.right) {

@@ -1,0 +1,266 @@
+// fuzz_seeds FOLDER: writes FOLDER/TARGET/NAME, inputs for the fuzz targets made by the engine's own writers, so that
+// fuzzing starts from well-formed files of every kind.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/archive_bytes.h"
+#include "support/images.h"
+#include "support/meshes.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/lens.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/displaylist/port_param.h"
+#include "vekgfx/image/archive.h"
+#include "vekgfx/image/stream.h"
+#include "vekgfx/mesh/patch_mesh.h"
+#include "vekgfx/orb.h"
+#include "vekgfx/port/factory.h"
+#include "vekgfx/port/udi.h"
+#include "vekplatform/color/color_context.h"
+#include "vekplatform/dc/drawing.h"
+#include "vekplatform/dc/metafile.h"
+#include "vekplatform/dc/objects.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+fs::path g_folder;
+
+void Save(const std::string& target, const std::string& name, const Bytes& prefix, const Bytes& bytes) {
+    if (bytes.empty()) {
+        std::fprintf(stderr, "No seed %s/%s: its writer failed\n", target.c_str(), name.c_str());
+        return;
+    }
+    fs::create_directories(g_folder / target);
+    std::ofstream out(g_folder / target / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(prefix.data()), static_cast<std::streamsize>(prefix.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+/// A page with a filled and outlined curve, a rectangle and a dashed line.
+void SendDrawing(IUDI& port) {
+    TOV_FILL fill(CLR_COLORSPEC::MakeRGB(200, 30, 0));
+    TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 200), 2540);
+    DISPATTRIB bundle(&fill, &outline);
+    UDIBeginPageStruct begin;
+    begin.name = u"page";
+    port.ObjectConductor(UDIMSG_BEGINPAGE, &begin);
+    tagRECT box{0, 10000, 20000, 0};
+    const std::vector<tagPOINT> points{{0, 0}, {5000, 9000}, {15000, 9000}, {20000, 0}, {10000, 2000}, {0, 0}};
+    const std::vector<NODETYPE> types{0x0C, 0xC0, 0xC0, 0x84, 0x44, 0x48};
+    UDI_POLYCURVE curve(&bundle, static_cast<uint32_t>(points.size()), points.data(), types.data(), &box);
+    port.ObjectConductor(UDIMSG_POLYCURVE, &curve);
+    tagRECT square{2000, 8000, 8000, 2000};
+    UDI_RECTANGLE rectangle(&bundle, &square, &square);
+    rectangle.width = rectangle.height = 6000;
+    port.ObjectConductor(UDIMSG_RECTANGLE, &rectangle);
+    port.ObjectConductor(UDIMSG_ENDPAGE, nullptr);
+}
+
+void ImageSeeds() {
+    const auto& context = ColorSystem::ColorContext::GetApplicationDefaultColorContext();
+    const udi::ImagePtr images[] = {
+        support::ImageOf(support::RampRaster(kRasterBGR, 6, 4)),
+        support::ImageOf(support::RampRaster(kRasterCMYK, 5, 3)),
+        support::DuotoneRamp(4, 2, {CLR_COLORSPEC::MakeRGB(200, 0, 0), CLR_COLORSPEC::MakeRGB(0, 90, 0)}),
+    };
+    int index = 0;
+    for (const udi::ImagePtr& image : images) {
+        for (int mode = kImageStreamBitmap; mode <= kImageStreamComplete; ++mode) {
+            Bytes bytes;
+            if (UDII_WriteImage(TamUtils::MemStream::CreateOnRef(bytes), image.get(), mode, context))
+                Save("image_stream", "stream-" + std::to_string(index) + "-" + std::to_string(mode), {1}, bytes);
+        }
+        Bytes bytes;
+        udi::NoPtrRemapper remapper;
+        TamUtils::Serialization::StreamIO io(TamUtils::MemStream::CreateOnRef(bytes));
+        udi::OutputArchive archive(remapper, io, {&context});
+        if (UDIIMGWriteToArchive(image.get(), archive))
+            Save("image_stream", "archive-" + std::to_string(index), {0}, bytes);
+        ++index;
+    }
+}
+
+template <class Record>
+void AttributeSeed(uint8_t kind, const std::string& name, const Record& record) {
+    Save("attribute_archive", name, {kind, 0, 0}, support::SavedBytes(record));
+    Save("attribute_archive", name + "-versioned", {kind, 0x40, 0x1F}, support::SavedBytes(record, 0x1F40));
+}
+
+void AttributeSeeds() {
+    AttributeSeed(0, "fill", TOV_FILL(CLR_COLORSPEC::MakeCMYK255(10, 20, 30, 40)));
+    TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 200), 2540);
+    outline.cap = LineCap::Round;
+    AttributeSeed(1, "outline", outline);
+    AttributeSeed(2, "glass", GLASS_LENS{});
+    AttributeSeed(3, "magnify", MAGNIFY_LENS{});
+    AttributeSeed(4, "fisheye", FISHEYE_LENS{});
+    AttributeSeed(5, "wireframe", WIREFRAME{});
+    AttributeSeed(6, "bitmap-lens", BITMAP_LENS{});
+    AttributeSeed(7, "lens", TOV_LENS{});
+}
+
+void MeshSeed() {
+    const std::vector<tagPOINT> points{{0, 0}, {40000, 0}, {40000, 30000}, {0, 30000}, {0, 0}};
+    const std::vector<NODETYPE> types{0x0C, 0x44, 0x44, 0x44, 0x48};
+    WCoonsPatchMesh mesh = support::MeshOver({points, types}, {.columns = 2, .rows = 2});
+    support::PaintMotley(mesh);
+    unsigned char* buffer = nullptr;
+    const int length = WriteMesh(&mesh, buffer, WMesh::kCurrentVersion, {});
+    // The target writes the length itself.
+    if (length > 4)
+        Save("mesh_record", "grid", {}, Bytes(buffer + 4, buffer + length));
+    std::free(buffer);
+}
+
+void DisplayListSeeds() {
+    for (const bool compressed : {false, true}) {
+        Bytes bytes;
+        UDI_BUDI_PORT_PARAM params;
+        params.stream = TamUtils::MemStream::CreateOnRef(bytes);
+        params.coordinateForm = UDI_BUDI_PORT_PARAM::kTagged64;
+        params.compressionOff = compressed ? 0 : 1;
+        IUDI* port = UDICreatePort(UDIPORT_RECORDER, &params, {});
+        if (!port)
+            continue;
+        SendDrawing(*port);
+        if (UDIDestroyPort(port) == UDIRC_OK)
+            Save("tagged_display_list", compressed ? "compressed" : "plain", {}, bytes);
+    }
+}
+
+void OrbSeed() {
+    Bytes bytes;
+    ORBWriterSettings settings;
+    tagRECT bounds{0, 10000, 20000, 0};
+    UDI_ORB_PORT_PARAM params;
+    params.settings = &settings;
+    params.bounds = &bounds;
+    params.stream = TamUtils::MemStream::CreateOnRef(bytes);
+    IUDI* port = UDICreatePort(UDIPORT_ORB, &params, {});
+    if (!port)
+        return;
+    SendDrawing(*port);
+    if (UDIDestroyPort(port) == UDIRC_OK)
+        Save("orb", "drawing", {}, bytes);
+}
+
+/// Draws the same few shapes and a line of text on a recording device context.
+void DrawOnContext(HDC dc) {
+    const HPEN pen = CreatePen(0, 3, 0x00C00000);
+    const HBRUSH brush = CreateSolidBrush(0x000080FF);
+    const HGDIOBJ oldPen = SelectObject(dc, pen);
+    const HGDIOBJ oldBrush = SelectObject(dc, brush);
+    Rectangle(dc, 2, 2, 30, 20);
+    Ellipse(dc, 10, 5, 38, 28);
+    const tagPOINT line[] = {{0, 0}, {20, 25}, {39, 3}};
+    Polyline(dc, line);
+    ExtTextOutW(dc, 4, 4, u"Ab");
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+}
+
+void MetafileSeeds() {
+    if (const HDC dc = CreateEnhMetaFileW(nullptr, nullptr, u"seed")) {
+        DrawOnContext(dc);
+        if (const HENHMETAFILE metafile = CloseEnhMetaFile(dc)) {
+            Bytes bytes(GetEnhMetaFileBits(metafile, {}));
+            GetEnhMetaFileBits(metafile, bytes);
+            Save("emf", "drawing", {}, bytes);
+            DeleteEnhMetaFile(metafile);
+        }
+    }
+    if (const HDC dc = CreateMetaFileW()) {
+        DrawOnContext(dc);
+        if (const HMETAFILE metafile = CloseMetaFile(dc)) {
+            Bytes bytes(GetMetaFileBitsEx(metafile, {}));
+            GetMetaFileBitsEx(metafile, bytes);
+            Save("wmf", "drawing", {}, bytes);
+            DeleteMetaFile(metafile);
+        }
+    }
+}
+
+Bytes Text(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+void TextSeeds() {
+    Save("rtf", "document", {},
+         Text("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times;}{\\f1\\fswiss Arial;}}"
+              "{\\colortbl;\\red255\\green0\\blue0;}\\pard\\qc\\f1\\fs32\\cf1 Title\\par"
+              "\\pard\\li720\\fi-360{\\*\\pn\\pnlvlbody\\pndec\\pnstart1}\\b bold\\b0 \\i italic\\i0 \\u8364?\\par"
+              "\\trowd\\cellx2000\\cellx4000 a\\cell b\\cell\\row}"));
+}
+
+/// The paths of the geometry targets are in the form that the harness reads: a header, then commands.
+void GeometrySeeds() {
+    auto point = [](Bytes& out, int16_t x, int16_t y) {
+        for (const int16_t v : {x, y}) {
+            out.push_back(static_cast<uint8_t>(v));
+            out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+        }
+    };
+    auto square = [&](Bytes& out, int16_t x, int16_t y, int16_t size) {
+        out.push_back(0x40 | 4);  // closed, coordinates times 16
+        out.push_back(0);
+        point(out, x, y);
+        for (const auto& [dx, dy] : {std::pair{size, 0}, {size, size}, {0, size}}) {
+            out.push_back(1);
+            point(out, static_cast<int16_t>(x + dx), static_cast<int16_t>(y + dy));
+        }
+        out.push_back(2);
+        point(out, static_cast<int16_t>(x + size), static_cast<int16_t>(y - size));
+        point(out, static_cast<int16_t>(x - size), static_cast<int16_t>(y - size));
+        point(out, x, y);
+        out.push_back(0xFF);
+    };
+    for (uint8_t op = 0; op < 9; ++op) {
+        Bytes bytes{op};
+        square(bytes, 0, 0, 100);
+        square(bytes, 50, 50, 100);
+        Save("boolean", "squares-" + std::to_string(op), {}, bytes);
+    }
+    for (uint8_t style = 0; style < 27; style += 4) {
+        Bytes bytes{style, 0x00, 0x04, 0x00, 0x00, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        bytes.push_back(style % 2 ? 3 : 0);
+        for (int i = 0; i < (style % 2 ? 3 : 0); ++i) {
+            bytes.push_back(static_cast<uint8_t>(2 + i));
+            bytes.push_back(0);
+        }
+        square(bytes, 0, 0, 200);
+        Save("stroke", "square-" + std::to_string(style), {}, bytes);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds FOLDER\n");
+        return 2;
+    }
+    g_folder = argv[1];
+    ImageSeeds();
+    AttributeSeeds();
+    MeshSeed();
+    DisplayListSeeds();
+    OrbSeed();
+    MetafileSeeds();
+    TextSeeds();
+    GeometrySeeds();
+    return 0;
+}
