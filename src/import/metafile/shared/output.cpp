@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <optional>
 
 #include "vekgfx/core/attribute_bundle.h"
@@ -15,6 +17,7 @@
 #include "vekplatform/dc/constants.h"
 #include "vekplatform/dc/context.h"
 #include "vekplatform/dc/drawing.h"
+#include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/bitmap_info.h"
 #include "vekplatform/raster/dib.h"
 
@@ -261,6 +264,49 @@ void MakeMonoBitmapFill(TOV_FILL& fill, const MemoryBlock& pattern) {
     };
     mono.foreground = entry(0);
     mono.background = entry(1);
+}
+
+namespace {
+
+constexpr int64_t kQuarterTurn = kFullTurn / 4;
+constexpr double kArcRadius = 256;  ///< Of the unit circle on which arcs are built.
+
+tagPOINT OnCircle(int64_t angle) {
+    const double radians = static_cast<double>(angle) / 1e6 * std::numbers::pi / 180;
+    return {vek::Round<int32_t>(kArcRadius * std::cos(radians)), vek::Round<int32_t>(kArcRadius * std::sin(radians))};
+}
+
+}  // namespace
+
+void MakeArc(PathBuffer& arc, const tagRECT& box, int64_t start, int64_t end) {
+    while (start < 0)
+        start += kFullTurn;
+    while (end <= start)
+        end += kFullTurn;
+    arc.Clear();
+    arc.Add({0, 0}, kNodeMove);
+    arc.Add(OnCircle(start), kNodeMove);
+    int64_t a = start;
+    int64_t b = start;
+    do {
+        b = std::min(end, (a + kQuarterTurn) / kQuarterTurn * kQuarterTurn);
+        const double half = static_cast<double>(b - a) / 2e6 * std::numbers::pi / 180;
+        const auto k = static_cast<int64_t>(std::trunc(1024 * (1 - std::cos(half)) / (3 * std::sin(half))));
+        const tagPOINT p = arc.points.back();
+        const tagPOINT e = OnCircle(b);
+        arc.Add({static_cast<int32_t>(p.x - k * p.y / 256), static_cast<int32_t>(p.y + k * p.x / 256)}, kNodeControl);
+        arc.Add({static_cast<int32_t>(e.x + k * e.y / 256), static_cast<int32_t>(e.y - k * e.x / 256)}, kNodeControl);
+        arc.Add(e, kNodeCurve);
+        a = b;
+    } while (b < end);
+    arc.Add({0, 0}, kNodeMove);
+
+    const float sx = static_cast<float>(int64_t{box.right} - box.left) / 512.0f;
+    const float sy = static_cast<float>(int64_t{box.bottom} - box.top) / 512.0f;
+    for (tagPOINT& point : arc.points) {
+        point = {vek::Round<int32_t>((point.x + kArcRadius) * sx + box.left),
+                 vek::Round<int32_t>((point.y + kArcRadius) * sy + box.top)};
+    }
 }
 
 }  // namespace VekGfx::metafile

@@ -131,4 +131,12 @@ size_t PatternHeaderSize(std::span<const uint8_t> pattern);
 /// Makes `fill` a two-colour bitmap fill that borrows `pattern`, its colours the pattern's first two colour entries.
 void MakeMonoBitmapFill(TOV_FILL& fill, const MemoryBlock& pattern);
 
+/// A full turn in millionths of a degree, the unit of arc angles.
+inline constexpr int64_t kFullTurn = 360'000'000;
+
+/// An arc of the ellipse in `box` from `start` to `end` (millionths of a degree, growing with y down): the centre,
+/// the arc's start, a cubic for each piece of at most a quarter turn, and the centre again, all as moves but the
+/// pieces.
+void MakeArc(PathBuffer& arc, const tagRECT& box, int64_t start, int64_t end);
+
 }  // namespace VekGfx::metafile
