@@ -20,7 +20,11 @@ using support::RecordingBackEnd;
 // Function numbers, by the published table.
 constexpr uint16_t kSaveDc = 0x001E;
 constexpr uint16_t kSetMapMode = 0x0103;
+constexpr uint16_t kSetRop2 = 0x0104;
 constexpr uint16_t kSetRelAbs = 0x0105;
+constexpr uint16_t kSelectClipRegion = 0x012C;
+constexpr uint16_t kIntersectClipRect = 0x0416;
+constexpr uint16_t kCreateRegion = 0x06FF;
 constexpr uint16_t kRestoreDc = 0x0127;
 constexpr uint16_t kSelectObject = 0x012D;
 constexpr uint16_t kDeleteObject = 0x01F0;
@@ -61,7 +65,9 @@ public:
         m_bytes.push_back(static_cast<uint8_t>(value >> 8));
         return *this;
     }
-    WmfBuilder& U32(uint32_t value) { return U16(static_cast<uint16_t>(value)).U16(static_cast<uint16_t>(value >> 16)); }
+    WmfBuilder& U32(uint32_t value) {
+        return U16(static_cast<uint16_t>(value)).U16(static_cast<uint16_t>(value >> 16));
+    }
 
     /// The metafile with its end record and its header filled in.
     std::vector<uint8_t> Finish() {
@@ -144,10 +150,14 @@ TEST(WmfPlayer, MapsPointsThroughWindowAndViewport) {
          },
          {{100, -50}, {1000, 400}, {10000, 20000}, {30000, -20000}}},
         {"negative window extent",
-         [](WmfBuilder& w) { w.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {-500, 1000}); },
+         [](WmfBuilder& w) {
+             w.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {-500, 1000});
+         },
          {{}, {1000, -500}}},
         {"keep aspect takes the smaller scale",
-         [](WmfBuilder& w) { w.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {500, 1000}); },
+         [](WmfBuilder& w) {
+             w.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {500, 1000});
+         },
          {{}, {1000, 500}, {0, 0}, {99900, 99900}, true},
          1},
         {"scale truncates in single precision",
@@ -205,12 +215,31 @@ TEST(WmfPlayer, RestoreLevelsAndBadIndicesStopThePlay) {
         {"restore without a save", [](WmfBuilder& w) { w.Record(kRestoreDc, {-1}); }, 2},
         {"select of an index never made", [](WmfBuilder& w) { w.Record(kSelectObject, {0}); }, 2},
         {"delete of an index never made", [](WmfBuilder& w) { w.Record(kDeleteObject, {3}); }, 2},
-        {"negative point count", [](WmfBuilder& w) { w.Record(kPolygon, {-1, 0, 0}); }, 2},
-        {"points past the record", [](WmfBuilder& w) { w.Record(kPolyline, {3, 0, 0, 5, 5}); }, 2},
-        {"polygons past the record", [](WmfBuilder& w) { w.Record(kPolyPolygon, {2, 3}); }, 2},
-        {"a device-dependent bitmap", [](WmfBuilder& w) { w.Record(kBitBlt, {0, 0, 0, 0, 0, 0, 0, 0, 0}); }, 2},
+        {"negative point count",
+         [](WmfBuilder& w) {
+             w.Record(kPolygon, {-1, 0, 0});
+         },
+         2},
+        {"points past the record",
+         [](WmfBuilder& w) {
+             w.Record(kPolyline, {3, 0, 0, 5, 5});
+         },
+         2},
+        {"polygons past the record",
+         [](WmfBuilder& w) {
+             w.Record(kPolyPolygon, {2, 3});
+         },
+         2},
+        {"a device-dependent bitmap",
+         [](WmfBuilder& w) {
+             w.Record(kBitBlt, {0, 0, 0, 0, 0, 0, 0, 0, 0});
+         },
+         2},
         {"escapes and unknown records are skipped",
-         [](WmfBuilder& w) { w.Record(kEscape, {15, 0}).Record(0x0777, {1, 2}); }, 0},
+         [](WmfBuilder& w) {
+             w.Record(kEscape, {15, 0}).Record(0x0777, {1, 2});
+         },
+         0},
     };
     for (const Case& test : cases) {
         WmfBuilder wmf;
@@ -348,11 +377,115 @@ TEST(WmfPlayer, ARefusedDrawingDoesNotStopThePlayButIsReported) {
 TEST(WmfPlayer, ARefusedColourContextDrawsNothing) {
     WmfBuilder wmf;
     wmf.Record(kRectangle, {10, 10, 0, 0});
-    const Played played = Play(wmf.Finish(), 0, [](support::PortScript& script) {
-        script.Fail(UDIMSG_SETSOURCECOLORCONTEXT, UDIRC_STOPPED);
-    });
+    const Played played = Play(
+        wmf.Finish(), 0, [](support::PortScript& script) { script.Fail(UDIMSG_SETSOURCECOLORCONTEXT, UDIRC_STOPPED); });
     EXPECT_EQ(played.result, 5u);
     EXPECT_THAT(played.log->Ids(), ::testing::ElementsAre(UDIMSG_SETSOURCECOLORCONTEXT));
+}
+
+/// The clip messages of a play in order: 'a' for an add (with its mode), 'r' for a remove, 'd' for a drawing.
+std::string ClipTrace(const support::PortLog& log) {
+    std::string trace;
+    for (const auto& message : log.messages) {
+        if (message.id == UDIMSG_ADDCLIPPINGREGION)
+            trace += message.clipMode == kClipModeIntersect ? "a1" : "a0";
+        else if (message.id == UDIMSG_REMOVELASTCLIPPINGREGION)
+            trace += 'r';
+        else if (message.id == UDIMSG_POLYCURVE)
+            trace += 'd';
+    }
+    return trace;
+}
+
+TEST(WmfPlayer, ClipRectanglesWaitForTheNextDrawingAndArePoppedAtTheEnd) {
+    const auto rect = [](WmfBuilder& w) { w.Record(kRectangle, {10, 10, 0, 0}); };
+    struct Case {
+        const char* name;
+        std::function<void(WmfBuilder&)> records;
+        const char* trace;
+    } cases[] = {
+        {"one rectangle before a shape",
+         [&](WmfBuilder& w) {
+             w.Record(kIntersectClipRect, {5, 5, 0, 0}), rect(w);
+         },
+         "a0dr"},
+        {"two in a row intersect at once",
+         [&](WmfBuilder& w) {
+             w.Record(kIntersectClipRect, {5, 5, 0, 0}).Record(kIntersectClipRect, {8, 8, 2, 2});
+             rect(w);
+         },
+         "a1a1drr"},
+        {"a save applies it first and a restore pops it",
+         [&](WmfBuilder& w) {
+             w.Record(kSaveDc, {}).Record(kIntersectClipRect, {5, 5, 0, 0}).Record(kSaveDc, {});
+             w.Record(kRestoreDc, {1});
+             rect(w);
+         },
+         "a0rd"},
+        {"the window reset without regions", [&](WmfBuilder& w) { w.Record(kSelectClipRegion, {0}), rect(w); }, "a0dr"},
+        {"the window reset after a region does nothing",
+         [&](WmfBuilder& w) { w.Record(kCreateRegion, {}).Record(kSelectClipRegion, {0}), rect(w); }, "d"},
+        {"the mask idiom: skipped, recorded, drawn inside, popped",
+         [&](WmfBuilder& w) {
+             w.Record(kSetRop2, {R2_XORPEN});
+             rect(w);
+             w.Record(kSetRop2, {R2_COPYPEN}).Record(kPolygon, {3, 0, 0, 100, 0, 0, 100});
+             w.Record(kPolygon, {4, 50, 50, 150, 50, 150, 150, 50, 150}).Record(kSetRop2, {R2_XORPEN});
+             rect(w);
+             w.Record(kSetRop2, {R2_COPYPEN});
+             rect(w);
+         },
+         "a1drd"},
+        {"a restore inside the idiom leaves the caller's clip",
+         [&](WmfBuilder& w) {
+             w.Record(kSaveDc, {}).Record(kSetRop2, {R2_XORPEN}).Record(kSetRop2, {R2_COPYPEN});
+             w.Record(kPolygon, {3, 0, 0, 100, 0, 0, 100}).Record(kSetRop2, {R2_XORPEN}).Record(kRestoreDc, {-1});
+             rect(w);
+         },
+         "a1rd"},
+    };
+    for (const Case& test : cases) {
+        WmfBuilder wmf;
+        test.records(wmf);
+        const Played played = Play(wmf.Finish());
+        EXPECT_EQ(played.result, 0u) << test.name;
+        EXPECT_EQ(ClipTrace(*played.log), test.trace) << test.name;
+    }
+}
+
+TEST(WmfPlayer, TheMaskOfOverlappingFiguresIsTheirUnion) {
+    WmfBuilder wmf;
+    wmf.Record(kSetMapMode, {MM_LOMETRIC}).Record(kSetRop2, {R2_XORPEN}).Record(kSetRop2, {R2_COPYPEN});
+    wmf.Record(kPolygon, {4, 0, 0, 2000, 0, 2000, 2000, 0, 2000});
+    wmf.Record(kPolygon, {4, 1000, 1000, 3000, 1000, 3000, 3000, 1000, 3000});
+    wmf.Record(kPolygon, {4, 5000, 0, 6000, 0, 6000, 1000, 5000, 1000});
+    wmf.Record(kSetRop2, {R2_XORPEN});
+    const auto regions = Play(wmf.Finish()).log->Only(UDIMSG_ADDCLIPPINGREGION);
+    ASSERT_EQ(regions.size(), 1u);
+    // Two figures remain: the outline of the overlapping squares, eight corners, and the square apart, four.
+    int figures = 0;
+    double area = 0;
+    const auto& points = regions[0].points;
+    for (size_t i = 0; i < points.size(); ++i) {
+        figures += (regions[0].nodeTypes[i] & 0xC0) == 0;
+        const tagPOINT a = points[i];
+        const tagPOINT b = i + 1 < points.size() && (regions[0].nodeTypes[i + 1] & 0xC0) != 0 ? points[i + 1] : a;
+        area += (double{a.x} * b.y - double{b.x} * a.y) / 2;
+    }
+    EXPECT_EQ(figures, 2);
+    EXPECT_NEAR(std::fabs(area), 7e6 + 1e6, 1e4);
+}
+
+TEST(WmfPlayer, ALoneSegmentIsCutToThePendingClip) {
+    for (const auto& [y, drawn] : {std::pair{50, 1u}, std::pair{500, 0u}}) {
+        WmfBuilder wmf;
+        wmf.Record(kSetMapMode, {MM_LOMETRIC}).Record(kIntersectClipRect, {100, 100, 0, 0});
+        wmf.Record(kMoveTo, {y, -100000 / 1000}).Record(kLineTo, {y, 30000}).Record(kMoveTo, {0, 0});
+        const auto curves = Play(wmf.Finish()).log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), drawn) << y;
+        if (drawn)
+            EXPECT_LE(curves[0].points[1].x, 101) << y;
+    }
 }
 
 std::vector<uint8_t> Placeable(const std::vector<uint8_t>& records, uint16_t inch) {
@@ -367,8 +500,8 @@ std::vector<uint8_t> Placeable(const std::vector<uint8_t>& records, uint16_t inc
 uint32_t PlayFile(const std::vector<uint8_t>& bytes, const std::string& name,
                   std::shared_ptr<support::PortLog>* log = nullptr) {
     const std::string path = support::OutputPath(name);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     auto* backEnd = new RecordingBackEnd;
     if (log)
         *log = backEnd->log;

@@ -80,8 +80,8 @@ uint32_t Player::CreateBrush(const Record& record) {
     brush.color = record.Param32(1);
     brush.hatch = record.Param(3);
     if (brush.style == BS_HATCHED) {
-        const auto pattern = std::make_shared<MemoryBlock>(
-            MakeHatchPattern(static_cast<uint32_t>(brush.hatch), brush.color));
+        const auto pattern =
+            std::make_shared<MemoryBlock>(MakeHatchPattern(static_cast<uint32_t>(brush.hatch), brush.color));
         if (pattern->valid())
             brush.pattern = pattern;
     }
@@ -96,8 +96,8 @@ uint32_t Player::CreatePatternBrush(const Record& record) {
     brush.usage = record.UParam(1);
     if (brush.usage == DIB_RGB_COLORS) {
         constexpr size_t kBitmapOffset = 2 * 3 + 2 * 2;
-        const auto bytes = record.bytes.size() > kBitmapOffset ? record.bytes.subspan(kBitmapOffset)
-                                                               : std::span<const uint8_t>{};
+        const auto bytes =
+            record.bytes.size() > kBitmapOffset ? record.bytes.subspan(kBitmapOffset) : std::span<const uint8_t>{};
         // A bitmap that does not fit its record leaves the brush without a pattern.
         std::vector<uint8_t> bitmap = PatternBitmap(bytes);
         if (!bitmap.empty() && PackMonoRows(bitmap)) {
@@ -131,8 +131,8 @@ uint32_t Player::CreateFont(const Record& record) {
     font.lfQuality = byte(6);
     font.lfPitchAndFamily = byte(7);
     // The face name ends at its terminator, at 31 characters, or at the record's end.
-    const auto name = record.bytes.size() > kFaceNameOffset ? record.bytes.subspan(kFaceNameOffset)
-                                                            : std::span<const uint8_t>{};
+    const auto name =
+        record.bytes.size() > kFaceNameOffset ? record.bytes.subspan(kFaceNameOffset) : std::span<const uint8_t>{};
     for (size_t i = 0; i < name.size() && i + 1 < std::size(font.lfFaceName) && name[i] != 0; ++i)
         font.lfFaceName[i] = static_cast<char16_t>(name[i]);
     m_fonts.push_back(font);
@@ -190,10 +190,9 @@ void Player::MakeOutline() {
     m_outline.color = ColorOf(pen.color);
     m_outline.type |= kOutlineScalesWithObject;
     // A mirrored axis has a negative scale, and a width has none.
-    m_outline.width =
-        pen.widthX >= 1
-            ? static_cast<int32_t>(std::trunc(static_cast<float>(pen.widthX) * std::fabs(static_cast<float>(matrix.m11))))
-            : kHairline;
+    m_outline.width = pen.widthX >= 1 ? static_cast<int32_t>(std::trunc(static_cast<float>(pen.widthX) *
+                                                                        std::fabs(static_cast<float>(matrix.m11))))
+                                      : kHairline;
     m_outline.stretch = kFullStretch;
 }
 

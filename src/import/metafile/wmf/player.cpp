@@ -1,6 +1,7 @@
 // The classic-metafile player: entry points, the record dispatch and the device-context state with its mapping.
 #include "import/metafile/wmf/player.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +28,28 @@ constexpr double kDocumentPerInch = 254000;
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr size_t kPlaceableSize = sizeof(PLACEABLEHEADER);
 constexpr size_t kHeaderSize = sizeof(METAHEADER);
+
+bool DrawsShapeOrBitmap(uint32_t function) {
+    switch (function) {
+        case META_POLYGON:
+        case META_POLYLINE:
+        case META_POLYPOLYGON:
+        case META_RECTANGLE:
+        case META_ROUNDRECT:
+        case META_PATBLT:
+        case META_ELLIPSE:
+        case META_ARC:
+        case META_PIE:
+        case META_CHORD:
+        case META_BITBLT:
+        case META_STRETCHBLT:
+        case META_DIBBITBLT:
+        case META_DIBSTRETCHBLT:
+        case META_SETDIBTODEV:
+        case META_STRETCHDIB: return true;
+        default: return false;
+    }
+}
 
 int32_t WindowExtentFor(int32_t viewport, int32_t resolution) {
     return static_cast<int32_t>(std::trunc((static_cast<double>(viewport) + 1) * resolution / kDocumentPerInch));
@@ -90,13 +113,15 @@ uint32_t Player::PopClipsTo(uint32_t depth) {
 
 uint32_t Player::PlayRecord(const Record& record) {
     switch (record.type) {
-        case META_SAVEDC: return SaveDc();
+        case META_SAVEDC: ApplyPendingClip(kClipModeReplace); return SaveDc();
+        case META_SETROP2: return SetRop2(record.UParam(0));
+        case META_INTERSECTCLIPRECT: return IntersectClipRect(record);
+        case META_SELECTCLIPREGION: return SelectClipRegion();
         case META_RESTOREDC: return RestoreDc(record);
         case META_CREATEPALETTE: return AddSlot(SlotKind::Unkept, 0);
-        case META_CREATEREGION: return AddSlot(SlotKind::Unkept, 0);
+        case META_CREATEREGION: m_regionCreated = true; return AddSlot(SlotKind::Unkept, 0);
         case META_SETBKMODE:
         case META_SETMAPMODE:
-        case META_SETROP2:
         case META_SETRELABS:
         case META_SETPOLYFILLMODE:
         case META_SETSTRETCHBLTMODE:
@@ -127,10 +152,22 @@ uint32_t Player::PlayRecord(const Record& record) {
         case META_CREATEFONTINDIRECT: return CreateFont(record);
         case META_LINETO: return LineTo(record);
         case META_MOVETO: return MoveTo(record);
+        default:
+            if (!DrawsShapeOrBitmap(record.type))
+                return kPlayed;
+            break;
+    }
+    // Shapes and bitmaps are cut by the clip rectangle given before them; in the first step of the mask idiom they
+    // are not drawn.
+    ApplyPendingClip(kClipModeReplace);
+    if (MaskSkipsShapes())
+        return kPlayed;
+    switch (record.type) {
         case META_POLYGON: return DrawPoly(record, true);
         case META_POLYLINE: return DrawPoly(record, false);
         case META_POLYPOLYGON: return DrawPolyPolygon(record);
         case META_RECTANGLE: return DrawRectangle(record);
+        case META_PATBLT: return PatBlt(record);
         case META_ROUNDRECT: return DrawRoundRect(record);
         case META_ELLIPSE: return DrawEllipse(record);
         case META_ARC:
@@ -159,12 +196,21 @@ uint32_t Player::RestoreDc(const Record& record) {
     else
         return kBadInput;
     const uint32_t depth = m_state.clipCount;
+    const MaskPhase phase = m_state.maskPhase;
+    const uint32_t maskDepth = m_state.maskDepth;
     const uint32_t savedDepth = m_saved[keep].clipCount;
     m_state = m_saved[keep];
     m_saved.resize(keep);
     // Regions pushed since the save go; the state brought back names only those that were there at the save.
     m_state.clipCount = depth;
     PopClipsTo(savedDepth);
+    m_clipPending = false;
+    // A restore in the midst of the mask idiom goes on with it, in the raster operation restored.
+    if ((phase == MaskPhase::FirstXor || phase == MaskPhase::Masked) && m_state.maskPhase == MaskPhase::Idle) {
+        m_state.maskPhase = phase;
+        m_state.maskDepth = std::min(maskDepth, m_state.clipCount);
+        SetRop2(m_state.rop2);
+    }
     return kPlayed;
 }
 
@@ -184,7 +230,14 @@ void Player::SetMapMode(uint32_t mode) {
 uint32_t Player::SetState(const Record& record) {
     DeviceState& s = m_state;
     const tagPOINT pair{record.Param(1), record.Param(0)};
-    // Mapping changes leave the matrix to be rebuilt.
+    // Mapping changes apply the clip rectangle given before them, and leave the matrix to be rebuilt.
+    const bool changesMapping = record.type == META_SETMAPMODE || record.type == META_SETWINDOWORG ||
+                                record.type == META_SETWINDOWEXT || record.type == META_SETVIEWPORTORG ||
+                                record.type == META_SETVIEWPORTEXT || record.type == META_OFFSETWINDOWORG ||
+                                record.type == META_OFFSETVIEWPORTORG || record.type == META_SCALEWINDOWEXT ||
+                                record.type == META_SCALEVIEWPORTEXT;
+    if (changesMapping)
+        ApplyPendingClip(kClipModeReplace);
     const auto mapping = [&] { s.matrixValid = false; };
     // A scale in single precision; none of a zero denominator or one that would collapse the extent.
     const auto scale = [&](tagSIZE& extent) {
@@ -192,8 +245,8 @@ uint32_t Player::SetState(const Record& record) {
         if (xDen == 0 || yDen == 0)
             return;
         const auto scaled = [](int32_t value, int32_t num, int32_t den) {
-            return static_cast<int32_t>(std::trunc(static_cast<float>(num) / static_cast<float>(den) *
-                                                   static_cast<float>(value)));
+            return static_cast<int32_t>(
+                std::trunc(static_cast<float>(num) / static_cast<float>(den) * static_cast<float>(value)));
         };
         const tagSIZE next{scaled(extent.cx, xNum, xDen), scaled(extent.cy, yNum, yDen)};
         if (&extent == &s.windowExtent && (next.cx == 0 || next.cy == 0))
@@ -207,7 +260,6 @@ uint32_t Player::SetState(const Record& record) {
             mapping();
             SetMapMode(record.UParam(0));
             break;
-        case META_SETROP2: s.rop2 = record.UParam(0); break;
         case META_SETRELABS: s.relAbs = record.UParam(0); break;
         case META_SETPOLYFILLMODE:
             s.polyFillMode = record.UParam(0);
@@ -327,7 +379,8 @@ uint32_t WMF2UDI_PlayWMFBits(IUDI* port, std::span<const uint8_t> bits, const ta
     if (!port || !destination)
         return kPlayed;
     if (!bits.empty() && bits[0] == (VekGfx::wmf::kPlaceableKey & 0xFF))
-        bits = bits.size() > VekGfx::wmf::kPlaceableSize ? bits.subspan(VekGfx::wmf::kPlaceableSize) : std::span<const uint8_t>{};
+        bits = bits.size() > VekGfx::wmf::kPlaceableSize ? bits.subspan(VekGfx::wmf::kPlaceableSize)
+                                                         : std::span<const uint8_t>{};
     VekGfx::wmf::Player player(*port, *destination, true, 0);
     uint32_t stopCode = kPlayed;
     const auto walked = vek::metafile::WalkWmf(bits, [&](const vek::metafile::Record& record) {
@@ -340,16 +393,13 @@ uint32_t WMF2UDI_PlayWMFBits(IUDI* port, std::span<const uint8_t> bits, const ta
     return kPlayed;
 }
 
-
-uint32_t WMF2UDI_PlayWMFFromMetaFileHandle(IUDI* port, HMETAFILE metafile, const tagRECT* destination,
-                                           uint32_t flags) {
+uint32_t WMF2UDI_PlayWMFFromMetaFileHandle(IUDI* port, HMETAFILE metafile, const tagRECT* destination, uint32_t flags) {
     if (!port || !metafile || !destination)
         return kBadInput;
     return VekGfx::wmf::PlayHandle(*port, metafile, *destination, flags, 0);
 }
 
-uint32_t WMF2UDI_PlayWMFFromFileName(IUDI* port, const char16_t* fileName, const tagRECT* destination,
-                                     uint32_t flags) {
+uint32_t WMF2UDI_PlayWMFFromFileName(IUDI* port, const char16_t* fileName, const tagRECT* destination, uint32_t flags) {
     if (!port || !fileName || !destination)
         return kBadInput;
     if (HENHMETAFILE enhanced = GetEnhMetaFileW(fileName)) {

@@ -47,6 +47,15 @@ struct BrushRecord {
     PatternBlock pattern;  ///< Shared by every state that has the brush selected.
 };
 
+/// The steps of the idiom that masks a drawing: exclusive-or, the mask drawn in mask or copy mode, exclusive-or
+/// again, and copy mode to end it.
+enum class MaskPhase : uint32_t {
+    Idle = 0,
+    FirstXor = 1,
+    Mask = 2,
+    Masked = 3,
+};
+
 /// What a save copies and a restore brings back.
 struct DeviceState {
     uint32_t relAbs = 1;
@@ -74,6 +83,8 @@ struct DeviceState {
     MATRIX matrix;
     bool keepAspect = false;
     uint32_t clipCount = 0;  ///< Regions that the play pushed on the port while this state was current.
+    MaskPhase maskPhase = MaskPhase::Idle;
+    uint32_t maskDepth = 0;  ///< The depth at which the mask phase began.
 };
 
 class Player {
@@ -118,14 +129,26 @@ private:
     uint32_t DrawPoly(const Record& record, bool closed);
     uint32_t DrawPolyPolygon(const Record& record);
     uint32_t DrawRectangle(const Record& record);
+    uint32_t PatBlt(const Record& record);
     uint32_t DrawRoundRect(const Record& record);
     uint32_t DrawEllipse(const Record& record);
     uint32_t DrawArc(const Record& record);
     uint32_t LineTo(const Record& record);
     uint32_t MoveTo(const Record& record);
     uint32_t FlushPolyline();
-    uint32_t SendShape(PathBuffer& shape, bool filled);
+    /// Maps and sends the shape; a mask figure, when `maskable`, is kept in place of it.
+    uint32_t SendShape(PathBuffer& shape, bool filled, bool maskable = false);
     uint32_t PopClipsTo(uint32_t depth);
+    uint32_t PushClip(PathBuffer& shape, UDICLIPMODE mode);
+    /// Turns the pending clip rectangle into a region; 0 when none is pending.
+    uint32_t ApplyPendingClip(UDICLIPMODE mode);
+    uint32_t IntersectClipRect(const Record& record);
+    uint32_t SelectClipRegion();
+    uint32_t SetRop2(uint32_t operation);
+    uint32_t ClipFromRecordedShapes();
+    bool MaskSkipsShapes() const { return m_state.maskPhase == MaskPhase::FirstXor; }
+    /// Keeps a figure of the mask; false when the figure is to be drawn.
+    bool RecordMaskShape(const PathBuffer& shape);
 
     /// Remembers a refused drawing that does not stop the play.
     void NoteFailure(uint32_t result);
@@ -141,6 +164,10 @@ private:
 
     PathBuffer m_shape;     ///< Scratch of single shapes.
     PathBuffer m_polyline;  ///< The figure of moves and lines not yet sent.
+    PathBuffer m_recorded;  ///< The figures of the mask, in document units.
+    tagRECT m_pendingClip{};
+    bool m_clipPending = false;
+    bool m_regionCreated = false;
 
     DeviceState m_state;
     TOV_FILL m_fill;

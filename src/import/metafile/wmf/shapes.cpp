@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "import/metafile/wmf/player.h"
+#include "render/outline/piece/segments.h"
 
 namespace VekGfx::wmf {
 
@@ -36,12 +37,14 @@ tagRECT Normalized(const tagRECT& box) {
 
 }  // namespace
 
-uint32_t Player::SendShape(PathBuffer& shape, bool filled) {
+uint32_t Player::SendShape(PathBuffer& shape, bool filled, bool maskable) {
     MakeOutline();
     MakeFill();
     if (!filled)
         m_fill.SetType(TovFillType::None);
     Matrix().TransformPoints(shape.points);
+    if (maskable && RecordMaskShape(shape))
+        return kPlayed;
     return SendPolyCurve(m_port, shape.points, shape.types, &m_fill, &m_outline);
 }
 
@@ -67,6 +70,24 @@ uint32_t Player::FlushPolyline() {
         m_polyline.Clear();
         return kPlayed;
     }
+    if (m_polyline.size() == 2 && m_clipPending) {
+        // A lone segment is cut to the clip rectangle, which stays pending for what follows.
+        tagPOINT corners[] = {{m_pendingClip.left, m_pendingClip.top}, {m_pendingClip.right, m_pendingClip.bottom}};
+        Matrix().TransformPoints(corners);
+        const tagRECT box{std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
+                          std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y)};
+        MakeOutline();
+        m_fill.Clear();
+        m_fill.SetType(TovFillType::None);
+        Matrix().TransformPoints(m_polyline.points);
+        const bool inside = ClipSegmentToRect(m_polyline.points[0], m_polyline.points[1], box);
+        if (inside)
+            NoteFailure(SendPolyCurve(m_port, m_polyline.points, m_polyline.types, &m_fill, &m_outline));
+        m_polyline.Clear();
+        return kPlayed;
+    }
+    if (m_polyline.size() > 2)
+        ApplyPendingClip(kClipModeReplace);
     NoteFailure(SendShape(m_polyline, false));
     m_polyline.Clear();
     return kPlayed;
@@ -90,7 +111,7 @@ uint32_t Player::DrawPoly(const Record& record, bool closed) {
             m_shape.Add(first, kNodeLine);
         CloseSubpaths(m_shape);
     }
-    NoteFailure(SendShape(m_shape, closed));
+    NoteFailure(SendShape(m_shape, closed, closed));
     return kPlayed;
 }
 
@@ -117,7 +138,7 @@ uint32_t Player::DrawPolyPolygon(const Record& record) {
         next += count;
     }
     CloseSubpaths(m_shape);
-    NoteFailure(SendShape(m_shape, true));
+    NoteFailure(SendShape(m_shape, true, true));
     return kPlayed;
 }
 
@@ -130,6 +151,31 @@ uint32_t Player::DrawRectangle(const Record& record) {
     m_shape.Add({box.right, box.bottom}, kNodeLine);
     m_shape.Add({box.left, box.bottom}, kNodeLineClosed);
     NoteFailure(SendShape(m_shape, true));
+    return kPlayed;
+}
+
+uint32_t Player::PatBlt(const Record& record) {
+    constexpr uint32_t kWhiteness = 0x00FF0062;
+    constexpr uint32_t kBlackness = 0x00000042;
+    constexpr uint32_t kPatternCopy = 0x00F00021;
+    const uint32_t operation = record.Param32(0);
+    if (operation != kWhiteness && operation != kBlackness && operation != kPatternCopy)
+        return kPlayed;
+    const int32_t height = record.Param(2), width = record.Param(3), y = record.Param(4), x = record.Param(5);
+    m_shape.Clear();
+    m_shape.Add({x, y + height}, kNodeMoveClosed);
+    m_shape.Add({x, y}, kNodeLine);
+    m_shape.Add({x + width, y}, kNodeLine);
+    m_shape.Add({x + width, y + height}, kNodeLine);
+    m_shape.Add({x, y + height}, kNodeLineClosed);
+    MakeOutline();
+    MakeFill();
+    m_outline.type = kOutlineNone;
+    if (operation != kPatternCopy && m_fill.GetType() == TovFillType::Uniform)
+        m_fill.GetUniform().color =
+            operation == kWhiteness ? CLR_COLORSPEC::MakeRGB(255, 255, 255) : CLR_COLORSPEC::MakeRGB(0, 0, 0);
+    Matrix().TransformPoints(m_shape.points);
+    NoteFailure(SendPolyCurve(m_port, m_shape.points, m_shape.types, &m_fill, &m_outline));
     return kPlayed;
 }
 
@@ -146,17 +192,16 @@ uint32_t Player::DrawRoundRect(const Record& record) {
         int32_t x, y;
         NODETYPE type;
     } nodes[] = {
-        {a, 0, kNodeMoveClosed},     {w - a, 0, kNodeLine},        {w - ka, 0, kNodeControl},
-        {w, kb, kNodeControl},       {w, b, kNodeCurve},           {w, h - b, kNodeLine},
-        {w, h - kb, kNodeControl},   {w - ka, h, kNodeControl},    {w - a, h, kNodeCurve},
-        {a, h, kNodeLine},           {ka, h, kNodeControl},        {0, h - kb, kNodeControl},
-        {0, h - b, kNodeCurve},      {0, b, kNodeLine},            {0, kb, kNodeControl},
-        {ka, 0, kNodeControl},       {a, 0, kNodeCurveClosed},
+        {a, 0, kNodeMoveClosed},  {w - a, 0, kNodeLine}, {w - ka, 0, kNodeControl}, {w, kb, kNodeControl},
+        {w, b, kNodeCurve},       {w, h - b, kNodeLine}, {w, h - kb, kNodeControl}, {w - ka, h, kNodeControl},
+        {w - a, h, kNodeCurve},   {a, h, kNodeLine},     {ka, h, kNodeControl},     {0, h - kb, kNodeControl},
+        {0, h - b, kNodeCurve},   {0, b, kNodeLine},     {0, kb, kNodeControl},     {ka, 0, kNodeControl},
+        {a, 0, kNodeCurveClosed},
     };
     m_shape.Clear();
     for (const auto& node : nodes)
         m_shape.Add({corner.left + node.x, corner.top + node.y}, node.type);
-    NoteFailure(SendShape(m_shape, true));
+    NoteFailure(SendShape(m_shape, true, true));
     return kPlayed;
 }
 
@@ -169,7 +214,7 @@ uint32_t Player::DrawEllipse(const Record& record) {
         m_shape.Add(arc.points[i], arc.types[i]);
     m_shape.types.front() = Closed(m_shape.types.front());
     m_shape.types.back() = Closed(m_shape.types.back());
-    return SendShape(m_shape, true);
+    return SendShape(m_shape, true, true);
 }
 
 uint32_t Player::DrawArc(const Record& record) {
