@@ -175,6 +175,10 @@ uint32_t Player::PlayRecord(const Record& record) {
         case META_CHORD: return DrawArc(record);
         case META_BITBLT:
         case META_STRETCHBLT: return kBadInput;  // Device-dependent bitmaps are not played.
+        case META_DIBBITBLT:
+        case META_DIBSTRETCHBLT:
+        case META_SETDIBTODEV:
+        case META_STRETCHDIB: return DrawBitmap(record);
         default: return kPlayed;
     }
 }
