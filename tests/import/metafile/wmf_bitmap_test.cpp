@@ -108,18 +108,17 @@ TEST(WmfBitmap, DrawsUprightWholeAndCropped) {
 TEST(WmfBitmap, BitmapsTheRecordDoesNotHoldAreSkipped) {
     auto cut = Quadrants();
     cut.resize(cut.size() - 6);
-    const auto pixels = Draw(MetafileOf(
-        kDibStretchBlt, {static_cast<int32_t>(kSourceCopy & 0xFFFF), kSourceCopy >> 16, 8, 8, 0, 0, 20, 40, 0, 0}, cut));
+    const auto pixels = Draw(
+        MetafileOf(kDibStretchBlt,
+                   {static_cast<int32_t>(kSourceCopy & 0xFFFF), kSourceCopy >> 16, 8, 8, 0, 0, 20, 40, 0, 0}, cut));
     EXPECT_EQ(pixels.At(8, 15), kNothing);
     EXPECT_EQ(pixels.At(32, 4), kNothing);
 }
 
 TEST(WmfBitmap, ABlitWithoutABitmapFillsItsRectangle) {
     // The left half in white, the rest untouched.
-    const auto pixels = Draw(MetafileOf(kDibBitBlt,
-                                        {static_cast<int32_t>(kWhiteness & 0xFFFF), kWhiteness >> 16, 0, 0, 0, 20, 20,
-                                         0, 0},
-                                        {}));
+    const auto pixels = Draw(MetafileOf(
+        kDibBitBlt, {static_cast<int32_t>(kWhiteness & 0xFFFF), kWhiteness >> 16, 0, 0, 0, 20, 20, 0, 0}, {}));
     EXPECT_EQ(pixels.At(8, 10), kWhite);
     EXPECT_EQ(pixels.At(32, 10), kNothing);
 }

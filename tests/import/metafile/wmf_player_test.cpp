@@ -22,6 +22,8 @@ constexpr uint16_t kSaveDc = 0x001E;
 constexpr uint16_t kSetMapMode = 0x0103;
 constexpr uint16_t kSetRop2 = 0x0104;
 constexpr uint16_t kSetRelAbs = 0x0105;
+constexpr uint16_t kSetTextAlign = 0x012E;
+constexpr uint16_t kExtTextOut = 0x0A32;
 constexpr uint16_t kSelectClipRegion = 0x012C;
 constexpr uint16_t kIntersectClipRect = 0x0416;
 constexpr uint16_t kCreateRegion = 0x06FF;
@@ -485,6 +487,78 @@ TEST(WmfPlayer, ALoneSegmentIsCutToThePendingClip) {
         ASSERT_EQ(curves.size(), drawn) << y;
         if (drawn)
             EXPECT_LE(curves[0].points[1].x, 101) << y;
+    }
+}
+
+/// Little-endian words of `bytes`, padded to a whole word.
+std::vector<int32_t> WordsOf(std::string_view bytes) {
+    std::vector<int32_t> words;
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        const auto low = static_cast<uint8_t>(bytes[i]);
+        const auto high = i + 1 < bytes.size() ? static_cast<uint8_t>(bytes[i + 1]) : uint8_t{0};
+        words.push_back(low | high << 8);
+    }
+    return words;
+}
+
+void AddRecord(WmfBuilder& wmf, uint16_t function, const std::vector<int32_t>& params) {
+    wmf.U32(static_cast<uint32_t>(3 + params.size())).U16(function);
+    for (int32_t p : params)
+        wmf.U16(static_cast<uint16_t>(p));
+}
+
+Played PlayOn(UDIPORT_TYPE type, const std::vector<uint8_t>& bytes) {
+    auto* backEnd = new RecordingBackEnd(type);
+    Played played{0, backEnd->log};
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    HMETAFILE metafile = SetMetaFileBitsEx(bytes);
+    played.result = WMF2UDI_PlayWMFFromMetaFileHandle(port.get(), metafile, &kDestination, 0);
+    DeleteMetaFile(metafile);
+    return played;
+}
+
+// Spacing within the widest character keeps the run whole on a generic port.
+TEST(WmfPlayer, SpacedCyrillicTextLandsOnTheMappedRunningSums) {
+    constexpr int32_t kRussianCharSet = 204;
+    constexpr int32_t kBaseline = 24;
+    WmfBuilder wmf;
+    // A window of 999 units on the destination of 99900: one unit is 100 document units.
+    wmf.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {999, 999});
+    std::vector<int32_t> font = {-12, 0, 0, 0, 400, 0, kRussianCharSet << 8, 0, 0};
+    for (int32_t w : WordsOf(std::string_view("DejaVu Sans\0", 12)))
+        font.push_back(w);
+    AddRecord(wmf, kCreateFont, font);
+    wmf.Record(kSelectObject, {0}).Record(kSetTextAlign, {kBaseline});
+    std::vector<int32_t> text = {200, 100, 3, 0};
+    for (int32_t w : WordsOf("\xCA\xEE\xF2"))
+        text.push_back(w);
+    for (int32_t dx : {8, 9, 10})
+        text.push_back(dx);
+    AddRecord(wmf, kExtTextOut, text);
+    const auto bytes = wmf.Finish();
+
+    const Mapping mapping{{}, {999, 999}};
+    const auto [x, y] = mapping({100, 200});
+    const Played generic = PlayOn(UDIPORT_GENERIC, bytes);
+    EXPECT_EQ(generic.result, 0u);
+    const auto runs = generic.log->Only(UDIMSG_SIMPLETEXT);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].text, u"Кот");
+    ASSERT_EQ(runs[0].points.size(), 3u);
+    ASSERT_TRUE(runs[0].matrix);
+    EXPECT_NEAR(runs[0].matrix->dx, x, 1);
+    EXPECT_NEAR(runs[0].matrix->dy, y, 1);
+    EXPECT_EQ(runs[0].points[0], (tagPOINT{0, 0}));
+    EXPECT_NEAR(runs[0].points[1].x, 800, 1);
+    EXPECT_NEAR(runs[0].points[2].x, 1700, 1);
+
+    // Character by character elsewhere, each at its place.
+    const auto characters = PlayOn(UDIPORT_RIP, bytes).log->Only(UDIMSG_SIMPLETEXT);
+    ASSERT_EQ(characters.size(), 3u);
+    constexpr double kOffsets[] = {0, 800, 1700};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(characters[i].text.size(), 1u);
+        EXPECT_NEAR(characters[i].matrix->dx, x + kOffsets[i], 1);
     }
 }
 

@@ -86,12 +86,14 @@ uint32_t Player::DrawBitmap(const Record& record) {
     if (!drawn)
         return kPlayed;
     // A bitmap that its record does not hold whole, header, colours and rows, is passed over.
-    const auto packed = record.Part(t.bitmapOffset, record.bytes.size() - std::min(record.bytes.size(), t.bitmapOffset));
+    const auto packed =
+        record.Part(t.bitmapOffset, record.bytes.size() - std::min(record.bytes.size(), t.bitmapOffset));
     const auto layout = vek::ReadDibLayout(packed);
     if (!layout)
         return kPlayed;
     const BITMAPINFOHEADER& header = layout->header;
-    const uint64_t stride = (uint64_t{header.biBitCount} * static_cast<uint64_t>(std::abs(header.biWidth)) + 31) / 32 * 4;
+    const uint64_t stride =
+        (uint64_t{header.biBitCount} * static_cast<uint64_t>(std::abs(header.biWidth)) + 31) / 32 * 4;
     const uint64_t rows = static_cast<uint64_t>(std::llabs(int64_t{header.biHeight}));
     const bool compressed = header.biCompression != BI_RGB && header.biCompression != BI_BITFIELDS;
     const size_t bitsSize = packed.size() - std::min(packed.size(), layout->bitsOffset);
@@ -108,8 +110,8 @@ uint32_t Player::DrawBitmap(const Record& record) {
 
     const MATRIX& matrix = Matrix();
     const tagPOINT p1 = matrix.TransformPoint(tagPOINT{t.x, t.y});
-    const tagPOINT p2 = matrix.TransformPoint(tagPOINT{vek::Saturate<int32_t>(int64_t{t.x} + t.cx),
-                                                        vek::Saturate<int32_t>(int64_t{t.y} + t.cy)});
+    const tagPOINT p2 = matrix.TransformPoint(
+        tagPOINT{vek::Saturate<int32_t>(int64_t{t.x} + t.cx), vek::Saturate<int32_t>(int64_t{t.y} + t.cy)});
     const int64_t w = int64_t{p2.x} - p1.x;
     const int64_t h = std::llabs(int64_t{p2.y} - p1.y);
     if (w == 0 || h == 0)

@@ -152,6 +152,8 @@ uint32_t Player::PlayRecord(const Record& record) {
         case META_CREATEFONTINDIRECT: return CreateFont(record);
         case META_LINETO: return LineTo(record);
         case META_MOVETO: return MoveTo(record);
+        case META_TEXTOUT:
+        case META_EXTTEXTOUT: return DrawText(record);
         default:
             if (!DrawsShapeOrBitmap(record.type))
                 return kPlayed;

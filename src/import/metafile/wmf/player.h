@@ -131,6 +131,7 @@ private:
     uint32_t DrawRectangle(const Record& record);
     uint32_t PatBlt(const Record& record);
     uint32_t DrawBitmap(const Record& record);
+    uint32_t DrawText(const Record& record);
     uint32_t DrawRoundRect(const Record& record);
     uint32_t DrawEllipse(const Record& record);
     uint32_t DrawArc(const Record& record);
