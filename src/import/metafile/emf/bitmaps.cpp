@@ -82,10 +82,6 @@ std::optional<Transfer> ReadTransfer(const Record& record) {
     return t;
 }
 
-struct DestroyRaster {
-    void operator()(_RIMAGE* raster) const { RIPDestroyImage(raster); }
-};
-
 }  // namespace
 
 uint32_t Player::DrawBitmap(const Record& record) {

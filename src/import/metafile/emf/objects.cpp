@@ -43,21 +43,6 @@ PenRecord PenOf(const LOGPEN& pen) {
             static_cast<uint32_t>(pen.lopnWidth.y), pen.lopnColor};
 }
 
-/// The dash pattern of a pen style, in pen widths.
-std::span<const uint32_t> DashesOf(uint32_t style) {
-    static constexpr uint32_t kDash[] = {5, 5};
-    static constexpr uint32_t kDot[] = {1, 5};
-    static constexpr uint32_t kDashDot[] = {1, 5, 4, 5};
-    static constexpr uint32_t kDashDotDot[] = {1, 5, 1, 5, 4, 5};
-    switch (style) {
-        case PS_DASH: return kDash;
-        case PS_DOT: return kDot;
-        case PS_DASHDOT: return kDashDot;
-        case PS_DASHDOTDOT: return kDashDotDot;
-        default: return {};
-    }
-}
-
 constexpr int32_t kDitherSide = 8;
 constexpr size_t kPaletteIndexTable = kInfoHeaderSize + 256 * 2;
 

@@ -20,6 +20,7 @@
 #include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/bitmap_info.h"
 #include "vekplatform/raster/dib.h"
+#include "vekplatform/raster/image.h"
 
 namespace VekGfx::metafile {
 
@@ -264,6 +265,58 @@ void MakeMonoBitmapFill(TOV_FILL& fill, const MemoryBlock& pattern) {
     };
     mono.foreground = entry(0);
     mono.background = entry(1);
+}
+
+std::span<const uint32_t> DashesOf(uint32_t style) {
+    static constexpr uint32_t kDash[] = {5, 5};
+    static constexpr uint32_t kDot[] = {1, 5};
+    static constexpr uint32_t kDashDot[] = {1, 5, 4, 5};
+    static constexpr uint32_t kDashDotDot[] = {1, 5, 1, 5, 4, 5};
+    switch (style) {
+        case PS_DASH: return kDash;
+        case PS_DOT: return kDot;
+        case PS_DASHDOT: return kDashDot;
+        case PS_DASHDOTDOT: return kDashDotDot;
+        default: return {};
+    }
+}
+
+FontMetrics MetricsOf(const LOGFONTW& font) {
+    FontMetrics metrics;
+    metrics.em = font.lfHeight == 0 ? FontMetrics{}.em : std::abs(font.lfHeight);
+    metrics.ascent = metrics.em;
+    HDC screen = GetDC(nullptr);
+    HFONT handle = CreateFontIndirectW(font);
+    if (screen && handle) {
+        HGDIOBJ previous = SelectObject(screen, handle);
+        TEXTMETRICW text{};
+        if (GetTextMetricsW(screen, text)) {
+            metrics.ascent = text.tmAscent;
+            metrics.em = text.tmHeight - text.tmInternalLeading;
+            metrics.maxCharWidth = text.tmMaxCharWidth;
+            metrics.known = true;
+        }
+        if (previous)
+            SelectObject(screen, previous);
+    }
+    if (handle)
+        DeleteObject(handle);
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    return metrics;
+}
+
+std::u16string_view FaceName(const LOGFONTW& font) {
+    const auto end = std::find(font.lfFaceName.begin(), font.lfFaceName.end(), u'\0');
+    return {font.lfFaceName.data(), static_cast<size_t>(end - font.lfFaceName.begin())};
+}
+
+int32_t SaturatedSum(int64_t a, int64_t b, int64_t c) {
+    return vek::Saturate<int32_t>(a + b + c);
+}
+
+void DestroyRaster::operator()(_RIMAGE* raster) const {
+    RIPDestroyImage(raster);
 }
 
 namespace {

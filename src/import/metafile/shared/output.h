@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "vekgfx/core/fill.h"
@@ -18,6 +19,7 @@
 #include "vekplatform/memory/handle.h"
 
 struct UDIIMG;
+struct _RIMAGE;
 
 namespace VekGfx::metafile {
 
@@ -138,5 +140,28 @@ inline constexpr int64_t kFullTurn = 360'000'000;
 /// the arc's start, a cubic for each piece of at most a quarter turn, and the centre again, all as moves but the
 /// pieces.
 void MakeArc(PathBuffer& arc, const tagRECT& box, int64_t start, int64_t end);
+
+/// The dash pattern of a pen style, in pen widths; empty for the styles without dashes.
+std::span<const uint32_t> DashesOf(uint32_t style);
+
+/// What text is placed by: the em, the ascent and the widest character of a font on the screen.
+struct FontMetrics {
+    int32_t em = 333;
+    int32_t ascent = 333;
+    int32_t maxCharWidth = 0;
+    bool known = false;  ///< Read from the font; else em and ascent are its height, or 333 for none.
+};
+FontMetrics MetricsOf(const LOGFONTW& font);
+
+/// The face name up to its terminator.
+std::u16string_view FaceName(const LOGFONTW& font);
+
+/// A sum of coordinates that hostile records may take beyond 32 bits, held to 32.
+int32_t SaturatedSum(int64_t a, int64_t b, int64_t c = 0);
+
+/// Destroys a raster image that a player made.
+struct DestroyRaster {
+    void operator()(_RIMAGE* raster) const;
+};
 
 }  // namespace VekGfx::metafile

@@ -28,10 +28,6 @@ constexpr double kResolutionScale = 1e10;
 /// A bit blit below this size in words carries no bitmap.
 constexpr size_t kSmallestBitmapBlit = 13;
 
-struct DestroyRaster {
-    void operator()(_RIMAGE* raster) const { RIPDestroyImage(raster); }
-};
-
 /// What the four records share, in logical units and source pixels.
 struct Transfer {
     uint32_t rop = kRopSourceCopy;

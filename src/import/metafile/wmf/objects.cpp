@@ -21,20 +21,6 @@ constexpr int16_t kFullStretch = 100;
 constexpr size_t kInfoHeaderSize = 40;
 constexpr size_t kFaceNameOffset = 2 * 3 + kLogFont16Head;  ///< Of the face name, from the record's start.
 
-std::span<const uint32_t> DashesOf(uint32_t style) {
-    static constexpr uint32_t kDash[] = {5, 5};
-    static constexpr uint32_t kDot[] = {1, 5};
-    static constexpr uint32_t kDashDot[] = {1, 5, 4, 5};
-    static constexpr uint32_t kDashDotDot[] = {1, 5, 1, 5, 4, 5};
-    switch (style) {
-        case PS_DASH: return kDash;
-        case PS_DOT: return kDot;
-        case PS_DASHDOT: return kDashDot;
-        case PS_DASHDOTDOT: return kDashDotDot;
-        default: return {};
-    }
-}
-
 /// The packed bitmap of a pattern record, cut to what its header says it holds; empty when the record does not hold
 /// all of it.
 std::vector<uint8_t> PatternBitmap(std::span<const uint8_t> packed) {

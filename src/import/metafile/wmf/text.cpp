@@ -37,49 +37,6 @@ constexpr uint32_t kAlignBaseline = 24;
 constexpr uint16_t kOptionClipped = 4;
 constexpr uint16_t kOptionGlyphIndices = 0x10;
 
-struct Metrics {
-    int32_t em = kDefaultEm;
-    int32_t ascent = kDefaultEm;
-    int32_t maxCharWidth = 0;
-    bool known = false;
-};
-
-Metrics MetricsOf(LOGFONTW font) {
-    Metrics metrics;
-    metrics.em = font.lfHeight == 0 ? kDefaultEm : std::abs(font.lfHeight);
-    metrics.ascent = metrics.em;
-    font.lfEscapement = 0;
-    HDC screen = GetDC(nullptr);
-    HFONT handle = CreateFontIndirectW(font);
-    if (screen && handle) {
-        HGDIOBJ previous = SelectObject(screen, handle);
-        TEXTMETRICW text{};
-        if (GetTextMetricsW(screen, text)) {
-            metrics.ascent = text.tmAscent;
-            metrics.em = text.tmHeight - text.tmInternalLeading;
-            metrics.maxCharWidth = text.tmMaxCharWidth;
-            metrics.known = true;
-        }
-        if (previous)
-            SelectObject(screen, previous);
-    }
-    if (handle)
-        DeleteObject(handle);
-    if (screen)
-        ReleaseDC(nullptr, screen);
-    return metrics;
-}
-
-std::u16string_view FaceName(const LOGFONTW& font) {
-    const auto end = std::find(font.lfFaceName.begin(), font.lfFaceName.end(), u'\0');
-    return {font.lfFaceName.data(), static_cast<size_t>(end - font.lfFaceName.begin())};
-}
-
-/// Sums of coordinates that hostile records may take beyond 32 bits.
-int32_t Sum(int64_t a, int64_t b, int64_t c = 0) {
-    return vek::Saturate<int32_t>(a + b + c);
-}
-
 }  // namespace
 
 uint32_t Player::DrawText(const Record& record) {
@@ -117,7 +74,9 @@ uint32_t Player::DrawText(const Record& record) {
     const LOGFONTW& font = m_state.font;
     const bool mirrored = (m_state.windowExtent.cy < 0) != (m_state.viewportExtent.cy < 0);
     const int32_t escapement = mirrored ? -font.lfEscapement : font.lfEscapement;
-    const Metrics metrics = MetricsOf(font);
+    LOGFONTW upright = font;
+    upright.lfEscapement = 0;
+    const FontMetrics metrics = MetricsOf(upright);
     const MATRIX& mapping = Matrix();
 
     int32_t fontId = 0;
@@ -129,8 +88,8 @@ uint32_t Player::DrawText(const Record& record) {
     uint32_t codePage = 0;
     if (!CFMGetCodePage(fontId, codePage))
         codePage = 0;
-    const std::vector<CGlbChar> characters =
-        CGlbChar::MBStrToGlbStr(std::string_view(reinterpret_cast<const char*>(string.data()), string.size()), codePage);
+    const std::vector<CGlbChar> characters = CGlbChar::MBStrToGlbStr(
+        std::string_view(reinterpret_cast<const char*>(string.data()), string.size()), codePage);
     const size_t count = characters.size();
     if (count == 0)
         return kPlayed;
@@ -142,11 +101,11 @@ uint32_t Player::DrawText(const Record& record) {
         CFMGetCharWidths(handle.get(), characters, widths);
     const size_t spacingWord = stringWord + (bytes + 1) / 2;
     std::vector<int16_t> spacing;
-    const bool spaced = extended && words == spacingWord + count &&
-                        record.Array(kMetaParameters + 2 * spacingWord, count, spacing);
+    const bool spaced =
+        extended && words == spacingWord + count && record.Array(kMetaParameters + 2 * spacingWord, count, spacing);
     if (spaced) {
         for (size_t i = 1; i < count; ++i)
-            positions[i].x = Sum(positions[i - 1].x, spacing[i - 1]);
+            positions[i].x = SaturatedSum(positions[i - 1].x, spacing[i - 1]);
     } else if (handle) {
         std::vector<int32_t> advances(count, 0);
         CFMGetCharPositions(handle.get(), characters, advances);
@@ -160,11 +119,12 @@ uint32_t Player::DrawText(const Record& record) {
                 ++breaks;
                 const int32_t width = before.code == GLBCHAR_SPACE.code ? 0 : widths[i - 1];
                 const int32_t remainder = breaks < m_state.justifyRemainder + 1 ? 1 : 0;
-                positions[i].x = Sum(positions[i - 1].x, int64_t{m_state.charExtra} + m_state.justifyExtra + width,
-                                     int64_t{breakWidth} + remainder);
+                positions[i].x =
+                    SaturatedSum(positions[i - 1].x, int64_t{m_state.charExtra} + m_state.justifyExtra + width,
+                                 int64_t{breakWidth} + remainder);
                 offset = positions[i].x;
             } else {
-                positions[i].x = Sum(advances[i - 1], offset);
+                positions[i].x = SaturatedSum(advances[i - 1], offset);
             }
         }
     }
@@ -175,8 +135,8 @@ uint32_t Player::DrawText(const Record& record) {
         tagRECT cell{};
         if (!CFMGetCharExtents(handle.get(), characters[i], cell))
             continue;
-        const tagRECT placed{Sum(positions[i].x, cell.left), cell.top, Sum(positions[i].x, cell.right),
-                             Sum(0, -int64_t{cell.bottom})};
+        const tagRECT placed{SaturatedSum(positions[i].x, cell.left), cell.top,
+                             SaturatedSum(positions[i].x, cell.right), SaturatedSum(0, -int64_t{cell.bottom})};
         extent = hasExtent ? tagRECT{std::min(extent.left, placed.left), std::max(extent.top, placed.top),
                                      std::max(extent.right, placed.right), std::min(extent.bottom, placed.bottom)}
                            : placed;
@@ -184,8 +144,9 @@ uint32_t Player::DrawText(const Record& record) {
     }
     if (options & kOptionClipped) {
         // The record's rectangle, moved into the text's frame; a cut that leaves nothing keeps the box as it was.
-        const tagRECT moved{Sum(clip.left, -int64_t{origin.x}), Sum(-int64_t{clip.top}, origin.y),
-                            Sum(clip.right, -int64_t{origin.x}), Sum(-int64_t{clip.bottom}, origin.y)};
+        const tagRECT moved{SaturatedSum(clip.left, -int64_t{origin.x}), SaturatedSum(-int64_t{clip.top}, origin.y),
+                            SaturatedSum(clip.right, -int64_t{origin.x}),
+                            SaturatedSum(-int64_t{clip.bottom}, origin.y)};
         const tagRECT cut{std::max(extent.left, moved.left), std::min(extent.top, moved.top),
                           std::min(extent.right, moved.right), std::max(extent.bottom, moved.bottom)};
         if (cut.left <= cut.right && cut.bottom <= cut.top)
@@ -198,18 +159,18 @@ uint32_t Player::DrawText(const Record& record) {
     if (mirrored)
         UTLStretchMatrix(rotation, 1, -1);
     const uint32_t align = m_state.textAlign;
-    const int32_t width = Sum(positions.back().x, widths.back());
+    const int32_t width = SaturatedSum(positions.back().x, widths.back());
     if (align & (kAlignRight | 4)) {
         const int64_t moved = (align & kAlignCenter) == kAlignCenter ? width / 2 : width;
-        origin.x = Sum(origin.x, -static_cast<int64_t>(std::trunc(moved * rotation.m11)));
-        origin.y = Sum(origin.y, static_cast<int64_t>(std::trunc(moved * rotation.m21)));
+        origin.x = SaturatedSum(origin.x, -static_cast<int64_t>(std::trunc(moved * rotation.m11)));
+        origin.y = SaturatedSum(origin.y, static_cast<int64_t>(std::trunc(moved * rotation.m21)));
     }
     if (!(align & kAlignBaseline)) {
-        origin.x = Sum(origin.x, static_cast<int64_t>(std::trunc(metrics.ascent * rotation.m21)));
-        origin.y = Sum(origin.y, static_cast<int64_t>(std::trunc(metrics.ascent * rotation.m22)));
+        origin.x = SaturatedSum(origin.x, static_cast<int64_t>(std::trunc(metrics.ascent * rotation.m21)));
+        origin.y = SaturatedSum(origin.y, static_cast<int64_t>(std::trunc(metrics.ascent * rotation.m22)));
     }
     if (align & TA_UPDATECP)
-        m_state.position.x = Sum(origin.x, width);
+        m_state.position.x = SaturatedSum(origin.x, width);
 
     MATRIX place;
     UTLTranslateMatrix(place, origin.x, origin.y);
@@ -256,7 +217,7 @@ uint32_t Player::DrawText(const Record& record) {
         const tagPOINT start = positions.front();
         UTLTranslateMatrix(run, start.x, start.y);
         for (tagPOINT& p : positions)
-            p = {Sum(p.x, -int64_t{start.x}), Sum(p.y, -int64_t{start.y})};
+            p = {SaturatedSum(p.x, -int64_t{start.x}), SaturatedSum(p.y, -int64_t{start.y})};
         return UDISimpleWideText(&m_port, &bundle, outputId, outputStyle, size, 0, &run, positions.data(),
                                  characters.data(), static_cast<int32_t>(count), &bounds) == UDIRC_OK
                    ? kPlayed
