@@ -472,7 +472,7 @@ TEST(WmfPlayer, TheMaskOfOverlappingFiguresIsTheirUnion) {
         figures += (regions[0].nodeTypes[i] & 0xC0) == 0;
         const tagPOINT a = points[i];
         const tagPOINT b = i + 1 < points.size() && (regions[0].nodeTypes[i + 1] & 0xC0) != 0 ? points[i + 1] : a;
-        area += (double{a.x} * b.y - double{b.x} * a.y) / 2;
+        area += (static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y) / 2;
     }
     EXPECT_EQ(figures, 2);
     EXPECT_NEAR(std::fabs(area), 7e6 + 1e6, 1e4);
@@ -485,8 +485,9 @@ TEST(WmfPlayer, ALoneSegmentIsCutToThePendingClip) {
         wmf.Record(kMoveTo, {y, -100000 / 1000}).Record(kLineTo, {y, 30000}).Record(kMoveTo, {0, 0});
         const auto curves = Play(wmf.Finish()).log->Only(UDIMSG_POLYCURVE);
         ASSERT_EQ(curves.size(), drawn) << y;
-        if (drawn)
+        if (drawn) {
             EXPECT_LE(curves[0].points[1].x, 101) << y;
+        }
     }
 }
 

@@ -26,12 +26,7 @@ using namespace metafile;
 
 namespace {
 
-constexpr int32_t kDefaultEm = 333;  ///< The em of a font of height 0.
-constexpr int32_t kMillionthsPerTenth = 100'000;
 constexpr int32_t kFullTurn = 360'000'000;
-constexpr uint32_t kAlignRight = 2;
-constexpr uint32_t kAlignCenter = 6;
-constexpr uint32_t kAlignBottom = 8;
 constexpr uint32_t kAlignBaseline = 16;  ///< The bit that baseline alignment adds to bottom.
 
 }  // namespace
@@ -61,7 +56,7 @@ uint32_t Player::ExtTextOut(const Record& record) {
     int32_t fontId = 0;
     FONTSTYLE style = 0;
     CFMGetIndexStyleFromParams(FaceName(font), font.lfCharSet, font.lfWeight, font.lfItalic != 0, fontId, style);
-    const TXT_FontInfo info{fontId, style, font.lfHeight == 0 ? kDefaultEm : std::abs(font.lfHeight),
+    const TXT_FontInfo info{fontId, style, font.lfHeight == 0 ? kDefaultFontEm : std::abs(font.lfHeight),
                             kFullTurn - font.lfEscapement};
     const vek::OwnedFont handle(VEKFNTGetFontEngine()->CreateFont(nullptr, info));
 
@@ -110,19 +105,7 @@ uint32_t Player::ExtTextOut(const Record& record) {
         }
     }
 
-    tagRECT extent{0, 0, 0, 0};
-    bool hasExtent = false;
-    for (size_t i = 0; handle && i < count; ++i) {
-        tagRECT cell{};
-        if (!CFMGetCharExtents(handle.get(), characters[i], cell))
-            continue;
-        const tagRECT placed{SaturatedSum(positions[i].x, cell.left), cell.top,
-                             SaturatedSum(positions[i].x, cell.right), SaturatedSum(0, -int64_t{cell.bottom})};
-        extent = hasExtent ? tagRECT{std::min(extent.left, placed.left), std::max(extent.top, placed.top),
-                                     std::max(extent.right, placed.right), std::min(extent.bottom, placed.bottom)}
-                           : placed;
-        hasExtent = true;
-    }
+    tagRECT extent = TextExtent(handle.get(), characters, positions);
     if (run.fOptions & ETO_CLIPPED) {
         // The clip rectangle is in the record's frame, the extent in the text's; a box that this leaves empty would
         // hide text that the port is still to clip, so it stays as it was.
@@ -135,16 +118,16 @@ uint32_t Player::ExtTextOut(const Record& record) {
 
     const uint32_t align = m_state.textAlign;
     int32_t width = 0;
-    if ((align & kAlignCenter) == kAlignCenter || (align & kAlignRight) != 0)
+    if ((align & kTextAlignCenter) == kTextAlignCenter || (align & kTextAlignRight) != 0)
         width = SaturatedSum(positions.back().x, widths.back());
-    if ((align & kAlignCenter) == kAlignCenter)
+    if ((align & kTextAlignCenter) == kTextAlignCenter)
         origin.x = SaturatedSum(origin.x, -int64_t{width} / 2);
-    else if (align & kAlignRight)
+    else if (align & kTextAlignRight)
         origin.x = SaturatedSum(origin.x, -int64_t{width});
     if (align & TA_UPDATECP)
         m_state.position.x = SaturatedSum(origin.x, width);
     const bool mirrored = (m_state.windowExtent.cy < 0) != (m_state.viewportExtent.cy < 0);
-    if (!(align & (kAlignBottom | kAlignBaseline))) {
+    if (!(align & (kTextAlignBottom | kAlignBaseline))) {
         MATRIX turn;
         UTLRotateMatrix(turn, escapement);
         if (mirrored)

@@ -17,6 +17,7 @@
 #include "vekplatform/dc/constants.h"
 #include "vekplatform/dc/context.h"
 #include "vekplatform/dc/drawing.h"
+#include "vekplatform/font/glyphs.h"
 #include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/bitmap_info.h"
 #include "vekplatform/raster/dib.h"
@@ -313,6 +314,23 @@ std::u16string_view FaceName(const LOGFONTW& font) {
 
 int32_t SaturatedSum(int64_t a, int64_t b, int64_t c) {
     return vek::Saturate<int32_t>(a + b + c);
+}
+
+tagRECT TextExtent(HACCFONT font, std::span<const CGlbChar> characters, std::span<const tagPOINT> positions) {
+    tagRECT extent{0, 0, 0, 0};
+    bool hasExtent = false;
+    for (size_t i = 0; font && i < characters.size() && i < positions.size(); ++i) {
+        tagRECT cell{};
+        if (!CFMGetCharExtents(font, characters[i], cell))
+            continue;
+        const tagRECT placed{SaturatedSum(positions[i].x, cell.left), cell.top,
+                             SaturatedSum(positions[i].x, cell.right), SaturatedSum(0, -int64_t{cell.bottom})};
+        extent = hasExtent ? tagRECT{std::min(extent.left, placed.left), std::max(extent.top, placed.top),
+                                     std::max(extent.right, placed.right), std::min(extent.bottom, placed.bottom)}
+                           : placed;
+        hasExtent = true;
+    }
+    return extent;
 }
 
 void DestroyRaster::operator()(_RIMAGE* raster) const {

@@ -20,6 +20,9 @@
 
 struct UDIIMG;
 struct _RIMAGE;
+struct HACCFONT__;
+using HACCFONT = HACCFONT__*;
+struct CGlbChar;
 
 namespace VekGfx::metafile {
 
@@ -144,6 +147,13 @@ void MakeArc(PathBuffer& arc, const tagRECT& box, int64_t start, int64_t end);
 /// The dash pattern of a pen style, in pen widths; empty for the styles without dashes.
 std::span<const uint32_t> DashesOf(uint32_t style);
 
+// Text alignment flags and the units of text angles.
+inline constexpr uint32_t kTextAlignRight = 2;
+inline constexpr uint32_t kTextAlignCenter = 6;
+inline constexpr uint32_t kTextAlignBottom = 8;
+inline constexpr int32_t kMillionthsPerTenth = 100'000;  ///< Of a degree.
+inline constexpr int32_t kDefaultFontEm = 333;           ///< The em of a font of height 0.
+
 /// What text is placed by: the em, the ascent and the widest character of a font on the screen.
 struct FontMetrics {
     int32_t em = 333;
@@ -158,6 +168,9 @@ std::u16string_view FaceName(const LOGFONTW& font);
 
 /// A sum of coordinates that hostile records may take beyond 32 bits, held to 32.
 int32_t SaturatedSum(int64_t a, int64_t b, int64_t c = 0);
+
+/// The box of the characters' extents at their positions, y up; empty without a font.
+tagRECT TextExtent(HACCFONT font, std::span<const CGlbChar> characters, std::span<const tagPOINT> positions);
 
 /// Destroys a raster image that a player made.
 struct DestroyRaster {

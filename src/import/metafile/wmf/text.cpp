@@ -27,12 +27,7 @@ using namespace metafile;
 
 namespace {
 
-constexpr int32_t kDefaultEm = 333;  ///< The em of a font of height 0.
-constexpr int32_t kMillionthsPerTenth = 100'000;
 constexpr int32_t kFullTurnDegrees = 360'000'000;
-constexpr uint32_t kAlignRight = 2;
-constexpr uint32_t kAlignCenter = 6;
-constexpr uint32_t kAlignBottom = 8;
 constexpr uint32_t kAlignBaseline = 24;
 constexpr uint16_t kOptionClipped = 4;
 constexpr uint16_t kOptionGlyphIndices = 0x10;
@@ -82,7 +77,7 @@ uint32_t Player::DrawText(const Record& record) {
     int32_t fontId = 0;
     FONTSTYLE style = 0;
     CFMGetIndexStyleFromParams(FaceName(font), font.lfCharSet, font.lfWeight, font.lfItalic != 0, fontId, style);
-    const TXT_FontInfo info{fontId, style, font.lfHeight == 0 ? kDefaultEm : std::abs(font.lfHeight),
+    const TXT_FontInfo info{fontId, style, font.lfHeight == 0 ? kDefaultFontEm : std::abs(font.lfHeight),
                             kFullTurnDegrees - escapement / 10 * 10 * kMillionthsPerTenth};
     const vek::OwnedFont handle(VEKFNTGetFontEngine()->CreateFont(nullptr, info));
     uint32_t codePage = 0;
@@ -129,19 +124,7 @@ uint32_t Player::DrawText(const Record& record) {
         }
     }
 
-    tagRECT extent{0, 0, 0, 0};
-    bool hasExtent = false;
-    for (size_t i = 0; handle && i < count; ++i) {
-        tagRECT cell{};
-        if (!CFMGetCharExtents(handle.get(), characters[i], cell))
-            continue;
-        const tagRECT placed{SaturatedSum(positions[i].x, cell.left), cell.top,
-                             SaturatedSum(positions[i].x, cell.right), SaturatedSum(0, -int64_t{cell.bottom})};
-        extent = hasExtent ? tagRECT{std::min(extent.left, placed.left), std::max(extent.top, placed.top),
-                                     std::max(extent.right, placed.right), std::min(extent.bottom, placed.bottom)}
-                           : placed;
-        hasExtent = true;
-    }
+    tagRECT extent = TextExtent(handle.get(), characters, positions);
     if (options & kOptionClipped) {
         // The record's rectangle, moved into the text's frame; a cut that leaves nothing keeps the box as it was.
         const tagRECT moved{SaturatedSum(clip.left, -int64_t{origin.x}), SaturatedSum(-int64_t{clip.top}, origin.y),
@@ -160,8 +143,8 @@ uint32_t Player::DrawText(const Record& record) {
         UTLStretchMatrix(rotation, 1, -1);
     const uint32_t align = m_state.textAlign;
     const int32_t width = SaturatedSum(positions.back().x, widths.back());
-    if (align & (kAlignRight | 4)) {
-        const int64_t moved = (align & kAlignCenter) == kAlignCenter ? width / 2 : width;
+    if (align & (kTextAlignRight | 4)) {
+        const int64_t moved = (align & kTextAlignCenter) == kTextAlignCenter ? width / 2 : width;
         origin.x = SaturatedSum(origin.x, -static_cast<int64_t>(std::trunc(moved * rotation.m11)));
         origin.y = SaturatedSum(origin.y, static_cast<int64_t>(std::trunc(moved * rotation.m21)));
     }
