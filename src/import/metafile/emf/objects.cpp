@@ -28,7 +28,6 @@ constexpr uint32_t kBrushDibPatternPointer = 6;
 constexpr int32_t kHairline = 762;
 constexpr int16_t kFullStretch = 100;
 constexpr size_t kInfoHeaderSize = 40;
-constexpr uint8_t kDefaultCharSet = 1;
 
 bool IsPen(ObjectKind kind) {
     return kind == ObjectKind::Pen || kind == ObjectKind::ExtendedPen;
@@ -181,21 +180,7 @@ uint32_t Player::CreateFont(const Record& record) {
     *entry = {};
     entry->kind = ObjectKind::Font;
     entry->font = create.elfw;
-    // A font of the default character set takes that of the face it maps to.
-    LOGFONTW& font = entry->font;
-    if (font.lfCharSet == kDefaultCharSet) {
-        constexpr FONTSTYLE kStyleMask = 0x3FFFF;
-        const auto end = std::find(font.lfFaceName.begin(), font.lfFaceName.end(), u'\0');
-        const std::u16string_view face(font.lfFaceName.data(), static_cast<size_t>(end - font.lfFaceName.begin()));
-        int32_t mapped = 0;
-        FONTSTYLE style = 0;
-        uint8_t charSet = 0;
-        if (CFMMapFont(face, font.lfCharSet,
-                       CFMGetWeightFromWeightAndItalic(font.lfWeight, font.lfItalic != 0) & kStyleMask, mapped,
-                       style) &&
-            CFMGetCharSet(mapped, charSet))
-            font.lfCharSet = charSet;
-    }
+    TakeMappedCharSet(entry->font);
     return kPlayed;
 }
 

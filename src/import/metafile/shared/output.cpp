@@ -17,7 +17,10 @@
 #include "vekplatform/dc/constants.h"
 #include "vekplatform/dc/context.h"
 #include "vekplatform/dc/drawing.h"
+#include "vekplatform/font/font_manager.h"
+#include "vekplatform/font/font_mapping.h"
 #include "vekplatform/font/glyphs.h"
+#include "vekplatform/font/style_bits.h"
 #include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/bitmap_info.h"
 #include "vekplatform/raster/dib.h"
@@ -331,6 +334,23 @@ tagRECT TextExtent(HACCFONT font, std::span<const CGlbChar> characters, std::spa
         hasExtent = true;
     }
     return extent;
+}
+
+void TakeMappedCharSet(LOGFONTW& font) {
+    constexpr uint8_t kDefaultCharSet = 1;
+    if (font.lfCharSet == kDefaultCharSet) {
+        constexpr FONTSTYLE kStyleMask = 0x3FFFF;
+        const auto end = std::find(font.lfFaceName.begin(), font.lfFaceName.end(), u'\0');
+        const std::u16string_view face(font.lfFaceName.data(), static_cast<size_t>(end - font.lfFaceName.begin()));
+        int32_t mapped = 0;
+        FONTSTYLE style = 0;
+        uint8_t charSet = 0;
+        if (CFMMapFont(face, font.lfCharSet,
+                       CFMGetWeightFromWeightAndItalic(font.lfWeight, font.lfItalic != 0) & kStyleMask, mapped,
+                       style) &&
+            CFMGetCharSet(mapped, charSet))
+            font.lfCharSet = charSet;
+    }
 }
 
 void DestroyRaster::operator()(_RIMAGE* raster) const {

@@ -163,6 +163,9 @@ struct FontMetrics {
 };
 FontMetrics MetricsOf(const LOGFONTW& font);
 
+/// A font of the default character set takes that of the face it maps to.
+void TakeMappedCharSet(LOGFONTW& font);
+
 /// The face name up to its terminator.
 std::u16string_view FaceName(const LOGFONTW& font);
 

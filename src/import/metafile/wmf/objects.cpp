@@ -121,6 +121,7 @@ uint32_t Player::CreateFont(const Record& record) {
         record.bytes.size() > kFaceNameOffset ? record.bytes.subspan(kFaceNameOffset) : std::span<const uint8_t>{};
     for (size_t i = 0; i < name.size() && i + 1 < std::size(font.lfFaceName) && name[i] != 0; ++i)
         font.lfFaceName[i] = static_cast<char16_t>(name[i]);
+    TakeMappedCharSet(font);
     m_fonts.push_back(font);
     return AddSlot(SlotKind::Font, static_cast<uint32_t>(m_fonts.size() - 1));
 }
