@@ -25,6 +25,7 @@
 #include "vekplatform/raster/bitmap_info.h"
 #include "vekplatform/raster/dib.h"
 #include "vekplatform/raster/image.h"
+#include "vekplatform/raster/rect.h"
 
 namespace VekGfx::metafile {
 
@@ -351,6 +352,34 @@ void TakeMappedCharSet(LOGFONTW& font) {
             CFMGetCharSet(mapped, charSet))
             font.lfCharSet = charSet;
     }
+}
+
+MATRIX PlaceImage(_RIMAGE* raster, tagPOINT p1, int64_t w, int64_t h, int32_t cxSrc, int32_t cySrc, tagRECT& source,
+                  tagRECT& whole) {
+    // An image without a resolution gets the one at which its source fills the destination.
+    constexpr double kResolutionScale = 1e10;
+    RIPMakeGoodRRect(source);
+    const float scaleX = static_cast<float>(w) / static_cast<float>(cxSrc);
+    const float scaleY = static_cast<float>(h) / static_cast<float>(cySrc);
+    MATRIX placement{1, 0, static_cast<double>(source.left), 0, 1, static_cast<double>(source.bottom)};
+    placement = MATRIX{scaleX, 0, 0, 0, scaleY, 0} * placement;
+    placement = MATRIX{1, 0, p1.x - std::trunc(static_cast<double>(source.left) * static_cast<double>(w) / cxSrc),
+                       0, 1, p1.y - std::trunc(static_cast<double>(source.top) * static_cast<double>(h) / cySrc)} *
+                placement;
+    const int32_t shiftX = source.left;
+    const int32_t shiftY = source.bottom;
+    for (tagRECT* r : {&whole, &source}) {
+        const auto shift = [](int32_t& edge, int32_t by) { edge = vek::Saturate<int32_t>(int64_t{edge} - by); };
+        shift(r->left, shiftX);
+        shift(r->right, shiftX);
+        shift(r->top, shiftY);
+        shift(r->bottom, shiftY);
+    }
+    if (RIPGetHRes(raster) == 0)
+        RIPSetHRes(raster, vek::Saturate<uint32_t>(std::fabs(std::trunc(cxSrc * kResolutionScale / w))));
+    if (RIPGetVRes(raster) == 0)
+        RIPSetVRes(raster, vek::Saturate<uint32_t>(std::fabs(std::trunc(cySrc * kResolutionScale / h))));
+    return placement;
 }
 
 void DestroyRaster::operator()(_RIMAGE* raster) const {

@@ -175,6 +175,12 @@ int32_t SaturatedSum(int64_t a, int64_t b, int64_t c = 0);
 /// The box of the characters' extents at their positions, y up; empty without a font.
 tagRECT TextExtent(HACCFONT font, std::span<const CGlbChar> characters, std::span<const tagPOINT> positions);
 
+/// The matrix that puts the source rectangle's top row on `p1` and stretches it over `w` by `h` document units, with
+/// both rectangles (extents in a frame of pixels, y up) moved to the source's corner. A raster without a resolution
+/// gets the one at which its source fills the destination.
+MATRIX PlaceImage(_RIMAGE* raster, tagPOINT p1, int64_t w, int64_t h, int32_t cxSrc, int32_t cySrc, tagRECT& source,
+                  tagRECT& whole);
+
 /// Destroys a raster image that a player made.
 struct DestroyRaster {
     void operator()(_RIMAGE* raster) const;

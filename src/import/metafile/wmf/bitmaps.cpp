@@ -23,8 +23,6 @@ constexpr uint32_t kRopSourceInvert = 0x00660046;
 constexpr uint32_t kRopWhiteness = 0x00FF0062;
 constexpr uint32_t kRopBlackness = 0x00000042;
 constexpr uint32_t kRopPatternCopy = 0x00F00021;
-/// An image without a resolution gets the one at which its source fills the destination.
-constexpr double kResolutionScale = 1e10;
 /// A bit blit below this size in words carries no bitmap.
 constexpr size_t kSmallestBitmapBlit = 13;
 
@@ -120,28 +118,7 @@ uint32_t Player::DrawBitmap(const Record& record) {
     tagRECT source{vek::Saturate<int32_t>(x0), vek::Saturate<int32_t>(-y0), vek::Saturate<int32_t>(x0 + t.cxSrc),
                    vek::Saturate<int32_t>(-y0 - t.cySrc)};
     tagRECT whole{0, 0, header.biWidth, vek::Saturate<int32_t>(-static_cast<int64_t>(rows))};
-    RIPMakeGoodRRect(source);
-    const float scaleX = static_cast<float>(w) / static_cast<float>(t.cxSrc);
-    const float scaleY = static_cast<float>(h) / static_cast<float>(t.cySrc);
-    // The source's top row lands on the destination's top edge.
-    MATRIX placement{1, 0, static_cast<double>(source.left), 0, 1, static_cast<double>(source.bottom)};
-    placement = MATRIX{scaleX, 0, 0, 0, scaleY, 0} * placement;
-    placement = MATRIX{1, 0, p1.x - std::trunc(static_cast<double>(source.left) * static_cast<double>(w) / t.cxSrc),
-                       0, 1, p1.y - std::trunc(static_cast<double>(source.top) * static_cast<double>(h) / t.cySrc)} *
-                placement;
-    const int32_t shiftX = source.left;
-    const int32_t shiftY = source.bottom;
-    for (tagRECT* r : {&whole, &source}) {
-        const auto shift = [](int32_t& edge, int32_t by) { edge = vek::Saturate<int32_t>(int64_t{edge} - by); };
-        shift(r->left, shiftX);
-        shift(r->right, shiftX);
-        shift(r->top, shiftY);
-        shift(r->bottom, shiftY);
-    }
-    if (RIPGetHRes(raster.get()) == 0)
-        RIPSetHRes(raster.get(), vek::Saturate<uint32_t>(std::fabs(std::trunc(t.cxSrc * kResolutionScale / w))));
-    if (RIPGetVRes(raster.get()) == 0)
-        RIPSetVRes(raster.get(), vek::Saturate<uint32_t>(std::fabs(std::trunc(t.cySrc * kResolutionScale / h))));
+    const MATRIX placement = PlaceImage(raster.get(), p1, w, h, t.cxSrc, t.cySrc, source, whole);
 
     const std::unique_ptr<UDIIMG, udiimg_details::DestroyUDIImg> image(UDIIMGCreateFromRIMAGE(raster.get()));
     if (!image)
