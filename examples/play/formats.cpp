@@ -14,6 +14,7 @@ constexpr InputFormat kInputs[] = {
     {"a text metafile, ending in .orb", OpenOrb},
     {"a display list", OpenDisplayList},
     {"an enhanced metafile", OpenEnhancedMetafile},
+    {"a Windows metafile, ending in .wmf", OpenWindowsMetafile},
 };
 
 constexpr OutputFormat kOutputs[] = {

@@ -44,6 +44,7 @@ std::unique_ptr<Input> OpenOrb(const Options& options);
 std::unique_ptr<Input> OpenDisplayList(const Options& options);
 void WriteDisplayList(Input& input, const Options& options, const std::string& path);
 std::unique_ptr<Input> OpenEnhancedMetafile(const Options& options);
+std::unique_ptr<Input> OpenWindowsMetafile(const Options& options);
 void WritePng(Input& input, const Options& options, const std::string& path);
 void WriteListing(Input& input, const Options& options, const std::string& path);
 void WriteOrb(Input& input, const Options& options, const std::string& path);

@@ -1,4 +1,7 @@
-// Enhanced metafiles as input: the picture frame, played into the chain at its own size.
+// Metafiles as input: the picture frame, or the placeable box or window of a classic one, played into the chain at
+// its own size.
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -37,7 +40,66 @@ private:
     tagRECT m_bounds{};
 };
 
+constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
+constexpr double kDocumentPerInch = 254000;
+constexpr double kScreenDpi = 96;
+
+class WindowsMetafile : public Input {
+public:
+    WindowsMetafile(std::u16string path, tagRECT bounds) : m_path(std::move(path)), m_bounds(bounds) {}
+
+    tagRECT Bounds() override { return m_bounds; }
+
+    void Play(IUDI* port) override {
+        const uint32_t result = WMF2UDI_PlayWMFFromFileName(port, m_path.c_str(), &m_bounds, 0);
+        if (result != 0)
+            throw Failure("the metafile played only in part (result " + std::to_string(result) + ")");
+    }
+
+private:
+    std::u16string m_path;
+    tagRECT m_bounds{};
+};
+
 }  // namespace
+
+std::unique_ptr<Input> OpenWindowsMetafile(const Options& options) {
+    if (!options.input.ends_with(".wmf"))
+        return nullptr;
+    std::ifstream file(options.input, std::ios::binary);
+    if (!file)
+        return nullptr;
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    if (options.page != 1)
+        throw Failure("a metafile has only one page");
+    // The size: the placeable box at its resolution, else the first window extent in screen pixels.
+    double width = 0, height = 0;
+    uint32_t key = 0;
+    if (bytes.size() >= sizeof(PLACEABLEHEADER))
+        std::memcpy(&key, bytes.data(), sizeof key);
+    if (key == kPlaceableKey) {
+        PLACEABLEHEADER placeable{};
+        std::memcpy(&placeable, bytes.data(), sizeof placeable);
+        const double inch = placeable.inch != 0 ? placeable.inch : 1440;
+        width = std::abs(placeable.right - placeable.left) * kDocumentPerInch / inch;
+        height = std::abs(placeable.bottom - placeable.top) * kDocumentPerInch / inch;
+        bytes.erase(bytes.begin(), bytes.begin() + sizeof(PLACEABLEHEADER));
+    }
+    if (width == 0 || height == 0) {
+        vek::metafile::WalkWmf(bytes, [&](const vek::metafile::Record& record) {
+            if (record.type != META_SETWINDOWEXT)
+                return true;
+            width = std::abs(record.Param(1)) * kDocumentPerInch / kScreenDpi;
+            height = std::abs(record.Param(0)) * kDocumentPerInch / kScreenDpi;
+            return false;
+        });
+    }
+    if (width < 1 || height < 1)
+        throw Failure("the metafile gives no size");
+    const std::u16string path(options.input.begin(), options.input.end());
+    return std::make_unique<WindowsMetafile>(path,
+                                             tagRECT{0, static_cast<int32_t>(height), static_cast<int32_t>(width), 0});
+}
 
 std::unique_ptr<Input> OpenEnhancedMetafile(const Options& options) {
     std::ifstream file(options.input, std::ios::binary);

@@ -27,3 +27,18 @@ VEKGFX_API uint32_t EMF2UDI_PlayEMFFromFileName(IUDI* port, const char16_t* file
 /// The same for a metafile that the caller owns and keeps.
 VEKGFX_API uint32_t EMF2UDI_PlayEMFFromEnhMetaFileHandle(IUDI* port, HENHMETAFILE metafile, const tagRECT* destination,
                                                          uint32_t keepAspect);
+
+/// Plays the classic metafile at `fileName`, with or without a placeable head, on `destination`; an enhanced
+/// metafile is played as `EMF2UDI_PlayEMFFromEnhMetaFileHandle` would. A non-zero `keepAspect` scales both axes
+/// alike.
+VEKGFX_API uint32_t WMF2UDI_PlayWMFFromFileName(IUDI* port, const char16_t* fileName, const tagRECT* destination,
+                                                uint32_t keepAspect);
+
+/// The same for a name that the call may not keep.
+VEKGFX_API uint32_t WMF2UDI_PlayWMFFromFileNameEx(IUDI* port, const char16_t* fileName, const tagRECT* destination,
+                                                  uint32_t keepAspect);
+
+/// The same for a classic metafile that the caller owns and keeps. The result is the code of the record that stopped
+/// the play, as the list above gives them, or 2 for a metafile that cannot be walked to its end.
+VEKGFX_API uint32_t WMF2UDI_PlayWMFFromMetaFileHandle(IUDI* port, HMETAFILE metafile, const tagRECT* destination,
+                                                      uint32_t keepAspect);

@@ -22,8 +22,6 @@ constexpr uint32_t kRopWhiteness = 0xFF0062;
 constexpr uint32_t kRopPatternCopy = 0xF00021;
 constexpr uint32_t kRopSourceAnd = 0x8800C6;
 constexpr uint32_t kRopTransparentBackground = 0xB8074A;
-/// An image without a resolution gets the one at which its source fills the destination.
-constexpr double kResolutionScale = 1e10;
 
 /// What the three records share.
 struct Transfer {
@@ -82,10 +80,6 @@ std::optional<Transfer> ReadTransfer(const Record& record) {
     return t;
 }
 
-struct DestroyRaster {
-    void operator()(_RIMAGE* raster) const { RIPDestroyImage(raster); }
-};
-
 }  // namespace
 
 uint32_t Player::DrawBitmap(const Record& record) {
@@ -140,30 +134,7 @@ uint32_t Player::DrawBitmap(const Record& record) {
     tagRECT source{vek::Saturate<int32_t>(x0), vek::Saturate<int32_t>(y0 + t->cySrc - rows),
                    vek::Saturate<int32_t>(x0 + t->cxSrc), vek::Saturate<int32_t>(y0 - rows)};
     tagRECT whole{0, 0, header.biWidth, vek::Saturate<int32_t>(-rows)};
-    RIPMakeGoodRRect(source);
-    const float scaleX = static_cast<float>(w) / static_cast<float>(t->cxSrc);
-    const float scaleY = static_cast<float>(h) / static_cast<float>(t->cySrc);
-    // The source's top row lands on the destination's top edge, whichever rows the crop takes.
-    const double sourceTop = static_cast<double>(source.top);
-    MATRIX placement{1, 0, static_cast<double>(source.left), 0, 1, static_cast<double>(source.bottom)};
-    placement = MATRIX{scaleX, 0, 0, 0, scaleY, 0} * placement;
-    placement = MATRIX{1, 0, p1.x - std::trunc(static_cast<double>(source.left) * static_cast<double>(w) / t->cxSrc),
-                       0, 1, p1.y - std::trunc(sourceTop * static_cast<double>(h) / t->cySrc)} *
-                placement;
-    const int32_t shiftX = source.left;
-    const int32_t shiftY = source.bottom;
-    for (tagRECT* r : {&whole, &source}) {
-        const auto shift = [](int32_t& edge, int32_t by) { edge = vek::Saturate<int32_t>(int64_t{edge} - by); };
-        shift(r->left, shiftX);
-        shift(r->right, shiftX);
-        shift(r->top, shiftY);
-        shift(r->bottom, shiftY);
-    }
-
-    if (RIPGetHRes(raster.get()) == 0)
-        RIPSetHRes(raster.get(), vek::Saturate<uint32_t>(std::fabs(std::trunc(t->cxSrc * kResolutionScale / w))));
-    if (RIPGetVRes(raster.get()) == 0)
-        RIPSetVRes(raster.get(), vek::Saturate<uint32_t>(std::fabs(std::trunc(t->cySrc * kResolutionScale / h))));
+    const MATRIX placement = PlaceImage(raster.get(), p1, w, h, t->cxSrc, t->cySrc, source, whole);
 
     const std::unique_ptr<UDIIMG, udiimg_details::DestroyUDIImg> image(UDIIMGCreateFromRIMAGE(raster.get()));
     if (!image)

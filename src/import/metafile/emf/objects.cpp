@@ -28,7 +28,6 @@ constexpr uint32_t kBrushDibPatternPointer = 6;
 constexpr int32_t kHairline = 762;
 constexpr int16_t kFullStretch = 100;
 constexpr size_t kInfoHeaderSize = 40;
-constexpr uint8_t kDefaultCharSet = 1;
 
 bool IsPen(ObjectKind kind) {
     return kind == ObjectKind::Pen || kind == ObjectKind::ExtendedPen;
@@ -41,21 +40,6 @@ bool IsLive(ObjectKind kind) {
 PenRecord PenOf(const LOGPEN& pen) {
     return {ObjectKind::Pen, pen.lopnStyle, static_cast<uint32_t>(pen.lopnWidth.x),
             static_cast<uint32_t>(pen.lopnWidth.y), pen.lopnColor};
-}
-
-/// The dash pattern of a pen style, in pen widths.
-std::span<const uint32_t> DashesOf(uint32_t style) {
-    static constexpr uint32_t kDash[] = {5, 5};
-    static constexpr uint32_t kDot[] = {1, 5};
-    static constexpr uint32_t kDashDot[] = {1, 5, 4, 5};
-    static constexpr uint32_t kDashDotDot[] = {1, 5, 1, 5, 4, 5};
-    switch (style) {
-        case PS_DASH: return kDash;
-        case PS_DOT: return kDot;
-        case PS_DASHDOT: return kDashDot;
-        case PS_DASHDOTDOT: return kDashDotDot;
-        default: return {};
-    }
 }
 
 constexpr int32_t kDitherSide = 8;
@@ -196,21 +180,7 @@ uint32_t Player::CreateFont(const Record& record) {
     *entry = {};
     entry->kind = ObjectKind::Font;
     entry->font = create.elfw;
-    // A font of the default character set takes that of the face it maps to.
-    LOGFONTW& font = entry->font;
-    if (font.lfCharSet == kDefaultCharSet) {
-        constexpr FONTSTYLE kStyleMask = 0x3FFFF;
-        const auto end = std::find(font.lfFaceName.begin(), font.lfFaceName.end(), u'\0');
-        const std::u16string_view face(font.lfFaceName.data(), static_cast<size_t>(end - font.lfFaceName.begin()));
-        int32_t mapped = 0;
-        FONTSTYLE style = 0;
-        uint8_t charSet = 0;
-        if (CFMMapFont(face, font.lfCharSet,
-                       CFMGetWeightFromWeightAndItalic(font.lfWeight, font.lfItalic != 0) & kStyleMask, mapped,
-                       style) &&
-            CFMGetCharSet(mapped, charSet))
-            font.lfCharSet = charSet;
-    }
+    TakeMappedCharSet(entry->font);
     return kPlayed;
 }
 

@@ -16,10 +16,6 @@ using namespace metafile;
 
 namespace {
 
-constexpr int64_t kQuarterTurn = 90'000'000;  ///< In millionths of a degree.
-constexpr int64_t kFullTurn = 4 * kQuarterTurn;
-constexpr double kArcRadius = 256;  ///< Of the unit circle on which arcs are built.
-
 constexpr size_t kPolyHeaderSize = sizeof(EMRPOLYLINE);
 constexpr size_t kPolyPolyHeaderSize = sizeof(EMRPOLYPOLYLINE);
 
@@ -46,45 +42,6 @@ bool ReadPoints(const Record& record, size_t offset, size_t count, std::vector<t
     for (size_t i = 0; i < count; ++i)
         points[i] = {shorts[i].x, shorts[i].y};
     return true;
-}
-
-tagPOINT OnCircle(int64_t angle) {
-    const double radians = static_cast<double>(angle) / 1e6 * std::numbers::pi / 180;
-    return {vek::Round<int32_t>(kArcRadius * std::cos(radians)), vek::Round<int32_t>(kArcRadius * std::sin(radians))};
-}
-
-/// An arc of the ellipse in `box` from `start` to `end` (millionths of a degree, growing with y down): the centre,
-/// the arc's start, a cubic for each piece of at most a quarter turn, and the centre again, all as moves but the
-/// pieces.
-void MakeArc(PathBuffer& arc, const tagRECT& box, int64_t start, int64_t end) {
-    while (start < 0)
-        start += kFullTurn;
-    while (end <= start)
-        end += kFullTurn;
-    arc.Clear();
-    arc.Add({0, 0}, kNodeMove);
-    arc.Add(OnCircle(start), kNodeMove);
-    int64_t a = start;
-    int64_t b = start;
-    do {
-        b = std::min(end, (a + kQuarterTurn) / kQuarterTurn * kQuarterTurn);
-        const double half = static_cast<double>(b - a) / 2e6 * std::numbers::pi / 180;
-        const auto k = static_cast<int64_t>(std::trunc(1024 * (1 - std::cos(half)) / (3 * std::sin(half))));
-        const tagPOINT p = arc.points.back();
-        const tagPOINT e = OnCircle(b);
-        arc.Add({static_cast<int32_t>(p.x - k * p.y / 256), static_cast<int32_t>(p.y + k * p.x / 256)}, kNodeControl);
-        arc.Add({static_cast<int32_t>(e.x + k * e.y / 256), static_cast<int32_t>(e.y - k * e.x / 256)}, kNodeControl);
-        arc.Add(e, kNodeCurve);
-        a = b;
-    } while (b < end);
-    arc.Add({0, 0}, kNodeMove);
-
-    const float sx = static_cast<float>(int64_t{box.right} - box.left) / 512.0f;
-    const float sy = static_cast<float>(int64_t{box.bottom} - box.top) / 512.0f;
-    for (tagPOINT& point : arc.points) {
-        point = {vek::Round<int32_t>((point.x + kArcRadius) * sx + box.left),
-                 vek::Round<int32_t>((point.y + kArcRadius) * sy + box.top)};
-    }
 }
 
 tagRECT Normalized(const tagRECT& box) {

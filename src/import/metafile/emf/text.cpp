@@ -26,55 +26,8 @@ using namespace metafile;
 
 namespace {
 
-constexpr int32_t kDefaultEm = 333;  ///< The em of a font of height 0.
-constexpr int32_t kMillionthsPerTenth = 100'000;
 constexpr int32_t kFullTurn = 360'000'000;
-constexpr uint32_t kAlignRight = 2;
-constexpr uint32_t kAlignCenter = 6;
-constexpr uint32_t kAlignBottom = 8;
 constexpr uint32_t kAlignBaseline = 16;  ///< The bit that baseline alignment adds to bottom.
-
-struct Metrics {
-    int32_t em = kDefaultEm;
-    int32_t ascent = kDefaultEm;
-    int32_t maxCharWidth = 0;
-    bool known = false;
-};
-
-Metrics MetricsOf(const LOGFONTW& font) {
-    Metrics metrics;
-    metrics.em = font.lfHeight == 0 ? kDefaultEm : std::abs(font.lfHeight);
-    metrics.ascent = metrics.em;
-    HDC screen = GetDC(nullptr);
-    HFONT handle = CreateFontIndirectW(font);
-    if (screen && handle) {
-        HGDIOBJ previous = SelectObject(screen, handle);
-        TEXTMETRICW text{};
-        if (GetTextMetricsW(screen, text)) {
-            metrics.ascent = text.tmAscent;
-            metrics.em = text.tmHeight - text.tmInternalLeading;
-            metrics.maxCharWidth = text.tmMaxCharWidth;
-            metrics.known = true;
-        }
-        if (previous)
-            SelectObject(screen, previous);
-    }
-    if (handle)
-        DeleteObject(handle);
-    if (screen)
-        ReleaseDC(nullptr, screen);
-    return metrics;
-}
-
-std::u16string_view FaceName(const LOGFONTW& font) {
-    const auto end = std::find(font.lfFaceName.begin(), font.lfFaceName.end(), u'\0');
-    return {font.lfFaceName.data(), static_cast<size_t>(end - font.lfFaceName.begin())};
-}
-
-/// Sums of coordinates that hostile records may take beyond 32 bits.
-int32_t Sum(int64_t a, int64_t b, int64_t c = 0) {
-    return vek::Saturate<int32_t>(a + b + c);
-}
 
 }  // namespace
 
@@ -96,14 +49,14 @@ uint32_t Player::ExtTextOut(const Record& record) {
     const LOGFONTW& font = m_state.font;
     const int32_t escapement = font.lfEscapement / 10 * 10 * kMillionthsPerTenth;
     const MATRIX mapping = Mapping(true);
-    const Metrics metrics = MetricsOf(font);
+    const FontMetrics metrics = MetricsOf(font);
     const double scale = std::hypot(mapping.m12, mapping.m22);
     const int32_t size = vek::Saturate<int32_t>(std::trunc(std::fabs(metrics.em * scale)));
 
     int32_t fontId = 0;
     FONTSTYLE style = 0;
     CFMGetIndexStyleFromParams(FaceName(font), font.lfCharSet, font.lfWeight, font.lfItalic != 0, fontId, style);
-    const TXT_FontInfo info{fontId, style, font.lfHeight == 0 ? kDefaultEm : std::abs(font.lfHeight),
+    const TXT_FontInfo info{fontId, style, font.lfHeight == 0 ? kDefaultFontEm : std::abs(font.lfHeight),
                             kFullTurn - font.lfEscapement};
     const vek::OwnedFont handle(VEKFNTGetFontEngine()->CreateFont(nullptr, info));
 
@@ -144,27 +97,15 @@ uint32_t Player::ExtTextOut(const Record& record) {
             const CGlbChar before = characters[i - 1];
             if (before.code == GLBCHAR_SPACE.code || before.code == GLBCHAR_CRETURN.code) {
                 const int32_t width = before.code == GLBCHAR_SPACE.code ? 0 : widths[i - 1];
-                positions[i].x = Sum(positions[i - 1].x, width, spaceWidth);
+                positions[i].x = SaturatedSum(positions[i - 1].x, width, spaceWidth);
                 offset = positions[i].x;
             } else {
-                positions[i].x = Sum(advances[i - 1], offset);
+                positions[i].x = SaturatedSum(advances[i - 1], offset);
             }
         }
     }
 
-    tagRECT extent{0, 0, 0, 0};
-    bool hasExtent = false;
-    for (size_t i = 0; handle && i < count; ++i) {
-        tagRECT cell{};
-        if (!CFMGetCharExtents(handle.get(), characters[i], cell))
-            continue;
-        const tagRECT placed{Sum(positions[i].x, cell.left), cell.top, Sum(positions[i].x, cell.right),
-                             Sum(0, -int64_t{cell.bottom})};
-        extent = hasExtent ? tagRECT{std::min(extent.left, placed.left), std::max(extent.top, placed.top),
-                                     std::max(extent.right, placed.right), std::min(extent.bottom, placed.bottom)}
-                           : placed;
-        hasExtent = true;
-    }
+    tagRECT extent = TextExtent(handle.get(), characters, positions);
     if (run.fOptions & ETO_CLIPPED) {
         // The clip rectangle is in the record's frame, the extent in the text's; a box that this leaves empty would
         // hide text that the port is still to clip, so it stays as it was.
@@ -177,22 +118,22 @@ uint32_t Player::ExtTextOut(const Record& record) {
 
     const uint32_t align = m_state.textAlign;
     int32_t width = 0;
-    if ((align & kAlignCenter) == kAlignCenter || (align & kAlignRight) != 0)
-        width = Sum(positions.back().x, widths.back());
-    if ((align & kAlignCenter) == kAlignCenter)
-        origin.x = Sum(origin.x, -int64_t{width} / 2);
-    else if (align & kAlignRight)
-        origin.x = Sum(origin.x, -int64_t{width});
+    if ((align & kTextAlignCenter) == kTextAlignCenter || (align & kTextAlignRight) != 0)
+        width = SaturatedSum(positions.back().x, widths.back());
+    if ((align & kTextAlignCenter) == kTextAlignCenter)
+        origin.x = SaturatedSum(origin.x, -int64_t{width} / 2);
+    else if (align & kTextAlignRight)
+        origin.x = SaturatedSum(origin.x, -int64_t{width});
     if (align & TA_UPDATECP)
-        m_state.position.x = Sum(origin.x, width);
+        m_state.position.x = SaturatedSum(origin.x, width);
     const bool mirrored = (m_state.windowExtent.cy < 0) != (m_state.viewportExtent.cy < 0);
-    if (!(align & (kAlignBottom | kAlignBaseline))) {
+    if (!(align & (kTextAlignBottom | kAlignBaseline))) {
         MATRIX turn;
         UTLRotateMatrix(turn, escapement);
         if (mirrored)
             UTLStretchMatrix(turn, 1, -1);
-        origin.x = Sum(origin.x, static_cast<int64_t>(std::trunc(metrics.ascent * turn.m21)));
-        origin.y = Sum(origin.y, static_cast<int64_t>(std::trunc(metrics.ascent * turn.m22)));
+        origin.x = SaturatedSum(origin.x, static_cast<int64_t>(std::trunc(metrics.ascent * turn.m21)));
+        origin.y = SaturatedSum(origin.y, static_cast<int64_t>(std::trunc(metrics.ascent * turn.m22)));
     }
 
     MATRIX place;
@@ -256,7 +197,7 @@ uint32_t Player::ExtTextOut(const Record& record) {
         const tagPOINT start = places.front();
         UTLTranslateMatrix(glyph, start.x, start.y);
         for (tagPOINT& p : places)
-            p = {Sum(p.x, -int64_t{start.x}), Sum(p.y, -int64_t{start.y})};
+            p = {SaturatedSum(p.x, -int64_t{start.x}), SaturatedSum(p.y, -int64_t{start.y})};
         return FromPortResult(UDISimpleWideText(&m_port, &bundle, outputId, outputStyle, size, spaced, &glyph,
                                                 places.data(), chars.data(), static_cast<int32_t>(chars.size()),
                                                 &bounds));

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <optional>
 
 #include "vekgfx/core/attribute_bundle.h"
@@ -15,8 +17,15 @@
 #include "vekplatform/dc/constants.h"
 #include "vekplatform/dc/context.h"
 #include "vekplatform/dc/drawing.h"
+#include "vekplatform/font/font_manager.h"
+#include "vekplatform/font/font_mapping.h"
+#include "vekplatform/font/glyphs.h"
+#include "vekplatform/font/style_bits.h"
+#include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/bitmap_info.h"
 #include "vekplatform/raster/dib.h"
+#include "vekplatform/raster/image.h"
+#include "vekplatform/raster/rect.h"
 
 namespace VekGfx::metafile {
 
@@ -261,6 +270,163 @@ void MakeMonoBitmapFill(TOV_FILL& fill, const MemoryBlock& pattern) {
     };
     mono.foreground = entry(0);
     mono.background = entry(1);
+}
+
+std::span<const uint32_t> DashesOf(uint32_t style) {
+    static constexpr uint32_t kDash[] = {5, 5};
+    static constexpr uint32_t kDot[] = {1, 5};
+    static constexpr uint32_t kDashDot[] = {1, 5, 4, 5};
+    static constexpr uint32_t kDashDotDot[] = {1, 5, 1, 5, 4, 5};
+    switch (style) {
+        case PS_DASH: return kDash;
+        case PS_DOT: return kDot;
+        case PS_DASHDOT: return kDashDot;
+        case PS_DASHDOTDOT: return kDashDotDot;
+        default: return {};
+    }
+}
+
+FontMetrics MetricsOf(const LOGFONTW& font) {
+    FontMetrics metrics;
+    metrics.em = font.lfHeight == 0 ? FontMetrics{}.em : std::abs(font.lfHeight);
+    metrics.ascent = metrics.em;
+    HDC screen = GetDC(nullptr);
+    HFONT handle = CreateFontIndirectW(font);
+    if (screen && handle) {
+        HGDIOBJ previous = SelectObject(screen, handle);
+        TEXTMETRICW text{};
+        if (GetTextMetricsW(screen, text)) {
+            metrics.ascent = text.tmAscent;
+            metrics.em = text.tmHeight - text.tmInternalLeading;
+            metrics.maxCharWidth = text.tmMaxCharWidth;
+            metrics.known = true;
+        }
+        if (previous)
+            SelectObject(screen, previous);
+    }
+    if (handle)
+        DeleteObject(handle);
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    return metrics;
+}
+
+std::u16string_view FaceName(const LOGFONTW& font) {
+    const auto end = std::find(font.lfFaceName.begin(), font.lfFaceName.end(), u'\0');
+    return {font.lfFaceName.data(), static_cast<size_t>(end - font.lfFaceName.begin())};
+}
+
+int32_t SaturatedSum(int64_t a, int64_t b, int64_t c) {
+    return vek::Saturate<int32_t>(a + b + c);
+}
+
+tagRECT TextExtent(HACCFONT font, std::span<const CGlbChar> characters, std::span<const tagPOINT> positions) {
+    tagRECT extent{0, 0, 0, 0};
+    bool hasExtent = false;
+    for (size_t i = 0; font && i < characters.size() && i < positions.size(); ++i) {
+        tagRECT cell{};
+        if (!CFMGetCharExtents(font, characters[i], cell))
+            continue;
+        const tagRECT placed{SaturatedSum(positions[i].x, cell.left), cell.top,
+                             SaturatedSum(positions[i].x, cell.right), SaturatedSum(0, -int64_t{cell.bottom})};
+        extent = hasExtent ? tagRECT{std::min(extent.left, placed.left), std::max(extent.top, placed.top),
+                                     std::max(extent.right, placed.right), std::min(extent.bottom, placed.bottom)}
+                           : placed;
+        hasExtent = true;
+    }
+    return extent;
+}
+
+void TakeMappedCharSet(LOGFONTW& font) {
+    constexpr uint8_t kDefaultCharSet = 1;
+    if (font.lfCharSet == kDefaultCharSet) {
+        constexpr FONTSTYLE kStyleMask = 0x3FFFF;
+        const auto end = std::find(font.lfFaceName.begin(), font.lfFaceName.end(), u'\0');
+        const std::u16string_view face(font.lfFaceName.data(), static_cast<size_t>(end - font.lfFaceName.begin()));
+        int32_t mapped = 0;
+        FONTSTYLE style = 0;
+        uint8_t charSet = 0;
+        if (CFMMapFont(face, font.lfCharSet,
+                       CFMGetWeightFromWeightAndItalic(font.lfWeight, font.lfItalic != 0) & kStyleMask, mapped,
+                       style) &&
+            CFMGetCharSet(mapped, charSet))
+            font.lfCharSet = charSet;
+    }
+}
+
+MATRIX PlaceImage(_RIMAGE* raster, tagPOINT p1, int64_t w, int64_t h, int32_t cxSrc, int32_t cySrc, tagRECT& source,
+                  tagRECT& whole) {
+    // An image without a resolution gets the one at which its source fills the destination.
+    constexpr double kResolutionScale = 1e10;
+    RIPMakeGoodRRect(source);
+    const float scaleX = static_cast<float>(w) / static_cast<float>(cxSrc);
+    const float scaleY = static_cast<float>(h) / static_cast<float>(cySrc);
+    MATRIX placement{1, 0, static_cast<double>(source.left), 0, 1, static_cast<double>(source.bottom)};
+    placement = MATRIX{scaleX, 0, 0, 0, scaleY, 0} * placement;
+    placement = MATRIX{1, 0, p1.x - std::trunc(static_cast<double>(source.left) * static_cast<double>(w) / cxSrc),
+                       0, 1, p1.y - std::trunc(static_cast<double>(source.top) * static_cast<double>(h) / cySrc)} *
+                placement;
+    const int32_t shiftX = source.left;
+    const int32_t shiftY = source.bottom;
+    for (tagRECT* r : {&whole, &source}) {
+        const auto shift = [](int32_t& edge, int32_t by) { edge = vek::Saturate<int32_t>(int64_t{edge} - by); };
+        shift(r->left, shiftX);
+        shift(r->right, shiftX);
+        shift(r->top, shiftY);
+        shift(r->bottom, shiftY);
+    }
+    if (RIPGetHRes(raster) == 0)
+        RIPSetHRes(raster, vek::Saturate<uint32_t>(std::fabs(std::trunc(cxSrc * kResolutionScale / w))));
+    if (RIPGetVRes(raster) == 0)
+        RIPSetVRes(raster, vek::Saturate<uint32_t>(std::fabs(std::trunc(cySrc * kResolutionScale / h))));
+    return placement;
+}
+
+void DestroyRaster::operator()(_RIMAGE* raster) const {
+    RIPDestroyImage(raster);
+}
+
+namespace {
+
+constexpr int64_t kQuarterTurn = kFullTurn / 4;
+constexpr double kArcRadius = 256;  ///< Of the unit circle on which arcs are built.
+
+tagPOINT OnCircle(int64_t angle) {
+    const double radians = static_cast<double>(angle) / 1e6 * std::numbers::pi / 180;
+    return {vek::Round<int32_t>(kArcRadius * std::cos(radians)), vek::Round<int32_t>(kArcRadius * std::sin(radians))};
+}
+
+}  // namespace
+
+void MakeArc(PathBuffer& arc, const tagRECT& box, int64_t start, int64_t end) {
+    while (start < 0)
+        start += kFullTurn;
+    while (end <= start)
+        end += kFullTurn;
+    arc.Clear();
+    arc.Add({0, 0}, kNodeMove);
+    arc.Add(OnCircle(start), kNodeMove);
+    int64_t a = start;
+    int64_t b = start;
+    do {
+        b = std::min(end, (a + kQuarterTurn) / kQuarterTurn * kQuarterTurn);
+        const double half = static_cast<double>(b - a) / 2e6 * std::numbers::pi / 180;
+        const auto k = static_cast<int64_t>(std::trunc(1024 * (1 - std::cos(half)) / (3 * std::sin(half))));
+        const tagPOINT p = arc.points.back();
+        const tagPOINT e = OnCircle(b);
+        arc.Add({static_cast<int32_t>(p.x - k * p.y / 256), static_cast<int32_t>(p.y + k * p.x / 256)}, kNodeControl);
+        arc.Add({static_cast<int32_t>(e.x + k * e.y / 256), static_cast<int32_t>(e.y - k * e.x / 256)}, kNodeControl);
+        arc.Add(e, kNodeCurve);
+        a = b;
+    } while (b < end);
+    arc.Add({0, 0}, kNodeMove);
+
+    const float sx = static_cast<float>(int64_t{box.right} - box.left) / 512.0f;
+    const float sy = static_cast<float>(int64_t{box.bottom} - box.top) / 512.0f;
+    for (tagPOINT& point : arc.points) {
+        point = {vek::Round<int32_t>((point.x + kArcRadius) * sx + box.left),
+                 vek::Round<int32_t>((point.y + kArcRadius) * sy + box.top)};
+    }
 }
 
 }  // namespace VekGfx::metafile

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "vekgfx/core/fill.h"
@@ -18,6 +19,10 @@
 #include "vekplatform/memory/handle.h"
 
 struct UDIIMG;
+struct _RIMAGE;
+struct HACCFONT__;
+using HACCFONT = HACCFONT__*;
+struct CGlbChar;
 
 namespace VekGfx::metafile {
 
@@ -130,5 +135,55 @@ size_t PatternHeaderSize(std::span<const uint8_t> pattern);
 
 /// Makes `fill` a two-colour bitmap fill that borrows `pattern`, its colours the pattern's first two colour entries.
 void MakeMonoBitmapFill(TOV_FILL& fill, const MemoryBlock& pattern);
+
+/// A full turn in millionths of a degree, the unit of arc angles.
+inline constexpr int64_t kFullTurn = 360'000'000;
+
+/// An arc of the ellipse in `box` from `start` to `end` (millionths of a degree, growing with y down): the centre,
+/// the arc's start, a cubic for each piece of at most a quarter turn, and the centre again, all as moves but the
+/// pieces.
+void MakeArc(PathBuffer& arc, const tagRECT& box, int64_t start, int64_t end);
+
+/// The dash pattern of a pen style, in pen widths; empty for the styles without dashes.
+std::span<const uint32_t> DashesOf(uint32_t style);
+
+// Text alignment flags and the units of text angles.
+inline constexpr uint32_t kTextAlignRight = 2;
+inline constexpr uint32_t kTextAlignCenter = 6;
+inline constexpr uint32_t kTextAlignBottom = 8;
+inline constexpr int32_t kMillionthsPerTenth = 100'000;  ///< Of a degree.
+inline constexpr int32_t kDefaultFontEm = 333;           ///< The em of a font of height 0.
+
+/// What text is placed by: the em, the ascent and the widest character of a font on the screen.
+struct FontMetrics {
+    int32_t em = 333;
+    int32_t ascent = 333;
+    int32_t maxCharWidth = 0;
+    bool known = false;  ///< Read from the font; else em and ascent are its height, or 333 for none.
+};
+FontMetrics MetricsOf(const LOGFONTW& font);
+
+/// A font of the default character set takes that of the face it maps to.
+void TakeMappedCharSet(LOGFONTW& font);
+
+/// The face name up to its terminator.
+std::u16string_view FaceName(const LOGFONTW& font);
+
+/// A sum of coordinates that hostile records may take beyond 32 bits, held to 32.
+int32_t SaturatedSum(int64_t a, int64_t b, int64_t c = 0);
+
+/// The box of the characters' extents at their positions, y up; empty without a font.
+tagRECT TextExtent(HACCFONT font, std::span<const CGlbChar> characters, std::span<const tagPOINT> positions);
+
+/// The matrix that puts the source rectangle's top row on `p1` and stretches it over `w` by `h` document units, with
+/// both rectangles (extents in a frame of pixels, y up) moved to the source's corner. A raster without a resolution
+/// gets the one at which its source fills the destination.
+MATRIX PlaceImage(_RIMAGE* raster, tagPOINT p1, int64_t w, int64_t h, int32_t cxSrc, int32_t cySrc, tagRECT& source,
+                  tagRECT& whole);
+
+/// Destroys a raster image that a player made.
+struct DestroyRaster {
+    void operator()(_RIMAGE* raster) const;
+};
 
 }  // namespace VekGfx::metafile

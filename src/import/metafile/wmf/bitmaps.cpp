@@ -1,0 +1,140 @@
+// The classic-metafile player's device-independent bitmaps: images placed in their destination rectangle, and the
+// blits without a bitmap that fill a rectangle.
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "import/metafile/wmf/player.h"
+#include "vekgfx/image/create.h"
+#include "vekgfx/image/handle.h"
+#include "vekplatform/math/rounding.h"
+#include "vekplatform/raster/dib.h"
+#include "vekplatform/raster/image.h"
+#include "vekplatform/raster/rect.h"
+
+namespace VekGfx::wmf {
+
+using namespace metafile;
+
+namespace {
+
+constexpr uint32_t kRopSourceCopy = 0x00CC0020;
+constexpr uint32_t kRopSourceInvert = 0x00660046;
+constexpr uint32_t kRopWhiteness = 0x00FF0062;
+constexpr uint32_t kRopBlackness = 0x00000042;
+constexpr uint32_t kRopPatternCopy = 0x00F00021;
+/// A bit blit below this size in words carries no bitmap.
+constexpr size_t kSmallestBitmapBlit = 13;
+
+/// What the four records share, in logical units and source pixels.
+struct Transfer {
+    uint32_t rop = kRopSourceCopy;
+    int32_t xSrc = 0, ySrc = 0, cxSrc = 0, cySrc = 0;
+    int32_t x = 0, y = 0, cx = 0, cy = 0;
+    size_t bitmapOffset = 0;
+};
+
+Transfer ReadTransfer(const Record& record) {
+    const auto p = [&](size_t i) { return int32_t{record.Param(i)}; };
+    switch (record.type) {
+        case META_DIBBITBLT: return {record.Param32(0), p(3), p(2), p(5), p(4), p(7), p(6), p(5), p(4), 22};
+        case META_DIBSTRETCHBLT: return {record.Param32(0), p(5), p(4), p(3), p(2), p(9), p(8), p(7), p(6), 26};
+        case META_SETDIBTODEV: return {kRopSourceCopy, p(4), p(3), p(6), p(5), p(8), p(7), p(6), p(5), 24};
+        default: return {kRopSourceCopy, p(6), p(5), p(4), p(3), p(10), p(9), p(8), p(7), 28};  // A stretch.
+    }
+}
+
+}  // namespace
+
+uint32_t Player::DrawBitmap(const Record& record) {
+    if (record.type == META_DIBBITBLT && record.bytes.size() / 2 < kSmallestBitmapBlit) {
+        // A fill of the rectangle: the operation says with what.
+        const uint32_t rop = record.Param32(0);
+        const int32_t height = record.Param(5), width = record.Param(6), y = record.Param(7), x = record.Param(8);
+        MakeOutline();
+        m_outline.type = kOutlineNone;
+        if (rop == kRopPatternCopy) {
+            MakeFill();
+        } else if (rop == kRopWhiteness || rop == kRopBlackness) {
+            m_fill.Clear();
+            m_fill.SetType(TovFillType::Uniform);
+            const uint8_t level = rop == kRopWhiteness ? 255 : 0;
+            m_fill.GetUniform().color = CLR_COLORSPEC::MakeRGB(level, level, level);
+        } else {
+            return kPlayed;
+        }
+        m_shape.Clear();
+        m_shape.Add({x, y + height}, kNodeMoveClosed);
+        m_shape.Add({x, y}, kNodeLine);
+        m_shape.Add({x + width, y}, kNodeLine);
+        m_shape.Add({x + width, y + height}, kNodeLine);
+        m_shape.Add({x, y + height}, kNodeLineClosed);
+        Matrix().TransformPoints(m_shape.points);
+        NoteFailure(SendPolyCurve(m_port, m_shape.points, m_shape.types, &m_fill, &m_outline));
+        return kPlayed;
+    }
+
+    const Transfer t = ReadTransfer(record);
+    const bool drawn = t.rop == kRopSourceCopy || record.type == META_SETDIBTODEV || record.type == META_STRETCHDIB ||
+                       (record.type == META_DIBSTRETCHBLT && t.rop == kRopSourceInvert);
+    if (!drawn)
+        return kPlayed;
+    // A bitmap that its record does not hold whole, header, colours and rows, is passed over.
+    const auto packed =
+        record.Part(t.bitmapOffset, record.bytes.size() - std::min(record.bytes.size(), t.bitmapOffset));
+    const auto layout = vek::ReadDibLayout(packed);
+    if (!layout)
+        return kPlayed;
+    const BITMAPINFOHEADER& header = layout->header;
+    const uint64_t stride =
+        (uint64_t{header.biBitCount} * static_cast<uint64_t>(std::abs(header.biWidth)) + 31) / 32 * 4;
+    const uint64_t rows = static_cast<uint64_t>(std::llabs(int64_t{header.biHeight}));
+    const bool compressed = header.biCompression != BI_RGB && header.biCompression != BI_BITFIELDS;
+    const size_t bitsSize = packed.size() - std::min(packed.size(), layout->bitsOffset);
+    if (layout->bitsOffset > packed.size() || (!compressed && stride * rows > bitsSize) ||
+        (compressed && header.biSizeImage > bitsSize))
+        return kPlayed;
+    if (t.cxSrc == 0 || t.cySrc == 0 || t.cx == 0 || t.cy == 0)
+        return kPlayed;
+
+    const std::unique_ptr<_RIMAGE, DestroyRaster> raster(
+        RIPCreateImageFromDIB_New(packed.first(layout->bitsOffset), packed.subspan(layout->bitsOffset)));
+    if (!raster)
+        return kBadInput;
+
+    const MATRIX& matrix = Matrix();
+    const tagPOINT p1 = matrix.TransformPoint(tagPOINT{t.x, t.y});
+    const tagPOINT p2 = matrix.TransformPoint(
+        tagPOINT{vek::Saturate<int32_t>(int64_t{t.x} + t.cx), vek::Saturate<int32_t>(int64_t{t.y} + t.cy)});
+    const int64_t w = int64_t{p2.x} - p1.x;
+    const int64_t h = std::llabs(int64_t{p2.y} - p1.y);
+    if (w == 0 || h == 0)
+        return kPlayed;
+
+    // The image lies in a frame of pixels with y up and its top edge at 0; the rows of the source count from the
+    // top. Both rectangles are extents, as the port draws them.
+    const int64_t x0 = t.xSrc;
+    const int64_t y0 = t.ySrc;
+    tagRECT source{vek::Saturate<int32_t>(x0), vek::Saturate<int32_t>(-y0), vek::Saturate<int32_t>(x0 + t.cxSrc),
+                   vek::Saturate<int32_t>(-y0 - t.cySrc)};
+    tagRECT whole{0, 0, header.biWidth, vek::Saturate<int32_t>(-static_cast<int64_t>(rows))};
+    const MATRIX placement = PlaceImage(raster.get(), p1, w, h, t.cxSrc, t.cySrc, source, whole);
+
+    const std::unique_ptr<UDIIMG, udiimg_details::DestroyUDIImg> image(UDIIMGCreateFromRIMAGE(raster.get()));
+    if (!image)
+        return kNoMemory;
+
+    // One-bit images are painted in the text colour on the background colour.
+    const bool oneBit = header.biBitCount == 1;
+    m_fill.Clear();
+    m_outline = TOV_OUTLINE{};
+    m_outline.type = oneBit ? kOutlineSolid : kOutlineNone;
+    m_outline.width = 1;
+    m_outline.stretch = 100;
+    m_outline.color = oneBit ? ColorOf(m_state.textColor) : CLR_COLORSPEC::MakeRGB(0, 0, 0);
+    m_fill.SetType(TovFillType::Uniform);
+    m_fill.GetUniform().color = oneBit ? ColorOf(m_state.backgroundColor) : CLR_COLORSPEC::MakeRGB(255, 255, 255);
+    return SendImage(m_port, image.get(), whole, source, placement, &m_fill, &m_outline, oneBit);
+}
+
+}  // namespace VekGfx::wmf

@@ -1,0 +1,13 @@
+// Playing a classic metafile held in memory, as documents embed their pictures.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "vekplatform/math/geometry.h"
+
+class IUDI;
+
+/// Plays the records of `bits` (with or without a placeable head) on `destination`, keeping the aspect. Always 0: a
+/// damaged picture is drawn as far as it goes and must not stop what embeds it.
+uint32_t WMF2UDI_PlayWMFBits(IUDI* port, std::span<const uint8_t> bits, const tagRECT* destination);

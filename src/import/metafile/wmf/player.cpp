@@ -1,0 +1,455 @@
+// The classic-metafile player: entry points, the record dispatch and the device-context state with its mapping.
+#include "import/metafile/wmf/player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "import/metafile/wmf/bits.h"
+#include "vekgfx/core/payload/color_context.h"
+#include "vekgfx/import/metafile.h"
+#include "vekgfx/port/message_id.h"
+#include "vekgfx/port/state_calls.h"
+#include "vekgfx/port/udi.h"
+#include "vekplatform/dc/constants.h"
+#include "vekplatform/dc/context.h"
+
+namespace VekGfx::wmf {
+
+using namespace metafile;
+
+namespace {
+
+/// Document units to the inch.
+constexpr double kDocumentPerInch = 254000;
+constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
+constexpr size_t kPlaceableSize = sizeof(PLACEABLEHEADER);
+constexpr size_t kHeaderSize = sizeof(METAHEADER);
+
+bool DrawsShapeOrBitmap(uint32_t function) {
+    switch (function) {
+        case META_POLYGON:
+        case META_POLYLINE:
+        case META_POLYPOLYGON:
+        case META_RECTANGLE:
+        case META_ROUNDRECT:
+        case META_PATBLT:
+        case META_ELLIPSE:
+        case META_ARC:
+        case META_PIE:
+        case META_CHORD:
+        case META_BITBLT:
+        case META_STRETCHBLT:
+        case META_DIBBITBLT:
+        case META_DIBSTRETCHBLT:
+        case META_SETDIBTODEV:
+        case META_STRETCHDIB: return true;
+        default: return false;
+    }
+}
+
+int32_t WindowExtentFor(int32_t viewport, int32_t resolution) {
+    return static_cast<int32_t>(std::trunc((static_cast<double>(viewport) + 1) * resolution / kDocumentPerInch));
+}
+
+}  // namespace
+
+Player::Player(IUDI& port, const tagRECT& destination, bool keepAspect, uint32_t resolution) : m_port(port) {
+    if (HDC screen = GetDC(nullptr)) {
+        m_screenDpiX = GetDeviceCaps(screen, LOGPIXELSX);
+        m_screenDpiY = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+    } else {
+        m_screenDpiX = m_screenDpiY = 72;
+    }
+    DeviceState& s = m_state;
+    s.font.lfHeight = 333;
+    s.font.lfWidth = 333;
+    s.font.lfWeight = 400;  // Normal.
+    s.viewportOrigin = {destination.left, destination.bottom};
+    s.viewportExtent = {destination.right - destination.left, destination.top - destination.bottom};
+    const int32_t dpiX = resolution != 0 ? static_cast<int32_t>(resolution) : m_screenDpiX;
+    const int32_t dpiY = resolution != 0 ? static_cast<int32_t>(resolution) : m_screenDpiY;
+    s.windowExtent = {WindowExtentFor(s.viewportExtent.cx, dpiX), WindowExtentFor(s.viewportExtent.cy, dpiY)};
+    s.anchor = {destination.left, destination.bottom + (destination.top - destination.bottom) / 2};
+    s.keepAspect = keepAspect;
+}
+
+Player::~Player() = default;
+
+bool Player::SendColorContext() {
+    UDI_COLORCONTEXT colorContext{ColorSystem::ColorContext{}, true, false, false};
+    return m_port.ObjectConductor(UDIMSG_SETSOURCECOLORCONTEXT, &colorContext) != UDIRC_STOPPED;
+}
+
+void Player::NoteFailure(uint32_t result) {
+    if (m_firstFailure == kPlayed)
+        m_firstFailure = result;
+}
+
+uint32_t Player::Finish(uint32_t result, bool flush) {
+    if (flush && result == kPlayed)
+        result = FlushPolyline();
+    if (result == kPlayed)
+        result = m_firstFailure;
+    // Whatever became of the play, the caller gets its port back with the clip it had.
+    PopClipsTo(0);
+    return result;
+}
+
+uint32_t Player::PopClipsTo(uint32_t depth) {
+    uint32_t result = kPlayed;
+    while (m_state.clipCount > depth) {
+        const uint32_t removed = SendRemoveLastClip(m_port);
+        if (result == kPlayed)
+            result = removed;
+        --m_state.clipCount;
+    }
+    return result;
+}
+
+uint32_t Player::PlayRecord(const Record& record) {
+    switch (record.type) {
+        case META_SAVEDC: ApplyPendingClip(kClipModeReplace); return SaveDc();
+        case META_SETROP2: return SetRop2(record.UParam(0));
+        case META_INTERSECTCLIPRECT: return IntersectClipRect(record);
+        case META_SELECTCLIPREGION: return SelectClipRegion();
+        case META_RESTOREDC: return RestoreDc(record);
+        case META_CREATEPALETTE: return AddSlot(SlotKind::Unkept, 0);
+        case META_CREATEREGION: m_regionCreated = true; return AddSlot(SlotKind::Unkept, 0);
+        case META_SETBKMODE:
+        case META_SETMAPMODE:
+        case META_SETRELABS:
+        case META_SETPOLYFILLMODE:
+        case META_SETSTRETCHBLTMODE:
+        case META_SETTEXTCHAREXTRA:
+        case META_SETTEXTALIGN:
+        case META_SETBKCOLOR:
+        case META_SETTEXTCOLOR:
+        case META_SETTEXTJUSTIFICATION:
+        case META_SETWINDOWORG:
+        case META_SETWINDOWEXT:
+        case META_SETVIEWPORTORG:
+        case META_SETVIEWPORTEXT:
+        case META_OFFSETWINDOWORG:
+        case META_OFFSETVIEWPORTORG:
+        case META_SCALEWINDOWEXT:
+        case META_SCALEVIEWPORTEXT: return SetState(record);
+        case META_SELECTOBJECT: {
+            // The lines drawn so far keep the pen they were drawn with.
+            if (const uint32_t flushed = FlushPolyline(); flushed != kPlayed)
+                return flushed;
+            return SelectObject(record);
+        }
+        case META_DELETEOBJECT: return DeleteObject(record);
+        case META_CREATEPENINDIRECT: return CreatePen(record);
+        case META_CREATEBRUSHINDIRECT: return CreateBrush(record);
+        case META_DIBCREATEPATTERNBRUSH:
+        case META_CREATEPATTERNBRUSH: return CreatePatternBrush(record);
+        case META_CREATEFONTINDIRECT: return CreateFont(record);
+        case META_LINETO: return LineTo(record);
+        case META_MOVETO: return MoveTo(record);
+        case META_TEXTOUT:
+        case META_EXTTEXTOUT: return DrawText(record);
+        default:
+            if (!DrawsShapeOrBitmap(record.type))
+                return kPlayed;
+            break;
+    }
+    // Shapes and bitmaps are cut by the clip rectangle given before them; in the first step of the mask idiom they
+    // are not drawn.
+    ApplyPendingClip(kClipModeReplace);
+    if (MaskSkipsShapes())
+        return kPlayed;
+    switch (record.type) {
+        case META_POLYGON: return DrawPoly(record, true);
+        case META_POLYLINE: return DrawPoly(record, false);
+        case META_POLYPOLYGON: return DrawPolyPolygon(record);
+        case META_RECTANGLE: return DrawRectangle(record);
+        case META_PATBLT: return PatBlt(record);
+        case META_ROUNDRECT: return DrawRoundRect(record);
+        case META_ELLIPSE: return DrawEllipse(record);
+        case META_ARC:
+        case META_PIE:
+        case META_CHORD: return DrawArc(record);
+        case META_BITBLT:
+        case META_STRETCHBLT: return kBadInput;  // Device-dependent bitmaps are not played.
+        case META_DIBBITBLT:
+        case META_DIBSTRETCHBLT:
+        case META_SETDIBTODEV:
+        case META_STRETCHDIB: return DrawBitmap(record);
+        default: return kPlayed;
+    }
+}
+
+uint32_t Player::SaveDc() {
+    m_saved.push_back(m_state);
+    return kPlayed;
+}
+
+uint32_t Player::RestoreDc(const Record& record) {
+    if (m_saved.empty())
+        return kBadInput;
+    const int32_t level = record.Param(0);
+    size_t keep = 0;
+    if (level == -1)
+        keep = m_saved.size() - 1;
+    else if (level >= 1 && static_cast<size_t>(level) <= m_saved.size())
+        keep = static_cast<size_t>(level) - 1;
+    else
+        return kBadInput;
+    const uint32_t depth = m_state.clipCount;
+    const MaskPhase phase = m_state.maskPhase;
+    const uint32_t maskDepth = m_state.maskDepth;
+    const uint32_t savedDepth = m_saved[keep].clipCount;
+    m_state = m_saved[keep];
+    m_saved.resize(keep);
+    // Regions pushed since the save go; the state brought back names only those that were there at the save.
+    m_state.clipCount = depth;
+    PopClipsTo(savedDepth);
+    m_clipPending = false;
+    // A restore in the midst of the mask idiom goes on with it, in the raster operation restored.
+    if ((phase == MaskPhase::FirstXor || phase == MaskPhase::Masked) && m_state.maskPhase == MaskPhase::Idle) {
+        m_state.maskPhase = phase;
+        m_state.maskDepth = std::min(maskDepth, m_state.clipCount);
+        SetRop2(m_state.rop2);
+    }
+    return kPlayed;
+}
+
+void Player::SetMapMode(uint32_t mode) {
+    DeviceState& s = m_state;
+    s.mapMode = mode;
+    if (mode == MM_TEXT) {
+        s.windowOrigin = {};
+        s.windowExtent = {WindowExtentFor(s.viewportExtent.cx, m_screenDpiX),
+                          WindowExtentFor(s.viewportExtent.cy, m_screenDpiY)};
+    } else if (mode != MM_ISOTROPIC && mode != MM_ANISOTROPIC) {
+        s.windowOrigin = s.viewportOrigin;
+        s.windowExtent = s.viewportExtent;
+    }
+}
+
+uint32_t Player::SetState(const Record& record) {
+    DeviceState& s = m_state;
+    const tagPOINT pair{record.Param(1), record.Param(0)};
+    // Mapping changes apply the clip rectangle given before them, and leave the matrix to be rebuilt.
+    const bool changesMapping = record.type == META_SETMAPMODE || record.type == META_SETWINDOWORG ||
+                                record.type == META_SETWINDOWEXT || record.type == META_SETVIEWPORTORG ||
+                                record.type == META_SETVIEWPORTEXT || record.type == META_OFFSETWINDOWORG ||
+                                record.type == META_OFFSETVIEWPORTORG || record.type == META_SCALEWINDOWEXT ||
+                                record.type == META_SCALEVIEWPORTEXT;
+    if (changesMapping)
+        ApplyPendingClip(kClipModeReplace);
+    const auto mapping = [&] { s.matrixValid = false; };
+    // A scale in single precision; none of a zero denominator or one that would collapse the extent.
+    const auto scale = [&](tagSIZE& extent) {
+        const int32_t yDen = record.Param(0), yNum = record.Param(1), xDen = record.Param(2), xNum = record.Param(3);
+        if (xDen == 0 || yDen == 0)
+            return;
+        const auto scaled = [](int32_t value, int32_t num, int32_t den) {
+            return static_cast<int32_t>(
+                std::trunc(static_cast<float>(num) / static_cast<float>(den) * static_cast<float>(value)));
+        };
+        const tagSIZE next{scaled(extent.cx, xNum, xDen), scaled(extent.cy, yNum, yDen)};
+        if (&extent == &s.windowExtent && (next.cx == 0 || next.cy == 0))
+            return;
+        extent = next;
+        mapping();
+    };
+    switch (record.type) {
+        case META_SETBKMODE: s.backgroundMode = record.UParam(0); break;
+        case META_SETMAPMODE:
+            mapping();
+            SetMapMode(record.UParam(0));
+            break;
+        case META_SETRELABS: s.relAbs = record.UParam(0); break;
+        case META_SETPOLYFILLMODE:
+            s.polyFillMode = record.UParam(0);
+            if (s.polyFillMode == ALTERNATE || s.polyFillMode == WINDING)
+                UDISetFillMode(&m_port, static_cast<UDIFILLMODE>(s.polyFillMode));
+            break;
+        case META_SETSTRETCHBLTMODE: s.stretchMode = record.UParam(0); break;
+        case META_SETTEXTCHAREXTRA: s.charExtra = record.UParam(0); break;
+        case META_SETTEXTALIGN: s.textAlign = record.UParam(0); break;
+        case META_SETBKCOLOR: s.backgroundColor = record.Param32(0); break;
+        case META_SETTEXTCOLOR: s.textColor = record.Param32(0); break;
+        case META_SETTEXTJUSTIFICATION: {
+            const uint32_t count = record.UParam(0);
+            const uint32_t extra = record.UParam(1);
+            if (count != 0) {
+                s.justifyExtra = extra / count;
+                s.justifyRemainder = extra % count;
+            }
+            break;
+        }
+        case META_SETWINDOWORG:
+            s.windowOrigin = pair;
+            mapping();
+            break;
+        case META_SETWINDOWEXT:
+            s.windowExtent = {pair.x, pair.y};
+            mapping();
+            break;
+        case META_SETVIEWPORTORG:
+            s.viewportOrigin = pair;
+            mapping();
+            break;
+        case META_SETVIEWPORTEXT:
+            s.viewportExtent = {pair.x, pair.y};
+            mapping();
+            break;
+        case META_OFFSETWINDOWORG:
+            s.windowOrigin = {s.windowOrigin.x + pair.x, s.windowOrigin.y + pair.y};
+            mapping();
+            break;
+        case META_OFFSETVIEWPORTORG:
+            s.viewportOrigin = {s.viewportOrigin.x + pair.x, s.viewportOrigin.y + pair.y};
+            mapping();
+            break;
+        case META_SCALEWINDOWEXT: scale(s.windowExtent); break;
+        case META_SCALEVIEWPORTEXT: scale(s.viewportExtent); break;
+        default: break;
+    }
+    return kPlayed;
+}
+
+const MATRIX& Player::Matrix() {
+    DeviceState& s = m_state;
+    if (s.matrixValid)
+        return s.matrix;
+    // A window extent of 0 that no guard could keep out counts as 1.
+    const auto ratio = [](int32_t to, int32_t from) {
+        return static_cast<float>(to) / static_cast<float>(from == 0 ? 1 : from);
+    };
+    float sx = ratio(s.viewportExtent.cx, s.windowExtent.cx);
+    float sy = ratio(s.viewportExtent.cy, s.windowExtent.cy);
+    if (s.keepAspect) {
+        const float both = std::min(std::fabs(sx), std::fabs(sy));
+        sx = std::copysign(both, sx);
+        sy = std::copysign(both, sy);
+    }
+    MATRIX m{1, 0, -static_cast<double>(s.windowOrigin.x), 0, 1, -static_cast<double>(s.windowOrigin.y)};
+    m = MATRIX{sx, 0, 0, 0, sy, 0} * m;
+    m = MATRIX{1, 0, static_cast<double>(s.viewportOrigin.x), 0, 1, static_cast<double>(s.viewportOrigin.y)} * m;
+    m = MATRIX{1, 0, 0, 0, -1, 2.0 * s.anchor.y} * m;
+    s.matrix = m;
+    s.matrixValid = true;
+    return s.matrix;
+}
+
+namespace {
+
+/// The walk's end as a result: a record that stopped it with its own code, a walk that could not go on with 2.
+uint32_t WalkEnd(bool walked, uint32_t stopCode) {
+    if (walked)
+        return kPlayed;
+    return stopCode == kPlayed ? kBadInput : stopCode;
+}
+
+struct Enumeration {
+    Player* player = nullptr;
+    uint32_t stopCode = 0;
+};
+
+int EnumRecord(HDC, HANDLETABLE&, const Record& record, int, void* data) {
+    auto& enumeration = *static_cast<Enumeration*>(data);
+    const uint32_t result = enumeration.player->PlayRecord(record);
+    if (result == kPlayed)
+        return 1;
+    enumeration.stopCode = result;
+    return 0;
+}
+
+/// Plays the handle; the stop code of the handler that stopped it, 2 for a walk that could not go on.
+uint32_t PlayHandle(IUDI& port, HMETAFILE metafile, const tagRECT& destination, uint32_t flags, uint32_t resolution) {
+    Player player(port, destination, flags != 0, resolution);
+    if (!player.SendColorContext())
+        return kColorContextRefused;
+    Enumeration enumeration{&player};
+    const bool walked = EnumMetaFile(nullptr, metafile, EnumRecord, &enumeration);
+    const uint32_t result = WalkEnd(walked, enumeration.stopCode);
+    return player.Finish(result, result == kPlayed);
+}
+
+}  // namespace
+
+}  // namespace VekGfx::wmf
+
+using namespace VekGfx::metafile;
+
+uint32_t WMF2UDI_PlayWMFBits(IUDI* port, std::span<const uint8_t> bits, const tagRECT* destination) {
+    if (!port || !destination)
+        return kPlayed;
+    if (!bits.empty() && bits[0] == (VekGfx::wmf::kPlaceableKey & 0xFF))
+        bits = bits.size() > VekGfx::wmf::kPlaceableSize ? bits.subspan(VekGfx::wmf::kPlaceableSize)
+                                                         : std::span<const uint8_t>{};
+    VekGfx::wmf::Player player(*port, *destination, true, 0);
+    uint32_t stopCode = kPlayed;
+    const auto walked = vek::metafile::WalkWmf(bits, [&](const vek::metafile::Record& record) {
+        stopCode = player.PlayRecord(record);
+        return stopCode == kPlayed;
+    });
+    player.Finish(VekGfx::wmf::WalkEnd(walked == vek::metafile::WalkResult::Ended, stopCode),
+                  walked == vek::metafile::WalkResult::Ended);
+    // A damaged picture must not stop the document around it.
+    return kPlayed;
+}
+
+uint32_t WMF2UDI_PlayWMFFromMetaFileHandle(IUDI* port, HMETAFILE metafile, const tagRECT* destination, uint32_t flags) {
+    if (!port || !metafile || !destination)
+        return kBadInput;
+    return VekGfx::wmf::PlayHandle(*port, metafile, *destination, flags, 0);
+}
+
+uint32_t WMF2UDI_PlayWMFFromFileName(IUDI* port, const char16_t* fileName, const tagRECT* destination, uint32_t flags) {
+    if (!port || !fileName || !destination)
+        return kBadInput;
+    if (HENHMETAFILE enhanced = GetEnhMetaFileW(fileName)) {
+        const uint32_t result = EMF2UDI_PlayEMFFromEnhMetaFileHandle(port, enhanced, destination, flags);
+        DeleteEnhMetaFile(enhanced);
+        return result;
+    }
+    std::ifstream file(std::filesystem::path(std::u16string(fileName)), std::ios::binary);
+    if (!file)
+        return kBadInput;
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad() || bytes.size() < 4)
+        return kBadInput;
+    // A placeable file gives its units to the inch; the records after its head are read from memory, so no copy of
+    // the file is made.
+    std::span<const uint8_t> records(bytes);
+    uint32_t resolution = 0;
+    uint32_t key = 0;
+    std::memcpy(&key, bytes.data(), sizeof key);
+    if (key == VekGfx::wmf::kPlaceableKey) {
+        if (bytes.size() < VekGfx::wmf::kPlaceableSize + VekGfx::wmf::kHeaderSize)
+            return kBadInput;
+        PLACEABLEHEADER placeable{};
+        std::memcpy(&placeable, bytes.data(), sizeof placeable);
+        resolution = placeable.inch;
+        records = records.subspan(VekGfx::wmf::kPlaceableSize);
+    } else if (bytes.size() < VekGfx::wmf::kHeaderSize) {
+        return kBadInput;
+    }
+    HMETAFILE metafile = SetMetaFileBitsEx(records);
+    if (!metafile)
+        return kBadInput;
+    uint32_t result = VekGfx::wmf::PlayHandle(*port, metafile, *destination, flags, resolution);
+    DeleteMetaFile(metafile);
+    // From a file the caller learns only whether the input was bad, or that a record stopped the play.
+    if (result != kPlayed && result != kBadInput && result != kColorContextRefused)
+        result = kStopped;
+    return result;
+}
+
+uint32_t WMF2UDI_PlayWMFFromFileNameEx(IUDI* port, const char16_t* fileName, const tagRECT* destination,
+                                       uint32_t flags) {
+    if (!fileName)
+        return kBadInput;
+    const std::u16string copy(fileName);
+    return WMF2UDI_PlayWMFFromFileName(port, copy.data(), destination, flags);
+}

@@ -1,0 +1,180 @@
+// The classic-metafile player: its model of the 16-bit device context, the object table that the records fill, and
+// the handlers that turn records into port messages.
+//
+// Points stay in logical units until a shape is sent; then one matrix takes them through the window-to-viewport
+// mapping and the vertical mirror into document units, y up.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "import/metafile/shared/output.h"
+#include "vekplatform/dc/metafile.h"
+
+namespace VekGfx::wmf {
+
+using metafile::PathBuffer;
+using metafile::PatternBlock;
+using vek::metafile::Record;
+
+enum class SlotKind : uint32_t {
+    Pen = 16,
+    Brush = 32,
+    Font = 48,
+    Free = 254,
+    Unkept = 255,  ///< A palette or a region: it takes an index but is not kept.
+};
+
+/// An object index of the metafile and where its object lies.
+struct ObjectSlot {
+    SlotKind kind = SlotKind::Free;
+    uint32_t index = 0;
+};
+
+struct PenRecord {
+    uint32_t style = PS_SOLID;
+    int32_t widthX = 1;
+    int32_t widthY = 0;
+    COLORREF color = 0;
+};
+
+struct BrushRecord {
+    uint32_t style = BS_SOLID;
+    COLORREF color = 0xFFFFFF;
+    int64_t hatch = 0;
+    uint32_t usage = DIB_RGB_COLORS;
+    PatternBlock pattern;  ///< Shared by every state that has the brush selected.
+};
+
+/// The steps of the idiom that masks a drawing: exclusive-or, the mask drawn in mask or copy mode, exclusive-or
+/// again, and copy mode to end it.
+enum class MaskPhase : uint32_t {
+    Idle = 0,
+    FirstXor = 1,
+    Mask = 2,
+    Masked = 3,
+};
+
+/// What a save copies and a restore brings back.
+struct DeviceState {
+    uint32_t relAbs = 1;
+    uint32_t textAlign = 0;
+    uint32_t justifyRemainder = 0;
+    uint32_t justifyExtra = 0;
+    uint32_t rop2 = R2_COPYPEN;
+    uint32_t mapMode = MM_TEXT;
+    uint32_t backgroundMode = OPAQUE;
+    uint32_t polyFillMode = ALTERNATE;
+    uint32_t stretchMode = 1;
+    uint32_t charExtra = 0;
+    bool matrixValid = false;
+    BrushRecord brush;
+    LOGFONTW font{};
+    PenRecord pen;
+    COLORREF textColor = 0;
+    COLORREF backgroundColor = 0xFFFFFF;
+    tagPOINT position{};
+    tagPOINT windowOrigin{};
+    tagSIZE windowExtent{1, 1};
+    tagPOINT viewportOrigin{};
+    tagSIZE viewportExtent{1, 1};
+    tagPOINT anchor{};
+    MATRIX matrix;
+    bool keepAspect = false;
+    uint32_t clipCount = 0;  ///< Regions that the play pushed on the port while this state was current.
+    MaskPhase maskPhase = MaskPhase::Idle;
+    uint32_t maskDepth = 0;  ///< The depth at which the mask phase began.
+};
+
+class Player {
+public:
+    /// `resolution` is the placeable file's units to the inch, or 0 for the screen's.
+    Player(IUDI& port, const tagRECT& destination, bool keepAspect, uint32_t resolution);
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    /// Sends the colour context; false when the port refused it.
+    bool SendColorContext();
+
+    /// One record; 0 to go on.
+    uint32_t PlayRecord(const Record& record);
+
+    /// Sends what is pending when `flush` and pops the regions that the play pushed. The result of the play, from
+    /// that of the walk: a drawing that the port refused turns a success into the code of a stop there.
+    uint32_t Finish(uint32_t result, bool flush);
+
+    /// The matrix from logical units to document units, brought up to date.
+    const MATRIX& Matrix();
+
+    const DeviceState& State() const { return m_state; }
+
+private:
+    uint32_t AddSlot(SlotKind kind, uint32_t index);
+    uint32_t CreatePen(const Record& record);
+    uint32_t CreateBrush(const Record& record);
+    uint32_t CreatePatternBrush(const Record& record);
+    uint32_t CreateFont(const Record& record);
+    uint32_t SelectObject(const Record& record);
+    uint32_t DeleteObject(const Record& record);
+    uint32_t SaveDc();
+    uint32_t RestoreDc(const Record& record);
+    uint32_t SetState(const Record& record);
+    void SetMapMode(uint32_t mode);
+
+    void MakeOutline();
+    void MakeFill();
+
+    uint32_t DrawPoly(const Record& record, bool closed);
+    uint32_t DrawPolyPolygon(const Record& record);
+    uint32_t DrawRectangle(const Record& record);
+    uint32_t PatBlt(const Record& record);
+    uint32_t DrawBitmap(const Record& record);
+    uint32_t DrawText(const Record& record);
+    uint32_t DrawRoundRect(const Record& record);
+    uint32_t DrawEllipse(const Record& record);
+    uint32_t DrawArc(const Record& record);
+    uint32_t LineTo(const Record& record);
+    uint32_t MoveTo(const Record& record);
+    uint32_t FlushPolyline();
+    /// Maps and sends the shape; a mask figure, when `maskable`, is kept in place of it.
+    uint32_t SendShape(PathBuffer& shape, bool filled, bool maskable = false);
+    uint32_t PopClipsTo(uint32_t depth);
+    uint32_t PushClip(PathBuffer& shape, UDICLIPMODE mode);
+    /// Turns the pending clip rectangle into a region; 0 when none is pending.
+    uint32_t ApplyPendingClip(UDICLIPMODE mode);
+    uint32_t IntersectClipRect(const Record& record);
+    uint32_t SelectClipRegion();
+    uint32_t SetRop2(uint32_t operation);
+    uint32_t ClipFromRecordedShapes();
+    bool MaskSkipsShapes() const { return m_state.maskPhase == MaskPhase::FirstXor; }
+    /// Keeps a figure of the mask; false when the figure is to be drawn.
+    bool RecordMaskShape(const PathBuffer& shape);
+
+    /// Remembers a refused drawing that does not stop the play.
+    void NoteFailure(uint32_t result);
+
+    IUDI& m_port;
+    std::vector<ObjectSlot> m_slots;
+    std::vector<PenRecord> m_pens;
+    std::vector<BrushRecord> m_brushes;
+    std::vector<LOGFONTW> m_fonts;
+    std::vector<DeviceState> m_saved;
+    int32_t m_screenDpiX = 96;
+    int32_t m_screenDpiY = 96;
+
+    PathBuffer m_shape;     ///< Scratch of single shapes.
+    PathBuffer m_polyline;  ///< The figure of moves and lines not yet sent.
+    PathBuffer m_recorded;  ///< The figures of the mask, in document units.
+    tagRECT m_pendingClip{};
+    bool m_clipPending = false;
+    bool m_regionCreated = false;
+
+    DeviceState m_state;
+    TOV_FILL m_fill;
+    TOV_OUTLINE m_outline;
+    uint32_t m_firstFailure = 0;
+};
+
+}  // namespace VekGfx::wmf

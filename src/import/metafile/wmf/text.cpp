@@ -1,0 +1,226 @@
+// The classic-metafile player's text: 8-bit strings in the current font, placed from the record's spacing or the
+// font's advances with justification and extra spacing, aligned, turned by the escapement and mapped, then sent as
+// one run to a generic port and character by character elsewhere.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+#include "import/metafile/wmf/player.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/port/drawing_calls.h"
+#include "vekgfx/port/port_type.h"
+#include "vekplatform/curve/measure.h"
+#include "vekplatform/dc/constants.h"
+#include "vekplatform/dc/context.h"
+#include "vekplatform/dc/drawing.h"
+#include "vekplatform/font/font_engine.h"
+#include "vekplatform/font/font_manager.h"
+#include "vekplatform/font/font_mapping.h"
+#include "vekplatform/font/glyphs.h"
+#include "vekplatform/math/rounding.h"
+#include "vekplatform/text/character.h"
+
+namespace VekGfx::wmf {
+
+using namespace metafile;
+
+namespace {
+
+constexpr int32_t kFullTurnDegrees = 360'000'000;
+constexpr uint32_t kAlignBaseline = 24;
+constexpr uint16_t kOptionClipped = 4;
+constexpr uint16_t kOptionGlyphIndices = 0x10;
+
+}  // namespace
+
+uint32_t Player::DrawText(const Record& record) {
+    const bool extended = record.type == META_EXTTEXTOUT;
+    const size_t words = record.ParamCount();
+    tagPOINT origin{};
+    size_t bytes = 0;
+    size_t stringWord = 0;
+    uint16_t options = 0;
+    tagRECT clip{};
+    if (extended) {
+        origin = {record.Param(1), record.Param(0)};
+        bytes = record.UParam(2);
+        options = record.UParam(3);
+        stringWord = options != 0 ? 8 : 4;
+        clip = {record.Param(4), record.Param(5), record.Param(6), record.Param(7)};
+    } else {
+        bytes = record.UParam(0);
+        stringWord = 1;
+        if (words < 3)
+            return kBadInput;
+        origin = {record.Param(words - 1), record.Param(words - 2)};
+    }
+    if (bytes == 0)
+        return kPlayed;
+    const auto string = record.Part(kMetaParameters + 2 * stringWord, bytes);
+    if (string.empty())
+        return kBadInput;
+    // Glyph indices need the shaping of the font engine, which this player does not do.
+    if (options & kOptionGlyphIndices)
+        return kPlayed;
+    if (m_state.textAlign & TA_UPDATECP)
+        origin = m_state.position;
+
+    const LOGFONTW& font = m_state.font;
+    const bool mirrored = (m_state.windowExtent.cy < 0) != (m_state.viewportExtent.cy < 0);
+    const int32_t escapement = mirrored ? -font.lfEscapement : font.lfEscapement;
+    LOGFONTW upright = font;
+    upright.lfEscapement = 0;
+    const FontMetrics metrics = MetricsOf(upright);
+    const MATRIX& mapping = Matrix();
+
+    int32_t fontId = 0;
+    FONTSTYLE style = 0;
+    CFMGetIndexStyleFromParams(FaceName(font), font.lfCharSet, font.lfWeight, font.lfItalic != 0, fontId, style);
+    const TXT_FontInfo info{fontId, style, font.lfHeight == 0 ? kDefaultFontEm : std::abs(font.lfHeight),
+                            kFullTurnDegrees - escapement / 10 * 10 * kMillionthsPerTenth};
+    const vek::OwnedFont handle(VEKFNTGetFontEngine()->CreateFont(nullptr, info));
+    uint32_t codePage = 0;
+    if (!CFMGetCodePage(fontId, codePage))
+        codePage = 0;
+    const std::vector<CGlbChar> characters = CGlbChar::MBStrToGlbStr(
+        std::string_view(reinterpret_cast<const char*>(string.data()), string.size()), codePage);
+    const size_t count = characters.size();
+    if (count == 0)
+        return kPlayed;
+
+    // Positions in logical units from the origin, y down.
+    std::vector<int32_t> widths(count, 0);
+    std::vector<tagPOINT> positions(count, tagPOINT{});
+    if (handle)
+        CFMGetCharWidths(handle.get(), characters, widths);
+    const size_t spacingWord = stringWord + (bytes + 1) / 2;
+    std::vector<int16_t> spacing;
+    const bool spaced =
+        extended && words == spacingWord + count && record.Array(kMetaParameters + 2 * spacingWord, count, spacing);
+    if (spaced) {
+        for (size_t i = 1; i < count; ++i)
+            positions[i].x = SaturatedSum(positions[i - 1].x, spacing[i - 1]);
+    } else if (handle) {
+        std::vector<int32_t> advances(count, 0);
+        CFMGetCharPositions(handle.get(), characters, advances);
+        int32_t breakWidth = 0;
+        CFMGetCharWidths(handle.get(), std::span(&GLBCHAR_SPACE, 1), std::span(&breakWidth, 1));
+        int32_t offset = 0;
+        uint32_t breaks = 0;
+        for (size_t i = 1; i < count; ++i) {
+            const CGlbChar before = characters[i - 1];
+            if (before.code == GLBCHAR_SPACE.code || before.code == GLBCHAR_CRETURN.code) {
+                ++breaks;
+                const int32_t width = before.code == GLBCHAR_SPACE.code ? 0 : widths[i - 1];
+                const int32_t remainder = breaks < m_state.justifyRemainder + 1 ? 1 : 0;
+                positions[i].x =
+                    SaturatedSum(positions[i - 1].x, int64_t{m_state.charExtra} + m_state.justifyExtra + width,
+                                 int64_t{breakWidth} + remainder);
+                offset = positions[i].x;
+            } else {
+                positions[i].x = SaturatedSum(advances[i - 1], offset);
+            }
+        }
+    }
+
+    tagRECT extent = TextExtent(handle.get(), characters, positions);
+    if (options & kOptionClipped) {
+        // The record's rectangle, moved into the text's frame; a cut that leaves nothing keeps the box as it was.
+        const tagRECT moved{SaturatedSum(clip.left, -int64_t{origin.x}), SaturatedSum(-int64_t{clip.top}, origin.y),
+                            SaturatedSum(clip.right, -int64_t{origin.x}),
+                            SaturatedSum(-int64_t{clip.bottom}, origin.y)};
+        const tagRECT cut{std::max(extent.left, moved.left), std::min(extent.top, moved.top),
+                          std::min(extent.right, moved.right), std::max(extent.bottom, moved.bottom)};
+        if (cut.left <= cut.right && cut.bottom <= cut.top)
+            extent = cut;
+    }
+
+    const int32_t turn = escapement / 10 * 1'000'000;
+    MATRIX rotation;
+    UTLRotateMatrix(rotation, turn);
+    if (mirrored)
+        UTLStretchMatrix(rotation, 1, -1);
+    const uint32_t align = m_state.textAlign;
+    const int32_t width = SaturatedSum(positions.back().x, widths.back());
+    if (align & (kTextAlignRight | 4)) {
+        const int64_t moved = (align & kTextAlignCenter) == kTextAlignCenter ? width / 2 : width;
+        origin.x = SaturatedSum(origin.x, -static_cast<int64_t>(std::trunc(moved * rotation.m11)));
+        origin.y = SaturatedSum(origin.y, static_cast<int64_t>(std::trunc(moved * rotation.m21)));
+    }
+    if (!(align & kAlignBaseline)) {
+        origin.x = SaturatedSum(origin.x, static_cast<int64_t>(std::trunc(metrics.ascent * rotation.m21)));
+        origin.y = SaturatedSum(origin.y, static_cast<int64_t>(std::trunc(metrics.ascent * rotation.m22)));
+    }
+    if (align & TA_UPDATECP)
+        m_state.position.x = SaturatedSum(origin.x, width);
+
+    MATRIX place;
+    UTLTranslateMatrix(place, origin.x, origin.y);
+    UTLRotateMatrixAround(place, -(font.lfEscapement / 10 * 1'000'000), origin.x, origin.y);
+    const MATRIX m = mapping * place;
+    const double scale = std::hypot(m.m12, m.m22);
+    const int32_t size = vek::Saturate<int32_t>(std::trunc(std::fabs(metrics.em * scale)));
+
+    PathBuffer box;
+    box.Add({extent.left, extent.top}, kNodeMoveClosed);
+    box.Add({extent.right, extent.top}, kNodeLine);
+    box.Add({extent.right, extent.bottom}, kNodeLine);
+    box.Add({extent.left, extent.bottom}, kNodeLine);
+    box.Add({extent.left, extent.top}, kNodeLineClosed);
+    m.TransformPoints(box.points);
+    tagRECT bounds = VekCrv::GetLooseBBox(box.points);
+
+    // Without metrics there is no widest character to measure gaps by.
+    int32_t gaps = 0;
+    for (size_t i = 1; metrics.known && i < count; ++i) {
+        if (std::abs(int64_t{positions[i].x} - positions[i - 1].x) > metrics.maxCharWidth)
+            gaps = 1;
+    }
+    m.TransformPoints(positions);
+    if (size == 0)
+        return kPlayed;
+
+    m_fill.Clear();
+    m_fill.SetType(TovFillType::Uniform);
+    m_fill.GetUniform().color = ColorOf(m_state.textColor);
+    m_outline = TOV_OUTLINE{};
+    DISPATTRIB bundle;
+    bundle.Clear();
+    bundle.SetPrimaryFill(&m_fill);
+    bundle.SetPrimaryOutline(&m_outline);
+    int32_t outputId = fontId;
+    FONTSTYLE outputStyle = style;
+    if (handle)
+        CFMGetIndexAndStyle(handle.get(), outputId, outputStyle);
+
+    const int32_t angle = vek::Round<int32_t>(escapement / 10 * 1e6);
+    if (m_port.GetPortType() == UDIPORT_GENERIC && angle == 0 && gaps == 0) {
+        MATRIX run;
+        const tagPOINT start = positions.front();
+        UTLTranslateMatrix(run, start.x, start.y);
+        for (tagPOINT& p : positions)
+            p = {SaturatedSum(p.x, -int64_t{start.x}), SaturatedSum(p.y, -int64_t{start.y})};
+        return UDISimpleWideText(&m_port, &bundle, outputId, outputStyle, size, 0, &run, positions.data(),
+                                 characters.data(), static_cast<int32_t>(count), &bounds) == UDIRC_OK
+                   ? kPlayed
+                   : kStopped;
+    }
+    uint32_t result = kPlayed;
+    for (size_t i = 0; i < count; ++i) {
+        if (characters[i].code == GLBCHAR_SPACE.code)
+            continue;
+        MATRIX one;
+        UTLRotateMatrix(one, angle);
+        UTLTranslateMatrix(one, positions[i].x, positions[i].y);
+        const tagPOINT zero{};
+        NoteFailure(result);
+        result = UDISimpleWideText(&m_port, &bundle, outputId, outputStyle, size, 0, &one, &zero, &characters[i], 1,
+                                   &bounds) == UDIRC_OK
+                     ? kPlayed
+                     : kStopped;
+    }
+    return result;
+}
+
+}  // namespace VekGfx::wmf

@@ -1,0 +1,126 @@
+// Bitmaps of classic metafiles, drawn by the Skia port and looked at pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "support/skia_port.h"
+#include "vekgfx/import/metafile.h"
+
+namespace {
+
+using support::Rgba;
+using support::SkiaPort;
+
+constexpr uint16_t kSetMapMode = 0x0103;
+constexpr uint16_t kSetWindowExt = 0x020C;
+constexpr uint16_t kDibBitBlt = 0x0940;
+constexpr uint16_t kDibStretchBlt = 0x0B41;
+constexpr uint32_t kSourceCopy = 0xCC0020;
+constexpr uint32_t kWhiteness = 0xFF0062;
+constexpr Rgba kNothing{0, 0, 0, 0};
+constexpr Rgba kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
+
+constexpr int32_t kSide = 8;
+
+void Put16(std::vector<uint8_t>& bytes, int32_t value) {
+    bytes.push_back(static_cast<uint8_t>(value));
+    bytes.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void Put32(std::vector<uint8_t>& bytes, uint32_t value) {
+    Put16(bytes, static_cast<int32_t>(value & 0xFFFF));
+    Put16(bytes, static_cast<int32_t>(value >> 16));
+}
+
+/// A packed bitmap of 24 bits in four squares: red and green on top, blue and white below, rows stored bottom first.
+std::vector<uint8_t> Quadrants() {
+    std::vector<uint8_t> bytes;
+    for (uint32_t v : {40u, uint32_t{kSide}, uint32_t{kSide}})
+        Put32(bytes, v);
+    Put16(bytes, 1);
+    Put16(bytes, 24);
+    for (int i = 0; i < 6; ++i)
+        Put32(bytes, 0);
+    for (int32_t row = 0; row < kSide; ++row) {
+        for (int32_t x = 0; x < kSide; ++x) {
+            const bool top = row >= kSide / 2;
+            const bool right = x >= kSide / 2;
+            const Rgba c = top ? (right ? kGreen : kRed) : (right ? kWhite : kBlue);
+            bytes.insert(bytes.end(), {c.blue, c.green, c.red});
+        }
+    }
+    return bytes;
+}
+
+/// A metafile of 40 x 20 logical units, the port's pixels, with one record of `params` and `tail`.
+std::vector<uint8_t> MetafileOf(uint16_t function, std::vector<int32_t> params, const std::vector<uint8_t>& tail) {
+    std::vector<uint8_t> bytes(18);
+    const auto record = [&](uint16_t f, const std::vector<int32_t>& words, const std::vector<uint8_t>& extra) {
+        Put32(bytes, static_cast<uint32_t>(3 + words.size() + extra.size() / 2));
+        Put16(bytes, f);
+        for (int32_t w : words)
+            Put16(bytes, w);
+        bytes.insert(bytes.end(), extra.begin(), extra.end());
+    };
+    record(kSetMapMode, {MM_ANISOTROPIC}, {});
+    record(kSetWindowExt, {20, 40}, {});
+    record(function, params, tail);
+    record(0, {}, {});
+    const uint16_t header[9] = {1, 9, 0x300, static_cast<uint16_t>(bytes.size() / 2), 0, 0, 0, 0, 0};
+    std::memcpy(bytes.data(), header, sizeof header);
+    return bytes;
+}
+
+support::Picture Draw(const std::vector<uint8_t>& bytes) {
+    SkiaPort port(40, 20);
+    const tagRECT destination = SkiaPort::Rect(0, 0, 40, 20);
+    HMETAFILE metafile = SetMetaFileBitsEx(bytes);
+    EXPECT_EQ(WMF2UDI_PlayWMFFromMetaFileHandle(port, metafile, &destination, 0), 0u);
+    DeleteMetaFile(metafile);
+    return port.Pixels();
+}
+
+TEST(WmfBitmap, DrawsUprightWholeAndCropped) {
+    struct Case {
+        const char* name;
+        int32_t xSrc, ySrc, cxSrc, cySrc;
+        Rgba topLeft, topRight, bottomLeft, bottomRight;
+    };
+    // The source's rows count from the top.
+    const Case cases[] = {
+        {"whole", 0, 0, kSide, kSide, kRed, kGreen, kBlue, kWhite},
+        {"top left square", 0, 0, kSide / 2, kSide / 2, kRed, kRed, kRed, kRed},
+        {"bottom right square", kSide / 2, kSide / 2, kSide / 2, kSide / 2, kWhite, kWhite, kWhite, kWhite},
+        {"right half", kSide / 2, 0, kSide / 2, kSide, kGreen, kGreen, kWhite, kWhite},
+    };
+    for (const Case& test : cases) {
+        const auto pixels = Draw(MetafileOf(kDibStretchBlt,
+                                            {static_cast<int32_t>(kSourceCopy & 0xFFFF), kSourceCopy >> 16, test.cySrc,
+                                             test.cxSrc, test.ySrc, test.xSrc, 20, 40, 0, 0},
+                                            Quadrants()));
+        EXPECT_EQ(pixels.At(8, 15), test.topLeft) << test.name;
+        EXPECT_EQ(pixels.At(32, 15), test.topRight) << test.name;
+        EXPECT_EQ(pixels.At(8, 4), test.bottomLeft) << test.name;
+        EXPECT_EQ(pixels.At(32, 4), test.bottomRight) << test.name;
+    }
+}
+
+TEST(WmfBitmap, BitmapsTheRecordDoesNotHoldAreSkipped) {
+    auto cut = Quadrants();
+    cut.resize(cut.size() - 6);
+    const auto pixels = Draw(
+        MetafileOf(kDibStretchBlt,
+                   {static_cast<int32_t>(kSourceCopy & 0xFFFF), kSourceCopy >> 16, 8, 8, 0, 0, 20, 40, 0, 0}, cut));
+    EXPECT_EQ(pixels.At(8, 15), kNothing);
+    EXPECT_EQ(pixels.At(32, 4), kNothing);
+}
+
+TEST(WmfBitmap, ABlitWithoutABitmapFillsItsRectangle) {
+    // The left half in white, the rest untouched.
+    const auto pixels = Draw(MetafileOf(
+        kDibBitBlt, {static_cast<int32_t>(kWhiteness & 0xFFFF), kWhiteness >> 16, 0, 0, 0, 20, 20, 0, 0}, {}));
+    EXPECT_EQ(pixels.At(8, 10), kWhite);
+    EXPECT_EQ(pixels.At(32, 10), kNothing);
+}
+
+}  // namespace

@@ -1,0 +1,683 @@
+// The classic-metafile player, fed metafiles written byte by byte and watched through a recording port.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+
+#include "import/metafile/emf_builder.h"
+#include "import/metafile/wmf/bits.h"
+#include "support/platform/paths.h"
+#include "support/recording_port.h"
+#include "vekgfx/import/metafile.h"
+#include "vekgfx/port/factory.h"
+
+namespace {
+
+using support::RecordingBackEnd;
+
+// Function numbers, by the published table.
+constexpr uint16_t kSaveDc = 0x001E;
+constexpr uint16_t kSetMapMode = 0x0103;
+constexpr uint16_t kSetRop2 = 0x0104;
+constexpr uint16_t kSetRelAbs = 0x0105;
+constexpr uint16_t kSetTextAlign = 0x012E;
+constexpr uint16_t kExtTextOut = 0x0A32;
+constexpr uint16_t kSelectClipRegion = 0x012C;
+constexpr uint16_t kIntersectClipRect = 0x0416;
+constexpr uint16_t kCreateRegion = 0x06FF;
+constexpr uint16_t kRestoreDc = 0x0127;
+constexpr uint16_t kSelectObject = 0x012D;
+constexpr uint16_t kDeleteObject = 0x01F0;
+constexpr uint16_t kSetWindowOrg = 0x020B;
+constexpr uint16_t kSetWindowExt = 0x020C;
+constexpr uint16_t kSetViewportOrg = 0x020D;
+constexpr uint16_t kSetViewportExt = 0x020E;
+constexpr uint16_t kLineTo = 0x0213;
+constexpr uint16_t kMoveTo = 0x0214;
+constexpr uint16_t kCreatePen = 0x02FA;
+constexpr uint16_t kCreateFont = 0x02FB;
+constexpr uint16_t kCreateBrush = 0x02FC;
+constexpr uint16_t kPolygon = 0x0324;
+constexpr uint16_t kPolyline = 0x0325;
+constexpr uint16_t kScaleWindowExt = 0x0410;
+constexpr uint16_t kEllipse = 0x0418;
+constexpr uint16_t kRectangle = 0x041B;
+constexpr uint16_t kPolyPolygon = 0x0538;
+constexpr uint16_t kEscape = 0x0626;
+constexpr uint16_t kPie = 0x081A;
+constexpr uint16_t kChord = 0x0830;
+constexpr uint16_t kBitBlt = 0x0922;
+
+/// A classic metafile in the making: the header, then records of 16-bit words.
+class WmfBuilder {
+public:
+    WmfBuilder() { m_bytes.resize(18); }
+
+    WmfBuilder& Record(uint16_t function, std::initializer_list<int32_t> params) {
+        U32(static_cast<uint32_t>(3 + params.size()));
+        U16(function);
+        for (int32_t p : params)
+            U16(static_cast<uint16_t>(p));
+        return *this;
+    }
+    WmfBuilder& U16(uint16_t value) {
+        m_bytes.push_back(static_cast<uint8_t>(value));
+        m_bytes.push_back(static_cast<uint8_t>(value >> 8));
+        return *this;
+    }
+    WmfBuilder& U32(uint32_t value) {
+        return U16(static_cast<uint16_t>(value)).U16(static_cast<uint16_t>(value >> 16));
+    }
+
+    /// The metafile with its end record and its header filled in.
+    std::vector<uint8_t> Finish() {
+        std::vector<uint8_t> bytes = m_bytes;
+        for (uint16_t w : {3, 0, 0})
+            bytes.push_back(static_cast<uint8_t>(w)), bytes.push_back(static_cast<uint8_t>(w >> 8));
+        const auto words = static_cast<uint32_t>(bytes.size() / 2);
+        const uint16_t header[9] = {1, 9, 0x300, static_cast<uint16_t>(words), static_cast<uint16_t>(words >> 16), 64,
+                                    0, 0, 0};
+        std::memcpy(bytes.data(), header, sizeof header);
+        return bytes;
+    }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+struct Played {
+    uint32_t result = 0;
+    std::shared_ptr<support::PortLog> log;
+};
+
+constexpr tagRECT kDestination{0, 99900, 99900, 0};
+
+Played Play(const std::vector<uint8_t>& bytes, uint32_t keepAspect = 0,
+            const std::function<void(support::PortScript&)>& script = {}) {
+    auto* backEnd = new RecordingBackEnd;
+    if (script)
+        script(backEnd->script);
+    Played played{0, backEnd->log};
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    HMETAFILE metafile = SetMetaFileBitsEx(bytes);
+    EXPECT_NE(metafile, nullptr);
+    played.result = WMF2UDI_PlayWMFFromMetaFileHandle(port.get(), metafile, &kDestination, keepAspect);
+    DeleteMetaFile(metafile);
+    return played;
+}
+
+/// The mapping of a logical point, worked out step by step in the precision that the steps use.
+struct Mapping {
+    tagPOINT windowOrigin{};
+    tagSIZE windowExtent{};
+    tagPOINT viewportOrigin{0, 0};
+    tagSIZE viewportExtent{99900, 99900};
+    bool keepAspect = false;
+
+    std::pair<double, double> operator()(tagPOINT p) const {
+        float sx = static_cast<float>(viewportExtent.cx) / static_cast<float>(windowExtent.cx);
+        float sy = static_cast<float>(viewportExtent.cy) / static_cast<float>(windowExtent.cy);
+        if (keepAspect) {
+            const float m = std::min(std::fabs(sx), std::fabs(sy));
+            sx = std::copysign(m, sx);
+            sy = std::copysign(m, sy);
+        }
+        const double x = (p.x - windowOrigin.x) * double{sx} + viewportOrigin.x;
+        const double y = (p.y - windowOrigin.y) * double{sy} + viewportOrigin.y;
+        return {x, 2 * 49950.0 - y};
+    }
+};
+
+/// The window extent that a destination of 99900 units starts with at `dpi`.
+int32_t StartExtent(int32_t dpi) {
+    return static_cast<int32_t>(99901.0 * dpi / 254000);
+}
+
+TEST(WmfPlayer, MapsPointsThroughWindowAndViewport) {
+    const int32_t screen = StartExtent(96);
+    struct Case {
+        const char* name;
+        std::function<void(WmfBuilder&)> records;
+        Mapping mapping;
+        uint32_t keepAspect = 0;
+    } cases[] = {
+        {"default text mode", [](WmfBuilder&) {}, {{}, {screen, screen}}},
+        {"anisotropic window and viewport",
+         [](WmfBuilder& w) {
+             w.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowOrg, {-50, 100});
+             w.Record(kSetWindowExt, {400, 1000}).Record(kSetViewportOrg, {20000, 10000});
+             w.Record(kSetViewportExt, {-20000, 30000});
+         },
+         {{100, -50}, {1000, 400}, {10000, 20000}, {30000, -20000}}},
+        {"negative window extent",
+         [](WmfBuilder& w) {
+             w.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {-500, 1000});
+         },
+         {{}, {1000, -500}}},
+        {"keep aspect takes the smaller scale",
+         [](WmfBuilder& w) {
+             w.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {500, 1000});
+         },
+         {{}, {1000, 500}, {0, 0}, {99900, 99900}, true},
+         1},
+        {"scale truncates in single precision",
+         [](WmfBuilder& w) {
+             w.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {100, 100});
+             w.Record(kScaleWindowExt, {3, 1, 3, 1});
+         },
+         {{}, {33, 33}}},
+        {"a scale by zero and a zero extent change nothing",
+         [](WmfBuilder& w) {
+             w.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {100, 200});
+             w.Record(kScaleWindowExt, {0, 1, 3, 1}).Record(kScaleWindowExt, {3, 0, 3, 1});
+         },
+         {{}, {200, 100}}},
+        {"other modes make a logical unit a document unit",
+         [](WmfBuilder& w) { w.Record(kSetMapMode, {MM_LOMETRIC}); },
+         {{0, 0}, {99900, 99900}}},
+        {"restores bring back the saved mapping",
+         [](WmfBuilder& w) {
+             w.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {300, 300}).Record(kSaveDc, {});
+             w.Record(kSetWindowExt, {10, 10}).Record(kSaveDc, {}).Record(kSetWindowExt, {20, 20});
+             w.Record(kRestoreDc, {1});
+         },
+         {{}, {300, 300}}},
+    };
+    constexpr tagPOINT a{10, 20}, b{-30, 70}, c{40, -5};
+    for (const Case& test : cases) {
+        WmfBuilder wmf;
+        test.records(wmf);
+        wmf.Record(kPolygon, {3, a.x, a.y, b.x, b.y, c.x, c.y});
+        const Played played = Play(wmf.Finish(), test.keepAspect);
+        EXPECT_EQ(played.result, 0u) << test.name;
+        const auto curves = played.log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 1u) << test.name;
+        ASSERT_EQ(curves[0].points.size(), 4u) << test.name;
+        const tagPOINT points[] = {a, b, c, a};
+        for (size_t i = 0; i < 4; ++i) {
+            const auto [x, y] = test.mapping(points[i]);
+            EXPECT_NEAR(curves[0].points[i].x, x, 1.0) << test.name << " point " << i;
+            EXPECT_NEAR(curves[0].points[i].y, y, 1.0) << test.name << " point " << i;
+        }
+        EXPECT_THAT(curves[0].nodeTypes, ::testing::ElementsAre(0x0C, 0x44, 0x44, 0x48)) << test.name;
+    }
+}
+
+TEST(WmfPlayer, RestoreLevelsAndBadIndicesStopThePlay) {
+    struct Case {
+        const char* name;
+        std::function<void(WmfBuilder&)> records;
+        uint32_t result;
+    } cases[] = {
+        {"restore of the last save", [](WmfBuilder& w) { w.Record(kSaveDc, {}).Record(kRestoreDc, {-1}); }, 0},
+        {"restore level 0", [](WmfBuilder& w) { w.Record(kSaveDc, {}).Record(kRestoreDc, {0}); }, 2},
+        {"restore level -2", [](WmfBuilder& w) { w.Record(kSaveDc, {}).Record(kRestoreDc, {-2}); }, 2},
+        {"restore without a save", [](WmfBuilder& w) { w.Record(kRestoreDc, {-1}); }, 2},
+        {"select of an index never made", [](WmfBuilder& w) { w.Record(kSelectObject, {0}); }, 2},
+        {"delete of an index never made", [](WmfBuilder& w) { w.Record(kDeleteObject, {3}); }, 2},
+        {"negative point count",
+         [](WmfBuilder& w) {
+             w.Record(kPolygon, {-1, 0, 0});
+         },
+         2},
+        {"points past the record",
+         [](WmfBuilder& w) {
+             w.Record(kPolyline, {3, 0, 0, 5, 5});
+         },
+         2},
+        {"polygons past the record",
+         [](WmfBuilder& w) {
+             w.Record(kPolyPolygon, {2, 3});
+         },
+         2},
+        {"a device-dependent bitmap",
+         [](WmfBuilder& w) {
+             w.Record(kBitBlt, {0, 0, 0, 0, 0, 0, 0, 0, 0});
+         },
+         2},
+        {"escapes and unknown records are skipped",
+         [](WmfBuilder& w) {
+             w.Record(kEscape, {15, 0}).Record(0x0777, {1, 2});
+         },
+         0},
+    };
+    for (const Case& test : cases) {
+        WmfBuilder wmf;
+        test.records(wmf);
+        wmf.Record(kRectangle, {10, 10, 0, 0});
+        const Played played = Play(wmf.Finish());
+        EXPECT_EQ(played.result, test.result) << test.name;
+        EXPECT_EQ(played.log->Only(UDIMSG_POLYCURVE).size(), test.result == 0 ? 1u : 0u) << test.name;
+    }
+}
+
+TEST(WmfPlayer, DrawsEachShapeWithTheObjectSelectedAtThatTime) {
+    // Forty pens alive at once, made, selected and deleted in scattered order; each rectangle is drawn with the pen
+    // whose colour is its index.
+    WmfBuilder wmf;
+    constexpr int kPens = 40;
+    for (int i = 0; i < kPens; ++i)
+        wmf.Record(kCreatePen, {PS_SOLID, 1, 0, i, 0});
+    std::vector<int> order;
+    for (int i = 0; i < kPens; ++i)
+        order.push_back(i * 7 % kPens);
+    for (int index : order)
+        wmf.Record(kSelectObject, {index}).Record(kRectangle, {10, 10, 0, 0});
+    // A freed index is the next object's: the brush made after deleting 5 and 9 takes 5, then 9.
+    wmf.Record(kDeleteObject, {9}).Record(kDeleteObject, {5});
+    wmf.Record(kCreateBrush, {BS_SOLID, 0x00FF, 0x0000, 0});
+    wmf.Record(kCreateBrush, {BS_SOLID, 0xFF00, 0x0000, 0});
+    // The new pen is selected before the old one is deleted, and the deletion leaves it selected.
+    wmf.Record(kSelectObject, {5}).Record(kSelectObject, {12}).Record(kDeleteObject, {12});
+    wmf.Record(kRectangle, {10, 10, 0, 0});
+    wmf.Record(kSelectObject, {9}).Record(kRectangle, {10, 10, 0, 0});
+    const Played played = Play(wmf.Finish());
+    EXPECT_EQ(played.result, 0u);
+    const auto curves = played.log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), order.size() + 2);
+    for (size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(curves[i].outline->color, CLR_COLORSPEC::MakeRGB(order[i], 0, 0)) << i;
+    EXPECT_EQ(curves[kPens].fill->GetUniform().color, CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    EXPECT_EQ(curves[kPens].outline->color, CLR_COLORSPEC::MakeRGB(12, 0, 0));
+    EXPECT_EQ(curves[kPens + 1].fill->GetUniform().color, CLR_COLORSPEC::MakeRGB(0, 255, 0));
+}
+
+TEST(WmfPlayer, PenWidthsFollowTheHorizontalScale) {
+    struct Case {
+        int32_t width;
+        int32_t windowX;
+        int32_t outline;
+    } cases[] = {{0, 1000, 762}, {10, 999, 100}, {10, -999, 100}, {3, 9990, 3}, {7, 3330, 21}};
+    for (const Case& test : cases) {
+        WmfBuilder wmf;
+        wmf.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {1000, test.windowX});
+        wmf.Record(kSetViewportExt, {99900, 9990}).Record(kCreatePen, {PS_DASH, test.width, 0, 0, 0});
+        wmf.Record(kSelectObject, {0}).Record(kRectangle, {10, 10, 0, 0});
+        const auto curves = Play(wmf.Finish()).log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 1u);
+        EXPECT_EQ(curves[0].outline->width, test.outline) << test.width << " " << test.windowX;
+        EXPECT_TRUE(curves[0].outline->IsDotDashLine());
+    }
+}
+
+TEST(WmfPlayer, HatchedBrushesFillInTheirColourOnWhite) {
+    WmfBuilder wmf;
+    wmf.Record(kCreateBrush, {BS_HATCHED, 0x00FF, 0x0000, HS_CROSS}).Record(kSelectObject, {0});
+    wmf.Record(kRectangle, {10, 10, 0, 0});
+    const auto curves = Play(wmf.Finish()).log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), 1u);
+    EXPECT_EQ(curves[0].fill->GetType(), TovFillType::MonoBitmap);
+}
+
+TEST(WmfPlayer, EllipsesPiesAndChordsLieOnTheEllipse) {
+    // A box 3000 by 2000 logical units in a window that maps one unit to one document unit.
+    constexpr double cx = 2500, cy = 3000, rx = 1500, ry = 1000;
+    for (uint16_t function : {kEllipse, kPie, kChord}) {
+        WmfBuilder wmf;
+        wmf.Record(kSetMapMode, {MM_LOMETRIC});
+        if (function == kEllipse)
+            wmf.Record(kEllipse, {4000, 4000, 2000, 1000});
+        else
+            wmf.Record(function, {2000, 4000, 4000, 2500, 4000, 4000, 2000, 1000});
+        const auto curves = Play(wmf.Finish()).log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 1u) << function;
+        const auto& shape = curves[0];
+        // Every end point and the middle of every cubic, as a share of the radius towards it.
+        const auto offEllipse = [&](double x, double y) {
+            const double u = (x - cx) / rx, v = (99900 - y - cy) / ry;
+            return std::fabs(std::hypot(u, v) - 1);
+        };
+        int cubics = 0;
+        for (size_t i = 3; i < shape.points.size(); ++i) {
+            if ((shape.nodeTypes[i] & 0xC0) != 0x80)
+                continue;
+            const tagPOINT* p = &shape.points[i - 3];
+            const double mx = (p[0].x + 3.0 * p[1].x + 3.0 * p[2].x + p[3].x) / 8;
+            const double my = (p[0].y + 3.0 * p[1].y + 3.0 * p[2].y + p[3].y) / 8;
+            EXPECT_LT(offEllipse(p[3].x, p[3].y), 0.01) << function << " node " << i;
+            EXPECT_LT(offEllipse(mx, my), 0.01) << function << " middle before node " << i;
+            ++cubics;
+        }
+        EXPECT_GE(cubics, function == kEllipse ? 4 : 1) << function;
+        EXPECT_EQ(shape.nodeTypes.back() & 0x08, 0x08) << function;
+        EXPECT_EQ(shape.nodeTypes.front() & 0x08, 0x08) << function;
+        EXPECT_TRUE(shape.fill->GetType() != TovFillType::None) << function;
+    }
+}
+
+TEST(WmfPlayer, LinesCollectUntilTheNextMoveOrSelection) {
+    WmfBuilder wmf;
+    wmf.Record(kCreatePen, {PS_SOLID, 1, 0, 0xFF, 0});
+    wmf.Record(kMoveTo, {0, 0}).Record(kLineTo, {10, 0}).Record(kLineTo, {10, 10});
+    wmf.Record(kSelectObject, {0}).Record(kLineTo, {0, 10});
+    wmf.Record(kSetRelAbs, {2}).Record(kLineTo, {5, 5}).Record(kMoveTo, {0, 0});
+    const auto curves = Play(wmf.Finish()).log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), 2u);
+    EXPECT_EQ(curves[0].points.size(), 3u);
+    EXPECT_EQ(curves[0].outline->color, CLR_COLORSPEC::MakeRGB(0, 0, 0));
+    EXPECT_EQ(curves[0].fill->GetType(), TovFillType::None);
+    ASSERT_EQ(curves[1].points.size(), 3u);
+    EXPECT_EQ(curves[1].outline->color, CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    // The relative point (5, 5) is taken from where the last line ended, (10, 0).
+    const Mapping mapping{{}, {StartExtent(96), StartExtent(96)}};
+    EXPECT_NEAR(curves[1].points[2].x, mapping({15, 5}).first, 1.0);
+    EXPECT_NEAR(curves[1].points[2].y, mapping({15, 5}).second, 1.0);
+}
+
+TEST(WmfPlayer, ARefusedDrawingDoesNotStopThePlayButIsReported) {
+    WmfBuilder wmf;
+    for (int i = 0; i < 3; ++i)
+        wmf.Record(kPolygon, {3, 0, 0, 10, 0, 0, 10});
+    const Played played =
+        Play(wmf.Finish(), 0, [](support::PortScript& script) { script.FailAt(UDIMSG_POLYCURVE, UDIRC_FAILED, 0); });
+    EXPECT_EQ(played.log->Only(UDIMSG_POLYCURVE).size(), 3u);
+    EXPECT_EQ(played.result, 4u);
+}
+
+TEST(WmfPlayer, ARefusedColourContextDrawsNothing) {
+    WmfBuilder wmf;
+    wmf.Record(kRectangle, {10, 10, 0, 0});
+    const Played played = Play(
+        wmf.Finish(), 0, [](support::PortScript& script) { script.Fail(UDIMSG_SETSOURCECOLORCONTEXT, UDIRC_STOPPED); });
+    EXPECT_EQ(played.result, 5u);
+    EXPECT_THAT(played.log->Ids(), ::testing::ElementsAre(UDIMSG_SETSOURCECOLORCONTEXT));
+}
+
+/// The clip messages of a play in order: 'a' for an add (with its mode), 'r' for a remove, 'd' for a drawing.
+std::string ClipTrace(const support::PortLog& log) {
+    std::string trace;
+    for (const auto& message : log.messages) {
+        if (message.id == UDIMSG_ADDCLIPPINGREGION)
+            trace += message.clipMode == kClipModeIntersect ? "a1" : "a0";
+        else if (message.id == UDIMSG_REMOVELASTCLIPPINGREGION)
+            trace += 'r';
+        else if (message.id == UDIMSG_POLYCURVE)
+            trace += 'd';
+    }
+    return trace;
+}
+
+TEST(WmfPlayer, ClipRectanglesWaitForTheNextDrawingAndArePoppedAtTheEnd) {
+    const auto rect = [](WmfBuilder& w) { w.Record(kRectangle, {10, 10, 0, 0}); };
+    struct Case {
+        const char* name;
+        std::function<void(WmfBuilder&)> records;
+        const char* trace;
+    } cases[] = {
+        {"one rectangle before a shape",
+         [&](WmfBuilder& w) {
+             w.Record(kIntersectClipRect, {5, 5, 0, 0}), rect(w);
+         },
+         "a0dr"},
+        {"two in a row intersect at once",
+         [&](WmfBuilder& w) {
+             w.Record(kIntersectClipRect, {5, 5, 0, 0}).Record(kIntersectClipRect, {8, 8, 2, 2});
+             rect(w);
+         },
+         "a1a1drr"},
+        {"a save applies it first and a restore pops it",
+         [&](WmfBuilder& w) {
+             w.Record(kSaveDc, {}).Record(kIntersectClipRect, {5, 5, 0, 0}).Record(kSaveDc, {});
+             w.Record(kRestoreDc, {1});
+             rect(w);
+         },
+         "a0rd"},
+        {"the window reset without regions", [&](WmfBuilder& w) { w.Record(kSelectClipRegion, {0}), rect(w); }, "a0dr"},
+        {"the window reset after a region does nothing",
+         [&](WmfBuilder& w) { w.Record(kCreateRegion, {}).Record(kSelectClipRegion, {0}), rect(w); }, "d"},
+        {"the mask idiom: skipped, recorded, drawn inside, popped",
+         [&](WmfBuilder& w) {
+             w.Record(kSetRop2, {R2_XORPEN});
+             rect(w);
+             w.Record(kSetRop2, {R2_COPYPEN}).Record(kPolygon, {3, 0, 0, 100, 0, 0, 100});
+             w.Record(kPolygon, {4, 50, 50, 150, 50, 150, 150, 50, 150}).Record(kSetRop2, {R2_XORPEN});
+             rect(w);
+             w.Record(kSetRop2, {R2_COPYPEN});
+             rect(w);
+         },
+         "a1drd"},
+        {"a restore inside the idiom leaves the caller's clip",
+         [&](WmfBuilder& w) {
+             w.Record(kSaveDc, {}).Record(kSetRop2, {R2_XORPEN}).Record(kSetRop2, {R2_COPYPEN});
+             w.Record(kPolygon, {3, 0, 0, 100, 0, 0, 100}).Record(kSetRop2, {R2_XORPEN}).Record(kRestoreDc, {-1});
+             rect(w);
+         },
+         "a1rd"},
+    };
+    for (const Case& test : cases) {
+        WmfBuilder wmf;
+        test.records(wmf);
+        const Played played = Play(wmf.Finish());
+        EXPECT_EQ(played.result, 0u) << test.name;
+        EXPECT_EQ(ClipTrace(*played.log), test.trace) << test.name;
+    }
+}
+
+TEST(WmfPlayer, TheMaskOfOverlappingFiguresIsTheirUnion) {
+    WmfBuilder wmf;
+    wmf.Record(kSetMapMode, {MM_LOMETRIC}).Record(kSetRop2, {R2_XORPEN}).Record(kSetRop2, {R2_COPYPEN});
+    wmf.Record(kPolygon, {4, 0, 0, 2000, 0, 2000, 2000, 0, 2000});
+    wmf.Record(kPolygon, {4, 1000, 1000, 3000, 1000, 3000, 3000, 1000, 3000});
+    wmf.Record(kPolygon, {4, 5000, 0, 6000, 0, 6000, 1000, 5000, 1000});
+    wmf.Record(kSetRop2, {R2_XORPEN});
+    const auto regions = Play(wmf.Finish()).log->Only(UDIMSG_ADDCLIPPINGREGION);
+    ASSERT_EQ(regions.size(), 1u);
+    // Two figures remain: the outline of the overlapping squares, eight corners, and the square apart, four.
+    int figures = 0;
+    double area = 0;
+    const auto& points = regions[0].points;
+    for (size_t i = 0; i < points.size(); ++i) {
+        figures += (regions[0].nodeTypes[i] & 0xC0) == 0;
+        const tagPOINT a = points[i];
+        const tagPOINT b = i + 1 < points.size() && (regions[0].nodeTypes[i + 1] & 0xC0) != 0 ? points[i + 1] : a;
+        area += (static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y) / 2;
+    }
+    EXPECT_EQ(figures, 2);
+    EXPECT_NEAR(std::fabs(area), 7e6 + 1e6, 1e4);
+}
+
+TEST(WmfPlayer, ALoneSegmentIsCutToThePendingClip) {
+    for (const auto& [y, drawn] : {std::pair{50, 1u}, std::pair{500, 0u}}) {
+        WmfBuilder wmf;
+        wmf.Record(kSetMapMode, {MM_LOMETRIC}).Record(kIntersectClipRect, {100, 100, 0, 0});
+        wmf.Record(kMoveTo, {y, -100000 / 1000}).Record(kLineTo, {y, 30000}).Record(kMoveTo, {0, 0});
+        const auto curves = Play(wmf.Finish()).log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), drawn) << y;
+        if (drawn) {
+            EXPECT_LE(curves[0].points[1].x, 101) << y;
+        }
+    }
+}
+
+/// Little-endian words of `bytes`, padded to a whole word.
+std::vector<int32_t> WordsOf(std::string_view bytes) {
+    std::vector<int32_t> words;
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        const auto low = static_cast<uint8_t>(bytes[i]);
+        const auto high = i + 1 < bytes.size() ? static_cast<uint8_t>(bytes[i + 1]) : uint8_t{0};
+        words.push_back(low | high << 8);
+    }
+    return words;
+}
+
+void AddRecord(WmfBuilder& wmf, uint16_t function, const std::vector<int32_t>& params) {
+    wmf.U32(static_cast<uint32_t>(3 + params.size())).U16(function);
+    for (int32_t p : params)
+        wmf.U16(static_cast<uint16_t>(p));
+}
+
+Played PlayOn(UDIPORT_TYPE type, const std::vector<uint8_t>& bytes) {
+    auto* backEnd = new RecordingBackEnd(type);
+    Played played{0, backEnd->log};
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    HMETAFILE metafile = SetMetaFileBitsEx(bytes);
+    played.result = WMF2UDI_PlayWMFFromMetaFileHandle(port.get(), metafile, &kDestination, 0);
+    DeleteMetaFile(metafile);
+    return played;
+}
+
+// Spacing within the widest character keeps the run whole on a generic port.
+TEST(WmfPlayer, SpacedCyrillicTextLandsOnTheMappedRunningSums) {
+    constexpr int32_t kRussianCharSet = 204;
+    constexpr int32_t kBaseline = 24;
+    WmfBuilder wmf;
+    // A window of 999 units on the destination of 99900: one unit is 100 document units.
+    wmf.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {999, 999});
+    std::vector<int32_t> font = {-12, 0, 0, 0, 400, 0, kRussianCharSet << 8, 0, 0};
+    for (int32_t w : WordsOf(std::string_view("DejaVu Sans\0", 12)))
+        font.push_back(w);
+    AddRecord(wmf, kCreateFont, font);
+    wmf.Record(kSelectObject, {0}).Record(kSetTextAlign, {kBaseline});
+    std::vector<int32_t> text = {200, 100, 3, 0};
+    for (int32_t w : WordsOf("\xCA\xEE\xF2"))
+        text.push_back(w);
+    for (int32_t dx : {8, 9, 10})
+        text.push_back(dx);
+    AddRecord(wmf, kExtTextOut, text);
+    const auto bytes = wmf.Finish();
+
+    const Mapping mapping{{}, {999, 999}};
+    const auto [x, y] = mapping({100, 200});
+    const Played generic = PlayOn(UDIPORT_GENERIC, bytes);
+    EXPECT_EQ(generic.result, 0u);
+    const auto runs = generic.log->Only(UDIMSG_SIMPLETEXT);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].text, u"Кот");
+    ASSERT_EQ(runs[0].points.size(), 3u);
+    ASSERT_TRUE(runs[0].matrix);
+    EXPECT_NEAR(runs[0].matrix->dx, x, 1);
+    EXPECT_NEAR(runs[0].matrix->dy, y, 1);
+    EXPECT_EQ(runs[0].points[0], (tagPOINT{0, 0}));
+    EXPECT_NEAR(runs[0].points[1].x, 800, 1);
+    EXPECT_NEAR(runs[0].points[2].x, 1700, 1);
+
+    // Character by character elsewhere, each at its place.
+    const auto characters = PlayOn(UDIPORT_RIP, bytes).log->Only(UDIMSG_SIMPLETEXT);
+    ASSERT_EQ(characters.size(), 3u);
+    constexpr double kOffsets[] = {0, 800, 1700};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(characters[i].text.size(), 1u);
+        EXPECT_NEAR(characters[i].matrix->dx, x + kOffsets[i], 1);
+    }
+}
+
+std::vector<uint8_t> Placeable(const std::vector<uint8_t>& records, uint16_t inch) {
+    std::vector<uint8_t> bytes(22);
+    const uint32_t key = 0x9AC6CDD7;
+    std::memcpy(bytes.data(), &key, 4);
+    std::memcpy(bytes.data() + 14, &inch, 2);
+    bytes.insert(bytes.end(), records.begin(), records.end());
+    return bytes;
+}
+
+uint32_t PlayFile(const std::vector<uint8_t>& bytes, const std::string& name,
+                  std::shared_ptr<support::PortLog>* log = nullptr) {
+    const std::string path = support::OutputPath(name);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    auto* backEnd = new RecordingBackEnd;
+    if (log)
+        *log = backEnd->log;
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    const std::u16string wide(path.begin(), path.end());
+    return WMF2UDI_PlayWMFFromFileNameEx(port.get(), wide.c_str(), &kDestination, 0);
+}
+
+TEST(WmfPlayer, PlaysFilesWithTheirPlaceableResolution) {
+    WmfBuilder wmf;
+    wmf.Record(kPolygon, {3, 100, 100, 200, 100, 100, 200});
+    const auto records = wmf.Finish();
+    for (const auto& [bytes, dpi] : {std::pair{Placeable(records, 1440), 1440}, std::pair{records, 96}}) {
+        std::shared_ptr<support::PortLog> log;
+        EXPECT_EQ(PlayFile(bytes, "wmf-placeable.wmf", &log), 0u);
+        const auto curves = log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 1u);
+        const Mapping mapping{{}, {StartExtent(dpi), StartExtent(dpi)}};
+        EXPECT_NEAR(curves[0].points[1].x, mapping({200, 100}).first, 1.0) << dpi;
+        EXPECT_NEAR(curves[0].points[1].y, mapping({200, 100}).second, 1.0) << dpi;
+    }
+}
+
+TEST(WmfPlayer, FilesThatCannotBeReadGiveTwo) {
+    WmfBuilder wmf;
+    wmf.Record(kRectangle, {10, 10, 0, 0});
+    auto truncated = wmf.Finish();
+    truncated.resize(truncated.size() - 8);
+    auto zeroSize = WmfBuilder().Finish();
+    zeroSize.insert(zeroSize.end() - 6, {0, 0, 0, 0, 0x1B, 0x04});
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"three bytes", {1, 0, 9}},
+        {"a short header", {1, 0, 9, 0, 0, 3, 0, 0}},
+        {"a placeable head alone", Placeable({}, 1440)},
+        {"a record past the end", truncated},
+        {"a record of no size", zeroSize},
+    };
+    for (const auto& [name, bytes] : cases)
+        EXPECT_EQ(PlayFile(bytes, "wmf-bad.wmf"), 2u) << name;
+    const std::u16string missing = u"no such file.wmf";
+    auto* backEnd = new RecordingBackEnd;
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    EXPECT_EQ(WMF2UDI_PlayWMFFromFileName(port.get(), missing.c_str(), &kDestination, 0), 2u);
+}
+
+TEST(WmfPlayer, AnEnhancedMetafileGoesToTheEnhancedPlayer) {
+    support::EmfBuilder emf;
+    emf.Begin(3).I32(0).I32(0).I32(0).I32(0).U32(3).I32(0).I32(0).I32(10).I32(0).I32(0).I32(10).End();
+    const auto bytes = emf.Finish();
+    std::shared_ptr<support::PortLog> log;
+    EXPECT_EQ(PlayFile(bytes, "wmf-enhanced.emf", &log), 0u);
+    EXPECT_EQ(log->Only(UDIMSG_POLYCURVE).size(), 1u);
+}
+
+TEST(WmfPlayer, BitsInMemoryPlayAsFarAsTheyGoAndAnswerZero) {
+    WmfBuilder wmf;
+    wmf.Record(kRectangle, {10, 10, 0, 0}).Record(kRestoreDc, {-1}).Record(kRectangle, {10, 10, 0, 0});
+    const auto stopping = wmf.Finish();
+    auto endless = WmfBuilder().Record(kRectangle, {10, 10, 0, 0}).Finish();
+    endless.resize(endless.size() - 6);
+    endless.insert(endless.end(), {0, 0, 0, 0, 0x1B, 0x04});
+    const std::pair<std::vector<uint8_t>, size_t> cases[] = {
+        {stopping, 1}, {Placeable(stopping, 1440), 1}, {endless, 1}, {{0xD7}, 0}, {{}, 0}};
+    for (const auto& [bytes, drawn] : cases) {
+        auto* backEnd = new RecordingBackEnd;
+        const auto log = backEnd->log;
+        const udi::PortPtr port(UDICreatePort(backEnd, {}));
+        EXPECT_EQ(WMF2UDI_PlayWMFBits(port.get(), bytes, &kDestination), 0u);
+        EXPECT_EQ(log->Only(UDIMSG_POLYCURVE).size(), drawn);
+        EXPECT_TRUE(log->Only(UDIMSG_SETSOURCECOLORCONTEXT).empty());
+    }
+}
+
+uint32_t PlayCorpusFile(const std::string& path, std::shared_ptr<support::PortLog>* log) {
+    auto* backEnd = new RecordingBackEnd;
+    *log = backEnd->log;
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    const std::u16string name(path.begin(), path.end());
+    return WMF2UDI_PlayWMFFromFileName(port.get(), name.c_str(), &kDestination, 0);
+}
+
+int ClipDepthAtEnd(const support::PortLog& log) {
+    int depth = 0;
+    for (const auto& message : log.messages) {
+        depth += message.id == UDIMSG_ADDCLIPPINGREGION;
+        depth -= message.id == UDIMSG_REMOVELASTCLIPPINGREGION;
+    }
+    return depth;
+}
+
+TEST(WmfPlayer, PlaysTheCorpusAndMalformedFilesToAResultCode) {
+    auto files = support::CorpusFiles("wmf", ".wmf");
+    const auto malformed = support::CorpusFiles("malformed", ".wmf");
+    if (files.empty() && malformed.empty())
+        GTEST_SKIP() << "no corpus";
+    files.insert(files.end(), malformed.begin(), malformed.end());
+    for (const std::string& file : files) {
+        std::shared_ptr<support::PortLog> log;
+        EXPECT_LE(PlayCorpusFile(file, &log), 2u) << file;
+        EXPECT_EQ(ClipDepthAtEnd(*log), 0) << file;
+    }
+}
+
+}  // namespace
