@@ -99,8 +99,7 @@ int ORB2UDI_DrawVectorCallback(void* port, void* patternData, void* user) {
                                     [&](const auto& record) { return record.get() == patternData; });
     if (found == c->patterns.end() || !(*found)->complete)
         return 0;
-    BUDIINTERFACE* player =
-        BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef((*found)->data), nullptr, nullptr, nullptr);
+    BUDIINTERFACE* player = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef((*found)->data), nullptr, nullptr, nullptr);
     if (!player)
         return 0;
     const UDI_RC result = BUDI_PlayFile(player, port);
