@@ -954,6 +954,7 @@ void FillPlayerTable(ORBXCALLBACKFUNCTIONTABLE& t) {
     t.beginRows = BeginRows;
     t.row = Row;
     t.endRows = EndRows;
+    FillTileSlots(t);
 }
 
 ORBResult ORB2UDI_MapResult(UDI_RC result) {

@@ -512,15 +512,28 @@ std::unique_ptr<ORBPlayerContext> CreatePlayer(IUDI* port) {
     auto context = std::make_unique<ORBPlayerContext>();
     context->port = port;
     FillPlayerTable(context->table);
+    context->callbacks.drawVector = ORB2UDI_DrawVectorCallback;
+    context->callbacks.userData = context.get();
+    if (port) {
+        port->Request(UDIREQ_GETCALLBACKDATA, &context->savedCallbacks, nullptr);
+        port->ObjectConductor(UDIMSG_SETCALLBACKDATA, &context->callbacks);
+    }
     return context;
 }
 
 void DestroyPlayer(std::unique_ptr<ORBPlayerContext> context) {
     if (!context)
         return;
+    // A file that ends inside a tile leaves its recorders open; the port below them is the caller's.
+    CloseOpenTiles(*context);
     ReleaseImage(*context);
     if (context->layerOpen && context->port)
         context->port->ObjectConductor(UDIMSG_ENDLAYER, nullptr);
+    if (context->port) {
+        context->port->Request(UDIREQ_GETCALLBACKDATA, &context->callbacks, nullptr);
+        context->port->ObjectConductor(UDIMSG_SETCALLBACKDATA, &context->savedCallbacks);
+    }
+    context->patterns.clear();
 }
 
 }  // namespace

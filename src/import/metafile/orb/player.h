@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
+#include <memory>
 #include <vector>
 
 #include "import/metafile/orb/reader.h"
@@ -59,6 +61,24 @@ struct ORBImageState {
     std::vector<uint8_t> rowBuffer;  ///< For packed rows.
 };
 
+/// One pattern tile, recorded into a display list in memory while its records play.
+struct ORBPatternRecord {
+    std::vector<uint8_t> data;
+    TamUtils::Stream stream;  ///< Writes into `data` until the tile is closed.
+    bool complete = false;
+    IUDI* savedPort = nullptr;  ///< The port that was current when the tile began.
+    IUDI* recorder = nullptr;   ///< The recording port while the tile is open.
+    TOV_FILL fill;              ///< A vector pattern whose data is this record.
+};
+
+/// Ends the recording of a record that is on no list, and destroys it.
+void ORB2UDI_DestroyPattern(ORBPatternRecord* record);
+
+struct ORBPatternDeleter {
+    void operator()(ORBPatternRecord* record) const { ORB2UDI_DestroyPattern(record); }
+};
+using ORBPatternPtr = std::unique_ptr<ORBPatternRecord, ORBPatternDeleter>;
+
 /// The state of one play. The table comes first, so that the context can stand for its table.
 struct ORBPlayerContext {
     ORBXCALLBACKFUNCTIONTABLE table;
@@ -79,6 +99,11 @@ struct ORBPlayerContext {
     bool extentsRect = false;
     bool extentsResolution = false;
     ColorSystem::ColorContext colors;
+    /// The tiles: the open ones first, innermost at the front, then the complete ones.
+    std::list<ORBPatternPtr> patterns;
+    /// What the player gives its port to draw tiles, and what the port had before.
+    TOV_CALLBACK_DATA callbacks;
+    TOV_CALLBACK_DATA savedCallbacks;
 
     ORBPlayerContext();
     ~ORBPlayerContext();
@@ -102,6 +127,13 @@ ORBResult SetResolution(ORBPlayerContext& context, int32_t unitsPerInch);
 
 /// Reads the header and the records. The stream keeps its position.
 ORBResult ORB2UDI_PlayStream(TamUtils::Stream stream, const ORBXCALLBACKFUNCTIONTABLE& table, void* user);
+
+/// The slots that open and close a pattern tile.
+void FillTileSlots(ORBXCALLBACKFUNCTIONTABLE& table);
+/// Closes the recorders of the tiles still open, innermost first, and goes back to the port below them.
+void CloseOpenTiles(ORBPlayerContext& context);
+/// Plays the recorded tile that `patternData` names into `port`; 1 when it was played.
+int ORB2UDI_DrawVectorCallback(void* port, void* patternData, void* user);
 
 /// Lets go of an image that was begun and not finished.
 void ReleaseImage(ORBPlayerContext& context);

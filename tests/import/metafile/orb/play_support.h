@@ -99,7 +99,10 @@ inline Played PlayStream(TamUtils::Stream stream) {
     auto* backEnd = KeepingBackEnd(played);
     const udi::PortPtr port(UDICreatePort(backEnd, {}));
     played.result = ORB2UDI_PlayFromFile(port.get(), stream);
-    played.messages = backEnd->log->messages;
+    // The player hands the port its tile callbacks, and their predecessors at the end.
+    for (const auto& m : backEnd->log->messages)
+        if (m.id != UDIMSG_SETCALLBACKDATA)
+            played.messages.push_back(m);
     return played;
 }
 

@@ -61,16 +61,24 @@ TEST(OrbReading, BinaryRowsMayHoldAnyByte) {
     EXPECT_EQ(played.images[0].rows[1], (std::vector<uint8_t>{'}', '@'}));
 }
 
-TEST(OrbReading, TilesAreSteppedOverWithOrWithoutTheirBrace) {
+TEST(OrbReading, TilesAreRecordedWithOrWithoutTheirBrace) {
     for (const char* tile : {"@vF 1 2 3 4 5 6 7 8 9 10 {\r\n@r 1 1 1 1 0 0\r\n}\r\n",
                              "@vF 1 2 3 4 5 6 7 8 9 10\r\n@vF 1 2 3 4 5 6 7 8 9 10\r\n@r 1 1 1 1 0 0\r\n}\r\n}\r\n",
-                             "@vF 1 2 3 4 5 6 7 8 9 10\r\n@vF 1 2 3 4 5 6 7 8 9 10 {\r\n}\r\n{ }\r\n}\r\n"}) {
+                             "@vF 1 2 3 4 5 6 7 8 9 10\r\n@vF 9 9 9 9 9 9 9 9 9 9 {\r\n}\r\n}\r\n"}) {
         SCOPED_TRACE(tile);
+        // The records of a tile go to its recorder, not to the port.
         const Played played = Play(Body(std::string(tile) + "@r 0 0 10 10 0 0"));
         ASSERT_THAT(played.Ids(), ElementsAre(UDIMSG_RECTANGLE));
         const TOV_FILL fill = *played.Only(UDIMSG_RECTANGLE)[0].fill;
-        EXPECT_EQ(fill.GetType(), TovFillType::Uniform);
-        EXPECT_EQ(fill.GetUniform().color.GetBlack(), 50);
+        ASSERT_EQ(fill.GetType(), TovFillType::Vector);
+        const TOV_VECTORFILL& picture = fill.GetVector();
+        EXPECT_NE(picture.data, nullptr);
+        EXPECT_EQ(picture.tiling.width, 1);
+        EXPECT_EQ(picture.tiling.height, 2);
+        EXPECT_EQ(picture.tiling.xOffset, 3);
+        EXPECT_EQ(picture.tiling.rowOffset, 5);
+        EXPECT_EQ(picture.tiling.flags, 6);
+        EXPECT_EQ(picture.mappingRect, (tagRECT{7, 8, 9, 10}));
     }
     // The file ends inside a tile.
     EXPECT_EQ(Play(Body("@r 0 0 10 10 0 0\r\n@vF 1 2 3 4 5 6 7 8 9 10\r\n@r 1 1 1 1 0 0")).result, 1);

@@ -201,7 +201,9 @@ TEST(OrbRoundTrip, TheCallerTableGetsWhatTheFileGets) {
 
     const auto a = fromFile.Only(UDIMSG_POLYCURVE);
     const auto b = backEnd->log->Only(UDIMSG_POLYCURVE);
-    EXPECT_EQ(fromFile.Ids(), backEnd->log->Ids());
+    std::vector<UDIMSG_TYPE> directIds = backEnd->log->Ids();
+    std::erase(directIds, UDIMSG_SETCALLBACKDATA);
+    EXPECT_EQ(fromFile.Ids(), directIds);
     ASSERT_EQ(a.size(), b.size());
     ASSERT_GE(a.size(), 2u);
     // The file spells out the line that closes a subpath; the table leaves it to the closed flag.

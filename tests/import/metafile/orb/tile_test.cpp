@@ -1,0 +1,117 @@
+// Pattern tiles: recorded while the file plays, and drawn back when a port fills a shape with them.
+#include "import/metafile/orb/play_support.h"
+#include "support/skia_port.h"
+#include "vekgfx/core/fill.h"
+
+namespace orb_test {
+namespace {
+
+using support::Rgba;
+using support::SkiaPort;
+
+// One tile is 32 file units, 20.32 pixels of the port; its left half is red.
+constexpr int32_t kTile = 32 * 254;
+
+bool Reddish(const Rgba& c) {
+    return c.alpha == 255 && c.red > 200 && c.green < 80 && c.blue < 80;
+}
+
+int DrawHalfTile(IUDI* port, HMEM, void*) {
+    TOV_FILL fill(CLR_COLORSPEC::MakeCMYK(0, 100, 100, 0));
+    DISPATTRIB bundle(&fill, nullptr);
+    tagRECT box{};
+    UDI_RECTANGLE rect(&bundle, kTile / 4, kTile / 2, kTile / 2, kTile, 0, 0, &box);
+    return port->ObjectConductor(UDIMSG_RECTANGLE, &rect) == UDIRC_OK;
+}
+
+/// A square of 40 x 40 pixels filled with the pattern, as the text-metafile port writes it.
+std::string WrittenPatternSquare() {
+    ORBWriterSettings settings = CurveSettings();
+    settings.patternFills = 1;
+    UDI_ORB_PORT_PARAM params;
+    params.settings = &settings;
+    params.stream = TamUtils::MemStream::Create();
+    params.fillContent = &DrawHalfTile;
+    CORBGlue port(&params);
+    TOV_FILL pattern;
+    pattern.SetType(TovFillType::Vector);
+    pattern.GetVector().tiling.width = kTile;
+    pattern.GetVector().tiling.height = kTile;
+    pattern.GetVector().mappingRect = {0, kTile, kTile, 0};
+    DISPATTRIB patterned(&pattern, nullptr);
+    const int32_t side = SkiaPort::Length(40);
+    EXPECT_EQ(SendPath(&port, &patterned, {{0, 0}, {side, 0}, {side, side}, {0, side}},
+                       {vek::kClosedStartNode, vek::kLineNode, vek::kLineNode, vek::kClosingLineNode}),
+              UDIRC_OK);
+    EXPECT_EQ(port.Destroy(), UDIRC_OK);
+    std::vector<uint8_t> bytes;
+    params.stream.Rewind();
+    params.stream.ReadToEnd(bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+int PlayInto(IUDI* port, const std::string& text) {
+    return ORB2UDI_PlayFromFile(port, TamUtils::MemStream::Create(std::vector<uint8_t>(text.begin(), text.end())));
+}
+
+TEST(OrbTiles, AWrittenPatternFillPlaysBackWithItsTile) {
+    const std::string text = WrittenPatternSquare();
+    ASSERT_THAT(text, ::testing::HasSubstr("@vF "));
+    SkiaPort port(40, 40);
+    ASSERT_TRUE(port.get());
+    EXPECT_EQ(PlayInto(port, text), 1);
+    const support::Picture pixels = port.Pixels();
+    // Red in the left half of each tile, not in the right half: the tile's content, repeated, and no grey.
+    for (const int y : {5, 15, 25, 35}) {
+        SCOPED_TRACE(y);
+        EXPECT_TRUE(Reddish(pixels.At(5, y)));
+        EXPECT_TRUE(Reddish(pixels.At(25, y)));
+        EXPECT_FALSE(Reddish(pixels.At(15, y)));
+        EXPECT_FALSE(Reddish(pixels.At(35, y)));
+        const Rgba right = pixels.At(15, y);
+        EXPECT_FALSE(right.alpha == 255 && right.red == right.green && right.green == right.blue && right.red < 200);
+    }
+}
+
+TEST(OrbTiles, NestedAndUnfinishedTilesLeaveThePortAsItWas) {
+    // The inner tile closes before the outer one draws its blue quarter.
+    const std::string tiles =
+        "@PexorMF 401 0 0 63 63\r\n{\r\n"
+        "@vF 8128 8128 0 0 0 0 0 8128 8128 0\r\n"
+        "@vF 4064 4064 0 0 0 0 0 4064 4064 0 {\r\n@uF 0 255 255 0\r\n@r 4 4 8 8 0 0\r\n}\r\n"
+        "@uF 255 255 0 0\r\n@r 8 8 16 16 0 0\r\n}\r\n"
+        "@xO\r\n@r 31 31 63 63 0 0\r\n";
+    for (const std::string& text : {tiles + "}\r\n",
+                                    // The file ends inside the first tile, and inside the second.
+                                    tiles.substr(0, tiles.find("@uF 255")), tiles.substr(0, tiles.find("@r 4 4"))}) {
+        SCOPED_TRACE(text);
+        SkiaPort port(40, 40);
+        TOV_CALLBACK_DATA before;
+        port->Request(UDIREQ_GETCALLBACKDATA, &before, nullptr);
+        const bool whole = text == tiles + "}\r\n";
+        const int result = PlayInto(port, text);
+        if (whole) {
+            EXPECT_EQ(result, 1);
+            // The outer tile holds only its blue quarter, every 20.32 pixels; the inner one stays out of it.
+            const support::Picture pixels = port.Pixels();
+            auto blue = [](const Rgba& c) { return c.alpha == 255 && c.blue > 120 && c.red < 100 && c.green < 100; };
+            for (const tagPOINT p : {tagPOINT{5, 5}, {25, 5}, {5, 25}, {25, 25}})
+                EXPECT_TRUE(blue(pixels.At(p.x, p.y))) << p.x << " " << p.y;
+            for (const tagPOINT p : {tagPOINT{15, 5}, {5, 15}, {15, 15}, {35, 35}}) {
+                EXPECT_FALSE(blue(pixels.At(p.x, p.y))) << p.x << " " << p.y;
+                EXPECT_FALSE(Reddish(pixels.At(p.x, p.y))) << p.x << " " << p.y;
+            }
+        }
+        TOV_CALLBACK_DATA after;
+        port->Request(UDIREQ_GETCALLBACKDATA, &after, nullptr);
+        EXPECT_EQ(after.drawVector, before.drawVector);
+        EXPECT_EQ(after.userData, before.userData);
+        // Whatever the file left open draws nothing, and the port still draws after it.
+        TOV_FILL blue(CLR_COLORSPEC::MakeCMYK(100, 100, 0, 0));
+        EXPECT_EQ(support::DrawShape(port, SkiaPort::Box(0, 0, 2, 2), &blue), UDIRC_OK);
+        EXPECT_GT(port.Pixels().At(1, 1).blue, 100);
+    }
+}
+
+}  // namespace
+}  // namespace orb_test
