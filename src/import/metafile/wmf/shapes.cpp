@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "import/metafile/wmf/player.h"
-#include "render/outline/piece/segments.h"
+#include "render/outline/segment_clip.h"
 
 namespace VekGfx::wmf {
 

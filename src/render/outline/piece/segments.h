@@ -5,6 +5,7 @@
 #include <span>
 
 #include "render/outline/piece/pen.h"
+#include "render/outline/segment_clip.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/outline/device.h"
 #include "vekplatform/curve/path_view.h"
@@ -37,6 +38,3 @@ bool TOVIsOnStrokeSide(tagPOINT point, tagPOINT from, const VekGfx::stroke::Pen&
 
 /// The parameters at which the endless line through two points enters and leaves `rect`; false when it does not.
 bool IntersectSegmentWithRect(tagPOINT p0, tagPOINT p1, const tagRECT& rect, double& enter, double& leave);
-
-/// Cuts a segment to `rect`. False, with the points unchanged, when it lies outside.
-bool ClipSegmentToRect(tagPOINT& p0, tagPOINT& p1, const tagRECT& rect);
