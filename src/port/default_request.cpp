@@ -36,9 +36,10 @@ int64_t AnswerDeviceSize(void* size, const tagRECT* rect) {
                       tagSIZE{PixelsAcross(TamMath::GetRectWidth(*rect)), PixelsAcross(TamMath::GetRectHeight(*rect))});
 }
 
+/// Speaks the callback's language, not the message's: non-zero when the port drew the picture.
 int SendDrawVector(void* target, void* patternData, void* port) {
     const UDIDRAWVECTORCALLBACK call{target, patternData};
-    return Guarded([&] { return Send<UDIMSG_DRAWVECTORCALLBACK>(PortOf(port), call); });
+    return Guarded([&] { return Send<UDIMSG_DRAWVECTORCALLBACK>(PortOf(port), call); }) == UDIRC_OK ? 1 : 0;
 }
 
 int64_t AnswerVectorCallback(IUDI* port, TOV_CALLBACK_DATA* callbacks) {

@@ -72,10 +72,13 @@ TEST(Chain, DefaultVectorCallbackComesBackAsAMessage) {
     int target = 0, pattern = 0;
 
     ASSERT_EQ(port.Request(UDIREQ_GETDRAWVECTORCALLBACK, &callbacks, nullptr), 1);
-    EXPECT_EQ(callbacks.drawVector(&target, &pattern, callbacks.userData), UDIRC_NOTHANDLED);
+    EXPECT_EQ(callbacks.drawVector(&target, &pattern, callbacks.userData), 0) << "an unhandled message drew nothing";
     EXPECT_EQ(seen.target, &target);
     EXPECT_EQ(seen.patternData, &pattern);
     EXPECT_TRUE(!callbacks.drawItem && callbacks.drawContainerFill);
+
+    port.script.results[UDIMSG_DRAWVECTORCALLBACK] = [](void*) { return UDIRC_OK; };
+    EXPECT_NE(callbacks.drawVector(&target, &pattern, callbacks.userData), 0) << "a drawn picture is a success";
 }
 
 TEST(Chain, BoxesAreMappedThroughAllFourCorners) {

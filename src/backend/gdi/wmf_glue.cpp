@@ -41,10 +41,6 @@ bool Meet(const tagRECT& a, const tagRECT& b) {
     return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
 }
 
-tagRECT Union(const tagRECT& a, const tagRECT& b) {
-    return {std::min(a.left, b.left), std::max(a.top, b.top), std::max(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
-
 /// The pieces of a band go back through the same writer.
 struct BandWriter {
     CWMFGlue* port;
@@ -167,7 +163,6 @@ bool CWMFGlue::WritePolygons(const VekCrv::Polycurve& flattened) {
         boxes.push_back(VekCrv::GetLooseBBox(subpath.points));
     for (size_t i = 0; i < subpaths.size();) {
         size_t end = i;
-        tagRECT groupBox = boxes[i];
         for (bool grew = true; grew;) {
             grew = false;
             for (size_t k = subpaths.size() - 1; k > end; --k) {
@@ -175,8 +170,6 @@ bool CWMFGlue::WritePolygons(const VekCrv::Polycurve& flattened) {
                                                boxes.begin() + static_cast<ptrdiff_t>(end) + 1,
                                                [&](const tagRECT& member) { return Meet(member, boxes[k]); });
                 if (meets) {
-                    for (size_t m = end + 1; m <= k; ++m)
-                        groupBox = Union(groupBox, boxes[m]);
                     end = k;
                     grew = true;
                     break;

@@ -185,7 +185,7 @@ TEST(DisplayPort, DestroyingGivesBackCallbacksAndEveryObject) {
 
     // A renderer that calls the graphic state's function reaches the caller's through the port.
     const TOV_CALLBACK_DATA trampoline = screen.state.callbacks;
-    trampoline.drawVector(screen.dc(), nullptr, trampoline.userData);
+    EXPECT_NE(trampoline.drawVector(screen.dc(), nullptr, trampoline.userData), 0) << "drawn, so a success";
     EXPECT_EQ(calls, 1);
 
     TOV_FILL postScript;

@@ -343,24 +343,27 @@ TEST(WmfPort, LongPolylineComesInThreeJoinedPieces) {
 }
 
 /// A ring whose two subpaths hold more points together than one record can.
+/// Adds the outline of a square, corner first, with `steps` points along its edges.
+void AddDenseSquare(VekCrv::Polycurve& path, double corner, double side, int steps) {
+    for (int i = 0; i <= steps; ++i) {
+        const double t = 4.0 * i / steps;
+        const int edge = std::min(3, static_cast<int>(t));
+        const double f = (t - edge) * side;
+        const double x = corner + (edge == 0 ? f : edge == 1 ? side : edge == 2 ? side - f : 0);
+        const double y = corner + (edge == 0 ? 0 : edge == 1 ? f : edge == 2 ? side : side - f);
+        if (i == 0)
+            path.MoveTo(PixelGrid::At(x, y));
+        else if (i == steps)
+            path.PushBack(PixelGrid::At(corner, corner), vek::kClosingLineNode);
+        else
+            path.LineTo(PixelGrid::At(x, y));
+    }
+}
+
 VekCrv::Polycurve DenseRing() {
     VekCrv::Polycurve ring;
-    for (const auto& [inset, steps] : {std::pair{4, 18000}, std::pair{20, 18000}}) {
-        const double side = kSide - 2.0 * inset;
-        for (int i = 0; i <= steps; ++i) {
-            const double t = 4.0 * i / steps;
-            const int edge = std::min(3, static_cast<int>(t));
-            const double f = (t - edge) * side;
-            const double x = inset + (edge == 0 ? f : edge == 1 ? side : edge == 2 ? side - f : 0);
-            const double y = inset + (edge == 0 ? 0 : edge == 1 ? f : edge == 2 ? side : side - f);
-            if (i == 0)
-                ring.MoveTo(PixelGrid::At(x, y));
-            else if (i == steps)
-                ring.PushBack(PixelGrid::At(inset, inset), vek::kClosingLineNode);
-            else
-                ring.LineTo(PixelGrid::At(x, y));
-        }
-    }
+    for (const double inset : {4.0, 20.0})
+        AddDenseSquare(ring, inset, kSide - 2 * inset, 18000);
     return ring;
 }
 
@@ -388,6 +391,26 @@ TEST(WmfPort, FillTooLargeForOneRecordCoversTheSameArea) {
     }
     EXPECT_EQ(played.Pixels().At(32, 32), (Rgba{255, 255, 255}));  // the hole
     EXPECT_TRUE(PicturesMatch(played.Pixels(), direct.Pixels(), {.radius = 1}));
+}
+
+TEST(WmfPort, HoleStaysWithItsRingWhenAnotherShapeComesFirst) {
+    // A small square touching the ring's box first, then the ring and its hole: too many points for one record, but
+    // the square's group must reach the hole through the ring.
+    VekCrv::Polycurve shape;
+    AddDenseSquare(shape, 0, 4, 200);
+    AddDenseSquare(shape, 4, kSide - 8, 20000);
+    AddDenseSquare(shape, 20, kSide - 40, 12600);
+    Recorder recorder(UDIPORT_WMF);
+    EXPECT_EQ(DrawShape(recorder.port, shape, &kRed), UDIRC_OK);
+    const std::vector<uint8_t> bytes = recorder.Finish();
+    GdiScreen played(kSide, kSide);
+    const HMETAFILE metafile = SetMetaFileBitsEx(bytes);
+    EXPECT_TRUE(PlayMetaFile(played.handle(), metafile));
+    DeleteMetaFile(metafile);
+    const Picture pixels = played.Pixels();
+    EXPECT_EQ(pixels.At(2, 2), (Rgba{255, 0, 0}));
+    EXPECT_EQ(pixels.At(10, 32), (Rgba{255, 0, 0}));
+    EXPECT_EQ(pixels.At(32, 32), (Rgba{255, 255, 255}));  // the hole
 }
 
 TEST(WmfPort, ShapeThatNoRecordHoldsFailsWithoutEndlessCutting) {
