@@ -52,7 +52,7 @@ public:
     /// Plays what comes before the first page, then `page`.
     virtual UDI_RC PlayPage(int32_t page, void* port) = 0;
     /// Draws an item that the file keeps apart from the page: what lies below a lens (`kItemBelow`), a pattern's
-    /// picture (`kItemVector`) or an item itself (`kItemSelf`). 257 for an item that the file does not hold.
+    /// picture (`kItemVector`) or an item itself (`kItemSelf`). A failure code for an item that the file does not hold.
     virtual UDI_RC PlayStoredItem(int16_t item, uint16_t secondItem, uint32_t kind, void* port) = 0;
 
     virtual int32_t GetPageCount() = 0;
