@@ -34,7 +34,9 @@ void Record(Input& input, HDC recorder, UDIPORT_TYPE type) {
 }  // namespace
 
 void WriteEmf(Input& input, const Options& /*options*/, const std::string& path) {
-    const HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, u"vekgfx-play");
+    // The engine's own players know a metafile of the engine by this description, and then take its clips as it
+    // meant them.
+    const HDC recorder = CreateEnhMetaFileW(nullptr, nullptr, u"PexorEMF");
     if (!recorder)
         throw Failure("cannot record a metafile");
     Record(input, recorder, UDIPORT_EMF);
