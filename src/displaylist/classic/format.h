@@ -138,6 +138,10 @@ inline constexpr double kUnitScale32 = 1e-7;
 /// Document units (1/254000 inch) in a coordinate unit of the 16-bit form.
 inline constexpr int32_t kUnitsPerCoordinate16 = 254;
 
+/// How a stored transform begins: the identity alone, or six values after it.
+inline constexpr uint16_t kMatrixIdentity = 1;
+inline constexpr uint16_t kMatrixSixValues = 2;
+
 /// An offset of none in the file.
 inline constexpr uint32_t kNoOffset = 0xFFFFFFFF;
 

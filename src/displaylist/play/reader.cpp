@@ -49,9 +49,6 @@ constexpr uint8_t kTagMappingRects = 1;
 constexpr uint8_t kTagGlobalTransform = 1;
 constexpr uint8_t kTagGlobalTransformAlias = 2;
 
-constexpr uint16_t kMatrixIdentity = 1;
-constexpr uint16_t kMatrixSixValues = 2;
-
 }  // namespace
 
 CBUDIReader::CBUDIReader(CBUDIInput& input, CBUDIXRefTables& tables, double scale)
@@ -153,9 +150,9 @@ UDI_RC CBUDIReader::ReadMatrix(MATRIX& matrix, uint16_t* kind) {
     uint16_t stored = 0;
     if (m_input.ReadU16(stored) != UDIRC_OK)
         return UDIRC_IOERROR;
-    if (stored == kMatrixIdentity) {
+    if (stored == budi::kMatrixIdentity) {
         matrix = MATRIX{};
-    } else if (stored == kMatrixSixValues) {
+    } else if (stored == budi::kMatrixSixValues) {
         double values[6];
         if (m_input.ReadDoubles(values, 6) != UDIRC_OK)
             return UDIRC_IOERROR;

@@ -361,7 +361,13 @@ UDI_RC CBUDIWriter::WriteRects(std::span<const tagRECT> rects) {
 }
 
 UDI_RC CBUDIWriter::WriteMatrix(const MATRIX& matrix) {
-    const double values[] = {matrix.m11, matrix.m12, matrix.dx, matrix.m21, matrix.m22, matrix.dy};
+    if (matrix.IsIdentity())
+        return WriteShort(budi::kMatrixIdentity);
+    if (const UDI_RC result = WriteShort(budi::kMatrixSixValues))
+        return result;
+    // The linear part column by column, then the translation; the 16-bit form keeps the translation in its own unit.
+    const double unit = m_form16 ? budi::kUnitsPerCoordinate16 : 1.0;
+    const double values[] = {matrix.m11, matrix.m21, matrix.m12, matrix.m22, matrix.dx / unit, matrix.dy / unit};
     return WriteDoubles(values);
 }
 
