@@ -58,8 +58,12 @@ TEST_P(ClassicRoundTrip, TheRecordersFileOpensAndPlaysItsShapesBack) {
     EXPECT_EQ(played[1].stretch, turned.stretch);
     const MATRIX& nib = played[1].penMatrix;
     const MATRIX& sent = turned.penMatrix;
-    for (const auto& [got, want] : {std::pair{nib.m11, sent.m11}, {nib.m12, sent.m12}, {nib.dx, sent.dx},
-                                    {nib.m21, sent.m21}, {nib.m22, sent.m22}, {nib.dy, sent.dy}})
+    for (const auto& [got, want] : {std::pair{nib.m11, sent.m11},
+                                    {nib.m12, sent.m12},
+                                    {nib.dx, sent.dx},
+                                    {nib.m21, sent.m21},
+                                    {nib.m22, sent.m22},
+                                    {nib.dy, sent.dy}})
         EXPECT_NEAR(got, want, 1e-6);
 }
 
