@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include "dc/context.h"
 #include "dc/metafile/recording.h"
@@ -24,7 +26,8 @@ bool Fits16(tagPOINT point) {
 
 /// The object last selected of one kind: which one it stands for, and its index.
 struct Selection {
-    const void* object = nullptr;
+    /// Held, so that an object made later at the same address is not taken for the one written.
+    std::shared_ptr<const void> object;
     int64_t detail = 0;  ///< What else it was made from, such as a pen's width in pixels.
     uint32_t index = 0;  ///< 0 for a stock object.
 };
@@ -78,7 +81,7 @@ private:
     void SyncBrush(const State& state);
     void SyncFont(const LOGFONTW& font);
     /// Selects what the record before it made, and deletes what that displaces.
-    void Select(Selection& selection, const void* object, int64_t detail, uint32_t index,
+    void Select(Selection& selection, std::shared_ptr<const void> object, int64_t detail, uint32_t index,
                 std::optional<uint32_t> stock = std::nullopt);
     uint32_t NewIndex();
     void WritePath(PathView path);
@@ -169,24 +172,24 @@ uint32_t EmfRecorder::NewIndex() {
     return index;
 }
 
-void EmfRecorder::Select(Selection& selection, const void* object, int64_t detail, uint32_t index,
+void EmfRecorder::Select(Selection& selection, std::shared_ptr<const void> object, int64_t detail, uint32_t index,
                          std::optional<uint32_t> stock) {
     Emit(EMR_SELECTOBJECT, stock ? kStockObjectFlag | *stock : index);
     if (selection.index) {
         Emit(EMR_DELETEOBJECT, selection.index);
         m_usedIndices[selection.index] = false;
     }
-    selection = {object, detail, stock ? 0 : index};
+    selection = {std::move(object), detail, stock ? 0 : index};
 }
 
 void EmfRecorder::SyncPen(const State& state) {
     const Pen& pen = *state.pen;
     const bool geometric = pen.type == OBJ_EXTPEN && (pen.record.lopnStyle & PS_GEOMETRIC);
     const auto width = pen.type == OBJ_EXTPEN && !geometric ? 1 : Saturate<int32_t>(Round(state.PenWidth()));
-    if (m_pen.object == &pen && m_pen.detail == width)
+    if (m_pen.object.get() == &pen && m_pen.detail == width)
         return;
     if (const auto stock = StockIndexOf(pen))
-        return Select(m_pen, &pen, width, 0, stock);
+        return Select(m_pen, state.pen, width, 0, stock);
 
     // A wide pen of either kind goes out as a geometric one, which readers size by their own mapping; the plain kind
     // has round caps and joins, and no pattern.
@@ -202,15 +205,15 @@ void EmfRecorder::SyncPen(const State& state) {
         record.lopnWidth = {width, 0};
         Emit(EMR_CREATEPEN, index, record);
     }
-    Select(m_pen, &pen, width, index);
+    Select(m_pen, state.pen, width, index);
 }
 
 void EmfRecorder::SyncBrush(const State& state) {
     const Brush& brush = *state.brush;
-    if (m_brush.object == &brush)
+    if (m_brush.object.get() == &brush)
         return;
     if (const auto stock = StockIndexOf(brush))
-        return Select(m_brush, &brush, 0, 0, stock);
+        return Select(m_brush, state.brush, 0, 0, stock);
 
     const uint32_t index = NewIndex();
     if (brush.record.lbStyle == BS_PATTERN && brush.pattern) {
@@ -225,7 +228,7 @@ void EmfRecorder::SyncBrush(const State& state) {
     } else {
         Emit(EMR_CREATEBRUSHINDIRECT, index, brush.record);
     }
-    Select(m_brush, &brush, 0, index);
+    Select(m_brush, state.brush, 0, index);
 }
 
 void EmfRecorder::SyncFont(const LOGFONTW& font) {

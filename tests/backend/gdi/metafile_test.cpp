@@ -14,12 +14,14 @@
 #include "support/platform/fonts.h"
 #include "support/platform/picture_match.h"
 #include "support/platform/temp_folder.h"
+#include "support/skia_port.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/text.h"
+#include "vekgfx/import/metafile.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/region.h"
 #include "vekplatform/curve/polycurve.h"
@@ -39,8 +41,8 @@ const TOV_FILL kRed(CLR_COLORSPEC::MakeRGB(255, 0, 0));
 /// A recording context under the pixel grid of the tests, y up over `kSide` pixels.
 class Recorder {
 public:
-    explicit Recorder(UDIPORT_TYPE type) : m_type(type) {
-        m_handle = type == UDIPORT_EMF ? CreateEnhMetaFileW(nullptr, nullptr, u"test") : CreateMetaFileW();
+    explicit Recorder(UDIPORT_TYPE type, const char16_t* description = u"test") : m_type(type) {
+        m_handle = type == UDIPORT_EMF ? CreateEnhMetaFileW(nullptr, nullptr, description) : CreateMetaFileW();
         m_dc.reset(CgiAttachHDC(m_handle));
         CgiSetMapMode(m_dc.get(), MM_ANISOTROPIC);
         CgiSetWindowExt(m_dc.get(), PixelGrid::kPixel, PixelGrid::kPixel);
@@ -187,6 +189,28 @@ TEST(EmfPort, RecordsBezierPathsPensAndBalancedClips) {
     const Picture drawn = screen.Pixels();
     EXPECT_EQ(drawn.At(28, 12), (Rgba{255, 0, 0}));  // inside the clip
     EXPECT_EQ(drawn.At(46, 40), (Rgba{255, 0, 0}));  // by the last corner, inside the circle but past the clip
+}
+
+// The engine's own player reads what the port wrote: each fill keeps its colour, though the brush of the fill before
+// it was deleted and the new one may take its place in memory.
+TEST(EmfPort, OwnPlayerFillsEachShapeInItsOwnColour) {
+    Recorder recorder(UDIPORT_EMF, u"PexorEMF");
+    ASSERT_TRUE(recorder.port);
+    const TOV_FILL blue(CLR_COLORSPEC::MakeRGB(0, 0, 255));
+    EXPECT_EQ(DrawShape(recorder.port, PixelGrid::Box(4, 4, 28, 28), &kRed), UDIRC_OK);
+    EXPECT_EQ(DrawShape(recorder.port, PixelGrid::Box(36, 36, 60, 60), &blue), UDIRC_OK);
+    const std::vector<uint8_t> bytes = recorder.Finish();
+
+    SkiaPort port(kSide, kSide);
+    const tagRECT destination = SkiaPort::Rect(0, 0, kSide, kSide);
+    const HENHMETAFILE metafile = SetEnhMetaFileBits(bytes);
+    ASSERT_NE(metafile, nullptr);
+    EXPECT_EQ(EMF2UDI_PlayEMFFromEnhMetaFileHandle(port, metafile, &destination, 0), 0u);
+    DeleteEnhMetaFile(metafile);
+    const Picture drawn = port.Pixels().Flattened();
+    // Filled, not outlined, and not in the colour of the shape before.
+    EXPECT_GT(std::ranges::count(drawn.pixels, Rgba{255, 0, 0}), 100);
+    EXPECT_GT(std::ranges::count(drawn.pixels, Rgba{0, 0, 255}), 100);
 }
 
 /// Glyph indices of the font: one for each character, and one that no character maps to but that has an outline.

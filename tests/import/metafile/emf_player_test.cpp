@@ -493,6 +493,15 @@ TEST(EmfPlayer, AnOwnWriterRegionMakesTheNextShapeTheClip) {
     EXPECT_THAT(played.log->Ids(), ElementsAre(UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_ADDCLIPPINGREGION, UDIMSG_POLYCURVE,
                                                UDIMSG_CLEARCLIPPING));
     EXPECT_EQ(played.log->Only(UDIMSG_ADDCLIPPINGREGION)[0].clipMode, kClipModeReplace);
+
+    // A port that cannot clear its clip does not end the play: what follows is still drawn.
+    EmfBuilder cleared({0, 0, 999, 999}, {0, 0, 999, 999}, 64, u"PexorEMF");
+    cleared.Record(kExtSelectClipRgn, {0, 5});
+    AddTriangle(cleared, {0, 0}, {30, 0}, {30, 30});
+    const Played refused = Play(cleared.Finish(), false,
+                                [](support::PortScript& script) { script.Fail(UDIMSG_CLEARCLIPPING, UDIRC_FAILED); });
+    EXPECT_EQ(refused.result, 0u);
+    EXPECT_EQ(refused.log->Only(UDIMSG_POLYCURVE).size(), 1u);
 }
 
 TEST(EmfPlayer, AFailedDrawingStillLetsTheRestPlayButIsReported) {

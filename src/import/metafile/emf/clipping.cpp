@@ -89,9 +89,11 @@ uint32_t Player::ExtSelectClipRgn(const Record& record) {
             m_state.clipNextShape = true;
             return kPlayed;
         }
+        // A port that cannot clear its clip still draws what follows, so its answer does not end the play.
         m_state.clipDepth = 0;
         m_state.clipNextShape = false;
-        return SendClearClip(m_port);
+        SendClearClip(m_port);
+        return kPlayed;
     }
     if (select.cbRgnData == 0)
         return kPlayed;
