@@ -8,7 +8,7 @@
 
 #include "displaylist/classic/xref_tables.h"
 #include "displaylist/record/writer.h"
-#include "vekgfx/displaylist/port_param.h"
+#include "vekgfx/displaylist/params.h"
 #include "vekgfx/port/glue.h"
 #include "vekgfx/port/region.h"
 
