@@ -8,6 +8,7 @@
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/images.h"
@@ -82,6 +83,8 @@ CBUDIRecorder::CBUDIRecorder(UDI_BUDI_PORT_PARAM& params)
     // The classic file is always written in the machine's own byte order.
     params.byteOrder = budi::kByteOrderNative;
     m_callbacks = params.callbacks;
+    if (params.colorContext)
+        m_documentColors = *params.colorContext;
     const bool form16 = params.coordinateForm != UDI_BUDI_PORT_PARAM::kCoordinates32;
     m_writer = std::make_unique<CBUDIWriter>(params.stream, budi::kByteOrderNative, *m_tables, form16);
 
@@ -646,6 +649,12 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
         }
         case UDIMSG_ID87: return Note(RecordState([&] { return m_writer->WriteMessage87(); }));
         case UDIMSG_THUMBNAIL: return WriteThumbnail(static_cast<const udi::Thumbnail*>(payload));
+        case UDIMSG_SETSOURCECOLORCONTEXT:
+            if (payload && m_documentColors) {
+                UDI_COLORCONTEXT document{*m_documentColors};
+                return CUDIGlue::ObjectConductor(id, &document);
+            }
+            return CUDIGlue::ObjectConductor(id, payload);
         default: return CUDIGlue::ObjectConductor(id, payload);
     }
 }
@@ -691,6 +700,13 @@ int64_t CBUDIRecorder::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
     switch (static_cast<uint32_t>(id)) {
         case 17:
         case 39: return 1;
+        case UDIREQ_GETCOLORCONTEXT:
+            // The destination of the colours is the recording's own; nothing below may name another.
+            if (!a)
+                return 0;
+            *static_cast<const ColorSystem::ColorContext**>(a) =
+                m_documentColors ? &*m_documentColors : &GetColorContext();
+            return 1;
         case 42: return 0;
         case 38:
             if (a)

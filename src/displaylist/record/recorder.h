@@ -11,6 +11,7 @@
 #include "vekgfx/displaylist/params.h"
 #include "vekgfx/port/glue.h"
 #include "vekgfx/port/region.h"
+#include "vekplatform/color/color_context.h"
 
 struct UDI_CLIPPINGREGION;
 struct UDI_MAPPINGMODE;
@@ -146,6 +147,8 @@ private:
     uint32_t m_thumbnailOffset = budi::kNoOffset;
     std::vector<MATRIX> m_globalTransforms;  ///< each the product of those before it
     std::vector<BUDIMapping> m_mappings;
+    /// The colours of the document, when its creator named them, in place of every context that the stream sends.
+    std::optional<ColorSystem::ColorContext> m_documentColors;
     tagRECT m_clipBox{};
     bool m_clipBoxValid = false;
     UDI_RC m_failure = UDIRC_OK;
