@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "render/fill/postscript/fill_page.h"
 #include "support/platform/host.h"
@@ -146,15 +147,44 @@ TEST_F(PostScriptFill, ClipsAreBalancedAlsoWhenThePortRefuses) {
 
 TEST_F(PostScriptFill, UnknownProcedureOrMissingInterpreterSendsNothing) {
     Start();
+    // The folder of temporary files stays while the manager is up, so what is left in it shows.
+    ASSERT_TRUE(TMPStartupTmpFileMgr());
+    const vek::ScopeExit shutdown([] { TMPShutdownTmpFileMgr(); });
+    const std::filesystem::path temporaries = [] {
+        const vek::ScopedTempFile probe(VekGfx::WritePostScriptFillFile({}, kInchBox));
+        return std::filesystem::path(Utf8Encode(TMPGetTmpFileName(probe.id()))).parent_path();
+    }();
+    ASSERT_TRUE(std::filesystem::is_empty(temporaries));
+
     RecordingBackEnd port;
     const TOV_PSFILL unknown{.functionId = 99};
     EXPECT_EQ(LoadPostScriptFillInterpreter(&port, &unknown, &kInchBox), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(temporaries));
 
     const vek::ScopeExit restore([path = std::string(std::getenv("PATH"))] { setenv("PATH", path.c_str(), 1); });
     setenv("PATH", Utf8Encode(folder.Path()).c_str(), 1);
     const TOV_PSFILL dots = WithDefaults(u"F/Dots");
     EXPECT_EQ(LoadPostScriptFillInterpreter(&port, &dots, &kInchBox), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(temporaries));
     EXPECT_THAT(port.log->messages, IsEmpty());
+}
+
+TEST_F(PostScriptFill, ParametersChangeThePicture) {
+    constexpr int kSide = 96;
+    Start();
+    const tagRECT box = SkiaPort::Rect(0, 0, kSide, kSide);
+    const auto draw = [&](int16_t spacing, int16_t size) {
+        TOV_PSFILL fill = WithDefaults(u"F/Dots");
+        fill.parameters[0] = spacing;
+        fill.parameters[1] = size;
+        SkiaPort port(kSide, kSide);
+        EXPECT_EQ(LoadPostScriptFillInterpreter(port, &fill, &box), 1);
+        return port.Pixels().Flattened();
+    };
+    const Picture defaults = draw(120, 70);
+    EXPECT_TRUE(PicturesMatch(draw(120, 70), defaults));
+    EXPECT_FALSE(PicturesMatch(draw(300, 70), defaults, {.levels = 8, .radius = 1, .outliers = 0.05}));
+    EXPECT_FALSE(PicturesMatch(draw(120, 20), defaults, {.levels = 8, .radius = 1, .outliers = 0.05}));
 }
 
 TEST_F(PostScriptFill, ProceduresAreConfined) {
