@@ -202,6 +202,10 @@ TEST_P(TilePieces, CoverTheVisibleAreaOnce) {
     tagRECT visible = kBox;
     ASSERT_TRUE(TamMath::IntersectRect(visible, kClip));
     EXPECT_NEAR(area, TamMath::GetRectArea(visible), TamMath::GetRectArea(visible) * 1e-4);
+    // Rows from the bottom up, and the columns of each row from the left.
+    EXPECT_TRUE(std::ranges::is_sorted(grid->pieces, {}, [](const VekGfx::tiles::TILE_PIECE& piece) {
+        return std::pair{piece.row, piece.column};
+    }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
