@@ -433,4 +433,30 @@ TEST(TileDeviceSize, ComesFromTheMappingTheReportedSizeOrAHundredAndTwentyDpi) {
     EXPECT_EQ(GetTileDeviceSize(nullptr, {0, 2540, 2540, 0}), (tagSIZE{1, 1}));
 }
 
+// A clip box whose sides run backwards is taken with both of them negated, even the lowest coordinate.
+TEST(FillChunkGeometry, NegatesAClipBoxThatRunsBackwards) {
+    constexpr tagRECT kBox{-50000, 40000, 0, 0};
+    const struct {
+        tagRECT clip;
+        bool empty;
+        tagRECT visible;
+    } cases[] = {
+        {{30000, 30000, 10000, 10000}, false, {-30000, 30000, -10000, 10000}},
+        {{40000, 20000, INT32_MIN, 0}, false, {-40000, 20000, 0, 0}},
+        {{-10000, 30000, -20000, 10000}, true, {}},
+    };
+    for (const auto& c : cases) {
+        RecordingBackEnd port;
+        port.script.AnswerWith(UDIREQ_GETCLIPBOX, c.clip);
+        port.script.Answer(UDIREQ_BITMAPDEVSIZE, 0);
+        const VekGfx::tiles::ChunkGeometry geometry =
+            VekGfx::tiles::ComputeFillChunkGeometry({1000, 1000}, port, kBox, {}, false);
+        EXPECT_EQ(geometry.empty, c.empty) << c.clip.left;
+        if (!c.empty) {
+            EXPECT_EQ(geometry.visible.left, c.visible.left) << c.clip.left;
+            EXPECT_EQ(geometry.visible.bottom, c.visible.bottom) << c.clip.left;
+        }
+    }
+}
+
 }  // namespace
