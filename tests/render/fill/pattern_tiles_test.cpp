@@ -254,8 +254,10 @@ protected:
         // Forty pixels an inch.
         port.script.requests[UDIREQ_BITMAPDEVSIZE] = [](void* a, void* b) {
             const auto* rect = static_cast<const tagRECT*>(b);
-            *static_cast<tagSIZE*>(a) = {static_cast<int32_t>(std::abs(rect->right - rect->left) * 40 / 254000),
-                                         static_cast<int32_t>(std::abs(rect->top - rect->bottom) * 40 / 254000)};
+            const auto pixels = [](int64_t from, int64_t to) {
+                return static_cast<int32_t>(std::abs(to - from) * 40 / 254000);
+            };
+            *static_cast<tagSIZE*>(a) = {pixels(rect->left, rect->right), pixels(rect->bottom, rect->top)};
             return int64_t{1};
         };
     }
@@ -312,6 +314,18 @@ TEST_F(TiledFillMessages, TransparentPiecesArriveAsOneImage) {
     ASSERT_EQ(Render(true), UDIRC_OK);
     EXPECT_THAT(Drawn(), ElementsAre(UDIMSG_ADDCLIPPINGREGION, UDIMSG_IMAGE, UDIMSG_REMOVELASTCLIPPINGREGION));
     EXPECT_TRUE(masked);
+}
+
+// Tiles can be turned over, and the lowest size has no edge one unit in; either way the clip comes off again.
+TEST_F(TiledFillMessages, TilesOfAnySizeKeepTheClipBalanced) {
+    for (const int32_t height : {-20000, INT32_MIN}) {
+        fill.GetColorBitmap().tiling = {20000, height};
+        Render(false);
+        const std::vector<UDIMSG_TYPE> ids = Drawn();
+        EXPECT_EQ(std::ranges::count(ids, UDIMSG_ADDCLIPPINGREGION),
+                  std::ranges::count(ids, UDIMSG_REMOVELASTCLIPPINGREGION))
+            << height;
+    }
 }
 
 TEST_F(TiledFillMessages, FailuresComeBackWithTheClipRemoved) {
