@@ -8,10 +8,12 @@
 #include "render/fill/tiles/tiles.h"
 #include "support/fills.h"
 #include "support/images.h"
+#include "support/platform/picture_match.h"
 #include "support/raster_port.h"
 #include "support/recording_port.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/payload/images.h"
+#include "vekgfx/fill/mirrored_tiles.h"
 #include "vekgfx/fill/mono_tile.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/port/drawing_calls.h"
@@ -445,6 +447,40 @@ TEST(TileDeviceSize, ComesFromTheMappingTheReportedSizeOrAHundredAndTwentyDpi) {
     silent.script.Answer(UDIREQ_BITMAPDEVSIZE, 0);
     EXPECT_EQ(GetTileDeviceSize(&silent, {0, 254'000, 508'000, 0}), (tagSIZE{240, 120}));
     EXPECT_EQ(GetTileDeviceSize(nullptr, {0, 2540, 2540, 0}), (tagSIZE{1, 1}));
+}
+
+// A renderer that cannot mirror tiles gets a fill of doubled tiles in their place, which looks the same.
+TEST(MirroredTileFill, SimulatedLooksLikeTheMirroredOriginal) {
+    constexpr tagRECT kArea{10 * PixelGrid::kPixel, 110 * PixelGrid::kPixel, 150 * PixelGrid::kPixel,
+                            5 * PixelGrid::kPixel};
+    // Lopsided in both directions, so that every mirror shows.
+    const Picture tile = DrawPicture(8, 6, [](int x, int y) {
+        return x < 2 && y < 3 ? kRed : x >= 5 && y == 5 ? kBlue : Rgba{0, uint8_t(40 * x), uint8_t(30 * y)};
+    });
+    const auto draw = [&](const TOV_FILL& fill) {
+        RasterPort port(160, 120);
+        const VekCrv::RectanglePath path = VekCrv::BuildRectangle(kArea);
+        const DISPATTRIB bundle(&fill, nullptr);
+        MATRIX matrix = TamMath::ConstructRotationMatrix(0.2);
+        EXPECT_EQ(RenderPatternFillViaRasterPort(port, port, path.size(), path.points.data(), path.types.data(),
+                                                 &bundle, &kArea, &matrix, 0),
+                  UDIRC_OK);
+        return port.Result();
+    };
+    for (const uint16_t mirror : {TOV_TILING::kMirrorX, TOV_TILING::kMirrorY, TOV_TILING::kMirrorBoth}) {
+        SCOPED_TRACE(mirror);
+        TOV_FILL original = MakeFill(TovFillType::ColorBitmap);
+        TOV_VECTORFILL& picture = *original.GetPicture();
+        picture.tempFile = TMPRegisterPrivateData(ImageOf(tile).release());
+        picture.tiling = {PixelGrid::Length(32), PixelGrid::Length(24), 0, 0, 0, mirror};
+        picture.mappingRect = kPictureArea;
+        TOV_FILL simulated;
+        ASSERT_EQ(GFXSimulateMirroredPattern(&simulated, &original, 0), 1);
+        EXPECT_EQ(GFXIsMirroredPattern(&simulated, false), 0);
+        EXPECT_TRUE(PicturesMatch(draw(simulated), draw(original), {.levels = 8, .radius = 1, .outliers = 0.01}));
+        simulated.FreeMemoryAndClear();
+        original.FreeMemoryAndClear();
+    }
 }
 
 // A clip box whose sides run backwards is taken with both of them negated, even the lowest coordinate.
