@@ -3,6 +3,9 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -167,6 +170,42 @@ TEST_F(PostScriptFill, UnknownProcedureOrMissingInterpreterSendsNothing) {
     EXPECT_EQ(LoadPostScriptFillInterpreter(&port, &dots, &kInchBox), 0);
     EXPECT_TRUE(std::filesystem::is_empty(temporaries));
     EXPECT_THAT(port.log->messages, IsEmpty());
+}
+
+// A page that could not be written whole is not kept, so it is not run.
+TEST_F(PostScriptFill, AShortWriteLeavesNoPage) {
+    Start();
+    ASSERT_TRUE(TMPStartupTmpFileMgr());
+    const vek::ScopeExit shutdown([] { TMPShutdownTmpFileMgr(); });
+    const std::filesystem::path temporaries = [] {
+        const vek::ScopedTempFile probe(VekGfx::WritePostScriptFillFile({}, kInchBox));
+        return std::filesystem::path(Utf8Encode(TMPGetTmpFileName(probe.id()))).parent_path();
+    }();
+
+    RecordingBackEnd port;
+    const TOV_PSFILL dots = WithDefaults(u"F/Dots");
+    // Cut just before the call that paints, the rest of the page would run, and draw nothing.
+    const std::string page = PageOf(dots, kInchBox);
+    const size_t painting = page.rfind("DoPSFill\r");
+    ASSERT_NE(painting, std::string::npos);
+    ASSERT_TRUE(Runs(page.substr(0, painting)));
+    {
+        rlimit limit{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit small{painting, limit.rlim_max};
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const vek::ScopeExit restore([&] {
+            setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, previous);
+        });
+        EXPECT_EQ(VekGfx::WritePostScriptFillFile(dots, kInchBox).id(), 0u);
+        EXPECT_TRUE(std::filesystem::is_empty(temporaries));
+        EXPECT_EQ(LoadPostScriptFillInterpreter(&port, &dots, &kInchBox), 0);
+    }
+    EXPECT_THAT(port.log->messages, IsEmpty());
+    EXPECT_TRUE(std::filesystem::is_empty(temporaries));
+    EXPECT_EQ(LoadPostScriptFillInterpreter(&port, &dots, &kInchBox), 1);
 }
 
 TEST_F(PostScriptFill, ParametersChangeThePicture) {
