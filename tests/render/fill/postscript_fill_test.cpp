@@ -102,6 +102,14 @@ TEST_F(PostScriptFill, ListsProceduresAndGivesTheirCode) {
     EXPECT_EQ(UFNGetPostScriptCode(99), nullptr);
 }
 
+TEST_F(PostScriptFill, CodeTooShortForItsMarkHasLengthZero) {
+    Start("%@Fill\n\n");
+    const vek::OwnedBlock block(UFNGetPostScriptCode(UFNGetIDFromString(u"F")));
+    const vek::LockedBlock locked(block.get());
+    ASSERT_TRUE(locked);
+    EXPECT_THAT(locked.bytes().first(3), ElementsAre(0, 0, 0));
+}
+
 TEST_F(PostScriptFill, PageNamesBoxParametersAndProcedure) {
     Start();
     const TOV_PSFILL fill{UFNGetIDFromString(u"F/Bricks"), 900, {150, 3, 25, 100, -7}};
