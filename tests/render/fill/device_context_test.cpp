@@ -80,7 +80,7 @@ TEST(FountainOnDC, MirroredMappingMirrorsTheFountain) {
         EXPECT_TRUE(usual.Fill(fountain, {}, true));
         const Picture upright = usual.Pixels();
         // Rows, columns, or both, run the other way.
-        for (const auto [acrossX, upY] : {std::pair{1, 1}, {-1, -1}, {-1, 1}}) {
+        for (const auto& [acrossX, upY] : {std::pair{1, 1}, {-1, -1}, {-1, 1}}) {
             Screen screen;
             CgiSetViewportExt(screen.dc(), acrossX, upY);
             CgiSetViewportOrg(screen.dc(), acrossX < 0 ? kSide : 0, upY < 0 ? kSide : 0);

@@ -514,7 +514,7 @@ TEST(ImageBands, PrinterProgressRoundsToTheNearestStep) {
     int calls = 0;
     state.progress = Count;
     state.progressData = &calls;
-    for (const auto [done, total] : {std::pair{1, 3}, {2, 3}, {3, 3}}) {
+    for (const auto& [done, total] : {std::pair{1, 3}, {2, 3}, {3, 3}}) {
         VekGfx::image_dc::ReportImageProgress(&state, done, total, true);
         EXPECT_EQ(calls, std::lround(50.0 * done / total)) << done;
     }
