@@ -169,6 +169,41 @@ INSTANTIATE_TEST_SUITE_P(
            Layout{"TurnedWithOffsets", TamMath::ConstructRotationMatrix(-0.3), 50, TOV_TILING::kMirrorX, 10}),
     [](const TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
+// A fill without a matrix of its own hangs its first row of tiles from the top of what shows, where one with a matrix
+// starts its rows at the bottom of the box. The box here is four and a half tiles high. A tile is measured by its
+// last unit, which can cost a pixel.
+TEST(PatternTilesPlacement, WithoutAMatrixTheRowsHangFromTheTop) {
+    constexpr tagRECT kBox{20 * PixelGrid::kPixel, 190 * PixelGrid::kPixel, 220 * PixelGrid::kPixel,
+                           10 * PixelGrid::kPixel};
+    constexpr int kShift = 180 % kTilePixels;
+    TOV_FILL fill = MakeFill(TovFillType::Vector);
+    fill.GetVector().tiling = {kTile, kTile};
+    fill.GetVector().mappingRect = kPictureArea;
+    fill.GetVector().draw = DrawQuartersTile;
+    const auto draw = [&](uint32_t defaultPlacement) {
+        RasterPort port(240, 200);
+        const VekCrv::RectanglePath path = VekCrv::BuildRectangle(kBox);
+        const DISPATTRIB bundle(&fill, nullptr);
+        MATRIX identity;
+        EXPECT_EQ(RenderPatternFillViaRasterPort(port, port, path.size(), path.points.data(), path.types.data(),
+                                                 &bundle, &kBox, &identity, defaultPlacement),
+                  UDIRC_OK);
+        return port.Result();
+    };
+    const Picture fromBottom = draw(0);
+    const Picture fromTop = draw(1);
+    const auto differences = [&](int shift) {
+        int count = 0;
+        for (int y = 12 + kShift + 1; y < 188; ++y) {
+            for (int x = 22; x < 218; ++x)
+                count += ColorDistance(fromTop.At(x, y), fromBottom.At(x, y - shift)) > 40;
+        }
+        return count;
+    };
+    EXPECT_EQ(std::min(differences(kShift), differences(kShift + 1)), 0);
+    EXPECT_GT(differences(0), 2000);
+}
+
 }  // namespace
 
 namespace {
