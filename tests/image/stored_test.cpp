@@ -401,6 +401,22 @@ TEST(StoredImage, CutPixelsLoadAsZerosAndAreReported) {
     EXPECT_TRUE(shortRead);
 }
 
+TEST(StoredImage, RowsPastTheEndOfTheDataAreZerosAlsoWhenConverted) {
+    // Four-bit rows into an eight-bit raster, in bands of 16384 rows: the first band is cut, the others are missing.
+    constexpr int kWidth = 8;
+    constexpr int kHeight = 40'000;
+    const RasterPtr raster = WithPalette(
+        RasterPtr(RIPCreatePalettedImageEx(nullptr, kWidth, kHeight, 8, 1, 0, 0, kRasterTiled)), kPaletteRGB);
+    const Bytes rows{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x11, 0x11};
+    const Stream stream = MemStream::OpenOnRef(rows);
+    UDIIMG_IOState io{.handle = stream.Get(), .read = UDII_StreamRead, .seek = UDII_StreamSeek};
+    EXPECT_FALSE(UDII_ReadImageBuffer(&io, raster.get(), 4, 4));
+
+    Bytes expected(size_t{kWidth} * kHeight);
+    std::ranges::copy(Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 1, 1, 1}, expected.begin());
+    EXPECT_EQ(StoredBytes(raster.get()), expected);
+}
+
 /// Odd contents may make these fail; the sanitizers judge how they do it.
 void Exercise(UDIIMG* image) {
     const ImagePtr results[] = {ImagePtr(UDIIMGConvert(image, kRasterCMYK, DefaultContext())),
