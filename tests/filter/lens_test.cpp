@@ -1,10 +1,12 @@
 // Lenses in two passes: the tracking pass records them, the drawing pass repaints what lies below each through
 // its layers, on a Skia port whose caller draws the scene again for each lens.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
+#include "displaylist/tagged/tagged_files.h"
 #include "filter/lens/lens_list.h"
 #include "filter/lens/lens_manager.h"
 #include "port/send.h"
@@ -323,8 +325,62 @@ TEST(LensList, NullHandlesAreHarmless) {
     EXPECT_EQ(UDILNSCopyBitmapLensCache(nullptr), nullptr);
     EXPECT_EQ(UDILNSDestroyLensList(nullptr), UDIRC_OK);
     EXPECT_EQ(UDILNSEndBitmapLensNode(nullptr), UDIRC_OK);
-    EXPECT_EQ(UDIBeginLensTracker(nullptr, nullptr, nullptr), UDIRC_BADPARAM);
+    EXPECT_EQ(UDIBeginLensTracker(nullptr, nullptr, nullptr), UDIRC_FAILED);
     EXPECT_EQ(UDILensFreezePort(nullptr), 0);
+}
+
+TEST(LensPasses, AreRefusedWhileADisplayListPlaysIntoAChainWithALensManager) {
+    const tagged_test::WrittenFile file =
+        tagged_test::WriteOutlinedSquare(UDI_BUDI_PORT_PARAM::kCurrentVersion, TOV_OUTLINE());
+    ASSERT_FALSE(file.bytes.empty());
+    const auto play = [&](IUDI* port, const std::vector<uint8_t>& bytes) {
+        return UDIPlayBUDIFile(port, TamUtils::MemStream::OpenOnRef(bytes), nullptr, nullptr, nullptr, nullptr,
+                               nullptr);
+    };
+    void* list = UDILNSCreateLensList();
+    void* cache = UDILNSCreateBitmapLensCache();
+
+    for (const bool withManager : {true, false}) {
+        auto* backEnd = new RecordingBackEnd;
+        backEnd->script.Refuse({UDIEFFECT_LENS});
+        const udi::PortPtr port(UDICreatePort(backEnd, {}));
+        if (withManager) {
+            Scene scene;
+            scene.AddLens(PixelGrid::Box(16, 16, 48, 48), Glass(TintKind::Subtract));
+            ASSERT_EQ(UDIBeginLensTracker(port.get(), nullptr, nullptr), UDIRC_OK);
+            scene.Draw(port.get());
+            ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+            ASSERT_NE(port->GetFilter(UDIPORT_LENSMGR), nullptr);
+        }
+
+        // The calls come from the back end, while the square is drawn.
+        std::vector<UDI_RC> during;
+        backEnd->script.onMessage = [&](UDIMSG_TYPE id, void*) {
+            if (id != UDIMSG_RECTANGLE && id != UDIMSG_POLYCURVE)
+                return;
+            during.push_back(UDIEngageLenses(port.get(), list, cache, nullptr));
+            during.push_back(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr));
+            during.push_back(UDIBeginLensTracker(port.get(), list, cache));
+        };
+        EXPECT_EQ(play(port.get(), file.bytes), UDIRC_OK);
+        backEnd->script.onMessage = {};
+        ASSERT_EQ(during.size(), 3u) << withManager;
+        if (withManager) {
+            EXPECT_THAT(during, testing::Each(UDIRC_BADPARAM));
+        } else {
+            // Nothing stands in the way of the passes here: the end comes before any start.
+            EXPECT_THAT(during, testing::ElementsAre(UDIRC_OK, UDIRC_BADPARAM, UDIRC_OK));
+            EXPECT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+        }
+
+        // Whether the play succeeds or no player starts, the calls work again after it.
+        EXPECT_EQ(play(port.get(), std::vector<uint8_t>(64, 7)), UDIRC_IOERROR);
+        EXPECT_EQ(UDIEngageLenses(port.get(), list, cache, nullptr), UDIRC_OK) << withManager;
+        EXPECT_EQ(UDIBeginLensTracker(port.get(), list, cache), UDIRC_OK);
+        EXPECT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+    }
+    UDILNSDestroyLensList(list);
+    UDILNSDestroyBitmapLensCache(cache);
 }
 
 TEST(LensTracker, RecordsLensesInsideContainersWithTheirContext) {
