@@ -118,8 +118,8 @@ TEST(MeshChain, TheRasterPortAndThe64BitListShowWhatSkiaShows) {
     ASSERT_EQ(mesh.Draw(raster), UDIRC_OK);
     EXPECT_TRUE(PicturesMatch(raster.Result(), expected, kSamePicture));
 
-    EXPECT_TRUE(PicturesMatch(PlayedFromTaggedList([&](IUDI* port) { EXPECT_EQ(mesh.Draw(port), UDIRC_OK); }),
-                              expected, kSamePicture));
+    EXPECT_TRUE(PicturesMatch(PlayedFromTaggedList([&](IUDI* port) { EXPECT_EQ(mesh.Draw(port), UDIRC_OK); }), expected,
+                              kSamePicture));
 }
 
 TEST(MeshChain, TintZoomAndFisheyeChangeThePictureButNotTheMesh) {
@@ -127,8 +127,10 @@ TEST(MeshChain, TintZoomAndFisheyeChangeThePictureButNotTheMesh) {
     MATRIX half;
     UTLStretchMatrix(half, 0.5, 0.5, 0, 0);
     constexpr int kLensRadius = 20;
-    const FisheyeParams bulge{.centerX = PixelGrid::Length(32), .centerY = PixelGrid::Length(32),
-                              .radius = PixelGrid::Length(kLensRadius), .magnitude = 90 * FisheyeParams::kFullStep};
+    const FisheyeParams bulge{.centerX = PixelGrid::Length(32),
+                              .centerY = PixelGrid::Length(32),
+                              .radius = PixelGrid::Length(kLensRadius),
+                              .magnitude = 90 * FisheyeParams::kFullStep};
     const auto distance = [](int x, int y) { return std::hypot(x + 0.5 - 32, y + 0.5 - 32); };
 
     struct Case {
