@@ -14,6 +14,7 @@
 #include "support/platform/fonts.h"
 #include "support/platform/picture.h"
 #include "support/platform/rasters.h"
+#include "support/raster_port.h"
 #include "support/recording_port.h"
 #include "support/skia_port.h"
 #include "vekgfx/core/attribute_bundle.h"
@@ -28,6 +29,7 @@
 #include "vekplatform/color/tint.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/curve/polycurve.h"
+#include "vekplatform/raster/merge_mode.h"
 
 namespace {
 
@@ -205,6 +207,80 @@ TEST(Lenses, TrackingDrawsNothingAndTheDrawingPassRepaintsUnderAGlassLens) {
     EXPECT_LE(ColorDistance(At(lensed, 32, 32), {0, 0, 0}), 3) << At(lensed, 32, 32);      // white inverted
     EXPECT_LE(ColorDistance(At(lensed, 40, 40), {255, 255, 0}), 3) << At(lensed, 40, 40);  // blue inverted
     EXPECT_LE(ColorDistance(At(lensed, 20, 32), {0, 0, 0}), 3) << At(lensed, 20, 32);      // the outline, untinted
+}
+
+TEST(Lenses, OnARasterPortTheDrawingPassChangesOnlyWhatLiesUnderTheLens) {
+    Scene scene;
+    scene.AddLens(PixelGrid::Box(20, 20, 44, 44), Glass(TintKind::Invert));
+    RasterPort port(kSize, kSize);
+    scene.Listen(port);
+    ASSERT_EQ(UDIBeginLensTracker(port, nullptr, nullptr), UDIRC_OK);
+    scene.Draw(port);
+    EXPECT_EQ(port.Pixels().pixels, RasterPort(kSize, kSize).Pixels().pixels);
+    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, nullptr), UDIRC_OK);
+    scene.Draw(port);
+    const Picture lensed = port.Result();
+
+    RasterPort plainPort(kSize, kSize);
+    scene.m_skipLenses = true;
+    scene.Draw(plainPort);
+    const Picture plain = plainPort.Result();
+    ExpectSameOutside(lensed, plain, {{19, 45, 45, 19}});
+    EXPECT_LE(ColorDistance(At(lensed, 24, 24), {0, 255, 255}), 3) << At(lensed, 24, 24);  // red inverted
+    EXPECT_LE(ColorDistance(At(lensed, 32, 32), {0, 0, 0}), 3) << At(lensed, 32, 32);      // white inverted
+    EXPECT_LE(ColorDistance(At(lensed, 40, 40), {255, 255, 0}), 3) << At(lensed, 40, 40);  // blue inverted
+}
+
+TEST(LensPasses, RepeatedCyclesAndDestructionInEachStateLeaveNothingBehind) {
+    // The address sanitizer of the test build reports what is freed twice, used after it was freed, or never freed.
+    enum class Last { Nothing, Tracking, Engaging, Freezing };
+    for (const bool callersList : {false, true}) {
+        for (const Last last : {Last::Nothing, Last::Tracking, Last::Engaging, Last::Freezing}) {
+            SCOPED_TRACE(testing::Message() << callersList << " " << static_cast<int>(last));
+            Scene scene;
+            scene.AddLens(PixelGrid::Box(20, 20, 44, 44), Glass(TintKind::Invert));
+            // A transparency whose merge mode the compositing filter takes on, so that a shadow raster is made.
+            TOV_LENS inverting{.kind = LensKind::Bitmap};
+            inverting.bitmap.SetFill(std::make_shared<TOV_FILL>(CLR_COLORSPEC::MakeGRAY(255)));
+            inverting.bitmap.mergeMode = kRopNotDestination;
+            inverting.bitmap.startPercent = 1;
+            const TOV_FILL green(CLR_COLORSPEC::MakeRGB(0, 200, 0));
+            scene.Add(PixelGrid::Box(36, 8, 56, 28), &green, nullptr, &inverting);
+            void* list = callersList ? UDILNSCreateLensList() : nullptr;
+            void* cache = callersList ? UDILNSCreateBitmapLensCache() : nullptr;
+            {
+                SkiaPort port(kSize, kSize);
+                scene.Listen(port);
+                const auto track = [&] {
+                    ASSERT_EQ(UDIBeginLensTracker(port, list, cache), UDIRC_OK);
+                    scene.Draw(port);
+                };
+                const auto engage = [&] {
+                    track();
+                    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, nullptr), UDIRC_OK);
+                    EXPECT_NE(port->GetFilter(UDIPORT_SPLIT), nullptr);
+                };
+                for (int cycle = 0; cycle < 3; ++cycle) {
+                    engage();
+                    EXPECT_EQ(UDILensFreezePort(port), 1);
+                    scene.Draw(port);
+                    EXPECT_EQ(UDIEngageLenses(port, list, cache, nullptr), UDIRC_OK);
+                    scene.Draw(port);
+                }
+                switch (last) {
+                    case Last::Nothing: break;
+                    case Last::Tracking: track(); break;
+                    case Last::Engaging: engage(); break;
+                    case Last::Freezing:
+                        engage();
+                        UDILensFreezePort(port);
+                        break;
+                }
+            }
+            UDILNSDestroyLensList(list);
+            UDILNSDestroyBitmapLensCache(cache);
+        }
+    }
 }
 
 TEST(Lenses, AMagnifyLensShowsTheSceneScaledAboutItsCentre) {
