@@ -231,6 +231,15 @@ TEST(Lenses, OnARasterPortTheDrawingPassChangesOnlyWhatLiesUnderTheLens) {
     EXPECT_LE(ColorDistance(At(lensed, 40, 40), {255, 255, 0}), 3) << At(lensed, 40, 40);  // blue inverted
 }
 
+/// A transparency whose merge mode the Skia port leaves to the compositing filter, which then needs a shadow raster.
+TOV_LENS InvertingTransparency() {
+    TOV_LENS lens{.kind = LensKind::Bitmap};
+    lens.bitmap.SetFill(std::make_shared<TOV_FILL>(CLR_COLORSPEC::MakeGRAY(255)));
+    lens.bitmap.mergeMode = kRopNotDestination;
+    lens.bitmap.startPercent = 1;
+    return lens;
+}
+
 TEST(LensPasses, RepeatedCyclesAndDestructionInEachStateLeaveNothingBehind) {
     // The address sanitizer of the test build reports what is freed twice, used after it was freed, or never freed.
     enum class Last { Nothing, Tracking, Engaging, Freezing };
@@ -239,11 +248,7 @@ TEST(LensPasses, RepeatedCyclesAndDestructionInEachStateLeaveNothingBehind) {
             SCOPED_TRACE(testing::Message() << callersList << " " << static_cast<int>(last));
             Scene scene;
             scene.AddLens(PixelGrid::Box(20, 20, 44, 44), Glass(TintKind::Invert));
-            // A transparency whose merge mode the compositing filter takes on, so that a shadow raster is made.
-            TOV_LENS inverting{.kind = LensKind::Bitmap};
-            inverting.bitmap.SetFill(std::make_shared<TOV_FILL>(CLR_COLORSPEC::MakeGRAY(255)));
-            inverting.bitmap.mergeMode = kRopNotDestination;
-            inverting.bitmap.startPercent = 1;
+            const TOV_LENS inverting = InvertingTransparency();
             const TOV_FILL green(CLR_COLORSPEC::MakeRGB(0, 200, 0));
             scene.Add(PixelGrid::Box(36, 8, 56, 28), &green, nullptr, &inverting);
             void* list = callersList ? UDILNSCreateLensList() : nullptr;
@@ -280,6 +285,52 @@ TEST(LensPasses, RepeatedCyclesAndDestructionInEachStateLeaveNothingBehind) {
             UDILNSDestroyLensList(list);
             UDILNSDestroyBitmapLensCache(cache);
         }
+    }
+}
+
+TEST(LensPasses, RefuseWhatTheirStateForbids) {
+    Scene scene;
+    scene.AddLens(PixelGrid::Box(20, 20, 44, 44), Glass(TintKind::Invert));
+    SkiaPort port(kSize, kSize);
+    void* list = UDILNSCreateLensList();
+    void* cache = UDILNSCreateBitmapLensCache();
+
+    EXPECT_EQ(UDIBeginLensTracker(port, nullptr, cache), UDIRC_BADPARAM);
+    ASSERT_EQ(UDIBeginLensTracker(port, nullptr, nullptr), UDIRC_OK);
+    EXPECT_EQ(UDIEngageLenses(port, list, cache, nullptr), UDIRC_BADPARAM);
+    scene.Draw(port);
+    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, nullptr), UDIRC_OK);
+    ASSERT_NE(port->GetFilter(UDIPORT_LENSMGR), nullptr);
+
+    // A lens manager of someone else's, directly below the application port and so above the port's own, is left
+    // alone.
+    port->IUDI::InsertChildPort(new RecordingFilter(UDIPORT_LENSMGR));
+    EXPECT_EQ(UDIBeginLensTracker(port, list, cache), UDIRC_BADPARAM);
+    EXPECT_EQ(UDIEngageLenses(port, list, cache, nullptr), UDIRC_BADPARAM);
+    EXPECT_FALSE(UDIIsPreprocessingLenses(port));
+
+    // Calls that need a whole chain refuse another port.
+    EXPECT_EQ(UDIEngageLenses(&port.BackEnd(), list, cache, nullptr), UDIRC_FAILED);
+    EXPECT_EQ(UDIEndLensTrackerAndEngageLenses(&port.BackEnd(), nullptr), UDIRC_FAILED);
+    EXPECT_EQ(UDILensFreezePort(&port.BackEnd()), 0);
+    UDILNSDestroyLensList(list);
+    UDILNSDestroyBitmapLensCache(cache);
+}
+
+TEST(LensPasses, MakeNoShadowRasterForLensesOutsideTheClip) {
+    for (const bool clipped : {false, true}) {
+        Scene scene;
+        const TOV_LENS inverting = InvertingTransparency();
+        const TOV_FILL green(CLR_COLORSPEC::MakeRGB(0, 200, 0));
+        scene.Add(PixelGrid::Box(36, 8, 56, 28), &green, nullptr, &inverting);
+        SkiaPort port(kSize, kSize);
+        UDIRGN elsewhere = UDIRGN::OfRect(PixelGrid::Rect(0, 40, 24, 64));
+        if (clipped)
+            ASSERT_EQ(UDIAddClippingRegion(port, &elsewhere, kClipModeReplace, 1, kClipAliasingPortDefault), UDIRC_OK);
+        ASSERT_EQ(UDIBeginLensTracker(port, nullptr, nullptr), UDIRC_OK);
+        scene.Draw(port);
+        ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, nullptr), UDIRC_OK);
+        EXPECT_EQ(port->GetFilter(UDIPORT_SPLIT) != nullptr, !clipped);
     }
 }
 
