@@ -54,10 +54,9 @@ CDisplayGlue::CDisplayGlue(TOV_GRAPHICSTATE* state) : m_clips(std::make_unique<g
 }
 
 CDisplayGlue::~CDisplayGlue() {
-    if (m_outlinePen)
-        CgiDeletePen(m_outlinePen);
-    if (m_outlineBrush)
-        CgiDeleteBrush(m_outlineBrush);
+    // An outline begun and never ended still has its pen or brush selected.
+    if (m_outlineMode != 0)
+        OnEndOutline({});
     for (HBRUSH brush : m_patternBrushes) {
         if (brush)
             CgiDeleteBrush(brush);
