@@ -317,6 +317,10 @@ HBRUSH CDisplayGlue::CreateColorBrush(const CLR_COLORSPEC& color) const {
     return RIPCreateDitherBrush(color, GetColorContext());
 }
 
+HBRUSH CDisplayGlue::CreateSolidColorBrush(const CLR_COLORSPEC& color) const {
+    return CreateSolidBrush(ToColorRef(color));
+}
+
 HBRUSH CDisplayGlue::PatternBrush(uint16_t id) {
     if (id < 1 || id > m_patternBrushes.size())
         return nullptr;

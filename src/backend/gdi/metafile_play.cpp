@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+#include "vekgfx/core/payload/images.h"
+#include "vekgfx/port/udi.h"
 #include "vekplatform/dc/cgi.h"
 #include "vekplatform/dc/context.h"
 #include "vekplatform/io/byte_reader.h"
@@ -75,6 +77,19 @@ bool PlayEnhMetaFileIntoDC(__CGIDC* dc, const char16_t* path, HENHMETAFILE metaf
     }
     DeleteEnhMetaFile(metafile);
     return played;
+}
+
+UDI_RC PassOnConverted(IUDI& port, UDIMSG_TYPE id, UDI_METAFILE& copy) {
+    IUDI* below = port.GetChildPort();
+    if (below && copy.handle) {
+        const UDI_RC result = below->ObjectConductor(id, &copy);
+        return result == UDIRC_NOTHANDLED ? UDIRC_FAILED : result;
+    }
+    if (copy.handle && id == UDIMSG_PLAYENHMETAFILE)
+        DeleteEnhMetaFile(static_cast<HENHMETAFILE>(copy.handle));
+    else if (copy.handle)
+        DeleteMetaFile(static_cast<HMETAFILE>(copy.handle));
+    return UDIRC_FAILED;
 }
 
 }  // namespace VekGfx::gdi
