@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/region.h"
 #include "vekplatform/curve/polycurve.h"
+#include "vekplatform/dc/cgi.h"
 #include "vekplatform/dc/metafile.h"
 #include "vekplatform/dc/objects.h"
 #include "vekplatform/font/glyph_cluster.h"
@@ -165,6 +167,8 @@ TEST(EmfPort, RecordsBezierPathsPensAndBalancedClips) {
     EXPECT_EQ(emf.ObjectConductor(UDIMSG_REMOVELASTCLIPPINGREGION, nullptr), UDIRC_FAILED);
     // The refused clip and the pop after it left the caller's saved level alone.
     EXPECT_TRUE(RestoreDC(handle, -1));
+    std::vector<tagPOINT> expected(circle.points.begin(), circle.points.end());
+    CgiLPtoDP(recorder.dc(), std::span(expected));
 
     const std::vector<uint8_t> bytes = recorder.Finish();
     const std::vector<Record> records = EmfRecords(bytes);
@@ -186,13 +190,31 @@ TEST(EmfPort, RecordsBezierPathsPensAndBalancedClips) {
         }
     }
     EXPECT_TRUE(penFound);
-    // The circle starts at its rightmost point, whose device image is (52, 32).
-    const auto moveTo = std::ranges::find(records, EMR_MOVETOEX, &Record::type);
-    ASSERT_NE(moveTo, records.end());
-    EMRPOINT start{};
-    ASSERT_TRUE(moveTo->Read(start));
-    EXPECT_LE(std::abs(start.point.x - 52), 1);
-    EXPECT_LE(std::abs(start.point.y - 32), 1);
+    // The circle's path, up to its end, holds the device image of every point, within a unit.
+    std::vector<tagPOINT> recorded;
+    for (const Record& record : records) {
+        EMRPOINT move{};
+        EMRPOLYLINE head{};
+        if (record.type == EMR_ENDPATH)
+            break;
+        if (record.type == EMR_MOVETOEX && record.Read(move)) {
+            recorded.push_back(move.point);
+        } else if (record.type == EMR_POLYBEZIERTO16 && record.Read(head)) {
+            std::vector<int16_t> values;
+            ASSERT_TRUE(record.Array(kEmrPolyPoints, 2 * size_t{head.cptl}, values));
+            for (size_t i = 0; i + 1 < values.size(); i += 2)
+                recorded.push_back({values[i], values[i + 1]});
+        } else if (record.type == EMR_POLYBEZIERTO && record.Read(head)) {
+            std::vector<tagPOINT> points;
+            ASSERT_TRUE(record.Array(kEmrPolyPoints, head.cptl, points));
+            recorded.insert(recorded.end(), points.begin(), points.end());
+        }
+    }
+    ASSERT_EQ(recorded.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_LE(std::abs(recorded[i].x - expected[i].x), 1) << i;
+        EXPECT_LE(std::abs(recorded[i].y - expected[i].y), 1) << i;
+    }
 
     const TempFolder folder;
     const std::u16string path = folder.Add(u"shapes.emf", bytes);
