@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "backend/gdi/context_calls.h"
@@ -27,6 +28,7 @@
 #include "vekplatform/font/glyphs.h"
 #include "vekplatform/font/text_coverage.h"
 #include "vekplatform/font/text_output.h"
+#include "vekplatform/math/rounding.h"
 
 using namespace VekGfx;
 
@@ -369,11 +371,19 @@ UDI_RC CEMFGlue::OnEmfPlayMetaFile(const UDI_METAFILE& metafile) {
     const HENHMETAFILE enhanced = SetWinMetaFileBits(bits, nullptr);
     if (!enhanced)
         return UDIRC_BADPARAM;
-    if (gdi::PlayEnhMetaFileIntoDC(m_dc, nullptr, enhanced, metafile.target))
+    if (gdi::PlayConvertedEnhMetaFile(m_dc, enhanced, metafile.target))
         return UDIRC_OK;
-    // The caller's metafile is gone: the port below gets a converted copy, and nothing may play the old handle.
-    UDI_METAFILE copy{
-        .handle = SetWinMetaFileBits(bits, nullptr), .target = metafile.target, .hostData = metafile.hostData};
+    // The caller's metafile is gone: the port below gets a converted copy, and nothing may play the old handle. Its
+    // target counts in hundredths, as that of every enhanced metafile.
+    std::optional<tagRECT> target;
+    if (const tagRECT* given = metafile.target) {
+        const auto hundredfold = [](int32_t value) { return vek::Saturate<int32_t>(int64_t{value} * 100); };
+        target = tagRECT{hundredfold(given->left), hundredfold(given->top), hundredfold(given->right),
+                         hundredfold(given->bottom)};
+    }
+    UDI_METAFILE copy{.handle = SetWinMetaFileBits(bits, nullptr),
+                      .target = target ? &*target : nullptr,
+                      .hostData = metafile.hostData};
     return gdi::PassOnConverted(*this, UDIMSG_PLAYENHMETAFILE, copy);
 }
 

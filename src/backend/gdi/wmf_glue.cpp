@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "backend/gdi/metafile_play.h"
@@ -325,10 +326,15 @@ UDI_RC CWMFGlue::OnWmfPlayEnhMetaFile(const UDI_METAFILE& metafile) {
     const HMETAFILE classic = SetMetaFileBitsEx(bits);
     if (!classic)
         return UDIRC_BADPARAM;
-    if (gdi::PlayMetaFileIntoDC(m_dc, nullptr, classic, metafile.target))
+    // An enhanced metafile's target counts in hundredths of document units, a classic one's in whole ones.
+    std::optional<tagRECT> target;
+    if (const tagRECT* given = metafile.target)
+        target = tagRECT{given->left / 100, given->top / 100, given->right / 100, given->bottom / 100};
+    tagRECT* placed = target ? &*target : nullptr;
+    if (gdi::PlayMetaFileIntoDC(m_dc, nullptr, classic, placed))
         return UDIRC_OK;
     // The caller's metafile is gone: the port below gets a converted copy, and nothing may play the old handle.
-    UDI_METAFILE copy{.handle = SetMetaFileBitsEx(bits), .target = metafile.target, .hostData = metafile.hostData};
+    UDI_METAFILE copy{.handle = SetMetaFileBitsEx(bits), .target = placed, .hostData = metafile.hostData};
     return gdi::PassOnConverted(*this, UDIMSG_PLAYMETAFILE, copy);
 }
 

@@ -625,6 +625,27 @@ TEST(MetafilePlayback, AppearsInTheTargetRectangle) {
         EXPECT_EQ(recorder.port->GetBottomPort()->ObjectConductor(message, &metafile), UDIRC_OK);
         const std::vector<uint8_t> bytes = recorder.Finish();
         EXPECT_GT(type == UDIPORT_EMF ? EmfRecords(bytes).size() : WmfRecords(bytes).size(), 3u);
+        if (type == UDIPORT_EMF) {
+            // The square covers the target's pixels, rows counted from the top.
+            ENHMETAHEADER header{};
+            ASSERT_TRUE(EmfRecords(bytes).front().Read(header));
+            for (const int32_t edge : {header.rclBounds.left, header.rclBounds.top})
+                EXPECT_NEAR(edge, 16, 1);
+            for (const int32_t edge : {header.rclBounds.right, header.rclBounds.bottom})
+                EXPECT_NEAR(edge, 48, 1);
+        }
+        if (type == UDIPORT_WMF) {
+            // In the recorder's pixels, which the screen's raw handle shares, the square fills the target.
+            GdiScreen played(kSide, kSide);
+            const HMETAFILE recorded = SetMetaFileBitsEx(bytes);
+            EXPECT_TRUE(PlayMetaFile(played.handle(), recorded));
+            DeleteMetaFile(recorded);
+            const Picture drawn = played.Pixels();
+            EXPECT_EQ(drawn.At(32, 32), (Rgba{255, 0, 0}));
+            EXPECT_EQ(drawn.At(18, 18), (Rgba{255, 0, 0}));
+            EXPECT_EQ(drawn.At(10, 32), (Rgba{255, 255, 255}));
+            EXPECT_EQ(drawn.At(52, 52), (Rgba{255, 255, 255}));
+        }
     }
     EXPECT_TRUE(std::filesystem::is_empty(Narrow(temporary.Path())));
     unsetenv("TMPDIR");
