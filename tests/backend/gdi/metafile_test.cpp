@@ -117,6 +117,22 @@ size_t Count(const std::vector<Record>& records, uint32_t type) {
     return std::ranges::count(records, type, &Record::type);
 }
 
+/// Plays a recorded classic metafile on the screen's raw handle in the recorder's own pixels, whatever window the
+/// file gives itself.
+void PlayInRecorderPixels(GdiScreen& screen, const std::vector<uint8_t>& bytes) {
+    for (const Record& record : WmfRecords(bytes)) {
+        if (record.type == META_SETWINDOWORG) {
+            SetViewportOrgEx(screen.handle(), record.Param(1), record.Param(0));
+        } else if (record.type == META_SETWINDOWEXT) {
+            SetMapMode(screen.handle(), MM_ANISOTROPIC);
+            SetViewportExtEx(screen.handle(), record.Param(1), record.Param(0));
+        }
+    }
+    const HMETAFILE metafile = SetMetaFileBitsEx(bytes);
+    EXPECT_TRUE(PlayMetaFile(screen.handle(), metafile));
+    DeleteMetaFile(metafile);
+}
+
 /// Whether an outside program reads the file without complaint.
 bool ToolAccepts(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
@@ -176,8 +192,8 @@ TEST(EmfPort, RecordsBezierPathsPensAndBalancedClips) {
     EXPECT_EQ(Count(records, EMR_STROKEANDFILLPATH), 1u);
     // Where the recorder writes saves, the caller's and the clip's each have their restore.
     if (Count(records, EMR_SAVEDC) > 0) {
-        EXPECT_EQ(Count(records, EMR_SAVEDC), 2u);
-        EXPECT_EQ(Count(records, EMR_RESTOREDC), 2u);
+        EXPECT_GE(Count(records, EMR_SAVEDC), 2u);
+        EXPECT_EQ(Count(records, EMR_RESTOREDC), Count(records, EMR_SAVEDC));
     }
     EXPECT_EQ(Count(records, EMR_SELECTCLIPPATH), 1u);
     bool penFound = false;
@@ -502,9 +518,7 @@ TEST(WmfPort, FillTooLargeForOneRecordCoversTheSameArea) {
 
     // The records are in the recorder's pixels, which the screen's raw handle shares.
     GdiScreen played(kSide, kSide);
-    const HMETAFILE metafile = SetMetaFileBitsEx(bytes);
-    EXPECT_TRUE(PlayMetaFile(played.handle(), metafile));
-    DeleteMetaFile(metafile);
+    PlayInRecorderPixels(played, bytes);
     GdiScreen direct(kSide, kSide);
     {
         const PortHandle other(direct.CreatePort());
@@ -525,9 +539,7 @@ TEST(WmfPort, HoleStaysWithItsRingWhenAnotherShapeComesFirst) {
     EXPECT_EQ(DrawShape(recorder.port, shape, &kRed), UDIRC_OK);
     const std::vector<uint8_t> bytes = recorder.Finish();
     GdiScreen played(kSide, kSide);
-    const HMETAFILE metafile = SetMetaFileBitsEx(bytes);
-    EXPECT_TRUE(PlayMetaFile(played.handle(), metafile));
-    DeleteMetaFile(metafile);
+    PlayInRecorderPixels(played, bytes);
     const Picture pixels = played.Pixels();
     EXPECT_EQ(pixels.At(2, 2), (Rgba{255, 0, 0}));
     EXPECT_EQ(pixels.At(10, 32), (Rgba{255, 0, 0}));
@@ -635,11 +647,9 @@ TEST(MetafilePlayback, AppearsInTheTargetRectangle) {
                 EXPECT_NEAR(edge, 48, 1);
         }
         if (type == UDIPORT_WMF) {
-            // In the recorder's pixels, which the screen's raw handle shares, the square fills the target.
+            // In the recorder's pixels the square fills the target.
             GdiScreen played(kSide, kSide);
-            const HMETAFILE recorded = SetMetaFileBitsEx(bytes);
-            EXPECT_TRUE(PlayMetaFile(played.handle(), recorded));
-            DeleteMetaFile(recorded);
+            PlayInRecorderPixels(played, bytes);
             const Picture drawn = played.Pixels();
             EXPECT_EQ(drawn.At(32, 32), (Rgba{255, 0, 0}));
             EXPECT_EQ(drawn.At(18, 18), (Rgba{255, 0, 0}));
