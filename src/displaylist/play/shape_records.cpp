@@ -554,6 +554,8 @@ UDI_RC CBUDIReader::ReadAttributeBundle(std::unique_ptr<BUDIAttributes>& attribu
         read->fill = std::make_unique<TOV_FILL>();
     read->bundle.SetSimpleFill(read->fill.get());
     read->bundle.SetSimpleOutline(read->outline.get());
+    read->bundle.fillMatrix = read->fillMatrix.get();
+    read->bundle.lensMatrix = read->secondFillMatrix.get();
     attributes = std::move(read);
     return UDIRC_OK;
 }

@@ -206,6 +206,11 @@ UDI_RC CBUDIRecorder::EnsurePage() {
     return BeginPage(true, nullptr);
 }
 
+bool CBUDIRecorder::CanDrawPicture(const TOV_FILL* fill) const {
+    const TOV_VECTORFILL* picture = fill ? fill->GetPicture() : nullptr;
+    return !picture || picture->draw || m_callbacks.drawVector;
+}
+
 UDI_RC CBUDIRecorder::BeginProcedure(uint32_t kind, uint16_t number, uint32_t& chunkOffset) {
     m_savedPageFlags.push_back(m_pageFlags);
     m_pageFlags = 0;
@@ -339,6 +344,19 @@ UDI_RC CBUDIRecorder::EndPage() {
             return UDIRC_WRITEFAILED;
     }
     return FlushPending(false);
+}
+
+UDI_RC CBUDIRecorder::BeginDocument(const UDIDocLayoutInfo* layout) {
+    // The layout lies in the page that it opens; a begin-page message after it finds that page open.
+    if (const UDI_RC result = EnsurePage())
+        return result;
+    // The short form keeps no layout, and counts only records that it holds.
+    if (!layout || m_writer->Is16Bit())
+        return UDIRC_OK;
+    if (m_writer->WriteDocumentLayout(*layout) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    Count();
+    return UDIRC_OK;
 }
 
 UDI_RC CBUDIRecorder::BeginLayer(const UDIBeginLayerStruct* layer) {
@@ -657,7 +675,8 @@ UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
     if (!shape)
         return UDIRC_NOPAYLOAD;
     // Attributes that the file cannot hold yet are not the recorder's to draw: the shape is left out, as not handled.
-    if (!CBUDIWriter::CanRecordAttributes(shape->attrib))
+    if (!CBUDIWriter::CanRecordAttributes(shape->attrib) ||
+        !CanDrawPicture(shape->attrib ? shape->attrib->GetPrimaryFill() : nullptr))
         return UDIRC_NOTHANDLED;
     if (const UDI_RC result = EnsurePage())
         return result;
@@ -693,6 +712,7 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
             if (m_nestedPages > 0)
                 return EndNestedPage();
             return Note(EndPage());
+        case UDIMSG_BEGINDOCUMENT: return Note(BeginDocument(static_cast<const UDIDocLayoutInfo*>(payload)));
         case UDIMSG_BEGINEXPANDED: return Note(BeginMarkedPart(static_cast<udi::ExpandedPart*>(payload), false));
         case UDIMSG_ENDEXPANDED: return Note(EndMarkedPart(static_cast<const udi::ExpandedPart*>(payload), false));
         case kMsgBeginNativePart: return Note(BeginMarkedPart(static_cast<udi::ExpandedPart*>(payload), true));
@@ -778,7 +798,8 @@ int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
     if (m_writer && m_writer->Is16Bit() && std::ranges::find(kNot16Bit, effect) != std::end(kNot16Bit))
         return 0;
     if (effect == UDIEFFECT_FILL) {
-        return CBUDIWriter::CanRecordFill(static_cast<const TOV_FILL*>(argument)) ? 1 : 0;
+        const auto* fill = static_cast<const TOV_FILL*>(argument);
+        return CBUDIWriter::CanRecordFill(fill) && CanDrawPicture(fill) ? 1 : 0;
     }
     if (effect == UDIEFFECT_OUTLINE) {
         const auto* outline = static_cast<const TOV_OUTLINE*>(argument);

@@ -22,6 +22,7 @@ struct Thumbnail;
 }  // namespace udi
 struct UDIBeginLayerStruct;
 struct UDIBeginPageStruct;
+struct UDIDocLayoutInfo;
 
 /// The file starts at the stream's position when the port is made and is complete once `Destroy` has answered.
 /// Pages open by themselves for drawing that comes outside one. The byte order is always the machine's own.
@@ -78,11 +79,14 @@ private:
 
     UDI_RC BeginPage(bool automatic, const UDIBeginPageStruct* page);
     UDI_RC EndPage();
+    UDI_RC BeginDocument(const UDIDocLayoutInfo* layout);
     UDI_RC BeginLayer(const UDIBeginLayerStruct* layer);
     UDI_RC EndLayer();
     UDI_RC BeginGroup();
     UDI_RC EndGroup();
     UDI_RC EnsurePage();
+    /// Whether the picture of a pattern fill can be drawn into its procedure: by its own function or the caller's.
+    bool CanDrawPicture(const TOV_FILL* fill) const;
     /// Whether records go into a page or a procedure, not between chunks.
     bool InContent() const { return m_page != 0 || m_procedureDepth > 0; }
     UDI_RC BeginProcedure(uint32_t kind, uint16_t number, uint32_t& chunkOffset);

@@ -4,10 +4,12 @@
 // tagged fields. Begin records of structures hold placeholders that the matching end record patches at a fixed
 // distance from the record's start, so those records keep the short form.
 #include <algorithm>
+#include <cstring>
 
 #include "displaylist/record/writer.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/label_templates.h"
 #include "vekgfx/core/legacy/converters.h"
 #include "vekgfx/core/legacy/records.h"
 #include "vekgfx/core/outline.h"
@@ -134,6 +136,35 @@ UDI_RC CBUDIWriter::WriteEndPage(uint32_t chunkOffset, const BUDIClosingValues& 
     // Keyed blocks leave value entries above the page's scope; they end with it.
     PopScopesTo(budi::kKindPage);
     return UDIRC_OK;
+}
+
+UDI_RC CBUDIWriter::WriteDocumentLayout(const UDIDocLayoutInfo& layout) {
+    if (m_form16)
+        return UDIRC_OK;
+    const FORM* form = layout.labelForm;
+    BUDI_TRY(BeginRecord(budi::BUDICMD_DOCUMENTLAYOUT));
+    BUDI_TRY(BeginTag(1));
+    BUDI_TRY(WriteByte(form ? 1 : 0));
+    const uint32_t values[] = {static_cast<uint32_t>(layout.pageSize.cx), static_cast<uint32_t>(layout.pageSize.cy),
+                               layout.layoutKind};
+    BUDI_TRY(WriteLongs(values));
+    std::u16string name;
+    if (form) {
+        std::array<uint16_t, sizeof(form->layout) / 2> words{};
+        std::memcpy(words.data(), form->layout, sizeof(form->layout));
+        BUDI_TRY(WriteShorts(words));
+        const auto end = std::find(std::begin(form->name), std::end(form->name), u'\0');
+        name.assign(std::begin(form->name), end);
+        BUDI_TRY(WriteString(NarrowText(name)));
+    }
+    BUDI_TRY(EndTag());
+    if (form) {
+        BUDI_TRY(BeginTag(2));
+        BUDI_TRY(WriteWideString(&name));
+        BUDI_TRY(EndTag());
+    }
+    BUDI_TRY(WriteTagByte());
+    return EndRecord();
 }
 
 UDI_RC CBUDIWriter::WriteBeginProcedure(uint16_t number, uint32_t& chunkOffset) {
@@ -447,7 +478,8 @@ UDI_RC CBUDIWriter::WriteFillPart(const TOV_FILL& fill, TovFillType type) {
     }
 }
 
-UDI_RC CBUDIWriter::WriteFill(const TOV_FILL& given, const tagRECT& box) {
+UDI_RC CBUDIWriter::WriteFill(const TOV_FILL& given, const tagRECT& box, const MATRIX* fillMatrix,
+                              const MATRIX* secondMatrix) {
     if (!CanRecordFill(&given))
         return UDIRC_WRITEFAILED;
     // A tile mirrored one way only is stored as a wider or higher tile that holds its mirror image.
@@ -481,6 +513,15 @@ UDI_RC CBUDIWriter::WriteFill(const TOV_FILL& given, const tagRECT& box) {
         BUDI_TRY(WriteFillPart(*fill, type));
     }
     BUDI_TRY(EndField());
+    if (!m_form16) {
+        for (const auto& [tag, matrix] : {std::pair{uint8_t{2}, fillMatrix}, std::pair{uint8_t{3}, secondMatrix}}) {
+            if (!matrix)
+                continue;
+            BUDI_TRY(BeginTag(tag));
+            BUDI_TRY(WriteMatrix(*matrix));
+            BUDI_TRY(EndTag());
+        }
+    }
     if (!m_form16 && fill != &given) {
         BUDI_TRY(BeginTag(5));
         BUDI_TRY(WriteShort(static_cast<uint16_t>(given.GetType())));
@@ -551,7 +592,7 @@ UDI_RC CBUDIWriter::WriteAttributeRefs(const DISPATTRIB* bundle, const tagRECT& 
     // them, and what still names one here is recorded as its plain shape.
     BUDI_TRY(WriteByte(flags));
     if (flags & kHasFill)
-        BUDI_TRY(WriteFill(*fill, box));
+        BUDI_TRY(WriteFill(*fill, box, bundle->fillMatrix, bundle->lensMatrix));
     if (flags & kHasOutline)
         BUDI_TRY(WriteOutlineRef(*outline));
     return UDIRC_OK;

@@ -40,6 +40,7 @@ struct UDI_ELLIPSE;
 struct UDI_POLYCURVE;
 struct UDI_RECTANGLE;
 struct UDIBeginPageStruct;
+struct UDIDocLayoutInfo;
 struct UDIBeginLayerStruct;
 struct UDIRGN;
 
@@ -228,6 +229,9 @@ public:
     UDI_RC AddProcedureReference(uint32_t kind, const std::array<uint64_t, 3>& values, uint64_t handle, uint64_t key,
                                  uint32_t tagValue, uint16_t& number);
 
+    /// The document's layout; the 16-bit form keeps none and writes nothing.
+    UDI_RC WriteDocumentLayout(const UDIDocLayoutInfo& layout);
+
     /// A keyed block's begin record; the block's key becomes the value of what follows.
     UDI_RC WriteBeginKeyedBlock(uint32_t key, uint32_t second);
     UDI_RC WriteEndKeyedBlock() { return WriteEmptyRecord(budi::BUDICMD_ENDKEYEDBLOCK); }
@@ -296,7 +300,8 @@ private:
     /// Overwrites a box written before at `field`, which then lies behind it.
     UDI_RC PatchBox(uint32_t& field, const tagRECT& box);
     UDI_RC WriteTransformAndMapping(const MATRIX& transform, const BUDIMapping* mapping);
-    UDI_RC WriteFill(const TOV_FILL& fill, const tagRECT& box);
+    /// The 32-bit form also keeps the matrices that place the fill, when they are given.
+    UDI_RC WriteFill(const TOV_FILL& fill, const tagRECT& box, const MATRIX* fillMatrix, const MATRIX* secondMatrix);
     /// The part of a fill that follows its type.
     UDI_RC WriteFillPart(const TOV_FILL& fill, TovFillType type);
     UDI_RC WriteFountainFill(const TOV_FOUNTAINFILL& fountain);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "displaylist/play/play_support.h"
 #include "displaylist/record/recorder.h"
@@ -92,12 +93,16 @@ public:
         const UDI_RC result = ViewerPort::ObjectConductor(id, payload);
         if (id != UDIMSG_RECTANGLE)
             return result;
-        const TOV_FILL* fill = static_cast<UDI_RECTANGLE*>(payload)->attrib->GetPrimaryFill();
+        const DISPATTRIB* bundle = static_cast<UDI_RECTANGLE*>(payload)->attrib;
+        const TOV_FILL* fill = bundle->GetPrimaryFill();
+        if (fill && fill->GetType() != TovFillType::Uniform)
+            fillMatrices.push_back(bundle->fillMatrix ? std::optional<MATRIX>(*bundle->fillMatrix) : std::nullopt);
         if (fill && fill->GetPicture() && m_callbacks.drawVector)
             pictures += m_callbacks.drawVector(this, fill->GetPicture()->data, m_callbacks.userData);
         return result;
     }
     int pictures = 0;
+    std::vector<std::optional<MATRIX>> fillMatrices;
 };
 
 TEST_P(ClassicRoundTrip, PatternAndPostScriptFillsComeBackWithTheirPictures) {
@@ -145,8 +150,12 @@ TEST_P(ClassicRoundTrip, PatternAndPostScriptFillsComeBackWithTheirPictures) {
     const std::vector<TOV_FILL> fills = {pattern(TovFillType::Vector, 200), pattern(TovFillType::Vector, 200),
                                          pattern(TovFillType::ColorBitmap, 120), texture, postScript};
     tagRECT box{0, 254000, 254000, 0};
+    // The colour bitmap lies on the slant.
+    MATRIX slant{0.5, -0.5, 2540.0, 0.5, 0.5, 0.0};
     for (const TOV_FILL& fill : fills) {
         DISPATTRIB bundle(&fill, nullptr);
+        if (&fill == &fills[2])
+            bundle.fillMatrix = &slant;
         UDI_RECTANGLE shape(&bundle, 127000, 127000, 254000, 254000, 0, 0, &box);
         ASSERT_EQ(recorder->ObjectConductor(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
     }
@@ -193,6 +202,14 @@ TEST_P(ClassicRoundTrip, PatternAndPostScriptFillsComeBackWithTheirPictures) {
     // Both uses of the first picture name one procedure.
     EXPECT_EQ(played[0].GetPicture()->data, played[1].GetPicture()->data);
     EXPECT_NE(played[0].GetPicture()->data, played[2].GetPicture()->data);
+    // The long form keeps the matrix that places a fill.
+    ASSERT_EQ(port.fillMatrices.size(), fills.size());
+    for (size_t i = 0; i < fills.size(); ++i)
+        EXPECT_EQ(port.fillMatrices[i].has_value(), !form16 && i == 2) << i;
+    if (!form16 && port.fillMatrices[2]) {
+        EXPECT_NEAR(port.fillMatrices[2]->m12, slant.m12, 1e-9);
+        EXPECT_NEAR(port.fillMatrices[2]->dx, slant.dx, 1e-9);
+    }
     const TOV_TXRINFO& read = played[3].GetTexture().info;
     EXPECT_EQ(read.hostValues, info.hostValues);
     EXPECT_EQ(read.names, info.names);

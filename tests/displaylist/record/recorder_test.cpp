@@ -12,6 +12,7 @@
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/fill/fountain.h"
+#include "vekgfx/core/label_templates.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/outline/arrowhead.h"
 #include "vekgfx/core/payload/document.h"
@@ -802,6 +803,59 @@ TEST(ClassicRecorder, PatternPicturesAreProceduresBehindSkipMarks) {
             at += type == budi::kItemTableReference ? 6 : 8;
         }
         EXPECT_TRUE(namesInner);
+    }
+}
+
+TEST(ClassicRecorder, TheDocumentLayoutOpensThePageThatItLiesIn) {
+    for (const bool form16 : {true, false}) {
+        SCOPED_TRACE(form16);
+        Recording file(form16);
+        FORM labels{};
+        for (uint8_t i = 0; i < sizeof(labels.layout); ++i)
+            labels.layout[i] = i;
+        std::ranges::copy(std::u16string_view(u"Sheet"), labels.name);
+        UDIDocLayoutInfo layout{
+            .pageSize = {2159000, 2794000}, .layoutKind = UDIDocLayoutInfo::kLabelLayout, .labelForm = &labels};
+        ASSERT_EQ(file.Send(UDIMSG_BEGINDOCUMENT, &layout), UDIRC_OK);
+        EXPECT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_BADNESTING) << "the page is open already";
+        ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        std::vector<const Chunk*> pages;
+        riff.CollectAll("page", pages);
+        ASSERT_EQ(pages.size(), 1u);
+        const std::vector<Record> records = RecordsOf(file.bytes, *pages[0]);
+        const size_t tag = form16 ? 0 : 3;
+        EXPECT_EQ(U32(file.bytes, records[0].operands + tag + 2), 1u) << "begun by itself";
+        if (form16) {
+            EXPECT_EQ(CodesOf(records, form16), (std::vector<int>{budi::BUDICMD_BEGINPAGE, budi::BUDICMD_ENDPAGE}));
+            continue;
+        }
+        ASSERT_EQ(CodesOf(records, form16),
+                  (std::vector<int>{budi::BUDICMD_BEGINPAGE, budi::BUDICMD_DOCUMENTLAYOUT, budi::BUDICMD_ENDPAGE}));
+        // Tag 1: a flag for the sheet, the size and the kind, the sheet's words and its name; tag 2: the name wide.
+        std::vector<uint8_t> expected = {1, 0, 0, 1};
+        for (const uint32_t value : {2159000u, 2794000u, UDIDocLayoutInfo::kLabelLayout})
+            for (int shift = 0; shift < 32; shift += 8)
+                expected.push_back(static_cast<uint8_t>(value >> shift));
+        expected.insert(expected.end(), std::begin(labels.layout), std::end(labels.layout));
+        for (const uint8_t byte : std::initializer_list<uint8_t>{6, 0, 'S', 'h', 'e', 'e', 't', 0})
+            expected.push_back(byte);
+        const auto size1 = static_cast<uint16_t>(expected.size());
+        expected[1] = static_cast<uint8_t>(size1);
+        expected[2] = static_cast<uint8_t>(size1 >> 8);
+        for (const uint8_t byte : std::initializer_list<uint8_t>{2, 19, 0, 6, 0, 0, 0})
+            expected.push_back(byte);
+        for (const char16_t unit : std::u16string_view(u"Sheet\0", 6)) {
+            expected.push_back(static_cast<uint8_t>(unit));
+            expected.push_back(0);
+        }
+        expected.push_back(budi::kTagEnd);
+        const Record& layoutRecord = records[1];
+        std::vector<uint8_t> written(file.bytes.begin() + layoutRecord.operands,
+                                     file.bytes.begin() + layoutRecord.start + layoutRecord.size);
+        if (written.size() == expected.size() + 1 && written.back() == 0)
+            written.pop_back();
+        EXPECT_EQ(written, expected);
     }
 }
 
