@@ -361,6 +361,7 @@ private:
     UDI_RC ReadTextureFill(TOV_TEXTUREFILL& texture);
     UDI_RC ReadTextureInfo(TOV_TXRINFO& info);
     UDI_RC ReadPostScriptFill(TOV_PSFILL& fill);
+    UDI_RC ReadHatchFill(TOV_HATCHFILL& hatch);
     /// A u16 count and that many stops, each a colour reference and a position.
     UDI_RC ReadFountainColors(TOV_FOUNTAINFILL& fountain);
     UDI_RC ReadPoints(std::vector<tagPOINT>& points, uint32_t count);

@@ -9,6 +9,7 @@
 #include "displaylist/classic/xref_tables.h"
 #include "displaylist/play/reader.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/fill/hatch.h"
 #include "vekgfx/core/outline/arrowhead.h"
 #include "vekplatform/color/color_archive.h"
 #include "vekplatform/io/base_io.h"
@@ -27,6 +28,7 @@ constexpr uint8_t kTagFillType = 1;
 constexpr uint8_t kTagFillMatrix = 2;
 constexpr uint8_t kTagSecondFillMatrix = 3;
 constexpr uint8_t kTagUniform = 1;
+constexpr uint8_t kTagHatch = 4;
 constexpr uint8_t kTagUnmirroredFill = 5;
 constexpr uint8_t kTagPatternPart = 1;
 constexpr uint8_t kTagSecondPatternBox = 2;
@@ -318,6 +320,45 @@ UDI_RC CBUDIReader::ReadPostScriptFill(TOV_PSFILL& fill) {
     });
 }
 
+UDI_RC CBUDIReader::ReadHatchFill(TOV_HATCHFILL& hatch) {
+    uint8_t colored = 0;
+    if (m_input.ReadU8(colored) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    hatch.background = CLR_COLORSPEC::MakeINVALID();
+    if (colored == 1 && ReadColorRef(hatch.background) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    double scales[2];
+    if (ReadScreenRef(hatch.screen) != UDIRC_OK || m_input.ReadU32(hatch.flags) != UDIRC_OK ||
+        m_input.ReadDoubles(scales, 2) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    hatch.lengthScale = scales[0];
+    hatch.penWidthScale = scales[1];
+    for (TOV_HATCHFILL::Name& name : hatch.names) {
+        std::array<uint16_t, std::tuple_size_v<TOV_HATCHFILL::Name>> units{};
+        if (m_input.ReadShorts(units.data(), static_cast<uint32_t>(units.size())) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        std::ranges::copy(units, name.begin());
+    }
+    uint32_t count = 0;
+    // A line takes at least its four values, its angle and the number of its outline.
+    constexpr uint32_t kLeastLineBytes = 4 * 4 + 4 + 2;
+    if (m_input.ReadU32(count) != UDIRC_OK || !CanRead(count, kLeastLineBytes))
+        return UDIRC_IOERROR;
+    hatch.SetHatchArraySize(count);
+    for (TOV_HATCHLINE& line : hatch.lines) {
+        uint32_t values[4];
+        std::unique_ptr<TOV_OUTLINE> outline;
+        if (m_input.ReadLongs(values, 4) != UDIRC_OK || ReadAngles(&line.angle, 1) != UDIRC_OK ||
+            ReadOutline(outline) != UDIRC_OK || !outline)
+            return UDIRC_IOERROR;
+        line.origin = {static_cast<int32_t>(values[0]), static_cast<int32_t>(values[1])};
+        line.stagger = static_cast<int32_t>(values[2]);
+        line.spacing = static_cast<int32_t>(values[3]);
+        line.outline = *outline;
+    }
+    return UDIRC_OK;
+}
+
 UDI_RC CBUDIReader::ReadFillPart(TOV_FILL& fill) {
     switch (fill.GetType()) {
         case TovFillType::Uniform: return ReadUniformFill(fill);
@@ -355,6 +396,15 @@ UDI_RC CBUDIReader::ReadFill(BUDIAttributes& attributes) {
                     auto& slot = id == kTagFillMatrix ? attributes.fillMatrix : attributes.secondFillMatrix;
                     slot = std::make_unique<MATRIX>();
                     return FromResult(ReadMatrix(*slot));
+                }
+                case kTagHatch: {
+                    // The hatch that the pattern before it draws, for readers that draw hatches themselves.
+                    if (fill->GetType() != TovFillType::Vector || !attributes.fillMatrix)
+                        return TagResult::kFailed;
+                    if (ReadMatrix(*attributes.fillMatrix) != UDIRC_OK)
+                        return TagResult::kFailed;
+                    fill->SetType(TovFillType::Hatch);
+                    return FromResult(ReadHatchFill(fill->GetHatch()));
                 }
                 case kTagUnmirroredFill: {
                     // The tile as it was given, in place of the one that holds its mirror images.

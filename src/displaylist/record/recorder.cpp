@@ -13,10 +13,12 @@
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/keyed_block.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/fill/hatch.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/message_id.h"
 #include "vekgfx/port/request_id.h"
 #include "vekplatform/color/tint.h"
+#include "vekplatform/curve/shapes.h"
 
 namespace {
 
@@ -253,6 +255,17 @@ UDI_RC CBUDIRecorder::EndProcedure(uint32_t kind, uint16_t number) {
     return UDIRC_OK;
 }
 
+UDI_RC CBUDIRecorder::EndPatternProcedure(uint16_t number, int drawn, uint32_t outerSection) {
+    if (drawn == 0)
+        return UDIRC_WRITEFAILED;
+    if (m_procedureDepth == 0)
+        return UDIRC_BADNESTING;
+    --m_procedureDepth;
+    const UDI_RC ended = EndProcedure(budi::kProcedureVector, number);
+    m_section = outerSection;
+    return ended;
+}
+
 UDI_RC CBUDIRecorder::WriteVectorProcedure(uint16_t number) {
     const BUDIProcEntry* entry = m_tables->procedures.GetNumbered(number);
     if (!entry)
@@ -273,19 +286,36 @@ UDI_RC CBUDIRecorder::WriteVectorProcedure(uint16_t number) {
     else if (callbacks.drawVector)
         drawn = callbacks.drawVector(top, item, callbacks.userData);
     m_callbacks = callbacks;
-    if (drawn == 0)
+    return EndPatternProcedure(number, drawn, outerSection);
+}
+
+UDI_RC CBUDIRecorder::WriteHatchProcedure(uint16_t number) {
+    const BUDIProcEntry* entry = m_tables->procedures.GetNumbered(number);
+    const BUDIHatchTile* found = entry ? m_writer->FindHatchTile(entry->handle) : nullptr;
+    if (!found)
         return UDIRC_WRITEFAILED;
-    if (m_procedureDepth == 0)
-        return UDIRC_BADNESTING;
-    --m_procedureDepth;
-    const UDI_RC ended = EndProcedure(budi::kProcedureVector, number);
-    m_section = outerSection;
-    return ended;
+    const BUDIHatchTile tile{std::make_unique<TOV_FILL>(*found->fill), found->box, found->matrix};
+    const uint32_t outerSection = m_section;
+    uint32_t chunkOffset = 0;
+    if (const UDI_RC result = BeginProcedure(budi::kProcedureVector, number, chunkOffset))
+        return result;
+    m_writer->ReleaseHatchTile(entry->handle);
+    ++m_procedureDepth;
+    // The lines come back down the chain as outlined shapes, clipped to the box.
+    const VekCrv::RectanglePath path = VekCrv::BuildRectangle(tile.box);
+    DISPATTRIB bundle;
+    bundle.Clear();
+    bundle.SetPrimaryFill(tile.fill.get());
+    IUDI* top = GetTopPort();
+    const UDI_RC rendered = RenderHatchFill(top, top, static_cast<uint32_t>(path.size()), path.points.data(),
+                                            path.types.data(), &bundle, &tile.box, &tile.matrix);
+    return EndPatternProcedure(number, rendered == UDIRC_OK ? 1 : 0, outerSection);
 }
 
 UDI_RC CBUDIRecorder::FlushPending(bool marked) {
-    const auto pending = [this](const BUDIProcEntry& entry) {
-        return entry.storedValue == budi::kNoOffset && entry.kind == budi::kProcedureVector;
+    const auto pending = [](const BUDIProcEntry& entry) {
+        return entry.storedValue == budi::kNoOffset &&
+               (entry.kind == budi::kProcedureVector || entry.kind == budi::kProcedureHatch);
     };
     const auto nextPending = [&]() -> uint16_t {
         const uint16_t count = m_tables->procedures.GetCount();
@@ -305,8 +335,10 @@ UDI_RC CBUDIRecorder::FlushPending(bool marked) {
     if (marked && m_writer->WriteSkipMark(mark, 0, false) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     UDI_RC result = UDIRC_OK;
-    for (; number != 0 && result == UDIRC_OK; number = nextPending())
-        result = WriteVectorProcedure(number);
+    for (; number != 0 && result == UDIRC_OK; number = nextPending()) {
+        const bool hatch = m_tables->procedures.GetNumbered(number)->kind == budi::kProcedureHatch;
+        result = hatch ? WriteHatchProcedure(number) : WriteVectorProcedure(number);
+    }
     if (result != UDIRC_OK)
         m_writer->AbandonRecords();
     if (marked && m_writer->PatchLong(mark) != UDIRC_OK && result == UDIRC_OK)
@@ -675,7 +707,7 @@ UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
     if (!shape)
         return UDIRC_NOPAYLOAD;
     // Attributes that the file cannot hold yet are not the recorder's to draw: the shape is left out, as not handled.
-    if (!CBUDIWriter::CanRecordAttributes(shape->attrib) ||
+    if (!CBUDIWriter::CanRecordAttributes(shape->attrib, m_writer->Is16Bit()) ||
         !CanDrawPicture(shape->attrib ? shape->attrib->GetPrimaryFill() : nullptr))
         return UDIRC_NOTHANDLED;
     if (const UDI_RC result = EnsurePage())
@@ -799,15 +831,15 @@ int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
         return 0;
     if (effect == UDIEFFECT_FILL) {
         const auto* fill = static_cast<const TOV_FILL*>(argument);
-        return CBUDIWriter::CanRecordFill(fill) && CanDrawPicture(fill) ? 1 : 0;
+        return CBUDIWriter::CanRecordFill(fill, !m_writer || m_writer->Is16Bit()) && CanDrawPicture(fill) ? 1 : 0;
     }
     if (effect == UDIEFFECT_OUTLINE) {
         const auto* outline = static_cast<const TOV_OUTLINE*>(argument);
         if (!outline)
             return 1;
         DISPATTRIB bundle(nullptr, outline);
-        const bool simple =
-            CBUDIWriter::CanRecordAttributes(&bundle) && !outline->IsDashAdjusted() && !outline->HasVariableWidth();
+        const bool simple = CBUDIWriter::CanRecordAttributes(&bundle, true) && !outline->IsDashAdjusted() &&
+                            !outline->HasVariableWidth();
         const bool zeroDots = outline->IsDotDashLine() && TOVDotDashWithZeroDot(outline->dashes);
         return simple && !(m_writer && m_writer->Is16Bit() && zeroDots) ? 1 : 0;
     }

@@ -93,6 +93,10 @@ private:
     UDI_RC EndProcedure(uint32_t kind, uint16_t number);
     /// Writes procedure `number`, drawn by its own function or the caller's.
     UDI_RC WriteVectorProcedure(uint16_t number);
+    /// Writes procedure `number`, which holds the lines of a hatch over the box of its tile.
+    UDI_RC WriteHatchProcedure(uint16_t number);
+    /// Ends a procedure drawn for a pattern, with `drawn` the answer of what drew it.
+    UDI_RC EndPatternProcedure(uint16_t number, int drawn, uint32_t outerSection);
     /// Writes the procedures that records refer to and that have no chunk yet; with `marked`, behind a mark that
     /// readers of the page jump over.
     UDI_RC FlushPending(bool marked);

@@ -9,6 +9,7 @@
 #include "displaylist/record/writer.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/fill/hatch.h"
 #include "vekgfx/core/label_templates.h"
 #include "vekgfx/core/legacy/converters.h"
 #include "vekgfx/core/legacy/records.h"
@@ -478,10 +479,107 @@ UDI_RC CBUDIWriter::WriteFillPart(const TOV_FILL& fill, TovFillType type) {
     }
 }
 
+const BUDIHatchTile* CBUDIWriter::FindHatchTile(uint64_t handle) const {
+    const auto found = std::ranges::find_if(
+        m_hatchTiles, [&](const auto& tile) { return reinterpret_cast<uintptr_t>(tile.get()) == handle; });
+    return found != m_hatchTiles.end() ? found->get() : nullptr;
+}
+
+void CBUDIWriter::ReleaseHatchTile(uint64_t handle) {
+    std::erase_if(m_hatchTiles, [&](const auto& tile) { return reinterpret_cast<uintptr_t>(tile.get()) == handle; });
+}
+
+UDI_RC CBUDIWriter::WriteHatchAsVectorFill(const TOV_FILL& fill, const tagRECT& box, const MATRIX& matrix) {
+    auto tile = std::make_unique<BUDIHatchTile>();
+    tile->fill = std::make_unique<TOV_FILL>(fill);
+    tile->box = box;
+    tile->matrix = matrix;
+    const auto handle = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(tile.get()));
+    m_hatchTiles.push_back(std::move(tile));
+    uint16_t number = 0;
+    if (const UDI_RC result = AddProcedureReference(budi::kProcedureHatch, {}, handle, 0, 0, number)) {
+        ReleaseHatchTile(handle);
+        return result;
+    }
+    // The tile covers the box, in units of the object's size, for readers that draw it as a plain pattern.
+    constexpr uint16_t kHatchTileFlags = TOV_TILING::kRelativeSize | TOV_TILING::kHostFlag;
+    TOV_TILING tiling;
+    tiling.width = static_cast<int32_t>(std::llabs(int64_t{box.right} - box.left) + 1);
+    tiling.height = static_cast<int32_t>(std::llabs(int64_t{box.top} - box.bottom) + 1);
+    tiling.flags = kHatchTileFlags;
+    BUDI_TRY(BeginTag(1));
+    BUDI_TRY(WriteShort(number));
+    BUDI_TRY(WriteTiling(tiling));
+    BUDI_TRY(WriteRects({&box, 1}));
+    BUDI_TRY(EndTag());
+    BUDI_TRY(BeginTag(2));
+    BUDI_TRY(WriteRects({&box, 1}));
+    BUDI_TRY(EndTag());
+    return WriteTagByte();
+}
+
+UDI_RC CBUDIWriter::WriteHatchFill(const TOV_HATCHFILL& hatch) {
+    const bool colored = !hatch.background.IsInvalid();
+    BUDI_TRY(WriteByte(colored ? 1 : 0));
+    if (colored)
+        BUDI_TRY(WriteColorRef(hatch.background));
+    BUDI_TRY(WriteScreenRef(hatch.screen));
+    BUDI_TRY(WriteLong(hatch.flags));
+    const double scales[] = {hatch.lengthScale, hatch.penWidthScale};
+    BUDI_TRY(WriteDoubles(scales));
+    for (const TOV_HATCHFILL::Name& name : hatch.names)
+        BUDI_TRY(WriteShorts({reinterpret_cast<const uint16_t*>(name.data()), name.size()}));
+    if (hatch.lines.size() > UINT16_MAX)
+        return UDIRC_WRITEFAILED;
+    BUDI_TRY(WriteLong(static_cast<uint32_t>(hatch.lines.size())));
+    for (const TOV_HATCHLINE& line : hatch.lines) {
+        const uint32_t values[] = {static_cast<uint32_t>(line.origin.x), static_cast<uint32_t>(line.origin.y),
+                                   static_cast<uint32_t>(line.stagger), static_cast<uint32_t>(line.spacing)};
+        BUDI_TRY(WriteLongs(values));
+        BUDI_TRY(WriteAngles({&line.angle, 1}));
+        BUDI_TRY(WriteOutlineRef(line.outline));
+    }
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIWriter::WriteHatch(const TOV_FILL& fill, const tagRECT& box, const MATRIX* fillMatrix,
+                               const MATRIX* secondMatrix) {
+    // Without a box and a matrix the hatch cannot be placed, and is stored as no fill.
+    const bool placed = fillMatrix && (box.left != 0 || box.top != 0 || box.right != 0 || box.bottom != 0);
+    BUDI_TRY(BeginTag(1));
+    BUDI_TRY(WriteShort(static_cast<uint16_t>(placed ? TovFillType::Vector : TovFillType::None)));
+    if (placed)
+        BUDI_TRY(WriteHatchAsVectorFill(fill, box, *fillMatrix));
+    BUDI_TRY(EndTag());
+    if (placed) {
+        BUDI_TRY(BeginTag(2));
+        BUDI_TRY(WriteMatrix(MATRIX()));
+        BUDI_TRY(EndTag());
+    }
+    if (secondMatrix) {
+        BUDI_TRY(BeginTag(3));
+        BUDI_TRY(WriteMatrix(*secondMatrix));
+        BUDI_TRY(EndTag());
+    }
+    if (placed) {
+        // The hatch itself, for readers that draw it, from the corner of the box.
+        MATRIX anchored = *fillMatrix;
+        anchored.dx += box.left;
+        anchored.dy += box.bottom;
+        BUDI_TRY(BeginTag(4));
+        BUDI_TRY(WriteMatrix(anchored));
+        BUDI_TRY(WriteHatchFill(fill.GetHatch()));
+        BUDI_TRY(EndTag());
+    }
+    return WriteTagByte();
+}
+
 UDI_RC CBUDIWriter::WriteFill(const TOV_FILL& given, const tagRECT& box, const MATRIX* fillMatrix,
                               const MATRIX* secondMatrix) {
-    if (!CanRecordFill(&given))
+    if (!CanRecordFill(&given, m_form16))
         return UDIRC_WRITEFAILED;
+    if (given.GetType() == TovFillType::Hatch)
+        return WriteHatch(given, box, fillMatrix, secondMatrix);
     // A tile mirrored one way only is stored as a wider or higher tile that holds its mirror image.
     const TOV_FILL* fill = &given;
     if (given.GetPicture() && GFXIsMirroredPattern(&given, true)) {
@@ -557,10 +655,12 @@ UDI_RC CBUDIWriter::WriteOutlineRef(const TOV_OUTLINE& outline) {
     return WriteTagByte();
 }
 
-bool CBUDIWriter::CanRecordFill(const TOV_FILL* fill) {
+bool CBUDIWriter::CanRecordFill(const TOV_FILL* fill, bool form16) {
     if (!fill)
         return true;
     switch (fill->GetType()) {
+        // The short form has no hatches.
+        case TovFillType::Hatch: return !form16;
         case TovFillType::None:
         case TovFillType::Uniform:
         case TovFillType::Fountain:
@@ -572,10 +672,10 @@ bool CBUDIWriter::CanRecordFill(const TOV_FILL* fill) {
     }
 }
 
-bool CBUDIWriter::CanRecordAttributes(const DISPATTRIB* bundle) {
+bool CBUDIWriter::CanRecordAttributes(const DISPATTRIB* bundle, bool form16) {
     const TOV_FILL* fill = bundle ? bundle->GetPrimaryFill() : nullptr;
     const TOV_OUTLINE* outline = bundle ? bundle->GetPrimaryOutline() : nullptr;
-    const bool fillKept = CanRecordFill(fill);
+    const bool fillKept = CanRecordFill(fill, form16);
     const bool outlineKept = !outline || outline->IsNone() || !outline->IsWideline();
     return fillKept && outlineKept;
 }
@@ -591,8 +691,13 @@ UDI_RC CBUDIWriter::WriteAttributeRefs(const DISPATTRIB* bundle, const tagRECT& 
     // Lenses and containers are not recorded: the recorder refuses them as effects, so the stages before it draw
     // them, and what still names one here is recorded as its plain shape.
     BUDI_TRY(WriteByte(flags));
-    if (flags & kHasFill)
-        BUDI_TRY(WriteFill(*fill, box, bundle->fillMatrix, bundle->lensMatrix));
+    if (flags & kHasFill) {
+        // A hatch is placed from the corner of the box as it is drawn, also when the bundle gives no matrix.
+        const MATRIX identity;
+        const MATRIX* fillMatrix =
+            bundle->fillMatrix || fill->GetType() != TovFillType::Hatch ? bundle->fillMatrix : &identity;
+        BUDI_TRY(WriteFill(*fill, box, fillMatrix, bundle->lensMatrix));
+    }
     if (flags & kHasOutline)
         BUDI_TRY(WriteOutlineRef(*outline));
     return UDIRC_OK;

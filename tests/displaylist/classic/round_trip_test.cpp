@@ -10,11 +10,14 @@
 #include "support/platform/temp_folder.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/fill/hatch.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/displaylist/interface.h"
 #include "vekgfx/fill/user_functions.h"
+#include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/message_id.h"
+#include "vekplatform/curve/node.h"
 
 namespace {
 
@@ -219,6 +222,97 @@ TEST_P(ClassicRoundTrip, PatternAndPostScriptFillsComeBackWithTheirPictures) {
     EXPECT_EQ(bricks.functionId, postScript.GetPostScript().functionId);
     EXPECT_EQ(bricks.parameterCount, 3);
     EXPECT_EQ(bricks.parameters, postScript.GetPostScript().parameters);
+}
+
+/// Draws the stored procedure `item` whenever a hatch comes, as a port that cannot draw hatches would.
+class HatchViewer : public classic_test::ViewerPort {
+public:
+    UDI_RC ObjectConductor(UDIMSG_TYPE id, void* payload) override {
+        const UDI_RC result = ViewerPort::ObjectConductor(id, payload);
+        if (id == UDIMSG_POLYCURVE && static_cast<UDI_POLYCURVE*>(payload)->attrib->GetPrimaryFill() &&
+            static_cast<UDI_POLYCURVE*>(payload)->attrib->GetPrimaryFill()->GetType() == TovFillType::Hatch &&
+            m_callbacks.drawVector) {
+            const DISPATTRIB* bundle = static_cast<UDI_POLYCURVE*>(payload)->attrib;
+            if (bundle->fillMatrix)
+                fillMatrix = *bundle->fillMatrix;
+            drawn += m_callbacks.drawVector(this, reinterpret_cast<void*>(uintptr_t{1}), m_callbacks.userData);
+        }
+        return result;
+    }
+    int drawn = 0;
+    std::optional<MATRIX> fillMatrix;
+};
+
+TEST_P(ClassicRoundTrip, HatchesComeBackWithTheirLinesAndAProcedureThatDrawsThem) {
+    const bool form16 = GetParam() == UDI_BUDI_PORT_PARAM::kCoordinates16;
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params;
+    params.stream = TamUtils::MemStream::CreateOnRef(bytes);
+    params.coordinateForm = GetParam();
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+
+    TOV_FILL fill;
+    fill.SetType(TovFillType::Hatch);
+    TOV_HATCHFILL& hatch = fill.GetHatch();
+    hatch.background = CLR_COLORSPEC::MakeRGB(250, 240, 200);
+    hatch.flags = TOV_HATCHFILL::kKeepMatrixAnchor;
+    hatch.lengthScale = 2.0;
+    hatch.penWidthScale = 0.5;
+    std::ranges::copy(std::u16string_view(u"Brick"), hatch.names[0].begin());
+    hatch.SetHatchArraySize(2);
+    hatch.lines[0] = {{0, 0}, 0, 12700, 45000000, TOV_OUTLINE(CLR_COLORSPEC::MakeRGB(0, 0, 128), 1270)};
+    hatch.lines[1] = {{6350, 0}, 3175, 25400, 135000000, TOV_OUTLINE(CLR_COLORSPEC::MakeRGB(128, 0, 0), 2540)};
+    // The short form keeps no hatches: the stages before the recorder draw them as shapes.
+    EXPECT_EQ(recorder->CanDoEffect(UDIEFFECT_FILL, &fill), form16 ? 0 : 1);
+    if (form16)
+        return;
+
+    DISPATTRIB bundle(&fill, nullptr);
+    const tagPOINT points[] = {{25400, 25400}, {127000, 25400}, {127000, 101600}, {25400, 101600}, {25400, 25400}};
+    const NODETYPE types[] = {vek::kClosedStartNode, vek::kLineNode, vek::kLineNode, vek::kLineNode,
+                              vek::kClosingLineNode};
+    tagRECT box{25400, 101600, 127000, 25400};
+    UDI_POLYCURVE curve(&bundle, 5, const_cast<tagPOINT*>(points), const_cast<NODETYPE*>(types), &box);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_POLYCURVE, &curve), UDIRC_OK);
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+
+    BUDIINTERFACE* player = BUDI_StartPlayer(TamUtils::MemStream::Create(bytes), nullptr, nullptr, nullptr);
+    ASSERT_NE(player, nullptr);
+    HatchViewer port;
+    EXPECT_EQ(BUDI_PlayFile(player, &port), UDIRC_OK);
+    EXPECT_EQ(BUDI_GetSkippedTagCount(player), 0);
+    BUDI_TermPlayer(player);
+
+    std::vector<support::RecordedMessage> curves = port.log->Only(UDIMSG_POLYCURVE);
+    ASSERT_FALSE(curves.empty());
+    ASSERT_TRUE(curves[0].fill);
+    const TOV_HATCHFILL& played = curves[0].fill->GetHatch();
+    ASSERT_EQ(curves[0].fill->GetType(), TovFillType::Hatch);
+    EXPECT_EQ(played.background.GetRed(), 250);
+    EXPECT_EQ(played.flags, hatch.flags);
+    EXPECT_EQ(played.lengthScale, 2.0);
+    EXPECT_EQ(played.penWidthScale, 0.5);
+    EXPECT_EQ(played.names, hatch.names);
+    ASSERT_EQ(played.lines.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(played.lines[i].origin, hatch.lines[i].origin);
+        EXPECT_EQ(played.lines[i].stagger, hatch.lines[i].stagger);
+        EXPECT_EQ(played.lines[i].spacing, hatch.lines[i].spacing);
+        EXPECT_EQ(played.lines[i].angle, hatch.lines[i].angle);
+        EXPECT_EQ(played.lines[i].outline.width, hatch.lines[i].outline.width);
+    }
+    // The hatch is placed from the corner of the box.
+    ASSERT_TRUE(port.fillMatrix);
+    EXPECT_EQ(port.fillMatrix->dx, box.left);
+    EXPECT_EQ(port.fillMatrix->dy, box.bottom);
+    // Its procedure holds the lines as outlined curves, drawn through the player's callback.
+    EXPECT_EQ(port.drawn, 1);
+    const auto lines = std::ranges::count_if(curves, [](const support::RecordedMessage& message) {
+        return message.outline && message.outline->type != kOutlineNone && (!message.fill || message.fill->IsNone());
+    });
+    EXPECT_GE(lines, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classic, ClassicRoundTrip,
