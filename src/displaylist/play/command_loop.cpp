@@ -401,6 +401,8 @@ UDI_RC CBUDIPlayer::PlayCommand(const BUDICommand& command, Run& run, IUDI& port
                 return UDIRC_IOERROR;
             return Outcome(port.ObjectConductor(UDIMSG_PUSHSNAPMODE, static_cast<int32_t>(value)));
         }
+        // The context goes out before the next command that may draw.
+        case budi::BUDICMD_COLORCONTEXT: return m_reader->ReadColorContext(m_colorContext);
         case budi::BUDICMD_MESSAGE86: {
             uint32_t value = 0;
             if (m_reader->ReadMessage86Value(value) != UDIRC_OK)

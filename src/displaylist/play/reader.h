@@ -21,6 +21,7 @@
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/port/modes.h"
@@ -294,6 +295,9 @@ public:
     /// The header of a group, which the player does not use; properties are not read.
     UDI_RC ReadBeginGroup();
     UDI_RC ReadBeginObject();
+    /// The document's colour context, which only the 32-bit form stores; the flags keep their values from a short
+    /// record.
+    UDI_RC ReadColorContext(UDI_COLORCONTEXT& record);
     virtual UDI_RC ReadBeginPage(BUDIPageRecord& record) = 0;
     /// Enters the procedure's chunk and reads its header; the caller leaves it with `CloseProcedure`.
     virtual UDI_RC ReadProcedureHeader(BUDIProcedureHeader& header) = 0;

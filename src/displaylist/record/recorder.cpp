@@ -80,7 +80,10 @@ int32_t ScaledTruncated(int32_t value, double scale) {
 }  // namespace
 
 CBUDIRecorder::CBUDIRecorder(UDI_BUDI_PORT_PARAM& params)
-    : m_tables(std::make_unique<CBUDIXRefTables>()), m_notes(params.notes), m_keywords(params.keywords) {
+    : m_tables(std::make_unique<CBUDIXRefTables>()),
+      m_notes(params.notes),
+      m_keywords(params.keywords),
+      m_documentContext(params.colorContext) {
     // The classic file is always written in the machine's own byte order.
     params.byteOrder = budi::kByteOrderNative;
     m_callbacks = params.callbacks;
@@ -376,6 +379,22 @@ UDI_RC CBUDIRecorder::EndPage() {
             return UDIRC_WRITEFAILED;
     }
     return FlushPending(false);
+}
+
+UDI_RC CBUDIRecorder::SetColorContext(const UDI_COLORCONTEXT& context) {
+    m_ownContext = context;
+    if (m_documentContext)
+        m_ownContext->context = *m_documentContext;
+    // The context waits for the first page; once that has begun, each new context is written where it comes.
+    if (!m_firstPageBegun || !m_contextPending)
+        return UDIRC_OK;
+    return RecordState([&] { return m_writer->WriteColorContext(*m_ownContext); });
+}
+
+void CBUDIRecorder::SetOutputColorContext(const ColorSystem::ColorContext& context) {
+    UDI_COLORCONTEXT record;
+    record.context = context;
+    Note(SetColorContext(record));
 }
 
 UDI_RC CBUDIRecorder::BeginDocument(const UDIDocLayoutInfo* layout) {
@@ -736,7 +755,18 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
                 return UDIRC_OK;
             if (m_page != 0)
                 return BeginNestedPage();
-            return Note(BeginPage(false, page));
+            if (m_section != 0)
+                return UDIRC_OK;
+            if (const UDI_RC result = Note(BeginPage(false, page)))
+                return result;
+            if (m_firstPageBegun)
+                return UDIRC_OK;
+            // The first page holds the file's colour context, or waits for one.
+            m_firstPageBegun = true;
+            if (m_ownContext && m_ownContext->context.IsValid())
+                return Note(RecordState([&] { return m_writer->WriteColorContext(*m_ownContext); }));
+            m_contextPending = true;
+            return UDIRC_OK;
         }
         case UDIMSG_ENDPAGE:
             if (m_procedureDepth > 0)
@@ -808,6 +838,11 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
             return Note(RecordState([&] { return m_writer->WriteMessage86(value); }));
         }
         case UDIMSG_ID87: return Note(RecordState([&] { return m_writer->WriteMessage87(); }));
+        case UDIMSG_SETSOURCECOLORCONTEXT:
+            // The glue keeps the context that the port was made with.
+            if (!payload)
+                return UDIRC_NOPAYLOAD;
+            return Note(SetColorContext(*static_cast<const UDI_COLORCONTEXT*>(payload)));
         case UDIMSG_THUMBNAIL: return WriteThumbnail(static_cast<const udi::Thumbnail*>(payload));
         default: return CUDIGlue::ObjectConductor(id, payload);
     }
@@ -853,6 +888,14 @@ int64_t CBUDIRecorder::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
         case 17:
         case 39: return 1;
         case 42: return 0;
+        case UDIREQ_GETCOLORCONTEXT: {
+            const ColorSystem::ColorContext* context =
+                m_documentContext ? m_documentContext : (m_ownContext ? &m_ownContext->context : nullptr);
+            if (!a || !context)
+                return 0;
+            *static_cast<const ColorSystem::ColorContext**>(a) = context;
+            return 1;
+        }
         case 38:
             if (a)
                 *static_cast<tagRECT*>(a) = m_clipBox;

@@ -8,6 +8,7 @@
 
 #include "displaylist/classic/xref_tables.h"
 #include "displaylist/record/writer.h"
+#include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/displaylist/port_param.h"
 #include "vekgfx/port/glue.h"
 #include "vekgfx/port/region.h"
@@ -44,6 +45,8 @@ public:
     /// Ends the open page, writes the tables, the index and the notes, and completes the header. Answers the first
     /// failure of the whole recording, else 0.
     UDI_RC Destroy() override;
+    /// As a source colour context with all three profiles.
+    void SetOutputColorContext(const ColorSystem::ColorContext& context) override;
 
 private:
     /// One open structure, with what its closing record needs.
@@ -80,6 +83,9 @@ private:
     UDI_RC BeginPage(bool automatic, const UDIBeginPageStruct* page);
     UDI_RC EndPage();
     UDI_RC BeginDocument(const UDIDocLayoutInfo* layout);
+    /// Takes the context for the file, unless the creation record gave the document's own, and writes it when the
+    /// first page waits for it.
+    UDI_RC SetColorContext(const UDI_COLORCONTEXT& context);
     UDI_RC BeginLayer(const UDIBeginLayerStruct* layer);
     UDI_RC EndLayer();
     UDI_RC BeginGroup();
@@ -171,6 +177,10 @@ private:
     std::vector<BUDIMapping> m_mappings;
     tagRECT m_clipBox{};
     bool m_clipBoxValid = false;
+    const ColorSystem::ColorContext* m_documentContext = nullptr;
+    std::optional<UDI_COLORCONTEXT> m_ownContext;
+    bool m_firstPageBegun = false;
+    bool m_contextPending = false;
     UDI_RC m_failure = UDIRC_OK;
     bool m_destroyed = false;
 };

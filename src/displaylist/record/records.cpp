@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/color_context_xml.h"
 #include "displaylist/record/writer.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
@@ -15,6 +16,7 @@
 #include "vekgfx/core/legacy/records.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/outline/arrowhead.h"
+#include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/fill/mirrored_tiles.h"
@@ -165,6 +167,21 @@ UDI_RC CBUDIWriter::WriteDocumentLayout(const UDIDocLayoutInfo& layout) {
         BUDI_TRY(EndTag());
     }
     BUDI_TRY(WriteTagByte());
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WriteColorContext(const UDI_COLORCONTEXT& context) {
+    if (m_form16)
+        return UDIRC_OK;
+    WXmlDoc document;
+    if (!document.LoadFromString(VekGfx::kColorContextDocument) ||
+        !SaveColorContextToXml(document.GetRootNode(), context.context, u""))
+        return UDIRC_WRITEFAILED;
+    const std::u16string text = document.SaveToString();
+    BUDI_TRY(BeginRecord(budi::BUDICMD_COLORCONTEXT));
+    BUDI_TRY(WriteWideString(&text));
+    const uint32_t flags[] = {context.hasRgbProfile, context.hasCmykProfile, context.hasGrayProfile};
+    BUDI_TRY(WriteBools(flags));
     return EndRecord();
 }
 

@@ -42,6 +42,7 @@ struct UDI_POLYCURVE;
 struct UDI_RECTANGLE;
 struct UDIBeginPageStruct;
 struct UDIDocLayoutInfo;
+struct UDI_COLORCONTEXT;
 struct UDIBeginLayerStruct;
 struct UDIRGN;
 
@@ -273,6 +274,8 @@ public:
     UDI_RC WritePopSnapMode() { return m_form16 ? UDIRC_OK : WriteEmptyRecord(budi::BUDICMD_POPSNAPMODE); }
     UDI_RC WriteMessage86(uint32_t value);
     UDI_RC WriteMessage87() { return m_form16 ? UDIRC_OK : WriteEmptyRecord(budi::BUDICMD_MESSAGE87); }
+    /// The colour context as XML text, and its three flags.
+    UDI_RC WriteColorContext(const UDI_COLORCONTEXT& context);
 
     /// The "rarw" chunk of the arrowheads that have no offset yet, each of which gets its own.
     UDI_RC WriteArrowheadResources();

@@ -12,11 +12,13 @@
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/fill/hatch.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/displaylist/interface.h"
 #include "vekgfx/fill/user_functions.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/message_id.h"
+#include "vekgfx/port/request_id.h"
 #include "vekplatform/curve/node.h"
 
 namespace {
@@ -313,6 +315,56 @@ TEST_P(ClassicRoundTrip, HatchesComeBackWithTheirLinesAndAProcedureThatDrawsThem
         return message.outline && message.outline->type != kOutlineNone && (!message.fill || message.fill->IsNone());
     });
     EXPECT_GE(lines, 2);
+}
+
+/// Keeps each colour context that it is sent.
+class ContextViewer : public classic_test::ViewerPort {
+public:
+    UDI_RC ObjectConductor(UDIMSG_TYPE id, void* payload) override {
+        if (id == UDIMSG_SETSOURCECOLORCONTEXT && payload)
+            contexts.push_back(*static_cast<const UDI_COLORCONTEXT*>(payload));
+        return ViewerPort::ObjectConductor(id, payload);
+    }
+    std::vector<UDI_COLORCONTEXT> contexts;
+};
+
+TEST_P(ClassicRoundTrip, TheColourContextOfTheFirstPageComesBack) {
+    const bool form16 = GetParam() == UDI_BUDI_PORT_PARAM::kCoordinates16;
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params;
+    params.stream = TamUtils::MemStream::CreateOnRef(bytes);
+    params.coordinateForm = GetParam();
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+
+    UDI_COLORCONTEXT sent;
+    sent.context = ColorSystem::ColorContext::GetApplicationDefaultColorContext();
+    sent.context.SetBlendingColorModel(ColorSystem::ColorModel::Cmyk);
+    sent.hasCmykProfile = false;
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_SETSOURCECOLORCONTEXT, &sent), UDIRC_OK);
+    const ColorSystem::ColorContext* asked = nullptr;
+    EXPECT_EQ(recorder->Request(UDIREQ_GETCOLORCONTEXT, &asked, nullptr), 1);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_TRUE(asked->BlendsInCmyk());
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_BEGINPAGE, nullptr), UDIRC_OK);
+    TOV_FILL fill(CLR_COLORSPEC::MakeRGB(10, 20, 30));
+    DISPATTRIB bundle(&fill, nullptr);
+    tagRECT box{0, 2540, 2540, 0};
+    UDI_RECTANGLE shape(&bundle, 1270, 1270, 2540, 2540, 0, 0, &box);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_ENDPAGE, nullptr), UDIRC_OK);
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+
+    BUDIINTERFACE* player = BUDI_StartPlayer(TamUtils::MemStream::Create(bytes), nullptr, nullptr, nullptr);
+    ASSERT_NE(player, nullptr);
+    ContextViewer port;
+    EXPECT_EQ(BUDI_PlayFile(player, &port), UDIRC_OK);
+    BUDI_TermPlayer(player);
+    // The short form keeps no colour context, so the port gets the player's default.
+    ASSERT_FALSE(port.contexts.empty());
+    EXPECT_EQ(port.contexts[0].context.BlendsInCmyk(), !form16);
+    EXPECT_EQ(port.contexts[0].hasCmykProfile, form16);
+    EXPECT_TRUE(port.contexts[0].hasRgbProfile);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classic, ClassicRoundTrip,
