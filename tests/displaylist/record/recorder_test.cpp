@@ -806,6 +806,33 @@ TEST(ClassicRecorder, PatternPicturesAreProceduresBehindSkipMarks) {
     }
 }
 
+TEST(ClassicRecorder, APictureThatIsNotDrawnFailsTheRecording) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16);
+        TOV_CALLBACK_DATA callbacks;
+        callbacks.drawVector = [](void*, void*, void*) { return 0; };
+        ASSERT_EQ(file.Send(UDIMSG_SETCALLBACKDATA, &callbacks), UDIRC_OK);
+        TOV_FILL pattern;
+        pattern.SetType(TovFillType::Vector);
+        pattern.GetVector().data = reinterpret_cast<HMEM>(uintptr_t{5});
+        DISPATTRIB bundle(&pattern, nullptr);
+        tagRECT box{0, 2540, 2540, 0};
+        UDI_RECTANGLE shape(&bundle, 1270, 1270, 2540, 2540, 0, 0, &box);
+        EXPECT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_WRITEFAILED);
+        EXPECT_EQ(file.recorder->Destroy(), UDIRC_WRITEFAILED);
+    }
+    // Without any way to draw the picture, the shape is left to the stages before the recorder.
+    Recording file(false);
+    TOV_FILL pattern;
+    pattern.SetType(TovFillType::Vector);
+    EXPECT_EQ(file.recorder->CanDoEffect(UDIEFFECT_FILL, &pattern), 0);
+    DISPATTRIB bundle(&pattern, nullptr);
+    tagRECT box{0, 2540, 2540, 0};
+    UDI_RECTANGLE shape(&bundle, 1270, 1270, 2540, 2540, 0, 0, &box);
+    EXPECT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_NOTHANDLED);
+    file.Finish();
+}
+
 TEST(ClassicRecorder, TheDocumentLayoutOpensThePageThatItLiesIn) {
     for (const bool form16 : {true, false}) {
         SCOPED_TRACE(form16);
