@@ -33,6 +33,7 @@ namespace {
 // Where the placeholders of begin records lie, from the start of the record, in the 16-bit form; the 32-bit form
 // adds the header of its first field.
 constexpr uint32_t kPageFieldsInRecord = 4 + 2;
+constexpr uint32_t kProcedureFieldsInRecord = 4;
 constexpr uint32_t kLayerFieldsInRecord = 4 + 4;
 constexpr uint32_t kGroupFieldsInRecord = 4;
 constexpr uint32_t kFieldHeader = budi::kShortTagHeader;
@@ -125,17 +126,22 @@ UDI_RC CBUDIWriter::PatchBox(uint32_t& field, const tagRECT& box) {
     return UDIRC_OK;
 }
 
-UDI_RC CBUDIWriter::WriteEndPage(uint32_t chunkOffset, const BUDIClosingValues& values) {
+UDI_RC CBUDIWriter::WriteEndOfChunk(int16_t code, uint32_t chunkNumber, uint32_t chunkOffset, uint32_t fieldsInRecord,
+                                    const BUDIClosingValues& values) {
     const uint32_t endRecord = GetOffset();
-    BUDI_TRY(WriteEmptyRecord(budi::BUDICMD_ENDPAGE));
-    BUDI_TRY(PopChunk(budi::kChunkPage));
-    uint32_t field = chunkOffset + 8 + kPageFieldsInRecord + (m_form16 ? 0 : kFieldHeader);
+    BUDI_TRY(WriteEmptyRecord(code));
+    BUDI_TRY(PopChunk(chunkNumber));
+    uint32_t field = chunkOffset + 8 + fieldsInRecord + (m_form16 ? 0 : kFieldHeader);
     BUDI_TRY(PatchLongAt(field, values.flags));
     field += 4;
     BUDI_TRY(PatchBox(field, values.box));
     BUDI_TRY(PatchLongAt(field, endRecord));
     BUDI_TRY(PatchShortAt(field + 4, values.childCount));
-    BUDI_TRY(PatchLongAt(field + 6, values.recordCount));
+    return PatchLongAt(field + 6, values.recordCount);
+}
+
+UDI_RC CBUDIWriter::WriteEndPage(uint32_t chunkOffset, const BUDIClosingValues& values) {
+    BUDI_TRY(WriteEndOfChunk(budi::BUDICMD_ENDPAGE, budi::kChunkPage, chunkOffset, kPageFieldsInRecord, values));
     // Keyed blocks leave value entries above the page's scope; they end with it.
     PopScopesTo(budi::kKindPage);
     return UDIRC_OK;
@@ -202,16 +208,8 @@ UDI_RC CBUDIWriter::WriteBeginProcedure(uint16_t number, uint32_t& chunkOffset) 
 }
 
 UDI_RC CBUDIWriter::WriteEndProcedure(uint32_t chunkOffset, const BUDIClosingValues& values) {
-    const uint32_t endRecord = GetOffset();
-    BUDI_TRY(WriteEmptyRecord(budi::BUDICMD_ENDPROCEDURE));
-    BUDI_TRY(PopChunk(budi::kChunkProcedure));
-    uint32_t field = chunkOffset + 8 + budi::kShortHeaderSize + (m_form16 ? 0 : kFieldHeader);
-    BUDI_TRY(PatchLongAt(field, values.flags));
-    field += 4;
-    BUDI_TRY(PatchBox(field, values.box));
-    BUDI_TRY(PatchLongAt(field, endRecord));
-    BUDI_TRY(PatchShortAt(field + 4, values.childCount));
-    BUDI_TRY(PatchLongAt(field + 6, values.recordCount));
+    BUDI_TRY(WriteEndOfChunk(budi::BUDICMD_ENDPROCEDURE, budi::kChunkProcedure, chunkOffset, kProcedureFieldsInRecord,
+                             values));
     // Keyed blocks inside the procedure leave value entries above its scope; they end with it.
     PopScopesTo(budi::kKindProcedure);
     return UDIRC_OK;

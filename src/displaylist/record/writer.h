@@ -312,6 +312,10 @@ private:
     UDI_RC BeginField(uint8_t tag) { return m_form16 ? UDIRC_OK : BeginTag(tag); }
     UDI_RC EndField() { return m_form16 ? UDIRC_OK : EndTag(); }
     UDI_RC EndFields() { return m_form16 ? UDIRC_OK : WriteTagByte(); }
+    /// Writes the end record of a page or procedure, closes its chunk and fills in the closing values of its begin
+    /// record, which start `fieldsInRecord` bytes into that record.
+    UDI_RC WriteEndOfChunk(int16_t code, uint32_t chunkNumber, uint32_t chunkOffset, uint32_t fieldsInRecord,
+                           const BUDIClosingValues& values);
     /// Overwrites a box written before at `field`, which then lies behind it.
     UDI_RC PatchBox(uint32_t& field, const tagRECT& box);
     UDI_RC WriteTransformAndMapping(const MATRIX& transform, const BUDIMapping* mapping);

@@ -25,11 +25,25 @@ namespace {
 
 class ClassicRoundTrip : public ::testing::TestWithParam<uint32_t> {};
 
-TEST_P(ClassicRoundTrip, TheRecordersFileOpensAndPlaysItsShapesBack) {
-    std::vector<uint8_t> bytes;
+/// Plays a whole recording into `port`, which must take every tag of it.
+void PlayBack(const std::vector<uint8_t>& bytes, IUDI& port) {
+    BUDIINTERFACE* player = BUDI_StartPlayer(TamUtils::MemStream::Create(bytes), nullptr, nullptr, nullptr);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(BUDI_PlayFile(player, &port), UDIRC_OK);
+    EXPECT_EQ(BUDI_GetSkippedTagCount(player), 0);
+    BUDI_TermPlayer(player);
+}
+
+UDI_BUDI_PORT_PARAM ParamsFor(std::vector<uint8_t>& bytes, uint32_t form) {
     UDI_BUDI_PORT_PARAM params;
     params.stream = TamUtils::MemStream::CreateOnRef(bytes);
-    params.coordinateForm = GetParam();
+    params.coordinateForm = form;
+    return params;
+}
+
+TEST_P(ClassicRoundTrip, TheRecordersFileOpensAndPlaysItsShapesBack) {
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, GetParam());
     auto recorder = std::make_unique<CBUDIRecorder>(params);
 
     // One pen with a plain nib and one whose nib is turned and moved, so that both kinds of stored transform occur.
@@ -113,9 +127,7 @@ public:
 TEST_P(ClassicRoundTrip, PatternAndPostScriptFillsComeBackWithTheirPictures) {
     const bool form16 = GetParam() == UDI_BUDI_PORT_PARAM::kCoordinates16;
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params;
-    params.stream = TamUtils::MemStream::CreateOnRef(bytes);
-    params.coordinateForm = GetParam();
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, GetParam());
     Pictures pictures;
     params.callbacks.drawVector = &Pictures::Draw;
     params.callbacks.userData = &pictures;
@@ -168,12 +180,8 @@ TEST_P(ClassicRoundTrip, PatternAndPostScriptFillsComeBackWithTheirPictures) {
     ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
     recorder.reset();
 
-    BUDIINTERFACE* player = BUDI_StartPlayer(TamUtils::MemStream::Create(bytes), nullptr, nullptr, nullptr);
-    ASSERT_NE(player, nullptr);
     PatternViewer port;
-    EXPECT_EQ(BUDI_PlayFile(player, &port), UDIRC_OK);
-    EXPECT_EQ(BUDI_GetSkippedTagCount(player), 0);
-    BUDI_TermPlayer(player);
+    PlayBack(bytes, port);
 
     // Each shape with its fill, and after each picture the square that the picture drew, in its colour.
     std::vector<TOV_FILL> played;
@@ -248,9 +256,7 @@ public:
 TEST_P(ClassicRoundTrip, HatchesComeBackWithTheirLinesAndAProcedureThatDrawsThem) {
     const bool form16 = GetParam() == UDI_BUDI_PORT_PARAM::kCoordinates16;
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params;
-    params.stream = TamUtils::MemStream::CreateOnRef(bytes);
-    params.coordinateForm = GetParam();
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, GetParam());
     auto recorder = std::make_unique<CBUDIRecorder>(params);
 
     TOV_FILL fill;
@@ -279,12 +285,8 @@ TEST_P(ClassicRoundTrip, HatchesComeBackWithTheirLinesAndAProcedureThatDrawsThem
     ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
     recorder.reset();
 
-    BUDIINTERFACE* player = BUDI_StartPlayer(TamUtils::MemStream::Create(bytes), nullptr, nullptr, nullptr);
-    ASSERT_NE(player, nullptr);
     HatchViewer port;
-    EXPECT_EQ(BUDI_PlayFile(player, &port), UDIRC_OK);
-    EXPECT_EQ(BUDI_GetSkippedTagCount(player), 0);
-    BUDI_TermPlayer(player);
+    PlayBack(bytes, port);
 
     std::vector<support::RecordedMessage> curves = port.log->Only(UDIMSG_POLYCURVE);
     ASSERT_FALSE(curves.empty());
@@ -331,9 +333,7 @@ public:
 TEST_P(ClassicRoundTrip, TheColourContextOfTheFirstPageComesBack) {
     const bool form16 = GetParam() == UDI_BUDI_PORT_PARAM::kCoordinates16;
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params;
-    params.stream = TamUtils::MemStream::CreateOnRef(bytes);
-    params.coordinateForm = GetParam();
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, GetParam());
     auto recorder = std::make_unique<CBUDIRecorder>(params);
 
     UDI_COLORCONTEXT sent;
@@ -355,11 +355,8 @@ TEST_P(ClassicRoundTrip, TheColourContextOfTheFirstPageComesBack) {
     ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
     recorder.reset();
 
-    BUDIINTERFACE* player = BUDI_StartPlayer(TamUtils::MemStream::Create(bytes), nullptr, nullptr, nullptr);
-    ASSERT_NE(player, nullptr);
     ContextViewer port;
-    EXPECT_EQ(BUDI_PlayFile(player, &port), UDIRC_OK);
-    BUDI_TermPlayer(player);
+    PlayBack(bytes, port);
     // The short form keeps no colour context, so the port gets the player's default.
     ASSERT_FALSE(port.contexts.empty());
     EXPECT_EQ(port.contexts[0].context.BlendsInCmyk(), !form16);
