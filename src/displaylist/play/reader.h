@@ -352,6 +352,15 @@ private:
     UDI_RC ReadArrowAttrib(TOV_ARROWATTRIB& placement);
     UDI_RC ReadUniformFill(TOV_FILL& fill);
     UDI_RC ReadFountainFill(TOV_FOUNTAINFILL& fountain);
+    /// The fill part of a type, from its first field on; a type without a part reads nothing.
+    UDI_RC ReadFillPart(TOV_FILL& fill);
+    UDI_RC ReadTiling(TOV_TILING& tiling);
+    /// A pattern's procedure number, its tiling and its boxes. The number takes the place of the picture's data,
+    /// which the player's vector callback plays.
+    UDI_RC ReadPatternFill(TOV_VECTORFILL& pattern);
+    UDI_RC ReadTextureFill(TOV_TEXTUREFILL& texture);
+    UDI_RC ReadTextureInfo(TOV_TXRINFO& info);
+    UDI_RC ReadPostScriptFill(TOV_PSFILL& fill);
     /// A u16 count and that many stops, each a colour reference and a position.
     UDI_RC ReadFountainColors(TOV_FOUNTAINFILL& fountain);
     UDI_RC ReadPoints(std::vector<tagPOINT>& points, uint32_t count);

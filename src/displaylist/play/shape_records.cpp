@@ -8,10 +8,12 @@
 
 #include "displaylist/classic/xref_tables.h"
 #include "displaylist/play/reader.h"
+#include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline/arrowhead.h"
 #include "vekplatform/color/color_archive.h"
 #include "vekplatform/io/base_io.h"
 #include "vekplatform/memory/handle.h"
+#include "vekplatform/text/encoding.h"
 
 namespace {
 
@@ -25,6 +27,9 @@ constexpr uint8_t kTagFillType = 1;
 constexpr uint8_t kTagFillMatrix = 2;
 constexpr uint8_t kTagSecondFillMatrix = 3;
 constexpr uint8_t kTagUniform = 1;
+constexpr uint8_t kTagUnmirroredFill = 5;
+constexpr uint8_t kTagPatternPart = 1;
+constexpr uint8_t kTagSecondPatternBox = 2;
 
 // Tags of a 32-bit outline record.
 constexpr uint8_t kTagOutlineNumber = 1;
@@ -45,17 +50,11 @@ constexpr uint8_t kTagBox = 3;
 constexpr uint8_t kTagKeepFill = 4;
 constexpr uint8_t kTagSpline = 5;
 
-constexpr uint16_t kFillNone = 0;
-constexpr uint16_t kFillUniform = 1;
-constexpr uint16_t kFillFountain = 2;
 constexpr uint16_t kLastFountainCode = 3;
 constexpr uint16_t kLastBlendMode = 3;
 constexpr int16_t kDefaultBlendRate = 50;
 constexpr uint8_t kTagFountain = 1;
 constexpr uint8_t kTagFountainColors = 2;
-constexpr uint16_t kFirstFillWithoutPart = 3;
-constexpr uint16_t kLastFillWithoutPart = 5;
-constexpr uint16_t kLastFillType = 12;
 
 constexpr int32_t kDefaultOutlineWidth = 50;
 constexpr int16_t kDefaultOutlineStretch = 100;
@@ -193,35 +192,177 @@ UDI_RC CBUDIReader::ReadFountainFill(TOV_FOUNTAINFILL& fountain) {
     return UDIRC_OK;
 }
 
+UDI_RC CBUDIReader::ReadTiling(TOV_TILING& tiling) {
+    const auto read = [&] {
+        uint16_t values[4];
+        if (ReadCoord(tiling.width) != UDIRC_OK || ReadCoord(tiling.height) != UDIRC_OK ||
+            m_input.ReadShorts(values, 4) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        tiling.xOffset = static_cast<int16_t>(values[0]);
+        tiling.yOffset = static_cast<int16_t>(values[1]);
+        tiling.rowOffset = static_cast<int16_t>(values[2]);
+        // The short form knows only the low six bits.
+        constexpr uint16_t kShortFormBits = 0x3F;
+        tiling.flags = TOV_TILING::FromStoredFlags(IsTagged() ? values[3] : values[3] & kShortFormBits);
+        return UDIRC_OK;
+    };
+    if (!IsTagged())
+        return read();
+    return ReadTags([&](uint8_t id) { return id == kTagUniform ? FromResult(read()) : TagResult::kUnknown; });
+}
+
+UDI_RC CBUDIReader::ReadPatternFill(TOV_VECTORFILL& pattern) {
+    const auto read = [&] {
+        int16_t number = 0;
+        if (m_input.ReadI16(number) != UDIRC_OK || ReadTiling(pattern.tiling) != UDIRC_OK ||
+            ReadRect(pattern.mappingRect) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        pattern.data = reinterpret_cast<HMEM>(static_cast<intptr_t>(number));
+        pattern.draw = nullptr;
+        return UDIRC_OK;
+    };
+    if (!IsTagged())
+        return read();
+    return ReadTags([&](uint8_t id) {
+        switch (id) {
+            case kTagPatternPart: return FromResult(read());
+            case kTagSecondPatternBox: return FromResult(ReadRect(pattern.contentRect));
+            default: return TagResult::kUnknown;
+        }
+    });
+}
+
+UDI_RC CBUDIReader::ReadTextureInfo(TOV_TXRINFO& info) {
+    uint8_t first = 0;
+    uint32_t second = 0;
+    uint16_t third = 0;
+    if (m_input.ReadU8(first) != UDIRC_OK || m_input.ReadU32(second) != UDIRC_OK || m_input.ReadU16(third) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    info.id = first;
+    info.hostValues = {static_cast<uint16_t>(second), third};
+    for (TOV_TXRINFO::Name& name : info.names) {
+        std::string narrow;
+        if (m_input.ReadCountedString(narrow) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        narrow.resize(std::min({narrow.size(), narrow.find('\0'), TOV_TXRINFO::kNameCapacity - 1}));
+        const std::u16string wide = TamUtils::DataEncoding::AnsiDecode(narrow);
+        name.fill(u'\0');
+        std::copy_n(wide.begin(), std::min(wide.size(), name.size() - 1), name.begin());
+    }
+    uint16_t count = 0;
+    constexpr uint32_t kParameterBytes = 8;
+    if (m_input.ReadU16(count) != UDIRC_OK || !CanRead(count, kParameterBytes))
+        return UDIRC_IOERROR;
+    // Parameters beyond those that the record holds are read and dropped.
+    info.parameterCount = std::min(count, TOV_TXRINFO::kMaxParameters);
+    for (uint16_t i = 0; i < count; ++i) {
+        TOV_TXRINFO::Parameter parameter{};
+        if (m_input.ReadShorts(parameter.data(), parameter.size()) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        if (i < TOV_TXRINFO::kMaxParameters)
+            info.parameters[i] = parameter;
+    }
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadTextureFill(TOV_TEXTUREFILL& texture) {
+    if (!IsTagged())
+        return ReadPatternFill(texture) == UDIRC_OK ? ReadTextureInfo(texture.info) : UDIRC_IOERROR;
+    return ReadTags([&](uint8_t id) {
+        if (id == kTagPatternPart)
+            return FromResult(ReadPatternFill(texture) == UDIRC_OK ? ReadTextureInfo(texture.info) : UDIRC_IOERROR);
+        if (id != kTagSecondPatternBox)
+            return TagResult::kUnknown;
+        for (TOV_TXRINFO::Name& name : texture.info.names) {
+            uint32_t units = 0;
+            if (m_input.ReadU32(units) != UDIRC_OK || units >= TOV_TXRINFO::kNameCapacity)
+                return TagResult::kFailed;
+            if (units == 0)
+                continue;
+            std::array<uint16_t, TOV_TXRINFO::kNameCapacity> read{};
+            if (m_input.ReadShorts(read.data(), units) != UDIRC_OK)
+                return TagResult::kFailed;
+            name.fill(u'\0');
+            std::copy_n(read.begin(), units, name.begin());
+        }
+        return TagResult::kRead;
+    });
+}
+
+UDI_RC CBUDIReader::ReadPostScriptFill(TOV_PSFILL& fill) {
+    const auto readValues = [&] {
+        uint16_t unused[2];
+        uint16_t count = 0;
+        if (m_input.ReadShorts(unused, 2) != UDIRC_OK || m_input.ReadU16(count) != UDIRC_OK ||
+            count > static_cast<uint16_t>(INT16_MAX) || !CanRead(count, 2))
+            return UDIRC_IOERROR;
+        // Parameters beyond those that the record holds are read and dropped.
+        fill.parameterCount = static_cast<int16_t>(std::min<uint16_t>(count, TOV_PSFILL::kMaxParameters));
+        for (uint16_t i = 0; i < count; ++i) {
+            uint16_t value = 0;
+            if (m_input.ReadU16(value) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            if (i < TOV_PSFILL::kMaxParameters)
+                fill.parameters[i] = static_cast<int16_t>(value);
+        }
+        return UDIRC_OK;
+    };
+    if (!IsTagged())
+        return readValues() == UDIRC_OK ? ReadUserFunctionName(fill.functionId) : UDIRC_IOERROR;
+    return ReadTags([&](uint8_t id) {
+        switch (id) {
+            case kTagPatternPart: return FromResult(readValues());
+            case kTagSecondPatternBox: return FromResult(ReadUserFunctionName(fill.functionId));
+            default: return TagResult::kUnknown;
+        }
+    });
+}
+
+UDI_RC CBUDIReader::ReadFillPart(TOV_FILL& fill) {
+    switch (fill.GetType()) {
+        case TovFillType::Uniform: return ReadUniformFill(fill);
+        case TovFillType::Fountain: return ReadFountainFill(fill.GetFountain());
+        case TovFillType::PostScript: return ReadPostScriptFill(fill.GetPostScript());
+        case TovFillType::ColorBitmap: return ReadPatternFill(fill.GetColorBitmap());
+        case TovFillType::Vector: return ReadPatternFill(fill.GetVector());
+        case TovFillType::Texture: return ReadTextureFill(fill.GetTexture());
+        // Two-colour bitmaps and hatches are not read by this player.
+        case TovFillType::MonoBitmap:
+        case TovFillType::MonoBitmapFixed:
+        case TovFillType::Hatch: return UDIRC_IOERROR;
+        default: return UDIRC_OK;
+    }
+}
+
 UDI_RC CBUDIReader::ReadFill(BUDIAttributes& attributes) {
     auto fill = std::make_unique<TOV_FILL>();
-    const auto readTyped = [&] {
+    const auto readTyped = [&](TOV_FILL& into) {
         uint16_t type = 0;
         if (m_input.ReadU16(type) != UDIRC_OK)
             return UDIRC_IOERROR;
-        fill->SetType(static_cast<TovFillType>(type));
-        if (type == kFillNone || (type >= kFirstFillWithoutPart && type <= kLastFillWithoutPart) ||
-            type > kLastFillType)
-            return UDIRC_OK;
-        if (type == kFillUniform)
-            return ReadUniformFill(*fill);
-        if (type == kFillFountain)
-            return ReadFountainFill(fill->GetFountain());
-        // The patterned and PostScript fills are not read by this player.
-        return UDIRC_IOERROR;
+        into.SetType(static_cast<TovFillType>(type));
+        return ReadFillPart(into);
     };
     UDI_RC result = UDIRC_OK;
     if (!IsTagged()) {
-        result = readTyped();
+        result = readTyped(*fill);
     } else {
         result = ReadTags([&](uint8_t id) {
             switch (id) {
-                case kTagFillType: return FromResult(readTyped());
+                case kTagFillType: return FromResult(readTyped(*fill));
                 case kTagFillMatrix:
                 case kTagSecondFillMatrix: {
                     auto& slot = id == kTagFillMatrix ? attributes.fillMatrix : attributes.secondFillMatrix;
                     slot = std::make_unique<MATRIX>();
                     return FromResult(ReadMatrix(*slot));
+                }
+                case kTagUnmirroredFill: {
+                    // The tile as it was given, in place of the one that holds its mirror images.
+                    auto given = std::make_unique<TOV_FILL>();
+                    if (readTyped(*given) != UDIRC_OK || !given->GetTOVTiling())
+                        return TagResult::kFailed;
+                    fill = std::move(given);
+                    return TagResult::kRead;
                 }
                 default: return TagResult::kUnknown;
             }
@@ -413,6 +554,8 @@ UDI_RC CBUDIReader::ReadAttributeBundle(std::unique_ptr<BUDIAttributes>& attribu
         read->fill = std::make_unique<TOV_FILL>();
     read->bundle.SetSimpleFill(read->fill.get());
     read->bundle.SetSimpleOutline(read->outline.get());
+    read->bundle.fillMatrix = read->fillMatrix.get();
+    read->bundle.lensMatrix = read->secondFillMatrix.get();
     attributes = std::move(read);
     return UDIRC_OK;
 }

@@ -203,7 +203,118 @@ UDI_RC CBUDIRecorder::BeginPage(bool automatic, const UDIBeginPageStruct* page) 
 }
 
 UDI_RC CBUDIRecorder::EnsurePage() {
-    return m_page != 0 ? UDIRC_OK : BeginPage(true, nullptr);
+    // What a procedure holds belongs to the procedure.
+    if (m_page != 0 || m_procedureDepth > 0 || m_section != 0)
+        return UDIRC_OK;
+    return BeginPage(true, nullptr);
+}
+
+bool CBUDIRecorder::CanDrawPicture(const TOV_FILL* fill) const {
+    const TOV_VECTORFILL* picture = fill ? fill->GetPicture() : nullptr;
+    return !picture || picture->draw || m_callbacks.drawVector;
+}
+
+UDI_RC CBUDIRecorder::BeginProcedure(uint32_t kind, uint16_t number, uint32_t& chunkOffset) {
+    m_savedPageFlags.push_back(m_pageFlags);
+    m_pageFlags = 0;
+    if (m_writer->WriteBeginProcedure(number, chunkOffset) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    BUDIProcEntry* entry = m_tables->procedures.GetNumbered(number);
+    if (!entry)
+        return UDIRC_WRITEFAILED;
+    entry->storedValue = chunkOffset;
+    PushStructure(StructureFrame::kProcedure, chunkOffset);
+    Count();
+    m_section = kind;
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::EndProcedure(uint32_t kind, uint16_t number) {
+    if (m_section != kind || m_savedPageFlags.empty())
+        return UDIRC_WRITEFAILED;
+    if (const UDI_RC result = CloseClipRegions(StructureFrame::kProcedure, false, true))
+        return result;
+    Count();
+    // A procedure is drawn where it is used: its content adds nothing to what lies around it.
+    const auto found = std::find_if(m_structures.rbegin(), m_structures.rend(), [](const StructureFrame& frame) {
+        return frame.kind == StructureFrame::kProcedure;
+    });
+    if (found == m_structures.rend())
+        return UDIRC_WRITEFAILED;
+    const StructureFrame frame = *found;
+    m_structures.erase(std::prev(found.base()));
+    BUDIClosingValues values;
+    values.flags = m_pageFlags;
+    values.box = IsEmpty(frame.box) ? tagRECT{} : frame.box;
+    values.childCount = frame.childCount;
+    values.recordCount = frame.recordCount;
+    if (m_writer->WriteEndProcedure(frame.offset, values) != UDIRC_OK ||
+        m_writer->WriteReferenceList(budi::kKindProcedure, 0, number) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    m_pageFlags = m_savedPageFlags.back();
+    m_savedPageFlags.pop_back();
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIRecorder::WriteVectorProcedure(uint16_t number) {
+    const BUDIProcEntry* entry = m_tables->procedures.GetNumbered(number);
+    if (!entry)
+        return UDIRC_WRITEFAILED;
+    const auto ownDraw = reinterpret_cast<TOV_VECTORFILL::DrawFunction>(static_cast<uintptr_t>(entry->callerValues[0]));
+    HMEM item = reinterpret_cast<HMEM>(static_cast<uintptr_t>(entry->handle));
+    const uint32_t outerSection = m_section;
+    uint32_t chunkOffset = 0;
+    if (const UDI_RC result = BeginProcedure(budi::kProcedureVector, number, chunkOffset))
+        return result;
+    ++m_procedureDepth;
+    // What the picture draws comes back down the chain into the open procedure.
+    const TOV_CALLBACK_DATA callbacks = m_callbacks;
+    IUDI* top = GetTopPort();
+    int drawn = 0;
+    if (ownDraw)
+        drawn = ownDraw(top, item);
+    else if (callbacks.drawVector)
+        drawn = callbacks.drawVector(top, item, callbacks.userData);
+    m_callbacks = callbacks;
+    if (drawn == 0)
+        return UDIRC_WRITEFAILED;
+    if (m_procedureDepth == 0)
+        return UDIRC_BADNESTING;
+    --m_procedureDepth;
+    const UDI_RC ended = EndProcedure(budi::kProcedureVector, number);
+    m_section = outerSection;
+    return ended;
+}
+
+UDI_RC CBUDIRecorder::FlushPending(bool marked) {
+    const auto pending = [this](const BUDIProcEntry& entry) {
+        return entry.storedValue == budi::kNoOffset && entry.kind == budi::kProcedureVector;
+    };
+    const auto nextPending = [&]() -> uint16_t {
+        const uint16_t count = m_tables->procedures.GetCount();
+        while (m_firstPendingProcedure <= count &&
+               m_tables->procedures.GetNumbered(m_firstPendingProcedure)->storedValue != budi::kNoOffset)
+            ++m_firstPendingProcedure;
+        for (uint16_t number = m_firstPendingProcedure; number >= 1 && number <= count; ++number) {
+            if (pending(*m_tables->procedures.GetNumbered(number)))
+                return number;
+        }
+        return 0;
+    };
+    uint16_t number = nextPending();
+    if (number == 0)
+        return UDIRC_OK;
+    uint32_t mark = 0;
+    if (marked && m_writer->WriteSkipMark(mark, 0, false) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    UDI_RC result = UDIRC_OK;
+    for (; number != 0 && result == UDIRC_OK; number = nextPending())
+        result = WriteVectorProcedure(number);
+    if (result != UDIRC_OK)
+        m_writer->AbandonRecords();
+    if (marked && m_writer->PatchLong(mark) != UDIRC_OK && result == UDIRC_OK)
+        result = UDIRC_WRITEFAILED;
+    return result == UDIRC_BADNESTING ? result : (result == UDIRC_OK ? UDIRC_OK : UDIRC_WRITEFAILED);
 }
 
 UDI_RC CBUDIRecorder::EndPage() {
@@ -235,6 +346,19 @@ UDI_RC CBUDIRecorder::EndPage() {
         if (m_writer->WriteReferenceList(budi::kKindLayer, page, layer) != UDIRC_OK)
             return UDIRC_WRITEFAILED;
     }
+    return FlushPending(false);
+}
+
+UDI_RC CBUDIRecorder::BeginDocument(const UDIDocLayoutInfo* layout) {
+    // The layout lies in the page that it opens; a begin-page message after it finds that page open.
+    if (const UDI_RC result = EnsurePage())
+        return result;
+    // The short form keeps no layout, and counts only records that it holds.
+    if (!layout || m_writer->Is16Bit())
+        return UDIRC_OK;
+    if (m_writer->WriteDocumentLayout(*layout) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    Count();
     return UDIRC_OK;
 }
 
@@ -405,7 +529,7 @@ UDI_RC CBUDIRecorder::PushMappingMode(const UDI_MAPPINGMODE* mapping) {
         return UDIRC_NOPAYLOAD;
     const BUDIMapping rects{*mapping->logical, *mapping->target};
     // Outside a page the record would be loose bytes that no reader sees; the mapping still counts for what follows.
-    if (m_page != 0 && m_writer->WritePushMappingMode(rects) != UDIRC_OK)
+    if (InContent() && m_writer->WritePushMappingMode(rects) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     m_mappings.push_back(rects);
     const tagRECT& from = rects.source;
@@ -428,7 +552,7 @@ UDI_RC CBUDIRecorder::PushMappingMode(const UDI_MAPPINGMODE* mapping) {
 }
 
 UDI_RC CBUDIRecorder::PopMappingMode() {
-    if (m_page != 0 && m_writer->WritePopMappingMode() != UDIRC_OK)
+    if (InContent() && m_writer->WritePopMappingMode() != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     if (!m_mappings.empty()) {
         m_mappings.pop_back();
@@ -541,7 +665,7 @@ UDI_RC CBUDIRecorder::EndKeyedBlock(const BUDITempFileRef* block) {
 
 template <class Write>
 UDI_RC CBUDIRecorder::RecordState(Write write) {
-    if (m_page == 0)
+    if (!InContent())
         return UDIRC_OK;
     if (write() != UDIRC_OK)
         return UDIRC_WRITEFAILED;
@@ -554,7 +678,8 @@ UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
     if (!shape)
         return UDIRC_NOPAYLOAD;
     // Attributes that the file cannot hold yet are not the recorder's to draw: the shape is left out, as not handled.
-    if (!CBUDIWriter::CanRecordAttributes(shape->attrib))
+    if (!CBUDIWriter::CanRecordAttributes(shape->attrib) ||
+        !CanDrawPicture(shape->attrib ? shape->attrib->GetPrimaryFill() : nullptr))
         return UDIRC_NOTHANDLED;
     if (const UDI_RC result = EnsurePage())
         return result;
@@ -565,7 +690,7 @@ UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
     if (drawn && !IsEmpty(*drawn))
         ExtendExtent(*drawn);
     Count();
-    return UDIRC_OK;
+    return FlushPending(true);
 }
 
 UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
@@ -577,14 +702,20 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
             // A page with a fill of its own is drawn by the stages before this one.
             if (page && page->fill)
                 return CUDIGlue::ObjectConductor(id, payload);
+            // A procedure is part of a page, and holds none of its own.
+            if (m_procedureDepth > 0)
+                return UDIRC_OK;
             if (m_page != 0)
                 return BeginNestedPage();
             return Note(BeginPage(false, page));
         }
         case UDIMSG_ENDPAGE:
+            if (m_procedureDepth > 0)
+                return UDIRC_OK;
             if (m_nestedPages > 0)
                 return EndNestedPage();
             return Note(EndPage());
+        case UDIMSG_BEGINDOCUMENT: return Note(BeginDocument(static_cast<const UDIDocLayoutInfo*>(payload)));
         case UDIMSG_BEGINEXPANDED: return Note(BeginMarkedPart(static_cast<udi::ExpandedPart*>(payload), false));
         case UDIMSG_ENDEXPANDED: return Note(EndMarkedPart(static_cast<const udi::ExpandedPart*>(payload), false));
         case kMsgBeginNativePart: return Note(BeginMarkedPart(static_cast<udi::ExpandedPart*>(payload), true));
@@ -592,11 +723,11 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
         case kMsgBeginKeyedBlock: return Note(BeginKeyedBlock(static_cast<BUDITempFileRef*>(payload)));
         case kMsgEndKeyedBlock: return Note(EndKeyedBlock(static_cast<const BUDITempFileRef*>(payload)));
         case UDIMSG_BEGINLAYER:
-            // The layers of what a keyed block holds are not the document's.
-            if (m_currentBlock != 0)
+            // The layers of what a keyed block or a procedure holds are not the document's.
+            if (m_currentBlock != 0 || m_procedureDepth > 0)
                 return UDIRC_OK;
             return Note(BeginLayer(static_cast<const UDIBeginLayerStruct*>(payload)));
-        case UDIMSG_ENDLAYER: return m_currentBlock != 0 ? UDIRC_OK : Note(EndLayer());
+        case UDIMSG_ENDLAYER: return m_currentBlock != 0 || m_procedureDepth > 0 ? UDIRC_OK : Note(EndLayer());
         case UDIMSG_BEGINGROUP: return Note(BeginGroup());
         case UDIMSG_ENDGROUP: return Note(EndGroup());
         case UDIMSG_POLYCURVE:
@@ -677,9 +808,7 @@ int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
         return 0;
     if (effect == UDIEFFECT_FILL) {
         const auto* fill = static_cast<const TOV_FILL*>(argument);
-        const bool recorded = !fill || fill->IsNone() || fill->GetType() == TovFillType::Uniform ||
-                              fill->GetType() == TovFillType::Fountain;
-        return recorded ? 1 : 0;
+        return CBUDIWriter::CanRecordFill(fill) && CanDrawPicture(fill) ? 1 : 0;
     }
     if (effect == UDIEFFECT_OUTLINE) {
         const auto* outline = static_cast<const TOV_OUTLINE*>(argument);
@@ -726,7 +855,7 @@ UDI_RC CBUDIRecorder::Finish() {
             return UDIRC_WRITEFAILED;
     }
     m_currentBlock = 0;
-    if (EndPage() != UDIRC_OK)
+    if (EndPage() != UDIRC_OK || FlushPending(false) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     std::array<uint32_t, budi::kMasterIndexEntries> offsets{};
     if (m_writer->WriteArrowheadResources() != UDIRC_OK)

@@ -23,6 +23,7 @@ struct Thumbnail;
 }  // namespace udi
 struct UDIBeginLayerStruct;
 struct UDIBeginPageStruct;
+struct UDIDocLayoutInfo;
 
 /// The file starts at the stream's position when the port is made and is complete once `Destroy` has answered.
 /// Pages open by themselves for drawing that comes outside one. The byte order is always the machine's own.
@@ -53,6 +54,7 @@ private:
             kPage = 9,
             kLayer = 11,
             kGroup = 13,
+            kProcedure = 17,
             kClip = 88,
             kMapping = 91,  ///< a transform frame: its matrix maps what lies above it
             kTransform = 94,
@@ -78,11 +80,23 @@ private:
 
     UDI_RC BeginPage(bool automatic, const UDIBeginPageStruct* page);
     UDI_RC EndPage();
+    UDI_RC BeginDocument(const UDIDocLayoutInfo* layout);
     UDI_RC BeginLayer(const UDIBeginLayerStruct* layer);
     UDI_RC EndLayer();
     UDI_RC BeginGroup();
     UDI_RC EndGroup();
     UDI_RC EnsurePage();
+    /// Whether the picture of a pattern fill can be drawn into its procedure: by its own function or the caller's.
+    bool CanDrawPicture(const TOV_FILL* fill) const;
+    /// Whether records go into a page or a procedure, not between chunks.
+    bool InContent() const { return m_page != 0 || m_procedureDepth > 0; }
+    UDI_RC BeginProcedure(uint32_t kind, uint16_t number, uint32_t& chunkOffset);
+    UDI_RC EndProcedure(uint32_t kind, uint16_t number);
+    /// Writes procedure `number`, drawn by its own function or the caller's.
+    UDI_RC WriteVectorProcedure(uint16_t number);
+    /// Writes the procedures that records refer to and that have no chunk yet; with `marked`, behind a mark that
+    /// readers of the page jump over.
+    UDI_RC FlushPending(bool marked);
     UDI_RC AddClipRegion(const UDI_CLIPPINGREGION* clip);
     UDI_RC RemoveLastClipRegion();
     UDI_RC ClearClipping();
@@ -129,6 +143,11 @@ private:
     uint16_t m_layer = 0;
     uint32_t m_groupCount = 0;
     uint32_t m_pageFlags = 0;
+    std::vector<uint32_t> m_savedPageFlags;  ///< the flags of what lies around each open procedure
+    uint32_t m_procedureDepth = 0;
+    /// The kind of procedure or resource being written; no page begins by itself while it is not 0.
+    uint32_t m_section = 0;
+    uint16_t m_firstPendingProcedure = 1;  ///< procedures before it all have their chunks
     /// A keyed block: the key the caller gave, its place in the table, and the number that marks its content.
     struct KeyedBlock {
         uint32_t key = 0;

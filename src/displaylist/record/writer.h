@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,7 +26,13 @@
 
 struct DISPATTRIB;
 struct TOV_FILL;
+enum class TovFillType : uint16_t;
 struct TOV_FOUNTAINFILL;
+struct TOV_PSFILL;
+struct TOV_TEXTUREFILL;
+struct TOV_TILING;
+struct TOV_TXRINFO;
+struct TOV_VECTORFILL;
 struct TINT;
 struct TOV_ARROWATTRIB;
 struct TOV_OUTLINE;
@@ -33,6 +40,7 @@ struct UDI_ELLIPSE;
 struct UDI_POLYCURVE;
 struct UDI_RECTANGLE;
 struct UDIBeginPageStruct;
+struct UDIDocLayoutInfo;
 struct UDIBeginLayerStruct;
 struct UDIRGN;
 
@@ -200,13 +208,29 @@ public:
     UDI_RC WriteEndGroup(uint32_t recordOffset, const BUDIClosingValues& values);
 
     // Shape records, with the references of their attributes.
-    /// Whether the attributes can be stored: no fills but uniform and fountain ones, no wide lines.
+    /// Whether a fill can be stored: none, uniform, fountain, PostScript, vector patterns, colour bitmaps and
+    /// textures.
+    static bool CanRecordFill(const TOV_FILL* fill);
+    /// Whether the attributes can be stored: fills that `CanRecordFill` takes, no wide lines.
     static bool CanRecordAttributes(const DISPATTRIB* bundle);
     UDI_RC WriteAttributeRefs(const DISPATTRIB* bundle, const tagRECT& box);
     UDI_RC WriteRectangle(const UDI_RECTANGLE& rectangle, const tagRECT& box);
     UDI_RC WriteEllipse(const UDI_ELLIPSE& ellipse, const tagRECT& box);
     /// More than 65535 points answer 301 before anything is written.
     UDI_RC WritePolyCurve(const UDI_POLYCURVE& curve, const tagRECT& box);
+
+    /// Opens the chunk of procedure `number`, writes its begin record and enters its scope; `chunkOffset` receives
+    /// the chunk's offset.
+    UDI_RC WriteBeginProcedure(uint16_t number, uint32_t& chunkOffset);
+    /// Writes the end record, closes the chunk, fills in the begin record and leaves the procedure's scope.
+    UDI_RC WriteEndProcedure(uint32_t chunkOffset, const BUDIClosingValues& values);
+    /// Enters a procedure in the table and names it in the reference list of the innermost scope. Without an open
+    /// scope: 301; a full table: 201.
+    UDI_RC AddProcedureReference(uint32_t kind, const std::array<uint64_t, 3>& values, uint64_t handle, uint64_t key,
+                                 uint32_t tagValue, uint16_t& number);
+
+    /// The document's layout; the 16-bit form keeps none and writes nothing.
+    UDI_RC WriteDocumentLayout(const UDIDocLayoutInfo& layout);
 
     /// A keyed block's begin record; the block's key becomes the value of what follows.
     UDI_RC WriteBeginKeyedBlock(uint32_t key, uint32_t second);
@@ -262,6 +286,7 @@ private:
     };
 
     static uint32_t HeaderSizeOf(BUDIRecordForm form);
+    static uint16_t TranslateTilingFlags(uint16_t flags);
     UDI_RC Emit(const void* data, size_t size);
     template <class T>
     UDI_RC WriteValues(std::span<const T> values);
@@ -275,8 +300,16 @@ private:
     /// Overwrites a box written before at `field`, which then lies behind it.
     UDI_RC PatchBox(uint32_t& field, const tagRECT& box);
     UDI_RC WriteTransformAndMapping(const MATRIX& transform, const BUDIMapping* mapping);
-    UDI_RC WriteFill(const TOV_FILL& fill);
+    /// The 32-bit form also keeps the matrices that place the fill, when they are given.
+    UDI_RC WriteFill(const TOV_FILL& fill, const tagRECT& box, const MATRIX* fillMatrix, const MATRIX* secondMatrix);
+    /// The part of a fill that follows its type.
+    UDI_RC WriteFillPart(const TOV_FILL& fill, TovFillType type);
     UDI_RC WriteFountainFill(const TOV_FOUNTAINFILL& fountain);
+    UDI_RC WriteTiling(const TOV_TILING& tiling);
+    UDI_RC WritePostScriptFill(const TOV_PSFILL& fill);
+    UDI_RC WriteVectorFill(const TOV_VECTORFILL& fill);
+    UDI_RC WriteTextureFill(const TOV_TEXTUREFILL& fill);
+    UDI_RC WriteTextureParams(const TOV_TXRINFO& info);
     UDI_RC WriteOutlineRef(const TOV_OUTLINE& outline);
     UDI_RC WriteArrowAttrib(const TOV_ARROWATTRIB& placement, bool start);
     UDI_RC WriteArrowResource(HMEM block);
@@ -311,4 +344,6 @@ private:
     std::vector<BUDIScope> m_scopes;
     uint32_t m_recordCount = 0;
     uint32_t m_headerFields = 0;  ///< the offset of the header's fields that are filled in at the end
+    /// The fills made in place of tiles mirrored one way only, which their procedures draw from.
+    std::vector<std::unique_ptr<TOV_FILL>> m_createdFills;
 };

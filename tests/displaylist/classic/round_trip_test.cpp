@@ -2,14 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "displaylist/play/play_support.h"
 #include "displaylist/record/recorder.h"
+#include "support/platform/paths.h"
+#include "support/platform/temp_folder.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/displaylist/interface.h"
+#include "vekgfx/fill/user_functions.h"
 #include "vekgfx/port/message_id.h"
 
 namespace {
@@ -65,6 +69,156 @@ TEST_P(ClassicRoundTrip, TheRecordersFileOpensAndPlaysItsShapesBack) {
                                     {nib.m22, sent.m22},
                                     {nib.dy, sent.dy}})
         EXPECT_NEAR(got, want, 1e-6);
+}
+
+/// The picture of a pattern: a square of the colour that its data names, counting how often it is drawn.
+struct Pictures {
+    static int Draw(void* target, void* data, void* user) {
+        auto& pictures = *static_cast<Pictures*>(user);
+        ++pictures.drawn;
+        const auto shade = static_cast<uint8_t>(reinterpret_cast<uintptr_t>(data));
+        TOV_FILL fill(CLR_COLORSPEC::MakeRGB(shade, 0, 0));
+        DISPATTRIB bundle(&fill, nullptr);
+        tagRECT box{0, 2540, 2540, 0};
+        UDI_RECTANGLE square(&bundle, 1270, 1270, 2540, 2540, 0, 0, &box);
+        return static_cast<IUDI*>(target)->ObjectConductor(UDIMSG_RECTANGLE, &square) == UDIRC_OK;
+    }
+    int drawn = 0;
+};
+
+/// Draws the picture of each pattern fill that it gets through the callbacks that the player installs.
+class PatternViewer : public classic_test::ViewerPort {
+public:
+    UDI_RC ObjectConductor(UDIMSG_TYPE id, void* payload) override {
+        const UDI_RC result = ViewerPort::ObjectConductor(id, payload);
+        if (id != UDIMSG_RECTANGLE)
+            return result;
+        const DISPATTRIB* bundle = static_cast<UDI_RECTANGLE*>(payload)->attrib;
+        const TOV_FILL* fill = bundle->GetPrimaryFill();
+        if (fill && fill->GetType() != TovFillType::Uniform)
+            fillMatrices.push_back(bundle->fillMatrix ? std::optional<MATRIX>(*bundle->fillMatrix) : std::nullopt);
+        if (fill && fill->GetPicture() && m_callbacks.drawVector)
+            pictures += m_callbacks.drawVector(this, fill->GetPicture()->data, m_callbacks.userData);
+        return result;
+    }
+    int pictures = 0;
+    std::vector<std::optional<MATRIX>> fillMatrices;
+};
+
+TEST_P(ClassicRoundTrip, PatternAndPostScriptFillsComeBackWithTheirPictures) {
+    const bool form16 = GetParam() == UDI_BUDI_PORT_PARAM::kCoordinates16;
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params;
+    params.stream = TamUtils::MemStream::CreateOnRef(bytes);
+    params.coordinateForm = GetParam();
+    Pictures pictures;
+    params.callbacks.drawVector = &Pictures::Draw;
+    params.callbacks.userData = &pictures;
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+
+    const auto pattern = [](TovFillType type, uintptr_t shade) {
+        TOV_FILL fill;
+        fill.SetType(type);
+        TOV_VECTORFILL& picture = *fill.GetPicture();
+        picture.data = reinterpret_cast<HMEM>(shade);
+        picture.tiling = {50800, 25400, 10, 20, 30, TOV_TILING::kOffsetColumns | TOV_TILING::kMirrorBoth};
+        picture.mappingRect = {0, 2540, 2540, 0};
+        picture.contentRect = {-254, 2794, 2794, -254};
+        return fill;
+    };
+    TOV_FILL texture = pattern(TovFillType::Texture, 90);
+    TOV_TXRINFO& info = texture.GetTexture().info;
+    info.id = 1;
+    info.hostValues = {7, 9};
+    std::ranges::copy(std::u16string_view(u"Stone"), info.names[0].begin());
+    std::ranges::copy(std::u16string_view(u"Light"), info.names[2].begin());
+    info.parameterCount = 2;
+    info.parameters[0] = {1, 2, 3, 4};
+    info.parameters[1] = {5, 6, 7, 8};
+    support::TempFolder folder;
+    const std::string functions = support::ReadFile(support::SourcePath("data/userproc.ps"));
+    folder.Add(u"userproc.ps", {reinterpret_cast<const uint8_t*>(functions.data()), functions.size()});
+    ASSERT_EQ(UFNStartupPSUserFnMan(), 1);
+    struct Shutdown {
+        ~Shutdown() { UFNShutdownPSUserFnMan(); }
+    } shutdown;
+    TOV_FILL postScript;
+    postScript.SetType(TovFillType::PostScript);
+    postScript.GetPostScript() = {UFNGetIDFromString(u"F/Bricks"), 3, {150, 3, 25}};
+    ASSERT_NE(postScript.GetPostScript().functionId, 0);
+    // The first picture twice: it is stored once.
+    const std::vector<TOV_FILL> fills = {pattern(TovFillType::Vector, 200), pattern(TovFillType::Vector, 200),
+                                         pattern(TovFillType::ColorBitmap, 120), texture, postScript};
+    tagRECT box{0, 254000, 254000, 0};
+    // The colour bitmap lies on the slant.
+    MATRIX slant{0.5, -0.5, 2540.0, 0.5, 0.5, 0.0};
+    for (const TOV_FILL& fill : fills) {
+        DISPATTRIB bundle(&fill, nullptr);
+        if (&fill == &fills[2])
+            bundle.fillMatrix = &slant;
+        UDI_RECTANGLE shape(&bundle, 127000, 127000, 254000, 254000, 0, 0, &box);
+        ASSERT_EQ(recorder->ObjectConductor(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+    }
+    EXPECT_EQ(pictures.drawn, 3);
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+
+    BUDIINTERFACE* player = BUDI_StartPlayer(TamUtils::MemStream::Create(bytes), nullptr, nullptr, nullptr);
+    ASSERT_NE(player, nullptr);
+    PatternViewer port;
+    EXPECT_EQ(BUDI_PlayFile(player, &port), UDIRC_OK);
+    EXPECT_EQ(BUDI_GetSkippedTagCount(player), 0);
+    BUDI_TermPlayer(player);
+
+    // Each shape with its fill, and after each picture the square that the picture drew, in its colour.
+    std::vector<TOV_FILL> played;
+    std::vector<uint8_t> squares;
+    for (const support::RecordedMessage& message : port.log->messages) {
+        if (message.id != UDIMSG_RECTANGLE || !message.fill)
+            continue;
+        if (message.fill->GetType() == TovFillType::Uniform)
+            squares.push_back(static_cast<uint8_t>(message.fill->GetUniform().color.GetRed()));
+        else
+            played.push_back(*message.fill);
+    }
+    EXPECT_EQ(port.pictures, 4);
+    EXPECT_EQ(squares, (std::vector<uint8_t>{200, 200, 120, 90}));
+    ASSERT_EQ(played.size(), fills.size());
+    // The short form keeps colour bitmaps as vector patterns, and coordinates in thousandths of an inch.
+    const std::vector<TovFillType> types = {TovFillType::Vector, TovFillType::Vector,
+                                            form16 ? TovFillType::Vector : TovFillType::ColorBitmap,
+                                            TovFillType::Texture, TovFillType::PostScript};
+    for (size_t i = 0; i < played.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(played[i].GetType(), types[i]);
+        const TOV_VECTORFILL* picture = played[i].GetPicture();
+        if (!picture)
+            continue;
+        const TOV_VECTORFILL& sent = *fills[i].GetPicture();
+        EXPECT_EQ(picture->tiling, sent.tiling);
+        EXPECT_EQ(picture->mappingRect, sent.mappingRect);
+        EXPECT_EQ(picture->contentRect, form16 ? tagRECT{} : sent.contentRect);
+    }
+    // Both uses of the first picture name one procedure.
+    EXPECT_EQ(played[0].GetPicture()->data, played[1].GetPicture()->data);
+    EXPECT_NE(played[0].GetPicture()->data, played[2].GetPicture()->data);
+    // The long form keeps the matrix that places a fill.
+    ASSERT_EQ(port.fillMatrices.size(), fills.size());
+    for (size_t i = 0; i < fills.size(); ++i)
+        EXPECT_EQ(port.fillMatrices[i].has_value(), !form16 && i == 2) << i;
+    if (!form16 && port.fillMatrices[2]) {
+        EXPECT_NEAR(port.fillMatrices[2]->m12, slant.m12, 1e-9);
+        EXPECT_NEAR(port.fillMatrices[2]->dx, slant.dx, 1e-9);
+    }
+    const TOV_TXRINFO& read = played[3].GetTexture().info;
+    EXPECT_EQ(read.hostValues, info.hostValues);
+    EXPECT_EQ(read.names, info.names);
+    EXPECT_EQ(read.parameterCount, 2);
+    EXPECT_EQ(read.parameters[1], info.parameters[1]);
+    const TOV_PSFILL& bricks = played[4].GetPostScript();
+    EXPECT_EQ(bricks.functionId, postScript.GetPostScript().functionId);
+    EXPECT_EQ(bricks.parameterCount, 3);
+    EXPECT_EQ(bricks.parameters, postScript.GetPostScript().parameters);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classic, ClassicRoundTrip,
