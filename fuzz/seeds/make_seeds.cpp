@@ -18,7 +18,7 @@
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/shapes.h"
-#include "vekgfx/displaylist/port_param.h"
+#include "vekgfx/displaylist/params.h"
 #include "vekgfx/image/archive.h"
 #include "vekgfx/image/stream.h"
 #include "vekgfx/mesh/patch_mesh.h"

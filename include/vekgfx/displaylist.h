@@ -2,5 +2,5 @@
 #pragma once
 
 #include "vekgfx/displaylist/interface.h"
+#include "vekgfx/displaylist/params.h"
 #include "vekgfx/displaylist/player.h"
-#include "vekgfx/displaylist/port_param.h"

@@ -9,6 +9,7 @@
 #include "vekgfx/port/generic_callbacks.h"
 #include "vekgfx/port/glue.h"
 #include "vekgfx/port/lens_calls.h"
+#include "vekgfx/port/playback.h"
 #include "vekgfx/port/region.h"
 #include "vekgfx/port/state_calls.h"
 #include "vekgfx/port/udi.h"

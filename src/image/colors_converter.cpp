@@ -2,8 +2,11 @@
 #include "vekgfx/image/colors_converter.h"
 
 #include "port/guarded.h"
+#include "vekgfx/displaylist/params.h"
 #include "vekgfx/image/attributes.h"
 #include "vekgfx/image/colors.h"
+#include "vekgfx/port/factory.h"
+#include "vekgfx/port/playback.h"
 
 using TamUtils::FileStream;
 using TamUtils::Stream;
@@ -61,6 +64,21 @@ HRESULT CGfxColorsConverter::ProcessZulFile(std::u16string source, std::u16strin
         return output && ReplayDisplayList(input, output) && output.Flush();
     });
     return done ? S_OK : E_FAIL;
+}
+
+bool CGfxColorsConverter::ReplayDisplayList(const Stream& source, const Stream& destination) {
+    // The recorder names the destination as the colours of its document, so the chain before it converts every
+    // colour of the source context that the play sends.
+    UDI_BUDI_PORT_PARAM params;
+    params.stream = destination;
+    params.coordinateForm = UDI_BUDI_PORT_PARAM::kCoordinates32;
+    params.colorContext = &GetDestinationColorContext();
+    udi::PortPtr recorder(UDICreatePort(UDIPORT_RECORDER, &params, udi::PortColorContext(GetSourceColorContext())));
+    if (!recorder)
+        return false;
+    const UDI_RC played = UDIPlayBUDIFile(recorder.get(), source, nullptr, nullptr, nullptr, nullptr, nullptr);
+    // The recording is complete only once its port is gone.
+    return UDIDestroyPort(recorder.release()) == UDIRC_OK && played == UDIRC_OK;
 }
 
 bool CGfxColorsConverter::ReplayInPlace(const Stream& source, std::u16string_view path) {

@@ -1,6 +1,13 @@
 // The conversion of images and display lists that lie in temporary files.
 #include "image/fixtures.h"
+#include "support/raster_port.h"
+#include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/drawing_utilities.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/displaylist/params.h"
+#include "vekgfx/port/drawing_calls.h"
+#include "vekgfx/port/factory.h"
+#include "vekgfx/port/playback.h"
 
 namespace support {
 namespace {
@@ -22,7 +29,7 @@ bool IsLive(TMPFILEID file) {
 class Converter final : public CGfxColorsConverter {
 public:
     explicit Converter(const ColorContext& destination = WideGamutContext())
-        : CColorConverterBase(DefaultContext(), destination) {}
+        : CColorConverterBase(DefaultContext(), destination), CGfxColorsConverter(DefaultContext(), destination) {}
 
     bool replayWorks = true;
 
@@ -128,6 +135,56 @@ TEST(ColorsConverter, ADeadDestinationDoesNotMeanInPlace) {
     converter.convertsIntoCopy = true;
     EXPECT_EQ(converter.ProcessZulTmpFile(file.id(), dead), E_FAIL);
     EXPECT_EQ(ContentOf(file.id()), Bytes{1});
+}
+
+// A classic display list of two boxes in the default context, the first red and the second green.
+TMPFILEID RecordedBoxes() {
+    TMPFILEID id = 0;
+    UDI_BUDI_PORT_PARAM params;
+    params.stream = TMPCreateTmpFile(id);
+    udi::PortPtr recorder(UDICreatePort(UDIPORT_RECORDER, &params, udi::PortColorContext(DefaultContext())));
+    EXPECT_TRUE(recorder);
+    for (const auto& [left, color] :
+         {std::pair(2, CLR_COLORSPEC::MakeRGB(200, 40, 40)), {22, CLR_COLORSPEC::MakeRGB(40, 160, 60)}}) {
+        const TOV_FILL fill(color);
+        EXPECT_EQ(DrawShape(recorder.get(), PixelGrid::Box(left, 2, left + 16, 18), &fill), UDIRC_OK);
+    }
+    EXPECT_EQ(UDIDestroyPort(recorder.release()), UDIRC_OK);
+    return id;
+}
+
+// The centres of the two boxes as a port in the default context draws them.
+std::pair<Rgba, Rgba> PlayedBoxes(TMPFILEID file) {
+    RasterPort port(40, 20);
+    EXPECT_EQ(UDIPlayBUDIFile(port, TMPOpenTmpFile(file), nullptr, nullptr, nullptr, nullptr, nullptr), UDIRC_OK);
+    const Picture picture = port.Result();
+    return {picture.At(10, 10), picture.At(30, 10)};
+}
+
+TEST(ColorsConverter, RecordedListsPlayBackWithConvertedColours) {
+    const ReferenceTransform toWide(DefaultContext(), ColorModel::Rgb, WideGamutContext(), ColorModel::Rgb);
+    const Bytes wide = toWide.Apply(Bytes{40, 40, 200, 60, 160, 40});
+    const std::pair converted(Rgba{wide[2], wide[1], wide[0]}, Rgba{wide[5], wide[4], wide[3]});
+    const std::pair original(Rgba{200, 40, 40}, Rgba{40, 160, 60});
+    const auto near = [](const std::pair<Rgba, Rgba>& a, const std::pair<Rgba, Rgba>& b) {
+        return ColorDistance(a.first, b.first) <= 1 && ColorDistance(a.second, b.second) <= 1;
+    };
+    ASSERT_FALSE(near(converted, original));
+
+    for (const bool intoCopy : {false, true}) {
+        SCOPED_TRACE(intoCopy ? "into a copy" : "in place");
+        const vek::ScopedTempFile file(RecordedBoxes());
+        CGfxColorsConverter converter(DefaultContext(), WideGamutContext());
+        converter.convertsIntoCopy = intoCopy;
+        TMPFILEID out = 0;
+        ASSERT_EQ(converter.ProcessZulTmpFile(file.id(), out), S_OK);
+        const vek::ScopedTempFile copy(out);
+        EXPECT_EQ(out != 0, intoCopy);
+        EXPECT_PRED2(near, PlayedBoxes(intoCopy ? out : file.id()), converted);
+        if (intoCopy) {
+            EXPECT_PRED2(near, PlayedBoxes(file.id()), original);
+        }
+    }
 }
 
 }  // namespace

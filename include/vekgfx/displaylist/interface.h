@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "vekgfx/displaylist/player.h"
+#include "vekgfx/port/playback.h"
 #include "vekplatform/io/stream.h"
 
 namespace TamUtl {
@@ -69,9 +70,3 @@ VEKGFX_API bool BUDI_GetThumbnail(TamUtils::Stream stream, std::vector<unsigned 
 
 /// A new copy of the colour style sheet that the file recorded last, which the caller deletes; null when it has none.
 VEKGFX_API const TamClr::ColorStyleSheet* BUDI_GetColorStyleSheet(TamUtils::Stream stream);
-
-/// Plays a whole file into `port`. On success it gives the skipped records and the file's colour context where the
-/// pointers are not null. 200 for a null port or stream, 350 when no player starts, else the play's answer.
-VEKGFX_API UDI_RC UDIPlayBUDIFile(void* port, TamUtils::Stream stream, TamUtl::ITaskProgress* progress,
-                                  int* skippedTags, ColorSystem::ColorContext* colorContext,
-                                  const TamClr::ColorStyleSheet* styleSheet, const BUDIMapFontsMode* fontsMode);

@@ -36,10 +36,14 @@ public:
     bool convertsIntoCopy = false;
 };
 
-/// Lives for one pass over a document, and converts the image of each temporary file once. The final class gives
-/// CColorConverterBase its two contexts, and supplies the replay of display lists.
+/// Lives for one pass over a document, and converts the image of each temporary file once. A class derived from it
+/// gives CColorConverterBase the two contexts itself.
 class VEKGFX_API CGfxColorsConverter : public virtual CTraverseGfxColors, public virtual CColorConverterBase {
 public:
+    /// Converts from `source`, the context of the document's stored pieces, into `destination`.
+    CGfxColorsConverter(const ColorSystem::ColorContext& source, const ColorSystem::ColorContext& destination)
+        : CColorConverterBase(source, destination) {}
+
     /// Gives up `image` and `tmpFile` for a converted copy and a new file; every request for one `tmpFile` gets the
     /// same copy. Duotone and spot-ink images stay. When the pixels cannot be converted, the arguments have already
     /// been exchanged for the unconverted copy.
@@ -53,8 +57,10 @@ public:
     bool ProcessUDIIMGInPlace(UDIIMG*& image);
 
 protected:
-    /// Plays a display list in the source context into a recording in the destination context.
-    virtual bool ReplayDisplayList(const TamUtils::Stream& source, const TamUtils::Stream& destination) = 0;
+    /// Plays the display list in `source`, whose colours are in the source context, into a classic recording with
+    /// 32-bit coordinates in `destination`, whose colours are in the destination context. False when the list does
+    /// not play or the recording fails; `destination` may then hold part of a recording.
+    virtual bool ReplayDisplayList(const TamUtils::Stream& source, const TamUtils::Stream& destination);
 
 private:
     /// A reference to an image, with an id of the file that carries it. A copy takes its own of both.

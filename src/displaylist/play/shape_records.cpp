@@ -9,7 +9,6 @@
 #include "displaylist/classic/xref_tables.h"
 #include "displaylist/play/reader.h"
 #include "vekgfx/core/fill.h"
-#include "vekgfx/core/fill/hatch.h"
 #include "vekgfx/core/outline/arrowhead.h"
 #include "vekplatform/color/color_archive.h"
 #include "vekplatform/io/base_io.h"
@@ -36,6 +35,7 @@ constexpr uint8_t kTagSecondPatternBox = 2;
 // Tags of a 32-bit outline record.
 constexpr uint8_t kTagOutlineNumber = 1;
 constexpr uint8_t kTagDashUnit = 2;
+constexpr uint8_t kTagWideLine = 3;
 constexpr uint8_t kTagMiter = 4;
 constexpr uint8_t kTagStartArrow = 5;
 constexpr uint8_t kTagEndArrow = 6;
@@ -320,45 +320,6 @@ UDI_RC CBUDIReader::ReadPostScriptFill(TOV_PSFILL& fill) {
     });
 }
 
-UDI_RC CBUDIReader::ReadHatchFill(TOV_HATCHFILL& hatch) {
-    uint8_t colored = 0;
-    if (m_input.ReadU8(colored) != UDIRC_OK)
-        return UDIRC_IOERROR;
-    hatch.background = CLR_COLORSPEC::MakeINVALID();
-    if (colored == 1 && ReadColorRef(hatch.background) != UDIRC_OK)
-        return UDIRC_IOERROR;
-    double scales[2];
-    if (ReadScreenRef(hatch.screen) != UDIRC_OK || m_input.ReadU32(hatch.flags) != UDIRC_OK ||
-        m_input.ReadDoubles(scales, 2) != UDIRC_OK)
-        return UDIRC_IOERROR;
-    hatch.lengthScale = scales[0];
-    hatch.penWidthScale = scales[1];
-    for (TOV_HATCHFILL::Name& name : hatch.names) {
-        std::array<uint16_t, std::tuple_size_v<TOV_HATCHFILL::Name>> units{};
-        if (m_input.ReadShorts(units.data(), static_cast<uint32_t>(units.size())) != UDIRC_OK)
-            return UDIRC_IOERROR;
-        std::ranges::copy(units, name.begin());
-    }
-    uint32_t count = 0;
-    // A line takes at least its four values, its angle and the number of its outline.
-    constexpr uint32_t kLeastLineBytes = 4 * 4 + 4 + 2;
-    if (m_input.ReadU32(count) != UDIRC_OK || !CanRead(count, kLeastLineBytes))
-        return UDIRC_IOERROR;
-    hatch.SetHatchArraySize(count);
-    for (TOV_HATCHLINE& line : hatch.lines) {
-        uint32_t values[4];
-        std::unique_ptr<TOV_OUTLINE> outline;
-        if (m_input.ReadLongs(values, 4) != UDIRC_OK || ReadAngles(&line.angle, 1) != UDIRC_OK ||
-            ReadOutline(outline) != UDIRC_OK || !outline)
-            return UDIRC_IOERROR;
-        line.origin = {static_cast<int32_t>(values[0]), static_cast<int32_t>(values[1])};
-        line.stagger = static_cast<int32_t>(values[2]);
-        line.spacing = static_cast<int32_t>(values[3]);
-        line.outline = *outline;
-    }
-    return UDIRC_OK;
-}
-
 UDI_RC CBUDIReader::ReadFillPart(TOV_FILL& fill) {
     switch (fill.GetType()) {
         case TovFillType::Uniform: return ReadUniformFill(fill);
@@ -398,10 +359,9 @@ UDI_RC CBUDIReader::ReadFill(BUDIAttributes& attributes) {
                     return FromResult(ReadMatrix(*slot));
                 }
                 case kTagHatch: {
-                    // The hatch that the pattern before it draws, for readers that draw hatches themselves.
-                    if (fill->GetType() != TovFillType::Vector || !attributes.fillMatrix)
-                        return TagResult::kFailed;
-                    if (ReadMatrix(*attributes.fillMatrix) != UDIRC_OK)
+                    // A hatch is stored as a vector pattern whose tile it draws, followed by its lines.
+                    if (fill->GetType() != TovFillType::Vector || !attributes.fillMatrix ||
+                        ReadMatrix(*attributes.fillMatrix) != UDIRC_OK)
                         return TagResult::kFailed;
                     fill->SetType(TovFillType::Hatch);
                     return FromResult(ReadHatchFill(fill->GetHatch()));
@@ -570,15 +530,114 @@ UDI_RC CBUDIReader::ReadOutline(std::unique_ptr<TOV_OUTLINE>& outline) {
                     read->strokePosition = static_cast<StrokePosition>(position);
                     return TagResult::kRead;
                 }
-                default:
-                    // The wide-line description is not read by this player, so a wide line fails its record.
-                    return id == 3 ? TagResult::kFailed : TagResult::kUnknown;
+                case kTagWideLine: return FromResult(ReadWideLine(*read));
+                default: return TagResult::kUnknown;
             }
         });
     }
     if (result != UDIRC_OK || BuildOutlineFromList(number, *read) != UDIRC_OK)
         return UDIRC_IOERROR;
     outline = std::move(read);
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadWideLine(TOV_OUTLINE& outline) {
+    constexpr uint16_t kKindBits = 0x7;
+    outline.type = static_cast<uint16_t>((outline.type & ~kKindBits) | kOutlineWideline);
+    uint32_t kind = 0;
+    if (m_input.ReadU32(kind) != UDIRC_OK || kind != TOV_VARO_WIDELINE::kType)
+        return UDIRC_IOERROR;
+    auto* line = new TOV_VARO_WIDELINE;
+    outline.wideline.reset(line);
+    uint32_t count = 0;
+    // An entry takes five values and two flag bytes at least.
+    constexpr uint32_t kSmallestEntry = 22;
+    if (m_input.ReadU32(line->threadWidth) != UDIRC_OK || m_input.ReadU32(line->gridPositions) != UDIRC_OK ||
+        m_input.ReadU32(count) != UDIRC_OK || !CanRead(count, kSmallestEntry))
+        return UDIRC_IOERROR;
+    line->SetNumberOfWidelineEntry(count);
+    const auto readValues = [&](std::vector<int32_t>& values, uint64_t count) {
+        if (!CanRead(count, 4))
+            return false;
+        values.assign(count, 0);
+        return m_input.ReadLongs(values.data(), static_cast<uint32_t>(count)) == UDIRC_OK;
+    };
+    for (TOV_VARO_WIDELINE_ENTRY& entry : line->entries) {
+        uint32_t values[5];
+        uint8_t parts[2];
+        if (m_input.ReadLongs(values, 5) != UDIRC_OK || !m_input.Read(parts, sizeof(parts)))
+            return UDIRC_IOERROR;
+        entry.position = static_cast<int32_t>(values[0]);
+        entry.span = static_cast<int32_t>(values[1]);
+        entry.widthDivisor = values[2];
+        entry.capCode = values[3];
+        entry.joinCode = values[4];
+        if (parts[0] != 0) {
+            entry.SetCyclical(true);
+            TOV_VARO_CYCLICAL_LINE& cyclical = *entry.cyclical;
+            uint32_t styles = 0;
+            uint8_t lists[2];
+            if (m_input.ReadU32(styles) != UDIRC_OK || m_input.ReadU32(cyclical.periodFactor) != UDIRC_OK ||
+                m_input.ReadU32(cyclical.hostValue) != UDIRC_OK || !m_input.Read(lists, sizeof(lists)))
+                return UDIRC_IOERROR;
+            if (lists[0] != 0 && !readValues(cyclical.profile, styles))
+                return UDIRC_IOERROR;
+            if (lists[1] != 0 && !readValues(cyclical.figures, uint64_t{styles} * 2))
+                return UDIRC_IOERROR;
+        }
+        if (parts[1] != 0) {
+            entry.SetStyle(true);
+            TOV_VARO_WIDELINE_STYLE& style = *entry.style;
+            uint32_t lengths = 0;
+            uint8_t flags[2];
+            if (m_input.ReadU32(lengths) != UDIRC_OK || !readValues(style.lengths, lengths) ||
+                !m_input.Read(flags, sizeof(flags)))
+                return UDIRC_IOERROR;
+            style.hollow = flags[0];
+            style.bar = flags[1];
+        }
+    }
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadHatchFill(TOV_HATCHFILL& hatch) {
+    uint8_t hasColor = 0;
+    if (m_input.ReadU8(hasColor) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    if (hasColor == 1) {
+        if (ReadColorRef(hatch.background) != UDIRC_OK)
+            return UDIRC_IOERROR;
+    } else {
+        hatch.background = CLR_COLORSPEC::MakeINVALID();
+    }
+    double scales[2];
+    uint32_t count = 0;
+    if (ReadScreenRef(hatch.screen) != UDIRC_OK || m_input.ReadU32(hatch.flags) != UDIRC_OK ||
+        m_input.ReadDoubles(scales, 2) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    hatch.lengthScale = scales[0];
+    hatch.penWidthScale = scales[1];
+    for (TOV_HATCHFILL::Name& name : hatch.names) {
+        if (m_input.ReadShorts(name.data(), static_cast<uint32_t>(name.size())) != UDIRC_OK)
+            return UDIRC_IOERROR;
+    }
+    // A line takes four values, an angle and at least an outline's end tag.
+    constexpr uint32_t kSmallestLine = 21;
+    if (m_input.ReadU32(count) != UDIRC_OK || !CanRead(count, kSmallestLine))
+        return UDIRC_IOERROR;
+    // A hatch without lines paints only its background.
+    hatch.SetHatchArraySize(count);
+    for (TOV_HATCHLINE& line : hatch.lines) {
+        uint32_t values[4];
+        std::unique_ptr<TOV_OUTLINE> outline;
+        if (m_input.ReadLongs(values, 4) != UDIRC_OK || ReadAngles(&line.angle, 1) != UDIRC_OK ||
+            ReadOutline(outline) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        line.origin = {static_cast<int32_t>(values[0]), static_cast<int32_t>(values[1])};
+        line.stagger = static_cast<int32_t>(values[2]);
+        line.spacing = static_cast<int32_t>(values[3]);
+        line.outline = *outline;
+    }
     return UDIRC_OK;
 }
 

@@ -2,6 +2,7 @@
 #include "core/color_context_xml.h"
 #include "displaylist/classic/xref_tables.h"
 #include "displaylist/play/reader.h"
+#include "vekgfx/core/payload/color_context.h"
 #include "vekplatform/io/xml.h"
 #include "vekplatform/text/encoding.h"
 
@@ -299,7 +300,7 @@ UDI_RC CBUDIReader::ReadColorContext(UDI_COLORCONTEXT& record) {
     WXmlDoc document;
     if (m_input.ReadCountedWideString(text) != UDIRC_OK || !document.LoadFromString(text))
         return UDIRC_IOERROR;
-    // A text without a context leaves the one in force.
+    // A document without a context of its own leaves the one in force.
     LoadColorContextFromXml(document.GetRootNode(), record.context, u"");
     for (bool* flag : {&record.hasRgbProfile, &record.hasCmykProfile, &record.hasGrayProfile}) {
         uint8_t value = 0;

@@ -8,6 +8,7 @@
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/images.h"
@@ -80,13 +81,12 @@ int32_t ScaledTruncated(int32_t value, double scale) {
 }  // namespace
 
 CBUDIRecorder::CBUDIRecorder(UDI_BUDI_PORT_PARAM& params)
-    : m_tables(std::make_unique<CBUDIXRefTables>()),
-      m_notes(params.notes),
-      m_keywords(params.keywords),
-      m_documentContext(params.colorContext) {
+    : m_tables(std::make_unique<CBUDIXRefTables>()), m_notes(params.notes), m_keywords(params.keywords) {
     // The classic file is always written in the machine's own byte order.
     params.byteOrder = budi::kByteOrderNative;
     m_callbacks = params.callbacks;
+    if (params.colorContext)
+        m_documentColors = *params.colorContext;
     const bool form16 = params.coordinateForm != UDI_BUDI_PORT_PARAM::kCoordinates32;
     m_writer = std::make_unique<CBUDIWriter>(params.stream, budi::kByteOrderNative, *m_tables, form16);
 
@@ -383,8 +383,8 @@ UDI_RC CBUDIRecorder::EndPage() {
 
 UDI_RC CBUDIRecorder::SetColorContext(const UDI_COLORCONTEXT& context) {
     m_ownContext = context;
-    if (m_documentContext)
-        m_ownContext->context = *m_documentContext;
+    if (m_documentColors)
+        m_ownContext->context = *m_documentColors;
     // The context waits for the first page; once that has begun, each new context is written where it comes.
     if (!m_firstPageBegun || !m_contextPending)
         return UDIRC_OK;
@@ -838,11 +838,18 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
             return Note(RecordState([&] { return m_writer->WriteMessage86(value); }));
         }
         case UDIMSG_ID87: return Note(RecordState([&] { return m_writer->WriteMessage87(); }));
-        case UDIMSG_SETSOURCECOLORCONTEXT:
-            // The glue keeps the context that the port was made with.
+        case UDIMSG_SETSOURCECOLORCONTEXT: {
             if (!payload)
                 return UDIRC_NOPAYLOAD;
-            return Note(SetColorContext(*static_cast<const UDI_COLORCONTEXT*>(payload)));
+            if (const UDI_RC written = Note(SetColorContext(*static_cast<const UDI_COLORCONTEXT*>(payload))))
+                return written;
+            // The glue converts into the document's colours when the creator named them.
+            if (m_documentColors) {
+                UDI_COLORCONTEXT document{*m_documentColors};
+                return CUDIGlue::ObjectConductor(id, &document);
+            }
+            return CUDIGlue::ObjectConductor(id, payload);
+        }
         case UDIMSG_THUMBNAIL: return WriteThumbnail(static_cast<const udi::Thumbnail*>(payload));
         default: return CUDIGlue::ObjectConductor(id, payload);
     }
@@ -888,14 +895,14 @@ int64_t CBUDIRecorder::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
         case 17:
         case 39: return 1;
         case 42: return 0;
-        case UDIREQ_GETCOLORCONTEXT: {
-            const ColorSystem::ColorContext* context =
-                m_documentContext ? m_documentContext : (m_ownContext ? &m_ownContext->context : nullptr);
-            if (!a || !context)
+        case UDIREQ_GETCOLORCONTEXT:
+            // The destination of the colours is the recording's own; nothing below may name another.
+            if (!a)
                 return 0;
-            *static_cast<const ColorSystem::ColorContext**>(a) = context;
+            *static_cast<const ColorSystem::ColorContext**>(a) = m_documentColors ? &*m_documentColors
+                                                                 : m_ownContext   ? &m_ownContext->context
+                                                                                  : &GetColorContext();
             return 1;
-        }
         case 38:
             if (a)
                 *static_cast<tagRECT*>(a) = m_clipBox;

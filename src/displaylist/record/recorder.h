@@ -9,9 +9,10 @@
 #include "displaylist/classic/xref_tables.h"
 #include "displaylist/record/writer.h"
 #include "vekgfx/core/payload/color_context.h"
-#include "vekgfx/displaylist/port_param.h"
+#include "vekgfx/displaylist/params.h"
 #include "vekgfx/port/glue.h"
 #include "vekgfx/port/region.h"
+#include "vekplatform/color/color_context.h"
 
 struct UDI_CLIPPINGREGION;
 struct UDI_MAPPINGMODE;
@@ -175,9 +176,10 @@ private:
     uint32_t m_thumbnailOffset = budi::kNoOffset;
     std::vector<MATRIX> m_globalTransforms;  ///< each the product of those before it
     std::vector<BUDIMapping> m_mappings;
+    /// The colours of the document, when its creator named them, in place of every context that the stream sends.
+    std::optional<ColorSystem::ColorContext> m_documentColors;
     tagRECT m_clipBox{};
     bool m_clipBoxValid = false;
-    const ColorSystem::ColorContext* m_documentContext = nullptr;
     std::optional<UDI_COLORCONTEXT> m_ownContext;
     bool m_firstPageBegun = false;
     bool m_contextPending = false;

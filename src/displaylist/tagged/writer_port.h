@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "displaylist/tagged/archives.h"
-#include "vekgfx/displaylist/port_param.h"
+#include "vekgfx/displaylist/params.h"
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/glue.h"
 

@@ -6,14 +6,19 @@
 #include "render/fill/tiles/tiles.h"
 #include "support/fills.h"
 #include "support/images.h"
+#include "support/platform/picture_match.h"
+#include "support/raster_port.h"
 #include "support/recording_port.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/lens.h"
 #include "vekgfx/core/payload/images.h"
+#include "vekgfx/displaylist/params.h"
 #include "vekgfx/fill/mono_tile.h"
+#include "vekgfx/fill/pattern_tiles.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/port/drawing_calls.h"
+#include "vekplatform/curve/measure.h"
 #include "vekplatform/io/byte_writer.h"
 #include "vekplatform/io/temp_file.h"
 #include "vekplatform/memory/block.h"
@@ -121,6 +126,79 @@ TEST(MirroredPattern, PicturesBecomeColorBitmapsThatDrawTheirDoubledTile) {
         result.FreeMemoryAndClear();
         source.FreeMemoryAndClear();
     }
+}
+
+// A display list in a new temporary file of what `draw` draws, in the classic 32-bit form.
+TMPFILEID RecordedTile(TOV_VECTORFILL::DrawFunction draw) {
+    TMPFILEID id = 0;
+    UDI_BUDI_PORT_PARAM params;
+    params.stream = TMPCreateTmpFile(id);
+    udi::PortPtr recorder(UDICreatePort(UDIPORT_RECORDER, &params, udi::PortColorContext(ColorSystem::ColorContext())));
+    EXPECT_TRUE(recorder && draw(recorder.get(), nullptr));
+    EXPECT_EQ(UDIDestroyPort(recorder.release()), UDIRC_OK);
+    return id;
+}
+
+Picture FilledBox(const TOV_FILL& fill) {
+    constexpr tagRECT kBox{20 * PixelGrid::kPixel, 190 * PixelGrid::kPixel, 220 * PixelGrid::kPixel,
+                           10 * PixelGrid::kPixel};
+    RasterPort port(240, 200);
+    const VekCrv::RectanglePath path = VekCrv::BuildRectangle(kBox);
+    MATRIX matrix;
+    const DISPATTRIB bundle(&fill, nullptr);
+    EXPECT_EQ(RenderPatternFillViaRasterPort(port, port, path.size(), path.points.data(), path.types.data(), &bundle,
+                                             &kBox, &matrix, 0),
+              UDIRC_OK);
+    return port.Result();
+}
+
+TEST(MirroredPattern, RecordedVectorTilesRenderLikeTheMirroredOriginal) {
+    constexpr int32_t kTile = 40 * PixelGrid::kPixel;
+    const struct {
+        uint16_t flags;
+        int classicRecording;
+    } cases[] = {{TOV_TILING::kMirrorX, 1},
+                 {TOV_TILING::kMirrorY, 1},
+                 {TOV_TILING::kMirrorBoth, 1},
+                 {TOV_TILING::kMirrorBoth, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << ", classic " << c.classicRecording);
+        TOV_FILL original = MakeFill(TovFillType::Vector);
+        TOV_VECTORFILL& pattern = original.GetVector();
+        pattern.tiling = {kTile, kTile, 0, 0, 0, c.flags};
+        pattern.mappingRect = {0, 1000, 1000, 0};
+        pattern.draw = DrawQuartersTile;
+        pattern.tempFile = RecordedTile(DrawQuartersTile);
+
+        TOV_FILL simulated;
+        ASSERT_EQ(GFXSimulateMirroredPattern(&simulated, &original, c.classicRecording), 1);
+        ASSERT_EQ(simulated.GetType(), TovFillType::Vector);
+        const TOV_VECTORFILL& doubled = simulated.GetVector();
+        const bool mirrorX = (c.flags & TOV_TILING::kMirrorX) != 0;
+        const bool mirrorY = (c.flags & TOV_TILING::kMirrorY) != 0;
+        EXPECT_EQ(doubled.tiling, (TOV_TILING{mirrorX ? 2 * kTile : kTile, mirrorY ? 2 * kTile : kTile, 0, 0, 0, 0}));
+        EXPECT_EQ(doubled.mappingRect, (tagRECT{0, mirrorY ? 2000 : 1000, mirrorX ? 2000 : 1000, 0}));
+        EXPECT_EQ(doubled.draw, DrawMirroredTile);
+        EXPECT_NE(doubled.tempFile, pattern.tempFile);
+
+        // The port mirrors the original's tiles itself; the simulation only repeats its larger tile. The seams
+        // between the original's tiles, which lie inside the larger one, blend by a few levels, and more where they
+        // cross.
+        EXPECT_TRUE(
+            PicturesMatch(FilledBox(simulated), FilledBox(original), {.levels = 16, .radius = 1, .outliers = 0.001}));
+        simulated.FreeMemoryAndClear();
+        original.FreeMemoryAndClear();
+    }
+}
+
+TEST(MirroredPattern, VectorTilesThatCannotBeRecordedAreRefused) {
+    TOV_FILL original = MakeFill(TovFillType::Vector);
+    original.GetVector().tiling = {1000, 1000, 0, 0, 0, TOV_TILING::kMirrorX};
+    original.GetVector().tempFile = TMPCreateFileFromMem("not a display list", 18);
+    TOV_FILL result;
+    EXPECT_EQ(GFXSimulateMirroredPattern(&result, &original, 1), 0);
+    EXPECT_EQ(result.GetType(), TovFillType::None);
+    original.FreeMemoryAndClear();
 }
 
 TEST(MirroredPattern, PlainTilesAreCopiedAndOtherFillsRefused) {

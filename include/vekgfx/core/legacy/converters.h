@@ -8,8 +8,13 @@
 
 #include "vekgfx/core/legacy/records.h"
 #include "vekgfx/export.h"
+#include "vekplatform/io/stream.h"
+#include "vekplatform/memory/handle.h"
 
 struct TOV_CONTAINER;
+namespace ColorSystem {
+class ColorContext;
+}
 
 // Geometry.
 
@@ -87,3 +92,11 @@ VEKGFX_API void CNVFontStyle16To32(const FONTSTYLE16* from, FONTSTYLE32* to);
 
 /// The result always draws its shape.
 VEKGFX_API void CNVTOV_Container5ToXX(const TOV_CONTAINER_5* from, TOV_CONTAINER* to);
+
+// Whole display lists.
+
+/// Plays the first page of the display list in `stream`, of either form, into a new recording in the classic form
+/// with 16-bit coordinates, and answers the recording in a new block of global memory, which the caller frees.
+/// Colours go through `colorContext` as a port's source colours. Null when the file does not open, when the play or
+/// the recording fails, or without memory.
+VEKGFX_API HGLOBAL GFXBUDI16FromBUDIStream(TamUtils::Stream stream, const ColorSystem::ColorContext& colorContext);

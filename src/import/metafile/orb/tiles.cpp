@@ -4,7 +4,7 @@
 
 #include "import/metafile/orb/player.h"
 #include "vekgfx/displaylist/interface.h"
-#include "vekgfx/displaylist/port_param.h"
+#include "vekgfx/displaylist/params.h"
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/port_type.h"
 #include "vekgfx/port/udi.h"

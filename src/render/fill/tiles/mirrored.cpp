@@ -5,15 +5,19 @@
 #include <array>
 #include <cstring>
 
+#include "port/brackets.h"
 #include "port/guarded.h"
 #include "render/fill/tiles/tiles.h"
 #include "vekgfx/core/drawing_utilities.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/displaylist/params.h"
 #include "vekgfx/fill/mono_tile.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/image/drawing.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/image/levels.h"
+#include "vekgfx/port/factory.h"
+#include "vekgfx/port/playback.h"
 #include "vekplatform/io/byte_writer.h"
 #include "vekplatform/io/temp_file.h"
 #include "vekplatform/memory/block.h"
@@ -31,6 +35,7 @@ struct MirroredTile {
     static constexpr size_t kSize = 584;
     static constexpr size_t kKindOffset = 560;
     static constexpr uint32_t kImage = 9;
+    static constexpr uint32_t kRecording = 10;
 
     uint32_t kind = 0;
     uint32_t tempFile = 0;
@@ -107,6 +112,26 @@ bool MakeMirroredBitmapArea(TOV_VECTORFILL& result, const TOV_VECTORFILL& source
     result.tiling = DoubledTiling(source.tiling);
     result.mappingRect = record.mapping;
     result.contentRect = DoubledRect(source.contentRect, source.tiling);
+    result.draw = DrawMirroredTile;
+    result.data = data;
+    result.tempFile = file.Release();
+    return true;
+}
+
+bool MakeMirroredVectorArea(TOV_VECTORFILL& result, const TOV_VECTORFILL& source, int classicRecording) {
+    const TOV_TILING& tiling = source.tiling;
+    vek::ScopedTempFile file(RecordMirroredVectorTile(source.tempFile, source.mappingRect, tiling.MirrorsX(),
+                                                      tiling.MirrorsY(), classicRecording));
+    if (!file.id())
+        return false;
+    const MirroredTile record{MirroredTile::kRecording, file.id(), DoubledRect(source.mappingRect, tiling)};
+    HMEM data = NewMirroredTileRecord(record);
+    if (!data)
+        return false;
+    result.Clear();
+    result.tiling = DoubledTiling(tiling);
+    result.mappingRect = record.mapping;
+    result.contentRect = DoubledRect(source.contentRect, tiling);
     result.draw = DrawMirroredTile;
     result.data = data;
     result.tempFile = file.Release();
@@ -194,6 +219,45 @@ HMEM PackTileAsDIB(const _RIMAGE* tile) {
     return handle;
 }
 
+TMPFILEID RecordMirroredVectorTile(TMPFILEID source, const tagRECT& mapping, bool mirrorX, bool mirrorY,
+                                   int classicRecording) {
+    TMPFILEID id = 0;
+    UDI_BUDI_PORT_PARAM params;
+    params.stream = TMPCreateTmpFile(id);
+    vek::ScopedTempFile file(id);
+    if (!params.stream)
+        return 0;
+    params.coordinateForm = classicRecording ? UDI_BUDI_PORT_PARAM::kCoordinates32 : UDI_BUDI_PORT_PARAM::kTagged64;
+    udi::PortPtr recorder(UDICreatePort(UDIPORT_RECORDER, &params, udi::PortColorContext(ColorSystem::ColorContext())));
+    if (!recorder)
+        return 0;
+
+    const auto play = [&] {
+        return UDIPlayBUDIFile(recorder.get(), TMPOpenTmpFile(source), nullptr, nullptr, nullptr, nullptr, nullptr) ==
+               UDIRC_OK;
+    };
+    // Each copy is the tile reflected about the far edge of the area that it covers.
+    const auto playReflected = [&](bool acrossX, bool acrossY) {
+        MATRIX reflection;
+        if (acrossX) {
+            reflection.m11 = -1;
+            reflection.dx = 2.0 * mapping.right;
+        }
+        if (acrossY) {
+            reflection.m22 = -1;
+            reflection.dy = 2.0 * mapping.top;
+        }
+        ScopedTransform transform(*recorder, reflection, CloseIf::Accepted);
+        return transform.pushed() && play() && transform.Close() == UDIRC_OK;
+    };
+    const bool recorded = play() && (!mirrorX || playReflected(true, false)) &&
+                          (!mirrorY || playReflected(false, true)) &&
+                          (!mirrorX || !mirrorY || playReflected(true, true));
+    if (UDIDestroyPort(recorder.release()) != UDIRC_OK || !recorded)
+        return 0;
+    return file.Release();
+}
+
 }  // namespace VekGfx::tiles
 
 using namespace VekGfx::tiles;
@@ -206,7 +270,6 @@ int GFXIsMirroredPattern(const TOV_FILL* fill, bool exclusive) {
 }
 
 int GFXSimulateMirroredPattern(TOV_FILL* result, const TOV_FILL* source, int classicRecording) {
-    (void)classicRecording;
     if (!result || !source || !source->GetTOVTiling())
         return 0;
     return VekGfx::GuardedOr(0, [&] {
@@ -232,6 +295,11 @@ int GFXSimulateMirroredPattern(TOV_FILL* result, const TOV_FILL* source, int cla
                 if (!MakeMirroredBitmapArea(simulated.GetColorBitmap(), *source->GetPicture()))
                     return 0;
                 break;
+            case TovFillType::Vector:
+                simulated.SetType(TovFillType::Vector);
+                if (!MakeMirroredVectorArea(simulated.GetVector(), source->GetVector(), classicRecording))
+                    return 0;
+                break;
             default: return 0;
         }
         *result = simulated;
@@ -242,7 +310,15 @@ int GFXSimulateMirroredPattern(TOV_FILL* result, const TOV_FILL* source, int cla
 
 int DrawMirroredTile(IUDI* port, HMEM tile) {
     const std::optional<MirroredTile> record = port ? ReadMirroredTileRecord(tile) : std::nullopt;
-    if (!record || record->kind != MirroredTile::kImage)
+    if (!record)
+        return 0;
+    if (record->kind == MirroredTile::kRecording) {
+        const TamUtils::Stream recording = TMPOpenTmpFile(record->tempFile);
+        return recording && UDIPlayBUDIFile(port, recording, nullptr, nullptr, nullptr, nullptr, nullptr) == UDIRC_OK
+                   ? 1
+                   : 0;
+    }
+    if (record->kind != MirroredTile::kImage)
         return 0;
     UDIIMG* image = AnyGetImageHandle(TMPGetPrivateData(record->tempFile));
     return image && UDIUTLDrawImageFromUDIIMG(port, image, &record->mapping, nullptr) == UDIRC_OK ? 1 : 0;

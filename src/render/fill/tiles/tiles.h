@@ -11,6 +11,7 @@
 #include "vekgfx/image/handle.h"
 #include "vekgfx/port/callback_data.h"
 #include "vekplatform/curve/path_view.h"
+#include "vekplatform/io/temp_file.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/math/vector.h"
 #include "vekplatform/memory/handle.h"
@@ -151,5 +152,11 @@ _RIMAGE* BuildMirroredTileImage(const _RIMAGE* tile, bool mirrorX, bool mirrorY)
 
 /// The tile as a packed one-bit bitmap in a new block, at most 256 pixels a side and a multiple of 32; null on failure.
 HMEM PackTileAsDIB(const _RIMAGE* tile);
+
+/// Records the display list of temporary file `source` into a new temporary file with its mirror images beside it
+/// (`mirrorX`, about the right edge of `mapping`) and above it (`mirrorY`, about the top edge), in the classic
+/// 32-bit form when `classicRecording` is not 0, else in the tagged form. The id of the new file, or 0.
+TMPFILEID RecordMirroredVectorTile(TMPFILEID source, const tagRECT& mapping, bool mirrorX, bool mirrorY,
+                                   int classicRecording);
 
 }  // namespace VekGfx::tiles
