@@ -15,6 +15,8 @@
 #include "vekgfx/core/payload/keyed_block.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/fill/hatch.h"
+#include "vekgfx/fill/shape_curves.h"
+#include "vekgfx/outline/port_outline.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/message_id.h"
 #include "vekgfx/port/request_id.h"
@@ -71,6 +73,38 @@ tagRECT RegionBox(const UDIRGN& region) {
         }
         default: return {INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
     }
+}
+
+/// The path of a shape, as the fallback for readers without wide lines draws it; empty when it has none.
+struct ShapeCurve {
+    std::vector<tagPOINT> points;
+    std::vector<NODETYPE> types;
+};
+
+ShapeCurve CurveOf(const UDI_POLYCURVE& curve) {
+    if (!curve.points || !curve.nodeTypes)
+        return {};
+    return {{curve.points, curve.points + curve.count}, {curve.nodeTypes, curve.nodeTypes + curve.count}};
+}
+
+ShapeCurve CurveOf(const UDI_RECTANGLE& rectangle) {
+    ShapeCurve curve{std::vector<tagPOINT>(kMaxRectangleNodes), std::vector<NODETYPE>(kMaxRectangleNodes)};
+    const int32_t count = UUTL_CreateRectangle(rectangle.centerX, rectangle.centerY, rectangle.width, rectangle.height,
+                                               rectangle.cornerRadius, rectangle.rotation, kMaxRectangleNodes,
+                                               curve.points.data(), curve.types.data());
+    curve.points.resize(static_cast<size_t>(std::max(count, 0)));
+    curve.types.resize(curve.points.size());
+    return curve;
+}
+
+ShapeCurve CurveOf(const UDI_ELLIPSE& ellipse) {
+    ShapeCurve curve{std::vector<tagPOINT>(kMaxPieNodes), std::vector<NODETYPE>(kMaxPieNodes)};
+    const int32_t count = UUTL_CreateEllipse(ellipse.centerX, ellipse.centerY, ellipse.width, ellipse.height, 0, 0,
+                                             ellipse.startAngle, ellipse.endAngle, 0, ellipse.pie, ellipse.rotation,
+                                             kMaxPieNodes, curve.points.data(), curve.types.data());
+    curve.points.resize(static_cast<size_t>(std::max(count, 0)));
+    curve.types.resize(curve.points.size());
+    return curve;
 }
 
 int32_t ScaledTruncated(int32_t value, double scale) {
@@ -732,6 +766,12 @@ UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
     if (const UDI_RC result = EnsurePage())
         return result;
     const tagRECT box = shape->bbox ? *shape->bbox : tagRECT{};
+    const TOV_OUTLINE* outline = shape->attrib ? shape->attrib->GetPrimaryOutline() : nullptr;
+    if (outline && outline->GetVaroWideline()) {
+        const ShapeCurve curve = CurveOf(*shape);
+        if (const UDI_RC result = WriteWideLineFallback(*shape->attrib, curve.points, curve.types, box))
+            return result;
+    }
     if (write(*shape, box) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     const tagRECT* drawn = shape->bbox2 ? shape->bbox2 : shape->bbox;
@@ -739,6 +779,39 @@ UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
         ExtendExtent(*drawn);
     Count();
     return FlushPending(true);
+}
+
+UDI_RC CBUDIRecorder::WriteWideLineFallback(const DISPATTRIB& bundle, std::span<const tagPOINT> points,
+                                            std::span<const NODETYPE> types, const tagRECT& box) {
+    // Marked as text, the kind of fallback that readers which know the native record jump over.
+    constexpr uint32_t kTextFallback = 1;
+    uint32_t mark = 0;
+    if (m_writer->WriteSkipMark(mark, kTextFallback, false) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    const TOV_OUTLINE& outline = *bundle.GetPrimaryOutline();
+    const auto count = static_cast<uint32_t>(points.size());
+    const auto drawOutline = [&] {
+        return count == 0 || COUTL_OutlineShape(this, types.data(), points.data(), count, &outline, 1) != 0
+                   ? UDIRC_OK
+                   : UDIRC_FAILED;
+    };
+    UDI_RC result = outline.IsBehindFill() ? drawOutline() : UDIRC_OK;
+    const TOV_FILL* fill = bundle.GetPrimaryFill();
+    if (result == UDIRC_OK && count > 0 && fill && !fill->IsNone()) {
+        // The fill alone, without an outline, so that it starts no fallback of its own.
+        TOV_OUTLINE none;
+        none.type = kOutlineNone;
+        DISPATTRIB filled(bundle);
+        filled.SetPrimaryOutline(&none);
+        tagRECT boxes[] = {box, box};
+        UDI_POLYCURVE curve(&filled, count, points.data(), types.data(), &boxes[0], &boxes[1]);
+        result = ObjectConductor(UDIMSG_POLYCURVE, &curve);
+    }
+    if (result == UDIRC_OK && !outline.IsBehindFill())
+        result = drawOutline();
+    if (m_writer->PatchLong(mark) != UDIRC_OK && result == UDIRC_OK)
+        result = UDIRC_WRITEFAILED;
+    return result;
 }
 
 UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
@@ -880,8 +953,8 @@ int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
         if (!outline)
             return 1;
         DISPATTRIB bundle(nullptr, outline);
-        const bool simple = CBUDIWriter::CanRecordAttributes(&bundle, true) && !outline->IsDashAdjusted() &&
-                            !outline->HasVariableWidth();
+        const bool simple = CBUDIWriter::CanRecordAttributes(&bundle, !m_writer || m_writer->Is16Bit()) &&
+                            !outline->IsDashAdjusted() && !outline->HasVariableWidth();
         const bool zeroDots = outline->IsDotDashLine() && TOVDotDashWithZeroDot(outline->dashes);
         return simple && !(m_writer && m_writer->Is16Bit() && zeroDots) ? 1 : 0;
     }

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,10 @@ private:
     StructureFrame* CurrentFrame();
     template <class Shape, class Write>
     UDI_RC RecordShape(const Shape* shape, Write write);
+    /// Before a shape whose outline is a wide line: the same drawing as plain filled curves, for readers that draw
+    /// no wide lines, behind a mark that the others jump over.
+    UDI_RC WriteWideLineFallback(const DISPATTRIB& bundle, std::span<const tagPOINT> points,
+                                 std::span<const NODETYPE> types, const tagRECT& box);
     UDI_RC Finish();
 
     void PushStructure(uint32_t kind, uint32_t offset);

@@ -644,6 +644,54 @@ UDI_RC CBUDIWriter::WriteFill(const TOV_FILL& given, const tagRECT& box, const M
     return EndFields();
 }
 
+UDI_RC CBUDIWriter::WriteWideLine(const TOV_OUTLINE& outline) {
+    if (!outline.IsWideline() || !outline.wideline)
+        return UDIRC_OK;
+    BUDI_TRY(BeginTag(3));
+    BUDI_TRY(WriteLong(outline.wideline->GetType()));
+    if (const TOV_VARO_WIDELINE* line = outline.GetVaroWideline()) {
+        if (line->entries.size() > UINT16_MAX)
+            return UDIRC_WRITEFAILED;
+        const uint32_t head[] = {line->threadWidth, line->gridPositions, static_cast<uint32_t>(line->entries.size())};
+        BUDI_TRY(WriteLongs(head));
+        const auto writeValues = [&](std::span<const int32_t> values) {
+            return WriteLongs({reinterpret_cast<const uint32_t*>(values.data()), values.size()});
+        };
+        for (const TOV_VARO_WIDELINE_ENTRY& entry : line->entries) {
+            const uint32_t values[] = {static_cast<uint32_t>(entry.position), static_cast<uint32_t>(entry.span),
+                                       entry.widthDivisor, entry.capCode, entry.joinCode};
+            BUDI_TRY(WriteLongs(values));
+            const uint8_t parts[] = {static_cast<uint8_t>(entry.cyclical ? 1 : 0),
+                                     static_cast<uint8_t>(entry.style ? 1 : 0)};
+            BUDI_TRY(WriteBytes(parts));
+            if (entry.cyclical) {
+                const TOV_VARO_CYCLICAL_LINE& cyclical = *entry.cyclical;
+                const uint32_t styles = cyclical.GetNumberOfStyles();
+                const bool profile = !cyclical.profile.empty();
+                const bool figures = !cyclical.figures.empty();
+                // The lists are written at the length that the count gives them.
+                if ((profile && cyclical.profile.size() != styles) ||
+                    (figures && cyclical.figures.size() != 2 * styles))
+                    return UDIRC_WRITEFAILED;
+                const uint32_t counts[] = {styles, cyclical.periodFactor, cyclical.hostValue};
+                BUDI_TRY(WriteLongs(counts));
+                const uint8_t lists[] = {static_cast<uint8_t>(profile ? 1 : 0), static_cast<uint8_t>(figures ? 1 : 0)};
+                BUDI_TRY(WriteBytes(lists));
+                BUDI_TRY(writeValues(cyclical.profile));
+                BUDI_TRY(writeValues(cyclical.figures));
+            }
+            if (entry.style) {
+                const TOV_VARO_WIDELINE_STYLE& style = *entry.style;
+                BUDI_TRY(WriteLong(static_cast<uint32_t>(style.lengths.size())));
+                BUDI_TRY(writeValues(style.lengths));
+                const uint8_t flags[] = {static_cast<uint8_t>(style.hollow), static_cast<uint8_t>(style.bar)};
+                BUDI_TRY(WriteBytes(flags));
+            }
+        }
+    }
+    return EndTag();
+}
+
 UDI_RC CBUDIWriter::WriteOutlineRef(const TOV_OUTLINE& outline) {
     const uint16_t number = m_tables.outlines.AddOutlineReference(m_tables, outline, 0);
     if (number == budi::kNoEntry || number == 0)
@@ -659,6 +707,7 @@ UDI_RC CBUDIWriter::WriteOutlineRef(const TOV_OUTLINE& outline) {
     BUDI_TRY(BeginTag(2));
     BUDI_TRY(WriteLong(dashUnit));
     BUDI_TRY(EndTag());
+    BUDI_TRY(WriteWideLine(outline));
     BUDI_TRY(BeginTag(4));
     BUDI_TRY(WriteLong(static_cast<uint32_t>(outline.GetMiterLimit())));
     BUDI_TRY(EndTag());
@@ -691,7 +740,9 @@ bool CBUDIWriter::CanRecordAttributes(const DISPATTRIB* bundle, bool form16) {
     const TOV_FILL* fill = bundle ? bundle->GetPrimaryFill() : nullptr;
     const TOV_OUTLINE* outline = bundle ? bundle->GetPrimaryOutline() : nullptr;
     const bool fillKept = CanRecordFill(fill, form16);
-    const bool outlineKept = !outline || outline->IsNone() || !outline->IsWideline();
+    // Only the long form keeps wide lines, of the kind that is drawn.
+    const bool outlineKept =
+        !outline || outline->IsNone() || !outline->IsWideline() || (!form16 && outline->GetVaroWideline());
     return fillKept && outlineKept;
 }
 

@@ -335,6 +335,8 @@ private:
     /// The fill part of a hatch, in the 32-bit form.
     UDI_RC WriteHatch(const TOV_FILL& fill, const tagRECT& box, const MATRIX* fillMatrix, const MATRIX* secondMatrix);
     UDI_RC WriteOutlineRef(const TOV_OUTLINE& outline);
+    /// The bands of a wide line, in a field of its own; nothing for another outline.
+    UDI_RC WriteWideLine(const TOV_OUTLINE& outline);
     UDI_RC WriteArrowAttrib(const TOV_ARROWATTRIB& placement, bool start);
     UDI_RC WriteArrowResource(HMEM block);
     /// Writes what `save` puts into an archive block of the colour library, as bytes of the current field.

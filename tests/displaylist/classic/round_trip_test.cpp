@@ -12,6 +12,7 @@
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/fill/hatch.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/outline/wideline.h"
 #include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/displaylist/interface.h"
@@ -362,6 +363,60 @@ TEST_P(ClassicRoundTrip, TheColourContextOfTheFirstPageComesBack) {
     EXPECT_EQ(port.contexts[0].context.BlendsInCmyk(), !form16);
     EXPECT_EQ(port.contexts[0].hasCmykProfile, form16);
     EXPECT_TRUE(port.contexts[0].hasRgbProfile);
+}
+
+TEST_P(ClassicRoundTrip, WideLinesPlayNativelyAndTheirFallbackIsPassedOver) {
+    const bool form16 = GetParam() == UDI_BUDI_PORT_PARAM::kCoordinates16;
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, GetParam());
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+
+    TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 0), 25400);
+    outline.ModifyType(kOutlineWideline, true);
+    auto* line = new TOV_VARO_WIDELINE;
+    outline.wideline.reset(line);
+    line->threadWidth = 10;
+    line->gridPositions = 100;
+    line->SetNumberOfWidelineEntry(2);
+    line->entries[0] = {};
+    line->entries[0].position = 20;
+    line->entries[0].span = 30;
+    line->entries[0].widthDivisor = 1;
+    line->entries[0].SetCyclical(true);
+    line->entries[0].cyclical->profile = {0, 50, 100};
+    line->entries[0].cyclical->periodFactor = 4;
+    line->entries[1].position = 70;
+    line->entries[1].span = 10;
+    line->entries[1].widthDivisor = 1;
+    line->entries[1].SetStyle(true);
+    line->entries[1].style->lengths = {3, 1};
+    line->entries[1].style->bar = 1;
+    TOV_FILL fill(CLR_COLORSPEC::MakeRGB(200, 200, 0));
+    // The short form keeps no wide lines: the stages before the recorder draw them as shapes.
+    EXPECT_EQ(recorder->CanDoEffect(UDIEFFECT_OUTLINE, &outline), form16 ? 0 : 1);
+    if (form16)
+        return;
+    DISPATTRIB bundle(&fill, &outline);
+    tagRECT box{0, 254000, 254000, 0};
+    UDI_RECTANGLE shape(&bundle, 127000, 127000, 254000, 254000, 0, 0, &box);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+
+    classic_test::ViewerPort port;
+    PlayBack(bytes, port);
+    // Only the native record plays: the filled curves before it are for readers without wide lines.
+    EXPECT_TRUE(port.log->Only(UDIMSG_POLYCURVE).empty());
+    const std::vector<support::RecordedMessage> rectangles = port.log->Only(UDIMSG_RECTANGLE);
+    ASSERT_EQ(rectangles.size(), 1u);
+    ASSERT_TRUE(rectangles[0].outline);
+    const TOV_VARO_WIDELINE* played = rectangles[0].outline->GetVaroWideline();
+    ASSERT_NE(played, nullptr);
+    EXPECT_EQ(played->threadWidth, 10u);
+    EXPECT_EQ(played->gridPositions, 100u);
+    ASSERT_EQ(played->entries.size(), 2u);
+    EXPECT_TRUE(played->entries[0] == line->entries[0]);
+    EXPECT_TRUE(played->entries[1] == line->entries[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classic, ClassicRoundTrip,

@@ -833,6 +833,45 @@ TEST(ClassicRecorder, APictureThatIsNotDrawnFailsTheRecording) {
     file.Finish();
 }
 
+TEST(ClassicRecorder, AWideLineIsPrecededByPlainCurvesBehindAMark) {
+    for (const bool behind : {false, true}) {
+        SCOPED_TRACE(behind);
+        Recording file(false);
+        TOV_OUTLINE outline(Grey(0), 25400);
+        outline.ModifyType(kOutlineWideline, true);
+        outline.SetBehindFill(behind);
+        auto* line = new TOV_VARO_WIDELINE;
+        outline.wideline.reset(line);
+        line->gridPositions = 100;
+        line->SetNumberOfWidelineEntry(1);
+        line->entries[0].position = 20;
+        line->entries[0].span = 60;
+        TOV_FILL fill(Grey(200));
+        DISPATTRIB bundle(&fill, &outline);
+        tagRECT box{0, 254000, 254000, 0};
+        UDI_RECTANGLE shape(&bundle, 127000, 127000, 254000, 254000, 0, 0, &box);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+        const std::vector<int> codes = CodesOf(records, false);
+        ASSERT_GE(codes.size(), 5u);
+        EXPECT_EQ(codes[1], budi::BUDICMD_FALLBACKMARK);
+        EXPECT_EQ(codes[codes.size() - 2], budi::BUDICMD_RECTANGLE);
+        // The mark leads to the native record; between them lie curves, and the clips that shape the band's
+        // threads. The fill's curve comes first unless the outline lies behind it.
+        EXPECT_EQ(file.At(U32(file.bytes, records[1].operands + 3)), records[codes.size() - 2].start);
+        std::vector<size_t> curves;
+        for (size_t i = 2; i + 2 < records.size(); ++i) {
+            if (codes[i] == budi::BUDICMD_POLYCURVE)
+                curves.push_back(i);
+        }
+        ASSERT_GE(curves.size(), 2u);
+        // The attribute flags of the fill's curve announce a fill and no outline.
+        const auto flagsOf = [&](size_t i) { return file.bytes[records[i].operands + 3]; };
+        EXPECT_EQ(flagsOf(behind ? curves.back() : curves.front()), 1);
+    }
+}
+
 TEST(ClassicRecorder, TheDocumentLayoutOpensThePageThatItLiesIn) {
     for (const bool form16 : {true, false}) {
         SCOPED_TRACE(form16);
