@@ -85,6 +85,8 @@ TEST_F(Examples, PlayRecordsClassicDisplayLists) {
         EXPECT_EQ(file.substr(8, 8), "ZUL1cont");
         EXPECT_EQ(file[20 + 52], form[1] == '6' ? '2' : '4') << "the coordinate size of the header";
         EXPECT_THAT(file, HasSubstr("page"));
+        // The document's layout opens the page of a classic list, and the file plays back.
+        EXPECT_EQ(Run("out.zul back.png"), 0) << complaint;
     }
 }
 

@@ -45,12 +45,17 @@ constexpr Point kCellSize = kPanelSize + Point{kGutter, kGutter + kCaptionHeight
 
 class Sample final : public Input {
 public:
+    /// With `pageFromDocument` the document's layout opens the page, as the classic display list has it, which
+    /// takes no page of its own after that.
+    explicit Sample(bool pageFromDocument) : m_pageFromDocument(pageFromDocument) {}
+
     tagRECT Bounds() override { return {0, Length(m_size.y), Length(m_size.x), 0}; }
 
     void Play(IUDI* port) override {
         const UDIDocLayoutInfo layout{.pageSize = {Length(m_size.x), Length(m_size.y)}};
         Check(UDIBeginDocument(port, &layout));
-        Check(UDIBeginPage(port));
+        if (!m_pageFromDocument)
+            Check(UDIBeginPage(port));
         Check(UDIBeginLayer(port, u"Poster"));
 
         const Sheet page(port, {0, 0});
@@ -77,6 +82,7 @@ private:
         panel.draw(sheet);
     }
 
+    const bool m_pageFromDocument;
     const int m_columns = static_cast<int>(std::ceil(std::sqrt(kCount)));
     const int m_rows = (kCount + m_columns - 1) / m_columns;
     const Point m_size{kGutter + m_columns * kCellSize.x, kGutter + m_rows* kCellSize.y + kBannerHeight};
@@ -89,7 +95,9 @@ std::unique_ptr<Input> OpenSample(const Options& options) {
         return nullptr;
     if (options.page != 1)
         throw Failure("the sample has only one page");
-    return std::make_unique<Sample>();
+    const OutputFormat* output = FindOutputFormat(options.output);
+    const bool classicList = output && output->write == WriteDisplayList && options.form != 64;
+    return std::make_unique<Sample>(classicList);
 }
 
 }  // namespace play

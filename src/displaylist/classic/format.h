@@ -137,6 +137,7 @@ inline constexpr double kUnitScale16 = 0.001;
 inline constexpr double kUnitScale32 = 1e-7;
 /// Document units (1/254000 inch) in a coordinate unit of the 16-bit form.
 inline constexpr int32_t kUnitsPerCoordinate16 = 254;
+inline constexpr int32_t kUnitsPerInch = 254000;
 
 /// How a stored transform begins: the identity alone, or six values after it.
 inline constexpr uint16_t kMatrixIdentity = 1;
@@ -192,6 +193,11 @@ enum RecordKind : uint16_t {
     kKindFirst = 1,
     kKindLast = 24,
 };
+
+/// What a procedure entry holds, by the kind it is entered with.
+inline constexpr uint32_t kProcedureBelowItem = 11;  ///< drawn by the caller's draw-below-item function
+inline constexpr uint32_t kProcedureVector = 12;     ///< a pattern's picture
+inline constexpr uint32_t kProcedureHatch = 24;      ///< a hatch's tile
 
 /// Whether entries of this kind live in the procedure table.
 constexpr bool IsProcedureKind(uint32_t kind) {

@@ -9,6 +9,7 @@
 #include "displaylist/play/reader.h"
 #include "vekplatform/color/color_archive.h"
 #include "vekplatform/color/color_spec.h"
+#include "vekplatform/color/device_n.h"
 #include "vekplatform/color/palette_manager.h"
 #include "vekplatform/io/base_io.h"
 #include "vekplatform/text/encoding.h"
@@ -66,11 +67,13 @@ bool SpotBaseTypes(uint32_t type) {
 
 }  // namespace
 
-UDI_RC CBUDIReader::ReadColorModel(CLR_COLORSPEC& color) {
+UDI_RC CBUDIReader::ReadColorModel(CLR_COLORSPEC& color, ClrColorType* type) {
     uint8_t bytes[2];
     if (!m_input.Read(bytes, sizeof(bytes)) || bytes[0] > kLastModel)
         return UDIRC_IOERROR;
     color.SetType(TypeOfModel(bytes[0]));
+    if (type)
+        *type = TypeOfModel(bytes[0]);
     color.SetPaletteType(bytes[1] <= kLastPaletteType ? bytes[1] : kNoPalette);
     return UDIRC_OK;
 }
@@ -153,13 +156,32 @@ UDI_RC CBUDIReader::ReadColorValue(CLR_COLORSPEC& color, bool (*accepted)(uint32
     return UDIRC_OK;
 }
 
+UDI_RC CBUDIReader::ReadDeviceNColor(CLR_COLORSPEC& color, const CLR_COLORSPEC& plain) {
+    const int64_t tagEnd = GetTagStart() + GetTagSize();
+    uint32_t unused = 0;
+    if (m_input.ReadU32(unused) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    TamUtils::Serialization::StreamIO io(m_input.GetStream());
+    TamClr::InputArchive archive(io, {&ColorSystem::ColorContext::GetApplicationDefaultColorContext(), nullptr});
+    WClrColorDeviceN inks;
+    if (inks.LoadFrom(archive)) {
+        color = CLR_COLORSPEC::MakeDEVICEN(std::move(inks));
+        return UDIRC_OK;
+    }
+    // A damaged ink list leaves the colour that the plain tags gave, and the record goes on after its tag.
+    color = plain;
+    return GetTagSize() >= budi::kShortTagHeader && m_input.SeekTo(tagEnd) ? UDIRC_OK : UDIRC_IOERROR;
+}
+
 UDI_RC CBUDIReader::ReadSpotColor(CLR_COLORSPEC& color, std::u16string& pendingName) {
     uint8_t density = kFullDensity;
     uint16_t palette = kDefaultSpotPalette;
     std::u16string name;
-    if (ReadColorModel(color) != UDIRC_OK)
+    const CLR_COLORSPEC plain = color;
+    ClrColorType type = ClrColorType::Invalid;
+    if (ReadColorModel(color, &type) != UDIRC_OK)
         return UDIRC_IOERROR;
-    const bool hasSpotHeader = color.GetType() == ClrColorType::NamedInk;
+    const bool hasSpotHeader = type == ClrColorType::NamedInk;
     if (hasSpotHeader) {
         uint32_t length = 0;
         if (m_input.ReadU16(palette) != UDIRC_OK || m_input.ReadU8(density) != UDIRC_OK ||
@@ -172,10 +194,13 @@ UDI_RC CBUDIReader::ReadSpotColor(CLR_COLORSPEC& color, std::u16string& pendingN
             name = pendingName.empty() ? TamUtils::DataEncoding::AnsiDecode(narrow) : std::move(pendingName);
             pendingName.clear();
         }
-        if (ReadColorModel(color) != UDIRC_OK)
+        if (ReadColorModel(color, &type) != UDIRC_OK)
             return UDIRC_IOERROR;
     }
-    if (ReadColorValue(color, SpotBaseTypes) != UDIRC_OK)
+    // The ink list has no value bytes of its own: it is a whole colour in the archive form.
+    const UDI_RC value =
+        type == ClrColorType::DeviceN ? ReadDeviceNColor(color, plain) : ReadColorValue(color, SpotBaseTypes);
+    if (value != UDIRC_OK)
         return UDIRC_IOERROR;
     if (!hasSpotHeader)
         return UDIRC_OK;

@@ -33,6 +33,7 @@
 #include "vekplatform/memory/block.h"
 
 class CBUDIXRefTables;
+struct UDI_COLORCONTEXT;
 class CLR_COLORSPEC;
 struct CLR_SCREENSPEC;
 struct BUDIDotDashEntry;
@@ -305,6 +306,8 @@ public:
     /// The value of a snap-mode or anti-alias record; the 16-bit form has neither.
     virtual UDI_RC ReadSnapMode(uint32_t& value) = 0;
     virtual UDI_RC ReadMessage86Value(uint32_t& value) = 0;
+    /// The document's colour context as XML and its three profile flags; the 16-bit form has none.
+    UDI_RC ReadColorContext(UDI_COLORCONTEXT& record);
 
     CBUDIInput& input() { return m_input; }
 
@@ -343,15 +346,31 @@ private:
     UDI_RC ReadEntrySize(uint32_t fixed, uint32_t& rest);
     UDI_RC SkipEntryRest(uint32_t rest);
 
-    UDI_RC ReadColorModel(CLR_COLORSPEC& color);
+    /// Sets the type and the palette type; `type` gets the type set, which a DeviceN colour does not answer yet.
+    UDI_RC ReadColorModel(CLR_COLORSPEC& color, ClrColorType* type = nullptr);
     /// The value bytes of the colour's type, when `accepted` holds for it.
     UDI_RC ReadColorValue(CLR_COLORSPEC& color, bool (*accepted)(uint32_t type));
     UDI_RC ReadSpotColor(CLR_COLORSPEC& color, std::u16string& pendingName);
+    /// A u32 and a colour of several inks in the archive form; when that does not load, `plain` is kept.
+    UDI_RC ReadDeviceNColor(CLR_COLORSPEC& color, const CLR_COLORSPEC& plain);
     UDI_RC ReadArchivedColor(CLR_COLORSPEC& color, bool& loaded);
     /// An arrow placement in an archive of its own, which fills the rest of its tag.
     UDI_RC ReadArrowAttrib(TOV_ARROWATTRIB& placement);
+    /// Marks the outline as a wide line and reads the threads of its band.
+    UDI_RC ReadWideLine(TOV_OUTLINE& outline);
+    /// The background, screen, scales and names of a hatch, and its lines, each with an outline of its own.
+    UDI_RC ReadHatchFill(TOV_HATCHFILL& hatch);
     UDI_RC ReadUniformFill(TOV_FILL& fill);
     UDI_RC ReadFountainFill(TOV_FOUNTAINFILL& fountain);
+    /// The fill part of a type, from its first field on; a type without a part reads nothing.
+    UDI_RC ReadFillPart(TOV_FILL& fill);
+    UDI_RC ReadTiling(TOV_TILING& tiling);
+    /// A pattern's procedure number, its tiling and its boxes. The number takes the place of the picture's data,
+    /// which the player's vector callback plays.
+    UDI_RC ReadPatternFill(TOV_VECTORFILL& pattern);
+    UDI_RC ReadTextureFill(TOV_TEXTUREFILL& texture);
+    UDI_RC ReadTextureInfo(TOV_TXRINFO& info);
+    UDI_RC ReadPostScriptFill(TOV_PSFILL& fill);
     /// A u16 count and that many stops, each a colour reference and a position.
     UDI_RC ReadFountainColors(TOV_FOUNTAINFILL& fountain);
     UDI_RC ReadPoints(std::vector<tagPOINT>& points, uint32_t count);

@@ -8,10 +8,12 @@
 
 #include "displaylist/classic/xref_tables.h"
 #include "displaylist/play/reader.h"
+#include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline/arrowhead.h"
 #include "vekplatform/color/color_archive.h"
 #include "vekplatform/io/base_io.h"
 #include "vekplatform/memory/handle.h"
+#include "vekplatform/text/encoding.h"
 
 namespace {
 
@@ -25,10 +27,15 @@ constexpr uint8_t kTagFillType = 1;
 constexpr uint8_t kTagFillMatrix = 2;
 constexpr uint8_t kTagSecondFillMatrix = 3;
 constexpr uint8_t kTagUniform = 1;
+constexpr uint8_t kTagHatch = 4;
+constexpr uint8_t kTagUnmirroredFill = 5;
+constexpr uint8_t kTagPatternPart = 1;
+constexpr uint8_t kTagSecondPatternBox = 2;
 
 // Tags of a 32-bit outline record.
 constexpr uint8_t kTagOutlineNumber = 1;
 constexpr uint8_t kTagDashUnit = 2;
+constexpr uint8_t kTagWideLine = 3;
 constexpr uint8_t kTagMiter = 4;
 constexpr uint8_t kTagStartArrow = 5;
 constexpr uint8_t kTagEndArrow = 6;
@@ -45,17 +52,11 @@ constexpr uint8_t kTagBox = 3;
 constexpr uint8_t kTagKeepFill = 4;
 constexpr uint8_t kTagSpline = 5;
 
-constexpr uint16_t kFillNone = 0;
-constexpr uint16_t kFillUniform = 1;
-constexpr uint16_t kFillFountain = 2;
 constexpr uint16_t kLastFountainCode = 3;
 constexpr uint16_t kLastBlendMode = 3;
 constexpr int16_t kDefaultBlendRate = 50;
 constexpr uint8_t kTagFountain = 1;
 constexpr uint8_t kTagFountainColors = 2;
-constexpr uint16_t kFirstFillWithoutPart = 3;
-constexpr uint16_t kLastFillWithoutPart = 5;
-constexpr uint16_t kLastFillType = 12;
 
 constexpr int32_t kDefaultOutlineWidth = 50;
 constexpr int16_t kDefaultOutlineStretch = 100;
@@ -193,35 +194,185 @@ UDI_RC CBUDIReader::ReadFountainFill(TOV_FOUNTAINFILL& fountain) {
     return UDIRC_OK;
 }
 
+UDI_RC CBUDIReader::ReadTiling(TOV_TILING& tiling) {
+    const auto read = [&] {
+        uint16_t values[4];
+        if (ReadCoord(tiling.width) != UDIRC_OK || ReadCoord(tiling.height) != UDIRC_OK ||
+            m_input.ReadShorts(values, 4) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        tiling.xOffset = static_cast<int16_t>(values[0]);
+        tiling.yOffset = static_cast<int16_t>(values[1]);
+        tiling.rowOffset = static_cast<int16_t>(values[2]);
+        // The short form knows only the low six bits.
+        constexpr uint16_t kShortFormBits = 0x3F;
+        tiling.flags = TOV_TILING::FromStoredFlags(IsTagged() ? values[3] : values[3] & kShortFormBits);
+        return UDIRC_OK;
+    };
+    if (!IsTagged())
+        return read();
+    return ReadTags([&](uint8_t id) { return id == kTagUniform ? FromResult(read()) : TagResult::kUnknown; });
+}
+
+UDI_RC CBUDIReader::ReadPatternFill(TOV_VECTORFILL& pattern) {
+    const auto read = [&] {
+        int16_t number = 0;
+        if (m_input.ReadI16(number) != UDIRC_OK || ReadTiling(pattern.tiling) != UDIRC_OK ||
+            ReadRect(pattern.mappingRect) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        pattern.data = reinterpret_cast<HMEM>(static_cast<intptr_t>(number));
+        pattern.draw = nullptr;
+        return UDIRC_OK;
+    };
+    if (!IsTagged())
+        return read();
+    return ReadTags([&](uint8_t id) {
+        switch (id) {
+            case kTagPatternPart: return FromResult(read());
+            case kTagSecondPatternBox: return FromResult(ReadRect(pattern.contentRect));
+            default: return TagResult::kUnknown;
+        }
+    });
+}
+
+UDI_RC CBUDIReader::ReadTextureInfo(TOV_TXRINFO& info) {
+    uint8_t first = 0;
+    uint32_t second = 0;
+    uint16_t third = 0;
+    if (m_input.ReadU8(first) != UDIRC_OK || m_input.ReadU32(second) != UDIRC_OK || m_input.ReadU16(third) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    info.id = first;
+    info.hostValues = {static_cast<uint16_t>(second), third};
+    for (TOV_TXRINFO::Name& name : info.names) {
+        std::string narrow;
+        if (m_input.ReadCountedString(narrow) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        narrow.resize(std::min({narrow.size(), narrow.find('\0'), TOV_TXRINFO::kNameCapacity - 1}));
+        const std::u16string wide = TamUtils::DataEncoding::AnsiDecode(narrow);
+        name.fill(u'\0');
+        std::copy_n(wide.begin(), std::min(wide.size(), name.size() - 1), name.begin());
+    }
+    uint16_t count = 0;
+    constexpr uint32_t kParameterBytes = 8;
+    if (m_input.ReadU16(count) != UDIRC_OK || !CanRead(count, kParameterBytes))
+        return UDIRC_IOERROR;
+    // Parameters beyond those that the record holds are read and dropped.
+    info.parameterCount = std::min(count, TOV_TXRINFO::kMaxParameters);
+    for (uint16_t i = 0; i < count; ++i) {
+        TOV_TXRINFO::Parameter parameter{};
+        if (m_input.ReadShorts(parameter.data(), parameter.size()) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        if (i < TOV_TXRINFO::kMaxParameters)
+            info.parameters[i] = parameter;
+    }
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadTextureFill(TOV_TEXTUREFILL& texture) {
+    if (!IsTagged())
+        return ReadPatternFill(texture) == UDIRC_OK ? ReadTextureInfo(texture.info) : UDIRC_IOERROR;
+    return ReadTags([&](uint8_t id) {
+        if (id == kTagPatternPart)
+            return FromResult(ReadPatternFill(texture) == UDIRC_OK ? ReadTextureInfo(texture.info) : UDIRC_IOERROR);
+        if (id != kTagSecondPatternBox)
+            return TagResult::kUnknown;
+        for (TOV_TXRINFO::Name& name : texture.info.names) {
+            uint32_t units = 0;
+            if (m_input.ReadU32(units) != UDIRC_OK || units >= TOV_TXRINFO::kNameCapacity)
+                return TagResult::kFailed;
+            if (units == 0)
+                continue;
+            std::array<uint16_t, TOV_TXRINFO::kNameCapacity> read{};
+            if (m_input.ReadShorts(read.data(), units) != UDIRC_OK)
+                return TagResult::kFailed;
+            name.fill(u'\0');
+            std::copy_n(read.begin(), units, name.begin());
+        }
+        return TagResult::kRead;
+    });
+}
+
+UDI_RC CBUDIReader::ReadPostScriptFill(TOV_PSFILL& fill) {
+    const auto readValues = [&] {
+        uint16_t unused[2];
+        uint16_t count = 0;
+        if (m_input.ReadShorts(unused, 2) != UDIRC_OK || m_input.ReadU16(count) != UDIRC_OK ||
+            count > static_cast<uint16_t>(INT16_MAX) || !CanRead(count, 2))
+            return UDIRC_IOERROR;
+        // Parameters beyond those that the record holds are read and dropped.
+        fill.parameterCount = static_cast<int16_t>(std::min<uint16_t>(count, TOV_PSFILL::kMaxParameters));
+        for (uint16_t i = 0; i < count; ++i) {
+            uint16_t value = 0;
+            if (m_input.ReadU16(value) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            if (i < TOV_PSFILL::kMaxParameters)
+                fill.parameters[i] = static_cast<int16_t>(value);
+        }
+        return UDIRC_OK;
+    };
+    if (!IsTagged())
+        return readValues() == UDIRC_OK ? ReadUserFunctionName(fill.functionId) : UDIRC_IOERROR;
+    return ReadTags([&](uint8_t id) {
+        switch (id) {
+            case kTagPatternPart: return FromResult(readValues());
+            case kTagSecondPatternBox: return FromResult(ReadUserFunctionName(fill.functionId));
+            default: return TagResult::kUnknown;
+        }
+    });
+}
+
+UDI_RC CBUDIReader::ReadFillPart(TOV_FILL& fill) {
+    switch (fill.GetType()) {
+        case TovFillType::Uniform: return ReadUniformFill(fill);
+        case TovFillType::Fountain: return ReadFountainFill(fill.GetFountain());
+        case TovFillType::PostScript: return ReadPostScriptFill(fill.GetPostScript());
+        case TovFillType::ColorBitmap: return ReadPatternFill(fill.GetColorBitmap());
+        case TovFillType::Vector: return ReadPatternFill(fill.GetVector());
+        case TovFillType::Texture: return ReadTextureFill(fill.GetTexture());
+        // Two-colour bitmaps and hatches are not read by this player.
+        case TovFillType::MonoBitmap:
+        case TovFillType::MonoBitmapFixed:
+        case TovFillType::Hatch: return UDIRC_IOERROR;
+        default: return UDIRC_OK;
+    }
+}
+
 UDI_RC CBUDIReader::ReadFill(BUDIAttributes& attributes) {
     auto fill = std::make_unique<TOV_FILL>();
-    const auto readTyped = [&] {
+    const auto readTyped = [&](TOV_FILL& into) {
         uint16_t type = 0;
         if (m_input.ReadU16(type) != UDIRC_OK)
             return UDIRC_IOERROR;
-        fill->SetType(static_cast<TovFillType>(type));
-        if (type == kFillNone || (type >= kFirstFillWithoutPart && type <= kLastFillWithoutPart) ||
-            type > kLastFillType)
-            return UDIRC_OK;
-        if (type == kFillUniform)
-            return ReadUniformFill(*fill);
-        if (type == kFillFountain)
-            return ReadFountainFill(fill->GetFountain());
-        // The patterned and PostScript fills are not read by this player.
-        return UDIRC_IOERROR;
+        into.SetType(static_cast<TovFillType>(type));
+        return ReadFillPart(into);
     };
     UDI_RC result = UDIRC_OK;
     if (!IsTagged()) {
-        result = readTyped();
+        result = readTyped(*fill);
     } else {
         result = ReadTags([&](uint8_t id) {
             switch (id) {
-                case kTagFillType: return FromResult(readTyped());
+                case kTagFillType: return FromResult(readTyped(*fill));
                 case kTagFillMatrix:
                 case kTagSecondFillMatrix: {
                     auto& slot = id == kTagFillMatrix ? attributes.fillMatrix : attributes.secondFillMatrix;
                     slot = std::make_unique<MATRIX>();
                     return FromResult(ReadMatrix(*slot));
+                }
+                case kTagHatch: {
+                    // A hatch is stored as a vector pattern whose tile it draws, followed by its lines.
+                    if (fill->GetType() != TovFillType::Vector || !attributes.fillMatrix ||
+                        ReadMatrix(*attributes.fillMatrix) != UDIRC_OK)
+                        return TagResult::kFailed;
+                    fill->SetType(TovFillType::Hatch);
+                    return FromResult(ReadHatchFill(fill->GetHatch()));
+                }
+                case kTagUnmirroredFill: {
+                    // The tile as it was given, in place of the one that holds its mirror images.
+                    auto given = std::make_unique<TOV_FILL>();
+                    if (readTyped(*given) != UDIRC_OK || !given->GetTOVTiling())
+                        return TagResult::kFailed;
+                    fill = std::move(given);
+                    return TagResult::kRead;
                 }
                 default: return TagResult::kUnknown;
             }
@@ -379,15 +530,114 @@ UDI_RC CBUDIReader::ReadOutline(std::unique_ptr<TOV_OUTLINE>& outline) {
                     read->strokePosition = static_cast<StrokePosition>(position);
                     return TagResult::kRead;
                 }
-                default:
-                    // The wide-line description is not read by this player, so a wide line fails its record.
-                    return id == 3 ? TagResult::kFailed : TagResult::kUnknown;
+                case kTagWideLine: return FromResult(ReadWideLine(*read));
+                default: return TagResult::kUnknown;
             }
         });
     }
     if (result != UDIRC_OK || BuildOutlineFromList(number, *read) != UDIRC_OK)
         return UDIRC_IOERROR;
     outline = std::move(read);
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadWideLine(TOV_OUTLINE& outline) {
+    constexpr uint16_t kKindBits = 0x7;
+    outline.type = static_cast<uint16_t>((outline.type & ~kKindBits) | kOutlineWideline);
+    uint32_t kind = 0;
+    if (m_input.ReadU32(kind) != UDIRC_OK || kind != TOV_VARO_WIDELINE::kType)
+        return UDIRC_IOERROR;
+    auto* line = new TOV_VARO_WIDELINE;
+    outline.wideline.reset(line);
+    uint32_t count = 0;
+    // An entry takes five values and two flag bytes at least.
+    constexpr uint32_t kSmallestEntry = 22;
+    if (m_input.ReadU32(line->threadWidth) != UDIRC_OK || m_input.ReadU32(line->gridPositions) != UDIRC_OK ||
+        m_input.ReadU32(count) != UDIRC_OK || !CanRead(count, kSmallestEntry))
+        return UDIRC_IOERROR;
+    line->SetNumberOfWidelineEntry(count);
+    const auto readValues = [&](std::vector<int32_t>& values, uint64_t count) {
+        if (!CanRead(count, 4))
+            return false;
+        values.assign(count, 0);
+        return m_input.ReadLongs(values.data(), static_cast<uint32_t>(count)) == UDIRC_OK;
+    };
+    for (TOV_VARO_WIDELINE_ENTRY& entry : line->entries) {
+        uint32_t values[5];
+        uint8_t parts[2];
+        if (m_input.ReadLongs(values, 5) != UDIRC_OK || !m_input.Read(parts, sizeof(parts)))
+            return UDIRC_IOERROR;
+        entry.position = static_cast<int32_t>(values[0]);
+        entry.span = static_cast<int32_t>(values[1]);
+        entry.widthDivisor = values[2];
+        entry.capCode = values[3];
+        entry.joinCode = values[4];
+        if (parts[0] != 0) {
+            entry.SetCyclical(true);
+            TOV_VARO_CYCLICAL_LINE& cyclical = *entry.cyclical;
+            uint32_t styles = 0;
+            uint8_t lists[2];
+            if (m_input.ReadU32(styles) != UDIRC_OK || m_input.ReadU32(cyclical.periodFactor) != UDIRC_OK ||
+                m_input.ReadU32(cyclical.hostValue) != UDIRC_OK || !m_input.Read(lists, sizeof(lists)))
+                return UDIRC_IOERROR;
+            if (lists[0] != 0 && !readValues(cyclical.profile, styles))
+                return UDIRC_IOERROR;
+            if (lists[1] != 0 && !readValues(cyclical.figures, uint64_t{styles} * 2))
+                return UDIRC_IOERROR;
+        }
+        if (parts[1] != 0) {
+            entry.SetStyle(true);
+            TOV_VARO_WIDELINE_STYLE& style = *entry.style;
+            uint32_t lengths = 0;
+            uint8_t flags[2];
+            if (m_input.ReadU32(lengths) != UDIRC_OK || !readValues(style.lengths, lengths) ||
+                !m_input.Read(flags, sizeof(flags)))
+                return UDIRC_IOERROR;
+            style.hollow = flags[0];
+            style.bar = flags[1];
+        }
+    }
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadHatchFill(TOV_HATCHFILL& hatch) {
+    uint8_t hasColor = 0;
+    if (m_input.ReadU8(hasColor) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    if (hasColor == 1) {
+        if (ReadColorRef(hatch.background) != UDIRC_OK)
+            return UDIRC_IOERROR;
+    } else {
+        hatch.background = CLR_COLORSPEC::MakeINVALID();
+    }
+    double scales[2];
+    uint32_t count = 0;
+    if (ReadScreenRef(hatch.screen) != UDIRC_OK || m_input.ReadU32(hatch.flags) != UDIRC_OK ||
+        m_input.ReadDoubles(scales, 2) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    hatch.lengthScale = scales[0];
+    hatch.penWidthScale = scales[1];
+    for (TOV_HATCHFILL::Name& name : hatch.names) {
+        if (m_input.ReadShorts(name.data(), static_cast<uint32_t>(name.size())) != UDIRC_OK)
+            return UDIRC_IOERROR;
+    }
+    // A line takes four values, an angle and at least an outline's end tag.
+    constexpr uint32_t kSmallestLine = 21;
+    if (m_input.ReadU32(count) != UDIRC_OK || !CanRead(count, kSmallestLine))
+        return UDIRC_IOERROR;
+    // A hatch without lines paints only its background.
+    hatch.SetHatchArraySize(count);
+    for (TOV_HATCHLINE& line : hatch.lines) {
+        uint32_t values[4];
+        std::unique_ptr<TOV_OUTLINE> outline;
+        if (m_input.ReadLongs(values, 4) != UDIRC_OK || ReadAngles(&line.angle, 1) != UDIRC_OK ||
+            ReadOutline(outline) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        line.origin = {static_cast<int32_t>(values[0]), static_cast<int32_t>(values[1])};
+        line.stagger = static_cast<int32_t>(values[2]);
+        line.spacing = static_cast<int32_t>(values[3]);
+        line.outline = *outline;
+    }
     return UDIRC_OK;
 }
 
@@ -413,6 +663,8 @@ UDI_RC CBUDIReader::ReadAttributeBundle(std::unique_ptr<BUDIAttributes>& attribu
         read->fill = std::make_unique<TOV_FILL>();
     read->bundle.SetSimpleFill(read->fill.get());
     read->bundle.SetSimpleOutline(read->outline.get());
+    read->bundle.fillMatrix = read->fillMatrix.get();
+    read->bundle.lensMatrix = read->secondFillMatrix.get();
     attributes = std::move(read);
     return UDIRC_OK;
 }

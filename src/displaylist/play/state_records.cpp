@@ -1,6 +1,9 @@
 // Clipping regions, draw and fill modes, and the layer, group and object records of the classic display list.
+#include "core/color_context_xml.h"
 #include "displaylist/classic/xref_tables.h"
 #include "displaylist/play/reader.h"
+#include "vekgfx/core/payload/color_context.h"
+#include "vekplatform/io/xml.h"
 #include "vekplatform/text/encoding.h"
 
 namespace {
@@ -288,4 +291,22 @@ UDI_RC CBUDIReader::ReadBeginObject() {
     if (!IsTagged())
         return UDIRC_OK;
     return ReadTags([](uint8_t) { return TagResult::kUnknown; });
+}
+
+UDI_RC CBUDIReader::ReadColorContext(UDI_COLORCONTEXT& record) {
+    if (!IsTagged())
+        return UDIRC_IOERROR;
+    std::u16string text;
+    WXmlDoc document;
+    if (m_input.ReadCountedWideString(text) != UDIRC_OK || !document.LoadFromString(text))
+        return UDIRC_IOERROR;
+    // A document without a context of its own leaves the one in force.
+    LoadColorContextFromXml(document.GetRootNode(), record.context, u"");
+    for (bool* flag : {&record.hasRgbProfile, &record.hasCmykProfile, &record.hasGrayProfile}) {
+        uint8_t value = 0;
+        if (m_input.ReadU8(value) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        *flag = value != 0;
+    }
+    return UDIRC_OK;
 }

@@ -3,11 +3,13 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "displaylist/classic/xref_tables.h"
 #include "displaylist/record/writer.h"
+#include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/displaylist/params.h"
 #include "vekgfx/port/glue.h"
 #include "vekgfx/port/region.h"
@@ -23,6 +25,7 @@ struct Thumbnail;
 }  // namespace udi
 struct UDIBeginLayerStruct;
 struct UDIBeginPageStruct;
+struct UDIDocLayoutInfo;
 
 /// The file starts at the stream's position when the port is made and is complete once `Destroy` has answered.
 /// Pages open by themselves for drawing that comes outside one. The byte order is always the machine's own.
@@ -44,6 +47,8 @@ public:
     /// Ends the open page, writes the tables, the index and the notes, and completes the header. Answers the first
     /// failure of the whole recording, else 0.
     UDI_RC Destroy() override;
+    /// As a source colour context with all three profiles.
+    void SetOutputColorContext(const ColorSystem::ColorContext& context) override;
 
 private:
     /// One open structure, with what its closing record needs.
@@ -53,6 +58,7 @@ private:
             kPage = 9,
             kLayer = 11,
             kGroup = 13,
+            kProcedure = 17,
             kClip = 88,
             kMapping = 91,  ///< a transform frame: its matrix maps what lies above it
             kTransform = 94,
@@ -78,11 +84,30 @@ private:
 
     UDI_RC BeginPage(bool automatic, const UDIBeginPageStruct* page);
     UDI_RC EndPage();
+    UDI_RC BeginDocument(const UDIDocLayoutInfo* layout);
+    /// Takes the context for the file, unless the creation record gave the document's own, and writes it when the
+    /// first page waits for it.
+    UDI_RC SetColorContext(const UDI_COLORCONTEXT& context);
     UDI_RC BeginLayer(const UDIBeginLayerStruct* layer);
     UDI_RC EndLayer();
     UDI_RC BeginGroup();
     UDI_RC EndGroup();
     UDI_RC EnsurePage();
+    /// Whether the picture of a pattern fill can be drawn into its procedure: by its own function or the caller's.
+    bool CanDrawPicture(const TOV_FILL* fill) const;
+    /// Whether records go into a page or a procedure, not between chunks.
+    bool InContent() const { return m_page != 0 || m_procedureDepth > 0; }
+    UDI_RC BeginProcedure(uint32_t kind, uint16_t number, uint32_t& chunkOffset);
+    UDI_RC EndProcedure(uint32_t kind, uint16_t number);
+    /// Writes procedure `number`, drawn by its own function or the caller's.
+    UDI_RC WriteVectorProcedure(uint16_t number);
+    /// Writes procedure `number`, which holds the lines of a hatch over the box of its tile.
+    UDI_RC WriteHatchProcedure(uint16_t number);
+    /// Ends a procedure drawn for a pattern, with `drawn` the answer of what drew it.
+    UDI_RC EndPatternProcedure(uint16_t number, int drawn, uint32_t outerSection);
+    /// Writes the procedures that records refer to and that have no chunk yet; with `marked`, behind a mark that
+    /// readers of the page jump over.
+    UDI_RC FlushPending(bool marked);
     UDI_RC AddClipRegion(const UDI_CLIPPINGREGION* clip);
     UDI_RC RemoveLastClipRegion();
     UDI_RC ClearClipping();
@@ -110,6 +135,10 @@ private:
     StructureFrame* CurrentFrame();
     template <class Shape, class Write>
     UDI_RC RecordShape(const Shape* shape, Write write);
+    /// Before a shape whose outline is a wide line: the same drawing as plain filled curves, for readers that draw
+    /// no wide lines, behind a mark that the others jump over.
+    UDI_RC WriteWideLineFallback(const DISPATTRIB& bundle, std::span<const tagPOINT> points,
+                                 std::span<const NODETYPE> types, const tagRECT& box);
     UDI_RC Finish();
 
     void PushStructure(uint32_t kind, uint32_t offset);
@@ -129,6 +158,11 @@ private:
     uint16_t m_layer = 0;
     uint32_t m_groupCount = 0;
     uint32_t m_pageFlags = 0;
+    std::vector<uint32_t> m_savedPageFlags;  ///< the flags of what lies around each open procedure
+    uint32_t m_procedureDepth = 0;
+    /// The kind of procedure or resource being written; no page begins by itself while it is not 0.
+    uint32_t m_section = 0;
+    uint16_t m_firstPendingProcedure = 1;  ///< procedures before it all have their chunks
     /// A keyed block: the key the caller gave, its place in the table, and the number that marks its content.
     struct KeyedBlock {
         uint32_t key = 0;
@@ -151,6 +185,9 @@ private:
     std::optional<ColorSystem::ColorContext> m_documentColors;
     tagRECT m_clipBox{};
     bool m_clipBoxValid = false;
+    std::optional<UDI_COLORCONTEXT> m_ownContext;
+    bool m_firstPageBegun = false;
+    bool m_contextPending = false;
     UDI_RC m_failure = UDIRC_OK;
     bool m_destroyed = false;
 };

@@ -4,16 +4,22 @@
 // tagged fields. Begin records of structures hold placeholders that the matching end record patches at a fixed
 // distance from the record's start, so those records keep the short form.
 #include <algorithm>
+#include <cstring>
 
+#include "core/color_context_xml.h"
 #include "displaylist/record/writer.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/fill/hatch.h"
+#include "vekgfx/core/label_templates.h"
 #include "vekgfx/core/legacy/converters.h"
 #include "vekgfx/core/legacy/records.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/outline/arrowhead.h"
+#include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/fill/mirrored_tiles.h"
 #include "vekgfx/fill/user_functions.h"
 #include "vekgfx/port/region.h"
 #include "vekplatform/color/color_archive.h"
@@ -27,6 +33,7 @@ namespace {
 // Where the placeholders of begin records lie, from the start of the record, in the 16-bit form; the 32-bit form
 // adds the header of its first field.
 constexpr uint32_t kPageFieldsInRecord = 4 + 2;
+constexpr uint32_t kProcedureFieldsInRecord = 4;
 constexpr uint32_t kLayerFieldsInRecord = 4 + 4;
 constexpr uint32_t kGroupFieldsInRecord = 4;
 constexpr uint32_t kFieldHeader = budi::kShortTagHeader;
@@ -119,19 +126,92 @@ UDI_RC CBUDIWriter::PatchBox(uint32_t& field, const tagRECT& box) {
     return UDIRC_OK;
 }
 
-UDI_RC CBUDIWriter::WriteEndPage(uint32_t chunkOffset, const BUDIClosingValues& values) {
+UDI_RC CBUDIWriter::WriteEndOfChunk(int16_t code, uint32_t chunkNumber, uint32_t chunkOffset, uint32_t fieldsInRecord,
+                                    const BUDIClosingValues& values) {
     const uint32_t endRecord = GetOffset();
-    BUDI_TRY(WriteEmptyRecord(budi::BUDICMD_ENDPAGE));
-    BUDI_TRY(PopChunk(budi::kChunkPage));
-    uint32_t field = chunkOffset + 8 + kPageFieldsInRecord + (m_form16 ? 0 : kFieldHeader);
+    BUDI_TRY(WriteEmptyRecord(code));
+    BUDI_TRY(PopChunk(chunkNumber));
+    uint32_t field = chunkOffset + 8 + fieldsInRecord + (m_form16 ? 0 : kFieldHeader);
     BUDI_TRY(PatchLongAt(field, values.flags));
     field += 4;
     BUDI_TRY(PatchBox(field, values.box));
     BUDI_TRY(PatchLongAt(field, endRecord));
     BUDI_TRY(PatchShortAt(field + 4, values.childCount));
-    BUDI_TRY(PatchLongAt(field + 6, values.recordCount));
+    return PatchLongAt(field + 6, values.recordCount);
+}
+
+UDI_RC CBUDIWriter::WriteEndPage(uint32_t chunkOffset, const BUDIClosingValues& values) {
+    BUDI_TRY(WriteEndOfChunk(budi::BUDICMD_ENDPAGE, budi::kChunkPage, chunkOffset, kPageFieldsInRecord, values));
     // Keyed blocks leave value entries above the page's scope; they end with it.
     PopScopesTo(budi::kKindPage);
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIWriter::WriteDocumentLayout(const UDIDocLayoutInfo& layout) {
+    if (m_form16)
+        return UDIRC_OK;
+    const FORM* form = layout.labelForm;
+    BUDI_TRY(BeginRecord(budi::BUDICMD_DOCUMENTLAYOUT));
+    BUDI_TRY(BeginTag(1));
+    BUDI_TRY(WriteByte(form ? 1 : 0));
+    const uint32_t values[] = {static_cast<uint32_t>(layout.pageSize.cx), static_cast<uint32_t>(layout.pageSize.cy),
+                               layout.layoutKind};
+    BUDI_TRY(WriteLongs(values));
+    std::u16string name;
+    if (form) {
+        std::array<uint16_t, sizeof(form->layout) / 2> words{};
+        std::memcpy(words.data(), form->layout, sizeof(form->layout));
+        BUDI_TRY(WriteShorts(words));
+        const auto end = std::find(std::begin(form->name), std::end(form->name), u'\0');
+        name.assign(std::begin(form->name), end);
+        BUDI_TRY(WriteString(NarrowText(name)));
+    }
+    BUDI_TRY(EndTag());
+    if (form) {
+        BUDI_TRY(BeginTag(2));
+        BUDI_TRY(WriteWideString(&name));
+        BUDI_TRY(EndTag());
+    }
+    BUDI_TRY(WriteTagByte());
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WriteColorContext(const UDI_COLORCONTEXT& context) {
+    if (m_form16)
+        return UDIRC_OK;
+    WXmlDoc document;
+    if (!document.LoadFromString(VekGfx::kColorContextDocument) ||
+        !SaveColorContextToXml(document.GetRootNode(), context.context, u""))
+        return UDIRC_WRITEFAILED;
+    const std::u16string text = document.SaveToString();
+    BUDI_TRY(BeginRecord(budi::BUDICMD_COLORCONTEXT));
+    BUDI_TRY(WriteWideString(&text));
+    const uint32_t flags[] = {context.hasRgbProfile, context.hasCmykProfile, context.hasGrayProfile};
+    BUDI_TRY(WriteBools(flags));
+    return EndRecord();
+}
+
+UDI_RC CBUDIWriter::WriteBeginProcedure(uint16_t number, uint32_t& chunkOffset) {
+    BUDI_TRY(OpenChunk(budi::kChunkProcedure, &chunkOffset));
+    BUDI_TRY(BeginRecord(budi::BUDICMD_BEGINPROCEDURE, BUDIRecordForm::Short));
+    const tagRECT emptyBox{};
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteLong(0));
+    BUDI_TRY(WriteRects({&emptyBox, 1}));
+    BUDI_TRY(WriteLong(0));
+    BUDI_TRY(WriteShort(0));
+    BUDI_TRY(WriteLong(0));
+    BUDI_TRY(EndField());
+    BUDI_TRY(EndFields());
+    BUDI_TRY(EndRecord());
+    return PushScope(budi::kKindProcedure, number);
+}
+
+UDI_RC CBUDIWriter::WriteEndProcedure(uint32_t chunkOffset, const BUDIClosingValues& values) {
+    BUDI_TRY(WriteEndOfChunk(budi::BUDICMD_ENDPROCEDURE, budi::kChunkProcedure, chunkOffset, kProcedureFieldsInRecord,
+                             values));
+    // Keyed blocks inside the procedure leave value entries above its scope; they end with it.
+    PopScopesTo(budi::kKindProcedure);
     return UDIRC_OK;
 }
 
@@ -297,24 +377,319 @@ UDI_RC CBUDIWriter::WriteFountainFill(const TOV_FOUNTAINFILL& fountain) {
     return EndFields();
 }
 
-UDI_RC CBUDIWriter::WriteFill(const TOV_FILL& fill) {
-    // Uniform and fountain fills are recorded; any other kind fails its record rather than draw the wrong thing.
-    const TovFillType type = fill.GetType();
-    if (type != TovFillType::Uniform && type != TovFillType::Fountain)
-        return UDIRC_WRITEFAILED;
+uint16_t CBUDIWriter::TranslateTilingFlags(uint16_t flags) {
+    // Mirroring both ways has a bit of its own in the file; the size and host bits pass unchanged.
+    constexpr uint16_t kKept = 0x1 | TOV_TILING::kRelativeSize | TOV_TILING::kHostFlag;
+    uint16_t stored = flags & kKept;
+    if ((flags & TOV_TILING::kMirrorBoth) == TOV_TILING::kMirrorBoth)
+        stored |= TOV_TILING::kStoredMirror;
+    else
+        stored |= flags & TOV_TILING::kMirrorBoth;
+    return stored;
+}
+
+UDI_RC CBUDIWriter::WriteTiling(const TOV_TILING& tiling) {
     BUDI_TRY(BeginField(1));
-    BUDI_TRY(WriteShort(static_cast<uint16_t>(type)));
-    if (type == TovFillType::Fountain) {
-        BUDI_TRY(WriteFountainFill(fill.GetFountain()));
-    } else {
-        BUDI_TRY(BeginField(1));
-        BUDI_TRY(WriteColorRef(fill.GetUniform().color));
-        BUDI_TRY(WriteScreenRef(fill.GetUniform().screen));
-        BUDI_TRY(EndField());
-        BUDI_TRY(EndFields());
-    }
+    const int32_t size[] = {tiling.width, tiling.height};
+    BUDI_TRY(WriteLengths(size));
+    const uint16_t values[] = {static_cast<uint16_t>(tiling.xOffset), static_cast<uint16_t>(tiling.yOffset),
+                               static_cast<uint16_t>(tiling.rowOffset), TranslateTilingFlags(tiling.flags)};
+    BUDI_TRY(WriteShorts(values));
     BUDI_TRY(EndField());
     return EndFields();
+}
+
+UDI_RC CBUDIWriter::WritePostScriptFill(const TOV_PSFILL& fill) {
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteLong(fill.functionId));
+    const auto count = static_cast<uint16_t>(std::clamp<int16_t>(fill.parameterCount, 0, TOV_PSFILL::kMaxParameters));
+    BUDI_TRY(WriteShort(count));
+    for (uint16_t i = 0; i < count; ++i)
+        BUDI_TRY(WriteShort(static_cast<uint16_t>(fill.parameters[i])));
+    BUDI_TRY(EndField());
+    BUDI_TRY(BeginField(2));
+    BUDI_TRY(WritePSFunctionName(fill.functionId));
+    BUDI_TRY(EndField());
+    return EndFields();
+}
+
+UDI_RC CBUDIWriter::AddProcedureReference(uint32_t kind, const std::array<uint64_t, 3>& values, uint64_t handle,
+                                          uint64_t key, uint32_t tagValue, uint16_t& number) {
+    if (!GetCurrentScope())
+        return UDIRC_WRITEFAILED;
+    number = m_tables.procedures.AddProcedure(values, handle, key, kind, tagValue);
+    if (number == budi::kNoEntry || number < 1)
+        return UDIRC_NOMEMORY;
+    return AddReferenceToScope(static_cast<uint16_t>(kind), number);
+}
+
+UDI_RC CBUDIWriter::WriteVectorFill(const TOV_VECTORFILL& fill) {
+    // The picture is drawn into a procedure of its own when the file is flushed: by the fill's own function when
+    // it has one, else by the caller's. Fills of one picture share the procedure.
+    const std::array<uint64_t, 3> values{reinterpret_cast<uintptr_t>(fill.draw), 0, 0};
+    uint16_t number = 0;
+    BUDI_TRY(AddProcedureReference(budi::kProcedureVector, values, reinterpret_cast<uintptr_t>(fill.data),
+                                   fill.tempFile, 0, number));
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteShort(number));
+    BUDI_TRY(WriteTiling(fill.tiling));
+    BUDI_TRY(WriteRects({&fill.mappingRect, 1}));
+    BUDI_TRY(EndField());
+    if (!m_form16) {
+        BUDI_TRY(BeginTag(2));
+        BUDI_TRY(WriteRects({&fill.contentRect, 1}));
+        BUDI_TRY(EndTag());
+    }
+    return EndFields();
+}
+
+UDI_RC CBUDIWriter::WriteTextureParams(const TOV_TXRINFO& info) {
+    BUDI_TRY(WriteByte(info.id != 0 ? 1 : 0));
+    BUDI_TRY(WriteLong(info.hostValues[0]));
+    BUDI_TRY(WriteShort(info.hostValues[1]));
+    for (const TOV_TXRINFO::Name& name : info.names) {
+        const auto end = std::find(name.begin(), name.end(), u'\0');
+        BUDI_TRY(WriteString(NarrowText({name.data(), static_cast<size_t>(end - name.begin())})));
+    }
+    const uint16_t count = std::min(info.parameterCount, TOV_TXRINFO::kMaxParameters);
+    BUDI_TRY(WriteShort(count));
+    for (uint16_t i = 0; i < count; ++i)
+        BUDI_TRY(WriteShorts(info.parameters[i]));
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIWriter::WriteTextureFill(const TOV_TEXTUREFILL& fill) {
+    BUDI_TRY(BeginField(1));
+    BUDI_TRY(WriteVectorFill(fill));
+    BUDI_TRY(WriteTextureParams(fill.info));
+    BUDI_TRY(EndField());
+    if (!m_form16) {
+        // The names again, whole, for readers that take them as they were given.
+        BUDI_TRY(BeginTag(2));
+        for (const TOV_TXRINFO::Name& name : fill.info.names) {
+            const auto end = std::find(name.begin(), name.end(), u'\0');
+            const auto units = static_cast<uint32_t>(end - name.begin());
+            BUDI_TRY(WriteLong(units));
+            BUDI_TRY(WriteShorts({reinterpret_cast<const uint16_t*>(name.data()), units}));
+        }
+        BUDI_TRY(EndTag());
+    }
+    return EndFields();
+}
+
+UDI_RC CBUDIWriter::WriteFillPart(const TOV_FILL& fill, TovFillType type) {
+    switch (type) {
+        case TovFillType::Uniform:
+            BUDI_TRY(BeginField(1));
+            BUDI_TRY(WriteColorRef(fill.GetUniform().color));
+            BUDI_TRY(WriteScreenRef(fill.GetUniform().screen));
+            BUDI_TRY(EndField());
+            return EndFields();
+        case TovFillType::Fountain: return WriteFountainFill(fill.GetFountain());
+        case TovFillType::PostScript: return WritePostScriptFill(fill.GetPostScript());
+        case TovFillType::ColorBitmap: return WriteVectorFill(fill.GetColorBitmap());
+        case TovFillType::Vector: return WriteVectorFill(fill.GetVector());
+        case TovFillType::Texture: return WriteTextureFill(fill.GetTexture());
+        default: return UDIRC_OK;
+    }
+}
+
+const BUDIHatchTile* CBUDIWriter::FindHatchTile(uint64_t handle) const {
+    const auto found = std::ranges::find_if(
+        m_hatchTiles, [&](const auto& tile) { return reinterpret_cast<uintptr_t>(tile.get()) == handle; });
+    return found != m_hatchTiles.end() ? found->get() : nullptr;
+}
+
+void CBUDIWriter::ReleaseHatchTile(uint64_t handle) {
+    std::erase_if(m_hatchTiles, [&](const auto& tile) { return reinterpret_cast<uintptr_t>(tile.get()) == handle; });
+}
+
+UDI_RC CBUDIWriter::WriteHatchAsVectorFill(const TOV_FILL& fill, const tagRECT& box, const MATRIX& matrix) {
+    auto tile = std::make_unique<BUDIHatchTile>();
+    tile->fill = std::make_unique<TOV_FILL>(fill);
+    tile->box = box;
+    tile->matrix = matrix;
+    const auto handle = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(tile.get()));
+    m_hatchTiles.push_back(std::move(tile));
+    uint16_t number = 0;
+    if (const UDI_RC result = AddProcedureReference(budi::kProcedureHatch, {}, handle, 0, 0, number)) {
+        ReleaseHatchTile(handle);
+        return result;
+    }
+    // The tile covers the box, in units of the object's size, for readers that draw it as a plain pattern.
+    constexpr uint16_t kHatchTileFlags = TOV_TILING::kRelativeSize | TOV_TILING::kHostFlag;
+    TOV_TILING tiling;
+    tiling.width = static_cast<int32_t>(std::llabs(int64_t{box.right} - box.left) + 1);
+    tiling.height = static_cast<int32_t>(std::llabs(int64_t{box.top} - box.bottom) + 1);
+    tiling.flags = kHatchTileFlags;
+    BUDI_TRY(BeginTag(1));
+    BUDI_TRY(WriteShort(number));
+    BUDI_TRY(WriteTiling(tiling));
+    BUDI_TRY(WriteRects({&box, 1}));
+    BUDI_TRY(EndTag());
+    BUDI_TRY(BeginTag(2));
+    BUDI_TRY(WriteRects({&box, 1}));
+    BUDI_TRY(EndTag());
+    return WriteTagByte();
+}
+
+UDI_RC CBUDIWriter::WriteHatchFill(const TOV_HATCHFILL& hatch) {
+    const bool colored = !hatch.background.IsInvalid();
+    BUDI_TRY(WriteByte(colored ? 1 : 0));
+    if (colored)
+        BUDI_TRY(WriteColorRef(hatch.background));
+    BUDI_TRY(WriteScreenRef(hatch.screen));
+    BUDI_TRY(WriteLong(hatch.flags));
+    const double scales[] = {hatch.lengthScale, hatch.penWidthScale};
+    BUDI_TRY(WriteDoubles(scales));
+    for (const TOV_HATCHFILL::Name& name : hatch.names)
+        BUDI_TRY(WriteShorts({reinterpret_cast<const uint16_t*>(name.data()), name.size()}));
+    if (hatch.lines.size() > UINT16_MAX)
+        return UDIRC_WRITEFAILED;
+    BUDI_TRY(WriteLong(static_cast<uint32_t>(hatch.lines.size())));
+    for (const TOV_HATCHLINE& line : hatch.lines) {
+        const uint32_t values[] = {static_cast<uint32_t>(line.origin.x), static_cast<uint32_t>(line.origin.y),
+                                   static_cast<uint32_t>(line.stagger), static_cast<uint32_t>(line.spacing)};
+        BUDI_TRY(WriteLongs(values));
+        BUDI_TRY(WriteAngles({&line.angle, 1}));
+        BUDI_TRY(WriteOutlineRef(line.outline));
+    }
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIWriter::WriteHatch(const TOV_FILL& fill, const tagRECT& box, const MATRIX* fillMatrix,
+                               const MATRIX* secondMatrix) {
+    // Without a box and a matrix the hatch cannot be placed, and is stored as no fill.
+    const bool placed = fillMatrix && (box.left != 0 || box.top != 0 || box.right != 0 || box.bottom != 0);
+    BUDI_TRY(BeginTag(1));
+    BUDI_TRY(WriteShort(static_cast<uint16_t>(placed ? TovFillType::Vector : TovFillType::None)));
+    if (placed)
+        BUDI_TRY(WriteHatchAsVectorFill(fill, box, *fillMatrix));
+    BUDI_TRY(EndTag());
+    if (placed) {
+        BUDI_TRY(BeginTag(2));
+        BUDI_TRY(WriteMatrix(MATRIX()));
+        BUDI_TRY(EndTag());
+    }
+    if (secondMatrix) {
+        BUDI_TRY(BeginTag(3));
+        BUDI_TRY(WriteMatrix(*secondMatrix));
+        BUDI_TRY(EndTag());
+    }
+    if (placed) {
+        // The hatch itself, for readers that draw it, from the corner of the box.
+        MATRIX anchored = *fillMatrix;
+        anchored.dx += box.left;
+        anchored.dy += box.bottom;
+        BUDI_TRY(BeginTag(4));
+        BUDI_TRY(WriteMatrix(anchored));
+        BUDI_TRY(WriteHatchFill(fill.GetHatch()));
+        BUDI_TRY(EndTag());
+    }
+    return WriteTagByte();
+}
+
+UDI_RC CBUDIWriter::WriteFill(const TOV_FILL& given, const tagRECT& box, const MATRIX* fillMatrix,
+                              const MATRIX* secondMatrix) {
+    if (!CanRecordFill(&given, m_form16))
+        return UDIRC_WRITEFAILED;
+    if (given.GetType() == TovFillType::Hatch)
+        return WriteHatch(given, box, fillMatrix, secondMatrix);
+    // A tile mirrored one way only is stored as a wider or higher tile that holds its mirror image.
+    const TOV_FILL* fill = &given;
+    if (given.GetPicture() && GFXIsMirroredPattern(&given, true)) {
+        auto simulated = std::make_unique<TOV_FILL>();
+        if (GFXSimulateMirroredPattern(simulated.get(), &given, 0) != 0) {
+            m_createdFills.push_back(std::move(simulated));
+            fill = m_createdFills.back().get();
+        }
+    }
+    const TovFillType type = fill->GetType();
+    BUDI_TRY(BeginField(1));
+    // A colour bitmap is a picture like a vector pattern; the short form knows only the latter.
+    const bool asVector = m_form16 && type == TovFillType::ColorBitmap;
+    BUDI_TRY(WriteShort(static_cast<uint16_t>(asVector ? TovFillType::Vector : type)));
+    const TOV_VECTORFILL* picture = fill->GetPicture();
+    if (m_form16 && picture && type != TovFillType::Texture && picture->tiling.HasRelativeSize()) {
+        // The short form has no tiles relative to the object: the tile takes its size from the shape's box.
+        TOV_VECTORFILL sized = *picture;
+        const TOV_TILING& tiling = picture->tiling;
+        const bool boxed = box.right != box.left && box.top != box.bottom && tiling.width != 0 && tiling.height != 0;
+        sized.tiling.width =
+            boxed ? static_cast<int32_t>(std::llabs((int64_t{box.right} - box.left) * tiling.width / 100))
+                  : static_cast<int32_t>(budi::kUnitsPerInch);
+        sized.tiling.height =
+            boxed ? static_cast<int32_t>(std::llabs((int64_t{box.top} - box.bottom) * tiling.height / 100))
+                  : static_cast<int32_t>(budi::kUnitsPerInch);
+        BUDI_TRY(WriteVectorFill(sized));
+    } else {
+        BUDI_TRY(WriteFillPart(*fill, type));
+    }
+    BUDI_TRY(EndField());
+    if (!m_form16) {
+        for (const auto& [tag, matrix] : {std::pair{uint8_t{2}, fillMatrix}, std::pair{uint8_t{3}, secondMatrix}}) {
+            if (!matrix)
+                continue;
+            BUDI_TRY(BeginTag(tag));
+            BUDI_TRY(WriteMatrix(*matrix));
+            BUDI_TRY(EndTag());
+        }
+    }
+    if (!m_form16 && fill != &given) {
+        BUDI_TRY(BeginTag(5));
+        BUDI_TRY(WriteShort(static_cast<uint16_t>(given.GetType())));
+        BUDI_TRY(WriteFillPart(given, given.GetType()));
+        BUDI_TRY(EndTag());
+    }
+    return EndFields();
+}
+
+UDI_RC CBUDIWriter::WriteWideLine(const TOV_OUTLINE& outline) {
+    if (!outline.IsWideline() || !outline.wideline)
+        return UDIRC_OK;
+    BUDI_TRY(BeginTag(3));
+    BUDI_TRY(WriteLong(outline.wideline->GetType()));
+    if (const TOV_VARO_WIDELINE* line = outline.GetVaroWideline()) {
+        if (line->entries.size() > UINT16_MAX)
+            return UDIRC_WRITEFAILED;
+        const uint32_t head[] = {line->threadWidth, line->gridPositions, static_cast<uint32_t>(line->entries.size())};
+        BUDI_TRY(WriteLongs(head));
+        const auto writeValues = [&](std::span<const int32_t> values) {
+            return WriteLongs({reinterpret_cast<const uint32_t*>(values.data()), values.size()});
+        };
+        for (const TOV_VARO_WIDELINE_ENTRY& entry : line->entries) {
+            const uint32_t values[] = {static_cast<uint32_t>(entry.position), static_cast<uint32_t>(entry.span),
+                                       entry.widthDivisor, entry.capCode, entry.joinCode};
+            BUDI_TRY(WriteLongs(values));
+            const uint8_t parts[] = {static_cast<uint8_t>(entry.cyclical ? 1 : 0),
+                                     static_cast<uint8_t>(entry.style ? 1 : 0)};
+            BUDI_TRY(WriteBytes(parts));
+            if (entry.cyclical) {
+                const TOV_VARO_CYCLICAL_LINE& cyclical = *entry.cyclical;
+                const uint32_t styles = cyclical.GetNumberOfStyles();
+                const bool profile = !cyclical.profile.empty();
+                const bool figures = !cyclical.figures.empty();
+                // The lists are written at the length that the count gives them.
+                if ((profile && cyclical.profile.size() != styles) ||
+                    (figures && cyclical.figures.size() != 2 * styles))
+                    return UDIRC_WRITEFAILED;
+                const uint32_t counts[] = {styles, cyclical.periodFactor, cyclical.hostValue};
+                BUDI_TRY(WriteLongs(counts));
+                const uint8_t lists[] = {static_cast<uint8_t>(profile ? 1 : 0), static_cast<uint8_t>(figures ? 1 : 0)};
+                BUDI_TRY(WriteBytes(lists));
+                BUDI_TRY(writeValues(cyclical.profile));
+                BUDI_TRY(writeValues(cyclical.figures));
+            }
+            if (entry.style) {
+                const TOV_VARO_WIDELINE_STYLE& style = *entry.style;
+                BUDI_TRY(WriteLong(static_cast<uint32_t>(style.lengths.size())));
+                BUDI_TRY(writeValues(style.lengths));
+                const uint8_t flags[] = {static_cast<uint8_t>(style.hollow), static_cast<uint8_t>(style.bar)};
+                BUDI_TRY(WriteBytes(flags));
+            }
+        }
+    }
+    return EndTag();
 }
 
 UDI_RC CBUDIWriter::WriteOutlineRef(const TOV_OUTLINE& outline) {
@@ -332,6 +707,7 @@ UDI_RC CBUDIWriter::WriteOutlineRef(const TOV_OUTLINE& outline) {
     BUDI_TRY(BeginTag(2));
     BUDI_TRY(WriteLong(dashUnit));
     BUDI_TRY(EndTag());
+    BUDI_TRY(WriteWideLine(outline));
     BUDI_TRY(BeginTag(4));
     BUDI_TRY(WriteLong(static_cast<uint32_t>(outline.GetMiterLimit())));
     BUDI_TRY(EndTag());
@@ -343,16 +719,34 @@ UDI_RC CBUDIWriter::WriteOutlineRef(const TOV_OUTLINE& outline) {
     return WriteTagByte();
 }
 
-bool CBUDIWriter::CanRecordAttributes(const DISPATTRIB* bundle) {
+bool CBUDIWriter::CanRecordFill(const TOV_FILL* fill, bool form16) {
+    if (!fill)
+        return true;
+    switch (fill->GetType()) {
+        // The short form has no hatches.
+        case TovFillType::Hatch: return !form16;
+        case TovFillType::None:
+        case TovFillType::Uniform:
+        case TovFillType::Fountain:
+        case TovFillType::PostScript:
+        case TovFillType::ColorBitmap:
+        case TovFillType::Vector:
+        case TovFillType::Texture: return true;
+        default: return false;
+    }
+}
+
+bool CBUDIWriter::CanRecordAttributes(const DISPATTRIB* bundle, bool form16) {
     const TOV_FILL* fill = bundle ? bundle->GetPrimaryFill() : nullptr;
     const TOV_OUTLINE* outline = bundle ? bundle->GetPrimaryOutline() : nullptr;
-    const bool fillKept =
-        !fill || fill->IsNone() || fill->GetType() == TovFillType::Uniform || fill->GetType() == TovFillType::Fountain;
-    const bool outlineKept = !outline || outline->IsNone() || !outline->IsWideline();
+    const bool fillKept = CanRecordFill(fill, form16);
+    // Only the long form keeps wide lines, of the kind that is drawn.
+    const bool outlineKept =
+        !outline || outline->IsNone() || !outline->IsWideline() || (!form16 && outline->GetVaroWideline());
     return fillKept && outlineKept;
 }
 
-UDI_RC CBUDIWriter::WriteAttributeRefs(const DISPATTRIB* bundle, const tagRECT& /*box*/) {
+UDI_RC CBUDIWriter::WriteAttributeRefs(const DISPATTRIB* bundle, const tagRECT& box) {
     const TOV_FILL* fill = bundle ? bundle->GetPrimaryFill() : nullptr;
     const TOV_OUTLINE* outline = bundle ? bundle->GetPrimaryOutline() : nullptr;
     uint8_t flags = 0;
@@ -363,8 +757,13 @@ UDI_RC CBUDIWriter::WriteAttributeRefs(const DISPATTRIB* bundle, const tagRECT& 
     // Lenses and containers are not recorded: the recorder refuses them as effects, so the stages before it draw
     // them, and what still names one here is recorded as its plain shape.
     BUDI_TRY(WriteByte(flags));
-    if (flags & kHasFill)
-        BUDI_TRY(WriteFill(*fill));
+    if (flags & kHasFill) {
+        // A hatch is placed from the corner of the box as it is drawn, also when the bundle gives no matrix.
+        const MATRIX identity;
+        const MATRIX* fillMatrix =
+            bundle->fillMatrix || fill->GetType() != TovFillType::Hatch ? bundle->fillMatrix : &identity;
+        BUDI_TRY(WriteFill(*fill, box, fillMatrix, bundle->lensMatrix));
+    }
     if (flags & kHasOutline)
         BUDI_TRY(WriteOutlineRef(*outline));
     return UDIRC_OK;
@@ -879,6 +1278,21 @@ UDI_RC CBUDIWriter::WriteIndexChunks(std::array<uint32_t, budi::kMasterIndexEntr
             return UDIRC_OK;
         });
         if (offsets[budi::kMasterPages] == budi::kNoOffset || offsets[budi::kMasterLayerIndexes] == budi::kNoOffset)
+            return UDIRC_WRITEFAILED;
+    }
+    if (m_tables.procedures.GetCount() > 0) {
+        offsets[budi::kMasterProcedures] = WriteIndexChunk(budi::kChunkProcedureIndex, [&]() -> UDI_RC {
+            BUDI_TRY(WriteShort(m_tables.procedures.GetCount()));
+            for (const BUDIProcEntry& entry : m_tables.procedures) {
+                if (entry.storedValue < 1 || entry.storedValue == budi::kNoOffset)
+                    return UDIRC_WRITEFAILED;
+                BUDI_TRY(entrySize(8));
+                const uint32_t values[] = {entry.listOffset, entry.storedValue};
+                BUDI_TRY(WriteLongs(values));
+            }
+            return UDIRC_OK;
+        });
+        if (offsets[budi::kMasterProcedures] == budi::kNoOffset)
             return UDIRC_WRITEFAILED;
     }
     if (m_tables.arrowheads.GetCount() > 0) {

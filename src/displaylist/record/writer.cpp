@@ -1,6 +1,7 @@
 // The record writer of the classic display list.
 #include "displaylist/record/writer.h"
 
+#include "vekgfx/core/fill.h"
 #include "vekplatform/text/encoding.h"
 
 #include <algorithm>
@@ -47,7 +48,10 @@ CBUDIWriter::CBUDIWriter(TamUtils::Stream stream, uint32_t byteOrder, CBUDIXRefT
     }
 }
 
-CBUDIWriter::~CBUDIWriter() = default;
+CBUDIWriter::~CBUDIWriter() {
+    for (const std::unique_ptr<TOV_FILL>& fill : m_createdFills)
+        fill->FreeMemoryAndClear();
+}
 
 uint32_t CBUDIWriter::HeaderSizeOf(BUDIRecordForm form) {
     switch (form) {

@@ -4,6 +4,7 @@
 #include "displaylist/play/classic_file.h"
 #include "displaylist/play/player.h"
 #include "vekplatform/color/color_archive.h"
+#include "vekplatform/color/device_n.h"
 #include "vekplatform/io/base_io.h"
 
 namespace {
@@ -103,6 +104,46 @@ TEST(ClassicColors, WideColoursPreferTheirArchiveAndFallBackOnThePlainTags) {
     EXPECT_EQ(colors.GetEntry(1)->GetPaletteType(), kCustomPalette);
     EXPECT_EQ(colors.GetEntry(2)->GetPaletteType(), kSpotPalette);
     EXPECT_TRUE(colors.GetEntry(3)->IsInvalid()) << "a record of only the end tag";
+    EXPECT_EQ(player->GetSkippedTagCount(), 0);
+}
+
+TEST(ClassicColors, WideColoursOfSeveralInksLoadOrKeepTheirPlainValue) {
+    WClrColorSpaceDeviceN space(DeviceN_Process_Layout::Packed, DeviceN_Process_Type::Cmyk);
+    space.AddColorPlate(DeviceN_Plate_Type::Process);
+    space.AddColorPlate(DeviceN_Plate_Type::Registration);
+    WClrColorDeviceN inks(space);
+    inks.SetComponent(0, 0x00FF8040);
+    inks.SetComponent(1, 60);
+    std::vector<uint8_t> archived;
+    {
+        TamUtils::Serialization::StreamIO io(TamUtils::MemStream::CreateOnRef(archived));
+        TamClr::OutputArchive archive(io);
+        ASSERT_TRUE(inks.SaveIn(archive));
+    }
+    std::vector<uint8_t> damaged(archived.size(), 0xFF);
+    const auto player = OpenWithList(ClassicFile::kWide, kColorList, "rclr", [&](Bytes& list) {
+        list.U16(3);
+        // The ink list stands where a spot tag's values would.
+        Commands::Tag(list, 5, [&](Bytes& t) { t.U8(26).U8(0).U32(0).Append(archived); });
+        Commands::EndTags(list);
+        // A damaged list keeps what the plain tags gave, and the record goes on after its tag.
+        Commands::Tag(list, 1, [](Bytes& t) { t.U8(5).U8(5); });
+        Commands::Tag(list, 2, [](Bytes& t) { t.U8(1).U8(2).U8(3); });
+        Commands::Tag(list, 5, [&](Bytes& t) { t.U8(26).U8(0).U32(0).Append(damaged); });
+        Commands::EndTags(list);
+        Commands::Tag(list, 1, [](Bytes& t) { t.U8(9).U8(5); });
+        Commands::Tag(list, 2, [](Bytes& t) { t.U8(77); });
+        Commands::EndTags(list);
+    });
+    ASSERT_TRUE(player);
+    const CBUDIXRefColorSpec& colors = player->GetTables().colors;
+    ASSERT_EQ(colors.GetCount(), 3);
+    ASSERT_TRUE(colors.GetEntry(0)->IsDeviceN());
+    EXPECT_EQ(colors.GetEntry(0)->GetDeviceN()->CompareTo(inks), 0);
+    EXPECT_EQ(colors.GetEntry(1)->GetType(), ClrColorType::Rgb);
+    EXPECT_EQ(colors.GetEntry(1)->GetValue(), ValueOf({3, 2, 1}));
+    EXPECT_EQ(colors.GetEntry(2)->GetType(), ClrColorType::Gray);
+    EXPECT_EQ(colors.GetEntry(2)->GetValue(), ValueOf({77}));
     EXPECT_EQ(player->GetSkippedTagCount(), 0);
 }
 

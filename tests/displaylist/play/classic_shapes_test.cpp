@@ -438,3 +438,149 @@ TEST(ClassicShapes, ArrowheadsAreReadOnceAndLentToTheOutlines) {
 }
 
 }  // namespace
+
+namespace {
+
+/// A 32-bit file with the usual lists and one rectangle whose bundle `bundle` writes.
+std::vector<uint8_t> WideRectangleFile(const std::function<void(Bytes&)>& bundle) {
+    ClassicFile file(ClassicFile::kWide);
+    AddOutlineLists(file, ClassicFile::kWide, false);
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        page.Command(68, [&](Bytes& b) {
+            Commands::Tag(b, 1, bundle);
+            Commands::Tag(b, 2, [](Bytes& t) {
+                for (int32_t v : {10, 20, 30, 40, 0, 0, 0, 50, 50, 0})
+                    t.StoredI32(v);
+            });
+            Commands::EndTags(b);
+        });
+        page.EndPage();
+    });
+    return file.Bytes();
+}
+
+/// The rectangles that a file plays, with their attributes copied.
+std::vector<support::RecordedMessage> PlayedRectangles(const std::vector<uint8_t>& bytes) {
+    classic_test::ViewerPort port;
+    EXPECT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    return port.log->Only(UDIMSG_RECTANGLE);
+}
+
+/// A hatch over a vector pattern: `fillType` is the pattern's type, `lines` the number of line families.
+void HatchBundle(Bytes& b, uint16_t fillType, uint32_t lines) {
+    b.U8(1);
+    Commands::Tag(b, 1, [&](Bytes& f) {
+        f.U16(fillType);
+        if (fillType == 10) {
+            Commands::Tag(f, 1, [](Bytes& p) {
+                p.I16(3);
+                Commands::Tag(p, 1, [](Bytes& t) { t.I32(500).I32(600).U16(0).U16(0).U16(0).U16(0); });
+                Commands::EndTags(p);
+                p.I32(0).I32(10).I32(10).I32(0);
+            });
+            Commands::EndTags(f);
+        } else {
+            Commands::Tag(f, 1, [](Bytes& u) { u.U16(1).U16(1); });
+            Commands::EndTags(f);
+        }
+    });
+    Commands::Tag(b, 2, [](Bytes& m) { m.U16(1); });
+    Commands::Tag(b, 4, [&](Bytes& h) {
+        h.U16(2).F64(1).F64(0).F64(0).F64(1).F64(100).F64(200);
+        h.U8(1).U16(1);  // background: colour 1
+        h.U16(1).U32(TOV_HATCHFILL::kOriginFollowsMatrix).F64(2.0).F64(0.5);
+        for (int i = 0; i < 64; ++i)
+            h.U16(i == 0 ? u'H' : 0);
+        h.U32(lines);
+        for (uint32_t i = 0; i < lines; ++i) {
+            h.U32(1).U32(2).U32(3).U32(400 + i).I32(45000000);
+            Commands::Tag(h, 1, [](Bytes& o) { o.U16(1); });
+            Commands::EndTags(h);
+        }
+    });
+    Commands::EndTags(b);
+}
+
+TEST(ClassicShapes, HatchesReplaceTheirPatternAndKeepTheirLines) {
+    classic_test::ViewerPort port;
+    std::optional<MATRIX> fillMatrix;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_RECTANGLE && static_cast<UDI_RECTANGLE*>(payload)->attrib->fillMatrix)
+            fillMatrix = *static_cast<UDI_RECTANGLE*>(payload)->attrib->fillMatrix;
+    };
+    ASSERT_EQ(classic_test::PlayWhole(WideRectangleFile([](Bytes& b) { HatchBundle(b, 10, 2); }), port), UDIRC_OK);
+    const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
+    ASSERT_EQ(rectangles.size(), 1u);
+    ASSERT_TRUE(rectangles[0].fill);
+    const TOV_FILL& fill = *rectangles[0].fill;
+    ASSERT_EQ(fill.GetType(), TovFillType::Hatch);
+    const TOV_HATCHFILL& hatch = fill.GetHatch();
+    EXPECT_EQ(hatch.background, CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    EXPECT_EQ(hatch.flags, TOV_HATCHFILL::kOriginFollowsMatrix);
+    EXPECT_EQ(hatch.lengthScale, 2.0);
+    EXPECT_EQ(hatch.penWidthScale, 0.5);
+    EXPECT_EQ(hatch.names[0][0], u'H');
+    ASSERT_EQ(hatch.lines.size(), 2u);
+    EXPECT_EQ(hatch.lines[1].origin, (tagPOINT{1, 2}));
+    EXPECT_EQ(hatch.lines[1].stagger, 3);
+    EXPECT_EQ(hatch.lines[1].spacing, 401);
+    EXPECT_EQ(hatch.lines[1].angle, 45000000);
+    EXPECT_EQ(hatch.lines[1].outline.width, 4 * 254) << "each line has the outline it names";
+    EXPECT_EQ(hatch.lines[1].outline.color, CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    ASSERT_TRUE(fillMatrix);
+    EXPECT_EQ(fillMatrix->dx, 100.0) << "the hatch's own matrix";
+
+    const auto empty = PlayedRectangles(WideRectangleFile([](Bytes& b) { HatchBundle(b, 10, 0); }));
+    ASSERT_EQ(empty.size(), 1u) << "a hatch without lines is accepted";
+    EXPECT_TRUE(empty[0].fill && empty[0].fill->GetHatch().lines.empty());
+    EXPECT_TRUE(PlayedRectangles(WideRectangleFile([](Bytes& b) { HatchBundle(b, 1, 1); })).empty())
+        << "only a vector pattern turns into a hatch";
+}
+
+TEST(ClassicShapes, WideLinesKeepTheirThreads) {
+    const auto outline = [](uint32_t kind) {
+        return [kind](Bytes& b) {
+            b.U8(2);
+            Commands::Tag(b, 1, [](Bytes& t) { t.U16(1); });
+            Commands::Tag(b, 3, [&](Bytes& w) {
+                w.U32(kind).U32(7).U32(3).U32(2);
+                w.U32(0).U32(1).U32(2).U32(3).U32(4).U8(1).U8(1);
+                w.U32(2).U32(9).U32(10).U8(1).U8(1).I32(10).I32(-20).I32(1).I32(2).I32(3).I32(4);
+                w.U32(2).I32(5).I32(6).U8(1).U8(0);
+                w.U32(5).U32(6).U32(7).U32(8).U32(9).U8(0).U8(0);
+            });
+            Commands::EndTags(b);
+        };
+    };
+    classic_test::ViewerPort port;
+    std::unique_ptr<TOV_VARO_WIDELINE> read;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_RECTANGLE)
+            return;
+        const TOV_OUTLINE* played = static_cast<UDI_RECTANGLE*>(payload)->attrib->GetPrimaryOutline();
+        if (played && played->wideline && played->wideline->GetType() == TOV_VARO_WIDELINE::kType)
+            read.reset(static_cast<TOV_VARO_WIDELINE*>(played->wideline->Clone()));
+    };
+    ASSERT_EQ(classic_test::PlayWhole(WideRectangleFile(outline(1)), port), UDIRC_OK);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->threadWidth, 7u);
+    EXPECT_EQ(read->gridPositions, 3u);
+    ASSERT_EQ(read->entries.size(), 2u);
+    const TOV_VARO_WIDELINE_ENTRY& first = read->entries[0];
+    EXPECT_EQ(first.span, 1);
+    EXPECT_EQ(first.joinCode, 4u);
+    ASSERT_TRUE(first.cyclical && first.style);
+    EXPECT_THAT(first.cyclical->profile, ElementsAre(10, -20));
+    EXPECT_THAT(first.cyclical->figures, ElementsAre(1, 2, 3, 4));
+    EXPECT_EQ(first.cyclical->periodFactor, 9u);
+    EXPECT_THAT(first.style->lengths, ElementsAre(5, 6));
+    EXPECT_EQ(first.style->hollow, 1u);
+    EXPECT_EQ(first.style->bar, 0u);
+    EXPECT_FALSE(read->entries[1].cyclical || read->entries[1].style);
+    EXPECT_EQ(read->entries[1].position, 5);
+
+    EXPECT_TRUE(PlayedRectangles(WideRectangleFile(outline(2))).empty()) << "an unknown kind fails the record";
+}
+
+}  // namespace

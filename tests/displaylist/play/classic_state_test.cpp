@@ -335,3 +335,54 @@ TEST(ClassicState, CommentsAreReadAndNotCountedAsFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ClassicState, TheFilesColourContextGoesOutBeforeTheFirstDrawing) {
+    const std::u16string xml =
+        u"<?xml version='1.0'?><BUDIColorContext><ColorContext><ColorModel>Cmyk</ColorModel>"
+        u"<RenderingIntent>Saturation</RenderingIntent></ColorContext></BUDIColorContext>";
+    const auto colorContext = [&](Commands& page, const std::u16string& text) {
+        page.Command(127, [&](Bytes& b) {
+            b.U32(static_cast<uint32_t>(text.size() + 1));
+            for (char16_t c : text)
+                b.U16(c);
+            b.U16(0).U8(1).U8(0).U8(1);
+        });
+    };
+    struct Case {
+        std::u16string text;
+        bool fromFile;
+    };
+    for (const Case& c : {Case{xml, true}, Case{u"<not xml", false}, Case{u"", false}}) {
+        ClassicFile file(ClassicFile::kWide);
+        file.Page([&](Commands& page) {
+            page.BeginPage({0, 100, 100, 0});
+            if (!c.text.empty())
+                colorContext(page, c.text);
+            page.Command(90);
+            page.EndPage();
+        });
+        const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(file.Bytes()), nullptr, {});
+        ASSERT_TRUE(player);
+        classic_test::ViewerPort port;
+        std::vector<UDI_COLORCONTEXT> sent;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id == UDIMSG_SETSOURCECOLORCONTEXT)
+                sent.push_back(*static_cast<UDI_COLORCONTEXT*>(payload));
+        };
+        ASSERT_EQ(player->PlayFile(&port), UDIRC_OK);
+        ASSERT_EQ(sent.size(), 1u) << "once, before the first command that may draw";
+        EXPECT_EQ(port.log->Ids()[0], UDIMSG_BEGINPAGE);
+        const ColorSystem::ColorContext& fallback = ColorSystem::ColorContext::GetApplicationDefaultColorContext();
+        EXPECT_EQ(sent[0].context.BlendsInCmyk(), c.fromFile);
+        EXPECT_EQ(sent[0].context.GetRenderingIntent(),
+                  c.fromFile ? ColorSystem::RenderingIntent::Saturation : fallback.GetRenderingIntent());
+        EXPECT_EQ(sent[0].hasCmykProfile, !c.fromFile);
+        ColorSystem::ColorContext asked;
+        ASSERT_EQ(player->GetColorContext(asked), UDIRC_OK);
+        EXPECT_EQ(asked, sent[0].context) << "the query answers with the context played";
+    }
+}
+
+}  // namespace

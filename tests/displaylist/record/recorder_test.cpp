@@ -12,6 +12,7 @@
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/fill/fountain.h"
+#include "vekgfx/core/label_templates.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/outline/arrowhead.h"
 #include "vekgfx/core/payload/document.h"
@@ -658,15 +659,15 @@ TEST(ClassicRecorder, FillsThatCannotBeStoredAreNotHandled) {
         fountain.SetType(TovFillType::Fountain);
         fountain.GetFountain().InsertColor(0, Grey(30), 0);
         fountain.GetFountain().InsertColor(1, Grey(40), 100);
-        TOV_FILL vector;
-        vector.SetType(TovFillType::Vector);
+        TOV_FILL bitmap;
+        bitmap.SetType(TovFillType::MonoBitmap);
         tagRECT box{0, 100, 100, 0};
         DISPATTRIB graded(&fountain, nullptr);
-        DISPATTRIB patterned(&vector, nullptr);
+        DISPATTRIB patterned(&bitmap, nullptr);
         UDI_RECTANGLE first(&graded, 50, 50, 100, 100, 0, 0, &box);
         UDI_RECTANGLE second(&patterned, 50, 50, 100, 100, 0, 0, &box);
         EXPECT_EQ(file.recorder->CanDoEffect(UDIEFFECT_FILL, &fountain), 1);
-        EXPECT_EQ(file.recorder->CanDoEffect(UDIEFFECT_FILL, &vector), 0);
+        EXPECT_EQ(file.recorder->CanDoEffect(UDIEFFECT_FILL, &bitmap), 0);
         EXPECT_EQ(file.Send(UDIMSG_RECTANGLE, &first), UDIRC_OK);
         EXPECT_EQ(file.Send(UDIMSG_RECTANGLE, &second), UDIRC_NOTHANDLED);
         const Chunk riff = file.Finish();
@@ -676,6 +677,251 @@ TEST(ClassicRecorder, FillsThatCannotBeStoredAreNotHandled) {
         EXPECT_EQ(file.bytes[records[1].operands + (form16 ? 0 : 3)], 1) << "a fill follows";
         EXPECT_EQ(U16(file.bytes, fill), 2) << "a fountain";
         EXPECT_EQ(U16(file.bytes, riff.Find("rclr")->dataStart), 2);
+    }
+}
+
+/// A pattern's picture: two squares, of which the second is filled with the pattern that the data names, if any.
+int DrawPicture(void* target, void* data, void* user) {
+    ++*static_cast<int*>(user);
+    TOV_FILL red(CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    TOV_FILL inner;
+    inner.SetType(TovFillType::Vector);
+    inner.GetVector().data = static_cast<HMEM>(data) == nullptr ? nullptr : reinterpret_cast<HMEM>(uintptr_t{7});
+    inner.GetVector().tiling = {2540, 2540, 0, 0, 0, 0};
+    DISPATTRIB plain(&red, nullptr);
+    DISPATTRIB patterned(data ? &inner : &red, nullptr);
+    tagRECT box{0, 2540, 2540, 0};
+    auto* port = static_cast<IUDI*>(target);
+    UDI_RECTANGLE first(&plain, 1270, 1270, 2540, 2540, 0, 0, &box);
+    UDI_RECTANGLE second(&patterned, 1270, 1270, 2540, 2540, 0, 0, &box);
+    return port->ObjectConductor(UDIMSG_RECTANGLE, &first) == UDIRC_OK &&
+           port->ObjectConductor(UDIMSG_RECTANGLE, &second) == UDIRC_OK;
+}
+
+TEST(ClassicRecorder, PatternPicturesAreProceduresBehindSkipMarks) {
+    for (const bool form16 : {true, false}) {
+        SCOPED_TRACE(form16);
+        Recording file(form16);
+        int drawn = 0;
+        TOV_CALLBACK_DATA callbacks;
+        callbacks.drawVector = &DrawPicture;
+        callbacks.userData = &drawn;
+        ASSERT_EQ(file.Send(UDIMSG_SETCALLBACKDATA, &callbacks), UDIRC_OK);
+        // The outer picture holds a shape filled with an inner one, whose own picture holds no pattern.
+        TOV_FILL outer;
+        outer.SetType(TovFillType::Vector);
+        outer.GetVector().data = reinterpret_cast<HMEM>(uintptr_t{3});
+        outer.GetVector().tiling = {25400, 25400, 0, 0, 0, 0};
+        DISPATTRIB bundle(&outer, nullptr);
+        tagRECT box{0, 254000, 254000, 0};
+        UDI_RECTANGLE shape(&bundle, 127000, 127000, 254000, 254000, 0, 0, &box);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        EXPECT_EQ(drawn, 2) << "each picture once";
+        const Chunk riff = file.Finish();
+        const Chunk& page = *riff.Find("page");
+
+        // The page's records, with the jump of each skip mark taken: what lies between is chunks of procedures, each
+        // with the list of what it refers to.
+        std::vector<int> codes;
+        std::vector<size_t> procedures;
+        for (size_t at = page.dataStart; at < page.dataStart + page.size;) {
+            const int16_t stored = static_cast<int16_t>(U16(file.bytes, at + 2));
+            const int code = form16 ? -stored : stored;
+            codes.push_back(code);
+            if (code != budi::BUDICMD_NATIVEMARK) {
+                at += U16(file.bytes, at);
+                continue;
+            }
+            const size_t target = file.At(U32(file.bytes, at + 4 + (form16 ? 0 : 3)));
+            for (size_t chunk = at + U16(file.bytes, at); chunk < target; chunk += 8 + U32(file.bytes, chunk + 4)) {
+                const std::string id(file.bytes.begin() + chunk, file.bytes.begin() + chunk + 4);
+                ASSERT_TRUE(id == "proc" || (id == "rlst" && !procedures.empty())) << id;
+                if (id == "proc")
+                    procedures.push_back(chunk);
+            }
+            at = target;
+        }
+        EXPECT_EQ(codes, (std::vector<int>{budi::BUDICMD_BEGINPAGE, budi::BUDICMD_RECTANGLE, budi::BUDICMD_NATIVEMARK,
+                                           budi::BUDICMD_RECTANGLE, budi::BUDICMD_ENDPAGE}));
+        // The outer picture's chunk holds the inner one behind a mark of its own.
+        ASSERT_EQ(procedures.size(), 1u);
+        Chunk outerChunk{"proc", "", procedures[0], procedures[0] + 8, U32(file.bytes, procedures[0] + 4), {}};
+        size_t at = outerChunk.dataStart;
+        std::vector<int> inside;
+        size_t innerChunk = 0;
+        while (at < outerChunk.dataStart + outerChunk.size) {
+            const int code =
+                form16 ? -static_cast<int16_t>(U16(file.bytes, at + 2)) : static_cast<int16_t>(U16(file.bytes, at + 2));
+            inside.push_back(code);
+            const size_t next = at + U16(file.bytes, at);
+            if (code == budi::BUDICMD_NATIVEMARK) {
+                innerChunk = next;
+                at = file.At(U32(file.bytes, at + 4 + (form16 ? 0 : 3)));
+            } else {
+                at = next;
+            }
+        }
+        EXPECT_EQ(at, outerChunk.dataStart + outerChunk.size);
+        EXPECT_EQ(inside,
+                  (std::vector<int>{budi::BUDICMD_BEGINPROCEDURE, budi::BUDICMD_RECTANGLE, budi::BUDICMD_RECTANGLE,
+                                    budi::BUDICMD_NATIVEMARK, budi::BUDICMD_ENDPROCEDURE}));
+        ASSERT_NE(innerChunk, 0u);
+        EXPECT_EQ(std::string(file.bytes.begin() + innerChunk, file.bytes.begin() + innerChunk + 4), "proc");
+        const Chunk innerProc{"proc", "", innerChunk, innerChunk + 8, U32(file.bytes, innerChunk + 4), {}};
+        const std::vector<Record> innerRecords = RecordsOf(file.bytes, innerProc);
+        ASSERT_EQ(CodesOf(innerRecords, form16),
+                  (std::vector<int>{budi::BUDICMD_BEGINPROCEDURE, budi::BUDICMD_RECTANGLE, budi::BUDICMD_RECTANGLE,
+                                    budi::BUDICMD_ENDPROCEDURE}));
+        // The begin record names its end record and counts the records of the procedure.
+        const size_t fields = innerRecords[0].operands + (form16 ? 0 : 3) + 4 + (form16 ? 8 : 16);
+        EXPECT_EQ(file.At(U32(file.bytes, fields)), innerRecords[3].start);
+        EXPECT_EQ(U32(file.bytes, fields + 6), 4u);
+
+        // The procedure index names both chunks in the order of their numbers: the outer picture first.
+        const std::map<uint16_t, uint32_t> master = MasterIndex(file, riff);
+        ASSERT_TRUE(master.contains(budi::kMasterProcedures));
+        const Chunk* index = ChildAt(riff, file.At(master.at(budi::kMasterProcedures)));
+        ASSERT_TRUE(index && index->id == "ixpc");
+        ASSERT_EQ(U16(file.bytes, index->dataStart), 2);
+        const size_t entry = form16 ? 8 : 10;
+        const size_t first = index->dataStart + 2 + (form16 ? 0 : 2);
+        EXPECT_EQ(file.At(U32(file.bytes, first + 4)), procedures[0]);
+        EXPECT_EQ(file.At(U32(file.bytes, first + entry + 4)), innerChunk);
+        // Each names the list of what it refers to; the outer one's holds the inner procedure.
+        for (const size_t at : {first, first + entry}) {
+            const size_t list = file.At(U32(file.bytes, at));
+            EXPECT_EQ(std::string(file.bytes.begin() + list, file.bytes.begin() + list + 4), "rlst");
+        }
+        const size_t outerList = file.At(U32(file.bytes, first)) + 8;
+        bool namesInner = false;
+        for (uint16_t i = 0, at = 2; i < U16(file.bytes, outerList); ++i) {
+            const uint16_t type = U16(file.bytes, outerList + at);
+            const uint16_t kind = U16(file.bytes, outerList + at + 2);
+            namesInner |= type == budi::kItemTableReference && kind == budi::kProcedureVector &&
+                          U16(file.bytes, outerList + at + 4) == 2;
+            at += type == budi::kItemTableReference ? 6 : 8;
+        }
+        EXPECT_TRUE(namesInner);
+    }
+}
+
+TEST(ClassicRecorder, APictureThatIsNotDrawnFailsTheRecording) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16);
+        TOV_CALLBACK_DATA callbacks;
+        callbacks.drawVector = [](void*, void*, void*) { return 0; };
+        ASSERT_EQ(file.Send(UDIMSG_SETCALLBACKDATA, &callbacks), UDIRC_OK);
+        TOV_FILL pattern;
+        pattern.SetType(TovFillType::Vector);
+        pattern.GetVector().data = reinterpret_cast<HMEM>(uintptr_t{5});
+        DISPATTRIB bundle(&pattern, nullptr);
+        tagRECT box{0, 2540, 2540, 0};
+        UDI_RECTANGLE shape(&bundle, 1270, 1270, 2540, 2540, 0, 0, &box);
+        EXPECT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_WRITEFAILED);
+        EXPECT_EQ(file.recorder->Destroy(), UDIRC_WRITEFAILED);
+    }
+    // Without any way to draw the picture, the shape is left to the stages before the recorder.
+    Recording file(false);
+    TOV_FILL pattern;
+    pattern.SetType(TovFillType::Vector);
+    EXPECT_EQ(file.recorder->CanDoEffect(UDIEFFECT_FILL, &pattern), 0);
+    DISPATTRIB bundle(&pattern, nullptr);
+    tagRECT box{0, 2540, 2540, 0};
+    UDI_RECTANGLE shape(&bundle, 1270, 1270, 2540, 2540, 0, 0, &box);
+    EXPECT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_NOTHANDLED);
+    file.Finish();
+}
+
+TEST(ClassicRecorder, AWideLineIsPrecededByPlainCurvesBehindAMark) {
+    for (const bool behind : {false, true}) {
+        SCOPED_TRACE(behind);
+        Recording file(false);
+        TOV_OUTLINE outline(Grey(0), 25400);
+        outline.ModifyType(kOutlineWideline, true);
+        outline.SetBehindFill(behind);
+        auto* line = new TOV_VARO_WIDELINE;
+        outline.wideline.reset(line);
+        line->gridPositions = 100;
+        line->SetNumberOfWidelineEntry(1);
+        line->entries[0].position = 20;
+        line->entries[0].span = 60;
+        TOV_FILL fill(Grey(200));
+        DISPATTRIB bundle(&fill, &outline);
+        tagRECT box{0, 254000, 254000, 0};
+        UDI_RECTANGLE shape(&bundle, 127000, 127000, 254000, 254000, 0, 0, &box);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+        const std::vector<int> codes = CodesOf(records, false);
+        ASSERT_GE(codes.size(), 5u);
+        EXPECT_EQ(codes[1], budi::BUDICMD_FALLBACKMARK);
+        EXPECT_EQ(codes[codes.size() - 2], budi::BUDICMD_RECTANGLE);
+        // The mark leads to the native record; between them lie curves, and the clips that shape the band's
+        // threads. The fill's curve comes first unless the outline lies behind it.
+        EXPECT_EQ(file.At(U32(file.bytes, records[1].operands + 3)), records[codes.size() - 2].start);
+        std::vector<size_t> curves;
+        for (size_t i = 2; i + 2 < records.size(); ++i) {
+            if (codes[i] == budi::BUDICMD_POLYCURVE)
+                curves.push_back(i);
+        }
+        ASSERT_GE(curves.size(), 2u);
+        // The attribute flags of the fill's curve announce a fill and no outline.
+        const auto flagsOf = [&](size_t i) { return file.bytes[records[i].operands + 3]; };
+        EXPECT_EQ(flagsOf(behind ? curves.back() : curves.front()), 1);
+    }
+}
+
+TEST(ClassicRecorder, TheDocumentLayoutOpensThePageThatItLiesIn) {
+    for (const bool form16 : {true, false}) {
+        SCOPED_TRACE(form16);
+        Recording file(form16);
+        FORM labels{};
+        for (uint8_t i = 0; i < sizeof(labels.layout); ++i)
+            labels.layout[i] = i;
+        std::ranges::copy(std::u16string_view(u"Sheet"), labels.name);
+        UDIDocLayoutInfo layout{
+            .pageSize = {2159000, 2794000}, .layoutKind = UDIDocLayoutInfo::kLabelLayout, .labelForm = &labels};
+        ASSERT_EQ(file.Send(UDIMSG_BEGINDOCUMENT, &layout), UDIRC_OK);
+        EXPECT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_BADNESTING) << "the page is open already";
+        ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        std::vector<const Chunk*> pages;
+        riff.CollectAll("page", pages);
+        ASSERT_EQ(pages.size(), 1u);
+        const std::vector<Record> records = RecordsOf(file.bytes, *pages[0]);
+        const size_t tag = form16 ? 0 : 3;
+        EXPECT_EQ(U32(file.bytes, records[0].operands + tag + 2), 1u) << "begun by itself";
+        if (form16) {
+            EXPECT_EQ(CodesOf(records, form16), (std::vector<int>{budi::BUDICMD_BEGINPAGE, budi::BUDICMD_ENDPAGE}));
+            continue;
+        }
+        ASSERT_EQ(CodesOf(records, form16),
+                  (std::vector<int>{budi::BUDICMD_BEGINPAGE, budi::BUDICMD_DOCUMENTLAYOUT, budi::BUDICMD_ENDPAGE}));
+        // Tag 1: a flag for the sheet, the size and the kind, the sheet's words and its name; tag 2: the name wide.
+        std::vector<uint8_t> expected = {1, 0, 0, 1};
+        for (const uint32_t value : {2159000u, 2794000u, UDIDocLayoutInfo::kLabelLayout})
+            for (int shift = 0; shift < 32; shift += 8)
+                expected.push_back(static_cast<uint8_t>(value >> shift));
+        expected.insert(expected.end(), std::begin(labels.layout), std::end(labels.layout));
+        for (const uint8_t byte : std::initializer_list<uint8_t>{6, 0, 'S', 'h', 'e', 'e', 't', 0})
+            expected.push_back(byte);
+        const auto size1 = static_cast<uint16_t>(expected.size());
+        expected[1] = static_cast<uint8_t>(size1);
+        expected[2] = static_cast<uint8_t>(size1 >> 8);
+        for (const uint8_t byte : std::initializer_list<uint8_t>{2, 19, 0, 6, 0, 0, 0})
+            expected.push_back(byte);
+        for (const char16_t unit : std::u16string_view(u"Sheet\0", 6)) {
+            expected.push_back(static_cast<uint8_t>(unit));
+            expected.push_back(0);
+        }
+        expected.push_back(budi::kTagEnd);
+        const Record& layoutRecord = records[1];
+        std::vector<uint8_t> written(file.bytes.begin() + layoutRecord.operands,
+                                     file.bytes.begin() + layoutRecord.start + layoutRecord.size);
+        if (written.size() == expected.size() + 1 && written.back() == 0)
+            written.pop_back();
+        EXPECT_EQ(written, expected);
     }
 }
 

@@ -113,5 +113,29 @@ TEST(OrbTiles, NestedAndUnfinishedTilesLeaveThePortAsItWas) {
     }
 }
 
+TEST(OrbTiles, AShapeInsideATileIsDrawnWithThePatternOfAnotherTile) {
+    // The inner tile of 16 file units has a cyan quarter; the outer tile of 32 is all filled with the inner tile,
+    // and the whole page with the outer one. So a quarter of the page is cyan, in squares of 5 pixels.
+    const std::string text =
+        "@PexorMF 401 0 0 63 63\r\n{\r\n"
+        "@vF 8128 8128 0 0 0 0 0 8128 8128 0\r\n"
+        "@vF 4064 4064 0 0 0 0 0 4064 4064 0 {\r\n@uF 255 0 0 0\r\n@r 4 4 8 8 0 0\r\n}\r\n"
+        "@r 16 16 32 32 0 0\r\n}\r\n"
+        "@xO\r\n@r 32 32 64 64 0 0\r\n}\r\n";
+    SkiaPort port(40, 40);
+    ASSERT_TRUE(port.get());
+    EXPECT_EQ(PlayInto(port, text), 1);
+    const support::Picture pixels = port.Pixels();
+    int cyan = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const Rgba c = pixels.At(x, y);
+            cyan += c.alpha == 255 && c.red < 100 && c.green > 150 && c.blue > 150 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(cyan, 300);
+    EXPECT_LT(cyan, 500);
+}
+
 }  // namespace
 }  // namespace orb_test
