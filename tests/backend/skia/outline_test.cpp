@@ -181,6 +181,22 @@ TEST(SkiaOutline, OffCentreAndVariableStrokesKeepTheirPlaceAndTransparency) {
     }
 }
 
+TEST(SkiaOutline, KindsThatThePenCannotDrawLookLikeTheSolidPen) {
+    // The older solid kind, and kinds that mix bits, go to the outline renderer and still come out solid.
+    const auto shape = SkiaPort::Box(8, 10, 32, 28);
+    const auto drawn = [&](uint16_t kind) {
+        TOV_OUTLINE pen = Pen(kBlue, 3);
+        pen.type = static_cast<uint16_t>((pen.type & ~kOutlineKindMask) | kind);
+        const SkiaPort port(40, 40);
+        DrawShape(port, shape, nullptr, &pen);
+        return port.Pixels();
+    };
+    const Picture solid = drawn(kOutlineSolid);
+    ASSERT_NEAR(CoveredArea(solid), 3 * 2 * (24 + 18), 1);
+    for (const uint16_t kind : {0, kOutlineSolid | kOutlineDotDash})
+        EXPECT_TRUE(PicturesMatch(drawn(kind), solid, {.levels = 2})) << kind;
+}
+
 TEST(SkiaOutline, RenderedPiecesShareTheObjectsTransparency) {
     const vek::OwnedBlock arrow = LopsidedArrowhead();
     TOV_OUTLINE pen = Pen(kBlue, 4);
