@@ -75,6 +75,17 @@ TEST(SkiaOutline, ThinLinesAreAPixelWide) {
     Dashes({4, 12}, 2)(dashed);
     dashed.cap = LineCap::Square;
     EXPECT_NEAR(StrokeArea(line, dashed), 20, 1);
+
+    // Turned off the axes, a dashed hairline keeps its dashes as long as on the device, a quarter of the line.
+    const auto turned = [&](const TOV_OUTLINE& pen) {
+        const SkiaPort port(128, 128);
+        MATRIX turn;
+        UTLRotateMatrixAround(turn, 45'000'000, SkiaPort::Length(64), SkiaPort::Length(64.5));
+        const VekGfx::ScopedTransform transform(*port, turn);
+        DrawShape(port, line, nullptr, &pen);
+        return CoveredArea(port.Pixels());
+    };
+    EXPECT_NEAR(turned(dashed) / turned(Pen(kRed, 0.5)), 0.25, 0.03);
 }
 
 TEST(SkiaOutline, StaysTrueWhereFloatsAreCoarse) {
