@@ -245,6 +245,14 @@ TEST(SkiaImage, WireframeShowsItInFaintGrey) {
     EXPECT_TRUE(IsNear(picture.At(3, 5), {0, 0, 0, 127}));
     EXPECT_TRUE(IsNear(picture.At(12, 5), {255, 255, 255, 127}));
     EXPECT_EQ(stencil.image->opacity, UDIIMG::kOpaque);
+
+    // Ink that lies behind the fill stays behind the paper that stands for it.
+    TOV_OUTLINE behind = blue;
+    behind.SetBehindFill(true);
+    Placement hidden{HalfBlack(), kImageKindOneBit, {&green, &behind}};
+    const Picture covered = hidden.Drawn(Wireframe);
+    EXPECT_EQ(covered.At(3, 5), covered.At(12, 5));
+    EXPECT_EQ(covered.At(3, 5).red, 255);
 }
 
 }  // namespace
