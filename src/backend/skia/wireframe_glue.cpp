@@ -1,6 +1,8 @@
 // The wireframe form of the Skia port.
 #include "backend/skia/wireframe_glue.h"
 
+#include <optional>
+
 #include "backend/skia/create.h"
 #include "backend/skia/image/bitmaps.h"
 #include "backend/skia/image/placed_image.h"
@@ -149,12 +151,15 @@ UDI_RC CSkiaWireframeGlue::OnWireframeImage(const UDI_IMAGE& image) {
 
     DISPATTRIB bundle = image.attrib ? *image.attrib : DISPATTRIB();
     const TOV_FILL paper(CLR_COLORSPEC::MakeRGB(255, 255, 255));
-    const TOV_OUTLINE ink(WireColor(), kWireWidth);
+    std::optional<TOV_OUTLINE> ink;
     if (skia::IsMonochrome(image)) {
         if (const TOV_FILL* fill = bundle.GetPrimaryFill(); fill && !fill->IsNone())
             bundle.SetPrimaryFill(&paper);
-        if (const TOV_OUTLINE* outline = bundle.GetPrimaryOutline(); outline && !outline->IsNone())
-            bundle.SetPrimaryOutline(&ink);
+        // The outline keeps all but its colour, so that ink that lies behind the fill stays there.
+        if (const TOV_OUTLINE* outline = bundle.GetPrimaryOutline(); outline && !outline->IsNone()) {
+            ink.emplace(*outline).color = WireColor();
+            bundle.SetPrimaryOutline(&*ink);
+        }
         shown.attrib = &bundle;
     } else {
         const tagRECT placed = TamMath::GetTransformedBBox(*image.imageRect, PlacementMatrix(image));

@@ -183,6 +183,10 @@ TEST(SkiaImage, AFountainThatARasterPortPaintsTurnsAndScalesWithTheImage) {
     MATRIX quarterTurn = TamMath::ConstructRotationMatrix(TamMath::kHalfPi);
     MATRIX larger = TamMath::ConstructScaleMatrix(1.5, 1.5);
     MATRIX stretched = TamMath::ConstructScaleMatrix(2, 1.25);
+    MATRIX turnedAndMoved = TamMath::ConstructTranslationMatrix(16.0 * SkiaPort::kPixel, 8.0 * SkiaPort::kPixel) *
+                            TamMath::ConstructRotationMatrix(TamMath::kHalfPi);
+    MATRIX scaledAndMoved = TamMath::ConstructTranslationMatrix(8.0 * SkiaPort::kPixel, -4.0 * SkiaPort::kPixel) *
+                            TamMath::ConstructScaleMatrix(1.25, 1.25);
     const struct {
         const char* name;
         ClrFountainFillType type;
@@ -194,6 +198,8 @@ TEST(SkiaImage, AFountainThatARasterPortPaintsTurnsAndScalesWithTheImage) {
         {"linear scaled", ClrFountainFillType::Linear, SkiaPort::Rect(8, 8, 40, 40), &larger},
         {"radial scaled", ClrFountainFillType::Radial, SkiaPort::Rect(8, 8, 40, 40), &larger},
         {"linear stretched", ClrFountainFillType::Linear, SkiaPort::Rect(8, 8, 32, 40), &stretched},
+        {"linear turned and moved", ClrFountainFillType::Linear, SkiaPort::Rect(16, 8, 40, 32), &turnedAndMoved},
+        {"radial scaled and moved", ClrFountainFillType::Radial, SkiaPort::Rect(8, 12, 40, 40), &scaledAndMoved},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,7 +210,7 @@ TEST(SkiaImage, AFountainThatARasterPortPaintsTurnsAndScalesWithTheImage) {
         // As many image pixels as the image covers on the device, so that the raster port paints at full size.
         const int width = std::abs(onPage.right - onPage.left) / SkiaPort::kPixel;
         const int height = std::abs(onPage.top - onPage.bottom) / SkiaPort::kPixel;
-        const bool turned = c.matrix == &quarterTurn;
+        const bool turned = c.matrix == &quarterTurn || c.matrix == &turnedAndMoved;
         Placement placement{ImageOf(Picture(turned ? height : width, turned ? width : height, kWhite), kRasterMono),
                             kImageKindOneBit, DISPATTRIB(&fill, nullptr), c.rect, *c.matrix};
         const auto drawn = [&](bool byCanvas) {
@@ -239,6 +245,14 @@ TEST(SkiaImage, WireframeShowsItInFaintGrey) {
     EXPECT_TRUE(IsNear(picture.At(3, 5), {0, 0, 0, 127}));
     EXPECT_TRUE(IsNear(picture.At(12, 5), {255, 255, 255, 127}));
     EXPECT_EQ(stencil.image->opacity, UDIIMG::kOpaque);
+
+    // Ink that lies behind the fill stays behind the paper that stands for it.
+    TOV_OUTLINE behind = blue;
+    behind.SetBehindFill(true);
+    Placement hidden{HalfBlack(), kImageKindOneBit, {&green, &behind}};
+    const Picture covered = hidden.Drawn(Wireframe);
+    EXPECT_EQ(covered.At(3, 5), covered.At(12, 5));
+    EXPECT_EQ(covered.At(3, 5).red, 255);
 }
 
 }  // namespace

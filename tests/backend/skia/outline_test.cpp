@@ -75,6 +75,17 @@ TEST(SkiaOutline, ThinLinesAreAPixelWide) {
     Dashes({4, 12}, 2)(dashed);
     dashed.cap = LineCap::Square;
     EXPECT_NEAR(StrokeArea(line, dashed), 20, 1);
+
+    // Turned off the axes, a dashed hairline keeps its dashes as long as on the device, a quarter of the line.
+    const auto turned = [&](const TOV_OUTLINE& pen) {
+        const SkiaPort port(128, 128);
+        MATRIX turn;
+        UTLRotateMatrixAround(turn, 45'000'000, SkiaPort::Length(64), SkiaPort::Length(64.5));
+        const VekGfx::ScopedTransform transform(*port, turn);
+        DrawShape(port, line, nullptr, &pen);
+        return CoveredArea(port.Pixels());
+    };
+    EXPECT_NEAR(turned(dashed) / turned(Pen(kRed, 0.5)), 0.25, 0.03);
 }
 
 TEST(SkiaOutline, StaysTrueWhereFloatsAreCoarse) {
@@ -179,6 +190,22 @@ TEST(SkiaOutline, OffCentreAndVariableStrokesKeepTheirPlaceAndTransparency) {
             EXPECT_EQ(picture.At(bareX, 40).red, 0);
         }
     }
+}
+
+TEST(SkiaOutline, KindsThatThePenCannotDrawLookLikeTheSolidPen) {
+    // The older solid kind, and kinds that mix bits, go to the outline renderer and still come out solid.
+    const auto shape = SkiaPort::Box(8, 10, 32, 28);
+    const auto drawn = [&](uint16_t kind) {
+        TOV_OUTLINE pen = Pen(kBlue, 3);
+        pen.type = static_cast<uint16_t>((pen.type & ~kOutlineKindMask) | kind);
+        const SkiaPort port(40, 40);
+        DrawShape(port, shape, nullptr, &pen);
+        return port.Pixels();
+    };
+    const Picture solid = drawn(kOutlineSolid);
+    ASSERT_NEAR(CoveredArea(solid), 3 * 2 * (24 + 18), 1);
+    for (const uint16_t kind : {0, kOutlineSolid | kOutlineDotDash})
+        EXPECT_TRUE(PicturesMatch(drawn(kind), solid, {.levels = 2})) << kind;
 }
 
 TEST(SkiaOutline, RenderedPiecesShareTheObjectsTransparency) {

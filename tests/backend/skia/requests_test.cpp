@@ -7,6 +7,7 @@
 #include "support/recording_port.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/port.h"
+#include "vekgfx/rip/params.h"
 #include "vekplatform/color/color_converter.h"
 
 namespace skia_test {
@@ -42,6 +43,40 @@ TEST(SkiaRequests, DescribeTheMappingAndTheClip) {
         EXPECT_TRUE(AskRectVisible(*port, SkiaPort::Rect(0, 0, 31, 31)));
         EXPECT_FALSE(AskRectVisible(*port, SkiaPort::Rect(45, 30, 60, 60)));
     }
+}
+
+TEST(SkiaRequests, DescribeARasterPortOverTheCanvasOrAPartOfIt) {
+    const tagRECT source = SkiaPort::Rect(10, 20, 110, 70);
+    const SkiaPort port(100, 50,
+                        [&](auto& p) { p.colorType = UDI_SKIA_PARAM::ColorType::Rgba, p.sourceRect = source; });
+    const auto described = [&](const tagRECT* area) {
+        UDI_RIP_PORT_PARAM params;
+        EXPECT_EQ(port.BackEnd().Request(kReqRasterPortParams, &params, const_cast<tagRECT*>(area)), 1);
+        return params;
+    };
+    const UDI_RIP_PORT_PARAM whole = described(nullptr);
+    EXPECT_EQ(whole.width, 100u);
+    EXPECT_EQ(whole.height, 50u);
+    EXPECT_EQ(whole.mappingRect, source);
+    EXPECT_EQ(whole.ripPortType, kRipTypeRgba);
+    EXPECT_EQ(whole.compositingSpace, ClrColorType::Rgba);
+
+    // A part gets a raster of its own pixels, which covers it with at most two pixels to spare on a side.
+    const tagRECT wanted = SkiaPort::Rect(30.25, 25.5, 60.75, 40.5);
+    const UDI_RIP_PORT_PARAM part = described(&wanted);
+    const tagRECT& mapped = part.mappingRect;
+    constexpr int32_t kSpare = 2 * SkiaPort::kPixel;
+    EXPECT_TRUE(mapped.left <= wanted.left && mapped.left >= wanted.left - kSpare) << mapped.left;
+    EXPECT_TRUE(mapped.right >= wanted.right && mapped.right <= wanted.right + kSpare) << mapped.right;
+    EXPECT_TRUE(mapped.bottom <= wanted.bottom && mapped.bottom >= wanted.bottom - kSpare) << mapped.bottom;
+    EXPECT_TRUE(mapped.top >= wanted.top && mapped.top <= wanted.top + kSpare) << mapped.top;
+    EXPECT_NEAR(part.width, (mapped.right - mapped.left) / SkiaPort::kPixel, 1);
+    EXPECT_NEAR(part.height, (mapped.top - mapped.bottom) / SkiaPort::kPixel, 1);
+
+    const tagRECT empty = SkiaPort::Rect(30, 30, 30, 40);
+    const UDI_RIP_PORT_PARAM none = described(&empty);
+    EXPECT_EQ(none.width, 2u);
+    EXPECT_EQ(none.height, 2u);
 }
 
 TEST(SkiaRequests, WithoutTheirArgumentAnswerNothing) {

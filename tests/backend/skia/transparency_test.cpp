@@ -1,7 +1,9 @@
 // Uniform transparencies, the layer and the merge modes of the Skia port, and the caches of their programs.
 #include <thread>
 
+#include "backend/skia/effects/color_filters.h"
 #include "backend/skia/effects/effect_cache.h"
+#include "backend/skia/effects/shaders.h"
 #include "backend/skia/paint/blending.h"
 #include "backend/skia/paint/transparency.h"
 #include "backend/skia/skia_test.h"
@@ -161,6 +163,59 @@ TEST_F(EffectCache, CompilesOnceButRetriesFailures) {
         threads.emplace_back([this] { EXPECT_NE(Fetch(), nullptr); });
     threads.clear();
     EXPECT_EQ(compilations, 2);
+}
+
+TEST_F(EffectCache, EveryProgramCompilesUnderItsKey) {
+    // Makes every shader, colour filter and blender in each of its variants, then asks each cache for the keys they
+    // must have filled: a factory that is called means that a key was missed or that its program did not compile.
+    const uint32_t ramp[] = {0xFF0000FFu, 0xFFFF0000u};
+    const auto child = [] { return SkShaders::Color(SK_ColorRED); };
+    for (const SkTileMode spread : {SkTileMode::kClamp, SkTileMode::kRepeat, SkTileMode::kMirror}) {
+        for (const std::optional<float> pixelSize : {std::optional<float>(), std::optional<float>(0.5f)}) {
+            const skia::RampLayout layout{ramp,     UDI_SKIA_PARAM::ColorType::Rgba, spread, SkMatrix::I(), false,
+                                          pixelSize};
+            EXPECT_NE(skia::MakeLinearRampShader(layout), nullptr);
+            EXPECT_NE(skia::MakeRadialRampShader(layout), nullptr);
+            EXPECT_NE(skia::MakeConicalRampShader(1.5f, layout), nullptr);
+            EXPECT_NE(skia::MakeSquareRampShader(layout), nullptr);
+        }
+    }
+    EXPECT_NE(skia::MakePatternWrapShader(child(), SkMatrix::I()), nullptr);
+    for (const bool columns : {false, true}) {
+        for (const std::optional<float> smoothing : {std::optional<float>(), std::optional<float>(2.0f)})
+            EXPECT_NE(skia::MakeOffsetTileShader(child(), 10, 20, 30, columns, smoothing, SkMatrix::I()), nullptr);
+    }
+    EXPECT_NE(skia::MakeTransparencyRangeFilter(100, 0), nullptr);
+    EXPECT_NE(skia::MakeColourToAlphaFilter(), nullptr);
+    EXPECT_NE(skia::MakeTwoColourFilter(SK_ColorBLACK, SK_ColorWHITE), nullptr);
+
+    std::vector<uint32_t> blenderKeys;
+    for (uint32_t mode = 1; mode < kRopOverprint; ++mode) {
+        if (!skia::IsMergeModeSupported(mode) || mode == kRopMultiply)
+            continue;
+        for (const bool hasAlpha : {false, true}) {
+            SkPaint paint;
+            skia::SetMergeMode(paint, mode, hasAlpha);
+            if (paint.asBlendMode())
+                continue;
+            EXPECT_NE(paint.getBlender(), nullptr) << mode << " " << hasAlpha;
+            blenderKeys.push_back(2 * mode + hasAlpha);
+        }
+    }
+    EXPECT_EQ(blenderKeys.size(), 2 * 18 + 8);
+
+    const auto missed = [](uint32_t key) {
+        ADD_FAILURE() << "no program under key " << key;
+        return SkRuntimeEffect::Result{};
+    };
+    for (uint32_t key = 0; key < 24; ++key)
+        EXPECT_NE(skia::GetCachedShaderEffect(key, missed), nullptr);
+    for (const uint32_t key : {48, 51, 52, 53, 54})
+        EXPECT_NE(skia::GetCachedShaderEffect(key, missed), nullptr);
+    for (const uint32_t key : {0, 1, 2})
+        EXPECT_NE(skia::GetCachedColorFilterEffect(key, missed), nullptr);
+    for (const uint32_t key : blenderKeys)
+        EXPECT_NE(skia::GetCachedBlenderEffect(key, missed), nullptr);
 }
 
 TEST_F(EffectCache, EmptiesWithTheLastDocument) {

@@ -22,11 +22,16 @@ bool IsOffCenter(const TOV_OUTLINE& outline) {
     return outline.strokePosition == StrokePosition::Inside || outline.strokePosition == StrokePosition::Outside;
 }
 
-/// Whether Skia's pen draws all that the outline asks for.
+/// Whether Skia's pen draws all that the outline asks for. Only plain solid and dashed pens are drawn directly; any
+/// other kind, the older solid kind 0 among them, goes to the outline renderer.
 bool IsSimple(const TOV_OUTLINE& outline) {
-    if (outline.HasArrowheads() || IsOffCenter(outline) || outline.HasVariableWidth() || outline.IsWideline())
+    if (outline.HasArrowheads() || IsOffCenter(outline) || outline.HasVariableWidth())
         return false;
-    return !outline.IsDotDashLine() || (!outline.IsDashAdjusted() && !TOVDotDashWithZeroDot(outline.dashes));
+    switch (outline.GetType()) {
+        case kOutlineSolid: return true;
+        case kOutlineDotDash: return !outline.IsDashAdjusted() && !TOVDotDashWithZeroDot(outline.dashes);
+        default: return false;
+    }
 }
 
 }  // namespace
