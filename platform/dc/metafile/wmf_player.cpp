@@ -508,7 +508,6 @@ uint32_t GetWinMetaFileBits(HENHMETAFILE metafile, std::span<uint8_t> bytes, int
     ENHMETAHEADER header;
     if (mapMode != MM_TEXT || !GetEnhMetaFileHeader(metafile, &header))
         return 0;
-    const HDC recorder = CreateMetaFileW();
     // The frame onto the reference pixels that it stands for, which the recorder's units are.
     const TamMath::Vector2d per = PixelsPerFrameUnit(header);
     const tagRECT& frame = header.rclFrame;
@@ -516,6 +515,7 @@ uint32_t GetWinMetaFileBits(HENHMETAFILE metafile, std::span<uint8_t> bytes, int
                        vek::Saturate<int32_t>(vek::Round(frame.top * per.y)),
                        vek::Saturate<int32_t>(vek::Round(frame.right * per.x)),
                        vek::Saturate<int32_t>(vek::Round(frame.bottom * per.y))};
+    const HDC recorder = CreateClassicRecording(rect);
     PlayEnhMetaFile(recorder, metafile, rect);
     const HMETAFILE converted = CloseMetaFile(recorder);
     const uint32_t size = GetMetaFileBitsEx(converted, bytes);
@@ -528,6 +528,21 @@ HENHMETAFILE SetWinMetaFileBits(std::span<const uint8_t> bytes, HDC reference) {
     if (!classic)
         return nullptr;
     const HDC recorder = CreateEnhMetaFileW(reference, nullptr, {});
+    // The window that the metafile gives is taken one to one, so that a picture of ours keeps its pixels.
+    tagPOINT origin{};
+    std::optional<tagSIZE> extent;
+    const auto found = Find<ClassicMetafile>(classic);
+    vek::metafile::WalkWmf(found->bytes, [&](const vek::metafile::Record& record) {
+        if (record.ParamCount() >= 2 && record.type == META_SETWINDOWORG)
+            origin = {record.Param(1), record.Param(0)};
+        if (record.ParamCount() >= 2 && record.type == META_SETWINDOWEXT)
+            extent = tagSIZE{record.Param(1), record.Param(0)};
+        return !extent;
+    });
+    if (extent && extent->cx && extent->cy) {
+        SetViewportOrgEx(recorder, origin.x, origin.y);
+        SetViewportExtEx(recorder, extent->cx, extent->cy);
+    }
     PlayMetaFile(recorder, classic);
     DeleteMetaFile(classic);
     return CloseEnhMetaFile(recorder);

@@ -110,6 +110,21 @@ size_t Count(const std::vector<Record>& records, uint32_t type) {
     return std::ranges::count(records, type, &Record::type);
 }
 
+/// Plays a classic metafile of ours on the pixels that it was recorded in: its window goes onto an equal viewport.
+bool PlayInItsPixels(HDC dc, const std::vector<uint8_t>& bytes) {
+    const std::vector<Record> records = WmfRecords(bytes);
+    const auto origin = std::ranges::find(records, META_SETWINDOWORG, &Record::type);
+    const auto extent = std::ranges::find(records, META_SETWINDOWEXT, &Record::type);
+    if (origin == records.end() || extent == records.end())
+        return false;
+    SetViewportOrgEx(dc, origin->Param(1), origin->Param(0));
+    SetViewportExtEx(dc, extent->Param(1), extent->Param(0));
+    const HMETAFILE metafile = SetMetaFileBitsEx(bytes);
+    const bool played = PlayMetaFile(dc, metafile);
+    DeleteMetaFile(metafile);
+    return played;
+}
+
 /// Whether an outside program reads the file without complaint.
 bool ToolAccepts(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
@@ -403,11 +418,9 @@ TEST(WmfPort, FillTooLargeForOneRecordCoversTheSameArea) {
     const std::u16string path = folder.Add(u"ring.wmf", bytes);
     EXPECT_TRUE(ToolAccepts("wmf2svg -o '" + Narrow(folder.Path(u"ring.svg")) + "' '" + Narrow(path) + "'"));
 
-    // The records are in the recorder's pixels, which the screen's raw handle shares.
+    // The records are in the recorder's pixels, which the screen's raw handle shares once the window is placed.
     GdiScreen played(kSide, kSide);
-    const HMETAFILE metafile = SetMetaFileBitsEx(bytes);
-    EXPECT_TRUE(PlayMetaFile(played.handle(), metafile));
-    DeleteMetaFile(metafile);
+    EXPECT_TRUE(PlayInItsPixels(played.handle(), bytes));
     GdiScreen direct(kSide, kSide);
     {
         const PortHandle other(direct.CreatePort());
@@ -428,9 +441,7 @@ TEST(WmfPort, HoleStaysWithItsRingWhenAnotherShapeComesFirst) {
     EXPECT_EQ(DrawShape(recorder.port, shape, &kRed), UDIRC_OK);
     const std::vector<uint8_t> bytes = recorder.Finish();
     GdiScreen played(kSide, kSide);
-    const HMETAFILE metafile = SetMetaFileBitsEx(bytes);
-    EXPECT_TRUE(PlayMetaFile(played.handle(), metafile));
-    DeleteMetaFile(metafile);
+    EXPECT_TRUE(PlayInItsPixels(played.handle(), bytes));
     const Picture pixels = played.Pixels();
     EXPECT_EQ(pixels.At(2, 2), (Rgba{255, 0, 0}));
     EXPECT_EQ(pixels.At(10, 32), (Rgba{255, 0, 0}));

@@ -170,8 +170,29 @@ support::Picture Played(HENHMETAFILE metafile) {
     return device.picture();
 }
 
+/// The window that a classic metafile gives, from its first records.
+std::optional<tagRECT> WindowOf(HMETAFILE metafile) {
+    tagPOINT origin{};
+    std::optional<tagRECT> window;
+    vek::metafile::WalkWmf(BitsOf(metafile), [&](const vek::metafile::Record& record) {
+        if (record.type == META_SETWINDOWORG)
+            origin = {record.Param(1), record.Param(0)};
+        if (record.type == META_SETWINDOWEXT)
+            window = tagRECT{origin.x, origin.y, origin.x + record.Param(1), origin.y + record.Param(0)};
+        return !window;
+    });
+    return window;
+}
+
+/// Placed as the display port places one: its window onto a viewport, here one pixel for each of its units.
 support::Picture Played(HMETAFILE metafile) {
     PixelDevice device(kWidth, kHeight);
+    const auto window = WindowOf(metafile);
+    EXPECT_TRUE(window);
+    if (window) {
+        SetViewportOrgEx(device.handle(), window->left, window->top);
+        SetViewportExtEx(device.handle(), window->right - window->left, window->bottom - window->top);
+    }
     EXPECT_TRUE(PlayMetaFile(device.handle(), metafile));
     return device.picture();
 }
