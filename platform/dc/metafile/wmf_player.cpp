@@ -16,6 +16,42 @@ namespace {
 using metafile::Record;
 using TamMath::Vector2d;
 
+/// The head of a device-dependent bitmap in a pattern brush record, with the pointer and spare bytes that follow it.
+constexpr size_t kPatternBitmapHead = 14 + 18;
+
+/// A device-dependent bitmap, rows from the top of `bmWidthBytes` each, as a packed bitmap of its depth. A bitmap of
+/// one bit gets `zero` and `one` for its colours. None for depths other than 1, 24 and 32, or rows that are missing.
+std::optional<PackedDib> DibOfBitmap16(const BITMAP16& head, std::span<const uint8_t> rows, COLORREF zero,
+                                       COLORREF one) {
+    const int depth = head.bmBitsPixel;
+    if (head.bmPlanes != 1 || (depth != 1 && depth != 24 && depth != 32) || head.bmWidth <= 0 || head.bmHeight <= 0)
+        return std::nullopt;
+    const size_t from = static_cast<size_t>(head.bmWidthBytes);
+    const size_t used = (static_cast<size_t>(head.bmWidth) * depth + 7) / 8;
+    const size_t to = (static_cast<size_t>(head.bmWidth) * depth + 31) / 32 * 4;
+    if (from < used || rows.size() / from < static_cast<size_t>(head.bmHeight))
+        return std::nullopt;
+    BITMAPINFOHEADER header;
+    header.biWidth = head.bmWidth;
+    header.biHeight = -head.bmHeight;
+    header.biBitCount = static_cast<uint16_t>(depth);
+    PackedDib dib;
+    dib.info.resize(sizeof header);
+    std::memcpy(dib.info.data(), &header, sizeof header);
+    if (depth == 1) {
+        for (const COLORREF color : {zero, one}) {
+            dib.info.insert(dib.info.end(),
+                            {static_cast<uint8_t>(GetBValue(color)), static_cast<uint8_t>(GetGValue(color)),
+                             static_cast<uint8_t>(GetRValue(color)), uint8_t{0}});
+        }
+    }
+    dib.bits.resize(to * head.bmHeight);
+    for (int32_t y = 0; y < head.bmHeight; ++y)
+        std::copy_n(rows.begin() + static_cast<ptrdiff_t>(from * y), used,
+                    dib.bits.begin() + static_cast<ptrdiff_t>(to * y));
+    return dib;
+}
+
 class WmfPlayer {
 public:
     WmfPlayer(HDC dc, size_t objects) : m_dc(dc), m_objects(objects), m_clip(dc) {}
@@ -77,7 +113,14 @@ private:
     void PlayBitmap(const Record& record);
     void PlayText(const Record& record);
     void PlayClip(const Record& record);
+    void PlayRegion(const Record& record);
     HRGN RegionOfRecord(const Record& record) const;
+    /// A distance in the context's units, in device pixels.
+    tagPOINT DeviceDistance(int32_t x, int32_t y) const {
+        std::array<tagPOINT, 2> points{tagPOINT{0, 0}, tagPOINT{x, y}};
+        LPtoDP(m_dc, points);
+        return {points[1].x - points[0].x, points[1].y - points[0].y};
+    }
 
     HDC m_dc;
     std::vector<HGDIOBJ> m_objects;
@@ -156,7 +199,16 @@ void WmfPlayer::PlayObject(const Record& record) {
             return Keep(nullptr);
         }
         case META_CREATEREGION: return Keep(RegionOfRecord(record));
-        case META_CREATEPATTERNBRUSH: return Keep(nullptr);
+        case META_CREATEPATTERNBRUSH: {
+            BITMAP16 head;
+            if (!record.Read(head, kMetaParameters))
+                return Keep(nullptr);
+            // The pattern keeps to the context's colours, as a monochrome pattern brush does.
+            const auto dib = DibOfBitmap16(
+                head, record.bytes.subspan(std::min(record.bytes.size(), kMetaParameters + kPatternBitmapHead)),
+                kBlackColorRef, kWhiteColorRef);
+            return Keep(dib ? PatternBrushFromDib(dib->info, dib->bits, head.bmBitsPixel == 1) : nullptr);
+        }
         case META_SELECTOBJECT:
         case META_SELECTPALETTE:
             if (const HGDIOBJ* slot = Slot(record)) {
@@ -291,6 +343,7 @@ void WmfPlayer::PlayBitmap(const Record& record) {
                     record.Param(6),  record.Param(5), record.Param(4), record.Param(3)};
             dib = dibAt(11);
             break;
+        case META_STRETCHBLT:
         case META_DIBSTRETCHBLT:
             operation = record.Param32(0);
             if (withoutBitmap)
@@ -301,6 +354,7 @@ void WmfPlayer::PlayBitmap(const Record& record) {
                     record.Param(5), record.Param(4), record.Param(3), record.Param(2)};
             dib = dibAt(10);
             break;
+        case META_BITBLT:
         case META_DIBBITBLT:
             operation = record.Param32(0);
             if (withoutBitmap)
@@ -320,6 +374,19 @@ void WmfPlayer::PlayBitmap(const Record& record) {
             dib = dibAt(9);
             break;
         default: return;
+    }
+    if (record.type == META_BITBLT || record.type == META_STRETCHBLT) {
+        // A device-dependent bitmap: one bit shows the context's text colour for 0 and its background for 1.
+        BITMAP16 head;
+        if (dib.size() < sizeof head)
+            return;
+        std::memcpy(&head, dib.data(), sizeof head);
+        const auto packed = DibOfBitmap16(head, dib.subspan(sizeof head), GetTextColor(m_dc), GetBkColor(m_dc));
+        if (packed) {
+            StretchDIBits(m_dc, blit.x, blit.y, blit.width, blit.height, blit.sourceX, blit.sourceY, blit.sourceWidth,
+                          blit.sourceHeight, packed->bits, packed->info, operation);
+        }
+        return;
     }
     BITMAPINFOHEADER header;
     if (dib.size() < sizeof header)
@@ -384,6 +451,39 @@ void WmfPlayer::PlayText(const Record& record) {
     if (advances.empty())
         unitAdvances.clear();
     ExtTextOutW(m_dc, origin.x, origin.y, units, unitAdvances);
+}
+
+void WmfPlayer::PlayRegion(const Record& record) {
+    const size_t words = record.ParamCount();
+    const auto object = [&](size_t index) -> HGDIOBJ {
+        const size_t slot = record.UParam(index);
+        return index < words && slot < m_objects.size() && m_taken[slot] ? m_objects[slot] : nullptr;
+    };
+    const HGDIOBJ region = object(0);
+    if (!region || GetObjectType(region) != OBJ_REGION)
+        return;
+    const auto rgn = static_cast<HRGN>(region);
+    switch (record.type) {
+        case META_INVERTREGION: return PaintRegion(m_dc, rgn, DSTINVERT, nullptr);
+        case META_PAINTREGION: return PaintRegion(m_dc, rgn, PATCOPY, nullptr);
+        case META_FILLREGION:
+        case META_FRAMEREGION: {
+            const HGDIOBJ brush = object(1);
+            if (!brush || GetObjectType(brush) != OBJ_BRUSH)
+                return;
+            if (record.type == META_FILLREGION)
+                return PaintRegion(m_dc, rgn, PATCOPY, brush);
+            if (words < 4)
+                return;
+            const tagPOINT width = DeviceDistance(record.Param(3), record.Param(2));
+            if (const HRGN frame = FrameOfRegion(rgn, std::max(std::abs(width.x), 1), std::max(std::abs(width.y), 1))) {
+                PaintRegion(m_dc, frame, PATCOPY, brush);
+                DeleteObject(frame);
+            }
+            return;
+        }
+        default: return;
+    }
 }
 
 void WmfPlayer::PlayClip(const Record& record) {
@@ -476,7 +576,17 @@ void WmfPlayer::Play(const Record& record) {
         case META_STRETCHDIB:
         case META_DIBSTRETCHBLT:
         case META_DIBBITBLT:
-        case META_SETDIBTODEV: return PlayBitmap(record);
+        case META_SETDIBTODEV:
+        case META_BITBLT:
+        case META_STRETCHBLT: return PlayBitmap(record);
+        case META_FILLREGION:
+        case META_FRAMEREGION:
+        case META_INVERTREGION:
+        case META_PAINTREGION: return PlayRegion(record);
+        case META_OFFSETCLIPRGN:
+            if (words >= 2)
+                m_clip.Offset(DeviceDistance(second, first));
+            return;
         default: return PlayShape(record);
     }
 }

@@ -221,6 +221,10 @@ inline constexpr uint8_t PT_LINETO = 0x02;
 inline constexpr uint8_t PT_BEZIERTO = 0x04;
 inline constexpr uint8_t PT_MOVETO = 0x06;
 inline constexpr uint32_t GDI_ERROR = 0xFFFFFFFF;
+inline constexpr uint32_t GRADIENT_FILL_RECT_H = 0;
+inline constexpr uint32_t GRADIENT_FILL_RECT_V = 1;
+inline constexpr uint32_t GRADIENT_FILL_TRIANGLE = 2;
+inline constexpr uint8_t AC_SRC_ALPHA = 0x01;  ///< In the last byte of a blend function: the source has alpha.
 
 // Enhanced-metafile layouts. Every record starts with `EMR`; arrays that follow a record are read with
 // `Record::Array` at the offset given.
