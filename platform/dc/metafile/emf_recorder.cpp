@@ -28,8 +28,11 @@ bool Fits16(tagPOINT point) {
 struct Selection {
     /// Held, so that an object made later at the same address is not taken for the one written.
     std::shared_ptr<const void> object;
-    int64_t detail = 0;  ///< What else it was made from, such as a pen's width in pixels.
-    uint32_t index = 0;  ///< 0 for a stock object.
+    int64_t detail = 0;     ///< What else it was made from, such as a pen's width in pixels.
+    uint32_t index = 0;     ///< 0 for a stock object.
+    uint32_t selected = 0;  ///< What the selecting record names.
+    /// After a restore: the reader should have it selected, but some readers bring back no objects.
+    bool selectAgain = false;
 };
 
 /// What the file's reader has in force, and what a saved state of it brings back.
@@ -100,6 +103,14 @@ private:
     void SyncPen(const State& state);
     void SyncBrush(const State& state);
     void SyncFont(const LOGFONTW& font);
+    /// Whether the selection is of the object, selecting it again where a restore left that in doubt.
+    bool StillSelected(Selection& selection, const void* object, int64_t detail) {
+        if (selection.object.get() != object || selection.detail != detail)
+            return false;
+        if (std::exchange(selection.selectAgain, false))
+            Emit(EMR_SELECTOBJECT, selection.selected);
+        return true;
+    }
     /// Selects what the record before it made, and deletes what that displaces.
     void Select(Selection& selection, std::shared_ptr<const void> object, int64_t detail, uint32_t index,
                 std::optional<uint32_t> stock = std::nullopt);
@@ -191,14 +202,14 @@ void EmfRecorder::Select(Selection& selection, std::shared_ptr<const void> objec
         Emit(EMR_DELETEOBJECT, selection.index);
         m_usedIndices[selection.index] = false;
     }
-    selection = {std::move(object), detail, stock ? 0 : index};
+    selection = {std::move(object), detail, stock ? 0 : index, stock ? kStockObjectFlag | *stock : index};
 }
 
 void EmfRecorder::SyncPen(const State& state) {
     const Pen& pen = *state.pen;
     const bool geometric = pen.type == OBJ_EXTPEN && (pen.record.lopnStyle & PS_GEOMETRIC);
     const auto width = pen.type == OBJ_EXTPEN && !geometric ? 1 : Saturate<int32_t>(Round(state.PenWidth()));
-    if (m_written.pen.object.get() == &pen && m_written.pen.detail == width)
+    if (StillSelected(m_written.pen, &pen, width))
         return;
     if (const auto stock = StockIndexOf(pen))
         return Select(m_written.pen, state.pen, width, 0, stock);
@@ -222,7 +233,7 @@ void EmfRecorder::SyncPen(const State& state) {
 
 void EmfRecorder::SyncBrush(const State& state) {
     const Brush& brush = *state.brush;
-    if (m_written.brush.object.get() == &brush)
+    if (StillSelected(m_written.brush, &brush, 0))
         return;
     if (const auto stock = StockIndexOf(brush))
         return Select(m_written.brush, state.brush, 0, 0, stock);
@@ -244,7 +255,7 @@ void EmfRecorder::SyncBrush(const State& state) {
 }
 
 void EmfRecorder::SyncFont(const LOGFONTW& font) {
-    if (m_written.fontRecord == font)
+    if (m_written.fontRecord == font && StillSelected(m_written.font, nullptr, 0))
         return;
     m_written.fontRecord = font;
     const uint32_t index = NewIndex();
@@ -455,6 +466,14 @@ void EmfRecorder::Restored(int count) {
         held.insert(held.end(), {m_saved[i].pen.index, m_saved[i].brush.index, m_saved[i].font.index});
     m_written = std::move(m_saved[m_saved.size() - back]);
     m_saved.resize(m_saved.size() - back);
+    // The reader has the saved state back; what it holds is written again before it is used, for readers that
+    // restore only part of it.
+    for (Selection* selection : {&m_written.pen, &m_written.brush, &m_written.font})
+        selection->selectAgain = selection->object != nullptr || selection->index != 0;
+    for (uint32_t* mode :
+         {&m_written.fillMode, &m_written.mixMode, &m_written.backgroundMode, &m_written.backgroundColor,
+          &m_written.textColor, &m_written.stretchMode, &m_written.textAlignment})
+        *mode = UINT32_MAX;
     std::ranges::sort(held);
     held.erase(std::unique(held.begin(), held.end()), held.end());
     for (const uint32_t index : held) {

@@ -2,8 +2,8 @@
 // played onto each kind of target, against pixels drawn directly.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <ft2build.h>
+#include <cstring>
 #include FT_FREETYPE_H
 #include <vector>
 
@@ -18,8 +18,8 @@
 
 namespace {
 
-using support::PixelDevice;
 using support::Picture;
+using support::PixelDevice;
 using support::Rgba;
 using Bytes = std::vector<uint8_t>;
 
@@ -515,8 +515,8 @@ private:
 
 /// A region of one rectangle as a record's words.
 std::vector<int32_t> Region16(const tagRECT& rect) {
-    return {0, 6, 0, 0, 0, 1, 2, rect.left, rect.top, rect.right, rect.bottom,
-            2, rect.top, rect.bottom, rect.left, rect.right, 2};
+    return {0,          6,           0, 0,        0,           1,         2,          rect.left, rect.top,
+            rect.right, rect.bottom, 2, rect.top, rect.bottom, rect.left, rect.right, 2};
 }
 
 /// The words of bytes, low byte first.
@@ -552,12 +552,12 @@ TEST(MetafileRecords, ClassicRegionsDeviceBitmapsAndPatternBrushesOnEveryTarget)
     WmfFile file;
     file.Add(META_SETTEXTCOLOR, {kGreen & 0xFFFF, kGreen >> 16});
     file.Add(META_SETBKCOLOR, {kYellow & 0xFFFF, kYellow >> 16});
-    file.Add(META_CREATEBRUSHINDIRECT, {BS_SOLID, kRed & 0xFFFF, kRed >> 16, 0});       // 0
-    file.Add(META_CREATEBRUSHINDIRECT, {BS_SOLID, kBlue & 0xFFFF, kBlue >> 16, 0});     // 1
-    file.Add(META_CREATEREGION, Region16({4, 4, 20, 12}));                              // 2
-    file.Add(META_CREATEREGION, Region16({30, 4, 40, 14}));                             // 3
-    file.Add(META_CREATEREGION, Region16({50, 4, 70, 20}));                             // 4
-    file.Add(META_CREATEREGION, Region16({8, 8, 34, 10}));                              // 5
+    file.Add(META_CREATEBRUSHINDIRECT, {BS_SOLID, kRed & 0xFFFF, kRed >> 16, 0});    // 0
+    file.Add(META_CREATEBRUSHINDIRECT, {BS_SOLID, kBlue & 0xFFFF, kBlue >> 16, 0});  // 1
+    file.Add(META_CREATEREGION, Region16({4, 4, 20, 12}));                           // 2
+    file.Add(META_CREATEREGION, Region16({30, 4, 40, 14}));                          // 3
+    file.Add(META_CREATEREGION, Region16({50, 4, 70, 20}));                          // 4
+    file.Add(META_CREATEREGION, Region16({8, 8, 34, 10}));                           // 5
     file.Add(META_FILLREGION, {2, 0});
     file.Add(META_SELECTOBJECT, {1});
     file.Add(META_PAINTREGION, {3});
