@@ -661,6 +661,19 @@ TEST(Metafile, ClassicRecordingGivesTheWindowOfWhatWasDrawn) {
     SetPixel(dc, 70, 45, kRed);
     const HMETAFILE wmf = CloseMetaFile(dc);
     EXPECT_EQ(WindowOf(wmf), (tagRECT{20, 10, 71, 46}));
+    // Another reader sizes the picture by it, and shows the drawing from its corner.
+    const std::string base = support::OutputPath("Metafile.Window.");
+    DeleteMetaFile(CopyMetaFileW(wmf, TamUtils::DataEncoding::Utf8Decode(base + "wmf").c_str()));
+    if (RunCommand("command -v wmf2svg rsvg-convert pngtopnm >/dev/null")) {
+        ASSERT_TRUE(RunCommand("wmf2svg -o " + base + "svg " + base + "wmf"));
+        ASSERT_TRUE(RunCommand("rsvg-convert -b white -w 51 -h 36 -o " + base + "png " + base + "svg"));
+        ASSERT_TRUE(RunCommand("pngtopnm " + base + "png > " + base + "ppm"));
+        const support::Picture shown = ReadPpm(base + "ppm");
+        ASSERT_EQ(shown.width, 51);
+        // Rows of a picture count from the bottom.
+        EXPECT_EQ(shown.At(20, 35 - 15), (support::Rgba{0, 0, 0}));
+        EXPECT_EQ(shown.At(45, 35 - 5), (support::Rgba{255, 255, 255}));
+    }
     const HMETAFILE nothing = CloseMetaFile(CreateMetaFileW());
     const auto empty = WindowOf(nothing);
     ASSERT_TRUE(empty);
