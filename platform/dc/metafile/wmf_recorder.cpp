@@ -24,7 +24,8 @@ int16_t Clamp16(int64_t value) {
 
 /// An object of the file and what it was made from.
 struct Slot {
-    const void* object = nullptr;
+    /// Held, so that an object made later at the same address is not taken for the one written.
+    std::shared_ptr<const void> object;
     int64_t detail = 0;
     int index = -1;  ///< -1 before the first.
 
@@ -48,6 +49,7 @@ struct Written {
 
 /// Stands for the pens and brushes that draw nothing.
 constexpr char kNothing = 0;
+const std::shared_ptr<const void> kNothingHeld(&kNothing, [](const void*) {});
 
 class WmfRecorder final : public Recorder {
 public:
@@ -106,7 +108,7 @@ private:
     void SyncFont(const LOGFONTW& font);
     /// Takes the lowest free slot, as the reader does.
     int NewSlot();
-    void Select(Slot& slot, const void* object, int64_t detail, int index);
+    void Select(Slot& slot, std::shared_ptr<const void> object, int64_t detail, int index);
     void Delete(int index);
     void WritePolygons(std::span<const std::vector<tagPOINT>> polygons);
     /// Text that the format cannot name, as the shapes of its glyphs.
@@ -128,8 +130,8 @@ private:
     uint32_t m_largest = 0;
     std::vector<bool> m_usedSlots;
     Written m_written;
-    std::optional<Written> m_saved;  ///< Of the save that a clip is set in.
-    const Clip* m_clip = nullptr;
+    std::optional<Written> m_saved;      ///< Of the save that a clip is set in.
+    std::shared_ptr<const Clip> m_clip;  ///< Held for the same reason.
 };
 
 int WmfRecorder::NewSlot() {
@@ -147,14 +149,14 @@ void WmfRecorder::Delete(int index) {
     m_usedSlots[static_cast<size_t>(index)] = false;
 }
 
-void WmfRecorder::Select(Slot& slot, const void* object, int64_t detail, int index) {
+void WmfRecorder::Select(Slot& slot, std::shared_ptr<const void> object, int64_t detail, int index) {
     Emit(META_SELECTOBJECT, index);
     // An object that a saved state holds stays until the state is restored.
     const bool kept = m_saved && (slot.index == m_saved->pen.index || slot.index == m_saved->brush.index ||
                                   slot.index == m_saved->font.index);
     if (slot.index >= 0 && !kept)
         Delete(slot.index);
-    slot = {object, detail, index};
+    slot = {std::move(object), detail, index};
 }
 
 void WmfRecorder::SyncModes(const State& state) {
@@ -166,10 +168,10 @@ void WmfRecorder::SyncModes(const State& state) {
 }
 
 void WmfRecorder::SyncClip(const State& state) {
-    const Clip* clip = state.clip.get();
-    if (clip == m_clip)
+    if (state.clip == m_clip)
         return;
-    m_clip = clip;
+    m_clip = state.clip;
+    const Clip* clip = m_clip.get();
     if (m_saved) {
         Emit(META_RESTOREDC, -1);
         // What was made inside the save and is selected now goes with it.
@@ -208,7 +210,7 @@ void WmfRecorder::SyncClip(const State& state) {
 void WmfRecorder::SyncPen(const State& state, bool stroke) {
     const Pen* pen = stroke ? state.pen.get() : nullptr;
     const int32_t width = pen ? Saturate<int32_t>(Round(state.PenWidth())) : 0;
-    const void* object = pen ? static_cast<const void*>(pen) : &kNothing;
+    const std::shared_ptr<const void> object = pen ? std::shared_ptr<const void>(state.pen) : kNothingHeld;
     if (m_written.pen.object == object && m_written.pen.detail == width)
         return;
     const int index = NewSlot();
@@ -222,7 +224,7 @@ void WmfRecorder::SyncPen(const State& state, bool stroke) {
 
 void WmfRecorder::SyncBrush(const State& state, bool fill) {
     const Brush* brush = fill ? state.brush.get() : nullptr;
-    const void* object = brush ? static_cast<const void*>(brush) : &kNothing;
+    const std::shared_ptr<const void> object = brush ? std::shared_ptr<const void>(state.brush) : kNothingHeld;
     if (m_written.brush.object == object)
         return;
     const int index = NewSlot();

@@ -815,3 +815,37 @@ TEST(Metafile, MalformedAndTruncatedFilesEndSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Metafile, RecordersWriteEachNewObjectAndClipThoughItTakesADeletedOnesPlace) {
+    // Each brush and clip is made where the one before was freed, as an allocator may place it.
+    const auto draw = [](HDC dc) {
+        SelectObject(dc, GetStockObject(NULL_PEN));
+        for (int i = 0; i < 6; ++i) {
+            const HBRUSH brush = CreateSolidBrush(RGB(40 * i, 255 - 40 * i, 0));
+            SelectObject(dc, brush);
+            const HRGN clip = CreateRectRgn(10 * i, 0, 10 * i + 5, 72);
+            SelectClipRgn(dc, clip);
+            DeleteObject(clip);
+            Rectangle(dc, 0, 10 * i, 90, 10 * i + 8);
+            SelectObject(dc, GetStockObject(WHITE_BRUSH));
+            SelectClipRgn(dc, nullptr);
+            DeleteObject(brush);
+        }
+    };
+    PixelDevice direct(kWidth, kHeight);
+    draw(direct.handle());
+    const HDC enhanced = CreateEnhMetaFileW(nullptr, &kFrame, {});
+    draw(enhanced);
+    const HENHMETAFILE emf = CloseEnhMetaFile(enhanced);
+    const HDC classic = CreateMetaFileW();
+    draw(classic);
+    const HMETAFILE wmf = CloseMetaFile(classic);
+    EXPECT_TRUE(support::PicturesMatch(Played(emf), direct.picture()));
+    EXPECT_TRUE(support::PicturesMatch(Played(wmf), direct.picture()));
+    DeleteEnhMetaFile(emf);
+    DeleteMetaFile(wmf);
+}
+
+}  // namespace
