@@ -25,6 +25,7 @@ struct Page {
     Vector2d viewportOrigin{0, 0};
     Vector2d viewportExtent{1, 1};
     MATRIX world;
+    bool clockwise = false;  ///< Which way arcs run from their start to their end.
 };
 
 MATRIX MatrixOf(const XFORM& form) {
@@ -908,6 +909,9 @@ void EmfPlayer::PlayText(const Record& record) {
         advances.clear();
     }
     const tagPOINT origin = Map(run.ptlReference);
+    const bool boxed =
+        (run.fOptions & (ETO_OPAQUE | ETO_CLIPPED)) && run.rcl.left < run.rcl.right && run.rcl.top < run.rcl.bottom;
+    const TextBox box(m_dc, run.fOptions, boxed ? MapRects(std::span(&run.rcl, 1)) : nullptr);
     // The glyph numbers go to the font as they are.
     MappedContext(m_dc).TextOut(origin, units, advances, glyphIndices);
 }
@@ -957,7 +961,11 @@ void EmfPlayer::PlayShape(const Record& record) {
             const ArcShape shape = record.type == EMR_CHORD ? ArcShape::Chord
                                    : record.type == EMR_PIE ? ArcShape::Pie
                                                             : ArcShape::Arc;
-            const auto points = ArcPoints(arc.rclBox, arc.ptlStart, arc.ptlEnd, shape);
+            // Clockwise from the start is anticlockwise from the end.
+            auto points = m_page.clockwise ? ArcPoints(arc.rclBox, arc.ptlEnd, arc.ptlStart, shape)
+                                           : ArcPoints(arc.rclBox, arc.ptlStart, arc.ptlEnd, shape);
+            if (m_page.clockwise && shape == ArcShape::Arc)
+                std::ranges::reverse(points);
             if (record.type == EMR_ARCTO) {
                 for (const Vector2d point : points) {
                     m_position = Map(point);
@@ -1062,6 +1070,10 @@ void EmfPlayer::Play(const Record& record) {
         case EMR_SETBKMODE:
             if (hasValue)
                 SetBkMode(m_dc, mode);
+            return;
+        case EMR_SETARCDIRECTION:
+            if (hasValue)
+                m_page.clockwise = value.value == AD_CLOCKWISE;
             return;
         case EMR_SETPOLYFILLMODE:
             if (hasValue)

@@ -84,12 +84,14 @@ void PlaybackClip::Offset(tagPOINT by) {
     DeleteObject(clip);
 }
 
-InsideRegion::InsideRegion(HDC dc, HRGN region) : m_dc(dc), m_level(SaveDC(dc)) {
-    SetMapMode(dc, MM_TEXT);
-    SetWindowOrgEx(dc, 0, 0);
-    SetViewportOrgEx(dc, 0, 0);
-    SetWindowExtEx(dc, 1, 1);
-    SetViewportExtEx(dc, 1, 1);
+InsideRegion::InsideRegion(HDC dc, HRGN region, bool keepUnits) : m_dc(dc), m_level(SaveDC(dc)) {
+    if (!keepUnits) {
+        SetMapMode(dc, MM_TEXT);
+        SetWindowOrgEx(dc, 0, 0);
+        SetViewportOrgEx(dc, 0, 0);
+        SetWindowExtEx(dc, 1, 1);
+        SetViewportExtEx(dc, 1, 1);
+    }
     const HRGN clip = CreateRectRgn(0, 0, 0, 0);
     if (GetClipRgn(dc, clip) == 1)
         CombineRgn(clip, clip, region, RGN_AND);
@@ -131,6 +133,24 @@ void PaintRegion(HDC dc, HRGN region, uint32_t operation, HGDIOBJ brush) {
     if (brush)
         SelectObject(dc, brush);
     StretchBlt(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, nullptr, 0, 0, 0, 0, operation);
+}
+
+TextBox::TextBox(HDC dc, uint32_t options, HRGN region) : m_region(region) {
+    if (!region)
+        return;
+    // The box is filled in the background colour whatever the background mode, and the text may be cut to it.
+    if (options & ETO_OPAQUE) {
+        const HBRUSH brush = CreateSolidBrush(GetBkColor(dc));
+        PaintRegion(dc, region, PATCOPY, brush);
+        DeleteObject(brush);
+    }
+    if (options & ETO_CLIPPED)
+        m_inside.emplace(dc, region, true);
+}
+
+TextBox::~TextBox() {
+    m_inside.reset();
+    DeleteObject(m_region);
 }
 
 std::optional<tagRECT> ComputedBox(HDC dc, std::span<const TamMath::Vector2d> devicePoints) {

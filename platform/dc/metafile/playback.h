@@ -51,11 +51,11 @@ std::vector<TamMath::Vector2d> ArcPoints(const tagRECT& box, tagPOINT start, tag
 /// A rectangle with its corners rounded by quarter ellipses of the size given.
 std::vector<TamMath::Vector2d> RoundRectPoints(const tagRECT& box, tagSIZE corner);
 
-/// For the span of drawing that it lasts, the context draws in device pixels and only inside `region` (in device
-/// pixels too) as far as its clip lets it.
+/// For the span of drawing that it lasts, the context draws only inside `region`, in device pixels, as far as its clip
+/// lets it; in device pixels too, unless it is asked to keep its units.
 class InsideRegion {
 public:
-    InsideRegion(HDC dc, HRGN region);
+    InsideRegion(HDC dc, HRGN region, bool keepUnits = false);
     InsideRegion(const InsideRegion&) = delete;
     InsideRegion& operator=(const InsideRegion&) = delete;
     ~InsideRegion();
@@ -71,6 +71,19 @@ HRGN FrameOfRegion(HRGN region, int32_t width, int32_t height);
 /// Paints a region in device pixels by an operation that reads no source, with `brush`, or the selected brush when
 /// that is null.
 void PaintRegion(HDC dc, HRGN region, uint32_t operation, HGDIOBJ brush);
+
+/// The background box and clip of a text record's options, as a region in device pixels; null without them.
+class TextBox {
+public:
+    TextBox(HDC dc, uint32_t options, HRGN region);
+    TextBox(const TextBox&) = delete;
+    TextBox& operator=(const TextBox&) = delete;
+    ~TextBox();
+
+private:
+    HRGN m_region;
+    std::optional<InsideRegion> m_inside;
+};
 
 /// The most pixels that a player computes for one record; a record that asks for more draws nothing.
 inline constexpr int64_t kMostComputedPixels = int64_t{1} << 24;

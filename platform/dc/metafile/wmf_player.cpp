@@ -405,6 +405,8 @@ void WmfPlayer::PlayText(const Record& record) {
     tagPOINT origin{};
     std::span<const uint8_t> bytes;
     std::vector<int16_t> advances;
+    uint16_t options = 0;
+    std::optional<tagRECT> box;  // In device pixels.
     if (record.type == META_TEXTOUT) {
         const size_t count = words ? record.UParam(0) : 0;
         const size_t wordsOfText = (count + 1) / 2;
@@ -417,7 +419,14 @@ void WmfPlayer::PlayText(const Record& record) {
             return;
         origin = {record.Param(1), record.Param(0)};
         const size_t count = record.UParam(2);
-        const uint16_t options = record.UParam(3);
+        options = record.UParam(3);
+        if ((options & (ETO_OPAQUE | ETO_CLIPPED)) && words >= 8) {
+            std::array<tagPOINT, 2> corners{tagPOINT{record.Param(4), record.Param(5)},
+                                            tagPOINT{record.Param(6), record.Param(7)}};
+            LPtoDP(m_dc, corners);
+            box = tagRECT{std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
+                          std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y)};
+        }
         const size_t textAt = kMetaParameters + 8 + ((options & (ETO_OPAQUE | ETO_CLIPPED)) ? 8 : 0);
         bytes = record.Part(textAt, count);
         if (bytes.size() != count)
@@ -450,6 +459,8 @@ void WmfPlayer::PlayText(const Record& record) {
     }
     if (advances.empty())
         unitAdvances.clear();
+    const bool boxed = box && box->left < box->right && box->top < box->bottom;
+    const TextBox cut(m_dc, options, boxed ? RegionOf(std::span(&*box, 1)) : nullptr);
     ExtTextOutW(m_dc, origin.x, origin.y, units, unitAdvances);
 }
 

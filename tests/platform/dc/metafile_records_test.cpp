@@ -623,3 +623,101 @@ TEST(MetafileRecords, ClassicRegionsDeviceBitmapsAndPatternBrushesOnEveryTarget)
 }
 
 }  // namespace
+
+namespace {
+
+HENHMETAFILE Pie(tagPOINT start, tagPOINT end, bool clockwise) {
+    EmfFile file;
+    AddBrush(file, 1, kBlue);
+    file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, 1});
+    file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, kStockObjectFlag | NULL_PEN});
+    if (clockwise)
+        file.Add(EMR_SETARCDIRECTION, EMRSETARCDIRECTION{{}, AD_CLOCKWISE});
+    file.Add(EMR_PIE, EMRARC{{}, {10, 10, 60, 60}, start, end});
+    return file.Close();
+}
+
+TEST(MetafileRecords, ArcsRunClockwiseWhenTheDirectionSaysSo) {
+    const tagPOINT right{60, 35}, top{35, 10};
+    const HENHMETAFILE clockwise = Pie(right, top, true);
+    const HENHMETAFILE swapped = Pie(top, right, false);
+    const HENHMETAFILE anticlockwise = Pie(right, top, false);
+    const Picture shown = PlayedOnto(Onto::Pixels, clockwise);
+    EXPECT_TRUE(support::PicturesMatch(shown, PlayedOnto(Onto::Pixels, swapped)));
+    // Three quarters of the disc, not the one quarter from the right round to the top.
+    EXPECT_EQ(shown.At(20, kHeight - 1 - 45), (Rgba{0, 0, 255}));
+    EXPECT_EQ(shown.At(50, kHeight - 1 - 20), (Rgba{255, 255, 255}));
+    EXPECT_EQ(PlayedOnto(Onto::Pixels, anticlockwise).At(50, kHeight - 1 - 20), (Rgba{0, 0, 255}));
+    for (const HENHMETAFILE metafile : {clockwise, swapped, anticlockwise})
+        DeleteEnhMetaFile(metafile);
+}
+
+TEST(MetafileRecords, TextFillsAndKeepsToTheBoxOfItsOptions) {
+    support::UseFixedFonts();
+    LOGFONTW font;
+    font.lfHeight = -30;
+    std::ranges::copy(support::kSansFont, font.lfFaceName.begin());
+    constexpr tagRECT kBox{12, 20, 40, 44};
+
+    PixelDevice direct(kWidth, kHeight);
+    const HDC dc = direct.handle();
+    const HFONT made = CreateFontIndirectW(font);
+    SelectObject(dc, made);
+    TEXTMETRICW metrics;
+    if (!GetTextMetricsW(dc, metrics))
+        GTEST_SKIP() << "No fonts";
+    Block(dc, kYellow, kBox.left, kBox.top, kBox.right - kBox.left, kBox.bottom - kBox.top);
+    const HRGN clip = CreateRectRgn(kBox.left, kBox.top, kBox.right, kBox.bottom);
+    SelectClipRgn(dc, clip);
+    DeleteObject(clip);
+    SetTextColor(dc, kBlue);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextAlign(dc, TA_BASELINE);
+    ExtTextOutW(dc, 6, 40, u"WM");
+    SelectClipRgn(dc, nullptr);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(made);
+
+    EmfFile file;
+    file.Add(EMR_EXTCREATEFONTINDIRECTW, EMREXTCREATEFONTINDIRECTW{{}, 1, font});
+    file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, 1});
+    file.Add(EMR_SETTEXTCOLOR, EMRSETTEXTCOLOR{{}, kBlue});
+    file.Add(EMR_SETBKCOLOR, EMRSETBKCOLOR{{}, kYellow});
+    file.Add(EMR_SETBKMODE, EMRSETBKMODE{{}, TRANSPARENT});
+    file.Add(EMR_SETTEXTALIGN, EMRSETTEXTALIGN{{}, TA_BASELINE});
+    EMREXTTEXTOUTW text{};
+    text.iGraphicsMode = GM_COMPATIBLE;
+    text.emrtext = {{6, 40}, 2, sizeof text, ETO_OPAQUE | ETO_CLIPPED, kBox, 0};
+    Bytes units;
+    for (const char16_t unit : std::u16string_view(u"WM"))
+        Append(units, static_cast<uint16_t>(unit));
+    file.Add(EMR_EXTTEXTOUTW, text, units);
+    const HENHMETAFILE emf = file.Close();
+
+    WmfFile classic;
+    // The head of nine words, then the face name.
+    std::vector<int32_t> face(9);
+    face[0] = font.lfHeight & 0xFFFF;
+    const std::string name = "Liberation Sans";
+    std::vector<uint8_t> nameBytes(name.begin(), name.end());
+    nameBytes.resize(32);
+    for (const int32_t word : Words(nameBytes))
+        face.push_back(word);
+    classic.Add(META_CREATEFONTINDIRECT, face);
+    classic.Add(META_SELECTOBJECT, {0});
+    classic.Add(META_SETTEXTCOLOR, {kBlue & 0xFFFF, kBlue >> 16});
+    classic.Add(META_SETBKCOLOR, {kYellow & 0xFFFF, kYellow >> 16});
+    classic.Add(META_SETBKMODE, {TRANSPARENT});
+    classic.Add(META_SETTEXTALIGN, {TA_BASELINE});
+    classic.Add(META_EXTTEXTOUT,
+                {40, 6, 2, ETO_OPAQUE | ETO_CLIPPED, kBox.left, kBox.top, kBox.right, kBox.bottom, 'W' | 'M' << 8});
+    const HMETAFILE wmf = classic.Close(1);
+
+    EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Pixels, emf), direct.picture()));
+    EXPECT_TRUE(support::PicturesMatch(ClassicPlayedOnto(Onto::Pixels, wmf), direct.picture()));
+    EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Enhanced, emf), direct.picture()));
+    DeleteEnhMetaFile(emf);
+    DeleteMetaFile(wmf);
+}
+
+}  // namespace
