@@ -1102,6 +1102,7 @@ void EmfPlayer::Play(const Record& record) {
         case EMR_BEGINPATH: BeginPath(m_dc); return;
         case EMR_ENDPATH: EndPath(m_dc); return;
         case EMR_CLOSEFIGURE: CloseFigure(m_dc); return;
+        case EMR_ABORTPATH: AbortPath(m_dc); return;
         case EMR_FILLPATH: FillPath(m_dc); return;
         case EMR_STROKEPATH: StrokePath(m_dc); return;
         case EMR_STROKEANDFILLPATH: StrokeAndFillPath(m_dc); return;

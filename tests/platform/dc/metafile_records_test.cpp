@@ -721,3 +721,24 @@ TEST(MetafileRecords, TextFillsAndKeepsToTheBoxOfItsOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MetafileRecords, AnAbortedPathIsDroppedAndWhatFollowsIsDrawn) {
+    EmfFile file;
+    AddBrush(file, 1, kRed);
+    file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, 1});
+    file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, kStockObjectFlag | NULL_PEN});
+    file.Add(EMR_BEGINPATH, EMR{});
+    file.Add(EMR_RECTANGLE, EMRRECT{{}, {0, 0, 50, 50}});
+    file.Add(EMR_ABORTPATH, EMR{});
+    file.Add(EMR_RECTANGLE, EMRRECT{{}, {10, 10, 20, 20}});
+    file.Add(EMR_FILLPATH, EMRRECT{{}, {0, 0, 50, 50}});
+    const HENHMETAFILE metafile = file.Close();
+    PixelDevice direct(kWidth, kHeight);
+    Block(direct.handle(), kRed, 10, 10, 10, 10);
+    EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Pixels, metafile), direct.picture()));
+    DeleteEnhMetaFile(metafile);
+}
+
+}  // namespace
