@@ -195,6 +195,24 @@ Picture PlayedOnto(Onto onto, HENHMETAFILE metafile) {
     return device.picture();
 }
 
+/// The whole picture in one colour, through the brush of index 1.
+void AddGround(EmfFile& file, COLORREF color) {
+    AddBrush(file, 1, color);
+    file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, 1});
+    EMRBITBLT ground{};
+    ground.cxDest = kWidth;
+    ground.cyDest = kHeight;
+    ground.dwRop = PATCOPY;
+    file.Add(EMR_BITBLT, ground);
+}
+
+void ExpectOnEveryTarget(HENHMETAFILE metafile, const Picture& expected) {
+    for (const Onto onto : {Onto::Pixels, Onto::Enhanced, Onto::Classic}) {
+        SCOPED_TRACE(static_cast<int>(onto));
+        EXPECT_TRUE(support::PicturesMatch(PlayedOnto(onto, metafile), expected));
+    }
+}
+
 /// Fills with a brush of the colour, directly.
 void Block(HDC dc, COLORREF color, int32_t x, int32_t y, int32_t width, int32_t height) {
     const HBRUSH brush = CreateSolidBrush(color);
@@ -240,22 +258,13 @@ TEST(MetafileRecords, RegionsArePaintedAndTheClipMovesOnEveryTarget) {
     StretchBlt(dc, 8, 8, 26, 2, nullptr, 0, 0, 0, 0, DSTINVERT);
     Block(dc, kRed, 10, 35, 20, 10);
 
-    for (const Onto onto : {Onto::Pixels, Onto::Enhanced, Onto::Classic}) {
-        SCOPED_TRACE(static_cast<int>(onto));
-        EXPECT_TRUE(support::PicturesMatch(PlayedOnto(onto, metafile), direct.picture()));
-    }
+    ExpectOnEveryTarget(metafile, direct.picture());
     DeleteEnhMetaFile(metafile);
 }
 
 TEST(MetafileRecords, BlitsThroughMasksTransparencyParallelogramsAndGradientsOnEveryTarget) {
     EmfFile file;
-    AddBrush(file, 1, kYellow);
-    file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, 1});
-    EMRBITBLT ground{};
-    ground.cxDest = kWidth;
-    ground.cyDest = kHeight;
-    ground.dwRop = PATCOPY;
-    file.Add(EMR_BITBLT, ground);
+    AddGround(file, kYellow);
 
     // Green is the transparent colour of a source of four pixels, stretched ten times.
     const Dib quarters = MakeDib(2, 2, 24, {0xFF0000, 0x00A000, 0x0000FF, 0xFFFFFF});
@@ -337,22 +346,13 @@ TEST(MetafileRecords, BlitsThroughMasksTransparencyParallelogramsAndGradientsOnE
     SelectObject(dc, pen);
     DeleteObject(green);
 
-    for (const Onto onto : {Onto::Pixels, Onto::Enhanced, Onto::Classic}) {
-        SCOPED_TRACE(static_cast<int>(onto));
-        EXPECT_TRUE(support::PicturesMatch(PlayedOnto(onto, metafile), direct.picture()));
-    }
+    ExpectOnEveryTarget(metafile, direct.picture());
     DeleteEnhMetaFile(metafile);
 }
 
 TEST(MetafileRecords, AlphaBlendsOverPixelsAndKeepsTheOpaqueHalfOnRecorders) {
     EmfFile file;
-    AddBrush(file, 1, kYellow);
-    file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, 1});
-    EMRBITBLT ground{};
-    ground.cxDest = kWidth;
-    ground.cyDest = kHeight;
-    ground.dwRop = PATCOPY;
-    file.Add(EMR_BITBLT, ground);
+    AddGround(file, kYellow);
     // Red at a constant half; then half-red premultiplied beside a pixel of no alpha at all.
     EMRALPHABLEND constant{};
     constant.xDest = 10;
