@@ -90,6 +90,10 @@ private:
         return slot ? *slot : nullptr;
     }
     void PlayText(const Record& record);
+    void PlaySmallText(const Record& record);
+    /// Text at a point of the metafile's units, with advances in them or none, and the box of its options.
+    void DrawText(tagPOINT reference, std::u16string_view units, std::vector<int32_t> advances, uint32_t options,
+                  const tagRECT& box);
     void PlayShape(const Record& record);
     void Polygon(std::span<const Vector2d> points, bool closed);
 
@@ -901,19 +905,47 @@ void EmfPlayer::PlayText(const Record& record) {
             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), m_codePage);
     }
     std::vector<int32_t> advances;
-    if (run.offDx && record.Array(run.offDx, run.nChars, advances) && advances.size() == units.size()) {
-        const double scale = Scale().x;
-        for (int32_t& advance : advances)
-            advance = Saturate<int32_t>(Round(advance * scale));
-    } else {
+    if (!run.offDx || !record.Array(run.offDx, run.nChars, advances) || advances.size() != units.size())
         advances.clear();
+    DrawText(run.ptlReference, units, std::move(advances), run.fOptions, run.rcl);
+}
+
+void EmfPlayer::PlaySmallText(const Record& record) {
+    EMRSMALLTEXTOUT text;
+    if (!record.Read(text))
+        return;
+    tagRECT box{};
+    size_t at = sizeof text;
+    if (!(text.fOptions & ETO_NO_RECT)) {
+        if (!record.Read(box, at))
+            return;
+        at += sizeof box;
     }
-    const tagPOINT origin = Map(run.ptlReference);
-    const bool boxed =
-        (run.fOptions & (ETO_OPAQUE | ETO_CLIPPED)) && run.rcl.left < run.rcl.right && run.rcl.top < run.rcl.bottom;
-    const TextBox box(m_dc, run.fOptions, boxed ? MapRects(std::span(&run.rcl, 1)) : nullptr);
+    std::u16string units;
+    if (text.fOptions & ETO_SMALL_CHARS) {
+        // Each byte is the low half of a unit.
+        const std::span<const uint8_t> bytes = record.Part(at, text.nChars);
+        if (bytes.size() != text.nChars)
+            return;
+        units.assign(bytes.begin(), bytes.end());
+    } else {
+        std::vector<uint16_t> read;
+        if (!record.Array(at, text.nChars, read))
+            return;
+        units.assign(read.begin(), read.end());
+    }
+    DrawText(text.ptlReference, units, {}, text.fOptions, box);
+}
+
+void EmfPlayer::DrawText(tagPOINT reference, std::u16string_view units, std::vector<int32_t> advances, uint32_t options,
+                         const tagRECT& box) {
+    const double scale = Scale().x;
+    for (int32_t& advance : advances)
+        advance = Saturate<int32_t>(Round(advance * scale));
+    const bool boxed = (options & (ETO_OPAQUE | ETO_CLIPPED)) && box.left < box.right && box.top < box.bottom;
+    const TextBox cut(m_dc, options, boxed ? MapRects(std::span(&box, 1)) : nullptr);
     // The glyph numbers go to the font as they are.
-    MappedContext(m_dc).TextOut(origin, units, advances, glyphIndices);
+    MappedContext(m_dc).TextOut(Map(reference), units, advances, (options & ETO_GLYPH_INDEX) != 0);
 }
 
 void EmfPlayer::Polygon(std::span<const Vector2d> points, bool closed) {
@@ -1067,6 +1099,7 @@ void EmfPlayer::Play(const Record& record) {
         }
         case EMR_EXTTEXTOUTW:
         case EMR_EXTTEXTOUTA: return PlayText(record);
+        case EMR_SMALLTEXTOUT: return PlaySmallText(record);
         case EMR_SETBKMODE:
             if (hasValue)
                 SetBkMode(m_dc, mode);

@@ -691,8 +691,16 @@ TEST(MetafileRecords, TextFillsAndKeepsToTheBoxOfItsOptions) {
     Bytes units;
     for (const char16_t unit : std::u16string_view(u"WM"))
         Append(units, static_cast<uint16_t>(unit));
+    EmfFile small = file;
     file.Add(EMR_EXTTEXTOUTW, text, units);
     const HENHMETAFILE emf = file.Close();
+    // The short form: the rectangle, and a byte for each unit.
+    Bytes tail;
+    Append(tail, kBox);
+    tail.insert(tail.end(), {'W', 'M'});
+    small.Add(EMR_SMALLTEXTOUT,
+              EMRSMALLTEXTOUT{{}, {6, 40}, 2, ETO_OPAQUE | ETO_CLIPPED | ETO_SMALL_CHARS, GM_COMPATIBLE, 1, 1}, tail);
+    const HENHMETAFILE shortForm = small.Close();
 
     WmfFile classic;
     // The head of nine words, then the face name.
@@ -716,7 +724,9 @@ TEST(MetafileRecords, TextFillsAndKeepsToTheBoxOfItsOptions) {
     EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Pixels, emf), direct.picture()));
     EXPECT_TRUE(support::PicturesMatch(ClassicPlayedOnto(Onto::Pixels, wmf), direct.picture()));
     EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Enhanced, emf), direct.picture()));
+    EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Pixels, shortForm), direct.picture()));
     DeleteEnhMetaFile(emf);
+    DeleteEnhMetaFile(shortForm);
     DeleteMetaFile(wmf);
 }
 
