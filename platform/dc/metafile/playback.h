@@ -108,21 +108,34 @@ std::optional<tagRECT> ComputedBox(HDC dc, std::span<const TamMath::Vector2d> de
 /// Copies the pixels that are drawn onto the context.
 void DrawComputedPixels(HDC dc, const ComputedPixels& pixels);
 
-/// The region of those pixels that `inside` answers true for, row by row. Null for none.
+/// The region of those pixels that `inside` answers true for. Rows with the same runs share their rectangles. Null
+/// for none.
 template <typename Inside>
 HRGN RegionOfPixels(const tagRECT& box, Inside&& inside) {
     std::vector<tagRECT> rects;
+    std::vector<int32_t> runs, above;  // Left and right of each run of the row, and of the row before.
+    size_t band = 0;                   // Where the rectangles of the row before start.
     for (int32_t y = box.top; y < box.bottom; ++y) {
+        runs.clear();
         for (int32_t x = box.left; x < box.right;) {
             if (!inside(x, y)) {
                 ++x;
                 continue;
             }
-            const int32_t start = x;
+            runs.push_back(x);
             while (x < box.right && inside(x, y))
                 ++x;
-            rects.push_back({start, y, x, y + 1});
+            runs.push_back(x);
         }
+        if (!runs.empty() && runs == above) {
+            for (size_t i = band; i < rects.size(); ++i)
+                rects[i].bottom = y + 1;
+            continue;
+        }
+        band = rects.size();
+        for (size_t i = 0; i < runs.size(); i += 2)
+            rects.push_back({runs[i], y, runs[i + 1], y + 1});
+        above.swap(runs);
     }
     return RegionOf(rects);
 }
