@@ -76,6 +76,9 @@ private:
     void PlayBitmap(const Record& record);
     void Blit(const tagRECT& destination, const tagRECT& source, std::span<const uint8_t> info,
               std::span<const uint8_t> bits, uint32_t operation);
+    /// A bitmap that may hold only a band of its rows.
+    void PlayScans(const EMRSETDIBITSTODEVICE& blit, const tagRECT& destination, const tagRECT& source,
+                   std::span<const uint8_t> info, std::span<const uint8_t> bits);
     void PlayMaskBlt(const Record& record);
     void PlayComputed(const Record& record);
     void PlayGradient(const Record& record, ComputedPixels& pixels, const MATRIX& toLogical);
@@ -472,7 +475,7 @@ void EmfPlayer::PlayBitmap(const Record& record) {
             operation = SRCCOPY;
             info = record.Part(blit.offBmiSrc, blit.cbBmiSrc);
             bits = record.Part(blit.offBitsSrc, blit.cbBitsSrc);
-            break;
+            return PlayScans(blit, destination, source, info, bits);
         }
         case EMR_BITBLT:
         case EMR_STRETCHBLT: {
@@ -497,6 +500,34 @@ void EmfPlayer::PlayBitmap(const Record& record) {
         default: return;
     }
     Blit(destination, source, info, bits, operation);
+}
+
+void EmfPlayer::PlayScans(const EMRSETDIBITSTODEVICE& blit, const tagRECT& destination, const tagRECT& source,
+                          std::span<const uint8_t> info, std::span<const uint8_t> bits) {
+    BITMAPINFOHEADER header;
+    if (info.size() < sizeof header)
+        return;
+    std::memcpy(&header, info.data(), sizeof header);
+    const int64_t rows = std::abs(int64_t{header.biHeight});
+    if (blit.cScans == 0 || blit.cScans >= rows || header.biCompression != BI_RGB)
+        return Blit(destination, source, info, bits, SRCCOPY);
+
+    // The band holds the rows from the first scan on, counted from the first row in memory as the source's y is.
+    // A bottom-up bitmap shows its rows upwards from the destination's bottom, a top-down one downwards.
+    const int64_t first = std::max<int64_t>(blit.ySrc, blit.iStartScan);
+    const int64_t last = std::min<int64_t>(int64_t{blit.ySrc} + blit.cySrc, int64_t{blit.iStartScan} + blit.cScans);
+    if (first >= last)
+        return;
+    const bool bottomUp = header.biHeight > 0;
+    const int64_t top =
+        bottomUp ? int64_t{blit.yDest} + blit.cySrc - (last - blit.ySrc) : int64_t{blit.yDest} + (first - blit.ySrc);
+    std::vector<uint8_t> band(info.begin(), info.end());
+    header.biHeight = static_cast<int32_t>(bottomUp ? blit.cScans : -int64_t{blit.cScans});
+    header.biSizeImage = 0;
+    std::memcpy(band.data(), &header, sizeof header);
+    const auto height = static_cast<int32_t>(last - first);
+    Blit(EdgesOf(blit.xDest, Saturate<int32_t>(top), blit.cxSrc, height),
+         EdgesOf(blit.xSrc, static_cast<int32_t>(first - blit.iStartScan), blit.cxSrc, height), band, bits, SRCCOPY);
 }
 
 void EmfPlayer::Blit(const tagRECT& destination, const tagRECT& source, std::span<const uint8_t> info,

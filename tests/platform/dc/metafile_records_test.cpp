@@ -752,3 +752,33 @@ TEST(MetafileRecords, AnAbortedPathIsDroppedAndWhatFollowsIsDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MetafileRecords, ABitmapOfOneBandOfRowsLandsWhereTheyBelong) {
+    // Rows two and three of four, counted from the bottom: red above blue.
+    const Dib whole = MakeDib(
+        4, 4, 24,
+        {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, 0, 0, 0, 0, 0, 0, 0, 0});
+    const size_t stride = 12;
+    const Dib band{whole.info, Bytes(whole.bits.begin() + 2 * stride, whole.bits.end())};
+    EmfFile file;
+    EMRSETDIBITSTODEVICE blit{};
+    blit.xDest = 10;
+    blit.yDest = 10;
+    blit.cxSrc = 4;
+    blit.cySrc = 4;
+    blit.iStartScan = 2;
+    blit.cScans = 2;
+    const Bytes tail = Attach(blit, band);
+    file.Add(EMR_SETDIBITSTODEVICE, blit, tail);
+    const HENHMETAFILE metafile = file.Close();
+
+    PixelDevice direct(kWidth, kHeight);
+    Block(direct.handle(), kRed, 10, 10, 4, 1);
+    Block(direct.handle(), kBlue, 10, 11, 4, 1);
+    ExpectOnEveryTarget(metafile, direct.picture());
+    DeleteEnhMetaFile(metafile);
+}
+
+}  // namespace
