@@ -195,6 +195,28 @@ Picture PlayedOnto(Onto onto, HENHMETAFILE metafile) {
     return device.picture();
 }
 
+/// A stretching blit from a source of `source` pixels, whose record holds the value of `operation`.
+EMRSTRETCHBLT Stretch(int32_t x, int32_t y, int32_t width, int32_t height, tagSIZE source, uint32_t operation) {
+    EMRSTRETCHBLT blit{};
+    blit.xDest = x;
+    blit.yDest = y;
+    blit.cxDest = width;
+    blit.cyDest = height;
+    blit.cxSrc = source.cx;
+    blit.cySrc = source.cy;
+    blit.dwRop = operation;
+    return blit;
+}
+
+/// The fixed sans face at an em of `-height` pixels.
+LOGFONTW SansFont(int32_t height) {
+    support::UseFixedFonts();
+    LOGFONTW font;
+    font.lfHeight = height;
+    std::ranges::copy(support::kSansFont, font.lfFaceName.begin());
+    return font;
+}
+
 /// The whole picture in one colour, through the brush of index 1.
 void AddGround(EmfFile& file, COLORREF color) {
     AddBrush(file, 1, color);
@@ -268,14 +290,7 @@ TEST(MetafileRecords, BlitsThroughMasksTransparencyParallelogramsAndGradientsOnE
 
     // Green is the transparent colour of a source of four pixels, stretched ten times.
     const Dib quarters = MakeDib(2, 2, 24, {0xFF0000, 0x00A000, 0x0000FF, 0xFFFFFF});
-    EMRTRANSPARENTBLT transparent{};
-    transparent.xDest = 4;
-    transparent.yDest = 4;
-    transparent.cxDest = 20;
-    transparent.cyDest = 20;
-    transparent.cxSrc = 2;
-    transparent.cySrc = 2;
-    transparent.dwRop = kGreen;
+    EMRTRANSPARENTBLT transparent = Stretch(4, 4, 20, 20, {2, 2}, kGreen);
     const Bytes transparentTail = Attach(transparent, quarters);
     file.Add(EMR_TRANSPARENTBLT, transparent, transparentTail);
 
@@ -354,14 +369,7 @@ TEST(MetafileRecords, AlphaBlendsOverPixelsAndKeepsTheOpaqueHalfOnRecorders) {
     EmfFile file;
     AddGround(file, kYellow);
     // Red at a constant half; then half-red premultiplied beside a pixel of no alpha at all.
-    EMRALPHABLEND constant{};
-    constant.xDest = 10;
-    constant.yDest = 10;
-    constant.cxDest = 10;
-    constant.cyDest = 10;
-    constant.cxSrc = 1;
-    constant.cySrc = 1;
-    constant.dwRop = 128 << 16;
+    EMRALPHABLEND constant = Stretch(10, 10, 10, 10, {1, 1}, 128 << 16);
     const Bytes constantTail = Attach(constant, MakeDib(1, 1, 24, {0xFF0000}));
     file.Add(EMR_ALPHABLEND, constant, constantTail);
     EMRALPHABLEND own = constant;
@@ -426,10 +434,7 @@ TEST(MetafileRecords, MalformedBlitsAndRegionsDrawNothing) {
 }
 
 TEST(MetafileRecords, GlyphNumbersDrawTheirGlyphsOnEveryTarget) {
-    support::UseFixedFonts();
-    LOGFONTW font;
-    font.lfHeight = -20;
-    std::ranges::copy(support::kSansFont, font.lfFaceName.begin());
+    const LOGFONTW font = SansFont(-20);
     const std::vector<int32_t> advances{14, 13, 12};
 
     PixelDevice direct(kWidth, kHeight);
@@ -653,10 +658,7 @@ TEST(MetafileRecords, ArcsRunClockwiseWhenTheDirectionSaysSo) {
 }
 
 TEST(MetafileRecords, TextFillsAndKeepsToTheBoxOfItsOptions) {
-    support::UseFixedFonts();
-    LOGFONTW font;
-    font.lfHeight = -30;
-    std::ranges::copy(support::kSansFont, font.lfFaceName.begin());
+    const LOGFONTW font = SansFont(-30);
     constexpr tagRECT kBox{12, 20, 40, 44};
 
     PixelDevice direct(kWidth, kHeight);
