@@ -130,6 +130,7 @@ int SaveDC(HDC dc) {
     if (!context)
         return 0;
     context->savedStates.push_back(context->state);
+    context->target->Saved();
     return static_cast<int>(context->savedStates.size());
 }
 
@@ -142,6 +143,7 @@ bool RestoreDC(HDC dc, int level) {
     if (index < 0 || index >= std::ssize(saved))
         return false;
     context->state = saved[index];
+    context->target->Restored(static_cast<int>(std::ssize(saved) - index));
     saved.erase(saved.begin() + index, saved.end());
     return true;
 }

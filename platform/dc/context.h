@@ -65,7 +65,9 @@ public:
     bool LineTo(tagPOINT point) const;
     bool CurvesTo(std::span<const tagPOINT> points) const;
     bool SetPixel(tagPOINT point, COLORREF color) const;
-    bool TextOut(tagPOINT point, std::u16string_view units, std::span<const int32_t> advances) const;
+    /// With `glyphIndices`, the units are numbers of the font's glyphs.
+    bool TextOut(tagPOINT point, std::u16string_view units, std::span<const int32_t> advances,
+                 bool glyphIndices = false) const;
 
     /// The rectangles are as EdgesOf makes them.
     bool StretchBlt(const tagRECT& destination, const MappedContext& source, const tagRECT& sourceRect,

@@ -257,6 +257,16 @@ bool EndPath(HDC dc) {
     return true;
 }
 
+bool AbortPath(HDC dc) {
+    const auto context = Find<Context>(dc);
+    if (!context)
+        return false;
+    context->path.Clear();
+    context->pathStage = PathStage::None;
+    context->figureIsOpen = false;
+    return true;
+}
+
 bool CloseFigure(HDC dc) {
     const auto context = Find<Context>(dc);
     if (!context || context->pathStage != PathStage::Open)

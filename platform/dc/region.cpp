@@ -80,6 +80,14 @@ int GetRgnBox(HRGN region, tagRECT& box) {
     return found->area.kind();
 }
 
+int OffsetRgn(HRGN region, int32_t dx, int32_t dy) {
+    const auto found = Find<Region>(region);
+    if (!found)
+        return RGN_ERROR;
+    found->area = found->area.Offset(dx, dy);
+    return found->area.kind();
+}
+
 int SelectClipRgn(HDC dc, HRGN region) {
     const auto context = Find<Context>(dc);
     const auto found = Find<Region>(region);

@@ -48,11 +48,12 @@ void AddContours(const Typesetter::Contours& contours, VekCrv::Polycurve& path) 
 
 }  // namespace
 
-bool MappedContext::TextOut(tagPOINT point, std::u16string_view units, std::span<const int32_t> advances) const {
+bool MappedContext::TextOut(tagPOINT point, std::u16string_view units, std::span<const int32_t> advances,
+                            bool glyphIndices) const {
     if (!m_context || (!advances.empty() && advances.size() < units.size()))
         return false;
     State& state = m_context->state;
-    Text text{.font = state.font->record, .units = units};
+    Text text{.font = state.font->record, .units = units, .glyphIndices = glyphIndices};
     text.font.lfHeight = ScaledSize(text.font.lfHeight, m_toDevice.m22);
     text.font.lfWidth = ScaledSize(text.font.lfWidth, m_toDevice.m11);
     const Typesetter typesetter(text.font);
@@ -60,7 +61,7 @@ bool MappedContext::TextOut(tagPOINT point, std::u16string_view units, std::span
         return false;
 
     const std::vector<int32_t> deviceAdvances =
-        advances.empty() ? typesetter.Advances(units)
+        advances.empty() ? typesetter.Advances(units, glyphIndices)
                          : ScaledAdvances(advances.first(units.size()), std::abs(m_toDevice.m11));
     text.advances = deviceAdvances;
     const double length = std::accumulate(deviceAdvances.begin(), deviceAdvances.end(), 0.0);

@@ -48,9 +48,9 @@ double Typesetter::em() const {
     return kOpenedEm * m_scale.y;
 }
 
-std::vector<int32_t> Typesetter::Advances(std::u16string_view units) const {
+std::vector<int32_t> Typesetter::Advances(std::u16string_view units, bool glyphIndices) const {
     std::vector<int32_t> advances(units.size());
-    CFMGetCharWidths(m_face.get(), Characters(units, false), advances);
+    CFMGetCharWidths(m_face.get(), Characters(units, glyphIndices), advances);
     for (int32_t& advance : advances)
         advance = Round(advance * m_scale.x);
     return advances;

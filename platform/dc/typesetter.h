@@ -22,7 +22,8 @@ public:
     TamMath::Vector2d scale() const { return m_scale; }
     double em() const;
 
-    std::vector<int32_t> Advances(std::u16string_view units) const;
+    /// Of characters, or of the font's glyphs by number.
+    std::vector<int32_t> Advances(std::u16string_view units, bool glyphIndices = false) const;
 
     /// The glyphs; the underline and the strike-out, if any; and the box behind the text. For the winding rule.
     Contours Glyphs(const Text& text) const;

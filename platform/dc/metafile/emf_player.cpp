@@ -25,6 +25,7 @@ struct Page {
     Vector2d viewportOrigin{0, 0};
     Vector2d viewportExtent{1, 1};
     MATRIX world;
+    bool clockwise = false;  ///< Which way arcs run from their start to their end.
 };
 
 MATRIX MatrixOf(const XFORM& form) {
@@ -73,7 +74,29 @@ private:
     void PlayMapping(const Record& record);
     void PlayClip(const Record& record);
     void PlayBitmap(const Record& record);
+    void Blit(const tagRECT& destination, const tagRECT& source, std::span<const uint8_t> info,
+              std::span<const uint8_t> bits, uint32_t operation);
+    /// A bitmap that may hold only a band of its rows.
+    void PlayScans(const EMRSETDIBITSTODEVICE& blit, const tagRECT& destination, const tagRECT& source,
+                   std::span<const uint8_t> info, std::span<const uint8_t> bits);
+    void PlayMaskBlt(const Record& record);
+    void PlayComputed(const Record& record);
+    void PlayGradient(const Record& record, ComputedPixels& pixels, const MATRIX& toLogical);
+    void PlayRegion(const Record& record);
+    /// The device region of a region's data in the metafile's units.
+    HRGN MapRegion(std::span<const uint8_t> data) const;
+    HRGN MapRects(std::span<const tagRECT> rects) const;
+    HGDIOBJ ObjectOf(uint32_t value) {
+        if (value & kStockObjectFlag)
+            return GetStockObject(static_cast<int>(value & ~kStockObjectFlag));
+        const HGDIOBJ* slot = Slot(value);
+        return slot ? *slot : nullptr;
+    }
     void PlayText(const Record& record);
+    void PlaySmallText(const Record& record);
+    /// Text at a point of the metafile's units, with advances in them or none, and the box of its options.
+    void DrawText(tagPOINT reference, std::u16string_view units, std::vector<int32_t> advances, uint32_t options,
+                  const tagRECT& box);
     void PlayShape(const Record& record);
     void Polygon(std::span<const Vector2d> points, bool closed);
 
@@ -452,7 +475,7 @@ void EmfPlayer::PlayBitmap(const Record& record) {
             operation = SRCCOPY;
             info = record.Part(blit.offBmiSrc, blit.cbBmiSrc);
             bits = record.Part(blit.offBitsSrc, blit.cbBitsSrc);
-            break;
+            return PlayScans(blit, destination, source, info, bits);
         }
         case EMR_BITBLT:
         case EMR_STRETCHBLT: {
@@ -476,6 +499,39 @@ void EmfPlayer::PlayBitmap(const Record& record) {
         }
         default: return;
     }
+    Blit(destination, source, info, bits, operation);
+}
+
+void EmfPlayer::PlayScans(const EMRSETDIBITSTODEVICE& blit, const tagRECT& destination, const tagRECT& source,
+                          std::span<const uint8_t> info, std::span<const uint8_t> bits) {
+    BITMAPINFOHEADER header;
+    if (info.size() < sizeof header)
+        return;
+    std::memcpy(&header, info.data(), sizeof header);
+    const int64_t rows = std::abs(int64_t{header.biHeight});
+    if (blit.cScans == 0 || blit.cScans >= rows || header.biCompression != BI_RGB)
+        return Blit(destination, source, info, bits, SRCCOPY);
+
+    // The band holds the rows from the first scan on, counted from the first row in memory as the source's y is.
+    // A bottom-up bitmap shows its rows upwards from the destination's bottom, a top-down one downwards.
+    const int64_t first = std::max<int64_t>(blit.ySrc, blit.iStartScan);
+    const int64_t last = std::min<int64_t>(int64_t{blit.ySrc} + blit.cySrc, int64_t{blit.iStartScan} + blit.cScans);
+    if (first >= last)
+        return;
+    const bool bottomUp = header.biHeight > 0;
+    const int64_t top =
+        bottomUp ? int64_t{blit.yDest} + blit.cySrc - (last - blit.ySrc) : int64_t{blit.yDest} + (first - blit.ySrc);
+    std::vector<uint8_t> band(info.begin(), info.end());
+    header.biHeight = static_cast<int32_t>(bottomUp ? blit.cScans : -int64_t{blit.cScans});
+    header.biSizeImage = 0;
+    std::memcpy(band.data(), &header, sizeof header);
+    const auto height = static_cast<int32_t>(last - first);
+    Blit(EdgesOf(blit.xDest, Saturate<int32_t>(top), blit.cxSrc, height),
+         EdgesOf(blit.xSrc, static_cast<int32_t>(first - blit.iStartScan), blit.cxSrc, height), band, bits, SRCCOPY);
+}
+
+void EmfPlayer::Blit(const tagRECT& destination, const tagRECT& source, std::span<const uint8_t> info,
+                     std::span<const uint8_t> bits, uint32_t operation) {
     const tagPOINT first = Map(tagPOINT{destination.left, destination.top});
     const tagPOINT second = Map(tagPOINT{destination.right, destination.bottom});
     if (info.empty()) {
@@ -486,13 +542,388 @@ void EmfPlayer::PlayBitmap(const Record& record) {
                   source.right - source.left, source.bottom - source.top, bits, info, operation);
 }
 
+HRGN EmfPlayer::MapRects(std::span<const tagRECT> rects) const {
+    if (rects.empty())
+        return CreateRectRgn(0, 0, 0, 0);
+    std::vector<tagPOINT> points;
+    points.reserve(rects.size() * 4);
+    for (const tagRECT& rect : rects) {
+        for (const tagPOINT corner : {tagPOINT{rect.left, rect.top}, tagPOINT{rect.right, rect.top},
+                                      tagPOINT{rect.right, rect.bottom}, tagPOINT{rect.left, rect.bottom}})
+            points.push_back(Map(corner));
+    }
+    const std::vector<int32_t> counts(rects.size(), 4);
+    return CreatePolyPolygonRgn(points, counts, WINDING);
+}
+
+HRGN EmfPlayer::MapRegion(std::span<const uint8_t> data) const {
+    const auto rects = RegionRects(data);
+    return rects ? MapRects(*rects) : nullptr;
+}
+
+void EmfPlayer::PlayRegion(const Record& record) {
+    EMRFILLRGN head;
+    if (!record.Read(head))
+        return;
+    HGDIOBJ brush = nullptr;
+    size_t dataAt = kEmrInvertRegion;
+    tagSIZE frame{};
+    switch (record.type) {
+        case EMR_FILLRGN:
+            dataAt = kEmrFillRegion;
+            brush = ObjectOf(head.ihBrush);
+            if (!brush)
+                return;
+            break;
+        case EMR_FRAMERGN: {
+            EMRFRAMERGN framed;
+            if (!record.Read(framed) || !(brush = ObjectOf(framed.ihBrush)))
+                return;
+            dataAt = kEmrFrameRegion;
+            const Vector2d scale = Scale();
+            frame = {Saturate<int32_t>(Round(std::abs(framed.szlStroke.cx * scale.x))),
+                     Saturate<int32_t>(Round(std::abs(framed.szlStroke.cy * scale.y)))};
+            break;
+        }
+        default: break;
+    }
+    const HRGN region = MapRegion(record.Part(dataAt, head.cbRgnData));
+    if (!region)
+        return;
+    if (record.type == EMR_FRAMERGN) {
+        if (const HRGN framed = FrameOfRegion(region, std::max(frame.cx, 1), std::max(frame.cy, 1))) {
+            PaintRegion(m_dc, framed, PATCOPY, brush);
+            DeleteObject(framed);
+        }
+    } else {
+        PaintRegion(m_dc, region, record.type == EMR_INVERTRGN ? DSTINVERT : PATCOPY, brush);
+    }
+    DeleteObject(region);
+}
+
+void EmfPlayer::PlayMaskBlt(const Record& record) {
+    EMRMASKBLT blit;
+    if (!record.Read(blit))
+        return;
+    const tagRECT destination = EdgesOf(blit.xDest, blit.yDest, blit.cxDest, blit.cyDest);
+    const tagRECT source = EdgesOf(blit.xSrc, blit.ySrc, blit.cxDest, blit.cyDest);
+    std::span<const uint8_t> info, bits;
+    if (blit.cbBmiSrc) {
+        info = record.Part(blit.offBmiSrc, blit.cbBmiSrc);
+        bits = record.Part(blit.offBitsSrc, blit.cbBitsSrc);
+        if (info.empty())
+            return;
+    }
+    // The mask's set pixels take the foreground operation, the others the one in the high byte.
+    const uint32_t foreground = blit.dwRop & 0xFFFFFF;
+    const uint32_t background = blit.dwRop >> 8 & 0xFF0000;
+    const auto mask = blit.mask.cbBmiMask ? Bitmap::FromDib(record.Part(blit.mask.offBmiMask, blit.mask.cbBmiMask),
+                                                            record.Part(blit.mask.offBitsMask, blit.mask.cbBitsMask))
+                                          : nullptr;
+    if (!mask || mask->depth() != 1 || blit.cxDest <= 0 || blit.cyDest <= 0 ||
+        int64_t{blit.cxDest} * blit.cyDest > kMostComputedPixels)
+        return Blit(destination, source, info, bits, foreground);
+
+    const tagSIZE size = mask->size();
+    std::vector<tagRECT> set;
+    for (int32_t y = 0; y < blit.cyDest; ++y) {
+        const int64_t row = int64_t{blit.mask.yMask} + y;
+        if (row < 0 || row >= size.cy)
+            continue;
+        for (int32_t x = 0; x < blit.cxDest;) {
+            const auto isSet = [&](int32_t at) {
+                const int64_t column = int64_t{blit.mask.xMask} + at;
+                return column >= 0 && column < size.cx &&
+                       mask->Get(static_cast<int32_t>(column), static_cast<int32_t>(row)) != 0;
+            };
+            if (!isSet(x)) {
+                ++x;
+                continue;
+            }
+            const int32_t start = x;
+            while (x < blit.cxDest && isSet(x))
+                ++x;
+            set.push_back(EdgesOf(blit.xDest + start, blit.yDest + y, x - start, 1));
+        }
+    }
+    const HRGN inside = MapRects(set);
+    const HRGN whole = MapRects(std::span(&destination, 1));
+    const HRGN outside = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(outside, whole, inside, RGN_DIFF);
+    for (const auto& [region, operation] : {std::pair{inside, foreground}, {outside, background}}) {
+        // Where the mask keeps the clip of the saved state, drawing in pixels gives the same as drawing here.
+        const int level = SaveDC(m_dc);
+        const HRGN clip = CreateRectRgn(0, 0, 0, 0);
+        if (GetClipRgn(m_dc, clip) == 1)
+            CombineRgn(clip, clip, region, RGN_AND);
+        else
+            CombineRgn(clip, region, nullptr, RGN_COPY);
+        SelectClipRgn(m_dc, clip);
+        DeleteObject(clip);
+        Blit(destination, source, info, bits, operation);
+        RestoreDC(m_dc, level);
+    }
+    for (const HRGN region : {inside, whole, outside})
+        DeleteObject(region);
+}
+
+namespace {
+
+/// The colour of a 16-bit channel triple as 0xRRGGBB, weighted.
+struct Blend3 {
+    double red = 0, green = 0, blue = 0;
+    void Add(const TRIVERTEX& vertex, double weight) {
+        red += vertex.Red * weight;
+        green += vertex.Green * weight;
+        blue += vertex.Blue * weight;
+    }
+    uint32_t Rgb() const {
+        const auto channel = [](double value) { return static_cast<uint32_t>(std::clamp(value / 256, 0.0, 255.0)); };
+        return channel(red) << 16 | channel(green) << 8 | channel(blue);
+    }
+};
+
+}  // namespace
+
+void EmfPlayer::PlayGradient(const Record& record, ComputedPixels& pixels, const MATRIX& toLogical) {
+    EMRGRADIENTFILL head;
+    std::vector<TRIVERTEX> vertices;
+    if (!record.Read(head) || !record.Array(kEmrGradientVertices, head.nVer, vertices))
+        return;
+    const size_t shapesAt = kEmrGradientVertices + vertices.size() * sizeof(TRIVERTEX);
+    const auto vertex = [&](uint32_t index) { return index < vertices.size() ? &vertices[index] : nullptr; };
+    const auto each = [&](auto&& colour) {
+        for (int32_t y = pixels.box.top; y < pixels.box.bottom; ++y) {
+            for (int32_t x = pixels.box.left; x < pixels.box.right; ++x) {
+                const Vector2d at = toLogical.TransformPoint(Vector2d{x + 0.5, y + 0.5});
+                if (const auto rgb = colour(at, x, y)) {
+                    const size_t i = static_cast<size_t>(y - pixels.box.top) * pixels.Width() + (x - pixels.box.left);
+                    pixels.rgb[i] = *rgb;
+                    pixels.drawn[i] = 1;
+                }
+            }
+        }
+    };
+    if (head.ulMode == GRADIENT_FILL_TRIANGLE) {
+        std::vector<GRADIENT_TRIANGLE> triangles;
+        if (!record.Array(shapesAt, head.nTri, triangles))
+            return;
+        for (const GRADIENT_TRIANGLE& triangle : triangles) {
+            const TRIVERTEX* a = vertex(triangle.Vertex1);
+            const TRIVERTEX* b = vertex(triangle.Vertex2);
+            const TRIVERTEX* c = vertex(triangle.Vertex3);
+            if (!a || !b || !c)
+                continue;
+            const double area =
+                (double(b->x) - a->x) * (double(c->y) - a->y) - (double(c->x) - a->x) * (double(b->y) - a->y);
+            if (area == 0)
+                continue;
+            // The pixels that a polygon through the corners takes, so that triangles sharing an edge meet exactly.
+            const tagPOINT corners[] = {Map(tagPOINT{a->x, a->y}), Map(tagPOINT{b->x, b->y}),
+                                        Map(tagPOINT{c->x, c->y})};
+            const HRGN region = CreatePolygonRgn(corners, ALTERNATE);
+            const auto found = Find<Region>(region);
+            DeleteObject(region);
+            if (!found)
+                continue;
+            each([&](Vector2d at, int32_t x, int32_t y) -> std::optional<uint32_t> {
+                const auto edges = found->area.Row(y);
+                bool inside = false;
+                for (size_t i = 0; i + 1 < edges.size(); i += 2)
+                    inside = inside || (x >= edges[i] && x < edges[i + 1]);
+                if (!inside)
+                    return std::nullopt;
+                const double wa = std::max(0.0, ((b->x - at.x) * (c->y - at.y) - (c->x - at.x) * (b->y - at.y)) / area);
+                const double wb = std::max(0.0, ((c->x - at.x) * (a->y - at.y) - (a->x - at.x) * (c->y - at.y)) / area);
+                const double wc = std::max(0.0, 1 - wa - wb);
+                Blend3 blend;
+                blend.Add(*a, wa);
+                blend.Add(*b, wb);
+                blend.Add(*c, wc);
+                return blend.Rgb();
+            });
+        }
+        return;
+    }
+    if (head.ulMode != GRADIENT_FILL_RECT_H && head.ulMode != GRADIENT_FILL_RECT_V)
+        return;
+    std::vector<GRADIENT_RECT> rects;
+    if (!record.Array(shapesAt, head.nTri, rects))
+        return;
+    const bool across = head.ulMode == GRADIENT_FILL_RECT_H;
+    for (const GRADIENT_RECT& rect : rects) {
+        const TRIVERTEX* first = vertex(rect.UpperLeft);
+        const TRIVERTEX* last = vertex(rect.LowerRight);
+        if (!first || !last)
+            continue;
+        const double left = std::min(first->x, last->x), right = std::max(first->x, last->x);
+        const double top = std::min(first->y, last->y), bottom = std::max(first->y, last->y);
+        each([&](Vector2d at, int32_t, int32_t) -> std::optional<uint32_t> {
+            if (at.x < left || at.x >= right || at.y < top || at.y >= bottom)
+                return std::nullopt;
+            const double t = across ? (at.x - first->x) / (double(last->x) - first->x)
+                                    : (at.y - first->y) / (double(last->y) - first->y);
+            Blend3 blend;
+            blend.Add(*first, 1 - t);
+            blend.Add(*last, t);
+            return blend.Rgb();
+        });
+    }
+}
+
+void EmfPlayer::PlayComputed(const Record& record) {
+    // Each device pixel is traced back into the metafile's units, and from there into the source.
+    MATRIX toLogical = Full();
+    if (!toLogical.Invert(0))
+        return;
+    std::vector<Vector2d> corners;
+    std::optional<EMRSTRETCHBLT> stretch;
+    EMRPLGBLT plg;
+    if (record.type == EMR_GRADIENTFILL) {
+        EMRGRADIENTFILL head;
+        std::vector<TRIVERTEX> vertices;
+        if (!record.Read(head) || !record.Array(kEmrGradientVertices, head.nVer, vertices))
+            return;
+        for (const TRIVERTEX& vertex : vertices)
+            corners.push_back(Full().TransformPoint(Vector2d{double(vertex.x), double(vertex.y)}));
+    } else if (record.type == EMR_PLGBLT) {
+        if (!record.Read(plg) || plg.cxSrc == 0 || plg.cySrc == 0)
+            return;
+        const tagPOINT* p = plg.aptlDest;
+        const tagPOINT fourth{Saturate(int64_t{p[1].x} + p[2].x - p[0].x), Saturate(int64_t{p[1].y} + p[2].y - p[0].y)};
+        for (const tagPOINT point : {p[0], p[1], p[2], fourth})
+            corners.push_back(Full().TransformPoint(Vector2d{double(point.x), double(point.y)}));
+    } else {
+        stretch.emplace();
+        if (!record.Read(*stretch) || stretch->cxSrc == 0 || stretch->cySrc == 0 || stretch->cxDest == 0 ||
+            stretch->cyDest == 0)
+            return;
+        const tagRECT to = EdgesOf(stretch->xDest, stretch->yDest, stretch->cxDest, stretch->cyDest);
+        for (const tagPOINT point : {tagPOINT{to.left, to.top}, tagPOINT{to.right, to.top},
+                                     tagPOINT{to.right, to.bottom}, tagPOINT{to.left, to.bottom}})
+            corners.push_back(Full().TransformPoint(Vector2d{double(point.x), double(point.y)}));
+    }
+    const auto box = ComputedBox(m_dc, corners);
+    if (!box)
+        return;
+    ComputedPixels pixels(*box);
+    if (record.type == EMR_GRADIENTFILL) {
+        PlayGradient(record, pixels, toLogical);
+        return DrawComputedPixels(m_dc, pixels);
+    }
+
+    // The source, and where in it a point of the metafile falls: from its left top, in its pixels.
+    std::shared_ptr<Bitmap> source;
+    std::shared_ptr<Bitmap> mask;
+    std::function<std::optional<Vector2d>(Vector2d)> sourceAt;
+    tagPOINT maskOffset{};
+    if (stretch) {
+        source = Bitmap::FromDib(record.Part(stretch->offBmiSrc, stretch->cbBmiSrc),
+                                 record.Part(stretch->offBitsSrc, stretch->cbBitsSrc));
+        const EMRSTRETCHBLT& blit = *stretch;
+        sourceAt = [&blit](Vector2d at) -> std::optional<Vector2d> {
+            const double u = (at.x - blit.xDest) / blit.cxDest;
+            const double v = (at.y - blit.yDest) / blit.cyDest;
+            if (u < 0 || u >= 1 || v < 0 || v >= 1)
+                return std::nullopt;
+            return Vector2d{blit.xSrc + u * blit.cxSrc, blit.ySrc + v * blit.cySrc};
+        };
+    } else {
+        source = Bitmap::FromDib(record.Part(plg.offBmiSrc, plg.cbBmiSrc), record.Part(plg.offBitsSrc, plg.cbBitsSrc));
+        if (plg.mask.cbBmiMask) {
+            mask = Bitmap::FromDib(record.Part(plg.mask.offBmiMask, plg.mask.cbBmiMask),
+                                   record.Part(plg.mask.offBitsMask, plg.mask.cbBitsMask));
+            if (!mask || mask->depth() != 1)
+                return;
+            maskOffset = {plg.mask.xMask - plg.xSrc, plg.mask.yMask - plg.ySrc};
+        }
+        const tagPOINT* p = plg.aptlDest;
+        const Vector2d origin{double(p[0].x), double(p[0].y)};
+        const Vector2d across{double(p[1].x) - p[0].x, double(p[1].y) - p[0].y};
+        const Vector2d down{double(p[2].x) - p[0].x, double(p[2].y) - p[0].y};
+        const double determinant = across.x * down.y - across.y * down.x;
+        if (determinant == 0)
+            return;
+        sourceAt = [=, &plg](Vector2d at) -> std::optional<Vector2d> {
+            const Vector2d d = at - origin;
+            const double u = (d.x * down.y - d.y * down.x) / determinant;
+            const double v = (across.x * d.y - across.y * d.x) / determinant;
+            if (u < 0 || u >= 1 || v < 0 || v >= 1)
+                return std::nullopt;
+            return Vector2d{plg.xSrc + u * plg.cxSrc, plg.ySrc + v * plg.cySrc};
+        };
+    }
+    if (!source)
+        return;
+
+    const tagSIZE size = source->size();
+    const bool alpha = record.type == EMR_ALPHABLEND;
+    const uint32_t blend = stretch ? stretch->dwRop : 0;
+    const uint32_t constant = blend >> 16 & 0xFF;
+    const bool perPixel = (blend >> 24 & AC_SRC_ALPHA) != 0 && source->depth() == 32;
+    const uint32_t transparent = SwapRedAndBlue(blend & 0xFFFFFF);
+    const bool onPixels = GetPixel(m_dc, pixels.box.left, pixels.box.top) != CLR_INVALID;
+    for (int32_t y = pixels.box.top; y < pixels.box.bottom; ++y) {
+        for (int32_t x = pixels.box.left; x < pixels.box.right; ++x) {
+            const auto at = sourceAt(toLogical.TransformPoint(Vector2d{x + 0.5, y + 0.5}));
+            if (!at)
+                continue;
+            const auto sx = static_cast<int32_t>(std::floor(at->x));
+            const auto sy = static_cast<int32_t>(std::floor(at->y));
+            if (sx < 0 || sy < 0 || sx >= size.cx || sy >= size.cy)
+                continue;
+            if (mask) {
+                const int64_t mx = int64_t{sx} + maskOffset.x, my = int64_t{sy} + maskOffset.y;
+                if (mx < 0 || my < 0 || mx >= mask->size().cx || my >= mask->size().cy ||
+                    mask->Get(static_cast<int32_t>(mx), static_cast<int32_t>(my)) == 0)
+                    continue;
+            }
+            uint32_t rgb = source->RgbOf(source->Get(sx, sy));
+            if (record.type == EMR_TRANSPARENTBLT && rgb == transparent)
+                continue;
+            if (alpha) {
+                // Premultiplied by its own alpha, when it has one, and then by the constant.
+                const uint32_t own = perPixel ? source->Row(sy)[4 * static_cast<size_t>(sx) + 3] : 255;
+                const double opacity = own * constant / (255.0 * 255.0);
+                const double scale = perPixel ? constant / 255.0 : opacity;
+                if (!onPixels) {
+                    // Nothing lies below on a recorder: what is more than half opaque is drawn, as it is.
+                    if (opacity < 0.5)
+                        continue;
+                    if (perPixel && own > 0) {
+                        const auto unmultiply = [&](uint32_t channel) {
+                            return std::min<uint32_t>(255, channel * 255 / own);
+                        };
+                        rgb = unmultiply(rgb >> 16 & 0xFF) << 16 | unmultiply(rgb >> 8 & 0xFF) << 8 |
+                              unmultiply(rgb & 0xFF);
+                    }
+                } else {
+                    const COLORREF below = GetPixel(m_dc, x, y);
+                    if (below == CLR_INVALID)
+                        continue;
+                    const auto mix = [&](uint32_t top, uint32_t under) {
+                        return static_cast<uint32_t>(std::clamp(Round(top * scale + under * (1 - opacity)), 0, 255));
+                    };
+                    rgb = mix(rgb >> 16 & 0xFF, GetRValue(below)) << 16 | mix(rgb >> 8 & 0xFF, GetGValue(below)) << 8 |
+                          mix(rgb & 0xFF, GetBValue(below));
+                }
+            }
+            const size_t i = static_cast<size_t>(y - pixels.box.top) * pixels.Width() + (x - pixels.box.left);
+            pixels.rgb[i] = rgb;
+            pixels.drawn[i] = 1;
+        }
+    }
+    DrawComputedPixels(m_dc, pixels);
+}
+
 void EmfPlayer::PlayText(const Record& record) {
     EMREXTTEXTOUTW text;
-    if (!record.Read(text) || (text.emrtext.fOptions & ETO_GLYPH_INDEX))
+    if (!record.Read(text))
         return;
+    const bool glyphIndices = (text.emrtext.fOptions & ETO_GLYPH_INDEX) != 0;
     const EMRTEXT& run = text.emrtext;
     std::u16string units;
-    if (record.type == EMR_EXTTEXTOUTW) {
+    if (record.type == EMR_EXTTEXTOUTW || glyphIndices) {
         std::vector<uint16_t> read;
         if (!record.Array(run.offString, run.nChars, read))
             return;
@@ -505,15 +936,47 @@ void EmfPlayer::PlayText(const Record& record) {
             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), m_codePage);
     }
     std::vector<int32_t> advances;
-    if (run.offDx && record.Array(run.offDx, run.nChars, advances) && advances.size() == units.size()) {
-        const double scale = Scale().x;
-        for (int32_t& advance : advances)
-            advance = Saturate<int32_t>(Round(advance * scale));
-    } else {
+    if (!run.offDx || !record.Array(run.offDx, run.nChars, advances) || advances.size() != units.size())
         advances.clear();
+    DrawText(run.ptlReference, units, std::move(advances), run.fOptions, run.rcl);
+}
+
+void EmfPlayer::PlaySmallText(const Record& record) {
+    EMRSMALLTEXTOUT text;
+    if (!record.Read(text))
+        return;
+    tagRECT box{};
+    size_t at = sizeof text;
+    if (!(text.fOptions & ETO_NO_RECT)) {
+        if (!record.Read(box, at))
+            return;
+        at += sizeof box;
     }
-    const tagPOINT origin = Map(run.ptlReference);
-    ExtTextOutW(m_dc, origin.x, origin.y, units, advances);
+    std::u16string units;
+    if (text.fOptions & ETO_SMALL_CHARS) {
+        // Each byte is the low half of a unit.
+        const std::span<const uint8_t> bytes = record.Part(at, text.nChars);
+        if (bytes.size() != text.nChars)
+            return;
+        units.assign(bytes.begin(), bytes.end());
+    } else {
+        std::vector<uint16_t> read;
+        if (!record.Array(at, text.nChars, read))
+            return;
+        units.assign(read.begin(), read.end());
+    }
+    DrawText(text.ptlReference, units, {}, text.fOptions, box);
+}
+
+void EmfPlayer::DrawText(tagPOINT reference, std::u16string_view units, std::vector<int32_t> advances, uint32_t options,
+                         const tagRECT& box) {
+    const double scale = Scale().x;
+    for (int32_t& advance : advances)
+        advance = Saturate<int32_t>(Round(advance * scale));
+    const bool boxed = (options & (ETO_OPAQUE | ETO_CLIPPED)) && box.left < box.right && box.top < box.bottom;
+    const TextBox cut(m_dc, options, boxed ? MapRects(std::span(&box, 1)) : nullptr);
+    // The glyph numbers go to the font as they are.
+    MappedContext(m_dc).TextOut(Map(reference), units, advances, (options & ETO_GLYPH_INDEX) != 0);
 }
 
 void EmfPlayer::Polygon(std::span<const Vector2d> points, bool closed) {
@@ -561,7 +1024,11 @@ void EmfPlayer::PlayShape(const Record& record) {
             const ArcShape shape = record.type == EMR_CHORD ? ArcShape::Chord
                                    : record.type == EMR_PIE ? ArcShape::Pie
                                                             : ArcShape::Arc;
-            const auto points = ArcPoints(arc.rclBox, arc.ptlStart, arc.ptlEnd, shape);
+            // Clockwise from the start is anticlockwise from the end.
+            auto points = m_page.clockwise ? ArcPoints(arc.rclBox, arc.ptlEnd, arc.ptlStart, shape)
+                                           : ArcPoints(arc.rclBox, arc.ptlStart, arc.ptlEnd, shape);
+            if (m_page.clockwise && shape == ArcShape::Arc)
+                std::ranges::reverse(points);
             if (record.type == EMR_ARCTO) {
                 for (const Vector2d point : points) {
                     m_position = Map(point);
@@ -643,11 +1110,34 @@ void EmfPlayer::Play(const Record& record) {
         case EMR_STRETCHBLT:
         case EMR_STRETCHDIBITS:
         case EMR_SETDIBITSTODEVICE: return PlayBitmap(record);
+        case EMR_MASKBLT: return PlayMaskBlt(record);
+        case EMR_PLGBLT:
+        case EMR_ALPHABLEND:
+        case EMR_TRANSPARENTBLT:
+        case EMR_GRADIENTFILL: return PlayComputed(record);
+        case EMR_FILLRGN:
+        case EMR_FRAMERGN:
+        case EMR_INVERTRGN:
+        case EMR_PAINTRGN: return PlayRegion(record);
+        case EMR_OFFSETCLIPRGN: {
+            EMRPOINT offset;
+            if (record.Read(offset)) {
+                const Vector2d by = Full().TransformPoint(Vector2d{double(offset.point.x), double(offset.point.y)}) -
+                                    Full().TransformPoint(Vector2d{0, 0});
+                m_clip.Offset(TamMath::ToPoint(by));
+            }
+            return;
+        }
         case EMR_EXTTEXTOUTW:
         case EMR_EXTTEXTOUTA: return PlayText(record);
+        case EMR_SMALLTEXTOUT: return PlaySmallText(record);
         case EMR_SETBKMODE:
             if (hasValue)
                 SetBkMode(m_dc, mode);
+            return;
+        case EMR_SETARCDIRECTION:
+            if (hasValue)
+                m_page.clockwise = value.value == AD_CLOCKWISE;
             return;
         case EMR_SETPOLYFILLMODE:
             if (hasValue)
@@ -676,6 +1166,7 @@ void EmfPlayer::Play(const Record& record) {
         case EMR_BEGINPATH: BeginPath(m_dc); return;
         case EMR_ENDPATH: EndPath(m_dc); return;
         case EMR_CLOSEFIGURE: CloseFigure(m_dc); return;
+        case EMR_ABORTPATH: AbortPath(m_dc); return;
         case EMR_FILLPATH: FillPath(m_dc); return;
         case EMR_STROKEPATH: StrokePath(m_dc); return;
         case EMR_STROKEANDFILLPATH: StrokeAndFillPath(m_dc); return;

@@ -28,8 +28,29 @@ bool Fits16(tagPOINT point) {
 struct Selection {
     /// Held, so that an object made later at the same address is not taken for the one written.
     std::shared_ptr<const void> object;
-    int64_t detail = 0;  ///< What else it was made from, such as a pen's width in pixels.
-    uint32_t index = 0;  ///< 0 for a stock object.
+    int64_t detail = 0;     ///< What else it was made from, such as a pen's width in pixels.
+    uint32_t index = 0;     ///< 0 for a stock object.
+    uint32_t selected = 0;  ///< What the selecting record names.
+    /// After a restore: the reader should have it selected, but some readers bring back no objects.
+    bool selectAgain = false;
+};
+
+/// What the file's reader has in force, and what a saved state of it brings back.
+struct Written {
+    Selection pen;
+    Selection brush;
+    Selection font;
+    std::optional<LOGFONTW> fontRecord;
+    std::shared_ptr<const Clip> clip;  ///< Held for the same reason as the objects.
+    uint32_t fillMode = ALTERNATE;
+    uint32_t mixMode = R2_COPYPEN;
+    uint32_t backgroundMode = OPAQUE;
+    uint32_t backgroundColor = kWhiteColorRef;
+    uint32_t textColor = kBlackColorRef;
+    uint32_t stretchMode = BLACKONWHITE;
+    uint32_t textAlignment = TA_LEFT | TA_TOP;
+
+    bool Holds(uint32_t index) const { return pen.index == index || brush.index == index || font.index == index; }
 };
 
 class EmfRecorder final : public Recorder {
@@ -49,6 +70,8 @@ public:
     bool Draw(const State& state, const Blit& blit) override;
     bool Draw(const State& state, const Text& text) override;
     bool DrawPixel(const State& state, tagPOINT point, COLORREF color) override;
+    void Saved() override;
+    void Restored(int count) override;
 
     std::vector<uint8_t> Finish() override;
 
@@ -80,6 +103,14 @@ private:
     void SyncPen(const State& state);
     void SyncBrush(const State& state);
     void SyncFont(const LOGFONTW& font);
+    /// Whether the selection is of the object, selecting it again where a restore left that in doubt.
+    bool StillSelected(Selection& selection, const void* object, int64_t detail) {
+        if (selection.object.get() != object || selection.detail != detail)
+            return false;
+        if (std::exchange(selection.selectAgain, false))
+            Emit(EMR_SELECTOBJECT, selection.selected);
+        return true;
+    }
     /// Selects what the record before it made, and deletes what that displaces.
     void Select(Selection& selection, std::shared_ptr<const void> object, int64_t detail, uint32_t index,
                 std::optional<uint32_t> stock = std::nullopt);
@@ -96,18 +127,8 @@ private:
     std::optional<tagRECT> m_bounds;
     std::vector<bool> m_usedIndices{true};
 
-    Selection m_pen;
-    Selection m_brush;
-    Selection m_font;
-    std::optional<LOGFONTW> m_fontRecord;
-    const Clip* m_clip = nullptr;
-    uint32_t m_fillMode = ALTERNATE;
-    uint32_t m_mixMode = R2_COPYPEN;
-    uint32_t m_backgroundMode = OPAQUE;
-    uint32_t m_backgroundColor = kWhiteColorRef;
-    uint32_t m_textColor = kBlackColorRef;
-    uint32_t m_stretchMode = BLACKONWHITE;
-    uint32_t m_textAlignment = TA_LEFT | TA_TOP;
+    Written m_written;
+    std::vector<Written> m_saved;  ///< Innermost last.
 };
 
 void EmfRecorder::Include(const std::optional<tagRECT>& box) {
@@ -123,23 +144,23 @@ void EmfRecorder::Include(const std::optional<tagRECT>& box) {
 
 void EmfRecorder::SyncModes(const State& state) {
     SyncClip(state);
-    SetMode(EMR_SETROP2, m_mixMode, state.mixMode);
-    SetMode(EMR_SETBKMODE, m_backgroundMode, state.backgroundMode);
-    SetMode(EMR_SETBKCOLOR, m_backgroundColor, state.backgroundColor);
-    SetMode(EMR_SETTEXTCOLOR, m_textColor, state.textColor);
+    SetMode(EMR_SETROP2, m_written.mixMode, state.mixMode);
+    SetMode(EMR_SETBKMODE, m_written.backgroundMode, state.backgroundMode);
+    SetMode(EMR_SETBKCOLOR, m_written.backgroundColor, state.backgroundColor);
+    SetMode(EMR_SETTEXTCOLOR, m_written.textColor, state.textColor);
 }
 
 void EmfRecorder::SyncClip(const State& state) {
-    const Clip* clip = state.clip.get();
-    if (clip == m_clip)
+    if (state.clip == m_written.clip)
         return;
-    m_clip = clip;
+    m_written.clip = state.clip;
+    const Clip* clip = state.clip.get();
     if (!clip) {
         Emit(EMR_EXTSELECTCLIPRGN, uint32_t{0}, uint32_t{RGN_COPY});
         return;
     }
     if (clip->path) {
-        SetMode(EMR_SETPOLYFILLMODE, m_fillMode, clip->fillMode);
+        SetMode(EMR_SETPOLYFILLMODE, m_written.fillMode, clip->fillMode);
         Emit(EMR_BEGINPATH);
         WritePath(*clip->path);
         Emit(EMR_ENDPATH);
@@ -175,21 +196,23 @@ uint32_t EmfRecorder::NewIndex() {
 void EmfRecorder::Select(Selection& selection, std::shared_ptr<const void> object, int64_t detail, uint32_t index,
                          std::optional<uint32_t> stock) {
     Emit(EMR_SELECTOBJECT, stock ? kStockObjectFlag | *stock : index);
-    if (selection.index) {
+    // An object that a saved state holds stays until that state is restored.
+    if (selection.index &&
+        std::ranges::none_of(m_saved, [&](const Written& saved) { return saved.Holds(selection.index); })) {
         Emit(EMR_DELETEOBJECT, selection.index);
         m_usedIndices[selection.index] = false;
     }
-    selection = {std::move(object), detail, stock ? 0 : index};
+    selection = {std::move(object), detail, stock ? 0 : index, stock ? kStockObjectFlag | *stock : index};
 }
 
 void EmfRecorder::SyncPen(const State& state) {
     const Pen& pen = *state.pen;
     const bool geometric = pen.type == OBJ_EXTPEN && (pen.record.lopnStyle & PS_GEOMETRIC);
     const auto width = pen.type == OBJ_EXTPEN && !geometric ? 1 : Saturate<int32_t>(Round(state.PenWidth()));
-    if (m_pen.object.get() == &pen && m_pen.detail == width)
+    if (StillSelected(m_written.pen, &pen, width))
         return;
     if (const auto stock = StockIndexOf(pen))
-        return Select(m_pen, state.pen, width, 0, stock);
+        return Select(m_written.pen, state.pen, width, 0, stock);
 
     // A wide pen of either kind goes out as a geometric one, which readers size by their own mapping; the plain kind
     // has round caps and joins, and no pattern.
@@ -205,15 +228,15 @@ void EmfRecorder::SyncPen(const State& state) {
         record.lopnWidth = {width, 0};
         Emit(EMR_CREATEPEN, index, record);
     }
-    Select(m_pen, state.pen, width, index);
+    Select(m_written.pen, state.pen, width, index);
 }
 
 void EmfRecorder::SyncBrush(const State& state) {
     const Brush& brush = *state.brush;
-    if (m_brush.object.get() == &brush)
+    if (StillSelected(m_written.brush, &brush, 0))
         return;
     if (const auto stock = StockIndexOf(brush))
-        return Select(m_brush, state.brush, 0, 0, stock);
+        return Select(m_written.brush, state.brush, 0, 0, stock);
 
     const uint32_t index = NewIndex();
     if (brush.record.lbStyle == BS_PATTERN && brush.pattern) {
@@ -228,16 +251,16 @@ void EmfRecorder::SyncBrush(const State& state) {
     } else {
         Emit(EMR_CREATEBRUSHINDIRECT, index, brush.record);
     }
-    Select(m_brush, state.brush, 0, index);
+    Select(m_written.brush, state.brush, 0, index);
 }
 
 void EmfRecorder::SyncFont(const LOGFONTW& font) {
-    if (m_fontRecord == font)
+    if (m_written.fontRecord == font && StillSelected(m_written.font, nullptr, 0))
         return;
-    m_fontRecord = font;
+    m_written.fontRecord = font;
     const uint32_t index = NewIndex();
     Emit(EMR_EXTCREATEFONTINDIRECTW, index, font);
-    Select(m_font, nullptr, 0, index);
+    Select(m_written.font, nullptr, 0, index);
 }
 
 /// The offsets and sizes of the bitmap, which follows them at once.
@@ -295,7 +318,7 @@ bool EmfRecorder::Draw(const State& state, const Shape& shape) {
     SyncModes(state);
     if (fill) {
         SyncBrush(state);
-        SetMode(EMR_SETPOLYFILLMODE, m_fillMode, state.fillMode);
+        SetMode(EMR_SETPOLYFILLMODE, m_written.fillMode, state.fillMode);
     }
     if (stroke)
         SyncPen(state);
@@ -331,7 +354,7 @@ std::optional<BlitSpan> CutToSource(int32_t source0, int32_t source1, int32_t de
 
 bool EmfRecorder::Draw(const State& state, const Blit& blit) {
     SyncModes(state);
-    SetMode(EMR_SETSTRETCHBLTMODE, m_stretchMode, state.stretchMode);
+    SetMode(EMR_SETSTRETCHBLTMODE, m_written.stretchMode, state.stretchMode);
     if (blit.readsBrush())
         SyncBrush(state);
     const tagRECT& to = blit.destination;
@@ -387,7 +410,7 @@ bool EmfRecorder::Draw(const State& state, const Blit& blit) {
 bool EmfRecorder::Draw(const State& state, const Text& text) {
     SyncModes(state);
     SyncFont(text.font);
-    SetMode(EMR_SETTEXTALIGN, m_textAlignment, TA_BASELINE | TA_LEFT);
+    SetMode(EMR_SETTEXTALIGN, m_written.textAlignment, TA_BASELINE | TA_LEFT);
 
     int64_t width = 0;
     for (const int32_t advance : text.advances)
@@ -425,7 +448,46 @@ bool EmfRecorder::DrawPixel(const State& state, tagPOINT point, COLORREF color) 
     return true;
 }
 
+void EmfRecorder::Saved() {
+    Emit(EMR_SAVEDC);
+    m_saved.push_back(m_written);
+}
+
+void EmfRecorder::Restored(int count) {
+    const auto back = static_cast<size_t>(std::clamp<int>(count, 0, static_cast<int>(m_saved.size())));
+    if (back == 0)
+        return;
+    // One level at a time, as every reader takes it.
+    for (size_t i = 0; i < back; ++i)
+        Emit(EMR_RESTOREDC, int32_t{-1});
+    // The objects that only the states given up held go out of use.
+    std::vector<uint32_t> held{m_written.pen.index, m_written.brush.index, m_written.font.index};
+    for (size_t i = m_saved.size() - back + 1; i < m_saved.size(); ++i)
+        held.insert(held.end(), {m_saved[i].pen.index, m_saved[i].brush.index, m_saved[i].font.index});
+    m_written = std::move(m_saved[m_saved.size() - back]);
+    m_saved.resize(m_saved.size() - back);
+    // The reader has the saved state back; what it holds is written again before it is used, for readers that
+    // restore only part of it.
+    for (Selection* selection : {&m_written.pen, &m_written.brush, &m_written.font})
+        selection->selectAgain = selection->object != nullptr || selection->index != 0;
+    for (uint32_t* mode :
+         {&m_written.fillMode, &m_written.mixMode, &m_written.backgroundMode, &m_written.backgroundColor,
+          &m_written.textColor, &m_written.stretchMode, &m_written.textAlignment})
+        *mode = UINT32_MAX;
+    std::ranges::sort(held);
+    held.erase(std::unique(held.begin(), held.end()), held.end());
+    for (const uint32_t index : held) {
+        if (index && !m_written.Holds(index) &&
+            std::ranges::none_of(m_saved, [&](const Written& saved) { return saved.Holds(index); })) {
+            Emit(EMR_DELETEOBJECT, index);
+            m_usedIndices[index] = false;
+        }
+    }
+}
+
 std::vector<uint8_t> EmfRecorder::Finish() {
+    // Saves that the context left open are closed, so that they balance.
+    Restored(static_cast<int>(m_saved.size()));
     Emit(EMR_EOF, uint32_t{0}, uint32_t{sizeof(EMREOF) - 4}, uint32_t{sizeof(EMREOF)});
 
     const tagSIZE micrometers{Saturate<int32_t>(Round(kReferencePixels.cx * kMicrometersPerInch / m_dpi.cx)),

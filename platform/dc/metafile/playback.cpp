@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "vekplatform/dc/context.h"
 #include "vekplatform/dc/objects.h"
 #include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/bitmap_info.h"
@@ -73,6 +74,143 @@ void PlaybackClip::Rectangle(const tagRECT& rect, int mode) {
 void PlaybackClip::Rectangles(std::span<const tagRECT> rects, int mode) {
     const HRGN region = rects.empty() ? CreateRectRgn(0, 0, 0, 0) : RegionOf(rects);
     Combine(region, mode);
+    DeleteObject(region);
+}
+
+void PlaybackClip::Offset(tagPOINT by) {
+    const HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    if (GetClipRgn(m_dc, clip) == 1 && OffsetRgn(clip, by.x, by.y) != RGN_ERROR)
+        Combine(clip, RGN_COPY);
+    DeleteObject(clip);
+}
+
+InsideRegion::InsideRegion(HDC dc, HRGN region, bool keepUnits) : m_dc(dc), m_level(SaveDC(dc)) {
+    if (!keepUnits) {
+        SetMapMode(dc, MM_TEXT);
+        SetWindowOrgEx(dc, 0, 0);
+        SetViewportOrgEx(dc, 0, 0);
+        SetWindowExtEx(dc, 1, 1);
+        SetViewportExtEx(dc, 1, 1);
+    }
+    const HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    if (GetClipRgn(dc, clip) == 1)
+        CombineRgn(clip, clip, region, RGN_AND);
+    else
+        CombineRgn(clip, region, nullptr, RGN_COPY);
+    SelectClipRgn(dc, clip);
+    DeleteObject(clip);
+}
+
+InsideRegion::~InsideRegion() {
+    RestoreDC(m_dc, m_level);
+}
+
+HRGN FrameOfRegion(HRGN region, int32_t width, int32_t height) {
+    // What stays when the region is moved by the frame's width each way is the inside of the frame.
+    const HRGN inside = CreateRectRgn(0, 0, 0, 0);
+    const HRGN moved = CreateRectRgn(0, 0, 0, 0);
+    bool made = CombineRgn(inside, region, nullptr, RGN_COPY) != RGN_ERROR;
+    for (const tagPOINT by : {tagPOINT{width, 0}, {-width, 0}, {0, height}, {0, -height}}) {
+        made = made && CombineRgn(moved, region, nullptr, RGN_COPY) != RGN_ERROR &&
+               OffsetRgn(moved, by.x, by.y) != RGN_ERROR && CombineRgn(inside, inside, moved, RGN_AND) != RGN_ERROR;
+    }
+    DeleteObject(moved);
+    const HRGN frame = CreateRectRgn(0, 0, 0, 0);
+    made = made && CombineRgn(frame, region, inside, RGN_DIFF) != RGN_ERROR;
+    DeleteObject(inside);
+    if (!made) {
+        DeleteObject(frame);
+        return nullptr;
+    }
+    return frame;
+}
+
+void PaintRegion(HDC dc, HRGN region, uint32_t operation, HGDIOBJ brush) {
+    tagRECT box{};
+    if (GetRgnBox(region, box) <= NULLREGION)
+        return;
+    const InsideRegion inside(dc, region);
+    if (brush)
+        SelectObject(dc, brush);
+    StretchBlt(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, nullptr, 0, 0, 0, 0, operation);
+}
+
+TextBox::TextBox(HDC dc, uint32_t options, HRGN region) : m_region(region) {
+    if (!region)
+        return;
+    // The box is filled in the background colour whatever the background mode, and the text may be cut to it.
+    if (options & ETO_OPAQUE) {
+        const HBRUSH brush = CreateSolidBrush(GetBkColor(dc));
+        PaintRegion(dc, region, PATCOPY, brush);
+        DeleteObject(brush);
+    }
+    if (options & ETO_CLIPPED)
+        m_inside.emplace(dc, region, true);
+}
+
+TextBox::~TextBox() {
+    m_inside.reset();
+    DeleteObject(m_region);
+}
+
+std::optional<tagRECT> ComputedBox(HDC dc, std::span<const TamMath::Vector2d> devicePoints) {
+    if (devicePoints.empty())
+        return std::nullopt;
+    double left = devicePoints.front().x, right = left, top = devicePoints.front().y, bottom = top;
+    for (const TamMath::Vector2d point : devicePoints) {
+        left = std::min(left, point.x);
+        right = std::max(right, point.x);
+        top = std::min(top, point.y);
+        bottom = std::max(bottom, point.y);
+    }
+    tagRECT box{Saturate<int32_t>(std::floor(left)), Saturate<int32_t>(std::floor(top)),
+                Saturate<int32_t>(std::ceil(right)), Saturate<int32_t>(std::ceil(bottom))};
+    // Device pixels, since the players draw with the identity mapping on the handle or know the one it has.
+    tagRECT visible{};
+    const int kind = GetClipBox(dc, visible);
+    if (kind == RGN_ERROR || kind == NULLREGION)
+        return std::nullopt;
+    std::array<tagPOINT, 2> corners{tagPOINT{visible.left, visible.top}, tagPOINT{visible.right, visible.bottom}};
+    LPtoDP(dc, corners);
+    const tagRECT clip{std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
+                       std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y)};
+    box = {std::max(box.left, clip.left), std::max(box.top, clip.top), std::min(box.right, clip.right),
+           std::min(box.bottom, clip.bottom)};
+    if (box.left >= box.right || box.top >= box.bottom ||
+        (int64_t{box.right} - box.left) * (int64_t{box.bottom} - box.top) > kMostComputedPixels)
+        return std::nullopt;
+    return box;
+}
+
+void DrawComputedPixels(HDC dc, const ComputedPixels& pixels) {
+    const int32_t width = pixels.Width();
+    const int32_t height = pixels.Height();
+    const HRGN region = RegionOfPixels(pixels.box, [&](int32_t x, int32_t y) {
+        return pixels.drawn[static_cast<size_t>(y - pixels.box.top) * width + (x - pixels.box.left)] != 0;
+    });
+    if (!region)
+        return;
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+    std::vector<uint8_t> bits(stride * height);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t rgb = pixels.rgb[static_cast<size_t>(y) * width + x];
+            uint8_t* pixel = &bits[stride * y + 3 * static_cast<size_t>(x)];
+            pixel[0] = static_cast<uint8_t>(rgb);
+            pixel[1] = static_cast<uint8_t>(rgb >> 8);
+            pixel[2] = static_cast<uint8_t>(rgb >> 16);
+        }
+    }
+    BITMAPINFOHEADER header;
+    header.biWidth = width;
+    header.biHeight = -height;
+    header.biBitCount = 24;
+    std::vector<uint8_t> info(sizeof header);
+    std::memcpy(info.data(), &header, sizeof header);
+    {
+        const InsideRegion inside(dc, region);
+        StretchDIBits(dc, pixels.box.left, pixels.box.top, width, height, 0, 0, width, height, bits, info, SRCCOPY);
+    }
     DeleteObject(region);
 }
 

@@ -77,6 +77,9 @@ public:
 /// Makes a recording context that draws on `recorder`.
 HDC CreateRecordingContext(uint32_t type, std::unique_ptr<Recorder> recorder, HDC reference);
 
+/// Makes a classic recording context whose file gives `window`, in its pixels, as the picture's window.
+HDC CreateClassicRecording(const tagRECT& window);
+
 /// Ends a recording context of that type, and answers its metafile; null for any other handle.
 template <typename T>
 typename T::Handle CloseRecording(HDC dc, uint32_t type);

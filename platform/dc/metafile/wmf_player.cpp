@@ -16,6 +16,42 @@ namespace {
 using metafile::Record;
 using TamMath::Vector2d;
 
+/// The head of a device-dependent bitmap in a pattern brush record, with the pointer and spare bytes that follow it.
+constexpr size_t kPatternBitmapHead = 14 + 18;
+
+/// A device-dependent bitmap, rows from the top of `bmWidthBytes` each, as a packed bitmap of its depth. A bitmap of
+/// one bit gets `zero` and `one` for its colours. None for depths other than 1, 24 and 32, or rows that are missing.
+std::optional<PackedDib> DibOfBitmap16(const BITMAP16& head, std::span<const uint8_t> rows, COLORREF zero,
+                                       COLORREF one) {
+    const int depth = head.bmBitsPixel;
+    if (head.bmPlanes != 1 || (depth != 1 && depth != 24 && depth != 32) || head.bmWidth <= 0 || head.bmHeight <= 0)
+        return std::nullopt;
+    const size_t from = static_cast<size_t>(head.bmWidthBytes);
+    const size_t used = (static_cast<size_t>(head.bmWidth) * depth + 7) / 8;
+    const size_t to = (static_cast<size_t>(head.bmWidth) * depth + 31) / 32 * 4;
+    if (from < used || rows.size() / from < static_cast<size_t>(head.bmHeight))
+        return std::nullopt;
+    BITMAPINFOHEADER header;
+    header.biWidth = head.bmWidth;
+    header.biHeight = -head.bmHeight;
+    header.biBitCount = static_cast<uint16_t>(depth);
+    PackedDib dib;
+    dib.info.resize(sizeof header);
+    std::memcpy(dib.info.data(), &header, sizeof header);
+    if (depth == 1) {
+        for (const COLORREF color : {zero, one}) {
+            dib.info.insert(dib.info.end(),
+                            {static_cast<uint8_t>(GetBValue(color)), static_cast<uint8_t>(GetGValue(color)),
+                             static_cast<uint8_t>(GetRValue(color)), uint8_t{0}});
+        }
+    }
+    dib.bits.resize(to * head.bmHeight);
+    for (int32_t y = 0; y < head.bmHeight; ++y)
+        std::copy_n(rows.begin() + static_cast<ptrdiff_t>(from * y), used,
+                    dib.bits.begin() + static_cast<ptrdiff_t>(to * y));
+    return dib;
+}
+
 class WmfPlayer {
 public:
     WmfPlayer(HDC dc, size_t objects) : m_dc(dc), m_objects(objects), m_clip(dc) {}
@@ -77,7 +113,14 @@ private:
     void PlayBitmap(const Record& record);
     void PlayText(const Record& record);
     void PlayClip(const Record& record);
+    void PlayRegion(const Record& record);
     HRGN RegionOfRecord(const Record& record) const;
+    /// A distance in the context's units, in device pixels.
+    tagPOINT DeviceDistance(int32_t x, int32_t y) const {
+        std::array<tagPOINT, 2> points{tagPOINT{0, 0}, tagPOINT{x, y}};
+        LPtoDP(m_dc, points);
+        return {points[1].x - points[0].x, points[1].y - points[0].y};
+    }
 
     HDC m_dc;
     std::vector<HGDIOBJ> m_objects;
@@ -156,7 +199,16 @@ void WmfPlayer::PlayObject(const Record& record) {
             return Keep(nullptr);
         }
         case META_CREATEREGION: return Keep(RegionOfRecord(record));
-        case META_CREATEPATTERNBRUSH: return Keep(nullptr);
+        case META_CREATEPATTERNBRUSH: {
+            BITMAP16 head;
+            if (!record.Read(head, kMetaParameters))
+                return Keep(nullptr);
+            // The pattern keeps to the context's colours, as a monochrome pattern brush does.
+            const auto dib = DibOfBitmap16(
+                head, record.bytes.subspan(std::min(record.bytes.size(), kMetaParameters + kPatternBitmapHead)),
+                kBlackColorRef, kWhiteColorRef);
+            return Keep(dib ? PatternBrushFromDib(dib->info, dib->bits, head.bmBitsPixel == 1) : nullptr);
+        }
         case META_SELECTOBJECT:
         case META_SELECTPALETTE:
             if (const HGDIOBJ* slot = Slot(record)) {
@@ -291,6 +343,7 @@ void WmfPlayer::PlayBitmap(const Record& record) {
                     record.Param(6),  record.Param(5), record.Param(4), record.Param(3)};
             dib = dibAt(11);
             break;
+        case META_STRETCHBLT:
         case META_DIBSTRETCHBLT:
             operation = record.Param32(0);
             if (withoutBitmap)
@@ -301,6 +354,7 @@ void WmfPlayer::PlayBitmap(const Record& record) {
                     record.Param(5), record.Param(4), record.Param(3), record.Param(2)};
             dib = dibAt(10);
             break;
+        case META_BITBLT:
         case META_DIBBITBLT:
             operation = record.Param32(0);
             if (withoutBitmap)
@@ -321,6 +375,19 @@ void WmfPlayer::PlayBitmap(const Record& record) {
             break;
         default: return;
     }
+    if (record.type == META_BITBLT || record.type == META_STRETCHBLT) {
+        // A device-dependent bitmap: one bit shows the context's text colour for 0 and its background for 1.
+        BITMAP16 head;
+        if (dib.size() < sizeof head)
+            return;
+        std::memcpy(&head, dib.data(), sizeof head);
+        const auto packed = DibOfBitmap16(head, dib.subspan(sizeof head), GetTextColor(m_dc), GetBkColor(m_dc));
+        if (packed) {
+            StretchDIBits(m_dc, blit.x, blit.y, blit.width, blit.height, blit.sourceX, blit.sourceY, blit.sourceWidth,
+                          blit.sourceHeight, packed->bits, packed->info, operation);
+        }
+        return;
+    }
     BITMAPINFOHEADER header;
     if (dib.size() < sizeof header)
         return;
@@ -338,6 +405,8 @@ void WmfPlayer::PlayText(const Record& record) {
     tagPOINT origin{};
     std::span<const uint8_t> bytes;
     std::vector<int16_t> advances;
+    uint16_t options = 0;
+    std::optional<tagRECT> box;  // In device pixels.
     if (record.type == META_TEXTOUT) {
         const size_t count = words ? record.UParam(0) : 0;
         const size_t wordsOfText = (count + 1) / 2;
@@ -350,7 +419,14 @@ void WmfPlayer::PlayText(const Record& record) {
             return;
         origin = {record.Param(1), record.Param(0)};
         const size_t count = record.UParam(2);
-        const uint16_t options = record.UParam(3);
+        options = record.UParam(3);
+        if ((options & (ETO_OPAQUE | ETO_CLIPPED)) && words >= 8) {
+            std::array<tagPOINT, 2> corners{tagPOINT{record.Param(4), record.Param(5)},
+                                            tagPOINT{record.Param(6), record.Param(7)}};
+            LPtoDP(m_dc, corners);
+            box = tagRECT{std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
+                          std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y)};
+        }
         const size_t textAt = kMetaParameters + 8 + ((options & (ETO_OPAQUE | ETO_CLIPPED)) ? 8 : 0);
         bytes = record.Part(textAt, count);
         if (bytes.size() != count)
@@ -383,7 +459,42 @@ void WmfPlayer::PlayText(const Record& record) {
     }
     if (advances.empty())
         unitAdvances.clear();
+    const bool boxed = box && box->left < box->right && box->top < box->bottom;
+    const TextBox cut(m_dc, options, boxed ? RegionOf(std::span(&*box, 1)) : nullptr);
     ExtTextOutW(m_dc, origin.x, origin.y, units, unitAdvances);
+}
+
+void WmfPlayer::PlayRegion(const Record& record) {
+    const size_t words = record.ParamCount();
+    const auto object = [&](size_t index) -> HGDIOBJ {
+        const size_t slot = record.UParam(index);
+        return index < words && slot < m_objects.size() && m_taken[slot] ? m_objects[slot] : nullptr;
+    };
+    const HGDIOBJ region = object(0);
+    if (!region || GetObjectType(region) != OBJ_REGION)
+        return;
+    const auto rgn = static_cast<HRGN>(region);
+    switch (record.type) {
+        case META_INVERTREGION: return PaintRegion(m_dc, rgn, DSTINVERT, nullptr);
+        case META_PAINTREGION: return PaintRegion(m_dc, rgn, PATCOPY, nullptr);
+        case META_FILLREGION:
+        case META_FRAMEREGION: {
+            const HGDIOBJ brush = object(1);
+            if (!brush || GetObjectType(brush) != OBJ_BRUSH)
+                return;
+            if (record.type == META_FILLREGION)
+                return PaintRegion(m_dc, rgn, PATCOPY, brush);
+            if (words < 4)
+                return;
+            const tagPOINT width = DeviceDistance(record.Param(3), record.Param(2));
+            if (const HRGN frame = FrameOfRegion(rgn, std::max(std::abs(width.x), 1), std::max(std::abs(width.y), 1))) {
+                PaintRegion(m_dc, frame, PATCOPY, brush);
+                DeleteObject(frame);
+            }
+            return;
+        }
+        default: return;
+    }
 }
 
 void WmfPlayer::PlayClip(const Record& record) {
@@ -476,7 +587,17 @@ void WmfPlayer::Play(const Record& record) {
         case META_STRETCHDIB:
         case META_DIBSTRETCHBLT:
         case META_DIBBITBLT:
-        case META_SETDIBTODEV: return PlayBitmap(record);
+        case META_SETDIBTODEV:
+        case META_BITBLT:
+        case META_STRETCHBLT: return PlayBitmap(record);
+        case META_FILLREGION:
+        case META_FRAMEREGION:
+        case META_INVERTREGION:
+        case META_PAINTREGION: return PlayRegion(record);
+        case META_OFFSETCLIPRGN:
+            if (words >= 2)
+                m_clip.Offset(DeviceDistance(second, first));
+            return;
         default: return PlayShape(record);
     }
 }
@@ -508,7 +629,6 @@ uint32_t GetWinMetaFileBits(HENHMETAFILE metafile, std::span<uint8_t> bytes, int
     ENHMETAHEADER header;
     if (mapMode != MM_TEXT || !GetEnhMetaFileHeader(metafile, &header))
         return 0;
-    const HDC recorder = CreateMetaFileW();
     // The frame onto the reference pixels that it stands for, which the recorder's units are.
     const TamMath::Vector2d per = PixelsPerFrameUnit(header);
     const tagRECT& frame = header.rclFrame;
@@ -516,6 +636,7 @@ uint32_t GetWinMetaFileBits(HENHMETAFILE metafile, std::span<uint8_t> bytes, int
                        vek::Saturate<int32_t>(vek::Round(frame.top * per.y)),
                        vek::Saturate<int32_t>(vek::Round(frame.right * per.x)),
                        vek::Saturate<int32_t>(vek::Round(frame.bottom * per.y))};
+    const HDC recorder = CreateClassicRecording(rect);
     PlayEnhMetaFile(recorder, metafile, rect);
     const HMETAFILE converted = CloseMetaFile(recorder);
     const uint32_t size = GetMetaFileBitsEx(converted, bytes);
@@ -528,6 +649,21 @@ HENHMETAFILE SetWinMetaFileBits(std::span<const uint8_t> bytes, HDC reference) {
     if (!classic)
         return nullptr;
     const HDC recorder = CreateEnhMetaFileW(reference, nullptr, {});
+    // The window that the metafile gives is taken one to one, so that a picture of ours keeps its pixels.
+    tagPOINT origin{};
+    std::optional<tagSIZE> extent;
+    const auto found = Find<ClassicMetafile>(classic);
+    vek::metafile::WalkWmf(found->bytes, [&](const vek::metafile::Record& record) {
+        if (record.ParamCount() >= 2 && record.type == META_SETWINDOWORG)
+            origin = {record.Param(1), record.Param(0)};
+        if (record.ParamCount() >= 2 && record.type == META_SETWINDOWEXT)
+            extent = tagSIZE{record.Param(1), record.Param(0)};
+        return !extent;
+    });
+    if (extent && extent->cx && extent->cy) {
+        SetViewportOrgEx(recorder, origin.x, origin.y);
+        SetViewportExtEx(recorder, extent->cx, extent->cy);
+    }
     PlayMetaFile(recorder, classic);
     DeleteMetaFile(classic);
     return CloseEnhMetaFile(recorder);

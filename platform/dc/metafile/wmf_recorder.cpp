@@ -1,10 +1,13 @@
 // The recorder of classic metafiles, in device pixels clamped to 16 bits. The format has no curves, paths, clip
 // paths or stock objects: curves become polygons, every object is made in the file, and a clip is a box less the
-// rectangles that it leaves out, set inside a saved state that is restored to remove it.
+// rectangles that it leaves out, set inside a saved state that is restored to remove it. The file starts with the
+// window that readers size and place it by: the one asked for, else the box of what was drawn, as the enhanced
+// recorder's frame is.
 #include <algorithm>
 
 #include "dc/context.h"
 #include "dc/metafile/recording.h"
+#include "dc/typesetter.h"
 #include "vekplatform/math/rounding.h"
 #include "vekplatform/text/charset.h"
 #include "vekplatform/text/encoding.h"
@@ -21,7 +24,8 @@ int16_t Clamp16(int64_t value) {
 
 /// An object of the file and what it was made from.
 struct Slot {
-    const void* object = nullptr;
+    /// Held, so that an object made later at the same address is not taken for the one written.
+    std::shared_ptr<const void> object;
     int64_t detail = 0;
     int index = -1;  ///< -1 before the first.
 
@@ -45,9 +49,12 @@ struct Written {
 
 /// Stands for the pens and brushes that draw nothing.
 constexpr char kNothing = 0;
+const std::shared_ptr<const void> kNothingHeld(&kNothing, [](const void*) {});
 
 class WmfRecorder final : public Recorder {
 public:
+    explicit WmfRecorder(std::optional<tagRECT> window = std::nullopt) : m_window(window) {}
+
     bool Draw(const State& state, const Shape& shape) override;
     bool Draw(const State& state, const Blit& blit) override;
     bool Draw(const State& state, const Text& text) override;
@@ -101,17 +108,30 @@ private:
     void SyncFont(const LOGFONTW& font);
     /// Takes the lowest free slot, as the reader does.
     int NewSlot();
-    void Select(Slot& slot, const void* object, int64_t detail, int index);
+    void Select(Slot& slot, std::shared_ptr<const void> object, int64_t detail, int index);
     void Delete(int index);
     void WritePolygons(std::span<const std::vector<tagPOINT>> polygons);
+    /// Text that the format cannot name, as the shapes of its glyphs.
+    bool DrawOutlines(const State& state, const Text& text);
+    void Include(const std::optional<tagRECT>& box) {
+        if (!box)
+            return;
+        const tagRECT ordered{std::min(box->left, box->right), std::min(box->top, box->bottom),
+                              std::max(box->left, box->right), std::max(box->top, box->bottom)};
+        m_drawn = m_drawn ? tagRECT{std::min(m_drawn->left, ordered.left), std::min(m_drawn->top, ordered.top),
+                                    std::max(m_drawn->right, ordered.right), std::max(m_drawn->bottom, ordered.bottom)}
+                          : ordered;
+    }
 
+    std::optional<tagRECT> m_window;
+    std::optional<tagRECT> m_drawn;
     ByteWriter m_body;
     size_t m_start = 0;
     uint32_t m_largest = 0;
     std::vector<bool> m_usedSlots;
     Written m_written;
-    std::optional<Written> m_saved;  ///< Of the save that a clip is set in.
-    const Clip* m_clip = nullptr;
+    std::optional<Written> m_saved;      ///< Of the save that a clip is set in.
+    std::shared_ptr<const Clip> m_clip;  ///< Held for the same reason.
 };
 
 int WmfRecorder::NewSlot() {
@@ -129,14 +149,14 @@ void WmfRecorder::Delete(int index) {
     m_usedSlots[static_cast<size_t>(index)] = false;
 }
 
-void WmfRecorder::Select(Slot& slot, const void* object, int64_t detail, int index) {
+void WmfRecorder::Select(Slot& slot, std::shared_ptr<const void> object, int64_t detail, int index) {
     Emit(META_SELECTOBJECT, index);
     // An object that a saved state holds stays until the state is restored.
     const bool kept = m_saved && (slot.index == m_saved->pen.index || slot.index == m_saved->brush.index ||
                                   slot.index == m_saved->font.index);
     if (slot.index >= 0 && !kept)
         Delete(slot.index);
-    slot = {object, detail, index};
+    slot = {std::move(object), detail, index};
 }
 
 void WmfRecorder::SyncModes(const State& state) {
@@ -148,10 +168,10 @@ void WmfRecorder::SyncModes(const State& state) {
 }
 
 void WmfRecorder::SyncClip(const State& state) {
-    const Clip* clip = state.clip.get();
-    if (clip == m_clip)
+    if (state.clip == m_clip)
         return;
-    m_clip = clip;
+    m_clip = state.clip;
+    const Clip* clip = m_clip.get();
     if (m_saved) {
         Emit(META_RESTOREDC, -1);
         // What was made inside the save and is selected now goes with it.
@@ -190,7 +210,7 @@ void WmfRecorder::SyncClip(const State& state) {
 void WmfRecorder::SyncPen(const State& state, bool stroke) {
     const Pen* pen = stroke ? state.pen.get() : nullptr;
     const int32_t width = pen ? Saturate<int32_t>(Round(state.PenWidth())) : 0;
-    const void* object = pen ? static_cast<const void*>(pen) : &kNothing;
+    const std::shared_ptr<const void> object = pen ? std::shared_ptr<const void>(state.pen) : kNothingHeld;
     if (m_written.pen.object == object && m_written.pen.detail == width)
         return;
     const int index = NewSlot();
@@ -204,7 +224,7 @@ void WmfRecorder::SyncPen(const State& state, bool stroke) {
 
 void WmfRecorder::SyncBrush(const State& state, bool fill) {
     const Brush* brush = fill ? state.brush.get() : nullptr;
-    const void* object = brush ? static_cast<const void*>(brush) : &kNothing;
+    const std::shared_ptr<const void> object = brush ? std::shared_ptr<const void>(state.brush) : kNothingHeld;
     if (m_written.brush.object == object)
         return;
     const int index = NewSlot();
@@ -300,6 +320,7 @@ bool WmfRecorder::Draw(const State& state, const Shape& shape) {
 
     SyncModes(state);
     SyncPen(state, stroke);
+    Include(PointsBox(polyline.view().points, stroke ? std::max(state.PenWidth(), 1.0) : 0));
     if (!closed.empty()) {
         SyncBrush(state, fill);
         if (fill)
@@ -322,6 +343,7 @@ bool WmfRecorder::Draw(const State& state, const Blit& blit) {
     if (blit.readsBrush())
         SyncBrush(state, true);
     const tagRECT& to = blit.destination;
+    Include(to);
     if (!blit.readsSource() || !blit.source) {
         Begin(META_PATBLT);
         PutColor(blit.operation);
@@ -371,10 +393,37 @@ bool WmfRecorder::Draw(const State& state, const Blit& blit) {
     return true;
 }
 
-bool WmfRecorder::Draw(const State& state, const Text& text) {
-    // The format has no glyph numbers.
-    if (text.glyphIndices)
+bool WmfRecorder::DrawOutlines(const State& state, const Text& text) {
+    const Typesetter typesetter(text.font);
+    if (!typesetter)
         return false;
+    const auto fill = [&](const Typesetter::Contours& contours, COLORREF color) {
+        VekCrv::Polycurve path;
+        for (const auto& contour : contours) {
+            if (contour.size() < 3)
+                continue;
+            for (const TamMath::Vector2d& point : contour)
+                path.PushBack(TamMath::ToPoint(point), &point == contour.data() ? kClosedStartNode : kLineNode);
+            path.PushBack(TamMath::ToPoint(contour.front()), kClosingLineNode);
+        }
+        if (path.empty())
+            return true;
+        const auto brush = std::make_shared<Brush>();
+        brush->record.lbColor = color;
+        State filled = state;
+        filled.brush = brush;
+        filled.fillMode = WINDING;
+        filled.mixMode = R2_COPYPEN;
+        return Draw(filled, Shape{.path = path, .fill = true});
+    };
+    return (state.backgroundMode != OPAQUE || fill(typesetter.Cell(text), state.backgroundColor)) &&
+           fill(typesetter.Glyphs(text), state.textColor) && fill(typesetter.Rules(text), state.textColor);
+}
+
+bool WmfRecorder::Draw(const State& state, const Text& text) {
+    // The format has no glyph numbers, but their shapes can be drawn.
+    if (text.glyphIndices)
+        return DrawOutlines(state, text);
     SyncModes(state);
     SyncFont(text.font);
     SetMode(META_SETTEXTALIGN, m_written.textAlignment, TA_BASELINE | TA_LEFT);
@@ -390,6 +439,11 @@ bool WmfRecorder::Draw(const State& state, const Text& text) {
     }
     if (bytes.size() > kMostPoints)
         return false;
+    int64_t width = 0;
+    for (const int32_t advance : text.advances)
+        width += advance;
+    Include(tagRECT{text.origin.x, text.origin.y, Saturate(text.origin.x + width),
+                    Saturate(int64_t{text.origin.y} + std::abs(text.font.lfHeight) / 2 + 1)});
     Begin(META_EXTTEXTOUT);
     PutPoint({text.origin.y, text.origin.x});
     m_body.Put(static_cast<uint16_t>(bytes.size()));
@@ -404,6 +458,7 @@ bool WmfRecorder::Draw(const State& state, const Text& text) {
 
 bool WmfRecorder::DrawPixel(const State& state, tagPOINT point, COLORREF color) {
     SyncModes(state);
+    Include(PointsBox(std::span(&point, 1), 1));
     Begin(META_SETPIXEL);
     PutColor(color);
     PutPoint({point.y, point.x});
@@ -415,6 +470,23 @@ std::vector<uint8_t> WmfRecorder::Finish() {
     if (m_saved)
         Emit(META_RESTOREDC, -1);
     Emit(META_EOF);
+
+    tagRECT window = m_window.value_or(m_drawn.value_or(tagRECT{0, 0, 1, 1}));
+    // A reader divides by the extent.
+    window.right = window.right != window.left ? window.right : window.left + 1;
+    window.bottom = window.bottom != window.top ? window.bottom : window.top + 1;
+    ByteWriter start;
+    for (const auto& [function, point] :
+         {std::pair{META_SETWINDOWORG, tagPOINT{window.left, window.top}},
+          {META_SETWINDOWEXT,
+           tagPOINT{Saturate(int64_t{window.right} - window.left), Saturate(int64_t{window.bottom} - window.top)}}}) {
+        start.Put(METARECORD{5, function});
+        start.Put(Clamp16(point.y));
+        start.Put(Clamp16(point.x));
+    }
+    m_largest = std::max<uint32_t>(m_largest, 5);
+    m_body.bytes.insert(m_body.bytes.begin(), start.bytes.begin(), start.bytes.end());
+
     const METAHEADER header{1,
                             sizeof(METAHEADER) / 2,
                             kMetafileVersion,
@@ -432,6 +504,14 @@ std::vector<uint8_t> WmfRecorder::Finish() {
 }  // namespace vek::dc
 
 using namespace vek::dc;
+
+namespace vek::dc {
+
+HDC CreateClassicRecording(const tagRECT& window) {
+    return CreateRecordingContext(OBJ_METADC, std::make_unique<WmfRecorder>(window), nullptr);
+}
+
+}  // namespace vek::dc
 
 HDC CreateMetaFileW() {
     return CreateRecordingContext(OBJ_METADC, std::make_unique<WmfRecorder>(), nullptr);

@@ -82,6 +82,21 @@ void Area::Append(int32_t top, int32_t bottom, std::span<const int32_t> edges) {
         m_bands.push_back({top, bottom, {edges.begin(), edges.end()}});
 }
 
+Area Area::Offset(int32_t dx, int32_t dy) const {
+    constexpr int32_t kFarthest = 1 << 24;
+    dx = std::clamp(dx, -kFarthest, kFarthest);
+    dy = std::clamp(dy, -kFarthest, kFarthest);
+    Area moved;
+    std::vector<int32_t> edges;
+    for (const Band& band : m_bands) {
+        edges.assign(band.edges.begin(), band.edges.end());
+        for (int32_t& edge : edges)
+            edge += dx;
+        moved.Append(band.top + dy, band.bottom + dy, edges);
+    }
+    return moved;
+}
+
 Area Area::Inside(PathView path, int fillMode) {
     Scanner scanner;
     scanner.Reset({-kReach, -kReach, kReach, kReach});

@@ -117,20 +117,19 @@ size_t Count(const std::vector<Record>& records, uint32_t type) {
     return std::ranges::count(records, type, &Record::type);
 }
 
-/// Plays a recorded classic metafile on the screen's raw handle in the recorder's own pixels, whatever window the
-/// file gives itself.
-void PlayInRecorderPixels(GdiScreen& screen, const std::vector<uint8_t>& bytes) {
-    for (const Record& record : WmfRecords(bytes)) {
-        if (record.type == META_SETWINDOWORG) {
-            SetViewportOrgEx(screen.handle(), record.Param(1), record.Param(0));
-        } else if (record.type == META_SETWINDOWEXT) {
-            SetMapMode(screen.handle(), MM_ANISOTROPIC);
-            SetViewportExtEx(screen.handle(), record.Param(1), record.Param(0));
-        }
-    }
+/// Plays a classic metafile of ours on the pixels that it was recorded in: its window goes onto an equal viewport.
+bool PlayInItsPixels(HDC dc, const std::vector<uint8_t>& bytes) {
+    const std::vector<Record> records = WmfRecords(bytes);
+    const auto origin = std::ranges::find(records, META_SETWINDOWORG, &Record::type);
+    const auto extent = std::ranges::find(records, META_SETWINDOWEXT, &Record::type);
+    if (origin == records.end() || extent == records.end())
+        return false;
+    SetViewportOrgEx(dc, origin->Param(1), origin->Param(0));
+    SetViewportExtEx(dc, extent->Param(1), extent->Param(0));
     const HMETAFILE metafile = SetMetaFileBitsEx(bytes);
-    EXPECT_TRUE(PlayMetaFile(screen.handle(), metafile));
+    const bool played = PlayMetaFile(dc, metafile);
     DeleteMetaFile(metafile);
+    return played;
 }
 
 /// Whether an outside program reads the file without complaint.
@@ -190,11 +189,9 @@ TEST(EmfPort, RecordsBezierPathsPensAndBalancedClips) {
     const std::vector<Record> records = EmfRecords(bytes);
     EXPECT_GE(Count(records, EMR_POLYBEZIERTO) + Count(records, EMR_POLYBEZIERTO16), 1u);
     EXPECT_EQ(Count(records, EMR_STROKEANDFILLPATH), 1u);
-    // Where the recorder writes saves, the caller's and the clip's each have their restore.
-    if (Count(records, EMR_SAVEDC) > 0) {
-        EXPECT_GE(Count(records, EMR_SAVEDC), 2u);
-        EXPECT_EQ(Count(records, EMR_RESTOREDC), Count(records, EMR_SAVEDC));
-    }
+    // The caller's save and the clip's each have their restore.
+    EXPECT_GE(Count(records, EMR_SAVEDC), 2u);
+    EXPECT_EQ(Count(records, EMR_RESTOREDC), Count(records, EMR_SAVEDC));
     EXPECT_EQ(Count(records, EMR_SELECTCLIPPATH), 1u);
     bool penFound = false;
     for (const Record& record : records) {
@@ -516,9 +513,9 @@ TEST(WmfPort, FillTooLargeForOneRecordCoversTheSameArea) {
     const std::u16string path = folder.Add(u"ring.wmf", bytes);
     EXPECT_TRUE(ToolAccepts("wmf2svg -o '" + Narrow(folder.Path(u"ring.svg")) + "' '" + Narrow(path) + "'"));
 
-    // The records are in the recorder's pixels, which the screen's raw handle shares.
+    // The records are in the recorder's pixels, which the screen's raw handle shares once the window is placed.
     GdiScreen played(kSide, kSide);
-    PlayInRecorderPixels(played, bytes);
+    EXPECT_TRUE(PlayInItsPixels(played.handle(), bytes));
     GdiScreen direct(kSide, kSide);
     {
         const PortHandle other(direct.CreatePort());
@@ -539,7 +536,7 @@ TEST(WmfPort, HoleStaysWithItsRingWhenAnotherShapeComesFirst) {
     EXPECT_EQ(DrawShape(recorder.port, shape, &kRed), UDIRC_OK);
     const std::vector<uint8_t> bytes = recorder.Finish();
     GdiScreen played(kSide, kSide);
-    PlayInRecorderPixels(played, bytes);
+    EXPECT_TRUE(PlayInItsPixels(played.handle(), bytes));
     const Picture pixels = played.Pixels();
     EXPECT_EQ(pixels.At(2, 2), (Rgba{255, 0, 0}));
     EXPECT_EQ(pixels.At(10, 32), (Rgba{255, 0, 0}));
@@ -649,7 +646,7 @@ TEST(MetafilePlayback, AppearsInTheTargetRectangle) {
         if (type == UDIPORT_WMF) {
             // In the recorder's pixels the square fills the target.
             GdiScreen played(kSide, kSide);
-            PlayInRecorderPixels(played, bytes);
+            EXPECT_TRUE(PlayInItsPixels(played.handle(), bytes));
             const Picture drawn = played.Pixels();
             EXPECT_EQ(drawn.At(32, 32), (Rgba{255, 0, 0}));
             EXPECT_EQ(drawn.At(18, 18), (Rgba{255, 0, 0}));

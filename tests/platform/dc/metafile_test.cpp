@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -170,8 +171,29 @@ support::Picture Played(HENHMETAFILE metafile) {
     return device.picture();
 }
 
+/// The window that a classic metafile gives, from its first records.
+std::optional<tagRECT> WindowOf(HMETAFILE metafile) {
+    tagPOINT origin{};
+    std::optional<tagRECT> window;
+    vek::metafile::WalkWmf(BitsOf(metafile), [&](const vek::metafile::Record& record) {
+        if (record.type == META_SETWINDOWORG)
+            origin = {record.Param(1), record.Param(0)};
+        if (record.type == META_SETWINDOWEXT)
+            window = tagRECT{origin.x, origin.y, origin.x + record.Param(1), origin.y + record.Param(0)};
+        return !window;
+    });
+    return window;
+}
+
+/// Placed as the display port places one: its window onto a viewport, here one pixel for each of its units.
 support::Picture Played(HMETAFILE metafile) {
     PixelDevice device(kWidth, kHeight);
+    const auto window = WindowOf(metafile);
+    EXPECT_TRUE(window);
+    if (window) {
+        SetViewportOrgEx(device.handle(), window->left, window->top);
+        SetViewportExtEx(device.handle(), window->right - window->left, window->bottom - window->top);
+    }
     EXPECT_TRUE(PlayMetaFile(device.handle(), metafile));
     return device.picture();
 }
@@ -522,6 +544,153 @@ TEST(Metafile, OtherReadersShowTheSameDrawing) {
     }
 }
 
+/// Saves with objects and clips inside them, a clip that is refused, a restore of two levels at once and a save that
+/// is left open.
+void DrawSaves(HDC dc) {
+    const HBRUSH red = CreateSolidBrush(kRed);
+    const HBRUSH blue = CreateSolidBrush(kBlue);
+    const HBRUSH green = CreateSolidBrush(kGreen);
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    SelectObject(dc, red);
+    Rectangle(dc, 10, 10, 30, 30);
+    SaveDC(dc);
+    const HRGN clip = CreateRectRgn(20, 20, 60, 40);
+    SelectClipRgn(dc, clip);
+    DeleteObject(clip);
+    SelectObject(dc, blue);
+    Rectangle(dc, 0, 0, 96, 72);
+    // A clip of a deleted region is refused and changes nothing.
+    EXPECT_EQ(SelectClipRgn(dc, clip), RGN_ERROR);
+    const int inner = SaveDC(dc);
+    SelectObject(dc, green);
+    Rectangle(dc, 40, 30, 80, 60);
+    SaveDC(dc);
+    // A clip set and never drawn through.
+    const HRGN unused = CreateRectRgn(0, 0, 5, 5);
+    SelectClipRgn(dc, unused);
+    DeleteObject(unused);
+    RestoreDC(dc, inner - 1);
+    // Back to red and no clip, though neither was written again.
+    Rectangle(dc, 60, 50, 90, 70);
+    SaveDC(dc);
+    SelectObject(dc, blue);
+    Rectangle(dc, 2, 60, 8, 70);
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    for (const HBRUSH brush : {red, blue, green})
+        DeleteObject(brush);
+}
+
+/// Checks that saves and restores balance and that no object is deleted while it is selected or a save holds it.
+void ExpectSavesBalance(std::span<const uint8_t> bytes) {
+    struct Selected {
+        std::map<uint32_t, uint32_t> byKind;  // object kind to index
+    };
+    std::map<uint32_t, uint32_t> kinds;  // index to kind
+    std::vector<Selected> saved;
+    Selected now;
+    size_t saves = 0, restores = 0;
+    vek::metafile::WalkEmf(bytes, [&](const vek::metafile::Record& record) {
+        EMRVALUE value{};
+        record.Read(value);
+        switch (record.type) {
+            case EMR_CREATEPEN:
+            case EMR_EXTCREATEPEN: kinds[value.value] = OBJ_PEN; break;
+            case EMR_CREATEBRUSHINDIRECT:
+            case EMR_CREATEDIBPATTERNBRUSHPT:
+            case EMR_CREATEMONOBRUSH: kinds[value.value] = OBJ_BRUSH; break;
+            case EMR_EXTCREATEFONTINDIRECTW: kinds[value.value] = OBJ_FONT; break;
+            case EMR_SELECTOBJECT:
+                if (!(value.value & kStockObjectFlag))
+                    now.byKind[kinds.at(value.value)] = value.value;
+                break;
+            case EMR_SAVEDC:
+                ++saves;
+                saved.push_back(now);
+                break;
+            case EMR_RESTOREDC:
+                ++restores;
+                EXPECT_EQ(static_cast<int32_t>(value.value), -1);
+                if (!saved.empty()) {
+                    now = saved.back();
+                    saved.pop_back();
+                }
+                break;
+            case EMR_DELETEOBJECT:
+                for (const auto& [kind, index] : now.byKind)
+                    EXPECT_NE(index, value.value) << "deleted while selected";
+                for (const Selected& state : saved) {
+                    for (const auto& [kind, index] : state.byKind)
+                        EXPECT_NE(index, value.value) << "deleted while a save holds it";
+                }
+                kinds.erase(value.value);
+                break;
+            default: break;
+        }
+        return true;
+    });
+    EXPECT_EQ(saves, 4u);
+    EXPECT_EQ(saves, restores);
+    EXPECT_TRUE(saved.empty());
+}
+
+TEST(Metafile, EnhancedRecorderWritesSavesThatBalanceAndBringBackWhatWasSaved) {
+    PixelDevice direct(kWidth, kHeight);
+    DrawSaves(direct.handle());
+    const HDC dc = CreateEnhMetaFileW(nullptr, &kFrame, {});
+    DrawSaves(dc);
+    const HENHMETAFILE emf = CloseEnhMetaFile(dc);
+    ASSERT_TRUE(emf);
+    ExpectSavesBalance(BitsOf(emf));
+    EXPECT_TRUE(support::PicturesMatch(Played(emf), direct.picture()));
+
+    // The readers of others take the file too; written where it can be looked at.
+    const std::string base = support::OutputPath("Metafile.Saves.");
+    DeleteEnhMetaFile(CopyEnhMetaFileW(emf, TamUtils::DataEncoding::Utf8Decode(base + "emf").c_str()));
+    DeleteEnhMetaFile(emf);
+    if (RunCommand("command -v emf2svg-conv rsvg-convert >/dev/null")) {
+        EXPECT_TRUE(RunCommand("emf2svg-conv -i " + base + "emf -o " + base + "svg"));
+        EXPECT_TRUE(RunCommand("rsvg-convert -b white -o " + base + "png " + base + "svg"));
+    }
+}
+
+TEST(Metafile, ClassicRecordingGivesTheWindowOfWhatWasDrawn) {
+    const HDC dc = CreateMetaFileW();
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    Rectangle(dc, 20, 10, 60, 40);
+    SetPixel(dc, 70, 45, kRed);
+    const HMETAFILE wmf = CloseMetaFile(dc);
+    EXPECT_EQ(WindowOf(wmf), (tagRECT{20, 10, 71, 46}));
+    // Another reader sizes the picture by it, and shows the drawing from its corner.
+    const std::string base = support::OutputPath("Metafile.Window.");
+    DeleteMetaFile(CopyMetaFileW(wmf, TamUtils::DataEncoding::Utf8Decode(base + "wmf").c_str()));
+    if (RunCommand("command -v wmf2svg rsvg-convert pngtopnm >/dev/null")) {
+        ASSERT_TRUE(RunCommand("wmf2svg -o " + base + "svg " + base + "wmf"));
+        ASSERT_TRUE(RunCommand("rsvg-convert -b white -w 51 -h 36 -o " + base + "png " + base + "svg"));
+        ASSERT_TRUE(RunCommand("pngtopnm " + base + "png > " + base + "ppm"));
+        const support::Picture shown = ReadPpm(base + "ppm");
+        ASSERT_EQ(shown.width, 51);
+        // Rows of a picture count from the bottom.
+        EXPECT_EQ(shown.At(20, 35 - 15), (support::Rgba{0, 0, 0}));
+        EXPECT_EQ(shown.At(45, 35 - 5), (support::Rgba{255, 255, 255}));
+    }
+    const HMETAFILE nothing = CloseMetaFile(CreateMetaFileW());
+    const auto empty = WindowOf(nothing);
+    ASSERT_TRUE(empty);
+    EXPECT_GT(empty->right - empty->left, 0);
+    EXPECT_GT(empty->bottom - empty->top, 0);
+
+    // Converted from an enhanced metafile, the window is the frame's.
+    const HENHMETAFILE emf = RecordEmf(false);
+    Bytes classic(GetWinMetaFileBits(emf, {}, MM_TEXT));
+    GetWinMetaFileBits(emf, classic, MM_TEXT);
+    const HMETAFILE converted = SetMetaFileBitsEx(classic);
+    EXPECT_EQ(WindowOf(converted), kPlace);
+    for (const HMETAFILE handle : {wmf, nothing, converted})
+        DeleteMetaFile(handle);
+    DeleteEnhMetaFile(emf);
+}
+
 Bytes ReadBytes(const std::string& path) {
     const std::string text = support::ReadFile(path);
     return {text.begin(), text.end()};
@@ -643,6 +812,40 @@ TEST(Metafile, MalformedAndTruncatedFilesEndSafely) {
         }
     }
     EXPECT_EQ(vek::LiveGdiObjectCount(), live);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Metafile, RecordersWriteEachNewObjectAndClipThoughItTakesADeletedOnesPlace) {
+    // Each brush and clip is made where the one before was freed, as an allocator may place it.
+    const auto draw = [](HDC dc) {
+        SelectObject(dc, GetStockObject(NULL_PEN));
+        for (int i = 0; i < 6; ++i) {
+            const HBRUSH brush = CreateSolidBrush(RGB(40 * i, 255 - 40 * i, 0));
+            SelectObject(dc, brush);
+            const HRGN clip = CreateRectRgn(10 * i, 0, 10 * i + 5, 72);
+            SelectClipRgn(dc, clip);
+            DeleteObject(clip);
+            Rectangle(dc, 0, 10 * i, 90, 10 * i + 8);
+            SelectObject(dc, GetStockObject(WHITE_BRUSH));
+            SelectClipRgn(dc, nullptr);
+            DeleteObject(brush);
+        }
+    };
+    PixelDevice direct(kWidth, kHeight);
+    draw(direct.handle());
+    const HDC enhanced = CreateEnhMetaFileW(nullptr, &kFrame, {});
+    draw(enhanced);
+    const HENHMETAFILE emf = CloseEnhMetaFile(enhanced);
+    const HDC classic = CreateMetaFileW();
+    draw(classic);
+    const HMETAFILE wmf = CloseMetaFile(classic);
+    EXPECT_TRUE(support::PicturesMatch(Played(emf), direct.picture()));
+    EXPECT_TRUE(support::PicturesMatch(Played(wmf), direct.picture()));
+    DeleteEnhMetaFile(emf);
+    DeleteMetaFile(wmf);
 }
 
 }  // namespace

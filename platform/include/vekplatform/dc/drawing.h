@@ -35,6 +35,8 @@ VEKPLATFORM_API COLORREF GetPixel(HDC dc, int32_t x, int32_t y);
 VEKPLATFORM_API bool BeginPath(HDC dc);
 VEKPLATFORM_API bool EndPath(HDC dc);
 VEKPLATFORM_API bool CloseFigure(HDC dc);
+/// Drops the path, open or ended; what follows is drawn again.
+VEKPLATFORM_API bool AbortPath(HDC dc);
 
 /// These use up the path, and fail unless one has been ended. Filling closes the open figures.
 VEKPLATFORM_API bool FillPath(HDC dc);

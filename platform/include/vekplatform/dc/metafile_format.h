@@ -125,6 +125,7 @@ inline constexpr uint32_t EMR_SETICMMODE = 98;
 inline constexpr uint32_t EMR_ALPHABLEND = 114;
 inline constexpr uint32_t EMR_SETLAYOUT = 115;
 inline constexpr uint32_t EMR_TRANSPARENTBLT = 116;
+inline constexpr uint32_t EMR_SMALLTEXTOUT = 108;
 inline constexpr uint32_t EMR_GRADIENTFILL = 118;
 
 // Classic-metafile function numbers. The high byte is, for most, the number of parameter words.
@@ -207,6 +208,8 @@ inline constexpr uint32_t kStockObjectFlag = 0x80000000;  ///< Marks an EMF obje
 inline constexpr uint32_t ETO_OPAQUE = 0x2;
 inline constexpr uint32_t ETO_CLIPPED = 0x4;
 inline constexpr uint32_t ETO_GLYPH_INDEX = 0x10;
+inline constexpr uint32_t ETO_NO_RECT = 0x100;      ///< EMR_SMALLTEXTOUT holds no rectangle.
+inline constexpr uint32_t ETO_SMALL_CHARS = 0x200;  ///< EMR_SMALLTEXTOUT holds a byte for each unit.
 inline constexpr uint32_t DIB_RGB_COLORS = 0;
 inline constexpr uint32_t DIB_PAL_COLORS = 1;
 inline constexpr uint32_t MWT_IDENTITY = 1;
@@ -221,6 +224,12 @@ inline constexpr uint8_t PT_LINETO = 0x02;
 inline constexpr uint8_t PT_BEZIERTO = 0x04;
 inline constexpr uint8_t PT_MOVETO = 0x06;
 inline constexpr uint32_t GDI_ERROR = 0xFFFFFFFF;
+inline constexpr uint32_t AD_COUNTERCLOCKWISE = 1;
+inline constexpr uint32_t AD_CLOCKWISE = 2;
+inline constexpr uint32_t GRADIENT_FILL_RECT_H = 0;
+inline constexpr uint32_t GRADIENT_FILL_RECT_V = 1;
+inline constexpr uint32_t GRADIENT_FILL_TRIANGLE = 2;
+inline constexpr uint8_t AC_SRC_ALPHA = 0x01;  ///< In the last byte of a blend function: the source has alpha.
 
 // Enhanced-metafile layouts. Every record starts with `EMR`; arrays that follow a record are read with
 // `Record::Array` at the offset given.
@@ -626,6 +635,18 @@ struct EMREXTTEXTOUTW {
     EMRTEXT emrtext;
 };
 using EMREXTTEXTOUTA = EMREXTTEXTOUTW;
+
+/// Text without advances: a rectangle unless the options have ETO_NO_RECT, then the units, bytes with
+/// ETO_SMALL_CHARS and UTF-16 without.
+struct EMRSMALLTEXTOUT {
+    EMR emr;
+    tagPOINT ptlReference;
+    uint32_t nChars;
+    uint32_t fOptions;
+    uint32_t iGraphicsMode;
+    float exScale;
+    float eyScale;
+};
 
 /// `cbData` bytes follow.
 struct EMRGDICOMMENT {

@@ -21,6 +21,8 @@ VEKPLATFORM_API HRGN CreatePolyPolygonRgn(std::span<const tagPOINT> points, std:
 /// `result` may be one of the other two. RGN_COPY does not read `second`.
 VEKPLATFORM_API int CombineRgn(HRGN result, HRGN first, HRGN second, int mode);
 VEKPLATFORM_API int GetRgnBox(HRGN region, tagRECT& box);
+/// Moves the region by up to 2^24 pixels each way.
+VEKPLATFORM_API int OffsetRgn(HRGN region, int32_t dx, int32_t dy);
 
 /// Clips to a copy of the region; null removes the clip.
 VEKPLATFORM_API int SelectClipRgn(HDC dc, HRGN region);

@@ -1,0 +1,786 @@
+// The players' blits, region painting, clip offsets, gradients and glyph numbers, on small files made by hand and
+// played onto each kind of target, against pixels drawn directly.
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include <cstring>
+#include FT_FREETYPE_H
+#include <vector>
+
+#include "support/platform/device.h"
+#include "support/platform/fonts.h"
+#include "support/platform/picture_match.h"
+#include "vekplatform/dc/bitmap.h"
+#include "vekplatform/dc/context.h"
+#include "vekplatform/dc/drawing.h"
+#include "vekplatform/dc/metafile.h"
+#include "vekplatform/dc/region.h"
+
+namespace {
+
+using support::Picture;
+using support::PixelDevice;
+using support::Rgba;
+using Bytes = std::vector<uint8_t>;
+
+constexpr int kWidth = 96;
+constexpr int kHeight = 72;
+// At the reference device of the header below, the frame is 96 by 72 pixels, so playing maps pixels onto pixels.
+constexpr tagRECT kFrame{0, 0, 2540, 1905};
+constexpr tagRECT kPlace{0, 0, kWidth, kHeight};
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kGreen = RGB(0, 160, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kYellow = RGB(255, 220, 0);
+
+template <typename T>
+void Append(Bytes& bytes, const T& value) {
+    const auto* from = reinterpret_cast<const uint8_t*>(&value);
+    bytes.insert(bytes.end(), from, from + sizeof value);
+}
+
+/// An enhanced metafile written record by record.
+class EmfFile {
+public:
+    /// `record` starts with its EMR, which is filled in; `tail` follows it.
+    template <typename T>
+    void Add(uint32_t type, T record, const Bytes& tail = {}) {
+        Bytes bytes;
+        Append(bytes, record);
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        bytes.resize((bytes.size() + 3) / 4 * 4);
+        const EMR head{type, static_cast<uint32_t>(bytes.size())};
+        std::memcpy(bytes.data(), &head, sizeof head);
+        m_body.insert(m_body.end(), bytes.begin(), bytes.end());
+        ++m_records;
+    }
+
+    HENHMETAFILE Close(uint16_t handles = 8) {
+        Add(EMR_EOF, EMREOF{{}, 0, sizeof(EMREOF) - 4, sizeof(EMREOF)});
+        ENHMETAHEADER header{};
+        header.iType = EMR_HEADER;
+        header.nSize = sizeof header;
+        header.rclBounds = {0, 0, kWidth - 1, kHeight - 1};
+        header.rclFrame = kFrame;
+        header.dSignature = ENHMETA_SIGNATURE;
+        header.nVersion = ENHMETA_VERSION;
+        header.nBytes = static_cast<uint32_t>(sizeof header + m_body.size());
+        header.nRecords = m_records + 1;
+        header.nHandles = handles;
+        header.szlDevice = {1920, 1080};
+        header.szlMillimeters = {508, 286};
+        header.szlMicrometers = {508000, 285750};
+        Bytes bytes;
+        Append(bytes, header);
+        bytes.insert(bytes.end(), m_body.begin(), m_body.end());
+        return SetEnhMetaFileBits(bytes);
+    }
+
+private:
+    Bytes m_body;
+    uint32_t m_records = 0;
+};
+
+/// Region data of rectangles, which must come in bands from the top.
+Bytes RegionData(std::initializer_list<tagRECT> rects) {
+    Bytes bytes;
+    tagRECT box = *rects.begin();
+    for (const tagRECT& rect : rects)
+        box = {std::min(box.left, rect.left), std::min(box.top, rect.top), std::max(box.right, rect.right),
+               std::max(box.bottom, rect.bottom)};
+    Append(bytes, RGNDATAHEADER{32, RDH_RECTANGLES, static_cast<uint32_t>(rects.size()),
+                                static_cast<uint32_t>(rects.size() * 16), box});
+    for (const tagRECT& rect : rects)
+        Append(bytes, rect);
+    return bytes;
+}
+
+/// A bitmap's info and bits: 24 bits of 0xRRGGBB, or 32 of 0xAARRGGBB, given from the top row; stored bottom-up.
+struct Dib {
+    Bytes info;
+    Bytes bits;
+};
+
+Dib MakeDib(int width, int height, int depth, const std::vector<uint32_t>& pixels) {
+    Dib dib;
+    BITMAPINFOHEADER header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biBitCount = static_cast<uint16_t>(depth);
+    Append(dib.info, header);
+    const size_t stride = (static_cast<size_t>(width) * depth + 31) / 32 * 4;
+    dib.bits.resize(stride * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t pixel = pixels[static_cast<size_t>(y) * width + x];
+            uint8_t* at = &dib.bits[stride * (height - 1 - y) + static_cast<size_t>(x) * depth / 8];
+            if (depth == 1) {
+                at[0] |= static_cast<uint8_t>((pixel & 1) << (7 - x % 8));
+                continue;
+            }
+            at[0] = static_cast<uint8_t>(pixel);
+            at[1] = static_cast<uint8_t>(pixel >> 8);
+            at[2] = static_cast<uint8_t>(pixel >> 16);
+            if (depth == 32)
+                at[3] = static_cast<uint8_t>(pixel >> 24);
+        }
+    }
+    if (depth == 1) {
+        Append(dib.info, RGBQUAD{0, 0, 0, 0});
+        Append(dib.info, RGBQUAD{255, 255, 255, 0});
+    }
+    return dib;
+}
+
+/// A blit record of that kind with its source, which follows the record's fixed part.
+template <typename T>
+Bytes Attach(T& record, const Dib& source) {
+    record.offBmiSrc = sizeof record;
+    record.cbBmiSrc = static_cast<uint32_t>(source.info.size());
+    record.offBitsSrc = static_cast<uint32_t>(sizeof record + source.info.size());
+    record.cbBitsSrc = static_cast<uint32_t>(source.bits.size());
+    Bytes tail = source.info;
+    tail.insert(tail.end(), source.bits.begin(), source.bits.end());
+    return tail;
+}
+
+void AttachMask(EMRMASK& mask, size_t at, const Dib& dib, Bytes& tail) {
+    mask.offBmiMask = static_cast<uint32_t>(at + tail.size());
+    mask.cbBmiMask = static_cast<uint32_t>(dib.info.size());
+    mask.offBitsMask = static_cast<uint32_t>(at + tail.size() + dib.info.size());
+    mask.cbBitsMask = static_cast<uint32_t>(dib.bits.size());
+    tail.insert(tail.end(), dib.info.begin(), dib.info.end());
+    tail.insert(tail.end(), dib.bits.begin(), dib.bits.end());
+}
+
+void AddBrush(EmfFile& file, uint32_t index, COLORREF color) {
+    file.Add(EMR_CREATEBRUSHINDIRECT, EMRCREATEBRUSHINDIRECT{{}, index, {BS_SOLID, color, 0}});
+}
+
+/// What the metafile may be played onto: pixels, or either recorder whose file is then played onto pixels.
+enum class Onto { Pixels, Enhanced, Classic };
+
+/// The window that a classic recording gives goes onto as many pixels, where it was drawn.
+void PlaceClassic(HDC dc, HMETAFILE metafile) {
+    Bytes bytes(GetMetaFileBitsEx(metafile, {}));
+    GetMetaFileBitsEx(metafile, bytes);
+    vek::metafile::WalkWmf(bytes, [&](const vek::metafile::Record& record) {
+        if (record.type == META_SETWINDOWORG)
+            SetViewportOrgEx(dc, record.Param(1), record.Param(0));
+        if (record.type == META_SETWINDOWEXT)
+            SetViewportExtEx(dc, record.Param(1), record.Param(0));
+        return record.type != META_SETWINDOWEXT;
+    });
+}
+
+Picture PlayedOnto(Onto onto, HENHMETAFILE metafile) {
+    PixelDevice device(kWidth, kHeight);
+    if (onto == Onto::Pixels) {
+        EXPECT_TRUE(PlayEnhMetaFile(device.handle(), metafile, kPlace));
+    } else if (onto == Onto::Enhanced) {
+        const HDC recorder = CreateEnhMetaFileW(nullptr, &kFrame, {});
+        EXPECT_TRUE(PlayEnhMetaFile(recorder, metafile, kPlace));
+        const HENHMETAFILE recorded = CloseEnhMetaFile(recorder);
+        EXPECT_TRUE(PlayEnhMetaFile(device.handle(), recorded, kPlace));
+        DeleteEnhMetaFile(recorded);
+    } else {
+        const HDC recorder = CreateMetaFileW();
+        EXPECT_TRUE(PlayEnhMetaFile(recorder, metafile, kPlace));
+        const HMETAFILE recorded = CloseMetaFile(recorder);
+        PlaceClassic(device.handle(), recorded);
+        EXPECT_TRUE(PlayMetaFile(device.handle(), recorded));
+        DeleteMetaFile(recorded);
+    }
+    return device.picture();
+}
+
+/// A stretching blit from a source of `source` pixels, whose record holds the value of `operation`.
+EMRSTRETCHBLT Stretch(int32_t x, int32_t y, int32_t width, int32_t height, tagSIZE source, uint32_t operation) {
+    EMRSTRETCHBLT blit{};
+    blit.xDest = x;
+    blit.yDest = y;
+    blit.cxDest = width;
+    blit.cyDest = height;
+    blit.cxSrc = source.cx;
+    blit.cySrc = source.cy;
+    blit.dwRop = operation;
+    return blit;
+}
+
+/// The fixed sans face at an em of `-height` pixels.
+LOGFONTW SansFont(int32_t height) {
+    support::UseFixedFonts();
+    LOGFONTW font;
+    font.lfHeight = height;
+    std::ranges::copy(support::kSansFont, font.lfFaceName.begin());
+    return font;
+}
+
+/// The whole picture in one colour, through the brush of index 1.
+void AddGround(EmfFile& file, COLORREF color) {
+    AddBrush(file, 1, color);
+    file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, 1});
+    EMRBITBLT ground{};
+    ground.cxDest = kWidth;
+    ground.cyDest = kHeight;
+    ground.dwRop = PATCOPY;
+    file.Add(EMR_BITBLT, ground);
+}
+
+void ExpectOnEveryTarget(HENHMETAFILE metafile, const Picture& expected) {
+    for (const Onto onto : {Onto::Pixels, Onto::Enhanced, Onto::Classic}) {
+        SCOPED_TRACE(static_cast<int>(onto));
+        EXPECT_TRUE(support::PicturesMatch(PlayedOnto(onto, metafile), expected));
+    }
+}
+
+/// Fills with a brush of the colour, directly.
+void Block(HDC dc, COLORREF color, int32_t x, int32_t y, int32_t width, int32_t height) {
+    const HBRUSH brush = CreateSolidBrush(color);
+    const HGDIOBJ displaced = SelectObject(dc, brush);
+    StretchBlt(dc, x, y, width, height, nullptr, 0, 0, 0, 0, PATCOPY);
+    SelectObject(dc, displaced);
+    DeleteObject(brush);
+}
+
+constexpr uint32_t kBlackStock = kStockObjectFlag | BLACK_BRUSH;
+
+TEST(MetafileRecords, RegionsArePaintedAndTheClipMovesOnEveryTarget) {
+    EmfFile file;
+    AddBrush(file, 1, kRed);
+    AddBrush(file, 2, kBlue);
+    const Bytes filled = RegionData({{4, 4, 20, 12}, {4, 12, 12, 20}});
+    file.Add(EMR_FILLRGN, EMRFILLRGN{{}, {4, 4, 19, 19}, static_cast<uint32_t>(filled.size()), 1}, filled);
+    file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, 2});
+    const Bytes painted = RegionData({{30, 4, 40, 14}});
+    file.Add(EMR_PAINTRGN, EMRINVERTRGN{{}, {30, 4, 39, 13}, static_cast<uint32_t>(painted.size())}, painted);
+    const Bytes framed = RegionData({{50, 4, 70, 20}});
+    file.Add(EMR_FRAMERGN, EMRFRAMERGN{{}, {50, 4, 69, 19}, static_cast<uint32_t>(framed.size()), kBlackStock, {2, 1}},
+             framed);
+    const Bytes inverted = RegionData({{8, 8, 34, 10}});
+    file.Add(EMR_INVERTRGN, EMRINVERTRGN{{}, {8, 8, 33, 9}, static_cast<uint32_t>(inverted.size())}, inverted);
+    // The clip moves with the offset, and nothing else of the fill shows.
+    file.Add(EMR_INTERSECTCLIPRECT, EMRRECT{{}, {0, 30, 20, 40}});
+    file.Add(EMR_OFFSETCLIPRGN, EMRPOINT{{}, {10, 5}});
+    const Bytes everywhere = RegionData({{0, 25, 60, 60}});
+    file.Add(EMR_FILLRGN, EMRFILLRGN{{}, {0, 25, 59, 59}, static_cast<uint32_t>(everywhere.size()), 1}, everywhere);
+    // A brush index that names nothing paints nothing.
+    file.Add(EMR_FILLRGN, EMRFILLRGN{{}, {0, 25, 59, 59}, static_cast<uint32_t>(everywhere.size()), 7}, everywhere);
+    const HENHMETAFILE metafile = file.Close();
+    ASSERT_TRUE(metafile);
+
+    PixelDevice direct(kWidth, kHeight);
+    const HDC dc = direct.handle();
+    Block(dc, kRed, 4, 4, 16, 8);
+    Block(dc, kRed, 4, 12, 8, 8);
+    Block(dc, kBlue, 30, 4, 10, 10);
+    for (const tagRECT side : {tagRECT{50, 4, 70, 5}, {50, 19, 70, 20}, {50, 5, 52, 19}, {68, 5, 70, 19}})
+        Block(dc, vek::kBlackColorRef, side.left, side.top, side.right - side.left, side.bottom - side.top);
+    StretchBlt(dc, 8, 8, 26, 2, nullptr, 0, 0, 0, 0, DSTINVERT);
+    Block(dc, kRed, 10, 35, 20, 10);
+
+    ExpectOnEveryTarget(metafile, direct.picture());
+    DeleteEnhMetaFile(metafile);
+}
+
+TEST(MetafileRecords, BlitsThroughMasksTransparencyParallelogramsAndGradientsOnEveryTarget) {
+    EmfFile file;
+    AddGround(file, kYellow);
+
+    // Green is the transparent colour of a source of four pixels, stretched ten times.
+    const Dib quarters = MakeDib(2, 2, 24, {0xFF0000, 0x00A000, 0x0000FF, 0xFFFFFF});
+    EMRTRANSPARENTBLT transparent = Stretch(4, 4, 20, 20, {2, 2}, kGreen);
+    const Bytes transparentTail = Attach(transparent, quarters);
+    file.Add(EMR_TRANSPARENTBLT, transparent, transparentTail);
+
+    // Blue where the mask is set, the ground inverted where it is not.
+    std::vector<uint32_t> checks(64);
+    for (size_t i = 0; i < checks.size(); ++i)
+        checks[i] = (i / 8 + i % 8) % 2;
+    EMRMASKBLT masked{};
+    masked.xDest = 30;
+    masked.yDest = 4;
+    masked.cxDest = 8;
+    masked.cyDest = 8;
+    masked.dwRop = 0x55CC0020;  // copy the source, else invert
+    masked.xformSrc = {1, 0, 0, 1, 0, 0};
+    Bytes maskedTail = Attach(masked, MakeDib(8, 8, 24, std::vector<uint32_t>(64, 0x0000FF)));
+    AttachMask(masked.mask, sizeof masked, MakeDib(8, 8, 1, checks), maskedTail);
+    file.Add(EMR_MASKBLT, masked, maskedTail);
+
+    // Turned over from left to right, each pixel ten wide; the mask leaves out the last one.
+    EMRPLGBLT turned{};
+    turned.aptlDest[0] = {70, 4};
+    turned.aptlDest[1] = {50, 4};
+    turned.aptlDest[2] = {70, 24};
+    turned.cxSrc = 2;
+    turned.cySrc = 2;
+    Bytes turnedTail = Attach(turned, MakeDib(2, 2, 24, {0xFF0000, 0x00A000, 0x0000FF, 0x000000}));
+    AttachMask(turned.mask, sizeof turned, MakeDib(2, 2, 1, {1, 1, 1, 0}), turnedTail);
+    file.Add(EMR_PLGBLT, turned, turnedTail);
+
+    // Red rising across sixteen pixels, and a triangle of one colour.
+    Bytes rise;
+    Append(rise, TRIVERTEX{4, 30, 0, 0, 0, 0});
+    Append(rise, TRIVERTEX{20, 40, 0xFF00, 0, 0, 0});
+    Append(rise, GRADIENT_RECT{0, 1});
+    file.Add(EMR_GRADIENTFILL, EMRGRADIENTFILL{{}, {4, 30, 19, 39}, 2, 1, GRADIENT_FILL_RECT_H}, rise);
+    Bytes triangle;
+    for (const tagPOINT corner : {tagPOINT{30, 30}, {50, 30}, {30, 50}})
+        Append(triangle, TRIVERTEX{corner.x, corner.y, 0, 0xA000, 0, 0});
+    Append(triangle, GRADIENT_TRIANGLE{0, 1, 2});
+    file.Add(EMR_GRADIENTFILL, EMRGRADIENTFILL{{}, {30, 30, 50, 50}, 3, 1, GRADIENT_FILL_TRIANGLE}, triangle);
+    const HENHMETAFILE metafile = file.Close();
+    ASSERT_TRUE(metafile);
+
+    PixelDevice direct(kWidth, kHeight);
+    const HDC dc = direct.handle();
+    Block(dc, kYellow, 0, 0, kWidth, kHeight);
+    Block(dc, kRed, 4, 4, 10, 10);
+    Block(dc, kBlue, 4, 14, 10, 10);
+    Block(dc, vek::kWhiteColorRef, 14, 14, 10, 10);
+    for (int32_t y = 0; y < 8; ++y) {
+        for (int32_t x = 0; x < 8; ++x) {
+            if ((x + y) % 2)
+                Block(dc, kBlue, 30 + x, 4 + y, 1, 1);
+            else
+                StretchBlt(dc, 30 + x, 4 + y, 1, 1, nullptr, 0, 0, 0, 0, DSTINVERT);
+        }
+    }
+    Block(dc, kRed, 60, 4, 10, 10);
+    Block(dc, kGreen, 50, 4, 10, 10);
+    Block(dc, kBlue, 60, 14, 10, 10);
+    for (int32_t x = 0; x < 16; ++x)
+        Block(dc, RGB(static_cast<int>((x + 0.5) / 16 * 0xFF00 / 256), 0, 0), 4 + x, 30, 1, 10);
+    const HBRUSH green = CreateSolidBrush(kGreen);
+    const HGDIOBJ brush = SelectObject(dc, green);
+    const HGDIOBJ pen = SelectObject(dc, GetStockObject(NULL_PEN));
+    Polygon(dc, std::vector<tagPOINT>{{30, 30}, {50, 30}, {30, 50}});
+    SelectObject(dc, brush);
+    SelectObject(dc, pen);
+    DeleteObject(green);
+
+    ExpectOnEveryTarget(metafile, direct.picture());
+    DeleteEnhMetaFile(metafile);
+}
+
+TEST(MetafileRecords, AlphaBlendsOverPixelsAndKeepsTheOpaqueHalfOnRecorders) {
+    EmfFile file;
+    AddGround(file, kYellow);
+    // Red at a constant half; then half-red premultiplied beside a pixel of no alpha at all.
+    EMRALPHABLEND constant = Stretch(10, 10, 10, 10, {1, 1}, 128 << 16);
+    const Bytes constantTail = Attach(constant, MakeDib(1, 1, 24, {0xFF0000}));
+    file.Add(EMR_ALPHABLEND, constant, constantTail);
+    EMRALPHABLEND own = constant;
+    own.xDest = 30;
+    own.cxDest = 20;
+    own.cxSrc = 2;
+    own.dwRop = uint32_t{AC_SRC_ALPHA} << 24 | 255 << 16;
+    const Bytes ownTail = Attach(own, MakeDib(2, 1, 32, {0x80800000, 0x00000000}));
+    file.Add(EMR_ALPHABLEND, own, ownTail);
+    const HENHMETAFILE metafile = file.Close();
+    ASSERT_TRUE(metafile);
+
+    // Over yellow: red stays full, green 220 keeps 127 of 255.
+    const Picture blended = PlayedOnto(Onto::Pixels, metafile);
+    EXPECT_EQ(blended.At(15, kHeight - 15), (Rgba{255, 110, 0}));
+    EXPECT_EQ(blended.At(35, kHeight - 15), (Rgba{255, 110, 0}));
+    EXPECT_EQ(blended.At(45, kHeight - 15), (Rgba{255, 220, 0}));
+    EXPECT_EQ(blended.At(25, kHeight - 15), (Rgba{255, 220, 0}));
+
+    for (const Onto onto : {Onto::Enhanced, Onto::Classic}) {
+        SCOPED_TRACE(static_cast<int>(onto));
+        const Picture recorded = PlayedOnto(onto, metafile);
+        EXPECT_EQ(recorded.At(15, kHeight - 15), (Rgba{255, 0, 0}));
+        EXPECT_EQ(recorded.At(35, kHeight - 15), (Rgba{255, 0, 0}));
+        EXPECT_EQ(recorded.At(45, kHeight - 15), (Rgba{255, 220, 0}));
+    }
+    DeleteEnhMetaFile(metafile);
+}
+
+TEST(MetafileRecords, MalformedBlitsAndRegionsDrawNothing) {
+    EmfFile file;
+    AddBrush(file, 1, kRed);
+    // Regions whose data runs past the record, blits whose bitmaps do, and a gradient of vertices that are not there.
+    file.Add(EMR_FILLRGN, EMRFILLRGN{{}, {0, 0, 9, 9}, 4000, 1}, RegionData({{0, 0, 10, 10}}));
+    EMRTRANSPARENTBLT cut{};
+    cut.cxDest = cut.cyDest = 40;
+    cut.cxSrc = cut.cySrc = 2;
+    Bytes cutTail = Attach(cut, MakeDib(2, 2, 24, {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000}));
+    cut.cbBitsSrc = 4000;
+    file.Add(EMR_TRANSPARENTBLT, cut, cutTail);
+    EMRPLGBLT flat{};
+    flat.aptlDest[1] = {20, 20};
+    flat.aptlDest[2] = {40, 40};
+    flat.cxSrc = flat.cySrc = 2;
+    const Bytes flatTail = Attach(flat, MakeDib(2, 2, 24, {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000}));
+    file.Add(EMR_PLGBLT, flat, flatTail);
+    Bytes few;
+    Append(few, TRIVERTEX{0, 0, 0xFF00, 0, 0, 0});
+    Append(few, GRADIENT_RECT{0, 9});
+    file.Add(EMR_GRADIENTFILL, EMRGRADIENTFILL{{}, {0, 0, 50, 50}, 1, 1, GRADIENT_FILL_RECT_V}, few);
+    file.Add(EMR_GRADIENTFILL, EMRGRADIENTFILL{{}, {0, 0, 50, 50}, 100000, 1, GRADIENT_FILL_TRIANGLE}, few);
+    const HENHMETAFILE metafile = file.Close();
+    ASSERT_TRUE(metafile);
+    const size_t live = vek::LiveGdiObjectCount();
+    for (const Onto onto : {Onto::Pixels, Onto::Enhanced, Onto::Classic}) {
+        SCOPED_TRACE(static_cast<int>(onto));
+        const Picture played = PlayedOnto(onto, metafile);
+        EXPECT_TRUE(std::ranges::all_of(played.pixels, [](Rgba pixel) { return pixel == Rgba{255, 255, 255}; }));
+    }
+    EXPECT_EQ(vek::LiveGdiObjectCount(), live);
+    DeleteEnhMetaFile(metafile);
+}
+
+TEST(MetafileRecords, GlyphNumbersDrawTheirGlyphsOnEveryTarget) {
+    const LOGFONTW font = SansFont(-20);
+    const std::vector<int32_t> advances{14, 13, 12};
+
+    PixelDevice direct(kWidth, kHeight);
+    const HFONT made = CreateFontIndirectW(font);
+    SelectObject(direct.handle(), made);
+    TEXTMETRICW metrics;
+    if (!GetTextMetricsW(direct.handle(), metrics))
+        GTEST_SKIP() << "No fonts";
+    SetTextColor(direct.handle(), kBlue);
+    SetBkMode(direct.handle(), TRANSPARENT);
+    SetTextAlign(direct.handle(), TA_BASELINE);
+    ExtTextOutW(direct.handle(), 10, 40, u"Hag", advances);
+    SelectObject(direct.handle(), GetStockObject(SYSTEM_FONT));
+    DeleteObject(made);
+
+    // The font's own numbers for the same letters.
+    const support::ReferenceFace face("Liberation Sans");
+    std::vector<uint16_t> glyphs;
+    for (const char16_t letter : u"Hag")
+        glyphs.push_back(static_cast<uint16_t>(FT_Get_Char_Index(face.get(), letter)));
+    glyphs.pop_back();
+    ASSERT_NE(glyphs[0], u'H');
+
+    EmfFile file;
+    file.Add(EMR_EXTCREATEFONTINDIRECTW, EMREXTCREATEFONTINDIRECTW{{}, 1, font});
+    file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, 1});
+    file.Add(EMR_SETTEXTCOLOR, EMRSETTEXTCOLOR{{}, kBlue});
+    file.Add(EMR_SETBKMODE, EMRSETBKMODE{{}, TRANSPARENT});
+    file.Add(EMR_SETTEXTALIGN, EMRSETTEXTALIGN{{}, TA_BASELINE});
+    EMREXTTEXTOUTW text{};
+    text.iGraphicsMode = GM_COMPATIBLE;
+    text.emrtext = {{10, 40}, 3, sizeof text, ETO_GLYPH_INDEX, {0, 0, -1, -1}, sizeof text + 8};
+    Bytes tail;
+    for (const uint16_t glyph : glyphs)
+        Append(tail, glyph);
+    tail.resize(8);
+    for (const int32_t advance : advances)
+        Append(tail, advance);
+    file.Add(EMR_EXTTEXTOUTW, text, tail);
+    const HENHMETAFILE metafile = file.Close();
+    ASSERT_TRUE(metafile);
+
+    EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Pixels, metafile), direct.picture()));
+    EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Enhanced, metafile), direct.picture()));
+    // A classic metafile has no glyph numbers and gets the glyphs' shapes, rounded to its pixels.
+    EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Classic, metafile), direct.picture(), {.outliers = 0.01}));
+    DeleteEnhMetaFile(metafile);
+}
+
+}  // namespace
+
+namespace {
+
+/// A classic metafile written record by record, in words.
+class WmfFile {
+public:
+    void Add(uint16_t function, std::initializer_list<int32_t> words) { Add(function, std::vector<int32_t>(words)); }
+    void Add(uint16_t function, const std::vector<int32_t>& words) {
+        Append(m_body, static_cast<uint32_t>(3 + words.size()));
+        Append(m_body, function);
+        for (const int32_t word : words)
+            Append(m_body, static_cast<uint16_t>(word));
+        m_largest = std::max(m_largest, static_cast<uint32_t>(3 + words.size()));
+    }
+
+    HMETAFILE Close(uint16_t objects) {
+        Add(META_EOF, {});
+        Bytes bytes;
+        for (const uint16_t word : {1, 9, 0x300})
+            Append(bytes, word);
+        Append(bytes, static_cast<uint32_t>((18 + m_body.size()) / 2));
+        Append(bytes, objects);
+        Append(bytes, m_largest);
+        Append(bytes, uint16_t{0});
+        bytes.insert(bytes.end(), m_body.begin(), m_body.end());
+        return SetMetaFileBitsEx(bytes);
+    }
+
+private:
+    Bytes m_body;
+    uint32_t m_largest = 0;
+};
+
+/// A region of one rectangle as a record's words.
+std::vector<int32_t> Region16(const tagRECT& rect) {
+    return {0,          6,           0, 0,        0,           1,         2,          rect.left, rect.top,
+            rect.right, rect.bottom, 2, rect.top, rect.bottom, rect.left, rect.right, 2};
+}
+
+/// The words of bytes, low byte first.
+std::vector<int32_t> Words(const Bytes& bytes) {
+    std::vector<int32_t> words;
+    for (size_t i = 0; i < bytes.size(); i += 2)
+        words.push_back(bytes[i] | (i + 1 < bytes.size() ? bytes[i + 1] : 0) << 8);
+    return words;
+}
+
+Picture ClassicPlayedOnto(Onto onto, HMETAFILE metafile) {
+    PixelDevice device(kWidth, kHeight);
+    if (onto == Onto::Pixels) {
+        EXPECT_TRUE(PlayMetaFile(device.handle(), metafile));
+    } else if (onto == Onto::Enhanced) {
+        const HDC recorder = CreateEnhMetaFileW(nullptr, &kFrame, {});
+        EXPECT_TRUE(PlayMetaFile(recorder, metafile));
+        const HENHMETAFILE recorded = CloseEnhMetaFile(recorder);
+        EXPECT_TRUE(PlayEnhMetaFile(device.handle(), recorded, kPlace));
+        DeleteEnhMetaFile(recorded);
+    } else {
+        const HDC recorder = CreateMetaFileW();
+        EXPECT_TRUE(PlayMetaFile(recorder, metafile));
+        const HMETAFILE recorded = CloseMetaFile(recorder);
+        PlaceClassic(device.handle(), recorded);
+        EXPECT_TRUE(PlayMetaFile(device.handle(), recorded));
+        DeleteMetaFile(recorded);
+    }
+    return device.picture();
+}
+
+TEST(MetafileRecords, ClassicRegionsDeviceBitmapsAndPatternBrushesOnEveryTarget) {
+    WmfFile file;
+    file.Add(META_SETTEXTCOLOR, {kGreen & 0xFFFF, kGreen >> 16});
+    file.Add(META_SETBKCOLOR, {kYellow & 0xFFFF, kYellow >> 16});
+    file.Add(META_CREATEBRUSHINDIRECT, {BS_SOLID, kRed & 0xFFFF, kRed >> 16, 0});    // 0
+    file.Add(META_CREATEBRUSHINDIRECT, {BS_SOLID, kBlue & 0xFFFF, kBlue >> 16, 0});  // 1
+    file.Add(META_CREATEREGION, Region16({4, 4, 20, 12}));                           // 2
+    file.Add(META_CREATEREGION, Region16({30, 4, 40, 14}));                          // 3
+    file.Add(META_CREATEREGION, Region16({50, 4, 70, 20}));                          // 4
+    file.Add(META_CREATEREGION, Region16({8, 8, 34, 10}));                           // 5
+    file.Add(META_FILLREGION, {2, 0});
+    file.Add(META_SELECTOBJECT, {1});
+    file.Add(META_PAINTREGION, {3});
+    file.Add(META_FRAMEREGION, {4, 0, 1, 2});
+    file.Add(META_INVERTREGION, {5});
+    file.Add(META_SAVEDC, {});
+    file.Add(META_INTERSECTCLIPRECT, {40, 20, 30, 0});
+    file.Add(META_OFFSETCLIPRGN, {5, 10});
+    file.Add(META_PATBLT, {PATCOPY & 0xFFFF, PATCOPY >> 16, 35, 60, 25, 0});
+    file.Add(META_RESTOREDC, {-1});
+
+    // Device bitmaps: one bit in the text and background colours, and three bytes a pixel, stretched.
+    std::vector<int32_t> mono{SRCCOPY & 0xFFFF, SRCCOPY >> 16, 0, 0, 2, 8, 50, 4, 0, 8, 2, 2, 0x0101};
+    for (const int32_t word : Words({0xF0, 0, 0x0F, 0}))
+        mono.push_back(word);
+    file.Add(META_BITBLT, mono);
+    std::vector<int32_t> colour{SRCCOPY & 0xFFFF, SRCCOPY >> 16, 1, 2, 0, 0, 10, 20, 50, 20, 0, 2, 1, 6, 0x1801};
+    for (const int32_t word : Words({0, 0, 255, 255, 0, 0}))
+        colour.push_back(word);
+    file.Add(META_STRETCHBLT, colour);
+
+    // A pattern brush of stripes, after its head, the pointer and the spare bytes.
+    std::vector<int32_t> pattern{0, 8, 8, 2, 0x0101};
+    pattern.resize(pattern.size() + 2 + 9);
+    for (int row = 0; row < 8; ++row)
+        pattern.push_back(row % 2 ? 0 : 0xFF);
+    file.Add(META_CREATEPATTERNBRUSH, pattern);  // 6
+    file.Add(META_SELECTOBJECT, {6});
+    file.Add(META_PATBLT, {PATCOPY & 0xFFFF, PATCOPY >> 16, 16, 16, 40, 50});
+    const HMETAFILE metafile = file.Close(7);
+    ASSERT_TRUE(metafile);
+
+    PixelDevice direct(kWidth, kHeight);
+    const HDC dc = direct.handle();
+    Block(dc, kRed, 4, 4, 16, 8);
+    Block(dc, kBlue, 30, 4, 10, 10);
+    for (const tagRECT side : {tagRECT{50, 4, 70, 5}, {50, 19, 70, 20}, {50, 5, 52, 19}, {68, 5, 70, 19}})
+        Block(dc, kRed, side.left, side.top, side.right - side.left, side.bottom - side.top);
+    StretchBlt(dc, 8, 8, 26, 2, nullptr, 0, 0, 0, 0, DSTINVERT);
+    Block(dc, kBlue, 10, 35, 20, 10);
+    Block(dc, kYellow, 4, 50, 4, 1);
+    Block(dc, kGreen, 8, 50, 4, 1);
+    Block(dc, kGreen, 4, 51, 4, 1);
+    Block(dc, kYellow, 8, 51, 4, 1);
+    Block(dc, kRed, 20, 50, 10, 10);
+    Block(dc, kBlue, 30, 50, 10, 10);
+    SetTextColor(dc, kGreen);
+    SetBkColor(dc, kYellow);
+    const std::vector<uint8_t> stripes{0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
+    const HBITMAP bitmap = CreateBitmap(8, 8, 1, stripes);
+    const HBRUSH brush = CreatePatternBrush(bitmap);
+    DeleteObject(bitmap);
+    const HGDIOBJ displaced = SelectObject(dc, brush);
+    StretchBlt(dc, 50, 40, 16, 16, nullptr, 0, 0, 0, 0, PATCOPY);
+    SelectObject(dc, displaced);
+    DeleteObject(brush);
+
+    for (const Onto onto : {Onto::Pixels, Onto::Enhanced, Onto::Classic}) {
+        SCOPED_TRACE(static_cast<int>(onto));
+        EXPECT_TRUE(support::PicturesMatch(ClassicPlayedOnto(onto, metafile), direct.picture()));
+    }
+    DeleteMetaFile(metafile);
+}
+
+}  // namespace
+
+namespace {
+
+HENHMETAFILE Pie(tagPOINT start, tagPOINT end, bool clockwise) {
+    EmfFile file;
+    AddBrush(file, 1, kBlue);
+    file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, 1});
+    file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, kStockObjectFlag | NULL_PEN});
+    if (clockwise)
+        file.Add(EMR_SETARCDIRECTION, EMRSETARCDIRECTION{{}, AD_CLOCKWISE});
+    file.Add(EMR_PIE, EMRARC{{}, {10, 10, 60, 60}, start, end});
+    return file.Close();
+}
+
+TEST(MetafileRecords, ArcsRunClockwiseWhenTheDirectionSaysSo) {
+    const tagPOINT right{60, 35}, top{35, 10};
+    const HENHMETAFILE clockwise = Pie(right, top, true);
+    const HENHMETAFILE swapped = Pie(top, right, false);
+    const HENHMETAFILE anticlockwise = Pie(right, top, false);
+    const Picture shown = PlayedOnto(Onto::Pixels, clockwise);
+    EXPECT_TRUE(support::PicturesMatch(shown, PlayedOnto(Onto::Pixels, swapped)));
+    // Three quarters of the disc, not the one quarter from the right round to the top.
+    EXPECT_EQ(shown.At(20, kHeight - 1 - 45), (Rgba{0, 0, 255}));
+    EXPECT_EQ(shown.At(50, kHeight - 1 - 20), (Rgba{255, 255, 255}));
+    EXPECT_EQ(PlayedOnto(Onto::Pixels, anticlockwise).At(50, kHeight - 1 - 20), (Rgba{0, 0, 255}));
+    for (const HENHMETAFILE metafile : {clockwise, swapped, anticlockwise})
+        DeleteEnhMetaFile(metafile);
+}
+
+TEST(MetafileRecords, TextFillsAndKeepsToTheBoxOfItsOptions) {
+    const LOGFONTW font = SansFont(-30);
+    constexpr tagRECT kBox{12, 20, 40, 44};
+
+    PixelDevice direct(kWidth, kHeight);
+    const HDC dc = direct.handle();
+    const HFONT made = CreateFontIndirectW(font);
+    SelectObject(dc, made);
+    TEXTMETRICW metrics;
+    if (!GetTextMetricsW(dc, metrics))
+        GTEST_SKIP() << "No fonts";
+    Block(dc, kYellow, kBox.left, kBox.top, kBox.right - kBox.left, kBox.bottom - kBox.top);
+    const HRGN clip = CreateRectRgn(kBox.left, kBox.top, kBox.right, kBox.bottom);
+    SelectClipRgn(dc, clip);
+    DeleteObject(clip);
+    SetTextColor(dc, kBlue);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextAlign(dc, TA_BASELINE);
+    ExtTextOutW(dc, 6, 40, u"WM");
+    SelectClipRgn(dc, nullptr);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(made);
+
+    EmfFile file;
+    file.Add(EMR_EXTCREATEFONTINDIRECTW, EMREXTCREATEFONTINDIRECTW{{}, 1, font});
+    file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, 1});
+    file.Add(EMR_SETTEXTCOLOR, EMRSETTEXTCOLOR{{}, kBlue});
+    file.Add(EMR_SETBKCOLOR, EMRSETBKCOLOR{{}, kYellow});
+    file.Add(EMR_SETBKMODE, EMRSETBKMODE{{}, TRANSPARENT});
+    file.Add(EMR_SETTEXTALIGN, EMRSETTEXTALIGN{{}, TA_BASELINE});
+    EMREXTTEXTOUTW text{};
+    text.iGraphicsMode = GM_COMPATIBLE;
+    text.emrtext = {{6, 40}, 2, sizeof text, ETO_OPAQUE | ETO_CLIPPED, kBox, 0};
+    Bytes units;
+    for (const char16_t unit : std::u16string_view(u"WM"))
+        Append(units, static_cast<uint16_t>(unit));
+    EmfFile small = file;
+    file.Add(EMR_EXTTEXTOUTW, text, units);
+    const HENHMETAFILE emf = file.Close();
+    // The short form: the rectangle, and a byte for each unit.
+    Bytes tail;
+    Append(tail, kBox);
+    tail.insert(tail.end(), {'W', 'M'});
+    small.Add(EMR_SMALLTEXTOUT,
+              EMRSMALLTEXTOUT{{}, {6, 40}, 2, ETO_OPAQUE | ETO_CLIPPED | ETO_SMALL_CHARS, GM_COMPATIBLE, 1, 1}, tail);
+    const HENHMETAFILE shortForm = small.Close();
+
+    WmfFile classic;
+    // The head of nine words, then the face name.
+    std::vector<int32_t> face(9);
+    face[0] = font.lfHeight & 0xFFFF;
+    const std::string name = "Liberation Sans";
+    std::vector<uint8_t> nameBytes(name.begin(), name.end());
+    nameBytes.resize(32);
+    for (const int32_t word : Words(nameBytes))
+        face.push_back(word);
+    classic.Add(META_CREATEFONTINDIRECT, face);
+    classic.Add(META_SELECTOBJECT, {0});
+    classic.Add(META_SETTEXTCOLOR, {kBlue & 0xFFFF, kBlue >> 16});
+    classic.Add(META_SETBKCOLOR, {kYellow & 0xFFFF, kYellow >> 16});
+    classic.Add(META_SETBKMODE, {TRANSPARENT});
+    classic.Add(META_SETTEXTALIGN, {TA_BASELINE});
+    classic.Add(META_EXTTEXTOUT,
+                {40, 6, 2, ETO_OPAQUE | ETO_CLIPPED, kBox.left, kBox.top, kBox.right, kBox.bottom, 'W' | 'M' << 8});
+    const HMETAFILE wmf = classic.Close(1);
+
+    EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Pixels, emf), direct.picture()));
+    EXPECT_TRUE(support::PicturesMatch(ClassicPlayedOnto(Onto::Pixels, wmf), direct.picture()));
+    EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Enhanced, emf), direct.picture()));
+    EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Pixels, shortForm), direct.picture()));
+    DeleteEnhMetaFile(emf);
+    DeleteEnhMetaFile(shortForm);
+    DeleteMetaFile(wmf);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MetafileRecords, AnAbortedPathIsDroppedAndWhatFollowsIsDrawn) {
+    EmfFile file;
+    AddBrush(file, 1, kRed);
+    file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, 1});
+    file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, kStockObjectFlag | NULL_PEN});
+    file.Add(EMR_BEGINPATH, EMR{});
+    file.Add(EMR_RECTANGLE, EMRRECT{{}, {0, 0, 50, 50}});
+    file.Add(EMR_ABORTPATH, EMR{});
+    file.Add(EMR_RECTANGLE, EMRRECT{{}, {10, 10, 20, 20}});
+    file.Add(EMR_FILLPATH, EMRRECT{{}, {0, 0, 50, 50}});
+    const HENHMETAFILE metafile = file.Close();
+    PixelDevice direct(kWidth, kHeight);
+    Block(direct.handle(), kRed, 10, 10, 10, 10);
+    EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Pixels, metafile), direct.picture()));
+    DeleteEnhMetaFile(metafile);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MetafileRecords, ABitmapOfOneBandOfRowsLandsWhereTheyBelong) {
+    // Rows two and three of four, counted from the bottom: red above blue.
+    const Dib whole = MakeDib(
+        4, 4, 24,
+        {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, 0, 0, 0, 0, 0, 0, 0, 0});
+    const size_t stride = 12;
+    const Dib band{whole.info, Bytes(whole.bits.begin() + 2 * stride, whole.bits.end())};
+    EmfFile file;
+    EMRSETDIBITSTODEVICE blit{};
+    blit.xDest = 10;
+    blit.yDest = 10;
+    blit.cxSrc = 4;
+    blit.cySrc = 4;
+    blit.iStartScan = 2;
+    blit.cScans = 2;
+    const Bytes tail = Attach(blit, band);
+    file.Add(EMR_SETDIBITSTODEVICE, blit, tail);
+    const HENHMETAFILE metafile = file.Close();
+
+    PixelDevice direct(kWidth, kHeight);
+    Block(direct.handle(), kRed, 10, 10, 4, 1);
+    Block(direct.handle(), kBlue, 10, 11, 4, 1);
+    ExpectOnEveryTarget(metafile, direct.picture());
+    DeleteEnhMetaFile(metafile);
+}
+
+}  // namespace
