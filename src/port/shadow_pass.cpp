@@ -81,7 +81,10 @@ UDI_RC CFullAppPort::RenderShadowRaster(std::span<const tagRECT> rects, const CL
         RIPUnionRRect(covered, covered, rect);
     if (const std::optional<tagRECT> clip = AskClipBox(*this))
         RIPIntersectRRect(covered, covered, *clip);
-    if (RIPIsRRectEmpty(covered))
+    const int64_t extentX = std::abs(int64_t{covered.right} - covered.left);
+    const int64_t extentY = std::abs(int64_t{covered.top} - covered.bottom);
+    // A line has no area to raster, and no resolution could be worked out for it.
+    if (RIPIsRRectEmpty(covered) || extentX == 0 || extentY == 0)
         return UDIRC_OK;
 
     IUDI& bottom = *GetBottomPort();
@@ -94,10 +97,8 @@ UDI_RC CFullAppPort::RenderShadowRaster(std::span<const tagRECT> rects, const CL
     params->SetMappingRect(covered);
     params->SetImageDimensions(static_cast<uint32_t>(std::max(size.cx, 0)),
                                static_cast<uint32_t>(std::max(size.cy, 0)));
-    const int64_t extentX = std::abs(int64_t{covered.right} - covered.left);
-    const int64_t extentY = std::abs(int64_t{covered.top} - covered.bottom);
-    params->SetHorizontalResolution(extentX ? static_cast<uint32_t>(size.cx * kUnitsPerInch / extentX) : 0);
-    params->SetVerticalResolution(extentY ? static_cast<uint32_t>(size.cy * kUnitsPerInch / extentY) : 0);
+    params->SetHorizontalResolution(static_cast<uint32_t>(size.cx * kUnitsPerInch / extentX));
+    params->SetVerticalResolution(static_cast<uint32_t>(size.cy * kUnitsPerInch / extentY));
     params->SetAntiAliasing(AskFlag(*this, UDIREQ_ISWIREFRAME));
     params->ownerPort = &bottom;
     if (shadowColor)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "displaylist/tagged/tagged_files.h"
@@ -317,21 +318,34 @@ TEST(LensPasses, RefuseWhatTheirStateForbids) {
     UDILNSDestroyBitmapLensCache(cache);
 }
 
-TEST(LensPasses, MakeNoShadowRasterForLensesOutsideTheClip) {
-    for (const bool clipped : {false, true}) {
+TEST(LensPasses, MakeNoShadowRasterForLensesOutsideTheClipOrWithoutArea) {
+    struct Case {
+        const char* name;
+        std::optional<tagRECT> clip;
+        bool shadowed;
+    };
+    // The port's clip box takes in the pixel round the clip, so a clip that ends a pixel before the lens leaves a line.
+    const Case cases[] = {
+        {"no clip", {}, true},
+        {"inside the clip", PixelGrid::Rect(30, 0, 64, 40), true},
+        {"outside the clip", PixelGrid::Rect(0, 40, 24, 64), false},
+        {"along its left side", PixelGrid::Rect(0, 0, 35, 64), false},
+        {"along its top", PixelGrid::Rect(0, 29, 64, 64), false},
+    };
+    for (const Case& c : cases) {
         Scene scene;
         const TOV_LENS inverting = InvertingTransparency();
         const TOV_FILL green(CLR_COLORSPEC::MakeRGB(0, 200, 0));
         scene.Add(PixelGrid::Box(36, 8, 56, 28), &green, nullptr, &inverting);
         SkiaPort port(kSize, kSize);
-        UDIRGN elsewhere = UDIRGN::OfRect(PixelGrid::Rect(0, 40, 24, 64));
-        if (clipped) {
-            ASSERT_EQ(UDIAddClippingRegion(port, &elsewhere, kClipModeReplace, 1, kClipAliasingPortDefault), UDIRC_OK);
+        if (c.clip) {
+            UDIRGN clip = UDIRGN::OfRect(*c.clip);
+            ASSERT_EQ(UDIAddClippingRegion(port, &clip, kClipModeReplace, 1, kClipAliasingPortDefault), UDIRC_OK);
         }
         ASSERT_EQ(UDIBeginLensTracker(port, nullptr, nullptr), UDIRC_OK);
         scene.Draw(port);
         ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, nullptr), UDIRC_OK);
-        EXPECT_EQ(port->GetFilter(UDIPORT_SPLIT) != nullptr, !clipped);
+        EXPECT_EQ(port->GetFilter(UDIPORT_SPLIT) != nullptr, c.shadowed) << c.name;
     }
 }
 
