@@ -263,3 +263,20 @@ TEST(ClipManager, TextThatCrossesTheClipBecomesCutGlyphs) {
 }
 
 }  // namespace
+
+TEST(ClipManager, NoMessageWithoutAPayloadCrashesIt) {
+    // In each state that decides where a message goes: no clip, software clip, a clip held by the child.
+    for (const UDIEFFECT effect : {UDIEFFECT_TINT, kEffectClipRegion}) {
+        for (const bool clipped : {false, true}) {
+            Chain chain({effect});
+            if (clipped)
+                chain.Push(UDIRGN::OverPath(CirclePath({0, 0}, 5000)));
+            for (int id = 0; id <= kMsgLast; ++id) {
+                chain.manager.ObjectConductor(static_cast<UDIMSG_TYPE>(id), nullptr);
+                chain.manager.Request(static_cast<UDI_REQUEST_TYPE>(id), nullptr, nullptr);
+            }
+            for (const UDIMSG_TYPE id : {UDIMSG_POLYCURVE, UDIMSG_IMAGE, UDIMSG_ADDCLIPPINGREGION, UDIMSG_SIMPLETEXT})
+                EXPECT_EQ(chain.manager.ObjectConductor(id, nullptr), UDIRC_BADPARAM) << id;
+        }
+    }
+}
