@@ -280,3 +280,21 @@ TEST(ClipManager, NoMessageWithoutAPayloadCrashesIt) {
         }
     }
 }
+
+TEST(ClipManager, DisjointRegionsShowNothingWithoutFailing) {
+    Chain chain;
+    chain.Push(UDIRGN::OfRect({0, 1000, 1000, 0}));
+    chain.Push(UDIRGN::OfRect({2000, 3000, 3000, 2000}));
+    const CLR_COLORSPEC color;
+    const tagPOINT line[] = {{-5000, 500}, {5000, 500}};
+    EXPECT_EQ(chain.Draw(BoxPath(-5000, -5000, 5000, 5000), &kFill), UDIRC_OK);
+    EXPECT_EQ(chain.manager.PolyLine(line, 2, &color), UDIRC_OK);
+    EXPECT_TRUE(chain.log().messages.empty());
+    EXPECT_FALSE(AskRectVisible(chain.manager, {-5000, 5000, 5000, -5000}));
+    EXPECT_EQ(AskClipBox(chain.manager), tagRECT{});
+
+    ASSERT_EQ(chain.Pop(), UDIRC_OK);
+    EXPECT_TRUE(AskRectVisible(chain.manager, {-5000, 5000, 5000, -5000}));
+    EXPECT_EQ(chain.Draw(BoxPath(-5000, -5000, 5000, 5000), &kFill), UDIRC_OK);
+    EXPECT_EQ(CoveredArea(chain.TakeDrawn()), 1000 * 1000);
+}
