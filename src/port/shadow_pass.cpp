@@ -2,6 +2,7 @@
 // filter, into an offscreen raster port, which the bitmap-compositing filter composites with what the lenses paint.
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "port/app_port.h"
 #include "port/filter_factory.h"
@@ -13,6 +14,7 @@
 #include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/rip/params.h"
 #include "vekplatform/raster/rect.h"
+#include "vekplatform/raster/types.h"
 
 using namespace VekGfx;
 
@@ -42,6 +44,20 @@ struct PortDeleter {
     void operator()(IUDI* port) const { delete port; }
 };
 using LoosePort = std::unique_ptr<IUDI, PortDeleter>;
+
+/// A raster port leaves its raster in its record when it goes; the compositing filter frees it once it holds the
+/// record, and this frees it before then.
+void DropRecord(std::unique_ptr<UDI_RIP_PORT_PARAM>& record) {
+    if (record)
+        RIPDestroyImage(std::exchange(record->workingImage, nullptr));
+    record.reset();
+}
+
+/// Drops a record that the compositing filter did not take, after the ports that write into it have gone.
+struct UnclaimedRecord {
+    ~UnclaimedRecord() { DropRecord(record); }
+    std::unique_ptr<UDI_RIP_PORT_PARAM>& record;
+};
 
 }  // namespace
 
@@ -81,7 +97,10 @@ UDI_RC CFullAppPort::RenderShadowRaster(std::span<const tagRECT> rects, const CL
         RIPUnionRRect(covered, covered, rect);
     if (const std::optional<tagRECT> clip = AskClipBox(*this))
         RIPIntersectRRect(covered, covered, *clip);
-    if (RIPIsRRectEmpty(covered))
+    const int64_t extentX = std::abs(int64_t{covered.right} - covered.left);
+    const int64_t extentY = std::abs(int64_t{covered.top} - covered.bottom);
+    // A line has no area to raster, and no resolution could be worked out for it.
+    if (RIPIsRRectEmpty(covered) || extentX == 0 || extentY == 0)
         return UDIRC_OK;
 
     IUDI& bottom = *GetBottomPort();
@@ -94,16 +113,17 @@ UDI_RC CFullAppPort::RenderShadowRaster(std::span<const tagRECT> rects, const CL
     params->SetMappingRect(covered);
     params->SetImageDimensions(static_cast<uint32_t>(std::max(size.cx, 0)),
                                static_cast<uint32_t>(std::max(size.cy, 0)));
-    const int64_t extentX = std::abs(int64_t{covered.right} - covered.left);
-    const int64_t extentY = std::abs(int64_t{covered.top} - covered.bottom);
-    params->SetHorizontalResolution(extentX ? static_cast<uint32_t>(size.cx * kUnitsPerInch / extentX) : 0);
-    params->SetVerticalResolution(extentY ? static_cast<uint32_t>(size.cy * kUnitsPerInch / extentY) : 0);
+    params->SetHorizontalResolution(static_cast<uint32_t>(size.cx * kUnitsPerInch / extentX));
+    params->SetVerticalResolution(static_cast<uint32_t>(size.cy * kUnitsPerInch / extentY));
     params->SetAntiAliasing(AskFlag(*this, UDIREQ_ISWIREFRAME));
     params->ownerPort = &bottom;
     if (shadowColor)
         params->SetMatteColor(*shadowColor);
     ChooseRasterType(*params, GetChildPort() ? GetChildPort()->Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr) : 0);
 
+    std::unique_ptr<UDI_RIP_PORT_PARAM> shadowParams;
+    const UnclaimedRecord unclaimedRaster{params}, unclaimedShadow{shadowParams};
+    IUDI* silhouette = nullptr;
     LoosePort raster(CreateBackEnd(UDIPORT_RIP, params.get()).release());
     if (!raster)
         return UDIRC_NOMEMORY;
@@ -112,8 +132,6 @@ UDI_RC CFullAppPort::RenderShadowRaster(std::span<const tagRECT> rects, const CL
     if (size.cx <= 0 || size.cy <= 0)
         return UDIRC_FAILED;
 
-    std::unique_ptr<UDI_RIP_PORT_PARAM> shadowParams;
-    IUDI* silhouette = nullptr;
     if (AskFlag(*this, kReqWantsSilhouette)) {
         shadowParams = std::make_unique<UDI_RIP_PORT_PARAM>(*params);
         shadowParams->ripPortType = kRipTypeMono;
@@ -127,13 +145,23 @@ UDI_RC CFullAppPort::RenderShadowRaster(std::span<const tagRECT> rects, const CL
         SplitPort* outer = MakeSplit();
         if (!outer)
             return UDIRC_NOMEMORY;
+        LoosePort outerOwner(outer);
         outer->SelectBranches(SplitPort::kSecondBranch);
         outer->InsertChildPort(shadow.get());
+        IUDI* shadowPort = shadow.release();
         outer->SelectBranches(SplitPort::kBothBranches);
-        outer->InsertChildPort(raster.get());
-        silhouette = shadow.release();
-        raster.release();
-        raster.reset(outer);
+        outer->InsertChildPort(raster.release());
+        if (outer->IsPortValid()) {
+            silhouette = shadowPort;
+            raster = std::move(outerOwner);
+        } else {
+            // The split filter owns both branches: the raster port comes out first, and the silhouette goes with it.
+            IUDI* rasterPort = outer->GetChildPort();
+            rasterPort->RemovePort();
+            raster.reset(rasterPort);
+            outerOwner.reset();
+            DropRecord(shadowParams);
+        }
     }
 
     TOV_CALLBACK_DATA callbacks = AskCallbackData(*this);
@@ -142,6 +170,10 @@ UDI_RC CFullAppPort::RenderShadowRaster(std::span<const tagRECT> rects, const CL
     SplitPort* split = MakeSplit();
     if (!split)
         return UDIRC_NOMEMORY;
+    if (!split->IsPortValid()) {
+        delete split;
+        return UDIRC_BADPARAM;
+    }
     IUDI* rasterPort = silhouette ? raster->GetChildPort() : raster.get();
     split->SelectBranches(SplitPort::kSecondBranch);
     Init(split, raster.release());

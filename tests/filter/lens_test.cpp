@@ -3,12 +3,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "displaylist/tagged/tagged_files.h"
 #include "filter/lens/lens_list.h"
 #include "filter/lens/lens_manager.h"
+#include "port/app_port.h"
+#include "port/filter_factory.h"
+#include "port/lens_chain.h"
 #include "port/send.h"
 #include "support/platform/colors.h"
 #include "support/platform/fonts.h"
@@ -317,21 +322,34 @@ TEST(LensPasses, RefuseWhatTheirStateForbids) {
     UDILNSDestroyBitmapLensCache(cache);
 }
 
-TEST(LensPasses, MakeNoShadowRasterForLensesOutsideTheClip) {
-    for (const bool clipped : {false, true}) {
+TEST(LensPasses, MakeNoShadowRasterForLensesOutsideTheClipOrWithoutArea) {
+    struct Case {
+        const char* name;
+        std::optional<tagRECT> clip;
+        bool shadowed;
+    };
+    // The port's clip box takes in the pixel round the clip, so a clip that ends a pixel before the lens leaves a line.
+    const Case cases[] = {
+        {"no clip", {}, true},
+        {"inside the clip", PixelGrid::Rect(30, 0, 64, 40), true},
+        {"outside the clip", PixelGrid::Rect(0, 40, 24, 64), false},
+        {"along its left side", PixelGrid::Rect(0, 0, 35, 64), false},
+        {"along its top", PixelGrid::Rect(0, 29, 64, 64), false},
+    };
+    for (const Case& c : cases) {
         Scene scene;
         const TOV_LENS inverting = InvertingTransparency();
         const TOV_FILL green(CLR_COLORSPEC::MakeRGB(0, 200, 0));
         scene.Add(PixelGrid::Box(36, 8, 56, 28), &green, nullptr, &inverting);
         SkiaPort port(kSize, kSize);
-        UDIRGN elsewhere = UDIRGN::OfRect(PixelGrid::Rect(0, 40, 24, 64));
-        if (clipped) {
-            ASSERT_EQ(UDIAddClippingRegion(port, &elsewhere, kClipModeReplace, 1, kClipAliasingPortDefault), UDIRC_OK);
+        if (c.clip) {
+            UDIRGN clip = UDIRGN::OfRect(*c.clip);
+            ASSERT_EQ(UDIAddClippingRegion(port, &clip, kClipModeReplace, 1, kClipAliasingPortDefault), UDIRC_OK);
         }
         ASSERT_EQ(UDIBeginLensTracker(port, nullptr, nullptr), UDIRC_OK);
         scene.Draw(port);
         ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, nullptr), UDIRC_OK);
-        EXPECT_EQ(port->GetFilter(UDIPORT_SPLIT) != nullptr, !clipped);
+        EXPECT_EQ(port->GetFilter(UDIPORT_SPLIT) != nullptr, c.shadowed) << c.name;
     }
 }
 
@@ -509,6 +527,80 @@ TEST(LensPasses, AreRefusedWhileADisplayListPlaysIntoAChainWithALensManager) {
     }
     UDILNSDestroyLensList(list);
     UDILNSDestroyBitmapLensCache(cache);
+}
+
+/// What became of the split filters below.
+struct SplitFate {
+    int made = 0;
+    int invalid = 0;  ///< Which of them reports itself invalid, counted from 1.
+    bool deleted = false;
+    std::vector<UDIPORT_TYPE> branchesWhenDeleted;
+} splitFate;
+
+/// A split filter that reports itself invalid.
+class InvalidSplit final : public VekGfx::SplitPort {
+public:
+    ~InvalidSplit() override {
+        splitFate.deleted = true;
+        for (IUDI* branch : m_branches) {
+            splitFate.branchesWhenDeleted.push_back(branch ? branch->GetFilterType() : kPortTypeNone);
+            delete branch;
+        }
+    }
+
+    uint32_t SelectedBranches() const override { return m_mask; }
+    void SelectBranches(uint32_t mask) override { m_mask = mask; }
+    void NoteClipPushed() override {}
+    bool IsPortValid() const override { return false; }
+    UDIPORT_TYPE GetFilterType() const override { return UDIPORT_SPLIT; }
+    const IUDI* GetChildPort() const override { return m_branches[Index()]; }
+    IUDI* GetChildPort() override { return m_branches[Index()]; }
+
+private:
+    size_t Index() const { return m_mask == kSecondBranch ? 1 : 0; }
+    void SetChildPort(IUDI* port) override { m_branches[Index()] = port; }
+
+    uint32_t m_mask = kBothBranches;
+    std::array<IUDI*, 2> m_branches{};
+};
+
+TEST(LensPasses, DeleteEachPortOnceWhenASplitFilterOfTheShadowIsInvalid) {
+    // The first split filter of a shadow pass joins the silhouette to the raster port, the second the raster port to
+    // the chain. The address sanitizer of the test build reports what is deleted twice or never.
+    const VekGfx::FilterMaker makeFilter = [](const VekGfx::FilterOrder& order) -> std::unique_ptr<IUDI> {
+        if (order.type == UDIPORT_SPLIT && ++splitFate.made == splitFate.invalid)
+            return std::make_unique<InvalidSplit>();
+        return VekGfx::CreateFilter(order);
+    };
+    struct Case {
+        int invalid;
+        std::vector<UDIPORT_TYPE> branchesWhenDeleted;
+        bool shadowed;
+    };
+    const Case cases[] = {
+        {1, {kPortTypeNone, UDIPORT_RIP}, true},
+        {2, {kPortTypeNone, kPortTypeNone}, false},
+    };
+    for (const Case& c : cases) {
+        splitFate = {.invalid = c.invalid};
+        Scene scene;
+        const TOV_LENS inverting = InvertingTransparency();
+        const TOV_FILL green(CLR_COLORSPEC::MakeRGB(0, 200, 0));
+        scene.Add(PixelGrid::Box(36, 8, 56, 28), &green, nullptr, &inverting);
+        // A back end that can do nothing itself, so that the lens needs a shadow raster, and that wants a silhouette.
+        auto* backEnd = new RecordingBackEnd;
+        backEnd->script.everyEffect = false;
+        backEnd->script.Answer(kReqWantsSilhouette, 1);
+        const auto port = udi::CFullAppPort::Over(std::unique_ptr<IUDI>(backEnd), {}, makeFilter);
+
+        ASSERT_EQ(UDIBeginLensTracker(port.get(), nullptr, nullptr), UDIRC_OK);
+        scene.Draw(port.get());
+        ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+        EXPECT_TRUE(splitFate.deleted) << c.invalid;
+        EXPECT_EQ(splitFate.branchesWhenDeleted, c.branchesWhenDeleted) << c.invalid;
+        EXPECT_EQ(port->GetFilter(UDIPORT_SPLIT) != nullptr, c.shadowed) << c.invalid;
+        scene.Draw(port.get());
+    }
 }
 
 TEST(LensTracker, RecordsLensesInsideContainersWithTheirContext) {

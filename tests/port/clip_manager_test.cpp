@@ -263,3 +263,38 @@ TEST(ClipManager, TextThatCrossesTheClipBecomesCutGlyphs) {
 }
 
 }  // namespace
+
+TEST(ClipManager, NoMessageWithoutAPayloadCrashesIt) {
+    // In each state that decides where a message goes: no clip, software clip, a clip held by the child.
+    for (const UDIEFFECT effect : {UDIEFFECT_TINT, kEffectClipRegion}) {
+        for (const bool clipped : {false, true}) {
+            Chain chain({effect});
+            if (clipped)
+                chain.Push(UDIRGN::OverPath(CirclePath({0, 0}, 5000)));
+            for (int id = 0; id <= kMsgLast; ++id) {
+                chain.manager.ObjectConductor(static_cast<UDIMSG_TYPE>(id), nullptr);
+                chain.manager.Request(static_cast<UDI_REQUEST_TYPE>(id), nullptr, nullptr);
+            }
+            for (const UDIMSG_TYPE id : {UDIMSG_POLYCURVE, UDIMSG_IMAGE, UDIMSG_ADDCLIPPINGREGION, UDIMSG_SIMPLETEXT})
+                EXPECT_EQ(chain.manager.ObjectConductor(id, nullptr), UDIRC_BADPARAM) << id;
+        }
+    }
+}
+
+TEST(ClipManager, DisjointRegionsShowNothingWithoutFailing) {
+    Chain chain;
+    chain.Push(UDIRGN::OfRect({0, 1000, 1000, 0}));
+    chain.Push(UDIRGN::OfRect({2000, 3000, 3000, 2000}));
+    const CLR_COLORSPEC color;
+    const tagPOINT line[] = {{-5000, 500}, {5000, 500}};
+    EXPECT_EQ(chain.Draw(BoxPath(-5000, -5000, 5000, 5000), &kFill), UDIRC_OK);
+    EXPECT_EQ(chain.manager.PolyLine(line, 2, &color), UDIRC_OK);
+    EXPECT_TRUE(chain.log().messages.empty());
+    EXPECT_FALSE(AskRectVisible(chain.manager, {-5000, 5000, 5000, -5000}));
+    EXPECT_EQ(AskClipBox(chain.manager), tagRECT{});
+
+    ASSERT_EQ(chain.Pop(), UDIRC_OK);
+    EXPECT_TRUE(AskRectVisible(chain.manager, {-5000, 5000, 5000, -5000}));
+    EXPECT_EQ(chain.Draw(BoxPath(-5000, -5000, 5000, 5000), &kFill), UDIRC_OK);
+    EXPECT_EQ(CoveredArea(chain.TakeDrawn()), 1000 * 1000);
+}

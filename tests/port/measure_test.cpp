@@ -100,4 +100,22 @@ TEST(ExtentPort, CoversTheStrokeOrMapsTheBox) {
     EXPECT_EQ(extent, (tagRECT{-708, 708, 708, -708}));
 }
 
+TEST(MeasuringPorts, NoMessageWithoutAPayloadCrashesThem) {
+    tagRECT box{};
+    const udi::PortPtr bboxPort(UDICreatePort(UDIPORT_BBOX, &box, {}));
+    CUDIExtent extentPort(nullptr);
+    for (IUDI* port : {bboxPort->GetBottomPort(), static_cast<IUDI*>(&extentPort)}) {
+        for (int id = 0; id <= kMsgLast; ++id) {
+            port->ObjectConductor(static_cast<UDIMSG_TYPE>(id), nullptr);
+            port->Request(static_cast<UDI_REQUEST_TYPE>(id), nullptr, nullptr);
+        }
+        for (const UDIMSG_TYPE id : {UDIMSG_POLYCURVE, UDIMSG_RECTANGLE, UDIMSG_ELLIPSE})
+            EXPECT_EQ(port->ObjectConductor(id, nullptr), UDIRC_BADPARAM) << id;
+    }
+    EXPECT_EQ(box, TamMath::kEmptyRect);
+    const tagRECT rect{0, 10, 10, 0};
+    EXPECT_EQ(extentPort.AdjustBBox(nullptr, &rect, nullptr), UDIRC_BADPARAM);
+    EXPECT_EQ(extentPort.DrawImage(nullptr, nullptr, &rect, nullptr, nullptr), UDIRC_FAILED);
+}
+
 }  // namespace

@@ -73,6 +73,7 @@ private:
     void OnClearClipping();
     void ReplayStack();
     bool MergeStack();
+    bool ShowsNothing() const { return m_region->kind == UDIRGN::Kind::Path && m_region->path.count == 0; }
     bool HandRegionToChild();
     void ClipInSoftware();
     void ReleaseClip();

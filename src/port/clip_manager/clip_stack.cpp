@@ -27,8 +27,10 @@ int64_t CClipMgr::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
         case kReqClipsInSoftware: return inSoftware;
         case UDIREQ_GETCLIPBOX: return IUDI::Request(id, a, b) != 0 || (inSoftware && AnswerWith(a, m_box));
         case UDIREQ_RECTVISIBLE:
+            // Regions that do not meet leave a path without nodes, whose box of zeros is no place on the page.
             if (inSoftware)
-                return a && TamMath::RectsMeet(m_box, TamMath::Upward(*static_cast<const tagRECT*>(a)));
+                return a && !ShowsNothing() &&
+                       TamMath::RectsMeet(m_box, TamMath::Upward(*static_cast<const tagRECT*>(a)));
             [[fallthrough]];
         default: return IUDI::Request(id, a, b);
     }
