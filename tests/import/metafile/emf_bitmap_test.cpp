@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "import/metafile/emf_builder.h"
+#include "import/metafile/recorded_play.h"
 #include "support/skia_port.h"
 #include "vekgfx/import/metafile.h"
 
@@ -13,28 +14,17 @@ using support::SkiaPort;
 
 constexpr uint32_t kStretchDiBits = 81;
 constexpr uint32_t kSourceCopy = 0xCC0020;
-constexpr Rgba kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
+using support::kBlue;
+using support::kGreen;
+using support::kRed;
+using support::kWhite;
 
-constexpr int32_t kSide = 8;
-
-/// A bitmap of 24 bits in four squares: red and green on top, blue and white below. Rows are stored bottom first.
-std::vector<uint8_t> Quadrants() {
-    std::vector<uint8_t> bits;
-    for (int32_t row = 0; row < kSide; ++row) {
-        for (int32_t x = 0; x < kSide; ++x) {
-            const bool top = row >= kSide / 2;
-            const bool right = x >= kSide / 2;
-            const Rgba c = top ? (right ? kGreen : kRed) : (right ? kWhite : kBlue);
-            bits.insert(bits.end(), {c.blue, c.green, c.red});
-        }
-    }
-    return bits;
-}
+constexpr int32_t kSide = support::kQuadrantSide;
 
 /// The bitmap stretched over 40 x 20 logical units, which are the port's pixels.
 std::vector<uint8_t> MetafileOf(int32_t xSrc, int32_t ySrc, int32_t cxSrc, int32_t cySrc) {
     EmfBuilder emf({0, 0, 40, 20}, {0, 0, 1000, 500});
-    const auto bits = Quadrants();
+    const auto bits = support::QuadrantRows();
     emf.Begin(kStretchDiBits).I32(0).I32(0).I32(39).I32(19);
     emf.I32(0).I32(0).I32(xSrc).I32(ySrc).I32(cxSrc).I32(cySrc);
     emf.U32(80).U32(40).U32(120).U32(static_cast<uint32_t>(bits.size())).U32(0).U32(kSourceCopy).I32(40).I32(20);

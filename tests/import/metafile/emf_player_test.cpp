@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "import/metafile/emf_builder.h"
+#include "import/metafile/recorded_play.h"
 #include "support/platform/paths.h"
 #include "support/recording_port.h"
 #include "vekgfx/core/attribute_bundle.h"
@@ -54,26 +55,13 @@ constexpr uint32_t kEndPath = 60;
 constexpr uint32_t kFillPath = 62;
 constexpr uint32_t kExtSelectClipRgn = 75;
 
-/// What a play sent, and what it answered.
-struct Played {
-    uint32_t result = 0;
-    std::shared_ptr<support::PortLog> log;
-};
+using support::Played;
 
-constexpr tagRECT kDestination{0, 99900, 99900, 0};
+constexpr tagRECT kDestination = support::kPlayDestination;
 
 Played Play(const std::vector<uint8_t>& bytes, bool keepAspect = false,
             const std::function<void(support::PortScript&)>& script = {}, tagRECT destination = kDestination) {
-    auto* backEnd = new RecordingBackEnd;
-    if (script)
-        script(backEnd->script);
-    Played played{0, backEnd->log};
-    const udi::PortPtr port(UDICreatePort(backEnd, {}));
-    HENHMETAFILE metafile = SetEnhMetaFileBits(bytes);
-    EXPECT_NE(metafile, nullptr);
-    played.result = EMF2UDI_PlayEMFFromEnhMetaFileHandle(port.get(), metafile, &destination, keepAspect);
-    DeleteEnhMetaFile(metafile);
-    return played;
+    return support::PlayEmf(bytes, {UDIPORT_GENERIC, script, destination, keepAspect});
 }
 
 void AddTriangle(EmfBuilder& emf, tagPOINT a, tagPOINT b, tagPOINT c, uint32_t type = kPolygon) {
@@ -652,13 +640,7 @@ void AddText(EmfBuilder& emf, std::u16string_view text, tagPOINT reference, std:
 }
 
 Played PlayOn(UDIPORT_TYPE type, const std::vector<uint8_t>& bytes) {
-    auto* backEnd = new RecordingBackEnd(type);
-    Played played{0, backEnd->log};
-    const udi::PortPtr port(UDICreatePort(backEnd, {}));
-    HENHMETAFILE metafile = SetEnhMetaFileBits(bytes);
-    played.result = EMF2UDI_PlayEMFFromEnhMetaFileHandle(port.get(), metafile, &kDestination, 0);
-    DeleteEnhMetaFile(metafile);
-    return played;
+    return support::PlayEmf(bytes, {type});
 }
 
 TEST(EmfPlayer, SpacedTextLandsOnTheMappedRunningSums) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "import/metafile/recorded_play.h"
 #include "support/skia_port.h"
 #include "vekgfx/import/metafile.h"
 
@@ -18,9 +19,12 @@ constexpr uint16_t kDibStretchBlt = 0x0B41;
 constexpr uint32_t kSourceCopy = 0xCC0020;
 constexpr uint32_t kWhiteness = 0xFF0062;
 constexpr Rgba kNothing{0, 0, 0, 0};
-constexpr Rgba kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
+using support::kBlue;
+using support::kGreen;
+using support::kRed;
+using support::kWhite;
 
-constexpr int32_t kSide = 8;
+constexpr int32_t kSide = support::kQuadrantSide;
 
 void Put16(std::vector<uint8_t>& bytes, int32_t value) {
     bytes.push_back(static_cast<uint8_t>(value));
@@ -41,34 +45,17 @@ std::vector<uint8_t> Quadrants() {
     Put16(bytes, 24);
     for (int i = 0; i < 6; ++i)
         Put32(bytes, 0);
-    for (int32_t row = 0; row < kSide; ++row) {
-        for (int32_t x = 0; x < kSide; ++x) {
-            const bool top = row >= kSide / 2;
-            const bool right = x >= kSide / 2;
-            const Rgba c = top ? (right ? kGreen : kRed) : (right ? kWhite : kBlue);
-            bytes.insert(bytes.end(), {c.blue, c.green, c.red});
-        }
-    }
+    const auto rows = support::QuadrantRows();
+    bytes.insert(bytes.end(), rows.begin(), rows.end());
     return bytes;
 }
 
 /// A metafile of 40 x 20 logical units, the port's pixels, with one record of `params` and `tail`.
-std::vector<uint8_t> MetafileOf(uint16_t function, std::vector<int32_t> params, const std::vector<uint8_t>& tail) {
-    std::vector<uint8_t> bytes(18);
-    const auto record = [&](uint16_t f, const std::vector<int32_t>& words, const std::vector<uint8_t>& extra) {
-        Put32(bytes, static_cast<uint32_t>(3 + words.size() + extra.size() / 2));
-        Put16(bytes, f);
-        for (int32_t w : words)
-            Put16(bytes, w);
-        bytes.insert(bytes.end(), extra.begin(), extra.end());
-    };
-    record(kSetMapMode, {MM_ANISOTROPIC}, {});
-    record(kSetWindowExt, {20, 40}, {});
-    record(function, params, tail);
-    record(0, {}, {});
-    const uint16_t header[9] = {1, 9, 0x300, static_cast<uint16_t>(bytes.size() / 2), 0, 0, 0, 0, 0};
-    std::memcpy(bytes.data(), header, sizeof header);
-    return bytes;
+std::vector<uint8_t> MetafileOf(uint16_t function, const std::vector<int32_t>& params,
+                                const std::vector<uint8_t>& tail) {
+    support::WmfBuilder wmf;
+    wmf.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {20, 40});
+    return wmf.Record(function, params, tail).Finish();
 }
 
 support::Picture Draw(const std::vector<uint8_t>& bytes) {

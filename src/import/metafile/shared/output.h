@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vekgfx/core/fill.h"
@@ -15,6 +17,7 @@
 #include "vekgfx/port/udi.h"
 #include "vekplatform/curve/node.h"
 #include "vekplatform/dc/objects.h"
+#include "vekplatform/font/font_style.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/memory/handle.h"
 
@@ -23,6 +26,7 @@ struct _RIMAGE;
 struct HACCFONT__;
 using HACCFONT = HACCFONT__*;
 struct CGlbChar;
+struct DISPATTRIB;
 
 namespace VekGfx::metafile {
 
@@ -174,6 +178,45 @@ int32_t SaturatedSum(int64_t a, int64_t b, int64_t c = 0);
 
 /// The box of the characters' extents at their positions, y up; empty without a font.
 tagRECT TextExtent(HACCFONT font, std::span<const CGlbChar> characters, std::span<const tagPOINT> positions);
+
+/// Places the characters after the first by the font's advances. A space or a carriage return starts the advances
+/// anew behind it, at the previous position moved by its own width (none for a space), the space's width and
+/// `extraAt` of the count of such breaks so far.
+void PlaceByAdvances(HACCFONT font, std::span<const CGlbChar> characters, std::span<const int32_t> widths,
+                     std::span<tagPOINT> positions, const std::function<int64_t(uint32_t)>& extraAt);
+
+/// The loose box of the text's extent carried into document units by `m`.
+tagRECT MappedTextBox(const tagRECT& extent, const MATRIX& m);
+
+/// 1 when two neighbouring characters lie further apart than the widest character; 0 without the font's metrics.
+int32_t GapFlag(std::span<const tagPOINT> positions, const FontMetrics& metrics);
+
+/// Makes the bundle of text: a uniform fill in `color` and no outline, both kept in the given records.
+void PaintText(DISPATTRIB& bundle, TOV_FILL& fill, TOV_OUTLINE& outline, COLORREF color);
+
+/// What text is sent with: its font, size, bundle and box.
+struct TextSend {
+    IUDI& port;
+    DISPATTRIB& bundle;
+    int32_t fontId;
+    FONTSTYLE style;
+    int32_t size;
+    int32_t spaced;
+    tagRECT bounds;
+};
+
+/// Sends the characters as one run, `matrix` moved to the first position and the others made relative to it.
+UDI_RC SendTextRun(TextSend& send, MATRIX matrix, std::span<tagPOINT> positions, std::span<const CGlbChar> characters);
+
+/// Sends each character alone at (0, 0), `matrix` moved to its position; spaces are passed over when `skipSpaces`.
+/// The answer for the last character sent; `refused` hears each refusal before it.
+UDI_RC SendCharacters(TextSend& send, const MATRIX& matrix, std::span<const tagPOINT> positions,
+                      std::span<const CGlbChar> characters, bool skipSpaces,
+                      const std::function<void(UDI_RC)>& refused);
+
+/// The window-to-viewport scale in single precision; a window extent of 0 counts as 1, and keep-aspect takes the
+/// smaller factor on both axes.
+std::pair<float, float> WindowScale(tagSIZE window, tagSIZE viewport, bool keepAspect);
 
 /// The matrix that puts the source rectangle's top row on `p1` and stretches it over `w` by `h` document units, with
 /// both rectangles (extents in a frame of pixels, y up) moved to the source's corner. A raster without a resolution

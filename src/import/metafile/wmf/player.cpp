@@ -322,16 +322,7 @@ const MATRIX& Player::Matrix() {
     if (s.matrixValid)
         return s.matrix;
     // A window extent of 0 that no guard could keep out counts as 1.
-    const auto ratio = [](int32_t to, int32_t from) {
-        return static_cast<float>(to) / static_cast<float>(from == 0 ? 1 : from);
-    };
-    float sx = ratio(s.viewportExtent.cx, s.windowExtent.cx);
-    float sy = ratio(s.viewportExtent.cy, s.windowExtent.cy);
-    if (s.keepAspect) {
-        const float both = std::min(std::fabs(sx), std::fabs(sy));
-        sx = std::copysign(both, sx);
-        sy = std::copysign(both, sy);
-    }
+    const auto [sx, sy] = WindowScale(s.windowExtent, s.viewportExtent, s.keepAspect);
     MATRIX m{1, 0, -static_cast<double>(s.windowOrigin.x), 0, 1, -static_cast<double>(s.windowOrigin.y)};
     m = MATRIX{sx, 0, 0, 0, sy, 0} * m;
     m = MATRIX{1, 0, static_cast<double>(s.viewportOrigin.x), 0, 1, static_cast<double>(s.viewportOrigin.y)} * m;
