@@ -15,18 +15,11 @@
 
 namespace VekGfx::emf {
 
+using metafile::MaskPhase;
+using metafile::ObjectKind;
 using metafile::PathBuffer;
 using metafile::PatternBlock;
 using vek::metafile::Record;
-
-enum class ObjectKind : uint32_t {
-    Unused = 0,
-    Pen = 16,
-    Brush = 32,
-    Font = 48,
-    ExtendedPen = 64,
-    Deleted = 254,
-};
 
 /// A pen of either kind, as the outline is made from it.
 struct PenRecord {
@@ -57,22 +50,8 @@ struct ObjectEntry {
     LOGFONTW font;
 };
 
-/// The steps of the idiom that masks a drawing: XOR, mask drawn in COPY, XOR again, COPY.
-enum class MaskPhase : uint32_t {
-    Idle = 0,
-    FirstXor = 1,
-    Mask = 2,
-    SecondXor = 3,
-};
-
 /// What a save copies and a restore brings back.
-struct DcState {
-    uint32_t textAlign = 0;
-    uint32_t rop2 = R2_COPYPEN;
-    uint32_t mapMode = MM_TEXT;
-    uint32_t backgroundMode = OPAQUE;
-    uint32_t polyFillMode = ALTERNATE;
-    uint32_t stretchMode = 1;
+struct DcState : metafile::DeviceStateBase {
     bool mappingValid = false;
     int32_t selectedBrush = -1;  ///< Object index less 1, or -1 for a stock brush.
     int32_t selectedPen = -1;    ///< Likewise.
@@ -80,22 +59,11 @@ struct DcState {
     BrushRecord brush;
     LOGFONTW font;
     PenRecord pen;
-    COLORREF textColor = 0;
-    COLORREF backgroundColor = 0xFFFFFF;
-    tagPOINT position{};
-    tagPOINT windowOrigin{};
-    tagSIZE windowExtent{1, 1};
-    tagPOINT viewportOrigin{};
-    tagSIZE viewportExtent{1, 1};
     tagPOINT flipCenter{};
     MATRIX mapping;
     MATRIX world;
-    bool keepAspect = false;
     bool ownWriter = false;
     bool clipNextShape = false;
-    uint32_t clipDepth = 0;  ///< Regions on the port that this play pushed, while this state was current.
-    MaskPhase maskPhase = MaskPhase::Idle;
-    uint32_t maskDepth = 0;  ///< The depth at which the mask phase began.
     tagRECT clipBox{};
     bool clipBoxValid = false;
 };

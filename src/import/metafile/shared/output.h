@@ -84,6 +84,47 @@ struct PathBuffer {
 /// Puts the closed bit on the first node, on each start of a subpath and the node before it, and on the last node.
 void CloseSubpaths(PathBuffer& path);
 
+/// The steps of the idiom that masks a drawing: exclusive-or, the mask drawn, exclusive-or again, and copy mode to
+/// end it.
+enum class MaskPhase : uint32_t {
+    Idle = 0,
+    FirstXor = 1,
+    Mask = 2,
+    SecondXor = 3,
+};
+
+/// The part of a device context that both players keep alike; a save copies it and a restore brings it back.
+struct DeviceStateBase {
+    uint32_t textAlign = 0;
+    uint32_t rop2 = R2_COPYPEN;
+    uint32_t mapMode = MM_TEXT;
+    uint32_t backgroundMode = OPAQUE;
+    uint32_t polyFillMode = ALTERNATE;
+    uint32_t stretchMode = 1;
+    COLORREF textColor = 0;
+    COLORREF backgroundColor = 0xFFFFFF;
+    tagPOINT position{};
+    tagPOINT windowOrigin{};
+    tagSIZE windowExtent{1, 1};
+    tagPOINT viewportOrigin{};
+    tagSIZE viewportExtent{1, 1};
+    bool keepAspect = false;
+    uint32_t clipDepth = 0;  ///< Regions on the port that this play pushed, while this state was current.
+    MaskPhase maskPhase = MaskPhase::Idle;
+    uint32_t maskDepth = 0;  ///< The depth at which the mask phase began.
+};
+
+/// The kinds of the objects of a metafile's table.
+enum class ObjectKind : uint32_t {
+    Unused = 0,
+    Pen = 16,
+    Brush = 32,
+    Font = 48,
+    ExtendedPen = 64,
+    Deleted = 254,
+    Unkept = 255,  ///< A palette or a region: it takes an index but is not kept.
+};
+
 /// A colour of a device context as the engine's colour.
 CLR_COLORSPEC ColorOf(COLORREF color);
 

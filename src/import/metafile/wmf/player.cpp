@@ -102,11 +102,11 @@ uint32_t Player::Finish(uint32_t result, bool flush) {
 
 uint32_t Player::PopClipsTo(uint32_t depth) {
     uint32_t result = kPlayed;
-    while (m_state.clipCount > depth) {
+    while (m_state.clipDepth > depth) {
         const uint32_t removed = SendRemoveLastClip(m_port);
         if (result == kPlayed)
             result = removed;
-        --m_state.clipCount;
+        --m_state.clipDepth;
     }
     return result;
 }
@@ -118,8 +118,8 @@ uint32_t Player::PlayRecord(const Record& record) {
         case META_INTERSECTCLIPRECT: return IntersectClipRect(record);
         case META_SELECTCLIPREGION: return SelectClipRegion();
         case META_RESTOREDC: return RestoreDc(record);
-        case META_CREATEPALETTE: return AddSlot(SlotKind::Unkept, 0);
-        case META_CREATEREGION: m_regionCreated = true; return AddSlot(SlotKind::Unkept, 0);
+        case META_CREATEPALETTE: return AddSlot(ObjectKind::Unkept, 0);
+        case META_CREATEREGION: m_regionCreated = true; return AddSlot(ObjectKind::Unkept, 0);
         case META_SETBKMODE:
         case META_SETMAPMODE:
         case META_SETRELABS:
@@ -201,20 +201,20 @@ uint32_t Player::RestoreDc(const Record& record) {
         keep = static_cast<size_t>(level) - 1;
     else
         return kBadInput;
-    const uint32_t depth = m_state.clipCount;
+    const uint32_t depth = m_state.clipDepth;
     const MaskPhase phase = m_state.maskPhase;
     const uint32_t maskDepth = m_state.maskDepth;
-    const uint32_t savedDepth = m_saved[keep].clipCount;
+    const uint32_t savedDepth = m_saved[keep].clipDepth;
     m_state = m_saved[keep];
     m_saved.resize(keep);
     // Regions pushed since the save go; the state brought back names only those that were there at the save.
-    m_state.clipCount = depth;
+    m_state.clipDepth = depth;
     PopClipsTo(savedDepth);
     m_clipPending = false;
     // A restore in the midst of the mask idiom goes on with it, in the raster operation restored.
-    if ((phase == MaskPhase::FirstXor || phase == MaskPhase::Masked) && m_state.maskPhase == MaskPhase::Idle) {
+    if ((phase == MaskPhase::FirstXor || phase == MaskPhase::SecondXor) && m_state.maskPhase == MaskPhase::Idle) {
         m_state.maskPhase = phase;
-        m_state.maskDepth = std::min(maskDepth, m_state.clipCount);
+        m_state.maskDepth = std::min(maskDepth, m_state.clipDepth);
         SetRop2(m_state.rop2);
     }
     return kPlayed;
