@@ -68,6 +68,23 @@ struct DcState : metafile::DeviceStateBase {
     bool clipBoxValid = false;
 };
 
+/// What the three block-transfer records share.
+struct BitmapTransfer {
+    int32_t xDest = 0;
+    int32_t yDest = 0;
+    int32_t cxDest = 0;
+    int32_t cyDest = 0;
+    int32_t xSrc = 0;
+    int32_t ySrc = 0;
+    int32_t cxSrc = 0;
+    int32_t cySrc = 0;
+    uint32_t offBmi = 0;
+    uint32_t cbBmi = 0;
+    uint32_t offBits = 0;
+    uint32_t cbBits = 0;
+    uint32_t rop = 0;
+};
+
 class Player {
 public:
     Player(IUDI& port, const tagRECT& destination, bool keepAspect, uint32_t codePage);
@@ -128,6 +145,9 @@ private:
     void SetRop2(uint32_t operation);
 
     uint32_t DrawBitmap(const Record& record);
+    /// Draws the image of a block transfer in its destination rectangle.
+    uint32_t PlaceBitmap(const BitmapTransfer& transfer, UDIIMG* image, _RIMAGE* raster, int32_t width, int32_t height,
+                         bool oneBit, bool transparentBackground);
     uint32_t ExtTextOut(const Record& record);
 
     /// Remembers a refused drawing that does not stop the play.
