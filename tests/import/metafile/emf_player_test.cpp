@@ -482,14 +482,47 @@ TEST(EmfPlayer, AnOwnWriterRegionMakesTheNextShapeTheClip) {
                                                UDIMSG_CLEARCLIPPING));
     EXPECT_EQ(played.log->Only(UDIMSG_ADDCLIPPINGREGION)[0].clipMode, kClipModeReplace);
 
-    // A port that cannot clear its clip does not end the play: what follows is still drawn.
+    // A port that cannot clear its clip does not end the play: the regions that the play pushed come off one by
+    // one, and what follows is drawn unclipped.
     EmfBuilder cleared({0, 0, 999, 999}, {0, 0, 999, 999}, 64, u"PexorEMF");
+    for (int32_t side : {10, 20}) {
+        cleared.Begin(kExtSelectClipRgn).U32(32 + 16).U32(5);
+        cleared.U32(32).U32(1).U32(1).U32(16).I32(0).I32(0).I32(side).I32(side).I32(0).I32(0).I32(side).I32(side);
+        cleared.End();
+        AddTriangle(cleared, {0, 0}, {side, 0}, {side, side});
+    }
     cleared.Record(kExtSelectClipRgn, {0, 5});
     AddTriangle(cleared, {0, 0}, {30, 0}, {30, 30});
     const Played refused = Play(cleared.Finish(), false,
                                 [](support::PortScript& script) { script.Fail(UDIMSG_CLEARCLIPPING, UDIRC_FAILED); });
     EXPECT_EQ(refused.result, 0u);
-    EXPECT_EQ(refused.log->Only(UDIMSG_POLYCURVE).size(), 1u);
+    EXPECT_THAT(refused.log->Ids(),
+                ElementsAre(UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_ADDCLIPPINGREGION, UDIMSG_ADDCLIPPINGREGION,
+                            UDIMSG_CLEARCLIPPING, UDIMSG_REMOVELASTCLIPPINGREGION, UDIMSG_REMOVELASTCLIPPINGREGION,
+                            UDIMSG_POLYCURVE));
+}
+
+// Filling a path draws no outline, stroking it no fill; both together draw both.
+TEST(EmfPlayer, PathRecordsFillAndStrokeAsTheyAreNamed) {
+    const struct {
+        uint32_t record;
+        bool filled, outlined;
+    } cases[] = {{kFillPath, true, false}, {kFillPath + 1, true, true}, {kFillPath + 2, false, true}};
+    for (const auto& test : cases) {
+        EmfBuilder emf;
+        emf.Record(kBeginPath, {});
+        emf.Record(kMoveTo, {0, 0});
+        emf.Record(kLineTo, {100, 0});
+        emf.Record(kLineTo, {100, 100});
+        emf.Record(kEndPath, {});
+        emf.Record(test.record, {0, 0, 100, 100});
+        const auto curves = Play(emf.Finish()).log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 1u) << test.record;
+        const bool filled = curves[0].fill && curves[0].fill->GetType() != TovFillType::None;
+        const bool outlined = curves[0].outline && curves[0].outline->type != kOutlineNone;
+        EXPECT_EQ(filled, test.filled) << test.record;
+        EXPECT_EQ(outlined, test.outlined) << test.record;
+    }
 }
 
 TEST(EmfPlayer, AFailedDrawingStillLetsTheRestPlayButIsReported) {

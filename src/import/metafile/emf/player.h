@@ -133,7 +133,7 @@ private:
     uint32_t FlushFigure();
     uint32_t CloseFigure();
     uint32_t DrawPath(const Record& record);
-    uint32_t SendShape(PathBuffer& shape, bool filled, bool endsShape);
+    uint32_t SendShape(PathBuffer& shape, bool filled, bool endsShape, bool stroked = true);
     bool MaskSkipsShapes() const { return m_state.maskPhase == MaskPhase::FirstXor; }
     bool MaskTakesShape() const { return m_state.maskPhase == MaskPhase::Mask; }
 
