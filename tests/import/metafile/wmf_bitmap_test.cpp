@@ -110,4 +110,48 @@ TEST(WmfBitmap, ABlitWithoutABitmapFillsItsRectangle) {
     EXPECT_EQ(pixels.At(32, 10), kNothing);
 }
 
+/// A packed 8 x 8 bitmap of `depth` bits with the colour entries and the rows, bottom first.
+std::vector<uint8_t> Packed(uint16_t depth, const std::vector<uint32_t>& colors, const std::vector<uint8_t>& rows) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t v : {40u, uint32_t{kSide}, uint32_t{kSide}})
+        Put32(bytes, v);
+    Put16(bytes, 1);
+    Put16(bytes, depth);
+    for (uint32_t v : {0u, 0u, 0u, 0u, static_cast<uint32_t>(colors.size()), 0u})
+        Put32(bytes, v);
+    for (uint32_t c : colors)
+        Put32(bytes, c);
+    bytes.insert(bytes.end(), rows.begin(), rows.end());
+    return bytes;
+}
+
+// The image inverted onto the page, a one-bit mask anded in, the image inverted again: the second image shows where
+// the mask is black and leaves the first where it is white.
+TEST(WmfBitmap, TheSecondInvertBlitDrawsThroughTheMask) {
+    constexpr uint32_t kSourceInvert = 0x00660046, kSourceAnd = 0x008800C6;
+    const auto blit = [](uint32_t rop) {
+        return std::vector<int32_t>{
+            static_cast<int32_t>(rop & 0xFFFF), static_cast<int32_t>(rop >> 16), kSide, kSide, 0, 0, 20, 40, 0, 0};
+    };
+    std::vector<uint8_t> green;
+    for (int32_t i = 0; i < kSide * kSide; ++i)
+        green.insert(green.end(), {0, 255, 0});
+    // The top left square black, the rest white; rows are stored bottom first.
+    std::vector<uint8_t> rows(4 * kSide, 0xFF);
+    for (size_t row = kSide / 2; row < kSide; ++row)
+        rows[4 * row] = 0x0F;
+    const std::vector<uint8_t> halves = Packed(1, {0x000000, 0xFFFFFF}, rows);
+
+    support::WmfBuilder wmf;
+    wmf.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {20, 40});
+    wmf.Record(kDibStretchBlt, blit(kSourceInvert), Packed(24, {}, green));
+    wmf.Record(kDibStretchBlt, blit(kSourceAnd), halves);
+    wmf.Record(kDibStretchBlt, blit(kSourceInvert), Quadrants());
+    const auto pixels = Draw(wmf.Finish());
+    EXPECT_EQ(pixels.At(8, 15), kRed);
+    EXPECT_EQ(pixels.At(8, 4), kGreen);
+    EXPECT_EQ(pixels.At(32, 15), kGreen);
+    EXPECT_EQ(pixels.At(32, 4), kGreen);
+}
+
 }  // namespace

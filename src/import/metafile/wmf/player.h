@@ -11,6 +11,8 @@
 
 #include "import/metafile/shared/output.h"
 #include "vekplatform/dc/metafile.h"
+#include "vekplatform/raster/dib.h"
+#include "vekplatform/raster/types.h"
 
 namespace VekGfx::wmf {
 
@@ -99,6 +101,8 @@ private:
     uint32_t DrawRectangle(const Record& record);
     uint32_t PatBlt(const Record& record);
     uint32_t DrawBitmap(const Record& record);
+    /// Keeps the source rectangle of a packed one-bit bitmap as the mask, drawn where its pixels are dark.
+    uint32_t KeepMask(std::span<const uint8_t> packed, const vek::DibLayout& layout, const tagRECT& source);
     uint32_t DrawText(const Record& record);
     uint32_t DrawRoundRect(const Record& record);
     uint32_t DrawEllipse(const Record& record);
@@ -143,6 +147,8 @@ private:
     TOV_FILL m_fill;
     TOV_OUTLINE m_outline;
     uint32_t m_firstFailure = 0;
+    /// The mask of a source-and blit, kept for the invert blit that draws the image through it.
+    vek::RasterPtr m_mask;
 };
 
 }  // namespace VekGfx::wmf
