@@ -1,5 +1,6 @@
-// The enhanced-metafile player: the corpus played to pictures against a converter to SVG and a renderer of that, as
-// whole processes, and the growth of a long metafile whose pens and brushes change with every polygon.
+// The metafile players: the enhanced corpus played to pictures against a converter to SVG and a renderer of that, the
+// classic corpus against a converter straight to pictures, both as whole processes, and the growth of a long
+// metafile whose pens and brushes change with every polygon.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -83,6 +84,25 @@ const bench::Registration kCorpus("metafile/emf", [] {
             if (Run({"emf2svg-conv", "-i", file, "-o", svg}))
                 Run({"rsvg-convert", "-w", side, svg, "-o", png});
         }
+    };
+    bench::Require(Run({player, "--size", side, files.front(), self}), "vekgfx-play is not beside the benchmarks");
+    return bench::Compare(ours, peer, 3);
+});
+
+const bench::Registration kClassicCorpus("metafile/wmf", [] {
+    const std::vector<std::string> files = support::CorpusFiles("wmf", ".wmf");
+    bench::Require(!files.empty(), "no corpus");
+    const std::string self = support::OutputPath("metafile-play-classic.png");
+    const std::string png = support::OutputPath("metafile-peer-classic.png");
+    const std::string side = std::to_string(kPictureSide);
+    const std::string player = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vekgfx-play").string();
+    const auto ours = [&] {
+        for (const std::string& file : files)
+            Run({player, "--size", side, file, self});
+    };
+    const auto peer = [&] {
+        for (const std::string& file : files)
+            Run({"wmf2gd", "--maxwidth=" + side, "--maxheight=" + side, "--maxpect", "-t", "png", "-o", png, file});
     };
     bench::Require(Run({player, "--size", side, files.front(), self}), "vekgfx-play is not beside the benchmarks");
     return bench::Compare(ours, peer, 3);

@@ -699,6 +699,9 @@ TEST(EmfPlayer, SpacedTextLandsOnTheMappedRunningSums) {
     EXPECT_NEAR(runs[0].points[1].x, 3000, 1);
     EXPECT_NEAR(runs[0].points[2].x, 7500, 1);
     EXPECT_EQ(runs[0].points[2].y, 0);
+    // The box reaches further above the baseline, where the ascent lies, than below it.
+    ASSERT_TRUE(runs[0].box);
+    EXPECT_GT(runs[0].box->top - origin.y, origin.y - runs[0].box->bottom);
 
     // Character by character elsewhere, each at its place.
     const Played other = PlayOn(UDIPORT_RIP, bytes);

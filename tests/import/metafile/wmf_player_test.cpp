@@ -493,6 +493,9 @@ TEST(WmfPlayer, SpacedCyrillicTextLandsOnTheMappedRunningSums) {
     EXPECT_EQ(runs[0].points[0], (tagPOINT{0, 0}));
     EXPECT_NEAR(runs[0].points[1].x, 800, 1);
     EXPECT_NEAR(runs[0].points[2].x, 1700, 1);
+    // The box reaches further above the baseline, where the ascent lies, than below it.
+    ASSERT_TRUE(runs[0].box);
+    EXPECT_GT(runs[0].box->top - y, y - runs[0].box->bottom);
 
     // Character by character elsewhere, each at its place.
     const auto characters = PlayOn(UDIPORT_RIP, bytes).log->Only(UDIMSG_SIMPLETEXT);

@@ -362,11 +362,14 @@ void PlaceByAdvances(HACCFONT font, std::span<const CGlbChar> characters, std::s
 }
 
 tagRECT MappedTextBox(const tagRECT& extent, const MATRIX& m) {
-    std::array<tagPOINT, 5> box{tagPOINT{extent.left, extent.top},
-                                {extent.right, extent.top},
-                                {extent.right, extent.bottom},
-                                {extent.left, extent.bottom},
-                                {extent.left, extent.top}};
+    // The extent has y up from the baseline; the text's logical frame, which `m` maps, has y down.
+    const int32_t top = SaturatedSum(0, -int64_t{extent.top});
+    const int32_t bottom = SaturatedSum(0, -int64_t{extent.bottom});
+    std::array<tagPOINT, 5> box{tagPOINT{extent.left, top},
+                                {extent.right, top},
+                                {extent.right, bottom},
+                                {extent.left, bottom},
+                                {extent.left, top}};
     m.TransformPoints(box);
     return VekCrv::GetLooseBBox(box);
 }

@@ -226,7 +226,8 @@ tagRECT TextExtent(HACCFONT font, std::span<const CGlbChar> characters, std::spa
 void PlaceByAdvances(HACCFONT font, std::span<const CGlbChar> characters, std::span<const int32_t> widths,
                      std::span<tagPOINT> positions, const std::function<int64_t(uint32_t)>& extraAt);
 
-/// The loose box of the text's extent carried into document units by `m`.
+/// The loose box of the text's extent (y up from the baseline) carried into document units by `m`, which maps the
+/// text's logical frame (y down).
 tagRECT MappedTextBox(const tagRECT& extent, const MATRIX& m);
 
 /// 1 when two neighbouring characters lie further apart than the widest character; 0 without the font's metrics.
