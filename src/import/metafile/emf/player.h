@@ -15,6 +15,7 @@
 
 namespace VekGfx::emf {
 
+using metafile::BrushRecord;
 using metafile::MaskPhase;
 using metafile::ObjectKind;
 using metafile::PathBuffer;
@@ -31,15 +32,6 @@ struct PenRecord {
     uint32_t hatch = 0;
     uint32_t styleEntries = 0;
     uint32_t firstStyleEntry = 0;
-};
-
-struct BrushRecord {
-    uint32_t style = BS_SOLID;
-    COLORREF color = 0;
-    uint32_t hatch = 0;
-    uint32_t usage = DIB_RGB_COLORS;
-    PatternBlock pattern;       ///< Shared by every state that names the brush.
-    bool twoColorRows = false;  ///< The pattern is one-bit with rows packed for a two-colour fill.
 };
 
 /// An entry of the object table, by the metafile's object index less 1.

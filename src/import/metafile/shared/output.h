@@ -16,6 +16,7 @@
 #include "vekgfx/port/result.h"
 #include "vekgfx/port/udi.h"
 #include "vekplatform/curve/node.h"
+#include "vekplatform/dc/metafile_format.h"
 #include "vekplatform/dc/objects.h"
 #include "vekplatform/font/font_style.h"
 #include "vekplatform/math/matrix.h"
@@ -163,6 +164,16 @@ private:
 
 /// A brush pattern: a BITMAPINFO with its colour table, followed by the rows, ready for a fill.
 using PatternBlock = std::shared_ptr<const MemoryBlock>;
+
+/// A brush as the fill is made from it.
+struct BrushRecord {
+    uint32_t style = BS_SOLID;
+    COLORREF color = 0;
+    int64_t hatch = 0;
+    uint32_t usage = DIB_RGB_COLORS;
+    PatternBlock pattern;       ///< Shared by every state that names the brush.
+    bool twoColorRows = false;  ///< The pattern is one-bit with rows packed for a two-colour fill.
+};
 
 /// The 8 x 8 hatch of `hatch` as a one-bit pattern of lines in `color` (entry 0) on white (entry 1), rows padded to
 /// 16 bits. The two diagonals are exchanged, as the vertical mirror of the players' mapping turns them over.

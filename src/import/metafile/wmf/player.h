@@ -16,6 +16,7 @@
 
 namespace VekGfx::wmf {
 
+using metafile::BrushRecord;
 using metafile::MaskPhase;
 using metafile::ObjectKind;
 using metafile::PathBuffer;
@@ -35,14 +36,6 @@ struct PenRecord {
     COLORREF color = 0;
 };
 
-struct BrushRecord {
-    uint32_t style = BS_SOLID;
-    COLORREF color = 0xFFFFFF;
-    int64_t hatch = 0;
-    uint32_t usage = DIB_RGB_COLORS;
-    PatternBlock pattern;  ///< Shared by every state that has the brush selected.
-};
-
 /// What a save copies and a restore brings back.
 struct DeviceState : metafile::DeviceStateBase {
     uint32_t relAbs = 1;
@@ -50,7 +43,7 @@ struct DeviceState : metafile::DeviceStateBase {
     uint32_t justifyExtra = 0;
     uint32_t charExtra = 0;
     bool matrixValid = false;
-    BrushRecord brush;
+    BrushRecord brush{.color = 0xFFFFFF};
     LOGFONTW font{};
     PenRecord pen;
     tagPOINT anchor{};
