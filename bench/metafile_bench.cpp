@@ -1,12 +1,15 @@
-// The enhanced-metafile player: the corpus played to pictures against a converter to SVG and a renderer of that, as
-// whole processes, and the growth of a long metafile whose pens and brushes change with every polygon.
+// The metafile players: the enhanced corpus played to pictures against a converter to SVG and a renderer of that, the
+// classic corpus against a converter straight to pictures, both as whole processes, and the growth of a long
+// metafile whose pens and brushes change with every polygon.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness.h"
@@ -65,27 +68,41 @@ uint32_t PlayInto(SkiaPort& port, HENHMETAFILE metafile) {
     return EMF2UDI_PlayEMFFromEnhMetaFileHandle(port, metafile, &destination, 0);
 }
 
-const bench::Registration kCorpus("metafile/emf", [] {
-    const std::vector<std::string> files = support::CorpusFiles("emf", ".emf");
+/// The files of the corpus folder played to pictures of the same size by `vekgfx-play`, the player beside this
+/// program as a host would run it, and by `peer`, which is given each file and the picture's side.
+bench::Times RaceOverCorpus(std::string_view folder, std::string_view ending,
+                            const std::function<void(const std::string&, const std::string&)>& peer) {
+    const std::vector<std::string> files = support::CorpusFiles(folder, ending);
     bench::Require(!files.empty(), "no corpus");
     const std::string self = support::OutputPath("metafile-play.png");
-    const std::string svg = support::OutputPath("metafile-peer.svg");
-    const std::string png = support::OutputPath("metafile-peer.png");
     const std::string side = std::to_string(kPictureSide);
-    // The player beside this program, as a host would run it.
     const std::string player = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vekgfx-play").string();
     const auto ours = [&] {
         for (const std::string& file : files)
             Run({player, "--size", side, file, self});
     };
-    const auto peer = [&] {
-        for (const std::string& file : files) {
-            if (Run({"emf2svg-conv", "-i", file, "-o", svg}))
-                Run({"rsvg-convert", "-w", side, svg, "-o", png});
-        }
+    const auto theirs = [&] {
+        for (const std::string& file : files)
+            peer(file, side);
     };
     bench::Require(Run({player, "--size", side, files.front(), self}), "vekgfx-play is not beside the benchmarks");
-    return bench::Compare(ours, peer, 3);
+    return bench::Compare(ours, theirs, 3);
+}
+
+const bench::Registration kCorpus("metafile/emf", [] {
+    const std::string svg = support::OutputPath("metafile-peer.svg");
+    const std::string png = support::OutputPath("metafile-peer.png");
+    return RaceOverCorpus("emf", ".emf", [&](const std::string& file, const std::string& side) {
+        if (Run({"emf2svg-conv", "-i", file, "-o", svg}))
+            Run({"rsvg-convert", "-w", side, svg, "-o", png});
+    });
+});
+
+const bench::Registration kClassicCorpus("metafile/wmf", [] {
+    const std::string png = support::OutputPath("metafile-peer.png");
+    return RaceOverCorpus("wmf", ".wmf", [&](const std::string& file, const std::string& side) {
+        Run({"wmf2gd", "--maxwidth=" + side, "--maxheight=" + side, "--maxpect", "-t", "png", "-o", png, file});
+    });
 });
 
 const bench::Registration kGrowth("metafile/growth", [] {

@@ -6,6 +6,8 @@
 #include "support/fills.h"
 #include "support/images.h"
 #include "support/meshes.h"
+#include "support/platform/recorded_metafiles.h"
+#include "support/platform/temp_folder.h"
 #include "support/recording_port.h"
 #include "support/skia_port.h"
 #include "vekgfx/core/attribute_bundle.h"
@@ -224,6 +226,46 @@ TEST(ComplexEmulation, AgreesWithNativeDrawing) {
     EXPECT_EQ(ComparePictures(DrawMasked({UDIEFFECT_OUTLINE}), native, tolerance, "complex_outline"), "");
     EXPECT_EQ(ComparePictures(DrawMasked({UDIEFFECT_FILL}), native, tolerance, "complex_fill"), "");
     EXPECT_EQ(ComparePictures(DrawMasked({kEffectMesh, kEffectSimpleMesh}), native, tolerance, "complex_mesh"), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A metafile that the child cannot play arrives as the primitives of its records; one it can play passes unchanged.
+TEST_F(ComplexFilter, PlaysMetafilesTheChildCannotPlay) {
+    const TempFolder folder;
+    const std::u16string classic = folder.Add(u"square.wmf", RecordedWmf(0x0000FF));
+    const std::u16string enhanced = folder.Add(u"square.emf", RecordedEmf(0x00FF00));
+    tagRECT target{0, 100000, 100000, 0};
+    const struct {
+        UDIMSG_TYPE id;
+        const std::u16string& path;
+        CLR_COLORSPEC color;
+    } cases[] = {{UDIMSG_PLAYMETAFILE, classic, CLR_COLORSPEC::MakeRGB(255, 0, 0)},
+                 {UDIMSG_PLAYENHMETAFILE, enhanced, CLR_COLORSPEC::MakeRGB(0, 255, 0)}};
+    for (const auto& test : cases) {
+        backEnd->log->Clear();
+        backEnd->script.Refuse({kEffectEnhancedMetafile});
+        UDI_METAFILE metafile{.path = test.path.c_str(), .target = &target};
+        EXPECT_EQ(port->ObjectConductor(test.id, &metafile), UDIRC_OK) << test.id;
+        const auto shapes = backEnd->log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(shapes.size(), 1u) << test.id;
+        EXPECT_EQ(shapes[0].fill->GetUniform().color, test.color) << test.id;
+        EXPECT_TRUE(backEnd->log->Only(test.id).empty()) << test.id;
+    }
+
+    // A child that plays classic metafiles itself gets them unchanged; a file that is not there fails.
+    auto* player = new RecordingBackEnd;
+    player->script.Refuse({kEffectEnhancedMetafile});
+    const udi::PortPtr playing(UDICreatePort(player, {}));
+    UDI_METAFILE passed{.path = classic.c_str(), .target = &target};
+    playing->ObjectConductor(UDIMSG_PLAYMETAFILE, &passed);
+    EXPECT_EQ(player->log->Only(UDIMSG_PLAYMETAFILE).size(), 1u);
+    EXPECT_TRUE(player->log->Only(UDIMSG_POLYCURVE).empty());
+    const std::u16string missing = folder.Path(u"missing.emf");
+    UDI_METAFILE absent{.path = missing.c_str(), .target = &target};
+    EXPECT_EQ(port->ObjectConductor(UDIMSG_PLAYENHMETAFILE, &absent), UDIRC_FAILED);
 }
 
 }  // namespace

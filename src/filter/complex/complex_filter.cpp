@@ -4,6 +4,7 @@
 #include "filter/complex/attributes.h"
 #include "port/send.h"
 #include "vekgfx/fill/shape_curves.h"
+#include "vekgfx/import/metafile.h"
 #include "vekgfx/outline/open_subpath.h"
 #include "vekplatform/curve/bspline.h"
 #include "vekplatform/curve/measure.h"
@@ -36,6 +37,8 @@ UDI_RC CComplexObjFilter::ObjectConductor(UDIMSG_TYPE id, void* payload) {
         case UDIMSG_ELLIPSE: return Dispatch<UDIMSG_ELLIPSE>(payload, this, &F::OnEllipse);
         case UDIMSG_IMAGE: return Dispatch<UDIMSG_IMAGE>(payload, this, &F::OnImage);
         case UDIMSG_MESHOBJECT: return Dispatch<UDIMSG_MESHOBJECT>(payload, this, &F::OnMeshObject);
+        case UDIMSG_PLAYMETAFILE:
+        case UDIMSG_PLAYENHMETAFILE: return OnPlayMetafile(id, payload);
         case UDIMSG_BEGINTEXTGROUP: return Dispatch<UDIMSG_BEGINTEXTGROUP>(payload, &m_text, &T::OnBeginTextGroup);
         case UDIMSG_ENDTEXTGROUP: return m_text.OnEndTextGroup();
         case UDIMSG_SETTEXTSTYLE: return Dispatch<UDIMSG_SETTEXTSTYLE>(payload, &m_text, &T::OnSetTextStyle);
@@ -184,4 +187,15 @@ UDI_RC CComplexObjFilter::OnBSpline(const UDI_BSPLINE& spline) {
                                                                    spline.controlPoints, spline.knots);
     const vek::PathView path = curve;
     return path.size() == 0 ? UDIRC_FAILED : OnPolyCurve(UDI_POLYCURVE(spline.attrib, path, spline.bbox, spline.bbox2));
+}
+
+UDI_RC CComplexObjFilter::OnPlayMetafile(UDIMSG_TYPE id, void* payload) {
+    const uint32_t effect = id == UDIMSG_PLAYMETAFILE ? kEffectMetafile : kEffectEnhancedMetafile;
+    if (Child().CanDoEffect(effect, nullptr))
+        return IUDI::ObjectConductor(id, payload);
+    const auto* metafile = static_cast<const UDI_METAFILE*>(payload);
+    if (!metafile)
+        return UDIRC_BADPARAM;
+    // The player takes classic and enhanced files alike, and draws straight into the child.
+    return WMF2UDI_PlayWMFFromFileName(&Child(), metafile->path, metafile->target, 1) == 0 ? UDIRC_OK : UDIRC_FAILED;
 }

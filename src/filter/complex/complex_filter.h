@@ -59,6 +59,8 @@ private:
     UDI_RC OnPrimitive(const Shape& shape, Convert convert);
     UDI_RC OnBSpline(const UDI_BSPLINE& spline);
     bool TakesSpline(const UDI_BSPLINE& spline);
+    /// Plays a metafile that the child cannot play itself into the child as primitives.
+    UDI_RC OnPlayMetafile(UDIMSG_TYPE id, void* payload);
 
     // complex_shapes.cpp
     UDI_RC DrawInParts(const UDI_POLYCURVE& shape, const DISPATTRIB& fillBundle, const TOV_FILL* fill,

@@ -120,6 +120,7 @@ void CRTF_Properties::ResetPicture() {
     pictureKind = PictureKind::None;
     pictureWidth = pictureHeight = goalWidth = goalHeight = 0;
     scaleX = scaleY = scaled = 0;
+    cropTop = cropBottom = cropLeft = cropRight = 0;
 }
 
 CGlbLang CRTF_Reader::LanguageOfFont(const CRTF_Properties& properties) const {
@@ -261,10 +262,10 @@ bool CRTF_Reader::HandleProperty(const CRTF_Token& token, CRTF_Properties& p) {
         case "\\picscalex"_rtf: p.scaleX = n; return true;
         case "\\picscaley"_rtf: p.scaleY = n; return true;
         case "\\picscaled"_rtf: p.scaled = n; return true;
-        case "\\piccropl"_rtf:
-        case "\\piccropr"_rtf:
-        case "\\piccropt"_rtf:
-        case "\\piccropb"_rtf:
+        case "\\piccropl"_rtf: p.cropLeft = TwipsToUnits(n); return true;
+        case "\\piccropr"_rtf: p.cropRight = TwipsToUnits(n); return true;
+        case "\\piccropt"_rtf: p.cropTop = TwipsToUnits(n); return true;
+        case "\\piccropb"_rtf: p.cropBottom = TwipsToUnits(n); return true;
         case "\\wbmplanes"_rtf:
         case "\\wbmbitspixel"_rtf: return true;
         case "\\hyphauto"_rtf:

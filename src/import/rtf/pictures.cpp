@@ -1,14 +1,22 @@
 // Pictures in the text: each is drawn as an inline object below the one before it, and starts again at the top of
 // the text area when the area has no room left. A tag lets a document carry two forms of one picture, drawn once.
 #include <algorithm>
+#include <memory>
+#include <span>
+#include <type_traits>
 
+#include "import/metafile/wmf/bits.h"
 #include "reader.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/image/decode.h"
 #include "vekgfx/image/drawing.h"
 #include "vekgfx/image/handle.h"
+#include "vekgfx/import/metafile.h"
 #include "vekgfx/port/message_id.h"
+#include "vekgfx/port/region.h"
+#include "vekgfx/port/state_calls.h"
 #include "vekgfx/port/udi.h"
+#include "vekplatform/dc/metafile.h"
 #include "vekplatform/raster/dib.h"
 #include "vekplatform/raster/types.h"
 
@@ -45,6 +53,23 @@ udi::ImagePtr Decode(Kind kind, const std::vector<uint8_t>& bytes) {
     }
 }
 
+/// Whether the picture is a classic metafile that can be played: its type word, behind a placeable head when it has
+/// one, is 1 (in memory) or 2 (on disk).
+bool IsPlayableWmf(std::span<const uint8_t> bytes) {
+    constexpr uint8_t kPlaceableFirstByte = 0xD7;
+    constexpr size_t kPlaceableSize = 22;
+    const size_t start = !bytes.empty() && bytes[0] == kPlaceableFirstByte ? kPlaceableSize : 0;
+    if (bytes.size() < start + 2)
+        return false;
+    const uint32_t type = bytes[start] | uint32_t{bytes[start + 1]} << 8;
+    return type == 1 || type == 2;
+}
+
+struct DeleteEnhancedMetafile {
+    void operator()(HENHMETAFILE metafile) const { DeleteEnhMetaFile(metafile); }
+};
+using EnhancedMetafilePtr = std::unique_ptr<std::remove_pointer_t<HENHMETAFILE>, DeleteEnhancedMetafile>;
+
 }  // namespace
 
 bool CRTF_Reader::DrawPicture(const CRTF_Token& token) {
@@ -57,15 +82,25 @@ bool CRTF_Reader::DrawPicture(const CRTF_Token& token) {
     if (!MakeTextReady())
         return false;
     const Kind kind = picture.pictureKind;
-    // Metafiles are played by importers of their own, which this reader does not reach; Macintosh pictures and
-    // device-dependent bitmaps have no reader at all. They are passed over.
-    if (kind != Kind::Png && kind != Kind::Jpeg && kind != Kind::DeviceIndependentBitmap) {
+    const bool metafile = kind == Kind::EnhancedMetafile || kind == Kind::WindowsMetafile;
+    // Macintosh pictures and device-dependent bitmaps have no reader; classic metafiles of another type cannot be
+    // played. They are passed over.
+    if ((!metafile && kind != Kind::Png && kind != Kind::Jpeg && kind != Kind::DeviceIndependentBitmap) ||
+        (kind == Kind::WindowsMetafile && !IsPlayableWmf(token.data))) {
         picture.ResetPicture();
         return true;
     }
-    const udi::ImagePtr image = Decode(kind, token.data);
-    if (!image)
-        return false;
+    udi::ImagePtr image;
+    EnhancedMetafilePtr enhanced;
+    if (kind == Kind::EnhancedMetafile) {
+        enhanced.reset(SetEnhMetaFileBits(token.data));
+        if (!enhanced)
+            return false;
+    } else if (kind != Kind::WindowsMetafile) {
+        image = Decode(kind, token.data);
+        if (!image)
+            return false;
+    }
     if (!EndTextStream())
         return false;
 
@@ -83,12 +118,28 @@ bool CRTF_Reader::DrawPicture(const CRTF_Token& token) {
         m_frameInfo.pictureWrapped = 1;
     }
 
+    // A metafile may draw beyond its frame; the picture's rectangle, less its crops, holds it.
+    if (metafile) {
+        UDIRGN clip = UDIRGN::OfRect({0, 0, 0, 0});
+        clip.rect = {Saturate(int64_t{place.top} + picture.cropTop), Saturate(int64_t{place.left} + picture.cropLeft),
+                     Saturate(int64_t{place.bottom} + picture.cropBottom),
+                     Saturate(int64_t{place.right} + picture.cropRight)};
+        UDIAddClippingRegion(m_port, &clip, kClipModeReplace, 1, UDICLIPALIASING{});
+    }
     m_port->ObjectConductor(kMsgBeginInlinePicture, &m_frameInfo);
     const tagRECT destination = place;
-    const bool drawn = UDIUTLDrawImageFromUDIIMG(m_port, image.get(), &destination, nullptr) == UDIRC_OK;
+    bool drawn = false;
+    if (kind == Kind::WindowsMetafile)
+        drawn = WMF2UDI_PlayWMFBits(m_port, token.data, &destination) == 0;
+    else if (enhanced)
+        drawn = EMF2UDI_PlayEMFFromEnhMetaFileHandle(m_port, enhanced.get(), &destination, 1) == 0;
+    else
+        drawn = UDIUTLDrawImageFromUDIIMG(m_port, image.get(), &destination, nullptr) == UDIRC_OK;
     m_port->ObjectConductor(kMsgEndInlinePicture, &m_frameInfo);
     if (drawn && tag != 0)
         m_pictures.emplace(tag, destination);
+    if (metafile)
+        UDIRemoveLastClippingRegion(m_port);
     if (!BeginTextStream())
         return false;
     if (!drawn)

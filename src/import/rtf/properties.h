@@ -123,6 +123,10 @@ struct CRTF_Properties {
     int32_t scaleX = 0;
     int32_t scaleY = 0;
     int32_t scaled = 0;
+    int32_t cropTop = 0;  ///< Document units, as the crops below.
+    int32_t cropBottom = 0;
+    int32_t cropLeft = 0;
+    int32_t cropRight = 0;
 
     void ResetPicture();
 

@@ -1,7 +1,12 @@
 // Bitmaps of enhanced metafiles, drawn by the Skia port and looked at pixel by pixel.
 #include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
 
 #include "import/metafile/emf_builder.h"
+#include "import/metafile/recorded_play.h"
+#include "support/platform/jpeg.h"
 #include "support/skia_port.h"
 #include "vekgfx/import/metafile.h"
 
@@ -13,35 +18,67 @@ using support::SkiaPort;
 
 constexpr uint32_t kStretchDiBits = 81;
 constexpr uint32_t kSourceCopy = 0xCC0020;
-constexpr Rgba kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
+using support::kBlue;
+using support::kGreen;
+using support::kRed;
+using support::kWhite;
 
-constexpr int32_t kSide = 8;
+constexpr int32_t kSide = support::kQuadrantSide;
 
-/// A bitmap of 24 bits in four squares: red and green on top, blue and white below. Rows are stored bottom first.
-std::vector<uint8_t> Quadrants() {
-    std::vector<uint8_t> bits;
-    for (int32_t row = 0; row < kSide; ++row) {
-        for (int32_t x = 0; x < kSide; ++x) {
-            const bool top = row >= kSide / 2;
-            const bool right = x >= kSide / 2;
-            const Rgba c = top ? (right ? kGreen : kRed) : (right ? kWhite : kBlue);
-            bits.insert(bits.end(), {c.blue, c.green, c.red});
-        }
-    }
-    return bits;
-}
-
-/// The bitmap stretched over 40 x 20 logical units, which are the port's pixels.
-std::vector<uint8_t> MetafileOf(int32_t xSrc, int32_t ySrc, int32_t cxSrc, int32_t cySrc) {
+/// A bitmap of `width` by `height` pixels, its header saying `depth` and `compression`, stretched from the source
+/// rectangle over 40 x 20 logical units, which are the port's pixels.
+std::vector<uint8_t> MetafileOf(const std::vector<uint8_t>& bits, int32_t xSrc, int32_t ySrc, int32_t cxSrc,
+                                int32_t cySrc, int32_t width = kSide, int32_t height = kSide, uint16_t depth = 24,
+                                uint32_t compression = 0) {
     EmfBuilder emf({0, 0, 40, 20}, {0, 0, 1000, 500});
-    const auto bits = Quadrants();
     emf.Begin(kStretchDiBits).I32(0).I32(0).I32(39).I32(19);
     emf.I32(0).I32(0).I32(xSrc).I32(ySrc).I32(cxSrc).I32(cySrc);
     emf.U32(80).U32(40).U32(120).U32(static_cast<uint32_t>(bits.size())).U32(0).U32(kSourceCopy).I32(40).I32(20);
-    emf.U32(40).I32(kSide).I32(kSide).U16(1).U16(24).U32(0).U32(0).I32(0).I32(0).U32(0).U32(0);
+    emf.U32(40).I32(width).I32(height).U16(1).U16(depth).U32(compression);
+    emf.U32(compression == 0 ? 0 : static_cast<uint32_t>(bits.size())).I32(0).I32(0).U32(0).U32(0);
     emf.Bytes(bits.data(), bits.size());
     emf.End();
     return emf.Finish();
+}
+
+std::vector<uint8_t> MetafileOf(int32_t xSrc, int32_t ySrc, int32_t cxSrc, int32_t cySrc) {
+    return MetafileOf(support::QuadrantRows(), xSrc, ySrc, cxSrc, cySrc);
+}
+
+/// The four squares as a PNG file, rows top first.
+std::vector<uint8_t> QuadrantPng() {
+    std::vector<uint8_t> rgb;
+    for (int32_t y = 0; y < kSide; ++y) {
+        for (int32_t x = 0; x < kSide; ++x) {
+            const bool right = x >= kSide / 2;
+            const Rgba c = y < kSide / 2 ? (right ? kGreen : kRed) : (right ? kWhite : kBlue);
+            rgb.insert(rgb.end(), {c.red, c.green, c.blue});
+        }
+    }
+    png_image png{.version = PNG_IMAGE_VERSION, .width = kSide, .height = kSide, .format = PNG_FORMAT_RGB};
+    std::vector<uint8_t> bytes(4096);
+    size_t size = bytes.size();
+    EXPECT_TRUE(png_image_write_to_memory(&png, bytes.data(), &size, 0, rgb.data(), 0, nullptr));
+    bytes.resize(size);
+    return bytes;
+}
+
+struct Played {
+    uint32_t result;
+    support::Picture pixels;
+};
+
+Played Draw(const std::vector<uint8_t>& bytes) {
+    SkiaPort port(40, 20);
+    const tagRECT destination = SkiaPort::Rect(0, 0, 40, 20);
+    HENHMETAFILE metafile = SetEnhMetaFileBits(bytes);
+    const uint32_t result = EMF2UDI_PlayEMFFromEnhMetaFileHandle(port, metafile, &destination, 0);
+    DeleteEnhMetaFile(metafile);
+    return {result, port.Pixels()};
+}
+
+bool Near(Rgba a, Rgba b) {
+    return std::abs(a.red - b.red) < 40 && std::abs(a.green - b.green) < 40 && std::abs(a.blue - b.blue) < 40;
 }
 
 TEST(EmfBitmap, DrawsUprightWholeAndCropped) {
@@ -58,17 +95,42 @@ TEST(EmfBitmap, DrawsUprightWholeAndCropped) {
         {"right half", kSide / 2, 0, kSide / 2, kSide, kGreen, kGreen, kWhite, kWhite},
     };
     for (const Case& test : cases) {
-        SkiaPort port(40, 20);
-        const tagRECT destination = SkiaPort::Rect(0, 0, 40, 20);
-        HENHMETAFILE metafile = SetEnhMetaFileBits(MetafileOf(test.xSrc, test.ySrc, test.cxSrc, test.cySrc));
-        EXPECT_EQ(EMF2UDI_PlayEMFFromEnhMetaFileHandle(port, metafile, &destination, 0), 0u) << test.name;
-        DeleteEnhMetaFile(metafile);
-        const support::Picture pixels = port.Pixels();
+        const auto [result, pixels] = Draw(MetafileOf(test.xSrc, test.ySrc, test.cxSrc, test.cySrc));
+        EXPECT_EQ(result, 0u) << test.name;
         EXPECT_EQ(pixels.At(8, 15), test.topLeft) << test.name;
         EXPECT_EQ(pixels.At(32, 15), test.topRight) << test.name;
         EXPECT_EQ(pixels.At(8, 4), test.bottomLeft) << test.name;
         EXPECT_EQ(pixels.At(32, 4), test.bottomRight) << test.name;
     }
+}
+
+// Compressed bitmaps carry a whole PNG or JPEG file as their bits; the picture's own rows count from the top, the
+// source rectangle's from the bottom.
+TEST(EmfBitmap, DecodesPngAndJpegBitsUpright) {
+    const std::vector<uint8_t> png = QuadrantPng();
+    const Played whole = Draw(MetafileOf(png, 0, 0, kSide, kSide, kSide, kSide, 0, 5));
+    EXPECT_EQ(whole.result, 0u);
+    EXPECT_EQ(whole.pixels.At(8, 15), kRed);
+    EXPECT_EQ(whole.pixels.At(32, 15), kGreen);
+    EXPECT_EQ(whole.pixels.At(8, 4), kBlue);
+    EXPECT_EQ(whole.pixels.At(32, 4), kWhite);
+
+    const Played cropped = Draw(MetafileOf(png, kSide / 2, 0, kSide / 2, kSide / 2, kSide, kSide, 0, 5));
+    EXPECT_EQ(cropped.result, 0u);
+    EXPECT_EQ(cropped.pixels.At(8, 15), kWhite);
+    EXPECT_EQ(cropped.pixels.At(32, 4), kWhite);
+
+    // Eight pixels wide and 32 high, red above blue.
+    const std::vector<uint8_t> jpeg = support::MakeJpeg(JCS_RGB, {255, 0, 0}, {0, 0, 255});
+    const Played photo = Draw(MetafileOf(jpeg, 0, 0, 8, 32, 8, 32, 0, 4));
+    EXPECT_EQ(photo.result, 0u);
+    EXPECT_TRUE(Near(photo.pixels.At(20, 15), kRed));
+    EXPECT_TRUE(Near(photo.pixels.At(20, 4), kBlue));
+
+    // A picture that does not decode stops the play there.
+    std::vector<uint8_t> damaged = png;
+    damaged.resize(damaged.size() / 2);
+    EXPECT_EQ(Draw(MetafileOf(damaged, 0, 0, kSide, kSide, kSide, kSide, 0, 5)).result, 1u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "import/metafile/emf_builder.h"
+#include "import/metafile/recorded_play.h"
 #include "support/platform/paths.h"
 #include "support/recording_port.h"
 #include "vekgfx/core/attribute_bundle.h"
@@ -17,6 +18,7 @@
 #include "vekplatform/dc/context.h"
 #include "vekplatform/dc/drawing.h"
 #include "vekplatform/font/font_engine.h"
+#include "vekplatform/font/font_informer.h"
 #include "vekplatform/font/glyphs.h"
 #include "vekplatform/math/vector.h"
 #include "vekplatform/memory/handle.h"
@@ -54,26 +56,13 @@ constexpr uint32_t kEndPath = 60;
 constexpr uint32_t kFillPath = 62;
 constexpr uint32_t kExtSelectClipRgn = 75;
 
-/// What a play sent, and what it answered.
-struct Played {
-    uint32_t result = 0;
-    std::shared_ptr<support::PortLog> log;
-};
+using support::Played;
 
-constexpr tagRECT kDestination{0, 99900, 99900, 0};
+constexpr tagRECT kDestination = support::kPlayDestination;
 
 Played Play(const std::vector<uint8_t>& bytes, bool keepAspect = false,
             const std::function<void(support::PortScript&)>& script = {}, tagRECT destination = kDestination) {
-    auto* backEnd = new RecordingBackEnd;
-    if (script)
-        script(backEnd->script);
-    Played played{0, backEnd->log};
-    const udi::PortPtr port(UDICreatePort(backEnd, {}));
-    HENHMETAFILE metafile = SetEnhMetaFileBits(bytes);
-    EXPECT_NE(metafile, nullptr);
-    played.result = EMF2UDI_PlayEMFFromEnhMetaFileHandle(port.get(), metafile, &destination, keepAspect);
-    DeleteEnhMetaFile(metafile);
-    return played;
+    return support::PlayEmf(bytes, {UDIPORT_GENERIC, script, destination, keepAspect});
 }
 
 void AddTriangle(EmfBuilder& emf, tagPOINT a, tagPOINT b, tagPOINT c, uint32_t type = kPolygon) {
@@ -494,14 +483,47 @@ TEST(EmfPlayer, AnOwnWriterRegionMakesTheNextShapeTheClip) {
                                                UDIMSG_CLEARCLIPPING));
     EXPECT_EQ(played.log->Only(UDIMSG_ADDCLIPPINGREGION)[0].clipMode, kClipModeReplace);
 
-    // A port that cannot clear its clip does not end the play: what follows is still drawn.
+    // A port that cannot clear its clip does not end the play: the regions that the play pushed come off one by
+    // one, and what follows is drawn unclipped.
     EmfBuilder cleared({0, 0, 999, 999}, {0, 0, 999, 999}, 64, u"PexorEMF");
+    for (int32_t side : {10, 20}) {
+        cleared.Begin(kExtSelectClipRgn).U32(32 + 16).U32(5);
+        cleared.U32(32).U32(1).U32(1).U32(16).I32(0).I32(0).I32(side).I32(side).I32(0).I32(0).I32(side).I32(side);
+        cleared.End();
+        AddTriangle(cleared, {0, 0}, {side, 0}, {side, side});
+    }
     cleared.Record(kExtSelectClipRgn, {0, 5});
     AddTriangle(cleared, {0, 0}, {30, 0}, {30, 30});
     const Played refused = Play(cleared.Finish(), false,
                                 [](support::PortScript& script) { script.Fail(UDIMSG_CLEARCLIPPING, UDIRC_FAILED); });
     EXPECT_EQ(refused.result, 0u);
-    EXPECT_EQ(refused.log->Only(UDIMSG_POLYCURVE).size(), 1u);
+    EXPECT_THAT(refused.log->Ids(),
+                ElementsAre(UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_ADDCLIPPINGREGION, UDIMSG_ADDCLIPPINGREGION,
+                            UDIMSG_CLEARCLIPPING, UDIMSG_REMOVELASTCLIPPINGREGION, UDIMSG_REMOVELASTCLIPPINGREGION,
+                            UDIMSG_POLYCURVE));
+}
+
+// Filling a path draws no outline, stroking it no fill; both together draw both.
+TEST(EmfPlayer, PathRecordsFillAndStrokeAsTheyAreNamed) {
+    const struct {
+        uint32_t record;
+        bool filled, outlined;
+    } cases[] = {{kFillPath, true, false}, {kFillPath + 1, true, true}, {kFillPath + 2, false, true}};
+    for (const auto& test : cases) {
+        EmfBuilder emf;
+        emf.Record(kBeginPath, {});
+        emf.Record(kMoveTo, {0, 0});
+        emf.Record(kLineTo, {100, 0});
+        emf.Record(kLineTo, {100, 100});
+        emf.Record(kEndPath, {});
+        emf.Record(test.record, {0, 0, 100, 100});
+        const auto curves = Play(emf.Finish()).log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 1u) << test.record;
+        const bool filled = curves[0].fill && curves[0].fill->GetType() != TovFillType::None;
+        const bool outlined = curves[0].outline && curves[0].outline->type != kOutlineNone;
+        EXPECT_EQ(filled, test.filled) << test.record;
+        EXPECT_EQ(outlined, test.outlined) << test.record;
+    }
 }
 
 TEST(EmfPlayer, AFailedDrawingStillLetsTheRestPlayButIsReported) {
@@ -634,13 +656,14 @@ TEST(EmfPlayer, MalformedFilesEndInAResultCode) {
 namespace {
 
 /// An EMR_EXTTEXTOUTW of `text` at `reference`, with `spacing` when it is not empty.
-void AddText(EmfBuilder& emf, std::u16string_view text, tagPOINT reference, std::vector<int32_t> spacing = {}) {
+void AddText(EmfBuilder& emf, std::u16string_view text, tagPOINT reference, std::vector<int32_t> spacing = {},
+             uint32_t options = 0) {
     constexpr uint32_t kTextOut = 84;
     constexpr uint32_t kStringOffset = 76;
     const auto count = static_cast<uint32_t>(text.size());
     const uint32_t stringBytes = (2 * count + 3) / 4 * 4;
     emf.Begin(kTextOut).I32(0).I32(0).I32(0).I32(0).U32(1).F32(1).F32(1);
-    emf.I32(reference.x).I32(reference.y).U32(count).U32(kStringOffset).U32(0);
+    emf.I32(reference.x).I32(reference.y).U32(count).U32(kStringOffset).U32(options);
     emf.I32(0).I32(0).I32(0).I32(0).U32(spacing.empty() ? 0 : kStringOffset + stringBytes);
     for (char16_t c : text)
         emf.U16(c);
@@ -652,13 +675,7 @@ void AddText(EmfBuilder& emf, std::u16string_view text, tagPOINT reference, std:
 }
 
 Played PlayOn(UDIPORT_TYPE type, const std::vector<uint8_t>& bytes) {
-    auto* backEnd = new RecordingBackEnd(type);
-    Played played{0, backEnd->log};
-    const udi::PortPtr port(UDICreatePort(backEnd, {}));
-    HENHMETAFILE metafile = SetEnhMetaFileBits(bytes);
-    played.result = EMF2UDI_PlayEMFFromEnhMetaFileHandle(port.get(), metafile, &kDestination, 0);
-    DeleteEnhMetaFile(metafile);
-    return played;
+    return support::PlayEmf(bytes, {type});
 }
 
 TEST(EmfPlayer, SpacedTextLandsOnTheMappedRunningSums) {
@@ -684,6 +701,9 @@ TEST(EmfPlayer, SpacedTextLandsOnTheMappedRunningSums) {
     EXPECT_NEAR(runs[0].points[1].x, 3000, 1);
     EXPECT_NEAR(runs[0].points[2].x, 7500, 1);
     EXPECT_EQ(runs[0].points[2].y, 0);
+    // The box reaches further above the baseline, where the ascent lies, than below it.
+    ASSERT_TRUE(runs[0].box);
+    EXPECT_GT(runs[0].box->top - origin.y, origin.y - runs[0].box->bottom);
 
     // Character by character elsewhere, each at its place.
     const Played other = PlayOn(UDIPORT_RIP, bytes);
@@ -818,10 +838,11 @@ TEST(EmfPlayer, PlaysOnSeparatePortsSideBySide) {
 namespace {
 
 /// A font record of `face` at an em of `em` logical units, turned by `escapement` tenths of a degree.
-void AddFont(EmfBuilder& emf, uint32_t index, std::u16string_view face, int32_t em, int32_t escapement) {
+void AddFont(EmfBuilder& emf, uint32_t index, std::u16string_view face, int32_t em, int32_t escapement,
+             uint8_t charSet = 0) {
     constexpr uint32_t kCreateFont = 82;
     emf.Begin(kCreateFont).U32(index).I32(-em).I32(0).I32(escapement).I32(escapement).I32(400);
-    const uint8_t flags[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    const uint8_t flags[8] = {0, 0, 0, charSet, 0, 0, 0, 0};
     emf.Bytes(flags, sizeof flags);
     for (size_t i = 0; i < 32; ++i)
         emf.U16(i < face.size() ? face[i] : 0);
@@ -874,6 +895,50 @@ TEST(EmfPlayer, AlignmentAndEscapementMoveTheOriginByTheFontsMeasures) {
     const TamMath::Vector2d turned = OriginOf(kTop, 900);
     EXPECT_NEAR(std::fabs(turned.x - baseline.x), metrics.tmAscent * kUnit, 1);
     EXPECT_NEAR(turned.y, baseline.y, 1);
+}
+
+// Glyph numbers of the font are drawn and spaced as the glyphs they name; Hebrew is shaped into glyphs for a port
+// that takes characters one by one.
+TEST(EmfPlayer, GlyphIndicesAndRightToLeftTextArriveAsGlyphs) {
+    constexpr uint32_t kGlyphIndexOption = 0x10;
+    constexpr uint32_t kSelectObject = 37;
+    const vek::OwnedFont font(CFMBeginFontAccessFromParams(nullptr, u"DejaVu Sans", 0, 400, false, 100, 0));
+    ASSERT_TRUE(font);
+    const auto shapedH = CFMCreateFontInformer(font.get())->Shape(u"H");
+    ASSERT_EQ(shapedH.size(), 1u);
+    const uint16_t h = shapedH[0].index;
+    ASSERT_NE(h, 0);
+    ASSERT_NE(h, u'H');
+    const auto play = [](std::u16string_view text, uint32_t options, uint8_t charSet, UDIPORT_TYPE type) {
+        EmfBuilder emf;
+        AddFont(emf, 1, u"DejaVu Sans", 100, 0, charSet);
+        emf.Record(kSelectObject, {1});
+        AddText(emf, text, {100, 500}, {}, options);
+        return PlayOn(type, emf.Finish()).log->Only(UDIMSG_SIMPLETEXT);
+    };
+    const auto characters = play(u"HH", 0, 0, UDIPORT_RIP);
+    const std::u16string indices{char16_t{h}, char16_t{h}};
+    const auto glyphs = play(indices, kGlyphIndexOption, 0, UDIPORT_RIP);
+    ASSERT_EQ(characters.size(), 2u);
+    ASSERT_EQ(glyphs.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(characters[i].matrix && glyphs[i].matrix);
+        EXPECT_NEAR(glyphs[i].matrix->dx, characters[i].matrix->dx, 1) << i;
+    }
+
+    constexpr uint8_t kHebrew = 177;
+    const auto shaped = play(u"שלום", 0, kHebrew, UDIPORT_RIP);
+    ASSERT_EQ(shaped.size(), 4u);
+    // The glyphs come as they are seen: the last letter on the left, the first on the right.
+    const vek::OwnedFont hebrew(CFMBeginFontAccessFromParams(nullptr, u"DejaVu Sans", kHebrew, 400, false, 100, 0));
+    ASSERT_TRUE(hebrew);
+    const auto informer = CFMCreateFontInformer(hebrew.get());
+    ASSERT_EQ(shaped.front().text.size(), 1u);
+    EXPECT_EQ(shaped.front().text[0], informer->Shape(u"ם").at(0).index);
+    EXPECT_EQ(shaped.back().text[0], informer->Shape(u"ש").at(0).index);
+    ASSERT_TRUE(shaped.front().matrix && shaped.back().matrix);
+    EXPECT_LT(shaped.front().matrix->dx, shaped.back().matrix->dx);
+    EXPECT_EQ(play(u"שלום", 0, kHebrew, UDIPORT_GENERIC).size(), 1u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "import/metafile/recorded_play.h"
 #include "support/skia_port.h"
 #include "vekgfx/import/metafile.h"
 
@@ -18,9 +19,12 @@ constexpr uint16_t kDibStretchBlt = 0x0B41;
 constexpr uint32_t kSourceCopy = 0xCC0020;
 constexpr uint32_t kWhiteness = 0xFF0062;
 constexpr Rgba kNothing{0, 0, 0, 0};
-constexpr Rgba kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
+using support::kBlue;
+using support::kGreen;
+using support::kRed;
+using support::kWhite;
 
-constexpr int32_t kSide = 8;
+constexpr int32_t kSide = support::kQuadrantSide;
 
 void Put16(std::vector<uint8_t>& bytes, int32_t value) {
     bytes.push_back(static_cast<uint8_t>(value));
@@ -41,34 +45,17 @@ std::vector<uint8_t> Quadrants() {
     Put16(bytes, 24);
     for (int i = 0; i < 6; ++i)
         Put32(bytes, 0);
-    for (int32_t row = 0; row < kSide; ++row) {
-        for (int32_t x = 0; x < kSide; ++x) {
-            const bool top = row >= kSide / 2;
-            const bool right = x >= kSide / 2;
-            const Rgba c = top ? (right ? kGreen : kRed) : (right ? kWhite : kBlue);
-            bytes.insert(bytes.end(), {c.blue, c.green, c.red});
-        }
-    }
+    const auto rows = support::QuadrantRows();
+    bytes.insert(bytes.end(), rows.begin(), rows.end());
     return bytes;
 }
 
 /// A metafile of 40 x 20 logical units, the port's pixels, with one record of `params` and `tail`.
-std::vector<uint8_t> MetafileOf(uint16_t function, std::vector<int32_t> params, const std::vector<uint8_t>& tail) {
-    std::vector<uint8_t> bytes(18);
-    const auto record = [&](uint16_t f, const std::vector<int32_t>& words, const std::vector<uint8_t>& extra) {
-        Put32(bytes, static_cast<uint32_t>(3 + words.size() + extra.size() / 2));
-        Put16(bytes, f);
-        for (int32_t w : words)
-            Put16(bytes, w);
-        bytes.insert(bytes.end(), extra.begin(), extra.end());
-    };
-    record(kSetMapMode, {MM_ANISOTROPIC}, {});
-    record(kSetWindowExt, {20, 40}, {});
-    record(function, params, tail);
-    record(0, {}, {});
-    const uint16_t header[9] = {1, 9, 0x300, static_cast<uint16_t>(bytes.size() / 2), 0, 0, 0, 0, 0};
-    std::memcpy(bytes.data(), header, sizeof header);
-    return bytes;
+std::vector<uint8_t> MetafileOf(uint16_t function, const std::vector<int32_t>& params,
+                                const std::vector<uint8_t>& tail) {
+    support::WmfBuilder wmf;
+    wmf.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {20, 40});
+    return wmf.Record(function, params, tail).Finish();
 }
 
 support::Picture Draw(const std::vector<uint8_t>& bytes) {
@@ -121,6 +108,50 @@ TEST(WmfBitmap, ABlitWithoutABitmapFillsItsRectangle) {
         kDibBitBlt, {static_cast<int32_t>(kWhiteness & 0xFFFF), kWhiteness >> 16, 0, 0, 0, 20, 20, 0, 0}, {}));
     EXPECT_EQ(pixels.At(8, 10), kWhite);
     EXPECT_EQ(pixels.At(32, 10), kNothing);
+}
+
+/// A packed 8 x 8 bitmap of `depth` bits with the colour entries and the rows, bottom first.
+std::vector<uint8_t> Packed(uint16_t depth, const std::vector<uint32_t>& colors, const std::vector<uint8_t>& rows) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t v : {40u, uint32_t{kSide}, uint32_t{kSide}})
+        Put32(bytes, v);
+    Put16(bytes, 1);
+    Put16(bytes, depth);
+    for (uint32_t v : {0u, 0u, 0u, 0u, static_cast<uint32_t>(colors.size()), 0u})
+        Put32(bytes, v);
+    for (uint32_t c : colors)
+        Put32(bytes, c);
+    bytes.insert(bytes.end(), rows.begin(), rows.end());
+    return bytes;
+}
+
+// The image inverted onto the page, a one-bit mask anded in, the image inverted again: the second image shows where
+// the mask is black and leaves the first where it is white.
+TEST(WmfBitmap, TheSecondInvertBlitDrawsThroughTheMask) {
+    constexpr uint32_t kSourceInvert = 0x00660046, kSourceAnd = 0x008800C6;
+    const auto blit = [](uint32_t rop) {
+        return std::vector<int32_t>{
+            static_cast<int32_t>(rop & 0xFFFF), static_cast<int32_t>(rop >> 16), kSide, kSide, 0, 0, 20, 40, 0, 0};
+    };
+    std::vector<uint8_t> green;
+    for (int32_t i = 0; i < kSide * kSide; ++i)
+        green.insert(green.end(), {0, 255, 0});
+    // The top left square black, the rest white; rows are stored bottom first.
+    std::vector<uint8_t> rows(4 * kSide, 0xFF);
+    for (size_t row = kSide / 2; row < kSide; ++row)
+        rows[4 * row] = 0x0F;
+    const std::vector<uint8_t> halves = Packed(1, {0x000000, 0xFFFFFF}, rows);
+
+    support::WmfBuilder wmf;
+    wmf.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {20, 40});
+    wmf.Record(kDibStretchBlt, blit(kSourceInvert), Packed(24, {}, green));
+    wmf.Record(kDibStretchBlt, blit(kSourceAnd), halves);
+    wmf.Record(kDibStretchBlt, blit(kSourceInvert), Quadrants());
+    const auto pixels = Draw(wmf.Finish());
+    EXPECT_EQ(pixels.At(8, 15), kRed);
+    EXPECT_EQ(pixels.At(8, 4), kGreen);
+    EXPECT_EQ(pixels.At(32, 15), kGreen);
+    EXPECT_EQ(pixels.At(32, 4), kGreen);
 }
 
 }  // namespace

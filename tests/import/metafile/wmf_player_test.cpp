@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "import/metafile/emf_builder.h"
+#include "import/metafile/recorded_play.h"
 #include "import/metafile/wmf/bits.h"
 #include "support/platform/paths.h"
 #include "support/recording_port.h"
@@ -50,62 +51,14 @@ constexpr uint16_t kPie = 0x081A;
 constexpr uint16_t kChord = 0x0830;
 constexpr uint16_t kBitBlt = 0x0922;
 
-/// A classic metafile in the making: the header, then records of 16-bit words.
-class WmfBuilder {
-public:
-    WmfBuilder() { m_bytes.resize(18); }
+using support::Played;
+using support::WmfBuilder;
 
-    WmfBuilder& Record(uint16_t function, std::initializer_list<int32_t> params) {
-        U32(static_cast<uint32_t>(3 + params.size()));
-        U16(function);
-        for (int32_t p : params)
-            U16(static_cast<uint16_t>(p));
-        return *this;
-    }
-    WmfBuilder& U16(uint16_t value) {
-        m_bytes.push_back(static_cast<uint8_t>(value));
-        m_bytes.push_back(static_cast<uint8_t>(value >> 8));
-        return *this;
-    }
-    WmfBuilder& U32(uint32_t value) {
-        return U16(static_cast<uint16_t>(value)).U16(static_cast<uint16_t>(value >> 16));
-    }
-
-    /// The metafile with its end record and its header filled in.
-    std::vector<uint8_t> Finish() {
-        std::vector<uint8_t> bytes = m_bytes;
-        for (uint16_t w : {3, 0, 0})
-            bytes.push_back(static_cast<uint8_t>(w)), bytes.push_back(static_cast<uint8_t>(w >> 8));
-        const auto words = static_cast<uint32_t>(bytes.size() / 2);
-        const uint16_t header[9] = {1, 9, 0x300, static_cast<uint16_t>(words), static_cast<uint16_t>(words >> 16), 64,
-                                    0, 0, 0};
-        std::memcpy(bytes.data(), header, sizeof header);
-        return bytes;
-    }
-
-private:
-    std::vector<uint8_t> m_bytes;
-};
-
-struct Played {
-    uint32_t result = 0;
-    std::shared_ptr<support::PortLog> log;
-};
-
-constexpr tagRECT kDestination{0, 99900, 99900, 0};
+constexpr tagRECT kDestination = support::kPlayDestination;
 
 Played Play(const std::vector<uint8_t>& bytes, uint32_t keepAspect = 0,
             const std::function<void(support::PortScript&)>& script = {}) {
-    auto* backEnd = new RecordingBackEnd;
-    if (script)
-        script(backEnd->script);
-    Played played{0, backEnd->log};
-    const udi::PortPtr port(UDICreatePort(backEnd, {}));
-    HMETAFILE metafile = SetMetaFileBitsEx(bytes);
-    EXPECT_NE(metafile, nullptr);
-    played.result = WMF2UDI_PlayWMFFromMetaFileHandle(port.get(), metafile, &kDestination, keepAspect);
-    DeleteMetaFile(metafile);
-    return played;
+    return support::PlayWmf(bytes, {UDIPORT_GENERIC, script, kDestination, keepAspect});
 }
 
 /// The mapping of a logical point, worked out step by step in the precision that the steps use.
@@ -502,20 +455,8 @@ std::vector<int32_t> WordsOf(std::string_view bytes) {
     return words;
 }
 
-void AddRecord(WmfBuilder& wmf, uint16_t function, const std::vector<int32_t>& params) {
-    wmf.U32(static_cast<uint32_t>(3 + params.size())).U16(function);
-    for (int32_t p : params)
-        wmf.U16(static_cast<uint16_t>(p));
-}
-
 Played PlayOn(UDIPORT_TYPE type, const std::vector<uint8_t>& bytes) {
-    auto* backEnd = new RecordingBackEnd(type);
-    Played played{0, backEnd->log};
-    const udi::PortPtr port(UDICreatePort(backEnd, {}));
-    HMETAFILE metafile = SetMetaFileBitsEx(bytes);
-    played.result = WMF2UDI_PlayWMFFromMetaFileHandle(port.get(), metafile, &kDestination, 0);
-    DeleteMetaFile(metafile);
-    return played;
+    return support::PlayWmf(bytes, {type});
 }
 
 // Spacing within the widest character keeps the run whole on a generic port.
@@ -528,14 +469,14 @@ TEST(WmfPlayer, SpacedCyrillicTextLandsOnTheMappedRunningSums) {
     std::vector<int32_t> font = {-12, 0, 0, 0, 400, 0, kRussianCharSet << 8, 0, 0};
     for (int32_t w : WordsOf(std::string_view("DejaVu Sans\0", 12)))
         font.push_back(w);
-    AddRecord(wmf, kCreateFont, font);
+    wmf.Record(kCreateFont, font, {});
     wmf.Record(kSelectObject, {0}).Record(kSetTextAlign, {kBaseline});
     std::vector<int32_t> text = {200, 100, 3, 0};
     for (int32_t w : WordsOf("\xCA\xEE\xF2"))
         text.push_back(w);
     for (int32_t dx : {8, 9, 10})
         text.push_back(dx);
-    AddRecord(wmf, kExtTextOut, text);
+    wmf.Record(kExtTextOut, text, {});
     const auto bytes = wmf.Finish();
 
     const Mapping mapping{{}, {999, 999}};
@@ -552,6 +493,9 @@ TEST(WmfPlayer, SpacedCyrillicTextLandsOnTheMappedRunningSums) {
     EXPECT_EQ(runs[0].points[0], (tagPOINT{0, 0}));
     EXPECT_NEAR(runs[0].points[1].x, 800, 1);
     EXPECT_NEAR(runs[0].points[2].x, 1700, 1);
+    // The box reaches further above the baseline, where the ascent lies, than below it.
+    ASSERT_TRUE(runs[0].box);
+    EXPECT_GT(runs[0].box->top - y, y - runs[0].box->bottom);
 
     // Character by character elsewhere, each at its place.
     const auto characters = PlayOn(UDIPORT_RIP, bytes).log->Only(UDIMSG_SIMPLETEXT);

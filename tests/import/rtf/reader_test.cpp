@@ -11,12 +11,14 @@
 #include "import/rtf/properties.h"
 #include "support/platform/paths.h"
 #include "support/platform/picture.h"
+#include "support/platform/recorded_metafiles.h"
 #include "support/recording_port.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/message_id.h"
+#include "vekgfx/port/region.h"
 #include "vekgfx/rtf.h"
 #include "vekplatform/font/font_manager.h"
 #include "vekplatform/io/archive_creator.h"
@@ -294,6 +296,57 @@ TEST(RtfReader, PicturesStackBelowEachOtherAndWrapToTheTop) {
     // A bitmap shorter than its header says cannot be drawn, and fails the play.
     EXPECT_EQ(Play("{\\rtf1{\\pict\\dibitmap0\\picwgoal100\\pichgoal100 " + Hex(Dib().substr(0, 30)) + "}}").result,
               1u);
+}
+
+// Metafile pictures are played inside a clip of their rectangle less the crops, between the picture brackets.
+TEST(RtfReader, MetafilePicturesPlayInsideTheirCroppedRectangle) {
+    const auto text = [](const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
+    const std::string classic = text(support::RecordedWmf(0x0000FF));
+    const std::string placeable = std::string("\xD7\xCD\xC6\x9A", 4) + std::string(18, '\0') + classic;
+    const std::string size = "\\picwgoal1440\\pichgoal720\\piccropt144\\piccropl288 ";
+    const struct {
+        const char* name;
+        std::string picture;
+        CLR_COLORSPEC color;
+    } cases[] = {
+        {"classic", "\\wmetafile8" + size + Hex(classic), CLR_COLORSPEC::MakeRGB(255, 0, 0)},
+        {"placeable", "\\wmetafile8" + size + Hex(placeable), CLR_COLORSPEC::MakeRGB(255, 0, 0)},
+        {"enhanced", "\\emfblip" + size + Hex(text(support::RecordedEmf(0x00FF00))), CLR_COLORSPEC::MakeRGB(0, 255, 0)},
+    };
+    for (const auto& test : cases) {
+        const Played played = Play("{\\rtf1 a{\\pict" + test.picture + "}b}");
+        EXPECT_EQ(played.result, 0u) << test.name;
+        std::vector<UDIMSG_TYPE> around;
+        for (const auto& message : played.log->messages) {
+            if (message.id == UDIMSG_ADDCLIPPINGREGION || message.id == kMsgBeginInlinePicture ||
+                message.id == UDIMSG_POLYCURVE || message.id == kMsgEndInlinePicture ||
+                message.id == UDIMSG_REMOVELASTCLIPPINGREGION)
+                around.push_back(message.id);
+        }
+        // The player's own clip, if any, comes and goes inside the brackets.
+        ASSERT_GE(around.size(), 5u) << test.name;
+        EXPECT_EQ(around.front(), UDIMSG_ADDCLIPPINGREGION) << test.name;
+        EXPECT_EQ(around[1], kMsgBeginInlinePicture) << test.name;
+        EXPECT_EQ(around[around.size() - 2], kMsgEndInlinePicture) << test.name;
+        EXPECT_EQ(around.back(), UDIMSG_REMOVELASTCLIPPINGREGION) << test.name;
+        const auto clip = played.log->Only(UDIMSG_ADDCLIPPINGREGION).front();
+        ASSERT_TRUE(clip.region) << test.name;
+        EXPECT_EQ(clip.region->kind, UDIRGN::Kind::Rectangle) << test.name;
+        // The picture is 254000 by 127000 units, wrapped to the top of an empty text area; 144 twips are 25400.
+        EXPECT_EQ(clip.region->rect, (UDIRGN::Edges{25400, -127000 + 50800, -127000, 127000})) << test.name;
+        const auto shapes = played.log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(shapes.size(), 1u) << test.name;
+        EXPECT_EQ(shapes[0].fill->GetUniform().color, test.color) << test.name;
+        EXPECT_EQ(played.Text(), u"ab") << test.name;
+    }
+
+    // A classic metafile of another type is passed over; an enhanced one that does not open fails the play.
+    std::string other = classic;
+    other[0] = 3;
+    const Played passed = Play("{\\rtf1{\\pict\\wmetafile8" + size + Hex(other) + "}}");
+    EXPECT_EQ(passed.result, 0u);
+    EXPECT_TRUE(passed.log->Only(UDIMSG_POLYCURVE).empty());
+    EXPECT_EQ(Play("{\\rtf1{\\pict\\emfblip" + size + Hex(classic) + "}}").result, 1u);
 }
 
 TEST(RtfReader, PngPicturesKeepTheirPixelsInBothForms) {

@@ -1,10 +1,14 @@
 // The enhanced-metafile player's block transfers: fills of a rectangle when they have no source, images placed in
 // their destination rectangle when they have one.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
 #include "import/metafile/emf/player.h"
 #include "vekgfx/image/create.h"
+#include "vekgfx/image/decode.h"
 #include "vekgfx/image/handle.h"
 #include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/dib.h"
@@ -22,23 +26,20 @@ constexpr uint32_t kRopWhiteness = 0xFF0062;
 constexpr uint32_t kRopPatternCopy = 0xF00021;
 constexpr uint32_t kRopSourceAnd = 0x8800C6;
 constexpr uint32_t kRopTransparentBackground = 0xB8074A;
+constexpr uint32_t kCompressionJpeg = 4;  ///< The bits are a whole JPEG file.
+constexpr uint32_t kCompressionPng = 5;   ///< The bits are a whole PNG file.
 
-/// What the three records share.
-struct Transfer {
-    int32_t xDest = 0;
-    int32_t yDest = 0;
-    int32_t cxDest = 0;
-    int32_t cyDest = 0;
-    int32_t xSrc = 0;
-    int32_t ySrc = 0;
-    int32_t cxSrc = 0;
-    int32_t cySrc = 0;
-    uint32_t offBmi = 0;
-    uint32_t cbBmi = 0;
-    uint32_t offBits = 0;
-    uint32_t cbBits = 0;
-    uint32_t rop = 0;
-};
+/// The header of a bitmap whose bits are a compressed picture; none for other bitmaps.
+std::optional<BITMAPINFOHEADER> CompressedHeader(std::span<const uint8_t> info) {
+    BITMAPINFOHEADER header;
+    if (info.size() < sizeof header)
+        return std::nullopt;
+    std::memcpy(&header, info.data(), sizeof header);
+    if (header.biSize < sizeof header ||
+        (header.biCompression != kCompressionJpeg && header.biCompression != kCompressionPng))
+        return std::nullopt;
+    return header;
+}
 
 /// The source origin of a block transfer, through its transform in single precision.
 tagPOINT SourceOrigin(const EMRBITBLT& blt) {
@@ -49,8 +50,8 @@ tagPOINT SourceOrigin(const EMRBITBLT& blt) {
             vek::Saturate<int32_t>(std::trunc(xs * x.eM12 + ys * x.eM22 + x.eDy))};
 }
 
-std::optional<Transfer> ReadTransfer(const Record& record) {
-    Transfer t;
+std::optional<BitmapTransfer> ReadTransfer(const Record& record) {
+    BitmapTransfer t;
     if (record.type == EMR_STRETCHDIBITS) {
         EMRSTRETCHDIBITS dib{};
         if (!record.Read(dib))
@@ -104,8 +105,26 @@ uint32_t Player::DrawBitmap(const Record& record) {
 
     const auto info = record.Part(t->offBmi, t->cbBmi);
     const auto bits = record.Part(t->offBits, t->cbBits);
+    if (bits.empty())
+        return kBadInput;
+    const bool transparentBackground = t->rop == kRopSourceAnd || t->rop == kRopTransparentBackground;
+
+    // A compressed picture is decoded whole; its own size, not the header's, frames the source rectangle.
+    if (const auto compressed = CompressedHeader(info)) {
+        const auto size = static_cast<int32_t>(std::min<size_t>(bits.size(), INT32_MAX));
+        const std::unique_ptr<UDIIMG, udiimg_details::DestroyUDIImg> image(compressed->biCompression == kCompressionPng
+                                                                               ? ConvertPNGToImage(bits.data(), size)
+                                                                               : ConvertJPGToImage(bits.data(), size));
+        _RIMAGE* raster = image ? UDIIMGGetBaseImage(image.get()) : nullptr;
+        if (!raster)
+            return kBadInput;
+        if (t->cxSrc == 0 || t->cySrc == 0 || t->cxDest == 0 || t->cyDest == 0)
+            return kPlayed;
+        return PlaceBitmap(*t, image.get(), raster, RIPGetWidth(raster), RIPGetHeight(raster), false, false);
+    }
+
     const auto layout = vek::ReadDibLayout(info);
-    if (!layout || bits.empty())
+    if (!layout)
         return kBadInput;
     if (t->cxSrc == 0 || t->cySrc == 0 || t->cxDest == 0 || t->cyDest == 0)
         return kPlayed;
@@ -113,10 +132,17 @@ uint32_t Player::DrawBitmap(const Record& record) {
     const std::unique_ptr<_RIMAGE, DestroyRaster> raster(RIPCreateImageFromDIB_New(info, bits));
     if (!raster)
         return kBadInput;
+    const std::unique_ptr<UDIIMG, udiimg_details::DestroyUDIImg> image(UDIIMGCreateFromRIMAGE(raster.get()));
+    if (!image)
+        return kNoMemory;
     const BITMAPINFOHEADER& header = layout->header;
-    const bool oneBit = header.biBitCount == 1;
-    const bool transparentBackground = t->rop == kRopSourceAnd || t->rop == kRopTransparentBackground;
+    return PlaceBitmap(*t, image.get(), raster.get(), header.biWidth, header.biHeight, header.biBitCount == 1,
+                       transparentBackground);
+}
 
+uint32_t Player::PlaceBitmap(const BitmapTransfer& transfer, UDIIMG* image, _RIMAGE* raster, int32_t width,
+                             int32_t height, bool oneBit, bool transparentBackground) {
+    const BitmapTransfer* t = &transfer;
     const MATRIX& mapping = Mapping();
     const tagPOINT p1 = mapping.TransformPoint(tagPOINT{t->xDest, t->yDest});
     const tagPOINT p2 = mapping.TransformPoint(tagPOINT{vek::Saturate<int32_t>(int64_t{t->xDest} + t->cxDest),
@@ -128,17 +154,13 @@ uint32_t Player::DrawBitmap(const Record& record) {
 
     // The image lies in a frame of pixels with y up and its top edge at 0; the rows of the source count from the
     // bottom. Both rectangles are extents, as the port draws them.
-    const int64_t rows = std::llabs(int64_t{header.biHeight});
+    const int64_t rows = std::llabs(int64_t{height});
     const int64_t x0 = t->xSrc;
     const int64_t y0 = t->ySrc;
     tagRECT source{vek::Saturate<int32_t>(x0), vek::Saturate<int32_t>(y0 + t->cySrc - rows),
                    vek::Saturate<int32_t>(x0 + t->cxSrc), vek::Saturate<int32_t>(y0 - rows)};
-    tagRECT whole{0, 0, header.biWidth, vek::Saturate<int32_t>(-rows)};
-    const MATRIX placement = PlaceImage(raster.get(), p1, w, h, t->cxSrc, t->cySrc, source, whole);
-
-    const std::unique_ptr<UDIIMG, udiimg_details::DestroyUDIImg> image(UDIIMGCreateFromRIMAGE(raster.get()));
-    if (!image)
-        return kNoMemory;
+    tagRECT whole{0, 0, width, vek::Saturate<int32_t>(-rows)};
+    const MATRIX placement = PlaceImage(raster, p1, w, h, t->cxSrc, t->cySrc, source, whole);
 
     m_fill.Clear();
     m_outline = TOV_OUTLINE{};
@@ -157,7 +179,7 @@ uint32_t Player::DrawBitmap(const Record& record) {
     } else {
         m_outline.color = CLR_COLORSPEC::MakeRGB(0, 0, 0);
     }
-    return SendImage(m_port, image.get(), whole, source, placement, fill, &m_outline, oneBit);
+    return SendImage(m_port, image, whole, source, placement, fill, &m_outline, oneBit);
 }
 
 }  // namespace VekGfx::emf

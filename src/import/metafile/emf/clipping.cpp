@@ -89,10 +89,12 @@ uint32_t Player::ExtSelectClipRgn(const Record& record) {
             m_state.clipNextShape = true;
             return kPlayed;
         }
-        // A port that cannot clear its clip still draws what follows, so its answer does not end the play.
-        m_state.clipDepth = 0;
+        // A port that cannot clear its clip still draws what follows, so its answer does not end the play; the
+        // regions this play pushed come off one by one instead, and the caller's stay.
         m_state.clipNextShape = false;
-        SendClearClip(m_port);
+        if (SendClearClip(m_port) != kPlayed)
+            PopClipsTo(0);
+        m_state.clipDepth = 0;
         return kPlayed;
     }
     if (select.cbRgnData == 0)

@@ -131,7 +131,8 @@ uint32_t Player::CreateBrush(const Record& record) {
         return kBadInput;
     BrushRecord brush{create.lb.lbStyle, create.lb.lbColor, create.lb.lbHatch};
     if (brush.style == BS_HATCHED) {
-        auto block = std::make_shared<const MemoryBlock>(MakeHatchPattern(brush.hatch, brush.color));
+        auto block =
+            std::make_shared<const MemoryBlock>(MakeHatchPattern(static_cast<uint32_t>(brush.hatch), brush.color));
         if (!block->valid())
             return kBadInput;
         brush.pattern = std::move(block);

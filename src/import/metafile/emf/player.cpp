@@ -301,16 +301,7 @@ const MATRIX& Player::Mapping(bool forText) {
 
 void Player::UpdateMapping(bool forText) {
     DcState& s = m_state;
-    const auto ratio = [](int32_t to, int32_t from) {
-        return static_cast<float>(to) / static_cast<float>(from == 0 ? 1 : from);
-    };
-    float sx = ratio(s.viewportExtent.cx, s.windowExtent.cx);
-    float sy = ratio(s.viewportExtent.cy, s.windowExtent.cy);
-    if (s.keepAspect) {
-        const float both = std::min(std::fabs(sx), std::fabs(sy));
-        sx = std::copysign(both, sx);
-        sy = std::copysign(both, sy);
-    }
+    const auto [sx, sy] = WindowScale(s.windowExtent, s.viewportExtent, s.keepAspect);
     MATRIX m = s.world;
     m = MATRIX{1, 0, -static_cast<double>(s.windowOrigin.x), 0, 1, -static_cast<double>(s.windowOrigin.y)} * m;
     m = MATRIX{sx, 0, 0, 0, sy, 0} * m;

@@ -15,18 +15,12 @@
 
 namespace VekGfx::emf {
 
+using metafile::BrushRecord;
+using metafile::MaskPhase;
+using metafile::ObjectKind;
 using metafile::PathBuffer;
 using metafile::PatternBlock;
 using vek::metafile::Record;
-
-enum class ObjectKind : uint32_t {
-    Unused = 0,
-    Pen = 16,
-    Brush = 32,
-    Font = 48,
-    ExtendedPen = 64,
-    Deleted = 254,
-};
 
 /// A pen of either kind, as the outline is made from it.
 struct PenRecord {
@@ -40,15 +34,6 @@ struct PenRecord {
     uint32_t firstStyleEntry = 0;
 };
 
-struct BrushRecord {
-    uint32_t style = BS_SOLID;
-    COLORREF color = 0;
-    uint32_t hatch = 0;
-    uint32_t usage = DIB_RGB_COLORS;
-    PatternBlock pattern;       ///< Shared by every state that names the brush.
-    bool twoColorRows = false;  ///< The pattern is one-bit with rows packed for a two-colour fill.
-};
-
 /// An entry of the object table, by the metafile's object index less 1.
 struct ObjectEntry {
     ObjectKind kind = ObjectKind::Unused;
@@ -57,22 +42,8 @@ struct ObjectEntry {
     LOGFONTW font;
 };
 
-/// The steps of the idiom that masks a drawing: XOR, mask drawn in COPY, XOR again, COPY.
-enum class MaskPhase : uint32_t {
-    Idle = 0,
-    FirstXor = 1,
-    Mask = 2,
-    SecondXor = 3,
-};
-
 /// What a save copies and a restore brings back.
-struct DcState {
-    uint32_t textAlign = 0;
-    uint32_t rop2 = R2_COPYPEN;
-    uint32_t mapMode = MM_TEXT;
-    uint32_t backgroundMode = OPAQUE;
-    uint32_t polyFillMode = ALTERNATE;
-    uint32_t stretchMode = 1;
+struct DcState : metafile::DeviceStateBase {
     bool mappingValid = false;
     int32_t selectedBrush = -1;  ///< Object index less 1, or -1 for a stock brush.
     int32_t selectedPen = -1;    ///< Likewise.
@@ -80,24 +51,30 @@ struct DcState {
     BrushRecord brush;
     LOGFONTW font;
     PenRecord pen;
-    COLORREF textColor = 0;
-    COLORREF backgroundColor = 0xFFFFFF;
-    tagPOINT position{};
-    tagPOINT windowOrigin{};
-    tagSIZE windowExtent{1, 1};
-    tagPOINT viewportOrigin{};
-    tagSIZE viewportExtent{1, 1};
     tagPOINT flipCenter{};
     MATRIX mapping;
     MATRIX world;
-    bool keepAspect = false;
     bool ownWriter = false;
     bool clipNextShape = false;
-    uint32_t clipDepth = 0;  ///< Regions on the port that this play pushed, while this state was current.
-    MaskPhase maskPhase = MaskPhase::Idle;
-    uint32_t maskDepth = 0;  ///< The depth at which the mask phase began.
     tagRECT clipBox{};
     bool clipBoxValid = false;
+};
+
+/// What the three block-transfer records share.
+struct BitmapTransfer {
+    int32_t xDest = 0;
+    int32_t yDest = 0;
+    int32_t cxDest = 0;
+    int32_t cyDest = 0;
+    int32_t xSrc = 0;
+    int32_t ySrc = 0;
+    int32_t cxSrc = 0;
+    int32_t cySrc = 0;
+    uint32_t offBmi = 0;
+    uint32_t cbBmi = 0;
+    uint32_t offBits = 0;
+    uint32_t cbBits = 0;
+    uint32_t rop = 0;
 };
 
 class Player {
@@ -148,7 +125,7 @@ private:
     uint32_t FlushFigure();
     uint32_t CloseFigure();
     uint32_t DrawPath(const Record& record);
-    uint32_t SendShape(PathBuffer& shape, bool filled, bool endsShape);
+    uint32_t SendShape(PathBuffer& shape, bool filled, bool endsShape, bool stroked = true);
     bool MaskSkipsShapes() const { return m_state.maskPhase == MaskPhase::FirstXor; }
     bool MaskTakesShape() const { return m_state.maskPhase == MaskPhase::Mask; }
 
@@ -160,6 +137,9 @@ private:
     void SetRop2(uint32_t operation);
 
     uint32_t DrawBitmap(const Record& record);
+    /// Draws the image of a block transfer in its destination rectangle.
+    uint32_t PlaceBitmap(const BitmapTransfer& transfer, UDIIMG* image, _RIMAGE* raster, int32_t width, int32_t height,
+                         bool oneBit, bool transparentBackground);
     uint32_t ExtTextOut(const Record& record);
 
     /// Remembers a refused drawing that does not stop the play.

@@ -51,7 +51,7 @@ tagRECT Normalized(const tagRECT& box) {
 
 }  // namespace
 
-uint32_t Player::SendShape(PathBuffer& shape, bool filled, bool endsShape) {
+uint32_t Player::SendShape(PathBuffer& shape, bool filled, bool endsShape, bool stroked) {
     MakeOutline();
     MakeFill();
     if (!filled)
@@ -61,7 +61,7 @@ uint32_t Player::SendShape(PathBuffer& shape, bool filled, bool endsShape) {
     if (m_state.clipNextShape)
         result = PushClip(shape, kClipModeReplace);
     else
-        result = SendPolyCurve(m_port, shape.points, shape.types, &m_fill, &m_outline);
+        result = SendPolyCurve(m_port, shape.points, shape.types, &m_fill, stroked ? &m_outline : nullptr);
     if (endsShape)
         m_state.clipNextShape = false;
     return result;
@@ -322,7 +322,8 @@ uint32_t Player::DrawPath(const Record& record) {
     const bool filled = record.type != EMR_STROKEPATH;
     if (filled)
         CloseSubpaths(m_path);
-    NoteFailure(SendShape(m_path, filled, false));
+    // Filling a path leaves its outline undrawn.
+    NoteFailure(SendShape(m_path, filled, false, record.type != EMR_FILLPATH));
     m_path.Clear();
     return kPlayed;
 }

@@ -14,6 +14,7 @@
 #include "vekplatform/dc/context.h"
 #include "vekplatform/dc/drawing.h"
 #include "vekplatform/font/font_engine.h"
+#include "vekplatform/font/font_informer.h"
 #include "vekplatform/font/font_manager.h"
 #include "vekplatform/font/font_mapping.h"
 #include "vekplatform/font/glyphs.h"
@@ -28,6 +29,12 @@ namespace {
 
 constexpr int32_t kFullTurn = 360'000'000;
 constexpr uint32_t kAlignBaseline = 16;  ///< The bit that baseline alignment adds to bottom.
+
+/// The character sets of fonts for Hebrew and Arabic, which run from right to left.
+bool IsRightToLeftCharSet(uint8_t charSet) {
+    constexpr uint8_t kHebrew = 177, kArabic = 178, kArabicTraditional = 179;
+    return charSet == kHebrew || charSet == kArabic || charSet == kArabicTraditional;
+}
 
 }  // namespace
 
@@ -65,13 +72,36 @@ uint32_t Player::ExtTextOut(const Record& record) {
     if (!CFMGetCodePage(fontId, codePage))
         codePage = m_codePage;
     std::vector<CGlbChar> characters;
-    if (wide) {
+    const bool glyphIndices = wide && (run.fOptions & ETO_GLYPH_INDEX);
+    if (glyphIndices) {
+        // The string holds the font's own glyph numbers, which are drawn and measured as such.
+        for (size_t i = 0; i + 1 < string.size(); i += 2)
+            characters.push_back(CGlbChar::FromGlyphIndex(static_cast<uint16_t>(string[i] | string[i + 1] << 8)));
+    } else if (wide) {
         std::u16string units(run.nChars, u'\0');
         std::memcpy(units.data(), string.data(), string.size());
         characters = CGlbChar::WStrToGlbStr(units);
     } else {
         characters = CGlbChar::MBStrToGlbStr(
             std::string_view(reinterpret_cast<const char*>(string.data()), string.size()), codePage);
+    }
+    // Hebrew and Arabic are shaped into their glyphs for ports that take characters one by one; those glyphs come
+    // in the order they are seen, each with its advance.
+    std::vector<int32_t> shapedAdvances;
+    if (!glyphIndices && handle && IsRightToLeftCharSet(font.lfCharSet) && m_port.GetPortType() != UDIPORT_GENERIC) {
+        if (const auto informer = CFMCreateFontInformer(handle.get())) {
+            std::u16string units;
+            for (const CGlbChar& c : characters)
+                units.push_back(c.code);
+            const std::vector<vek::ShapedGlyph> glyphs = informer->Shape(units);
+            if (!glyphs.empty()) {
+                characters.clear();
+                for (const vek::ShapedGlyph& glyph : glyphs) {
+                    characters.push_back(CGlbChar::FromGlyphIndex(glyph.index));
+                    shapedAdvances.push_back(glyph.advance);
+                }
+            }
+        }
     }
     const size_t count = characters.size();
     if (count == 0)
@@ -82,27 +112,16 @@ uint32_t Player::ExtTextOut(const Record& record) {
     std::vector<tagPOINT> positions(count, tagPOINT{});
     if (handle)
         CFMGetCharWidths(handle.get(), characters, widths);
-    if (!spacing.empty()) {
+    if (!shapedAdvances.empty()) {
+        for (size_t i = 1; i < count; ++i)
+            positions[i].x = SaturatedSum(positions[i - 1].x, shapedAdvances[i - 1]);
+    } else if (!spacing.empty()) {
         for (size_t i = 1; i < count; ++i) {
             const float step = i - 1 < spacing.size() ? static_cast<float>(spacing[i - 1]) : 0.0f;
             positions[i].x = vek::Saturate<int32_t>(positions[i - 1].x + static_cast<double>(step));
         }
-    } else if (handle) {
-        std::vector<int32_t> advances(count, 0);
-        CFMGetCharPositions(handle.get(), characters, advances);
-        int32_t spaceWidth = 0;
-        CFMGetCharWidths(handle.get(), std::span(&GLBCHAR_SPACE, 1), std::span(&spaceWidth, 1));
-        int32_t offset = 0;
-        for (size_t i = 1; i < count; ++i) {
-            const CGlbChar before = characters[i - 1];
-            if (before.code == GLBCHAR_SPACE.code || before.code == GLBCHAR_CRETURN.code) {
-                const int32_t width = before.code == GLBCHAR_SPACE.code ? 0 : widths[i - 1];
-                positions[i].x = SaturatedSum(positions[i - 1].x, width, spaceWidth);
-                offset = positions[i].x;
-            } else {
-                positions[i].x = SaturatedSum(advances[i - 1], offset);
-            }
-        }
+    } else {
+        PlaceByAdvances(handle.get(), characters, widths, positions, [](uint32_t) { return 0; });
     }
 
     tagRECT extent = TextExtent(handle.get(), characters, positions);
@@ -141,25 +160,14 @@ uint32_t Player::ExtTextOut(const Record& record) {
     UTLRotateMatrixAround(place, -escapement, origin.x, origin.y);
     const MATRIX m = mapping * place;
 
-    PathBuffer box;
-    box.Add({extent.left, extent.top}, kNodeMoveClosed);
-    box.Add({extent.right, extent.top}, kNodeLine);
-    box.Add({extent.right, extent.bottom}, kNodeLine);
-    box.Add({extent.left, extent.bottom}, kNodeLine);
-    box.Add({extent.left, extent.top}, kNodeLineClosed);
-    m.TransformPoints(box.points);
-    tagRECT bounds = VekCrv::GetLooseBBox(box.points);
+    tagRECT bounds = MappedTextBox(extent, m);
     if (m_state.clipBoxValid) {
         const tagRECT& clip = m_state.clipBox;
         bounds = {std::max(bounds.left, clip.left), std::min(bounds.top, clip.top), std::min(bounds.right, clip.right),
                   std::max(bounds.bottom, clip.bottom)};
     }
 
-    int32_t spaced = 0;
-    for (size_t i = 1; metrics.known && i < count; ++i) {
-        if (std::abs(int64_t{positions[i].x} - positions[i - 1].x) > metrics.maxCharWidth)
-            spaced = 1;
-    }
+    const int32_t spaced = GapFlag(positions, metrics);
     m.TransformPoints(positions);
 
     MATRIX glyph = m.WithoutTranslation();
@@ -176,14 +184,8 @@ uint32_t Player::ExtTextOut(const Record& record) {
     if (first == count || size == 0)
         return kPlayed;
 
-    m_fill.Clear();
-    m_fill.SetType(TovFillType::Uniform);
-    m_fill.GetUniform().color = ColorOf(m_state.textColor);
-    m_outline = TOV_OUTLINE{};
     DISPATTRIB bundle;
-    bundle.Clear();
-    bundle.SetPrimaryFill(&m_fill);
-    bundle.SetPrimaryOutline(&m_outline);
+    PaintText(bundle, m_fill, m_outline, m_state.textColor);
     int32_t outputId = 0;
     FONTSTYLE outputStyle = 0;
     if (handle)
@@ -193,26 +195,11 @@ uint32_t Player::ExtTextOut(const Record& record) {
 
     const std::span<const CGlbChar> chars = std::span(characters).subspan(first);
     const std::span<tagPOINT> places = std::span(positions).subspan(first);
-    if (m_port.GetPortType() == UDIPORT_GENERIC) {
-        const tagPOINT start = places.front();
-        UTLTranslateMatrix(glyph, start.x, start.y);
-        for (tagPOINT& p : places)
-            p = {SaturatedSum(p.x, -int64_t{start.x}), SaturatedSum(p.y, -int64_t{start.y})};
-        return FromPortResult(UDISimpleWideText(&m_port, &bundle, outputId, outputStyle, size, spaced, &glyph,
-                                                places.data(), chars.data(), static_cast<int32_t>(chars.size()),
-                                                &bounds));
-    }
-    uint32_t result = kPlayed;
-    for (size_t i = 0; i < chars.size(); ++i) {
-        MATRIX one = glyph;
-        UTLTranslateMatrix(one, places[i].x, places[i].y);
-        const tagPOINT zero{};
-        result = FromPortResult(UDISimpleWideText(&m_port, &bundle, outputId, outputStyle, size, spaced, &one, &zero,
-                                                  &chars[i], 1, &bounds));
-        if (i + 1 < chars.size())
-            NoteFailure(result);
-    }
-    return result;
+    TextSend send{m_port, bundle, outputId, outputStyle, size, spaced, bounds};
+    if (m_port.GetPortType() == UDIPORT_GENERIC)
+        return FromPortResult(SendTextRun(send, glyph, places, chars));
+    return FromPortResult(SendCharacters(send, glyph, places, chars, false,
+                                         [this](UDI_RC refused) { NoteFailure(FromPortResult(refused)); }));
 }
 
 }  // namespace VekGfx::emf

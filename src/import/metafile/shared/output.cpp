@@ -337,6 +337,103 @@ tagRECT TextExtent(HACCFONT font, std::span<const CGlbChar> characters, std::spa
     return extent;
 }
 
+void PlaceByAdvances(HACCFONT font, std::span<const CGlbChar> characters, std::span<const int32_t> widths,
+                     std::span<tagPOINT> positions, const std::function<int64_t(uint32_t)>& extraAt) {
+    const size_t count = std::min({characters.size(), widths.size(), positions.size()});
+    if (!font || count == 0)
+        return;
+    std::vector<int32_t> advances(count, 0);
+    CFMGetCharPositions(font, characters.first(count), advances);
+    int32_t spaceWidth = 0;
+    CFMGetCharWidths(font, std::span(&GLBCHAR_SPACE, 1), std::span(&spaceWidth, 1));
+    int32_t offset = 0;
+    uint32_t breaks = 0;
+    for (size_t i = 1; i < count; ++i) {
+        const CGlbChar before = characters[i - 1];
+        if (before.code == GLBCHAR_SPACE.code || before.code == GLBCHAR_CRETURN.code) {
+            ++breaks;
+            const int32_t width = before.code == GLBCHAR_SPACE.code ? 0 : widths[i - 1];
+            positions[i].x = SaturatedSum(positions[i - 1].x, int64_t{width} + spaceWidth, extraAt(breaks));
+            offset = positions[i].x;
+        } else {
+            positions[i].x = SaturatedSum(advances[i - 1], offset);
+        }
+    }
+}
+
+tagRECT MappedTextBox(const tagRECT& extent, const MATRIX& m) {
+    // The extent has y up from the baseline; the text's logical frame, which `m` maps, has y down.
+    const int32_t top = SaturatedSum(0, -int64_t{extent.top});
+    const int32_t bottom = SaturatedSum(0, -int64_t{extent.bottom});
+    std::array<tagPOINT, 5> box{tagPOINT{extent.left, top},
+                                {extent.right, top},
+                                {extent.right, bottom},
+                                {extent.left, bottom},
+                                {extent.left, top}};
+    m.TransformPoints(box);
+    return VekCrv::GetLooseBBox(box);
+}
+
+int32_t GapFlag(std::span<const tagPOINT> positions, const FontMetrics& metrics) {
+    for (size_t i = 1; metrics.known && i < positions.size(); ++i) {
+        if (std::abs(int64_t{positions[i].x} - positions[i - 1].x) > metrics.maxCharWidth)
+            return 1;
+    }
+    return 0;
+}
+
+void PaintText(DISPATTRIB& bundle, TOV_FILL& fill, TOV_OUTLINE& outline, COLORREF color) {
+    fill.Clear();
+    fill.SetType(TovFillType::Uniform);
+    fill.GetUniform().color = ColorOf(color);
+    outline = TOV_OUTLINE{};
+    bundle.Clear();
+    bundle.SetPrimaryFill(&fill);
+    bundle.SetPrimaryOutline(&outline);
+}
+
+UDI_RC SendTextRun(TextSend& send, MATRIX matrix, std::span<tagPOINT> positions, std::span<const CGlbChar> characters) {
+    const tagPOINT start = positions.front();
+    UTLTranslateMatrix(matrix, start.x, start.y);
+    for (tagPOINT& p : positions)
+        p = {SaturatedSum(p.x, -int64_t{start.x}), SaturatedSum(p.y, -int64_t{start.y})};
+    return UDISimpleWideText(&send.port, &send.bundle, send.fontId, send.style, send.size, send.spaced, &matrix,
+                             positions.data(), characters.data(), static_cast<int32_t>(characters.size()),
+                             &send.bounds);
+}
+
+UDI_RC SendCharacters(TextSend& send, const MATRIX& matrix, std::span<const tagPOINT> positions,
+                      std::span<const CGlbChar> characters, bool skipSpaces,
+                      const std::function<void(UDI_RC)>& refused) {
+    UDI_RC result = UDIRC_OK;
+    for (size_t i = 0; i < characters.size() && i < positions.size(); ++i) {
+        if (skipSpaces && characters[i].code == GLBCHAR_SPACE.code)
+            continue;
+        if (result != UDIRC_OK)
+            refused(result);
+        MATRIX one = matrix;
+        UTLTranslateMatrix(one, positions[i].x, positions[i].y);
+        const tagPOINT zero{};
+        result = UDISimpleWideText(&send.port, &send.bundle, send.fontId, send.style, send.size, send.spaced, &one,
+                                   &zero, &characters[i], 1, &send.bounds);
+    }
+    return result;
+}
+
+std::pair<float, float> WindowScale(tagSIZE window, tagSIZE viewport, bool keepAspect) {
+    const auto ratio = [](int32_t to, int32_t from) {
+        return static_cast<float>(to) / static_cast<float>(from == 0 ? 1 : from);
+    };
+    float sx = ratio(viewport.cx, window.cx);
+    float sy = ratio(viewport.cy, window.cy);
+    if (keepAspect) {
+        const float both = std::min(std::fabs(sx), std::fabs(sy));
+        sx = std::copysign(both, sx);
+        sy = std::copysign(both, sy);
+    }
+    return {sx, sy};
+}
+
 void TakeMappedCharSet(LOGFONTW& font) {
     constexpr uint8_t kDefaultCharSet = 1;
     if (font.lfCharSet == kDefaultCharSet) {

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vekgfx/core/fill.h"
@@ -14,7 +16,9 @@
 #include "vekgfx/port/result.h"
 #include "vekgfx/port/udi.h"
 #include "vekplatform/curve/node.h"
+#include "vekplatform/dc/metafile_format.h"
 #include "vekplatform/dc/objects.h"
+#include "vekplatform/font/font_style.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/memory/handle.h"
 
@@ -23,6 +27,7 @@ struct _RIMAGE;
 struct HACCFONT__;
 using HACCFONT = HACCFONT__*;
 struct CGlbChar;
+struct DISPATTRIB;
 
 namespace VekGfx::metafile {
 
@@ -80,6 +85,47 @@ struct PathBuffer {
 /// Puts the closed bit on the first node, on each start of a subpath and the node before it, and on the last node.
 void CloseSubpaths(PathBuffer& path);
 
+/// The steps of the idiom that masks a drawing: exclusive-or, the mask drawn, exclusive-or again, and copy mode to
+/// end it.
+enum class MaskPhase : uint32_t {
+    Idle = 0,
+    FirstXor = 1,
+    Mask = 2,
+    SecondXor = 3,
+};
+
+/// The part of a device context that both players keep alike; a save copies it and a restore brings it back.
+struct DeviceStateBase {
+    uint32_t textAlign = 0;
+    uint32_t rop2 = R2_COPYPEN;
+    uint32_t mapMode = MM_TEXT;
+    uint32_t backgroundMode = OPAQUE;
+    uint32_t polyFillMode = ALTERNATE;
+    uint32_t stretchMode = 1;
+    COLORREF textColor = 0;
+    COLORREF backgroundColor = 0xFFFFFF;
+    tagPOINT position{};
+    tagPOINT windowOrigin{};
+    tagSIZE windowExtent{1, 1};
+    tagPOINT viewportOrigin{};
+    tagSIZE viewportExtent{1, 1};
+    bool keepAspect = false;
+    uint32_t clipDepth = 0;  ///< Regions on the port that this play pushed, while this state was current.
+    MaskPhase maskPhase = MaskPhase::Idle;
+    uint32_t maskDepth = 0;  ///< The depth at which the mask phase began.
+};
+
+/// The kinds of the objects of a metafile's table.
+enum class ObjectKind : uint32_t {
+    Unused = 0,
+    Pen = 16,
+    Brush = 32,
+    Font = 48,
+    ExtendedPen = 64,
+    Deleted = 254,
+    Unkept = 255,  ///< A palette or a region: it takes an index but is not kept.
+};
+
 /// A colour of a device context as the engine's colour.
 CLR_COLORSPEC ColorOf(COLORREF color);
 
@@ -118,6 +164,16 @@ private:
 
 /// A brush pattern: a BITMAPINFO with its colour table, followed by the rows, ready for a fill.
 using PatternBlock = std::shared_ptr<const MemoryBlock>;
+
+/// A brush as the fill is made from it.
+struct BrushRecord {
+    uint32_t style = BS_SOLID;
+    COLORREF color = 0;
+    int64_t hatch = 0;
+    uint32_t usage = DIB_RGB_COLORS;
+    PatternBlock pattern;       ///< Shared by every state that names the brush.
+    bool twoColorRows = false;  ///< The pattern is one-bit with rows packed for a two-colour fill.
+};
 
 /// The 8 x 8 hatch of `hatch` as a one-bit pattern of lines in `color` (entry 0) on white (entry 1), rows padded to
 /// 16 bits. The two diagonals are exchanged, as the vertical mirror of the players' mapping turns them over.
@@ -174,6 +230,46 @@ int32_t SaturatedSum(int64_t a, int64_t b, int64_t c = 0);
 
 /// The box of the characters' extents at their positions, y up; empty without a font.
 tagRECT TextExtent(HACCFONT font, std::span<const CGlbChar> characters, std::span<const tagPOINT> positions);
+
+/// Places the characters after the first by the font's advances. A space or a carriage return starts the advances
+/// anew behind it, at the previous position moved by its own width (none for a space), the space's width and
+/// `extraAt` of the count of such breaks so far.
+void PlaceByAdvances(HACCFONT font, std::span<const CGlbChar> characters, std::span<const int32_t> widths,
+                     std::span<tagPOINT> positions, const std::function<int64_t(uint32_t)>& extraAt);
+
+/// The loose box of the text's extent (y up from the baseline) carried into document units by `m`, which maps the
+/// text's logical frame (y down).
+tagRECT MappedTextBox(const tagRECT& extent, const MATRIX& m);
+
+/// 1 when two neighbouring characters lie further apart than the widest character; 0 without the font's metrics.
+int32_t GapFlag(std::span<const tagPOINT> positions, const FontMetrics& metrics);
+
+/// Makes the bundle of text: a uniform fill in `color` and no outline, both kept in the given records.
+void PaintText(DISPATTRIB& bundle, TOV_FILL& fill, TOV_OUTLINE& outline, COLORREF color);
+
+/// What text is sent with: its font, size, bundle and box.
+struct TextSend {
+    IUDI& port;
+    DISPATTRIB& bundle;
+    int32_t fontId;
+    FONTSTYLE style;
+    int32_t size;
+    int32_t spaced;
+    tagRECT bounds;
+};
+
+/// Sends the characters as one run, `matrix` moved to the first position and the others made relative to it.
+UDI_RC SendTextRun(TextSend& send, MATRIX matrix, std::span<tagPOINT> positions, std::span<const CGlbChar> characters);
+
+/// Sends each character alone at (0, 0), `matrix` moved to its position; spaces are passed over when `skipSpaces`.
+/// The answer for the last character sent; `refused` hears each refusal before it.
+UDI_RC SendCharacters(TextSend& send, const MATRIX& matrix, std::span<const tagPOINT> positions,
+                      std::span<const CGlbChar> characters, bool skipSpaces,
+                      const std::function<void(UDI_RC)>& refused);
+
+/// The window-to-viewport scale in single precision; a window extent of 0 counts as 1, and keep-aspect takes the
+/// smaller factor on both axes.
+std::pair<float, float> WindowScale(tagSIZE window, tagSIZE viewport, bool keepAspect);
 
 /// The matrix that puts the source rectangle's top row on `p1` and stretches it over `w` by `h` document units, with
 /// both rectangles (extents in a frame of pixels, y up) moved to the source's corner. A raster without a resolution

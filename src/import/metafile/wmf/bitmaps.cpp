@@ -8,9 +8,12 @@
 #include "vekgfx/image/create.h"
 #include "vekgfx/image/handle.h"
 #include "vekplatform/math/rounding.h"
+#include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/dib.h"
 #include "vekplatform/raster/image.h"
+#include "vekplatform/raster/merge_mode.h"
 #include "vekplatform/raster/rect.h"
+#include "vekplatform/raster/render_state.h"
 
 namespace VekGfx::wmf {
 
@@ -20,6 +23,7 @@ namespace {
 
 constexpr uint32_t kRopSourceCopy = 0x00CC0020;
 constexpr uint32_t kRopSourceInvert = 0x00660046;
+constexpr uint32_t kRopSourceAnd = 0x008800C6;
 constexpr uint32_t kRopWhiteness = 0x00FF0062;
 constexpr uint32_t kRopBlackness = 0x00000042;
 constexpr uint32_t kRopPatternCopy = 0x00F00021;
@@ -77,7 +81,10 @@ uint32_t Player::DrawBitmap(const Record& record) {
     const Transfer t = ReadTransfer(record);
     const bool drawn = t.rop == kRopSourceCopy || record.type == META_SETDIBTODEV || record.type == META_STRETCHDIB ||
                        (record.type == META_DIBSTRETCHBLT && t.rop == kRopSourceInvert);
-    if (!drawn)
+    // Old files draw a bitmap with a transparent background in three blits: the image inverted onto the page, a
+    // one-bit mask anded in, the image inverted again. The mask is kept for the second invert.
+    const bool maskBlit = record.type == META_DIBSTRETCHBLT && t.rop == kRopSourceAnd;
+    if (!drawn && !maskBlit)
         return kPlayed;
     // A bitmap that its record does not hold whole, header, colours and rows, is passed over.
     const auto packed =
@@ -97,10 +104,17 @@ uint32_t Player::DrawBitmap(const Record& record) {
     if (t.cxSrc == 0 || t.cySrc == 0 || t.cx == 0 || t.cy == 0)
         return kPlayed;
 
-    const std::unique_ptr<_RIMAGE, DestroyRaster> raster(
+    std::unique_ptr<_RIMAGE, DestroyRaster> raster(
         RIPCreateImageFromDIB_New(packed.first(layout->bitsOffset), packed.subspan(layout->bitsOffset)));
     if (!raster)
         return kBadInput;
+    if (maskBlit) {
+        if (header.biBitCount != 1)
+            return kPlayed;
+        return KeepMask(packed, *layout,
+                        {t.xSrc, t.ySrc, vek::Saturate<int32_t>(int64_t{t.xSrc} + t.cxSrc),
+                         vek::Saturate<int32_t>(int64_t{t.ySrc} + t.cySrc)});
+    }
 
     const MATRIX& matrix = Matrix();
     const tagPOINT p1 = matrix.TransformPoint(tagPOINT{t.x, t.y});
@@ -120,7 +134,26 @@ uint32_t Player::DrawBitmap(const Record& record) {
     tagRECT whole{0, 0, header.biWidth, vek::Saturate<int32_t>(-static_cast<int64_t>(rows))};
     const MATRIX placement = PlaceImage(raster.get(), p1, w, h, t.cxSrc, t.cySrc, source, whole);
 
-    const std::unique_ptr<UDIIMG, udiimg_details::DestroyUDIImg> image(UDIIMGCreateFromRIMAGE(raster.get()));
+    std::unique_ptr<UDIIMG, udiimg_details::DestroyUDIImg> image;
+    if (record.type == META_DIBSTRETCHBLT && t.rop == kRopSourceInvert && m_mask) {
+        vek::RasterPtr mask = std::move(m_mask);
+        const int32_t width = RIPGetWidth(raster.get()), height = RIPGetHeight(raster.get());
+        if (RIPGetWidth(mask.get()) != width || RIPGetHeight(mask.get()) != height) {
+            // The mask covers the image whatever the two blits' sizes.
+            vek::RasterPtr fitted(RIPCreateImageEx(kRasterCoverage, width, height, 0, 0, kRasterTiled));
+            const vek::RenderStatePtr state(RIPCreateRS());
+            if (!fitted || !state || !RIPStretchBlitInContext(state.get(), fitted.get(), mask.get()))
+                return kNoMemory;
+            mask = std::move(fitted);
+        }
+        image.reset(UDIIMGCreateFromPEXIMG(raster.get(), mask.get()));
+        if (image) {
+            raster.release();
+            mask.release();
+        }
+    } else {
+        image.reset(UDIIMGCreateFromRIMAGE(raster.get()));
+    }
     if (!image)
         return kNoMemory;
 
@@ -135,6 +168,54 @@ uint32_t Player::DrawBitmap(const Record& record) {
     m_fill.SetType(TovFillType::Uniform);
     m_fill.GetUniform().color = oneBit ? ColorOf(m_state.backgroundColor) : CLR_COLORSPEC::MakeRGB(255, 255, 255);
     return SendImage(m_port, image.get(), whole, source, placement, &m_fill, &m_outline, oneBit);
+}
+
+uint32_t Player::KeepMask(std::span<const uint8_t> packed, const vek::DibLayout& layout, const tagRECT& source) {
+    const BITMAPINFOHEADER& header = layout.header;
+    const int64_t rows = std::llabs(int64_t{header.biHeight});
+    const int64_t columns = std::llabs(int64_t{header.biWidth});
+    // Nothing of a source beyond the bitmap is kept.
+    const int64_t width = std::min<int64_t>(std::llabs(int64_t{source.right} - source.left), columns);
+    const int64_t height = std::min<int64_t>(std::llabs(int64_t{source.bottom} - source.top), rows);
+    if (width == 0 || height == 0)
+        return kPlayed;
+    vek::RasterPtr mask(RIPCreateImageEx(kRasterCoverage, static_cast<int32_t>(width), static_cast<int32_t>(height), 0,
+                                         0, kRasterTiled));
+    if (!mask)
+        return kNoMemory;
+    // The mask is the bitmap inverted: its dark pixels let the image through, its light ones leave what lies below.
+    const size_t entrySize = header.biSize == 12 ? 3 : 4;
+    const auto coverage = [&](size_t index) -> uint8_t {
+        const size_t at = layout.colorTableOffset + index * entrySize;
+        if (index >= layout.colorCount || at + 3 > packed.size())
+            return 255;
+        const uint32_t grey = (packed[at + 2] * 299u + packed[at + 1] * 587u + packed[at] * 114u) / 1000u;
+        return static_cast<uint8_t>(255 - grey);
+    };
+    const size_t stride = (static_cast<size_t>(columns) + 31) / 32 * 4;
+    std::vector<uint8_t> line(static_cast<size_t>(width));
+    for (int64_t y = 0; y < height; ++y) {
+        // Rows of the source count from the top; those of the bitmap from the bottom unless its height is negative.
+        const int64_t fromTop = std::min(source.top, source.bottom) + y;
+        const int64_t stored = header.biHeight < 0 ? fromTop : rows - 1 - fromTop;
+        for (int64_t x = 0; x < width; ++x) {
+            const int64_t column = std::min(source.left, source.right) + x;
+            size_t index = 1;
+            if (stored >= 0 && stored < rows && column >= 0 && column < columns) {
+                const size_t at =
+                    layout.bitsOffset + static_cast<size_t>(stored) * stride + static_cast<size_t>(column) / 8;
+                if (at < packed.size())
+                    index = (packed[at] >> (7 - column % 8)) & 1;
+            }
+            line[static_cast<size_t>(x)] = coverage(index);
+        }
+        // The raster's rows count from the bottom.
+        if (!RIPSetImageData(mask.get(), 0, static_cast<int32_t>(height - 1 - y), static_cast<int32_t>(width), 1,
+                             static_cast<int32_t>(width), line))
+            return kNoMemory;
+    }
+    m_mask = std::move(mask);
+    return kPlayed;
 }
 
 }  // namespace VekGfx::wmf

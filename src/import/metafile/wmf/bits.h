@@ -1,4 +1,5 @@
-// Playing a classic metafile held in memory, as documents embed their pictures.
+// Playing a classic metafile held in memory, as documents embed their pictures: kept for the RTF reader in
+// src/import/rtf.
 #pragma once
 
 #include <cstdint>

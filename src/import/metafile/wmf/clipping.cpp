@@ -33,7 +33,7 @@ bool IsCopy(uint32_t operation) {
 uint32_t Player::PushClip(PathBuffer& shape, UDICLIPMODE mode) {
     const uint32_t result = SendClipRegion(m_port, shape.points, shape.types, mode);
     if (result == kPlayed)
-        ++m_state.clipCount;
+        ++m_state.clipDepth;
     return result;
 }
 
@@ -86,14 +86,14 @@ uint32_t Player::SetRop2(uint32_t operation) {
         if (s.maskPhase == MaskPhase::Idle) {
             s.maskPhase = MaskPhase::FirstXor;
         } else if (s.maskPhase == MaskPhase::Mask) {
-            s.maskPhase = MaskPhase::Masked;
+            s.maskPhase = MaskPhase::SecondXor;
             return ClipFromRecordedShapes();
         }
     } else if (IsCopy(operation)) {
         if (s.maskPhase == MaskPhase::FirstXor) {
             s.maskPhase = MaskPhase::Mask;
-            s.maskDepth = s.clipCount;
-        } else if (s.maskPhase == MaskPhase::Masked) {
+            s.maskDepth = s.clipDepth;
+        } else if (s.maskPhase == MaskPhase::SecondXor) {
             s.maskPhase = MaskPhase::Idle;
             return PopClipsTo(s.maskDepth);
         }

@@ -44,10 +44,10 @@ std::vector<uint8_t> PatternBitmap(std::span<const uint8_t> packed) {
 
 }  // namespace
 
-uint32_t Player::AddSlot(SlotKind kind, uint32_t index) {
+uint32_t Player::AddSlot(ObjectKind kind, uint32_t index) {
     // The lowest free index is the one the metafile's own numbering gives the new object.
     const auto free = std::find_if(m_slots.begin(), m_slots.end(),
-                                   [](const ObjectSlot& slot) { return slot.kind == SlotKind::Free; });
+                                   [](const ObjectSlot& slot) { return slot.kind == ObjectKind::Deleted; });
     if (free != m_slots.end())
         *free = {kind, index};
     else
@@ -57,7 +57,7 @@ uint32_t Player::AddSlot(SlotKind kind, uint32_t index) {
 
 uint32_t Player::CreatePen(const Record& record) {
     m_pens.push_back({record.UParam(0), record.Param(1), record.Param(2), record.Param32(3)});
-    return AddSlot(SlotKind::Pen, static_cast<uint32_t>(m_pens.size() - 1));
+    return AddSlot(ObjectKind::Pen, static_cast<uint32_t>(m_pens.size() - 1));
 }
 
 uint32_t Player::CreateBrush(const Record& record) {
@@ -72,7 +72,7 @@ uint32_t Player::CreateBrush(const Record& record) {
             brush.pattern = pattern;
     }
     m_brushes.push_back(std::move(brush));
-    return AddSlot(SlotKind::Brush, static_cast<uint32_t>(m_brushes.size() - 1));
+    return AddSlot(ObjectKind::Brush, static_cast<uint32_t>(m_brushes.size() - 1));
 }
 
 uint32_t Player::CreatePatternBrush(const Record& record) {
@@ -93,7 +93,7 @@ uint32_t Player::CreatePatternBrush(const Record& record) {
         }
     }
     m_brushes.push_back(std::move(brush));
-    return AddSlot(SlotKind::Brush, static_cast<uint32_t>(m_brushes.size() - 1));
+    return AddSlot(ObjectKind::Brush, static_cast<uint32_t>(m_brushes.size() - 1));
 }
 
 uint32_t Player::CreateFont(const Record& record) {
@@ -123,7 +123,7 @@ uint32_t Player::CreateFont(const Record& record) {
         font.lfFaceName[i] = static_cast<char16_t>(name[i]);
     TakeMappedCharSet(font);
     m_fonts.push_back(font);
-    return AddSlot(SlotKind::Font, static_cast<uint32_t>(m_fonts.size() - 1));
+    return AddSlot(ObjectKind::Font, static_cast<uint32_t>(m_fonts.size() - 1));
 }
 
 uint32_t Player::SelectObject(const Record& record) {
@@ -132,23 +132,22 @@ uint32_t Player::SelectObject(const Record& record) {
         return kBadInput;
     const ObjectSlot& slot = m_slots[index];
     switch (slot.kind) {
-        case SlotKind::Pen:
+        case ObjectKind::Pen:
             if (slot.index >= m_pens.size())
                 return kBadInput;
             m_state.pen = m_pens[slot.index];
             break;
-        case SlotKind::Brush:
+        case ObjectKind::Brush:
             if (slot.index >= m_brushes.size())
                 return kBadInput;
             m_state.brush = m_brushes[slot.index];
             break;
-        case SlotKind::Font:
+        case ObjectKind::Font:
             if (slot.index >= m_fonts.size())
                 return kBadInput;
             m_state.font = m_fonts[slot.index];
             break;
-        case SlotKind::Free:
-        case SlotKind::Unkept: break;
+        default: break;
     }
     return kPlayed;
 }
@@ -157,7 +156,7 @@ uint32_t Player::DeleteObject(const Record& record) {
     const uint32_t index = record.UParam(0);
     if (index >= m_slots.size())
         return kBadInput;
-    m_slots[index].kind = SlotKind::Free;
+    m_slots[index].kind = ObjectKind::Deleted;
     return kPlayed;
 }
 

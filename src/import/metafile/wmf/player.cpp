@@ -102,11 +102,11 @@ uint32_t Player::Finish(uint32_t result, bool flush) {
 
 uint32_t Player::PopClipsTo(uint32_t depth) {
     uint32_t result = kPlayed;
-    while (m_state.clipCount > depth) {
+    while (m_state.clipDepth > depth) {
         const uint32_t removed = SendRemoveLastClip(m_port);
         if (result == kPlayed)
             result = removed;
-        --m_state.clipCount;
+        --m_state.clipDepth;
     }
     return result;
 }
@@ -118,8 +118,8 @@ uint32_t Player::PlayRecord(const Record& record) {
         case META_INTERSECTCLIPRECT: return IntersectClipRect(record);
         case META_SELECTCLIPREGION: return SelectClipRegion();
         case META_RESTOREDC: return RestoreDc(record);
-        case META_CREATEPALETTE: return AddSlot(SlotKind::Unkept, 0);
-        case META_CREATEREGION: m_regionCreated = true; return AddSlot(SlotKind::Unkept, 0);
+        case META_CREATEPALETTE: return AddSlot(ObjectKind::Unkept, 0);
+        case META_CREATEREGION: m_regionCreated = true; return AddSlot(ObjectKind::Unkept, 0);
         case META_SETBKMODE:
         case META_SETMAPMODE:
         case META_SETRELABS:
@@ -201,20 +201,20 @@ uint32_t Player::RestoreDc(const Record& record) {
         keep = static_cast<size_t>(level) - 1;
     else
         return kBadInput;
-    const uint32_t depth = m_state.clipCount;
+    const uint32_t depth = m_state.clipDepth;
     const MaskPhase phase = m_state.maskPhase;
     const uint32_t maskDepth = m_state.maskDepth;
-    const uint32_t savedDepth = m_saved[keep].clipCount;
+    const uint32_t savedDepth = m_saved[keep].clipDepth;
     m_state = m_saved[keep];
     m_saved.resize(keep);
     // Regions pushed since the save go; the state brought back names only those that were there at the save.
-    m_state.clipCount = depth;
+    m_state.clipDepth = depth;
     PopClipsTo(savedDepth);
     m_clipPending = false;
     // A restore in the midst of the mask idiom goes on with it, in the raster operation restored.
-    if ((phase == MaskPhase::FirstXor || phase == MaskPhase::Masked) && m_state.maskPhase == MaskPhase::Idle) {
+    if ((phase == MaskPhase::FirstXor || phase == MaskPhase::SecondXor) && m_state.maskPhase == MaskPhase::Idle) {
         m_state.maskPhase = phase;
-        m_state.maskDepth = std::min(maskDepth, m_state.clipCount);
+        m_state.maskDepth = std::min(maskDepth, m_state.clipDepth);
         SetRop2(m_state.rop2);
     }
     return kPlayed;
@@ -322,16 +322,7 @@ const MATRIX& Player::Matrix() {
     if (s.matrixValid)
         return s.matrix;
     // A window extent of 0 that no guard could keep out counts as 1.
-    const auto ratio = [](int32_t to, int32_t from) {
-        return static_cast<float>(to) / static_cast<float>(from == 0 ? 1 : from);
-    };
-    float sx = ratio(s.viewportExtent.cx, s.windowExtent.cx);
-    float sy = ratio(s.viewportExtent.cy, s.windowExtent.cy);
-    if (s.keepAspect) {
-        const float both = std::min(std::fabs(sx), std::fabs(sy));
-        sx = std::copysign(both, sx);
-        sy = std::copysign(both, sy);
-    }
+    const auto [sx, sy] = WindowScale(s.windowExtent, s.viewportExtent, s.keepAspect);
     MATRIX m{1, 0, -static_cast<double>(s.windowOrigin.x), 0, 1, -static_cast<double>(s.windowOrigin.y)};
     m = MATRIX{sx, 0, 0, 0, sy, 0} * m;
     m = MATRIX{1, 0, static_cast<double>(s.viewportOrigin.x), 0, 1, static_cast<double>(s.viewportOrigin.y)} * m;

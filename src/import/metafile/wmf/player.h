@@ -11,24 +11,21 @@
 
 #include "import/metafile/shared/output.h"
 #include "vekplatform/dc/metafile.h"
+#include "vekplatform/raster/dib.h"
+#include "vekplatform/raster/types.h"
 
 namespace VekGfx::wmf {
 
+using metafile::BrushRecord;
+using metafile::MaskPhase;
+using metafile::ObjectKind;
 using metafile::PathBuffer;
 using metafile::PatternBlock;
 using vek::metafile::Record;
 
-enum class SlotKind : uint32_t {
-    Pen = 16,
-    Brush = 32,
-    Font = 48,
-    Free = 254,
-    Unkept = 255,  ///< A palette or a region: it takes an index but is not kept.
-};
-
 /// An object index of the metafile and where its object lies.
 struct ObjectSlot {
-    SlotKind kind = SlotKind::Free;
+    ObjectKind kind = ObjectKind::Deleted;
     uint32_t index = 0;
 };
 
@@ -39,52 +36,18 @@ struct PenRecord {
     COLORREF color = 0;
 };
 
-struct BrushRecord {
-    uint32_t style = BS_SOLID;
-    COLORREF color = 0xFFFFFF;
-    int64_t hatch = 0;
-    uint32_t usage = DIB_RGB_COLORS;
-    PatternBlock pattern;  ///< Shared by every state that has the brush selected.
-};
-
-/// The steps of the idiom that masks a drawing: exclusive-or, the mask drawn in mask or copy mode, exclusive-or
-/// again, and copy mode to end it.
-enum class MaskPhase : uint32_t {
-    Idle = 0,
-    FirstXor = 1,
-    Mask = 2,
-    Masked = 3,
-};
-
 /// What a save copies and a restore brings back.
-struct DeviceState {
+struct DeviceState : metafile::DeviceStateBase {
     uint32_t relAbs = 1;
-    uint32_t textAlign = 0;
     uint32_t justifyRemainder = 0;
     uint32_t justifyExtra = 0;
-    uint32_t rop2 = R2_COPYPEN;
-    uint32_t mapMode = MM_TEXT;
-    uint32_t backgroundMode = OPAQUE;
-    uint32_t polyFillMode = ALTERNATE;
-    uint32_t stretchMode = 1;
     uint32_t charExtra = 0;
     bool matrixValid = false;
-    BrushRecord brush;
+    BrushRecord brush{.color = 0xFFFFFF};
     LOGFONTW font{};
     PenRecord pen;
-    COLORREF textColor = 0;
-    COLORREF backgroundColor = 0xFFFFFF;
-    tagPOINT position{};
-    tagPOINT windowOrigin{};
-    tagSIZE windowExtent{1, 1};
-    tagPOINT viewportOrigin{};
-    tagSIZE viewportExtent{1, 1};
     tagPOINT anchor{};
     MATRIX matrix;
-    bool keepAspect = false;
-    uint32_t clipCount = 0;  ///< Regions that the play pushed on the port while this state was current.
-    MaskPhase maskPhase = MaskPhase::Idle;
-    uint32_t maskDepth = 0;  ///< The depth at which the mask phase began.
 };
 
 class Player {
@@ -111,7 +74,7 @@ public:
     const DeviceState& State() const { return m_state; }
 
 private:
-    uint32_t AddSlot(SlotKind kind, uint32_t index);
+    uint32_t AddSlot(ObjectKind kind, uint32_t index);
     uint32_t CreatePen(const Record& record);
     uint32_t CreateBrush(const Record& record);
     uint32_t CreatePatternBrush(const Record& record);
@@ -131,6 +94,8 @@ private:
     uint32_t DrawRectangle(const Record& record);
     uint32_t PatBlt(const Record& record);
     uint32_t DrawBitmap(const Record& record);
+    /// Keeps the source rectangle of a packed one-bit bitmap as the mask, drawn where its pixels are dark.
+    uint32_t KeepMask(std::span<const uint8_t> packed, const vek::DibLayout& layout, const tagRECT& source);
     uint32_t DrawText(const Record& record);
     uint32_t DrawRoundRect(const Record& record);
     uint32_t DrawEllipse(const Record& record);
@@ -175,6 +140,8 @@ private:
     TOV_FILL m_fill;
     TOV_OUTLINE m_outline;
     uint32_t m_firstFailure = 0;
+    /// The mask of a source-and blit, kept for the invert blit that draws the image through it.
+    vek::RasterPtr m_mask;
 };
 
 }  // namespace VekGfx::wmf

@@ -101,27 +101,10 @@ uint32_t Player::DrawText(const Record& record) {
     if (spaced) {
         for (size_t i = 1; i < count; ++i)
             positions[i].x = SaturatedSum(positions[i - 1].x, spacing[i - 1]);
-    } else if (handle) {
-        std::vector<int32_t> advances(count, 0);
-        CFMGetCharPositions(handle.get(), characters, advances);
-        int32_t breakWidth = 0;
-        CFMGetCharWidths(handle.get(), std::span(&GLBCHAR_SPACE, 1), std::span(&breakWidth, 1));
-        int32_t offset = 0;
-        uint32_t breaks = 0;
-        for (size_t i = 1; i < count; ++i) {
-            const CGlbChar before = characters[i - 1];
-            if (before.code == GLBCHAR_SPACE.code || before.code == GLBCHAR_CRETURN.code) {
-                ++breaks;
-                const int32_t width = before.code == GLBCHAR_SPACE.code ? 0 : widths[i - 1];
-                const int32_t remainder = breaks < m_state.justifyRemainder + 1 ? 1 : 0;
-                positions[i].x =
-                    SaturatedSum(positions[i - 1].x, int64_t{m_state.charExtra} + m_state.justifyExtra + width,
-                                 int64_t{breakWidth} + remainder);
-                offset = positions[i].x;
-            } else {
-                positions[i].x = SaturatedSum(advances[i - 1], offset);
-            }
-        }
+    } else {
+        const int64_t extra = int64_t{m_state.charExtra} + m_state.justifyExtra;
+        PlaceByAdvances(handle.get(), characters, widths, positions,
+                        [&](uint32_t breaks) { return extra + (breaks < m_state.justifyRemainder + 1 ? 1 : 0); });
     }
 
     tagRECT extent = TextExtent(handle.get(), characters, positions);
@@ -162,65 +145,29 @@ uint32_t Player::DrawText(const Record& record) {
     const double scale = std::hypot(m.m12, m.m22);
     const int32_t size = vek::Saturate<int32_t>(std::trunc(std::fabs(metrics.em * scale)));
 
-    PathBuffer box;
-    box.Add({extent.left, extent.top}, kNodeMoveClosed);
-    box.Add({extent.right, extent.top}, kNodeLine);
-    box.Add({extent.right, extent.bottom}, kNodeLine);
-    box.Add({extent.left, extent.bottom}, kNodeLine);
-    box.Add({extent.left, extent.top}, kNodeLineClosed);
-    m.TransformPoints(box.points);
-    tagRECT bounds = VekCrv::GetLooseBBox(box.points);
+    tagRECT bounds = MappedTextBox(extent, m);
 
-    // Without metrics there is no widest character to measure gaps by.
-    int32_t gaps = 0;
-    for (size_t i = 1; metrics.known && i < count; ++i) {
-        if (std::abs(int64_t{positions[i].x} - positions[i - 1].x) > metrics.maxCharWidth)
-            gaps = 1;
-    }
+    const int32_t gaps = GapFlag(positions, metrics);
     m.TransformPoints(positions);
     if (size == 0)
         return kPlayed;
 
-    m_fill.Clear();
-    m_fill.SetType(TovFillType::Uniform);
-    m_fill.GetUniform().color = ColorOf(m_state.textColor);
-    m_outline = TOV_OUTLINE{};
     DISPATTRIB bundle;
-    bundle.Clear();
-    bundle.SetPrimaryFill(&m_fill);
-    bundle.SetPrimaryOutline(&m_outline);
+    PaintText(bundle, m_fill, m_outline, m_state.textColor);
     int32_t outputId = fontId;
     FONTSTYLE outputStyle = style;
     if (handle)
         CFMGetIndexAndStyle(handle.get(), outputId, outputStyle);
 
     const int32_t angle = vek::Round<int32_t>(escapement / 10 * 1e6);
-    if (m_port.GetPortType() == UDIPORT_GENERIC && angle == 0 && gaps == 0) {
-        MATRIX run;
-        const tagPOINT start = positions.front();
-        UTLTranslateMatrix(run, start.x, start.y);
-        for (tagPOINT& p : positions)
-            p = {SaturatedSum(p.x, -int64_t{start.x}), SaturatedSum(p.y, -int64_t{start.y})};
-        return UDISimpleWideText(&m_port, &bundle, outputId, outputStyle, size, 0, &run, positions.data(),
-                                 characters.data(), static_cast<int32_t>(count), &bounds) == UDIRC_OK
-                   ? kPlayed
-                   : kStopped;
-    }
-    uint32_t result = kPlayed;
-    for (size_t i = 0; i < count; ++i) {
-        if (characters[i].code == GLBCHAR_SPACE.code)
-            continue;
-        MATRIX one;
-        UTLRotateMatrix(one, angle);
-        UTLTranslateMatrix(one, positions[i].x, positions[i].y);
-        const tagPOINT zero{};
-        NoteFailure(result);
-        result = UDISimpleWideText(&m_port, &bundle, outputId, outputStyle, size, 0, &one, &zero, &characters[i], 1,
-                                   &bounds) == UDIRC_OK
-                     ? kPlayed
-                     : kStopped;
-    }
-    return result;
+    const auto answer = [](UDI_RC rc) { return rc == UDIRC_OK ? kPlayed : kStopped; };
+    TextSend send{m_port, bundle, outputId, outputStyle, size, 0, bounds};
+    if (m_port.GetPortType() == UDIPORT_GENERIC && angle == 0 && gaps == 0)
+        return answer(SendTextRun(send, MATRIX{}, positions, characters));
+    MATRIX turned;
+    UTLRotateMatrix(turned, angle);
+    return answer(SendCharacters(send, turned, positions, characters, true,
+                                 [&](UDI_RC refused) { NoteFailure(answer(refused)); }));
 }
 
 }  // namespace VekGfx::wmf
