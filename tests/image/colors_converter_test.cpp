@@ -187,5 +187,47 @@ TEST(ColorsConverter, RecordedListsPlayBackWithConvertedColours) {
     }
 }
 
+// A list that names its colour context, which it does once its first page is begun, converts from that context, and
+// the converted list names the new one.
+TEST(ColorsConverter, AListInAContextOfItsOwnConvertsFromIt) {
+    const ColorContext wide = WideGamutContext();
+    const struct {
+        const char* name;
+        const ColorContext& from;
+        const ColorContext& to;
+    } cases[] = {{"wide to default", wide, DefaultContext()}, {"default to wide", DefaultContext(), wide}};
+    const Bytes original{40, 40, 200, 60, 160, 40};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMPFILEID id = 0;
+        UDI_BUDI_PORT_PARAM params;
+        params.stream = TMPCreateTmpFile(id);
+        const vek::ScopedTempFile file(id);
+        udi::PortPtr recorder(UDICreatePort(UDIPORT_RECORDER, &params, udi::PortColorContext(c.from)));
+        ASSERT_TRUE(recorder);
+        EXPECT_EQ(UDIBeginPage(recorder.get()), UDIRC_OK);
+        for (const auto& [left, color] :
+             {std::pair(2, CLR_COLORSPEC::MakeRGB(200, 40, 40)), {22, CLR_COLORSPEC::MakeRGB(40, 160, 60)}}) {
+            const TOV_FILL fill(color);
+            EXPECT_EQ(DrawShape(recorder.get(), PixelGrid::Box(left, 2, left + 16, 18), &fill), UDIRC_OK);
+        }
+        EXPECT_EQ(UDIEndPage(recorder.get()), UDIRC_OK);
+        ASSERT_EQ(UDIDestroyPort(recorder.release()), UDIRC_OK);
+
+        CGfxColorsConverter converter(c.from, c.to);
+        TMPFILEID out = 0;
+        ASSERT_EQ(converter.ProcessZulTmpFile(file.id(), out), S_OK);
+        ColorContext named;
+        RasterPort port(40, 20);
+        ASSERT_EQ(UDIPlayBUDIFile(port, TMPOpenTmpFile(file.id()), nullptr, nullptr, &named, nullptr, nullptr),
+                  UDIRC_OK);
+        EXPECT_TRUE(named == c.to);
+        const Bytes expected = ReferenceTransform(c.from, ColorModel::Rgb, c.to, ColorModel::Rgb).Apply(original);
+        const Picture picture = port.Result();
+        EXPECT_LE(ColorDistance(picture.At(10, 10), Rgba{expected[2], expected[1], expected[0]}), 1);
+        EXPECT_LE(ColorDistance(picture.At(30, 10), Rgba{expected[5], expected[4], expected[3]}), 1);
+    }
+}
+
 }  // namespace
 }  // namespace support

@@ -168,10 +168,9 @@ TEST(SkiaImage, MonochromeImageIsItsOutlineOverItsFill) {
 
 TEST(SkiaImage, AFountainThatARasterPortPaintsTurnsAndScalesWithTheImage) {
     // A monochrome image without ink shows only its fill. With extended rendering the canvas paints a fountain of
-    // steps itself; without, a raster port paints it in the image's space, after its handles have been laid out on
-    // the page and taken back through the image's matrix, and the raster is placed like the image. Both must lay it
-    // out alike on the page. (Not so a circular fountain under an uneven stretch: the two make it round in different
-    // spaces.)
+    // steps itself; without, a raster port paints it on the image's rectangle, and the raster is placed like the
+    // image. Both must lay it out alike on the page: a circular fountain under an uneven stretch is an ellipse on
+    // both, and a fountain laid out for the middle of the image on the page would leave the image.
     constexpr int kSide = 64;
     const auto fountainOf = [](ClrFountainFillType type) {
         TOV_FOUNTAINFILL fountain = MakeFountain(type);
@@ -198,6 +197,7 @@ TEST(SkiaImage, AFountainThatARasterPortPaintsTurnsAndScalesWithTheImage) {
         {"linear scaled", ClrFountainFillType::Linear, SkiaPort::Rect(8, 8, 40, 40), &larger},
         {"radial scaled", ClrFountainFillType::Radial, SkiaPort::Rect(8, 8, 40, 40), &larger},
         {"linear stretched", ClrFountainFillType::Linear, SkiaPort::Rect(8, 8, 32, 40), &stretched},
+        {"radial stretched", ClrFountainFillType::Radial, SkiaPort::Rect(8, 8, 32, 40), &stretched},
         {"linear turned and moved", ClrFountainFillType::Linear, SkiaPort::Rect(16, 8, 40, 32), &turnedAndMoved},
         {"radial scaled and moved", ClrFountainFillType::Radial, SkiaPort::Rect(8, 12, 40, 40), &scaledAndMoved},
     };

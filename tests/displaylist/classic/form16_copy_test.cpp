@@ -60,14 +60,22 @@ std::string CoordinateSize(const std::vector<uint8_t>& file) {
     return std::string(at, at + budi::kHeaderCoordinateSizeWidth).c_str();
 }
 
-TEST(Form16Copy, DrawsTheSamePictureWithinTheShortCoordinatesRounding) {
-    const std::vector<uint8_t> original = RecordedScene();
-    HGLOBAL block = GFXBUDI16FromBUDIStream(TamUtils::MemStream::Create(original), ColorSystem::ColorContext());
-    ASSERT_NE(block, nullptr);
+/// The file written again with 16-bit coordinates; empty when that fails.
+std::vector<uint8_t> Narrowed(const std::vector<uint8_t>& file) {
+    HGLOBAL block = GFXBUDI16FromBUDIStream(TamUtils::MemStream::Create(file), ColorSystem::ColorContext());
+    if (!block)
+        return {};
     const auto* bytes = static_cast<const uint8_t*>(GlobalLock(block));
-    const std::vector<uint8_t> narrowed(bytes, bytes + GlobalSize(block));
+    std::vector<uint8_t> narrowed(bytes, bytes + GlobalSize(block));
     GlobalUnlock(block);
     GlobalFree(block);
+    return narrowed;
+}
+
+TEST(Form16Copy, DrawsTheSamePictureWithinTheShortCoordinatesRounding) {
+    const std::vector<uint8_t> original = RecordedScene();
+    const std::vector<uint8_t> narrowed = Narrowed(original);
+    ASSERT_FALSE(narrowed.empty());
 
     EXPECT_EQ(CoordinateSize(original), "4");
     EXPECT_EQ(CoordinateSize(narrowed), "2");
@@ -77,6 +85,37 @@ TEST(Form16Copy, DrawsTheSamePictureWithinTheShortCoordinatesRounding) {
     // A unit of the short form is 254 document units, not quite two thirds of a pixel here, so edges move by up to a
     // pixel, and where two edges meet their blend may change more.
     EXPECT_TRUE(PicturesMatch(Played(narrowed), expected, {.levels = 4, .radius = 1, .outliers = 0.01}));
+}
+
+TEST(Form16Copy, KeepsOnlyTheFirstPageOfEitherForm) {
+    for (const uint32_t form : {UDI_BUDI_PORT_PARAM::kCoordinates32, UDI_BUDI_PORT_PARAM::kTagged64}) {
+        SCOPED_TRACE(form == UDI_BUDI_PORT_PARAM::kTagged64 ? "tagged" : "classic");
+        std::vector<uint8_t> original;
+        UDI_BUDI_PORT_PARAM params;
+        params.stream = TamUtils::MemStream::CreateOnRef(original);
+        params.coordinateForm = form;
+        udi::PortPtr recorder(
+            UDICreatePort(UDIPORT_RECORDER, &params, udi::PortColorContext(ColorSystem::ColorContext())));
+        ASSERT_TRUE(recorder);
+        for (const auto& [left, color] :
+             {std::pair(6, CLR_COLORSPEC::MakeRGB(220, 30, 30)), {34, CLR_COLORSPEC::MakeRGB(30, 30, 220)}}) {
+            const TOV_FILL fill(color);
+            EXPECT_EQ(UDIBeginPage(recorder.get()), UDIRC_OK);
+            EXPECT_EQ(DrawShape(recorder.get(), PixelGrid::Box(left, 6, left + 24, 58), &fill), UDIRC_OK);
+            EXPECT_EQ(UDIEndPage(recorder.get()), UDIRC_OK);
+        }
+        ASSERT_EQ(UDIDestroyPort(recorder.release()), UDIRC_OK);
+
+        const std::vector<uint8_t> narrowed = Narrowed(original);
+        ASSERT_FALSE(narrowed.empty());
+        EXPECT_EQ(CoordinateSize(narrowed), "2");
+        BUDIINTERFACE* player = BUDI_StartPlayer(TamUtils::MemStream::Create(narrowed), nullptr, nullptr, nullptr);
+        EXPECT_EQ(BUDI_GetPageCount(player), 1);
+        BUDI_TermPlayer(player);
+        const Picture played = Played(narrowed);
+        EXPECT_EQ(played.At(18, 30), (Rgba{220, 30, 30}));
+        EXPECT_EQ(played.At(46, 30), (Rgba{255, 255, 255}));
+    }
 }
 
 TEST(Form16Copy, GivesNothingForWhatIsNoDisplayList) {
