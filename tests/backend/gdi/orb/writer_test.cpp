@@ -132,6 +132,19 @@ TEST(OrbPort, AnswersAsTheSettingsSay) {
         },
         true);
     EXPECT_THAT(answers, ::testing::ElementsAre(701, 0));
+
+    // Through a whole chain too, where the filters above take the shapes apart for the closed port.
+    answers.clear();
+    const TOV_FILL uniform(CLR_COLORSPEC::MakeCMYK(0, 100, 0, 0));
+    const TOV_OUTLINE outline(CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100), 2540);
+    WriteWith(support::FailingStream(0), settings, &bounds, [&](IUDI* port) {
+        for (DISPATTRIB bundle : {DISPATTRIB(&uniform, nullptr), DISPATTRIB(nullptr, &outline)}) {
+            tagRECT box{0, 2540, 2540, 0};
+            UDI_POLYCURVE shape(&bundle, static_cast<uint32_t>(points.size()), points.data(), types.data(), &box);
+            answers.push_back(port->ObjectConductor(UDIMSG_POLYCURVE, &shape));
+        }
+    });
+    EXPECT_THAT(answers, ::testing::ElementsAre(701, 701));
 }
 
 }  // namespace
