@@ -439,9 +439,11 @@ UDI_RC CORBGlue::DrawChars(const UDI_DRAWCHARS& run) {
         codePage = GetACP();
     std::string bytes;
     bool singleBytes = true;
+    // A character that the code page cannot hold would come out as a stand-in, so the text goes as curves then,
+    // as it does when a character takes more than one byte.
     for (const CGlbChar& c : run.characters) {
         const std::string b = c.GetMultiByte(codePage);
-        singleBytes = singleBytes && b.size() == 1;
+        singleBytes = singleBytes && b.size() == 1 && vek::CanEncode(c.code, codePage);
         bytes += b.empty() ? std::string("?") : b.substr(0, 1);
     }
     std::vector<tagPOINT> positions(count);
