@@ -86,6 +86,7 @@ CORBGlue::CORBGlue(UDI_ORB_PORT_PARAM* params) {
         m_params = g_outer->m_params;
         m_settings = g_outer->m_settings;
         m_writer = g_outer->m_writer;
+        m_params->status = 0;
         m_open = true;
     } else {
         m_params = &m_ownParams;

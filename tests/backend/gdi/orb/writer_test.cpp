@@ -77,7 +77,10 @@ TEST(OrbPort, PatternFillsAreNestedDrawings) {
         DISPATTRIB uniform(&plain, nullptr);
         const std::vector<tagPOINT> points{{0, 0}, {2540, 0}, {2540, 2540}};
         const std::vector<NODETYPE> types{vek::kClosedStartNode, vek::kLineNode, vek::kClosingLineNode};
+        // The nested port starts its creator's status afresh.
+        params.status = kOrbWriteFailed;
         EXPECT_EQ(SendPath(&port, &patterned, points, types), UDIRC_OK);
+        EXPECT_EQ(params.status, 0);
         EXPECT_EQ(SendPath(&port, &uniform, points, types), UDIRC_OK);
         EXPECT_EQ(port.Destroy(), UDIRC_OK);
         std::vector<uint8_t> bytes;
