@@ -167,6 +167,9 @@ bool CORBGlue::CanWriteOutline(const TOV_OUTLINE* outline) const {
         return false;
     if (outline->strokePosition != StrokePosition::Centered || outline->startArrowhead || outline->endArrowhead)
         return false;
+    // The file has one width for a whole outline.
+    if (outline->HasVariableWidth())
+        return false;
     if (kind == kOutlineSolid && outline->width < kHairline)
         return true;
     return kind != kOutlineDotDash && !m_inCallback;

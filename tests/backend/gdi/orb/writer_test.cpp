@@ -119,8 +119,13 @@ TEST(OrbPort, AnswersAsTheSettingsSay) {
         answers.push_back(port->ObjectConductor(UDIMSG_RECTANGLE, &rect));
         answers.push_back(static_cast<UDI_RC>(port->Request(UDIREQ_ID1, nullptr, nullptr)));
         answers.push_back(static_cast<UDI_RC>(port->CanDoEffect(UDIEFFECT_FILL, const_cast<TOV_FILL*>(&pattern))));
+        // An outline whose width varies along the path is left to the filters above.
+        TOV_OUTLINE varying(CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100), 2540);
+        answers.push_back(static_cast<UDI_RC>(port->CanDoEffect(17, &varying)));
+        varying.variableWidth.AddNode({0, 0}, 0, true, 1000, 3000);
+        answers.push_back(static_cast<UDI_RC>(port->CanDoEffect(17, &varying)));
     });
-    EXPECT_THAT(answers, ::testing::ElementsAre(UDIRC_OK, 700, UDIRC_OK, 700, 30, 0));
+    EXPECT_THAT(answers, ::testing::ElementsAre(UDIRC_OK, 700, UDIRC_OK, 700, 30, 0, 1, 0));
     EXPECT_THAT(file.text, HasSubstr("@uF 0 0 0 128\r\n@m 0 0\r\n"));
 
     // A port whose header cannot be written takes nothing.
