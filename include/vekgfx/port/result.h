@@ -33,8 +33,10 @@ enum UDI_RC : int32_t {
     UDIRC_THUMBNAILREFUSED = 356,
     UDIRC_CLIPFAILED = 600,
 
-    kResultOrbWriterFailed = 700,
-    kResultOrbPortNotOpen = 701,
+    /// A text-metafile port failed to write a record; its creator's status field says why.
+    UDIRC_ORBWRITEFAILED = 700,
+    /// A text-metafile port whose header was not written takes no message.
+    UDIRC_ORBNOTOPEN = 701,
 };
 
 /// Whether `result` reports trouble. A message that nobody handled is none.

@@ -74,7 +74,10 @@ UDI_RC CComplexObjFilter::DrawInParts(const UDI_POLYCURVE& shape, const DISPATTR
         return DrawFillPart(inside, figure, verdict);
     };
 
-    const ScopedGroup group(*this, CloseIf::Always);
+    // A child that refuses the group would refuse its parts too, and its answer would be lost in theirs.
+    const ScopedGroup group(*this, CloseIf::NotFailed);
+    if (group.failed())
+        return group.result();
     UDI_RC result = drawOutline(true);
     if (!IsFailure(result))
         result = drawFill();

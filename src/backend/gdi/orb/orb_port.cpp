@@ -86,6 +86,7 @@ CORBGlue::CORBGlue(UDI_ORB_PORT_PARAM* params) {
         m_params = g_outer->m_params;
         m_settings = g_outer->m_settings;
         m_writer = g_outer->m_writer;
+        m_params->status = 0;
         m_open = true;
     } else {
         m_params = &m_ownParams;
@@ -108,7 +109,7 @@ UDI_RC CORBGlue::Destroy() {
 
 UDI_RC CORBGlue::Failed() {
     m_params->status = static_cast<uint16_t>(ORBLastResult());
-    return static_cast<UDI_RC>(kResultOrbWriterFailed);
+    return UDIRC_ORBWRITEFAILED;
 }
 
 int CORBGlue::CanDoEffect(uint32_t effect, void* argument) {
@@ -166,6 +167,9 @@ bool CORBGlue::CanWriteOutline(const TOV_OUTLINE* outline) const {
         return false;
     if (outline->strokePosition != StrokePosition::Centered || outline->startArrowhead || outline->endArrowhead)
         return false;
+    // The file has one width for a whole outline.
+    if (outline->HasVariableWidth())
+        return false;
     if (kind == kOutlineSolid && outline->width < kHairline)
         return true;
     return kind != kOutlineDotDash && !m_inCallback;
@@ -192,7 +196,7 @@ int64_t CORBGlue::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
 
 UDI_RC CORBGlue::ObjectConductor(UDIMSG_TYPE id, void* payload) {
     if (!m_open || m_closed)
-        return static_cast<UDI_RC>(kResultOrbPortNotOpen);
+        return UDIRC_ORBNOTOPEN;
     const UDI_RC result = Handle(id, payload);
     return result == UDIRC_NOTHANDLED ? CUDIGlue::ObjectConductor(id, payload) : result;
 }
@@ -283,7 +287,7 @@ UDI_RC CORBGlue::DrawPolyCurve(const UDI_POLYCURVE& shape) {
     const TOV_FILL* fill = FirstFill(shape.attrib);
     switch (PrepareFill(fill)) {
         case Preparation::LeftOut: return UDIRC_OK;
-        case Preparation::WriteFailed: return static_cast<UDI_RC>(kResultOrbWriterFailed);
+        case Preparation::WriteFailed: return UDIRC_ORBWRITEFAILED;
         case Preparation::Go: break;
     }
     return DrawPath(shape.points, shape.nodeTypes, shape.count, fill, FirstOutline(shape.attrib));
@@ -293,7 +297,7 @@ UDI_RC CORBGlue::DrawRectangle(const UDI_RECTANGLE& shape) {
     const TOV_FILL* fill = FirstFill(shape.attrib);
     if (m_settings->nativeShapes) {
         if (PrepareFill(fill) != Preparation::Go)
-            return static_cast<UDI_RC>(kResultOrbWriterFailed);
+            return UDIRC_ORBWRITEFAILED;
         return Written(ORBApiRectangle(*m_writer, shape.centerX, shape.centerY, shape.width, shape.height,
                                        shape.cornerRadius, shape.rotation, fill, FirstOutline(shape.attrib),
                                        GetColorContext()));
@@ -303,7 +307,7 @@ UDI_RC CORBGlue::DrawRectangle(const UDI_RECTANGLE& shape) {
     const int32_t n = UUTL_CreateRectangle(shape.centerX, shape.centerY, shape.width, shape.height, shape.cornerRadius,
                                            shape.rotation, kMaxRectangleNodes, points, types);
     if (n < 1)
-        return static_cast<UDI_RC>(kResultOrbWriterFailed);
+        return UDIRC_ORBWRITEFAILED;
     const UDI_POLYCURVE path(shape.attrib, static_cast<uint32_t>(n), points, types, shape.bbox, shape.bbox2);
     return DrawPolyCurve(path);
 }
@@ -312,7 +316,7 @@ UDI_RC CORBGlue::DrawEllipse(const UDI_ELLIPSE& shape) {
     const TOV_FILL* fill = FirstFill(shape.attrib);
     if (m_settings->nativeShapes) {
         if (PrepareFill(fill) != Preparation::Go)
-            return static_cast<UDI_RC>(kResultOrbWriterFailed);
+            return UDIRC_ORBWRITEFAILED;
         return Written(ORBApiEllipse(*m_writer, shape.centerX, shape.centerY, shape.width, shape.height,
                                      shape.startAngle, shape.endAngle, shape.pie, shape.rotation, fill,
                                      FirstOutline(shape.attrib), GetColorContext()));
@@ -323,7 +327,7 @@ UDI_RC CORBGlue::DrawEllipse(const UDI_ELLIPSE& shape) {
         UUTL_CreateEllipse(shape.centerX, shape.centerY, shape.width, shape.height, 0, 0, shape.startAngle,
                            shape.endAngle, 1, shape.pie, shape.rotation, kMaxPieNodes, points, types);
     if (n < 1)
-        return static_cast<UDI_RC>(kResultOrbWriterFailed);
+        return UDIRC_ORBWRITEFAILED;
     const UDI_POLYCURVE path(shape.attrib, static_cast<uint32_t>(n), points, types, shape.bbox, shape.bbox2);
     return DrawPolyCurve(path);
 }
@@ -341,8 +345,11 @@ UDI_RC CORBGlue::DrawImage(const UDI_IMAGE& picture) {
 
     const TOV_FILL* fill = FirstFill(picture.attrib);
     const TOV_OUTLINE* outline = FirstOutline(picture.attrib);
-    if (PrepareFill(fill) != Preparation::Go)
-        return UDIRC_OK;
+    switch (PrepareFill(fill)) {
+        case Preparation::LeftOut: return UDIRC_OK;
+        case Preparation::WriteFailed: return UDIRC_ORBWRITEFAILED;
+        case Preparation::Go: break;
+    }
     const TOV_FILL colorFill(outline ? outline->color : CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100));
     const ORBWriterSettings& s = *m_settings;
     const ColorSystem::ColorContext& colors = GetColorContext();
@@ -427,7 +434,7 @@ UDI_RC CORBGlue::DrawChars(const UDI_DRAWCHARS& run) {
     const TOV_FILL* fill = m_hasTextFill ? &m_textFill : nullptr;
     const TOV_OUTLINE* outline = m_hasTextOutline ? &m_textOutline : nullptr;
     if (PrepareFill(fill) != Preparation::Go)
-        return static_cast<UDI_RC>(kResultOrbWriterFailed);
+        return UDIRC_ORBWRITEFAILED;
     const OrbTextFrame frame = Decompose(m_textMatrix);
     const vek::OwnedFont font(
         VEKFNTGetFontEngine()->CreateFont(nullptr, {m_fontId, m_fontStyle, m_fontSize, m_fontAngle}, &m_textMatrix));
@@ -436,9 +443,11 @@ UDI_RC CORBGlue::DrawChars(const UDI_DRAWCHARS& run) {
         codePage = GetACP();
     std::string bytes;
     bool singleBytes = true;
+    // A character that the code page cannot hold would come out as a stand-in, so the text goes as curves then,
+    // as it does when a character takes more than one byte.
     for (const CGlbChar& c : run.characters) {
         const std::string b = c.GetMultiByte(codePage);
-        singleBytes = singleBytes && b.size() == 1;
+        singleBytes = singleBytes && b.size() == 1 && vek::CanEncode(c.code, codePage);
         bytes += b.empty() ? std::string("?") : b.substr(0, 1);
     }
     std::vector<tagPOINT> positions(count);
@@ -553,7 +562,7 @@ UDI_RC CORBGlue::DrawChars(const UDI_DRAWCHARS& run) {
 UDI_RC CORBGlue::OneColor(const tagPOINT* points, const NODETYPE* types, uint32_t count, const CLR_COLORSPEC* color,
                           bool filled) {
     if (!m_open || m_closed)
-        return static_cast<UDI_RC>(kResultOrbPortNotOpen);
+        return UDIRC_ORBNOTOPEN;
     if (count == 0 || !points)
         return UDIRC_OK;
     std::vector<NODETYPE> polygon;

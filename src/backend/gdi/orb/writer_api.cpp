@@ -293,6 +293,12 @@ bool WriteImage(const tagRECT& rect, UDIIMG* image, bool packed, bool binary, in
     if (bits == 8) {
         const __RPALETTE* table = RIPGetPalette(raster);
         const int32_t entries = std::min(table ? RIPGetPaletteEntryCount(table) : 0, 256);
+        if (!table) {
+            // A grey image has no colour table of its own: its values are the grey levels, ink counting down.
+            const bool ink = RIPGetImageType(raster) == kRasterInk;
+            for (int32_t i = 0; i < 256; ++i)
+                std::fill_n(&palette[3 * i], 3, static_cast<uint8_t>(ink ? 255 - i : i));
+        }
         for (int32_t i = 0; i < entries; ++i) {
             RGBDATA entry{};
             RIPGetPaletteEntry(table, i, entry);

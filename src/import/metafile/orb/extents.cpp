@@ -63,8 +63,16 @@ void AddBox(int32_t x, int32_t y, int32_t w, int32_t h, int32_t rotation) {
     y = Measure(y);
     w = Measure(w);
     h = Measure(h);
-    tagPOINT corners[4] = {
-        {x - w / 2, y + h / 2}, {x + w / 2, y + h / 2}, {x + w / 2, y - h / 2}, {x - w / 2, y - h / 2}};
+    // The corners of the largest boxes stay at the ends of the range rather than wrap round.
+    const auto at = [](int64_t v) {
+        return static_cast<int32_t>(
+            std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    };
+    const int32_t left = at(int64_t{x} - w / 2);
+    const int32_t right = at(int64_t{x} + w / 2);
+    const int32_t top = at(int64_t{y} + h / 2);
+    const int32_t bottom = at(int64_t{y} - h / 2);
+    tagPOINT corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
     if (rotation != 0) {
         MATRIX turn;
         UTLRotateMatrixAround(turn, ToMillionths(rotation), x, y);

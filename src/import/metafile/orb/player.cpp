@@ -65,7 +65,8 @@ private:
     void* m_user;
     bool m_pathMode;
     bool m_firstPathToken = true;
-    int m_patternDepth = 0;
+    /// One entry for each tile being played: the braces opened inside it and not yet closed.
+    std::vector<int64_t> m_tileBraces;
     ORBPathBuffer m_path;
     ORBResult m_last = 0;
 };
@@ -241,7 +242,7 @@ ORBResult RecordLoop::VectorFill() {
     // The keyword opens the tile; a brace after its numbers may stand there too.
     m_in.TakeAfterBlanks('{');
     if (Has<&ORBXCALLBACKFUNCTIONTABLE::beginVectorFill>()) {
-        ++m_patternDepth;
+        m_tileBraces.push_back(0);
         return m_last = Call<&ORBXCALLBACKFUNCTIONTABLE::beginVectorFill>(static_cast<const int32_t*>(v));
     }
     for (int depth = 1; depth > 0;) {
@@ -294,8 +295,12 @@ ORBResult RecordLoop::Record(int32_t token, bool& ended) {
     int32_t v[8];
     switch (token) {
         case kTokHeader:
-        case kTokUnknown:
-        case kTokOpenBrace: return 0;
+        case kTokUnknown: return 0;
+        case kTokOpenBrace:
+            // Inside a tile a brace pair is matched, as it is when the tile is stepped over.
+            if (!m_tileBraces.empty())
+                ++m_tileBraces.back();
+            return 0;
         case kTokOverFill:
         case kTokResolution:
         case kTokMiterLimit:
@@ -460,8 +465,12 @@ ORBResult RecordLoop::Record(int32_t token, bool& ended) {
             return m_last = 0;
         case kTokEndTextGroup: Call<&T::endTextGroup>(); return m_last = 0;
         case kTokCloseBrace:
-            if (m_patternDepth > 0) {
-                --m_patternDepth;
+            if (!m_tileBraces.empty()) {
+                if (m_tileBraces.back() > 0) {
+                    --m_tileBraces.back();
+                    return 0;
+                }
+                m_tileBraces.pop_back();
                 return m_last = Call<&T::endVectorFill>();
             }
             ended = true;

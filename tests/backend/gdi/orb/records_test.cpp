@@ -5,6 +5,9 @@
 #include "support/platform/failing_stream.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/images.h"
+#include "vekgfx/image/create.h"
+#include "vekgfx/image/handle.h"
 
 namespace orb_test {
 namespace {
@@ -129,38 +132,62 @@ TEST(OrbRecords, RowsArePaddedToFourBytes) {
 TEST(OrbRecords, AStreamThatBreaksAnywhereIsReported) {
     TOV_FILL fill(CLR_COLORSPEC::MakeCMYK(0, 100, 100, 0));
     TOV_OUTLINE outline(CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100), 254);
+    // Pattern fills open and close a block before their shape; without a content callback the shape stays out.
+    TOV_FILL pattern;
+    pattern.SetType(TovFillType::Vector);
+    UDIIMG* image = UDIIMGCreateEx(kRasterBGR, nullptr, 2, 2, 0, 0, kRasterTiled);
     ORBWriterSettings settings = CurveSettings();
     settings.nativeShapes = 1;
+    settings.patternFills = 1;
+    settings.images24 = 1;
     std::vector<UDI_RC> answers;
+    // Where the file stands after each message, in a run that writes it whole.
+    TamUtils::Stream measured;
+    std::vector<size_t> ends;
+    auto answer = [&](UDI_RC result) {
+        answers.push_back(result);
+        if (measured.IsValid())
+            ends.push_back(support::BytesOf(measured).size());
+    };
     auto draw = [&](IUDI* port) {
         DISPATTRIB bundle(&fill, &outline);
+        DISPATTRIB patterned(&pattern, nullptr);
         tagRECT box{};
         UDI_RECTANGLE rect(&bundle, 0, 0, 2540, 2540, 0, 0, &box);
-        answers.push_back(port->ObjectConductor(UDIMSG_BEGINGROUP, nullptr));
-        answers.push_back(SendPath(port, &bundle, {{0, 0}, {25400, 0}, {25400, 25400}},
-                                   {vek::kClosedStartNode, vek::kLineNode, vek::kClosingLineNode}));
-        answers.push_back(port->ObjectConductor(UDIMSG_RECTANGLE, &rect));
-        answers.push_back(port->ObjectConductor(UDIMSG_ENDGROUP, nullptr));
+        tagRECT place{0, 2540, 2540, 0};
+        UDI_IMAGEDATA data;
+        data.image = image;
+        data.kind = kImageKindOrdinary;
+        data.imageRect = &place;
+        UDI_IMAGE picture(&patterned, data, &place);
+        answer(port->ObjectConductor(UDIMSG_BEGINGROUP, nullptr));
+        answer(SendPath(port, &bundle, {{0, 0}, {25400, 0}, {25400, 25400}},
+                        {vek::kClosedStartNode, vek::kLineNode, vek::kClosingLineNode}));
+        answer(port->ObjectConductor(UDIMSG_RECTANGLE, &rect));
+        answer(SendPath(port, &patterned, {{0, 0}, {25400, 0}, {25400, 25400}},
+                        {vek::kClosedStartNode, vek::kLineNode, vek::kClosingLineNode}));
+        answer(port->ObjectConductor(UDIMSG_IMAGE, &picture));
+        answer(port->ObjectConductor(UDIMSG_ENDGROUP, nullptr));
     };
     const tagRECT bounds{0, 0, 100, 100};
-    const size_t length = WriteBare(settings, draw, bounds).text.size();
+    measured = TamUtils::MemStream::Create();
+    const size_t length = WriteWith(measured, settings, &bounds, draw, true).text.size();
+    measured = {};
+    ASSERT_EQ(ends.size(), answers.size());
     for (uint64_t n = 0; n <= length; ++n) {
         answers.clear();
         const Written file = WriteWith(support::FailingStream(n), settings, &bounds, draw, true);
-        bool failed = false;
-        for (UDI_RC answer : answers) {
-            if (failed) {
-                EXPECT_NE(answer, UDIRC_OK) << n;
-            }
-            EXPECT_TRUE(answer == UDIRC_OK || answer == 700 || answer == 701) << n << " " << answer;
-            failed = failed || answer != UDIRC_OK;
+        ASSERT_EQ(answers.size(), ends.size());
+        // A message succeeds exactly when all that it writes fits before the break.
+        for (size_t i = 0; i < answers.size(); ++i) {
+            EXPECT_EQ(answers[i] == UDIRC_OK, ends[i] <= n) << n << " " << i;
+            EXPECT_TRUE(answers[i] == UDIRC_OK || answers[i] == 700 || answers[i] == 701) << n << " " << answers[i];
         }
         if (n < length) {
-            EXPECT_TRUE(failed || (file.closed == 700 && file.status == kOrbWriteFailed)) << n;
-        } else {
-            EXPECT_FALSE(failed);
+            EXPECT_TRUE(answers.back() != UDIRC_OK || (file.closed == 700 && file.status == kOrbWriteFailed)) << n;
         }
     }
+    UDIIMGDestroy(image);
 }
 
 }  // namespace

@@ -77,7 +77,10 @@ TEST(OrbPort, PatternFillsAreNestedDrawings) {
         DISPATTRIB uniform(&plain, nullptr);
         const std::vector<tagPOINT> points{{0, 0}, {2540, 0}, {2540, 2540}};
         const std::vector<NODETYPE> types{vek::kClosedStartNode, vek::kLineNode, vek::kClosingLineNode};
+        // The nested port starts its creator's status afresh.
+        params.status = kOrbWriteFailed;
         EXPECT_EQ(SendPath(&port, &patterned, points, types), UDIRC_OK);
+        EXPECT_EQ(params.status, 0);
         EXPECT_EQ(SendPath(&port, &uniform, points, types), UDIRC_OK);
         EXPECT_EQ(port.Destroy(), UDIRC_OK);
         std::vector<uint8_t> bytes;
@@ -116,8 +119,13 @@ TEST(OrbPort, AnswersAsTheSettingsSay) {
         answers.push_back(port->ObjectConductor(UDIMSG_RECTANGLE, &rect));
         answers.push_back(static_cast<UDI_RC>(port->Request(UDIREQ_ID1, nullptr, nullptr)));
         answers.push_back(static_cast<UDI_RC>(port->CanDoEffect(UDIEFFECT_FILL, const_cast<TOV_FILL*>(&pattern))));
+        // An outline whose width varies along the path is left to the filters above.
+        TOV_OUTLINE varying(CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100), 2540);
+        answers.push_back(static_cast<UDI_RC>(port->CanDoEffect(17, &varying)));
+        varying.variableWidth.AddNode({0, 0}, 0, true, 1000, 3000);
+        answers.push_back(static_cast<UDI_RC>(port->CanDoEffect(17, &varying)));
     });
-    EXPECT_THAT(answers, ::testing::ElementsAre(UDIRC_OK, 700, UDIRC_OK, 700, 30, 0));
+    EXPECT_THAT(answers, ::testing::ElementsAre(UDIRC_OK, 700, UDIRC_OK, 700, 30, 0, 1, 0));
     EXPECT_THAT(file.text, HasSubstr("@uF 0 0 0 128\r\n@m 0 0\r\n"));
 
     // A port whose header cannot be written takes nothing.
@@ -132,6 +140,19 @@ TEST(OrbPort, AnswersAsTheSettingsSay) {
         },
         true);
     EXPECT_THAT(answers, ::testing::ElementsAre(701, 0));
+
+    // Through a whole chain too, where the filters above take the shapes apart for the closed port.
+    answers.clear();
+    const TOV_FILL uniform(CLR_COLORSPEC::MakeCMYK(0, 100, 0, 0));
+    const TOV_OUTLINE outline(CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100), 2540);
+    WriteWith(support::FailingStream(0), settings, &bounds, [&](IUDI* port) {
+        for (DISPATTRIB bundle : {DISPATTRIB(&uniform, nullptr), DISPATTRIB(nullptr, &outline)}) {
+            tagRECT box{0, 2540, 2540, 0};
+            UDI_POLYCURVE shape(&bundle, static_cast<uint32_t>(points.size()), points.data(), types.data(), &box);
+            answers.push_back(port->ObjectConductor(UDIMSG_POLYCURVE, &shape));
+        }
+    });
+    EXPECT_THAT(answers, ::testing::ElementsAre(701, 701));
 }
 
 }  // namespace

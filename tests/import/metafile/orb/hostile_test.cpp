@@ -44,6 +44,18 @@ TEST(OrbHostile, MutatedFilesEndInAResult) {
     EXPECT_EQ(ORB2UDI_PlayFromFile(nullptr, {}), 0);
 }
 
+TEST(OrbHostile, ExtremeValuesAreMeasuredWithoutOverflow) {
+    // A header without a rectangle has the records measured, where the largest numbers meet.
+    for (const char* record : {"@r -2147483647 2147483647 2147483647 2147483647 0 0",
+                               "@e 2147483647 -2147483647 2147483647 2147483647 0 0 0 450",
+                               "@t 2147483647 2147483647 2147483647 900 3 0 0 0 \"ab\nc\"",
+                               "@uO 0 0 0 255\r\n@wd 2147483647\r\n@m -2147483647 2147483647\r\n@p"}) {
+        SCOPED_TRACE(record);
+        const Played played = Play(std::string("@PexorMF 401 0 0 0 0\r\n{\r\n") + record + "\r\n}\r\n");
+        EXPECT_TRUE(played.result == 0 || played.result == 1);
+    }
+}
+
 TEST(OrbHostile, TheRowDecoderStaysInItsBuffers) {
     std::mt19937 random(7);
     for (int round = 0; round < 5000; ++round) {

@@ -83,6 +83,25 @@ TEST(OrbImages, ComeBackExactlyInEveryRowCode) {
     }
 }
 
+TEST(OrbImages, GreyImagesCarryTheirGreyLevels) {
+    // Without a colour table of their own they would come back black.
+    UDIIMG* grey = UDIIMGCreateEx(kRasterGray, nullptr, 3, 2, 0, 0, kRasterTiled);
+    ORBWriterSettings settings = CurveSettings();
+    settings.images8 = 1;
+    tagRECT place{0, 2540, 2540, 0};
+    const Written file = WriteBare(settings, [&](IUDI* port) {
+        UDI_IMAGEDATA data;
+        data.image = grey;
+        data.kind = kImageKindOrdinary;
+        data.imageRect = &place;
+        UDI_IMAGE image(nullptr, data, &place);
+        EXPECT_EQ(port->ObjectConductor(UDIMSG_IMAGE, &image), UDIRC_OK);
+    });
+    UDIIMGDestroy(grey);
+    EXPECT_THAT(file.text, ::testing::HasSubstr("@b8 0 0 10 10 3 2 0\r\n <000000010101020202"));
+    EXPECT_THAT(file.text, ::testing::HasSubstr("fefefeffffff >"));
+}
+
 TEST(OrbImages, DamagedImagesEndInACode) {
     const std::string header = "@PexorMF 401 0 0 10 10\r\n{\r\n";
     for (const char* record : {"@b24 0 10 10 0 0 3 0\r\n <000000 >", "@b24 0 10 10 0 -4 3 0\r\n <000000 >",

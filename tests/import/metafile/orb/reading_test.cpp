@@ -64,7 +64,9 @@ TEST(OrbReading, BinaryRowsMayHoldAnyByte) {
 TEST(OrbReading, TilesAreRecordedWithOrWithoutTheirBrace) {
     for (const char* tile : {"@vF 1 2 3 4 5 6 7 8 9 10 {\r\n@r 1 1 1 1 0 0\r\n}\r\n",
                              "@vF 1 2 3 4 5 6 7 8 9 10\r\n@vF 1 2 3 4 5 6 7 8 9 10\r\n@r 1 1 1 1 0 0\r\n}\r\n}\r\n",
-                             "@vF 1 2 3 4 5 6 7 8 9 10\r\n@vF 9 9 9 9 9 9 9 9 9 9 {\r\n}\r\n}\r\n"}) {
+                             "@vF 1 2 3 4 5 6 7 8 9 10\r\n@vF 9 9 9 9 9 9 9 9 9 9 {\r\n}\r\n}\r\n",
+                             // A brace pair inside a tile is matched, so the tile ends at its own brace.
+                             "@vF 1 2 3 4 5 6 7 8 9 10 {\r\n@r 1 1 1 1 0 0\r\n{\r\n}\r\n}\r\n"}) {
         SCOPED_TRACE(tile);
         // The records of a tile go to its recorder, not to the port.
         const Played played = Play(Body(std::string(tile) + "@r 0 0 10 10 0 0"));

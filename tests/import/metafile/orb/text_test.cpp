@@ -8,6 +8,9 @@
 namespace orb_test {
 namespace {
 
+using ::testing::HasSubstr;
+using ::testing::Not;
+
 constexpr int32_t kSize = 101600;  // 0.4 inch
 constexpr int32_t kAngle = 30'000'000;
 
@@ -102,17 +105,23 @@ TEST(OrbText, TextBoxesComeBackInTheirFrame) {
 }
 
 TEST(OrbText, CurvesPutEachGlyphAtItsOwnPosition) {
-    Sent sent;
-    sent.text = u"HHHH";
-    ORBWriterSettings settings = CurveSettings();
-    const Played played = Play(SendText(settings, sent).text);
-    const auto glyphs = played.Only(UDIMSG_POLYCURVE);
-    ASSERT_EQ(glyphs.size(), 4u);
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-        int32_t least = INT32_MAX;
-        for (const tagPOINT& p : glyphs[i].points)
-            least = std::min(least, p.x);
-        EXPECT_NEAR(least, sent.positions[i].x, 20000) << i;
+    // Without text records, and for characters that the code page has no byte for, which would come back as "?".
+    for (const std::u16string text : {u"HHHH", u"H\u03A9H\u03A9"}) {
+        Sent sent;
+        sent.text = text;
+        ORBWriterSettings settings = CurveSettings();
+        settings.textRecords = text != u"HHHH";
+        const Written file = SendText(settings, sent);
+        EXPECT_THAT(file.text, Not(HasSubstr("\r\n@t ")));
+        const Played played = Play(file.text);
+        const auto glyphs = played.Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(glyphs.size(), 4u);
+        for (size_t i = 0; i < glyphs.size(); ++i) {
+            int32_t least = INT32_MAX;
+            for (const tagPOINT& p : glyphs[i].points)
+                least = std::min(least, p.x);
+            EXPECT_NEAR(least, sent.positions[i].x, 20000) << i;
+        }
     }
 }
 
