@@ -206,11 +206,18 @@ udi::ImagePtr CRIPSepGlue::BlankPicture(const UDIIMG& image, DeviceN_Plate_Type 
     const _RIMAGE* base = UDIIMGGetBaseImage(&image);
     if (!base)
         return nullptr;
-    const bool isTransparency = type == Plate::SoftMask;
-    const CLR_COLORSPEC background = CLR_COLORSPEC::MakeGRAY(isTransparency ? 255 : 0);
-    vek::RasterPtr blank(RIPCreateImageEx2(isTransparency ? kRasterCoverage : kRasterInk, RIPGetWidth(base),
-                                           RIPGetHeight(base), RIPGetHRes(base), RIPGetVRes(base), MemoryKind(),
-                                           &background, nullptr, &GetColorContext()));
+    // Blank is full cover on the transparency, paper on the process plate, and no ink on any other.
+    R_IMG_ENUM blankType = kRasterInk;
+    CLR_COLORSPEC background = CLR_COLORSPEC::MakeGRAY(0);
+    if (type == Plate::SoftMask) {
+        blankType = kRasterCoverage;
+        background = CLR_COLORSPEC::MakeGRAY(255);
+    } else if (type == Plate::Process) {
+        blankType = ProcessImageType();
+        background = ProcessWhite();
+    }
+    vek::RasterPtr blank(RIPCreateImageEx2(blankType, RIPGetWidth(base), RIPGetHeight(base), RIPGetHRes(base),
+                                           RIPGetVRes(base), MemoryKind(), &background, nullptr, &GetColorContext()));
     udi::ImagePtr picture(blank ? UDIIMGCreateFromPEXIMG(blank.get(), nullptr) : nullptr);
     if (!picture)
         return nullptr;

@@ -364,24 +364,58 @@ TEST(SeparationPort, StencilsInkTheirOutlineColourOverTheirFill) {
 }
 
 TEST(SeparationPort, SpotInkImagesPutEachPlateOnItsOwn) {
-    RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
-    auto space = std::make_unique<WClrColorSpaceDeviceN>();
-    ASSERT_GE(space->AddColorPlate(kSpot, ColorSystem::ColorContext()), 0);
-    const CLR_COLORSPEC half = CLR_COLORSPEC::MakeGRAY(128);
-    _RIMAGE* plate = RIPCreateImageEx2(kRasterInk, 4, 4, 0, 0, kRasterTiled, &half, nullptr, nullptr);
-    ASSERT_TRUE(plate);
-    udi::ImagePtr image(UDIIMGCreateDeviceNFromPEXIMG_Ex(space.get(), &plate, nullptr, false));
-    ASSERT_TRUE(image);
-    space.release();
-    Fill(*port, Box(0, 0, 16, 16), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0)));
-    PlacedImage placed{image.get(), Inside(4, 4, 12, 12)};
-    EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
-    port.Finish();
-    const Plates plates(port.Params());
-    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
-    EXPECT_NEAR(plates.Ink(1, 8, 8), 128, 2);
-    EXPECT_EQ(plates.Process(8, 8).GetCyan(), 0);
-    EXPECT_EQ(plates.Process(1, 1).GetCyan(), 255);
+    // An image of one spot ink, at half ink, over process colour; with transparency its mask is partial, as the
+    // coverage of a shape drawn on a port of plates would be.
+    const struct {
+        RIPType type;
+        ClrColorType model;
+        bool transparency;
+    } cases[] = {
+        {kRipTypeCmyk, ClrColorType::Cmyk255, false},
+        {kRipTypeCmyk, ClrColorType::Cmyk255, true},
+        {kRipTypeRgb, ClrColorType::Rgb, true},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(testing::Message() << entry.type << " " << entry.transparency);
+        RasterPort port(16, 16,
+                        Separated({.type = entry.type, .model = entry.model, .transparency = entry.transparency}),
+                        UDIPORT_RIPSEPARATION);
+        auto space = std::make_unique<WClrColorSpaceDeviceN>();
+        ASSERT_GE(space->AddColorPlate(kSpot, ColorSystem::ColorContext()), 0);
+        const CLR_COLORSPEC half = CLR_COLORSPEC::MakeGRAY(128);
+        _RIMAGE* plate = RIPCreateImageEx2(kRasterInk, 4, 4, 0, 0, kRasterTiled, &half, nullptr, nullptr);
+        ASSERT_TRUE(plate);
+        udi::ImagePtr image(UDIIMGCreateDeviceNFromPEXIMG_Ex(space.get(), &plate, nullptr, false));
+        ASSERT_TRUE(image);
+        space.release();
+        if (entry.transparency) {
+            const CLR_COLORSPEC partial = CLR_COLORSPEC::MakeGRAY(133);
+            const vek::RasterPtr mask(
+                RIPCreateImageEx2(kRasterGray, 4, 4, 0, 0, kRasterTiled, &partial, nullptr, nullptr));
+            ASSERT_TRUE(UDIIMGSetMaskFromHPEXIMG(image.get(), mask.get()));
+        }
+        const CLR_COLORSPEC cyan =
+            entry.type == kRipTypeRgb ? CLR_COLORSPEC::MakeRGB(0, 255, 255) : CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0);
+        Fill(*port, Box(0, 0, 16, 16), TOV_FILL(cyan));
+        PlacedImage placed{image.get(), Inside(4, 4, 12, 12)};
+        EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+        port.Finish();
+        const Plates plates(port.Params());
+        ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+        const int cover = entry.transparency ? 133 : 255;
+        EXPECT_NEAR(plates.Ink(1, 8, 8), 128 * cover / 255, 2);
+        // The image knocks the process colour out to paper as far as it covers, and puts no black there.
+        const CLR_COLORSPEC under = plates.Process(8, 8);
+        if (entry.type == kRipTypeRgb) {
+            EXPECT_NEAR(under.GetRed(), cover, 2);
+            EXPECT_EQ(under.GetGreen(), 255);
+            EXPECT_EQ(under.GetBlue(), 255);
+        } else {
+            EXPECT_NEAR(under.GetCyan(), 255 - cover, 2);
+            EXPECT_EQ(under.GetMagenta() + under.GetYellow() + under.GetBlack(), 0);
+        }
+        EXPECT_EQ(plates.Process(1, 1), cyan);
+    }
 }
 
 TEST(SeparationPort, SixInksSplitProcessColoursOverTheirPlates) {
