@@ -8,8 +8,11 @@
 #include "vekgfx/core/lens.h"
 #include "vekgfx/core/object_properties.h"
 #include "vekgfx/core/payload/group_lens.h"
+#include "vekgfx/image/create.h"
 #include "vekgfx/image/handle.h"
+#include "vekgfx/image/spot_inks.h"
 #include "vekgfx/port.h"
+#include "vekgfx/port/drawing_calls.h"
 #include "vekplatform/color/device_n.h"
 #include "vekplatform/raster/image.h"
 
@@ -115,6 +118,54 @@ TEST(SpotInkLenses, ASpotInkUnderABitmapLensStaysOnItsPlate) {
             EXPECT_NEAR(ProcessInkAt(plates.process, 34, 30), 255, 4);
         }
     }
+}
+
+TEST(SpotInkLenses, ASpotInkImageUnderAFountainLensStaysOnItsPlate) {
+    // An image of the spot ink alone, solid, under a flat fountain lens of 50 percent, over cyan.
+    RasterPort port(
+        kSize, kSize, [&](UDI_LAYER_RIP& params) { SeparatedParams(params, false); }, UDIPORT_RIPSEPARATION);
+    ASSERT_TRUE(port.get());
+    TOV_FILL cyan(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0));
+    DrawShape(port, PixelGrid::Box(0, 0, kSize, kSize), &cyan);
+    auto space = std::make_unique<WClrColorSpaceDeviceN>();
+    ASSERT_GE(space->AddColorPlate(kSpot, ColorSystem::ColorContext()), 0);
+    const CLR_COLORSPEC solid = CLR_COLORSPEC::MakeGRAY(255);
+    _RIMAGE* plate = RIPCreateImageEx2(kRasterInk, 4, 4, 0, 0, kRasterTiled, &solid, nullptr, nullptr);
+    udi::ImagePtr image(UDIIMGCreateDeviceNFromPEXIMG_Ex(space.get(), &plate, nullptr, false));
+    ASSERT_TRUE(image);
+    space.release();
+
+    TOV_FOUNTAINFILL ramp;
+    ramp.SetType(ClrFountainFillType::Linear);
+    ramp.GetColors().Append(CLR_COLORSPEC::MakeGRAY(255), 0);
+    ramp.GetColors().Append(CLR_COLORSPEC::MakeGRAY(255), 100);
+    TOV_FILL fountain = MakeFill(ramp);
+    TOV_LENS lens;
+    lens.kind = LensKind::Bitmap;
+    lens.bitmap.fill = &fountain;
+    lens.bitmap.startPercent = 50;
+    lens.bitmap.endPercent = 50;
+    lens.bitmap.target = LensTarget::FillAndOutline;
+    DISPATTRIB bundle(nullptr, nullptr, &lens);
+    tagRECT imageRect = PixelGrid::Rect(8, 8, 40, 40);
+    tagRECT cropRect = imageRect;
+    MATRIX identity;
+    ASSERT_EQ(UDIDrawImage(port, &bundle, image.get(), kImageKindOrdinary, &imageRect, &identity, &cropRect, nullptr, 0,
+                           nullptr),
+              UDIRC_OK);
+    port.Finish();
+
+    const PlatesOf plates(port.Params().workingHandle);
+    ASSERT_TRUE(plates.spot && plates.process);
+    CLR_COLORSPEC paper;
+    ASSERT_TRUE(RIPGetPixelAt(paper, plates.spot, 44, 44));
+    const bool inverted = paper.GetGray() > 128;
+    EXPECT_NEAR(InkAt(plates.spot, 24, 24, inverted), 128, 4);
+    CLR_COLORSPEC under;
+    ASSERT_TRUE(RIPGetPixelAt(under, plates.process, 24, 24));
+    EXPECT_NEAR(under.GetCyan(), 128, 4);
+    EXPECT_EQ(under.GetMagenta() + under.GetYellow() + under.GetBlack(), 0);
+    EXPECT_NEAR(ProcessInkAt(plates.process, 44, 44), 255, 4);
 }
 
 TEST(SpotInkGroups, HalfTransparentGroupKeepsItsSpotInkOnItsPlate) {
