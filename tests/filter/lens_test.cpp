@@ -9,6 +9,7 @@
 #include "displaylist/tagged/tagged_files.h"
 #include "filter/lens/lens_list.h"
 #include "filter/lens/lens_manager.h"
+#include "port/lens_chain.h"
 #include "port/send.h"
 #include "support/platform/colors.h"
 #include "support/platform/fonts.h"
@@ -21,11 +22,13 @@
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/lens.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/image.h"
 #include "vekgfx/port.h"
 #include "vekgfx/port/lens_calls.h"
 #include "vekplatform/color/color_context.h"
+#include "vekplatform/color/device_n.h"
 #include "vekplatform/color/tint.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/curve/polycurve.h"
@@ -332,6 +335,51 @@ TEST(LensPasses, MakeNoShadowRasterForLensesOutsideTheClip) {
         ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, nullptr), UDIRC_OK);
         EXPECT_EQ(port->GetFilter(UDIPORT_SPLIT) != nullptr, !clipped);
     }
+}
+
+TEST(LensPasses, TheShadowRasterOfAPortOfPlatesKeepsItsSpotInks) {
+    // A spot ink and cyan drawn inside a transparency's rectangle reach the shadow raster on plates of their own.
+    const CLR_COLORSPEC spotInk = CLR_COLORSPEC::MakePANTONE(101, 100);
+    RasterPort port(
+        kSize, kSize,
+        [](UDI_LAYER_RIP& params) {
+            params.SetPortDestinationType(kRipDestinationHandle, kOverprintPlates);
+            params.SetRIPPortType(kRipTypeCmyk);
+            params.SetColorCompositingSpace(ClrColorType::Cmyk255);
+        },
+        UDIPORT_RIPSEPARATION);
+    ASSERT_TRUE(port.get());
+    const TOV_LENS inverting = InvertingTransparency();
+    const TOV_FILL spot(spotInk);
+    const TOV_FILL cyan(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0));
+    // The list comes from a canvas, which needs the shadow for the transparency's merge mode.
+    using Handle = std::unique_ptr<void, UDI_RC (*)(void*)>;
+    const Handle list(UDILNSCreateLensList(), UDILNSDestroyLensList);
+    const Handle cache(UDILNSCreateBitmapLensCache(), UDILNSDestroyBitmapLensCache);
+    {
+        SkiaPort tracker(kSize, kSize);
+        ASSERT_EQ(UDIBeginLensTracker(tracker, list.get(), cache.get()), UDIRC_OK);
+        DrawShape(tracker, PixelGrid::Box(8, 8, 56, 56), &cyan, nullptr, &inverting);
+        ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(tracker, nullptr), UDIRC_OK);
+    }
+    ASSERT_EQ(UDIEngageLenses(port, list.get(), cache.get(), nullptr), UDIRC_OK);
+    auto* split = dynamic_cast<VekGfx::SplitPort*>(port->GetFilter(UDIPORT_SPLIT));
+    ASSERT_TRUE(split);
+    DrawShape(port, PixelGrid::Box(8, 8, 32, 56), &spot);
+    DrawShape(port, PixelGrid::Box(32, 8, 56, 56), &cyan);
+
+    const uint32_t selected = split->SelectedBranches();
+    split->SelectBranches(VekGfx::SplitPort::kSecondBranch);
+    IUDI* shadow = split->GetChildPort() ? split->GetChildPort()->GetBottomPort() : nullptr;
+    split->SelectBranches(selected);
+    ASSERT_TRUE(shadow);
+    EXPECT_EQ(shadow->GetPortType(), UDIPORT_RIPSEPARATION);
+    udi::AreaImageRequest asked{nullptr, nullptr, udi::AreaImageRequest::Mode::Plain, nullptr};
+    ASSERT_NE(shadow->Request(kReqAreaImage, &asked, nullptr), 0);
+    const udi::ImagePtr image(asked.image);
+    ASSERT_TRUE(image && image->deviceN);
+    EXPECT_GE(image->deviceN->GetSpotColorPlateIndex(spotInk), 0);
+    EXPECT_GE(image->deviceN->GetColorPlateIndex(DeviceN_Plate_Type::Process), 0);
 }
 
 TEST(Lenses, AMagnifyLensShowsTheSceneScaledAboutItsCentre) {
