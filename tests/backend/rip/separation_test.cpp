@@ -452,6 +452,48 @@ TEST(SeparationPort, FountainsRampOnEveryPlateTheyInk) {
     }
 }
 
+TEST(SeparationPort, AFountainOnAProcessPlateOfOneTileLooksAsOnBands) {
+    // Of the two fountains, the linear one is drawn on a plate of one tile directly, the conical one in bands.
+    for (const ClrFountainFillType type : {ClrFountainFillType::Linear, ClrFountainFillType::Conical}) {
+        TOV_FOUNTAINFILL fountain;
+        fountain.SetType(type);
+        fountain.GetColors().Append(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0), 0);
+        fountain.GetColors().Append(CLR_COLORSPEC::MakeCMYK255(0, 0, 200, 60), 100);
+        const auto draw = [&](bool oneTile) {
+            RasterPort port(
+                64, 16,
+                [&](UDI_LAYER_RIP& params) {
+                    Separated({})(params);
+                    params.forDisplay = oneTile;
+                },
+                UDIPORT_RIPSEPARATION);
+            Fill(*port, Box(8, 2, 56, 14), MakeFill(fountain));
+            port.Finish();
+            const Plates plates(port.Params());
+            EXPECT_EQ(plates.types, (std::vector{Plate::Process}));
+            EXPECT_EQ(RIPIsSingleTileImage(plates.At(0)), oneTile);
+            return plates.handle ? RIPDuplicateImage(plates.At(0)) : nullptr;
+        };
+        const vek::RasterPtr banded(draw(false));
+        const vek::RasterPtr direct(draw(true));
+        ASSERT_TRUE(banded && direct);
+        int differing = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                CLR_COLORSPEC a, b;
+                ASSERT_TRUE(RIPGetPixelAt(a, banded.get(), x, y) && RIPGetPixelAt(b, direct.get(), x, y));
+                const int distance = std::abs(a.GetCyan() - b.GetCyan()) + std::abs(a.GetYellow() - b.GetYellow()) +
+                                     std::abs(a.GetBlack() - b.GetBlack()) + std::abs(a.GetMagenta() - b.GetMagenta());
+                differing += distance > 3 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0) << static_cast<int>(type);
+        CLR_COLORSPEC paper;
+        ASSERT_TRUE(RIPGetPixelAt(paper, direct.get(), 4, 8));
+        EXPECT_EQ(paper, CLR_COLORSPEC::MakeCMYK255(0, 0, 0, 0));
+    }
+}
+
 TEST(SeparationPort, PostScriptFillsShowTheirPatternOnlyWhenAsked) {
     for (const bool placeholder : {false, true}) {
         RasterPort port(
