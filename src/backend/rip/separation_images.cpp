@@ -4,6 +4,8 @@
 #include "backend/rip/destination.h"
 #include "backend/rip/raster_image.h"
 #include "backend/rip/separation_glue.h"
+#include "image/placement.h"
+#include "port/queries.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
@@ -11,9 +13,11 @@
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/image/attributes.h"
 #include "vekgfx/image/create.h"
+#include "vekgfx/image/crop.h"
 #include "vekgfx/image/separation.h"
 #include "vekgfx/image/spot_inks.h"
 #include "vekplatform/curve/measure.h"
+#include "vekplatform/math/matrix.h"
 #include "vekplatform/raster/clip.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/image_colors.h"
@@ -60,9 +64,35 @@ UDI_RC CRIPSepGlue::DrawImage(const UDI_IMAGE& payload) {
                     return UDIRC_FAILED;
             }
         }
-        result = DrawImageOnPlates(payload, *image, placement);
+        // On screen only what the clip shows is worth separating. A crop that fails leaves the whole image.
+        RIPImagePlacement drawn = placement;
+        if (m_params.forDisplay)
+            if (udi::ImagePtr cropped = CropToClip(*image, drawn))
+                image = std::move(cropped);
+        result = DrawImageOnPlates(payload, *image, drawn);
     }
     return result == UDIRC_OK ? DrawOverlayHatch(payload.attrib, frame) : result;
+}
+
+udi::ImagePtr CRIPSepGlue::CropToClip(UDIIMG& image, RIPImagePlacement& placement) {
+    const std::optional<tagRECT> clip = AskClipBox(*this);
+    if (!clip)
+        return nullptr;
+    const MATRIX toDocument = placement.ToDocument();
+    tagRECT part{};
+    if (!RIPIntersectRRect(part, TamMath::GetUntransformedBBox(*clip, toDocument), placement.cropRect) ||
+        !UDIIMGShouldCrop(&placement.imageRect, &part))
+        return nullptr;
+    udi::ImagePtr cropped(UDIIMGCrop(&image, &placement.imageRect, &part, GetColorContext()));
+    if (!cropped || cropped.get() == &image)
+        return nullptr;
+    // The cropped pixels fill `part`; the matrix takes the new corner along, so that they stay where they were.
+    const tagRECT shown = vek::RRectOverlap(placement.cropRect, part);
+    const int32_t x = shown.left;
+    const int32_t y = shown.bottom;
+    placement = {TamMath::Translated(shown, -x, -y), TamMath::Translated(part, -x, -y),
+                 toDocument * TamMath::ConstructTranslationMatrix(x, y)};
+    return cropped;
 }
 
 UDI_RC CRIPSepGlue::DrawImageOnPlates(const UDI_IMAGE& payload, UDIIMG& image, const RIPImagePlacement& placement) {

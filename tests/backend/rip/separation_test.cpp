@@ -7,6 +7,7 @@
 #include "support/platform/fonts.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/image/spot_inks.h"
+#include "vekgfx/port/state_calls.h"
 #include "vekplatform/color/device_n.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/paint.h"
@@ -341,6 +342,41 @@ TEST(SeparationPort, ATranslucentImageThatOverprintsLeavesOtherPlatesAlone) {
         const auto [spot, cyan] = draw(128, overprints);
         EXPECT_NEAR(spot, overprints ? 255 : 127, 2) << overprints;
         EXPECT_NEAR(cyan, opaqueCyan / 2, 3) << overprints;
+    }
+}
+
+TEST(SeparationPort, OnScreenAnImageCutToTheClipLandsWhereTheWholeOneWould) {
+    // A scaled picture, placed away from the origin and seen through a clip of about a quarter of it, on a port for
+    // the screen (which separates only the part it shows) and on one for print.
+    const auto draw = [](bool forDisplay, const MATRIX& matrix) {
+        RasterPort port(
+            48, 48,
+            [&](UDI_LAYER_RIP& params) {
+                Separated({})(params);
+                params.forDisplay = forDisplay;
+            },
+            UDIPORT_RIPSEPARATION);
+        Fill(*port, Box(0, 0, 48, 48), TOV_FILL(kSpot));
+        UDIRGN clip = UDIRGN::OfRect(Inside(20, 20, 34, 36));
+        EXPECT_EQ(UDIAddClippingRegion(port.get(), &clip, kClipModeIntersect, 1, kClipAliasingPortDefault), UDIRC_OK);
+        udi::ImagePtr image = HandleOf(RasterOf(GradientPicture(32, 32)));
+        PlacedImage placed{image.get(), Inside(4, 6, 20, 22), matrix};
+        EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+        port.Finish();
+        const Plates plates(port.Params());
+        EXPECT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+        std::vector<int> values;
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 48; ++x) {
+                const CLR_COLORSPEC process = plates.Process(x, y);
+                values.push_back(process.GetCyan() + 256 * process.GetMagenta() + 65536 * process.GetYellow());
+                values.push_back(plates.Ink(1, x, y));
+            }
+        }
+        return values;
+    };
+    for (const MATRIX& matrix : {TamMath::ConstructScaleMatrix(2, 2), TamMath::ConstructScaleMatrix(2, 2) * Turn(90)}) {
+        EXPECT_EQ(draw(true, matrix), draw(false, matrix));
     }
 }
 
