@@ -11,6 +11,7 @@
 #include "filter/lens/lens_manager.h"
 #include "port/lens_chain.h"
 #include "port/send.h"
+#include "support/meshes.h"
 #include "support/platform/colors.h"
 #include "support/platform/fonts.h"
 #include "support/platform/picture.h"
@@ -380,6 +381,51 @@ TEST(LensPasses, TheShadowRasterOfAPortOfPlatesKeepsItsSpotInks) {
     ASSERT_TRUE(image && image->deviceN);
     EXPECT_GE(image->deviceN->GetSpotColorPlateIndex(spotInk), 0);
     EXPECT_GE(image->deviceN->GetColorPlateIndex(DeviceN_Plate_Type::Process), 0);
+}
+
+TEST(LensTracker, AsksAboutAMeshThatTheBackEndCannotDrawAsItsPortTypeWouldGetIt) {
+    // The back end draws no meshes and no masked images, and soft masks only where the case says. Pixel ports that
+    // smooth edges take the mesh's picture as a transparent one, other pixel ports and displays as a coloured mask,
+    // which needs compositing. A mesh with a transparency plate of its own needs it wherever soft masks are refused.
+    const struct {
+        UDIPORT_TYPE type;
+        bool smooth;
+        bool transparencyPlate;
+        bool softMasks;
+        bool covered;
+    } cases[] = {
+        {UDIPORT_RIP, true, false, true, false},  {UDIPORT_RIP, false, false, true, true},
+        {UDIPORT_SKIA, false, false, true, true}, {UDIPORT_DISPLAY, true, false, true, true},
+        {UDIPORT_EMF, false, false, true, false}, {UDIPORT_EMF, false, true, true, false},
+        {UDIPORT_EMF, false, true, false, true},
+    };
+    const VekCrv::RectanglePath contour = PixelGrid::Box(16, 16, 48, 48);
+    const WCoonsPatchMesh mesh = MeshOver(contour, {1, 1});
+    const TOV_FILL fill(kWhite);
+    DISPATTRIB bundle(&fill, nullptr);
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(testing::Message() << entry.type << " " << entry.smooth << " " << entry.transparencyPlate << " "
+                                        << entry.softMasks);
+        const std::unique_ptr<WCoonsMesh> form = RenderFormOf(mesh);
+        if (entry.transparencyPlate) {
+            WClrColorSpaceDeviceN space;
+            space.AddColorPlate(DeviceN_Plate_Type::Process);
+            space.AddColorPlate(DeviceN_Plate_Type::SoftMask);
+            form->SetColorSpaceDeviceN(std::move(space));
+        }
+        auto* backEnd = new RecordingBackEnd(entry.type);
+        backEnd->script.Refuse({kEffectMesh, kEffectSimpleMesh, kEffectMaskedImage, kEffectBitmapLens});
+        if (!entry.softMasks)
+            backEnd->script.Refuse({kEffectSoftMask});
+        backEnd->script.AnswerWith(UDIREQ_GETCOLORCONTEXT, &DefaultContext());
+        backEnd->script.Answer(kReqIsAntiAliased, entry.smooth ? 1 : 0);
+        const udi::PortPtr port(UDICreatePort(backEnd, udi::PortColorContext(DefaultContext())));
+        ASSERT_TRUE(port->GetFilter(UDIPORT_BITMAPFILTER));
+        ASSERT_EQ(UDIBeginLensTracker(port.get(), nullptr, nullptr), UDIRC_OK);
+        VekGfx::Send(*port, CMeshDrawing(&bundle, form.get(), &mesh, contour, nullptr));
+        ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+        EXPECT_EQ(port->GetFilter(UDIPORT_SPLIT) != nullptr, entry.covered);
+    }
 }
 
 TEST(Lenses, AMagnifyLensShowsTheSceneScaledAboutItsCentre) {
