@@ -329,8 +329,9 @@ TEST(LensPasses, MakeNoShadowRasterForLensesOutsideTheClip) {
         scene.Add(PixelGrid::Box(36, 8, 56, 28), &green, nullptr, &inverting);
         SkiaPort port(kSize, kSize);
         UDIRGN elsewhere = UDIRGN::OfRect(PixelGrid::Rect(0, 40, 24, 64));
-        if (clipped)
+        if (clipped) {
             ASSERT_EQ(UDIAddClippingRegion(port, &elsewhere, kClipModeReplace, 1, kClipAliasingPortDefault), UDIRC_OK);
+        }
         ASSERT_EQ(UDIBeginLensTracker(port, nullptr, nullptr), UDIRC_OK);
         scene.Draw(port);
         ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, nullptr), UDIRC_OK);
