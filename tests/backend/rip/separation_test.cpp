@@ -10,6 +10,7 @@
 #include "vekgfx/port/state_calls.h"
 #include "vekplatform/color/device_n.h"
 #include "vekplatform/raster/image.h"
+#include "vekplatform/raster/merge_mode.h"
 #include "vekplatform/raster/paint.h"
 
 namespace rip_test {
@@ -378,6 +379,43 @@ TEST(SeparationPort, OnScreenAnImageCutToTheClipLandsWhereTheWholeOneWould) {
     for (const MATRIX& matrix : {TamMath::ConstructScaleMatrix(2, 2), TamMath::ConstructScaleMatrix(2, 2) * Turn(90)}) {
         EXPECT_EQ(draw(true, matrix), draw(false, matrix));
     }
+}
+
+TEST(SeparationPort, AnImageThatMergesAsAWholeIsWorkedOutInProcessColour) {
+    // A masked cyan image that darkens a spot area, on plates and, for reference, all in process colour.
+    const auto draw = [](RasterPort& port) {
+        Fill(*port, Box(0, 0, 16, 16), TOV_FILL(kSpot));
+        udi::ImagePtr image = HandleOf(RasterOf(Picture(4, 4, {0, 255, 255})));
+        EXPECT_TRUE(
+            UDIIMGSetMaskFromHPEXIMG(image.get(), RasterFromBytes(kRasterMono, 4, 4, {0xC0, 0xC0, 0xC0, 0xC0}).get()));
+        image->maskRop = kRopDarken;
+        PlacedImage placed{image.get(), Inside(4, 4, 12, 12)};
+        EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+        port.Finish();
+        return Plates(port.Params());
+    };
+    const Separation rgb{.type = kRipTypeRgb, .model = ClrColorType::Rgb};
+    RasterPort onPlates(16, 16, Separated(rgb), UDIPORT_RIPSEPARATION);
+    Separation rgbProcess = rgb;
+    rgbProcess.mode = kOverprintOff;
+    RasterPort inProcess(16, 16, Separated(rgbProcess), UDIPORT_RIPSEPARATION);
+    const Plates plates = draw(onPlates);
+    const Plates reference = draw(inProcess);
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+    // Under the mask the spot ink has gone into the merged process colour; beside it and around it stays.
+    EXPECT_EQ(plates.Ink(1, 6, 8), 0);
+    EXPECT_EQ(plates.Ink(1, 10, 8), 255);
+    EXPECT_EQ(plates.Ink(1, 1, 1), 255);
+    const CLR_COLORSPEC merged = plates.Process(6, 8);
+    const CLR_COLORSPEC expected = reference.Process(6, 8);
+    const CLR_COLORSPEC spotAlone = reference.Process(1, 1);
+    EXPECT_NEAR(merged.GetRed(), expected.GetRed(), 2);
+    EXPECT_NEAR(merged.GetGreen(), expected.GetGreen(), 2);
+    EXPECT_NEAR(merged.GetBlue(), expected.GetBlue(), 2);
+    // Darkening by cyan takes the red out of the spot's colour and keeps the rest.
+    EXPECT_LE(expected.GetRed(), 2);
+    EXPECT_NEAR(expected.GetGreen(), spotAlone.GetGreen(), 2);
+    EXPECT_EQ(plates.Process(10, 8), CLR_COLORSPEC::MakeRGB(255, 255, 255));
 }
 
 TEST(SeparationPort, StencilsInkTheirOutlineColourOverTheirFill) {
