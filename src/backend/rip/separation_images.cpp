@@ -17,6 +17,7 @@
 #include "vekgfx/image/crop.h"
 #include "vekgfx/image/separation.h"
 #include "vekgfx/image/spot_inks.h"
+#include "vekplatform/color/tint.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/raster/clip.h"
@@ -77,13 +78,17 @@ UDI_RC CRIPSepGlue::DrawImage(const UDI_IMAGE& payload) {
     return result == UDIRC_OK ? DrawOverlayHatch(payload.attrib, frame) : result;
 }
 
-// These modes mix the colours of the image with those below it as a whole, which plates of single inks cannot do.
+// These modes mix the colours of the image with those below it as a whole, which plates of single inks cannot do;
+// nor can they tint the colour that a set of inks makes together.
 bool CRIPSepGlue::MergesWithWhatLiesBelow(const UDIIMG& image) const {
     constexpr RIPROP kFirstJointMode = kRopLighten;
     constexpr RIPROP kLastJointMode = 23;
+    if (m_params.overprintMode == kOverprintOff || !m_space->HasColorPlate(Plate::Spot))
+        return false;
     const bool translucent = image.opacity < UDIIMG::kOpaque || UDIIMGGetMask(&image);
-    return m_params.overprintMode != kOverprintOff && translucent && image.maskRop >= kFirstJointMode &&
-           image.maskRop <= kLastJointMode && m_space->HasColorPlate(Plate::Spot);
+    const bool tintedInks =
+        image.tintList && !image.tintList->tints.empty() && (image.deviceN || UDIIMGIsDuotone(&image));
+    return tintedInks || (translucent && image.maskRop >= kFirstJointMode && image.maskRop <= kLastJointMode);
 }
 
 // The plates under the image are printed into process colour, the image is merged into that, and the result goes

@@ -9,6 +9,7 @@
 #include "vekgfx/image/spot_inks.h"
 #include "vekgfx/port/state_calls.h"
 #include "vekplatform/color/device_n.h"
+#include "vekplatform/color/tint.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/merge_mode.h"
 #include "vekplatform/raster/paint.h"
@@ -416,6 +417,44 @@ TEST(SeparationPort, AnImageThatMergesAsAWholeIsWorkedOutInProcessColour) {
     EXPECT_LE(expected.GetRed(), 2);
     EXPECT_NEAR(expected.GetGreen(), spotAlone.GetGreen(), 2);
     EXPECT_EQ(plates.Process(10, 8), CLR_COLORSPEC::MakeRGB(255, 255, 255));
+}
+
+TEST(SeparationPort, ATintedSpotInkImageIsTintedInTheColourOfItsInks) {
+    // An image of a spot ink, turned to its own grey, which no single plate can show.
+    const auto draw = [](RasterPort& port) {
+        auto space = std::make_unique<WClrColorSpaceDeviceN>();
+        EXPECT_GE(space->AddColorPlate(kSpot, ColorSystem::ColorContext()), 0);
+        const CLR_COLORSPEC full = CLR_COLORSPEC::MakeGRAY(255);
+        _RIMAGE* plate = RIPCreateImageEx2(kRasterInk, 4, 4, 0, 0, kRasterTiled, &full, nullptr, nullptr);
+        udi::ImagePtr image(UDIIMGCreateDeviceNFromPEXIMG_Ex(space.get(), &plate, nullptr, false));
+        EXPECT_TRUE(image);
+        space.release();
+        TINT_LIST tints = TintListOf({TINT{.kind = TintKind::Grayscale, .amount = TINT::kFullAmount}});
+        image->tintList = &tints;
+        Fill(*port, Box(0, 0, 16, 16), TOV_FILL(kOtherSpot));
+        PlacedImage placed{image.get(), Inside(4, 4, 12, 12)};
+        EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+        image->tintList = nullptr;
+        port.Finish();
+        return Plates(port.Params());
+    };
+    const Separation rgb{.type = kRipTypeRgb, .model = ClrColorType::Rgb};
+    RasterPort onPlates(16, 16, Separated(rgb), UDIPORT_RIPSEPARATION);
+    Separation rgbProcess = rgb;
+    rgbProcess.mode = kOverprintOff;
+    RasterPort inProcess(16, 16, Separated(rgbProcess), UDIPORT_RIPSEPARATION);
+    const Plates plates = draw(onPlates);
+    const Plates reference = draw(inProcess);
+    const CLR_COLORSPEC tinted = plates.Process(8, 8);
+    const CLR_COLORSPEC expected = reference.Process(8, 8);
+    EXPECT_NEAR(tinted.GetRed(), expected.GetRed(), 2);
+    EXPECT_NEAR(tinted.GetGreen(), expected.GetGreen(), 2);
+    EXPECT_NEAR(tinted.GetBlue(), expected.GetBlue(), 2);
+    EXPECT_NEAR(expected.GetRed(), expected.GetBlue(), 2) << "a grey";
+    EXPECT_LT(expected.GetRed(), 250);
+    for (size_t index = 1; index < plates.types.size(); ++index)
+        EXPECT_EQ(plates.Ink(index, 8, 8), 0) << index;
+    EXPECT_EQ(plates.Process(1, 1), CLR_COLORSPEC::MakeRGB(255, 255, 255));
 }
 
 TEST(SeparationPort, StencilsInkTheirOutlineColourOverTheirFill) {
