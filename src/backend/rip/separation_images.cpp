@@ -94,6 +94,9 @@ bool CRIPSepGlue::MergesWithWhatLiesBelow(const UDIIMG& image) const {
 // The plates under the image are printed into process colour, the image is merged into that, and the result goes
 // back onto the plates where the image lies.
 UDI_RC CRIPSepGlue::FlattenUnder(const UDI_IMAGE& payload, UDIIMG& image, const RIPImagePlacement& placement) {
+    // A stencil takes its inks from the bundle, plate by plate.
+    if (TakesBundleColors(payload) && !image.deviceN)
+        return DrawImageOnPlates(payload, image, placement);
     if (const UDI_RC result = EnsurePlatesFor(image); result != UDIRC_OK)
         return result;
     const tagRECT box = VekCrv::GetLooseBBox(placement.Frame().points);
