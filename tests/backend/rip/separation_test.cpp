@@ -1,4 +1,5 @@
 // The separation port: which plates colours make, what they paint there, overprinting, images and the result.
+#include <functional>
 #include <set>
 
 #include "rip_test.h"
@@ -382,9 +383,37 @@ TEST(SeparationPort, OnScreenAnImageCutToTheClipLandsWhereTheWholeOneWould) {
     }
 }
 
+/// One drawing on RGB plates and, for reference, on a port that prints everything in process colour.
+struct OnPlatesAndInProcess {
+    explicit OnPlatesAndInProcess(const std::function<void(RasterPort&)>& draw)
+        : plates(Drawn(onPlates, draw)), reference(Drawn(inProcess, draw)) {}
+
+    static const UDI_LAYER_RIP& Drawn(RasterPort& port, const std::function<void(RasterPort&)>& draw) {
+        draw(port);
+        port.Finish();
+        return port.Params();
+    }
+
+    /// The process colours of both agree at the pixel; answers that of the reference.
+    CLR_COLORSPEC ExpectSameProcessAt(int x, int y) const {
+        const CLR_COLORSPEC ours = plates.Process(x, y);
+        const CLR_COLORSPEC expected = reference.Process(x, y);
+        EXPECT_NEAR(ours.GetRed(), expected.GetRed(), 2);
+        EXPECT_NEAR(ours.GetGreen(), expected.GetGreen(), 2);
+        EXPECT_NEAR(ours.GetBlue(), expected.GetBlue(), 2);
+        return expected;
+    }
+
+    RasterPort onPlates{16, 16, Separated({.type = kRipTypeRgb, .model = ClrColorType::Rgb}), UDIPORT_RIPSEPARATION};
+    RasterPort inProcess{16, 16, Separated({.type = kRipTypeRgb, .model = ClrColorType::Rgb, .mode = kOverprintOff}),
+                         UDIPORT_RIPSEPARATION};
+    const Plates plates;
+    const Plates reference;
+};
+
 TEST(SeparationPort, AnImageThatMergesAsAWholeIsWorkedOutInProcessColour) {
-    // A masked cyan image that darkens a spot area, on plates and, for reference, all in process colour.
-    const auto draw = [](RasterPort& port) {
+    // A masked cyan image that darkens a spot area.
+    const OnPlatesAndInProcess drawn([](RasterPort& port) {
         Fill(*port, Box(0, 0, 16, 16), TOV_FILL(kSpot));
         udi::ImagePtr image = HandleOf(RasterOf(Picture(4, 4, {0, 255, 255})));
         EXPECT_TRUE(
@@ -392,42 +421,29 @@ TEST(SeparationPort, AnImageThatMergesAsAWholeIsWorkedOutInProcessColour) {
         image->maskRop = kRopDarken;
         PlacedImage placed{image.get(), Inside(4, 4, 12, 12)};
         EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
-        port.Finish();
-        return Plates(port.Params());
-    };
-    const Separation rgb{.type = kRipTypeRgb, .model = ClrColorType::Rgb};
-    RasterPort onPlates(16, 16, Separated(rgb), UDIPORT_RIPSEPARATION);
-    Separation rgbProcess = rgb;
-    rgbProcess.mode = kOverprintOff;
-    RasterPort inProcess(16, 16, Separated(rgbProcess), UDIPORT_RIPSEPARATION);
-    const Plates plates = draw(onPlates);
-    const Plates reference = draw(inProcess);
+    });
+    const Plates& plates = drawn.plates;
     ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
     // Under the mask the spot ink has gone into the merged process colour; beside it and around it stays.
     EXPECT_EQ(plates.Ink(1, 6, 8), 0);
     EXPECT_EQ(plates.Ink(1, 10, 8), 255);
     EXPECT_EQ(plates.Ink(1, 1, 1), 255);
-    const CLR_COLORSPEC merged = plates.Process(6, 8);
-    const CLR_COLORSPEC expected = reference.Process(6, 8);
-    const CLR_COLORSPEC spotAlone = reference.Process(1, 1);
-    EXPECT_NEAR(merged.GetRed(), expected.GetRed(), 2);
-    EXPECT_NEAR(merged.GetGreen(), expected.GetGreen(), 2);
-    EXPECT_NEAR(merged.GetBlue(), expected.GetBlue(), 2);
+    const CLR_COLORSPEC expected = drawn.ExpectSameProcessAt(6, 8);
     // Darkening by cyan takes the red out of the spot's colour and keeps the rest.
     EXPECT_LE(expected.GetRed(), 2);
-    EXPECT_NEAR(expected.GetGreen(), spotAlone.GetGreen(), 2);
+    EXPECT_NEAR(expected.GetGreen(), drawn.reference.Process(1, 1).GetGreen(), 2);
     EXPECT_EQ(plates.Process(10, 8), CLR_COLORSPEC::MakeRGB(255, 255, 255));
 }
 
 TEST(SeparationPort, ATintedSpotInkImageIsTintedInTheColourOfItsInks) {
     // An image of a spot ink, turned to its own grey, which no single plate can show.
-    const auto draw = [](RasterPort& port) {
+    const OnPlatesAndInProcess drawn([](RasterPort& port) {
         auto space = std::make_unique<WClrColorSpaceDeviceN>();
         EXPECT_GE(space->AddColorPlate(kSpot, ColorSystem::ColorContext()), 0);
         const CLR_COLORSPEC full = CLR_COLORSPEC::MakeGRAY(255);
         _RIMAGE* plate = RIPCreateImageEx2(kRasterInk, 4, 4, 0, 0, kRasterTiled, &full, nullptr, nullptr);
         udi::ImagePtr image(UDIIMGCreateDeviceNFromPEXIMG_Ex(space.get(), &plate, nullptr, false));
-        EXPECT_TRUE(image);
+        ASSERT_TRUE(image);
         space.release();
         TINT_LIST tints = TintListOf({TINT{.kind = TintKind::Grayscale, .amount = TINT::kFullAmount}});
         image->tintList = &tints;
@@ -435,21 +451,9 @@ TEST(SeparationPort, ATintedSpotInkImageIsTintedInTheColourOfItsInks) {
         PlacedImage placed{image.get(), Inside(4, 4, 12, 12)};
         EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
         image->tintList = nullptr;
-        port.Finish();
-        return Plates(port.Params());
-    };
-    const Separation rgb{.type = kRipTypeRgb, .model = ClrColorType::Rgb};
-    RasterPort onPlates(16, 16, Separated(rgb), UDIPORT_RIPSEPARATION);
-    Separation rgbProcess = rgb;
-    rgbProcess.mode = kOverprintOff;
-    RasterPort inProcess(16, 16, Separated(rgbProcess), UDIPORT_RIPSEPARATION);
-    const Plates plates = draw(onPlates);
-    const Plates reference = draw(inProcess);
-    const CLR_COLORSPEC tinted = plates.Process(8, 8);
-    const CLR_COLORSPEC expected = reference.Process(8, 8);
-    EXPECT_NEAR(tinted.GetRed(), expected.GetRed(), 2);
-    EXPECT_NEAR(tinted.GetGreen(), expected.GetGreen(), 2);
-    EXPECT_NEAR(tinted.GetBlue(), expected.GetBlue(), 2);
+    });
+    const Plates& plates = drawn.plates;
+    const CLR_COLORSPEC expected = drawn.ExpectSameProcessAt(8, 8);
     EXPECT_NEAR(expected.GetRed(), expected.GetBlue(), 2) << "a grey";
     EXPECT_LT(expected.GetRed(), 250);
     for (size_t index = 1; index < plates.types.size(); ++index)
