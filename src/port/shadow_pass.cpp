@@ -39,6 +39,24 @@ void ChooseRasterType(UDI_RIP_PORT_PARAM& params, int64_t childType) {
     }
 }
 
+/// The format of a shadow raster of plates, from the colour model in which the child composites; without an answer,
+/// from its raster type.
+void ChooseSeparationType(UDI_RIP_PORT_PARAM& params, IUDI* child) {
+    auto model = static_cast<int32_t>(ClrColorType::Cmyk255);
+    if (!child || !child->Request(kReqCompositingSpace, &model, nullptr)) {
+        ChooseRasterType(params, child ? child->Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr) : 0);
+        return;
+    }
+    switch (static_cast<ClrColorType>(model)) {
+        case ClrColorType::Rgb: params.ripPortType = kRipTypeRgb; break;
+        case ClrColorType::SixInk: params.ripPortType = kRipTypeSixInk; break;
+        case ClrColorType::Rgba: params.ripPortType = kRipTypeRgba; break;
+        case ClrColorType::Bgra: params.ripPortType = kRipTypeBgra; break;
+        default: params.ripPortType = kRipTypeCmyk, model = static_cast<int32_t>(ClrColorType::Cmyk255); break;
+    }
+    params.compositingSpace = static_cast<ClrColorType>(model);
+}
+
 /// Deletes a port that did not reach a chain.
 struct PortDeleter {
     void operator()(IUDI* port) const { delete port; }
@@ -120,11 +138,18 @@ UDI_RC CFullAppPort::RenderShadowRaster(std::span<const tagRECT> rects, const CL
     if (shadowColor)
         params->SetMatteColor(*shadowColor);
     ChooseRasterType(*params, GetChildPort() ? GetChildPort()->Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr) : 0);
+    // A chain that keeps spot inks, and a canvas with an alpha, get a shadow of plates, which keeps them too.
+    const bool keepsInks = CanDoEffect(kEffectSpotInks, nullptr) != 0;
+    const bool separates = keepsInks || (bottom.GetPortType() == UDIPORT_SKIA && AskFlag(bottom, kReqHasTransparency));
+    if (separates) {
+        ChooseSeparationType(*params, GetChildPort());
+        params->SetPortDestinationType(kRipDestinationHandle, keepsInks ? kOverprintPlates : kOverprintOff);
+    }
 
     std::unique_ptr<UDI_RIP_PORT_PARAM> shadowParams;
     const UnclaimedRecord unclaimedRaster{params}, unclaimedShadow{shadowParams};
     IUDI* silhouette = nullptr;
-    LoosePort raster(CreateBackEnd(UDIPORT_RIP, params.get()).release());
+    LoosePort raster(CreateBackEnd(separates ? UDIPORT_RIPSEPARATION : UDIPORT_RIP, params.get()).release());
     if (!raster)
         return UDIRC_NOMEMORY;
     if (!raster->IsPortValid())

@@ -445,6 +445,43 @@ TEST_F(OverRecording, MaskedImageArrivesAsOverlappingUnmaskedBlocks) {
                                               tagRECT{PixelGrid::Length(4) - kOverlap, top, top, -kOverlap}));
 }
 
+TEST(Transparency, TheClipRoundTheImageTakesInTheStrokeOnlyWherePortsDrawPaths) {
+    // A square with a stroke four pixels wide, under a lens, on back ends that cannot draw the lens. Ports that draw
+    // paths get a clip that reaches to the stroke's outer edge; others get none, as the square's own path would cut
+    // the stroke in half. A fill alone is cut to its path everywhere.
+    const TOV_FILL red(kRedSpec);
+    const TOV_FILL lensFill(kWhiteSpec);
+    const TOV_OUTLINE outline(kRedSpec, 4 * PixelGrid::kPixel);
+    const TOV_LENS lens = Transparency(50, &lensFill);
+    const tagRECT square = PixelGrid::Rect(12, 12, 36, 36);
+    for (const UDIPORT_TYPE type : {UDIPORT_GENERIC, UDIPORT_SKIA, UDIPORT_EMF}) {
+        for (const bool outlined : {false, true}) {
+            SCOPED_TRACE(testing::Message() << type << " " << outlined);
+            auto* backEnd = new RecordingBackEnd(type);
+            backEnd->script.Refuse({kEffectBitmapLens, kEffectGroupLens, kEffectSoftMask});
+            backEnd->script.AnswerWith(UDIREQ_GETCOLORCONTEXT, &DefaultContext());
+            const udi::PortPtr port(UDICreatePort(backEnd, udi::PortColorContext(DefaultContext())));
+            const std::shared_ptr<PortLog> log = backEnd->log;
+            ASSERT_EQ(DrawShape(port.get(), VekCrv::BuildRectangle(square), &red, outlined ? &outline : nullptr, &lens),
+                      UDIRC_OK);
+            ASSERT_EQ(log->Only(UDIMSG_IMAGE).size() + log->Only(UDIMSG_POLYCURVEIMAGE).size(), 1u);
+            const std::vector<RecordedMessage> clips = log->Only(UDIMSG_ADDCLIPPINGREGION);
+            EXPECT_EQ(clips.size(), log->Only(UDIMSG_REMOVELASTCLIPPINGREGION).size());
+            if (outlined && type == UDIPORT_EMF) {
+                EXPECT_TRUE(clips.empty());
+                continue;
+            }
+            ASSERT_EQ(clips.size(), 1u);
+            const tagRECT clipBox = VekCrv::GetLooseBBox(clips[0].Path().points);
+            const int32_t reach = outlined ? 2 * PixelGrid::kPixel : 0;
+            EXPECT_NEAR(clipBox.left, square.left - reach, PixelGrid::kPixel / 4);
+            EXPECT_NEAR(clipBox.right, square.right + reach, PixelGrid::kPixel / 4);
+            EXPECT_NEAR(clipBox.top, square.top + reach, PixelGrid::kPixel / 4);
+            EXPECT_NEAR(clipBox.bottom, square.bottom - reach, PixelGrid::kPixel / 4);
+        }
+    }
+}
+
 TEST(TransparencyMask, GreyLevelsMapOntoTheRangeOfTheLens) {
     const struct {
         double start, end;

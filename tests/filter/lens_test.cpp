@@ -15,6 +15,7 @@
 #include "port/filter_factory.h"
 #include "port/lens_chain.h"
 #include "port/send.h"
+#include "support/meshes.h"
 #include "support/platform/colors.h"
 #include "support/platform/fonts.h"
 #include "support/platform/picture.h"
@@ -26,11 +27,13 @@
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/lens.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/image.h"
 #include "vekgfx/port.h"
 #include "vekgfx/port/lens_calls.h"
 #include "vekplatform/color/color_context.h"
+#include "vekplatform/color/device_n.h"
 #include "vekplatform/color/tint.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/curve/polycurve.h"
@@ -350,6 +353,96 @@ TEST(LensPasses, MakeNoShadowRasterForLensesOutsideTheClipOrWithoutArea) {
         scene.Draw(port);
         ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, nullptr), UDIRC_OK);
         EXPECT_EQ(port->GetFilter(UDIPORT_SPLIT) != nullptr, c.shadowed) << c.name;
+    }
+}
+
+TEST(LensPasses, TheShadowRasterOfAPortOfPlatesKeepsItsSpotInks) {
+    // A spot ink and cyan drawn inside a transparency's rectangle reach the shadow raster on plates of their own.
+    const CLR_COLORSPEC spotInk = CLR_COLORSPEC::MakePANTONE(101, 100);
+    RasterPort port(
+        kSize, kSize,
+        [](UDI_LAYER_RIP& params) {
+            params.SetPortDestinationType(kRipDestinationHandle, kOverprintPlates);
+            params.SetRIPPortType(kRipTypeCmyk);
+            params.SetColorCompositingSpace(ClrColorType::Cmyk255);
+        },
+        UDIPORT_RIPSEPARATION);
+    ASSERT_TRUE(port.get());
+    const TOV_LENS inverting = InvertingTransparency();
+    const TOV_FILL spot(spotInk);
+    const TOV_FILL cyan(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0));
+    // The list comes from a canvas, which needs the shadow for the transparency's merge mode.
+    using Handle = std::unique_ptr<void, UDI_RC (*)(void*)>;
+    const Handle list(UDILNSCreateLensList(), UDILNSDestroyLensList);
+    const Handle cache(UDILNSCreateBitmapLensCache(), UDILNSDestroyBitmapLensCache);
+    {
+        SkiaPort tracker(kSize, kSize);
+        ASSERT_EQ(UDIBeginLensTracker(tracker, list.get(), cache.get()), UDIRC_OK);
+        DrawShape(tracker, PixelGrid::Box(8, 8, 56, 56), &cyan, nullptr, &inverting);
+        ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(tracker, nullptr), UDIRC_OK);
+    }
+    ASSERT_EQ(UDIEngageLenses(port, list.get(), cache.get(), nullptr), UDIRC_OK);
+    auto* split = dynamic_cast<VekGfx::SplitPort*>(port->GetFilter(UDIPORT_SPLIT));
+    ASSERT_TRUE(split);
+    DrawShape(port, PixelGrid::Box(8, 8, 32, 56), &spot);
+    DrawShape(port, PixelGrid::Box(32, 8, 56, 56), &cyan);
+
+    const uint32_t selected = split->SelectedBranches();
+    split->SelectBranches(VekGfx::SplitPort::kSecondBranch);
+    IUDI* shadow = split->GetChildPort() ? split->GetChildPort()->GetBottomPort() : nullptr;
+    split->SelectBranches(selected);
+    ASSERT_TRUE(shadow);
+    EXPECT_EQ(shadow->GetPortType(), UDIPORT_RIPSEPARATION);
+    udi::AreaImageRequest asked{nullptr, nullptr, udi::AreaImageRequest::Mode::Plain, nullptr};
+    ASSERT_NE(shadow->Request(kReqAreaImage, &asked, nullptr), 0);
+    const udi::ImagePtr image(asked.image);
+    ASSERT_TRUE(image && image->deviceN);
+    EXPECT_GE(image->deviceN->GetSpotColorPlateIndex(spotInk), 0);
+    EXPECT_GE(image->deviceN->GetColorPlateIndex(DeviceN_Plate_Type::Process), 0);
+}
+
+TEST(LensTracker, AsksAboutAMeshThatTheBackEndCannotDrawAsItsPortTypeWouldGetIt) {
+    // The back end draws no meshes and no masked images, and soft masks only where the case says. Pixel ports that
+    // smooth edges take the mesh's picture as a transparent one, other pixel ports and displays as a coloured mask,
+    // which needs compositing. A mesh with a transparency plate of its own needs it wherever soft masks are refused.
+    const struct {
+        UDIPORT_TYPE type;
+        bool smooth;
+        bool transparencyPlate;
+        bool softMasks;
+        bool covered;
+    } cases[] = {
+        {UDIPORT_RIP, true, false, true, false},  {UDIPORT_RIP, false, false, true, true},
+        {UDIPORT_SKIA, false, false, true, true}, {UDIPORT_DISPLAY, true, false, true, true},
+        {UDIPORT_EMF, false, false, true, false}, {UDIPORT_EMF, false, true, true, false},
+        {UDIPORT_EMF, false, true, false, true},
+    };
+    const VekCrv::RectanglePath contour = PixelGrid::Box(16, 16, 48, 48);
+    const WCoonsPatchMesh mesh = MeshOver(contour, {1, 1});
+    const TOV_FILL fill(kWhite);
+    DISPATTRIB bundle(&fill, nullptr);
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(testing::Message() << entry.type << " " << entry.smooth << " " << entry.transparencyPlate << " "
+                                        << entry.softMasks);
+        const std::unique_ptr<WCoonsMesh> form = RenderFormOf(mesh);
+        if (entry.transparencyPlate) {
+            WClrColorSpaceDeviceN space;
+            space.AddColorPlate(DeviceN_Plate_Type::Process);
+            space.AddColorPlate(DeviceN_Plate_Type::SoftMask);
+            form->SetColorSpaceDeviceN(std::move(space));
+        }
+        auto* backEnd = new RecordingBackEnd(entry.type);
+        backEnd->script.Refuse({kEffectMesh, kEffectSimpleMesh, kEffectMaskedImage, kEffectBitmapLens});
+        if (!entry.softMasks)
+            backEnd->script.Refuse({kEffectSoftMask});
+        backEnd->script.AnswerWith(UDIREQ_GETCOLORCONTEXT, &DefaultContext());
+        backEnd->script.Answer(kReqIsAntiAliased, entry.smooth ? 1 : 0);
+        const udi::PortPtr port(UDICreatePort(backEnd, udi::PortColorContext(DefaultContext())));
+        ASSERT_TRUE(port->GetFilter(UDIPORT_BITMAPFILTER));
+        ASSERT_EQ(UDIBeginLensTracker(port.get(), nullptr, nullptr), UDIRC_OK);
+        VekGfx::Send(*port, CMeshDrawing(&bundle, form.get(), &mesh, contour, nullptr));
+        ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+        EXPECT_EQ(port->GetFilter(UDIPORT_SPLIT) != nullptr, entry.covered);
     }
 }
 

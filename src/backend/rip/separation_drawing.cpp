@@ -13,6 +13,7 @@
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/clip.h"
+#include "vekplatform/raster/fountain.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/mask.h"
 #include "vekplatform/raster/paint.h"
@@ -197,13 +198,28 @@ UDI_RC CRIPSepGlue::DrawFountain(vek::PathView path, const TOV_FOUNTAINFILL& fou
         work.push_back(std::move(entry));
     }
 
-    std::vector<_RIMAGE*> plates;
-    for (const PlateFountain& entry : work)
-        plates.push_back(entry.plate);
     const int32_t steps = fountain.GetNumSteps() >= 1 ? fountain.GetNumSteps() : m_params.fountainSteps;
     const uint32_t flags =
         static_cast<uint32_t>(fountain.GetSpreadMethod()) | (m_drawMode == kDrawModeAntiAliased ? kFountainSmooth : 0);
     const MATRIX toPixels = RIPGetLogToDevMatrix(&m_state);
+
+    // A process plate of one tile, alone, takes the fountain in one step, without band buffers.
+    if (fountain.GetType() != ClrFountainFillType::Conical && PlateCount() == 1 &&
+        PlateType(0) == DeviceN_Plate_Type::Process && RIPIsSingleTileImage(m_plates.front().get())) {
+        if (work.empty())
+            return UDIRC_OK;
+        const std::unique_ptr<CRasterizerContext> rasterizer =
+            RIPGetFFRasterizer(&m_state, fountain.GetType(), work.front().stops, steps, work.front().plate, area,
+                               FountainVector(fountain, layout, toPixels), flags);
+        if (!rasterizer)
+            return UDIRC_FAILED;
+        Configure(*rasterizer);
+        return rasterizer->PolyFill(path) ? UDIRC_OK : UDIRC_FAILED;
+    }
+
+    std::vector<_RIMAGE*> plates;
+    for (const PlateFountain& entry : work)
+        plates.push_back(entry.plate);
     const _RS plain{.colorContext = m_state.colorContext};
     return PaintInBands(path, area, plates, [&](size_t index, _RIMAGE* buffer, const tagRECT& band) {
         const PlateFountain& entry = work[index];

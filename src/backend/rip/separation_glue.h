@@ -122,6 +122,11 @@ private:
     /// Paints every plate through the coverage image, and clears it again.
     UDI_RC PaintCoverage(const tagRECT& pixels, const CLR_COLORSPEC& color);
     UDI_RC DrawImageOnPlates(const UDI_IMAGE& payload, UDIIMG& image, const RIPImagePlacement& placement);
+    /// Whether `image` merges with the colours below it in a way that must be worked out in process colour.
+    bool MergesWithWhatLiesBelow(const UDIIMG& image) const;
+    UDI_RC FlattenUnder(const UDI_IMAGE& payload, UDIIMG& image, const RIPImagePlacement& placement);
+    /// The part of `image` inside the clip box, with `placement` changed to it; null where cropping does not pay.
+    udi::ImagePtr CropToClip(UDIIMG& image, RIPImagePlacement& placement);
     /// What plate `index` shows of `image`; null where it takes none of its ink and `blankless` is set.
     udi::ImagePtr PictureFor(UDIIMG& image, int index, bool blankless) const;
     /// The six ink plates of a spot-ink image printed into the port's process colour.

@@ -1,9 +1,12 @@
 // Images on the plates of the separation port, and the handle of plates that it delivers.
 #include <algorithm>
 
+#include "backend/rip/color_glue.h"
 #include "backend/rip/destination.h"
 #include "backend/rip/raster_image.h"
 #include "backend/rip/separation_glue.h"
+#include "image/placement.h"
+#include "port/queries.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
@@ -11,12 +14,16 @@
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/image/attributes.h"
 #include "vekgfx/image/create.h"
+#include "vekgfx/image/crop.h"
 #include "vekgfx/image/separation.h"
 #include "vekgfx/image/spot_inks.h"
+#include "vekplatform/color/tint.h"
 #include "vekplatform/curve/measure.h"
+#include "vekplatform/math/matrix.h"
 #include "vekplatform/raster/clip.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/image_colors.h"
+#include "vekplatform/raster/merge_mode.h"
 #include "vekplatform/raster/paint.h"
 
 using namespace VekGfx;
@@ -60,9 +67,138 @@ UDI_RC CRIPSepGlue::DrawImage(const UDI_IMAGE& payload) {
                     return UDIRC_FAILED;
             }
         }
-        result = DrawImageOnPlates(payload, *image, placement);
+        // On screen only what the clip shows is worth separating. A crop that fails leaves the whole image.
+        RIPImagePlacement drawn = placement;
+        if (m_params.forDisplay)
+            if (udi::ImagePtr cropped = CropToClip(*image, drawn))
+                image = std::move(cropped);
+        result = MergesWithWhatLiesBelow(*image) ? FlattenUnder(payload, *image, drawn)
+                                                 : DrawImageOnPlates(payload, *image, drawn);
     }
     return result == UDIRC_OK ? DrawOverlayHatch(payload.attrib, frame) : result;
+}
+
+// These modes mix the colours of the image with those below it as a whole, which plates of single inks cannot do;
+// nor can they tint the colour that a set of inks makes together.
+bool CRIPSepGlue::MergesWithWhatLiesBelow(const UDIIMG& image) const {
+    constexpr RIPROP kFirstJointMode = kRopLighten;
+    constexpr RIPROP kLastJointMode = 23;
+    if (m_params.overprintMode == kOverprintOff || !m_space->HasColorPlate(Plate::Spot))
+        return false;
+    const bool translucent = image.opacity < UDIIMG::kOpaque || UDIIMGGetMask(&image);
+    const bool tintedInks =
+        image.tintList && !image.tintList->tints.empty() && (image.deviceN || UDIIMGIsDuotone(&image));
+    return tintedInks || (translucent && image.maskRop >= kFirstJointMode && image.maskRop <= kLastJointMode);
+}
+
+// The plates under the image are printed into process colour, the image is merged into that, and the result goes
+// back onto the plates where the image lies.
+UDI_RC CRIPSepGlue::FlattenUnder(const UDI_IMAGE& payload, UDIIMG& image, const RIPImagePlacement& placement) {
+    // A stencil takes its inks from the bundle, plate by plate.
+    if (TakesBundleColors(payload) && !image.deviceN)
+        return DrawImageOnPlates(payload, image, placement);
+    if (const UDI_RC result = EnsurePlatesFor(image); result != UDIRC_OK)
+        return result;
+    const tagRECT box = VekCrv::GetLooseBBox(placement.Frame().points);
+    tagRECT extent{};
+    udi::AreaImageRequest asked{&box, &extent, udi::AreaImageRequest::Mode::Plain, nullptr};
+    if (!AnswerAreaImage(&asked))
+        return UDIRC_FAILED;
+    const udi::ImagePtr plates(asked.image);
+    if (!plates)
+        return UDIRC_OK;
+    const udi::ImagePtr below(plates->deviceN ? UDIIMGOverprintDeviceN(plates.get(), GetColorContext(), m_flatType)
+                                              : UDIIMGDuplicate(plates.get()));
+    _RIMAGE* raster = below ? UDIIMGGetBaseImage(below.get()) : nullptr;
+    if (!raster)
+        return UDIRC_FAILED;
+    udi::ImagePtr picture(image.deviceN ? UDIIMGOverprintDeviceN(&image, GetColorContext(), m_flatType)
+                                        : UDIIMGDuplicate(&image));
+    if (!picture || (image.deviceN && !TakeAppearance(*picture, image)))
+        return UDIRC_FAILED;
+
+    UDI_RIP_PORT_PARAM params;
+    params.Reset();
+    switch (RIPGetImageType(raster)) {
+        case kRasterCMYK: params.ripPortType = kRipTypeCmyk, params.compositingSpace = ClrColorType::Cmyk255; break;
+        case kRasterBGR: params.ripPortType = kRipTypeRgb, params.compositingSpace = ClrColorType::Rgb; break;
+        case kRasterRGBA: params.ripPortType = kRipTypeRgba, params.compositingSpace = ClrColorType::Rgba; break;
+        case kRasterBGRA: params.ripPortType = kRipTypeBgra, params.compositingSpace = ClrColorType::Bgra; break;
+        case kRasterGray: params.ripPortType = kRipTypeGray, params.compositingSpace = ClrColorType::Gray; break;
+        default: return UDIRC_FAILED;
+    }
+    params.workingColorModel = params.compositingSpace;
+    params.SetPortDestinationType(kRipDestinationRaster);
+    params.SetImageDimensions(static_cast<uint32_t>(RIPGetWidth(raster)), static_cast<uint32_t>(RIPGetHeight(raster)));
+    params.mappingRect = extent;
+    params.exactMapping = true;
+    params.antiAliasing = m_params.antiAliasing;
+    params.colorContext = GetColorContext();
+    RIPImagePlacement shown = placement;
+    DISPATTRIB plain;
+    const UDI_IMAGE merged(
+        &plain, {picture.get(), kImageKindOrdinary, &shown.imageRect, &shown.matrix, &shown.cropRect}, nullptr);
+
+    // Where the image lies: its own cover, opaque, drawn alone.
+    UDI_RIP_PORT_PARAM coverParams = params;
+    coverParams.createDestinationImage = true;
+    coverParams.rasterizeWithTransparency = true;
+    vek::RasterPtr cover;
+    {
+        const RIPROP rop = std::exchange(picture->maskRop, kRopCopy);
+        const uint8_t opacity = std::exchange(picture->opacity, UDIIMG::kOpaque);
+        CRIPGlue port(coverParams);
+        if (port.IsPortValid())
+            port.ObjectConductor(UDIMSG_IMAGE, const_cast<UDI_IMAGE*>(&merged));
+        picture->maskRop = rop;
+        picture->opacity = opacity;
+    }
+    const vek::RasterPtr coverColors(std::exchange(coverParams.workingImage, nullptr));
+    if (coverColors)
+        cover.reset(RIPSetAlpha(coverColors.get(), nullptr));
+    if (!cover)
+        return UDIRC_FAILED;
+
+    // The image merged into the process colour below it, in place.
+    params.createDestinationImage = false;
+    params.workingImage = raster;
+    {
+        CRIPGlue port(params);
+        if (!port.IsPortValid())
+            return UDIRC_FAILED;
+        if (const UDI_RC result = port.ObjectConductor(UDIMSG_IMAGE, const_cast<UDI_IMAGE*>(&merged));
+            IsFailure(result))
+            return result;
+    }
+    if (!UDIIMGSetMaskFromHPEXIMG(below.get(), cover.get()))
+        return UDIRC_FAILED;
+
+    RIPImagePlacement back{extent, extent, MATRIX()};
+    RIPNormalizePlacement(back);
+    const UDI_IMAGE backPayload(
+        &plain, {below.get(), kImageKindOrdinary, &back.imageRect, &back.matrix, &back.cropRect}, nullptr);
+    return DrawImageOnPlates(backPayload, *below, back);
+}
+
+udi::ImagePtr CRIPSepGlue::CropToClip(UDIIMG& image, RIPImagePlacement& placement) {
+    const std::optional<tagRECT> clip = AskClipBox(*this);
+    if (!clip)
+        return nullptr;
+    const MATRIX toDocument = placement.ToDocument();
+    tagRECT part{};
+    if (!RIPIntersectRRect(part, TamMath::GetUntransformedBBox(*clip, toDocument), placement.cropRect) ||
+        !UDIIMGShouldCrop(&placement.imageRect, &part))
+        return nullptr;
+    udi::ImagePtr cropped(UDIIMGCrop(&image, &placement.imageRect, &part, GetColorContext()));
+    if (!cropped || cropped.get() == &image)
+        return nullptr;
+    // The cropped pixels fill `part`; the matrix takes the new corner along, so that they stay where they were.
+    const tagRECT shown = vek::RRectOverlap(placement.cropRect, part);
+    const int32_t x = shown.left;
+    const int32_t y = shown.bottom;
+    placement = {TamMath::Translated(shown, -x, -y), TamMath::Translated(part, -x, -y),
+                 toDocument * TamMath::ConstructTranslationMatrix(x, y)};
+    return cropped;
 }
 
 UDI_RC CRIPSepGlue::DrawImageOnPlates(const UDI_IMAGE& payload, UDIIMG& image, const RIPImagePlacement& placement) {
@@ -206,11 +342,18 @@ udi::ImagePtr CRIPSepGlue::BlankPicture(const UDIIMG& image, DeviceN_Plate_Type 
     const _RIMAGE* base = UDIIMGGetBaseImage(&image);
     if (!base)
         return nullptr;
-    const bool isTransparency = type == Plate::SoftMask;
-    const CLR_COLORSPEC background = CLR_COLORSPEC::MakeGRAY(isTransparency ? 255 : 0);
-    vek::RasterPtr blank(RIPCreateImageEx2(isTransparency ? kRasterCoverage : kRasterInk, RIPGetWidth(base),
-                                           RIPGetHeight(base), RIPGetHRes(base), RIPGetVRes(base), MemoryKind(),
-                                           &background, nullptr, &GetColorContext()));
+    // Blank is full cover on the transparency, paper on the process plate, and no ink on any other.
+    R_IMG_ENUM blankType = kRasterInk;
+    CLR_COLORSPEC background = CLR_COLORSPEC::MakeGRAY(0);
+    if (type == Plate::SoftMask) {
+        blankType = kRasterCoverage;
+        background = CLR_COLORSPEC::MakeGRAY(255);
+    } else if (type == Plate::Process) {
+        blankType = ProcessImageType();
+        background = ProcessWhite();
+    }
+    vek::RasterPtr blank(RIPCreateImageEx2(blankType, RIPGetWidth(base), RIPGetHeight(base), RIPGetHRes(base),
+                                           RIPGetVRes(base), MemoryKind(), &background, nullptr, &GetColorContext()));
     udi::ImagePtr picture(blank ? UDIIMGCreateFromPEXIMG(blank.get(), nullptr) : nullptr);
     if (!picture)
         return nullptr;

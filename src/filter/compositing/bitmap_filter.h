@@ -86,6 +86,9 @@ public:
     static constexpr uint32_t kKindColoredMono = 6;
     static constexpr uint32_t kKindTransparent = 99;
 
+    /// A host's own canvas back end, which the engine builds none of; it keeps its pixels as the canvas port does.
+    static constexpr auto kPortTypeHostCanvas = static_cast<UDIPORT_TYPE>(20);
+
 private:
     struct GroupEntry {
         std::unique_ptr<VekGfx::GroupLensRecord> record;  ///< Null while the group has no group lens.

@@ -10,11 +10,14 @@
 #include "port/polygon_set.h"
 #include "port/queries.h"
 #include "port/send.h"
+#include "render/outline/stroke.h"
+#include "vekgfx/clip/weld.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/outline/stroke_box.h"
 #include "vekgfx/core/preferences.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/image/levels.h"
+#include "vekgfx/outline/render.h"
 #include "vekgfx/port/drawing_calls.h"
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/state_calls.h"
@@ -83,6 +86,31 @@ bool Overprints(const DISPATTRIB& working, IUDI& bottom) {
     return fill ? fillValue != 0 : outlineValue != 0;
 }
 
+/// Whether the clip round the composed image takes in the outline's stroke, as well as the fill: only ports that
+/// draw paths themselves keep the stroke's edge in that way.
+bool ClipsToStroke(IUDI& top) {
+    const UDIPORT_TYPE type = top.GetPortType();
+    return type == UDIPORT_GENERIC || type == CBitmapFilter::kPortTypeHostCanvas || type == UDIPORT_SKIA;
+}
+
+/// Adds the area that `outline` strokes along `path` to `set`. A technical wide line counts as one plain stroke of its
+/// whole width.
+void AddStroke(CPolygonSet& set, const TOV_OUTLINE& given, vek::PathView path) {
+    TOV_OUTLINE outline = given;
+    if (outline.IsWideline() && outline.wideline) {
+        constexpr int32_t kPlainMiterAngle = 5'000'000;
+        outline.width = given.GetWidth(false);
+        outline.penMatrix = MATRIX();
+        outline.stretch = TOV_OUTLINE::kRoundNib;
+        outline.type = kOutlineSolid;
+        outline.miterAngle = kPlainMiterAngle;
+        outline.wideline.reset();
+    }
+    DEVICE device = MakeCollectingDevice(set);
+    TOVRenderOutline(&device, path.types.data(), path.points.data(), static_cast<uint32_t>(path.size()), &outline, 1, 1,
+                     0, 1, 0, 0, 1);
+}
+
 /// The working outline with its colour made full white, and the fill turned into a uniform full white.
 struct CoverageBundle {
     CoverageBundle(const DISPATTRIB& source) : bundle(source) {
@@ -111,8 +139,10 @@ UDI_RC CBitmapFilter::CompositeShapeUnderBitmapLens(const DISPATTRIB& given, vek
     IUDI* child = GetChildPort();
     if (!child)
         return UDIRC_NOTHANDLED;
-    // The colours come from the accumulation raster only on the coverage path, so without one it is never taken.
-    const bool soft = softMask || !m_pRasterPort;
+    // A child that keeps spot inks gets them on their plates, from a separation port. The colours come from the
+    // accumulation raster only on the coverage path, so without one it is never taken.
+    const bool spotInks = CanDraw(*child, kEffectSpotInks);
+    const bool soft = softMask || spotInks || !m_pRasterPort;
 
     DISPATTRIB working;
     const TOV_FILL* fill = given.GetPrimaryFill();
@@ -158,6 +188,7 @@ UDI_RC CBitmapFilter::CompositeShapeUnderBitmapLens(const DISPATTRIB& given, vek
 
     vek::RasterPtr color;
     vek::RasterPtr mask;
+    udi::ImagePtr inks;
     if (!soft) {
         // Only the coverage is drawn; the accumulation raster supplies the colours.
         color.reset(RIPCreateImageEx(kRasterBGR, size.cx, size.cy, 0, 0, kRasterTiled));
@@ -184,7 +215,10 @@ UDI_RC CBitmapFilter::CompositeShapeUnderBitmapLens(const DISPATTRIB& given, vek
         if (!mask)
             return UDIRC_NOMEMORY;
     } else {
-        IUDI* port = UDICreatePort(UDIPORT_RIP, &params, udi::PortColorContext(context));
+        if (spotInks)
+            params.SetPortDestinationType(kRipDestinationHandle, kOverprintPlates);
+        IUDI* port =
+            UDICreatePort(spotInks ? UDIPORT_RIPSEPARATION : UDIPORT_RIP, &params, udi::PortColorContext(context));
         if (!port)
             return UDIRC_NOMEMORY;
         UDI_CLIP_SHAPE clipShape;
@@ -196,13 +230,26 @@ UDI_RC CBitmapFilter::CompositeShapeUnderBitmapLens(const DISPATTRIB& given, vek
         tagRECT shapeBox = objectBox;
         const UDI_RC drawn = Send(*port, UDI_POLYCURVE(&working, path, &shapeBox, &shapeBox));
         UDIDestroyPort(port);
-        color.reset(params.workingImage);
-        params.workingImage = nullptr;
-        if (IsFailure(drawn))
-            return drawn;
-        if (!color)
-            return UDIRC_NOMEMORY;
-        mask.reset(RIPSetAlpha(color.get(), nullptr));
+        if (spotInks) {
+            // The plates come as one handle, whose transparency is taken out to be the mask.
+            inks.reset(std::exchange(params.workingHandle, nullptr));
+            if (IsFailure(drawn))
+                return drawn;
+            if (!inks)
+                return UDIRC_OK;
+            _RIMAGE* coverage = nullptr;
+            if (!UDIIMGGetMask(inks.get()) || !UDIIMGSetMaskFromHPEXIMG(inks.get(), nullptr, &coverage))
+                return UDIRC_NOMEMORY;
+            mask.reset(coverage);
+        } else {
+            color.reset(params.workingImage);
+            params.workingImage = nullptr;
+            if (IsFailure(drawn))
+                return drawn;
+            if (!color)
+                return UDIRC_NOMEMORY;
+            mask.reset(RIPSetAlpha(color.get(), nullptr));
+        }
         if (!mask)
             return UDIRC_NOMEMORY;
     }
@@ -227,11 +274,19 @@ UDI_RC CBitmapFilter::CompositeShapeUnderBitmapLens(const DISPATTRIB& given, vek
         mask = std::move(lensRaster);
     }
 
-    udi::ImagePtr image(UDIIMGCreateFromPEXIMG(color.get(), mask.get()));
-    if (!image)
-        return UDIRC_FAILED;
-    (void)color.release();
-    (void)mask.release();
+    udi::ImagePtr image;
+    if (inks) {
+        if (!UDIIMGSetMaskFromHPEXIMG(inks.get(), mask.get()))
+            return UDIRC_NOMEMORY;
+        mask.reset();
+        image = std::move(inks);
+    } else {
+        image.reset(UDIIMGCreateFromPEXIMG(color.get(), mask.get()));
+        if (!image)
+            return UDIRC_FAILED;
+        (void)color.release();
+        (void)mask.release();
+    }
     image->maskRop = transparency.mergeMode;
     image->opacity = opacity;
 
@@ -240,11 +295,23 @@ UDI_RC CBitmapFilter::CompositeShapeUnderBitmapLens(const DISPATTRIB& given, vek
     tagRECT imageRect{0, objectBox.top - objectBox.bottom, objectBox.right - objectBox.left, 0};
     tagRECT cropRect = imageRect;
 
-    // A fill alone is cut to its path, which keeps its edge as sharp as the device draws paths.
+    // The image is cut to the shape, which keeps its edge as sharp as the device draws paths. Where the device does
+    // not keep the stroke's edge so, the fill's path would cut away the outer half of the outline, and only a fill
+    // alone is cut.
+    const bool withStroke = working.GetPrimaryOutline() && ClipsToStroke(*GetTopPort());
+    CPolygonSet shape(10, 10);
+    if (withStroke) {
+        AddStroke(shape, *working.GetPrimaryOutline(), path);
+        shape.Weld(kClipUnion);
+    }
+    if (working.GetPrimaryFill() && (withStroke || !working.GetPrimaryOutline())) {
+        shape.AddPolyline(path);
+        if (withStroke)
+            shape.Weld(kClipUnion);
+    }
     std::optional<ScopedClip> clip;
-    if (working.GetPrimaryFill() && !working.GetPrimaryOutline())
-        if (IUDI* target = GetClipTarget())
-            clip.emplace(*target, path);
+    if (IUDI* target = GetClipTarget(); target && !shape.polycurve().empty())
+        clip.emplace(*target, shape.region());
 
     DISPATTRIB plain;
     plain.hostValues = given.hostValues;
@@ -252,7 +319,9 @@ UDI_RC CBitmapFilter::CompositeShapeUnderBitmapLens(const DISPATTRIB& given, vek
     std::optional<ScopedOverprint> overprint;
     if (Overprints(working, *GetBottomPort()))
         overprint.emplace(*this, 1, CloseIf::Always);
-    const UDI_RC result = OnImage(sent);
+    // A refused clip goes with the image, as its curve.
+    const UDI_RC result =
+        clip && !clip->pushed() ? OnPolyCurveImage(UDI_POLYCURVEIMAGE(sent, shape.polycurve())) : OnImage(sent);
     return IsFailure(result) ? result : UDIRC_OK;
 }
 
@@ -297,9 +366,12 @@ UDI_RC CBitmapFilter::CompositeImageUnderBitmapLens(const UDI_POLYCURVEIMAGE& im
     ChooseRasterFormat(params, GetBottomPort()->Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr));
     params.rasterizeWithTransparency = true;
     params.createDestinationImage = true;
-    params.SetPortDestinationType(kRipDestinationRaster);
+    // A spot-ink image keeps its inks on their plates for a child that keeps them.
+    const bool spotInks = handle.deviceN && CanDraw(*child, kEffectSpotInks);
+    params.SetPortDestinationType(spotInks ? kRipDestinationHandle : kRipDestinationRaster,
+                                  spotInks ? kOverprintPlates : kOverprintOff);
 
-    IUDI* port = UDICreatePort(UDIPORT_RIP, &params, udi::PortColorContext(context));
+    IUDI* port = UDICreatePort(spotInks ? UDIPORT_RIPSEPARATION : UDIPORT_RIP, &params, udi::PortColorContext(context));
     if (!port)
         return UDIRC_FAILED;
     udi::ImagePtr copy(UDIIMGDuplicateImpl(&handle, true, 0));
@@ -307,11 +379,19 @@ UDI_RC CBitmapFilter::CompositeImageUnderBitmapLens(const UDI_POLYCURVEIMAGE& im
         UDIDrawImage(port, &withoutLens, copy.get(), image.kind, image.imageRect, image.matrix, image.cropRect,
                      image.bbox, image.fileId, nullptr);
     UDIDestroyPort(port);
-    vek::RasterPtr color(params.workingImage);
-    params.workingImage = nullptr;
-    if (!copy || !color)
+    vek::RasterPtr color(std::exchange(params.workingImage, nullptr));
+    udi::ImagePtr inks(std::exchange(params.workingHandle, nullptr));
+    if (!copy || (spotInks ? !inks : !color))
         return UDIRC_FAILED;
-    vek::RasterPtr coverage(RIPSetAlpha(color.get(), nullptr));
+    vek::RasterPtr coverage;
+    if (inks) {
+        _RIMAGE* taken = nullptr;
+        if (UDIIMGGetMask(inks.get()) && !UDIIMGSetMaskFromHPEXIMG(inks.get(), nullptr, &taken))
+            return UDIRC_FAILED;
+        coverage.reset(taken);
+    } else {
+        coverage.reset(RIPSetAlpha(color.get(), nullptr));
+    }
 
     UDI_RIP_PORT_PARAM lensParams = params;
     lensParams.ripPortType = kRipTypeGray;
@@ -329,11 +409,18 @@ UDI_RC CBitmapFilter::CompositeImageUnderBitmapLens(const UDI_POLYCURVEIMAGE& im
         RIPMultSoftMaskEx(lensRaster.get(), 0, 0, coverage.get(), 0, 0, RIPGetWidth(coverage.get()),
                           RIPGetHeight(coverage.get()));
 
-    udi::ImagePtr composed(UDIIMGCreateFromPEXIMG(color.get(), lensRaster.get()));
-    if (!composed)
-        return UDIRC_FAILED;
-    (void)color.release();
-    (void)lensRaster.release();
+    udi::ImagePtr composed;
+    if (inks) {
+        if (!UDIIMGSetMaskFromHPEXIMG(inks.get(), lensRaster.get()))
+            return UDIRC_FAILED;
+        composed = std::move(inks);
+    } else {
+        composed.reset(UDIIMGCreateFromPEXIMG(color.get(), lensRaster.get()));
+        if (!composed)
+            return UDIRC_FAILED;
+        (void)color.release();
+        (void)lensRaster.release();
+    }
     composed->maskRop = transparency.mergeMode;
     MATRIX placement;
     UTLTranslateMatrix(placement, box.left, box.bottom);

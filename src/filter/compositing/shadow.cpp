@@ -32,8 +32,6 @@ namespace {
 
 /// A flush takes a little more than the area, so that the soft edges of what is flushed come along.
 constexpr int32_t kFlushMargin = 2540;
-/// A host's own canvas back end, which the engine builds none of; it keeps its pixels as the canvas port does.
-constexpr auto kPortTypeHostCanvas = static_cast<UDIPORT_TYPE>(20);
 /// A cropped copy pays off once the whole image is this much larger than the part that is wanted.
 constexpr double kCropGain = 1.5;
 
@@ -124,7 +122,7 @@ UDI_RC CBitmapFilter::OnEndPage() {
 
 bool CBitmapFilter::DrawAccumulatedRaster() {
     const UDIPORT_TYPE type = GetPortType();
-    if ((type != kPortTypeHostCanvas && type != UDIPORT_SKIA) || !m_pRasterPort || m_shadowRects.empty())
+    if ((type != CBitmapFilter::kPortTypeHostCanvas && type != UDIPORT_SKIA) || !m_pRasterPort || m_shadowRects.empty())
         return true;
     IUDI* child = GetChildPort();
     tagRECT extent{};

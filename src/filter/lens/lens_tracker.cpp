@@ -4,6 +4,7 @@
 
 #include "filter/compositing/bitmap_filter.h"
 #include "port/image_box.h"
+#include "port/lens_chain.h"
 #include "port/queries.h"
 #include "port/send.h"
 #include "vekgfx/core/attribute_bundle.h"
@@ -18,6 +19,8 @@
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/fill/shape_curves.h"
 #include "vekgfx/image/handle.h"
+#include "vekgfx/mesh/coons_mesh.h"
+#include "vekplatform/color/device_n.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/rect.h"
@@ -292,10 +295,38 @@ UDI_RC CLensGuage::OnImage(const UDI_IMAGE& image) {
 
 UDI_RC CLensGuage::OnMeshObject(const UDI_MESHOBJECTDATA& mesh) {
     const TOV_LENS* lens = SimpleLensOrNull(mesh.attrib);
-    if (!lens || lens->kind != LensKind::Bitmap)
-        return UDIRC_OK;
-    m_sawTransparency = true;
-    if (NeedsRaster({{CBitmapFilter::kKindTransparent, lens->bitmap.mergeMode}}, nullptr, true))
+    const bool transparent = lens && lens->kind == LensKind::Bitmap;
+    const WClrColorSpaceDeviceN* inks = mesh.renderMesh ? mesh.renderMesh->GetColorSpaceDeviceN() : nullptr;
+    const bool ownTransparency = inks && inks->HasColorPlate(DeviceN_Plate_Type::SoftMask);
+    if (transparent || ownTransparency)
+        m_sawTransparency = true;
+
+    std::vector<RasterQuestion> questions;
+    if (transparent)
+        questions.push_back({CBitmapFilter::kKindTransparent, lens->bitmap.mergeMode});
+    // A mesh that the back end cannot draw arrives as a picture, which raster and canvas ports take as a transparent
+    // one when they smooth edges, and others as a coloured mask.
+    bool curves = false;
+    IUDI* top = GetTopPort();
+    if (!top) {
+        curves = true;
+    } else if (IUDI* bottom = GetBottomPort(); bottom && bottom->CanDoEffect(mesh.effect, nullptr) == 0) {
+        curves = true;
+        const UDIPORT_TYPE type = top->GetPortType();
+        const bool drawsPixels = type == UDIPORT_RIP || type == UDIPORT_RIPSEPARATION ||
+                                 type == CBitmapFilter::kPortTypeHostCanvas || type == UDIPORT_SKIA;
+        const auto* split = dynamic_cast<const SplitPort*>(top->GetFilter(UDIPORT_SPLIT));
+        if (drawsPixels || type == UDIPORT_DISPLAY ||
+            (split && split->SelectedBranches() == SplitPort::kSecondBranch)) {
+            const bool smooth = drawsPixels && AskFlag(*top, kReqIsAntiAliased);
+            questions.push_back({smooth ? CBitmapFilter::kKindTransparent : CBitmapFilter::kKindColoredMono, 0});
+        }
+    }
+    // Its own transparency goes to a back end without soft masks only through compositing.
+    IUDI* bottom = GetBottomPort();
+    const bool covered = (ownTransparency && bottom && !CanDraw(*bottom, kEffectSoftMask)) ||
+                         (!questions.empty() && NeedsRaster(std::move(questions), nullptr, curves));
+    if (covered)
         AddCovered(ObjectBox(mesh.attrib, mesh.Path()));
     return UDIRC_OK;
 }

@@ -1,4 +1,5 @@
 // The separation port: which plates colours make, what they paint there, overprinting, images and the result.
+#include <functional>
 #include <set>
 
 #include "rip_test.h"
@@ -7,8 +8,11 @@
 #include "support/platform/fonts.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/image/spot_inks.h"
+#include "vekgfx/port/state_calls.h"
 #include "vekplatform/color/device_n.h"
+#include "vekplatform/color/tint.h"
 #include "vekplatform/raster/image.h"
+#include "vekplatform/raster/merge_mode.h"
 #include "vekplatform/raster/paint.h"
 
 namespace rip_test {
@@ -344,6 +348,119 @@ TEST(SeparationPort, ATranslucentImageThatOverprintsLeavesOtherPlatesAlone) {
     }
 }
 
+TEST(SeparationPort, OnScreenAnImageCutToTheClipLandsWhereTheWholeOneWould) {
+    // A scaled picture, placed away from the origin and seen through a clip of about a quarter of it, on a port for
+    // the screen (which separates only the part it shows) and on one for print.
+    const auto draw = [](bool forDisplay, const MATRIX& matrix) {
+        RasterPort port(
+            48, 48,
+            [&](UDI_LAYER_RIP& params) {
+                Separated({})(params);
+                params.forDisplay = forDisplay;
+            },
+            UDIPORT_RIPSEPARATION);
+        Fill(*port, Box(0, 0, 48, 48), TOV_FILL(kSpot));
+        UDIRGN clip = UDIRGN::OfRect(Inside(20, 20, 34, 36));
+        EXPECT_EQ(UDIAddClippingRegion(port.get(), &clip, kClipModeIntersect, 1, kClipAliasingPortDefault), UDIRC_OK);
+        udi::ImagePtr image = HandleOf(RasterOf(GradientPicture(32, 32)));
+        PlacedImage placed{image.get(), Inside(4, 6, 20, 22), matrix};
+        EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+        port.Finish();
+        const Plates plates(port.Params());
+        EXPECT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+        std::vector<int> values;
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 48; ++x) {
+                const CLR_COLORSPEC process = plates.Process(x, y);
+                values.push_back(process.GetCyan() + 256 * process.GetMagenta() + 65536 * process.GetYellow());
+                values.push_back(plates.Ink(1, x, y));
+            }
+        }
+        return values;
+    };
+    for (const MATRIX& matrix : {TamMath::ConstructScaleMatrix(2, 2), TamMath::ConstructScaleMatrix(2, 2) * Turn(90)}) {
+        EXPECT_EQ(draw(true, matrix), draw(false, matrix));
+    }
+}
+
+/// One drawing on RGB plates and, for reference, on a port that prints everything in process colour.
+struct OnPlatesAndInProcess {
+    explicit OnPlatesAndInProcess(const std::function<void(RasterPort&)>& draw)
+        : plates(Drawn(onPlates, draw)), reference(Drawn(inProcess, draw)) {}
+
+    static const UDI_LAYER_RIP& Drawn(RasterPort& port, const std::function<void(RasterPort&)>& draw) {
+        draw(port);
+        port.Finish();
+        return port.Params();
+    }
+
+    /// The process colours of both agree at the pixel; answers that of the reference.
+    CLR_COLORSPEC ExpectSameProcessAt(int x, int y) const {
+        const CLR_COLORSPEC ours = plates.Process(x, y);
+        const CLR_COLORSPEC expected = reference.Process(x, y);
+        EXPECT_NEAR(ours.GetRed(), expected.GetRed(), 2);
+        EXPECT_NEAR(ours.GetGreen(), expected.GetGreen(), 2);
+        EXPECT_NEAR(ours.GetBlue(), expected.GetBlue(), 2);
+        return expected;
+    }
+
+    RasterPort onPlates{16, 16, Separated({.type = kRipTypeRgb, .model = ClrColorType::Rgb}), UDIPORT_RIPSEPARATION};
+    RasterPort inProcess{16, 16, Separated({.type = kRipTypeRgb, .model = ClrColorType::Rgb, .mode = kOverprintOff}),
+                         UDIPORT_RIPSEPARATION};
+    const Plates plates;
+    const Plates reference;
+};
+
+TEST(SeparationPort, AnImageThatMergesAsAWholeIsWorkedOutInProcessColour) {
+    // A masked cyan image that darkens a spot area.
+    const OnPlatesAndInProcess drawn([](RasterPort& port) {
+        Fill(*port, Box(0, 0, 16, 16), TOV_FILL(kSpot));
+        udi::ImagePtr image = HandleOf(RasterOf(Picture(4, 4, {0, 255, 255})));
+        EXPECT_TRUE(
+            UDIIMGSetMaskFromHPEXIMG(image.get(), RasterFromBytes(kRasterMono, 4, 4, {0xC0, 0xC0, 0xC0, 0xC0}).get()));
+        image->maskRop = kRopDarken;
+        PlacedImage placed{image.get(), Inside(4, 4, 12, 12)};
+        EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+    });
+    const Plates& plates = drawn.plates;
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+    // Under the mask the spot ink has gone into the merged process colour; beside it and around it stays.
+    EXPECT_EQ(plates.Ink(1, 6, 8), 0);
+    EXPECT_EQ(plates.Ink(1, 10, 8), 255);
+    EXPECT_EQ(plates.Ink(1, 1, 1), 255);
+    const CLR_COLORSPEC expected = drawn.ExpectSameProcessAt(6, 8);
+    // Darkening by cyan takes the red out of the spot's colour and keeps the rest.
+    EXPECT_LE(expected.GetRed(), 2);
+    EXPECT_NEAR(expected.GetGreen(), drawn.reference.Process(1, 1).GetGreen(), 2);
+    EXPECT_EQ(plates.Process(10, 8), CLR_COLORSPEC::MakeRGB(255, 255, 255));
+}
+
+TEST(SeparationPort, ATintedSpotInkImageIsTintedInTheColourOfItsInks) {
+    // An image of a spot ink, turned to its own grey, which no single plate can show.
+    const OnPlatesAndInProcess drawn([](RasterPort& port) {
+        auto space = std::make_unique<WClrColorSpaceDeviceN>();
+        EXPECT_GE(space->AddColorPlate(kSpot, ColorSystem::ColorContext()), 0);
+        const CLR_COLORSPEC full = CLR_COLORSPEC::MakeGRAY(255);
+        _RIMAGE* plate = RIPCreateImageEx2(kRasterInk, 4, 4, 0, 0, kRasterTiled, &full, nullptr, nullptr);
+        udi::ImagePtr image(UDIIMGCreateDeviceNFromPEXIMG_Ex(space.get(), &plate, nullptr, false));
+        ASSERT_TRUE(image);
+        space.release();
+        TINT_LIST tints = TintListOf({TINT{.kind = TintKind::Grayscale, .amount = TINT::kFullAmount}});
+        image->tintList = &tints;
+        Fill(*port, Box(0, 0, 16, 16), TOV_FILL(kOtherSpot));
+        PlacedImage placed{image.get(), Inside(4, 4, 12, 12)};
+        EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+        image->tintList = nullptr;
+    });
+    const Plates& plates = drawn.plates;
+    const CLR_COLORSPEC expected = drawn.ExpectSameProcessAt(8, 8);
+    EXPECT_NEAR(expected.GetRed(), expected.GetBlue(), 2) << "a grey";
+    EXPECT_LT(expected.GetRed(), 250);
+    for (size_t index = 1; index < plates.types.size(); ++index)
+        EXPECT_EQ(plates.Ink(index, 8, 8), 0) << index;
+    EXPECT_EQ(plates.Process(1, 1), CLR_COLORSPEC::MakeRGB(255, 255, 255));
+}
+
 TEST(SeparationPort, StencilsInkTheirOutlineColourOverTheirFill) {
     RasterPort port(32, 32, Separated({}), UDIPORT_RIPSEPARATION);
     const udi::ImagePtr image = HandleOf(RasterFromBytes(kRasterMono, 2, 1, {0x40}));
@@ -364,24 +481,58 @@ TEST(SeparationPort, StencilsInkTheirOutlineColourOverTheirFill) {
 }
 
 TEST(SeparationPort, SpotInkImagesPutEachPlateOnItsOwn) {
-    RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
-    auto space = std::make_unique<WClrColorSpaceDeviceN>();
-    ASSERT_GE(space->AddColorPlate(kSpot, ColorSystem::ColorContext()), 0);
-    const CLR_COLORSPEC half = CLR_COLORSPEC::MakeGRAY(128);
-    _RIMAGE* plate = RIPCreateImageEx2(kRasterInk, 4, 4, 0, 0, kRasterTiled, &half, nullptr, nullptr);
-    ASSERT_TRUE(plate);
-    udi::ImagePtr image(UDIIMGCreateDeviceNFromPEXIMG_Ex(space.get(), &plate, nullptr, false));
-    ASSERT_TRUE(image);
-    space.release();
-    Fill(*port, Box(0, 0, 16, 16), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0)));
-    PlacedImage placed{image.get(), Inside(4, 4, 12, 12)};
-    EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
-    port.Finish();
-    const Plates plates(port.Params());
-    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
-    EXPECT_NEAR(plates.Ink(1, 8, 8), 128, 2);
-    EXPECT_EQ(plates.Process(8, 8).GetCyan(), 0);
-    EXPECT_EQ(plates.Process(1, 1).GetCyan(), 255);
+    // An image of one spot ink, at half ink, over process colour; with transparency its mask is partial, as the
+    // coverage of a shape drawn on a port of plates would be.
+    const struct {
+        RIPType type;
+        ClrColorType model;
+        bool transparency;
+    } cases[] = {
+        {kRipTypeCmyk, ClrColorType::Cmyk255, false},
+        {kRipTypeCmyk, ClrColorType::Cmyk255, true},
+        {kRipTypeRgb, ClrColorType::Rgb, true},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(testing::Message() << entry.type << " " << entry.transparency);
+        RasterPort port(16, 16,
+                        Separated({.type = entry.type, .model = entry.model, .transparency = entry.transparency}),
+                        UDIPORT_RIPSEPARATION);
+        auto space = std::make_unique<WClrColorSpaceDeviceN>();
+        ASSERT_GE(space->AddColorPlate(kSpot, ColorSystem::ColorContext()), 0);
+        const CLR_COLORSPEC half = CLR_COLORSPEC::MakeGRAY(128);
+        _RIMAGE* plate = RIPCreateImageEx2(kRasterInk, 4, 4, 0, 0, kRasterTiled, &half, nullptr, nullptr);
+        ASSERT_TRUE(plate);
+        udi::ImagePtr image(UDIIMGCreateDeviceNFromPEXIMG_Ex(space.get(), &plate, nullptr, false));
+        ASSERT_TRUE(image);
+        space.release();
+        if (entry.transparency) {
+            const CLR_COLORSPEC partial = CLR_COLORSPEC::MakeGRAY(133);
+            const vek::RasterPtr mask(
+                RIPCreateImageEx2(kRasterGray, 4, 4, 0, 0, kRasterTiled, &partial, nullptr, nullptr));
+            ASSERT_TRUE(UDIIMGSetMaskFromHPEXIMG(image.get(), mask.get()));
+        }
+        const CLR_COLORSPEC cyan =
+            entry.type == kRipTypeRgb ? CLR_COLORSPEC::MakeRGB(0, 255, 255) : CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0);
+        Fill(*port, Box(0, 0, 16, 16), TOV_FILL(cyan));
+        PlacedImage placed{image.get(), Inside(4, 4, 12, 12)};
+        EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+        port.Finish();
+        const Plates plates(port.Params());
+        ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+        const int cover = entry.transparency ? 133 : 255;
+        EXPECT_NEAR(plates.Ink(1, 8, 8), 128 * cover / 255, 2);
+        // The image knocks the process colour out to paper as far as it covers, and puts no black there.
+        const CLR_COLORSPEC under = plates.Process(8, 8);
+        if (entry.type == kRipTypeRgb) {
+            EXPECT_NEAR(under.GetRed(), cover, 2);
+            EXPECT_EQ(under.GetGreen(), 255);
+            EXPECT_EQ(under.GetBlue(), 255);
+        } else {
+            EXPECT_NEAR(under.GetCyan(), 255 - cover, 2);
+            EXPECT_EQ(under.GetMagenta() + under.GetYellow() + under.GetBlack(), 0);
+        }
+        EXPECT_EQ(plates.Process(1, 1), cyan);
+    }
 }
 
 TEST(SeparationPort, SixInksSplitProcessColoursOverTheirPlates) {
@@ -415,6 +566,48 @@ TEST(SeparationPort, FountainsRampOnEveryPlateTheyInk) {
         ink = plates.Ink(1, x, 4);
         EXPECT_NEAR(ink, x * 255 / 64, 12) << x;
         EXPECT_NEAR(cyan, 255 - x * 255 / 64, 12) << x;
+    }
+}
+
+TEST(SeparationPort, AFountainOnAProcessPlateOfOneTileLooksAsOnBands) {
+    // Of the two fountains, the linear one is drawn on a plate of one tile directly, the conical one in bands.
+    for (const ClrFountainFillType type : {ClrFountainFillType::Linear, ClrFountainFillType::Conical}) {
+        TOV_FOUNTAINFILL fountain;
+        fountain.SetType(type);
+        fountain.GetColors().Append(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0), 0);
+        fountain.GetColors().Append(CLR_COLORSPEC::MakeCMYK255(0, 0, 200, 60), 100);
+        const auto draw = [&](bool oneTile) {
+            RasterPort port(
+                64, 16,
+                [&](UDI_LAYER_RIP& params) {
+                    Separated({})(params);
+                    params.forDisplay = oneTile;
+                },
+                UDIPORT_RIPSEPARATION);
+            Fill(*port, Box(8, 2, 56, 14), MakeFill(fountain));
+            port.Finish();
+            const Plates plates(port.Params());
+            EXPECT_EQ(plates.types, (std::vector{Plate::Process}));
+            EXPECT_EQ(RIPIsSingleTileImage(plates.At(0)), oneTile);
+            return plates.handle ? RIPDuplicateImage(plates.At(0)) : nullptr;
+        };
+        const vek::RasterPtr banded(draw(false));
+        const vek::RasterPtr direct(draw(true));
+        ASSERT_TRUE(banded && direct);
+        int differing = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                CLR_COLORSPEC a, b;
+                ASSERT_TRUE(RIPGetPixelAt(a, banded.get(), x, y) && RIPGetPixelAt(b, direct.get(), x, y));
+                const int distance = std::abs(a.GetCyan() - b.GetCyan()) + std::abs(a.GetYellow() - b.GetYellow()) +
+                                     std::abs(a.GetBlack() - b.GetBlack()) + std::abs(a.GetMagenta() - b.GetMagenta());
+                differing += distance > 3 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0) << static_cast<int>(type);
+        CLR_COLORSPEC paper;
+        ASSERT_TRUE(RIPGetPixelAt(paper, direct.get(), 4, 8));
+        EXPECT_EQ(paper, CLR_COLORSPEC::MakeCMYK255(0, 0, 0, 0));
     }
 }
 
