@@ -190,6 +190,18 @@ struct BUDILayerRecord {
     std::array<uint32_t, 3> hostValues{};
 };
 
+/// The "info" record of an image list.
+struct BUDIImageInfo {
+    uint16_t kind = 0;
+    uint16_t compression = 0;
+    uint32_t dataSize = 0;
+    uint32_t secondSize = 0;
+    int16_t value = 0;  ///< 32-bit form only, as the two that follow
+    uint8_t flag = 255;
+    uint8_t nameKind = 0;
+    std::u16string name;
+};
+
 /// The header of the command that `ReadCommand` found.
 struct BUDICommand {
     uint32_t code = 0;
@@ -275,6 +287,11 @@ public:
     HMEM LoadArrowhead(uint16_t number);
     /// An outline from the entry `number` of the outline list and the entries that it names.
     UDI_RC BuildOutlineFromList(uint16_t number, TOV_OUTLINE& outline);
+    /// The two-colour tile of the 1-based `number`, read from its image list once and then lent by the bitmap table;
+    /// null when it cannot be read. The position is left as it was.
+    HMEM LoadBitmap(uint16_t number);
+    /// Enters the "info" chunk at the position, reads it and leaves it.
+    UDI_RC ReadImageInfo(BUDIImageInfo& info);
     /// A u16 point count, the points and their node types. A count of 0 fails.
     UDI_RC ReadPolyCurveData(std::vector<tagPOINT>& points, std::vector<NODETYPE>& nodeTypes);
     UDI_RC ReadPolyCurve(BUDIShapeRecord& record);
@@ -365,6 +382,11 @@ private:
     /// The fill part of a type, from its first field on; a type without a part reads nothing.
     UDI_RC ReadFillPart(TOV_FILL& fill);
     UDI_RC ReadTiling(TOV_TILING& tiling);
+    /// A two-colour tile by number, its tiling, its two colours and its screen.
+    UDI_RC ReadBitmapFill(TOV_MONOBMPFILL& fill);
+    /// A bitmap file in the "data" chunk that is open: the packed bitmap after its file header, which must hold the
+    /// colour table and rows that it declares, else 259.
+    UDI_RC ReadBitmapBody(vek::OwnedBlock& block);
     /// A pattern's procedure number, its tiling and its boxes. The number takes the place of the picture's data,
     /// which the player's vector callback plays.
     UDI_RC ReadPatternFill(TOV_VECTORFILL& pattern);

@@ -328,9 +328,9 @@ UDI_RC CBUDIReader::ReadFillPart(TOV_FILL& fill) {
         case TovFillType::ColorBitmap: return ReadPatternFill(fill.GetColorBitmap());
         case TovFillType::Vector: return ReadPatternFill(fill.GetVector());
         case TovFillType::Texture: return ReadTextureFill(fill.GetTexture());
-        // Two-colour bitmaps and hatches are not read by this player.
         case TovFillType::MonoBitmap:
-        case TovFillType::MonoBitmapFixed:
+        case TovFillType::MonoBitmapFixed: return ReadBitmapFill(fill.GetMonoBitmap());
+        // A hatch only follows a vector pattern in its own tag.
         case TovFillType::Hatch: return UDIRC_IOERROR;
         default: return UDIRC_OK;
     }

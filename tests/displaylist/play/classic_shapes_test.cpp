@@ -584,3 +584,150 @@ TEST(ClassicShapes, WideLinesKeepTheirThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+/// A rectangle of either form whose bundle `bundle` writes.
+void RectangleWith(Commands& page, bool wide, const std::function<void(Bytes&)>& bundle) {
+    page.Command(68, [&](Bytes& b) {
+        if (!wide) {
+            bundle(b);
+            b.I16(10).I16(20).I16(30).I16(40).I32(0).I32(0).I16(0).I16(50).I16(50).I16(0);
+            return;
+        }
+        Commands::Tag(b, 1, bundle);
+        Commands::Tag(b, 2, [](Bytes& t) {
+            for (int32_t v : {10, 20, 30, 40, 0, 0, 0, 50, 50, 0})
+                t.StoredI32(v);
+        });
+        Commands::EndTags(b);
+    });
+}
+
+/// A one-bit bitmap 40 pixels wide, its rows padded to 16 bits, as a packed bitmap without its file header. The
+/// header declares `declaredRows` rows; the bits of `rows` follow.
+std::vector<uint8_t> TwoColourTile(int32_t declaredRows, int rows) {
+    Bytes dib;
+    dib.StoredU32(40).StoredI32(40).StoredI32(declaredRows).StoredU16(1).StoredU16(1).StoredU32(0);
+    dib.StoredU32(0).StoredU32(0).StoredU32(0).StoredU32(2).StoredU32(0);
+    dib.StoredU32(0x00000000).StoredU32(0x00FFFFFF);
+    for (int row = 0; row < rows; ++row) {
+        for (uint8_t bits : {0xA5, 0x5A, 0xFF, 0x00, 0x81, 0x00})
+            dib.U8(static_cast<uint8_t>(bits ^ row));
+    }
+    return dib.data;
+}
+
+/// A file of the usual lists, a bitmap list holding `tile` and a page of two rectangles filled with it.
+std::vector<uint8_t> BitmapFillFile(ClassicFile::Form form, const std::vector<uint8_t>& tile) {
+    const bool wide = form == ClassicFile::kWide;
+    ClassicFile file(form);
+    Bytes list;
+    list.Text("imag");
+    Bytes info;
+    if (wide) {
+        Commands::Tag(info, 1, [&](Bytes& t) {
+            t.StoredU16(8).StoredU16(0).StoredU32(static_cast<uint32_t>(tile.size() + 14)).StoredU32(0);
+        });
+        Commands::Tag(info, 9, [](Bytes& t) { t.U8(0); });
+        Commands::EndTags(info);
+    } else {
+        info.U16(8).U16(0).U32(static_cast<uint32_t>(tile.size() + 14)).U32(0);
+    }
+    list.Text("info").U32(static_cast<uint32_t>(info.size())).Append(info.data);
+    if (info.size() % 2 == 1)
+        list.U8(0);
+    Bytes data;
+    data.Text("BM").StoredU32(static_cast<uint32_t>(tile.size() + 14)).StoredU32(0).StoredU32(62).Append(tile);
+    list.Text("data").U32(static_cast<uint32_t>(data.size())).Append(data.data);
+    file.ReferenceList(0, "LIST", list.data);
+    file.ReferenceList(5, "ixtl", {});
+    AddOutlineLists(file, form, false);
+    const auto bundle = [&](Bytes& b) {
+        b.U8(1);
+        const auto tiling = [&](Bytes& t) {
+            wide ? (void)t.I32(500).I32(600) : (void)t.I16(2).I16(3);
+            t.U16(10).U16(20).U16(30).U16(0x0002);
+        };
+        const auto part = [&](Bytes& p) {
+            p.U16(1);
+            if (wide) {
+                Commands::Tag(p, 1, tiling);
+                Commands::EndTags(p);
+            } else {
+                tiling(p);
+            }
+            p.U16(1).U16(1).U16(1);
+        };
+        if (!wide) {
+            b.U16(7);
+            part(b);
+            return;
+        }
+        Commands::Tag(b, 1, [&](Bytes& f) {
+            f.U16(7);
+            Commands::Tag(f, 1, part);
+            Commands::EndTags(f);
+        });
+        Commands::EndTags(b);
+    };
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        RectangleWith(page, wide, bundle);
+        RectangleWith(page, wide, bundle);
+        page.EndPage();
+    });
+    file.Bytes();
+    Bytes offsets;
+    offsets.U16(1);
+    if (wide)
+        offsets.U16(4);
+    offsets.U16(5).U32(file.ListBody(0) - 8);
+    file.SetListBody(1, offsets.data);
+    return file.Bytes();
+}
+
+TEST(ClassicShapes, TwoColourTilesAreReadOnceAndLentWithTheirBits) {
+    for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        const bool wide = form == ClassicFile::kWide;
+        const std::vector<uint8_t> tile = TwoColourTile(2, 2);
+        classic_test::ViewerPort port;
+        std::vector<HMEM> bitmaps;
+        std::vector<std::vector<uint8_t>> bits;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id != UDIMSG_RECTANGLE)
+                return;
+            const TOV_FILL* fill = static_cast<UDI_RECTANGLE*>(payload)->attrib->GetPrimaryFill();
+            bitmaps.push_back(fill->GetMonoBitmap().bitmap);
+            const vek::LockedBlock block(fill->GetMonoBitmap().bitmap);
+            bits.emplace_back(block.bytes().begin(), block.bytes().end());
+        };
+        ASSERT_EQ(classic_test::PlayWhole(BitmapFillFile(form, tile), port), UDIRC_OK) << wide;
+        const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
+        ASSERT_EQ(rectangles.size(), 2u) << wide;
+        const TOV_FILL& fill = *rectangles[0].fill;
+        EXPECT_EQ(fill.GetType(), TovFillType::MonoBitmap);
+        EXPECT_FALSE(fill.GetMonoBitmap().ownsBitmap);
+        EXPECT_EQ(fill.GetMonoBitmap().tiling.width, wide ? 500 : 2 * 254);
+        EXPECT_EQ(fill.GetMonoBitmap().tiling.rowOffset, 30);
+        EXPECT_EQ(fill.GetMonoBitmap().tiling.flags, TOV_TILING::kMirrorBoth);
+        EXPECT_EQ(fill.GetMonoBitmap().foreground, CLR_COLORSPEC::MakeRGB(255, 0, 0));
+        ASSERT_EQ(bitmaps.size(), 2u);
+        EXPECT_EQ(bitmaps[0], bitmaps[1]) << "one block, read once";
+        EXPECT_EQ(bits[0], tile) << "the bitmap after its file header, unchanged";
+    }
+}
+
+TEST(ClassicShapes, TwoColourTilesShorterThanTheyDeclareFailTheirRecords) {
+    for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        std::vector<uint8_t> cut = TwoColourTile(2, 2);
+        cut.resize(30);  // inside the header
+        for (const auto& tile : {TwoColourTile(3, 2), TwoColourTile(-3, 2), TwoColourTile(0, 0), cut}) {
+            classic_test::ViewerPort port;
+            ASSERT_EQ(classic_test::PlayWhole(BitmapFillFile(form, tile), port), UDIRC_OK);
+            EXPECT_TRUE(port.log->Only(UDIMSG_RECTANGLE).empty()) << tile.size();
+        }
+    }
+}
+
+}  // namespace
