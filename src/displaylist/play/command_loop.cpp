@@ -10,6 +10,7 @@
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/rich_text.h"
+#include "vekgfx/core/payload/text.h"
 #include "vekgfx/port/callback_data.h"
 #include "vekgfx/port/drawing_calls.h"
 #include "vekgfx/port/udi.h"
@@ -349,7 +350,20 @@ UDI_RC CBUDIPlayer::PlayCommand(const BUDICommand& command, Run& run, IUDI& port
         }
         case budi::BUDICMD_ENDOBJECT: return Outcome(send(UDIMSG_ENDOBJECT));
         case budi::BUDICMD_ENDTEXTOBJECT: return Outcome(send(UDIMSG_ENDTEXTOBJECT));
-        case budi::BUDICMD_ENDTEXTGROUP: return send(UDIMSG_ENDTEXTGROUP);
+        case budi::BUDICMD_ENDTEXTGROUP: {
+            const UDI_RC answer = send(UDIMSG_ENDTEXTGROUP);
+            // The group's bundles live until the ports are done with the group.
+            if (answer == UDIRC_OK && !m_textGroups.empty())
+                m_textGroups.pop_back();
+            return answer;
+        }
+        case budi::BUDICMD_BEGINTEXTSTREAM:
+        case budi::BUDICMD_BEGINTEXTOBJECT:
+        case budi::BUDICMD_BEGINTEXTGROUP:
+        case budi::BUDICMD_TEXTSTYLE:
+        case budi::BUDICMD_SETTEXTSTYLE:
+        case budi::BUDICMD_DRAWCHARS:
+        case budi::BUDICMD_SIMPLETEXT: return PlayText(command.code, port);
         case budi::BUDICMD_REMOVELASTCLIPREGION: return send(UDIMSG_REMOVELASTCLIPPINGREGION);
         case budi::BUDICMD_CLEARCLIPPING: return send(UDIMSG_CLEARCLIPPING);
         case budi::BUDICMD_PUSHMAPPINGMODE: return PlayMappingMode(port);
@@ -552,4 +566,68 @@ UDI_RC CBUDIPlayer::PlayMappingMode(IUDI& port) {
     m_cullX = SameDirection(a.left, a.right, b.left, b.right);
     m_cullY = SameDirection(a.bottom, a.top, b.bottom, b.top);
     return answer;
+}
+
+UDI_RC CBUDIPlayer::PlayText(uint32_t code, IUDI& port) {
+    switch (code) {
+        case budi::BUDICMD_BEGINTEXTSTREAM: {
+            BUDITextStreamRecord record;
+            if (m_reader->ReadBeginTextStream(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            UDI_TEXTSTREAM stream;
+            stream.streamKind = static_cast<int32_t>(record.kind);
+            return port.ObjectConductor(UDIMSG_BEGINTEXTSTREAM, &stream);
+        }
+        case budi::BUDICMD_BEGINTEXTOBJECT: {
+            UDITEXTINFO info;
+            if (m_reader->ReadBeginTextObject(info.textKind) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            return Outcome(port.ObjectConductor(UDIMSG_BEGINTEXTOBJECT, &info));
+        }
+        case budi::BUDICMD_BEGINTEXTGROUP: {
+            BUDITextGroupRecord record;
+            if (m_reader->ReadBeginTextGroup(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            DISPATTRIB* bundle = &record.attributes->bundle;
+            m_textGroups.push_back({std::move(record.attributes), nullptr});
+            UDI_TEXTGROUP group(bundle, &record.transform, &record.box);
+            return Outcome(port.ObjectConductor(UDIMSG_BEGINTEXTGROUP, &group));
+        }
+        case budi::BUDICMD_TEXTSTYLE:
+        case budi::BUDICMD_SETTEXTSTYLE: {
+            BUDITextStyleRecord record;
+            if (m_textGroups.empty() || m_reader->ReadTextStyle(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            // The style's bundle replaces an earlier style's; the group's own stays until the group ends.
+            m_textGroups.back().style = std::move(record.attributes);
+            UDI_TEXTSTYLE style;
+            style.attrib = &m_textGroups.back().style->bundle;
+            style.fontId = static_cast<int32_t>(record.font.fontId);
+            style.fontStyle = record.font.style;
+            style.size = record.font.size;
+            style.angle = record.font.angle;
+            return Outcome(port.ObjectConductor(UDIMSG_SETTEXTSTYLE, &style));
+        }
+        case budi::BUDICMD_DRAWCHARS: {
+            BUDIDrawCharsRecord record;
+            if (m_reader->ReadDrawChars(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            return Outcome(UDIDrawChars(&port, static_cast<int32_t>(record.characters.size()), record.characters.data(),
+                                        record.positions.data(), nullptr));
+        }
+        case budi::BUDICMD_SIMPLETEXT: {
+            BUDISimpleTextRecord record;
+            if (m_reader->ReadSimpleText(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            if (record.hasBox && IsCulled(record.box, port))
+                return UDIRC_OK;
+            return Outcome(UDISimpleWideText(
+                &port, &record.attributes->bundle, static_cast<int32_t>(record.font.fontId), record.font.style,
+                record.font.size, record.font.angle, &record.transform,
+                record.positions.empty() ? nullptr : record.positions.data(),
+                record.characters.empty() ? nullptr : record.characters.data(),
+                static_cast<int32_t>(record.characters.size()), record.hasBox ? &record.box : nullptr));
+        }
+        default: return UDIRC_IOERROR;
+    }
 }

@@ -41,8 +41,7 @@ bool CoversItsRows(const uint8_t* bitmap, size_t size) {
     const uint16_t depth = StoredU16(bitmap + 14);
     const uint32_t compression = StoredU32(bitmap + 16);
     const uint32_t colorsUsed = StoredU32(bitmap + 32);
-    if (headerSize < kBitmapInfoHeader || headerSize > size || width <= 0 || height == 0 || depth == 0 ||
-        depth > 32)
+    if (headerSize < kBitmapInfoHeader || headerSize > size || width <= 0 || height == 0 || depth == 0 || depth > 32)
         return false;
     const uint64_t colors = colorsUsed != 0 ? colorsUsed : depth <= 8 ? uint64_t{1} << depth : 0;
     uint64_t needed = uint64_t{headerSize} + colors * 4;
@@ -90,8 +89,7 @@ UDI_RC CBUDIReader::ReadImageInfo(BUDIImageInfo& info) {
                 case kTagInfoWideName: {
                     uint8_t unused = 0;
                     uint16_t count = 0;
-                    if (m_input.ReadU8(unused) != UDIRC_OK || m_input.ReadU16(count) != UDIRC_OK ||
-                        !CanRead(count, 2))
+                    if (m_input.ReadU8(unused) != UDIRC_OK || m_input.ReadU16(count) != UDIRC_OK || !CanRead(count, 2))
                         return TagResult::kFailed;
                     std::u16string name(count, u'\0');
                     if (m_input.ReadShorts(name.data(), count) != UDIRC_OK)

@@ -28,11 +28,16 @@
 #include "vekgfx/port/result.h"
 #include "vekplatform/color/color_spec.h"
 #include "vekplatform/color/tint.h"
+#include "vekplatform/font/font_style.h"
 #include "vekplatform/math/geometry.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/memory/block.h"
+#include "vekplatform/text/character.h"
 
 class CBUDIXRefTables;
+namespace vek {
+struct FontMappingList;
+}
 struct UDI_COLORCONTEXT;
 class CLR_COLORSPEC;
 struct CLR_SCREENSPEC;
@@ -190,6 +195,55 @@ struct BUDILayerRecord {
     std::array<uint32_t, 3> hostValues{};
 };
 
+/// The face, style and size of a text record, from the font table.
+struct BUDIFontSet {
+    uint32_t fontId = 0;
+    FONTSTYLE style = 0;
+    int32_t size = 0;
+    int32_t angle = 0;
+};
+
+struct BUDITextGroupRecord {
+    std::unique_ptr<BUDIAttributes> attributes;
+    MATRIX transform;
+    tagRECT box{};
+};
+
+struct BUDITextStyleRecord {
+    std::unique_ptr<BUDIAttributes> attributes;
+    BUDIFontSet font;
+    std::vector<std::array<uint32_t, 2>> pairs;
+    bool flag = false;
+};
+
+struct BUDITextStreamRecord {
+    uint32_t kind = 0;
+    uint16_t firstValue = 0;
+    uint16_t secondValue = 0;
+    tagRECT box{};
+    uint32_t thirdValue = 0;
+};
+
+/// Characters at their positions, in the text style in force.
+struct BUDIDrawCharsRecord {
+    std::vector<CGlbChar> characters;
+    std::vector<tagPOINT> positions;
+};
+
+/// A run of characters with a font and attributes of its own.
+struct BUDISimpleTextRecord {
+    std::unique_ptr<BUDIAttributes> attributes;
+    BUDIFontSet font;
+    MATRIX transform;
+    std::vector<CGlbChar> characters;
+    std::vector<tagPOINT> positions;
+    tagRECT box{};
+    bool hasBox = false;
+};
+
+/// The font style of a stored style word, whose bit groups the file keeps in another order.
+FONTSTYLE BUDIFontStyleFromStored(uint32_t stored, bool wide);
+
 /// The "info" record of an image list.
 struct BUDIImageInfo {
     uint16_t kind = 0;
@@ -298,6 +352,20 @@ public:
     UDI_RC ReadRectangle(BUDIShapeRecord& record);
     UDI_RC ReadEllipse(BUDIShapeRecord& record);
 
+    // Text.
+    /// Reads the description of font `number` at its offset and adds it to `list`, keeping the mapping's handle.
+    UDI_RC MapFont(vek::FontMappingList& list, uint16_t number);
+    /// A font number with a size, and an angle when `withAngle`.
+    UDI_RC ReadFontSet(BUDIFontSet& font, bool withAngle);
+    UDI_RC ReadBeginTextGroup(BUDITextGroupRecord& record);
+    UDI_RC ReadBeginTextObject(uint32_t& value);
+    UDI_RC ReadBeginTextStream(BUDITextStreamRecord& record);
+    UDI_RC ReadTextStyle(BUDITextStyleRecord& record);
+    UDI_RC ReadDrawChars(BUDIDrawCharsRecord& record);
+    UDI_RC ReadSimpleText(BUDISimpleTextRecord& record);
+    /// A u32 count and that many 8-byte entries, each two u32.
+    UDI_RC ReadValuePairVector(std::vector<std::array<uint32_t, 2>>& pairs);
+
     // Graphic state.
     UDI_RC ReadClipRegion(BUDIClipRecord& record);
     /// The draw mode and the fill mode of the 32-bit form, as the port's values.
@@ -349,8 +417,9 @@ protected:
     /// A value times the scale factor, cut toward zero and kept inside the range of a coordinate.
     int32_t Scaled(double value) const;
 
-    /// Room for `count` elements of `width` bytes must be left in the file.
-    bool CanRead(uint64_t count, uint64_t width) const { return m_input.CanRead(count * width); }
+    /// Room for `count` elements of `width` bytes must be left in the file and, while the position lies in the
+    /// command being read, in that command.
+    bool CanRead(uint64_t count, uint64_t width) const;
 
     CBUDIInput& m_input;
     CBUDIXRefTables& m_tables;
@@ -396,6 +465,12 @@ private:
     /// A u16 count and that many stops, each a colour reference and a position.
     UDI_RC ReadFountainColors(TOV_FOUNTAINFILL& fountain);
     UDI_RC ReadPoints(std::vector<tagPOINT>& points, uint32_t count);
+    /// A bundle; the narrow form's text does not keep the relative size of a fill's tile.
+    UDI_RC ReadTextAttributes(std::unique_ptr<BUDIAttributes>& attributes);
+    /// A u32 count and that many 16-bit characters.
+    UDI_RC ReadGlyphString(std::vector<CGlbChar>& characters);
+    /// `count` 16-bit codes of the system's code page.
+    UDI_RC ReadCharacterCodes(std::vector<CGlbChar>& characters, uint32_t count);
     UDI_RC ReadRegion(BUDIClipRecord& record);
     UDI_RC ReadArrowheadContent(vek::OwnedBlock& block);
     /// The tags of a 32-bit rectangle or ellipse: its bundle, and a block that starts with the four `lengths` and
