@@ -4,6 +4,7 @@
 // the command moved the position itself (a jump) or left the page. A command that fails is skipped and counted; a
 // port's stop ends the run at once, and a port that merely does not handle a message costs nothing.
 #include <algorithm>
+#include <cmath>
 
 #include "displaylist/classic/format.h"
 #include "displaylist/play/player.h"
@@ -11,9 +12,11 @@
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/core/payload/text.h"
+#include "vekgfx/image/handle.h"
 #include "vekgfx/port/callback_data.h"
 #include "vekgfx/port/drawing_calls.h"
 #include "vekgfx/port/udi.h"
+#include "vekplatform/raster/image.h"
 
 namespace {
 
@@ -364,6 +367,7 @@ UDI_RC CBUDIPlayer::PlayCommand(const BUDICommand& command, Run& run, IUDI& port
         case budi::BUDICMD_SETTEXTSTYLE:
         case budi::BUDICMD_DRAWCHARS:
         case budi::BUDICMD_SIMPLETEXT: return PlayText(command.code, port);
+        case budi::BUDICMD_IMAGE: return PlayImage(port);
         case budi::BUDICMD_REMOVELASTCLIPREGION: return send(UDIMSG_REMOVELASTCLIPPINGREGION);
         case budi::BUDICMD_CLEARCLIPPING: return send(UDIMSG_CLEARCLIPPING);
         case budi::BUDICMD_PUSHMAPPINGMODE: return PlayMappingMode(port);
@@ -630,4 +634,38 @@ UDI_RC CBUDIPlayer::PlayText(uint32_t code, IUDI& port) {
         }
         default: return UDIRC_IOERROR;
     }
+}
+
+UDI_RC CBUDIPlayer::PlayImage(IUDI& port) {
+    BUDIImageRecord record;
+    if (m_reader->ReadDrawImage(record) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    const int64_t position = m_input->GetPosition();
+    // An image without a resolution gets the one at which the record places it.
+    if (UDIIMG_LEVEL* level = record.image->baseLevel(); level && level->image()) {
+        _RIMAGE* raster = level->image();
+        const tagRECT& rect = record.first;
+        const TamMath::Vector2d corners[] = {
+            record.transform.TransformPoint(TamMath::Vector2d{double(rect.left), double(rect.bottom)}),
+            record.transform.TransformPoint(TamMath::Vector2d{double(rect.right), double(rect.top)}),
+        };
+        const double width = double(rect.right) - rect.left;
+        const double height = double(rect.top) - rect.bottom;
+        const double placedWidth = corners[1].x - corners[0].x;
+        const double placedHeight = corners[1].y - corners[0].y;
+        const auto resolution = [](double stored, double placed) {
+            return static_cast<uint32_t>(std::min(std::abs(std::trunc(stored * 1e10 / placed)), 4294967295.0));
+        };
+        // With nothing to divide by, the resolution stays as it is.
+        if (RIPGetHRes(raster) == 0 && placedWidth != 0)
+            RIPSetHRes(raster, resolution(width, placedWidth));
+        if (RIPGetVRes(raster) == 0 && placedHeight != 0)
+            RIPSetVRes(raster, resolution(height, placedHeight));
+    }
+    const UDI_RC answer =
+        UDIDrawImage(&port, &record.attributes->bundle, record.image.get(), record.firstValue, &record.first,
+                     &record.transform, &record.second, nullptr, record.secondValue, nullptr);
+    if (position >= 0)
+        m_input->SeekTo(position);
+    return Outcome(answer);
 }

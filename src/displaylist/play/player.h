@@ -96,6 +96,7 @@ private:
     UDI_RC PlayShape(uint32_t code, IUDI& port);
     UDI_RC PlayBeginLayer(IUDI& port);
     UDI_RC PlayText(uint32_t code, IUDI& port);
+    UDI_RC PlayImage(IUDI& port);
     /// Whether a shape of this box is left out: it is turned inside out on an axis that is not mirrored, or the port
     /// does not show it.
     bool IsCulled(const tagRECT& box, IUDI& port);

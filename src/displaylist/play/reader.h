@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/image/handle.h"
+#include "vekgfx/image/raster_record.h"
 #include "vekgfx/port/modes.h"
 #include "vekgfx/port/region.h"
 #include "vekgfx/port/result.h"
@@ -244,6 +247,19 @@ struct BUDISimpleTextRecord {
 /// The font style of a stored style word, whose bit groups the file keeps in another order.
 FONTSTYLE BUDIFontStyleFromStored(uint32_t stored, bool wide);
 
+/// An image placed by two rectangles and a transform.
+struct BUDIImageRecord {
+    std::unique_ptr<BUDIAttributes> attributes;
+    tagRECT first{};
+    tagRECT second{};
+    MATRIX transform;
+    uint32_t firstValue = 0;
+    udi::ImagePtr image;  ///< a reference of the record's own
+    uint32_t secondValue = 0;
+    bool hasFile = false;  ///< the record names an image file stored beside the image
+    std::optional<uint8_t> overprint;
+};
+
 /// The "info" record of an image list.
 struct BUDIImageInfo {
     uint16_t kind = 0;
@@ -346,6 +362,15 @@ public:
     HMEM LoadBitmap(uint16_t number);
     /// Enters the "info" chunk at the position, reads it and leaves it.
     UDI_RC ReadImageInfo(BUDIImageInfo& info);
+    /// The image of the 1-based `number`, read from its image list once; the table keeps a reference and `image`
+    /// gets one of its own. Number 0 is no image, and succeeds.
+    UDI_RC LoadImage(uint16_t number, udi::ImagePtr& image);
+    /// The "info", "data" and, in the 32-bit form, "mask" chunks of an image list, from its "info" chunk on.
+    UDI_RC ReadImage(udi::ImagePtr& image);
+    /// An image whose "data" chunk holds a Windows bitmap file, which only the 16-bit form stores.
+    UDI_RC ReadDIBImage(udi::ImagePtr& image);
+    /// A record without an image fails.
+    UDI_RC ReadDrawImage(BUDIImageRecord& record);
     /// A u16 point count, the points and their node types. A count of 0 fails.
     UDI_RC ReadPolyCurveData(std::vector<tagPOINT>& points, std::vector<NODETYPE>& nodeTypes);
     UDI_RC ReadPolyCurve(BUDIShapeRecord& record);
@@ -465,6 +490,8 @@ private:
     /// A u16 count and that many stops, each a colour reference and a position.
     UDI_RC ReadFountainColors(TOV_FOUNTAINFILL& fountain);
     UDI_RC ReadPoints(std::vector<tagPOINT>& points, uint32_t count);
+    /// Reads and seeks through the input, for the image stream readers.
+    UDIIMG_IOState ImageIO();
     /// A bundle; the narrow form's text does not keep the relative size of a fill's tile.
     UDI_RC ReadTextAttributes(std::unique_ptr<BUDIAttributes>& attributes);
     /// A u32 count and that many 16-bit characters.

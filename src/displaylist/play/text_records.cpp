@@ -85,7 +85,8 @@ UDI_RC CBUDIReader::MapFont(vek::FontMappingList& list, uint16_t number) {
         result = ReadTags([&](uint8_t id) {
             switch (id) {
                 case kTagFontName: return FromResult(readName());
-                case kTagFontPanose: return m_input.Read(panose, sizeof(panose)) ? TagResult::kRead : TagResult::kFailed;
+                case kTagFontPanose:
+                    return m_input.Read(panose, sizeof(panose)) ? TagResult::kRead : TagResult::kFailed;
                 case kTagFontCharSet: return FromResult(m_input.ReadU8(charSet));
                 case kTagFontWideName: {
                     uint32_t count = 0;
@@ -297,7 +298,7 @@ UDI_RC CBUDIReader::ReadDrawChars(BUDIDrawCharsRecord& record) {
         if (count == 0)
             return UDIRC_OK;
         return ReadCharacterCodes(record.characters, count) == UDIRC_OK ? ReadPoints(record.positions, count)
-                                                                          : UDIRC_IOERROR;
+                                                                        : UDIRC_IOERROR;
     };
     UDI_RC result = UDIRC_OK;
     if (!IsTagged()) {

@@ -30,9 +30,7 @@ public:
     /// optionally a wide name that takes the narrow one's place.
     std::vector<uint8_t> Font(std::string_view name, uint32_t style, std::u16string_view wideName = {}) const {
         Bytes b;
-        const auto narrow = [&](Bytes& t) {
-            t.I16(static_cast<int16_t>(name.size())).Text(name).U32(style);
-        };
+        const auto narrow = [&](Bytes& t) { t.I16(static_cast<int16_t>(name.size())).Text(name).U32(style); };
         if (!m_wide) {
             narrow(b);
             b.data.resize(b.size() + 10, 0);
@@ -194,10 +192,9 @@ TEST_P(ClassicText, GroupsStylesAndRunsComeBackWithTheirMappedFonts) {
         }
     };
     ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
-    EXPECT_THAT(port.log->Ids(),
-                ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_BEGINTEXTGROUP,
-                            UDIMSG_SETTEXTSTYLE, UDIMSG_DRAWCHARS, UDIMSG_ENDTEXTGROUP, UDIMSG_SIMPLETEXT,
-                            UDIMSG_SIMPLETEXT, UDIMSG_ENDPAGE));
+    EXPECT_THAT(port.log->Ids(), ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_BEGINTEXTGROUP,
+                                             UDIMSG_SETTEXTSTYLE, UDIMSG_DRAWCHARS, UDIMSG_ENDTEXTGROUP,
+                                             UDIMSG_SIMPLETEXT, UDIMSG_SIMPLETEXT, UDIMSG_ENDPAGE));
     ASSERT_EQ(styles.size(), 1u);
     EXPECT_EQ(styles[0].fontId, MappedFont(u"Sans"));
     EXPECT_EQ(styles[0].size, 12 * scale);
@@ -216,23 +213,24 @@ TEST_P(ClassicText, GroupsStylesAndRunsComeBackWithTheirMappedFonts) {
 TEST_P(ClassicText, TextRecordsThatCannotBeDrawnFail) {
     const bool wide = GetParam();
     const TextWriter fonts(wide);
-    const std::vector<uint8_t> bytes = TextFile(wide, {fonts.Font("Serif", 0)}, [&](const TextWriter& w, Commands& page) {
-        w.TextStyle(page, 1);  // outside a group
-        w.TextGroup(page);
-        w.TextStyle(page, 2);  // a font the table does not hold
-        page.Command(65, [&](Bytes& b) {
-            // Three characters with the positions of two.
-            const auto content = [&](Bytes& t) {
-                t.U16(3).U16('a').U16('b').U16('c');
-                w.Coords(t, {0, 0, 1, 1});
-            };
-            if (!wide)
-                return content(b);
-            Commands::Tag(b, 1, content);
-            Commands::EndTags(b);
+    const std::vector<uint8_t> bytes =
+        TextFile(wide, {fonts.Font("Serif", 0)}, [&](const TextWriter& w, Commands& page) {
+            w.TextStyle(page, 1);  // outside a group
+            w.TextGroup(page);
+            w.TextStyle(page, 2);  // a font the table does not hold
+            page.Command(65, [&](Bytes& b) {
+                // Three characters with the positions of two.
+                const auto content = [&](Bytes& t) {
+                    t.U16(3).U16('a').U16('b').U16('c');
+                    w.Coords(t, {0, 0, 1, 1});
+                };
+                if (!wide)
+                    return content(b);
+                Commands::Tag(b, 1, content);
+                Commands::EndTags(b);
+            });
+            page.Command(73);
         });
-        page.Command(73);
-    });
     classic_test::ViewerPort port;
     ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
     EXPECT_THAT(port.log->Ids(), ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_BEGINTEXTGROUP,
@@ -244,9 +242,8 @@ INSTANTIATE_TEST_SUITE_P(Classic, ClassicText, ::testing::Values(false, true));
 TEST(ClassicText, FontsAreMappedByTheirWideNamesAndStyles) {
     const TextWriter fonts(true);
     const std::u16string longName(40, u'x');
-    const std::vector<uint8_t> bytes =
-        TextFile(true, {fonts.Font("Serif", 0x4008, longName), fonts.Font("Sans", 0x0006)},
-                 [](const TextWriter&, Commands&) {});
+    const std::vector<uint8_t> bytes = TextFile(
+        true, {fonts.Font("Serif", 0x4008, longName), fonts.Font("Sans", 0x0006)}, [](const TextWriter&, Commands&) {});
     const auto player = std::make_unique<CBUDIPlayer>(TamUtils::MemStream::Create(bytes), nullptr, BUDIMapFontsMode{});
     ASSERT_TRUE(player->IsOpen()) << "a face name of 40 characters";
     const CBUDIXRefFont& table = player->GetTables().fonts;
