@@ -39,7 +39,7 @@ VEKGFX_FUZZ_TARGET(attribute_archive) {
     const uint16_t version = static_cast<uint16_t>(bytes[1] | bytes[2] << 8);
     const std::optional<uint16_t> fileVersion = version ? std::optional(version) : std::nullopt;
     const auto rest = bytes.subspan(3);
-    switch (bytes[0] % 11) {
+    switch (bytes[0] % 12) {
         case 0: Load<TOV_FILL>(rest, fileVersion); break;
         case 1: Load<TOV_OUTLINE>(rest, fileVersion); break;
         case 2: Load<GLASS_LENS>(rest, fileVersion); break;
@@ -50,6 +50,7 @@ VEKGFX_FUZZ_TARGET(attribute_archive) {
         case 7: Load<TOV_LENS>(rest, fileVersion); break;
         case 8: Load<TOV_VISUAL_FILL>(rest, fileVersion); break;
         case 9: Load<TOV_VISUAL_OUTLINE>(rest, fileVersion); break;
+        case 10: Load<TOV_VISUAL_LENS>(rest, fileVersion); break;
         default: Load<TOV_VISUAL_HALO>(rest, fileVersion); break;
     }
 }

@@ -273,11 +273,14 @@ _RIMAGE* UDIIMGSetBaseImageWithMask(UDIIMG* image, _RIMAGE* raster, _RIMAGE* mas
     base->plates.front().reset(raster);
     if (oldRaster)
         HandPaletteTo(oldRaster, *image);
-    if (raster) {
-        base->width = RIPGetWidth(raster);
-        base->height = RIPGetHeight(raster);
-        TakePaletteFrom(raster, *image);
-        UDIIMGRegenerateImages(image);
+    if (!raster) {
+        // Reduced levels of the picture that left would show it, on a palette that may have left with it.
+        UDIIMGClearMultiResImages(image);
+        return oldRaster;
     }
+    base->width = RIPGetWidth(raster);
+    base->height = RIPGetHeight(raster);
+    TakePaletteFrom(raster, *image);
+    UDIIMGRegenerateImages(image);
     return oldRaster;
 }

@@ -49,6 +49,9 @@ private:
     static int32_t TakeRow(void* context, uint8_t* pixels, int32_t rowNumber) {
         const CPR_JPEGINFO& info = Of(context).m_info;
         _RIMAGE* raster = Of(context).m_raster.get();
+        // Rows count from 1 at the top; the raster's from 0 at the bottom.
+        if (rowNumber < 1 || rowNumber > info.height)
+            return 0;
         const int32_t rowBytes = (info.width * info.bitsPerPixel + 7) / 8;
         const std::span<uint8_t> row(pixels, rowBytes);
         if (RIPGetImageType(raster) == kRasterBGR) {

@@ -361,3 +361,17 @@ bool VekGfx::NeedsImageScreening(IUDI& port) {
     return std::ranges::count(kUnscreenedPorts, top.GetPortType()) == 0 && !AskFlag(top, kReqConvertsImageColors) &&
            !IsTrackingLenses(top);
 }
+
+VekGfx::PlaybackNesting::PlaybackNesting(void* handle) {
+    udi::CAppPort* port = handle ? udi::CAppPort::From(static_cast<IUDI*>(handle)) : nullptr;
+    // The lens passes would change the chain that the player is drawing into.
+    if (port && (port->GetFilter(UDIPORT_SPLIT) || port->GetFilter(UDIPORT_LENSMGR))) {
+        m_port = port;
+        m_port->RaisePlaybackNesting();
+    }
+}
+
+VekGfx::PlaybackNesting::~PlaybackNesting() {
+    if (m_port)
+        m_port->LowerPlaybackNesting();
+}

@@ -22,9 +22,10 @@ struct UDI_SHAPEATTRIB;
 struct UDI_POLYCURVE;
 struct UDIBeginPageStruct;
 struct TOV_LENS;
-class CLensGuage;
-class CLensList;
-class CLensMgr;
+namespace VekGfx {
+class LensTrackerPort;
+class SplitPort;
+}  // namespace VekGfx
 
 namespace udi {
 
@@ -63,6 +64,11 @@ public:
     /// From now on, the next lens object has its own item drawn again through the draw-item callback.
     virtual int LensFreezePort() = 0;
     virtual bool IsLensFreezePort() const = 0;
+
+    /// Raised while a display list is played into a chain that holds a split filter or a lens manager: the lens
+    /// passes are refused meanwhile. Each raise is followed by one lower.
+    virtual void RaisePlaybackNesting() = 0;
+    virtual void LowerPlaybackNesting() = 0;
 };
 
 class CFullAppPort final : public CAppPort {
@@ -95,6 +101,8 @@ public:
     UDI_RC EngageLenses(void* list, void* cache, const CLR_COLORSPEC* shadowColor) override;
     int LensFreezePort() override;
     bool IsLensFreezePort() const override { return m_frozen; }
+    void RaisePlaybackNesting() override { ++m_playbackNesting; }
+    void LowerPlaybackNesting() override { --m_playbackNesting; }
 
     ~CFullAppPort() override;
 
@@ -137,7 +145,8 @@ private:
 
     /// Takes the port's own lens manager out of the chain; false when the chain holds another one in its place.
     bool RemoveLensManager();
-    void InsertLensManager(bool owning);
+    /// False when no manager could be made.
+    bool InsertLensManager(bool owning);
     /// Has the lens object's item drawn again, for a caller that froze the port.
     bool RedrawLensItem(const TOV_LENS& lens);
     void RunLensItemStep(const UDI_SHAPEATTRIB& shape, bool isPolyCurve, bool isMesh);
@@ -147,6 +156,8 @@ private:
     /// Sends what is drawn inside `rects` into an offscreen raster as well, for the compositing filter; without
     /// rectangles it ends that. `shadowColor`, which may be null, is the raster's background.
     UDI_RC RenderShadowRaster(std::span<const tagRECT> rects, const CLR_COLORSPEC* shadowColor);
+    /// A new split filter, in no chain; null when none can be made.
+    VekGfx::SplitPort* MakeSplit();
 
     bool AcceptColorContext(UDI_COLORCONTEXT& source);
     bool ChildCanMap();
@@ -158,17 +169,19 @@ private:
     PortColorContext m_colorContext;
     VekGfx::FilterMaker m_makeFilter;
 
-    CLensList* m_lensList = nullptr;
+    /// A handle of the exported lens calls.
+    void* m_lensList = nullptr;
     uint8_t* m_lensCache = nullptr;
     uint64_t m_lensGeneration = 0;
     bool m_ownsLensList = false;  ///< The port made the list, and no manager has taken it over.
     bool m_managerOwnsList = false;
     bool m_lensTracking = false;
-    CLensGuage* m_lensTracker = nullptr;
-    CLensMgr* m_lensManager = nullptr;
+    VekGfx::LensTrackerPort* m_lensTracker = nullptr;
+    IUDI* m_lensManager = nullptr;
     bool m_lensesEngaged = false;
     bool m_frozen = false;
     bool m_lensItemPending = false;
+    uint32_t m_playbackNesting = 0;
 };
 
 }  // namespace udi
@@ -177,6 +190,19 @@ namespace VekGfx {
 
 /// Whether the chain that `port` belongs to is in a lens-tracking pass.
 bool IsTrackingLenses(IUDI& port);
+
+/// Raises the playback nesting of the application port `handle` for its own lifetime, when the chain holds a split
+/// filter or a lens manager. Any other handle, null too, is left alone.
+class PlaybackNesting {
+public:
+    explicit PlaybackNesting(void* handle);
+    PlaybackNesting(const PlaybackNesting&) = delete;
+    PlaybackNesting& operator=(const PlaybackNesting&) = delete;
+    ~PlaybackNesting();
+
+private:
+    udi::CAppPort* m_port = nullptr;
+};
 
 /// Whether images must pass the screening service before they go to that chain. Those for a screen or for
 /// measuring need not.

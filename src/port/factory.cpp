@@ -4,6 +4,7 @@
 #include "backend/gdi/create.h"
 #include "backend/gdi/orb/orb_port.h"
 #include "backend/rip/create.h"
+#include "backend/rip/shadow_glue.h"
 #include "backend/skia/create.h"
 #include "displaylist/record/recorder.h"
 #include "displaylist/tagged/writer_port.h"
@@ -11,6 +12,9 @@
 #include "filter/complex/complex_filter.h"
 #include "filter/compositing/bitmap_filter.h"
 #include "filter/container/container_filter.h"
+#include "filter/lens/lens_manager.h"
+#include "filter/lens/lens_tracker.h"
+#include "filter/split/split_filter.h"
 #include "filter/table/table_filter.h"
 #include "filter/tint/tint_filter.h"
 #include "filter/visual/visual_filter.h"
@@ -46,7 +50,9 @@ std::unique_ptr<IUDI> CreateRecorder(void* params) {
     }
 }
 
-std::unique_ptr<IUDI> CreateBackEnd(uint32_t type, void* params) {
+}  // namespace
+
+std::unique_ptr<IUDI> VekGfx::CreateBackEnd(uint32_t type, void* params) {
     switch (type) {
         case UDIPORT_DISPLAY:
         case UDIPORT_WMFDISPLAY:
@@ -68,7 +74,9 @@ std::unique_ptr<IUDI> CreateBackEnd(uint32_t type, void* params) {
     }
 }
 
-}  // namespace
+std::unique_ptr<IUDI> VekGfx::CreateSilhouettePort(UDI_RIP_PORT_PARAM& params) {
+    return std::make_unique<CShadowRIPGlue>(params);
+}
 
 std::unique_ptr<IUDI> VekGfx::CreateFilter(const FilterOrder& order) {
     switch (order.type) {
@@ -81,6 +89,13 @@ std::unique_ptr<IUDI> VekGfx::CreateFilter(const FilterOrder& order) {
         case UDIPORT_TINT: return std::make_unique<CTintFilter>(*order.tint);
         case UDIPORT_CLIPMGR: return std::make_unique<CClipMgr>();
         case UDIPORT_BITMAPFILTER: return std::make_unique<CBitmapFilter>(order.fromChainStart);
+        case UDIPORT_SPLIT: return std::make_unique<CSplitFilter>();
+        case UDIPORT_LENSGUAGE:
+            return order.lensList ? std::make_unique<CLensGuage>(static_cast<CLensList*>(order.lensList)) : nullptr;
+        case UDIPORT_LENSMGR:
+            return order.lensList
+                       ? std::make_unique<CLensMgr>(static_cast<CLensList*>(order.lensList), order.ownsLensList)
+                       : nullptr;
         default: return nullptr;
     }
 }

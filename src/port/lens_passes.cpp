@@ -2,12 +2,9 @@
 // repaints under them, and a frozen port has a lens object's item drawn again.
 #include <memory>
 
-#include "filter/compositing/bitmap_filter.h"
-#include "filter/lens/lens_manager.h"
-#include "filter/lens/lens_tracker.h"
-#include "filter/split/split_filter.h"
 #include "port/app_port.h"
 #include "port/guarded.h"
+#include "port/lens_chain.h"
 #include "port/queries.h"
 #include "port/send.h"
 #include "vekgfx/core/attribute_bundle.h"
@@ -41,8 +38,8 @@ namespace udi {
 CFullAppPort::~CFullAppPort() {
     // The tracker and the manager are in the chain and go with it, the manager with a list that it owns.
     if (m_ownsLensList) {
-        delete m_lensList;
-        delete m_lensCache;
+        UDILNSDestroyLensList(m_lensList);
+        UDILNSDestroyBitmapLensCache(m_lensCache);
     }
 }
 
@@ -61,35 +58,49 @@ bool CFullAppPort::RemoveLensManager() {
     return true;
 }
 
-void CFullAppPort::InsertLensManager(bool owning) {
-    m_lensList->ResetCursor();
-    m_lensManager = new CLensMgr(m_lensList, owning);
+bool CFullAppPort::InsertLensManager(bool owning) {
+    UDILNSEndBitmapLensNode(m_lensList);
+    std::unique_ptr<IUDI> manager =
+        m_makeFilter({.type = UDIPORT_LENSMGR, .lensList = m_lensList, .ownsLensList = owning});
+    if (!manager)
+        return false;
+    m_lensManager = manager.release();
     m_managerOwnsList = owning;
     if (owning)
         m_ownsLensList = false;
     InsertBelow(UDIPORT_VISUAL, m_lensManager);
+    return true;
 }
 
 UDI_RC CFullAppPort::BeginLensTracker(void* list, void* cache) {
-    if (!RemoveLensManager() || m_lensTracking)
+    if (m_playbackNesting != 0 || !RemoveLensManager() || m_lensTracking)
         return UDIRC_BADPARAM;
     if ((list != nullptr) != (cache != nullptr))
         return UDIRC_BADPARAM;
     if (m_ownsLensList) {
-        delete m_lensList;
-        delete m_lensCache;
+        UDILNSDestroyLensList(m_lensList);
+        UDILNSDestroyBitmapLensCache(m_lensCache);
+        m_lensList = nullptr;
+        m_lensCache = nullptr;
+        m_ownsLensList = false;
     }
     if (list) {
-        m_lensList = static_cast<CLensList*>(list);
+        m_lensList = list;
         m_lensCache = static_cast<uint8_t*>(cache);
-        m_ownsLensList = false;
     } else {
-        m_lensList = new CLensList;
-        m_lensCache = new uint8_t(0);
+        m_lensList = UDILNSCreateLensList();
+        m_lensCache = static_cast<uint8_t*>(UDILNSCreateBitmapLensCache());
         m_ownsLensList = true;
+        if (!m_lensList || !m_lensCache)
+            return UDIRC_NOMEMORY;
     }
     RenderShadowRaster({}, nullptr);
-    m_lensTracker = new CLensGuage(m_lensList);
+    std::unique_ptr<IUDI> tracker = m_makeFilter({.type = UDIPORT_LENSGUAGE, .lensList = m_lensList});
+    auto* trackerPort = dynamic_cast<LensTrackerPort*>(tracker.get());
+    if (!trackerPort)
+        return UDIRC_NOMEMORY;
+    tracker.release();
+    m_lensTracker = trackerPort;
     InsertBelow(UDIPORT_VISUAL, m_lensTracker);
     if (IUDI* compositor = GetFilter(UDIPORT_BITMAPFILTER)) {
         IUDI* below = compositor->GetChildPort();
@@ -102,7 +113,7 @@ UDI_RC CFullAppPort::BeginLensTracker(void* list, void* cache) {
 }
 
 UDI_RC CFullAppPort::EndLensTrackerAndEngageLenses(const CLR_COLORSPEC* shadowColor) {
-    if (!m_lensTracking || !m_lensTracker)
+    if (m_playbackNesting != 0 || !m_lensTracking || !m_lensTracker)
         return UDIRC_BADPARAM;
     if (m_lensTracker->SawTransparency())
         SendDown<kMsgTransparencyAhead>(*this, 1);
@@ -110,62 +121,49 @@ UDI_RC CFullAppPort::EndLensTrackerAndEngageLenses(const CLR_COLORSPEC* shadowCo
     delete m_lensTracker;
     m_lensTracker = nullptr;
 
-    CLensList& list = *m_lensList;
-    const std::vector<tagRECT> covered = list.CoveredRects();
+    const std::vector<tagRECT> covered = CoveredLensRects(m_lensList);
     RenderShadowRaster(covered, shadowColor);
-    if (list.size() >= 2) {
-        const ColorSystem::ColorContext* context = GetPortColorContext();
-        if (std::unique_ptr<CLensList> combined = list.BuildLensOnLensNodes(context)) {
-            uint32_t count = 0;
-            std::unique_ptr<CLensList> nested =
-                list.BuildNestedLensOnLensNodes(combined.get(), m_lensCache, count, 0, context);
-            list.MergeNodes(*combined);
-            if (nested)
-                list.MergeNodes(*nested);
-        }
-    }
+    CombineOverlappingLenses(m_lensList, m_lensCache, GetPortColorContext());
     if (m_ownsLensList) {
-        delete m_lensCache;
+        UDILNSDestroyBitmapLensCache(m_lensCache);
         m_lensCache = nullptr;
     }
-    if (list.size() > 0) {
-        InsertLensManager(m_ownsLensList);
-    } else if (m_ownsLensList) {
-        delete m_lensList;
+    const bool managed = LensCount(m_lensList) > 0 && InsertLensManager(m_ownsLensList);
+    if (!managed && m_ownsLensList) {
+        UDILNSDestroyLensList(m_lensList);
         m_lensList = nullptr;
         m_ownsLensList = false;
     }
     if (m_lensList)
-        m_lensGeneration = m_lensList->NextGeneration();
+        m_lensGeneration = NextLensListGeneration(m_lensList);
     m_lensTracking = false;
     m_lensesEngaged = true;
     return UDIRC_OK;
 }
 
 UDI_RC CFullAppPort::EngageLenses(void* list, void* cache, const CLR_COLORSPEC* shadowColor) {
-    if (m_lensTracking)
+    if (m_playbackNesting != 0 || m_lensTracking)
         return UDIRC_BADPARAM;
-    auto* lenses = static_cast<CLensList*>(list);
-    if (m_lensesEngaged && lenses == m_lensList && cache == m_lensCache && lenses &&
-        lenses->Generation() == m_lensGeneration)
+    if (m_lensesEngaged && list == m_lensList && cache == m_lensCache && list &&
+        LensListGeneration(list) == m_lensGeneration)
         return UDIRC_OK;
-    const std::vector<tagRECT> covered = lenses ? lenses->CoveredRects() : std::vector<tagRECT>();
+    const std::vector<tagRECT> covered = list ? CoveredLensRects(list) : std::vector<tagRECT>();
     RenderShadowRaster(covered, shadowColor);
     if (!RemoveLensManager())
         return UDIRC_BADPARAM;
     if (m_ownsLensList) {
-        delete m_lensList;
-        delete m_lensCache;
+        UDILNSDestroyLensList(m_lensList);
+        UDILNSDestroyBitmapLensCache(m_lensCache);
     }
-    m_lensList = lenses;
+    m_lensList = list;
     m_lensCache = static_cast<uint8_t*>(cache);
     m_ownsLensList = false;
-    m_lensGeneration = lenses ? lenses->Generation() : 0;
+    m_lensGeneration = list ? LensListGeneration(list) : 0;
     if (!CanDraw(*this, UDIEFFECT_LENS)) {
-        if (lenses && lenses->size() > 0)
+        if (list && LensCount(list) > 0)
             InsertLensManager(false);
         m_lensesEngaged = true;
-        if (auto* compositor = dynamic_cast<CBitmapFilter*>(GetFilter(UDIPORT_BITMAPFILTER)))
+        if (auto* compositor = dynamic_cast<ShadowCompositorPort*>(GetFilter(UDIPORT_BITMAPFILTER)))
             compositor->DrawAccumulatedRaster();
     }
     return UDIRC_OK;
@@ -178,13 +176,13 @@ int CFullAppPort::LensFreezePort() {
 }
 
 bool CFullAppPort::RedrawLensItem(const TOV_LENS& lens) {
-    auto* split = dynamic_cast<CSplitFilter*>(GetFilter(UDIPORT_SPLIT));
-    if (!split || split->SelectedBranches() != CSplitFilter::kBothBranches)
+    auto* split = dynamic_cast<SplitPort*>(GetFilter(UDIPORT_SPLIT));
+    if (!split || split->SelectedBranches() != SplitPort::kBothBranches)
         return false;
-    split->SelectBranches(CSplitFilter::kSecondBranch);
+    split->SelectBranches(SplitPort::kSecondBranch);
     HMEM item = lens.object;
     SendDown<UDIMSG_DRAWITEMCALLBACK>(*this, &item);
-    split->SelectBranches(CSplitFilter::kBothBranches);
+    split->SelectBranches(SplitPort::kBothBranches);
     return true;
 }
 
@@ -219,7 +217,7 @@ template <typename Work>
 UDI_RC OnAppPort(void* handle, Work work) {
     udi::CAppPort* port = udi::CAppPort::From(static_cast<IUDI*>(handle));
     if (!port)
-        return UDIRC_BADPARAM;
+        return UDIRC_FAILED;
     return VekGfx::Guarded([&] { return work(*port); });
 }
 

@@ -3,11 +3,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "backend/rip/create.h"
-#include "backend/rip/shadow_glue.h"
-#include "filter/compositing/bitmap_filter.h"
-#include "filter/split/split_filter.h"
 #include "port/app_port.h"
+#include "port/filter_factory.h"
+#include "port/lens_chain.h"
 #include "port/polygon_set.h"
 #include "port/queries.h"
 #include "port/send.h"
@@ -49,8 +47,16 @@ using LoosePort = std::unique_ptr<IUDI, PortDeleter>;
 
 namespace udi {
 
+SplitPort* CFullAppPort::MakeSplit() {
+    std::unique_ptr<IUDI> filter = m_makeFilter({.type = UDIPORT_SPLIT});
+    auto* split = dynamic_cast<SplitPort*>(filter.get());
+    if (split)
+        filter.release();
+    return split;
+}
+
 UDI_RC CFullAppPort::RenderShadowRaster(std::span<const tagRECT> rects, const CLR_COLORSPEC* shadowColor) {
-    auto* compositor = dynamic_cast<CBitmapFilter*>(GetFilter(UDIPORT_BITMAPFILTER));
+    auto* compositor = dynamic_cast<ShadowCompositorPort*>(GetFilter(UDIPORT_BITMAPFILTER));
     if (!compositor)
         return UDIRC_OK;
     if (IUDI* split = GetFilter(UDIPORT_SPLIT); split && split != this) {
@@ -98,7 +104,7 @@ UDI_RC CFullAppPort::RenderShadowRaster(std::span<const tagRECT> rects, const CL
         params->SetMatteColor(*shadowColor);
     ChooseRasterType(*params, GetChildPort() ? GetChildPort()->Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr) : 0);
 
-    LoosePort raster(CreateRasterBackEnd(UDIPORT_RIP, params.get()).release());
+    LoosePort raster(CreateBackEnd(UDIPORT_RIP, params.get()).release());
     if (!raster)
         return UDIRC_NOMEMORY;
     if (!raster->IsPortValid())
@@ -113,13 +119,17 @@ UDI_RC CFullAppPort::RenderShadowRaster(std::span<const tagRECT> rects, const CL
         shadowParams->ripPortType = kRipTypeMono;
         shadowParams->compositingSpace = ClrColorType::Invalid;
         shadowParams->SetPortDestinationType(kRipDestinationRaster);
-        LoosePort shadow(new CShadowRIPGlue(*shadowParams));
+        LoosePort shadow(CreateSilhouettePort(*shadowParams).release());
+        if (!shadow)
+            return UDIRC_NOMEMORY;
         if (!shadow->IsPortValid())
             return UDIRC_BADPARAM;
-        auto* outer = new CSplitFilter;
-        outer->SelectBranches(CSplitFilter::kSecondBranch);
+        SplitPort* outer = MakeSplit();
+        if (!outer)
+            return UDIRC_NOMEMORY;
+        outer->SelectBranches(SplitPort::kSecondBranch);
         outer->InsertChildPort(shadow.get());
-        outer->SelectBranches(CSplitFilter::kBothBranches);
+        outer->SelectBranches(SplitPort::kBothBranches);
         outer->InsertChildPort(raster.get());
         silhouette = shadow.release();
         raster.release();
@@ -129,11 +139,13 @@ UDI_RC CFullAppPort::RenderShadowRaster(std::span<const tagRECT> rects, const CL
     TOV_CALLBACK_DATA callbacks = AskCallbackData(*this);
     Send<UDIMSG_SETCALLBACKDATA>(*raster, callbacks);
 
-    auto* split = new CSplitFilter;
+    SplitPort* split = MakeSplit();
+    if (!split)
+        return UDIRC_NOMEMORY;
     IUDI* rasterPort = silhouette ? raster->GetChildPort() : raster.get();
-    split->SelectBranches(CSplitFilter::kSecondBranch);
+    split->SelectBranches(SplitPort::kSecondBranch);
     Init(split, raster.release());
-    split->SelectBranches(CSplitFilter::kBothBranches);
+    split->SelectBranches(SplitPort::kBothBranches);
     anchor->InsertChildPort(split);
 
     compositor->SetShadowRaster(rasterPort, std::move(params), silhouette, std::move(shadowParams), true, rects);
@@ -141,7 +153,7 @@ UDI_RC CFullAppPort::RenderShadowRaster(std::span<const tagRECT> rects, const CL
         Send<UDIMSG_SETSOURCECOLORCONTEXT>(*anchor, UDI_COLORCONTEXT{*context});
 
     // Only the lens rectangles, a pixel wider, reach the raster.
-    split->SelectBranches(CSplitFilter::kSecondBranch);
+    split->SelectBranches(SplitPort::kSecondBranch);
     CPolygonSet areas(10, 10);
     const int32_t dx = size.cx ? static_cast<int32_t>((extentX + size.cx) / size.cx) : 0;
     const int32_t dy = size.cy ? static_cast<int32_t>((extentY + size.cy) / size.cy) : 0;
@@ -154,7 +166,7 @@ UDI_RC CFullAppPort::RenderShadowRaster(std::span<const tagRECT> rects, const CL
     const UDI_CLIPPINGREGION clip{&region, kClipModeReplace, 1, 0, 0, kClipAliasingPortDefault};
     Send<UDIMSG_ADDCLIPPINGREGION>(*this, clip);
     split->NoteClipPushed();
-    split->SelectBranches(CSplitFilter::kBothBranches);
+    split->SelectBranches(SplitPort::kBothBranches);
     return UDIRC_OK;
 }
 

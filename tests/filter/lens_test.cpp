@@ -1,10 +1,12 @@
 // Lenses in two passes: the tracking pass records them, the drawing pass repaints what lies below each through
 // its layers, on a Skia port whose caller draws the scene again for each lens.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
+#include "displaylist/tagged/tagged_files.h"
 #include "filter/lens/lens_list.h"
 #include "filter/lens/lens_manager.h"
 #include "port/send.h"
@@ -12,6 +14,7 @@
 #include "support/platform/fonts.h"
 #include "support/platform/picture.h"
 #include "support/platform/rasters.h"
+#include "support/raster_port.h"
 #include "support/recording_port.h"
 #include "support/skia_port.h"
 #include "vekgfx/core/attribute_bundle.h"
@@ -26,6 +29,7 @@
 #include "vekplatform/color/tint.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/curve/polycurve.h"
+#include "vekplatform/raster/merge_mode.h"
 
 namespace {
 
@@ -205,6 +209,132 @@ TEST(Lenses, TrackingDrawsNothingAndTheDrawingPassRepaintsUnderAGlassLens) {
     EXPECT_LE(ColorDistance(At(lensed, 20, 32), {0, 0, 0}), 3) << At(lensed, 20, 32);      // the outline, untinted
 }
 
+TEST(Lenses, OnARasterPortTheDrawingPassChangesOnlyWhatLiesUnderTheLens) {
+    Scene scene;
+    scene.AddLens(PixelGrid::Box(20, 20, 44, 44), Glass(TintKind::Invert));
+    RasterPort port(kSize, kSize);
+    scene.Listen(port);
+    ASSERT_EQ(UDIBeginLensTracker(port, nullptr, nullptr), UDIRC_OK);
+    scene.Draw(port);
+    EXPECT_EQ(port.Pixels().pixels, RasterPort(kSize, kSize).Pixels().pixels);
+    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, nullptr), UDIRC_OK);
+    scene.Draw(port);
+    const Picture lensed = port.Result();
+
+    RasterPort plainPort(kSize, kSize);
+    scene.m_skipLenses = true;
+    scene.Draw(plainPort);
+    const Picture plain = plainPort.Result();
+    ExpectSameOutside(lensed, plain, {{19, 45, 45, 19}});
+    EXPECT_LE(ColorDistance(At(lensed, 24, 24), {0, 255, 255}), 3) << At(lensed, 24, 24);  // red inverted
+    EXPECT_LE(ColorDistance(At(lensed, 32, 32), {0, 0, 0}), 3) << At(lensed, 32, 32);      // white inverted
+    EXPECT_LE(ColorDistance(At(lensed, 40, 40), {255, 255, 0}), 3) << At(lensed, 40, 40);  // blue inverted
+}
+
+/// A transparency whose merge mode the Skia port leaves to the compositing filter, which then needs a shadow raster.
+TOV_LENS InvertingTransparency() {
+    TOV_LENS lens{.kind = LensKind::Bitmap};
+    lens.bitmap.SetFill(std::make_shared<TOV_FILL>(CLR_COLORSPEC::MakeGRAY(255)));
+    lens.bitmap.mergeMode = kRopNotDestination;
+    lens.bitmap.startPercent = 1;
+    return lens;
+}
+
+TEST(LensPasses, RepeatedCyclesAndDestructionInEachStateLeaveNothingBehind) {
+    // The address sanitizer of the test build reports what is freed twice, used after it was freed, or never freed.
+    enum class Last { Nothing, Tracking, Engaging, Freezing };
+    for (const bool callersList : {false, true}) {
+        for (const Last last : {Last::Nothing, Last::Tracking, Last::Engaging, Last::Freezing}) {
+            SCOPED_TRACE(testing::Message() << callersList << " " << static_cast<int>(last));
+            Scene scene;
+            scene.AddLens(PixelGrid::Box(20, 20, 44, 44), Glass(TintKind::Invert));
+            const TOV_LENS inverting = InvertingTransparency();
+            const TOV_FILL green(CLR_COLORSPEC::MakeRGB(0, 200, 0));
+            scene.Add(PixelGrid::Box(36, 8, 56, 28), &green, nullptr, &inverting);
+            void* list = callersList ? UDILNSCreateLensList() : nullptr;
+            void* cache = callersList ? UDILNSCreateBitmapLensCache() : nullptr;
+            {
+                SkiaPort port(kSize, kSize);
+                scene.Listen(port);
+                const auto track = [&] {
+                    ASSERT_EQ(UDIBeginLensTracker(port, list, cache), UDIRC_OK);
+                    scene.Draw(port);
+                };
+                const auto engage = [&] {
+                    track();
+                    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, nullptr), UDIRC_OK);
+                    EXPECT_NE(port->GetFilter(UDIPORT_SPLIT), nullptr);
+                };
+                for (int cycle = 0; cycle < 3; ++cycle) {
+                    engage();
+                    EXPECT_EQ(UDILensFreezePort(port), 1);
+                    scene.Draw(port);
+                    EXPECT_EQ(UDIEngageLenses(port, list, cache, nullptr), UDIRC_OK);
+                    scene.Draw(port);
+                }
+                switch (last) {
+                    case Last::Nothing: break;
+                    case Last::Tracking: track(); break;
+                    case Last::Engaging: engage(); break;
+                    case Last::Freezing:
+                        engage();
+                        UDILensFreezePort(port);
+                        break;
+                }
+            }
+            UDILNSDestroyLensList(list);
+            UDILNSDestroyBitmapLensCache(cache);
+        }
+    }
+}
+
+TEST(LensPasses, RefuseWhatTheirStateForbids) {
+    Scene scene;
+    scene.AddLens(PixelGrid::Box(20, 20, 44, 44), Glass(TintKind::Invert));
+    SkiaPort port(kSize, kSize);
+    void* list = UDILNSCreateLensList();
+    void* cache = UDILNSCreateBitmapLensCache();
+
+    EXPECT_EQ(UDIBeginLensTracker(port, nullptr, cache), UDIRC_BADPARAM);
+    ASSERT_EQ(UDIBeginLensTracker(port, nullptr, nullptr), UDIRC_OK);
+    EXPECT_EQ(UDIEngageLenses(port, list, cache, nullptr), UDIRC_BADPARAM);
+    scene.Draw(port);
+    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, nullptr), UDIRC_OK);
+    ASSERT_NE(port->GetFilter(UDIPORT_LENSMGR), nullptr);
+
+    // A lens manager of someone else's, directly below the application port and so above the port's own, is left
+    // alone.
+    port->IUDI::InsertChildPort(new RecordingFilter(UDIPORT_LENSMGR));
+    EXPECT_EQ(UDIBeginLensTracker(port, list, cache), UDIRC_BADPARAM);
+    EXPECT_EQ(UDIEngageLenses(port, list, cache, nullptr), UDIRC_BADPARAM);
+    EXPECT_FALSE(UDIIsPreprocessingLenses(port));
+
+    // Calls that need a whole chain refuse another port.
+    EXPECT_EQ(UDIEngageLenses(&port.BackEnd(), list, cache, nullptr), UDIRC_FAILED);
+    EXPECT_EQ(UDIEndLensTrackerAndEngageLenses(&port.BackEnd(), nullptr), UDIRC_FAILED);
+    EXPECT_EQ(UDILensFreezePort(&port.BackEnd()), 0);
+    UDILNSDestroyLensList(list);
+    UDILNSDestroyBitmapLensCache(cache);
+}
+
+TEST(LensPasses, MakeNoShadowRasterForLensesOutsideTheClip) {
+    for (const bool clipped : {false, true}) {
+        Scene scene;
+        const TOV_LENS inverting = InvertingTransparency();
+        const TOV_FILL green(CLR_COLORSPEC::MakeRGB(0, 200, 0));
+        scene.Add(PixelGrid::Box(36, 8, 56, 28), &green, nullptr, &inverting);
+        SkiaPort port(kSize, kSize);
+        UDIRGN elsewhere = UDIRGN::OfRect(PixelGrid::Rect(0, 40, 24, 64));
+        if (clipped) {
+            ASSERT_EQ(UDIAddClippingRegion(port, &elsewhere, kClipModeReplace, 1, kClipAliasingPortDefault), UDIRC_OK);
+        }
+        ASSERT_EQ(UDIBeginLensTracker(port, nullptr, nullptr), UDIRC_OK);
+        scene.Draw(port);
+        ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, nullptr), UDIRC_OK);
+        EXPECT_EQ(port->GetFilter(UDIPORT_SPLIT) != nullptr, !clipped);
+    }
+}
+
 TEST(Lenses, AMagnifyLensShowsTheSceneScaledAboutItsCentre) {
     Scene scene;
     scene.AddLens(PixelGrid::Box(24, 24, 40, 40), Magnify(20));
@@ -323,8 +453,62 @@ TEST(LensList, NullHandlesAreHarmless) {
     EXPECT_EQ(UDILNSCopyBitmapLensCache(nullptr), nullptr);
     EXPECT_EQ(UDILNSDestroyLensList(nullptr), UDIRC_OK);
     EXPECT_EQ(UDILNSEndBitmapLensNode(nullptr), UDIRC_OK);
-    EXPECT_EQ(UDIBeginLensTracker(nullptr, nullptr, nullptr), UDIRC_BADPARAM);
+    EXPECT_EQ(UDIBeginLensTracker(nullptr, nullptr, nullptr), UDIRC_FAILED);
     EXPECT_EQ(UDILensFreezePort(nullptr), 0);
+}
+
+TEST(LensPasses, AreRefusedWhileADisplayListPlaysIntoAChainWithALensManager) {
+    const tagged_test::WrittenFile file =
+        tagged_test::WriteOutlinedSquare(UDI_BUDI_PORT_PARAM::kCurrentVersion, TOV_OUTLINE());
+    ASSERT_FALSE(file.bytes.empty());
+    const auto play = [&](IUDI* port, const std::vector<uint8_t>& bytes) {
+        return UDIPlayBUDIFile(port, TamUtils::MemStream::OpenOnRef(bytes), nullptr, nullptr, nullptr, nullptr,
+                               nullptr);
+    };
+    void* list = UDILNSCreateLensList();
+    void* cache = UDILNSCreateBitmapLensCache();
+
+    for (const bool withManager : {true, false}) {
+        auto* backEnd = new RecordingBackEnd;
+        backEnd->script.Refuse({UDIEFFECT_LENS});
+        const udi::PortPtr port(UDICreatePort(backEnd, {}));
+        if (withManager) {
+            Scene scene;
+            scene.AddLens(PixelGrid::Box(16, 16, 48, 48), Glass(TintKind::Subtract));
+            ASSERT_EQ(UDIBeginLensTracker(port.get(), nullptr, nullptr), UDIRC_OK);
+            scene.Draw(port.get());
+            ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+            ASSERT_NE(port->GetFilter(UDIPORT_LENSMGR), nullptr);
+        }
+
+        // The calls come from the back end, while the square is drawn.
+        std::vector<UDI_RC> during;
+        backEnd->script.onMessage = [&](UDIMSG_TYPE id, void*) {
+            if (id != UDIMSG_RECTANGLE && id != UDIMSG_POLYCURVE)
+                return;
+            during.push_back(UDIEngageLenses(port.get(), list, cache, nullptr));
+            during.push_back(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr));
+            during.push_back(UDIBeginLensTracker(port.get(), list, cache));
+        };
+        EXPECT_EQ(play(port.get(), file.bytes), UDIRC_OK);
+        backEnd->script.onMessage = {};
+        ASSERT_EQ(during.size(), 3u) << withManager;
+        if (withManager) {
+            EXPECT_THAT(during, testing::Each(UDIRC_BADPARAM));
+        } else {
+            // Nothing stands in the way of the passes here: the end comes before any start.
+            EXPECT_THAT(during, testing::ElementsAre(UDIRC_OK, UDIRC_BADPARAM, UDIRC_OK));
+            EXPECT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+        }
+
+        // Whether the play succeeds or no player starts, the calls work again after it.
+        EXPECT_EQ(play(port.get(), std::vector<uint8_t>(64, 7)), UDIRC_IOERROR);
+        EXPECT_EQ(UDIEngageLenses(port.get(), list, cache, nullptr), UDIRC_OK) << withManager;
+        EXPECT_EQ(UDIBeginLensTracker(port.get(), list, cache), UDIRC_OK);
+        EXPECT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+    }
+    UDILNSDestroyLensList(list);
+    UDILNSDestroyBitmapLensCache(cache);
 }
 
 TEST(LensTracker, RecordsLensesInsideContainersWithTheirContext) {

@@ -145,6 +145,22 @@ TEST(ImageHandle, ASwappedOutRasterKeepsItsPalette) {
     EXPECT_TRUE(PicturesMatch(PictureOf(old.get()), before));
 }
 
+TEST(ImageHandle, AnEmptiedHandleKeepsNoLevelsOfItsPicture) {
+    for (const bool isPending : {false, true}) {
+        RasterPtr raster = RasterOf(Picture(64, 64, {200, 10, 10}), kRasterPaletted);
+        ASSERT_TRUE(RIPSetImageType(raster.get(), kRasterPaletted8));
+        const ImagePtr image = ImageOf(std::move(raster));
+        UDIIMGGenerateMultiRes(image.get());
+        if (!isPending)
+            UDIIMGWaitGenerateMultiResTask(image.get());
+        // The levels are on the palette that leaves with the picture.
+        RIPDestroyImage(UDIIMGSetBaseImageWithMask(image.get(), nullptr, nullptr, nullptr));
+        UDIIMGWaitGenerateMultiResTask(image.get());
+        EXPECT_EQ(image->levels.size(), 1u);
+        EXPECT_EQ(UDIIMGGetImage(image.get(), 8, 8), nullptr);
+    }
+}
+
 TEST(ImageHandle, CompatibleRastersMakeRoomForTints) {
     TINT_LIST tints;
     for (const auto& [type, tinted] :

@@ -1,11 +1,14 @@
 // Reduced levels, and the life of a handle beside their worker.
 #include <random>
+#include <thread>
 
 #include "image/fixtures.h"
 #include "vekplatform/color/color_converter.h"
 
 namespace support {
 namespace {
+
+using namespace std::chrono_literals;
 
 Picture BlockAverage(const Picture& picture, int factor) {
     return DrawPicture(picture.width / factor, picture.height / factor, [&](int x, int y) {
@@ -133,17 +136,30 @@ TEST(ImageLevels, NeverShowOldPixels) {
 }
 
 TEST(ImageLifetime, TheLastOutsideReferenceTakesPendingWorkWithIt) {
-    for (const int posts : {1, 2}) {
-        ImagePtr image(UDIIMGCreate(kRasterBGR, nullptr, 500, 500, 0, 0));
-        image->colorConverter = std::make_shared<ColorSystem::ColorConverter>(DefaultContext());
-        const std::weak_ptr witness = image->colorConverter;
-        for (int i = 0; i < posts; ++i)
-            UDIIMGGenerateMultiRes(image.get());
-        EXPECT_EQ(image->refCount, 2);
-        EXPECT_EQ(image->levels.size(), 1u);
-        image.reset();
-        EXPECT_TRUE(witness.expired());
+    // Released while the task is queued, and most likely while it runs.
+    for (const auto delay : {0ms, 5ms}) {
+        for (const int posts : {1, 2}) {
+            ImagePtr image(UDIIMGCreate(kRasterBGR, nullptr, 500, 500, 0, 0));
+            image->colorConverter = std::make_shared<ColorSystem::ColorConverter>(DefaultContext());
+            const std::weak_ptr witness = image->colorConverter;
+            for (int i = 0; i < posts; ++i)
+                UDIIMGGenerateMultiRes(image.get());
+            EXPECT_EQ(image->refCount, 2);
+            std::this_thread::sleep_for(delay);
+            EXPECT_EQ(image->levels.size(), 1u);
+            image.reset();
+            EXPECT_TRUE(witness.expired());
+        }
     }
+}
+
+TEST(ImageLifetime, LevelsJoinTheHandleOnlyOnItsOwnThread) {
+    const ImagePtr image = ImageOf(Noise(64, 64));
+    UDIIMGGenerateMultiRes(image.get());
+    std::this_thread::sleep_for(200ms);  // Time enough for the worker to have built them.
+    EXPECT_EQ(image->levels.size(), 1u);
+    UDIIMGWaitGenerateMultiResTask(image.get());
+    EXPECT_THAT(LevelWidths(image), ElementsAre(64, 32, 16, 8));
 }
 
 TEST(ImageLifetime, RandomUseBesideTheWorkerLeavesNothingBehind) {

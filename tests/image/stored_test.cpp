@@ -222,6 +222,16 @@ TEST(StoredImage, DuotonesKeepMoreWithEachMode) {
     EXPECT_EQ(HeaderOf(archived).flags, 0x10);
     EXPECT_THAT(std::span(archived).subspan(36, 4), ElementsAre(0, 1, 2, 0));
 
+    // Pixels that have taken the place of the greys are stored as they are.
+    const ImagePtr replaced = Duotone();
+    RIPDestroyImage(
+        UDIIMGSetBaseImageWithMask(replaced.get(), RasterOf(LetterPicture(5, 2)).release(), nullptr, nullptr));
+    for (const int form : {kImageStreamGrayDuotone, kImageStreamComplete, kArchive}) {
+        const ImagePtr copy = RoundTrip(replaced, form);
+        EXPECT_EQ(UDIIMGGetImageType(copy.get()), kRasterBGR);
+        EXPECT_FALSE(copy->duotone);
+    }
+
     constexpr uint8_t kTooManyInks = 5;
     EXPECT_EQ(UDIIMGGetImageType(Read(Patched(fixed, 33, kTooManyInks)).get()), kRasterGray);
     EXPECT_EQ(UDIIMGGetImageType(Read(Patched(archived, 38, kTooManyInks)).get()), kRasterGray);
@@ -333,6 +343,14 @@ TEST(StoredImage, TheBytesAreThoseWrittenByHand) {
     EXPECT_FALSE(Read(Chunk("UIMG", {Chunk("DATA", {Fields(2), picture, picture}), end}), kArchive));
     EXPECT_FALSE(
         Read(Chunk("UIMG", {Chunk("DATA", {Fields(1), Chunk("RIMG", {Chunk("DATA", {end}), end})}), end}), kArchive));
+    const auto paletted = [&](int32_t count) {
+        const Bytes raster =
+            Chunk("RIMG", {Chunk("INF1", {Fields(10, 1, 1, 1, 1, 8, 4, 4, 0, 0, 0)}),
+                           Chunk("PALE", {Fields(4, count), Bytes(6)}), Chunk("DATA", {{1, 0, 0, 0}}), end});
+        return Read(Chunk("UIMG", {Chunk("DATA", {Fields(1), raster}), end}), kArchive);
+    };
+    EXPECT_TRUE(paletted(2));
+    EXPECT_FALSE(paletted(INT32_MAX));
 }
 
 /// Empty when the file is refused, or has another size.
@@ -399,6 +417,22 @@ TEST(StoredImage, CutPixelsLoadAsZerosAndAreReported) {
     bool shortRead = false;
     EXPECT_THAT(PlateBytes(Read(bytes, kImageStreamRaster, &shortRead)), ElementsAre(1, 2, 0, 0));
     EXPECT_TRUE(shortRead);
+}
+
+TEST(StoredImage, RowsPastTheEndOfTheDataAreZerosAlsoWhenConverted) {
+    // Four-bit rows into an eight-bit raster, in bands of 16384 rows: the first band is cut, the others are missing.
+    constexpr int kWidth = 8;
+    constexpr int kHeight = 40'000;
+    const RasterPtr raster = WithPalette(
+        RasterPtr(RIPCreatePalettedImageEx(nullptr, kWidth, kHeight, 8, 1, 0, 0, kRasterTiled)), kPaletteRGB);
+    const Bytes rows{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x11, 0x11};
+    const Stream stream = MemStream::OpenOnRef(rows);
+    UDIIMG_IOState io{.handle = stream.Get(), .read = UDII_StreamRead, .seek = UDII_StreamSeek};
+    EXPECT_FALSE(UDII_ReadImageBuffer(&io, raster.get(), 4, 4));
+
+    Bytes expected(size_t{kWidth} * kHeight);
+    std::ranges::copy(Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 1, 1, 1}, expected.begin());
+    EXPECT_EQ(StoredBytes(raster.get()), expected);
 }
 
 /// Odd contents may make these fail; the sanitizers judge how they do it.

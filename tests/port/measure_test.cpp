@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "port/send.h"
 #include "support/path_oracle.h"
 #include "support/recording_port.h"
@@ -8,6 +10,7 @@
 #include "vekgfx/core/payload/table.h"
 #include "vekgfx/port/extent_port.h"
 #include "vekgfx/port/factory.h"
+#include "vekplatform/curve/measure.h"
 #include "vekplatform/math/matrix.h"
 
 namespace {
@@ -45,6 +48,26 @@ TEST(BoundingBoxPort, CoversWhatIsSent) {
     MATRIX eighthTurn{1, -1, 0, 1, 1, 0};
     table.matrix = &eighthTurn;
     EXPECT_EQ(Measure([&](IUDI& port) { Send<UDIMSG_BEGINTABLE>(port, table); }), (tagRECT{-100, 200, 100, 0}));
+}
+
+TEST(BoundingBoxPort, CoversTheMitresOfAWideOutline) {
+    // The joins of a triangle of base 40000 and height 40000, under a pen 4000 wide: at the apex the offset edges meet
+    // w / 2 / sin(atan(1 / 2)) = 2000 * sqrt(5) above it; at the base corners 2000 below the base, where the offset
+    // sides -2x + y = 2000 * sqrt(5) and their mirror image reach it.
+    const VekCrv::Polycurve triangle = support::PolygonPath({{0, 0}, {40000, 0}, {20000, 40000}});
+    TOV_OUTLINE pen(CLR_COLORSPEC::MakeGRAY(0), 4000);
+    pen.join = LineJoin::Miter;
+    pen.SetMiterLimit(10'000'000);
+    DISPATTRIB bundle(nullptr, &pen);
+    tagRECT box{};
+    {
+        const udi::PortPtr port(UDICreatePort(UDIPORT_BBOX, &box, {}));
+        tagRECT shapeBox = VekCrv::GetTightBBox(triangle);
+        ASSERT_EQ(Send(*port, UDI_POLYCURVE(&bundle, triangle, &shapeBox)), UDIRC_OK);
+    }
+    const double tip = 2000 * std::sqrt(5.0);
+    const auto side = static_cast<int32_t>((tip + 2000) / 2);
+    ExpectNear(box, {-side, 40000 + static_cast<int32_t>(tip), 40000 + side, -2000}, 40);
 }
 
 /// An owner whose device has half the resolution.

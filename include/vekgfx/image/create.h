@@ -66,5 +66,6 @@ VEKGFX_API bool UDIIMGSetMask(UDIIMG* image, const UDIIMG* maskImage);
 
 /// Takes `raster` and `mask` in place of the base level's first plate and mask, and answers that plate, which is now
 /// the caller's together with its palette. The old mask goes to `*previousMask`, or is destroyed without that, unless
-/// it is `mask`. With a null `raster` the handle is only emptied. Null, taking nothing, for a handle without levels.
+/// it is `mask`. With a null `raster` the handle is emptied, reduced levels and all. Null, taking nothing, for a handle
+/// without levels.
 VEKGFX_API _RIMAGE* UDIIMGSetBaseImageWithMask(UDIIMG* image, _RIMAGE* raster, _RIMAGE* mask, _RIMAGE** previousMask);

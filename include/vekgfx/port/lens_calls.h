@@ -35,8 +35,9 @@ VEKGFX_API UDI_RC UDILNSDestroyBitmapLensCache(void* cache);
 VEKGFX_API UDI_RC UDILNSEndBitmapLensNode(void* list);
 }
 
-// These answer 200 for a handle that is not a whole chain, and for a call that the present state refuses: a second
-// tracking pass, an end without a start, a list without its cache or a cache without its list.
+// These answer 100 for a handle that is not a whole chain, and 200 for a call that the present state refuses: a second
+// tracking pass, an end without a start, a list without its cache or a cache without its list, or any of them while a
+// display list is played into a chain that holds a split filter or a lens manager.
 
 /// With a null list and cache the port makes its own, and frees them when the drawing pass ends.
 VEKGFX_API UDI_RC UDIBeginLensTracker(void* handle, void* list, void* cache);

@@ -1,6 +1,8 @@
 // Regions in device pixels from clip records and flattened curves, and the stack of clips that they replace.
 #include "backend/gdi/clip_regions.h"
 
+#include <algorithm>
+
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/graphic_state.h"
 #include "vekgfx/port/region.h"
@@ -135,6 +137,9 @@ ClipStack::~ClipStack() {
 
 UDI_RC ClipStack::Push(TOV_GRAPHICSTATE& state, const UDI_CLIPPINGREGION* clip, bool intersect,
                        const Flattening& flattening, std::vector<tagPOINT>& scratch) {
+    // Room first, so that once the new clip is selected nothing can fail before the saved one is kept.
+    if (m_saved.size() == m_saved.capacity())
+        m_saved.reserve(std::max<size_t>(8, 2 * m_saved.capacity()));
     HRGN saved = nullptr;
     if (!SaveClipRegion(vek::HandleOf(state.dc), saved))
         return UDIRC_CLIPFAILED;

@@ -32,6 +32,9 @@ uint16_t DraftPattern(TovFillType type) {
 
 UDI_RC CDisplayGlue::PolyCurveFill(const tagPOINT* points, const NODETYPE* types, uint32_t count, const TOV_FILL* fill,
                                    const tagRECT* box) {
+    // While a fountain waits for the second pass over a text group, whatever is drawn takes the text's black.
+    if (m_exoticPending && m_textFill)
+        fill = m_textFill;
     if (!fill || fill->IsNone() || count < 3)
         return UDIRC_OK;
     const VekCrv::Polycurve& flattened = Flatten({points, types, count}, true);

@@ -17,17 +17,12 @@
 #include "vekplatform/dc/cgi.h"
 #include "vekplatform/dc/raster_display.h"
 #include "vekplatform/dc/region.h"
+#include "vekplatform/math/rect.h"
 
 using namespace VekGfx;
 using ColorSystem::ColorContext;
 
 namespace {
-
-/// Puts the top of a rectangle above its bottom, as document y runs.
-tagRECT Normalized(const tagRECT& rect) {
-    return {std::min(rect.left, rect.right), std::max(rect.top, rect.bottom), std::max(rect.left, rect.right),
-            std::min(rect.top, rect.bottom)};
-}
 
 bool IsRecorder(const __CGIDC* dc) {
     const uint32_t kind = GetObjectType(vek::HandleOf(dc));
@@ -54,10 +49,9 @@ CDisplayGlue::CDisplayGlue(TOV_GRAPHICSTATE* state) : m_clips(std::make_unique<g
 }
 
 CDisplayGlue::~CDisplayGlue() {
-    if (m_outlinePen)
-        CgiDeletePen(m_outlinePen);
-    if (m_outlineBrush)
-        CgiDeleteBrush(m_outlineBrush);
+    // An outline begun and never ended still has its pen or brush selected.
+    if (m_outlineMode != 0)
+        OnEndOutline({});
     for (HBRUSH brush : m_patternBrushes) {
         if (brush)
             CgiDeleteBrush(brush);
@@ -206,20 +200,20 @@ int64_t CDisplayGlue::OnReqClipBox(tagRECT* box) const {
     if (!box)
         return 0;
     const int kind = CgiGetClipBox(m_dc, *box);
-    *box = Normalized(*box);
+    *box = TamMath::Upward(*box);
     return kind;
 }
 
 int64_t CDisplayGlue::OnReqVisibleClipRect(tagRECT* rect) const {
     if (!rect)
         return 0;
-    const tagRECT port = Normalized(m_state->portRect);
+    const tagRECT port = TamMath::Upward(m_state->portRect);
     tagRECT clip{};
     if (CgiGetClipBox(m_dc, clip) == RGN_ERROR) {
         *rect = port;
         return 1;
     }
-    clip = Normalized(clip);
+    clip = TamMath::Upward(clip);
     const tagRECT both{std::max(port.left, clip.left), std::min(port.top, clip.top), std::min(port.right, clip.right),
                        std::max(port.bottom, clip.bottom)};
     if (both.left >= both.right || both.bottom >= both.top)
@@ -321,6 +315,10 @@ COLORREF CDisplayGlue::ToColorRef(const CLR_COLORSPEC& color) const {
 
 HBRUSH CDisplayGlue::CreateColorBrush(const CLR_COLORSPEC& color) const {
     return RIPCreateDitherBrush(color, GetColorContext());
+}
+
+HBRUSH CDisplayGlue::CreateSolidColorBrush(const CLR_COLORSPEC& color) const {
+    return CreateSolidBrush(ToColorRef(color));
 }
 
 HBRUSH CDisplayGlue::PatternBrush(uint16_t id) {

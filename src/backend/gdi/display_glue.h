@@ -140,6 +140,8 @@ protected:
     COLORREF ToColorRef(const CLR_COLORSPEC& color) const;
     /// A brush of the colour for fills, which the caller deletes; null when it cannot be made.
     HBRUSH CreateColorBrush(const CLR_COLORSPEC& color) const;
+    /// A solid brush of the colour, as a metafile records one, which the caller deletes; null when it cannot be made.
+    virtual HBRUSH CreateSolidColorBrush(const CLR_COLORSPEC& color) const;
     /// The port's brush for a pattern, made on first use; null when it cannot be made.
     HBRUSH PatternBrush(uint16_t id);
     /// Flattens the path into the scratch curve; `close` closes the open subpaths.

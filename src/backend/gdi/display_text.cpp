@@ -136,8 +136,10 @@ std::shared_ptr<vek::PaintBitmap> CDisplayGlue::GetFillBitmap(tagRECT& rect, con
     if (!memory)
         return nullptr;
     CgiCopyCoordinateSystem(memory.get(), m_dc);
+    // Both in device pixels: the clip box comes in document units.
     tagRECT clip{};
     CgiGetClipBox(m_dc, clip);
+    CgiLPtoDP(m_dc, clip);
     tagRECT area = rect;
     CgiLPtoDP(m_dc, area);
     area = {std::max(std::min(area.left, area.right), std::min(clip.left, clip.right)),

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "backend/gdi/context_calls.h"
@@ -17,6 +18,7 @@
 #include "vekgfx/fill/shape_curves.h"
 #include "vekgfx/fill/text_shapes.h"
 #include "vekgfx/port/region.h"
+#include "vekplatform/curve/measure.h"
 #include "vekplatform/curve/node.h"
 #include "vekplatform/dc/cgi.h"
 #include "vekplatform/dc/drawing.h"
@@ -26,6 +28,7 @@
 #include "vekplatform/font/glyphs.h"
 #include "vekplatform/font/text_coverage.h"
 #include "vekplatform/font/text_output.h"
+#include "vekplatform/math/rounding.h"
 
 using namespace VekGfx;
 
@@ -173,7 +176,7 @@ UDI_RC CEMFGlue::OnEmfPolyCurve(const UDI_POLYCURVE& shape) {
     }
     // One path, stroked and filled at once.
     const HPEN pen = CreateEMFOutlinePen(*outline);
-    const HBRUSH brush = CreateSolidBrush(ToColorRef(fill->GetUniform().color));
+    const HBRUSH brush = CreateSolidColorBrush(fill->GetUniform().color);
     if (!pen || !brush) {
         if (pen)
             CgiDeletePen(pen);
@@ -195,14 +198,14 @@ UDI_RC CEMFGlue::OnEmfPolyCurve(const UDI_POLYCURVE& shape) {
 UDI_RC CEMFGlue::PolyFill(const tagPOINT* points, uint32_t count, const CLR_COLORSPEC* color) {
     if (!points || count == 0 || !color)
         return UDIRC_BADPARAM;
-    return gdi::FillPolygon(m_dc, CreateSolidBrush(ToColorRef(*color)), std::span(points, count));
+    return gdi::FillPolygon(m_dc, CreateSolidColorBrush(*color), std::span(points, count));
 }
 
 UDI_RC CEMFGlue::PolyCurveFill(const tagPOINT* points, const NODETYPE* types, uint32_t count,
                                const CLR_COLORSPEC* color) {
     if (!color)
         return UDIRC_BADPARAM;
-    const HBRUSH brush = CreateSolidBrush(ToColorRef(*color));
+    const HBRUSH brush = CreateSolidColorBrush(*color);
     if (!brush)
         return UDIRC_FAILED;
     const HPEN pen = CgiSelectPen(m_dc, CgiGetStockPen(NULL_PEN));
@@ -244,15 +247,15 @@ UDI_RC CEMFGlue::PolyCurveFill(const tagPOINT* points, const NODETYPE* types, ui
         case TovFillType::ColorBitmap:
         case TovFillType::Vector:
         case TovFillType::Texture: {
-            if (!m_clipManager || !box)
+            if (!m_clipManager)
                 return UDIRC_OK;
             UDIRGN region = UDIRGN::OverPath({points, types, count});
             UDI_CLIPPINGREGION clip;
             clip.region = &region;
             clip.mode = kClipModeIntersect;
             if (m_clipManager->ObjectConductor(UDIMSG_ADDCLIPPINGREGION, &clip) == UDIRC_OK) {
-                Flatten({points, types, count}, true);
-                ExoticFill(false, *box, *fill, true, 0, nullptr);
+                const VekCrv::Polycurve& flattened = Flatten({points, types, count}, true);
+                ExoticFill(false, box ? *box : VekCrv::GetLooseBBox(flattened.points()), *fill, true, 0, nullptr);
                 m_clipManager->ObjectConductor(UDIMSG_REMOVELASTCLIPPINGREGION, nullptr);
             }
             return UDIRC_OK;
@@ -368,9 +371,20 @@ UDI_RC CEMFGlue::OnEmfPlayMetaFile(const UDI_METAFILE& metafile) {
     const HENHMETAFILE enhanced = SetWinMetaFileBits(bits, nullptr);
     if (!enhanced)
         return UDIRC_BADPARAM;
-    if (gdi::PlayEnhMetaFileIntoDC(m_dc, nullptr, enhanced, metafile.target))
+    if (gdi::PlayConvertedEnhMetaFile(m_dc, enhanced, metafile.target))
         return UDIRC_OK;
-    return IUDI::ObjectConductor(UDIMSG_PLAYENHMETAFILE, const_cast<UDI_METAFILE*>(&metafile));
+    // The caller's metafile is gone: the port below gets a converted copy, and nothing may play the old handle. Its
+    // target counts in hundredths, as that of every enhanced metafile.
+    std::optional<tagRECT> target;
+    if (const tagRECT* given = metafile.target) {
+        const auto hundredfold = [](int32_t value) { return vek::Saturate<int32_t>(int64_t{value} * 100); };
+        target = tagRECT{hundredfold(given->left), hundredfold(given->top), hundredfold(given->right),
+                         hundredfold(given->bottom)};
+    }
+    UDI_METAFILE copy{.handle = SetWinMetaFileBits(bits, nullptr),
+                      .target = target ? &*target : nullptr,
+                      .hostData = metafile.hostData};
+    return gdi::PassOnConverted(*this, UDIMSG_PLAYENHMETAFILE, copy);
 }
 
 int CEMFGlue::CanDoEffect(uint32_t effect, void* argument) {

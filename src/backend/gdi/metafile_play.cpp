@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+#include "vekgfx/core/payload/images.h"
+#include "vekgfx/port/udi.h"
 #include "vekplatform/dc/cgi.h"
 #include "vekplatform/dc/context.h"
 #include "vekplatform/io/byte_reader.h"
@@ -35,9 +37,22 @@ HMETAFILE LoadClassicMetaFile(const char16_t* path) {
     return SetMetaFileBitsEx(std::span(bytes).subspan(start));
 }
 
-tagRECT DividedBy100(const tagRECT& rect) {
-    return {std::min(rect.left, rect.right) / 100, std::min(rect.top, rect.bottom) / 100,
-            std::max(rect.left, rect.right) / 100, std::max(rect.top, rect.bottom) / 100};
+/// Smaller coordinates first, each divided by `divisor`.
+tagRECT Ordered(const tagRECT& rect, int32_t divisor) {
+    return {std::min(rect.left, rect.right) / divisor, std::min(rect.top, rect.bottom) / divisor,
+            std::max(rect.left, rect.right) / divisor, std::max(rect.top, rect.bottom) / divisor};
+}
+
+/// Plays the metafile over a rectangle in document units, and deletes it.
+bool PlayEnhMetaFileOver(__CGIDC* dc, HENHMETAFILE metafile, const tagRECT* target, int32_t divisor) {
+    bool played = false;
+    if (dc && target) {
+        tagRECT device = Ordered(*target, divisor);
+        CgiLPtoDP(dc, device);
+        played = PlayEnhMetaFile(vek::HandleOf(dc), metafile, device);
+    }
+    DeleteEnhMetaFile(metafile);
+    return played;
 }
 
 }  // namespace
@@ -65,16 +80,24 @@ bool PlayMetaFileIntoDC(__CGIDC* dc, const char16_t* path, HMETAFILE metafile, c
 bool PlayEnhMetaFileIntoDC(__CGIDC* dc, const char16_t* path, HENHMETAFILE metafile, const tagRECT* target) {
     if (path)
         metafile = GetEnhMetaFileW(path);
-    if (!metafile)
-        return false;
-    bool played = false;
-    if (dc && target) {
-        tagRECT device = DividedBy100(*target);
-        CgiLPtoDP(dc, device);
-        played = PlayEnhMetaFile(vek::HandleOf(dc), metafile, device);
+    return metafile && PlayEnhMetaFileOver(dc, metafile, target, 100);
+}
+
+bool PlayConvertedEnhMetaFile(__CGIDC* dc, HENHMETAFILE metafile, const tagRECT* target) {
+    return metafile && PlayEnhMetaFileOver(dc, metafile, target, 1);
+}
+
+UDI_RC PassOnConverted(IUDI& port, UDIMSG_TYPE id, UDI_METAFILE& copy) {
+    IUDI* below = port.GetChildPort();
+    if (below && copy.handle) {
+        const UDI_RC result = below->ObjectConductor(id, &copy);
+        return result == UDIRC_NOTHANDLED ? UDIRC_FAILED : result;
     }
-    DeleteEnhMetaFile(metafile);
-    return played;
+    if (copy.handle && id == UDIMSG_PLAYENHMETAFILE)
+        DeleteEnhMetaFile(static_cast<HENHMETAFILE>(copy.handle));
+    else if (copy.handle)
+        DeleteMetaFile(static_cast<HMETAFILE>(copy.handle));
+    return UDIRC_FAILED;
 }
 
 }  // namespace VekGfx::gdi

@@ -22,6 +22,7 @@
 #include "vekplatform/dc/cgi.h"
 #include "vekplatform/dc/region.h"
 #include "vekplatform/font/text_output.h"
+#include "vekplatform/math/rect.h"
 
 using namespace VekGfx;
 
@@ -101,7 +102,7 @@ void CUDXToWireFrame::UsePenOf(const TOV_OUTLINE& outline) {
     if (m_pen && dotted == m_penDotted && outline.color.CompareTo(m_penColor) == 0)
         return;
     const COLORREF color = WClrConvert::ConvertColorSpecToCOLORREF(outline.color, GetColorContext());
-    const HPEN pen = CgiCreatePen(m_dc, dotted ? PS_DOT : PS_SOLID, 0, color);
+    const HPEN pen = CgiCreatePen(m_dc, dotted ? PS_DOT : PS_SOLID, 1, color);
     if (!pen)
         return;
     m_penColor = outline.color;
@@ -221,10 +222,11 @@ int64_t CUDXToWireFrame::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
             const tagRECT& rect = *static_cast<const tagRECT*>(a);
             if (CgiRectVisible(m_dc, rect))
                 return 1;
+            // The clip may miss the rectangle only in its holes: then the boxes still meet.
             tagRECT clip{};
-            CgiGetClipBox(m_dc, clip);
-            return clip.right >= rect.left && clip.top <= rect.bottom && clip.bottom >= rect.top &&
-                           clip.left <= rect.right
+            const int kind = CgiGetClipBox(m_dc, clip);
+            return kind != RGN_ERROR && kind != NULLREGION &&
+                           TamMath::RectsMeet(TamMath::Upward(clip), TamMath::Upward(rect))
                        ? 1
                        : 0;
         }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "backend/gdi/metafile_play.h"
@@ -23,6 +24,7 @@
 #include "vekplatform/font/text_output.h"
 #include "vekplatform/math/angle.h"
 #include "vekplatform/math/matrix.h"
+#include "vekplatform/math/rect.h"
 #include "vekplatform/math/vector.h"
 #include "vekplatform/text/encoding.h"
 
@@ -35,10 +37,6 @@ constexpr size_t kPolylineLimit = 16000;
 
 bool IsVisible(const TOV_OUTLINE* outline) {
     return outline && !outline->IsType(kOutlineNone);
-}
-
-bool Meet(const tagRECT& a, const tagRECT& b) {
-    return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
 }
 
 /// The pieces of a band go back through the same writer.
@@ -113,7 +111,7 @@ UDI_RC CWMFGlue::PolyCurveFill(const tagPOINT* points, const NODETYPE* types, ui
     if (!color)
         return UDIRC_OK;
     ++m_objectCount;
-    const HBRUSH brush = CreateSolidBrush(ToColorRef(*color));
+    const HBRUSH brush = CreateSolidColorBrush(*color);
     if (!brush)
         return UDIRC_FAILED;
     const HPEN pen = CgiSelectPen(m_dc, CgiGetStockPen(NULL_PEN));
@@ -166,9 +164,9 @@ bool CWMFGlue::WritePolygons(const VekCrv::Polycurve& flattened) {
         for (bool grew = true; grew;) {
             grew = false;
             for (size_t k = subpaths.size() - 1; k > end; --k) {
-                const bool meets = std::any_of(boxes.begin() + static_cast<ptrdiff_t>(i),
-                                               boxes.begin() + static_cast<ptrdiff_t>(end) + 1,
-                                               [&](const tagRECT& member) { return Meet(member, boxes[k]); });
+                const bool meets = std::any_of(
+                    boxes.begin() + static_cast<ptrdiff_t>(i), boxes.begin() + static_cast<ptrdiff_t>(end) + 1,
+                    [&](const tagRECT& member) { return TamMath::RectsMeet(member, boxes[k]); });
                 if (meets) {
                     end = k;
                     grew = true;
@@ -328,7 +326,16 @@ UDI_RC CWMFGlue::OnWmfPlayEnhMetaFile(const UDI_METAFILE& metafile) {
     const HMETAFILE classic = SetMetaFileBitsEx(bits);
     if (!classic)
         return UDIRC_BADPARAM;
-    return gdi::PlayMetaFileIntoDC(m_dc, nullptr, classic, metafile.target) ? UDIRC_OK : UDIRC_NOTHANDLED;
+    // An enhanced metafile's target counts in hundredths of document units, a classic one's in whole ones.
+    std::optional<tagRECT> target;
+    if (const tagRECT* given = metafile.target)
+        target = tagRECT{given->left / 100, given->top / 100, given->right / 100, given->bottom / 100};
+    tagRECT* placed = target ? &*target : nullptr;
+    if (gdi::PlayMetaFileIntoDC(m_dc, nullptr, classic, placed))
+        return UDIRC_OK;
+    // The caller's metafile is gone: the port below gets a converted copy, and nothing may play the old handle.
+    UDI_METAFILE copy{.handle = SetMetaFileBitsEx(bits), .target = placed, .hostData = metafile.hostData};
+    return gdi::PassOnConverted(*this, UDIMSG_PLAYMETAFILE, copy);
 }
 
 int CWMFGlue::CanDoEffect(uint32_t effect, void* argument) {

@@ -143,10 +143,11 @@ bool TOV_VARO_WIDELINE_ENTRY::LoadFrom(TamClr::InputArchive& archive) {
         archive.Read(position, span, widthDivisor, capCode, joinCode);
         SetCyclical(ReadPresence(archive));
         SetStyle(ReadPresence(archive));
+        // A part that is announced but has no main block is damage, as a missing entry is.
         if (cyclical)
-            cyclical->LoadFrom(archive);
+            LoadNested(archive, *cyclical);
         if (style)
-            style->LoadFrom(archive);
+            LoadNested(archive, *style);
     });
 }
 

@@ -14,10 +14,14 @@
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/keyed_block.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/fill/hatch.h"
+#include "vekgfx/fill/shape_curves.h"
+#include "vekgfx/outline/port_outline.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/message_id.h"
 #include "vekgfx/port/request_id.h"
 #include "vekplatform/color/tint.h"
+#include "vekplatform/curve/shapes.h"
 
 namespace {
 
@@ -69,6 +73,38 @@ tagRECT RegionBox(const UDIRGN& region) {
         }
         default: return {INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
     }
+}
+
+/// The path of a shape, as the fallback for readers without wide lines draws it; empty when it has none.
+struct ShapeCurve {
+    std::vector<tagPOINT> points;
+    std::vector<NODETYPE> types;
+};
+
+ShapeCurve CurveOf(const UDI_POLYCURVE& curve) {
+    if (!curve.points || !curve.nodeTypes)
+        return {};
+    return {{curve.points, curve.points + curve.count}, {curve.nodeTypes, curve.nodeTypes + curve.count}};
+}
+
+ShapeCurve CurveOf(const UDI_RECTANGLE& rectangle) {
+    ShapeCurve curve{std::vector<tagPOINT>(kMaxRectangleNodes), std::vector<NODETYPE>(kMaxRectangleNodes)};
+    const int32_t count = UUTL_CreateRectangle(rectangle.centerX, rectangle.centerY, rectangle.width, rectangle.height,
+                                               rectangle.cornerRadius, rectangle.rotation, kMaxRectangleNodes,
+                                               curve.points.data(), curve.types.data());
+    curve.points.resize(static_cast<size_t>(std::max(count, 0)));
+    curve.types.resize(curve.points.size());
+    return curve;
+}
+
+ShapeCurve CurveOf(const UDI_ELLIPSE& ellipse) {
+    ShapeCurve curve{std::vector<tagPOINT>(kMaxPieNodes), std::vector<NODETYPE>(kMaxPieNodes)};
+    const int32_t count = UUTL_CreateEllipse(ellipse.centerX, ellipse.centerY, ellipse.width, ellipse.height, 0, 0,
+                                             ellipse.startAngle, ellipse.endAngle, 0, ellipse.pie, ellipse.rotation,
+                                             kMaxPieNodes, curve.points.data(), curve.types.data());
+    curve.points.resize(static_cast<size_t>(std::max(count, 0)));
+    curve.types.resize(curve.points.size());
+    return curve;
 }
 
 int32_t ScaledTruncated(int32_t value, double scale) {
@@ -256,6 +292,17 @@ UDI_RC CBUDIRecorder::EndProcedure(uint32_t kind, uint16_t number) {
     return UDIRC_OK;
 }
 
+UDI_RC CBUDIRecorder::EndPatternProcedure(uint16_t number, int drawn, uint32_t outerSection) {
+    if (drawn == 0)
+        return UDIRC_WRITEFAILED;
+    if (m_procedureDepth == 0)
+        return UDIRC_BADNESTING;
+    --m_procedureDepth;
+    const UDI_RC ended = EndProcedure(budi::kProcedureVector, number);
+    m_section = outerSection;
+    return ended;
+}
+
 UDI_RC CBUDIRecorder::WriteVectorProcedure(uint16_t number) {
     const BUDIProcEntry* entry = m_tables->procedures.GetNumbered(number);
     if (!entry)
@@ -276,19 +323,36 @@ UDI_RC CBUDIRecorder::WriteVectorProcedure(uint16_t number) {
     else if (callbacks.drawVector)
         drawn = callbacks.drawVector(top, item, callbacks.userData);
     m_callbacks = callbacks;
-    if (drawn == 0)
+    return EndPatternProcedure(number, drawn, outerSection);
+}
+
+UDI_RC CBUDIRecorder::WriteHatchProcedure(uint16_t number) {
+    const BUDIProcEntry* entry = m_tables->procedures.GetNumbered(number);
+    const BUDIHatchTile* found = entry ? m_writer->FindHatchTile(entry->handle) : nullptr;
+    if (!found)
         return UDIRC_WRITEFAILED;
-    if (m_procedureDepth == 0)
-        return UDIRC_BADNESTING;
-    --m_procedureDepth;
-    const UDI_RC ended = EndProcedure(budi::kProcedureVector, number);
-    m_section = outerSection;
-    return ended;
+    const BUDIHatchTile tile{std::make_unique<TOV_FILL>(*found->fill), found->box, found->matrix};
+    const uint32_t outerSection = m_section;
+    uint32_t chunkOffset = 0;
+    if (const UDI_RC result = BeginProcedure(budi::kProcedureVector, number, chunkOffset))
+        return result;
+    m_writer->ReleaseHatchTile(entry->handle);
+    ++m_procedureDepth;
+    // The lines come back down the chain as outlined shapes, clipped to the box.
+    const VekCrv::RectanglePath path = VekCrv::BuildRectangle(tile.box);
+    DISPATTRIB bundle;
+    bundle.Clear();
+    bundle.SetPrimaryFill(tile.fill.get());
+    IUDI* top = GetTopPort();
+    const UDI_RC rendered = RenderHatchFill(top, top, static_cast<uint32_t>(path.size()), path.points.data(),
+                                            path.types.data(), &bundle, &tile.box, &tile.matrix);
+    return EndPatternProcedure(number, rendered == UDIRC_OK ? 1 : 0, outerSection);
 }
 
 UDI_RC CBUDIRecorder::FlushPending(bool marked) {
-    const auto pending = [this](const BUDIProcEntry& entry) {
-        return entry.storedValue == budi::kNoOffset && entry.kind == budi::kProcedureVector;
+    const auto pending = [](const BUDIProcEntry& entry) {
+        return entry.storedValue == budi::kNoOffset &&
+               (entry.kind == budi::kProcedureVector || entry.kind == budi::kProcedureHatch);
     };
     const auto nextPending = [&]() -> uint16_t {
         const uint16_t count = m_tables->procedures.GetCount();
@@ -308,8 +372,10 @@ UDI_RC CBUDIRecorder::FlushPending(bool marked) {
     if (marked && m_writer->WriteSkipMark(mark, 0, false) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     UDI_RC result = UDIRC_OK;
-    for (; number != 0 && result == UDIRC_OK; number = nextPending())
-        result = WriteVectorProcedure(number);
+    for (; number != 0 && result == UDIRC_OK; number = nextPending()) {
+        const bool hatch = m_tables->procedures.GetNumbered(number)->kind == budi::kProcedureHatch;
+        result = hatch ? WriteHatchProcedure(number) : WriteVectorProcedure(number);
+    }
     if (result != UDIRC_OK)
         m_writer->AbandonRecords();
     if (marked && m_writer->PatchLong(mark) != UDIRC_OK && result == UDIRC_OK)
@@ -347,6 +413,22 @@ UDI_RC CBUDIRecorder::EndPage() {
             return UDIRC_WRITEFAILED;
     }
     return FlushPending(false);
+}
+
+UDI_RC CBUDIRecorder::SetColorContext(const UDI_COLORCONTEXT& context) {
+    m_ownContext = context;
+    if (m_documentColors)
+        m_ownContext->context = *m_documentColors;
+    // The context waits for the first page; once that has begun, each new context is written where it comes.
+    if (!m_firstPageBegun || !m_contextPending)
+        return UDIRC_OK;
+    return RecordState([&] { return m_writer->WriteColorContext(*m_ownContext); });
+}
+
+void CBUDIRecorder::SetOutputColorContext(const ColorSystem::ColorContext& context) {
+    UDI_COLORCONTEXT record;
+    record.context = context;
+    Note(SetColorContext(record));
 }
 
 UDI_RC CBUDIRecorder::BeginDocument(const UDIDocLayoutInfo* layout) {
@@ -678,12 +760,18 @@ UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
     if (!shape)
         return UDIRC_NOPAYLOAD;
     // Attributes that the file cannot hold yet are not the recorder's to draw: the shape is left out, as not handled.
-    if (!CBUDIWriter::CanRecordAttributes(shape->attrib) ||
+    if (!CBUDIWriter::CanRecordAttributes(shape->attrib, m_writer->Is16Bit()) ||
         !CanDrawPicture(shape->attrib ? shape->attrib->GetPrimaryFill() : nullptr))
         return UDIRC_NOTHANDLED;
     if (const UDI_RC result = EnsurePage())
         return result;
     const tagRECT box = shape->bbox ? *shape->bbox : tagRECT{};
+    const TOV_OUTLINE* outline = shape->attrib ? shape->attrib->GetPrimaryOutline() : nullptr;
+    if (outline && outline->GetVaroWideline()) {
+        const ShapeCurve curve = CurveOf(*shape);
+        if (const UDI_RC result = WriteWideLineFallback(*shape->attrib, curve.points, curve.types, box))
+            return result;
+    }
     if (write(*shape, box) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     const tagRECT* drawn = shape->bbox2 ? shape->bbox2 : shape->bbox;
@@ -691,6 +779,39 @@ UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
         ExtendExtent(*drawn);
     Count();
     return FlushPending(true);
+}
+
+UDI_RC CBUDIRecorder::WriteWideLineFallback(const DISPATTRIB& bundle, std::span<const tagPOINT> points,
+                                            std::span<const NODETYPE> types, const tagRECT& box) {
+    // Marked as text, the kind of fallback that readers which know the native record jump over.
+    constexpr uint32_t kTextFallback = 1;
+    uint32_t mark = 0;
+    if (m_writer->WriteSkipMark(mark, kTextFallback, false) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    const TOV_OUTLINE& outline = *bundle.GetPrimaryOutline();
+    const auto count = static_cast<uint32_t>(points.size());
+    const auto drawOutline = [&] {
+        return count == 0 || COUTL_OutlineShape(this, types.data(), points.data(), count, &outline, 1) != 0
+                   ? UDIRC_OK
+                   : UDIRC_FAILED;
+    };
+    UDI_RC result = outline.IsBehindFill() ? drawOutline() : UDIRC_OK;
+    const TOV_FILL* fill = bundle.GetPrimaryFill();
+    if (result == UDIRC_OK && count > 0 && fill && !fill->IsNone()) {
+        // The fill alone, without an outline, so that it starts no fallback of its own.
+        TOV_OUTLINE none;
+        none.type = kOutlineNone;
+        DISPATTRIB filled(bundle);
+        filled.SetPrimaryOutline(&none);
+        tagRECT boxes[] = {box, box};
+        UDI_POLYCURVE curve(&filled, count, points.data(), types.data(), &boxes[0], &boxes[1]);
+        result = ObjectConductor(UDIMSG_POLYCURVE, &curve);
+    }
+    if (result == UDIRC_OK && !outline.IsBehindFill())
+        result = drawOutline();
+    if (m_writer->PatchLong(mark) != UDIRC_OK && result == UDIRC_OK)
+        result = UDIRC_WRITEFAILED;
+    return result;
 }
 
 UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
@@ -707,7 +828,18 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
                 return UDIRC_OK;
             if (m_page != 0)
                 return BeginNestedPage();
-            return Note(BeginPage(false, page));
+            if (m_section != 0)
+                return UDIRC_OK;
+            if (const UDI_RC result = Note(BeginPage(false, page)))
+                return result;
+            if (m_firstPageBegun)
+                return UDIRC_OK;
+            // The first page holds the file's colour context, or waits for one.
+            m_firstPageBegun = true;
+            if (m_ownContext && m_ownContext->context.IsValid())
+                return Note(RecordState([&] { return m_writer->WriteColorContext(*m_ownContext); }));
+            m_contextPending = true;
+            return UDIRC_OK;
         }
         case UDIMSG_ENDPAGE:
             if (m_procedureDepth > 0)
@@ -779,13 +911,19 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
             return Note(RecordState([&] { return m_writer->WriteMessage86(value); }));
         }
         case UDIMSG_ID87: return Note(RecordState([&] { return m_writer->WriteMessage87(); }));
-        case UDIMSG_THUMBNAIL: return WriteThumbnail(static_cast<const udi::Thumbnail*>(payload));
-        case UDIMSG_SETSOURCECOLORCONTEXT:
-            if (payload && m_documentColors) {
+        case UDIMSG_SETSOURCECOLORCONTEXT: {
+            if (!payload)
+                return UDIRC_NOPAYLOAD;
+            if (const UDI_RC written = Note(SetColorContext(*static_cast<const UDI_COLORCONTEXT*>(payload))))
+                return written;
+            // The glue converts into the document's colours when the creator named them.
+            if (m_documentColors) {
                 UDI_COLORCONTEXT document{*m_documentColors};
                 return CUDIGlue::ObjectConductor(id, &document);
             }
             return CUDIGlue::ObjectConductor(id, payload);
+        }
+        case UDIMSG_THUMBNAIL: return WriteThumbnail(static_cast<const udi::Thumbnail*>(payload));
         default: return CUDIGlue::ObjectConductor(id, payload);
     }
 }
@@ -808,15 +946,15 @@ int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
         return 0;
     if (effect == UDIEFFECT_FILL) {
         const auto* fill = static_cast<const TOV_FILL*>(argument);
-        return CBUDIWriter::CanRecordFill(fill) && CanDrawPicture(fill) ? 1 : 0;
+        return CBUDIWriter::CanRecordFill(fill, !m_writer || m_writer->Is16Bit()) && CanDrawPicture(fill) ? 1 : 0;
     }
     if (effect == UDIEFFECT_OUTLINE) {
         const auto* outline = static_cast<const TOV_OUTLINE*>(argument);
         if (!outline)
             return 1;
         DISPATTRIB bundle(nullptr, outline);
-        const bool simple =
-            CBUDIWriter::CanRecordAttributes(&bundle) && !outline->IsDashAdjusted() && !outline->HasVariableWidth();
+        const bool simple = CBUDIWriter::CanRecordAttributes(&bundle, !m_writer || m_writer->Is16Bit()) &&
+                            !outline->IsDashAdjusted() && !outline->HasVariableWidth();
         const bool zeroDots = outline->IsDotDashLine() && TOVDotDashWithZeroDot(outline->dashes);
         return simple && !(m_writer && m_writer->Is16Bit() && zeroDots) ? 1 : 0;
     }
@@ -829,14 +967,15 @@ int64_t CBUDIRecorder::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
     switch (static_cast<uint32_t>(id)) {
         case 17:
         case 39: return 1;
+        case 42: return 0;
         case UDIREQ_GETCOLORCONTEXT:
             // The destination of the colours is the recording's own; nothing below may name another.
             if (!a)
                 return 0;
-            *static_cast<const ColorSystem::ColorContext**>(a) =
-                m_documentColors ? &*m_documentColors : &GetColorContext();
+            *static_cast<const ColorSystem::ColorContext**>(a) = m_documentColors ? &*m_documentColors
+                                                                 : m_ownContext   ? &m_ownContext->context
+                                                                                  : &GetColorContext();
             return 1;
-        case 42: return 0;
         case 38:
             if (a)
                 *static_cast<tagRECT*>(a) = m_clipBox;

@@ -3,11 +3,13 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "displaylist/classic/xref_tables.h"
 #include "displaylist/record/writer.h"
+#include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/displaylist/params.h"
 #include "vekgfx/port/glue.h"
 #include "vekgfx/port/region.h"
@@ -45,6 +47,8 @@ public:
     /// Ends the open page, writes the tables, the index and the notes, and completes the header. Answers the first
     /// failure of the whole recording, else 0.
     UDI_RC Destroy() override;
+    /// As a source colour context with all three profiles.
+    void SetOutputColorContext(const ColorSystem::ColorContext& context) override;
 
 private:
     /// One open structure, with what its closing record needs.
@@ -81,6 +85,9 @@ private:
     UDI_RC BeginPage(bool automatic, const UDIBeginPageStruct* page);
     UDI_RC EndPage();
     UDI_RC BeginDocument(const UDIDocLayoutInfo* layout);
+    /// Takes the context for the file, unless the creation record gave the document's own, and writes it when the
+    /// first page waits for it.
+    UDI_RC SetColorContext(const UDI_COLORCONTEXT& context);
     UDI_RC BeginLayer(const UDIBeginLayerStruct* layer);
     UDI_RC EndLayer();
     UDI_RC BeginGroup();
@@ -94,6 +101,10 @@ private:
     UDI_RC EndProcedure(uint32_t kind, uint16_t number);
     /// Writes procedure `number`, drawn by its own function or the caller's.
     UDI_RC WriteVectorProcedure(uint16_t number);
+    /// Writes procedure `number`, which holds the lines of a hatch over the box of its tile.
+    UDI_RC WriteHatchProcedure(uint16_t number);
+    /// Ends a procedure drawn for a pattern, with `drawn` the answer of what drew it.
+    UDI_RC EndPatternProcedure(uint16_t number, int drawn, uint32_t outerSection);
     /// Writes the procedures that records refer to and that have no chunk yet; with `marked`, behind a mark that
     /// readers of the page jump over.
     UDI_RC FlushPending(bool marked);
@@ -124,6 +135,10 @@ private:
     StructureFrame* CurrentFrame();
     template <class Shape, class Write>
     UDI_RC RecordShape(const Shape* shape, Write write);
+    /// Before a shape whose outline is a wide line: the same drawing as plain filled curves, for readers that draw
+    /// no wide lines, behind a mark that the others jump over.
+    UDI_RC WriteWideLineFallback(const DISPATTRIB& bundle, std::span<const tagPOINT> points,
+                                 std::span<const NODETYPE> types, const tagRECT& box);
     UDI_RC Finish();
 
     void PushStructure(uint32_t kind, uint32_t offset);
@@ -170,6 +185,9 @@ private:
     std::optional<ColorSystem::ColorContext> m_documentColors;
     tagRECT m_clipBox{};
     bool m_clipBoxValid = false;
+    std::optional<UDI_COLORCONTEXT> m_ownContext;
+    bool m_firstPageBegun = false;
+    bool m_contextPending = false;
     UDI_RC m_failure = UDIRC_OK;
     bool m_destroyed = false;
 };

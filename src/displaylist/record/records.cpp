@@ -6,14 +6,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/color_context_xml.h"
 #include "displaylist/record/writer.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/fill/hatch.h"
 #include "vekgfx/core/label_templates.h"
 #include "vekgfx/core/legacy/converters.h"
 #include "vekgfx/core/legacy/records.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/outline/arrowhead.h"
+#include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/fill/mirrored_tiles.h"
@@ -30,6 +33,7 @@ namespace {
 // Where the placeholders of begin records lie, from the start of the record, in the 16-bit form; the 32-bit form
 // adds the header of its first field.
 constexpr uint32_t kPageFieldsInRecord = 4 + 2;
+constexpr uint32_t kProcedureFieldsInRecord = 4;
 constexpr uint32_t kLayerFieldsInRecord = 4 + 4;
 constexpr uint32_t kGroupFieldsInRecord = 4;
 constexpr uint32_t kFieldHeader = budi::kShortTagHeader;
@@ -122,17 +126,22 @@ UDI_RC CBUDIWriter::PatchBox(uint32_t& field, const tagRECT& box) {
     return UDIRC_OK;
 }
 
-UDI_RC CBUDIWriter::WriteEndPage(uint32_t chunkOffset, const BUDIClosingValues& values) {
+UDI_RC CBUDIWriter::WriteEndOfChunk(int16_t code, uint32_t chunkNumber, uint32_t chunkOffset, uint32_t fieldsInRecord,
+                                    const BUDIClosingValues& values) {
     const uint32_t endRecord = GetOffset();
-    BUDI_TRY(WriteEmptyRecord(budi::BUDICMD_ENDPAGE));
-    BUDI_TRY(PopChunk(budi::kChunkPage));
-    uint32_t field = chunkOffset + 8 + kPageFieldsInRecord + (m_form16 ? 0 : kFieldHeader);
+    BUDI_TRY(WriteEmptyRecord(code));
+    BUDI_TRY(PopChunk(chunkNumber));
+    uint32_t field = chunkOffset + 8 + fieldsInRecord + (m_form16 ? 0 : kFieldHeader);
     BUDI_TRY(PatchLongAt(field, values.flags));
     field += 4;
     BUDI_TRY(PatchBox(field, values.box));
     BUDI_TRY(PatchLongAt(field, endRecord));
     BUDI_TRY(PatchShortAt(field + 4, values.childCount));
-    BUDI_TRY(PatchLongAt(field + 6, values.recordCount));
+    return PatchLongAt(field + 6, values.recordCount);
+}
+
+UDI_RC CBUDIWriter::WriteEndPage(uint32_t chunkOffset, const BUDIClosingValues& values) {
+    BUDI_TRY(WriteEndOfChunk(budi::BUDICMD_ENDPAGE, budi::kChunkPage, chunkOffset, kPageFieldsInRecord, values));
     // Keyed blocks leave value entries above the page's scope; they end with it.
     PopScopesTo(budi::kKindPage);
     return UDIRC_OK;
@@ -167,6 +176,21 @@ UDI_RC CBUDIWriter::WriteDocumentLayout(const UDIDocLayoutInfo& layout) {
     return EndRecord();
 }
 
+UDI_RC CBUDIWriter::WriteColorContext(const UDI_COLORCONTEXT& context) {
+    if (m_form16)
+        return UDIRC_OK;
+    WXmlDoc document;
+    if (!document.LoadFromString(VekGfx::kColorContextDocument) ||
+        !SaveColorContextToXml(document.GetRootNode(), context.context, u""))
+        return UDIRC_WRITEFAILED;
+    const std::u16string text = document.SaveToString();
+    BUDI_TRY(BeginRecord(budi::BUDICMD_COLORCONTEXT));
+    BUDI_TRY(WriteWideString(&text));
+    const uint32_t flags[] = {context.hasRgbProfile, context.hasCmykProfile, context.hasGrayProfile};
+    BUDI_TRY(WriteBools(flags));
+    return EndRecord();
+}
+
 UDI_RC CBUDIWriter::WriteBeginProcedure(uint16_t number, uint32_t& chunkOffset) {
     BUDI_TRY(OpenChunk(budi::kChunkProcedure, &chunkOffset));
     BUDI_TRY(BeginRecord(budi::BUDICMD_BEGINPROCEDURE, BUDIRecordForm::Short));
@@ -184,16 +208,8 @@ UDI_RC CBUDIWriter::WriteBeginProcedure(uint16_t number, uint32_t& chunkOffset) 
 }
 
 UDI_RC CBUDIWriter::WriteEndProcedure(uint32_t chunkOffset, const BUDIClosingValues& values) {
-    const uint32_t endRecord = GetOffset();
-    BUDI_TRY(WriteEmptyRecord(budi::BUDICMD_ENDPROCEDURE));
-    BUDI_TRY(PopChunk(budi::kChunkProcedure));
-    uint32_t field = chunkOffset + 8 + budi::kShortHeaderSize + (m_form16 ? 0 : kFieldHeader);
-    BUDI_TRY(PatchLongAt(field, values.flags));
-    field += 4;
-    BUDI_TRY(PatchBox(field, values.box));
-    BUDI_TRY(PatchLongAt(field, endRecord));
-    BUDI_TRY(PatchShortAt(field + 4, values.childCount));
-    BUDI_TRY(PatchLongAt(field + 6, values.recordCount));
+    BUDI_TRY(WriteEndOfChunk(budi::BUDICMD_ENDPROCEDURE, budi::kChunkProcedure, chunkOffset, kProcedureFieldsInRecord,
+                             values));
     // Keyed blocks inside the procedure leave value entries above its scope; they end with it.
     PopScopesTo(budi::kKindProcedure);
     return UDIRC_OK;
@@ -478,10 +494,107 @@ UDI_RC CBUDIWriter::WriteFillPart(const TOV_FILL& fill, TovFillType type) {
     }
 }
 
+const BUDIHatchTile* CBUDIWriter::FindHatchTile(uint64_t handle) const {
+    const auto found = std::ranges::find_if(
+        m_hatchTiles, [&](const auto& tile) { return reinterpret_cast<uintptr_t>(tile.get()) == handle; });
+    return found != m_hatchTiles.end() ? found->get() : nullptr;
+}
+
+void CBUDIWriter::ReleaseHatchTile(uint64_t handle) {
+    std::erase_if(m_hatchTiles, [&](const auto& tile) { return reinterpret_cast<uintptr_t>(tile.get()) == handle; });
+}
+
+UDI_RC CBUDIWriter::WriteHatchAsVectorFill(const TOV_FILL& fill, const tagRECT& box, const MATRIX& matrix) {
+    auto tile = std::make_unique<BUDIHatchTile>();
+    tile->fill = std::make_unique<TOV_FILL>(fill);
+    tile->box = box;
+    tile->matrix = matrix;
+    const auto handle = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(tile.get()));
+    m_hatchTiles.push_back(std::move(tile));
+    uint16_t number = 0;
+    if (const UDI_RC result = AddProcedureReference(budi::kProcedureHatch, {}, handle, 0, 0, number)) {
+        ReleaseHatchTile(handle);
+        return result;
+    }
+    // The tile covers the box, in units of the object's size, for readers that draw it as a plain pattern.
+    constexpr uint16_t kHatchTileFlags = TOV_TILING::kRelativeSize | TOV_TILING::kHostFlag;
+    TOV_TILING tiling;
+    tiling.width = static_cast<int32_t>(std::llabs(int64_t{box.right} - box.left) + 1);
+    tiling.height = static_cast<int32_t>(std::llabs(int64_t{box.top} - box.bottom) + 1);
+    tiling.flags = kHatchTileFlags;
+    BUDI_TRY(BeginTag(1));
+    BUDI_TRY(WriteShort(number));
+    BUDI_TRY(WriteTiling(tiling));
+    BUDI_TRY(WriteRects({&box, 1}));
+    BUDI_TRY(EndTag());
+    BUDI_TRY(BeginTag(2));
+    BUDI_TRY(WriteRects({&box, 1}));
+    BUDI_TRY(EndTag());
+    return WriteTagByte();
+}
+
+UDI_RC CBUDIWriter::WriteHatchFill(const TOV_HATCHFILL& hatch) {
+    const bool colored = !hatch.background.IsInvalid();
+    BUDI_TRY(WriteByte(colored ? 1 : 0));
+    if (colored)
+        BUDI_TRY(WriteColorRef(hatch.background));
+    BUDI_TRY(WriteScreenRef(hatch.screen));
+    BUDI_TRY(WriteLong(hatch.flags));
+    const double scales[] = {hatch.lengthScale, hatch.penWidthScale};
+    BUDI_TRY(WriteDoubles(scales));
+    for (const TOV_HATCHFILL::Name& name : hatch.names)
+        BUDI_TRY(WriteShorts({reinterpret_cast<const uint16_t*>(name.data()), name.size()}));
+    if (hatch.lines.size() > UINT16_MAX)
+        return UDIRC_WRITEFAILED;
+    BUDI_TRY(WriteLong(static_cast<uint32_t>(hatch.lines.size())));
+    for (const TOV_HATCHLINE& line : hatch.lines) {
+        const uint32_t values[] = {static_cast<uint32_t>(line.origin.x), static_cast<uint32_t>(line.origin.y),
+                                   static_cast<uint32_t>(line.stagger), static_cast<uint32_t>(line.spacing)};
+        BUDI_TRY(WriteLongs(values));
+        BUDI_TRY(WriteAngles({&line.angle, 1}));
+        BUDI_TRY(WriteOutlineRef(line.outline));
+    }
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIWriter::WriteHatch(const TOV_FILL& fill, const tagRECT& box, const MATRIX* fillMatrix,
+                               const MATRIX* secondMatrix) {
+    // Without a box and a matrix the hatch cannot be placed, and is stored as no fill.
+    const bool placed = fillMatrix && (box.left != 0 || box.top != 0 || box.right != 0 || box.bottom != 0);
+    BUDI_TRY(BeginTag(1));
+    BUDI_TRY(WriteShort(static_cast<uint16_t>(placed ? TovFillType::Vector : TovFillType::None)));
+    if (placed)
+        BUDI_TRY(WriteHatchAsVectorFill(fill, box, *fillMatrix));
+    BUDI_TRY(EndTag());
+    if (placed) {
+        BUDI_TRY(BeginTag(2));
+        BUDI_TRY(WriteMatrix(MATRIX()));
+        BUDI_TRY(EndTag());
+    }
+    if (secondMatrix) {
+        BUDI_TRY(BeginTag(3));
+        BUDI_TRY(WriteMatrix(*secondMatrix));
+        BUDI_TRY(EndTag());
+    }
+    if (placed) {
+        // The hatch itself, for readers that draw it, from the corner of the box.
+        MATRIX anchored = *fillMatrix;
+        anchored.dx += box.left;
+        anchored.dy += box.bottom;
+        BUDI_TRY(BeginTag(4));
+        BUDI_TRY(WriteMatrix(anchored));
+        BUDI_TRY(WriteHatchFill(fill.GetHatch()));
+        BUDI_TRY(EndTag());
+    }
+    return WriteTagByte();
+}
+
 UDI_RC CBUDIWriter::WriteFill(const TOV_FILL& given, const tagRECT& box, const MATRIX* fillMatrix,
                               const MATRIX* secondMatrix) {
-    if (!CanRecordFill(&given))
+    if (!CanRecordFill(&given, m_form16))
         return UDIRC_WRITEFAILED;
+    if (given.GetType() == TovFillType::Hatch)
+        return WriteHatch(given, box, fillMatrix, secondMatrix);
     // A tile mirrored one way only is stored as a wider or higher tile that holds its mirror image.
     const TOV_FILL* fill = &given;
     if (given.GetPicture() && GFXIsMirroredPattern(&given, true)) {
@@ -531,6 +644,54 @@ UDI_RC CBUDIWriter::WriteFill(const TOV_FILL& given, const tagRECT& box, const M
     return EndFields();
 }
 
+UDI_RC CBUDIWriter::WriteWideLine(const TOV_OUTLINE& outline) {
+    if (!outline.IsWideline() || !outline.wideline)
+        return UDIRC_OK;
+    BUDI_TRY(BeginTag(3));
+    BUDI_TRY(WriteLong(outline.wideline->GetType()));
+    if (const TOV_VARO_WIDELINE* line = outline.GetVaroWideline()) {
+        if (line->entries.size() > UINT16_MAX)
+            return UDIRC_WRITEFAILED;
+        const uint32_t head[] = {line->threadWidth, line->gridPositions, static_cast<uint32_t>(line->entries.size())};
+        BUDI_TRY(WriteLongs(head));
+        const auto writeValues = [&](std::span<const int32_t> values) {
+            return WriteLongs({reinterpret_cast<const uint32_t*>(values.data()), values.size()});
+        };
+        for (const TOV_VARO_WIDELINE_ENTRY& entry : line->entries) {
+            const uint32_t values[] = {static_cast<uint32_t>(entry.position), static_cast<uint32_t>(entry.span),
+                                       entry.widthDivisor, entry.capCode, entry.joinCode};
+            BUDI_TRY(WriteLongs(values));
+            const uint8_t parts[] = {static_cast<uint8_t>(entry.cyclical ? 1 : 0),
+                                     static_cast<uint8_t>(entry.style ? 1 : 0)};
+            BUDI_TRY(WriteBytes(parts));
+            if (entry.cyclical) {
+                const TOV_VARO_CYCLICAL_LINE& cyclical = *entry.cyclical;
+                const uint32_t styles = cyclical.GetNumberOfStyles();
+                const bool profile = !cyclical.profile.empty();
+                const bool figures = !cyclical.figures.empty();
+                // The lists are written at the length that the count gives them.
+                if ((profile && cyclical.profile.size() != styles) ||
+                    (figures && cyclical.figures.size() != 2 * styles))
+                    return UDIRC_WRITEFAILED;
+                const uint32_t counts[] = {styles, cyclical.periodFactor, cyclical.hostValue};
+                BUDI_TRY(WriteLongs(counts));
+                const uint8_t lists[] = {static_cast<uint8_t>(profile ? 1 : 0), static_cast<uint8_t>(figures ? 1 : 0)};
+                BUDI_TRY(WriteBytes(lists));
+                BUDI_TRY(writeValues(cyclical.profile));
+                BUDI_TRY(writeValues(cyclical.figures));
+            }
+            if (entry.style) {
+                const TOV_VARO_WIDELINE_STYLE& style = *entry.style;
+                BUDI_TRY(WriteLong(static_cast<uint32_t>(style.lengths.size())));
+                BUDI_TRY(writeValues(style.lengths));
+                const uint8_t flags[] = {static_cast<uint8_t>(style.hollow), static_cast<uint8_t>(style.bar)};
+                BUDI_TRY(WriteBytes(flags));
+            }
+        }
+    }
+    return EndTag();
+}
+
 UDI_RC CBUDIWriter::WriteOutlineRef(const TOV_OUTLINE& outline) {
     const uint16_t number = m_tables.outlines.AddOutlineReference(m_tables, outline, 0);
     if (number == budi::kNoEntry || number == 0)
@@ -546,6 +707,7 @@ UDI_RC CBUDIWriter::WriteOutlineRef(const TOV_OUTLINE& outline) {
     BUDI_TRY(BeginTag(2));
     BUDI_TRY(WriteLong(dashUnit));
     BUDI_TRY(EndTag());
+    BUDI_TRY(WriteWideLine(outline));
     BUDI_TRY(BeginTag(4));
     BUDI_TRY(WriteLong(static_cast<uint32_t>(outline.GetMiterLimit())));
     BUDI_TRY(EndTag());
@@ -557,10 +719,12 @@ UDI_RC CBUDIWriter::WriteOutlineRef(const TOV_OUTLINE& outline) {
     return WriteTagByte();
 }
 
-bool CBUDIWriter::CanRecordFill(const TOV_FILL* fill) {
+bool CBUDIWriter::CanRecordFill(const TOV_FILL* fill, bool form16) {
     if (!fill)
         return true;
     switch (fill->GetType()) {
+        // The short form has no hatches.
+        case TovFillType::Hatch: return !form16;
         case TovFillType::None:
         case TovFillType::Uniform:
         case TovFillType::Fountain:
@@ -572,11 +736,13 @@ bool CBUDIWriter::CanRecordFill(const TOV_FILL* fill) {
     }
 }
 
-bool CBUDIWriter::CanRecordAttributes(const DISPATTRIB* bundle) {
+bool CBUDIWriter::CanRecordAttributes(const DISPATTRIB* bundle, bool form16) {
     const TOV_FILL* fill = bundle ? bundle->GetPrimaryFill() : nullptr;
     const TOV_OUTLINE* outline = bundle ? bundle->GetPrimaryOutline() : nullptr;
-    const bool fillKept = CanRecordFill(fill);
-    const bool outlineKept = !outline || outline->IsNone() || !outline->IsWideline();
+    const bool fillKept = CanRecordFill(fill, form16);
+    // Only the long form keeps wide lines, of the kind that is drawn.
+    const bool outlineKept =
+        !outline || outline->IsNone() || !outline->IsWideline() || (!form16 && outline->GetVaroWideline());
     return fillKept && outlineKept;
 }
 
@@ -591,8 +757,13 @@ UDI_RC CBUDIWriter::WriteAttributeRefs(const DISPATTRIB* bundle, const tagRECT& 
     // Lenses and containers are not recorded: the recorder refuses them as effects, so the stages before it draw
     // them, and what still names one here is recorded as its plain shape.
     BUDI_TRY(WriteByte(flags));
-    if (flags & kHasFill)
-        BUDI_TRY(WriteFill(*fill, box, bundle->fillMatrix, bundle->lensMatrix));
+    if (flags & kHasFill) {
+        // A hatch is placed from the corner of the box as it is drawn, also when the bundle gives no matrix.
+        const MATRIX identity;
+        const MATRIX* fillMatrix =
+            bundle->fillMatrix || fill->GetType() != TovFillType::Hatch ? bundle->fillMatrix : &identity;
+        BUDI_TRY(WriteFill(*fill, box, fillMatrix, bundle->lensMatrix));
+    }
     if (flags & kHasOutline)
         BUDI_TRY(WriteOutlineRef(*outline));
     return UDIRC_OK;

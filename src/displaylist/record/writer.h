@@ -28,6 +28,7 @@ struct DISPATTRIB;
 struct TOV_FILL;
 enum class TovFillType : uint16_t;
 struct TOV_FOUNTAINFILL;
+struct TOV_HATCHFILL;
 struct TOV_PSFILL;
 struct TOV_TEXTUREFILL;
 struct TOV_TILING;
@@ -41,6 +42,7 @@ struct UDI_POLYCURVE;
 struct UDI_RECTANGLE;
 struct UDIBeginPageStruct;
 struct UDIDocLayoutInfo;
+struct UDI_COLORCONTEXT;
 struct UDIBeginLayerStruct;
 struct UDIRGN;
 
@@ -73,6 +75,13 @@ struct BUDIClosingValues {
     tagRECT box{};
     uint16_t childCount = 0;
     uint32_t recordCount = 0;
+};
+
+/// What a hatch's procedure draws: the hatch over the box of the shape that it fills.
+struct BUDIHatchTile {
+    std::unique_ptr<TOV_FILL> fill;
+    tagRECT box{};
+    MATRIX matrix;
 };
 
 /// One scope: the page, layer or procedure that the records being written belong to, or a value for them.
@@ -209,10 +218,14 @@ public:
 
     // Shape records, with the references of their attributes.
     /// Whether a fill can be stored: none, uniform, fountain, PostScript, vector patterns, colour bitmaps and
-    /// textures.
-    static bool CanRecordFill(const TOV_FILL* fill);
+    /// textures, and in the 32-bit form hatches.
+    static bool CanRecordFill(const TOV_FILL* fill, bool form16);
     /// Whether the attributes can be stored: fills that `CanRecordFill` takes, no wide lines.
-    static bool CanRecordAttributes(const DISPATTRIB* bundle);
+    static bool CanRecordAttributes(const DISPATTRIB* bundle, bool form16);
+    /// The tile of a hatch procedure, which its entry names by address; null for any other.
+    const BUDIHatchTile* FindHatchTile(uint64_t handle) const;
+    /// Forgets the tile once its procedure is written.
+    void ReleaseHatchTile(uint64_t handle);
     UDI_RC WriteAttributeRefs(const DISPATTRIB* bundle, const tagRECT& box);
     UDI_RC WriteRectangle(const UDI_RECTANGLE& rectangle, const tagRECT& box);
     UDI_RC WriteEllipse(const UDI_ELLIPSE& ellipse, const tagRECT& box);
@@ -261,6 +274,8 @@ public:
     UDI_RC WritePopSnapMode() { return m_form16 ? UDIRC_OK : WriteEmptyRecord(budi::BUDICMD_POPSNAPMODE); }
     UDI_RC WriteMessage86(uint32_t value);
     UDI_RC WriteMessage87() { return m_form16 ? UDIRC_OK : WriteEmptyRecord(budi::BUDICMD_MESSAGE87); }
+    /// The colour context as XML text, and its three flags.
+    UDI_RC WriteColorContext(const UDI_COLORCONTEXT& context);
 
     /// The "rarw" chunk of the arrowheads that have no offset yet, each of which gets its own.
     UDI_RC WriteArrowheadResources();
@@ -297,6 +312,10 @@ private:
     UDI_RC BeginField(uint8_t tag) { return m_form16 ? UDIRC_OK : BeginTag(tag); }
     UDI_RC EndField() { return m_form16 ? UDIRC_OK : EndTag(); }
     UDI_RC EndFields() { return m_form16 ? UDIRC_OK : WriteTagByte(); }
+    /// Writes the end record of a page or procedure, closes its chunk and fills in the closing values of its begin
+    /// record, which start `fieldsInRecord` bytes into that record.
+    UDI_RC WriteEndOfChunk(int16_t code, uint32_t chunkNumber, uint32_t chunkOffset, uint32_t fieldsInRecord,
+                           const BUDIClosingValues& values);
     /// Overwrites a box written before at `field`, which then lies behind it.
     UDI_RC PatchBox(uint32_t& field, const tagRECT& box);
     UDI_RC WriteTransformAndMapping(const MATRIX& transform, const BUDIMapping* mapping);
@@ -310,7 +329,14 @@ private:
     UDI_RC WriteVectorFill(const TOV_VECTORFILL& fill);
     UDI_RC WriteTextureFill(const TOV_TEXTUREFILL& fill);
     UDI_RC WriteTextureParams(const TOV_TXRINFO& info);
+    /// A hatch as the vector pattern of a procedure that draws its lines over `box`.
+    UDI_RC WriteHatchAsVectorFill(const TOV_FILL& fill, const tagRECT& box, const MATRIX& matrix);
+    UDI_RC WriteHatchFill(const TOV_HATCHFILL& hatch);
+    /// The fill part of a hatch, in the 32-bit form.
+    UDI_RC WriteHatch(const TOV_FILL& fill, const tagRECT& box, const MATRIX* fillMatrix, const MATRIX* secondMatrix);
     UDI_RC WriteOutlineRef(const TOV_OUTLINE& outline);
+    /// The bands of a wide line, in a field of its own; nothing for another outline.
+    UDI_RC WriteWideLine(const TOV_OUTLINE& outline);
     UDI_RC WriteArrowAttrib(const TOV_ARROWATTRIB& placement, bool start);
     UDI_RC WriteArrowResource(HMEM block);
     /// Writes what `save` puts into an archive block of the colour library, as bytes of the current field.
@@ -346,4 +372,5 @@ private:
     uint32_t m_headerFields = 0;  ///< the offset of the header's fields that are filled in at the end
     /// The fills made in place of tiles mirrored one way only, which their procedures draw from.
     std::vector<std::unique_ptr<TOV_FILL>> m_createdFills;
+    std::vector<std::unique_ptr<BUDIHatchTile>> m_hatchTiles;
 };

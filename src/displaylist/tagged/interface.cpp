@@ -6,6 +6,7 @@
 #include "displaylist/play/player.h"
 #include "displaylist/tagged/format.h"
 #include "displaylist/tagged/player.h"
+#include "port/app_port.h"
 #include "vekgfx/displaylist/interface.h"
 #include "vekplatform/io/wire.h"
 
@@ -239,6 +240,7 @@ UDI_RC UDIPlayBUDIFile(void* port, TamUtils::Stream stream, TamUtl::ITaskProgres
                        const BUDIMapFontsMode* fontsMode) {
     if (!port || !stream)
         return UDIRC_BADPARAM;
+    const VekGfx::PlaybackNesting nesting(port);
     BUDIINTERFACE* handle = BUDI_StartPlayer(stream, progress, styleSheet, fontsMode);
     if (!handle)
         return UDIRC_IOERROR;

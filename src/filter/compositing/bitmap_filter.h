@@ -17,6 +17,7 @@
 
 #include "filter/compositing/sub_port.h"
 #include "image/device_raster.h"
+#include "port/lens_chain.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/lens.h"
@@ -30,7 +31,7 @@ namespace udi {
 struct AreaImageRequest;
 }
 
-class CBitmapFilter final : public IUDI {
+class CBitmapFilter final : public VekGfx::ShadowCompositorPort {
 public:
     using IUDI::ObjectConductor;
     using IUDI::Request;
@@ -62,11 +63,9 @@ public:
     /// child.
     IUDI* GetClipTarget();
 
-    /// Installs the ports of a lens's shadow pass, or with nulls ends it. The filter owns both records from now on.
-    /// Without `drawsAccumulated`, flushing draws nothing and the accumulated raster is kept as a handle.
     void SetShadowRaster(IUDI* rasterPort, std::unique_ptr<UDI_RIP_PORT_PARAM> rasterParams, IUDI* shadowPort,
                          std::unique_ptr<UDI_RIP_PORT_PARAM> shadowParams, bool drawsAccumulated,
-                         std::span<const tagRECT> shadowRects);
+                         std::span<const tagRECT> shadowRects) override;
     /// Whether `rect`, as the accumulation raster sees it, lies wholly inside one of the shadow rectangles.
     bool IsInShadowRects(const tagRECT& rect);
 
@@ -74,8 +73,7 @@ public:
     /// the child.
     bool NeedsRasterImage(uint32_t kind, const MATRIX* matrix, uint32_t curveCount, uint32_t mergeMode);
 
-    /// Copies what the back end has drawn inside the shadow rectangles into the accumulation raster. Always true.
-    bool DrawAccumulatedRaster();
+    bool DrawAccumulatedRaster() override;
     /// Adds `rect`, as the zoom filters from `port` down see it, unless one of `list` holds it already.
     static void AddCoveredRect(std::vector<tagRECT>& list, const tagRECT& rect, IUDI* port);
 

@@ -4,6 +4,7 @@
 
 #include "filter/lens/lens_list.h"
 #include "port/guarded.h"
+#include "port/lens_chain.h"
 #include "vekgfx/port/lens_calls.h"
 #include "vekplatform/math/rect.h"
 
@@ -13,6 +14,10 @@ namespace {
 
 CLensList* ListOf(void* list) {
     return static_cast<CLensList*>(list);
+}
+
+const CLensList* ListOf(const void* list) {
+    return static_cast<const CLensList*>(list);
 }
 
 /// The same area with left below right and bottom below top.
@@ -72,4 +77,34 @@ UDI_RC UDILNSEndBitmapLensNode(void* list) {
     if (list)
         ListOf(list)->ResetCursor();
     return UDIRC_OK;
+}
+
+std::vector<tagRECT> VekGfx::CoveredLensRects(const void* list) {
+    return ListOf(list)->CoveredRects();
+}
+
+size_t VekGfx::LensCount(const void* list) {
+    return ListOf(list)->size();
+}
+
+void VekGfx::CombineOverlappingLenses(void* handle, const uint8_t* cache, const ColorSystem::ColorContext* context) {
+    CLensList& list = *ListOf(handle);
+    if (list.size() < 2)
+        return;
+    const std::unique_ptr<CLensList> combined = list.BuildLensOnLensNodes(context);
+    if (!combined)
+        return;
+    uint32_t count = 0;
+    const std::unique_ptr<CLensList> nested = list.BuildNestedLensOnLensNodes(combined.get(), cache, count, 0, context);
+    list.MergeNodes(*combined);
+    if (nested)
+        list.MergeNodes(*nested);
+}
+
+uint64_t VekGfx::LensListGeneration(const void* list) {
+    return ListOf(list)->Generation();
+}
+
+uint64_t VekGfx::NextLensListGeneration(void* list) {
+    return ListOf(list)->NextGeneration();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "filter/lens/lens_list.h"
+#include "port/lens_chain.h"
 #include "vekgfx/port/udi.h"
 
 struct UDI_CLIPPINGREGION;
@@ -18,7 +19,7 @@ struct UDI_TEXTGROUP;
 struct UDIGROUPLENS;
 class CBitmapFilter;
 
-class CLensGuage final : public IUDI {
+class CLensGuage final : public VekGfx::LensTrackerPort {
 public:
     using IUDI::ObjectConductor;
     using IUDI::Request;
@@ -31,10 +32,8 @@ public:
     UDI_RC ObjectConductor(UDIMSG_TYPE id, void* payload) override;
     UDIPORT_TYPE GetFilterType() const override { return UDIPORT_LENSGUAGE; }
 
-    /// Whether clip rectangles are recorded, so that images under clips are known to need compositing.
-    void SetTrackClips(bool on) { m_trackClips = on; }
-    /// Whether the document uses transparency.
-    bool SawTransparency() const { return m_sawTransparency; }
+    void SetTrackClips(bool on) override { m_trackClips = on; }
+    bool SawTransparency() const override { return m_sawTransparency; }
 
 private:
     /// A (kind, value) question for the bitmap-compositing filter.

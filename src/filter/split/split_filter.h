@@ -5,27 +5,22 @@
 #include <array>
 #include <optional>
 
+#include "port/lens_chain.h"
 #include "vekgfx/core/payload.h"
 #include "vekgfx/port/udi.h"
 
-class CSplitFilter final : public IUDI {
+class CSplitFilter final : public VekGfx::SplitPort {
 public:
     using IUDI::ObjectConductor;
-
-    static constexpr uint32_t kFirstBranch = 1;
-    static constexpr uint32_t kSecondBranch = 2;
-    static constexpr uint32_t kBothBranches = kFirstBranch | kSecondBranch;
 
     CSplitFilter() = default;
     CSplitFilter(const CSplitFilter&) = delete;
     CSplitFilter& operator=(const CSplitFilter&) = delete;
     ~CSplitFilter() override;
 
-    /// The branches that get messages. The lowest of them counts as the child: it is asked, and inserted into.
-    uint32_t SelectedBranches() const { return m_mask; }
-    void SelectBranches(uint32_t mask) { m_mask = mask; }
-    /// The owner has pushed a clip onto the second branch, which `Destroy` is to take off.
-    void NoteClipPushed() { m_clipPushed = true; }
+    uint32_t SelectedBranches() const override { return m_mask; }
+    void SelectBranches(uint32_t mask) override { m_mask = mask; }
+    void NoteClipPushed() override { m_clipPushed = true; }
 
     int CanDoEffect(uint32_t effect, void* argument) override;
     /// The answer is that of the last branch.

@@ -37,10 +37,11 @@ int32_t BandHeight(const _RIMAGE* raster, int32_t bytesPerLine) {
     return std::clamp(rows, 1, RIPGetHeight(raster));
 }
 
-bool ReadOrZero(const Channel& channel, std::span<uint8_t> bytes) {
-    const std::span<uint8_t> missing = bytes.subspan(channel.ReadSome(bytes));
-    std::ranges::fill(missing, 0);
-    return missing.empty();
+/// The number of bytes that came; the rest are zeros.
+size_t ReadOrZero(const Channel& channel, std::span<uint8_t> bytes) {
+    const size_t arrived = channel.ReadSome(bytes);
+    std::ranges::fill(bytes.subspan(arrived), 0);
+    return arrived;
 }
 
 bool ReadRowsInPlace(const Channel& channel, _RIMAGE* target) {
@@ -48,8 +49,10 @@ bool ReadRowsInPlace(const Channel& channel, _RIMAGE* target) {
     const size_t bandBytes = static_cast<size_t>(stride) * BandHeight(target, stride);
     const std::span<uint8_t> pixels = vek::RasterBytes(target);
     bool complete = true;
-    for (size_t offset = 0; offset < pixels.size(); offset += bandBytes)
-        complete &= ReadOrZero(channel, pixels.subspan(offset, std::min(bandBytes, pixels.size() - offset)));
+    for (size_t offset = 0; offset < pixels.size(); offset += bandBytes) {
+        const std::span<uint8_t> band = pixels.subspan(offset, std::min(bandBytes, pixels.size() - offset));
+        complete &= ReadOrZero(channel, band) == band.size();
+    }
     return complete;
 }
 
@@ -62,18 +65,47 @@ bool PlaceBand(_RIMAGE* target, int32_t y, int32_t rows, int32_t bits, int32_t s
     return RIPConvertImageToImage(nullptr, target, 0, y, width, rows, stored.get(), 0, 0);
 }
 
+/// The rows of a band of zeros, once it has been converted. A file that claims far more rows than it holds is mostly
+/// such bands, and converting each of them would take long for nothing.
+class ConvertedZeros {
+public:
+    explicit ConvertedZeros(const _RIMAGE* target) : m_stride(RIPGetBytesPerLine(target)) {}
+
+    /// Places them over `rows` rows from `y`, when they are known and as many.
+    bool Place(_RIMAGE* target, int32_t y, int32_t rows) const {
+        return rows <= m_rows && RIPSetImageData(target, 0, y, RIPGetWidth(target), rows, m_stride, m_bytes);
+    }
+
+    void Learn(const _RIMAGE* target, int32_t y, int32_t rows) {
+        m_bytes.resize(static_cast<size_t>(rows) * m_stride);
+        m_rows = RIPGetImageDataEx(target, 0, y, RIPGetWidth(target), rows, m_stride, m_bytes) ? rows : 0;
+    }
+
+private:
+    int32_t m_stride;
+    int32_t m_rows = 0;
+    std::vector<uint8_t> m_bytes;
+};
+
 bool ReadAndConvertRows(const Channel& channel, _RIMAGE* target, int32_t bits, int32_t stride) {
     // The stride comes from the file, so the padding of a very long row gets no room in the buffer.
     const int32_t height = RIPGetHeight(target);
     const int32_t bandHeight = std::clamp(kBandBytes / stride, 1, height);
     const int32_t kept = bandHeight > 1 ? stride : static_cast<int32_t>(RowBytes(RIPGetWidth(target), bits));
     std::vector<uint8_t> band;
+    ConvertedZeros zeros(target);
     bool complete = true;
     for (int32_t y = 0; y < height; y += bandHeight) {
         const int32_t rows = std::min(bandHeight, height - y);
         band.resize(static_cast<size_t>(rows) * kept);
-        complete &= ReadOrZero(channel, band) && channel.Discard(stride - kept);
+        const size_t arrived = ReadOrZero(channel, band);
+        complete &= arrived == band.size() && channel.Discard(stride - kept);
+        const bool isMissing = arrived == 0;
+        if (isMissing && zeros.Place(target, y, rows))
+            continue;
         complete &= PlaceBand(target, y, rows, bits, kept, band);
+        if (isMissing)
+            zeros.Learn(target, y, rows);
     }
     return complete;
 }

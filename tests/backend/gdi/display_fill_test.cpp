@@ -6,16 +6,22 @@
 #include <vector>
 
 #include "backend/gdi/gdi_screen.h"
+#include "port/send.h"
 #include "support/fountain_scene.h"
 #include "support/images.h"
+#include "support/platform/fonts.h"
 #include "support/platform/picture_match.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/device_drawing.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/core/payload/text.h"
 #include "vekgfx/port/drawing_calls.h"
 #include "vekgfx/port/state_calls.h"
+#include "vekplatform/curve/measure.h"
 #include "vekplatform/curve/polycurve.h"
+#include "vekplatform/dc/context.h"
 #include "vekplatform/dc/drawing.h"
 #include "vekplatform/dc/objects.h"
 
@@ -124,6 +130,91 @@ TEST(ExclusiveOr, OpaqueImageClippedToAPathLeavesTheNoiseOutside) {
     }
     EXPECT_EQ(image->maskRop, 0u);
     ExpectShapeOverNoise(screen.Pixels(), noise, whole.Pixels());
+}
+
+/// Whether every pixel within `radius` of (x, y) satisfies `test`.
+template <class Test>
+bool AllAround(int x, int y, int radius, Test test) {
+    for (int dy = -radius; dy <= radius; ++dy) {
+        for (int dx = -radius; dx <= radius; ++dx) {
+            if (!test(std::clamp(x + dx, 0, kSide - 1), std::clamp(y + dy, 0, kSide - 1)))
+                return false;
+        }
+    }
+    return true;
+}
+
+TEST(ExclusiveOr, FountainTextOnAPrinterLeavesTheNoiseOutside) {
+    UseFixedFonts();
+    const TOV_FILL fountain = FountainFill();
+    const TOV_FILL black(CLR_COLORSPEC::MakeRGB(0, 0, 0));
+    const TXT_FontInfo font = FontInfo(PixelGrid::Length(40));
+    const std::vector<CGlbChar> characters = CGlbChar::WStrToGlbStr(u"Hm");
+    const tagPOINT positions[2] = {PixelGrid::At(2, 12), PixelGrid::At(30, 12)};
+    tagRECT box = PixelGrid::Rect(0, 0, kSide, kSide);
+    // A shape drawn inside the group, where no letter is, takes the letters' part too.
+    const VekCrv::RectanglePath square = PixelGrid::Box(44, 44, 60, 60);
+    const TOV_FILL red(CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    const auto drawText = [&](GdiScreen& screen, const TOV_FILL& fill) {
+        const PortHandle port(screen.CreatePort());
+        IUDI& display = *port->GetBottomPort();
+        DISPATTRIB bundle(&fill, nullptr);
+        UDI_TEXTGROUP group(&bundle, nullptr, &box);
+        UDI_TEXTSTYLE style;
+        style.attrib = &bundle;
+        style.fontId = font.fontId;
+        style.size = font.size;
+        const UDI_DRAWCHARS run(2, characters.data(), positions, {});
+        EXPECT_EQ(VekGfx::Send<UDIMSG_BEGINTEXTGROUP>(display, group), UDIRC_OK);
+        EXPECT_EQ(VekGfx::Send<UDIMSG_SETTEXTSTYLE>(display, style), UDIRC_OK);
+        EXPECT_EQ(VekGfx::Send<UDIMSG_DRAWCHARS>(display, run), UDIRC_OK);
+        DISPATTRIB squareBundle(&red, nullptr);
+        tagRECT squareBox = VekCrv::GetLooseBBox(square.points);
+        UDI_POLYCURVE shape(&squareBundle, square, &squareBox);
+        EXPECT_EQ(display.ObjectConductor(UDIMSG_POLYCURVE, &shape), UDIRC_OK);
+        EXPECT_EQ(display.ObjectConductor(UDIMSG_ENDTEXTGROUP, nullptr), UDIRC_OK);
+    };
+    GdiScreen ink(kSide, kSide);
+    drawText(ink, black);
+    const Picture letters = ink.Pixels();
+    GdiScreen whole(kSide, kSide);
+    {
+        const PortHandle port(whole.CreatePort());
+        DISPATTRIB bundle(&fountain, nullptr);
+        const VekCrv::RectanglePath all = PixelGrid::Box(0, 0, kSide, kSide);
+        UDIPolyCurve(port, &bundle, all.size(), all.points.data(), all.types.data(), &box, nullptr);
+    }
+    const Picture covered = whole.Pixels();
+
+    GdiScreen printer(kSide, kSide);
+    vek::DeviceTraits traits;
+    traits.technology = DT_RASPRINTER;
+    ASSERT_TRUE(vek::SetDeviceTraits(printer.handle(), traits));
+    Scribble(printer);
+    const Picture noise = printer.Pixels();
+    drawText(printer, fountain);
+    const Picture drawn = printer.Pixels();
+    // On the screen the letters are black and the square red.
+    const auto dark = [&](int x, int y) {
+        return ColorDistance(letters.At(x, y), {}) < 16 || letters.At(x, y) == Rgba{255, 0, 0};
+    };
+    const auto blank = [&](int x, int y) { return letters.At(x, y) == Rgba{255, 255, 255}; };
+    int inside = 0;
+    int wrongInside = 0;
+    int wrongOutside = 0;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            if (AllAround(x, y, 1, dark)) {
+                ++inside;
+                wrongInside += ColorDistance(drawn.At(x, y), covered.At(x, y)) > 2;
+            } else if (AllAround(x, y, 2, blank)) {
+                wrongOutside += drawn.At(x, y) != noise.At(x, y);
+            }
+        }
+    }
+    EXPECT_GT(inside, 250);  // the square's 196 and the letters'
+    EXPECT_EQ(wrongInside, 0);
+    EXPECT_EQ(wrongOutside, 0);
 }
 
 TEST(DraftMode, EachFillKindShowsItsOwnPattern) {

@@ -5,11 +5,15 @@
 #include <vector>
 
 #include "backend/gdi/gdi_screen.h"
+#include "support/images.h"
 #include "support/platform/picture_match.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/drawing_state.h"
+#include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/port/callback_data.h"
 #include "vekgfx/port/drawing_calls.h"
 #include "vekgfx/port/message_id.h"
@@ -136,6 +140,16 @@ TEST(DisplayPort, EveryShapeLeavesPenBrushColoursAndClipAsTheyWere) {
     const TOV_OUTLINE thin = Pen(1, CLR_COLORSPEC::MakeRGB(0, 0, 0));
     const NODETYPE lone = vek::kOpenStartNode;
     const tagPOINT point{0, 0};
+    const udi::ImagePtr image = ImageOf(vek::RasterPtr(RampRaster(kRasterBGR, 8, 8)));
+    tagRECT placement = PixelGrid::Rect(8, 8, 40, 40);
+    const auto sendImage = [&](UDIMSG_TYPE id, tagRECT* rect, vek::PathView clip) {
+        const UDI_IMAGEDATA data{.image = image.get(), .kind = kImageKindOrdinary, .imageRect = rect};
+        DISPATTRIB bundle(&kGreen, &thin);
+        UDI_POLYCURVEIMAGE payload(UDI_IMAGE(&bundle, data, &placement), clip);
+        if (id == UDIMSG_IMAGE)
+            return port->GetBottomPort()->ObjectConductor(id, static_cast<UDI_IMAGE*>(&payload));
+        return port->GetBottomPort()->ObjectConductor(id, &payload);
+    };
     struct Case {
         const char* name;
         std::function<void()> draw;
@@ -155,6 +169,10 @@ TEST(DisplayPort, EveryShapeLeavesPenBrushColoursAndClipAsTheyWere) {
              DISPATTRIB bundle(&kGreen, &thin);
              UDIEllipse(port, &bundle, 8000, 8000, 4000, 6000, 0, 360'000'000, 0, 0, nullptr, nullptr);
          }},
+        {"image", [&] { EXPECT_EQ(sendImage(UDIMSG_IMAGE, &placement, {}), UDIRC_OK); }},
+        {"image in a ring",
+         [&] { EXPECT_EQ(sendImage(UDIMSG_POLYCURVEIMAGE, &placement, Ring(8, 8, 32, 8)), UDIRC_OK); }},
+        {"failing image", [&] { EXPECT_EQ(sendImage(UDIMSG_IMAGE, nullptr, {}), UDIRC_BADPARAM); }},
         {"failing shape",
          [&] {
              DISPATTRIB bundle(&kGreen, nullptr);
@@ -192,8 +210,15 @@ TEST(DisplayPort, DestroyingGivesBackCallbacksAndEveryObject) {
     postScript.SetType(TovFillType::PostScript);
     DrawShape(port, PixelGrid::Box(4, 4, 30, 30), &postScript);
     DrawShape(port, PixelGrid::Box(4, 4, 30, 30), &kRed);
+    // An outline begun and never ended gives back the caller's pen too.
+    const HPEN callerPen = SelectObject(screen.handle(), GetStockPen(BLACK_PEN));
+    SelectObject(screen.handle(), callerPen);
+    TOV_OUTLINE thin = Pen(1, CLR_COLORSPEC::MakeRGB(0, 0, 0));
+    UDI_OUTLINE begin{.outline = &thin, .thin = 1};
+    EXPECT_EQ(port->GetBottomPort()->ObjectConductor(UDIMSG_BEGINOUTLINE, &begin), UDIRC_OK);
     UDIDestroyPort(port);
     EXPECT_EQ(vek::LiveGdiObjectCount(), objects);
+    EXPECT_EQ(SelectObject(screen.handle(), GetStockPen(BLACK_PEN)), callerPen);
     EXPECT_EQ(screen.state.callbacks.drawVector, &CallerDraws);
     EXPECT_EQ(screen.state.callbacks.userData, &calls);
 
@@ -234,7 +259,11 @@ TEST(DisplayPort, ClipPushReplacesAndPopRestores) {
     EXPECT_EQ(push(UDIRGN::OfRect(PixelGrid::Rect(0, 0, 10, 10))), UDIRC_OK);
     EXPECT_EQ(push(UDIRGN::OfRect(PixelGrid::Rect(20, 20, 30, 30))), UDIRC_OK);
     EXPECT_EQ(clipBox(), (tagRECT{20, 34, 30, 44}));
+    // A refused clip leaves the one in force and keeps no copy of it.
+    const size_t objects = vek::LiveGdiObjectCount();
     EXPECT_EQ(push(UDIRGN::OfXRange(0, 100)), UDIRC_CLIPFAILED);
+    EXPECT_EQ(vek::LiveGdiObjectCount(), objects);
+    EXPECT_EQ(clipBox(), (tagRECT{20, 34, 30, 44}));
     const VekCrv::Polycurve nothing;
     EXPECT_EQ(push(UDIRGN::OverPath(nothing.view())), UDIRC_OK);
     EXPECT_EQ(clipBox(), tagRECT{});

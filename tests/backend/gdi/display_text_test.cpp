@@ -12,6 +12,7 @@
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/fill/text_shapes.h"
+#include "vekplatform/dc/mapping.h"
 
 namespace {
 
@@ -81,6 +82,35 @@ TEST(DisplayText, DeviceTextCoversTheGlyphOutlinesAndBecomesBarsWhenSmall) {
     // A bar runs unbroken under the whole run, where the letters leave gaps.
     EXPECT_GE(RowsInkedAcross(greeked.Pixels()), 3);
     EXPECT_EQ(RowsInkedAcross(text.Pixels()), 0);
+}
+
+TEST(DisplayText, FountainTextOnAScreenShowsWhereverThePageLies) {
+    UseFixedFonts();
+    const auto draw = [](int32_t shift) {
+        Word word;
+        word.fill.SetType(TovFillType::Fountain);
+        word.fill.GetFountain().SetNumColors(2);
+        word.fill.GetFountain().SetColor(0, CLR_COLORSPEC::MakeRGB(200, 0, 0), 0);
+        word.fill.GetFountain().SetColor(1, CLR_COLORSPEC::MakeRGB(0, 0, 200), 100);
+        for (tagPOINT& position : word.positions)
+            position = {position.x - shift, position.y - shift};
+        word.box = {word.box.left - shift, word.box.top - shift, word.box.right - shift, word.box.bottom - shift};
+        GdiScreen screen(kSide, kSide);
+        // The page's origin moves so that the screen shows negative document coordinates.
+        CgiSetWindowOrg(screen.dc(), -shift, -shift);
+        {
+            const PortHandle port(screen.CreatePort());
+            EXPECT_EQ(Send(*port->GetBottomPort(), word.Payload()), UDIRC_OK);
+        }
+        return screen.Pixels();
+    };
+    const Picture onPage = draw(0);
+    EXPECT_GT(std::ranges::count_if(onPage.pixels,
+                                    [](Rgba p) {
+                                        return ColorDistance(p, {255, 255, 255}) > 128;
+                                    }),
+              200);
+    EXPECT_TRUE(draw(PixelGrid::Length(kSide)).pixels == onPage.pixels);
 }
 
 }  // namespace

@@ -4,11 +4,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "backend/gdi/emf_glue.h"
 #include "backend/gdi/gdi_screen.h"
+#include "backend/gdi/wmf_glue.h"
 #include "core/preferences.h"
 #include "port/send.h"
 #include "support/platform/fonts.h"
@@ -25,7 +30,9 @@
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/region.h"
 #include "vekplatform/curve/polycurve.h"
+#include "vekplatform/dc/cgi.h"
 #include "vekplatform/dc/metafile.h"
+#include "vekplatform/dc/objects.h"
 #include "vekplatform/font/glyph_cluster.h"
 #include "vekplatform/font/glyphs.h"
 #include "vekplatform/text/encoding.h"
@@ -110,6 +117,22 @@ size_t Count(const std::vector<Record>& records, uint32_t type) {
     return std::ranges::count(records, type, &Record::type);
 }
 
+/// Plays a recorded classic metafile on the screen's raw handle in the recorder's own pixels, whatever window the
+/// file gives itself.
+void PlayInRecorderPixels(GdiScreen& screen, const std::vector<uint8_t>& bytes) {
+    for (const Record& record : WmfRecords(bytes)) {
+        if (record.type == META_SETWINDOWORG) {
+            SetViewportOrgEx(screen.handle(), record.Param(1), record.Param(0));
+        } else if (record.type == META_SETWINDOWEXT) {
+            SetMapMode(screen.handle(), MM_ANISOTROPIC);
+            SetViewportExtEx(screen.handle(), record.Param(1), record.Param(0));
+        }
+    }
+    const HMETAFILE metafile = SetMetaFileBitsEx(bytes);
+    EXPECT_TRUE(PlayMetaFile(screen.handle(), metafile));
+    DeleteMetaFile(metafile);
+}
+
 /// Whether an outside program reads the file without complaint.
 bool ToolAccepts(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
@@ -117,6 +140,15 @@ bool ToolAccepts(const std::string& command) {
 
 std::string Narrow(const std::u16string& path) {
     return TamUtils::DataEncoding::Utf8Encode(path);
+}
+
+/// An open zigzag of so many points, one document unit apart.
+VekCrv::Polycurve Polyline(size_t points) {
+    VekCrv::Polycurve path;
+    path.MoveTo(PixelGrid::At(2, 2));
+    for (size_t i = 1; i < points; ++i)
+        path.LineTo({PixelGrid::Length(2) + static_cast<int32_t>(i), PixelGrid::Length(2 + (i % 2))});
+    return path;
 }
 
 /// A closed polygon whose last node lies on its second-to-last corner, not back at its start.
@@ -137,7 +169,8 @@ TEST(EmfPort, RecordsBezierPathsPensAndBalancedClips) {
     const VekCrv::CirclePath circle = VekCrv::BuildCircle(PixelGrid::At(32, 32), PixelGrid::Length(20));
     EXPECT_EQ(DrawShape(recorder.port, circle, &kRed, &outline), UDIRC_OK);
     IUDI& emf = *recorder.port->GetBottomPort();
-    const int callerLevel = SaveDC(vek::HandleOf(recorder.dc()));
+    const HDC handle = vek::HandleOf(recorder.dc());
+    ASSERT_NE(SaveDC(handle), 0);
     UDIRGN rect = UDIRGN::OfRect(PixelGrid::Rect(0, 0, 32, 32));
     UDIRGN band = UDIRGN::OfXRange(0, 100);
     UDI_CLIPPINGREGION clip;
@@ -149,13 +182,19 @@ TEST(EmfPort, RecordsBezierPathsPensAndBalancedClips) {
     EXPECT_EQ(emf.ObjectConductor(UDIMSG_ADDCLIPPINGREGION, &clip), UDIRC_CLIPFAILED);
     EXPECT_EQ(emf.ObjectConductor(UDIMSG_REMOVELASTCLIPPINGREGION, nullptr), UDIRC_FAILED);
     // The refused clip and the pop after it left the caller's saved level alone.
-    EXPECT_EQ(SaveDC(vek::HandleOf(recorder.dc())), callerLevel + 1);
+    EXPECT_TRUE(RestoreDC(handle, -1));
+    std::vector<tagPOINT> expected(circle.points.begin(), circle.points.end());
+    CgiLPtoDP(recorder.dc(), std::span(expected));
 
     const std::vector<uint8_t> bytes = recorder.Finish();
     const std::vector<Record> records = EmfRecords(bytes);
     EXPECT_GE(Count(records, EMR_POLYBEZIERTO) + Count(records, EMR_POLYBEZIERTO16), 1u);
     EXPECT_EQ(Count(records, EMR_STROKEANDFILLPATH), 1u);
-    EXPECT_EQ(Count(records, EMR_SAVEDC), Count(records, EMR_RESTOREDC));
+    // Where the recorder writes saves, the caller's and the clip's each have their restore.
+    if (Count(records, EMR_SAVEDC) > 0) {
+        EXPECT_GE(Count(records, EMR_SAVEDC), 2u);
+        EXPECT_EQ(Count(records, EMR_RESTOREDC), Count(records, EMR_SAVEDC));
+    }
     EXPECT_EQ(Count(records, EMR_SELECTCLIPPATH), 1u);
     bool penFound = false;
     for (const Record& record : records) {
@@ -167,13 +206,31 @@ TEST(EmfPort, RecordsBezierPathsPensAndBalancedClips) {
         }
     }
     EXPECT_TRUE(penFound);
-    // The circle starts at its rightmost point, whose device image is (52, 32).
-    const auto moveTo = std::ranges::find(records, EMR_MOVETOEX, &Record::type);
-    ASSERT_NE(moveTo, records.end());
-    EMRPOINT start{};
-    ASSERT_TRUE(moveTo->Read(start));
-    EXPECT_LE(std::abs(start.point.x - 52), 1);
-    EXPECT_LE(std::abs(start.point.y - 32), 1);
+    // The circle's path, up to its end, holds the device image of every point, within a unit.
+    std::vector<tagPOINT> recorded;
+    for (const Record& record : records) {
+        EMRPOINT move{};
+        EMRPOLYLINE head{};
+        if (record.type == EMR_ENDPATH)
+            break;
+        if (record.type == EMR_MOVETOEX && record.Read(move)) {
+            recorded.push_back(move.point);
+        } else if (record.type == EMR_POLYBEZIERTO16 && record.Read(head)) {
+            std::vector<int16_t> values;
+            ASSERT_TRUE(record.Array(kEmrPolyPoints, 2 * size_t{head.cptl}, values));
+            for (size_t i = 0; i + 1 < values.size(); i += 2)
+                recorded.push_back({values[i], values[i + 1]});
+        } else if (record.type == EMR_POLYBEZIERTO && record.Read(head)) {
+            std::vector<tagPOINT> points;
+            ASSERT_TRUE(record.Array(kEmrPolyPoints, head.cptl, points));
+            recorded.insert(recorded.end(), points.begin(), points.end());
+        }
+    }
+    ASSERT_EQ(recorded.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_LE(std::abs(recorded[i].x - expected[i].x), 1) << i;
+        EXPECT_LE(std::abs(recorded[i].y - expected[i].y), 1) << i;
+    }
 
     const TempFolder folder;
     const std::u16string path = folder.Add(u"shapes.emf", bytes);
@@ -211,6 +268,70 @@ TEST(EmfPort, OwnPlayerFillsEachShapeInItsOwnColour) {
     // Filled, not outlined, and not in the colour of the shape before.
     EXPECT_GT(std::ranges::count(drawn.pixels, Rgba{255, 0, 0}), 100);
     EXPECT_GT(std::ranges::count(drawn.pixels, Rgba{0, 0, 255}), 100);
+}
+
+TEST(EmfPort, CurveEndWithoutItsControlPointsIsSkipped) {
+    Recorder recorder(UDIPORT_EMF);
+    IUDI& emf = *recorder.port->GetBottomPort();
+    const std::vector<tagPOINT> points{PixelGrid::At(4, 4), PixelGrid::At(20, 20), PixelGrid::At(40, 4)};
+    const std::vector<NODETYPE> types{vek::kOpenStartNode, vek::kCurveNode, vek::kLineNode};
+    const CLR_COLORSPEC black = CLR_COLORSPEC::MakeRGB(0, 0, 0);
+    EXPECT_EQ(emf.PolyCurveLine(points.data(), types.data(), 3, &black), UDIRC_OK);
+    const std::vector<uint8_t> bytes = recorder.Finish();
+    const std::vector<Record> records = EmfRecords(bytes);
+    EXPECT_EQ(Count(records, EMR_POLYBEZIERTO) + Count(records, EMR_POLYBEZIERTO16), 0u);
+    EXPECT_EQ(Count(records, EMR_LINETO) + Count(records, EMR_POLYLINETO16), 1u);
+}
+
+/// A metafile port whose brushes cannot be made.
+template <class Port>
+class Brushless : public Port {
+public:
+    using Port::Port;
+
+protected:
+    HBRUSH CreateSolidColorBrush(const CLR_COLORSPEC& /*color*/) const override { return nullptr; }
+};
+
+TEST(MetafilePorts, DrawingThatCannotBeDoneIsAFailure) {
+    const TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 255), PixelGrid::Length(2));
+    const VekCrv::RectanglePath square = PixelGrid::Box(4, 4, 40, 40);
+    tagRECT box = PixelGrid::Rect(4, 4, 40, 40);
+    const auto drawSquare = [&](IUDI& port) {
+        DISPATTRIB bundle(&kRed, &outline);
+        UDI_POLYCURVE shape(&bundle, square, &box);
+        return port.ObjectConductor(UDIMSG_POLYCURVE, &shape);
+    };
+    struct Case {
+        const char* name;
+        UDIPORT_TYPE type;
+        std::function<UDI_RC(Recorder&)> draw;
+    };
+    const std::vector<Case> cases{
+        {"EMF fill and outline in one path without a brush", UDIPORT_EMF,
+         [&](Recorder& recorder) {
+             Brushless<CEMFGlue> emf(&recorder.state);
+             return drawSquare(emf);
+         }},
+        {"WMF fill without a brush", UDIPORT_WMF,
+         [&](Recorder& recorder) {
+             Brushless<CWMFGlue> wmf(&recorder.state, UDIPORT_WMF);
+             return drawSquare(wmf);
+         }},
+        {"line too long for one record", UDIPORT_WMF,
+         [&](Recorder& recorder) {
+             const VekCrv::Polycurve line = Polyline(40000);
+             const CLR_COLORSPEC black = CLR_COLORSPEC::MakeRGB(0, 0, 0);
+             return recorder.port->GetBottomPort()->PolyCurveLine(line.GetPoints(), line.GetNodeTypes(),
+                                                                  line.GetNumPoints(), &black);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder recorder(c.type);
+        ASSERT_TRUE(recorder.port);
+        EXPECT_EQ(c.draw(recorder), UDIRC_FAILED);
+    }
 }
 
 /// Glyph indices of the font: one for each character, and one that no character maps to but that has an outline.
@@ -340,14 +461,6 @@ TEST(EmfPort, ShapedGlyphsAreWrittenAsTheTextOfTheirClusters) {
     }
 }
 
-VekCrv::Polycurve Polyline(size_t points) {
-    VekCrv::Polycurve path;
-    path.MoveTo(PixelGrid::At(2, 2));
-    for (size_t i = 1; i < points; ++i)
-        path.LineTo({PixelGrid::Length(2) + static_cast<int32_t>(i), PixelGrid::Length(2 + (i % 2))});
-    return path;
-}
-
 TEST(WmfPort, LongPolylineComesInThreeJoinedPieces) {
     Recorder recorder(UDIPORT_WMF);
     ASSERT_TRUE(recorder.port);
@@ -405,9 +518,7 @@ TEST(WmfPort, FillTooLargeForOneRecordCoversTheSameArea) {
 
     // The records are in the recorder's pixels, which the screen's raw handle shares.
     GdiScreen played(kSide, kSide);
-    const HMETAFILE metafile = SetMetaFileBitsEx(bytes);
-    EXPECT_TRUE(PlayMetaFile(played.handle(), metafile));
-    DeleteMetaFile(metafile);
+    PlayInRecorderPixels(played, bytes);
     GdiScreen direct(kSide, kSide);
     {
         const PortHandle other(direct.CreatePort());
@@ -428,9 +539,7 @@ TEST(WmfPort, HoleStaysWithItsRingWhenAnotherShapeComesFirst) {
     EXPECT_EQ(DrawShape(recorder.port, shape, &kRed), UDIRC_OK);
     const std::vector<uint8_t> bytes = recorder.Finish();
     GdiScreen played(kSide, kSide);
-    const HMETAFILE metafile = SetMetaFileBitsEx(bytes);
-    EXPECT_TRUE(PlayMetaFile(played.handle(), metafile));
-    DeleteMetaFile(metafile);
+    PlayInRecorderPixels(played, bytes);
     const Picture pixels = played.Pixels();
     EXPECT_EQ(pixels.At(2, 2), (Rgba{255, 0, 0}));
     EXPECT_EQ(pixels.At(10, 32), (Rgba{255, 0, 0}));
@@ -483,6 +592,9 @@ std::vector<uint8_t> RecordedSquare(UDIPORT_TYPE type) {
 
 TEST(MetafilePlayback, AppearsInTheTargetRectangle) {
     const TempFolder folder;
+    // Temporary files of the engine go where they can be counted.
+    const TempFolder temporary;
+    ASSERT_EQ(setenv("TMPDIR", Narrow(temporary.Path()).c_str(), 1), 0);
     const std::vector<uint8_t> classic = RecordedSquare(UDIPORT_WMF);
     std::vector<uint8_t> placeable(22, 0);
     placeable[0] = 0xD7, placeable[1] = 0xCD, placeable[2] = 0xC6, placeable[3] = 0x9A;
@@ -525,6 +637,49 @@ TEST(MetafilePlayback, AppearsInTheTargetRectangle) {
         EXPECT_EQ(recorder.port->GetBottomPort()->ObjectConductor(message, &metafile), UDIRC_OK);
         const std::vector<uint8_t> bytes = recorder.Finish();
         EXPECT_GT(type == UDIPORT_EMF ? EmfRecords(bytes).size() : WmfRecords(bytes).size(), 3u);
+        if (type == UDIPORT_EMF) {
+            // The square covers the target's pixels, rows counted from the top.
+            ENHMETAHEADER header{};
+            ASSERT_TRUE(EmfRecords(bytes).front().Read(header));
+            for (const int32_t edge : {header.rclBounds.left, header.rclBounds.top})
+                EXPECT_NEAR(edge, 16, 1);
+            for (const int32_t edge : {header.rclBounds.right, header.rclBounds.bottom})
+                EXPECT_NEAR(edge, 48, 1);
+        }
+        if (type == UDIPORT_WMF) {
+            // In the recorder's pixels the square fills the target.
+            GdiScreen played(kSide, kSide);
+            PlayInRecorderPixels(played, bytes);
+            const Picture drawn = played.Pixels();
+            EXPECT_EQ(drawn.At(32, 32), (Rgba{255, 0, 0}));
+            EXPECT_EQ(drawn.At(18, 18), (Rgba{255, 0, 0}));
+            EXPECT_EQ(drawn.At(10, 32), (Rgba{255, 255, 255}));
+            EXPECT_EQ(drawn.At(52, 52), (Rgba{255, 255, 255}));
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(Narrow(temporary.Path())));
+    unsetenv("TMPDIR");
+}
+
+TEST(MetafilePlayback, ConvertedMetafileThatCannotBePlayedIsConsumedAndAFailure) {
+    const std::vector<uint8_t> classic = RecordedSquare(UDIPORT_WMF);
+    const std::vector<uint8_t> enhanced = RecordedSquare(UDIPORT_EMF);
+    for (const UDIPORT_TYPE type : {UDIPORT_EMF, UDIPORT_WMF}) {
+        SCOPED_TRACE(type);
+        Recorder recorder(type);
+        const size_t objects = vek::LiveGdiObjectCount();
+        // Without a rectangle there is nowhere to play it; the handle must not reach another player after that.
+        UDI_METAFILE metafile;
+        UDIMSG_TYPE message = UDIMSG_PLAYMETAFILE;
+        if (type == UDIPORT_EMF) {
+            metafile.handle = SetMetaFileBitsEx(classic);
+        } else {
+            metafile.handle = SetEnhMetaFileBits(enhanced);
+            message = UDIMSG_PLAYENHMETAFILE;
+        }
+        ASSERT_NE(metafile.handle, nullptr);
+        EXPECT_EQ(recorder.port->GetBottomPort()->ObjectConductor(message, &metafile), UDIRC_FAILED);
+        EXPECT_EQ(vek::LiveGdiObjectCount(), objects);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "vekgfx/gdi.h"
 #include "vekgfx/port/region.h"
 #include "vekgfx/port/state_calls.h"
+#include "vekplatform/curve/polycurve.h"
 #include "vekplatform/curve/shapes.h"
 #include "vekplatform/dc/region.h"
 
@@ -87,6 +88,33 @@ TEST(WireframePort, NestedClipsIntersect) {
     }
     const vek::OwnedGdi<HRGN> region(CreateRectRgn(0, 0, 0, 0));
     EXPECT_EQ(GetClipRgn(screen.handle(), region.get()), 0);
+}
+
+TEST(WireframePort, RectangleInAHoleOfTheClipCountsAsVisible) {
+    GdiScreen screen(kSide, kSide);
+    const PortHandle port(CreateWireframe(screen, false));
+    IUDI& wireframe = *port->GetBottomPort();
+    VekCrv::Polycurve ring;
+    ring.PushBack(PixelGrid::Box(4, 4, 44, 44));
+    ring.PushBack(PixelGrid::Box(14, 14, 34, 34));
+    UDIRGN region = UDIRGN::OverPath(ring.view());
+    UDI_CLIPPINGREGION clip;
+    clip.region = &region;
+    ASSERT_EQ(wireframe.ObjectConductor(UDIMSG_ADDCLIPPINGREGION, &clip), UDIRC_OK);
+    struct Case {
+        const char* name;
+        tagRECT rect;
+        int64_t visible;
+    };
+    for (const Case& c : {Case{"on the ring", PixelGrid::Rect(6, 6, 10, 10), 1},
+                          Case{"in the hole", PixelGrid::Rect(20, 20, 28, 28), 1},
+                          Case{"beside the clip", PixelGrid::Rect(45, 2, 47, 46), 0},
+                          Case{"below the clip", PixelGrid::Rect(2, 0, 46, 3), 0}}) {
+        SCOPED_TRACE(c.name);
+        tagRECT rect = c.rect;
+        EXPECT_EQ(wireframe.Request(UDIREQ_RECTVISIBLE, &rect, nullptr), c.visible);
+    }
+    wireframe.ObjectConductor(UDIMSG_REMOVELASTCLIPPINGREGION, nullptr);
 }
 
 TEST(WireframePort, NeedsAContext) {

@@ -8,6 +8,7 @@
 #include "support/platform/rasters.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekplatform/color/color_converter.h"
+#include "vekplatform/math/angle.h"
 
 namespace skia_test {
 namespace {
@@ -162,6 +163,58 @@ TEST(SkiaImage, MonochromeImageIsItsOutlineOverItsFill) {
         const Picture picture = Placement{HalfBlack(), kImageKindOneBit, bundle}.Drawn();
         EXPECT_TRUE(IsNear(picture.At(3, 5), onBlack));
         EXPECT_TRUE(IsNear(picture.At(12, 5), onWhite));
+    }
+}
+
+TEST(SkiaImage, AFountainThatARasterPortPaintsTurnsAndScalesWithTheImage) {
+    // A monochrome image without ink shows only its fill. With extended rendering the canvas paints a fountain of
+    // steps itself; without, a raster port paints it in the image's space, after its handles have been laid out on
+    // the page and taken back through the image's matrix, and the raster is placed like the image. Both must lay it
+    // out alike on the page. (Not so a circular fountain under an uneven stretch: the two make it round in different
+    // spaces.)
+    constexpr int kSide = 64;
+    const auto fountainOf = [](ClrFountainFillType type) {
+        TOV_FOUNTAINFILL fountain = MakeFountain(type);
+        fountain.SetNumSteps(64);
+        fountain.SetMatrix(TamMath::ConstructScaledRotationMatrix(0.7, 0.7, 0.5));
+        fountain.SetOrigin({0.15, -0.1});
+        return MakeFill(fountain);
+    };
+    MATRIX quarterTurn = TamMath::ConstructRotationMatrix(TamMath::kHalfPi);
+    MATRIX larger = TamMath::ConstructScaleMatrix(1.5, 1.5);
+    MATRIX stretched = TamMath::ConstructScaleMatrix(2, 1.25);
+    const struct {
+        const char* name;
+        ClrFountainFillType type;
+        tagRECT rect;
+        MATRIX* matrix;
+    } cases[] = {
+        {"linear turned", ClrFountainFillType::Linear, SkiaPort::Rect(32, 16, 56, 40), &quarterTurn},
+        {"radial turned", ClrFountainFillType::Radial, SkiaPort::Rect(32, 16, 56, 40), &quarterTurn},
+        {"linear scaled", ClrFountainFillType::Linear, SkiaPort::Rect(8, 8, 40, 40), &larger},
+        {"radial scaled", ClrFountainFillType::Radial, SkiaPort::Rect(8, 8, 40, 40), &larger},
+        {"linear stretched", ClrFountainFillType::Linear, SkiaPort::Rect(8, 8, 32, 40), &stretched},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TOV_FILL fill = fountainOf(c.type);
+        const tagRECT onPage = TamMath::GetTransformedBBox(
+            c.rect,
+            TamMath::ConstructTransformAroundMatrix(*c.matrix, TamMath::ToVector({c.rect.left, c.rect.bottom})));
+        // As many image pixels as the image covers on the device, so that the raster port paints at full size.
+        const int width = std::abs(onPage.right - onPage.left) / SkiaPort::kPixel;
+        const int height = std::abs(onPage.top - onPage.bottom) / SkiaPort::kPixel;
+        const bool turned = c.matrix == &quarterTurn;
+        Placement placement{ImageOf(Picture(turned ? height : width, turned ? width : height, kWhite), kRasterMono),
+                            kImageKindOneBit, DISPATTRIB(&fill, nullptr), c.rect, *c.matrix};
+        const auto drawn = [&](bool byCanvas) {
+            const SkiaPort port(kSide, kSide, [&](UDI_SKIA_PARAM& params) { params.extendedRendering = byCanvas; });
+            EXPECT_EQ(VekGfx::Send(port.BackEnd(), placement.Payload()), UDIRC_OK);
+            return port.Pixels();
+        };
+        const Picture byCanvas = drawn(true);
+        ASSERT_GT(CoveredArea(byCanvas), 0.9 * width * height);
+        EXPECT_TRUE(PicturesMatch(drawn(false), byCanvas, {.levels = 8, .radius = 1, .outliers = 0.01}));
     }
 }
 

@@ -151,6 +151,12 @@ TEST(OutlineArchive, ARecordWithoutMainBlockFailsAndIsCleared) {
     EXPECT_EQ(LoadBytes(*outline.wideline, stray), LoadOutcome::Failed);
     EXPECT_TRUE(outline.startArrowPlacement.IsDefault() && outline.variableWidth.IsEmpty());
     EXPECT_TRUE(*outline.wideline == TOV_VARO_WIDELINE());
+    // An entry that announces a part whose own main block is missing.
+    for (const Bytes& presence : {Fields(1, 0), Fields(0, 1)}) {
+        TOV_VARO_WIDELINE_ENTRY entry;
+        EXPECT_EQ(LoadBytes(entry, Part({Fields(1, 2, 3, 4, 5), presence, stray})), LoadOutcome::Failed);
+        EXPECT_TRUE(!entry.cyclical && !entry.style);
+    }
 
     EXPECT_EQ(LoadBytes(outline, stray), LoadOutcome::Failed);
     EXPECT_EQ(outline.miterAngle, TOV_OUTLINE().miterAngle);

@@ -10,21 +10,41 @@
 #include "support/platform/temp_folder.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/fill/hatch.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/outline/wideline.h"
+#include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/displaylist/interface.h"
 #include "vekgfx/fill/user_functions.h"
+#include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/message_id.h"
+#include "vekgfx/port/request_id.h"
+#include "vekplatform/curve/node.h"
 
 namespace {
 
 class ClassicRoundTrip : public ::testing::TestWithParam<uint32_t> {};
 
-TEST_P(ClassicRoundTrip, TheRecordersFileOpensAndPlaysItsShapesBack) {
-    std::vector<uint8_t> bytes;
+/// Plays a whole recording into `port`, which must take every tag of it.
+void PlayBack(const std::vector<uint8_t>& bytes, IUDI& port) {
+    BUDIINTERFACE* player = BUDI_StartPlayer(TamUtils::MemStream::Create(bytes), nullptr, nullptr, nullptr);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(BUDI_PlayFile(player, &port), UDIRC_OK);
+    EXPECT_EQ(BUDI_GetSkippedTagCount(player), 0);
+    BUDI_TermPlayer(player);
+}
+
+UDI_BUDI_PORT_PARAM ParamsFor(std::vector<uint8_t>& bytes, uint32_t form) {
     UDI_BUDI_PORT_PARAM params;
     params.stream = TamUtils::MemStream::CreateOnRef(bytes);
-    params.coordinateForm = GetParam();
+    params.coordinateForm = form;
+    return params;
+}
+
+TEST_P(ClassicRoundTrip, TheRecordersFileOpensAndPlaysItsShapesBack) {
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, GetParam());
     auto recorder = std::make_unique<CBUDIRecorder>(params);
 
     // One pen with a plain nib and one whose nib is turned and moved, so that both kinds of stored transform occur.
@@ -108,9 +128,7 @@ public:
 TEST_P(ClassicRoundTrip, PatternAndPostScriptFillsComeBackWithTheirPictures) {
     const bool form16 = GetParam() == UDI_BUDI_PORT_PARAM::kCoordinates16;
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params;
-    params.stream = TamUtils::MemStream::CreateOnRef(bytes);
-    params.coordinateForm = GetParam();
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, GetParam());
     Pictures pictures;
     params.callbacks.drawVector = &Pictures::Draw;
     params.callbacks.userData = &pictures;
@@ -163,12 +181,8 @@ TEST_P(ClassicRoundTrip, PatternAndPostScriptFillsComeBackWithTheirPictures) {
     ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
     recorder.reset();
 
-    BUDIINTERFACE* player = BUDI_StartPlayer(TamUtils::MemStream::Create(bytes), nullptr, nullptr, nullptr);
-    ASSERT_NE(player, nullptr);
     PatternViewer port;
-    EXPECT_EQ(BUDI_PlayFile(player, &port), UDIRC_OK);
-    EXPECT_EQ(BUDI_GetSkippedTagCount(player), 0);
-    BUDI_TermPlayer(player);
+    PlayBack(bytes, port);
 
     // Each shape with its fill, and after each picture the square that the picture drew, in its colour.
     std::vector<TOV_FILL> played;
@@ -219,6 +233,190 @@ TEST_P(ClassicRoundTrip, PatternAndPostScriptFillsComeBackWithTheirPictures) {
     EXPECT_EQ(bricks.functionId, postScript.GetPostScript().functionId);
     EXPECT_EQ(bricks.parameterCount, 3);
     EXPECT_EQ(bricks.parameters, postScript.GetPostScript().parameters);
+}
+
+/// Draws the stored procedure `item` whenever a hatch comes, as a port that cannot draw hatches would.
+class HatchViewer : public classic_test::ViewerPort {
+public:
+    UDI_RC ObjectConductor(UDIMSG_TYPE id, void* payload) override {
+        const UDI_RC result = ViewerPort::ObjectConductor(id, payload);
+        if (id == UDIMSG_POLYCURVE && static_cast<UDI_POLYCURVE*>(payload)->attrib->GetPrimaryFill() &&
+            static_cast<UDI_POLYCURVE*>(payload)->attrib->GetPrimaryFill()->GetType() == TovFillType::Hatch &&
+            m_callbacks.drawVector) {
+            const DISPATTRIB* bundle = static_cast<UDI_POLYCURVE*>(payload)->attrib;
+            if (bundle->fillMatrix)
+                fillMatrix = *bundle->fillMatrix;
+            drawn += m_callbacks.drawVector(this, reinterpret_cast<void*>(uintptr_t{1}), m_callbacks.userData);
+        }
+        return result;
+    }
+    int drawn = 0;
+    std::optional<MATRIX> fillMatrix;
+};
+
+TEST_P(ClassicRoundTrip, HatchesComeBackWithTheirLinesAndAProcedureThatDrawsThem) {
+    const bool form16 = GetParam() == UDI_BUDI_PORT_PARAM::kCoordinates16;
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, GetParam());
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+
+    TOV_FILL fill;
+    fill.SetType(TovFillType::Hatch);
+    TOV_HATCHFILL& hatch = fill.GetHatch();
+    hatch.background = CLR_COLORSPEC::MakeRGB(250, 240, 200);
+    hatch.flags = TOV_HATCHFILL::kKeepMatrixAnchor;
+    hatch.lengthScale = 2.0;
+    hatch.penWidthScale = 0.5;
+    std::ranges::copy(std::u16string_view(u"Brick"), hatch.names[0].begin());
+    hatch.SetHatchArraySize(2);
+    hatch.lines[0] = {{0, 0}, 0, 12700, 45000000, TOV_OUTLINE(CLR_COLORSPEC::MakeRGB(0, 0, 128), 1270)};
+    hatch.lines[1] = {{6350, 0}, 3175, 25400, 135000000, TOV_OUTLINE(CLR_COLORSPEC::MakeRGB(128, 0, 0), 2540)};
+    // The short form keeps no hatches: the stages before the recorder draw them as shapes.
+    EXPECT_EQ(recorder->CanDoEffect(UDIEFFECT_FILL, &fill), form16 ? 0 : 1);
+    if (form16)
+        return;
+
+    DISPATTRIB bundle(&fill, nullptr);
+    const tagPOINT points[] = {{25400, 25400}, {127000, 25400}, {127000, 101600}, {25400, 101600}, {25400, 25400}};
+    const NODETYPE types[] = {vek::kClosedStartNode, vek::kLineNode, vek::kLineNode, vek::kLineNode,
+                              vek::kClosingLineNode};
+    tagRECT box{25400, 101600, 127000, 25400};
+    UDI_POLYCURVE curve(&bundle, 5, const_cast<tagPOINT*>(points), const_cast<NODETYPE*>(types), &box);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_POLYCURVE, &curve), UDIRC_OK);
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+
+    HatchViewer port;
+    PlayBack(bytes, port);
+
+    std::vector<support::RecordedMessage> curves = port.log->Only(UDIMSG_POLYCURVE);
+    ASSERT_FALSE(curves.empty());
+    ASSERT_TRUE(curves[0].fill);
+    const TOV_HATCHFILL& played = curves[0].fill->GetHatch();
+    ASSERT_EQ(curves[0].fill->GetType(), TovFillType::Hatch);
+    EXPECT_EQ(played.background.GetRed(), 250);
+    EXPECT_EQ(played.flags, hatch.flags);
+    EXPECT_EQ(played.lengthScale, 2.0);
+    EXPECT_EQ(played.penWidthScale, 0.5);
+    EXPECT_EQ(played.names, hatch.names);
+    ASSERT_EQ(played.lines.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(played.lines[i].origin, hatch.lines[i].origin);
+        EXPECT_EQ(played.lines[i].stagger, hatch.lines[i].stagger);
+        EXPECT_EQ(played.lines[i].spacing, hatch.lines[i].spacing);
+        EXPECT_EQ(played.lines[i].angle, hatch.lines[i].angle);
+        EXPECT_EQ(played.lines[i].outline.width, hatch.lines[i].outline.width);
+    }
+    // The hatch is placed from the corner of the box.
+    ASSERT_TRUE(port.fillMatrix);
+    EXPECT_EQ(port.fillMatrix->dx, box.left);
+    EXPECT_EQ(port.fillMatrix->dy, box.bottom);
+    // Its procedure holds the lines as outlined curves, drawn through the player's callback.
+    EXPECT_EQ(port.drawn, 1);
+    const auto lines = std::ranges::count_if(curves, [](const support::RecordedMessage& message) {
+        return message.outline && message.outline->type != kOutlineNone && (!message.fill || message.fill->IsNone());
+    });
+    EXPECT_GE(lines, 2);
+}
+
+/// Keeps each colour context that it is sent.
+class ContextViewer : public classic_test::ViewerPort {
+public:
+    UDI_RC ObjectConductor(UDIMSG_TYPE id, void* payload) override {
+        if (id == UDIMSG_SETSOURCECOLORCONTEXT && payload)
+            contexts.push_back(*static_cast<const UDI_COLORCONTEXT*>(payload));
+        return ViewerPort::ObjectConductor(id, payload);
+    }
+    std::vector<UDI_COLORCONTEXT> contexts;
+};
+
+TEST_P(ClassicRoundTrip, TheColourContextOfTheFirstPageComesBack) {
+    const bool form16 = GetParam() == UDI_BUDI_PORT_PARAM::kCoordinates16;
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, GetParam());
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+
+    UDI_COLORCONTEXT sent;
+    sent.context = ColorSystem::ColorContext::GetApplicationDefaultColorContext();
+    sent.context.SetBlendingColorModel(ColorSystem::ColorModel::Cmyk);
+    sent.hasCmykProfile = false;
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_SETSOURCECOLORCONTEXT, &sent), UDIRC_OK);
+    const ColorSystem::ColorContext* asked = nullptr;
+    EXPECT_EQ(recorder->Request(UDIREQ_GETCOLORCONTEXT, &asked, nullptr), 1);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_TRUE(asked->BlendsInCmyk());
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_BEGINPAGE, nullptr), UDIRC_OK);
+    TOV_FILL fill(CLR_COLORSPEC::MakeRGB(10, 20, 30));
+    DISPATTRIB bundle(&fill, nullptr);
+    tagRECT box{0, 2540, 2540, 0};
+    UDI_RECTANGLE shape(&bundle, 1270, 1270, 2540, 2540, 0, 0, &box);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_ENDPAGE, nullptr), UDIRC_OK);
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+
+    ContextViewer port;
+    PlayBack(bytes, port);
+    // The short form keeps no colour context, so the port gets the player's default.
+    ASSERT_FALSE(port.contexts.empty());
+    EXPECT_EQ(port.contexts[0].context.BlendsInCmyk(), !form16);
+    EXPECT_EQ(port.contexts[0].hasCmykProfile, form16);
+    EXPECT_TRUE(port.contexts[0].hasRgbProfile);
+}
+
+TEST_P(ClassicRoundTrip, WideLinesPlayNativelyAndTheirFallbackIsPassedOver) {
+    const bool form16 = GetParam() == UDI_BUDI_PORT_PARAM::kCoordinates16;
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, GetParam());
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+
+    TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 0), 25400);
+    outline.ModifyType(kOutlineWideline, true);
+    auto* line = new TOV_VARO_WIDELINE;
+    outline.wideline.reset(line);
+    line->threadWidth = 10;
+    line->gridPositions = 100;
+    line->SetNumberOfWidelineEntry(2);
+    line->entries[0] = {};
+    line->entries[0].position = 20;
+    line->entries[0].span = 30;
+    line->entries[0].widthDivisor = 1;
+    line->entries[0].SetCyclical(true);
+    line->entries[0].cyclical->profile = {0, 50, 100};
+    line->entries[0].cyclical->periodFactor = 4;
+    line->entries[1].position = 70;
+    line->entries[1].span = 10;
+    line->entries[1].widthDivisor = 1;
+    line->entries[1].SetStyle(true);
+    line->entries[1].style->lengths = {3, 1};
+    line->entries[1].style->bar = 1;
+    TOV_FILL fill(CLR_COLORSPEC::MakeRGB(200, 200, 0));
+    // The short form keeps no wide lines: the stages before the recorder draw them as shapes.
+    EXPECT_EQ(recorder->CanDoEffect(UDIEFFECT_OUTLINE, &outline), form16 ? 0 : 1);
+    if (form16)
+        return;
+    DISPATTRIB bundle(&fill, &outline);
+    tagRECT box{0, 254000, 254000, 0};
+    UDI_RECTANGLE shape(&bundle, 127000, 127000, 254000, 254000, 0, 0, &box);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+
+    classic_test::ViewerPort port;
+    PlayBack(bytes, port);
+    // Only the native record plays: the filled curves before it are for readers without wide lines.
+    EXPECT_TRUE(port.log->Only(UDIMSG_POLYCURVE).empty());
+    const std::vector<support::RecordedMessage> rectangles = port.log->Only(UDIMSG_RECTANGLE);
+    ASSERT_EQ(rectangles.size(), 1u);
+    ASSERT_TRUE(rectangles[0].outline);
+    const TOV_VARO_WIDELINE* played = rectangles[0].outline->GetVaroWideline();
+    ASSERT_NE(played, nullptr);
+    EXPECT_EQ(played->threadWidth, 10u);
+    EXPECT_EQ(played->gridPositions, 100u);
+    ASSERT_EQ(played->entries.size(), 2u);
+    EXPECT_TRUE(played->entries[0] == line->entries[0]);
+    EXPECT_TRUE(played->entries[1] == line->entries[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classic, ClassicRoundTrip,

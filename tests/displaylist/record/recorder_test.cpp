@@ -659,15 +659,15 @@ TEST(ClassicRecorder, FillsThatCannotBeStoredAreNotHandled) {
         fountain.SetType(TovFillType::Fountain);
         fountain.GetFountain().InsertColor(0, Grey(30), 0);
         fountain.GetFountain().InsertColor(1, Grey(40), 100);
-        TOV_FILL hatch;
-        hatch.SetType(TovFillType::Hatch);
+        TOV_FILL bitmap;
+        bitmap.SetType(TovFillType::MonoBitmap);
         tagRECT box{0, 100, 100, 0};
         DISPATTRIB graded(&fountain, nullptr);
-        DISPATTRIB patterned(&hatch, nullptr);
+        DISPATTRIB patterned(&bitmap, nullptr);
         UDI_RECTANGLE first(&graded, 50, 50, 100, 100, 0, 0, &box);
         UDI_RECTANGLE second(&patterned, 50, 50, 100, 100, 0, 0, &box);
         EXPECT_EQ(file.recorder->CanDoEffect(UDIEFFECT_FILL, &fountain), 1);
-        EXPECT_EQ(file.recorder->CanDoEffect(UDIEFFECT_FILL, &hatch), 0);
+        EXPECT_EQ(file.recorder->CanDoEffect(UDIEFFECT_FILL, &bitmap), 0);
         EXPECT_EQ(file.Send(UDIMSG_RECTANGLE, &first), UDIRC_OK);
         EXPECT_EQ(file.Send(UDIMSG_RECTANGLE, &second), UDIRC_NOTHANDLED);
         const Chunk riff = file.Finish();
@@ -803,6 +803,72 @@ TEST(ClassicRecorder, PatternPicturesAreProceduresBehindSkipMarks) {
             at += type == budi::kItemTableReference ? 6 : 8;
         }
         EXPECT_TRUE(namesInner);
+    }
+}
+
+TEST(ClassicRecorder, APictureThatIsNotDrawnFailsTheRecording) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16);
+        TOV_CALLBACK_DATA callbacks;
+        callbacks.drawVector = [](void*, void*, void*) { return 0; };
+        ASSERT_EQ(file.Send(UDIMSG_SETCALLBACKDATA, &callbacks), UDIRC_OK);
+        TOV_FILL pattern;
+        pattern.SetType(TovFillType::Vector);
+        pattern.GetVector().data = reinterpret_cast<HMEM>(uintptr_t{5});
+        DISPATTRIB bundle(&pattern, nullptr);
+        tagRECT box{0, 2540, 2540, 0};
+        UDI_RECTANGLE shape(&bundle, 1270, 1270, 2540, 2540, 0, 0, &box);
+        EXPECT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_WRITEFAILED);
+        EXPECT_EQ(file.recorder->Destroy(), UDIRC_WRITEFAILED);
+    }
+    // Without any way to draw the picture, the shape is left to the stages before the recorder.
+    Recording file(false);
+    TOV_FILL pattern;
+    pattern.SetType(TovFillType::Vector);
+    EXPECT_EQ(file.recorder->CanDoEffect(UDIEFFECT_FILL, &pattern), 0);
+    DISPATTRIB bundle(&pattern, nullptr);
+    tagRECT box{0, 2540, 2540, 0};
+    UDI_RECTANGLE shape(&bundle, 1270, 1270, 2540, 2540, 0, 0, &box);
+    EXPECT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_NOTHANDLED);
+    file.Finish();
+}
+
+TEST(ClassicRecorder, AWideLineIsPrecededByPlainCurvesBehindAMark) {
+    for (const bool behind : {false, true}) {
+        SCOPED_TRACE(behind);
+        Recording file(false);
+        TOV_OUTLINE outline(Grey(0), 25400);
+        outline.ModifyType(kOutlineWideline, true);
+        outline.SetBehindFill(behind);
+        auto* line = new TOV_VARO_WIDELINE;
+        outline.wideline.reset(line);
+        line->gridPositions = 100;
+        line->SetNumberOfWidelineEntry(1);
+        line->entries[0].position = 20;
+        line->entries[0].span = 60;
+        TOV_FILL fill(Grey(200));
+        DISPATTRIB bundle(&fill, &outline);
+        tagRECT box{0, 254000, 254000, 0};
+        UDI_RECTANGLE shape(&bundle, 127000, 127000, 254000, 254000, 0, 0, &box);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+        const std::vector<int> codes = CodesOf(records, false);
+        ASSERT_GE(codes.size(), 5u);
+        EXPECT_EQ(codes[1], budi::BUDICMD_FALLBACKMARK);
+        EXPECT_EQ(codes[codes.size() - 2], budi::BUDICMD_RECTANGLE);
+        // The mark leads to the native record; between them lie curves, and the clips that shape the band's
+        // threads. The fill's curve comes first unless the outline lies behind it.
+        EXPECT_EQ(file.At(U32(file.bytes, records[1].operands + 3)), records[codes.size() - 2].start);
+        std::vector<size_t> curves;
+        for (size_t i = 2; i + 2 < records.size(); ++i) {
+            if (codes[i] == budi::BUDICMD_POLYCURVE)
+                curves.push_back(i);
+        }
+        ASSERT_GE(curves.size(), 2u);
+        // The attribute flags of the fill's curve announce a fill and no outline.
+        const auto flagsOf = [&](size_t i) { return file.bytes[records[i].operands + 3]; };
+        EXPECT_EQ(flagsOf(behind ? curves.back() : curves.front()), 1);
     }
 }
 

@@ -71,15 +71,26 @@ TEST(FountainOnDC, BitmapAndBandsMatchTheGradient) {
 }
 
 TEST(FountainOnDC, MirroredMappingMirrorsTheFountain) {
-    const FountainScene scene{ClrFountainFillType::Rectangular};
-    Screen screen;
-    CgiSetViewportExt(screen.dc(), 1, 1);
-    CgiSetViewportOrg(screen.dc(), 0, 0);
-    EXPECT_TRUE(screen.Fill(scene.Fountain(), {}, true));
-    const Picture upright = scene.Expected();
-    EXPECT_TRUE(PicturesMatch(screen.Pixels(),
-                              DrawPicture(kSide, kSide, [&](int x, int y) { return upright.At(x, kSide - 1 - y); }),
-                              FountainScene::kTolerance));
+    // Moved off the middle as well, so that the offset must be mirrored with the rest, for lines as for rings.
+    for (const ClrFountainFillType type : {ClrFountainFillType::Rectangular, ClrFountainFillType::Linear}) {
+        SCOPED_TRACE(int(type));
+        TOV_FOUNTAINFILL fountain = FountainScene{type}.Fountain();
+        fountain.SetOrigin({0.15, -0.2});
+        Screen usual;
+        EXPECT_TRUE(usual.Fill(fountain, {}, true));
+        const Picture upright = usual.Pixels();
+        // Rows, columns, or both, run the other way.
+        for (const auto& [acrossX, upY] : {std::pair{1, 1}, {-1, -1}, {-1, 1}}) {
+            Screen screen;
+            CgiSetViewportExt(screen.dc(), acrossX, upY);
+            CgiSetViewportOrg(screen.dc(), acrossX < 0 ? kSide : 0, upY < 0 ? kSide : 0);
+            EXPECT_TRUE(screen.Fill(fountain, {}, true));
+            const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+                return upright.At(acrossX < 0 ? kSide - 1 - x : x, upY > 0 ? kSide - 1 - y : y);
+            });
+            EXPECT_TRUE(PicturesMatch(screen.Pixels(), expected, FountainScene::kTolerance)) << acrossX << upY;
+        }
+    }
 }
 
 TEST(FountainOnDC, ExclusiveOrLeavesTheBackgroundOutsideTheShape) {

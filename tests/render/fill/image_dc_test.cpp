@@ -508,6 +508,18 @@ TEST(ImageBands, ProgressIsOneStepABandOnScreensAndFiftyOnPrinters) {
     }
 }
 
+// Each band of a printer's image moves the fifty steps on to the nearest step of its share.
+TEST(ImageBands, PrinterProgressRoundsToTheNearestStep) {
+    TOV_GRAPHICSTATE state{};
+    int calls = 0;
+    state.progress = Count;
+    state.progressData = &calls;
+    for (const auto& [done, total] : {std::pair{1, 3}, {2, 3}, {3, 3}}) {
+        VekGfx::image_dc::ReportImageProgress(&state, done, total, true);
+        EXPECT_EQ(calls, std::lround(50.0 * done / total)) << done;
+    }
+}
+
 TEST(ImageBands, AProgressCallbackStopsTheBands) {
     const udi::ImagePtr image = ImageOf(Noise(100, 100, 11));
     const MATRIX turn = Turned(10);

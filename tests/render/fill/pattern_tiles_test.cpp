@@ -8,10 +8,12 @@
 #include "render/fill/tiles/tiles.h"
 #include "support/fills.h"
 #include "support/images.h"
+#include "support/platform/picture_match.h"
 #include "support/raster_port.h"
 #include "support/recording_port.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/payload/images.h"
+#include "vekgfx/fill/mirrored_tiles.h"
 #include "vekgfx/fill/mono_tile.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/port/drawing_calls.h"
@@ -167,6 +169,41 @@ INSTANTIATE_TEST_SUITE_P(
            Layout{"TurnedWithOffsets", TamMath::ConstructRotationMatrix(-0.3), 50, TOV_TILING::kMirrorX, 10}),
     [](const TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
+// A fill without a matrix of its own hangs its first row of tiles from the top of what shows, where one with a matrix
+// starts its rows at the bottom of the box. The box here is four and a half tiles high. A tile is measured by its
+// last unit, which can cost a pixel.
+TEST(PatternTilesPlacement, WithoutAMatrixTheRowsHangFromTheTop) {
+    constexpr tagRECT kBox{20 * PixelGrid::kPixel, 190 * PixelGrid::kPixel, 220 * PixelGrid::kPixel,
+                           10 * PixelGrid::kPixel};
+    constexpr int kShift = 180 % kTilePixels;
+    TOV_FILL fill = MakeFill(TovFillType::Vector);
+    fill.GetVector().tiling = {kTile, kTile};
+    fill.GetVector().mappingRect = kPictureArea;
+    fill.GetVector().draw = DrawQuartersTile;
+    const auto draw = [&](uint32_t defaultPlacement) {
+        RasterPort port(240, 200);
+        const VekCrv::RectanglePath path = VekCrv::BuildRectangle(kBox);
+        const DISPATTRIB bundle(&fill, nullptr);
+        MATRIX identity;
+        EXPECT_EQ(RenderPatternFillViaRasterPort(port, port, path.size(), path.points.data(), path.types.data(),
+                                                 &bundle, &kBox, &identity, defaultPlacement),
+                  UDIRC_OK);
+        return port.Result();
+    };
+    const Picture fromBottom = draw(0);
+    const Picture fromTop = draw(1);
+    const auto differences = [&](int shift) {
+        int count = 0;
+        for (int y = 12 + kShift + 1; y < 188; ++y) {
+            for (int x = 22; x < 218; ++x)
+                count += ColorDistance(fromTop.At(x, y), fromBottom.At(x, y - shift)) > 40;
+        }
+        return count;
+    };
+    EXPECT_EQ(std::min(differences(kShift), differences(kShift + 1)), 0);
+    EXPECT_GT(differences(0), 2000);
+}
+
 }  // namespace
 
 namespace {
@@ -202,6 +239,10 @@ TEST_P(TilePieces, CoverTheVisibleAreaOnce) {
     tagRECT visible = kBox;
     ASSERT_TRUE(TamMath::IntersectRect(visible, kClip));
     EXPECT_NEAR(area, TamMath::GetRectArea(visible), TamMath::GetRectArea(visible) * 1e-4);
+    // Rows from the bottom up, and the columns of each row from the left.
+    EXPECT_TRUE(std::ranges::is_sorted(grid->pieces, {}, [](const VekGfx::tiles::TILE_PIECE& piece) {
+        return std::pair{piece.row, piece.column};
+    }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -250,8 +291,10 @@ protected:
         // Forty pixels an inch.
         port.script.requests[UDIREQ_BITMAPDEVSIZE] = [](void* a, void* b) {
             const auto* rect = static_cast<const tagRECT*>(b);
-            *static_cast<tagSIZE*>(a) = {static_cast<int32_t>(std::abs(rect->right - rect->left) * 40 / 254000),
-                                         static_cast<int32_t>(std::abs(rect->top - rect->bottom) * 40 / 254000)};
+            const auto pixels = [](int64_t from, int64_t to) {
+                return static_cast<int32_t>(std::abs(to - from) * 40 / 254000);
+            };
+            *static_cast<tagSIZE*>(a) = {pixels(rect->left, rect->right), pixels(rect->bottom, rect->top)};
             return int64_t{1};
         };
     }
@@ -308,6 +351,18 @@ TEST_F(TiledFillMessages, TransparentPiecesArriveAsOneImage) {
     ASSERT_EQ(Render(true), UDIRC_OK);
     EXPECT_THAT(Drawn(), ElementsAre(UDIMSG_ADDCLIPPINGREGION, UDIMSG_IMAGE, UDIMSG_REMOVELASTCLIPPINGREGION));
     EXPECT_TRUE(masked);
+}
+
+// Tiles can be turned over, and the lowest size has no edge one unit in; either way the clip comes off again.
+TEST_F(TiledFillMessages, TilesOfAnySizeKeepTheClipBalanced) {
+    for (const int32_t height : {-20000, INT32_MIN}) {
+        fill.GetColorBitmap().tiling = {20000, height};
+        Render(false);
+        const std::vector<UDIMSG_TYPE> ids = Drawn();
+        EXPECT_EQ(std::ranges::count(ids, UDIMSG_ADDCLIPPINGREGION),
+                  std::ranges::count(ids, UDIMSG_REMOVELASTCLIPPINGREGION))
+            << height;
+    }
 }
 
 TEST_F(TiledFillMessages, FailuresComeBackWithTheClipRemoved) {
@@ -427,6 +482,66 @@ TEST(TileDeviceSize, ComesFromTheMappingTheReportedSizeOrAHundredAndTwentyDpi) {
     silent.script.Answer(UDIREQ_BITMAPDEVSIZE, 0);
     EXPECT_EQ(GetTileDeviceSize(&silent, {0, 254'000, 508'000, 0}), (tagSIZE{240, 120}));
     EXPECT_EQ(GetTileDeviceSize(nullptr, {0, 2540, 2540, 0}), (tagSIZE{1, 1}));
+}
+
+// A renderer that cannot mirror tiles gets a fill of doubled tiles in their place, which looks the same.
+TEST(MirroredTileFill, SimulatedLooksLikeTheMirroredOriginal) {
+    constexpr tagRECT kArea{10 * PixelGrid::kPixel, 110 * PixelGrid::kPixel, 150 * PixelGrid::kPixel,
+                            5 * PixelGrid::kPixel};
+    // Lopsided in both directions, so that every mirror shows.
+    const Picture tile = DrawPicture(8, 6, [](int x, int y) {
+        return x < 2 && y < 3 ? kRed : x >= 5 && y == 5 ? kBlue : Rgba{0, uint8_t(40 * x), uint8_t(30 * y)};
+    });
+    const auto draw = [&](const TOV_FILL& fill) {
+        RasterPort port(160, 120);
+        const VekCrv::RectanglePath path = VekCrv::BuildRectangle(kArea);
+        const DISPATTRIB bundle(&fill, nullptr);
+        MATRIX matrix = TamMath::ConstructRotationMatrix(0.2);
+        EXPECT_EQ(RenderPatternFillViaRasterPort(port, port, path.size(), path.points.data(), path.types.data(),
+                                                 &bundle, &kArea, &matrix, 0),
+                  UDIRC_OK);
+        return port.Result();
+    };
+    for (const uint16_t mirror : {TOV_TILING::kMirrorX, TOV_TILING::kMirrorY, TOV_TILING::kMirrorBoth}) {
+        SCOPED_TRACE(mirror);
+        TOV_FILL original = MakeFill(TovFillType::ColorBitmap);
+        TOV_VECTORFILL& picture = *original.GetPicture();
+        picture.tempFile = TMPRegisterPrivateData(ImageOf(tile).release());
+        picture.tiling = {PixelGrid::Length(32), PixelGrid::Length(24), 0, 0, 0, mirror};
+        picture.mappingRect = kPictureArea;
+        TOV_FILL simulated;
+        ASSERT_EQ(GFXSimulateMirroredPattern(&simulated, &original, 0), 1);
+        EXPECT_EQ(GFXIsMirroredPattern(&simulated, false), 0);
+        EXPECT_TRUE(PicturesMatch(draw(simulated), draw(original), {.levels = 8, .radius = 1, .outliers = 0.01}));
+        simulated.FreeMemoryAndClear();
+        original.FreeMemoryAndClear();
+    }
+}
+
+// A clip box whose sides run backwards is taken with both of them negated, even the lowest coordinate.
+TEST(FillChunkGeometry, NegatesAClipBoxThatRunsBackwards) {
+    constexpr tagRECT kBox{-50000, 40000, 0, 0};
+    const struct {
+        tagRECT clip;
+        bool empty;
+        tagRECT visible;
+    } cases[] = {
+        {{30000, 30000, 10000, 10000}, false, {-30000, 30000, -10000, 10000}},
+        {{40000, 20000, INT32_MIN, 0}, false, {-40000, 20000, 0, 0}},
+        {{-10000, 30000, -20000, 10000}, true, {}},
+    };
+    for (const auto& c : cases) {
+        RecordingBackEnd port;
+        port.script.AnswerWith(UDIREQ_GETCLIPBOX, c.clip);
+        port.script.Answer(UDIREQ_BITMAPDEVSIZE, 0);
+        const VekGfx::tiles::ChunkGeometry geometry =
+            VekGfx::tiles::ComputeFillChunkGeometry({1000, 1000}, port, kBox, {}, false);
+        EXPECT_EQ(geometry.empty, c.empty) << c.clip.left;
+        if (!c.empty) {
+            EXPECT_EQ(geometry.visible.left, c.visible.left) << c.clip.left;
+            EXPECT_EQ(geometry.visible.bottom, c.visible.bottom) << c.clip.left;
+        }
+    }
 }
 
 }  // namespace

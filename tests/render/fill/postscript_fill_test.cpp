@@ -3,7 +3,11 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 
 #include "render/fill/postscript/fill_page.h"
 #include "support/platform/host.h"
@@ -98,6 +102,14 @@ TEST_F(PostScriptFill, ListsProceduresAndGivesTheirCode) {
     EXPECT_EQ(UFNGetPostScriptCode(99), nullptr);
 }
 
+TEST_F(PostScriptFill, CodeTooShortForItsMarkHasLengthZero) {
+    Start("%@Fill\n\n");
+    const vek::OwnedBlock block(UFNGetPostScriptCode(UFNGetIDFromString(u"F")));
+    const vek::LockedBlock locked(block.get());
+    ASSERT_TRUE(locked);
+    EXPECT_THAT(locked.bytes().first(3), ElementsAre(0, 0, 0));
+}
+
 TEST_F(PostScriptFill, PageNamesBoxParametersAndProcedure) {
     Start();
     const TOV_PSFILL fill{UFNGetIDFromString(u"F/Bricks"), 900, {150, 3, 25, 100, -7}};
@@ -146,15 +158,80 @@ TEST_F(PostScriptFill, ClipsAreBalancedAlsoWhenThePortRefuses) {
 
 TEST_F(PostScriptFill, UnknownProcedureOrMissingInterpreterSendsNothing) {
     Start();
+    // The folder of temporary files stays while the manager is up, so what is left in it shows.
+    ASSERT_TRUE(TMPStartupTmpFileMgr());
+    const vek::ScopeExit shutdown([] { TMPShutdownTmpFileMgr(); });
+    const std::filesystem::path temporaries = [] {
+        const vek::ScopedTempFile probe(VekGfx::WritePostScriptFillFile({}, kInchBox));
+        return std::filesystem::path(Utf8Encode(TMPGetTmpFileName(probe.id()))).parent_path();
+    }();
+    ASSERT_TRUE(std::filesystem::is_empty(temporaries));
+
     RecordingBackEnd port;
     const TOV_PSFILL unknown{.functionId = 99};
     EXPECT_EQ(LoadPostScriptFillInterpreter(&port, &unknown, &kInchBox), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(temporaries));
 
     const vek::ScopeExit restore([path = std::string(std::getenv("PATH"))] { setenv("PATH", path.c_str(), 1); });
     setenv("PATH", Utf8Encode(folder.Path()).c_str(), 1);
     const TOV_PSFILL dots = WithDefaults(u"F/Dots");
     EXPECT_EQ(LoadPostScriptFillInterpreter(&port, &dots, &kInchBox), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(temporaries));
     EXPECT_THAT(port.log->messages, IsEmpty());
+}
+
+// A page that could not be written whole is not kept, so it is not run.
+TEST_F(PostScriptFill, AShortWriteLeavesNoPage) {
+    Start();
+    ASSERT_TRUE(TMPStartupTmpFileMgr());
+    const vek::ScopeExit shutdown([] { TMPShutdownTmpFileMgr(); });
+    const std::filesystem::path temporaries = [] {
+        const vek::ScopedTempFile probe(VekGfx::WritePostScriptFillFile({}, kInchBox));
+        return std::filesystem::path(Utf8Encode(TMPGetTmpFileName(probe.id()))).parent_path();
+    }();
+
+    RecordingBackEnd port;
+    const TOV_PSFILL dots = WithDefaults(u"F/Dots");
+    // Cut just before the call that paints, the rest of the page would run, and draw nothing.
+    const std::string page = PageOf(dots, kInchBox);
+    const size_t painting = page.rfind("DoPSFill\r");
+    ASSERT_NE(painting, std::string::npos);
+    ASSERT_TRUE(Runs(page.substr(0, painting)));
+    {
+        rlimit limit{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit small{painting, limit.rlim_max};
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const vek::ScopeExit restore([&] {
+            setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, previous);
+        });
+        EXPECT_EQ(VekGfx::WritePostScriptFillFile(dots, kInchBox).id(), 0u);
+        EXPECT_TRUE(std::filesystem::is_empty(temporaries));
+        EXPECT_EQ(LoadPostScriptFillInterpreter(&port, &dots, &kInchBox), 0);
+    }
+    EXPECT_THAT(port.log->messages, IsEmpty());
+    EXPECT_TRUE(std::filesystem::is_empty(temporaries));
+    EXPECT_EQ(LoadPostScriptFillInterpreter(&port, &dots, &kInchBox), 1);
+}
+
+TEST_F(PostScriptFill, ParametersChangeThePicture) {
+    constexpr int kSide = 96;
+    Start();
+    const tagRECT box = SkiaPort::Rect(0, 0, kSide, kSide);
+    const auto draw = [&](int16_t spacing, int16_t size) {
+        TOV_PSFILL fill = WithDefaults(u"F/Dots");
+        fill.parameters[0] = spacing;
+        fill.parameters[1] = size;
+        SkiaPort port(kSide, kSide);
+        EXPECT_EQ(LoadPostScriptFillInterpreter(port, &fill, &box), 1);
+        return port.Pixels().Flattened();
+    };
+    const Picture defaults = draw(120, 70);
+    EXPECT_TRUE(PicturesMatch(draw(120, 70), defaults));
+    EXPECT_FALSE(PicturesMatch(draw(300, 70), defaults, {.levels = 8, .radius = 1, .outliers = 0.05}));
+    EXPECT_FALSE(PicturesMatch(draw(120, 20), defaults, {.levels = 8, .radius = 1, .outliers = 0.05}));
 }
 
 TEST_F(PostScriptFill, ProceduresAreConfined) {

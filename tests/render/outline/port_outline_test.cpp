@@ -92,6 +92,27 @@ TEST(PortOutline, EachRouteCoversItsAreaInsideBalancedMessages) {
     }
 }
 
+// A port without pixels of its own has no hairline: only the widest width decides, and dashes play no part.
+TEST(PortDevice, WithoutPixelsTheWidestWidthDecidesWhatIsThin) {
+    TOV_OUTLINE varying = PlainPen(500);
+    varying.variableWidth.AddNode({}, 0.5, false, 300, 500);
+    const struct {
+        TOV_OUTLINE outline;
+        int thin;
+    } cases[] = {{PlainPen(762), 1}, {PlainPen(763), 0}, {varying, 0}, {Dashed(PlainPen(100), {9, 4}), 1}};
+    for (const auto& c : cases) {
+        RecordingBackEnd port(UDIPORT_EMF);
+        DEVICE device{};
+        tagRECT clip{};
+        int thin = -1;
+        int gapsVanish = -1;
+        COUTL_InitDevice(&device, &port, &c.outline, &clip, &thin, &gapsVanish);
+        EXPECT_EQ(thin, c.thin) << &c - cases;
+        EXPECT_EQ(gapsVanish, -1) << &c - cases;
+        EXPECT_EQ(device.maxCurvePoints, DEVICE::kCoarseCurvePoints);
+    }
+}
+
 TEST(PortOutline, LettersAreFilledOneByOneUntilOneFails) {
     Polycurve text = JoinedPaths({BoxPath(0, 0, 9000, 9000), BoxPath(8000, 0, 19000, 9000), BoxPath(0, 0, 9000, 5000)});
     for (const int start : {0, 5, 10})

@@ -11,9 +11,11 @@
 #include "include/core/SkImage.h"
 #include "include/core/SkPath.h"
 #include "include/core/SkShader.h"
+#include "port/image_box.h"
 #include "port/queries.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/fill/fountain_geometry.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/image/attributes.h"
 #include "vekgfx/image/raster_operations.h"
@@ -36,6 +38,28 @@ vek::RasterPtr Tinted(const _RIMAGE* source, const TINT_LIST* tints, const Color
     const bool tinted =
         copy && RIMAGEApplyTintList(copy.get(), tints, 0, 0, RIPGetWidth(source), RIPGetHeight(source), context);
     return tinted ? std::move(copy) : nullptr;
+}
+
+/// `fill` as the raster port paints it in the space of the image of `box` that `matrix` places on the page. A
+/// fountain is laid out on the page, through the matrix, and its handles are taken back through the inverse of that
+/// same matrix: an inverse about any other point, the middle of the image on the page say, would shift the fountain
+/// against the image by as much as the matrix moves that point. Other fills are kept, as is a fountain whose
+/// geometry cannot be taken back.
+TOV_FILL InImageSpace(const TOV_FILL& fill, const tagRECT& box, const MATRIX& matrix) {
+    TOV_FILL copy = fill;
+    if (copy.GetType() != TovFillType::Fountain || matrix.IsIdentity())
+        return copy;
+    TOV_FOUNTAINFILL& fountain = copy.GetFountain();
+    const TamMath::Bounds bounds = TamMath::ToBounds(box);
+    TamMath::Vector2d anchor, first, second;
+    if (!GetFillVectorPoints(fountain, anchor, first, second, bounds, matrix))
+        return copy;
+    MATRIX back = matrix;
+    if (!back.Invert())
+        return copy;
+    SetFillVectorPoints(fountain, back.TransformPoint(anchor), back.TransformPoint(first), back.TransformPoint(second),
+                        bounds, MATRIX());
+    return copy;
 }
 
 /// Null when the outline, which may be null, lends the image no colour.
@@ -183,7 +207,8 @@ void CSkiaGlue::DrawRasterizedBackgroundFill(const skia::PlacedImage& placed, co
     params.antiAliasing = m_params->antiAliasing;
     params.postScriptPlaceholder = !m_params->interpretsPostScript;
     const tagRECT& imageRect = *placed.payload.imageRect;
-    if (!CreateRIPPortImage(params, &fill, size, &imageRect, &placed.destination, false, nullptr, GetColorContext(),
+    const TOV_FILL laidOut = InImageSpace(fill, imageRect, PlacementMatrix(placed.payload));
+    if (!CreateRIPPortImage(params, &laidOut, size, &imageRect, &placed.destination, false, nullptr, GetColorContext(),
                             this))
         return;
     const vek::RasterPtr painted(std::exchange(params.workingImage, nullptr));

@@ -48,6 +48,13 @@ void AdjustFountainForMapping(TOV_FOUNTAINFILL& fountain, const __CGIDC& dc) {
     const TamMath::Vector2d scale = CgiGetLPtoDPScale(&dc);
     const bool mirrorX = scale.x < 0;
     const bool mirrorY = scale.y > 0;
+    if (fountain.IsLinear()) {
+        // A line has no centre offset in whole percents, but it may still lie off the middle.
+        TamMath::Vector2d origin = fountain.GetOrigin();
+        origin.x = mirrorX ? -origin.x : origin.x;
+        origin.y = mirrorY ? -origin.y : origin.y;
+        fountain.SetOrigin(origin);
+    }
     if (mirrorX)
         fountain.SetCenterOffsetX(vek::Saturate(-int64_t{fountain.GetCenterOffsetX()}));
     if (mirrorY)

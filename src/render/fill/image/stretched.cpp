@@ -15,6 +15,7 @@
 #include "vekplatform/dc/context.h"
 #include "vekplatform/dc/raster_display.h"
 #include "vekplatform/dc/region.h"
+#include "vekplatform/math/device_rect.h"
 #include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/palette.h"
@@ -217,11 +218,11 @@ int ReportImageProgress(const TOV_GRAPHICSTATE* gs, int done, int total, bool st
     if (!stepped)
         return gs->progress(gs->progressData);
     // A printer shows fifty steps over a whole image, however it is cut.
-    constexpr int64_t kSteps = 50;
+    constexpr int32_t kSteps = 50;
     thread_local int64_t reported = 0;
     if (done == 1)
         reported = 0;
-    const int64_t steps = total > 0 ? kSteps * done / total : kSteps;
+    const int64_t steps = total > 0 ? MulDiv(kSteps, done, total) : kSteps;
     int result = 0;
     for (; reported < steps; ++reported)
         result = gs->progress(gs->progressData);

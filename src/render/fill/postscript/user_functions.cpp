@@ -159,7 +159,8 @@ HMEM UFNGetPostScriptCode(uint16_t id) {
         const auto code = VekGfx::FindUserFunctionCode(VekGfx::ReadUserFunctionFile().value_or(""), isWanted);
         if (!code)
             return HMEM{};
-        const size_t length = code->size() - 2;
+        // The length leaves out the mark of the next header; code shorter than that has none to leave out.
+        const size_t length = code->size() >= 2 ? code->size() - 2 : 0;
         std::vector<uint8_t> block{static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8)};
         block.insert(block.end(), code->begin(), code->end());
         block.push_back(0);

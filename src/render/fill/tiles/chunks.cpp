@@ -39,13 +39,15 @@ std::optional<tagRECT> ClipBoxOf(IUDI& port) {
     std::optional<tagRECT> clip = AskClipBox(port);
     if (!clip)
         return std::nullopt;
+    // Saturated, since the lowest coordinate has no negative.
+    const auto negated = [](int32_t v) { return vek::Saturate<int32_t>(-int64_t{v}); };
     if (clip->left > clip->right) {
-        clip->left = -clip->left;
-        clip->right = -clip->right;
+        clip->left = negated(clip->left);
+        clip->right = negated(clip->right);
     }
     if (clip->bottom > clip->top) {
-        clip->bottom = -clip->bottom;
-        clip->top = -clip->top;
+        clip->bottom = negated(clip->bottom);
+        clip->top = negated(clip->top);
     }
     return clip;
 }

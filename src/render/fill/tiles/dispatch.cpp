@@ -40,7 +40,7 @@ UDI_RC RenderPatternFillViaRasterPort(IUDI* target, IUDI* top, uint32_t count, c
         }
         const TOV_TILING& tiling = picture->tiling;
         const tagRECT upward = TamMath::Upward(*box);
-        const tagSIZE size = GetTileDeviceSize(target, {0, tiling.height - 1, tiling.width - 1, 0});
+        const tagSIZE size = GetTileDeviceSize(target, TileRect(tiling));
         if (double(size.cx) * size.cy >= kLargeTilePixels)
             return RenderLargePatternTiles(*bundle, *target, path, upward, *matrix, request.texture, &context);
 

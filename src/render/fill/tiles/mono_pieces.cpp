@@ -55,7 +55,7 @@ _RIMAGE* CopyMonoBitmapPartToImage(const TOV_MONOBMPFILL& bitmap, IUDI* port, co
                   vek::Saturate<int32_t>(int64_t{size->top} - size->bottom + 1)};
     } else {
         const TOV_TILING& tiling = bitmap.tiling;
-        target = GetTileDeviceSize(port, {0, tiling.height - 1, tiling.width - 1, 0});
+        target = GetTileDeviceSize(port, TileRect(tiling));
     }
     if (target.cx <= 0 || target.cy <= 0 || double(target.cx) * target.cy >= kTilePortPixels)
         return nullptr;

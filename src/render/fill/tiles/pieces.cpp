@@ -107,22 +107,12 @@ std::optional<std::vector<RowRange>> PieceBuilder::Ranges(const tagRECT& area) c
     }
     if ((lastRow - firstRow + 1) > kMaxTiles / (lastColumn - firstColumn + 1))
         return std::nullopt;
-    // Row by row, each with the columns that reach it.
+    // Row by row, each with the columns that reach it, so that the pieces come in the same order as without a shift.
     for (int64_t row = firstRow; row <= lastRow; ++row) {
         for (int64_t column = firstColumn; column <= lastColumn; ++column) {
             const auto [bottom, top] = rowsOf(column);
-            if (row < bottom || row > top)
-                continue;
-            int64_t last = column;
-            while (last < lastColumn) {
-                const auto [nextBottom, nextTop] = rowsOf(last + 1);
-                if (row < nextBottom || row > nextTop)
-                    break;
-                ++last;
-            }
-            if (!add({row, column, last}))
+            if (row >= bottom && row <= top && !add({row, column, column}))
                 return std::nullopt;
-            column = last;
         }
     }
     return rows;

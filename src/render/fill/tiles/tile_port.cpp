@@ -274,7 +274,7 @@ std::optional<tagSIZE> TilePortSize(const TOV_VECTORFILL& picture, IUDI& target,
                 vek::Saturate<int32_t>(std::abs(int64_t{request.size->top} - request.size->bottom) + 1)};
     } else {
         const TOV_TILING& tiling = picture.tiling;
-        size = GetTileDeviceSize(&target, {0, tiling.height - 1, tiling.width - 1, 0});
+        size = GetTileDeviceSize(&target, TileRect(tiling));
     }
     if (size.cx <= 0 || size.cy <= 0 || double(size.cx) * size.cy >= kTilePortPixels)
         return std::nullopt;

@@ -13,6 +13,7 @@
 #include "vekplatform/curve/path_view.h"
 #include "vekplatform/io/temp_file.h"
 #include "vekplatform/math/matrix.h"
+#include "vekplatform/math/rounding.h"
 #include "vekplatform/math/vector.h"
 #include "vekplatform/memory/handle.h"
 #include "vekplatform/raster/types.h"
@@ -31,6 +32,12 @@ namespace VekGfx::tiles {
 inline constexpr double kLargeTilePixels = 4'000'000;
 /// No tile port is made for this many pixels or more.
 inline constexpr double kTilePortPixels = 12'000'000;
+
+/// One tile as a rectangle of document units from (0, 0), its far edges included. Any size a file gives is safe.
+inline tagRECT TileRect(const TOV_TILING& tiling) {
+    return {0, vek::Saturate<int32_t>(int64_t{tiling.height} - 1), vek::Saturate<int32_t>(int64_t{tiling.width} - 1),
+            0};
+}
 
 /// The exact device extent of the rectangle's sides, in pixels of the port's back end; never negative.
 TamMath::Vector2d GetRectDeviceExtent(IUDI* port, const tagRECT& rect);
