@@ -368,6 +368,24 @@ UDI_RC CBUDIPlayer::PlayCommand(const BUDICommand& command, Run& run, IUDI& port
         case budi::BUDICMD_DRAWCHARS:
         case budi::BUDICMD_SIMPLETEXT: return PlayText(command.code, port);
         case budi::BUDICMD_IMAGE: return PlayImage(port);
+        case budi::BUDICMD_BEGINTABLE: {
+            BUDITableRecord record;
+            if (m_reader->ReadBeginTable(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            return Outcome(send(UDIMSG_BEGINTABLE, &record.table));
+        }
+        case budi::BUDICMD_BEGINTABLECELL: {
+            BUDITableCellRecord record;
+            if (m_reader->ReadBeginTableCell(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            return Outcome(send(UDIMSG_BEGINTABLECELL, &record.cell));
+        }
+        case budi::BUDICMD_BEGINTABLECELLTEXT: {
+            UDI_TABLECELLTEXT text;
+            if (m_reader->ReadBeginTableCellText(text) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            return Outcome(send(UDIMSG_BEGINTABLECELLTEXT, &text));
+        }
         case budi::BUDICMD_REMOVELASTCLIPREGION: return send(UDIMSG_REMOVELASTCLIPPINGREGION);
         case budi::BUDICMD_CLEARCLIPPING: return send(UDIMSG_CLEARCLIPPING);
         case budi::BUDICMD_PUSHMAPPINGMODE: return PlayMappingMode(port);

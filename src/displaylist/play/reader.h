@@ -24,6 +24,7 @@
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/core/payload/table.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/image/raster_record.h"
 #include "vekgfx/port/modes.h"
@@ -260,6 +261,23 @@ struct BUDIImageRecord {
     std::optional<uint8_t> overprint;
 };
 
+/// What the payload of a table or cell points at.
+struct BUDITableParts {
+    MATRIX matrix;
+    std::unique_ptr<TOV_FILL> fill;
+    std::array<std::unique_ptr<TOV_OUTLINE>, 4> borders;
+};
+
+struct BUDITableRecord {
+    UDI_TABLE table;
+    BUDITableParts parts;
+};
+
+struct BUDITableCellRecord {
+    UDI_TABLECELL cell;
+    BUDITableParts parts;
+};
+
 /// The "info" record of an image list.
 struct BUDIImageInfo {
     uint16_t kind = 0;
@@ -391,6 +409,11 @@ public:
     /// A u32 count and that many 8-byte entries, each two u32.
     UDI_RC ReadValuePairVector(std::vector<std::array<uint32_t, 2>>& pairs);
 
+    // Tables, which only the 32-bit form stores.
+    UDI_RC ReadBeginTable(BUDITableRecord& record);
+    UDI_RC ReadBeginTableCell(BUDITableCellRecord& record);
+    UDI_RC ReadBeginTableCellText(UDI_TABLECELLTEXT& text);
+
     // Graphic state.
     UDI_RC ReadClipRegion(BUDIClipRecord& record);
     /// The draw mode and the fill mode of the 32-bit form, as the port's values.
@@ -490,6 +513,11 @@ private:
     /// A u16 count and that many stops, each a colour reference and a position.
     UDI_RC ReadFountainColors(TOV_FOUNTAINFILL& fountain);
     UDI_RC ReadPoints(std::vector<tagPOINT>& points, uint32_t count);
+    /// A byte for a border, a byte for an outline of its own and that outline; a border without one is the working
+    /// outline.
+    UDI_RC ReadTableBorder(TOV_OUTLINE*& border, std::unique_ptr<TOV_OUTLINE>& owned);
+    /// The transform, background, borders and two rectangles of a table or cell.
+    UDI_RC ReadTableBox(udi::TableBox& box, BUDITableParts& parts);
     /// Reads and seeks through the input, for the image stream readers.
     UDIIMG_IOState ImageIO();
     /// A bundle; the narrow form's text does not keep the relative size of a fill's tile.
@@ -511,6 +539,8 @@ private:
     /// A u32 count and that many 16-bit characters, of which those before a zero are kept; a count of 0 keeps `text`.
     UDI_RC ReadWideText(std::u16string& text);
 
+    /// The outline of borders that do not give their own. The tables' payloads point at it.
+    TOV_OUTLINE m_workingOutline;
     std::vector<uint32_t> m_commandEnds;
     int64_t m_tagStart = 0;
     uint16_t m_tagSize = 0;

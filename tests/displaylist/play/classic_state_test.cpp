@@ -386,3 +386,87 @@ TEST(ClassicState, TheFilesColourContextGoesOutBeforeTheFirstDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ClassicState, TablesAndTheirCellsComeWithTheirBoxesAndBorders) {
+    const auto box = [](Bytes& t, bool transform, bool fill, std::initializer_list<std::vector<uint8_t>> borders) {
+        t.U8(transform ? 1 : 0);
+        if (transform)
+            t.U16(2).F64(1).F64(0).F64(0).F64(1).F64(7).F64(8);
+        t.U8(fill ? 1 : 0);
+        if (fill) {
+            Commands::Tag(t, 1, [](Bytes& f) { f.U16(0); });
+            Commands::EndTags(t);
+        }
+        for (const auto& border : borders)
+            t.Append(border);
+        for (int32_t v : {0, 50, 60, 0, 1, 49, 59, 1})
+            t.I32(v);
+    };
+    ClassicFile file(ClassicFile::kWide);
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        page.Command(113, [&](Bytes& b) {
+            Commands::Tag(b, 1, [&](Bytes& t) {
+                box(t, true, true, {{0}, {1, 0}, {0}, {1, 0}});
+                t.U8(1).U32(3).U32(2).I32(5).I32(6).U32(99);
+            });
+            Commands::EndTags(b);
+        });
+        page.Command(117, [&](Bytes& b) {
+            Commands::Tag(b, 1, [&](Bytes& t) {
+                box(t, false, false, {{0}, {0}, {0}, {0}});
+                t.U8(1).U8(2).U32(1).U32(2);
+            });
+            Commands::EndTags(b);
+        });
+        page.Command(119, [](Bytes& b) {
+            Commands::Tag(b, 1, [](Bytes& t) { t.I32(1).I32(2).I32(3).I32(4); });
+            Commands::EndTags(b);
+        });
+        page.Command(120);
+        page.Command(118);
+        page.Command(114);
+        page.EndPage();
+    });
+    classic_test::ViewerPort port;
+    std::optional<UDI_TABLE> table;
+    std::optional<UDI_TABLECELL> cell;
+    std::optional<UDI_TABLECELLTEXT> insets;
+    MATRIX transform;
+    std::optional<TovFillType> background;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_BEGINTABLE) {
+            table = *static_cast<UDI_TABLE*>(payload);
+            transform = *table->matrix;
+            background = table->background->GetType();
+        }
+        if (id == UDIMSG_BEGINTABLECELL)
+            cell = *static_cast<UDI_TABLECELL*>(payload);
+        if (id == UDIMSG_BEGINTABLECELLTEXT)
+            insets = *static_cast<UDI_TABLECELLTEXT*>(payload);
+    };
+    ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
+    EXPECT_THAT(port.log->Ids(), ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_BEGINTABLE,
+                                             UDIMSG_BEGINTABLECELL, UDIMSG_BEGINTABLECELLTEXT, UDIMSG_ENDTABLECELLTEXT,
+                                             UDIMSG_ENDTABLECELL, UDIMSG_ENDTABLE, UDIMSG_ENDPAGE));
+    ASSERT_TRUE(table && cell && insets);
+    EXPECT_EQ(transform.dx, 7.0);
+    EXPECT_EQ(background, TovFillType::None);
+    EXPECT_EQ(table->leftBorder, nullptr);
+    ASSERT_NE(table->topBorder, nullptr) << "a border without an outline of its own";
+    EXPECT_EQ(table->topBorder, table->bottomBorder);
+    EXPECT_EQ(table->frame, (tagRECT{1, 49, 59, 1}));
+    EXPECT_EQ(table->collapsedBorders, 1u);
+    EXPECT_EQ(table->rowCount, 2u);
+    EXPECT_EQ(table->cellSpacingY, 6);
+    EXPECT_EQ(table->hostValue, 99u);
+    EXPECT_EQ(cell->matrix, nullptr);
+    EXPECT_EQ(cell->background, nullptr);
+    EXPECT_EQ(cell->heightMode, 2u);
+    EXPECT_EQ(cell->columnSpan, 2u);
+    EXPECT_EQ(insets->bottomInset, 4);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// Tables of the classic display list, which only the 32-bit form stores: the table, its cells and their text insets.
+//
+// A table or cell carries an optional transform and background and four borders. A border that is given without an
+// outline of its own is drawn with the reader's working outline.
+#include "displaylist/play/reader.h"
+#include "vekgfx/core/payload/table.h"
+
+namespace {
+
+constexpr uint8_t kTagTable = 1;
+
+}  // namespace
+
+UDI_RC CBUDIReader::ReadTableBorder(TOV_OUTLINE*& border, std::unique_ptr<TOV_OUTLINE>& owned) {
+    border = nullptr;
+    owned.reset();
+    uint8_t present = 0;
+    if (m_input.ReadU8(present) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    if (present == 0)
+        return UDIRC_OK;
+    border = &m_workingOutline;
+    uint8_t ownOutline = 0;
+    if (m_input.ReadU8(ownOutline) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    if (ownOutline == 0)
+        return UDIRC_OK;
+    if (ReadOutline(owned) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    border = owned.get();
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadTableBox(udi::TableBox& box, BUDITableParts& parts) {
+    uint8_t hasTransform = 0;
+    if (m_input.ReadU8(hasTransform) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    if (hasTransform != 0) {
+        if (ReadMatrix(parts.matrix) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        box.matrix = &parts.matrix;
+    }
+    uint8_t hasFill = 0;
+    if (m_input.ReadU8(hasFill) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    if (hasFill != 0) {
+        // The fill's own matrices are not kept.
+        BUDIAttributes read;
+        if (ReadFill(read) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        parts.fill = std::move(read.fill);
+        box.background = parts.fill.get();
+    }
+    TOV_OUTLINE** borders[] = {&box.leftBorder, &box.topBorder, &box.rightBorder, &box.bottomBorder};
+    for (size_t i = 0; i < parts.borders.size(); ++i) {
+        if (ReadTableBorder(*borders[i], parts.borders[i]) != UDIRC_OK)
+            return UDIRC_IOERROR;
+    }
+    return ReadRect(box.bounds) == UDIRC_OK ? ReadRect(box.frame) : UDIRC_IOERROR;
+}
+
+UDI_RC CBUDIReader::ReadBeginTable(BUDITableRecord& record) {
+    if (!IsTagged())
+        return UDIRC_IOERROR;
+    record = {};
+    return ReadTags([&](uint8_t id) {
+        if (id != kTagTable)
+            return TagResult::kUnknown;
+        UDI_TABLE& table = record.table;
+        uint8_t collapsed = 0;
+        if (ReadTableBox(table, record.parts) != UDIRC_OK || m_input.ReadU8(collapsed) != UDIRC_OK ||
+            m_input.ReadU32(table.columnCount) != UDIRC_OK || m_input.ReadU32(table.rowCount) != UDIRC_OK ||
+            ReadCoord(table.cellSpacingX) != UDIRC_OK || ReadCoord(table.cellSpacingY) != UDIRC_OK ||
+            m_input.ReadU32(table.hostValue) != UDIRC_OK)
+            return TagResult::kFailed;
+        table.collapsedBorders = collapsed;
+        return TagResult::kRead;
+    });
+}
+
+UDI_RC CBUDIReader::ReadBeginTableCell(BUDITableCellRecord& record) {
+    if (!IsTagged())
+        return UDIRC_IOERROR;
+    record = {};
+    return ReadTags([&](uint8_t id) {
+        if (id != kTagTable)
+            return TagResult::kUnknown;
+        UDI_TABLECELL& cell = record.cell;
+        uint8_t values[2];
+        if (ReadTableBox(cell, record.parts) != UDIRC_OK || !m_input.Read(values, sizeof(values)) ||
+            m_input.ReadU32(cell.rowSpan) != UDIRC_OK || m_input.ReadU32(cell.columnSpan) != UDIRC_OK)
+            return TagResult::kFailed;
+        cell.autoWidth = values[0];
+        cell.heightMode = values[1];
+        return TagResult::kRead;
+    });
+}
+
+UDI_RC CBUDIReader::ReadBeginTableCellText(UDI_TABLECELLTEXT& text) {
+    if (!IsTagged())
+        return UDIRC_IOERROR;
+    text = {};
+    return ReadTags([&](uint8_t id) {
+        if (id != kTagTable)
+            return TagResult::kUnknown;
+        for (int32_t* inset : {&text.leftInset, &text.topInset, &text.rightInset, &text.bottomInset}) {
+            if (ReadCoord(*inset) != UDIRC_OK)
+                return TagResult::kFailed;
+        }
+        return TagResult::kRead;
+    });
+}
