@@ -380,6 +380,12 @@ UDI_RC CBUDIPlayer::PlayCommand(const BUDICommand& command, Run& run, IUDI& port
                 return UDIRC_IOERROR;
             return Outcome(send(UDIMSG_BEGINTABLECELL, &record.cell));
         }
+        case budi::BUDICMD_EXTRUDE: {
+            BUDIExtrudeRecord record;
+            if (m_reader->ReadExtrude(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            return Outcome(send(UDIMSG_EXTRUDE, &record.extrude));
+        }
         case budi::BUDICMD_BEGINTABLECELLTEXT: {
             UDI_TABLECELLTEXT text;
             if (m_reader->ReadBeginTableCellText(text) != UDIRC_OK)

@@ -23,6 +23,7 @@
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/effects.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/core/payload/table.h"
 #include "vekgfx/image/handle.h"
@@ -278,6 +279,12 @@ struct BUDITableCellRecord {
     BUDITableParts parts;
 };
 
+struct BUDIExtrudeRecord {
+    UDI_EXTRUDE extrude;
+    MATRIX3D transform;
+    std::vector<UDI_EXTRUDELIGHT> lights;
+};
+
 /// The "info" record of an image list.
 struct BUDIImageInfo {
     uint16_t kind = 0;
@@ -413,6 +420,9 @@ public:
     UDI_RC ReadBeginTable(BUDITableRecord& record);
     UDI_RC ReadBeginTableCell(BUDITableCellRecord& record);
     UDI_RC ReadBeginTableCellText(UDI_TABLECELLTEXT& text);
+    UDI_RC ReadExtrude(BUDIExtrudeRecord& record);
+    /// A u16 kind, which must be 6, and twelve doubles, each cut toward zero.
+    UDI_RC ReadMatrix3D(MATRIX3D& matrix, uint16_t* kind = nullptr);
 
     // Graphic state.
     UDI_RC ReadClipRegion(BUDIClipRecord& record);

@@ -470,3 +470,65 @@ TEST(ClassicState, TablesAndTheirCellsComeWithTheirBoxesAndBorders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ClassicState, ExtrusionsKeepTheirTransformLightsAndColours) {
+    const auto extrusion = [](Commands& page, uint16_t kind) {
+        page.Command(121, [&](Bytes& b) {
+            Commands::Tag(b, 1, [&](Bytes& t) {
+                t.U16(kind);
+                for (double v : {2.9, -2.9, 3.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 10.5, 20.0, 30.0})
+                    t.F64(v);
+                t.I32(1000000).I32(2000000).I32(3000000).U32(40).U32(50).U32(60).U16(2).I16(2).U16(7).U16(8).U8(1);
+                const auto color = [&](uint8_t red) {
+                    Commands::Tag(t, 1, [](Bytes& c) { c.U8(5).U8(5); });
+                    Commands::Tag(t, 2, [&](Bytes& c) { c.U8(red).U8(0).U8(0); });
+                    Commands::EndTags(t);
+                };
+                color(10), color(20), color(30);
+                t.U16(3).U16(4).U32(500).I32(45000000);
+                color(40);
+                t.U16(9);
+            });
+            Commands::EndTags(b);
+        });
+    };
+    ClassicFile file(ClassicFile::kWide);
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        extrusion(page, 6);
+        extrusion(page, 5);  // a transform of another kind
+        page.EndPage();
+    });
+    classic_test::ViewerPort port;
+    std::vector<MATRIX3D> transforms;
+    std::vector<std::vector<uint16_t>> lights;
+    std::vector<UDI_EXTRUDE> sent;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_EXTRUDE)
+            return;
+        const auto& extrude = *static_cast<UDI_EXTRUDE*>(payload);
+        sent.push_back(extrude);
+        transforms.push_back(*extrude.transform);
+        lights.emplace_back();
+        for (uint16_t i = 0; i < extrude.lightCount; ++i)
+            lights.back().push_back(extrude.lights[i].hostValue);
+    };
+    ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(transforms[0].values[0], 2);
+    EXPECT_EQ(transforms[0].values[1], -2) << "cut toward zero";
+    EXPECT_EQ(transforms[0].values[9], 10);
+    EXPECT_EQ(sent[0].rotation[2], 3000000);
+    EXPECT_EQ(sent[0].vanishingPoint, (tagPOINT{40, 50}));
+    EXPECT_EQ(sent[0].depth, 60u);
+    EXPECT_THAT(lights[0], ElementsAre(7, 8));
+    EXPECT_EQ(sent[0].colors[2], CLR_COLORSPEC::MakeRGB(30, 0, 0));
+    EXPECT_EQ(sent[0].bevelDepth, 500u);
+    EXPECT_EQ(sent[0].bevelAngle, 45000000);
+    EXPECT_EQ(sent[0].bevelColor, CLR_COLORSPEC::MakeRGB(40, 0, 0));
+    EXPECT_EQ(sent[0].hostValue, 9);
+}
+
+}  // namespace
