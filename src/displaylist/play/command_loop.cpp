@@ -13,6 +13,9 @@
 #include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/image/handle.h"
+#include "vekgfx/mesh/coons_mesh.h"
+#include "vekgfx/mesh/mesh_drawing.h"
+#include "vekgfx/mesh/patch_mesh.h"
 #include "vekgfx/port/callback_data.h"
 #include "vekgfx/port/drawing_calls.h"
 #include "vekgfx/port/udi.h"
@@ -380,6 +383,18 @@ UDI_RC CBUDIPlayer::PlayCommand(const BUDICommand& command, Run& run, IUDI& port
                 return UDIRC_IOERROR;
             return Outcome(send(UDIMSG_BEGINTABLECELL, &record.cell));
         }
+        case budi::BUDICMD_MESHOBJECT: {
+            BUDIMeshRecord record;
+            if (m_reader->ReadMeshObject(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            // Ports draw the render form; the drawing only borrows both forms.
+            const std::unique_ptr<WCoonsMesh, void (*)(WCoonsMesh*)> render(record.mesh->CreateCoonsMesh(false),
+                                                                            &WCoonsPatchMesh::DeleteCoonsMesh);
+            CMeshDrawing drawing(&record.attributes->bundle, render.get(), record.mesh.get(),
+                                 vek::PathView(record.points.data(), record.nodeTypes.data(), record.points.size()),
+                                 &record.box);
+            return Outcome(send(UDIMSG_MESHOBJECT, static_cast<UDI_MESHOBJECTDATA*>(&drawing)));
+        }
         case budi::BUDICMD_EXTRUDE: {
             BUDIExtrudeRecord record;
             if (m_reader->ReadExtrude(record) != UDIRC_OK)
@@ -479,6 +494,8 @@ UDI_RC CBUDIPlayer::PlayShape(uint32_t code, IUDI& port) {
     }
     if (read != UDIRC_OK)
         return UDIRC_IOERROR;
+    // The outline of a mesh that was drawn already is read and not drawn.
+    const bool standIn = code == budi::BUDICMD_POLYCURVE && m_reader->TakeSkipNextPolyCurve();
     // A shape that cannot be seen is drawn by leaving it out.
     if (IsCulled(record.box, port))
         return UDIRC_OK;
@@ -504,6 +521,8 @@ UDI_RC CBUDIPlayer::PlayShape(uint32_t code, IUDI& port) {
                            closed ? 1 : 0, record.splineFlags.data(), box);
         return Outcome(port.ObjectConductor(UDIMSG_BSPLINE, &spline));
     }
+    if (standIn)
+        return UDIRC_OK;
     UDI_POLYCURVE curve(bundle, static_cast<uint32_t>(record.points.size()), record.points.data(),
                         record.nodeTypes.data(), box);
     return Outcome(port.ObjectConductor(UDIMSG_POLYCURVE, &curve));
@@ -686,6 +705,9 @@ UDI_RC CBUDIPlayer::PlayImage(IUDI& port) {
         if (RIPGetVRes(raster) == 0 && placedHeight != 0)
             RIPSetVRes(raster, resolution(height, placedHeight));
     }
+    // The image that stands in for a mesh that was drawn already.
+    if (m_reader->TakeSkipNextImage())
+        return UDIRC_OK;
     const UDI_RC answer =
         UDIDrawImage(&port, &record.attributes->bundle, record.image.get(), record.firstValue, &record.first,
                      &record.transform, &record.second, nullptr, record.secondValue, nullptr);

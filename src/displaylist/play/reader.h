@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "displaylist/classic/format.h"
@@ -40,6 +41,7 @@
 #include "vekplatform/text/character.h"
 
 class CBUDIXRefTables;
+class WCoonsPatchMesh;
 namespace vek {
 struct FontMappingList;
 }
@@ -285,6 +287,18 @@ struct BUDIExtrudeRecord {
     std::vector<UDI_EXTRUDELIGHT> lights;
 };
 
+/// A mesh fill inside its contour.
+struct BUDIMeshRecord {
+    struct Deleter {
+        void operator()(WCoonsPatchMesh* mesh) const;
+    };
+    std::unique_ptr<BUDIAttributes> attributes;
+    std::vector<tagPOINT> points;
+    std::vector<NODETYPE> nodeTypes;
+    tagRECT box{};
+    std::unique_ptr<WCoonsPatchMesh, Deleter> mesh;
+};
+
 /// The "info" record of an image list.
 struct BUDIImageInfo {
     uint16_t kind = 0;
@@ -421,6 +435,11 @@ public:
     UDI_RC ReadBeginTableCell(BUDITableCellRecord& record);
     UDI_RC ReadBeginTableCellText(UDI_TABLECELLTEXT& text);
     UDI_RC ReadExtrude(BUDIExtrudeRecord& record);
+    /// Only the 32-bit form stores meshes. Sets the marks of the image and poly-curve that stand in for the mesh.
+    UDI_RC ReadMeshObject(BUDIMeshRecord& record);
+    /// Whether the next image or poly-curve only stands in for a mesh just read; asking clears the mark.
+    bool TakeSkipNextImage() { return std::exchange(m_skipNextImage, false); }
+    bool TakeSkipNextPolyCurve() { return std::exchange(m_skipNextPolyCurve, false); }
     /// A u16 kind, which must be 6, and twelve doubles, each cut toward zero.
     UDI_RC ReadMatrix3D(MATRIX3D& matrix, uint16_t* kind = nullptr);
 
@@ -551,6 +570,8 @@ private:
 
     /// The outline of borders that do not give their own. The tables' payloads point at it.
     TOV_OUTLINE m_workingOutline;
+    bool m_skipNextImage = false;
+    bool m_skipNextPolyCurve = false;
     std::vector<uint32_t> m_commandEnds;
     int64_t m_tagStart = 0;
     uint16_t m_tagSize = 0;

@@ -2,13 +2,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "displaylist/play/classic_file.h"
 #include "displaylist/play/play_support.h"
 #include "displaylist/play/player.h"
+#include "support/meshes.h"
+#include "support/path_oracle.h"
 #include "support/recording_port.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/image/raster_record.h"
+#include "vekgfx/mesh/mesh_drawing.h"
+#include "vekgfx/mesh/patch_mesh.h"
+#include "vekplatform/color/color_archive.h"
 #include "vekplatform/io/stream.h"
 #include "vekplatform/raster/image.h"
 
@@ -158,6 +165,72 @@ TEST(ClassicImages, ImageListsOfKindsThatTheFormDoesNotHoldFail) {
         ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
         EXPECT_TRUE(port.log->Only(UDIMSG_IMAGE).empty()) << c.wide << " " << c.kind;
     }
+}
+
+}  // namespace
+
+namespace {
+
+/// A 32-bit mesh record of `mesh`, with the mark of its stand-ins when `standIns`.
+void MeshObject(Commands& page, const std::vector<uint8_t>& mesh, bool standIns) {
+    page.Command(96, [&](Bytes& b) {
+        Commands::Tag(b, 1, [](Bytes& t) { t.U8(0); });
+        Commands::Tag(b, 2, [](Bytes& t) {
+            t.U16(3);
+            for (int32_t v : {0, 0, 100, 0, 100, 100})
+                t.I32(v);
+            t.U8(0).U8(1).U8(9);
+        });
+        Commands::Tag(b, 3, [&](Bytes& t) { t.U32(static_cast<uint32_t>(mesh.size())).Append(mesh); });
+        if (standIns)
+            Commands::Tag(b, 4, [](Bytes&) {});
+        Commands::Tag(b, 5, [](Bytes& t) { t.I32(0).I32(100).I32(100).I32(0); });
+        Commands::EndTags(b);
+    });
+}
+
+void PolyCurve(Commands& page) {
+    page.Command(67, [](Bytes& b) {
+        Commands::Tag(b, 1, [](Bytes& t) { t.U8(0); });
+        Commands::Tag(b, 2, [](Bytes& t) { t.U16(2).I32(0).I32(0).I32(10).I32(10).U8(0).U8(1); });
+        Commands::Tag(b, 3, [](Bytes& t) { t.I32(0).I32(10).I32(10).I32(0); });
+        Commands::EndTags(b);
+    });
+}
+
+TEST(ClassicImages, MeshesAreDrawnOnceAndTheirStandInsPassedOver) {
+    const WCoonsPatchMesh model = support::MeshOver(support::BoxPath(0, 0, 100000, 100000), {2, 2});
+    unsigned char* buffer = nullptr;
+    const int length = WriteMesh(&model, buffer, WMesh::kCurrentVersion, {});
+    ASSERT_GT(length, 4);
+    const std::vector<uint8_t> mesh(buffer, buffer + length);
+    std::free(buffer);
+    std::vector<uint8_t> overlong = mesh;
+    overlong[0] = static_cast<uint8_t>(overlong[0] + 1);  // a length beyond its bytes
+
+    const std::vector<uint8_t> bytes = ImageFile(true, RasterRecord(), 16, [&](Commands& page) {
+        MeshObject(page, mesh, true);
+        DrawImage(page, true, 1);
+        PolyCurve(page);
+        MeshObject(page, overlong, false);
+        DrawImage(page, true, 1);
+        PolyCurve(page);
+    });
+    classic_test::ViewerPort port;
+    std::vector<size_t> patches;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_MESHOBJECT)
+            return;
+        const auto* drawing = dynamic_cast<const CMeshDrawing*>(static_cast<UDI_MESHOBJECTDATA*>(payload));
+        patches.push_back(drawing && drawing->renderMesh ? 1 : 0);
+    };
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    EXPECT_THAT(port.log->Ids(),
+                ::testing::ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_MESHOBJECT,
+                                       UDIMSG_POLYCURVE, UDIMSG_IMAGE, UDIMSG_POLYCURVE, UDIMSG_ENDPAGE))
+        << "the image of the drawn mesh is left out, and its poly-curve drawn, since the mesh has no outline; the "
+           "damaged mesh is not drawn, and its stand-ins are";
+    EXPECT_THAT(patches, ::testing::ElementsAre(1u)) << "with its render form";
 }
 
 }  // namespace
