@@ -306,13 +306,19 @@ UDI_RC CBUDIPlayer::PlayCommand(const BUDICommand& command, Run& run, IUDI& port
             return m_reader->ReadStringRecord(text);
         }
         case budi::BUDICMD_BEGINLAYER: return PlayBeginLayer(port);
-        case budi::BUDICMD_BEGINGROUP:
-            if (m_reader->ReadBeginGroup() != UDIRC_OK)
+        case budi::BUDICMD_BEGINGROUP: {
+            BUDIObjectProperties properties;
+            if (m_reader->ReadBeginGroup(properties) != UDIRC_OK)
                 return UDIRC_IOERROR;
-            return Outcome(send(UDIMSG_BEGINGROUP));
-        case budi::BUDICMD_BEGINOBJECT:
+            return Outcome(send(UDIMSG_BEGINGROUP, properties.present ? &properties.prop : nullptr));
+        }
+        case budi::BUDICMD_BEGINOBJECT: {
             // Without its properties a begin-object record sends nothing.
-            return m_reader->ReadBeginObject();
+            BUDIObjectProperties properties;
+            if (m_reader->ReadBeginObject(properties) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            return properties.present ? Outcome(send(UDIMSG_BEGINOBJECT, &properties.prop)) : UDIRC_OK;
+        }
         case budi::BUDICMD_ADDCLIPREGION: {
             BUDIClipRecord record;
             if (m_reader->ReadClipRegion(record) != UDIRC_OK)

@@ -22,11 +22,13 @@
 #include "displaylist/play/input.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/object_properties.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/effects.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/core/payload/table.h"
+#include "vekgfx/core/url.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/image/raster_record.h"
 #include "vekgfx/port/modes.h"
@@ -299,6 +301,24 @@ struct BUDIMeshRecord {
     std::unique_ptr<WCoonsPatchMesh, Deleter> mesh;
 };
 
+/// The properties of a group or object: a rectangle, a link and an entry of the document's outline, each when the
+/// record gives it. The payload points into the record, which therefore stays where it is.
+struct BUDIObjectProperties {
+    enum Text : size_t { kAddress, kTarget, kDescription, kTitle, kTextCount };
+
+    BUDIObjectProperties() = default;
+    BUDIObjectProperties(const BUDIObjectProperties&) = delete;
+    BUDIObjectProperties& operator=(const BUDIObjectProperties&) = delete;
+
+    bool present = false;
+    OBJECT_PROP prop;
+    tagRECT rect{};
+    TOV_URL url;
+    PDF_OUTLINE outline;
+    std::array<std::u16string, kTextCount> texts;
+    std::array<CLR_COLORSPEC, 2> colors;
+};
+
 /// The "info" record of an image list.
 struct BUDIImageInfo {
     uint16_t kind = 0;
@@ -454,9 +474,10 @@ public:
     /// A comment, which nothing draws.
     UDI_RC ReadStringRecord(std::u16string& text);
     UDI_RC ReadBeginLayer(BUDILayerRecord& record);
-    /// The header of a group, which the player does not use; properties are not read.
-    UDI_RC ReadBeginGroup();
-    UDI_RC ReadBeginObject();
+    /// The header of a group, which the player does not use, and the group's properties when it has them.
+    UDI_RC ReadBeginGroup(BUDIObjectProperties& properties);
+    /// The properties of an object; the 16-bit form has none.
+    UDI_RC ReadBeginObject(BUDIObjectProperties& properties);
     virtual UDI_RC ReadBeginPage(BUDIPageRecord& record) = 0;
     /// Enters the procedure's chunk and reads its header; the caller leaves it with `CloseProcedure`.
     virtual UDI_RC ReadProcedureHeader(BUDIProcedureHeader& header) = 0;
@@ -511,6 +532,10 @@ private:
 
     /// Sets the type and the palette type; `type` gets the type set, which a DeviceN colour does not answer yet.
     UDI_RC ReadColorModel(CLR_COLORSPEC& color, ClrColorType* type = nullptr);
+    /// A flag byte and the parts of an object's properties that it names.
+    UDI_RC ReadObjectPropParts(BUDIObjectProperties& properties);
+    UDI_RC ReadURL(BUDIObjectProperties& properties);
+    UDI_RC ReadPdfOutline(BUDIObjectProperties& properties);
     /// The value bytes of the colour's type, when `accepted` holds for it.
     UDI_RC ReadColorValue(CLR_COLORSPEC& color, bool (*accepted)(uint32_t type));
     UDI_RC ReadSpotColor(CLR_COLORSPEC& color, std::u16string& pendingName);

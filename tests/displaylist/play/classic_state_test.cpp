@@ -8,6 +8,8 @@
 #include <algorithm>
 #include "displaylist/play/play_support.h"
 #include "support/recording_port.h"
+#include "vekgfx/core/object_properties.h"
+#include "vekgfx/core/url.h"
 
 namespace {
 
@@ -529,6 +531,85 @@ TEST(ClassicState, ExtrusionsKeepTheirTransformLightsAndColours) {
     EXPECT_EQ(sent[0].bevelAngle, 45000000);
     EXPECT_EQ(sent[0].bevelColor, CLR_COLORSPEC::MakeRGB(40, 0, 0));
     EXPECT_EQ(sent[0].hostValue, 9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicState, GroupsAndObjectsCarryTheirLinksAndOutlineEntries) {
+    ClassicFile file(ClassicFile::kWide);
+    Bytes colors;
+    colors.U16(1);
+    Commands::Tag(colors, 1, [](Bytes& c) { c.U8(5).U8(5); });
+    Commands::Tag(colors, 2, [](Bytes& c) { c.U8(9).U8(8).U8(7); });
+    Commands::EndTags(colors);
+    file.ReferenceList(21, "rclr", colors.data);
+    const auto narrow = [](Bytes& t, std::string_view text) { t.U16(static_cast<uint16_t>(text.size())).Text(text); };
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        page.Command(13, [&](Bytes& b) {
+            Commands::Tag(b, 1, [](Bytes& t) { t.data.resize(t.size() + 26, 0); });
+            Commands::Tag(b, 2, [&](Bytes& t) {
+                t.U8(0x7);
+                t.I32(1).I32(2).I32(3).I32(4);
+                t.U8(0x01 | 0x08 | 0x10);
+                narrow(t, "https://example.org/");
+                t.U16(1);  // the fill colour
+                t.U8(1);
+                narrow(t, "Example");
+                narrow(t, "Chapter");
+                t.U32(12);
+            });
+            Commands::EndTags(b);
+        });
+        page.Command(25, [](Bytes& b) {
+            Commands::Tag(b, 2, [](Bytes& t) { t.U8(0x1).I32(5).I32(6).I32(7).I32(8); });
+            Commands::EndTags(b);
+        });
+        page.Command(26);
+        page.Command(25, [](Bytes& b) { Commands::EndTags(b); });
+        page.Command(26);
+        page.Command(13, [&](Bytes& b) {
+            Commands::Tag(b, 2, [&](Bytes& t) { t.U8(0x2).U8(0x04).U16(2).U8(0); });  // a colour the list lacks
+            Commands::EndTags(b);
+        });
+        page.Command(14);
+        page.EndPage();
+    });
+    classic_test::ViewerPort port;
+    std::vector<std::u16string> links;
+    std::vector<std::optional<tagRECT>> boxes;
+    std::u16string title;
+    std::optional<CLR_COLORSPEC> fillColor;
+    uint32_t followShape = 0;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_BEGINGROUP && id != UDIMSG_BEGINOBJECT)
+            return;
+        const auto* prop = static_cast<OBJECT_PROP*>(payload);
+        boxes.push_back(prop && prop->bbox ? std::optional(*prop->bbox) : std::nullopt);
+        if (!prop || !prop->url)
+            return;
+        links.emplace_back(prop->url->address);
+        links.emplace_back(prop->url->description);
+        fillColor = *prop->url->fillColor;
+        followShape = prop->url->followShape;
+        EXPECT_EQ(prop->url->target, nullptr);
+        EXPECT_EQ(prop->url->hatchColor, nullptr);
+        title = prop->documentOutline->title;
+    };
+    ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
+    EXPECT_THAT(port.log->Ids(),
+                ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_BEGINGROUP, UDIMSG_BEGINOBJECT,
+                            UDIMSG_ENDOBJECT, UDIMSG_ENDOBJECT, UDIMSG_ENDGROUP, UDIMSG_ENDPAGE))
+        << "an object without properties sends no begin; a group whose link names a missing colour fails";
+    EXPECT_THAT(links, ElementsAre(u"https://example.org/", u"Example"));
+    EXPECT_EQ(title, u"Chapter");
+    EXPECT_EQ(fillColor, CLR_COLORSPEC::MakeRGB(9, 8, 7));
+    EXPECT_EQ(followShape, 1u);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], (tagRECT{1, 2, 3, 4}));
+    EXPECT_EQ(boxes[1], (tagRECT{5, 6, 7, 8}));
 }
 
 }  // namespace
