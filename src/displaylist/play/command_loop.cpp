@@ -18,6 +18,7 @@
 #include "vekgfx/mesh/patch_mesh.h"
 #include "vekgfx/port/callback_data.h"
 #include "vekgfx/port/drawing_calls.h"
+#include "vekgfx/port/lens_calls.h"
 #include "vekgfx/port/udi.h"
 #include "vekplatform/raster/image.h"
 
@@ -579,6 +580,34 @@ UDI_RC CBUDIPlayer::PlayBeginPage(Run& run, IUDI& port, Flow& flow) {
         if (const UDI_RC answer = Outcome(port.ObjectConductor(UDIMSG_PUSHMAPPINGMODE, &mapping)); answer != UDIRC_OK)
             return answer;
     }
+    if (m_lensItemPlaying || port.Request(UDIREQ_MUSTPREPROCESSLENS, nullptr, nullptr) == 0)
+        return UDIRC_OK;
+    return PlayLensPrePass(record, port);
+}
+
+UDI_RC CBUDIPlayer::PlayLensPrePass(const BUDIPageRecord& record, IUDI& port) {
+    // The lenses of the page are told what lies below them: the page goes once to the lens tracker, which draws
+    // nothing, and is then played again for drawing.
+    constexpr double kIdentityTolerance = 2.220446049250313e-16;
+    SetMode(1, 1);
+    if (UDIBeginLensTracker(&port, nullptr, nullptr) != UDIRC_OK) {
+        SetMode(1, 0);
+        return UDIRC_IOERROR;
+    }
+    const int64_t position = m_input->GetPosition();
+    const UDI_RC tracked = PlayCommands(budi::BUDICMD_ENDPAGE, port);
+    if (position < 0 || !m_input->SeekTo(position)) {
+        SetMode(1, 0);
+        return UDIRC_IOERROR;
+    }
+    if (tracked != UDIRC_OK) {
+        SetMode(1, 0);
+        return tracked;
+    }
+    if ((record.flags & BUDIPageRecord::kFlagTransformed) != 0 && !record.transform.IsIdentity(kIdentityTolerance))
+        port.ObjectConductor(UDIMSG_RESTORELASTGLOBALTRANSFO, nullptr);
+    UDIEndLensTrackerAndEngageLenses(&port, nullptr);
+    SetMode(1, 0);
     return UDIRC_OK;
 }
 

@@ -91,6 +91,8 @@ private:
     UDI_RC PlayCommand(const BUDICommand& command, Run& run, IUDI& port, Flow& flow);
     UDI_RC PlayBeginPage(Run& run, IUDI& port, Flow& flow);
     UDI_RC PlayEndPage(IUDI& port);
+    /// Plays the rest of the page into the lens tracker, and comes back to where it stood.
+    UDI_RC PlayLensPrePass(const BUDIPageRecord& record, IUDI& port);
     UDI_RC PlayJump(uint32_t code, Flow& flow);
     UDI_RC PlayMappingMode(IUDI& port);
     UDI_RC PlayShape(uint32_t code, IUDI& port);

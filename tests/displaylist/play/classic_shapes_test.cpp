@@ -8,6 +8,8 @@
 #include "displaylist/play/play_support.h"
 #include "displaylist/play/player.h"
 #include "support/recording_port.h"
+#include "support/skia_port.h"
+#include "vekgfx/port/state_calls.h"
 
 namespace {
 
@@ -728,6 +730,62 @@ TEST(ClassicShapes, TwoColourTilesShorterThanTheyDeclareFailTheirRecords) {
             EXPECT_TRUE(port.log->Only(UDIMSG_RECTANGLE).empty()) << tile.size();
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+/// Notes at each report whether the port is tracking lenses.
+class TrackingProgress final : public TamUtl::ITaskProgress {
+public:
+    explicit TrackingProgress(IUDI* port) : m_port(port) {}
+    void ReportProgress(uint32_t) override { tracking.push_back(UDIIsPreprocessingLenses(m_port)); }
+    bool IsCancelled() override { return false; }
+
+    std::vector<bool> tracking;
+
+private:
+    IUDI* m_port;
+};
+
+TEST(ClassicShapes, PagesGoToTheLensTrackerFirstWhenThePortAsks) {
+    // 32 pixels of 400 units: a red rectangle over the left half of the picture.
+    ClassicFile file(ClassicFile::kWide);
+    file.commandCount = 3;
+    AddOutlineLists(file, ClassicFile::kWide, false);
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 12800, 12800, 0});
+        page.Command(68, [&](Bytes& b) {
+            Commands::Tag(b, 1, [](Bytes& t) {
+                t.U8(1);
+                Commands::Tag(t, 1, [](Bytes& f) {
+                    f.U16(1);
+                    Commands::Tag(f, 1, [](Bytes& u) { u.U16(1).U16(1); });
+                    Commands::EndTags(f);
+                });
+                Commands::EndTags(t);
+            });
+            Commands::Tag(b, 2, [](Bytes& t) {
+                for (int32_t v : {3200, 6400, 6400, 12800, 0, 0, 0, 12800, 6400, 0})
+                    t.StoredI32(v);
+            });
+            Commands::EndTags(b);
+        });
+        page.EndPage();
+    });
+    support::SkiaPort port(32, 32);
+    ASSERT_NE(port->Request(UDIREQ_MUSTPREPROCESSLENS, nullptr, nullptr), 0) << "the port asks for the pre-pass";
+    TrackingProgress progress(port);
+    const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(file.Bytes()), &progress, {});
+    ASSERT_TRUE(player);
+    ASSERT_EQ(player->PlayFile(port.get()), UDIRC_OK);
+    EXPECT_THAT(progress.tracking, ElementsAre(true, true, false, false))
+        << "the rectangle and the end of the page go to the tracker, and then again to be drawn";
+    EXPECT_FALSE(UDIIsPreprocessingLenses(port)) << "the tracker was ended";
+    const support::Picture pixels = port.Pixels();
+    EXPECT_EQ(pixels.At(4, 16), (support::Rgba{255, 0, 0, 255})) << "the page is drawn after the pre-pass";
+    EXPECT_NE(pixels.At(28, 16), (support::Rgba{255, 0, 0, 255}));
 }
 
 }  // namespace
