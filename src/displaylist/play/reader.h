@@ -572,6 +572,8 @@ private:
     UDI_RC ReadTableBorder(TOV_OUTLINE*& border, std::unique_ptr<TOV_OUTLINE>& owned);
     /// The transform, background, borders and two rectangles of a table or cell.
     UDI_RC ReadTableBox(udi::TableBox& box, BUDITableParts& parts);
+    /// The tags of a table or cell, whose first holds the box and then what `readRest` reads.
+    UDI_RC ReadTableRecord(udi::TableBox& box, BUDITableParts& parts, const std::function<bool()>& readRest);
     /// Reads and seeks through the input, for the image stream readers.
     UDIIMG_IOState ImageIO();
     /// A bundle; the narrow form's text does not keep the relative size of a fill's tile.

@@ -65,40 +65,41 @@ UDI_RC CBUDIReader::ReadTableBox(udi::TableBox& box, BUDITableParts& parts) {
     return ReadRect(box.bounds) == UDIRC_OK ? ReadRect(box.frame) : UDIRC_IOERROR;
 }
 
-UDI_RC CBUDIReader::ReadBeginTable(BUDITableRecord& record) {
+UDI_RC CBUDIReader::ReadTableRecord(udi::TableBox& box, BUDITableParts& parts, const std::function<bool()>& readRest) {
     if (!IsTagged())
         return UDIRC_IOERROR;
-    record = {};
     return ReadTags([&](uint8_t id) {
         if (id != kTagTable)
             return TagResult::kUnknown;
-        UDI_TABLE& table = record.table;
+        return ReadTableBox(box, parts) == UDIRC_OK && readRest() ? TagResult::kRead : TagResult::kFailed;
+    });
+}
+
+UDI_RC CBUDIReader::ReadBeginTable(BUDITableRecord& record) {
+    record = {};
+    UDI_TABLE& table = record.table;
+    return ReadTableRecord(table, record.parts, [&] {
         uint8_t collapsed = 0;
-        if (ReadTableBox(table, record.parts) != UDIRC_OK || m_input.ReadU8(collapsed) != UDIRC_OK ||
-            m_input.ReadU32(table.columnCount) != UDIRC_OK || m_input.ReadU32(table.rowCount) != UDIRC_OK ||
-            ReadCoord(table.cellSpacingX) != UDIRC_OK || ReadCoord(table.cellSpacingY) != UDIRC_OK ||
-            m_input.ReadU32(table.hostValue) != UDIRC_OK)
-            return TagResult::kFailed;
+        if (m_input.ReadU8(collapsed) != UDIRC_OK || m_input.ReadU32(table.columnCount) != UDIRC_OK ||
+            m_input.ReadU32(table.rowCount) != UDIRC_OK || ReadCoord(table.cellSpacingX) != UDIRC_OK ||
+            ReadCoord(table.cellSpacingY) != UDIRC_OK || m_input.ReadU32(table.hostValue) != UDIRC_OK)
+            return false;
         table.collapsedBorders = collapsed;
-        return TagResult::kRead;
+        return true;
     });
 }
 
 UDI_RC CBUDIReader::ReadBeginTableCell(BUDITableCellRecord& record) {
-    if (!IsTagged())
-        return UDIRC_IOERROR;
     record = {};
-    return ReadTags([&](uint8_t id) {
-        if (id != kTagTable)
-            return TagResult::kUnknown;
-        UDI_TABLECELL& cell = record.cell;
+    UDI_TABLECELL& cell = record.cell;
+    return ReadTableRecord(cell, record.parts, [&] {
         uint8_t values[2];
-        if (ReadTableBox(cell, record.parts) != UDIRC_OK || !m_input.Read(values, sizeof(values)) ||
-            m_input.ReadU32(cell.rowSpan) != UDIRC_OK || m_input.ReadU32(cell.columnSpan) != UDIRC_OK)
-            return TagResult::kFailed;
+        if (!m_input.Read(values, sizeof(values)) || m_input.ReadU32(cell.rowSpan) != UDIRC_OK ||
+            m_input.ReadU32(cell.columnSpan) != UDIRC_OK)
+            return false;
         cell.autoWidth = values[0];
         cell.heightMode = values[1];
-        return TagResult::kRead;
+        return true;
     });
 }
 

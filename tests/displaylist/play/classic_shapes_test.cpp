@@ -177,6 +177,23 @@ void AddOutlineLists(ClassicFile& file, ClassicFile::Form form, bool bigEndian) 
     file.ReferenceList(15, "rotl", outlines.data);
 }
 
+/// A rectangle of either form whose bundle `bundle` writes.
+void RectangleWith(Commands& page, bool wide, const std::function<void(Bytes&)>& bundle) {
+    page.Command(68, [&](Bytes& b) {
+        if (!wide) {
+            bundle(b);
+            b.I16(10).I16(20).I16(30).I16(40).I32(0).I32(0).I16(0).I16(50).I16(50).I16(0);
+            return;
+        }
+        Commands::Tag(b, 1, bundle);
+        Commands::Tag(b, 2, [](Bytes& t) {
+            for (int32_t v : {10, 20, 30, 40, 0, 0, 0, 50, 50, 0})
+                t.StoredI32(v);
+        });
+        Commands::EndTags(b);
+    });
+}
+
 /// A file of those lists and one page of the shapes that `draw` writes.
 std::vector<uint8_t> ShapesFile(ClassicFile::Form form,
                                 const std::function<void(const ShapeWriter&, Commands&)>& draw) {
@@ -290,46 +307,33 @@ TEST(ClassicShapes, FountainFillsKeepTheirStops) {
         AddOutlineLists(file, form, false);
         file.Page([&](Commands& page) {
             page.BeginPage({0, 100, 100, 0});
-            page.Command(68, [&](Bytes& b) {
-                const auto fountain = [&](Bytes& f) {
-                    if (!wide) {
-                        f.U16(1).U16(1).U16(10).I32(900).I16(20).I16(30).U16(1).U16(0);
-                        f.U16(2).StoredU16(1).StoredU16(0).StoredU16(1).StoredU16(100);
-                        return;
-                    }
-                    Commands::Tag(f, 1, [](Bytes& t) {
-                        t.StoredU16(1).StoredU16(1).StoredU16(10).StoredI32(90000000).StoredI32(20).StoredI32(30);
-                        t.StoredU16(1).StoredU16(0).StoredU16(1).StoredU16(50);
-                    });
-                    Commands::Tag(f, 2,
-                                  [](Bytes& t) { t.U16(2).StoredU16(1).StoredU16(0).StoredU16(1).StoredU16(100); });
-                    Commands::EndTags(f);
-                };
-                const auto bundle = [&](Bytes& t) {
-                    t.U8(1);
-                    if (!wide) {
-                        t.U16(2);
-                        fountain(t);
-                        return;
-                    }
-                    Commands::Tag(t, 1, [&](Bytes& f) {
-                        f.U16(2);
-                        fountain(f);
-                    });
-                    Commands::EndTags(t);
-                };
+            const auto fountain = [&](Bytes& f) {
                 if (!wide) {
-                    bundle(b);
-                    b.I16(10).I16(20).I16(30).I16(40).I32(0).I32(0).I16(0).I16(50).I16(50).I16(0);
+                    f.U16(1).U16(1).U16(10).I32(900).I16(20).I16(30).U16(1).U16(0);
+                    f.U16(2).StoredU16(1).StoredU16(0).StoredU16(1).StoredU16(100);
                     return;
                 }
-                Commands::Tag(b, 1, bundle);
-                Commands::Tag(b, 2, [](Bytes& t) {
-                    for (int32_t v : {10, 20, 30, 40, 0, 0, 0, 50, 50, 0})
-                        t.StoredI32(v);
+                Commands::Tag(f, 1, [](Bytes& t) {
+                    t.StoredU16(1).StoredU16(1).StoredU16(10).StoredI32(90000000).StoredI32(20).StoredI32(30);
+                    t.StoredU16(1).StoredU16(0).StoredU16(1).StoredU16(50);
                 });
-                Commands::EndTags(b);
-            });
+                Commands::Tag(f, 2, [](Bytes& t) { t.U16(2).StoredU16(1).StoredU16(0).StoredU16(1).StoredU16(100); });
+                Commands::EndTags(f);
+            };
+            const auto bundle = [&](Bytes& t) {
+                t.U8(1);
+                if (!wide) {
+                    t.U16(2);
+                    fountain(t);
+                    return;
+                }
+                Commands::Tag(t, 1, [&](Bytes& f) {
+                    f.U16(2);
+                    fountain(f);
+                });
+                Commands::EndTags(t);
+            };
+            RectangleWith(page, wide, bundle);
             page.EndPage();
         });
         classic_test::ViewerPort port;
@@ -449,14 +453,7 @@ std::vector<uint8_t> WideRectangleFile(const std::function<void(Bytes&)>& bundle
     AddOutlineLists(file, ClassicFile::kWide, false);
     file.Page([&](Commands& page) {
         page.BeginPage({0, 100, 100, 0});
-        page.Command(68, [&](Bytes& b) {
-            Commands::Tag(b, 1, bundle);
-            Commands::Tag(b, 2, [](Bytes& t) {
-                for (int32_t v : {10, 20, 30, 40, 0, 0, 0, 50, 50, 0})
-                    t.StoredI32(v);
-            });
-            Commands::EndTags(b);
-        });
+        RectangleWith(page, true, bundle);
         page.EndPage();
     });
     return file.Bytes();
@@ -588,23 +585,6 @@ TEST(ClassicShapes, WideLinesKeepTheirThreads) {
 }  // namespace
 
 namespace {
-
-/// A rectangle of either form whose bundle `bundle` writes.
-void RectangleWith(Commands& page, bool wide, const std::function<void(Bytes&)>& bundle) {
-    page.Command(68, [&](Bytes& b) {
-        if (!wide) {
-            bundle(b);
-            b.I16(10).I16(20).I16(30).I16(40).I32(0).I32(0).I16(0).I16(50).I16(50).I16(0);
-            return;
-        }
-        Commands::Tag(b, 1, bundle);
-        Commands::Tag(b, 2, [](Bytes& t) {
-            for (int32_t v : {10, 20, 30, 40, 0, 0, 0, 50, 50, 0})
-                t.StoredI32(v);
-        });
-        Commands::EndTags(b);
-    });
-}
 
 /// A one-bit bitmap 40 pixels wide, its rows padded to 16 bits, as a packed bitmap without its file header. The
 /// header declares `declaredRows` rows; the bits of `rows` follow.
