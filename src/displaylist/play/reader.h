@@ -22,6 +22,7 @@
 #include "displaylist/play/input.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/lens.h"
 #include "vekgfx/core/object_properties.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
@@ -154,6 +155,8 @@ struct BUDIAttributes {
     std::unique_ptr<TOV_OUTLINE> outline;
     std::unique_ptr<MATRIX> fillMatrix;
     std::unique_ptr<MATRIX> secondFillMatrix;
+    std::unique_ptr<TOV_LENS> lens;
+    std::unique_ptr<TOV_CONTAINER> container;
 
     /// Takes the fill away, so that the shape is drawn without one.
     void DropFill() {
@@ -411,6 +414,9 @@ public:
     UDI_RC ReadAttributeBundle(std::unique_ptr<BUDIAttributes>& attributes);
     UDI_RC ReadFill(BUDIAttributes& attributes);
     UDI_RC ReadOutline(std::unique_ptr<TOV_OUTLINE>& outline);
+    UDI_RC ReadLens(std::unique_ptr<TOV_LENS>& lens);
+    /// The content of a container, by number, which is drawn with the shape around it.
+    UDI_RC ReadContainer(std::unique_ptr<TOV_CONTAINER>& container);
     /// The arrowhead block of the 1-based `number`, read from the file once and then lent by the arrowhead table;
     /// null when it cannot be read. The position is left as it was.
     HMEM LoadArrowhead(uint16_t number);
@@ -544,6 +550,10 @@ private:
     UDI_RC ReadArchivedColor(CLR_COLORSPEC& color, bool& loaded);
     /// An arrow placement in an archive of its own, which fills the rest of its tag.
     UDI_RC ReadArrowAttrib(TOV_ARROWATTRIB& placement);
+    UDI_RC ReadNarrowLens(TOV_LENS& lens);
+    UDI_RC ReadWideLens(TOV_LENS& lens);
+    /// The fill, box, editing data and ends of a bitmap lens, and the lens's object.
+    UDI_RC ReadTransparency(BITMAP_LENS& bitmap, TOV_LENS& lens);
     /// Marks the outline as a wide line and reads the threads of its band.
     UDI_RC ReadWideLine(TOV_OUTLINE& outline);
     /// The background, screen, scales and names of a hatch, and its lines, each with an outline of its own.

@@ -48,6 +48,15 @@ public:
                 b.U16(1);
             }
         }
+        if ((extraFlags & 0x04) != 0) {
+            // A magnifying lens of twice the size, whose object is procedure 7.
+            if (m_wide) {
+                Commands::Tag(b, 1, [](Bytes& t) { t.U8(2).U16(20).U16(7); });
+                Commands::EndTags(b);
+            } else {
+                b.U8(2).U16(20).U16(7);
+            }
+        }
     }
 
     void Coords(Bytes& b, std::initializer_list<int32_t> values) const {
@@ -228,13 +237,14 @@ TEST_P(ClassicShapes, PlayWithTheirFillsAndOutlines) {
         shapes.PolyCurve(page, {{0, 0}, {10, 0}, {10, 10}}, {0, 1, 9}, {0, 10, 10, 0});
         shapes.PolyCurve(page, {{0, 0}, {10, 0}, {10, 10}}, {0, 1, 0x41}, {0, 10, 10, 0});
         shapes.PolyCurve(page, {{0, 0}, {10, 10}}, {0, 9}, {10, 10, 0, 0});  // turned inside out: left out
-        shapes.Rectangle(page, {0, 50, 50, 0}, 0x04);                        // a lens: not played
+        shapes.Rectangle(page, {0, 50, 50, 0}, 0x04);                        // with a lens
         page.EndPage();
     });
     classic_test::ViewerPort port;
     ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
-    EXPECT_THAT(port.log->Ids(), ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_RECTANGLE,
-                                             UDIMSG_ELLIPSE, UDIMSG_POLYCURVE, UDIMSG_POLYCURVE, UDIMSG_ENDPAGE));
+    EXPECT_THAT(port.log->Ids(),
+                ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_RECTANGLE, UDIMSG_ELLIPSE,
+                            UDIMSG_POLYCURVE, UDIMSG_POLYCURVE, UDIMSG_RECTANGLE, UDIMSG_ENDPAGE));
     const auto& messages = port.log->messages;
 
     const support::RecordedMessage& rectangle = messages[2];
@@ -261,6 +271,11 @@ TEST_P(ClassicShapes, PlayWithTheirFillsAndOutlines) {
     EXPECT_EQ(closed.fill->GetType(), TovFillType::Uniform);
     EXPECT_FALSE(messages[5].fill) << "a curve that closes nothing is drawn without its fill";
     EXPECT_TRUE(messages[5].outline);
+
+    ASSERT_TRUE(messages[6].lens);
+    EXPECT_EQ(messages[6].lens->kind, LensKind::Magnify);
+    EXPECT_EQ(messages[6].lens->magnify.magnification, 20);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(messages[6].lens->object), 7) << "the object is a procedure number";
 }
 
 INSTANTIATE_TEST_SUITE_P(Classic, ClassicShapes,
@@ -766,6 +781,84 @@ TEST(ClassicShapes, PagesGoToTheLensTrackerFirstWhenThePortAsks) {
     const support::Picture pixels = port.Pixels();
     EXPECT_EQ(pixels.At(4, 16), (support::Rgba{255, 0, 0, 255})) << "the page is drawn after the pre-pass";
     EXPECT_NE(pixels.At(28, 16), (support::Rgba{255, 0, 0, 255}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicShapes, WideLensesAndContainersComeBackWithTheirParts) {
+    const auto glass = [](Bytes& b) {
+        b.U8(0x04);
+        Commands::Tag(b, 1, [](Bytes& t) { t.U8(1).U8(11).StoredU16(500).StoredU16(1).StoredU16(3); });
+        Commands::EndTags(b);
+    };
+    const auto transparency = [](Bytes& b) {
+        b.U8(0x04);
+        Commands::Tag(b, 5, [](Bytes& t) {
+            Commands::Tag(t, 1, [](Bytes& f) {
+                f.U16(1);
+                Commands::Tag(f, 1, [](Bytes& u) { u.U16(1).U16(1); });
+                Commands::EndTags(f);
+            });
+            Commands::EndTags(t);
+            t.U8(0).U8(0).F64(10).F64(90).I16(4);
+        });
+        Commands::Tag(b, 6, [](Bytes& t) { t.U32(5); });
+        Commands::EndTags(b);
+    };
+    const auto container = [](Bytes& b) {
+        b.U8(0x10);
+        Commands::Tag(b, 1, [](Bytes& t) { t.I16(9).U8(1); });
+        Commands::EndTags(b);
+    };
+    classic_test::ViewerPort port;
+    std::vector<TOV_CONTAINER> containers;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_RECTANGLE && static_cast<UDI_RECTANGLE*>(payload)->attrib->container)
+            containers.push_back(*static_cast<UDI_RECTANGLE*>(payload)->attrib->container);
+    };
+    for (const auto& bundle : {std::function<void(Bytes&)>(glass), std::function<void(Bytes&)>(transparency),
+                               std::function<void(Bytes&)>(container)})
+        ASSERT_EQ(classic_test::PlayWhole(WideRectangleFile(bundle), port), UDIRC_OK);
+    const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
+    ASSERT_EQ(rectangles.size(), 3u);
+    ASSERT_TRUE(rectangles[0].lens && rectangles[1].lens);
+    const TOV_LENS& tint = *rectangles[0].lens;
+    EXPECT_EQ(tint.kind, LensKind::Glass);
+    EXPECT_EQ(tint.glass.mode, TintKind{}) << "a mode beyond the known ones";
+    EXPECT_EQ(tint.glass.rate, 500);
+    EXPECT_EQ(tint.glass.color, CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    EXPECT_EQ(tint.glass.secondColor, tint.glass.color) << "without a second colour of its own";
+    EXPECT_EQ(reinterpret_cast<intptr_t>(tint.object), 3);
+    EXPECT_EQ(tint.paintBackground, 1u);
+    const TOV_LENS& bitmap = *rectangles[1].lens;
+    EXPECT_EQ(bitmap.kind, LensKind::Bitmap);
+    ASSERT_TRUE(bitmap.bitmap.fill);
+    EXPECT_EQ(bitmap.bitmap.fill->GetType(), TovFillType::Uniform);
+    EXPECT_EQ(bitmap.bitmap.endPercent, 90.0);
+    EXPECT_EQ(bitmap.bitmap.mergeMode, 5u);
+    ASSERT_EQ(containers.size(), 1u);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(containers[0].content), 9);
+    EXPECT_EQ(containers[0].hostFlag, 1u);
+    EXPECT_EQ(containers[0].drawsShape, 1u);
+
+    // Lenses that the form does not hold, and parts out of order, fail their records.
+    for (const auto& refused :
+         {std::vector<uint8_t>{0}, std::vector<uint8_t>{3}, std::vector<uint8_t>{4}, std::vector<uint8_t>{8}}) {
+        const auto bundle = [&](Bytes& b) {
+            b.U8(0x04);
+            Commands::Tag(b, 1, [&](Bytes& t) { t.Append(refused).U16(0).U16(0); });
+            Commands::EndTags(b);
+        };
+        EXPECT_TRUE(PlayedRectangles(WideRectangleFile(bundle)).empty()) << int{refused[0]};
+    }
+    EXPECT_TRUE(PlayedRectangles(WideRectangleFile([](Bytes& b) {
+                    b.U8(0x04);
+                    Commands::Tag(b, 6, [](Bytes& t) { t.U32(5); });
+                    Commands::EndTags(b);
+                })).empty())
+        << "a merge mode before its transparency";
 }
 
 }  // namespace
