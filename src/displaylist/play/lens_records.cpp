@@ -29,8 +29,8 @@ constexpr uint8_t kLastWireframeMode = 2;
 /// The kind of a stored lens code; codes 3 and 4 name kinds that no reader takes.
 std::optional<LensKind> KindOfCode(uint8_t code) {
     constexpr std::array<std::optional<LensKind>, 8> kKinds = {
-        LensKind::None,    LensKind::Glass,     LensKind::Magnify, std::nullopt,
-        std::nullopt,      LensKind::Fisheye,   LensKind::Wireframe, LensKind::Bitmap,
+        LensKind::None, LensKind::Glass,   LensKind::Magnify,   std::nullopt,
+        std::nullopt,   LensKind::Fisheye, LensKind::Wireframe, LensKind::Bitmap,
     };
     return code < kKinds.size() ? kKinds[code] : std::nullopt;
 }
@@ -129,8 +129,7 @@ UDI_RC CBUDIReader::ReadWideLens(TOV_LENS& lens) {
                         uint16_t values[2];
                         if (m_input.ReadShorts(values, 2) != UDIRC_OK)
                             return TagResult::kFailed;
-                        int16_t& amount =
-                            *kind == LensKind::Magnify ? lens.magnify.magnification : lens.fisheye.rate;
+                        int16_t& amount = *kind == LensKind::Magnify ? lens.magnify.magnification : lens.fisheye.rate;
                         amount = static_cast<int16_t>(values[0]);
                         lens.object = ObjectNumber(static_cast<int16_t>(values[1]));
                         return TagResult::kRead;
