@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 
 #include "displaylist/play/classic_file.h"
 #include "displaylist/play/play_support.h"
@@ -231,6 +232,38 @@ TEST(ClassicImages, MeshesAreDrawnOnceAndTheirStandInsPassedOver) {
         << "the image of the drawn mesh is left out, and its poly-curve drawn, since the mesh has no outline; the "
            "damaged mesh is not drawn, and its stand-ins are";
     EXPECT_THAT(patches, ::testing::ElementsAre(1u)) << "with its render form";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicImages, DamagedImagesAndMeshesEndInAResult) {
+    const WCoonsPatchMesh model = support::MeshOver(support::BoxPath(0, 0, 100000, 100000), {2, 2});
+    unsigned char* buffer = nullptr;
+    const int length = WriteMesh(&model, buffer, WMesh::kCurrentVersion, {});
+    ASSERT_GT(length, 4);
+    const std::vector<uint8_t> mesh(buffer, buffer + length);
+    std::free(buffer);
+    for (const bool wide : {false, true}) {
+        const std::vector<uint8_t> good = ImageFile(wide, RasterRecord(), 16, [&](Commands& page) {
+            DrawImage(page, wide, 1);
+            if (wide)
+                MeshObject(page, mesh, true);
+            DrawImage(page, wide, 1);
+        });
+        std::mt19937 random(wide ? 69 : 96);
+        for (int round = 0; round < 1500; ++round) {
+            std::vector<uint8_t> bytes = good;
+            const int flips = 1 + static_cast<int>(random() % 3);
+            for (int i = 0; i < flips; ++i)
+                bytes[200 + random() % (bytes.size() - 200)] = static_cast<uint8_t>(random());
+            if (round % 5 == 0)
+                bytes.resize(200 + random() % (bytes.size() - 200));
+            classic_test::ViewerPort port;
+            classic_test::PlayWhole(bytes, port);
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "displaylist/play/classic_file.h"
 #include "displaylist/play/play_support.h"
 #include "displaylist/play/player.h"
@@ -253,6 +255,33 @@ TEST(ClassicText, FontsAreMappedByTheirWideNamesAndStyles) {
     EXPECT_EQ(table.GetEntry(1)->style, 3u << 29) << "bits 1 and 2 only in the wide form";
     EXPECT_EQ(BUDIFontStyleFromStored(0x0006, false), 0u);
     EXPECT_EQ(BUDIFontStyleFromStored(0x0800 | 0x0100 | 0x0020, false), (1u << 18) | (1u << 21) | (1u << 24));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicText, DamagedFontsAndTextEndInAResult) {
+    for (const bool wide : {false, true}) {
+        const TextWriter fonts(wide);
+        const std::vector<uint8_t> good = TextFile(wide, {fonts.Font("Serif", 0), fonts.Font("Sans", 0x4008, u"Sans")},
+                                                   [](const TextWriter& w, Commands& page) {
+                                                       w.TextGroup(page);
+                                                       w.TextStyle(page, 2);
+                                                       w.DrawChars(page, u"Hi");
+                                                       page.Command(73);
+                                                       w.SimpleText(page, 1, u"abc");
+                                                   });
+        std::mt19937 random(wide ? 86 : 65);
+        for (int round = 0; round < 1500; ++round) {
+            std::vector<uint8_t> bytes = good;
+            const int flips = 1 + static_cast<int>(random() % 3);
+            for (int i = 0; i < flips; ++i)
+                bytes[200 + random() % (bytes.size() - 200)] = static_cast<uint8_t>(random());
+            classic_test::ViewerPort port;
+            classic_test::PlayWhole(bytes, port);
+        }
+    }
 }
 
 }  // namespace
