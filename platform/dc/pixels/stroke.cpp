@@ -19,7 +19,6 @@ namespace {
 
 using TamMath::Vector2d;
 
-constexpr double kLeastWideWidth = 1.5;
 constexpr float kMiterLimit = 10;
 
 /// A unit is a pen's width, or three pixels of a thin line.
@@ -167,7 +166,7 @@ void AddOutline(const SkPath& outline, Scanner& scanner) {
 
 void PixelTarget::Stroke(const State& state, PathView path) {
     const double width = state.PenWidth();
-    if (width < kLeastWideWidth) {
+    if (state.DrawsThinLines()) {
         ThinLines lines(state, *m_pixels);
         std::vector<Vector2d> points;
         for (const Subpath& subpath : Subpaths(path)) {

@@ -46,6 +46,15 @@ TEST(DcDrawing, RectanglesAndLinesLeaveOutTheirEnds) {
     EXPECT_EQ(device.rows(), (Rows{"####.#..#", "#rr#..#..", "#rr#...#.", "####..###", "#########"}));
 }
 
+TEST(DcDrawing, AThinPenInvertsEachPixelOfANarrowRectangleOnce) {
+    PixelDevice device(5, 3);
+    device.Use(GetStockBrush(NULL_BRUSH));
+    SetROP2(device.handle(), R2_NOT);
+    for (const tagRECT rect : {tagRECT{0, 0, 1, 3}, {2, 0, 5, 1}, {2, 1, 5, 3}})
+        EXPECT_TRUE(Rectangle(device.handle(), rect.left, rect.top, rect.right, rect.bottom));
+    EXPECT_EQ(device.rows(), (Rows{"#.###", "#.###", "#.###"}));
+}
+
 TEST(DcDrawing, FillModesDifferWhereOutlinesOverlap) {
     const Points squares{{0, 0}, {3, 0}, {3, 1}, {0, 1}, {2, 0}, {5, 0}, {5, 1}, {2, 1}};
     for (const auto& [mode, row] : {std::pair{ALTERNATE, "##.##."}, {WINDING, "#####."}}) {
