@@ -6,6 +6,7 @@
 #include "support/platform/device.h"
 #include "vekplatform/dc/bitmap.h"
 #include "vekplatform/dc/drawing.h"
+#include "vekplatform/dc/metafile.h"
 #include "vekplatform/dc/region.h"
 
 namespace {
@@ -31,6 +32,16 @@ TEST(DcObjects, StaleAndMistakenHandlesFailAndNothingLeaks) {
     EXPECT_EQ(SaveDC(dc), 0);
     EXPECT_FALSE(CgiRectangle(nullptr, 0, 0, 1, 1));
     EXPECT_EQ(vek::LiveGdiObjectCount(), before);
+}
+
+TEST(DcObjects, EachKindOfContextAnswersItsType) {
+    for (const auto& [dc, type] : {std::pair{vek::CreatePixelDC(1, 1), 3u},
+                                   {CreateCompatibleDC(nullptr), 10u},
+                                   {CreateMetaFileW(), 4u},
+                                   {CreateEnhMetaFileW(nullptr, nullptr, {}), 12u}}) {
+        EXPECT_EQ(GetObjectType(dc), type);
+        EXPECT_TRUE(DeleteDC(dc));
+    }
 }
 
 TEST(DcObjects, StockObjectsDescribeThemselvesAndSurviveDeletion) {
