@@ -242,6 +242,26 @@ TEST(DcRegions, CombiningMatchesMixingTheFills) {
     }
 }
 
+TEST(DcRegions, MovingARegionStopsAtTheEndsOfTheCoordinates) {
+    struct Case {
+        tagRECT rect;
+        tagPOINT by;
+        int kind;
+        tagRECT box;
+    };
+    constexpr int32_t kFar = 1 << 24;
+    for (const Case c :
+         {Case{{0, 0, INT32_MAX, INT32_MAX}, {kFar, 5}, SIMPLEREGION, {kFar, 5, INT32_MAX, INT32_MAX}},
+          {{INT32_MAX - 4, 0, INT32_MAX, 1}, {16, 0}, NULLREGION, {}},
+          {{INT32_MIN, INT32_MIN + 2, 0, 0}, {-3, -INT32_MAX}, SIMPLEREGION, {INT32_MIN, INT32_MIN, -3, -kFar}}}) {
+        const vek::OwnedGdi<HRGN> region(CreateRectRgn(c.rect.left, c.rect.top, c.rect.right, c.rect.bottom));
+        EXPECT_EQ(OffsetRgn(region.get(), c.by.x, c.by.y), c.kind);
+        tagRECT box;
+        EXPECT_EQ(GetRgnBox(region.get(), box), c.kind);
+        EXPECT_EQ(box, c.box);
+    }
+}
+
 TEST(DcRegions, AnEmptyClipHidesEverything) {
     PixelDevice device = Filling(2, 1);
     EXPECT_EQ(SelectClipRgn(device.handle(), vek::OwnedGdi<HRGN>(CreateRectRgn(0, 0, 0, 0)).get()), NULLREGION);
