@@ -166,7 +166,7 @@ void AddOutline(const SkPath& outline, Scanner& scanner) {
 
 void PixelTarget::Stroke(const State& state, PathView path) {
     const double width = state.PenWidth();
-    if (state.DrawsThinLines()) {
+    if (width < kLeastWideWidth) {
         ThinLines lines(state, *m_pixels);
         std::vector<Vector2d> points;
         for (const Subpath& subpath : Subpaths(path)) {
