@@ -95,10 +95,15 @@ bool MappedContext::Rectangle(const tagRECT& rect) const {
     const tagRECT box = Ordered(Map(rect));
     VekCrv::Polycurve& path = m_context->scratch;
     path.Clear();
-    if (frame.left == frame.right && frame.top == frame.bottom && !IsRectEmpty(box)) {
-        // The frame of a single pixel has no length, and a pen would leave nothing of it.
+    const bool onePixelWide = frame.left == frame.right;
+    const bool onePixelHigh = frame.top == frame.bottom;
+    // The frame of a single pixel has no length, and a pen would leave nothing of it. A thin pen would go over the
+    // frame of a single row or column twice, which an exclusive-or undoes. One line across the box covers each of
+    // their pixels once.
+    if (!IsRectEmpty(box) && (onePixelWide || onePixelHigh) &&
+        ((onePixelWide && onePixelHigh) || m_context->state.DrawsThinLines())) {
         path.MoveTo({box.left, box.top});
-        path.LineTo({box.right, box.top});
+        path.LineTo(onePixelHigh ? tagPOINT{box.right, box.top} : tagPOINT{box.left, box.bottom});
         return m_context->Draw(Shape{.path = path, .stroke = true});
     }
     AddPolygon(TamMath::GetRectCorners(frame), path);

@@ -46,6 +46,9 @@ struct Clip {
     int fillMode = ALTERNATE;
 };
 
+/// A pen narrower than this, in pixels, draws lines one pixel wide.
+constexpr double kLeastWideWidth = 1.5;
+
 /// What it points to never changes, so comparing pointers tells a recorder what it has to write.
 struct State {
     /// With the stock objects.
@@ -54,6 +57,7 @@ struct State {
     MATRIX ToDevice() const { return CgiGetLPtoDPMatrix(&mapping); }
     /// In pixels; 0 for a pen that is one pixel wide at any scale.
     double PenWidth() const;
+    bool DrawsThinLines() const { return PenWidth() < kLeastWideWidth; }
 
     std::shared_ptr<const Pen> pen;
     std::shared_ptr<const Brush> brush;

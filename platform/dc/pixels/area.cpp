@@ -86,13 +86,23 @@ Area Area::Offset(int32_t dx, int32_t dy) const {
     constexpr int32_t kFarthest = 1 << 24;
     dx = std::clamp(dx, -kFarthest, kFarthest);
     dy = std::clamp(dy, -kFarthest, kFarthest);
+    // What is moved beyond the ends of the coordinates is lost, and the rest stops at them.
+    const auto move = [](int32_t value, int32_t by) { return Saturate(int64_t{value} + by); };
     Area moved;
     std::vector<int32_t> edges;
     for (const Band& band : m_bands) {
-        edges.assign(band.edges.begin(), band.edges.end());
-        for (int32_t& edge : edges)
-            edge += dx;
-        moved.Append(band.top + dy, band.bottom + dy, edges);
+        const int32_t top = move(band.top, dy);
+        const int32_t bottom = move(band.bottom, dy);
+        if (top == bottom)
+            continue;
+        edges.clear();
+        for (size_t i = 0; i + 1 < band.edges.size(); i += 2) {
+            const int32_t left = move(band.edges[i], dx);
+            const int32_t right = move(band.edges[i + 1], dx);
+            if (left != right)
+                edges.insert(edges.end(), {left, right});
+        }
+        moved.Append(top, bottom, edges);
     }
     return moved;
 }

@@ -24,7 +24,8 @@ public:
     static Area Inside(PathView path, int fillMode);
     /// By one of the RGN_ modes.
     static Area Combine(const Area& first, const Area& second, int mode);
-    /// Moved by up to 2^24 pixels each way; larger distances are cut to that.
+    /// Moved by up to 2^24 pixels each way; larger distances are cut to that. What would pass the ends of the
+    /// coordinates stops there, or is lost when nothing of it is left.
     Area Offset(int32_t dx, int32_t dy) const;
 
     std::span<const Band> bands() const { return m_bands; }

@@ -19,7 +19,6 @@ namespace {
 
 using TamMath::Vector2d;
 
-constexpr double kLeastWideWidth = 1.5;
 constexpr float kMiterLimit = 10;
 
 /// A unit is a pen's width, or three pixels of a thin line.

@@ -1,9 +1,12 @@
 // Handles, state, mapping and capabilities.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "support/platform/device.h"
 #include "vekplatform/dc/bitmap.h"
 #include "vekplatform/dc/drawing.h"
+#include "vekplatform/dc/metafile.h"
 #include "vekplatform/dc/region.h"
 
 namespace {
@@ -29,6 +32,16 @@ TEST(DcObjects, StaleAndMistakenHandlesFailAndNothingLeaks) {
     EXPECT_EQ(SaveDC(dc), 0);
     EXPECT_FALSE(CgiRectangle(nullptr, 0, 0, 1, 1));
     EXPECT_EQ(vek::LiveGdiObjectCount(), before);
+}
+
+TEST(DcObjects, EachKindOfContextAnswersItsType) {
+    for (const auto& [dc, type] : {std::pair{vek::CreatePixelDC(1, 1), 3u},
+                                   {CreateCompatibleDC(nullptr), 10u},
+                                   {CreateMetaFileW(), 4u},
+                                   {CreateEnhMetaFileW(nullptr, nullptr, {}), 12u}}) {
+        EXPECT_EQ(GetObjectType(dc), type);
+        EXPECT_TRUE(DeleteDC(dc));
+    }
 }
 
 TEST(DcObjects, StockObjectsDescribeThemselvesAndSurviveDeletion) {
@@ -99,6 +112,65 @@ TEST(DcMapping, DocumentUnitsGoThroughBothLevels) {
     device.Use(GetStockBrush(BLACK_BRUSH));
     CgiRectangle(dc, 100, 100, 200, 0);
     EXPECT_EQ(device.rows(), (std::vector<std::string>{"......", "......", "..##.."}));
+}
+
+TEST(DcMapping, FixedModesCountInTheirUnitsWithYUpAndTextInPixels) {
+    PixelDevice device(4, 4);
+    const HDC dc = device.handle();
+    struct Case {
+        int mode;
+        tagPOINT logical, device;
+    };
+    for (const Case c : {Case{MM_LOMETRIC, {254, 127}, {96, -48}},
+                         {MM_HIENGLISH, {500, -250}, {48, 24}},
+                         {MM_TWIPS, {1440, 15}, {96, -1}},
+                         {MM_TEXT, {5, -5}, {5, -5}}}) {
+        SetWindowExtEx(dc, 3, 7);
+        EXPECT_NE(SetMapMode(dc, c.mode), 0) << c.mode;
+        EXPECT_EQ(GetMapMode(dc), c.mode);
+        std::array points{c.logical};
+        EXPECT_TRUE(LPtoDP(dc, points));
+        EXPECT_EQ(points[0], c.device) << c.mode;
+    }
+    EXPECT_EQ(SetMapMode(dc, MM_ANISOTROPIC + 1), 0);
+    EXPECT_EQ(GetMapMode(dc), MM_TEXT);
+}
+
+TEST(DcTraits, TheScreenAndItsMemoryHaveTheDefaults) {
+    const HDC screen = GetDC(nullptr);
+    ASSERT_NE(screen, nullptr);
+    const vek::OwnedGdi<HDC> memory(CreateCompatibleDC(screen));
+    for (const HDC dc : {screen, memory.get()}) {
+        EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASDISPLAY);
+        EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 96);
+        EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
+        EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 32);
+        EXPECT_EQ(GetDeviceCaps(dc, RASTERCAPS) & (RC_BITMAP64 | RC_PALETTE), RC_BITMAP64);
+        EXPECT_EQ(GetDeviceCaps(dc, SCALINGFACTORX), 0);
+        EXPECT_EQ(GetDeviceCaps(dc, SCALINGFACTORY), 0);
+        EXPECT_EQ(WindowFromDC(dc), nullptr);
+    }
+    EXPECT_EQ(GetObjectType(screen), OBJ_DC);
+
+    std::array<PALETTEENTRY, 300> entries{};
+    EXPECT_EQ(GetSystemPaletteEntries(screen, 0, entries), 256u);
+    const auto colour = [](const PALETTEENTRY& e) { return RGB(e.peRed, e.peGreen, e.peBlue); };
+    EXPECT_EQ(colour(entries[0]), vek::kBlackColorRef);
+    EXPECT_EQ(colour(entries[1]), RGB(128, 0, 0));
+    EXPECT_EQ(colour(entries[15]), vek::kWhiteColorRef);
+    EXPECT_EQ(GetSystemPaletteEntries(screen, 255, entries), 1u);
+    EXPECT_EQ(GetSystemPaletteEntries(screen, 256, entries), 0u);
+    EXPECT_TRUE(ReleaseDC(nullptr, screen));
+    EXPECT_EQ(GetSystemPaletteEntries(screen, 0, entries), 0u);
+}
+
+TEST(DcLayer, StartsAndShutdownsNest) {
+    EXPECT_FALSE(CgiShutdown());
+    EXPECT_TRUE(CgiInitialize());
+    EXPECT_TRUE(CgiInitialize());
+    EXPECT_TRUE(CgiShutdown());
+    EXPECT_TRUE(CgiShutdown());
+    EXPECT_FALSE(CgiShutdown());
 }
 
 TEST(DcTraits, PrintersAndWindowsAnswerAsTheyAreSet) {

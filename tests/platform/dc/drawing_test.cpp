@@ -46,6 +46,15 @@ TEST(DcDrawing, RectanglesAndLinesLeaveOutTheirEnds) {
     EXPECT_EQ(device.rows(), (Rows{"####.#..#", "#rr#..#..", "#rr#...#.", "####..###", "#########"}));
 }
 
+TEST(DcDrawing, AThinPenInvertsEachPixelOfANarrowRectangleOnce) {
+    PixelDevice device(5, 3);
+    device.Use(GetStockBrush(NULL_BRUSH));
+    SetROP2(device.handle(), R2_NOT);
+    for (const tagRECT rect : {tagRECT{0, 0, 1, 3}, {2, 0, 5, 1}, {2, 1, 5, 3}})
+        EXPECT_TRUE(Rectangle(device.handle(), rect.left, rect.top, rect.right, rect.bottom));
+    EXPECT_EQ(device.rows(), (Rows{"#.###", "#.###", "#.###"}));
+}
+
 TEST(DcDrawing, FillModesDifferWhereOutlinesOverlap) {
     const Points squares{{0, 0}, {3, 0}, {3, 1}, {0, 1}, {2, 0}, {5, 0}, {5, 1}, {2, 1}};
     for (const auto& [mode, row] : {std::pair{ALTERNATE, "##.##."}, {WINDING, "#####."}}) {
@@ -230,6 +239,26 @@ TEST(DcRegions, CombiningMatchesMixingTheFills) {
             Rectangle(clipped.handle(), 0, 0, 30, 30);
             EXPECT_EQ(clipped.rows(), mixed.rows());
         }
+    }
+}
+
+TEST(DcRegions, MovingARegionStopsAtTheEndsOfTheCoordinates) {
+    struct Case {
+        tagRECT rect;
+        tagPOINT by;
+        int kind;
+        tagRECT box;
+    };
+    constexpr int32_t kFar = 1 << 24;
+    for (const Case c :
+         {Case{{0, 0, INT32_MAX, INT32_MAX}, {kFar, 5}, SIMPLEREGION, {kFar, 5, INT32_MAX, INT32_MAX}},
+          {{INT32_MAX - 4, 0, INT32_MAX, 1}, {16, 0}, NULLREGION, {}},
+          {{INT32_MIN, INT32_MIN + 2, 0, 0}, {-3, -INT32_MAX}, SIMPLEREGION, {INT32_MIN, INT32_MIN, -3, -kFar}}}) {
+        const vek::OwnedGdi<HRGN> region(CreateRectRgn(c.rect.left, c.rect.top, c.rect.right, c.rect.bottom));
+        EXPECT_EQ(OffsetRgn(region.get(), c.by.x, c.by.y), c.kind);
+        tagRECT box;
+        EXPECT_EQ(GetRgnBox(region.get(), box), c.kind);
+        EXPECT_EQ(box, c.box);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 #include "dc/context.h"
 #include "support/platform/device.h"
@@ -64,6 +65,20 @@ TEST(DcText, BytesAreDrawnUprightByTheirAlignment) {
         device.Use(SansFont(-400));
         CgiSetTextAlign(device.cgi(), c.alignment);
         EXPECT_TRUE(CgiExtTextOutA(device.cgi(), c.x, c.y, "F\xE9", std::array{400, 400}));
+        EXPECT_EQ(support::ComparePictures(device.picture(), ReferenceText(10, 15), {.levels = 170}, "dc_text"), "");
+    }
+}
+
+TEST(DcText, TextFromThePositionMovesItOnAlongTheLine) {
+    for (const auto& [alignment, start, first, second] :
+         {std::tuple{TA_BASELINE, 100, "F", "\xE9"}, {TA_BASELINE | TA_RIGHT, 900, "\xE9", "F"}}) {
+        PixelDevice device(kWidth, kHeight);
+        MapDocument(device.cgi());
+        device.Use(SansFont(-400));
+        CgiSetTextAlign(device.cgi(), alignment | TA_UPDATECP);
+        CgiMoveTo(device.cgi(), start, 150);
+        EXPECT_TRUE(CgiExtTextOutA(device.cgi(), 0, 0, first, std::array{400}));
+        EXPECT_TRUE(CgiExtTextOutA(device.cgi(), 7000, 7000, second, std::array{400}));
         EXPECT_EQ(support::ComparePictures(device.picture(), ReferenceText(10, 15), {.levels = 170}, "dc_text"), "");
     }
 }
