@@ -277,6 +277,12 @@ BUDIInputArchive::BUDIInputArchive(DecompressIO& io, const TamClr::ColorArchiveC
     PushFrame();
 }
 
+BUDIInputArchive::~BUDIInputArchive() {
+    // The last records loaded are released first, which gives their memory back in the order that it was taken.
+    for (auto slot = m_slots.rbegin(); slot != m_slots.rend(); ++slot)
+        slot->reset();
+}
+
 bool BUDIInputArchive::ReadRecordTable() {
     uint32_t count = 0;
     if (!Read(count) || !ReadArray(m_table, count))
@@ -299,6 +305,32 @@ void BUDIInputArchive::SeekToEntry(uint64_t index) {
     if (position > static_cast<uint64_t>(INT64_MAX) ||
         m_io.Seek(static_cast<int64_t>(position), TamUtils::SeekOrigin::Begin) != position)
         throw UDIRC_IOERROR;
+}
+
+void BUDIInputArchive::PushFrame() {
+    // Room for what a shape or a node usually allocates, so that the holders grow at most rarely.
+    constexpr size_t kUsualHolders = 8;
+    FramePtr frame = std::move(m_spareFrame);
+    if (!frame) {
+        frame = std::make_shared<ResourceFrame>();
+        frame->holders.reserve(kUsualHolders);
+    }
+    m_frames.push_back(std::move(frame));
+}
+
+void BUDIInputArchive::PopFrame() {
+    FramePtr frame = std::move(m_frames.back());
+    m_frames.pop_back();
+    if (frame.use_count() != 1)
+        return;
+    frame->Clear();
+    m_spareFrame = std::move(frame);
+}
+
+void BUDIInputArchive::ShareFrame(uint32_t index, FramePtr frame) {
+    if (index >= m_slots.size())
+        throw UDIRC_BADINDEX;
+    m_slots[index] = std::move(frame);
 }
 
 void BUDIInputArchive::KeepFrame(uint32_t index, void* object, ResourceKind kind) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -182,6 +183,14 @@ struct BUDIResource final : BUDIResourceBase {
     std::unique_ptr<T, Deleter> object;
 };
 
+/// Holds an object of a load in itself.
+template <class T>
+struct BUDIValueResource final : BUDIResourceBase {
+    template <class... Args>
+    explicit BUDIValueResource(Args&&... args) : object(std::forward<Args>(args)...) {}
+    T object;
+};
+
 /// Frees a memory-manager block that a load allocated.
 struct BlockRelease {
     void operator()(HMEM__* handle) const { MEMMANFree(handle); }
@@ -190,11 +199,58 @@ struct BlockRelease {
 /// What a record's frame stands for once it is kept under the record's index.
 enum class ResourceKind : uint8_t { None, Shape, AttributeNode, Image, Arrowhead };
 
-/// Owns what one record's loads allocated.
+/// Owns what one record's loads allocated. The holders of a shape or a node fit in the frame itself, so that a
+/// record costs few allocations; larger ones go to the heap.
 struct ResourceFrame {
-    std::vector<std::unique_ptr<BUDIResourceBase>> holders;
+    ResourceFrame() = default;
+    ResourceFrame(const ResourceFrame&) = delete;
+    ResourceFrame& operator=(const ResourceFrame&) = delete;
+    ~ResourceFrame() { holders.clear(); }
+
+    template <class Holder, class... Args>
+    Holder* Emplace(Args&&... args) {
+        void* place = TakeRoom(sizeof(Holder), alignof(Holder));
+        Holder* holder =
+            place ? new (place) Holder(std::forward<Args>(args)...) : new Holder(std::forward<Args>(args)...);
+        holders.push_back(HolderPtr(holder, HolderRelease{place != nullptr}));
+        return holder;
+    }
+    /// Releases every holder and makes the frame as new.
+    void Clear() {
+        holders.clear();
+        used = 0;
+        object = nullptr;
+        kind = ResourceKind::None;
+    }
+
+    struct HolderRelease {
+        bool inFrame = false;
+        void operator()(BUDIResourceBase* holder) const {
+            if (inFrame)
+                holder->~BUDIResourceBase();
+            else
+                delete holder;
+        }
+    };
+    using HolderPtr = std::unique_ptr<BUDIResourceBase, HolderRelease>;
+
+    std::vector<HolderPtr> holders;
     void* object = nullptr;
     ResourceKind kind = ResourceKind::None;
+
+private:
+    static constexpr size_t kRoom = 512;
+
+    void* TakeRoom(size_t size, size_t alignment) {
+        const size_t start = (used + alignment - 1) / alignment * alignment;
+        if (alignment > alignof(std::max_align_t) || start + size > kRoom)
+            return nullptr;
+        used = start + size;
+        return room + start;
+    }
+
+    alignas(std::max_align_t) std::byte room[kRoom];
+    size_t used = 0;
 };
 using FramePtr = std::shared_ptr<ResourceFrame>;
 
@@ -207,6 +263,7 @@ struct InputRemapperHolder {
 class BUDIInputArchive : private detail::InputRemapperHolder, public InputArchive {
 public:
     BUDIInputArchive(DecompressIO& io, const TamClr::ColorArchiveContext& colorContext);
+    ~BUDIInputArchive() override;
 
     DecompressIO& Input() { return m_io; }
 
@@ -219,9 +276,9 @@ public:
     /// stream cannot get there.
     void SeekToEntry(uint64_t index);
 
-    void PushFrame() { m_frames.push_back(std::make_shared<ResourceFrame>()); }
+    void PushFrame();
     /// Takes the innermost frame off the stack; what the stack alone held is released.
-    void PopFrame() { m_frames.pop_back(); }
+    void PopFrame();
     size_t FrameDepth() const { return m_frames.size(); }
     ResourceFrame& CurrentFrame() { return *m_frames.back(); }
     FramePtr CurrentFramePtr() const { return m_frames.back(); }
@@ -231,8 +288,18 @@ public:
     T* AddResource(std::unique_ptr<T, Deleter> object) {
         T* raw = object.get();
         if (raw)
-            CurrentFrame().holders.push_back(std::make_unique<BUDIResource<T, Deleter>>(std::move(object)));
+            CurrentFrame().Emplace<BUDIResource<T, Deleter>>(std::move(object));
         return raw;
+    }
+    /// Moves `object` into the current frame and returns where it now lives.
+    template <class T>
+    T* AddValue(T object) {
+        return &CurrentFrame().Emplace<BUDIValueResource<T>>(std::move(object))->object;
+    }
+    /// A new default-constructed object in the current frame.
+    template <class T>
+    T* AddNew() {
+        return &CurrentFrame().Emplace<BUDIValueResource<T>>()->object;
     }
     template <class T>
     T* AddResource(T* object) {
@@ -241,6 +308,8 @@ public:
 
     /// Keeps the current frame under `index`, standing for `object`; the frame that was there is dropped.
     void KeepFrame(uint32_t index, void* object, ResourceKind kind);
+    /// Keeps a frame that is already kept elsewhere under `index` too.
+    void ShareFrame(uint32_t index, FramePtr frame);
     /// The frame under `index`, which keeps its objects alive for as long as it is held.
     FramePtr GetFrame(uint64_t index) const;
     /// The object of `kind` kept under `index`: `UDIRC_BADINDEX` for a slot beyond the table, an empty one or one of
@@ -279,6 +348,8 @@ private:
     std::vector<uint64_t> m_table;
     std::vector<FramePtr> m_slots;
     std::vector<FramePtr> m_frames;
+    /// A frame that nothing holds any longer, emptied for the next record; most records keep nothing.
+    FramePtr m_spareFrame;
 };
 
 }  // namespace udi

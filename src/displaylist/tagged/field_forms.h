@@ -131,9 +131,9 @@ public:
         value = nullptr;
         if (!Presence())
             return;
-        auto read = std::make_unique<T>();
+        T* read = m_archive.AddValue(T{});
         if (m_archive.Read(*read))
-            value = m_archive.AddResource(std::move(read));
+            value = read;
     }
     bool ReadPresence() { return Presence(); }
     void OptionalColor(CLR_COLORSPEC*& color);
@@ -160,9 +160,9 @@ public:
         values = nullptr;
         if (!Presence() || count == 0)
             return;
-        auto read = std::make_unique<std::vector<T>>();
+        std::vector<T>* read = m_archive.AddValue(std::vector<T>());
         if (m_archive.ReadArray(*read, count))
-            values = m_archive.AddResource(std::move(read))->data();
+            values = read->data();
     }
 
     void WideString(const char16_t*& text);
