@@ -308,14 +308,8 @@ void BUDIInputArchive::SeekToEntry(uint64_t index) {
 }
 
 void BUDIInputArchive::PushFrame() {
-    // Room for what a shape or a node usually allocates, so that the holders grow at most rarely.
-    constexpr size_t kUsualHolders = 8;
     FramePtr frame = std::move(m_spareFrame);
-    if (!frame) {
-        frame = std::make_shared<ResourceFrame>();
-        frame->holders.reserve(kUsualHolders);
-    }
-    m_frames.push_back(std::move(frame));
+    m_frames.push_back(frame ? std::move(frame) : std::make_shared<ResourceFrame>());
 }
 
 void BUDIInputArchive::PopFrame() {

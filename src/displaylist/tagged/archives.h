@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -175,6 +176,11 @@ private:
 /// The holder of one object that a load allocated.
 struct BUDIResourceBase {
     virtual ~BUDIResourceBase() = default;
+
+    /// The holder that the same frame took next.
+    BUDIResourceBase* nextHeld = nullptr;
+    /// Whether it lives in the frame's own room rather than on the heap.
+    bool inFrame = false;
 };
 
 template <class T, class Deleter = std::default_delete<T>>
@@ -199,58 +205,68 @@ struct BlockRelease {
 /// What a record's frame stands for once it is kept under the record's index.
 enum class ResourceKind : uint8_t { None, Shape, AttributeNode, Image, Arrowhead };
 
-/// Owns what one record's loads allocated. The holders of a shape or a node fit in the frame itself, so that a
-/// record costs few allocations; larger ones go to the heap.
+/// Owns what one record's loads allocated, releasing it in the order that it was taken. The holders of a shape or a
+/// node fit in the frame itself, so that a record costs few allocations; larger ones go to the heap.
 struct ResourceFrame {
     ResourceFrame() = default;
     ResourceFrame(const ResourceFrame&) = delete;
     ResourceFrame& operator=(const ResourceFrame&) = delete;
-    ~ResourceFrame() { holders.clear(); }
+    ~ResourceFrame() { ReleaseHolders(); }
 
     template <class Holder, class... Args>
     Holder* Emplace(Args&&... args) {
         void* place = TakeRoom(sizeof(Holder), alignof(Holder));
         Holder* holder =
             place ? new (place) Holder(std::forward<Args>(args)...) : new Holder(std::forward<Args>(args)...);
-        holders.push_back(HolderPtr(holder, HolderRelease{place != nullptr}));
+        holder->inFrame = place != nullptr;
+        (m_last ? m_last->nextHeld : m_first) = holder;
+        m_last = holder;
         return holder;
+    }
+    /// Room in the frame itself for `count` plain values; null when they do not fit.
+    template <class T>
+    T* TakeArray(size_t count) {
+        static_assert(std::is_trivially_destructible_v<T>);
+        return count <= kRoom / sizeof(T) ? static_cast<T*>(TakeRoom(count * sizeof(T), alignof(T))) : nullptr;
     }
     /// Releases every holder and makes the frame as new.
     void Clear() {
-        holders.clear();
-        used = 0;
+        ReleaseHolders();
         object = nullptr;
         kind = ResourceKind::None;
     }
 
-    struct HolderRelease {
-        bool inFrame = false;
-        void operator()(BUDIResourceBase* holder) const {
-            if (inFrame)
-                holder->~BUDIResourceBase();
-            else
-                delete holder;
-        }
-    };
-    using HolderPtr = std::unique_ptr<BUDIResourceBase, HolderRelease>;
-
-    std::vector<HolderPtr> holders;
     void* object = nullptr;
     ResourceKind kind = ResourceKind::None;
 
 private:
-    static constexpr size_t kRoom = 512;
+    static constexpr size_t kRoom = 768;
 
-    void* TakeRoom(size_t size, size_t alignment) {
-        const size_t start = (used + alignment - 1) / alignment * alignment;
-        if (alignment > alignof(std::max_align_t) || start + size > kRoom)
-            return nullptr;
-        used = start + size;
-        return room + start;
+    void ReleaseHolders() {
+        for (BUDIResourceBase* holder = std::exchange(m_first, nullptr); holder;) {
+            BUDIResourceBase* next = holder->nextHeld;
+            if (holder->inFrame)
+                holder->~BUDIResourceBase();
+            else
+                delete holder;
+            holder = next;
+        }
+        m_last = nullptr;
+        m_used = 0;
     }
 
-    alignas(std::max_align_t) std::byte room[kRoom];
-    size_t used = 0;
+    void* TakeRoom(size_t size, size_t alignment) {
+        const size_t start = (m_used + alignment - 1) / alignment * alignment;
+        if (alignment > alignof(std::max_align_t) || start + size > kRoom)
+            return nullptr;
+        m_used = start + size;
+        return m_room + start;
+    }
+
+    BUDIResourceBase* m_first = nullptr;
+    BUDIResourceBase* m_last = nullptr;
+    size_t m_used = 0;
+    alignas(std::max_align_t) std::byte m_room[kRoom];
 };
 using FramePtr = std::shared_ptr<ResourceFrame>;
 

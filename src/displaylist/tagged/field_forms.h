@@ -160,6 +160,12 @@ public:
         values = nullptr;
         if (!Presence() || count == 0)
             return;
+        // A short array, whose count cannot ask for much, goes into the frame's own room.
+        if (T* room = m_archive.CurrentFrame().TakeArray<T>(count)) {
+            if (m_archive.ReadBytes(room, count * sizeof(T)))
+                values = room;
+            return;
+        }
         std::vector<T>* read = m_archive.AddValue(std::vector<T>());
         if (m_archive.ReadArray(*read, count))
             values = read->data();
