@@ -66,6 +66,8 @@ struct PendingPicture {
     bool below = false;
     /// The index that the payload holds in place of the content; the block's position goes there.
     uint32_t index = 0;
+    /// An embedded stream, which is recorded whole in place of a drawing.
+    TamUtils::Stream stream;
 };
 
 class BUDIOutputArchive : private detail::RemapperHolder, public OutputArchive {
@@ -134,6 +136,8 @@ public:
     /// Sends a record of kind `tag` whose body is the whole of `body`, ahead of any record being composed, and returns
     /// its index. `UDIRC_WRITEFAILED` when that fails.
     uint32_t WriteStreamRecord(uint32_t tag, const TamUtils::Stream& body);
+    /// Queues a copy of a stream to be recorded out of line, and returns the index of its block.
+    uint32_t QueueEmbeddedStream(const TamUtils::Stream& stream);
     /// Queues the content of a container, and returns the index of its block.
     uint32_t QueueContainer(HMEM content);
     std::vector<PendingPicture> TakePendingPictures() { return std::exchange(m_pending, {}); }
@@ -339,6 +343,11 @@ public:
     void ResolveFillResources(TOV_FILL& fill);
     /// Replaces the record indices in the arrowhead fields by the arrowheads kept under them.
     void ResolveOutlineResources(TOV_OUTLINE& outline) const;
+
+    /// A temporary copy, at its start, of the embedded stream recorded in the block under `index`; an empty handle for
+    /// 0. `UDIRC_IOERROR` when the block holds no such stream or cannot be read, `UDIRC_WRITEFAILED` when the copy
+    /// cannot be written. The reading goes on where it was.
+    TamUtils::Stream ReadEmbeddedStream(uint64_t index);
 
     /// Reads a u32 count and that many UTF-8 bytes, as the data arrives.
     bool ReadUTF8String(std::string& bytes);

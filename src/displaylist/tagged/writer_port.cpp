@@ -248,6 +248,11 @@ void CBUDI64Glue::FlushPendingPictures() {
     UDI_RC failure = UDIRC_OK;
     for (const PendingPicture& picture : pictures) {
         m_archive->MarkPosition(picture.index);
+        // A stream is its block's only record, written even after a failed picture, since it cannot fail to draw.
+        if (picture.stream) {
+            m_archive->WriteStreamRecord(kEmbeddedStream, picture.stream);
+            continue;
+        }
         // Once one picture has failed, the others get empty blocks, so that every index still leads somewhere.
         if (failure == UDIRC_OK)
             failure = DrawPicture(picture);

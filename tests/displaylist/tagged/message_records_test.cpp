@@ -19,6 +19,7 @@
 #include "vekgfx/core/payload/group_lens.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/interactive.h"
+#include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/core/payload/table.h"
 #include "vekgfx/core/payload/technical.h"
@@ -354,6 +355,171 @@ std::vector<MessageCase> Cases() {
                 for (const int32_t value : r.fit->hostValues)
                     text += "," + std::to_string(value);
             return r.fit ? text + "," + std::to_string(r.fit->hostFlags[1]) : text;
+        }));
+    static TOVTXTFrameInfo frameInfo{{1, 2, 3, 4}, {5, 6, 7, 8}, 9, 10};
+    const auto describeFrameInfo = [](const TOVTXTFrameInfo& info) {
+        return Rect(info.textArea) + "/" + Rect(info.pictureRect) + "/" + std::to_string(info.pictureWrapped) + "/" +
+               std::to_string(info.hostValue);
+    };
+    for (const uint32_t id : {116, 117})
+        cases.push_back(Case<UDI_TEXTSTREAM>(
+            id, [](auto& r) { r.streamKind = 3, r.frameInfo = &frameInfo; },
+            [=](const auto& r) {
+                return std::to_string(r.streamKind) + ";" + Optional<TOVTXTFrameInfo>(r.frameInfo, describeFrameInfo);
+            }));
+    // Only the frame path's first point and node type are kept.
+    static const tagPOINT framePoint{70, 80};
+    static const NODETYPE frameType = 0x0C;
+    cases.push_back(Case<UDI_TEXTFRAME>(
+        62,
+        [](auto& r) {
+            r.columns.count = 2, r.columns.equalWidths = 1, r.columns.rightToLeft = 1;
+            r.columns.entries[0] = {300, 20}, r.columns.entries[1] = {400, 30};
+            r.matrix = &gMatrix, r.path.count = 1, r.path.points = &framePoint, r.path.nodeTypes = &frameType;
+            r.height = -500, r.width = 600, r.hostValue = 7, r.fill = &gFill, r.outline = &gOutline;
+            r.frameInfo = &frameInfo, r.verticalJustify = kVJustifyBottom, r.hostFlag = 11;
+            r.hostTexts = {u"one", u"two", u""};
+        },
+        [=](const auto& r) {
+            std::ostringstream out;
+            out << r.columns.count << ',' << r.columns.equalWidths << ',' << r.columns.rightToLeft;
+            for (int32_t c = 0; c < r.columns.count; ++c)
+                out << ';' << r.columns.entries[c].width << '/' << r.columns.entries[c].gutter;
+            out << '|' << Optional<MATRIX>(r.matrix, [](const MATRIX& m) { return std::to_string(m.m12); }) << '|'
+                << r.path.count;
+            if (r.path.count > 0)
+                out << ':' << r.path.points[0].x << ',' << r.path.points[0].y << ',' << int(r.path.nodeTypes[0]);
+            out << '|' << r.height << ',' << r.width << ',' << r.hostValue << '|'
+                << Optional<TOV_FILL>(r.fill, DescribeFill) << '|' << Optional<TOV_OUTLINE>(r.outline, DescribeOutline)
+                << '|' << Optional<TOVTXTFrameInfo>(r.frameInfo, describeFrameInfo) << '|' << r.verticalJustify << ','
+                << r.hostFlag;
+            for (const char16_t* text : r.hostTexts)
+                out << ';' << Text(text);
+            return out.str();
+        }));
+    const auto fillFonts = [](udi::FontSet& fonts, int32_t size) {
+        fonts.hasScriptFonts = 1;
+        fonts.fontIds = {support::FontNumber(support::kSansFont), support::FontNumber(support::kSerifFont),
+                         support::FontNumber(support::kSansFont)};
+        fonts.sizes = {size, size + 1, size + 2};
+        fonts.styles = {0x40001, 0, 2};
+    };
+    const auto describeFonts = [](const udi::FontSet& fonts) {
+        std::ostringstream out;
+        out << fonts.hasScriptFonts;
+        for (size_t script = 0; script < 3; ++script)
+            out << ',' << fonts.fontIds[script] << '/' << fonts.sizes[script] << '/' << fonts.styles[script];
+        return out.str();
+    };
+    cases.push_back(Case<TOV_TXT_Attributes>(
+        118,
+        [=](TOV_TXT_Attributes& r) {
+            r.fill = &gFill, r.outline = &gOutline, r.backgroundFill = &textFill;
+            fillFonts(r.fonts, 1200);
+            r.shift = {1, 2, 3}, r.alignment = udi::ParagraphAlignment::Right;
+            r.spacing = {4, 5, 6, 7, 8, 9, 10, 11, 12, udi::ParagraphSpacing::Unit::OfFontSize};
+            for (int i = 0; i < 12; ++i)
+                r.decorations[i] = {static_cast<uint32_t>(i % 2), 100 + i, 200 + i};
+            r.tabs.count = 2, r.tabs.leaderSpacing = 13, r.tabs.leader = CGlbChar{u'.'};
+            r.tabs.stops[0] = {1, udi::TabStop::Alignment::Decimal, 1000};
+            r.tabs.stops[1] = {0, udi::TabStop::Alignment::Center, 2000};
+            r.list.levelCount = 3, r.list.currentLevel = 2;
+            for (uint32_t level = 0; level < TOV_TXT_ListLevels::kCapacity; ++level) {
+                udi::ListLevel& entry = r.list.levels[level];
+                entry.hangingIndent = 10 * level + 1;
+                fillFonts(entry.fonts, 300 + static_cast<int32_t>(level));
+                entry.bullet = CGlbChar{static_cast<char16_t>(u'a' + level)};
+                entry.shift = {static_cast<int32_t>(level), 2, 3};
+                entry.fill = level == 1 ? &gFill : nullptr;
+                entry.outline = level == 2 ? &gOutline : nullptr;
+                entry.textGap = 50 + static_cast<int32_t>(level);
+                entry.hostFlags = {static_cast<uint8_t>(level), 1, 0};
+                entry.hostValue = 900 + level;
+                entry.numberText = level == 4 ? u"%1." : u"";
+            }
+            r.indents = {14, 15, 16, 17};
+            r.hyphenation = {1, 0, 1, 18, 19, 20, 21};
+            r.dropCap = {1, 1, 3, 22, 23};
+            r.rightToLeft = 1, r.language = CGlbLang("deu");
+            r.features = {{0x6C696761, 0}};
+            r.variations = {{0x77676874, 3, 700.5, 400, 100, 900, u"Weight", {256}}};
+        },
+        [=](const TOV_TXT_Attributes& r) {
+            std::ostringstream out;
+            out << Optional<TOV_FILL>(r.fill, DescribeFill) << Optional<TOV_OUTLINE>(r.outline, DescribeOutline)
+                << Optional<TOV_FILL>(r.backgroundFill, DescribeFill) << '|' << describeFonts(r.fonts) << '|'
+                << r.shift.vertical << r.shift.horizontal << r.shift.angle << static_cast<int>(r.alignment) << '|'
+                << r.spacing.betweenScripts << r.spacing.maxCharacter << static_cast<int>(r.spacing.unit) << '|';
+            for (const udi::TextDecoration& line : r.decorations)
+                out << line.absolute << line.position << line.thickness << ',';
+            out << '|' << r.tabs.count << ',' << r.tabs.leaderSpacing << ','
+                << static_cast<uint32_t>(r.tabs.leader.code);
+            for (int16_t tab = 0; tab < r.tabs.count; ++tab)
+                out << ';' << r.tabs.stops[tab].hasLeader << static_cast<int>(r.tabs.stops[tab].alignment)
+                    << r.tabs.stops[tab].position;
+            out << '|' << r.list.levelCount << ',' << r.list.currentLevel;
+            for (const udi::ListLevel& level : r.list.levels)
+                out << ';' << level.hangingIndent << describeFonts(level.fonts)
+                    << static_cast<uint32_t>(level.bullet.code) << level.shift.vertical
+                    << Optional<TOV_FILL>(level.fill, DescribeFill)
+                    << Optional<TOV_OUTLINE>(level.outline, DescribeOutline) << level.textGap << int(level.hostFlags[0])
+                    << int(level.hostFlags[1]) << int(level.hostFlags[2]) << level.hostValue
+                    << Text(level.numberText.c_str());
+            out << '|' << r.indents.left << r.indents.firstLine << r.indents.right << r.indents.hostValue << '|'
+                << r.hyphenation.automatic << r.hyphenation.breakAllCapitals << r.hyphenation.hotZone << '|'
+                << r.dropCap.enabled << r.dropCap.inMargin << r.dropCap.lineCount << r.dropCap.textGap
+                << r.dropCap.hostValue << '|' << r.rightToLeft << ',' << r.language.Packed();
+            for (const vek::FontFeature& feature : r.features)
+                out << ";f" << feature.tag << '=' << feature.value;
+            for (const vek::FontVariationAxis& axis : r.variations)
+                out << ";v" << axis.tag << '/' << axis.value << '/' << Text(axis.name.c_str());
+            return out.str();
+        }));
+    static const std::vector<CGlbChar> displayText = [] {
+        std::vector<CGlbChar> text = CGlbChar::WStrToGlbStr(u"12");
+        text.push_back(CGlbChar{});
+        return text;
+    }();
+    static const std::vector<uint8_t> inlineBytes{'d', 'r', 'a', 'w', 0, 1, 2};
+    cases.push_back(Case<TOV_TXT_CharInfo>(
+        120,
+        [](TOV_TXT_CharInfo& r) {
+            r.flags = TOV_TXT_CharInfo::kFont | TOV_TXT_CharInfo::kField;
+            r.fontId = support::FontNumber(support::kSerifFont), r.fontStyle = 0x40002, r.size = 900, r.angle = 45;
+            r.fill = &gFill, r.outline = &gOutline, r.backgroundFill = nullptr;
+            r.verticalShift = -20, r.horizontalShift = 30, r.bookmark = u"mark", r.hyperlink = u"";
+            r.inlineDrawing = TamUtils::MemStream::Create(inlineBytes);
+            r.field = {TOV_TXT_CharInfo::Field::kPageNumber, displayText.data(), nullptr, 31};
+            r.language = CGlbLang("fra");
+            r.features = {{0x6B65726E, 1}};
+            r.variations = {{0x77696474, 0, 75, 100, 50, 200, u"Width", {}}};
+        },
+        [](const TOV_TXT_CharInfo& r) {
+            std::ostringstream out;
+            out << r.flags << ',' << r.fontId << ',' << r.fontStyle << ',' << r.size << ',' << r.angle << '|'
+                << Optional<TOV_FILL>(r.fill, DescribeFill) << Optional<TOV_OUTLINE>(r.outline, DescribeOutline)
+                << Optional<TOV_FILL>(r.backgroundFill, DescribeFill) << '|' << r.verticalShift << ','
+                << r.horizontalShift << ',' << Text(r.bookmark) << ',' << Text(r.hyperlink) << '|';
+            if (r.inlineDrawing) {
+                TamUtils::Stream copy = r.inlineDrawing.Clone();
+                copy.Rewind();
+                std::vector<uint8_t> bytes(copy.GetSize());
+                copy.Read(bytes.data(), bytes.size());
+                for (const uint8_t byte : bytes)
+                    out << int(byte) << '.';
+            }
+            out << '|' << r.field.type << ',' << r.field.hostValue << ',';
+            for (const CGlbChar* text : {r.field.displayText, r.field.hostText}) {
+                for (size_t i = 0; text && text[i].code != 0; ++i)
+                    out << static_cast<char>(text[i].code);
+                out << ';';
+            }
+            out << '|' << r.language.Packed();
+            for (const vek::FontFeature& feature : r.features)
+                out << ";f" << feature.tag << '=' << feature.value;
+            for (const vek::FontVariationAxis& axis : r.variations)
+                out << ";v" << axis.tag << '/' << axis.value << '/' << Text(axis.name.c_str());
+            return out.str();
         }));
     cases.push_back({85, [] { return std::shared_ptr<void>(&gNumber, [](void*) {}); },
                      [](const void* payload) { return std::to_string(*static_cast<const double*>(payload)); }});
