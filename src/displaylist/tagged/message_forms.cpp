@@ -118,7 +118,9 @@ constexpr MessageForm Numbered(uint32_t id) {
 constexpr auto kForms = std::to_array<MessageForm>({
     Bare(2),
     Bare(4),
+    Carrying<UDIBEGINTWEEN>(6),
     Bare(7),
+    Carrying<UDIBEGINTWEEN>(8),
     Bare(9),
     Carrying<UDIBUTTONSOUND>(10),
     Carrying<UDIBeginPageStruct>(11),
@@ -203,6 +205,7 @@ constexpr auto kForms = std::to_array<MessageForm>({
     Numbered(135),
     Carrying<UDI_WATERMARKENTITY>(142),
     Carrying<UDIGROUPLENS>(144),
+    Carrying<UDI_MODEL3D>(145),
 });
 
 static_assert(std::ranges::is_sorted(kForms, {}, &MessageForm::id));

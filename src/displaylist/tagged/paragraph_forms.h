@@ -153,9 +153,9 @@ template <class Io>
 void SpacingForm(Io& io, ParagraphSpacing& spacing) {
     io.Tag(1, [&] { EnumValue(io, spacing.unit); });
     io.Tag(0, [&] {
-        for (int32_t* value : {&spacing.betweenScripts, &spacing.character, &spacing.word, &spacing.line,
-                               &spacing.before, &spacing.after, &spacing.maxWord, &spacing.minWord,
-                               &spacing.maxCharacter})
+        for (int32_t* value :
+             {&spacing.betweenScripts, &spacing.character, &spacing.word, &spacing.line, &spacing.before,
+              &spacing.after, &spacing.maxWord, &spacing.minWord, &spacing.maxCharacter})
             io.Value(*value);
     });
 }
@@ -257,7 +257,8 @@ void PayloadForm(Io& io, TOV_TXT_Attributes& paragraph) {
         });
         DropCap& dropCap = paragraph.dropCap;
         io.Tag(0, [&] {
-            io.Value(dropCap.enabled), io.Value(dropCap.inMargin), io.Value(dropCap.lineCount), io.Value(dropCap.textGap);
+            io.Value(dropCap.enabled), io.Value(dropCap.inMargin), io.Value(dropCap.lineCount),
+                io.Value(dropCap.textGap);
         });
         io.Tag(0, [&] { io.Value(dropCap.hostValue); });
         io.Value(paragraph.rightToLeft);

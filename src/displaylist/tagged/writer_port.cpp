@@ -179,6 +179,9 @@ UDI_RC CBUDI64Glue::Record(UDIMSG_TYPE id, void* payload) {
         case UDIMSG_SIMPLETEXT: WriteTextAttributeSet(static_cast<const UDI_SIMPLETEXT*>(payload)->attrib); break;
         case UDIMSG_IMAGE:
         case UDIMSG_POLYCURVEIMAGE:
+        case UDIMSG_MODEL3D:
+        case UDIMSG_BEGINTWEEN:
+        case UDIMSG_BEGINTWEEN2:
             WriteImageMessage(id, payload);
             FlushPendingPictures();
             return UDIRC_OK;
@@ -211,22 +214,44 @@ void CBUDI64Glue::WriteMessage(const MessageForm& form, const void* payload) {
     });
 }
 
+namespace {
+
+/// The images that a payload names, each once.
+std::vector<const UDIIMG*> ImagesOf(UDIMSG_TYPE id, const void* payload) {
+    std::vector<const UDIIMG*> images;
+    const auto add = [&](const UDIIMG* image) {
+        if (image && std::ranges::find(images, image) == images.end())
+            images.push_back(image);
+    };
+    if (!payload)
+        return images;
+    switch (id) {
+        case UDIMSG_IMAGE: add(static_cast<const UDI_IMAGE*>(payload)->image); break;
+        case UDIMSG_POLYCURVEIMAGE: add(static_cast<const UDI_POLYCURVEIMAGE*>(payload)->image); break;
+        case UDIMSG_MODEL3D: add(static_cast<const UDI_MODEL3D*>(payload)->preview); break;
+        case UDIMSG_BEGINTWEEN:
+        case UDIMSG_BEGINTWEEN2: {
+            const auto* begin = static_cast<const UDIBEGINTWEEN*>(payload);
+            for (uint32_t step = 0; begin->steps && step < begin->count; ++step)
+                add(begin->steps[step].image);
+            break;
+        }
+        default: break;
+    }
+    return images;
+}
+
+}  // namespace
+
 void CBUDI64Glue::WriteImageMessage(UDIMSG_TYPE id, const void* payload) {
-    const UDI_IMAGE* message = nullptr;
-    if (id == UDIMSG_POLYCURVEIMAGE)
-        message = static_cast<const UDI_POLYCURVEIMAGE*>(payload);
-    else
-        message = static_cast<const UDI_IMAGE*>(payload);
-    const UDIIMG* image = message ? message->image : nullptr;
-    // The image goes in a record of its own first, which the payload's form names by its index.
-    uint32_t imageRecord = 0;
-    if (image) {
-        imageRecord = m_archive->WriteStreamRecord(kImage, m_archive->StageImage(image));
-        m_archive->RegisterPointer(image, imageRecord);
+    // Each image goes in a record of its own first, which the payload's form names by its index.
+    std::vector<uint32_t> imageRecords;
+    for (const UDIIMG* image : ImagesOf(id, payload)) {
+        imageRecords.push_back(m_archive->WriteStreamRecord(kImage, m_archive->StageImage(image)));
+        m_archive->RegisterPointer(image, imageRecords.back());
     }
     WriteMessage(*FindMessageForm(id), payload);
-    if (image)
-        m_archive->AppendRelease(imageRecord);
+    m_archive->AppendRelease(imageRecords);
 }
 
 void CBUDI64Glue::BeginPage(const UDIBeginPageStruct* page) {

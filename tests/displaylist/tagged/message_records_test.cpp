@@ -12,6 +12,8 @@
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/engine.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/lens.h"
+#include "vekgfx/core/object_properties.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/drawing_state.h"
@@ -519,6 +521,77 @@ std::vector<MessageCase> Cases() {
                 out << ";f" << feature.tag << '=' << feature.value;
             for (const vek::FontVariationAxis& axis : r.variations)
                 out << ";v" << axis.tag << '/' << axis.value << '/' << Text(axis.name.c_str());
+            return out.str();
+        }));
+    const auto describePicture = [](UDIIMG* image) {
+        if (!image)
+            return std::string("(no image)");
+        const support::Picture picture = support::PictureOf(image);
+        std::ostringstream out;
+        out << picture.width << 'x' << picture.height;
+        for (const support::Rgba& pixel : picture.pixels)
+            out << ',' << int(pixel.red) << '/' << int(pixel.green) << '/' << int(pixel.blue);
+        return out.str();
+    };
+    static std::vector<LOOPING_FRAME> loopingFrames{{3, 30}, {4, 40}, {LOOPING_FRAME::kEnd, 0}};
+    static UDIRGN tweenRegion = UDIRGN::OfRect({10, 20, 30, 40});
+    static UDICLIPMODE tweenClip = kClipModeReplace;
+    static TOV_LENS tweenLens = [] {
+        TOV_LENS lens;
+        lens.kind = LensKind::Fisheye;
+        return lens;
+    }();
+    static std::vector<UDITWEEN> tweens(2);
+    tweens[0] = {&gFirstRect, 12, &gMatrix, loopingFrames.data(), &tweenRegion, &tweenClip, {&tweenLens}, gImage.get()};
+    tweens[1] = {nullptr, 13, nullptr, nullptr, nullptr, nullptr, {nullptr, nullptr, &tweenLens}, gImage.get()};
+    for (const uint32_t id : {6, 8})
+        cases.push_back(Case<UDIBEGINTWEEN>(
+            id, [](auto& r) { r.count = 2, r.steps = tweens.data(); },
+            [=](const auto& r) {
+                std::ostringstream out;
+                out << r.count;
+                for (uint32_t step = 0; r.steps && step < r.count; ++step) {
+                    const UDITWEEN& tween = r.steps[step];
+                    out << '|' << Optional<tagRECT>(tween.bbox, Rect) << ';' << tween.frame << ';'
+                        << Optional<MATRIX>(tween.matrix, [](const MATRIX& m) { return std::to_string(m.dy); }) << ';';
+                    for (const LOOPING_FRAME* frame = tween.loopingFrames; frame; ++frame) {
+                        out << frame->frame << '/' << frame->hostValue << ',';
+                        if (frame->frame == LOOPING_FRAME::kEnd)
+                            break;
+                    }
+                    if (tween.clipRegion)
+                        out << ';' << tween.clipRegion->rect.top << ',' << tween.clipRegion->rect.right;
+                    out << ';' << (tween.clipMode ? static_cast<int>(*tween.clipMode) : -1);
+                    for (const TOV_LENS* lens : tween.lenses)
+                        out << ';' << (lens ? static_cast<int>(lens->kind) : -1);
+                    out << ';' << describePicture(tween.image);
+                }
+                return out.str();
+            }));
+    static const std::vector<uint8_t> modelBytes{'m', 'o', 'd', 'e', 'l', 9};
+    cases.push_back(Case<UDI_MODEL3D>(
+        145,
+        [](auto& r) {
+            r.format = u"u3d", r.data = TamUtils::MemStream::Create(modelBytes), r.bounds = &gSecondRect;
+            r.preview = gImage.get();
+            r.views = {{u"front", 7, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 0}, {9, 10, 11}}, {}};
+        },
+        [=](const auto& r) {
+            std::ostringstream out;
+            out << Text(r.format) << '|';
+            if (r.data) {
+                TamUtils::Stream copy = r.data.Clone();
+                copy.Rewind();
+                std::vector<uint8_t> bytes(copy.GetSize());
+                copy.Read(bytes.data(), bytes.size());
+                for (const uint8_t byte : bytes)
+                    out << int(byte) << '.';
+            }
+            out << '|' << Optional<tagRECT>(r.bounds, Rect) << '|' << describePicture(r.preview);
+            for (const UDI_MODEL3D::View& view : r.views) {
+                out << '|' << Text(view.name.c_str()) << ',' << view.hostId << ',' << view.hostCamera[7] << ','
+                    << int(view.hostFlags[0]) << int(view.hostFlags[1]) << ',' << view.hostValues[2];
+            }
             return out.str();
         }));
     cases.push_back({85, [] { return std::shared_ptr<void>(&gNumber, [](void*) {}); },

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 
+#include "displaylist/tagged/model_forms.h"
 #include "displaylist/tagged/paragraph_forms.h"
 #include "tagged_files.h"
 #include "vekgfx/core/payload/paragraph.h"
@@ -47,7 +48,9 @@ std::vector<uint8_t> MessageBody(const std::vector<uint8_t>& file, uint32_t id) 
 /// Reads forms from hand-made bytes.
 struct Loader {
     explicit Loader(const vek::ByteWriter& bytes)
-        : io(TamUtils::MemStream::Create({bytes.bytes().begin(), bytes.bytes().end()})), archive(io, TamClr::ColorArchiveContext{}), reader(archive) {}
+        : io(TamUtils::MemStream::Create({bytes.bytes().begin(), bytes.bytes().end()})),
+          archive(io, TamClr::ColorArchiveContext{}),
+          reader(archive) {}
 
     udi::DecompressIO io;
     udi::BUDIInputArchive archive;
@@ -80,7 +83,8 @@ TEST(TaggedParagraphs, ListLevelsStartWithTheTailOfTheFirstLevel) {
     paragraph.list.levels[0].hostValue = 0x61626364;
     paragraph.list.levels[0].numberText = u"%1";
     paragraph.list.levels[0].hangingIndent = 0x71727374;
-    const WrittenFile file = WriteFile({}, [&](IUDI& port) { port.ObjectConductor(UDIMSG_BEGINPARAGRAPH, &paragraph); });
+    const WrittenFile file =
+        WriteFile({}, [&](IUDI& port) { port.ObjectConductor(UDIMSG_BEGINPARAGRAPH, &paragraph); });
     const std::vector<uint8_t> body = MessageBody(file.bytes, UDIMSG_BEGINPARAGRAPH);
     const std::array<uint8_t, 4> current{0x0D, 0x0C, 0x0B, 0x0A};
     const auto level = std::search(body.begin(), body.end(), current.begin(), current.end());
@@ -179,6 +183,23 @@ TEST(TaggedParagraphs, AFramePathComesBackWithNoMoreThanItsPoint) {
         });
         EXPECT_EQ(played.result, UDIRC_OK);
         EXPECT_EQ(frames, 1);
+    }
+}
+
+/// Receivers read a frame list until its end entry, so a list without one fails the load.
+TEST(TaggedTweens, AFrameListWithoutItsEndFailsTheLoad) {
+    for (const uint32_t last : {LOOPING_FRAME::kEnd, 4u}) {
+        vek::ByteWriter bytes;
+        bytes.U32(2).U8(1).U32(3).U32(30).U32(last).U32(40);
+        Loader load(bytes);
+        LOOPING_FRAME* frames = nullptr;
+        udi::tagged::FrameListForm(load.reader, frames);
+        const bool ended = last == LOOPING_FRAME::kEnd;
+        EXPECT_EQ(load.archive.IsOK(), ended) << last;
+        ASSERT_EQ(frames != nullptr, ended) << last;
+        if (ended) {
+            EXPECT_EQ(frames[0].hostValue, 30u);
+        }
     }
 }
 
