@@ -61,6 +61,7 @@ public:
     }
     void WritePresence(const void* pointer) { Presence(pointer); }
     void OptionalColor(CLR_COLORSPEC* const& color);
+    void InlineColor(const CLR_COLORSPEC& color) { color.SaveIn(m_archive); }
     void OptionalFill(TOV_FILL* const& fill);
     /// Writes the arrowheads as resource records first; the outline then names them by index.
     void OptionalOutline(TOV_OUTLINE* const& outline);
@@ -149,6 +150,7 @@ public:
     }
     bool ReadPresence() { return Presence(); }
     void OptionalColor(CLR_COLORSPEC*& color);
+    void InlineColor(CLR_COLORSPEC& color) { m_archive.Check(color.LoadFrom(m_archive)); }
     void OptionalFill(TOV_FILL*& fill);
     /// The arrowheads become those kept under the indices that the outline holds.
     void OptionalOutline(TOV_OUTLINE*& outline);

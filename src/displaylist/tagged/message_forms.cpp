@@ -118,6 +118,7 @@ constexpr MessageForm Numbered(uint32_t id) {
 constexpr auto kForms = std::to_array<MessageForm>({
     Bare(2),
     Bare(4),
+    Carrying<UDIACTION>(5),
     Carrying<UDIBEGINTWEEN>(6),
     Bare(7),
     Carrying<UDIBEGINTWEEN>(8),
@@ -150,6 +151,7 @@ constexpr auto kForms = std::to_array<MessageForm>({
     Carrying<UDI_DOC_PROPERTY>(56),
     Bare(59),
     Carrying<UDI_TEXTFRAME>(62),
+    Carrying<UDI_EXTRUDE>(63),
     Bare(64),
     Carrying<UDI_WRAPTEXT>(67),
     Bare(68),

@@ -1,11 +1,12 @@
-// The archive forms of animation steps and of 3-D models. Both name images, which the port records before the
-// message that names them.
+// The archive forms of interactive and animated content: actions, animation steps, 3-D models and extrusions.
+// Steps and models name images, which the port records before the message that names them.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "displaylist/tagged/field_forms.h"
+#include "displaylist/tagged/paragraph_forms.h"
 #include "vekgfx/core/object_properties.h"
 #include "vekgfx/core/payload/effects.h"
 #include "vekgfx/core/payload/interactive.h"
@@ -117,6 +118,130 @@ void PayloadForm(Io& io, UDI_MODEL3D& model) {
             for (UDI_MODEL3D::View& view : model.views)
                 ModelViewForm(io, view);
         }
+    });
+}
+
+/// A record that a payload points at, behind a presence byte, in the form that `body` describes.
+template <class T, class Io, class Pointer, class Body>
+void OptionalRecord(Io& io, Pointer*& pointer, Body&& body) {
+    if constexpr (Io::kLoading) {
+        pointer = nullptr;
+        if (!io.ReadPresence())
+            return;
+        T* read = io.Archive().template AddNew<T>();
+        body(*read);
+        if (io.Archive().IsOK())
+            pointer = read;
+    } else {
+        io.WritePresence(pointer);
+        if (pointer)
+            body(*static_cast<T*>(pointer));
+    }
+}
+
+/// What the action's data points at depends on its kind; a kind without data, or one that is not known, stores none.
+template <class Io>
+void PayloadForm(Io& io, UDIACTION& action) {
+    using Kind = UDIACTION::Kind;
+    io.Tag(0, [&] {
+        EnumValue(io, action.kind);
+        io.Value(action.hostValues[0]), io.Value(action.hostValues[1]);
+        if constexpr (Io::kLoading)
+            action.data = nullptr;
+        switch (action.kind) {
+            case Kind::OpenUrl: {
+                auto* url = static_cast<TOV_URL*>(action.data);
+                io.OptionalUrl(url);
+                action.data = url;
+                break;
+            }
+            case Kind::GoToFrame: {
+                auto* frame = static_cast<uint32_t*>(action.data);
+                io.Optional(frame);
+                action.data = frame;
+                break;
+            }
+            case Kind::GoToLabel:
+            case Kind::SetTarget: {
+                const auto* text = static_cast<const char16_t*>(action.data);
+                io.WideString(text);
+                action.data = const_cast<char16_t*>(text);
+                break;
+            }
+            case Kind::SetLabel:
+                OptionalRecord<UDISETLABELACTION>(io, action.data, [&](UDISETLABELACTION& label) {
+                    io.Tag(0, [&] { io.Value(label.frame), io.WideString(label.label); });
+                });
+                break;
+            case Kind::UnloadMovie: {
+                auto* level = static_cast<int32_t*>(action.data);
+                io.Optional(level);
+                action.data = level;
+                break;
+            }
+            case Kind::LoadMovie:
+                OptionalRecord<UDILOADMOVIEACTION>(io, action.data, [&](UDILOADMOVIEACTION& movie) {
+                    io.Tag(0, [&] {
+                        UrlForm(io, movie.url);
+                        io.WideString(movie.target);
+                        io.Value(movie.hostValues[0]), io.Value(movie.hostValues[1]);
+                    });
+                });
+                break;
+            case Kind::WaitForLoad:
+                OptionalRecord<UDIWAITFORLOAD>(io, action.data, [&](UDIWAITFORLOAD& wait) {
+                    io.Tag(0, [&] { io.WideString(wait.target), io.WideString(wait.label), io.Value(wait.frame); });
+                });
+                break;
+            case Kind::Show:
+                OptionalRecord<UDISHOWACTION>(io, action.data, [&](UDISHOWACTION& show) {
+                    io.Tag(0, [&] { io.WideString(show.target), io.Value(show.visible); });
+                });
+                break;
+            default: break;
+        }
+    });
+}
+
+/// Receivers take as many lights as the count says, so a loaded count without its lights fails the load.
+template <class Io>
+void PayloadForm(Io& io, UDI_EXTRUDE& extrusion) {
+    io.Tag(0, [&] {
+        OptionalRecord<MATRIX3D>(io, extrusion.transform, [&](MATRIX3D& transform) {
+            io.Tag(0, [&] {
+                for (int32_t& value : transform.values)
+                    io.Value(value);
+            });
+        });
+        for (int32_t& angle : extrusion.rotation)
+            io.Value(angle);
+        io.Value(extrusion.vanishingPoint);
+        io.Value(extrusion.depth);
+        io.Value(extrusion.extrudeKind);
+        io.Value(extrusion.lightCount);
+        const auto lightForm = [&](UDI_EXTRUDELIGHT& light) { io.Tag(0, [&] { io.Value(light.hostValue); }); };
+        if constexpr (Io::kLoading) {
+            extrusion.lights = nullptr;
+            if (io.ReadPresence() && extrusion.lightCount > 0) {
+                std::vector<UDI_EXTRUDELIGHT>* lights = io.Archive().AddValue(std::vector<UDI_EXTRUDELIGHT>());
+                for (uint16_t light = 0; light < extrusion.lightCount && io.Archive().IsOK(); ++light)
+                    lightForm(lights->emplace_back());
+                extrusion.lights = lights->data();
+            }
+            if (extrusion.lightCount > 0 && !extrusion.lights)
+                io.Archive().Fail();
+        } else {
+            io.WritePresence(extrusion.lights);
+            for (uint16_t light = 0; extrusion.lights && light < extrusion.lightCount; ++light)
+                lightForm(extrusion.lights[light]);
+        }
+        io.Value(extrusion.colorMode);
+        for (CLR_COLORSPEC& color : extrusion.colors)
+            io.InlineColor(color);
+        io.Value(extrusion.hostOptions[0]), io.Value(extrusion.hostOptions[1]);
+        io.Value(extrusion.bevelDepth), io.Value(extrusion.bevelAngle);
+        io.InlineColor(extrusion.bevelColor);
+        io.Value(extrusion.hostValue);
     });
 }
 

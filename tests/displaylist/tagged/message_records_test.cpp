@@ -594,6 +594,102 @@ std::vector<MessageCase> Cases() {
             }
             return out.str();
         }));
+    // An action's data depends on its kind; an unknown kind carries none.
+    static TOV_URL actionUrl{u"https://example.org/", u"_top"};
+    static uint32_t actionFrame = 17;
+    static int32_t actionLevel = -3;
+    static UDISETLABELACTION setLabel{21, u"label"};
+    static UDILOADMOVIEACTION loadMovie{{u"movie.swf", u"frame"}, u"target", {22, 23}};
+    static UDIWAITFORLOAD waitForLoad{u"where", u"what", 24};
+    static UDISHOWACTION show{u"layer", 1};
+    using ActionKind = UDIACTION::Kind;
+    const std::vector<std::pair<ActionKind, void*>> actions{{ActionKind::OpenUrl, &actionUrl},
+                                                            {ActionKind::GoToFrame, &actionFrame},
+                                                            {ActionKind::GoToLabel, const_cast<char16_t*>(u"scene")},
+                                                            {ActionKind::SetLabel, &setLabel},
+                                                            {ActionKind::UnloadMovie, &actionLevel},
+                                                            {ActionKind::LoadMovie, &loadMovie},
+                                                            {ActionKind::WaitForLoad, &waitForLoad},
+                                                            {ActionKind::Show, &show},
+                                                            {static_cast<ActionKind>(12), nullptr}};
+    for (const auto& [kind, data] : actions)
+        cases.push_back(Case<UDIACTION>(
+            5,
+            [kind, data](auto& r) {
+                r.kind = kind, r.hostValues = {30, 31}, r.data = data;
+            },
+            [](const auto& r) {
+                std::ostringstream out;
+                out << static_cast<int>(r.kind) << ',' << r.hostValues[0] << ',' << r.hostValues[1] << ':';
+                if (!r.data)
+                    return out.str() + "(no data)";
+                switch (r.kind) {
+                    case ActionKind::OpenUrl: {
+                        const auto* url = static_cast<const TOV_URL*>(r.data);
+                        out << Text(url->address) << ',' << Text(url->target);
+                        break;
+                    }
+                    case ActionKind::GoToFrame: out << *static_cast<const uint32_t*>(r.data); break;
+                    case ActionKind::GoToLabel: out << Text(static_cast<const char16_t*>(r.data)); break;
+                    case ActionKind::SetLabel: {
+                        const auto* label = static_cast<const UDISETLABELACTION*>(r.data);
+                        out << label->frame << ',' << Text(label->label);
+                        break;
+                    }
+                    case ActionKind::UnloadMovie: out << *static_cast<const int32_t*>(r.data); break;
+                    case ActionKind::LoadMovie: {
+                        const auto* movie = static_cast<const UDILOADMOVIEACTION*>(r.data);
+                        out << Text(movie->url.address) << ',' << Text(movie->url.target) << ',' << Text(movie->target)
+                            << ',' << movie->hostValues[0] << ',' << movie->hostValues[1];
+                        break;
+                    }
+                    case ActionKind::WaitForLoad: {
+                        const auto* wait = static_cast<const UDIWAITFORLOAD*>(r.data);
+                        out << Text(wait->target) << ',' << Text(wait->label) << ',' << wait->frame;
+                        break;
+                    }
+                    case ActionKind::Show: {
+                        const auto* shown = static_cast<const UDISHOWACTION*>(r.data);
+                        out << Text(shown->target) << ',' << shown->visible;
+                        break;
+                    }
+                    default: out << "data of an unknown kind"; break;
+                }
+                return out.str();
+            }));
+    static MATRIX3D frame3d{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
+    static std::vector<UDI_EXTRUDELIGHT> lights{{41}, {42}, {43}};
+    cases.push_back(Case<UDI_EXTRUDE>(
+        63,
+        [](auto& r) {
+            r.transform = &frame3d, r.rotation = {1000, -2000, 3000}, r.vanishingPoint = {44, 45}, r.depth = 46;
+            r.extrudeKind = 2, r.lightCount = 3, r.lights = lights.data(), r.colorMode = 1;
+            r.colors = {CLR_COLORSPEC::MakeRGB(1, 2, 3), CLR_COLORSPEC::MakeRGB(4, 5, 6),
+                        CLR_COLORSPEC::MakeRGB(7, 8, 9)};
+            r.hostOptions = {47, 48}, r.bevelDepth = 49, r.bevelAngle = -50;
+            r.bevelColor = CLR_COLORSPEC::MakeRGB(10, 11, 12), r.hostValue = 51;
+        },
+        [](const auto& r) {
+            std::ostringstream out;
+            if (r.transform)
+                for (const int32_t value : r.transform->values)
+                    out << value << ',';
+            out << '|' << r.rotation[0] << r.rotation[1] << r.rotation[2] << '|' << r.vanishingPoint.x << ','
+                << r.vanishingPoint.y << ',' << r.depth << ',' << r.extrudeKind << ',' << r.lightCount << ':';
+            for (uint16_t light = 0; r.lights && light < r.lightCount; ++light)
+                out << r.lights[light].hostValue << ',';
+            const auto which = [](const CLR_COLORSPEC& color) {
+                const std::array known{CLR_COLORSPEC::MakeRGB(1, 2, 3), CLR_COLORSPEC::MakeRGB(4, 5, 6),
+                                       CLR_COLORSPEC::MakeRGB(7, 8, 9), CLR_COLORSPEC::MakeRGB(10, 11, 12)};
+                return std::ranges::find(known, color) - known.begin();
+            };
+            out << '|' << int(r.colorMode);
+            for (const CLR_COLORSPEC& color : r.colors)
+                out << ';' << which(color);
+            out << '|' << r.hostOptions[0] << r.hostOptions[1] << ',' << r.bevelDepth << ',' << r.bevelAngle << ','
+                << which(r.bevelColor) << ',' << r.hostValue;
+            return out.str();
+        }));
     cases.push_back({85, [] { return std::shared_ptr<void>(&gNumber, [](void*) {}); },
                      [](const void* payload) { return std::to_string(*static_cast<const double*>(payload)); }});
     return cases;
