@@ -11,6 +11,7 @@
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/core/visual.h"
+#include "vekgfx/fill/mirrored_tiles.h"
 #include "vekgfx/mesh/mesh_drawing.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/request_id.h"
@@ -354,17 +355,24 @@ void CBUDI64Glue::WriteShape(UDIMSG_TYPE id, const UDI_SHAPE& shape) {
     m_archive->AppendRelease(attributes);
     const uint32_t shapeIndex = WriteShapeResource(id, shape);
     const std::optional<OutlineShape> outlineShape = WriteOutlineAsShape(id, shape);
+    const std::optional<std::vector<uint32_t>> mirrored = WriteMirroredPatternAlternative(shape.attrib, true);
+    const std::vector<uint32_t>* alternative = mirrored ? &*mirrored : nullptr;
     if (!outlineShape) {
-        WriteDrawRecord(shapeIndex, attributes);
+        WriteDrawRecord(shapeIndex, attributes, alternative);
         return;
     }
     // Older readers draw the shape without its outline and the outline as a shape; newer ones jump to the shape.
-    DISPATTRIB withoutOutline = *shape.attrib;
-    TOV_OUTLINE none;
-    none.Clear();
-    withoutOutline.SetPrimaryOutline(&none);
-    const std::vector<uint32_t> fillOnly = WriteAttributeSet(&withoutOutline);
-    m_archive->AppendRelease(fillOnly);
+    std::vector<uint32_t> fillOnly;
+    if (mirrored) {
+        fillOnly = *mirrored;
+    } else {
+        DISPATTRIB withoutOutline = *shape.attrib;
+        TOV_OUTLINE none;
+        none.Clear();
+        withoutOutline.SetPrimaryOutline(&none);
+        fillOnly = WriteAttributeSet(&withoutOutline);
+        m_archive->AppendRelease(fillOnly);
+    }
     const uint32_t native = m_archive->ReserveIndex();
     m_archive->WriteRecord(kVersionJump, [&] { m_archive->Write(outlineShape->needed, native); });
     if (outlineShape->behindFill)
@@ -375,8 +383,32 @@ void CBUDI64Glue::WriteShape(UDIMSG_TYPE id, const UDI_SHAPE& shape) {
     const uint32_t after = m_archive->ReserveIndex();
     m_archive->WriteRecord(kJump, [&] { m_archive->Write(after); });
     m_archive->MarkPosition(native);
-    WriteDrawRecord(shapeIndex, attributes);
+    WriteDrawRecord(shapeIndex, attributes, alternative);
     m_archive->MarkPosition(after);
+}
+
+std::optional<std::vector<uint32_t>> CBUDI64Glue::WriteMirroredPatternAlternative(const DISPATTRIB* bundle,
+                                                                                  bool forShape) {
+    if (forShape &&
+        (m_params.targetVersion == UDI_BUDI_PORT_PARAM::kCurrentVersion || m_params.targetVersion >= kVersionOutlines))
+        return std::nullopt;
+    const TOV_FILL* fill = bundle ? bundle->GetPrimaryFill() : nullptr;
+    if (!fill || GFXIsMirroredPattern(fill, true) == 0)
+        return std::nullopt;
+    auto simulated = std::make_unique<TOV_FILL>();
+    if (GFXSimulateMirroredPattern(simulated.get(), fill, 1) == 0)
+        return std::nullopt;
+    DISPATTRIB copy = *bundle;
+    copy.SetSimpleFill(simulated.get());
+    m_ownedFills.push_back(std::move(simulated));
+    TOV_OUTLINE none;
+    none.Clear();
+    const TOV_OUTLINE* outline = bundle->GetPrimaryOutline();
+    if (forShape && outline && !outline->IsNone() && outline->strokePosition != StrokePosition::Centered)
+        copy.SetPrimaryOutline(&none);
+    std::vector<uint32_t> attributes = WriteAttributeSet(&copy);
+    m_archive->AppendRelease(attributes);
+    return attributes;
 }
 
 uint32_t CBUDI64Glue::WriteShapeResource(UDIMSG_TYPE id, const UDI_SHAPE& shape) {
@@ -392,20 +424,33 @@ uint32_t CBUDI64Glue::WriteShapeResource(UDIMSG_TYPE id, const UDI_SHAPE& shape)
     return index;
 }
 
-void CBUDI64Glue::WriteDrawRecord(uint32_t shape, const std::vector<uint32_t>& attributes) {
+void CBUDI64Glue::WriteDrawRecord(uint32_t shape, const std::vector<uint32_t>& attributes,
+                                  const std::vector<uint32_t>* alternative) {
     m_archive->WriteRecord(kDraw, [&] {
-        m_archive->BeginTag(0);
+        m_archive->BeginTag(alternative ? 1 : 0);
         m_archive->Write(shape);
         m_archive->WriteList(attributes);
+        m_archive->EndTag();
+        if (!alternative)
+            return;
+        m_archive->BeginTag(0);
+        m_archive->Write(shape);
+        m_archive->WriteList(*alternative);
         m_archive->EndTag();
     });
 }
 
 void CBUDI64Glue::WriteTextAttributeSet(const DISPATTRIB* bundle) {
     const std::vector<uint32_t> attributes = WriteAttributeSet(bundle);
+    const std::optional<std::vector<uint32_t>> mirrored = WriteMirroredPatternAlternative(bundle, false);
     m_archive->WriteRecord(kTextAttributes, [&] {
-        m_archive->BeginTag(0);
+        m_archive->BeginTag(mirrored ? 1 : 0);
         m_archive->WriteList(attributes);
+        m_archive->EndTag();
+        if (!mirrored)
+            return;
+        m_archive->BeginTag(0);
+        m_archive->WriteList(*mirrored);
         m_archive->EndTag();
     });
     m_archive->AppendRelease(attributes);
