@@ -205,6 +205,7 @@ constexpr auto kForms = std::to_array<MessageForm>({
     Numbered(132),
     Numbered(134),
     Numbered(135),
+    Carrying<UDIFORMOBJECT>(136),
     Carrying<UDI_WATERMARKENTITY>(142),
     Carrying<UDIGROUPLENS>(144),
     Carrying<UDI_MODEL3D>(145),

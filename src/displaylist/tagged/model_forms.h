@@ -1,12 +1,15 @@
-// The archive forms of interactive and animated content: actions, animation steps, 3-D models and extrusions.
+// The archive forms of interactive and animated content: actions, animation steps, web form objects, 3-D models and
+// extrusions.
 // Steps and models name images, which the port records before the message that names them.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "displaylist/tagged/field_forms.h"
 #include "displaylist/tagged/paragraph_forms.h"
+#include "vekgfx/core/meta_prop.h"
 #include "vekgfx/core/object_properties.h"
 #include "vekgfx/core/payload/effects.h"
 #include "vekgfx/core/payload/interactive.h"
@@ -200,6 +203,43 @@ void PayloadForm(Io& io, UDIACTION& action) {
                 break;
             default: break;
         }
+    });
+}
+
+/// A list of names and values in its packed form. One that does not unpack fails the load, since the bytes after it
+/// can no longer be found.
+template <class Io>
+void MetaPropertyForm(Io& io, WMetaProp*& property) {
+    if constexpr (Io::kLoading) {
+        property = nullptr;
+        if (!io.ReadPresence())
+            return;
+        auto read = std::make_unique<WMetaProp>();
+        if (!read->LoadFrom(io.Archive())) {
+            io.Archive().Fail();
+            return;
+        }
+        property = io.Archive().AddResource(std::move(read));
+    } else {
+        io.WritePresence(property);
+        if (!property)
+            return;
+        const std::vector<uint8_t> packed = property->Packed();
+        io.Tag(0, [&] { io.Bytes(packed.data(), packed.size()); });
+    }
+}
+
+template <class Io>
+void PayloadForm(Io& io, UDIFORMOBJECT& object) {
+    io.Tag(0, [&] {
+        OptionalRecord<TOV_HTMLFORMOBJECTDATA>(io, object.data, [&](TOV_HTMLFORMOBJECTDATA& data) {
+            io.Tag(0, [&] {
+                for (WMetaProp*& property : data.properties)
+                    MetaPropertyForm(io, property);
+            });
+        });
+        io.Optional(object.bounds);
+        io.Value(object.hostValue);
     });
 }
 

@@ -13,6 +13,7 @@
 #include "vekgfx/core/engine.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/lens.h"
+#include "vekgfx/core/meta_prop.h"
 #include "vekgfx/core/object_properties.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
@@ -657,6 +658,29 @@ std::vector<MessageCase> Cases() {
                 }
                 return out.str();
             }));
+    // A form object's lists go in their packed form; an absent name or value stays absent.
+    static WMetaProp names = [] {
+        WMetaProp property;
+        property.pairs = {{u"name", u"field"}, {std::nullopt, u"value"}};
+        return property;
+    }();
+    static WMetaProp empty;
+    static TOV_HTMLFORMOBJECTDATA formData{{&names, nullptr, &empty}};
+    cases.push_back(Case<UDIFORMOBJECT>(
+        136, [](auto& r) { r.data = &formData, r.bounds = &gFirstRect, r.hostValue = -61; },
+        [](const auto& r) {
+            std::ostringstream out;
+            if (r.data)
+                for (const WMetaProp* property : r.data->properties) {
+                    out << (property ? std::to_string(property->pairs.size()) : "-") << ':';
+                    for (size_t pair = 0; property && pair < property->pairs.size(); ++pair) {
+                        const WMetaProp::Pair& entry = property->pairs[pair];
+                        out << (entry.name ? Text(entry.name->c_str()) : "(none)") << '='
+                            << (entry.value ? Text(entry.value->c_str()) : "(none)") << ';';
+                    }
+                }
+            return out.str() + "|" + Optional<tagRECT>(r.bounds, Rect) + "|" + std::to_string(r.hostValue);
+        }));
     static MATRIX3D frame3d{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
     static std::vector<UDI_EXTRUDELIGHT> lights{{41}, {42}, {43}};
     cases.push_back(Case<UDI_EXTRUDE>(
