@@ -17,6 +17,8 @@ using TamUtils::Stream;
 
 constexpr size_t kOutermostBlockCapacity = 0x40000;
 constexpr size_t kNestedBlockCapacity = 0x1000;
+// Plain data is read ahead by this much when a read asks for less.
+constexpr size_t kReadAheadSize = 0x4000;
 
 VekCpr::Compression KindOf(bool compressed) {
     return compressed ? VekCpr::Compression::Deflate : VekCpr::Compression::None;
@@ -164,11 +166,13 @@ DecompressIO::DecompressIO(Stream input) : m_input(std::move(input)) {
 }
 
 void DecompressIO::SetCompression(bool on) {
+    ReturnReadAhead();
     m_compressed = on;
     ResetDecompressor();
 }
 
 void DecompressIO::ResetDecompressor() {
+    ReturnReadAhead();
     m_bytesTaken = GetByteCount();
     m_readWindow = {};
     m_decompressor = VekCpr::Decompressor::Create(KindOf(m_compressed));
@@ -176,7 +180,11 @@ void DecompressIO::ResetDecompressor() {
 }
 
 uint64_t DecompressIO::BeginBlock(uint64_t offset) {
-    m_savedStates.push_back({m_input.GetPosition(), m_bytesTaken, m_readWindow, std::move(m_decompressor)});
+    // The saved position is then the one that the reader has reached.
+    ReturnReadAhead();
+    m_savedStates.push_back(
+        {m_input.GetPosition(), m_bytesTaken, m_readWindow, std::move(m_decompressor), std::move(m_readAhead)});
+    m_readAhead.clear();
     return Seek(static_cast<int64_t>(offset), SeekOrigin::Begin);
 }
 
@@ -187,6 +195,7 @@ uint64_t DecompressIO::EndBlock() {
         m_bytesTaken = saved.bytesTaken;
         m_readWindow = saved.window;
         m_decompressor = std::move(saved.decompressor);
+        m_readAhead = std::move(saved.readAhead);
         m_savedStates.pop_back();
     }
     return m_input.GetPosition();
@@ -196,6 +205,31 @@ std::span<const uint8_t> DecompressIO::TakeFromWindow(uint64_t most) {
     const std::span<const uint8_t> taken = m_readWindow.first(std::min<uint64_t>(most, m_readWindow.size()));
     m_readWindow = m_readWindow.subspan(taken.size());
     return taken;
+}
+
+void DecompressIO::PutBack(std::span<const uint8_t> bytes) {
+    // Bytes that came from the buffer are usually still in it, just before the window.
+    const auto buffer = reinterpret_cast<uintptr_t>(m_readAhead.data());
+    const auto next = reinterpret_cast<uintptr_t>(m_readWindow.data());
+    if (!m_readAhead.empty() && next >= buffer + bytes.size() && next <= buffer + m_readAhead.size()) {
+        const uint8_t* start = m_readAhead.data() + (next - buffer - bytes.size());
+        if (std::equal(bytes.begin(), bytes.end(), start)) {
+            m_readWindow = std::span<const uint8_t>(start, bytes.size() + m_readWindow.size());
+            return;
+        }
+    }
+    std::vector<uint8_t> joined(bytes.begin(), bytes.end());
+    joined.insert(joined.end(), m_readWindow.begin(), m_readWindow.end());
+    m_readAhead = std::move(joined);
+    m_readWindow = m_readAhead;
+}
+
+void DecompressIO::ReturnReadAhead() {
+    if (m_compressed || m_readWindow.empty())
+        return;
+    m_input.Seek(-static_cast<int64_t>(m_readWindow.size()), SeekOrigin::Current);
+    m_bytesTaken -= m_readWindow.size();
+    m_readWindow = {};
 }
 
 void DecompressIO::RefillWindow() {
@@ -211,6 +245,16 @@ bool DecompressIO::Read(void* data, size_t size, size_t& done) {
         return true;
 
     size_t decoded = 0;
+    if (!m_compressed && size - done < kReadAheadSize) {
+        m_readAhead.resize(kReadAheadSize);
+        const bool read = m_decompressor->Read(m_readAhead.data(), m_readAhead.size(), decoded);
+        m_bytesTaken += decoded;
+        m_readWindow = std::span<const uint8_t>(m_readAhead).first(decoded);
+        const std::span<const uint8_t> more = TakeFromWindow(size - done);
+        std::ranges::copy(more, rest);
+        done += more.size();
+        return done == size || read;
+    }
     const bool read = m_decompressor->Read(rest, size - done, decoded);
     done += decoded;
     m_bytesTaken += decoded;

@@ -69,7 +69,10 @@ private:
     size_t m_depth = 0;
 };
 
-/// Reads from a stream through a decompressor, which starts out as a plain copy that never reads ahead.
+/// Reads from a stream through a decompressor, which starts out as a plain copy.
+///
+/// Plain data is read ahead a chunk at a time, so that small fields are copied from memory; whatever was read ahead
+/// goes back to the stream before the stream moves or the kind of data changes.
 class DecompressIO final : public TamUtils::Serialization::IBaseIO {
 public:
     explicit DecompressIO(TamUtils::Stream input);
@@ -83,6 +86,9 @@ public:
     uint64_t BeginBlock(uint64_t offset);
     /// Goes on where the matching `BeginBlock` left off, and returns the stream's position.
     uint64_t EndBlock();
+
+    /// Has `bytes`, which the reader has just taken, read again before anything else.
+    void PutBack(std::span<const uint8_t> bytes);
 
     /// The bytes read and skipped so far. A seek does not change it; `EndBlock` brings back the saved count.
     uint64_t GetByteCount() const { return m_bytesTaken - m_readWindow.size(); }
@@ -102,16 +108,20 @@ private:
         uint64_t bytesTaken;
         std::span<const uint8_t> window;
         std::unique_ptr<VekCpr::Decompressor> decompressor;
+        std::vector<uint8_t> readAhead;
     };
 
     std::span<const uint8_t> TakeFromWindow(uint64_t most);
     void RefillWindow();
+    /// Puts the plain bytes read ahead back into the stream.
+    void ReturnReadAhead();
 
     TamUtils::Stream m_input;
     std::unique_ptr<VekCpr::Decompressor> m_decompressor;
     bool m_compressed = false;
     uint64_t m_bytesTaken = 0;  ///< From the decompressors, including what still lies in the window.
     std::vector<SavedState> m_savedStates;
+    std::vector<uint8_t> m_readAhead;  ///< Plain bytes read ahead, or bytes put back, that the window may show.
 };
 
 }  // namespace udi

@@ -117,6 +117,28 @@ TEST(CompressIO, AReaderVisitsRestartPointsAndComesBack) {
     }
 }
 
+TEST(CompressIO, BytesPutBackAreReadAgainWhereverTheyCameFrom) {
+    for (const bool compressed : {false, true}) {
+        Bytes file;
+        {
+            udi::CompressIO output(MemStream::CreateOnRef(file));
+            output.SetCompression(compressed);
+            output.Put("abcdefgh", 8);
+        }
+        udi::DecompressIO input(MemStream::OpenOnRef(file));
+        input.SetCompression(compressed);
+        EXPECT_EQ(Next(input, 3), "abc");
+        input.PutBack(std::span(reinterpret_cast<const uint8_t*>("bc"), 2));
+        EXPECT_EQ(input.GetByteCount(), 1u);
+        EXPECT_EQ(Next(input, 4), "bcde");
+        // Bytes that were never read here come first all the same.
+        input.PutBack(std::span(reinterpret_cast<const uint8_t*>("xy"), 2));
+        EXPECT_EQ(Next(input, 5), "xyfgh");
+        EXPECT_EQ(input.GetByteCount(), 8u);
+        EXPECT_EQ(Next(input, 1), "failed");
+    }
+}
+
 TEST(CompressIO, AFailedOutputIsReported) {
     udi::CompressIO plain(support::FailingStream(2));
     plain.BeginBlock();

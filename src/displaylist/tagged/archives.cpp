@@ -13,6 +13,7 @@
 #include "vekgfx/image/handle.h"
 #include "vekgfx/image/stream.h"
 #include "vekplatform/font/font_manager.h"
+#include "vekplatform/host/scope_exit.h"
 #include "vekplatform/io/byte_writer.h"
 #include "vekplatform/memory/block.h"
 #include "vekplatform/raster/blit.h"
@@ -212,6 +213,15 @@ void BUDIOutputArchive::WriteFillResources(TOV_FILL& fill) {
     picture->tempFile = index;
 }
 
+uint32_t BUDIOutputArchive::QueueEmbeddedStream(const TamUtils::Stream& stream) {
+    TamUtils::Stream copy = stream.Clone();
+    if (!copy || !copy.Rewind())
+        throw UDIRC_IOERROR;
+    const uint32_t index = ReserveIndex();
+    m_pending.push_back({.index = index, .stream = std::move(copy)});
+    return index;
+}
+
 uint32_t BUDIOutputArchive::QueueContainer(HMEM content) {
     const uint32_t index = ReserveIndex();
     m_pending.push_back({content, nullptr, nullptr, nullptr, true, index});
@@ -277,6 +287,12 @@ BUDIInputArchive::BUDIInputArchive(DecompressIO& io, const TamClr::ColorArchiveC
     PushFrame();
 }
 
+BUDIInputArchive::~BUDIInputArchive() {
+    // The last records loaded are released first, which gives their memory back in the order that it was taken.
+    for (auto slot = m_slots.rbegin(); slot != m_slots.rend(); ++slot)
+        slot->reset();
+}
+
 bool BUDIInputArchive::ReadRecordTable() {
     uint32_t count = 0;
     if (!Read(count) || !ReadArray(m_table, count))
@@ -299,6 +315,26 @@ void BUDIInputArchive::SeekToEntry(uint64_t index) {
     if (position > static_cast<uint64_t>(INT64_MAX) ||
         m_io.Seek(static_cast<int64_t>(position), TamUtils::SeekOrigin::Begin) != position)
         throw UDIRC_IOERROR;
+}
+
+void BUDIInputArchive::PushFrame() {
+    FramePtr frame = std::move(m_spareFrame);
+    m_frames.push_back(frame ? std::move(frame) : std::make_shared<ResourceFrame>());
+}
+
+void BUDIInputArchive::PopFrame() {
+    FramePtr frame = std::move(m_frames.back());
+    m_frames.pop_back();
+    if (frame.use_count() != 1)
+        return;
+    frame->Clear();
+    m_spareFrame = std::move(frame);
+}
+
+void BUDIInputArchive::ShareFrame(uint32_t index, FramePtr frame) {
+    if (index >= m_slots.size())
+        throw UDIRC_BADINDEX;
+    m_slots[index] = std::move(frame);
 }
 
 void BUDIInputArchive::KeepFrame(uint32_t index, void* object, ResourceKind kind) {
@@ -393,6 +429,39 @@ void BUDIInputArchive::ResolveFillResources(TOV_FILL& fill) {
         picture->tempFile = 0;
         picture->draw = nullptr;
     }
+}
+
+TamUtils::Stream BUDIInputArchive::ReadEmbeddedStream(uint64_t index) {
+    if (index == 0)
+        return {};
+    const uint64_t position = Entry(index);
+    DiscardPushedBack();
+    const vek::ScopeExit back([&] {
+        DiscardPushedBack();
+        m_io.EndBlock();
+    });
+    if (m_io.BeginBlock(position) != position)
+        throw UDIRC_IOERROR;
+    uint32_t tag = 0;
+    uint32_t recordIndex = 0;
+    if (!Read(tag, recordIndex) || tag != tagged::kEmbeddedStream)
+        throw UDIRC_IOERROR;
+    uint64_t left = Entry(recordIndex);
+    TamUtils::Stream copy = TamUtils::FileStream::CreateTemporary();
+    if (!copy)
+        throw UDIRC_WRITEFAILED;
+    std::array<uint8_t, 16384> piece;
+    while (left > 0) {
+        const size_t size = static_cast<size_t>(std::min<uint64_t>(left, piece.size()));
+        if (!ReadBytes(piece.data(), size))
+            throw UDIRC_IOERROR;
+        if (!copy.Write(piece.data(), size))
+            throw UDIRC_WRITEFAILED;
+        left -= size;
+    }
+    if (!copy.Rewind())
+        throw UDIRC_WRITEFAILED;
+    return copy;
 }
 
 void BUDIInputArchive::ResolveOutlineResources(TOV_OUTLINE& outline) const {

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -64,6 +66,8 @@ struct PendingPicture {
     bool below = false;
     /// The index that the payload holds in place of the content; the block's position goes there.
     uint32_t index = 0;
+    /// An embedded stream, which is recorded whole in place of a drawing.
+    TamUtils::Stream stream;
 };
 
 class BUDIOutputArchive : private detail::RemapperHolder, public OutputArchive {
@@ -132,6 +136,8 @@ public:
     /// Sends a record of kind `tag` whose body is the whole of `body`, ahead of any record being composed, and returns
     /// its index. `UDIRC_WRITEFAILED` when that fails.
     uint32_t WriteStreamRecord(uint32_t tag, const TamUtils::Stream& body);
+    /// Queues a copy of a stream to be recorded out of line, and returns the index of its block.
+    uint32_t QueueEmbeddedStream(const TamUtils::Stream& stream);
     /// Queues the content of a container, and returns the index of its block.
     uint32_t QueueContainer(HMEM content);
     std::vector<PendingPicture> TakePendingPictures() { return std::exchange(m_pending, {}); }
@@ -174,12 +180,25 @@ private:
 /// The holder of one object that a load allocated.
 struct BUDIResourceBase {
     virtual ~BUDIResourceBase() = default;
+
+    /// The holder that the same frame took next.
+    BUDIResourceBase* nextHeld = nullptr;
+    /// Whether it lives in the frame's own room rather than on the heap.
+    bool inFrame = false;
 };
 
 template <class T, class Deleter = std::default_delete<T>>
 struct BUDIResource final : BUDIResourceBase {
     explicit BUDIResource(std::unique_ptr<T, Deleter> held) : object(std::move(held)) {}
     std::unique_ptr<T, Deleter> object;
+};
+
+/// Holds an object of a load in itself.
+template <class T>
+struct BUDIValueResource final : BUDIResourceBase {
+    template <class... Args>
+    explicit BUDIValueResource(Args&&... args) : object(std::forward<Args>(args)...) {}
+    T object;
 };
 
 /// Frees a memory-manager block that a load allocated.
@@ -190,11 +209,68 @@ struct BlockRelease {
 /// What a record's frame stands for once it is kept under the record's index.
 enum class ResourceKind : uint8_t { None, Shape, AttributeNode, Image, Arrowhead };
 
-/// Owns what one record's loads allocated.
+/// Owns what one record's loads allocated, releasing it in the order that it was taken. The holders of a shape or a
+/// node fit in the frame itself, so that a record costs few allocations; larger ones go to the heap.
 struct ResourceFrame {
-    std::vector<std::unique_ptr<BUDIResourceBase>> holders;
+    ResourceFrame() = default;
+    ResourceFrame(const ResourceFrame&) = delete;
+    ResourceFrame& operator=(const ResourceFrame&) = delete;
+    ~ResourceFrame() { ReleaseHolders(); }
+
+    template <class Holder, class... Args>
+    Holder* Emplace(Args&&... args) {
+        void* place = TakeRoom(sizeof(Holder), alignof(Holder));
+        Holder* holder =
+            place ? new (place) Holder(std::forward<Args>(args)...) : new Holder(std::forward<Args>(args)...);
+        holder->inFrame = place != nullptr;
+        (m_last ? m_last->nextHeld : m_first) = holder;
+        m_last = holder;
+        return holder;
+    }
+    /// Room in the frame itself for `count` plain values; null when they do not fit.
+    template <class T>
+    T* TakeArray(size_t count) {
+        static_assert(std::is_trivially_destructible_v<T>);
+        return count <= kRoom / sizeof(T) ? static_cast<T*>(TakeRoom(count * sizeof(T), alignof(T))) : nullptr;
+    }
+    /// Releases every holder and makes the frame as new.
+    void Clear() {
+        ReleaseHolders();
+        object = nullptr;
+        kind = ResourceKind::None;
+    }
+
     void* object = nullptr;
     ResourceKind kind = ResourceKind::None;
+
+private:
+    static constexpr size_t kRoom = 768;
+
+    void ReleaseHolders() {
+        for (BUDIResourceBase* holder = std::exchange(m_first, nullptr); holder;) {
+            BUDIResourceBase* next = holder->nextHeld;
+            if (holder->inFrame)
+                holder->~BUDIResourceBase();
+            else
+                delete holder;
+            holder = next;
+        }
+        m_last = nullptr;
+        m_used = 0;
+    }
+
+    void* TakeRoom(size_t size, size_t alignment) {
+        const size_t start = (m_used + alignment - 1) / alignment * alignment;
+        if (alignment > alignof(std::max_align_t) || start + size > kRoom)
+            return nullptr;
+        m_used = start + size;
+        return m_room + start;
+    }
+
+    BUDIResourceBase* m_first = nullptr;
+    BUDIResourceBase* m_last = nullptr;
+    size_t m_used = 0;
+    alignas(std::max_align_t) std::byte m_room[kRoom];
 };
 using FramePtr = std::shared_ptr<ResourceFrame>;
 
@@ -207,6 +283,7 @@ struct InputRemapperHolder {
 class BUDIInputArchive : private detail::InputRemapperHolder, public InputArchive {
 public:
     BUDIInputArchive(DecompressIO& io, const TamClr::ColorArchiveContext& colorContext);
+    ~BUDIInputArchive() override;
 
     DecompressIO& Input() { return m_io; }
 
@@ -219,9 +296,9 @@ public:
     /// stream cannot get there.
     void SeekToEntry(uint64_t index);
 
-    void PushFrame() { m_frames.push_back(std::make_shared<ResourceFrame>()); }
+    void PushFrame();
     /// Takes the innermost frame off the stack; what the stack alone held is released.
-    void PopFrame() { m_frames.pop_back(); }
+    void PopFrame();
     size_t FrameDepth() const { return m_frames.size(); }
     ResourceFrame& CurrentFrame() { return *m_frames.back(); }
     FramePtr CurrentFramePtr() const { return m_frames.back(); }
@@ -231,8 +308,18 @@ public:
     T* AddResource(std::unique_ptr<T, Deleter> object) {
         T* raw = object.get();
         if (raw)
-            CurrentFrame().holders.push_back(std::make_unique<BUDIResource<T, Deleter>>(std::move(object)));
+            CurrentFrame().Emplace<BUDIResource<T, Deleter>>(std::move(object));
         return raw;
+    }
+    /// Moves `object` into the current frame and returns where it now lives.
+    template <class T>
+    T* AddValue(T object) {
+        return &CurrentFrame().Emplace<BUDIValueResource<T>>(std::move(object))->object;
+    }
+    /// A new default-constructed object in the current frame.
+    template <class T>
+    T* AddNew() {
+        return &CurrentFrame().Emplace<BUDIValueResource<T>>()->object;
     }
     template <class T>
     T* AddResource(T* object) {
@@ -241,6 +328,8 @@ public:
 
     /// Keeps the current frame under `index`, standing for `object`; the frame that was there is dropped.
     void KeepFrame(uint32_t index, void* object, ResourceKind kind);
+    /// Keeps a frame that is already kept elsewhere under `index` too.
+    void ShareFrame(uint32_t index, FramePtr frame);
     /// The frame under `index`, which keeps its objects alive for as long as it is held.
     FramePtr GetFrame(uint64_t index) const;
     /// The object of `kind` kept under `index`: `UDIRC_BADINDEX` for a slot beyond the table, an empty one or one of
@@ -254,6 +343,11 @@ public:
     void ResolveFillResources(TOV_FILL& fill);
     /// Replaces the record indices in the arrowhead fields by the arrowheads kept under them.
     void ResolveOutlineResources(TOV_OUTLINE& outline) const;
+
+    /// A temporary copy, at its start, of the embedded stream recorded in the block under `index`; an empty handle for
+    /// 0. `UDIRC_IOERROR` when the block holds no such stream or cannot be read, `UDIRC_WRITEFAILED` when the copy
+    /// cannot be written. The reading goes on where it was.
+    TamUtils::Stream ReadEmbeddedStream(uint64_t index);
 
     /// Reads a u32 count and that many UTF-8 bytes, as the data arrives.
     bool ReadUTF8String(std::string& bytes);
@@ -279,6 +373,8 @@ private:
     std::vector<uint64_t> m_table;
     std::vector<FramePtr> m_slots;
     std::vector<FramePtr> m_frames;
+    /// A frame that nothing holds any longer, emptied for the next record; most records keep nothing.
+    FramePtr m_spareFrame;
 };
 
 }  // namespace udi

@@ -128,10 +128,10 @@ void FormReader::OptionalBundle(DISPATTRIB*& bundle) {
     bundle = nullptr;
     if (!Presence())
         return;
-    auto read = std::make_unique<DISPATTRIB>();
+    DISPATTRIB* read = m_archive.AddNew<DISPATTRIB>();
     BundleForm(*this, *read);
     if (m_archive.IsOK())
-        bundle = m_archive.AddResource(std::move(read));
+        bundle = read;
 }
 
 void FormReader::OptionalUrl(TOV_URL*& url) {

@@ -19,6 +19,7 @@
 #include "vekgfx/core/url.h"
 #include "vekplatform/color/color_spec.h"
 #include "vekplatform/math/matrix.h"
+#include "vekplatform/text/character.h"
 
 struct UDIRGN;
 struct UDIIMG;
@@ -60,6 +61,7 @@ public:
     }
     void WritePresence(const void* pointer) { Presence(pointer); }
     void OptionalColor(CLR_COLORSPEC* const& color);
+    void InlineColor(const CLR_COLORSPEC& color) { color.SaveIn(m_archive); }
     void OptionalFill(TOV_FILL* const& fill);
     /// Writes the arrowheads as resource records first; the outline then names them by index.
     void OptionalOutline(TOV_OUTLINE* const& outline);
@@ -76,6 +78,17 @@ public:
     void ImageReference(UDIIMG* const& image);
     /// A font that the payload names, which goes into the file's font table.
     void Font(int32_t font, uint32_t style) { m_archive.RegisterFont(font, style); }
+    /// The index of the block in which the port records the stream after the record; 0 for no stream.
+    void EmbeddedStream(const TamUtils::Stream& stream) {
+        m_archive.Write(stream ? m_archive.QueueEmbeddedStream(stream) : uint32_t{0});
+    }
+    /// A zero-terminated text of characters: their count and the characters without the terminator.
+    void GlyphString(const CGlbChar* const& text) {
+        const auto count = static_cast<uint32_t>(CGlbChar::strlen(text));
+        m_archive.Write(count);
+        if (count > 0)
+            m_archive.WriteBytes(text, count * sizeof(CGlbChar));
+    }
 
     /// An array whose length is held elsewhere in the record.
     template <vek::WireField T>
@@ -131,12 +144,13 @@ public:
         value = nullptr;
         if (!Presence())
             return;
-        auto read = std::make_unique<T>();
+        T* read = m_archive.AddValue(T{});
         if (m_archive.Read(*read))
-            value = m_archive.AddResource(std::move(read));
+            value = read;
     }
     bool ReadPresence() { return Presence(); }
     void OptionalColor(CLR_COLORSPEC*& color);
+    void InlineColor(CLR_COLORSPEC& color) { m_archive.Check(color.LoadFrom(m_archive)); }
     void OptionalFill(TOV_FILL*& fill);
     /// The arrowheads become those kept under the indices that the outline holds.
     void OptionalOutline(TOV_OUTLINE*& outline);
@@ -152,6 +166,24 @@ public:
     void ImageReference(UDIIMG*& image);
     /// The font that the writing process meant, as a font of this one.
     void Font(int32_t& font, uint32_t& style) { m_archive.MapFont(font, style); }
+    /// A copy of the stream that the block under the index holds; an empty handle for 0.
+    void EmbeddedStream(TamUtils::Stream& stream) {
+        uint32_t index = 0;
+        if (m_archive.Read(index))
+            stream = m_archive.ReadEmbeddedStream(index);
+    }
+    /// The characters with a terminator; null when they cannot be read.
+    void GlyphString(const CGlbChar*& text) {
+        text = nullptr;
+        uint32_t count = 0;
+        if (!m_archive.Read(count))
+            return;
+        std::vector<CGlbChar>* read = m_archive.AddValue(std::vector<CGlbChar>());
+        if (m_archive.ReadArray(*read, count)) {
+            read->push_back(CGlbChar{});
+            text = read->data();
+        }
+    }
 
     /// The array grows as its bytes arrive, so a count that the data does not cover fails without a large
     /// allocation. A count of 0 leaves the pointer null.
@@ -160,9 +192,15 @@ public:
         values = nullptr;
         if (!Presence() || count == 0)
             return;
-        auto read = std::make_unique<std::vector<T>>();
+        // A short array, whose count cannot ask for much, goes into the frame's own room.
+        if (T* room = m_archive.CurrentFrame().TakeArray<T>(count)) {
+            if (m_archive.ReadBytes(room, count * sizeof(T)))
+                values = room;
+            return;
+        }
+        std::vector<T>* read = m_archive.AddValue(std::vector<T>());
         if (m_archive.ReadArray(*read, count))
-            values = m_archive.AddResource(std::move(read))->data();
+            values = read->data();
     }
 
     void WideString(const char16_t*& text);

@@ -118,7 +118,10 @@ constexpr MessageForm Numbered(uint32_t id) {
 constexpr auto kForms = std::to_array<MessageForm>({
     Bare(2),
     Bare(4),
+    Carrying<UDIACTION>(5),
+    Carrying<UDIBEGINTWEEN>(6),
     Bare(7),
+    Carrying<UDIBEGINTWEEN>(8),
     Bare(9),
     Carrying<UDIBUTTONSOUND>(10),
     Carrying<UDIBeginPageStruct>(11),
@@ -147,6 +150,8 @@ constexpr auto kForms = std::to_array<MessageForm>({
     Bare(53),
     Carrying<UDI_DOC_PROPERTY>(56),
     Bare(59),
+    Carrying<UDI_TEXTFRAME>(62),
+    Carrying<UDI_EXTRUDE>(63),
     Bare(64),
     Carrying<UDI_WRAPTEXT>(67),
     Bare(68),
@@ -187,7 +192,11 @@ constexpr auto kForms = std::to_array<MessageForm>({
     Carrying<UDI_TEXTSTYLE>(113),
     Carrying<UDI_DRAWCHARS>(114),
     Carrying<UDI_SIMPLETEXT>(115),
+    Carrying<UDI_TEXTSTREAM>(116),
+    Carrying<UDI_TEXTSTREAM>(117),
+    Carrying<TOV_TXT_Attributes>(118),
     Bare(119),
+    Carrying<TOV_TXT_CharInfo>(120),
     Carrying<UDI_CHARACTERS>(121),
     {126, Framing::Payload, &SaveMatrix, &LoadMatrix},
     {127, Framing::Payload, &SaveMatrix, &LoadMatrix},
@@ -196,8 +205,10 @@ constexpr auto kForms = std::to_array<MessageForm>({
     Numbered(132),
     Numbered(134),
     Numbered(135),
+    Carrying<UDIFORMOBJECT>(136),
     Carrying<UDI_WATERMARKENTITY>(142),
     Carrying<UDIGROUPLENS>(144),
+    Carrying<UDI_MODEL3D>(145),
 });
 
 static_assert(std::ranges::is_sorted(kForms, {}, &MessageForm::id));

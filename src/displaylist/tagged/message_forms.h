@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "displaylist/tagged/model_forms.h"
+#include "displaylist/tagged/paragraph_forms.h"
 #include "displaylist/tagged/shape_forms.h"
 #include "displaylist/tagged/text_forms.h"
 #include "vekgfx/core/clipping_region.h"

@@ -37,6 +37,10 @@ namespace {
 /// The largest node count whose point offset, count + 6, fits the block's 16 bits.
 constexpr uint32_t kMaxArrowheadNodes = 65529;
 
+/// Fill records up to this size are loaded once for all their copies, up to this many different ones at a time.
+constexpr uint64_t kSharedNodeSize = 4096;
+constexpr size_t kSharedNodeCount = 1024;
+
 /// Unknown records beyond this many end the play when they are nearly all that it has read.
 constexpr uint32_t kToleratedUnknown = 1024;
 constexpr double kUnknownShare = 0.9;
@@ -678,6 +682,37 @@ void CBUDIPlayer64::ReadAttributeNode(uint32_t index) {
     BUDIInputArchive& in = *m_archive;
     if (index >= in.TableSize())
         throw UDIRC_BADINDEX;
+    // A writer records each use of a fill anew, so the same small fill record comes again and again: one loaded
+    // node serves all of its copies.
+    std::string& bytes = m_nodeBytes;
+    bytes.clear();
+    if (const uint64_t length = in.Entry(index); length > 0 && length <= kSharedNodeSize) {
+        bytes.resize(length);
+        if (!in.ReadBytes(bytes.data(), bytes.size()))
+            throw UDIRC_IOERROR;
+        if (const auto shared = m_sharedNodes.find(bytes); shared != m_sharedNodes.end()) {
+            in.ShareFrame(index, shared->second);
+            return;
+        }
+        m_input->PutBack(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    }
+    const bool shareable = !bytes.empty();
+    ReadNodeRecord(index);
+    if (!shareable)
+        return;
+    const FramePtr frame = in.GetFrame(index);
+    const auto* fill = dynamic_cast<const TOV_VISUAL_FILL*>(static_cast<const TOV_VISUAL*>(frame->object));
+    // Only a fill node that names no other record reads the same wherever it stands.
+    if (!fill || fill->GetFill().IsMonoBitmap() || !m_nodeWithoutChildren)
+        return;
+    if (m_sharedNodes.size() >= kSharedNodeCount)
+        m_sharedNodes.clear();
+    m_sharedNodes.emplace(bytes, frame);
+}
+
+void CBUDIPlayer64::ReadNodeRecord(uint32_t index) {
+    BUDIInputArchive& in = *m_archive;
+    m_nodeWithoutChildren = false;
     if (!in.BeginTag(0))
         return;
     std::vector<uint32_t> children;
@@ -685,6 +720,7 @@ void CBUDIPlayer64::ReadAttributeNode(uint32_t index) {
     uint32_t length = 0;
     if (!in.ReadList(children) || !in.ReadBytes(&guid, sizeof(guid)) || !in.Read(length))
         throw UDIRC_IOERROR;
+    m_nodeWithoutChildren = children.empty();
     std::unique_ptr<TOV_VISUAL> node = TOV_VISUAL::SerialMgr().Create(guid);
     TOV_VISUAL* kept = nullptr;
     if (!node) {
@@ -716,18 +752,28 @@ void CBUDIPlayer64::ReadAttributeNode(uint32_t index) {
 
 void CBUDIPlayer64::PlayDrawRecord(IUDI& port) {
     BUDIInputArchive& in = *m_archive;
+    // A draw can run inside another one's message, through a picture callback, so each level has its own lists.
+    if (m_drawLists.size() <= m_drawDepth)
+        m_drawLists.emplace_back();
+    DrawLists& lists = m_drawLists[m_drawDepth];
+    ++m_drawDepth;
+    const vek::ScopeExit leave([&] {
+        --m_drawDepth;
+        m_drawLists[m_drawDepth].keepAlive.clear();
+    });
     uint32_t shapeIndex = 0;
-    std::vector<uint32_t> nodes;
+    std::vector<uint32_t>& nodes = lists.nodes;
+    nodes.clear();
     bool native = false;
     if (in.BeginTag(1)) {
         native = in.Read(shapeIndex) && in.ReadList(nodes);
     }
     if (in.BeginTag(0)) {
         uint32_t alternative = 0;
-        std::vector<uint32_t> alternativeNodes;
+        std::vector<uint32_t>& alternativeNodes = lists.alternativeNodes;
         if (in.Read(alternative) && in.ReadList(alternativeNodes) && !native) {
             shapeIndex = alternative;
-            nodes = std::move(alternativeNodes);
+            nodes.swap(alternativeNodes);
         }
     }
     if (!in.IsOK())
@@ -735,7 +781,8 @@ void CBUDIPlayer64::PlayDrawRecord(IUDI& port) {
     // The draw holds the frames that it uses, so a release during the message cannot take them away.
     const FramePtr shapeFrame = in.GetFrame(shapeIndex);
     auto* shape = static_cast<UDI_SHAPE*>(in.GetResource(shapeIndex, ResourceKind::Shape));
-    std::vector<FramePtr> keepAlive{shapeFrame};
+    std::vector<FramePtr>& keepAlive = lists.keepAlive;
+    keepAlive.assign(1, shapeFrame);
     if (shape->attrib) {
         shape->attrib->Clear();
         ApplyAttributeSet(*shape->attrib, nodes, keepAlive);
@@ -900,6 +947,8 @@ void CBUDIPlayer64::InstallStyleSheet(IUDI& port) {
     if (port.Request(UDIREQ_COLORSTYLESHEET, &answered, installed) != 0 && answered)
         installed = answered;
     m_archive->styleSheet = installed;
+    // Colours load against the sheet, so fills loaded before it no longer stand for their records.
+    m_sharedNodes.clear();
     UDI_COLORSTYLESHEET record{installed};
     port.ObjectConductor(UDIMSG_COLORSTYLESHEET, &record);
 }

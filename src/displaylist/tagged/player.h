@@ -5,11 +5,13 @@
 // length, jumps only lead forward, nesting is bounded, and counts never allocate ahead of the data that they cover.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <tuple>
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "displaylist/tagged/archives.h"
@@ -93,6 +95,7 @@ private:
     void HoldUntilEnd(uint32_t id);
     void ReadShapeResource(uint32_t index);
     void ReadAttributeNode(uint32_t index);
+    void ReadNodeRecord(uint32_t index);
     void PlayDrawRecord(IUDI& port);
     void ApplyAttributeSet(DISPATTRIB& bundle, const std::vector<uint32_t>& nodes, std::vector<FramePtr>& keepAlive);
     void ReadArrowheadResource(uint32_t index);
@@ -138,6 +141,18 @@ private:
     uint32_t m_depth = 0;
     /// The frames of bracket-opening messages, with the id of the message that closes each.
     std::vector<std::pair<uint32_t, FramePtr>> m_heldFrames;
+    /// Loaded fill nodes by the bytes of their records.
+    std::unordered_map<std::string, FramePtr> m_sharedNodes;
+    bool m_nodeWithoutChildren = false;
+    std::string m_nodeBytes;
+    /// The lists of a draw record, kept for the next one at the same level of nesting.
+    struct DrawLists {
+        std::vector<uint32_t> nodes;
+        std::vector<uint32_t> alternativeNodes;
+        std::vector<FramePtr> keepAlive;
+    };
+    std::deque<DrawLists> m_drawLists;  ///< A deque, so that a nested draw leaves the outer lists in place.
+    size_t m_drawDepth = 0;
 };
 
 }  // namespace udi::tagged

@@ -11,6 +11,7 @@
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/core/visual.h"
+#include "vekgfx/fill/mirrored_tiles.h"
 #include "vekgfx/mesh/mesh_drawing.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/request_id.h"
@@ -179,6 +180,9 @@ UDI_RC CBUDI64Glue::Record(UDIMSG_TYPE id, void* payload) {
         case UDIMSG_SIMPLETEXT: WriteTextAttributeSet(static_cast<const UDI_SIMPLETEXT*>(payload)->attrib); break;
         case UDIMSG_IMAGE:
         case UDIMSG_POLYCURVEIMAGE:
+        case UDIMSG_MODEL3D:
+        case UDIMSG_BEGINTWEEN:
+        case UDIMSG_BEGINTWEEN2:
             WriteImageMessage(id, payload);
             FlushPendingPictures();
             return UDIRC_OK;
@@ -211,22 +215,44 @@ void CBUDI64Glue::WriteMessage(const MessageForm& form, const void* payload) {
     });
 }
 
+namespace {
+
+/// The images that a payload names, each once.
+std::vector<const UDIIMG*> ImagesOf(UDIMSG_TYPE id, const void* payload) {
+    std::vector<const UDIIMG*> images;
+    const auto add = [&](const UDIIMG* image) {
+        if (image && std::ranges::find(images, image) == images.end())
+            images.push_back(image);
+    };
+    if (!payload)
+        return images;
+    switch (id) {
+        case UDIMSG_IMAGE: add(static_cast<const UDI_IMAGE*>(payload)->image); break;
+        case UDIMSG_POLYCURVEIMAGE: add(static_cast<const UDI_POLYCURVEIMAGE*>(payload)->image); break;
+        case UDIMSG_MODEL3D: add(static_cast<const UDI_MODEL3D*>(payload)->preview); break;
+        case UDIMSG_BEGINTWEEN:
+        case UDIMSG_BEGINTWEEN2: {
+            const auto* begin = static_cast<const UDIBEGINTWEEN*>(payload);
+            for (uint32_t step = 0; begin->steps && step < begin->count; ++step)
+                add(begin->steps[step].image);
+            break;
+        }
+        default: break;
+    }
+    return images;
+}
+
+}  // namespace
+
 void CBUDI64Glue::WriteImageMessage(UDIMSG_TYPE id, const void* payload) {
-    const UDI_IMAGE* message = nullptr;
-    if (id == UDIMSG_POLYCURVEIMAGE)
-        message = static_cast<const UDI_POLYCURVEIMAGE*>(payload);
-    else
-        message = static_cast<const UDI_IMAGE*>(payload);
-    const UDIIMG* image = message ? message->image : nullptr;
-    // The image goes in a record of its own first, which the payload's form names by its index.
-    uint32_t imageRecord = 0;
-    if (image) {
-        imageRecord = m_archive->WriteStreamRecord(kImage, m_archive->StageImage(image));
-        m_archive->RegisterPointer(image, imageRecord);
+    // Each image goes in a record of its own first, which the payload's form names by its index.
+    std::vector<uint32_t> imageRecords;
+    for (const UDIIMG* image : ImagesOf(id, payload)) {
+        imageRecords.push_back(m_archive->WriteStreamRecord(kImage, m_archive->StageImage(image)));
+        m_archive->RegisterPointer(image, imageRecords.back());
     }
     WriteMessage(*FindMessageForm(id), payload);
-    if (image)
-        m_archive->AppendRelease(imageRecord);
+    m_archive->AppendRelease(imageRecords);
 }
 
 void CBUDI64Glue::BeginPage(const UDIBeginPageStruct* page) {
@@ -248,6 +274,11 @@ void CBUDI64Glue::FlushPendingPictures() {
     UDI_RC failure = UDIRC_OK;
     for (const PendingPicture& picture : pictures) {
         m_archive->MarkPosition(picture.index);
+        // A stream is its block's only record, written even after a failed picture, since it cannot fail to draw.
+        if (picture.stream) {
+            m_archive->WriteStreamRecord(kEmbeddedStream, picture.stream);
+            continue;
+        }
         // Once one picture has failed, the others get empty blocks, so that every index still leads somewhere.
         if (failure == UDIRC_OK)
             failure = DrawPicture(picture);
@@ -324,17 +355,24 @@ void CBUDI64Glue::WriteShape(UDIMSG_TYPE id, const UDI_SHAPE& shape) {
     m_archive->AppendRelease(attributes);
     const uint32_t shapeIndex = WriteShapeResource(id, shape);
     const std::optional<OutlineShape> outlineShape = WriteOutlineAsShape(id, shape);
+    const std::optional<std::vector<uint32_t>> mirrored = WriteMirroredPatternAlternative(shape.attrib, true);
+    const std::vector<uint32_t>* alternative = mirrored ? &*mirrored : nullptr;
     if (!outlineShape) {
-        WriteDrawRecord(shapeIndex, attributes);
+        WriteDrawRecord(shapeIndex, attributes, alternative);
         return;
     }
     // Older readers draw the shape without its outline and the outline as a shape; newer ones jump to the shape.
-    DISPATTRIB withoutOutline = *shape.attrib;
-    TOV_OUTLINE none;
-    none.Clear();
-    withoutOutline.SetPrimaryOutline(&none);
-    const std::vector<uint32_t> fillOnly = WriteAttributeSet(&withoutOutline);
-    m_archive->AppendRelease(fillOnly);
+    std::vector<uint32_t> fillOnly;
+    if (mirrored) {
+        fillOnly = *mirrored;
+    } else {
+        DISPATTRIB withoutOutline = *shape.attrib;
+        TOV_OUTLINE none;
+        none.Clear();
+        withoutOutline.SetPrimaryOutline(&none);
+        fillOnly = WriteAttributeSet(&withoutOutline);
+        m_archive->AppendRelease(fillOnly);
+    }
     const uint32_t native = m_archive->ReserveIndex();
     m_archive->WriteRecord(kVersionJump, [&] { m_archive->Write(outlineShape->needed, native); });
     if (outlineShape->behindFill)
@@ -345,8 +383,32 @@ void CBUDI64Glue::WriteShape(UDIMSG_TYPE id, const UDI_SHAPE& shape) {
     const uint32_t after = m_archive->ReserveIndex();
     m_archive->WriteRecord(kJump, [&] { m_archive->Write(after); });
     m_archive->MarkPosition(native);
-    WriteDrawRecord(shapeIndex, attributes);
+    WriteDrawRecord(shapeIndex, attributes, alternative);
     m_archive->MarkPosition(after);
+}
+
+std::optional<std::vector<uint32_t>> CBUDI64Glue::WriteMirroredPatternAlternative(const DISPATTRIB* bundle,
+                                                                                  bool forShape) {
+    if (forShape &&
+        (m_params.targetVersion == UDI_BUDI_PORT_PARAM::kCurrentVersion || m_params.targetVersion >= kVersionOutlines))
+        return std::nullopt;
+    const TOV_FILL* fill = bundle ? bundle->GetPrimaryFill() : nullptr;
+    if (!fill || GFXIsMirroredPattern(fill, true) == 0)
+        return std::nullopt;
+    auto simulated = std::make_unique<TOV_FILL>();
+    if (GFXSimulateMirroredPattern(simulated.get(), fill, 1) == 0)
+        return std::nullopt;
+    DISPATTRIB copy = *bundle;
+    copy.SetSimpleFill(simulated.get());
+    m_ownedFills.push_back(std::move(simulated));
+    TOV_OUTLINE none;
+    none.Clear();
+    const TOV_OUTLINE* outline = bundle->GetPrimaryOutline();
+    if (forShape && outline && !outline->IsNone() && outline->strokePosition != StrokePosition::Centered)
+        copy.SetPrimaryOutline(&none);
+    std::vector<uint32_t> attributes = WriteAttributeSet(&copy);
+    m_archive->AppendRelease(attributes);
+    return attributes;
 }
 
 uint32_t CBUDI64Glue::WriteShapeResource(UDIMSG_TYPE id, const UDI_SHAPE& shape) {
@@ -362,20 +424,33 @@ uint32_t CBUDI64Glue::WriteShapeResource(UDIMSG_TYPE id, const UDI_SHAPE& shape)
     return index;
 }
 
-void CBUDI64Glue::WriteDrawRecord(uint32_t shape, const std::vector<uint32_t>& attributes) {
+void CBUDI64Glue::WriteDrawRecord(uint32_t shape, const std::vector<uint32_t>& attributes,
+                                  const std::vector<uint32_t>* alternative) {
     m_archive->WriteRecord(kDraw, [&] {
-        m_archive->BeginTag(0);
+        m_archive->BeginTag(alternative ? 1 : 0);
         m_archive->Write(shape);
         m_archive->WriteList(attributes);
+        m_archive->EndTag();
+        if (!alternative)
+            return;
+        m_archive->BeginTag(0);
+        m_archive->Write(shape);
+        m_archive->WriteList(*alternative);
         m_archive->EndTag();
     });
 }
 
 void CBUDI64Glue::WriteTextAttributeSet(const DISPATTRIB* bundle) {
     const std::vector<uint32_t> attributes = WriteAttributeSet(bundle);
+    const std::optional<std::vector<uint32_t>> mirrored = WriteMirroredPatternAlternative(bundle, false);
     m_archive->WriteRecord(kTextAttributes, [&] {
-        m_archive->BeginTag(0);
+        m_archive->BeginTag(mirrored ? 1 : 0);
         m_archive->WriteList(attributes);
+        m_archive->EndTag();
+        if (!mirrored)
+            return;
+        m_archive->BeginTag(0);
+        m_archive->WriteList(*mirrored);
         m_archive->EndTag();
     });
     m_archive->AppendRelease(attributes);

@@ -68,8 +68,14 @@ private:
 
     void WriteShape(UDIMSG_TYPE id, const UDI_SHAPE& shape);
     uint32_t WriteShapeResource(UDIMSG_TYPE id, const UDI_SHAPE& shape);
-    void WriteDrawRecord(uint32_t shape, const std::vector<uint32_t>& attributes);
+    /// With an alternative set, readers that know the newer tag take the first set and older ones the second.
+    void WriteDrawRecord(uint32_t shape, const std::vector<uint32_t>& attributes,
+                         const std::vector<uint32_t>* alternative = nullptr);
     std::optional<OutlineShape> WriteOutlineAsShape(UDIMSG_TYPE id, const UDI_SHAPE& shape);
+    /// For readers that cannot mirror alternate tiles, an attribute set whose fill holds the mirrored tiles
+    /// themselves. Shapes get one only for readers older than outlines; a shape's outline that needs a stroke
+    /// position is then left out of it.
+    std::optional<std::vector<uint32_t>> WriteMirroredPatternAlternative(const DISPATTRIB* bundle, bool forShape);
     uint32_t NeededVersion(const TOV_OUTLINE& outline);
     std::vector<uint32_t> WriteAttributeSet(const DISPATTRIB* bundle);
     uint32_t WriteAttributeNode(const TOV_VISUAL& node, uint32_t depth);
@@ -87,6 +93,8 @@ private:
     uint32_t m_hasGraphics = 0;
     uint32_t m_pictureNesting = 0;
     bool m_writeFailed = false;  ///< A record could not reach the output.
+    /// Fills made for alternatives, whose pictures may be drawn after the record that names them.
+    std::vector<std::unique_ptr<TOV_FILL>> m_ownedFills;
 };
 
 }  // namespace udi::tagged

@@ -1,6 +1,8 @@
 // Damaged files and failing streams end in a result code or a null handle: no crash, hang or huge allocation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <random>
 
@@ -15,6 +17,8 @@
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/drawing_state.h"
+#include "vekgfx/core/payload/paragraph.h"
+#include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/mesh/mesh_drawing.h"
@@ -129,6 +133,20 @@ void SendTextAndMesh(IUDI& port) {
     support::PaintMotley(mesh);
     CMeshDrawing drawing(nullptr, nullptr, &mesh, contour, nullptr);
     port.ObjectConductor(UDIMSG_MESHOBJECT, &drawing);
+    // Flowing text: a frame, a paragraph with tabs and list levels, and a format with an inline drawing.
+    UDI_TEXTFRAME frame;
+    frame.columns.count = 2;
+    port.ObjectConductor(UDIMSG_TEXTFRAME, &frame);
+    TOV_TXT_Attributes paragraph;
+    paragraph.fill = &fill;
+    paragraph.tabs.count = 3;
+    paragraph.list.levelCount = 2;
+    paragraph.list.levels[1].numberText = u"1.";
+    port.ObjectConductor(UDIMSG_BEGINPARAGRAPH, &paragraph);
+    TOV_TXT_CharInfo info;
+    info.fontId = style.fontId;
+    info.inlineDrawing = TamUtils::MemStream::Create({1, 2, 3, 4, 5});
+    port.ObjectConductor(UDIMSG_CHARINFO, &info);
 }
 
 TEST(TaggedHostile, MutatedTextAndMeshFilesEndInACode) {
@@ -207,6 +225,18 @@ TEST(TaggedHostile, WrongIndicesKindsAndCountsAreRefused) {
         EXPECT_EQ(BUDI_PlayFile(handle, port.get()), test.expected) << test.what;
         BUDI_TermPlayer(handle);
     }
+}
+
+TEST(TaggedHostile, AnEmbeddedStreamThatIsNotOneIsRefused) {
+    ASSERT_EQ(UDIInitialize(1), 1);
+    std::vector<uint8_t> bytes = WriteFile({}, SendTextAndMesh).bytes;
+    EXPECT_EQ(PlayFile(bytes).result, UDIRC_OK);
+    const auto stream = std::search(bytes.begin(), bytes.end(), std::begin("MBED"), std::end("MBED") - 1);
+    ASSERT_NE(stream, bytes.end());
+    std::copy_n("XXXX", 4, stream);
+    EXPECT_EQ(PlayFile(bytes).result, UDIRC_IOERROR);
+    UDIShutdown();
+    TOVShutDownGraphicsEngine();
 }
 
 TEST(TaggedHostile, JumpsBackwardsAreRefused) {

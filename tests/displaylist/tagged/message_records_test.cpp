@@ -12,6 +12,9 @@
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/engine.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/lens.h"
+#include "vekgfx/core/meta_prop.h"
+#include "vekgfx/core/object_properties.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/drawing_state.h"
@@ -19,6 +22,7 @@
 #include "vekgfx/core/payload/group_lens.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/interactive.h"
+#include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/core/payload/table.h"
 #include "vekgfx/core/payload/technical.h"
@@ -354,6 +358,361 @@ std::vector<MessageCase> Cases() {
                 for (const int32_t value : r.fit->hostValues)
                     text += "," + std::to_string(value);
             return r.fit ? text + "," + std::to_string(r.fit->hostFlags[1]) : text;
+        }));
+    static TOVTXTFrameInfo frameInfo{{1, 2, 3, 4}, {5, 6, 7, 8}, 9, 10};
+    const auto describeFrameInfo = [](const TOVTXTFrameInfo& info) {
+        return Rect(info.textArea) + "/" + Rect(info.pictureRect) + "/" + std::to_string(info.pictureWrapped) + "/" +
+               std::to_string(info.hostValue);
+    };
+    for (const uint32_t id : {116, 117})
+        cases.push_back(Case<UDI_TEXTSTREAM>(
+            id, [](auto& r) { r.streamKind = 3, r.frameInfo = &frameInfo; },
+            [=](const auto& r) {
+                return std::to_string(r.streamKind) + ";" + Optional<TOVTXTFrameInfo>(r.frameInfo, describeFrameInfo);
+            }));
+    // Only the frame path's first point and node type are kept.
+    static const tagPOINT framePoint{70, 80};
+    static const NODETYPE frameType = 0x0C;
+    cases.push_back(Case<UDI_TEXTFRAME>(
+        62,
+        [](auto& r) {
+            r.columns.count = 2, r.columns.equalWidths = 1, r.columns.rightToLeft = 1;
+            r.columns.entries[0] = {300, 20}, r.columns.entries[1] = {400, 30};
+            r.matrix = &gMatrix, r.path.count = 1, r.path.points = &framePoint, r.path.nodeTypes = &frameType;
+            r.height = -500, r.width = 600, r.hostValue = 7, r.fill = &gFill, r.outline = &gOutline;
+            r.frameInfo = &frameInfo, r.verticalJustify = kVJustifyBottom, r.hostFlag = 11;
+            r.hostTexts = {u"one", u"two", u""};
+        },
+        [=](const auto& r) {
+            std::ostringstream out;
+            out << r.columns.count << ',' << r.columns.equalWidths << ',' << r.columns.rightToLeft;
+            for (int32_t c = 0; c < r.columns.count; ++c)
+                out << ';' << r.columns.entries[c].width << '/' << r.columns.entries[c].gutter;
+            out << '|' << Optional<MATRIX>(r.matrix, [](const MATRIX& m) { return std::to_string(m.m12); }) << '|'
+                << r.path.count;
+            if (r.path.count > 0)
+                out << ':' << r.path.points[0].x << ',' << r.path.points[0].y << ',' << int(r.path.nodeTypes[0]);
+            out << '|' << r.height << ',' << r.width << ',' << r.hostValue << '|'
+                << Optional<TOV_FILL>(r.fill, DescribeFill) << '|' << Optional<TOV_OUTLINE>(r.outline, DescribeOutline)
+                << '|' << Optional<TOVTXTFrameInfo>(r.frameInfo, describeFrameInfo) << '|' << r.verticalJustify << ','
+                << r.hostFlag;
+            for (const char16_t* text : r.hostTexts)
+                out << ';' << Text(text);
+            return out.str();
+        }));
+    const auto fillFonts = [](udi::FontSet& fonts, int32_t size) {
+        fonts.hasScriptFonts = 1;
+        fonts.fontIds = {support::FontNumber(support::kSansFont), support::FontNumber(support::kSerifFont),
+                         support::FontNumber(support::kSansFont)};
+        fonts.sizes = {size, size + 1, size + 2};
+        fonts.styles = {0x40001, 0, 2};
+    };
+    const auto describeFonts = [](const udi::FontSet& fonts) {
+        std::ostringstream out;
+        out << fonts.hasScriptFonts;
+        for (size_t script = 0; script < 3; ++script)
+            out << ',' << fonts.fontIds[script] << '/' << fonts.sizes[script] << '/' << fonts.styles[script];
+        return out.str();
+    };
+    cases.push_back(Case<TOV_TXT_Attributes>(
+        118,
+        [=](TOV_TXT_Attributes& r) {
+            r.fill = &gFill, r.outline = &gOutline, r.backgroundFill = &textFill;
+            fillFonts(r.fonts, 1200);
+            r.shift = {1, 2, 3}, r.alignment = udi::ParagraphAlignment::Right;
+            r.spacing = {4, 5, 6, 7, 8, 9, 10, 11, 12, udi::ParagraphSpacing::Unit::OfFontSize};
+            for (int i = 0; i < 12; ++i)
+                r.decorations[i] = {static_cast<uint32_t>(i % 2), 100 + i, 200 + i};
+            r.tabs.count = 2, r.tabs.leaderSpacing = 13, r.tabs.leader = CGlbChar{u'.'};
+            r.tabs.stops[0] = {1, udi::TabStop::Alignment::Decimal, 1000};
+            r.tabs.stops[1] = {0, udi::TabStop::Alignment::Center, 2000};
+            r.list.levelCount = 3, r.list.currentLevel = 2;
+            for (uint32_t level = 0; level < TOV_TXT_ListLevels::kCapacity; ++level) {
+                udi::ListLevel& entry = r.list.levels[level];
+                entry.hangingIndent = 10 * level + 1;
+                fillFonts(entry.fonts, 300 + static_cast<int32_t>(level));
+                entry.bullet = CGlbChar{static_cast<char16_t>(u'a' + level)};
+                entry.shift = {static_cast<int32_t>(level), 2, 3};
+                entry.fill = level == 1 ? &gFill : nullptr;
+                entry.outline = level == 2 ? &gOutline : nullptr;
+                entry.textGap = 50 + static_cast<int32_t>(level);
+                entry.hostFlags = {static_cast<uint8_t>(level), 1, 0};
+                entry.hostValue = 900 + level;
+                entry.numberText = level == 4 ? u"%1." : u"";
+            }
+            r.indents = {14, 15, 16, 17};
+            r.hyphenation = {1, 0, 1, 18, 19, 20, 21};
+            r.dropCap = {1, 1, 3, 22, 23};
+            r.rightToLeft = 1, r.language = CGlbLang("deu");
+            r.features = {{0x6C696761, 0}};
+            r.variations = {{0x77676874, 3, 700.5, 400, 100, 900, u"Weight", {256}}};
+        },
+        [=](const TOV_TXT_Attributes& r) {
+            std::ostringstream out;
+            out << Optional<TOV_FILL>(r.fill, DescribeFill) << Optional<TOV_OUTLINE>(r.outline, DescribeOutline)
+                << Optional<TOV_FILL>(r.backgroundFill, DescribeFill) << '|' << describeFonts(r.fonts) << '|'
+                << r.shift.vertical << r.shift.horizontal << r.shift.angle << static_cast<int>(r.alignment) << '|'
+                << r.spacing.betweenScripts << r.spacing.maxCharacter << static_cast<int>(r.spacing.unit) << '|';
+            for (const udi::TextDecoration& line : r.decorations)
+                out << line.absolute << line.position << line.thickness << ',';
+            out << '|' << r.tabs.count << ',' << r.tabs.leaderSpacing << ','
+                << static_cast<uint32_t>(r.tabs.leader.code);
+            for (int16_t tab = 0; tab < r.tabs.count; ++tab)
+                out << ';' << r.tabs.stops[tab].hasLeader << static_cast<int>(r.tabs.stops[tab].alignment)
+                    << r.tabs.stops[tab].position;
+            out << '|' << r.list.levelCount << ',' << r.list.currentLevel;
+            for (const udi::ListLevel& level : r.list.levels)
+                out << ';' << level.hangingIndent << describeFonts(level.fonts)
+                    << static_cast<uint32_t>(level.bullet.code) << level.shift.vertical
+                    << Optional<TOV_FILL>(level.fill, DescribeFill)
+                    << Optional<TOV_OUTLINE>(level.outline, DescribeOutline) << level.textGap << int(level.hostFlags[0])
+                    << int(level.hostFlags[1]) << int(level.hostFlags[2]) << level.hostValue
+                    << Text(level.numberText.c_str());
+            out << '|' << r.indents.left << r.indents.firstLine << r.indents.right << r.indents.hostValue << '|'
+                << r.hyphenation.automatic << r.hyphenation.breakAllCapitals << r.hyphenation.hotZone << '|'
+                << r.dropCap.enabled << r.dropCap.inMargin << r.dropCap.lineCount << r.dropCap.textGap
+                << r.dropCap.hostValue << '|' << r.rightToLeft << ',' << r.language.Packed();
+            for (const vek::FontFeature& feature : r.features)
+                out << ";f" << feature.tag << '=' << feature.value;
+            for (const vek::FontVariationAxis& axis : r.variations)
+                out << ";v" << axis.tag << '/' << axis.value << '/' << Text(axis.name.c_str());
+            return out.str();
+        }));
+    static const std::vector<CGlbChar> displayText = [] {
+        std::vector<CGlbChar> text = CGlbChar::WStrToGlbStr(u"12");
+        text.push_back(CGlbChar{});
+        return text;
+    }();
+    static const std::vector<uint8_t> inlineBytes{'d', 'r', 'a', 'w', 0, 1, 2};
+    cases.push_back(Case<TOV_TXT_CharInfo>(
+        120,
+        [](TOV_TXT_CharInfo& r) {
+            r.flags = TOV_TXT_CharInfo::kFont | TOV_TXT_CharInfo::kField;
+            r.fontId = support::FontNumber(support::kSerifFont), r.fontStyle = 0x40002, r.size = 900, r.angle = 45;
+            r.fill = &gFill, r.outline = &gOutline, r.backgroundFill = nullptr;
+            r.verticalShift = -20, r.horizontalShift = 30, r.bookmark = u"mark", r.hyperlink = u"";
+            r.inlineDrawing = TamUtils::MemStream::Create(inlineBytes);
+            r.field = {TOV_TXT_CharInfo::Field::kPageNumber, displayText.data(), nullptr, 31};
+            r.language = CGlbLang("fra");
+            r.features = {{0x6B65726E, 1}};
+            r.variations = {{0x77696474, 0, 75, 100, 50, 200, u"Width", {}}};
+        },
+        [](const TOV_TXT_CharInfo& r) {
+            std::ostringstream out;
+            out << r.flags << ',' << r.fontId << ',' << r.fontStyle << ',' << r.size << ',' << r.angle << '|'
+                << Optional<TOV_FILL>(r.fill, DescribeFill) << Optional<TOV_OUTLINE>(r.outline, DescribeOutline)
+                << Optional<TOV_FILL>(r.backgroundFill, DescribeFill) << '|' << r.verticalShift << ','
+                << r.horizontalShift << ',' << Text(r.bookmark) << ',' << Text(r.hyperlink) << '|';
+            if (r.inlineDrawing) {
+                TamUtils::Stream copy = r.inlineDrawing.Clone();
+                copy.Rewind();
+                std::vector<uint8_t> bytes(copy.GetSize());
+                copy.Read(bytes.data(), bytes.size());
+                for (const uint8_t byte : bytes)
+                    out << int(byte) << '.';
+            }
+            out << '|' << r.field.type << ',' << r.field.hostValue << ',';
+            for (const CGlbChar* text : {r.field.displayText, r.field.hostText}) {
+                for (size_t i = 0; text && text[i].code != 0; ++i)
+                    out << static_cast<char>(text[i].code);
+                out << ';';
+            }
+            out << '|' << r.language.Packed();
+            for (const vek::FontFeature& feature : r.features)
+                out << ";f" << feature.tag << '=' << feature.value;
+            for (const vek::FontVariationAxis& axis : r.variations)
+                out << ";v" << axis.tag << '/' << axis.value << '/' << Text(axis.name.c_str());
+            return out.str();
+        }));
+    const auto describePicture = [](UDIIMG* image) {
+        if (!image)
+            return std::string("(no image)");
+        const support::Picture picture = support::PictureOf(image);
+        std::ostringstream out;
+        out << picture.width << 'x' << picture.height;
+        for (const support::Rgba& pixel : picture.pixels)
+            out << ',' << int(pixel.red) << '/' << int(pixel.green) << '/' << int(pixel.blue);
+        return out.str();
+    };
+    static std::vector<LOOPING_FRAME> loopingFrames{{3, 30}, {4, 40}, {LOOPING_FRAME::kEnd, 0}};
+    static UDIRGN tweenRegion = UDIRGN::OfRect({10, 20, 30, 40});
+    static UDICLIPMODE tweenClip = kClipModeReplace;
+    static TOV_LENS tweenLens = [] {
+        TOV_LENS lens;
+        lens.kind = LensKind::Fisheye;
+        return lens;
+    }();
+    static std::vector<UDITWEEN> tweens(2);
+    tweens[0] = {&gFirstRect, 12, &gMatrix, loopingFrames.data(), &tweenRegion, &tweenClip, {&tweenLens}, gImage.get()};
+    tweens[1] = {nullptr, 13, nullptr, nullptr, nullptr, nullptr, {nullptr, nullptr, &tweenLens}, gImage.get()};
+    for (const uint32_t id : {6, 8})
+        cases.push_back(Case<UDIBEGINTWEEN>(
+            id, [](auto& r) { r.count = 2, r.steps = tweens.data(); },
+            [=](const auto& r) {
+                std::ostringstream out;
+                out << r.count;
+                for (uint32_t step = 0; r.steps && step < r.count; ++step) {
+                    const UDITWEEN& tween = r.steps[step];
+                    out << '|' << Optional<tagRECT>(tween.bbox, Rect) << ';' << tween.frame << ';'
+                        << Optional<MATRIX>(tween.matrix, [](const MATRIX& m) { return std::to_string(m.dy); }) << ';';
+                    for (const LOOPING_FRAME* frame = tween.loopingFrames; frame; ++frame) {
+                        out << frame->frame << '/' << frame->hostValue << ',';
+                        if (frame->frame == LOOPING_FRAME::kEnd)
+                            break;
+                    }
+                    if (tween.clipRegion)
+                        out << ';' << tween.clipRegion->rect.top << ',' << tween.clipRegion->rect.right;
+                    out << ';' << (tween.clipMode ? static_cast<int>(*tween.clipMode) : -1);
+                    for (const TOV_LENS* lens : tween.lenses)
+                        out << ';' << (lens ? static_cast<int>(lens->kind) : -1);
+                    out << ';' << describePicture(tween.image);
+                }
+                return out.str();
+            }));
+    static const std::vector<uint8_t> modelBytes{'m', 'o', 'd', 'e', 'l', 9};
+    cases.push_back(Case<UDI_MODEL3D>(
+        145,
+        [](auto& r) {
+            r.format = u"u3d", r.data = TamUtils::MemStream::Create(modelBytes), r.bounds = &gSecondRect;
+            r.preview = gImage.get();
+            r.views = {{u"front", 7, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 0}, {9, 10, 11}}, {}};
+        },
+        [=](const auto& r) {
+            std::ostringstream out;
+            out << Text(r.format) << '|';
+            if (r.data) {
+                TamUtils::Stream copy = r.data.Clone();
+                copy.Rewind();
+                std::vector<uint8_t> bytes(copy.GetSize());
+                copy.Read(bytes.data(), bytes.size());
+                for (const uint8_t byte : bytes)
+                    out << int(byte) << '.';
+            }
+            out << '|' << Optional<tagRECT>(r.bounds, Rect) << '|' << describePicture(r.preview);
+            for (const UDI_MODEL3D::View& view : r.views) {
+                out << '|' << Text(view.name.c_str()) << ',' << view.hostId << ',' << view.hostCamera[7] << ','
+                    << int(view.hostFlags[0]) << int(view.hostFlags[1]) << ',' << view.hostValues[2];
+            }
+            return out.str();
+        }));
+    // An action's data depends on its kind; an unknown kind carries none.
+    static TOV_URL actionUrl{u"https://example.org/", u"_top"};
+    static uint32_t actionFrame = 17;
+    static int32_t actionLevel = -3;
+    static UDISETLABELACTION setLabel{21, u"label"};
+    static UDILOADMOVIEACTION loadMovie{{u"movie.swf", u"frame"}, u"target", {22, 23}};
+    static UDIWAITFORLOAD waitForLoad{u"where", u"what", 24};
+    static UDISHOWACTION show{u"layer", 1};
+    using ActionKind = UDIACTION::Kind;
+    const std::vector<std::pair<ActionKind, void*>> actions{{ActionKind::OpenUrl, &actionUrl},
+                                                            {ActionKind::GoToFrame, &actionFrame},
+                                                            {ActionKind::GoToLabel, const_cast<char16_t*>(u"scene")},
+                                                            {ActionKind::SetLabel, &setLabel},
+                                                            {ActionKind::UnloadMovie, &actionLevel},
+                                                            {ActionKind::LoadMovie, &loadMovie},
+                                                            {ActionKind::WaitForLoad, &waitForLoad},
+                                                            {ActionKind::Show, &show},
+                                                            {static_cast<ActionKind>(12), nullptr}};
+    for (const auto& [kind, data] : actions)
+        cases.push_back(Case<UDIACTION>(
+            5,
+            [kind, data](auto& r) {
+                r.kind = kind, r.hostValues = {30, 31}, r.data = data;
+            },
+            [](const auto& r) {
+                std::ostringstream out;
+                out << static_cast<int>(r.kind) << ',' << r.hostValues[0] << ',' << r.hostValues[1] << ':';
+                if (!r.data)
+                    return out.str() + "(no data)";
+                switch (r.kind) {
+                    case ActionKind::OpenUrl: {
+                        const auto* url = static_cast<const TOV_URL*>(r.data);
+                        out << Text(url->address) << ',' << Text(url->target);
+                        break;
+                    }
+                    case ActionKind::GoToFrame: out << *static_cast<const uint32_t*>(r.data); break;
+                    case ActionKind::GoToLabel: out << Text(static_cast<const char16_t*>(r.data)); break;
+                    case ActionKind::SetLabel: {
+                        const auto* label = static_cast<const UDISETLABELACTION*>(r.data);
+                        out << label->frame << ',' << Text(label->label);
+                        break;
+                    }
+                    case ActionKind::UnloadMovie: out << *static_cast<const int32_t*>(r.data); break;
+                    case ActionKind::LoadMovie: {
+                        const auto* movie = static_cast<const UDILOADMOVIEACTION*>(r.data);
+                        out << Text(movie->url.address) << ',' << Text(movie->url.target) << ',' << Text(movie->target)
+                            << ',' << movie->hostValues[0] << ',' << movie->hostValues[1];
+                        break;
+                    }
+                    case ActionKind::WaitForLoad: {
+                        const auto* wait = static_cast<const UDIWAITFORLOAD*>(r.data);
+                        out << Text(wait->target) << ',' << Text(wait->label) << ',' << wait->frame;
+                        break;
+                    }
+                    case ActionKind::Show: {
+                        const auto* shown = static_cast<const UDISHOWACTION*>(r.data);
+                        out << Text(shown->target) << ',' << shown->visible;
+                        break;
+                    }
+                    default: out << "data of an unknown kind"; break;
+                }
+                return out.str();
+            }));
+    // A form object's lists go in their packed form; an absent name or value stays absent.
+    static WMetaProp names = [] {
+        WMetaProp property;
+        property.pairs = {{u"name", u"field"}, {std::nullopt, u"value"}};
+        return property;
+    }();
+    static WMetaProp empty;
+    static TOV_HTMLFORMOBJECTDATA formData{{&names, nullptr, &empty}};
+    cases.push_back(Case<UDIFORMOBJECT>(
+        136, [](auto& r) { r.data = &formData, r.bounds = &gFirstRect, r.hostValue = -61; },
+        [](const auto& r) {
+            std::ostringstream out;
+            if (r.data)
+                for (const WMetaProp* property : r.data->properties) {
+                    out << (property ? std::to_string(property->pairs.size()) : "-") << ':';
+                    for (size_t pair = 0; property && pair < property->pairs.size(); ++pair) {
+                        const WMetaProp::Pair& entry = property->pairs[pair];
+                        out << (entry.name ? Text(entry.name->c_str()) : "(none)") << '='
+                            << (entry.value ? Text(entry.value->c_str()) : "(none)") << ';';
+                    }
+                }
+            return out.str() + "|" + Optional<tagRECT>(r.bounds, Rect) + "|" + std::to_string(r.hostValue);
+        }));
+    static MATRIX3D frame3d{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
+    static std::vector<UDI_EXTRUDELIGHT> lights{{41}, {42}, {43}};
+    cases.push_back(Case<UDI_EXTRUDE>(
+        63,
+        [](auto& r) {
+            r.transform = &frame3d, r.rotation = {1000, -2000, 3000}, r.vanishingPoint = {44, 45}, r.depth = 46;
+            r.extrudeKind = 2, r.lightCount = 3, r.lights = lights.data(), r.colorMode = 1;
+            r.colors = {CLR_COLORSPEC::MakeRGB(1, 2, 3), CLR_COLORSPEC::MakeRGB(4, 5, 6),
+                        CLR_COLORSPEC::MakeRGB(7, 8, 9)};
+            r.hostOptions = {47, 48}, r.bevelDepth = 49, r.bevelAngle = -50;
+            r.bevelColor = CLR_COLORSPEC::MakeRGB(10, 11, 12), r.hostValue = 51;
+        },
+        [](const auto& r) {
+            std::ostringstream out;
+            if (r.transform)
+                for (const int32_t value : r.transform->values)
+                    out << value << ',';
+            out << '|' << r.rotation[0] << r.rotation[1] << r.rotation[2] << '|' << r.vanishingPoint.x << ','
+                << r.vanishingPoint.y << ',' << r.depth << ',' << r.extrudeKind << ',' << r.lightCount << ':';
+            for (uint16_t light = 0; r.lights && light < r.lightCount; ++light)
+                out << r.lights[light].hostValue << ',';
+            const auto which = [](const CLR_COLORSPEC& color) {
+                const std::array known{CLR_COLORSPEC::MakeRGB(1, 2, 3), CLR_COLORSPEC::MakeRGB(4, 5, 6),
+                                       CLR_COLORSPEC::MakeRGB(7, 8, 9), CLR_COLORSPEC::MakeRGB(10, 11, 12)};
+                return std::ranges::find(known, color) - known.begin();
+            };
+            out << '|' << int(r.colorMode);
+            for (const CLR_COLORSPEC& color : r.colors)
+                out << ';' << which(color);
+            out << '|' << r.hostOptions[0] << r.hostOptions[1] << ',' << r.bevelDepth << ',' << r.bevelAngle << ','
+                << which(r.bevelColor) << ',' << r.hostValue;
+            return out.str();
         }));
     cases.push_back({85, [] { return std::shared_ptr<void>(&gNumber, [](void*) {}); },
                      [](const void* payload) { return std::to_string(*static_cast<const double*>(payload)); }});

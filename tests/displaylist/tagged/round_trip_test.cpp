@@ -133,6 +133,35 @@ TEST_P(RoundTrip, ShapesComeBackInOrderAndEqual) {
     EXPECT_EQ(pages[0].fill, nullptr);
 }
 
+// The player loads a fill record once for all its copies; each shape must still get its own fill.
+TEST_P(RoundTrip, RepeatedFillsComeBackWithEachShape) {
+    const std::vector<CLR_COLORSPEC> colours{CLR_COLORSPEC::MakeRGB(1, 2, 3), CLR_COLORSPEC::MakeRGB(200, 0, 0),
+                                             CLR_COLORSPEC::MakeRGB(1, 2, 3), CLR_COLORSPEC::MakeRGB(1, 2, 3),
+                                             CLR_COLORSPEC::MakeRGB(0, 0, 90)};
+    std::vector<tagPOINT> points{{0, 0}, {100, 0}, {100, 100}, {0, 0}};
+    std::vector<NODETYPE> types{0x0C, 0x44, 0x44, 0x48};
+    const WrittenFile file = WriteFile({.compressed = GetParam()}, [&](IUDI& port) {
+        for (const CLR_COLORSPEC& colour : colours) {
+            TOV_FILL fill(colour);
+            DISPATTRIB bundle(&fill, nullptr);
+            UDI_POLYCURVE curve(&bundle, static_cast<uint32_t>(points.size()), points.data(), types.data(), nullptr,
+                                nullptr);
+            port.ObjectConductor(UDIMSG_POLYCURVE, &curve);
+        }
+    });
+    ASSERT_EQ(file.destroyResult, UDIRC_OK);
+
+    const Playback played = PlayFile(file.bytes);
+    ASSERT_EQ(played.result, UDIRC_OK);
+    const auto curves = played.log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), colours.size());
+    for (size_t shape = 0; shape < colours.size(); ++shape) {
+        ASSERT_TRUE(curves[shape].fill) << shape;
+        EXPECT_EQ(curves[shape].fill->GetUniform().color, colours[shape]) << shape;
+        EXPECT_EQ(curves[shape].points, points) << shape;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tagged, RoundTrip, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Compressed" : "Stored"; });
 

@@ -9,6 +9,8 @@
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/engine.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/payload/paragraph.h"
+#include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekplatform/font/font_manager.h"
 #include "vekplatform/font/font_mapping.h"
@@ -63,7 +65,18 @@ TEST_F(TaggedText, PlayedTextDrawsWhatTheDirectOneDraws) {
 
 TEST_F(TaggedText, FontsGoByName) {
     const int32_t written = support::FontNumber(support::kSerifFont);
-    const WrittenFile file = WriteFile({}, [&](IUDI& port) { SendText(port, written, true); });
+    const WrittenFile file = WriteFile({}, [&](IUDI& port) {
+        SendText(port, written, true);
+        // A paragraph names a font for each kind of script, and a character format one of its own.
+        TOV_TXT_Attributes paragraph;
+        paragraph.fonts.hasScriptFonts = 1;
+        paragraph.fonts.fontIds.fill(written);
+        paragraph.fonts.styles.fill(vek::kFontNormal | kCallerBit);
+        port.ObjectConductor(UDIMSG_BEGINPARAGRAPH, &paragraph);
+        TOV_TXT_CharInfo info;
+        info.fontId = written, info.fontStyle = vek::kFontNormal | kCallerBit;
+        port.ObjectConductor(UDIMSG_CHARINFO, &info);
+    });
     ASSERT_EQ(file.destroyResult, UDIRC_OK);
     // With fewer families the same face has another number, and the file's numbers mean nothing.
     vek::LimitFontFamilies({u"Liberation Serif"});
@@ -78,11 +91,20 @@ TEST_F(TaggedText, FontsGoByName) {
                 id == UDIMSG_SIMPLETEXT ? static_cast<UDI_SIMPLETEXT*>(payload) : static_cast<UDI_TEXTSTYLE*>(payload);
             fonts.emplace_back(style->fontId, style->fontStyle);
         }
+        if (id == UDIMSG_BEGINPARAGRAPH) {
+            const udi::FontSet& set = static_cast<TOV_TXT_Attributes*>(payload)->fonts;
+            for (size_t script = 0; script < udi::FontSet::kScriptCount; ++script)
+                fonts.emplace_back(set.fontIds[script], set.styles[script]);
+        }
+        if (id == UDIMSG_CHARINFO) {
+            const auto* info = static_cast<TOV_TXT_CharInfo*>(payload);
+            fonts.emplace_back(info->fontId, info->fontStyle);
+        }
     });
     support::UseFixedFonts();
     EXPECT_EQ(played.result, UDIRC_OK);
     const std::pair<int32_t, FONTSTYLE> expected{here, vek::kFontNormal | kCallerBit};
-    EXPECT_EQ(fonts, (std::vector{expected, expected}));
+    EXPECT_EQ(fonts, (std::vector(6, expected)));
 }
 
 }  // namespace

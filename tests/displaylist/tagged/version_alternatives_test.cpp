@@ -3,11 +3,13 @@
 
 #include <cstring>
 
+#include "support/fills.h"
 #include "tagged_files.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/fill/mirrored_tiles.h"
 
 namespace {
 
@@ -100,6 +102,57 @@ TEST(TaggedVersions, CurrentTargetsAndDrawableOutlinesGetNoJump) {
     EXPECT_EQ(VersionOperand(RectangleFile(UDI_BUDI_PORT_PARAM::kCurrentVersion, VariableWidths())), 0u);
     EXPECT_EQ(VersionOperand(RectangleFile(2500, VariableWidths())), 0u);
     EXPECT_EQ(VersionOperand(RectangleFile(1999, OutsideStroke())), 0u);
+}
+
+/// The offset of the body of the first record of kind `tag`.
+size_t FirstRecordBody(const std::vector<uint8_t>& bytes, const char* tag) {
+    for (size_t at = 43; at + 12 <= bytes.size(); ++at)
+        if (std::memcmp(bytes.data() + at, tag, 4) == 0)
+            return at + 8;
+    return 0;
+}
+
+// Readers older than outlines cannot mirror alternate tiles, so a pattern mirrored one way gets a second attribute
+// set whose tile holds the mirror images itself. Newer readers take the first set.
+TEST(TaggedVersions, MirroredPatternsGetASimulatedSetForOlderReaders) {
+    struct Case {
+        uint32_t target;
+        uint16_t mirror;
+        bool alternative;
+    };
+    for (const Case c : {Case{1600, TOV_TILING::kMirrorX, true}, Case{1600, TOV_TILING::kMirrorBoth, false},
+                         Case{UDI_BUDI_PORT_PARAM::kCurrentVersion, TOV_TILING::kMirrorY, false}}) {
+        TOV_FILL fill = support::MakeMonoBitmapFill(TovFillType::MonoBitmapFixed, 8, 8,
+                                                    [](int x, int y) { return (x + 2 * y) % 3 == 0; },
+                                                    {3000, 4000, 0, 0, 0, c.mirror});
+        std::vector<uint8_t> bytes = WriteFile({.targetVersion = c.target}, [&](IUDI& port) {
+                                         DISPATTRIB bundle(&fill, nullptr);
+                                         tagRECT box{-5000, 5000, 5000, -5000};
+                                         UDI_RECTANGLE rectangle(&bundle, &box, &box);
+                                         rectangle.width = rectangle.height = 10000;
+                                         port.ObjectConductor(UDIMSG_RECTANGLE, &rectangle);
+                                     }).bytes;
+        const size_t draw = FirstRecordBody(bytes, "DRAW");
+        ASSERT_NE(draw, 0u);
+        EXPECT_EQ(U32(bytes, draw), c.alternative ? 1u : 0u) << c.target << '/' << c.mirror;
+        if (!c.alternative)
+            continue;
+        const Playback native = PlayFile(bytes);
+        ASSERT_EQ(native.result, UDIRC_OK);
+        ASSERT_EQ(native.log->Only(UDIMSG_RECTANGLE).size(), 1u);
+        EXPECT_NE(GFXIsMirroredPattern(&*native.log->Only(UDIMSG_RECTANGLE)[0].fill, true), 0);
+
+        // A reader that knows only the older tag skips the newer one and draws the simulated tile.
+        const uint32_t unknown = 2;
+        std::memcpy(bytes.data() + draw, &unknown, 4);
+        const Playback older = PlayFile(bytes);
+        ASSERT_EQ(older.result, UDIRC_OK);
+        const auto rectangles = older.log->Only(UDIMSG_RECTANGLE);
+        ASSERT_EQ(rectangles.size(), 1u);
+        ASSERT_TRUE(rectangles[0].fill);
+        EXPECT_EQ(GFXIsMirroredPattern(&*rectangles[0].fill, false), 0);
+        EXPECT_TRUE(rectangles[0].fill->IsMonoBitmap());
+    }
 }
 
 }  // namespace

@@ -1,0 +1,206 @@
+// The forms of flowing text whose bytes lie in another order than their records, and the loads that keep the fixed
+// tables of a record within bounds whatever counts a file gives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "displaylist/tagged/model_forms.h"
+#include "displaylist/tagged/paragraph_forms.h"
+#include "tagged_files.h"
+#include "vekgfx/core/payload/paragraph.h"
+#include "vekgfx/core/payload/rich_text.h"
+#include "vekplatform/color/color_archive.h"
+#include "vekplatform/io/byte_writer.h"
+
+namespace {
+
+using namespace tagged_test;
+
+uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) {
+    uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+/// The body of the last message record with `id` in a stored file, found by walking the records of the table.
+std::vector<uint8_t> MessageBody(const std::vector<uint8_t>& file, uint32_t id) {
+    std::vector<uint8_t> found;
+    const uint64_t directory = U32At(file, file.size() - 8);
+    size_t index = directory + 8;
+    while (U32At(file, index) != 0x78646E69 /* "indx" */)
+        index += 8 + U32At(file, index + 4);
+    const auto entry = [&](uint32_t record) {
+        uint64_t value = 0;
+        std::memcpy(&value, file.data() + index + 12 + 8 * record, 8);
+        return value;
+    };
+    for (uint64_t at = entry(0); at < directory;) {
+        const uint64_t length = entry(U32At(file, at + 4));
+        if (U32At(file, at) == 0x4D494455 /* "UDIM" */ && U32At(file, at + 8) == id)
+            found.assign(file.begin() + static_cast<long>(at) + 8, file.begin() + static_cast<long>(at + 8 + length));
+        at += 8 + length;
+    }
+    return found;
+}
+
+/// Reads forms from hand-made bytes.
+struct Loader {
+    explicit Loader(const vek::ByteWriter& bytes)
+        : io(TamUtils::MemStream::Create({bytes.bytes().begin(), bytes.bytes().end()})),
+          archive(io, TamClr::ColorArchiveContext{}),
+          reader(archive) {}
+
+    udi::DecompressIO io;
+    udi::BUDIInputArchive archive;
+    udi::tagged::FormReader reader;
+};
+
+vek::ByteWriter& Tag(vek::ByteWriter& out, uint32_t version, const vek::ByteWriter& body) {
+    return out.U32(version).U32(static_cast<uint32_t>(body.size())).Bytes(body.bytes());
+}
+
+TEST(TaggedParagraphs, ColumnValuesFollowTheirEntries) {
+    const WrittenFile file = WriteFile({}, [](IUDI& port) {
+        UDI_TEXTFRAME frame;
+        frame.columns.count = 2, frame.columns.equalWidths = 1, frame.columns.rightToLeft = 5;
+        frame.columns.entries[0] = {300, 20}, frame.columns.entries[1] = {400, 30};
+        port.ObjectConductor(UDIMSG_TEXTFRAME, &frame);
+    });
+    const std::vector<uint8_t> body = MessageBody(file.bytes, UDIMSG_TEXTFRAME);
+    // Id, presence, the frame's tag, the columns' tag, then the count and an 8-byte tag before each entry.
+    ASSERT_GE(body.size(), 65u);
+    EXPECT_EQ((std::array{U32At(body, 21), U32At(body, 33), U32At(body, 37), U32At(body, 49), U32At(body, 53),
+                          U32At(body, 57), U32At(body, 61)}),
+              (std::array<uint32_t, 7>{2, 300, 20, 400, 30, 1, 5}));
+}
+
+TEST(TaggedParagraphs, ListLevelsStartWithTheTailOfTheFirstLevel) {
+    TOV_TXT_Attributes paragraph;
+    paragraph.list.levelCount = 2, paragraph.list.currentLevel = 0x0A0B0C0D;
+    paragraph.list.levels[0].hostFlags = {0x51, 0x52, 0x53};
+    paragraph.list.levels[0].hostValue = 0x61626364;
+    paragraph.list.levels[0].numberText = u"%1";
+    paragraph.list.levels[0].hangingIndent = 0x71727374;
+    const WrittenFile file =
+        WriteFile({}, [&](IUDI& port) { port.ObjectConductor(UDIMSG_BEGINPARAGRAPH, &paragraph); });
+    const std::vector<uint8_t> body = MessageBody(file.bytes, UDIMSG_BEGINPARAGRAPH);
+    const std::array<uint8_t, 4> current{0x0D, 0x0C, 0x0B, 0x0A};
+    const auto level = std::search(body.begin(), body.end(), current.begin(), current.end());
+    ASSERT_NE(level, body.end());
+    const auto at = static_cast<size_t>(level - body.begin());
+    EXPECT_EQ(U32At(body, at - 8), 1u) << "the newer tag comes first";
+    EXPECT_EQ(std::vector<uint8_t>(body.begin() + static_cast<long>(at) + 4, body.begin() + static_cast<long>(at) + 17),
+              (std::vector<uint8_t>{0x51, 0x52, 0x53, 0x64, 0x63, 0x62, 0x61, 2, 0, 0, 0, '%', '1'}));
+    // The older tag holds the count, then the head of the first level.
+    const size_t older = at - 8 + 8 + U32At(body, at - 4);
+    EXPECT_EQ((std::array{U32At(body, older), U32At(body, older + 8), U32At(body, older + 12)}),
+              (std::array<uint32_t, 3>{0, 2, 0x71727374}));
+
+    // Ports index the levels with the current one, so one beyond them comes back as the first.
+    const Playback played = PlayFile(file.bytes, 0, [](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_BEGINPARAGRAPH) {
+            const auto& loaded = *static_cast<const TOV_TXT_Attributes*>(payload);
+            EXPECT_EQ(loaded.list.currentLevel, 0u);
+            EXPECT_EQ(loaded.list.levels[0].hostValue, 0x61626364u);
+            EXPECT_EQ(loaded.list.levels[0].numberText, u"%1");
+        }
+    });
+    EXPECT_EQ(played.result, UDIRC_OK);
+}
+
+/// Entries beyond a record's table are read and dropped; the count is that of the entries kept.
+TEST(TaggedParagraphs, CountsBeyondTheTablesKeepWhatFits) {
+    struct Case {
+        int32_t stored;
+        int32_t kept;
+    };
+    for (const Case c : {Case{2, 2}, Case{12, 8}, Case{-1, 0}}) {
+        vek::ByteWriter columns;
+        columns.I32(c.stored);
+        for (int32_t entry = 0; entry < std::max(c.stored, 0); ++entry)
+            Tag(columns, 0, vek::ByteWriter().I32(100 + entry).I32(entry));
+        columns.U32(1).U32(7);
+        vek::ByteWriter bytes;
+        Tag(bytes, 0, columns);
+        Loader load(bytes);
+        TXT_Columns loaded;
+        udi::tagged::ColumnsForm(load.reader, loaded);
+        EXPECT_TRUE(load.archive.IsOK()) << c.stored;
+        EXPECT_EQ(loaded.count, c.kept) << c.stored;
+        EXPECT_EQ(loaded.entries[static_cast<size_t>(std::max(c.kept - 1, 0))].width, c.kept > 0 ? 99 + c.kept : 0);
+        EXPECT_EQ(loaded.equalWidths, 1u) << c.stored;
+        EXPECT_EQ(loaded.rightToLeft, 7) << c.stored;
+    }
+    for (const Case c : {Case{3, 3}, Case{70, 64}, Case{-3, 0}}) {
+        vek::ByteWriter tabs;
+        tabs.U16(9).U32(u'.').I16(static_cast<int16_t>(c.stored));
+        for (int32_t entry = 0; entry < std::max(c.stored, 0); ++entry)
+            Tag(tabs, 0, vek::ByteWriter().U32(1).U32(2).I32(1000 + entry));
+        vek::ByteWriter bytes;
+        Tag(bytes, 0, tabs);
+        bytes.U32(0xFEEDu);
+        Loader load(bytes);
+        udi::TabTable table;
+        udi::tagged::TabTableForm(load.reader, table);
+        EXPECT_TRUE(load.archive.IsOK()) << c.stored;
+        EXPECT_EQ(table.count, c.kept) << c.stored;
+        EXPECT_EQ(table.leaderSpacing, 9u);
+        if (c.kept > 0) {
+            EXPECT_EQ(table.stops[static_cast<size_t>(c.kept - 1)].position, 999 + c.kept);
+        }
+        EXPECT_EQ(load.archive.ReadValue<uint32_t>(), 0xFEEDu) << "the table was read to its end";
+    }
+}
+
+/// The file keeps one point and one node type of a frame's path; receivers read as many as the count says.
+TEST(TaggedParagraphs, AFramePathComesBackWithNoMoreThanItsPoint) {
+    static const tagPOINT point{5, 6};
+    static const NODETYPE type = 0x0C;
+    struct Case {
+        uint32_t count;
+        const tagPOINT* points;
+        const NODETYPE* types;
+        uint32_t loaded;
+    };
+    for (const Case c : {Case{5, &point, &type, 1}, Case{3, &point, nullptr, 0}, Case{0, &point, &type, 0}}) {
+        const WrittenFile file = WriteFile({}, [&](IUDI& port) {
+            UDI_TEXTFRAME frame;
+            frame.path.count = c.count, frame.path.points = c.points, frame.path.nodeTypes = c.types;
+            port.ObjectConductor(UDIMSG_TEXTFRAME, &frame);
+        });
+        int frames = 0;
+        const Playback played = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+            if (id != UDIMSG_TEXTFRAME)
+                return;
+            ++frames;
+            const auto& frame = *static_cast<const UDI_TEXTFRAME*>(payload);
+            EXPECT_EQ(frame.path.count, c.loaded) << c.count;
+            if (frame.path.count > 0) {
+                EXPECT_EQ(frame.path.points[0], point);
+            }
+        });
+        EXPECT_EQ(played.result, UDIRC_OK);
+        EXPECT_EQ(frames, 1);
+    }
+}
+
+/// Receivers read a frame list until its end entry, so a list without one fails the load.
+TEST(TaggedTweens, AFrameListWithoutItsEndFailsTheLoad) {
+    for (const uint32_t last : {LOOPING_FRAME::kEnd, 4u}) {
+        vek::ByteWriter bytes;
+        bytes.U32(2).U8(1).U32(3).U32(30).U32(last).U32(40);
+        Loader load(bytes);
+        LOOPING_FRAME* frames = nullptr;
+        udi::tagged::FrameListForm(load.reader, frames);
+        const bool ended = last == LOOPING_FRAME::kEnd;
+        EXPECT_EQ(load.archive.IsOK(), ended) << last;
+        ASSERT_EQ(frames != nullptr, ended) << last;
+        if (ended) {
+            EXPECT_EQ(frames[0].hostValue, 30u);
+        }
+    }
+}
+
+}  // namespace
