@@ -61,6 +61,7 @@ void CRTF_Properties::ResetParagraph(int32_t defaultTab, bool rightToLeftWindow)
             static_cast<int32_t>(std::min<int64_t>(int64_t{i + 1} * defaultTab, INT32_MAX));
     tabs = std::move(fresh);
     setMask &= ~kInTable;
+    tableLevel = 1;
     dropCap.enabled = 0;
     dropCap.lineCount = kDefaultDropCapLines;
     list.reset();

@@ -189,6 +189,17 @@ uint32_t CRTF_Reader::Play() {
             break;
         }
     }
+    if (m_table) {
+        if (!m_tableFailed && !(CloseTable() && FinishTable()))
+            result = kRtfFailed;
+        if (m_table) {
+            // A table that could not be written gives the port back all the same.
+            m_table->writer.Reset(m_port);
+            m_table.reset();
+        }
+    }
+    if (m_tableFailed)
+        result = kRtfFailed;
     if (m_paragraphOpen && !EndParagraph(false, true))
         result = kRtfFailed;
     if (m_textStreamOpen && !EndTextStream())
@@ -201,8 +212,13 @@ uint32_t CRTF_Reader::Play() {
 bool CRTF_Reader::Dispatch(const CRTF_Token& token, bool& finished) {
     if (HandleSection(token))
         return true;
-    if (HandleProperty(token, Current()))
+    if (HandleProperty(token, Current())) {
+        if (Current().IsSet(kInTable) && Current().tableLevel >= 1 && !m_table && m_nested.empty())
+            EnsureTable();
         return true;
+    }
+    if (bool ok = true; HandleTable(token, ok))
+        return ok;
     if (m_listTextDepth > 0) {
         if (token.hash == "\\tab"_rtf) {
             m_listText += u'\t';

@@ -13,6 +13,7 @@
 
 #include "lists.h"
 #include "properties.h"
+#include "table_cache.h"
 #include "tokenizer.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/payload/paragraph.h"
@@ -159,13 +160,30 @@ private:
     // pictures.cpp.
     bool DrawPicture(const CRTF_Token& token);
 
+    // tables.cpp.
+    /// True when the token was a table word.
+    bool HandleTable(const CRTF_Token& token, bool& ok);
+    bool TableWord(const CRTF_Token& token);
+    bool BorderWord(const CRTF_Token& token);
+    bool EnsureTable();
+    bool BeginTable();
+    bool BeginRow();
+    bool BeginCellText();
+    bool EndCellText();
+    bool EndRowAtRow();
+    bool CloseTable();
+    bool FinishTable();
+    /// Before text: ends a table that the paragraph has left, and opens the row and cell that it is in.
+    bool PrepareTableText();
+    bool CellTextOpen() const { return m_table && m_table->cellTextOpen; }
+
     // pages.cpp.
     bool HandleSection(const CRTF_Token& token);
     bool BeginPage();
     bool SendTextFrame();
     /// Begins the page and handles a pending section break; opens the text stream when asked.
     bool PreparePage(bool openStream);
-    bool MakeTextReady() { return PreparePage(true); }
+    bool MakeTextReady() { return PrepareTableText() && (CellTextOpen() || PreparePage(true)); }
     bool StartHeaderFooter(CRTF_HeaderFooter::Kind kind, UDI_PAGE_HEADERFOOTER::Pages pages);
     int32_t PageValue(int32_t section, int32_t document) const { return section != -1 ? section : document; }
 
@@ -219,6 +237,9 @@ private:
     bool m_collectingDropCap = false;
     std::u16string m_dropCapText;
     CRTF_Properties m_dropCapProperties;
+
+    std::unique_ptr<CRTF_Table> m_table;
+    bool m_tableFailed = false;
 
     bool m_textStreamOpen = false;
     bool m_pageBegun = false;
