@@ -88,8 +88,8 @@ std::function<UDI_RC(IUDI&)> CopyParagraph(const TOV_TXT_Attributes& attributes)
         std::shared_ptr<TOV_OUTLINE> outline;
         std::shared_ptr<TOV_FILL> background;
     };
-    auto kept = std::make_shared<Kept>(Kept{attributes, Own(attributes.fill), Own(attributes.outline),
-                                            Own(attributes.backgroundFill)});
+    auto kept = std::make_shared<Kept>(
+        Kept{attributes, Own(attributes.fill), Own(attributes.outline), Own(attributes.backgroundFill)});
     for (udi::ListLevel& level : kept->attributes.list.levels) {
         level.fill = nullptr;
         level.outline = nullptr;
@@ -162,11 +162,11 @@ std::function<UDI_RC(IUDI&)> CopyCell(const UDI_TABLECELL& cell) {
         std::shared_ptr<TOV_FILL> background;
         std::array<std::shared_ptr<TOV_OUTLINE>, 4> borders;
     };
-    auto kept = std::make_shared<Kept>(Kept{cell,
-                                            Own(cell.matrix),
-                                            Own(cell.background),
-                                            {Own(cell.leftBorder), Own(cell.topBorder), Own(cell.rightBorder),
-                                             Own(cell.bottomBorder)}});
+    auto kept = std::make_shared<Kept>(
+        Kept{cell,
+             Own(cell.matrix),
+             Own(cell.background),
+             {Own(cell.leftBorder), Own(cell.topBorder), Own(cell.rightBorder), Own(cell.bottomBorder)}});
     return [kept](IUDI& port) {
         UDI_TABLECELL copy = kept->cell;
         copy.matrix = Raw(kept->matrix);
@@ -290,8 +290,7 @@ bool CRTF_TableWriter::BeginCell() {
     int64_t width = cell->width;
     uint32_t span = 1;
     if (cell->mergeFirst) {
-        for (size_t i = cellIndex + 1; i < rowDefinition->cells.size() && rowDefinition->cells[i]->mergeContinue;
-             ++i) {
+        for (size_t i = cellIndex + 1; i < rowDefinition->cells.size() && rowDefinition->cells[i]->mergeContinue; ++i) {
             width += rowDefinition->cells[i]->width;
             ++span;
         }

@@ -108,7 +108,8 @@ bool CRTF_Reader::HandleTable(const CRTF_Token& token, bool& ok) {
 }
 
 bool CRTF_Reader::TableWord(const CRTF_Token& token) {
-    if (!m_table && !EnsureTable())
+    // Only a row definition opens a table; the other words need one.
+    if (!m_table && (token.hash != "\\trowd"_rtf || !EnsureTable()))
         return true;
     CRTF_Table& table = *m_table;
     const int32_t n = token.parameter == kNoParameter ? 0 : token.parameter;
