@@ -562,7 +562,9 @@ TEST(RtfReader, HostileInputEndsWithAResult) {
         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset128 MS Gothic;}}{\\colortbl;\\red1;}"
         "{\\stylesheet{\\s1\\b Head;}}{\\*\\listtable{\\list\\listid7{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}"
         "{\\levelnumbers\\'01;}}}}{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}{\\header h}"
-        "\\s1\\ls1 one\\par{\\listtext 2.\\tab}\\f1 \\'82\\'a0\\u8364?\\sect\\page{\\footer f}end\\par}";
+        "\\s1\\ls1 one\\par{\\listtext 2.\\tab}\\f1 \\'82\\'a0\\u8364?\\sect\\page{\\footer f}end\\par"
+        "\\trowd\\trgaph50\\clbrdrt\\brdrs\\clmgf\\cellx900\\clmrg\\cellx1800\\pard\\intbl a\\cell b\\cell\\row"
+        "\\pard\\intbl c\\cell\\trowd\\cellx500\\row\\pard\\itap0 tail\\par}";
     for (size_t cut = 0; cut < full.size(); cut += 7)
         documents.push_back(full.substr(0, cut));
     uint32_t state = 12345;

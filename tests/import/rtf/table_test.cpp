@@ -118,8 +118,9 @@ int32_t Units(int32_t twips) {
 
 // Three rows of three cells; the middle row merges its first two cells and fills its last one.
 const std::string kColors = "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}";
-const std::string kRow = "\\trowd\\trgaph100\\clbrdrt\\brdrs\\brdrw20\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs"
-                         "\\cellx2000\\cellx4000\\clcbpat2\\cellx6000";
+const std::string kRow =
+    "\\trowd\\trgaph100\\clbrdrt\\brdrs\\brdrw20\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs"
+    "\\cellx2000\\cellx4000\\clcbpat2\\cellx6000";
 const std::string kMergedRow = "\\trowd\\trgaph100\\clmgf\\cellx2000\\clmrg\\cellx4000\\clcbpat1\\cellx6000";
 std::string Cells(const std::string& a, const std::string& b, const std::string& c) {
     return "\\pard\\intbl " + a + "\\cell " + b + "\\cell " + c + "\\cell ";
@@ -209,6 +210,16 @@ TEST(RtfTable, RowWithoutCellDefinitionsGetsADefaultCell) {
     ASSERT_EQ(played.cells.size(), 1u);
     EXPECT_EQ(played.cells[0].width, 254000);
     EXPECT_EQ(played.cells[0].text, u"one");
+}
+
+TEST(RtfTable, StyleNamedAfterTheTableWordKeepsTheParagraphInItsTable) {
+    const PlayedTable played = Play(
+        "{\\rtf1{\\stylesheet{\\s8\\b Cell;}}\\trowd\\cellx2000\\cellx4000\\pard\\intbl\\s8 one"
+        "\\cell\\pard\\intbl\\s8 two\\cell\\row\\pard\\s8 three\\par}");
+    ASSERT_EQ(played.result, 0u);
+    ASSERT_EQ(played.tables.size(), 1u);
+    EXPECT_THAT(played.CellTexts(), ElementsAre(u"one", u"two"));
+    EXPECT_EQ(played.outside, u"three");
 }
 
 TEST(RtfTable, RefusedOrBrokenTablesFailThePlayAndLeaveTheChainAsItWas) {
