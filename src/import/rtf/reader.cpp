@@ -268,6 +268,7 @@ bool CRTF_Reader::Dispatch(const CRTF_Token& token, bool& finished) {
         case "\\s"_rtf: ApplyStyleNumber(token.parameter); return true;
         case "\\info"_rtf: return SkipInfo();
         case "\\footnote"_rtf: return SkipGroup();
+        case "\\field"_rtf: PushNested(std::make_shared<CRTF_Field>()); return true;
         case "\\listtable"_rtf: PushNested(MakeListTableReader()); return true;
         case "\\listoverridetable"_rtf: PushNested(MakeListOverrideTableReader()); return true;
         case "\\ls"_rtf: {

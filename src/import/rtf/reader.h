@@ -55,6 +55,54 @@ private:
     int32_t m_distance;
 };
 
+/// A destination in two parts, an instruction and a result, each of which is a group of its own inside it.
+class CRTF_InstrResultObj : public CRTF_NestObject {
+public:
+    CRTF_InstrResultObj(uint32_t instructionWord, uint32_t resultWord)
+        : m_instructionWord(instructionWord), m_resultWord(resultWord) {}
+    bool OnToken(CRTF_Reader& reader, const CRTF_Token& token) override;
+
+protected:
+    virtual bool OnOtherToken(CRTF_Reader&, const CRTF_Token&) { return false; }
+    virtual bool BeginInstruction(CRTF_Reader&, const CRTF_Token&) { return true; }
+    virtual bool OnInstructionToken(CRTF_Reader&, const CRTF_Token&) { return false; }
+    virtual bool EndInstruction(CRTF_Reader&, const CRTF_Token&) { return true; }
+    virtual bool BeginResult(CRTF_Reader&, const CRTF_Token&) { return true; }
+    virtual bool OnResultToken(CRTF_Reader&, const CRTF_Token&) { return false; }
+    virtual bool EndResult(CRTF_Reader&) { return true; }
+
+private:
+    uint32_t m_instructionWord;
+    uint32_t m_resultWord;
+    int32_t m_instructionDepth = 0;
+    int32_t m_resultDepth = 0;
+};
+
+/// A field: hyperlinks keep their target on their text; page numbers and other fields stand in the text as one
+/// non-breaking space that carries the field and its last result.
+class CRTF_Field final : public CRTF_InstrResultObj {
+public:
+    enum Kind : uint32_t { kNotRendered = 0, kHyperlink = 1, kPageNumber = 2, kOther = 3 };
+
+    CRTF_Field();
+    void FillCharInfo(TOV_TXT_CharInfo& info) override;
+    Kind GetKind() const { return m_kind; }
+
+protected:
+    bool OnInstructionToken(CRTF_Reader& reader, const CRTF_Token& token) override;
+    bool EndInstruction(CRTF_Reader& reader, const CRTF_Token& token) override;
+    bool OnResultToken(CRTF_Reader& reader, const CRTF_Token& token) override;
+    bool EndResult(CRTF_Reader& reader) override;
+
+private:
+    Kind m_kind = kNotRendered;
+    std::u16string m_instruction;
+    std::u16string m_target;
+    std::u16string m_result;
+    std::vector<CGlbChar> m_displayText;
+    bool m_writing = false;
+};
+
 struct FontEntry {
     int32_t number = 0;
     std::u16string name;
@@ -188,6 +236,7 @@ private:
     int32_t PageValue(int32_t section, int32_t document) const { return section != -1 ? section : document; }
 
     friend class CRTF_HeaderFooter;
+    friend class CRTF_Field;
 
     RTF_PLAYPARAMS m_params;
     IUDI* m_port = nullptr;

@@ -406,16 +406,15 @@ bool CRTF_Reader::FinishTable() {
 bool CRTF_Reader::PrepareTableText() {
     if (m_table && !Current().IsSet(kInTable) && m_nested.empty() && !FinishTable())
         return false;
-    if (!Current().IsSet(kInTable) || Current().tableLevel < 1 || !m_nested.empty())
+    if (!Current().IsSet(kInTable) || Current().tableLevel < 1)
         return true;
-    if (!m_table && !EnsureTable())
+    // Text of a field or other destination inside a cell belongs to the cell; such a destination opens no table.
+    if (!m_table && (!m_nested.empty() || !EnsureTable()))
         return true;
     if (m_table->nested)
         return true;
-    if (!BeginRow() || !BeginCellText()) {
+    if (!BeginRow() || !BeginCellText())
         m_tableFailed = true;
-        return true;
-    }
     return true;
 }
 
