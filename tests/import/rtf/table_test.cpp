@@ -222,6 +222,14 @@ TEST(RtfTable, StyleNamedAfterTheTableWordKeepsTheParagraphInItsTable) {
     EXPECT_EQ(played.outside, u"three");
 }
 
+TEST(RtfTable, PictureInACellIsPassedOver) {
+    const PlayedTable played =
+        Play("{\\rtf1\\trowd\\cellx2000\\pard\\intbl a{\\pict\\pngblip\\picw10\\pich10 89504e47}b\\cell\\row}");
+    ASSERT_EQ(played.result, 0u);
+    EXPECT_THAT(played.CellTexts(), ElementsAre(u"ab"));
+    EXPECT_EQ(played.Count(UDIMSG_IMAGE), 0u);
+}
+
 TEST(RtfTable, RefusedOrBrokenTablesFailThePlayAndLeaveTheChainAsItWas) {
     const PlayedTable refused = Play("{\\rtf1\\trowd\\cellx2000\\intbl x\\cell\\row\\pard after\\par}", UDIRC_FAILED);
     EXPECT_EQ(refused.result, 1u);
