@@ -84,7 +84,13 @@ bool CRTF_Field::EndInstruction(CRTF_Reader&, const CRTF_Token&) {
     return true;
 }
 
-bool CRTF_Field::OnResultToken(CRTF_Reader&, const CRTF_Token& token) {
+bool CRTF_Field::OnResultToken(CRTF_Reader& reader, const CRTF_Token& token) {
+    if (token.hash == "\\shp"_rtf) {
+        auto shape = std::make_shared<CRTF_Shape>();
+        shape->depth = reader.Depth();
+        reader.m_nested.push_back(std::move(shape));
+        return true;
+    }
     if (!token.IsText())
         return false;
     m_result += token.text;

@@ -269,6 +269,12 @@ bool CRTF_Reader::Dispatch(const CRTF_Token& token, bool& finished) {
         case "\\info"_rtf: return SkipInfo();
         case "\\footnote"_rtf: return SkipGroup();
         case "\\field"_rtf: PushNested(std::make_shared<CRTF_Field>()); return true;
+        case "\\shp"_rtf: {
+            auto shape = std::make_shared<CRTF_Shape>();
+            shape->depth = m_depth;
+            m_nested.push_back(std::move(shape));
+            return true;
+        }
         case "\\listtable"_rtf: PushNested(MakeListTableReader()); return true;
         case "\\listoverridetable"_rtf: PushNested(MakeListOverrideTableReader()); return true;
         case "\\ls"_rtf: {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -101,6 +102,41 @@ private:
     std::u16string m_result;
     std::vector<CGlbChar> m_displayText;
     bool m_writing = false;
+};
+
+/// A shape or an old drawing object. Only its text box is drawn: as a table of one cell with a border on all four
+/// sides, whose text the reader writes into it.
+class CRTF_Shape final : public CRTF_InstrResultObj {
+public:
+    CRTF_Shape();
+    bool IsTableHolder() const override { return m_ownsTable; }
+    bool End(CRTF_Reader& reader) override { return FinishTextBox(reader); }
+
+protected:
+    bool OnInstructionToken(CRTF_Reader& reader, const CRTF_Token& token) override;
+    bool EndInstruction(CRTF_Reader& reader, const CRTF_Token&) override { return FinishTextBox(reader); }
+    bool OnResultToken(CRTF_Reader& reader, const CRTF_Token& token) override;
+    bool EndResult(CRTF_Reader& reader) override { return FinishTextBox(reader); }
+
+private:
+    static constexpr int32_t kUnset = 0x15000000;
+
+    bool ReadProperty(CRTF_Reader& reader);
+    bool StartTextBox(CRTF_Reader& reader);
+    bool SendTableWord(CRTF_Reader& reader, uint32_t hash, int32_t value);
+    bool FinishTextBox(CRTF_Reader& reader);
+
+    bool m_ownsTable = false;
+    std::deque<std::pair<uint32_t, int32_t>> m_pending;
+    bool m_drawingObject = false;
+    bool m_shapeText = false;
+    bool m_textBoxActive = false;
+    int32_t m_id = 0;
+    int32_t m_left = kUnset;
+    int32_t m_top = kUnset;
+    int32_t m_right = kUnset;
+    int32_t m_bottom = kUnset;
+    std::array<int32_t, 4> m_insets{kUnset, kUnset, kUnset, kUnset};
 };
 
 struct FontEntry {
@@ -237,6 +273,7 @@ private:
 
     friend class CRTF_HeaderFooter;
     friend class CRTF_Field;
+    friend class CRTF_Shape;
 
     RTF_PLAYPARAMS m_params;
     IUDI* m_port = nullptr;

@@ -608,7 +608,8 @@ TEST(RtfReader, HostileInputEndsWithAResult) {
         "\\trowd\\trgaph50\\clbrdrt\\brdrs\\clmgf\\cellx900\\clmrg\\cellx1800\\pard\\intbl a\\cell b\\cell\\row"
         "\\pard\\intbl c\\cell\\trowd\\cellx500\\row\\pard\\itap0 tail{\\field{\\*\\fldinst HYPERLINK \"t\"}{\\fldrslt "
         "l}}"
-        "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}";
+        "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}{\\shp{\\*\\shpinst\\shpright99{\\sp{\\sn dxTextLeft}{\\sv 9}}"
+        "{\\shptxt s}}}{\\*\\do\\dpysize5\\dptxbx{d}}\\par}";
     for (size_t cut = 0; cut < full.size(); cut += 7)
         documents.push_back(full.substr(0, cut));
     uint32_t state = 12345;

@@ -230,6 +230,35 @@ TEST(RtfTable, PictureInACellIsPassedOver) {
     EXPECT_EQ(played.Count(UDIMSG_IMAGE), 0u);
 }
 
+TEST(RtfTable, ShapeTextBoxIsATableOfOneBorderedCell) {
+    const std::string shape =
+        "{\\shp{\\*\\shpinst\\shpleft100\\shptop0\\shpright2980\\shpbottom1440{\\sp{\\sn shapeType}{\\sv 202}}"
+        "{\\sp{\\sn dxTextLeft}{\\sv 91440}}{\\sp{\\sn dyTextBottom}{\\sv 0}}{\\shptxt inside\\par}}"
+        "{\\shprslt{\\*\\do\\dobxcolumn{\\dptxbx{\\pard inside\\par}}}}}";
+    const std::string drawing = "{\\*\\do\\dpx0\\dpy0\\dpxsize2880\\dpysize1440\\dptxbx{\\pard inside\\par}}";
+    for (const std::string& object : {shape, "{\\shp{\\*\\shpinst}{\\shprslt" + drawing + "}}"}) {
+        SCOPED_TRACE(object);
+        const PlayedTable played = Play("{\\rtf1 before\\par " + object + "after\\par}");
+        ASSERT_EQ(played.result, 0u);
+        ASSERT_EQ(played.tables.size(), 1u);
+        EXPECT_EQ(played.tables[0].columnCount, 1u);
+        ASSERT_EQ(played.cells.size(), 1u);
+        const Cell& cell = played.cells[0];
+        EXPECT_EQ(cell.text, u"inside");
+        EXPECT_EQ(played.outside, u"beforeafter");
+        EXPECT_EQ(cell.width, Units(2880));
+        EXPECT_EQ(cell.height, -Units(1440));
+        for (const auto& border : cell.borders) {
+            ASSERT_TRUE(border);
+            EXPECT_EQ(border->type, kOutlineSolid);
+        }
+        if (object == shape) {
+            EXPECT_EQ(cell.insets.leftInset, 25400);
+            EXPECT_EQ(cell.insets.bottomInset, 0);
+        }
+    }
+}
+
 TEST(RtfTable, RefusedOrBrokenTablesFailThePlayAndLeaveTheChainAsItWas) {
     const PlayedTable refused = Play("{\\rtf1\\trowd\\cellx2000\\intbl x\\cell\\row\\pard after\\par}", UDIRC_FAILED);
     EXPECT_EQ(refused.result, 1u);
