@@ -310,6 +310,11 @@ bool CRTF_Reader::BeginCellText() {
             return false;
         m_port = writer.cellCaches.back().get();
     } else {
+        // A row that has more cells than its definition gives the others a cell of the default width, as it gives
+        // one to a row that defines none: their text is kept.
+        auto& cells = writer.rowDefinition->cells;
+        while (cells.size() <= writer.cellIndex)
+            cells.push_back(std::make_shared<CRTF_CellDefinition>());
         if (!writer.BeginCell())
             return false;
         const CRTF_CellDefinition& cell = *writer.rowDefinition->cells[writer.cellIndex];

@@ -265,9 +265,12 @@ TEST(RtfTable, RefusedOrBrokenTablesFailThePlayAndLeaveTheChainAsItWas) {
     EXPECT_EQ(refused.Count(UDIMSG_ENDTABLE), 0u);
     EXPECT_EQ(refused.outside, u"after");
 
-    // More cells than the row defines.
+    // More cells than the row defines: the others get the default width.
     const PlayedTable extra = Play("{\\rtf1\\trowd\\cellx2000\\intbl x\\cell y\\cell\\row}");
-    EXPECT_EQ(extra.result, 1u);
+    ASSERT_EQ(extra.result, 0u);
+    EXPECT_THAT(extra.CellTexts(), ElementsAre(u"x", u"y"));
+    EXPECT_EQ(extra.cells[1].width, 254000);
+    EXPECT_EQ(extra.tables[0].columnCount, 2u);
 
     // Cell words before any row definition, and border words without a border, change nothing.
     const PlayedTable stray = Play("{\\rtf1\\clmrg\\clcbpat1\\brdrs\\brdrw40 text\\par}");
