@@ -213,7 +213,7 @@ bool CRTF_Reader::Dispatch(const CRTF_Token& token, bool& finished) {
     if (HandleSection(token))
         return true;
     if (HandleProperty(token, Current())) {
-        if (Current().IsSet(kInTable) && Current().tableLevel >= 1 && !m_table && m_nested.empty())
+        if (Current().IsSet(kInTable) && Current().tableLevel >= 1 && !m_table)
             EnsureTable();
         return true;
     }

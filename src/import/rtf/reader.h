@@ -260,6 +260,8 @@ private:
     /// Before text: ends a table that the paragraph has left, and opens the row and cell that it is in.
     bool PrepareTableText();
     bool CellTextOpen() const { return m_table && m_table->cellTextOpen; }
+    /// Whether a destination, a shape's text box, has the table that is open.
+    bool NestedHoldsTable() const;
 
     // pages.cpp.
     bool HandleSection(const CRTF_Token& token);

@@ -247,8 +247,8 @@ bool CRTF_Reader::BorderWord(const CRTF_Token& token) {
 }
 
 bool CRTF_Reader::EnsureTable() {
-    if (m_table || !m_nested.empty())
-        return m_table != nullptr;
+    if (m_table)
+        return true;
     if (!PreparePage(false))
         return false;
     m_table = std::make_unique<CRTF_Table>();
@@ -408,13 +408,16 @@ bool CRTF_Reader::FinishTable() {
     return BeginTextStream();
 }
 
+bool CRTF_Reader::NestedHoldsTable() const {
+    return std::ranges::any_of(m_nested, [](const auto& object) { return object->IsTableHolder(); });
+}
+
 bool CRTF_Reader::PrepareTableText() {
-    if (m_table && !Current().IsSet(kInTable) && m_nested.empty() && !FinishTable())
+    if (m_table && !Current().IsSet(kInTable) && !NestedHoldsTable() && !FinishTable())
         return false;
     if (!Current().IsSet(kInTable) || Current().tableLevel < 1)
         return true;
-    // Text of a field or other destination inside a cell belongs to the cell; such a destination opens no table.
-    if (!m_table && (!m_nested.empty() || !EnsureTable()))
+    if (!m_table && !EnsureTable())
         return true;
     if (m_table->nested)
         return true;

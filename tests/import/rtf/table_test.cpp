@@ -222,6 +222,23 @@ TEST(RtfTable, StyleNamedAfterTheTableWordKeepsTheParagraphInItsTable) {
     EXPECT_EQ(played.outside, u"three");
 }
 
+TEST(RtfTable, TablesInsideHeadersAndFieldsInsideCellsStayInTheirPlace) {
+    const PlayedTable played = Play(
+        "{\\rtf1{\\header\\pard\\intbl h\\cell\\row\\pard more}\\trowd\\cellx2000\\pard\\intbl a"
+        "{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt L}}b\\cell\\row\\pard body}");
+    ASSERT_EQ(played.result, 0u);
+    std::vector<UDIMSG_TYPE> brackets;
+    for (const UDIMSG_TYPE id : played.log->Ids()) {
+        if (id == UDIMSG_BEGINPAGEHEADER || id == UDIMSG_ENDPAGEHEADER || id == UDIMSG_BEGINTABLE ||
+            id == UDIMSG_ENDTABLE)
+            brackets.push_back(id);
+    }
+    EXPECT_THAT(brackets, ElementsAre(UDIMSG_BEGINPAGEHEADER, UDIMSG_BEGINTABLE, UDIMSG_ENDTABLE, UDIMSG_ENDPAGEHEADER,
+                                      UDIMSG_BEGINTABLE, UDIMSG_ENDTABLE));
+    EXPECT_THAT(played.CellTexts(), ElementsAre(u"h", u"aLb"));
+    EXPECT_EQ(played.outside, u"morebody");
+}
+
 TEST(RtfTable, PictureInACellIsPassedOver) {
     const PlayedTable played =
         Play("{\\rtf1\\trowd\\cellx2000\\pard\\intbl a{\\pict\\pngblip\\picw10\\pich10 89504e47}b\\cell\\row}");
