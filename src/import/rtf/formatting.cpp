@@ -61,6 +61,7 @@ void CRTF_Properties::ResetParagraph(int32_t defaultTab, bool rightToLeftWindow)
             static_cast<int32_t>(std::min<int64_t>(int64_t{i + 1} * defaultTab, INT32_MAX));
     tabs = std::move(fresh);
     setMask &= ~kInTable;
+    tableLevel = 1;
     dropCap.enabled = 0;
     dropCap.lineCount = kDefaultDropCapLines;
     list.reset();
@@ -97,7 +98,9 @@ void CRTF_Properties::ApplyStyle(const CRTF_Properties& style) {
     tabs = style.tabs;
     dropCap = style.dropCap;
     hyphenation = style.hyphenation;
-    setMask = (setMask & ~kInTable) | (style.setMask & kInTable);
+    // A style that is not itself in a table leaves a paragraph in its table: documents name the style after the
+    // table word as often as before it.
+    setMask |= style.setMask & kInTable;
     const uint32_t given = style.setMask;
     for (const auto& [bit, field] : kCharacterFields) {
         if (given & bit)

@@ -189,6 +189,9 @@ bool CRTF_Reader::StartHeaderFooter(CRTF_HeaderFooter::Kind kind, UDI_PAGE_HEADE
 }
 
 bool CRTF_HeaderFooter::End(CRTF_Reader& reader) {
+    // A table in a header or footer ends with it.
+    if (reader.m_table && !reader.NestedHoldsTable() && !(reader.CloseTable() && reader.FinishTable()))
+        reader.m_tableFailed = true;
     if (!reader.EndTextStream())
         return false;
     UDI_PAGE_HEADERFOOTER payload;

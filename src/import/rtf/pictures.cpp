@@ -75,7 +75,8 @@ using EnhancedMetafilePtr = std::unique_ptr<std::remove_pointer_t<HENHMETAFILE>,
 bool CRTF_Reader::DrawPicture(const CRTF_Token& token) {
     CRTF_Properties& picture = Current();
     const uint32_t tag = picture.blipTag;
-    if (tag != 0 && m_pictures.contains(tag)) {
+    // A table keeps only the text of its cells until it is written, so a picture in it has no place yet.
+    if ((tag != 0 && m_pictures.contains(tag)) || m_table) {
         picture.ResetPicture();
         return SkipGroup();
     }

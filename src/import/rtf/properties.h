@@ -89,6 +89,7 @@ struct CRTF_Properties {
     udi::DropCap dropCap{0, 0, kDefaultDropCapLines, 0, 0};
     udi::Hyphenation hyphenation{0, 1, 1, 6, 3, 2, 127000};
     std::shared_ptr<CRTF_ListInstance> list;
+    int32_t tableLevel = 1;  ///< How deep the paragraph's table is nested.
 
     // Character.
     uint32_t setMask = 0;

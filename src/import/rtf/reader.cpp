@@ -189,6 +189,17 @@ uint32_t CRTF_Reader::Play() {
             break;
         }
     }
+    if (m_table) {
+        if (!m_tableFailed && !(CloseTable() && FinishTable()))
+            result = kRtfFailed;
+        if (m_table) {
+            // A table that could not be written gives the port back all the same.
+            m_table->writer.Reset(m_port);
+            m_table.reset();
+        }
+    }
+    if (m_tableFailed)
+        result = kRtfFailed;
     if (m_paragraphOpen && !EndParagraph(false, true))
         result = kRtfFailed;
     if (m_textStreamOpen && !EndTextStream())
@@ -201,8 +212,13 @@ uint32_t CRTF_Reader::Play() {
 bool CRTF_Reader::Dispatch(const CRTF_Token& token, bool& finished) {
     if (HandleSection(token))
         return true;
-    if (HandleProperty(token, Current()))
+    if (HandleProperty(token, Current())) {
+        if (Current().IsSet(kInTable) && Current().tableLevel >= 1 && !m_table)
+            EnsureTable();
         return true;
+    }
+    if (bool ok = true; HandleTable(token, ok))
+        return ok;
     if (m_listTextDepth > 0) {
         if (token.hash == "\\tab"_rtf) {
             m_listText += u'\t';
@@ -252,6 +268,13 @@ bool CRTF_Reader::Dispatch(const CRTF_Token& token, bool& finished) {
         case "\\s"_rtf: ApplyStyleNumber(token.parameter); return true;
         case "\\info"_rtf: return SkipInfo();
         case "\\footnote"_rtf: return SkipGroup();
+        case "\\field"_rtf: PushNested(std::make_shared<CRTF_Field>()); return true;
+        case "\\shp"_rtf: {
+            auto shape = std::make_shared<CRTF_Shape>();
+            shape->depth = m_depth;
+            m_nested.push_back(std::move(shape));
+            return true;
+        }
         case "\\listtable"_rtf: PushNested(MakeListTableReader()); return true;
         case "\\listoverridetable"_rtf: PushNested(MakeListOverrideTableReader()); return true;
         case "\\ls"_rtf: {

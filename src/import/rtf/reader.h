@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "lists.h"
 #include "properties.h"
+#include "table_cache.h"
 #include "tokenizer.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/payload/paragraph.h"
@@ -52,6 +54,89 @@ private:
     Kind m_kind;
     UDI_PAGE_HEADERFOOTER::Pages m_pages;
     int32_t m_distance;
+};
+
+/// A destination in two parts, an instruction and a result, each of which is a group of its own inside it.
+class CRTF_InstrResultObj : public CRTF_NestObject {
+public:
+    CRTF_InstrResultObj(uint32_t instructionWord, uint32_t resultWord)
+        : m_instructionWord(instructionWord), m_resultWord(resultWord) {}
+    bool OnToken(CRTF_Reader& reader, const CRTF_Token& token) override;
+
+protected:
+    virtual bool OnOtherToken(CRTF_Reader&, const CRTF_Token&) { return false; }
+    virtual bool BeginInstruction(CRTF_Reader&, const CRTF_Token&) { return true; }
+    virtual bool OnInstructionToken(CRTF_Reader&, const CRTF_Token&) { return false; }
+    virtual bool EndInstruction(CRTF_Reader&, const CRTF_Token&) { return true; }
+    virtual bool BeginResult(CRTF_Reader&, const CRTF_Token&) { return true; }
+    virtual bool OnResultToken(CRTF_Reader&, const CRTF_Token&) { return false; }
+    virtual bool EndResult(CRTF_Reader&) { return true; }
+
+private:
+    uint32_t m_instructionWord;
+    uint32_t m_resultWord;
+    int32_t m_instructionDepth = 0;
+    int32_t m_resultDepth = 0;
+};
+
+/// A field: hyperlinks keep their target on their text; page numbers and other fields stand in the text as one
+/// non-breaking space that carries the field and its last result.
+class CRTF_Field final : public CRTF_InstrResultObj {
+public:
+    enum Kind : uint32_t { kNotRendered = 0, kHyperlink = 1, kPageNumber = 2, kOther = 3 };
+
+    CRTF_Field();
+    void FillCharInfo(TOV_TXT_CharInfo& info) override;
+    Kind GetKind() const { return m_kind; }
+
+protected:
+    bool OnInstructionToken(CRTF_Reader& reader, const CRTF_Token& token) override;
+    bool EndInstruction(CRTF_Reader& reader, const CRTF_Token& token) override;
+    bool OnResultToken(CRTF_Reader& reader, const CRTF_Token& token) override;
+    bool EndResult(CRTF_Reader& reader) override;
+
+private:
+    Kind m_kind = kNotRendered;
+    std::u16string m_instruction;
+    std::u16string m_target;
+    std::u16string m_result;
+    std::vector<CGlbChar> m_displayText;
+    bool m_writing = false;
+};
+
+/// A shape or an old drawing object. Only its text box is drawn: as a table of one cell with a border on all four
+/// sides, whose text the reader writes into it.
+class CRTF_Shape final : public CRTF_InstrResultObj {
+public:
+    CRTF_Shape();
+    bool IsTableHolder() const override { return m_ownsTable; }
+    bool End(CRTF_Reader& reader) override { return FinishTextBox(reader); }
+
+protected:
+    bool OnInstructionToken(CRTF_Reader& reader, const CRTF_Token& token) override;
+    bool EndInstruction(CRTF_Reader& reader, const CRTF_Token&) override { return FinishTextBox(reader); }
+    bool OnResultToken(CRTF_Reader& reader, const CRTF_Token& token) override;
+    bool EndResult(CRTF_Reader& reader) override { return FinishTextBox(reader); }
+
+private:
+    static constexpr int32_t kUnset = 0x15000000;
+
+    bool ReadProperty(CRTF_Reader& reader);
+    bool StartTextBox(CRTF_Reader& reader);
+    bool SendTableWord(CRTF_Reader& reader, uint32_t hash, int32_t value);
+    bool FinishTextBox(CRTF_Reader& reader);
+
+    bool m_ownsTable = false;
+    std::deque<std::pair<uint32_t, int32_t>> m_pending;
+    bool m_drawingObject = false;
+    bool m_shapeText = false;
+    bool m_textBoxActive = false;
+    int32_t m_id = 0;
+    int32_t m_left = kUnset;
+    int32_t m_top = kUnset;
+    int32_t m_right = kUnset;
+    int32_t m_bottom = kUnset;
+    std::array<int32_t, 4> m_insets{kUnset, kUnset, kUnset, kUnset};
 };
 
 struct FontEntry {
@@ -159,17 +244,38 @@ private:
     // pictures.cpp.
     bool DrawPicture(const CRTF_Token& token);
 
+    // tables.cpp.
+    /// True when the token was a table word.
+    bool HandleTable(const CRTF_Token& token, bool& ok);
+    bool TableWord(const CRTF_Token& token);
+    bool BorderWord(const CRTF_Token& token);
+    bool EnsureTable();
+    bool BeginTable();
+    bool BeginRow();
+    bool BeginCellText();
+    bool EndCellText();
+    bool EndRowAtRow();
+    bool CloseTable();
+    bool FinishTable();
+    /// Before text: ends a table that the paragraph has left, and opens the row and cell that it is in.
+    bool PrepareTableText();
+    bool CellTextOpen() const { return m_table && m_table->cellTextOpen; }
+    /// Whether a destination, a shape's text box, has the table that is open.
+    bool NestedHoldsTable() const;
+
     // pages.cpp.
     bool HandleSection(const CRTF_Token& token);
     bool BeginPage();
     bool SendTextFrame();
     /// Begins the page and handles a pending section break; opens the text stream when asked.
     bool PreparePage(bool openStream);
-    bool MakeTextReady() { return PreparePage(true); }
+    bool MakeTextReady() { return PrepareTableText() && (CellTextOpen() || PreparePage(true)); }
     bool StartHeaderFooter(CRTF_HeaderFooter::Kind kind, UDI_PAGE_HEADERFOOTER::Pages pages);
     int32_t PageValue(int32_t section, int32_t document) const { return section != -1 ? section : document; }
 
     friend class CRTF_HeaderFooter;
+    friend class CRTF_Field;
+    friend class CRTF_Shape;
 
     RTF_PLAYPARAMS m_params;
     IUDI* m_port = nullptr;
@@ -219,6 +325,9 @@ private:
     bool m_collectingDropCap = false;
     std::u16string m_dropCapText;
     CRTF_Properties m_dropCapProperties;
+
+    std::unique_ptr<CRTF_Table> m_table;
+    bool m_tableFailed = false;
 
     bool m_textStreamOpen = false;
     bool m_pageBegun = false;

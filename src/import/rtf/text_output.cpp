@@ -43,7 +43,11 @@ CGlbChar ReferenceCharacter(std::span<const CGlbChar> text) {
 }  // namespace
 
 bool CRTF_Reader::WriteText(const std::u16string& text) {
-    if (!MakeTextReady() || !FlushDropCap() || !FlushListText())
+    if (!MakeTextReady())
+        return false;
+    if (m_table && m_table->discardingText)
+        return true;
+    if (!FlushDropCap() || !FlushListText())
         return false;
     const std::vector<CGlbChar> characters = CGlbChar::WStrToGlbStr(text);
     return WriteChars(characters, Current());
@@ -62,6 +66,8 @@ bool CRTF_Reader::WriteChars(std::span<const CGlbChar> text, const CRTF_Properti
         return false;
     if (!MakeTextReady())
         return false;
+    if (m_table && m_table->discardingText)
+        return true;
     if (!m_paragraphOpen && !BeginParagraph(Outermost(), text.front()))
         return false;
     const int32_t index = SendCharInfo(text, properties);

@@ -36,6 +36,8 @@ struct Played {
     std::vector<int32_t> indices;  ///< The run index of each 121.
     std::vector<int32_t> progress;
     std::vector<std::optional<CLR_COLORSPEC>> colors;  ///< Of each character format, while it was valid.
+    std::vector<std::u16string> links;                 ///< The hyperlink target of each character format.
+    std::vector<std::u16string> fieldTexts;            ///< The display text of each character format's field.
 
     std::u16string Text() const {
         std::u16string text;
@@ -66,6 +68,11 @@ Played Play(const std::string& document, bool fromMemory = false, uint8_t blackA
             const auto* info = static_cast<TOV_TXT_CharInfo*>(payload);
             played.runs.push_back(*info);
             played.colors.push_back(info->fill ? std::optional(info->fill->GetUniform().color) : std::nullopt);
+            played.links.push_back(info->hyperlink ? std::u16string(info->hyperlink) : u"");
+            std::u16string display;
+            for (const CGlbChar* c = info->field.displayText; c && c->code != 0; ++c)
+                display += static_cast<char16_t>(c->code);
+            played.fieldTexts.push_back(display);
         }
         if (id == UDIMSG_BEGINPARAGRAPH)
             played.paragraphs.push_back(*static_cast<TOV_TXT_Attributes*>(payload));
@@ -541,6 +548,41 @@ TEST(RtfReader, SectionsWithColumnsHeadersAndFootersBalanceEveryBracket) {
     EXPECT_EQ(frames[0].columns.entries[0].width, (2159000 - 635000 - 127000) / 2);
 }
 
+TEST(RtfReader, FieldsCarryTheirTargetOrStandAsOneSpace) {
+    const Played link = Play("{\\rtf1 a{\\field{\\*\\fldinst HYPERLINK \"http://x.test/p\"}{\\fldrslt{\\ul link}}}b}");
+    ASSERT_EQ(link.result, 0u);
+    EXPECT_EQ(link.Text(), u"alinkb");
+    EXPECT_THAT(link.links, ElementsAre(u"", u"http://x.test/p", u""));
+
+    struct Case {
+        std::string instruction;
+        std::string result;
+        std::u16string text;
+        uint32_t type;
+    };
+    const Case cases[] = {
+        {" PAGE ", "3", u"\u00A0", 100},
+        {"PAGEREF here", "7", u"\u00A0", 100},
+        {"DATE", "x", u"\u00A0", 500},
+        {"HYPERLINK x", "dropped", u"", 0},
+        {"HYPERLINK \"a b\"", "dropped", u"", 0},
+        {"PAGE", "", u"", 0},
+        {"", "y", u"", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.instruction);
+        const Played played = Play("{\\rtf1{\\field{\\*\\fldinst " + c.instruction + "}{\\fldrslt " + c.result + "}}}");
+        ASSERT_EQ(played.result, 0u);
+        EXPECT_EQ(played.Text(), c.text);
+        if (c.type != 0) {
+            ASSERT_EQ(played.runs.size(), 1u);
+            EXPECT_TRUE(played.runs[0].flags & TOV_TXT_CharInfo::kField);
+            EXPECT_EQ(played.runs[0].field.type, c.type);
+            EXPECT_EQ(played.fieldTexts[0], std::u16string(c.result.begin(), c.result.end()));
+        }
+    }
+}
+
 TEST(RtfReader, HostileInputEndsWithAResult) {
     std::vector<std::string> documents = {
         "{\\rtf1" + std::string(100000, '{') + "x" + std::string(100000, '}') + "}",
@@ -562,7 +604,12 @@ TEST(RtfReader, HostileInputEndsWithAResult) {
         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset128 MS Gothic;}}{\\colortbl;\\red1;}"
         "{\\stylesheet{\\s1\\b Head;}}{\\*\\listtable{\\list\\listid7{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}"
         "{\\levelnumbers\\'01;}}}}{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}{\\header h}"
-        "\\s1\\ls1 one\\par{\\listtext 2.\\tab}\\f1 \\'82\\'a0\\u8364?\\sect\\page{\\footer f}end\\par}";
+        "\\s1\\ls1 one\\par{\\listtext 2.\\tab}\\f1 \\'82\\'a0\\u8364?\\sect\\page{\\footer f}end\\par"
+        "\\trowd\\trgaph50\\clbrdrt\\brdrs\\clmgf\\cellx900\\clmrg\\cellx1800\\pard\\intbl a\\cell b\\cell\\row"
+        "\\pard\\intbl c\\cell\\trowd\\cellx500\\row\\pard\\itap0 tail{\\field{\\*\\fldinst HYPERLINK \"t\"}{\\fldrslt "
+        "l}}"
+        "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}{\\shp{\\*\\shpinst\\shpright99{\\sp{\\sn dxTextLeft}{\\sv 9}}"
+        "{\\shptxt s}}}{\\*\\do\\dpysize5\\dptxbx{d}}\\par}";
     for (size_t cut = 0; cut < full.size(); cut += 7)
         documents.push_back(full.substr(0, cut));
     uint32_t state = 12345;

@@ -1,0 +1,122 @@
+// The content of a table while it is read. A table's begin message needs its column and row counts, which are known
+// only at its end, and a row's cells may be defined only after their text; so the table, and each cell of a row that
+// is not defined yet, is recorded first and written to the real port at the end.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/outline.h"
+#include "vekgfx/port/udi.h"
+#include "vekplatform/math/geometry.h"
+
+namespace vek::rtf {
+
+/// Paddings that a document does not give.
+inline constexpr int32_t kUnsetPadding = 0x15000000;
+/// The width of a cell that a row leaves undefined.
+inline constexpr int32_t kDefaultCellWidth = 254000;
+
+/// One cell of a row definition.
+struct CRTF_CellDefinition {
+    enum Side : size_t { kLeft = 0, kTop = 1, kRight = 2, kBottom = 3 };
+
+    CRTF_CellDefinition();
+
+    int32_t width = kDefaultCellWidth;
+    int32_t verticalAlignment = 0;  ///< 0 top, 1 centre, 2 bottom.
+    uint8_t mergeFirst = 0;
+    uint8_t mergeContinue = 0;
+    TOV_FILL fill;
+    int32_t backgroundColor = -1;  ///< Entries of the colour table; -1 for none.
+    int32_t foregroundColor = -1;
+    int32_t shading = 0;  ///< Of the foreground over the background, in hundredths of a percent.
+    std::array<TOV_OUTLINE, 4> borders;
+    std::array<bool, 4> bordersDefined{};
+    std::array<int32_t, 4> paddings{kUnsetPadding, kUnsetPadding, kUnsetPadding, kUnsetPadding};
+};
+
+struct CRTF_RowDefinition {
+    uint8_t heightMode = 1;  ///< 1 exact or unset, 0 at least.
+    int32_t height = 0;
+    int32_t gap = 0;  ///< Twice the half gap between cells.
+    std::vector<std::shared_ptr<CRTF_CellDefinition>> cells;
+};
+
+/// Keeps the messages sent to it, with copies of their payloads, and sends them again in order. It takes the
+/// messages of flowing text, tables and pages; it refuses others.
+class CRTF_DisplayListCache final : public IUDI {
+public:
+    UDI_RC ObjectConductor(UDIMSG_TYPE id, void* payload) override;
+    UDIPORT_TYPE GetFilterType() const override { return UDIPORT_TYPE{}; }
+
+    /// Sends every kept message to `port`; the first answer that is not 0 ends the replay.
+    UDI_RC Replay(IUDI& port) const;
+    bool Empty() const { return m_messages.empty(); }
+
+private:
+    std::vector<std::function<UDI_RC(IUDI&)>> m_messages;
+};
+
+/// Sits directly below a port that receives a recorded table and keeps the recording's page and layer brackets
+/// from the rest of the chain.
+class CZULCachedTableFilter final : public IUDI {
+public:
+    UDI_RC ObjectConductor(UDIMSG_TYPE id, void* payload) override;
+    UDIPORT_TYPE GetFilterType() const override { return UDIPORT_TYPE{}; }
+};
+
+/// Writes one table: its rows and cells go into the table cache while the document is read, and the whole table
+/// to the real port at its end.
+class CRTF_TableWriter {
+public:
+    /// Records into a new cache; the reader's port becomes the cache.
+    static bool OpenCache(std::unique_ptr<CRTF_DisplayListCache>& cache);
+
+    bool BeginCell();
+    bool EndCell();
+    bool NextCell(IUDI*& readerPort);
+    bool EndRow(IUDI*& readerPort, std::shared_ptr<CRTF_RowDefinition> definition);
+    bool ReplayCachedCells();
+    bool WriteTable(IUDI*& readerPort, tagRECT* result);
+    void Reset(IUDI*& readerPort);
+
+    IUDI* port = nullptr;
+    int32_t originX = 0;
+    int32_t originY = 0;
+    uint32_t rowCells = 0;
+    uint32_t columns = 0;
+    uint32_t rows = 0;
+    std::shared_ptr<CRTF_RowDefinition> rowDefinition;
+    uint32_t cellIndex = 0;
+    std::unique_ptr<CRTF_DisplayListCache> tableCache;
+    std::vector<std::unique_ptr<CRTF_DisplayListCache>> cellCaches;
+
+private:
+    const CRTF_CellDefinition* CurrentCell() const;
+};
+
+/// The table that the reader is in: the definition of the row being read and the writer of the whole.
+struct CRTF_Table {
+    bool rowOpen = false;
+    bool cellTextOpen = false;
+    bool discardingText = false;  ///< In a cell merged into the one before, whose text has no place.
+    int32_t rowLeft = 0;
+    bool nested = false;
+    int32_t previousRight = 0;
+    CRTF_TableWriter writer;
+    std::shared_ptr<CRTF_RowDefinition> row = std::make_shared<CRTF_RowDefinition>();
+    int32_t cellIndex = -1;
+    TOV_OUTLINE* border = nullptr;  ///< The border that the border words define.
+    bool* borderDefined = nullptr;
+
+    /// The definition at the current index, made when it does not exist yet; null while no index is set.
+    CRTF_CellDefinition* CurrentDefinition();
+    void SelectBorder(size_t side);
+};
+
+}  // namespace vek::rtf

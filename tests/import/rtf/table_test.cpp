@@ -1,0 +1,299 @@
+// RTF tables against a recording port: one table message with its counts, each cell's text inside its cell
+// messages whether the row is defined before or after its cells, the cells' sizes and borders, and the port's chain
+// as it was afterwards.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/recording_port.h"
+#include "vekgfx/core/payload/rich_text.h"
+#include "vekgfx/core/payload/table.h"
+#include "vekgfx/port/factory.h"
+#include "vekgfx/port/message_id.h"
+#include "vekgfx/rtf.h"
+#include "vekplatform/io/archive_creator.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+struct Cell {
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t columnSpan = 0;
+    uint32_t heightMode = 0;
+    std::optional<CLR_COLORSPEC> fill;
+    std::array<std::optional<TOV_OUTLINE>, 4> borders;  ///< Left, top, right, bottom.
+    UDI_TABLECELLTEXT insets;
+    std::u16string text;
+};
+
+struct PlayedTable {
+    uint32_t result = 0;
+    std::shared_ptr<support::PortLog> log;
+    std::vector<UDI_TABLE> tables;
+    std::vector<Cell> cells;
+    std::u16string outside;  ///< The text outside every cell, in order.
+    size_t chainLength = 0;  ///< Of the port, counted after the play.
+
+    std::vector<std::u16string> CellTexts() const {
+        std::vector<std::u16string> texts;
+        for (const Cell& cell : cells)
+            texts.push_back(cell.text);
+        return texts;
+    }
+    size_t Count(UDIMSG_TYPE id) const { return log->Only(id).size(); }
+};
+
+size_t ChainLength(IUDI* port) {
+    size_t length = 0;
+    for (; port; port = port->GetChildPort())
+        ++length;
+    return length;
+}
+
+PlayedTable Play(const std::string& document, std::optional<UDI_RC> tableAnswer = std::nullopt) {
+    PlayedTable played;
+    auto* backEnd = new support::RecordingBackEnd;
+    played.log = backEnd->log;
+    if (tableAnswer)
+        backEnd->script.Fail(UDIMSG_BEGINTABLE, *tableAnswer);
+    bool inCell = false;
+    backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        switch (id) {
+            case UDIMSG_BEGINTABLE: played.tables.push_back(*static_cast<UDI_TABLE*>(payload)); break;
+            case UDIMSG_BEGINTABLECELL: {
+                const auto& cell = *static_cast<UDI_TABLECELL*>(payload);
+                Cell seen;
+                seen.width = cell.frame.right;
+                seen.height = cell.frame.bottom;
+                seen.columnSpan = cell.columnSpan;
+                seen.heightMode = cell.heightMode;
+                if (cell.background && !cell.background->IsNone())
+                    seen.fill = cell.background->GetUniform().color;
+                const std::array<TOV_OUTLINE*, 4> borders{cell.leftBorder, cell.topBorder, cell.rightBorder,
+                                                          cell.bottomBorder};
+                for (size_t i = 0; i < 4; ++i) {
+                    if (borders[i])
+                        seen.borders[i] = *borders[i];
+                }
+                played.cells.push_back(seen);
+                break;
+            }
+            case UDIMSG_BEGINTABLECELLTEXT:
+                played.cells.back().insets = *static_cast<UDI_TABLECELLTEXT*>(payload);
+                inCell = true;
+                break;
+            case UDIMSG_ENDTABLECELLTEXT: inCell = false; break;
+            case UDIMSG_CHARACTERS: {
+                const auto& run = *static_cast<UDI_CHARACTERS*>(payload);
+                std::u16string text;
+                for (int32_t i = 0; i < run.count; ++i)
+                    text += static_cast<char16_t>(run.characters[i].code);
+                (inCell ? played.cells.back().text : played.outside) += text;
+                break;
+            }
+            default: break;
+        }
+    };
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    const size_t before = ChainLength(port.get());
+    RTF_PLAYPARAMS params;
+    params.port = port.get();
+    ArchiveCreator archive(document.data(), document.size());
+    params.stream = archive.GetStreamObject();
+    played.result = RTF2UDI_PlayRTFFromFile(&params);
+    played.chainLength = ChainLength(port.get());
+    EXPECT_EQ(played.chainLength, before);
+    return played;
+}
+
+int32_t Units(int32_t twips) {
+    return static_cast<int32_t>(twips * 1000.0 / 1440.0 * 254.0);
+}
+
+// Three rows of three cells; the middle row merges its first two cells and fills its last one.
+const std::string kColors = "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}";
+const std::string kRow =
+    "\\trowd\\trgaph100\\clbrdrt\\brdrs\\brdrw20\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs"
+    "\\cellx2000\\cellx4000\\clcbpat2\\cellx6000";
+const std::string kMergedRow = "\\trowd\\trgaph100\\clmgf\\cellx2000\\clmrg\\cellx4000\\clcbpat1\\cellx6000";
+std::string Cells(const std::string& a, const std::string& b, const std::string& c) {
+    return "\\pard\\intbl " + a + "\\cell " + b + "\\cell " + c + "\\cell ";
+}
+
+TEST(RtfTable, ThreeByThreeTableSendsOneTableAndTheCellsInOrder) {
+    const std::string early = kRow + Cells("a", "b", "c") + "\\row " + kMergedRow + Cells("d", "", "f") + "\\row " +
+                              kRow + Cells("g", "h", "i") + "\\row ";
+    const std::string late = Cells("a", "b", "c") + kRow + "\\row " + Cells("d", "", "f") + kMergedRow + "\\row " +
+                             Cells("g", "h", "i") + kRow + "\\row ";
+    // The definition of the last row is left open after it: the table must still be written whole.
+    const std::string open = kRow + Cells("a", "b", "c") + "\\row " + kMergedRow + Cells("d", "", "f") + "\\row " +
+                             kRow + Cells("g", "h", "i") + "\\row " + kRow;
+    for (const std::string& rows : {early, late, open}) {
+        SCOPED_TRACE(rows);
+        const PlayedTable played = Play("{\\rtf1" + kColors + "before\\par " + rows + "\\pard after\\par}");
+        ASSERT_EQ(played.result, 0u);
+        ASSERT_EQ(played.tables.size(), 1u);
+        EXPECT_EQ(played.tables[0].columnCount, 3u);
+        EXPECT_EQ(played.tables[0].rowCount, 3u);
+        EXPECT_THAT(played.CellTexts(), ElementsAre(u"a", u"b", u"c", u"d", u"f", u"g", u"h", u"i"));
+        EXPECT_EQ(played.Count(UDIMSG_BEGINTABLEROW), 3u);
+        EXPECT_EQ(played.Count(UDIMSG_ENDTABLEROW), 3u);
+        EXPECT_EQ(played.Count(UDIMSG_ENDTABLECELL), 8u);
+        EXPECT_EQ(played.Count(UDIMSG_ENDTABLECELLTEXT), 8u);
+        EXPECT_EQ(played.Count(UDIMSG_ENDTABLE), 1u);
+        // The recording's page bracket stops at the filter; the text after the table reaches the port.
+        EXPECT_EQ(played.Count(UDIMSG_BEGINPAGE), 1u);
+        EXPECT_EQ(played.outside, u"beforeafter");
+
+        const Cell& first = played.cells[0];
+        EXPECT_EQ(first.width, Units(2000) - Units(100));
+        EXPECT_EQ(played.cells[1].width, Units(4000) - 2 * Units(100) - Units(2000));
+        ASSERT_TRUE(first.borders[1]);
+        EXPECT_EQ(first.borders[1]->width, Units(20));
+        EXPECT_EQ(first.borders[1]->type, kOutlineSolid);
+        EXPECT_TRUE(first.borders[0] && first.borders[2] && first.borders[3]);
+        EXPECT_FALSE(played.cells[1].borders[0]);
+        EXPECT_EQ(played.cells[2].fill, CLR_COLORSPEC::MakeRGB(0, 0, 255));
+
+        const Cell& merged = played.cells[3];
+        EXPECT_EQ(merged.columnSpan, 2u);
+        EXPECT_EQ(merged.width, played.cells[0].width + played.cells[1].width);
+        EXPECT_TRUE(merged.borders[2]);
+        EXPECT_EQ(played.cells[4].columnSpan, 1u);
+        EXPECT_EQ(played.cells[4].fill, CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    }
+}
+
+TEST(RtfTable, RowHeightsInsetsAndBorderWidths) {
+    struct Case {
+        std::string row;
+        int32_t height;
+        uint32_t heightMode;
+        int32_t inset;
+        int32_t borderWidth;
+    };
+    const Case cases[] = {
+        {"\\trowd\\cellx2000", -150000, 1, 0, -1},
+        {"\\trowd\\trrh-300\\trgaph60\\cellx2000", -Units(300), 1, Units(60), -1},
+        {"\\trowd\\trrh300\\cellx2000", -Units(300), 0, 0, -1},
+        {"\\trowd\\clbrdrb\\brdrw10\\brdrdb\\cellx2000", -150000, 1, 0, 2 * Units(10)},
+        {"\\trowd\\clbrdrb\\brdrdb\\brdrw10\\cellx2000", -150000, 1, 0, Units(10)},
+        {"\\trowd\\clbrdrb\\brdrhair\\cellx2000", -150000, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        const PlayedTable played = Play("{\\rtf1 " + c.row + "\\intbl x\\cell\\row}");
+        ASSERT_EQ(played.result, 0u);
+        ASSERT_EQ(played.cells.size(), 1u);
+        const Cell& cell = played.cells[0];
+        EXPECT_EQ(cell.height, c.height);
+        EXPECT_EQ(cell.heightMode, c.heightMode);
+        EXPECT_EQ(cell.insets.leftInset, c.inset);
+        EXPECT_EQ(cell.insets.bottomInset, cell.insets.leftInset);
+        EXPECT_EQ(cell.borders[3].has_value(), c.borderWidth >= 0);
+        if (c.borderWidth >= 0) {
+            EXPECT_EQ(cell.borders[3]->width, c.borderWidth);
+        }
+        EXPECT_EQ(cell.text, u"x");
+    }
+}
+
+TEST(RtfTable, RowWithoutCellDefinitionsGetsADefaultCell) {
+    const PlayedTable played = Play("{\\rtf1\\pard\\intbl one\\cell\\row}");
+    ASSERT_EQ(played.result, 0u);
+    ASSERT_EQ(played.cells.size(), 1u);
+    EXPECT_EQ(played.cells[0].width, 254000);
+    EXPECT_EQ(played.cells[0].text, u"one");
+}
+
+TEST(RtfTable, StyleNamedAfterTheTableWordKeepsTheParagraphInItsTable) {
+    const PlayedTable played = Play(
+        "{\\rtf1{\\stylesheet{\\s8\\b Cell;}}\\trowd\\cellx2000\\cellx4000\\pard\\intbl\\s8 one"
+        "\\cell\\pard\\intbl\\s8 two\\cell\\row\\pard\\s8 three\\par}");
+    ASSERT_EQ(played.result, 0u);
+    ASSERT_EQ(played.tables.size(), 1u);
+    EXPECT_THAT(played.CellTexts(), ElementsAre(u"one", u"two"));
+    EXPECT_EQ(played.outside, u"three");
+}
+
+TEST(RtfTable, TablesInsideHeadersAndFieldsInsideCellsStayInTheirPlace) {
+    const PlayedTable played = Play(
+        "{\\rtf1{\\header\\pard\\intbl h\\cell\\row\\pard more}\\trowd\\cellx2000\\pard\\intbl a"
+        "{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt L}}b\\cell\\row\\pard body}");
+    ASSERT_EQ(played.result, 0u);
+    std::vector<UDIMSG_TYPE> brackets;
+    for (const UDIMSG_TYPE id : played.log->Ids()) {
+        if (id == UDIMSG_BEGINPAGEHEADER || id == UDIMSG_ENDPAGEHEADER || id == UDIMSG_BEGINTABLE ||
+            id == UDIMSG_ENDTABLE)
+            brackets.push_back(id);
+    }
+    EXPECT_THAT(brackets, ElementsAre(UDIMSG_BEGINPAGEHEADER, UDIMSG_BEGINTABLE, UDIMSG_ENDTABLE, UDIMSG_ENDPAGEHEADER,
+                                      UDIMSG_BEGINTABLE, UDIMSG_ENDTABLE));
+    EXPECT_THAT(played.CellTexts(), ElementsAre(u"h", u"aLb"));
+    EXPECT_EQ(played.outside, u"morebody");
+}
+
+TEST(RtfTable, PictureInACellIsPassedOver) {
+    const PlayedTable played =
+        Play("{\\rtf1\\trowd\\cellx2000\\pard\\intbl a{\\pict\\pngblip\\picw10\\pich10 89504e47}b\\cell\\row}");
+    ASSERT_EQ(played.result, 0u);
+    EXPECT_THAT(played.CellTexts(), ElementsAre(u"ab"));
+    EXPECT_EQ(played.Count(UDIMSG_IMAGE), 0u);
+}
+
+TEST(RtfTable, ShapeTextBoxIsATableOfOneBorderedCell) {
+    const std::string shape =
+        "{\\shp{\\*\\shpinst\\shpleft100\\shptop0\\shpright2980\\shpbottom1440{\\sp{\\sn shapeType}{\\sv 202}}"
+        "{\\sp{\\sn dxTextLeft}{\\sv 91440}}{\\sp{\\sn dyTextBottom}{\\sv 0}}{\\shptxt inside\\par}}"
+        "{\\shprslt{\\*\\do\\dobxcolumn{\\dptxbx{\\pard inside\\par}}}}}";
+    const std::string drawing = "{\\*\\do\\dpx0\\dpy0\\dpxsize2880\\dpysize1440\\dptxbx{\\pard inside\\par}}";
+    for (const std::string& object : {shape, "{\\shp{\\*\\shpinst}{\\shprslt" + drawing + "}}"}) {
+        SCOPED_TRACE(object);
+        const PlayedTable played = Play("{\\rtf1 before\\par " + object + "after\\par}");
+        ASSERT_EQ(played.result, 0u);
+        ASSERT_EQ(played.tables.size(), 1u);
+        EXPECT_EQ(played.tables[0].columnCount, 1u);
+        ASSERT_EQ(played.cells.size(), 1u);
+        const Cell& cell = played.cells[0];
+        EXPECT_EQ(cell.text, u"inside");
+        EXPECT_EQ(played.outside, u"beforeafter");
+        EXPECT_EQ(cell.width, Units(2880));
+        EXPECT_EQ(cell.height, -Units(1440));
+        for (const auto& border : cell.borders) {
+            ASSERT_TRUE(border);
+            EXPECT_EQ(border->type, kOutlineSolid);
+        }
+        if (object == shape) {
+            EXPECT_EQ(cell.insets.leftInset, 25400);
+            EXPECT_EQ(cell.insets.bottomInset, 0);
+        }
+    }
+}
+
+TEST(RtfTable, RefusedOrBrokenTablesFailThePlayAndLeaveTheChainAsItWas) {
+    const PlayedTable refused = Play("{\\rtf1\\trowd\\cellx2000\\intbl x\\cell\\row\\pard after\\par}", UDIRC_FAILED);
+    EXPECT_EQ(refused.result, 1u);
+    EXPECT_EQ(refused.Count(UDIMSG_ENDTABLE), 0u);
+    EXPECT_EQ(refused.outside, u"after");
+
+    // More cells than the row defines: the others get the default width.
+    const PlayedTable extra = Play("{\\rtf1\\trowd\\cellx2000\\intbl x\\cell y\\cell\\row}");
+    ASSERT_EQ(extra.result, 0u);
+    EXPECT_THAT(extra.CellTexts(), ElementsAre(u"x", u"y"));
+    EXPECT_EQ(extra.cells[1].width, 254000);
+    EXPECT_EQ(extra.tables[0].columnCount, 2u);
+
+    // Cell words before any row definition, and border words without a border, change nothing.
+    const PlayedTable stray = Play("{\\rtf1\\clmrg\\clcbpat1\\brdrs\\brdrw40 text\\par}");
+    EXPECT_EQ(stray.result, 0u);
+    EXPECT_TRUE(stray.tables.empty());
+    EXPECT_EQ(stray.outside, u"text");
+}
+
+}  // namespace
