@@ -53,8 +53,8 @@ sk_sp<SkImage> ReadPng(const std::string& path) {
 }
 
 void WritePng(SkSurface& surface, const std::string& path) {
-    const SkImageInfo info = SkImageInfo::Make(surface.width(), surface.height(), kRGBA_8888_SkColorType,
-                                               kUnpremul_SkAlphaType);
+    const SkImageInfo info =
+        SkImageInfo::Make(surface.width(), surface.height(), kRGBA_8888_SkColorType, kUnpremul_SkAlphaType);
     std::vector<uint8_t> pixels(info.computeMinByteSize());
     if (!surface.readPixels(info, pixels.data(), info.minRowBytes(), 0, 0))
         throw std::runtime_error("cannot read the sheet back");
@@ -119,8 +119,7 @@ void Draw(SkCanvas& canvas, const std::vector<Panel>& panels, const SkFont& font
     for (const Panel& panel : panels) {
         canvas.drawImageRect(panel.picture, panel.place, SkSamplingOptions(SkCubicResampler::Mitchell()));
         canvas.drawRect(panel.place.makeOutset(0.5F, 0.5F), frame);
-        canvas.drawString(panel.label.c_str(), panel.place.left(), panel.place.bottom() + kLabelSize * 1.2F, font,
-                          ink);
+        canvas.drawString(panel.label.c_str(), panel.place.left(), panel.place.bottom() + kLabelSize * 1.2F, font, ink);
     }
 }
 
@@ -144,8 +143,8 @@ int Run(const std::vector<std::string_view>& arguments) {
     const sk_sp<SkTypeface> typeface = SkFontMgr_New_Custom_Empty()->makeFromFile(SansSerifFile().c_str());
     if (!typeface)
         throw std::runtime_error("cannot open the sans-serif font");
-    const sk_sp<SkSurface> surface = SkSurfaces::Raster(
-        SkImageInfo::MakeN32Premul(static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))));
+    const sk_sp<SkSurface> surface = SkSurfaces::Raster(SkImageInfo::MakeN32Premul(
+        static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))));
     if (!surface)
         throw std::runtime_error("no memory for a sheet of that size");
     Draw(*surface->getCanvas(), panels, SkFont(typeface, kLabelSize));
