@@ -59,7 +59,7 @@ vek::RasterPtr DrawWithGdi(Input& input, tagSIZE size) {
 
 vek::RasterPtr DrawWireframe(Input& input, tagSIZE size) {
     return DrawOnBitmap(input, size, [&](__CGIDC* dc) {
-        UDI_WIREFRAME_PORT_PARAM params{.dc = dc, .colorOutlines = 1};
+        UDI_WIREFRAME_PORT_PARAM params{.dc = dc, .colorOutlines = 0};
         PlayAndClose(input, OpenPort(UDIPORT_WIREFRAME, &params));
     });
 }
