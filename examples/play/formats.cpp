@@ -27,10 +27,8 @@ constexpr OutputFormat kOutputs[] = {
 };
 
 constexpr PixelPort kPixelPorts[] = {
-    {"skia", DrawWithSkia},
-    {"raster", DrawWithRasterPort},
-    {"plates", DrawPlates},
-    {"gdi", DrawWithGdi},
+    {"skia", DrawWithSkia}, {"raster", DrawWithRasterPort}, {"plates", DrawPlates},
+    {"gdi", DrawWithGdi},   {"wireframe", DrawWireframe},
 };
 
 bool HasEnding(std::string_view path, std::string_view ending) {

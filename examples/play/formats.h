@@ -53,6 +53,8 @@ void WriteWmf(Input& input, const Options& options, const std::string& path);
 vek::RasterPtr DrawWithSkia(Input& input, tagSIZE size);
 vek::RasterPtr DrawWithRasterPort(Input& input, tagSIZE size);
 vek::RasterPtr DrawWithGdi(Input& input, tagSIZE size);
+/// Every shape as its bare path, one pixel wide and black, on a device context.
+vek::RasterPtr DrawWireframe(Input& input, tagSIZE size);
 /// The printing plates of a separation, side by side.
 vek::RasterPtr DrawPlates(Input& input, tagSIZE size);
 

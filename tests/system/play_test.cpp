@@ -90,6 +90,18 @@ TEST_F(Examples, PlayRecordsClassicDisplayLists) {
     }
 }
 
+TEST_F(Examples, PlayDrawsTheSampleAsAWireframe) {
+    ASSERT_EQ(Run("--port wireframe --size 200 sample out.png"), 0) << complaint;
+    const Picture picture = ReadPng("out.png");
+    ASSERT_EQ(std::max(picture.width, picture.height), 200);
+    EXPECT_EQ(picture.At(1, picture.height - 2), (support::Rgba{255, 255, 255})) << "the night sky is not filled";
+    const auto drawn = std::ranges::count_if(picture.pixels, [](support::Rgba pixel) {
+        return support::ColorDistance(pixel, {255, 255, 255}) > 64;
+    });
+    EXPECT_GT(drawn, picture.pixels.size() / 100) << "the outlines";
+    EXPECT_LT(drawn, picture.pixels.size() / 3);
+}
+
 TEST_F(Examples, PlayFailsInOneLineAndKeepsTheOldOutput) {
     std::ofstream(Path("old.png")) << "old";
     std::filesystem::create_directory(Path("folder.txt"));
@@ -127,6 +139,51 @@ TEST_F(Examples, TextMetafilesAreWrittenAndPlayed) {
     std::ofstream(Path("damaged.orb")) << text.substr(12, 40);
     EXPECT_NE(Run("damaged.orb damaged.png"), 0);
     EXPECT_FALSE(complaint.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures are set at one height in rows as wide as the columns asked, each with its label beneath.
+TEST_F(Examples, SheetSetsLabelledPicturesInRows) {
+    const auto write = [&](const Picture& picture, const std::string& name) {
+        png_image png{.version = PNG_IMAGE_VERSION,
+                      .width = static_cast<png_uint_32>(picture.width),
+                      .height = static_cast<png_uint_32>(picture.height),
+                      .format = PNG_FORMAT_RGBA};
+        ASSERT_TRUE(
+            png_image_write_to_file(&png, Path(name).c_str(), 0, picture.pixels.data(), -4 * picture.width, nullptr));
+    };
+    write(Picture(40, 20, {200, 0, 0}), "red.png");
+    write(Picture(100, 20, {0, 0, 200}), "blue.png");
+    ASSERT_EQ(Run("sheet.png 1 Red red.png Blue blue.png", "vekgfx-sheet"), 0) << complaint;
+
+    // A row is as wide as one red picture at the height of 360; the blue one is five times as wide as high, so it
+    // takes the next row and is made as wide as a row. Margins and gaps are 16, labels 32 high.
+    const Picture sheet = ReadPng("sheet.png");
+    ASSERT_EQ(sheet.width, 16 + 720 + 16);
+    ASSERT_EQ(sheet.height, 16 + 360 + 32 + 16 + 144 + 32 + 16);
+    const auto top = [&](int x, int y) { return sheet.At(x, sheet.height - 1 - y); };
+    EXPECT_EQ(top(16 + 360, 16 + 180), (support::Rgba{200, 0, 0}));
+    EXPECT_EQ(top(16 + 719, 16 + 359), (support::Rgba{200, 0, 0}));
+    EXPECT_EQ(top(16 + 360, 424 + 72), (support::Rgba{0, 0, 200}));
+    EXPECT_NE(top(16 + 360, 424 - 8), (support::Rgba{0, 0, 200})) << "no picture in the gap";
+    bool lettered = false;
+    for (int x = 16; x < 16 + 60; ++x) {
+        for (int y = 376; y < 408; ++y)
+            lettered = lettered || top(x, y).red < 100;
+    }
+    EXPECT_TRUE(lettered) << "the label beneath the red picture";
+}
+
+TEST_F(Examples, SheetAnswersBadArgumentsWithItsUsage) {
+    for (const char* arguments : {"", "sheet.png 2", "sheet.png 0 A a.png", "sheet.png 2x A a.png", "sheet.png 2 A"}) {
+        EXPECT_EQ(Run(arguments, "vekgfx-sheet"), 2) << arguments;
+        EXPECT_THAT(complaint, testing::StartsWith("usage: vekgfx-sheet"));
+    }
+    EXPECT_EQ(Run("sheet.png 2 A missing.png", "vekgfx-sheet"), 1);
+    EXPECT_THAT(complaint, HasSubstr("missing.png"));
 }
 
 }  // namespace
