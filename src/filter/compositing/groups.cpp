@@ -65,11 +65,26 @@ vek::RasterPtr CoverageOf(const _RIMAGE* raster) {
     const R_IMG_ENUM type = RIPGetImageType(raster);
     if (type != kRasterRGBA && type != kRasterBGRA)
         return nullptr;
-    vek::RasterPtr coverage(
-        RIPCreateImageEx(kRasterCoverage, RIPGetWidth(raster), RIPGetHeight(raster), 0, 0, kRasterTiled));
-    if (!coverage || !RIMAGEStretchBlit(nullptr, coverage.get(), 0, 0, RIPGetWidth(raster), RIPGetHeight(raster),
-                                        raster, 0, 0, kRopFourthByteToGray))
+    const int32_t width = RIPGetWidth(raster);
+    const int32_t height = RIPGetHeight(raster);
+    vek::RasterPtr coverage(RIPCreateImageEx(kRasterCoverage, width, height, 0, 0, kRasterTiled));
+    if (!coverage)
         return nullptr;
+    // The fourth byte of every pixel, row by row: the same as a blit of that channel, without its per-pixel setup.
+    constexpr int kAlphaByte = 3;
+    constexpr int kPixelBytes = 4;
+    if (RIPGetBitsPerPlane(raster) != kPixelBytes * 8 || RIPGetBitsPerPlane(coverage.get()) != 8)
+        return RIMAGEStretchBlit(nullptr, coverage.get(), 0, 0, width, height, raster, 0, 0, kRopFourthByteToGray)
+                   ? std::move(coverage)
+                   : nullptr;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* from = RIPGetImageDataPtr(raster, 0, y);
+        uint8_t* to = RIPGetImageDataPtr(coverage.get(), 0, y);
+        if (!from || !to)
+            return nullptr;
+        for (int32_t x = 0; x < width; ++x)
+            to[x] = from[(x * kPixelBytes) + kAlphaByte];
+    }
     return coverage;
 }
 
