@@ -306,10 +306,17 @@ UDI_RC CBitmapFilter::ComposeGroupLens(GroupLensRecord& record, const tagRECT& g
         return UDIRC_NOMEMORY;
 
     const tagSIZE size = record.paramsA.Size();
+    const UDIIMG* overHandle = over.get();
+    const _RIMAGE* coverageMask = UDIIMGGetMask(overHandle);
     auto [blitted, result] = UDIIMGBlit(state.get(), kRopUseSourceAlpha | kRopUnmergeImage, std::move(over), {0, 0},
                                         size, record.background.get(), {0, 0}, context, false, false);
     record.background.reset();
-    if (!blitted || !result || !UDIIMGSetMaskFromHPEXIMG(result.get(), coverage.get()))
+    if (!blitted || !result)
+        return UDIRC_FAILED;
+    // A blit into the same handle leaves the coverage in place as its mask; only its reduced levels are stale.
+    if (result.get() == overHandle && UDIIMGGetMask(result.get()) == coverageMask)
+        UDIIMGRegenerateImages(result.get());
+    else if (!UDIIMGSetMaskFromHPEXIMG(result.get(), coverage.get()))
         return UDIRC_FAILED;
     if (IUDI* child = GetChildPort(); result->deviceN && !(child && CanDraw(*child, kEffectSpotInks))) {
         result.reset(UDIIMGOverprintDeviceN(result.get(), context, kRasterNone));
