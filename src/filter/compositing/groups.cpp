@@ -65,11 +65,26 @@ vek::RasterPtr CoverageOf(const _RIMAGE* raster) {
     const R_IMG_ENUM type = RIPGetImageType(raster);
     if (type != kRasterRGBA && type != kRasterBGRA)
         return nullptr;
-    vek::RasterPtr coverage(
-        RIPCreateImageEx(kRasterCoverage, RIPGetWidth(raster), RIPGetHeight(raster), 0, 0, kRasterTiled));
-    if (!coverage || !RIMAGEStretchBlit(nullptr, coverage.get(), 0, 0, RIPGetWidth(raster), RIPGetHeight(raster),
-                                        raster, 0, 0, kRopFourthByteToGray))
+    const int32_t width = RIPGetWidth(raster);
+    const int32_t height = RIPGetHeight(raster);
+    vek::RasterPtr coverage(RIPCreateImageEx(kRasterCoverage, width, height, 0, 0, kRasterTiled));
+    if (!coverage)
         return nullptr;
+    // The fourth byte of every pixel, row by row: the same as a blit of that channel, without its per-pixel setup.
+    constexpr int kAlphaByte = 3;
+    constexpr int kPixelBytes = 4;
+    if (RIPGetBitsPerPlane(raster) != kPixelBytes * 8 || RIPGetBitsPerPlane(coverage.get()) != 8)
+        return RIMAGEStretchBlit(nullptr, coverage.get(), 0, 0, width, height, raster, 0, 0, kRopFourthByteToGray)
+                   ? std::move(coverage)
+                   : nullptr;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* from = RIPGetImageDataPtr(raster, 0, y);
+        uint8_t* to = RIPGetImageDataPtr(coverage.get(), 0, y);
+        if (!from || !to)
+            return nullptr;
+        for (int32_t x = 0; x < width; ++x)
+            to[x] = from[(x * kPixelBytes) + kAlphaByte];
+    }
     return coverage;
 }
 
@@ -291,10 +306,17 @@ UDI_RC CBitmapFilter::ComposeGroupLens(GroupLensRecord& record, const tagRECT& g
         return UDIRC_NOMEMORY;
 
     const tagSIZE size = record.paramsA.Size();
+    const UDIIMG* overHandle = over.get();
+    const _RIMAGE* coverageMask = UDIIMGGetMask(overHandle);
     auto [blitted, result] = UDIIMGBlit(state.get(), kRopUseSourceAlpha | kRopUnmergeImage, std::move(over), {0, 0},
                                         size, record.background.get(), {0, 0}, context, false, false);
     record.background.reset();
-    if (!blitted || !result || !UDIIMGSetMaskFromHPEXIMG(result.get(), coverage.get()))
+    if (!blitted || !result)
+        return UDIRC_FAILED;
+    // A blit into the same handle leaves the coverage in place as its mask; only its reduced levels are stale.
+    if (result.get() == overHandle && UDIIMGGetMask(result.get()) == coverageMask)
+        UDIIMGRegenerateImages(result.get());
+    else if (!UDIIMGSetMaskFromHPEXIMG(result.get(), coverage.get()))
         return UDIRC_FAILED;
     if (IUDI* child = GetChildPort(); result->deviceN && !(child && CanDraw(*child, kEffectSpotInks))) {
         result.reset(UDIIMGOverprintDeviceN(result.get(), context, kRasterNone));
