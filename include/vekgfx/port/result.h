@@ -17,6 +17,8 @@ enum UDI_RC : int32_t {
     UDIRC_BADINDEX = 257,
     /// A display list holds too many records of unknown kinds.
     UDIRC_TOOMANYUNKNOWN = 258,
+    /// The body of an image in a classic display list could not be read.
+    UDIRC_BADIMAGEBODY = 259,
     /// A recorder got a nested structure without the one that must enclose it, or lost count of the pictures
     /// that it was drawing out of line.
     UDIRC_BADNESTING = 260,

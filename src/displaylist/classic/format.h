@@ -146,6 +146,11 @@ inline constexpr uint16_t kMatrixSixValues = 2;
 /// An offset of none in the file.
 inline constexpr uint32_t kNoOffset = 0xFFFFFFFF;
 
+/// What the "data" chunk of an image list holds, by the kind of its "info" record.
+inline constexpr uint16_t kImageKindBitmap = 8;       ///< a Windows bitmap file
+inline constexpr uint16_t kImageKindComponents = 16;  ///< the parts of an image handle
+inline constexpr uint16_t kImageKindStream = 64;      ///< an image stream with its colour management
+
 /// The kinds of entries in the master index; the others are never used.
 enum MasterIndexCode : uint16_t {
     kMasterSelf = 1,

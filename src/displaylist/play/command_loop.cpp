@@ -4,15 +4,23 @@
 // the command moved the position itself (a jump) or left the page. A command that fails is skipped and counted; a
 // port's stop ends the run at once, and a port that merely does not handle a message costs nothing.
 #include <algorithm>
+#include <cmath>
 
 #include "displaylist/classic/format.h"
 #include "displaylist/play/player.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/rich_text.h"
+#include "vekgfx/core/payload/text.h"
+#include "vekgfx/image/handle.h"
+#include "vekgfx/mesh/coons_mesh.h"
+#include "vekgfx/mesh/mesh_drawing.h"
+#include "vekgfx/mesh/patch_mesh.h"
 #include "vekgfx/port/callback_data.h"
 #include "vekgfx/port/drawing_calls.h"
+#include "vekgfx/port/lens_calls.h"
 #include "vekgfx/port/udi.h"
+#include "vekplatform/raster/image.h"
 
 namespace {
 
@@ -299,13 +307,19 @@ UDI_RC CBUDIPlayer::PlayCommand(const BUDICommand& command, Run& run, IUDI& port
             return m_reader->ReadStringRecord(text);
         }
         case budi::BUDICMD_BEGINLAYER: return PlayBeginLayer(port);
-        case budi::BUDICMD_BEGINGROUP:
-            if (m_reader->ReadBeginGroup() != UDIRC_OK)
+        case budi::BUDICMD_BEGINGROUP: {
+            BUDIObjectProperties properties;
+            if (m_reader->ReadBeginGroup(properties) != UDIRC_OK)
                 return UDIRC_IOERROR;
-            return Outcome(send(UDIMSG_BEGINGROUP));
-        case budi::BUDICMD_BEGINOBJECT:
+            return Outcome(send(UDIMSG_BEGINGROUP, properties.present ? &properties.prop : nullptr));
+        }
+        case budi::BUDICMD_BEGINOBJECT: {
             // Without its properties a begin-object record sends nothing.
-            return m_reader->ReadBeginObject();
+            BUDIObjectProperties properties;
+            if (m_reader->ReadBeginObject(properties) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            return properties.present ? Outcome(send(UDIMSG_BEGINOBJECT, &properties.prop)) : UDIRC_OK;
+        }
         case budi::BUDICMD_ADDCLIPREGION: {
             BUDIClipRecord record;
             if (m_reader->ReadClipRegion(record) != UDIRC_OK)
@@ -349,7 +363,57 @@ UDI_RC CBUDIPlayer::PlayCommand(const BUDICommand& command, Run& run, IUDI& port
         }
         case budi::BUDICMD_ENDOBJECT: return Outcome(send(UDIMSG_ENDOBJECT));
         case budi::BUDICMD_ENDTEXTOBJECT: return Outcome(send(UDIMSG_ENDTEXTOBJECT));
-        case budi::BUDICMD_ENDTEXTGROUP: return send(UDIMSG_ENDTEXTGROUP);
+        case budi::BUDICMD_ENDTEXTGROUP: {
+            const UDI_RC answer = send(UDIMSG_ENDTEXTGROUP);
+            // The group's bundles live until the ports are done with the group.
+            if (answer == UDIRC_OK && !m_textGroups.empty())
+                m_textGroups.pop_back();
+            return answer;
+        }
+        case budi::BUDICMD_BEGINTEXTSTREAM:
+        case budi::BUDICMD_BEGINTEXTOBJECT:
+        case budi::BUDICMD_BEGINTEXTGROUP:
+        case budi::BUDICMD_TEXTSTYLE:
+        case budi::BUDICMD_SETTEXTSTYLE:
+        case budi::BUDICMD_DRAWCHARS:
+        case budi::BUDICMD_SIMPLETEXT: return PlayText(command.code, port);
+        case budi::BUDICMD_IMAGE: return PlayImage(port);
+        case budi::BUDICMD_BEGINTABLE: {
+            BUDITableRecord record;
+            if (m_reader->ReadBeginTable(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            return Outcome(send(UDIMSG_BEGINTABLE, &record.table));
+        }
+        case budi::BUDICMD_BEGINTABLECELL: {
+            BUDITableCellRecord record;
+            if (m_reader->ReadBeginTableCell(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            return Outcome(send(UDIMSG_BEGINTABLECELL, &record.cell));
+        }
+        case budi::BUDICMD_MESHOBJECT: {
+            BUDIMeshRecord record;
+            if (m_reader->ReadMeshObject(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            // Ports draw the render form; the drawing only borrows both forms.
+            const std::unique_ptr<WCoonsMesh, void (*)(WCoonsMesh*)> render(record.mesh->CreateCoonsMesh(false),
+                                                                            &WCoonsPatchMesh::DeleteCoonsMesh);
+            CMeshDrawing drawing(&record.attributes->bundle, render.get(), record.mesh.get(),
+                                 vek::PathView(record.points.data(), record.nodeTypes.data(), record.points.size()),
+                                 &record.box);
+            return Outcome(send(UDIMSG_MESHOBJECT, static_cast<UDI_MESHOBJECTDATA*>(&drawing)));
+        }
+        case budi::BUDICMD_EXTRUDE: {
+            BUDIExtrudeRecord record;
+            if (m_reader->ReadExtrude(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            return Outcome(send(UDIMSG_EXTRUDE, &record.extrude));
+        }
+        case budi::BUDICMD_BEGINTABLECELLTEXT: {
+            UDI_TABLECELLTEXT text;
+            if (m_reader->ReadBeginTableCellText(text) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            return Outcome(send(UDIMSG_BEGINTABLECELLTEXT, &text));
+        }
         case budi::BUDICMD_REMOVELASTCLIPREGION: return send(UDIMSG_REMOVELASTCLIPPINGREGION);
         case budi::BUDICMD_CLEARCLIPPING: return send(UDIMSG_CLEARCLIPPING);
         case budi::BUDICMD_PUSHMAPPINGMODE: return PlayMappingMode(port);
@@ -437,6 +501,8 @@ UDI_RC CBUDIPlayer::PlayShape(uint32_t code, IUDI& port) {
     }
     if (read != UDIRC_OK)
         return UDIRC_IOERROR;
+    // The outline of a mesh that was drawn already is read and not drawn.
+    const bool standIn = code == budi::BUDICMD_POLYCURVE && m_reader->TakeSkipNextPolyCurve();
     // A shape that cannot be seen is drawn by leaving it out.
     if (IsCulled(record.box, port))
         return UDIRC_OK;
@@ -462,6 +528,8 @@ UDI_RC CBUDIPlayer::PlayShape(uint32_t code, IUDI& port) {
                            closed ? 1 : 0, record.splineFlags.data(), box);
         return Outcome(port.ObjectConductor(UDIMSG_BSPLINE, &spline));
     }
+    if (standIn)
+        return UDIRC_OK;
     UDI_POLYCURVE curve(bundle, static_cast<uint32_t>(record.points.size()), record.points.data(),
                         record.nodeTypes.data(), box);
     return Outcome(port.ObjectConductor(UDIMSG_POLYCURVE, &curve));
@@ -512,6 +580,34 @@ UDI_RC CBUDIPlayer::PlayBeginPage(Run& run, IUDI& port, Flow& flow) {
         if (const UDI_RC answer = Outcome(port.ObjectConductor(UDIMSG_PUSHMAPPINGMODE, &mapping)); answer != UDIRC_OK)
             return answer;
     }
+    if (m_lensItemPlaying || port.Request(UDIREQ_MUSTPREPROCESSLENS, nullptr, nullptr) == 0)
+        return UDIRC_OK;
+    return PlayLensPrePass(record, port);
+}
+
+UDI_RC CBUDIPlayer::PlayLensPrePass(const BUDIPageRecord& record, IUDI& port) {
+    // The lenses of the page are told what lies below them: the page goes once to the lens tracker, which draws
+    // nothing, and is then played again for drawing.
+    constexpr double kIdentityTolerance = 2.220446049250313e-16;
+    SetMode(1, 1);
+    if (UDIBeginLensTracker(&port, nullptr, nullptr) != UDIRC_OK) {
+        SetMode(1, 0);
+        return UDIRC_IOERROR;
+    }
+    const int64_t position = m_input->GetPosition();
+    const UDI_RC tracked = PlayCommands(budi::BUDICMD_ENDPAGE, port);
+    if (position < 0 || !m_input->SeekTo(position)) {
+        SetMode(1, 0);
+        return UDIRC_IOERROR;
+    }
+    if (tracked != UDIRC_OK) {
+        SetMode(1, 0);
+        return tracked;
+    }
+    if ((record.flags & BUDIPageRecord::kFlagTransformed) != 0 && !record.transform.IsIdentity(kIdentityTolerance))
+        port.ObjectConductor(UDIMSG_RESTORELASTGLOBALTRANSFO, nullptr);
+    UDIEndLensTrackerAndEngageLenses(&port, nullptr);
+    SetMode(1, 0);
     return UDIRC_OK;
 }
 
@@ -552,4 +648,105 @@ UDI_RC CBUDIPlayer::PlayMappingMode(IUDI& port) {
     m_cullX = SameDirection(a.left, a.right, b.left, b.right);
     m_cullY = SameDirection(a.bottom, a.top, b.bottom, b.top);
     return answer;
+}
+
+UDI_RC CBUDIPlayer::PlayText(uint32_t code, IUDI& port) {
+    switch (code) {
+        case budi::BUDICMD_BEGINTEXTSTREAM: {
+            BUDITextStreamRecord record;
+            if (m_reader->ReadBeginTextStream(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            UDI_TEXTSTREAM stream;
+            stream.streamKind = static_cast<int32_t>(record.kind);
+            return port.ObjectConductor(UDIMSG_BEGINTEXTSTREAM, &stream);
+        }
+        case budi::BUDICMD_BEGINTEXTOBJECT: {
+            UDITEXTINFO info;
+            if (m_reader->ReadBeginTextObject(info.textKind) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            return Outcome(port.ObjectConductor(UDIMSG_BEGINTEXTOBJECT, &info));
+        }
+        case budi::BUDICMD_BEGINTEXTGROUP: {
+            BUDITextGroupRecord record;
+            if (m_reader->ReadBeginTextGroup(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            DISPATTRIB* bundle = &record.attributes->bundle;
+            m_textGroups.push_back({std::move(record.attributes), nullptr});
+            UDI_TEXTGROUP group(bundle, &record.transform, &record.box);
+            return Outcome(port.ObjectConductor(UDIMSG_BEGINTEXTGROUP, &group));
+        }
+        case budi::BUDICMD_TEXTSTYLE:
+        case budi::BUDICMD_SETTEXTSTYLE: {
+            BUDITextStyleRecord record;
+            if (m_textGroups.empty() || m_reader->ReadTextStyle(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            // The style's bundle replaces an earlier style's; the group's own stays until the group ends.
+            m_textGroups.back().style = std::move(record.attributes);
+            UDI_TEXTSTYLE style;
+            style.attrib = &m_textGroups.back().style->bundle;
+            style.fontId = static_cast<int32_t>(record.font.fontId);
+            style.fontStyle = record.font.style;
+            style.size = record.font.size;
+            style.angle = record.font.angle;
+            return Outcome(port.ObjectConductor(UDIMSG_SETTEXTSTYLE, &style));
+        }
+        case budi::BUDICMD_DRAWCHARS: {
+            BUDIDrawCharsRecord record;
+            if (m_reader->ReadDrawChars(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            return Outcome(UDIDrawChars(&port, static_cast<int32_t>(record.characters.size()), record.characters.data(),
+                                        record.positions.data(), nullptr));
+        }
+        case budi::BUDICMD_SIMPLETEXT: {
+            BUDISimpleTextRecord record;
+            if (m_reader->ReadSimpleText(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            if (record.hasBox && IsCulled(record.box, port))
+                return UDIRC_OK;
+            return Outcome(UDISimpleWideText(
+                &port, &record.attributes->bundle, static_cast<int32_t>(record.font.fontId), record.font.style,
+                record.font.size, record.font.angle, &record.transform,
+                record.positions.empty() ? nullptr : record.positions.data(),
+                record.characters.empty() ? nullptr : record.characters.data(),
+                static_cast<int32_t>(record.characters.size()), record.hasBox ? &record.box : nullptr));
+        }
+        default: return UDIRC_IOERROR;
+    }
+}
+
+UDI_RC CBUDIPlayer::PlayImage(IUDI& port) {
+    BUDIImageRecord record;
+    if (m_reader->ReadDrawImage(record) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    const int64_t position = m_input->GetPosition();
+    // An image without a resolution gets the one at which the record places it.
+    if (UDIIMG_LEVEL* level = record.image->baseLevel(); level && level->image()) {
+        _RIMAGE* raster = level->image();
+        const tagRECT& rect = record.first;
+        const TamMath::Vector2d corners[] = {
+            record.transform.TransformPoint(TamMath::Vector2d{double(rect.left), double(rect.bottom)}),
+            record.transform.TransformPoint(TamMath::Vector2d{double(rect.right), double(rect.top)}),
+        };
+        const double width = double(rect.right) - rect.left;
+        const double height = double(rect.top) - rect.bottom;
+        const double placedWidth = corners[1].x - corners[0].x;
+        const double placedHeight = corners[1].y - corners[0].y;
+        const auto resolution = [](double stored, double placed) {
+            return static_cast<uint32_t>(std::min(std::abs(std::trunc(stored * 1e10 / placed)), 4294967295.0));
+        };
+        // With nothing to divide by, the resolution stays as it is.
+        if (RIPGetHRes(raster) == 0 && placedWidth != 0)
+            RIPSetHRes(raster, resolution(width, placedWidth));
+        if (RIPGetVRes(raster) == 0 && placedHeight != 0)
+            RIPSetVRes(raster, resolution(height, placedHeight));
+    }
+    // The image that stands in for a mesh that was drawn already.
+    if (m_reader->TakeSkipNextImage())
+        return UDIRC_OK;
+    const UDI_RC answer =
+        UDIDrawImage(&port, &record.attributes->bundle, record.image.get(), record.firstValue, &record.first,
+                     &record.transform, &record.second, nullptr, record.secondValue, nullptr);
+    if (position >= 0)
+        m_input->SeekTo(position);
+    return Outcome(answer);
 }

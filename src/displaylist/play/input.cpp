@@ -93,6 +93,12 @@ UDI_RC CBUDIInput::EnterImageList(int64_t offset) {
     return Enter(&CBUDISYSIO::FindList, budi::kChunkImage, offset);
 }
 
+int64_t CBUDIInput::GetChunkEnd() const {
+    if (m_chunks.empty() || m_chunks.back()->dataOffset < m_base)
+        return -1;
+    return static_cast<int64_t>(m_chunks.back()->dataOffset - m_base + m_chunks.back()->size);
+}
+
 UDI_RC CBUDIInput::LeaveChunk(uint32_t chunkNumber) {
     if (m_chunks.empty())
         return UDIRC_IOERROR;

@@ -57,6 +57,8 @@ public:
     /// unchanged, when no chunk or another one is open; the other one is taken off the stack all the same.
     UDI_RC LeaveChunk(uint32_t chunkNumber);
     size_t GetChunkDepth() const { return m_chunks.size(); }
+    /// Where the data of the innermost chunk ends, relative to the base; -1 when none is open.
+    int64_t GetChunkEnd() const;
     /// The caller's stream, which stands where this input stands.
     const TamUtils::Stream& GetStream() const { return m_stream; }
 

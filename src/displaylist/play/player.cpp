@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "displaylist/classic/format.h"
+#include "vekplatform/font/font_mapping.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ UDI_RC CBUDIPlayer::ReadHeader() {
 
 UDI_RC CBUDIPlayer::ReadIndices() {
     if (ReadPages() != UDIRC_OK || ReadProcedures() != UDIRC_OK || ReadOffsetLists() != UDIRC_OK ||
-        ReadFiles() != UDIRC_OK)
+        ReadFiles() != UDIRC_OK || MapFonts() != UDIRC_OK)
         return UDIRC_IOERROR;
     return ReadReferenceLists();
 }
@@ -245,6 +246,40 @@ UDI_RC CBUDIPlayer::ReadFiles() {
         entry->useCount = files[i].value;
     }
     return UDIRC_OK;
+}
+
+UDI_RC CBUDIPlayer::MapFonts() {
+    const uint16_t count = m_tables->fonts.GetCount();
+    if (count == 0)
+        return UDIRC_OK;
+    const std::shared_ptr<vek::FontMappingList> list = CFMBeginMapFonts();
+    if (!list)
+        return UDIRC_IOERROR;
+    const int64_t position = m_input->GetPosition();
+    const UDI_RC result = [&] {
+        for (uint16_t number = 1; number <= count; ++number) {
+            if (m_reader->MapFont(*list, number) != UDIRC_OK)
+                return UDIRC_IOERROR;
+        }
+        if (CFMMapFontsEx(*list, m_fontsMode.mode) != 0)
+            return UDIRC_IOERROR;
+        for (uint16_t number = 1; number <= count; ++number) {
+            BUDIFontEntry* entry = m_tables->fonts.GetNumbered(number);
+            int32_t font = 0;
+            FONTSTYLE style = 0;
+            if (!entry)
+                return UDIRC_IOERROR;
+            if (CFMGetFontMapping(*list, entry->mappingHandle, font, style)) {
+                entry->fontId = static_cast<uint32_t>(font);
+                entry->style = style;
+            }
+        }
+        return UDIRC_OK;
+    }();
+    CFMEndMapFonts(*list);
+    if (position >= 0)
+        m_input->SeekTo(position);
+    return result;
 }
 
 void CBUDIPlayer::SumProgressTotal() {

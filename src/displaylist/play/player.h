@@ -82,6 +82,8 @@ private:
     UDI_RC ReadOffsetLists();
     UDI_RC ReadFiles();
     UDI_RC ReadReferenceLists();
+    /// Maps every font of the font table onto an installed font.
+    UDI_RC MapFonts();
     void SumProgressTotal();
 
     UDI_RC PlayCommands(uint32_t endCode, IUDI& port);
@@ -89,10 +91,14 @@ private:
     UDI_RC PlayCommand(const BUDICommand& command, Run& run, IUDI& port, Flow& flow);
     UDI_RC PlayBeginPage(Run& run, IUDI& port, Flow& flow);
     UDI_RC PlayEndPage(IUDI& port);
+    /// Plays the rest of the page into the lens tracker, and comes back to where it stood.
+    UDI_RC PlayLensPrePass(const BUDIPageRecord& record, IUDI& port);
     UDI_RC PlayJump(uint32_t code, Flow& flow);
     UDI_RC PlayMappingMode(IUDI& port);
     UDI_RC PlayShape(uint32_t code, IUDI& port);
     UDI_RC PlayBeginLayer(IUDI& port);
+    UDI_RC PlayText(uint32_t code, IUDI& port);
+    UDI_RC PlayImage(IUDI& port);
     /// Whether a shape of this box is left out: it is turned inside out on an axis that is not mirrored, or the port
     /// does not show it.
     bool IsCulled(const tagRECT& box, IUDI& port);
@@ -142,6 +148,14 @@ private:
     uint32_t m_progressStep = 0;
     uint32_t m_progressCounter = 0;
     uint32_t m_progressTotal = 0;
+
+    /// The bundles of the open text groups: the group's own, and the one of the text style last set in it. The ports
+    /// draw with them until the group ends.
+    struct TextGroup {
+        std::unique_ptr<BUDIAttributes> group;
+        std::unique_ptr<BUDIAttributes> style;
+    };
+    std::vector<TextGroup> m_textGroups;
 
     uint32_t m_nesting = 0;
     std::vector<uint16_t> m_itemsPlaying;

@@ -114,6 +114,16 @@ UDI_RC CBUDIReader::DropCommand() {
     return UDIRC_OK;
 }
 
+bool CBUDIReader::CanRead(uint64_t count, uint64_t width) const {
+    if (!m_input.CanRead(count * width))
+        return false;
+    const int64_t end = GetCommandEnd();
+    const int64_t position = m_input.GetPosition();
+    if (end < 0 || position < int64_t{m_commandStart} || position > end)
+        return true;
+    return count * width <= static_cast<uint64_t>(end - position);
+}
+
 UDI_RC CBUDIReader::ReadTags(const TagHandler& handler) {
     for (;;) {
         const int64_t start = m_input.GetPosition();

@@ -13,26 +13,41 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "displaylist/classic/format.h"
 #include "displaylist/play/input.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/lens.h"
+#include "vekgfx/core/object_properties.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/effects.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/core/payload/table.h"
+#include "vekgfx/core/url.h"
+#include "vekgfx/image/handle.h"
+#include "vekgfx/image/raster_record.h"
 #include "vekgfx/port/modes.h"
 #include "vekgfx/port/region.h"
 #include "vekgfx/port/result.h"
 #include "vekplatform/color/color_spec.h"
 #include "vekplatform/color/tint.h"
+#include "vekplatform/font/font_style.h"
 #include "vekplatform/math/geometry.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/memory/block.h"
+#include "vekplatform/text/character.h"
 
 class CBUDIXRefTables;
+class WCoonsPatchMesh;
+namespace vek {
+struct FontMappingList;
+}
 struct UDI_COLORCONTEXT;
 class CLR_COLORSPEC;
 struct CLR_SCREENSPEC;
@@ -140,6 +155,8 @@ struct BUDIAttributes {
     std::unique_ptr<TOV_OUTLINE> outline;
     std::unique_ptr<MATRIX> fillMatrix;
     std::unique_ptr<MATRIX> secondFillMatrix;
+    std::unique_ptr<TOV_LENS> lens;
+    std::unique_ptr<TOV_CONTAINER> container;
 
     /// Takes the fill away, so that the shape is drawn without one.
     void DropFill() {
@@ -188,6 +205,133 @@ struct BUDILayerRecord {
     uint32_t locked = 0;
     CLR_COLORSPEC color;
     std::array<uint32_t, 3> hostValues{};
+};
+
+/// The face, style and size of a text record, from the font table.
+struct BUDIFontSet {
+    uint32_t fontId = 0;
+    FONTSTYLE style = 0;
+    int32_t size = 0;
+    int32_t angle = 0;
+};
+
+struct BUDITextGroupRecord {
+    std::unique_ptr<BUDIAttributes> attributes;
+    MATRIX transform;
+    tagRECT box{};
+};
+
+struct BUDITextStyleRecord {
+    std::unique_ptr<BUDIAttributes> attributes;
+    BUDIFontSet font;
+    std::vector<std::array<uint32_t, 2>> pairs;
+    bool flag = false;
+};
+
+struct BUDITextStreamRecord {
+    uint32_t kind = 0;
+    uint16_t firstValue = 0;
+    uint16_t secondValue = 0;
+    tagRECT box{};
+    uint32_t thirdValue = 0;
+};
+
+/// Characters at their positions, in the text style in force.
+struct BUDIDrawCharsRecord {
+    std::vector<CGlbChar> characters;
+    std::vector<tagPOINT> positions;
+};
+
+/// A run of characters with a font and attributes of its own.
+struct BUDISimpleTextRecord {
+    std::unique_ptr<BUDIAttributes> attributes;
+    BUDIFontSet font;
+    MATRIX transform;
+    std::vector<CGlbChar> characters;
+    std::vector<tagPOINT> positions;
+    tagRECT box{};
+    bool hasBox = false;
+};
+
+/// The font style of a stored style word, whose bit groups the file keeps in another order.
+FONTSTYLE BUDIFontStyleFromStored(uint32_t stored, bool wide);
+
+/// An image placed by two rectangles and a transform.
+struct BUDIImageRecord {
+    std::unique_ptr<BUDIAttributes> attributes;
+    tagRECT first{};
+    tagRECT second{};
+    MATRIX transform;
+    uint32_t firstValue = 0;
+    udi::ImagePtr image;  ///< a reference of the record's own
+    uint32_t secondValue = 0;
+    bool hasFile = false;  ///< the record names an image file stored beside the image
+    std::optional<uint8_t> overprint;
+};
+
+/// What the payload of a table or cell points at.
+struct BUDITableParts {
+    MATRIX matrix;
+    std::unique_ptr<TOV_FILL> fill;
+    std::array<std::unique_ptr<TOV_OUTLINE>, 4> borders;
+};
+
+struct BUDITableRecord {
+    UDI_TABLE table;
+    BUDITableParts parts;
+};
+
+struct BUDITableCellRecord {
+    UDI_TABLECELL cell;
+    BUDITableParts parts;
+};
+
+struct BUDIExtrudeRecord {
+    UDI_EXTRUDE extrude;
+    MATRIX3D transform;
+    std::vector<UDI_EXTRUDELIGHT> lights;
+};
+
+/// A mesh fill inside its contour.
+struct BUDIMeshRecord {
+    struct Deleter {
+        void operator()(WCoonsPatchMesh* mesh) const;
+    };
+    std::unique_ptr<BUDIAttributes> attributes;
+    std::vector<tagPOINT> points;
+    std::vector<NODETYPE> nodeTypes;
+    tagRECT box{};
+    std::unique_ptr<WCoonsPatchMesh, Deleter> mesh;
+};
+
+/// The properties of a group or object: a rectangle, a link and an entry of the document's outline, each when the
+/// record gives it. The payload points into the record, which therefore stays where it is.
+struct BUDIObjectProperties {
+    enum Text : size_t { kAddress, kTarget, kDescription, kTitle, kTextCount };
+
+    BUDIObjectProperties() = default;
+    BUDIObjectProperties(const BUDIObjectProperties&) = delete;
+    BUDIObjectProperties& operator=(const BUDIObjectProperties&) = delete;
+
+    bool present = false;
+    OBJECT_PROP prop;
+    tagRECT rect{};
+    TOV_URL url;
+    PDF_OUTLINE outline;
+    std::array<std::u16string, kTextCount> texts;
+    std::array<CLR_COLORSPEC, 2> colors;
+};
+
+/// The "info" record of an image list.
+struct BUDIImageInfo {
+    uint16_t kind = 0;
+    uint16_t compression = 0;
+    uint32_t dataSize = 0;
+    uint32_t secondSize = 0;
+    int16_t value = 0;  ///< 32-bit form only, as the two that follow
+    uint8_t flag = 255;
+    uint8_t nameKind = 0;
+    std::u16string name;
 };
 
 /// The header of the command that `ReadCommand` found.
@@ -270,16 +414,60 @@ public:
     UDI_RC ReadAttributeBundle(std::unique_ptr<BUDIAttributes>& attributes);
     UDI_RC ReadFill(BUDIAttributes& attributes);
     UDI_RC ReadOutline(std::unique_ptr<TOV_OUTLINE>& outline);
+    UDI_RC ReadLens(std::unique_ptr<TOV_LENS>& lens);
+    /// The content of a container, by number, which is drawn with the shape around it.
+    UDI_RC ReadContainer(std::unique_ptr<TOV_CONTAINER>& container);
     /// The arrowhead block of the 1-based `number`, read from the file once and then lent by the arrowhead table;
     /// null when it cannot be read. The position is left as it was.
     HMEM LoadArrowhead(uint16_t number);
     /// An outline from the entry `number` of the outline list and the entries that it names.
     UDI_RC BuildOutlineFromList(uint16_t number, TOV_OUTLINE& outline);
+    /// The two-colour tile of the 1-based `number`, read from its image list once and then lent by the bitmap table;
+    /// null when it cannot be read. The position is left as it was.
+    HMEM LoadBitmap(uint16_t number);
+    /// Enters the "info" chunk at the position, reads it and leaves it.
+    UDI_RC ReadImageInfo(BUDIImageInfo& info);
+    /// The image of the 1-based `number`, read from its image list once; the table keeps a reference and `image`
+    /// gets one of its own. Number 0 is no image, and succeeds.
+    UDI_RC LoadImage(uint16_t number, udi::ImagePtr& image);
+    /// The "info", "data" and, in the 32-bit form, "mask" chunks of an image list, from its "info" chunk on.
+    UDI_RC ReadImage(udi::ImagePtr& image);
+    /// An image whose "data" chunk holds a Windows bitmap file, which only the 16-bit form stores.
+    UDI_RC ReadDIBImage(udi::ImagePtr& image);
+    /// A record without an image fails.
+    UDI_RC ReadDrawImage(BUDIImageRecord& record);
     /// A u16 point count, the points and their node types. A count of 0 fails.
     UDI_RC ReadPolyCurveData(std::vector<tagPOINT>& points, std::vector<NODETYPE>& nodeTypes);
     UDI_RC ReadPolyCurve(BUDIShapeRecord& record);
     UDI_RC ReadRectangle(BUDIShapeRecord& record);
     UDI_RC ReadEllipse(BUDIShapeRecord& record);
+
+    // Text.
+    /// Reads the description of font `number` at its offset and adds it to `list`, keeping the mapping's handle.
+    UDI_RC MapFont(vek::FontMappingList& list, uint16_t number);
+    /// A font number with a size, and an angle when `withAngle`.
+    UDI_RC ReadFontSet(BUDIFontSet& font, bool withAngle);
+    UDI_RC ReadBeginTextGroup(BUDITextGroupRecord& record);
+    UDI_RC ReadBeginTextObject(uint32_t& value);
+    UDI_RC ReadBeginTextStream(BUDITextStreamRecord& record);
+    UDI_RC ReadTextStyle(BUDITextStyleRecord& record);
+    UDI_RC ReadDrawChars(BUDIDrawCharsRecord& record);
+    UDI_RC ReadSimpleText(BUDISimpleTextRecord& record);
+    /// A u32 count and that many 8-byte entries, each two u32.
+    UDI_RC ReadValuePairVector(std::vector<std::array<uint32_t, 2>>& pairs);
+
+    // Tables, which only the 32-bit form stores.
+    UDI_RC ReadBeginTable(BUDITableRecord& record);
+    UDI_RC ReadBeginTableCell(BUDITableCellRecord& record);
+    UDI_RC ReadBeginTableCellText(UDI_TABLECELLTEXT& text);
+    UDI_RC ReadExtrude(BUDIExtrudeRecord& record);
+    /// Only the 32-bit form stores meshes. Sets the marks of the image and poly-curve that stand in for the mesh.
+    UDI_RC ReadMeshObject(BUDIMeshRecord& record);
+    /// Whether the next image or poly-curve only stands in for a mesh just read; asking clears the mark.
+    bool TakeSkipNextImage() { return std::exchange(m_skipNextImage, false); }
+    bool TakeSkipNextPolyCurve() { return std::exchange(m_skipNextPolyCurve, false); }
+    /// A u16 kind, which must be 6, and twelve doubles, each cut toward zero.
+    UDI_RC ReadMatrix3D(MATRIX3D& matrix, uint16_t* kind = nullptr);
 
     // Graphic state.
     UDI_RC ReadClipRegion(BUDIClipRecord& record);
@@ -292,9 +480,10 @@ public:
     /// A comment, which nothing draws.
     UDI_RC ReadStringRecord(std::u16string& text);
     UDI_RC ReadBeginLayer(BUDILayerRecord& record);
-    /// The header of a group, which the player does not use; properties are not read.
-    UDI_RC ReadBeginGroup();
-    UDI_RC ReadBeginObject();
+    /// The header of a group, which the player does not use, and the group's properties when it has them.
+    UDI_RC ReadBeginGroup(BUDIObjectProperties& properties);
+    /// The properties of an object; the 16-bit form has none.
+    UDI_RC ReadBeginObject(BUDIObjectProperties& properties);
     virtual UDI_RC ReadBeginPage(BUDIPageRecord& record) = 0;
     /// Enters the procedure's chunk and reads its header; the caller leaves it with `CloseProcedure`.
     virtual UDI_RC ReadProcedureHeader(BUDIProcedureHeader& header) = 0;
@@ -332,8 +521,9 @@ protected:
     /// A value times the scale factor, cut toward zero and kept inside the range of a coordinate.
     int32_t Scaled(double value) const;
 
-    /// Room for `count` elements of `width` bytes must be left in the file.
-    bool CanRead(uint64_t count, uint64_t width) const { return m_input.CanRead(count * width); }
+    /// Room for `count` elements of `width` bytes must be left in the file and, while the position lies in the
+    /// command being read, in that command.
+    bool CanRead(uint64_t count, uint64_t width) const;
 
     CBUDIInput& m_input;
     CBUDIXRefTables& m_tables;
@@ -348,6 +538,10 @@ private:
 
     /// Sets the type and the palette type; `type` gets the type set, which a DeviceN colour does not answer yet.
     UDI_RC ReadColorModel(CLR_COLORSPEC& color, ClrColorType* type = nullptr);
+    /// A flag byte and the parts of an object's properties that it names.
+    UDI_RC ReadObjectPropParts(BUDIObjectProperties& properties);
+    UDI_RC ReadURL(BUDIObjectProperties& properties);
+    UDI_RC ReadPdfOutline(BUDIObjectProperties& properties);
     /// The value bytes of the colour's type, when `accepted` holds for it.
     UDI_RC ReadColorValue(CLR_COLORSPEC& color, bool (*accepted)(uint32_t type));
     UDI_RC ReadSpotColor(CLR_COLORSPEC& color, std::u16string& pendingName);
@@ -356,6 +550,10 @@ private:
     UDI_RC ReadArchivedColor(CLR_COLORSPEC& color, bool& loaded);
     /// An arrow placement in an archive of its own, which fills the rest of its tag.
     UDI_RC ReadArrowAttrib(TOV_ARROWATTRIB& placement);
+    UDI_RC ReadNarrowLens(TOV_LENS& lens);
+    UDI_RC ReadWideLens(TOV_LENS& lens);
+    /// The fill, box, editing data and ends of a bitmap lens, and the lens's object.
+    UDI_RC ReadTransparency(BITMAP_LENS& bitmap, TOV_LENS& lens);
     /// Marks the outline as a wide line and reads the threads of its band.
     UDI_RC ReadWideLine(TOV_OUTLINE& outline);
     /// The background, screen, scales and names of a hatch, and its lines, each with an outline of its own.
@@ -365,6 +563,11 @@ private:
     /// The fill part of a type, from its first field on; a type without a part reads nothing.
     UDI_RC ReadFillPart(TOV_FILL& fill);
     UDI_RC ReadTiling(TOV_TILING& tiling);
+    /// A two-colour tile by number, its tiling, its two colours and its screen.
+    UDI_RC ReadBitmapFill(TOV_MONOBMPFILL& fill);
+    /// A bitmap file in the "data" chunk that is open: the packed bitmap after its file header, which must hold the
+    /// colour table and rows that it declares, else 259.
+    UDI_RC ReadBitmapBody(vek::OwnedBlock& block);
     /// A pattern's procedure number, its tiling and its boxes. The number takes the place of the picture's data,
     /// which the player's vector callback plays.
     UDI_RC ReadPatternFill(TOV_VECTORFILL& pattern);
@@ -374,6 +577,21 @@ private:
     /// A u16 count and that many stops, each a colour reference and a position.
     UDI_RC ReadFountainColors(TOV_FOUNTAINFILL& fountain);
     UDI_RC ReadPoints(std::vector<tagPOINT>& points, uint32_t count);
+    /// A byte for a border, a byte for an outline of its own and that outline; a border without one is the working
+    /// outline.
+    UDI_RC ReadTableBorder(TOV_OUTLINE*& border, std::unique_ptr<TOV_OUTLINE>& owned);
+    /// The transform, background, borders and two rectangles of a table or cell.
+    UDI_RC ReadTableBox(udi::TableBox& box, BUDITableParts& parts);
+    /// The tags of a table or cell, whose first holds the box and then what `readRest` reads.
+    UDI_RC ReadTableRecord(udi::TableBox& box, BUDITableParts& parts, const std::function<bool()>& readRest);
+    /// Reads and seeks through the input, for the image stream readers.
+    UDIIMG_IOState ImageIO();
+    /// A bundle; the narrow form's text does not keep the relative size of a fill's tile.
+    UDI_RC ReadTextAttributes(std::unique_ptr<BUDIAttributes>& attributes);
+    /// A u32 count and that many 16-bit characters.
+    UDI_RC ReadGlyphString(std::vector<CGlbChar>& characters);
+    /// `count` 16-bit codes of the system's code page.
+    UDI_RC ReadCharacterCodes(std::vector<CGlbChar>& characters, uint32_t count);
     UDI_RC ReadRegion(BUDIClipRecord& record);
     UDI_RC ReadArrowheadContent(vek::OwnedBlock& block);
     /// The tags of a 32-bit rectangle or ellipse: its bundle, and a block that starts with the four `lengths` and
@@ -387,6 +605,10 @@ private:
     /// A u32 count and that many 16-bit characters, of which those before a zero are kept; a count of 0 keeps `text`.
     UDI_RC ReadWideText(std::u16string& text);
 
+    /// The outline of borders that do not give their own. The tables' payloads point at it.
+    TOV_OUTLINE m_workingOutline;
+    bool m_skipNextImage = false;
+    bool m_skipNextPolyCurve = false;
     std::vector<uint32_t> m_commandEnds;
     int64_t m_tagStart = 0;
     uint16_t m_tagSize = 0;

@@ -328,9 +328,9 @@ UDI_RC CBUDIReader::ReadFillPart(TOV_FILL& fill) {
         case TovFillType::ColorBitmap: return ReadPatternFill(fill.GetColorBitmap());
         case TovFillType::Vector: return ReadPatternFill(fill.GetVector());
         case TovFillType::Texture: return ReadTextureFill(fill.GetTexture());
-        // Two-colour bitmaps and hatches are not read by this player.
         case TovFillType::MonoBitmap:
-        case TovFillType::MonoBitmapFixed:
+        case TovFillType::MonoBitmapFixed: return ReadBitmapFill(fill.GetMonoBitmap());
+        // A hatch only follows a vector pattern in its own tag.
         case TovFillType::Hatch: return UDIRC_IOERROR;
         default: return UDIRC_OK;
     }
@@ -650,8 +650,9 @@ UDI_RC CBUDIReader::ReadAttributeBundle(std::unique_ptr<BUDIAttributes>& attribu
         return UDIRC_IOERROR;
     if ((flags & kHasOutline) != 0 && ReadOutline(read->outline) != UDIRC_OK)
         return UDIRC_IOERROR;
-    // Lenses and containers are not read by this player.
-    if ((flags & (kHasLens | kHasContainer)) != 0)
+    if ((flags & kHasLens) != 0 && ReadLens(read->lens) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    if ((flags & kHasContainer) != 0 && ReadContainer(read->container) != UDIRC_OK)
         return UDIRC_IOERROR;
     if (!read->outline) {
         read->outline = std::make_unique<TOV_OUTLINE>();
@@ -663,6 +664,9 @@ UDI_RC CBUDIReader::ReadAttributeBundle(std::unique_ptr<BUDIAttributes>& attribu
         read->fill = std::make_unique<TOV_FILL>();
     read->bundle.SetSimpleFill(read->fill.get());
     read->bundle.SetSimpleOutline(read->outline.get());
+    if (read->lens)
+        read->bundle.SetSimpleLens(read->lens.get());
+    read->bundle.container = read->container.get();
     read->bundle.fillMatrix = read->fillMatrix.get();
     read->bundle.lensMatrix = read->secondFillMatrix.get();
     attributes = std::move(read);

@@ -3,6 +3,7 @@
 #include "displaylist/classic/xref_tables.h"
 #include "displaylist/play/reader.h"
 #include "vekgfx/core/payload/color_context.h"
+#include "vekgfx/core/url.h"
 #include "vekplatform/io/xml.h"
 #include "vekplatform/text/encoding.h"
 
@@ -267,7 +268,78 @@ UDI_RC CBUDIReader::ReadBeginLayer(BUDILayerRecord& record) {
     });
 }
 
-UDI_RC CBUDIReader::ReadBeginGroup() {
+UDI_RC CBUDIReader::ReadPdfOutline(BUDIObjectProperties& properties) {
+    if (ReadNarrowText(properties.texts[BUDIObjectProperties::kTitle]) != UDIRC_OK ||
+        m_input.ReadU32(properties.outline.hostValue) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    properties.outline.title = properties.texts[BUDIObjectProperties::kTitle].c_str();
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadURL(BUDIObjectProperties& properties) {
+    constexpr uint8_t kAddress = 0x01;
+    constexpr uint8_t kTarget = 0x02;
+    constexpr uint8_t kHatchColor = 0x04;
+    constexpr uint8_t kFillColor = 0x08;
+    constexpr uint8_t kDescription = 0x10;
+    TOV_URL& url = properties.url;
+    uint8_t content = 0;
+    if (m_input.ReadU8(content) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    const auto text = [&](uint8_t bit, size_t slot, const char16_t*& field) {
+        if ((content & bit) == 0)
+            return true;
+        if (ReadNarrowText(properties.texts[slot]) != UDIRC_OK)
+            return false;
+        field = properties.texts[slot].c_str();
+        return true;
+    };
+    const auto color = [&](uint8_t bit, size_t slot, CLR_COLORSPEC*& field) {
+        if ((content & bit) == 0)
+            return true;
+        if (ReadColorRef(properties.colors[slot]) != UDIRC_OK)
+            return false;
+        field = &properties.colors[slot];
+        return true;
+    };
+    uint8_t followShape = 0;
+    if (!text(kAddress, BUDIObjectProperties::kAddress, url.address) ||
+        !text(kTarget, BUDIObjectProperties::kTarget, url.target) || !color(kHatchColor, 0, url.hatchColor) ||
+        !color(kFillColor, 1, url.fillColor) || m_input.ReadU8(followShape) != UDIRC_OK ||
+        !text(kDescription, BUDIObjectProperties::kDescription, url.description))
+        return UDIRC_IOERROR;
+    url.followShape = followShape;
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadObjectPropParts(BUDIObjectProperties& properties) {
+    constexpr uint8_t kRectangle = 0x1;
+    constexpr uint8_t kLink = 0x2;
+    constexpr uint8_t kOutlineEntry = 0x4;
+    uint8_t parts = 0;
+    if (m_input.ReadU8(parts) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    properties.present = true;
+    OBJECT_PROP& prop = properties.prop;
+    if ((parts & kRectangle) != 0) {
+        if (ReadRect(properties.rect) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        prop.bbox = &properties.rect;
+    }
+    if ((parts & kLink) != 0) {
+        if (ReadURL(properties) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        prop.url = &properties.url;
+    }
+    if ((parts & kOutlineEntry) != 0) {
+        if (ReadPdfOutline(properties) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        prop.documentOutline = &properties.outline;
+    }
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadBeginGroup(BUDIObjectProperties& properties) {
     if (!IsTagged()) {
         tagRECT box{};
         uint16_t value = 0;
@@ -277,9 +349,9 @@ UDI_RC CBUDIReader::ReadBeginGroup() {
                    ? UDIRC_OK
                    : UDIRC_IOERROR;
     }
-    // The group's properties (links and document outline entries) are not read by this player: their tag is
-    // skipped and counted.
     return ReadTags([&](uint8_t id) {
+        if (id == kTagSecond)
+            return FromResult(ReadObjectPropParts(properties));
         if (id != kTagFirst)
             return TagResult::kUnknown;
         uint8_t header[26];
@@ -287,10 +359,12 @@ UDI_RC CBUDIReader::ReadBeginGroup() {
     });
 }
 
-UDI_RC CBUDIReader::ReadBeginObject() {
+UDI_RC CBUDIReader::ReadBeginObject(BUDIObjectProperties& properties) {
     if (!IsTagged())
         return UDIRC_OK;
-    return ReadTags([](uint8_t) { return TagResult::kUnknown; });
+    return ReadTags([&](uint8_t id) {
+        return id == kTagSecond ? FromResult(ReadObjectPropParts(properties)) : TagResult::kUnknown;
+    });
 }
 
 UDI_RC CBUDIReader::ReadColorContext(UDI_COLORCONTEXT& record) {

@@ -8,6 +8,8 @@
 #include "displaylist/play/play_support.h"
 #include "displaylist/play/player.h"
 #include "support/recording_port.h"
+#include "support/skia_port.h"
+#include "vekgfx/port/state_calls.h"
 
 namespace {
 
@@ -44,6 +46,15 @@ public:
                 Commands::EndTags(b);
             } else {
                 b.U16(1);
+            }
+        }
+        if ((extraFlags & 0x04) != 0) {
+            // A magnifying lens of twice the size, whose object is procedure 7.
+            if (m_wide) {
+                Commands::Tag(b, 1, [](Bytes& t) { t.U8(2).U16(20).U16(7); });
+                Commands::EndTags(b);
+            } else {
+                b.U8(2).U16(20).U16(7);
             }
         }
     }
@@ -175,6 +186,23 @@ void AddOutlineLists(ClassicFile& file, ClassicFile::Form form, bool bigEndian) 
     file.ReferenceList(15, "rotl", outlines.data);
 }
 
+/// A rectangle of either form whose bundle `bundle` writes.
+void RectangleWith(Commands& page, bool wide, const std::function<void(Bytes&)>& bundle) {
+    page.Command(68, [&](Bytes& b) {
+        if (!wide) {
+            bundle(b);
+            b.I16(10).I16(20).I16(30).I16(40).I32(0).I32(0).I16(0).I16(50).I16(50).I16(0);
+            return;
+        }
+        Commands::Tag(b, 1, bundle);
+        Commands::Tag(b, 2, [](Bytes& t) {
+            for (int32_t v : {10, 20, 30, 40, 0, 0, 0, 50, 50, 0})
+                t.StoredI32(v);
+        });
+        Commands::EndTags(b);
+    });
+}
+
 /// A file of those lists and one page of the shapes that `draw` writes.
 std::vector<uint8_t> ShapesFile(ClassicFile::Form form,
                                 const std::function<void(const ShapeWriter&, Commands&)>& draw) {
@@ -209,13 +237,14 @@ TEST_P(ClassicShapes, PlayWithTheirFillsAndOutlines) {
         shapes.PolyCurve(page, {{0, 0}, {10, 0}, {10, 10}}, {0, 1, 9}, {0, 10, 10, 0});
         shapes.PolyCurve(page, {{0, 0}, {10, 0}, {10, 10}}, {0, 1, 0x41}, {0, 10, 10, 0});
         shapes.PolyCurve(page, {{0, 0}, {10, 10}}, {0, 9}, {10, 10, 0, 0});  // turned inside out: left out
-        shapes.Rectangle(page, {0, 50, 50, 0}, 0x04);                        // a lens: not played
+        shapes.Rectangle(page, {0, 50, 50, 0}, 0x04);                        // with a lens
         page.EndPage();
     });
     classic_test::ViewerPort port;
     ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
-    EXPECT_THAT(port.log->Ids(), ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_RECTANGLE,
-                                             UDIMSG_ELLIPSE, UDIMSG_POLYCURVE, UDIMSG_POLYCURVE, UDIMSG_ENDPAGE));
+    EXPECT_THAT(port.log->Ids(),
+                ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_RECTANGLE, UDIMSG_ELLIPSE,
+                            UDIMSG_POLYCURVE, UDIMSG_POLYCURVE, UDIMSG_RECTANGLE, UDIMSG_ENDPAGE));
     const auto& messages = port.log->messages;
 
     const support::RecordedMessage& rectangle = messages[2];
@@ -242,6 +271,11 @@ TEST_P(ClassicShapes, PlayWithTheirFillsAndOutlines) {
     EXPECT_EQ(closed.fill->GetType(), TovFillType::Uniform);
     EXPECT_FALSE(messages[5].fill) << "a curve that closes nothing is drawn without its fill";
     EXPECT_TRUE(messages[5].outline);
+
+    ASSERT_TRUE(messages[6].lens);
+    EXPECT_EQ(messages[6].lens->kind, LensKind::Magnify);
+    EXPECT_EQ(messages[6].lens->magnify.magnification, 20);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(messages[6].lens->object), 7) << "the object is a procedure number";
 }
 
 INSTANTIATE_TEST_SUITE_P(Classic, ClassicShapes,
@@ -288,46 +322,33 @@ TEST(ClassicShapes, FountainFillsKeepTheirStops) {
         AddOutlineLists(file, form, false);
         file.Page([&](Commands& page) {
             page.BeginPage({0, 100, 100, 0});
-            page.Command(68, [&](Bytes& b) {
-                const auto fountain = [&](Bytes& f) {
-                    if (!wide) {
-                        f.U16(1).U16(1).U16(10).I32(900).I16(20).I16(30).U16(1).U16(0);
-                        f.U16(2).StoredU16(1).StoredU16(0).StoredU16(1).StoredU16(100);
-                        return;
-                    }
-                    Commands::Tag(f, 1, [](Bytes& t) {
-                        t.StoredU16(1).StoredU16(1).StoredU16(10).StoredI32(90000000).StoredI32(20).StoredI32(30);
-                        t.StoredU16(1).StoredU16(0).StoredU16(1).StoredU16(50);
-                    });
-                    Commands::Tag(f, 2,
-                                  [](Bytes& t) { t.U16(2).StoredU16(1).StoredU16(0).StoredU16(1).StoredU16(100); });
-                    Commands::EndTags(f);
-                };
-                const auto bundle = [&](Bytes& t) {
-                    t.U8(1);
-                    if (!wide) {
-                        t.U16(2);
-                        fountain(t);
-                        return;
-                    }
-                    Commands::Tag(t, 1, [&](Bytes& f) {
-                        f.U16(2);
-                        fountain(f);
-                    });
-                    Commands::EndTags(t);
-                };
+            const auto fountain = [&](Bytes& f) {
                 if (!wide) {
-                    bundle(b);
-                    b.I16(10).I16(20).I16(30).I16(40).I32(0).I32(0).I16(0).I16(50).I16(50).I16(0);
+                    f.U16(1).U16(1).U16(10).I32(900).I16(20).I16(30).U16(1).U16(0);
+                    f.U16(2).StoredU16(1).StoredU16(0).StoredU16(1).StoredU16(100);
                     return;
                 }
-                Commands::Tag(b, 1, bundle);
-                Commands::Tag(b, 2, [](Bytes& t) {
-                    for (int32_t v : {10, 20, 30, 40, 0, 0, 0, 50, 50, 0})
-                        t.StoredI32(v);
+                Commands::Tag(f, 1, [](Bytes& t) {
+                    t.StoredU16(1).StoredU16(1).StoredU16(10).StoredI32(90000000).StoredI32(20).StoredI32(30);
+                    t.StoredU16(1).StoredU16(0).StoredU16(1).StoredU16(50);
                 });
-                Commands::EndTags(b);
-            });
+                Commands::Tag(f, 2, [](Bytes& t) { t.U16(2).StoredU16(1).StoredU16(0).StoredU16(1).StoredU16(100); });
+                Commands::EndTags(f);
+            };
+            const auto bundle = [&](Bytes& t) {
+                t.U8(1);
+                if (!wide) {
+                    t.U16(2);
+                    fountain(t);
+                    return;
+                }
+                Commands::Tag(t, 1, [&](Bytes& f) {
+                    f.U16(2);
+                    fountain(f);
+                });
+                Commands::EndTags(t);
+            };
+            RectangleWith(page, wide, bundle);
             page.EndPage();
         });
         classic_test::ViewerPort port;
@@ -447,14 +468,7 @@ std::vector<uint8_t> WideRectangleFile(const std::function<void(Bytes&)>& bundle
     AddOutlineLists(file, ClassicFile::kWide, false);
     file.Page([&](Commands& page) {
         page.BeginPage({0, 100, 100, 0});
-        page.Command(68, [&](Bytes& b) {
-            Commands::Tag(b, 1, bundle);
-            Commands::Tag(b, 2, [](Bytes& t) {
-                for (int32_t v : {10, 20, 30, 40, 0, 0, 0, 50, 50, 0})
-                    t.StoredI32(v);
-            });
-            Commands::EndTags(b);
-        });
+        RectangleWith(page, true, bundle);
         page.EndPage();
     });
     return file.Bytes();
@@ -581,6 +595,270 @@ TEST(ClassicShapes, WideLinesKeepTheirThreads) {
     EXPECT_EQ(read->entries[1].position, 5);
 
     EXPECT_TRUE(PlayedRectangles(WideRectangleFile(outline(2))).empty()) << "an unknown kind fails the record";
+}
+
+}  // namespace
+
+namespace {
+
+/// A one-bit bitmap 40 pixels wide, its rows padded to 16 bits, as a packed bitmap without its file header. The
+/// header declares `declaredRows` rows; the bits of `rows` follow.
+std::vector<uint8_t> TwoColourTile(int32_t declaredRows, int rows) {
+    Bytes dib;
+    dib.StoredU32(40).StoredI32(40).StoredI32(declaredRows).StoredU16(1).StoredU16(1).StoredU32(0);
+    dib.StoredU32(0).StoredU32(0).StoredU32(0).StoredU32(2).StoredU32(0);
+    dib.StoredU32(0x00000000).StoredU32(0x00FFFFFF);
+    for (int row = 0; row < rows; ++row) {
+        for (uint8_t bits : {0xA5, 0x5A, 0xFF, 0x00, 0x81, 0x00})
+            dib.U8(static_cast<uint8_t>(bits ^ row));
+    }
+    return dib.data;
+}
+
+/// A file of the usual lists, a bitmap list holding `tile` and a page of two rectangles filled with it.
+std::vector<uint8_t> BitmapFillFile(ClassicFile::Form form, const std::vector<uint8_t>& tile) {
+    const bool wide = form == ClassicFile::kWide;
+    ClassicFile file(form);
+    Bytes list;
+    list.Text("imag");
+    Bytes info;
+    if (wide) {
+        Commands::Tag(info, 1, [&](Bytes& t) {
+            t.StoredU16(8).StoredU16(0).StoredU32(static_cast<uint32_t>(tile.size() + 14)).StoredU32(0);
+        });
+        Commands::Tag(info, 9, [](Bytes& t) { t.U8(0); });
+        Commands::EndTags(info);
+    } else {
+        info.U16(8).U16(0).U32(static_cast<uint32_t>(tile.size() + 14)).U32(0);
+    }
+    list.Text("info").U32(static_cast<uint32_t>(info.size())).Append(info.data);
+    if (info.size() % 2 == 1)
+        list.U8(0);
+    Bytes data;
+    data.Text("BM").StoredU32(static_cast<uint32_t>(tile.size() + 14)).StoredU32(0).StoredU32(62).Append(tile);
+    list.Text("data").U32(static_cast<uint32_t>(data.size())).Append(data.data);
+    file.ReferenceList(0, "LIST", list.data);
+    file.ReferenceList(5, "ixtl", {});
+    AddOutlineLists(file, form, false);
+    const auto bundle = [&](Bytes& b) {
+        b.U8(1);
+        const auto tiling = [&](Bytes& t) {
+            wide ? (void)t.I32(500).I32(600) : (void)t.I16(2).I16(3);
+            t.U16(10).U16(20).U16(30).U16(0x0002);
+        };
+        const auto part = [&](Bytes& p) {
+            p.U16(1);
+            if (wide) {
+                Commands::Tag(p, 1, tiling);
+                Commands::EndTags(p);
+            } else {
+                tiling(p);
+            }
+            p.U16(1).U16(1).U16(1);
+        };
+        if (!wide) {
+            b.U16(7);
+            part(b);
+            return;
+        }
+        Commands::Tag(b, 1, [&](Bytes& f) {
+            f.U16(7);
+            Commands::Tag(f, 1, part);
+            Commands::EndTags(f);
+        });
+        Commands::EndTags(b);
+    };
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        RectangleWith(page, wide, bundle);
+        RectangleWith(page, wide, bundle);
+        page.EndPage();
+    });
+    file.Bytes();
+    Bytes offsets;
+    offsets.U16(1);
+    if (wide)
+        offsets.U16(4);
+    offsets.U16(5).U32(file.ListBody(0) - 8);
+    file.SetListBody(1, offsets.data);
+    return file.Bytes();
+}
+
+TEST(ClassicShapes, TwoColourTilesAreReadOnceAndLentWithTheirBits) {
+    for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        const bool wide = form == ClassicFile::kWide;
+        const std::vector<uint8_t> tile = TwoColourTile(2, 2);
+        classic_test::ViewerPort port;
+        std::vector<HMEM> bitmaps;
+        std::vector<std::vector<uint8_t>> bits;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id != UDIMSG_RECTANGLE)
+                return;
+            const TOV_FILL* fill = static_cast<UDI_RECTANGLE*>(payload)->attrib->GetPrimaryFill();
+            bitmaps.push_back(fill->GetMonoBitmap().bitmap);
+            const vek::LockedBlock block(fill->GetMonoBitmap().bitmap);
+            bits.emplace_back(block.bytes().begin(), block.bytes().end());
+        };
+        ASSERT_EQ(classic_test::PlayWhole(BitmapFillFile(form, tile), port), UDIRC_OK) << wide;
+        const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
+        ASSERT_EQ(rectangles.size(), 2u) << wide;
+        const TOV_FILL& fill = *rectangles[0].fill;
+        EXPECT_EQ(fill.GetType(), TovFillType::MonoBitmap);
+        EXPECT_FALSE(fill.GetMonoBitmap().ownsBitmap);
+        EXPECT_EQ(fill.GetMonoBitmap().tiling.width, wide ? 500 : 2 * 254);
+        EXPECT_EQ(fill.GetMonoBitmap().tiling.rowOffset, 30);
+        EXPECT_EQ(fill.GetMonoBitmap().tiling.flags, TOV_TILING::kMirrorBoth);
+        EXPECT_EQ(fill.GetMonoBitmap().foreground, CLR_COLORSPEC::MakeRGB(255, 0, 0));
+        ASSERT_EQ(bitmaps.size(), 2u);
+        EXPECT_EQ(bitmaps[0], bitmaps[1]) << "one block, read once";
+        EXPECT_EQ(bits[0], tile) << "the bitmap after its file header, unchanged";
+    }
+}
+
+TEST(ClassicShapes, TwoColourTilesShorterThanTheyDeclareFailTheirRecords) {
+    for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        std::vector<uint8_t> cut = TwoColourTile(2, 2);
+        cut.resize(30);  // inside the header
+        for (const auto& tile : {TwoColourTile(3, 2), TwoColourTile(-3, 2), TwoColourTile(0, 0), cut}) {
+            classic_test::ViewerPort port;
+            ASSERT_EQ(classic_test::PlayWhole(BitmapFillFile(form, tile), port), UDIRC_OK);
+            EXPECT_TRUE(port.log->Only(UDIMSG_RECTANGLE).empty()) << tile.size();
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+/// Notes at each report whether the port is tracking lenses.
+class TrackingProgress final : public TamUtl::ITaskProgress {
+public:
+    explicit TrackingProgress(IUDI* port) : m_port(port) {}
+    void ReportProgress(uint32_t) override { tracking.push_back(UDIIsPreprocessingLenses(m_port)); }
+    bool IsCancelled() override { return false; }
+
+    std::vector<bool> tracking;
+
+private:
+    IUDI* m_port;
+};
+
+TEST(ClassicShapes, PagesGoToTheLensTrackerFirstWhenThePortAsks) {
+    // 32 pixels of 400 units: a red rectangle over the left half of the picture.
+    ClassicFile file(ClassicFile::kWide);
+    file.commandCount = 3;
+    AddOutlineLists(file, ClassicFile::kWide, false);
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 12800, 12800, 0});
+        page.Command(68, [&](Bytes& b) {
+            Commands::Tag(b, 1, [](Bytes& t) {
+                t.U8(1);
+                Commands::Tag(t, 1, [](Bytes& f) {
+                    f.U16(1);
+                    Commands::Tag(f, 1, [](Bytes& u) { u.U16(1).U16(1); });
+                    Commands::EndTags(f);
+                });
+                Commands::EndTags(t);
+            });
+            Commands::Tag(b, 2, [](Bytes& t) {
+                for (int32_t v : {3200, 6400, 6400, 12800, 0, 0, 0, 12800, 6400, 0})
+                    t.StoredI32(v);
+            });
+            Commands::EndTags(b);
+        });
+        page.EndPage();
+    });
+    support::SkiaPort port(32, 32);
+    ASSERT_NE(port->Request(UDIREQ_MUSTPREPROCESSLENS, nullptr, nullptr), 0) << "the port asks for the pre-pass";
+    TrackingProgress progress(port);
+    const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(file.Bytes()), &progress, {});
+    ASSERT_TRUE(player);
+    ASSERT_EQ(player->PlayFile(port.get()), UDIRC_OK);
+    EXPECT_THAT(progress.tracking, ElementsAre(true, true, false, false))
+        << "the rectangle and the end of the page go to the tracker, and then again to be drawn";
+    EXPECT_FALSE(UDIIsPreprocessingLenses(port)) << "the tracker was ended";
+    const support::Picture pixels = port.Pixels();
+    EXPECT_EQ(pixels.At(4, 16), (support::Rgba{255, 0, 0, 255})) << "the page is drawn after the pre-pass";
+    EXPECT_NE(pixels.At(28, 16), (support::Rgba{255, 0, 0, 255}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicShapes, WideLensesAndContainersComeBackWithTheirParts) {
+    const auto glass = [](Bytes& b) {
+        b.U8(0x04);
+        Commands::Tag(b, 1, [](Bytes& t) { t.U8(1).U8(11).StoredU16(500).StoredU16(1).StoredU16(3); });
+        Commands::EndTags(b);
+    };
+    const auto transparency = [](Bytes& b) {
+        b.U8(0x04);
+        Commands::Tag(b, 5, [](Bytes& t) {
+            Commands::Tag(t, 1, [](Bytes& f) {
+                f.U16(1);
+                Commands::Tag(f, 1, [](Bytes& u) { u.U16(1).U16(1); });
+                Commands::EndTags(f);
+            });
+            Commands::EndTags(t);
+            t.U8(0).U8(0).F64(10).F64(90).I16(4);
+        });
+        Commands::Tag(b, 6, [](Bytes& t) { t.U32(5); });
+        Commands::EndTags(b);
+    };
+    const auto container = [](Bytes& b) {
+        b.U8(0x10);
+        Commands::Tag(b, 1, [](Bytes& t) { t.I16(9).U8(1); });
+        Commands::EndTags(b);
+    };
+    classic_test::ViewerPort port;
+    std::vector<TOV_CONTAINER> containers;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_RECTANGLE && static_cast<UDI_RECTANGLE*>(payload)->attrib->container)
+            containers.push_back(*static_cast<UDI_RECTANGLE*>(payload)->attrib->container);
+    };
+    for (const auto& bundle : {std::function<void(Bytes&)>(glass), std::function<void(Bytes&)>(transparency),
+                               std::function<void(Bytes&)>(container)})
+        ASSERT_EQ(classic_test::PlayWhole(WideRectangleFile(bundle), port), UDIRC_OK);
+    const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
+    ASSERT_EQ(rectangles.size(), 3u);
+    ASSERT_TRUE(rectangles[0].lens && rectangles[1].lens);
+    const TOV_LENS& tint = *rectangles[0].lens;
+    EXPECT_EQ(tint.kind, LensKind::Glass);
+    EXPECT_EQ(tint.glass.mode, TintKind{}) << "a mode beyond the known ones";
+    EXPECT_EQ(tint.glass.rate, 500);
+    EXPECT_EQ(tint.glass.color, CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    EXPECT_EQ(tint.glass.secondColor, tint.glass.color) << "without a second colour of its own";
+    EXPECT_EQ(reinterpret_cast<intptr_t>(tint.object), 3);
+    EXPECT_EQ(tint.paintBackground, 1u);
+    const TOV_LENS& bitmap = *rectangles[1].lens;
+    EXPECT_EQ(bitmap.kind, LensKind::Bitmap);
+    ASSERT_TRUE(bitmap.bitmap.fill);
+    EXPECT_EQ(bitmap.bitmap.fill->GetType(), TovFillType::Uniform);
+    EXPECT_EQ(bitmap.bitmap.endPercent, 90.0);
+    EXPECT_EQ(bitmap.bitmap.mergeMode, 5u);
+    ASSERT_EQ(containers.size(), 1u);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(containers[0].content), 9);
+    EXPECT_EQ(containers[0].hostFlag, 1u);
+    EXPECT_EQ(containers[0].drawsShape, 1u);
+
+    // Lenses that the form does not hold, and parts out of order, fail their records.
+    for (const auto& refused :
+         {std::vector<uint8_t>{0}, std::vector<uint8_t>{3}, std::vector<uint8_t>{4}, std::vector<uint8_t>{8}}) {
+        const auto bundle = [&](Bytes& b) {
+            b.U8(0x04);
+            Commands::Tag(b, 1, [&](Bytes& t) { t.Append(refused).U16(0).U16(0); });
+            Commands::EndTags(b);
+        };
+        EXPECT_TRUE(PlayedRectangles(WideRectangleFile(bundle)).empty()) << int{refused[0]};
+    }
+    EXPECT_TRUE(PlayedRectangles(WideRectangleFile([](Bytes& b) {
+                    b.U8(0x04);
+                    Commands::Tag(b, 6, [](Bytes& t) { t.U32(5); });
+                    Commands::EndTags(b);
+                })).empty())
+        << "a merge mode before its transparency";
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include "displaylist/play/play_support.h"
 #include "support/recording_port.h"
+#include "vekgfx/core/object_properties.h"
+#include "vekgfx/core/url.h"
 
 namespace {
 
@@ -383,6 +385,231 @@ TEST(ClassicState, TheFilesColourContextGoesOutBeforeTheFirstDrawing) {
         ASSERT_EQ(player->GetColorContext(asked), UDIRC_OK);
         EXPECT_EQ(asked, sent[0].context) << "the query answers with the context played";
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicState, TablesAndTheirCellsComeWithTheirBoxesAndBorders) {
+    const auto box = [](Bytes& t, bool transform, bool fill, std::initializer_list<std::vector<uint8_t>> borders) {
+        t.U8(transform ? 1 : 0);
+        if (transform)
+            t.U16(2).F64(1).F64(0).F64(0).F64(1).F64(7).F64(8);
+        t.U8(fill ? 1 : 0);
+        if (fill) {
+            Commands::Tag(t, 1, [](Bytes& f) { f.U16(0); });
+            Commands::EndTags(t);
+        }
+        for (const auto& border : borders)
+            t.Append(border);
+        for (int32_t v : {0, 50, 60, 0, 1, 49, 59, 1})
+            t.I32(v);
+    };
+    ClassicFile file(ClassicFile::kWide);
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        page.Command(113, [&](Bytes& b) {
+            Commands::Tag(b, 1, [&](Bytes& t) {
+                box(t, true, true, {{0}, {1, 0}, {0}, {1, 0}});
+                t.U8(1).U32(3).U32(2).I32(5).I32(6).U32(99);
+            });
+            Commands::EndTags(b);
+        });
+        page.Command(117, [&](Bytes& b) {
+            Commands::Tag(b, 1, [&](Bytes& t) {
+                box(t, false, false, {{0}, {0}, {0}, {0}});
+                t.U8(1).U8(2).U32(1).U32(2);
+            });
+            Commands::EndTags(b);
+        });
+        page.Command(119, [](Bytes& b) {
+            Commands::Tag(b, 1, [](Bytes& t) { t.I32(1).I32(2).I32(3).I32(4); });
+            Commands::EndTags(b);
+        });
+        page.Command(120);
+        page.Command(118);
+        page.Command(114);
+        page.EndPage();
+    });
+    classic_test::ViewerPort port;
+    std::optional<UDI_TABLE> table;
+    std::optional<UDI_TABLECELL> cell;
+    std::optional<UDI_TABLECELLTEXT> insets;
+    MATRIX transform;
+    std::optional<TovFillType> background;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_BEGINTABLE) {
+            table = *static_cast<UDI_TABLE*>(payload);
+            transform = *table->matrix;
+            background = table->background->GetType();
+        }
+        if (id == UDIMSG_BEGINTABLECELL)
+            cell = *static_cast<UDI_TABLECELL*>(payload);
+        if (id == UDIMSG_BEGINTABLECELLTEXT)
+            insets = *static_cast<UDI_TABLECELLTEXT*>(payload);
+    };
+    ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
+    EXPECT_THAT(port.log->Ids(), ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_BEGINTABLE,
+                                             UDIMSG_BEGINTABLECELL, UDIMSG_BEGINTABLECELLTEXT, UDIMSG_ENDTABLECELLTEXT,
+                                             UDIMSG_ENDTABLECELL, UDIMSG_ENDTABLE, UDIMSG_ENDPAGE));
+    ASSERT_TRUE(table && cell && insets);
+    EXPECT_EQ(transform.dx, 7.0);
+    EXPECT_EQ(background, TovFillType::None);
+    EXPECT_EQ(table->leftBorder, nullptr);
+    ASSERT_NE(table->topBorder, nullptr) << "a border without an outline of its own";
+    EXPECT_EQ(table->topBorder, table->bottomBorder);
+    EXPECT_EQ(table->frame, (tagRECT{1, 49, 59, 1}));
+    EXPECT_EQ(table->collapsedBorders, 1u);
+    EXPECT_EQ(table->rowCount, 2u);
+    EXPECT_EQ(table->cellSpacingY, 6);
+    EXPECT_EQ(table->hostValue, 99u);
+    EXPECT_EQ(cell->matrix, nullptr);
+    EXPECT_EQ(cell->background, nullptr);
+    EXPECT_EQ(cell->heightMode, 2u);
+    EXPECT_EQ(cell->columnSpan, 2u);
+    EXPECT_EQ(insets->bottomInset, 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicState, ExtrusionsKeepTheirTransformLightsAndColours) {
+    const auto extrusion = [](Commands& page, uint16_t kind) {
+        page.Command(121, [&](Bytes& b) {
+            Commands::Tag(b, 1, [&](Bytes& t) {
+                t.U16(kind);
+                for (double v : {2.9, -2.9, 3.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 10.5, 20.0, 30.0})
+                    t.F64(v);
+                t.I32(1000000).I32(2000000).I32(3000000).U32(40).U32(50).U32(60).U16(2).I16(2).U16(7).U16(8).U8(1);
+                const auto color = [&](uint8_t red) {
+                    Commands::Tag(t, 1, [](Bytes& c) { c.U8(5).U8(5); });
+                    Commands::Tag(t, 2, [&](Bytes& c) { c.U8(red).U8(0).U8(0); });
+                    Commands::EndTags(t);
+                };
+                color(10), color(20), color(30);
+                t.U16(3).U16(4).U32(500).I32(45000000);
+                color(40);
+                t.U16(9);
+            });
+            Commands::EndTags(b);
+        });
+    };
+    ClassicFile file(ClassicFile::kWide);
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        extrusion(page, 6);
+        extrusion(page, 5);  // a transform of another kind
+        page.EndPage();
+    });
+    classic_test::ViewerPort port;
+    std::vector<MATRIX3D> transforms;
+    std::vector<std::vector<uint16_t>> lights;
+    std::vector<UDI_EXTRUDE> sent;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_EXTRUDE)
+            return;
+        const auto& extrude = *static_cast<UDI_EXTRUDE*>(payload);
+        sent.push_back(extrude);
+        transforms.push_back(*extrude.transform);
+        lights.emplace_back();
+        for (uint16_t i = 0; i < extrude.lightCount; ++i)
+            lights.back().push_back(extrude.lights[i].hostValue);
+    };
+    ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(transforms[0].values[0], 2);
+    EXPECT_EQ(transforms[0].values[1], -2) << "cut toward zero";
+    EXPECT_EQ(transforms[0].values[9], 10);
+    EXPECT_EQ(sent[0].rotation[2], 3000000);
+    EXPECT_EQ(sent[0].vanishingPoint, (tagPOINT{40, 50}));
+    EXPECT_EQ(sent[0].depth, 60u);
+    EXPECT_THAT(lights[0], ElementsAre(7, 8));
+    EXPECT_EQ(sent[0].colors[2], CLR_COLORSPEC::MakeRGB(30, 0, 0));
+    EXPECT_EQ(sent[0].bevelDepth, 500u);
+    EXPECT_EQ(sent[0].bevelAngle, 45000000);
+    EXPECT_EQ(sent[0].bevelColor, CLR_COLORSPEC::MakeRGB(40, 0, 0));
+    EXPECT_EQ(sent[0].hostValue, 9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicState, GroupsAndObjectsCarryTheirLinksAndOutlineEntries) {
+    ClassicFile file(ClassicFile::kWide);
+    Bytes colors;
+    colors.U16(1);
+    Commands::Tag(colors, 1, [](Bytes& c) { c.U8(5).U8(5); });
+    Commands::Tag(colors, 2, [](Bytes& c) { c.U8(9).U8(8).U8(7); });
+    Commands::EndTags(colors);
+    file.ReferenceList(21, "rclr", colors.data);
+    const auto narrow = [](Bytes& t, std::string_view text) { t.U16(static_cast<uint16_t>(text.size())).Text(text); };
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        page.Command(13, [&](Bytes& b) {
+            Commands::Tag(b, 1, [](Bytes& t) { t.data.resize(t.size() + 26, 0); });
+            Commands::Tag(b, 2, [&](Bytes& t) {
+                t.U8(0x7);
+                t.I32(1).I32(2).I32(3).I32(4);
+                t.U8(0x01 | 0x08 | 0x10);
+                narrow(t, "https://example.org/");
+                t.U16(1);  // the fill colour
+                t.U8(1);
+                narrow(t, "Example");
+                narrow(t, "Chapter");
+                t.U32(12);
+            });
+            Commands::EndTags(b);
+        });
+        page.Command(25, [](Bytes& b) {
+            Commands::Tag(b, 2, [](Bytes& t) { t.U8(0x1).I32(5).I32(6).I32(7).I32(8); });
+            Commands::EndTags(b);
+        });
+        page.Command(26);
+        page.Command(25, [](Bytes& b) { Commands::EndTags(b); });
+        page.Command(26);
+        page.Command(13, [&](Bytes& b) {
+            Commands::Tag(b, 2, [&](Bytes& t) { t.U8(0x2).U8(0x04).U16(2).U8(0); });  // a colour the list lacks
+            Commands::EndTags(b);
+        });
+        page.Command(14);
+        page.EndPage();
+    });
+    classic_test::ViewerPort port;
+    std::vector<std::u16string> links;
+    std::vector<std::optional<tagRECT>> boxes;
+    std::u16string title;
+    std::optional<CLR_COLORSPEC> fillColor;
+    uint32_t followShape = 0;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_BEGINGROUP && id != UDIMSG_BEGINOBJECT)
+            return;
+        const auto* prop = static_cast<OBJECT_PROP*>(payload);
+        boxes.push_back(prop && prop->bbox ? std::optional(*prop->bbox) : std::nullopt);
+        if (!prop || !prop->url)
+            return;
+        links.emplace_back(prop->url->address);
+        links.emplace_back(prop->url->description);
+        fillColor = *prop->url->fillColor;
+        followShape = prop->url->followShape;
+        EXPECT_EQ(prop->url->target, nullptr);
+        EXPECT_EQ(prop->url->hatchColor, nullptr);
+        title = prop->documentOutline->title;
+    };
+    ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
+    EXPECT_THAT(port.log->Ids(),
+                ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_BEGINGROUP, UDIMSG_BEGINOBJECT,
+                            UDIMSG_ENDOBJECT, UDIMSG_ENDOBJECT, UDIMSG_ENDGROUP, UDIMSG_ENDPAGE))
+        << "an object without properties sends no begin; a group whose link names a missing colour fails";
+    EXPECT_THAT(links, ElementsAre(u"https://example.org/", u"Example"));
+    EXPECT_EQ(title, u"Chapter");
+    EXPECT_EQ(fillColor, CLR_COLORSPEC::MakeRGB(9, 8, 7));
+    EXPECT_EQ(followShape, 1u);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], (tagRECT{1, 2, 3, 4}));
+    EXPECT_EQ(boxes[1], (tagRECT{5, 6, 7, 8}));
 }
 
 }  // namespace

@@ -1,0 +1,236 @@
+// Images placed by classic display lists of both widths.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "displaylist/play/classic_file.h"
+#include "displaylist/play/play_support.h"
+#include "displaylist/play/player.h"
+#include "support/meshes.h"
+#include "support/path_oracle.h"
+#include "support/recording_port.h"
+#include "vekgfx/core/payload/images.h"
+#include "vekgfx/image/create.h"
+#include "vekgfx/image/raster_record.h"
+#include "vekgfx/mesh/mesh_drawing.h"
+#include "vekgfx/mesh/patch_mesh.h"
+#include "vekplatform/color/color_archive.h"
+#include "vekplatform/io/stream.h"
+#include "vekplatform/raster/image.h"
+
+namespace {
+
+using classic_test::Bytes;
+using classic_test::ClassicFile;
+using classic_test::Commands;
+
+/// A 3 by 2 colour image without a resolution, as the raster record of the image library.
+std::vector<uint8_t> RasterRecord() {
+    const udi::ImagePtr image(UDIIMGCreate(kRasterBGR, nullptr, 3, 2, 0, 0));
+    EXPECT_TRUE(image);
+    _RIMAGE* raster = image->baseLevel()->image();
+    const std::span<uint8_t> pixels{RIPGetImageDataPtr(raster), RIPGetDataSize(raster)};
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(17 * i);
+    std::vector<uint8_t> bytes;
+    TamUtils::Stream stream = TamUtils::MemStream::CreateOnRef(bytes);
+    UDIIMG_IOState io;
+    io.handle = stream.Get();
+    io.write = &UDII_StreamWrite;
+    EXPECT_TRUE(UDII_WriteImageRecord(raster, &io));
+    return bytes;
+}
+
+/// A file with one image list holding `record` and a page whose commands `draw` writes.
+std::vector<uint8_t> ImageFile(bool wide, const std::vector<uint8_t>& record, uint16_t infoKind,
+                               const std::function<void(Commands&)>& draw) {
+    ClassicFile file(wide ? ClassicFile::kWide : ClassicFile::kNarrow);
+    Bytes list;
+    list.Text("imag");
+    Bytes info;
+    if (wide) {
+        Commands::Tag(info, 1, [&](Bytes& t) {
+            t.StoredU16(infoKind).StoredU16(0).StoredU32(static_cast<uint32_t>(record.size())).StoredU32(0);
+        });
+        Commands::EndTags(info);
+    } else {
+        info.U16(infoKind).U16(0).U32(static_cast<uint32_t>(record.size())).U32(0);
+    }
+    list.Text("info").U32(static_cast<uint32_t>(info.size())).Append(info.data);
+    if (info.size() % 2 == 1)
+        list.U8(0);
+    Bytes data;
+    if (wide)
+        data.U8(2).StoredU32(static_cast<uint32_t>(5 + record.size())).Append(record).U8(255);
+    else
+        data.Append(record);
+    list.Text("data").U32(static_cast<uint32_t>(data.size())).Append(data.data);
+    if (data.size() % 2 == 1)
+        list.U8(0);
+    file.ReferenceList(0, "LIST", list.data);
+    file.ReferenceList(8, "ixef", {});
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        draw(page);
+        page.EndPage();
+    });
+    file.Bytes();
+    Bytes index;
+    index.U16(1);
+    if (wide)
+        index.U16(6).StoredU32(file.ListBody(0) - 8).StoredU16(1);
+    else
+        index.U32(file.ListBody(0) - 8).U16(1);
+    file.SetListBody(1, index.data);
+    return file.Bytes();
+}
+
+/// An image record of image `number`, placed in a box 300 by 200 document units wide.
+void DrawImage(Commands& page, bool wide, uint16_t number) {
+    page.Command(69, [&](Bytes& b) {
+        const auto coords = [&](Bytes& t, std::initializer_list<int32_t> values) {
+            for (int32_t v : values)
+                wide ? (void)t.I32(v) : (void)t.I16(static_cast<int16_t>(v));
+        };
+        if (!wide) {
+            b.U8(0);
+            coords(b, {0, 2, 3, 0, 0, 2, 3, 0});
+            b.U16(1).U16(kImageKindOrdinary).U16(number).U16(0);
+            return;
+        }
+        Commands::Tag(b, 1, [](Bytes& t) { t.U8(0); });
+        Commands::Tag(b, 2, [&](Bytes& t) {
+            coords(t, {0, 200, 300, 0, 0, 200, 300, 0});
+            t.U16(1);
+            t.StoredU16(kImageKindOrdinary).StoredU16(number).StoredU16(0);
+        });
+        Commands::Tag(b, 3, [](Bytes& t) { t.U16(9); });
+        Commands::EndTags(b);
+    });
+}
+
+TEST(ClassicImages, ImagesAreReadOnceAndDrawnWithTheirPixels) {
+    const std::vector<uint8_t> record = RasterRecord();
+    for (const bool wide : {false, true}) {
+        const std::vector<uint8_t> bytes = ImageFile(wide, record, 16, [&](Commands& page) {
+            DrawImage(page, wide, 1);
+            DrawImage(page, wide, 1);
+            DrawImage(page, wide, 0);  // no image: fails
+        });
+        auto player = std::make_unique<CBUDIPlayer>(TamUtils::MemStream::Create(bytes), nullptr, BUDIMapFontsMode{});
+        ASSERT_TRUE(player->IsOpen()) << wide;
+        classic_test::ViewerPort port;
+        std::vector<UDIIMG*> images;
+        std::vector<std::vector<uint8_t>> pixels;
+        std::vector<uint32_t> resolutions;
+        std::vector<uint32_t> kinds;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id != UDIMSG_IMAGE)
+                return;
+            const auto* drawn = static_cast<UDI_IMAGE*>(payload);
+            images.push_back(drawn->image);
+            kinds.push_back(drawn->kind);
+            _RIMAGE* raster = drawn->image->baseLevel()->image();
+            pixels.emplace_back(RIPGetImageDataPtr(raster), RIPGetImageDataPtr(raster) + RIPGetDataSize(raster));
+            resolutions.push_back(RIPGetHRes(raster));
+        };
+        ASSERT_EQ(player->PlayFile(&port), UDIRC_OK);
+        ASSERT_EQ(images.size(), 2u) << wide;
+        EXPECT_EQ(images[0], images[1]) << "one handle, read once";
+        EXPECT_EQ(UDIIMGGetRefCount(images[0]), 1) << "the records gave their references back";
+        EXPECT_EQ(kinds[0], uint32_t{kImageKindOrdinary});
+        ASSERT_EQ(pixels[0].size(), 24u) << "two rows of three pixels, padded to 32 bits";
+        EXPECT_EQ(pixels[0][5], 5 * 17);
+        EXPECT_EQ(pixels[0][13], 13 * 17);
+        // An image without a resolution gets the one of its placement.
+        EXPECT_NE(resolutions[0], 0u);
+        EXPECT_EQ(player->GetTables().files.GetEntry(0)->useCount, 3) << "the index's count, and one for each record";
+    }
+}
+
+TEST(ClassicImages, ImageListsOfKindsThatTheFormDoesNotHoldFail) {
+    const std::vector<uint8_t> record = RasterRecord();
+    struct Case {
+        bool wide;
+        uint16_t kind;
+    };
+    for (const Case& c : {Case{false, 64}, Case{true, 8}, Case{true, 32}, Case{false, 16}}) {
+        std::vector<uint8_t> damaged = record;
+        if (c.kind == 16 && !c.wide)
+            damaged.resize(10);  // a record cut inside its header
+        const std::vector<uint8_t> bytes =
+            ImageFile(c.wide, damaged, c.kind, [&](Commands& page) { DrawImage(page, c.wide, 1); });
+        classic_test::ViewerPort port;
+        ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+        EXPECT_TRUE(port.log->Only(UDIMSG_IMAGE).empty()) << c.wide << " " << c.kind;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+/// A 32-bit mesh record of `mesh`, with the mark of its stand-ins when `standIns`.
+void MeshObject(Commands& page, const std::vector<uint8_t>& mesh, bool standIns) {
+    page.Command(96, [&](Bytes& b) {
+        Commands::Tag(b, 1, [](Bytes& t) { t.U8(0); });
+        Commands::Tag(b, 2, [](Bytes& t) {
+            t.U16(3);
+            for (int32_t v : {0, 0, 100, 0, 100, 100})
+                t.I32(v);
+            t.U8(0).U8(1).U8(9);
+        });
+        Commands::Tag(b, 3, [&](Bytes& t) { t.U32(static_cast<uint32_t>(mesh.size())).Append(mesh); });
+        if (standIns)
+            Commands::Tag(b, 4, [](Bytes&) {});
+        Commands::Tag(b, 5, [](Bytes& t) { t.I32(0).I32(100).I32(100).I32(0); });
+        Commands::EndTags(b);
+    });
+}
+
+void PolyCurve(Commands& page) {
+    page.Command(67, [](Bytes& b) {
+        Commands::Tag(b, 1, [](Bytes& t) { t.U8(0); });
+        Commands::Tag(b, 2, [](Bytes& t) { t.U16(2).I32(0).I32(0).I32(10).I32(10).U8(0).U8(1); });
+        Commands::Tag(b, 3, [](Bytes& t) { t.I32(0).I32(10).I32(10).I32(0); });
+        Commands::EndTags(b);
+    });
+}
+
+TEST(ClassicImages, MeshesAreDrawnOnceAndTheirStandInsPassedOver) {
+    const WCoonsPatchMesh model = support::MeshOver(support::BoxPath(0, 0, 100000, 100000), {2, 2});
+    unsigned char* buffer = nullptr;
+    const int length = WriteMesh(&model, buffer, WMesh::kCurrentVersion, {});
+    ASSERT_GT(length, 4);
+    const std::vector<uint8_t> mesh(buffer, buffer + length);
+    std::free(buffer);
+    std::vector<uint8_t> overlong = mesh;
+    overlong[0] = static_cast<uint8_t>(overlong[0] + 1);  // a length beyond its bytes
+
+    const std::vector<uint8_t> bytes = ImageFile(true, RasterRecord(), 16, [&](Commands& page) {
+        MeshObject(page, mesh, true);
+        DrawImage(page, true, 1);
+        PolyCurve(page);
+        MeshObject(page, overlong, false);
+        DrawImage(page, true, 1);
+        PolyCurve(page);
+    });
+    classic_test::ViewerPort port;
+    std::vector<size_t> patches;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_MESHOBJECT)
+            return;
+        const auto* drawing = dynamic_cast<const CMeshDrawing*>(static_cast<UDI_MESHOBJECTDATA*>(payload));
+        patches.push_back(drawing && drawing->renderMesh ? 1 : 0);
+    };
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    EXPECT_THAT(port.log->Ids(),
+                ::testing::ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_MESHOBJECT,
+                                       UDIMSG_POLYCURVE, UDIMSG_IMAGE, UDIMSG_POLYCURVE, UDIMSG_ENDPAGE))
+        << "the image of the drawn mesh is left out, and its poly-curve drawn, since the mesh has no outline; the "
+           "damaged mesh is not drawn, and its stand-ins are";
+    EXPECT_THAT(patches, ::testing::ElementsAre(1u)) << "with its render form";
+}
+
+}  // namespace
