@@ -1,0 +1,287 @@
+// Images and two-colour tiles that the classic recorder writes, played back and compared with what was sent.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "displaylist/play/play_support.h"
+#include "displaylist/record/recorder.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/image/create.h"
+#include "vekgfx/image/handle.h"
+#include "vekgfx/port/effect_id.h"
+#include "vekgfx/port/message_id.h"
+#include "vekplatform/memory/block.h"
+#include "vekplatform/raster/image.h"
+#include "vekplatform/raster/palette.h"
+
+namespace {
+
+/// What arrives of one image.
+struct PlayedImage {
+    R_IMG_ENUM type = kRasterNone;
+    int32_t width = 0;
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> mask;
+    uint32_t kind = 0;
+    tagRECT imageRect{};
+    tagRECT cropRect{};
+    MATRIX matrix;
+    uint32_t flags = 0;
+};
+
+class ImageViewer : public classic_test::ViewerPort {
+public:
+    UDI_RC ObjectConductor(UDIMSG_TYPE id, void* payload) override {
+        if (id == UDIMSG_IMAGE) {
+            const auto& image = *static_cast<UDI_IMAGE*>(payload);
+            PlayedImage& played = images.emplace_back();
+            const _RIMAGE* raster = UDIIMGGetBaseImage(image.image);
+            played.type = RIPGetImageType(raster);
+            played.width = RIPGetWidth(raster);
+            const auto bytes = vek::RasterBytes(raster);
+            played.pixels.assign(bytes.begin(), bytes.end());
+            if (const _RIMAGE* mask = UDIIMGGetMask(image.image)) {
+                const auto bits = vek::RasterBytes(mask);
+                played.mask.assign(bits.begin(), bits.end());
+            }
+            played.kind = image.kind;
+            played.imageRect = *image.imageRect;
+            played.cropRect = image.cropRect ? *image.cropRect : tagRECT{};
+            played.matrix = image.matrix ? *image.matrix : MATRIX{};
+            played.flags = image.image->flags;
+        }
+        return ViewerPort::ObjectConductor(id, payload);
+    }
+    std::vector<PlayedImage> images;
+};
+
+/// The number of image lists in a file, wherever they lie: in a page they stand between its records.
+size_t ImageLists(const std::vector<uint8_t>& bytes) {
+    size_t count = 0;
+    for (size_t at = 0; at + 12 <= bytes.size(); ++at) {
+        if (std::memcmp(&bytes[at], "LIST", 4) == 0 && std::memcmp(&bytes[at + 8], "imag", 4) == 0)
+            ++count;
+    }
+    return count;
+}
+
+UDI_BUDI_PORT_PARAM ParamsFor(std::vector<uint8_t>& bytes, uint32_t form) {
+    UDI_BUDI_PORT_PARAM params;
+    params.stream = TamUtils::MemStream::CreateOnRef(bytes);
+    params.coordinateForm = form;
+    return params;
+}
+
+/// An image whose bytes count up from `seed`, so that every pixel differs from its neighbours.
+udi::ImagePtr CountingImage(R_IMG_ENUM type, int32_t width, int32_t height, uint8_t seed,
+                            const __RPALETTE* palette = nullptr) {
+    udi::ImagePtr image(UDIIMGCreate(type, palette, width, height, 0, 0));
+    EXPECT_TRUE(image);
+    if (!image)
+        return image;
+    const auto bytes = vek::RasterBytes(image->baseLevel()->image());
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(seed + 7 * i);
+    return image;
+}
+
+TEST(ClassicImageRoundTrip, ImagesComeBackWithTheirPixelsMasksAndPlacement) {
+    struct Case {
+        const char* name;
+        R_IMG_ENUM type;
+        int32_t width;
+        int32_t height;
+        bool masked;
+    };
+    const vek::PalettePtr palette(RIPCreatePalette(kPaletteRGB, 16));
+    const Case cases[] = {
+        {"one bit", kRasterMono, 37, 5, false},  {"grey", kRasterGray, 9, 4, false},
+        {"paletted", kRasterPaletted, 6, 3, false}, {"rgb", kRasterBGR, 5, 7, true},
+        {"cmyk", kRasterCMYK, 4, 4, false},
+        // A mask of more than 64 KB, whose field outgrows a short length.
+        {"large mask", kRasterBGR, 800, 700, true},
+    };
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    std::vector<PlayedImage> sent;
+    uint8_t seed = 1;
+    for (const Case& c : cases) {
+        udi::ImagePtr image = CountingImage(c.type, c.width, c.height, seed++, palette.get());
+        ASSERT_TRUE(image) << c.name;
+        if (c.masked) {
+            const udi::ImagePtr mask = CountingImage(kRasterMono, c.width, c.height, 3);
+            ASSERT_TRUE(UDIIMGSetMaskFromHPEXIMG(image.get(), mask->baseLevel()->image()));
+        }
+        image->flags |= kImageOverprint;
+        TOV_FILL fill(CLR_COLORSPEC::MakeRGB(0, 0, 0));
+        DISPATTRIB bundle(&fill, nullptr);
+        // Given upside down: the recorder keeps both rectangles with their top above their bottom.
+        tagRECT frame{1000, 0, 5000 + seed, 4000};
+        tagRECT crop{1500, 500, 4000, 3000};
+        MATRIX matrix{1.0, 0.25, 2540.0, 0.0, 2.0, -1270.0};
+        UDI_IMAGE payload(&bundle, {image.get(), kImageKindOrdinary, &frame, &matrix, &crop, 0, nullptr}, &frame);
+        PlayedImage& expected = sent.emplace_back();
+        expected.type = c.type;
+        const auto pixels = vek::RasterBytes(image->baseLevel()->image());
+        expected.pixels.assign(pixels.begin(), pixels.end());
+        if (const _RIMAGE* mask = UDIIMGGetMask(image.get())) {
+            const auto bits = vek::RasterBytes(mask);
+            expected.mask.assign(bits.begin(), bits.end());
+        }
+        ASSERT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_OK) << c.name;
+        EXPECT_GT(frame.top, frame.bottom) << c.name;
+        expected.imageRect = frame;
+        expected.cropRect = crop;
+        expected.matrix = matrix;
+        // The caller lets go of its image at once; the recording holds its own reference.
+        image.reset();
+    }
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+
+    ImageViewer port;
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    ASSERT_EQ(port.images.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const PlayedImage& got = port.images[i];
+        const PlayedImage& want = sent[i];
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(got.pixels, want.pixels);
+        EXPECT_EQ(got.mask, want.mask);
+        EXPECT_EQ(got.kind, kImageKindOrdinary);
+        EXPECT_EQ(got.imageRect, want.imageRect);
+        EXPECT_EQ(got.cropRect, want.cropRect);
+        EXPECT_EQ(got.matrix, want.matrix);
+        EXPECT_NE(got.flags & kImageOverprint, 0u);
+    }
+}
+
+TEST(ClassicImageRoundTrip, AnImageDrawnTwiceIsStoredOnce) {
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    const udi::ImagePtr image = CountingImage(kRasterBGR, 20, 20, 5);
+    DISPATTRIB bundle(nullptr, nullptr);
+    for (int32_t shift : {0, 10000}) {
+        tagRECT frame{shift, 2000, shift + 2000, 0};
+        UDI_IMAGE payload(&bundle, {image.get(), kImageKindOrdinary, &frame, nullptr, nullptr, 0, nullptr}, &frame);
+        ASSERT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_OK);
+    }
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+    EXPECT_EQ(ImageLists(bytes), 1u);
+    ImageViewer port;
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    ASSERT_EQ(port.images.size(), 2u);
+    EXPECT_EQ(port.images[0].pixels, port.images[1].pixels);
+}
+
+TEST(ClassicImageRoundTrip, TheShortFormLeavesImagesToTheStagesBefore) {
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates16);
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    EXPECT_EQ(recorder->CanDoEffect(kEffectImage, nullptr), 0);
+    const udi::ImagePtr image = CountingImage(kRasterBGR, 4, 4, 5);
+    DISPATTRIB bundle(nullptr, nullptr);
+    tagRECT frame{0, 2000, 2000, 0};
+    UDI_IMAGE payload(&bundle, {image.get(), kImageKindOrdinary, &frame, nullptr, nullptr, 0, nullptr}, &frame);
+    EXPECT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_NOTHANDLED);
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+    EXPECT_EQ(ImageLists(bytes), 0u);
+}
+
+TEST(ClassicImageRoundTrip, AnImageWithoutPlaceOrPixelsIsRefused) {
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    const udi::ImagePtr image = CountingImage(kRasterBGR, 4, 4, 5);
+    DISPATTRIB bundle(nullptr, nullptr);
+    UDI_IMAGE unplaced(&bundle, {image.get(), kImageKindOrdinary, nullptr, nullptr, nullptr, 0, nullptr}, nullptr);
+    EXPECT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &unplaced), UDIRC_WRITEFAILED);
+    tagRECT frame{0, 2000, 2000, 0};
+    UDI_IMAGE empty(&bundle, {nullptr, kImageKindOrdinary, &frame, nullptr, nullptr, 0, nullptr}, &frame);
+    EXPECT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &empty), UDIRC_NOTHANDLED);
+    recorder->Destroy();
+}
+
+/// A one-bit tile `width` pixels wide and 3 high as a fill holds it: rows padded to 16 bits, bits counting up.
+std::vector<uint8_t> Tile(int32_t width) {
+    std::vector<uint8_t> tile;
+    const auto u32 = [&](uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            tile.push_back(static_cast<uint8_t>(value >> shift));
+    };
+    constexpr int32_t kRows = 3;
+    u32(40);
+    u32(static_cast<uint32_t>(width));
+    u32(kRows);
+    tile.insert(tile.end(), {1, 0, 1, 0});  // one plane, one bit
+    for (int i = 0; i < 5; ++i)
+        u32(0);
+    u32(2);
+    u32(0);
+    u32(0x00000000);
+    u32(0x00FFFFFF);
+    const size_t rowBytes = static_cast<size_t>((width + 15) / 16 * 2);
+    for (size_t i = 0; i < rowBytes * kRows; ++i)
+        tile.push_back(static_cast<uint8_t>(0x35 + 11 * i));
+    return tile;
+}
+
+TEST(ClassicImageRoundTrip, TwoColourTilesComeBackWithTheirBits) {
+    for (const uint32_t form : {UDI_BUDI_PORT_PARAM::kCoordinates16, UDI_BUDI_PORT_PARAM::kCoordinates32}) {
+        std::vector<uint8_t> bytes;
+        UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, form);
+        auto recorder = std::make_unique<CBUDIRecorder>(params);
+        std::vector<std::vector<uint8_t>> tiles;
+        for (const int32_t width : {8, 16, 40}) {
+            tiles.push_back(Tile(width));
+            TOV_FILL fill;
+            fill.SetType(TovFillType::MonoBitmap);
+            TOV_MONOBMPFILL& bitmap = fill.GetMonoBitmap();
+            bitmap.bitmap = vek::OwnedBlock::CopyOf(tiles.back()).release();
+            bitmap.ownsBitmap = true;
+            bitmap.tiling.width = 2540;
+            bitmap.tiling.height = 2540;
+            bitmap.foreground = CLR_COLORSPEC::MakeRGB(200, 0, 0);
+            bitmap.background = CLR_COLORSPEC::MakeRGB(0, 0, 90);
+            ASSERT_EQ(recorder->CanDoEffect(UDIEFFECT_FILL, &fill), 1);
+            DISPATTRIB bundle(&fill, nullptr);
+            tagRECT box{0, 25400, 25400, 0};
+            // Each tile twice: it is stored once.
+            for (int i = 0; i < 2; ++i) {
+                UDI_RECTANGLE shape(&bundle, 12700, 12700, 25400, 25400, 0, 0, &box);
+                ASSERT_EQ(recorder->ObjectConductor(UDIMSG_RECTANGLE, &shape), UDIRC_OK) << width;
+            }
+        }
+        ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+        recorder.reset();
+        EXPECT_EQ(ImageLists(bytes), 3u);
+
+        classic_test::ViewerPort port;
+        std::vector<std::vector<uint8_t>> played;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id != UDIMSG_RECTANGLE)
+                return;
+            const TOV_FILL* fill = static_cast<UDI_RECTANGLE*>(payload)->attrib->GetPrimaryFill();
+            ASSERT_EQ(fill->GetType(), TovFillType::MonoBitmap);
+            const vek::LockedBlock block(fill->GetMonoBitmap().bitmap);
+            played.emplace_back(block.bytes().begin(), block.bytes().end());
+        };
+        ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+        ASSERT_EQ(played.size(), 6u);
+        for (size_t i = 0; i < played.size(); ++i)
+            EXPECT_EQ(played[i], tiles[i / 2]) << form << " " << i;
+        const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
+        EXPECT_EQ(rectangles[0].fill->GetMonoBitmap().foreground, CLR_COLORSPEC::MakeRGB(200, 0, 0));
+        EXPECT_EQ(rectangles[0].fill->GetMonoBitmap().background, CLR_COLORSPEC::MakeRGB(0, 0, 90));
+    }
+}
+
+}  // namespace
