@@ -5,6 +5,7 @@
 // its mask), and its records name it by its number in the file table. A two-colour tile is stored once as a Windows
 // bitmap file, with its rows as the fill holds them.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "displaylist/record/writer.h"
@@ -14,6 +15,9 @@
 #include "vekgfx/image/handle.h"
 #include "vekgfx/image/raster_record.h"
 #include "vekgfx/image/stream.h"
+#include "vekgfx/mesh/mesh.h"
+#include "vekgfx/mesh/patch_mesh.h"
+#include "vekplatform/color/color_archive.h"
 #include "vekplatform/memory/block.h"
 #include "vekplatform/raster/image.h"
 
@@ -34,6 +38,11 @@ constexpr uint8_t kTagMaskBody = 3;
 constexpr uint8_t kTagDrawBundle = 1;
 constexpr uint8_t kTagDrawPlacement = 2;
 constexpr uint8_t kTagDrawOverprint = 5;
+
+constexpr uint8_t kTagMeshBundle = 1;
+constexpr uint8_t kTagMeshContour = 2;
+constexpr uint8_t kTagMeshBody = 3;
+constexpr uint8_t kTagMeshBox = 5;
 
 constexpr uint32_t kBitmapFileHeader = 14;
 constexpr uint32_t kBitmapInfoHeader = 40;
@@ -151,8 +160,8 @@ UDI_RC CBUDIWriter::WriteFileImage(UDIIMG* image, const ColorSystem::ColorContex
     if (body.empty())
         return UDIRC_WRITEFAILED;
     const auto size = static_cast<uint32_t>(body.size() + kBitmapFileHeader);
-    BUDI_TRY(WriteImageInfo(budi::kImageKindComponents, static_cast<uint16_t>(RIPGetComprType(raster)), size, size,
-                            image));
+    BUDI_TRY(
+        WriteImageInfo(budi::kImageKindComponents, static_cast<uint16_t>(RIPGetComprType(raster)), size, size, image));
     BUDI_TRY(OpenChunk(budi::kChunkImageData));
     BUDI_TRY(BeginRecord(0, BUDIRecordForm::Bare));
     BUDI_TRY(BeginTag32(kTagImageBody));
@@ -201,4 +210,34 @@ UDI_RC CBUDIWriter::WriteBitmapBlock(HMEM block) {
     }
     BUDI_TRY(WriteBytes(bytes));
     return PopChunk(budi::kChunkImageData);
+}
+
+UDI_RC CBUDIWriter::WriteMeshObject(const UDI_MESHOBJECTDATA& mesh, const tagRECT& box,
+                                    const ColorSystem::ColorContext& context) {
+    if (m_form16 || !mesh.model || mesh.count > UINT16_MAX || (mesh.count > 0 && (!mesh.points || !mesh.nodeTypes)))
+        return UDIRC_WRITEFAILED;
+    unsigned char* buffer = nullptr;
+    const int length = WriteMesh(mesh.model, buffer, WMesh::kCurrentVersion, {&context, nullptr});
+    const std::unique_ptr<unsigned char, decltype(&std::free)> owned(buffer, &std::free);
+    if (length <= 0 || !buffer)
+        return UDIRC_WRITEFAILED;
+    BUDI_TRY(BeginRecord(budi::BUDICMD_MESHOBJECT, BUDIRecordForm::Long));
+    BUDI_TRY(BeginTag(kTagMeshBundle));
+    BUDI_TRY(WriteAttributeRefs(mesh.attrib, box));
+    BUDI_TRY(EndTag());
+    BUDI_TRY(BeginTag(kTagMeshContour));
+    BUDI_TRY(WriteShort(static_cast<uint16_t>(mesh.count)));
+    BUDI_TRY(WritePoints({mesh.points, mesh.count}));
+    BUDI_TRY(WriteBytes({reinterpret_cast<const uint8_t*>(mesh.nodeTypes), mesh.count}));
+    BUDI_TRY(EndTag());
+    BUDI_TRY(BeginTag(kTagMeshBox));
+    BUDI_TRY(WriteRects({&box, 1}));
+    BUDI_TRY(EndTag());
+    // The mesh in its own stream form; a short field, which readers take by its content.
+    BUDI_TRY(BeginTag(kTagMeshBody));
+    BUDI_TRY(WriteLong(static_cast<uint32_t>(length)));
+    BUDI_TRY(WriteBytes({buffer, static_cast<size_t>(length)}));
+    BUDI_TRY(EndTag());
+    BUDI_TRY(WriteTagByte());
+    return EndRecord();
 }

@@ -855,6 +855,31 @@ UDI_RC CBUDIRecorder::RecordImage(UDI_IMAGE* image) {
     return FlushPending(true);
 }
 
+UDI_RC CBUDIRecorder::RecordMesh(const UDI_MESHOBJECTDATA* mesh) {
+    if (!mesh)
+        return UDIRC_NOPAYLOAD;
+    // Only the long form keeps meshes, and only with the editable mesh that the file stores.
+    if (m_writer->Is16Bit() || !mesh->model || !mesh->bbox ||
+        !CBUDIWriter::CanRecordAttributes(mesh->attrib, m_writer->Is16Bit()))
+        return UDIRC_NOTHANDLED;
+    if (const UDI_RC result = EnsurePage())
+        return result;
+    const tagRECT box = *mesh->bbox;
+    const TOV_OUTLINE* outline = mesh->attrib ? mesh->attrib->GetPrimaryOutline() : nullptr;
+    if (outline && outline->GetVaroWideline()) {
+        if (const UDI_RC result =
+                WriteWideLineFallback(*mesh->attrib, {mesh->points, mesh->count}, {mesh->nodeTypes, mesh->count}, box))
+            return result;
+    }
+    if (m_writer->WriteMeshObject(*mesh, box, m_colorContext) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    const tagRECT* drawn = mesh->bbox2 ? mesh->bbox2 : mesh->bbox;
+    if (!IsEmpty(*drawn))
+        ExtendExtent(*drawn);
+    Count();
+    return FlushPending(true);
+}
+
 UDI_RC CBUDIRecorder::WriteWideLineFallback(const DISPATTRIB& bundle, std::span<const tagPOINT> points,
                                             std::span<const NODETYPE> types, const tagRECT& box) {
     // Marked as text, the kind of fallback that readers which know the native record jump over.
@@ -952,6 +977,7 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
                                         return m_writer->WriteEllipse(ellipse, box);
                                     }));
         case UDIMSG_IMAGE: return Note(RecordImage(static_cast<UDI_IMAGE*>(payload)));
+        case UDIMSG_MESHOBJECT: return Note(RecordMesh(static_cast<const UDI_MESHOBJECTDATA*>(payload)));
         case UDIMSG_ADDCLIPPINGREGION: return Note(AddClipRegion(static_cast<const UDI_CLIPPINGREGION*>(payload)));
         case UDIMSG_REMOVELASTCLIPPINGREGION: return Note(RemoveLastClipRegion());
         case UDIMSG_CLEARCLIPPING: return Note(ClearClipping());
@@ -1004,12 +1030,12 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
 }
 
 int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
-    // Content that the recorder does not write yet: lenses, containers, tables, meshes, B-splines,
+    // Content that the recorder does not write yet: lenses, containers, tables, B-splines,
     // text and visual effects.
     constexpr uint32_t kNotRecorded[] = {
         UDIEFFECT_LENS,      UDIEFFECT_CONTAINER,  UDIEFFECT_TABLE,   UDIEFFECT_VISUAL, kEffectFilledText,
         kEffectOutlinedText, kEffectPatternedText, kEffectTextStream, kEffectSoftMask,  kEffectBitmapLens,
-        kEffectMesh,         kEffectSimpleMesh,    kEffectStyledText, kEffectTextLens,  kEffectBSpline};
+        kEffectSimpleMesh,   kEffectStyledText,    kEffectTextLens,   kEffectBSpline};
     // What the file cannot describe, or what the player leaves to the stages before it.
     constexpr uint32_t kNeverDrawn[] = {22, 23, 26, 32, 43, 44, 47, 48, 51, 53, 55, 56, 58, 59, 60, 64, 70, 71};
     constexpr uint32_t kNot16Bit[] = {15, 30, 31, 52, 57, 58, 59};
@@ -1018,8 +1044,9 @@ int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
         return 0;
     if (m_writer && m_writer->Is16Bit() && std::ranges::find(kNot16Bit, effect) != std::end(kNot16Bit))
         return 0;
-    // Images are kept in the 32-bit form only.
-    if ((effect == kEffectImage || effect == kEffectMaskedImage) && (!m_writer || m_writer->Is16Bit()))
+    // Images and meshes are kept in the 32-bit form only.
+    if ((effect == kEffectImage || effect == kEffectMaskedImage || effect == kEffectMesh) &&
+        (!m_writer || m_writer->Is16Bit()))
         return 0;
     if (effect == UDIEFFECT_FILL) {
         const auto* fill = static_cast<const TOV_FILL*>(argument);

@@ -17,6 +17,7 @@
 
 struct UDI_CLIPPINGREGION;
 struct UDI_IMAGE;
+struct UDI_MESHOBJECTDATA;
 struct UDI_MAPPINGMODE;
 struct UDI_SHAPEATTRIB;
 struct BUDITempFileRef;
@@ -112,6 +113,7 @@ private:
     /// Writes the image lists of the two-colour tiles and images that records name and that have none yet.
     UDI_RC FlushImages(bool marked);
     UDI_RC RecordImage(UDI_IMAGE* image);
+    UDI_RC RecordMesh(const UDI_MESHOBJECTDATA* mesh);
     UDI_RC AddClipRegion(const UDI_CLIPPINGREGION* clip);
     UDI_RC RemoveLastClipRegion();
     UDI_RC ClearClipping();

@@ -30,6 +30,7 @@ enum class TovFillType : uint16_t;
 struct TOV_FOUNTAINFILL;
 struct TOV_MONOBMPFILL;
 struct UDI_IMAGE;
+struct UDI_MESHOBJECTDATA;
 struct UDIIMG;
 struct TOV_HATCHFILL;
 struct TOV_PSFILL;
@@ -244,6 +245,9 @@ public:
     UDI_RC WriteFileImage(UDIIMG* image, const ColorSystem::ColorContext& context);
     /// The "info" and "data" chunks of a two-colour tile, as a bitmap file, inside its open "imag" list.
     UDI_RC WriteBitmapBlock(HMEM block);
+    /// A mesh fill with its editable mesh, in the 32-bit form only; a mesh without one answers 301.
+    UDI_RC WriteMeshObject(const UDI_MESHOBJECTDATA& mesh, const tagRECT& box,
+                           const ColorSystem::ColorContext& context);
 
     /// Opens the chunk of procedure `number`, writes its begin record and enters its scope; `chunkOffset` receives
     /// the chunk's offset.

@@ -1,19 +1,26 @@
 // Images and two-colour tiles that the classic recorder writes, played back and compared with what was sent.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "displaylist/play/play_support.h"
 #include "displaylist/record/recorder.h"
+#include "support/meshes.h"
+#include "support/path_oracle.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/image/handle.h"
+#include "vekgfx/mesh/mesh_drawing.h"
+#include "vekgfx/mesh/patch_mesh.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/message_id.h"
+#include "vekplatform/color/color_archive.h"
+#include "vekplatform/curve/node.h"
 #include "vekplatform/memory/block.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/palette.h"
@@ -99,8 +106,10 @@ TEST(ClassicImageRoundTrip, ImagesComeBackWithTheirPixelsMasksAndPlacement) {
     };
     const vek::PalettePtr palette(RIPCreatePalette(kPaletteRGB, 16));
     const Case cases[] = {
-        {"one bit", kRasterMono, 37, 5, false},  {"grey", kRasterGray, 9, 4, false},
-        {"paletted", kRasterPaletted, 6, 3, false}, {"rgb", kRasterBGR, 5, 7, true},
+        {"one bit", kRasterMono, 37, 5, false},
+        {"grey", kRasterGray, 9, 4, false},
+        {"paletted", kRasterPaletted, 6, 3, false},
+        {"rgb", kRasterBGR, 5, 7, true},
         {"cmyk", kRasterCMYK, 4, 4, false},
         // A mask of more than 64 KB, whose field outgrows a short length.
         {"large mask", kRasterBGR, 800, 700, true},
@@ -281,6 +290,62 @@ TEST(ClassicImageRoundTrip, TwoColourTilesComeBackWithTheirBits) {
         const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
         EXPECT_EQ(rectangles[0].fill->GetMonoBitmap().foreground, CLR_COLORSPEC::MakeRGB(200, 0, 0));
         EXPECT_EQ(rectangles[0].fill->GetMonoBitmap().background, CLR_COLORSPEC::MakeRGB(0, 0, 90));
+    }
+}
+
+/// The stream form of a mesh, which compares two meshes whole.
+std::vector<uint8_t> StoredForm(const WCoonsPatchMesh& mesh) {
+    unsigned char* buffer = nullptr;
+    const int length = WriteMesh(&mesh, buffer, WMesh::kCurrentVersion, {});
+    std::vector<uint8_t> bytes(buffer, buffer + std::max(length, 0));
+    std::free(buffer);
+    return bytes;
+}
+
+TEST(ClassicImageRoundTrip, MeshesComeBackWholeInTheLongFormAndAreLeftToTheStagesBeforeTheShortOne) {
+    const WCoonsPatchMesh model = support::MeshOver(support::BoxPath(0, 0, 100000, 50000), {3, 2});
+    const tagPOINT contour[] = {{0, 0}, {0, 50000}, {100000, 50000}, {100000, 0}, {0, 0}};
+    const NODETYPE types[] = {vek::kClosedStartNode, vek::kLineNode, vek::kLineNode, vek::kLineNode,
+                              vek::kClosingLineNode};
+    for (const uint32_t form : {UDI_BUDI_PORT_PARAM::kCoordinates16, UDI_BUDI_PORT_PARAM::kCoordinates32}) {
+        const bool form16 = form == UDI_BUDI_PORT_PARAM::kCoordinates16;
+        std::vector<uint8_t> bytes;
+        UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, form);
+        auto recorder = std::make_unique<CBUDIRecorder>(params);
+        EXPECT_EQ(recorder->CanDoEffect(kEffectMesh, nullptr), form16 ? 0 : 1);
+        TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 0), 254);
+        DISPATTRIB bundle(nullptr, &outline);
+        tagRECT box{0, 50000, 100000, 0};
+        const std::unique_ptr<WCoonsMesh, void (*)(WCoonsMesh*)> render(model.CreateCoonsMesh(false),
+                                                                        &WCoonsPatchMesh::DeleteCoonsMesh);
+        UDI_MESHOBJECTDATA mesh(&bundle, render.get(), &model, 5, contour, types, &box);
+        EXPECT_EQ(recorder->ObjectConductor(UDIMSG_MESHOBJECT, &mesh), form16 ? UDIRC_NOTHANDLED : UDIRC_OK);
+        // Without its editable form a mesh cannot be stored.
+        UDI_MESHOBJECTDATA patchesOnly(&bundle, render.get(), nullptr, 5, contour, types, &box);
+        EXPECT_EQ(recorder->ObjectConductor(UDIMSG_MESHOBJECT, &patchesOnly), UDIRC_NOTHANDLED);
+        ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+        recorder.reset();
+
+        classic_test::ViewerPort port;
+        std::vector<std::vector<uint8_t>> played;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            const auto* drawing = id == UDIMSG_MESHOBJECT
+                                      ? dynamic_cast<const CMeshDrawing*>(static_cast<UDI_MESHOBJECTDATA*>(payload))
+                                      : nullptr;
+            if (drawing && drawing->model)
+                played.push_back(StoredForm(*drawing->model));
+        };
+        ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+        const auto meshes = port.log->Only(UDIMSG_MESHOBJECT);
+        ASSERT_EQ(meshes.size(), form16 ? 0u : 1u);
+        if (form16)
+            continue;
+        ASSERT_EQ(played.size(), 1u);
+        EXPECT_EQ(played[0], StoredForm(model));
+        EXPECT_EQ(meshes[0].points, std::vector<tagPOINT>(std::begin(contour), std::end(contour)));
+        EXPECT_EQ(meshes[0].box, box);
+        ASSERT_TRUE(meshes[0].outline);
+        EXPECT_EQ(meshes[0].outline->width, 254);
     }
 }
 
