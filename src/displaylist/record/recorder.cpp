@@ -578,9 +578,8 @@ UDI_RC CBUDIRecorder::AddClipRegion(const UDI_CLIPPINGREGION* clip) {
     // A band bounds only one axis, so it adds to the extent only what is drawn inside it, when it ends.
     if (!band && !IsEmpty(box))
         ExtendExtent(box);
-    m_clipBox = box;
-    m_clipBoxValid = true;
     PushStructure(StructureFrame::kClip, budi::kNoOffset);
+    m_structures.back().clipBox = box;
     if (band)
         m_structures.back().band = region;
     Count();
@@ -1081,9 +1080,15 @@ int64_t CBUDIRecorder::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
                                                                                   : &GetColorContext();
             return 1;
         case 38:
-            if (a)
-                *static_cast<tagRECT*>(a) = m_clipBox;
-            return m_clipBoxValid ? 1 : 0;
+            // The box of the innermost clip in force: once a clip is removed, what lay outside it shows again.
+            for (auto frame = m_structures.rbegin(); frame != m_structures.rend(); ++frame) {
+                if (frame->kind != StructureFrame::kClip)
+                    continue;
+                if (a)
+                    *static_cast<tagRECT*>(a) = frame->clipBox;
+                return 1;
+            }
+            return 0;
         default: return CUDIGlue::Request(id, a, b);
     }
 }

@@ -78,6 +78,7 @@ private:
         uint32_t recordCount = 0;
         /// For a clip to a band: the band, to which the content's extent is cut when the clip ends.
         std::optional<UDIRGN> band;
+        tagRECT clipBox{};  ///< for a clip: the box of its region
     };
 
     static constexpr uint32_t kPageBegunAutomatically = 1;
@@ -191,8 +192,6 @@ private:
     std::vector<BUDIMapping> m_mappings;
     /// The colours of the document, when its creator named them, in place of every context that the stream sends.
     std::optional<ColorSystem::ColorContext> m_documentColors;
-    tagRECT m_clipBox{};
-    bool m_clipBoxValid = false;
     std::optional<UDI_COLORCONTEXT> m_ownContext;
     bool m_firstPageBegun = false;
     bool m_contextPending = false;

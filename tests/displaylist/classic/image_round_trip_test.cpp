@@ -10,6 +10,7 @@
 #include "support/meshes.h"
 #include "support/path_oracle.h"
 #include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
@@ -19,6 +20,8 @@
 #include "vekgfx/mesh/patch_mesh.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/message_id.h"
+#include "vekgfx/port/region.h"
+#include "vekgfx/port/request_id.h"
 #include "vekplatform/color/color_archive.h"
 #include "vekplatform/curve/node.h"
 #include "vekplatform/memory/block.h"
@@ -291,6 +294,32 @@ TEST(ClassicImageRoundTrip, TwoColourTilesComeBackWithTheirBits) {
         EXPECT_EQ(rectangles[0].fill->GetMonoBitmap().foreground, CLR_COLORSPEC::MakeRGB(200, 0, 0));
         EXPECT_EQ(rectangles[0].fill->GetMonoBitmap().background, CLR_COLORSPEC::MakeRGB(0, 0, 90));
     }
+}
+
+TEST(ClassicImageRoundTrip, TheClipBoxIsThatOfTheInnermostClipInForce) {
+    // Stages before the recorder leave out images that lie outside the clip box, so a removed clip must not keep
+    // its box.
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    tagRECT box{};
+    EXPECT_EQ(recorder->Request(UDIREQ_GETCLIPBOX, &box, nullptr), 0);
+    UDIRGN outer = UDIRGN::OfRect({0, 2540, 2540, 0});
+    UDIRGN inner = UDIRGN::OfRect({100, 200, 300, 0});
+    UDI_CLIPPINGREGION outerClip;
+    outerClip.region = &outer;
+    UDI_CLIPPINGREGION innerClip;
+    innerClip.region = &inner;
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_ADDCLIPPINGREGION, &outerClip), UDIRC_OK);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_ADDCLIPPINGREGION, &innerClip), UDIRC_OK);
+    EXPECT_EQ(recorder->Request(UDIREQ_GETCLIPBOX, &box, nullptr), 1);
+    EXPECT_EQ(box, (tagRECT{100, 200, 300, 0}));
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_REMOVELASTCLIPPINGREGION, nullptr), UDIRC_OK);
+    EXPECT_EQ(recorder->Request(UDIREQ_GETCLIPBOX, &box, nullptr), 1);
+    EXPECT_EQ(box, (tagRECT{0, 2540, 2540, 0}));
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_REMOVELASTCLIPPINGREGION, nullptr), UDIRC_OK);
+    EXPECT_EQ(recorder->Request(UDIREQ_GETCLIPBOX, &box, nullptr), 0);
+    EXPECT_EQ(recorder->Destroy(), UDIRC_OK);
 }
 
 /// The stream form of a mesh, which compares two meshes whole.
