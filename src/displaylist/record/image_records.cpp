@@ -23,13 +23,6 @@
 
 namespace {
 
-// A chain of writes that stops at the first failure.
-#define BUDI_TRY(expression)                     \
-    do {                                         \
-        if (const UDI_RC result_ = (expression)) \
-            return result_;                      \
-    } while (false)
-
 constexpr uint8_t kTagInfoValues = 1;
 constexpr uint8_t kTagInfoExtra = 4;
 constexpr uint8_t kTagImageBody = 2;

@@ -65,13 +65,6 @@ std::span<const uint8_t> BytesOf(std::string_view text) {
 
 }  // namespace
 
-// A chain of writes that stops at the first failure.
-#define BUDI_TRY(expression)                     \
-    do {                                         \
-        if (const UDI_RC result_ = (expression)) \
-            return result_;                      \
-    } while (false)
-
 UDI_RC CBUDIWriter::WriteTransformAndMapping(const MATRIX& transform, const BUDIMapping* mapping) {
     BUDI_TRY(BeginField(2));
     BUDI_TRY(WriteMatrix(transform));

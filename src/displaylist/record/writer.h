@@ -54,6 +54,13 @@ namespace ColorSystem {
 class ColorContext;
 }
 
+// A chain of writes that stops at the first failure.
+#define BUDI_TRY(expression)                     \
+    do {                                         \
+        if (const UDI_RC result_ = (expression)) \
+            return result_;                      \
+    } while (false)
+
 /// How a record is framed.
 enum class BUDIRecordForm {
     /// The short form, or the long one when the record outgrows it. Such a record hands out no offsets of its
