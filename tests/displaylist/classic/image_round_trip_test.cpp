@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "displaylist/play/play_support.h"
@@ -191,6 +192,46 @@ TEST(ClassicImageRoundTrip, AnImageDrawnTwiceIsStoredOnce) {
     ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
     ASSERT_EQ(port.images.size(), 2u);
     EXPECT_EQ(port.images[0].pixels, port.images[1].pixels);
+}
+
+/// The codes of the chunks of the first image list, and the kind that each "info" chunk names.
+std::vector<std::string> FirstImageList(const std::vector<uint8_t>& bytes) {
+    const auto u32 = [&](size_t at) {
+        return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+               uint32_t{bytes[at + 3]} << 24;
+    };
+    for (size_t at = 0; at + 12 <= bytes.size(); ++at) {
+        if (std::memcmp(&bytes[at], "LIST", 4) != 0 || std::memcmp(&bytes[at + 8], "imag", 4) != 0)
+            continue;
+        std::vector<std::string> codes;
+        const size_t end = at + 8 + u32(at + 4);
+        for (size_t chunk = at + 12; chunk + 8 <= end;) {
+            std::string code(reinterpret_cast<const char*>(&bytes[chunk]), 4);
+            const uint32_t size = u32(chunk + 4);
+            // A 32-bit "info" chunk opens with tag 1, its size, and the kind.
+            if (code == "info")
+                code += std::to_string(bytes[chunk + 8] == 1 ? bytes[chunk + 11] | bytes[chunk + 12] << 8 : -1);
+            codes.push_back(code);
+            chunk += 8 + size + (size & 1);
+        }
+        return codes;
+    }
+    return {};
+}
+
+TEST(ClassicImageRoundTrip, AMaskedImageListHoldsItsPictureAndThenItsMask) {
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    const udi::ImagePtr image = CountingImage(kRasterBGR, 6, 6, 5);
+    const udi::ImagePtr mask = CountingImage(kRasterMono, 6, 6, 3);
+    ASSERT_TRUE(UDIIMGSetMaskFromHPEXIMG(image.get(), mask->baseLevel()->image()));
+    DISPATTRIB bundle(nullptr, nullptr);
+    tagRECT frame{0, 2000, 2000, 0};
+    UDI_IMAGE payload(&bundle, {image.get(), kImageKindOrdinary, &frame, nullptr, nullptr, 0, nullptr}, &frame);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_OK);
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    EXPECT_EQ(FirstImageList(bytes), (std::vector<std::string>{"info16", "data", "info16", "mask"}));
 }
 
 TEST(ClassicImageRoundTrip, TheShortFormLeavesImagesToTheStagesBefore) {
