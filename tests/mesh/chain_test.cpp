@@ -84,12 +84,12 @@ private:
     DISPATTRIB m_bundle;
 };
 
-/// What the 64-bit display list of `send` shows when it is played into a raster port.
-Picture PlayedFromTaggedList(const std::function<void(IUDI*)>& send) {
+/// What the display list of `send` in `form` shows when it is played into a raster port.
+Picture PlayedFromList(const std::function<void(IUDI*)>& send, uint32_t form = UDI_BUDI_PORT_PARAM::kTagged64) {
     std::vector<uint8_t> bytes;
     UDI_BUDI_PORT_PARAM params;
     params.stream = TamUtils::MemStream::CreateOnRef(bytes);
-    params.coordinateForm = UDI_BUDI_PORT_PARAM::kTagged64;
+    params.coordinateForm = form;
     IUDI* recorder = UDICreatePort(UDIPORT_RECORDER, &params, {});
     EXPECT_NE(recorder, nullptr);
     if (!recorder)
@@ -107,6 +107,15 @@ Picture PlayedFromTaggedList(const std::function<void(IUDI*)>& send) {
     return played.Result();
 }
 
+TEST(MeshChain, The32BitClassicListShowsWhatSkiaShows) {
+    SentMesh mesh(MotleyDisc());
+    SkiaPort skia(kSide, kSide);
+    ASSERT_EQ(mesh.Draw(skia), UDIRC_OK);
+    EXPECT_TRUE(PicturesMatch(
+        PlayedFromList([&](IUDI* port) { EXPECT_EQ(mesh.Draw(port), UDIRC_OK); }, UDI_BUDI_PORT_PARAM::kCoordinates32),
+        skia.Pixels(), kSamePicture));
+}
+
 TEST(MeshChain, TheRasterPortAndThe64BitListShowWhatSkiaShows) {
     SentMesh mesh(MotleyDisc());
     SkiaPort skia(kSide, kSide);
@@ -118,7 +127,7 @@ TEST(MeshChain, TheRasterPortAndThe64BitListShowWhatSkiaShows) {
     ASSERT_EQ(mesh.Draw(raster), UDIRC_OK);
     EXPECT_TRUE(PicturesMatch(raster.Result(), expected, kSamePicture));
 
-    EXPECT_TRUE(PicturesMatch(PlayedFromTaggedList([&](IUDI* port) { EXPECT_EQ(mesh.Draw(port), UDIRC_OK); }), expected,
+    EXPECT_TRUE(PicturesMatch(PlayedFromList([&](IUDI* port) { EXPECT_EQ(mesh.Draw(port), UDIRC_OK); }), expected,
                               kSamePicture));
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
@@ -367,7 +368,7 @@ UDI_RC CBUDIRecorder::FlushPending(bool marked) {
     };
     uint16_t number = nextPending();
     if (number == 0)
-        return UDIRC_OK;
+        return FlushImages(marked);
     uint32_t mark = 0;
     if (marked && m_writer->WriteSkipMark(mark, 0, false) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
@@ -380,7 +381,45 @@ UDI_RC CBUDIRecorder::FlushPending(bool marked) {
         m_writer->AbandonRecords();
     if (marked && m_writer->PatchLong(mark) != UDIRC_OK && result == UDIRC_OK)
         result = UDIRC_WRITEFAILED;
-    return result == UDIRC_BADNESTING ? result : (result == UDIRC_OK ? UDIRC_OK : UDIRC_WRITEFAILED);
+    if (result == UDIRC_OK)
+        return FlushImages(marked);
+    return result == UDIRC_BADNESTING ? result : UDIRC_WRITEFAILED;
+}
+
+UDI_RC CBUDIRecorder::FlushImages(bool marked) {
+    // Each table keeps the entries before its first pending one written, as entries are only ever appended.
+    const auto flush = [&](auto& table, uint16_t& first, uint32_t section, auto write) {
+        const uint16_t count = table.GetCount();
+        if (first > count)
+            return UDIRC_OK;
+        uint32_t mark = 0;
+        if (marked && m_writer->WriteSkipMark(mark, 0, false) != UDIRC_OK)
+            return UDIRC_WRITEFAILED;
+        const uint32_t outer = std::exchange(m_section, section);
+        UDI_RC result = UDIRC_OK;
+        for (; first <= count && result == UDIRC_OK; ++first) {
+            auto& entry = *table.GetNumbered(first);
+            uint32_t offset = 0;
+            result = m_writer->OpenList(budi::kChunkImage, &offset);
+            if (result == UDIRC_OK)
+                result = write(entry);
+            if (result == UDIRC_OK)
+                result = m_writer->PopChunk(budi::kChunkImage);
+            if (result == UDIRC_OK)
+                entry.storedValue = offset;
+        }
+        m_section = outer;
+        if (marked && m_writer->PatchLong(mark) != UDIRC_OK)
+            result = UDIRC_WRITEFAILED;
+        return result == UDIRC_OK ? UDIRC_OK : UDIRC_WRITEFAILED;
+    };
+    constexpr uint32_t kSectionBitmaps = 5;
+    constexpr uint32_t kSectionFiles = 8;
+    if (const UDI_RC result = flush(m_tables->bitmaps, m_firstPendingBitmap, kSectionBitmaps,
+                                    [&](BUDIMemEntry& entry) { return m_writer->WriteBitmapBlock(entry.block.get()); }))
+        return result;
+    return flush(m_tables->files, m_firstPendingFile, kSectionFiles,
+                 [&](BUDIFileEntry& entry) { return m_writer->WriteFileImage(entry.image.get(), m_colorContext); });
 }
 
 UDI_RC CBUDIRecorder::EndPage() {
@@ -539,9 +578,8 @@ UDI_RC CBUDIRecorder::AddClipRegion(const UDI_CLIPPINGREGION* clip) {
     // A band bounds only one axis, so it adds to the extent only what is drawn inside it, when it ends.
     if (!band && !IsEmpty(box))
         ExtendExtent(box);
-    m_clipBox = box;
-    m_clipBoxValid = true;
     PushStructure(StructureFrame::kClip, budi::kNoOffset);
+    m_structures.back().clipBox = box;
     if (band)
         m_structures.back().band = region;
     Count();
@@ -781,6 +819,66 @@ UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
     return FlushPending(true);
 }
 
+UDI_RC CBUDIRecorder::RecordImage(UDI_IMAGE* image) {
+    if (!image)
+        return UDIRC_NOPAYLOAD;
+    if (!CBUDIWriter::CanRecordImage(image->image, m_writer->Is16Bit()) ||
+        !CBUDIWriter::CanRecordAttributes(image->attrib, m_writer->Is16Bit()))
+        return UDIRC_NOTHANDLED;
+    if (const UDI_RC result = EnsurePage())
+        return result;
+    // Both rectangles are kept with their top above their bottom, in the caller's payload too.
+    for (tagRECT* rect : {image->imageRect, image->cropRect}) {
+        if (rect && rect->top < rect->bottom)
+            std::swap(rect->top, rect->bottom);
+    }
+    if (!image->imageRect)
+        return UDIRC_WRITEFAILED;
+    // Where the image lies: the corners of the part that is drawn, placed by the matrix about its left-bottom
+    // corner.
+    const tagRECT& crop = image->cropRect ? *image->cropRect : *image->imageRect;
+    const MATRIX matrix = image->matrix ? *image->matrix : MATRIX{};
+    tagRECT box{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
+    for (const tagPOINT corner : {tagPOINT{crop.left, crop.bottom}, tagPOINT{crop.right, crop.bottom},
+                                  tagPOINT{crop.left, crop.top}, tagPOINT{crop.right, crop.top}}) {
+        const tagPOINT placed = matrix.TransformPoint(corner);
+        box.left = std::min(box.left, placed.x);
+        box.right = std::max(box.right, placed.x);
+        box.bottom = std::min(box.bottom, placed.y);
+        box.top = std::max(box.top, placed.y);
+    }
+    if (m_writer->WriteImage(*image, box) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    ExtendExtent(box);
+    Count();
+    return FlushPending(true);
+}
+
+UDI_RC CBUDIRecorder::RecordMesh(const UDI_MESHOBJECTDATA* mesh) {
+    if (!mesh)
+        return UDIRC_NOPAYLOAD;
+    // Only the long form keeps meshes, and only with the editable mesh that the file stores.
+    if (m_writer->Is16Bit() || !mesh->model || !mesh->bbox ||
+        !CBUDIWriter::CanRecordAttributes(mesh->attrib, m_writer->Is16Bit()))
+        return UDIRC_NOTHANDLED;
+    if (const UDI_RC result = EnsurePage())
+        return result;
+    const tagRECT box = *mesh->bbox;
+    const TOV_OUTLINE* outline = mesh->attrib ? mesh->attrib->GetPrimaryOutline() : nullptr;
+    if (outline && outline->GetVaroWideline()) {
+        if (const UDI_RC result =
+                WriteWideLineFallback(*mesh->attrib, {mesh->points, mesh->count}, {mesh->nodeTypes, mesh->count}, box))
+            return result;
+    }
+    if (m_writer->WriteMeshObject(*mesh, box, m_colorContext) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    const tagRECT* drawn = mesh->bbox2 ? mesh->bbox2 : mesh->bbox;
+    if (!IsEmpty(*drawn))
+        ExtendExtent(*drawn);
+    Count();
+    return FlushPending(true);
+}
+
 UDI_RC CBUDIRecorder::WriteWideLineFallback(const DISPATTRIB& bundle, std::span<const tagPOINT> points,
                                             std::span<const NODETYPE> types, const tagRECT& box) {
     // Marked as text, the kind of fallback that readers which know the native record jump over.
@@ -877,6 +975,8 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
                                     [this](const UDI_ELLIPSE& ellipse, const tagRECT& box) {
                                         return m_writer->WriteEllipse(ellipse, box);
                                     }));
+        case UDIMSG_IMAGE: return Note(RecordImage(static_cast<UDI_IMAGE*>(payload)));
+        case UDIMSG_MESHOBJECT: return Note(RecordMesh(static_cast<const UDI_MESHOBJECTDATA*>(payload)));
         case UDIMSG_ADDCLIPPINGREGION: return Note(AddClipRegion(static_cast<const UDI_CLIPPINGREGION*>(payload)));
         case UDIMSG_REMOVELASTCLIPPINGREGION: return Note(RemoveLastClipRegion());
         case UDIMSG_CLEARCLIPPING: return Note(ClearClipping());
@@ -929,13 +1029,12 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
 }
 
 int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
-    // Content that the recorder does not write yet: lenses, containers, tables, images, meshes, B-splines,
+    // Content that the recorder does not write yet: lenses, containers, tables, B-splines,
     // text and visual effects.
     constexpr uint32_t kNotRecorded[] = {
-        UDIEFFECT_LENS,      UDIEFFECT_CONTAINER,  UDIEFFECT_TABLE, UDIEFFECT_VISUAL,   kEffectFilledText,
-        kEffectOutlinedText, kEffectPatternedText, kEffectImage,    kEffectMaskedImage, kEffectTextStream,
-        kEffectSoftMask,     kEffectBitmapLens,    kEffectMesh,     kEffectSimpleMesh,  kEffectStyledText,
-        kEffectTextLens,     kEffectBSpline};
+        UDIEFFECT_LENS,      UDIEFFECT_CONTAINER,  UDIEFFECT_TABLE,   UDIEFFECT_VISUAL, kEffectFilledText,
+        kEffectOutlinedText, kEffectPatternedText, kEffectTextStream, kEffectSoftMask,  kEffectBitmapLens,
+        kEffectSimpleMesh,   kEffectStyledText,    kEffectTextLens,   kEffectBSpline};
     // What the file cannot describe, or what the player leaves to the stages before it.
     constexpr uint32_t kNeverDrawn[] = {22, 23, 26, 32, 43, 44, 47, 48, 51, 53, 55, 56, 58, 59, 60, 64, 70, 71};
     constexpr uint32_t kNot16Bit[] = {15, 30, 31, 52, 57, 58, 59};
@@ -943,6 +1042,10 @@ int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
     if (std::ranges::find(kNotRecorded, effect) != std::end(kNotRecorded))
         return 0;
     if (m_writer && m_writer->Is16Bit() && std::ranges::find(kNot16Bit, effect) != std::end(kNot16Bit))
+        return 0;
+    // Images and meshes are kept in the 32-bit form only.
+    if ((effect == kEffectImage || effect == kEffectMaskedImage || effect == kEffectMesh) &&
+        (!m_writer || m_writer->Is16Bit()))
         return 0;
     if (effect == UDIEFFECT_FILL) {
         const auto* fill = static_cast<const TOV_FILL*>(argument);
@@ -977,9 +1080,15 @@ int64_t CBUDIRecorder::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
                                                                                   : &GetColorContext();
             return 1;
         case 38:
-            if (a)
-                *static_cast<tagRECT*>(a) = m_clipBox;
-            return m_clipBoxValid ? 1 : 0;
+            // The box of the innermost clip in force: once a clip is removed, what lay outside it shows again.
+            for (auto frame = m_structures.rbegin(); frame != m_structures.rend(); ++frame) {
+                if (frame->kind != StructureFrame::kClip)
+                    continue;
+                if (a)
+                    *static_cast<tagRECT*>(a) = frame->clipBox;
+                return 1;
+            }
+            return 0;
         default: return CUDIGlue::Request(id, a, b);
     }
 }

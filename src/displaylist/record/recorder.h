@@ -16,6 +16,8 @@
 #include "vekplatform/color/color_context.h"
 
 struct UDI_CLIPPINGREGION;
+struct UDI_IMAGE;
+struct UDI_MESHOBJECTDATA;
 struct UDI_MAPPINGMODE;
 struct UDI_SHAPEATTRIB;
 struct BUDITempFileRef;
@@ -76,6 +78,7 @@ private:
         uint32_t recordCount = 0;
         /// For a clip to a band: the band, to which the content's extent is cut when the clip ends.
         std::optional<UDIRGN> band;
+        tagRECT clipBox{};  ///< for a clip: the box of its region
     };
 
     static constexpr uint32_t kPageBegunAutomatically = 1;
@@ -108,6 +111,10 @@ private:
     /// Writes the procedures that records refer to and that have no chunk yet; with `marked`, behind a mark that
     /// readers of the page jump over.
     UDI_RC FlushPending(bool marked);
+    /// Writes the image lists of the two-colour tiles and images that records name and that have none yet.
+    UDI_RC FlushImages(bool marked);
+    UDI_RC RecordImage(UDI_IMAGE* image);
+    UDI_RC RecordMesh(const UDI_MESHOBJECTDATA* mesh);
     UDI_RC AddClipRegion(const UDI_CLIPPINGREGION* clip);
     UDI_RC RemoveLastClipRegion();
     UDI_RC ClearClipping();
@@ -163,6 +170,8 @@ private:
     /// The kind of procedure or resource being written; no page begins by itself while it is not 0.
     uint32_t m_section = 0;
     uint16_t m_firstPendingProcedure = 1;  ///< procedures before it all have their chunks
+    uint16_t m_firstPendingBitmap = 1;     ///< two-colour tiles before it all have their image lists
+    uint16_t m_firstPendingFile = 1;       ///< images before it all have their image lists
     /// A keyed block: the key the caller gave, its place in the table, and the number that marks its content.
     struct KeyedBlock {
         uint32_t key = 0;
@@ -183,8 +192,6 @@ private:
     std::vector<BUDIMapping> m_mappings;
     /// The colours of the document, when its creator named them, in place of every context that the stream sends.
     std::optional<ColorSystem::ColorContext> m_documentColors;
-    tagRECT m_clipBox{};
-    bool m_clipBoxValid = false;
     std::optional<UDI_COLORCONTEXT> m_ownContext;
     bool m_firstPageBegun = false;
     bool m_contextPending = false;

@@ -65,13 +65,6 @@ std::span<const uint8_t> BytesOf(std::string_view text) {
 
 }  // namespace
 
-// A chain of writes that stops at the first failure.
-#define BUDI_TRY(expression)                     \
-    do {                                         \
-        if (const UDI_RC result_ = (expression)) \
-            return result_;                      \
-    } while (false)
-
 UDI_RC CBUDIWriter::WriteTransformAndMapping(const MATRIX& transform, const BUDIMapping* mapping) {
     BUDI_TRY(BeginField(2));
     BUDI_TRY(WriteMatrix(transform));
@@ -487,6 +480,8 @@ UDI_RC CBUDIWriter::WriteFillPart(const TOV_FILL& fill, TovFillType type) {
             return EndFields();
         case TovFillType::Fountain: return WriteFountainFill(fill.GetFountain());
         case TovFillType::PostScript: return WritePostScriptFill(fill.GetPostScript());
+        case TovFillType::MonoBitmap:
+        case TovFillType::MonoBitmapFixed: return WriteTwoColorBitmapFill(fill.GetMonoBitmap());
         case TovFillType::ColorBitmap: return WriteVectorFill(fill.GetColorBitmap());
         case TovFillType::Vector: return WriteVectorFill(fill.GetVector());
         case TovFillType::Texture: return WriteTextureFill(fill.GetTexture());
@@ -732,6 +727,8 @@ bool CBUDIWriter::CanRecordFill(const TOV_FILL* fill, bool form16) {
         case TovFillType::ColorBitmap:
         case TovFillType::Vector:
         case TovFillType::Texture: return true;
+        case TovFillType::MonoBitmap:
+        case TovFillType::MonoBitmapFixed: return fill->GetMonoBitmap().bitmap != nullptr;
         default: return false;
     }
 }
@@ -1304,6 +1301,32 @@ UDI_RC CBUDIWriter::WriteIndexChunks(std::array<uint32_t, budi::kMasterIndexEntr
         }
         offsets[budi::kMasterArrowheads] = offsetList(budi::kKindArrowhead, arrowheads);
         if (offsets[budi::kMasterArrowheads] == budi::kNoOffset)
+            return UDIRC_WRITEFAILED;
+    }
+    if (m_tables.bitmaps.GetCount() > 0) {
+        std::vector<uint32_t> bitmaps;
+        for (const BUDIMemEntry& entry : m_tables.bitmaps) {
+            if (entry.storedValue < 1 || entry.storedValue == budi::kNoOffset)
+                return UDIRC_WRITEFAILED;
+            bitmaps.push_back(entry.storedValue);
+        }
+        offsets[budi::kMasterBitmaps] = offsetList(budi::kKindBitmap, bitmaps);
+        if (offsets[budi::kMasterBitmaps] == budi::kNoOffset)
+            return UDIRC_WRITEFAILED;
+    }
+    if (m_tables.files.GetCount() > 0) {
+        offsets[budi::kMasterFiles] = WriteIndexChunk(budi::kChunkFileIndex, [&]() -> UDI_RC {
+            BUDI_TRY(WriteShort(m_tables.files.GetCount()));
+            for (const BUDIFileEntry& entry : m_tables.files) {
+                if (entry.storedValue < 1 || entry.storedValue == budi::kNoOffset)
+                    return UDIRC_WRITEFAILED;
+                BUDI_TRY(entrySize(6));
+                BUDI_TRY(WriteLong(entry.storedValue));
+                BUDI_TRY(WriteShort(static_cast<uint16_t>(entry.fileKind)));
+            }
+            return UDIRC_OK;
+        });
+        if (offsets[budi::kMasterFiles] == budi::kNoOffset)
             return UDIRC_WRITEFAILED;
     }
     return UDIRC_OK;

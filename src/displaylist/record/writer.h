@@ -28,6 +28,10 @@ struct DISPATTRIB;
 struct TOV_FILL;
 enum class TovFillType : uint16_t;
 struct TOV_FOUNTAINFILL;
+struct TOV_MONOBMPFILL;
+struct UDI_IMAGE;
+struct UDI_MESHOBJECTDATA;
+struct UDIIMG;
 struct TOV_HATCHFILL;
 struct TOV_PSFILL;
 struct TOV_TEXTUREFILL;
@@ -49,6 +53,13 @@ struct UDIRGN;
 namespace ColorSystem {
 class ColorContext;
 }
+
+// A chain of writes that stops at the first failure.
+#define BUDI_TRY(expression)                     \
+    do {                                         \
+        if (const UDI_RC result_ = (expression)) \
+            return result_;                      \
+    } while (false)
 
 /// How a record is framed.
 enum class BUDIRecordForm {
@@ -232,6 +243,19 @@ public:
     /// More than 65535 points answer 301 before anything is written.
     UDI_RC WritePolyCurve(const UDI_POLYCURVE& curve, const tagRECT& box);
 
+    // Images.
+    /// Whether an image can be stored: an ordinary image with pixels, in the 32-bit form.
+    static bool CanRecordImage(const UDIIMG* image, bool form16);
+    /// The draw record of an image, which enters the image in the file table; `box` is where it lies.
+    UDI_RC WriteImage(const UDI_IMAGE& image, const tagRECT& box);
+    /// The "info", "data" and, for a masked image, "mask" chunks of an image, inside its open "imag" list.
+    UDI_RC WriteFileImage(UDIIMG* image, const ColorSystem::ColorContext& context);
+    /// The "info" and "data" chunks of a two-colour tile, as a bitmap file, inside its open "imag" list.
+    UDI_RC WriteBitmapBlock(HMEM block);
+    /// A mesh fill with its editable mesh, in the 32-bit form only; a mesh without one answers 301.
+    UDI_RC WriteMeshObject(const UDI_MESHOBJECTDATA& mesh, const tagRECT& box,
+                           const ColorSystem::ColorContext& context);
+
     /// Opens the chunk of procedure `number`, writes its begin record and enters its scope; `chunkOffset` receives
     /// the chunk's offset.
     UDI_RC WriteBeginProcedure(uint16_t number, uint32_t& chunkOffset);
@@ -324,6 +348,10 @@ private:
     /// The part of a fill that follows its type.
     UDI_RC WriteFillPart(const TOV_FILL& fill, TovFillType type);
     UDI_RC WriteFountainFill(const TOV_FOUNTAINFILL& fountain);
+    UDI_RC WriteTwoColorBitmapFill(const TOV_MONOBMPFILL& fill);
+    /// The "info" chunk of an image list; `image`, when given, adds how the image merges in the 32-bit form.
+    UDI_RC WriteImageInfo(uint16_t kind, uint16_t compression, uint32_t dataSize, uint32_t storedSize,
+                          const UDIIMG* image);
     UDI_RC WriteTiling(const TOV_TILING& tiling);
     UDI_RC WritePostScriptFill(const TOV_PSFILL& fill);
     UDI_RC WriteVectorFill(const TOV_VECTORFILL& fill);

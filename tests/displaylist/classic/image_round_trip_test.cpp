@@ -1,0 +1,422 @@
+// Images and two-colour tiles that the classic recorder writes, played back and compared with what was sent.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "displaylist/play/play_support.h"
+#include "displaylist/record/recorder.h"
+#include "support/meshes.h"
+#include "support/path_oracle.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/clipping_region.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/image/create.h"
+#include "vekgfx/image/handle.h"
+#include "vekgfx/mesh/mesh_drawing.h"
+#include "vekgfx/mesh/patch_mesh.h"
+#include "vekgfx/port/effect_id.h"
+#include "vekgfx/port/message_id.h"
+#include "vekgfx/port/region.h"
+#include "vekgfx/port/request_id.h"
+#include "vekplatform/color/color_archive.h"
+#include "vekplatform/curve/node.h"
+#include "vekplatform/memory/block.h"
+#include "vekplatform/raster/image.h"
+#include "vekplatform/raster/palette.h"
+
+namespace {
+
+/// What arrives of one image.
+struct PlayedImage {
+    R_IMG_ENUM type = kRasterNone;
+    int32_t width = 0;
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> mask;
+    uint32_t kind = 0;
+    tagRECT imageRect{};
+    tagRECT cropRect{};
+    MATRIX matrix;
+    uint32_t flags = 0;
+};
+
+class ImageViewer : public classic_test::ViewerPort {
+public:
+    UDI_RC ObjectConductor(UDIMSG_TYPE id, void* payload) override {
+        if (id == UDIMSG_IMAGE) {
+            const auto& image = *static_cast<UDI_IMAGE*>(payload);
+            PlayedImage& played = images.emplace_back();
+            const _RIMAGE* raster = UDIIMGGetBaseImage(image.image);
+            played.type = RIPGetImageType(raster);
+            played.width = RIPGetWidth(raster);
+            const auto bytes = vek::RasterBytes(raster);
+            played.pixels.assign(bytes.begin(), bytes.end());
+            if (const _RIMAGE* mask = UDIIMGGetMask(image.image)) {
+                const auto bits = vek::RasterBytes(mask);
+                played.mask.assign(bits.begin(), bits.end());
+            }
+            played.kind = image.kind;
+            played.imageRect = *image.imageRect;
+            played.cropRect = image.cropRect ? *image.cropRect : tagRECT{};
+            played.matrix = image.matrix ? *image.matrix : MATRIX{};
+            played.flags = image.image->flags;
+        }
+        return ViewerPort::ObjectConductor(id, payload);
+    }
+    std::vector<PlayedImage> images;
+};
+
+/// The number of image lists in a file, wherever they lie: in a page they stand between its records.
+size_t ImageLists(const std::vector<uint8_t>& bytes) {
+    size_t count = 0;
+    for (size_t at = 0; at + 12 <= bytes.size(); ++at) {
+        if (std::memcmp(&bytes[at], "LIST", 4) == 0 && std::memcmp(&bytes[at + 8], "imag", 4) == 0)
+            ++count;
+    }
+    return count;
+}
+
+UDI_BUDI_PORT_PARAM ParamsFor(std::vector<uint8_t>& bytes, uint32_t form) {
+    UDI_BUDI_PORT_PARAM params;
+    params.stream = TamUtils::MemStream::CreateOnRef(bytes);
+    params.coordinateForm = form;
+    return params;
+}
+
+/// An image whose bytes count up from `seed`, so that every pixel differs from its neighbours.
+udi::ImagePtr CountingImage(R_IMG_ENUM type, int32_t width, int32_t height, uint8_t seed,
+                            const __RPALETTE* palette = nullptr) {
+    udi::ImagePtr image(UDIIMGCreate(type, palette, width, height, 0, 0));
+    EXPECT_TRUE(image);
+    if (!image)
+        return image;
+    const auto bytes = vek::RasterBytes(image->baseLevel()->image());
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(seed + 7 * i);
+    return image;
+}
+
+TEST(ClassicImageRoundTrip, ImagesComeBackWithTheirPixelsMasksAndPlacement) {
+    struct Case {
+        const char* name;
+        R_IMG_ENUM type;
+        int32_t width;
+        int32_t height;
+        bool masked;
+    };
+    const vek::PalettePtr palette(RIPCreatePalette(kPaletteRGB, 16));
+    const Case cases[] = {
+        {"one bit", kRasterMono, 37, 5, false},
+        {"grey", kRasterGray, 9, 4, false},
+        {"paletted", kRasterPaletted, 6, 3, false},
+        {"rgb", kRasterBGR, 5, 7, true},
+        {"cmyk", kRasterCMYK, 4, 4, false},
+        // A mask of more than 64 KB, whose field outgrows a short length.
+        {"large mask", kRasterBGR, 800, 700, true},
+    };
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    std::vector<PlayedImage> sent;
+    uint8_t seed = 1;
+    for (const Case& c : cases) {
+        udi::ImagePtr image = CountingImage(c.type, c.width, c.height, seed++, palette.get());
+        ASSERT_TRUE(image) << c.name;
+        if (c.masked) {
+            const udi::ImagePtr mask = CountingImage(kRasterMono, c.width, c.height, 3);
+            ASSERT_TRUE(UDIIMGSetMaskFromHPEXIMG(image.get(), mask->baseLevel()->image()));
+        }
+        image->flags |= kImageOverprint;
+        TOV_FILL fill(CLR_COLORSPEC::MakeRGB(0, 0, 0));
+        DISPATTRIB bundle(&fill, nullptr);
+        // Given upside down: the recorder keeps both rectangles with their top above their bottom.
+        tagRECT frame{1000, 0, 5000 + seed, 4000};
+        tagRECT crop{1500, 500, 4000, 3000};
+        MATRIX matrix{1.0, 0.25, 2540.0, 0.0, 2.0, -1270.0};
+        UDI_IMAGE payload(&bundle, {image.get(), kImageKindOrdinary, &frame, &matrix, &crop, 0, nullptr}, &frame);
+        PlayedImage& expected = sent.emplace_back();
+        expected.type = c.type;
+        const auto pixels = vek::RasterBytes(image->baseLevel()->image());
+        expected.pixels.assign(pixels.begin(), pixels.end());
+        if (const _RIMAGE* mask = UDIIMGGetMask(image.get())) {
+            const auto bits = vek::RasterBytes(mask);
+            expected.mask.assign(bits.begin(), bits.end());
+        }
+        ASSERT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_OK) << c.name;
+        EXPECT_GT(frame.top, frame.bottom) << c.name;
+        expected.imageRect = frame;
+        expected.cropRect = crop;
+        expected.matrix = matrix;
+        // The caller lets go of its image at once; the recording holds its own reference.
+        image.reset();
+    }
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+
+    ImageViewer port;
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    ASSERT_EQ(port.images.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const PlayedImage& got = port.images[i];
+        const PlayedImage& want = sent[i];
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(got.pixels, want.pixels);
+        EXPECT_EQ(got.mask, want.mask);
+        EXPECT_EQ(got.kind, kImageKindOrdinary);
+        EXPECT_EQ(got.imageRect, want.imageRect);
+        EXPECT_EQ(got.cropRect, want.cropRect);
+        EXPECT_EQ(got.matrix, want.matrix);
+        EXPECT_NE(got.flags & kImageOverprint, 0u);
+    }
+}
+
+TEST(ClassicImageRoundTrip, AnImageDrawnTwiceIsStoredOnce) {
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    const udi::ImagePtr image = CountingImage(kRasterBGR, 20, 20, 5);
+    DISPATTRIB bundle(nullptr, nullptr);
+    for (int32_t shift : {0, 10000}) {
+        tagRECT frame{shift, 2000, shift + 2000, 0};
+        UDI_IMAGE payload(&bundle, {image.get(), kImageKindOrdinary, &frame, nullptr, nullptr, 0, nullptr}, &frame);
+        ASSERT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_OK);
+    }
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+    EXPECT_EQ(ImageLists(bytes), 1u);
+    ImageViewer port;
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    ASSERT_EQ(port.images.size(), 2u);
+    EXPECT_EQ(port.images[0].pixels, port.images[1].pixels);
+}
+
+/// The codes of the chunks of the first image list, and the kind that each "info" chunk names.
+std::vector<std::string> FirstImageList(const std::vector<uint8_t>& bytes) {
+    const auto u32 = [&](size_t at) {
+        return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+               uint32_t{bytes[at + 3]} << 24;
+    };
+    for (size_t at = 0; at + 12 <= bytes.size(); ++at) {
+        if (std::memcmp(&bytes[at], "LIST", 4) != 0 || std::memcmp(&bytes[at + 8], "imag", 4) != 0)
+            continue;
+        std::vector<std::string> codes;
+        const size_t end = at + 8 + u32(at + 4);
+        for (size_t chunk = at + 12; chunk + 8 <= end;) {
+            std::string code(reinterpret_cast<const char*>(&bytes[chunk]), 4);
+            const uint32_t size = u32(chunk + 4);
+            // A 32-bit "info" chunk opens with tag 1, its size, and the kind.
+            if (code == "info")
+                code += std::to_string(bytes[chunk + 8] == 1 ? bytes[chunk + 11] | bytes[chunk + 12] << 8 : -1);
+            codes.push_back(code);
+            chunk += 8 + size + (size & 1);
+        }
+        return codes;
+    }
+    return {};
+}
+
+TEST(ClassicImageRoundTrip, AMaskedImageListHoldsItsPictureAndThenItsMask) {
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    const udi::ImagePtr image = CountingImage(kRasterBGR, 6, 6, 5);
+    const udi::ImagePtr mask = CountingImage(kRasterMono, 6, 6, 3);
+    ASSERT_TRUE(UDIIMGSetMaskFromHPEXIMG(image.get(), mask->baseLevel()->image()));
+    DISPATTRIB bundle(nullptr, nullptr);
+    tagRECT frame{0, 2000, 2000, 0};
+    UDI_IMAGE payload(&bundle, {image.get(), kImageKindOrdinary, &frame, nullptr, nullptr, 0, nullptr}, &frame);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_OK);
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    EXPECT_EQ(FirstImageList(bytes), (std::vector<std::string>{"info16", "data", "info16", "mask"}));
+}
+
+TEST(ClassicImageRoundTrip, TheShortFormLeavesImagesToTheStagesBefore) {
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates16);
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    EXPECT_EQ(recorder->CanDoEffect(kEffectImage, nullptr), 0);
+    const udi::ImagePtr image = CountingImage(kRasterBGR, 4, 4, 5);
+    DISPATTRIB bundle(nullptr, nullptr);
+    tagRECT frame{0, 2000, 2000, 0};
+    UDI_IMAGE payload(&bundle, {image.get(), kImageKindOrdinary, &frame, nullptr, nullptr, 0, nullptr}, &frame);
+    EXPECT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_NOTHANDLED);
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+    EXPECT_EQ(ImageLists(bytes), 0u);
+}
+
+TEST(ClassicImageRoundTrip, AnImageWithoutPlaceOrPixelsIsRefused) {
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    const udi::ImagePtr image = CountingImage(kRasterBGR, 4, 4, 5);
+    DISPATTRIB bundle(nullptr, nullptr);
+    UDI_IMAGE unplaced(&bundle, {image.get(), kImageKindOrdinary, nullptr, nullptr, nullptr, 0, nullptr}, nullptr);
+    EXPECT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &unplaced), UDIRC_WRITEFAILED);
+    tagRECT frame{0, 2000, 2000, 0};
+    UDI_IMAGE empty(&bundle, {nullptr, kImageKindOrdinary, &frame, nullptr, nullptr, 0, nullptr}, &frame);
+    EXPECT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &empty), UDIRC_NOTHANDLED);
+    recorder->Destroy();
+}
+
+/// A one-bit tile `width` pixels wide and 3 high as a fill holds it: rows padded to 16 bits, bits counting up.
+std::vector<uint8_t> Tile(int32_t width) {
+    std::vector<uint8_t> tile;
+    const auto u32 = [&](uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            tile.push_back(static_cast<uint8_t>(value >> shift));
+    };
+    constexpr int32_t kRows = 3;
+    u32(40);
+    u32(static_cast<uint32_t>(width));
+    u32(kRows);
+    tile.insert(tile.end(), {1, 0, 1, 0});  // one plane, one bit
+    for (int i = 0; i < 5; ++i)
+        u32(0);
+    u32(2);
+    u32(0);
+    u32(0x00000000);
+    u32(0x00FFFFFF);
+    const size_t rowBytes = static_cast<size_t>((width + 15) / 16 * 2);
+    for (size_t i = 0; i < rowBytes * kRows; ++i)
+        tile.push_back(static_cast<uint8_t>(0x35 + 11 * i));
+    return tile;
+}
+
+TEST(ClassicImageRoundTrip, TwoColourTilesComeBackWithTheirBits) {
+    for (const uint32_t form : {UDI_BUDI_PORT_PARAM::kCoordinates16, UDI_BUDI_PORT_PARAM::kCoordinates32}) {
+        std::vector<uint8_t> bytes;
+        UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, form);
+        auto recorder = std::make_unique<CBUDIRecorder>(params);
+        std::vector<std::vector<uint8_t>> tiles;
+        for (const int32_t width : {8, 16, 40}) {
+            tiles.push_back(Tile(width));
+            TOV_FILL fill;
+            fill.SetType(TovFillType::MonoBitmap);
+            TOV_MONOBMPFILL& bitmap = fill.GetMonoBitmap();
+            bitmap.bitmap = vek::OwnedBlock::CopyOf(tiles.back()).release();
+            bitmap.ownsBitmap = true;
+            bitmap.tiling.width = 2540;
+            bitmap.tiling.height = 2540;
+            bitmap.foreground = CLR_COLORSPEC::MakeRGB(200, 0, 0);
+            bitmap.background = CLR_COLORSPEC::MakeRGB(0, 0, 90);
+            ASSERT_EQ(recorder->CanDoEffect(UDIEFFECT_FILL, &fill), 1);
+            DISPATTRIB bundle(&fill, nullptr);
+            tagRECT box{0, 25400, 25400, 0};
+            // Each tile twice: it is stored once.
+            for (int i = 0; i < 2; ++i) {
+                UDI_RECTANGLE shape(&bundle, 12700, 12700, 25400, 25400, 0, 0, &box);
+                ASSERT_EQ(recorder->ObjectConductor(UDIMSG_RECTANGLE, &shape), UDIRC_OK) << width;
+            }
+        }
+        ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+        recorder.reset();
+        EXPECT_EQ(ImageLists(bytes), 3u);
+
+        classic_test::ViewerPort port;
+        std::vector<std::vector<uint8_t>> played;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id != UDIMSG_RECTANGLE)
+                return;
+            const TOV_FILL* fill = static_cast<UDI_RECTANGLE*>(payload)->attrib->GetPrimaryFill();
+            ASSERT_EQ(fill->GetType(), TovFillType::MonoBitmap);
+            const vek::LockedBlock block(fill->GetMonoBitmap().bitmap);
+            played.emplace_back(block.bytes().begin(), block.bytes().end());
+        };
+        ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+        ASSERT_EQ(played.size(), 6u);
+        for (size_t i = 0; i < played.size(); ++i)
+            EXPECT_EQ(played[i], tiles[i / 2]) << form << " " << i;
+        const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
+        EXPECT_EQ(rectangles[0].fill->GetMonoBitmap().foreground, CLR_COLORSPEC::MakeRGB(200, 0, 0));
+        EXPECT_EQ(rectangles[0].fill->GetMonoBitmap().background, CLR_COLORSPEC::MakeRGB(0, 0, 90));
+    }
+}
+
+TEST(ClassicImageRoundTrip, TheClipBoxIsThatOfTheInnermostClipInForce) {
+    // Stages before the recorder leave out images that lie outside the clip box, so a removed clip must not keep
+    // its box.
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    tagRECT box{};
+    EXPECT_EQ(recorder->Request(UDIREQ_GETCLIPBOX, &box, nullptr), 0);
+    UDIRGN outer = UDIRGN::OfRect({0, 2540, 2540, 0});
+    UDIRGN inner = UDIRGN::OfRect({100, 200, 300, 0});
+    UDI_CLIPPINGREGION outerClip;
+    outerClip.region = &outer;
+    UDI_CLIPPINGREGION innerClip;
+    innerClip.region = &inner;
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_ADDCLIPPINGREGION, &outerClip), UDIRC_OK);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_ADDCLIPPINGREGION, &innerClip), UDIRC_OK);
+    EXPECT_EQ(recorder->Request(UDIREQ_GETCLIPBOX, &box, nullptr), 1);
+    EXPECT_EQ(box, (tagRECT{100, 200, 300, 0}));
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_REMOVELASTCLIPPINGREGION, nullptr), UDIRC_OK);
+    EXPECT_EQ(recorder->Request(UDIREQ_GETCLIPBOX, &box, nullptr), 1);
+    EXPECT_EQ(box, (tagRECT{0, 2540, 2540, 0}));
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_REMOVELASTCLIPPINGREGION, nullptr), UDIRC_OK);
+    EXPECT_EQ(recorder->Request(UDIREQ_GETCLIPBOX, &box, nullptr), 0);
+    EXPECT_EQ(recorder->Destroy(), UDIRC_OK);
+}
+
+/// The stream form of a mesh, which compares two meshes whole.
+std::vector<uint8_t> StoredForm(const WCoonsPatchMesh& mesh) {
+    unsigned char* buffer = nullptr;
+    const int length = WriteMesh(&mesh, buffer, WMesh::kCurrentVersion, {});
+    std::vector<uint8_t> bytes(buffer, buffer + std::max(length, 0));
+    std::free(buffer);
+    return bytes;
+}
+
+TEST(ClassicImageRoundTrip, MeshesComeBackWholeInTheLongFormAndAreLeftToTheStagesBeforeTheShortOne) {
+    const WCoonsPatchMesh model = support::MeshOver(support::BoxPath(0, 0, 100000, 50000), {3, 2});
+    const tagPOINT contour[] = {{0, 0}, {0, 50000}, {100000, 50000}, {100000, 0}, {0, 0}};
+    const NODETYPE types[] = {vek::kClosedStartNode, vek::kLineNode, vek::kLineNode, vek::kLineNode,
+                              vek::kClosingLineNode};
+    for (const uint32_t form : {UDI_BUDI_PORT_PARAM::kCoordinates16, UDI_BUDI_PORT_PARAM::kCoordinates32}) {
+        const bool form16 = form == UDI_BUDI_PORT_PARAM::kCoordinates16;
+        std::vector<uint8_t> bytes;
+        UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, form);
+        auto recorder = std::make_unique<CBUDIRecorder>(params);
+        EXPECT_EQ(recorder->CanDoEffect(kEffectMesh, nullptr), form16 ? 0 : 1);
+        TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 0), 254);
+        DISPATTRIB bundle(nullptr, &outline);
+        tagRECT box{0, 50000, 100000, 0};
+        const std::unique_ptr<WCoonsMesh, void (*)(WCoonsMesh*)> render(model.CreateCoonsMesh(false),
+                                                                        &WCoonsPatchMesh::DeleteCoonsMesh);
+        UDI_MESHOBJECTDATA mesh(&bundle, render.get(), &model, 5, contour, types, &box);
+        EXPECT_EQ(recorder->ObjectConductor(UDIMSG_MESHOBJECT, &mesh), form16 ? UDIRC_NOTHANDLED : UDIRC_OK);
+        // Without its editable form a mesh cannot be stored.
+        UDI_MESHOBJECTDATA patchesOnly(&bundle, render.get(), nullptr, 5, contour, types, &box);
+        EXPECT_EQ(recorder->ObjectConductor(UDIMSG_MESHOBJECT, &patchesOnly), UDIRC_NOTHANDLED);
+        ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+        recorder.reset();
+
+        classic_test::ViewerPort port;
+        std::vector<std::vector<uint8_t>> played;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            const auto* drawing = id == UDIMSG_MESHOBJECT
+                                      ? dynamic_cast<const CMeshDrawing*>(static_cast<UDI_MESHOBJECTDATA*>(payload))
+                                      : nullptr;
+            if (drawing && drawing->model)
+                played.push_back(StoredForm(*drawing->model));
+        };
+        ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+        const auto meshes = port.log->Only(UDIMSG_MESHOBJECT);
+        ASSERT_EQ(meshes.size(), form16 ? 0u : 1u);
+        if (form16)
+            continue;
+        ASSERT_EQ(played.size(), 1u);
+        EXPECT_EQ(played[0], StoredForm(model));
+        EXPECT_EQ(meshes[0].points, std::vector<tagPOINT>(std::begin(contour), std::end(contour)));
+        EXPECT_EQ(meshes[0].box, box);
+        ASSERT_TRUE(meshes[0].outline);
+        EXPECT_EQ(meshes[0].outline->width, 254);
+    }
+}
+
+}  // namespace
