@@ -120,8 +120,8 @@ TEST(MeshFromCurves, AGridWhoseLinesDoNotAllCrossGivesNoPatches) {
     const double parameters[] = {0, 1};
     WCoonsPatchMesh mesh(DefaultContext());
     for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(mesh.AddCurve(points[i], types, i == 1 ? firstOnly : crossings, parameters, 2, 1.0 * (i % 2),
-                                  i / 2, false));
+        ASSERT_TRUE(mesh.AddCurve(points[i], types, i == 1 ? firstOnly : crossings, parameters, 2, 1.0 * (i % 2), i / 2,
+                                  false));
     }
     ASSERT_TRUE(mesh.SetColorSize({1, 1}));
     for (const WMeshCoord at : {WMeshCoord{0, 0}, WMeshCoord{1, 0}, WMeshCoord{0, 1}, WMeshCoord{1, 1}})
