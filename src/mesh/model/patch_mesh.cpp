@@ -90,6 +90,13 @@ WCoonsMesh* WCoonsPatchMesh::CreateCoonsMesh(bool forDisplay) const {
     if (!IsFullyColored())
         return nullptr;
 
+    // Each segment of the first curves usually begins a column or a row of patches. A stored curve of very many
+    // segments gets no more room than a few patches a cell.
+    const auto patchesAlong = [&](bool horizontal, int cells) {
+        return std::min((GetCurves(horizontal).front().GetNumPoints() - 1) / 3, 4 * cells);
+    };
+    form->Reserve(patchesAlong(true, columns), patchesAlong(false, rows));
+
     WMeshColors colors = m_colors;
     if (forDisplay) {
         const ColorSystem::ColorConverter converter(GetColorContext(), context);

@@ -32,6 +32,16 @@ void WCoonsMesh::Clear() {
     m_model = model;
 }
 
+void WCoonsMesh::Reserve(int across, int up) {
+    if (across <= 0 || up <= 0)
+        return;
+    const auto patches = static_cast<size_t>(across) * static_cast<size_t>(up);
+    m_points.edit().reserve(12 * patches);
+    m_colors.edit().reserve(12 * patches);
+    m_flags.edit().reserve(2 * patches);
+    m_uvs.edit().reserve(patches);
+}
+
 ClrColorType WCoonsMesh::SetRenderingColorModel(ClrColorType model) {
     const bool allowed = model == ClrColorType::Cmyk255 || model == ClrColorType::Rgb;
     return allowed ? std::exchange(m_model, model) : m_model;
