@@ -122,7 +122,8 @@ bool WCoonsMesh::HitTest(TamMath::Vector2d& uv, const tagPOINT& point, const tag
     uv = {-1, -1};
     TamMath::Vector2d inPatch;
     int patch = -1;
-    if (!RIPCoonsPatchHitTest(inPatch, patch, point, tolerance, GetPts(), GetFlags()))
+    if (!RIPCoonsPatchHitTest(inPatch, patch, point, tolerance, GetPts(), GetFlags()) || patch < 0 ||
+        patch >= std::ssize(GetUvs()))
         return false;
     const PatchUV& range = GetUvs()[patch];
     uv = {std::lerp(range.startU, range.endU, inPatch.x), std::lerp(range.startV, range.endV, inPatch.y)};
