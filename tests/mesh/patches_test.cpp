@@ -129,5 +129,19 @@ TEST(MeshFromCurves, AGridWhoseLinesDoNotAllCrossGivesNoPatches) {
     EXPECT_FALSE(std::unique_ptr<WCoonsMesh>(mesh.CreateCoonsMesh(false)));
 }
 
+TEST(MeshFromCurves, ACurveThatMustBeRepairedIsRefused) {
+    // Mending the lone control point leaves a segment of no length, which goes, and the flags and parameters would
+    // no longer fit.
+    const tagPOINT points[] = {{0, 0}, {0, 0}, {90, 0}};
+    const NODETYPE types[] = {vek::kNodeStart, vek::kNodeControl, vek::kNodeLineEnd};
+    const int crossings[] = {1, 0, 1};
+    const double parameters[] = {0, 0, 1};
+    WMesh mesh;
+    EXPECT_FALSE(mesh.AddCurve(points, types, crossings, parameters, 3, 0, 1, false));
+    EXPECT_TRUE(mesh.GetCurves(true).empty());
+    const NODETYPE line[] = {vek::kNodeStart, vek::kNodeLineEnd};
+    EXPECT_TRUE(mesh.AddCurve(points + 1, line, crossings + 1, parameters + 1, 2, 0, 1, false));
+}
+
 }  // namespace
 }  // namespace mesh_test
