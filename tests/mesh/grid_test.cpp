@@ -192,7 +192,7 @@ struct CountingSurface final : Transient::ISurface {
         segments.push_back({path.points[0].x, path.points[0].y, path.points[3].x, path.points[3].y});
     }
     void DrawNodeMarker(tagPOINT centre, tagSIZE) override { markers.insert({centre.x, centre.y}); }
-    void DrawLocationMarker(tagPOINT, tagSIZE) override {}
+    void DrawLocationMarker(tagPOINT, tagSIZE) override { ++locations; }
     void SelectPen(const Transient::PenStyle&) override { ++pens; }
     void RestorePen() override { --pens; }
     void SelectBrush(const Transient::BrushStyle&) override { ++brushes; }
@@ -202,6 +202,7 @@ struct CountingSurface final : Transient::ISurface {
     std::vector<std::array<int, 4>> segments;
     int pens = 0;
     int brushes = 0;
+    int locations = 0;
 };
 
 TEST(MeshDisplay, MarksEachCrossingOnceAndPutsItsToolsBack) {
@@ -232,6 +233,38 @@ TEST(MeshDisplay, TheStationaryAndTheMovingPartShareTheSegments) {
     mesh.Display(&parts, {}, true, 0, {});
     EXPECT_TRUE(std::ranges::is_permutation(parts.segments, whole.segments));
     EXPECT_EQ(parts.pens, 0);
+}
+
+TEST(MeshDisplay, NodesOutsideACurveAreLeftAlone) {
+    const WCoonsPatchMesh mesh = MeshOver(BoxPath(0, 0, 90000, 60000), {3, 2});
+    WMeshDisplayCurve curve = mesh.GetCurves(true)[1];
+    const WMeshDisplayCurve before = curve;
+    const int count = curve.GetNumPoints();
+    CountingSurface surface;
+    for (const int node : {-2, -1, count, count + 4}) {
+        SCOPED_TRACE(node);
+        tagPOINT point{7, 7};
+        double parameter = 7;
+        EXPECT_FALSE(curve.GetDisplayNodeInfo(node, &point, nullptr, nullptr));
+        EXPECT_EQ(point, (tagPOINT{7, 7}));
+        EXPECT_FALSE(curve.SetNodeEnable(node, 1));
+        EXPECT_FALSE(curve.SetNodeUser(node, 1));
+        EXPECT_FALSE(curve.GetUVFromSegmentSplitRatio(&parameter, node, 0.5));
+        EXPECT_EQ(parameter, 7);
+        EXPECT_TRUE(curve.DisplayAddMarkerOnCurve(&surface, node, 0.5));
+        if (node != -1) {
+            EXPECT_FALSE(curve.MoveNode(node, 900, 900));
+        }
+    }
+    double parameter = 7;
+    EXPECT_FALSE(curve.GetUVFromSegmentSplitRatio(&parameter, 0, 0.5));
+    EXPECT_TRUE(curve.DisplayAddMarkerOnCurve(&surface, 0, 0.5));
+    EXPECT_FALSE(curve.MoveCurveSegment(0, 900, 900, 0.5));
+    EXPECT_EQ(surface.locations, 0);
+    EXPECT_TRUE(std::ranges::equal(curve.GetLogicalPoints().points, before.GetLogicalPoints().points));
+
+    EXPECT_TRUE(curve.DisplayAddMarkerOnCurve(&surface, count - 1, 0.5));
+    EXPECT_EQ(surface.locations, 1);
 }
 
 }  // namespace

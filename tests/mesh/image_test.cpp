@@ -2,6 +2,7 @@
 #include "vekgfx/image.h"
 #include "filter/mesh_image.h"
 #include "mesh/mesh_test.h"
+#include "mesh/render/rasterizer.h"
 #include "support/platform/picture.h"
 #include "support/recording_port.h"
 #include "support/skia_port.h"
@@ -67,6 +68,19 @@ TEST(MeshImage, ASpotInkKeepsItsPlateOnlyForAPortThatTakesThem) {
     UDIIMG* none = nullptr;
     EXPECT_EQ(RasterizeCoonsMeshForPort(CMeshDrawing(nullptr, nullptr, &mesh, kContour, nullptr), port, &none, &rect),
               UDIRC_FAILED);
+}
+
+TEST(MeshImage, AMappingThatCannotBeSetGivesNoImage) {
+    const WCoonsPatchMesh mesh = MeshOver(kContour, {1, 1, kLinear});
+    MeshRasterSettings settings{.rect = SkiaPort::Rect(10, 10, 74, 74), .size = {64, 64}};
+    UDIIMG* image = nullptr;
+    const CMeshDrawing drawing(nullptr, nullptr, &mesh, kContour, nullptr);
+    ASSERT_EQ(RasterizeCoonsMesh(drawing, &image, settings), UDIRC_OK);
+    EXPECT_TRUE(udi::ImagePtr(image));
+
+    settings.mapping = UDX_MAP_MODE{{0, 0}, {0, 64}, {0, 0}, {64, 64}};
+    EXPECT_EQ(RasterizeCoonsMesh(drawing, &image, settings), UDIRC_NOMEMORY);
+    EXPECT_EQ(image, nullptr);
 }
 
 }  // namespace

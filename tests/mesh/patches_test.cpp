@@ -113,5 +113,35 @@ TEST(MeshFromCurves, NeedsBothFamiliesAndEveryColour) {
     EXPECT_FALSE(create({1, 1}, 4));
 }
 
+TEST(MeshFromCurves, AGridWhoseLinesDoNotAllCrossGivesNoPatches) {
+    const tagPOINT points[4][2] = {{{0, 0}, {0, 90}}, {{90, 0}, {90, 90}}, {{0, 0}, {90, 0}}, {{0, 90}, {90, 90}}};
+    const NODETYPE types[] = {vek::kNodeStart, vek::kNodeLineEnd};
+    const int crossings[] = {1, 1}, firstOnly[] = {1, 0};
+    const double parameters[] = {0, 1};
+    WCoonsPatchMesh mesh(DefaultContext());
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(mesh.AddCurve(points[i], types, i == 1 ? firstOnly : crossings, parameters, 2, 1.0 * (i % 2), i / 2,
+                                  false));
+    }
+    ASSERT_TRUE(mesh.SetColorSize({1, 1}));
+    for (const WMeshCoord at : {WMeshCoord{0, 0}, WMeshCoord{1, 0}, WMeshCoord{0, 1}, WMeshCoord{1, 1}})
+        ASSERT_TRUE(mesh.SetColor(at, CLR_COLORSPEC::MakeRGB(1, 2, 3), false));
+    EXPECT_FALSE(std::unique_ptr<WCoonsMesh>(mesh.CreateCoonsMesh(false)));
+}
+
+TEST(MeshFromCurves, ACurveThatMustBeRepairedIsRefused) {
+    // Mending the lone control point leaves a segment of no length, which goes, and the flags and parameters would
+    // no longer fit.
+    const tagPOINT points[] = {{0, 0}, {0, 0}, {90, 0}};
+    const NODETYPE types[] = {vek::kNodeStart, vek::kNodeControl, vek::kNodeLineEnd};
+    const int crossings[] = {1, 0, 1};
+    const double parameters[] = {0, 0, 1};
+    WMesh mesh;
+    EXPECT_FALSE(mesh.AddCurve(points, types, crossings, parameters, 3, 0, 1, false));
+    EXPECT_TRUE(mesh.GetCurves(true).empty());
+    const NODETYPE line[] = {vek::kNodeStart, vek::kNodeLineEnd};
+    EXPECT_TRUE(mesh.AddCurve(points + 1, line, crossings + 1, parameters + 1, 2, 0, 1, false));
+}
+
 }  // namespace
 }  // namespace mesh_test

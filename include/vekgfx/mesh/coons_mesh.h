@@ -49,6 +49,8 @@ public:
     /// This form's own points, to be moved.
     std::span<tagPOINT> EditPts() { return m_points.edit(); }
 
+    /// Makes room for `across` by `up` patches of twelve points, without changing what the form holds.
+    void Reserve(int across, int up);
     /// Appends the patches of one cell, with colours in the space of `likeness`.
     void AppendComplexPatch(const VekGfx::mesh::Cell& cell, const PatchColors& colors, const CLR_COLORSPEC& likeness);
 

@@ -90,6 +90,13 @@ WCoonsMesh* WCoonsPatchMesh::CreateCoonsMesh(bool forDisplay) const {
     if (!IsFullyColored())
         return nullptr;
 
+    // Each segment of the first curves usually begins a column or a row of patches, and each cell gives at least one.
+    // The room never passes that least number, however many segments a stored curve has.
+    const auto patchesAlong = [&](bool horizontal, int cells) {
+        return std::min((GetCurves(horizontal).front().GetNumPoints() - 1) / 3, cells);
+    };
+    form->Reserve(patchesAlong(true, columns), patchesAlong(false, rows));
+
     WMeshColors colors = m_colors;
     if (forDisplay) {
         const ColorSystem::ColorConverter converter(GetColorContext(), context);

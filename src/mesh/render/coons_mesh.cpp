@@ -32,6 +32,16 @@ void WCoonsMesh::Clear() {
     m_model = model;
 }
 
+void WCoonsMesh::Reserve(int across, int up) {
+    if (across <= 0 || up <= 0)
+        return;
+    const auto patches = static_cast<size_t>(across) * static_cast<size_t>(up);
+    m_points.edit().reserve(12 * patches);
+    m_colors.edit().reserve(12 * patches);
+    m_flags.edit().reserve(2 * patches);
+    m_uvs.edit().reserve(patches);
+}
+
 ClrColorType WCoonsMesh::SetRenderingColorModel(ClrColorType model) {
     const bool allowed = model == ClrColorType::Cmyk255 || model == ClrColorType::Rgb;
     return allowed ? std::exchange(m_model, model) : m_model;
@@ -112,7 +122,8 @@ bool WCoonsMesh::HitTest(TamMath::Vector2d& uv, const tagPOINT& point, const tag
     uv = {-1, -1};
     TamMath::Vector2d inPatch;
     int patch = -1;
-    if (!RIPCoonsPatchHitTest(inPatch, patch, point, tolerance, GetPts(), GetFlags()))
+    if (!RIPCoonsPatchHitTest(inPatch, patch, point, tolerance, GetPts(), GetFlags()) || patch < 0 ||
+        patch >= std::ssize(GetUvs()))
         return false;
     const PatchUV& range = GetUvs()[patch];
     uv = {std::lerp(range.startU, range.endU, inPatch.x), std::lerp(range.startV, range.endV, inPatch.y)};

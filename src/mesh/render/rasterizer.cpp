@@ -25,7 +25,8 @@ public:
         m_state.colorContext = settings.context ? *settings.context : ColorContext::GetApplicationDefaultColorContext();
         if (const std::optional<UDX_MAP_MODE>& map = settings.mapping) {
             Require(RIPSetMapMode(&m_state, map->logicalExtent.cx, map->logicalExtent.cy, map->deviceExtent.cx,
-                                  map->deviceExtent.cy));
+                                  map->deviceExtent.cy),
+                    UDIRC_NOMEMORY);
             RIPSetLogOriginPoint(&m_state, map->logicalOrigin);
             RIPSetDevOriginPoint(&m_state, map->deviceOrigin);
         } else {

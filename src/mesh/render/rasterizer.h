@@ -23,5 +23,6 @@ struct MeshRasterSettings {
     UDIFILLMODE fillMode = kFillModeAlternate;
 };
 
-/// Gives the caller a new image, or null with `UDIRC_NOMEMORY` when a plate cannot be drawn and else `UDIRC_FAILED`.
+/// Gives the caller a new image, or null: `UDIRC_NOMEMORY` when the mapping cannot be set or a plate cannot be drawn,
+/// else `UDIRC_FAILED`.
 UDI_RC RasterizeCoonsMesh(const CMeshDrawing& mesh, UDIIMG** result, const MeshRasterSettings& settings);
