@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fills.h"
 #include "support/images.h"
 #include "support/platform/picture_match.h"
 #include "support/raster_port.h"
@@ -27,7 +28,6 @@
 #include "vekplatform/io/stream.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/text/charset.h"
-#include "support/fills.h"
 
 namespace {
 
@@ -122,14 +122,9 @@ private:
         const int32_t reach = outline.IsNone() ? 0 : 2 * outline.GetWidth(true);
         tagRECT box{rect.left - reach, rect.top + reach, rect.right + reach, rect.bottom - reach};
         switch (Between(0, 2)) {
-        case 0:
-            ASSERT_EQ(UDIRectangle(m_port, &bundle, x, y, width, height, 0, 0, &box, nullptr), UDIRC_OK);
-            break;
-        case 1:
-            ASSERT_EQ(UDISimpleEllipseA(m_port, &bundle, &rect, &box, nullptr), UDIRC_OK);
-            break;
-        default:
-            ASSERT_EQ(support::DrawShape(m_port, Curve(), bundle), UDIRC_OK);
+            case 0: ASSERT_EQ(UDIRectangle(m_port, &bundle, x, y, width, height, 0, 0, &box, nullptr), UDIRC_OK); break;
+            case 1: ASSERT_EQ(UDISimpleEllipseA(m_port, &bundle, &rect, &box, nullptr), UDIRC_OK); break;
+            default: ASSERT_EQ(support::DrawShape(m_port, Curve(), bundle), UDIRC_OK);
         }
     }
 
@@ -192,7 +187,8 @@ private:
 
     /// A small picture of smooth colours, upright and stretched over a box.
     void Image() {
-        const Rgba from{static_cast<uint8_t>(Between(0, 255)), 90, 200}, to{30, static_cast<uint8_t>(Between(0, 255)), 40};
+        const Rgba from{static_cast<uint8_t>(Between(0, 255)), 90, 200},
+            to{30, static_cast<uint8_t>(Between(0, 255)), 40};
         const Picture picture = support::DrawPicture(8, 8, [&](int x, int y) {
             const auto mix = [&](uint8_t a, uint8_t b) { return static_cast<uint8_t>(a + (b - a) * (x + y) / 14); };
             return Rgba{mix(from.red, to.red), mix(from.green, to.green), mix(from.blue, to.blue)};
@@ -205,9 +201,9 @@ private:
         if (!m_features.images)
             return;
         DISPATTRIB bundle;
-        ASSERT_EQ(UDIDrawImage(m_port, &bundle, image.get(), kImageKindOrdinary, &rect, &matrix, &rect, &box, 0,
-                               nullptr),
-                  UDIRC_OK);
+        ASSERT_EQ(
+            UDIDrawImage(m_port, &bundle, image.get(), kImageKindOrdinary, &rect, &matrix, &rect, &box, 0, nullptr),
+            UDIRC_OK);
     }
 
     /// A short line of large letters; a machine without the font gets none.
@@ -227,7 +223,8 @@ private:
         std::vector<tagPOINT> positions;
         for (size_t i = 0; i < characters.size(); ++i)
             positions.push_back({start.x + static_cast<int32_t>(i) * size * 3 / 5, start.y});
-        tagRECT box{start.x, start.y + size, start.x + static_cast<int32_t>(characters.size()) * size, start.y - size / 4};
+        tagRECT box{start.x, start.y + size, start.x + static_cast<int32_t>(characters.size()) * size,
+                    start.y - size / 4};
         TOV_OUTLINE none;
         DISPATTRIB bundle(&fill, &none);
         MATRIX identity;
@@ -245,7 +242,7 @@ private:
 /// Enough seeds that every feature meets every other in some document.
 std::vector<uint32_t> Seeds() {
     std::vector<uint32_t> seeds;
-    for (uint32_t seed = 1; seed <= 24; ++seed)
+    for (uint32_t seed = 1; seed <= 64; ++seed)
         seeds.push_back(seed);
     return seeds;
 }
