@@ -9,10 +9,12 @@
 
 #include "support/fills.h"
 #include "support/images.h"
+#include "support/platform/fonts.h"
 #include "support/platform/picture_match.h"
 #include "support/raster_port.h"
 #include "support/skia_port.h"
 #include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/engine.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/lens.h"
 #include "vekgfx/core/object_properties.h"
@@ -23,11 +25,9 @@
 #include "vekgfx/port/region.h"
 #include "vekplatform/color/tint.h"
 #include "vekplatform/curve/polycurve.h"
-#include "vekplatform/font/font_mapping.h"
 #include "vekplatform/font/style_bits.h"
 #include "vekplatform/io/stream.h"
 #include "vekplatform/math/matrix.h"
-#include "vekplatform/text/charset.h"
 
 namespace {
 
@@ -43,9 +43,8 @@ constexpr int kSide = 64;
 /// What a road can carry. A feature that is off leaves its call out, and what it would hold is drawn all the same.
 struct Features {
     bool tints = true;
-    bool groupLenses = true;
+    bool transparentGroups = true;
     bool images = true;
-    bool text = true;
 };
 
 /// Sends one document, the same for the same seed, through the exported calls.
@@ -176,7 +175,7 @@ private:
         lens.lens.bitmap.SetFill(std::make_shared<TOV_FILL>(CLR_COLORSPEC::MakeGRAY(255)));
         lens.lens.bitmap.startPercent = lens.lens.bitmap.endPercent = Between(20, 80);
         lens.lens.bitmap.target = LensTarget::FillAndOutline;
-        if (!m_features.groupLenses)
+        if (!m_features.transparentGroups)
             return draw();
         OBJECT_PROP properties;
         ASSERT_EQ(UDIBeginGroup(m_port, &properties), UDIRC_OK);
@@ -206,19 +205,15 @@ private:
             UDIRC_OK);
     }
 
-    /// A short line of large letters; a machine without the font gets none.
+    /// A short line of large letters.
     void Text() {
         const std::u16string words[] = {u"Ag", u"Wave", u"xyz"};
         const std::u16string& text = words[Between(0, 2)];
         const int32_t size = PixelGrid::Length(Between(12, 22));
         const tagPOINT start{PixelGrid::Length(Between(2, 20)), PixelGrid::Length(Between(8, 48))};
         TOV_FILL fill(Color());
-        if (!m_features.text)
-            return;
-        int32_t fontId = 0;
-        FONTSTYLE style = vek::kFontNormal;
-        if (!CFMMapFont(u"Liberation Sans", ANSI_CHARSET, vek::kFontNormal, fontId, style))
-            return;
+        const int32_t fontId = support::FontNumber(support::kSansFont);
+        const FONTSTYLE style = vek::kFontNormal;
         const std::vector<CGlbChar> characters = CGlbChar::WStrToGlbStr(text);
         std::vector<tagPOINT> positions;
         for (size_t i = 0; i < characters.size(); ++i)
@@ -277,7 +272,17 @@ Picture PlayedBack(RandomDocument& document, uint32_t form, const Features& feat
     return played.Pixels();
 }
 
-TEST(RandomDocuments, TheRasterPortShowsWhatSkiaShowsApartFromEdges) {
+/// A display list that names fonts opens only while the engine runs with them.
+class RandomDocuments : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(UDIInitialize(1), 1); }
+    void TearDown() override {
+        UDIShutdown();
+        TOVShutDownGraphicsEngine();
+    }
+};
+
+TEST_F(RandomDocuments, TheRasterPortShowsWhatSkiaShowsApartFromEdges) {
     // Each port anti-aliases in its own way, and they interpolate images and fountains a little differently. Laid over
     // white, the faint rims of translucent shapes differ by a level or two, where their own colours differ widely.
     constexpr Tolerance kApartFromEdges{.levels = 12, .radius = 1, .outliers = 0.01};
@@ -292,7 +297,7 @@ TEST(RandomDocuments, TheRasterPortShowsWhatSkiaShowsApartFromEdges) {
     }
 }
 
-TEST(RandomDocuments, PlaybackFromBothDisplayListsShowsWhatDirectDrawingShows) {
+TEST_F(RandomDocuments, PlaybackFromBothDisplayListsShowsWhatDirectDrawingShows) {
     // Played back, the rim of a glyph may shade a little differently; laid over white, that stays within a few levels.
     constexpr Tolerance kSameDrawing{.levels = 4, .radius = 1, .outliers = 0.005};
     struct Road {
@@ -302,10 +307,9 @@ TEST(RandomDocuments, PlaybackFromBothDisplayListsShowsWhatDirectDrawingShows) {
     };
     const Road roads[] = {
         // The classic recorder does not store images or transparency lenses yet.
-        {"32-bit", UDI_BUDI_PORT_PARAM::kCoordinates32, {.groupLenses = false, .images = false}},
-        // The 64-bit writer has no record yet for a tint or for the beginning of a group with its properties, and the
-        // player does not yet open a list that holds a line of simple text.
-        {"64-bit", UDI_BUDI_PORT_PARAM::kTagged64, {.tints = false, .groupLenses = false, .text = false}},
+        {"32-bit", UDI_BUDI_PORT_PARAM::kCoordinates32, {.transparentGroups = false, .images = false}},
+        // The 64-bit writer has no record yet for a tint or for the beginning of a group with its properties.
+        {"64-bit", UDI_BUDI_PORT_PARAM::kTagged64, {.tints = false, .transparentGroups = false}},
     };
     for (const uint32_t seed : Seeds()) {
         RandomDocument document(seed);
