@@ -306,8 +306,8 @@ TEST_F(RandomDocuments, PlaybackFromBothDisplayListsShowsWhatDirectDrawingShows)
         Features features;
     };
     const Road roads[] = {
-        // The classic recorder does not store images or transparency lenses yet.
-        {"32-bit", UDI_BUDI_PORT_PARAM::kCoordinates32, {.transparentGroups = false, .images = false}},
+        // The classic recorder does not store transparency lenses yet.
+        {"32-bit", UDI_BUDI_PORT_PARAM::kCoordinates32, {.transparentGroups = false}},
         // The 64-bit writer has no record yet for a tint or for the beginning of a group with its properties.
         {"64-bit", UDI_BUDI_PORT_PARAM::kTagged64, {.tints = false, .transparentGroups = false}},
     };
