@@ -23,6 +23,8 @@ namespace {
 
 // Far more than any device can tell apart. A hostile spacing would otherwise draw for hours.
 constexpr int64_t kMaxLinesInFamily = 1 << 22;
+// Nor can it show more than a few lines in one pixel.
+constexpr int64_t kMaxLinesPerPixel = 32;
 constexpr std::array<NODETYPE, 2> kLineNodes{vek::kNodeStart, vek::kNodeLineEnd};
 
 int64_t Scaled(int32_t length, double scale) {
@@ -56,6 +58,8 @@ struct Hatcher {
     bool portDashes;
     /// The part of `box` that the port shows, when it says; lines that stay outside it are not drawn.
     std::optional<tagRECT> visible;
+    /// The width and the height of that part in device pixels, together.
+    int64_t visiblePixels = 0;
 };
 
 // A point of one line of the family, in the turned space.
@@ -93,6 +97,8 @@ UDI_RC Hatcher::DrawFamily(const TOV_HATCHLINE& family) const {
     int64_t shownFrom = INT64_MIN;
     if (visible) {
         const tagRECT shown = TamMath::GetTransformedBBox(*visible, toTurned);
+        if (TamMath::GetRectHeight(shown) / spacing > kMaxLinesPerPixel * (visiblePixels + 1))
+            return UDIRC_FAILED;
         shownFrom = int64_t{shown.bottom} - area.bottom - pen.width;
         end = std::min(end, int64_t{shown.top} - area.bottom + pen.width);
     }
@@ -162,6 +168,8 @@ UDI_RC DrawHatch(IUDI& capabilities, IUDI& port, vek::PathView path, const TOV_H
         if (!TamMath::IntersectRect(shown, box))
             return result;
         hatcher.visible = shown;
+        const tagSIZE pixels = AskDeviceSize(port, shown);
+        hatcher.visiblePixels = std::max(0, pixels.cx) + std::max(0, pixels.cy);
     }
     for (auto family = hatch.lines.begin(); family != hatch.lines.end() && result == UDIRC_OK; ++family)
         result = hatcher.DrawFamily(*family);

@@ -144,6 +144,12 @@ TEST_F(Hatch, OnlyLinesNearWhatThePortShowsAreDrawnAndInPhase) {
     port.script.AnswerWith(UDIREQ_GETCLIPBOX, tagRECT{3000, 20001, 93000, 20000});
     ASSERT_EQ(Render(TamMath::ConstructScaleMatrix(1e-3, 1e-3)), UDIRC_OK);
     EXPECT_THAT(Shapes(), SizeIs(AllOf(Ge(1u), Le(4000u))));
+
+    // Far more lines than the pixels that show them.
+    hatch.lengthScale = 1.0 / 500;
+    port.script.AnswerWith(UDIREQ_GETCLIPBOX, band).AnswerWith(UDIREQ_BITMAPDEVSIZE, tagSIZE{4, 1});
+    EXPECT_EQ(Render(), UDIRC_FAILED);
+    EXPECT_THAT(Shapes(), IsEmpty());
 }
 
 TEST_F(Hatch, HostileSpacingsDrawNoLine) {
