@@ -97,12 +97,12 @@ UDI_RC Hatcher::DrawFamily(const TOV_HATCHLINE& family) const {
     int64_t shownFrom = INT64_MIN;
     if (visible) {
         const tagRECT shown = TamMath::GetTransformedBBox(*visible, toTurned);
-        if (TamMath::GetRectHeight(shown) / spacing > kMaxLinesPerPixel * (visiblePixels + 1))
-            return UDIRC_FAILED;
         shownFrom = int64_t{shown.bottom} - area.bottom - pen.width;
         end = std::min(end, int64_t{shown.top} - area.bottom + pen.width);
     }
-    if ((end - std::max<int64_t>(shownFrom, 0)) / spacing > kMaxLinesInFamily)
+    // Those of a wide pen reach what is shown from afar.
+    const int64_t lines = (end - std::max<int64_t>(shownFrom, 0)) / spacing;
+    if (lines > kMaxLinesInFamily || (visible && lines > kMaxLinesPerPixel * (visiblePixels + 1)))
         return UDIRC_FAILED;
 
     const int64_t period = pen.IsDotDashLine() ? COUTL_GetDotPatternLength(family.outline) : length;

@@ -150,6 +150,11 @@ TEST_F(Hatch, OnlyLinesNearWhatThePortShowsAreDrawnAndInPhase) {
     port.script.AnswerWith(UDIREQ_GETCLIPBOX, band).AnswerWith(UDIREQ_BITMAPDEVSIZE, tagSIZE{4, 1});
     EXPECT_EQ(Render(), UDIRC_FAILED);
     EXPECT_THAT(Shapes(), IsEmpty());
+    // As many that a pen a thousand times wider than their spacing brings in from beyond the band.
+    hatch.lengthScale = 1;
+    hatch.penWidthScale = 1000;
+    EXPECT_EQ(Render(), UDIRC_FAILED);
+    EXPECT_THAT(Shapes(), IsEmpty());
 }
 
 TEST_F(Hatch, HostileSpacingsDrawNoLine) {
