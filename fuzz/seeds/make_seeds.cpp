@@ -12,8 +12,12 @@
 #include "support/archive_bytes.h"
 #include "support/images.h"
 #include "support/meshes.h"
+#include "support/strokes.h"
 #include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/fill/fountain.h"
+#include "vekgfx/core/fill/hatch.h"
 #include "vekgfx/core/lens.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
@@ -24,8 +28,10 @@
 #include "vekgfx/mesh/patch_mesh.h"
 #include "vekgfx/orb.h"
 #include "vekgfx/port/factory.h"
+#include "vekgfx/port/region.h"
 #include "vekgfx/port/udi.h"
 #include "vekplatform/color/color_context.h"
+#include "vekplatform/color/tint.h"
 #include "vekplatform/dc/drawing.h"
 #include "vekplatform/dc/metafile.h"
 #include "vekplatform/dc/objects.h"
@@ -137,6 +143,84 @@ void DisplayListSeeds() {
         SendDrawing(*port);
         if (UDIDestroyPort(port) == UDIRC_OK)
             Save("tagged_display_list", compressed ? "compressed" : "plain", {}, bytes);
+    }
+}
+
+/// Two pages: the first with a layer, a group, a clip, a transform, a tint, a fountain, a hatch and a dashed outline,
+/// so that most kinds of record occur; the second with the plain drawing's shapes.
+void SendLayeredDrawing(IUDI& port) {
+    TOV_FILL fountain;
+    fountain.SetType(TovFillType::Fountain);
+    fountain.GetFountain().InsertColor(0, CLR_COLORSPEC::MakeRGB(250, 200, 0), 0);
+    fountain.GetFountain().InsertColor(1, CLR_COLORSPEC::MakeCMYK255(0, 200, 100, 0), 100);
+    TOV_FILL hatch;
+    hatch.SetType(TovFillType::Hatch);
+    TOV_HATCHFILL& lines = hatch.GetHatch();
+    lines.background = CLR_COLORSPEC::MakeRGB(250, 240, 200);
+    lines.SetHatchArraySize(2);
+    lines.lines[0] = {{0, 0}, 0, 1270, 45000000, TOV_OUTLINE(CLR_COLORSPEC::MakeRGB(0, 0, 128), 254)};
+    lines.lines[1] = {{635, 0}, 317, 2540, 135000000, TOV_OUTLINE(CLR_COLORSPEC::MakeRGB(128, 0, 0), 508)};
+    TOV_OUTLINE dashed = support::Dashed(support::RoundPen(1270), {3, 1, 1, 1});
+    dashed.color = CLR_COLORSPEC::MakeRGB(0, 90, 0);
+
+    UDIBeginPageStruct begin;
+    begin.name = u"first";
+    begin.width = 20000;
+    begin.height = 10000;
+    port.ObjectConductor(UDIMSG_BEGINPAGE, &begin);
+    UDIBeginLayerStruct layer{u"Ink", 1, 1};
+    port.ObjectConductor(UDIMSG_BEGINLAYER, &layer);
+    port.ObjectConductor(UDIMSG_BEGINGROUP, nullptr);
+    MATRIX turn{0.8, 0.6, 1000, -0.6, 0.8, 500};
+    port.ObjectConductor(UDIMSG_ADDGLOBALTRANSFO, &turn);
+    UDIRGN band = UDIRGN::OfRect({0, 9000, 15000, 1000});
+    UDI_CLIPPINGREGION clip;
+    clip.region = &band;
+    port.ObjectConductor(UDIMSG_ADDCLIPPINGREGION, &clip);
+    DISPATTRIB graded(&fountain, &dashed);
+    tagRECT ellipseBox{1000, 9000, 11000, 1000};
+    UDI_ELLIPSE ellipse(&graded, 6000, 5000, 10000, 8000, 0, 0, 0, 0, &ellipseBox);
+    port.ObjectConductor(UDIMSG_ELLIPSE, &ellipse);
+    port.ObjectConductor(UDIMSG_REMOVELASTCLIPPINGREGION, nullptr);
+    port.ObjectConductor(UDIMSG_RESTORELASTGLOBALTRANSFO, nullptr);
+    port.ObjectConductor(UDIMSG_ENDGROUP, nullptr);
+    TINT tint;
+    tint.kind = TintKind::FallingHueRamp;
+    tint.color = CLR_COLORSPEC::MakeRGB(255, 0, 0);
+    tint.secondColor = CLR_COLORSPEC::MakeRGB(0, 0, 255);
+    tint.amount = 500;
+    port.ObjectConductor(UDIMSG_PUSHTINT, &tint);
+    DISPATTRIB hatched(&hatch, nullptr);
+    const std::vector<tagPOINT> points{{12000, 1000}, {19000, 1000}, {19000, 9000}, {12000, 9000}, {12000, 1000}};
+    const std::vector<NODETYPE> types{0x0C, 0x44, 0x44, 0x44, 0x48};
+    tagRECT box{12000, 9000, 19000, 1000};
+    UDI_POLYCURVE curve(&hatched, static_cast<uint32_t>(points.size()), points.data(), types.data(), &box);
+    port.ObjectConductor(UDIMSG_POLYCURVE, &curve);
+    port.ObjectConductor(UDIMSG_POPTINT, nullptr);
+    port.ObjectConductor(UDIMSG_ENDLAYER, nullptr);
+    port.ObjectConductor(UDIMSG_ENDPAGE, nullptr);
+    SendDrawing(port);
+}
+
+void ClassicDisplayListSeeds() {
+    const std::pair<uint32_t, const char*> forms[] = {{UDI_BUDI_PORT_PARAM::kCoordinates16, "16"},
+                                                      {UDI_BUDI_PORT_PARAM::kCoordinates32, "32"}};
+    for (const auto& [form, name] : forms) {
+        for (const bool layered : {false, true}) {
+            Bytes bytes;
+            UDI_BUDI_PORT_PARAM params;
+            params.stream = TamUtils::MemStream::CreateOnRef(bytes);
+            params.coordinateForm = form;
+            IUDI* port = UDICreatePort(UDIPORT_RECORDER, &params, {});
+            if (!port)
+                continue;
+            if (layered)
+                SendLayeredDrawing(*port);
+            else
+                SendDrawing(*port);
+            if (UDIDestroyPort(port) == UDIRC_OK)
+                Save("classic_display_list", std::string(layered ? "layered-" : "plain-") + name, {}, bytes);
+        }
     }
 }
 
@@ -258,6 +342,7 @@ int main(int argc, char** argv) {
     AttributeSeeds();
     MeshSeed();
     DisplayListSeeds();
+    ClassicDisplayListSeeds();
     OrbSeed();
     MetafileSeeds();
     TextSeeds();

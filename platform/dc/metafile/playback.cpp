@@ -265,8 +265,8 @@ std::vector<TamMath::Vector2d> ArcPoints(const tagRECT& box, tagPOINT start, tag
 std::vector<TamMath::Vector2d> RoundRectPoints(const tagRECT& box, tagSIZE corner) {
     const double left = std::min(box.left, box.right), right = std::max(box.left, box.right);
     const double top = std::min(box.top, box.bottom), bottom = std::max(box.top, box.bottom);
-    const double radiusX = std::min(std::abs(corner.cx) / 2.0, (right - left) / 2);
-    const double radiusY = std::min(std::abs(corner.cy) / 2.0, (bottom - top) / 2);
+    const double radiusX = std::min(std::abs(double(corner.cx)) / 2, (right - left) / 2);
+    const double radiusY = std::min(std::abs(double(corner.cy)) / 2, (bottom - top) / 2);
     const TamMath::Vector2d centers[] = {{right - radiusX, top + radiusY},
                                          {left + radiusX, top + radiusY},
                                          {left + radiusX, bottom - radiusY},

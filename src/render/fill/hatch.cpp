@@ -4,7 +4,9 @@
 // left-bottom corner at the origin. A line starts left of that box, by as much as puts its dashes in phase.
 #include "vekgfx/fill/hatch.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 #include "port/brackets.h"
 #include "port/guarded.h"
@@ -21,6 +23,8 @@ namespace {
 
 // Far more than any device can tell apart. A hostile spacing would otherwise draw for hours.
 constexpr int64_t kMaxLinesInFamily = 1 << 22;
+// Nor can it show more than a few lines in one pixel.
+constexpr int64_t kMaxLinesPerPixel = 32;
 constexpr std::array<NODETYPE, 2> kLineNodes{vek::kNodeStart, vek::kNodeLineEnd};
 
 int64_t Scaled(int32_t length, double scale) {
@@ -52,6 +56,10 @@ struct Hatcher {
     MATRIX toDocument;
     MATRIX fromDocument;
     bool portDashes;
+    /// The part of `box` that the port shows, when it says; lines that stay outside it are not drawn.
+    std::optional<tagRECT> visible;
+    /// The width and the height of that part in device pixels, together.
+    int64_t visiblePixels = 0;
 };
 
 // A point of one line of the family, in the turned space.
@@ -84,8 +92,17 @@ UDI_RC Hatcher::DrawFamily(const TOV_HATCHLINE& family) const {
     const MATRIX place =
         toDocument * Rotation(family.angle) * TamMath::ConstructTranslationMatrix(area.left, area.bottom);
     const int64_t length = TamMath::GetRectWidth(area);
-    const int64_t end = TamMath::GetRectHeight(area) + pen.width;
-    if (end / spacing > kMaxLinesInFamily)
+    int64_t end = TamMath::GetRectHeight(area) + pen.width;
+    // Lines that pass below what is shown are stepped over, those above it left out.
+    int64_t shownFrom = INT64_MIN;
+    if (visible) {
+        const tagRECT shown = TamMath::GetTransformedBBox(*visible, toTurned);
+        shownFrom = int64_t{shown.bottom} - area.bottom - pen.width;
+        end = std::min(end, int64_t{shown.top} - area.bottom + pen.width);
+    }
+    // Those of a wide pen reach what is shown from afar.
+    const int64_t lines = (end - std::max<int64_t>(shownFrom, 0)) / spacing;
+    if (lines > kMaxLinesInFamily || (visible && lines > kMaxLinesPerPixel * (visiblePixels + 1)))
         return UDIRC_FAILED;
 
     const int64_t period = pen.IsDotDashLine() ? COUTL_GetDotPatternLength(family.outline) : length;
@@ -94,7 +111,13 @@ UDI_RC Hatcher::DrawFamily(const TOV_HATCHLINE& family) const {
     // Back from the line through the origin to one that lies below the area.
     const int64_t linesBack = origin.y / spacing + 1;
     int64_t x = origin.x - (period > 0 ? linesBack % period * stagger : 0);
-    for (int64_t y = origin.y - linesBack * spacing; y < end; y += spacing, x += stagger) {
+    int64_t y = origin.y - linesBack * spacing;
+    if (shownFrom > y) {
+        const int64_t passed = (shownFrom - y) / spacing;
+        y += passed * spacing;
+        x = StartInPhase(x + (period > 0 ? passed % period * stagger : 0), period);
+    }
+    for (; y < end; y += spacing, x += stagger) {
         x = StartInPhase(x, period);
         const auto height = static_cast<double>(y);
         const TamMath::Bounds line{static_cast<double>(x), height, static_cast<double>(length), height};
@@ -140,6 +163,14 @@ UDI_RC DrawHatch(IUDI& capabilities, IUDI& port, vek::PathView path, const TOV_H
 
     const ScopedClip clip(port, path);
     UDI_RC result = clip.result();
+    if (const std::optional<tagRECT> clipBox = AskClipBox(port); clipBox && result == UDIRC_OK) {
+        tagRECT shown = TamMath::Upward(*clipBox);
+        if (!TamMath::IntersectRect(shown, box))
+            return result;
+        hatcher.visible = shown;
+        const tagSIZE pixels = AskDeviceSize(port, shown);
+        hatcher.visiblePixels = std::max(0, pixels.cx) + std::max(0, pixels.cy);
+    }
     for (auto family = hatch.lines.begin(); family != hatch.lines.end() && result == UDIRC_OK; ++family)
         result = hatcher.DrawFamily(*family);
     return result;

@@ -15,15 +15,48 @@ using VekCrv::Polycurve;
 
 namespace {
 
+/// So many pieces of a dashed stroke are resolved in one overlay.
+constexpr size_t kPiecesTogether = 64;
+
+/// Fills the empty `set` with the union of `pieces`, each a subpath that covers what it winds round. All crossings
+/// of one overlay are found, and a pen much wider than its path makes every piece cross nearly every other; so beyond
+/// a few dozen, the pieces are resolved in runs of neighbours, and the outlines of the runs, which have buried most
+/// crossings, are united as separate operands. False when nothing is covered.
+bool UnitePieces(CPolygonSet& set, vek::PathView pieces) {
+    std::vector<Polycurve> runs(1);
+    size_t inRun = 0;
+    for (const vek::Subpath& piece : vek::Subpaths(pieces)) {
+        if (inRun == kPiecesTogether) {
+            runs.emplace_back();
+            inRun = 0;
+        }
+        runs.back().PushBack(piece);
+        ++inRun;
+    }
+    if (runs.size() == 1) {
+        set.AddPolyline(pieces);
+        return set.Weld(kClipUnion) != 0;
+    }
+    for (const Polycurve& run : runs) {
+        CPolygonSet resolved;
+        resolved.AddPolyline(run);
+        // A run that covers nothing adds nothing.
+        if (resolved.Weld(kClipUnion))
+            set.AddPolyline(resolved.polycurve());
+    }
+    return set.count() == 1 || (set.count() > 1 && set.Weld(kClipUnion) != 0);
+}
+
 /// Fills the empty `set` with the stroke as one shape. False when it has no area, or could not be welded.
 bool WeldStroke(CPolygonSet& set, const TOV_OUTLINE& outline, vek::PathView path, int curveLevel) {
     if (HasDashPattern(outline)) {
-        DEVICE collector = MakeCollectingDevice(set);
+        CPolygonSet pieces;
+        DEVICE collector = MakeCollectingDevice(pieces);
         TOVStrokeOutlineEx(nullptr, collector, outline, path,
                            {.curveLevel = curveLevel, .dashed = true, .drawArrowheads = false});
-    } else {
-        TOVBuildStrokeOutline(set, IsOneSided(outline) ? Doubled(outline) : outline, path);
+        return UnitePieces(set, pieces.polycurve());
     }
+    TOVBuildStrokeOutline(set, IsOneSided(outline) ? Doubled(outline) : outline, path);
     return set.Weld(kClipUnion) != 0;
 }
 

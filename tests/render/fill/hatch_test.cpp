@@ -93,6 +93,70 @@ TEST_F(Hatch, BackgroundComesFirstAndAFailureEndsTheClip) {
     EXPECT_EQ(Shapes()[0].fill->GetUniform().color, hatch.background);
 }
 
+/// Whether the segment passes through the box, tried at points a few hundred units apart.
+bool Crosses(const std::vector<tagPOINT>& line, const tagRECT& box) {
+    for (int step = 0; step <= 1000; ++step) {
+        const Vector2d point = ToVector(line[0]) + (ToVector(line[1]) - ToVector(line[0])) * (step / 1000.0);
+        if (TamMath::IsPointInRect(box, TamMath::ToPoint(point)))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(Hatch, OnlyLinesNearWhatThePortShowsAreDrawnAndInPhase) {
+    TOV_HATCHLINE& family = hatch.lines[0];
+    family.angle = 30'000'000;
+    family.stagger = 1500;
+    family.outline.type = kOutlineDotDash;
+    family.outline.dashes = {.count = 2, .lengths = {3, 1}};
+    ASSERT_EQ(Render(), UDIRC_OK);
+    const std::vector<RecordedMessage> all = Shapes();
+
+    const tagRECT band{3000, 30000, 93000, 20000};
+    port.script.AnswerWith(UDIREQ_GETCLIPBOX, band);
+    ASSERT_EQ(Render(), UDIRC_OK);
+    const std::vector<RecordedMessage> shown = Shapes();
+    EXPECT_LT(shown.size(), all.size());
+    const auto linesOf = [](const std::vector<RecordedMessage>& messages) {
+        std::vector<std::vector<tagPOINT>> lines;
+        for (const RecordedMessage& message : messages)
+            lines.push_back(message.points);
+        return lines;
+    };
+    // Those that cross the band, each exactly as it was without one.
+    std::vector<std::vector<tagPOINT>> crossing;
+    for (const std::vector<tagPOINT>& line : linesOf(all)) {
+        if (Crosses(line, band))
+            crossing.push_back(line);
+    }
+    ASSERT_THAT(crossing, Not(IsEmpty()));
+    EXPECT_THAT(linesOf(shown), IsSubsetOf(linesOf(all)));
+    EXPECT_THAT(crossing, IsSubsetOf(linesOf(shown)));
+
+    port.script.AnswerWith(UDIREQ_GETCLIPBOX, tagRECT{200000, 200000, 300000, 100000});
+    ASSERT_EQ(Render(), UDIRC_OK);
+    EXPECT_THAT(Shapes(), IsEmpty()) << "the port shows none of the shape";
+
+    // Millions of lines over the shape, of which a few thousand come near what is shown.
+    family.angle = 0;
+    family.outline.type = kOutlineSolid;
+    hatch.lengthScale = 1.0 / 5000;
+    port.script.AnswerWith(UDIREQ_GETCLIPBOX, tagRECT{3000, 20001, 93000, 20000});
+    ASSERT_EQ(Render(TamMath::ConstructScaleMatrix(1e-3, 1e-3)), UDIRC_OK);
+    EXPECT_THAT(Shapes(), SizeIs(AllOf(Ge(1u), Le(4000u))));
+
+    // Far more lines than the pixels that show them.
+    hatch.lengthScale = 1.0 / 500;
+    port.script.AnswerWith(UDIREQ_GETCLIPBOX, band).AnswerWith(UDIREQ_BITMAPDEVSIZE, tagSIZE{4, 1});
+    EXPECT_EQ(Render(), UDIRC_FAILED);
+    EXPECT_THAT(Shapes(), IsEmpty());
+    // As many that a pen a thousand times wider than their spacing brings in from beyond the band.
+    hatch.lengthScale = 1;
+    hatch.penWidthScale = 1000;
+    EXPECT_EQ(Render(), UDIRC_FAILED);
+    EXPECT_THAT(Shapes(), IsEmpty());
+}
+
 TEST_F(Hatch, HostileSpacingsDrawNoLine) {
     EXPECT_EQ(Render(TamMath::ConstructScaleMatrix(0, 1)), UDIRC_FAILED);
     for (const double scale : {0.0, -1.0, std::nan("")}) {

@@ -139,6 +139,31 @@ TEST(Dashes, FollowTheArcLengthOfACircleThickAndThin) {
     EXPECT_TRUE(AgreeWithin(shapes.Ink(), expected, 20));
 }
 
+TEST(Dashes, WeldedOnesOfManyPiecesCoverWhatThePiecesCover) {
+    struct Case {
+        Polycurve path;
+        TOV_OUTLINE outline;
+    };
+    // Eighty dashes apart from each other, and a pen so much wider than its curve that every piece of it crosses
+    // nearly every other.
+    const Case cases[] = {
+        {BoxPath(-20000, -20000, 20000, 20000), Dashed(PlainPen(kWidth), {1, 1})},
+        {CirclePath({0, 0}, 3000), Dashed(PlainPen(200000, LineCap::Butt, LineJoin::Round), {900, 1})}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        StrokeDevice pieces(true), welded(true);
+        TOVStrokeOutlineEx(nullptr, pieces, c.outline, c.path, {.dashed = true});
+        ASSERT_EQ(pieces.calls.size(), 1u);
+        size_t count = 0;
+        for (const vek::Subpath& piece : vek::Subpaths(pieces.calls[0].path))
+            count += piece.hasSegments();
+        EXPECT_GT(count, 64u);
+        ASSERT_TRUE(TOVStrokeByShape(welded, c.outline, c.path, 1));
+        EXPECT_EQ(welded.calls.size(), 1u);
+        EXPECT_TRUE(AgreeWithin(welded.Ink(), pieces.Ink(), 20));
+    }
+}
+
 TEST(Dashes, FittedOnesInkEveryCorner) {
     for (const TOV_DASH_ADJUST adjust : {TOV_DASH_ADJUST::Stretch, TOV_DASH_ADJUST::FixedEnds}) {
         for (const StrokePosition position :
