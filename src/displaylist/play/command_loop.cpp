@@ -377,6 +377,13 @@ UDI_RC CBUDIPlayer::PlayCommand(const BUDICommand& command, Run& run, IUDI& port
         case budi::BUDICMD_SETTEXTSTYLE:
         case budi::BUDICMD_DRAWCHARS:
         case budi::BUDICMD_SIMPLETEXT: return PlayText(command.code, port);
+        case budi::BUDICMD_BEGINPARAGRAPH: {
+            BUDIParagraphRecord record;
+            if (m_reader->ReadBeginParagraph(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            return Outcome(send(UDIMSG_BEGINPARAGRAPH, &record.attributes));
+        }
+        case budi::BUDICMD_ENDPARAGRAPH: return Outcome(send(UDIMSG_ENDPARAGRAPH));
         case budi::BUDICMD_IMAGE: return PlayImage(port);
         case budi::BUDICMD_BEGINTABLE: {
             BUDITableRecord record;

@@ -27,6 +27,7 @@
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/effects.h"
+#include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/core/payload/table.h"
 #include "vekgfx/core/url.h"
@@ -253,6 +254,13 @@ struct BUDISimpleTextRecord {
     bool hasBox = false;
 };
 
+/// The attributes that open a paragraph, with the bundles whose fill and outline they point at.
+struct BUDIParagraphRecord {
+    TOV_TXT_Attributes attributes;
+    std::unique_ptr<BUDIAttributes> bundle;
+    std::unique_ptr<BUDIAttributes> listBundle;
+};
+
 /// The font style of a stored style word, whose bit groups the file keeps in another order.
 FONTSTYLE BUDIFontStyleFromStored(uint32_t stored, bool wide);
 
@@ -453,6 +461,8 @@ public:
     UDI_RC ReadTextStyle(BUDITextStyleRecord& record);
     UDI_RC ReadDrawChars(BUDIDrawCharsRecord& record);
     UDI_RC ReadSimpleText(BUDISimpleTextRecord& record);
+    /// The attributes of a paragraph, which start from those of a new one.
+    UDI_RC ReadBeginParagraph(BUDIParagraphRecord& record);
     /// A u32 count and that many 8-byte entries, each two u32.
     UDI_RC ReadValuePairVector(std::vector<std::array<uint32_t, 2>>& pairs);
 
@@ -593,6 +603,24 @@ private:
     /// `count` 16-bit codes of the system's code page.
     UDI_RC ReadCharacterCodes(std::vector<CGlbChar>& characters, uint32_t count);
     UDI_RC ReadRegion(BUDIClipRecord& record);
+    // The blocks of a paragraph.
+    UDI_RC ReadParagraphAttributes(BUDIParagraphRecord& record);
+    /// A font set: the same font for every script, at one size.
+    UDI_RC ReadScriptFonts(udi::FontSet& fonts);
+    /// Two font numbers, for East-Asian and for complex scripts.
+    UDI_RC ReadFontPair(udi::FontSet& fonts);
+    UDI_RC ReadThreeValueBlock(TOV_TXT_FITTEXTSHIFT& shift);
+    UDI_RC ReadParagraphBlock(udi::ParagraphSpacing& spacing);
+    /// The lines under, over and through the text; the narrow form stores none and gets fixed ones.
+    UDI_RC ReadSpacingTable(std::array<udi::TextDecoration, 12>& decorations);
+    /// Stops beyond those that the table holds are read and dropped; a negative count fails.
+    UDI_RC ReadTabTable(udi::TabTable& tabs);
+    UDI_RC ReadTabLeaders(udi::TabTable& tabs);
+    /// The level that the list's current level selects; `attributes` keeps its fill and outline.
+    UDI_RC ReadListLevel(TOV_TXT_ListLevels& list, std::unique_ptr<BUDIAttributes>& attributes);
+    UDI_RC ReadIndents(udi::ParagraphIndents& indents);
+    UDI_RC ReadParagraphBlock28(udi::Hyphenation& hyphenation);
+    UDI_RC ReadDropCap(udi::DropCap& dropCap);
     UDI_RC ReadArrowheadContent(vek::OwnedBlock& block);
     /// The tags of a 32-bit rectangle or ellipse: its bundle, and a block that starts with the four `lengths` and
     /// ends with the box at the offset that `decode` answers.

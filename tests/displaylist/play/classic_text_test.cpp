@@ -8,6 +8,7 @@
 #include "displaylist/play/play_support.h"
 #include "displaylist/play/player.h"
 #include "support/recording_port.h"
+#include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekplatform/font/font_mapping.h"
 #include "vekplatform/host/environment.h"
@@ -237,6 +238,234 @@ TEST_P(ClassicText, TextRecordsThatCannotBeDrawnFail) {
     ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
     EXPECT_THAT(port.log->Ids(), ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_BEGINTEXTGROUP,
                                              UDIMSG_ENDTEXTGROUP, UDIMSG_ENDPAGE));
+}
+
+/// The values of paragraphs that reach the port, copied while the message is handled.
+struct ParagraphLog {
+    explicit ParagraphLog(classic_test::ViewerPort& port) {
+        port.script.onMessage = [this](UDIMSG_TYPE id, void* payload) {
+            if (id != UDIMSG_BEGINPARAGRAPH)
+                return;
+            auto& attributes = *static_cast<TOV_TXT_Attributes*>(payload);
+            hadFill.push_back(attributes.fill != nullptr);
+            attributes.fill = nullptr;
+            attributes.outline = nullptr;
+            for (auto& level : attributes.list.levels)
+                level.fill = nullptr, level.outline = nullptr;
+            paragraphs.push_back(attributes);
+        };
+    }
+    std::vector<TOV_TXT_Attributes> paragraphs;
+    std::vector<bool> hadFill;
+};
+
+/// The blocks that both forms store, in the narrow form's order; `tag` frames each in the wide form.
+void ParagraphBody(const TextWriter& w, bool wide, Bytes& b, int16_t tabCount) {
+    const auto part = [&](uint8_t id, const std::function<void(Bytes&)>& content) {
+        wide ? Commands::Tag(b, id, content) : content(b);
+    };
+    part(1, [](Bytes& t) { t.U8(0); });
+    part(2, [&](Bytes& t) {
+        if (wide)
+            t.StoredU16(2).StoredI32(24);
+        else
+            t.U16(2), w.Coords(t, {24});
+    });
+    part(3, [&](Bytes& t) {
+        if (wide)
+            t.U32(5).U32(static_cast<uint32_t>(-6)).U32(7000000);
+        else
+            t.I16(5).I16(-6).I32(70);
+    });
+    part(4, [](Bytes& t) { t.U8(9); });  // no alignment: reads as none
+    part(5, [&](Bytes& t) {
+        if (wide) {
+            for (int32_t v = 1; v <= 9; ++v)
+                t.I32(v * 1000);
+            t.U8(1);
+            for (int i = 0; i < 12; ++i)
+                t.U8(i == 3 ? 1 : 0).StoredI32(-100 * i).StoredI32(50);
+        } else {
+            t.I16(150).I16(-1).I16(2).I16(3).I16(4).U8(2);
+        }
+    });
+    part(6, [&](Bytes& t) {
+        t.I16(tabCount);
+        for (int16_t i = 0; i < tabCount; ++i) {
+            w.Coords(t, {100 * (i + 1)});
+            t.U8(i == 1 ? 7 : static_cast<uint8_t>(i % 4));
+        }
+    });
+    part(7, [&](Bytes& t) {
+        t.U8(1);
+        if (wide)
+            t.U8(3).StoredU16(1).StoredI32(10);
+        else
+            t.U16(1), w.Coords(t, {10});
+        t.U16(0x2022);
+        if (wide)
+            t.U32(1).U32(2).U32(3);
+        else
+            t.I16(1).I16(2).I32(0);
+        t.U8(0);
+    });
+    part(8, [&](Bytes& t) { w.Coords(t, {11, 12, 13, 14}); });
+    part(9, [&](Bytes& t) {
+        t.U8(1);
+        if (wide)
+            t.U8(1).U32(5).U32(4).U32(3);
+        w.Coords(t, {20});
+    });
+    if (!wide)
+        b.U8(1);  // right to left
+}
+
+TEST_P(ClassicText, ParagraphsComeBackWithTheirBlocks) {
+    const bool wide = GetParam();
+    const int32_t scale = wide ? 1 : 254;
+    const TextWriter fonts(wide);
+    const std::vector<uint8_t> bytes =
+        TextFile(wide, {fonts.Font("Serif", 0), fonts.Font("Sans", 0x4008)}, [&](const TextWriter& w, Commands& page) {
+            page.Command(99, [&](Bytes& b) {
+                ParagraphBody(w, wide, b, 3);
+                if (!wide)
+                    return;
+                Commands::Tag(b, 10, [](Bytes& t) { t.U32(1); });  // not known: skipped
+                Commands::Tag(b, 11, [](Bytes& t) { t.U16(1).U16(2); });
+                Commands::Tag(b, 12, [](Bytes& t) { t.U16(2).U16(1); });
+                Commands::Tag(b, 14, [](Bytes& t) { t.U8(1).U8(1).StoredI32(3).StoredI32(40).StoredI32(9); });
+                Commands::Tag(b, 15, [](Bytes& t) { t.I16(2).U16(6).U16('.').U8(1).U8(0); });
+                Commands::Tag(b, 16, [](Bytes& t) { t.U8(1); });
+                Commands::Tag(b, 17, [](Bytes& t) { t.I32(30).I32(36); });
+                Commands::Tag(b, 18, [](Bytes& t) { t.U32(0x0407); });
+                Commands::Tag(b, 19, [](Bytes& t) { t.U8(1); });
+                Commands::Tag(b, 21, [](Bytes& t) { t.I32(77); });
+                Commands::EndTags(b);
+            });
+            page.Command(100);
+            // The next paragraph starts from a new one's attributes.
+            page.Command(99, [&](Bytes& b) {
+                if (wide)
+                    return Commands::EndTags(b);
+                ParagraphBody(w, wide, b, 0);
+            });
+            page.Command(100);
+        });
+    classic_test::ViewerPort port;
+    ParagraphLog log(port);
+    const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(bytes), nullptr, {});
+    ASSERT_TRUE(player);
+    ASSERT_EQ(player->PlayFile(&port), UDIRC_OK);
+    EXPECT_EQ(player->GetSkippedTagCount(), wide ? 1 : 0);
+    EXPECT_THAT(port.log->Ids(),
+                ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_BEGINPARAGRAPH, UDIMSG_ENDPARAGRAPH,
+                            UDIMSG_BEGINPARAGRAPH, UDIMSG_ENDPARAGRAPH, UDIMSG_ENDPAGE));
+    ASSERT_EQ(log.paragraphs.size(), 2u);
+    const TOV_TXT_Attributes& p = log.paragraphs[0];
+    const int32_t serif = MappedFont(u"Serif");
+    const int32_t sans = MappedFont(u"Sans");
+    EXPECT_EQ(p.fonts.fontIds[0], sans);
+    EXPECT_EQ(p.fonts.sizes[0], 24 * scale);
+    EXPECT_EQ(p.fonts.styles[0], (1u << 0) | (1u << 27));
+    EXPECT_EQ(p.shift.vertical, 5);
+    EXPECT_EQ(p.shift.horizontal, -6);
+    EXPECT_EQ(p.shift.angle, 7000000);
+    EXPECT_EQ(p.alignment, udi::ParagraphAlignment::None);
+    ASSERT_EQ(p.tabs.count, wide ? 2 : 3) << "in the wide form the leaders' count is the last one read";
+    EXPECT_EQ(p.tabs.stops[0].position, 100 * scale);
+    EXPECT_EQ(p.tabs.stops[1].alignment, udi::TabStop::Alignment::Left) << "a stored alignment of 7";
+    EXPECT_EQ(p.tabs.stops[2].alignment, udi::TabStop::Alignment::Center);
+    EXPECT_EQ(p.list.levelCount, 1u);
+    const udi::ListLevel& level = p.list.levels[0];
+    EXPECT_EQ(level.fonts.fontIds[0], serif);
+    EXPECT_EQ(level.fonts.sizes[0], 10 * scale);
+    EXPECT_EQ(level.shift.vertical, 1);
+    EXPECT_EQ(level.shift.horizontal, 2);
+    EXPECT_EQ(p.indents.left, 11 * scale);
+    EXPECT_EQ(p.indents.hostValue, 14 * scale);
+    EXPECT_EQ(p.hyphenation.automatic, 1u);
+    EXPECT_EQ(p.hyphenation.hotZone, 20 * scale);
+    EXPECT_EQ(p.rightToLeft, 1u);
+    EXPECT_THAT(log.hadFill, ElementsAre(true, !wide)) << "the text's fill comes from the bundle";
+    if (wide) {
+        EXPECT_EQ(p.spacing.line, 4000);
+        EXPECT_EQ(p.spacing.maxCharacter, 9000);
+        EXPECT_EQ(p.spacing.unit, udi::ParagraphSpacing::Unit::Absolute);
+        EXPECT_EQ(p.decorations[3].absolute, 1u);
+        EXPECT_EQ(p.decorations[3].position, -300);
+        EXPECT_EQ(level.hangingIndent, 3u);
+        EXPECT_EQ(level.bullet.code, 0x2022);
+        EXPECT_EQ(level.textGap, 77);
+        EXPECT_EQ(level.fonts.hasScriptFonts, 1u);
+        EXPECT_EQ(level.fonts.fontIds[1], sans);
+        EXPECT_EQ(level.fonts.fontIds[2], serif);
+        EXPECT_EQ(p.fonts.hasScriptFonts, 1u);
+        EXPECT_EQ(p.fonts.fontIds[1], serif);
+        EXPECT_EQ(p.fonts.fontIds[2], sans);
+        EXPECT_EQ(p.fonts.styles[2], (1u << 0) | (1u << 27));
+        EXPECT_EQ(p.fonts.sizes[1], 30);
+        EXPECT_EQ(p.fonts.sizes[2], 36);
+        EXPECT_EQ(p.hyphenation.breakCapitalized, 1u);
+        EXPECT_EQ(p.hyphenation.breakAllCapitals, 1u);
+        EXPECT_EQ(p.hyphenation.minWordLength, 5);
+        EXPECT_EQ(p.dropCap.enabled, 1u);
+        EXPECT_EQ(p.dropCap.lineCount, 3);
+        EXPECT_EQ(p.dropCap.textGap, 40);
+        EXPECT_EQ(p.dropCap.hostValue, 9);
+        EXPECT_EQ(p.tabs.leader.code, u'.');
+        EXPECT_EQ(p.tabs.leaderSpacing, 6);
+        EXPECT_EQ(p.tabs.stops[0].hasLeader, 1u);
+        EXPECT_EQ(p.language.GetWinLangID(), 0x0407);
+        const TOV_TXT_Attributes& empty = log.paragraphs[1];
+        EXPECT_EQ(empty.tabs.count, 0);
+        EXPECT_EQ(empty.list.levelCount, 0u);
+        EXPECT_EQ(empty.fonts.fontIds[0], 0);
+        EXPECT_FALSE(empty.language.IsSet());
+    } else {
+        // Stored in hundredths of a percent, or in tenths of a point for unit kind 1.
+        EXPECT_EQ(p.spacing.betweenScripts, 1500000);
+        EXPECT_EQ(p.spacing.character, 1500000);
+        EXPECT_EQ(p.spacing.word, -10000);
+        EXPECT_EQ(p.spacing.maxWord, 2000000);
+        EXPECT_EQ(p.spacing.minWord, PexIsFarEastWindow() ? 1000000 : 600000);
+        EXPECT_EQ(p.spacing.unit, udi::ParagraphSpacing::Unit::OfFontSize);
+        EXPECT_EQ(p.decorations[0].position, -90909);
+        EXPECT_EQ(p.decorations[11].position, 287878);
+        EXPECT_EQ(p.decorations[5].thickness, 90909);
+        EXPECT_EQ(level.bullet.code, 0x2022);
+        EXPECT_EQ(p.hyphenation.minWordLength, 6);
+        EXPECT_EQ(p.hyphenation.minCharactersAfter, 2);
+        EXPECT_EQ(p.dropCap.enabled, 0u);
+        EXPECT_EQ(log.paragraphs[1].tabs.count, 0) << "nothing of the first paragraph stays";
+    }
+}
+
+TEST_P(ClassicText, ParagraphTabCountsAreBounded) {
+    const bool wide = GetParam();
+    const TextWriter fonts(wide);
+    // Tabs beyond those that a paragraph holds are read and dropped; a negative count fails the paragraph.
+    for (const int16_t count : {int16_t{70}, int16_t{-1}}) {
+        const std::vector<uint8_t> bytes =
+            TextFile(wide, {fonts.Font("Serif", 0), fonts.Font("Sans", 0)}, [&](const TextWriter& w, Commands& page) {
+                page.Command(99, [&](Bytes& b) {
+                    ParagraphBody(w, wide, b, count);
+                    if (wide)
+                        Commands::EndTags(b);
+                });
+                page.Command(100);
+            });
+        classic_test::ViewerPort port;
+        ParagraphLog log(port);
+        ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+        if (count < 0) {
+            EXPECT_TRUE(log.paragraphs.empty());
+            continue;
+        }
+        ASSERT_EQ(log.paragraphs.size(), 1u);
+        EXPECT_EQ(log.paragraphs[0].tabs.count, udi::TabTable::kCapacity);
+        EXPECT_EQ(log.paragraphs[0].tabs.stops[63].position, 6400 * (wide ? 1 : 254));
+        EXPECT_EQ(log.paragraphs[0].indents.left, 11 * (wide ? 1 : 254)) << "the blocks after the tabs";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Classic, ClassicText, ::testing::Values(false, true));
