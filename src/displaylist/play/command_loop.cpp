@@ -383,7 +383,24 @@ UDI_RC CBUDIPlayer::PlayCommand(const BUDICommand& command, Run& run, IUDI& port
                 return UDIRC_IOERROR;
             return Outcome(send(UDIMSG_BEGINPARAGRAPH, &record.attributes));
         }
-        case budi::BUDICMD_ENDPARAGRAPH: return Outcome(send(UDIMSG_ENDPARAGRAPH));
+        case budi::BUDICMD_ENDPARAGRAPH: m_reader->ResetCodePages(); return Outcome(send(UDIMSG_ENDPARAGRAPH));
+        case budi::BUDICMD_CHARINFO: {
+            BUDICharInfoRecord record;
+            if (m_reader->ReadCharInfo(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            return Outcome(send(UDIMSG_CHARINFO, &record.info));
+        }
+        case budi::BUDICMD_CHARACTERS: {
+            BUDICharactersRecord record;
+            if (m_reader->ReadCharacters(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            UDI_CHARACTERS run;
+            run.count = static_cast<int32_t>(record.characters.size());
+            run.characters = record.characters.data();
+            run.charInfoIndices = record.charInfoIndices.data();
+            run.fitShifts = record.hasFitShifts ? record.fitShifts.data() : nullptr;
+            return Outcome(send(UDIMSG_CHARACTERS, &run));
+        }
         case budi::BUDICMD_IMAGE: return PlayImage(port);
         case budi::BUDICMD_BEGINTABLE: {
             BUDITableRecord record;

@@ -329,15 +329,13 @@ UDI_RC CBUDIReader::ReadParagraphAttributes(BUDIParagraphRecord& record) {
     const auto level = [&]() -> udi::ListLevel& { return paragraph.list.levels[paragraph.list.currentLevel]; };
     UDI_RC result = UDIRC_OK;
     if (!IsTagged()) {
-        const bool read = takeBundle() == UDIRC_OK && ReadScriptFonts(paragraph.fonts) == UDIRC_OK &&
-                          ReadThreeValueBlock(paragraph.shift) == UDIRC_OK && alignment() == UDIRC_OK &&
-                          ReadParagraphBlock(paragraph.spacing) == UDIRC_OK &&
-                          ReadSpacingTable(paragraph.decorations) == UDIRC_OK &&
-                          ReadTabTable(paragraph.tabs) == UDIRC_OK &&
-                          ReadListLevel(paragraph.list, record.listBundle) == UDIRC_OK &&
-                          ReadIndents(paragraph.indents) == UDIRC_OK &&
-                          ReadParagraphBlock28(paragraph.hyphenation) == UDIRC_OK &&
-                          byte(paragraph.rightToLeft) == UDIRC_OK;
+        const bool read =
+            takeBundle() == UDIRC_OK && ReadScriptFonts(paragraph.fonts) == UDIRC_OK &&
+            ReadThreeValueBlock(paragraph.shift) == UDIRC_OK && alignment() == UDIRC_OK &&
+            ReadParagraphBlock(paragraph.spacing) == UDIRC_OK && ReadSpacingTable(paragraph.decorations) == UDIRC_OK &&
+            ReadTabTable(paragraph.tabs) == UDIRC_OK && ReadListLevel(paragraph.list, record.listBundle) == UDIRC_OK &&
+            ReadIndents(paragraph.indents) == UDIRC_OK && ReadParagraphBlock28(paragraph.hyphenation) == UDIRC_OK &&
+            byte(paragraph.rightToLeft) == UDIRC_OK;
         paragraph.dropCap.enabled = 0;
         result = read ? UDIRC_OK : UDIRC_IOERROR;
     } else {
@@ -406,5 +404,9 @@ UDI_RC CBUDIReader::ReadParagraphAttributes(BUDIParagraphRecord& record) {
 
 UDI_RC CBUDIReader::ReadBeginParagraph(BUDIParagraphRecord& record) {
     record.attributes = TOV_TXT_Attributes{};
-    return ReadParagraphAttributes(record);
+    if (ReadParagraphAttributes(record) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    ResetCodePages();
+    SetParagraphCodePages(record.attributes);
+    return UDIRC_OK;
 }

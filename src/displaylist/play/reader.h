@@ -43,6 +43,8 @@
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/memory/block.h"
 #include "vekplatform/text/character.h"
+#include "vekplatform/text/encoding.h"
+#include "vekplatform/text/language.h"
 
 class CBUDIXRefTables;
 class WCoonsPatchMesh;
@@ -261,6 +263,28 @@ struct BUDIParagraphRecord {
     std::unique_ptr<BUDIAttributes> listBundle;
 };
 
+/// A format of the paragraph's runs, with what its payload points at.
+struct BUDICharInfoRecord {
+    TOV_TXT_CharInfo info;
+    /// Where the inline drawing stands in the file.
+    uint32_t inlineOffset = 0;
+    std::unique_ptr<BUDIAttributes> bundle;
+    std::unique_ptr<BUDIAttributes> backgroundBundle;
+    std::optional<std::u16string> bookmark;
+    std::optional<std::u16string> hyperlink;
+    /// Each ends with a zero character, or is empty.
+    std::vector<CGlbChar> displayText;
+    std::vector<CGlbChar> hostText;
+};
+
+/// A run of characters, each naming its format by number.
+struct BUDICharactersRecord {
+    std::vector<CGlbChar> characters;
+    std::vector<int32_t> charInfoIndices;
+    std::vector<TOV_TXT_FITTEXTSHIFT> fitShifts;
+    bool hasFitShifts = false;
+};
+
 /// The font style of a stored style word, whose bit groups the file keeps in another order.
 FONTSTYLE BUDIFontStyleFromStored(uint32_t stored, bool wide);
 
@@ -463,6 +487,13 @@ public:
     UDI_RC ReadSimpleText(BUDISimpleTextRecord& record);
     /// The attributes of a paragraph, which start from those of a new one.
     UDI_RC ReadBeginParagraph(BUDIParagraphRecord& record);
+    /// A format, whose code page then decodes the characters that name it.
+    UDI_RC ReadCharInfo(BUDICharInfoRecord& record);
+    UDI_RC ReadCharacters(BUDICharactersRecord& record);
+    /// Every code page becomes the system's, and the formats' code pages are forgotten.
+    void ResetCodePages();
+    /// The code pages of the paragraph's fonts, and the one of its language's kind of script.
+    void SetParagraphCodePages(const TOV_TXT_Attributes& paragraph);
     /// A u32 count and that many 8-byte entries, each two u32.
     UDI_RC ReadValuePairVector(std::vector<std::array<uint32_t, 2>>& pairs);
 
@@ -603,6 +634,12 @@ private:
     /// `count` 16-bit codes of the system's code page.
     UDI_RC ReadCharacterCodes(std::vector<CGlbChar>& characters, uint32_t count);
     UDI_RC ReadRegion(BUDIClipRecord& record);
+    void PushCharInfoCodePage(const TOV_TXT_CharInfo& info);
+    /// The code page of the format `index`; the current one for a format that was not read.
+    uint32_t GetCodePageAt(int32_t index) const;
+    uint32_t CodePageOfLanguage(const CGlbLang& language) const;
+    /// A u32 count and that many 16-bit codes of the system's code page, followed by a zero character.
+    UDI_RC ReadTerminatedCodes(std::vector<CGlbChar>& text);
     // The blocks of a paragraph.
     UDI_RC ReadParagraphAttributes(BUDIParagraphRecord& record);
     /// A font set: the same font for every script, at one size.
@@ -638,6 +675,9 @@ private:
     bool m_skipNextImage = false;
     bool m_skipNextPolyCurve = false;
     std::vector<uint32_t> m_commandEnds;
+    std::array<uint32_t, 3> m_fontCodePages{GetACP(), GetACP(), GetACP()};
+    uint32_t m_codePage = GetACP();
+    std::vector<uint32_t> m_formatCodePages;
     int64_t m_tagStart = 0;
     uint16_t m_tagSize = 0;
     uint32_t m_commandStart = 0;

@@ -486,6 +486,153 @@ TEST(ClassicText, FontsAreMappedByTheirWideNamesAndStyles) {
     EXPECT_EQ(BUDIFontStyleFromStored(0x0800 | 0x0100 | 0x0020, false), (1u << 18) | (1u << 21) | (1u << 24));
 }
 
+/// What the formats and runs of a paragraph carry, copied while the message is handled.
+struct RunLog {
+    explicit RunLog(classic_test::ViewerPort& port) {
+        port.script.onMessage = [this](UDIMSG_TYPE id, void* payload) {
+            if (id == UDIMSG_CHARINFO) {
+                const auto& info = *static_cast<TOV_TXT_CharInfo*>(payload);
+                Format format{info.flags, info.size, info.verticalShift, info.fill != nullptr, {}, {}, {}, {}};
+                if (info.bookmark)
+                    format.bookmark = info.bookmark;
+                if (info.hyperlink)
+                    format.hyperlink = info.hyperlink;
+                if (info.field.displayText)
+                    format.field =
+                        CGlbChar::GlbStrToWStr({info.field.displayText, CGlbChar::strlen(info.field.displayText)});
+                if ((info.flags & TOV_TXT_CharInfo::kInlineDrawing) != 0) {
+                    TamUtils::Stream drawing = info.inlineDrawing;
+                    format.inlineDrawing.resize(4);
+                    format.inlineDrawing.resize(drawing.Read(format.inlineDrawing.data(), 4));
+                }
+                format.language = info.language;
+                format.features = info.features;
+                formats.push_back(format);
+            }
+            if (id == UDIMSG_CHARACTERS) {
+                const auto& run = *static_cast<UDI_CHARACTERS*>(payload);
+                texts.push_back(CGlbChar::GlbStrToWStr({run.characters, static_cast<size_t>(run.count)}));
+                indices.emplace_back(run.charInfoIndices, run.charInfoIndices + run.count);
+                shifts.push_back(run.fitShifts ? run.fitShifts[run.count - 1].angle : -1);
+            }
+        };
+    }
+    struct Format {
+        uint32_t flags;
+        int32_t size;
+        int32_t verticalShift;
+        bool hasFill;
+        std::optional<std::u16string> bookmark;
+        std::optional<std::u16string> hyperlink;
+        std::u16string field;
+        std::vector<uint8_t> inlineDrawing;
+        CGlbLang language;
+        std::vector<vek::FontFeature> features;
+    };
+    std::vector<Format> formats;
+    std::vector<std::u16string> texts;
+    std::vector<std::vector<int32_t>> indices;
+    std::vector<int32_t> shifts;
+};
+
+TEST(ClassicText, NarrowFormatsAndRunsDecodeInTheirCodePages) {
+    const TextWriter fonts(false);
+    const std::vector<uint8_t> bytes =
+        TextFile(false, {fonts.Font("Serif", 0), fonts.Font("Sans", 0)}, [&](const TextWriter& w, Commands& page) {
+            page.Command(99, [&](Bytes& b) { ParagraphBody(w, false, b, 0); });
+            page.Command(101, [](Bytes& b) { b.U16(0); });  // sets nothing, and still adds its code page
+            page.Command(101, [&](Bytes& b) {
+                b.U16(0x4 | 0x10 | 0x40);
+                w.Coords(b, {9});
+                b.U8(0).U16(0xFFFF);
+            });
+            page.Command(102, [](Bytes& b) { b.U32(3).U16('a').U16(0xE9).U16('z').I16(0).I16(1).I16(7); });
+            page.Command(102, [](Bytes& b) { b.U32(0); });
+            page.Command(100);
+        });
+    classic_test::ViewerPort port;
+    RunLog log(port);
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    EXPECT_THAT(port.log->Ids(), ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_BEGINPARAGRAPH,
+                                             UDIMSG_CHARINFO, UDIMSG_CHARINFO, UDIMSG_CHARACTERS, UDIMSG_CHARACTERS,
+                                             UDIMSG_ENDPARAGRAPH, UDIMSG_ENDPAGE));
+    ASSERT_EQ(log.formats.size(), 2u);
+    EXPECT_EQ(log.formats[0].flags, 0u);
+    EXPECT_EQ(log.formats[1].flags,
+              TOV_TXT_CharInfo::kSize | TOV_TXT_CharInfo::kFill | TOV_TXT_CharInfo::kVerticalShift);
+    EXPECT_EQ(log.formats[1].size, 9 * 254);
+    EXPECT_EQ(log.formats[1].verticalShift, -1);
+    EXPECT_TRUE(log.formats[1].hasFill);
+    // The system's code page decodes each character, also the one whose format is not known.
+    ASSERT_EQ(log.texts.size(), 2u);
+    EXPECT_EQ(log.texts[0], u"a\u00E9z");
+    EXPECT_THAT(log.indices[0], ElementsAre(0, 1, 7));
+    EXPECT_EQ(log.shifts[0], -1);
+    EXPECT_TRUE(log.texts[1].empty()) << "a run without characters";
+}
+
+TEST(ClassicText, WideFormatsCarryNamesFieldsDrawingsAndLanguages) {
+    const TextWriter fonts(true);
+    const std::vector<uint8_t> bytes = TextFile(true, {fonts.Font("Serif", 0)}, [&](const TextWriter&, Commands& page) {
+        page.Command(101, [](Bytes& b) {
+            Commands::Tag(b, 7, [](Bytes& t) { t.U32(1).U16('x'); });  // no mask yet: passed over
+            Commands::Tag(b, 1, [](Bytes& t) { t.U16(0x4 | 0x100 | 0x200).I32(12); });
+            Commands::Tag(b, 2, [](Bytes& t) { t.U16(2).Text("bm").U16(3).Text("url"); });
+            Commands::Tag(b, 7, [](Bytes& t) { t.U32(0).U32(2).U16('h').U16('t'); });
+            Commands::Tag(b, 3, [](Bytes& t) { t.U8(1).U8(2).U8(3).U8(4); });
+            Commands::Tag(b, 5, [](Bytes& t) { t.U32(100).U32(7).U32(2).U16('1').U16('2').U32(0); });
+            Commands::Tag(b, 6, [](Bytes& t) { t.U32(0x0409); });
+            Commands::Tag(b, 10, [](Bytes& t) { t.U32(1).U32(0x6B65726E).U32(0); });
+            Commands::Tag(b, 11, [](Bytes& t) { t.U32(0); });  // not known: skipped
+            Commands::EndTags(b);
+        });
+        page.Command(101, [](Bytes& b) {
+            // A drawing whose tag size has 32 bits.
+            b.U8(4).U16(0).data.resize(b.size() - 2);
+            b.U32(9).U8(5).U8(6).U8(7).U8(8);
+            Commands::EndTags(b);
+        });
+        page.Command(102, [](Bytes& b) {
+            Commands::Tag(b, 1, [](Bytes& t) { t.U32(2).U16('a').U16('b').I16(0).I16(1); });
+            Commands::Tag(b, 3, [](Bytes& t) { t.U32(2).U16(u'\u4E2D').U16(u'\u6587'); });
+            Commands::Tag(b, 2, [](Bytes& t) {
+                for (int32_t v : {1, 2, 3, 4, 5, 6})
+                    t.StoredI32(v);
+            });
+            Commands::EndTags(b);
+        });
+        // Shifts of a count that the run does not have fail it.
+        page.Command(102, [](Bytes& b) {
+            Commands::Tag(b, 1, [](Bytes& t) { t.U32(2).U16('a').U16('b').I16(0).I16(1); });
+            Commands::Tag(b, 3, [](Bytes& t) { t.U32(3).U16('x').U16('y').U16('z'); });
+            Commands::EndTags(b);
+        });
+    });
+    classic_test::ViewerPort port;
+    RunLog log(port);
+    const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(bytes), nullptr, {});
+    ASSERT_TRUE(player);
+    ASSERT_EQ(player->PlayFile(&port), UDIRC_OK);
+    EXPECT_EQ(player->GetSkippedTagCount(), 1);
+    ASSERT_EQ(log.formats.size(), 2u);
+    const RunLog::Format& format = log.formats[0];
+    EXPECT_EQ(format.flags, TOV_TXT_CharInfo::kSize | TOV_TXT_CharInfo::kBookmark | TOV_TXT_CharInfo::kHyperlink |
+                                TOV_TXT_CharInfo::kInlineDrawing | TOV_TXT_CharInfo::kField |
+                                TOV_TXT_CharInfo::kLanguage | TOV_TXT_CharInfo::kFeatures);
+    EXPECT_EQ(format.size, 12);
+    EXPECT_FALSE(format.bookmark) << "a wide name of no characters takes the narrow one away";
+    EXPECT_EQ(format.hyperlink, u"ht");
+    EXPECT_EQ(format.field, u"12");
+    EXPECT_THAT(format.inlineDrawing, ElementsAre(1, 2, 3, 4)) << "the drawing alone, from its start";
+    EXPECT_EQ(format.language.GetWinLangID(), 0x0409);
+    EXPECT_THAT(format.features, ElementsAre(vek::FontFeature{0x6B65726E, 0}));
+    EXPECT_THAT(log.formats[1].inlineDrawing, ElementsAre(5, 6, 7, 8));
+    ASSERT_EQ(log.texts.size(), 1u);
+    EXPECT_EQ(log.texts[0], u"\u4E2D\u6587");
+    EXPECT_THAT(log.indices[0], ElementsAre(0, 1));
+    EXPECT_EQ(log.shifts[0], 6);
+}
+
 }  // namespace
 
 namespace {
