@@ -384,6 +384,28 @@ UDI_RC CBUDIPlayer::PlayCommand(const BUDICommand& command, Run& run, IUDI& port
             return Outcome(send(UDIMSG_BEGINPARAGRAPH, &record.attributes));
         }
         case budi::BUDICMD_ENDPARAGRAPH: m_reader->ResetCodePages(); return Outcome(send(UDIMSG_ENDPARAGRAPH));
+        case budi::BUDICMD_TEXTFRAME: {
+            BUDITextFrameRecord record;
+            if (m_reader->ReadTextFrame(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            UDI_TEXTFRAME frame;
+            frame.columns = record.columns;
+            frame.matrix = &record.transform;
+            frame.height = record.firstSize;
+            frame.width = record.secondSize;
+            if (record.hasPath)
+                frame.path = {static_cast<uint32_t>(record.points.size()), record.points.data(),
+                              record.nodeTypes.data()};
+            if (record.attributes) {
+                frame.fill = record.attributes->fill.get();
+                frame.outline = record.attributes->outline.get();
+            }
+            frame.verticalJustify = record.verticalJustify;
+            frame.hostFlag = record.secondKind;
+            for (size_t i = 0; i < record.texts.size(); ++i)
+                frame.hostTexts[i] = record.texts[i].c_str();
+            return Outcome(send(UDIMSG_TEXTFRAME, &frame));
+        }
         case budi::BUDICMD_CHARINFO: {
             BUDICharInfoRecord record;
             if (m_reader->ReadCharInfo(record) != UDIRC_OK)

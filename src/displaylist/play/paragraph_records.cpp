@@ -410,3 +410,74 @@ UDI_RC CBUDIReader::ReadBeginParagraph(BUDIParagraphRecord& record) {
     SetParagraphCodePages(record.attributes);
     return UDIRC_OK;
 }
+
+UDI_RC CBUDIReader::ReadColumns(TXT_Columns& columns, bool withRightToLeft) {
+    int16_t count = 0;
+    if (m_input.ReadI16(count) != UDIRC_OK || count < 0)
+        return UDIRC_IOERROR;
+    // The value of right-to-left writing is stored only by a machine that writes that way.
+    if (PexIsRTLWindow()) {
+        int16_t rightToLeft = 0;
+        if (withRightToLeft && m_input.ReadI16(rightToLeft) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        columns.rightToLeft = rightToLeft;
+    }
+    // Columns beyond those that a frame holds are read and dropped.
+    columns.count = std::min<int32_t>(count, TXT_Columns::kCapacity);
+    for (int16_t i = 0; i < count; ++i) {
+        int32_t values[2] = {};
+        if (ReadCoords(values, 2) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        if (i < TXT_Columns::kCapacity)
+            columns.entries[static_cast<size_t>(i)] = {values[0], values[1]};
+    }
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadTextFrame(BUDITextFrameRecord& record) {
+    record = {};
+    const auto size = [&] {
+        int32_t values[2] = {};
+        if (ReadCoords(values, 2) != UDIRC_OK || ReadMatrix(record.transform) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        record.firstSize = values[0];
+        record.secondSize = values[1];
+        return UDIRC_OK;
+    };
+    if (!IsTagged())
+        return ReadColumns(record.columns, false) == UDIRC_OK && size() == UDIRC_OK ? UDIRC_OK : UDIRC_IOERROR;
+    const UDI_RC result = ReadTags([&](uint8_t id) {
+        switch (id) {
+            case 1: return FromResult(ReadColumns(record.columns, false));
+            case 2: return FromResult(size());
+            case 3: {
+                uint8_t kinds[2] = {};
+                if (!m_input.Read(kinds, 2))
+                    return TagResult::kFailed;
+                record.verticalJustify = kinds[0] <= kVJustifyFull ? static_cast<TXT_VJustify>(kinds[0]) : kVJustifyTop;
+                record.secondKind = kinds[1];
+                return TagResult::kRead;
+            }
+            case 4:
+                if (ReadPolyCurveData(record.points, record.nodeTypes) != UDIRC_OK ||
+                    ReadMatrix(record.transform) != UDIRC_OK)
+                    return TagResult::kFailed;
+                record.hasPath = true;
+                return TagResult::kRead;
+            case 5: return FromResult(ReadColumns(record.columns, true));
+            case 6:
+                for (std::u16string& text : record.texts) {
+                    if (m_input.ReadCountedWideString(text) != UDIRC_OK)
+                        return TagResult::kFailed;
+                }
+                return TagResult::kRead;
+            case 7: return FromResult(ReadAttributeBundle(record.attributes));
+            default: return TagResult::kUnknown;
+        }
+    });
+    if (result != UDIRC_OK) {
+        record = {};
+        return UDIRC_IOERROR;
+    }
+    return UDIRC_OK;
+}

@@ -285,6 +285,21 @@ struct BUDICharactersRecord {
     bool hasFitShifts = false;
 };
 
+/// A frame through which text flows: its columns, size and place, and in the wide form its shape and attributes.
+struct BUDITextFrameRecord {
+    TXT_Columns columns;
+    int32_t firstSize = 0;
+    int32_t secondSize = 0;
+    MATRIX transform;
+    std::unique_ptr<BUDIAttributes> attributes;
+    TXT_VJustify verticalJustify = kVJustifyTop;
+    int32_t secondKind = 0;
+    bool hasPath = false;
+    std::vector<tagPOINT> points;
+    std::vector<NODETYPE> nodeTypes;
+    std::array<std::u16string, 3> texts;
+};
+
 /// The font style of a stored style word, whose bit groups the file keeps in another order.
 FONTSTYLE BUDIFontStyleFromStored(uint32_t stored, bool wide);
 
@@ -487,6 +502,7 @@ public:
     UDI_RC ReadSimpleText(BUDISimpleTextRecord& record);
     /// The attributes of a paragraph, which start from those of a new one.
     UDI_RC ReadBeginParagraph(BUDIParagraphRecord& record);
+    UDI_RC ReadTextFrame(BUDITextFrameRecord& record);
     /// A format, whose code page then decodes the characters that name it.
     UDI_RC ReadCharInfo(BUDICharInfoRecord& record);
     UDI_RC ReadCharacters(BUDICharactersRecord& record);
@@ -640,6 +656,9 @@ private:
     uint32_t CodePageOfLanguage(const CGlbLang& language) const;
     /// A u32 count and that many 16-bit codes of the system's code page, followed by a zero character.
     UDI_RC ReadTerminatedCodes(std::vector<CGlbChar>& text);
+    /// The columns of a frame; the value of right-to-left writing only where the system writes that way, and then
+    /// only read `withRightToLeft`.
+    UDI_RC ReadColumns(TXT_Columns& columns, bool withRightToLeft);
     // The blocks of a paragraph.
     UDI_RC ReadParagraphAttributes(BUDIParagraphRecord& record);
     /// A font set: the same font for every script, at one size.

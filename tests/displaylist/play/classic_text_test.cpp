@@ -7,6 +7,7 @@
 #include "displaylist/play/classic_file.h"
 #include "displaylist/play/play_support.h"
 #include "displaylist/play/player.h"
+#include "support/platform/host.h"
 #include "support/recording_port.h"
 #include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/core/payload/text.h"
@@ -443,6 +444,7 @@ TEST_P(ClassicText, ParagraphsComeBackWithTheirBlocks) {
 TEST_P(ClassicText, ParagraphTabCountsAreBounded) {
     const bool wide = GetParam();
     const TextWriter fonts(wide);
+    const support::ScopedHostSettings settings({.farEastWindow = true});
     // Tabs beyond those that a paragraph holds are read and dropped; a negative count fails the paragraph.
     for (const int16_t count : {int16_t{70}, int16_t{-1}}) {
         const std::vector<uint8_t> bytes =
@@ -465,6 +467,9 @@ TEST_P(ClassicText, ParagraphTabCountsAreBounded) {
         EXPECT_EQ(log.paragraphs[0].tabs.count, udi::TabTable::kCapacity);
         EXPECT_EQ(log.paragraphs[0].tabs.stops[63].position, 6400 * (wide ? 1 : 254));
         EXPECT_EQ(log.paragraphs[0].indents.left, 11 * (wide ? 1 : 254)) << "the blocks after the tabs";
+        if (!wide) {
+            EXPECT_EQ(log.paragraphs[0].spacing.minWord, 1000000) << "the narrowest word space on a Far-East system";
+        }
     }
 }
 
@@ -631,6 +636,87 @@ TEST(ClassicText, WideFormatsCarryNamesFieldsDrawingsAndLanguages) {
     EXPECT_EQ(log.texts[0], u"\u4E2D\u6587");
     EXPECT_THAT(log.indices[0], ElementsAre(0, 1));
     EXPECT_EQ(log.shifts[0], 6);
+}
+
+TEST(ClassicText, TextFramesComeBackWithTheirColumnsShapeAndAttributes) {
+    struct Frame {
+        TXT_Columns columns;
+        int32_t height, width;
+        double dx;
+        uint32_t pathCount;
+        bool hasFill;
+        TXT_VJustify justify;
+        int32_t hostFlag;
+        std::u16string firstText;
+    };
+    for (const bool rightToLeft : {false, true}) {
+        const support::ScopedHostSettings settings({.rightToLeftWindow = rightToLeft});
+        for (const bool wide : {false, true}) {
+            const TextWriter fonts(wide);
+            const auto columns = [&](Bytes& t, int16_t count, bool withValue) {
+                t.I16(count);
+                if (rightToLeft && withValue)
+                    t.I16(1);
+                for (int16_t i = 0; i < count; ++i)
+                    fonts.Coords(t, {100 + i, 10});
+            };
+            const std::vector<uint8_t> bytes =
+                TextFile(wide, {fonts.Font("Serif", 0)}, [&](const TextWriter& w, Commands& page) {
+                    page.Command(98, [&](Bytes& b) {
+                        if (!wide) {
+                            columns(b, 2, false);
+                            w.Coords(b, {-300, 400});
+                            b.U16(1);
+                            return;
+                        }
+                        Commands::Tag(b, 5, [&](Bytes& t) { columns(t, 10, true); });  // two columns too many
+                        Commands::Tag(b, 2, [&](Bytes& t) { w.Coords(t, {-300, 400}), t.U16(1); });
+                        Commands::Tag(b, 3, [](Bytes& t) { t.U8(4).U8(1); });  // no such justification: top
+                        Commands::Tag(b, 4, [&](Bytes& t) {
+                            t.U16(2), w.Coords(t, {0, 0, 50, 50}), t.U8(2).U8(1);
+                            t.U16(2).F64(1).F64(0).F64(0).F64(1).F64(7).F64(0);
+                        });
+                        Commands::Tag(b, 6, [](Bytes& t) { t.U32(3).U16('a').U16('b').U16(0).U32(0).U32(0); });
+                        Commands::Tag(b, 7, [](Bytes& t) { t.U8(0); });
+                        Commands::EndTags(b);
+                    });
+                    // A negative column count fails the frame.
+                    page.Command(98, [&](Bytes& b) {
+                        if (!wide)
+                            return (void)b.I16(-1);
+                        Commands::Tag(b, 1, [](Bytes& t) { t.I16(-1); });
+                        Commands::EndTags(b);
+                    });
+                });
+            classic_test::ViewerPort port;
+            std::vector<Frame> frames;
+            port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+                if (id != UDIMSG_TEXTFRAME)
+                    return;
+                const auto& f = *static_cast<UDI_TEXTFRAME*>(payload);
+                frames.push_back({f.columns, f.height, f.width, f.matrix->dx, f.path.count, f.fill != nullptr,
+                                  f.verticalJustify, f.hostFlag, f.hostTexts[0] ? f.hostTexts[0] : u""});
+            };
+            ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+            ASSERT_EQ(frames.size(), 1u) << wide;
+            const Frame& frame = frames[0];
+            const int32_t scale = wide ? 1 : 254;
+            EXPECT_EQ(frame.columns.count, wide ? 8 : 2);
+            EXPECT_EQ(frame.columns.entries[1].width, 101 * scale);
+            EXPECT_EQ(frame.columns.entries[1].gutter, 10 * scale);
+            EXPECT_EQ(frame.columns.rightToLeft, rightToLeft && wide ? 1 : 0);
+            EXPECT_EQ(frame.height, -300 * scale);
+            EXPECT_EQ(frame.width, 400 * scale);
+            if (!wide)
+                continue;
+            EXPECT_EQ(frame.dx, 7) << "the path's transform comes after the size's";
+            EXPECT_EQ(frame.pathCount, 2u);
+            EXPECT_TRUE(frame.hasFill);
+            EXPECT_EQ(frame.justify, kVJustifyTop);
+            EXPECT_EQ(frame.hostFlag, 1);
+            EXPECT_EQ(frame.firstText, u"ab");
+        }
+    }
 }
 
 }  // namespace
