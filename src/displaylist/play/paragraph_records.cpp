@@ -53,11 +53,6 @@ constexpr std::array<std::array<int32_t, 2>, 12> kDefaultDecorations{{
     {287878, 45455},
 }};
 
-int32_t StoredI32(const uint8_t* bytes) {
-    return static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-                                uint32_t{bytes[3]} << 24);
-}
-
 udi::ParagraphAlignment AlignmentFromStored(uint8_t stored) {
     return stored <= static_cast<uint8_t>(udi::ParagraphAlignment::ForceJustified)
                ? static_cast<udi::ParagraphAlignment>(stored)
@@ -161,19 +156,17 @@ UDI_RC CBUDIReader::ReadSpacingTable(std::array<udi::TextDecoration, 12>& decora
             decorations[i] = {0, kDefaultDecorations[i][0], kDefaultDecorations[i][1]};
         return UDIRC_OK;
     }
-    constexpr size_t kEntryBytes = 9;
-    uint8_t block[kEntryBytes * 12];
-    if (!m_input.Read(block, sizeof(block)))
-        return UDIRC_IOERROR;
-    for (size_t i = 0; i < decorations.size(); ++i) {
-        const uint8_t* entry = block + i * kEntryBytes;
-        int32_t position = StoredI32(entry + 1);
-        int32_t thickness = StoredI32(entry + 5);
+    // Each entry is a flag byte and two values, taken as stored.
+    for (udi::TextDecoration& decoration : decorations) {
+        uint8_t flag = 0;
+        int32_t values[2] = {};
+        if (m_input.ReadU8(flag) != UDIRC_OK || !m_input.Read(values, sizeof(values)))
+            return UDIRC_IOERROR;
         if (m_scale != 1.0) {
-            position = Scaled(position);
-            thickness = Scaled(thickness);
+            values[0] = Scaled(values[0]);
+            values[1] = Scaled(values[1]);
         }
-        decorations[i] = {entry[0], position, thickness};
+        decoration = {flag, values[0], values[1]};
     }
     return UDIRC_OK;
 }

@@ -726,14 +726,34 @@ namespace {
 TEST(ClassicText, DamagedFontsAndTextEndInAResult) {
     for (const bool wide : {false, true}) {
         const TextWriter fonts(wide);
-        const std::vector<uint8_t> good = TextFile(wide, {fonts.Font("Serif", 0), fonts.Font("Sans", 0x4008, u"Sans")},
-                                                   [](const TextWriter& w, Commands& page) {
-                                                       w.TextGroup(page);
-                                                       w.TextStyle(page, 2);
-                                                       w.DrawChars(page, u"Hi");
-                                                       page.Command(73);
-                                                       w.SimpleText(page, 1, u"abc");
-                                                   });
+        const std::vector<uint8_t> good =
+            TextFile(wide, {fonts.Font("Serif", 0), fonts.Font("Sans", 0x4008, u"Sans")},
+                     [wide](const TextWriter& w, Commands& page) {
+                         w.TextGroup(page);
+                         w.TextStyle(page, 2);
+                         w.DrawChars(page, u"Hi");
+                         page.Command(73);
+                         w.SimpleText(page, 1, u"abc");
+                         page.Command(99, [&](Bytes& b) {
+                             ParagraphBody(w, wide, b, 2);
+                             if (wide)
+                                 Commands::EndTags(b);
+                         });
+                         page.Command(101, [&](Bytes& b) {
+                             if (!wide)
+                                 return (void)b.U16(0x4).I16(3);
+                             Commands::Tag(b, 3, [](Bytes& t) { t.U16(7); });
+                             Commands::EndTags(b);
+                         });
+                         page.Command(102, [&](Bytes& b) {
+                             const auto run = [](Bytes& t) { t.U32(2).U16('a').U16('b').I16(0).I16(1); };
+                             if (!wide)
+                                 return run(b);
+                             Commands::Tag(b, 1, run);
+                             Commands::EndTags(b);
+                         });
+                         page.Command(100);
+                     });
         std::mt19937 random(wide ? 86 : 65);
         for (int round = 0; round < 1500; ++round) {
             std::vector<uint8_t> bytes = good;
