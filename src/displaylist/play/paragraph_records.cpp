@@ -301,6 +301,12 @@ UDI_RC CBUDIReader::ReadParagraphAttributes(BUDIParagraphRecord& record) {
     const auto takeBundle = [&] {
         if (ReadTextAttributes(record.bundle) != UDIRC_OK)
             return UDIRC_IOERROR;
+        // The narrow form keeps no offsets or flags for the tiles of a paragraph's texture.
+        if (TOV_FILL* fill = record.bundle->fill.get(); !IsTagged() && fill->GetType() == TovFillType::Texture) {
+            TOV_TILING& tiling = fill->GetTexture().tiling;
+            tiling.xOffset = tiling.yOffset = tiling.rowOffset = 0;
+            tiling.flags = 0;
+        }
         paragraph.fill = record.bundle->fill.get();
         paragraph.outline = record.bundle->outline.get();
         return UDIRC_OK;

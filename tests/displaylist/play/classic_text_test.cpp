@@ -249,6 +249,8 @@ struct ParagraphLog {
                 return;
             auto& attributes = *static_cast<TOV_TXT_Attributes*>(payload);
             hadFill.push_back(attributes.fill != nullptr);
+            if (attributes.fill && attributes.fill->GetType() == TovFillType::Texture)
+                textureTilings.push_back(attributes.fill->GetTexture().tiling);
             attributes.fill = nullptr;
             attributes.outline = nullptr;
             for (auto& level : attributes.list.levels)
@@ -258,14 +260,17 @@ struct ParagraphLog {
     }
     std::vector<TOV_TXT_Attributes> paragraphs;
     std::vector<bool> hadFill;
+    std::vector<TOV_TILING> textureTilings;
 };
 
 /// The blocks that both forms store, in the narrow form's order; `tag` frames each in the wide form.
-void ParagraphBody(const TextWriter& w, bool wide, Bytes& b, int16_t tabCount) {
+void ParagraphBody(
+    const TextWriter& w, bool wide, Bytes& b, int16_t tabCount,
+    const std::function<void(Bytes&)>& bundle = [](Bytes& t) { t.U8(0); }) {
     const auto part = [&](uint8_t id, const std::function<void(Bytes&)>& content) {
         wide ? Commands::Tag(b, id, content) : content(b);
     };
-    part(1, [](Bytes& t) { t.U8(0); });
+    part(1, bundle);
     part(2, [&](Bytes& t) {
         if (wide)
             t.StoredU16(2).StoredI32(24);
@@ -439,6 +444,32 @@ TEST_P(ClassicText, ParagraphsComeBackWithTheirBlocks) {
         EXPECT_EQ(p.dropCap.enabled, 0u);
         EXPECT_EQ(log.paragraphs[1].tabs.count, 0) << "nothing of the first paragraph stays";
     }
+}
+
+TEST(ClassicText, NarrowParagraphTexturesLoseTheirTileOffsetsAndFlags) {
+    const TextWriter fonts(false);
+    const std::vector<uint8_t> bytes =
+        TextFile(false, {fonts.Font("Serif", 0), fonts.Font("Sans", 0)}, [](const TextWriter& w, Commands& page) {
+            page.Command(99, [&](Bytes& b) {
+                ParagraphBody(w, false, b, 0, [&](Bytes& t) {
+                    t.U8(1).U16(11).I16(3);
+                    w.Coords(t, {40, 40});
+                    t.I16(10).I16(20).I16(30).U16(0x4);
+                    w.Coords(t, {0, 40, 40, 0});
+                    t.U8(1).U32(2).U16(3).I16(1).Text("a").I16(0).I16(0).U16(0);
+                });
+            });
+        });
+    classic_test::ViewerPort port;
+    ParagraphLog log(port);
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    ASSERT_EQ(log.textureTilings.size(), 1u);
+    const TOV_TILING& tiling = log.textureTilings[0];
+    EXPECT_EQ(tiling.width, 40 * 254);
+    EXPECT_EQ(tiling.xOffset, 0);
+    EXPECT_EQ(tiling.yOffset, 0);
+    EXPECT_EQ(tiling.rowOffset, 0);
+    EXPECT_EQ(tiling.flags, 0);
 }
 
 TEST_P(ClassicText, ParagraphTabCountsAreBounded) {
