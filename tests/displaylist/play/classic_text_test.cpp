@@ -669,6 +669,33 @@ TEST(ClassicText, WideFormatsCarryNamesFieldsDrawingsAndLanguages) {
     EXPECT_EQ(log.shifts[0], 6);
 }
 
+TEST(ClassicText, AnInlineDrawingPlaysFromTheStreamHandedOn) {
+    const TextWriter fonts(true);
+    const std::vector<uint8_t> inner = TextFile(
+        true, {fonts.Font("Serif", 0)}, [](const TextWriter& w, Commands& page) { w.SimpleText(page, 1, u"in"); });
+    const std::vector<uint8_t> outer = TextFile(true, {fonts.Font("Serif", 0)}, [&](const TextWriter&, Commands& page) {
+        page.Command(101, [&](Bytes& b) {
+            b.U8(4).StoredU32(static_cast<uint32_t>(5 + inner.size())).Append(inner);
+            Commands::EndTags(b);
+        });
+    });
+    classic_test::ViewerPort port;
+    std::vector<UDIMSG_TYPE> innerIds;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_CHARINFO)
+            return;
+        classic_test::ViewerPort innerPort;
+        const auto player =
+            BUDICreateClassicPlayer(static_cast<TOV_TXT_CharInfo*>(payload)->inlineDrawing.Clone(), nullptr, {});
+        ASSERT_TRUE(player);
+        EXPECT_EQ(player->PlayFile(&innerPort), UDIRC_OK);
+        innerIds = innerPort.log->Ids();
+    };
+    ASSERT_EQ(classic_test::PlayWhole(outer, port), UDIRC_OK);
+    EXPECT_THAT(innerIds,
+                ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_SIMPLETEXT, UDIMSG_ENDPAGE));
+}
+
 TEST(ClassicText, TextFramesComeBackWithTheirColumnsShapeAndAttributes) {
     struct Frame {
         TXT_Columns columns;
