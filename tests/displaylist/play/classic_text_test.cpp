@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <random>
 
 #include "displaylist/play/classic_file.h"
@@ -605,6 +607,43 @@ TEST(ClassicText, NarrowFormatsAndRunsDecodeInTheirCodePages) {
     EXPECT_THAT(log.indices[0], ElementsAre(0, 1, 7));
     EXPECT_EQ(log.shifts[0], -1);
     EXPECT_TRUE(log.texts[1].empty()) << "a run without characters";
+}
+
+/// `bytes` of `codePage` as UTF-16, by the system's converter.
+std::u16string Iconv(const char* codePage, std::string bytes) {
+    const iconv_t converter = iconv_open("UTF-16LE", codePage);
+    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));
+    std::u16string out(bytes.size(), u'\0');
+    char* in = bytes.data();
+    size_t inLeft = bytes.size();
+    char* to = reinterpret_cast<char*>(out.data());
+    size_t outLeft = out.size() * 2;
+    iconv(converter, &in, &inLeft, &to, &outLeft);
+    iconv_close(converter);
+    out.resize(out.size() - outLeft / 2);
+    return out;
+}
+
+TEST(ClassicText, NarrowRunsDecodeEastAsianCodesInTheCodePageOfTheirFont) {
+    // Fonts of a 16-bit file map in the system's character set, here Japanese.
+    constexpr uint8_t kShiftJisCharSet = 128;
+    const support::ScopedHostSettings settings({.charSet = kShiftJisCharSet});
+    const TextWriter fonts(false);
+    const std::vector<uint8_t> bytes =
+        TextFile(false, {fonts.Font("Serif", 0), fonts.Font("Sans", 0)}, [&](const TextWriter& w, Commands& page) {
+            page.Command(99, [&](Bytes& b) { ParagraphBody(w, false, b, 0); });
+            page.Command(101, [](Bytes& b) { b.U16(0x1).U16(1); });
+            page.Command(
+                102, [](Bytes& b) { b.U32(4).U16('a').U16(0x955C).U16(0x82A0).U16('z').I16(0).I16(0).I16(0).I16(-1); });
+            page.Command(100);
+        });
+    classic_test::ViewerPort port;
+    RunLog log(port);
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    ASSERT_EQ(log.texts.size(), 1u);
+    const std::u16string japanese = Iconv("CP932", "\x95\x5C\x82\xA0");
+    ASSERT_EQ(japanese.size(), 2u);
+    EXPECT_EQ(log.texts[0], u"a" + japanese + u"z");
 }
 
 TEST(ClassicText, WideFormatsCarryNamesFieldsDrawingsAndLanguages) {
