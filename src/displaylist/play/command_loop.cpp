@@ -377,6 +377,52 @@ UDI_RC CBUDIPlayer::PlayCommand(const BUDICommand& command, Run& run, IUDI& port
         case budi::BUDICMD_SETTEXTSTYLE:
         case budi::BUDICMD_DRAWCHARS:
         case budi::BUDICMD_SIMPLETEXT: return PlayText(command.code, port);
+        case budi::BUDICMD_BEGINPARAGRAPH: {
+            BUDIParagraphRecord record;
+            if (m_reader->ReadBeginParagraph(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            return Outcome(send(UDIMSG_BEGINPARAGRAPH, &record.attributes));
+        }
+        case budi::BUDICMD_ENDPARAGRAPH: m_reader->ResetCodePages(); return Outcome(send(UDIMSG_ENDPARAGRAPH));
+        case budi::BUDICMD_TEXTFRAME: {
+            BUDITextFrameRecord record;
+            if (m_reader->ReadTextFrame(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            UDI_TEXTFRAME frame;
+            frame.columns = record.columns;
+            frame.matrix = &record.transform;
+            frame.height = record.firstSize;
+            frame.width = record.secondSize;
+            if (record.hasPath)
+                frame.path = {static_cast<uint32_t>(record.points.size()), record.points.data(),
+                              record.nodeTypes.data()};
+            if (record.attributes) {
+                frame.fill = record.attributes->fill.get();
+                frame.outline = record.attributes->outline.get();
+            }
+            frame.verticalJustify = record.verticalJustify;
+            frame.hostFlag = record.secondKind;
+            for (size_t i = 0; i < record.texts.size(); ++i)
+                frame.hostTexts[i] = record.texts[i].c_str();
+            return Outcome(send(UDIMSG_TEXTFRAME, &frame));
+        }
+        case budi::BUDICMD_CHARINFO: {
+            BUDICharInfoRecord record;
+            if (m_reader->ReadCharInfo(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            return Outcome(send(UDIMSG_CHARINFO, &record.info));
+        }
+        case budi::BUDICMD_CHARACTERS: {
+            BUDICharactersRecord record;
+            if (m_reader->ReadCharacters(record) != UDIRC_OK)
+                return UDIRC_IOERROR;
+            UDI_CHARACTERS run;
+            run.count = static_cast<int32_t>(record.characters.size());
+            run.characters = record.characters.data();
+            run.charInfoIndices = record.charInfoIndices.data();
+            run.fitShifts = record.hasFitShifts ? record.fitShifts.data() : nullptr;
+            return Outcome(send(UDIMSG_CHARACTERS, &run));
+        }
         case budi::BUDICMD_IMAGE: return PlayImage(port);
         case budi::BUDICMD_BEGINTABLE: {
             BUDITableRecord record;

@@ -27,6 +27,7 @@
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/effects.h"
+#include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/core/payload/table.h"
 #include "vekgfx/core/url.h"
@@ -42,6 +43,8 @@
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/memory/block.h"
 #include "vekplatform/text/character.h"
+#include "vekplatform/text/encoding.h"
+#include "vekplatform/text/language.h"
 
 class CBUDIXRefTables;
 class WCoonsPatchMesh;
@@ -253,6 +256,50 @@ struct BUDISimpleTextRecord {
     bool hasBox = false;
 };
 
+/// The attributes that open a paragraph, with the bundles whose fill and outline they point at.
+struct BUDIParagraphRecord {
+    TOV_TXT_Attributes attributes;
+    std::unique_ptr<BUDIAttributes> bundle;
+    std::unique_ptr<BUDIAttributes> listBundle;
+};
+
+/// A format of the paragraph's runs, with what its payload points at.
+struct BUDICharInfoRecord {
+    TOV_TXT_CharInfo info;
+    /// Where the inline drawing stands in the file.
+    uint32_t inlineOffset = 0;
+    std::unique_ptr<BUDIAttributes> bundle;
+    std::unique_ptr<BUDIAttributes> backgroundBundle;
+    std::optional<std::u16string> bookmark;
+    std::optional<std::u16string> hyperlink;
+    /// Each ends with a zero character, or is empty.
+    std::vector<CGlbChar> displayText;
+    std::vector<CGlbChar> hostText;
+};
+
+/// A run of characters, each naming its format by number.
+struct BUDICharactersRecord {
+    std::vector<CGlbChar> characters;
+    std::vector<int32_t> charInfoIndices;
+    std::vector<TOV_TXT_FITTEXTSHIFT> fitShifts;
+    bool hasFitShifts = false;
+};
+
+/// A frame through which text flows: its columns, size and place, and in the wide form its shape and attributes.
+struct BUDITextFrameRecord {
+    TXT_Columns columns;
+    int32_t firstSize = 0;
+    int32_t secondSize = 0;
+    MATRIX transform;
+    std::unique_ptr<BUDIAttributes> attributes;
+    TXT_VJustify verticalJustify = kVJustifyTop;
+    int32_t secondKind = 0;
+    bool hasPath = false;
+    std::vector<tagPOINT> points;
+    std::vector<NODETYPE> nodeTypes;
+    std::array<std::u16string, 3> texts;
+};
+
 /// The font style of a stored style word, whose bit groups the file keeps in another order.
 FONTSTYLE BUDIFontStyleFromStored(uint32_t stored, bool wide);
 
@@ -453,6 +500,16 @@ public:
     UDI_RC ReadTextStyle(BUDITextStyleRecord& record);
     UDI_RC ReadDrawChars(BUDIDrawCharsRecord& record);
     UDI_RC ReadSimpleText(BUDISimpleTextRecord& record);
+    /// The attributes of a paragraph, which start from those of a new one.
+    UDI_RC ReadBeginParagraph(BUDIParagraphRecord& record);
+    UDI_RC ReadTextFrame(BUDITextFrameRecord& record);
+    /// A format, whose code page then decodes the characters that name it.
+    UDI_RC ReadCharInfo(BUDICharInfoRecord& record);
+    UDI_RC ReadCharacters(BUDICharactersRecord& record);
+    /// Every code page becomes the system's, and the formats' code pages are forgotten.
+    void ResetCodePages();
+    /// The code pages of the paragraph's fonts, and the one of its language's kind of script.
+    void SetParagraphCodePages(const TOV_TXT_Attributes& paragraph);
     /// A u32 count and that many 8-byte entries, each two u32.
     UDI_RC ReadValuePairVector(std::vector<std::array<uint32_t, 2>>& pairs);
 
@@ -593,6 +650,33 @@ private:
     /// `count` 16-bit codes of the system's code page.
     UDI_RC ReadCharacterCodes(std::vector<CGlbChar>& characters, uint32_t count);
     UDI_RC ReadRegion(BUDIClipRecord& record);
+    void PushCharInfoCodePage(const TOV_TXT_CharInfo& info);
+    /// The code page of the format `index`; the current one for a format that was not read.
+    uint32_t GetCodePageAt(int32_t index) const;
+    uint32_t CodePageOfLanguage(const CGlbLang& language) const;
+    /// A u32 count and that many 16-bit codes of the system's code page, followed by a zero character.
+    UDI_RC ReadTerminatedCodes(std::vector<CGlbChar>& text);
+    /// The columns of a frame; the value of right-to-left writing only where the system writes that way, and then
+    /// only read `withRightToLeft`.
+    UDI_RC ReadColumns(TXT_Columns& columns, bool withRightToLeft);
+    // The blocks of a paragraph.
+    UDI_RC ReadParagraphAttributes(BUDIParagraphRecord& record);
+    /// A font set: the same font for every script, at one size.
+    UDI_RC ReadScriptFonts(udi::FontSet& fonts);
+    /// Two font numbers, for East-Asian and for complex scripts.
+    UDI_RC ReadFontPair(udi::FontSet& fonts);
+    UDI_RC ReadThreeValueBlock(TOV_TXT_FITTEXTSHIFT& shift);
+    UDI_RC ReadParagraphBlock(udi::ParagraphSpacing& spacing);
+    /// The lines under, over and through the text; the narrow form stores none and gets fixed ones.
+    UDI_RC ReadSpacingTable(std::array<udi::TextDecoration, 12>& decorations);
+    /// Stops beyond those that the table holds are read and dropped; a negative count fails.
+    UDI_RC ReadTabTable(udi::TabTable& tabs);
+    UDI_RC ReadTabLeaders(udi::TabTable& tabs);
+    /// The level that the list's current level selects; `attributes` keeps its fill and outline.
+    UDI_RC ReadListLevel(TOV_TXT_ListLevels& list, std::unique_ptr<BUDIAttributes>& attributes);
+    UDI_RC ReadIndents(udi::ParagraphIndents& indents);
+    UDI_RC ReadParagraphBlock28(udi::Hyphenation& hyphenation);
+    UDI_RC ReadDropCap(udi::DropCap& dropCap);
     UDI_RC ReadArrowheadContent(vek::OwnedBlock& block);
     /// The tags of a 32-bit rectangle or ellipse: its bundle, and a block that starts with the four `lengths` and
     /// ends with the box at the offset that `decode` answers.
@@ -610,6 +694,9 @@ private:
     bool m_skipNextImage = false;
     bool m_skipNextPolyCurve = false;
     std::vector<uint32_t> m_commandEnds;
+    std::array<uint32_t, 3> m_fontCodePages{GetACP(), GetACP(), GetACP()};
+    uint32_t m_codePage = GetACP();
+    std::vector<uint32_t> m_formatCodePages;
     int64_t m_tagStart = 0;
     uint16_t m_tagSize = 0;
     uint32_t m_commandStart = 0;
