@@ -421,6 +421,14 @@ TEST(MetafileRecords, MalformedBlitsAndRegionsDrawNothing) {
     Append(few, GRADIENT_RECT{0, 9});
     file.Add(EMR_GRADIENTFILL, EMRGRADIENTFILL{{}, {0, 0, 50, 50}, 1, 1, GRADIENT_FILL_RECT_V}, few);
     file.Add(EMR_GRADIENTFILL, EMRGRADIENTFILL{{}, {0, 0, 50, 50}, 100000, 1, GRADIENT_FILL_TRIANGLE}, few);
+    // Shapes that together cover more pixels than a record may compute, though each covers only the picture.
+    Bytes many;
+    Append(many, TRIVERTEX{0, 0, 0xFF00, 0, 0, 0});
+    Append(many, TRIVERTEX{kWidth, kHeight, 0xFF00, 0, 0, 0});
+    constexpr uint32_t shapes = (1U << 24) / (kWidth * kHeight) + 1;
+    for (uint32_t i = 0; i < shapes; ++i)
+        Append(many, GRADIENT_RECT{0, 1});
+    file.Add(EMR_GRADIENTFILL, EMRGRADIENTFILL{{}, {0, 0, kWidth, kHeight}, 2, shapes, GRADIENT_FILL_RECT_H}, many);
     const HENHMETAFILE metafile = file.Close();
     ASSERT_TRUE(metafile);
     const size_t live = vek::LiveGdiObjectCount();
