@@ -3,6 +3,7 @@
 // the context meanwhile has the identity mapping.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "dc/context.h"
 #include "dc/metafile/playback.h"
@@ -601,6 +602,13 @@ void EmfPlayer::PlayRegion(const Record& record) {
     DeleteObject(region);
 }
 
+namespace {
+
+/// The most runs of set pixels that a mask blit takes from its mask; one with more draws nothing.
+constexpr size_t kMostMaskRuns = size_t{1} << 20;
+
+}  // namespace
+
 void EmfPlayer::PlayMaskBlt(const Record& record) {
     EMRMASKBLT blit;
     if (!record.Read(blit))
@@ -624,13 +632,41 @@ void EmfPlayer::PlayMaskBlt(const Record& record) {
         int64_t{blit.cxDest} * blit.cyDest > kMostComputedPixels)
         return Blit(destination, source, info, bits, foreground);
 
+    // Only the part of the destination that the clip lets through is looked at: elsewhere nothing is drawn anyway.
+    int32_t fromX = 0, toX = blit.cxDest, fromY = 0, toY = blit.cyDest;
+    tagRECT visible{};
+    MATRIX toLogical = Full();
+    if (const int kind = GetClipBox(m_dc, visible); kind == NULLREGION) {
+        toX = toY = 0;
+    } else if (kind != RGN_ERROR && toLogical.Invert(0)) {
+        std::array<tagPOINT, 2> corners{tagPOINT{visible.left, visible.top}, tagPOINT{visible.right, visible.bottom}};
+        LPtoDP(m_dc, corners);
+        constexpr double kFar = std::numeric_limits<double>::infinity();
+        double left = kFar, right = -kFar, top = kFar, bottom = -kFar;
+        for (const tagPOINT corner :
+             {corners[0], corners[1], tagPOINT{corners[0].x, corners[1].y}, tagPOINT{corners[1].x, corners[0].y}}) {
+            const Vector2d at = toLogical.TransformPoint(Vector2d{double(corner.x), double(corner.y)});
+            left = std::min(left, at.x);
+            right = std::max(right, at.x);
+            top = std::min(top, at.y);
+            bottom = std::max(bottom, at.y);
+        }
+        const auto cut = [](double value, int32_t origin, int32_t extent) {
+            return static_cast<int32_t>(std::clamp(value - origin, 0.0, double(extent)));
+        };
+        fromX = cut(std::floor(left) - 1, blit.xDest, blit.cxDest);
+        toX = cut(std::ceil(right) + 1, blit.xDest, blit.cxDest);
+        fromY = cut(std::floor(top) - 1, blit.yDest, blit.cyDest);
+        toY = cut(std::ceil(bottom) + 1, blit.yDest, blit.cyDest);
+    }
+
     const tagSIZE size = mask->size();
     std::vector<tagRECT> set;
-    for (int32_t y = 0; y < blit.cyDest; ++y) {
+    for (int32_t y = fromY; y < toY; ++y) {
         const int64_t row = int64_t{blit.mask.yMask} + y;
         if (row < 0 || row >= size.cy)
             continue;
-        for (int32_t x = 0; x < blit.cxDest;) {
+        for (int32_t x = fromX; x < toX;) {
             const auto isSet = [&](int32_t at) {
                 const int64_t column = int64_t{blit.mask.xMask} + at;
                 return column >= 0 && column < size.cx &&
@@ -641,9 +677,13 @@ void EmfPlayer::PlayMaskBlt(const Record& record) {
                 continue;
             }
             const int32_t start = x;
-            while (x < blit.cxDest && isSet(x))
+            while (x < toX && isSet(x))
                 ++x;
-            set.push_back(EdgesOf(blit.xDest + start, blit.yDest + y, x - start, 1));
+            // A mask of more runs than this is not worth the memory and time that its region takes.
+            if (set.size() == kMostMaskRuns)
+                return;
+            set.push_back(
+                EdgesOf(Saturate(int64_t{blit.xDest} + start), Saturate(int64_t{blit.yDest} + y), x - start, 1));
         }
     }
     const HRGN inside = MapRects(set);

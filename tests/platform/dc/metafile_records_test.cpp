@@ -792,3 +792,33 @@ TEST(MetafileRecords, ABitmapOfOneBandOfRowsLandsWhereTheyBelong) {
 }
 
 }  // namespace
+
+TEST(MetafileRecords, MaskBlitsOfHugeMasksDrawWhatIsSeenAndNoMoreThanTheyCanHold) {
+    // A checked mask that copies a white source where set and inverts elsewhere. Of a mask with more runs than a blit
+    // takes, a picture shows the corner that a small mask shows, and a recording takes none.
+    const auto checked = [](int width, int height) {
+        std::vector<uint32_t> checks(static_cast<size_t>(width) * height);
+        for (size_t i = 0; i < checks.size(); ++i)
+            checks[i] = (i / width + i % width) % 2;
+        EMRMASKBLT masked{};
+        masked.cxDest = width;
+        masked.cyDest = height;
+        masked.dwRop = 0x55CC0020;
+        masked.xformSrc = {1, 0, 0, 1, 0, 0};
+        Bytes tail = Attach(masked, MakeDib(width, height, 1, std::vector<uint32_t>(checks.size(), 1)));
+        AttachMask(masked.mask, sizeof masked, MakeDib(width, height, 1, checks), tail);
+        EmfFile file;
+        file.Add(EMR_MASKBLT, masked, tail);
+        return file.Close();
+    };
+    const HENHMETAFILE small = checked(kWidth, kHeight);
+    const HENHMETAFILE huge = checked(2048, 1100);
+    ASSERT_TRUE(small && huge);
+    const Picture expected = PlayedOnto(Onto::Pixels, small);
+    EXPECT_EQ(std::ranges::count(expected.pixels, Rgba{0, 0, 0}), kWidth * kHeight / 2);
+    EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Pixels, huge), expected));
+    const Picture recorded = PlayedOnto(Onto::Enhanced, huge);
+    EXPECT_TRUE(std::ranges::all_of(recorded.pixels, [](Rgba pixel) { return pixel == Rgba{255, 255, 255}; }));
+    DeleteEnhMetaFile(small);
+    DeleteEnhMetaFile(huge);
+}
