@@ -822,3 +822,28 @@ TEST(MetafileRecords, MaskBlitsOfHugeMasksDrawWhatIsSeenAndNoMoreThanTheyCanHold
     DeleteEnhMetaFile(small);
     DeleteEnhMetaFile(huge);
 }
+TEST(MetafileRecords, TextInFontsOfExtremeHeightsPlaysOntoEveryTargetSafely) {
+    // The recorders size the box of what was drawn by the font's height, the most negative one included.
+    LOGFONTW font = SansFont(-20);
+    const size_t live = vek::LiveGdiObjectCount();
+    for (const int32_t height : {INT32_MIN, INT32_MAX, -100000000}) {
+        SCOPED_TRACE(height);
+        font.lfHeight = height;
+        EmfFile file;
+        file.Add(EMR_EXTCREATEFONTINDIRECTW, EMREXTCREATEFONTINDIRECTW{{}, 1, font});
+        file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, 1});
+        EMREXTTEXTOUTW text{};
+        text.iGraphicsMode = GM_COMPATIBLE;
+        text.emrtext = {{6, 40}, 2, sizeof text, 0, {}, 0};
+        Bytes units;
+        for (const char16_t unit : std::u16string_view(u"WM"))
+            Append(units, static_cast<uint16_t>(unit));
+        file.Add(EMR_EXTTEXTOUTW, text, units);
+        const HENHMETAFILE emf = file.Close();
+        ASSERT_TRUE(emf);
+        for (const Onto onto : {Onto::Pixels, Onto::Enhanced, Onto::Classic})
+            EXPECT_EQ(PlayedOnto(onto, emf).pixels.size(), size_t{kWidth} * kHeight);
+        DeleteEnhMetaFile(emf);
+    }
+    EXPECT_EQ(vek::LiveGdiObjectCount(), live);
+}
