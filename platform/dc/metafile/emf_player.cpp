@@ -3,6 +3,7 @@
 // the context meanwhile has the identity mapping.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "dc/context.h"
 #include "dc/metafile/playback.h"
@@ -601,6 +602,13 @@ void EmfPlayer::PlayRegion(const Record& record) {
     DeleteObject(region);
 }
 
+namespace {
+
+/// The most runs of set pixels that a mask blit takes from its mask; one with more draws nothing.
+constexpr size_t kMostMaskRuns = size_t{1} << 20;
+
+}  // namespace
+
 void EmfPlayer::PlayMaskBlt(const Record& record) {
     EMRMASKBLT blit;
     if (!record.Read(blit))
@@ -624,13 +632,41 @@ void EmfPlayer::PlayMaskBlt(const Record& record) {
         int64_t{blit.cxDest} * blit.cyDest > kMostComputedPixels)
         return Blit(destination, source, info, bits, foreground);
 
+    // Only the part of the destination that the clip lets through is looked at: elsewhere nothing is drawn anyway.
+    int32_t fromX = 0, toX = blit.cxDest, fromY = 0, toY = blit.cyDest;
+    tagRECT visible{};
+    MATRIX toLogical = Full();
+    if (const int kind = GetClipBox(m_dc, visible); kind == NULLREGION) {
+        toX = toY = 0;
+    } else if (kind != RGN_ERROR && toLogical.Invert(0)) {
+        std::array<tagPOINT, 2> corners{tagPOINT{visible.left, visible.top}, tagPOINT{visible.right, visible.bottom}};
+        LPtoDP(m_dc, corners);
+        constexpr double kFar = std::numeric_limits<double>::infinity();
+        double left = kFar, right = -kFar, top = kFar, bottom = -kFar;
+        for (const tagPOINT corner :
+             {corners[0], corners[1], tagPOINT{corners[0].x, corners[1].y}, tagPOINT{corners[1].x, corners[0].y}}) {
+            const Vector2d at = toLogical.TransformPoint(Vector2d{double(corner.x), double(corner.y)});
+            left = std::min(left, at.x);
+            right = std::max(right, at.x);
+            top = std::min(top, at.y);
+            bottom = std::max(bottom, at.y);
+        }
+        const auto cut = [](double value, int32_t origin, int32_t extent) {
+            return static_cast<int32_t>(std::clamp(value - origin, 0.0, double(extent)));
+        };
+        fromX = cut(std::floor(left) - 1, blit.xDest, blit.cxDest);
+        toX = cut(std::ceil(right) + 1, blit.xDest, blit.cxDest);
+        fromY = cut(std::floor(top) - 1, blit.yDest, blit.cyDest);
+        toY = cut(std::ceil(bottom) + 1, blit.yDest, blit.cyDest);
+    }
+
     const tagSIZE size = mask->size();
     std::vector<tagRECT> set;
-    for (int32_t y = 0; y < blit.cyDest; ++y) {
+    for (int32_t y = fromY; y < toY; ++y) {
         const int64_t row = int64_t{blit.mask.yMask} + y;
         if (row < 0 || row >= size.cy)
             continue;
-        for (int32_t x = 0; x < blit.cxDest;) {
+        for (int32_t x = fromX; x < toX;) {
             const auto isSet = [&](int32_t at) {
                 const int64_t column = int64_t{blit.mask.xMask} + at;
                 return column >= 0 && column < size.cx &&
@@ -641,9 +677,13 @@ void EmfPlayer::PlayMaskBlt(const Record& record) {
                 continue;
             }
             const int32_t start = x;
-            while (x < blit.cxDest && isSet(x))
+            while (x < toX && isSet(x))
                 ++x;
-            set.push_back(EdgesOf(blit.xDest + start, blit.yDest + y, x - start, 1));
+            // A mask of more runs than this is not worth the memory and time that its region takes.
+            if (set.size() == kMostMaskRuns)
+                return;
+            set.push_back(
+                EdgesOf(Saturate(int64_t{blit.xDest} + start), Saturate(int64_t{blit.yDest} + y), x - start, 1));
         }
     }
     const HRGN inside = MapRects(set);
@@ -692,9 +732,29 @@ void EmfPlayer::PlayGradient(const Record& record, ComputedPixels& pixels, const
         return;
     const size_t shapesAt = kEmrGradientVertices + vertices.size() * sizeof(TRIVERTEX);
     const auto vertex = [&](uint32_t index) { return index < vertices.size() ? &vertices[index] : nullptr; };
-    const auto each = [&](auto&& colour) {
-        for (int32_t y = pixels.box.top; y < pixels.box.bottom; ++y) {
-            for (int32_t x = pixels.box.left; x < pixels.box.right; ++x) {
+    // Each shape walks only the pixels of its own box, and all of them together no more than a record may compute,
+    // so that many shapes over a large box cannot keep the player busy for hours.
+    int64_t budget = kMostComputedPixels;
+    const auto within = [&](std::span<const Vector2d> devicePoints) -> std::optional<tagRECT> {
+        double left = devicePoints.front().x, right = left, top = devicePoints.front().y, bottom = top;
+        for (const Vector2d point : devicePoints) {
+            left = std::min(left, point.x);
+            right = std::max(right, point.x);
+            top = std::min(top, point.y);
+            bottom = std::max(bottom, point.y);
+        }
+        const tagRECT box{std::max(pixels.box.left, Saturate<int32_t>(std::floor(left))),
+                          std::max(pixels.box.top, Saturate<int32_t>(std::floor(top))),
+                          std::min(pixels.box.right, Saturate<int32_t>(std::ceil(right) + 1)),
+                          std::min(pixels.box.bottom, Saturate<int32_t>(std::ceil(bottom) + 1))};
+        if (box.left >= box.right || box.top >= box.bottom)
+            return std::nullopt;
+        budget -= (int64_t{box.right} - box.left) * (int64_t{box.bottom} - box.top);
+        return box;
+    };
+    const auto each = [&](const tagRECT& box, auto&& colour) {
+        for (int32_t y = box.top; y < box.bottom; ++y) {
+            for (int32_t x = box.left; x < box.right; ++x) {
                 const Vector2d at = toLogical.TransformPoint(Vector2d{x + 0.5, y + 0.5});
                 if (const auto rgb = colour(at, x, y)) {
                     const size_t i = static_cast<size_t>(y - pixels.box.top) * pixels.Width() + (x - pixels.box.left);
@@ -708,7 +768,22 @@ void EmfPlayer::PlayGradient(const Record& record, ComputedPixels& pixels, const
         std::vector<GRADIENT_TRIANGLE> triangles;
         if (!record.Array(shapesAt, head.nTri, triangles))
             return;
-        for (const GRADIENT_TRIANGLE& triangle : triangles) {
+        std::vector<tagRECT> boxes(triangles.size());
+        for (size_t i = 0; i < triangles.size(); ++i) {
+            const TRIVERTEX* a = vertex(triangles[i].Vertex1);
+            const TRIVERTEX* b = vertex(triangles[i].Vertex2);
+            const TRIVERTEX* c = vertex(triangles[i].Vertex3);
+            if (!a || !b || !c)
+                continue;
+            const Vector2d corners[] = {Full().TransformPoint(Vector2d{double(a->x), double(a->y)}),
+                                        Full().TransformPoint(Vector2d{double(b->x), double(b->y)}),
+                                        Full().TransformPoint(Vector2d{double(c->x), double(c->y)})};
+            boxes[i] = within(corners).value_or(tagRECT{});
+        }
+        if (budget < 0)
+            return;
+        for (size_t shape = 0; shape < triangles.size(); ++shape) {
+            const GRADIENT_TRIANGLE& triangle = triangles[shape];
             const TRIVERTEX* a = vertex(triangle.Vertex1);
             const TRIVERTEX* b = vertex(triangle.Vertex2);
             const TRIVERTEX* c = vertex(triangle.Vertex3);
@@ -726,7 +801,7 @@ void EmfPlayer::PlayGradient(const Record& record, ComputedPixels& pixels, const
             DeleteObject(region);
             if (!found)
                 continue;
-            each([&](Vector2d at, int32_t x, int32_t y) -> std::optional<uint32_t> {
+            each(boxes[shape], [&](Vector2d at, int32_t x, int32_t y) -> std::optional<uint32_t> {
                 const auto edges = found->area.Row(y);
                 bool inside = false;
                 for (size_t i = 0; i + 1 < edges.size(); i += 2)
@@ -751,14 +826,28 @@ void EmfPlayer::PlayGradient(const Record& record, ComputedPixels& pixels, const
     if (!record.Array(shapesAt, head.nTri, rects))
         return;
     const bool across = head.ulMode == GRADIENT_FILL_RECT_H;
-    for (const GRADIENT_RECT& rect : rects) {
-        const TRIVERTEX* first = vertex(rect.UpperLeft);
-        const TRIVERTEX* last = vertex(rect.LowerRight);
+    std::vector<tagRECT> boxes(rects.size());
+    for (size_t i = 0; i < rects.size(); ++i) {
+        const TRIVERTEX* first = vertex(rects[i].UpperLeft);
+        const TRIVERTEX* last = vertex(rects[i].LowerRight);
+        if (!first || !last)
+            continue;
+        const Vector2d corners[] = {Full().TransformPoint(Vector2d{double(first->x), double(first->y)}),
+                                    Full().TransformPoint(Vector2d{double(last->x), double(first->y)}),
+                                    Full().TransformPoint(Vector2d{double(first->x), double(last->y)}),
+                                    Full().TransformPoint(Vector2d{double(last->x), double(last->y)})};
+        boxes[i] = within(corners).value_or(tagRECT{});
+    }
+    if (budget < 0)
+        return;
+    for (size_t shape = 0; shape < rects.size(); ++shape) {
+        const TRIVERTEX* first = vertex(rects[shape].UpperLeft);
+        const TRIVERTEX* last = vertex(rects[shape].LowerRight);
         if (!first || !last)
             continue;
         const double left = std::min(first->x, last->x), right = std::max(first->x, last->x);
         const double top = std::min(first->y, last->y), bottom = std::max(first->y, last->y);
-        each([&](Vector2d at, int32_t, int32_t) -> std::optional<uint32_t> {
+        each(boxes[shape], [&](Vector2d at, int32_t, int32_t) -> std::optional<uint32_t> {
             if (at.x < left || at.x >= right || at.y < top || at.y >= bottom)
                 return std::nullopt;
             const double t = across ? (at.x - first->x) / (double(last->x) - first->x)

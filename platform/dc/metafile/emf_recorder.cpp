@@ -415,7 +415,7 @@ bool EmfRecorder::Draw(const State& state, const Text& text) {
     int64_t width = 0;
     for (const int32_t advance : text.advances)
         width += advance;
-    const int32_t height = std::abs(text.font.lfHeight);
+    const int64_t height = std::abs(int64_t{text.font.lfHeight});
     const tagRECT box{Saturate(std::min<int64_t>(text.origin.x, text.origin.x + width)),
                       Saturate(int64_t{text.origin.y} - height),
                       Saturate(std::max<int64_t>(text.origin.x, text.origin.x + width) + 1),

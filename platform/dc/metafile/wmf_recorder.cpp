@@ -443,7 +443,7 @@ bool WmfRecorder::Draw(const State& state, const Text& text) {
     for (const int32_t advance : text.advances)
         width += advance;
     Include(tagRECT{text.origin.x, text.origin.y, Saturate(text.origin.x + width),
-                    Saturate(int64_t{text.origin.y} + std::abs(text.font.lfHeight) / 2 + 1)});
+                    Saturate(int64_t{text.origin.y} + std::abs(int64_t{text.font.lfHeight}) / 2 + 1)});
     Begin(META_EXTTEXTOUT);
     PutPoint({text.origin.y, text.origin.x});
     m_body.Put(static_cast<uint16_t>(bytes.size()));

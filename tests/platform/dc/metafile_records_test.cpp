@@ -421,6 +421,14 @@ TEST(MetafileRecords, MalformedBlitsAndRegionsDrawNothing) {
     Append(few, GRADIENT_RECT{0, 9});
     file.Add(EMR_GRADIENTFILL, EMRGRADIENTFILL{{}, {0, 0, 50, 50}, 1, 1, GRADIENT_FILL_RECT_V}, few);
     file.Add(EMR_GRADIENTFILL, EMRGRADIENTFILL{{}, {0, 0, 50, 50}, 100000, 1, GRADIENT_FILL_TRIANGLE}, few);
+    // Shapes that together cover more pixels than a record may compute, though each covers only the picture.
+    Bytes many;
+    Append(many, TRIVERTEX{0, 0, 0xFF00, 0, 0, 0});
+    Append(many, TRIVERTEX{kWidth, kHeight, 0xFF00, 0, 0, 0});
+    constexpr uint32_t shapes = (1U << 24) / (kWidth * kHeight) + 1;
+    for (uint32_t i = 0; i < shapes; ++i)
+        Append(many, GRADIENT_RECT{0, 1});
+    file.Add(EMR_GRADIENTFILL, EMRGRADIENTFILL{{}, {0, 0, kWidth, kHeight}, 2, shapes, GRADIENT_FILL_RECT_H}, many);
     const HENHMETAFILE metafile = file.Close();
     ASSERT_TRUE(metafile);
     const size_t live = vek::LiveGdiObjectCount();
@@ -784,3 +792,58 @@ TEST(MetafileRecords, ABitmapOfOneBandOfRowsLandsWhereTheyBelong) {
 }
 
 }  // namespace
+
+TEST(MetafileRecords, MaskBlitsOfHugeMasksDrawWhatIsSeenAndNoMoreThanTheyCanHold) {
+    // A checked mask that copies a white source where set and inverts elsewhere. Of a mask with more runs than a blit
+    // takes, a picture shows the corner that a small mask shows, and a recording takes none.
+    const auto checked = [](int width, int height) {
+        std::vector<uint32_t> checks(static_cast<size_t>(width) * height);
+        for (size_t i = 0; i < checks.size(); ++i)
+            checks[i] = (i / width + i % width) % 2;
+        EMRMASKBLT masked{};
+        masked.cxDest = width;
+        masked.cyDest = height;
+        masked.dwRop = 0x55CC0020;
+        masked.xformSrc = {1, 0, 0, 1, 0, 0};
+        Bytes tail = Attach(masked, MakeDib(width, height, 1, std::vector<uint32_t>(checks.size(), 1)));
+        AttachMask(masked.mask, sizeof masked, MakeDib(width, height, 1, checks), tail);
+        EmfFile file;
+        file.Add(EMR_MASKBLT, masked, tail);
+        return file.Close();
+    };
+    const HENHMETAFILE small = checked(kWidth, kHeight);
+    const HENHMETAFILE huge = checked(2048, 1100);
+    ASSERT_TRUE(small && huge);
+    const Picture expected = PlayedOnto(Onto::Pixels, small);
+    EXPECT_EQ(std::ranges::count(expected.pixels, Rgba{0, 0, 0}), kWidth * kHeight / 2);
+    EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Pixels, huge), expected));
+    const Picture recorded = PlayedOnto(Onto::Enhanced, huge);
+    EXPECT_TRUE(std::ranges::all_of(recorded.pixels, [](Rgba pixel) { return pixel == Rgba{255, 255, 255}; }));
+    DeleteEnhMetaFile(small);
+    DeleteEnhMetaFile(huge);
+}
+TEST(MetafileRecords, TextInFontsOfExtremeHeightsPlaysOntoEveryTargetSafely) {
+    // The recorders size the box of what was drawn by the font's height, the most negative one included.
+    LOGFONTW font = SansFont(-20);
+    const size_t live = vek::LiveGdiObjectCount();
+    for (const int32_t height : {INT32_MIN, INT32_MAX, -100000000}) {
+        SCOPED_TRACE(height);
+        font.lfHeight = height;
+        EmfFile file;
+        file.Add(EMR_EXTCREATEFONTINDIRECTW, EMREXTCREATEFONTINDIRECTW{{}, 1, font});
+        file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, 1});
+        EMREXTTEXTOUTW text{};
+        text.iGraphicsMode = GM_COMPATIBLE;
+        text.emrtext = {{6, 40}, 2, sizeof text, 0, {}, 0};
+        Bytes units;
+        for (const char16_t unit : std::u16string_view(u"WM"))
+            Append(units, static_cast<uint16_t>(unit));
+        file.Add(EMR_EXTTEXTOUTW, text, units);
+        const HENHMETAFILE emf = file.Close();
+        ASSERT_TRUE(emf);
+        for (const Onto onto : {Onto::Pixels, Onto::Enhanced, Onto::Classic})
+            EXPECT_EQ(PlayedOnto(onto, emf).pixels.size(), size_t{kWidth} * kHeight);
+        DeleteEnhMetaFile(emf);
+    }
+    EXPECT_EQ(vek::LiveGdiObjectCount(), live);
+}
