@@ -252,17 +252,7 @@ TEST(ClassicImages, DamagedImagesAndMeshesEndInAResult) {
                 MeshObject(page, mesh, true);
             DrawImage(page, wide, 1);
         });
-        std::mt19937 random(wide ? 69 : 96);
-        for (int round = 0; round < 1500; ++round) {
-            std::vector<uint8_t> bytes = good;
-            const int flips = 1 + static_cast<int>(random() % 3);
-            for (int i = 0; i < flips; ++i)
-                bytes[200 + random() % (bytes.size() - 200)] = static_cast<uint8_t>(random());
-            if (round % 5 == 0)
-                bytes.resize(200 + random() % (bytes.size() - 200));
-            classic_test::ViewerPort port;
-            classic_test::PlayWhole(bytes, port);
-        }
+        classic_test::PlayDamagedCopies(good, wide ? 69 : 96, 1500, 5);
     }
 }
 

@@ -378,15 +378,7 @@ TEST(ClassicShapes, DamagedListsAndShapesEndInAResult) {
             shapes.Ellipse(page, {0, 50, 50, 0});
             shapes.PolyCurve(page, {{0, 0}, {10, 0}, {10, 10}}, {0, 1, 9}, {0, 10, 10, 0});
         });
-        std::mt19937 random(form == ClassicFile::kWide ? 32 : 16);
-        for (int round = 0; round < 2000; ++round) {
-            std::vector<uint8_t> bytes = good;
-            const int flips = 1 + static_cast<int>(random() % 3);
-            for (int i = 0; i < flips; ++i)
-                bytes[200 + random() % (bytes.size() - 200)] = static_cast<uint8_t>(random());
-            classic_test::ViewerPort port;
-            classic_test::PlayWhole(bytes, port);
-        }
+        classic_test::PlayDamagedCopies(good, form == ClassicFile::kWide ? 32 : 16, 2000);
     }
 }
 

@@ -851,15 +851,7 @@ TEST(ClassicText, DamagedFontsAndTextEndInAResult) {
                          });
                          page.Command(100);
                      });
-        std::mt19937 random(wide ? 86 : 65);
-        for (int round = 0; round < 1500; ++round) {
-            std::vector<uint8_t> bytes = good;
-            const int flips = 1 + static_cast<int>(random() % 3);
-            for (int i = 0; i < flips; ++i)
-                bytes[200 + random() % (bytes.size() - 200)] = static_cast<uint8_t>(random());
-            classic_test::ViewerPort port;
-            classic_test::PlayWhole(bytes, port);
-        }
+        classic_test::PlayDamagedCopies(good, wide ? 86 : 65, 1500);
     }
 }
 

@@ -1,6 +1,8 @@
 // A port and a call that the tests of the classic player share.
 #pragma once
 
+#include <cstdint>
+#include <random>
 #include <vector>
 
 #include "displaylist/play/player.h"
@@ -26,6 +28,22 @@ public:
 inline int PlayWhole(const std::vector<uint8_t>& bytes, IUDI& port) {
     const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(bytes), nullptr, {});
     return player ? player->PlayFile(&port) : -1;
+}
+
+/// Plays `rounds` damaged copies of `good` whole, each with one to three bytes after the first 200 changed and, when
+/// `cutEvery` is not 0, every `cutEvery`-th one also cut short. Only what the sanitizers see counts.
+inline void PlayDamagedCopies(const std::vector<uint8_t>& good, uint32_t seed, int rounds, int cutEvery = 0) {
+    std::mt19937 random(seed);
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<uint8_t> bytes = good;
+        const int flips = 1 + static_cast<int>(random() % 3);
+        for (int i = 0; i < flips; ++i)
+            bytes[200 + random() % (bytes.size() - 200)] = static_cast<uint8_t>(random());
+        if (cutEvery != 0 && round % cutEvery == 0)
+            bytes.resize(200 + random() % (bytes.size() - 200));
+        ViewerPort port;
+        PlayWhole(bytes, port);
+    }
 }
 
 }  // namespace classic_test
