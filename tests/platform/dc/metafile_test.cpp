@@ -198,6 +198,21 @@ support::Picture Played(HMETAFILE metafile) {
     return device.picture();
 }
 
+/// Records `draw` as an enhanced and as a classic metafile and checks that each, played back, shows `direct`.
+template <typename Draw>
+void ExpectBothRecordingsShow(const Draw& draw, const support::Picture& direct) {
+    const HDC enhanced = CreateEnhMetaFileW(nullptr, &kFrame, {});
+    draw(enhanced);
+    const HENHMETAFILE emf = CloseEnhMetaFile(enhanced);
+    const HDC classic = CreateMetaFileW();
+    draw(classic);
+    const HMETAFILE wmf = CloseMetaFile(classic);
+    EXPECT_TRUE(support::PicturesMatch(Played(emf), direct));
+    EXPECT_TRUE(support::PicturesMatch(Played(wmf), direct));
+    DeleteEnhMetaFile(emf);
+    DeleteMetaFile(wmf);
+}
+
 TEST(Metafile, PlayingARecordingDrawsWhatDrawingDoes) {
     const size_t live = vek::LiveGdiObjectCount();
     {
@@ -246,16 +261,7 @@ TEST(Metafile, RecordsText) {
     ASSERT_TRUE(std::ranges::find(pixels, support::Rgba{0, 0, 255}) != pixels.end());
     ASSERT_TRUE(std::ranges::find(pixels, support::Rgba{255, 220, 0}) != pixels.end());
 
-    const HDC enhanced = CreateEnhMetaFileW(nullptr, &kFrame, {});
-    draw(enhanced);
-    const HENHMETAFILE emf = CloseEnhMetaFile(enhanced);
-    const HDC classic = CreateMetaFileW();
-    draw(classic);
-    const HMETAFILE wmf = CloseMetaFile(classic);
-    EXPECT_TRUE(support::PicturesMatch(Played(emf), direct.picture()));
-    EXPECT_TRUE(support::PicturesMatch(Played(wmf), direct.picture()));
-    DeleteEnhMetaFile(emf);
-    DeleteMetaFile(wmf);
+    ExpectBothRecordingsShow(draw, direct.picture());
 }
 
 TEST(Metafile, PlaysIntoTheRectangleAndRestoresTheContext) {
@@ -836,16 +842,7 @@ TEST(Metafile, RecordersWriteEachNewObjectAndClipThoughItTakesADeletedOnesPlace)
     };
     PixelDevice direct(kWidth, kHeight);
     draw(direct.handle());
-    const HDC enhanced = CreateEnhMetaFileW(nullptr, &kFrame, {});
-    draw(enhanced);
-    const HENHMETAFILE emf = CloseEnhMetaFile(enhanced);
-    const HDC classic = CreateMetaFileW();
-    draw(classic);
-    const HMETAFILE wmf = CloseMetaFile(classic);
-    EXPECT_TRUE(support::PicturesMatch(Played(emf), direct.picture()));
-    EXPECT_TRUE(support::PicturesMatch(Played(wmf), direct.picture()));
-    DeleteEnhMetaFile(emf);
-    DeleteMetaFile(wmf);
+    ExpectBothRecordingsShow(draw, direct.picture());
 }
 
 }  // namespace
