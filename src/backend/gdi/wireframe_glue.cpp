@@ -70,13 +70,15 @@ UDI_RC CUDXToWireFrame::ObjectConductor(UDIMSG_TYPE id, void* payload) {
 UDI_RC CUDXToWireFrame::Handle(UDIMSG_TYPE id, void* payload) {
     using G = CUDXToWireFrame;
     const bool drawing = id == UDIMSG_POLYCURVE || id == UDIMSG_IMAGE || id == UDIMSG_POLYCURVEIMAGE ||
-                         id == UDIMSG_BEGINTEXTGROUP || id == UDIMSG_SETTEXTSTYLE || id == UDIMSG_DRAWCHARS;
+                         id == UDIMSG_MESHOBJECT || id == UDIMSG_BEGINTEXTGROUP || id == UDIMSG_SETTEXTSTYLE ||
+                         id == UDIMSG_DRAWCHARS;
     if (!m_dc)
         return drawing ? UDIRC_NOMEMORY : UDIRC_NOTHANDLED;
     switch (id) {
         case UDIMSG_POLYCURVE: return Dispatch<UDIMSG_POLYCURVE>(payload, this, &G::OnPolyCurve);
         case UDIMSG_IMAGE: return Dispatch<UDIMSG_IMAGE>(payload, this, &G::OnImage);
         case UDIMSG_POLYCURVEIMAGE: return Dispatch<UDIMSG_POLYCURVEIMAGE>(payload, this, &G::OnPolyCurveImage);
+        case UDIMSG_MESHOBJECT: return Dispatch<UDIMSG_MESHOBJECT>(payload, this, &G::OnMeshObject);
         case UDIMSG_BEGINTEXTGROUP: return Dispatch<UDIMSG_BEGINTEXTGROUP>(payload, this, &G::OnBeginTextGroup);
         case UDIMSG_ENDTEXTGROUP: m_font.reset(); return UDIRC_OK;
         case UDIMSG_ADDCLIPPINGREGION: {
@@ -114,14 +116,24 @@ void CUDXToWireFrame::UsePenOf(const TOV_OUTLINE& outline) {
 }
 
 UDI_RC CUDXToWireFrame::OnPolyCurve(const UDI_POLYCURVE& shape) {
-    const TOV_OUTLINE* outline = SimpleOutlineOrNull(shape.attrib);
+    DrawBarePath(shape.Path(), shape.attrib);
+    return UDIRC_OK;
+}
+
+/// A mesh shows as its contour, like any other shape; its colours are a fill, which this port leaves out.
+UDI_RC CUDXToWireFrame::OnMeshObject(const UDI_MESHOBJECTDATA& mesh) {
+    DrawBarePath(mesh.Path(), mesh.attrib);
+    return UDIRC_OK;
+}
+
+void CUDXToWireFrame::DrawBarePath(vek::PathView path, const DISPATTRIB* bundle) {
+    const TOV_OUTLINE* outline = SimpleOutlineOrNull(bundle);
     if (m_colorOutlines && outline && !outline->IsType(kOutlineNone))
         UsePenOf(*outline);
     const bool recorder = GetObjectType(m_dc->handle) == OBJ_ENHMETADC;
     const int limit = recorder ? 32 : 256;
     const double pixel = CgiGetHeightLP(m_dc, 1);
     std::array<tagPOINT, 257> lines{};
-    const vek::PathView path = shape.Path();
     int controls = 0;
     for (size_t i = 0; i < path.size(); ++i) {
         const NODETYPE type = path.types[i];
@@ -142,7 +154,6 @@ UDI_RC CUDXToWireFrame::OnPolyCurve(const UDI_POLYCURVE& shape) {
         }
         controls = 0;
     }
-    return UDIRC_OK;
 }
 
 UDI_RC CUDXToWireFrame::PolyFill(const tagPOINT* points, uint32_t count, const CLR_COLORSPEC* /*color*/) {
@@ -260,6 +271,7 @@ int CUDXToWireFrame::CanDoEffect(uint32_t effect, void* /*argument*/) {
         case 52:
         case 54:
         case 55:
+        case 57:
         case 65:
         case 71: return 0;
         default: return 1;

@@ -9,12 +9,14 @@
 #include "vekgfx/gdi.h"
 #include "vekgfx/port/glue.h"
 #include "vekplatform/color/color_spec.h"
+#include "vekplatform/curve/path_view.h"
 #include "vekplatform/dc/types.h"
 #include "vekplatform/font/font_engine.h"
 #include "vekplatform/math/matrix.h"
 
 struct UDI_DRAWCHARS;
 struct UDI_IMAGE;
+struct UDI_MESHOBJECTDATA;
 struct UDI_POLYCURVE;
 struct UDI_POLYCURVEIMAGE;
 struct UDI_TEXTGROUP;
@@ -53,6 +55,9 @@ private:
     UDI_RC OnPolyCurve(const UDI_POLYCURVE& shape);
     UDI_RC OnImage(const UDI_IMAGE& image);
     UDI_RC OnPolyCurveImage(const UDI_POLYCURVEIMAGE& image);
+    UDI_RC OnMeshObject(const UDI_MESHOBJECTDATA& mesh);
+    /// Lines along the path, in the pen of the bundle's outline when the port colours outlines.
+    void DrawBarePath(vek::PathView path, const DISPATTRIB* bundle);
     UDI_RC OnBeginTextGroup(const UDI_TEXTGROUP& group);
     UDI_RC OnSetTextStyle(const UDI_TEXTSTYLE& style);
     UDI_RC OnDrawChars(const UDI_DRAWCHARS& run);

@@ -4,9 +4,12 @@
 #include <cstdlib>
 
 #include "backend/gdi/gdi_screen.h"
+#include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/table.h"
 #include "vekgfx/gdi.h"
 #include "vekgfx/port/region.h"
 #include "vekgfx/port/state_calls.h"
@@ -64,6 +67,65 @@ TEST(WireframePort, WideOutlineBecomesOnePixelLinesInItsColour) {
         EXPECT_EQ(drawn.At(20, 30), kWhite);  // inside: no fill
         EXPECT_EQ(drawn.At(8, 20), kWhite);   // where the wide outline would be
     }
+}
+
+/// Whether the picture has ink within a pixel of each of the points, and none at the others.
+void ExpectInk(const Picture& drawn, std::initializer_list<std::pair<int, int>> inked,
+               std::initializer_list<std::pair<int, int>> blank) {
+    const auto inkNear = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (drawn.At(x + dx, y + dy) != kWhite)
+                    return true;
+            }
+        }
+        return false;
+    };
+    for (const auto& [x, y] : inked)
+        EXPECT_TRUE(inkNear(x, y)) << "no ink at " << x << ", " << y;
+    for (const auto& [x, y] : blank)
+        EXPECT_EQ(drawn.At(x, y), kWhite) << x << ", " << y;
+}
+
+TEST(WireframePort, AMeshShowsItsContourInItsOutlineColour) {
+    GdiScreen screen(kSide, kSide);
+    {
+        const PortHandle port(CreateWireframe(screen, true));
+        const TOV_FILL fill(CLR_COLORSPEC::MakeRGB(0, 255, 0));
+        TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(255, 0, 0), PixelGrid::Length(4));
+        DISPATTRIB bundle(&fill, &outline);
+        const VekCrv::RectanglePath contour = PixelGrid::Box(10, 10, 36, 36);
+        const vek::PathView path = contour;
+        UDI_MESHOBJECTDATA mesh(&bundle, nullptr, nullptr, static_cast<uint32_t>(path.size()), path.points.data(),
+                                path.types.data(), nullptr);
+        EXPECT_EQ(port->GetBottomPort()->ObjectConductor(UDIMSG_MESHOBJECT, &mesh), UDIRC_OK);
+    }
+    const Picture drawn = screen.Pixels();
+    ExpectInk(drawn, {{10, 20}, {36, 20}, {20, 9}, {20, 35}}, {{20, 20}, {4, 4}});
+    EXPECT_EQ(drawn.At(10, 20), (Rgba{255, 0, 0}));
+}
+
+TEST(WireframePort, TablesAreDrawnWithTheirCellLines) {
+    GdiScreen screen(kSide, kSide);
+    {
+        const PortHandle port(CreateWireframe(screen, false));
+        TOV_OUTLINE border(CLR_COLORSPEC::MakeRGB(0, 0, 0), PixelGrid::Length(1));
+        const tagRECT frame = PixelGrid::Rect(8, 8, 40, 40);
+        UDI_TABLE table;
+        table.frame = table.bounds = frame;
+        ASSERT_EQ(port->ObjectConductor(UDIMSG_BEGINTABLE, &table), UDIRC_OK);
+        for (const tagRECT& cell : {PixelGrid::Rect(8, 8, 24, 40), PixelGrid::Rect(24, 8, 40, 40)}) {
+            UDI_TABLECELL payload;
+            payload.frame = payload.bounds = cell;
+            payload.leftBorder = payload.topBorder = payload.rightBorder = payload.bottomBorder = &border;
+            EXPECT_EQ(port->ObjectConductor(UDIMSG_BEGINTABLECELL, &payload), UDIRC_OK);
+            EXPECT_EQ(port->ObjectConductor(UDIMSG_ENDTABLECELL, nullptr), UDIRC_OK);
+        }
+        UDI_ENDTABLE end;
+        EXPECT_EQ(port->ObjectConductor(UDIMSG_ENDTABLE, &end), UDIRC_OK);
+    }
+    // The middle line is the border between the two cells.
+    ExpectInk(screen.Pixels(), {{8, 24}, {24, 24}, {40, 24}, {16, 7}, {32, 39}}, {{16, 24}, {32, 24}});
 }
 
 TEST(WireframePort, NestedClipsIntersect) {
