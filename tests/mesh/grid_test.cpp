@@ -1,6 +1,7 @@
 // Fitting a grid to a contour, editing it, and showing it to an editor.
 #include <algorithm>
 #include <numbers>
+#include <optional>
 #include <set>
 
 #include "mesh/mesh_test.h"
@@ -121,6 +122,48 @@ TEST(MeshEditing, NewLinesSnapToNearNodesButOldLinesDoNot) {
     EXPECT_NEAR(lower.GetPointUV(6), 0.505, 1e-9);
     ASSERT_TRUE(mesh.InsertIntersectionOnMesh(0.51, 0, &added));
     EXPECT_EQ(lower.GetIntersectionNodes(), (std::vector{0, 3, 6, 9}));
+}
+
+TEST(MeshEditing, AnIntersectionCanBeTakenBackExactly) {
+    // A grid line with a symmetrical node between its intersections, which a split of its neighbour makes smooth.
+    using namespace vek;
+    const std::vector<tagPOINT> points{{0, 0},        {1000, 3000},  {2000, 3000}, {3000, 0},
+                                       {4000, -3000}, {5000, -3000}, {6000, 0},    {9000, 0}};
+    const std::vector<NODETYPE> types{kOpenStartNode, kNodeControl, kNodeControl, kCurveNode | kNodeSymmetrical,
+                                      kNodeControl,   kNodeControl, kCurveNode,   kLineNode};
+    const std::vector<int> gridFlags{1, 0, 0, 0, 0, 0, 1, 1};
+    const std::vector<double> parameters{0, -1, -1, 0.3, -1, -1, 0.6, 1};
+    WMeshCurve before;
+    ASSERT_TRUE(before.Create(points.data(), types.data(), gridFlags.data(), parameters.data(), 8, 0.5, 1, 2, false));
+
+    struct Case {
+        const char* name;
+        int node;
+        double t;
+        int added;
+    };
+    for (const Case& c : {Case{"in a cubic", 6, 0.25, 3}, Case{"in a line", 7, 0.5, 1}, Case{"at a node", 6, 0, 0}}) {
+        SCOPED_TRACE(c.name);
+        WMeshCurve curve = before;
+        const std::optional made = curve.InsertIntersection(c.node, c.t, 0.45);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->added, c.added);
+        std::vector<WMeshCoord> crossings;
+        curve.GetAllIntersections(crossings);
+        EXPECT_EQ(crossings, (std::vector<WMeshCoord>{{0, 2}, {1, 2}, {2, 2}, {3, 2}}));
+
+        curve.TakeBackIntersection(*made);
+        ASSERT_EQ(curve.GetNumPoints(), before.GetNumPoints());
+        EXPECT_TRUE(std::ranges::equal(curve.GetLogicalPoints().points, before.GetLogicalPoints().points));
+        EXPECT_TRUE(std::ranges::equal(curve.GetLogicalPoints().types, before.GetLogicalPoints().types));
+        EXPECT_TRUE(std::ranges::equal(curve.GetUVValues(), before.GetUVValues()));
+        curve.GetAllIntersections(crossings);
+        EXPECT_EQ(crossings, (std::vector<WMeshCoord>{{0, 2}, {1, 2}, {2, 2}}));
+        EXPECT_EQ(curve.GetIntersectionNodes(), before.GetIntersectionNodes());
+    }
+    WMeshCurve curve = before;
+    EXPECT_FALSE(curve.InsertIntersection(6, 1, 0.6));  // already an intersection
+    EXPECT_FALSE(curve.InsertIntersection(0, 0.5, 0.1));
 }
 
 TEST(MeshEditing, AddressesOutsideTheMeshAreRefused) {

@@ -5,6 +5,8 @@
 // Calls that name a node outside the curve touch nothing and answer false.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -115,6 +117,20 @@ public:
     /// gets `parameter`, or for a negative one that of its place. Making it an intersection renumbers the later ones.
     /// `result`, which may be null, receives its index.
     bool InsertNode(int node, double t, int makeIntersection, double parameter, int* result);
+    /// What `InsertIntersection` changed, so that `TakeBackIntersection` can put it back.
+    struct InsertedIntersection {
+        int node = -1;          ///< The new intersection.
+        int segmentStart = -1;  ///< The first node of the segment in which it lies.
+        int segmentSize = 0;    ///< The entries of that segment as it was, its start included.
+        int added = 0;          ///< How many entries were put in after that start.
+        std::array<tagPOINT, 4> points{};
+        std::array<NODETYPE, 4> types{};
+    };
+    /// `InsertNode` that makes an intersection of an ordinary node. Nothing when it fails or the node that it would
+    /// take is an intersection already.
+    std::optional<InsertedIntersection> InsertIntersection(int node, double t, double parameter);
+    /// Makes the curve what it was before that insertion, which must be the last change to it.
+    void TakeBackIntersection(const InsertedIntersection& inserted);
     /// Intersections are never removed, only deselected.
     bool RemoveEnabledNodes();
     /// Drops selected nodes within `level` thousandths of the length between their intersections.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <ranges>
 
 #include "mesh/piece.h"
@@ -46,7 +47,10 @@ bool WMeshCurve::InsertNode(int node, double t, int makeIntersection, double par
         if (!(parameter >= 0))
             parameter = std::lerp(m_parameters[previous], m_parameters[node], t);
         m_path.Resize(count + added);
-        CRV_Add(m_path.edit(), count, node, t);
+        if (CRV_Add(m_path.edit(), count, node, t) < 0) {
+            m_path.Resize(count);
+            return false;
+        }
         ReplaceEntries(previous + 1, 0, added);
         m_parameters[node] = parameter;
         SetNodeUser(node, 1);
@@ -60,6 +64,40 @@ bool WMeshCurve::InsertNode(int node, double t, int makeIntersection, double par
     if (result)
         *result = answer;
     return true;
+}
+
+std::optional<WMeshCurve::InsertedIntersection> WMeshCurve::InsertIntersection(int node, double t, double parameter) {
+    const std::optional<Segment> segment = VekCrv::SegmentEndingAt(m_path, node);
+    if (!segment || std::isnan(t))
+        return std::nullopt;
+    // A split makes a new node; otherwise one of the segment's ends is taken.
+    if (const bool split = t > 0 && t < 1; !split && m_coords[t <= 0 ? segment->first : node].IsValid())
+        return std::nullopt;
+    InsertedIntersection inserted{.segmentStart = static_cast<int>(segment->first),
+                                  .segmentSize = static_cast<int>(segment->size())};
+    std::copy_n(m_path.points().begin() + inserted.segmentStart, inserted.segmentSize, inserted.points.begin());
+    std::copy_n(m_path.types().begin() + inserted.segmentStart, inserted.segmentSize, inserted.types.begin());
+    const int count = GetNumPoints();
+    if (!InsertNode(node, t, 1, parameter, &inserted.node))
+        return std::nullopt;
+    inserted.added = GetNumPoints() - count;
+    return inserted;
+}
+
+void WMeshCurve::TakeBackIntersection(const InsertedIntersection& inserted) {
+    UpdateIntersectionInfo(-1, m_horizontal, Along(m_coords[inserted.node]), 1);
+    if (inserted.added == 0)
+        return;
+    // The entries put in follow the segment's start; the split left its old ends with other handles and flags.
+    const int from = inserted.segmentStart + 1;
+    const PathSpan path = m_path.edit();
+    std::shift_left(path.points.begin() + from, path.points.end(), inserted.added);
+    std::shift_left(path.types.begin() + from, path.types.end(), inserted.added);
+    m_path.Resize(m_path.size() - inserted.added);
+    ReplaceEntries(from, inserted.added, 0);
+    std::copy_n(inserted.points.begin(), inserted.segmentSize, m_path.points().begin() + inserted.segmentStart);
+    std::copy_n(inserted.types.begin(), inserted.segmentSize, m_path.types().begin() + inserted.segmentStart);
+    OnCurveModified();
 }
 
 void WMeshCurve::MakeIntersection(int node) {
@@ -166,12 +204,17 @@ int WMeshCurve::ChangeEnabledNodeSegmentType(ENodeSegmentType type) {
 
     constexpr int kControls = 2;
     const int count = GetNumPoints();
+    int converted = -1;
     if (toLine) {
-        m_path.Resize(CRV_NodeEditToLineEnabled(m_path.edit()));
+        converted = CRV_NodeEditToLineEnabled(m_path.edit());
     } else {
         m_path.Resize(count + kControls * starts.size());
-        CRV_NodeEditToCurveEnabled(m_path.edit(), count);
+        converted = CRV_NodeEditToCurveEnabled(m_path.edit(), count);
     }
+    // The library changes nothing when it fails.
+    m_path.Resize(converted >= 0 ? converted : count);
+    if (converted < 0)
+        return 0;
     for (const int start : starts | std::views::reverse)
         ReplaceEntries(start + 1, toLine ? kControls : 0, toLine ? 0 : kControls);
     OnCurveModified();

@@ -12,14 +12,17 @@ bool WMeshCurve::IsSelectedNode(int node) const {
 }
 
 bool WMeshCurve::SetNodeEnable(int node, int on) {
+    if (!HasNode(node))
+        return false;
     CRV_EnableNodeDC(m_path.types(), node, on != 0);
-    return HasNode(node);
+    return true;
 }
 
 bool WMeshCurve::SetNodeUser(int node, int on) {
-    if (HasNode(node))
-        m_path.types()[node] = WithNodeFlags(m_path.types()[node], kNodeUser, (on & 1) != 0);
-    return HasNode(node);
+    if (!HasNode(node))
+        return false;
+    m_path.types()[node] = WithNodeFlags(m_path.types()[node], kNodeUser, (on & 1) != 0);
+    return true;
 }
 
 void WMeshCurve::ResetNodeEnable(int enableAll) {

@@ -37,9 +37,8 @@ std::optional<Crossing> FindCrossing(const WMeshCurve& curve, size_t line, doubl
     return std::nullopt;
 }
 
-/// Makes the crossing an intersection, and answers it with its neighbours on the curve.
-SideNode InsertCrossing(WMeshCurve& curve, size_t line, double position, Crossing crossing) {
-    curve.InsertNode(crossing.segmentEnd, crossing.t, 1, position, nullptr);
+/// The crossing's node, between the grid nodes on either side of it, once it is an intersection.
+SideNode SideNodeAt(const WMeshCurve& curve, size_t line) {
     const std::vector<int> nodes = curve.GetIntersectionNodes();
     return {curve.GetPoint(nodes[line - 1]), curve.GetPoint(nodes[line]), curve.GetPoint(nodes[line + 1])};
 }
@@ -84,14 +83,29 @@ bool WMesh::InsertIntersectionCurve(int* index, bool horizontal, double position
             return false;
         crossings.push_back(*crossing);
     }
+    // What changes is taken back if the new line cannot be made.
+    std::vector<WMeshCurve::InsertedIntersection> inserted;
+    inserted.reserve(crossed.size());
+    const auto takeBack = [&] {
+        for (size_t k = inserted.size(); k-- > 0;)
+            crossed[k].TakeBackIntersection(inserted[k]);
+        return false;
+    };
     std::vector<SideNode> ends;
-    for (size_t k = 0; k < crossed.size(); ++k)
-        ends.push_back(InsertCrossing(crossed[k], line, position, crossings[k]));
+    for (size_t k = 0; k < crossed.size(); ++k) {
+        const std::optional<WMeshCurve::InsertedIntersection> made =
+            crossed[k].InsertIntersection(crossings[k].segmentEnd, crossings[k].t, position);
+        if (!made)
+            return takeBack();
+        inserted.push_back(*made);
+        ends.push_back(SideNodeAt(crossed[k], line));
+    }
 
     const WGridCurve blended = BlendLine(next[-1], *next, position, ends);
     WMeshDisplayCurve curve;
-    curve.Create(blended.path.GetPoints(), blended.path.GetNodeTypes(), blended.gridFlags.data(),
-                 blended.parameters.data(), blended.path.GetNumPoints(), position, horizontal, line, reduce);
+    if (!curve.Create(blended.path.GetPoints(), blended.path.GetNodeTypes(), blended.gridFlags.data(),
+                      blended.parameters.data(), blended.path.GetNumPoints(), position, horizontal, line, reduce))
+        return takeBack();
     curve.SetDisplayMatrix(next[-1].GetDisplayMatrix());
     std::for_each(next, family.end(), [](WMeshCurve& later) { later.IncrementCurveNumber(); });
     family.insert(next, std::move(curve));
