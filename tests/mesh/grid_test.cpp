@@ -1,5 +1,6 @@
 // Fitting a grid to a contour, editing it, and showing it to an editor.
 #include <algorithm>
+#include <array>
 #include <numbers>
 #include <optional>
 #include <set>
@@ -276,6 +277,25 @@ TEST(MeshDisplay, TheStationaryAndTheMovingPartShareTheSegments) {
     mesh.Display(&parts, {}, true, 0, {});
     EXPECT_TRUE(std::ranges::is_permutation(parts.segments, whole.segments));
     EXPECT_EQ(parts.pens, 0);
+}
+
+TEST(MeshDisplay, ACopyOfACurveIsNotInTheMiddleOfADrag) {
+    const WCoonsPatchMesh mesh = MeshOver(BoxPath(0, 0, 90000, 60000), {3, 2});
+    WMeshDisplayCurve::SetNodeSizes(5, 7, 3, 9, 11);
+    WMeshDisplayCurve curve = mesh.GetCurves(true)[1];
+    ASSERT_TRUE(curve.SetNodeEnable(3, 1));
+    CountingSurface atRest, dragged;
+    curve.Display(&atRest, 1, -1, -1, -1);
+    curve.DisplayWhileMoving(&dragged, 1);
+
+    const WMeshDisplayCurve copy = curve;
+    WMeshDisplayCurve assigned;
+    assigned = curve;
+    for (const WMeshDisplayCurve* drawn : std::array<const WMeshDisplayCurve*, 2>{&copy, &assigned}) {
+        CountingSurface surface;
+        drawn->Display(&surface, 1, -1, -1, -1);
+        EXPECT_EQ(surface.markers, atRest.markers);
+    }
 }
 
 TEST(MeshDisplay, NodesOutsideACurveAreLeftAlone) {

@@ -38,9 +38,10 @@ public:
     };
 
     WMeshCurve() = default;
-    WMeshCurve(const WMeshCurve&) = default;
+    /// A copy is not in the middle of its source's drag.
+    WMeshCurve(const WMeshCurve& other);
     WMeshCurve(WMeshCurve&&) = default;
-    WMeshCurve& operator=(const WMeshCurve&) = default;
+    WMeshCurve& operator=(const WMeshCurve& other);
     WMeshCurve& operator=(WMeshCurve&&) = default;
     virtual ~WMeshCurve();
 

@@ -65,6 +65,25 @@ WGridCurve ReduceMeshCurveNodes(WGridCurve curve, double maxError) {
 
 }  // namespace
 
+WMeshCurve::WMeshCurve(const WMeshCurve& other)
+    : m_path(other.m_path),
+      m_coords(other.m_coords),
+      m_parameters(other.m_parameters),
+      m_position(other.m_position),
+      m_horizontal(other.m_horizontal) {}
+
+WMeshCurve& WMeshCurve::operator=(const WMeshCurve& other) {
+    if (this != &other) {
+        m_path = other.m_path;
+        m_coords = other.m_coords;
+        m_parameters = other.m_parameters;
+        m_position = other.m_position;
+        m_horizontal = other.m_horizontal;
+        m_moving = false;
+    }
+    return *this;
+}
+
 WMeshCurve::~WMeshCurve() = default;
 
 bool WMeshCurve::Create(const tagPOINT* points, const NODETYPE* types, const int* gridFlags, const double* parameters,
