@@ -130,7 +130,8 @@ public:
     /// `InsertNode` that makes an intersection of an ordinary node. Nothing when it fails or the node that it would
     /// take is an intersection already.
     std::optional<InsertedIntersection> InsertIntersection(int node, double t, double parameter);
-    /// Makes the curve what it was before that insertion, which must be the last change to it.
+    /// Makes the curve what it was before that insertion, which must be the last change to it. Only the selection of
+    /// control points elsewhere stays as the split brought it in step with their nodes.
     void TakeBackIntersection(const InsertedIntersection& inserted);
     /// Intersections are never removed, only deselected.
     bool RemoveEnabledNodes();
