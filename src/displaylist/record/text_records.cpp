@@ -59,9 +59,9 @@ uint32_t StoredFontStyle(uint32_t style) {
     return stored;
 }
 
-/// A percentage of millionths, rounded half away from zero.
+/// A percentage of millionths, rounded half away from zero; divided once, so that halves stay exact.
 uint16_t Percent16(int32_t value) {
-    return static_cast<uint16_t>(static_cast<int32_t>(std::lround(value / 1000000.0 * 100.0)));
+    return static_cast<uint16_t>(static_cast<int32_t>(std::lround(value / 10000.0)));
 }
 
 std::vector<uint16_t> LegacyCodes(std::span<const CGlbChar> text, uint32_t codePage) {
@@ -89,8 +89,15 @@ std::span<const CGlbChar> TerminatedText(const CGlbChar* text) {
 
 // --- Parts ---
 
+uint16_t CBUDIWriter::AddFont(int32_t fontId, uint32_t style) {
+    // A font that cannot be described is not entered, so that the record fails and not the whole file.
+    if (vek::FontFaceRecord face; !CFMGetFace(fontId, face))
+        return budi::kNoEntry;
+    return m_tables.fonts.AddFontReference(static_cast<uint32_t>(fontId), style);
+}
+
 UDI_RC CBUDIWriter::WriteFontRef(int32_t fontId, uint32_t style, int32_t size, const int32_t* angle) {
-    const uint16_t index = m_tables.fonts.AddFontReference(static_cast<uint32_t>(fontId), style);
+    const uint16_t index = AddFont(fontId, style);
     if (index < 1 || index == budi::kNoEntry)
         return UDIRC_WRITEFAILED;
     BUDI_TRY(WriteShort(index));
@@ -165,8 +172,7 @@ UDI_RC CBUDIWriter::WriteParagraphAttributes(TOV_TXT_Attributes& paragraph) {
     if (!m_form16) {
         BUDI_TRY(BeginTag(11));
         for (const auto script : {udi::FontSet::kEastAsian, udi::FontSet::kComplex}) {
-            const uint16_t index =
-                m_tables.fonts.AddFontReference(static_cast<uint32_t>(fonts.fontIds[script]), fonts.styles[script]);
+            const uint16_t index = AddFont(fonts.fontIds[script], fonts.styles[script]);
             if (index < 1 || index == budi::kNoEntry)
                 return UDIRC_WRITEFAILED;
             BUDI_TRY(WriteShort(index));
@@ -495,7 +501,7 @@ UDI_RC CBUDIWriter::WriteCharInfo(const TOV_TXT_CharInfo& info, const udi::FontS
             return UDIRC_WRITEFAILED;
         const int32_t font = ownFont ? info.fontId : paragraphFonts->fontIds[udi::FontSet::kLatin];
         const FONTSTYLE style = ownStyle ? info.fontStyle : paragraphFonts->styles[udi::FontSet::kLatin];
-        const uint16_t index = m_tables.fonts.AddFontReference(static_cast<uint32_t>(font), style);
+        const uint16_t index = AddFont(font, style);
         if (index < 1 || index == budi::kNoEntry)
             return UDIRC_WRITEFAILED;
         BUDI_TRY(WriteShort(index));

@@ -449,6 +449,8 @@ private:
     /// Seeks the stream to `offset` of bytes that have been written to it.
     bool SeekTo(uint32_t offset);
     // The parts of text records.
+    /// The number of a font in the font table; `budi::kNoEntry` for a font that the font manager does not know.
+    uint16_t AddFont(int32_t fontId, uint32_t style);
     UDI_RC WriteFontRef(int32_t fontId, uint32_t style, int32_t size, const int32_t* angle);
     UDI_RC WriteSimpleAttributeRefs(TOV_FILL* fill, TOV_OUTLINE* outline);
     UDI_RC WriteCharShift(const TOV_TXT_FITTEXTSHIFT& shift);
