@@ -324,6 +324,122 @@ TEST_P(ClassicTextRoundTrip, StreamsWithFramesParagraphsFormatsAndRunsComeBack) 
 
 INSTANTIATE_TEST_SUITE_P(Classic, ClassicTextRoundTrip, ::testing::Values(false, true));
 
+TEST(ClassicTextRoundTrip, TheWideFormKeepsGlyphsShiftsNamesFieldsLanguagesAndInlineDrawings) {
+    const int32_t font = CFMGetDefaultFontNum();
+    ASSERT_NE(font, vek::kNoFont);
+    TOV_FILL fill(CLR_COLORSPEC::MakeRGB(0, 90, 0));
+    DISPATTRIB bundle(&fill, nullptr);
+    tagRECT box{0, 25400, 254000, 0};
+
+    // The drawing that stands in for a character: a display list of its own.
+    TextRecording inner(false);
+    UDI_RECTANGLE square(&bundle, 1270, 1270, 2540, 2540, 0, 0, &box);
+    ASSERT_EQ(inner.Send(UDIMSG_RECTANGLE, &square), UDIRC_OK);
+    const std::vector<uint8_t> drawing = inner.Finish();
+
+    TextRecording file(false);
+    UDI_TEXTGROUP group(&bundle, nullptr, &box);
+    ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTGROUP, &group), UDIRC_OK);
+    UDI_TEXTSTYLE style;
+    style.attrib = &bundle;
+    style.fontId = font;
+    style.size = 25400;
+    style.glyphIndices = true;
+    ASSERT_EQ(file.Send(UDIMSG_SETTEXTSTYLE, &style), UDIRC_OK);
+    // Three glyphs that stand for two characters: the glyphs keep positions of their own.
+    const std::vector<CGlbChar> glyphs{CGlbChar::FromGlyphIndex(36), CGlbChar::FromGlyphIndex(37),
+                                       CGlbChar::FromGlyphIndex(38)};
+    const std::vector<tagPOINT> glyphPositions{{0, 0}, {100, 0}, {200, 0}};
+    UDI_DRAWCHARS run(3, glyphs.data(), glyphPositions.data());
+    run.clusterCharacters = Characters(u"fi");
+    run.clusterPositions = {{0, 0}, {150, 0}};
+    ASSERT_EQ(file.Send(UDIMSG_DRAWCHARS, &run), UDIRC_OK);
+    ASSERT_EQ(file.Send(UDIMSG_ENDTEXTGROUP), UDIRC_OK);
+
+    UDI_TEXTSTREAM stream;
+    ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTSTREAM, &stream), UDIRC_OK);
+    TOV_TXT_Attributes paragraph;
+    paragraph.fonts.fontIds.fill(font);
+    paragraph.language = CGlbLang("DEU");
+    paragraph.dropCap = {1, 1, 3, 2540, 7};
+    ASSERT_EQ(file.Send(UDIMSG_BEGINPARAGRAPH, &paragraph), UDIRC_OK);
+    TOV_TXT_CharInfo info;
+    info.flags = TOV_TXT_CharInfo::kBookmark | TOV_TXT_CharInfo::kHyperlink | TOV_TXT_CharInfo::kField |
+                 TOV_TXT_CharInfo::kLanguage | TOV_TXT_CharInfo::kBackgroundFill | TOV_TXT_CharInfo::kFeatures |
+                 TOV_TXT_CharInfo::kInlineDrawing;
+    info.bookmark = u"mark";
+    info.hyperlink = u"https://example.org/ü";
+    const std::vector<CGlbChar> display = Characters(std::u16string_view(u"12\0", 3));
+    info.field.type = TOV_TXT_CharInfo::Field::kPageNumber;
+    info.field.displayText = display.data();
+    info.field.hostValue = 9;
+    info.language = CGlbLang("FRA");
+    info.backgroundFill = &fill;
+    info.features = {{0x6C696761, 0}, {0x6B65726E, 1}};
+    info.inlineDrawing = TamUtils::MemStream::Create(drawing);
+    ASSERT_EQ(file.Send(UDIMSG_CHARINFO, &info), UDIRC_OK);
+    const std::vector<CGlbChar> text = Characters(u"xy");
+    std::vector<int32_t> indices{0, 0};
+    std::vector<TOV_TXT_FITTEXTSHIFT> shifts{{1, 2, 3000000}, {-4, -5, -6000000}};
+    UDI_CHARACTERS characters{2, text.data(), indices.data(), shifts.data()};
+    ASSERT_EQ(file.Send(UDIMSG_CHARACTERS, &characters), UDIRC_OK);
+    ASSERT_EQ(file.Send(UDIMSG_ENDPARAGRAPH), UDIRC_OK);
+    ASSERT_EQ(file.Send(UDIMSG_ENDTEXTSTREAM), UDIRC_OK);
+
+    TextLog log;
+    std::vector<UDIMSG_TYPE> innerIds;
+    std::vector<TOV_TXT_FITTEXTSHIFT> playedShifts;
+    std::u16string bookmark, hyperlink, displayText;
+    classic_test::ViewerPort port;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        log.Take(id, payload);
+        if (id == UDIMSG_CHARINFO) {
+            const auto* played = static_cast<TOV_TXT_CharInfo*>(payload);
+            bookmark = played->bookmark ? played->bookmark : u"";
+            hyperlink = played->hyperlink ? played->hyperlink : u"";
+            for (const CGlbChar* c = played->field.displayText; c && c->code != 0; ++c)
+                displayText.push_back(c->code);
+            classic_test::ViewerPort innerPort;
+            const auto player =
+                BUDICreateClassicPlayer(static_cast<TOV_TXT_CharInfo*>(payload)->inlineDrawing.Clone(), nullptr, {});
+            ASSERT_TRUE(player);
+            EXPECT_EQ(player->PlayFile(&innerPort), UDIRC_OK);
+            innerIds = innerPort.log->Ids();
+        }
+        if (const auto* run = static_cast<UDI_CHARACTERS*>(payload); id == UDIMSG_CHARACTERS && run->fitShifts)
+            playedShifts.assign(run->fitShifts, run->fitShifts + run->count);
+    };
+    const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(file.Finish()), nullptr, {});
+    ASSERT_TRUE(player);
+    ASSERT_EQ(player->PlayFile(&port), UDIRC_OK);
+    EXPECT_EQ(player->GetSkippedTagCount(), 0);
+
+    // A run of glyphs comes back as its glyphs.
+    ASSERT_EQ(log.runs.size(), 1u);
+    EXPECT_EQ(log.runs[0], (std::u16string{36, 37, 38}));
+    EXPECT_EQ(log.runPositions[0][2].x, 200);
+    ASSERT_EQ(log.paragraphs.size(), 1u);
+    EXPECT_EQ(log.paragraphs[0].language, CGlbLang("DEU"));
+    EXPECT_EQ(log.paragraphs[0].dropCap.enabled, 1u);
+    EXPECT_EQ(log.paragraphs[0].dropCap.lineCount, 3);
+    EXPECT_EQ(log.paragraphs[0].dropCap.textGap, 2540);
+    ASSERT_EQ(log.charInfos.size(), 1u);
+    const TOV_TXT_CharInfo& played = log.charInfos[0];
+    EXPECT_EQ(played.flags, info.flags);
+    EXPECT_EQ(played.field.type, info.field.type);
+    EXPECT_EQ(played.field.hostValue, 9u);
+    EXPECT_EQ(bookmark, u"mark");
+    EXPECT_EQ(hyperlink, info.hyperlink);
+    EXPECT_EQ(displayText, u"12");
+    EXPECT_EQ(played.language, CGlbLang("FRA"));
+    EXPECT_EQ(played.features, info.features);
+    EXPECT_THAT(innerIds, ::testing::Contains(UDIMSG_RECTANGLE));
+    ASSERT_EQ(playedShifts.size(), 2u);
+    EXPECT_EQ(playedShifts[1].horizontal, -5);
+    EXPECT_EQ(playedShifts[1].angle, -6000000);
+    EXPECT_THAT(log.characterRuns, ElementsAre(u"xy"));
+}
+
 TEST(ClassicTextRoundTrip, NarrowAbsoluteSpacingIsStoredAsLengths) {
     TextRecording file(true);
     UDI_TEXTSTREAM stream;
