@@ -1044,9 +1044,9 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
 
 int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
     // Content that the recorder does not write yet: lenses, containers, tables, B-splines and visual effects.
-    constexpr uint32_t kNotRecorded[] = {UDIEFFECT_LENS,  UDIEFFECT_CONTAINER, UDIEFFECT_TABLE,
-                                         UDIEFFECT_VISUAL, kEffectSoftMask,    kEffectBitmapLens,
-                                         kEffectSimpleMesh, kEffectTextLens,   kEffectBSpline};
+    constexpr uint32_t kNotRecorded[] = {UDIEFFECT_LENS,    UDIEFFECT_CONTAINER, UDIEFFECT_TABLE,
+                                         UDIEFFECT_VISUAL,  kEffectSoftMask,     kEffectBitmapLens,
+                                         kEffectSimpleMesh, kEffectTextLens,     kEffectBSpline};
     // What the file cannot describe, or what the player leaves to the stages before it.
     constexpr uint32_t kNeverDrawn[] = {22, 23, 26, 32, 43, 44, 47, 48, 51, 53, 55, 56, 58, 59, 60, 64, 70, 71};
     constexpr uint32_t kNot16Bit[] = {15, 30, 31, 52, 57, 58, 59};

@@ -21,7 +21,9 @@ tagRECT WithOutline(const tagRECT& box, const DISPATTRIB* bundle) {
     if (!outline || outline->GetType() == kOutlineNone)
         return box;
     const int64_t half = (int64_t{outline->width} + 1) / 2;
-    const auto grown = [](int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); };
+    const auto grown = [](int64_t value) {
+        return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+    };
     return {grown(box.left - half), grown(box.top + half), grown(box.right + half), grown(box.bottom - half)};
 }
 

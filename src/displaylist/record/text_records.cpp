@@ -66,7 +66,8 @@ uint16_t Percent16(int32_t value) {
 
 std::vector<uint16_t> LegacyCodes(std::span<const CGlbChar> text, uint32_t codePage) {
     std::vector<uint16_t> codes(text.size());
-    std::ranges::transform(text, codes.begin(), [&](const CGlbChar& c) { return c.ExportLegacyWCHAR_FileIO(codePage); });
+    std::ranges::transform(text, codes.begin(),
+                           [&](const CGlbChar& c) { return c.ExportLegacyWCHAR_FileIO(codePage); });
     return codes;
 }
 
@@ -147,7 +148,8 @@ UDI_RC CBUDIWriter::WriteParagraphAttributes(TOV_TXT_Attributes& paragraph) {
         return UDIRC_WRITEFAILED;
     const auto tabStops = std::span(tabs.stops).first(static_cast<size_t>(tabs.count));
     if (static_cast<uint32_t>(paragraph.alignment) > 5 || static_cast<uint32_t>(paragraph.spacing.unit) > 2 ||
-        std::ranges::any_of(tabStops, [](const udi::TabStop& stop) { return static_cast<uint32_t>(stop.alignment) > 3; }))
+        std::ranges::any_of(tabStops,
+                            [](const udi::TabStop& stop) { return static_cast<uint32_t>(stop.alignment) > 3; }))
         return UDIRC_WRITEFAILED;
     if (paragraph.list.levelCount != 0 && paragraph.list.currentLevel >= TOV_TXT_ListLevels::kCapacity)
         return UDIRC_WRITEFAILED;
@@ -473,18 +475,18 @@ UDI_RC CBUDIWriter::WriteCharInfo(const TOV_TXT_CharInfo& info, const udi::FontS
     const auto has = [&](uint32_t flag) { return (flags & flag) != 0; };
     uint16_t mask = static_cast<uint16_t>(flags & kMaskFontAndStyle);
     for (const auto& [flag, bit] : {std::pair{TOV_TXT_CharInfo::kSize, kMaskSize},
-                                   {TOV_TXT_CharInfo::kAngle, kMaskAngle},
-                                   {TOV_TXT_CharInfo::kFill, kMaskFill},
-                                   {TOV_TXT_CharInfo::kOutline, kMaskOutline},
-                                   {TOV_TXT_CharInfo::kVerticalShift, kMaskFirstShift},
-                                   {TOV_TXT_CharInfo::kHorizontalShift, kMaskSecondShift}}) {
+                                    {TOV_TXT_CharInfo::kAngle, kMaskAngle},
+                                    {TOV_TXT_CharInfo::kFill, kMaskFill},
+                                    {TOV_TXT_CharInfo::kOutline, kMaskOutline},
+                                    {TOV_TXT_CharInfo::kVerticalShift, kMaskFirstShift},
+                                    {TOV_TXT_CharInfo::kHorizontalShift, kMaskSecondShift}}) {
         if (has(flag))
             mask |= bit;
     }
     if (!m_form16) {
         for (const auto& [flag, bit] : {std::pair{TOV_TXT_CharInfo::kBookmark, kMaskFirstName},
-                                       {TOV_TXT_CharInfo::kHyperlink, kMaskSecondName},
-                                       {TOV_TXT_CharInfo::kBackgroundFill, kMaskBackground}}) {
+                                        {TOV_TXT_CharInfo::kHyperlink, kMaskSecondName},
+                                        {TOV_TXT_CharInfo::kBackgroundFill, kMaskBackground}}) {
             if (has(flag))
                 mask |= bit;
         }
@@ -514,7 +516,7 @@ UDI_RC CBUDIWriter::WriteCharInfo(const TOV_TXT_CharInfo& info, const udi::FontS
         BUDI_TRY(WriteSimpleAttributeRefs(has(TOV_TXT_CharInfo::kFill) ? info.fill : nullptr,
                                           has(TOV_TXT_CharInfo::kOutline) ? info.outline : nullptr));
     for (const auto& [flag, value] : {std::pair{TOV_TXT_CharInfo::kVerticalShift, info.verticalShift},
-                                     {TOV_TXT_CharInfo::kHorizontalShift, info.horizontalShift}}) {
+                                      {TOV_TXT_CharInfo::kHorizontalShift, info.horizontalShift}}) {
         if (!has(flag))
             continue;
         if (m_form16)
@@ -551,8 +553,8 @@ UDI_RC CBUDIWriter::WriteCharInfo(const TOV_TXT_CharInfo& info, const udi::FontS
         params.stream = TamUtils::MemStream::CreateOnRef(nested);
         params.coordinateForm = UDI_BUDI_PORT_PARAM::kCoordinates32;
         params.byteOrder = m_byteOrder;
-        udi::PortPtr recorder(
-            context ? UDICreatePort(UDIPORT_RECORDER, &params, udi::PortColorContext(*context)) : nullptr);
+        udi::PortPtr recorder(context ? UDICreatePort(UDIPORT_RECORDER, &params, udi::PortColorContext(*context))
+                                      : nullptr);
         if (!recorder)
             return UDIRC_WRITEFAILED;
         const UDI_RC played =
@@ -623,8 +625,8 @@ UDI_RC CBUDIWriter::WriteCharacters(const UDI_CHARACTERS& characters, uint32_t& 
         // The narrow form keeps the shifts as formats of their own, one before the run for each character.
         for (const TOV_TXT_FITTEXTSHIFT& shift : shifts) {
             TOV_TXT_CharInfo info;
-            info.flags = TOV_TXT_CharInfo::kAngle | TOV_TXT_CharInfo::kVerticalShift |
-                         TOV_TXT_CharInfo::kHorizontalShift;
+            info.flags =
+                TOV_TXT_CharInfo::kAngle | TOV_TXT_CharInfo::kVerticalShift | TOV_TXT_CharInfo::kHorizontalShift;
             info.verticalShift = shift.vertical;
             info.horizontalShift = shift.horizontal;
             info.angle = shift.angle;
@@ -666,7 +668,8 @@ UDI_RC CBUDIWriter::WriteCharacters(const UDI_CHARACTERS& characters, uint32_t& 
 UDI_RC CBUDIWriter::WriteDrawChars(const BUDIDrawCharsData& run) {
     const size_t count = run.characters.size();
     if (count > kMaxRunCharacters || run.positions.size() < count ||
-        (run.glyphs && (run.glyphEntries.size() > kMaxRunCharacters || run.glyphPositions.size() < run.glyphEntries.size())))
+        (run.glyphs &&
+         (run.glyphEntries.size() > kMaxRunCharacters || run.glyphPositions.size() < run.glyphEntries.size())))
         return UDIRC_WRITEFAILED;
     const auto positions = run.positions.first(count);
     BUDI_TRY(BeginRecord(budi::BUDICMD_DRAWCHARS));

@@ -75,7 +75,9 @@ struct TextLog {
                 simpleFonts.push_back(simple->fontId);
                 break;
             }
-            case UDIMSG_BEGINTEXTSTREAM: streamKinds.push_back(static_cast<UDI_TEXTSTREAM*>(payload)->streamKind); break;
+            case UDIMSG_BEGINTEXTSTREAM:
+                streamKinds.push_back(static_cast<UDI_TEXTSTREAM*>(payload)->streamKind);
+                break;
             case UDIMSG_TEXTFRAME: {
                 const auto* frame = static_cast<UDI_TEXTFRAME*>(payload);
                 frameColumns.push_back(frame->columns);
@@ -514,9 +516,17 @@ TEST(ClassicTextRoundTrip, FieldsThatCannotHoldTheValueAnswer301AndTheFileStaysW
         {"64 tabs", paragraph([](TOV_TXT_Attributes& a) { a.tabs.count = 64; }), UDIRC_OK},
         {"65 tabs", paragraph([](TOV_TXT_Attributes& a) { a.tabs.count = 65; }), UDIRC_WRITEFAILED},
         {"a negative tab count", paragraph([](TOV_TXT_Attributes& a) { a.tabs.count = -1; }), UDIRC_WRITEFAILED},
-        {"bullet level 8", paragraph([](TOV_TXT_Attributes& a) { a.list = {1, 8, {}}; }), UDIRC_OK},
-        {"bullet level 9", paragraph([](TOV_TXT_Attributes& a) { a.list = {1, 9, {}}; }), UDIRC_WRITEFAILED},
-        {"bullet level 12 without bullets", paragraph([](TOV_TXT_Attributes& a) { a.list = {0, 12, {}}; }),
+        {"bullet level 8", paragraph([](TOV_TXT_Attributes& a) {
+             a.list = {1, 8, {}};
+         }),
+         UDIRC_OK},
+        {"bullet level 9", paragraph([](TOV_TXT_Attributes& a) {
+             a.list = {1, 9, {}};
+         }),
+         UDIRC_WRITEFAILED},
+        {"bullet level 12 without bullets", paragraph([](TOV_TXT_Attributes& a) {
+             a.list = {0, 12, {}};
+         }),
          UDIRC_OK},
         {"a font that is not installed",
          paragraph([](TOV_TXT_Attributes& a) { a.fonts.fontIds[udi::FontSet::kLatin] = 0x7FFF; }), UDIRC_WRITEFAILED},
