@@ -301,8 +301,11 @@ TEST_P(ClassicTextRoundTrip, StreamsWithFramesParagraphsFormatsAndRunsComeBack) 
     EXPECT_EQ(played.list.levelCount, 1u);
     EXPECT_EQ(played.list.levels[0].shift.vertical, 10);
     EXPECT_EQ(played.list.levels[0].shift.horizontal, 20);
-    // The bullet is stored in the symbol code page, which the narrow form's readers take as it stands.
-    EXPECT_EQ(played.list.levels[0].bullet.code, Form16() ? CGlbChar{u'o'}.ExportLegacyWCHAR_FileIO(42) : u'o');
+    // The bullet is stored in the symbol code page, which readers of the narrow form take as it stands.
+    const uint16_t bullet = CGlbChar{u'o'}.ExportLegacyWCHAR_FileIO(42);
+    CGlbChar symbol;
+    symbol.ImportLegacyWCHAR_FileIO(bullet, 42);
+    EXPECT_EQ(played.list.levels[0].bullet.code, Form16() ? bullet : symbol.code);
     EXPECT_EQ(played.indents.left, Stored(25400));
     EXPECT_EQ(played.indents.firstLine, Stored(50800));
     EXPECT_EQ(played.indents.right, Stored(12700));
