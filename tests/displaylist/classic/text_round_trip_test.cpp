@@ -466,6 +466,27 @@ TEST(ClassicTextRoundTrip, NarrowAbsoluteSpacingIsStoredAsLengths) {
     EXPECT_EQ(log.paragraphs[0].spacing.after, -2540);
 }
 
+TEST(ClassicTextRoundTrip, AWideParagraphTakesItsFirstFontForAScriptFontThatIsNotInstalled) {
+    const int32_t font = CFMGetDefaultFontNum();
+    TextRecording file(false);
+    UDI_TEXTSTREAM stream;
+    ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTSTREAM, &stream), UDIRC_OK);
+    TOV_TXT_Attributes paragraph;
+    paragraph.fonts.fontIds = {font, 0x7FFF, font};
+    paragraph.fonts.styles = {CFMGetDefaultFontStyle(), 0x1234, 0};
+    ASSERT_EQ(file.Send(UDIMSG_BEGINPARAGRAPH, &paragraph), UDIRC_OK);
+    // The caller's attributes are changed too.
+    EXPECT_EQ(paragraph.fonts.fontIds[udi::FontSet::kEastAsian], font);
+    EXPECT_EQ(paragraph.fonts.styles[udi::FontSet::kEastAsian], CFMGetDefaultFontStyle());
+    EXPECT_EQ(paragraph.fonts.styles[udi::FontSet::kComplex], 0u);
+    ASSERT_EQ(file.Send(UDIMSG_ENDPARAGRAPH), UDIRC_OK);
+    ASSERT_EQ(file.Send(UDIMSG_ENDTEXTSTREAM), UDIRC_OK);
+    const TextLog log = PlayText(file.Finish());
+    ASSERT_EQ(log.paragraphs.size(), 1u);
+    EXPECT_EQ(log.paragraphs[0].fonts.fontIds[udi::FontSet::kEastAsian], font);
+    EXPECT_EQ(log.paragraphs[0].fonts.fontIds[udi::FontSet::kComplex], font);
+}
+
 TEST(ClassicTextRoundTrip, FieldsThatCannotHoldTheValueAnswer301AndTheFileStaysWhole) {
     const int32_t font = CFMGetDefaultFontNum();
     struct Case {
