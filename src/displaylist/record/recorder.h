@@ -233,6 +233,10 @@ private:
         bool glyphs = false;  ///< The runs are glyph indices.
     };
     TextStyle m_textStyle;
+    /// The bundle, matrix and box of the open text group, which its runs are drawn with.
+    const DISPATTRIB* m_textBundle = nullptr;
+    MATRIX m_textMatrix;
+    tagRECT m_textBox{};
     /// The open text groups, each true when it was left to the port below, with what it holds.
     std::vector<bool> m_textGroups;
     /// The open text stream.

@@ -1,8 +1,9 @@
 // How the recorder keeps text: positioned runs inside text groups, simple text, and the structured text of streams.
 //
-// A run is recorded in the font of the last style of its group. A stream's records come behind a mark that readers
-// who lay out no streams may take as where the stream begins; the mark covers nothing, so the positioned text that
-// follows a stream is played by every reader.
+// A run is recorded in the font of the last style of its group; under a wide-line outline, the outlines of its glyphs
+// come first as plain curves, behind a mark that readers who draw wide lines jump over. A stream's records come behind
+// a mark that readers who lay out no streams may take as where the stream begins; the mark covers nothing, so the
+// positioned text that follows a stream is played by every reader.
 #include <algorithm>
 
 #include "displaylist/record/recorder.h"
@@ -11,6 +12,7 @@
 #include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/core/payload/text.h"
+#include "vekgfx/fill/text_shapes.h"
 #include "vekgfx/port/message_id.h"
 
 namespace {
@@ -43,6 +45,9 @@ UDI_RC CBUDIRecorder::BeginTextGroup(const UDI_TEXTGROUP* group) {
     m_textGroups.push_back(false);
     const MATRIX identity;
     const tagRECT box = *group->bbox;
+    m_textBundle = group->attrib;
+    m_textMatrix = group->matrix ? *group->matrix : identity;
+    m_textBox = box;
     if (m_writer->WriteBeginTextGroup(group->attrib, group->matrix ? *group->matrix : identity, box) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     ExtendExtent(WithOutline(box, group->attrib));
@@ -52,8 +57,10 @@ UDI_RC CBUDIRecorder::BeginTextGroup(const UDI_TEXTGROUP* group) {
 
 UDI_RC CBUDIRecorder::RecordInTextGroup(UDIMSG_TYPE id, void* payload) {
     const bool leftBelow = !m_textGroups.empty() && m_textGroups.back();
-    if (id == UDIMSG_ENDTEXTGROUP && !m_textGroups.empty())
+    if (id == UDIMSG_ENDTEXTGROUP && !m_textGroups.empty()) {
         m_textGroups.pop_back();
+        m_textBundle = nullptr;
+    }
     if (leftBelow)
         return UDIRC_NOTHANDLED;
     if (const UDI_RC result = EnsurePage())
@@ -113,6 +120,20 @@ UDI_RC CBUDIRecorder::RecordDrawChars(const UDI_DRAWCHARS* run) {
             data.characters = run->clusterCharacters;
             data.positions = run->clusterPositions;
         }
+    }
+    const TOV_OUTLINE* outline = m_textBundle ? m_textBundle->GetPrimaryOutline() : nullptr;
+    if (outline && outline->GetVaroWideline()) {
+        // The glyphs' outlines as curves, for readers that draw no wide lines.
+        const vek::OwnedFont font = vek::OpenFont(
+            nullptr, {m_textStyle.fontId, m_textStyle.style, m_textStyle.size, m_textStyle.angle}, &m_textMatrix);
+        if (!font)
+            return UDIRC_WRITEFAILED;
+        VekCrv::Polycurve curve;
+        for (size_t i = 0; i < run->characters.size() && i < run->positions.size(); ++i)
+            curve.PushBack(CTEXTGetCharOutline(font.get(), run->characters[i], m_textStyle.angle, m_textMatrix,
+                                               run->positions[i]));
+        if (const UDI_RC result = WriteWideLineFallback(*m_textBundle, curve.points(), curve.types(), m_textBox))
+            return result;
     }
     if (m_writer->WriteDrawChars(data) != UDIRC_OK)
         return UDIRC_WRITEFAILED;

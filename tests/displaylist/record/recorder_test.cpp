@@ -948,6 +948,43 @@ TEST(ClassicRecorder, AWideLineIsPrecededByPlainCurvesBehindAMark) {
     }
 }
 
+TEST(ClassicRecorder, CharactersUnderAWideLineArePrecededByTheirGlyphsAsCurves) {
+    Recording file(false);
+    TOV_OUTLINE outline(Grey(0), 2540);
+    outline.ModifyType(kOutlineWideline, true);
+    auto* line = new TOV_VARO_WIDELINE;
+    outline.wideline.reset(line);
+    line->gridPositions = 100;
+    line->SetNumberOfWidelineEntry(1);
+    line->entries[0].position = 20;
+    line->entries[0].span = 60;
+    TOV_FILL fill(Grey(200));
+    DISPATTRIB bundle(&fill, &outline);
+    tagRECT box{0, 254000, 254000, 0};
+    UDI_TEXTGROUP group(&bundle, nullptr, &box);
+    ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTGROUP, &group), UDIRC_OK);
+    UDI_TEXTSTYLE style;
+    style.attrib = &bundle;
+    style.fontId = CFMGetDefaultFontNum();
+    style.size = 127000;
+    ASSERT_EQ(file.Send(UDIMSG_SETTEXTSTYLE, &style), UDIRC_OK);
+    const std::vector<CGlbChar> text = CGlbChar::WStrToGlbStr(u"HI");
+    const std::vector<tagPOINT> positions{{0, 0}, {100000, 0}};
+    UDI_DRAWCHARS run(2, text.data(), positions.data());
+    ASSERT_EQ(file.Send(UDIMSG_DRAWCHARS, &run), UDIRC_OK);
+    ASSERT_EQ(file.Send(UDIMSG_ENDTEXTGROUP), UDIRC_OK);
+    const Chunk riff = file.Finish();
+    const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+    const std::vector<int> codes = CodesOf(records, false);
+    const auto mark = std::ranges::find(codes, budi::BUDICMD_FALLBACKMARK) - codes.begin();
+    const auto chars = std::ranges::find(codes, budi::BUDICMD_DRAWCHARS) - codes.begin();
+    ASSERT_LT(mark, chars);
+    // The mark leads past the curves of the glyphs to the characters.
+    EXPECT_GE(std::count(codes.begin() + mark, codes.begin() + chars, budi::BUDICMD_POLYCURVE), 2);
+    EXPECT_EQ(file.At(U32(file.bytes, records[static_cast<size_t>(mark)].operands + 3)),
+              records[static_cast<size_t>(chars)].start);
+}
+
 TEST(ClassicRecorder, TheDocumentLayoutOpensThePageThatItLiesIn) {
     for (const bool form16 : {true, false}) {
         SCOPED_TRACE(form16);
