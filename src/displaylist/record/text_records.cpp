@@ -622,7 +622,9 @@ UDI_RC CBUDIWriter::WriteCharacters(const UDI_CHARACTERS& characters, uint32_t& 
     std::vector<uint16_t> stored(count);
 
     if (m_form16) {
-        // The narrow form keeps the shifts as formats of their own, one before the run for each character.
+        // The narrow form keeps the shifts as formats of their own, one before the run for each character, which
+        // the characters then name: they follow the formats that the paragraph has so far.
+        const size_t firstFormat = m_runCodePages.size();
         for (const TOV_TXT_FITTEXTSHIFT& shift : shifts) {
             TOV_TXT_CharInfo info;
             info.flags =
@@ -631,10 +633,17 @@ UDI_RC CBUDIWriter::WriteCharacters(const UDI_CHARACTERS& characters, uint32_t& 
             info.horizontalShift = shift.horizontal;
             info.angle = shift.angle;
             BUDI_TRY(WriteCharInfo(info, nullptr, nullptr));
+            PushRunCodePage(info);
             ++extraRecords;
         }
-        for (size_t i = 0; i < count; ++i)
-            stored[i] = shifts.empty() ? static_cast<uint16_t>(indices[i]) : static_cast<uint16_t>(i);
+        for (size_t i = 0; i < count; ++i) {
+            if (shifts.empty()) {
+                stored[i] = static_cast<uint16_t>(indices[i]);
+                continue;
+            }
+            stored[i] = static_cast<uint16_t>(firstFormat + i);
+            codes[i] = text[i].ExportLegacyWCHAR_FileIO(GetCodePage(static_cast<int32_t>(firstFormat + i)));
+        }
         BUDI_TRY(BeginRecord(budi::BUDICMD_CHARACTERS));
         BUDI_TRY(WriteLong(static_cast<uint32_t>(count)));
         BUDI_TRY(WriteShorts(codes));

@@ -466,6 +466,35 @@ TEST(ClassicTextRoundTrip, NarrowAbsoluteSpacingIsStoredAsLengths) {
     EXPECT_EQ(log.paragraphs[0].spacing.after, -2540);
 }
 
+TEST(ClassicTextRoundTrip, NarrowShiftsBecomeFormatsThatTheCharactersName) {
+    TextRecording file(true);
+    UDI_TEXTSTREAM stream;
+    ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTSTREAM, &stream), UDIRC_OK);
+    TOV_TXT_Attributes paragraph;
+    paragraph.fonts.fontIds.fill(CFMGetDefaultFontNum());
+    ASSERT_EQ(file.Send(UDIMSG_BEGINPARAGRAPH, &paragraph), UDIRC_OK);
+    TOV_TXT_CharInfo earlier;
+    earlier.flags = TOV_TXT_CharInfo::kSize;
+    earlier.size = 2540;
+    ASSERT_EQ(file.Send(UDIMSG_CHARINFO, &earlier), UDIRC_OK);
+    const std::vector<CGlbChar> text = Characters(u"pq");
+    std::vector<int32_t> indices{0, 0};
+    std::vector<TOV_TXT_FITTEXTSHIFT> shifts{{7, 8, 10000000}, {-7, -8, -10000000}};
+    UDI_CHARACTERS characters{2, text.data(), indices.data(), shifts.data()};
+    ASSERT_EQ(file.Send(UDIMSG_CHARACTERS, &characters), UDIRC_OK);
+    ASSERT_EQ(file.Send(UDIMSG_ENDPARAGRAPH), UDIRC_OK);
+    ASSERT_EQ(file.Send(UDIMSG_ENDTEXTSTREAM), UDIRC_OK);
+    const TextLog log = PlayText(file.Finish());
+    // The run names the formats written for it, after the one that came before.
+    EXPECT_THAT(log.characterRuns, ElementsAre(u"pq"));
+    EXPECT_THAT(log.characterIndices, ElementsAre(ElementsAre(1, 2)));
+    ASSERT_EQ(log.charInfos.size(), 3u);
+    EXPECT_EQ(log.charInfos[1].verticalShift, 7);
+    EXPECT_EQ(log.charInfos[1].angle, 10000000);
+    EXPECT_EQ(log.charInfos[2].horizontalShift, -8);
+    EXPECT_EQ(log.charInfos[2].angle, -10000000);
+}
+
 TEST(ClassicTextRoundTrip, AWideParagraphTakesItsFirstFontForAScriptFontThatIsNotInstalled) {
     const int32_t font = CFMGetDefaultFontNum();
     TextRecording file(false);
