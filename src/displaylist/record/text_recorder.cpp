@@ -152,6 +152,16 @@ UDI_RC CBUDIRecorder::RecordSimpleText(const UDI_SIMPLETEXT* text) {
         return result;
     if (!text->bbox)
         return UDIRC_WRITEFAILED;
+    if (text->glyphIndices) {
+        // The record keeps characters only, so glyphs go as a group of their own with a run that keeps them.
+        tagRECT box = *text->bbox;
+        UDI_TEXTGROUP group(const_cast<DISPATTRIB*>(bundle), text->matrix, &box);
+        BUDI_TRY(BeginTextGroup(&group));
+        UDI_TEXTSTYLE style(const_cast<DISPATTRIB*>(bundle), *text);
+        BUDI_TRY(RecordTextStyle(&style));
+        BUDI_TRY(RecordDrawChars(text));
+        return RecordInTextGroup(UDIMSG_ENDTEXTGROUP, nullptr);
+    }
     if (m_writer->WriteSimpleText(*text, *text->bbox) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     ExtendExtent(WithOutline(*text->bbox, bundle));

@@ -445,6 +445,26 @@ TEST(ClassicTextRoundTrip, TheWideFormKeepsGlyphsShiftsNamesFieldsLanguagesAndIn
     EXPECT_THAT(log.characterRuns, ElementsAre(u"xy"));
 }
 
+TEST(ClassicTextRoundTrip, SimpleTextOfGlyphsComesBackAsGlyphs) {
+    const int32_t font = CFMGetDefaultFontNum();
+    TOV_FILL fill(CLR_COLORSPEC::MakeRGB(0, 0, 0));
+    DISPATTRIB bundle(&fill, nullptr);
+    tagRECT box{0, 25400, 25400, 0};
+    const std::vector<CGlbChar> glyphs{CGlbChar::FromGlyphIndex(68), CGlbChar::FromGlyphIndex(69)};
+    const std::vector<tagPOINT> positions{{0, 0}, {2540, 0}};
+    TextRecording file(false);
+    UDI_SIMPLETEXT text(&bundle, font, 0, 2540, 0, glyphs.data(), 2, nullptr, positions.data(), &box, true);
+    ASSERT_EQ(file.Send(UDIMSG_SIMPLETEXT, &text), UDIRC_OK);
+    std::vector<CGlbChar> played;
+    classic_test::ViewerPort port;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_DRAWCHARS)
+            played = static_cast<UDI_DRAWCHARS*>(payload)->characters;
+    };
+    ASSERT_EQ(classic_test::PlayWhole(file.Finish(), port), UDIRC_OK);
+    EXPECT_EQ(played, glyphs);
+}
+
 TEST(ClassicTextRoundTrip, NarrowAbsoluteSpacingIsStoredAsLengths) {
     TextRecording file(true);
     UDI_TEXTSTREAM stream;
