@@ -231,7 +231,9 @@ UDI_RC CBUDIReader::ReadBeginTextStream(BUDITextStreamRecord& record) {
     };
     uint8_t kind = 0;
     if (!IsTagged()) {
-        if (m_input.ReadU8(kind) != UDIRC_OK || rest() != UDIRC_OK)
+        // The kind is followed by a zero byte, as in the wide form.
+        uint8_t dropped = 0;
+        if (m_input.ReadU8(kind) != UDIRC_OK || m_input.ReadU8(dropped) != UDIRC_OK || rest() != UDIRC_OK)
             return UDIRC_IOERROR;
         record.kind = kind;
         return UDIRC_OK;

@@ -1024,17 +1024,29 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
             return CUDIGlue::ObjectConductor(id, payload);
         }
         case UDIMSG_THUMBNAIL: return WriteThumbnail(static_cast<const udi::Thumbnail*>(payload));
+        case UDIMSG_BEGINTEXTGROUP: return Note(BeginTextGroup(static_cast<const UDI_TEXTGROUP*>(payload)));
+        case UDIMSG_ENDTEXTGROUP:
+        case UDIMSG_BEGINTEXTOBJECT:
+        case UDIMSG_ENDTEXTOBJECT: return Note(RecordInTextGroup(id, payload));
+        case UDIMSG_SETTEXTSTYLE: return Note(RecordTextStyle(static_cast<const UDI_TEXTSTYLE*>(payload)));
+        case UDIMSG_DRAWCHARS: return Note(RecordDrawChars(static_cast<const UDI_DRAWCHARS*>(payload)));
+        case UDIMSG_SIMPLETEXT: return Note(RecordSimpleText(static_cast<const UDI_SIMPLETEXT*>(payload)));
+        case UDIMSG_BEGINTEXTSTREAM: return Note(BeginTextStream(static_cast<const UDI_TEXTSTREAM*>(payload)));
+        case UDIMSG_ENDTEXTSTREAM: return Note(EndTextStream());
+        case UDIMSG_BEGINPARAGRAPH: return Note(BeginParagraph(static_cast<TOV_TXT_Attributes*>(payload)));
+        case UDIMSG_ENDPARAGRAPH: return Note(EndParagraph());
+        case UDIMSG_CHARINFO: return Note(RecordCharInfo(static_cast<const TOV_TXT_CharInfo*>(payload)));
+        case UDIMSG_CHARACTERS: return Note(RecordCharacters(static_cast<const UDI_CHARACTERS*>(payload)));
+        case UDIMSG_TEXTFRAME: return Note(RecordTextFrame(static_cast<const UDI_TEXTFRAME*>(payload)));
         default: return CUDIGlue::ObjectConductor(id, payload);
     }
 }
 
 int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
-    // Content that the recorder does not write yet: lenses, containers, tables, B-splines,
-    // text and visual effects.
-    constexpr uint32_t kNotRecorded[] = {
-        UDIEFFECT_LENS,      UDIEFFECT_CONTAINER,  UDIEFFECT_TABLE,   UDIEFFECT_VISUAL, kEffectFilledText,
-        kEffectOutlinedText, kEffectPatternedText, kEffectTextStream, kEffectSoftMask,  kEffectBitmapLens,
-        kEffectSimpleMesh,   kEffectStyledText,    kEffectTextLens,   kEffectBSpline};
+    // Content that the recorder does not write yet: lenses, containers, tables, B-splines and visual effects.
+    constexpr uint32_t kNotRecorded[] = {UDIEFFECT_LENS,    UDIEFFECT_CONTAINER, UDIEFFECT_TABLE,
+                                         UDIEFFECT_VISUAL,  kEffectSoftMask,     kEffectBitmapLens,
+                                         kEffectSimpleMesh, kEffectTextLens,     kEffectBSpline};
     // What the file cannot describe, or what the player leaves to the stages before it.
     constexpr uint32_t kNeverDrawn[] = {22, 23, 26, 32, 43, 44, 47, 48, 51, 53, 55, 56, 58, 59, 60, 64, 70, 71};
     constexpr uint32_t kNot16Bit[] = {15, 30, 31, 52, 57, 58, 59};
@@ -1106,7 +1118,7 @@ UDI_RC CBUDIRecorder::Finish() {
     if (EndPage() != UDIRC_OK || FlushPending(false) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     std::array<uint32_t, budi::kMasterIndexEntries> offsets{};
-    if (m_writer->WriteArrowheadResources() != UDIRC_OK)
+    if (m_writer->WriteArrowheadResources() != UDIRC_OK || m_writer->WriteFontResources() != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     if (m_writer->WriteReferenceChunks(m_colorContext, offsets) != UDIRC_OK)
         return UDIRC_WRITEFAILED;

@@ -10,6 +10,7 @@
 #include "displaylist/classic/xref_tables.h"
 #include "displaylist/record/writer.h"
 #include "vekgfx/core/payload/color_context.h"
+#include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/displaylist/params.h"
 #include "vekgfx/port/glue.h"
 #include "vekgfx/port/region.h"
@@ -28,6 +29,15 @@ struct Thumbnail;
 struct UDIBeginLayerStruct;
 struct UDIBeginPageStruct;
 struct UDIDocLayoutInfo;
+struct UDI_TEXTGROUP;
+struct UDI_TEXTSTYLE;
+struct UDI_DRAWCHARS;
+struct UDI_SIMPLETEXT;
+struct UDI_TEXTSTREAM;
+struct UDI_TEXTFRAME;
+struct UDI_CHARACTERS;
+struct TOV_TXT_Attributes;
+struct TOV_TXT_CharInfo;
 
 /// The file starts at the stream's position when the port is made and is complete once `Destroy` has answered.
 /// Pages open by themselves for drawing that comes outside one. The byte order is always the machine's own.
@@ -61,6 +71,7 @@ private:
             kLayer = 11,
             kGroup = 13,
             kProcedure = 17,
+            kTextStream = 20,
             kClip = 88,
             kMapping = 91,  ///< a transform frame: its matrix maps what lies above it
             kTransform = 94,
@@ -148,6 +159,21 @@ private:
                                  std::span<const NODETYPE> types, const tagRECT& box);
     UDI_RC Finish();
 
+    // Text.
+    UDI_RC BeginTextGroup(const UDI_TEXTGROUP* group);
+    UDI_RC RecordTextStyle(const UDI_TEXTSTYLE* style);
+    UDI_RC RecordDrawChars(const UDI_DRAWCHARS* run);
+    UDI_RC RecordSimpleText(const UDI_SIMPLETEXT* text);
+    /// Messages that only belong inside a text group, which go where the group went.
+    UDI_RC RecordInTextGroup(UDIMSG_TYPE id, void* payload);
+    UDI_RC BeginTextStream(const UDI_TEXTSTREAM* stream);
+    UDI_RC EndTextStream();
+    UDI_RC BeginParagraph(TOV_TXT_Attributes* paragraph);
+    UDI_RC EndParagraph();
+    UDI_RC RecordCharInfo(const TOV_TXT_CharInfo* info);
+    UDI_RC RecordCharacters(const UDI_CHARACTERS* characters);
+    UDI_RC RecordTextFrame(const UDI_TEXTFRAME* frame);
+
     void PushStructure(uint32_t kind, uint32_t offset);
     /// Takes the innermost frame of `kind` off the stack, merging its box and count into the frame around it.
     std::optional<StructureFrame> PopStructure(uint32_t kind, bool mergeExtent = true);
@@ -197,4 +223,30 @@ private:
     bool m_contextPending = false;
     UDI_RC m_failure = UDIRC_OK;
     bool m_destroyed = false;
+
+    /// The font of the runs of the open text group.
+    struct TextStyle {
+        int32_t fontId = 0;
+        FONTSTYLE style = 0;
+        int32_t size = 0;
+        int32_t angle = 0;
+        bool glyphs = false;  ///< The runs are glyph indices.
+    };
+    TextStyle m_textStyle;
+    /// The bundle, matrix and box of the open text group, which its runs are drawn with.
+    const DISPATTRIB* m_textBundle = nullptr;
+    MATRIX m_textMatrix;
+    tagRECT m_textBox{};
+    /// The open text groups, each true when it was left to the port below, with what it holds.
+    std::vector<bool> m_textGroups;
+    /// The open text stream.
+    struct TextStream {
+        bool open = false;
+        bool paragraphOpen = false;
+        uint32_t beginOffset = 0;
+        uint16_t frameCount = 0;
+        uint16_t paragraphCount = 0;
+        udi::FontSet paragraphFonts;
+    };
+    TextStream m_textStream;
 };

@@ -1329,5 +1329,16 @@ UDI_RC CBUDIWriter::WriteIndexChunks(std::array<uint32_t, budi::kMasterIndexEntr
         if (offsets[budi::kMasterFiles] == budi::kNoOffset)
             return UDIRC_WRITEFAILED;
     }
+    if (m_tables.fonts.GetCount() > 0) {
+        std::vector<uint32_t> fonts;
+        for (const BUDIFontEntry& entry : m_tables.fonts) {
+            if (entry.storedValue < 1 || entry.storedValue == budi::kNoOffset)
+                return UDIRC_WRITEFAILED;
+            fonts.push_back(entry.storedValue);
+        }
+        offsets[budi::kMasterFonts] = offsetList(budi::kKindFont, fonts);
+        if (offsets[budi::kMasterFonts] == budi::kNoOffset)
+            return UDIRC_WRITEFAILED;
+    }
     return UDIRC_OK;
 }

@@ -49,6 +49,18 @@ struct UDIDocLayoutInfo;
 struct UDI_COLORCONTEXT;
 struct UDIBeginLayerStruct;
 struct UDIRGN;
+struct UDITEXTINFO;
+struct UDI_TEXTSTYLE;
+struct UDI_SIMPLETEXT;
+struct UDI_TEXTFRAME;
+struct UDI_CHARACTERS;
+struct TOV_TXT_Attributes;
+struct TOV_TXT_CharInfo;
+struct TOV_TXT_FITTEXTSHIFT;
+struct CGlbChar;
+namespace udi {
+struct FontSet;
+}
 
 namespace ColorSystem {
 class ColorContext;
@@ -96,6 +108,24 @@ struct BUDIHatchTile {
 };
 
 /// One scope: the page, layer or procedure that the records being written belong to, or a value for them.
+/// The characters of a draw-chars record, with the glyphs that stand for them when the run is drawn by glyph.
+struct BUDIDrawCharsData {
+    std::span<const CGlbChar> characters;
+    std::span<const tagPOINT> positions;
+    bool glyphs = false;  ///< Whether the three glyph fields are given.
+    std::span<const CGlbChar> glyphEntries;
+    std::span<const tagPOINT> glyphPositions;
+};
+
+/// What the end record of a text stream puts into its begin record.
+struct BUDITextStreamValues {
+    uint32_t beginOffset = 0;  ///< where the begin record starts
+    tagRECT box{};
+    uint16_t frameCount = 0;
+    uint16_t paragraphCount = 0;
+    uint32_t recordCount = 0;
+};
+
 struct BUDIScope {
     uint32_t kind = 0;             ///< a record kind; 0 for a value entry
     uint32_t parent = UINT32_MAX;  ///< the page number of a layer
@@ -304,6 +334,39 @@ public:
     /// The "rarw" chunk of the arrowheads that have no offset yet, each of which gets its own.
     UDI_RC WriteArrowheadResources();
 
+    // Text records. A font that cannot be entered in the font table, a value outside what its field can hold, or
+    // more characters than a count of the record can hold answer 301.
+    UDI_RC WriteBeginTextGroup(const DISPATTRIB* bundle, const MATRIX& matrix, const tagRECT& box);
+    UDI_RC WriteEndTextGroup() { return WriteEmptyRecord(budi::BUDICMD_ENDTEXTGROUP); }
+    UDI_RC WriteBeginTextObject(const UDITEXTINFO& info);
+    UDI_RC WriteEndTextObject() { return WriteEmptyRecord(budi::BUDICMD_ENDTEXTOBJECT); }
+    /// The box and counts are left empty; `beginOffset` receives where the record starts.
+    UDI_RC WriteBeginTextStream(int32_t kind, uint32_t& beginOffset);
+    /// Writes the end record and fills in the begin record's box and counts.
+    UDI_RC WriteEndTextStream(const BUDITextStreamValues& values);
+    UDI_RC WriteTextFrame(const UDI_TEXTFRAME& frame);
+    /// In the 32-bit form a second or third font that the font manager does not know becomes the first font, in
+    /// `paragraph` too.
+    UDI_RC WriteBeginParagraph(TOV_TXT_Attributes& paragraph);
+    UDI_RC WriteEndParagraph() { return WriteEmptyRecord(budi::BUDICMD_ENDPARAGRAPH); }
+    /// `paragraphFonts` give the font or style that the format does not name itself; null for none. An inline
+    /// drawing is recorded anew in colours of `context`; without one it cannot be.
+    UDI_RC WriteCharInfo(const TOV_TXT_CharInfo& info, const udi::FontSet* paragraphFonts,
+                         const ColorSystem::ColorContext* context);
+    /// `extraRecords` receives how many records were written before the characters record.
+    UDI_RC WriteCharacters(const UDI_CHARACTERS& characters, uint32_t& extraRecords);
+    UDI_RC WriteDrawChars(const BUDIDrawCharsData& run);
+    UDI_RC WriteSetTextStyle(const UDI_TEXTSTYLE& style);
+    UDI_RC WriteSimpleText(const UDI_SIMPLETEXT& text, const tagRECT& box);
+    /// The code pages of a paragraph's characters: reset at each paragraph, set from its fonts, and one more for each
+    /// character format, which its characters name by number.
+    void ResetCodePages();
+    void SetCodePagesFromFonts(const TOV_TXT_Attributes& paragraph);
+    void PushRunCodePage(const TOV_TXT_CharInfo& info);
+    uint32_t GetCodePage(int32_t charInfoIndex) const;
+    /// The "rfnt" chunk of the fonts that have no description yet, each of which gets its own.
+    UDI_RC WriteFontResources();
+
     // The reference chunks of the outline, colour and screen tables, each answering its offset through `offset`.
     UDI_RC WriteReferenceChunks(const ColorSystem::ColorContext& context,
                                 std::array<uint32_t, budi::kMasterIndexEntries>& offsets);
@@ -385,6 +448,15 @@ private:
     uint32_t WriteIndexChunk(uint32_t chunkNumber, WriteBody writeBody);
     /// Seeks the stream to `offset` of bytes that have been written to it.
     bool SeekTo(uint32_t offset);
+    // The parts of text records.
+    /// The number of a font in the font table; `budi::kNoEntry` for a font that the font manager does not know.
+    uint16_t AddFont(int32_t fontId, uint32_t style);
+    UDI_RC WriteFontRef(int32_t fontId, uint32_t style, int32_t size, const int32_t* angle);
+    UDI_RC WriteSimpleAttributeRefs(TOV_FILL* fill, TOV_OUTLINE* outline);
+    UDI_RC WriteCharShift(const TOV_TXT_FITTEXTSHIFT& shift);
+    UDI_RC WriteParagraphAttributes(TOV_TXT_Attributes& paragraph);
+    UDI_RC WriteBullet(const TOV_TXT_Attributes& paragraph);
+    UDI_RC WriteFontResource(const BUDIFontEntry& font);
 
     CBUDISYSIO m_io;
     uint64_t m_start;
@@ -401,4 +473,8 @@ private:
     /// The fills made in place of tiles mirrored one way only, which their procedures draw from.
     std::vector<std::unique_ptr<TOV_FILL>> m_createdFills;
     std::vector<std::unique_ptr<BUDIHatchTile>> m_hatchTiles;
+    /// The code pages of the open paragraph: the current one, then those of its Latin, East-Asian and complex-script
+    /// fonts, and one for each character format.
+    std::array<uint32_t, 4> m_codePages{};
+    std::vector<uint32_t> m_runCodePages;
 };

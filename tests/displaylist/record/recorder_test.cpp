@@ -19,13 +19,16 @@
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/keyed_block.h"
+#include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/core/payload/text.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/message_id.h"
 #include "vekgfx/port/region.h"
 #include "vekplatform/color/color_archive.h"
 #include "vekplatform/color/tint.h"
+#include "vekplatform/font/font_manager.h"
 #include "vekplatform/io/base_io.h"
 
 namespace {
@@ -630,6 +633,79 @@ TEST(ClassicRecorder, ArrowheadsAreWrittenOnceAndIndexed) {
     }
 }
 
+TEST(ClassicRecorder, TextStreamsArePatchedAndTheirFontsDescribedOnce) {
+    const int32_t font = CFMGetDefaultFontNum();
+    ASSERT_NE(font, vek::kNoFont);
+    for (const bool form16 : {true, false}) {
+        SCOPED_TRACE(form16 ? "16-bit" : "32-bit");
+        Recording file(form16);
+        TOV_FILL fill(Grey(0));
+        DISPATTRIB bundle(&fill, nullptr);
+        tagRECT box{0, 25400, 25400, 0};
+        UDI_TEXTGROUP group(&bundle, nullptr, &box);
+        ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTGROUP, &group), UDIRC_OK);
+        UDI_TEXTSTYLE style;
+        style.attrib = &bundle;
+        style.fontId = font;
+        style.size = 2540;
+        ASSERT_EQ(file.Send(UDIMSG_SETTEXTSTYLE, &style), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDTEXTGROUP), UDIRC_OK);
+        UDI_TEXTSTREAM stream;
+        ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTSTREAM, &stream), UDIRC_OK);
+        UDI_TEXTFRAME frame;
+        ASSERT_EQ(file.Send(UDIMSG_TEXTFRAME, &frame), UDIRC_OK);
+        TOV_TXT_Attributes paragraph;
+        paragraph.fonts.fontIds.fill(font);
+        ASSERT_EQ(file.Send(UDIMSG_BEGINPARAGRAPH, &paragraph), UDIRC_OK);
+        TOV_TXT_CharInfo info;
+        info.flags = TOV_TXT_CharInfo::kFont;
+        info.fontId = font;
+        ASSERT_EQ(file.Send(UDIMSG_CHARINFO, &info), UDIRC_OK);
+        const std::vector<CGlbChar> text = CGlbChar::WStrToGlbStr(u"ab");
+        std::vector<int32_t> indices{0, 0};
+        std::vector<TOV_TXT_FITTEXTSHIFT> shifts(2);
+        UDI_CHARACTERS characters{2, text.data(), indices.data(), shifts.data()};
+        ASSERT_EQ(file.Send(UDIMSG_CHARACTERS, &characters), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDPARAGRAPH), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDTEXTSTREAM), UDIRC_OK);
+        const Chunk riff = file.Finish();
+
+        const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+        const std::vector<int> codes = CodesOf(records, form16);
+        // The narrow form keeps each character's shift as a format of its own, before the run.
+        std::vector<int> expected{9, 72, 85, 73, 111, 20, 98, 99, 101};
+        if (form16)
+            expected.insert(expected.end(), {101, 101});
+        expected.insert(expected.end(), {102, 100, 21, 10});
+        EXPECT_EQ(codes, expected);
+        const auto begin = std::ranges::find(codes, budi::BUDICMD_BEGINTEXTSTREAM) - codes.begin();
+        const size_t fields = records[static_cast<size_t>(begin)].start + (form16 ? 6 : 9) + (form16 ? 8 : 16);
+        EXPECT_EQ(U16(file.bytes, fields), 1) << "frames";
+        EXPECT_EQ(U16(file.bytes, fields + 2), 1) << "paragraphs";
+        EXPECT_EQ(U32(file.bytes, fields + 4), form16 ? 9u : 7u) << "records of the stream";
+
+        // One description for the style, the paragraph and the format, indexed and named by the master index.
+        const Chunk* fonts = riff.Find("rfnt");
+        ASSERT_TRUE(fonts);
+        const auto master = MasterIndex(file, riff);
+        const Chunk* index = ChildAt(riff, file.At(master.at(budi::kMasterFonts)));
+        ASSERT_TRUE(index);
+        ASSERT_EQ(index->id, "ixtl");
+        EXPECT_EQ(U16(file.bytes, index->dataStart), 1);
+        const size_t kindAt = index->dataStart + (form16 ? 2 : 4);
+        EXPECT_EQ(U16(file.bytes, kindAt), budi::kKindFont);
+        EXPECT_EQ(file.At(U32(file.bytes, kindAt + 2)), fonts->dataStart);
+        vek::FontFaceRecord face;
+        ASSERT_TRUE(CFMGetFace(font, face));
+        const size_t name = fonts->dataStart + (form16 ? 0 : 3);
+        const std::string narrow(face.name.begin(), face.name.end());
+        EXPECT_EQ(U16(file.bytes, name), narrow.size() + 1);
+        EXPECT_EQ(std::string(file.bytes.begin() + static_cast<ptrdiff_t>(name) + 2,
+                              file.bytes.begin() + static_cast<ptrdiff_t>(name + 2 + narrow.size())),
+                  narrow);
+    }
+}
+
 TEST(ClassicRecorder, OneThumbnailLiesBetweenPages) {
     Recording file(false);
     uint8_t picture[] = {1, 2, 3};
@@ -870,6 +946,43 @@ TEST(ClassicRecorder, AWideLineIsPrecededByPlainCurvesBehindAMark) {
         const auto flagsOf = [&](size_t i) { return file.bytes[records[i].operands + 3]; };
         EXPECT_EQ(flagsOf(behind ? curves.back() : curves.front()), 1);
     }
+}
+
+TEST(ClassicRecorder, CharactersUnderAWideLineArePrecededByTheirGlyphsAsCurves) {
+    Recording file(false);
+    TOV_OUTLINE outline(Grey(0), 2540);
+    outline.ModifyType(kOutlineWideline, true);
+    auto* line = new TOV_VARO_WIDELINE;
+    outline.wideline.reset(line);
+    line->gridPositions = 100;
+    line->SetNumberOfWidelineEntry(1);
+    line->entries[0].position = 20;
+    line->entries[0].span = 60;
+    TOV_FILL fill(Grey(200));
+    DISPATTRIB bundle(&fill, &outline);
+    tagRECT box{0, 254000, 254000, 0};
+    UDI_TEXTGROUP group(&bundle, nullptr, &box);
+    ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTGROUP, &group), UDIRC_OK);
+    UDI_TEXTSTYLE style;
+    style.attrib = &bundle;
+    style.fontId = CFMGetDefaultFontNum();
+    style.size = 127000;
+    ASSERT_EQ(file.Send(UDIMSG_SETTEXTSTYLE, &style), UDIRC_OK);
+    const std::vector<CGlbChar> text = CGlbChar::WStrToGlbStr(u"HI");
+    const std::vector<tagPOINT> positions{{0, 0}, {100000, 0}};
+    UDI_DRAWCHARS run(2, text.data(), positions.data());
+    ASSERT_EQ(file.Send(UDIMSG_DRAWCHARS, &run), UDIRC_OK);
+    ASSERT_EQ(file.Send(UDIMSG_ENDTEXTGROUP), UDIRC_OK);
+    const Chunk riff = file.Finish();
+    const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+    const std::vector<int> codes = CodesOf(records, false);
+    const auto mark = std::ranges::find(codes, budi::BUDICMD_FALLBACKMARK) - codes.begin();
+    const auto chars = std::ranges::find(codes, budi::BUDICMD_DRAWCHARS) - codes.begin();
+    ASSERT_LT(mark, chars);
+    // The mark leads past the curves of the glyphs to the characters.
+    EXPECT_GE(std::count(codes.begin() + mark, codes.begin() + chars, budi::BUDICMD_POLYCURVE), 2);
+    EXPECT_EQ(file.At(U32(file.bytes, records[static_cast<size_t>(mark)].operands + 3)),
+              records[static_cast<size_t>(chars)].start);
 }
 
 TEST(ClassicRecorder, TheDocumentLayoutOpensThePageThatItLiesIn) {
