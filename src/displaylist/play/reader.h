@@ -643,6 +643,11 @@ private:
     UDI_RC ReadTableRecord(udi::TableBox& box, BUDITableParts& parts, const std::function<bool()>& readRest);
     /// Reads and seeks through the input, for the image stream readers.
     UDIIMG_IOState ImageIO();
+    /// A two-colour tile or vector pattern no longer sizes its tile relative to the object.
+    static void ClearTileBit4(TOV_FILL* fill);
+    /// The 16-bit form stores the size of a tile that is relative to its object in document units: it becomes a
+    /// percentage of the shape's `box`. In a box without width or height the size stays absolute.
+    static void ScaleTileToBox(BUDIAttributes& attributes, const tagRECT& box);
     /// A bundle; the narrow form's text does not keep the relative size of a fill's tile.
     UDI_RC ReadTextAttributes(std::unique_ptr<BUDIAttributes>& attributes);
     /// A u32 count and that many 16-bit characters.
