@@ -65,8 +65,6 @@ public:
     /// Copies `size` bytes from the position to `target`, a block of the transfer buffer at a time. False unless all
     /// of them lie in the innermost chunk, arrived and were written, so that a stated size never reads past the chunk.
     bool CopyTo(const TamUtils::Stream& target, uint64_t size);
-    /// Gives back the transfer buffer, which the next copy makes again.
-    void FreeTransferBuffer() { m_transfer = {}; }
 
     /// An i16 length and that many bytes. The bytes go to `text`, which always ends up holding them whole.
     UDI_RC ReadCountedString(std::string& text);
