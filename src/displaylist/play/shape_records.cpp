@@ -770,7 +770,7 @@ UDI_RC CBUDIReader::ReadPolyCurve(BUDIShapeRecord& record) {
             return UDIRC_IOERROR;
     }
     // A curve that closes no subpath has nothing to fill.
-    if (!keepFill && record.attributes->fill && !record.attributes->fill->IsNone() &&
+    if (!keepFill && record.attributes->fill &&
         std::none_of(record.nodeTypes.begin(), record.nodeTypes.end(), ClosesSubpath))
         record.attributes->DropFill();
     return UDIRC_OK;

@@ -238,13 +238,14 @@ TEST_P(ClassicShapes, PlayWithTheirFillsAndOutlines) {
         shapes.PolyCurve(page, {{0, 0}, {10, 0}, {10, 10}}, {0, 1, 0x41}, {0, 10, 10, 0});
         shapes.PolyCurve(page, {{0, 0}, {10, 10}}, {0, 9}, {10, 10, 0, 0});  // turned inside out: left out
         shapes.Rectangle(page, {0, 50, 50, 0}, 0x04);                        // with a lens
+        shapes.PolyCurve(page, {{0, 0}, {10, 0}, {10, 10}}, {0, 1, 1}, {0, 10, 10, 0}, false);
         page.EndPage();
     });
     classic_test::ViewerPort port;
     ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
     EXPECT_THAT(port.log->Ids(),
                 ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_RECTANGLE, UDIMSG_ELLIPSE,
-                            UDIMSG_POLYCURVE, UDIMSG_POLYCURVE, UDIMSG_RECTANGLE, UDIMSG_ENDPAGE));
+                            UDIMSG_POLYCURVE, UDIMSG_POLYCURVE, UDIMSG_RECTANGLE, UDIMSG_POLYCURVE, UDIMSG_ENDPAGE));
     const auto& messages = port.log->messages;
 
     const support::RecordedMessage& rectangle = messages[2];
@@ -276,6 +277,7 @@ TEST_P(ClassicShapes, PlayWithTheirFillsAndOutlines) {
     EXPECT_EQ(messages[6].lens->kind, LensKind::Magnify);
     EXPECT_EQ(messages[6].lens->magnify.magnification, 20);
     EXPECT_EQ(reinterpret_cast<intptr_t>(messages[6].lens->object), 7) << "the object is a procedure number";
+    EXPECT_FALSE(messages[7].fill) << "an open curve has no fill at all, not even the empty one";
 }
 
 INSTANTIATE_TEST_SUITE_P(Classic, ClassicShapes,
