@@ -243,6 +243,16 @@ TEST(ClassicImages, MeshesAreDrawnOnceAndTheirStandInsPassedOver) {
         << "the image of the drawn mesh is left out, and its poly-curve drawn, since the mesh has no outline; the "
            "damaged mesh is not drawn, and its stand-ins are";
     EXPECT_THAT(patches, ::testing::ElementsAre(1u)) << "with its render form";
+
+    // A stand-in that cannot be read still takes the mark with it, so the next image is drawn.
+    const std::vector<uint8_t> damaged = ImageFile(true, RasterRecord(), 16, [&](Commands& page) {
+        MeshObject(page, mesh, true);
+        DrawImage(page, true, 7);  // an image the table lacks
+        DrawImage(page, true, 1);
+    });
+    classic_test::ViewerPort second;
+    ASSERT_EQ(classic_test::PlayWhole(damaged, second), UDIRC_OK);
+    EXPECT_EQ(second.log->Only(UDIMSG_IMAGE).size(), 1u);
 }
 
 }  // namespace
