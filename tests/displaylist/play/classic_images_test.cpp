@@ -266,13 +266,16 @@ TEST(ClassicImages, DamagedImagesAndMeshesEndInAResult) {
     ASSERT_GT(length, 4);
     const std::vector<uint8_t> mesh(buffer, buffer + length);
     std::free(buffer);
+    const std::vector<uint8_t> stored(300, 0x3C);
     for (const bool wide : {false, true}) {
-        const std::vector<uint8_t> good = ImageFile(wide, RasterRecord(), 16, [&](Commands& page) {
-            DrawImage(page, wide, 1);
-            if (wide)
-                MeshObject(page, mesh, true);
-            DrawImage(page, wide, 1);
-        });
+        const std::vector<uint8_t> good = ImageFile(wide, RasterRecord(), 16,
+                                                    [&](Commands& page) {
+                                                        DrawImage(page, wide, 1);
+                                                        if (wide)
+                                                            MeshObject(page, mesh, true);
+                                                        DrawImage(page, wide, 1, 2);
+                                                    },
+                                                    {ImageList(wide, 0, static_cast<uint32_t>(stored.size()), stored)});
         classic_test::PlayDamagedCopies(good, wide ? 69 : 96, 1500, 5);
     }
 }
