@@ -312,13 +312,14 @@ UDI_RC CBUDIReader::ReadColorList() {
 }
 
 UDI_RC CBUDIReader::ReadArrowPairList() {
-    int16_t count = 0;
-    if (m_input.ReadI16(count) != UDIRC_OK || count < 0 || !CanRead(static_cast<uint64_t>(count), 4))
+    // The writer counts pairs in 16 bits without a sign, as it does every table.
+    uint16_t count = 0;
+    if (m_input.ReadU16(count) != UDIRC_OK || !CanRead(count, 4))
         return UDIRC_IOERROR;
-    std::vector<uint16_t> numbers(static_cast<size_t>(count) * 2);
+    std::vector<uint16_t> numbers(size_t{count} * 2);
     if (m_input.ReadShorts(numbers.data(), static_cast<uint32_t>(numbers.size())) != UDIRC_OK)
         return UDIRC_IOERROR;
-    for (int i = 0; i < count; ++i) {
+    for (uint16_t i = 0; i < count; ++i) {
         BUDIArrowPairEntry* entry = m_tables.outlines.arrowheadPairs.GetOrCreate(i);
         if (!entry)
             return UDIRC_IOERROR;

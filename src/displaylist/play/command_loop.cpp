@@ -539,6 +539,9 @@ bool CBUDIPlayer::IsCulled(const tagRECT& box, IUDI& port) {
 
 UDI_RC CBUDIPlayer::PlayShape(uint32_t code, IUDI& port) {
     BUDIShapeRecord record;
+    // The outline of a mesh that was drawn already is read and not drawn; the mark goes with the next poly-curve
+    // record, also when that cannot be read.
+    const bool standIn = code == budi::BUDICMD_POLYCURVE && m_reader->TakeSkipNextPolyCurve();
     UDI_RC read = UDIRC_IOERROR;
     switch (code) {
         case budi::BUDICMD_ELLIPSE: read = m_reader->ReadEllipse(record); break;
@@ -547,8 +550,6 @@ UDI_RC CBUDIPlayer::PlayShape(uint32_t code, IUDI& port) {
     }
     if (read != UDIRC_OK)
         return UDIRC_IOERROR;
-    // The outline of a mesh that was drawn already is read and not drawn.
-    const bool standIn = code == budi::BUDICMD_POLYCURVE && m_reader->TakeSkipNextPolyCurve();
     // A shape that cannot be seen is drawn by leaving it out.
     if (IsCulled(record.box, port))
         return UDIRC_OK;
@@ -761,6 +762,8 @@ UDI_RC CBUDIPlayer::PlayText(uint32_t code, IUDI& port) {
 }
 
 UDI_RC CBUDIPlayer::PlayImage(IUDI& port) {
+    // The image that stands in for a mesh drawn already; as with poly-curves, the next image record takes the mark.
+    const bool standIn = m_reader->TakeSkipNextImage();
     BUDIImageRecord record;
     if (m_reader->ReadDrawImage(record) != UDIRC_OK)
         return UDIRC_IOERROR;
@@ -786,8 +789,7 @@ UDI_RC CBUDIPlayer::PlayImage(IUDI& port) {
         if (RIPGetVRes(raster) == 0 && placedHeight != 0)
             RIPSetVRes(raster, resolution(height, placedHeight));
     }
-    // The image that stands in for a mesh that was drawn already.
-    if (m_reader->TakeSkipNextImage())
+    if (standIn)
         return UDIRC_OK;
     const UDI_RC answer =
         UDIDrawImage(&port, &record.attributes->bundle, record.image.get(), record.firstValue, &record.first,

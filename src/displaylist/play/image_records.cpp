@@ -8,12 +8,14 @@
 
 #include "displaylist/classic/xref_tables.h"
 #include "displaylist/play/reader.h"
+#include "vekgfx/image/attributes.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/image/raster_record.h"
 #include "vekgfx/image/stream.h"
 #include "vekplatform/color/color_archive.h"
 #include "vekplatform/color/device_n.h"
 #include "vekplatform/io/base_io.h"
+#include "vekplatform/io/temp_file.h"
 #include "vekplatform/raster/types.h"
 #include "vekplatform/text/encoding.h"
 
@@ -347,6 +349,48 @@ UDI_RC CBUDIReader::LoadImage(uint16_t number, udi::ImagePtr& image) {
     return UDIRC_OK;
 }
 
+UDI_RC CBUDIReader::LoadImageFile(uint16_t number, TMPFILEID& id) {
+    // Marks a temporary file whose content came out of a display list.
+    constexpr uint32_t kTagFromDisplayList = 0x40;
+    id = 0;
+    if (number == 0)
+        return UDIRC_OK;
+    BUDIFileEntry* entry = m_tables.files.GetNumbered(number);
+    if (!entry)
+        return UDIRC_IOERROR;
+    if (entry->duplicate.id() != 0) {
+        id = entry->duplicate.id();
+        return UDIRC_OK;
+    }
+    const int64_t position = m_input.GetPosition();
+    const size_t depth = m_input.GetChunkDepth();
+    if (position < 0 || entry->storedValue == budi::kNoOffset || m_input.EnterImageList(entry->storedValue) != UDIRC_OK)
+        return UDIRC_IOERROR;
+    BUDIImageInfo info;
+    vek::ScopedTempFile file;
+    if (ReadImageInfo(info) == UDIRC_OK && info.dataSize != 0 &&
+        m_input.EnterChunk(budi::kChunkImageData, -1) == UDIRC_OK) {
+        TMPFILEID made = 0;
+        const TamUtils::Stream stream = TMPCreateTmpFile(made);
+        file = vek::ScopedTempFile(made);
+        // The stated size must lie in the chunk: nothing beyond it is read.
+        uint32_t tag = 0;
+        if (!m_input.CopyTo(stream, info.dataSize) || !TMPGetTmpFileTag(made, tag) ||
+            !TMPSetTmpFileTag(made, tag | kTagFromDisplayList))
+            file = vek::ScopedTempFile();
+        if (m_input.LeaveChunk(budi::kChunkImageData) != UDIRC_OK)
+            file = vek::ScopedTempFile();
+    }
+    while (m_input.GetChunkDepth() > depth)
+        m_input.LeaveChunk(budi::kChunkImage);
+    m_input.SeekTo(position);
+    if (file.id() == 0)
+        return UDIRC_IOERROR;
+    id = file.id();
+    entry->duplicate = std::move(file);
+    return UDIRC_OK;
+}
+
 UDI_RC CBUDIReader::ReadDIBImage(udi::ImagePtr& image) {
     image.reset();
     BUDIImageInfo info;
@@ -367,10 +411,14 @@ UDI_RC CBUDIReader::ReadDrawImage(BUDIImageRecord& record) {
     record = {};
     const auto numbers = [&](uint16_t value, uint16_t image, uint16_t file) {
         record.firstValue = value;
-        if (LoadImage(image, record.image) != UDIRC_OK)
+        if (LoadImage(image, record.image) != UDIRC_OK || LoadImageFile(file, record.imageFile) != UDIRC_OK)
             return UDIRC_IOERROR;
-        // Image files stored beside their images are not taken out of the file by this player.
-        record.hasFile = file != 0;
+        // The image names the file it was made from; the 16-bit form also takes away a link of an earlier record.
+        if (record.imageFile != 0 || !IsTagged()) {
+            if (!record.image)
+                return UDIRC_IOERROR;
+            UDIIMGSetEPSID(record.image.get(), record.imageFile);
+        }
         return UDIRC_OK;
     };
     UDI_RC result = UDIRC_OK;

@@ -109,6 +109,23 @@ UDI_RC CBUDIInput::LeaveChunk(uint32_t chunkNumber) {
     return m_io->Ascend(std::move(chunk)) == UDIRC_OK ? UDIRC_OK : UDIRC_IOERROR;
 }
 
+bool CBUDIInput::CopyTo(const TamUtils::Stream& target, uint64_t size) {
+    constexpr size_t kTransferSize = 8192;
+    const int64_t position = GetPosition();
+    const int64_t end = GetChunkEnd();
+    if (!target || position < 0 || end < position || size > static_cast<uint64_t>(end - position))
+        return false;
+    if (m_transfer.empty())
+        m_transfer.resize(kTransferSize);
+    for (uint64_t left = size; left > 0;) {
+        const size_t block = static_cast<size_t>(std::min<uint64_t>(left, m_transfer.size()));
+        if (!Read(m_transfer.data(), block) || !target.Write(m_transfer.data(), block))
+            return false;
+        left -= block;
+    }
+    return true;
+}
+
 UDI_RC CBUDIInput::ReadCountedString(std::string& text) {
     int16_t length = 0;
     if (ReadI16(length) != UDIRC_OK || length < 0 || !CanRead(static_cast<uint64_t>(length)))

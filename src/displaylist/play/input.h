@@ -62,6 +62,10 @@ public:
     /// The caller's stream, which stands where this input stands.
     const TamUtils::Stream& GetStream() const { return m_stream; }
 
+    /// Copies `size` bytes from the position to `target`, a block of the transfer buffer at a time. False unless all
+    /// of them lie in the innermost chunk, arrived and were written, so that a stated size never reads past the chunk.
+    bool CopyTo(const TamUtils::Stream& target, uint64_t size);
+
     /// An i16 length and that many bytes. The bytes go to `text`, which always ends up holding them whole.
     UDI_RC ReadCountedString(std::string& text);
     /// A u32 count and that many 16-bit characters, the last of which is 0. A count below 1 is the empty string.
@@ -76,4 +80,5 @@ private:
     std::vector<BUDIChunkPtr> m_chunks;
     uint64_t m_base = 0;
     bool m_swapping = false;
+    std::vector<uint8_t> m_transfer;  ///< made by the first copy
 };

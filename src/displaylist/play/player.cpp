@@ -368,16 +368,14 @@ UDI_RC CBUDIPlayer::CheckTextInZUL(int* hasText, int* hasGraphics) {
         *hasText = 0;
     if (hasGraphics)
         *hasGraphics = 0;
-    if (!m_open)
+    if (!m_open || !hasText || !hasGraphics)
         return UDIRC_IOERROR;
     // Each answer holds when any page or procedure has that kind of command.
     bool text = false;
     bool graphics = false;
     const auto publish = [&] {
-        if (hasText)
-            *hasText = text ? 1 : 0;
-        if (hasGraphics)
-            *hasGraphics = graphics ? 1 : 0;
+        *hasText = text ? 1 : 0;
+        *hasGraphics = graphics ? 1 : 0;
     };
     const int64_t endOffset = m_reader->GetEndOffset();
     m_reader->SetEndOffset(-1);

@@ -39,6 +39,7 @@
 #include "vekplatform/color/color_spec.h"
 #include "vekplatform/color/tint.h"
 #include "vekplatform/font/font_style.h"
+#include "vekplatform/io/temp_file.h"
 #include "vekplatform/math/geometry.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/memory/block.h"
@@ -312,7 +313,7 @@ struct BUDIImageRecord {
     uint32_t firstValue = 0;
     udi::ImagePtr image;  ///< a reference of the record's own
     uint32_t secondValue = 0;
-    bool hasFile = false;  ///< the record names an image file stored beside the image
+    TMPFILEID imageFile = 0;  ///< the image file stored beside the image, lent by the file table; 0 for none
     std::optional<uint8_t> overprint;
 };
 
@@ -477,6 +478,9 @@ public:
     /// The image of the 1-based `number`, read from its image list once; the table keeps a reference and `image`
     /// gets one of its own. Number 0 is no image, and succeeds.
     UDI_RC LoadImage(uint16_t number, udi::ImagePtr& image);
+    /// The temporary file with the image file of the 1-based `number`, taken out of its image list once and then kept
+    /// by the file table, which deletes it with the player. Number 0 is no file, and succeeds.
+    UDI_RC LoadImageFile(uint16_t number, TMPFILEID& id);
     /// The "info", "data" and, in the 32-bit form, "mask" chunks of an image list, from its "info" chunk on.
     UDI_RC ReadImage(udi::ImagePtr& image);
     /// An image whose "data" chunk holds a Windows bitmap file, which only the 16-bit form stores.
@@ -643,6 +647,11 @@ private:
     UDI_RC ReadTableRecord(udi::TableBox& box, BUDITableParts& parts, const std::function<bool()>& readRest);
     /// Reads and seeks through the input, for the image stream readers.
     UDIIMG_IOState ImageIO();
+    /// A two-colour tile or vector pattern no longer sizes its tile relative to the object.
+    static void ClearTileBit4(TOV_FILL* fill);
+    /// The 16-bit form stores the size of a tile that is relative to its object in document units: it becomes a
+    /// percentage of the shape's `box`. In a box without width or height the size stays absolute.
+    static void ScaleTileToBox(BUDIAttributes& attributes, const tagRECT& box);
     /// A bundle; the narrow form's text does not keep the relative size of a fill's tile.
     UDI_RC ReadTextAttributes(std::unique_ptr<BUDIAttributes>& attributes);
     /// A u32 count and that many 16-bit characters.

@@ -3,6 +3,7 @@
 // A bundle is a flag byte and the records that it announces: fill, outline, lens, container. The outline itself is
 // stored in the reference lists; a record only names an entry of the outline list.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -673,6 +674,47 @@ UDI_RC CBUDIReader::ReadAttributeBundle(std::unique_ptr<BUDIAttributes>& attribu
     return UDIRC_OK;
 }
 
+void CBUDIReader::ClearTileBit4(TOV_FILL* fill) {
+    if (!fill)
+        return;
+    if (fill->IsMonoBitmap())
+        fill->GetMonoBitmap().tiling.flags &= static_cast<uint16_t>(~TOV_TILING::kRelativeSize);
+    else if (fill->GetType() == TovFillType::Vector)
+        fill->GetVector().tiling.flags &= static_cast<uint16_t>(~TOV_TILING::kRelativeSize);
+}
+
+void CBUDIReader::ScaleTileToBox(BUDIAttributes& attributes, const tagRECT& box) {
+    TOV_FILL* fill = attributes.fill.get();
+    if (!fill)
+        return;
+    const bool texture = fill->GetType() == TovFillType::Texture;
+    if (!fill->IsMonoBitmap() && fill->GetType() != TovFillType::Vector && !texture)
+        return;
+    TOV_TILING& tiling = *fill->GetTOVTiling();
+    if (!tiling.HasRelativeSize())
+        return;
+    const double width = static_cast<double>(box.right) - box.left;
+    const double height = static_cast<double>(box.top) - box.bottom;
+    if (width == 0 || height == 0) {
+        // Nothing to take a share of: the tile keeps its size in document units. A texture keeps its flag.
+        ClearTileBit4(fill);
+        return;
+    }
+    if (texture && tiling.width == 0 && tiling.height == 0) {
+        tiling.width = 100;
+        tiling.height = 100;
+        return;
+    }
+    // The file holds the tile's size in document units; the fill wants it in percent of the box.
+    const auto percent = [](int32_t size, double extent) {
+        const double share = std::trunc(std::abs(size / extent * 100));
+        return share >= std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                            : static_cast<int32_t>(share);
+    };
+    tiling.width = percent(tiling.width, width);
+    tiling.height = percent(tiling.height, height);
+}
+
 UDI_RC CBUDIReader::ReadPoints(std::vector<tagPOINT>& points, uint32_t count) {
     if (!CanRead(count, IsTagged() ? 8 : 4))
         return UDIRC_IOERROR;
@@ -701,6 +743,7 @@ UDI_RC CBUDIReader::ReadPolyCurve(BUDIShapeRecord& record) {
         if (ReadAttributeBundle(record.attributes) != UDIRC_OK ||
             ReadPolyCurveData(record.points, record.nodeTypes) != UDIRC_OK || ReadRect(record.box) != UDIRC_OK)
             return UDIRC_IOERROR;
+        ScaleTileToBox(*record.attributes, record.box);
     } else {
         const UDI_RC result = ReadTags([&](uint8_t id) {
             switch (id) {
@@ -727,7 +770,7 @@ UDI_RC CBUDIReader::ReadPolyCurve(BUDIShapeRecord& record) {
             return UDIRC_IOERROR;
     }
     // A curve that closes no subpath has nothing to fill.
-    if (!keepFill && record.attributes->fill && !record.attributes->fill->IsNone() &&
+    if (!keepFill && record.attributes->fill &&
         std::none_of(record.nodeTypes.begin(), record.nodeTypes.end(), ClosesSubpath))
         record.attributes->DropFill();
     return UDIRC_OK;
@@ -779,6 +822,7 @@ UDI_RC CBUDIReader::ReadRectangle(BUDIShapeRecord& record) {
         data.height = values[3];
         // The writer stores the corner radius in file units, like the other lengths.
         data.cornerRadius = Scaled(corner);
+        ScaleTileToBox(*record.attributes, record.box);
         return UDIRC_OK;
     }
     constexpr size_t kBlock = 40;
@@ -801,6 +845,7 @@ UDI_RC CBUDIReader::ReadEllipse(BUDIShapeRecord& record) {
             ReadAngles(angles, 3) != UDIRC_OK || m_input.ReadU8(kind) != UDIRC_OK || ReadRect(record.box) != UDIRC_OK)
             return UDIRC_IOERROR;
         data = {values[0], values[1], values[2], values[3], angles[0], angles[1], kind, angles[2]};
+        ScaleTileToBox(*record.attributes, record.box);
         return UDIRC_OK;
     }
     constexpr size_t kBlock = 45;

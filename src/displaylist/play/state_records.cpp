@@ -319,7 +319,8 @@ UDI_RC CBUDIReader::ReadObjectPropParts(BUDIObjectProperties& properties) {
     uint8_t parts = 0;
     if (m_input.ReadU8(parts) != UDIRC_OK)
         return UDIRC_IOERROR;
-    properties.present = true;
+    // The flag byte is also what tells the player to send the properties at all.
+    properties.present = parts != 0;
     OBJECT_PROP& prop = properties.prop;
     if ((parts & kRectangle) != 0) {
         if (ReadRect(properties.rect) != UDIRC_OK)

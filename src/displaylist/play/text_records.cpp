@@ -38,16 +38,6 @@ int32_t StoredI32(const uint8_t* bytes) {
                                 uint32_t{bytes[3]} << 24);
 }
 
-/// Clears the flag of a tile whose size is relative to the object, for a fill of the narrow form's text.
-void ClearTileBit4(TOV_FILL* fill) {
-    if (!fill)
-        return;
-    if (fill->IsMonoBitmap())
-        fill->GetMonoBitmap().tiling.flags &= static_cast<uint16_t>(~TOV_TILING::kRelativeSize);
-    else if (fill->GetType() == TovFillType::Vector)
-        fill->GetVector().tiling.flags &= static_cast<uint16_t>(~TOV_TILING::kRelativeSize);
-}
-
 }  // namespace
 
 FONTSTYLE BUDIFontStyleFromStored(uint32_t stored, bool wide) {
@@ -189,6 +179,8 @@ UDI_RC CBUDIReader::ReadBeginTextGroup(BUDITextGroupRecord& record) {
         result = ReadAttributeBundle(record.attributes) == UDIRC_OK && ReadMatrix(record.transform) == UDIRC_OK
                      ? ReadRect(record.box)
                      : UDIRC_IOERROR;
+        if (result == UDIRC_OK)
+            ScaleTileToBox(*record.attributes, record.box);
     } else {
         result = ReadTags([&](uint8_t id) {
             switch (id) {

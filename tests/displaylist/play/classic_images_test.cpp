@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 
 #include "displaylist/play/classic_file.h"
@@ -18,7 +19,9 @@
 #include "vekgfx/mesh/patch_mesh.h"
 #include "vekplatform/color/color_archive.h"
 #include "vekplatform/io/stream.h"
+#include "vekplatform/io/temp_file.h"
 #include "vekplatform/raster/image.h"
+#include "vekplatform/text/encoding.h"
 
 namespace {
 
@@ -43,33 +46,39 @@ std::vector<uint8_t> RasterRecord() {
     return bytes;
 }
 
-/// A file with one image list holding `record` and a page whose commands `draw` writes.
-std::vector<uint8_t> ImageFile(bool wide, const std::vector<uint8_t>& record, uint16_t infoKind,
-                               const std::function<void(Commands&)>& draw) {
-    ClassicFile file(wide ? ClassicFile::kWide : ClassicFile::kNarrow);
+/// An "imag" list whose "info" chunk states `kind` and `size` and whose "data" chunk holds `data` as it stands.
+std::vector<uint8_t> ImageList(bool wide, uint16_t kind, uint32_t size, const std::vector<uint8_t>& data) {
     Bytes list;
     list.Text("imag");
     Bytes info;
     if (wide) {
-        Commands::Tag(info, 1, [&](Bytes& t) {
-            t.StoredU16(infoKind).StoredU16(0).StoredU32(static_cast<uint32_t>(record.size())).StoredU32(0);
-        });
+        Commands::Tag(info, 1, [&](Bytes& t) { t.StoredU16(kind).StoredU16(0).StoredU32(size).StoredU32(0); });
         Commands::EndTags(info);
     } else {
-        info.U16(infoKind).U16(0).U32(static_cast<uint32_t>(record.size())).U32(0);
+        info.U16(kind).U16(0).U32(size).U32(0);
     }
-    list.Text("info").U32(static_cast<uint32_t>(info.size())).Append(info.data);
-    if (info.size() % 2 == 1)
-        list.U8(0);
+    for (const auto& [name, body] : {std::pair{"info", info.data}, std::pair{"data", data}}) {
+        list.Text(name).U32(static_cast<uint32_t>(body.size())).Append(body);
+        if (body.size() % 2 == 1)
+            list.U8(0);
+    }
+    return list.data;
+}
+
+/// A file with one image list holding `record`, then `moreLists`, and a page whose commands `draw` writes.
+std::vector<uint8_t> ImageFile(bool wide, const std::vector<uint8_t>& record, uint16_t infoKind,
+                               const std::function<void(Commands&)>& draw,
+                               const std::vector<std::vector<uint8_t>>& moreLists = {}) {
+    ClassicFile file(wide ? ClassicFile::kWide : ClassicFile::kNarrow);
     Bytes data;
     if (wide)
         data.U8(2).StoredU32(static_cast<uint32_t>(5 + record.size())).Append(record).U8(255);
     else
         data.Append(record);
-    list.Text("data").U32(static_cast<uint32_t>(data.size())).Append(data.data);
-    if (data.size() % 2 == 1)
-        list.U8(0);
-    file.ReferenceList(0, "LIST", list.data);
+    file.ReferenceList(0, "LIST", ImageList(wide, infoKind, static_cast<uint32_t>(record.size()), data.data));
+    for (const std::vector<uint8_t>& list : moreLists)
+        file.ReferenceList(0, "LIST", list);
+    const size_t lists = 1 + moreLists.size();
     file.ReferenceList(8, "ixef", {});
     file.Page([&](Commands& page) {
         page.BeginPage({0, 100, 100, 0});
@@ -78,17 +87,19 @@ std::vector<uint8_t> ImageFile(bool wide, const std::vector<uint8_t>& record, ui
     });
     file.Bytes();
     Bytes index;
-    index.U16(1);
-    if (wide)
-        index.U16(6).StoredU32(file.ListBody(0) - 8).StoredU16(1);
-    else
-        index.U32(file.ListBody(0) - 8).U16(1);
-    file.SetListBody(1, index.data);
+    index.U16(static_cast<uint16_t>(lists));
+    for (size_t i = 0; i < lists; ++i) {
+        if (wide)
+            index.U16(6).StoredU32(file.ListBody(i) - 8).StoredU16(1);
+        else
+            index.U32(file.ListBody(i) - 8).U16(1);
+    }
+    file.SetListBody(lists, index.data);
     return file.Bytes();
 }
 
-/// An image record of image `number`, placed in a box 300 by 200 document units wide.
-void DrawImage(Commands& page, bool wide, uint16_t number) {
+/// An image record of image `number` with the image file `file`, placed in a box 300 by 200 document units wide.
+void DrawImage(Commands& page, bool wide, uint16_t number, uint16_t file = 0) {
     page.Command(69, [&](Bytes& b) {
         const auto coords = [&](Bytes& t, std::initializer_list<int32_t> values) {
             for (int32_t v : values)
@@ -97,14 +108,14 @@ void DrawImage(Commands& page, bool wide, uint16_t number) {
         if (!wide) {
             b.U8(0);
             coords(b, {0, 2, 3, 0, 0, 2, 3, 0});
-            b.U16(1).U16(kImageKindOrdinary).U16(number).U16(0);
+            b.U16(1).U16(kImageKindOrdinary).U16(number).U16(file);
             return;
         }
         Commands::Tag(b, 1, [](Bytes& t) { t.U8(0); });
         Commands::Tag(b, 2, [&](Bytes& t) {
             coords(t, {0, 200, 300, 0, 0, 200, 300, 0});
             t.U16(1);
-            t.StoredU16(kImageKindOrdinary).StoredU16(number).StoredU16(0);
+            t.StoredU16(kImageKindOrdinary).StoredU16(number).StoredU16(file);
         });
         Commands::Tag(b, 3, [](Bytes& t) { t.U16(9); });
         Commands::EndTags(b);
@@ -232,6 +243,16 @@ TEST(ClassicImages, MeshesAreDrawnOnceAndTheirStandInsPassedOver) {
         << "the image of the drawn mesh is left out, and its poly-curve drawn, since the mesh has no outline; the "
            "damaged mesh is not drawn, and its stand-ins are";
     EXPECT_THAT(patches, ::testing::ElementsAre(1u)) << "with its render form";
+
+    // A stand-in that cannot be read still takes the mark with it, so the next image is drawn.
+    const std::vector<uint8_t> damaged = ImageFile(true, RasterRecord(), 16, [&](Commands& page) {
+        MeshObject(page, mesh, true);
+        DrawImage(page, true, 7);  // an image the table lacks
+        DrawImage(page, true, 1);
+    });
+    classic_test::ViewerPort second;
+    ASSERT_EQ(classic_test::PlayWhole(damaged, second), UDIRC_OK);
+    EXPECT_EQ(second.log->Only(UDIMSG_IMAGE).size(), 1u);
 }
 
 }  // namespace
@@ -245,14 +266,118 @@ TEST(ClassicImages, DamagedImagesAndMeshesEndInAResult) {
     ASSERT_GT(length, 4);
     const std::vector<uint8_t> mesh(buffer, buffer + length);
     std::free(buffer);
+    const std::vector<uint8_t> stored(300, 0x3C);
     for (const bool wide : {false, true}) {
-        const std::vector<uint8_t> good = ImageFile(wide, RasterRecord(), 16, [&](Commands& page) {
-            DrawImage(page, wide, 1);
-            if (wide)
-                MeshObject(page, mesh, true);
-            DrawImage(page, wide, 1);
-        });
+        const std::vector<uint8_t> good = ImageFile(wide, RasterRecord(), 16,
+                                                    [&](Commands& page) {
+                                                        DrawImage(page, wide, 1);
+                                                        if (wide)
+                                                            MeshObject(page, mesh, true);
+                                                        DrawImage(page, wide, 1, 2);
+                                                    },
+                                                    {ImageList(wide, 0, static_cast<uint32_t>(stored.size()), stored)});
         classic_test::PlayDamagedCopies(good, wide ? 69 : 96, 1500, 5);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+/// How many temporary files there are, seen from the folder of a file kept for the purpose.
+size_t TemporaryFileCount(TMPFILEID probe) {
+    const std::filesystem::path folder =
+        std::filesystem::path(TamUtils::DataEncoding::Utf8Encode(TMPGetTmpFileName(probe))).parent_path();
+    return static_cast<size_t>(std::ranges::distance(std::filesystem::directory_iterator(folder)));
+}
+
+/// What an image message showed of the image file beside the image.
+struct ShownFile {
+    ImageLink link = ImageLink::None;
+    TMPFILEID id = 0;
+    std::vector<uint8_t> bytes;
+    uint32_t tag = 0;
+};
+
+TEST(ClassicImages, ImageFilesAreTakenOutIntoATemporaryFileOnceAndRemovedWithThePlayer) {
+    // Three blocks of the copy: 8192, 8192 and 3616 bytes.
+    std::vector<uint8_t> stored(20000);
+    for (size_t i = 0; i < stored.size(); ++i)
+        stored[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    const vek::ScopedTempFile probe(TMPCreateFileFromMem("p", 1));
+    ASSERT_NE(probe.id(), 0u);
+    const size_t before = TemporaryFileCount(probe.id());
+    for (const bool wide : {false, true}) {
+        const std::vector<uint8_t> bytes =
+            ImageFile(wide, RasterRecord(), 16,
+                      [&](Commands& page) {
+                          DrawImage(page, wide, 1, 2);
+                          DrawImage(page, wide, 1, 2);
+                          DrawImage(page, wide, 1, 0);
+                      },
+                      {ImageList(wide, 0, static_cast<uint32_t>(stored.size()), stored)});
+        auto player = std::make_unique<CBUDIPlayer>(TamUtils::MemStream::Create(bytes), nullptr, BUDIMapFontsMode{});
+        ASSERT_TRUE(player->IsOpen()) << wide;
+        classic_test::ViewerPort port;
+        std::vector<ShownFile> shown;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id != UDIMSG_IMAGE)
+                return;
+            const UDIIMG* image = static_cast<UDI_IMAGE*>(payload)->image;
+            ShownFile file{image->linkKind, image->epsId, {}, 0};
+            EXPECT_TRUE(TMPOpenTmpFile(file.id).ReadToEnd(file.bytes) || file.id == 0);
+            TMPGetTmpFileTag(file.id, file.tag);
+            shown.push_back(std::move(file));
+        };
+        ASSERT_EQ(player->PlayFile(&port), UDIRC_OK);
+        ASSERT_EQ(shown.size(), 3u) << wide;
+        EXPECT_EQ(shown[0].link, ImageLink::Eps) << wide;
+        EXPECT_NE(shown[0].id, 0u);
+        EXPECT_EQ(shown[0].bytes, stored) << "the file's bytes, whole";
+        EXPECT_EQ(shown[0].tag & 0x40, 0x40u) << "marked as taken out of a display list";
+        EXPECT_EQ(shown[1].id, shown[0].id) << "taken out once";
+        if (wide) {
+            EXPECT_EQ(shown[2].id, shown[0].id) << "a 32-bit record without a file leaves the image's link alone";
+        } else {
+            EXPECT_EQ(shown[2].link, ImageLink::None) << "a 16-bit record without a file takes the link away";
+            EXPECT_EQ(shown[2].id, 0u);
+        }
+        EXPECT_EQ(TemporaryFileCount(probe.id()), before + 1) << wide;
+        player.reset();
+        EXPECT_FALSE(TMPOpenTmpFile(shown[0].id)) << "the file goes with the player";
+        EXPECT_EQ(TemporaryFileCount(probe.id()), before) << wide;
+    }
+}
+
+TEST(ClassicImages, ImageFilesThatDoNotHoldTheirStatedSizeFailTheirRecord) {
+    const std::vector<uint8_t> stored(100, 0x5A);
+    const vek::ScopedTempFile probe(TMPCreateFileFromMem("p", 1));
+    ASSERT_NE(probe.id(), 0u);
+    const size_t before = TemporaryFileCount(probe.id());
+    struct Case {
+        const char* what;
+        uint32_t statedSize;
+        uint16_t file;
+    };
+    for (const bool wide : {false, true}) {
+        for (const Case& c : {Case{"one byte more than the chunk", 101, 2}, Case{"a hostile size", 0xFFFFFFF0, 2},
+                              Case{"no bytes", 0, 2}, Case{"a file number beyond the table", 100, 3}}) {
+            const std::vector<uint8_t> bytes = ImageFile(wide, RasterRecord(), 16,
+                                                         [&](Commands& page) {
+                                                             DrawImage(page, wide, 1, c.file);
+                                                             DrawImage(page, wide, 1, 0);
+                                                         },
+                                                         {ImageList(wide, 0, c.statedSize, stored)});
+            classic_test::ViewerPort port;
+            std::vector<TMPFILEID> ids;
+            port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+                if (id == UDIMSG_IMAGE)
+                    ids.push_back(static_cast<UDI_IMAGE*>(payload)->image->epsId);
+            };
+            ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK) << c.what;
+            EXPECT_THAT(ids, ::testing::ElementsAre(0u)) << wide << " " << c.what << ": only the record without a file";
+            EXPECT_EQ(TemporaryFileCount(probe.id()), before) << wide << " " << c.what;
+        }
     }
 }
 

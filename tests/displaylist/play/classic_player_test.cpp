@@ -418,6 +418,9 @@ TEST(ClassicPlayer, TextAndGraphicsOnDifferentPagesAreBothFound) {
     ASSERT_EQ(player->CheckTextInZUL(&hasText, &hasGraphics), UDIRC_OK);
     EXPECT_EQ(hasText, 1);
     EXPECT_EQ(hasGraphics, 1);
+    EXPECT_EQ(player->CheckTextInZUL(&hasText, nullptr), UDIRC_IOERROR) << "both answers are needed";
+    EXPECT_EQ(hasText, 0);
+    EXPECT_EQ(player->CheckTextInZUL(nullptr, &hasGraphics), UDIRC_IOERROR);
 
     ClassicFile plain(ClassicFile::kWide);
     plain.Page(StatePage);
@@ -553,3 +556,24 @@ TEST(ClassicPlayer, FiltersReachStoredItemsThroughThePortsCallbacksWhileAPagePla
     port->Request(UDIREQ_GETCALLBACKDATA, &after, nullptr);
     EXPECT_EQ(after.userData, &caller) << "the caller's callbacks are back after the play";
 }
+
+namespace {
+
+TEST(ClassicPlayer, ArrowheadPairListsHoldMoreThan32767Entries) {
+    // The writer counts the pairs in 16 bits without a sign.
+    constexpr uint16_t kPairs = 32769;
+    ClassicFile file(ClassicFile::kWide);
+    Bytes pairs;
+    pairs.U16(kPairs);
+    for (uint32_t i = 0; i < kPairs; ++i)
+        pairs.U16(static_cast<uint16_t>(i % 7)).U16(static_cast<uint16_t>(i % 5));
+    file.ReferenceList(17, "rota", pairs.data);
+    file.Page(StatePage);
+    auto player = std::make_unique<CBUDIPlayer>(TamUtils::MemStream::Create(file.Bytes()), nullptr, BUDIMapFontsMode{});
+    ASSERT_TRUE(player->IsOpen());
+    const auto& table = player->GetTables().outlines.arrowheadPairs;
+    ASSERT_EQ(table.GetCount(), kPairs);
+    EXPECT_EQ(*table.GetEntry(kPairs - 1), (BUDIArrowPairEntry{32768 % 7, 32768 % 5}));
+}
+
+}  // namespace

@@ -238,13 +238,14 @@ TEST_P(ClassicShapes, PlayWithTheirFillsAndOutlines) {
         shapes.PolyCurve(page, {{0, 0}, {10, 0}, {10, 10}}, {0, 1, 0x41}, {0, 10, 10, 0});
         shapes.PolyCurve(page, {{0, 0}, {10, 10}}, {0, 9}, {10, 10, 0, 0});  // turned inside out: left out
         shapes.Rectangle(page, {0, 50, 50, 0}, 0x04);                        // with a lens
+        shapes.PolyCurve(page, {{0, 0}, {10, 0}, {10, 10}}, {0, 1, 1}, {0, 10, 10, 0}, false);
         page.EndPage();
     });
     classic_test::ViewerPort port;
     ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
     EXPECT_THAT(port.log->Ids(),
                 ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_RECTANGLE, UDIMSG_ELLIPSE,
-                            UDIMSG_POLYCURVE, UDIMSG_POLYCURVE, UDIMSG_RECTANGLE, UDIMSG_ENDPAGE));
+                            UDIMSG_POLYCURVE, UDIMSG_POLYCURVE, UDIMSG_RECTANGLE, UDIMSG_POLYCURVE, UDIMSG_ENDPAGE));
     const auto& messages = port.log->messages;
 
     const support::RecordedMessage& rectangle = messages[2];
@@ -276,6 +277,7 @@ TEST_P(ClassicShapes, PlayWithTheirFillsAndOutlines) {
     EXPECT_EQ(messages[6].lens->kind, LensKind::Magnify);
     EXPECT_EQ(messages[6].lens->magnify.magnification, 20);
     EXPECT_EQ(reinterpret_cast<intptr_t>(messages[6].lens->object), 7) << "the object is a procedure number";
+    EXPECT_FALSE(messages[7].fill) << "an open curve has no fill at all, not even the empty one";
 }
 
 INSTANTIATE_TEST_SUITE_P(Classic, ClassicShapes,
@@ -851,6 +853,114 @@ TEST(ClassicShapes, WideLensesAndContainersComeBackWithTheirParts) {
                     Commands::EndTags(b);
                 })).empty())
         << "a merge mode before its transparency";
+}
+
+}  // namespace
+
+namespace {
+
+/// A bundle with a vector pattern of procedure 3 whose tile is `width` by `height` file units, with `flags`.
+void PatternBundle(Bytes& b, bool wide, int32_t width, int32_t height, uint16_t flags) {
+    const auto coords = [&](Bytes& t, std::initializer_list<int32_t> values) {
+        for (int32_t v : values)
+            wide ? (void)t.I32(v) : (void)t.I16(static_cast<int16_t>(v));
+    };
+    const auto part = [&](Bytes& p) {
+        p.I16(3);
+        const auto tiling = [&](Bytes& t) {
+            coords(t, {width, height});
+            t.U16(0).U16(0).U16(0).U16(flags);
+        };
+        if (wide) {
+            Commands::Tag(p, 1, tiling);
+            Commands::EndTags(p);
+        } else {
+            tiling(p);
+        }
+        coords(p, {0, 10, 10, 0});
+    };
+    b.U8(1);
+    if (!wide) {
+        b.U16(10);
+        part(b);
+        return;
+    }
+    Commands::Tag(b, 1, [&](Bytes& f) {
+        f.U16(10);
+        Commands::Tag(f, 1, part);
+        Commands::EndTags(f);
+    });
+    Commands::EndTags(b);
+}
+
+TEST(ClassicShapes, RelativeTilesOfTheNarrowFormBecomePercentOfTheBox) {
+    constexpr uint16_t kRelative = TOV_TILING::kRelativeSize;
+    struct Case {
+        const char* what;
+        bool wide;
+        uint8_t code;  // 66 ellipse, 67 poly-curve, 68 rectangle, 72 text group
+        tagRECT box;
+        int32_t tileX, tileY;
+        uint16_t flags;
+        TOV_TILING expected;  // only size and flags are compared
+    };
+    // A tile of 500 by -300 file units is 127000 by 76200 document units in the narrow form; a box of 1000 by 400
+    // file units is 254000 by 101600. So the tile is |127000 / 254000| = 50 % wide and |76200 / 101600| = 75 % high.
+    const Case cases[] = {
+        {"rectangle", false, 68, {0, 400, 1000, 0}, 500, -300, kRelative, {50, 75, 0, 0, 0, kRelative}},
+        {"ellipse", false, 66, {-500, 0, 500, -400}, 500, -300, kRelative, {50, 75, 0, 0, 0, kRelative}},
+        {"poly-curve", false, 67, {0, 400, 1000, 0}, 500, -300, kRelative, {50, 75, 0, 0, 0, kRelative}},
+        {"text group", false, 72, {0, 400, 1000, 0}, 500, -300, kRelative, {50, 75, 0, 0, 0, kRelative}},
+        {"box of no width", false, 68, {7, 400, 7, 0}, 500, -300, kRelative, {127000, -76200, 0, 0, 0, 0}},
+        {"absolute tile", false, 68, {0, 400, 1000, 0}, 500, -300, 0, {127000, -76200, 0, 0, 0, 0}},
+        {"32-bit form", true, 68, {0, 400, 1000, 0}, 500, -300, kRelative, {500, -300, 0, 0, 0, kRelative}},
+    };
+    for (const Case& c : cases) {
+        const auto form = c.wide ? ClassicFile::kWide : ClassicFile::kNarrow;
+        const std::vector<uint8_t> bytes = ShapesFile(form, [&](const ShapeWriter& shapes, Commands& page) {
+            const auto bundle = [&](Bytes& b) { PatternBundle(b, c.wide, c.tileX, c.tileY, c.flags); };
+            const auto box = [&](Bytes& b) { shapes.Coords(b, {c.box.left, c.box.top, c.box.right, c.box.bottom}); };
+            page.Command(c.code, [&](Bytes& b) {
+                if (c.wide) {
+                    Commands::Tag(b, 1, bundle);
+                    Commands::Tag(b, 2, [&](Bytes& t) {
+                        for (int32_t v : {10, 20, 30, 40, 0, 0, c.box.left, c.box.top, c.box.right, c.box.bottom})
+                            t.StoredI32(v);
+                    });
+                    Commands::EndTags(b);
+                    return;
+                }
+                bundle(b);
+                if (c.code == 68)
+                    b.I16(10).I16(20).I16(30).I16(40).I32(0).I32(0);
+                if (c.code == 66)
+                    b.I16(10).I16(20).I16(30).I16(40).I32(0).I32(0).I32(0).U8(0);
+                if (c.code == 67)
+                    b.U16(3).I16(0).I16(0).I16(10).I16(0).I16(10).I16(10).U8(0).U8(1).U8(9);
+                if (c.code == 72)
+                    b.U16(1);  // the identity
+                box(b);
+            });
+            if (c.code == 72)
+                page.Command(73, [](Bytes&) {});
+        });
+        classic_test::ViewerPort port;
+        std::optional<TOV_TILING> tiling;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            const bool shape =
+                id == UDIMSG_RECTANGLE || id == UDIMSG_ELLIPSE || id == UDIMSG_POLYCURVE || id == UDIMSG_BEGINTEXTGROUP;
+            if (!shape)
+                return;
+            const TOV_FILL* fill = static_cast<UDI_SHAPEATTRIB*>(payload)->attrib->GetPrimaryFill();
+            if (fill && fill->GetType() == TovFillType::Vector)
+                tiling = fill->GetVector().tiling;
+        };
+        ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK) << c.what;
+        ASSERT_TRUE(tiling) << c.what;
+        EXPECT_EQ(tiling->width, c.expected.width) << c.what;
+        EXPECT_EQ(tiling->height, c.expected.height) << c.what;
+        EXPECT_EQ(tiling->flags, c.expected.flags) << c.what;
+    }
 }
 
 }  // namespace

@@ -570,6 +570,14 @@ TEST(ClassicState, GroupsAndObjectsCarryTheirLinksAndOutlineEntries) {
         page.Command(26);
         page.Command(25, [](Bytes& b) { Commands::EndTags(b); });
         page.Command(26);
+        // Properties whose flag byte names no part are no properties.
+        for (const int16_t code : {25, 13}) {
+            page.Command(code, [](Bytes& b) {
+                Commands::Tag(b, 2, [](Bytes& t) { t.U8(0); });
+                Commands::EndTags(b);
+            });
+            page.Command(static_cast<int16_t>(code + 1));
+        }
         page.Command(13, [&](Bytes& b) {
             Commands::Tag(b, 2, [&](Bytes& t) { t.U8(0x2).U8(0x04).U16(2).U8(0); });  // a colour the list lacks
             Commands::EndTags(b);
@@ -580,6 +588,7 @@ TEST(ClassicState, GroupsAndObjectsCarryTheirLinksAndOutlineEntries) {
     classic_test::ViewerPort port;
     std::vector<std::u16string> links;
     std::vector<std::optional<tagRECT>> boxes;
+    std::vector<bool> withProperties;
     std::u16string title;
     std::optional<CLR_COLORSPEC> fillColor;
     uint32_t followShape = 0;
@@ -587,6 +596,7 @@ TEST(ClassicState, GroupsAndObjectsCarryTheirLinksAndOutlineEntries) {
         if (id != UDIMSG_BEGINGROUP && id != UDIMSG_BEGINOBJECT)
             return;
         const auto* prop = static_cast<OBJECT_PROP*>(payload);
+        withProperties.push_back(prop != nullptr);
         boxes.push_back(prop && prop->bbox ? std::optional(*prop->bbox) : std::nullopt);
         if (!prop || !prop->url)
             return;
@@ -599,15 +609,16 @@ TEST(ClassicState, GroupsAndObjectsCarryTheirLinksAndOutlineEntries) {
         title = prop->documentOutline->title;
     };
     ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
-    EXPECT_THAT(port.log->Ids(),
-                ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_BEGINGROUP, UDIMSG_BEGINOBJECT,
-                            UDIMSG_ENDOBJECT, UDIMSG_ENDOBJECT, UDIMSG_ENDGROUP, UDIMSG_ENDPAGE))
+    EXPECT_THAT(port.log->Ids(), ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_BEGINGROUP,
+                                             UDIMSG_BEGINOBJECT, UDIMSG_ENDOBJECT, UDIMSG_ENDOBJECT, UDIMSG_ENDOBJECT,
+                                             UDIMSG_BEGINGROUP, UDIMSG_ENDGROUP, UDIMSG_ENDGROUP, UDIMSG_ENDPAGE))
         << "an object without properties sends no begin; a group whose link names a missing colour fails";
+    EXPECT_THAT(withProperties, ElementsAre(true, true, false)) << "a group without properties begins without them";
     EXPECT_THAT(links, ElementsAre(u"https://example.org/", u"Example"));
     EXPECT_EQ(title, u"Chapter");
     EXPECT_EQ(fillColor, CLR_COLORSPEC::MakeRGB(9, 8, 7));
     EXPECT_EQ(followShape, 1u);
-    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[0], (tagRECT{1, 2, 3, 4}));
     EXPECT_EQ(boxes[1], (tagRECT{5, 6, 7, 8}));
 }
