@@ -47,9 +47,23 @@ void SizedBytesForm(Io& io, uint32_t& size, void*& data) {
     }
 }
 
+/// An element of a list whose tag is missing fails the load: otherwise a count that the data does not cover would
+/// only add empty elements, as many as it says.
+template <class Io, class Body>
+void ElementTag(Io& io, Body&& body) {
+    bool present = false;
+    io.Tag(0, [&] {
+        present = true;
+        body();
+    });
+    if constexpr (Io::kLoading)
+        if (!present)
+            io.Archive().Fail();
+}
+
 template <class Io>
 void NamedEntryForm(Io& io, OBJECT_PROP::NamedEntry& entry) {
-    io.Tag(0, [&] { io.String(entry.name), io.Value(entry.point), io.Value(entry.hostValue); });
+    ElementTag(io, [&] { io.String(entry.name), io.Value(entry.point), io.Value(entry.hostValue); });
 }
 
 template <class Io>
@@ -206,7 +220,7 @@ void PayloadForm(Io& io, UDIOLEObjectStruct& object) {
 template <class Io>
 void PropertyForm(Io& io, UDIODMPROPERTY& property) {
     io.Tag(1, [&] { io.Value(property.hostFlag); });
-    io.Tag(0, [&] {
+    ElementTag(io, [&] {
         io.WideString(property.name), io.WideString(property.value);
         io.Value(property.valueType);
         for (const char16_t*& text : property.hostTexts)

@@ -15,6 +15,7 @@
 #include "vekgfx/core/engine.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/object_properties.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/paragraph.h"
@@ -225,6 +226,42 @@ TEST(TaggedHostile, WrongIndicesKindsAndCountsAreRefused) {
         EXPECT_EQ(BUDI_PlayFile(handle, port.get()), test.expected) << test.what;
         BUDI_TermPlayer(handle);
     }
+}
+
+// Counts and sizes of payloads that the data after them does not cover fail the load without allocating for them.
+TEST(TaggedHostile, PayloadCountsBeyondTheirDataAreRefused) {
+    const WrittenFile file = WriteFile({}, [](IUDI& port) {
+        OBJECT_PROP properties;
+        properties.namedEntries = {{u"start", {1, 2}, 3}};
+        port.ObjectConductor(UDIMSG_BEGINGROUP, &properties);
+        port.ObjectConductor(UDIMSG_ENDGROUP, nullptr);
+        UDIODMPROPERTY property{u"name", u"value"};
+        UDIODMDATA data{1, &property};
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(25), &data);
+        uint8_t bytes[5] = {1, 2, 3, 4, 5};
+        UDIOLEObjectStruct object{{0, 1, 2, 3}, sizeof bytes, bytes, 0};
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(13), &object);
+    });
+    ASSERT_EQ(PlayFile(file.bytes).result, UDIRC_OK);
+    // After the id, the presence byte and the tag: the group's properties up to the count of its named entries, the
+    // count of the user data, and the embedded object's rectangle before its size.
+    constexpr size_t kNamedEntryCount = 4 + 1 + 8 + 3 + 48 + 48 + 8 + 4 + 16 + 8 + 5 + 4;
+    constexpr size_t kPropertyCount = 4 + 1 + 8;
+    constexpr size_t kObjectSize = 4 + 1 + 8 + 16;
+    // The record after the group begins with what reads as a tag of a lower version, which a reader puts back.
+    std::vector<uint8_t> entries = Patched(file.bytes, "UDIM", 0, kNamedEntryCount, 0x7FFFFFFF);
+    const auto code = [&](auto from) { return std::search(from, entries.end(), std::begin("UDIM"), std::end("UDIM") - 1); };
+    const auto next = code(code(entries.begin() + 43) + 4);
+    ASSERT_NE(next, entries.end());
+    std::fill_n(next, 4, 0xFF);
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"named entries", Patched(file.bytes, "UDIM", 0, kNamedEntryCount, 0x7FFFFFFF)},
+        {"named entries before a lower tag", entries},
+        {"user data", Patched(file.bytes, "UDIM", 2, kPropertyCount, 0x7FFFFFFF)},
+        {"embedded object", Patched(file.bytes, "UDIM", 3, kObjectSize, 0xFFFFFFF0)},
+    };
+    for (const auto& [what, bytes] : cases)
+        EXPECT_EQ(PlayFile(bytes).result, UDIRC_IOERROR) << what;
 }
 
 TEST(TaggedHostile, AnEmbeddedStreamThatIsNotOneIsRefused) {
