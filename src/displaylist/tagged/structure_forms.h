@@ -202,9 +202,8 @@ void PayloadForm(Io& io, UDIBEGINREFSYMBOL& symbol) {
         io.OptionalRegion(symbol.clipRegion);
         for (TOV_LENS*& lens : symbol.lenses)
             io.OptionalLens(lens);
-        OptionalRecord<OBJECT_PROP>(io, symbol.properties, [&](OBJECT_PROP& properties) {
-            PayloadForm(io, properties);
-        });
+        OptionalRecord<OBJECT_PROP>(io, symbol.properties,
+                                    [&](OBJECT_PROP& properties) { PayloadForm(io, properties); });
     });
 }
 

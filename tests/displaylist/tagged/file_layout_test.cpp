@@ -248,20 +248,17 @@ TEST(TaggedFile, StructureRecordsKeepTheirOwnFieldOrder) {
     });
     const std::vector<uint8_t> present{1};
     const std::vector<uint8_t> absent{0};
-    EXPECT_THAT(
-        bodies,
-        ElementsAre(
-            Joined({Words({1}), absent}),
-            // The fifth value goes before the first.
-            Joined({Words({14}), present, Words({0, 29, 0, 5, 1, 2, 3, 4, 6}), absent}),
-            // Only the low half of a value is kept.
-            Joined({Words({42}), present, Words({0, 8, 1, 1})}),
-            // Only a layout of labels has room for its sheet.
-            Joined({Words({100}), present, Words({0, 12, 9, 10, 7})}),
-            Joined({Words({100}), present, Words({0, 13, 9, 10, 8}), absent}),
-            // Two sibling tags, the later one first.
-            Joined({Words({3}), present, Words({1, 4, 7}), Words({0, 19, 0, 0, 0}), absent, absent, absent, absent,
-                    absent, absent, absent})));
+    EXPECT_THAT(bodies, ElementsAre(Joined({Words({1}), absent}),
+                                    // The fifth value goes before the first.
+                                    Joined({Words({14}), present, Words({0, 29, 0, 5, 1, 2, 3, 4, 6}), absent}),
+                                    // Only the low half of a value is kept.
+                                    Joined({Words({42}), present, Words({0, 8, 1, 1})}),
+                                    // Only a layout of labels has room for its sheet.
+                                    Joined({Words({100}), present, Words({0, 12, 9, 10, 7})}),
+                                    Joined({Words({100}), present, Words({0, 13, 9, 10, 8}), absent}),
+                                    // Two sibling tags, the later one first.
+                                    Joined({Words({3}), present, Words({1, 4, 7}), Words({0, 19, 0, 0, 0}), absent,
+                                            absent, absent, absent, absent, absent, absent})));
 }
 
 // How much of a dimension's kind-dependent block is kept depends on its kind; the third flag byte comes last.

@@ -131,8 +131,8 @@ std::string DescribeProperties(const OBJECT_PROP& r) {
         << '|';
     for (const uint32_t value : r.hostValues)
         out << value << ',';
-    out << r.hostMatrix.m21 << ',' << r.hostMatrix.dy << ',' << r.hostId << '|' << Text(r.name) << '|'
-        << r.hostWords[0] << ',' << r.hostWords[1] << '|' << Text(r.hostTexts[0] ? r.hostTexts[0] : u"") << ','
+    out << r.hostMatrix.m21 << ',' << r.hostMatrix.dy << ',' << r.hostId << '|' << Text(r.name) << '|' << r.hostWords[0]
+        << ',' << r.hostWords[1] << '|' << Text(r.hostTexts[0] ? r.hostTexts[0] : u"") << ','
         << Text(r.hostTexts[1] ? r.hostTexts[1] : u"") << '|';
     for (const LOOPING_FRAME* frame = r.loopingFrames; frame; ++frame) {
         out << frame->frame << '/' << frame->hostValue << ',';
@@ -177,8 +177,12 @@ void AddStructureCases(std::vector<MessageCase>& cases) {
     cases.push_back(Case<TINT>(
         129,
         [](auto& r) {
-            r = {.owner = 0x51, .kind = TintKind::Multiply, .color = CLR_COLORSPEC::MakeRGB(10, 20, 30),
-                 .secondColor = CLR_COLORSPEC::MakeRGB(40, 50, 60), .amount = 640, .extraValues = {-7, 8}};
+            r = {.owner = 0x51,
+                 .kind = TintKind::Multiply,
+                 .color = CLR_COLORSPEC::MakeRGB(10, 20, 30),
+                 .secondColor = CLR_COLORSPEC::MakeRGB(40, 50, 60),
+                 .amount = 640,
+                 .extraValues = {-7, 8}};
         },
         [](const auto& r) {
             std::ostringstream out;
@@ -217,10 +221,11 @@ void AddStructureCases(std::vector<MessageCase>& cases) {
         },
         [](const auto& r) {
             std::ostringstream out;
-            out << r.libraryId << ',' << r.symbolId << ',' << Text(r.name) << ','
-                << (r.matrix ? r.matrix->m22 : 0.0) << ',' << (r.clipMode ? static_cast<int>(*r.clipMode) : -1) << ','
-                << (r.clipRegion ? std::to_string(r.clipRegion->rect.top) + "/" + std::to_string(r.clipRegion->rect.right)
-                                 : "(null)");
+            out << r.libraryId << ',' << r.symbolId << ',' << Text(r.name) << ',' << (r.matrix ? r.matrix->m22 : 0.0)
+                << ',' << (r.clipMode ? static_cast<int>(*r.clipMode) : -1) << ','
+                << (r.clipRegion
+                        ? std::to_string(r.clipRegion->rect.top) + "/" + std::to_string(r.clipRegion->rect.right)
+                        : "(null)");
             for (const TOV_LENS* lens : r.lenses)
                 out << ',' << (lens ? static_cast<int>(lens->kind) : -1);
             out << ',' << Optional<OBJECT_PROP>(r.properties, DescribeProperties) << ',' << r.hostValue;
@@ -304,17 +309,23 @@ void AddStructureCases(std::vector<MessageCase>& cases) {
         }));
     cases.back().sendsNull = false;
     cases.push_back(Case<UDI_TABLECELLTEXT>(
-        58, [](auto& r) { r = {10, -20, 30, -40}; },
+        58,
+        [](auto& r) {
+            r = {10, -20, 30, -40};
+        },
         [](const auto& r) {
-            return std::to_string(r.leftInset) + "," + std::to_string(r.topInset) + "," +
-                   std::to_string(r.rightInset) + "," + std::to_string(r.bottomInset);
+            return std::to_string(r.leftInset) + "," + std::to_string(r.topInset) + "," + std::to_string(r.rightInset) +
+                   "," + std::to_string(r.bottomInset);
         }));
     static UDICALLOUTHALO halo{25, CLR_COLORSPEC::MakeRGB(1, 200, 3), {26, 27}};
     cases.push_back(Case<UDIENDCALLOUT>(
-        36, [](auto& r) { r.hostValues = {21, 22, 23}, r.halo = &halo; },
+        36,
+        [](auto& r) {
+            r.hostValues = {21, 22, 23}, r.halo = &halo;
+        },
         [](const auto& r) {
-            std::string text = std::to_string(r.hostValues[0]) + std::to_string(r.hostValues[1]) +
-                               std::to_string(r.hostValues[2]);
+            std::string text =
+                std::to_string(r.hostValues[0]) + std::to_string(r.hostValues[1]) + std::to_string(r.hostValues[2]);
             if (r.halo)
                 text += ";" + std::to_string(r.halo->width) + (r.halo->color == halo.color ? "same" : "other") +
                         std::to_string(r.halo->hostValues[0]) + std::to_string(r.halo->hostValues[1]);
@@ -352,12 +363,20 @@ void AddStructureCases(std::vector<MessageCase>& cases) {
     // The values of a control object are read but not passed on.
     for (const uint32_t id : {42, 43})
         cases.push_back(Case<UDICONTROLOBJDATA>(
-            id, [](auto& r) { r.linkIds = {1, (uint64_t{1} << 32) + 2}; },
+            id,
+            [](auto& r) {
+                r.linkIds = {1, (uint64_t{1} << 32) + 2};
+            },
             [](const auto&) { return std::string("control"); }));
     for (const uint32_t id : {73, 74})
         cases.push_back(Case<UDI_CONNECTOR>(
-            id, [](auto& r) { r.name = u"link", r.start = {u"a", {1, 2}, 3}, r.end = {u"b", {-4, 5}, 6}; },
-            [](const auto& r) { return Text(r.name.c_str()) + ";" + DescribeEntry(r.start) + ";" + DescribeEntry(r.end); }));
+            id,
+            [](auto& r) {
+                r.name = u"link", r.start = {u"a", {1, 2}, 3}, r.end = {u"b", {-4, 5}, 6};
+            },
+            [](const auto& r) {
+                return Text(r.name.c_str()) + ";" + DescribeEntry(r.start) + ";" + DescribeEntry(r.end);
+            }));
     static TOVTXTFrameInfo headerFrame{{11, 12, 13, 14}, {15, 16, 17, 18}, 1, 19};
     for (const uint32_t id : {77, 79})
         cases.push_back(Case<UDI_PAGE_HEADERFOOTER>(
@@ -381,7 +400,10 @@ void AddStructureCases(std::vector<MessageCase>& cases) {
     }();
     for (const uint32_t kind : {UDIDocLayoutInfo::kLabelLayout, 7u})
         cases.push_back(Case<UDIDocLayoutInfo>(
-            100, [kind](auto& r) { r.pageSize = {21000, 29700}, r.layoutKind = kind, r.labelForm = &labels; },
+            100,
+            [kind](auto& r) {
+                r.pageSize = {21000, 29700}, r.layoutKind = kind, r.labelForm = &labels;
+            },
             [](const auto& r) {
                 std::string text = std::to_string(r.pageSize.cx) + "x" + std::to_string(r.pageSize.cy) + ";" +
                                    std::to_string(r.layoutKind) + ";";
