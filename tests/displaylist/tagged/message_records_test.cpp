@@ -1126,6 +1126,40 @@ TEST_P(MessageRecords, ComeBackInOrderAndEqual) {
     EXPECT_EQ(values, expectedValues);
 }
 
+// A size or count without the data that it counts is stored as 0: the bytes it announced would not follow, and the
+// records after it would be read from the wrong place.
+TEST(MessageRecordsWithoutData, ComeBackEmptyAndLeaveTheRecordsAfterThemWhole) {
+    UDIOLEObjectStruct object{{1, 2, 3, 4}, 7, nullptr, 8};
+    UDIFILTERDATA filter{5, 6, 4, nullptr};
+    UDIODMDATA userData{3, nullptr};
+    UDIACTIVEPAGEDATA after{9};
+    const WrittenFile file = WriteFile({}, [&](IUDI& port) {
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(13), &object);
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(39), &filter);
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(25), &userData);
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(99), &after);
+    });
+    std::vector<std::string> received;
+    const Playback played = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+        if (!payload)
+            return;
+        if (id == 13) {
+            const auto* r = static_cast<const UDIOLEObjectStruct*>(payload);
+            received.push_back(std::to_string(r->size) + (r->data ? "+data" : "") + "," + std::to_string(r->hostValue));
+        } else if (id == 39) {
+            const auto* r = static_cast<const UDIFILTERDATA*>(payload);
+            received.push_back(std::to_string(r->size) + (r->data ? "+data" : ""));
+        } else if (id == 25) {
+            const auto* r = static_cast<const UDIODMDATA*>(payload);
+            received.push_back(std::to_string(r->count) + (r->properties ? "+properties" : ""));
+        } else if (id == 99) {
+            received.push_back("page " + std::to_string(static_cast<const UDIACTIVEPAGEDATA*>(payload)->page));
+        }
+    });
+    EXPECT_EQ(played.result, UDIRC_OK);
+    EXPECT_THAT(received, ::testing::ElementsAre("0,8", "0", "0", "page 9"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Tagged, MessageRecords, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Compressed" : "Stored"; });
 
