@@ -130,22 +130,6 @@ void MeshSeed() {
     std::free(buffer);
 }
 
-void DisplayListSeeds() {
-    for (const bool compressed : {false, true}) {
-        Bytes bytes;
-        UDI_BUDI_PORT_PARAM params;
-        params.stream = TamUtils::MemStream::CreateOnRef(bytes);
-        params.coordinateForm = UDI_BUDI_PORT_PARAM::kTagged64;
-        params.compressionOff = compressed ? 0 : 1;
-        IUDI* port = UDICreatePort(UDIPORT_RECORDER, &params, {});
-        if (!port)
-            continue;
-        SendDrawing(*port);
-        if (UDIDestroyPort(port) == UDIRC_OK)
-            Save("tagged_display_list", compressed ? "compressed" : "plain", {}, bytes);
-    }
-}
-
 /// Two pages: the first with a layer, a group, a clip, a transform, a tint, a fountain, a hatch and a dashed outline,
 /// so that most kinds of record occur; the second with the plain drawing's shapes.
 void SendLayeredDrawing(IUDI& port) {
@@ -200,6 +184,28 @@ void SendLayeredDrawing(IUDI& port) {
     port.ObjectConductor(UDIMSG_ENDLAYER, nullptr);
     port.ObjectConductor(UDIMSG_ENDPAGE, nullptr);
     SendDrawing(port);
+}
+
+void DisplayListSeeds() {
+    for (const bool compressed : {false, true}) {
+        for (const bool layered : {false, true}) {
+            Bytes bytes;
+            UDI_BUDI_PORT_PARAM params;
+            params.stream = TamUtils::MemStream::CreateOnRef(bytes);
+            params.coordinateForm = UDI_BUDI_PORT_PARAM::kTagged64;
+            params.compressionOff = compressed ? 0 : 1;
+            IUDI* port = UDICreatePort(UDIPORT_RECORDER, &params, {});
+            if (!port)
+                continue;
+            if (layered)
+                SendLayeredDrawing(*port);
+            else
+                SendDrawing(*port);
+            if (UDIDestroyPort(port) == UDIRC_OK)
+                Save("tagged_display_list",
+                     std::string(layered ? "layered-" : "") + (compressed ? "compressed" : "plain"), {}, bytes);
+        }
+    }
 }
 
 void ClassicDisplayListSeeds() {

@@ -308,8 +308,7 @@ TEST_F(RandomDocuments, PlaybackFromBothDisplayListsShowsWhatDirectDrawingShows)
     const Road roads[] = {
         // The classic recorder does not store transparency lenses yet.
         {"32-bit", UDI_BUDI_PORT_PARAM::kCoordinates32, {.transparentGroups = false}},
-        // The 64-bit writer has no record yet for a tint or for the beginning of a group with its properties.
-        {"64-bit", UDI_BUDI_PORT_PARAM::kTagged64, {.tints = false, .transparentGroups = false}},
+        {"64-bit", UDI_BUDI_PORT_PARAM::kTagged64, {}},
     };
     for (const uint32_t seed : Seeds()) {
         RandomDocument document(seed);

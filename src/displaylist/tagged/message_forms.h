@@ -9,6 +9,7 @@
 #include "displaylist/tagged/model_forms.h"
 #include "displaylist/tagged/paragraph_forms.h"
 #include "displaylist/tagged/shape_forms.h"
+#include "displaylist/tagged/structure_forms.h"
 #include "displaylist/tagged/text_forms.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/payload/document.h"

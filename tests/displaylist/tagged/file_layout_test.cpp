@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/interactive.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/core/payload/technical.h"
 #include "vekgfx/image/archive.h"
 #include "vekgfx/port/region.h"
 #include "vekplatform/color/color_archive.h"
@@ -197,6 +199,92 @@ TEST(TaggedFile, MessageBodiesAreLaidOutByte_For_Byte) {
                                     std::vector<uint8_t>{83, 0, 0, 0, 1, 0, 0, 0},
                                     std::vector<uint8_t>{10, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0},
                                     std::vector<uint8_t>{10, 0, 0, 0, 0}));
+}
+
+/// The bodies of the "UDIM" records that `send` makes, in file order.
+std::vector<std::vector<uint8_t>> MessageBodies(const std::function<void(IUDI&)>& send) {
+    const WrittenFile file = WriteFile({}, send);
+    std::vector<std::vector<uint8_t>> bodies;
+    for (const Record& record : WalkStoredFile(file.bytes).records)
+        if (record.tag == "UDIM")
+            bodies.push_back(record.body);
+    return bodies;
+}
+
+/// The u32 values of a little-endian byte string.
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> values) {
+    std::vector<uint8_t> bytes;
+    for (const uint32_t value : values)
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<uint8_t>(value >> shift));
+    return bytes;
+}
+
+std::vector<uint8_t> Joined(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> bytes;
+    for (const std::vector<uint8_t>& part : parts)
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+}
+
+// Records whose file order differs from the order of their fields, or whose length depends on a value.
+TEST(TaggedFile, StructureRecordsKeepTheirOwnFieldOrder) {
+    const auto bodies = MessageBodies([](IUDI& port) {
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(1), nullptr);
+        UDIBeginLayerStruct layer;
+        layer.visible = 1, layer.printable = 2, layer.locked = 3, layer.hostValues = {4, 5, 6};
+        port.ObjectConductor(UDIMSG_BEGINLAYER, &layer);
+        UDICONTROLOBJDATA control;
+        control.linkIds = {(uint64_t{1} << 32) + 1};
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(42), &control);
+        UDIDocLayoutInfo layout;
+        layout.pageSize = {9, 10}, layout.layoutKind = 7;
+        port.ObjectConductor(UDIMSG_BEGINDOCUMENT, &layout);
+        layout.layoutKind = UDIDocLayoutInfo::kLabelLayout;
+        port.ObjectConductor(UDIMSG_BEGINDOCUMENT, &layout);
+        UDIBEGINREFSYMBOL symbol;
+        symbol.hostValue = 7;
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(3), &symbol);
+    });
+    const std::vector<uint8_t> present{1};
+    const std::vector<uint8_t> absent{0};
+    EXPECT_THAT(bodies, ElementsAre(Joined({Words({1}), absent}),
+                                    // The fifth value goes before the first.
+                                    Joined({Words({14}), present, Words({0, 29, 0, 5, 1, 2, 3, 4, 6}), absent}),
+                                    // Only the low half of a value is kept.
+                                    Joined({Words({42}), present, Words({0, 8, 1, 1})}),
+                                    // Only a layout of labels has room for its sheet.
+                                    Joined({Words({100}), present, Words({0, 12, 9, 10, 7})}),
+                                    Joined({Words({100}), present, Words({0, 13, 9, 10, 8}), absent}),
+                                    // Two sibling tags, the later one first.
+                                    Joined({Words({3}), present, Words({1, 4, 7}), Words({0, 19, 0, 0, 0}), absent,
+                                            absent, absent, absent, absent, absent, absent})));
+}
+
+// How much of a dimension's kind-dependent block is kept depends on its kind; the third flag byte comes last.
+TEST(TaggedFile, DimensionsKeepAsMuchOfTheirBlockAsTheirKindUses) {
+    const std::array<uint8_t, 4> kinds{2, 0, 1, 3};
+    const auto bodies = MessageBodies([&](IUDI& port) {
+        for (const uint8_t kind : kinds) {
+            UDIDIMENSIONOBJECT dimension;
+            dimension.hostFlags[2] = 0xEE, dimension.kind = kind, dimension.kindData = {0x1211, 0x22};
+            port.ObjectConductor(static_cast<UDIMSG_TYPE>(146), &dimension);
+        }
+    });
+    ASSERT_EQ(bodies.size(), kinds.size());
+    const size_t block = 4 + 1 + 8 + 7 + 2 * 4 + 8 + 8 * 8 + 8 * 4 + 8 + 1;
+    EXPECT_EQ(bodies[0].size(), block + 3 + 1 + 8 + 4 + 1);
+    EXPECT_EQ(bodies[1].size(), bodies[0].size() + 16);
+    EXPECT_EQ(bodies[2].size(), bodies[0].size() + 8);
+    EXPECT_EQ(bodies[3].size(), bodies[0].size() + 2);
+    for (const auto& body : bodies)
+        EXPECT_EQ(body.back(), 0xEE);
+    // Kind 0 keeps its second word first.
+    EXPECT_EQ(U64(bodies[1], block), 0x22u);
+    EXPECT_EQ(U64(bodies[1], block + 8), 0x1211u);
+    EXPECT_EQ(U64(bodies[2], block), 0x1211u);
+    EXPECT_EQ(bodies[3][block], 0x11);
+    EXPECT_EQ(bodies[3][block + 1], 0x12);
 }
 
 TEST(TaggedFile, RectangleRegionsKeepTheirEdgesTopFirst) {

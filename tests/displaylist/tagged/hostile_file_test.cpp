@@ -14,14 +14,17 @@
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/engine.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/object_properties.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/core/payload/table.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/mesh/mesh_drawing.h"
+#include "vekplatform/color/tint.h"
 #include "vekplatform/curve/shapes.h"
 
 namespace {
@@ -51,6 +54,47 @@ void SendScene(IUDI& port) {
         port.ObjectConductor(static_cast<UDIMSG_TYPE>(47), nullptr);
         port.ObjectConductor(UDIMSG_ENDPAGE, nullptr);
     }
+}
+
+/// A layer, a group with properties, a tint, a table with a cell, user data and an embedded object: records whose
+/// payloads hold lists, counts and sizes.
+void SendStructure(IUDI& port) {
+    TOV_FILL fill(CLR_COLORSPEC::MakeRGB(0, 120, 200));
+    TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 0), 254);
+    CLR_COLORSPEC color = CLR_COLORSPEC::MakeRGB(1, 2, 3);
+    UDIBeginLayerStruct layer;
+    layer.name = u"layer", layer.color = &color;
+    port.ObjectConductor(UDIMSG_BEGINLAYER, &layer);
+    tagRECT box{0, 10000, 20000, 0};
+    std::vector<LOOPING_FRAME> frames{{1, 2}, {LOOPING_FRAME::kEnd, 0}};
+    OBJECT_PROP properties;
+    properties.bbox = &box, properties.name = u"group", properties.loopingFrames = frames.data();
+    properties.namedEntries = {{u"a", {1, 2}, 3}, {u"b", {4, 5}, 6}};
+    port.ObjectConductor(UDIMSG_BEGINGROUP, &properties);
+    TINT tint{.kind = TintKind::Multiply, .color = color, .amount = 500};
+    port.ObjectConductor(UDIMSG_PUSHTINT, &tint);
+    UDI_TABLE table;
+    table.background = &fill, table.leftBorder = table.bottomBorder = &outline, table.bounds = table.frame = box;
+    table.columnCount = table.rowCount = 1;
+    port.ObjectConductor(UDIMSG_BEGINTABLE, &table);
+    UDI_TABLECELL cell;
+    cell.background = &fill, cell.topBorder = &outline, cell.bounds = cell.frame = box;
+    port.ObjectConductor(UDIMSG_BEGINTABLECELL, &cell);
+    UDI_TABLECELLTEXT insets{10, 20, 30, 40};
+    port.ObjectConductor(static_cast<UDIMSG_TYPE>(58), &insets);
+    port.ObjectConductor(UDIMSG_ENDTABLECELLTEXT, nullptr);
+    port.ObjectConductor(UDIMSG_ENDTABLECELL, nullptr);
+    UDI_ENDTABLE end;
+    port.ObjectConductor(UDIMSG_ENDTABLE, &end);
+    port.ObjectConductor(UDIMSG_POPTINT, nullptr);
+    port.ObjectConductor(UDIMSG_ENDGROUP, nullptr);
+    UDIODMPROPERTY userData[2] = {{u"name", u"value"}, {u"other", nullptr, 2}};
+    UDIODMDATA data{2, userData};
+    port.ObjectConductor(static_cast<UDIMSG_TYPE>(25), &data);
+    uint8_t bytes[6] = {1, 2, 3, 4, 5, 6};
+    UDIOLEObjectStruct object{box, sizeof bytes, bytes, 0};
+    port.ObjectConductor(static_cast<UDIMSG_TYPE>(13), &object);
+    port.ObjectConductor(UDIMSG_ENDLAYER, nullptr);
 }
 
 bool IsResultCode(UDI_RC result) {
@@ -90,24 +134,26 @@ TEST(TaggedHostile, EveryTruncationEndsInACode) {
 }
 
 TEST(TaggedHostile, MutatedFilesEndInACode) {
-    for (const bool compressed : {false, true}) {
-        const WrittenFile file = WriteFile({.compressed = compressed}, SendScene);
-        std::mt19937 random(compressed ? 7 : 3);
-        for (int round = 0; round < 1500; ++round) {
-            std::vector<uint8_t> bytes = file.bytes;
-            const int changes = 1 + round % 4;
-            for (int change = 0; change < changes; ++change) {
-                const size_t at = random() % bytes.size();
-                // Small numbers and all-ones words are the values that upset counts and indices most.
-                switch (random() % 3) {
-                    case 0: bytes[at] = static_cast<uint8_t>(random()); break;
-                    case 1: bytes[at] ^= 1u << (random() % 8); break;
-                    default: std::memset(bytes.data() + at, 0xFF, std::min<size_t>(4, bytes.size() - at)); break;
+    for (const auto& [send, rounds] : {std::pair{&SendScene, 1500}, std::pair{&SendStructure, 600}})
+        for (const bool compressed : {false, true}) {
+            const WrittenFile file = WriteFile({.compressed = compressed}, send);
+            ASSERT_EQ(PlayFile(file.bytes).result, UDIRC_OK);
+            std::mt19937 random(compressed ? 7 : 3);
+            for (int round = 0; round < rounds; ++round) {
+                std::vector<uint8_t> bytes = file.bytes;
+                const int changes = 1 + round % 4;
+                for (int change = 0; change < changes; ++change) {
+                    const size_t at = random() % bytes.size();
+                    // Small numbers and all-ones words are the values that upset counts and indices most.
+                    switch (random() % 3) {
+                        case 0: bytes[at] = static_cast<uint8_t>(random()); break;
+                        case 1: bytes[at] ^= 1u << (random() % 8); break;
+                        default: std::memset(bytes.data() + at, 0xFF, std::min<size_t>(4, bytes.size() - at)); break;
+                    }
                 }
+                PlayDamaged(bytes);
             }
-            PlayDamaged(bytes);
         }
-    }
 }
 
 /// A text style, a run whose positions are fewer than its characters, and simple text, in the sans-serif font; then
@@ -225,6 +271,44 @@ TEST(TaggedHostile, WrongIndicesKindsAndCountsAreRefused) {
         EXPECT_EQ(BUDI_PlayFile(handle, port.get()), test.expected) << test.what;
         BUDI_TermPlayer(handle);
     }
+}
+
+// Counts and sizes of payloads that the data after them does not cover fail the load without allocating for them.
+TEST(TaggedHostile, PayloadCountsBeyondTheirDataAreRefused) {
+    const WrittenFile file = WriteFile({}, [](IUDI& port) {
+        OBJECT_PROP properties;
+        properties.namedEntries = {{u"start", {1, 2}, 3}};
+        port.ObjectConductor(UDIMSG_BEGINGROUP, &properties);
+        port.ObjectConductor(UDIMSG_ENDGROUP, nullptr);
+        UDIODMPROPERTY property{u"name", u"value"};
+        UDIODMDATA data{1, &property};
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(25), &data);
+        uint8_t bytes[5] = {1, 2, 3, 4, 5};
+        UDIOLEObjectStruct object{{0, 1, 2, 3}, sizeof bytes, bytes, 0};
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(13), &object);
+    });
+    ASSERT_EQ(PlayFile(file.bytes).result, UDIRC_OK);
+    // After the id, the presence byte and the tag: the group's properties up to the count of its named entries, the
+    // count of the user data, and the embedded object's rectangle before its size.
+    constexpr size_t kNamedEntryCount = 4 + 1 + 8 + 3 + 48 + 48 + 8 + 4 + 16 + 8 + 5 + 4;
+    constexpr size_t kPropertyCount = 4 + 1 + 8;
+    constexpr size_t kObjectSize = 4 + 1 + 8 + 16;
+    // The record after the group begins with what reads as a tag of a lower version, which a reader puts back.
+    std::vector<uint8_t> entries = Patched(file.bytes, "UDIM", 0, kNamedEntryCount, 0x7FFFFFFF);
+    const auto code = [&](auto from) {
+        return std::search(from, entries.end(), std::begin("UDIM"), std::end("UDIM") - 1);
+    };
+    const auto next = code(code(entries.begin() + 43) + 4);
+    ASSERT_NE(next, entries.end());
+    std::fill_n(next, 4, 0xFF);
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"named entries", Patched(file.bytes, "UDIM", 0, kNamedEntryCount, 0x7FFFFFFF)},
+        {"named entries before a lower tag", entries},
+        {"user data", Patched(file.bytes, "UDIM", 2, kPropertyCount, 0x7FFFFFFF)},
+        {"embedded object", Patched(file.bytes, "UDIM", 3, kObjectSize, 0xFFFFFFF0)},
+    };
+    for (const auto& [what, bytes] : cases)
+        EXPECT_EQ(PlayFile(bytes).result, UDIRC_IOERROR) << what;
 }
 
 TEST(TaggedHostile, AnEmbeddedStreamThatIsNotOneIsRefused) {

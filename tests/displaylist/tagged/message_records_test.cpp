@@ -12,6 +12,7 @@
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/engine.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/label_templates.h"
 #include "vekgfx/core/lens.h"
 #include "vekgfx/core/meta_prop.h"
 #include "vekgfx/core/object_properties.h"
@@ -115,6 +116,345 @@ std::string DescribeImage(const UDI_IMAGE& image) {
             out << ',' << int(pixel.red) << '/' << int(pixel.green) << '/' << int(pixel.blue);
     }
     return out.str();
+}
+
+std::string DescribeEntry(const OBJECT_PROP::NamedEntry& entry) {
+    return Text(entry.name.c_str()) + "@" + std::to_string(entry.point.x) + "," + std::to_string(entry.point.y) + "#" +
+           std::to_string(entry.hostValue);
+}
+
+std::string DescribeProperties(const OBJECT_PROP& r) {
+    std::ostringstream out;
+    out << Optional<tagRECT>(r.bbox, Rect) << '|' << (r.url ? Text(r.url->address) : "(null)") << '|'
+        << Optional<PDF_OUTLINE>(r.documentOutline,
+                                 [](const PDF_OUTLINE& o) { return Text(o.title) + std::to_string(o.hostValue); })
+        << '|';
+    for (const uint32_t value : r.hostValues)
+        out << value << ',';
+    out << r.hostMatrix.m21 << ',' << r.hostMatrix.dy << ',' << r.hostId << '|' << Text(r.name) << '|' << r.hostWords[0]
+        << ',' << r.hostWords[1] << '|' << Text(r.hostTexts[0] ? r.hostTexts[0] : u"") << ','
+        << Text(r.hostTexts[1] ? r.hostTexts[1] : u"") << '|';
+    for (const LOOPING_FRAME* frame = r.loopingFrames; frame; ++frame) {
+        out << frame->frame << '/' << frame->hostValue << ',';
+        if (frame->frame == LOOPING_FRAME::kEnd)
+            break;
+    }
+    out << '|' << r.hostFlags;
+    for (const OBJECT_PROP::NamedEntry& entry : r.namedEntries)
+        out << ';' << DescribeEntry(entry);
+    return out.str();
+}
+
+std::string DescribeBox(const udi::TableBox& r) {
+    return Optional<MATRIX>(r.matrix, [](const MATRIX& m) { return std::to_string(m.dy); }) + ";" +
+           Optional<TOV_FILL>(r.background, DescribeFill) + ";" + Optional<TOV_OUTLINE>(r.leftBorder, DescribeOutline) +
+           ";" + Optional<TOV_OUTLINE>(r.topBorder, DescribeOutline) + ";" +
+           Optional<TOV_OUTLINE>(r.rightBorder, DescribeOutline) + ";" +
+           Optional<TOV_OUTLINE>(r.bottomBorder, DescribeOutline) + ";" + Rect(r.bounds) + ";" + Rect(r.frame);
+}
+
+// The messages that give a document its structure, tables, technical drawings and tints.
+void AddStructureCases(std::vector<MessageCase>& cases) {
+    static TOV_URL url{u"https://example.org/object", u"_blank"};
+    static PDF_OUTLINE documentOutline{u"Chapter", 77};
+    static std::vector<LOOPING_FRAME> frames{{5, 50}, {LOOPING_FRAME::kEnd, 0}};
+    const auto fillProperties = [](OBJECT_PROP& r) {
+        r.bbox = &gFirstRect, r.url = &url, r.documentOutline = &documentOutline;
+        for (uint32_t i = 0; i < r.hostValues.size(); ++i)
+            r.hostValues[i] = 100 + i;
+        r.hostMatrix = {0.5, 0.25, 2.0, 4.0, 8.0, 16.0}, r.hostId = 0x123456789A, r.name = u"group";
+        r.hostWords = {0xAABBCCDDEEFF, 3}, r.hostTexts = {u"second", u"third"}, r.loopingFrames = frames.data();
+        r.hostFlags = 0x80000001;
+        r.namedEntries = {{u"start", {11, 12}, 13}, {u"end", {-14, 15}, 16}};
+    };
+    for (const uint32_t id : {69, 71})
+        cases.push_back(Case<OBJECT_PROP>(id, fillProperties, DescribeProperties));
+    // A bare group, and one whose pointers are all null.
+    cases.push_back(Case<OBJECT_PROP>(
+        69, [](auto& r) { r.name = u"plain"; }, DescribeProperties));
+    cases.back().sendsNull = false;
+    cases.push_back({70});
+    cases.push_back(Case<TINT>(
+        129,
+        [](auto& r) {
+            r = {.owner = 0x51,
+                 .kind = TintKind::Multiply,
+                 .color = CLR_COLORSPEC::MakeRGB(10, 20, 30),
+                 .secondColor = CLR_COLORSPEC::MakeRGB(40, 50, 60),
+                 .amount = 640,
+                 .extraValues = {-7, 8}};
+        },
+        [](const auto& r) {
+            std::ostringstream out;
+            out << r.owner << ',' << static_cast<int>(r.kind) << ',' << r.amount << ',' << r.extraValues[0] << ','
+                << r.extraValues[1] << ',' << (r.color == CLR_COLORSPEC::MakeRGB(10, 20, 30))
+                << (r.secondColor == CLR_COLORSPEC::MakeRGB(40, 50, 60));
+            return out.str();
+        }));
+    // A tint is pushed only with a payload.
+    cases.back().sendsNull = false;
+    cases.push_back({131});
+    cases.push_back(Case<UDIBEGINSYMBOL>(
+        1, [](auto& r) { r.libraryId = 3, r.symbolId = 4, r.bbox = &gSecondRect, r.name = u"star", r.hostValue = 5; },
+        [](const auto& r) {
+            return std::to_string(r.libraryId) + "," + std::to_string(r.symbolId) + ";" +
+                   Optional<tagRECT>(r.bbox, Rect) + ";" + Text(r.name) + ";" + std::to_string(r.hostValue);
+        }));
+    static UDICLIPMODE symbolClip = kClipModeReplace;
+    static UDIRGN symbolRegion = UDIRGN::OfRect({1, 2, 3, 4});
+    static TOV_LENS symbolLens = [] {
+        TOV_LENS lens;
+        lens.kind = LensKind::Magnify;
+        return lens;
+    }();
+    static OBJECT_PROP symbolProperties = [&] {
+        OBJECT_PROP properties;
+        fillProperties(properties);
+        return properties;
+    }();
+    cases.push_back(Case<UDIBEGINREFSYMBOL>(
+        3,
+        [](auto& r) {
+            r.libraryId = 6, r.symbolId = 7, r.name = u"use", r.matrix = &gMatrix, r.clipMode = &symbolClip;
+            r.clipRegion = &symbolRegion, r.lenses = {nullptr, &symbolLens, nullptr};
+            r.properties = &symbolProperties, r.hostValue = 8;
+        },
+        [](const auto& r) {
+            std::ostringstream out;
+            out << r.libraryId << ',' << r.symbolId << ',' << Text(r.name) << ',' << (r.matrix ? r.matrix->m22 : 0.0)
+                << ',' << (r.clipMode ? static_cast<int>(*r.clipMode) : -1) << ','
+                << (r.clipRegion
+                        ? std::to_string(r.clipRegion->rect.top) + "/" + std::to_string(r.clipRegion->rect.right)
+                        : "(null)");
+            for (const TOV_LENS* lens : r.lenses)
+                out << ',' << (lens ? static_cast<int>(lens->kind) : -1);
+            out << ',' << Optional<OBJECT_PROP>(r.properties, DescribeProperties) << ',' << r.hostValue;
+            return out.str();
+        }));
+    static std::vector<uint8_t> objectBytes{1, 2, 3, 4, 5};
+    cases.push_back(Case<UDIOLEObjectStruct>(
+        13,
+        [](auto& r) {
+            r.bounds = {9, 10, 11, 12}, r.size = 5, r.data = objectBytes.data(), r.hostValue = 13;
+        },
+        [](const auto& r) {
+            std::string text = Rect(r.bounds) + ";" + std::to_string(r.size) + ";" + std::to_string(r.hostValue);
+            for (uint32_t i = 0; r.data && i < r.size; ++i)
+                text += "," + std::to_string(static_cast<const uint8_t*>(r.data)[i]);
+            return text;
+        }));
+    static CLR_COLORSPEC layerColor = CLR_COLORSPEC::MakeRGB(70, 80, 90);
+    cases.push_back(Case<UDIBeginLayerStruct>(
+        14,
+        [](auto& r) {
+            r.name = u"Layer 1", r.visible = 1, r.printable = 2, r.locked = 3, r.color = &layerColor;
+            r.hostValues = {4, 5, 6};
+        },
+        [](const auto& r) {
+            std::ostringstream out;
+            out << Text(r.name) << r.visible << r.printable << r.locked << r.hostValues[0] << r.hostValues[1]
+                << r.hostValues[2] << (r.color ? (*r.color == layerColor ? "colour" : "other") : "(null)");
+            return out.str();
+        }));
+    cases.push_back(Case<UDIBlendPath>(
+        24, [](auto& r) { r.hostValues = {1, -2, 3, -4, 5, -6}; },
+        [](const auto& r) {
+            std::string text;
+            for (const int32_t value : r.hostValues)
+                text += std::to_string(value) + ",";
+            return text;
+        }));
+    static std::vector<UDIODMPROPERTY> userData{{u"name", u"value", 2, {u"a", u"b", u"c", u"d", u"e"}, true},
+                                                {u"other", nullptr, 3, {}, false}};
+    cases.push_back(Case<UDIODMDATA>(
+        25, [](auto& r) { r.count = 2, r.properties = userData.data(); },
+        [](const auto& r) {
+            std::string text = std::to_string(r.count);
+            for (uint32_t i = 0; r.properties && i < r.count; ++i) {
+                const UDIODMPROPERTY& p = r.properties[i];
+                text += ";" + Text(p.name) + "=" + Text(p.value ? p.value : u"") + "," + std::to_string(p.valueType) +
+                        "," + std::to_string(p.hostFlag);
+                for (const char16_t* host : p.hostTexts)
+                    text += "," + Text(host ? host : u"");
+            }
+            return text;
+        }));
+    static TOV_FILL cellFill(CLR_COLORSPEC::MakeRGB(240, 230, 220));
+    const auto fillBox = [](udi::TableBox& r) {
+        r.matrix = &gMatrix, r.background = &cellFill, r.leftBorder = &gOutline, r.topBorder = nullptr;
+        r.rightBorder = &gOutline, r.bottomBorder = &gOutline, r.bounds = {1, 2, 3, 4}, r.frame = {5, 6, 7, 8};
+    };
+    cases.push_back(Case<UDI_TABLE>(
+        27,
+        [=](auto& r) {
+            fillBox(r);
+            r.collapsedBorders = 1, r.columnCount = 2, r.rowCount = 3, r.cellSpacingX = -4, r.cellSpacingY = 5;
+            r.hostValue = 6;
+        },
+        [](const auto& r) {
+            return DescribeBox(r) + "|" + std::to_string(r.collapsedBorders) + std::to_string(r.columnCount) +
+                   std::to_string(r.rowCount) + std::to_string(r.cellSpacingX) + std::to_string(r.cellSpacingY) +
+                   std::to_string(r.hostValue);
+        }));
+    cases.back().sendsNull = false;
+    cases.push_back(Case<UDI_TABLECELL>(
+        31,
+        [=](auto& r) {
+            fillBox(r);
+            r.autoWidth = 1, r.heightMode = 2, r.rowSpan = 3, r.columnSpan = 4;
+        },
+        [](const auto& r) {
+            return DescribeBox(r) + "|" + std::to_string(r.autoWidth) + std::to_string(r.heightMode) +
+                   std::to_string(r.rowSpan) + std::to_string(r.columnSpan);
+        }));
+    cases.back().sendsNull = false;
+    cases.push_back(Case<UDI_TABLECELLTEXT>(
+        58,
+        [](auto& r) {
+            r = {10, -20, 30, -40};
+        },
+        [](const auto& r) {
+            return std::to_string(r.leftInset) + "," + std::to_string(r.topInset) + "," + std::to_string(r.rightInset) +
+                   "," + std::to_string(r.bottomInset);
+        }));
+    static UDICALLOUTHALO halo{25, CLR_COLORSPEC::MakeRGB(1, 200, 3), {26, 27}};
+    cases.push_back(Case<UDIENDCALLOUT>(
+        36,
+        [](auto& r) {
+            r.hostValues = {21, 22, 23}, r.halo = &halo;
+        },
+        [](const auto& r) {
+            std::string text =
+                std::to_string(r.hostValues[0]) + std::to_string(r.hostValues[1]) + std::to_string(r.hostValues[2]);
+            if (r.halo)
+                text += ";" + std::to_string(r.halo->width) + (r.halo->color == halo.color ? "same" : "other") +
+                        std::to_string(r.halo->hostValues[0]) + std::to_string(r.halo->hostValues[1]);
+            return text;
+        }));
+    cases.push_back(Case<UDIEndDimensionStruct>(
+        38,
+        [](auto& r) {
+            r.points = {{{1, 2}, {3, 4}, {5, 6}, {7, 8}}}, r.outline = &gOutline, r.hostFormat = {9, 10, 11, 12};
+            r.texts = {u"12.5", u"mm", u""}, r.hostStyle = 13, r.textBox = {14, 15, 16, 17}, r.hostValue = 18;
+        },
+        [](const auto& r) {
+            std::ostringstream out;
+            for (const tagPOINT& point : r.points)
+                out << point.x << ',' << point.y << ';';
+            out << Optional<TOV_OUTLINE>(r.outline, DescribeOutline) << ';';
+            for (const uint32_t value : r.hostFormat)
+                out << value << ',';
+            for (const char16_t* text : r.texts)
+                out << Text(text) << ',';
+            out << r.hostStyle << ';' << Rect(r.textBox) << ';' << r.hostValue;
+            return out.str();
+        }));
+    static std::vector<uint8_t> filterBytes{9, 8, 7};
+    for (const uint32_t id : {39, 41})
+        cases.push_back(Case<UDIFILTERDATA>(
+            id, [](auto& r) { r.filterId = 31, r.dataKind = 32, r.size = 3, r.data = filterBytes.data(); },
+            [](const auto& r) {
+                std::string text =
+                    std::to_string(r.filterId) + "," + std::to_string(r.dataKind) + "," + std::to_string(r.size);
+                for (uint32_t i = 0; r.data && i < r.size; ++i)
+                    text += "," + std::to_string(static_cast<const uint8_t*>(r.data)[i]);
+                return text;
+            }));
+    // The values of a control object are read but not passed on.
+    for (const uint32_t id : {42, 43})
+        cases.push_back(Case<UDICONTROLOBJDATA>(
+            id,
+            [](auto& r) {
+                r.linkIds = {1, (uint64_t{1} << 32) + 2};
+            },
+            [](const auto&) { return std::string("control"); }));
+    for (const uint32_t id : {73, 74})
+        cases.push_back(Case<UDI_CONNECTOR>(
+            id,
+            [](auto& r) {
+                r.name = u"link", r.start = {u"a", {1, 2}, 3}, r.end = {u"b", {-4, 5}, 6};
+            },
+            [](const auto& r) {
+                return Text(r.name.c_str()) + ";" + DescribeEntry(r.start) + ";" + DescribeEntry(r.end);
+            }));
+    static TOVTXTFrameInfo headerFrame{{11, 12, 13, 14}, {15, 16, 17, 18}, 1, 19};
+    for (const uint32_t id : {77, 79})
+        cases.push_back(Case<UDI_PAGE_HEADERFOOTER>(
+            id,
+            [](auto& r) {
+                r.name = u"Header", r.frameInfo = &headerFrame, r.distance = 500;
+                r.pages = UDI_PAGE_HEADERFOOTER::Pages::Left;
+            },
+            [](const auto& r) {
+                return Text(r.name.c_str()) + ";" + (r.frameInfo ? Rect(r.frameInfo->textArea) : "(null)") + ";" +
+                       std::to_string(r.distance) + ";" + std::to_string(static_cast<uint32_t>(r.pages));
+            }));
+    // Only a layout of labels carries its sheet; the sheet's name comes back cut to 18 characters.
+    static FORM labels = [] {
+        FORM form{};
+        for (uint8_t i = 0; i < sizeof(form.layout); ++i)
+            form.layout[i] = static_cast<uint8_t>(3 * i + 1);
+        std::u16string name = u"Address labels 3x8";
+        name.copy(form.name, 18);
+        return form;
+    }();
+    for (const uint32_t kind : {UDIDocLayoutInfo::kLabelLayout, 7u})
+        cases.push_back(Case<UDIDocLayoutInfo>(
+            100,
+            [kind](auto& r) {
+                r.pageSize = {21000, 29700}, r.layoutKind = kind, r.labelForm = &labels;
+            },
+            [](const auto& r) {
+                std::string text = std::to_string(r.pageSize.cx) + "x" + std::to_string(r.pageSize.cy) + ";" +
+                                   std::to_string(r.layoutKind) + ";";
+                if (r.layoutKind != UDIDocLayoutInfo::kLabelLayout)
+                    return text;
+                if (!r.labelForm)
+                    return text + "(null)";
+                for (const uint8_t byte : r.labelForm->layout)
+                    text += std::to_string(byte) + ",";
+                return text + Text(r.labelForm->name);
+            }));
+    static TOV_TXT_Attributes dimensionText = [] {
+        TOV_TXT_Attributes attributes;
+        attributes.fill = &gFill;
+        attributes.indents = {1, 2, 3, 4};
+        return attributes;
+    }();
+    // The kind decides how much of its block the file keeps.
+    for (const uint8_t kind : {0, 1, 3, 4})
+        cases.push_back(Case<UDIDIMENSIONOBJECT>(
+            146,
+            [kind](auto& r) {
+                r.hostFlags = {1, 2, 3, 4, 5, 6, 7, 8}, r.affixes = {u"~", u"mm"}, r.hostValue = 9;
+                r.hostNumbers = {10, 11, 12, 13, 14, 15, 16, 17};
+                r.hostTexts = {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h"}, r.hostFormat = 18, r.kind = kind;
+                r.hostPlacement = 19, r.hostOptions = 20, r.outlines = {&gOutline, nullptr, &gOutline};
+                r.textAttributes = &dimensionText;
+                if (kind == 0)
+                    r.kindData = {21, 22};
+                else if (kind == 1)
+                    r.kindData = {23, 0};
+                else if (kind == 3)
+                    r.kindData = {0x1817, 0};
+            },
+            [](const auto& r) {
+                std::ostringstream out;
+                for (const uint8_t flag : r.hostFlags)
+                    out << int(flag) << ',';
+                out << Text(r.affixes[0]) << Text(r.affixes[1]) << ';' << r.hostValue << ';';
+                for (const uint64_t number : r.hostNumbers)
+                    out << number << ',';
+                for (const char16_t* text : r.hostTexts)
+                    out << Text(text);
+                out << ';' << r.hostFormat << ',' << int(r.kind) << ',' << r.hostPlacement << ',' << r.kindData[0]
+                    << ',' << r.kindData[1] << ',' << r.hostOptions;
+                for (const TOV_OUTLINE* outline : r.outlines)
+                    out << ';' << Optional<TOV_OUTLINE>(outline, DescribeOutline);
+                out << ';' << (r.textAttributes && r.textAttributes->fill ? DescribeFill(*r.textAttributes->fill) : "-")
+                    << (r.textAttributes ? r.textAttributes->indents.right : -1);
+                return out.str();
+            }));
 }
 
 std::vector<MessageCase> Cases() {
@@ -714,6 +1054,7 @@ std::vector<MessageCase> Cases() {
                 << which(r.bevelColor) << ',' << r.hostValue;
             return out.str();
         }));
+    AddStructureCases(cases);
     cases.push_back({85, [] { return std::shared_ptr<void>(&gNumber, [](void*) {}); },
                      [](const void* payload) { return std::to_string(*static_cast<const double*>(payload)); }});
     return cases;
@@ -773,13 +1114,50 @@ TEST_P(MessageRecords, ComeBackInOrderAndEqual) {
     ASSERT_EQ(played.result, UDIRC_OK);
     EXPECT_EQ(played.skipped, 0);
     EXPECT_EQ(receivedIds, sentIds);
-    EXPECT_EQ(received, sent);
+    // Case by case, so that a failure names the payload that differs.
+    ASSERT_EQ(received.size(), sent.size());
+    for (size_t message = 0; message < sent.size(); ++message)
+        EXPECT_EQ(received[message], sent[message]);
     EXPECT_EQ(nullPayloads, std::ranges::count(cases, true, [](const auto& c) { return c.make && c.sendsNull; }));
     std::vector<uintptr_t> expectedValues;
     for (const MessageCase& message : cases)
         if (!message.make)
             expectedValues.push_back(message.value);
     EXPECT_EQ(values, expectedValues);
+}
+
+// A size or count without the data that it counts is stored as 0: the bytes it announced would not follow, and the
+// records after it would be read from the wrong place.
+TEST(MessageRecordsWithoutData, ComeBackEmptyAndLeaveTheRecordsAfterThemWhole) {
+    UDIOLEObjectStruct object{{1, 2, 3, 4}, 7, nullptr, 8};
+    UDIFILTERDATA filter{5, 6, 4, nullptr};
+    UDIODMDATA userData{3, nullptr};
+    UDIACTIVEPAGEDATA after{9};
+    const WrittenFile file = WriteFile({}, [&](IUDI& port) {
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(13), &object);
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(39), &filter);
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(25), &userData);
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(99), &after);
+    });
+    std::vector<std::string> received;
+    const Playback played = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+        if (!payload)
+            return;
+        if (id == 13) {
+            const auto* r = static_cast<const UDIOLEObjectStruct*>(payload);
+            received.push_back(std::to_string(r->size) + (r->data ? "+data" : "") + "," + std::to_string(r->hostValue));
+        } else if (id == 39) {
+            const auto* r = static_cast<const UDIFILTERDATA*>(payload);
+            received.push_back(std::to_string(r->size) + (r->data ? "+data" : ""));
+        } else if (id == 25) {
+            const auto* r = static_cast<const UDIODMDATA*>(payload);
+            received.push_back(std::to_string(r->count) + (r->properties ? "+properties" : ""));
+        } else if (id == 99) {
+            received.push_back("page " + std::to_string(static_cast<const UDIACTIVEPAGEDATA*>(payload)->page));
+        }
+    });
+    EXPECT_EQ(played.result, UDIRC_OK);
+    EXPECT_THAT(received, ::testing::ElementsAre("0,8", "0", "0", "page 9"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tagged, MessageRecords, ::testing::Bool(),
