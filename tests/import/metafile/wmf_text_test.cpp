@@ -105,8 +105,7 @@ int32_t WidthOf(HACCFONT font, CGlbChar character) {
     return width;
 }
 
-std::vector<support::RecordedMessage> TextOf(const std::vector<uint8_t>& bytes,
-                                             UDIPORT_TYPE type = UDIPORT_GENERIC) {
+std::vector<support::RecordedMessage> TextOf(const std::vector<uint8_t>& bytes, UDIPORT_TYPE type = UDIPORT_GENERIC) {
     const Played played = support::PlayWmf(bytes, {type});
     EXPECT_EQ(played.result, 0u);
     return played.log->Only(UDIMSG_SIMPLETEXT);
