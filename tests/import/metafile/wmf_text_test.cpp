@@ -229,6 +229,16 @@ TEST(WmfText, GlyphNumbersAndRightToLeftTextArriveAsGlyphs) {
         EXPECT_EQ(glyphs[i].text, std::u16string(1, char16_t{h})) << i;
         EXPECT_NEAR(glyphs[i].matrix->dx, letters[i].matrix->dx, 1) << i;
     }
+    // The space's glyph is a break like the space, and glyph 32, whatever it shows, is no space.
+    const uint16_t space = CFMCreateFontInformer(font.get())->Shape(u" ").at(0).index;
+    ASSERT_LT(space, 256);
+    const auto spaced = play("H H", 0, 0, UDIPORT_RIP, 30);
+    const auto spacedGlyphs = play(std::string{static_cast<char>(h), static_cast<char>(space), static_cast<char>(h)},
+                                   kGlyphIndices, 0, UDIPORT_RIP, 30);
+    ASSERT_EQ(spaced.size(), 2u);
+    ASSERT_EQ(spacedGlyphs.size(), 3u);
+    EXPECT_NEAR(spacedGlyphs.back().matrix->dx, spaced.back().matrix->dx, 1);
+    EXPECT_EQ(play(" ", kGlyphIndices, 0, UDIPORT_RIP).size(), 1u);
     // The same numbers as one run on a generic port.
     const auto run = play(numbers, kGlyphIndices, 0, UDIPORT_GENERIC);
     ASSERT_EQ(run.size(), 1u);
