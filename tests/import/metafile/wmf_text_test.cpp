@@ -121,6 +121,10 @@ TamMath::Vector2d OriginOf(uint32_t align, int32_t escapement) {
     AddText(wmf, {400, 500}, "AB", {kSpacing, kSpacing});
     const auto runs = TextOf(wmf.Finish());
     EXPECT_EQ(runs.size(), escapement == 0 ? 1u : 2u);
+    // Turned a quarter, the text runs up the page.
+    if (runs.size() == 2 && runs[0].matrix && runs[1].matrix) {
+        EXPECT_GT(runs[1].matrix->dy - runs[0].matrix->dy, kSpacing * kUnit - 1);
+    }
     return runs.empty() || !runs[0].matrix ? TamMath::Vector2d{} : runs[0].matrix->Origin();
 }
 
@@ -143,11 +147,11 @@ TEST(WmfText, AlignmentAndEscapementMoveTheOriginByTheFontsMeasures) {
     // it, and a fraction of a degree turns nothing more.
     for (const int32_t escapement : {900, 905}) {
         const TamMath::Vector2d turned = OriginOf(kTop, escapement);
-        EXPECT_NEAR(std::fabs(turned.x - baseline.x), metrics.tmAscent * kUnit, 1) << escapement;
+        EXPECT_NEAR(turned.x - baseline.x, metrics.tmAscent * kUnit, 1) << escapement;
         EXPECT_NEAR(turned.y, baseline.y, 1) << escapement;
         const TamMath::Vector2d right = OriginOf(kBaseline | kRight, escapement);
         EXPECT_NEAR(right.x, baseline.x, 1) << escapement;
-        EXPECT_NEAR(std::fabs(right.y - baseline.y), width * kUnit, 1) << escapement;
+        EXPECT_NEAR(right.y - baseline.y, -width * kUnit, 1) << escapement;
     }
 }
 
