@@ -16,9 +16,11 @@
 #include "backend/gdi/wmf_glue.h"
 #include "core/preferences.h"
 #include "port/send.h"
+#include "support/images.h"
 #include "support/platform/fonts.h"
 #include "support/platform/picture_match.h"
 #include "support/platform/temp_folder.h"
+#include "support/recording_port.h"
 #include "support/skia_port.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
@@ -27,8 +29,11 @@
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/import/metafile.h"
+#include "vekgfx/port/drawing_calls.h"
 #include "vekgfx/port/effect_id.h"
+#include "vekgfx/port/factory.h"
 #include "vekgfx/port/region.h"
+#include "vekgfx/port/state_calls.h"
 #include "vekplatform/curve/polycurve.h"
 #include "vekplatform/dc/cgi.h"
 #include "vekplatform/dc/metafile.h"
@@ -585,6 +590,101 @@ std::vector<uint8_t> RecordedSquare(UDIPORT_TYPE type) {
     Recorder recorder(type);
     DrawShape(recorder.port, PixelGrid::Box(0, 0, kSide, kSide), &kRed);
     return recorder.Finish();
+}
+
+/// Curves, a ring with its hole, a clipped circle, an upright image and a line of text on a white page that fills
+/// the picture, so that a metafile's frame is the page.
+void DrawSample(IUDI* port) {
+    const TOV_FILL white(CLR_COLORSPEC::MakeRGB(255, 255, 255));
+    const TOV_FILL blue(CLR_COLORSPEC::MakeRGB(0, 0, 255));
+    const TOV_FILL green(CLR_COLORSPEC::MakeRGB(0, 160, 0));
+    TOV_FILL black(CLR_COLORSPEC::MakeRGB(0, 0, 0));
+    EXPECT_EQ(DrawShape(port, PixelGrid::Box(0, 0, kSide, kSide), &white), UDIRC_OK);
+    EXPECT_EQ(DrawShape(port, VekCrv::BuildCircle(PixelGrid::At(16, 46), PixelGrid::Length(12)), &kRed), UDIRC_OK);
+    VekCrv::Polycurve ring;
+    ring.PushBack(PixelGrid::Box(34, 32, 60, 58));
+    ring.PushBack(PixelGrid::Box(41, 39, 53, 51));
+    EXPECT_EQ(DrawShape(port, ring, &blue), UDIRC_OK);
+
+    UDIRGN clip = UDIRGN::OfRect(PixelGrid::Rect(4, 4, 22, 28));
+    EXPECT_EQ(UDIAddClippingRegion(port, &clip, kClipModeReplace, 1, kClipAliasingPortDefault), UDIRC_OK);
+    EXPECT_EQ(DrawShape(port, VekCrv::BuildCircle(PixelGrid::At(22, 16), PixelGrid::Length(13)), &green), UDIRC_OK);
+    EXPECT_EQ(UDIRemoveLastClippingRegion(port), UDIRC_OK);
+
+    Picture quadrants(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            quadrants.At(x, y) =
+                y >= 4 ? (x < 4 ? Rgba{255, 0, 0} : Rgba{0, 200, 0}) : (x < 4 ? Rgba{0, 0, 255} : Rgba{255, 255, 0});
+    const udi::ImagePtr image = ImageOf(quadrants);
+    tagRECT placed = PixelGrid::Rect(28, 4, 44, 20);
+    DISPATTRIB plain(&white, nullptr);
+    EXPECT_EQ(
+        UDIDrawImage(port, &plain, image.get(), kImageKindOrdinary, &placed, nullptr, nullptr, &placed, 0, nullptr),
+        UDIRC_OK);
+
+    const TXT_FontInfo font = FontInfo(PixelGrid::Length(12));
+    const std::vector<CGlbChar> characters = CGlbChar::WStrToGlbStr(u"Hi");
+    const tagPOINT positions[2] = {PixelGrid::At(48, 8), PixelGrid::At(56, 8)};
+    DISPATTRIB ink(&black, nullptr);
+    tagRECT box = PixelGrid::Rect(46, 4, 64, 20);
+    EXPECT_EQ(UDISimpleWideText(port, &ink, font.fontId, font.fontStyle, font.size, 0, nullptr, positions,
+                                characters.data(), 2, &box),
+              UDIRC_OK);
+}
+
+/// The text that playing the metafile sends, all runs together.
+std::u16string TextPlayedFrom(const std::vector<uint8_t>& bytes, UDIPORT_TYPE type) {
+    auto* backEnd = new RecordingBackEnd;
+    const auto log = backEnd->log;
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    const tagRECT destination = SkiaPort::Rect(0, 0, kSide, kSide);
+    if (type == UDIPORT_EMF) {
+        const HENHMETAFILE metafile = SetEnhMetaFileBits(bytes);
+        EXPECT_EQ(EMF2UDI_PlayEMFFromEnhMetaFileHandle(port.get(), metafile, &destination, 0), 0u);
+        DeleteEnhMetaFile(metafile);
+    } else {
+        const HMETAFILE metafile = SetMetaFileBitsEx(bytes);
+        EXPECT_EQ(WMF2UDI_PlayWMFFromMetaFileHandle(port.get(), metafile, &destination, 0), 0u);
+        DeleteMetaFile(metafile);
+    }
+    std::u16string text;
+    for (const RecordedMessage& message : log->Only(UDIMSG_SIMPLETEXT))
+        text += message.text;
+    return text;
+}
+
+// A drawing written through either metafile port and played back at its own size looks as it did when drawn
+// directly, apart from the pixels along its edges, and its text comes back as the same characters.
+TEST(MetafilePorts, ADrawingComesBackAsItWasDrawn) {
+    UseFixedFonts();
+    SkiaPort direct(kSide, kSide);
+    DrawSample(direct);
+    const Picture expected = direct.Pixels().Flattened();
+    for (const UDIPORT_TYPE type : {UDIPORT_EMF, UDIPORT_WMF}) {
+        SCOPED_TRACE(type == UDIPORT_EMF ? "enhanced" : "classic");
+        Recorder recorder(type);
+        ASSERT_TRUE(recorder.port);
+        DrawSample(recorder.port);
+        const std::vector<uint8_t> bytes = recorder.Finish();
+
+        SkiaPort played(kSide, kSide);
+        const tagRECT destination = SkiaPort::Rect(0, 0, kSide, kSide);
+        if (type == UDIPORT_EMF) {
+            const HENHMETAFILE metafile = SetEnhMetaFileBits(bytes);
+            ASSERT_NE(metafile, nullptr);
+            EXPECT_EQ(EMF2UDI_PlayEMFFromEnhMetaFileHandle(played, metafile, &destination, 0), 0u);
+            DeleteEnhMetaFile(metafile);
+        } else {
+            const HMETAFILE metafile = SetMetaFileBitsEx(bytes);
+            ASSERT_NE(metafile, nullptr);
+            EXPECT_EQ(WMF2UDI_PlayWMFFromMetaFileHandle(played, metafile, &destination, 0), 0u);
+            DeleteMetaFile(metafile);
+        }
+        EXPECT_TRUE(
+            PicturesMatch(played.Pixels().Flattened(), expected, {.levels = 16, .radius = 2, .outliers = 0.01}));
+        EXPECT_EQ(TextPlayedFrom(bytes, type), u"Hi");
+    }
 }
 
 TEST(MetafilePlayback, AppearsInTheTargetRectangle) {

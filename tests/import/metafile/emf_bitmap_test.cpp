@@ -3,6 +3,8 @@
 #include <png.h>
 
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 #include "import/metafile/emf_builder.h"
 #include "import/metafile/recorded_play.h"
@@ -27,15 +29,24 @@ constexpr int32_t kSide = support::kQuadrantSide;
 
 /// A bitmap of `width` by `height` pixels, its header saying `depth` and `compression`, stretched from the source
 /// rectangle over 40 x 20 logical units, which are the port's pixels.
+/// `before` adds records ahead of the bitmap's; `colors` is its colour table.
 std::vector<uint8_t> MetafileOf(const std::vector<uint8_t>& bits, int32_t xSrc, int32_t ySrc, int32_t cxSrc,
                                 int32_t cySrc, int32_t width = kSide, int32_t height = kSide, uint16_t depth = 24,
-                                uint32_t compression = 0) {
+                                uint32_t compression = 0, const std::vector<uint32_t>& colors = {},
+                                const std::function<void(EmfBuilder&)>& before = {}) {
     EmfBuilder emf({0, 0, 40, 20}, {0, 0, 1000, 500});
+    if (before)
+        before(emf);
+    const auto info = static_cast<uint32_t>(40 + 4 * colors.size());
     emf.Begin(kStretchDiBits).I32(0).I32(0).I32(39).I32(19);
     emf.I32(0).I32(0).I32(xSrc).I32(ySrc).I32(cxSrc).I32(cySrc);
-    emf.U32(80).U32(40).U32(120).U32(static_cast<uint32_t>(bits.size())).U32(0).U32(kSourceCopy).I32(40).I32(20);
+    emf.U32(80).U32(info).U32(80 + info).U32(static_cast<uint32_t>(bits.size())).U32(0).U32(kSourceCopy);
+    emf.I32(40).I32(20);
     emf.U32(40).I32(width).I32(height).U16(1).U16(depth).U32(compression);
-    emf.U32(compression == 0 ? 0 : static_cast<uint32_t>(bits.size())).I32(0).I32(0).U32(0).U32(0);
+    emf.U32(compression == 0 ? 0 : static_cast<uint32_t>(bits.size())).I32(0).I32(0);
+    emf.U32(static_cast<uint32_t>(colors.size())).U32(0);
+    for (const uint32_t c : colors)
+        emf.U32(c);
     emf.Bytes(bits.data(), bits.size());
     emf.End();
     return emf.Finish();
@@ -101,6 +112,32 @@ TEST(EmfBitmap, DrawsUprightWholeAndCropped) {
         EXPECT_EQ(pixels.At(32, 15), test.topRight) << test.name;
         EXPECT_EQ(pixels.At(8, 4), test.bottomLeft) << test.name;
         EXPECT_EQ(pixels.At(32, 4), test.bottomRight) << test.name;
+    }
+}
+
+// Every depth in its colours, whole and cropped to its top right square; one bit in the text colour where the bits
+// are 0 and the background colour where they are 1.
+TEST(EmfBitmap, DrawsEachDepthInItsColours) {
+    constexpr uint32_t kSetTextColor = 24, kSetBkColor = 25;
+    const Rgba yellow{255, 255, 0}, navy{0, 0, 128};
+    const auto colours = [](EmfBuilder& emf) { emf.Record(kSetTextColor, {0x00FFFF}).Record(kSetBkColor, {0x800000}); };
+    for (const uint16_t depth : {1, 4, 8, 16, 32}) {
+        const auto [colors, rows] = support::QuadrantsAt(depth);
+        const Rgba topLeft = depth == 1 ? yellow : kRed;
+        const Rgba other[3] = {depth == 1 ? navy : kGreen, depth == 1 ? navy : kBlue, depth == 1 ? navy : kWhite};
+        for (const bool cropped : {false, true}) {
+            const int32_t side = cropped ? kSide / 2 : kSide;
+            const int32_t at = cropped ? kSide / 2 : 0;
+            const auto [result, pixels] =
+                Draw(MetafileOf(rows, at, at, side, side, kSide, kSide, depth, 0, colors, colours));
+            const std::string name = std::to_string(depth) + (cropped ? " bits, cropped" : " bits");
+            EXPECT_EQ(result, 0u) << name;
+            const Rgba want[4] = {cropped ? other[0] : topLeft, other[0], cropped ? other[0] : other[1],
+                                  cropped ? other[0] : other[2]};
+            const Rgba got[4] = {pixels.At(8, 15), pixels.At(32, 15), pixels.At(8, 4), pixels.At(32, 4)};
+            for (size_t i = 0; i < 4; ++i)
+                EXPECT_LE(support::ColorDistance(got[i], want[i]), 8) << name << ", corner " << i << ": " << got[i];
+        }
     }
 }
 

@@ -127,4 +127,53 @@ inline std::vector<uint8_t> QuadrantRows() {
     return bits;
 }
 
+/// The four squares at `depth` bits a pixel (1, 4, 8, 16, 24 or 32), rows stored bottom first and padded to 32
+/// bits, with the colour table the depth needs (as stored, blue first). At one bit the top left square has the bits
+/// 0 and the rest 1, over a table of black and white.
+struct QuadrantBitmap {
+    std::vector<uint32_t> colors;
+    std::vector<uint8_t> rows;
+};
+
+inline QuadrantBitmap QuadrantsAt(uint16_t depth) {
+    if (depth == 24)
+        return {{}, QuadrantRows()};
+    const Rgba order[4] = {kRed, kGreen, kBlue, kWhite};
+    QuadrantBitmap bitmap;
+    if (depth <= 8) {
+        if (depth == 1)
+            bitmap.colors = {0x000000, 0xFFFFFF};
+        else
+            for (const Rgba& c : order)
+                bitmap.colors.push_back(uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | c.blue);
+    }
+    const size_t stride = (size_t{depth} * kQuadrantSide + 31) / 32 * 4;
+    for (int32_t row = 0; row < kQuadrantSide; ++row) {
+        std::vector<uint8_t> bits(stride, 0);
+        for (int32_t x = 0; x < kQuadrantSide; ++x) {
+            const bool top = row >= kQuadrantSide / 2;
+            const bool right = x >= kQuadrantSide / 2;
+            const uint32_t index = top ? (right ? 1 : 0) : (right ? 3 : 2);
+            const Rgba c = order[index];
+            switch (depth) {
+                case 1:
+                    if (index != 0)
+                        bits[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+                    break;
+                case 4: bits[x / 2] |= static_cast<uint8_t>(index << (x % 2 ? 0 : 4)); break;
+                case 8: bits[x] = static_cast<uint8_t>(index); break;
+                case 16: {
+                    const auto v = static_cast<uint16_t>((c.red >> 3) << 10 | (c.green >> 3) << 5 | c.blue >> 3);
+                    bits[2 * x] = static_cast<uint8_t>(v);
+                    bits[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+                    break;
+                }
+                default: bits[4 * x] = c.blue, bits[4 * x + 1] = c.green, bits[4 * x + 2] = c.red; break;
+            }
+        }
+        bitmap.rows.insert(bitmap.rows.end(), bits.begin(), bits.end());
+    }
+    return bitmap;
+}
+
 }  // namespace support

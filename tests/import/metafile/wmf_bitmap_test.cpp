@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "import/metafile/recorded_play.h"
 #include "support/skia_port.h"
@@ -123,6 +124,34 @@ std::vector<uint8_t> Packed(uint16_t depth, const std::vector<uint32_t>& colors,
         Put32(bytes, c);
     bytes.insert(bytes.end(), rows.begin(), rows.end());
     return bytes;
+}
+
+// Every depth in its colours, whole and cropped to its top right square; one bit in the text colour where the bits
+// are 0 and the background colour where they are 1.
+TEST(WmfBitmap, DrawsEachDepthInItsColours) {
+    constexpr uint16_t kSetTextColor = 0x0209, kSetBkColor = 0x0201;
+    const Rgba yellow{255, 255, 0}, navy{0, 0, 128};
+    for (const uint16_t depth : {1, 4, 8, 16, 32}) {
+        const auto [colors, rows] = support::QuadrantsAt(depth);
+        const Rgba topLeft = depth == 1 ? yellow : kRed;
+        const Rgba other[3] = {depth == 1 ? navy : kGreen, depth == 1 ? navy : kBlue, depth == 1 ? navy : kWhite};
+        for (const bool cropped : {false, true}) {
+            support::WmfBuilder wmf;
+            wmf.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {20, 40});
+            wmf.Record(kSetTextColor, {0xFFFF, 0x0000}).Record(kSetBkColor, {0x0000, 0x0080});
+            const int32_t x = cropped ? kSide / 2 : 0, side = cropped ? kSide / 2 : kSide;
+            wmf.Record(kDibStretchBlt,
+                       {static_cast<int32_t>(kSourceCopy & 0xFFFF), kSourceCopy >> 16, side, side, 0, x, 20, 40, 0, 0},
+                       Packed(depth, colors, rows));
+            const auto pixels = Draw(wmf.Finish());
+            const std::string name = std::to_string(depth) + (cropped ? " bits, cropped" : " bits");
+            const Rgba want[4] = {cropped ? other[0] : topLeft, other[0], cropped ? other[0] : other[1],
+                                  cropped ? other[0] : other[2]};
+            const Rgba got[4] = {pixels.At(8, 15), pixels.At(32, 15), pixels.At(8, 4), pixels.At(32, 4)};
+            for (size_t i = 0; i < 4; ++i)
+                EXPECT_LE(support::ColorDistance(got[i], want[i]), 8) << name << ", corner " << i << ": " << got[i];
+        }
+    }
 }
 
 // The image inverted onto the page, a one-bit mask anded in, the image inverted again: the second image shows where

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <thread>
 
 #include "import/metafile/emf_builder.h"
 #include "import/metafile/recorded_play.h"
@@ -13,6 +15,8 @@
 #include "support/recording_port.h"
 #include "vekgfx/import/metafile.h"
 #include "vekgfx/port/factory.h"
+#include "vekgfx/port/region.h"
+#include "vekgfx/port/state_calls.h"
 
 namespace {
 
@@ -408,6 +412,78 @@ TEST(WmfPlayer, ClipRectanglesWaitForTheNextDrawingAndArePoppedAtTheEnd) {
     }
 }
 
+// However a play ends, inside saves, clips or the mask idiom, the caller's clip is still in force afterwards and
+// only the player's own are popped.
+TEST(WmfPlayer, AStoppedPlayLeavesTheCallersClipStackAsItWas) {
+    const auto rect = [](WmfBuilder& w) { w.Record(kRectangle, {10, 10, 0, 0}); };
+    const auto stopDrawing = [](support::PortScript& script) { script.FailAt(UDIMSG_POLYCURVE, UDIRC_STOPPED, 0); };
+    struct Case {
+        const char* name;
+        std::function<void(WmfBuilder&)> records;
+        std::function<void(support::PortScript&)> script;
+        size_t pushed;  ///< By the player, at least.
+    } cases[] = {
+        {"a restore level that stops, after saves and clips",
+         [&](WmfBuilder& w) {
+             w.Record(kSaveDc, {}).Record(kIntersectClipRect, {5, 5, 0, 0}), rect(w);
+             w.Record(kSaveDc, {}).Record(kIntersectClipRect, {8, 8, 2, 2}), rect(w);
+             w.Record(kRestoreDc, {-3}), rect(w);
+         },
+         {},
+         2},
+        {"the port stops a drawing inside the mask idiom",
+         [&](WmfBuilder& w) {
+             w.Record(kSetRop2, {R2_XORPEN}), rect(w);
+             w.Record(kSetRop2, {R2_COPYPEN}).Record(kPolygon, {3, 0, 0, 100, 0, 0, 100});
+             w.Record(kSetRop2, {R2_XORPEN}), rect(w);
+             w.Record(kSetRop2, {R2_COPYPEN}), rect(w);
+         },
+         stopDrawing, 1},
+        {"the port stops the drawing after two clip rectangles",
+         [&](WmfBuilder& w) {
+             w.Record(kIntersectClipRect, {5, 5, 0, 0}).Record(kIntersectClipRect, {8, 8, 2, 2}), rect(w), rect(w);
+         },
+         stopDrawing, 2},
+        {"an index never made, inside a save with a clip",
+         [&](WmfBuilder& w) {
+             w.Record(kSaveDc, {}).Record(kIntersectClipRect, {5, 5, 0, 0}), rect(w);
+             w.Record(kSelectObject, {7}), rect(w);
+         },
+         {},
+         1},
+    };
+    for (const Case& test : cases) {
+        WmfBuilder wmf;
+        test.records(wmf);
+        auto* backEnd = new RecordingBackEnd;
+        if (test.script)
+            test.script(backEnd->script);
+        const auto log = backEnd->log;
+        const udi::PortPtr port(UDICreatePort(backEnd, {}));
+        UDIRGN own = UDIRGN::OfRect({0, 99900, 99900, 0});
+        ASSERT_EQ(UDIAddClippingRegion(port.get(), &own, kClipModeReplace, 1, kClipAliasingPortDefault), UDIRC_OK);
+        const size_t before = log->messages.size();
+        HMETAFILE metafile = SetMetaFileBitsEx(wmf.Finish());
+        ASSERT_NE(metafile, nullptr);
+        EXPECT_NE(WMF2UDI_PlayWMFFromMetaFileHandle(port.get(), metafile, &kDestination, 0), 0u) << test.name;
+        DeleteMetaFile(metafile);
+
+        int depth = 1;
+        int lowest = 1;
+        size_t pushes = 0;
+        for (size_t i = before; i < log->messages.size(); ++i) {
+            const UDIMSG_TYPE id = log->messages[i].id;
+            pushes += id == UDIMSG_ADDCLIPPINGREGION;
+            depth += id == UDIMSG_ADDCLIPPINGREGION ? 1 : id == UDIMSG_REMOVELASTCLIPPINGREGION ? -1 : 0;
+            lowest = std::min(lowest, depth);
+            EXPECT_NE(id, UDIMSG_CLEARCLIPPING) << test.name;
+        }
+        EXPECT_GE(pushes, test.pushed) << test.name;
+        EXPECT_EQ(lowest, 1) << test.name;
+        EXPECT_EQ(depth, 1) << test.name;
+    }
+}
+
 TEST(WmfPlayer, TheMaskOfOverlappingFiguresIsTheirUnion) {
     WmfBuilder wmf;
     wmf.Record(kSetMapMode, {MM_LOMETRIC}).Record(kSetRop2, {R2_XORPEN}).Record(kSetRop2, {R2_COPYPEN});
@@ -505,6 +581,59 @@ TEST(WmfPlayer, SpacedCyrillicTextLandsOnTheMappedRunningSums) {
         EXPECT_EQ(characters[i].text.size(), 1u);
         EXPECT_NEAR(characters[i].matrix->dx, x + kOffsets[i], 1);
     }
+}
+
+/// What a play drew, shape by shape: the message, its points, the pen's width and colour and the fill's colour.
+struct DrawnShape {
+    UDIMSG_TYPE id{};
+    std::vector<tagPOINT> points;
+    int32_t width = -1;
+    std::optional<CLR_COLORSPEC> pen, fill;
+    bool operator==(const DrawnShape&) const = default;
+};
+
+std::vector<DrawnShape> Drawn(const support::PortLog& log) {
+    std::vector<DrawnShape> drawn;
+    for (const auto& message : log.messages) {
+        DrawnShape& shape = drawn.emplace_back(DrawnShape{message.id, message.points});
+        if (message.outline)
+            shape.width = message.outline->width, shape.pen = message.outline->color;
+        if (message.fill)
+            shape.fill = message.fill->GetUniform().color;
+    }
+    return drawn;
+}
+
+// Plays share no state: four at once, each into a port of its own, draw what one alone draws.
+TEST(WmfPlayer, PlaysOnSeparatePortsSideBySide) {
+    WmfBuilder wmf;
+    for (int i = 0; i < 40; ++i) {
+        wmf.Record(kCreatePen, {PS_SOLID, 1 + i % 5, 0, 0x10 * i, 0});
+        wmf.Record(kCreateBrush, {BS_SOLID, 0x20 * i, 0, 0});
+        wmf.Record(kSelectObject, {0}).Record(kSelectObject, {1});
+        const int32_t x = i * 13 % 500, y = i * 29 % 500;
+        wmf.Record(kEllipse, {y + 90, x + 120, y, x});
+        wmf.Record(kPolygon, {3, x, y, x + 50, y, x, y + 70});
+        wmf.Record(kRectangle, {y + 40, x + 40, y + 5, x + 5});
+        wmf.Record(kDeleteObject, {0}).Record(kDeleteObject, {1});
+    }
+    const auto bytes = wmf.Finish();
+    const auto expected = Drawn(*Play(bytes).log);
+    ASSERT_GE(expected.size(), 120u);
+    std::vector<bool> same(4, false);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < same.size(); ++i) {
+        threads.emplace_back([&, i] {
+            bool all = true;
+            for (int round = 0; round < 5; ++round)
+                all = all && Drawn(*Play(bytes).log) == expected;
+            same[i] = all;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t i = 0; i < same.size(); ++i)
+        EXPECT_TRUE(same[i]) << "thread " << i;
 }
 
 std::vector<uint8_t> Placeable(const std::vector<uint8_t>& records, uint16_t inch) {

@@ -14,7 +14,6 @@
 #include "vekplatform/dc/context.h"
 #include "vekplatform/dc/drawing.h"
 #include "vekplatform/font/font_engine.h"
-#include "vekplatform/font/font_informer.h"
 #include "vekplatform/font/font_manager.h"
 #include "vekplatform/font/font_mapping.h"
 #include "vekplatform/font/glyphs.h"
@@ -29,12 +28,6 @@ namespace {
 
 constexpr int32_t kFullTurn = 360'000'000;
 constexpr uint32_t kAlignBaseline = 16;  ///< The bit that baseline alignment adds to bottom.
-
-/// The character sets of fonts for Hebrew and Arabic, which run from right to left.
-bool IsRightToLeftCharSet(uint8_t charSet) {
-    constexpr uint8_t kHebrew = 177, kArabic = 178, kArabicTraditional = 179;
-    return charSet == kHebrew || charSet == kArabic || charSet == kArabicTraditional;
-}
 
 }  // namespace
 
@@ -85,24 +78,9 @@ uint32_t Player::ExtTextOut(const Record& record) {
         characters = CGlbChar::MBStrToGlbStr(
             std::string_view(reinterpret_cast<const char*>(string.data()), string.size()), codePage);
     }
-    // Hebrew and Arabic are shaped into their glyphs for ports that take characters one by one; those glyphs come
-    // in the order they are seen, each with its advance.
-    std::vector<int32_t> shapedAdvances;
-    if (!glyphIndices && handle && IsRightToLeftCharSet(font.lfCharSet) && m_port.GetPortType() != UDIPORT_GENERIC) {
-        if (const auto informer = CFMCreateFontInformer(handle.get())) {
-            std::u16string units;
-            for (const CGlbChar& c : characters)
-                units.push_back(c.code);
-            const std::vector<vek::ShapedGlyph> glyphs = informer->Shape(units);
-            if (!glyphs.empty()) {
-                characters.clear();
-                for (const vek::ShapedGlyph& glyph : glyphs) {
-                    characters.push_back(CGlbChar::FromGlyphIndex(glyph.index));
-                    shapedAdvances.push_back(glyph.advance);
-                }
-            }
-        }
-    }
+    // Hebrew and Arabic are shaped into their glyphs for ports that take characters one by one.
+    const std::vector<int32_t> shapedAdvances =
+        glyphIndices ? std::vector<int32_t>{} : ShapeRightToLeft(m_port, handle.get(), font.lfCharSet, characters);
     const size_t count = characters.size();
     if (count == 0)
         return kPlayed;
@@ -112,16 +90,14 @@ uint32_t Player::ExtTextOut(const Record& record) {
     std::vector<tagPOINT> positions(count, tagPOINT{});
     if (handle)
         CFMGetCharWidths(handle.get(), characters, widths);
-    if (!shapedAdvances.empty()) {
-        for (size_t i = 1; i < count; ++i)
-            positions[i].x = SaturatedSum(positions[i - 1].x, shapedAdvances[i - 1]);
-    } else if (!spacing.empty()) {
+    if (!spacing.empty() && shapedAdvances.empty()) {
         for (size_t i = 1; i < count; ++i) {
             const float step = i - 1 < spacing.size() ? static_cast<float>(spacing[i - 1]) : 0.0f;
             positions[i].x = vek::Saturate<int32_t>(positions[i - 1].x + static_cast<double>(step));
         }
     } else {
-        PlaceByAdvances(handle.get(), characters, widths, positions, [](uint32_t) { return 0; });
+        PlaceByAdvances(
+            handle.get(), characters, widths, positions, [](uint32_t) { return 0; }, shapedAdvances);
     }
 
     tagRECT extent = TextExtent(handle.get(), characters, positions);

@@ -11,12 +11,14 @@
 
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/port/drawing_calls.h"
+#include "vekgfx/port/port_type.h"
 #include "vekgfx/port/region.h"
 #include "vekgfx/port/state_calls.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/dc/constants.h"
 #include "vekplatform/dc/context.h"
 #include "vekplatform/dc/drawing.h"
+#include "vekplatform/font/font_informer.h"
 #include "vekplatform/font/font_manager.h"
 #include "vekplatform/font/font_mapping.h"
 #include "vekplatform/font/glyphs.h"
@@ -337,28 +339,81 @@ tagRECT TextExtent(HACCFONT font, std::span<const CGlbChar> characters, std::spa
     return extent;
 }
 
+namespace {
+
+/// A space or a carriage return, or the glyph that shows one.
+bool IsBreak(HACCFONT font, CGlbChar character) {
+    const char16_t code =
+        character.IsGlyphIndex() ? CFMGetUnicodeCharForGlyphIndex(font, character.code) : character.code;
+    return code == GLBCHAR_SPACE.code || code == GLBCHAR_CRETURN.code;
+}
+
+}  // namespace
+
 void PlaceByAdvances(HACCFONT font, std::span<const CGlbChar> characters, std::span<const int32_t> widths,
-                     std::span<tagPOINT> positions, const std::function<int64_t(uint32_t)>& extraAt) {
-    const size_t count = std::min({characters.size(), widths.size(), positions.size()});
+                     std::span<tagPOINT> positions, const std::function<int64_t(uint32_t)>& extraAt,
+                     std::span<const int32_t> shapedAdvances) {
+    const bool shaped = !shapedAdvances.empty();
+    size_t count = std::min({characters.size(), widths.size(), positions.size()});
+    if (shaped)
+        count = std::min(count, shapedAdvances.size());
     if (!font || count == 0)
         return;
+    // Entry i sums the advances up to and including character i since the last break.
     std::vector<int32_t> advances(count, 0);
-    CFMGetCharPositions(font, characters.first(count), advances);
+    if (shaped) {
+        int64_t sum = 0;
+        for (size_t i = 0; i < count; ++i) {
+            sum = IsBreak(font, characters[i]) ? 0 : sum + shapedAdvances[i];
+            advances[i] = vek::Saturate<int32_t>(sum);
+        }
+    } else {
+        CFMGetCharPositions(font, characters.first(count), advances);
+    }
     int32_t spaceWidth = 0;
     CFMGetCharWidths(font, std::span(&GLBCHAR_SPACE, 1), std::span(&spaceWidth, 1));
     int32_t offset = 0;
     uint32_t breaks = 0;
     for (size_t i = 1; i < count; ++i) {
         const CGlbChar before = characters[i - 1];
-        if (before.code == GLBCHAR_SPACE.code || before.code == GLBCHAR_CRETURN.code) {
+        if (IsBreak(font, before)) {
             ++breaks;
-            const int32_t width = before.code == GLBCHAR_SPACE.code ? 0 : widths[i - 1];
-            positions[i].x = SaturatedSum(positions[i - 1].x, int64_t{width} + spaceWidth, extraAt(breaks));
+            const bool space = before.IsGlyphIndex() ? CFMGetUnicodeCharForGlyphIndex(font, before.code) == u' '
+                                                     : before.code == GLBCHAR_SPACE.code;
+            const int32_t width = space ? 0 : widths[i - 1];
+            const int32_t breakWidth = shaped && space ? shapedAdvances[i - 1] : spaceWidth;
+            positions[i].x = SaturatedSum(positions[i - 1].x, int64_t{width} + breakWidth, extraAt(breaks));
             offset = positions[i].x;
         } else {
             positions[i].x = SaturatedSum(advances[i - 1], offset);
         }
     }
+}
+
+bool IsRightToLeftCharSet(uint8_t charSet) {
+    constexpr uint8_t kHebrew = 177, kArabic = 178, kArabicTraditional = 179;
+    return charSet == kHebrew || charSet == kArabic || charSet == kArabicTraditional;
+}
+
+std::vector<int32_t> ShapeRightToLeft(IUDI& port, HACCFONT font, uint8_t charSet, std::vector<CGlbChar>& characters) {
+    std::vector<int32_t> advances;
+    if (!font || !IsRightToLeftCharSet(charSet) || port.GetPortType() == UDIPORT_GENERIC)
+        return advances;
+    const auto informer = CFMCreateFontInformer(font);
+    if (!informer)
+        return advances;
+    std::u16string units;
+    for (const CGlbChar& c : characters)
+        units.push_back(c.code);
+    const std::vector<vek::ShapedGlyph> glyphs = informer->Shape(units);
+    if (glyphs.empty())
+        return advances;
+    characters.clear();
+    for (const vek::ShapedGlyph& glyph : glyphs) {
+        characters.push_back(CGlbChar::FromGlyphIndex(glyph.index));
+        advances.push_back(glyph.advance);
+    }
+    return advances;
 }
 
 tagRECT MappedTextBox(const tagRECT& extent, const MATRIX& m) {
@@ -407,7 +462,7 @@ UDI_RC SendCharacters(TextSend& send, const MATRIX& matrix, std::span<const tagP
                       const std::function<void(UDI_RC)>& refused) {
     UDI_RC result = UDIRC_OK;
     for (size_t i = 0; i < characters.size() && i < positions.size(); ++i) {
-        if (skipSpaces && characters[i].code == GLBCHAR_SPACE.code)
+        if (skipSpaces && characters[i] == GLBCHAR_SPACE)
             continue;
         if (result != UDIRC_OK)
             refused(result);

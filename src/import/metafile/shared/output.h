@@ -231,11 +231,21 @@ int32_t SaturatedSum(int64_t a, int64_t b, int64_t c = 0);
 /// The box of the characters' extents at their positions, y up; empty without a font.
 tagRECT TextExtent(HACCFONT font, std::span<const CGlbChar> characters, std::span<const tagPOINT> positions);
 
-/// Places the characters after the first by the font's advances. A space or a carriage return starts the advances
-/// anew behind it, at the previous position moved by its own width (none for a space), the space's width and
-/// `extraAt` of the count of such breaks so far.
+/// Places the characters after the first by the font's advances, or by `shapedAdvances` when the text was shaped. A
+/// space or a carriage return (or the glyph of one) starts the advances anew behind it, at the previous position
+/// moved by its own width (none for a space), the space's width (a shaped space's own advance) and `extraAt` of the
+/// count of such breaks so far.
 void PlaceByAdvances(HACCFONT font, std::span<const CGlbChar> characters, std::span<const int32_t> widths,
-                     std::span<tagPOINT> positions, const std::function<int64_t(uint32_t)>& extraAt);
+                     std::span<tagPOINT> positions, const std::function<int64_t(uint32_t)>& extraAt,
+                     std::span<const int32_t> shapedAdvances = {});
+
+/// The character sets of Hebrew and Arabic fonts, whose text runs from right to left.
+bool IsRightToLeftCharSet(uint8_t charSet);
+
+/// Text in a right-to-left character set, on a port other than the generic one, becomes the glyphs that the font
+/// shapes it into, in the order they are seen. Answers each glyph's advance; empty, with the characters left as they
+/// were, when the text is not shaped.
+std::vector<int32_t> ShapeRightToLeft(IUDI& port, HACCFONT font, uint8_t charSet, std::vector<CGlbChar>& characters);
 
 /// The loose box of the text's extent (y up from the baseline) carried into document units by `m`, which maps the
 /// text's logical frame (y down).

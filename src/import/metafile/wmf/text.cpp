@@ -60,9 +60,6 @@ uint32_t Player::DrawText(const Record& record) {
     const auto string = record.Part(kMetaParameters + 2 * stringWord, bytes);
     if (string.empty())
         return kBadInput;
-    // Glyph indices need the shaping of the font engine, which this player does not do.
-    if (options & kOptionGlyphIndices)
-        return kPlayed;
     if (m_state.textAlign & TA_UPDATECP)
         origin = m_state.position;
 
@@ -83,8 +80,19 @@ uint32_t Player::DrawText(const Record& record) {
     uint32_t codePage = 0;
     if (!CFMGetCodePage(fontId, codePage))
         codePage = 0;
-    const std::vector<CGlbChar> characters = CGlbChar::MBStrToGlbStr(
-        std::string_view(reinterpret_cast<const char*>(string.data()), string.size()), codePage);
+    const bool glyphIndices = (options & kOptionGlyphIndices) != 0;
+    std::vector<CGlbChar> characters;
+    if (glyphIndices) {
+        // Each byte is the number of one of the font's glyphs, which are drawn and measured as such.
+        for (const uint8_t glyph : string)
+            characters.push_back(CGlbChar::FromGlyphIndex(glyph));
+    } else {
+        characters = CGlbChar::MBStrToGlbStr(
+            std::string_view(reinterpret_cast<const char*>(string.data()), string.size()), codePage);
+    }
+    // Hebrew and Arabic are shaped into their glyphs for ports that take characters one by one.
+    const std::vector<int32_t> shapedAdvances =
+        glyphIndices ? std::vector<int32_t>{} : ShapeRightToLeft(m_port, handle.get(), font.lfCharSet, characters);
     const size_t count = characters.size();
     if (count == 0)
         return kPlayed;
@@ -96,15 +104,16 @@ uint32_t Player::DrawText(const Record& record) {
         CFMGetCharWidths(handle.get(), characters, widths);
     const size_t spacingWord = stringWord + (bytes + 1) / 2;
     std::vector<int16_t> spacing;
-    const bool spaced =
-        extended && words == spacingWord + count && record.Array(kMetaParameters + 2 * spacingWord, count, spacing);
+    const bool spaced = extended && !glyphIndices && shapedAdvances.empty() && words == spacingWord + count &&
+                        record.Array(kMetaParameters + 2 * spacingWord, count, spacing);
     if (spaced) {
         for (size_t i = 1; i < count; ++i)
             positions[i].x = SaturatedSum(positions[i - 1].x, spacing[i - 1]);
     } else {
         const int64_t extra = int64_t{m_state.charExtra} + m_state.justifyExtra;
-        PlaceByAdvances(handle.get(), characters, widths, positions,
-                        [&](uint32_t breaks) { return extra + (breaks < m_state.justifyRemainder + 1 ? 1 : 0); });
+        PlaceByAdvances(
+            handle.get(), characters, widths, positions,
+            [&](uint32_t breaks) { return extra + (breaks < m_state.justifyRemainder ? 1 : 0); }, shapedAdvances);
     }
 
     tagRECT extent = TextExtent(handle.get(), characters, positions);
