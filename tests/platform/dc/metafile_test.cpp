@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -569,6 +570,7 @@ void DrawSaves(HDC dc) {
     EXPECT_EQ(SelectClipRgn(dc, clip), RGN_ERROR);
     const int inner = SaveDC(dc);
     SelectObject(dc, green);
+    SetROP2(dc, R2_NOT);
     Rectangle(dc, 40, 30, 80, 60);
     SaveDC(dc);
     // A clip set and never drawn through.
@@ -576,7 +578,7 @@ void DrawSaves(HDC dc) {
     SelectClipRgn(dc, unused);
     DeleteObject(unused);
     RestoreDC(dc, inner - 1);
-    // Back to red and no clip, though neither was written again.
+    // Back to red, copying and no clip, though none of them was written again.
     Rectangle(dc, 60, 50, 90, 70);
     SaveDC(dc);
     SelectObject(dc, blue);
@@ -639,6 +641,25 @@ void ExpectSavesBalance(std::span<const uint8_t> bytes) {
     EXPECT_TRUE(saved.empty());
 }
 
+/// The file as a reader sees it that brings back nothing on a restore: without its saves and restores.
+HENHMETAFILE WithoutSaves(std::span<const uint8_t> bytes) {
+    Bytes kept;
+    uint32_t records = 0;
+    vek::metafile::WalkEmf(bytes, [&](const vek::metafile::Record& record) {
+        if (record.type != EMR_SAVEDC && record.type != EMR_RESTOREDC) {
+            kept.insert(kept.end(), record.bytes.begin(), record.bytes.end());
+            ++records;
+        }
+        return true;
+    });
+    ENHMETAHEADER header;
+    std::memcpy(&header, kept.data(), sizeof header);
+    header.nBytes = static_cast<uint32_t>(kept.size());
+    header.nRecords = records;
+    std::memcpy(kept.data(), &header, sizeof header);
+    return SetEnhMetaFileBits(kept);
+}
+
 TEST(Metafile, EnhancedRecorderWritesSavesThatBalanceAndBringBackWhatWasSaved) {
     PixelDevice direct(kWidth, kHeight);
     DrawSaves(direct.handle());
@@ -648,6 +669,11 @@ TEST(Metafile, EnhancedRecorderWritesSavesThatBalanceAndBringBackWhatWasSaved) {
     ASSERT_TRUE(emf);
     ExpectSavesBalance(BitsOf(emf));
     EXPECT_TRUE(support::PicturesMatch(Played(emf), direct.picture()));
+    // What a restore brings back is written again before it is used, for readers that keep only part of it.
+    const HENHMETAFILE unsaved = WithoutSaves(BitsOf(emf));
+    ASSERT_TRUE(unsaved);
+    EXPECT_TRUE(support::PicturesMatch(Played(unsaved), direct.picture()));
+    DeleteEnhMetaFile(unsaved);
 
     // The readers of others take the file too; written where it can be looked at.
     const std::string base = support::OutputPath("Metafile.Saves.");
