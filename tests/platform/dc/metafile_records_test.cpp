@@ -875,8 +875,8 @@ Dib MakeMask(int width, int height, const std::vector<uint32_t>& set, bool white
 
 TEST(MetafileRecords, MaskBlitsTakeTheForegroundOperationWhereTheMaskIsSet) {
     // On green, whose inverse is not the blue source, set pixels copy the source and clear ones invert the ground,
-    // so each pixel shows which operation it took. The masks are lopsided as well as checked, so a mask turned
-    // upside down or over also shows.
+    // so each pixel shows which operation it took; a parallelogram blit draws the set ones only. The masks are lopsided
+    // as well as checked, so a mask turned upside down or over also shows.
     constexpr COLORREF kInverseGreen = RGB(255, 95, 255);
     const MaskCase cases[] = {
         {"one corner pixel at the origin", {0, 0}, {3, 2}, [](int x, int y) { return x == 0 && y == 0; }},
@@ -916,6 +916,29 @@ TEST(MetafileRecords, MaskBlitsTakeTheForegroundOperationWhereTheMaskIsSet) {
                 SetPixel(direct.handle(), sample.at.x + x, sample.at.y + y, sample.set(x, y) ? kBlue : kInverseGreen);
         ExpectOnEveryTarget(metafile, direct.picture());
         DeleteEnhMetaFile(metafile);
+
+        // A parallelogram blit through the same mask draws its set pixels only.
+        EmfFile turned;
+        AddGround(turned, kGreen);
+        EMRPLGBLT plg{};
+        plg.aptlDest[0] = sample.at;
+        plg.aptlDest[1] = {sample.at.x + width, sample.at.y};
+        plg.aptlDest[2] = {sample.at.x, sample.at.y + height};
+        plg.cxSrc = width;
+        plg.cySrc = height;
+        Bytes plgTail = Attach(plg, MakeDib(width, height, 24, std::vector<uint32_t>(bits.size(), 0x0000FF)));
+        AttachMask(plg.mask, sizeof plg, MakeMask(width, height, bits, sample.whiteFirst), plgTail);
+        turned.Add(EMR_PLGBLT, plg, plgTail);
+        const HENHMETAFILE parallelogram = turned.Close();
+        ASSERT_TRUE(parallelogram);
+        PixelDevice masks(kWidth, kHeight);
+        Block(masks.handle(), kGreen, 0, 0, kWidth, kHeight);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (sample.set(x, y))
+                    SetPixel(masks.handle(), sample.at.x + x, sample.at.y + y, kBlue);
+        ExpectOnEveryTarget(parallelogram, masks.picture());
+        DeleteEnhMetaFile(parallelogram);
     }
 }
 

@@ -17,8 +17,8 @@ TEST(PremultiplyAlpha, MultipliesEachWholePixelByItsLastByteAndLeavesTheRest) {
         9,   9,   9,         // not a whole pixel
     };
     Vectorized_SIMD::PremultiplyAlpha(pixels);
-    EXPECT_THAT(pixels, testing::ElementsAreArray({100, 50, 25, 128, 0, 0, 0, 0, 12, 34, 56, 255, 1, 1, 1, 1,
-                                                   1, 1, 0, 64, 9, 9, 9}));
+    EXPECT_THAT(pixels, testing::ElementsAreArray(
+                            {100, 50, 25, 128, 0, 0, 0, 0, 12, 34, 56, 255, 1, 1, 1, 1, 1, 1, 0, 64, 9, 9, 9}));
 }
 
 }  // namespace
