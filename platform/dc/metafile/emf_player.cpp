@@ -2,6 +2,7 @@
 // its world transform, window and viewport, and then its frame onto the caller's rectangle, to the context's pixels;
 // the context meanwhile has the identity mapping.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -661,6 +662,7 @@ void EmfPlayer::PlayMaskBlt(const Record& record) {
     }
 
     const tagSIZE size = mask->size();
+    const std::array<bool, 2> setValues = SetMaskValues(*mask);
     std::vector<tagRECT> set;
     for (int32_t y = fromY; y < toY; ++y) {
         const int64_t row = int64_t{blit.mask.yMask} + y;
@@ -670,7 +672,7 @@ void EmfPlayer::PlayMaskBlt(const Record& record) {
             const auto isSet = [&](int32_t at) {
                 const int64_t column = int64_t{blit.mask.xMask} + at;
                 return column >= 0 && column < size.cx &&
-                       mask->Get(static_cast<int32_t>(column), static_cast<int32_t>(row)) != 0;
+                       setValues[mask->Get(static_cast<int32_t>(column), static_cast<int32_t>(row))];
             };
             if (!isSet(x)) {
                 ++x;
@@ -906,6 +908,7 @@ void EmfPlayer::PlayComputed(const Record& record) {
     std::shared_ptr<Bitmap> mask;
     std::function<std::optional<Vector2d>(Vector2d)> sourceAt;
     tagPOINT maskOffset{};
+    std::array<bool, 2> setValues{};
     if (stretch) {
         source = Bitmap::FromDib(record.Part(stretch->offBmiSrc, stretch->cbBmiSrc),
                                  record.Part(stretch->offBitsSrc, stretch->cbBitsSrc));
@@ -925,6 +928,7 @@ void EmfPlayer::PlayComputed(const Record& record) {
             if (!mask || mask->depth() != 1)
                 return;
             maskOffset = {plg.mask.xMask - plg.xSrc, plg.mask.yMask - plg.ySrc};
+            setValues = SetMaskValues(*mask);
         }
         const tagPOINT* p = plg.aptlDest;
         const Vector2d origin{double(p[0].x), double(p[0].y)};
@@ -964,7 +968,7 @@ void EmfPlayer::PlayComputed(const Record& record) {
             if (mask) {
                 const int64_t mx = int64_t{sx} + maskOffset.x, my = int64_t{sy} + maskOffset.y;
                 if (mx < 0 || my < 0 || mx >= mask->size().cx || my >= mask->size().cy ||
-                    mask->Get(static_cast<int32_t>(mx), static_cast<int32_t>(my)) == 0)
+                    !setValues[mask->Get(static_cast<int32_t>(mx), static_cast<int32_t>(my))])
                     continue;
             }
             uint32_t rgb = source->RgbOf(source->Get(sx, sy));

@@ -42,6 +42,7 @@ struct Written {
     Selection font;
     std::optional<LOGFONTW> fontRecord;
     std::shared_ptr<const Clip> clip;  ///< Held for the same reason as the objects.
+    bool clipAgain = false;            ///< After a restore, as the objects' `selectAgain`.
     uint32_t fillMode = ALTERNATE;
     uint32_t mixMode = R2_COPYPEN;
     uint32_t backgroundMode = OPAQUE;
@@ -151,9 +152,10 @@ void EmfRecorder::SyncModes(const State& state) {
 }
 
 void EmfRecorder::SyncClip(const State& state) {
-    if (state.clip == m_written.clip)
+    if (state.clip == m_written.clip && !m_written.clipAgain)
         return;
     m_written.clip = state.clip;
+    m_written.clipAgain = false;
     const Clip* clip = state.clip.get();
     if (!clip) {
         Emit(EMR_EXTSELECTCLIPRGN, uint32_t{0}, uint32_t{RGN_COPY});
@@ -470,6 +472,7 @@ void EmfRecorder::Restored(int count) {
     // restore only part of it.
     for (Selection* selection : {&m_written.pen, &m_written.brush, &m_written.font})
         selection->selectAgain = selection->object != nullptr || selection->index != 0;
+    m_written.clipAgain = true;
     for (uint32_t* mode :
          {&m_written.fillMode, &m_written.mixMode, &m_written.backgroundMode, &m_written.backgroundColor,
           &m_written.textColor, &m_written.stretchMode, &m_written.textAlignment})

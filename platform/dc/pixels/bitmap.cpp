@@ -179,4 +179,13 @@ uint32_t Bitmap::NearestValue(uint32_t rgb) const {
     return static_cast<uint32_t>(nearest - colors.begin());
 }
 
+std::array<bool, 2> SetMaskValues(const Bitmap& mask) {
+    std::array<bool, 2> set{false, true};
+    if (mask.monochrome || mask.colors.size() < set.size())
+        return set;
+    for (size_t value = 0; value < set.size(); ++value)
+        set[value] = SquaredDistance(mask.colors[value], kWhiteRgb) < SquaredDistance(mask.colors[value], 0);
+    return set;
+}
+
 }  // namespace vek::dc

@@ -1,6 +1,7 @@
 // Pixels in memory. A pixel's "value" is what is stored: an index up to 8 bits, and 0xRRGGBB above that.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -24,6 +25,12 @@ constexpr uint32_t SwapRedAndBlue(uint32_t color) {
 std::vector<uint32_t> FixedColors(int depth);
 
 enum class RowOrder { TopFirst, BottomFirst };
+
+class Bitmap;
+
+/// Which of the two values of a one-bit mask are set. A mask turns monochrome by colour, so a value is set when its
+/// colour lies nearer white than black, whatever its index; a mask without colours is taken by its bits.
+std::array<bool, 2> SetMaskValues(const Bitmap& mask);
 
 class Bitmap : public ObjectOf<HBITMAP, OBJ_BITMAP> {
 public:

@@ -2,15 +2,18 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <ranges>
+#include <utility>
+#include <vector>
 
 #include "dc/pixels/painter.h"
 #include "dc/pixels/pixel_target.h"
+#include "include/core/SkContourMeasure.h"
 #include "include/core/SkPaint.h"
 #include "include/core/SkPath.h"
 #include "include/core/SkPathBuilder.h"
-#include "include/core/SkPathEffect.h"
 #include "include/core/SkPathUtils.h"
-#include "include/effects/SkDashPathEffect.h"
 #include "vekplatform/dc/skia_utility.h"
 #include "vekplatform/math/device_rect.h"
 
@@ -20,6 +23,11 @@ namespace {
 using TamMath::Vector2d;
 
 constexpr float kMiterLimit = 10;
+
+/// How many times a curve that comes near the pixels is halved to find where.
+constexpr int kCurveHalvings = 20;
+/// How many pieces a curve's measure adds up, at most, as far as its rounding goes.
+constexpr size_t kMeasuredPiecesOfACurve = 64;
 
 /// A unit is a pen's width, or three pixels of a thin line.
 constexpr int64_t kThinDashUnit = 3;
@@ -89,16 +97,6 @@ private:
     int64_t m_travelled = 0;
 };
 
-sk_sp<SkPathEffect> DashEffect(std::string_view dashes, float width) {
-    std::vector<float> lengths;
-    for (size_t i = 0; i < dashes.size(); ++i) {
-        if (i == 0 || dashes[i] != dashes[i - 1])
-            lengths.push_back(0);
-        lengths.back() += width;
-    }
-    return lengths.empty() ? nullptr : SkDashPathEffect::Make(lengths, 0);
-}
-
 SkPaint WidePaint(const Pen& pen, float width) {
     const uint32_t cap = pen.record.lopnStyle & PS_ENDCAP_MASK;
     const uint32_t join = pen.record.lopnStyle & PS_JOIN_MASK;
@@ -112,24 +110,235 @@ SkPaint WidePaint(const Pen& pen, float width) {
     paint.setStrokeJoin(join == PS_JOIN_MITER   ? SkPaint::kMiter_Join
                         : join == PS_JOIN_BEVEL ? SkPaint::kBevel_Join
                                                 : SkPaint::kRound_Join);
-    if (pen.type == OBJ_EXTPEN)
-        paint.setPathEffect(DashEffect(DashesOf(pen), width));
     return paint;
 }
 
-SkPath ToSkPath(PathView path) {
+/// Where the pen is down in one period of its pattern, from the period's start; none for a solid pen.
+struct DashPattern {
+    std::vector<std::pair<double, double>> dashes;
+    double period = 0;
+};
+
+DashPattern PatternOf(const Pen& pen, double width) {
+    DashPattern pattern;
+    if (pen.type != OBJ_EXTPEN)
+        return pattern;
+    const std::string_view units = DashesOf(pen);
+    for (size_t i = 0; i < units.size(); ++i) {
+        const double at = static_cast<double>(i) * width;
+        if (units[i] != '-')
+            continue;
+        if (i > 0 && units[i - 1] == '-')
+            pattern.dashes.back().second = at + width;
+        else
+            pattern.dashes.emplace_back(at, at + width);
+    }
+    pattern.period = static_cast<double>(units.size()) * width;
+    return pattern;
+}
+
+void AddSubpath(const Subpath& subpath, SkPathBuilder& builder) {
+    builder.moveTo(SkiaUtility::ToSkPoint(subpath.points.front()));
+    for (const Segment& segment : subpath.segments()) {
+        const auto at = [&](int i) { return SkiaUtility::ToSkPoint(segment.points[i]); };
+        if (segment.isCubic())
+            builder.cubicTo(at(1), at(2), at(3));
+        else
+            builder.lineTo(at(1));
+    }
+    if (subpath.closed())
+        builder.close();
+}
+
+/// The part of the line from `from` to `to` that lies in `box`, as the fractions of its length where it comes in and
+/// goes out; none when it misses the box.
+std::optional<std::pair<double, double>> LineInBox(SkPoint from, SkPoint to, const SkRect& box) {
+    double enter = 0, leave = 1;
+    const auto keep = [&](double start, double delta, double low, double high) {
+        if (delta == 0)
+            return start >= low && start <= high;
+        double t0 = (low - start) / delta, t1 = (high - start) / delta;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        return enter <= leave;
+    };
+    if (!keep(from.x(), double(to.x()) - from.x(), box.left(), box.right()) ||
+        !keep(from.y(), double(to.y()) - from.y(), box.top(), box.bottom()))
+        return std::nullopt;
+    return std::pair{enter, leave};
+}
+
+/// The box, widened by what single precision can move the figure's points by.
+SkRect WidenedFor(const SkRect& box, const Subpath& subpath) {
+    int64_t largest = 0;
+    for (const tagPOINT point : subpath.points)
+        largest = std::max({largest, std::abs(int64_t{point.x}), std::abs(int64_t{point.y})});
+    const auto rounding = static_cast<float>(std::ldexp(static_cast<double>(largest), -20));
+    return box.makeOutset(rounding, rounding);
+}
+
+bool Touches(const SkRect& bounds, const SkRect& box) {
+    return bounds.left() <= box.right() && bounds.right() >= box.left() && bounds.top() <= box.bottom() &&
+           bounds.bottom() >= box.top();
+}
+
+SkRect HullOf(const Segment& segment) {
+    std::array<SkPoint, 4> points;
+    for (size_t i = 0; i < segment.size(); ++i)
+        points[i] = SkiaUtility::ToSkPoint(segment.points[i]);
+    SkRect hull;
+    hull.setBounds(std::span(points.data(), segment.size()));
+    return hull;
+}
+
+/// The pieces of a path that a solid pen draws about `area`: a figure whole when its start lies in it, and otherwise
+/// its runs of segments that touch it. What the pen draws at the ends of a run lies outside.
+SkPath SolidNearBox(PathView path, const SkRect& area) {
     SkPathBuilder builder;
     for (const Subpath& subpath : Subpaths(path)) {
-        builder.moveTo(SkiaUtility::ToSkPoint(subpath.points.front()));
-        for (const Segment& segment : subpath.segments()) {
-            const auto at = [&](int i) { return SkiaUtility::ToSkPoint(segment.points[i]); };
-            if (segment.isCubic())
-                builder.cubicTo(at(1), at(2), at(3));
+        const SkRect box = WidenedFor(area, subpath);
+        const SkPoint start = SkiaUtility::ToSkPoint(subpath.points.front());
+        if (box.contains(start.x(), start.y())) {
+            AddSubpath(subpath, builder);
+            continue;
+        }
+        bool inRun = false;
+        const auto add = [&](const Segment& segment, SkPoint first, SkPoint last) {
+            if (!Touches(segment.size() == 2
+                             ? SkRect::MakeLTRB(std::min(first.x(), last.x()), std::min(first.y(), last.y()),
+                                                std::max(first.x(), last.x()), std::max(first.y(), last.y()))
+                             : HullOf(segment),
+                         box)) {
+                inRun = false;
+                return;
+            }
+            if (!inRun)
+                builder.moveTo(first);
+            inRun = true;
+            if (segment.isCubic()) {
+                builder.cubicTo(SkiaUtility::ToSkPoint(segment.points[1]), SkiaUtility::ToSkPoint(segment.points[2]),
+                                last);
+            } else {
+                builder.lineTo(last);
+            }
+        };
+        for (const Segment& segment : subpath.segments())
+            add(segment, SkiaUtility::ToSkPoint(segment.start()), SkiaUtility::ToSkPoint(segment.end()));
+        if (subpath.closed() && subpath.hasSegments()) {
+            const std::array<tagPOINT, 2> closing{subpath.points.back(), subpath.points.front()};
+            add(Segment{closing.data(), 0, 1}, SkiaUtility::ToSkPoint(closing[0]), start);
+        }
+    }
+    return builder.detach();
+}
+
+/// The dashes of a patterned pen that can show in `area`. Each is placed along its figure as the figure's measure
+/// gives it, from a distance worked out alone, so a dash comes out the same whatever else is left out; only dashes
+/// that lie wholly on parts of the figure outside the box are left out.
+SkPath DashesNearBox(PathView path, const SkRect& area, const DashPattern& pattern) {
+    SkPathBuilder builder;
+    const size_t perPeriod = pattern.dashes.size();
+    for (const Subpath& subpath : Subpaths(path)) {
+        if (!subpath.hasSegments())
+            continue;
+        const SkRect box = WidenedFor(area, subpath);
+        // Where along the figure it comes near the box, by lengths of our own: the least and the most that the
+        // figure can have run by each point, which the measure's own lengths lie between up to its rounding.
+        std::vector<std::pair<double, double>> near;
+        double least = 0, most = 0;
+        size_t segments = 0;
+        const auto note = [&](double from, double to) {
+            if (!near.empty() && from <= near.back().second)
+                near.back().second = std::max(near.back().second, to);
             else
-                builder.lineTo(at(1));
+                near.emplace_back(from, to);
+        };
+        const auto line = [&](SkPoint from, SkPoint to) {
+            const double length = std::hypot(double(to.x()) - from.x(), double(to.y()) - from.y());
+            if (const auto seen = LineInBox(from, to, box))
+                note(least + seen->first * length, most + seen->second * length);
+            least += length;
+            most += length;
+            ++segments;
+        };
+        // A curve lies inside the hull of its points, and is no longer than their polyline nor shorter than its
+        // chord; one that crosses the edge of the box is halved, to find where it comes near.
+        const auto curve = [&](const auto& self, std::array<Vector2d, 4> p, int depth) -> void {
+            const double chord = TamMath::Length(p[3] - p[0]);
+            const double polyline =
+                TamMath::Length(p[1] - p[0]) + TamMath::Length(p[2] - p[1]) + TamMath::Length(p[3] - p[2]);
+            std::array<SkPoint, 4> corners;
+            std::ranges::transform(p, corners.begin(), [](Vector2d v) { return SkiaUtility::ToSkPoint(v); });
+            SkRect hull;
+            hull.setBounds(corners);
+            if (Touches(hull, box)) {
+                if (depth == 0 || polyline < 1 || box.contains(hull)) {
+                    note(least, most + polyline);
+                } else {
+                    const Vector2d a = (p[0] + p[1]) / 2, b = (p[1] + p[2]) / 2, c = (p[2] + p[3]) / 2;
+                    const Vector2d ab = (a + b) / 2, bc = (b + c) / 2, middle = (ab + bc) / 2;
+                    self(self, {p[0], a, ab, middle}, depth - 1);
+                    self(self, {middle, bc, c, p[3]}, depth - 1);
+                    return;
+                }
+            }
+            least += chord;
+            most += polyline;
+        };
+        for (const Segment& segment : subpath.segments()) {
+            const auto at = [&](size_t i) { return TamMath::ToVector(segment.points[i]); };
+            if (segment.isCubic()) {
+                curve(curve, {at(0), at(1), at(2), at(3)}, kCurveHalvings);
+                segments += kMeasuredPiecesOfACurve;
+            } else {
+                line(SkiaUtility::ToSkPoint(segment.start()), SkiaUtility::ToSkPoint(segment.end()));
+            }
         }
         if (subpath.closed())
-            builder.close();
+            line(SkiaUtility::ToSkPoint(subpath.points.back()), SkiaUtility::ToSkPoint(subpath.points.front()));
+        if (near.empty())
+            continue;
+
+        SkPathBuilder figure;
+        AddSubpath(subpath, figure);
+        SkContourMeasureIter measures(figure.detach(), false);
+        const sk_sp<SkContourMeasure> measure = measures.next();
+        if (!measure)
+            continue;
+        const double length = measure->length();
+        // The measure adds up lengths in single precision.
+        const double slack = 1 + std::max(length, most) * 2e-7 * static_cast<double>(segments + 1);
+        const bool closed = measure->isClosed();
+
+        // A closed figure's first dash is drawn last, on from its last one when that runs to the end.
+        bool firstHeld = false, lastRunsOn = false;
+        size_t next = 0;  // the first dash not yet drawn, counted from the start
+        for (const auto& [from, to] : near) {
+            const auto period = static_cast<size_t>(std::max(0.0, std::floor((from - slack) / pattern.period)));
+            for (size_t index = std::max(next, period * perPeriod);; ++index) {
+                const double base = static_cast<double>(index / perPeriod) * pattern.period;
+                const auto [on, off] = pattern.dashes[index % perPeriod];
+                const double start = base + on, end = std::min(base + off, length);
+                if (start >= length || start > to + slack)
+                    break;
+                next = index + 1;
+                if (end < from - slack)
+                    continue;
+                if (index == 0 && closed) {
+                    firstHeld = true;
+                    continue;
+                }
+                lastRunsOn = measure->getSegment(static_cast<float>(start), static_cast<float>(end), &builder, true) &&
+                             end >= length;
+            }
+        }
+        if (firstHeld) {
+            const auto [on, off] = pattern.dashes.front();
+            static_cast<void>(measure->getSegment(static_cast<float>(on), static_cast<float>(std::min(off, length)),
+                                                  &builder, !lastRunsOn));
+        }
     }
     return builder.detach();
 }
@@ -176,10 +385,20 @@ void PixelTarget::Stroke(const State& state, PathView path) {
         return;
     }
 
-    const SkPaint paint = WidePaint(*state.pen, static_cast<float>(Round(width)));
+    const auto penWidth = static_cast<float>(Round(width));
+    const tagRECT visible = VisibleBox(state, *m_pixels);
     Painter painter(state, *m_pixels, Ink(state.pen->record.lopnColor, *m_pixels), state.mixMode);
-    m_scanner.Reset(VisibleBox(state, *m_pixels));
-    AddOutline(skpathutils::FillPathWithPaint(ToSkPath(path), paint), m_scanner);
+    m_scanner.Reset(visible);
+
+    // Only what lies near the pixels is dashed and outlined: a mitre reaches furthest from the line, and the
+    // outline is moved half a pixel.
+    const float reach = penWidth * std::max(kMiterLimit, 2.0f) / 2 + 2;
+    const SkRect box =
+        SkRect::MakeLTRB(static_cast<float>(visible.left) - reach, static_cast<float>(visible.top) - reach,
+                         static_cast<float>(visible.right) + reach, static_cast<float>(visible.bottom) + reach);
+    const DashPattern pattern = PatternOf(*state.pen, penWidth);
+    const SkPath near = pattern.dashes.empty() ? SolidNearBox(path, box) : DashesNearBox(path, box, pattern);
+    AddOutline(skpathutils::FillPathWithPaint(near, WidePaint(*state.pen, penWidth)), m_scanner);
     m_scanner.Scan(WINDING, painter);
 }
 

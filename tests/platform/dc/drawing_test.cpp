@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <random>
 
 #include "support/platform/device.h"
@@ -145,6 +147,66 @@ TEST(DcPens, ExtremeCoordinatesAreHarmless) {
     }
     EXPECT_TRUE(StretchBlt(device.handle(), -9, INT32_MAX, INT32_MAX, INT32_MIN, device.handle(), INT32_MIN, 0,
                            INT32_MAX, INT32_MAX, SRCINVERT));
+}
+
+TEST(DcPens, AWidePenDrawsTheSameNearWhatIsSeenOfALongFigure) {
+    // A long figure, stroked on a bitmap that holds all of it, and again where only a small part is seen: through a
+    // clip of a corner, the middle of a side and a turn, and on a small bitmap. Only what lies near the part that is
+    // seen is dashed and outlined, so the dashes must go on from where they would have been, and nothing that is
+    // drawn about the cuts may show.
+    const Points figure{{12, 8}, {1212, 8}, {612, 808}, {12, 8}, {30, 32}, {30, 900}, {1230, 900}};
+    const auto draw = [&](HDC dc, bool closed) {
+        BeginPath(dc);
+        MoveToEx(dc, figure[0].x, figure[0].y);
+        for (size_t i = 1; i < figure.size(); ++i)
+            LineTo(dc, figure[i].x, figure[i].y);
+        if (closed)
+            CloseFigure(dc);
+        EndPath(dc);
+        StrokePath(dc);
+    };
+    constexpr tagSIZE kPart{48, 40};
+    struct Case {
+        uint32_t style;
+        int32_t width;
+    };
+    for (const Case c : {Case{PS_ALTERNATE, 3},
+                         {PS_DASH | PS_ENDCAP_FLAT | PS_JOIN_MITER, 4},
+                         {PS_DASHDOT | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL, 5},
+                         {PS_SOLID | PS_JOIN_MITER, 7}}) {
+        for (const bool closed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.style << (closed ? " closed" : " open"));
+            const auto stroked = [&](tagSIZE size, std::optional<tagPOINT> seen) {
+                auto device = std::make_unique<PixelDevice>(size.cx, size.cy);
+                device->Use(ExtCreatePen(PS_GEOMETRIC | c.style, c.width, {}));
+                if (seen) {
+                    const HRGN clip = CreateRectRgn(seen->x, seen->y, seen->x + kPart.cx, seen->y + kPart.cy);
+                    SelectClipRgn(device->handle(), clip);
+                    DeleteObject(clip);
+                }
+                draw(device->handle(), closed);
+                return device;
+            };
+            const auto whole = stroked({1300, 1000}, std::nullopt);
+            const auto expectSame = [&](const PixelDevice& part, tagPOINT corner) {
+                int differ = 0, inked = 0;
+                for (int y = corner.y; y < corner.y + kPart.cy; ++y) {
+                    for (int x = corner.x; x < corner.x + kPart.cx; ++x) {
+                        const COLORREF pixel = GetPixel(part.handle(), x, y);
+                        differ += pixel != GetPixel(whole->handle(), x, y);
+                        inked += pixel == 0;
+                    }
+                }
+                EXPECT_EQ(differ, 0);
+                EXPECT_GT(inked, 0);
+            };
+            expectSame(*stroked(kPart, std::nullopt), {0, 0});
+            for (const tagPOINT corner : {tagPOINT{0, 0}, {700, 0}, {590, 780}, {1200, 880}}) {
+                SCOPED_TRACE(testing::Message() << corner.x << ", " << corner.y);
+                expectSame(*stroked({1300, 1000}, corner), corner);
+            }
+        }
+    }
 }
 
 TEST(DcBrushes, HatchesAndPatternsTakeTheContextsColours) {

@@ -847,3 +847,99 @@ TEST(MetafileRecords, TextInFontsOfExtremeHeightsPlaysOntoEveryTargetSafely) {
     }
     EXPECT_EQ(vek::LiveGdiObjectCount(), live);
 }
+
+namespace {
+
+/// A mask of `size` pixels, given by which of them are set.
+using MaskRule = bool (*)(int x, int y);
+
+struct MaskCase {
+    const char* name;
+    tagPOINT at;
+    tagSIZE size;
+    MaskRule set;
+    bool whiteFirst = false;  ///< The mask's colours are white and black, so its set pixels are stored as 0.
+};
+
+/// A one-bit mask whose set pixels are white.
+Dib MakeMask(int width, int height, const std::vector<uint32_t>& set, bool whiteFirst) {
+    if (!whiteFirst)
+        return MakeDib(width, height, 1, set);
+    std::vector<uint32_t> stored(set.size());
+    std::ranges::transform(set, stored.begin(), [](uint32_t bit) { return bit ^ 1; });
+    Dib mask = MakeDib(width, height, 1, stored);
+    const RGBQUAD colors[] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+    std::memcpy(&mask.info[sizeof(BITMAPINFOHEADER)], colors, sizeof colors);
+    return mask;
+}
+
+TEST(MetafileRecords, MaskBlitsTakeTheForegroundOperationWhereTheMaskIsSet) {
+    // On green, whose inverse is not the blue source, set pixels copy the source and clear ones invert the ground,
+    // so each pixel shows which operation it took; a parallelogram blit draws the set ones only. The masks are lopsided
+    // as well as checked, so a mask turned upside down or over also shows.
+    constexpr COLORREF kInverseGreen = RGB(255, 95, 255);
+    const MaskCase cases[] = {
+        {"one corner pixel at the origin", {0, 0}, {3, 2}, [](int x, int y) { return x == 0 && y == 0; }},
+        {"lopsided at the origin", {0, 0}, {5, 3}, [](int x, int y) { return x + 2 * y < 3; }},
+        {"lopsided elsewhere", {21, 13}, {7, 5}, [](int x, int y) { return (x * 3 + y * 5) % 7 < 3; }},
+        {"checked at the origin", {0, 0}, {64, 48}, [](int x, int y) { return (x + y) % 2 == 0; }},
+        {"checked elsewhere", {17, 9}, {70, 60}, [](int x, int y) { return (x / 3 + y) % 2 == 1; }},
+        {"white first at the origin", {0, 0}, {5, 3}, [](int x, int y) { return x + 2 * y < 3; }, true},
+        {"white first and checked", {17, 9}, {70, 60}, [](int x, int y) { return (x / 3 + y) % 2 == 1; }, true},
+    };
+    for (const MaskCase& sample : cases) {
+        SCOPED_TRACE(sample.name);
+        const auto [width, height] = sample.size;
+        std::vector<uint32_t> bits(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                bits[static_cast<size_t>(y) * width + x] = sample.set(x, y) ? 1 : 0;
+        EmfFile file;
+        AddGround(file, kGreen);
+        EMRMASKBLT masked{};
+        masked.xDest = sample.at.x;
+        masked.yDest = sample.at.y;
+        masked.cxDest = width;
+        masked.cyDest = height;
+        masked.dwRop = 0x55CC0020;  // copy the source where set, else invert the ground
+        masked.xformSrc = {1, 0, 0, 1, 0, 0};
+        Bytes tail = Attach(masked, MakeDib(width, height, 24, std::vector<uint32_t>(bits.size(), 0x0000FF)));
+        AttachMask(masked.mask, sizeof masked, MakeMask(width, height, bits, sample.whiteFirst), tail);
+        file.Add(EMR_MASKBLT, masked, tail);
+        const HENHMETAFILE metafile = file.Close();
+        ASSERT_TRUE(metafile);
+
+        PixelDevice direct(kWidth, kHeight);
+        Block(direct.handle(), kGreen, 0, 0, kWidth, kHeight);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                SetPixel(direct.handle(), sample.at.x + x, sample.at.y + y, sample.set(x, y) ? kBlue : kInverseGreen);
+        ExpectOnEveryTarget(metafile, direct.picture());
+        DeleteEnhMetaFile(metafile);
+
+        // A parallelogram blit through the same mask draws its set pixels only.
+        EmfFile turned;
+        AddGround(turned, kGreen);
+        EMRPLGBLT plg{};
+        plg.aptlDest[0] = sample.at;
+        plg.aptlDest[1] = {sample.at.x + width, sample.at.y};
+        plg.aptlDest[2] = {sample.at.x, sample.at.y + height};
+        plg.cxSrc = width;
+        plg.cySrc = height;
+        Bytes plgTail = Attach(plg, MakeDib(width, height, 24, std::vector<uint32_t>(bits.size(), 0x0000FF)));
+        AttachMask(plg.mask, sizeof plg, MakeMask(width, height, bits, sample.whiteFirst), plgTail);
+        turned.Add(EMR_PLGBLT, plg, plgTail);
+        const HENHMETAFILE parallelogram = turned.Close();
+        ASSERT_TRUE(parallelogram);
+        PixelDevice masks(kWidth, kHeight);
+        Block(masks.handle(), kGreen, 0, 0, kWidth, kHeight);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (sample.set(x, y))
+                    SetPixel(masks.handle(), sample.at.x + x, sample.at.y + y, kBlue);
+        ExpectOnEveryTarget(parallelogram, masks.picture());
+        DeleteEnhMetaFile(parallelogram);
+    }
+}
+
+}  // namespace

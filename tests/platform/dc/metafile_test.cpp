@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -550,15 +551,27 @@ TEST(Metafile, OtherReadersShowTheSameDrawing) {
     }
 }
 
+HFONT SansFontOf(int32_t height) {
+    LOGFONTW font;
+    font.lfHeight = height;
+    std::ranges::copy(support::kSansFont, font.lfFaceName.begin());
+    return CreateFontIndirectW(font);
+}
+
 /// Saves with objects and clips inside them, a clip that is refused, a restore of two levels at once and a save that
 /// is left open.
 void DrawSaves(HDC dc) {
     const HBRUSH red = CreateSolidBrush(kRed);
     const HBRUSH blue = CreateSolidBrush(kBlue);
     const HBRUSH green = CreateSolidBrush(kGreen);
+    const HFONT small = SansFontOf(-10);
+    const HFONT large = SansFontOf(-16);
     SelectObject(dc, GetStockObject(NULL_PEN));
     SelectObject(dc, red);
     Rectangle(dc, 10, 10, 30, 30);
+    SelectObject(dc, small);
+    SetBkMode(dc, TRANSPARENT);
+    ExtTextOutW(dc, 2, 36, u"ab");
     SaveDC(dc);
     const HRGN clip = CreateRectRgn(20, 20, 60, 40);
     SelectClipRgn(dc, clip);
@@ -569,21 +582,29 @@ void DrawSaves(HDC dc) {
     EXPECT_EQ(SelectClipRgn(dc, clip), RGN_ERROR);
     const int inner = SaveDC(dc);
     SelectObject(dc, green);
+    SetROP2(dc, R2_NOT);
     Rectangle(dc, 40, 30, 80, 60);
+    SelectObject(dc, large);
+    SetTextColor(dc, kRed);
+    ExtTextOutW(dc, 22, 22, u"X");
     SaveDC(dc);
     // A clip set and never drawn through.
     const HRGN unused = CreateRectRgn(0, 0, 5, 5);
     SelectClipRgn(dc, unused);
     DeleteObject(unused);
     RestoreDC(dc, inner - 1);
-    // Back to red and no clip, though neither was written again.
+    // Back to red, copying, the small font in black and no clip, though none of them was written again.
     Rectangle(dc, 60, 50, 90, 70);
+    ExtTextOutW(dc, 2, 46, u"cd");
     SaveDC(dc);
     SelectObject(dc, blue);
     Rectangle(dc, 2, 60, 8, 70);
     SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
     for (const HBRUSH brush : {red, blue, green})
         DeleteObject(brush);
+    for (const HFONT font : {small, large})
+        DeleteObject(font);
 }
 
 /// Checks that saves and restores balance and that no object is deleted while it is selected or a save holds it.
@@ -639,7 +660,27 @@ void ExpectSavesBalance(std::span<const uint8_t> bytes) {
     EXPECT_TRUE(saved.empty());
 }
 
+/// The file as a reader sees it that brings back nothing on a restore: without its saves and restores.
+HENHMETAFILE WithoutSaves(std::span<const uint8_t> bytes) {
+    Bytes kept;
+    uint32_t records = 0;
+    vek::metafile::WalkEmf(bytes, [&](const vek::metafile::Record& record) {
+        if (record.type != EMR_SAVEDC && record.type != EMR_RESTOREDC) {
+            kept.insert(kept.end(), record.bytes.begin(), record.bytes.end());
+            ++records;
+        }
+        return true;
+    });
+    ENHMETAHEADER header;
+    std::memcpy(&header, kept.data(), sizeof header);
+    header.nBytes = static_cast<uint32_t>(kept.size());
+    header.nRecords = records;
+    std::memcpy(kept.data(), &header, sizeof header);
+    return SetEnhMetaFileBits(kept);
+}
+
 TEST(Metafile, EnhancedRecorderWritesSavesThatBalanceAndBringBackWhatWasSaved) {
+    support::UseFixedFonts();
     PixelDevice direct(kWidth, kHeight);
     DrawSaves(direct.handle());
     const HDC dc = CreateEnhMetaFileW(nullptr, &kFrame, {});
@@ -648,6 +689,11 @@ TEST(Metafile, EnhancedRecorderWritesSavesThatBalanceAndBringBackWhatWasSaved) {
     ASSERT_TRUE(emf);
     ExpectSavesBalance(BitsOf(emf));
     EXPECT_TRUE(support::PicturesMatch(Played(emf), direct.picture()));
+    // What a restore brings back is written again before it is used, for readers that keep only part of it.
+    const HENHMETAFILE unsaved = WithoutSaves(BitsOf(emf));
+    ASSERT_TRUE(unsaved);
+    EXPECT_TRUE(support::PicturesMatch(Played(unsaved), direct.picture()));
+    DeleteEnhMetaFile(unsaved);
 
     // The readers of others take the file too; written where it can be looked at.
     const std::string base = support::OutputPath("Metafile.Saves.");

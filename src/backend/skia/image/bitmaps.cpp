@@ -5,6 +5,7 @@
 #include "include/core/SkImage.h"
 #include "include/core/SkPixmap.h"
 #include "vekgfx/image/levels.h"
+#include "vekplatform/dc/premultiply.h"
 #include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/mask.h"
@@ -62,16 +63,17 @@ bool ApplyMask(_RIMAGE* pixels, const _RIMAGE* mask, bool premultiply) {
         mask = fitted.get();
     }
     const int32_t width = RIPGetWidth(pixels);
-    for (int32_t y = 0; y < RIPGetHeight(pixels); ++y) {
+    const int32_t height = RIPGetHeight(pixels);
+    for (int32_t y = 0; y < height; ++y) {
         uint8_t* pixel = RIPGetImageDataPtr(pixels, 0, y);
         for (const uint8_t alpha : std::span(RIPGetImageDataPtr(mask, 0, y), width)) {
             pixel[kAlphaByte] = alpha;
-            if (premultiply && alpha != SK_AlphaOPAQUE) {
-                for (uint8_t& level : std::span(pixel, kAlphaByte))
-                    level = static_cast<uint8_t>((level * alpha + SK_AlphaOPAQUE / 2) / SK_AlphaOPAQUE);
-            }
             pixel += kPixelBytes;
         }
+    }
+    if (premultiply) {
+        Vectorized_SIMD::PremultiplyAlpha(std::span(
+            RIPGetImageDataPtr(pixels), static_cast<size_t>(height) * static_cast<size_t>(RIPGetBytesPerLine(pixels))));
     }
     return true;
 }
