@@ -8,6 +8,7 @@
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/lens.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/document.h"
@@ -327,6 +328,26 @@ UDI_RC CBUDIRecorder::WriteVectorProcedure(uint16_t number) {
     return EndPatternProcedure(number, drawn, outerSection);
 }
 
+UDI_RC CBUDIRecorder::WriteBelowItemProcedure(uint16_t number) {
+    const BUDIProcEntry* entry = m_tables->procedures.GetNumbered(number);
+    if (!entry)
+        return UDIRC_WRITEFAILED;
+    HMEM item = reinterpret_cast<HMEM>(static_cast<uintptr_t>(entry->handle));
+    const uint32_t outerSection = m_section;
+    uint32_t chunkOffset = 0;
+    if (const UDI_RC result = BeginProcedure(budi::kProcedureBelowItem, number, chunkOffset))
+        return result;
+    // The content comes back down the chain into the open procedure; without a function nothing can draw it.
+    const TOV_CALLBACK_DATA callbacks = m_callbacks;
+    const int drawn = callbacks.drawBelowItem ? callbacks.drawBelowItem(GetTopPort(), item, callbacks.userData) : 0;
+    m_callbacks = callbacks;
+    if (drawn == 0)
+        return UDIRC_WRITEFAILED;
+    const UDI_RC ended = EndProcedure(budi::kProcedureBelowItem, number);
+    m_section = outerSection;
+    return ended;
+}
+
 UDI_RC CBUDIRecorder::WriteHatchProcedure(uint16_t number) {
     const BUDIProcEntry* entry = m_tables->procedures.GetNumbered(number);
     const BUDIHatchTile* found = entry ? m_writer->FindHatchTile(entry->handle) : nullptr;
@@ -353,7 +374,8 @@ UDI_RC CBUDIRecorder::WriteHatchProcedure(uint16_t number) {
 UDI_RC CBUDIRecorder::FlushPending(bool marked) {
     const auto pending = [](const BUDIProcEntry& entry) {
         return entry.storedValue == budi::kNoOffset &&
-               (entry.kind == budi::kProcedureVector || entry.kind == budi::kProcedureHatch);
+               (entry.kind == budi::kProcedureVector || entry.kind == budi::kProcedureHatch ||
+                entry.kind == budi::kProcedureBelowItem);
     };
     const auto nextPending = [&]() -> uint16_t {
         const uint16_t count = m_tables->procedures.GetCount();
@@ -374,8 +396,10 @@ UDI_RC CBUDIRecorder::FlushPending(bool marked) {
         return UDIRC_WRITEFAILED;
     UDI_RC result = UDIRC_OK;
     for (; number != 0 && result == UDIRC_OK; number = nextPending()) {
-        const bool hatch = m_tables->procedures.GetNumbered(number)->kind == budi::kProcedureHatch;
-        result = hatch ? WriteHatchProcedure(number) : WriteVectorProcedure(number);
+        const uint32_t kind = m_tables->procedures.GetNumbered(number)->kind;
+        result = kind == budi::kProcedureHatch       ? WriteHatchProcedure(number)
+                 : kind == budi::kProcedureBelowItem ? WriteBelowItemProcedure(number)
+                                                     : WriteVectorProcedure(number);
     }
     if (result != UDIRC_OK)
         m_writer->AbandonRecords();
@@ -1029,12 +1053,11 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
 }
 
 int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
-    // Content that the recorder does not write yet: lenses, containers, tables, B-splines,
-    // text and visual effects.
-    constexpr uint32_t kNotRecorded[] = {
-        UDIEFFECT_LENS,      UDIEFFECT_CONTAINER,  UDIEFFECT_TABLE,   UDIEFFECT_VISUAL, kEffectFilledText,
-        kEffectOutlinedText, kEffectPatternedText, kEffectTextStream, kEffectSoftMask,  kEffectBitmapLens,
-        kEffectSimpleMesh,   kEffectStyledText,    kEffectTextLens,   kEffectBSpline};
+    // Content that the recorder does not write yet: tables, B-splines, text and visual effects.
+    constexpr uint32_t kNotRecorded[] = {UDIEFFECT_TABLE,     UDIEFFECT_VISUAL,     kEffectFilledText,
+                                         kEffectOutlinedText, kEffectPatternedText, kEffectTextStream,
+                                         kEffectSoftMask,     kEffectSimpleMesh,    kEffectStyledText,
+                                         kEffectTextLens,     kEffectBSpline};
     // What the file cannot describe, or what the player leaves to the stages before it.
     constexpr uint32_t kNeverDrawn[] = {22, 23, 26, 32, 43, 44, 47, 48, 51, 53, 55, 56, 58, 59, 60, 64, 70, 71};
     constexpr uint32_t kNot16Bit[] = {15, 30, 31, 52, 57, 58, 59};
@@ -1047,6 +1070,20 @@ int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
     if ((effect == kEffectImage || effect == kEffectMaskedImage || effect == kEffectMesh) &&
         (!m_writer || m_writer->Is16Bit()))
         return 0;
+    if (effect == UDIEFFECT_LENS || effect == kEffectBitmapLens) {
+        const bool form16 = !m_writer || m_writer->Is16Bit();
+        // The short form has no transparency.
+        if (effect == kEffectBitmapLens && form16)
+            return 0;
+        return CBUDIWriter::CanRecordLens(static_cast<const TOV_LENS*>(argument), form16) ? 1 : 0;
+    }
+    // The file has no record for a group seen through a lens: the stages before this port compose the group and
+    // send the result through the lens.
+    if (effect == kEffectGroupLens)
+        return 0;
+    // A container's content is drawn into its procedure by the caller's function.
+    if (effect == UDIEFFECT_CONTAINER)
+        return m_callbacks.drawBelowItem ? 1 : 0;
     if (effect == UDIEFFECT_FILL) {
         const auto* fill = static_cast<const TOV_FILL*>(argument);
         return CBUDIWriter::CanRecordFill(fill, !m_writer || m_writer->Is16Bit()) && CanDrawPicture(fill) ? 1 : 0;
@@ -1103,7 +1140,7 @@ UDI_RC CBUDIRecorder::Finish() {
             return UDIRC_WRITEFAILED;
     }
     m_currentBlock = 0;
-    if (EndPage() != UDIRC_OK || FlushPending(false) != UDIRC_OK)
+    if (EndPage() != UDIRC_OK || FlushPending(false) != UDIRC_OK || m_writer->WriteStoredBlocks() != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     std::array<uint32_t, budi::kMasterIndexEntries> offsets{};
     if (m_writer->WriteArrowheadResources() != UDIRC_OK)

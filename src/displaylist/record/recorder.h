@@ -104,6 +104,8 @@ private:
     UDI_RC EndProcedure(uint32_t kind, uint16_t number);
     /// Writes procedure `number`, drawn by its own function or the caller's.
     UDI_RC WriteVectorProcedure(uint16_t number);
+    /// Writes procedure `number`, the content of a container, drawn by the caller's draw-below-item function.
+    UDI_RC WriteBelowItemProcedure(uint16_t number);
     /// Writes procedure `number`, which holds the lines of a hatch over the box of its tile.
     UDI_RC WriteHatchProcedure(uint16_t number);
     /// Ends a procedure drawn for a pattern, with `drawn` the answer of what drew it.

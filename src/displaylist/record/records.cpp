@@ -14,6 +14,7 @@
 #include "vekgfx/core/label_templates.h"
 #include "vekgfx/core/legacy/converters.h"
 #include "vekgfx/core/legacy/records.h"
+#include "vekgfx/core/lens.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/outline/arrowhead.h"
 #include "vekgfx/core/payload/color_context.h"
@@ -41,6 +42,8 @@ constexpr uint32_t kFieldHeader = budi::kShortTagHeader;
 // The bits of the flags byte that announces the attribute references.
 constexpr uint8_t kHasFill = 0x01;
 constexpr uint8_t kHasOutline = 0x02;
+constexpr uint8_t kHasLens = 0x04;
+constexpr uint8_t kHasContainer = 0x10;
 
 constexpr uint8_t kPaletteFallback = 5;
 
@@ -740,7 +743,7 @@ bool CBUDIWriter::CanRecordAttributes(const DISPATTRIB* bundle, bool form16) {
     // Only the long form keeps wide lines, of the kind that is drawn.
     const bool outlineKept =
         !outline || outline->IsNone() || !outline->IsWideline() || (!form16 && outline->GetVaroWideline());
-    return fillKept && outlineKept;
+    return fillKept && outlineKept && CanRecordLens(bundle ? bundle->GetPrimaryLens() : nullptr, form16);
 }
 
 UDI_RC CBUDIWriter::WriteAttributeRefs(const DISPATTRIB* bundle, const tagRECT& box) {
@@ -751,8 +754,11 @@ UDI_RC CBUDIWriter::WriteAttributeRefs(const DISPATTRIB* bundle, const tagRECT& 
         flags |= kHasFill;
     if (outline && outline->GetType() != kOutlineNone)
         flags |= kHasOutline;
-    // Lenses and containers are not recorded: the recorder refuses them as effects, so the stages before it draw
-    // them, and what still names one here is recorded as its plain shape.
+    const TOV_LENS* lens = bundle ? bundle->GetPrimaryLens() : nullptr;
+    if (lens && !lens->IsNone())
+        flags |= kHasLens;
+    if (bundle && bundle->container)
+        flags |= kHasContainer;
     BUDI_TRY(WriteByte(flags));
     if (flags & kHasFill) {
         // A hatch is placed from the corner of the box as it is drawn, also when the bundle gives no matrix.
@@ -763,6 +769,10 @@ UDI_RC CBUDIWriter::WriteAttributeRefs(const DISPATTRIB* bundle, const tagRECT& 
     }
     if (flags & kHasOutline)
         BUDI_TRY(WriteOutlineRef(*outline));
+    if (flags & kHasLens)
+        BUDI_TRY(WriteLens(*lens, box));
+    if (flags & kHasContainer)
+        BUDI_TRY(WriteContainer(*bundle->container));
     return UDIRC_OK;
 }
 

@@ -40,6 +40,8 @@ struct TOV_TXRINFO;
 struct TOV_VECTORFILL;
 struct TINT;
 struct TOV_ARROWATTRIB;
+struct TOV_CONTAINER;
+struct TOV_LENS;
 struct TOV_OUTLINE;
 struct UDI_ELLIPSE;
 struct UDI_POLYCURVE;
@@ -243,6 +245,12 @@ public:
     /// More than 65535 points answer 301 before anything is written.
     UDI_RC WritePolyCurve(const UDI_POLYCURVE& curve, const tagRECT& box);
 
+    // Lenses.
+    /// Whether a lens can be stored. The 16-bit form keeps only glass lenses of the older merge modes and magnifiers.
+    static bool CanRecordLens(const TOV_LENS* lens, bool form16);
+    /// The chunks of the stored blocks that name what lies below each lens, for those that have none yet.
+    UDI_RC WriteStoredBlocks();
+
     // Images.
     /// Whether an image can be stored: an ordinary image with pixels, in the 32-bit form.
     static bool CanRecordImage(const UDIIMG* image, bool form16);
@@ -366,6 +374,11 @@ private:
     /// The bands of a wide line, in a field of its own; nothing for another outline.
     UDI_RC WriteWideLine(const TOV_OUTLINE& outline);
     UDI_RC WriteArrowAttrib(const TOV_ARROWATTRIB& placement, bool start);
+    /// A lens of the record being written, which names what lies below the record through a stored block.
+    UDI_RC WriteLens(const TOV_LENS& lens, const tagRECT& box);
+    UDI_RC WriteContainer(const TOV_CONTAINER& container);
+    /// Enters a stored block for the stretch of the innermost scope up to `value`; `number` receives its number.
+    UDI_RC AddMemoryReference(uint32_t value, const tagRECT* box, uint32_t tagValue, uint16_t& number);
     UDI_RC WriteArrowResource(HMEM block);
     /// Writes what `save` puts into an archive block of the colour library, as bytes of the current field.
     template <class Save>
@@ -401,4 +414,14 @@ private:
     /// The fills made in place of tiles mirrored one way only, which their procedures draw from.
     std::vector<std::unique_ptr<TOV_FILL>> m_createdFills;
     std::vector<std::unique_ptr<BUDIHatchTile>> m_hatchTiles;
+    /// What a stored block says of the stretch below a lens.
+    struct StoredBlock {
+        uint16_t scopeKind = 0;
+        uint16_t parent = 0;
+        uint16_t scopeIndex = 0;
+        uint32_t scopeValue = 0;   ///< where the stretch starts
+        uint32_t callerValue = 0;  ///< where it ends: the start of the record with the lens
+        tagRECT box{};
+    };
+    std::vector<std::pair<uint16_t, StoredBlock>> m_storedBlocks;
 };
