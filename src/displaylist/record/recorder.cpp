@@ -1054,10 +1054,9 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
 
 int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
     // Content that the recorder does not write yet: tables, B-splines, text and visual effects.
-    constexpr uint32_t kNotRecorded[] = {UDIEFFECT_TABLE,     UDIEFFECT_VISUAL,     kEffectFilledText,
-                                         kEffectOutlinedText, kEffectPatternedText, kEffectTextStream,
-                                         kEffectSoftMask,     kEffectSimpleMesh,    kEffectStyledText,
-                                         kEffectTextLens,     kEffectBSpline};
+    constexpr uint32_t kNotRecorded[] = {
+        UDIEFFECT_TABLE,   UDIEFFECT_VISUAL,  kEffectFilledText, kEffectOutlinedText, kEffectPatternedText,
+        kEffectTextStream, kEffectSimpleMesh, kEffectStyledText, kEffectTextLens,     kEffectBSpline};
     // What the file cannot describe, or what the player leaves to the stages before it.
     constexpr uint32_t kNeverDrawn[] = {22, 23, 26, 32, 43, 44, 47, 48, 51, 53, 55, 56, 58, 59, 60, 64, 70, 71};
     constexpr uint32_t kNot16Bit[] = {15, 30, 31, 52, 57, 58, 59};
@@ -1066,8 +1065,11 @@ int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
         return 0;
     if (m_writer && m_writer->Is16Bit() && std::ranges::find(kNot16Bit, effect) != std::end(kNot16Bit))
         return 0;
-    // Images and meshes are kept in the 32-bit form only.
-    if ((effect == kEffectImage || effect == kEffectMaskedImage || effect == kEffectMesh) &&
+    // Images, their masks and meshes are kept in the 32-bit form only; images of spot inks not yet.
+    if (effect == kEffectSpotInks)
+        return 0;
+    if ((effect == kEffectImage || effect == kEffectMaskedImage || effect == kEffectSoftMask ||
+         effect == kEffectMesh) &&
         (!m_writer || m_writer->Is16Bit()))
         return 0;
     if (effect == UDIEFFECT_LENS || effect == kEffectBitmapLens) {
@@ -1108,6 +1110,9 @@ int64_t CBUDIRecorder::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
         case 17:
         case 39: return 1;
         case 42: return 0;
+        case kReqAreaImage: return AnswerAreaImage(static_cast<udi::AreaImageRequest*>(a));
+        case kReqRasterPortParams:
+            return DescribeRaster(static_cast<UDI_RIP_PORT_PARAM*>(a), static_cast<const tagRECT*>(b));
         case UDIREQ_GETCOLORCONTEXT:
             // The destination of the colours is the recording's own; nothing below may name another.
             if (!a)

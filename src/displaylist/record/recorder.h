@@ -20,8 +20,10 @@ struct UDI_IMAGE;
 struct UDI_MESHOBJECTDATA;
 struct UDI_MAPPINGMODE;
 struct UDI_SHAPEATTRIB;
+struct UDI_RIP_PORT_PARAM;
 struct BUDITempFileRef;
 namespace udi {
+struct AreaImageRequest;
 struct ExpandedPart;
 struct Thumbnail;
 }  // namespace udi
@@ -149,6 +151,10 @@ private:
     UDI_RC WriteWideLineFallback(const DISPATTRIB& bundle, std::span<const tagPOINT> points,
                                  std::span<const NODETYPE> types, const tagRECT& box);
     UDI_RC Finish();
+    /// For a group composed before it reaches the file: what lies below it, which the file does not keep.
+    int64_t AnswerAreaImage(udi::AreaImageRequest* request) const;
+    /// For a group composed before it reaches the file: the raster that `area` is composed in.
+    int64_t DescribeRaster(UDI_RIP_PORT_PARAM* params, const tagRECT* area);
 
     void PushStructure(uint32_t kind, uint32_t offset);
     /// Takes the innermost frame of `kind` off the stack, merging its box and count into the frame around it.
