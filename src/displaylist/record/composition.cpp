@@ -22,8 +22,7 @@ int64_t CBUDIRecorder::AnswerAreaImage(udi::AreaImageRequest* request) const {
 }
 
 int64_t CBUDIRecorder::DescribeRaster(UDI_RIP_PORT_PARAM* params, const tagRECT* area) {
-    if (!params || !area || !m_writer || m_writer->Is16Bit() || area->left >= area->right ||
-        area->bottom >= area->top)
+    if (!params || !area || !m_writer || m_writer->Is16Bit() || area->left >= area->right || area->bottom >= area->top)
         return 0;
     const int dpi = UDIGetRasterDPI();
     if (dpi <= 0)

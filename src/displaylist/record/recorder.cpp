@@ -13,9 +13,11 @@
 #include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/drawing_state.h"
+#include "vekgfx/core/payload/effects.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/keyed_block.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/core/payload/table.h"
 #include "vekgfx/fill/hatch.h"
 #include "vekgfx/fill/shape_curves.h"
 #include "vekgfx/outline/port_outline.h"
@@ -807,6 +809,42 @@ UDI_RC CBUDIRecorder::EndKeyedBlock(const BUDITempFileRef* block) {
     return result;
 }
 
+UDI_RC CBUDIRecorder::RecordTablePart(UDIMSG_TYPE id, void* payload) {
+    const bool withPayload = id == UDIMSG_BEGINTABLE || id == UDIMSG_BEGINTABLECELL ||
+                             id == UDIMSG_BEGINTABLECELLTEXT || id == UDIMSG_EXTRUDE;
+    if (withPayload && !payload)
+        return UDIRC_NOPAYLOAD;
+    if (const UDI_RC result = EnsurePage())
+        return result;
+    UDI_RC written = UDIRC_OK;
+    switch (id) {
+        case UDIMSG_BEGINTABLE: written = m_writer->WriteBeginTable(*static_cast<const UDI_TABLE*>(payload)); break;
+        case UDIMSG_BEGINTABLECELL:
+            written = m_writer->WriteBeginTableCell(*static_cast<const UDI_TABLECELL*>(payload));
+            break;
+        case UDIMSG_BEGINTABLECELLTEXT:
+            written = m_writer->WriteBeginTableCellText(*static_cast<const UDI_TABLECELLTEXT*>(payload));
+            break;
+        case UDIMSG_EXTRUDE:
+            written = m_writer->WriteExtrude(*static_cast<const UDI_EXTRUDE*>(payload), m_colorContext);
+            break;
+        default: {
+            // The records without operands: their codes run as the messages do.
+            int16_t code = budi::BUDICMD_MESSAGE64;
+            if (id == UDIMSG_ENDTABLECELLTEXT)
+                code = budi::BUDICMD_ENDTABLECELLTEXT;
+            else if (id != UDIMSG_ID64)
+                code = static_cast<int16_t>(budi::BUDICMD_BEGINTABLE + (id - UDIMSG_BEGINTABLE));
+            written = m_writer->WriteTableMark(code);
+            break;
+        }
+    }
+    if (written != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    Count();
+    return UDIRC_OK;
+}
+
 template <class Write>
 UDI_RC CBUDIRecorder::RecordState(Write write) {
     if (!InContent())
@@ -1047,6 +1085,16 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
             }
             return CUDIGlue::ObjectConductor(id, payload);
         }
+        case UDIMSG_BEGINTABLE:
+        case UDIMSG_ENDTABLE:
+        case UDIMSG_BEGINTABLEROW:
+        case UDIMSG_ENDTABLEROW:
+        case UDIMSG_BEGINTABLECELL:
+        case UDIMSG_ENDTABLECELL:
+        case UDIMSG_BEGINTABLECELLTEXT:
+        case UDIMSG_ENDTABLECELLTEXT:
+        case UDIMSG_EXTRUDE:
+        case UDIMSG_ID64: return Note(RecordTablePart(id, payload));
         case UDIMSG_THUMBNAIL: return WriteThumbnail(static_cast<const udi::Thumbnail*>(payload));
         default: return CUDIGlue::ObjectConductor(id, payload);
     }
@@ -1054,9 +1102,9 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
 
 int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
     // Content that the recorder does not write yet: tables, B-splines, text and visual effects.
-    constexpr uint32_t kNotRecorded[] = {
-        UDIEFFECT_TABLE,   UDIEFFECT_VISUAL,  kEffectFilledText, kEffectOutlinedText, kEffectPatternedText,
-        kEffectTextStream, kEffectSimpleMesh, kEffectStyledText, kEffectTextLens,     kEffectBSpline};
+    constexpr uint32_t kNotRecorded[] = {UDIEFFECT_VISUAL,     kEffectFilledText, kEffectOutlinedText,
+                                         kEffectPatternedText, kEffectTextStream, kEffectSimpleMesh,
+                                         kEffectStyledText,    kEffectTextLens,   kEffectBSpline};
     // What the file cannot describe, or what the player leaves to the stages before it.
     constexpr uint32_t kNeverDrawn[] = {22, 23, 26, 32, 43, 44, 47, 48, 51, 53, 55, 56, 58, 59, 60, 64, 70, 71};
     constexpr uint32_t kNot16Bit[] = {15, 30, 31, 52, 57, 58, 59};
@@ -1110,6 +1158,9 @@ int64_t CBUDIRecorder::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
         case 17:
         case 39: return 1;
         case 42: return 0;
+        // The table filter above draws what tables look like, and the file keeps the tables too.
+        case UDIREQ_TABLESUPPORT:
+            return reinterpret_cast<uintptr_t>(a) == UDIEFFECT_TABLE ? 1 : CUDIGlue::Request(id, a, b);
         case kReqAreaImage: return AnswerAreaImage(static_cast<udi::AreaImageRequest*>(a));
         case kReqRasterPortParams:
             return DescribeRaster(static_cast<UDI_RIP_PORT_PARAM*>(a), static_cast<const tagRECT*>(b));

@@ -134,6 +134,8 @@ private:
     UDI_RC EndNestedPage();
     UDI_RC BeginKeyedBlock(BUDITempFileRef* block);
     UDI_RC EndKeyedBlock(const BUDITempFileRef* block);
+    /// A table, row, cell, cell text or extrusion message, which begins the automatic page first.
+    UDI_RC RecordTablePart(UDIMSG_TYPE id, void* payload);
     /// Writes a record of the state that follows, inside a page only: outside one it would be bytes that no reader
     /// sees. The state itself is kept either way.
     template <class Write>

@@ -41,6 +41,13 @@ struct TOV_VECTORFILL;
 struct TINT;
 struct TOV_ARROWATTRIB;
 struct TOV_CONTAINER;
+struct UDI_EXTRUDE;
+struct UDI_TABLE;
+struct UDI_TABLECELL;
+struct UDI_TABLECELLTEXT;
+namespace udi {
+struct TableBox;
+}
 struct TOV_LENS;
 struct TOV_OUTLINE;
 struct UDI_ELLIPSE;
@@ -245,6 +252,15 @@ public:
     /// More than 65535 points answer 301 before anything is written.
     UDI_RC WritePolyCurve(const UDI_POLYCURVE& curve, const tagRECT& box);
 
+    // Tables and extrusions, in the 32-bit form only; the 16-bit form writes nothing and answers 0.
+    UDI_RC WriteBeginTable(const UDI_TABLE& table);
+    UDI_RC WriteBeginTableCell(const UDI_TABLECELL& cell);
+    UDI_RC WriteBeginTableCellText(const UDI_TABLECELLTEXT& text);
+    /// The records without operands: the ends of tables, rows, cells and cell texts, rows and message 64.
+    UDI_RC WriteTableMark(int16_t code);
+    /// The colours go in full, through `context`.
+    UDI_RC WriteExtrude(const UDI_EXTRUDE& extrude, const ColorSystem::ColorContext& context);
+
     // Lenses.
     /// Whether a lens can be stored. The 16-bit form keeps only glass lenses of the older merge modes and magnifiers.
     static bool CanRecordLens(const TOV_LENS* lens, bool form16);
@@ -377,6 +393,9 @@ private:
     /// A lens of the record being written, which names what lies below the record through a stored block.
     UDI_RC WriteLens(const TOV_LENS& lens, const tagRECT& box);
     UDI_RC WriteContainer(const TOV_CONTAINER& container);
+    /// A table's or cell's transform, background, borders, bounds and frame.
+    UDI_RC WriteTableBox(const udi::TableBox& box);
+    UDI_RC WriteTableBorder(const TOV_OUTLINE* border);
     /// Enters a stored block for the stretch of the innermost scope up to `value`; `number` receives its number.
     UDI_RC AddMemoryReference(uint32_t value, const tagRECT* box, uint32_t tagValue, uint16_t& number);
     UDI_RC WriteArrowResource(HMEM block);
