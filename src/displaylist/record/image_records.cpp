@@ -11,6 +11,7 @@
 #include "displaylist/record/writer.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/lens.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/image/raster_record.h"
@@ -30,7 +31,10 @@ constexpr uint8_t kTagMaskBody = 3;
 
 constexpr uint8_t kTagDrawBundle = 1;
 constexpr uint8_t kTagDrawPlacement = 2;
+constexpr uint8_t kTagDrawBelow = 3;
 constexpr uint8_t kTagDrawOverprint = 5;
+constexpr uint8_t kTagInfoName = 5;
+constexpr uint8_t kTagInfoWideName = 6;
 
 constexpr uint8_t kTagMeshBundle = 1;
 constexpr uint8_t kTagMeshContour = 2;
@@ -101,6 +105,16 @@ UDI_RC CBUDIWriter::WriteImage(const UDI_IMAGE& image, const tagRECT& box) {
     BUDI_TRY(WriteMatrix(matrix));
     BUDI_TRY(WriteShorts(numbers));
     BUDI_TRY(EndTag());
+    // A coverage image without a lens of its own names what lies below it, as a lens does.
+    const TOV_LENS* lens = image.attrib ? image.attrib->GetPrimaryLens() : nullptr;
+    if (image.attrib && (!lens || lens->IsNone()) &&
+        RIPGetImageType(UDIIMGGetBaseImage(image.image)) == kRasterCoverage) {
+        uint16_t below = 0;
+        BUDI_TRY(AddStretchBelowRecord(box, below));
+        BUDI_TRY(BeginTag(kTagDrawBelow));
+        BUDI_TRY(WriteShort(below));
+        BUDI_TRY(EndTag());
+    }
     BUDI_TRY(BeginTag(kTagDrawOverprint));
     BUDI_TRY(WriteByte((image.image->flags & kImageOverprint) != 0 ? 1 : 0));
     BUDI_TRY(EndTag());
@@ -138,6 +152,22 @@ UDI_RC CBUDIWriter::WriteImageInfo(uint16_t kind, uint16_t compression, uint32_t
         BUDI_TRY(WriteShort(static_cast<uint16_t>(image->maskRop)));
         BUDI_TRY(WriteByte(image->opacity));
         BUDI_TRY(EndTag());
+        // The file that the image stands for, in the narrow code page and whole.
+        const auto linkKind = static_cast<uint32_t>(image->linkKind);
+        const std::u16string_view path(image->linkPath.data(), std::u16string_view(image->linkPath.data()).find(u'\0'));
+        if (linkKind >= 1 && linkKind <= 3 && !path.empty()) {
+            const std::u16string_view name = path.substr(0, UDIIMG::kMaxPathLength);
+            const std::string narrow = NarrowText(name);
+            BUDI_TRY(BeginTag(kTagInfoName));
+            BUDI_TRY(WriteByte(static_cast<uint8_t>(linkKind)));
+            BUDI_TRY(WriteCountedString({reinterpret_cast<const uint8_t*>(narrow.data()), narrow.size()}));
+            BUDI_TRY(EndTag());
+            BUDI_TRY(BeginTag(kTagInfoWideName));
+            BUDI_TRY(WriteByte(static_cast<uint8_t>(linkKind)));
+            BUDI_TRY(WriteShort(static_cast<uint16_t>(name.size())));
+            BUDI_TRY(WriteShorts({reinterpret_cast<const uint16_t*>(name.data()), name.size()}));
+            BUDI_TRY(EndTag());
+        }
     }
     BUDI_TRY(EndFields());
     BUDI_TRY(EndRecord());

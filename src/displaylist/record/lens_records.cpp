@@ -122,6 +122,15 @@ UDI_RC CBUDIWriter::AddMemoryReference(uint32_t value, const tagRECT* box, uint3
     return UDIRC_OK;
 }
 
+UDI_RC CBUDIWriter::AddStretchBelowRecord(const tagRECT& box, uint16_t& number) {
+    if (m_records.empty())
+        return UDIRC_WRITEFAILED;
+    // What lies below is what came before the record being written.
+    const uint32_t recordStart = m_records.back().start;
+    BUDI_TRY(AddItemToScope(kItemLensRecord, recordStart));
+    return AddMemoryReference(recordStart, &box, 0, number);
+}
+
 UDI_RC CBUDIWriter::WriteStoredBlocks() {
     for (const auto& [number, block] : m_storedBlocks) {
         BUDIProcEntry* entry = m_tables.procedures.GetNumbered(number);
@@ -145,13 +154,10 @@ UDI_RC CBUDIWriter::WriteStoredBlocks() {
 }
 
 UDI_RC CBUDIWriter::WriteLens(const TOV_LENS& lens, const tagRECT& box) {
-    if (!CanRecordLens(&lens, m_form16) || m_records.empty())
+    if (!CanRecordLens(&lens, m_form16))
         return UDIRC_WRITEFAILED;
-    // What lies below the lens is what came before the record that carries it.
-    const uint32_t recordStart = m_records.back().start;
-    BUDI_TRY(AddItemToScope(kItemLensRecord, recordStart));
     uint16_t number = 0;
-    BUDI_TRY(AddMemoryReference(recordStart, &box, 0, number));
+    BUDI_TRY(AddStretchBelowRecord(box, number));
 
     if (m_form16) {
         TOV_LENS_5 legacy{};

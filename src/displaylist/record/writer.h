@@ -396,6 +396,9 @@ private:
     /// A table's or cell's transform, background, borders, bounds and frame.
     UDI_RC WriteTableBox(const udi::TableBox& box);
     UDI_RC WriteTableBorder(const TOV_OUTLINE* border);
+    /// Notes the start of the record being written and enters the stretch below it as a stored block, whose number
+    /// `number` receives.
+    UDI_RC AddStretchBelowRecord(const tagRECT& box, uint16_t& number);
     /// Enters a stored block for the stretch of the innermost scope up to `value`; `number` receives its number.
     UDI_RC AddMemoryReference(uint32_t value, const tagRECT* box, uint32_t tagValue, uint16_t& number);
     UDI_RC WriteArrowResource(HMEM block);

@@ -1,6 +1,7 @@
 // Images and two-colour tiles that the classic recorder writes, played back and compared with what was sent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/lens.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/image/create.h"
@@ -42,6 +44,11 @@ struct PlayedImage {
     tagRECT cropRect{};
     MATRIX matrix;
     uint32_t flags = 0;
+    uint32_t fileId = 0;
+    ImageLink linkKind = ImageLink::None;
+    std::u16string linkPath;
+    /// The records that answered for what lies below the image, when it named that.
+    std::vector<UDIMSG_TYPE> below;
 };
 
 class ImageViewer : public classic_test::ViewerPort {
@@ -64,10 +71,25 @@ public:
             played.cropRect = image.cropRect ? *image.cropRect : tagRECT{};
             played.matrix = image.matrix ? *image.matrix : MATRIX{};
             played.flags = image.image->flags;
+            played.fileId = image.fileId;
+            played.linkKind = image.image->linkKind;
+            played.linkPath = image.image->linkPath.data();
+            if (played.fileId != 0 && m_callbacks.drawItem) {
+                auto number = static_cast<int16_t>(played.fileId);
+                m_below = &played.below;
+                m_callbacks.drawItem(this, reinterpret_cast<HMEM>(&number), m_callbacks.userData);
+                m_below = nullptr;
+            }
+        } else if (m_below) {
+            m_below->push_back(id);
+            return UDIRC_OK;
         }
         return ViewerPort::ObjectConductor(id, payload);
     }
     std::vector<PlayedImage> images;
+
+private:
+    std::vector<UDIMSG_TYPE>* m_below = nullptr;
 };
 
 /// The number of image lists in a file, wherever they lie: in a page they stand between its records.
@@ -172,6 +194,47 @@ TEST(ClassicImageRoundTrip, ImagesComeBackWithTheirPixelsMasksAndPlacement) {
         EXPECT_EQ(got.matrix, want.matrix);
         EXPECT_NE(got.flags & kImageOverprint, 0u);
     }
+}
+
+TEST(ClassicImageRoundTrip, CoverageImagesNameWhatLiesBelowThemAndImagesKeepTheirNames) {
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    TOV_FILL fill(CLR_COLORSPEC::MakeRGB(0, 0, 0));
+    DISPATTRIB bundle(&fill, nullptr);
+    tagRECT frame{0, 2000, 2000, 0};
+    UDI_RECTANGLE square(&bundle, 1000, 1000, 2000, 2000, 0, 0, &frame);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_RECTANGLE, &square), UDIRC_OK);
+
+    const udi::ImagePtr coverage = CountingImage(kRasterCoverage, 8, 8, 1);
+    const udi::ImagePtr grey = CountingImage(kRasterGray, 8, 8, 2);
+    const udi::ImagePtr linked = CountingImage(kRasterBGR, 8, 8, 3);
+    linked->linkKind = ImageLink::Opi;
+    const std::u16string path = u"pictures/\u00e9t\u00e9 high.tif";
+    std::copy(path.begin(), path.end(), linked->linkPath.begin());
+    TOV_LENS lens;
+    lens.kind = LensKind::Magnify;
+    lens.magnify.magnification = 20;
+    DISPATTRIB withLens(&fill, nullptr);
+    withLens.SetPrimaryLens(&lens);
+    for (auto [image, attributes] : {std::pair{coverage.get(), &bundle}, std::pair{grey.get(), &bundle},
+                                     std::pair{coverage.get(), &withLens}, std::pair{linked.get(), &bundle}}) {
+        UDI_IMAGE payload(attributes, {image, kImageKindOrdinary, &frame, nullptr, nullptr, 0, nullptr}, &frame);
+        ASSERT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_OK);
+    }
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+
+    ImageViewer port;
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    ASSERT_EQ(port.images.size(), 4u);
+    ASSERT_NE(port.images[0].fileId, 0u) << "a coverage image names what lies below it";
+    EXPECT_EQ(std::count(port.images[0].below.begin(), port.images[0].below.end(), UDIMSG_RECTANGLE), 1);
+    EXPECT_EQ(port.images[1].fileId, 0u) << "a grey image does not";
+    EXPECT_EQ(port.images[2].fileId, 0u) << "nor does one with a lens, which names that itself";
+    EXPECT_EQ(port.images[3].linkKind, ImageLink::Opi);
+    EXPECT_EQ(port.images[3].linkPath, path);
+    EXPECT_EQ(port.images[0].linkKind, ImageLink::None);
 }
 
 TEST(ClassicImageRoundTrip, AnImageDrawnTwiceIsStoredOnce) {
