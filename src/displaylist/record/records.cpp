@@ -58,6 +58,19 @@ uint8_t TranslateColorModel(uint16_t type) {
     return known ? static_cast<uint8_t>(type) : 0;
 }
 
+/// A tile sized in percent of the object gets its size from `box`: one inch square when the box or a percentage is
+/// empty.
+void SizeTileToBox(TOV_TILING& tiling, const tagRECT& box) {
+    const bool boxed = box.right != box.left && box.top != box.bottom && tiling.width != 0 && tiling.height != 0;
+    const auto part = [&](int64_t length, int64_t percent) {
+        return boxed ? static_cast<int32_t>(std::llabs(length * percent / 100))
+                     : static_cast<int32_t>(budi::kUnitsPerInch);
+    };
+    const int32_t width = part(int64_t{box.right} - box.left, tiling.width);
+    tiling.height = part(int64_t{box.top} - box.bottom, tiling.height);
+    tiling.width = width;
+}
+
 uint8_t TranslatePaletteType(uint16_t palette) {
     return palette >= 1 && palette <= 40 ? static_cast<uint8_t>(palette) : 0;
 }
@@ -608,18 +621,16 @@ UDI_RC CBUDIWriter::WriteFill(const TOV_FILL& given, const tagRECT& box, const M
     const bool asVector = m_form16 && type == TovFillType::ColorBitmap;
     BUDI_TRY(WriteShort(static_cast<uint16_t>(asVector ? TovFillType::Vector : type)));
     const TOV_VECTORFILL* picture = fill->GetPicture();
+    const bool twoColor = type == TovFillType::MonoBitmap || type == TovFillType::MonoBitmapFixed;
+    // The short form has no tiles relative to the object: the tile takes its size from the shape's box.
     if (m_form16 && picture && type != TovFillType::Texture && picture->tiling.HasRelativeSize()) {
-        // The short form has no tiles relative to the object: the tile takes its size from the shape's box.
         TOV_VECTORFILL sized = *picture;
-        const TOV_TILING& tiling = picture->tiling;
-        const bool boxed = box.right != box.left && box.top != box.bottom && tiling.width != 0 && tiling.height != 0;
-        sized.tiling.width =
-            boxed ? static_cast<int32_t>(std::llabs((int64_t{box.right} - box.left) * tiling.width / 100))
-                  : static_cast<int32_t>(budi::kUnitsPerInch);
-        sized.tiling.height =
-            boxed ? static_cast<int32_t>(std::llabs((int64_t{box.top} - box.bottom) * tiling.height / 100))
-                  : static_cast<int32_t>(budi::kUnitsPerInch);
+        SizeTileToBox(sized.tiling, box);
         BUDI_TRY(WriteVectorFill(sized));
+    } else if (m_form16 && twoColor && fill->GetMonoBitmap().tiling.HasRelativeSize()) {
+        TOV_MONOBMPFILL sized = fill->GetMonoBitmap();
+        SizeTileToBox(sized.tiling, box);
+        BUDI_TRY(WriteTwoColorBitmapFill(sized));
     } else {
         BUDI_TRY(WriteFillPart(*fill, type));
     }

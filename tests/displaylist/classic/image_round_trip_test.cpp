@@ -27,6 +27,7 @@
 #include "vekgfx/port/request_id.h"
 #include "vekplatform/color/color_archive.h"
 #include "vekplatform/curve/node.h"
+#include "vekplatform/curve/shapes.h"
 #include "vekplatform/memory/block.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/palette.h"
@@ -397,6 +398,61 @@ TEST(ClassicImageRoundTrip, TwoColourTilesComeBackWithTheirBits) {
         const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
         EXPECT_EQ(rectangles[0].fill->GetMonoBitmap().foreground, CLR_COLORSPEC::MakeRGB(200, 0, 0));
         EXPECT_EQ(rectangles[0].fill->GetMonoBitmap().background, CLR_COLORSPEC::MakeRGB(0, 0, 90));
+    }
+}
+
+TEST(ClassicImageRoundTrip, TheShortFormSizesARelativeTwoColourTileFromTheShapesBox) {
+    struct Case {
+        tagRECT box;
+        int32_t widthPercent;
+        int32_t heightPercent;
+        int32_t width;  ///< as played back
+        int32_t height;
+    };
+    const Case cases[] = {
+        {{0, 50800, 25400, 0}, 50, 25, 12700, 12700},
+        {{-25400, 0, 0, -50800}, 100, 10, 25400, 5080},
+        // No percentage, or a box without area: one inch.
+        {{0, 50800, 25400, 0}, 0, 25, 254000, 254000},
+        {{0, 0, 25400, 0}, 50, 25, 254000, 254000},
+    };
+    const std::vector<uint8_t> tile = Tile(8);
+    for (const uint32_t form : {UDI_BUDI_PORT_PARAM::kCoordinates16, UDI_BUDI_PORT_PARAM::kCoordinates32}) {
+        std::vector<uint8_t> bytes;
+        UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, form);
+        auto recorder = std::make_unique<CBUDIRecorder>(params);
+        for (const Case& c : cases) {
+            TOV_FILL fill;
+            fill.SetType(TovFillType::MonoBitmap);
+            TOV_MONOBMPFILL& bitmap = fill.GetMonoBitmap();
+            bitmap.bitmap = vek::OwnedBlock::CopyOf(tile).release();
+            bitmap.ownsBitmap = true;
+            bitmap.tiling.width = c.widthPercent;
+            bitmap.tiling.height = c.heightPercent;
+            bitmap.tiling.flags = TOV_TILING::kRelativeSize;
+            DISPATTRIB bundle(&fill, nullptr);
+            tagRECT box = c.box;
+            const VekCrv::RectanglePath path = VekCrv::BuildRectangle(c.box);
+            UDI_POLYCURVE shape(&bundle, path, &box);
+            ASSERT_EQ(recorder->ObjectConductor(UDIMSG_POLYCURVE, &shape), UDIRC_OK);
+        }
+        ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+        recorder.reset();
+
+        classic_test::ViewerPort port;
+        ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+        const auto shapes = port.log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(shapes.size(), std::size(cases));
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << form << " " << i);
+            ASSERT_TRUE(shapes[i].fill);
+            const TOV_TILING& tiling = shapes[i].fill->GetMonoBitmap().tiling;
+            // The long form keeps the percentages for the player to lay out.
+            EXPECT_EQ(tiling.width,
+                      form == UDI_BUDI_PORT_PARAM::kCoordinates16 ? cases[i].width : cases[i].widthPercent);
+            EXPECT_EQ(tiling.height,
+                      form == UDI_BUDI_PORT_PARAM::kCoordinates16 ? cases[i].height : cases[i].heightPercent);
+        }
     }
 }
 

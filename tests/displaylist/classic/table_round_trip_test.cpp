@@ -139,17 +139,17 @@ struct Messages {
     }
 
     void SendTo(IUDI& port) const {
-        for (auto [id, payload] : std::initializer_list<std::pair<UDIMSG_TYPE, const void*>>{
-                 {UDIMSG_BEGINTABLE, &table},
-                 {UDIMSG_BEGINTABLEROW, nullptr},
-                 {UDIMSG_BEGINTABLECELL, &cell},
-                 {UDIMSG_BEGINTABLECELLTEXT, &text},
-                 {UDIMSG_ENDTABLECELLTEXT, nullptr},
-                 {UDIMSG_ENDTABLECELL, nullptr},
-                 {UDIMSG_ENDTABLEROW, nullptr},
-                 {UDIMSG_ENDTABLE, nullptr},
-                 {UDIMSG_EXTRUDE, &extrude},
-                 {UDIMSG_ID64, nullptr}})
+        for (auto [id, payload] :
+             std::initializer_list<std::pair<UDIMSG_TYPE, const void*>>{{UDIMSG_BEGINTABLE, &table},
+                                                                        {UDIMSG_BEGINTABLEROW, nullptr},
+                                                                        {UDIMSG_BEGINTABLECELL, &cell},
+                                                                        {UDIMSG_BEGINTABLECELLTEXT, &text},
+                                                                        {UDIMSG_ENDTABLECELLTEXT, nullptr},
+                                                                        {UDIMSG_ENDTABLECELL, nullptr},
+                                                                        {UDIMSG_ENDTABLEROW, nullptr},
+                                                                        {UDIMSG_ENDTABLE, nullptr},
+                                                                        {UDIMSG_EXTRUDE, &extrude},
+                                                                        {UDIMSG_ID64, nullptr}})
             EXPECT_EQ(port.ObjectConductor(id, const_cast<void*>(payload)), UDIRC_OK) << id;
     }
 
@@ -181,10 +181,10 @@ TEST(ClassicTables, TablesCellsAndExtrusionsComeBackWithTheirValues) {
     EXPECT_TRUE(test_riff::WalkFile(bytes, 0, error)) << error;
 
     const std::vector<Played> played = PlayTables(bytes);
-    const std::vector<UDIMSG_TYPE> order = {UDIMSG_BEGINTABLE,         UDIMSG_BEGINTABLEROW,    UDIMSG_BEGINTABLECELL,
-                                            UDIMSG_BEGINTABLECELLTEXT, UDIMSG_ENDTABLECELLTEXT, UDIMSG_ENDTABLECELL,
-                                            UDIMSG_ENDTABLEROW,        UDIMSG_ENDTABLE,         UDIMSG_EXTRUDE,
-                                            UDIMSG_ID64};
+    const std::vector<UDIMSG_TYPE> order = {
+        UDIMSG_BEGINTABLE,       UDIMSG_BEGINTABLEROW, UDIMSG_BEGINTABLECELL, UDIMSG_BEGINTABLECELLTEXT,
+        UDIMSG_ENDTABLECELLTEXT, UDIMSG_ENDTABLECELL,  UDIMSG_ENDTABLEROW,    UDIMSG_ENDTABLE,
+        UDIMSG_EXTRUDE,          UDIMSG_ID64};
     std::vector<UDIMSG_TYPE> ids;
     for (const Played& message : played)
         ids.push_back(message.id);
