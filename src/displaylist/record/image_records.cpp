@@ -28,10 +28,12 @@ constexpr uint8_t kTagInfoValues = 1;
 constexpr uint8_t kTagInfoExtra = 4;
 constexpr uint8_t kTagImageBody = 2;
 constexpr uint8_t kTagMaskBody = 3;
+constexpr uint8_t kTagImagePlates = 7;
 
 constexpr uint8_t kTagDrawBundle = 1;
 constexpr uint8_t kTagDrawPlacement = 2;
 constexpr uint8_t kTagDrawBelow = 3;
+constexpr uint8_t kTagDrawPlates = 4;
 constexpr uint8_t kTagDrawOverprint = 5;
 constexpr uint8_t kTagInfoName = 5;
 constexpr uint8_t kTagInfoWideName = 6;
@@ -80,7 +82,7 @@ uint32_t PixelOffsetOf(std::span<const uint8_t> bitmap) {
 
 bool CBUDIWriter::CanRecordImage(const UDIIMG* image, bool form16) {
     // The short form places images in a way of its own, which is not written yet.
-    return !form16 && image && UDIIMGGetBaseImage(image) && !image->deviceN;
+    return !form16 && image && UDIIMGGetBaseImage(image);
 }
 
 UDI_RC CBUDIWriter::WriteImage(const UDI_IMAGE& image, const tagRECT& box) {
@@ -89,6 +91,13 @@ UDI_RC CBUDIWriter::WriteImage(const UDI_IMAGE& image, const tagRECT& box) {
     const uint16_t number = m_tables.files.AddImageFileReference(image.image, BUDIFileEntry::kImage, 0);
     if (number == budi::kNoEntry)
         return UDIRC_WRITEFAILED;
+    // A spot-ink image is stored a second time with its plates, which readers that know them take instead.
+    uint16_t withPlates = 0;
+    if (image.image->deviceN) {
+        withPlates = m_tables.files.AddImageFileReference(image.image, BUDIFileEntry::kImageWithPlates, 0);
+        if (withPlates == budi::kNoEntry)
+            return UDIRC_WRITEFAILED;
+    }
     const tagRECT& frame = *image.imageRect;
     const tagRECT& crop = image.cropRect ? *image.cropRect : frame;
     const MATRIX matrix = image.matrix ? *image.matrix : MATRIX{};
@@ -113,6 +122,11 @@ UDI_RC CBUDIWriter::WriteImage(const UDI_IMAGE& image, const tagRECT& box) {
         BUDI_TRY(AddStretchBelowRecord(box, below));
         BUDI_TRY(BeginTag(kTagDrawBelow));
         BUDI_TRY(WriteShort(below));
+        BUDI_TRY(EndTag());
+    }
+    if (withPlates != 0) {
+        BUDI_TRY(BeginTag(kTagDrawPlates));
+        BUDI_TRY(WriteShort(withPlates));
         BUDI_TRY(EndTag());
     }
     BUDI_TRY(BeginTag(kTagDrawOverprint));
@@ -174,19 +188,27 @@ UDI_RC CBUDIWriter::WriteImageInfo(uint16_t kind, uint16_t compression, uint32_t
     return PopChunk(budi::kChunkImageInfo);
 }
 
-UDI_RC CBUDIWriter::WriteFileImage(UDIIMG* image, const ColorSystem::ColorContext& context) {
+UDI_RC CBUDIWriter::WriteFileImage(UDIIMG* image, uint32_t fileKind, const ColorSystem::ColorContext& context) {
     _RIMAGE* raster = UDIIMGGetBaseImage(image);
-    if (!raster || m_form16)
+    const bool plates = fileKind == BUDIFileEntry::kImageWithPlates;
+    if (!raster || m_form16 || (plates && !image->deviceN))
         return UDIRC_WRITEFAILED;
+    const int mode = plates ? kImageStreamPlates : kImageStreamRaster;
     const std::vector<uint8_t> body =
-        Collected([&](UDIIMG_IOState& io) { return UDII_WriteImage(&io, image, kImageStreamRaster, context); });
+        Collected([&](UDIIMG_IOState& io) { return UDII_WriteImage(&io, image, mode, context); });
     if (body.empty())
         return UDIRC_WRITEFAILED;
     const auto size = static_cast<uint32_t>(body.size() + kBitmapFileHeader);
-    BUDI_TRY(
-        WriteImageInfo(budi::kImageKindComponents, static_cast<uint16_t>(RIPGetComprType(raster)), size, size, image));
+    BUDI_TRY(WriteImageInfo(plates ? budi::kImageKindStream : budi::kImageKindComponents,
+                            static_cast<uint16_t>(RIPGetComprType(raster)), size, size, image));
     BUDI_TRY(OpenChunk(budi::kChunkImageData));
     BUDI_TRY(BeginRecord(0, BUDIRecordForm::Bare));
+    if (plates) {
+        // The colour space of the plates, ahead of the stream that names them.
+        BUDI_TRY(BeginTag(kTagImagePlates));
+        BUDI_TRY(WritePlateSpace(*image->deviceN, context));
+        BUDI_TRY(EndTag());
+    }
     BUDI_TRY(BeginTag32(kTagImageBody));
     BUDI_TRY(WriteBytes(body));
     BUDI_TRY(EndTag32());

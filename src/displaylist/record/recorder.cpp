@@ -444,8 +444,9 @@ UDI_RC CBUDIRecorder::FlushImages(bool marked) {
     if (const UDI_RC result = flush(m_tables->bitmaps, m_firstPendingBitmap, kSectionBitmaps,
                                     [&](BUDIMemEntry& entry) { return m_writer->WriteBitmapBlock(entry.block.get()); }))
         return result;
-    return flush(m_tables->files, m_firstPendingFile, kSectionFiles,
-                 [&](BUDIFileEntry& entry) { return m_writer->WriteFileImage(entry.image.get(), m_colorContext); });
+    return flush(m_tables->files, m_firstPendingFile, kSectionFiles, [&](BUDIFileEntry& entry) {
+        return m_writer->WriteFileImage(entry.image.get(), entry.fileKind, m_colorContext);
+    });
 }
 
 UDI_RC CBUDIRecorder::EndPage() {
@@ -1113,9 +1114,7 @@ int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
         return 0;
     if (m_writer && m_writer->Is16Bit() && std::ranges::find(kNot16Bit, effect) != std::end(kNot16Bit))
         return 0;
-    // Images, their masks and meshes are kept in the 32-bit form only; images of spot inks not yet.
-    if (effect == kEffectSpotInks)
-        return 0;
+    // Images, their masks and plates, and meshes are kept in the 32-bit form only.
     if ((effect == kEffectImage || effect == kEffectMaskedImage || effect == kEffectSoftMask ||
          effect == kEffectMesh) &&
         (!m_writer || m_writer->Is16Bit()))

@@ -25,6 +25,7 @@
 #include "vekgfx/port/region.h"
 #include "vekplatform/color/color_archive.h"
 #include "vekplatform/color/convert.h"
+#include "vekplatform/color/device_n.h"
 #include "vekplatform/color/tint.h"
 #include "vekplatform/io/base_io.h"
 #include "vekplatform/math/angle.h"
@@ -990,6 +991,10 @@ UDI_RC CBUDIWriter::WriteArchived(const ColorSystem::ColorContext& context, Save
             return UDIRC_WRITEFAILED;
     }
     return WriteBytes(archived);
+}
+
+UDI_RC CBUDIWriter::WritePlateSpace(const WClrColorSpaceDeviceN& space, const ColorSystem::ColorContext& context) {
+    return WriteArchived(context, [&](TamClr::OutputArchive& archive) { return space.SaveIn(archive); });
 }
 
 UDI_RC CBUDIWriter::WriteArrowAttrib(const TOV_ARROWATTRIB& placement, bool start) {

@@ -58,6 +58,7 @@ struct UDIDocLayoutInfo;
 struct UDI_COLORCONTEXT;
 struct UDIBeginLayerStruct;
 struct UDIRGN;
+class WClrColorSpaceDeviceN;
 
 namespace ColorSystem {
 class ColorContext;
@@ -268,12 +269,13 @@ public:
     UDI_RC WriteStoredBlocks();
 
     // Images.
-    /// Whether an image can be stored: an ordinary image with pixels, in the 32-bit form.
+    /// Whether an image can be stored: an image with pixels, in the 32-bit form.
     static bool CanRecordImage(const UDIIMG* image, bool form16);
     /// The draw record of an image, which enters the image in the file table; `box` is where it lies.
     UDI_RC WriteImage(const UDI_IMAGE& image, const tagRECT& box);
-    /// The "info", "data" and, for a masked image, "mask" chunks of an image, inside its open "imag" list.
-    UDI_RC WriteFileImage(UDIIMG* image, const ColorSystem::ColorContext& context);
+    /// The "info", "data" and, for a masked image, "mask" chunks of an image, inside its open "imag" list; an entry
+    /// of `fileKind` with plates holds those of a spot-ink image.
+    UDI_RC WriteFileImage(UDIIMG* image, uint32_t fileKind, const ColorSystem::ColorContext& context);
     /// The "info" and "data" chunks of a two-colour tile, as a bitmap file, inside its open "imag" list.
     UDI_RC WriteBitmapBlock(HMEM block);
     /// A mesh fill with its editable mesh, in the 32-bit form only; a mesh without one answers 301.
@@ -405,6 +407,8 @@ private:
     /// Writes what `save` puts into an archive block of the colour library, as bytes of the current field.
     template <class Save>
     UDI_RC WriteArchived(const ColorSystem::ColorContext& context, Save save);
+    /// The colour space of the plates of a spot-ink image, in an archive block of the colour library.
+    UDI_RC WritePlateSpace(const WClrColorSpaceDeviceN& space, const ColorSystem::ColorContext& context);
     UDI_RC WriteColorRef(const CLR_COLORSPEC& color);
     UDI_RC WriteScreenRef(const CLR_SCREENSPEC& screen);
     UDI_RC WriteColorEntry(const CLR_COLORSPEC& color, const ColorSystem::ColorContext& context);

@@ -9,8 +9,10 @@
 
 #include "displaylist/play/play_support.h"
 #include "displaylist/record/recorder.h"
+#include "support/images.h"
 #include "support/meshes.h"
 #include "support/path_oracle.h"
+#include "support/platform/colors.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
@@ -26,6 +28,7 @@
 #include "vekgfx/port/region.h"
 #include "vekgfx/port/request_id.h"
 #include "vekplatform/color/color_archive.h"
+#include "vekplatform/color/device_n.h"
 #include "vekplatform/curve/node.h"
 #include "vekplatform/curve/shapes.h"
 #include "vekplatform/memory/block.h"
@@ -48,6 +51,8 @@ struct PlayedImage {
     uint32_t fileId = 0;
     ImageLink linkKind = ImageLink::None;
     std::u16string linkPath;
+    int platesInSpace = 0;
+    std::vector<std::vector<uint8_t>> plates;
     /// The records that answered for what lies below the image, when it named that.
     std::vector<UDIMSG_TYPE> below;
 };
@@ -75,6 +80,11 @@ public:
             played.fileId = image.fileId;
             played.linkKind = image.image->linkKind;
             played.linkPath = image.image->linkPath.data();
+            played.platesInSpace = image.image->deviceN ? image.image->deviceN->GetNumPlates() : 0;
+            for (const vek::RasterPtr& plate : image.image->baseLevel()->plates) {
+                const auto bytes = vek::RasterBytes(plate.get());
+                played.plates.emplace_back(bytes.begin(), bytes.end());
+            }
             if (played.fileId != 0 && m_callbacks.drawItem) {
                 auto number = static_cast<int16_t>(played.fileId);
                 m_below = &played.below;
@@ -236,6 +246,40 @@ TEST(ClassicImageRoundTrip, CoverageImagesNameWhatLiesBelowThemAndImagesKeepThei
     EXPECT_EQ(port.images[3].linkKind, ImageLink::Opi);
     EXPECT_EQ(port.images[3].linkPath, path);
     EXPECT_EQ(port.images[0].linkKind, ImageLink::None);
+}
+
+TEST(ClassicImageRoundTrip, SpotInkImagesComeBackWithTheirPlates) {
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    EXPECT_EQ(recorder->CanDoEffect(kEffectSpotInks, nullptr), 1);
+    const support::Picture picture = support::DrawPicture(7, 5, [](int x, int y) {
+        return support::Rgba{static_cast<uint8_t>(30 * x), static_cast<uint8_t>(40 * y), 90};
+    });
+    const udi::ImagePtr image = support::SpotImageOf(picture,
+                                                     {support::NamedInk(u"Gold", CLR_COLORSPEC::MakeRGB(240, 180, 0)),
+                                                      support::NamedInk(u"Teal", CLR_COLORSPEC::MakeRGB(0, 130, 140))},
+                                                     kRasterCMYK);
+    ASSERT_TRUE(image && image->deviceN);
+    std::vector<std::vector<uint8_t>> sent;
+    for (const vek::RasterPtr& plate : image->baseLevel()->plates) {
+        const auto plateBytes = vek::RasterBytes(plate.get());
+        sent.emplace_back(plateBytes.begin(), plateBytes.end());
+    }
+    ASSERT_EQ(sent.size(), 3u);
+    DISPATTRIB bundle(nullptr, nullptr);
+    tagRECT frame{0, 5000, 7000, 0};
+    UDI_IMAGE payload(&bundle, {image.get(), kImageKindOrdinary, &frame, nullptr, nullptr, 0, nullptr}, &frame);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_OK);
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+    EXPECT_EQ(ImageLists(bytes), 2u) << "the picture, and the picture with its plates";
+
+    ImageViewer port;
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    ASSERT_EQ(port.images.size(), 1u);
+    EXPECT_EQ(port.images[0].platesInSpace, image->deviceN->GetNumPlates());
+    EXPECT_EQ(port.images[0].plates, sent);
 }
 
 TEST(ClassicImageRoundTrip, AnImageDrawnTwiceIsStoredOnce) {
