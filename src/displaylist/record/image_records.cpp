@@ -15,6 +15,7 @@
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/image/raster_record.h"
+#include "vekgfx/image/run_length.h"
 #include "vekgfx/image/stream.h"
 #include "vekgfx/mesh/mesh.h"
 #include "vekgfx/mesh/patch_mesh.h"
@@ -219,6 +220,13 @@ UDI_RC CBUDIWriter::WriteFileImage(UDIIMG* image, uint32_t fileKind, const Color
     const _RIMAGE* mask = UDIIMGGetMask(image);
     if (!mask)
         return UDIRC_OK;
+    // A one-bit mask in one tile goes in its run-length form when that is smaller.
+    vek::RasterPtr compressed;
+    if (RIPGetImageType(mask) == kRasterMono && RIPIsSingleTileImage(mask) &&
+        RIPGetComprType(mask) == kRasterUncompressed)
+        compressed.reset(UDIIMGUTLCompressBWRIMAGE(mask));
+    if (compressed)
+        mask = compressed.get();
     const std::vector<uint8_t> maskBody =
         Collected([&](UDIIMG_IOState& io) { return UDII_WriteImageRecord(mask, &io); });
     if (maskBody.empty())

@@ -9,6 +9,7 @@
 
 #include "displaylist/play/play_support.h"
 #include "displaylist/record/recorder.h"
+#include "displaylist/riff_walker.h"
 #include "support/images.h"
 #include "support/meshes.h"
 #include "support/path_oracle.h"
@@ -280,6 +281,39 @@ TEST(ClassicImageRoundTrip, SpotInkImagesComeBackWithTheirPlates) {
     ASSERT_EQ(port.images.size(), 1u);
     EXPECT_EQ(port.images[0].platesInSpace, image->deviceN->GetNumPlates());
     EXPECT_EQ(port.images[0].plates, sent);
+}
+
+TEST(ClassicImageRoundTrip, AOneBitMaskIsStoredInItsShorterFormAndComesBackWhole) {
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    const udi::ImagePtr image = CountingImage(kRasterBGR, 400, 300, 9);
+    // Long runs: clear on the left, set on the right.
+    const udi::ImagePtr mask = CountingImage(kRasterMono, 400, 300, 0);
+    _RIMAGE* bits = mask->baseLevel()->image();
+    for (int32_t y = 0; y < 300; ++y) {
+        uint8_t* row = RIPGetImageDataPtr(bits, 0, y);
+        for (int32_t x = 0; x < 50; ++x)
+            row[x] = x < 25 ? 0x00 : 0xFF;
+    }
+    ASSERT_TRUE(UDIIMGSetMaskFromHPEXIMG(image.get(), bits));
+    const auto plain = vek::RasterBytes(UDIIMGGetMask(image.get()));
+    const std::vector<uint8_t> sent(plain.begin(), plain.end());
+    DISPATTRIB bundle(nullptr, nullptr);
+    tagRECT frame{0, 30000, 40000, 0};
+    UDI_IMAGE payload(&bundle, {image.get(), kImageKindOrdinary, &frame, nullptr, nullptr, 0, nullptr}, &frame);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_OK);
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+
+    // The image lists lie between the records of the page, where only their codes find them.
+    const auto found = std::search(bytes.begin(), bytes.end(), std::begin("mask"), std::end("mask") - 1);
+    ASSERT_NE(found, bytes.end());
+    EXPECT_LT(test_riff::U32(bytes, static_cast<size_t>(found - bytes.begin()) + 4), sent.size() / 2);
+    ImageViewer port;
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    ASSERT_EQ(port.images.size(), 1u);
+    EXPECT_EQ(port.images[0].mask, sent);
 }
 
 TEST(ClassicImageRoundTrip, AnImageDrawnTwiceIsStoredOnce) {
