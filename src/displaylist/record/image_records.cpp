@@ -20,6 +20,7 @@
 #include "vekgfx/mesh/mesh.h"
 #include "vekgfx/mesh/patch_mesh.h"
 #include "vekplatform/color/color_archive.h"
+#include "vekplatform/io/temp_file.h"
 #include "vekplatform/memory/block.h"
 #include "vekplatform/raster/image.h"
 
@@ -102,8 +103,14 @@ UDI_RC CBUDIWriter::WriteImage(const UDI_IMAGE& image, const tagRECT& box) {
     const tagRECT& frame = *image.imageRect;
     const tagRECT& crop = image.cropRect ? *image.cropRect : frame;
     const MATRIX matrix = image.matrix ? *image.matrix : MATRIX{};
-    // Image files stored beside the image are not kept.
-    const uint16_t numbers[] = {static_cast<uint16_t>(image.kind), number, 0};
+    // The EPS data of which the pixels are a preview goes with the image as a file of its own.
+    uint16_t eps = 0;
+    if (image.image->epsId != 0) {
+        eps = m_tables.files.AddTempFileReference(image.image->epsId, 0);
+        if (eps == budi::kNoEntry)
+            return UDIRC_WRITEFAILED;
+    }
+    const uint16_t numbers[] = {static_cast<uint16_t>(image.kind), number, eps};
 
     BUDI_TRY(BeginRecord(budi::BUDICMD_IMAGE));
     BUDI_TRY(BeginTag(kTagDrawBundle));
@@ -243,6 +250,31 @@ UDI_RC CBUDIWriter::WriteFileImage(UDIIMG* image, uint32_t fileKind, const Color
     BUDI_TRY(WriteTagByte());
     BUDI_TRY(EndRecord());
     return PopChunk(budi::kChunkImageMask);
+}
+
+UDI_RC CBUDIWriter::WriteTempFileData(TMPFILEID file) {
+    const TamUtils::Stream source = file != 0 ? TMPOpenTmpFile(file) : TamUtils::Stream();
+    if (!source)
+        return UDIRC_WRITEFAILED;
+    const uint64_t length = TMPGetTmpFileLength(file);
+    if (length > UINT32_MAX - kBitmapFileHeader)
+        return UDIRC_WRITEFAILED;
+    const auto size = static_cast<uint32_t>(length);
+    BUDI_TRY(WriteImageInfo(0, 0, size, size, nullptr));
+    if (size == 0)
+        return UDIRC_OK;
+    BUDI_TRY(OpenChunk(budi::kChunkImageData));
+    constexpr size_t kBlock = 8192;
+    std::vector<uint8_t> block(kBlock);
+    for (uint64_t left = size; left > 0;) {
+        const size_t read = source.Read(block.data(), static_cast<size_t>(std::min<uint64_t>(left, kBlock)));
+        // A file shorter than it says would leave the chunk short of its stated size.
+        if (read == 0)
+            return UDIRC_WRITEFAILED;
+        BUDI_TRY(WriteBytes({block.data(), read}));
+        left -= read;
+    }
+    return PopChunk(budi::kChunkImageData);
 }
 
 UDI_RC CBUDIWriter::WriteBitmapBlock(HMEM block) {

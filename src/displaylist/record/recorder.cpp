@@ -445,6 +445,8 @@ UDI_RC CBUDIRecorder::FlushImages(bool marked) {
                                     [&](BUDIMemEntry& entry) { return m_writer->WriteBitmapBlock(entry.block.get()); }))
         return result;
     return flush(m_tables->files, m_firstPendingFile, kSectionFiles, [&](BUDIFileEntry& entry) {
+        if (entry.fileKind == BUDIFileEntry::kTemporaryFile)
+            return m_writer->WriteTempFileData(entry.duplicate.id());
         return m_writer->WriteFileImage(entry.image.get(), entry.fileKind, m_colorContext);
     });
 }

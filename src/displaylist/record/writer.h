@@ -276,6 +276,8 @@ public:
     /// The "info", "data" and, for a masked image, "mask" chunks of an image, inside its open "imag" list; an entry
     /// of `fileKind` with plates holds those of a spot-ink image.
     UDI_RC WriteFileImage(UDIIMG* image, uint32_t fileKind, const ColorSystem::ColorContext& context);
+    /// The "info" and "data" chunks of a temporary file, its bytes as they are, inside its open "imag" list.
+    UDI_RC WriteTempFileData(uint32_t file);
     /// The "info" and "data" chunks of a two-colour tile, as a bitmap file, inside its open "imag" list.
     UDI_RC WriteBitmapBlock(HMEM block);
     /// A mesh fill with its editable mesh, in the 32-bit form only; a mesh without one answers 301.

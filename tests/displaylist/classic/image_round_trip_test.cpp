@@ -32,6 +32,7 @@
 #include "vekplatform/color/device_n.h"
 #include "vekplatform/curve/node.h"
 #include "vekplatform/curve/shapes.h"
+#include "vekplatform/io/temp_file.h"
 #include "vekplatform/memory/block.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/palette.h"
@@ -314,6 +315,39 @@ TEST(ClassicImageRoundTrip, AOneBitMaskIsStoredInItsShorterFormAndComesBackWhole
     ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
     ASSERT_EQ(port.images.size(), 1u);
     EXPECT_EQ(port.images[0].mask, sent);
+}
+
+TEST(ClassicImageRoundTrip, TheEpsDataOfAnImageIsStoredBesideItAsItIs) {
+    std::vector<uint8_t> eps(20000);
+    for (size_t i = 0; i < eps.size(); ++i)
+        eps[i] = static_cast<uint8_t>(i * 13 + i / 256);
+    const vek::ScopedTempFile file(TMPCreateFileFromMem(eps.data(), eps.size()));
+    ASSERT_NE(file.id(), 0u);
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    const udi::ImagePtr image = CountingImage(kRasterBGR, 6, 6, 4);
+    image->epsId = file.id();
+    image->linkKind = ImageLink::Eps;
+    DISPATTRIB bundle(nullptr, nullptr);
+    tagRECT frame{0, 6000, 6000, 0};
+    UDI_IMAGE payload(&bundle, {image.get(), kImageKindEps, &frame, nullptr, nullptr, 0, nullptr}, &frame);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_OK);
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+    EXPECT_EQ(ImageLists(bytes), 2u) << "the preview and the EPS data";
+
+    // The data chunk holds the file's bytes and nothing more.
+    const auto found = std::search(bytes.begin(), bytes.end(), eps.begin(), eps.end());
+    ASSERT_NE(found, bytes.end());
+    const auto at = static_cast<size_t>(found - bytes.begin());
+    ASSERT_GE(at, 8u);
+    EXPECT_EQ(std::string(bytes.begin() + at - 8, bytes.begin() + at - 4), "data");
+    EXPECT_EQ(test_riff::U32(bytes, at - 4), eps.size());
+    ImageViewer port;
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    ASSERT_EQ(port.images.size(), 1u);
+    EXPECT_EQ(port.images[0].kind, kImageKindEps);
 }
 
 TEST(ClassicImageRoundTrip, AnImageDrawnTwiceIsStoredOnce) {
