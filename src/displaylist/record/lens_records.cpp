@@ -28,8 +28,6 @@ constexpr uint8_t kTagLensMergeMode = 6;
 constexpr uint8_t kTagLensTarget = 7;
 constexpr uint8_t kTagContainer = 1;
 
-/// The reference-list item that notes the start of a record that carries a lens.
-constexpr uint16_t kItemLensRecord = 1;
 /// What a glass lens stands for when the form cannot hold the lens itself.
 constexpr uint16_t kStandInRate = 500;
 
@@ -127,7 +125,7 @@ UDI_RC CBUDIWriter::AddStretchBelowRecord(const tagRECT& box, uint16_t& number) 
         return UDIRC_WRITEFAILED;
     // What lies below is what came before the record being written.
     const uint32_t recordStart = m_records.back().start;
-    BUDI_TRY(AddItemToScope(kItemLensRecord, recordStart));
+    BUDI_TRY(AddItemToScope(kItemRecordBelow, recordStart));
     return AddMemoryReference(recordStart, &box, 0, number);
 }
 

@@ -545,10 +545,19 @@ UDI_RC CBUDIRecorder::EndLayer() {
         return result;
     Count();
     const std::optional<StructureFrame> frame = PopStructure(StructureFrame::kLayer);
-    m_layer = 0;
+    const uint16_t layer = std::exchange(m_layer, 0);
     if (!frame)
         return UDIRC_WRITEFAILED;
-    return m_writer->WriteEndLayer(frame->offset, 0, frame->recordCount) == UDIRC_OK ? UDIRC_OK : UDIRC_WRITEFAILED;
+    // A layer that holds a lens says so, for readers that show lenses only where there are some.
+    constexpr uint32_t kLayerHoldsLens = 2;
+    const BUDIPageEntry* page = m_tables->pages.GetNumbered(m_page);
+    const BUDILayerEntry* entry = page && page->layers ? page->layers->GetNumbered(layer) : nullptr;
+    const bool lens = entry && entry->items && std::ranges::any_of(entry->items->items(), [](const BUDIRefItem& item) {
+                          return item.type == CBUDIWriter::kItemRecordBelow;
+                      });
+    return m_writer->WriteEndLayer(frame->offset, lens ? kLayerHoldsLens : 0, frame->recordCount) == UDIRC_OK
+               ? UDIRC_OK
+               : UDIRC_WRITEFAILED;
 }
 
 UDI_RC CBUDIRecorder::BeginGroup() {

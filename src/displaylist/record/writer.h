@@ -263,6 +263,8 @@ public:
     UDI_RC WriteExtrude(const UDI_EXTRUDE& extrude, const ColorSystem::ColorContext& context);
 
     // Lenses.
+    /// The type of the reference-list item that notes the start of a record whose lens acts on what lies below it.
+    static constexpr uint16_t kItemRecordBelow = 1;
     /// Whether a lens can be stored. The 16-bit form keeps only glass lenses of the older merge modes and magnifiers.
     static bool CanRecordLens(const TOV_LENS* lens, bool form16);
     /// The chunks of the stored blocks that name what lies below each lens, for those that have none yet.
