@@ -20,6 +20,7 @@
 #include "vekgfx/core/object_properties.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/group_lens.h"
+#include "vekgfx/core/preferences.h"
 #include "vekgfx/displaylist.h"
 #include "vekgfx/port.h"
 #include "vekgfx/port/region.h"
@@ -44,6 +45,8 @@ constexpr int kSide = 64;
 struct Features {
     bool tints = true;
     bool transparentGroups = true;
+    /// Groups bounded by the page, so that the stages before a port that cannot draw them can compose them.
+    bool boundedGroups = false;
     bool images = true;
 };
 
@@ -177,7 +180,10 @@ private:
         lens.lens.bitmap.target = LensTarget::FillAndOutline;
         if (!m_features.transparentGroups)
             return draw();
+        tagRECT page = PixelGrid::Rect(0, 0, kSide, kSide);
         OBJECT_PROP properties;
+        if (m_features.boundedGroups)
+            properties.bbox = &page;
         ASSERT_EQ(UDIBeginGroup(m_port, &properties), UDIRC_OK);
         ASSERT_EQ(UDIBeginGroupLens(m_port, &lens), UDIRC_OK);
         draw();
@@ -258,7 +264,11 @@ Picture PlayedBack(RandomDocument& document, uint32_t form, const Features& feat
     EXPECT_NE(recorder, nullptr);
     if (!recorder)
         return {};
+    // Groups seen through a lens reach a classic list composed in raster, here at twice the pixels compared.
+    const int dpi = UDIGetRasterDPI();
+    UDISetRasterDPI(1270);
     document.Send(recorder, features);
+    UDISetRasterDPI(dpi);
     EXPECT_EQ(UDIDestroyPort(recorder), UDIRC_OK);
 
     SkiaPort played(kSide, kSide);
@@ -300,22 +310,27 @@ TEST_F(RandomDocuments, TheRasterPortShowsWhatSkiaShowsApartFromEdges) {
 TEST_F(RandomDocuments, PlaybackFromBothDisplayListsShowsWhatDirectDrawingShows) {
     // Played back, the rim of a glyph may shade a little differently; laid over white, that stays within a few levels.
     constexpr Tolerance kSameDrawing{.levels = 4, .radius = 1, .outliers = 0.005};
+    // A classic list holds a group seen through a lens as the picture that the raster library composed of it, whose
+    // edges differ from Skia's as those of the raster port do; a group's rim is resampled once more, so a few more
+    // edge pixels differ.
+    constexpr Tolerance kComposedInRaster{.levels = 12, .radius = 1, .outliers = 0.02};
     struct Road {
         const char* name;
         uint32_t form;
         Features features;
+        Tolerance tolerance;
     };
     const Road roads[] = {
-        // The classic recorder does not store transparency lenses yet.
-        {"32-bit", UDI_BUDI_PORT_PARAM::kCoordinates32, {.transparentGroups = false}},
-        {"64-bit", UDI_BUDI_PORT_PARAM::kTagged64, {}},
+        {"32-bit", UDI_BUDI_PORT_PARAM::kCoordinates32, {.transparentGroups = false}, kSameDrawing},
+        {"32-bit with groups", UDI_BUDI_PORT_PARAM::kCoordinates32, {.boundedGroups = true}, kComposedInRaster},
+        {"64-bit", UDI_BUDI_PORT_PARAM::kTagged64, {}, kSameDrawing},
     };
     for (const uint32_t seed : Seeds()) {
         RandomDocument document(seed);
         for (const Road& road : roads) {
             SCOPED_TRACE("seed " + std::to_string(seed) + ", " + road.name + " display list");
             EXPECT_TRUE(support::PicturesMatch(PlayedBack(document, road.form, road.features).Flattened(),
-                                               OnSkia(document, road.features).Flattened(), kSameDrawing));
+                                               OnSkia(document, road.features).Flattened(), road.tolerance));
         }
     }
 }

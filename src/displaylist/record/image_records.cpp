@@ -11,13 +11,16 @@
 #include "displaylist/record/writer.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/lens.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/image/raster_record.h"
+#include "vekgfx/image/run_length.h"
 #include "vekgfx/image/stream.h"
 #include "vekgfx/mesh/mesh.h"
 #include "vekgfx/mesh/patch_mesh.h"
 #include "vekplatform/color/color_archive.h"
+#include "vekplatform/io/temp_file.h"
 #include "vekplatform/memory/block.h"
 #include "vekplatform/raster/image.h"
 
@@ -27,10 +30,15 @@ constexpr uint8_t kTagInfoValues = 1;
 constexpr uint8_t kTagInfoExtra = 4;
 constexpr uint8_t kTagImageBody = 2;
 constexpr uint8_t kTagMaskBody = 3;
+constexpr uint8_t kTagImagePlates = 7;
 
 constexpr uint8_t kTagDrawBundle = 1;
 constexpr uint8_t kTagDrawPlacement = 2;
+constexpr uint8_t kTagDrawBelow = 3;
+constexpr uint8_t kTagDrawPlates = 4;
 constexpr uint8_t kTagDrawOverprint = 5;
+constexpr uint8_t kTagInfoName = 5;
+constexpr uint8_t kTagInfoWideName = 6;
 
 constexpr uint8_t kTagMeshBundle = 1;
 constexpr uint8_t kTagMeshContour = 2;
@@ -76,7 +84,7 @@ uint32_t PixelOffsetOf(std::span<const uint8_t> bitmap) {
 
 bool CBUDIWriter::CanRecordImage(const UDIIMG* image, bool form16) {
     // The short form places images in a way of its own, which is not written yet.
-    return !form16 && image && UDIIMGGetBaseImage(image) && !image->deviceN;
+    return !form16 && image && UDIIMGGetBaseImage(image);
 }
 
 UDI_RC CBUDIWriter::WriteImage(const UDI_IMAGE& image, const tagRECT& box) {
@@ -85,11 +93,24 @@ UDI_RC CBUDIWriter::WriteImage(const UDI_IMAGE& image, const tagRECT& box) {
     const uint16_t number = m_tables.files.AddImageFileReference(image.image, BUDIFileEntry::kImage, 0);
     if (number == budi::kNoEntry)
         return UDIRC_WRITEFAILED;
+    // A spot-ink image is stored a second time with its plates, which readers that know them take instead.
+    uint16_t withPlates = 0;
+    if (image.image->deviceN) {
+        withPlates = m_tables.files.AddImageFileReference(image.image, BUDIFileEntry::kImageWithPlates, 0);
+        if (withPlates == budi::kNoEntry)
+            return UDIRC_WRITEFAILED;
+    }
     const tagRECT& frame = *image.imageRect;
     const tagRECT& crop = image.cropRect ? *image.cropRect : frame;
     const MATRIX matrix = image.matrix ? *image.matrix : MATRIX{};
-    // Image files stored beside the image are not kept.
-    const uint16_t numbers[] = {static_cast<uint16_t>(image.kind), number, 0};
+    // The EPS data of which the pixels are a preview goes with the image as a file of its own.
+    uint16_t eps = 0;
+    if (image.image->epsId != 0) {
+        eps = m_tables.files.AddTempFileReference(image.image->epsId, 0);
+        if (eps == budi::kNoEntry)
+            return UDIRC_WRITEFAILED;
+    }
+    const uint16_t numbers[] = {static_cast<uint16_t>(image.kind), number, eps};
 
     BUDI_TRY(BeginRecord(budi::BUDICMD_IMAGE));
     BUDI_TRY(BeginTag(kTagDrawBundle));
@@ -101,6 +122,21 @@ UDI_RC CBUDIWriter::WriteImage(const UDI_IMAGE& image, const tagRECT& box) {
     BUDI_TRY(WriteMatrix(matrix));
     BUDI_TRY(WriteShorts(numbers));
     BUDI_TRY(EndTag());
+    // A coverage image without a lens of its own names what lies below it, as a lens does.
+    const TOV_LENS* lens = image.attrib ? image.attrib->GetPrimaryLens() : nullptr;
+    if (image.attrib && (!lens || lens->IsNone()) &&
+        RIPGetImageType(UDIIMGGetBaseImage(image.image)) == kRasterCoverage) {
+        uint16_t below = 0;
+        BUDI_TRY(AddStretchBelowRecord(box, below));
+        BUDI_TRY(BeginTag(kTagDrawBelow));
+        BUDI_TRY(WriteShort(below));
+        BUDI_TRY(EndTag());
+    }
+    if (withPlates != 0) {
+        BUDI_TRY(BeginTag(kTagDrawPlates));
+        BUDI_TRY(WriteShort(withPlates));
+        BUDI_TRY(EndTag());
+    }
     BUDI_TRY(BeginTag(kTagDrawOverprint));
     BUDI_TRY(WriteByte((image.image->flags & kImageOverprint) != 0 ? 1 : 0));
     BUDI_TRY(EndTag());
@@ -138,25 +174,49 @@ UDI_RC CBUDIWriter::WriteImageInfo(uint16_t kind, uint16_t compression, uint32_t
         BUDI_TRY(WriteShort(static_cast<uint16_t>(image->maskRop)));
         BUDI_TRY(WriteByte(image->opacity));
         BUDI_TRY(EndTag());
+        // The file that the image stands for, in the narrow code page and whole.
+        const auto linkKind = static_cast<uint32_t>(image->linkKind);
+        const std::u16string_view path(image->linkPath.data(), std::u16string_view(image->linkPath.data()).find(u'\0'));
+        if (linkKind >= 1 && linkKind <= 3 && !path.empty()) {
+            const std::u16string_view name = path.substr(0, UDIIMG::kMaxPathLength);
+            const std::string narrow = NarrowText(name);
+            BUDI_TRY(BeginTag(kTagInfoName));
+            BUDI_TRY(WriteByte(static_cast<uint8_t>(linkKind)));
+            BUDI_TRY(WriteCountedString({reinterpret_cast<const uint8_t*>(narrow.data()), narrow.size()}));
+            BUDI_TRY(EndTag());
+            BUDI_TRY(BeginTag(kTagInfoWideName));
+            BUDI_TRY(WriteByte(static_cast<uint8_t>(linkKind)));
+            BUDI_TRY(WriteShort(static_cast<uint16_t>(name.size())));
+            BUDI_TRY(WriteShorts({reinterpret_cast<const uint16_t*>(name.data()), name.size()}));
+            BUDI_TRY(EndTag());
+        }
     }
     BUDI_TRY(EndFields());
     BUDI_TRY(EndRecord());
     return PopChunk(budi::kChunkImageInfo);
 }
 
-UDI_RC CBUDIWriter::WriteFileImage(UDIIMG* image, const ColorSystem::ColorContext& context) {
+UDI_RC CBUDIWriter::WriteFileImage(UDIIMG* image, uint32_t fileKind, const ColorSystem::ColorContext& context) {
     _RIMAGE* raster = UDIIMGGetBaseImage(image);
-    if (!raster || m_form16)
+    const bool plates = fileKind == BUDIFileEntry::kImageWithPlates;
+    if (!raster || m_form16 || (plates && !image->deviceN))
         return UDIRC_WRITEFAILED;
+    const int mode = plates ? kImageStreamPlates : kImageStreamRaster;
     const std::vector<uint8_t> body =
-        Collected([&](UDIIMG_IOState& io) { return UDII_WriteImage(&io, image, kImageStreamRaster, context); });
+        Collected([&](UDIIMG_IOState& io) { return UDII_WriteImage(&io, image, mode, context); });
     if (body.empty())
         return UDIRC_WRITEFAILED;
     const auto size = static_cast<uint32_t>(body.size() + kBitmapFileHeader);
-    BUDI_TRY(
-        WriteImageInfo(budi::kImageKindComponents, static_cast<uint16_t>(RIPGetComprType(raster)), size, size, image));
+    BUDI_TRY(WriteImageInfo(plates ? budi::kImageKindStream : budi::kImageKindComponents,
+                            static_cast<uint16_t>(RIPGetComprType(raster)), size, size, image));
     BUDI_TRY(OpenChunk(budi::kChunkImageData));
     BUDI_TRY(BeginRecord(0, BUDIRecordForm::Bare));
+    if (plates) {
+        // The colour space of the plates, ahead of the stream that names them.
+        BUDI_TRY(BeginTag(kTagImagePlates));
+        BUDI_TRY(WritePlateSpace(*image->deviceN, context));
+        BUDI_TRY(EndTag());
+    }
     BUDI_TRY(BeginTag32(kTagImageBody));
     BUDI_TRY(WriteBytes(body));
     BUDI_TRY(EndTag32());
@@ -167,6 +227,13 @@ UDI_RC CBUDIWriter::WriteFileImage(UDIIMG* image, const ColorSystem::ColorContex
     const _RIMAGE* mask = UDIIMGGetMask(image);
     if (!mask)
         return UDIRC_OK;
+    // A one-bit mask in one tile goes in its run-length form when that is smaller.
+    vek::RasterPtr compressed;
+    if (RIPGetImageType(mask) == kRasterMono && RIPIsSingleTileImage(mask) &&
+        RIPGetComprType(mask) == kRasterUncompressed)
+        compressed.reset(UDIIMGUTLCompressBWRIMAGE(mask));
+    if (compressed)
+        mask = compressed.get();
     const std::vector<uint8_t> maskBody =
         Collected([&](UDIIMG_IOState& io) { return UDII_WriteImageRecord(mask, &io); });
     if (maskBody.empty())
@@ -183,6 +250,31 @@ UDI_RC CBUDIWriter::WriteFileImage(UDIIMG* image, const ColorSystem::ColorContex
     BUDI_TRY(WriteTagByte());
     BUDI_TRY(EndRecord());
     return PopChunk(budi::kChunkImageMask);
+}
+
+UDI_RC CBUDIWriter::WriteTempFileData(TMPFILEID file) {
+    const TamUtils::Stream source = file != 0 ? TMPOpenTmpFile(file) : TamUtils::Stream();
+    if (!source)
+        return UDIRC_WRITEFAILED;
+    const uint64_t length = TMPGetTmpFileLength(file);
+    if (length > UINT32_MAX - kBitmapFileHeader)
+        return UDIRC_WRITEFAILED;
+    const auto size = static_cast<uint32_t>(length);
+    BUDI_TRY(WriteImageInfo(0, 0, size, size, nullptr));
+    if (size == 0)
+        return UDIRC_OK;
+    BUDI_TRY(OpenChunk(budi::kChunkImageData));
+    constexpr size_t kBlock = 8192;
+    std::vector<uint8_t> block(kBlock);
+    for (uint64_t left = size; left > 0;) {
+        const size_t read = source.Read(block.data(), static_cast<size_t>(std::min<uint64_t>(left, kBlock)));
+        // A file shorter than it says would leave the chunk short of its stated size.
+        if (read == 0)
+            return UDIRC_WRITEFAILED;
+        BUDI_TRY(WriteBytes({block.data(), read}));
+        left -= read;
+    }
+    return PopChunk(budi::kChunkImageData);
 }
 
 UDI_RC CBUDIWriter::WriteBitmapBlock(HMEM block) {

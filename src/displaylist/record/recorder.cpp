@@ -8,13 +8,16 @@
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/lens.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/drawing_state.h"
+#include "vekgfx/core/payload/effects.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/keyed_block.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/core/payload/table.h"
 #include "vekgfx/fill/hatch.h"
 #include "vekgfx/fill/shape_curves.h"
 #include "vekgfx/outline/port_outline.h"
@@ -327,6 +330,26 @@ UDI_RC CBUDIRecorder::WriteVectorProcedure(uint16_t number) {
     return EndPatternProcedure(number, drawn, outerSection);
 }
 
+UDI_RC CBUDIRecorder::WriteBelowItemProcedure(uint16_t number) {
+    const BUDIProcEntry* entry = m_tables->procedures.GetNumbered(number);
+    if (!entry)
+        return UDIRC_WRITEFAILED;
+    HMEM item = reinterpret_cast<HMEM>(static_cast<uintptr_t>(entry->handle));
+    const uint32_t outerSection = m_section;
+    uint32_t chunkOffset = 0;
+    if (const UDI_RC result = BeginProcedure(budi::kProcedureBelowItem, number, chunkOffset))
+        return result;
+    // The content comes back down the chain into the open procedure; without a function nothing can draw it.
+    const TOV_CALLBACK_DATA callbacks = m_callbacks;
+    const int drawn = callbacks.drawBelowItem ? callbacks.drawBelowItem(GetTopPort(), item, callbacks.userData) : 0;
+    m_callbacks = callbacks;
+    if (drawn == 0)
+        return UDIRC_WRITEFAILED;
+    const UDI_RC ended = EndProcedure(budi::kProcedureBelowItem, number);
+    m_section = outerSection;
+    return ended;
+}
+
 UDI_RC CBUDIRecorder::WriteHatchProcedure(uint16_t number) {
     const BUDIProcEntry* entry = m_tables->procedures.GetNumbered(number);
     const BUDIHatchTile* found = entry ? m_writer->FindHatchTile(entry->handle) : nullptr;
@@ -353,7 +376,8 @@ UDI_RC CBUDIRecorder::WriteHatchProcedure(uint16_t number) {
 UDI_RC CBUDIRecorder::FlushPending(bool marked) {
     const auto pending = [](const BUDIProcEntry& entry) {
         return entry.storedValue == budi::kNoOffset &&
-               (entry.kind == budi::kProcedureVector || entry.kind == budi::kProcedureHatch);
+               (entry.kind == budi::kProcedureVector || entry.kind == budi::kProcedureHatch ||
+                entry.kind == budi::kProcedureBelowItem);
     };
     const auto nextPending = [&]() -> uint16_t {
         const uint16_t count = m_tables->procedures.GetCount();
@@ -374,8 +398,10 @@ UDI_RC CBUDIRecorder::FlushPending(bool marked) {
         return UDIRC_WRITEFAILED;
     UDI_RC result = UDIRC_OK;
     for (; number != 0 && result == UDIRC_OK; number = nextPending()) {
-        const bool hatch = m_tables->procedures.GetNumbered(number)->kind == budi::kProcedureHatch;
-        result = hatch ? WriteHatchProcedure(number) : WriteVectorProcedure(number);
+        const uint32_t kind = m_tables->procedures.GetNumbered(number)->kind;
+        result = kind == budi::kProcedureHatch       ? WriteHatchProcedure(number)
+                 : kind == budi::kProcedureBelowItem ? WriteBelowItemProcedure(number)
+                                                     : WriteVectorProcedure(number);
     }
     if (result != UDIRC_OK)
         m_writer->AbandonRecords();
@@ -418,8 +444,11 @@ UDI_RC CBUDIRecorder::FlushImages(bool marked) {
     if (const UDI_RC result = flush(m_tables->bitmaps, m_firstPendingBitmap, kSectionBitmaps,
                                     [&](BUDIMemEntry& entry) { return m_writer->WriteBitmapBlock(entry.block.get()); }))
         return result;
-    return flush(m_tables->files, m_firstPendingFile, kSectionFiles,
-                 [&](BUDIFileEntry& entry) { return m_writer->WriteFileImage(entry.image.get(), m_colorContext); });
+    return flush(m_tables->files, m_firstPendingFile, kSectionFiles, [&](BUDIFileEntry& entry) {
+        if (entry.fileKind == BUDIFileEntry::kTemporaryFile)
+            return m_writer->WriteTempFileData(entry.duplicate.id());
+        return m_writer->WriteFileImage(entry.image.get(), entry.fileKind, m_colorContext);
+    });
 }
 
 UDI_RC CBUDIRecorder::EndPage() {
@@ -516,10 +545,19 @@ UDI_RC CBUDIRecorder::EndLayer() {
         return result;
     Count();
     const std::optional<StructureFrame> frame = PopStructure(StructureFrame::kLayer);
-    m_layer = 0;
+    const uint16_t layer = std::exchange(m_layer, 0);
     if (!frame)
         return UDIRC_WRITEFAILED;
-    return m_writer->WriteEndLayer(frame->offset, 0, frame->recordCount) == UDIRC_OK ? UDIRC_OK : UDIRC_WRITEFAILED;
+    // A layer that holds a lens says so, for readers that show lenses only where there are some.
+    constexpr uint32_t kLayerHoldsLens = 2;
+    const BUDIPageEntry* page = m_tables->pages.GetNumbered(m_page);
+    const BUDILayerEntry* entry = page && page->layers ? page->layers->GetNumbered(layer) : nullptr;
+    const bool lens = entry && entry->items && std::ranges::any_of(entry->items->items(), [](const BUDIRefItem& item) {
+                          return item.type == CBUDIWriter::kItemRecordBelow;
+                      });
+    return m_writer->WriteEndLayer(frame->offset, lens ? kLayerHoldsLens : 0, frame->recordCount) == UDIRC_OK
+               ? UDIRC_OK
+               : UDIRC_WRITEFAILED;
 }
 
 UDI_RC CBUDIRecorder::BeginGroup() {
@@ -783,6 +821,42 @@ UDI_RC CBUDIRecorder::EndKeyedBlock(const BUDITempFileRef* block) {
     return result;
 }
 
+UDI_RC CBUDIRecorder::RecordTablePart(UDIMSG_TYPE id, void* payload) {
+    const bool withPayload = id == UDIMSG_BEGINTABLE || id == UDIMSG_BEGINTABLECELL ||
+                             id == UDIMSG_BEGINTABLECELLTEXT || id == UDIMSG_EXTRUDE;
+    if (withPayload && !payload)
+        return UDIRC_NOPAYLOAD;
+    if (const UDI_RC result = EnsurePage())
+        return result;
+    UDI_RC written = UDIRC_OK;
+    switch (id) {
+        case UDIMSG_BEGINTABLE: written = m_writer->WriteBeginTable(*static_cast<const UDI_TABLE*>(payload)); break;
+        case UDIMSG_BEGINTABLECELL:
+            written = m_writer->WriteBeginTableCell(*static_cast<const UDI_TABLECELL*>(payload));
+            break;
+        case UDIMSG_BEGINTABLECELLTEXT:
+            written = m_writer->WriteBeginTableCellText(*static_cast<const UDI_TABLECELLTEXT*>(payload));
+            break;
+        case UDIMSG_EXTRUDE:
+            written = m_writer->WriteExtrude(*static_cast<const UDI_EXTRUDE*>(payload), m_colorContext);
+            break;
+        default: {
+            // The records without operands: their codes run as the messages do.
+            int16_t code = budi::BUDICMD_MESSAGE64;
+            if (id == UDIMSG_ENDTABLECELLTEXT)
+                code = budi::BUDICMD_ENDTABLECELLTEXT;
+            else if (id != UDIMSG_ID64)
+                code = static_cast<int16_t>(budi::BUDICMD_BEGINTABLE + (id - UDIMSG_BEGINTABLE));
+            written = m_writer->WriteTableMark(code);
+            break;
+        }
+    }
+    if (written != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    Count();
+    return UDIRC_OK;
+}
+
 template <class Write>
 UDI_RC CBUDIRecorder::RecordState(Write write) {
     if (!InContent())
@@ -1023,6 +1097,16 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
             }
             return CUDIGlue::ObjectConductor(id, payload);
         }
+        case UDIMSG_BEGINTABLE:
+        case UDIMSG_ENDTABLE:
+        case UDIMSG_BEGINTABLEROW:
+        case UDIMSG_ENDTABLEROW:
+        case UDIMSG_BEGINTABLECELL:
+        case UDIMSG_ENDTABLECELL:
+        case UDIMSG_BEGINTABLECELLTEXT:
+        case UDIMSG_ENDTABLECELLTEXT:
+        case UDIMSG_EXTRUDE:
+        case UDIMSG_ID64: return Note(RecordTablePart(id, payload));
         case UDIMSG_THUMBNAIL: return WriteThumbnail(static_cast<const udi::Thumbnail*>(payload));
         case UDIMSG_BEGINTEXTGROUP: return Note(BeginTextGroup(static_cast<const UDI_TEXTGROUP*>(payload)));
         case UDIMSG_ENDTEXTGROUP:
@@ -1043,10 +1127,8 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
 }
 
 int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
-    // Content that the recorder does not write yet: lenses, containers, tables, B-splines and visual effects.
-    constexpr uint32_t kNotRecorded[] = {UDIEFFECT_LENS,    UDIEFFECT_CONTAINER, UDIEFFECT_TABLE,
-                                         UDIEFFECT_VISUAL,  kEffectSoftMask,     kEffectBitmapLens,
-                                         kEffectSimpleMesh, kEffectTextLens,     kEffectBSpline};
+    // Content that the recorder does not write yet: B-splines, simple meshes, text under a lens and visual effects.
+    constexpr uint32_t kNotRecorded[] = {UDIEFFECT_VISUAL, kEffectSimpleMesh, kEffectTextLens, kEffectBSpline};
     // What the file cannot describe, or what the player leaves to the stages before it.
     constexpr uint32_t kNeverDrawn[] = {22, 23, 26, 32, 43, 44, 47, 48, 51, 53, 55, 56, 58, 59, 60, 64, 70, 71};
     constexpr uint32_t kNot16Bit[] = {15, 30, 31, 52, 57, 58, 59};
@@ -1055,10 +1137,25 @@ int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
         return 0;
     if (m_writer && m_writer->Is16Bit() && std::ranges::find(kNot16Bit, effect) != std::end(kNot16Bit))
         return 0;
-    // Images and meshes are kept in the 32-bit form only.
-    if ((effect == kEffectImage || effect == kEffectMaskedImage || effect == kEffectMesh) &&
+    // Images, their masks and plates, and meshes are kept in the 32-bit form only.
+    if ((effect == kEffectImage || effect == kEffectMaskedImage || effect == kEffectSoftMask ||
+         effect == kEffectMesh) &&
         (!m_writer || m_writer->Is16Bit()))
         return 0;
+    if (effect == UDIEFFECT_LENS || effect == kEffectBitmapLens) {
+        const bool form16 = !m_writer || m_writer->Is16Bit();
+        // The short form has no transparency.
+        if (effect == kEffectBitmapLens && form16)
+            return 0;
+        return CBUDIWriter::CanRecordLens(static_cast<const TOV_LENS*>(argument), form16) ? 1 : 0;
+    }
+    // The file has no record for a group seen through a lens: the stages before this port compose the group and
+    // send the result through the lens.
+    if (effect == kEffectGroupLens)
+        return 0;
+    // A container's content is drawn into its procedure by the caller's function.
+    if (effect == UDIEFFECT_CONTAINER)
+        return m_callbacks.drawBelowItem ? 1 : 0;
     if (effect == UDIEFFECT_FILL) {
         const auto* fill = static_cast<const TOV_FILL*>(argument);
         return CBUDIWriter::CanRecordFill(fill, !m_writer || m_writer->Is16Bit()) && CanDrawPicture(fill) ? 1 : 0;
@@ -1083,6 +1180,12 @@ int64_t CBUDIRecorder::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
         case 17:
         case 39: return 1;
         case 42: return 0;
+        // The table filter above draws what tables look like, and the file keeps the tables too.
+        case UDIREQ_TABLESUPPORT:
+            return reinterpret_cast<uintptr_t>(a) == UDIEFFECT_TABLE ? 1 : CUDIGlue::Request(id, a, b);
+        case kReqAreaImage: return AnswerAreaImage(static_cast<udi::AreaImageRequest*>(a));
+        case kReqRasterPortParams:
+            return DescribeRaster(static_cast<UDI_RIP_PORT_PARAM*>(a), static_cast<const tagRECT*>(b));
         case UDIREQ_GETCOLORCONTEXT:
             // The destination of the colours is the recording's own; nothing below may name another.
             if (!a)
@@ -1115,7 +1218,7 @@ UDI_RC CBUDIRecorder::Finish() {
             return UDIRC_WRITEFAILED;
     }
     m_currentBlock = 0;
-    if (EndPage() != UDIRC_OK || FlushPending(false) != UDIRC_OK)
+    if (EndPage() != UDIRC_OK || FlushPending(false) != UDIRC_OK || m_writer->WriteStoredBlocks() != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     std::array<uint32_t, budi::kMasterIndexEntries> offsets{};
     if (m_writer->WriteArrowheadResources() != UDIRC_OK || m_writer->WriteFontResources() != UDIRC_OK)

@@ -21,8 +21,10 @@ struct UDI_IMAGE;
 struct UDI_MESHOBJECTDATA;
 struct UDI_MAPPINGMODE;
 struct UDI_SHAPEATTRIB;
+struct UDI_RIP_PORT_PARAM;
 struct BUDITempFileRef;
 namespace udi {
+struct AreaImageRequest;
 struct ExpandedPart;
 struct Thumbnail;
 }  // namespace udi
@@ -115,6 +117,8 @@ private:
     UDI_RC EndProcedure(uint32_t kind, uint16_t number);
     /// Writes procedure `number`, drawn by its own function or the caller's.
     UDI_RC WriteVectorProcedure(uint16_t number);
+    /// Writes procedure `number`, the content of a container, drawn by the caller's draw-below-item function.
+    UDI_RC WriteBelowItemProcedure(uint16_t number);
     /// Writes procedure `number`, which holds the lines of a hatch over the box of its tile.
     UDI_RC WriteHatchProcedure(uint16_t number);
     /// Ends a procedure drawn for a pattern, with `drawn` the answer of what drew it.
@@ -141,6 +145,8 @@ private:
     UDI_RC EndNestedPage();
     UDI_RC BeginKeyedBlock(BUDITempFileRef* block);
     UDI_RC EndKeyedBlock(const BUDITempFileRef* block);
+    /// A table, row, cell, cell text or extrusion message, which begins the automatic page first.
+    UDI_RC RecordTablePart(UDIMSG_TYPE id, void* payload);
     /// Writes a record of the state that follows, inside a page only: outside one it would be bytes that no reader
     /// sees. The state itself is kept either way.
     template <class Write>
@@ -158,6 +164,10 @@ private:
     UDI_RC WriteWideLineFallback(const DISPATTRIB& bundle, std::span<const tagPOINT> points,
                                  std::span<const NODETYPE> types, const tagRECT& box);
     UDI_RC Finish();
+    /// For a group composed before it reaches the file: what lies below it, which the file does not keep.
+    int64_t AnswerAreaImage(udi::AreaImageRequest* request) const;
+    /// For a group composed before it reaches the file: the raster that `area` is composed in.
+    int64_t DescribeRaster(UDI_RIP_PORT_PARAM* params, const tagRECT* area);
 
     // Text.
     UDI_RC BeginTextGroup(const UDI_TEXTGROUP* group);

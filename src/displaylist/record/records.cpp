@@ -14,6 +14,7 @@
 #include "vekgfx/core/label_templates.h"
 #include "vekgfx/core/legacy/converters.h"
 #include "vekgfx/core/legacy/records.h"
+#include "vekgfx/core/lens.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/outline/arrowhead.h"
 #include "vekgfx/core/payload/color_context.h"
@@ -24,6 +25,7 @@
 #include "vekgfx/port/region.h"
 #include "vekplatform/color/color_archive.h"
 #include "vekplatform/color/convert.h"
+#include "vekplatform/color/device_n.h"
 #include "vekplatform/color/tint.h"
 #include "vekplatform/io/base_io.h"
 #include "vekplatform/math/angle.h"
@@ -41,6 +43,8 @@ constexpr uint32_t kFieldHeader = budi::kShortTagHeader;
 // The bits of the flags byte that announces the attribute references.
 constexpr uint8_t kHasFill = 0x01;
 constexpr uint8_t kHasOutline = 0x02;
+constexpr uint8_t kHasLens = 0x04;
+constexpr uint8_t kHasContainer = 0x10;
 
 constexpr uint8_t kPaletteFallback = 5;
 
@@ -53,6 +57,19 @@ uint8_t TranslateColorModel(uint16_t type) {
     const bool known = (type >= 1 && type <= 9) || type == 11 || type == 12 || (type >= 14 && type <= 16) ||
                        (type >= 18 && type <= 27);
     return known ? static_cast<uint8_t>(type) : 0;
+}
+
+/// A tile sized in percent of the object gets its size from `box`: one inch square when the box or a percentage is
+/// empty.
+void SizeTileToBox(TOV_TILING& tiling, const tagRECT& box) {
+    const bool boxed = box.right != box.left && box.top != box.bottom && tiling.width != 0 && tiling.height != 0;
+    const auto part = [&](int64_t length, int64_t percent) {
+        return boxed ? static_cast<int32_t>(std::llabs(length * percent / 100))
+                     : static_cast<int32_t>(budi::kUnitsPerInch);
+    };
+    const int32_t width = part(int64_t{box.right} - box.left, tiling.width);
+    tiling.height = part(int64_t{box.top} - box.bottom, tiling.height);
+    tiling.width = width;
 }
 
 uint8_t TranslatePaletteType(uint16_t palette) {
@@ -605,18 +622,16 @@ UDI_RC CBUDIWriter::WriteFill(const TOV_FILL& given, const tagRECT& box, const M
     const bool asVector = m_form16 && type == TovFillType::ColorBitmap;
     BUDI_TRY(WriteShort(static_cast<uint16_t>(asVector ? TovFillType::Vector : type)));
     const TOV_VECTORFILL* picture = fill->GetPicture();
+    const bool twoColor = type == TovFillType::MonoBitmap || type == TovFillType::MonoBitmapFixed;
+    // The short form has no tiles relative to the object: the tile takes its size from the shape's box.
     if (m_form16 && picture && type != TovFillType::Texture && picture->tiling.HasRelativeSize()) {
-        // The short form has no tiles relative to the object: the tile takes its size from the shape's box.
         TOV_VECTORFILL sized = *picture;
-        const TOV_TILING& tiling = picture->tiling;
-        const bool boxed = box.right != box.left && box.top != box.bottom && tiling.width != 0 && tiling.height != 0;
-        sized.tiling.width =
-            boxed ? static_cast<int32_t>(std::llabs((int64_t{box.right} - box.left) * tiling.width / 100))
-                  : static_cast<int32_t>(budi::kUnitsPerInch);
-        sized.tiling.height =
-            boxed ? static_cast<int32_t>(std::llabs((int64_t{box.top} - box.bottom) * tiling.height / 100))
-                  : static_cast<int32_t>(budi::kUnitsPerInch);
+        SizeTileToBox(sized.tiling, box);
         BUDI_TRY(WriteVectorFill(sized));
+    } else if (m_form16 && twoColor && fill->GetMonoBitmap().tiling.HasRelativeSize()) {
+        TOV_MONOBMPFILL sized = fill->GetMonoBitmap();
+        SizeTileToBox(sized.tiling, box);
+        BUDI_TRY(WriteTwoColorBitmapFill(sized));
     } else {
         BUDI_TRY(WriteFillPart(*fill, type));
     }
@@ -740,7 +755,7 @@ bool CBUDIWriter::CanRecordAttributes(const DISPATTRIB* bundle, bool form16) {
     // Only the long form keeps wide lines, of the kind that is drawn.
     const bool outlineKept =
         !outline || outline->IsNone() || !outline->IsWideline() || (!form16 && outline->GetVaroWideline());
-    return fillKept && outlineKept;
+    return fillKept && outlineKept && CanRecordLens(bundle ? bundle->GetPrimaryLens() : nullptr, form16);
 }
 
 UDI_RC CBUDIWriter::WriteAttributeRefs(const DISPATTRIB* bundle, const tagRECT& box) {
@@ -751,8 +766,11 @@ UDI_RC CBUDIWriter::WriteAttributeRefs(const DISPATTRIB* bundle, const tagRECT& 
         flags |= kHasFill;
     if (outline && outline->GetType() != kOutlineNone)
         flags |= kHasOutline;
-    // Lenses and containers are not recorded: the recorder refuses them as effects, so the stages before it draw
-    // them, and what still names one here is recorded as its plain shape.
+    const TOV_LENS* lens = bundle ? bundle->GetPrimaryLens() : nullptr;
+    if (lens && !lens->IsNone())
+        flags |= kHasLens;
+    if (bundle && bundle->container)
+        flags |= kHasContainer;
     BUDI_TRY(WriteByte(flags));
     if (flags & kHasFill) {
         // A hatch is placed from the corner of the box as it is drawn, also when the bundle gives no matrix.
@@ -763,6 +781,10 @@ UDI_RC CBUDIWriter::WriteAttributeRefs(const DISPATTRIB* bundle, const tagRECT& 
     }
     if (flags & kHasOutline)
         BUDI_TRY(WriteOutlineRef(*outline));
+    if (flags & kHasLens)
+        BUDI_TRY(WriteLens(*lens, box));
+    if (flags & kHasContainer)
+        BUDI_TRY(WriteContainer(*bundle->container));
     return UDIRC_OK;
 }
 
@@ -969,6 +991,10 @@ UDI_RC CBUDIWriter::WriteArchived(const ColorSystem::ColorContext& context, Save
             return UDIRC_WRITEFAILED;
     }
     return WriteBytes(archived);
+}
+
+UDI_RC CBUDIWriter::WritePlateSpace(const WClrColorSpaceDeviceN& space, const ColorSystem::ColorContext& context) {
+    return WriteArchived(context, [&](TamClr::OutputArchive& archive) { return space.SaveIn(archive); });
 }
 
 UDI_RC CBUDIWriter::WriteArrowAttrib(const TOV_ARROWATTRIB& placement, bool start) {

@@ -40,6 +40,15 @@ struct TOV_TXRINFO;
 struct TOV_VECTORFILL;
 struct TINT;
 struct TOV_ARROWATTRIB;
+struct TOV_CONTAINER;
+struct UDI_EXTRUDE;
+struct UDI_TABLE;
+struct UDI_TABLECELL;
+struct UDI_TABLECELLTEXT;
+namespace udi {
+struct TableBox;
+}
+struct TOV_LENS;
 struct TOV_OUTLINE;
 struct UDI_ELLIPSE;
 struct UDI_POLYCURVE;
@@ -61,6 +70,7 @@ struct CGlbChar;
 namespace udi {
 struct FontSet;
 }
+class WClrColorSpaceDeviceN;
 
 namespace ColorSystem {
 class ColorContext;
@@ -273,13 +283,33 @@ public:
     /// More than 65535 points answer 301 before anything is written.
     UDI_RC WritePolyCurve(const UDI_POLYCURVE& curve, const tagRECT& box);
 
+    // Tables and extrusions, in the 32-bit form only; the 16-bit form writes nothing and answers 0.
+    UDI_RC WriteBeginTable(const UDI_TABLE& table);
+    UDI_RC WriteBeginTableCell(const UDI_TABLECELL& cell);
+    UDI_RC WriteBeginTableCellText(const UDI_TABLECELLTEXT& text);
+    /// The records without operands: the ends of tables, rows, cells and cell texts, rows and message 64.
+    UDI_RC WriteTableMark(int16_t code);
+    /// The colours go in full, through `context`.
+    UDI_RC WriteExtrude(const UDI_EXTRUDE& extrude, const ColorSystem::ColorContext& context);
+
+    // Lenses.
+    /// The type of the reference-list item that notes the start of a record whose lens acts on what lies below it.
+    static constexpr uint16_t kItemRecordBelow = 1;
+    /// Whether a lens can be stored. The 16-bit form keeps only glass lenses of the older merge modes and magnifiers.
+    static bool CanRecordLens(const TOV_LENS* lens, bool form16);
+    /// The chunks of the stored blocks that name what lies below each lens, for those that have none yet.
+    UDI_RC WriteStoredBlocks();
+
     // Images.
-    /// Whether an image can be stored: an ordinary image with pixels, in the 32-bit form.
+    /// Whether an image can be stored: an image with pixels, in the 32-bit form.
     static bool CanRecordImage(const UDIIMG* image, bool form16);
     /// The draw record of an image, which enters the image in the file table; `box` is where it lies.
     UDI_RC WriteImage(const UDI_IMAGE& image, const tagRECT& box);
-    /// The "info", "data" and, for a masked image, "mask" chunks of an image, inside its open "imag" list.
-    UDI_RC WriteFileImage(UDIIMG* image, const ColorSystem::ColorContext& context);
+    /// The "info", "data" and, for a masked image, "mask" chunks of an image, inside its open "imag" list; an entry
+    /// of `fileKind` with plates holds those of a spot-ink image.
+    UDI_RC WriteFileImage(UDIIMG* image, uint32_t fileKind, const ColorSystem::ColorContext& context);
+    /// The "info" and "data" chunks of a temporary file, its bytes as they are, inside its open "imag" list.
+    UDI_RC WriteTempFileData(uint32_t file);
     /// The "info" and "data" chunks of a two-colour tile, as a bitmap file, inside its open "imag" list.
     UDI_RC WriteBitmapBlock(HMEM block);
     /// A mesh fill with its editable mesh, in the 32-bit form only; a mesh without one answers 301.
@@ -429,10 +459,23 @@ private:
     /// The bands of a wide line, in a field of its own; nothing for another outline.
     UDI_RC WriteWideLine(const TOV_OUTLINE& outline);
     UDI_RC WriteArrowAttrib(const TOV_ARROWATTRIB& placement, bool start);
+    /// A lens of the record being written, which names what lies below the record through a stored block.
+    UDI_RC WriteLens(const TOV_LENS& lens, const tagRECT& box);
+    UDI_RC WriteContainer(const TOV_CONTAINER& container);
+    /// A table's or cell's transform, background, borders, bounds and frame.
+    UDI_RC WriteTableBox(const udi::TableBox& box);
+    UDI_RC WriteTableBorder(const TOV_OUTLINE* border);
+    /// Notes the start of the record being written and enters the stretch below it as a stored block, whose number
+    /// `number` receives.
+    UDI_RC AddStretchBelowRecord(const tagRECT& box, uint16_t& number);
+    /// Enters a stored block for the stretch of the innermost scope up to `value`; `number` receives its number.
+    UDI_RC AddMemoryReference(uint32_t value, const tagRECT* box, uint32_t tagValue, uint16_t& number);
     UDI_RC WriteArrowResource(HMEM block);
     /// Writes what `save` puts into an archive block of the colour library, as bytes of the current field.
     template <class Save>
     UDI_RC WriteArchived(const ColorSystem::ColorContext& context, Save save);
+    /// The colour space of the plates of a spot-ink image, in an archive block of the colour library.
+    UDI_RC WritePlateSpace(const WClrColorSpaceDeviceN& space, const ColorSystem::ColorContext& context);
     UDI_RC WriteColorRef(const CLR_COLORSPEC& color);
     UDI_RC WriteScreenRef(const CLR_SCREENSPEC& screen);
     UDI_RC WriteColorEntry(const CLR_COLORSPEC& color, const ColorSystem::ColorContext& context);
@@ -477,4 +520,14 @@ private:
     /// fonts, and one for each character format.
     std::array<uint32_t, 4> m_codePages{};
     std::vector<uint32_t> m_runCodePages;
+    /// What a stored block says of the stretch below a lens.
+    struct StoredBlock {
+        uint16_t scopeKind = 0;
+        uint16_t parent = 0;
+        uint16_t scopeIndex = 0;
+        uint32_t scopeValue = 0;   ///< where the stretch starts
+        uint32_t callerValue = 0;  ///< where it ends: the start of the record with the lens
+        tagRECT box{};
+    };
+    std::vector<std::pair<uint16_t, StoredBlock>> m_storedBlocks;
 };

@@ -1,6 +1,7 @@
 // Images and two-colour tiles that the classic recorder writes, played back and compared with what was sent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -8,11 +9,15 @@
 
 #include "displaylist/play/play_support.h"
 #include "displaylist/record/recorder.h"
+#include "displaylist/riff_walker.h"
+#include "support/images.h"
 #include "support/meshes.h"
 #include "support/path_oracle.h"
+#include "support/platform/colors.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/lens.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/image/create.h"
@@ -24,7 +29,10 @@
 #include "vekgfx/port/region.h"
 #include "vekgfx/port/request_id.h"
 #include "vekplatform/color/color_archive.h"
+#include "vekplatform/color/device_n.h"
 #include "vekplatform/curve/node.h"
+#include "vekplatform/curve/shapes.h"
+#include "vekplatform/io/temp_file.h"
 #include "vekplatform/memory/block.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/palette.h"
@@ -42,6 +50,13 @@ struct PlayedImage {
     tagRECT cropRect{};
     MATRIX matrix;
     uint32_t flags = 0;
+    uint32_t fileId = 0;
+    ImageLink linkKind = ImageLink::None;
+    std::u16string linkPath;
+    int platesInSpace = 0;
+    std::vector<std::vector<uint8_t>> plates;
+    /// The records that answered for what lies below the image, when it named that.
+    std::vector<UDIMSG_TYPE> below;
 };
 
 class ImageViewer : public classic_test::ViewerPort {
@@ -64,10 +79,30 @@ public:
             played.cropRect = image.cropRect ? *image.cropRect : tagRECT{};
             played.matrix = image.matrix ? *image.matrix : MATRIX{};
             played.flags = image.image->flags;
+            played.fileId = image.fileId;
+            played.linkKind = image.image->linkKind;
+            played.linkPath = image.image->linkPath.data();
+            played.platesInSpace = image.image->deviceN ? image.image->deviceN->GetNumPlates() : 0;
+            for (const vek::RasterPtr& plate : image.image->baseLevel()->plates) {
+                const auto bytes = vek::RasterBytes(plate.get());
+                played.plates.emplace_back(bytes.begin(), bytes.end());
+            }
+            if (played.fileId != 0 && m_callbacks.drawItem) {
+                auto number = static_cast<int16_t>(played.fileId);
+                m_below = &played.below;
+                m_callbacks.drawItem(this, reinterpret_cast<HMEM>(&number), m_callbacks.userData);
+                m_below = nullptr;
+            }
+        } else if (m_below) {
+            m_below->push_back(id);
+            return UDIRC_OK;
         }
         return ViewerPort::ObjectConductor(id, payload);
     }
     std::vector<PlayedImage> images;
+
+private:
+    std::vector<UDIMSG_TYPE>* m_below = nullptr;
 };
 
 /// The number of image lists in a file, wherever they lie: in a page they stand between its records.
@@ -172,6 +207,147 @@ TEST(ClassicImageRoundTrip, ImagesComeBackWithTheirPixelsMasksAndPlacement) {
         EXPECT_EQ(got.matrix, want.matrix);
         EXPECT_NE(got.flags & kImageOverprint, 0u);
     }
+}
+
+TEST(ClassicImageRoundTrip, CoverageImagesNameWhatLiesBelowThemAndImagesKeepTheirNames) {
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    TOV_FILL fill(CLR_COLORSPEC::MakeRGB(0, 0, 0));
+    DISPATTRIB bundle(&fill, nullptr);
+    tagRECT frame{0, 2000, 2000, 0};
+    UDI_RECTANGLE square(&bundle, 1000, 1000, 2000, 2000, 0, 0, &frame);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_RECTANGLE, &square), UDIRC_OK);
+
+    const udi::ImagePtr coverage = CountingImage(kRasterCoverage, 8, 8, 1);
+    const udi::ImagePtr grey = CountingImage(kRasterGray, 8, 8, 2);
+    const udi::ImagePtr linked = CountingImage(kRasterBGR, 8, 8, 3);
+    linked->linkKind = ImageLink::Opi;
+    const std::u16string path = u"pictures/\u00e9t\u00e9 high.tif";
+    std::copy(path.begin(), path.end(), linked->linkPath.begin());
+    TOV_LENS lens;
+    lens.kind = LensKind::Magnify;
+    lens.magnify.magnification = 20;
+    DISPATTRIB withLens(&fill, nullptr);
+    withLens.SetPrimaryLens(&lens);
+    for (auto [image, attributes] : {std::pair{coverage.get(), &bundle}, std::pair{grey.get(), &bundle},
+                                     std::pair{coverage.get(), &withLens}, std::pair{linked.get(), &bundle}}) {
+        UDI_IMAGE payload(attributes, {image, kImageKindOrdinary, &frame, nullptr, nullptr, 0, nullptr}, &frame);
+        ASSERT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_OK);
+    }
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+
+    ImageViewer port;
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    ASSERT_EQ(port.images.size(), 4u);
+    ASSERT_NE(port.images[0].fileId, 0u) << "a coverage image names what lies below it";
+    EXPECT_EQ(std::count(port.images[0].below.begin(), port.images[0].below.end(), UDIMSG_RECTANGLE), 1);
+    EXPECT_EQ(port.images[1].fileId, 0u) << "a grey image does not";
+    EXPECT_EQ(port.images[2].fileId, 0u) << "nor does one with a lens, which names that itself";
+    EXPECT_EQ(port.images[3].linkKind, ImageLink::Opi);
+    EXPECT_EQ(port.images[3].linkPath, path);
+    EXPECT_EQ(port.images[0].linkKind, ImageLink::None);
+}
+
+TEST(ClassicImageRoundTrip, SpotInkImagesComeBackWithTheirPlates) {
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    EXPECT_EQ(recorder->CanDoEffect(kEffectSpotInks, nullptr), 1);
+    const support::Picture picture = support::DrawPicture(7, 5, [](int x, int y) {
+        return support::Rgba{static_cast<uint8_t>(30 * x), static_cast<uint8_t>(40 * y), 90};
+    });
+    const udi::ImagePtr image = support::SpotImageOf(picture,
+                                                     {support::NamedInk(u"Gold", CLR_COLORSPEC::MakeRGB(240, 180, 0)),
+                                                      support::NamedInk(u"Teal", CLR_COLORSPEC::MakeRGB(0, 130, 140))},
+                                                     kRasterCMYK);
+    ASSERT_TRUE(image && image->deviceN);
+    std::vector<std::vector<uint8_t>> sent;
+    for (const vek::RasterPtr& plate : image->baseLevel()->plates) {
+        const auto plateBytes = vek::RasterBytes(plate.get());
+        sent.emplace_back(plateBytes.begin(), plateBytes.end());
+    }
+    ASSERT_EQ(sent.size(), 3u);
+    DISPATTRIB bundle(nullptr, nullptr);
+    tagRECT frame{0, 5000, 7000, 0};
+    UDI_IMAGE payload(&bundle, {image.get(), kImageKindOrdinary, &frame, nullptr, nullptr, 0, nullptr}, &frame);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_OK);
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+    EXPECT_EQ(ImageLists(bytes), 2u) << "the picture, and the picture with its plates";
+
+    ImageViewer port;
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    ASSERT_EQ(port.images.size(), 1u);
+    EXPECT_EQ(port.images[0].platesInSpace, image->deviceN->GetNumPlates());
+    EXPECT_EQ(port.images[0].plates, sent);
+}
+
+TEST(ClassicImageRoundTrip, AOneBitMaskIsStoredInItsShorterFormAndComesBackWhole) {
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    const udi::ImagePtr image = CountingImage(kRasterBGR, 400, 300, 9);
+    // Long runs: clear on the left, set on the right.
+    const udi::ImagePtr mask = CountingImage(kRasterMono, 400, 300, 0);
+    _RIMAGE* bits = mask->baseLevel()->image();
+    for (int32_t y = 0; y < 300; ++y) {
+        uint8_t* row = RIPGetImageDataPtr(bits, 0, y);
+        for (int32_t x = 0; x < 50; ++x)
+            row[x] = x < 25 ? 0x00 : 0xFF;
+    }
+    ASSERT_TRUE(UDIIMGSetMaskFromHPEXIMG(image.get(), bits));
+    const auto plain = vek::RasterBytes(UDIIMGGetMask(image.get()));
+    const std::vector<uint8_t> sent(plain.begin(), plain.end());
+    DISPATTRIB bundle(nullptr, nullptr);
+    tagRECT frame{0, 30000, 40000, 0};
+    UDI_IMAGE payload(&bundle, {image.get(), kImageKindOrdinary, &frame, nullptr, nullptr, 0, nullptr}, &frame);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_OK);
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+
+    // The image lists lie between the records of the page, where only their codes find them.
+    const auto found = std::search(bytes.begin(), bytes.end(), std::begin("mask"), std::end("mask") - 1);
+    ASSERT_NE(found, bytes.end());
+    EXPECT_LT(test_riff::U32(bytes, static_cast<size_t>(found - bytes.begin()) + 4), sent.size() / 2);
+    ImageViewer port;
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    ASSERT_EQ(port.images.size(), 1u);
+    EXPECT_EQ(port.images[0].mask, sent);
+}
+
+TEST(ClassicImageRoundTrip, TheEpsDataOfAnImageIsStoredBesideItAsItIs) {
+    std::vector<uint8_t> eps(20000);
+    for (size_t i = 0; i < eps.size(); ++i)
+        eps[i] = static_cast<uint8_t>(i * 13 + i / 256);
+    const vek::ScopedTempFile file(TMPCreateFileFromMem(eps.data(), eps.size()));
+    ASSERT_NE(file.id(), 0u);
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    const udi::ImagePtr image = CountingImage(kRasterBGR, 6, 6, 4);
+    image->epsId = file.id();
+    image->linkKind = ImageLink::Eps;
+    DISPATTRIB bundle(nullptr, nullptr);
+    tagRECT frame{0, 6000, 6000, 0};
+    UDI_IMAGE payload(&bundle, {image.get(), kImageKindEps, &frame, nullptr, nullptr, 0, nullptr}, &frame);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_OK);
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+    EXPECT_EQ(ImageLists(bytes), 2u) << "the preview and the EPS data";
+
+    // The data chunk holds the file's bytes and nothing more.
+    const auto found = std::search(bytes.begin(), bytes.end(), eps.begin(), eps.end());
+    ASSERT_NE(found, bytes.end());
+    const auto at = static_cast<size_t>(found - bytes.begin());
+    ASSERT_GE(at, 8u);
+    EXPECT_EQ(std::string(bytes.begin() + at - 8, bytes.begin() + at - 4), "data");
+    EXPECT_EQ(test_riff::U32(bytes, at - 4), eps.size());
+    ImageViewer port;
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    ASSERT_EQ(port.images.size(), 1u);
+    EXPECT_EQ(port.images[0].kind, kImageKindEps);
 }
 
 TEST(ClassicImageRoundTrip, AnImageDrawnTwiceIsStoredOnce) {
@@ -334,6 +510,61 @@ TEST(ClassicImageRoundTrip, TwoColourTilesComeBackWithTheirBits) {
         const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
         EXPECT_EQ(rectangles[0].fill->GetMonoBitmap().foreground, CLR_COLORSPEC::MakeRGB(200, 0, 0));
         EXPECT_EQ(rectangles[0].fill->GetMonoBitmap().background, CLR_COLORSPEC::MakeRGB(0, 0, 90));
+    }
+}
+
+TEST(ClassicImageRoundTrip, TheShortFormSizesARelativeTwoColourTileFromTheShapesBox) {
+    struct Case {
+        tagRECT box;
+        int32_t widthPercent;
+        int32_t heightPercent;
+        int32_t width;  ///< as played back
+        int32_t height;
+    };
+    const Case cases[] = {
+        {{0, 50800, 25400, 0}, 50, 25, 12700, 12700},
+        {{-25400, 0, 0, -50800}, 100, 10, 25400, 5080},
+        // No percentage, or a box without area: one inch.
+        {{0, 50800, 25400, 0}, 0, 25, 254000, 254000},
+        {{0, 0, 25400, 0}, 50, 25, 254000, 254000},
+    };
+    const std::vector<uint8_t> tile = Tile(8);
+    for (const uint32_t form : {UDI_BUDI_PORT_PARAM::kCoordinates16, UDI_BUDI_PORT_PARAM::kCoordinates32}) {
+        std::vector<uint8_t> bytes;
+        UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, form);
+        auto recorder = std::make_unique<CBUDIRecorder>(params);
+        for (const Case& c : cases) {
+            TOV_FILL fill;
+            fill.SetType(TovFillType::MonoBitmap);
+            TOV_MONOBMPFILL& bitmap = fill.GetMonoBitmap();
+            bitmap.bitmap = vek::OwnedBlock::CopyOf(tile).release();
+            bitmap.ownsBitmap = true;
+            bitmap.tiling.width = c.widthPercent;
+            bitmap.tiling.height = c.heightPercent;
+            bitmap.tiling.flags = TOV_TILING::kRelativeSize;
+            DISPATTRIB bundle(&fill, nullptr);
+            tagRECT box = c.box;
+            const VekCrv::RectanglePath path = VekCrv::BuildRectangle(c.box);
+            UDI_POLYCURVE shape(&bundle, path, &box);
+            ASSERT_EQ(recorder->ObjectConductor(UDIMSG_POLYCURVE, &shape), UDIRC_OK);
+        }
+        ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+        recorder.reset();
+
+        classic_test::ViewerPort port;
+        ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+        const auto shapes = port.log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(shapes.size(), std::size(cases));
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << form << " " << i);
+            ASSERT_TRUE(shapes[i].fill);
+            const TOV_TILING& tiling = shapes[i].fill->GetMonoBitmap().tiling;
+            // The long form keeps the percentages for the player to lay out.
+            EXPECT_EQ(tiling.width,
+                      form == UDI_BUDI_PORT_PARAM::kCoordinates16 ? cases[i].width : cases[i].widthPercent);
+            EXPECT_EQ(tiling.height,
+                      form == UDI_BUDI_PORT_PARAM::kCoordinates16 ? cases[i].height : cases[i].heightPercent);
+        }
     }
 }
 

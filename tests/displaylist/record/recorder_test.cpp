@@ -13,6 +13,7 @@
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/fill/fountain.h"
 #include "vekgfx/core/label_templates.h"
+#include "vekgfx/core/lens.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/outline/arrowhead.h"
 #include "vekgfx/core/payload/document.h"
@@ -21,6 +22,7 @@
 #include "vekgfx/core/payload/keyed_block.h"
 #include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/core/payload/table.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/factory.h"
@@ -300,6 +302,62 @@ TEST(ClassicRecorder, StructuresArePatchedWithWhatTheyHold) {
         EXPECT_EQ(U32(file.bytes, header + 112), 12u) << "two pages of 9 and 3 records";
         EXPECT_EQ(Lengths(file.bytes, header + 96, 4, false),
                   (std::vector<int32_t>{-5080 / scale, 7620 / scale, 5080 / scale, -1270 / scale}));
+    }
+}
+
+TEST(ClassicRecorder, LensesNameTheStretchBelowThemAndTablesTileTheirPage) {
+    for (const bool form16 : {true, false}) {
+        SCOPED_TRACE(form16 ? "16-bit" : "32-bit");
+        // Begun after leading bytes, so that every offset is checked against the start of the file.
+        Recording file(form16, 6);
+        Scene scene;
+        TOV_LENS lens;
+        lens.kind = LensKind::Magnify;
+        lens.magnify.magnification = 30;
+        DISPATTRIB withLens(&scene.fill, nullptr);
+        withLens.SetPrimaryLens(&lens);
+        UDI_RECTANGLE magnifier{&withLens, 1270, 1270, 2540, 2540, 0, 0, &scene.rectBox};
+        UDI_TABLE table;
+        table.background = &scene.fill;
+        table.leftBorder = &scene.outline;
+        table.bounds = table.frame = scene.rectBox;
+        ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_BEGINLAYER, &scene.layer), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ELLIPSE, &scene.ellipse), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &magnifier), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_BEGINTABLE, &table), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDTABLE), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDLAYER), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+        const Chunk riff = file.Finish();
+
+        std::vector<const Chunk*> pages;
+        riff.CollectAll("page", pages);
+        ASSERT_EQ(pages.size(), 1u);
+        const std::vector<Record> records = RecordsOf(file.bytes, *pages[0]);
+        const std::vector<int> tables = form16 ? std::vector<int>{} : std::vector<int>{113, 114};
+        std::vector<int> expected{9, 11, 66, 68};
+        expected.insert(expected.end(), tables.begin(), tables.end());
+        expected.insert(expected.end(), {12, 10});
+        EXPECT_EQ(CodesOf(records, form16), expected);
+        const size_t tag = form16 ? 0 : 3;
+        EXPECT_EQ(U32(file.bytes, records[1].operands + tag + 4), 2u) << "the layer holds a lens";
+
+        // One stored block: the stretch from the layer's begin record up to the record with the lens.
+        std::vector<const Chunk*> blocks;
+        riff.CollectAll("plns", blocks);
+        ASSERT_EQ(blocks.size(), 1u);
+        const size_t block = blocks[0]->dataStart;
+        EXPECT_EQ(U16(file.bytes, block), budi::kKindLayer);
+        EXPECT_EQ(U16(file.bytes, block + 2), 1) << "the layer's page";
+        EXPECT_EQ(U16(file.bytes, block + 4), 1) << "the layer";
+        EXPECT_EQ(file.At(U32(file.bytes, block + 6)), records[1].start);
+        EXPECT_EQ(file.At(U32(file.bytes, block + 10)), records[3].start);
+        const int32_t scale = form16 ? 254 : 1;
+        EXPECT_EQ(Lengths(file.bytes, block + 14, 4, form16), (std::vector<int32_t>{0, 2540 / scale, 2540 / scale, 0}));
+        const Chunk stored{"plns", "", blocks[0]->start, block + 14 + (form16 ? 8 : 16),
+                           static_cast<uint32_t>(blocks[0]->size - 14 - (form16 ? 8 : 16))};
+        EXPECT_EQ(CodesOf(RecordsOf(file.bytes, stored), form16), std::vector<int>{18});
     }
 }
 
