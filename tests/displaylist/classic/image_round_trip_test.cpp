@@ -518,14 +518,16 @@ TEST(ClassicImageRoundTrip, TheShortFormSizesARelativeTwoColourTileFromTheShapes
         tagRECT box;
         int32_t widthPercent;
         int32_t heightPercent;
-        int32_t width;  ///< as played back
+        int32_t width;  ///< as played back from the short form
         int32_t height;
     };
+    // The short form stores the tile's size worked out from the shape's box, and the player turns it back into a
+    // share of the box. Without a percentage the tile is an inch, ten and five times this box; a box without area
+    // keeps the inch as it is.
     const Case cases[] = {
-        {{0, 50800, 25400, 0}, 50, 25, 12700, 12700},
-        {{-25400, 0, 0, -50800}, 100, 10, 25400, 5080},
-        // No percentage, or a box without area: one inch.
-        {{0, 50800, 25400, 0}, 0, 25, 254000, 254000},
+        {{0, 50800, 25400, 0}, 50, 25, 50, 25},
+        {{-25400, 0, 0, -50800}, 100, 10, 100, 10},
+        {{0, 50800, 25400, 0}, 0, 25, 1000, 500},
         {{0, 0, 25400, 0}, 50, 25, 254000, 254000},
     };
     const std::vector<uint8_t> tile = Tile(8);
@@ -559,7 +561,7 @@ TEST(ClassicImageRoundTrip, TheShortFormSizesARelativeTwoColourTileFromTheShapes
             SCOPED_TRACE(testing::Message() << form << " " << i);
             ASSERT_TRUE(shapes[i].fill);
             const TOV_TILING& tiling = shapes[i].fill->GetMonoBitmap().tiling;
-            // The long form keeps the percentages for the player to lay out.
+            // The long form keeps the percentages as they were sent.
             EXPECT_EQ(tiling.width,
                       form == UDI_BUDI_PORT_PARAM::kCoordinates16 ? cases[i].width : cases[i].widthPercent);
             EXPECT_EQ(tiling.height,
