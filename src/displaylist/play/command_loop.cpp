@@ -789,9 +789,15 @@ UDI_RC CBUDIPlayer::PlayImage(IUDI& port) {
     // The image that stands in for a mesh that was drawn already.
     if (m_reader->TakeSkipNextImage())
         return UDIRC_OK;
-    const UDI_RC answer =
-        UDIDrawImage(&port, &record.attributes->bundle, record.image.get(), record.firstValue, &record.first,
-                     &record.transform, &record.second, nullptr, record.secondValue, nullptr);
+    // The handle is shared with the table and with every other record that places the image, so the record's
+    // overprint holds for its own drawing only.
+    UDIIMG& image = *record.image;
+    const uint32_t overprintBefore = image.flags & kImageOverprint;
+    if (record.overprint)
+        image.flags = *record.overprint != 0 ? image.flags | kImageOverprint : image.flags & ~kImageOverprint;
+    const UDI_RC answer = UDIDrawImage(&port, &record.attributes->bundle, &image, record.firstValue, &record.first,
+                                       &record.transform, &record.second, nullptr, record.secondValue, nullptr);
+    image.flags = (image.flags & ~kImageOverprint) | overprintBefore;
     if (position >= 0)
         m_input->SeekTo(position);
     return Outcome(answer);

@@ -440,11 +440,5 @@ UDI_RC CBUDIReader::ReadDrawImage(BUDIImageRecord& record) {
         record = {};
         return UDIRC_IOERROR;
     }
-    if (record.overprint) {
-        if (*record.overprint != 0)
-            record.image->flags |= kImageOverprint;
-        else
-            record.image->flags &= ~kImageOverprint;
-    }
     return UDIRC_OK;
 }

@@ -87,8 +87,9 @@ std::vector<uint8_t> ImageFile(bool wide, const std::vector<uint8_t>& record, ui
     return file.Bytes();
 }
 
-/// An image record of image `number`, placed in a box 300 by 200 document units wide.
-void DrawImage(Commands& page, bool wide, uint16_t number) {
+/// An image record of image `number`, placed in a box 300 by 200 document units wide; in the 32-bit form with an
+/// overprint byte when `overprint` is 0 or above.
+void DrawImage(Commands& page, bool wide, uint16_t number, int overprint = -1) {
     page.Command(69, [&](Bytes& b) {
         const auto coords = [&](Bytes& t, std::initializer_list<int32_t> values) {
             for (int32_t v : values)
@@ -107,6 +108,8 @@ void DrawImage(Commands& page, bool wide, uint16_t number) {
             t.StoredU16(kImageKindOrdinary).StoredU16(number).StoredU16(0);
         });
         Commands::Tag(b, 3, [](Bytes& t) { t.U16(9); });
+        if (overprint >= 0)
+            Commands::Tag(b, 5, [&](Bytes& t) { t.U8(static_cast<uint8_t>(overprint)); });
         Commands::EndTags(b);
     });
 }
@@ -148,6 +151,24 @@ TEST(ClassicImages, ImagesAreReadOnceAndDrawnWithTheirPixels) {
         EXPECT_NE(resolutions[0], 0u);
         EXPECT_EQ(player->GetTables().files.GetEntry(0)->useCount, 3) << "the index's count, and one for each record";
     }
+}
+
+TEST(ClassicImages, AnOverprintHoldsForItsOwnRecordOnly) {
+    // Every record draws the one handle of the image table.
+    const std::vector<uint8_t> bytes = ImageFile(true, RasterRecord(), 16, [&](Commands& page) {
+        DrawImage(page, true, 1, 1);
+        DrawImage(page, true, 1);
+        DrawImage(page, true, 1, 1);
+        DrawImage(page, true, 1, 0);
+    });
+    classic_test::ViewerPort port;
+    std::vector<bool> overprints;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_IMAGE)
+            overprints.push_back((static_cast<UDI_IMAGE*>(payload)->image->flags & kImageOverprint) != 0);
+    };
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    EXPECT_THAT(overprints, ::testing::ElementsAre(true, false, true, false));
 }
 
 TEST(ClassicImages, ImageListsOfKindsThatTheFormDoesNotHoldFail) {
