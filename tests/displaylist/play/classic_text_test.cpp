@@ -735,6 +735,24 @@ TEST(ClassicText, AnInlineDrawingPlaysFromTheStreamHandedOn) {
                 ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_SIMPLETEXT, UDIMSG_ENDPAGE));
 }
 
+TEST(ClassicText, AnInlineDrawingEndsWithItsCommand) {
+    const TextWriter fonts(true);
+    const std::vector<uint8_t> bytes = TextFile(true, {fonts.Font("Serif", 0)}, [&](const TextWriter&, Commands& page) {
+        // The drawing's size runs on to the last byte of the next record, its end tag: 5 header bytes, 4 of the
+        // drawing, the pad byte and the next record but for that byte.
+        page.Command(101, [](Bytes& b) { b.U8(4).StoredU32(19).U8(1).U8(2).U8(3).U8(4); });
+        page.Command(101, [](Bytes& b) {
+            Commands::Tag(b, 1, [](Bytes& t) { t.U16(0); });
+            Commands::EndTags(b);
+        });
+    });
+    classic_test::ViewerPort port;
+    RunLog log(port);
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    ASSERT_EQ(log.formats.size(), 1u) << "the first record fails, and the next is played as it stands";
+    EXPECT_EQ(log.formats[0].flags, 0u);
+}
+
 TEST(ClassicText, TextFramesComeBackWithTheirColumnsShapeAndAttributes) {
     struct Frame {
         TXT_Columns columns;
