@@ -688,6 +688,8 @@ private:
     UDI_RC ReadNarrowText(std::u16string& text);
     /// A u32 count and that many 16-bit characters, of which those before a zero are kept; a count of 0 keeps `text`.
     UDI_RC ReadWideText(std::u16string& text);
+    /// A u32 count and that many 16-bit characters, the last of which is 0; a count of 0 is the empty string.
+    UDI_RC ReadTerminatedWideText(std::u16string& text);
 
     /// The outline of borders that do not give their own. The tables' payloads point at it.
     TOV_OUTLINE m_workingOutline;

@@ -190,7 +190,7 @@ UDI_RC CBUDIReader::ReadLayerMapping(BUDILayerRecord& record) {
 
 UDI_RC CBUDIReader::ReadNarrowText(std::u16string& text) {
     uint16_t length = 0;
-    if (m_input.ReadU16(length) != UDIRC_OK || !m_input.CanRead(length))
+    if (m_input.ReadU16(length) != UDIRC_OK || !CanRead(length, 1))
         return UDIRC_IOERROR;
     std::string narrow(length, '\0');
     if (!m_input.Read(narrow.data(), narrow.size()))
@@ -201,7 +201,7 @@ UDI_RC CBUDIReader::ReadNarrowText(std::u16string& text) {
 
 UDI_RC CBUDIReader::ReadWideText(std::u16string& text) {
     uint32_t count = 0;
-    if (m_input.ReadU32(count) != UDIRC_OK || !m_input.CanRead(uint64_t{count} * 2))
+    if (m_input.ReadU32(count) != UDIRC_OK || !CanRead(count, 2))
         return UDIRC_IOERROR;
     if (count == 0)
         return UDIRC_OK;
@@ -210,6 +210,14 @@ UDI_RC CBUDIReader::ReadWideText(std::u16string& text) {
         return UDIRC_IOERROR;
     text = wide.substr(0, wide.find(u'\0'));
     return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadTerminatedWideText(std::u16string& text) {
+    // The input reads the count again, once it is known to lie within the record.
+    uint32_t count = 0;
+    if (m_input.ReadU32(count) != UDIRC_OK || !CanRead(count, 2) || m_input.Seek(-4, 1) < 0)
+        return UDIRC_IOERROR;
+    return m_input.ReadCountedWideString(text);
 }
 
 UDI_RC CBUDIReader::ReadStringRecord(std::u16string& text) {

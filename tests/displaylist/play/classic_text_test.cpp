@@ -753,6 +753,49 @@ TEST(ClassicText, AnInlineDrawingEndsWithItsCommand) {
     EXPECT_EQ(log.formats[0].flags, 0u);
 }
 
+TEST(ClassicText, NamesAndTextsEndWithTheirRecord) {
+    // Each record's count runs on into the next record, which reads nothing and whose last bytes complete the text
+    // and end the tags: a zero character, the counts of two empty texts and an end tag where one is wanted.
+    struct Case {
+        int16_t code;
+        std::vector<uint8_t> head;  ///< the record up to and with its count
+        std::vector<uint8_t> tail;  ///< what the next record holds
+        UDIMSG_TYPE message;
+    };
+    const auto bytes = [](const std::function<void(Bytes&)>& write) {
+        Bytes b;
+        write(b);
+        return b.data;
+    };
+    const std::vector<uint8_t> zeros11(11, 0);
+    const Case cases[] = {
+        // A frame's first text of four characters: the pad byte, the header of the next record and its first three
+        // bytes.
+        {98, bytes([](Bytes& b) { b.U8(6).StoredU16(0).U32(4); }), bytes([&](Bytes& b) { b.Append(zeros11).U8(255); }),
+         UDIMSG_TEXTFRAME},
+        {11, bytes([](Bytes& b) { b.U8(4).StoredU16(0).U32(4); }), {0, 0, 0, 255}, UDIMSG_BEGINLAYER},
+        {101,
+         bytes([](Bytes& b) {
+             Commands::Tag(b, 1, [](Bytes& t) { t.U16(0x100); });
+             b.U8(2).StoredU16(0).U16(7);
+         }),
+         {0, 0, 0, 255},
+         UDIMSG_CHARINFO},
+    };
+    for (const Case& c : cases) {
+        const TextWriter fonts(true);
+        const std::vector<uint8_t> file =
+            TextFile(true, {fonts.Font("Serif", 0)}, [&](const TextWriter&, Commands& page) {
+                page.Raw(c.code, c.head);
+                page.Raw(122, c.tail);
+            });
+        classic_test::ViewerPort port;
+        ASSERT_EQ(classic_test::PlayWhole(file, port), UDIRC_OK);
+        EXPECT_TRUE(port.log->Only(c.message).empty()) << c.code;
+        EXPECT_EQ(port.log->Only(UDIMSG_ID64).size(), 1u) << c.code << ": the next record plays as it stands";
+    }
+}
+
 TEST(ClassicText, TextFramesComeBackWithTheirColumnsShapeAndAttributes) {
     struct Frame {
         TXT_Columns columns;
