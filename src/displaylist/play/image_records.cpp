@@ -77,7 +77,17 @@ UDI_RC CBUDIReader::ReadImageInfo(BUDIImageInfo& info) {
     } else {
         result = ReadTags([&](uint8_t id) {
             switch (id) {
-                case kTagInfoValues: return FromResult(values());
+                case kTagInfoValues: {
+                    // Kind, compression and the two sizes, as stored.
+                    uint8_t block[12];
+                    if (!m_input.Read(block, sizeof(block)))
+                        return TagResult::kFailed;
+                    info.kind = StoredU16(block);
+                    info.compression = StoredU16(block + 2);
+                    info.dataSize = StoredU32(block + 4);
+                    info.secondSize = StoredU32(block + 8);
+                    return TagResult::kRead;
+                }
                 case kTagInfoExtra: {
                     uint8_t block[3];
                     if (!m_input.Read(block, sizeof(block)))

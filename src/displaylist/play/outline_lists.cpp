@@ -29,6 +29,15 @@ ClrScreenType ScreenTypeOf(uint16_t type) {
     return static_cast<ClrScreenType>(type <= kLastScreenType ? type : 0);
 }
 
+uint16_t StoredU16(const uint8_t* bytes) {
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+int32_t StoredI32(const uint8_t* bytes) {
+    return static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+                                uint32_t{bytes[3]} << 24);
+}
+
 }  // namespace
 
 UDI_RC CBUDIReader::ReadUserFunctionName(uint16_t& id) {
@@ -61,16 +70,15 @@ UDI_RC CBUDIReader::ReadScreen(CLR_SCREENSPEC& screen) {
     }
     return ReadTags([&](uint8_t id) {
         if (id == kTagEntry) {
-            uint16_t type = 0;
-            uint32_t second = 0;
-            uint8_t overprint = 0;
-            if (m_input.ReadU16(type) != UDIRC_OK || m_input.ReadU16(screen.frequency) != UDIRC_OK ||
-                m_input.ReadU32(second) != UDIRC_OK || m_input.ReadI32(screen.angle) != UDIRC_OK ||
-                m_input.ReadU8(overprint) != UDIRC_OK)
+            // Type, frequency, value, angle and overprint, as stored.
+            uint8_t block[13];
+            if (!m_input.Read(block, sizeof(block)))
                 return TagResult::kFailed;
-            screen.type = ScreenTypeOf(type);
-            screen.userFunction = static_cast<uint16_t>(second);
-            screen.overprint = overprint;
+            screen.type = ScreenTypeOf(StoredU16(block));
+            screen.frequency = StoredU16(block + 2);
+            screen.userFunction = StoredU16(block + 4);
+            screen.angle = StoredI32(block + 8);
+            screen.overprint = block[12];
             return TagResult::kRead;
         }
         if (id == kTagScreenFunction && screen.type == ClrScreenType::PostScriptFunction)
@@ -105,8 +113,20 @@ UDI_RC CBUDIReader::ReadPenList() {
         int32_t width = 0;
         int32_t angle = 0;
         uint16_t stretch = 0;
-        if (ReadCoord(width) != UDIRC_OK || m_input.ReadU16(stretch) != UDIRC_OK || ReadAngles(&angle, 1) != UDIRC_OK ||
-            ReadMatrix(pen.matrix, &pen.transformKind) != UDIRC_OK)
+        if (!IsTagged()) {
+            if (ReadCoord(width) != UDIRC_OK || m_input.ReadU16(stretch) != UDIRC_OK ||
+                ReadAngles(&angle, 1) != UDIRC_OK)
+                return UDIRC_IOERROR;
+        } else {
+            // Width, stretch and angle, as stored.
+            uint8_t block[10];
+            if (!m_input.Read(block, sizeof(block)))
+                return UDIRC_IOERROR;
+            width = m_scale == 1.0 ? StoredI32(block) : Scaled(StoredI32(block));
+            stretch = StoredU16(block + 4);
+            angle = StoredI32(block + 6);
+        }
+        if (ReadMatrix(pen.matrix, &pen.transformKind) != UDIRC_OK)
             return UDIRC_IOERROR;
         pen.width = static_cast<uint32_t>(width);
         pen.stretch = stretch;

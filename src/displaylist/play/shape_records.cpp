@@ -195,22 +195,40 @@ UDI_RC CBUDIReader::ReadFountainFill(TOV_FOUNTAINFILL& fountain) {
 }
 
 UDI_RC CBUDIReader::ReadTiling(TOV_TILING& tiling) {
-    const auto read = [&] {
-        uint16_t values[4];
-        if (ReadCoord(tiling.width) != UDIRC_OK || ReadCoord(tiling.height) != UDIRC_OK ||
-            m_input.ReadShorts(values, 4) != UDIRC_OK)
-            return UDIRC_IOERROR;
+    const auto set = [&](const uint16_t* values) {
         tiling.xOffset = static_cast<int16_t>(values[0]);
         tiling.yOffset = static_cast<int16_t>(values[1]);
         tiling.rowOffset = static_cast<int16_t>(values[2]);
         // The short form knows only the low six bits.
         constexpr uint16_t kShortFormBits = 0x3F;
         tiling.flags = TOV_TILING::FromStoredFlags(IsTagged() ? values[3] : values[3] & kShortFormBits);
-        return UDIRC_OK;
     };
-    if (!IsTagged())
-        return read();
-    return ReadTags([&](uint8_t id) { return id == kTagUniform ? FromResult(read()) : TagResult::kUnknown; });
+    if (!IsTagged()) {
+        uint16_t values[4];
+        if (ReadCoord(tiling.width) != UDIRC_OK || ReadCoord(tiling.height) != UDIRC_OK ||
+            m_input.ReadShorts(values, 4) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        set(values);
+        return UDIRC_OK;
+    }
+    return ReadTags([&](uint8_t id) {
+        if (id != kTagUniform)
+            return TagResult::kUnknown;
+        // The tile's size, three offsets and the flag word, as stored.
+        uint8_t block[16];
+        if (!m_input.Read(block, sizeof(block)))
+            return TagResult::kFailed;
+        const auto coordinate = [&](const uint8_t* at) {
+            return m_scale == 1.0 ? StoredI32(at) : Scaled(StoredI32(at));
+        };
+        tiling.width = coordinate(block);
+        tiling.height = coordinate(block + 4);
+        uint16_t values[4];
+        for (size_t i = 0; i < 4; ++i)
+            values[i] = static_cast<uint16_t>(block[8 + 2 * i] | block[9 + 2 * i] << 8);
+        set(values);
+        return TagResult::kRead;
+    });
 }
 
 UDI_RC CBUDIReader::ReadPatternFill(TOV_VECTORFILL& pattern) {

@@ -154,9 +154,12 @@ void AddOutlineLists(ClassicFile& file, ClassicFile::Form form, bool bigEndian) 
     file.ReferenceList(21, "rclr", colors.data);
     Bytes screens(bigEndian);
     screens.U16(1);
+    // The wide form keeps the fixed part of a screen and of a pen as stored, whatever the file's byte order.
     entry(screens, [&](Bytes& t) {
-        t.U16(0).U16(60).U32(0);
-        wide ? (void)t.I32(45000000) : (void)t.I32(450);
+        if (wide)
+            t.StoredU16(0).StoredU16(60).StoredU32(0).StoredI32(45000000);
+        else
+            t.U16(0).U16(60).U32(0).I32(450);
         t.U8(0);
     });
     file.ReferenceList(18, "rscr", screens.data);
@@ -167,9 +170,11 @@ void AddOutlineLists(ClassicFile& file, ClassicFile::Form form, bool bigEndian) 
     Bytes pens(bigEndian);
     pens.I16(1);
     entry(pens, [&](Bytes& t) {
-        wide ? (void)t.I32(4 * 254) : (void)t.I16(4);
-        t.U16(100);
-        t.I32(0).U16(1);
+        if (wide)
+            t.StoredI32(4 * 254).StoredU16(100).StoredI32(0);
+        else
+            t.I16(4).U16(100).I32(0);
+        t.U16(1);
     });
     file.ReferenceList(19, "rpen", pens.data);
     Bytes dashes(bigEndian);
@@ -255,6 +260,9 @@ TEST_P(ClassicShapes, PlayWithTheirFillsAndOutlines) {
     EXPECT_EQ(rectangle.outline->cap, LineCap::Round);
     EXPECT_EQ(rectangle.outline->join, LineJoin::Bevel);
     EXPECT_EQ(rectangle.outline->width, 4 * 254);
+    EXPECT_EQ(rectangle.outline->stretch, 100);
+    EXPECT_EQ(rectangle.outline->screen.frequency, 60);
+    EXPECT_EQ(rectangle.outline->screen.angle, 45000000);
     EXPECT_EQ(rectangle.outline->dashes.count, 2);
     EXPECT_EQ(*rectangle.box, (tagRECT{0, 50 * c.scale, 50 * c.scale, 0}));
 
@@ -281,7 +289,8 @@ TEST_P(ClassicShapes, PlayWithTheirFillsAndOutlines) {
 INSTANTIATE_TEST_SUITE_P(Classic, ClassicShapes,
                          ::testing::Values(ShapeCase{ClassicFile::kNarrow, false, 254},
                                            ShapeCase{ClassicFile::kNarrow, true, 254},
-                                           ShapeCase{ClassicFile::kWide, false, 1}));
+                                           ShapeCase{ClassicFile::kWide, false, 1},
+                                           ShapeCase{ClassicFile::kWide, true, 1}));
 
 TEST(ClassicShapes, ShapeValuesKeepTheirUnits) {
     for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
@@ -608,12 +617,12 @@ std::vector<uint8_t> TwoColourTile(int32_t declaredRows, int rows) {
 }
 
 /// A file of the usual lists, a bitmap list holding `tile` and a page of two rectangles filled with it.
-std::vector<uint8_t> BitmapFillFile(ClassicFile::Form form, const std::vector<uint8_t>& tile) {
+std::vector<uint8_t> BitmapFillFile(ClassicFile::Form form, const std::vector<uint8_t>& tile, bool bigEndian = false) {
     const bool wide = form == ClassicFile::kWide;
-    ClassicFile file(form);
-    Bytes list;
+    ClassicFile file(form, bigEndian);
+    Bytes list(bigEndian);
     list.Text("imag");
-    Bytes info;
+    Bytes info(bigEndian);
     if (wide) {
         Commands::Tag(info, 1, [&](Bytes& t) {
             t.StoredU16(8).StoredU16(0).StoredU32(static_cast<uint32_t>(tile.size() + 14)).StoredU32(0);
@@ -626,17 +635,20 @@ std::vector<uint8_t> BitmapFillFile(ClassicFile::Form form, const std::vector<ui
     list.Text("info").U32(static_cast<uint32_t>(info.size())).Append(info.data);
     if (info.size() % 2 == 1)
         list.U8(0);
-    Bytes data;
+    Bytes data(bigEndian);
     data.Text("BM").StoredU32(static_cast<uint32_t>(tile.size() + 14)).StoredU32(0).StoredU32(62).Append(tile);
     list.Text("data").U32(static_cast<uint32_t>(data.size())).Append(data.data);
     file.ReferenceList(0, "LIST", list.data);
     file.ReferenceList(5, "ixtl", {});
-    AddOutlineLists(file, form, false);
+    AddOutlineLists(file, form, bigEndian);
     const auto bundle = [&](Bytes& b) {
         b.U8(1);
+        // The wide form keeps the tiling as stored, whatever the file's byte order.
         const auto tiling = [&](Bytes& t) {
-            wide ? (void)t.I32(500).I32(600) : (void)t.I16(2).I16(3);
-            t.U16(10).U16(20).U16(30).U16(0x0002);
+            if (wide)
+                t.StoredI32(500).StoredI32(600).StoredU16(10).StoredU16(20).StoredU16(30).StoredU16(0x0002);
+            else
+                t.I16(2).I16(3).U16(10).U16(20).U16(30).U16(0x0002);
         };
         const auto part = [&](Bytes& p) {
             p.U16(1);
@@ -667,17 +679,20 @@ std::vector<uint8_t> BitmapFillFile(ClassicFile::Form form, const std::vector<ui
         page.EndPage();
     });
     file.Bytes();
-    Bytes offsets;
+    Bytes offsets(bigEndian);
     offsets.U16(1);
     if (wide)
         offsets.U16(4);
-    offsets.U16(5).U32(file.ListBody(0) - 8);
+    offsets.U16(5);
+    // The entries of the wide form are stored as they are, whatever the file's byte order.
+    wide ? (void)offsets.StoredU32(file.ListBody(0) - 8) : (void)offsets.U32(file.ListBody(0) - 8);
     file.SetListBody(1, offsets.data);
     return file.Bytes();
 }
 
 TEST(ClassicShapes, TwoColourTilesAreReadOnceAndLentWithTheirBits) {
-    for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+    for (const auto& [form, bigEndian] : {std::pair{ClassicFile::kNarrow, false}, std::pair{ClassicFile::kWide, false},
+                                          std::pair{ClassicFile::kWide, true}}) {
         const bool wide = form == ClassicFile::kWide;
         const std::vector<uint8_t> tile = TwoColourTile(2, 2);
         classic_test::ViewerPort port;
@@ -691,13 +706,15 @@ TEST(ClassicShapes, TwoColourTilesAreReadOnceAndLentWithTheirBits) {
             const vek::LockedBlock block(fill->GetMonoBitmap().bitmap);
             bits.emplace_back(block.bytes().begin(), block.bytes().end());
         };
-        ASSERT_EQ(classic_test::PlayWhole(BitmapFillFile(form, tile), port), UDIRC_OK) << wide;
+        ASSERT_EQ(classic_test::PlayWhole(BitmapFillFile(form, tile, bigEndian), port), UDIRC_OK) << wide;
         const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
-        ASSERT_EQ(rectangles.size(), 2u) << wide;
+        ASSERT_EQ(rectangles.size(), 2u) << wide << bigEndian;
         const TOV_FILL& fill = *rectangles[0].fill;
         EXPECT_EQ(fill.GetType(), TovFillType::MonoBitmap);
         EXPECT_FALSE(fill.GetMonoBitmap().ownsBitmap);
         EXPECT_EQ(fill.GetMonoBitmap().tiling.width, wide ? 500 : 2 * 254);
+        EXPECT_EQ(fill.GetMonoBitmap().tiling.height, wide ? 600 : 3 * 254);
+        EXPECT_EQ(fill.GetMonoBitmap().tiling.xOffset, 10);
         EXPECT_EQ(fill.GetMonoBitmap().tiling.rowOffset, 30);
         EXPECT_EQ(fill.GetMonoBitmap().tiling.flags, TOV_TILING::kMirrorBoth);
         EXPECT_EQ(fill.GetMonoBitmap().foreground, CLR_COLORSPEC::MakeRGB(255, 0, 0));
