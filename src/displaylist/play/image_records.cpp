@@ -331,8 +331,13 @@ UDI_RC CBUDIReader::LoadImage(uint16_t number, udi::ImagePtr& image) {
     }
     const int64_t position = m_input.GetPosition();
     const size_t depth = m_input.GetChunkDepth();
-    if (position < 0 || entry->storedValue == budi::kNoOffset || m_input.EnterImageList(entry->storedValue) != UDIRC_OK)
+    if (position < 0 || m_unreadableImages.contains(number))
         return UDIRC_IOERROR;
+    if (entry->storedValue == budi::kNoOffset || m_input.EnterImageList(entry->storedValue) != UDIRC_OK) {
+        m_unreadableImages.insert(number);
+        m_input.SeekTo(position);
+        return UDIRC_IOERROR;
+    }
     const int64_t inside = m_input.GetPosition();
     BUDIImageInfo info;
     udi::ImagePtr read;
@@ -348,8 +353,10 @@ UDI_RC CBUDIReader::LoadImage(uint16_t number, udi::ImagePtr& image) {
     while (m_input.GetChunkDepth() > depth)
         m_input.LeaveChunk(budi::kChunkImage);
     m_input.SeekTo(position);
-    if (result != UDIRC_OK || !read)
+    if (result != UDIRC_OK || !read) {
+        m_unreadableImages.insert(number);
         return UDIRC_IOERROR;
+    }
     // The table keeps a reference until the player goes; the record gets one of its own.
     entry->image = std::move(read);
     image.reset(UDIIMGDuplicateHandle(entry->image.get()));

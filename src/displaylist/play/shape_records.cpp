@@ -437,8 +437,12 @@ HMEM CBUDIReader::LoadArrowhead(uint16_t number) {
     if (entry->block)
         return entry->block.get();
     const int64_t position = m_input.GetPosition();
-    if (position < 0 || entry->storedValue == budi::kNoOffset || !m_input.SeekTo(entry->storedValue))
+    if (position < 0 || m_unreadableArrowheads.contains(number))
         return nullptr;
+    if (entry->storedValue == budi::kNoOffset || !m_input.SeekTo(entry->storedValue)) {
+        m_unreadableArrowheads.insert(number);
+        return nullptr;
+    }
     vek::OwnedBlock block;
     UDI_RC result = UDIRC_OK;
     if (!IsTagged()) {
@@ -465,8 +469,10 @@ HMEM CBUDIReader::LoadArrowhead(uint16_t number) {
         }
     }
     m_input.SeekTo(position);
-    if (result != UDIRC_OK || !block)
+    if (result != UDIRC_OK || !block) {
+        m_unreadableArrowheads.insert(number);
         return nullptr;
+    }
     entry->block = std::move(block);
     return entry->block.get();
 }

@@ -26,9 +26,9 @@ using classic_test::Bytes;
 using classic_test::ClassicFile;
 using classic_test::Commands;
 
-/// A 3 by 2 colour image without a resolution, as the raster record of the image library.
-std::vector<uint8_t> RasterRecord() {
-    const udi::ImagePtr image(UDIIMGCreate(kRasterBGR, nullptr, 3, 2, 0, 0));
+/// A colour image without a resolution, 3 by 2 unless said otherwise, as the raster record of the image library.
+std::vector<uint8_t> RasterRecord(int32_t width = 3, int32_t height = 2) {
+    const udi::ImagePtr image(UDIIMGCreate(kRasterBGR, nullptr, width, height, 0, 0));
     EXPECT_TRUE(image);
     _RIMAGE* raster = image->baseLevel()->image();
     const std::span<uint8_t> pixels{RIPGetImageDataPtr(raster), RIPGetDataSize(raster)};
@@ -43,9 +43,10 @@ std::vector<uint8_t> RasterRecord() {
     return bytes;
 }
 
-/// A file with one image list holding `record` and a page whose commands `draw` writes.
+/// A file with one image list holding `record` and a page whose commands `draw` writes. With `emptyMask` the list
+/// ends with the "info" chunk of a mask of no bytes, which fails the image.
 std::vector<uint8_t> ImageFile(bool wide, const std::vector<uint8_t>& record, uint16_t infoKind,
-                               const std::function<void(Commands&)>& draw) {
+                               const std::function<void(Commands&)>& draw, bool emptyMask = false) {
     ClassicFile file(wide ? ClassicFile::kWide : ClassicFile::kNarrow);
     Bytes list;
     list.Text("imag");
@@ -69,6 +70,12 @@ std::vector<uint8_t> ImageFile(bool wide, const std::vector<uint8_t>& record, ui
     list.Text("data").U32(static_cast<uint32_t>(data.size())).Append(data.data);
     if (data.size() % 2 == 1)
         list.U8(0);
+    if (emptyMask) {
+        Bytes mask;
+        Commands::Tag(mask, 1, [&](Bytes& t) { t.StoredU16(infoKind).StoredU16(0).StoredU32(0).StoredU32(0); });
+        Commands::EndTags(mask);
+        list.Text("info").U32(static_cast<uint32_t>(mask.size())).Append(mask.data).U8(0);
+    }
     file.ReferenceList(0, "LIST", list.data);
     file.ReferenceList(8, "ixef", {});
     file.Page([&](Commands& page) {
@@ -169,6 +176,21 @@ TEST(ClassicImages, AnOverprintHoldsForItsOwnRecordOnly) {
     };
     ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
     EXPECT_THAT(overprints, ::testing::ElementsAre(true, false, true, false));
+}
+
+TEST(ClassicImages, AnImageThatCannotBeReadIsNotReadAgain) {
+    constexpr int kRecords = 20;
+    const std::vector<uint8_t> bytes = ImageFile(
+        true, RasterRecord(200, 200), 16,
+        [&](Commands& page) {
+            for (int i = 0; i < kRecords; ++i)
+                DrawImage(page, true, 1);
+        },
+        true);
+    classic_test::ViewerPort port;
+    const uint64_t read = classic_test::BytesReadPlaying(bytes, port);
+    EXPECT_TRUE(port.log->Only(UDIMSG_IMAGE).empty());
+    EXPECT_LT(read, 2 * bytes.size()) << "the image is read once, not for each of the " << kRecords << " records";
 }
 
 TEST(ClassicImages, ImageListsOfKindsThatTheFormDoesNotHoldFail) {

@@ -459,6 +459,45 @@ TEST(ClassicShapes, ArrowheadsAreReadOnceAndLentToTheOutlines) {
     }
 }
 
+TEST(ClassicShapes, AnArrowheadThatCannotBeReadIsNotReadAgain) {
+    // A large arrowhead whose tags break off after its shape: every outline that names it fails.
+    ClassicFile file(ClassicFile::kWide);
+    constexpr uint16_t kNodes = 4000;
+    Bytes arrowhead;
+    Commands::Tag(arrowhead, 1, [&](Bytes& a) {
+        a.U16(kNodes);
+        for (uint16_t i = 0; i < kNodes; ++i)
+            a.I32(i).I32(0);
+        a.data.resize(a.size() + kNodes, 1);
+        a.I32(4);
+    });
+    arrowhead.U8(77).StoredU16(0);  // a tag whose size does not cover its header
+    file.ReferenceList(0, "rarw", arrowhead.data);
+    file.ReferenceList(6, "ixtl", {});
+    AddOutlineLists(file, ClassicFile::kWide, false);
+    Bytes pairs;
+    pairs.I16(1).U16(1).U16(0);
+    file.ReferenceList(17, "rota", pairs.data);
+    const ShapeWriter shapes(ClassicFile::kWide);
+    constexpr int kCurves = 30;
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        for (int i = 0; i < kCurves; ++i)
+            shapes.PolyCurve(page, {{0, 0}, {10, 0}}, {0, 1}, {0, 10, 10, 0}, false);
+        page.EndPage();
+    });
+    file.Bytes();
+    Bytes offsets;
+    offsets.U16(1).U16(4).U16(6).StoredU32(file.ListBody(0));
+    file.SetListBody(1, offsets.data);
+    const std::vector<uint8_t> bytes = file.Bytes();
+
+    classic_test::ViewerPort port;
+    const uint64_t read = classic_test::BytesReadPlaying(bytes, port);
+    EXPECT_TRUE(port.log->Only(UDIMSG_POLYCURVE).empty());
+    EXPECT_LT(read, 2 * bytes.size()) << "the arrowhead is read once, not for each of the " << kCurves << " curves";
+}
+
 }  // namespace
 
 namespace {
