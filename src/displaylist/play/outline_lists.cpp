@@ -102,12 +102,9 @@ UDI_RC CBUDIReader::ReadScreenList() {
 }
 
 UDI_RC CBUDIReader::ReadPenList() {
-    int16_t count = 0;
-    if (m_input.ReadI16(count) != UDIRC_OK)
-        return UDIRC_IOERROR;
-    if (count < 1)
-        return UDIRC_OK;
-    if (!CanRead(static_cast<uint64_t>(count), 1))
+    // The writer numbers pens up to 65534, so the count has no sign.
+    uint16_t count = 0;
+    if (m_input.ReadU16(count) != UDIRC_OK || !CanRead(count, 1))
         return UDIRC_IOERROR;
     const auto readPen = [&](BUDIPenEntry& pen) {
         int32_t width = 0;
@@ -133,7 +130,7 @@ UDI_RC CBUDIReader::ReadPenList() {
         pen.angle = static_cast<uint32_t>(angle);
         return UDIRC_OK;
     };
-    for (int16_t i = 0; i < count; ++i) {
+    for (uint16_t i = 0; i < count; ++i) {
         BUDIPenEntry pen{};
         pen.transformKind = 0;
         UDI_RC result = UDIRC_OK;

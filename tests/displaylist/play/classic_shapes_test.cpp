@@ -459,6 +459,32 @@ TEST(ClassicShapes, ArrowheadsAreReadOnceAndLentToTheOutlines) {
     }
 }
 
+TEST(ClassicShapes, PenListsBeyondTheSignedRangeKeepTheirPens) {
+    ClassicFile file(ClassicFile::kNarrow);
+    AddOutlineLists(file, ClassicFile::kNarrow, false);
+    constexpr uint16_t kPens = 0x8001;
+    Bytes pens;
+    pens.U16(kPens);
+    for (uint32_t i = 1; i <= kPens; ++i)
+        pens.I16(i == kPens ? 7 : 4).U16(100).I32(0).U16(1);
+    file.SetListBody(3, pens.data);
+    Bytes outlines;
+    outlines.U16(1).U16(1).U16(1).U16(1).U16(1).U16(kPens).U16(1);
+    file.SetListBody(6, outlines.data);
+    const ShapeWriter shapes(ClassicFile::kNarrow);
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        shapes.Rectangle(page, {0, 50, 50, 0});
+        page.EndPage();
+    });
+    classic_test::ViewerPort port;
+    ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
+    const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
+    ASSERT_EQ(rectangles.size(), 1u);
+    ASSERT_TRUE(rectangles[0].outline);
+    EXPECT_EQ(rectangles[0].outline->width, 7 * 254) << "the last pen";
+}
+
 TEST(ClassicShapes, AnArrowheadThatCannotBeReadIsNotReadAgain) {
     // A large arrowhead whose tags break off after its shape: every outline that names it fails.
     ClassicFile file(ClassicFile::kWide);
