@@ -42,7 +42,7 @@ int32_t StoredI32(const uint8_t* bytes) {
 
 UDI_RC CBUDIReader::ReadUserFunctionName(uint16_t& id) {
     std::string name;
-    if (m_input.ReadCountedString(name) != UDIRC_OK)
+    if (ReadCountedText(name) != UDIRC_OK)
         return UDIRC_IOERROR;
     if (name.size() > kMaxFunctionName)
         name.resize(kMaxFunctionName);

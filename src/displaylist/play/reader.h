@@ -691,6 +691,8 @@ private:
     UDI_RC ReadWideText(std::u16string& text);
     /// A u32 count and that many 16-bit characters, the last of which is 0; a count of 0 is the empty string.
     UDI_RC ReadTerminatedWideText(std::u16string& text);
+    /// An i16 length and that many bytes.
+    UDI_RC ReadCountedText(std::string& text);
 
     /// The outline of borders that do not give their own. The tables' payloads point at it.
     TOV_OUTLINE m_workingOutline;

@@ -262,7 +262,7 @@ UDI_RC CBUDIReader::ReadTextureInfo(TOV_TXRINFO& info) {
     info.hostValues = {static_cast<uint16_t>(second), third};
     for (TOV_TXRINFO::Name& name : info.names) {
         std::string narrow;
-        if (m_input.ReadCountedString(narrow) != UDIRC_OK)
+        if (ReadCountedText(narrow) != UDIRC_OK)
             return UDIRC_IOERROR;
         narrow.resize(std::min({narrow.size(), narrow.find('\0'), TOV_TXRINFO::kNameCapacity - 1}));
         const std::u16string wide = TamUtils::DataEncoding::AnsiDecode(narrow);

@@ -220,6 +220,15 @@ UDI_RC CBUDIReader::ReadTerminatedWideText(std::u16string& text) {
     return m_input.ReadCountedWideString(text);
 }
 
+UDI_RC CBUDIReader::ReadCountedText(std::string& text) {
+    // The input reads the length again, once it is known to lie within the record.
+    int16_t length = 0;
+    if (m_input.ReadI16(length) != UDIRC_OK || length < 0 || !CanRead(static_cast<uint64_t>(length), 1) ||
+        m_input.Seek(-2, 1) < 0)
+        return UDIRC_IOERROR;
+    return m_input.ReadCountedString(text);
+}
+
 UDI_RC CBUDIReader::ReadStringRecord(std::u16string& text) {
     text.clear();
     if (!IsTagged())

@@ -459,6 +459,27 @@ TEST(ClassicShapes, ArrowheadsAreReadOnceAndLentToTheOutlines) {
     }
 }
 
+TEST(ClassicShapes, NamesInFillsEndWithTheirRecord) {
+    // Rectangles whose PostScript fills name a function of more bytes than their records hold, and bytes enough
+    // after them in the file.
+    ClassicFile file(ClassicFile::kNarrow);
+    AddOutlineLists(file, ClassicFile::kNarrow, false);
+    constexpr int kRectangles = 300;
+    constexpr int16_t kNameBytes = 30000;
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        for (int i = 0; i < kRectangles; ++i)
+            RectangleWith(page, false, [](Bytes& b) { b.U8(1).U16(6).U16(0).U16(0).U16(0).I16(kNameBytes); });
+        page.EndPage();
+    });
+    file.ReferenceList(0, "pads", std::vector<uint8_t>(2 * kNameBytes, 0));
+    const std::vector<uint8_t> bytes = file.Bytes();
+    classic_test::ViewerPort port;
+    const uint64_t read = classic_test::BytesReadPlaying(bytes, port);
+    EXPECT_TRUE(port.log->Only(UDIMSG_RECTANGLE).empty());
+    EXPECT_LT(read, 2 * bytes.size()) << "no name is read past its record";
+}
+
 TEST(ClassicShapes, PenListsBeyondTheSignedRangeKeepTheirPens) {
     ClassicFile file(ClassicFile::kNarrow);
     AddOutlineLists(file, ClassicFile::kNarrow, false);
