@@ -229,22 +229,18 @@ UDI_RC CBUDIReader::ReadBeginTextStream(BUDITextStreamRecord& record) {
                    ? UDIRC_OK
                    : UDIRC_IOERROR;
     };
-    uint8_t kind = 0;
-    if (!IsTagged()) {
-        if (m_input.ReadU8(kind) != UDIRC_OK || rest() != UDIRC_OK)
+    // Both forms store a zero byte after the kind.
+    const auto read = [&] {
+        uint8_t kind = 0;
+        uint8_t dropped = 0;
+        if (m_input.ReadU8(kind) != UDIRC_OK || m_input.ReadU8(dropped) != UDIRC_OK || rest() != UDIRC_OK)
             return UDIRC_IOERROR;
         record.kind = kind;
         return UDIRC_OK;
-    }
-    return ReadTags([&](uint8_t id) {
-        if (id != kTagFirst)
-            return TagResult::kUnknown;
-        uint8_t dropped = 0;
-        if (m_input.ReadU8(kind) != UDIRC_OK || m_input.ReadU8(dropped) != UDIRC_OK || rest() != UDIRC_OK)
-            return TagResult::kFailed;
-        record.kind = kind;
-        return TagResult::kRead;
-    });
+    };
+    if (!IsTagged())
+        return read();
+    return ReadTags([&](uint8_t id) { return id == kTagFirst ? FromResult(read()) : TagResult::kUnknown; });
 }
 
 UDI_RC CBUDIReader::ReadTextStyle(BUDITextStyleRecord& record) {

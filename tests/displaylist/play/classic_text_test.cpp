@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "displaylist/classic/xref_tables.h"
 #include "displaylist/play/classic_file.h"
 #include "displaylist/play/play_support.h"
 #include "displaylist/play/player.h"
@@ -733,6 +734,38 @@ TEST(ClassicText, AnInlineDrawingPlaysFromTheStreamHandedOn) {
     ASSERT_EQ(classic_test::PlayWhole(outer, port), UDIRC_OK);
     EXPECT_THAT(innerIds,
                 ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_SIMPLETEXT, UDIMSG_ENDPAGE));
+}
+
+TEST(ClassicText, TextStreamsOfBothFormsReadTheByteAfterTheirKind) {
+    for (const bool wide : {false, true}) {
+        Bytes bytes;
+        const auto fields = [&](Bytes& b) {
+            b.U8(1).U8(0);
+            for (int32_t v : {10, 20, 30, 40})
+                wide ? (void)b.I32(v) : (void)b.I16(static_cast<int16_t>(v));
+            b.U16(2).U16(3).U32(4);
+        };
+        if (wide) {
+            Commands::Tag(bytes, 1, fields);
+            Commands::EndTags(bytes);
+        } else {
+            fields(bytes);
+        }
+        CBUDIInput input(TamUtils::MemStream::Create(bytes.data));
+        CBUDIXRefTables tables;
+        std::unique_ptr<CBUDIReader> reader;
+        if (wide)
+            reader = std::make_unique<CBUDI32Reader>(input, tables, 1.0);
+        else
+            reader = std::make_unique<CBUDI16Reader>(input, tables, 1.0);
+        BUDITextStreamRecord record;
+        ASSERT_EQ(reader->ReadBeginTextStream(record), UDIRC_OK) << wide;
+        EXPECT_EQ(record.kind, 1u);
+        EXPECT_EQ(record.box, (tagRECT{10, 20, 30, 40})) << wide;
+        EXPECT_EQ(record.firstValue, 2);
+        EXPECT_EQ(record.secondValue, 3);
+        EXPECT_EQ(record.thirdValue, 4u) << wide;
+    }
 }
 
 TEST(ClassicText, AnInlineDrawingEndsWithItsCommand) {
