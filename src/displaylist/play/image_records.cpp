@@ -267,9 +267,10 @@ UDI_RC CBUDIReader::ReadImage(udi::ImagePtr& image) {
             TamUtils::Serialization::StreamIO stream(m_input.GetStream());
             TamClr::InputArchive archive(stream);
             auto space = std::make_unique<WClrColorSpaceDeviceN>();
-            if (archive.BeginNullTag() && space->LoadFrom(archive))
-                plates = std::move(space);
-            // A space that does not load leaves the stream's own plates.
+            // The image cannot be drawn in plates that do not load.
+            if (!archive.BeginNullTag() || !space->LoadFrom(archive))
+                return TagResult::kFailed;
+            plates = std::move(space);
             return GetTagSize() >= budi::kShortTagHeader && m_input.SeekTo(tagEnd) ? TagResult::kRead
                                                                                    : TagResult::kFailed;
         });

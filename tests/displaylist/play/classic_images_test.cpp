@@ -46,7 +46,8 @@ std::vector<uint8_t> RasterRecord(int32_t width = 3, int32_t height = 2) {
 /// A file with one image list holding `record` and a page whose commands `draw` writes. With `emptyMask` the list
 /// ends with the "info" chunk of a mask of no bytes, which fails the image.
 std::vector<uint8_t> ImageFile(bool wide, const std::vector<uint8_t>& record, uint16_t infoKind,
-                               const std::function<void(Commands&)>& draw, bool emptyMask = false) {
+                               const std::function<void(Commands&)>& draw, bool emptyMask = false,
+                               const std::vector<uint8_t>& tagsBeforeImage = {}) {
     ClassicFile file(wide ? ClassicFile::kWide : ClassicFile::kNarrow);
     Bytes list;
     list.Text("imag");
@@ -64,7 +65,7 @@ std::vector<uint8_t> ImageFile(bool wide, const std::vector<uint8_t>& record, ui
         list.U8(0);
     Bytes data;
     if (wide)
-        data.U8(2).StoredU32(static_cast<uint32_t>(5 + record.size())).Append(record).U8(255);
+        data.Append(tagsBeforeImage).U8(2).StoredU32(static_cast<uint32_t>(5 + record.size())).Append(record).U8(255);
     else
         data.Append(record);
     list.Text("data").U32(static_cast<uint32_t>(data.size())).Append(data.data);
@@ -176,6 +177,16 @@ TEST(ClassicImages, AnOverprintHoldsForItsOwnRecordOnly) {
     };
     ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
     EXPECT_THAT(overprints, ::testing::ElementsAre(true, false, true, false));
+}
+
+TEST(ClassicImages, AnImageWhosePlatesDoNotLoadFails) {
+    Bytes plates;
+    Commands::Tag(plates, 7, [](Bytes& t) { t.U32(0xFFFFFFFF).U32(0xFFFFFFFF); });
+    const std::vector<uint8_t> bytes = ImageFile(
+        true, RasterRecord(), 16, [&](Commands& page) { DrawImage(page, true, 1); }, false, plates.data);
+    classic_test::ViewerPort port;
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    EXPECT_TRUE(port.log->Only(UDIMSG_IMAGE).empty());
 }
 
 TEST(ClassicImages, AnImageThatCannotBeReadIsNotReadAgain) {
