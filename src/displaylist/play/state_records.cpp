@@ -95,15 +95,12 @@ UDI_RC CBUDIReader::ReadClipRegion(BUDIClipRecord& record) {
     };
     if (!IsTagged())
         return ReadRegion(record) == UDIRC_OK ? readModes() : UDIRC_IOERROR;
-    bool hasRegion = false;
-    const UDI_RC result = ReadTags([&](uint8_t id) {
-        if (id == kTagFirst) {
-            hasRegion = true;
+    // Without its region the record clips nothing, and still pairs with the removal after it.
+    return ReadTags([&](uint8_t id) {
+        if (id == kTagFirst)
             return FromResult(ReadRegion(record));
-        }
         return id == kTagSecond ? FromResult(readModes()) : TagResult::kUnknown;
     });
-    return result == UDIRC_OK && hasRegion ? UDIRC_OK : UDIRC_IOERROR;
 }
 
 UDI_RC CBUDIReader::ReadModeByte(uint32_t& mode, const uint32_t* values, size_t count, uint32_t otherwise) {
