@@ -5,6 +5,7 @@
 // header, in the packed form that two-colour fills hold, and lends it to every fill that names it.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "displaylist/classic/xref_tables.h"
 #include "displaylist/play/reader.h"
@@ -403,13 +404,18 @@ UDI_RC CBUDIReader::ReadDrawImage(BUDIImageRecord& record) {
                      ? numbers(values[0], values[1], values[2])
                      : UDIRC_IOERROR;
         // Both rectangles are stored moved by the second one's left-bottom corner, which the transform puts back.
+        // Coordinates at the ends of their range stay inside it.
         const int32_t dx = b.left;
         const int32_t dy = b.bottom;
+        const auto moved = [](int32_t value, int32_t by) {
+            return static_cast<int32_t>(std::clamp<int64_t>(int64_t{value} - by, std::numeric_limits<int32_t>::min(),
+                                                            std::numeric_limits<int32_t>::max()));
+        };
         for (tagRECT* rect : {&a, &b}) {
-            rect->left -= dx;
-            rect->right -= dx;
-            rect->top -= dy;
-            rect->bottom -= dy;
+            rect->left = moved(rect->left, dx);
+            rect->right = moved(rect->right, dx);
+            rect->top = moved(rect->top, dy);
+            rect->bottom = moved(rect->bottom, dy);
         }
         MATRIX shift;
         shift.dx = dx;

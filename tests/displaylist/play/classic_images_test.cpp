@@ -161,6 +161,33 @@ TEST(ClassicImages, ImagesAreReadOnceAndDrawnWithTheirPixels) {
     }
 }
 
+TEST(ClassicImages, NarrowPlacementsAtTheEndsOfTheRangeAreMovedWithoutOverflow) {
+    std::vector<uint8_t> bytes = ImageFile(false, RasterRecord(), 16, [](Commands& page) {
+        page.Command(69, [](Bytes& b) {
+            b.U8(0);
+            for (int16_t v : {32767, 32767, 32767, 32767, -32768, 2, 3, -32768})
+                b.I16(v);
+            b.U16(1).U16(kImageKindOrdinary).U16(1).U16(0);
+        });
+    });
+    // A unit of a thousand inches takes the coordinates to the ends of their range.
+    const double thousandth = 0.001;
+    const double thousand = 1000.0;
+    const auto unit = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const uint8_t*>(&thousandth),
+                                  reinterpret_cast<const uint8_t*>(&thousandth) + sizeof(thousandth));
+    ASSERT_NE(unit, bytes.end());
+    std::memcpy(&*unit, &thousand, sizeof(thousand));
+    classic_test::ViewerPort port;
+    std::vector<tagRECT> placed;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_IMAGE)
+            placed.push_back(*static_cast<UDI_IMAGE*>(payload)->imageRect);
+    };
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].left, std::numeric_limits<int32_t>::max()) << "held to the range";
+}
+
 TEST(ClassicImages, AnOverprintHoldsForItsOwnRecordOnly) {
     // Every record draws the one handle of the image table.
     const std::vector<uint8_t> bytes = ImageFile(true, RasterRecord(), 16, [&](Commands& page) {
