@@ -780,10 +780,11 @@ UDI_RC CBUDIPlayer::PlayImage(IUDI& port) {
         const auto resolution = [](double stored, double placed) {
             return static_cast<uint32_t>(std::min(std::abs(std::trunc(stored * 1e10 / placed)), 4294967295.0));
         };
-        // With nothing to divide by, the resolution stays as it is.
-        if (RIPGetHRes(raster) == 0 && placedWidth != 0)
+        // With nothing to divide by, or a placement without bounds, the resolution stays as it is.
+        const auto divides = [](double placed) { return std::isfinite(placed) && placed != 0; };
+        if (RIPGetHRes(raster) == 0 && divides(placedWidth))
             RIPSetHRes(raster, resolution(width, placedWidth));
-        if (RIPGetVRes(raster) == 0 && placedHeight != 0)
+        if (RIPGetVRes(raster) == 0 && divides(placedHeight))
             RIPSetVRes(raster, resolution(height, placedHeight));
     }
     // The image that stands in for a mesh that was drawn already.

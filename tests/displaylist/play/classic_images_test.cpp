@@ -188,6 +188,31 @@ TEST(ClassicImages, NarrowPlacementsAtTheEndsOfTheRangeAreMovedWithoutOverflow) 
     EXPECT_EQ(placed[0].left, std::numeric_limits<int32_t>::max()) << "held to the range";
 }
 
+TEST(ClassicImages, AnImageOfAnUnboundedTransformKeepsItsResolution) {
+    for (const double value : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        const std::vector<uint8_t> bytes = ImageFile(true, RasterRecord(), 16, [&](Commands& page) {
+            page.Command(69, [&](Bytes& b) {
+                Commands::Tag(b, 1, [](Bytes& t) { t.U8(0); });
+                Commands::Tag(b, 2, [&](Bytes& t) {
+                    for (int32_t v : {0, 200, 300, 0, 0, 200, 300, 0})
+                        t.I32(v);
+                    t.U16(2).F64(value).F64(0).F64(0).F64(1).F64(0).F64(0);
+                    t.StoredU16(kImageKindOrdinary).StoredU16(1).StoredU16(0);
+                });
+                Commands::EndTags(b);
+            });
+        });
+        classic_test::ViewerPort port;
+        std::vector<uint32_t> resolutions;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id == UDIMSG_IMAGE)
+                resolutions.push_back(RIPGetHRes(static_cast<UDI_IMAGE*>(payload)->image->baseLevel()->image()));
+        };
+        ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+        EXPECT_THAT(resolutions, ::testing::ElementsAre(0u)) << value;
+    }
+}
+
 TEST(ClassicImages, AnOverprintHoldsForItsOwnRecordOnly) {
     // Every record draws the one handle of the image table.
     const std::vector<uint8_t> bytes = ImageFile(true, RasterRecord(), 16, [&](Commands& page) {
