@@ -20,6 +20,9 @@
 
 namespace {
 
+using budi::StoredU16;
+using budi::StoredU32;
+
 // Tags of a 32-bit info record.
 constexpr uint8_t kTagInfoValues = 1;
 constexpr uint8_t kTagInfoExtra = 4;
@@ -29,14 +32,6 @@ constexpr uint8_t kTagInfoWideName = 6;
 constexpr size_t kBitmapFileHeader = 14;
 constexpr size_t kBitmapInfoHeader = 40;
 constexpr uint32_t kUncompressed = 0;
-
-uint32_t StoredU32(const uint8_t* bytes) {
-    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-}
-
-uint16_t StoredU16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-}
 
 /// Whether a packed bitmap of `size` bytes holds the header, the colour table and the rows that it declares.
 /// One-bit rows are padded to 16 bits, the rows of other depths to 32.

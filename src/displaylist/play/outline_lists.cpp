@@ -13,6 +13,9 @@
 
 namespace {
 
+using budi::StoredI32;
+using budi::StoredU16;
+
 constexpr uint8_t kTagEntry = 1;
 constexpr uint8_t kTagScreenFunction = 2;
 constexpr uint16_t kLastScreenType = 3;
@@ -27,15 +30,6 @@ bool IsStoredOutlineKind(uint8_t type) {
 
 ClrScreenType ScreenTypeOf(uint16_t type) {
     return static_cast<ClrScreenType>(type <= kLastScreenType ? type : 0);
-}
-
-uint16_t StoredU16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-int32_t StoredI32(const uint8_t* bytes) {
-    return static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-                                uint32_t{bytes[3]} << 24);
 }
 
 }  // namespace

@@ -57,6 +57,24 @@ class CLR_COLORSPEC;
 struct CLR_SCREENSPEC;
 struct BUDIDotDashEntry;
 
+namespace budi {
+
+// Fixed blocks inside 32-bit records and index entries are stored least significant byte first, whatever the file's
+// byte order.
+inline uint16_t StoredU16(const uint8_t* bytes) {
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+inline uint32_t StoredU32(const uint8_t* bytes) {
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+}
+
+inline int32_t StoredI32(const uint8_t* bytes) {
+    return static_cast<int32_t>(StoredU32(bytes));
+}
+
+}  // namespace budi
+
 /// The master index: the file offset of each chunk that the player looks up by id.
 struct BUDIMasterIndex {
     std::vector<uint32_t> offsets;  ///< indexed by id

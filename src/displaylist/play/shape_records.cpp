@@ -17,6 +17,9 @@
 
 namespace {
 
+using budi::StoredI32;
+using budi::StoredU16;
+
 constexpr uint8_t kHasFill = 0x01;
 constexpr uint8_t kHasOutline = 0x02;
 constexpr uint8_t kHasLens = 0x04;
@@ -60,11 +63,6 @@ constexpr uint8_t kTagFountainColors = 2;
 
 constexpr int32_t kDefaultOutlineWidth = 50;
 constexpr int16_t kDefaultOutlineStretch = 100;
-
-int32_t StoredI32(const uint8_t* bytes) {
-    return static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-                                uint32_t{bytes[3]} << 24);
-}
 
 /// Whether a node-type byte closes its subpath; bytes of 64 and above do not count.
 bool ClosesSubpath(NODETYPE type) {
@@ -120,10 +118,10 @@ UDI_RC CBUDIReader::ReadFountainColors(TOV_FOUNTAINFILL& fountain) {
     fountain.SetNumColors(static_cast<int16_t>(count));
     for (uint16_t i = 0; i < count; ++i) {
         const uint8_t* stop = stops.data() + size_t{i} * kStopBytes;
-        const CLR_COLORSPEC* color = m_tables.colors.GetNumbered(static_cast<uint16_t>(stop[0] | stop[1] << 8));
+        const CLR_COLORSPEC* color = m_tables.colors.GetNumbered(StoredU16(stop));
         if (!color)
             return UDIRC_IOERROR;
-        fountain.SetColor(i, *color, static_cast<uint16_t>(stop[2] | stop[3] << 8));
+        fountain.SetColor(i, *color, StoredU16(stop + 2));
     }
     return UDIRC_OK;
 }
@@ -168,7 +166,7 @@ UDI_RC CBUDIReader::ReadFountainFill(TOV_FOUNTAINFILL& fountain) {
         uint8_t block[26];
         if (!m_input.Read(block, sizeof(block)))
             return TagResult::kFailed;
-        const auto word = [&](size_t at) { return static_cast<uint16_t>(block[at] | block[at + 1] << 8); };
+        const auto word = [&](size_t at) { return StoredU16(block + at); };
         const uint16_t code = word(0);
         const CLR_SCREENSPEC* screen = m_tables.screens.GetNumbered(word(2));
         blend = word(20);
@@ -225,7 +223,7 @@ UDI_RC CBUDIReader::ReadTiling(TOV_TILING& tiling) {
         tiling.height = coordinate(block + 4);
         uint16_t values[4];
         for (size_t i = 0; i < 4; ++i)
-            values[i] = static_cast<uint16_t>(block[8 + 2 * i] | block[9 + 2 * i] << 8);
+            values[i] = StoredU16(block + 8 + 2 * i);
         set(values);
         return TagResult::kRead;
     });

@@ -9,6 +9,8 @@
 
 namespace {
 
+using budi::StoredU32;
+
 // Tags of 32-bit records.
 constexpr uint8_t kTagFirst = 1;
 constexpr uint8_t kTagSecond = 2;
@@ -27,10 +29,6 @@ constexpr uint32_t kDrawModes[] = {1, 2, 3};
 constexpr uint32_t kDefaultDrawMode = 2;
 constexpr uint32_t kFillModes[] = {1, 2};
 constexpr uint32_t kDefaultFillMode = 1;
-
-uint32_t StoredU32(const uint8_t* bytes) {
-    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-}
 
 /// Clip-mode codes of the file: 1 replaces, 2 intersects.
 uint32_t ClipValueOf(uint16_t code) {

@@ -14,6 +14,8 @@
 
 namespace {
 
+using budi::StoredI32;
+
 // Tags of 32-bit text records.
 constexpr uint8_t kTagFirst = 1;
 constexpr uint8_t kTagSecond = 2;
@@ -32,11 +34,6 @@ constexpr size_t kNarrowFaceName = 31;
 /// The longest wide face name that a description may hold.
 constexpr uint32_t kWideFaceName = 64;
 constexpr size_t kPanoseBytes = 10;
-
-int32_t StoredI32(const uint8_t* bytes) {
-    return static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-                                uint32_t{bytes[3]} << 24);
-}
 
 /// Clears the flag of a tile whose size is relative to the object, for a fill of the narrow form's text.
 void ClearTileBit4(TOV_FILL* fill) {
@@ -135,7 +132,7 @@ UDI_RC CBUDIReader::ReadFontSet(BUDIFontSet& font, bool withAngle) {
         uint8_t block[10];
         if (!m_input.Read(block, withAngle ? 10 : 6))
             return UDIRC_IOERROR;
-        number = static_cast<uint16_t>(block[0] | block[1] << 8);
+        number = budi::StoredU16(block);
         size = m_scale == 1.0 ? StoredI32(block + 2) : Scaled(StoredI32(block + 2));
         if (withAngle)
             angle = StoredI32(block + 6);
