@@ -200,8 +200,9 @@ UDI_RC CBUDIReader::ReadCharInfo(BUDICharInfoRecord& record) {
                 return TagResult::kFailed;
             end = start + size;
         }
+        // Like every count of the record, the drawing's size may not run past the record's end.
         const int64_t position = m_input.GetPosition();
-        if (position < 0 || end < position || !m_input.CanRead(static_cast<uint64_t>(end - position)))
+        if (position < 0 || end < position || !CanRead(static_cast<uint64_t>(end - position), 1))
             return TagResult::kFailed;
         // The drawing is handed on alone, as a stream of its own.
         std::vector<uint8_t> bytes(static_cast<size_t>(end - position));

@@ -185,7 +185,7 @@ UDI_RC CBUDIReader::ReadSpotColor(CLR_COLORSPEC& color, std::u16string& pendingN
     if (hasSpotHeader) {
         uint32_t length = 0;
         if (m_input.ReadU16(palette) != UDIRC_OK || m_input.ReadU8(density) != UDIRC_OK ||
-            m_input.ReadU32(length) != UDIRC_OK || !m_input.CanRead(length))
+            m_input.ReadU32(length) != UDIRC_OK || !CanRead(length, 1))
             return UDIRC_IOERROR;
         std::string narrow(length, '\0');
         if (!m_input.Read(narrow.data(), narrow.size()))
@@ -262,7 +262,7 @@ UDI_RC CBUDIReader::ReadColor(CLR_COLORSPEC& color) {
             case kTagWideName: {
                 std::u16string name;
                 uint32_t count = 0;
-                if (m_input.ReadU32(count) != UDIRC_OK || !m_input.CanRead(uint64_t{count} * 2))
+                if (m_input.ReadU32(count) != UDIRC_OK || !CanRead(count, 2))
                     return TagResult::kFailed;
                 name.resize(count);
                 if (m_input.ReadShorts(name.data(), count) != UDIRC_OK)

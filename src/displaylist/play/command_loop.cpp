@@ -783,17 +783,24 @@ UDI_RC CBUDIPlayer::PlayImage(IUDI& port) {
         const auto resolution = [](double stored, double placed) {
             return static_cast<uint32_t>(std::min(std::abs(std::trunc(stored * 1e10 / placed)), 4294967295.0));
         };
-        // With nothing to divide by, the resolution stays as it is.
-        if (RIPGetHRes(raster) == 0 && placedWidth != 0)
+        // With nothing to divide by, or a placement without bounds, the resolution stays as it is.
+        const auto divides = [](double placed) { return std::isfinite(placed) && placed != 0; };
+        if (RIPGetHRes(raster) == 0 && divides(placedWidth))
             RIPSetHRes(raster, resolution(width, placedWidth));
-        if (RIPGetVRes(raster) == 0 && placedHeight != 0)
+        if (RIPGetVRes(raster) == 0 && divides(placedHeight))
             RIPSetVRes(raster, resolution(height, placedHeight));
     }
     if (standIn)
         return UDIRC_OK;
-    const UDI_RC answer =
-        UDIDrawImage(&port, &record.attributes->bundle, record.image.get(), record.firstValue, &record.first,
-                     &record.transform, &record.second, nullptr, record.secondValue, nullptr);
+    // The handle is shared with the table and with every other record that places the image, so the record's
+    // overprint holds for its own drawing only.
+    UDIIMG& image = *record.image;
+    const uint32_t overprintBefore = image.flags & kImageOverprint;
+    if (record.overprint)
+        image.flags = *record.overprint != 0 ? image.flags | kImageOverprint : image.flags & ~kImageOverprint;
+    const UDI_RC answer = UDIDrawImage(&port, &record.attributes->bundle, &image, record.firstValue, &record.first,
+                                       &record.transform, &record.second, nullptr, record.secondValue, nullptr);
+    image.flags = (image.flags & ~kImageOverprint) | overprintBefore;
     if (position >= 0)
         m_input->SeekTo(position);
     return Outcome(answer);

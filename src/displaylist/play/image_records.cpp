@@ -5,6 +5,7 @@
 // header, in the packed form that two-colour fills hold, and lends it to every fill that names it.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "displaylist/classic/xref_tables.h"
 #include "displaylist/play/reader.h"
@@ -21,6 +22,9 @@
 
 namespace {
 
+using budi::StoredU16;
+using budi::StoredU32;
+
 // Tags of a 32-bit info record.
 constexpr uint8_t kTagInfoValues = 1;
 constexpr uint8_t kTagInfoExtra = 4;
@@ -30,14 +34,6 @@ constexpr uint8_t kTagInfoWideName = 6;
 constexpr size_t kBitmapFileHeader = 14;
 constexpr size_t kBitmapInfoHeader = 40;
 constexpr uint32_t kUncompressed = 0;
-
-uint32_t StoredU32(const uint8_t* bytes) {
-    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-}
-
-uint16_t StoredU16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-}
 
 /// Whether a packed bitmap of `size` bytes holds the header, the colour table and the rows that it declares.
 /// One-bit rows are padded to 16 bits, the rows of other depths to 32.
@@ -79,7 +75,17 @@ UDI_RC CBUDIReader::ReadImageInfo(BUDIImageInfo& info) {
     } else {
         result = ReadTags([&](uint8_t id) {
             switch (id) {
-                case kTagInfoValues: return FromResult(values());
+                case kTagInfoValues: {
+                    // Kind, compression and the two sizes, as stored.
+                    uint8_t block[12];
+                    if (!m_input.Read(block, sizeof(block)))
+                        return TagResult::kFailed;
+                    info.kind = StoredU16(block);
+                    info.compression = StoredU16(block + 2);
+                    info.dataSize = StoredU32(block + 4);
+                    info.secondSize = StoredU32(block + 8);
+                    return TagResult::kRead;
+                }
                 case kTagInfoExtra: {
                     uint8_t block[3];
                     if (!m_input.Read(block, sizeof(block)))
@@ -259,9 +265,10 @@ UDI_RC CBUDIReader::ReadImage(udi::ImagePtr& image) {
             TamUtils::Serialization::StreamIO stream(m_input.GetStream());
             TamClr::InputArchive archive(stream);
             auto space = std::make_unique<WClrColorSpaceDeviceN>();
-            if (archive.BeginNullTag() && space->LoadFrom(archive))
-                plates = std::move(space);
-            // A space that does not load leaves the stream's own plates.
+            // The image cannot be drawn in plates that do not load.
+            if (!archive.BeginNullTag() || !space->LoadFrom(archive))
+                return TagResult::kFailed;
+            plates = std::move(space);
             return GetTagSize() >= budi::kShortTagHeader && m_input.SeekTo(tagEnd) ? TagResult::kRead
                                                                                    : TagResult::kFailed;
         });
@@ -323,8 +330,13 @@ UDI_RC CBUDIReader::LoadImage(uint16_t number, udi::ImagePtr& image) {
     }
     const int64_t position = m_input.GetPosition();
     const size_t depth = m_input.GetChunkDepth();
-    if (position < 0 || entry->storedValue == budi::kNoOffset || m_input.EnterImageList(entry->storedValue) != UDIRC_OK)
+    if (position < 0 || m_unreadableImages.contains(number))
         return UDIRC_IOERROR;
+    if (entry->storedValue == budi::kNoOffset || m_input.EnterImageList(entry->storedValue) != UDIRC_OK) {
+        m_unreadableImages.insert(number);
+        m_input.SeekTo(position);
+        return UDIRC_IOERROR;
+    }
     const int64_t inside = m_input.GetPosition();
     BUDIImageInfo info;
     udi::ImagePtr read;
@@ -340,8 +352,10 @@ UDI_RC CBUDIReader::LoadImage(uint16_t number, udi::ImagePtr& image) {
     while (m_input.GetChunkDepth() > depth)
         m_input.LeaveChunk(budi::kChunkImage);
     m_input.SeekTo(position);
-    if (result != UDIRC_OK || !read)
+    if (result != UDIRC_OK || !read) {
+        m_unreadableImages.insert(number);
         return UDIRC_IOERROR;
+    }
     // The table keeps a reference until the player goes; the record gets one of its own.
     entry->image = std::move(read);
     image.reset(UDIIMGDuplicateHandle(entry->image.get()));
@@ -433,13 +447,18 @@ UDI_RC CBUDIReader::ReadDrawImage(BUDIImageRecord& record) {
                      ? numbers(values[0], values[1], values[2])
                      : UDIRC_IOERROR;
         // Both rectangles are stored moved by the second one's left-bottom corner, which the transform puts back.
+        // Coordinates at the ends of their range stay inside it.
         const int32_t dx = b.left;
         const int32_t dy = b.bottom;
+        const auto moved = [](int32_t value, int32_t by) {
+            return static_cast<int32_t>(std::clamp<int64_t>(int64_t{value} - by, std::numeric_limits<int32_t>::min(),
+                                                            std::numeric_limits<int32_t>::max()));
+        };
         for (tagRECT* rect : {&a, &b}) {
-            rect->left -= dx;
-            rect->right -= dx;
-            rect->top -= dy;
-            rect->bottom -= dy;
+            rect->left = moved(rect->left, dx);
+            rect->right = moved(rect->right, dx);
+            rect->top = moved(rect->top, dy);
+            rect->bottom = moved(rect->bottom, dy);
         }
         MATRIX shift;
         shift.dx = dx;
@@ -487,12 +506,6 @@ UDI_RC CBUDIReader::ReadDrawImage(BUDIImageRecord& record) {
     if (result != UDIRC_OK || !record.image || !record.attributes) {
         record = {};
         return UDIRC_IOERROR;
-    }
-    if (record.overprint) {
-        if (*record.overprint != 0)
-            record.image->flags |= kImageOverprint;
-        else
-            record.image->flags &= ~kImageOverprint;
     }
     return UDIRC_OK;
 }

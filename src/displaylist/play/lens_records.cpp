@@ -13,6 +13,9 @@
 
 namespace {
 
+using budi::StoredI32;
+using budi::StoredU16;
+
 // Tags of a 32-bit lens record.
 constexpr uint8_t kTagLensKind = 1;
 constexpr uint8_t kTagLensSecondColor = 2;
@@ -33,15 +36,6 @@ std::optional<LensKind> KindOfCode(uint8_t code) {
         std::nullopt,   LensKind::Fisheye, LensKind::Wireframe, LensKind::Bitmap,
     };
     return code < kKinds.size() ? kKinds[code] : std::nullopt;
-}
-
-uint16_t StoredU16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-int32_t StoredI32(const uint8_t* bytes) {
-    return static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-                                uint32_t{bytes[3]} << 24);
 }
 
 HMEM ObjectNumber(int64_t number) {

@@ -13,6 +13,9 @@
 
 namespace {
 
+using budi::StoredI32;
+using budi::StoredU16;
+
 constexpr uint8_t kTagEntry = 1;
 constexpr uint8_t kTagScreenFunction = 2;
 constexpr uint16_t kLastScreenType = 3;
@@ -33,7 +36,7 @@ ClrScreenType ScreenTypeOf(uint16_t type) {
 
 UDI_RC CBUDIReader::ReadUserFunctionName(uint16_t& id) {
     std::string name;
-    if (m_input.ReadCountedString(name) != UDIRC_OK)
+    if (ReadCountedText(name) != UDIRC_OK)
         return UDIRC_IOERROR;
     if (name.size() > kMaxFunctionName)
         name.resize(kMaxFunctionName);
@@ -61,16 +64,15 @@ UDI_RC CBUDIReader::ReadScreen(CLR_SCREENSPEC& screen) {
     }
     return ReadTags([&](uint8_t id) {
         if (id == kTagEntry) {
-            uint16_t type = 0;
-            uint32_t second = 0;
-            uint8_t overprint = 0;
-            if (m_input.ReadU16(type) != UDIRC_OK || m_input.ReadU16(screen.frequency) != UDIRC_OK ||
-                m_input.ReadU32(second) != UDIRC_OK || m_input.ReadI32(screen.angle) != UDIRC_OK ||
-                m_input.ReadU8(overprint) != UDIRC_OK)
+            // Type, frequency, value, angle and overprint, as stored.
+            uint8_t block[13];
+            if (!m_input.Read(block, sizeof(block)))
                 return TagResult::kFailed;
-            screen.type = ScreenTypeOf(type);
-            screen.userFunction = static_cast<uint16_t>(second);
-            screen.overprint = overprint;
+            screen.type = ScreenTypeOf(StoredU16(block));
+            screen.frequency = StoredU16(block + 2);
+            screen.userFunction = StoredU16(block + 4);
+            screen.angle = StoredI32(block + 8);
+            screen.overprint = block[12];
             return TagResult::kRead;
         }
         if (id == kTagScreenFunction && screen.type == ClrScreenType::PostScriptFunction)
@@ -94,26 +96,35 @@ UDI_RC CBUDIReader::ReadScreenList() {
 }
 
 UDI_RC CBUDIReader::ReadPenList() {
-    int16_t count = 0;
-    if (m_input.ReadI16(count) != UDIRC_OK)
-        return UDIRC_IOERROR;
-    if (count < 1)
-        return UDIRC_OK;
-    if (!CanRead(static_cast<uint64_t>(count), 1))
+    // The writer numbers pens up to 65534, so the count has no sign.
+    uint16_t count = 0;
+    if (m_input.ReadU16(count) != UDIRC_OK || !CanRead(count, 1))
         return UDIRC_IOERROR;
     const auto readPen = [&](BUDIPenEntry& pen) {
         int32_t width = 0;
         int32_t angle = 0;
         uint16_t stretch = 0;
-        if (ReadCoord(width) != UDIRC_OK || m_input.ReadU16(stretch) != UDIRC_OK || ReadAngles(&angle, 1) != UDIRC_OK ||
-            ReadMatrix(pen.matrix, &pen.transformKind) != UDIRC_OK)
+        if (!IsTagged()) {
+            if (ReadCoord(width) != UDIRC_OK || m_input.ReadU16(stretch) != UDIRC_OK ||
+                ReadAngles(&angle, 1) != UDIRC_OK)
+                return UDIRC_IOERROR;
+        } else {
+            // Width, stretch and angle, as stored.
+            uint8_t block[10];
+            if (!m_input.Read(block, sizeof(block)))
+                return UDIRC_IOERROR;
+            width = m_scale == 1.0 ? StoredI32(block) : Scaled(StoredI32(block));
+            stretch = StoredU16(block + 4);
+            angle = StoredI32(block + 6);
+        }
+        if (ReadMatrix(pen.matrix, &pen.transformKind) != UDIRC_OK)
             return UDIRC_IOERROR;
         pen.width = static_cast<uint32_t>(width);
         pen.stretch = stretch;
         pen.angle = static_cast<uint32_t>(angle);
         return UDIRC_OK;
     };
-    for (int16_t i = 0; i < count; ++i) {
+    for (uint16_t i = 0; i < count; ++i) {
         BUDIPenEntry pen{};
         pen.transformKind = 0;
         UDI_RC result = UDIRC_OK;

@@ -466,7 +466,7 @@ UDI_RC CBUDIReader::ReadTextFrame(BUDITextFrameRecord& record) {
             case 5: return FromResult(ReadColumns(record.columns, true));
             case 6:
                 for (std::u16string& text : record.texts) {
-                    if (m_input.ReadCountedWideString(text) != UDIRC_OK)
+                    if (ReadTerminatedWideText(text) != UDIRC_OK)
                         return TagResult::kFailed;
                 }
                 return TagResult::kRead;

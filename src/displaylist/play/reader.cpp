@@ -11,20 +11,11 @@
 
 namespace {
 
-// Fixed blocks inside 32-bit records and index entries are stored least significant byte first, whatever the
-// file's byte order.
-uint16_t StoredU16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-}
+using budi::StoredI32;
+using budi::StoredU16;
+using budi::StoredU32;
 
-uint32_t StoredU32(const uint8_t* bytes) {
-    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-}
-
-int32_t StoredI32(const uint8_t* bytes) {
-    return static_cast<int32_t>(StoredU32(bytes));
-}
-
+/// A rectangle of a fixed block: left, top, right, bottom.
 tagRECT StoredRect(const uint8_t* bytes) {
     return {StoredI32(bytes), StoredI32(bytes + 4), StoredI32(bytes + 8), StoredI32(bytes + 12)};
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,24 @@ struct UDI_COLORCONTEXT;
 class CLR_COLORSPEC;
 struct CLR_SCREENSPEC;
 struct BUDIDotDashEntry;
+
+namespace budi {
+
+// Fixed blocks inside 32-bit records and index entries are stored least significant byte first, whatever the file's
+// byte order.
+inline uint16_t StoredU16(const uint8_t* bytes) {
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+inline uint32_t StoredU32(const uint8_t* bytes) {
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+}
+
+inline int32_t StoredI32(const uint8_t* bytes) {
+    return static_cast<int32_t>(StoredU32(bytes));
+}
+
+}  // namespace budi
 
 /// The master index: the file offset of each chunk that the player looks up by id.
 struct BUDIMasterIndex {
@@ -697,9 +716,16 @@ private:
     UDI_RC ReadNarrowText(std::u16string& text);
     /// A u32 count and that many 16-bit characters, of which those before a zero are kept; a count of 0 keeps `text`.
     UDI_RC ReadWideText(std::u16string& text);
+    /// A u32 count and that many 16-bit characters, the last of which is 0; a count of 0 is the empty string.
+    UDI_RC ReadTerminatedWideText(std::u16string& text);
+    /// An i16 length and that many bytes.
+    UDI_RC ReadCountedText(std::string& text);
 
     /// The outline of borders that do not give their own. The tables' payloads point at it.
     TOV_OUTLINE m_workingOutline;
+    /// The arrowheads and images that could not be read: the file is not read for them again.
+    std::set<uint16_t> m_unreadableArrowheads;
+    std::set<uint16_t> m_unreadableImages;
     bool m_skipNextImage = false;
     bool m_skipNextPolyCurve = false;
     std::vector<uint32_t> m_commandEnds;

@@ -18,6 +18,9 @@
 
 namespace {
 
+using budi::StoredI32;
+using budi::StoredU16;
+
 constexpr uint8_t kHasFill = 0x01;
 constexpr uint8_t kHasOutline = 0x02;
 constexpr uint8_t kHasLens = 0x04;
@@ -61,11 +64,6 @@ constexpr uint8_t kTagFountainColors = 2;
 
 constexpr int32_t kDefaultOutlineWidth = 50;
 constexpr int16_t kDefaultOutlineStretch = 100;
-
-int32_t StoredI32(const uint8_t* bytes) {
-    return static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-                                uint32_t{bytes[3]} << 24);
-}
 
 /// Whether a node-type byte closes its subpath; bytes of 64 and above do not count.
 bool ClosesSubpath(NODETYPE type) {
@@ -121,10 +119,10 @@ UDI_RC CBUDIReader::ReadFountainColors(TOV_FOUNTAINFILL& fountain) {
     fountain.SetNumColors(static_cast<int16_t>(count));
     for (uint16_t i = 0; i < count; ++i) {
         const uint8_t* stop = stops.data() + size_t{i} * kStopBytes;
-        const CLR_COLORSPEC* color = m_tables.colors.GetNumbered(static_cast<uint16_t>(stop[0] | stop[1] << 8));
+        const CLR_COLORSPEC* color = m_tables.colors.GetNumbered(StoredU16(stop));
         if (!color)
             return UDIRC_IOERROR;
-        fountain.SetColor(i, *color, static_cast<uint16_t>(stop[2] | stop[3] << 8));
+        fountain.SetColor(i, *color, StoredU16(stop + 2));
     }
     return UDIRC_OK;
 }
@@ -169,7 +167,7 @@ UDI_RC CBUDIReader::ReadFountainFill(TOV_FOUNTAINFILL& fountain) {
         uint8_t block[26];
         if (!m_input.Read(block, sizeof(block)))
             return TagResult::kFailed;
-        const auto word = [&](size_t at) { return static_cast<uint16_t>(block[at] | block[at + 1] << 8); };
+        const auto word = [&](size_t at) { return StoredU16(block + at); };
         const uint16_t code = word(0);
         const CLR_SCREENSPEC* screen = m_tables.screens.GetNumbered(word(2));
         blend = word(20);
@@ -196,22 +194,40 @@ UDI_RC CBUDIReader::ReadFountainFill(TOV_FOUNTAINFILL& fountain) {
 }
 
 UDI_RC CBUDIReader::ReadTiling(TOV_TILING& tiling) {
-    const auto read = [&] {
-        uint16_t values[4];
-        if (ReadCoord(tiling.width) != UDIRC_OK || ReadCoord(tiling.height) != UDIRC_OK ||
-            m_input.ReadShorts(values, 4) != UDIRC_OK)
-            return UDIRC_IOERROR;
+    const auto set = [&](const uint16_t* values) {
         tiling.xOffset = static_cast<int16_t>(values[0]);
         tiling.yOffset = static_cast<int16_t>(values[1]);
         tiling.rowOffset = static_cast<int16_t>(values[2]);
         // The short form knows only the low six bits.
         constexpr uint16_t kShortFormBits = 0x3F;
         tiling.flags = TOV_TILING::FromStoredFlags(IsTagged() ? values[3] : values[3] & kShortFormBits);
-        return UDIRC_OK;
     };
-    if (!IsTagged())
-        return read();
-    return ReadTags([&](uint8_t id) { return id == kTagUniform ? FromResult(read()) : TagResult::kUnknown; });
+    if (!IsTagged()) {
+        uint16_t values[4];
+        if (ReadCoord(tiling.width) != UDIRC_OK || ReadCoord(tiling.height) != UDIRC_OK ||
+            m_input.ReadShorts(values, 4) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        set(values);
+        return UDIRC_OK;
+    }
+    return ReadTags([&](uint8_t id) {
+        if (id != kTagUniform)
+            return TagResult::kUnknown;
+        // The tile's size, three offsets and the flag word, as stored.
+        uint8_t block[16];
+        if (!m_input.Read(block, sizeof(block)))
+            return TagResult::kFailed;
+        const auto coordinate = [&](const uint8_t* at) {
+            return m_scale == 1.0 ? StoredI32(at) : Scaled(StoredI32(at));
+        };
+        tiling.width = coordinate(block);
+        tiling.height = coordinate(block + 4);
+        uint16_t values[4];
+        for (size_t i = 0; i < 4; ++i)
+            values[i] = StoredU16(block + 8 + 2 * i);
+        set(values);
+        return TagResult::kRead;
+    });
 }
 
 UDI_RC CBUDIReader::ReadPatternFill(TOV_VECTORFILL& pattern) {
@@ -245,7 +261,7 @@ UDI_RC CBUDIReader::ReadTextureInfo(TOV_TXRINFO& info) {
     info.hostValues = {static_cast<uint16_t>(second), third};
     for (TOV_TXRINFO::Name& name : info.names) {
         std::string narrow;
-        if (m_input.ReadCountedString(narrow) != UDIRC_OK)
+        if (ReadCountedText(narrow) != UDIRC_OK)
             return UDIRC_IOERROR;
         narrow.resize(std::min({narrow.size(), narrow.find('\0'), TOV_TXRINFO::kNameCapacity - 1}));
         const std::u16string wide = TamUtils::DataEncoding::AnsiDecode(narrow);
@@ -420,8 +436,12 @@ HMEM CBUDIReader::LoadArrowhead(uint16_t number) {
     if (entry->block)
         return entry->block.get();
     const int64_t position = m_input.GetPosition();
-    if (position < 0 || entry->storedValue == budi::kNoOffset || !m_input.SeekTo(entry->storedValue))
+    if (position < 0 || m_unreadableArrowheads.contains(number))
         return nullptr;
+    if (entry->storedValue == budi::kNoOffset || !m_input.SeekTo(entry->storedValue)) {
+        m_unreadableArrowheads.insert(number);
+        return nullptr;
+    }
     vek::OwnedBlock block;
     UDI_RC result = UDIRC_OK;
     if (!IsTagged()) {
@@ -448,8 +468,10 @@ HMEM CBUDIReader::LoadArrowhead(uint16_t number) {
         }
     }
     m_input.SeekTo(position);
-    if (result != UDIRC_OK || !block)
+    if (result != UDIRC_OK || !block) {
+        m_unreadableArrowheads.insert(number);
         return nullptr;
+    }
     entry->block = std::move(block);
     return entry->block.get();
 }

@@ -9,6 +9,8 @@
 
 namespace {
 
+using budi::StoredU32;
+
 // Tags of 32-bit records.
 constexpr uint8_t kTagFirst = 1;
 constexpr uint8_t kTagSecond = 2;
@@ -27,10 +29,6 @@ constexpr uint32_t kDrawModes[] = {1, 2, 3};
 constexpr uint32_t kDefaultDrawMode = 2;
 constexpr uint32_t kFillModes[] = {1, 2};
 constexpr uint32_t kDefaultFillMode = 1;
-
-uint32_t StoredU32(const uint8_t* bytes) {
-    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-}
 
 /// Clip-mode codes of the file: 1 replaces, 2 intersects.
 uint32_t ClipValueOf(uint16_t code) {
@@ -95,15 +93,12 @@ UDI_RC CBUDIReader::ReadClipRegion(BUDIClipRecord& record) {
     };
     if (!IsTagged())
         return ReadRegion(record) == UDIRC_OK ? readModes() : UDIRC_IOERROR;
-    bool hasRegion = false;
-    const UDI_RC result = ReadTags([&](uint8_t id) {
-        if (id == kTagFirst) {
-            hasRegion = true;
+    // Without its region the record clips nothing, and still pairs with the removal after it.
+    return ReadTags([&](uint8_t id) {
+        if (id == kTagFirst)
             return FromResult(ReadRegion(record));
-        }
         return id == kTagSecond ? FromResult(readModes()) : TagResult::kUnknown;
     });
-    return result == UDIRC_OK && hasRegion ? UDIRC_OK : UDIRC_IOERROR;
 }
 
 UDI_RC CBUDIReader::ReadModeByte(uint32_t& mode, const uint32_t* values, size_t count, uint32_t otherwise) {
@@ -190,7 +185,7 @@ UDI_RC CBUDIReader::ReadLayerMapping(BUDILayerRecord& record) {
 
 UDI_RC CBUDIReader::ReadNarrowText(std::u16string& text) {
     uint16_t length = 0;
-    if (m_input.ReadU16(length) != UDIRC_OK || !m_input.CanRead(length))
+    if (m_input.ReadU16(length) != UDIRC_OK || !CanRead(length, 1))
         return UDIRC_IOERROR;
     std::string narrow(length, '\0');
     if (!m_input.Read(narrow.data(), narrow.size()))
@@ -201,7 +196,7 @@ UDI_RC CBUDIReader::ReadNarrowText(std::u16string& text) {
 
 UDI_RC CBUDIReader::ReadWideText(std::u16string& text) {
     uint32_t count = 0;
-    if (m_input.ReadU32(count) != UDIRC_OK || !m_input.CanRead(uint64_t{count} * 2))
+    if (m_input.ReadU32(count) != UDIRC_OK || !CanRead(count, 2))
         return UDIRC_IOERROR;
     if (count == 0)
         return UDIRC_OK;
@@ -210,6 +205,23 @@ UDI_RC CBUDIReader::ReadWideText(std::u16string& text) {
         return UDIRC_IOERROR;
     text = wide.substr(0, wide.find(u'\0'));
     return UDIRC_OK;
+}
+
+UDI_RC CBUDIReader::ReadTerminatedWideText(std::u16string& text) {
+    // The input reads the count again, once it is known to lie within the record.
+    uint32_t count = 0;
+    if (m_input.ReadU32(count) != UDIRC_OK || !CanRead(count, 2) || m_input.Seek(-4, 1) < 0)
+        return UDIRC_IOERROR;
+    return m_input.ReadCountedWideString(text);
+}
+
+UDI_RC CBUDIReader::ReadCountedText(std::string& text) {
+    // The input reads the length again, once it is known to lie within the record.
+    int16_t length = 0;
+    if (m_input.ReadI16(length) != UDIRC_OK || length < 0 || !CanRead(static_cast<uint64_t>(length), 1) ||
+        m_input.Seek(-2, 1) < 0)
+        return UDIRC_IOERROR;
+    return m_input.ReadCountedString(text);
 }
 
 UDI_RC CBUDIReader::ReadStringRecord(std::u16string& text) {

@@ -14,6 +14,8 @@
 
 namespace {
 
+using budi::StoredI32;
+
 // Tags of 32-bit text records.
 constexpr uint8_t kTagFirst = 1;
 constexpr uint8_t kTagSecond = 2;
@@ -32,11 +34,6 @@ constexpr size_t kNarrowFaceName = 31;
 /// The longest wide face name that a description may hold.
 constexpr uint32_t kWideFaceName = 64;
 constexpr size_t kPanoseBytes = 10;
-
-int32_t StoredI32(const uint8_t* bytes) {
-    return static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-                                uint32_t{bytes[3]} << 24);
-}
 
 }  // namespace
 
@@ -125,7 +122,7 @@ UDI_RC CBUDIReader::ReadFontSet(BUDIFontSet& font, bool withAngle) {
         uint8_t block[10];
         if (!m_input.Read(block, withAngle ? 10 : 6))
             return UDIRC_IOERROR;
-        number = static_cast<uint16_t>(block[0] | block[1] << 8);
+        number = budi::StoredU16(block);
         size = m_scale == 1.0 ? StoredI32(block + 2) : Scaled(StoredI32(block + 2));
         if (withAngle)
             angle = StoredI32(block + 6);
@@ -221,24 +218,18 @@ UDI_RC CBUDIReader::ReadBeginTextStream(BUDITextStreamRecord& record) {
                    ? UDIRC_OK
                    : UDIRC_IOERROR;
     };
-    uint8_t kind = 0;
-    if (!IsTagged()) {
-        // The kind is followed by a zero byte, as in the wide form.
+    // Both forms store a zero byte after the kind.
+    const auto read = [&] {
+        uint8_t kind = 0;
         uint8_t dropped = 0;
         if (m_input.ReadU8(kind) != UDIRC_OK || m_input.ReadU8(dropped) != UDIRC_OK || rest() != UDIRC_OK)
             return UDIRC_IOERROR;
         record.kind = kind;
         return UDIRC_OK;
-    }
-    return ReadTags([&](uint8_t id) {
-        if (id != kTagFirst)
-            return TagResult::kUnknown;
-        uint8_t dropped = 0;
-        if (m_input.ReadU8(kind) != UDIRC_OK || m_input.ReadU8(dropped) != UDIRC_OK || rest() != UDIRC_OK)
-            return TagResult::kFailed;
-        record.kind = kind;
-        return TagResult::kRead;
-    });
+    };
+    if (!IsTagged())
+        return read();
+    return ReadTags([&](uint8_t id) { return id == kTagFirst ? FromResult(read()) : TagResult::kUnknown; });
 }
 
 UDI_RC CBUDIReader::ReadTextStyle(BUDITextStyleRecord& record) {

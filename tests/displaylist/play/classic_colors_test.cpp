@@ -209,7 +209,7 @@ TEST(ClassicOutlineLists, NarrowListsFillTheOutlineTables) {
     EXPECT_EQ(*tables.outlines.GetEntry(0), expected);
 }
 
-TEST(ClassicOutlineLists, WideStylesOfUnknownKindsDrawNothingAndLongPenCountsReadNothing) {
+TEST(ClassicOutlineLists, WideStylesOfUnknownKindsDrawNothingAndPenCountsHaveNoSign) {
     ClassicFile file(ClassicFile::kWide);
     Bytes styles;
     styles.U16(2);
@@ -219,7 +219,7 @@ TEST(ClassicOutlineLists, WideStylesOfUnknownKindsDrawNothingAndLongPenCountsRea
     Commands::EndTags(styles);
     file.ReferenceList(16, "rott", styles.data);
     Bytes pens;
-    pens.U16(0x8000);
+    pens.U16(0);
     file.ReferenceList(19, "rpen", pens.data);
     const auto player =
         std::make_unique<CBUDIPlayer>(TamUtils::MemStream::Create(file.Bytes()), nullptr, BUDIMapFontsMode{});
@@ -228,6 +228,12 @@ TEST(ClassicOutlineLists, WideStylesOfUnknownKindsDrawNothingAndLongPenCountsRea
     EXPECT_EQ(tables.outlines.styles.GetEntry(0)->type, 1);
     EXPECT_EQ(tables.outlines.styles.GetEntry(1)->type, 0x24);
     EXPECT_EQ(tables.outlines.pens.GetCount(), 0);
+
+    // A count of 0x8000 is that many pens, which this list does not hold.
+    Bytes many;
+    many.U16(0x8000);
+    file.SetListBody(1, many.data);
+    EXPECT_FALSE(CBUDIPlayer(TamUtils::MemStream::Create(file.Bytes()), nullptr, BUDIMapFontsMode{}).IsOpen());
 }
 
 }  // namespace

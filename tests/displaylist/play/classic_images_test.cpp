@@ -29,9 +29,9 @@ using classic_test::Bytes;
 using classic_test::ClassicFile;
 using classic_test::Commands;
 
-/// A 3 by 2 colour image without a resolution, as the raster record of the image library.
-std::vector<uint8_t> RasterRecord() {
-    const udi::ImagePtr image(UDIIMGCreate(kRasterBGR, nullptr, 3, 2, 0, 0));
+/// A colour image without a resolution, 3 by 2 unless said otherwise, as the raster record of the image library.
+std::vector<uint8_t> RasterRecord(int32_t width = 3, int32_t height = 2) {
+    const udi::ImagePtr image(UDIIMGCreate(kRasterBGR, nullptr, width, height, 0, 0));
     EXPECT_TRUE(image);
     _RIMAGE* raster = image->baseLevel()->image();
     const std::span<uint8_t> pixels{RIPGetImageDataPtr(raster), RIPGetDataSize(raster)};
@@ -46,8 +46,10 @@ std::vector<uint8_t> RasterRecord() {
     return bytes;
 }
 
-/// An "imag" list whose "info" chunk states `kind` and `size` and whose "data" chunk holds `data` as it stands.
-std::vector<uint8_t> ImageList(bool wide, uint16_t kind, uint32_t size, const std::vector<uint8_t>& data) {
+/// An "imag" list whose "info" chunk states `kind` and `size` and whose "data" chunk holds `data` as it stands; with
+/// `emptyMask` it ends with the "info" chunk of a mask of no bytes, which fails the image.
+std::vector<uint8_t> ImageList(bool wide, uint16_t kind, uint32_t size, const std::vector<uint8_t>& data,
+                               bool emptyMask = false) {
     Bytes list;
     list.Text("imag");
     Bytes info;
@@ -62,23 +64,40 @@ std::vector<uint8_t> ImageList(bool wide, uint16_t kind, uint32_t size, const st
         if (body.size() % 2 == 1)
             list.U8(0);
     }
+    if (emptyMask) {
+        Bytes mask;
+        Commands::Tag(mask, 1, [&](Bytes& t) { t.StoredU16(kind).StoredU16(0).StoredU32(0).StoredU32(0); });
+        Commands::EndTags(mask);
+        list.Text("info").U32(static_cast<uint32_t>(mask.size())).Append(mask.data).U8(0);
+    }
     return list.data;
 }
 
-/// A file with one image list holding `record`, then `moreLists`, and a page whose commands `draw` writes.
+/// What an image file holds beyond its one image.
+struct ImageFileExtras {
+    bool emptyMask = false;                       ///< the image's list ends with an empty mask
+    std::vector<uint8_t> tagsBeforeImage;         ///< 32-bit tags written before the image's stream
+    std::vector<std::vector<uint8_t>> moreLists;  ///< further lists after the image's own
+};
+
+/// A file with one image list holding `record`, then the `extras`' lists, and a page whose commands `draw` writes.
 std::vector<uint8_t> ImageFile(bool wide, const std::vector<uint8_t>& record, uint16_t infoKind,
-                               const std::function<void(Commands&)>& draw,
-                               const std::vector<std::vector<uint8_t>>& moreLists = {}) {
+                               const std::function<void(Commands&)>& draw, const ImageFileExtras& extras = {}) {
     ClassicFile file(wide ? ClassicFile::kWide : ClassicFile::kNarrow);
     Bytes data;
     if (wide)
-        data.U8(2).StoredU32(static_cast<uint32_t>(5 + record.size())).Append(record).U8(255);
+        data.Append(extras.tagsBeforeImage)
+            .U8(2)
+            .StoredU32(static_cast<uint32_t>(5 + record.size()))
+            .Append(record)
+            .U8(255);
     else
         data.Append(record);
-    file.ReferenceList(0, "LIST", ImageList(wide, infoKind, static_cast<uint32_t>(record.size()), data.data));
-    for (const std::vector<uint8_t>& list : moreLists)
+    file.ReferenceList(0, "LIST",
+                       ImageList(wide, infoKind, static_cast<uint32_t>(record.size()), data.data, extras.emptyMask));
+    for (const std::vector<uint8_t>& list : extras.moreLists)
         file.ReferenceList(0, "LIST", list);
-    const size_t lists = 1 + moreLists.size();
+    const size_t lists = 1 + extras.moreLists.size();
     file.ReferenceList(8, "ixef", {});
     file.Page([&](Commands& page) {
         page.BeginPage({0, 100, 100, 0});
@@ -98,8 +117,9 @@ std::vector<uint8_t> ImageFile(bool wide, const std::vector<uint8_t>& record, ui
     return file.Bytes();
 }
 
-/// An image record of image `number` with the image file `file`, placed in a box 300 by 200 document units wide.
-void DrawImage(Commands& page, bool wide, uint16_t number, uint16_t file = 0) {
+/// An image record of image `number` with the image file `file`, placed in a box 300 by 200 document units wide; in
+/// the 32-bit form with an overprint byte when `overprint` is 0 or above.
+void DrawImage(Commands& page, bool wide, uint16_t number, uint16_t file = 0, int overprint = -1) {
     page.Command(69, [&](Bytes& b) {
         const auto coords = [&](Bytes& t, std::initializer_list<int32_t> values) {
             for (int32_t v : values)
@@ -118,6 +138,8 @@ void DrawImage(Commands& page, bool wide, uint16_t number, uint16_t file = 0) {
             t.StoredU16(kImageKindOrdinary).StoredU16(number).StoredU16(file);
         });
         Commands::Tag(b, 3, [](Bytes& t) { t.U16(9); });
+        if (overprint >= 0)
+            Commands::Tag(b, 5, [&](Bytes& t) { t.U8(static_cast<uint8_t>(overprint)); });
         Commands::EndTags(b);
     });
 }
@@ -159,6 +181,100 @@ TEST(ClassicImages, ImagesAreReadOnceAndDrawnWithTheirPixels) {
         EXPECT_NE(resolutions[0], 0u);
         EXPECT_EQ(player->GetTables().files.GetEntry(0)->useCount, 3) << "the index's count, and one for each record";
     }
+}
+
+TEST(ClassicImages, NarrowPlacementsAtTheEndsOfTheRangeAreMovedWithoutOverflow) {
+    std::vector<uint8_t> bytes = ImageFile(false, RasterRecord(), 16, [](Commands& page) {
+        page.Command(69, [](Bytes& b) {
+            b.U8(0);
+            for (int16_t v : {32767, 32767, 32767, 32767, -32768, 2, 3, -32768})
+                b.I16(v);
+            b.U16(1).U16(kImageKindOrdinary).U16(1).U16(0);
+        });
+    });
+    // A unit of a thousand inches takes the coordinates to the ends of their range.
+    const double thousandth = 0.001;
+    const double thousand = 1000.0;
+    const auto unit = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const uint8_t*>(&thousandth),
+                                  reinterpret_cast<const uint8_t*>(&thousandth) + sizeof(thousandth));
+    ASSERT_NE(unit, bytes.end());
+    std::memcpy(&*unit, &thousand, sizeof(thousand));
+    classic_test::ViewerPort port;
+    std::vector<tagRECT> placed;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_IMAGE)
+            placed.push_back(*static_cast<UDI_IMAGE*>(payload)->imageRect);
+    };
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].left, std::numeric_limits<int32_t>::max()) << "held to the range";
+}
+
+TEST(ClassicImages, AnImageOfAnUnboundedTransformKeepsItsResolution) {
+    for (const double value : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        const std::vector<uint8_t> bytes = ImageFile(true, RasterRecord(), 16, [&](Commands& page) {
+            page.Command(69, [&](Bytes& b) {
+                Commands::Tag(b, 1, [](Bytes& t) { t.U8(0); });
+                Commands::Tag(b, 2, [&](Bytes& t) {
+                    for (int32_t v : {0, 200, 300, 0, 0, 200, 300, 0})
+                        t.I32(v);
+                    t.U16(2).F64(value).F64(0).F64(0).F64(1).F64(0).F64(0);
+                    t.StoredU16(kImageKindOrdinary).StoredU16(1).StoredU16(0);
+                });
+                Commands::EndTags(b);
+            });
+        });
+        classic_test::ViewerPort port;
+        std::vector<uint32_t> resolutions;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id == UDIMSG_IMAGE)
+                resolutions.push_back(RIPGetHRes(static_cast<UDI_IMAGE*>(payload)->image->baseLevel()->image()));
+        };
+        ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+        EXPECT_THAT(resolutions, ::testing::ElementsAre(0u)) << value;
+    }
+}
+
+TEST(ClassicImages, AnOverprintHoldsForItsOwnRecordOnly) {
+    // Every record draws the one handle of the image table.
+    const std::vector<uint8_t> bytes = ImageFile(true, RasterRecord(), 16, [&](Commands& page) {
+        DrawImage(page, true, 1, 0, 1);
+        DrawImage(page, true, 1);
+        DrawImage(page, true, 1, 0, 1);
+        DrawImage(page, true, 1, 0, 0);
+    });
+    classic_test::ViewerPort port;
+    std::vector<bool> overprints;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_IMAGE)
+            overprints.push_back((static_cast<UDI_IMAGE*>(payload)->image->flags & kImageOverprint) != 0);
+    };
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    EXPECT_THAT(overprints, ::testing::ElementsAre(true, false, true, false));
+}
+
+TEST(ClassicImages, AnImageWhosePlatesDoNotLoadFails) {
+    Bytes plates;
+    Commands::Tag(plates, 7, [](Bytes& t) { t.U32(0xFFFFFFFF).U32(0xFFFFFFFF); });
+    const std::vector<uint8_t> bytes = ImageFile(
+        true, RasterRecord(), 16, [&](Commands& page) { DrawImage(page, true, 1); }, {.tagsBeforeImage = plates.data});
+    classic_test::ViewerPort port;
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    EXPECT_TRUE(port.log->Only(UDIMSG_IMAGE).empty());
+}
+
+TEST(ClassicImages, AnImageThatCannotBeReadIsNotReadAgain) {
+    constexpr int kRecords = 20;
+    const std::vector<uint8_t> bytes = ImageFile(true, RasterRecord(200, 200), 16,
+                                                 [&](Commands& page) {
+                                                     for (int i = 0; i < kRecords; ++i)
+                                                         DrawImage(page, true, 1);
+                                                 },
+                                                 {.emptyMask = true});
+    classic_test::ViewerPort port;
+    const uint64_t read = classic_test::BytesReadPlaying(bytes, port);
+    EXPECT_TRUE(port.log->Only(UDIMSG_IMAGE).empty());
+    EXPECT_LT(read, 2 * bytes.size()) << "the image is read once, not for each of the " << kRecords << " records";
 }
 
 TEST(ClassicImages, ImageListsOfKindsThatTheFormDoesNotHoldFail) {
@@ -268,14 +384,15 @@ TEST(ClassicImages, DamagedImagesAndMeshesEndInAResult) {
     std::free(buffer);
     const std::vector<uint8_t> stored(300, 0x3C);
     for (const bool wide : {false, true}) {
-        const std::vector<uint8_t> good = ImageFile(wide, RasterRecord(), 16,
-                                                    [&](Commands& page) {
-                                                        DrawImage(page, wide, 1);
-                                                        if (wide)
-                                                            MeshObject(page, mesh, true);
-                                                        DrawImage(page, wide, 1, 2);
-                                                    },
-                                                    {ImageList(wide, 0, static_cast<uint32_t>(stored.size()), stored)});
+        const std::vector<uint8_t> good =
+            ImageFile(wide, RasterRecord(), 16,
+                      [&](Commands& page) {
+                          DrawImage(page, wide, 1);
+                          if (wide)
+                              MeshObject(page, mesh, true);
+                          DrawImage(page, wide, 1, 2);
+                      },
+                      {.moreLists = {ImageList(wide, 0, static_cast<uint32_t>(stored.size()), stored)}});
         classic_test::PlayDamagedCopies(good, wide ? 69 : 96, 1500, 5);
     }
 }
@@ -315,7 +432,7 @@ TEST(ClassicImages, ImageFilesAreTakenOutIntoATemporaryFileOnceAndRemovedWithThe
                           DrawImage(page, wide, 1, 2);
                           DrawImage(page, wide, 1, 0);
                       },
-                      {ImageList(wide, 0, static_cast<uint32_t>(stored.size()), stored)});
+                      {.moreLists = {ImageList(wide, 0, static_cast<uint32_t>(stored.size()), stored)}});
         auto player = std::make_unique<CBUDIPlayer>(TamUtils::MemStream::Create(bytes), nullptr, BUDIMapFontsMode{});
         ASSERT_TRUE(player->IsOpen()) << wide;
         classic_test::ViewerPort port;
@@ -367,7 +484,7 @@ TEST(ClassicImages, ImageFilesThatDoNotHoldTheirStatedSizeFailTheirRecord) {
                                                              DrawImage(page, wide, 1, c.file);
                                                              DrawImage(page, wide, 1, 0);
                                                          },
-                                                         {ImageList(wide, 0, c.statedSize, stored)});
+                                                         {.moreLists = {ImageList(wide, 0, c.statedSize, stored)}});
             classic_test::ViewerPort port;
             std::vector<TMPFILEID> ids;
             port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {

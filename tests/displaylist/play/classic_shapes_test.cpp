@@ -154,9 +154,12 @@ void AddOutlineLists(ClassicFile& file, ClassicFile::Form form, bool bigEndian) 
     file.ReferenceList(21, "rclr", colors.data);
     Bytes screens(bigEndian);
     screens.U16(1);
+    // The wide form keeps the fixed part of a screen and of a pen as stored, whatever the file's byte order.
     entry(screens, [&](Bytes& t) {
-        t.U16(0).U16(60).U32(0);
-        wide ? (void)t.I32(45000000) : (void)t.I32(450);
+        if (wide)
+            t.StoredU16(0).StoredU16(60).StoredU32(0).StoredI32(45000000);
+        else
+            t.U16(0).U16(60).U32(0).I32(450);
         t.U8(0);
     });
     file.ReferenceList(18, "rscr", screens.data);
@@ -167,9 +170,11 @@ void AddOutlineLists(ClassicFile& file, ClassicFile::Form form, bool bigEndian) 
     Bytes pens(bigEndian);
     pens.I16(1);
     entry(pens, [&](Bytes& t) {
-        wide ? (void)t.I32(4 * 254) : (void)t.I16(4);
-        t.U16(100);
-        t.I32(0).U16(1);
+        if (wide)
+            t.StoredI32(4 * 254).StoredU16(100).StoredI32(0);
+        else
+            t.I16(4).U16(100).I32(0);
+        t.U16(1);
     });
     file.ReferenceList(19, "rpen", pens.data);
     Bytes dashes(bigEndian);
@@ -256,6 +261,9 @@ TEST_P(ClassicShapes, PlayWithTheirFillsAndOutlines) {
     EXPECT_EQ(rectangle.outline->cap, LineCap::Round);
     EXPECT_EQ(rectangle.outline->join, LineJoin::Bevel);
     EXPECT_EQ(rectangle.outline->width, 4 * 254);
+    EXPECT_EQ(rectangle.outline->stretch, 100);
+    EXPECT_EQ(rectangle.outline->screen.frequency, 60);
+    EXPECT_EQ(rectangle.outline->screen.angle, 45000000);
     EXPECT_EQ(rectangle.outline->dashes.count, 2);
     EXPECT_EQ(*rectangle.box, (tagRECT{0, 50 * c.scale, 50 * c.scale, 0}));
 
@@ -283,7 +291,8 @@ TEST_P(ClassicShapes, PlayWithTheirFillsAndOutlines) {
 INSTANTIATE_TEST_SUITE_P(Classic, ClassicShapes,
                          ::testing::Values(ShapeCase{ClassicFile::kNarrow, false, 254},
                                            ShapeCase{ClassicFile::kNarrow, true, 254},
-                                           ShapeCase{ClassicFile::kWide, false, 1}));
+                                           ShapeCase{ClassicFile::kWide, false, 1},
+                                           ShapeCase{ClassicFile::kWide, true, 1}));
 
 TEST(ClassicShapes, ShapeValuesKeepTheirUnits) {
     for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
@@ -452,6 +461,92 @@ TEST(ClassicShapes, ArrowheadsAreReadOnceAndLentToTheOutlines) {
     }
 }
 
+TEST(ClassicShapes, NamesInFillsEndWithTheirRecord) {
+    // Rectangles whose PostScript fills name a function of more bytes than their records hold, and bytes enough
+    // after them in the file.
+    ClassicFile file(ClassicFile::kNarrow);
+    AddOutlineLists(file, ClassicFile::kNarrow, false);
+    constexpr int kRectangles = 300;
+    constexpr int16_t kNameBytes = 30000;
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        for (int i = 0; i < kRectangles; ++i)
+            RectangleWith(page, false, [](Bytes& b) { b.U8(1).U16(6).U16(0).U16(0).U16(0).I16(kNameBytes); });
+        page.EndPage();
+    });
+    file.ReferenceList(0, "pads", std::vector<uint8_t>(2 * kNameBytes, 0));
+    const std::vector<uint8_t> bytes = file.Bytes();
+    classic_test::ViewerPort port;
+    const uint64_t read = classic_test::BytesReadPlaying(bytes, port);
+    EXPECT_TRUE(port.log->Only(UDIMSG_RECTANGLE).empty());
+    EXPECT_LT(read, 2 * bytes.size()) << "no name is read past its record";
+}
+
+TEST(ClassicShapes, PenListsBeyondTheSignedRangeKeepTheirPens) {
+    ClassicFile file(ClassicFile::kNarrow);
+    AddOutlineLists(file, ClassicFile::kNarrow, false);
+    constexpr uint16_t kPens = 0x8001;
+    Bytes pens;
+    pens.U16(kPens);
+    for (uint32_t i = 1; i <= kPens; ++i)
+        pens.I16(i == kPens ? 7 : 4).U16(100).I32(0).U16(1);
+    file.SetListBody(3, pens.data);
+    Bytes outlines;
+    outlines.U16(1).U16(1).U16(1).U16(1).U16(1).U16(kPens).U16(1);
+    file.SetListBody(6, outlines.data);
+    const ShapeWriter shapes(ClassicFile::kNarrow);
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        shapes.Rectangle(page, {0, 50, 50, 0});
+        page.EndPage();
+    });
+    classic_test::ViewerPort port;
+    ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK);
+    const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
+    ASSERT_EQ(rectangles.size(), 1u);
+    ASSERT_TRUE(rectangles[0].outline);
+    EXPECT_EQ(rectangles[0].outline->width, 7 * 254) << "the last pen";
+}
+
+TEST(ClassicShapes, AnArrowheadThatCannotBeReadIsNotReadAgain) {
+    // A large arrowhead whose tags break off after its shape: every outline that names it fails.
+    ClassicFile file(ClassicFile::kWide);
+    constexpr uint16_t kNodes = 4000;
+    Bytes arrowhead;
+    Commands::Tag(arrowhead, 1, [&](Bytes& a) {
+        a.U16(kNodes);
+        for (uint16_t i = 0; i < kNodes; ++i)
+            a.I32(i).I32(0);
+        a.data.resize(a.size() + kNodes, 1);
+        a.I32(4);
+    });
+    arrowhead.U8(77).StoredU16(0);  // a tag whose size does not cover its header
+    file.ReferenceList(0, "rarw", arrowhead.data);
+    file.ReferenceList(6, "ixtl", {});
+    AddOutlineLists(file, ClassicFile::kWide, false);
+    Bytes pairs;
+    pairs.I16(1).U16(1).U16(0);
+    file.ReferenceList(17, "rota", pairs.data);
+    const ShapeWriter shapes(ClassicFile::kWide);
+    constexpr int kCurves = 30;
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        for (int i = 0; i < kCurves; ++i)
+            shapes.PolyCurve(page, {{0, 0}, {10, 0}}, {0, 1}, {0, 10, 10, 0}, false);
+        page.EndPage();
+    });
+    file.Bytes();
+    Bytes offsets;
+    offsets.U16(1).U16(4).U16(6).StoredU32(file.ListBody(0));
+    file.SetListBody(1, offsets.data);
+    const std::vector<uint8_t> bytes = file.Bytes();
+
+    classic_test::ViewerPort port;
+    const uint64_t read = classic_test::BytesReadPlaying(bytes, port);
+    EXPECT_TRUE(port.log->Only(UDIMSG_POLYCURVE).empty());
+    EXPECT_LT(read, 2 * bytes.size()) << "the arrowhead is read once, not for each of the " << kCurves << " curves";
+}
+
 }  // namespace
 
 namespace {
@@ -610,12 +705,12 @@ std::vector<uint8_t> TwoColourTile(int32_t declaredRows, int rows) {
 }
 
 /// A file of the usual lists, a bitmap list holding `tile` and a page of two rectangles filled with it.
-std::vector<uint8_t> BitmapFillFile(ClassicFile::Form form, const std::vector<uint8_t>& tile) {
+std::vector<uint8_t> BitmapFillFile(ClassicFile::Form form, const std::vector<uint8_t>& tile, bool bigEndian = false) {
     const bool wide = form == ClassicFile::kWide;
-    ClassicFile file(form);
-    Bytes list;
+    ClassicFile file(form, bigEndian);
+    Bytes list(bigEndian);
     list.Text("imag");
-    Bytes info;
+    Bytes info(bigEndian);
     if (wide) {
         Commands::Tag(info, 1, [&](Bytes& t) {
             t.StoredU16(8).StoredU16(0).StoredU32(static_cast<uint32_t>(tile.size() + 14)).StoredU32(0);
@@ -628,17 +723,20 @@ std::vector<uint8_t> BitmapFillFile(ClassicFile::Form form, const std::vector<ui
     list.Text("info").U32(static_cast<uint32_t>(info.size())).Append(info.data);
     if (info.size() % 2 == 1)
         list.U8(0);
-    Bytes data;
+    Bytes data(bigEndian);
     data.Text("BM").StoredU32(static_cast<uint32_t>(tile.size() + 14)).StoredU32(0).StoredU32(62).Append(tile);
     list.Text("data").U32(static_cast<uint32_t>(data.size())).Append(data.data);
     file.ReferenceList(0, "LIST", list.data);
     file.ReferenceList(5, "ixtl", {});
-    AddOutlineLists(file, form, false);
+    AddOutlineLists(file, form, bigEndian);
     const auto bundle = [&](Bytes& b) {
         b.U8(1);
+        // The wide form keeps the tiling as stored, whatever the file's byte order.
         const auto tiling = [&](Bytes& t) {
-            wide ? (void)t.I32(500).I32(600) : (void)t.I16(2).I16(3);
-            t.U16(10).U16(20).U16(30).U16(0x0002);
+            if (wide)
+                t.StoredI32(500).StoredI32(600).StoredU16(10).StoredU16(20).StoredU16(30).StoredU16(0x0002);
+            else
+                t.I16(2).I16(3).U16(10).U16(20).U16(30).U16(0x0002);
         };
         const auto part = [&](Bytes& p) {
             p.U16(1);
@@ -669,17 +767,20 @@ std::vector<uint8_t> BitmapFillFile(ClassicFile::Form form, const std::vector<ui
         page.EndPage();
     });
     file.Bytes();
-    Bytes offsets;
+    Bytes offsets(bigEndian);
     offsets.U16(1);
     if (wide)
         offsets.U16(4);
-    offsets.U16(5).U32(file.ListBody(0) - 8);
+    offsets.U16(5);
+    // The entries of the wide form are stored as they are, whatever the file's byte order.
+    wide ? (void)offsets.StoredU32(file.ListBody(0) - 8) : (void)offsets.U32(file.ListBody(0) - 8);
     file.SetListBody(1, offsets.data);
     return file.Bytes();
 }
 
 TEST(ClassicShapes, TwoColourTilesAreReadOnceAndLentWithTheirBits) {
-    for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+    for (const auto& [form, bigEndian] : {std::pair{ClassicFile::kNarrow, false}, std::pair{ClassicFile::kWide, false},
+                                          std::pair{ClassicFile::kWide, true}}) {
         const bool wide = form == ClassicFile::kWide;
         const std::vector<uint8_t> tile = TwoColourTile(2, 2);
         classic_test::ViewerPort port;
@@ -693,13 +794,15 @@ TEST(ClassicShapes, TwoColourTilesAreReadOnceAndLentWithTheirBits) {
             const vek::LockedBlock block(fill->GetMonoBitmap().bitmap);
             bits.emplace_back(block.bytes().begin(), block.bytes().end());
         };
-        ASSERT_EQ(classic_test::PlayWhole(BitmapFillFile(form, tile), port), UDIRC_OK) << wide;
+        ASSERT_EQ(classic_test::PlayWhole(BitmapFillFile(form, tile, bigEndian), port), UDIRC_OK) << wide;
         const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
-        ASSERT_EQ(rectangles.size(), 2u) << wide;
+        ASSERT_EQ(rectangles.size(), 2u) << wide << bigEndian;
         const TOV_FILL& fill = *rectangles[0].fill;
         EXPECT_EQ(fill.GetType(), TovFillType::MonoBitmap);
         EXPECT_FALSE(fill.GetMonoBitmap().ownsBitmap);
         EXPECT_EQ(fill.GetMonoBitmap().tiling.width, wide ? 500 : 2 * 254);
+        EXPECT_EQ(fill.GetMonoBitmap().tiling.height, wide ? 600 : 3 * 254);
+        EXPECT_EQ(fill.GetMonoBitmap().tiling.xOffset, 10);
         EXPECT_EQ(fill.GetMonoBitmap().tiling.rowOffset, 30);
         EXPECT_EQ(fill.GetMonoBitmap().tiling.flags, TOV_TILING::kMirrorBoth);
         EXPECT_EQ(fill.GetMonoBitmap().foreground, CLR_COLORSPEC::MakeRGB(255, 0, 0));

@@ -59,6 +59,7 @@ TEST(ClassicState, ClipRegionsComeBackWithTheirKinds) {
         {"code 2 is a band in x", 2, {3, 7}, UDIRGN::Kind::XRange},
         {"a rectangle is stored left, top, right, bottom", 3, {1, 9, 5, 2}, UDIRGN::Kind::Rectangle},
         {"a path without points clips everything", 4, {0}, UDIRGN::Kind::Path},
+        {"code 0 clips nothing", 0, {}, UDIRGN::Kind::None},
     };
     for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
         for (const Case& c : cases) {
@@ -100,6 +101,19 @@ TEST(ClassicState, ClipRegionsComeBackWithTheirKinds) {
             }
         }
     }
+
+    // A wide record without its region clips nothing, so the removal after it still pairs with it.
+    const auto messages = PlayPage(ClassicFile::kWide, [](Commands& page) {
+        page.Command(88, [](Bytes& b) {
+            Commands::Tag(b, 2, [](Bytes& t) { t.U16(2).U16(1); });
+            Commands::EndTags(b);
+        });
+        page.Command(89);
+    });
+    ASSERT_EQ(IdsOf(messages), (std::vector<UDIMSG_TYPE>{UDIMSG_ADDCLIPPINGREGION, UDIMSG_REMOVELASTCLIPPINGREGION}));
+    ASSERT_TRUE(messages[0].region);
+    EXPECT_EQ(messages[0].region->kind, UDIRGN::Kind::None);
+    EXPECT_EQ(messages[0].clipMode, kClipModeIntersect);
 }
 
 TEST(ClassicState, LayersAndGroupsFrameTheirContent) {

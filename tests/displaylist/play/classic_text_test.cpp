@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "displaylist/classic/xref_tables.h"
 #include "displaylist/play/classic_file.h"
 #include "displaylist/play/play_support.h"
 #include "displaylist/play/player.h"
@@ -733,6 +734,99 @@ TEST(ClassicText, AnInlineDrawingPlaysFromTheStreamHandedOn) {
     ASSERT_EQ(classic_test::PlayWhole(outer, port), UDIRC_OK);
     EXPECT_THAT(innerIds,
                 ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_SIMPLETEXT, UDIMSG_ENDPAGE));
+}
+
+TEST(ClassicText, TextStreamsOfBothFormsReadTheByteAfterTheirKind) {
+    for (const bool wide : {false, true}) {
+        Bytes bytes;
+        const auto fields = [&](Bytes& b) {
+            b.U8(1).U8(0);
+            for (int32_t v : {10, 20, 30, 40})
+                wide ? (void)b.I32(v) : (void)b.I16(static_cast<int16_t>(v));
+            b.U16(2).U16(3).U32(4);
+        };
+        if (wide) {
+            Commands::Tag(bytes, 1, fields);
+            Commands::EndTags(bytes);
+        } else {
+            fields(bytes);
+        }
+        CBUDIInput input(TamUtils::MemStream::Create(bytes.data));
+        CBUDIXRefTables tables;
+        std::unique_ptr<CBUDIReader> reader;
+        if (wide)
+            reader = std::make_unique<CBUDI32Reader>(input, tables, 1.0);
+        else
+            reader = std::make_unique<CBUDI16Reader>(input, tables, 1.0);
+        BUDITextStreamRecord record;
+        ASSERT_EQ(reader->ReadBeginTextStream(record), UDIRC_OK) << wide;
+        EXPECT_EQ(record.kind, 1u);
+        EXPECT_EQ(record.box, (tagRECT{10, 20, 30, 40})) << wide;
+        EXPECT_EQ(record.firstValue, 2);
+        EXPECT_EQ(record.secondValue, 3);
+        EXPECT_EQ(record.thirdValue, 4u) << wide;
+    }
+}
+
+TEST(ClassicText, AnInlineDrawingEndsWithItsCommand) {
+    const TextWriter fonts(true);
+    const std::vector<uint8_t> bytes = TextFile(true, {fonts.Font("Serif", 0)}, [&](const TextWriter&, Commands& page) {
+        // The drawing's size runs on to the last byte of the next record, its end tag: 5 header bytes, 4 of the
+        // drawing, the pad byte and the next record but for that byte.
+        page.Command(101, [](Bytes& b) { b.U8(4).StoredU32(19).U8(1).U8(2).U8(3).U8(4); });
+        page.Command(101, [](Bytes& b) {
+            Commands::Tag(b, 1, [](Bytes& t) { t.U16(0); });
+            Commands::EndTags(b);
+        });
+    });
+    classic_test::ViewerPort port;
+    RunLog log(port);
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    ASSERT_EQ(log.formats.size(), 1u) << "the first record fails, and the next is played as it stands";
+    EXPECT_EQ(log.formats[0].flags, 0u);
+}
+
+TEST(ClassicText, NamesAndTextsEndWithTheirRecord) {
+    // Each record's count runs on into the next record, which reads nothing and whose last bytes complete the text
+    // and end the tags: a zero character, the counts of two empty texts and an end tag where one is wanted.
+    struct Case {
+        int16_t code;
+        std::vector<uint8_t> head;  ///< the record up to and with its count
+        std::vector<uint8_t> tail;  ///< what the next record holds
+        UDIMSG_TYPE message;
+    };
+    const auto bytes = [](const std::function<void(Bytes&)>& write) {
+        Bytes b;
+        write(b);
+        return b.data;
+    };
+    const std::vector<uint8_t> zeros11(11, 0);
+    const Case cases[] = {
+        // A frame's first text of four characters: the pad byte, the header of the next record and its first three
+        // bytes.
+        {98, bytes([](Bytes& b) { b.U8(6).StoredU16(0).U32(4); }), bytes([&](Bytes& b) { b.Append(zeros11).U8(255); }),
+         UDIMSG_TEXTFRAME},
+        {11, bytes([](Bytes& b) { b.U8(4).StoredU16(0).U32(4); }), {0, 0, 0, 255}, UDIMSG_BEGINLAYER},
+        {101,
+         bytes([](Bytes& b) {
+             Commands::Tag(b, 1, [](Bytes& t) { t.U16(0x100); });
+             b.U8(2).StoredU16(0).U16(7);
+         }),
+         {0, 0, 0, 255},
+         UDIMSG_CHARINFO},
+    };
+    for (const Case& c : cases) {
+        const TextWriter fonts(true);
+        const std::vector<uint8_t> file =
+            TextFile(true, {fonts.Font("Serif", 0)}, [&](const TextWriter&, Commands& page) {
+                page.Raw(c.code, c.head);
+                page.Raw(122, c.tail);
+            });
+        classic_test::ViewerPort port;
+        ASSERT_EQ(classic_test::PlayWhole(file, port), UDIRC_OK);
+        EXPECT_TRUE(port.log->Only(c.message).empty()) << c.code;
+        EXPECT_EQ(port.log->Only(UDIMSG_ID64).size(), 1u) << c.code << ": the next record plays as it stands";
+    }
 }
 
 TEST(ClassicText, TextFramesComeBackWithTheirColumnsShapeAndAttributes) {

@@ -1,12 +1,16 @@
 // A port and a call that the tests of the classic player share.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "displaylist/play/player.h"
 #include "support/recording_port.h"
+#include "vekplatform/io/stream.h"
 
 namespace classic_test {
 
@@ -28,6 +32,38 @@ public:
 inline int PlayWhole(const std::vector<uint8_t>& bytes, IUDI& port) {
     const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(bytes), nullptr, {});
     return player ? player->PlayFile(&port) : -1;
+}
+
+/// A stream over memory that counts the bytes read from it.
+class CountingStream final : public TamUtils::IStream {
+public:
+    explicit CountingStream(std::vector<uint8_t> bytes) : m_bytes(TamUtils::MemStream::Create(std::move(bytes))) {}
+
+    size_t Read(void* data, size_t size) override {
+        const size_t read = m_bytes.Read(data, size);
+        bytesRead += read;
+        return read;
+    }
+    bool Write(const void*, size_t) override { return false; }
+    bool SetPosition(uint64_t position) override { return m_bytes.SetPosition(position); }
+    uint64_t GetPosition() const override { return m_bytes.GetPosition(); }
+    uint64_t GetSize() const override { return m_bytes.GetSize(); }
+    std::shared_ptr<IStream> Clone() override { return nullptr; }
+
+    uint64_t bytesRead = 0;
+
+private:
+    TamUtils::Stream m_bytes;
+};
+
+/// Plays `bytes` whole into `port` and answers how many bytes were read from the file.
+inline uint64_t BytesReadPlaying(const std::vector<uint8_t>& bytes, IUDI& port) {
+    const auto stream = std::make_shared<CountingStream>(bytes);
+    const auto player = BUDICreateClassicPlayer(TamUtils::Stream(stream), nullptr, {});
+    EXPECT_TRUE(player);
+    if (player)
+        player->PlayFile(&port);
+    return stream->bytesRead;
 }
 
 /// Plays `rounds` damaged copies of `good` whole, each with one to three bytes after the first 200 changed and, when
