@@ -2,10 +2,16 @@
 // rectangle, a drawing laid along strokes, and files of one form re-recorded in the other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "displaylist/play/classic_file.h"
+#include "support/raster_port.h"
 #include "tagged_files.h"
-#include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/images.h"
+#include "vekgfx/port/generic_callbacks.h"
+#include "vekplatform/curve/stroke_map.h"
+#include "vekplatform/io/temp_file.h"
 
 namespace {
 
@@ -93,8 +99,7 @@ TEST(DisplayListReaders, GiveWhatWasRecordedAndLeaveTheStreamWhereItWas) {
         BUDIINTERFACE* handle = BUDI_StartPlayer(stream, nullptr, nullptr, nullptr);
         ASSERT_NE(handle, nullptr);
         EXPECT_EQ(BUDI_GetPageCount(handle), 2);
-        const std::pair<int, tagRECT> extents[] = {
-            {1, kFirstBox}, {2, kSecondBox}, {0, kDrawnBox}};
+        const std::pair<int, tagRECT> extents[] = {{1, kFirstBox}, {2, kSecondBox}, {0, kDrawnBox}};
         for (const auto& [page, expected] : extents) {
             tagRECT extent{};
             EXPECT_EQ(BUDI_GetExtents(handle, page, &extent), UDIRC_OK) << page;
@@ -122,6 +127,136 @@ classic_test::Bytes List(std::string_view type, const classic_test::Bytes& membe
     classic_test::Bytes list;
     list.Text(type).Append(members.data);
     return list;
+}
+
+TEST(DisplayListPreview, DrawsThePageInsideTheRectangle) {
+    using support::RasterPort;
+    constexpr tagRECT kPreview{0, 10000, 10000, 0};
+    const CLR_COLORSPEC kBlue = CLR_COLORSPEC::MakeRGB(0, 0, 200);
+    for (const Form& form : kForms) {
+        SCOPED_TRACE(form.name);
+        const WrittenFile file =
+            WriteFile({.previewExtent = kPreview, .coordinateForm = form.coordinateForm}, [&](IUDI& port) {
+                UDIBeginPageStruct page;
+                port.ObjectConductor(UDIMSG_BEGINPAGE, &page);
+                SendRectangle(port, {2000, 8000, 8000, 2000}, kBlue);
+                port.ObjectConductor(UDIMSG_ENDPAGE, nullptr);
+            });
+        const vek::ScopedTempFile temp(TMPCreateFileFromMem(file.bytes.data(), file.bytes.size()));
+        RasterPort port(64, 64);
+        tagRECT dest = RasterPort::Rect(16, 8, 48, 40);
+        EXPECT_EQ(BUDI_PreviewTempFileToPort(temp.id(), 1, &dest, port.get()), UDIRC_OK);
+        const support::Picture pixels = port.Pixels();
+        const support::Rgba blue{0, 0, 200};
+        const support::Rgba white{255, 255, 255};
+        // The preview's 10000 units become 32 pixels: the rectangle covers pixels 22.4 to 41.6 across and 14.4 to
+        // 33.6 up.
+        for (const auto& [x, y] : {std::pair{23, 15}, {40, 32}, {30, 24}})
+            EXPECT_EQ(pixels.At(x, y), blue) << x << ", " << y;
+        for (const auto& [x, y] : {std::pair{21, 24}, {42, 24}, {30, 13}, {30, 34}, {8, 8}, {60, 60}})
+            EXPECT_EQ(pixels.At(x, y), white) << x << ", " << y;
+    }
+}
+
+TEST(DisplayListPreview, SendsNothingWithoutAPreviewExtentOrWhatItNeeds) {
+    const WrittenFile file = WriteFile({}, SendTwoPages);
+    const vek::ScopedTempFile temp(TMPCreateFileFromMem(file.bytes.data(), file.bytes.size()));
+    const vek::ScopedTempFile other(TMPCreateFileFromMem("text", 4));
+    auto* backEnd = new support::RecordingBackEnd;
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    tagRECT dest{0, 100, 100, 0};
+    EXPECT_EQ(BUDI_PreviewTempFileToPort(temp.id(), 1, &dest, port.get()), UDIRC_FAILED) << "no preview extent";
+    EXPECT_EQ(BUDI_PreviewTempFileToPort(other.id(), 1, &dest, port.get()), UDIRC_FAILED) << "no display list";
+    EXPECT_EQ(BUDI_PreviewTempFileToPort(0, 1, &dest, port.get()), UDIRC_FAILED);
+    EXPECT_EQ(BUDI_PreviewTempFileToPort(temp.id(), 1, nullptr, port.get()), UDIRC_FAILED);
+    EXPECT_TRUE(backEnd->log->Ids().empty());
+}
+
+/// What a generic port gets while a drawing is laid along strokes.
+struct StrokeLog {
+    std::vector<std::vector<tagPOINT>> curves;
+    void** portOut = nullptr;
+    int withoutPort = 0;
+};
+
+UDX_GENERIC_CALLBACKS StrokeCallbacks(StrokeLog& log) {
+    return {
+        .polyCurveFill = [](void* user, const tagPOINT* points, const NODETYPE*, uint32_t count,
+                            const CLR_COLORSPEC*) -> UDI_RC {
+            auto& log = *static_cast<StrokeLog*>(user);
+            log.curves.emplace_back(points, points + count);
+            if (!log.portOut || !*log.portOut)
+                ++log.withoutPort;
+            return UDIRC_OK;
+        },
+        .userData = &log,
+    };
+}
+
+/// The corners of a figure, in an order of their own.
+std::vector<tagPOINT> Corners(std::vector<tagPOINT> points) {
+    const auto before = [](tagPOINT a, tagPOINT b) { return std::pair{a.x, a.y} < std::pair{b.x, b.y}; };
+    std::ranges::sort(points, before);
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    return points;
+}
+
+TEST(MapToStroke, AStraightStrokeGivesThePointsWorkedOutByHand) {
+    // A closed figure over the picture box (0, 1000) to (6000, -1000).
+    const std::vector<tagPOINT> figure{{0, 1000}, {6000, 1000}, {6000, -1000}, {0, -1000}, {0, 1000}};
+    const std::vector<NODETYPE> types{0x0C, 0x44, 0x44, 0x44, 0x48};
+    const WrittenFile file = WriteFile({.lead = 6}, [&](IUDI& port) {
+        TOV_FILL fill(CLR_COLORSPEC::MakeRGB(200, 0, 0));
+        DISPATTRIB bundle(&fill, nullptr);
+        tagRECT box{0, 1000, 6000, -1000};
+        UDI_POLYCURVE curve(&bundle, 5, figure.data(), types.data(), &box);
+        port.ObjectConductor(UDIMSG_POLYCURVE, &curve);
+    });
+    // Up the y axis 60000 units, then to the right from (10000, 0) 30000 units: the picture runs along each with its
+    // top on the left and its height doubled, so that (x, y) goes to (-2y, 10x) and to (10000 + 5x, 2y).
+    const tagPOINT up[] = {{0, 0}, {0, 20000}, {0, 40000}, {0, 60000}};
+    const tagPOINT right[] = {{10000, 0}, {20000, 0}, {30000, 0}, {40000, 0}};
+    CCrvStroke spines[] = {{1, up}, {1, right}};
+    CRV_STROKE strokes{2, spines};
+    const std::vector<std::vector<tagPOINT>> expected{
+        {{-2000, 0}, {-2000, 60000}, {2000, 60000}, {2000, 0}, {-2000, 0}},
+        {{10000, 2000}, {40000, 2000}, {40000, -2000}, {10000, -2000}, {10000, 2000}},
+    };
+    // An empty range, and an end beyond the stroke, stand for the whole stroke.
+    for (const auto& [start, end] : {std::pair{0.0, 1.0}, {0.7, 0.5}, {0.0, 1.5}}) {
+        StrokeLog log;
+        UDX_GENERIC_CALLBACKS table = StrokeCallbacks(log);
+        void* portOut = &log;
+        log.portOut = &portOut;
+        TamUtils::Stream stream = TamUtils::MemStream::OpenOnRef(file.bytes);
+        ASSERT_TRUE(stream.SetPosition(6));
+        EXPECT_EQ(GFXMapToStroke(stream, {0, 1000, 6000, -1000}, &table, &strokes, 2.0, &portOut, start, end),
+                  UDIRC_OK);
+        EXPECT_EQ(stream.GetPosition(), 6u);
+        EXPECT_EQ(portOut, nullptr);
+        EXPECT_EQ(log.withoutPort, 0);
+        ASSERT_EQ(log.curves.size(), 2u) << start << " " << end;
+        // The filled figure reaches the back end with its four corners mapped, and straight lines between them.
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(log.curves[i].size(), 5u) << i;
+            EXPECT_EQ(Corners(log.curves[i]), Corners(expected[i])) << i;
+        }
+    }
+
+    // A stream that holds no display list fails every stroke; no strokes at all is a failure of its own.
+    StrokeLog log;
+    UDX_GENERIC_CALLBACKS table = StrokeCallbacks(log);
+    const std::vector<uint8_t> text{'t', 'e', 'x', 't'};
+    void* portOut = &log;
+    EXPECT_EQ(GFXMapToStroke(TamUtils::MemStream::OpenOnRef(text), {0, 1000, 6000, -1000}, &table, &strokes, 1,
+                             &portOut, 0, 1),
+              UDIRC_FAILED);
+    EXPECT_EQ(portOut, nullptr);
+    CRV_STROKE none{};
+    EXPECT_EQ(GFXMapToStroke(TamUtils::MemStream::OpenOnRef(file.bytes), {0, 1000, 6000, -1000}, &table, &none, 1,
+                             nullptr, 0, 1),
+              UDIRC_IOERROR);
+    EXPECT_TRUE(log.curves.empty());
 }
 
 TEST(DisplayListReaders, ClassicChunksThatDoNotSayEnough) {
