@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "displaylist/play/classic_file.h"
+#include "support/platform/picture_match.h"
 #include "support/raster_port.h"
 #include "tagged_files.h"
 #include "vekgfx/core/payload/document.h"
@@ -257,6 +258,75 @@ TEST(MapToStroke, AStraightStrokeGivesThePointsWorkedOutByHand) {
                              nullptr, 0, 1),
               UDIRC_IOERROR);
     EXPECT_TRUE(log.curves.empty());
+}
+
+/// A page of plain shapes: filled and outlined rectangles, an ellipse, a turned ellipse and a closed curve.
+void SendPlainShapes(IUDI& port) {
+    using support::SkiaPort;
+    UDIBeginPageStruct page;
+    page.width = page.height = SkiaPort::Length(64);
+    port.ObjectConductor(UDIMSG_BEGINPAGE, &page);
+    TOV_FILL red(CLR_COLORSPEC::MakeRGB(220, 30, 30));
+    TOV_FILL green(CLR_COLORSPEC::MakeRGB(20, 160, 60));
+    TOV_OUTLINE blue(CLR_COLORSPEC::MakeRGB(30, 30, 200), SkiaPort::Length(2));
+    DISPATTRIB filled(&red, nullptr);
+    DISPATTRIB outlined(&green, &blue);
+    DISPATTRIB lineOnly(nullptr, &blue);
+    tagRECT box = SkiaPort::Rect(4, 4, 28, 20);
+    UDI_RECTANGLE rectangle(&filled, &box, &box);
+    port.ObjectConductor(UDIMSG_RECTANGLE, &rectangle);
+    box = SkiaPort::Rect(34, 6, 60, 26);
+    UDI_RECTANGLE framed(&outlined, &box, &box);
+    port.ObjectConductor(UDIMSG_RECTANGLE, &framed);
+    UDI_ELLIPSE ellipse(&outlined, SkiaPort::Length(16), SkiaPort::Length(40), SkiaPort::Length(20),
+                        SkiaPort::Length(12), 0, 0, 0, 30'000'000, nullptr);
+    port.ObjectConductor(UDIMSG_ELLIPSE, &ellipse);
+    const std::vector<tagPOINT> points{SkiaPort::At(36, 34), SkiaPort::At(60, 34), SkiaPort::At(56, 60),
+                                       SkiaPort::At(44, 44), SkiaPort::At(40, 60), SkiaPort::At(36, 34)};
+    const std::vector<NODETYPE> types{0x0C, 0x44, 0x46, 0x46, 0x46, 0x48};
+    tagRECT curveBox = SkiaPort::Rect(36, 34, 60, 60);
+    UDI_POLYCURVE curve(&lineOnly, 6, points.data(), types.data(), &curveBox);
+    port.ObjectConductor(UDIMSG_POLYCURVE, &curve);
+    port.ObjectConductor(UDIMSG_ENDPAGE, nullptr);
+}
+
+/// The pixels of a file played into a Skia port.
+support::Picture Played(const std::vector<uint8_t>& bytes) {
+    support::SkiaPort port(64, 64);
+    BUDIINTERFACE* handle = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(bytes), nullptr, nullptr, nullptr);
+    EXPECT_NE(handle, nullptr);
+    EXPECT_EQ(BUDI_PlayFile(handle, port.get()), UDIRC_OK);
+    EXPECT_EQ(BUDI_GetSkippedTagCount(handle), 0);
+    BUDI_TermPlayer(handle);
+    return port.Pixels();
+}
+
+TEST(DisplayListForms, PlainShapesDrawTheSameAfterPassingThroughTheOtherForm) {
+    support::SkiaPort direct(64, 64);
+    SendPlainShapes(*direct);
+    const support::Picture expected = direct.Pixels();
+    EXPECT_GT(support::CoveredArea(expected), 1200);
+    const std::pair<uint32_t, uint32_t> roads[] = {
+        {UDI_BUDI_PORT_PARAM::kCoordinates32, UDI_BUDI_PORT_PARAM::kTagged64},
+        {UDI_BUDI_PORT_PARAM::kTagged64, UDI_BUDI_PORT_PARAM::kCoordinates32},
+    };
+    for (const auto& [first, second] : roads) {
+        SCOPED_TRACE(first == UDI_BUDI_PORT_PARAM::kTagged64 ? "64-bit, then 32-bit" : "32-bit, then 64-bit");
+        const WrittenFile original = WriteFile({.coordinateForm = first}, SendPlainShapes);
+        ASSERT_EQ(original.destroyResult, UDIRC_OK);
+        // The first file played into a recorder of the other form.
+        const WrittenFile copy = WriteFile({.coordinateForm = second}, [&](IUDI& port) {
+            BUDIINTERFACE* handle =
+                BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(original.bytes), nullptr, nullptr, nullptr);
+            ASSERT_NE(handle, nullptr);
+            EXPECT_EQ(BUDI_PlayFile(handle, &port), UDIRC_OK);
+            BUDI_TermPlayer(handle);
+        });
+        ASSERT_EQ(copy.destroyResult, UDIRC_OK);
+        const support::Picture once = Played(original.bytes);
+        EXPECT_TRUE(support::PicturesMatch(once, expected, {.levels = 1}));
+        EXPECT_TRUE(support::PicturesMatch(Played(copy.bytes), once, {.levels = 1}));
+    }
 }
 
 TEST(DisplayListReaders, ClassicChunksThatDoNotSayEnough) {
