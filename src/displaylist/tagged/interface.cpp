@@ -10,6 +10,7 @@
 #include "displaylist/tagged/player.h"
 #include "port/app_port.h"
 #include "vekgfx/displaylist/interface.h"
+#include "vekplatform/font/font_mapping.h"
 #include "vekplatform/io/riff.h"
 #include "vekplatform/io/wire.h"
 #include "vekplatform/text/encoding.h"
@@ -161,7 +162,10 @@ BUDIINTERFACE* BUDI_StartPlayer(TamUtils::Stream stream, TamUtl::ITaskProgress* 
             if (tagged->IsOpen())
                 player = std::move(tagged);
         } else if (BUDI_IsBUDI(stream)) {
-            player = BUDICreateClassicPlayer(stream, progress, mode);
+            // The classic player never asks about the fonts it replaces.
+            BUDIMapFontsMode silent = mode;
+            silent.mode = CFMGetReplaceFontsModeSilentCounterpart(silent.mode);
+            player = BUDICreateClassicPlayer(stream, progress, silent);
         }
         if (!player)
             return nullptr;
