@@ -84,12 +84,13 @@ bool ReadClassicKeywordsAndNotes(const TamUtils::Stream& stream, std::u16string&
         return false;
     std::vector<uint8_t> body;
     while (reader->NextChunk()) {
-        const uint32_t id = reader->GetChunkId();
-        if (id != vek::FourCC("IKEY") && id != vek::FourCC("ICMT"))
-            continue;
+        // A chunk cut short fails the read, whichever it is.
         if (!reader->ReadBody(body))
             return false;
-        (id == vek::FourCC("IKEY") ? keywords : notes) = InfoText(body);
+        if (reader->GetChunkId() == vek::FourCC("IKEY"))
+            keywords = InfoText(body);
+        else if (reader->GetChunkId() == vek::FourCC("ICMT"))
+            notes = InfoText(body);
     }
     return reader->LeaveList();
 }
