@@ -342,6 +342,9 @@ TEST(DisplayListReaders, ClassicChunksThatDoNotSayEnough) {
     EXPECT_TRUE(readText(ClassicFile({{"LIST", List("INFO", classic_test::Bytes())}}), text)) << "an empty one";
     EXPECT_TRUE(readText(ClassicFile({{"LIST", List("INFO", keywords)}}), text));
     EXPECT_EQ(text, u"ab") << "up to the first zero";
+    classic_test::Bytes cutShort = keywords;
+    cutShort.Text("ICOP").U32(100).Text("c");
+    EXPECT_FALSE(readText(ClassicFile({{"LIST", List("INFO", cutShort)}}), text)) << "a chunk that the list cuts short";
 
     const struct {
         const char* what;
