@@ -1,5 +1,5 @@
-// Display lists of the classic form, with 16-bit or 32-bit coordinates: played whole into ports, then page by page
-// with the extents that each page gives, as a viewer would.
+// Display lists of the classic form, with 16-bit or 32-bit coordinates: read as a file browser reads them, played
+// whole into ports, then page by page with the extents that each page gives, as a viewer would.
 #include <algorithm>
 
 #include "harness/ports.h"
@@ -18,6 +18,15 @@ VEKGFX_FUZZ_TARGET(classic_display_list) {
     // The tagged form has its own target.
     if (BUDI_IsBUDI64(TamUtils::MemStream::OpenOnRef(bytes)))
         return;
+    // What a file browser reads without keeping a player.
+    const TamUtils::Stream stream = TamUtils::MemStream::OpenOnRef(bytes);
+    std::u16string keywords;
+    std::u16string notes;
+    BUDI_GetKeywordsAndNotes(stream, keywords, notes);
+    tagRECT bbox{};
+    BUDI_GetBBox(stream, bbox);
+    std::vector<unsigned char> thumbnail;
+    BUDI_GetThumbnail(stream, thumbnail);
     fuzz::PlayIntoPorts([&](IUDI& port) {
         BUDIINTERFACE* handle = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(bytes), nullptr, nullptr, nullptr);
         if (!handle)

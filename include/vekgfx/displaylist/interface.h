@@ -19,6 +19,7 @@ class ITaskProgress;
 namespace TamClr {
 class ColorStyleSheet;
 }
+struct CRV_STROKE;
 
 /// A started player. Only `BUDI_StartPlayer` makes one, and only `BUDI_TermPlayer` ends it.
 struct BUDIINTERFACE {
@@ -61,8 +62,8 @@ VEKGFX_API UDI_RC BUDI_CheckTextInZUL(BUDIINTERFACE* handle, int* hasText, int* 
 
 /// False, with both empty, when the file does not open.
 VEKGFX_API bool BUDI_GetKeywordsAndNotes(TamUtils::Stream stream, std::u16string& keywords, std::u16string& notes);
-/// The rectangle that a preview of the file maps from; all zeros when the file has none. False when it does not
-/// open.
+/// The rectangle that a preview of a 64-bit file maps from, all zeros when the file has none; for a classic file
+/// the box of what it draws. False when it does not open.
 VEKGFX_API bool BUDI_GetBBox(TamUtils::Stream stream, tagRECT& box);
 
 /// The thumbnail that the file recorded last, as the recorder was given it. False when it has none.
@@ -70,3 +71,14 @@ VEKGFX_API bool BUDI_GetThumbnail(TamUtils::Stream stream, std::vector<unsigned 
 
 /// A new copy of the colour style sheet that the file recorded last, which the caller deletes; null when it has none.
 VEKGFX_API const TamClr::ColorStyleSheet* BUDI_GetColorStyleSheet(TamUtils::Stream stream);
+
+/// Plays `page` of the display list in temporary file `tempFile` into `port`, its preview extent mapped onto `dest`,
+/// bracketed as the file's own block. 100 when the file does not open or its preview extent has no area.
+VEKGFX_API UDI_RC BUDI_PreviewTempFileToPort(unsigned int tempFile, int page, tagRECT* dest, void* port);
+
+/// Plays the display list once along each stroke, `sourceBox` laid over the fractions `start` to `end` of the
+/// stroke (the whole stroke when they give no range) and its height times `parameter`, into a generic port made
+/// from `portParams`. `*portOut`, when given, is that port while the strokes play and null afterwards. The answer
+/// is the first failure of a stroke, or 350 for no strokes; the stream is left where it was.
+VEKGFX_API UDI_RC GFXMapToStroke(TamUtils::Stream displayList, tagRECT sourceBox, void* portParams, CRV_STROKE* strokes,
+                                 double parameter, void** portOut, double start, double end);

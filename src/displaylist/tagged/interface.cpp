@@ -1,5 +1,7 @@
 // The exported calls of display-list playback: recognising a file, a player behind a handle, and the readers that
 // keep no player.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -8,7 +10,10 @@
 #include "displaylist/tagged/player.h"
 #include "port/app_port.h"
 #include "vekgfx/displaylist/interface.h"
+#include "vekplatform/font/font_mapping.h"
+#include "vekplatform/io/riff.h"
 #include "vekplatform/io/wire.h"
+#include "vekplatform/text/encoding.h"
 
 using udi::tagged::CBUDIPlayer64;
 
@@ -57,6 +62,74 @@ Result Guarded(Result failure, Call&& call) {
     }
 }
 
+constexpr uint32_t kClassicForm = vek::FourCC("ZUL1");
+
+/// A reader of the chunks of a classic file, or null when the stream holds none.
+std::unique_ptr<VekFileIO::RiffReader> OpenClassic(const TamUtils::Stream& stream) {
+    uint32_t form = 0;
+    std::unique_ptr<VekFileIO::RiffReader> reader = VekFileIO::OpenRIFF(stream, form);
+    return reader && form == kClassicForm ? std::move(reader) : nullptr;
+}
+
+/// The 8-bit text of an information chunk, up to its first zero byte.
+std::u16string InfoText(const std::vector<uint8_t>& body) {
+    const auto end = std::find(body.begin(), body.end(), uint8_t{0});
+    return TamUtils::DataEncoding::AnsiDecode(
+        std::string_view(reinterpret_cast<const char*>(body.data()), static_cast<size_t>(end - body.begin())));
+}
+
+bool ReadClassicKeywordsAndNotes(const TamUtils::Stream& stream, std::u16string& keywords, std::u16string& notes) {
+    const std::unique_ptr<VekFileIO::RiffReader> reader = OpenClassic(stream);
+    if (!reader || !reader->FindList(vek::FourCC("INFO")) || !reader->EnterList())
+        return false;
+    std::vector<uint8_t> body;
+    while (reader->NextChunk()) {
+        // A chunk cut short fails the read, whichever it is.
+        if (!reader->ReadBody(body))
+            return false;
+        if (reader->GetChunkId() == vek::FourCC("IKEY"))
+            keywords = InfoText(body);
+        else if (reader->GetChunkId() == vek::FourCC("ICMT"))
+            notes = InfoText(body);
+    }
+    return reader->LeaveList();
+}
+
+/// The document box of a classic header, in document units.
+bool ReadClassicBox(const TamUtils::Stream& stream, tagRECT& box) {
+    constexpr size_t kHeaderRead = 116;
+    const std::unique_ptr<VekFileIO::RiffReader> reader = OpenClassic(stream);
+    uint8_t header[kHeaderRead];
+    if (!reader || !reader->FindChunk(vek::FourCC("cont")) || !reader->Read(header, sizeof(header)))
+        return false;
+    const uint16_t units = vek::LoadField<uint16_t>(header + 62);
+    const double scale = vek::LoadField<double>(header + 64);
+    // The scale gives metres to a coordinate, or inches for the unit code 64; document units are 1e-7 metres.
+    const double factor = (units == 64 ? scale * 0.0254 : scale) * 10'000'000.0;
+    int32_t* const sides[] = {&box.left, &box.top, &box.right, &box.bottom};
+    for (size_t i = 0; i < 4; ++i) {
+        const double value = static_cast<double>(vek::LoadField<int32_t>(header + 96 + 4 * i)) * factor;
+        // Beyond the range of a coordinate the truncation is undefined; keep the nearest end.
+        *sides[i] = value >= 2147483647.0    ? INT32_MAX
+                    : value <= -2147483648.0 ? INT32_MIN
+                    : std::isnan(value)      ? 0
+                                             : static_cast<int32_t>(value);
+    }
+    return true;
+}
+
+bool ReadClassicThumbnail(const TamUtils::Stream& stream, std::vector<unsigned char>& image) {
+    const std::unique_ptr<VekFileIO::RiffReader> reader = OpenClassic(stream);
+    if (!reader || !reader->FindChunk(vek::FourCC("DISP")) || !reader->ReadBody(image))
+        return false;
+    // A device-independent bitmap behind a word that names its kind.
+    constexpr uint32_t kBitmapKind = 8;
+    if (image.size() <= 4 || vek::LoadField<uint32_t>(image.data()) != kBitmapKind)
+        return false;
+    image.erase(image.begin(), image.begin() + 4);
+    return true;
+}
+
 }  // namespace
 
 bool BUDI_IsBUDI(TamUtils::Stream stream) {
@@ -90,7 +163,10 @@ BUDIINTERFACE* BUDI_StartPlayer(TamUtils::Stream stream, TamUtl::ITaskProgress* 
             if (tagged->IsOpen())
                 player = std::move(tagged);
         } else if (BUDI_IsBUDI(stream)) {
-            player = BUDICreateClassicPlayer(stream, progress, mode);
+            // The classic player never asks about the fonts it replaces.
+            BUDIMapFontsMode silent = mode;
+            silent.mode = CFMGetReplaceFontsModeSilentCounterpart(silent.mode);
+            player = BUDICreateClassicPlayer(stream, progress, silent);
         }
         if (!player)
             return nullptr;
@@ -198,6 +274,8 @@ bool BUDI_GetKeywordsAndNotes(TamUtils::Stream stream, std::u16string& keywords,
     notes.clear();
     const PositionKeeper keeper(stream);
     return Guarded(false, [&] {
+        if (!BUDI_IsBUDI64(stream))
+            return ReadClassicKeywordsAndNotes(stream, keywords, notes);
         const std::unique_ptr<CBUDIPlayer64> player = OpenTagged(stream);
         if (!player)
             return false;
@@ -211,6 +289,8 @@ bool BUDI_GetBBox(TamUtils::Stream stream, tagRECT& box) {
     box = {};
     const PositionKeeper keeper(stream);
     return Guarded(false, [&] {
+        if (!BUDI_IsBUDI64(stream))
+            return ReadClassicBox(stream, box);
         const std::unique_ptr<CBUDIPlayer64> player = OpenTagged(stream);
         if (!player)
             return false;
@@ -222,6 +302,8 @@ bool BUDI_GetBBox(TamUtils::Stream stream, tagRECT& box) {
 bool BUDI_GetThumbnail(TamUtils::Stream stream, std::vector<unsigned char>& image) {
     const PositionKeeper keeper(stream);
     return Guarded(false, [&] {
+        if (!BUDI_IsBUDI64(stream))
+            return ReadClassicThumbnail(stream, image);
         const std::unique_ptr<CBUDIPlayer64> player = OpenTagged(stream);
         return player && player->ReadThumbnail(image);
     });

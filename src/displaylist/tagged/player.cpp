@@ -410,23 +410,23 @@ bool CBUDIPlayer64::PlayBlock(uint64_t index, IUDI& port) {
 void CBUDIPlayer64::InterpretRecords(IUDI& port) {
     BUDIInputArchive& in = *m_archive;
     DecompressIO& input = *m_input;
+    // A scope plays on at the same level until its return, so it is only counted: pages left open nest as deep as
+    // the file likes without costing stack.
+    uint64_t openScopes = 0;
     for (;;) {
         uint32_t tag = 0;
         uint32_t index = 0;
         if (!ReadRecordHeader(tag, index))
             return;
         ++m_recordsRead;
-        if (tag == kReturn)
-            return;
-        if (tag == kScope) {
-            // Pages left open nest, so scopes are counted against the limit like calls are.
-            if (m_depth >= kMaxNesting)
-                throw UDIRC_BADINDEX;
-            ++m_depth;
-            const vek::ScopeExit leave([&] { --m_depth; });
-            InterpretRecords(port);
-            if (!in.IsOK())
+        if (tag == kReturn) {
+            if (openScopes == 0)
                 return;
+            --openScopes;
+            continue;
+        }
+        if (tag == kScope) {
+            ++openScopes;
             continue;
         }
         const uint64_t start = input.GetByteCount();

@@ -1,5 +1,5 @@
 // The skeletal filter bends a picture along a stroke. Figures and text become curves on the way, and images are
-// resampled.
+// resampled. The display-list playback (src/displaylist) lays a recorded drawing along strokes with it.
 #pragma once
 
 #include "filter/glyph_text.h"

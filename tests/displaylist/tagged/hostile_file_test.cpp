@@ -336,6 +336,29 @@ TEST(TaggedHostile, JumpsBackwardsAreRefused) {
     EXPECT_EQ(PlayFile(Patched(old, "JMP!", 0, 0, 0)).result, UDIRC_BADINDEX);
 }
 
+TEST(TaggedHostile, ScopesNestedWithoutEndEndInACode) {
+    // The thumbnail's bytes, and the head of its record, become a quarter of a million scopes that never close,
+    // with the rest of the file after them.
+    constexpr size_t kScopes = 1 << 18;
+    std::vector<uint8_t> scopes;
+    for (size_t i = 0; i < kScopes; ++i)
+        scopes.insert(scopes.end(), {'R', 'C', 'R', 'S', 0, 0, 0, 0});
+    const WrittenFile file = WriteFile({}, [&](IUDI& port) {
+        udi::Thumbnail thumbnail{scopes.data(), static_cast<int32_t>(scopes.size())};
+        ASSERT_EQ(port.ObjectConductor(UDIMSG_THUMBNAIL, &thumbnail), UDIRC_OK);
+        SendScene(port);
+    });
+    std::vector<uint8_t> bytes = file.bytes;
+    const auto record = std::search(bytes.begin(), bytes.end(), std::begin("THUM"), std::end("THUM") - 1);
+    ASSERT_NE(record, bytes.end());
+    std::copy_n(scopes.begin(), 16, record);
+    const Playback played = PlayFile(bytes);
+    EXPECT_TRUE(IsResultCode(played.result)) << played.result;
+    // The scene inside them still plays.
+    EXPECT_EQ(played.log->Only(UDIMSG_POLYCURVE).size(), 2u);
+    PlayDamaged(bytes);
+}
+
 TEST(TaggedHostile, AStreamThatFailsAtAnyByteIsReported) {
     const WrittenFile good = WriteFile({}, SendScene);
     for (uint64_t bad = 0; bad < good.bytes.size(); bad += 7) {

@@ -227,7 +227,8 @@ TEST(TaggedPlayer, PagesPlayAloneAndAnswerTheirSizes) {
 }
 
 TEST(TaggedPlayer, UnbalancedPagesPlayWhole) {
-    // The second begin-page opens a page inside the first, and neither is ended; then a stray end-page.
+    // The second begin-page opens a page inside the first, and neither is ended; then a stray end-page; then pages
+    // nested far deeper than calls may be.
     const auto sendPages = [](int begins, int ends) {
         return WriteFile({}, [=](IUDI& port) {
             UDIBeginPageStruct page;
@@ -242,7 +243,7 @@ TEST(TaggedPlayer, UnbalancedPagesPlayWhole) {
             port.ObjectConductor(UDIMSG_RECTANGLE, &rectangle);
         });
     };
-    for (const auto& [begins, ends] : {std::pair{2, 0}, std::pair{1, 2}, std::pair{0, 1}}) {
+    for (const auto& [begins, ends] : {std::pair{2, 0}, std::pair{1, 2}, std::pair{0, 1}, std::pair{500, 0}}) {
         const Playback played = PlayFile(sendPages(begins, ends).bytes);
         EXPECT_EQ(played.result, UDIRC_OK) << begins << " " << ends;
         EXPECT_EQ(played.log->Only(UDIMSG_RECTANGLE).size(), 1u) << begins << " " << ends;

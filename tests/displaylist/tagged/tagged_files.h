@@ -22,6 +22,9 @@ struct WriteOptions {
     std::u16string keywords;
     std::u16string notes;
     tagRECT previewExtent{};
+    uint32_t coordinateForm = UDI_BUDI_PORT_PARAM::kTagged64;
+    /// Bytes of something else before the file.
+    size_t lead = 0;
 };
 
 /// The file that the recorder makes of what `send` sends to it, and the result of destroying the port.
@@ -34,7 +37,9 @@ inline WrittenFile WriteFile(const WriteOptions& options, const std::function<vo
     WrittenFile file;
     UDI_BUDI_PORT_PARAM params;
     params.stream = TamUtils::MemStream::CreateOnRef(file.bytes);
-    params.coordinateForm = UDI_BUDI_PORT_PARAM::kTagged64;
+    const std::vector<uint8_t> lead(options.lead, 0xEE);
+    params.stream.Write(lead.data(), lead.size());
+    params.coordinateForm = options.coordinateForm;
     params.compressionOff = options.compressed ? 0 : 1;
     params.targetVersion = options.targetVersion;
     params.keywords = options.keywords;
