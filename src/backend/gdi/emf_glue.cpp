@@ -409,9 +409,10 @@ int CEMFGlue::CanDoEffect(uint32_t effect, void* argument) {
                 return 0;
             if (outline->GetType() == kOutlineNone)
                 return 1;
+            // A pen has one width: an outline whose width varies along it comes back from the filters as fills.
             return outline->GetType() == kOutlineSolid && outline->stretch == TOV_OUTLINE::kRoundNib &&
                            !outline->HasArrowheads() && (!outline->IsDashAdjusted() || !outline->IsDotDashLine()) &&
-                           outline->strokePosition == StrokePosition::Centered
+                           outline->strokePosition == StrokePosition::Centered && !outline->HasVariableWidth()
                        ? 1
                        : 0;
         }

@@ -369,7 +369,8 @@ int CWMFGlue::CanDoEffect(uint32_t effect, void* argument) {
             const auto* outline = static_cast<const TOV_OUTLINE*>(argument);
             return outline && outline->GetType() != kOutlineNone && outline->width < 3528 && outline->stretch >= 50 &&
                            outline->GetType() != kOutlineWideline && outline->GetType() != kOutlineDotDash &&
-                           !outline->HasArrowheads() && outline->strokePosition == StrokePosition::Centered
+                           !outline->HasArrowheads() && outline->strokePosition == StrokePosition::Centered &&
+                           !outline->HasVariableWidth()
                        ? 1
                        : 0;
         }

@@ -633,6 +633,24 @@ void DrawSample(IUDI* port) {
               UDIRC_OK);
 }
 
+/// A metafile of either port, played back at its own size by the engine's players, over white.
+Picture PlayedBack(const std::vector<uint8_t>& bytes, UDIPORT_TYPE type) {
+    SkiaPort played(kSide, kSide);
+    const tagRECT destination = SkiaPort::Rect(0, 0, kSide, kSide);
+    if (type == UDIPORT_EMF) {
+        const HENHMETAFILE metafile = SetEnhMetaFileBits(bytes);
+        EXPECT_NE(metafile, nullptr);
+        EXPECT_EQ(EMF2UDI_PlayEMFFromEnhMetaFileHandle(played, metafile, &destination, 0), 0u);
+        DeleteEnhMetaFile(metafile);
+    } else {
+        const HMETAFILE metafile = SetMetaFileBitsEx(bytes);
+        EXPECT_NE(metafile, nullptr);
+        EXPECT_EQ(WMF2UDI_PlayWMFFromMetaFileHandle(played, metafile, &destination, 0), 0u);
+        DeleteMetaFile(metafile);
+    }
+    return played.Pixels().Flattened();
+}
+
 /// The text that playing the metafile sends, all runs together.
 std::u16string TextPlayedFrom(const std::vector<uint8_t>& bytes, UDIPORT_TYPE type) {
     auto* backEnd = new RecordingBackEnd;
@@ -668,22 +686,46 @@ TEST(MetafilePorts, ADrawingComesBackAsItWasDrawn) {
         DrawSample(recorder.port);
         const std::vector<uint8_t> bytes = recorder.Finish();
 
-        SkiaPort played(kSide, kSide);
-        const tagRECT destination = SkiaPort::Rect(0, 0, kSide, kSide);
-        if (type == UDIPORT_EMF) {
-            const HENHMETAFILE metafile = SetEnhMetaFileBits(bytes);
-            ASSERT_NE(metafile, nullptr);
-            EXPECT_EQ(EMF2UDI_PlayEMFFromEnhMetaFileHandle(played, metafile, &destination, 0), 0u);
-            DeleteEnhMetaFile(metafile);
-        } else {
-            const HMETAFILE metafile = SetMetaFileBitsEx(bytes);
-            ASSERT_NE(metafile, nullptr);
-            EXPECT_EQ(WMF2UDI_PlayWMFFromMetaFileHandle(played, metafile, &destination, 0), 0u);
-            DeleteMetaFile(metafile);
-        }
-        EXPECT_TRUE(
-            PicturesMatch(played.Pixels().Flattened(), expected, {.levels = 16, .radius = 2, .outliers = 0.01}));
+        EXPECT_TRUE(PicturesMatch(PlayedBack(bytes, type), expected, {.levels = 16, .radius = 2, .outliers = 0.01}));
         EXPECT_EQ(TextPlayedFrom(bytes, type), u"Hi");
+    }
+}
+
+// What a metafile cannot hold still reaches it: an outline whose width varies along its path (which no pen draws)
+// as the shapes of the stroke, and a translucent shape (which the device cannot blend with what lies below it) opaque.
+// A white page makes the metafile's frame the picture's.
+TEST(MetafilePorts, WhatNoRecordHoldsArrivesInAFormThatOneDoes) {
+    const CLR_COLORSPEC blue = CLR_COLORSPEC::MakeRGB(0, 0, 255);
+    TOV_OUTLINE swelling(blue, PixelGrid::Length(1));
+    for (const double distance : {0.0, 1.0})
+        swelling.variableWidth.AddNode({}, distance, false, PixelGrid::Length(5), PixelGrid::Length(5));
+    VekCrv::Polycurve line;
+    line.MoveTo(PixelGrid::At(6, 48));
+    line.LineTo(PixelGrid::At(58, 48));
+    const TOV_FILL white(CLR_COLORSPEC::MakeRGB(255, 255, 255));
+    const TOV_FILL green(CLR_COLORSPEC::MakeRGB(0, 160, 0));
+    TOV_LENS fade{.kind = LensKind::Bitmap};
+    fade.bitmap.SetFill(std::make_shared<TOV_FILL>(CLR_COLORSPEC::MakeGRAY(255)));
+    fade.bitmap.startPercent = 60;
+    fade.bitmap.endPercent = 100;
+    for (const UDIPORT_TYPE type : {UDIPORT_EMF, UDIPORT_WMF}) {
+        SCOPED_TRACE(type == UDIPORT_EMF ? "enhanced" : "classic");
+        Recorder recorder(type);
+        ASSERT_TRUE(recorder.port);
+        EXPECT_EQ(recorder.port->GetBottomPort()->CanDoEffect(UDIEFFECT_OUTLINE, &swelling), 0);
+        EXPECT_EQ(DrawShape(recorder.port, PixelGrid::Box(0, 0, kSide, kSide), &white), UDIRC_OK);
+        EXPECT_EQ(DrawShape(recorder.port, line, nullptr, &swelling), UDIRC_OK);
+        EXPECT_EQ(DrawShape(recorder.port, VekCrv::BuildCircle(PixelGrid::At(32, 20), PixelGrid::Length(12)),
+                            DISPATTRIB(&green, nullptr, &fade)),
+                  UDIRC_OK);
+        const Picture played = PlayedBack(recorder.Finish(), type);
+        // Three pixels beside the centre line, inside the five of each side, and well outside them.
+        for (const int y : {45, 51})
+            EXPECT_EQ(played.At(32, y), (Rgba{0, 0, 255})) << y;
+        for (const int y : {40, 56})
+            EXPECT_EQ(played.At(32, y), (Rgba{255, 255, 255})) << y;
+        EXPECT_EQ(played.At(32, 20), (Rgba{0, 160, 0}));
+        EXPECT_EQ(played.At(32, 2), (Rgba{255, 255, 255}));
     }
 }
 

@@ -346,7 +346,9 @@ UDI_RC CORBGlue::DrawImage(const UDI_IMAGE& picture) {
     const TOV_FILL* fill = FirstFill(picture.attrib);
     const TOV_OUTLINE* outline = FirstOutline(picture.attrib);
     switch (PrepareFill(fill)) {
-        case Preparation::LeftOut: return UDIRC_OK;
+        // What the filters above make of a pattern that the file cannot hold comes as images under that pattern: the
+        // pattern is left out from behind them, not the images.
+        case Preparation::LeftOut: fill = nullptr; break;
         case Preparation::WriteFailed: return UDIRC_ORBWRITEFAILED;
         case Preparation::Go: break;
     }

@@ -81,18 +81,20 @@ int32_t ReadDeviceBackground(_RIMAGE* target, HDC hdc, const tagRECT& devRect) {
     return GetDIBits(bitmap.get(), vek::RasterBytes(target), *header);
 }
 
-void DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const tagRECT& devPart,
+bool DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const tagRECT& devPart,
                          const tagRECT& visible, const MATRIX& toDevice) {
     // Only what the device shows is read back: an image much enlarged may reach far beyond it.
     tagRECT area{};
     if (!RIPIntersectRRect(area, devPart, visible))
-        return;
+        return true;
     _RS state = *context.rs;
     const int32_t w = vek::RRectWidth(area);
     const int32_t h = vek::RRectHeight(area);
     const vek::RasterPtr background(RIPCreateImageEx(kRasterBGR, w, h, 0, 0, kRasterSingleTile));
-    if (!background || ReadDeviceBackground(background.get(), context.hdc, area) == 0)
-        return;
+    if (!background)
+        return true;
+    if (ReadDeviceBackground(background.get(), context.hdc, area) == 0)
+        return false;
 
     _RIMAGE* raster = context.raster;
     _RIMAGE* mask = context.mask;
@@ -107,7 +109,7 @@ void DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
         intoBackground = Preceded(intoBackground, srcPix.left, srcPix.bottom);
         ownRaster = CreateCompatibleImage(raster, w, h);
         if (!ownRaster || !RIPAffineDistortEx(&state, raster, ownRaster.get(), nullptr, &srcPix, intoBackground))
-            return;
+            return true;
         // Without a mask the blank corners of a turned copy would cover the device: the footprint keeps them out.
         if (mask || turned) {
             vek::RasterPtr opaque;
@@ -126,7 +128,7 @@ void DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
                               : nullptr);
             if (!ownMask || !RIPMemsetData(ownMask.get(), 0) ||
                 !RIPAffineDistortEx(&state, footprint, ownMask.get(), nullptr, &footprintRect, intoBackground))
-                return;
+                return true;
         }
         raster = ownRaster.get();
         mask = ownMask.get();
@@ -136,14 +138,14 @@ void DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
 
     tagRECT pixels{};
     if (!RIPIntersectRRect(pixels, vek::RasterRect(raster), context.imageRect))
-        return;
+        return true;
     const TINT_LIST* tints = UDIIMGGetTintList(context.image);
     if (RIPGetImageType(raster) == kRasterMono && context.foregroundFill) {
         // Only the 0 pixels are painted, in the foreground colour.
         vek::RasterPtr painted(
             RIPCreateImageEx(kRasterMono, RIPGetWidth(raster), RIPGetHeight(raster), 0, 0, kRasterSingleTile));
         if (!painted || !RIPStretchBlitInContext(&state, painted.get(), raster, kRopNotSource))
-            return;
+            return true;
         if (mask) {
             const int32_t mw = RIPGetWidth(mask);
             const int32_t mh = RIPGetHeight(mask);
@@ -152,7 +154,7 @@ void DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
                                              ? RIPStretchBlitInContext(&state, kept.get(), mask, kRopCopy)
                                              : RIPSetBWImgFromGrayImg(kept.get(), 0, 0, mask, 0, 0, mw, mh, 128));
             if (!isKept || !RIPStretchBlitInContext(&state, painted.get(), kept.get(), kRopAnd))
-                return;
+                return true;
         }
         CLR_COLORSPEC color = context.foregroundFill->GetUniform().color;
         if (tints)
@@ -161,7 +163,7 @@ void DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
                                           kRasterSingleTile, &color, nullptr, &context.colorContext()));
         ownMask = std::move(painted);
         if (!ownRaster)
-            return;
+            return true;
         raster = ownRaster.get();
         mask = ownMask.get();
     } else if (tints) {
@@ -170,7 +172,7 @@ void DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
         if (!tinted || !RIPStretchBlitInContext(&state, tinted.get(), raster, kRopCopy) ||
             !RIMAGEApplyTintList(tinted.get(), tints, 0, 0, RIPGetWidth(raster), RIPGetHeight(raster),
                                  context.colorContext()))
-            return;
+            return true;
         ownRaster = std::move(tinted);
         raster = ownRaster.get();
     }
@@ -179,7 +181,7 @@ void DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
                                                           area.bottom - devPart.bottom, w, h, nullptr, nullptr)
                                       : nullptr;
     if (context.hasClip() && !clip)
-        return;
+        return true;
     const RIPROP operation = (context.image->maskRop & kRopOperationBits) | kRopUseSourceMask | kRopUseSourceAlpha;
     RIPSetOpacity(&state, context.image->opacity);
     bool blended = false;
@@ -188,7 +190,7 @@ void DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
     if (raster == context.raster) {
         header.reset(RIPDuplicateImageHeader(raster));
         if (!header)
-            return;
+            return true;
         raster = header.get();
     }
     {
@@ -198,7 +200,7 @@ void DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
             RIPFlipImage(clip);
             clipMask.reset(RIPCreateMaskFromBWImage(clip));
             if (!clipMask)
-                return;
+                return true;
             RIPSetMask(background.get(), clipMask.get());
         }
         blended =
@@ -206,10 +208,11 @@ void DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
         RIPSetMask(background.get(), nullptr);
     }
     if (!blended)
-        return;
+        return true;
     context.imageRect = vek::RRectAt(0, 0, w, h);
     context.deviceImageRect = area;
     DisplayImageOnDevice(context, background.get(), area);
+    return true;
 }
 
 }  // namespace VekGfx::image_dc

@@ -111,7 +111,9 @@ void AlignRectToCells(tagRECT& rect);
 
 // Compositing.
 
-void DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const tagRECT& devPart,
+/// False when the device's pixels cannot be read back, so that nothing could be blended onto them; true otherwise,
+/// drawn or not.
+bool DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const tagRECT& devPart,
                          const tagRECT& visible, const MATRIX& toDevice);
 /// Rows read, or 0. The target must be a single-tile image.
 int32_t ReadDeviceBackground(_RIMAGE* target, HDC hdc, const tagRECT& devRect);

@@ -17,6 +17,7 @@
 #include "vekplatform/dc/cgi.h"
 #include "vekplatform/dc/context.h"
 #include "vekplatform/raster/image.h"
+#include "vekplatform/raster/mask.h"
 #include "vekplatform/raster/rect.h"
 #include "vekplatform/raster/render_state.h"
 #include "vekplatform/raster/shapes.h"
@@ -41,6 +42,7 @@ namespace {
 
 // A metafile has no clip box of its own.
 constexpr int32_t kMetafileExtent = 352321536;
+constexpr uint8_t kHalfCovered = 128;
 
 enum class FrameCut { Failed, Empty, Cut };
 
@@ -261,9 +263,23 @@ int TOVIMGDrawImageGeneral(TOV_GRAPHICSTATE* gs, UDIIMG* image, const tagRECT* d
     context.imageRect = vek::RasterRect(scaled.raster);
     context.deviceImageRect = MapRect(toDevice, context.imageRect, upright);
 
-    if ((context.mask && RIPGetImageType(context.mask) == kRasterCoverage) || image->opacity != UDIIMG::kOpaque)
-        DrawImageComposited(context, srcPix, devPart, visible, toDevice);
-    else if (!whole || !DrawImageStretched(context, full, toDevice, fromDevice, devDest, srcPix, devPart, visible))
+    const bool softMask = context.mask && RIPGetImageType(context.mask) == kRasterCoverage;
+    if ((softMask || image->opacity != UDIIMG::kOpaque) &&
+        DrawImageComposited(context, srcPix, devPart, visible, toDevice))
+        return 0;
+    // A device whose pixels cannot be read back, a metafile above all, takes the image opaque and its mask hard, cut
+    // where it covers half: better so than not at all.
+    vek::RasterPtr hardMask;
+    if (softMask) {
+        const int32_t w = RIPGetWidth(context.mask);
+        const int32_t h = RIPGetHeight(context.mask);
+        hardMask.reset(
+            RIPCreateImageEx(kRasterMono, w, h, RIPGetHRes(context.mask), RIPGetVRes(context.mask), kRasterSingleTile));
+        if (!hardMask || !RIPSetBWImgFromGrayImg(hardMask.get(), 0, 0, context.mask, 0, 0, w, h, kHalfCovered))
+            return 0;
+        context.mask = hardMask.get();
+    }
+    if (!whole || !DrawImageStretched(context, full, toDevice, fromDevice, devDest, srcPix, devPart, visible))
         DrawImageInBands(context, toDevice, fromDevice, srcPix, visible, devPart);
     return 0;
 }

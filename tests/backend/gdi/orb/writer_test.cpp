@@ -97,6 +97,43 @@ TEST(OrbPort, PatternFillsAreNestedDrawings) {
     }
 }
 
+int DrawYellowTile(IUDI* port, HMEM) {
+    TOV_FILL fill(CLR_COLORSPEC::MakeRGB(255, 255, 0));
+    DISPATTRIB bundle(&fill, nullptr);
+    tagRECT box{0, 100, 100, 0};
+    UDI_RECTANGLE rect(&bundle, 50, 50, 100, 100, 0, 0, &box);
+    return port->ObjectConductor(UDIMSG_RECTANGLE, &rect) == UDIRC_OK;
+}
+
+// A pattern that the settings keep out of the file reaches the port through the chain as images of its tiles, under
+// the shape's bundle; they are written, whatever that bundle's fill.
+TEST(OrbPort, APatternTheFileCannotHoldArrivesAsItsTiles) {
+    ORBWriterSettings settings = CurveSettings();
+    settings.images24 = 1;
+    TOV_FILL pattern = OfType(TovFillType::Vector);
+    pattern.GetTOVTiling()->width = pattern.GetTOVTiling()->height = 12700;
+    pattern.GetVector().mappingRect = {0, 100, 100, 0};
+    pattern.GetVector().draw = DrawYellowTile;
+    DISPATTRIB bundle(&pattern, nullptr);
+    const Written file = Write(settings, [&](IUDI* port) {
+        std::vector<tagPOINT> points{{0, 0}, {50800, 0}, {50800, 50800}, {0, 50800}};
+        std::vector<NODETYPE> types{vek::kClosedStartNode, vek::kLineNode, vek::kLineNode, vek::kClosingLineNode};
+        tagRECT box{0, 50800, 50800, 0};
+        UDI_POLYCURVE shape(&bundle, 4, points.data(), types.data(), &box);
+        EXPECT_EQ(port->ObjectConductor(UDIMSG_POLYCURVE, &shape), UDIRC_OK);
+    });
+    EXPECT_EQ(file.status, 0);
+    EXPECT_THAT(file.text, HasSubstr("@b24 "));
+    const Played played = Play(file.text);
+    ASSERT_FALSE(played.images.empty());
+    // The tiles are yellow, their rows blue, green and red.
+    const Played::Picture& first = played.images.front();
+    ASSERT_FALSE(first.rows.empty());
+    ASSERT_GE(first.rows.front().size(), 3u);
+    EXPECT_THAT(std::vector<uint8_t>(first.rows.front().begin(), first.rows.front().begin() + 3),
+                ::testing::ElementsAre(0, 255, 255));
+}
+
 TEST(OrbPort, AnswersAsTheSettingsSay) {
     ORBWriterSettings settings = CurveSettings();
     settings.monoBitmapFills = 1;
