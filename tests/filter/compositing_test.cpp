@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <numbers>
+#include <optional>
 
 #include "filter/compositing/bitmap_filter.h"
 #include "filter/compositing/raster_fill.h"
@@ -232,6 +233,41 @@ TEST(CompositedImages, ScaledCropLandsInPlaceUnderABitmapLens) {
         RasterPort lensed(kSize, kSize);
         ASSERT_EQ(DrawPlacedImage(lensed, image.get(), whole, scaled, crop, &lens), UDIRC_OK);
         EXPECT_TRUE(PicturesMatch(lensed.Pixels(), plain.Pixels(), {.levels = 8, .radius = 1, .outliers = 0.03}));
+    }
+}
+
+TEST(CompositedImages, MaskUnderABitmapLensIsLaidOnTheDevicePixels) {
+    // The lens is opaque throughout, so the image must come out as it does without one: its mask, and for a turned
+    // picture also its outline, decide which pixels it covers.
+    const udi::ImagePtr masked = MaskedGradient(16);
+    const udi::ImagePtr plain = ImageOf(RasterOf(GradientPicture(16, 16)));
+    const tagRECT whole = PixelGrid::Rect(12, 12, 36, 36);
+    const MATRIX turned = TamMath::ConstructRotationMatrix(std::numbers::pi / 6);
+    const TOV_FILL ramp = GreyRamp();
+    const TOV_LENS lens = Transparency(0, &ramp);
+    const struct {
+        const char* name;
+        UDIIMG* image;
+        MATRIX matrix;
+        std::optional<std::pair<int, int>> hole;
+    } cases[] = {
+        {"masked", masked.get(), MATRIX(), std::pair{24, 24}},
+        {"masked and turned", masked.get(), turned, std::pair{17, 28}},
+        {"turned", plain.get(), turned, std::nullopt},
+    };
+    for (const auto& [name, image, matrix, hole] : cases) {
+        SCOPED_TRACE(name);
+        RasterPort expected(kSize, kSize), lensed(kSize, kSize);
+        ASSERT_EQ(DrawPlacedImage(expected, image, whole, matrix, whole), UDIRC_OK);
+        ASSERT_EQ(DrawPlacedImage(lensed, image, whole, matrix, whole, &lens), UDIRC_OK);
+        const Picture pixels = lensed.Pixels();
+        EXPECT_TRUE(PicturesMatch(pixels, expected.Pixels(), {.levels = 8, .radius = 1, .outliers = 0.02}));
+        EXPECT_EQ(pixels.At(40, 24), kWhite) << "outside the picture";
+        EXPECT_EQ(pixels.At(30, 14), matrix.IsSkewedOrRotated() ? kWhite : expected.Pixels().At(30, 14))
+            << "below the turned picture's lower edge";
+        if (hole) {
+            EXPECT_EQ(pixels.At(hole->first, hole->second), kWhite) << "the hole of the mask";
+        }
     }
 }
 

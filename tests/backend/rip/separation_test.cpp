@@ -801,7 +801,7 @@ TEST(SeparationPort, EachPlateOfADuotoneGetsTheInkOfItsCurve) {
     struct Level {
         int gray, spot, black;
     };
-    constexpr Level kLevels[] = {{255, 0, 0},    {205, 100, 0},   {155, 200, 45},
+    constexpr Level kLevels[] = {{255, 0, 0},    {205, 100, 0},  {155, 200, 45},
                                  {124, 211, 76}, {93, 222, 100}, {0, 255, 100}};
     RasterPort port(256, 2, Separated({}), UDIPORT_RIPSEPARATION);
     const udi::ImagePtr duotone = CurvedDuotone(nullptr);
