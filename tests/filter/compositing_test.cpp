@@ -415,6 +415,81 @@ TEST_F(OverRecording, SilhouettePortDeniesClipsAndCoveredRectanglesMerge) {
     EXPECT_EQ(covered.size(), 2u);
 }
 
+TEST_F(OverRecording, AccumulatedPixelsUnderAnImageAreCutOutForAPortThatAsksForThem) {
+    // The accumulation raster: 16 pixels square, red on the left half and blue on the right.
+    Picture halves(16, 16, {255, 0, 0});
+    for (int y = 0; y < 16; ++y)
+        for (int x = 8; x < 16; ++x)
+            halves.At(x, y) = {0, 0, 255};
+    const udi::ImagePtr accumulated = ImageOf(RasterOf(halves));
+    m_backEnd->script.Refuse({kEffectGroupLens, kEffectBitmapLens, kEffectSoftMask});
+    m_backEnd->script.requests[kReqAreaImage] = [&](void* a, void*) {
+        auto& asked = *static_cast<udi::AreaImageRequest*>(a);
+        asked.image = UDIIMGDuplicateHandle(accumulated.get());
+        if (asked.extent)
+            *asked.extent = PixelGrid::Rect(0, 0, 16, 16);
+        return int64_t{1};
+    };
+    struct Received {
+        Picture picture;
+        tagRECT placed{};  ///< The image rectangle through the matrix.
+        uint32_t kind = 0;
+    };
+    std::vector<Received> received;
+    m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_IMAGE && id != UDIMSG_POLYCURVEIMAGE)
+            return;
+        const auto& image = *static_cast<const UDI_IMAGE*>(payload);
+        received.push_back(
+            {PictureOf(image.image), TamMath::GetTransformedBBox(*image.imageRect, *image.matrix), image.kind});
+    };
+    auto& filter = dynamic_cast<CBitmapFilter&>(*m_port->GetFilter(UDIPORT_BITMAPFILTER));
+    RecordingBackEnd accumulation;
+    const tagRECT shadow[] = {PixelGrid::Rect(0, 0, 16, 16)};
+    filter.SetShadowRaster(&accumulation, nullptr, nullptr, nullptr, false, shadow);
+
+    // A half-transparent picture over the middle, with a mask that has a hole in its middle.
+    udi::ImagePtr image = MaskedGradient(16);
+    image->opacity = 128;
+    const tagRECT whole = PixelGrid::Rect(4, 4, 12, 12);
+    const VekCrv::RectanglePath curve = PixelGrid::Box(4, 4, 12, 12);
+    const struct {
+        const char* name;
+        std::optional<UDI_REQUEST_TYPE> asked;
+        bool withCurve;
+        int side;
+    } cases[] = {
+        {"whole raster", std::nullopt, false, 16},
+        {"cut out", kReqWantsExtractedPixels, false, 8},
+        {"cut out, with the mask on its pixels", kReqTakesOneBitMasks, true, 8},
+    };
+    for (const auto& [name, asked, withCurve, side] : cases) {
+        SCOPED_TRACE(name);
+        for (const UDI_REQUEST_TYPE id : {kReqWantsExtractedPixels, kReqTakesOneBitMasks})
+            m_backEnd->script.Answer(id, asked == id ? 1 : 0);
+        received.clear();
+        EXPECT_EQ(DrawPlacedImage(m_port.get(), image.get(), whole, MATRIX(), whole, nullptr,
+                                  withCurve ? vek::PathView(curve) : vek::PathView()),
+                  UDIRC_OK);
+        ASSERT_EQ(received.size(), 1u);
+        const Received& got = received.front();
+        ASSERT_EQ(got.picture.width, side);
+        ASSERT_EQ(got.picture.height, side);
+        EXPECT_EQ(got.kind, kImageKindOrdinary);
+        if (side == 16)
+            continue;
+        EXPECT_NEAR(got.placed.left, whole.left, 1);
+        EXPECT_NEAR(got.placed.right, whole.right, 1);
+        EXPECT_NEAR(got.placed.bottom, whole.bottom, 1);
+        EXPECT_EQ(got.picture.At(1, 1), (Rgba{255, 0, 0}));
+        EXPECT_EQ(got.picture.At(6, 6), (Rgba{0, 0, 255}));
+        if (withCurve) {
+            EXPECT_EQ(got.picture.At(4, 4).alpha, 0) << "the hole of the mask";
+        }
+    }
+    filter.SetShadowRaster(nullptr, nullptr, nullptr, nullptr, false, {});
+}
+
 TEST_F(OverRecording, OneBitImagesAreColouredOnlyWhenTheyAreNotBlackOnWhite) {
     m_backEnd->script.Answer(kReqWantsColoredMonoImages, 1);
     std::vector<uint32_t> kinds;
