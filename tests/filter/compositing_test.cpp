@@ -415,6 +415,21 @@ TEST_F(OverRecording, SilhouettePortDeniesClipsAndCoveredRectanglesMerge) {
     EXPECT_EQ(covered.size(), 2u);
 }
 
+TEST_F(OverRecording, ATurnedImageUnderABitmapLensIsCutAlongItsEdge) {
+    const udi::ImagePtr image = ImageOf(RasterOf(GradientPicture(16, 16)));
+    const tagRECT whole = PixelGrid::Rect(12, 12, 36, 36);
+    const TOV_FILL ramp = GreyRamp();
+    const TOV_LENS lens = Transparency(0, &ramp);
+    for (const bool turned : {false, true}) {
+        m_backEnd->log->Clear();
+        const MATRIX matrix = turned ? TamMath::ConstructRotationMatrix(std::numbers::pi / 6) : MATRIX();
+        EXPECT_EQ(DrawPlacedImage(m_port.get(), image.get(), whole, matrix, whole, &lens), UDIRC_OK);
+        EXPECT_EQ(Count(UDIMSG_IMAGE), 1u) << turned;
+        EXPECT_EQ(Count(UDIMSG_ADDCLIPPINGREGION), turned ? 1u : 0u);
+        EXPECT_EQ(Count(UDIMSG_REMOVELASTCLIPPINGREGION), Count(UDIMSG_ADDCLIPPINGREGION));
+    }
+}
+
 TEST_F(OverRecording, AccumulatedPixelsUnderAnImageAreCutOutForAPortThatAsksForThem) {
     // The accumulation raster: 16 pixels square, red on the left half and blue on the right.
     Picture halves(16, 16, {255, 0, 0});

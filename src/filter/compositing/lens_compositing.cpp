@@ -6,6 +6,7 @@
 #include "filter/compositing/bitmap_filter.h"
 #include "filter/compositing/raster_fill.h"
 #include "filter/compositing/sub_port.h"
+#include "image/placement.h"
 #include "port/brackets.h"
 #include "port/polygon_set.h"
 #include "port/queries.h"
@@ -489,6 +490,11 @@ UDI_RC CBitmapFilter::CompositeImageUnderBitmapLens(const UDI_POLYCURVEIMAGE& im
     UTLTranslateMatrix(placement, box.left, box.bottom);
     tagRECT imageRect{0, box.top - box.bottom, box.right - box.left, 0};
     tagRECT cropRect = imageRect;
+    // The raster of a turned picture is upright; the device cuts its edge along the picture's own.
+    std::optional<ScopedClip> edge;
+    const VekCrv::RectanglePath frame = RIPImagePlacement::Of(image).Frame();
+    if (IUDI* target = GetClipTarget(); target && image.matrix && image.matrix->IsSkewedOrRotated(kTurnTolerance))
+        edge.emplace(*target, vek::PathView(frame));
     DISPATTRIB plain;
     const UDI_IMAGE sent(&plain, {composed.get(), kImageKindOrdinary, &imageRect, &placement, &cropRect}, nullptr);
     const UDI_RC result = OnImage(sent);
