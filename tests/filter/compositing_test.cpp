@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <numbers>
+#include <optional>
 
 #include "filter/compositing/bitmap_filter.h"
 #include "filter/compositing/raster_fill.h"
@@ -235,6 +236,41 @@ TEST(CompositedImages, ScaledCropLandsInPlaceUnderABitmapLens) {
     }
 }
 
+TEST(CompositedImages, MaskUnderABitmapLensIsLaidOnTheDevicePixels) {
+    // The lens is opaque throughout, so the image must come out as it does without one: its mask, and for a turned
+    // picture also its outline, decide which pixels it covers.
+    const udi::ImagePtr masked = MaskedGradient(16);
+    const udi::ImagePtr plain = ImageOf(RasterOf(GradientPicture(16, 16)));
+    const tagRECT whole = PixelGrid::Rect(12, 12, 36, 36);
+    const MATRIX turned = TamMath::ConstructRotationMatrix(std::numbers::pi / 6);
+    const TOV_FILL ramp = GreyRamp();
+    const TOV_LENS lens = Transparency(0, &ramp);
+    const struct {
+        const char* name;
+        UDIIMG* image;
+        MATRIX matrix;
+        std::optional<std::pair<int, int>> hole;
+    } cases[] = {
+        {"masked", masked.get(), MATRIX(), std::pair{24, 24}},
+        {"masked and turned", masked.get(), turned, std::pair{17, 28}},
+        {"turned", plain.get(), turned, std::nullopt},
+    };
+    for (const auto& [name, image, matrix, hole] : cases) {
+        SCOPED_TRACE(name);
+        RasterPort expected(kSize, kSize), lensed(kSize, kSize);
+        ASSERT_EQ(DrawPlacedImage(expected, image, whole, matrix, whole), UDIRC_OK);
+        ASSERT_EQ(DrawPlacedImage(lensed, image, whole, matrix, whole, &lens), UDIRC_OK);
+        const Picture pixels = lensed.Pixels();
+        EXPECT_TRUE(PicturesMatch(pixels, expected.Pixels(), {.levels = 8, .radius = 1, .outliers = 0.02}));
+        EXPECT_EQ(pixels.At(40, 24), kWhite) << "outside the picture";
+        EXPECT_EQ(pixels.At(30, 14), matrix.IsSkewedOrRotated() ? kWhite : expected.Pixels().At(30, 14))
+            << "below the turned picture's lower edge";
+        if (hole) {
+            EXPECT_EQ(pixels.At(hole->first, hole->second), kWhite) << "the hole of the mask";
+        }
+    }
+}
+
 /// The filter over a back end that records what reaches it and claims everything but group lenses and
 /// transparencies.
 class OverRecording : public testing::Test {
@@ -377,6 +413,96 @@ TEST_F(OverRecording, SilhouettePortDeniesClipsAndCoveredRectanglesMerge) {
     CBitmapFilter::AddCoveredRect(covered, PixelGrid::Rect(2, 2, 6, 6), m_port.get());
     CBitmapFilter::AddCoveredRect(covered, PixelGrid::Rect(0, 0, 12, 12), m_port.get());
     EXPECT_EQ(covered.size(), 2u);
+}
+
+TEST_F(OverRecording, ATurnedImageUnderABitmapLensIsCutAlongItsEdge) {
+    const udi::ImagePtr image = ImageOf(RasterOf(GradientPicture(16, 16)));
+    const tagRECT whole = PixelGrid::Rect(12, 12, 36, 36);
+    const TOV_FILL ramp = GreyRamp();
+    const TOV_LENS lens = Transparency(0, &ramp);
+    for (const bool turned : {false, true}) {
+        m_backEnd->log->Clear();
+        const MATRIX matrix = turned ? TamMath::ConstructRotationMatrix(std::numbers::pi / 6) : MATRIX();
+        EXPECT_EQ(DrawPlacedImage(m_port.get(), image.get(), whole, matrix, whole, &lens), UDIRC_OK);
+        EXPECT_EQ(Count(UDIMSG_IMAGE), 1u) << turned;
+        EXPECT_EQ(Count(UDIMSG_ADDCLIPPINGREGION), turned ? 1u : 0u);
+        EXPECT_EQ(Count(UDIMSG_REMOVELASTCLIPPINGREGION), Count(UDIMSG_ADDCLIPPINGREGION));
+    }
+}
+
+TEST_F(OverRecording, AccumulatedPixelsUnderAnImageAreCutOutForAPortThatAsksForThem) {
+    // The accumulation raster: 16 pixels square, red on the left half and blue on the right.
+    Picture halves(16, 16, {255, 0, 0});
+    for (int y = 0; y < 16; ++y)
+        for (int x = 8; x < 16; ++x)
+            halves.At(x, y) = {0, 0, 255};
+    const udi::ImagePtr accumulated = ImageOf(RasterOf(halves));
+    m_backEnd->script.Refuse({kEffectGroupLens, kEffectBitmapLens, kEffectSoftMask});
+    m_backEnd->script.requests[kReqAreaImage] = [&](void* a, void*) {
+        auto& asked = *static_cast<udi::AreaImageRequest*>(a);
+        asked.image = UDIIMGDuplicateHandle(accumulated.get());
+        if (asked.extent)
+            *asked.extent = PixelGrid::Rect(0, 0, 16, 16);
+        return int64_t{1};
+    };
+    struct Received {
+        Picture picture;
+        tagRECT placed{};  ///< The image rectangle through the matrix.
+        uint32_t kind = 0;
+    };
+    std::vector<Received> received;
+    m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_IMAGE && id != UDIMSG_POLYCURVEIMAGE)
+            return;
+        const auto& image = *static_cast<const UDI_IMAGE*>(payload);
+        received.push_back(
+            {PictureOf(image.image), TamMath::GetTransformedBBox(*image.imageRect, *image.matrix), image.kind});
+    };
+    auto& filter = dynamic_cast<CBitmapFilter&>(*m_port->GetFilter(UDIPORT_BITMAPFILTER));
+    RecordingBackEnd accumulation;
+    const tagRECT shadow[] = {PixelGrid::Rect(0, 0, 16, 16)};
+    filter.SetShadowRaster(&accumulation, nullptr, nullptr, nullptr, false, shadow);
+
+    // A half-transparent picture over the middle, with a mask that has a hole in its middle.
+    udi::ImagePtr image = MaskedGradient(16);
+    image->opacity = 128;
+    const tagRECT whole = PixelGrid::Rect(4, 4, 12, 12);
+    const VekCrv::RectanglePath curve = PixelGrid::Box(4, 4, 12, 12);
+    const struct {
+        const char* name;
+        std::optional<UDI_REQUEST_TYPE> asked;
+        bool withCurve;
+        int side;
+    } cases[] = {
+        {"whole raster", std::nullopt, false, 16},
+        {"cut out", kReqWantsExtractedPixels, false, 8},
+        {"cut out, with the mask on its pixels", kReqTakesOneBitMasks, true, 8},
+    };
+    for (const auto& [name, asked, withCurve, side] : cases) {
+        SCOPED_TRACE(name);
+        for (const UDI_REQUEST_TYPE id : {kReqWantsExtractedPixels, kReqTakesOneBitMasks})
+            m_backEnd->script.Answer(id, asked == id ? 1 : 0);
+        received.clear();
+        EXPECT_EQ(DrawPlacedImage(m_port.get(), image.get(), whole, MATRIX(), whole, nullptr,
+                                  withCurve ? vek::PathView(curve) : vek::PathView()),
+                  UDIRC_OK);
+        ASSERT_EQ(received.size(), 1u);
+        const Received& got = received.front();
+        ASSERT_EQ(got.picture.width, side);
+        ASSERT_EQ(got.picture.height, side);
+        EXPECT_EQ(got.kind, kImageKindOrdinary);
+        if (side == 16)
+            continue;
+        EXPECT_NEAR(got.placed.left, whole.left, 1);
+        EXPECT_NEAR(got.placed.right, whole.right, 1);
+        EXPECT_NEAR(got.placed.bottom, whole.bottom, 1);
+        EXPECT_EQ(got.picture.At(1, 1), (Rgba{255, 0, 0}));
+        EXPECT_EQ(got.picture.At(6, 6), (Rgba{0, 0, 255}));
+        if (withCurve) {
+            EXPECT_EQ(got.picture.At(4, 4).alpha, 0) << "the hole of the mask";
+        }
+    }
+    filter.SetShadowRaster(nullptr, nullptr, nullptr, nullptr, false, {});
 }
 
 TEST_F(OverRecording, OneBitImagesAreColouredOnlyWhenTheyAreNotBlackOnWhite) {

@@ -1,5 +1,6 @@
 // Images on the plates of the separation port, and the handle of plates that it delivers.
 #include <algorithm>
+#include <span>
 
 #include "backend/rip/color_glue.h"
 #include "backend/rip/destination.h"
@@ -17,6 +18,7 @@
 #include "vekgfx/image/crop.h"
 #include "vekgfx/image/separation.h"
 #include "vekgfx/image/spot_inks.h"
+#include "vekplatform/color/duotone.h"
 #include "vekplatform/color/tint.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/math/matrix.h"
@@ -57,8 +59,10 @@ UDI_RC CRIPSepGlue::DrawImage(const UDI_IMAGE& payload) {
         result = *replaced;
     } else if (payload.image && UDIIMGGetBaseImage(payload.image)) {
         udi::ImagePtr image(UDIIMGDuplicate(payload.image));
+        // Decided before the inks are separated, which would leave the tints of a duotone behind.
+        const bool flattens = MergesWithWhatLiesBelow(*image);
         // Duotones and the previews of EPS files are separated into their inks.
-        if (m_params.overprintMode != kOverprintOff && !image->deviceN) {
+        if (m_params.overprintMode != kOverprintOff && !image->deviceN && !flattens) {
             const bool separates = UDIIMGIsDuotone(image.get()) || (image->epsId != 0 && m_params.separatesEpsPreviews);
             if (separates) {
                 if (udi::ImagePtr inks(UDIIMGCreateDeviceNFromImage(image.get(), GetColorContext())); inks)
@@ -72,8 +76,7 @@ UDI_RC CRIPSepGlue::DrawImage(const UDI_IMAGE& payload) {
         if (m_params.forDisplay)
             if (udi::ImagePtr cropped = CropToClip(*image, drawn))
                 image = std::move(cropped);
-        result = MergesWithWhatLiesBelow(*image) ? FlattenUnder(payload, *image, drawn)
-                                                 : DrawImageOnPlates(payload, *image, drawn);
+        result = flattens ? FlattenUnder(payload, *image, drawn) : DrawImageOnPlates(payload, *image, drawn);
     }
     return result == UDIRC_OK ? DrawOverlayHatch(payload.attrib, frame) : result;
 }
@@ -83,12 +86,15 @@ UDI_RC CRIPSepGlue::DrawImage(const UDI_IMAGE& payload) {
 bool CRIPSepGlue::MergesWithWhatLiesBelow(const UDIIMG& image) const {
     constexpr RIPROP kFirstJointMode = kRopLighten;
     constexpr RIPROP kLastJointMode = 23;
-    if (m_params.overprintMode == kOverprintOff || !m_space->HasColorPlate(Plate::Spot))
+    if (m_params.overprintMode == kOverprintOff)
         return false;
+    // Tinted inks are printed with their tints whatever plates the port has so far.
+    if (image.tintList && !image.tintList->tints.empty() && (image.deviceN || UDIIMGIsDuotone(&image)))
+        return true;
+    // Merge modes can work on the process plate itself until there is a spot plate.
     const bool translucent = image.opacity < UDIIMG::kOpaque || UDIIMGGetMask(&image);
-    const bool tintedInks =
-        image.tintList && !image.tintList->tints.empty() && (image.deviceN || UDIIMGIsDuotone(&image));
-    return tintedInks || (translucent && image.maskRop >= kFirstJointMode && image.maskRop <= kLastJointMode);
+    return m_space->HasColorPlate(Plate::Spot) && translucent && image.maskRop >= kFirstJointMode &&
+           image.maskRop <= kLastJointMode;
 }
 
 // The plates under the image are printed into process colour, the image is merged into that, and the result goes
@@ -373,6 +379,14 @@ UDI_RC CRIPSepGlue::EnsurePlatesFor(const UDIIMG& image) {
             else if (plate.type != Plate::SoftMask)
                 colors.push_back(ProcessWhite());
         }
+        return EnsurePlates(colors);
+    }
+    // A duotone that is drawn whole, not ink by ink, still has plates for its inks.
+    if (UDIIMGIsDuotone(&image)) {
+        const int inkCount = std::clamp(image.duotone->inkCount, 0, DUOTONEIUI::kMaxInks);
+        std::vector<CLR_COLORSPEC> colors;
+        for (const LINEINFODUO& ink : std::span(image.duotone->inks).first(static_cast<size_t>(inkCount)))
+            colors.push_back(ink.color);
         return EnsurePlates(colors);
     }
     return EnsurePlates(ProcessWhite());

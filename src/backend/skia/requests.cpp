@@ -102,10 +102,14 @@ bool CSkiaGlue::DescribeRasterPort(UDI_RIP_PORT_PARAM* params, const tagRECT* lo
     if (logical && (logical->left >= logical->right || logical->bottom >= logical->top)) {
         area = pixels = vek::kEmptyRRect;
     } else if (logical) {
+        // The pixel rectangle includes its last column and row, one beyond the mapped corners so that a partly
+        // covered pixel is kept; the mapping rectangle spans the same pixels edge to edge, so that the raster
+        // keeps this port's pixel size.
         pixels = IUDI::LogToDev(*logical);
         pixels.right = vek::Saturate(int64_t{pixels.right} + 1);
         pixels.top = vek::Saturate(int64_t{pixels.top} + 1);
-        area = IUDI::DevToLog(pixels);
+        area = IUDI::DevToLog(tagRECT{pixels.left, vek::Saturate(int64_t{pixels.top} + 1),
+                                      vek::Saturate(int64_t{pixels.right} + 1), pixels.bottom});
     }
 
     params->Reset();

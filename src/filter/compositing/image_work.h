@@ -2,9 +2,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "filter/compositing/bitmap_filter.h"
 #include "image/device_raster.h"
+#include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/port/udi.h"
 #include "vekplatform/color/device_n.h"
 
@@ -22,6 +24,8 @@ struct CBitmapFilter::ImageWork {
     uint32_t kind = CBitmapFilter::kKindPlain;
     uint32_t mergeMode = 0;
     bool placementFixed = false;
+    /// The attributes that the image goes on with once the accumulated pixels stand in for it.
+    std::optional<DISPATTRIB> bundle;
     bool buildsOnPayload = true;  ///< The payload's handle is the model of the new one.
     IUDI* clipPushedOn = nullptr;
 

@@ -135,7 +135,8 @@ UDI_RC CBitmapFilter::OnPolyCurveImage(const UDI_POLYCURVEIMAGE& received) {
             return shadowResult;
     }
 
-    if (bitmapLens && !CanDrawBitmapLens(*child, lens))
+    // Once the accumulated pixels stand in for the image, its transparency is in them.
+    if (bitmapLens && !work.placementFixed && !CanDrawBitmapLens(*child, lens))
         return CompositeImageUnderBitmapLens(received, work.visibleBox);
     if (!work.placementFixed)
         work.placement.cropRect = visibleSource;

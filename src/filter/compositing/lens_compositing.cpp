@@ -6,6 +6,7 @@
 #include "filter/compositing/bitmap_filter.h"
 #include "filter/compositing/raster_fill.h"
 #include "filter/compositing/sub_port.h"
+#include "image/placement.h"
 #include "port/brackets.h"
 #include "port/polygon_set.h"
 #include "port/queries.h"
@@ -127,6 +128,51 @@ struct CoverageBundle {
     TOV_OUTLINE outline;
     TOV_FILL fill{CLR_COLORSPEC::MakeGRAY(kFullLevel)};
 };
+
+/// How far a matrix may turn or skew and still count as upright.
+constexpr double kTurnTolerance = 0.001;
+/// The resolution of the rasters that only hold coverage.
+constexpr uint32_t kMaskResolution = 1000;
+
+/// The pixels of `layout` that a picture covers through its placement: those of `mask`, or without one of the
+/// picture's whole raster, as grey levels. Null when a raster or port cannot be made.
+vek::RasterPtr DeviceMask(const UDI_POLYCURVEIMAGE& image, vek::RasterPtr mask, const UDI_RIP_PORT_PARAM& layout,
+                          tagSIZE size, const ColorSystem::ColorContext& context) {
+    const _RIMAGE* base = UDIIMGGetBaseImage(image.image);
+    if (!base)
+        return nullptr;
+    // A white picture with the mask as its own, over black, leaves the mask on the pixels.
+    const CLR_COLORSPEC white = CLR_COLORSPEC::MakeGRAY(kFullLevel);
+    vek::RasterPtr cover(RIPCreateImageEx(kRasterGray, RIPGetWidth(base), RIPGetHeight(base), kMaskResolution,
+                                          kMaskResolution, kRasterTiled, &white));
+    const udi::ImagePtr stencil(cover ? UDIIMGCreateFromPEXIMG(cover.get(), nullptr) : nullptr);
+    if (!stencil)
+        return nullptr;
+    (void)cover.release();
+    if (mask && !UDIIMGSetMaskFromHPEXIMG(stencil.get(), mask.get()))
+        return nullptr;
+
+    UDI_RIP_PORT_PARAM params = layout;
+    params.ripPortType = kRipTypeGray;
+    params.compositingSpace = params.workingColorModel = ClrColorType::Gray;
+    params.createDestinationImage = false;
+    params.rasterizeWithTransparency = false;
+    params.workingHandle = nullptr;
+    params.SetPortDestinationType(kRipDestinationRaster);
+    const CLR_COLORSPEC black = CLR_COLORSPEC::MakeGRAY(0);
+    vek::RasterPtr pixels(
+        RIPCreateImageEx(kRasterGray, size.cx, size.cy, kMaskResolution, kMaskResolution, kRasterSingleTile, &black));
+    params.workingImage = pixels.get();
+    IUDI* port = pixels ? UDICreatePort(UDIPORT_RIP, &params, udi::PortColorContext(context)) : nullptr;
+    if (!port)
+        return nullptr;
+    DISPATTRIB plain;
+    UDIDrawImage(port, &plain, stencil.get(), kImageKindOrdinary, image.imageRect, image.matrix, image.cropRect,
+                 nullptr, 0, nullptr);
+    UDIDestroyPort(port);
+    MapToTransparencyMask(pixels.get(), 0, 100);
+    return pixels;
+}
 
 }  // namespace
 
@@ -371,17 +417,26 @@ UDI_RC CBitmapFilter::CompositeImageUnderBitmapLens(const UDI_POLYCURVEIMAGE& im
     params.SetPortDestinationType(spotInks ? kRipDestinationHandle : kRipDestinationRaster,
                                   spotInks ? kOverprintPlates : kOverprintOff);
 
+    // The picture is drawn without its mask, which is laid on the same pixels below.
+    udi::ImagePtr copy(UDIIMGDuplicateImpl(&handle, true, 0));
+    if (!copy)
+        return UDIRC_FAILED;
+    vek::RasterPtr imageMask;
+    if (UDIIMGGetMask(copy.get())) {
+        _RIMAGE* taken = nullptr;
+        if (!UDIIMGSetMaskFromHPEXIMG(copy.get(), nullptr, &taken))
+            return UDIRC_FAILED;
+        imageMask.reset(taken);
+    }
     IUDI* port = UDICreatePort(spotInks ? UDIPORT_RIPSEPARATION : UDIPORT_RIP, &params, udi::PortColorContext(context));
     if (!port)
         return UDIRC_FAILED;
-    udi::ImagePtr copy(UDIIMGDuplicateImpl(&handle, true, 0));
-    if (copy)
-        UDIDrawImage(port, &withoutLens, copy.get(), image.kind, image.imageRect, image.matrix, image.cropRect,
-                     image.bbox, image.fileId, nullptr);
+    UDIDrawImage(port, &withoutLens, copy.get(), image.kind, image.imageRect, image.matrix, image.cropRect, image.bbox,
+                 image.fileId, nullptr);
     UDIDestroyPort(port);
     vek::RasterPtr color(std::exchange(params.workingImage, nullptr));
     udi::ImagePtr inks(std::exchange(params.workingHandle, nullptr));
-    if (!copy || (spotInks ? !inks : !color))
+    if (spotInks ? !inks : !color)
         return UDIRC_FAILED;
     vek::RasterPtr coverage;
     if (inks) {
@@ -391,6 +446,15 @@ UDI_RC CBitmapFilter::CompositeImageUnderBitmapLens(const UDI_POLYCURVEIMAGE& im
         coverage.reset(taken);
     } else {
         coverage.reset(RIPSetAlpha(color.get(), nullptr));
+    }
+    // A masked or turned picture covers the pixels of its mask, or of its outline, drawn through its placement. That
+    // mask stands in for the coverage of the drawing; otherwise the drawing's own coverage keeps the holes of a
+    // picture that takes its colours from the bundle.
+    if (imageMask || (image.matrix && image.matrix->IsSkewedOrRotated(kTurnTolerance))) {
+        vek::RasterPtr deviceMask = DeviceMask(image, std::move(imageMask), params, size, context);
+        if (!deviceMask)
+            return UDIRC_FAILED;
+        coverage = std::move(deviceMask);
     }
 
     UDI_RIP_PORT_PARAM lensParams = params;
@@ -426,6 +490,11 @@ UDI_RC CBitmapFilter::CompositeImageUnderBitmapLens(const UDI_POLYCURVEIMAGE& im
     UTLTranslateMatrix(placement, box.left, box.bottom);
     tagRECT imageRect{0, box.top - box.bottom, box.right - box.left, 0};
     tagRECT cropRect = imageRect;
+    // The raster of a turned picture is upright; the device cuts its edge along the picture's own.
+    std::optional<ScopedClip> edge;
+    const VekCrv::RectanglePath frame = RIPImagePlacement::Of(image).Frame();
+    if (IUDI* target = GetClipTarget(); target && image.matrix && image.matrix->IsSkewedOrRotated(kTurnTolerance))
+        edge.emplace(*target, vek::PathView(frame));
     DISPATTRIB plain;
     const UDI_IMAGE sent(&plain, {composed.get(), kImageKindOrdinary, &imageRect, &placement, &cropRect}, nullptr);
     const UDI_RC result = OnImage(sent);

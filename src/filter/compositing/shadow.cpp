@@ -2,7 +2,11 @@
 // filter, into an accumulation raster and a silhouette port. The silhouette marks where the accumulation raster holds
 // pixels that the device has not shown yet; before vector content covers such a place, and at page end, they are
 // flushed to the device, and the silhouette is cleared there.
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "backend/rip/shadow_glue.h"
 #include "filter/compositing/bitmap_filter.h"
@@ -10,6 +14,7 @@
 #include "filter/lens/lens_manager.h"
 #include "filter/split/split_filter.h"
 #include "filter/zoom/zoom_filter.h"
+#include "image/placement.h"
 #include "port/brackets.h"
 #include "port/polygon_set.h"
 #include "port/queries.h"
@@ -20,11 +25,13 @@
 #include "vekgfx/image/crop.h"
 #include "vekgfx/image/levels.h"
 #include "vekgfx/port/drawing_calls.h"
+#include "vekplatform/math/matrix.h"
 #include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/mask.h"
 #include "vekplatform/raster/merge_mode.h"
 #include "vekplatform/raster/rect.h"
+#include "vekplatform/raster/render_state.h"
 
 using namespace VekGfx;
 
@@ -37,6 +44,56 @@ constexpr double kCropGain = 1.5;
 
 bool IsEmpty(const tagRECT& rect) {
     return rect.right <= rect.left || rect.top <= rect.bottom;
+}
+
+/// Pixels cut out of an accumulation raster, one raster for each plate, and the document rectangle they cover.
+struct ExtractedPixels {
+    std::vector<vek::RasterPtr> rasters;
+    tagRECT rect{};
+    tagSIZE size{};
+};
+
+/// Copies the pixels under `area` out of `accumulated`, whose raster covers `answered`; no rasters when `area` meets
+/// no pixel. Nothing when a raster cannot be made.
+std::optional<ExtractedPixels> ExtractPixels(const UDIIMG& accumulated, const tagRECT& answered, const tagRECT& area,
+                                             const ColorSystem::ColorContext& context) {
+    // Keeps rounding noise from adding a pixel at an edge that lies on the grid.
+    constexpr double kNudge = 0.002;
+    const _RIMAGE* base = UDIIMGGetBaseImage(&accumulated);
+    const tagRECT whole = vek::RasterRect(base);
+    const MATRIX toPixels = TamMath::ConstructRectTransformMatrix(CoveredBounds(answered), CoveredBounds(whole));
+    const TamMath::Bounds box = TamMath::GetTransformedBBox(CoveredBounds(area), toPixels);
+    const int32_t left = std::max(vek::Saturate(std::floor(box.left + kNudge)), whole.left);
+    const int32_t bottom = std::max(vek::Saturate(std::floor(box.bottom + kNudge)), whole.bottom);
+    const int32_t right = std::min(vek::Saturate(std::ceil(box.right - kNudge)), whole.right + 1);
+    const int32_t top = std::min(vek::Saturate(std::ceil(box.top - kNudge)), whole.top + 1);
+    ExtractedPixels extracted;
+    if (right <= left || top <= bottom)
+        return extracted;
+    extracted.size = {right - left, top - bottom};
+    const tagRECT pixels = vek::RRectAt(left, bottom, extracted.size.cx, extracted.size.cy);
+    const tagRECT target = vek::RRectAt(0, 0, extracted.size.cx, extracted.size.cy);
+    std::vector<const _RIMAGE*> sources;
+    if (accumulated.deviceN) {
+        for (const vek::RasterPtr& plate : accumulated.baseLevel()->plates)
+            sources.push_back(plate.get());
+    } else {
+        sources.push_back(base);
+    }
+    const _RS state{.colorContext = context};
+    for (const _RIMAGE* source : sources) {
+        vek::RasterPtr copy(
+            RIPCreateCompatibleImageEx(source, extracted.size.cx, extracted.size.cy, kRasterTiled, nullptr, &context));
+        if (!copy || !RIPStretchBlitInContext(&state, copy.get(), target, source, pixels))
+            return std::nullopt;
+        extracted.rasters.push_back(std::move(copy));
+    }
+    extracted.rect = TamMath::ToRect(TamMath::GetTransformedBBox(
+        CoveredBounds(pixels), TamMath::ConstructRectTransformMatrix(CoveredBounds(whole), CoveredBounds(answered))));
+    // Back to the inclusive form of the document rectangles.
+    --extracted.rect.right;
+    --extracted.rect.top;
+    return extracted;
 }
 
 /// Keeps a split filter on its first branch for as long as it lives.
@@ -228,6 +285,42 @@ bool CBitmapFilter::CompositeImageFromShadow(ImageWork& work, UDI_RC& result) {
     // The accumulated pixels of the area stand in for the image, and the clip of the image cuts them out.
     DISPATTRIB bundle = image.attrib ? *image.attrib : DISPATTRIB();
     bundle.SetSimpleFill(nullptr);
+
+    // A port that asks for them gets the area's own pixels, cut out of the accumulation raster.
+    IUDI* child = GetChildPort();
+    const bool limitsResolution = child && AskFlag(*child, kReqLimitsEffectResolution);
+    const bool takesMasks = child && AskFlag(*child, kReqTakesOneBitMasks);
+    std::optional<ExtractedPixels> extracted;
+    const ColorSystem::ColorContext* found = AskColorContext(*this);
+    const ColorSystem::ColorContext context = found ? *found : ColorSystem::ColorContext();
+    if (child && (AskFlag(*child, kReqWantsExtractedPixels) || limitsResolution || (image.count != 0 && takesMasks))) {
+        extracted = ExtractPixels(*accumulated, answered, area, context);
+        if (!extracted || extracted->rasters.empty()) {
+            result = extracted ? UDIRC_OK : UDIRC_NOMEMORY;
+            return true;
+        }
+    }
+    // With a curve, the image's mask goes onto the same pixels, and the image path cuts the curve out as for any
+    // image.
+    if (extracted && image.count != 0 && (takesMasks || limitsResolution)) {
+        const tagSIZE size = extracted->size;
+        if (ResampleImageToRaster(work.masks, work.placement, extracted->rect, vek::RRectAt(0, 0, size.cx, size.cy),
+                                  size.cx, size.cy, context)) {
+            work.images.Adopt(std::move(extracted->rasters));
+            work.placement = {area, extracted->rect, MATRIX()};
+            RIPNormalizePlacement(work.placement);
+            work.wholePlacement = work.placement;
+            work.placementFixed = true;
+            work.buildsOnPayload = false;
+            work.bundle = bundle;
+            work.image.attrib = &*work.bundle;
+            work.image.kind = kImageKindOrdinary;
+            work.ownSpace =
+                accumulated->deviceN ? std::make_unique<WClrColorSpaceDeviceN>(*accumulated->deviceN) : nullptr;
+            work.space = work.ownSpace.get();
+            return false;
+        }
+    }
     IUDI* target = GetClipTarget();
     std::optional<ScopedClip> clip;
     CPolygonSet outline(10, 10);
@@ -247,11 +340,36 @@ bool CBitmapFilter::CompositeImageFromShadow(ImageWork& work, UDI_RC& result) {
         }
     }
     const bool clipped = clip && clip->pushed();
-    udi::ImagePtr drawn(UDIIMGDuplicateHandle(accumulated.get()));
-    if (IUDI* child = GetChildPort(); drawn && child) {
+    udi::ImagePtr drawn;
+    if (extracted) {
+        std::vector<_RIMAGE*> rasters;
+        for (const vek::RasterPtr& raster : extracted->rasters)
+            rasters.push_back(raster.get());
+        const WClrColorSpaceDeviceN* space = accumulated->deviceN.get();
+        drawn.reset(
+            CreateImageHandleLike(nullptr, rasters.front(), nullptr, space ? &rasters : nullptr, space, context));
+        if (!drawn) {
+            result = UDIRC_NOMEMORY;
+            return true;
+        }
+        for (vek::RasterPtr& raster : extracted->rasters)
+            (void)raster.release();
+        // The image's own mask goes with its pixels for a port that limits the resolution of effects.
+        if (const _RIMAGE* mask = work.masks.First(); mask && limitsResolution) {
+            if (!UDIIMGSetMaskFromHPEXIMG(drawn.get(), mask)) {
+                result = UDIRC_NOMEMORY;
+                return true;
+            }
+            if (child && !CanDraw(*child, kEffectSoftMask))
+                RIPSoftMaskThreshold(UDIIMGGetMask(drawn.get()), 1);
+        }
+    } else {
+        drawn.reset(UDIIMGDuplicateHandle(accumulated.get()));
+    }
+    if (drawn && child) {
         if (child->GetPortType() == UDIPORT_SKIA)
             drawn->maskRop = 0x200000;
-        tagRECT imageRect = answered;
+        tagRECT imageRect = extracted ? extracted->rect : answered;
         tagRECT cropRect = area;
         MATRIX identity;
         if (image.count != 0 && !clipped && CanDraw(*child, kEffectClippedImage)) {

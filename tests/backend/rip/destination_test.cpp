@@ -203,7 +203,7 @@ TEST(RasterRequests, SubPortDrawsTheSamePixels) {
         ASSERT_EQ(part.width, 22);
         ASSERT_EQ(part.height, 20);
         EXPECT_TRUE(PicturesMatch(part, DrawPicture(22, 20, [&](int x, int y) { return expected.At(x + 10, y + 6); }),
-                                  {.levels = 24, .radius = parent.GetFilterType() == UDIPORT_SKIA}));
+                                  {.levels = 24}));
     };
     RasterPort port(40, 30);
     Fill(port.BackEnd(), Circle(20, 15, 8.3), kBlue);

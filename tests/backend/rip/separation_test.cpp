@@ -7,9 +7,11 @@
 #include "support/images.h"
 #include "support/platform/fonts.h"
 #include "vekgfx/core/payload/text.h"
+#include "vekgfx/image/attributes.h"
 #include "vekgfx/image/spot_inks.h"
 #include "vekgfx/port/state_calls.h"
 #include "vekplatform/color/device_n.h"
+#include "vekplatform/color/duotone.h"
 #include "vekplatform/color/tint.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/merge_mode.h"
@@ -776,6 +778,71 @@ TEST(SeparationPort, DuotoneInksGoOnTheirPlates) {
     EXPECT_GT(plates.Process(1, 4).GetBlack(), 200);
     EXPECT_LT(plates.Process(30, 4).GetBlack(), 40);
     EXPECT_EQ(plates.Process(16, 4).GetCyan(), 0);
+}
+
+/// A 256-pixel ramp of greys, 0 at the left, printed in a spot ink and in black through curves of their own.
+/// The image only refers to `tints`.
+udi::ImagePtr CurvedDuotone(TINT_LIST* tints) {
+    DUOTONEIUI duotone{.inkCount = 2};
+    duotone.inks[0].color = kSpot;
+    duotone.inks[0].handles = {{0, 0}, {100, 200}, {255, 255}};
+    duotone.inks[1].color = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100);
+    duotone.inks[1].handles = {{55, 0}, {155, 100}};
+    udi::ImagePtr image = ImageOf(RampRaster(kRasterGray, 256, 1));
+    UDIIMGSetDuotoneInfo(image.get(), &duotone, ColorSystem::ColorContext());
+    UDIIMGSetTintList(image.get(), tints);
+    return image;
+}
+
+TEST(SeparationPort, EachPlateOfADuotoneGetsTheInkOfItsCurve) {
+    // Grey level, then the spot ink and the black that the curves give at its darkness (255 - grey), worked out by
+    // hand: the spot ink rises to 200 at darkness 100 and on to 255 (11 for every 31 levels); black is 0 up to
+    // darkness 55, rises to 100 at 155 and stays there.
+    struct Level {
+        int gray, spot, black;
+    };
+    constexpr Level kLevels[] = {{255, 0, 0},    {205, 100, 0},  {155, 200, 45},
+                                 {124, 211, 76}, {93, 222, 100}, {0, 255, 100}};
+    RasterPort port(256, 2, Separated({}), UDIPORT_RIPSEPARATION);
+    const udi::ImagePtr duotone = CurvedDuotone(nullptr);
+    PlacedImage placed{duotone.get(), Inside(0, 0, 256, 2)};
+    EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+    for (const Level& level : kLevels) {
+        EXPECT_NEAR(plates.Ink(1, level.gray, 1), level.spot, 1) << level.gray;
+        const CLR_COLORSPEC process = plates.Process(level.gray, 1);
+        EXPECT_NEAR(process.GetBlack(), level.black, 1) << level.gray;
+        EXPECT_EQ(process.GetCyan() + process.GetMagenta() + process.GetYellow(), 0) << level.gray;
+    }
+}
+
+TEST(SeparationPort, ATintedDuotoneIsPrintedWithItsTints) {
+    // A tint cannot act on each ink alone, so the duotone is printed into process colour with its tints; a white
+    // overlay at full strength leaves no ink at all, where the duotone alone inks both plates.
+    TINT white;
+    white.kind = TintKind::Overlay;
+    white.color = CLR_COLORSPEC::MakeRGB(255, 255, 255);
+    white.amount = TINT::kFullAmount;
+    TINT_LIST tints = TintListOf({white});
+    for (const bool spotPlateFirst : {false, true}) {
+        RasterPort port(256, 2, Separated({}), UDIPORT_RIPSEPARATION);
+        if (spotPlateFirst)
+            Fill(*port, Box(0, 0, 256, 2), TOV_FILL(kSpot));
+        const udi::ImagePtr duotone = CurvedDuotone(&tints);
+        PlacedImage placed{duotone.get(), Inside(0, 0, 256, 2)};
+        EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+        port.Finish();
+        const Plates plates(port.Params());
+        ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+        for (const int gray : {0, 93, 155, 255}) {
+            EXPECT_EQ(plates.Ink(1, gray, 1), 0) << gray << " " << spotPlateFirst;
+            const CLR_COLORSPEC process = plates.Process(gray, 1);
+            EXPECT_EQ(process.GetCyan() + process.GetMagenta() + process.GetYellow() + process.GetBlack(), 0)
+                << gray << " " << spotPlateFirst;
+        }
+    }
 }
 
 /// The six plates of a port of six inks, printed into RGB.

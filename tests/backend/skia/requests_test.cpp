@@ -61,17 +61,19 @@ TEST(SkiaRequests, DescribeARasterPortOverTheCanvasOrAPartOfIt) {
     EXPECT_EQ(whole.ripPortType, kRipTypeRgba);
     EXPECT_EQ(whole.compositingSpace, ClrColorType::Rgba);
 
-    // A part gets a raster of its own pixels, which covers it with at most two pixels to spare on a side.
+    // A part gets a raster of its own pixels at this port's pixel size, so that what is drawn into it needs no
+    // resampling. It covers the part with up to two pixels to spare at the right and the top, and a
+    // half for rounding.
     const tagRECT wanted = SkiaPort::Rect(30.25, 25.5, 60.75, 40.5);
     const UDI_RIP_PORT_PARAM part = described(&wanted);
     const tagRECT& mapped = part.mappingRect;
-    constexpr int32_t kSpare = 2 * SkiaPort::kPixel;
+    constexpr int32_t kSpare = 2 * SkiaPort::kPixel + SkiaPort::kPixel / 2;
     EXPECT_TRUE(mapped.left <= wanted.left && mapped.left >= wanted.left - kSpare) << mapped.left;
     EXPECT_TRUE(mapped.right >= wanted.right && mapped.right <= wanted.right + kSpare) << mapped.right;
     EXPECT_TRUE(mapped.bottom <= wanted.bottom && mapped.bottom >= wanted.bottom - kSpare) << mapped.bottom;
     EXPECT_TRUE(mapped.top >= wanted.top && mapped.top <= wanted.top + kSpare) << mapped.top;
-    EXPECT_NEAR(part.width, (mapped.right - mapped.left) / SkiaPort::kPixel, 1);
-    EXPECT_NEAR(part.height, (mapped.top - mapped.bottom) / SkiaPort::kPixel, 1);
+    EXPECT_EQ(int64_t{part.width} * SkiaPort::kPixel, mapped.right - mapped.left);
+    EXPECT_EQ(int64_t{part.height} * SkiaPort::kPixel, mapped.top - mapped.bottom);
 
     const tagRECT empty = SkiaPort::Rect(30, 30, 30, 40);
     const UDI_RIP_PORT_PARAM none = described(&empty);
