@@ -1,5 +1,6 @@
 // Images in streams and archives.
 #include <filesystem>
+#include <numeric>
 
 #include "image/fixtures.h"
 #include "support/archive_bytes.h"
@@ -417,6 +418,23 @@ TEST(StoredImage, CutPixelsLoadAsZerosAndAreReported) {
     bool shortRead = false;
     EXPECT_THAT(PlateBytes(Read(bytes, kImageStreamRaster, &shortRead)), ElementsAre(1, 2, 0, 0));
     EXPECT_TRUE(shortRead);
+}
+
+TEST(StoredImage, BitmapRowsAreReadWholeOrNotAtAll) {
+    // Sixteen rows of one four-byte pixel, and the same file cut inside its first and its last rows.
+    constexpr size_t kHeightAt = 22, kWidthAt = 18, kRowsAt = 54;
+    Bytes rows(64);
+    std::iota(rows.begin(), rows.end(), uint8_t{1});
+    const Bytes file = Patched(Bitmap(1, 32, 0, {}, rows), kHeightAt, 16);
+    const ImagePtr whole = Read(file);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(PlateBytes(whole), rows);
+    for (const size_t cut : {kRowsAt + 3, file.size() - 1})
+        EXPECT_FALSE(Read(Bytes(file.begin(), file.begin() + static_cast<ptrdiff_t>(cut)))) << cut;
+    // A few bytes that claim a raster of nearly 4 GB.
+    const Bytes huge = Patched(
+        Patched(Bitmap(1, 1, 0, {0, 0, 255, 0, 255, 0, 0, 0}, Bytes(64, 0x5A)), kWidthAt, 1 << 16), kHeightAt, 60'000);
+    EXPECT_FALSE(Read(huge));
 }
 
 TEST(StoredImage, RowsPastTheEndOfTheDataAreZerosAlsoWhenConverted) {

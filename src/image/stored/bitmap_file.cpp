@@ -23,6 +23,8 @@ constexpr uint32_t kFileHeaderBytes = 14;
 constexpr uint32_t kMetersPerKilometer = 1000;
 constexpr RGBDATA kBlack{0, 0, 0};
 constexpr RGBDATA kWhite{255, 255, 255};
+/// The share of a file's rows that must have come before the raster for them is made.
+constexpr int64_t kRowsHeldFirst = 8;
 
 /// What each pixel value shows in a raster of this kind that has no palette.
 ColorTable ImpliedColors(const _RIMAGE* raster) {
@@ -130,6 +132,37 @@ RasterDescription DescriptionOf(const BITMAPINFOHEADER& header) {
     return description;
 }
 
+/// Rows taken from a file ahead of the others, handed out again before the rest of the file.
+class HeldRows {
+public:
+    explicit HeldRows(const Channel& rest) : m_rest(rest) {}
+
+    /// Takes the first `count` bytes of the rows. False when the file ends before them.
+    bool Hold(uint64_t count) { return m_rest.ReadBlock(m_held, count); }
+
+    /// The channel over the held bytes and then the rest; it must not outlive this.
+    Channel Rows() {
+        UDIIMG_IOState io;
+        io.handle = this;
+        io.read = [](void* handle, void* buffer, uint32_t count) {
+            return static_cast<uint32_t>(static_cast<HeldRows*>(handle)->Read({static_cast<uint8_t*>(buffer), count}));
+        };
+        return Channel(&io);
+    }
+
+private:
+    size_t Read(std::span<uint8_t> bytes) {
+        const size_t fromHeld = std::min(bytes.size(), m_held.size() - m_handedOut);
+        std::copy_n(m_held.begin() + static_cast<ptrdiff_t>(m_handedOut), fromHeld, bytes.begin());
+        m_handedOut += fromHeld;
+        return fromHeld + m_rest.ReadSome(bytes.subspan(fromHeld));
+    }
+
+    const Channel& m_rest;
+    std::vector<uint8_t> m_held;
+    size_t m_handedOut = 0;
+};
+
 }  // namespace
 
 bool WriteBitmapFile(const Channel& channel, const _RIMAGE* raster) {
@@ -154,8 +187,14 @@ ImagePtr ReadBitmapFile(const Channel& channel) {
         type = kRasterPaletted;
 
     const RasterDescription stored = DescriptionOf(header);
+    // A file whose rows end early gives no image, so the raster waits for the first rows: a short file that claims a
+    // huge image fails without taking memory out of proportion to what it holds.
+    HeldRows rows(channel);
+    const int64_t storedBytes = int64_t{stored.bytesPerLine} * stored.height;
+    if (storedBytes > 0 && !rows.Hold(static_cast<uint64_t>(storedBytes) / kRowsHeldFirst))
+        return nullptr;
     RasterPtr raster = MakeRasterFor(stored, type, PaletteOf(colors), kRasterTiled);
-    if (!raster || !ReadRows(channel, raster.get(), stored.bitsPerPlane, stored.bytesPerLine))
+    if (!raster || !ReadRows(rows.Rows(), raster.get(), stored.bitsPerPlane, stored.bytesPerLine))
         return nullptr;
     const bool isNegative = type == kRasterMono && colors.front() != kBlack;
     if (isNegative && !RIPStretchBlitInContext(nullptr, raster.get(), raster.get(), kRopNotSource))

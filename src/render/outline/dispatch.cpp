@@ -37,6 +37,9 @@ void DrawThinDashes(DEVICE& device, const TOV_OUTLINE& outline, vek::PathView pa
     Dasher dasher(device, outline, path, pen, options.curveLevel, unit != 0 ? unit : kHairlineWidth);
     Piece line;
     const Dasher::Sink draw = [&](const DashStretch& stretch) {
+        // A long path of fine dashes is mostly out of sight, and each dash is a call of its own.
+        if (device.clipRect && !Touches(stretch, *device.clipRect))
+            return;
         line.Set({stretch.from});
         line.Add(stretch.Corners());
         line.Add(stretch.to);

@@ -46,15 +46,6 @@ tagPOINT DirectionAt(const vek::Segment& segment, std::span<const tagPOINT> poly
     return StartDirection(segment);
 }
 
-bool Touches(const DashStretch& stretch, const tagRECT& rect) {
-    tagPOINT from = stretch.from;
-    const auto reaches = [&](tagPOINT to) {
-        tagPOINT start = std::exchange(from, to);
-        return ClipSegmentToRect(start, to, rect);
-    };
-    return std::ranges::any_of(stretch.Corners(), reaches) || reaches(stretch.to);
-}
-
 class PieceStroker {
 public:
     PieceStroker(IUDI* port, DEVICE& device, const TOV_OUTLINE& outline, const StrokeOptions& options, Output output)

@@ -211,6 +211,18 @@ TEST(Dashes, OutsideTheClipRectangleAreSkipped) {
         EXPECT_EQ(clip, (tagRECT{48000, 2100, 62000, -2100}));
         EXPECT_EQ(OracleArea(device.Ink()), 3.0 * kWidth * kWidth);
     }
+    // Thin dashes are lines of their own: those in sight keep their place in the pattern.
+    tagRECT clip{50000, 100, 60000, -100};
+    StrokeDevice device(true);
+    device.clipRect = &clip;
+    TOVRenderStrokeWithNib(nullptr, device, Line(1000), Dashed(PlainPen(kWidth), {1, 4}), {}, {true, false});
+    std::vector<std::vector<tagPOINT>> lines;
+    for (const DeviceCall& call : device.calls) {
+        const auto points = call.path.points();
+        lines.emplace_back(points.begin(), call.kind == DeviceCall::Kind::Line ? points.end() : points.begin());
+    }
+    EXPECT_EQ(lines, (std::vector<std::vector<tagPOINT>>{
+                         {{50000, 0}, {51000, 0}}, {{55000, 0}, {56000, 0}}, {{60000, 0}, {61000, 0}}}));
 }
 
 TEST(Dashes, ThinOnesGiveWayToASolidLineByEachDispatchersRule) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "render/outline/piece/point_math.h"
 
@@ -34,6 +35,15 @@ bool IsWalkable(double pathLength, double period, size_t lengthsInPeriod) {
 }
 
 }  // namespace
+
+bool Touches(const DashStretch& stretch, const tagRECT& rect) {
+    tagPOINT from = stretch.from;
+    const auto reaches = [&](tagPOINT to) {
+        tagPOINT start = std::exchange(from, to);
+        return ClipSegmentToRect(start, to, rect);
+    };
+    return std::ranges::any_of(stretch.Corners(), reaches) || reaches(stretch.to);
+}
 
 bool HasDashPattern(const TOV_OUTLINE& outline) {
     return outline.IsDotDashLine() && outline.dashes.count <= TOV_DOTDASHSPEC::kMaxLengths &&

@@ -32,6 +32,9 @@ struct DashStretch {
     bool endsDash = false;    ///< Otherwise it is still going at the segment's end.
 };
 
+/// Whether some of the stretch lies in `rect`.
+bool Touches(const DashStretch& stretch, const tagRECT& rect);
+
 class Dasher {
 public:
     using Sink = std::function<void(const DashStretch&)>;
