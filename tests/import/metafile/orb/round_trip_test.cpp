@@ -3,6 +3,8 @@
 
 #include "import/metafile/orb/play_support.h"
 #include "support/platform/colors.h"
+#include "support/skia_port.h"
+#include "support/strokes.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
 #include "vekplatform/color/convert.h"
@@ -217,6 +219,32 @@ TEST(OrbRoundTrip, TheCallerTableGetsWhatTheFileGets) {
         EXPECT_EQ(corners(a[i]), corners(b[i]));
         EXPECT_EQ(vek::IsClosed(a[i].nodeTypes.back()), vek::IsClosed(b[i].nodeTypes.back()));
         EXPECT_EQ(a[i].outline->width, b[i].outline->width);
+    }
+}
+
+TEST(OrbRoundTrip, AnArrowheadComesBackFilled) {
+    // The outline filter above the port sends a line with its arrowhead as one path of overlapping closed pieces,
+    // filled by the non-zero rule, while the file keeps no rule and is played back by the even-odd one.
+    using support::SkiaPort;
+    const vek::OwnedBlock arrow = support::LopsidedArrowhead();
+    TOV_OUTLINE pen(CLR_COLORSPEC::MakeCMYK(100, 0, 0, 0), SkiaPort::Length(4));
+    pen.endArrowhead = arrow.get();
+    const Written w = Write(CurveSettings(), [&](IUDI* port) {
+        DISPATTRIB bundle(nullptr, &pen);
+        EXPECT_EQ(SendPath(port, &bundle, {SkiaPort::At(5, 15), SkiaPort::At(30, 15), SkiaPort::At(55, 15)},
+                           {vek::kOpenStartNode, vek::kLineNode, vek::kLineNode}),
+                  UDIRC_OK);
+    });
+    ASSERT_EQ(w.status, 0);
+    const SkiaPort port(60, 30);
+    EXPECT_EQ(
+        ORB2UDI_PlayFromFile(port, TamUtils::MemStream::Create(std::vector<uint8_t>(w.text.begin(), w.text.end()))), 1);
+    const support::Picture picture = port.Pixels();
+    // The two rows along the middle of the line, which is drawn back to 12 pixels before the tip, its end and the
+    // middle of the arrowhead over it.
+    for (int y = 14; y <= 15; ++y) {
+        for (int x = 8; x <= 50; ++x)
+            ASSERT_EQ(picture.At(x, y).alpha, 255) << x << ", " << y;
     }
 }
 
