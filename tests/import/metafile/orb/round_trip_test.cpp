@@ -1,4 +1,5 @@
 // What the port writes plays back as it was sent.
+#include <algorithm>
 #include <cstring>
 
 #include "import/metafile/orb/play_support.h"
@@ -7,6 +8,7 @@
 #include "support/strokes.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/port/state_calls.h"
 #include "vekplatform/color/convert.h"
 
 namespace orb_test {
@@ -245,6 +247,40 @@ TEST(OrbRoundTrip, AnArrowheadComesBackFilled) {
     for (int y = 14; y <= 15; ++y) {
         for (int x = 8; x <= 50; ++x)
             ASSERT_EQ(picture.At(x, y).alpha, 255) << x << ", " << y;
+    }
+}
+
+TEST(OrbRoundTrip, ANonZeroFillKeepsItsHolesAndFillsItsOverlaps) {
+    using support::SkiaPort;
+    const auto square = [](double left, double bottom, double right, double top, bool reversed) {
+        std::vector<tagPOINT> points{SkiaPort::At(left, bottom), SkiaPort::At(right, bottom), SkiaPort::At(right, top),
+                                     SkiaPort::At(left, top)};
+        if (reversed)
+            std::reverse(points.begin() + 1, points.end());
+        return points;
+    };
+    // A square with a hole turning the other way, and a second square that overlaps it turning the same way.
+    std::vector<tagPOINT> points;
+    std::vector<NODETYPE> types;
+    for (const auto& piece : {square(2, 2, 22, 22, false), square(8, 8, 16, 16, true), square(18, 2, 38, 22, false)}) {
+        points.insert(points.end(), piece.begin(), piece.end());
+        types.insert(types.end(), {vek::kClosedStartNode, vek::kLineNode, vek::kLineNode, vek::kClosingLineNode});
+    }
+    const TOV_FILL fill(CLR_COLORSPEC::MakeCMYK(0, 100, 100, 0));
+    for (const bool winding : {false, true}) {
+        SCOPED_TRACE(winding ? "non-zero" : "even-odd");
+        const Written w = Write(CurveSettings(), [&](IUDI* port) {
+            UDISetFillMode(port, winding ? kFillModeWinding : kFillModeAlternate);
+            DISPATTRIB bundle(&fill, nullptr);
+            EXPECT_EQ(SendPath(port, &bundle, points, types), UDIRC_OK);
+        });
+        const SkiaPort port(40, 24);
+        EXPECT_EQ(
+            ORB2UDI_PlayFromFile(port, TamUtils::MemStream::Create(std::vector<uint8_t>(w.text.begin(), w.text.end()))),
+            1);
+        const support::Picture picture = port.Pixels();
+        for (const auto& [x, filled] : {std::pair{4, true}, {12, false}, {20, winding}, {30, true}})
+            EXPECT_EQ(picture.At(x, 12).alpha, filled ? 255 : 0) << x;
     }
 }
 
