@@ -230,9 +230,13 @@ private:
     /// The rectangle to draw, snapped when the stream asks for that, and the shader that stretches `bitmap` over it.
     std::pair<SkRect, sk_sp<SkShader>> MakeImageRectShader(const SkImage& bitmap, const tagRECT& destination,
                                                            bool smooth) const;
-    /// A paint with the image's opacity and merge mode.
+    /// A paint with the image's opacity and merge mode, whose edges are smoothed as `SmoothsImageEdges` says.
     SkPaint ImagePaint(const VekGfx::skia::PlacedImage& placed) const;
     bool AntiAliasesImages() const { return m_params->antiAliasing && !m_params->antiAliasingOverride; }
+    /// Whether an image's edges are anti-aliased: only when it is turned or skewed on the device. An image along the
+    /// device's axes covers the pixels whose centres its rectangle holds, so that images that meet share their edge
+    /// exactly, where two half-covered rows would leave a light seam.
+    bool SmoothsImageEdges() const;
 
     // Outlines (paint/outline.cpp). `box` may be null.
     void PaintOutline(const SkPath& path, const DISPATTRIB& bundle, const tagRECT* box,

@@ -134,6 +134,47 @@ TEST(SkiaImage, CroppingToTheClipMovesNeitherPixelsNorTransparency) {
                               {.levels = 4}));
 }
 
+TEST(SkiaImage, ImagesThatMeetLeaveNoSeam) {
+    // A masked image reaches the port as bands of rows that meet exactly, wherever the pixels fall.
+    const TOV_OUTLINE ink = Pen(kBlue, 1);
+    const TOV_FILL paper = Solid(kWhite);
+    for (const bool monochrome : {false, true}) {
+        for (const double edge : {5.25, 5.5, 6.7}) {
+            for (const bool rows : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "edge " << edge << (rows ? " between rows" : " between columns")
+                                                << (monochrome ? ", one-bit" : ", colour"));
+                const SkiaPort port(kWidth, kHeight);
+                const tagRECT first =
+                    rows ? SkiaPort::Rect(1.5, 1.3, 14.5, edge) : SkiaPort::Rect(1.3, 1.5, edge, 10.5);
+                const tagRECT second =
+                    rows ? SkiaPort::Rect(1.5, edge, 14.5, 10.7) : SkiaPort::Rect(edge, 1.5, 14.7, 10.5);
+                for (const tagRECT& rect : {first, second}) {
+                    Placement band{.image = monochrome ? ImageOf(Picture(4, 4, kBlack), kRasterMono)
+                                                       : ImageOf(Picture(4, 4, kBlue)),
+                                   .kind = monochrome ? kImageKindOneBit : kImageKindOrdinary,
+                                   .bundle = monochrome ? DISPATTRIB(&paper, &ink) : DISPATTRIB(),
+                                   .rect = rect};
+                    EXPECT_EQ(VekGfx::Send(port.BackEnd(), band.Payload()), UDIRC_OK);
+                }
+                const Picture picture = port.Pixels();
+                for (int y = 2; y < 10; ++y) {
+                    for (int x = 2; x < 14; ++x)
+                        ASSERT_EQ(picture.At(x, y), kBlue) << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(SkiaImage, ATurnedImageKeepsSmoothEdges) {
+    Placement turned{.image = ImageOf(Picture(4, 4, kBlue)), .rect = SkiaPort::Rect(4, 2, 10, 8)};
+    turned.matrix = TamMath::ConstructTransformAroundMatrix(TamMath::ConstructRotationMatrix(TamMath::kPi / 6),
+                                                            TamMath::ToVector(SkiaPort::At(7, 5)));
+    const Picture picture = turned.Drawn();
+    const auto partly = std::ranges::count_if(picture.pixels, [](Rgba p) { return p.alpha > 16 && p.alpha < 240; });
+    EXPECT_GT(partly, 10);
+}
+
 TEST(SkiaImage, OnlyAColourImageWithoutPixelsFails) {
     const SkiaPort port(kWidth, kHeight);
     Placement empty{udi::ImagePtr(new UDIIMG)};

@@ -1,10 +1,15 @@
 #include "backend/gdi/orb/orb_port.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "port/image_box.h"
 #include "port/send.h"
+#include "vekgfx/clip/result_arrays.h"
+#include "vekgfx/clip/subpaths.h"
+#include "vekgfx/clip/weld.h"
 #include "vekgfx/core/fill/fountain_geometry.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
@@ -24,6 +29,34 @@ using namespace VekGfx;
 using namespace vek::orb;
 
 namespace {
+
+/// The outline of what a path covers by the non-zero rule, in the result arrays of the boolean engine. Empty when
+/// the engine fails, and then the path is written as it came.
+struct ResolvedArea {
+    ResolvedArea(const tagPOINT* path, const NODETYPE* types, int n) {
+        int starts[] = {0, n};
+        if (CLPWeld2(path, types, n, starts, kClipUnion, &points, &nodeTypes, &count, nullptr, &capacity, nullptr) == 0)
+            count = 0;
+    }
+    ~ResolvedArea() { CLPFreeResultPointsAndNodeTypes(&points, &nodeTypes); }
+    ResolvedArea(const ResolvedArea&) = delete;
+    ResolvedArea& operator=(const ResolvedArea&) = delete;
+
+    tagPOINT* points = nullptr;
+    NODETYPE* nodeTypes = nullptr;
+    int count = 0;
+    int capacity = 0;
+};
+
+/// Whether a path filled by the non-zero rule must be written as its covered area. A file has no fill rule, and a
+/// reader fills by the even-odd one, so where closed pieces of one filled path overlap (a stroke's pieces and its
+/// arrowhead, say) the fill would cancel. A path with an outline keeps its pieces, which the outline follows.
+bool NeedsResolving(const NODETYPE* types, int n, const TOV_FILL* fill, const TOV_OUTLINE* outline) {
+    if (!fill || fill->IsNone() || (outline && !outline->IsType(kOutlineNone)))
+        return false;
+    const auto starts = std::count_if(types, types + n, [](NODETYPE t) { return vek::IsStart(t); });
+    return starts > 1 && CLPContainsOpenSubpath(types, n) == 0;
+}
 
 /// The port whose pattern fill is being drawn, while its nested port is made, used and destroyed.
 CORBGlue* g_outer = nullptr;
@@ -277,7 +310,15 @@ CORBGlue::Preparation CORBGlue::PrepareFill(const TOV_FILL* fill) {
 UDI_RC CORBGlue::DrawPath(const tagPOINT* points, const NODETYPE* types, uint32_t count, const TOV_FILL* fill,
                           const TOV_OUTLINE* outline) {
     m_writer->colors = &GetColorContext();
-    const int n = DropTrailingMoves(types, static_cast<int>(count));
+    int n = DropTrailingMoves(types, static_cast<int>(count));
+    std::optional<ResolvedArea> area;
+    if (m_fillMode == kFillModeWinding && NeedsResolving(types, n, fill, outline))
+        area.emplace(points, types, n);
+    if (area && area->count > 1) {
+        points = area->points;
+        types = area->nodeTypes;
+        n = area->count;
+    }
     return Written(ORBWriteShapePath(*m_writer, n, points, types, fill, outline, GetColorContext()));
 }
 

@@ -218,9 +218,13 @@ std::pair<SkRect, sk_sp<SkShader>> CSkiaGlue::MakeImageRectShader(const SkImage&
     return {rect.makeSorted(), bitmap.makeShader(sampling, toRect)};
 }
 
+bool CSkiaGlue::SmoothsImageEdges() const {
+    return AntiAliasesImages() && !m_canvas->getLocalToDeviceAs3x3().isScaleTranslate();
+}
+
 SkPaint CSkiaGlue::ImagePaint(const skia::PlacedImage& placed) const {
     SkPaint paint;
-    paint.setAntiAlias(AntiAliasesImages());
+    paint.setAntiAlias(SmoothsImageEdges());
     paint.setAlpha(placed.opacity);
     SetBlend(paint, placed.mergeMode);
     return paint;

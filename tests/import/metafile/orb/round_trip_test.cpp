@@ -1,10 +1,14 @@
 // What the port writes plays back as it was sent.
+#include <algorithm>
 #include <cstring>
 
 #include "import/metafile/orb/play_support.h"
 #include "support/platform/colors.h"
+#include "support/skia_port.h"
+#include "support/strokes.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/port/state_calls.h"
 #include "vekplatform/color/convert.h"
 
 namespace orb_test {
@@ -217,6 +221,66 @@ TEST(OrbRoundTrip, TheCallerTableGetsWhatTheFileGets) {
         EXPECT_EQ(corners(a[i]), corners(b[i]));
         EXPECT_EQ(vek::IsClosed(a[i].nodeTypes.back()), vek::IsClosed(b[i].nodeTypes.back()));
         EXPECT_EQ(a[i].outline->width, b[i].outline->width);
+    }
+}
+
+TEST(OrbRoundTrip, AnArrowheadComesBackFilled) {
+    // The outline filter above the port sends a line with its arrowhead as one path of overlapping closed pieces,
+    // filled by the non-zero rule, while the file keeps no rule and is played back by the even-odd one.
+    using support::SkiaPort;
+    const vek::OwnedBlock arrow = support::LopsidedArrowhead();
+    TOV_OUTLINE pen(CLR_COLORSPEC::MakeCMYK(100, 0, 0, 0), SkiaPort::Length(4));
+    pen.endArrowhead = arrow.get();
+    const Written w = Write(CurveSettings(), [&](IUDI* port) {
+        DISPATTRIB bundle(nullptr, &pen);
+        EXPECT_EQ(SendPath(port, &bundle, {SkiaPort::At(5, 15), SkiaPort::At(30, 15), SkiaPort::At(55, 15)},
+                           {vek::kOpenStartNode, vek::kLineNode, vek::kLineNode}),
+                  UDIRC_OK);
+    });
+    ASSERT_EQ(w.status, 0);
+    const SkiaPort port(60, 30);
+    EXPECT_EQ(
+        ORB2UDI_PlayFromFile(port, TamUtils::MemStream::Create(std::vector<uint8_t>(w.text.begin(), w.text.end()))), 1);
+    const support::Picture picture = port.Pixels();
+    // The two rows along the middle of the line, which is drawn back to 12 pixels before the tip, its end and the
+    // middle of the arrowhead over it.
+    for (int y = 14; y <= 15; ++y) {
+        for (int x = 8; x <= 50; ++x)
+            ASSERT_EQ(picture.At(x, y).alpha, 255) << x << ", " << y;
+    }
+}
+
+TEST(OrbRoundTrip, ANonZeroFillKeepsItsHolesAndFillsItsOverlaps) {
+    using support::SkiaPort;
+    const auto square = [](double left, double bottom, double right, double top, bool reversed) {
+        std::vector<tagPOINT> points{SkiaPort::At(left, bottom), SkiaPort::At(right, bottom), SkiaPort::At(right, top),
+                                     SkiaPort::At(left, top)};
+        if (reversed)
+            std::reverse(points.begin() + 1, points.end());
+        return points;
+    };
+    // A square with a hole turning the other way, and a second square that overlaps it turning the same way.
+    std::vector<tagPOINT> points;
+    std::vector<NODETYPE> types;
+    for (const auto& piece : {square(2, 2, 22, 22, false), square(8, 8, 16, 16, true), square(18, 2, 38, 22, false)}) {
+        points.insert(points.end(), piece.begin(), piece.end());
+        types.insert(types.end(), {vek::kClosedStartNode, vek::kLineNode, vek::kLineNode, vek::kClosingLineNode});
+    }
+    const TOV_FILL fill(CLR_COLORSPEC::MakeCMYK(0, 100, 100, 0));
+    for (const bool winding : {false, true}) {
+        SCOPED_TRACE(winding ? "non-zero" : "even-odd");
+        const Written w = Write(CurveSettings(), [&](IUDI* port) {
+            UDISetFillMode(port, winding ? kFillModeWinding : kFillModeAlternate);
+            DISPATTRIB bundle(&fill, nullptr);
+            EXPECT_EQ(SendPath(port, &bundle, points, types), UDIRC_OK);
+        });
+        const SkiaPort port(40, 24);
+        EXPECT_EQ(
+            ORB2UDI_PlayFromFile(port, TamUtils::MemStream::Create(std::vector<uint8_t>(w.text.begin(), w.text.end()))),
+            1);
+        const support::Picture picture = port.Pixels();
+        for (const auto& [x, filled] : {std::pair{4, true}, {12, false}, {20, winding}, {30, true}})
+            EXPECT_EQ(picture.At(x, 12).alpha, filled ? 255 : 0) << x;
     }
 }
 
