@@ -49,9 +49,9 @@ public:
     /// This form's own points, to be moved.
     std::span<tagPOINT> EditPts() { return m_points.edit(); }
 
-    /// Makes room for `across` by `up` patches of twelve points, without changing what the form holds. Without the
-    /// memory for it, it makes none.
-    void Reserve(int across, int up);
+    /// Makes room for `across` by `up` patches of twelve points, without changing what the form holds. False when
+    /// there is no memory for it.
+    bool Reserve(int across, int up);
     /// Appends the patches of one cell, with colours in the space of `likeness`. When memory runs out the form is
     /// emptied, loses its plates and is to be discarded, and the answer is false.
     bool AppendComplexPatch(const VekGfx::mesh::Cell& cell, const PatchColors& colors, const CLR_COLORSPEC& likeness);

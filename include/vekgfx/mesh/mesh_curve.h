@@ -51,8 +51,8 @@ public:
     /// without. False for missing arrays and for node types that cannot be repaired in place.
     bool Create(const tagPOINT* points, const NODETYPE* types, const int* gridFlags, const double* parameters,
                 int count, double position, int horizontal, int number, bool reduce);
-    /// Drops the nodes between intersections that the shape can do without.
-    void AutoReduce();
+    /// Drops the nodes between intersections that the shape can do without. False when memory runs out.
+    bool AutoReduce();
 
     // Queries.
 

@@ -117,11 +117,11 @@ bool WMeshCurve::Create(const tagPOINT* points, const NODETYPE* types, const int
     });
 }
 
-void WMeshCurve::AutoReduce() {
-    static_cast<void>(VekGfx::GuardedOr(false, [&] {
+bool WMeshCurve::AutoReduce() {
+    return VekGfx::GuardedOr(false, [&] {
         const std::vector<int> intersections = GetIntersectionNodes();
         if (intersections.empty())
-            return false;
+            return true;
         WGridCurve curve{m_path, m_parameters, std::vector<int>(m_path.size())};
         for (const int node : intersections)
             curve.gridFlags[node] = 1;
@@ -131,7 +131,7 @@ void WMeshCurve::AutoReduce() {
         AssignData(std::move(curve.path), std::move(curve.parameters), curve.gridFlags,
                    m_horizontal ? first.row : first.column);
         return true;
-    }));
+    });
 }
 
 /// Everything that can run out of memory comes before the curve changes; should the display then fail, the curve is
@@ -267,27 +267,30 @@ int WMeshCurve::UpdateIntersectionInfo(int delta, int column, int match, int cle
 }
 
 bool WMeshCurve::PrealignUVs(double u, double tolerance) {
-    return VekGfx::GuardedOr(false, [&] {
-        const std::vector<int> intersections = GetIntersectionNodes();
-        const auto next = std::ranges::find_if(intersections, [&](int node) { return m_parameters[node] > u; });
-        if (next == intersections.end())
-            return false;
-        // A node with the parameter of an intersection would end a segment of no range, which the render form drops.
-        if (next != intersections.begin() && m_parameters[next[-1]] == u)
-            return false;
+    // The intersections on either side of u.
+    int previous = -1;
+    int next = -1;
+    for (int node = 0; node < GetNumPoints() && next < 0; ++node) {
+        if (m_coords[node].IsValid())
+            (m_parameters[node] > u ? next : previous) = node;
+    }
+    if (next < 0)
+        return false;
+    // A node with the parameter of an intersection would end a segment of no range, which the render form drops.
+    if (previous >= 0 && m_parameters[previous] == u)
+        return false;
 
-        int nearest = -1;
-        for (int node = next == intersections.begin() ? 1 : next[-1] + 1; node < *next; ++node) {
-            const double distance = std::abs(m_parameters[node] - u);
-            if (IsOnCurve(m_path.types()[node]) && distance < tolerance) {
-                nearest = node;
-                tolerance = distance;
-            }
+    int nearest = -1;
+    for (int node = previous >= 0 ? previous + 1 : 1; node < next; ++node) {
+        const double distance = std::abs(m_parameters[node] - u);
+        if (IsOnCurve(m_path.types()[node]) && distance < tolerance) {
+            nearest = node;
+            tolerance = distance;
         }
-        if (nearest >= 0)
-            m_parameters[nearest] = u;
-        return nearest >= 0;
-    });
+    }
+    if (nearest >= 0)
+        m_parameters[nearest] = u;
+    return nearest >= 0;
 }
 
 bool WMeshCurve::RebuildDisplayCurve() {

@@ -93,7 +93,8 @@ bool WMesh::InsertGridLine(int* index, bool horizontal, double position, bool re
     inserted.reserve(crossed.size());
     std::vector<SideNode> ends;
     ends.reserve(crossed.size());
-    family.reserve(family.size() + 1);
+    if (family.size() == family.capacity())
+        family.reserve(family.size() * 3 / 2 + 1);
     const auto takeBack = [&] {
         for (size_t k = inserted.size(); k-- > 0;)
             crossed[k].TakeBackIntersection(inserted[k]);
@@ -170,9 +171,10 @@ bool WMesh::ResizeMeshRowOrCol(int cells, bool horizontal) {
         else if (!RemoveCurve(horizontal, index))
             return false;
     }
+    bool reduced = true;
     for (WMeshCurve& curve : m_curves[!horizontal])
-        curve.AutoReduce();
-    return true;
+        reduced &= curve.AutoReduce();
+    return reduced;
 }
 
 bool WMesh::RemoveIntersection(WMeshCoord at) {

@@ -68,12 +68,17 @@ bool WMesh::AddCurve(const tagPOINT* points, const NODETYPE* types, const int* g
 }
 
 bool WMesh::IsComplete() const {
-    std::vector<WMeshCoord> crossings;
     for (const bool horizontal : {false, true}) {
-        const auto others = std::views::iota(0, static_cast<int>(m_curves[!horizontal].size()));
+        const auto others = static_cast<int32_t>(m_curves[!horizontal].size());
         for (const WMeshCurve& curve : m_curves[horizontal]) {
-            curve.GetAllIntersections(crossings);
-            if (!std::ranges::equal(crossings, others, {}, horizontal ? &WMeshCoord::column : &WMeshCoord::row))
+            int32_t crossings = 0;
+            for (int node = 0; node < curve.GetNumPoints(); ++node) {
+                WMeshCoord coord;
+                curve.GetNodeInfo(node, nullptr, nullptr, &coord);
+                if (coord.IsValid() && (horizontal ? coord.column : coord.row) != crossings++)
+                    return false;
+            }
+            if (crossings != others)
                 return false;
         }
     }

@@ -100,7 +100,8 @@ WCoonsMesh* WCoonsPatchMesh::CreateCoonsMesh(bool forDisplay) const {
         const auto patchesAlong = [&](bool horizontal, int cells) {
             return std::min((GetCurves(horizontal).front().GetNumPoints() - 1) / 3, cells);
         };
-        form->Reserve(patchesAlong(true, columns), patchesAlong(false, rows));
+        if (!form->Reserve(patchesAlong(true, columns), patchesAlong(false, rows)))
+            return nullptr;
 
         WMeshColors colors = m_colors;
         if (forDisplay) {

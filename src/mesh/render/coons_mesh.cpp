@@ -37,18 +37,17 @@ WCoonsMesh* WCoonsMesh::Clone() const {
     return VekGfx::GuardedOr<WCoonsMesh*>(nullptr, [&] { return new WCoonsMesh(*this); });
 }
 
-void WCoonsMesh::Reserve(int across, int up) {
+bool WCoonsMesh::Reserve(int across, int up) {
     if (across <= 0 || up <= 0)
-        return;
+        return true;
     const auto patches = static_cast<size_t>(across) * static_cast<size_t>(up);
-    // The patches can still be appended one by one.
-    static_cast<void>(VekGfx::GuardedOr(false, [&] {
+    return VekGfx::GuardedOr(false, [&] {
         m_points.edit().reserve(12 * patches);
         m_colors.edit().reserve(12 * patches);
         m_flags.edit().reserve(2 * patches);
         m_uvs.edit().reserve(patches);
         return true;
-    }));
+    });
 }
 
 ClrColorType WCoonsMesh::SetRenderingColorModel(ClrColorType model) {
