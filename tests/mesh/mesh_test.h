@@ -1,8 +1,11 @@
 // What the tests of mesh fills share.
 #pragma once
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
+#include "support/archive_bytes.h"
 #include "support/meshes.h"
 #include "support/path_oracle.h"
 #include "vekplatform/curve/subpaths.h"
@@ -27,6 +30,15 @@ inline ClipperLib::Paths ContourOf(const WMesh& mesh) {
     const std::unique_ptr<tagPOINT[]> ownedPoints(points);
     const std::unique_ptr<NODETYPE[]> ownedTypes(types);
     return ToPolygons({{points, static_cast<size_t>(count)}, {types, static_cast<size_t>(count)}});
+}
+
+/// The stream record of the mesh.
+inline Bytes Written(const WCoonsPatchMesh& mesh, int version = WMesh::kCurrentVersion) {
+    unsigned char* buffer = nullptr;
+    const int length = WriteMesh(&mesh, buffer, version, {});
+    Bytes bytes(buffer, buffer + length);
+    std::free(buffer);
+    return bytes;
 }
 
 /// Every curve is one path and crosses the other family in order, every crossing has a colour, and patches can be made.

@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "mesh/mesh_test.h"
-#include "support/archive_bytes.h"
 
 namespace mesh_test {
 namespace {
@@ -17,14 +16,6 @@ WCoonsPatchMesh EditedMesh() {
     mesh.SetColor({1, 1}, NamedInk(u"Rust", CLR_COLORSPEC::MakeRGB(180, 70, 20)), false);
     mesh.SetOpacity({2, 2}, 128);
     return mesh;
-}
-
-Bytes Written(const WCoonsPatchMesh& mesh, int version = WMesh::kCurrentVersion) {
-    unsigned char* buffer = nullptr;
-    const int length = WriteMesh(&mesh, buffer, version, {});
-    Bytes bytes(buffer, buffer + length);
-    std::free(buffer);
-    return bytes;
 }
 
 /// Reads the bytes as a record whose length field is true.

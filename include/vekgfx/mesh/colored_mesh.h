@@ -90,7 +90,7 @@ private:
 
     bool SampleImage(UDIIMG& image, const tagRECT& rect, const MATRIX& matrix, const CLR_COLORSPEC& outside);
     std::vector<WMeshCoord> Nodes(bool onlyEnabled) const;
-    bool InsertColorsOf(WMeshCoord newLines);
+    bool InsertLineWithColors(int* index, bool horizontal, double position, bool reduce);
     bool WriteSettings(TamUtils::Serialization::OutputArchive& archive) const;
     bool ReadSettings(TamUtils::Serialization::InputArchive& archive);
 

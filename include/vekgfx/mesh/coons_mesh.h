@@ -16,8 +16,8 @@ namespace VekGfx::mesh {
 struct Cell;
 }
 
-/// Copies and derived forms share the arrays that they do not change. Those that are made here the caller deletes.
-/// Plate indices leave the registration plate out.
+/// Copies and derived forms share the arrays that they do not change. Those that are made here the caller deletes; they
+/// are null when memory runs out. Plate indices leave the registration plate out.
 class VEKGFX_API WCoonsMesh {
 public:
     using ColorContext = ColorSystem::ColorContext;
@@ -30,7 +30,7 @@ public:
         double endV;
     };
 
-    WCoonsMesh* Clone() const { return new WCoonsMesh(*this); }
+    WCoonsMesh* Clone() const;
     /// Empties the arrays and drops the plates.
     void Clear();
 
@@ -49,10 +49,12 @@ public:
     /// This form's own points, to be moved.
     std::span<tagPOINT> EditPts() { return m_points.edit(); }
 
-    /// Makes room for `across` by `up` patches of twelve points, without changing what the form holds.
-    void Reserve(int across, int up);
-    /// Appends the patches of one cell, with colours in the space of `likeness`.
-    void AppendComplexPatch(const VekGfx::mesh::Cell& cell, const PatchColors& colors, const CLR_COLORSPEC& likeness);
+    /// Makes room for `across` by `up` patches of twelve points, without changing what the form holds. False when
+    /// there is no memory for it.
+    bool Reserve(int across, int up);
+    /// Appends the patches of one cell, with colours in the space of `likeness`. When memory runs out the form is
+    /// emptied, loses its plates and is to be discarded, and the answer is false.
+    bool AppendComplexPatch(const VekGfx::mesh::Cell& cell, const PatchColors& colors, const CLR_COLORSPEC& likeness);
 
     /// Stores `Cmyk255` or `Rgb` and ignores other models. Answers the one before.
     ClrColorType SetRenderingColorModel(ClrColorType model);

@@ -2,6 +2,8 @@
 //
 // A grid node is one point held twice, by its horizontal and by its vertical curve. Each family is ordered by position,
 // and its first and last curves are the border. Calls that name a curve, node or cell outside the mesh change nothing.
+// A call that runs out of memory answers as for a refusal; an edit of one curve then leaves that curve as it was, and
+// one that changes the grid leaves a whole grid.
 #pragma once
 
 #include <array>
@@ -33,7 +35,9 @@ public:
 
     WMesh() = default;
     WMesh(const WMesh&) = default;
+    WMesh(WMesh&&) = default;
     WMesh& operator=(const WMesh&) = default;
+    WMesh& operator=(WMesh&&) = default;
     virtual ~WMesh();
 
     // Building.
@@ -168,6 +172,8 @@ protected:
     bool IsInnerCurve(bool horizontal, int index) const {
         return index > 0 && index + 1 < std::ssize(m_curves[horizontal]);
     }
+    /// Gives an ordinary node of each curve of the family that lies near `parameter` that parameter exactly.
+    void PrealignUVs(bool horizontal, double parameter);
 
 private:
     const WMeshDisplayCurve* CurveAt(bool horizontal, int index) const;
@@ -176,7 +182,9 @@ private:
     bool ForEachCurve(Action action);
     template <typename Test>
     bool FindNode(MESH_CURVE_POINT* at, Test test) const;
-    void PrealignUVs(bool horizontal, double parameter);
+    bool InsertGridLine(int* index, bool horizontal, double position, bool reduce);
+    bool MakeContourPath(int* count, tagPOINT** points, NODETYPE** types) const;
+    bool RemoveSelectedNodes();
 
     std::array<std::vector<WMeshDisplayCurve>, 2> m_curves;  ///< The vertical family, then the horizontal one.
     MATRIX m_matrix;

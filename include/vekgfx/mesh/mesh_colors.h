@@ -1,8 +1,9 @@
 // The colours of a mesh, one for each grid node. A node's opacity, 0 to 255, is the soft-mask plate of its colour.
-// Calls that name a node outside the grid do nothing and answer false.
+// Calls that name a node outside the grid do nothing and answer false, as do those that run out of memory.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -64,6 +65,11 @@ public:
     /// between their neighbours, on a `smooth` curve through the next ones or a straight one; a border is a copy.
     bool InsertColors(WMeshCoord at, bool row, bool column, double columnRatio, double rowRatio, bool smooth,
                       const ColorContext& context);
+    /// The grid that `InsertColors` would make, for a caller that must change something else in step; this one stays.
+    /// Nothing when the insertion is refused or there is no memory for it.
+    std::optional<WMeshColors> WithColorsInserted(WMeshCoord at, bool row, bool column, double columnRatio,
+                                                  double rowRatio, bool smooth, const ColorContext& context) const;
+    /// Needs no memory.
     bool RemoveColors(WMeshCoord at, bool row, bool column);
 
     /// The process plates and those that the colours ink.
@@ -94,7 +100,9 @@ private:
     size_t IndexOf(WMeshCoord at) const { return static_cast<size_t>(at.row) * m_size.cx + at.column; }
     const CLR_COLORSPEC& At(WMeshCoord at) const { return m_colors[IndexOf(at)]; }
     CLR_COLORSPEC& At(WMeshCoord at) { return m_colors[IndexOf(at)]; }
-    void InsertLine(bool isRow, int index, double ratio, bool smooth, const ColorContext& context);
+    bool SetTranslucent(WMeshCoord at, const CLR_COLORSPEC& color, int opacity, const ColorContext& context);
+    bool ChangeOpacity(WMeshCoord at, int opacity, const ColorContext& context);
+    WMeshColors WithLine(bool isRow, int index, double ratio, bool smooth, const ColorContext& context) const;
     CLR_COLORSPEC Between(std::array<CLR_COLORSPEC, 4> line, double t, bool smooth, const ColorContext& context) const;
     bool RepairFromNeighbours(WMeshCoord at, const ColorContext& context);
     template <typename ReadColor>

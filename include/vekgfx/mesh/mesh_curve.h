@@ -2,7 +2,8 @@
 //
 // A node's parameter is its place along the curve, from 0 to 1; control points have -1. A node at which a curve of the
 // other family crosses is an intersection, and has a grid coordinate. A node is selected when it is enabled.
-// Calls that name a node outside the curve touch nothing and answer false.
+// Calls that name a node outside the curve touch nothing and answer false. An edit that runs out of memory leaves the
+// curve as it was, and answers as for a refusal.
 #pragma once
 
 #include <array>
@@ -50,8 +51,8 @@ public:
     /// without. False for missing arrays and for node types that cannot be repaired in place.
     bool Create(const tagPOINT* points, const NODETYPE* types, const int* gridFlags, const double* parameters,
                 int count, double position, int horizontal, int number, bool reduce);
-    /// Drops the nodes between intersections that the shape can do without.
-    void AutoReduce();
+    /// Drops the nodes between intersections that the shape can do without. False when memory runs out.
+    bool AutoReduce();
 
     // Queries.
 
@@ -187,6 +188,8 @@ public:
 
 protected:
     virtual void OnCurveModified() {}
+    /// Makes room for `count` nodes, so that an edit that grows the curve to that can no longer run out of memory.
+    virtual void ReserveNodes(size_t count);
 
     bool HasNode(int node) const { return node >= 0 && node < GetNumPoints(); }
     bool DragNodes(tagPOINT* points, int node, int dx, int dy) const;
@@ -201,6 +204,10 @@ private:
     };
 
     void AssignData(VekCrv::Polycurve path, std::vector<double> parameters, std::span<const int> gridFlags, int number);
+    /// Runs `edit`, and when it throws puts the curve back as it was and answers `failure`.
+    template <typename Result, typename Edit>
+    Result Undoable(Result failure, Edit edit);
+    bool InsertNodeUnguarded(int node, double t, int makeIntersection, double parameter, int* result);
     void ReplaceEntries(int first, int oldCount, int newCount);
     void ReduceStretch(int first, int last, int level);
     void MakeIntersection(int node);
@@ -237,6 +244,7 @@ public:
 
 private:
     void OnCurveModified() override;
+    void ReserveNodes(size_t count) override;
 
     std::vector<tagPOINT> m_displayPoints;
     MATRIX m_matrix;

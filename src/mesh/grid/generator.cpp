@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "mesh/piece.h"
+#include "port/guarded.h"
 #include "vekgfx/mesh/mesh.h"
 #include "vekplatform/curve/subpaths.h"
 
@@ -156,19 +157,8 @@ bool BuildGridCurves(WMesh& mesh, bool horizontal, const Side& first, const Side
     return added && add(last, 1, false);
 }
 
-}  // namespace
-
-GridResult GenerateMeshGrid(WMesh& mesh, vek::PathView input, const MESH_GRID_PARAMS& params) {
-    using Placement = MESH_GRID_PARAMS::Placement;
-    const bool byParameter = params.placement == Placement::ByParameter;
-    if (input.size() < 2 || params.rows < 1 || params.columns < 1 ||
-        (!byParameter && params.placement != Placement::ByProjection))
-        return GridResult::InvalidParameter;
-    if (CRV_NumSubpaths(input.types) > 1)
-        return GridResult::SeveralSubpaths;
-    if (!VekCrv::IsValidCurve(input.types))
-        return GridResult::InvalidParameter;
-
+GridResult BuildGrid(WMesh& mesh, vek::PathView input, const MESH_GRID_PARAMS& params) {
+    const bool byParameter = params.placement == MESH_GRID_PARAMS::Placement::ByParameter;
     VekCrv::Polycurve contour(input);
     if (input.points.front() != input.points.back())
         contour.PushBack(input.points.front(), vek::WithNodeKind(input.types.front(), vek::kNodeLineEnd));
@@ -187,6 +177,22 @@ GridResult GenerateMeshGrid(WMesh& mesh, vek::PathView input, const MESH_GRID_PA
     const bool built = BuildGridCurves(mesh, false, sides.left, sides.right, sides.bottom, sides.top) &&
                        BuildGridCurves(mesh, true, sides.bottom, sides.top, sides.left, sides.right);
     return built ? GridResult::Done : GridResult::CurveRefused;
+}
+
+}  // namespace
+
+GridResult GenerateMeshGrid(WMesh& mesh, vek::PathView input, const MESH_GRID_PARAMS& params) {
+    using Placement = MESH_GRID_PARAMS::Placement;
+    const bool byParameter = params.placement == Placement::ByParameter;
+    if (input.size() < 2 || params.rows < 1 || params.columns < 1 ||
+        (!byParameter && params.placement != Placement::ByProjection))
+        return GridResult::InvalidParameter;
+    if (CRV_NumSubpaths(input.types) > 1)
+        return GridResult::SeveralSubpaths;
+    if (!VekCrv::IsValidCurve(input.types))
+        return GridResult::InvalidParameter;
+
+    return GuardedOr(GridResult::OutOfMemory, [&] { return BuildGrid(mesh, input, params); });
 }
 
 }  // namespace VekGfx::mesh

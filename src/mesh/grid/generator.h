@@ -16,6 +16,7 @@ namespace VekGfx::mesh {
 enum class GridResult {
     Done = 0,
     CurveRefused = 1,
+    OutOfMemory = 2,
     SeveralSubpaths = 4,
     InvalidParameter = 5,
     NoExtent = 7,  ///< All grid lines would end in one place.
@@ -37,7 +38,7 @@ struct MESH_GRID_PARAMS {
     bool linesToCurves = true;
 };
 
-/// Adds the curves of the grid to `mesh`. Those that were added before a failure stay.
+/// Adds the curves of the grid to `mesh`. Those that were added before a failure stay, also when memory runs out.
 GridResult GenerateMeshGrid(WMesh& mesh, vek::PathView contour, const MESH_GRID_PARAMS& params);
 
 /// The positions of the grid lines, from 0 to 1.

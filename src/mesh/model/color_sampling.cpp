@@ -1,4 +1,5 @@
 // Taking the colours of a mesh from an image.
+#include "port/guarded.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/mesh/mesh_colors.h"
 #include "vekplatform/color/convert.h"
@@ -75,16 +76,18 @@ int32_t Spread(int node, int nodes, int32_t pixels) {
 
 bool WMeshColors::SampleBitmap(UDIIMG* image, const tagPOINT* positions, const CLR_COLORSPEC& outside,
                                const ColorContext& context) {
-    const UDIIMG_LEVEL* level = image ? image->baseLevel() : nullptr;
-    if (!level || !level->image() || m_colors.empty())
-        return false;
-    for (int row = 0; row < m_size.cy; ++row) {
-        for (int column = 0; column < m_size.cx; ++column) {
-            const tagPOINT spread{Spread(column, m_size.cx, RIPGetWidth(level->image())),
-                                  Spread(row, m_size.cy, RIPGetHeight(level->image()))};
-            At({column, row}) =
-                Sample(*image, positions ? positions[IndexOf({column, row})] : spread, outside, context);
+    return VekGfx::GuardedOr(false, [&] {
+        const UDIIMG_LEVEL* level = image ? image->baseLevel() : nullptr;
+        if (!level || !level->image() || m_colors.empty())
+            return false;
+        for (int row = 0; row < m_size.cy; ++row) {
+            for (int column = 0; column < m_size.cx; ++column) {
+                const tagPOINT spread{Spread(column, m_size.cx, RIPGetWidth(level->image())),
+                                      Spread(row, m_size.cy, RIPGetHeight(level->image()))};
+                At({column, row}) =
+                    Sample(*image, positions ? positions[IndexOf({column, row})] : spread, outside, context);
+            }
         }
-    }
-    return true;
+        return true;
+    });
 }

@@ -4,6 +4,7 @@
 
 #include "core/preferences.h"
 #include "mesh/piece.h"
+#include "port/guarded.h"
 #include "vekgfx/image/handle.h"
 #include "vekplatform/color/convert.h"
 #include "vekplatform/color/fountain_colors.h"
@@ -21,18 +22,20 @@ constexpr double kDabRatio = 0.1;
 
 bool WColoredMesh::Create(const MESH_OPTIONS& options, int count, const tagPOINT* points, const MATRIX* matrix,
                           const NODETYPE* types, const tagRECT* rect, UDIIMG* image) {
-    if (!m_context.IsValid() || !matrix || (image && !rect) || !WMesh::Create(points, types, count, options, {}) ||
-        !SetColorSize({options.columns, options.rows}))
-        return false;
+    return GuardedOr(false, [&] {
+        if (!m_context.IsValid() || !matrix || (image && !rect) || !WMesh::Create(points, types, count, options, {}) ||
+            !SetColorSize({options.columns, options.rows}))
+            return false;
 
-    SetInterpolationMethod(options.interpolation);
-    SetInterpolationColorModel(kRgb);
-    SetTransformationMatrix(*matrix);
-    const CLR_COLORSPEC white = CLR_COLORSPEC::MakeWhite(m_context.BlendsInCmyk() ? kCmyk : kRgb);
-    if (image)
-        return SampleImage(*image, *rect, *matrix, white);
-    return m_colors.SetAll(white, GetPreferences().meshStartAsTransparent.GetValue() ? 0 : WMeshColors::kOpaque,
-                           m_context);
+        SetInterpolationMethod(options.interpolation);
+        SetInterpolationColorModel(kRgb);
+        SetTransformationMatrix(*matrix);
+        const CLR_COLORSPEC white = CLR_COLORSPEC::MakeWhite(m_context.BlendsInCmyk() ? kCmyk : kRgb);
+        if (image)
+            return SampleImage(*image, *rect, *matrix, white);
+        return m_colors.SetAll(white, GetPreferences().meshStartAsTransparent.GetValue() ? 0 : WMeshColors::kOpaque,
+                               m_context);
+    });
 }
 
 bool WColoredMesh::SampleImage(UDIIMG& image, const tagRECT& rect, const MATRIX& matrix, const CLR_COLORSPEC& outside) {
@@ -72,17 +75,21 @@ CLR_COLORSPEC WColoredMesh::GetInvalidColorSubstitute(ClrColorType type, ClrColo
 }
 
 WClrColorSpaceDeviceN* WColoredMesh::CreateDeviceNColorSpaceFromColors(const ColorContext& context) const {
-    return new WClrColorSpaceDeviceN(WMeshColors::CreateDeviceNColorSpaceFromColors(
-        m_colors.Colors(), m_colors.BlendsCMYK(), DeviceN_Process_Layout::Packed, context));
+    return GuardedOr(static_cast<WClrColorSpaceDeviceN*>(nullptr), [&] {
+        return new WClrColorSpaceDeviceN(WMeshColors::CreateDeviceNColorSpaceFromColors(
+            m_colors.Colors(), m_colors.BlendsCMYK(), DeviceN_Process_Layout::Packed, context));
+    });
 }
 
 bool WColoredMesh::SetColor(WMeshCoord at, const CLR_COLORSPEC& color, bool blend) {
-    CLR_COLORSPEC stored = color;
-    if (CLR_COLORSPEC present; blend && GetColor(at, &present))
-        stored = CMGBlendColorSpecByRatios(present, color, kDabRatio, ClrBlendMode{}, m_context, false);
-    const bool done = m_colors.SetColor(at, stored, m_context);
-    SetInterpolationColorModel(kRgb);
-    return done;
+    return GuardedOr(false, [&] {
+        CLR_COLORSPEC stored = color;
+        if (CLR_COLORSPEC present; blend && GetColor(at, &present))
+            stored = CMGBlendColorSpecByRatios(present, color, kDabRatio, ClrBlendMode{}, m_context, false);
+        const bool done = m_colors.SetColor(at, stored, m_context);
+        SetInterpolationColorModel(kRgb);
+        return done;
+    });
 }
 
 std::vector<WMeshCoord> WColoredMesh::Nodes(bool onlyEnabled) const {
@@ -96,42 +103,56 @@ std::vector<WMeshCoord> WColoredMesh::Nodes(bool onlyEnabled) const {
 }
 
 void WColoredMesh::SetEnabledNodesColor(const CLR_COLORSPEC& color, bool blend) {
-    CLR_COLORSPEC first;
-    const bool erases = color.IsInvalid() && GetColor({0, 0}, &first);
-    const CLR_COLORSPEC paint =
-        erases ? GetInvalidColorSubstitute(first.GetType(), GetInterpolationColorModel()) : color;
-    for (const WMeshCoord at : Nodes(true))
-        SetColor(at, paint, blend);
-    if (erases)
-        SetEnabledNodesOpacity(0);
+    static_cast<void>(GuardedOr(false, [&] {
+        CLR_COLORSPEC first;
+        const bool erases = color.IsInvalid() && GetColor({0, 0}, &first);
+        const CLR_COLORSPEC paint =
+            erases ? GetInvalidColorSubstitute(first.GetType(), GetInterpolationColorModel()) : color;
+        for (const WMeshCoord at : Nodes(true))
+            SetColor(at, paint, blend);
+        if (erases)
+            SetEnabledNodesOpacity(0);
+        return true;
+    }));
 }
 
 void WColoredMesh::SetEnabledNodesOpacity(int opacity) {
-    for (const WMeshCoord at : Nodes(true))
-        SetOpacity(at, opacity);
+    static_cast<void>(GuardedOr(false, [&] {
+        for (const WMeshCoord at : Nodes(true))
+            SetOpacity(at, opacity);
+        return true;
+    }));
 }
 
 void WColoredMesh::GetEnabledNodesColors(std::vector<CLR_COLORSPEC>& colors) const {
-    for (const WMeshCoord at : Nodes(true)) {
-        if (CLR_COLORSPEC color; GetColor(at, &color))
-            colors.push_back(std::move(color));
-    }
+    static_cast<void>(GuardedOr(false, [&] {
+        for (const WMeshCoord at : Nodes(true)) {
+            if (CLR_COLORSPEC color; GetColor(at, &color))
+                colors.push_back(std::move(color));
+        }
+        return true;
+    }));
 }
 
 bool WColoredMesh::GetEnabledNodesOpacity(int& opacity, bool& mixed) const {
-    opacity = -1;
-    mixed = false;
-    for (const WMeshCoord at : Nodes(true)) {
-        if (int own = 0; GetOpacity(at, own)) {
-            mixed |= opacity >= 0 && own != opacity;
-            opacity = std::max(opacity, own);
+    return GuardedOr(false, [&] {
+        opacity = -1;
+        mixed = false;
+        for (const WMeshCoord at : Nodes(true)) {
+            if (int own = 0; GetOpacity(at, own)) {
+                mixed |= opacity >= 0 && own != opacity;
+                opacity = std::max(opacity, own);
+            }
         }
-    }
-    return opacity >= 0;
+        return opacity >= 0;
+    });
 }
 
 void WColoredMesh::GetAllNodesColors(std::vector<CLR_COLORSPEC>& colors) const {
-    colors.insert(colors.end(), m_colors.Colors().begin(), m_colors.Colors().end());
+    static_cast<void>(GuardedOr(false, [&] {
+        colors.insert(colors.end(), m_colors.Colors().begin(), m_colors.Colors().end());
+        return true;
+    }));
 }
 
 bool WColoredMesh::HasColor(const CLR_COLORSPEC& color) const {
@@ -139,71 +160,103 @@ bool WColoredMesh::HasColor(const CLR_COLORSPEC& color) const {
 }
 
 void WColoredMesh::ReplaceColor(const CLR_COLORSPEC& from, const CLR_COLORSPEC& to) {
-    for (const WMeshCoord at : Nodes(false)) {
-        if (CLR_COLORSPEC color; GetColor(at, &color) && color == from)
-            SetColor(at, to, false);
-    }
+    static_cast<void>(GuardedOr(false, [&] {
+        for (const WMeshCoord at : Nodes(false)) {
+            if (CLR_COLORSPEC color; GetColor(at, &color) && color == from)
+                SetColor(at, to, false);
+        }
+        return true;
+    }));
 }
 
 void WColoredMesh::ReplaceModel(ClrColorType type, ClrPaletteType palette, ClrColorType model,
                                 const ColorContext& context) {
-    for (const WMeshCoord at : Nodes(false)) {
-        CLR_COLORSPEC color;
-        if (GetColor(at, &color) && (type == ClrColorType::Invalid || color.GetType() == type) &&
-            (palette == kNoPalette || color.GetPaletteType() == palette) &&
-            WClrConvert::ConvertColorSpec(color, model, context))
-            SetColor(at, color, false);
-    }
+    static_cast<void>(GuardedOr(false, [&] {
+        for (const WMeshCoord at : Nodes(false)) {
+            CLR_COLORSPEC color;
+            if (GetColor(at, &color) && (type == ClrColorType::Invalid || color.GetType() == type) &&
+                (palette == kNoPalette || color.GetPaletteType() == palette) &&
+                WClrConvert::ConvertColorSpec(color, model, context))
+                SetColor(at, color, false);
+        }
+        return true;
+    }));
 }
 
 HRESULT WColoredMesh::ProcessAllColors(HRESULT (*process)(CLR_COLORSPEC&, const ColorContext&, void*),
                                        const ColorContext& context, void* user) {
-    HRESULT combined = S_FALSE;
-    for (const WMeshCoord at : Nodes(false)) {
-        CLR_COLORSPEC color;
-        const HRESULT result = GetColor(at, &color) ? process(color, context, user) : S_FALSE;
-        if (FAILED(result))
-            return result;
-        if (result == S_OK && m_colors.SetColor(at, color, m_context))
-            combined = S_OK;
-    }
-    return combined;
+    return GuardedOr(E_OUTOFMEMORY, [&] {
+        HRESULT combined = S_FALSE;
+        for (const WMeshCoord at : Nodes(false)) {
+            CLR_COLORSPEC color;
+            const HRESULT result = GetColor(at, &color) ? process(color, context, user) : S_FALSE;
+            if (FAILED(result))
+                return result;
+            if (result == S_OK && m_colors.SetColor(at, color, m_context))
+                combined = S_OK;
+        }
+        return combined;
+    });
 }
 
 bool WColoredMesh::ApplyFXToAllColors(void (*effect)(CLR_COLORSPEC*, void*), void* user) {
-    for (const WMeshCoord at : Nodes(false)) {
-        if (CLR_COLORSPEC color; GetColor(at, &color)) {
-            effect(&color, user);
-            m_colors.SetColor(at, color, m_context);
+    return GuardedOr(false, [&] {
+        for (const WMeshCoord at : Nodes(false)) {
+            if (CLR_COLORSPEC color; GetColor(at, &color)) {
+                effect(&color, user);
+                m_colors.SetColor(at, color, m_context);
+            }
         }
-    }
-    return true;
+        return true;
+    });
 }
 
-/// Gives colours to the column and the row that have just been inserted; -1 names none.
-bool WColoredMesh::InsertColorsOf(WMeshCoord newLines) {
-    const auto ratioOf = [this](bool horizontal, int index) {
-        const auto position = [&](int offset) { return GetCurves(horizontal)[index + offset].GetCurveValue(); };
-        return IsInnerCurve(horizontal, index) ? mesh::RatioIn(position(0), position(-1), position(1)) : 0;
-    };
-    return m_colors.InsertColors(newLines, newLines.row >= 0, newLines.column >= 0, ratioOf(false, newLines.column),
-                                 ratioOf(true, newLines.row), IsSmooth(), m_context);
+/// The colours of the line come first, so that a line is never left without them.
+bool WColoredMesh::InsertLineWithColors(int* index, bool horizontal, double position, bool reduce) {
+    *index = -1;
+    return GuardedOr(false, [&] {
+        const std::span<const WMeshDisplayCurve> family = GetCurves(horizontal);
+        const auto next =
+            std::ranges::find_if(family, [=](const WMeshCurve& curve) { return curve.GetCurveValue() >= position; });
+        // Where the grid makes a line; elsewhere it makes none.
+        std::optional<WMeshColors> colors;
+        if (next != family.begin() && next != family.end() && next->GetCurveValue() != position) {
+            const auto line = static_cast<int>(next - family.begin());
+            const double ratio = mesh::RatioIn(position, next[-1].GetCurveValue(), next->GetCurveValue());
+            colors = m_colors.WithColorsInserted(horizontal ? WMeshCoord{-1, line} : WMeshCoord{line, -1}, horizontal,
+                                                 !horizontal, ratio, ratio, IsSmooth(), m_context);
+            if (!colors)
+                return false;
+        }
+        if (!WMesh::InsertIntersectionCurve(index, horizontal, position, reduce))
+            return false;
+        if (*index >= 0 && colors)
+            m_colors = std::move(*colors);
+        return *index < 0 || colors;
+    });
 }
 
 bool WColoredMesh::InsertIntersectionCurve(int* index, bool horizontal, double position, bool reduce) {
-    return WMesh::InsertIntersectionCurve(index, horizontal, position, reduce) &&
-           InsertColorsOf(horizontal ? WMeshCoord{-1, *index} : WMeshCoord{*index, -1});
+    return InsertLineWithColors(index, horizontal, position, reduce);
 }
 
 bool WColoredMesh::InsertIntersectionOnMesh(double u, double v, WMeshCoord* where) {
-    // The first line stays when the second is refused, and needs its colours.
-    const bool inserted = WMesh::InsertIntersectionOnMesh(u, v, where);
-    return InsertColorsOf(*where) && inserted;
+    *where = {};
+    PrealignUVs(true, u);
+    PrealignUVs(false, v);
+    // The first line stays when the second is refused, with its colours.
+    return InsertLineWithColors(&where->column, false, u, true) && InsertLineWithColors(&where->row, true, v, true);
 }
 
 bool WColoredMesh::InsertIntersectionOnCurve(const MESH_CURVE_POINT& at, double t, WMeshCoord* where) {
-    return WMesh::InsertIntersectionOnCurve(at, t, where) &&
-           InsertColorsOf(at.horizontal ? WMeshCoord{where->column, -1} : WMeshCoord{-1, where->row});
+    const std::span<const WMeshDisplayCurve> family = GetCurves(at.horizontal);
+    double position = 0;
+    if (at.curve < 0 || at.curve >= std::ssize(family) ||
+        !family[at.curve].GetUVFromSegmentSplitRatio(&position, at.node, t))
+        return false;
+    PrealignUVs(at.horizontal, position);
+    *where = {at.curve, at.curve};
+    return InsertLineWithColors(at.horizontal ? &where->column : &where->row, !at.horizontal, position, true);
 }
 
 bool WColoredMesh::RemoveIntersection(WMeshCoord at) {

@@ -2,6 +2,7 @@
 
 #include "core/preferences.h"
 #include "mesh/color_curve.h"
+#include "port/guarded.h"
 #include "vekplatform/color/channel_accessor.h"
 #include "vekplatform/color/convert.h"
 #include "vekplatform/color/fountain_colors.h"
@@ -52,9 +53,17 @@ WMeshCoord NodeOn(bool isRow, int index, int along) {
 
 bool WMeshColors::Create(tagSIZE size) {
     const bool possible = size.cx >= 0 && size.cy >= 0 && int64_t{size.cx} * size.cy <= kMaxNodes;
-    m_size = possible ? size : tagSIZE{};
-    m_colors.assign(static_cast<size_t>(m_size.cx) * m_size.cy, {});
-    return possible;
+    m_size = {};
+    m_colors.clear();
+    const bool made = possible && VekGfx::GuardedOr(false, [&] {
+                          m_colors.resize(static_cast<size_t>(size.cx) * size.cy);
+                          return true;
+                      });
+    if (made)
+        m_size = size;
+    else
+        m_colors.clear();
+    return made;
 }
 
 bool WMeshColors::Has(WMeshCoord at) const {
@@ -74,15 +83,21 @@ bool WMeshColors::GetOpacity(WMeshCoord at, int& opacity) const {
 }
 
 bool WMeshColors::SetColorAndOpacity(WMeshCoord at, const CLR_COLORSPEC& color) {
-    if (Has(at))
-        At(at) = color;
-    return Has(at);
+    return Has(at) && VekGfx::GuardedOr(false, [&] {
+               CLR_COLORSPEC copy = color;
+               At(at) = std::move(copy);
+               return true;
+           });
 }
 
 bool WMeshColors::SetColorAndOpacity(WMeshCoord at, const CLR_COLORSPEC& color, int opacity,
                                      const ColorContext& context) {
     if (opacity >= kOpaque)
         return SetColorAndOpacity(at, color);
+    return VekGfx::GuardedOr(false, [&] { return SetTranslucent(at, color, opacity, context); });
+}
+
+bool WMeshColors::SetTranslucent(WMeshCoord at, const CLR_COLORSPEC& color, int opacity, const ColorContext& context) {
     WClrColorSpaceDeviceN space(DeviceN_Process_Layout::Separate, ProcessTypeOf(m_blendCMYK));
     space.AddColorPlate(color, context);
     space.AddColorPlate(DeviceN_Plate_Type::SoftMask);
@@ -102,6 +117,10 @@ bool WMeshColors::SetColor(WMeshCoord at, const CLR_COLORSPEC& color, const Colo
 }
 
 bool WMeshColors::SetOpacity(WMeshCoord at, int opacity, const ColorContext& context) {
+    return VekGfx::GuardedOr(false, [&] { return ChangeOpacity(at, opacity, context); });
+}
+
+bool WMeshColors::ChangeOpacity(WMeshCoord at, int opacity, const ColorContext& context) {
     if (!Has(at))
         return false;
     if (!HasPlate(At(at), DeviceN_Plate_Type::SoftMask))
@@ -119,10 +138,12 @@ bool WMeshColors::SetOpacity(WMeshCoord at, int opacity, const ColorContext& con
 }
 
 bool WMeshColors::SetAll(const CLR_COLORSPEC& color, int opacity, const ColorContext& context) {
-    if (!SetColorAndOpacity({0, 0}, color, opacity, context))
-        return false;
-    std::fill(m_colors.begin() + 1, m_colors.end(), m_colors.front());
-    return true;
+    return VekGfx::GuardedOr(false, [&] {
+        if (!SetColorAndOpacity({0, 0}, color, opacity, context))
+            return false;
+        std::fill(m_colors.begin() + 1, m_colors.end(), m_colors.front());
+        return true;
+    });
 }
 
 bool WMeshColors::RepairFromNeighbours(WMeshCoord at, const ColorContext& context) {
@@ -140,15 +161,17 @@ bool WMeshColors::RepairFromNeighbours(WMeshCoord at, const ColorContext& contex
 }
 
 bool WMeshColors::ReplaceInvalidColors(const CLR_COLORSPEC* fallback, const ColorContext& context) {
-    for (bool repaired = true; std::exchange(repaired, false);) {
-        for (int row = 0; row < m_size.cy; ++row) {
-            for (int column = 0; column < m_size.cx; ++column)
-                repaired |= At({column, row}).IsInvalid() && RepairFromNeighbours({column, row}, context);
+    return VekGfx::GuardedOr(false, [&] {
+        for (bool repaired = true; std::exchange(repaired, false);) {
+            for (int row = 0; row < m_size.cy; ++row) {
+                for (int column = 0; column < m_size.cx; ++column)
+                    repaired |= At({column, row}).IsInvalid() && RepairFromNeighbours({column, row}, context);
+            }
         }
-    }
-    std::ranges::replace_if(m_colors, &CLR_COLORSPEC::IsInvalid,
-                            fallback ? *fallback : CLR_COLORSPEC::MakeCMYK(0, 0, 0, 0));
-    return !m_colors.empty();
+        std::ranges::replace_if(m_colors, &CLR_COLORSPEC::IsInvalid,
+                                fallback ? *fallback : CLR_COLORSPEC::MakeCMYK(0, 0, 0, 0));
+        return !m_colors.empty();
+    });
 }
 
 bool WMeshColors::IterateColors(const udi::ColorEditor& edit) {
@@ -201,7 +224,7 @@ CLR_COLORSPEC WMeshColors::Between(std::array<CLR_COLORSPEC, 4> line, double t, 
     return mixed;
 }
 
-void WMeshColors::InsertLine(bool isRow, int index, double ratio, bool smooth, const ColorContext& context) {
+WMeshColors WMeshColors::WithLine(bool isRow, int index, double ratio, bool smooth, const ColorContext& context) const {
     const int length = isRow ? m_size.cx : m_size.cy;
     const int lines = isRow ? m_size.cy : m_size.cx;
     std::vector<CLR_COLORSPEC> added(length);
@@ -219,34 +242,55 @@ void WMeshColors::InsertLine(bool isRow, int index, double ratio, bool smooth, c
     for (int line = 0; line <= lines; ++line) {
         for (int along = 0; along < length; ++along) {
             grown.At(NodeOn(isRow, line, along)) =
-                std::move(line == index ? added[along] : At(NodeOn(isRow, line - (line > index), along)));
+                line == index ? std::move(added[along]) : At(NodeOn(isRow, line - (line > index), along));
         }
     }
-    *this = std::move(grown);
+    return grown;
 }
 
 bool WMeshColors::InsertColors(WMeshCoord at, bool row, bool column, double columnRatio, double rowRatio, bool smooth,
                                const ColorContext& context) {
+    std::optional<WMeshColors> grown = WithColorsInserted(at, row, column, columnRatio, rowRatio, smooth, context);
+    if (grown)
+        *this = std::move(*grown);
+    return grown.has_value();
+}
+
+std::optional<WMeshColors> WMeshColors::WithColorsInserted(WMeshCoord at, bool row, bool column, double columnRatio,
+                                                           double rowRatio, bool smooth,
+                                                           const ColorContext& context) const {
     if ((row && (at.row < 0 || at.row > m_size.cy)) || (column && (at.column < 0 || at.column > m_size.cx)))
-        return false;
-    if (row)
-        InsertLine(true, at.row, rowRatio, smooth, context);
-    if (column)
-        InsertLine(false, at.column, columnRatio, smooth, context);
-    return true;
+        return std::nullopt;
+    return VekGfx::GuardedOr(std::optional<WMeshColors>(), [&]() -> std::optional<WMeshColors> {
+        if (!row && !column)
+            return *this;
+        const WMeshColors* source = this;
+        WMeshColors grown;
+        if (row) {
+            grown = WithLine(true, at.row, rowRatio, smooth, context);
+            source = &grown;
+        }
+        if (column)
+            grown = source->WithLine(false, at.column, columnRatio, smooth, context);
+        return grown;
+    });
 }
 
 bool WMeshColors::RemoveColors(WMeshCoord at, bool row, bool column) {
     if ((row && (at.row < 0 || at.row >= m_size.cy)) || (column && (at.column < 0 || at.column >= m_size.cx)))
         return false;
-    std::vector<CLR_COLORSPEC> kept;
+    // The nodes that stay move forward in place.
+    size_t kept = 0;
     for (int y = 0; y < m_size.cy; ++y) {
         for (int x = 0; x < m_size.cx; ++x) {
-            if (!(row && y == at.row) && !(column && x == at.column))
-                kept.push_back(std::move(At({x, y})));
+            if ((row && y == at.row) || (column && x == at.column))
+                continue;
+            if (const size_t from = IndexOf({x, y}); from != kept)
+                m_colors[kept] = std::move(m_colors[from]);
+            ++kept;
         }
     }
-    m_colors = std::move(kept);
+    m_colors.erase(m_colors.begin() + static_cast<std::ptrdiff_t>(kept), m_colors.end());
     m_size = {m_size.cx - column, m_size.cy - row};
     return true;
 }

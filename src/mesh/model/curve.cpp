@@ -1,8 +1,10 @@
 // Building a mesh curve, and what can be asked of it.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "mesh/piece.h"
+#include "port/guarded.h"
 #include "vekgfx/mesh/mesh_curve.h"
 #include "vekplatform/curve/bezier.h"
 #include "vekplatform/curve/node_editor.h"
@@ -90,53 +92,85 @@ bool WMeshCurve::Create(const tagPOINT* points, const NODETYPE* types, const int
                         int count, double position, int horizontal, int number, bool reduce) {
     if (!points || !types || !gridFlags || !parameters || count < 1)
         return false;
-    WGridCurve curve{
-        VekCrv::RepairCurves({points, types, count}), {parameters, parameters + count}, {gridFlags, gridFlags + count}};
-    if (curve.path.GetNumPoints() != count || CRV_NumSubpaths(curve.path.types()) != 1)
-        return false;
+    return VekGfx::GuardedOr(false, [&] {
+        WGridCurve curve{VekCrv::RepairCurves({points, types, count}),
+                         {parameters, parameters + count},
+                         {gridFlags, gridFlags + count}};
+        if (curve.path.GetNumPoints() != count || CRV_NumSubpaths(curve.path.types()) != 1)
+            return false;
 
-    if (reduce) {
+        if (reduce) {
+            MakeGridNodesSmooth(curve);
+            curve = ReduceMeshCurveNodes(std::move(curve), kBlendedCurveError);
+        }
         MakeGridNodesSmooth(curve);
-        curve = ReduceMeshCurveNodes(std::move(curve), kBlendedCurveError);
-    }
-    MakeGridNodesSmooth(curve);
-    m_position = position;
-    m_horizontal = horizontal;
-    AssignData(std::move(curve.path), std::move(curve.parameters), curve.gridFlags, number);
-    return true;
+        // The family decides which part of a coordinate counts along the curve.
+        const int32_t family = std::exchange(m_horizontal, horizontal);
+        try {
+            AssignData(std::move(curve.path), std::move(curve.parameters), curve.gridFlags, number);
+        } catch (...) {
+            m_horizontal = family;
+            throw;
+        }
+        m_position = position;
+        return true;
+    });
 }
 
-void WMeshCurve::AutoReduce() {
-    const std::vector<int> intersections = GetIntersectionNodes();
-    if (intersections.empty())
-        return;
-    WGridCurve curve{m_path, m_parameters, std::vector<int>(m_path.size())};
-    for (const int node : intersections)
-        curve.gridFlags[node] = 1;
-    const WMeshCoord first = m_coords[intersections.front()];
+bool WMeshCurve::AutoReduce() {
+    return VekGfx::GuardedOr(false, [&] {
+        const std::vector<int> intersections = GetIntersectionNodes();
+        if (intersections.empty())
+            return true;
+        WGridCurve curve{m_path, m_parameters, std::vector<int>(m_path.size())};
+        for (const int node : intersections)
+            curve.gridFlags[node] = 1;
+        const WMeshCoord first = m_coords[intersections.front()];
 
-    curve = ReduceMeshCurveNodes(std::move(curve), kAutoReduceError);
-    AssignData(std::move(curve.path), std::move(curve.parameters), curve.gridFlags,
-               m_horizontal ? first.row : first.column);
+        curve = ReduceMeshCurveNodes(std::move(curve), kAutoReduceError);
+        AssignData(std::move(curve.path), std::move(curve.parameters), curve.gridFlags,
+                   m_horizontal ? first.row : first.column);
+        return true;
+    });
 }
 
+/// Everything that can run out of memory comes before the curve changes; should the display then fail, the curve is
+/// put back.
 void WMeshCurve::AssignData(VekCrv::Polycurve path, std::vector<double> parameters, std::span<const int> gridFlags,
                             int number) {
-    m_path = std::move(path);
-    m_parameters = std::move(parameters);
-    m_coords.assign(m_path.size(), {});
+    std::vector<WMeshCoord> coords(path.size());
     int32_t crossing = 0;
-    for (size_t node = 0; node < m_path.size(); ++node) {
-        NODETYPE& type = m_path.types()[node];
+    for (size_t node = 0; node < path.size(); ++node) {
+        NODETYPE& type = path.types()[node];
         if (IsControl(type))
             continue;
         type = WithNodeFlags(type, kNodeUser);
         if (gridFlags[node]) {
-            m_coords[node] = {number, number};
-            Along(m_coords[node]) = crossing++;
+            coords[node] = {number, number};
+            Along(coords[node]) = crossing++;
         }
     }
-    OnCurveModified();
+    std::swap(m_path, path);
+    std::swap(m_parameters, parameters);
+    std::swap(m_coords, coords);
+    try {
+        OnCurveModified();
+    } catch (...) {
+        std::swap(m_path, path);
+        std::swap(m_parameters, parameters);
+        std::swap(m_coords, coords);
+        throw;
+    }
+}
+
+void WMeshCurve::ReserveNodes(size_t count) {
+    // Growing by half as much again keeps insertions one at a time cheap.
+    if (m_path.Capacity() < count)
+        m_path.Reserve(std::max(count, m_path.size() * 3 / 2));
+    if (m_coords.capacity() < count)
+        m_coords.reserve(std::max(count, m_coords.size() * 3 / 2));
+    if (m_parameters.capacity() < count)
+        m_parameters.reserve(std::max(count, m_parameters.size() * 3 / 2));
 }
 
 bool WMeshCurve::GetNodeInfo(int node, tagPOINT* point, NODETYPE* type, WMeshCoord* coord) const {
@@ -233,16 +267,21 @@ int WMeshCurve::UpdateIntersectionInfo(int delta, int column, int match, int cle
 }
 
 bool WMeshCurve::PrealignUVs(double u, double tolerance) {
-    const std::vector<int> intersections = GetIntersectionNodes();
-    const auto next = std::ranges::find_if(intersections, [&](int node) { return m_parameters[node] > u; });
-    if (next == intersections.end())
+    // The intersections on either side of u.
+    int previous = -1;
+    int next = -1;
+    for (int node = 0; node < GetNumPoints() && next < 0; ++node) {
+        if (m_coords[node].IsValid())
+            (m_parameters[node] > u ? next : previous) = node;
+    }
+    if (next < 0)
         return false;
     // A node with the parameter of an intersection would end a segment of no range, which the render form drops.
-    if (next != intersections.begin() && m_parameters[next[-1]] == u)
+    if (previous >= 0 && m_parameters[previous] == u)
         return false;
 
     int nearest = -1;
-    for (int node = next == intersections.begin() ? 1 : next[-1] + 1; node < *next; ++node) {
+    for (int node = previous >= 0 ? previous + 1 : 1; node < next; ++node) {
         const double distance = std::abs(m_parameters[node] - u);
         if (IsOnCurve(m_path.types()[node]) && distance < tolerance) {
             nearest = node;
@@ -270,8 +309,15 @@ void WMeshDisplayCurve::SetDisplayMatrix(const MATRIX& matrix) {
     OnCurveModified();
 }
 
+/// When the points cannot be had, the display stays as it was.
 void WMeshDisplayCurve::OnCurveModified() {
     const std::span<const tagPOINT> points = GetLogicalPoints().points;
     m_displayPoints.assign(points.begin(), points.end());
     UTLTransformPoint(m_displayPoints, m_matrix);
+}
+
+void WMeshDisplayCurve::ReserveNodes(size_t count) {
+    WMeshCurve::ReserveNodes(count);
+    if (m_displayPoints.capacity() < count)
+        m_displayPoints.reserve(std::max(count, m_displayPoints.size() * 3 / 2));
 }

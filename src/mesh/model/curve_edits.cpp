@@ -7,6 +7,7 @@
 #include <ranges>
 
 #include "mesh/piece.h"
+#include "port/guarded.h"
 #include "vekgfx/mesh/mesh_curve.h"
 #include "vekplatform/curve/node_editor.h"
 #include "vekplatform/curve/subpaths.h"
@@ -26,6 +27,25 @@ bool Drag(const CRV_MOVINGINFO& grip, tagPOINT* points, int dx, int dy) {
 
 }  // namespace
 
+template <typename Result, typename Edit>
+Result WMeshCurve::Undoable(Result failure, Edit edit) {
+    return VekGfx::GuardedOr(failure, [&]() -> Result {
+        VekCrv::Polycurve path = m_path;
+        std::vector<WMeshCoord> coords = m_coords;
+        std::vector<double> parameters = m_parameters;
+        try {
+            return edit();
+        } catch (...) {
+            m_path = std::move(path);
+            m_coords = std::move(coords);
+            m_parameters = std::move(parameters);
+            // The display never holds fewer points than it did, so this needs no memory.
+            OnCurveModified();
+            throw;
+        }
+    });
+}
+
 /// Follows a change of the path: `oldCount` entries from `first` on become `newCount` that are no grid nodes.
 void WMeshCurve::ReplaceEntries(int first, int oldCount, int newCount) {
     const auto replace = [&](auto& entries, auto blank) {
@@ -36,6 +56,10 @@ void WMeshCurve::ReplaceEntries(int first, int oldCount, int newCount) {
 }
 
 bool WMeshCurve::InsertNode(int node, double t, int makeIntersection, double parameter, int* result) {
+    return VekGfx::GuardedOr(false, [&] { return InsertNodeUnguarded(node, t, makeIntersection, parameter, result); });
+}
+
+bool WMeshCurve::InsertNodeUnguarded(int node, double t, int makeIntersection, double parameter, int* result) {
     const std::optional<Segment> segment = VekCrv::SegmentEndingAt(m_path, node);
     if (!segment || std::isnan(t))
         return false;
@@ -46,8 +70,17 @@ bool WMeshCurve::InsertNode(int node, double t, int makeIntersection, double par
         const int added = node - previous;
         if (!(parameter >= 0))
             parameter = std::lerp(m_parameters[previous], m_parameters[node], t);
+        // After this only the curve library needs memory, and it changes the path only once it has what it needs.
+        ReserveNodes(static_cast<size_t>(count) + added);
         m_path.Resize(count + added);
-        if (CRV_Add(m_path.edit(), count, node, t) < 0) {
+        int split = -1;
+        try {
+            split = CRV_Add(m_path.edit(), count, node, t);
+        } catch (...) {
+            m_path.Resize(count);
+            throw;
+        }
+        if (split < 0) {
             m_path.Resize(count);
             return false;
         }
@@ -67,21 +100,23 @@ bool WMeshCurve::InsertNode(int node, double t, int makeIntersection, double par
 }
 
 std::optional<WMeshCurve::InsertedIntersection> WMeshCurve::InsertIntersection(int node, double t, double parameter) {
-    const std::optional<Segment> segment = VekCrv::SegmentEndingAt(m_path, node);
-    if (!segment || std::isnan(t))
-        return std::nullopt;
-    // A split makes a new node; otherwise one of the segment's ends is taken.
-    if (const bool split = t > 0 && t < 1; !split && m_coords[t <= 0 ? segment->first : node].IsValid())
-        return std::nullopt;
-    InsertedIntersection inserted{.segmentStart = static_cast<int>(segment->first),
-                                  .segmentSize = static_cast<int>(segment->size())};
-    std::copy_n(m_path.points().begin() + inserted.segmentStart, inserted.segmentSize, inserted.points.begin());
-    std::copy_n(m_path.types().begin() + inserted.segmentStart, inserted.segmentSize, inserted.types.begin());
-    const int count = GetNumPoints();
-    if (!InsertNode(node, t, 1, parameter, &inserted.node))
-        return std::nullopt;
-    inserted.added = GetNumPoints() - count;
-    return inserted;
+    return VekGfx::GuardedOr(std::optional<InsertedIntersection>(), [&]() -> std::optional<InsertedIntersection> {
+        const std::optional<Segment> segment = VekCrv::SegmentEndingAt(m_path, node);
+        if (!segment || std::isnan(t))
+            return std::nullopt;
+        // A split makes a new node; otherwise one of the segment's ends is taken.
+        if (const bool split = t > 0 && t < 1; !split && m_coords[t <= 0 ? segment->first : node].IsValid())
+            return std::nullopt;
+        InsertedIntersection inserted{.segmentStart = static_cast<int>(segment->first),
+                                      .segmentSize = static_cast<int>(segment->size())};
+        std::copy_n(m_path.points().begin() + inserted.segmentStart, inserted.segmentSize, inserted.points.begin());
+        std::copy_n(m_path.types().begin() + inserted.segmentStart, inserted.segmentSize, inserted.types.begin());
+        const int count = GetNumPoints();
+        if (!InsertNodeUnguarded(node, t, 1, parameter, &inserted.node))
+            return std::nullopt;
+        inserted.added = GetNumPoints() - count;
+        return inserted;
+    });
 }
 
 void WMeshCurve::TakeBackIntersection(const InsertedIntersection& inserted) {
@@ -110,32 +145,36 @@ void WMeshCurve::MakeIntersection(int node) {
 }
 
 bool WMeshCurve::RemoveEnabledNodes() {
-    for (const int node : GetIntersectionNodes()) {
-        if (IsSelectedNode(node))
-            SetNodeEnable(node, 0);
-    }
+    return Undoable(false, [&] {
+        for (const int node : GetIntersectionNodes()) {
+            if (IsSelectedNode(node))
+                SetNodeEnable(node, 0);
+        }
 
-    CRV_DELETEDRUN* runs = nullptr;
-    int runCount = 0;
-    const int count = CRV_NodeEditDeleteEnabledEx(m_path.edit(), &runs, &runCount);
-    const ScopeExit freeRuns([runs] { std::free(runs); });
-    if (count < 0)
-        return false;
+        CRV_DELETEDRUN* runs = nullptr;
+        int runCount = 0;
+        const int count = CRV_NodeEditDeleteEnabledEx(m_path.edit(), &runs, &runCount);
+        const ScopeExit freeRuns([runs] { std::free(runs); });
+        if (count < 0)
+            return false;
 
-    m_path.Resize(count);
-    for (const CRV_DELETEDRUN& run : std::span(runs, runCount) | std::views::reverse)
-        ReplaceEntries(run.start, run.deleted, run.inserted);
-    OnCurveModified();
-    return true;
+        m_path.Resize(count);
+        for (const CRV_DELETEDRUN& run : std::span(runs, runCount) | std::views::reverse)
+            ReplaceEntries(run.start, run.deleted, run.inserted);
+        OnCurveModified();
+        return true;
+    });
 }
 
 bool WMeshCurve::ReduceEnabledNodes(int level) {
-    // From the end, so that the stretches still to come keep their places.
-    const std::vector<int> intersections = GetIntersectionNodes();
-    for (size_t i = intersections.size(); i > 1; --i)
-        ReduceStretch(intersections[i - 2], intersections[i - 1], level);
-    OnCurveModified();
-    return true;
+    return Undoable(true, [&] {
+        // From the end, so that the stretches still to come keep their places.
+        const std::vector<int> intersections = GetIntersectionNodes();
+        for (size_t i = intersections.size(); i > 1; --i)
+            ReduceStretch(intersections[i - 2], intersections[i - 1], level);
+        OnCurveModified();
+        return true;
+    });
 }
 
 void WMeshCurve::ReduceStretch(int first, int last, int level) {
@@ -174,55 +213,61 @@ bool WMeshCurve::DragSegment(tagPOINT* points, int node, int dx, int dy, double 
 }
 
 bool WMeshCurve::MoveNode(int node, int dx, int dy) {
-    return DragNodes(m_path.GetPoints(), node, dx, dy) && RebuildDisplayCurve();
+    return Undoable(false, [&] { return DragNodes(m_path.GetPoints(), node, dx, dy) && RebuildDisplayCurve(); });
 }
 
 bool WMeshCurve::MoveSingleNode(int node, int dx, int dy) {
     if (!HasNode(node))
         return false;
-    VekCrv::Polycurve selection = m_path;
-    CRV_DisableAllNodes(selection.types());
-    CRV_EnableNodeDC(selection.types(), node, true);
-    return Drag(CRV_MOVINGINFO(selection, node), m_path.GetPoints(), dx, dy) && RebuildDisplayCurve();
+    return Undoable(false, [&] {
+        VekCrv::Polycurve selection = m_path;
+        CRV_DisableAllNodes(selection.types());
+        CRV_EnableNodeDC(selection.types(), node, true);
+        return Drag(CRV_MOVINGINFO(selection, node), m_path.GetPoints(), dx, dy) && RebuildDisplayCurve();
+    });
 }
 
 bool WMeshCurve::MoveCurveSegment(int node, int dx, int dy, double t) {
-    return DragSegment(m_path.GetPoints(), node, dx, dy, t) && RebuildDisplayCurve();
+    return Undoable(false, [&] { return DragSegment(m_path.GetPoints(), node, dx, dy, t) && RebuildDisplayCurve(); });
 }
 
 int WMeshCurve::ChangeEnabledNodeSegmentType(ENodeSegmentType type) {
     const bool toLine = type == ENodeSegmentType::Line;
     if (!toLine && type != ENodeSegmentType::Curve)
         return 0;
-    std::vector<int> starts;
-    for (const Segment& segment : Segments(m_path)) {
-        if (IsEnabled(segment.endType) && segment.isCubic() == toLine)
-            starts.push_back(static_cast<int>(segment.first));
-    }
-    if (starts.empty())
-        return 1;
+    return Undoable(0, [&] {
+        std::vector<int> starts;
+        for (const Segment& segment : Segments(m_path)) {
+            if (IsEnabled(segment.endType) && segment.isCubic() == toLine)
+                starts.push_back(static_cast<int>(segment.first));
+        }
+        if (starts.empty())
+            return 1;
 
-    constexpr int kControls = 2;
-    const int count = GetNumPoints();
-    int converted = -1;
-    if (toLine) {
-        converted = CRV_NodeEditToLineEnabled(m_path.edit());
-    } else {
-        m_path.Resize(count + kControls * starts.size());
-        converted = CRV_NodeEditToCurveEnabled(m_path.edit(), count);
-    }
-    // The library changes nothing when it fails.
-    m_path.Resize(converted >= 0 ? converted : count);
-    if (converted < 0)
+        constexpr int kControls = 2;
+        const int count = GetNumPoints();
+        int converted = -1;
+        if (toLine) {
+            converted = CRV_NodeEditToLineEnabled(m_path.edit());
+        } else {
+            m_path.Resize(count + kControls * starts.size());
+            converted = CRV_NodeEditToCurveEnabled(m_path.edit(), count);
+        }
+        // The library changes nothing when it fails.
+        m_path.Resize(converted >= 0 ? converted : count);
+        if (converted < 0)
+            return 0;
+        for (const int start : starts | std::views::reverse)
+            ReplaceEntries(start + 1, toLine ? kControls : 0, toLine ? 0 : kControls);
+        OnCurveModified();
         return 0;
-    for (const int start : starts | std::views::reverse)
-        ReplaceEntries(start + 1, toLine ? kControls : 0, toLine ? 0 : kControls);
-    OnCurveModified();
-    return 0;
+    });
 }
 
 int WMeshCurve::ChangeEnabledNodeContType(ENodeContType type) {
-    CRV_NodeEditSetContEnabled(m_path.edit(), static_cast<CRV_CONTINUITY>(type));
-    OnCurveModified();
-    return 0;
+    return Undoable(0, [&] {
+        CRV_NodeEditSetContEnabled(m_path.edit(), static_cast<CRV_CONTINUITY>(type));
+        OnCurveModified();
+        return 0;
+    });
 }

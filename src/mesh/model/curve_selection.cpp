@@ -1,6 +1,7 @@
 // Selecting and picking the nodes of a mesh curve.
 #include <algorithm>
 
+#include "port/guarded.h"
 #include "vekgfx/mesh/mesh_curve.h"
 #include "vekplatform/curve/node_editor.h"
 #include "vekplatform/math/rect.h"
@@ -45,9 +46,13 @@ void WMeshCurve::SetEnableArcNodes(int on) {
 }
 
 void WMeshCurve::MarqueeNodeEnable(tagPOINT corner, tagPOINT oppositeCorner) {
-    VekCrv::Polycurve displayed(GetDisplayPoints());
-    CRV_MarqueeCurveNodeEnableDC(displayed.edit(), corner, oppositeCorner);
-    std::ranges::copy(displayed.types(), m_path.types().begin());
+    // Without memory for the copy the selection stays.
+    static_cast<void>(VekGfx::GuardedOr(false, [&] {
+        VekCrv::Polycurve displayed(GetDisplayPoints());
+        CRV_MarqueeCurveNodeEnableDC(displayed.edit(), corner, oppositeCorner);
+        std::ranges::copy(displayed.types(), m_path.types().begin());
+        return true;
+    }));
 }
 
 void WMeshCurve::IrregularMarqueeNodeEnable(const tagPOINT* polygon, uint64_t count) {

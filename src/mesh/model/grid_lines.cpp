@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "mesh/piece.h"
+#include "port/guarded.h"
 #include "vekgfx/mesh/mesh.h"
 
 using namespace VekGfx::mesh;
@@ -63,6 +64,10 @@ WGridCurve BlendLine(const WMeshCurve& before, const WMeshCurve& after, double p
 
 bool WMesh::InsertIntersectionCurve(int* index, bool horizontal, double position, bool reduce) {
     *index = -1;
+    return VekGfx::GuardedOr(false, [&] { return InsertGridLine(index, horizontal, position, reduce); });
+}
+
+bool WMesh::InsertGridLine(int* index, bool horizontal, double position, bool reduce) {
     std::vector<WMeshDisplayCurve>& family = m_curves[horizontal];
     std::vector<WMeshDisplayCurve>& crossed = m_curves[!horizontal];
     const auto next =
@@ -83,32 +88,41 @@ bool WMesh::InsertIntersectionCurve(int* index, bool horizontal, double position
             return false;
         crossings.push_back(*crossing);
     }
-    // What changes is taken back if the new line cannot be made.
+    // What changes is taken back if the new line cannot be made, also for want of memory. Taking back needs none.
     std::vector<WMeshCurve::InsertedIntersection> inserted;
     inserted.reserve(crossed.size());
+    std::vector<SideNode> ends;
+    ends.reserve(crossed.size());
+    if (family.size() == family.capacity())
+        family.reserve(family.size() * 3 / 2 + 1);
     const auto takeBack = [&] {
         for (size_t k = inserted.size(); k-- > 0;)
             crossed[k].TakeBackIntersection(inserted[k]);
         return false;
     };
-    std::vector<SideNode> ends;
-    for (size_t k = 0; k < crossed.size(); ++k) {
-        const std::optional<WMeshCurve::InsertedIntersection> made =
-            crossed[k].InsertIntersection(crossings[k].segmentEnd, crossings[k].t, position);
-        if (!made)
-            return takeBack();
-        inserted.push_back(*made);
-        ends.push_back(SideNodeAt(crossed[k], line));
-    }
-
-    const WGridCurve blended = BlendLine(next[-1], *next, position, ends);
     WMeshDisplayCurve curve;
-    if (!curve.Create(blended.path.GetPoints(), blended.path.GetNodeTypes(), blended.gridFlags.data(),
-                      blended.parameters.data(), blended.path.GetNumPoints(), position, horizontal, line, reduce))
-        return takeBack();
-    curve.SetDisplayMatrix(next[-1].GetDisplayMatrix());
-    std::for_each(next, family.end(), [](WMeshCurve& later) { later.IncrementCurveNumber(); });
-    family.insert(next, std::move(curve));
+    try {
+        for (size_t k = 0; k < crossed.size(); ++k) {
+            const std::optional<WMeshCurve::InsertedIntersection> made =
+                crossed[k].InsertIntersection(crossings[k].segmentEnd, crossings[k].t, position);
+            if (!made)
+                return takeBack();
+            inserted.push_back(*made);
+            ends.push_back(SideNodeAt(crossed[k], line));
+        }
+
+        const WGridCurve blended = BlendLine(family[line - 1], family[line], position, ends);
+        if (!curve.Create(blended.path.GetPoints(), blended.path.GetNodeTypes(), blended.gridFlags.data(),
+                          blended.parameters.data(), blended.path.GetNumPoints(), position, horizontal, line, reduce))
+            return takeBack();
+        curve.SetDisplayMatrix(family[line - 1].GetDisplayMatrix());
+    } catch (...) {
+        takeBack();
+        throw;
+    }
+    // There is room for the new line, so nothing below can fail.
+    std::for_each(family.begin() + line, family.end(), [](WMeshCurve& later) { later.IncrementCurveNumber(); });
+    family.insert(family.begin() + line, std::move(curve));
     *index = line;
     return true;
 }
@@ -157,9 +171,10 @@ bool WMesh::ResizeMeshRowOrCol(int cells, bool horizontal) {
         else if (!RemoveCurve(horizontal, index))
             return false;
     }
+    bool reduced = true;
     for (WMeshCurve& curve : m_curves[!horizontal])
-        curve.AutoReduce();
-    return true;
+        reduced &= curve.AutoReduce();
+    return reduced;
 }
 
 bool WMesh::RemoveIntersection(WMeshCoord at) {

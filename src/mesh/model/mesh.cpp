@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "mesh/grid/generator.h"
+#include "port/guarded.h"
 #include "vekplatform/curve/subpaths.h"
 
 using namespace VekGfx::mesh;
@@ -56,21 +57,28 @@ bool WMesh::CreateMesh(const tagPOINT* points, const NODETYPE* types, int count,
 bool WMesh::AddCurve(const tagPOINT* points, const NODETYPE* types, const int* gridFlags, const double* parameters,
                      int count, double position, int horizontal, bool reduce) {
     std::vector<WMeshDisplayCurve>& family = m_curves[horizontal != 0];
-    WMeshDisplayCurve curve;
-    if (!curve.Create(points, types, gridFlags, parameters, count, position, horizontal,
-                      static_cast<int>(family.size()), reduce))
-        return false;
-    family.push_back(std::move(curve));
-    return true;
+    return VekGfx::GuardedOr(false, [&] {
+        WMeshDisplayCurve curve;
+        if (!curve.Create(points, types, gridFlags, parameters, count, position, horizontal,
+                          static_cast<int>(family.size()), reduce))
+            return false;
+        family.push_back(std::move(curve));
+        return true;
+    });
 }
 
 bool WMesh::IsComplete() const {
-    std::vector<WMeshCoord> crossings;
     for (const bool horizontal : {false, true}) {
-        const auto others = std::views::iota(0, static_cast<int>(m_curves[!horizontal].size()));
+        const auto others = static_cast<int32_t>(m_curves[!horizontal].size());
         for (const WMeshCurve& curve : m_curves[horizontal]) {
-            curve.GetAllIntersections(crossings);
-            if (!std::ranges::equal(crossings, others, {}, horizontal ? &WMeshCoord::column : &WMeshCoord::row))
+            int32_t crossings = 0;
+            for (int node = 0; node < curve.GetNumPoints(); ++node) {
+                WMeshCoord coord;
+                curve.GetNodeInfo(node, nullptr, nullptr, &coord);
+                if (coord.IsValid() && (horizontal ? coord.column : coord.row) != crossings++)
+                    return false;
+            }
+            if (crossings != others)
                 return false;
         }
     }
@@ -96,6 +104,10 @@ bool WMesh::GetContourPath(int* count, tagPOINT** points, NODETYPE** types) cons
     *count = 0;
     *points = nullptr;
     *types = nullptr;
+    return VekGfx::GuardedOr(false, [&] { return MakeContourPath(count, points, types); });
+}
+
+bool WMesh::MakeContourPath(int* count, tagPOINT** points, NODETYPE** types) const {
     const auto [right, top] = GetGridSize();
     if (right < 0 || top < 0)
         return false;
@@ -149,6 +161,11 @@ bool WMesh::RemoveNodeFromCurve(MESH_CURVE_POINT at) {
 }
 
 bool WMesh::RemoveEnabledNodes() {
+    return VekGfx::GuardedOr(false, [&] { return RemoveSelectedNodes(); });
+}
+
+/// Only finding the lines needs memory, and a node edit that fails leaves its curve as it was.
+bool WMesh::RemoveSelectedNodes() {
     // For each family, which of its lines run through a selected grid node.
     std::array doomed{std::vector<bool>(m_curves[false].size()), std::vector<bool>(m_curves[true].size())};
     std::vector<WMeshCoord> selected;

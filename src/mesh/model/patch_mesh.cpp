@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include "mesh/color_curve.h"
 #include "mesh/piece.h"
@@ -58,7 +59,9 @@ bool SubdivideLines(WMesh& mesh, bool horizontal, int parts) {
 WMeshColors SampleSmoothly(const WMeshColors& coarse, int parts) {
     const tagSIZE cells{coarse.Size().cx - 1, coarse.Size().cy - 1};
     WMeshColors fine(coarse.BlendsCMYK());
-    fine.Create({cells.cx * parts + 1, cells.cy * parts + 1});
+    // The caller has held the size down, so only memory can be short.
+    if (!fine.Create({cells.cx * parts + 1, cells.cy * parts + 1}))
+        throw std::bad_alloc();
     CLR_COLORSPEC color = coarse.Colors().front();
     for (int cell = 0; cell < cells.cx * cells.cy; ++cell) {
         const WMeshCoord at{cell % cells.cx, cell / cells.cx};
@@ -69,7 +72,8 @@ WMeshColors SampleSmoothly(const WMeshColors& coarse, int parts) {
                 const double t = static_cast<double>(up) / parts;
                 for (int channel = 0; channel < std::ssize(patch); ++channel)
                     ChannelAccessor(color).set(channel, ToChannel(EvalPatchColor(s, t, patch[channel])));
-                fine.SetColorAndOpacity({at.column * parts + across, at.row * parts + up}, color);
+                if (!fine.SetColorAndOpacity({at.column * parts + across, at.row * parts + up}, color))
+                    throw std::bad_alloc();
             }
         }
     }
@@ -79,41 +83,45 @@ WMeshColors SampleSmoothly(const WMeshColors& coarse, int parts) {
 }  // namespace
 
 WCoonsMesh* WCoonsPatchMesh::CreateCoonsMesh(bool forDisplay) const {
-    const ColorContext& context = forDisplay ? ColorContext::GetDisplayColorContext() : GetColorContext();
-    auto form = std::make_unique<WCoonsMesh>();
-    form->SetRenderingColorModel(GetInterpolationColorModel());
-    form->SetColorSpaceDeviceN(WMeshColors::CreateDeviceNColorSpaceFromColors(m_colors.Colors(), m_colors.BlendsCMYK(),
-                                                                              DeviceN_Process_Layout::Packed, context));
-    const auto [columns, rows] = GetGridSize();
-    if (columns < 1 || rows < 1)
-        return form.release();
-    if (!IsFullyColored())
-        return nullptr;
+    return GuardedOr(static_cast<WCoonsMesh*>(nullptr), [&]() -> WCoonsMesh* {
+        const ColorContext& context = forDisplay ? ColorContext::GetDisplayColorContext() : GetColorContext();
+        auto form = std::make_unique<WCoonsMesh>();
+        form->SetRenderingColorModel(GetInterpolationColorModel());
+        form->SetColorSpaceDeviceN(WMeshColors::CreateDeviceNColorSpaceFromColors(
+            m_colors.Colors(), m_colors.BlendsCMYK(), DeviceN_Process_Layout::Packed, context));
+        const auto [columns, rows] = GetGridSize();
+        if (columns < 1 || rows < 1)
+            return form.release();
+        if (!IsFullyColored())
+            return nullptr;
 
-    // Each segment of the first curves usually begins a column or a row of patches, and each cell gives at least one.
-    // The room never passes that least number, however many segments a stored curve has.
-    const auto patchesAlong = [&](bool horizontal, int cells) {
-        return std::min((GetCurves(horizontal).front().GetNumPoints() - 1) / 3, cells);
-    };
-    form->Reserve(patchesAlong(true, columns), patchesAlong(false, rows));
+        // Each segment of the first curves usually begins a column or a row of patches, and each cell gives at least
+        // one. The room never passes that least number, however many segments a stored curve has.
+        const auto patchesAlong = [&](bool horizontal, int cells) {
+            return std::min((GetCurves(horizontal).front().GetNumPoints() - 1) / 3, cells);
+        };
+        if (!form->Reserve(patchesAlong(true, columns), patchesAlong(false, rows)))
+            return nullptr;
 
-    WMeshColors colors = m_colors;
-    if (forDisplay) {
-        const ColorSystem::ColorConverter converter(GetColorContext(), context);
-        const auto convert = [&](CLR_COLORSPEC& color) { return converter.Convert(color, color); };
-        colors.IterateColors(udi::ColorEditor(convert));
-    }
-    colors.ForceMatchedColorsSpace(colors.BlendsCMYK(), context);
-
-    const auto across = EdgesOf(GetCurves(true));
-    const auto upward = EdgesOf(GetCurves(false));
-    for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < columns; ++x) {
-            const Cell cell{upward[x][y], across[y][x], upward[x + 1][y], across[y + 1][x], y == 0, x == 0};
-            form->AppendComplexPatch(cell, colors.SetupPatch({x, y}, IsSmooth()), colors.Colors().front());
+        WMeshColors colors = m_colors;
+        if (forDisplay) {
+            const ColorSystem::ColorConverter converter(GetColorContext(), context);
+            const auto convert = [&](CLR_COLORSPEC& color) { return converter.Convert(color, color); };
+            colors.IterateColors(udi::ColorEditor(convert));
         }
-    }
-    return form.release();
+        colors.ForceMatchedColorsSpace(colors.BlendsCMYK(), context);
+
+        const auto across = EdgesOf(GetCurves(true));
+        const auto upward = EdgesOf(GetCurves(false));
+        for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < columns; ++x) {
+                const Cell cell{upward[x][y], across[y][x], upward[x + 1][y], across[y + 1][x], y == 0, x == 0};
+                if (!form->AppendComplexPatch(cell, colors.SetupPatch({x, y}, IsSmooth()), colors.Colors().front()))
+                    return nullptr;
+            }
+        }
+        return form.release();
+    });
 }
 
 void WCoonsPatchMesh::DeleteCoonsMesh(WCoonsMesh* renderForm) {
@@ -122,12 +130,14 @@ void WCoonsPatchMesh::DeleteCoonsMesh(WCoonsMesh* renderForm) {
 
 bool WCoonsPatchMesh::HitTestMesh(const tagPOINT& point, const tagSIZE& tolerance, WMeshCoord& cell,
                                   TamMath::Vector2d& uv, const WCoonsMesh* renderForm) const {
-    const std::unique_ptr<WCoonsMesh> own(renderForm ? nullptr : CreateCoonsMesh(false));
-    const WCoonsMesh* form = renderForm ? renderForm : own.get();
-    if (!form || !form->HitTest(uv, point, tolerance))
-        return false;
-    cell = {CellAt(GetCurves(false), uv.x), CellAt(GetCurves(true), uv.y)};
-    return true;
+    return GuardedOr(false, [&] {
+        const std::unique_ptr<WCoonsMesh> own(renderForm ? nullptr : CreateCoonsMesh(false));
+        const WCoonsMesh* form = renderForm ? renderForm : own.get();
+        if (!form || !form->HitTest(uv, point, tolerance))
+            return false;
+        cell = {CellAt(GetCurves(false), uv.x), CellAt(GetCurves(true), uv.y)};
+        return true;
+    });
 }
 
 bool WCoonsPatchMesh::ConvertToLinearApproximation() {
@@ -137,29 +147,36 @@ bool WCoonsPatchMesh::ConvertToLinearApproximation() {
         (1.0 * columns * parts + 1) * (1.0 * rows * parts + 1) > kMaxApproximationNodes)
         return false;
 
-    WMesh grid = *this;
-    if (!SubdivideLines(grid, true, parts) || !SubdivideLines(grid, false, parts))
-        return false;
-    WMesh::operator=(grid);
-    SetInterpolationMethod(InterpolationMethod::Linear);
-    m_colors.ForceMatchedColorsSpace(m_colors.BlendsCMYK(), GetColorContext());
-    m_colors = SampleSmoothly(m_colors, parts);
-    return true;
+    // The finer grid and its colours are made aside, and take the place of the old ones only when both exist.
+    return GuardedOr(false, [&] {
+        WMesh grid = *this;
+        if (!SubdivideLines(grid, true, parts) || !SubdivideLines(grid, false, parts))
+            return false;
+        WMeshColors coarse = m_colors;
+        coarse.ForceMatchedColorsSpace(coarse.BlendsCMYK(), GetColorContext());
+        WMeshColors fine = SampleSmoothly(coarse, parts);
+        WMesh::operator=(std::move(grid));
+        SetInterpolationMethod(InterpolationMethod::Linear);
+        m_colors = std::move(fine);
+        return true;
+    });
 }
 
 bool WCoonsPatchMesh::SplitAtFreeNodes() {
-    std::vector<double> positions;
-    for (const bool horizontal : {true, false}) {
-        // The insertions change these curves, but add none to their family.
-        for (const WMeshCurve& curve : GetCurves(horizontal)) {
-            curve.GetNonGridNodeUVs(positions);
-            for (const double position : positions) {
-                int index = -1;
-                InsertIntersectionCurve(&index, !horizontal, position, false);
+    return GuardedOr(false, [&] {
+        std::vector<double> positions;
+        for (const bool horizontal : {true, false}) {
+            // The insertions change these curves, but add none to their family.
+            for (const WMeshCurve& curve : GetCurves(horizontal)) {
+                curve.GetNonGridNodeUVs(positions);
+                for (const double position : positions) {
+                    int index = -1;
+                    InsertIntersectionCurve(&index, !horizontal, position, false);
+                }
             }
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 WCoonsPatchMesh* UDICreateMesh(tagSIZE cells, const WMeshCurveData* curves, unsigned int curveCount,
@@ -178,8 +195,10 @@ WCoonsPatchMesh* UDICreateMesh(tagSIZE cells, const WMeshCurveData* curves, unsi
         if (!built || mesh->GetGridSize() != cells || !mesh->IsComplete() || !mesh->SetColorSize(cells))
             return static_cast<WCoonsPatchMesh*>(nullptr);
         for (int32_t row = 0; row <= cells.cy; ++row) {
-            for (int32_t column = 0; column <= cells.cx; ++column)
-                mesh->SetColor({column, row}, *colors++, false);
+            for (int32_t column = 0; column <= cells.cx; ++column) {
+                if (!mesh->SetColor({column, row}, *colors++, false))
+                    return static_cast<WCoonsPatchMesh*>(nullptr);
+            }
         }
         return mesh.release();
     });

@@ -97,27 +97,39 @@ bool WMeshCurve::ReadNodes(InputArchive& archive) {
         coords, types, [](const WMeshCoord& coord, NODETYPE type) { return !coord.IsValid() || vek::IsOnCurve(type); });
     if (!archive.Check(crossesAtNodes && VekCrv::IsValidCurve(types) && CRV_NumSubpaths(types) == 1))
         return false;
-    m_path.SetPoints({points, types});
-    m_coords = std::move(coords);
-    m_parameters = std::move(parameters);
-    return RebuildDisplayCurve();
+    // The nodes change together, or not at all.
+    VekCrv::Polycurve path({points, types});
+    std::swap(m_path, path);
+    std::swap(m_coords, coords);
+    std::swap(m_parameters, parameters);
+    try {
+        return RebuildDisplayCurve();
+    } catch (...) {
+        std::swap(m_path, path);
+        std::swap(m_coords, coords);
+        std::swap(m_parameters, parameters);
+        throw;
+    }
 }
 
 bool WMeshCurve::Write(OutputArchive& record, int version) const {
-    return !m_path.empty() && record.Write<int32_t>(version) && WriteNodes(record);
+    return VekGfx::GuardedOr(false,
+                             [&] { return !m_path.empty() && record.Write<int32_t>(version) && WriteNodes(record); });
 }
 
 bool WMeshCurve::Read(InputArchive& record) {
-    int32_t version = 0;
-    return ReadVersion(record, version) && ReadNodes(record);
+    return VekGfx::GuardedOr(false, [&] {
+        int32_t version = 0;
+        return ReadVersion(record, version) && ReadNodes(record);
+    });
 }
 
 bool WMeshCurve::SaveIn(OutputArchive& archive) const {
-    return archive.WriteBlock(kBlockTag, [&] { WriteNodes(archive); });
+    return VekGfx::GuardedOr(false, [&] { return archive.WriteBlock(kBlockTag, [&] { WriteNodes(archive); }); });
 }
 
 bool WMeshCurve::LoadFrom(InputArchive& archive) {
-    return EnterBlock(archive) && ReadNodes(archive);
+    return VekGfx::GuardedOr(false, [&] { return EnterBlock(archive) && ReadNodes(archive); });
 }
 
 // The grid. Horizontal curves come first.
@@ -132,57 +144,65 @@ tagSIZE WMesh::ReadGridSize(const unsigned char* record) {
 }
 
 bool WMesh::Write(AbstractFileStream* stream, int version, const ColorArchiveContext& context) const {
-    if (m_curves[true].empty() || m_curves[false].empty())
-        return false;
-    Writer writer(stream->GetStream(), context);
-    OutputArchive& record = writer.archive;
-    record.Write<int32_t, int32_t, int32_t>(version, GetHorizontalGridSize(), GetVerticalGridSize());
-    for (const bool horizontal : {true, false}) {
-        for (const WMeshCurve& curve : m_curves[horizontal])
-            record.Check(curve.Write(record, version));
-    }
-    return record.Write(m_matrix);
+    return VekGfx::GuardedOr(false, [&] {
+        if (m_curves[true].empty() || m_curves[false].empty())
+            return false;
+        Writer writer(stream->GetStream(), context);
+        OutputArchive& record = writer.archive;
+        record.Write<int32_t, int32_t, int32_t>(version, GetHorizontalGridSize(), GetVerticalGridSize());
+        for (const bool horizontal : {true, false}) {
+            for (const WMeshCurve& curve : m_curves[horizontal])
+                record.Check(curve.Write(record, version));
+        }
+        return record.Write(m_matrix);
+    });
 }
 
 bool WMesh::Read(AbstractFileStream* stream, const ColorArchiveContext& context) {
-    DeleteAllCurves();
-    m_method = InterpolationMethod::Linear;
-    Reader reader(stream->GetStream(), context);
-    InputArchive& record = reader.archive;
-    std::array<int32_t, 2> counts{};
-    if (!ReadVersion(record, m_version) || !record.Read(counts[true], counts[false]))
-        return false;
-    for (const bool horizontal : {true, false}) {
-        record.Check(counts[horizontal] >= 0);
-        for (int32_t i = 0; i < counts[horizontal] && record.IsOK(); ++i)
-            record.Check(m_curves[horizontal].emplace_back().Read(record));
-    }
-    return record.Read(m_matrix) && IsComplete() && SetTransformationMatrix(m_matrix);
+    return VekGfx::GuardedOr(false, [&] {
+        DeleteAllCurves();
+        m_method = InterpolationMethod::Linear;
+        Reader reader(stream->GetStream(), context);
+        InputArchive& record = reader.archive;
+        std::array<int32_t, 2> counts{};
+        if (!ReadVersion(record, m_version) || !record.Read(counts[true], counts[false]))
+            return false;
+        for (const bool horizontal : {true, false}) {
+            record.Check(counts[horizontal] >= 0);
+            for (int32_t i = 0; i < counts[horizontal] && record.IsOK(); ++i)
+                record.Check(m_curves[horizontal].emplace_back().Read(record));
+        }
+        return record.Read(m_matrix) && IsComplete() && SetTransformationMatrix(m_matrix);
+    });
 }
 
 bool WMesh::SaveIn(OutputArchive& archive) const {
-    return archive.WriteBlock(kBlockTag, [&] {
-        for (const bool horizontal : {true, false}) {
-            archive.Write(static_cast<uint32_t>(m_curves[horizontal].size()));
-            for (const WMeshCurve& curve : m_curves[horizontal]) {
-                archive.Write(true);  // The curve is present.
-                archive.WriteBlock(kBlockTag, [&] { curve.SaveIn(archive); });
+    return VekGfx::GuardedOr(false, [&] {
+        return archive.WriteBlock(kBlockTag, [&] {
+            for (const bool horizontal : {true, false}) {
+                archive.Write(static_cast<uint32_t>(m_curves[horizontal].size()));
+                for (const WMeshCurve& curve : m_curves[horizontal]) {
+                    archive.Write(true);  // The curve is present.
+                    archive.WriteBlock(kBlockTag, [&] { curve.SaveIn(archive); });
+                }
             }
-        }
-        archive.Write(m_matrix);
+            archive.Write(m_matrix);
+        });
     });
 }
 
 bool WMesh::LoadFrom(InputArchive& archive) {
-    DeleteAllCurves();
-    EnterBlock(archive);
-    for (const bool horizontal : {true, false}) {
-        for (auto left = archive.ReadValue<uint32_t>(); left > 0 && archive.IsOK(); --left) {
-            if (archive.Check(archive.ReadValue<bool>()) && EnterBlock(archive))
-                m_curves[horizontal].emplace_back().LoadFrom(archive);
+    return VekGfx::GuardedOr(false, [&] {
+        DeleteAllCurves();
+        EnterBlock(archive);
+        for (const bool horizontal : {true, false}) {
+            for (auto left = archive.ReadValue<uint32_t>(); left > 0 && archive.IsOK(); --left) {
+                if (archive.Check(archive.ReadValue<bool>()) && EnterBlock(archive))
+                    m_curves[horizontal].emplace_back().LoadFrom(archive);
+            }
         }
-    }
-    return archive.Read(m_matrix) && archive.Check(IsComplete()) && SetTransformationMatrix(m_matrix);
+        return archive.Read(m_matrix) && archive.Check(IsComplete()) && SetTransformationMatrix(m_matrix);
+    });
 }
 
 // Colours.
@@ -204,28 +224,36 @@ bool WMeshColors::ReadGrid(TamClr::InputArchive& archive, ReadColor readColor) {
 }
 
 bool WMeshColors::Write(TamClr::OutputArchive& record, int version) const {
-    return !m_colors.empty() && record.Write<int32_t>(version, m_size.cx, m_size.cy) &&
-           std::ranges::all_of(m_colors,
-                               [&](const CLR_COLORSPEC& color) { return WriteColorRecord(record, color, version); });
+    return VekGfx::GuardedOr(false, [&] {
+        return !m_colors.empty() && record.Write<int32_t>(version, m_size.cx, m_size.cy) &&
+               std::ranges::all_of(
+                   m_colors, [&](const CLR_COLORSPEC& color) { return WriteColorRecord(record, color, version); });
+    });
 }
 
 bool WMeshColors::Read(TamClr::InputArchive& record) {
-    int32_t version = 0;
-    return ReadVersion(record, version) &&
-           ReadGrid(record, [&](CLR_COLORSPEC& color) { return ReadColorRecord(record, color, version); }) &&
-           !m_colors.empty();
+    return VekGfx::GuardedOr(false, [&] {
+        int32_t version = 0;
+        return ReadVersion(record, version) &&
+               ReadGrid(record, [&](CLR_COLORSPEC& color) { return ReadColorRecord(record, color, version); }) &&
+               !m_colors.empty();
+    });
 }
 
 bool WMeshColors::SaveIn(TamClr::OutputArchive& archive) const {
-    return archive.WriteBlock(kBlockTag, [&] {
-        archive.Write(m_size.cx, m_size.cy);
-        for (const CLR_COLORSPEC& color : m_colors)
-            archive.Check(color.SaveIn(archive));
+    return VekGfx::GuardedOr(false, [&] {
+        return archive.WriteBlock(kBlockTag, [&] {
+            archive.Write(m_size.cx, m_size.cy);
+            for (const CLR_COLORSPEC& color : m_colors)
+                archive.Check(color.SaveIn(archive));
+        });
     });
 }
 
 bool WMeshColors::LoadFrom(TamClr::InputArchive& archive) {
-    return EnterBlock(archive) && ReadGrid(archive, [&](CLR_COLORSPEC& color) { return color.LoadFrom(archive); });
+    return VekGfx::GuardedOr(false, [&] {
+        return EnterBlock(archive) && ReadGrid(archive, [&](CLR_COLORSPEC& color) { return color.LoadFrom(archive); });
+    });
 }
 
 // The coloured mesh.
@@ -248,40 +276,49 @@ bool WColoredMesh::ReadSettings(InputArchive& archive) {
 }
 
 bool WColoredMesh::Write(AbstractFileStream* stream, int version, const ColorArchiveContext& context) const {
-    Writer writer(stream->GetStream(), context);
-    return WMesh::Write(stream, version, context) && m_colors.Write(writer.archive, version) &&
-           (version < kSettingsVersion || WriteSettings(writer.archive));
+    return VekGfx::GuardedOr(false, [&] {
+        Writer writer(stream->GetStream(), context);
+        return WMesh::Write(stream, version, context) && m_colors.Write(writer.archive, version) &&
+               (version < kSettingsVersion || WriteSettings(writer.archive));
+    });
 }
 
 bool WColoredMesh::Read(AbstractFileStream* stream, const ColorArchiveContext& context) {
-    Reader reader(stream->GetStream(), context);
-    if (!WMesh::Read(stream, context) || !m_colors.Read(reader.archive) || !IsFullyColored())
-        return false;
-    SetInterpolationColorModel(kRgb);
-    if (GetVersion() >= kSettingsVersion)
-        ReadSettings(reader.archive);
-    return true;
+    return VekGfx::GuardedOr(false, [&] {
+        Reader reader(stream->GetStream(), context);
+        if (!WMesh::Read(stream, context) || !m_colors.Read(reader.archive) || !IsFullyColored())
+            return false;
+        SetInterpolationColorModel(kRgb);
+        if (GetVersion() >= kSettingsVersion)
+            ReadSettings(reader.archive);
+        return true;
+    });
 }
 
 bool WColoredMesh::SaveIn(TamClr::OutputArchive& archive) const {
-    return archive.WriteBlock(kBlockTag, [&] {
-        WMesh::SaveIn(archive);
-        m_colors.SaveIn(archive);
-        WriteSettings(archive);
+    return VekGfx::GuardedOr(false, [&] {
+        return archive.WriteBlock(kBlockTag, [&] {
+            WMesh::SaveIn(archive);
+            m_colors.SaveIn(archive);
+            WriteSettings(archive);
+        });
     });
 }
 
 bool WColoredMesh::LoadFrom(TamClr::InputArchive& archive) {
-    return EnterBlock(archive) && WMesh::LoadFrom(archive) && m_colors.LoadFrom(archive) && ReadSettings(archive) &&
-           archive.Check(IsFullyColored());
+    return VekGfx::GuardedOr(false, [&] {
+        return EnterBlock(archive) && WMesh::LoadFrom(archive) && m_colors.LoadFrom(archive) && ReadSettings(archive) &&
+               archive.Check(IsFullyColored());
+    });
 }
 
 bool WCoonsPatchMesh::SaveIn(TamClr::OutputArchive& archive) const {
-    return archive.WriteBlock(kBlockTag, [&] { WColoredMesh::SaveIn(archive); });
+    return VekGfx::GuardedOr(false,
+                             [&] { return archive.WriteBlock(kBlockTag, [&] { WColoredMesh::SaveIn(archive); }); });
 }
 
 bool WCoonsPatchMesh::LoadFrom(TamClr::InputArchive& archive) {
-    return EnterBlock(archive) && WColoredMesh::LoadFrom(archive);
+    return VekGfx::GuardedOr(false, [&] { return EnterBlock(archive) && WColoredMesh::LoadFrom(archive); });
 }
 
 int WriteMesh(const WCoonsPatchMesh* mesh, unsigned char*& buffer, int version, const ColorArchiveContext& context) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "port/guarded.h"
 #include "vekgfx/core/fisheye.h"
 #include "vekplatform/color/convert.h"
 #include "vekplatform/color/tint.h"
@@ -32,14 +33,21 @@ void WCoonsMesh::Clear() {
     m_model = model;
 }
 
-void WCoonsMesh::Reserve(int across, int up) {
+WCoonsMesh* WCoonsMesh::Clone() const {
+    return VekGfx::GuardedOr<WCoonsMesh*>(nullptr, [&] { return new WCoonsMesh(*this); });
+}
+
+bool WCoonsMesh::Reserve(int across, int up) {
     if (across <= 0 || up <= 0)
-        return;
+        return true;
     const auto patches = static_cast<size_t>(across) * static_cast<size_t>(up);
-    m_points.edit().reserve(12 * patches);
-    m_colors.edit().reserve(12 * patches);
-    m_flags.edit().reserve(2 * patches);
-    m_uvs.edit().reserve(patches);
+    return VekGfx::GuardedOr(false, [&] {
+        m_points.edit().reserve(12 * patches);
+        m_colors.edit().reserve(12 * patches);
+        m_flags.edit().reserve(2 * patches);
+        m_uvs.edit().reserve(patches);
+        return true;
+    });
 }
 
 ClrColorType WCoonsMesh::SetRenderingColorModel(ClrColorType model) {
@@ -80,21 +88,23 @@ bool WCoonsMesh::GetPlateType(unsigned int index, DeviceN_Plate_Type& type) cons
 
 bool WCoonsMesh::GetPlateDetails(unsigned int index, DeviceN_Plate_Type& type, CLR_COLORSPEC& color,
                                  std::vector<CLR_COLORSPEC>* pointColors, const ColorContext* context) const {
-    if (!m_space || index >= static_cast<unsigned int>(GetNumPlates()) ||
-        !m_space->GetPlate(SpaceIndexOf(index), type, color))
-        return false;
-    if (!pointColors || !context)
-        return true;
-
-    std::vector<CLR_COLORSPEC> paints;
-    for (const CLR_COLORSPEC& pointColor : GetClrs()) {
-        std::optional<CLR_COLORSPEC> paint = PaintOnPlate(pointColor, *m_space, SpaceIndexOf(index), *context);
-        if (!paint)
+    return VekGfx::GuardedOr(false, [&] {
+        if (!m_space || index >= static_cast<unsigned int>(GetNumPlates()) ||
+            !m_space->GetPlate(SpaceIndexOf(index), type, color))
             return false;
-        paints.push_back(std::move(*paint));
-    }
-    *pointColors = std::move(paints);
-    return true;
+        if (!pointColors || !context)
+            return true;
+
+        std::vector<CLR_COLORSPEC> paints;
+        for (const CLR_COLORSPEC& pointColor : GetClrs()) {
+            std::optional<CLR_COLORSPEC> paint = PaintOnPlate(pointColor, *m_space, SpaceIndexOf(index), *context);
+            if (!paint)
+                return false;
+            paints.push_back(std::move(*paint));
+        }
+        *pointColors = std::move(paints);
+        return true;
+    });
 }
 
 bool WCoonsMesh::IterateColors(const udi::ColorEditor& edit) {
@@ -131,25 +141,31 @@ bool WCoonsMesh::HitTest(TamMath::Vector2d& uv, const tagPOINT& point, const tag
 }
 
 WCoonsMesh* WCoonsMesh::GetTintedMesh(const TINT_LIST* tints, const ColorContext& context) const {
-    auto tinted = std::make_unique<WCoonsMesh>(*this);
-    const auto apply = [&](CLR_COLORSPEC& color) {
-        return TNTApplyTintListToCS(tints, CLR_COLORSPEC(color), color, context);
-    };
-    return !tints || tinted->IterateColors(udi::ColorEditor(apply)) ? tinted.release() : nullptr;
+    return VekGfx::GuardedOr<WCoonsMesh*>(nullptr, [&] {
+        auto tinted = std::make_unique<WCoonsMesh>(*this);
+        const auto apply = [&](CLR_COLORSPEC& color) {
+            return TNTApplyTintListToCS(tints, CLR_COLORSPEC(color), color, context);
+        };
+        return !tints || tinted->IterateColors(udi::ColorEditor(apply)) ? tinted.release() : nullptr;
+    });
 }
 
 WCoonsMesh* WCoonsMesh::GetTransformedMesh(const MATRIX* matrix) const {
-    auto transformed = std::make_unique<WCoonsMesh>(*this);
-    if (matrix)
-        UTLTransformPoint(transformed->EditPts(), *matrix);
-    return transformed.release();
+    return VekGfx::GuardedOr<WCoonsMesh*>(nullptr, [&] {
+        auto transformed = std::make_unique<WCoonsMesh>(*this);
+        if (matrix)
+            UTLTransformPoint(transformed->EditPts(), *matrix);
+        return transformed.release();
+    });
 }
 
 WCoonsMesh* WCoonsMesh::GetFisheyeMesh(const FisheyeParams* lens) const {
-    auto bent = std::make_unique<WCoonsMesh>(*this);
-    if (lens) {
-        const std::span<tagPOINT> points = bent->EditPts();
-        FisheyeTransform(lens, points.data(), static_cast<unsigned int>(points.size()));
-    }
-    return bent.release();
+    return VekGfx::GuardedOr<WCoonsMesh*>(nullptr, [&] {
+        auto bent = std::make_unique<WCoonsMesh>(*this);
+        if (lens) {
+            const std::span<tagPOINT> points = bent->EditPts();
+            FisheyeTransform(lens, points.data(), static_cast<unsigned int>(points.size()));
+        }
+        return bent.release();
+    });
 }

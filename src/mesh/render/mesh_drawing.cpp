@@ -24,9 +24,11 @@ CMeshDrawing::CMeshDrawing(const CMeshDrawing& other)
 CMeshDrawing::~CMeshDrawing() = default;
 
 WCoonsPatchMesh* CMeshDrawing::GetEditableMeshCopy() {
-    if (!m_ownModel && model)
-        m_ownModel = std::make_unique<WCoonsPatchMesh>(*model);
-    return m_ownModel.get();
+    return GuardedOr<WCoonsPatchMesh*>(nullptr, [&] {
+        if (!m_ownModel && model)
+            m_ownModel = std::make_unique<WCoonsPatchMesh>(*model);
+        return m_ownModel.get();
+    });
 }
 
 bool CMeshDrawing::GetPlateDetails(unsigned int index, DeviceN_Plate_Type& type, CLR_COLORSPEC& color,
@@ -59,7 +61,7 @@ bool CMeshDrawing::MakeFisheyeMesh(const FisheyeParams* lens, UDI_MESHOBJECTDATA
     if (!renderMesh)
         return false;
     target.renderMesh = renderMesh->GetFisheyeMesh(lens);
-    return true;
+    return target.renderMesh != nullptr;
 }
 
 bool CMeshDrawing::MakeTintedMesh(const TINT_LIST* tints, const ColorSystem::ColorContext& context,
@@ -77,12 +79,17 @@ void CMeshDrawing::ReleaseTintedMesh(UDI_MESHOBJECTDATA& target) const {
 bool CMeshDrawing::MakeTransformedMesh(const MATRIX& matrix, UDI_MESHOBJECTDATA& target) const {
     if (!renderMesh && !model)
         return false;
-    auto moved = model ? std::make_unique<WCoonsPatchMesh>(*model) : nullptr;
-    if (moved)
-        moved->SetTransformationMatrix(matrix * model->GetTransformationMatrix());
-    target.renderMesh = renderMesh ? renderMesh->GetTransformedMesh(&matrix) : nullptr;
-    target.model = moved.release();
-    return true;
+    return GuardedOr(false, [&] {
+        auto moved = model ? std::make_unique<WCoonsPatchMesh>(*model) : nullptr;
+        if (moved)
+            moved->SetTransformationMatrix(matrix * model->GetTransformationMatrix());
+        std::unique_ptr<WCoonsMesh> form(renderMesh ? renderMesh->GetTransformedMesh(&matrix) : nullptr);
+        if (renderMesh && !form)
+            return false;
+        target.renderMesh = form.release();
+        target.model = moved.release();
+        return true;
+    });
 }
 
 void CMeshDrawing::ReleaseTransformedMesh(UDI_MESHOBJECTDATA& target) const {

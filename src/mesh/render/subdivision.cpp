@@ -2,6 +2,7 @@
 // same nodes, curves are blended between them at each, and the cell's colour surface is cut in the same places.
 #include "mesh/color_curve.h"
 #include "mesh/piece.h"
+#include "port/guarded.h"
 #include "vekgfx/mesh/coons_mesh.h"
 #include "vekplatform/color/channel_accessor.h"
 
@@ -76,35 +77,41 @@ void SubdivideChannel(const ChannelEdges& edges, std::span<const double> rowRati
 
 }  // namespace
 
-void WCoonsMesh::AppendComplexPatch(const Cell& cell, const PatchColors& cellColors, const CLR_COLORSPEC& likeness) {
-    const CompatiblePair upward = MergeCompatiblePieces(cell.left, cell.right, true);
-    const CompatiblePair across = MergeCompatiblePieces(cell.lower, cell.upper, true);
-    const std::vector<Piece> columns = CurvesThrough(upward, across);
-    const std::vector<Piece> rows = CurvesThrough(across, upward);
+bool WCoonsMesh::AppendComplexPatch(const Cell& cell, const PatchColors& cellColors, const CLR_COLORSPEC& likeness) {
+    const bool appended = VekGfx::GuardedOr(false, [&] {
+        const CompatiblePair upward = MergeCompatiblePieces(cell.left, cell.right, true);
+        const CompatiblePair across = MergeCompatiblePieces(cell.lower, cell.upper, true);
+        const std::vector<Piece> columns = CurvesThrough(upward, across);
+        const std::vector<Piece> rows = CurvesThrough(across, upward);
 
-    std::vector<tagPOINT>& points = m_points.edit();
-    std::vector<PatchProperties>& flags = m_flags.edit();
-    if (!flags.empty())
-        flags.pop_back();
-    for (size_t r = 0; r < upward.first.size(); ++r) {
-        EmitRow(
-            across.first.size(), [&](size_t c) { return columns[c][r].points; },
-            [&](size_t c) { return rows[r][c].points; }, [&](size_t c) { return rows[r + 1][c].points; },
-            [&](tagPOINT point) { points.push_back(point); });
-        for (size_t c = 0; c < across.first.size(); ++c) {
-            flags.push_back({c == 0 ? PatchKind::Whole : PatchKind::Continued, r == 0 && cell.firstRow,
-                             c == 0 && cell.firstColumn});
-            m_uvs.edit().push_back(
-                {across.first[c].from, across.first[c].to, upward.first[r].from, upward.first[r].to});
+        std::vector<tagPOINT>& points = m_points.edit();
+        std::vector<PatchProperties>& flags = m_flags.edit();
+        if (!flags.empty())
+            flags.pop_back();
+        for (size_t r = 0; r < upward.first.size(); ++r) {
+            EmitRow(
+                across.first.size(), [&](size_t c) { return columns[c][r].points; },
+                [&](size_t c) { return rows[r][c].points; }, [&](size_t c) { return rows[r + 1][c].points; },
+                [&](tagPOINT point) { points.push_back(point); });
+            for (size_t c = 0; c < across.first.size(); ++c) {
+                flags.push_back({c == 0 ? PatchKind::Whole : PatchKind::Continued, r == 0 && cell.firstRow,
+                                 c == 0 && cell.firstColumn});
+                m_uvs.edit().push_back(
+                    {across.first[c].from, across.first[c].to, upward.first[r].from, upward.first[r].to});
+            }
         }
-    }
-    flags.push_back({PatchKind::End});
+        flags.push_back({PatchKind::End});
 
-    std::vector<CLR_COLORSPEC>& colors = m_colors.edit();
-    const size_t first = colors.size();
-    colors.resize(points.size(), likeness);
-    const std::vector<double> rowRatios = NodeRatios(upward.first);
-    const std::vector<double> columnRatios = NodeRatios(across.first);
-    for (int channel = 0; channel < std::ssize(cellColors); ++channel)
-        SubdivideChannel(ChannelEdges(cellColors[channel]), rowRatios, columnRatios, channel, &colors[first]);
+        std::vector<CLR_COLORSPEC>& colors = m_colors.edit();
+        const size_t first = colors.size();
+        colors.resize(points.size(), likeness);
+        const std::vector<double> rowRatios = NodeRatios(upward.first);
+        const std::vector<double> columnRatios = NodeRatios(across.first);
+        for (int channel = 0; channel < std::ssize(cellColors); ++channel)
+            SubdivideChannel(ChannelEdges(cellColors[channel]), rowRatios, columnRatios, channel, &colors[first]);
+        return true;
+    });
+    if (!appended)
+        Clear();
+    return appended;
 }

@@ -2,6 +2,7 @@
 // subpaths.h takes it. A path that is passed to a member must not be a view of the same curve.
 #pragma once
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -47,6 +48,8 @@ public:
     operator vek::PathView() const { return view(); }
 
     void Clear() { Resize(0); }
+    /// How many nodes fit before the arrays must grow.
+    size_t Capacity() const { return std::min(m_points.capacity(), m_types.capacity()); }
     void Reserve(size_t count);
     /// New entries are zero.
     void Resize(size_t count);
