@@ -28,7 +28,9 @@
 #include "vekgfx/core/lens.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/images.h"
+#include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/core/payload/table.h"
 #include "vekgfx/image.h"
 #include "vekgfx/port.h"
 #include "vekgfx/port/lens_calls.h"
@@ -444,6 +446,46 @@ TEST(LensTracker, AsksAboutAMeshThatTheBackEndCannotDrawAsItsPortTypeWouldGetIt)
         ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
         EXPECT_EQ(port->GetFilter(UDIPORT_SPLIT) != nullptr, entry.covered);
     }
+}
+
+TEST(LensTracker, KeepsTablesAndTextFramesOfTheTrackingPassFromTheChain) {
+    // A table below the tracker would draw its cells' backgrounds and borders in the pass that draws nothing.
+    auto* backEnd = new RecordingBackEnd(UDIPORT_SKIA);
+    const std::shared_ptr<support::PortLog> log = backEnd->log;
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    const TOV_FILL fill(kWhite);
+    TOV_OUTLINE border(kBlack, PixelGrid::Length(1));
+    MATRIX identity;
+    UDI_TABLE table;
+    table.matrix = &identity;
+    table.columnCount = 1;
+    table.rowCount = 1;
+    UDI_TABLECELL cell;
+    cell.matrix = &identity;
+    cell.background = const_cast<TOV_FILL*>(&fill);
+    cell.leftBorder = cell.topBorder = cell.rightBorder = cell.bottomBorder = &border;
+    cell.frame = {0, -PixelGrid::Length(20), PixelGrid::Length(20), 0};
+    UDI_TABLECELLTEXT insets;
+    UDI_TEXTFRAME frame;
+    frame.matrix = &identity;
+    UDI_ENDTABLE end;
+    const auto sendTable = [&] {
+        return port->ObjectConductor(UDIMSG_BEGINTABLE, &table) | port->ObjectConductor(UDIMSG_BEGINTABLEROW, nullptr) |
+               port->ObjectConductor(UDIMSG_BEGINTABLECELL, &cell) |
+               port->ObjectConductor(UDIMSG_BEGINTABLECELLTEXT, &insets) |
+               port->ObjectConductor(UDIMSG_TEXTFRAME, &frame) |
+               port->ObjectConductor(UDIMSG_ENDTABLECELLTEXT, nullptr) |
+               port->ObjectConductor(UDIMSG_ENDTABLECELL, nullptr) |
+               port->ObjectConductor(UDIMSG_ENDTABLEROW, nullptr) | port->ObjectConductor(UDIMSG_ENDTABLE, &end);
+    };
+    ASSERT_EQ(UDIBeginLensTracker(port.get(), nullptr, nullptr), UDIRC_OK);
+    EXPECT_EQ(sendTable(), 0);
+    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+    EXPECT_TRUE(log->Ids().empty()) << log->Ids().size() << " messages reached the back end";
+    // Outside the pass the table goes down as before.
+    sendTable();
+    EXPECT_EQ(log->Only(UDIMSG_BEGINTABLE).size(), 1u);
+    EXPECT_EQ(log->Only(UDIMSG_TEXTFRAME).size(), 1u);
 }
 
 TEST(Lenses, AMagnifyLensShowsTheSceneScaledAboutItsCentre) {

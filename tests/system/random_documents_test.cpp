@@ -48,6 +48,9 @@ struct Features {
     /// Groups bounded by the page, so that the stages before a port that cannot draw them can compose them.
     bool boundedGroups = false;
     bool images = true;
+    /// Fountains that the older fountain model cannot describe (conical ones, and stops that do not span the whole
+    /// fountain), which the stages before a port that keeps only that model draw in bands.
+    bool newerFountains = true;
 };
 
 /// Sends one document, the same for the same seed, through the exported calls.
@@ -92,9 +95,12 @@ private:
                                                          ClrFountainFillType::Conical,
                                                          ClrFountainFillType::Rectangular};
         TOV_FOUNTAINFILL fountain;
-        fountain.SetType(kKinds[Between(0, 3)]);
+        const ClrFountainFillType kind = kKinds[Between(0, 3)];
+        fountain.SetType(
+            kind == ClrFountainFillType::Conical && !m_features.newerFountains ? ClrFountainFillType::Radial : kind);
         fountain.GetColors().Append(Color(), 0);
-        fountain.GetColors().Append(Color(), static_cast<uint16_t>(Between(30, 100)));
+        const auto last = static_cast<uint16_t>(Between(30, 100));
+        fountain.GetColors().Append(Color(), m_features.newerFountains ? last : CLR_FOUNTCOLOR::kEndPosition);
         return support::MakeFill(fountain);
     }
 
@@ -321,8 +327,14 @@ TEST_F(RandomDocuments, PlaybackFromBothDisplayListsShowsWhatDirectDrawingShows)
         Tolerance tolerance;
     };
     const Road roads[] = {
-        {"32-bit", UDI_BUDI_PORT_PARAM::kCoordinates32, {.transparentGroups = false}, kSameDrawing},
-        {"32-bit with groups", UDI_BUDI_PORT_PARAM::kCoordinates32, {.boundedGroups = true}, kComposedInRaster},
+        {"32-bit",
+         UDI_BUDI_PORT_PARAM::kCoordinates32,
+         {.transparentGroups = false, .newerFountains = false},
+         kSameDrawing},
+        {"32-bit with groups",
+         UDI_BUDI_PORT_PARAM::kCoordinates32,
+         {.boundedGroups = true, .newerFountains = false},
+         kComposedInRaster},
         {"64-bit", UDI_BUDI_PORT_PARAM::kTagged64, {}, kSameDrawing},
     };
     for (const uint32_t seed : Seeds()) {

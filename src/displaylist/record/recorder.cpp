@@ -1158,6 +1158,12 @@ int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
         return m_callbacks.drawBelowItem ? 1 : 0;
     if (effect == UDIEFFECT_FILL) {
         const auto* fill = static_cast<const TOV_FILL*>(argument);
+        // The fountain record has the older model only (no spread method, no matrix of its own): the stages
+        // above draw the other fountains.
+        const TamMath::BoundsT<double> unit{0, 0, 1, 1};
+        if (fill && fill->GetType() == TovFillType::Fountain &&
+            !TOVIsLegacyFountainFill(fill->GetFountain(), unit, MATRIX()))
+            return 0;
         return CBUDIWriter::CanRecordFill(fill, !m_writer || m_writer->Is16Bit()) && CanDrawPicture(fill) ? 1 : 0;
     }
     if (effect == UDIEFFECT_OUTLINE) {

@@ -1005,10 +1005,9 @@ UDI_RC CBUDIWriter::WriteArrowAttrib(const TOV_ARROWATTRIB& placement, bool star
     if (neutral)
         return UDIRC_OK;
     BUDI_TRY(BeginTag(start ? 5 : 6));
-    // A placement that cannot be saved leaves its field empty, and the outline is recorded all the same. Nothing
-    // else can fail here: the field is gathered in memory.
-    WriteArchived(ColorSystem::ColorContext(),
-                  [&](TamClr::OutputArchive& archive) { return placement.SaveIn(archive); });
+    // A placement that cannot be saved fails the record; its archive was its own, so the next object's is sound.
+    BUDI_TRY(WriteArchived(ColorSystem::ColorContext(),
+                           [&](TamClr::OutputArchive& archive) { return placement.SaveIn(archive); }));
     return EndTag();
 }
 

@@ -91,6 +91,9 @@ std::span<const CGlbChar> TerminatedText(const CGlbChar* text) {
 // --- Parts ---
 
 uint16_t CBUDIWriter::AddFont(int32_t fontId, uint32_t style) {
+    // Text that names no font is drawn in the default one, and is kept so.
+    if (fontId == 0)
+        fontId = CFMGetDefaultFontNum();
     // A font that cannot be described is not entered, so that the record fails and not the whole file.
     if (vek::FontFaceRecord face; !CFMGetFace(fontId, face))
         return budi::kNoEntry;

@@ -140,7 +140,18 @@ UDI_RC CLensGuage::ObjectConductor(UDIMSG_TYPE id, void* payload) {
         case UDIMSG_BEGINPARAGRAPH:
         case UDIMSG_ENDPARAGRAPH:
         case UDIMSG_CHARINFO:
-        case UDIMSG_CHARACTERS: result = UDIRC_OK; break;
+        case UDIMSG_CHARACTERS:
+        // Tables and text frames are structure too: below, they would draw cell backgrounds and borders, and a
+        // frame outside its swallowed stream, in a pass that must draw nothing.
+        case UDIMSG_TEXTFRAME:
+        case UDIMSG_BEGINTABLE:
+        case UDIMSG_ENDTABLE:
+        case UDIMSG_BEGINTABLEROW:
+        case UDIMSG_ENDTABLEROW:
+        case UDIMSG_BEGINTABLECELL:
+        case UDIMSG_ENDTABLECELL:
+        case UDIMSG_BEGINTABLECELLTEXT:
+        case UDIMSG_ENDTABLECELLTEXT: result = UDIRC_OK; break;
         default: break;
     }
     if (result == UDIRC_NOTHANDLED)

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <string>
 
-#include "vekgfx/core/payload/paragraph.h"
-#include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/core/payload/table.h"
+#include "vekgfx/displaylist/params.h"
+#include "vekgfx/port/factory.h"
 #include "vekgfx/port/message_id.h"
+#include "vekgfx/port/playback.h"
+#include "vekgfx/port/port_type.h"
+#include "vekplatform/color/color_context.h"
 #include "vekplatform/math/matrix.h"
 
 namespace vek::rtf {
@@ -16,167 +18,10 @@ namespace {
 
 constexpr int32_t kDefaultCellHeight = -150000;
 
-/// A copy of what a payload points at, kept alive by the recorded message.
-template <typename T>
-std::shared_ptr<T> Own(const T* value) {
-    return value ? std::make_shared<T>(*value) : nullptr;
-}
-
-template <typename T>
-T* Raw(const std::shared_ptr<T>& value) {
-    return value.get();
-}
-
-/// A zero-terminated string of the payload, or none.
-template <typename Char>
-std::shared_ptr<std::basic_string<Char>> OwnText(const Char* text) {
-    if (!text)
-        return nullptr;
-    size_t length = 0;
-    while (text[length] != Char{})
-        ++length;
-    return std::make_shared<std::basic_string<Char>>(text, length);
-}
-
-std::shared_ptr<std::vector<CGlbChar>> OwnGlbText(const CGlbChar* text) {
-    if (!text)
-        return nullptr;
-    auto copy = std::make_shared<std::vector<CGlbChar>>();
-    for (size_t i = 0; text[i].code != 0; ++i)
-        copy->push_back(text[i]);
-    copy->push_back(text[copy->size()]);
-    return copy;
-}
-
-std::function<UDI_RC(IUDI&)> CopyTextStream(UDIMSG_TYPE id, const UDI_TEXTSTREAM* stream) {
-    if (!stream)
-        return [id](IUDI& port) { return port.ObjectConductor(id, nullptr); };
-    auto frameInfo = Own(stream->frameInfo);
-    const int32_t kind = stream->streamKind;
-    return [id, kind, frameInfo](IUDI& port) {
-        UDI_TEXTSTREAM copy{kind, Raw(frameInfo)};
-        return port.ObjectConductor(id, &copy);
-    };
-}
-
-std::function<UDI_RC(IUDI&)> CopyTextFrame(const UDI_TEXTFRAME& frame) {
-    struct Kept {
-        UDI_TEXTFRAME frame;
-        std::shared_ptr<MATRIX> matrix;
-        std::shared_ptr<TOV_FILL> fill;
-        std::shared_ptr<TOV_OUTLINE> outline;
-        std::shared_ptr<TOVTXTFrameInfo> frameInfo;
-    };
-    auto kept = std::make_shared<Kept>(
-        Kept{frame, Own(frame.matrix), Own(frame.fill), Own(frame.outline), Own(frame.frameInfo)});
-    // Frames of text are rectangles here; a shaped frame would need its path kept too.
-    kept->frame.path = {};
-    return [kept](IUDI& port) {
-        UDI_TEXTFRAME copy = kept->frame;
-        copy.matrix = Raw(kept->matrix);
-        copy.fill = Raw(kept->fill);
-        copy.outline = Raw(kept->outline);
-        copy.frameInfo = Raw(kept->frameInfo);
-        return port.ObjectConductor(UDIMSG_TEXTFRAME, &copy);
-    };
-}
-
-std::function<UDI_RC(IUDI&)> CopyParagraph(const TOV_TXT_Attributes& attributes) {
-    struct Kept {
-        TOV_TXT_Attributes attributes;
-        std::shared_ptr<TOV_FILL> fill;
-        std::shared_ptr<TOV_OUTLINE> outline;
-        std::shared_ptr<TOV_FILL> background;
-    };
-    auto kept = std::make_shared<Kept>(
-        Kept{attributes, Own(attributes.fill), Own(attributes.outline), Own(attributes.backgroundFill)});
-    for (udi::ListLevel& level : kept->attributes.list.levels) {
-        level.fill = nullptr;
-        level.outline = nullptr;
-    }
-    return [kept](IUDI& port) {
-        TOV_TXT_Attributes copy = kept->attributes;
-        copy.fill = Raw(kept->fill);
-        copy.outline = Raw(kept->outline);
-        copy.backgroundFill = Raw(kept->background);
-        return port.ObjectConductor(UDIMSG_BEGINPARAGRAPH, &copy);
-    };
-}
-
-std::function<UDI_RC(IUDI&)> CopyCharInfo(const TOV_TXT_CharInfo& info) {
-    struct Kept {
-        TOV_TXT_CharInfo info;
-        std::shared_ptr<TOV_FILL> fill;
-        std::shared_ptr<TOV_OUTLINE> outline;
-        std::shared_ptr<TOV_FILL> background;
-        std::shared_ptr<std::u16string> bookmark;
-        std::shared_ptr<std::u16string> hyperlink;
-        std::shared_ptr<std::vector<CGlbChar>> displayText;
-        std::shared_ptr<std::vector<CGlbChar>> hostText;
-    };
-    auto kept = std::make_shared<Kept>(Kept{info, Own(info.fill), Own(info.outline), Own(info.backgroundFill),
-                                            OwnText(info.bookmark), OwnText(info.hyperlink),
-                                            OwnGlbText(info.field.displayText), OwnGlbText(info.field.hostText)});
-    return [kept](IUDI& port) {
-        TOV_TXT_CharInfo copy = kept->info;
-        copy.fill = Raw(kept->fill);
-        copy.outline = Raw(kept->outline);
-        copy.backgroundFill = Raw(kept->background);
-        copy.bookmark = kept->bookmark ? kept->bookmark->c_str() : nullptr;
-        copy.hyperlink = kept->hyperlink ? kept->hyperlink->c_str() : nullptr;
-        copy.field.displayText = kept->displayText ? kept->displayText->data() : nullptr;
-        copy.field.hostText = kept->hostText ? kept->hostText->data() : nullptr;
-        return port.ObjectConductor(UDIMSG_CHARINFO, &copy);
-    };
-}
-
-std::function<UDI_RC(IUDI&)> CopyCharacters(const UDI_CHARACTERS& run) {
-    struct Kept {
-        std::vector<CGlbChar> characters;
-        std::vector<int32_t> indices;
-        std::vector<TOV_TXT_FITTEXTSHIFT> shifts;
-    };
-    const auto count = static_cast<size_t>(std::max(run.count, 0));
-    auto kept = std::make_shared<Kept>();
-    if (run.characters)
-        kept->characters.assign(run.characters, run.characters + count);
-    if (run.charInfoIndices)
-        kept->indices.assign(run.charInfoIndices, run.charInfoIndices + count);
-    if (run.fitShifts)
-        kept->shifts.assign(run.fitShifts, run.fitShifts + count);
-    const int32_t length = run.count;
-    return [kept, length](IUDI& port) {
-        UDI_CHARACTERS copy;
-        copy.count = length;
-        copy.characters = kept->characters.empty() ? nullptr : kept->characters.data();
-        copy.charInfoIndices = kept->indices.empty() ? nullptr : kept->indices.data();
-        copy.fitShifts = kept->shifts.empty() ? nullptr : kept->shifts.data();
-        return port.ObjectConductor(UDIMSG_CHARACTERS, &copy);
-    };
-}
-
-std::function<UDI_RC(IUDI&)> CopyCell(const UDI_TABLECELL& cell) {
-    struct Kept {
-        UDI_TABLECELL cell;
-        std::shared_ptr<MATRIX> matrix;
-        std::shared_ptr<TOV_FILL> background;
-        std::array<std::shared_ptr<TOV_OUTLINE>, 4> borders;
-    };
-    auto kept = std::make_shared<Kept>(
-        Kept{cell,
-             Own(cell.matrix),
-             Own(cell.background),
-             {Own(cell.leftBorder), Own(cell.topBorder), Own(cell.rightBorder), Own(cell.bottomBorder)}});
-    return [kept](IUDI& port) {
-        UDI_TABLECELL copy = kept->cell;
-        copy.matrix = Raw(kept->matrix);
-        copy.background = Raw(kept->background);
-        copy.leftBorder = Raw(kept->borders[0]);
-        copy.topBorder = Raw(kept->borders[1]);
-        copy.rightBorder = Raw(kept->borders[2]);
-        copy.bottomBorder = Raw(kept->borders[3]);
-        return port.ObjectConductor(UDIMSG_BEGINTABLECELL, &copy);
-    };
+/// Plays a recorded list into `port`, from its start.
+bool Play(IUDI& port, CRTF_DisplayListCache& cache) {
+    return cache.stream && cache.stream.Rewind() &&
+           UDIPlayBUDIFile(&port, cache.stream, nullptr, nullptr, nullptr, nullptr, nullptr) == UDIRC_OK;
 }
 
 }  // namespace
@@ -193,65 +38,11 @@ CRTF_CellDefinition::CRTF_CellDefinition() {
 
 // The cache.
 
-UDI_RC CRTF_DisplayListCache::ObjectConductor(UDIMSG_TYPE id, void* payload) {
-    std::function<UDI_RC(IUDI&)> message;
-    switch (id) {
-        case UDIMSG_BEGINPAGE:
-        case UDIMSG_ENDPAGE:
-        case UDIMSG_BEGINLAYER:
-        case UDIMSG_ENDLAYER:
-            // Kept without their payloads, since they never get past the filter of the replay.
-        case UDIMSG_BEGINTABLEROW:
-        case UDIMSG_ENDTABLEROW:
-        case UDIMSG_ENDTABLECELL:
-        case UDIMSG_ENDTABLECELLTEXT:
-        case UDIMSG_ENDPARAGRAPH: message = [id](IUDI& port) { return port.ObjectConductor(id, nullptr); }; break;
-        case UDIMSG_BEGINTEXTSTREAM:
-        case UDIMSG_ENDTEXTSTREAM: message = CopyTextStream(id, static_cast<const UDI_TEXTSTREAM*>(payload)); break;
-        case UDIMSG_TEXTFRAME:
-            if (!payload)
-                return UDIRC_NOPAYLOAD;
-            message = CopyTextFrame(*static_cast<const UDI_TEXTFRAME*>(payload));
-            break;
-        case UDIMSG_BEGINPARAGRAPH:
-            if (!payload)
-                return UDIRC_NOPAYLOAD;
-            message = CopyParagraph(*static_cast<const TOV_TXT_Attributes*>(payload));
-            break;
-        case UDIMSG_CHARINFO:
-            if (!payload)
-                return UDIRC_NOPAYLOAD;
-            message = CopyCharInfo(*static_cast<const TOV_TXT_CharInfo*>(payload));
-            break;
-        case UDIMSG_CHARACTERS:
-            if (!payload)
-                return UDIRC_NOPAYLOAD;
-            message = CopyCharacters(*static_cast<const UDI_CHARACTERS*>(payload));
-            break;
-        case UDIMSG_BEGINTABLECELL:
-            if (!payload)
-                return UDIRC_NOPAYLOAD;
-            message = CopyCell(*static_cast<const UDI_TABLECELL*>(payload));
-            break;
-        case UDIMSG_BEGINTABLECELLTEXT: {
-            if (!payload)
-                return UDIRC_NOPAYLOAD;
-            UDI_TABLECELLTEXT insets = *static_cast<const UDI_TABLECELLTEXT*>(payload);
-            message = [insets](IUDI& port) mutable { return port.ObjectConductor(UDIMSG_BEGINTABLECELLTEXT, &insets); };
-            break;
-        }
-        default: return UDIRC_NOTHANDLED;
-    }
-    m_messages.push_back(std::move(message));
-    return UDIRC_OK;
-}
-
-UDI_RC CRTF_DisplayListCache::Replay(IUDI& port) const {
-    for (const auto& message : m_messages) {
-        if (const UDI_RC answer = message(port); answer != UDIRC_OK)
-            return answer;
-    }
-    return UDIRC_OK;
+void CRTF_DisplayListCache::Release() {
+    if (recorder)
+        UDIDestroyPort(recorder);
+    recorder = nullptr;
+    stream.Release();
 }
 
 // The filter.
@@ -270,9 +61,37 @@ UDI_RC CZULCachedTableFilter::ObjectConductor(UDIMSG_TYPE id, void* payload) {
 
 // The writer.
 
-bool CRTF_TableWriter::OpenCache(std::unique_ptr<CRTF_DisplayListCache>& cache) {
+bool CRTF_TableWriter::OpenCache(CRTF_DisplayListCache& cache) {
+    cache.Release();
+    cache.data.clear();
+    cache.stream = TamUtils::MemStream::CreateOnRef(cache.data);
+    if (!cache.stream)
+        return false;
+    UDI_BUDI_PORT_PARAM params;
+    params.stream = cache.stream;
+    params.coordinateForm = UDI_BUDI_PORT_PARAM::kCoordinates32;
+    cache.recorder = UDICreatePort(UDIPORT_RECORDER, &params, udi::PortColorContext(ColorSystem::ColorContext()));
+    if (!cache.recorder) {
+        cache.stream.Release();
+        return false;
+    }
+    return true;
+}
+
+bool CRTF_TableWriter::CloseCacheForReading(CRTF_DisplayListCache& cache) {
+    // The list is whole only once its recorder has finished it, so a recorder that cannot finish fails the cache.
+    const UDI_RC finished = cache.recorder ? UDIDestroyPort(cache.recorder) : UDIRC_FAILED;
+    cache.recorder = nullptr;
+    cache.stream = TamUtils::MemStream::OpenOnRef(cache.data);
+    return finished == UDIRC_OK && cache.stream.IsValid();
+}
+
+bool CRTF_TableWriter::OpenRecording(std::unique_ptr<CRTF_DisplayListCache>& cache) {
     cache = std::make_unique<CRTF_DisplayListCache>();
-    return cache->ObjectConductor(UDIMSG_BEGINPAGE, nullptr) == UDIRC_OK;
+    if (!OpenCache(*cache) || cache->recorder->ObjectConductor(UDIMSG_BEGINPAGE, nullptr) != UDIRC_OK)
+        return false;
+    cache->recorder->InsertChildPort(new CZULCachedTableFilter);
+    return true;
 }
 
 const CRTF_CellDefinition* CRTF_TableWriter::CurrentCell() const {
@@ -283,7 +102,8 @@ const CRTF_CellDefinition* CRTF_TableWriter::CurrentCell() const {
 
 bool CRTF_TableWriter::BeginCell() {
     const CRTF_CellDefinition* cell = CurrentCell();
-    if (!cell || !tableCache)
+    IUDI* recorder = Recorder();
+    if (!cell || !recorder)
         return false;
     if (cell->mergeContinue)
         return true;
@@ -315,7 +135,7 @@ bool CRTF_TableWriter::BeginCell() {
     payload.heightMode = rowDefinition->heightMode ? 1 : 0;
     payload.rowSpan = 1;
     payload.columnSpan = span;
-    if (tableCache->ObjectConductor(UDIMSG_BEGINTABLECELL, &payload) != UDIRC_OK)
+    if (recorder->ObjectConductor(UDIMSG_BEGINTABLECELL, &payload) != UDIRC_OK)
         return false;
 
     UDI_TABLECELLTEXT insets;
@@ -327,31 +147,33 @@ bool CRTF_TableWriter::BeginCell() {
     insets.topInset = inset(CRTF_CellDefinition::kTop);
     insets.rightInset = inset(CRTF_CellDefinition::kRight);
     insets.bottomInset = inset(CRTF_CellDefinition::kBottom);
-    return tableCache->ObjectConductor(UDIMSG_BEGINTABLECELLTEXT, &insets) == UDIRC_OK;
+    return recorder->ObjectConductor(UDIMSG_BEGINTABLECELLTEXT, &insets) == UDIRC_OK;
 }
 
 bool CRTF_TableWriter::EndCell() {
     const CRTF_CellDefinition* cell = CurrentCell();
-    if (!cell || !tableCache)
+    IUDI* recorder = Recorder();
+    if (!cell || !recorder)
         return false;
-    if (!cell->mergeContinue && (tableCache->ObjectConductor(UDIMSG_ENDTABLECELLTEXT, nullptr) != UDIRC_OK ||
-                                 tableCache->ObjectConductor(UDIMSG_ENDTABLECELL, nullptr) != UDIRC_OK))
+    if (!cell->mergeContinue && (recorder->ObjectConductor(UDIMSG_ENDTABLECELLTEXT, nullptr) != UDIRC_OK ||
+                                 recorder->ObjectConductor(UDIMSG_ENDTABLECELL, nullptr) != UDIRC_OK))
         return false;
     ++cellIndex;
     return true;
 }
 
 bool CRTF_TableWriter::NextCell(IUDI*& readerPort) {
-    if (!port || !tableCache)
+    if (!port || !Recorder())
         return false;
     if (rowDefinition) {
         cellCaches.clear();
         if (!EndCell())
             return false;
-    } else if (cellCaches.empty() || !cellCaches.back()) {
+    } else if (cellCaches.empty() || !cellCaches.back() || !cellCaches.back()->recorder ||
+               !CloseCacheForReading(*cellCaches.back())) {
         return false;
     }
-    readerPort = tableCache.get();
+    readerPort = Recorder();
     return true;
 }
 
@@ -364,14 +186,14 @@ bool CRTF_TableWriter::ReplayCachedCells() {
             ++cellIndex;
             continue;
         }
-        if (!BeginCell() || !cache || cache->Replay(*tableCache) != UDIRC_OK || !EndCell())
+        if (!BeginCell() || !cache || !Play(*Recorder(), *cache) || !EndCell())
             return false;
     }
     return true;
 }
 
 bool CRTF_TableWriter::EndRow(IUDI*& readerPort, std::shared_ptr<CRTF_RowDefinition> definition) {
-    if (!port || !tableCache)
+    if (!port || !Recorder())
         return false;
     if (!rowDefinition) {
         if (!definition)
@@ -382,11 +204,11 @@ bool CRTF_TableWriter::EndRow(IUDI*& readerPort, std::shared_ptr<CRTF_RowDefinit
         cellCaches.clear();
     }
     rowDefinition.reset();
-    readerPort = tableCache.get();
+    readerPort = Recorder();
     columns = std::max(columns, rowCells);
     rowCells = 0;
     cellIndex = 0;
-    return tableCache->ObjectConductor(UDIMSG_ENDTABLEROW, nullptr) == UDIRC_OK;
+    return Recorder()->ObjectConductor(UDIMSG_ENDTABLEROW, nullptr) == UDIRC_OK;
 }
 
 bool CRTF_TableWriter::WriteTable(IUDI*& readerPort, tagRECT* result) {
@@ -405,8 +227,9 @@ bool CRTF_TableWriter::WriteTable(IUDI*& readerPort, tagRECT* result) {
         table.collapsedBorders = 1;
         table.columnCount = columns;
         table.rowCount = rows;
+        // The recording's page and layer brackets stop at the filter.
         written = port->ObjectConductor(UDIMSG_BEGINTABLE, &table) == UDIRC_OK && tableCache &&
-                  tableCache->Replay(*port) == UDIRC_OK;
+                  CloseCacheForReading(*tableCache) && Play(*port, *tableCache);
         if (written) {
             UDI_ENDTABLE end;
             end.hostFlags = {0, 1};

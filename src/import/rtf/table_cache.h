@@ -5,13 +5,13 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/port/udi.h"
+#include "vekplatform/io/stream.h"
 #include "vekplatform/math/geometry.h"
 
 namespace vek::rtf {
@@ -47,19 +47,19 @@ struct CRTF_RowDefinition {
     std::vector<std::shared_ptr<CRTF_CellDefinition>> cells;
 };
 
-/// Keeps the messages sent to it, with copies of their payloads, and sends them again in order. It takes the
-/// messages of flowing text, tables and pages; it refuses others.
-class CRTF_DisplayListCache final : public IUDI {
-public:
-    UDI_RC ObjectConductor(UDIMSG_TYPE id, void* payload) override;
-    UDIPORT_TYPE GetFilterType() const override { return UDIPORT_TYPE{}; }
+/// One display list in memory: a recorder writes it while the document is read, then it is played back.
+struct CRTF_DisplayListCache {
+    CRTF_DisplayListCache() = default;
+    CRTF_DisplayListCache(const CRTF_DisplayListCache&) = delete;
+    CRTF_DisplayListCache& operator=(const CRTF_DisplayListCache&) = delete;
+    ~CRTF_DisplayListCache() { Release(); }
 
-    /// Sends every kept message to `port`; the first answer that is not 0 ends the replay.
-    UDI_RC Replay(IUDI& port) const;
-    bool Empty() const { return m_messages.empty(); }
+    /// Destroys the recorder when there is one and releases the stream.
+    void Release();
 
-private:
-    std::vector<std::function<UDI_RC(IUDI&)>> m_messages;
+    std::vector<uint8_t> data;
+    TamUtils::Stream stream;
+    IUDI* recorder = nullptr;  ///< The top of the recorder's chain, owned.
 };
 
 /// Sits directly below a port that receives a recorded table and keeps the recording's page and layer brackets
@@ -74,8 +74,13 @@ public:
 /// to the real port at its end.
 class CRTF_TableWriter {
 public:
-    /// Records into a new cache; the reader's port becomes the cache.
-    static bool OpenCache(std::unique_ptr<CRTF_DisplayListCache>& cache);
+    /// Starts a recording in `cache`: a recorder of the classic display list in memory.
+    static bool OpenCache(CRTF_DisplayListCache& cache);
+    /// Ends the recording of `cache` and opens its list for reading.
+    static bool CloseCacheForReading(CRTF_DisplayListCache& cache);
+    /// Opens `cache` in a new record, begins the recording's page and puts a cached-table filter below the recorder,
+    /// so that the page messages of what is recorded into it stay out. The recorder is the port to write to.
+    static bool OpenRecording(std::unique_ptr<CRTF_DisplayListCache>& cache);
 
     bool BeginCell();
     bool EndCell();
@@ -95,6 +100,9 @@ public:
     uint32_t cellIndex = 0;
     std::unique_ptr<CRTF_DisplayListCache> tableCache;
     std::vector<std::unique_ptr<CRTF_DisplayListCache>> cellCaches;
+
+    /// The recorder of the whole table, or null.
+    IUDI* Recorder() const { return tableCache ? tableCache->recorder : nullptr; }
 
 private:
     const CRTF_CellDefinition* CurrentCell() const;

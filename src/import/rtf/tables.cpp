@@ -273,9 +273,9 @@ bool CRTF_Reader::BeginTable() {
     writer.port = m_port;
     writer.originX = m_frameInfo.textArea.left;
     writer.originY = m_frameInfo.pictureRect.bottom;
-    if (!CRTF_TableWriter::OpenCache(writer.tableCache))
+    if (!CRTF_TableWriter::OpenRecording(writer.tableCache))
         return false;
-    m_port = writer.tableCache.get();
+    m_port = writer.Recorder();
     return true;
 }
 
@@ -291,7 +291,7 @@ bool CRTF_Reader::BeginRow() {
     writer.rowDefinition = table.row->cells.empty() ? nullptr : table.row;
     writer.cellIndex = 0;
     ++writer.rows;
-    if (!writer.tableCache || writer.tableCache->ObjectConductor(UDIMSG_BEGINTABLEROW, nullptr) != UDIRC_OK)
+    if (!writer.Recorder() || writer.Recorder()->ObjectConductor(UDIMSG_BEGINTABLEROW, nullptr) != UDIRC_OK)
         return false;
     table.rowOpen = true;
     return true;
@@ -306,9 +306,9 @@ bool CRTF_Reader::BeginCellText() {
     bool continuation = false;
     if (!writer.rowDefinition) {
         writer.cellCaches.emplace_back();
-        if (!CRTF_TableWriter::OpenCache(writer.cellCaches.back()))
+        if (!CRTF_TableWriter::OpenRecording(writer.cellCaches.back()))
             return false;
-        m_port = writer.cellCaches.back().get();
+        m_port = writer.cellCaches.back()->recorder;
     } else {
         // A row that has more cells than its definition gives the others a cell of the default width, as it gives
         // one to a row that defines none: their text is kept.

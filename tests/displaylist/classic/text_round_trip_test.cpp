@@ -536,6 +536,28 @@ TEST(ClassicTextRoundTrip, AWideParagraphTakesItsFirstFontForAScriptFontThatIsNo
     EXPECT_EQ(log.paragraphs[0].fonts.fontIds[udi::FontSet::kComplex], font);
 }
 
+TEST(ClassicTextRoundTrip, TextThatNamesNoFontComesBackInTheDefaultFont) {
+    for (const bool narrow : {true, false}) {
+        SCOPED_TRACE(narrow);
+        TextRecording file(narrow);
+        UDI_TEXTSTREAM stream;
+        ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTSTREAM, &stream), UDIRC_OK);
+        TOV_TXT_Attributes paragraph;
+        paragraph.fonts.fontIds = {0, 0, 0};
+        ASSERT_EQ(file.Send(UDIMSG_BEGINPARAGRAPH, &paragraph), UDIRC_OK);
+        const std::vector<CGlbChar> text = Characters(u"ab");
+        std::vector<int32_t> indices{0, 0};
+        UDI_CHARACTERS characters{2, text.data(), indices.data(), nullptr};
+        ASSERT_EQ(file.Send(UDIMSG_CHARACTERS, &characters), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDPARAGRAPH), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDTEXTSTREAM), UDIRC_OK);
+        const TextLog log = PlayText(file.Finish());
+        ASSERT_EQ(log.paragraphs.size(), 1u);
+        EXPECT_EQ(log.paragraphs[0].fonts.fontIds[udi::FontSet::kLatin], CFMGetDefaultFontNum());
+        EXPECT_THAT(log.characterRuns, ElementsAre(u"ab"));
+    }
+}
+
 TEST(ClassicTextRoundTrip, FieldsThatCannotHoldTheValueAnswer301AndTheFileStaysWhole) {
     const int32_t font = CFMGetDefaultFontNum();
     struct Case {

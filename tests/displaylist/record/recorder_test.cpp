@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "displaylist/riff_walker.h"
@@ -802,6 +803,16 @@ TEST(ClassicRecorder, FillsThatCannotBeStoredAreNotHandled) {
         UDI_RECTANGLE second(&patterned, 50, 50, 100, 100, 0, 0, &box);
         EXPECT_EQ(file.recorder->CanDoEffect(UDIEFFECT_FILL, &fountain), 1);
         EXPECT_EQ(file.recorder->CanDoEffect(UDIEFFECT_FILL, &bitmap), 0);
+        // The fountain record has the older model only: the stages above draw a fountain that spreads beyond its
+        // stops, or a conical one.
+        for (const auto& change : std::initializer_list<std::function<void(TOV_FOUNTAINFILL&)>>{
+                 [](TOV_FOUNTAINFILL& f) { f.SetSpreadMethod(TovFountainFillSpreadMethod::Reflect); },
+                 [](TOV_FOUNTAINFILL& f) { f.SetSpreadMethod(TovFountainFillSpreadMethod::Repeat); },
+                 [](TOV_FOUNTAINFILL& f) { f.SetType(ClrFountainFillType::Conical); }}) {
+            TOV_FILL newer = fountain;
+            change(newer.GetFountain());
+            EXPECT_EQ(file.recorder->CanDoEffect(UDIEFFECT_FILL, &newer), 0);
+        }
         EXPECT_EQ(file.Send(UDIMSG_RECTANGLE, &first), UDIRC_OK);
         EXPECT_EQ(file.Send(UDIMSG_RECTANGLE, &second), UDIRC_NOTHANDLED);
         const Chunk riff = file.Finish();

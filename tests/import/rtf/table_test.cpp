@@ -4,21 +4,26 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "import/rtf/table_cache.h"
 #include "support/recording_port.h"
+#include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/core/payload/table.h"
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/message_id.h"
 #include "vekgfx/rtf.h"
+#include "vekplatform/font/font_manager.h"
 #include "vekplatform/io/archive_creator.h"
 
 namespace {
 
+using ::testing::Each;
 using ::testing::ElementsAre;
 
 struct Cell {
@@ -30,6 +35,7 @@ struct Cell {
     std::array<std::optional<TOV_OUTLINE>, 4> borders;  ///< Left, top, right, bottom.
     UDI_TABLECELLTEXT insets;
     std::u16string text;
+    std::vector<int32_t> paragraphFonts;  ///< The Latin font of each paragraph.
 };
 
 struct PlayedTable {
@@ -89,6 +95,11 @@ PlayedTable Play(const std::string& document, std::optional<UDI_RC> tableAnswer 
                 inCell = true;
                 break;
             case UDIMSG_ENDTABLECELLTEXT: inCell = false; break;
+            case UDIMSG_BEGINPARAGRAPH:
+                if (inCell)
+                    played.cells.back().paragraphFonts.push_back(
+                        static_cast<TOV_TXT_Attributes*>(payload)->fonts.fontIds[udi::FontSet::kLatin]);
+                break;
             case UDIMSG_CHARACTERS: {
                 const auto& run = *static_cast<UDI_CHARACTERS*>(payload);
                 std::u16string text;
@@ -147,9 +158,21 @@ TEST(RtfTable, ThreeByThreeTableSendsOneTableAndTheCellsInOrder) {
         EXPECT_EQ(played.Count(UDIMSG_ENDTABLECELL), 8u);
         EXPECT_EQ(played.Count(UDIMSG_ENDTABLECELLTEXT), 8u);
         EXPECT_EQ(played.Count(UDIMSG_ENDTABLE), 1u);
-        // The recording's page bracket stops at the filter; the text after the table reaches the port.
+        // The recording's page and layer brackets stop at the filter; the text after the table reaches the port.
         EXPECT_EQ(played.Count(UDIMSG_BEGINPAGE), 1u);
+        EXPECT_EQ(played.Count(UDIMSG_ENDPAGE), 0u);
+        EXPECT_EQ(played.Count(UDIMSG_BEGINLAYER), 0u);
+        EXPECT_EQ(played.Count(UDIMSG_ENDLAYER), 0u);
         EXPECT_EQ(played.outside, u"beforeafter");
+        // The cells come from a played display list: its colour context arrives inside the table, and paragraphs
+        // that name no font (the document has no font table) come back in the font that the list keeps for them.
+        const std::vector<UDIMSG_TYPE> ids = played.log->Ids();
+        const auto begin = std::ranges::find(ids, UDIMSG_BEGINTABLE);
+        ASSERT_NE(begin, ids.end());
+        EXPECT_NE(std::find(begin, std::ranges::find(ids, UDIMSG_ENDTABLE), UDIMSG_SETSOURCECOLORCONTEXT),
+                  std::ranges::find(ids, UDIMSG_ENDTABLE));
+        for (const Cell& cell : played.cells)
+            EXPECT_THAT(cell.paragraphFonts, Each(CFMGetDefaultFontNum()));
 
         const Cell& first = played.cells[0];
         EXPECT_EQ(first.width, Units(2000) - Units(100));
@@ -294,6 +317,33 @@ TEST(RtfTable, RefusedOrBrokenTablesFailThePlayAndLeaveTheChainAsItWas) {
     EXPECT_EQ(stray.result, 0u);
     EXPECT_TRUE(stray.tables.empty());
     EXPECT_EQ(stray.outside, u"text");
+}
+
+TEST(RtfTableWriter, CellsBeyondTheRowDefinitionAreRefused) {
+    using vek::rtf::CRTF_TableWriter;
+    CRTF_TableWriter writer;
+    ASSERT_TRUE(CRTF_TableWriter::OpenRecording(writer.tableCache));
+    auto row = std::make_shared<vek::rtf::CRTF_RowDefinition>();
+    row->cells.push_back(std::make_shared<vek::rtf::CRTF_CellDefinition>());
+    writer.rowDefinition = row;
+    EXPECT_TRUE(writer.BeginCell());
+    EXPECT_TRUE(writer.EndCell());
+    // The index now stands past the only cell.
+    EXPECT_FALSE(writer.BeginCell());
+    EXPECT_FALSE(writer.EndCell());
+
+    // Two recorded cells for a row that defines one: the first is written, the second refused.
+    writer.cellIndex = 0;
+    for (int i = 0; i < 2; ++i) {
+        writer.cellCaches.emplace_back();
+        ASSERT_TRUE(CRTF_TableWriter::OpenRecording(writer.cellCaches.back()));
+        ASSERT_TRUE(CRTF_TableWriter::CloseCacheForReading(*writer.cellCaches.back()));
+    }
+    EXPECT_FALSE(writer.ReplayCachedCells());
+    EXPECT_EQ(writer.cellIndex, 1u);
+    IUDI* port = nullptr;
+    writer.Reset(port);
+    EXPECT_FALSE(writer.Recorder());
 }
 
 }  // namespace
