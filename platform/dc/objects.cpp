@@ -115,6 +115,14 @@ State::State()
       font(Find<Font>(StockHandle(SYSTEM_FONT))),
       palette(Find<Palette>(StockHandle(DEFAULT_PALETTE))) {}
 
+MATRIX State::ToDevice() const {
+    const MATRIX toPixels = CgiGetLPtoDPMatrix(&mapping);
+    if (!Mirrors())
+        return toPixels;
+    // The pixel columns change places, the first with the last.
+    return MATRIX{-1, 0, double(mirroredWidth) - 1, 0, 1, 0} * toPixels;
+}
+
 double State::PenWidth() const {
     return std::abs(pen->record.lopnWidth.x * CgiGetLPtoDPScale(&mapping).x);
 }

@@ -1,7 +1,9 @@
 // Fills, text and single pixels on a bitmap. Pens are in stroke.cpp, blits in blit.cpp.
 #include "dc/pixels/pixel_target.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "dc/pixels/painter.h"
 #include "dc/typesetter.h"
@@ -57,6 +59,67 @@ bool PixelTarget::Draw(const State& state, const Text& text) {
 bool PixelTarget::DrawPixel(const State& state, tagPOINT point, COLORREF color) {
     if (PtInRect(Bounds(), point))
         Painter(state, *m_pixels, Ink(color, *m_pixels), state.mixMode).Span(point.y, point.x, point.x + 1);
+    return true;
+}
+
+bool PixelTarget::FloodFill(const State& state, tagPOINT point, COLORREF color, uint32_t type) {
+    const Bitmap& pixels = *m_pixels;
+    const tagRECT box = VisibleBox(state, pixels);
+    const auto visible = [&](int32_t x, int32_t y) {
+        if (!state.clip)
+            return true;
+        const std::span<const int32_t> edges = state.clip->area.Row(y);
+        return (std::ranges::upper_bound(edges, x) - edges.begin()) % 2 == 1;
+    };
+    if (!PtInRect(box, point) || !visible(point.x, point.y))
+        return false;
+
+    // Pixels are told apart by their values, as they would be drawn in the colour.
+    const uint32_t value = pixels.NearestValue(SwapRedAndBlue(color));
+    const bool surface = type == FLOODFILLSURFACE;
+    const int32_t width = box.right - box.left;
+    std::vector<uint8_t> reached(static_cast<size_t>(width) * (box.bottom - box.top));
+    const auto fillable = [&](int32_t x, int32_t y) {
+        uint8_t& seen = reached[static_cast<size_t>(y - box.top) * width + (x - box.left)];
+        return !seen && ((pixels.Get(x, y) & kWhiteRgb) == value) == surface && visible(x, y);
+    };
+    if (!fillable(point.x, point.y))
+        return false;
+
+    // Each seed grows into the run of its row, whose rows above and below seed more.
+    struct Run {
+        int32_t y, left, right;
+    };
+    std::vector<Run> runs;
+    std::vector<tagPOINT> seeds{point};
+    while (!seeds.empty()) {
+        const tagPOINT seed = seeds.back();
+        seeds.pop_back();
+        if (!fillable(seed.x, seed.y))
+            continue;
+        int32_t left = seed.x, right = seed.x + 1;
+        while (left > box.left && fillable(left - 1, seed.y))
+            --left;
+        while (right < box.right && fillable(right, seed.y))
+            ++right;
+        uint8_t* row = &reached[static_cast<size_t>(seed.y - box.top) * width];
+        std::fill(row + (left - box.left), row + (right - box.left), uint8_t{1});
+        runs.push_back({seed.y, left, right});
+        for (const int32_t y : {seed.y - 1, seed.y + 1}) {
+            if (y < box.top || y >= box.bottom)
+                continue;
+            // One seed for each stretch of fillable pixels next to the run.
+            for (int32_t x = left; x < right; ++x) {
+                if (fillable(x, y) && (x == left || !fillable(x - 1, y)))
+                    seeds.push_back({x, y});
+            }
+        }
+    }
+    Painter painter(state, *m_pixels, Ink(state, *m_pixels), R2_COPYPEN);
+    if (state.brush->record.lbStyle != BS_NULL) {
+        for (const Run& run : runs)
+            painter.Span(run.y, run.left, run.right);
+    }
     return true;
 }
 
