@@ -404,7 +404,8 @@ bool WidenedOutline(const State& state, PathView path, VekCrv::Polycurve& outlin
         contour.clear();
     };
     std::array<SkPoint, 4> points;
-    const auto at = [&](int i) { return Vector2d{points[i].x(), points[i].y()}; };
+    // Moved as a stroke is, so that filling the outline covers the pixels that the pen would.
+    const auto at = [&](int i) { return Vector2d{points[i].x() + 0.5, points[i].y() + 0.5}; };
     const auto addConic = [&](double weight) {
         const double pull = 4 * weight / (3 * (1 + weight));
         FlattenCubic(std::array{at(0), at(0) + pull * (at(1) - at(0)), at(2) + pull * (at(1) - at(2)), at(2)}, contour);
