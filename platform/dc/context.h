@@ -55,7 +55,7 @@ public:
     tagPOINT Map(tagPOINT point) const { return m_toDevice.TransformPoint(point); }
     /// As two corners, not put in order.
     tagRECT Map(const tagRECT& rect) const;
-    /// The same for the edges of an area, which a mirrored layout keeps around the same pixels.
+    /// The same for the edges of a blit, which a mirrored layout keeps around the same pixels.
     tagRECT MapEdges(const tagRECT& rect) const;
     /// The edges of a blit's destination, which a mirrored layout mirrors unless it keeps bitmaps the right way round.
     tagRECT MapBlit(const tagRECT& rect) const;

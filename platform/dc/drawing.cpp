@@ -99,9 +99,13 @@ tagRECT MappedContext::MapBlit(const tagRECT& rect) const {
 
 /// A pen draws on the pixels at its coordinates, so it has to run one pixel inside the right and bottom edges.
 tagRECT MappedContext::FrameOf(const tagRECT& rect) const {
-    tagRECT frame = Ordered(MapEdges(rect));
+    tagRECT frame = Ordered(Map(rect));
     if (m_context->pathStage != PathStage::Open && m_context->state.pen->pattern() != PS_NULL) {
-        frame.right -= frame.right > frame.left;
+        // Mirrored, the edge left out is the one on the left.
+        if (m_context->state.Mirrors())
+            frame.left += frame.right > frame.left;
+        else
+            frame.right -= frame.right > frame.left;
         frame.bottom -= frame.bottom > frame.top;
     }
     return frame;
@@ -111,7 +115,7 @@ bool MappedContext::Rectangle(const tagRECT& rect) const {
     if (!m_context)
         return false;
     const tagRECT frame = FrameOf(rect);
-    const tagRECT box = Ordered(MapEdges(rect));
+    const tagRECT box = Ordered(Map(rect));
     VekCrv::Polycurve& path = m_context->scratch;
     path.Clear();
     const bool onePixelWide = frame.left == frame.right;

@@ -29,7 +29,16 @@ bool PixelTarget::Draw(const State& state, const Shape& shape) {
     if (shape.fill && state.brush->record.lbStyle != BS_NULL) {
         Painter painter(state, *m_pixels, Ink(state, *m_pixels), state.mixMode);
         m_scanner.Reset(VisibleBox(state, *m_pixels));
-        m_scanner.AddPath(shape.path);
+        if (state.Mirrors()) {
+            // Mirrored points land on the pixels that they name, so the middles that a fill takes lie one pixel on.
+            VekCrv::Polycurve moved;
+            moved.PushBack(shape.path);
+            for (tagPOINT& point : moved.points())
+                point.x = Saturate(int64_t{point.x} + 1);
+            m_scanner.AddPath(moved);
+        } else {
+            m_scanner.AddPath(shape.path);
+        }
         m_scanner.Scan(state.fillMode, painter);
     }
     if (shape.stroke && state.pen->pattern() != PS_NULL)
