@@ -1,9 +1,9 @@
 // Making contexts, what they say of their devices, and their state.
 #include "dc/context.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
-#include <algorithm>
 #include <utility>
 
 #include "dc/pixels/pixel_target.h"

@@ -329,9 +329,10 @@ bool FlattenPath(HDC dc) {
         Flatten(figure, points);
         for (size_t i = 0; i < points.size(); ++i) {
             const bool last = i + 1 == points.size();
-            flat.PushBack(TamMath::ToPoint(points[i]), i == 0 ? (figure.closed() ? vek::kClosedStartNode : vek::kOpenStartNode)
-                                                         : last && figure.closed() ? vek::kClosingLineNode
-                                                                                   : vek::kLineNode);
+            flat.PushBack(TamMath::ToPoint(points[i]),
+                          i == 0                    ? (figure.closed() ? vek::kClosedStartNode : vek::kOpenStartNode)
+                          : last && figure.closed() ? vek::kClosingLineNode
+                                                    : vek::kLineNode);
         }
     }
     std::swap(context->path, flat);

@@ -105,7 +105,8 @@ int SelectClipRgn(HDC dc, HRGN region) {
     const auto found = Find<Region>(region);
     if (!context || (region && !found))
         return RGN_ERROR;
-    context->state.clip = WithinMetaRegion(context->state, found ? std::make_shared<Clip>(Clip{.area = found->area}) : nullptr);
+    context->state.clip =
+        WithinMetaRegion(context->state, found ? std::make_shared<Clip>(Clip{.area = found->area}) : nullptr);
     return context->VisibleArea().kind();
 }
 

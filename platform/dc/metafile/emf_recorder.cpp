@@ -159,7 +159,8 @@ void EmfRecorder::SyncModes(const State& state) {
     if (m_written.brushOrigin != state.brushOrigin)
         Emit(EMR_SETBRUSHORGEX, m_written.brushOrigin = state.brushOrigin);
     // The file keeps a whole number.
-    SetMode(EMR_SETMITERLIMIT, m_written.miterLimit, static_cast<uint32_t>(std::min(Round(state.miterLimit), INT32_MAX)));
+    SetMode(EMR_SETMITERLIMIT, m_written.miterLimit,
+            static_cast<uint32_t>(std::min(Round(state.miterLimit), INT32_MAX)));
 }
 
 void EmfRecorder::SyncClip(const State& state) {

@@ -453,7 +453,8 @@ void PixelTarget::Stroke(const State& state, PathView path) {
                          static_cast<float>(visible.right) + reach, static_cast<float>(visible.bottom) + reach);
     const DashPattern pattern = PatternOf(*state.pen, penWidth);
     const SkPath near = pattern.dashes.empty() ? SolidNearBox(path, box) : DashesNearBox(path, box, pattern);
-    AddOutline(skpathutils::FillPathWithPaint(near, WidePaint(*state.pen, penWidth, DrawnMiterLimit(state))), m_scanner);
+    AddOutline(skpathutils::FillPathWithPaint(near, WidePaint(*state.pen, penWidth, DrawnMiterLimit(state))),
+               m_scanner);
     m_scanner.Scan(WINDING, painter);
 }
 

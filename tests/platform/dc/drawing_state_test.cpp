@@ -111,7 +111,8 @@ TEST(DcState, ARightToLeftLayoutMirrorsPixelsAndBitmapsUnlessTheyArePreserved) {
         uint32_t layout;
         std::string row;
     };
-    for (const Case& c : {Case{0, "#rb..###..."}, {LAYOUT_RTL, "...###..br#"},
+    for (const Case& c : {Case{0, "#rb..###..."},
+                          {LAYOUT_RTL, "...###..br#"},
                           {LAYOUT_RTL | LAYOUT_BITMAPORIENTATIONPRESERVED, "...###..rb#"}}) {
         PixelDevice device = Filling(11, 1);
         const HDC dc = device.handle();
@@ -165,7 +166,8 @@ TEST(DcState, CharacterExtraAndJustificationSpaceTextWithoutAdvances) {
         EXPECT_EQ(SetTextCharacterExtra(device.handle(), extra), 0);
         EXPECT_TRUE(SetTextJustification(device.handle(), breakExtra, breaks));
         const std::array<int32_t, 5> given{12, 12, 12, 12, 12};
-        ExtTextOutW(device.handle(), 2, 2, u"I I I", advances ? std::span<const int32_t>(given) : std::span<const int32_t>{});
+        ExtTextOutW(device.handle(), 2, 2, u"I I I",
+                    advances ? std::span<const int32_t>(given) : std::span<const int32_t>{});
         return InkStarts(device);
     };
     const std::vector<int> plain = starts(0, 0, 0, false);
@@ -212,14 +214,30 @@ TEST(DcFloodFill, FillsUpToABorderOrOverASurface) {
     };
     const Rows frame{"........", ".####...", ".#..#...", ".####...", "........"};
     const Case cases[] = {
-        {"inside the border", {2, 2}, 0, FLOODFILLBORDER, true,
+        {"inside the border",
+         {2, 2},
+         0,
+         FLOODFILLBORDER,
+         true,
          {"........", ".####...", ".#rr#...", ".####...", "........"}},
-        {"outside the border", {6, 2}, 0, FLOODFILLBORDER, true,
+        {"outside the border",
+         {6, 2},
+         0,
+         FLOODFILLBORDER,
+         true,
          {"rrrrrrrr", "r####rrr", "r#..#rrr", "r####rrr", "rrrrrrrr"}},
         {"on the border", {1, 1}, 0, FLOODFILLBORDER, false, frame},
-        {"over the frame", {1, 1}, 0, FLOODFILLSURFACE, true,
+        {"over the frame",
+         {1, 1},
+         0,
+         FLOODFILLSURFACE,
+         true,
          {"........", ".rrrr...", ".r..r...", ".rrrr...", "........"}},
-        {"over white inside", {3, 2}, vek::kWhiteColorRef, FLOODFILLSURFACE, true,
+        {"over white inside",
+         {3, 2},
+         vek::kWhiteColorRef,
+         FLOODFILLSURFACE,
+         true,
          {"........", ".####...", ".#rr#...", ".####...", "........"}},
         {"off the surface", {3, 2}, 0, FLOODFILLSURFACE, false, frame},
         {"outside the pixels", {8, 2}, 0, FLOODFILLBORDER, false, frame},

@@ -1203,7 +1203,8 @@ TEST(MetafileRecords, ColourMatchingAndLayoutAreRecorded) {
             values.emplace_back(record.type, value.value);
         return true;
     });
-    EXPECT_EQ(values, (std::vector<std::pair<uint32_t, uint32_t>>{{EMR_SETICMMODE, ICM_ON}, {EMR_SETLAYOUT, LAYOUT_RTL}}));
+    EXPECT_EQ(values,
+              (std::vector<std::pair<uint32_t, uint32_t>>{{EMR_SETICMMODE, ICM_ON}, {EMR_SETLAYOUT, LAYOUT_RTL}}));
     DeleteEnhMetaFile(recorded);
 }
 
