@@ -87,10 +87,11 @@ bool PixelTarget::FloodFill(const State& state, tagPOINT point, COLORREF color, 
     const uint32_t value = pixels.NearestValue(SwapRedAndBlue(color));
     const bool surface = type == FLOODFILLSURFACE;
     const int32_t width = box.right - box.left;
-    std::vector<uint8_t> reached(static_cast<size_t>(width) * (box.bottom - box.top));
+    // A bit for each pixel, so that the marks take no more room than a monochrome bitmap.
+    std::vector<bool> reached(static_cast<size_t>(width) * (box.bottom - box.top));
+    const auto at = [&](int32_t x, int32_t y) { return static_cast<size_t>(y - box.top) * width + (x - box.left); };
     const auto fillable = [&](int32_t x, int32_t y) {
-        uint8_t& seen = reached[static_cast<size_t>(y - box.top) * width + (x - box.left)];
-        return !seen && ((pixels.Get(x, y) & kWhiteRgb) == value) == surface && visible(x, y);
+        return !reached[at(x, y)] && ((pixels.Get(x, y) & kWhiteRgb) == value) == surface && visible(x, y);
     };
     if (!fillable(point.x, point.y))
         return false;
@@ -111,8 +112,8 @@ bool PixelTarget::FloodFill(const State& state, tagPOINT point, COLORREF color, 
             --left;
         while (right < box.right && fillable(right, seed.y))
             ++right;
-        uint8_t* row = &reached[static_cast<size_t>(seed.y - box.top) * width];
-        std::fill(row + (left - box.left), row + (right - box.left), uint8_t{1});
+        for (int32_t x = left; x < right; ++x)
+            reached[at(x, seed.y)] = true;
         runs.push_back({seed.y, left, right});
         for (const int32_t y : {seed.y - 1, seed.y + 1}) {
             if (y < box.top || y >= box.bottom)
