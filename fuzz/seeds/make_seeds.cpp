@@ -32,6 +32,7 @@
 #include "vekgfx/port/udi.h"
 #include "vekplatform/color/color_context.h"
 #include "vekplatform/color/tint.h"
+#include "vekplatform/dc/context.h"
 #include "vekplatform/dc/drawing.h"
 #include "vekplatform/dc/metafile.h"
 #include "vekplatform/dc/objects.h"
@@ -257,6 +258,14 @@ void DrawOnContext(HDC dc) {
     const tagPOINT line[] = {{0, 0}, {20, 25}, {39, 3}};
     Polyline(dc, line);
     ExtTextOutW(dc, 4, 4, u"Ab");
+    // The state that only some records carry: a miter limit, a brush origin, colour matching, a layout and a fill.
+    SetMiterLimit(dc, 4);
+    SetBrushOrgEx(dc, 2, 3);
+    SetICMMode(dc, ICM_ON);
+    SetLayout(dc, LAYOUT_RTL);
+    SetTextCharacterExtra(dc, 2);
+    ExtFloodFill(dc, 20, 12, 0x00C00000, FLOODFILLBORDER);
+    ExtTextOutW(dc, 4, 24, u"Cd");
     SelectObject(dc, oldPen);
     SelectObject(dc, oldBrush);
     DeleteObject(pen);

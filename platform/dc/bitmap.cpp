@@ -50,7 +50,7 @@ bool Context::Draw(const Blit& blit) {
 
 bool MappedContext::StretchBlt(const tagRECT& destination, const MappedContext& source, const tagRECT& sourceRect,
                                uint32_t operation) const {
-    Blit blit{.destination = Map(destination), .operation = operation};
+    Blit blit{.destination = MapBlit(destination), .operation = operation};
     if (blit.readsSource()) {
         if (!source)
             return false;
@@ -69,7 +69,7 @@ int32_t MappedContext::StretchDib(const tagRECT& destination, const tagRECT& sou
     const auto layout = ReadDibLayout(info);
     if (!m_context || !source || !layout)
         return 0;
-    Blit blit{.destination = Map(destination), .operation = operation, .sourceRect = sourceRect};
+    Blit blit{.destination = MapBlit(destination), .operation = operation, .sourceRect = sourceRect};
     if (blit.readsSource())
         blit.source = source.get();
     if (const int64_t height = layout->header.biHeight; height > 0) {

@@ -2,6 +2,8 @@
 #include "dc/context.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <utility>
 
 #include "dc/pixels/pixel_target.h"
@@ -234,4 +236,63 @@ bool LPtoDP(HDC dc, std::span<tagPOINT> points) {
 
 bool DPtoLP(HDC dc, std::span<tagPOINT> points) {
     return CgiDPtoLP(MappingOf(dc).get(), points);
+}
+
+int32_t SetTextCharacterExtra(HDC dc, int32_t extra) {
+    return Exchange(dc, &State::characterExtra, extra, INT32_MIN);
+}
+
+bool SetTextJustification(HDC dc, int32_t breakExtra, int32_t breakCount) {
+    const auto context = Find<Context>(dc);
+    if (!context || breakCount < 0)
+        return false;
+    context->state.breakExtra = breakCount > 0 ? breakExtra : 0;
+    context->state.breakCount = breakCount;
+    return true;
+}
+
+bool SetMiterLimit(HDC dc, float limit, float* previous) {
+    const auto context = Find<Context>(dc);
+    if (!context || !(limit >= 1) || !std::isfinite(limit))
+        return false;
+    const float was = std::exchange(context->state.miterLimit, limit);
+    if (previous)
+        *previous = was;
+    return true;
+}
+
+bool SetBrushOrgEx(HDC dc, int32_t x, int32_t y, tagPOINT* previous) {
+    const auto context = Find<Context>(dc);
+    if (!context)
+        return false;
+    const tagPOINT was = std::exchange(context->state.brushOrigin, tagPOINT{x, y});
+    if (previous)
+        *previous = was;
+    return true;
+}
+
+int SetICMMode(HDC dc, int mode) {
+    const auto context = Find<Context>(dc);
+    if (!context)
+        return 0;
+    if (mode == ICM_QUERY)
+        return context->state.colorMatching;
+    if (mode != ICM_OFF && mode != ICM_ON && mode != ICM_DONE_OUTSIDEDC)
+        return 0;
+    return std::exchange(context->state.colorMatching, mode);
+}
+
+uint32_t SetLayout(HDC dc, uint32_t layout) {
+    const auto context = Find<Context>(dc);
+    if (!context || (layout & ~(LAYOUT_RTL | LAYOUT_BITMAPORIENTATIONPRESERVED)))
+        return GDI_ERROR;
+    // Pixels mirror about their own width; a recorder keeps the layout for its reader to apply.
+    const Bitmap* pixels = context->target->Pixels();
+    context->state.mirroredWidth = pixels ? pixels->size().cx : 0;
+    return std::exchange(context->state.layout, layout);
+}
+
+uint32_t GetLayout(HDC dc) {
+    const auto context = Find<Context>(dc);
+    return context ? context->state.layout : GDI_ERROR;
 }

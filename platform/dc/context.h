@@ -55,6 +55,10 @@ public:
     tagPOINT Map(tagPOINT point) const { return m_toDevice.TransformPoint(point); }
     /// As two corners, not put in order.
     tagRECT Map(const tagRECT& rect) const;
+    /// The same for the edges of a blit, which a mirrored layout keeps around the same pixels.
+    tagRECT MapEdges(const tagRECT& rect) const;
+    /// The edges of a blit's destination, which a mirrored layout mirrors unless it keeps bitmaps the right way round.
+    tagRECT MapBlit(const tagRECT& rect) const;
 
     bool Rectangle(const tagRECT& rect) const;
     bool Ellipse(const tagRECT& rect) const;

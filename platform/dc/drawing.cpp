@@ -6,6 +6,7 @@
 
 #include "dc/context.h"
 #include "dc/ordered.h"
+#include "dc/pixels/pixel_target.h"
 #include "vekplatform/dc/cgi.h"
 
 namespace vek::dc {
@@ -59,7 +60,8 @@ bool Context::Draw(const Shape& shape) {
     if (pathStage != PathStage::Open)
         return shape.path.empty() || target->Draw(state, shape);
     path.PushBack(shape.path);
-    figureIsOpen = false;
+    // A figure left open, as a polyline's, can still be closed.
+    figureIsOpen = !shape.path.empty() && !IsClosed(shape.path.types.back());
     return true;
 }
 
@@ -78,11 +80,32 @@ tagRECT MappedContext::Map(const tagRECT& rect) const {
     return {first.x, first.y, second.x, second.y};
 }
 
+tagRECT MappedContext::MapEdges(const tagRECT& rect) const {
+    tagRECT edges = Map(rect);
+    // Mirroring sends pixel x to the width less 1 less x, so an edge before it goes to the width less x.
+    if (m_context && m_context->state.Mirrors()) {
+        edges.left = Saturate(int64_t{edges.left} + 1);
+        edges.right = Saturate(int64_t{edges.right} + 1);
+    }
+    return edges;
+}
+
+tagRECT MappedContext::MapBlit(const tagRECT& rect) const {
+    tagRECT edges = MapEdges(rect);
+    if (m_context && m_context->state.Mirrors() && (m_context->state.layout & LAYOUT_BITMAPORIENTATIONPRESERVED))
+        std::swap(edges.left, edges.right);
+    return edges;
+}
+
 /// A pen draws on the pixels at its coordinates, so it has to run one pixel inside the right and bottom edges.
 tagRECT MappedContext::FrameOf(const tagRECT& rect) const {
     tagRECT frame = Ordered(Map(rect));
     if (m_context->pathStage != PathStage::Open && m_context->state.pen->pattern() != PS_NULL) {
-        frame.right -= frame.right > frame.left;
+        // Mirrored, the edge left out is the one on the left.
+        if (m_context->state.Mirrors())
+            frame.left += frame.right > frame.left;
+        else
+            frame.right -= frame.right > frame.left;
         frame.bottom -= frame.bottom > frame.top;
     }
     return frame;
@@ -174,7 +197,8 @@ bool MappedContext::GoOn(std::span<const tagPOINT> points, bool curves) const {
     VekCrv::Polycurve& path = gathers ? context.path : context.scratch;
     if (!gathers)
         path.Clear();
-    if (!gathers || !context.figureIsOpen)
+    // A figure goes on only from where the position is.
+    if (!gathers || !context.figureIsOpen || path.points().back() != context.state.position)
         path.MoveTo(context.state.position);
     for (size_t i = 0; i < points.size(); ++i)
         path.PushBack(Map(points[i]), !curves ? kLineNode : i % 3 == 2 ? kCurveNode : kNodeControl);
@@ -283,12 +307,54 @@ bool CloseFigure(HDC dc) {
     size_t start = path.size() - 1;
     while (!vek::IsStart(path.types()[start]))
         --start;
-    context->state.position = path.points()[start];
-    if (path.points().back() != context->state.position)
-        path.LineTo(context->state.position);
+    // A figure drawn from the position takes the position back to its start; a polyline's leaves it.
+    const tagPOINT first = path.points()[start];
+    if (path.points().back() == context->state.position)
+        context->state.position = first;
+    if (path.points().back() != first)
+        path.LineTo(first);
     path.types()[start] |= vek::kNodeClosed;
     path.types().back() |= vek::kNodeClosed;
     return true;
+}
+
+bool FlattenPath(HDC dc) {
+    const auto context = Find<Context>(dc);
+    if (!context || context->pathStage == PathStage::None)
+        return false;
+    VekCrv::Polycurve& flat = context->scratch;
+    flat.Clear();
+    std::vector<TamMath::Vector2d> points;
+    for (const vek::Subpath& figure : vek::Subpaths(context->path)) {
+        Flatten(figure, points);
+        for (size_t i = 0; i < points.size(); ++i) {
+            const bool last = i + 1 == points.size();
+            flat.PushBack(TamMath::ToPoint(points[i]),
+                          i == 0                    ? (figure.closed() ? vek::kClosedStartNode : vek::kOpenStartNode)
+                          : last && figure.closed() ? vek::kClosingLineNode
+                                                    : vek::kLineNode);
+        }
+    }
+    std::swap(context->path, flat);
+    return true;
+}
+
+bool WidenPath(HDC dc) {
+    const auto context = Find<Context>(dc);
+    if (!context || context->pathStage != PathStage::Ended || context->state.pen->pattern() == PS_NULL)
+        return false;
+    VekCrv::Polycurve& wide = context->scratch;
+    if (!WidenedOutline(context->state, context->path, wide))
+        return false;
+    std::swap(context->path, wide);
+    return true;
+}
+
+bool ExtFloodFill(HDC dc, int32_t x, int32_t y, COLORREF color, uint32_t type) {
+    const MappedContext context(dc);
+    if (!context || (type != FLOODFILLBORDER && type != FLOODFILLSURFACE))
+        return false;
+    return context->target->FloodFill(context->state, context.Map(tagPOINT{x, y}), color, type);
 }
 
 bool FillPath(HDC dc) {

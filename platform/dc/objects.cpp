@@ -45,7 +45,11 @@ HGDIOBJ Exchange(std::shared_ptr<const T>& selected, std::shared_ptr<Object>&& o
 HGDIOBJ SelectBitmap(Context& context, std::shared_ptr<Object>&& object) {
     if (context.type != OBJ_MEMDC)
         return nullptr;
-    return static_cast<PixelTarget&>(*context.target).Select(std::static_pointer_cast<Bitmap>(std::move(object)));
+    auto& pixels = static_cast<PixelTarget&>(*context.target);
+    const HGDIOBJ displaced = pixels.Select(std::static_pointer_cast<Bitmap>(std::move(object)));
+    // A mirrored layout mirrors about the bitmap of the moment.
+    context.state.mirroredWidth = pixels.Bounds().right;
+    return displaced;
 }
 
 bool IsOnHatch(uint32_t hatch, int32_t x, int32_t y) {
@@ -114,6 +118,14 @@ State::State()
       brush(Find<Brush>(StockHandle(WHITE_BRUSH))),
       font(Find<Font>(StockHandle(SYSTEM_FONT))),
       palette(Find<Palette>(StockHandle(DEFAULT_PALETTE))) {}
+
+MATRIX State::ToDevice() const {
+    const MATRIX toPixels = CgiGetLPtoDPMatrix(&mapping);
+    if (!Mirrors())
+        return toPixels;
+    // The pixel columns change places, the first with the last.
+    return MATRIX{-1, 0, double(mirroredWidth) - 1, 0, 1, 0} * toPixels;
+}
 
 double State::PenWidth() const {
     return std::abs(pen->record.lopnWidth.x * CgiGetLPtoDPScale(&mapping).x);

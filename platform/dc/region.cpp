@@ -19,6 +19,18 @@ bool IsCombineMode(int mode) {
     return mode >= RGN_AND && mode <= RGN_COPY;
 }
 
+/// A clip kept inside the meta region, when there is one; without a clip, the meta region itself.
+std::shared_ptr<const Clip> WithinMetaRegion(const State& state, std::shared_ptr<Clip> clip) {
+    if (!state.metaRegion)
+        return clip;
+    if (!clip)
+        return std::make_shared<Clip>(Clip{.area = *state.metaRegion});
+    // The curves no longer tell where the clip is.
+    clip->area = Area::Combine(clip->area, *state.metaRegion, RGN_AND);
+    clip->path.reset();
+    return clip;
+}
+
 }  // namespace
 
 Area Context::VisibleArea() const {
@@ -93,7 +105,8 @@ int SelectClipRgn(HDC dc, HRGN region) {
     const auto found = Find<Region>(region);
     if (!context || (region && !found))
         return RGN_ERROR;
-    context->state.clip = found ? std::make_shared<Clip>(Clip{.area = found->area}) : nullptr;
+    context->state.clip =
+        WithinMetaRegion(context->state, found ? std::make_shared<Clip>(Clip{.area = found->area}) : nullptr);
     return context->VisibleArea().kind();
 }
 
@@ -109,8 +122,19 @@ bool SelectClipPath(HDC dc, int mode) {
         clip.path = context->path;
     else
         clip.area = Area::Combine(state.clip ? state.clip->area : context->VisibleArea(), clip.area, mode);
-    state.clip = std::make_shared<Clip>(std::move(clip));
+    state.clip = WithinMetaRegion(state, std::make_shared<Clip>(std::move(clip)));
     return true;
+}
+
+int SetMetaRgn(HDC dc) {
+    const auto context = Find<Context>(dc);
+    if (!context)
+        return RGN_ERROR;
+    // The clip always lies within the meta region, so it is the two together.
+    State& state = context->state;
+    if (state.clip)
+        state.metaRegion = std::make_shared<const Area>(state.clip->area);
+    return context->VisibleArea().kind();
 }
 
 int GetClipRgn(HDC dc, HRGN region) {

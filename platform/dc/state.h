@@ -46,6 +46,8 @@ struct Clip {
     int fillMode = ALTERNATE;
 };
 
+inline constexpr float kDefaultMiterLimit = 10;
+
 /// A pen narrower than this, in pixels, draws lines one pixel wide.
 constexpr double kLeastWideWidth = 1.5;
 
@@ -54,7 +56,10 @@ struct State {
     /// With the stock objects.
     State();
 
-    MATRIX ToDevice() const { return CgiGetLPtoDPMatrix(&mapping); }
+    /// With the mirroring of a right-to-left layout.
+    MATRIX ToDevice() const;
+    /// Whether x runs from the right.
+    bool Mirrors() const { return (layout & LAYOUT_RTL) && mirroredWidth > 0; }
     /// In pixels; 0 for a pen that is one pixel wide at any scale.
     double PenWidth() const;
     bool DrawsThinLines() const { return PenWidth() < kLeastWideWidth; }
@@ -73,6 +78,22 @@ struct State {
     int mixMode = R2_COPYPEN;
     int stretchMode = BLACKONWHITE;
     uint32_t textAlignment = TA_LEFT | TA_TOP;
+    /// How far a mitred join of a wide pen may reach, in half widths of the pen; beyond it the join is bevelled.
+    float miterLimit = kDefaultMiterLimit;
+    /// Where hatches and patterns start, in pixels.
+    tagPOINT brushOrigin{};
+    /// Kept for those who ask; colours are never matched here.
+    int colorMatching = ICM_OFF;
+    /// With LAYOUT_RTL, x runs from the right edge of `mirroredWidth` pixels to the left.
+    uint32_t layout = 0;
+    int32_t mirroredWidth = 0;
+    /// Added to each character's advance of text without advances, in the units of the text.
+    int32_t characterExtra = 0;
+    /// Spread over the break characters of the next text without advances.
+    int32_t breakExtra = 0;
+    int32_t breakCount = 0;
+    /// Where any clip is kept within, once set; null for none.
+    std::shared_ptr<const Area> metaRegion;
 };
 
 }  // namespace vek::dc

@@ -56,6 +56,8 @@ public:
     virtual bool Draw(const State& state, const Blit& blit) = 0;
     virtual bool Draw(const State& state, const Text& text) = 0;
     virtual bool DrawPixel(const State& state, tagPOINT point, COLORREF color) = 0;
+    /// With the brush from a pixel, by FLOODFILLBORDER or FLOODFILLSURFACE of the colour.
+    virtual bool FloodFill(const State& state, tagPOINT point, COLORREF color, uint32_t type) = 0;
 
     /// The context saved its state, or went back by `count` saves; a recorder writes both, pixels ignore them.
     virtual void Saved() {}

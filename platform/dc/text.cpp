@@ -46,6 +46,30 @@ void AddContours(const Typesetter::Contours& contours, VekCrv::Polycurve& path) 
     }
 }
 
+/// The state's extra space after every character and at the breaks of text whose advances are the font's.
+void AddSpacing(const State& state, std::u16string_view units, bool glyphIndices, double scale,
+                std::vector<int32_t>& advances) {
+    if (state.characterExtra != 0) {
+        const std::vector<int32_t> extra(advances.size(), state.characterExtra);
+        const std::vector<int32_t> scaled = ScaledAdvances(extra, scale);
+        for (size_t i = 0; i < advances.size(); ++i)
+            advances[i] = Saturate(int64_t{advances[i]} + scaled[i]);
+    }
+    if (state.breakCount <= 0 || state.breakExtra == 0 || glyphIndices)
+        return;
+    // Each break gets its share of the whole, the shares rounded so that they add up to it.
+    const double whole = double(state.breakExtra) * scale;
+    int32_t breaks = 0;
+    for (size_t i = 0; i < units.size() && breaks < state.breakCount; ++i) {
+        if (units[i] != u' ')
+            continue;
+        const double before = std::round(whole * breaks / state.breakCount);
+        ++breaks;
+        const double after = std::round(whole * breaks / state.breakCount);
+        advances[i] = Saturate(advances[i] + (after - before));
+    }
+}
+
 }  // namespace
 
 bool MappedContext::TextOut(tagPOINT point, std::u16string_view units, std::span<const int32_t> advances,
@@ -60,9 +84,11 @@ bool MappedContext::TextOut(tagPOINT point, std::u16string_view units, std::span
     if (!typesetter)
         return false;
 
-    const std::vector<int32_t> deviceAdvances =
-        advances.empty() ? typesetter.Advances(units, glyphIndices)
-                         : ScaledAdvances(advances.first(units.size()), std::abs(m_toDevice.m11));
+    const double across = std::abs(m_toDevice.m11);
+    std::vector<int32_t> deviceAdvances = advances.empty() ? typesetter.Advances(units, glyphIndices)
+                                                           : ScaledAdvances(advances.first(units.size()), across);
+    if (advances.empty())
+        AddSpacing(state, units, glyphIndices, across, deviceAdvances);
     text.advances = deviceAdvances;
     const double length = std::accumulate(deviceAdvances.begin(), deviceAdvances.end(), 0.0);
 

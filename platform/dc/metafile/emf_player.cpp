@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "dc/context.h"
@@ -95,6 +96,10 @@ private:
         return slot ? *slot : nullptr;
     }
     void PlayText(const Record& record);
+    void PlayPolyText(const Record& record);
+    /// One run of text, in UTF-16 or in bytes of the code page.
+    void PlayRun(const Record& record, const EMRTEXT& run, bool wide);
+    void PlayMiterLimit(uint32_t value);
     void PlaySmallText(const Record& record);
     /// Text at a point of the metafile's units, with advances in them or none, and the box of its options.
     void DrawText(tagPOINT reference, std::u16string_view units, std::vector<int32_t> advances, uint32_t options,
@@ -1011,12 +1016,24 @@ void EmfPlayer::PlayComputed(const Record& record) {
 
 void EmfPlayer::PlayText(const Record& record) {
     EMREXTTEXTOUTW text;
-    if (!record.Read(text))
+    if (record.Read(text))
+        PlayRun(record, text.emrtext, record.type == EMR_EXTTEXTOUTW);
+}
+
+void EmfPlayer::PlayPolyText(const Record& record) {
+    EMRPOLYTEXTOUTW text;
+    if (!record.Read(text) || text.cStrings < 0)
         return;
-    const bool glyphIndices = (text.emrtext.fOptions & ETO_GLYPH_INDEX) != 0;
-    const EMRTEXT& run = text.emrtext;
+    // The runs must all lie in the record; each one's text is checked as it is read.
+    EMRTEXT run;
+    for (int32_t i = 0; i < text.cStrings && record.Read(run, sizeof text + size_t(i) * sizeof run); ++i)
+        PlayRun(record, run, record.type == EMR_POLYTEXTOUTW);
+}
+
+void EmfPlayer::PlayRun(const Record& record, const EMRTEXT& run, bool wide) {
+    const bool glyphIndices = (run.fOptions & ETO_GLYPH_INDEX) != 0;
     std::u16string units;
-    if (record.type == EMR_EXTTEXTOUTW || glyphIndices) {
+    if (wide || glyphIndices) {
         std::vector<uint16_t> read;
         if (!record.Array(run.offString, run.nChars, read))
             return;
@@ -1032,6 +1049,16 @@ void EmfPlayer::PlayText(const Record& record) {
     if (!run.offDx || !record.Array(run.offDx, run.nChars, advances) || advances.size() != units.size())
         advances.clear();
     DrawText(run.ptlReference, units, std::move(advances), run.fOptions, run.rcl);
+}
+
+void EmfPlayer::PlayMiterLimit(uint32_t value) {
+    // The limit is a whole number, but some writers store it as a float; a float of at least 1 has bits far above
+    // any whole limit worth having.
+    constexpr uint32_t kLargestWholeLimit = 0xFFFF;
+    float limit = static_cast<float>(value);
+    if (value > kLargestWholeLimit)
+        std::memcpy(&limit, &value, sizeof limit);
+    SetMiterLimit(m_dc, limit);
 }
 
 void EmfPlayer::PlaySmallText(const Record& record) {
@@ -1224,10 +1251,44 @@ void EmfPlayer::Play(const Record& record) {
         case EMR_EXTTEXTOUTW:
         case EMR_EXTTEXTOUTA: return PlayText(record);
         case EMR_SMALLTEXTOUT: return PlaySmallText(record);
+        case EMR_POLYTEXTOUTA:
+        case EMR_POLYTEXTOUTW: return PlayPolyText(record);
         case EMR_SETBKMODE:
             if (hasValue)
                 SetBkMode(m_dc, mode);
             return;
+        case EMR_SETMITERLIMIT:
+            if (hasValue)
+                PlayMiterLimit(value.value);
+            return;
+        case EMR_SETBRUSHORGEX: {
+            // The origin is in the metafile's pixels.
+            EMRPOINT origin;
+            if (record.Read(origin)) {
+                const tagPOINT at = m_toDevice.TransformPoint(origin.point);
+                SetBrushOrgEx(m_dc, at.x, at.y);
+            }
+            return;
+        }
+        case EMR_SETMETARGN: SetMetaRgn(m_dc); return;
+        case EMR_SETICMMODE:
+            if (hasValue)
+                SetICMMode(m_dc, mode);
+            return;
+        case EMR_SETLAYOUT:
+            if (hasValue)
+                SetLayout(m_dc, value.value);
+            return;
+        case EMR_EXTFLOODFILL: {
+            EMREXTFLOODFILL fill;
+            if (record.Read(fill)) {
+                const tagPOINT at = Map(fill.ptlStart);
+                ExtFloodFill(m_dc, at.x, at.y, fill.crColor, fill.iMode);
+            }
+            return;
+        }
+        case EMR_FLATTENPATH: FlattenPath(m_dc); return;
+        case EMR_WIDENPATH: WidenPath(m_dc); return;
         case EMR_SETARCDIRECTION:
             if (hasValue)
                 m_page.clockwise = value.value == AD_CLOCKWISE;

@@ -50,6 +50,10 @@ struct Written {
     uint32_t textColor = kBlackColorRef;
     uint32_t stretchMode = BLACKONWHITE;
     uint32_t textAlignment = TA_LEFT | TA_TOP;
+    uint32_t miterLimit = static_cast<uint32_t>(kDefaultMiterLimit);
+    tagPOINT brushOrigin{};
+    uint32_t colorMatching = ICM_OFF;
+    uint32_t layout = 0;
 
     bool Holds(uint32_t index) const { return pen.index == index || brush.index == index || font.index == index; }
 };
@@ -71,6 +75,7 @@ public:
     bool Draw(const State& state, const Blit& blit) override;
     bool Draw(const State& state, const Text& text) override;
     bool DrawPixel(const State& state, tagPOINT point, COLORREF color) override;
+    bool FloodFill(const State& state, tagPOINT point, COLORREF color, uint32_t type) override;
     void Saved() override;
     void Restored(int count) override;
 
@@ -149,6 +154,13 @@ void EmfRecorder::SyncModes(const State& state) {
     SetMode(EMR_SETBKMODE, m_written.backgroundMode, state.backgroundMode);
     SetMode(EMR_SETBKCOLOR, m_written.backgroundColor, state.backgroundColor);
     SetMode(EMR_SETTEXTCOLOR, m_written.textColor, state.textColor);
+    SetMode(EMR_SETICMMODE, m_written.colorMatching, static_cast<uint32_t>(state.colorMatching));
+    SetMode(EMR_SETLAYOUT, m_written.layout, state.layout);
+    if (m_written.brushOrigin != state.brushOrigin)
+        Emit(EMR_SETBRUSHORGEX, m_written.brushOrigin = state.brushOrigin);
+    // The file keeps a whole number.
+    SetMode(EMR_SETMITERLIMIT, m_written.miterLimit,
+            static_cast<uint32_t>(std::min(Round(state.miterLimit), INT32_MAX)));
 }
 
 void EmfRecorder::SyncClip(const State& state) {
@@ -447,6 +459,15 @@ bool EmfRecorder::DrawPixel(const State& state, tagPOINT point, COLORREF color) 
     SyncModes(state);
     Include(PointsBox(std::span(&point, 1), 1));
     Emit(EMR_SETPIXELV, point, color);
+    return true;
+}
+
+bool EmfRecorder::FloodFill(const State& state, tagPOINT point, COLORREF color, uint32_t type) {
+    SyncModes(state);
+    SyncBrush(state);
+    // What it covers is known only where it is played, so the bounds take its starting pixel.
+    Include(PointsBox(std::span(&point, 1), 1));
+    Emit(EMR_EXTFLOODFILL, point, color, type);
     return true;
 }
 

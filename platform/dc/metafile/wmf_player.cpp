@@ -519,6 +519,29 @@ void WmfPlayer::Play(const Record& record) {
         case META_SETPOLYFILLMODE: SetPolyFillMode(m_dc, first); return;
         case META_SETSTRETCHBLTMODE: SetStretchBltMode(m_dc, first); return;
         case META_SETTEXTALIGN: SetTextAlign(m_dc, record.UParam(0)); return;
+        case META_SETTEXTCHAREXTRA:
+            if (words >= 1)
+                SetTextCharacterExtra(m_dc, first);
+            return;
+        case META_SETTEXTJUSTIFICATION:
+            // The count comes first.
+            if (words >= 2)
+                SetTextJustification(m_dc, second, first);
+            return;
+        case META_SETLAYOUT:
+            if (words >= 2)
+                SetLayout(m_dc, record.Param32(0));
+            return;
+        case META_FLOODFILL:
+            if (words >= 4)
+                FloodFill(m_dc, record.Param(3), record.Param(2), record.Param32(0));
+            return;
+        case META_EXTFLOODFILL:
+            if (words >= 5)
+                ExtFloodFill(m_dc, record.Param(4), record.Param(3), record.Param32(1), record.UParam(0));
+            return;
+        // An escape's bytes are for the device that the metafile was made on; none of them draws here.
+        case META_ESCAPE: return;
         case META_SETBKCOLOR:
             if (words >= 2)
                 SetBkColor(m_dc, record.Param32(0));

@@ -45,6 +45,7 @@ struct Written {
     COLORREF textColor = kBlackColorRef;
     uint16_t stretchMode = BLACKONWHITE;
     uint16_t textAlignment = TA_LEFT | TA_TOP;
+    uint32_t layout = 0;
 };
 
 /// Stands for the pens and brushes that draw nothing.
@@ -59,6 +60,7 @@ public:
     bool Draw(const State& state, const Blit& blit) override;
     bool Draw(const State& state, const Text& text) override;
     bool DrawPixel(const State& state, tagPOINT point, COLORREF color) override;
+    bool FloodFill(const State& state, tagPOINT point, COLORREF color, uint32_t type) override;
 
     std::vector<uint8_t> Finish() override;
 
@@ -165,6 +167,12 @@ void WmfRecorder::SyncModes(const State& state) {
     SetMode(META_SETBKMODE, m_written.backgroundMode, state.backgroundMode);
     SetColor(META_SETBKCOLOR, m_written.backgroundColor, state.backgroundColor);
     SetColor(META_SETTEXTCOLOR, m_written.textColor, state.textColor);
+    if (m_written.layout != state.layout) {
+        m_written.layout = state.layout;
+        Begin(META_SETLAYOUT);
+        m_body.Put(state.layout);
+        End();
+    }
 }
 
 void WmfRecorder::SyncClip(const State& state) {
@@ -452,6 +460,18 @@ bool WmfRecorder::Draw(const State& state, const Text& text) {
     m_body.PadTo(2);
     for (const int16_t advance : advances)
         m_body.Put(advance);
+    End();
+    return true;
+}
+
+bool WmfRecorder::FloodFill(const State& state, tagPOINT point, COLORREF color, uint32_t type) {
+    SyncModes(state);
+    SyncBrush(state, true);
+    Include(PointsBox(std::span(&point, 1), 1));
+    Begin(META_EXTFLOODFILL);
+    m_body.Put(static_cast<uint16_t>(type));
+    PutColor(color);
+    PutPoint({point.y, point.x});
     End();
     return true;
 }

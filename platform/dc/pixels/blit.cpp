@@ -1,5 +1,6 @@
 // Blits onto a bitmap. Each destination column and row stands for a run of source columns or rows.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "dc/ordered.h"
@@ -45,8 +46,10 @@ public:
         : m_source(source),
           m_map(source, destination, {state.textColor, state.backgroundColor}, blit.sourceBackground),
           m_box(box),
-          m_ors(state.stretchMode == WHITEONBLACK) {
-        const bool merges = m_ors || state.stretchMode == BLACKONWHITE;
+          m_ors(state.stretchMode == WHITEONBLACK),
+          m_averages(state.stretchMode == HALFTONE),
+          m_destination(destination) {
+        const bool merges = m_ors || m_averages || state.stretchMode == BLACKONWHITE;
         const tagRECT& to = blit.destination;
         const tagRECT& from = blit.sourceRect;
         m_columns =
@@ -61,6 +64,8 @@ public:
         if (columns.from == columns.to || rows.from == rows.to)
             return std::nullopt;
 
+        if (m_averages)
+            return Average(rows, columns);
         uint32_t merged = m_ors ? 0 : ~0u;
         for (int32_t row = rows.from; row < rows.to; ++row) {
             for (int32_t column = columns.from; column < columns.to; ++column) {
@@ -72,6 +77,23 @@ public:
     }
 
 private:
+    /// The mean colour of the source pixels, as the destination has it nearest.
+    uint32_t Average(Run rows, Run columns) const {
+        std::array<uint64_t, 3> sums{};
+        for (int32_t row = rows.from; row < rows.to; ++row) {
+            for (int32_t column = columns.from; column < columns.to; ++column) {
+                const uint32_t rgb = m_destination.RgbOf(m_map(m_source.Get(column, row))) & kWhiteRgb;
+                for (int channel = 0; channel < 3; ++channel)
+                    sums[channel] += rgb >> (16 - 8 * channel) & 0xFF;
+            }
+        }
+        const uint64_t count = uint64_t(rows.to - rows.from) * uint64_t(columns.to - columns.from);
+        uint32_t mean = 0;
+        for (int channel = 0; channel < 3; ++channel)
+            mean |= static_cast<uint32_t>((sums[channel] + count / 2) / count) << (16 - 8 * channel);
+        return m_destination.NearestValue(mean);
+    }
+
     /// Bits merge before they get their colours; deeper indices would merge into nonsense.
     uint32_t Mergeable(uint32_t value) const { return m_source.depth() == 1 ? value : m_map(value); }
 
@@ -79,6 +101,8 @@ private:
     ValueMap m_map;
     tagRECT m_box;
     bool m_ors;
+    bool m_averages;
+    const Bitmap& m_destination;
     std::vector<Run> m_columns;
     std::vector<Run> m_rows;
 };

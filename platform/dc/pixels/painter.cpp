@@ -29,6 +29,7 @@ Ink::Ink(const State& state, const Bitmap& pixels) : Ink(state.brush->record.lbC
     if (!brush.pattern)
         return;
     m_pattern = brush.pattern.get();
+    m_origin = state.brushOrigin;
     if (brush.record.lbStyle != BS_HATCHED)
         m_map.emplace(*m_pattern, pixels, std::array{state.textColor, state.backgroundColor});
     else if (state.backgroundMode == OPAQUE)
@@ -38,7 +39,12 @@ Ink::Ink(const State& state, const Bitmap& pixels) : Ink(state.brush->record.lbC
 std::optional<uint32_t> Ink::At(int32_t x, int32_t y) const {
     if (!m_pattern)
         return m_value;
-    const uint32_t value = m_pattern->Get(x % m_pattern->size().cx, y % m_pattern->size().cy);
+    const auto along = [](int32_t at, int32_t origin, int32_t size) {
+        const int64_t offset = (int64_t{at} - origin) % size;
+        return static_cast<int32_t>(offset < 0 ? offset + size : offset);
+    };
+    const tagSIZE size = m_pattern->size();
+    const uint32_t value = m_pattern->Get(along(x, m_origin.x, size.cx), along(y, m_origin.y, size.cy));
     if (m_map)
         return (*m_map)(value);
     return value == 0 ? m_value : m_gapValue;

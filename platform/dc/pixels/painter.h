@@ -64,6 +64,7 @@ public:
 private:
     uint32_t m_value;
     const Bitmap* m_pattern = nullptr;
+    tagPOINT m_origin{};                 ///< Where the pattern starts.
     std::optional<ValueMap> m_map;       ///< Of a pattern that is no hatch.
     std::optional<uint32_t> m_gapValue;  ///< Between the lines of an opaque hatch.
 };

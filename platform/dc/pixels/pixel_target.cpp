@@ -1,7 +1,9 @@
 // Fills, text and single pixels on a bitmap. Pens are in stroke.cpp, blits in blit.cpp.
 #include "dc/pixels/pixel_target.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "dc/pixels/painter.h"
 #include "dc/typesetter.h"
@@ -27,7 +29,16 @@ bool PixelTarget::Draw(const State& state, const Shape& shape) {
     if (shape.fill && state.brush->record.lbStyle != BS_NULL) {
         Painter painter(state, *m_pixels, Ink(state, *m_pixels), state.mixMode);
         m_scanner.Reset(VisibleBox(state, *m_pixels));
-        m_scanner.AddPath(shape.path);
+        if (state.Mirrors()) {
+            // Mirrored points land on the pixels that they name, so the middles that a fill takes lie one pixel on.
+            VekCrv::Polycurve moved;
+            moved.PushBack(shape.path);
+            for (tagPOINT& point : moved.points())
+                point.x = Saturate(int64_t{point.x} + 1);
+            m_scanner.AddPath(moved);
+        } else {
+            m_scanner.AddPath(shape.path);
+        }
         m_scanner.Scan(state.fillMode, painter);
     }
     if (shape.stroke && state.pen->pattern() != PS_NULL)
@@ -57,6 +68,68 @@ bool PixelTarget::Draw(const State& state, const Text& text) {
 bool PixelTarget::DrawPixel(const State& state, tagPOINT point, COLORREF color) {
     if (PtInRect(Bounds(), point))
         Painter(state, *m_pixels, Ink(color, *m_pixels), state.mixMode).Span(point.y, point.x, point.x + 1);
+    return true;
+}
+
+bool PixelTarget::FloodFill(const State& state, tagPOINT point, COLORREF color, uint32_t type) {
+    const Bitmap& pixels = *m_pixels;
+    const tagRECT box = VisibleBox(state, pixels);
+    const auto visible = [&](int32_t x, int32_t y) {
+        if (!state.clip)
+            return true;
+        const std::span<const int32_t> edges = state.clip->area.Row(y);
+        return (std::ranges::upper_bound(edges, x) - edges.begin()) % 2 == 1;
+    };
+    if (!PtInRect(box, point) || !visible(point.x, point.y))
+        return false;
+
+    // Pixels are told apart by their values, as they would be drawn in the colour.
+    const uint32_t value = pixels.NearestValue(SwapRedAndBlue(color));
+    const bool surface = type == FLOODFILLSURFACE;
+    const int32_t width = box.right - box.left;
+    // A bit for each pixel, so that the marks take no more room than a monochrome bitmap.
+    std::vector<bool> reached(static_cast<size_t>(width) * (box.bottom - box.top));
+    const auto at = [&](int32_t x, int32_t y) { return static_cast<size_t>(y - box.top) * width + (x - box.left); };
+    const auto fillable = [&](int32_t x, int32_t y) {
+        return !reached[at(x, y)] && ((pixels.Get(x, y) & kWhiteRgb) == value) == surface && visible(x, y);
+    };
+    if (!fillable(point.x, point.y))
+        return false;
+
+    // Each seed grows into the run of its row, whose rows above and below seed more.
+    struct Run {
+        int32_t y, left, right;
+    };
+    std::vector<Run> runs;
+    std::vector<tagPOINT> seeds{point};
+    while (!seeds.empty()) {
+        const tagPOINT seed = seeds.back();
+        seeds.pop_back();
+        if (!fillable(seed.x, seed.y))
+            continue;
+        int32_t left = seed.x, right = seed.x + 1;
+        while (left > box.left && fillable(left - 1, seed.y))
+            --left;
+        while (right < box.right && fillable(right, seed.y))
+            ++right;
+        for (int32_t x = left; x < right; ++x)
+            reached[at(x, seed.y)] = true;
+        runs.push_back({seed.y, left, right});
+        for (const int32_t y : {seed.y - 1, seed.y + 1}) {
+            if (y < box.top || y >= box.bottom)
+                continue;
+            // One seed for each stretch of fillable pixels next to the run.
+            for (int32_t x = left; x < right; ++x) {
+                if (fillable(x, y) && (x == left || !fillable(x - 1, y)))
+                    seeds.push_back({x, y});
+            }
+        }
+    }
+    Painter painter(state, *m_pixels, Ink(state, *m_pixels), R2_COPYPEN);
+    if (state.brush->record.lbStyle != BS_NULL) {
+        for (const Run& run : runs)
+            painter.Span(run.y, run.left, run.right);
+    }
     return true;
 }
 

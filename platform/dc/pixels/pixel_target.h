@@ -6,6 +6,10 @@
 
 namespace vek::dc {
 
+/// The outline of what the state's pen draws along the path, in pixels and lines, to be filled by winding. False
+/// when nothing would be drawn.
+bool WidenedOutline(const State& state, PathView path, VekCrv::Polycurve& outline);
+
 class PixelTarget final : public Target {
 public:
     /// Starts with the stock bitmap.
@@ -21,6 +25,7 @@ public:
     bool Draw(const State& state, const Blit& blit) override;
     bool Draw(const State& state, const Text& text) override;
     bool DrawPixel(const State& state, tagPOINT point, COLORREF color) override;
+    bool FloodFill(const State& state, tagPOINT point, COLORREF color, uint32_t type) override;
 
 private:
     void Stroke(const State& state, PathView path);

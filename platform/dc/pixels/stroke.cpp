@@ -22,12 +22,17 @@ namespace {
 
 using TamMath::Vector2d;
 
-constexpr float kMiterLimit = 10;
-
 /// How many times a curve that comes near the pixels is halved to find where.
 constexpr int kCurveHalvings = 20;
 /// How many pieces a curve's measure adds up, at most, as far as its rounding goes.
 constexpr size_t kMeasuredPiecesOfACurve = 64;
+
+/// The longest mitre drawn, in widths of the pen, whatever the limit asks; beyond it a join is bevelled.
+constexpr float kLongestMiter = 1000;
+
+float DrawnMiterLimit(const State& state) {
+    return std::min(state.miterLimit, kLongestMiter);
+}
 
 /// A unit is a pen's width, or three pixels of a thin line.
 constexpr int64_t kThinDashUnit = 3;
@@ -97,13 +102,14 @@ private:
     int64_t m_travelled = 0;
 };
 
-SkPaint WidePaint(const Pen& pen, float width) {
+/// `miterLimit` is the longest mitre over the pen's width, as Skia takes it.
+SkPaint WidePaint(const Pen& pen, float width, float miterLimit) {
     const uint32_t cap = pen.record.lopnStyle & PS_ENDCAP_MASK;
     const uint32_t join = pen.record.lopnStyle & PS_JOIN_MASK;
     SkPaint paint;
     paint.setStyle(SkPaint::kStroke_Style);
     paint.setStrokeWidth(width);
-    paint.setStrokeMiter(kMiterLimit);
+    paint.setStrokeMiter(miterLimit);
     paint.setStrokeCap(cap == PS_ENDCAP_FLAT     ? SkPaint::kButt_Cap
                        : cap == PS_ENDCAP_SQUARE ? SkPaint::kSquare_Cap
                                                  : SkPaint::kRound_Cap);
@@ -373,6 +379,55 @@ void AddOutline(const SkPath& outline, Scanner& scanner) {
 
 }  // namespace
 
+bool WidenedOutline(const State& state, PathView path, VekCrv::Polycurve& outline) {
+    outline.Clear();
+    if (path.points.empty())
+        return false;
+    const float penWidth = static_cast<float>(std::max(Round(state.PenWidth()), 1));
+    const float limit = DrawnMiterLimit(state);
+    const float reach = penWidth * std::max(limit, 2.0f) / 2 + 2;
+    const auto [low, high] = std::ranges::minmax(path.points, {}, [](tagPOINT point) { return point.x; });
+    const auto [top, bottom] = std::ranges::minmax(path.points, {}, [](tagPOINT point) { return point.y; });
+    const SkRect box = SkRect::MakeLTRB(static_cast<float>(low.x) - reach, static_cast<float>(top.y) - reach,
+                                        static_cast<float>(high.x) + reach, static_cast<float>(bottom.y) + reach);
+    const DashPattern pattern = PatternOf(*state.pen, penWidth);
+    const SkPath near = pattern.dashes.empty() ? SolidNearBox(path, box) : DashesNearBox(path, box, pattern);
+    const SkPath wide = skpathutils::FillPathWithPaint(near, WidePaint(*state.pen, penWidth, limit));
+
+    std::vector<Vector2d> contour;
+    const auto addContour = [&] {
+        if (contour.size() >= 3) {
+            for (const Vector2d point : contour)
+                outline.PushBack(TamMath::ToPoint(point), &point == contour.data() ? kClosedStartNode : kLineNode);
+            outline.PushBack(TamMath::ToPoint(contour.front()), kClosingLineNode);
+        }
+        contour.clear();
+    };
+    std::array<SkPoint, 4> points;
+    // Moved as a stroke is, so that filling the outline covers the pixels that the pen would.
+    const auto at = [&](int i) { return Vector2d{points[i].x() + 0.5, points[i].y() + 0.5}; };
+    const auto addConic = [&](double weight) {
+        const double pull = 4 * weight / (3 * (1 + weight));
+        FlattenCubic(std::array{at(0), at(0) + pull * (at(1) - at(0)), at(2) + pull * (at(1) - at(2)), at(2)}, contour);
+    };
+    SkPath::Iter iterator(wide, false);
+    for (SkPath::Verb verb; (verb = iterator.next(points.data())) != SkPath::kDone_Verb;) {
+        switch (verb) {
+            case SkPath::kMove_Verb:
+                addContour();
+                contour.push_back(at(0));
+                break;
+            case SkPath::kLine_Verb: contour.push_back(at(1)); break;
+            case SkPath::kQuad_Verb: addConic(1); break;
+            case SkPath::kConic_Verb: addConic(iterator.conicWeight()); break;
+            case SkPath::kCubic_Verb: FlattenCubic(std::array{at(0), at(1), at(2), at(3)}, contour); break;
+            default: break;
+        }
+    }
+    addContour();
+    return !outline.empty();
+}
+
 void PixelTarget::Stroke(const State& state, PathView path) {
     const double width = state.PenWidth();
     if (width < kLeastWideWidth) {
@@ -392,13 +447,14 @@ void PixelTarget::Stroke(const State& state, PathView path) {
 
     // Only what lies near the pixels is dashed and outlined: a mitre reaches furthest from the line, and the
     // outline is moved half a pixel.
-    const float reach = penWidth * std::max(kMiterLimit, 2.0f) / 2 + 2;
+    const float reach = penWidth * std::max(DrawnMiterLimit(state), 2.0f) / 2 + 2;
     const SkRect box =
         SkRect::MakeLTRB(static_cast<float>(visible.left) - reach, static_cast<float>(visible.top) - reach,
                          static_cast<float>(visible.right) + reach, static_cast<float>(visible.bottom) + reach);
     const DashPattern pattern = PatternOf(*state.pen, penWidth);
     const SkPath near = pattern.dashes.empty() ? SolidNearBox(path, box) : DashesNearBox(path, box, pattern);
-    AddOutline(skpathutils::FillPathWithPaint(near, WidePaint(*state.pen, penWidth)), m_scanner);
+    AddOutline(skpathutils::FillPathWithPaint(near, WidePaint(*state.pen, penWidth, DrawnMiterLimit(state))),
+               m_scanner);
     m_scanner.Scan(WINDING, painter);
 }
 

@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include <cstring>
 #include FT_FREETYPE_H
+#include <functional>
 #include <vector>
 
 #include "support/platform/device.h"
@@ -940,6 +941,393 @@ TEST(MetafileRecords, MaskBlitsTakeTheForegroundOperationWhereTheMaskIsSet) {
         ExpectOnEveryTarget(parallelogram, masks.picture());
         DeleteEnhMetaFile(parallelogram);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using Points = std::vector<tagPOINT>;
+
+/// A record that holds nothing but its head.
+void AddBare(EmfFile& file, uint32_t type) {
+    file.Add(type, EMR{});
+}
+
+void AddPen(EmfFile& file, uint32_t index, uint32_t style, uint32_t width) {
+    EMREXTCREATEPEN pen{};
+    pen.ihPen = index;
+    pen.elpPenStyle = PS_GEOMETRIC | style;
+    pen.elpWidth = width;
+    pen.elpBrushStyle = BS_SOLID;
+    file.Add(EMR_EXTCREATEPEN, pen);
+}
+
+void AddPoints16(EmfFile& file, uint32_t type, const std::vector<POINTS>& points) {
+    Bytes tail;
+    for (const POINTS point : points)
+        Append(tail, point);
+    file.Add(type, EMRPOLYLINE16{{}, {}, static_cast<uint32_t>(points.size())}, tail);
+}
+
+/// A record of the state and what drawing directly with that state gives.
+struct StateCase {
+    const char* name;
+    std::function<void(EmfFile&)> record;
+    std::function<void(HDC)> draw;
+    bool classicKeepsIt = true;  ///< Whether a classic metafile has a record for it.
+};
+
+std::vector<StateCase> StateCases() {
+    const auto pen = [](HDC dc, uint32_t style, int32_t width) {
+        SelectObject(dc, ExtCreatePen(PS_GEOMETRIC | style, width, {BS_SOLID, 0, 0}));
+    };
+    const auto dropPen = [](HDC dc) { DeleteObject(SelectObject(dc, GetStockObject(BLACK_PEN))); };
+    // A sharp turn, whose mitre is some ten widths long.
+    const std::vector<POINTS> turn{{10, 20}, {80, 27}, {10, 34}};
+    const Points turnPoints{{10, 20}, {80, 27}, {10, 34}};
+    return {
+        {"the meta region",
+         [](EmfFile& file) {
+             file.Add(EMR_INTERSECTCLIPRECT, EMRRECT{{}, {10, 10, 50, 40}});
+             AddBare(file, EMR_SETMETARGN);
+             file.Add(EMR_EXTSELECTCLIPRGN, EMREXTSELECTCLIPRGN{{}, 0, RGN_COPY});
+             file.Add(EMR_INTERSECTCLIPRECT, EMRRECT{{}, {30, 0, 96, 72}});
+             AddGround(file, kRed);
+         },
+         [](HDC dc) { Block(dc, kRed, 30, 10, 20, 30); }},
+        {"a flood fill",
+         [](EmfFile& file) {
+             file.Add(EMR_RECTANGLE, EMRRECT{{}, {10, 10, 40, 30}});
+             AddBrush(file, 1, kBlue);
+             file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, 1});
+             file.Add(EMR_EXTFLOODFILL, EMREXTFLOODFILL{{}, {20, 20}, 0, FLOODFILLBORDER});
+         },
+         [](HDC dc) {
+             Rectangle(dc, 10, 10, 40, 30);
+             Block(dc, kBlue, 11, 11, 28, 18);
+         }},
+        {"a widened path",
+         [](EmfFile& file) {
+             AddPen(file, 1, PS_ENDCAP_FLAT | PS_JOIN_BEVEL, 6);
+             file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, 1});
+             file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, kBlackStock});
+             file.Add(EMR_SETPOLYFILLMODE, EMRSETPOLYFILLMODE{{}, WINDING});
+             AddBare(file, EMR_BEGINPATH);
+             file.Add(EMR_MOVETOEX, EMRPOINT{{}, {10, 10}});
+             file.Add(EMR_LINETO, EMRPOINT{{}, {60, 10}});
+             file.Add(EMR_LINETO, EMRPOINT{{}, {60, 50}});
+             AddBare(file, EMR_ENDPATH);
+             AddBare(file, EMR_WIDENPATH);
+             file.Add(EMR_FILLPATH, EMRRECT{});
+         },
+         [=](HDC dc) {
+             pen(dc, PS_ENDCAP_FLAT | PS_JOIN_BEVEL, 6);
+             SelectObject(dc, GetStockObject(BLACK_BRUSH));
+             SetPolyFillMode(dc, WINDING);
+             BeginPath(dc);
+             MoveToEx(dc, 10, 10);
+             LineTo(dc, 60, 10);
+             LineTo(dc, 60, 50);
+             EndPath(dc);
+             WidenPath(dc);
+             FillPath(dc);
+             dropPen(dc);
+         }},
+        {"a flattened path",
+         [](EmfFile& file) {
+             file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, kStockObjectFlag | NULL_PEN});
+             file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, kBlackStock});
+             AddBare(file, EMR_BEGINPATH);
+             file.Add(EMR_MOVETOEX, EMRPOINT{{}, {10, 60}});
+             AddPoints16(file, EMR_POLYBEZIERTO16, {{20, 0}, {60, 0}, {80, 60}});
+             AddBare(file, EMR_CLOSEFIGURE);
+             AddBare(file, EMR_FLATTENPATH);
+             AddBare(file, EMR_ENDPATH);
+             file.Add(EMR_FILLPATH, EMRRECT{});
+         },
+         [](HDC dc) {
+             SelectObject(dc, GetStockObject(NULL_PEN));
+             SelectObject(dc, GetStockObject(BLACK_BRUSH));
+             BeginPath(dc);
+             MoveToEx(dc, 10, 60);
+             PolyBezierTo(dc, Points{{20, 0}, {60, 0}, {80, 60}});
+             CloseFigure(dc);
+             FlattenPath(dc);
+             EndPath(dc);
+             FillPath(dc);
+         }},
+        {"a right-to-left layout",
+         [](EmfFile& file) {
+             file.Add(EMR_SETLAYOUT, EMRVALUE{{}, LAYOUT_RTL});
+             file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, kStockObjectFlag | NULL_PEN});
+             file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, kBlackStock});
+             file.Add(EMR_RECTANGLE, EMRRECT{{}, {0, 10, 20, 30}});
+         },
+         [](HDC dc) { Block(dc, 0, kWidth - 20, 10, 20, 20); }},
+        {"a whole miter limit",
+         [turn](EmfFile& file) {
+             AddPen(file, 1, PS_JOIN_MITER | PS_ENDCAP_FLAT, 4);
+             file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, 1});
+             file.Add(EMR_SETMITERLIMIT, EMRSETMITERLIMIT{{}, 2});
+             AddPoints16(file, EMR_POLYLINE16, turn);
+         },
+         [=](HDC dc) {
+             pen(dc, PS_JOIN_MITER | PS_ENDCAP_FLAT, 4);
+             SetMiterLimit(dc, 2);
+             Polyline(dc, turnPoints);
+             dropPen(dc);
+         },
+         false},
+        {"a miter limit stored as a float",
+         [turn](EmfFile& file) {
+             AddPen(file, 1, PS_JOIN_MITER | PS_ENDCAP_FLAT, 4);
+             file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, 1});
+             const float limit = 30;
+             uint32_t bits = 0;
+             std::memcpy(&bits, &limit, sizeof bits);
+             file.Add(EMR_SETMITERLIMIT, EMRSETMITERLIMIT{{}, bits});
+             AddPoints16(file, EMR_POLYLINE16, turn);
+         },
+         [=](HDC dc) {
+             pen(dc, PS_JOIN_MITER | PS_ENDCAP_FLAT, 4);
+             SetMiterLimit(dc, 30);
+             Polyline(dc, turnPoints);
+             dropPen(dc);
+         },
+         false},
+        {"a brush origin",
+         [](EmfFile& file) {
+             file.Add(EMR_CREATEBRUSHINDIRECT, EMRCREATEBRUSHINDIRECT{{}, 1, {BS_HATCHED, kBlue, HS_CROSS}});
+             file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, 1});
+             file.Add(EMR_SETBRUSHORGEX, EMRPOINT{{}, {3, 5}});
+             file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, kStockObjectFlag | NULL_PEN});
+             file.Add(EMR_RECTANGLE, EMRRECT{{}, {10, 10, 50, 40}});
+         },
+         [](HDC dc) {
+             const HGDIOBJ hatch = SelectObject(dc, CreateHatchBrush(HS_CROSS, kBlue));
+             SelectObject(dc, GetStockObject(NULL_PEN));
+             SetBrushOrgEx(dc, 3, 5);
+             Rectangle(dc, 10, 10, 50, 40);
+             DeleteObject(SelectObject(dc, hatch));
+         },
+         false},
+    };
+}
+
+TEST(MetafileRecords, StateRecordsDrawAsTheContextDoesOnEveryTarget) {
+    for (const StateCase& c : StateCases()) {
+        SCOPED_TRACE(c.name);
+        EmfFile file;
+        c.record(file);
+        const HENHMETAFILE metafile = file.Close();
+        ASSERT_TRUE(metafile);
+        PixelDevice direct(kWidth, kHeight);
+        c.draw(direct.handle());
+        // Drawing something is part of what each case shows.
+        ASSERT_NE(direct.picture().pixels, PixelDevice(kWidth, kHeight).picture().pixels);
+        for (const Onto onto : {Onto::Pixels, Onto::Enhanced, Onto::Classic}) {
+            if (onto == Onto::Classic && !c.classicKeepsIt)
+                continue;
+            SCOPED_TRACE(static_cast<int>(onto));
+            EXPECT_TRUE(support::PicturesMatch(PlayedOnto(onto, metafile), direct.picture()));
+        }
+        DeleteEnhMetaFile(metafile);
+    }
+}
+
+TEST(MetafileRecords, SeveralTextsOfOneRecordDrawAsSeparateTexts) {
+    const LOGFONTW font = SansFont(-20);
+    PixelDevice direct(kWidth, kHeight);
+    const HFONT made = CreateFontIndirectW(font);
+    SelectObject(direct.handle(), made);
+    TEXTMETRICW metrics;
+    if (!GetTextMetricsW(direct.handle(), metrics))
+        GTEST_SKIP() << "No fonts";
+    SetTextAlign(direct.handle(), TA_BASELINE);
+    SetBkMode(direct.handle(), TRANSPARENT);
+    ExtTextOutW(direct.handle(), 10, 30, u"AB");
+    const std::array<int32_t, 2> advances{20, 20};
+    ExtTextOutW(direct.handle(), 40, 60, u"CD", advances);
+    SelectObject(direct.handle(), GetStockObject(SYSTEM_FONT));
+    DeleteObject(made);
+
+    const auto polyText = [&](bool wide) {
+        EmfFile file;
+        file.Add(EMR_EXTCREATEFONTINDIRECTW, EMREXTCREATEFONTINDIRECTW{{}, 1, font});
+        file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, 1});
+        file.Add(EMR_SETBKMODE, EMRSETBKMODE{{}, TRANSPARENT});
+        file.Add(EMR_SETTEXTALIGN, EMRSETTEXTALIGN{{}, TA_BASELINE});
+        // Two runs, then their texts and the second's advances.
+        const auto textsAt = static_cast<uint32_t>(sizeof(EMRPOLYTEXTOUTW) + 2 * sizeof(EMRTEXT));
+        const uint32_t unit = wide ? 2 : 1;
+        const EMRTEXT first{{10, 30}, 2, textsAt, 0, {0, 0, -1, -1}, 0};
+        const EMRTEXT second{{40, 60}, 2, textsAt + 2 * unit, 0, {0, 0, -1, -1}, textsAt + 8};
+        Bytes tail;
+        Append(tail, first);
+        Append(tail, second);
+        for (const char16_t letter : std::u16string_view(u"ABCD")) {
+            tail.push_back(static_cast<uint8_t>(letter));
+            if (wide)
+                tail.push_back(0);
+        }
+        tail.resize(tail.size() + 8 - 4 * unit);
+        for (const int32_t advance : advances)
+            Append(tail, advance);
+        EMRPOLYTEXTOUTW head{};
+        head.iGraphicsMode = GM_COMPATIBLE;
+        head.cStrings = 2;
+        file.Add(wide ? EMR_POLYTEXTOUTW : EMR_POLYTEXTOUTA, head, tail);
+        return file.Close();
+    };
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide);
+        const HENHMETAFILE metafile = polyText(wide);
+        ExpectOnEveryTarget(metafile, direct.picture());
+        DeleteEnhMetaFile(metafile);
+    }
+}
+
+TEST(MetafileRecords, ColourMatchingAndLayoutAreRecorded) {
+    const HDC recorder = CreateEnhMetaFileW(nullptr, &kFrame, {});
+    SetICMMode(recorder, ICM_ON);
+    SetLayout(recorder, LAYOUT_RTL);
+    Rectangle(recorder, 0, 0, 10, 10);
+    const HENHMETAFILE recorded = CloseEnhMetaFile(recorder);
+    Bytes bytes(GetEnhMetaFileBits(recorded, {}));
+    GetEnhMetaFileBits(recorded, bytes);
+    std::vector<std::pair<uint32_t, uint32_t>> values;
+    vek::metafile::WalkEmf(bytes, [&](const vek::metafile::Record& record) {
+        EMRVALUE value{};
+        if ((record.type == EMR_SETICMMODE || record.type == EMR_SETLAYOUT) && record.Read(value))
+            values.emplace_back(record.type, value.value);
+        return true;
+    });
+    EXPECT_EQ(values,
+              (std::vector<std::pair<uint32_t, uint32_t>>{{EMR_SETICMMODE, ICM_ON}, {EMR_SETLAYOUT, LAYOUT_RTL}}));
+    DeleteEnhMetaFile(recorded);
+}
+
+TEST(MetafileRecords, ClassicTextSpacingFloodFillsAndEscapesOnEveryTarget) {
+    const LOGFONTW font = SansFont(-20);
+    PixelDevice direct(kWidth, kHeight);
+    const HDC dc = direct.handle();
+    const HFONT made = CreateFontIndirectW(font);
+    SelectObject(dc, made);
+    TEXTMETRICW metrics;
+    if (!GetTextMetricsW(dc, metrics))
+        GTEST_SKIP() << "No fonts";
+    SetBkMode(dc, TRANSPARENT);
+    SetTextCharacterExtra(dc, 4);
+    ExtTextOutW(dc, 4, 4, u"A B");
+    SetTextCharacterExtra(dc, 0);
+    SetTextJustification(dc, 12, 1);
+    ExtTextOutW(dc, 4, 30, u"A B");
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(made);
+    Rectangle(dc, 60, 10, 90, 30);
+    Block(dc, kRed, 61, 11, 28, 18);
+    Block(dc, kBlue, 60, 40, 30, 20);
+    Block(dc, kGreen, 60, 40, 30, 20);
+
+    WmfFile file;
+    std::vector<int32_t> face(9);
+    face[0] = font.lfHeight & 0xFFFF;
+    std::vector<uint8_t> nameBytes(support::kSansFont.begin(), support::kSansFont.end());
+    nameBytes.resize(32);
+    for (const int32_t word : Words(nameBytes))
+        face.push_back(word);
+    file.Add(META_CREATEFONTINDIRECT, face);  // 0
+    file.Add(META_SELECTOBJECT, {0});
+    file.Add(META_SETBKMODE, {TRANSPARENT});
+    file.Add(META_SETTEXTCHAREXTRA, {4});
+    file.Add(META_TEXTOUT, {3, 'A' | ' ' << 8, 'B', 4, 4});
+    file.Add(META_SETTEXTCHAREXTRA, {0});
+    // The break count comes first.
+    file.Add(META_SETTEXTJUSTIFICATION, {1, 12});
+    file.Add(META_TEXTOUT, {3, 'A' | ' ' << 8, 'B', 30, 4});
+    // An escape whose bytes hold nothing to draw, and one that says it holds more than it does.
+    file.Add(META_ESCAPE, {15, 4, 'W' | 'M' << 8, 'F' | 'C' << 8});
+    file.Add(META_ESCAPE, {15, 0x7FFF});
+    file.Add(META_RECTANGLE, {30, 90, 10, 60});
+    file.Add(META_CREATEBRUSHINDIRECT, {BS_SOLID, kRed & 0xFFFF, kRed >> 16, 0});  // 1
+    file.Add(META_SELECTOBJECT, {1});
+    file.Add(META_FLOODFILL, {0, 0, 20, 70});
+    file.Add(META_CREATEBRUSHINDIRECT, {BS_SOLID, kBlue & 0xFFFF, kBlue >> 16, 0});  // 2
+    file.Add(META_SELECTOBJECT, {2});
+    file.Add(META_DELETEOBJECT, {1});
+    file.Add(META_CREATEPENINDIRECT, {PS_NULL, 0, 0, 0, 0});  // 1
+    file.Add(META_SELECTOBJECT, {1});
+    file.Add(META_RECTANGLE, {60, 90, 40, 60});
+    file.Add(META_CREATEBRUSHINDIRECT, {BS_SOLID, kGreen & 0xFFFF, kGreen >> 16, 0});  // 3
+    file.Add(META_SELECTOBJECT, {3});
+    file.Add(META_EXTFLOODFILL, {FLOODFILLSURFACE, kBlue & 0xFFFF, kBlue >> 16, 50, 75});
+    const HMETAFILE metafile = file.Close(4);
+    ASSERT_TRUE(metafile);
+    for (const Onto onto : {Onto::Pixels, Onto::Enhanced, Onto::Classic}) {
+        SCOPED_TRACE(static_cast<int>(onto));
+        EXPECT_TRUE(support::PicturesMatch(ClassicPlayedOnto(onto, metafile), direct.picture()));
+    }
+    DeleteMetaFile(metafile);
+}
+
+TEST(MetafileRecords, HostileStateRecordsAreSkippedSafely) {
+    EmfFile file;
+    // Runs of text that the record does not hold, or whose texts lie outside it.
+    EMRPOLYTEXTOUTW many{};
+    many.cStrings = INT32_MAX;
+    file.Add(EMR_POLYTEXTOUTW, many);
+    many.cStrings = -1;
+    file.Add(EMR_POLYTEXTOUTA, many);
+    many.cStrings = 1;
+    Bytes run;
+    Append(run, EMRTEXT{{10, 10}, 0x40000000, 0xFFFFFFF0, 0, {0, 0, -1, -1}, 0xFFFFFFF0});
+    file.Add(EMR_POLYTEXTOUTW, many, run);
+    file.Add(EMR_POLYTEXTOUTA, many, run);
+    // Records cut short, and values that no context takes.
+    AddBare(file, EMR_EXTFLOODFILL);
+    file.Add(EMR_EXTFLOODFILL, EMREXTFLOODFILL{{}, {INT32_MAX, INT32_MIN}, 0, FLOODFILLSURFACE});
+    file.Add(EMR_EXTFLOODFILL, EMREXTFLOODFILL{{}, {20, 20}, vek::kWhiteColorRef, 7});
+    AddBare(file, EMR_SETMITERLIMIT);
+    for (const uint32_t limit : {0u, 0x7FC00000u, 0xFF800000u, 0x7F7FFFFFu})
+        file.Add(EMR_SETMITERLIMIT, EMRSETMITERLIMIT{{}, limit});
+    AddBare(file, EMR_SETBRUSHORGEX);
+    file.Add(EMR_SETBRUSHORGEX, EMRPOINT{{}, {INT32_MIN, INT32_MAX}});
+    file.Add(EMR_SETLAYOUT, EMRVALUE{{}, 0xFFFFFFFF});
+    file.Add(EMR_SETICMMODE, EMRVALUE{{}, 0x80000000});
+    AddBare(file, EMR_WIDENPATH);
+    AddBare(file, EMR_FLATTENPATH);
+    AddBare(file, EMR_SETMETARGN);
+    // What follows still draws, with a huge limit on a sharp turn.
+    AddPen(file, 1, PS_JOIN_MITER, 3);
+    file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, 1});
+    AddPoints16(file, EMR_POLYLINE16, {{10, 30}, {80, 31}, {10, 32}});
+    const HENHMETAFILE metafile = file.Close();
+    ASSERT_TRUE(metafile);
+    for (const Onto onto : {Onto::Pixels, Onto::Enhanced, Onto::Classic}) {
+        SCOPED_TRACE(static_cast<int>(onto));
+        const Picture played = PlayedOnto(onto, metafile);
+        EXPECT_NE(played.At(40, kHeight - 1 - 30), (Rgba{255, 255, 255}));
+    }
+    DeleteEnhMetaFile(metafile);
+
+    WmfFile classic;
+    classic.Add(META_EXTFLOODFILL, {0, 0, 0});
+    classic.Add(META_FLOODFILL, {0, 0, 0});
+    classic.Add(META_SETTEXTJUSTIFICATION, {1});
+    classic.Add(META_SETTEXTJUSTIFICATION, {-5, 100});
+    classic.Add(META_SETTEXTCHAREXTRA, {});
+    classic.Add(META_SETLAYOUT, {1});
+    classic.Add(META_ESCAPE, {});
+    classic.Add(META_ESCAPE, {15, 0xFFFF, 1});
+    classic.Add(META_RECTANGLE, {30, 90, 10, 60});
+    const HMETAFILE wmf = classic.Close(1);
+    ASSERT_TRUE(wmf);
+    for (const Onto onto : {Onto::Pixels, Onto::Enhanced, Onto::Classic}) {
+        SCOPED_TRACE(static_cast<int>(onto));
+        EXPECT_EQ(ClassicPlayedOnto(onto, wmf).At(60, kHeight - 1 - 10), (Rgba{0, 0, 0}));
+    }
+    DeleteMetaFile(wmf);
 }
 
 }  // namespace

@@ -135,6 +135,7 @@ struct Recorder final : vek::dc::Target {
     bool Draw(const State&, const vek::dc::Shape&) override { return ++shapes; }
     bool Draw(const State&, const vek::dc::Blit&) override { return false; }
     bool DrawPixel(const State&, tagPOINT, COLORREF) override { return false; }
+    bool FloodFill(const State&, tagPOINT, COLORREF, uint32_t) override { return false; }
     bool Draw(const State&, const vek::dc::Text& text) override {
         log += std::string(text.units.begin(), text.units.end()) + " at " + std::to_string(text.origin.x) + "," +
                std::to_string(text.origin.y) + " em " + std::to_string(-text.font.lfHeight) + " step " +

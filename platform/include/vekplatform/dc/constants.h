@@ -110,6 +110,22 @@ inline constexpr int WHITEONBLACK = 2;
 inline constexpr int COLORONCOLOR = 3;
 inline constexpr int HALFTONE = 4;
 
+// Colour matching, which is only remembered.
+inline constexpr int ICM_OFF = 1;
+inline constexpr int ICM_ON = 2;
+inline constexpr int ICM_QUERY = 3;
+inline constexpr int ICM_DONE_OUTSIDEDC = 4;
+
+inline constexpr uint32_t GDI_ERROR = 0xFFFFFFFF;
+
+// Layouts: right to left, and whether bitmaps keep their way round in it.
+inline constexpr uint32_t LAYOUT_RTL = 0x1;
+inline constexpr uint32_t LAYOUT_BITMAPORIENTATIONPRESERVED = 0x8;
+
+// Flood fills: up to a border of the colour, or over the surface of the colour.
+inline constexpr uint32_t FLOODFILLBORDER = 0;
+inline constexpr uint32_t FLOODFILLSURFACE = 1;
+
 // Map modes.
 inline constexpr int MM_TEXT = 1;
 inline constexpr int MM_LOMETRIC = 2;

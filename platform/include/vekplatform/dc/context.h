@@ -67,6 +67,23 @@ VEKPLATFORM_API int SetPolyFillMode(HDC dc, int mode);
 VEKPLATFORM_API int SetROP2(HDC dc, int operation);
 VEKPLATFORM_API int SetStretchBltMode(HDC dc, int mode);
 VEKPLATFORM_API uint32_t SetTextAlign(HDC dc, uint32_t alignment);
+/// Added to the advance of every character of text drawn without advances, in the handle's units. Answers the
+/// previous value, or INT32_MIN on failure.
+VEKPLATFORM_API int32_t SetTextCharacterExtra(HDC dc, int32_t extra);
+/// Text drawn without advances spreads `breakExtra` units evenly over `breakCount` breaks, its first spaces, until
+/// a count of 0 clears it.
+VEKPLATFORM_API bool SetTextJustification(HDC dc, int32_t breakExtra, int32_t breakCount);
+/// The longest mitre of a wide pen's join, in half widths; at least 1. Answers the previous one in `previous`.
+VEKPLATFORM_API bool SetMiterLimit(HDC dc, float limit, float* previous = nullptr);
+/// Where hatches and pattern brushes start, in pixels.
+VEKPLATFORM_API bool SetBrushOrgEx(HDC dc, int32_t x, int32_t y, tagPOINT* previous = nullptr);
+/// ICM_OFF, ICM_ON or ICM_DONE_OUTSIDEDC, which answer the previous mode, or ICM_QUERY, which answers the mode. 0 on
+/// failure. Colours are never matched; the mode is only kept.
+VEKPLATFORM_API int SetICMMode(HDC dc, int mode);
+/// With LAYOUT_RTL, x runs from the right edge of the target to the left, and bitmaps are mirrored too unless
+/// LAYOUT_BITMAPORIENTATIONPRESERVED is given. Answers the previous layout, or GDI_ERROR.
+VEKPLATFORM_API uint32_t SetLayout(HDC dc, uint32_t layout);
+VEKPLATFORM_API uint32_t GetLayout(HDC dc);
 VEKPLATFORM_API int SetMapMode(HDC dc, int mode);
 VEKPLATFORM_API int GetMapMode(HDC dc);
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "vekplatform/dc/constants.h"
 #include "vekplatform/dc/types.h"
 #include "vekplatform/export.h"
 #include "vekplatform/math/geometry.h"
@@ -38,6 +39,18 @@ VEKPLATFORM_API bool CloseFigure(HDC dc);
 /// Drops the path, open or ended; what follows is drawn again.
 VEKPLATFORM_API bool AbortPath(HDC dc);
 
+/// Curves of the path, open or ended, become lines.
+VEKPLATFORM_API bool FlattenPath(HDC dc);
+/// The ended path becomes the outline of what the selected pen draws along it, in lines; the outline fills by
+/// winding. A pen of one pixel is taken as one pixel wide.
+VEKPLATFORM_API bool WidenPath(HDC dc);
+/// Fills with the brush from the point: with FLOODFILLBORDER, every pixel reached before the colour, with
+/// FLOODFILLSURFACE, every pixel of the colour reached; on pixels, only what the clip leaves. Fails where the point
+/// cannot start a fill. A recorder keeps the fill for its reader.
+VEKPLATFORM_API bool ExtFloodFill(HDC dc, int32_t x, int32_t y, COLORREF color, uint32_t type);
+inline bool FloodFill(HDC dc, int32_t x, int32_t y, COLORREF color) {
+    return ExtFloodFill(dc, x, y, color, FLOODFILLBORDER);
+}
 /// These use up the path, and fail unless one has been ended. Filling closes the open figures.
 VEKPLATFORM_API bool FillPath(HDC dc);
 VEKPLATFORM_API bool StrokePath(HDC dc);

@@ -223,7 +223,6 @@ inline constexpr uint8_t PT_CLOSEFIGURE = 0x01;
 inline constexpr uint8_t PT_LINETO = 0x02;
 inline constexpr uint8_t PT_BEZIERTO = 0x04;
 inline constexpr uint8_t PT_MOVETO = 0x06;
-inline constexpr uint32_t GDI_ERROR = 0xFFFFFFFF;
 inline constexpr uint32_t AD_COUNTERCLOCKWISE = 1;
 inline constexpr uint32_t AD_CLOCKWISE = 2;
 inline constexpr uint32_t GRADIENT_FILL_RECT_H = 0;
@@ -635,6 +634,18 @@ struct EMREXTTEXTOUTW {
     EMRTEXT emrtext;
 };
 using EMREXTTEXTOUTA = EMREXTTEXTOUTW;
+
+/// EMR_POLYTEXTOUTW and EMR_POLYTEXTOUTA: `cStrings` runs of text follow as EMRTEXT, each with its offsets from the
+/// start of the record.
+struct EMRPOLYTEXTOUTW {
+    EMR emr;
+    tagRECT rclBounds;
+    uint32_t iGraphicsMode;
+    float exScale;
+    float eyScale;
+    int32_t cStrings;
+};
+using EMRPOLYTEXTOUTA = EMRPOLYTEXTOUTW;
 
 /// Text without advances: a rectangle unless the options have ETO_NO_RECT, then the units, bytes with
 /// ETO_SMALL_CHARS and UTF-16 without.

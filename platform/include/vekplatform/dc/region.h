@@ -30,6 +30,10 @@ VEKPLATFORM_API int SelectClipRgn(HDC dc, HRGN region);
 /// Combines the clip with the inside of the ended path, which it uses up.
 VEKPLATFORM_API bool SelectClipPath(HDC dc, int mode);
 
+/// The clip becomes part of the meta region, which every later clip stays within, and the context clips as before.
+/// A restore brings back the meta region that was saved. Answers the kind of what can be drawn on.
+VEKPLATFORM_API int SetMetaRgn(HDC dc);
+
 /// Copies the clip into `region` and answers 1; 0 without a clip, and -1 on failure.
 VEKPLATFORM_API int GetClipRgn(HDC dc, HRGN region);
 
