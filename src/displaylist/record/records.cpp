@@ -39,6 +39,8 @@ constexpr uint32_t kProcedureFieldsInRecord = 4;
 constexpr uint32_t kLayerFieldsInRecord = 4 + 4;
 constexpr uint32_t kGroupFieldsInRecord = 4;
 constexpr uint32_t kFieldHeader = budi::kShortTagHeader;
+/// What a poly-curve's size estimate adds to the bytes of its points.
+constexpr uint32_t kPolyCurveEstimateBase = 2544;
 
 // The bits of the flags byte that announces the attribute references.
 constexpr uint8_t kHasFill = 0x01;
@@ -717,10 +719,11 @@ UDI_RC CBUDIWriter::WriteOutlineRef(const TOV_OUTLINE& outline) {
     BUDI_TRY(BeginTag(2));
     BUDI_TRY(WriteLong(dashUnit));
     BUDI_TRY(EndTag());
-    BUDI_TRY(WriteWideLine(outline));
+    // The miter limit comes before the wide line, as readers of the format have always found them.
     BUDI_TRY(BeginTag(4));
     BUDI_TRY(WriteLong(static_cast<uint32_t>(outline.GetMiterLimit())));
     BUDI_TRY(EndTag());
+    BUDI_TRY(WriteWideLine(outline));
     BUDI_TRY(WriteArrowAttrib(outline.startArrowPlacement, true));
     BUDI_TRY(WriteArrowAttrib(outline.endArrowPlacement, false));
     BUDI_TRY(BeginTag(7));
@@ -827,7 +830,11 @@ UDI_RC CBUDIWriter::WriteEllipse(const UDI_ELLIPSE& ellipse, const tagRECT& box)
 UDI_RC CBUDIWriter::WritePolyCurve(const UDI_POLYCURVE& curve, const tagRECT& box) {
     if (curve.count > UINT16_MAX || (curve.count > 0 && (!curve.points || !curve.nodeTypes)))
         return UDIRC_WRITEFAILED;
-    BUDI_TRY(BeginRecord(budi::BUDICMD_POLYCURVE));
+    // Long curves take the long form from a size estimated by their point count alone, as readers expect; a
+    // shorter curve whose attributes make it outgrow the short form takes it too.
+    const uint32_t bytesPerPoint = m_form16 ? 5 : 9;
+    const bool estimatedLong = bytesPerPoint * curve.count + kPolyCurveEstimateBase > budi::kMaxShortRecord;
+    BUDI_TRY(BeginRecord(budi::BUDICMD_POLYCURVE, estimatedLong ? BUDIRecordForm::Long : BUDIRecordForm::Fitting));
     BUDI_TRY(BeginField(1));
     BUDI_TRY(WriteAttributeRefs(curve.attrib, box));
     BUDI_TRY(EndField());

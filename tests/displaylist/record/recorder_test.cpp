@@ -1006,6 +1006,40 @@ TEST(ClassicRecorder, AWideLineIsPrecededByPlainCurvesBehindAMark) {
     }
 }
 
+TEST(ClassicRecorder, AnOutlinesFieldsKeepTheirStoredOrder) {
+    // The miter limit comes before the bands of a wide line, out of numerical order.
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide);
+        Recording file(false);
+        TOV_OUTLINE outline(Grey(0), 25400);
+        if (wide) {
+            outline.ModifyType(kOutlineWideline, true);
+            auto* line = new TOV_VARO_WIDELINE;
+            outline.wideline.reset(line);
+            line->gridPositions = 100;
+            line->SetNumberOfWidelineEntry(1);
+            line->entries[0].position = 20;
+            line->entries[0].span = 60;
+        }
+        DISPATTRIB bundle(nullptr, &outline);
+        tagRECT box{0, 254000, 254000, 0};
+        UDI_RECTANGLE shape(&bundle, 127000, 127000, 254000, 254000, 0, 0, &box);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+        const auto rectangle =
+            std::ranges::find_if(records, [](const Record& record) { return record.code == budi::BUDICMD_RECTANGLE; });
+        ASSERT_NE(rectangle, records.end());
+        // Behind the header of the record's first field and the flags byte of its attributes.
+        ASSERT_EQ(file.bytes[rectangle->operands + 3], 2) << "an outline alone";
+        std::vector<int> tags;
+        for (size_t at = rectangle->operands + 4; file.bytes.at(at) != budi::kTagEnd && tags.size() < 16;
+             at += std::max<size_t>(U16(file.bytes, at + 1), 3))
+            tags.push_back(file.bytes[at]);
+        EXPECT_EQ(tags, wide ? (std::vector<int>{1, 2, 4, 3, 7}) : (std::vector<int>{1, 2, 4, 7}));
+    }
+}
+
 TEST(ClassicRecorder, CharactersUnderAWideLineArePrecededByTheirGlyphsAsCurves) {
     Recording file(false);
     TOV_OUTLINE outline(Grey(0), 2540);
@@ -1129,8 +1163,16 @@ TEST(ClassicRecorder, LongCurvesTakeTheLongFormAndTooLongOnesFail) {
     struct Case {
         uint32_t points;
         UDI_RC result;
+        bool long16;  ///< framed in the long form, by the point count's estimate, in each form
+        bool long32;
     };
-    const Case cases[] = {{3358, UDIRC_OK}, {7282, UDIRC_OK}, {65535, UDIRC_OK}, {65536, UDIRC_WRITEFAILED}};
+    const Case cases[] = {{3358, UDIRC_OK, false, false},
+                          {3359, UDIRC_OK, false, true},
+                          {6044, UDIRC_OK, false, true},
+                          {6045, UDIRC_OK, true, true},
+                          {7282, UDIRC_OK, true, true},
+                          {65535, UDIRC_OK, true, true},
+                          {65536, UDIRC_WRITEFAILED, false, false}};
     for (const bool form16 : {true, false}) {
         for (const Case& c : cases) {
             Recording file(form16);
@@ -1154,6 +1196,7 @@ TEST(ClassicRecorder, LongCurvesTakeTheLongFormAndTooLongOnesFail) {
                 // Behind the flags byte of the attributes, and in the 32-bit form the headers of two fields.
                 const size_t count = records[1].operands + (form16 ? 1 : 3 + 1 + 3);
                 EXPECT_EQ(U16(file.bytes, count), static_cast<uint16_t>(c.points));
+                EXPECT_EQ(U16(file.bytes, records[1].start) == 0xFFFF, form16 ? c.long16 : c.long32) << c.points;
             }
         }
     }
