@@ -29,6 +29,7 @@
 #include "vekgfx/port/message_id.h"
 #include "vekgfx/port/region.h"
 #include "vekplatform/color/color_archive.h"
+#include "vekplatform/color/palette_manager.h"
 #include "vekplatform/color/tint.h"
 #include "vekplatform/font/font_manager.h"
 #include "vekplatform/io/base_io.h"
@@ -529,8 +530,74 @@ TEST(ClassicRecorder, ColourEntriesHoldTheClassicValueAndInTheLongFormTheWholeCo
         ASSERT_TRUE(archive.BeginNullTag() && read.LoadFrom(archive));
         EXPECT_EQ(read, color);
         at += archived;
-        const std::vector<uint8_t> rest(file.bytes.begin() + at, file.bytes.begin() + at + 12);
-        EXPECT_EQ(rest, (std::vector<uint8_t>{1, 5, 0, 5, 7, 2, 6, 0, 10, 20, 30, 255}));
+        // Palette 7 is known to readers of the indexed level, which find the colour again in a field of their own.
+        const std::vector<uint8_t> rest(file.bytes.begin() + at, file.bytes.begin() + at + 20);
+        EXPECT_EQ(rest, (std::vector<uint8_t>{1, 5, 0, 5, 7, 2, 6, 0, 10, 20, 30, 3, 8, 0, 5, 7, 10, 20, 30, 255}));
+    }
+}
+
+TEST(ClassicRecorder, LongColourEntriesAddTheFieldOfTheirLevel) {
+    struct Case {
+        const char* name;
+        CLR_COLORSPEC color;
+        std::vector<int> tags;  ///< after the whole colour
+        /// The content of the last field, from its start.
+        std::vector<uint8_t> last;
+    };
+    const auto typed = [](ClrColorType type, std::vector<uint8_t> value) {
+        CLR_COLORSPEC color;
+        color.SetType(type);
+        std::ranges::copy(value, color.GetValue().begin());
+        return color;
+    };
+    const std::optional<CLR_COLORSPEC> ink =
+        WClrPaletteMgr::Instance()->FindOrAddSpotColor(u"Level Ink", CLR_COLORSPEC::MakeCMYK(0, 50, 100, 0));
+    ASSERT_TRUE(ink);
+    // An index and the second CMYK type are stored under each other's model byte.
+    const Case cases[] = {
+        {"rgb", CLR_COLORSPEC::MakeRGB(10, 20, 30), {1, 2}, {6, 0, 10, 20, 30}},
+        {"index", typed(ClrColorType::Index, {7, 0}), {1, 2, 3}, {7, 0, 17, 5, 7, 0}},
+        {"cmyk", typed(ClrColorType::Cmyk255Alt, {1, 2, 3, 4}), {1, 2, 3}, {9, 0, 13, 5, 1, 2, 3, 4}},
+        {"named ink", *ink, {1, 2, 7, 5}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recording file(false);
+        TOV_FILL fill(c.color);
+        DISPATTRIB bundle(&fill, nullptr);
+        tagRECT box{0, 100, 100, 0};
+        UDI_RECTANGLE shape(&bundle, 50, 50, 100, 100, 0, 0, &box);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        const Chunk* colors = riff.Find("rclr");
+        ASSERT_TRUE(colors);
+        size_t at = colors->dataStart + 2;
+        ASSERT_EQ(file.bytes[at], 10);
+        at += U16(file.bytes, at + 1);
+        std::vector<int> tags;
+        size_t last = at;
+        for (; file.bytes.at(at) != budi::kTagEnd && tags.size() < 16;
+             at += std::max<size_t>(U16(file.bytes, at + 1), 3)) {
+            tags.push_back(file.bytes[at]);
+            last = at;
+        }
+        EXPECT_EQ(tags, c.tags);
+        if (!c.last.empty()) {
+            EXPECT_EQ(std::vector<uint8_t>(file.bytes.begin() + static_cast<ptrdiff_t>(last) + 1,
+                                           file.bytes.begin() + static_cast<ptrdiff_t>(last + 1 + c.last.size())),
+                      c.last);
+        }
+        if (c.name == std::string("named ink")) {
+            // The name, then the ink by name over its process colour, as a named ink of the custom palette.
+            const size_t named = last + 3;
+            EXPECT_EQ(file.bytes[named], 22);
+            EXPECT_EQ(file.bytes[named + 1], 5);
+            const uint32_t length = U32(file.bytes, named + 5);
+            EXPECT_EQ(std::string(file.bytes.begin() + static_cast<ptrdiff_t>(named + 9),
+                                  file.bytes.begin() + static_cast<ptrdiff_t>(named + 9 + length)),
+                      "Level Ink");
+            EXPECT_EQ(file.bytes[named + 9 + length], 2) << "the process colour is CMYK";
+        }
     }
 }
 
