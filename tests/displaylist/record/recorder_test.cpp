@@ -29,6 +29,7 @@
 #include "vekgfx/port/message_id.h"
 #include "vekgfx/port/region.h"
 #include "vekplatform/color/color_archive.h"
+#include "vekplatform/color/device_n.h"
 #include "vekplatform/color/palette_manager.h"
 #include "vekplatform/color/tint.h"
 #include "vekplatform/font/font_manager.h"
@@ -553,12 +554,17 @@ TEST(ClassicRecorder, LongColourEntriesAddTheFieldOfTheirLevel) {
     const std::optional<CLR_COLORSPEC> ink =
         WClrPaletteMgr::Instance()->FindOrAddSpotColor(u"Level Ink", CLR_COLORSPEC::MakeCMYK(0, 50, 100, 0));
     ASSERT_TRUE(ink);
+    WClrColorSpaceDeviceN space(DeviceN_Process_Layout::Separate);
+    space.AddColorPlate(CLR_COLORSPEC::MakeCMYK(10, 20, 30, 0), ColorSystem::ColorContext());
+    space.AddColorPlate(*ink, ColorSystem::ColorContext());
+    const CLR_COLORSPEC inks = CLR_COLORSPEC::MakeDEVICEN(WClrColorDeviceN(space));
     // An index and the second CMYK type are stored under each other's model byte.
     const Case cases[] = {
         {"rgb", CLR_COLORSPEC::MakeRGB(10, 20, 30), {1, 2}, {6, 0, 10, 20, 30}},
         {"index", typed(ClrColorType::Index, {7, 0}), {1, 2, 3}, {7, 0, 17, 5, 7, 0}},
         {"cmyk", typed(ClrColorType::Cmyk255Alt, {1, 2, 3, 4}), {1, 2, 3}, {9, 0, 13, 5, 1, 2, 3, 4}},
         {"named ink", *ink, {1, 2, 7, 5}, {}},
+        {"spot inks", inks, {1, 2, 9}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -586,6 +592,17 @@ TEST(ClassicRecorder, LongColourEntriesAddTheFieldOfTheirLevel) {
             EXPECT_EQ(std::vector<uint8_t>(file.bytes.begin() + static_cast<ptrdiff_t>(last) + 1,
                                            file.bytes.begin() + static_cast<ptrdiff_t>(last + 1 + c.last.size())),
                       c.last);
+        }
+        if (c.name == std::string("spot inks")) {
+            // The model byte, the palette byte, then the inks as the colour library stores them.
+            EXPECT_EQ(file.bytes[last + 3], 26);
+            const size_t end = last + U16(file.bytes, last + 1);
+            const std::span<const uint8_t> block(file.bytes.data() + last + 5, end - (last + 5));
+            TamUtils::Serialization::StreamIO io(TamUtils::MemStream::OpenOnRef(block));
+            TamClr::InputArchive archive(io);
+            WClrColorDeviceN read;
+            ASSERT_TRUE(archive.BeginNullTag() && read.LoadFrom(archive));
+            EXPECT_EQ(CLR_COLORSPEC::MakeDEVICEN(read), c.color);
         }
         if (c.name == std::string("named ink")) {
             // The name, then the ink by name over its process colour, as a named ink of the custom palette.
