@@ -669,7 +669,7 @@ UDI_RC CBUDIWriter::WriteFill(const TOV_FILL& given, const tagRECT& box, const M
         return WriteHatch(given, box, fillMatrix, secondMatrix);
     // A tile mirrored one way only is stored as a wider or higher tile that holds its mirror image.
     const TOV_FILL* fill = &given;
-    if (given.GetPicture() && GFXIsMirroredPattern(&given, true)) {
+    if (given.GetTOVTiling() && GFXIsMirroredPattern(&given, true)) {
         auto simulated = std::make_unique<TOV_FILL>();
         if (GFXSimulateMirroredPattern(simulated.get(), &given, 0) != 0) {
             m_createdFills.push_back(std::move(simulated));
