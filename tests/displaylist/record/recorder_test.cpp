@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "displaylist/play/play_support.h"
 #include "displaylist/riff_walker.h"
 #include "support/platform/failing_stream.h"
 #include "vekgfx/core/attribute_bundle.h"
@@ -34,6 +35,7 @@
 #include "vekplatform/color/tint.h"
 #include "vekplatform/font/font_manager.h"
 #include "vekplatform/io/base_io.h"
+#include "vekplatform/text/encoding.h"
 
 namespace {
 
@@ -544,6 +546,9 @@ TEST(ClassicRecorder, LongColourEntriesAddTheFieldOfTheirLevel) {
         std::vector<int> tags;  ///< after the whole colour
         /// The content of the last field, from its start.
         std::vector<uint8_t> last;
+        /// For an ink stored by name: the name and the model of the process colour that follows it.
+        std::string ink = {};
+        uint8_t processModel = 0;
     };
     const auto typed = [](ClrColorType type, std::vector<uint8_t> value) {
         CLR_COLORSPEC color;
@@ -558,12 +563,20 @@ TEST(ClassicRecorder, LongColourEntriesAddTheFieldOfTheirLevel) {
     space.AddColorPlate(CLR_COLORSPEC::MakeCMYK(10, 20, 30, 0), ColorSystem::ColorContext());
     space.AddColorPlate(*ink, ColorSystem::ColorContext());
     const CLR_COLORSPEC inks = CLR_COLORSPEC::MakeDEVICEN(WClrColorDeviceN(space));
+    // A spot of a palette that only later readers know, which they know by its name.
+    constexpr ClrPaletteType kLatePalette = 30;
+    WClrPaletteEntry late{.id = 4, .name = u"Late Spot", .baseColor = CLR_COLORSPEC::MakeCMYK(10, 20, 30, 40)};
+    late.version = 1400;
+    WClrPaletteMgr::Instance()->AddPaletteColor(kLatePalette, late);
+    const std::optional<CLR_COLORSPEC> lateSpot = WClrPaletteMgr::Instance()->GetPaletteColor(kLatePalette, 4);
+    ASSERT_TRUE(lateSpot);
     // An index and the second CMYK type are stored under each other's model byte.
     const Case cases[] = {
         {"rgb", CLR_COLORSPEC::MakeRGB(10, 20, 30), {1, 2}, {6, 0, 10, 20, 30}},
         {"index", typed(ClrColorType::Index, {7, 0}), {1, 2, 3}, {7, 0, 17, 5, 7, 0}},
         {"cmyk", typed(ClrColorType::Cmyk255Alt, {1, 2, 3, 4}), {1, 2, 3}, {9, 0, 13, 5, 1, 2, 3, 4}},
-        {"named ink", *ink, {1, 2, 7, 5}, {}},
+        {"named ink", *ink, {1, 2, 7, 5}, {}, "Level Ink", 2},
+        {"late spot", *lateSpot, {1, 2, 7, 6}, {}, "Late Spot", 5},
         {"spot inks", inks, {1, 2, 9}, {}},
     };
     for (const Case& c : cases) {
@@ -604,7 +617,20 @@ TEST(ClassicRecorder, LongColourEntriesAddTheFieldOfTheirLevel) {
             ASSERT_TRUE(archive.BeginNullTag() && read.LoadFrom(archive));
             EXPECT_EQ(CLR_COLORSPEC::MakeDEVICEN(read), c.color);
         }
-        if (c.name == std::string("named ink")) {
+        // Readers that cannot take the whole colour read it from the field of its level.
+        std::vector<uint8_t> withoutWhole = file.bytes;
+        withoutWhole[colors->dataStart + 2] = 11;
+        classic_test::ViewerPort port;
+        ASSERT_EQ(classic_test::PlayWhole(withoutWhole, port), UDIRC_OK);
+        const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
+        ASSERT_EQ(rectangles.size(), 1u);
+        ASSERT_TRUE(rectangles[0].fill);
+        const CLR_COLORSPEC& read = rectangles[0].fill->GetUniform().color;
+        if (c.ink.empty())
+            EXPECT_TRUE(ColorsAreSimilar(read, c.color));
+        else
+            EXPECT_EQ(WClrPaletteMgr::Instance()->GetColorName(read), TamUtils::DataEncoding::AnsiDecode(c.ink));
+        if (!c.ink.empty()) {
             // The name, then the ink by name over its process colour, as a named ink of the custom palette.
             const size_t named = last + 3;
             EXPECT_EQ(file.bytes[named], 22);
@@ -612,8 +638,9 @@ TEST(ClassicRecorder, LongColourEntriesAddTheFieldOfTheirLevel) {
             const uint32_t length = U32(file.bytes, named + 5);
             EXPECT_EQ(std::string(file.bytes.begin() + static_cast<ptrdiff_t>(named + 9),
                                   file.bytes.begin() + static_cast<ptrdiff_t>(named + 9 + length)),
-                      "Level Ink");
-            EXPECT_EQ(file.bytes[named + 9 + length], 2) << "the process colour is CMYK";
+                      c.ink);
+            EXPECT_EQ(file.bytes[named + 9 + length], c.processModel);
+            EXPECT_EQ(file.bytes[named + 10 + length], 5);
         }
     }
 }
