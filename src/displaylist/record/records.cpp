@@ -234,12 +234,14 @@ UDI_RC CBUDIWriter::WriteDocumentLayout(const UDIDocLayoutInfo& layout) {
         BUDI_TRY(WriteShorts(words));
         const auto end = std::find(std::begin(form->name), std::end(form->name), u'\0');
         name.assign(std::begin(form->name), end);
-        BUDI_TRY(WriteString(NarrowText(name)));
+        // Both forms of the name go without a terminator.
+        BUDI_TRY(WriteCountedString(BytesOf(NarrowText(name))));
     }
     BUDI_TRY(EndTag());
     if (form) {
         BUDI_TRY(BeginTag(2));
-        BUDI_TRY(WriteWideString(&name));
+        BUDI_TRY(WriteLong(static_cast<uint32_t>(name.size())));
+        BUDI_TRY(WriteShorts({reinterpret_cast<const uint16_t*>(name.data()), name.size()}));
         BUDI_TRY(EndTag());
     }
     BUDI_TRY(WriteTagByte());

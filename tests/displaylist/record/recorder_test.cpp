@@ -1220,14 +1220,15 @@ TEST(ClassicRecorder, TheDocumentLayoutOpensThePageThatItLiesIn) {
             for (int shift = 0; shift < 32; shift += 8)
                 expected.push_back(static_cast<uint8_t>(value >> shift));
         expected.insert(expected.end(), std::begin(labels.layout), std::end(labels.layout));
-        for (const uint8_t byte : std::initializer_list<uint8_t>{6, 0, 'S', 'h', 'e', 'e', 't', 0})
+        // Both names without a terminator.
+        for (const uint8_t byte : std::initializer_list<uint8_t>{5, 0, 'S', 'h', 'e', 'e', 't'})
             expected.push_back(byte);
         const auto size1 = static_cast<uint16_t>(expected.size());
         expected[1] = static_cast<uint8_t>(size1);
         expected[2] = static_cast<uint8_t>(size1 >> 8);
-        for (const uint8_t byte : std::initializer_list<uint8_t>{2, 19, 0, 6, 0, 0, 0})
+        for (const uint8_t byte : std::initializer_list<uint8_t>{2, 17, 0, 5, 0, 0, 0})
             expected.push_back(byte);
-        for (const char16_t unit : std::u16string_view(u"Sheet\0", 6)) {
+        for (const char16_t unit : std::u16string_view(u"Sheet")) {
             expected.push_back(static_cast<uint8_t>(unit));
             expected.push_back(0);
         }
