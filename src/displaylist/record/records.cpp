@@ -640,7 +640,8 @@ UDI_RC CBUDIWriter::WriteHatch(const TOV_FILL& fill, const tagRECT& box, const M
     if (placed)
         BUDI_TRY(WriteHatchAsVectorFill(fill, box, *fillMatrix));
     BUDI_TRY(EndTag());
-    if (placed) {
+    // A hatch names the identity as its fill matrix, also when it cannot be placed: its own matrix goes with it.
+    if (fillMatrix) {
         BUDI_TRY(BeginTag(2));
         BUDI_TRY(WriteMatrix(MATRIX()));
         BUDI_TRY(EndTag());

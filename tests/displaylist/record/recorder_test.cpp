@@ -13,6 +13,7 @@
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/fill/fountain.h"
+#include "vekgfx/core/fill/hatch.h"
 #include "vekgfx/core/label_templates.h"
 #include "vekgfx/core/lens.h"
 #include "vekgfx/core/outline.h"
@@ -1149,6 +1150,40 @@ TEST(ClassicRecorder, AnOutlinesFieldsKeepTheirStoredOrder) {
             tags.push_back(file.bytes[at]);
         EXPECT_EQ(tags, wide ? (std::vector<int>{1, 2, 4, 3, 7}) : (std::vector<int>{1, 2, 4, 7}));
     }
+}
+
+TEST(ClassicRecorder, AHatchWithoutABoxIsNoFillThatNamesTheIdentity) {
+    Recording file(false);
+    TOV_FILL fill;
+    fill.SetType(TovFillType::Hatch);
+    fill.GetHatch().SetHatchArraySize(1);
+    fill.GetHatch().lines[0] = {{0, 0}, 0, 12700, 45000000, TOV_OUTLINE(Grey(0), 1270)};
+    DISPATTRIB bundle(&fill, nullptr);
+    std::vector<tagPOINT> points{{0, 0}, {2540, 0}, {2540, 2540}};
+    std::vector<NODETYPE> types{0x00, 0x01, 0x01};
+    UDI_POLYCURVE curve(&bundle, 3, points.data(), types.data(), nullptr);
+    ASSERT_EQ(file.Send(UDIMSG_POLYCURVE, &curve), UDIRC_OK);
+    const Chunk riff = file.Finish();
+    const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+    const auto record =
+        std::ranges::find_if(records, [](const Record& r) { return r.code == budi::BUDICMD_POLYCURVE; });
+    ASSERT_NE(record, records.end());
+    // Behind the header of the record's first field and the flags byte of its attributes: the fill's fields.
+    const size_t first = record->operands + 4;
+    ASSERT_EQ(file.bytes[first - 1], 1) << "a fill alone";
+    std::vector<int> tags;
+    for (size_t at = first; file.bytes.at(at) != budi::kTagEnd && tags.size() < 16;
+         at += std::max<size_t>(U16(file.bytes, at + 1), 3))
+        tags.push_back(file.bytes[at]);
+    EXPECT_EQ(tags, (std::vector<int>{1, 2}));
+    EXPECT_EQ(U16(file.bytes, first + 3), 0) << "no fill";
+    const size_t matrix = first + U16(file.bytes, first + 1);
+    EXPECT_EQ(U16(file.bytes, matrix + 3), budi::kMatrixIdentity);
+    classic_test::ViewerPort port;
+    ASSERT_EQ(classic_test::PlayWhole(file.bytes, port), UDIRC_OK);
+    const auto played = port.log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].points, points);
 }
 
 TEST(ClassicRecorder, CharactersUnderAWideLineArePrecededByTheirGlyphsAsCurves) {
