@@ -103,10 +103,10 @@ uint32_t ColorLevelOfType(uint32_t type) {
     return type == 26 ? kLevelDeviceN : 0;
 }
 
-/// The level that a colour's palette asks for: the classic one for the first palettes and for none; nothing for a
-/// palette that no level knows.
+/// The level that a colour's palette asks for: the classic one for the first palettes; nothing for a palette that no
+/// level knows, which leaves the colour to its classic value.
 std::optional<uint32_t> ColorLevelOfPalette(uint32_t palette, const CLR_COLORSPEC& color) {
-    if (InRange(palette, 0, 6))
+    if (InRange(palette, 1, 6))
         return kLevelClassic;
     if (palette == 7 || palette == 9 || InRange(palette, 12, 16))
         return kLevelIndexed;
@@ -1246,14 +1246,10 @@ UDI_RC CBUDIWriter::WriteExtendedColor(const CLR_COLORSPEC& color, const ColorSy
 
     uint32_t level = ColorLevelOfType(static_cast<uint32_t>(working.GetType()));
     const std::optional<uint32_t> paletteLevel = ColorLevelOfPalette(working.GetPaletteType(), working);
-    if (level == 0 || !paletteLevel) {
-        working.SetCMYKBlack();
-        if (name.empty())
-            extended = working;
-        level = kLevelClassic;
-    } else {
-        level = std::max(level, *paletteLevel);
-    }
+    // A type or palette that no level knows leaves the colour to its classic value.
+    if (level == 0 || !paletteLevel)
+        return UDIRC_OK;
+    level = std::max(level, *paletteLevel);
 
     // The field of the indexed level refuses a colour without a model or palette; the later ones take no palette
     // as the custom one.

@@ -557,6 +557,10 @@ TEST(ClassicRecorder, LongColourEntriesAddTheFieldOfTheirLevel) {
         std::ranges::copy(value, color.GetValue().begin());
         return color;
     };
+    const auto withoutPalette = [](CLR_COLORSPEC color) {
+        color.SetPaletteType(kNoPalette);
+        return color;
+    };
     const std::optional<CLR_COLORSPEC> ink =
         WClrPaletteMgr::Instance()->FindOrAddSpotColor(u"Level Ink", CLR_COLORSPEC::MakeCMYK(0, 50, 100, 0));
     ASSERT_TRUE(ink);
@@ -576,6 +580,7 @@ TEST(ClassicRecorder, LongColourEntriesAddTheFieldOfTheirLevel) {
         {"rgb", CLR_COLORSPEC::MakeRGB(10, 20, 30), {1, 2}, {6, 0, 10, 20, 30}},
         {"index", typed(ClrColorType::Index, {7, 0}), {1, 2, 3}, {7, 0, 17, 5, 7, 0}},
         {"cmyk", typed(ClrColorType::Cmyk255Alt, {1, 2, 3, 4}), {1, 2, 3}, {9, 0, 13, 5, 1, 2, 3, 4}},
+        {"no palette", withoutPalette(typed(ClrColorType::Index, {7, 0})), {1, 2}, {}},
         {"named ink", *ink, {1, 2, 7, 5}, {}, "Level Ink", 2},
         {"late spot", *lateSpot, {1, 2, 7, 6}, {}, "Late Spot", 5},
         {"spot inks", inks, {1, 2, 9}, {}},
@@ -627,8 +632,10 @@ TEST(ClassicRecorder, LongColourEntriesAddTheFieldOfTheirLevel) {
         ASSERT_EQ(rectangles.size(), 1u);
         ASSERT_TRUE(rectangles[0].fill);
         const CLR_COLORSPEC& read = rectangles[0].fill->GetUniform().color;
+        // A colour without a field of its level comes back as its classic value.
+        const bool classic = c.tags.size() == 2;
         if (c.ink.empty())
-            EXPECT_TRUE(ColorsAreSimilar(read, c.color));
+            EXPECT_EQ(ColorsAreSimilar(read, c.color), !classic || c.color.GetType() <= ClrColorType::Gray);
         else
             EXPECT_EQ(WClrPaletteMgr::Instance()->GetColorName(read), TamUtils::DataEncoding::AnsiDecode(c.ink));
         if (!c.ink.empty()) {
