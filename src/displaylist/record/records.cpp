@@ -1234,6 +1234,11 @@ UDI_RC CBUDIWriter::WriteExtendedColor(const CLR_COLORSPEC& color, const ColorSy
             return UDIRC_WRITEFAILED;
         name = entry->name;
         extended = entry->baseColor;
+        // A process colour of a type that the fields do not name goes in its plainer form.
+        if (!IsNamedLevelType(static_cast<uint32_t>(extended.GetType()))) {
+            extended = CLR_COLORSPEC::MakeRGB(128, 128, 128);
+            WClrConvert::ConvertColorSpec(extended, ClrColorType::Rgb, entry->baseColor, context);
+        }
         density = static_cast<uint8_t>(color.GetDensity());
     } else if (version > kLevelNamedInks) {
         name = palettes.GetColorName(color);

@@ -564,6 +564,10 @@ TEST(ClassicRecorder, LongColourEntriesAddTheFieldOfTheirLevel) {
     const std::optional<CLR_COLORSPEC> ink =
         WClrPaletteMgr::Instance()->FindOrAddSpotColor(u"Level Ink", CLR_COLORSPEC::MakeCMYK(0, 50, 100, 0));
     ASSERT_TRUE(ink);
+    // An ink that looks like a colour with an alpha channel, which the fields name as plain RGB.
+    const std::optional<CLR_COLORSPEC> clearInk =
+        WClrPaletteMgr::Instance()->FindOrAddSpotColor(u"Clear Ink", CLR_COLORSPEC::MakeRGBA(10, 20, 30, 128));
+    ASSERT_TRUE(clearInk);
     WClrColorSpaceDeviceN space(DeviceN_Process_Layout::Separate);
     space.AddColorPlate(CLR_COLORSPEC::MakeCMYK(10, 20, 30, 0), ColorSystem::ColorContext());
     space.AddColorPlate(*ink, ColorSystem::ColorContext());
@@ -583,6 +587,7 @@ TEST(ClassicRecorder, LongColourEntriesAddTheFieldOfTheirLevel) {
         {"no palette", withoutPalette(typed(ClrColorType::Index, {7, 0})), {1, 2}, {}},
         {"named ink", *ink, {1, 2, 7, 5}, {}, "Level Ink", 2},
         {"late spot", *lateSpot, {1, 2, 7, 6}, {}, "Late Spot", 5},
+        {"clear ink", *clearInk, {1, 2, 7, 5}, {}, "Clear Ink", 5},
         {"spot inks", inks, {1, 2, 9}, {}},
     };
     for (const Case& c : cases) {
