@@ -5,6 +5,7 @@
 // distance from the record's start, so those records keep the short form.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "core/color_context_xml.h"
 #include "displaylist/record/writer.h"
@@ -26,6 +27,7 @@
 #include "vekplatform/color/color_archive.h"
 #include "vekplatform/color/convert.h"
 #include "vekplatform/color/device_n.h"
+#include "vekplatform/color/palette_manager.h"
 #include "vekplatform/color/tint.h"
 #include "vekplatform/io/base_io.h"
 #include "vekplatform/math/angle.h"
@@ -39,6 +41,8 @@ constexpr uint32_t kProcedureFieldsInRecord = 4;
 constexpr uint32_t kLayerFieldsInRecord = 4 + 4;
 constexpr uint32_t kGroupFieldsInRecord = 4;
 constexpr uint32_t kFieldHeader = budi::kShortTagHeader;
+/// What a poly-curve's size estimate adds to the bytes of its points.
+constexpr uint32_t kPolyCurveEstimateBase = 2544;
 
 // The bits of the flags byte that announces the attribute references.
 constexpr uint8_t kHasFill = 0x01;
@@ -57,6 +61,62 @@ uint8_t TranslateColorModel(uint16_t type) {
     const bool known = (type >= 1 && type <= 9) || type == 11 || type == 12 || (type >= 14 && type <= 16) ||
                        (type >= 18 && type <= 27);
     return known ? static_cast<uint8_t>(type) : 0;
+}
+
+// What readers of each level of the format know of a colour, beyond the classic models.
+constexpr uint32_t kLevelClassic = 501;
+constexpr uint32_t kLevelIndexed = 700;
+constexpr uint32_t kLevelInks = 800;
+constexpr uint32_t kLevelNamedInks = 1100;
+constexpr uint32_t kLevelSpotPalettes = 1150;
+constexpr uint32_t kLevelHighBit = 1200;
+constexpr uint32_t kLevelSpotNames = 1301;
+constexpr uint32_t kLevelDeviceN = 1300;
+constexpr uint8_t kFullDensity = 100;
+
+bool InRange(uint32_t value, uint32_t first, uint32_t last) {
+    return value >= first && value <= last;
+}
+
+bool IsClassicColorType(uint32_t type) {
+    return InRange(type, 1, 9) || type == 11 || type == 12;
+}
+
+bool IsIndexedLevelType(uint32_t type) {
+    return IsClassicColorType(type) || InRange(type, 13, 14) || InRange(type, 17, 19);
+}
+
+bool IsNamedLevelType(uint32_t type) {
+    return IsIndexedLevelType(type) || type == 15 || InRange(type, 20, 21) || InRange(type, 23, 25);
+}
+
+/// The level that a colour's type asks for; 0 for a type that no level knows.
+uint32_t ColorLevelOfType(uint32_t type) {
+    if (IsClassicColorType(type))
+        return kLevelClassic;
+    if (InRange(type, 13, 14) || InRange(type, 17, 19))
+        return kLevelIndexed;
+    if (InRange(type, 20, 21))
+        return kLevelInks;
+    if (type == 15 || InRange(type, 22, 25))
+        return kLevelNamedInks;
+    return type == 26 ? kLevelDeviceN : 0;
+}
+
+/// The level that a colour's palette asks for: the classic one for the first palettes; nothing for a palette that no
+/// level knows, which leaves the colour to its classic value.
+std::optional<uint32_t> ColorLevelOfPalette(uint32_t palette, const CLR_COLORSPEC& color) {
+    if (InRange(palette, 1, 6))
+        return kLevelClassic;
+    if (palette == 7 || palette == 9 || InRange(palette, 12, 16))
+        return kLevelIndexed;
+    if (palette == 8 || palette == 10 || palette == 11 || InRange(palette, 17, 25))
+        return kLevelNamedInks;
+    if (InRange(palette, 26, 37))
+        return color.IsPantoneTransWhite() ? kLevelDeviceN : kLevelSpotPalettes;
+    if (InRange(palette, 38, 40))
+        return kLevelHighBit;
+    return std::nullopt;
 }
 
 /// A tile sized in percent of the object gets its size from `box`: one inch square when the box or a percentage is
@@ -174,12 +234,14 @@ UDI_RC CBUDIWriter::WriteDocumentLayout(const UDIDocLayoutInfo& layout) {
         BUDI_TRY(WriteShorts(words));
         const auto end = std::find(std::begin(form->name), std::end(form->name), u'\0');
         name.assign(std::begin(form->name), end);
-        BUDI_TRY(WriteString(NarrowText(name)));
+        // Both forms of the name go without a terminator.
+        BUDI_TRY(WriteCountedString(BytesOf(NarrowText(name))));
     }
     BUDI_TRY(EndTag());
     if (form) {
         BUDI_TRY(BeginTag(2));
-        BUDI_TRY(WriteWideString(&name));
+        BUDI_TRY(WriteLong(static_cast<uint32_t>(name.size())));
+        BUDI_TRY(WriteShorts({reinterpret_cast<const uint16_t*>(name.data()), name.size()}));
         BUDI_TRY(EndTag());
     }
     BUDI_TRY(WriteTagByte());
@@ -578,7 +640,8 @@ UDI_RC CBUDIWriter::WriteHatch(const TOV_FILL& fill, const tagRECT& box, const M
     if (placed)
         BUDI_TRY(WriteHatchAsVectorFill(fill, box, *fillMatrix));
     BUDI_TRY(EndTag());
-    if (placed) {
+    // A hatch names the identity as its fill matrix, also when it cannot be placed: its own matrix goes with it.
+    if (fillMatrix) {
         BUDI_TRY(BeginTag(2));
         BUDI_TRY(WriteMatrix(MATRIX()));
         BUDI_TRY(EndTag());
@@ -609,7 +672,7 @@ UDI_RC CBUDIWriter::WriteFill(const TOV_FILL& given, const tagRECT& box, const M
         return WriteHatch(given, box, fillMatrix, secondMatrix);
     // A tile mirrored one way only is stored as a wider or higher tile that holds its mirror image.
     const TOV_FILL* fill = &given;
-    if (given.GetPicture() && GFXIsMirroredPattern(&given, true)) {
+    if (given.GetTOVTiling() && GFXIsMirroredPattern(&given, true)) {
         auto simulated = std::make_unique<TOV_FILL>();
         if (GFXSimulateMirroredPattern(simulated.get(), &given, 0) != 0) {
             m_createdFills.push_back(std::move(simulated));
@@ -717,10 +780,11 @@ UDI_RC CBUDIWriter::WriteOutlineRef(const TOV_OUTLINE& outline) {
     BUDI_TRY(BeginTag(2));
     BUDI_TRY(WriteLong(dashUnit));
     BUDI_TRY(EndTag());
-    BUDI_TRY(WriteWideLine(outline));
+    // The miter limit comes before the wide line, as readers of the format have always found them.
     BUDI_TRY(BeginTag(4));
     BUDI_TRY(WriteLong(static_cast<uint32_t>(outline.GetMiterLimit())));
     BUDI_TRY(EndTag());
+    BUDI_TRY(WriteWideLine(outline));
     BUDI_TRY(WriteArrowAttrib(outline.startArrowPlacement, true));
     BUDI_TRY(WriteArrowAttrib(outline.endArrowPlacement, false));
     BUDI_TRY(BeginTag(7));
@@ -827,7 +891,11 @@ UDI_RC CBUDIWriter::WriteEllipse(const UDI_ELLIPSE& ellipse, const tagRECT& box)
 UDI_RC CBUDIWriter::WritePolyCurve(const UDI_POLYCURVE& curve, const tagRECT& box) {
     if (curve.count > UINT16_MAX || (curve.count > 0 && (!curve.points || !curve.nodeTypes)))
         return UDIRC_WRITEFAILED;
-    BUDI_TRY(BeginRecord(budi::BUDICMD_POLYCURVE));
+    // Long curves take the long form from a size estimated by their point count alone, as readers expect; a
+    // shorter curve whose attributes make it outgrow the short form takes it too.
+    const uint32_t bytesPerPoint = m_form16 ? 5 : 9;
+    const bool estimatedLong = bytesPerPoint * curve.count + kPolyCurveEstimateBase > budi::kMaxShortRecord;
+    BUDI_TRY(BeginRecord(budi::BUDICMD_POLYCURVE, estimatedLong ? BUDIRecordForm::Long : BUDIRecordForm::Fitting));
     BUDI_TRY(BeginField(1));
     BUDI_TRY(WriteAttributeRefs(curve.attrib, box));
     BUDI_TRY(EndField());
@@ -1081,7 +1149,6 @@ UDI_RC CBUDIWriter::WriteColorEntry(const CLR_COLORSPEC& color, const ColorSyste
         BUDI_TRY(WriteArchived(context, [&](TamClr::OutputArchive& archive) { return color.SaveIn(archive); }));
         BUDI_TRY(EndTag());
     }
-    const auto& value = classic.GetValue();
     BUDI_TRY(BeginField(1));
     const uint8_t head[] = {model, palette};
     BUDI_TRY(WriteBytes(head));
@@ -1089,36 +1156,162 @@ UDI_RC CBUDIWriter::WriteColorEntry(const CLR_COLORSPEC& color, const ColorSyste
         BUDI_TRY(EndField());
         BUDI_TRY(BeginField(2));
     }
-    switch (static_cast<ClrColorType>(model)) {
-        case ClrColorType::PaletteSpot: {
-            const uint16_t words[] = {classic.GetValueWord(0), classic.GetValueWord(1)};
-            BUDI_TRY(WriteShorts(words));
-            break;
-        }
+    if (!IsClassicColorType(static_cast<uint32_t>(model)))
+        return UDIRC_WRITEFAILED;
+    BUDI_TRY(WriteColorValue(classic, static_cast<ClrColorType>(model)));
+    BUDI_TRY(EndField());
+    if (!m_form16)
+        BUDI_TRY(WriteExtendedColor(color, context));
+    return EndFields();
+}
+
+UDI_RC CBUDIWriter::WriteColorValue(const CLR_COLORSPEC& color, ClrColorType type) {
+    const auto& value = color.GetValue();
+    const auto words = [&](int count) {
+        std::array<uint16_t, 3> stored{};
+        for (int i = 0; i < count; ++i)
+            stored[static_cast<size_t>(i)] = color.GetValueWord(i);
+        return WriteShorts(std::span(stored).first(static_cast<size_t>(count)));
+    };
+    switch (type) {
+        case ClrColorType::PaletteSpot:
+        case ClrColorType::SpotHex:
+        case ClrColorType::Spot: return words(2);
+        case ClrColorType::Index:
+        case ClrColorType::Gray16: return words(1);
         case ClrColorType::Cmyk:
-        case ClrColorType::Cmyk255: BUDI_TRY(WriteBytes({value.data(), 4})); break;
-        case ClrColorType::Cmy: {
+        case ClrColorType::Cmyk255:
+        case ClrColorType::Cmyk255Alt:
+        case ClrColorType::Registration:
+        case ClrColorType::UserInk: return WriteBytes({value.data(), 4});
+        case ClrColorType::Cmy:
+        case ClrColorType::Yiq:
+        case ClrColorType::Lab:
+        case ClrColorType::LabOffset:
+        case ClrColorType::Xyz: {
             const uint8_t bytes[] = {value[0], value[1], value[2], 0};
-            BUDI_TRY(WriteBytes(bytes));
-            break;
+            return WriteBytes(bytes);
         }
         case ClrColorType::Rgb: {
             const uint8_t bytes[] = {value[2], value[1], value[0]};
-            BUDI_TRY(WriteBytes(bytes));
-            break;
+            return WriteBytes(bytes);
         }
         case ClrColorType::Hsb:
-        case ClrColorType::Hls: {
-            BUDI_TRY(WriteShort(classic.GetValueWord(0)));
-            BUDI_TRY(WriteBytes({value.data() + 2, 2}));
-            break;
-        }
+        case ClrColorType::Hls: BUDI_TRY(WriteShort(color.GetValueWord(0))); return WriteBytes({value.data() + 2, 2});
         case ClrColorType::BlackWhite:
-        case ClrColorType::Gray: BUDI_TRY(WriteByte(value[0])); break;
+        case ClrColorType::Gray: return WriteByte(value[0]);
+        case ClrColorType::SixInk: return WriteBytes({value.data(), 8});
+        case ClrColorType::Rgb16: {
+            BUDI_TRY(WriteBytes({value.data(), 2}));
+            const uint16_t channels[] = {color.GetValueWord(1), color.GetValueWord(2), color.GetValueWord(3)};
+            return WriteShorts(channels);
+        }
         default: return UDIRC_WRITEFAILED;
     }
-    BUDI_TRY(EndField());
-    return EndFields();
+}
+
+UDI_RC CBUDIWriter::WriteExtendedColor(const CLR_COLORSPEC& color, const ColorSystem::ColorContext& context) {
+    // Beside the classic value, the colour in the richest form that readers of its time knew, from the palette's
+    // version on; each level of readers has a field of its own.
+    const WClrPaletteMgr& palettes = *WClrPaletteMgr::Instance();
+    const uint32_t version = color.GetType() == ClrColorType::Spot ? palettes.GetColorVersion(color) : 0;
+    CLR_COLORSPEC working(color);
+    if (color.GetType() != ClrColorType::DeviceN && !color.IsPantoneTransWhite() && version < kLevelSpotNames) {
+        CLR_COLORSPEC_125X legacy{};
+        color.SaveIn12(legacy, context);
+        working = CLR_COLORSPEC(legacy);
+    }
+
+    // A named ink, or a spot of a palette that readers know by name, goes by its name and its process colour.
+    std::u16string name;
+    CLR_COLORSPEC extended = working;
+    uint8_t density = kFullDensity;
+    if (color.GetType() == ClrColorType::NamedInk) {
+        const WClrPaletteEntry* entry = palettes.FindEntry(color);
+        if (!entry || entry->name.empty() || entry->baseColor.IsInvalid() ||
+            entry->baseColor.GetType() == ClrColorType::NamedInk)
+            return UDIRC_WRITEFAILED;
+        name = entry->name;
+        extended = entry->baseColor;
+        // A process colour of a type that the fields do not name goes in its plainer form.
+        if (!IsNamedLevelType(static_cast<uint32_t>(extended.GetType()))) {
+            extended = CLR_COLORSPEC::MakeRGB(128, 128, 128);
+            WClrConvert::ConvertColorSpec(extended, ClrColorType::Rgb, entry->baseColor, context);
+        }
+        density = static_cast<uint8_t>(color.GetDensity());
+    } else if (version > kLevelNamedInks) {
+        name = palettes.GetColorName(color);
+        if (!name.empty()) {
+            density = static_cast<uint8_t>(color.GetDensity());
+            extended = CLR_COLORSPEC::MakeRGB(128, 128, 128);
+            WClrConvert::ConvertColorSpec(extended, ClrColorType::Rgb, color, context);
+        }
+    }
+
+    uint32_t level = ColorLevelOfType(static_cast<uint32_t>(working.GetType()));
+    const std::optional<uint32_t> paletteLevel = ColorLevelOfPalette(working.GetPaletteType(), working);
+    // A type or palette that no level knows leaves the colour to its classic value.
+    if (level == 0 || !paletteLevel)
+        return UDIRC_OK;
+    level = std::max(level, *paletteLevel);
+
+    // The field of the indexed level refuses a colour without a model or palette; the later ones take no palette
+    // as the custom one.
+    const auto modelAndPalette = [&](const CLR_COLORSPEC& of, bool strict) -> UDI_RC {
+        uint8_t head[] = {TranslateColorModel(static_cast<uint16_t>(of.GetType())),
+                          TranslatePaletteType(of.GetPaletteType())};
+        if (head[1] == 0 && !strict)
+            head[1] = kPaletteFallback;
+        if (head[0] == 0 || head[1] == 0)
+            return UDIRC_WRITEFAILED;
+        return WriteBytes(head);
+    };
+    const auto valueOf = [&](const CLR_COLORSPEC& of, bool (*accepted)(uint32_t)) -> UDI_RC {
+        if (!accepted(static_cast<uint32_t>(of.GetType())))
+            return UDIRC_WRITEFAILED;
+        return WriteColorValue(of, of.GetType());
+    };
+    if (level == kLevelIndexed) {
+        BUDI_TRY(BeginTag(3));
+        BUDI_TRY(modelAndPalette(working, true));
+        BUDI_TRY(valueOf(working, IsIndexedLevelType));
+        return EndTag();
+    }
+    if (level == kLevelInks) {
+        BUDI_TRY(BeginTag(4));
+        BUDI_TRY(modelAndPalette(working, false));
+        BUDI_TRY(valueOf(working, [](uint32_t type) { return type == 20 || type == 21; }));
+        return EndTag();
+    }
+    if (level < kLevelNamedInks)
+        return UDIRC_OK;
+    if (!name.empty()) {
+        BUDI_TRY(BeginTag(7));
+        BUDI_TRY(WriteLong(static_cast<uint32_t>(name.size())));
+        BUDI_TRY(WriteShorts({reinterpret_cast<const uint16_t*>(name.data()), name.size()}));
+        BUDI_TRY(EndTag());
+    }
+    const uint8_t tag = level == kLevelNamedInks ? 5 : level == kLevelSpotPalettes ? 6 : level == kLevelHighBit ? 8 : 9;
+    BUDI_TRY(BeginTag(tag));
+    if (!name.empty()) {
+        const uint8_t head[] = {static_cast<uint8_t>(ClrColorType::NamedInk), kPaletteFallback};
+        BUDI_TRY(WriteBytes(head));
+        BUDI_TRY(WriteShort(extended.GetPaletteType()));
+        BUDI_TRY(WriteByte(density));
+        const std::string narrow = NarrowText(name);
+        BUDI_TRY(WriteLong(static_cast<uint32_t>(narrow.size())));
+        BUDI_TRY(WriteBytes(BytesOf(narrow)));
+        extended.SetPaletteType(kPaletteFallback);
+    }
+    BUDI_TRY(modelAndPalette(extended, false));
+    if (extended.GetType() == ClrColorType::DeviceN) {
+        // The inks of the colour, as the colour library stores them.
+        const WClrColorDeviceN& inks = *extended.GetDeviceN();
+        BUDI_TRY(WriteArchived(context, [&](TamClr::OutputArchive& archive) { return inks.SaveIn(archive); }));
+    } else {
+        BUDI_TRY(valueOf(extended, IsNamedLevelType));
+    }
+    return EndTag();
 }
 
 UDI_RC CBUDIWriter::WriteScreenEntry(const CLR_SCREENSPEC& screen) {

@@ -20,6 +20,7 @@
 #include "displaylist/classic/format.h"
 #include "displaylist/classic/xref_tables.h"
 #include "vekgfx/port/result.h"
+#include "vekplatform/color/color_type.h"
 #include "vekplatform/io/byte_writer.h"
 #include "vekplatform/math/geometry.h"
 #include "vekplatform/math/matrix.h"
@@ -479,6 +480,10 @@ private:
     UDI_RC WriteColorRef(const CLR_COLORSPEC& color);
     UDI_RC WriteScreenRef(const CLR_SCREENSPEC& screen);
     UDI_RC WriteColorEntry(const CLR_COLORSPEC& color, const ColorSystem::ColorContext& context);
+    /// The value bytes of a colour stored as `type`; a type without stored value bytes answers 301.
+    UDI_RC WriteColorValue(const CLR_COLORSPEC& color, ClrColorType type);
+    /// The fields of a colour entry that readers of the later levels of the format take beside the classic value.
+    UDI_RC WriteExtendedColor(const CLR_COLORSPEC& color, const ColorSystem::ColorContext& context);
     UDI_RC WriteScreenEntry(const CLR_SCREENSPEC& screen);
     /// The key of a PostScript user function, as an 8-bit counted string with its terminator.
     UDI_RC WritePSFunctionName(uint16_t id);

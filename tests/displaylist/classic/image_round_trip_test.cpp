@@ -20,6 +20,7 @@
 #include "vekgfx/core/lens.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/fill/mirrored_tiles.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/mesh/mesh_drawing.h"
@@ -510,6 +511,58 @@ TEST(ClassicImageRoundTrip, TwoColourTilesComeBackWithTheirBits) {
         const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
         EXPECT_EQ(rectangles[0].fill->GetMonoBitmap().foreground, CLR_COLORSPEC::MakeRGB(200, 0, 0));
         EXPECT_EQ(rectangles[0].fill->GetMonoBitmap().background, CLR_COLORSPEC::MakeRGB(0, 0, 90));
+    }
+}
+
+TEST(ClassicImageRoundTrip, ATwoColourTileMirroredOneWayIsStoredWithItsMirrorImage) {
+    for (const uint32_t form : {UDI_BUDI_PORT_PARAM::kCoordinates16, UDI_BUDI_PORT_PARAM::kCoordinates32}) {
+        SCOPED_TRACE(form);
+        const bool form16 = form == UDI_BUDI_PORT_PARAM::kCoordinates16;
+        std::vector<uint8_t> bytes;
+        UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, form);
+        auto recorder = std::make_unique<CBUDIRecorder>(params);
+        const std::vector<uint8_t> tile = Tile(8);
+        TOV_FILL fill;
+        fill.SetType(TovFillType::MonoBitmap);
+        TOV_MONOBMPFILL& bitmap = fill.GetMonoBitmap();
+        bitmap.bitmap = vek::OwnedBlock::CopyOf(tile).release();
+        bitmap.ownsBitmap = true;
+        bitmap.tiling.width = 2540;
+        bitmap.tiling.height = 2540;
+        bitmap.tiling.flags = TOV_TILING::kMirrorX;
+        DISPATTRIB bundle(&fill, nullptr);
+        tagRECT box{0, 25400, 25400, 0};
+        UDI_RECTANGLE shape(&bundle, 12700, 12700, 25400, 25400, 0, 0, &box);
+        ASSERT_EQ(recorder->ObjectConductor(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+        recorder.reset();
+        // The long form keeps the tile as it was given beside the one that holds its mirror image.
+        EXPECT_EQ(ImageLists(bytes), form16 ? 1u : 2u);
+
+        classic_test::ViewerPort port;
+        std::vector<std::vector<uint8_t>> played;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id != UDIMSG_RECTANGLE)
+                return;
+            const TOV_FILL* playedFill = static_cast<UDI_RECTANGLE*>(payload)->attrib->GetPrimaryFill();
+            ASSERT_EQ(playedFill->GetType(), TovFillType::MonoBitmap);
+            const vek::LockedBlock block(playedFill->GetMonoBitmap().bitmap);
+            played.emplace_back(block.bytes().begin(), block.bytes().end());
+        };
+        ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+        ASSERT_EQ(played.size(), 1u);
+        const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
+        ASSERT_EQ(rectangles.size(), 1u);
+        const TOV_TILING& tiling = rectangles[0].fill->GetMonoBitmap().tiling;
+        if (form16) {
+            // A tile twice as wide, with the mirror image in its right half, that mirrors no more.
+            EXPECT_EQ(GFXIsMirroredPattern(&*rectangles[0].fill, false), 0);
+            EXPECT_EQ(tiling.width, 2 * 2540);
+            EXPECT_NE(played[0], tile);
+        } else {
+            EXPECT_EQ(tiling.flags & TOV_TILING::kMirrorBoth, TOV_TILING::kMirrorX);
+            EXPECT_EQ(played[0], tile);
+        }
     }
 }
 

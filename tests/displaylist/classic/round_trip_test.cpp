@@ -9,6 +9,7 @@
 #include "support/platform/paths.h"
 #include "support/platform/temp_folder.h"
 #include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/fill/hatch.h"
 #include "vekgfx/core/outline.h"
@@ -19,6 +20,7 @@
 #include "vekgfx/fill/user_functions.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/message_id.h"
+#include "vekgfx/port/region.h"
 #include "vekgfx/port/request_id.h"
 #include "vekplatform/curve/node.h"
 
@@ -89,6 +91,60 @@ TEST_P(ClassicRoundTrip, TheRecordersFileOpensAndPlaysItsShapesBack) {
                                     {nib.m22, sent.m22},
                                     {nib.dy, sent.dy}})
         EXPECT_NEAR(got, want, 1e-6);
+}
+
+TEST_P(ClassicRoundTrip, LongCurvesAndClipPathsPlayBackWholeAndTooLongOnesFailAlone) {
+    const bool form16 = GetParam() == UDI_BUDI_PORT_PARAM::kCoordinates16;
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, GetParam());
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    // Points on whole thousandths of an inch, which both forms keep exactly.
+    const auto pathOf = [](uint32_t count, std::vector<tagPOINT>& points, std::vector<NODETYPE>& types) {
+        points.resize(count);
+        types.assign(count, 0x01);
+        types[0] = 0x00;
+        for (uint32_t i = 0; i < count; ++i)
+            points[i] = {static_cast<int32_t>(i % 1000) * 254, static_cast<int32_t>(i / 1000) * 254};
+    };
+    std::vector<tagPOINT> clipPoints;
+    std::vector<NODETYPE> clipTypes;
+    pathOf(5000, clipPoints, clipTypes);
+    clipTypes.back() |= 0x08;
+    UDIRGN region = UDIRGN::OverPath({clipPoints.data(), clipTypes.data(), static_cast<uint32_t>(clipPoints.size())});
+    UDI_CLIPPINGREGION clip;
+    clip.region = &region;
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_ADDCLIPPINGREGION, &clip), UDIRC_OK);
+    const uint32_t counts[] = {3358, 3359, 6045, 40000, 65536, 65535};
+    tagRECT box{0, 65 * 254, 999 * 254, 0};
+    for (const uint32_t count : counts) {
+        std::vector<tagPOINT> points;
+        std::vector<NODETYPE> types;
+        pathOf(count, points, types);
+        UDI_POLYCURVE curve(nullptr, count, points.data(), types.data(), &box);
+        EXPECT_EQ(recorder->ObjectConductor(UDIMSG_POLYCURVE, &curve), count > 65535 ? UDIRC_WRITEFAILED : UDIRC_OK)
+            << count;
+    }
+    UDI_RECTANGLE after(nullptr, 127000, 127000, 254000, 254000, 0, 0, &box);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_RECTANGLE, &after), UDIRC_OK);
+    EXPECT_EQ(recorder->Destroy(), UDIRC_WRITEFAILED) << "the first failure";
+    recorder.reset();
+
+    classic_test::ViewerPort port;
+    PlayBack(bytes, port);
+    const std::vector<support::RecordedMessage> clips = port.log->Only(UDIMSG_ADDCLIPPINGREGION);
+    ASSERT_EQ(clips.size(), 1u);
+    EXPECT_EQ(clips[0].points, clipPoints) << form16;
+    const std::vector<support::RecordedMessage> curves = port.log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), std::size(counts) - 1);
+    for (size_t i = 0; i < curves.size(); ++i) {
+        const uint32_t count = counts[i < 4 ? i : i + 1];
+        std::vector<tagPOINT> points;
+        std::vector<NODETYPE> types;
+        pathOf(count, points, types);
+        EXPECT_EQ(curves[i].points, points) << count;
+        EXPECT_EQ(curves[i].nodeTypes, types) << count;
+    }
+    EXPECT_EQ(port.log->Only(UDIMSG_RECTANGLE).size(), 1u) << "the records after a refused curve still play";
 }
 
 /// The picture of a pattern: a square of the colour that its data names, counting how often it is drawn.

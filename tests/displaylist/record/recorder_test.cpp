@@ -7,12 +7,14 @@
 #include <functional>
 #include <map>
 
+#include "displaylist/play/play_support.h"
 #include "displaylist/riff_walker.h"
 #include "support/platform/failing_stream.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/fill/fountain.h"
+#include "vekgfx/core/fill/hatch.h"
 #include "vekgfx/core/label_templates.h"
 #include "vekgfx/core/lens.h"
 #include "vekgfx/core/outline.h"
@@ -30,9 +32,12 @@
 #include "vekgfx/port/message_id.h"
 #include "vekgfx/port/region.h"
 #include "vekplatform/color/color_archive.h"
+#include "vekplatform/color/device_n.h"
+#include "vekplatform/color/palette_manager.h"
 #include "vekplatform/color/tint.h"
 #include "vekplatform/font/font_manager.h"
 #include "vekplatform/io/base_io.h"
+#include "vekplatform/text/encoding.h"
 
 namespace {
 
@@ -530,8 +535,127 @@ TEST(ClassicRecorder, ColourEntriesHoldTheClassicValueAndInTheLongFormTheWholeCo
         ASSERT_TRUE(archive.BeginNullTag() && read.LoadFrom(archive));
         EXPECT_EQ(read, color);
         at += archived;
-        const std::vector<uint8_t> rest(file.bytes.begin() + at, file.bytes.begin() + at + 12);
-        EXPECT_EQ(rest, (std::vector<uint8_t>{1, 5, 0, 5, 7, 2, 6, 0, 10, 20, 30, 255}));
+        // Palette 7 is known to readers of the indexed level, which find the colour again in a field of their own.
+        const std::vector<uint8_t> rest(file.bytes.begin() + at, file.bytes.begin() + at + 20);
+        EXPECT_EQ(rest, (std::vector<uint8_t>{1, 5, 0, 5, 7, 2, 6, 0, 10, 20, 30, 3, 8, 0, 5, 7, 10, 20, 30, 255}));
+    }
+}
+
+TEST(ClassicRecorder, LongColourEntriesAddTheFieldOfTheirLevel) {
+    struct Case {
+        const char* name;
+        CLR_COLORSPEC color;
+        std::vector<int> tags;  ///< after the whole colour
+        /// The content of the last field, from its start.
+        std::vector<uint8_t> last;
+        /// For an ink stored by name: the name and the model of the process colour that follows it.
+        std::string ink = {};
+        uint8_t processModel = 0;
+    };
+    const auto typed = [](ClrColorType type, std::vector<uint8_t> value) {
+        CLR_COLORSPEC color;
+        color.SetType(type);
+        std::ranges::copy(value, color.GetValue().begin());
+        return color;
+    };
+    const auto withoutPalette = [](CLR_COLORSPEC color) {
+        color.SetPaletteType(kNoPalette);
+        return color;
+    };
+    const std::optional<CLR_COLORSPEC> ink =
+        WClrPaletteMgr::Instance()->FindOrAddSpotColor(u"Level Ink", CLR_COLORSPEC::MakeCMYK(0, 50, 100, 0));
+    ASSERT_TRUE(ink);
+    // An ink that looks like a colour with an alpha channel, which the fields name as plain RGB.
+    const std::optional<CLR_COLORSPEC> clearInk =
+        WClrPaletteMgr::Instance()->FindOrAddSpotColor(u"Clear Ink", CLR_COLORSPEC::MakeRGBA(10, 20, 30, 128));
+    ASSERT_TRUE(clearInk);
+    WClrColorSpaceDeviceN space(DeviceN_Process_Layout::Separate);
+    space.AddColorPlate(CLR_COLORSPEC::MakeCMYK(10, 20, 30, 0), ColorSystem::ColorContext());
+    space.AddColorPlate(*ink, ColorSystem::ColorContext());
+    const CLR_COLORSPEC inks = CLR_COLORSPEC::MakeDEVICEN(WClrColorDeviceN(space));
+    // A spot of a palette that only later readers know, which they know by its name.
+    constexpr ClrPaletteType kLatePalette = 30;
+    WClrPaletteEntry late{.id = 4, .name = u"Late Spot", .baseColor = CLR_COLORSPEC::MakeCMYK(10, 20, 30, 40)};
+    late.version = 1400;
+    WClrPaletteMgr::Instance()->AddPaletteColor(kLatePalette, late);
+    const std::optional<CLR_COLORSPEC> lateSpot = WClrPaletteMgr::Instance()->GetPaletteColor(kLatePalette, 4);
+    ASSERT_TRUE(lateSpot);
+    // An index and the second CMYK type are stored under each other's model byte.
+    const Case cases[] = {
+        {"rgb", CLR_COLORSPEC::MakeRGB(10, 20, 30), {1, 2}, {6, 0, 10, 20, 30}},
+        {"index", typed(ClrColorType::Index, {7, 0}), {1, 2, 3}, {7, 0, 17, 5, 7, 0}},
+        {"cmyk", typed(ClrColorType::Cmyk255Alt, {1, 2, 3, 4}), {1, 2, 3}, {9, 0, 13, 5, 1, 2, 3, 4}},
+        {"no palette", withoutPalette(typed(ClrColorType::Index, {7, 0})), {1, 2}, {}},
+        {"named ink", *ink, {1, 2, 7, 5}, {}, "Level Ink", 2},
+        {"late spot", *lateSpot, {1, 2, 7, 6}, {}, "Late Spot", 5},
+        {"clear ink", *clearInk, {1, 2, 7, 5}, {}, "Clear Ink", 5},
+        {"spot inks", inks, {1, 2, 9}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recording file(false);
+        TOV_FILL fill(c.color);
+        DISPATTRIB bundle(&fill, nullptr);
+        tagRECT box{0, 100, 100, 0};
+        UDI_RECTANGLE shape(&bundle, 50, 50, 100, 100, 0, 0, &box);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        const Chunk* colors = riff.Find("rclr");
+        ASSERT_TRUE(colors);
+        size_t at = colors->dataStart + 2;
+        ASSERT_EQ(file.bytes[at], 10);
+        at += U16(file.bytes, at + 1);
+        std::vector<int> tags;
+        size_t last = at;
+        for (; file.bytes.at(at) != budi::kTagEnd && tags.size() < 16;
+             at += std::max<size_t>(U16(file.bytes, at + 1), 3)) {
+            tags.push_back(file.bytes[at]);
+            last = at;
+        }
+        EXPECT_EQ(tags, c.tags);
+        if (!c.last.empty()) {
+            EXPECT_EQ(std::vector<uint8_t>(file.bytes.begin() + static_cast<ptrdiff_t>(last) + 1,
+                                           file.bytes.begin() + static_cast<ptrdiff_t>(last + 1 + c.last.size())),
+                      c.last);
+        }
+        if (c.name == std::string("spot inks")) {
+            // The model byte, the palette byte, then the inks as the colour library stores them.
+            EXPECT_EQ(file.bytes[last + 3], 26);
+            const size_t end = last + U16(file.bytes, last + 1);
+            const std::span<const uint8_t> block(file.bytes.data() + last + 5, end - (last + 5));
+            TamUtils::Serialization::StreamIO io(TamUtils::MemStream::OpenOnRef(block));
+            TamClr::InputArchive archive(io);
+            WClrColorDeviceN read;
+            ASSERT_TRUE(archive.BeginNullTag() && read.LoadFrom(archive));
+            EXPECT_EQ(CLR_COLORSPEC::MakeDEVICEN(read), c.color);
+        }
+        // Readers that cannot take the whole colour read it from the field of its level.
+        std::vector<uint8_t> withoutWhole = file.bytes;
+        withoutWhole[colors->dataStart + 2] = 11;
+        classic_test::ViewerPort port;
+        ASSERT_EQ(classic_test::PlayWhole(withoutWhole, port), UDIRC_OK);
+        const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
+        ASSERT_EQ(rectangles.size(), 1u);
+        ASSERT_TRUE(rectangles[0].fill);
+        const CLR_COLORSPEC& read = rectangles[0].fill->GetUniform().color;
+        // A colour without a field of its level comes back as its classic value.
+        const bool classic = c.tags.size() == 2;
+        if (c.ink.empty())
+            EXPECT_EQ(ColorsAreSimilar(read, c.color), !classic || c.color.GetType() <= ClrColorType::Gray);
+        else
+            EXPECT_EQ(WClrPaletteMgr::Instance()->GetColorName(read), TamUtils::DataEncoding::AnsiDecode(c.ink));
+        if (!c.ink.empty()) {
+            // The name, then the ink by name over its process colour, as a named ink of the custom palette.
+            const size_t named = last + 3;
+            EXPECT_EQ(file.bytes[named], 22);
+            EXPECT_EQ(file.bytes[named + 1], 5);
+            const uint32_t length = U32(file.bytes, named + 5);
+            EXPECT_EQ(std::string(file.bytes.begin() + static_cast<ptrdiff_t>(named + 9),
+                                  file.bytes.begin() + static_cast<ptrdiff_t>(named + 9 + length)),
+                      c.ink);
+            EXPECT_EQ(file.bytes[named + 9 + length], c.processModel);
+            EXPECT_EQ(file.bytes[named + 10 + length], 5);
+        }
     }
 }
 
@@ -1017,6 +1141,74 @@ TEST(ClassicRecorder, AWideLineIsPrecededByPlainCurvesBehindAMark) {
     }
 }
 
+TEST(ClassicRecorder, AnOutlinesFieldsKeepTheirStoredOrder) {
+    // The miter limit comes before the bands of a wide line, out of numerical order.
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide);
+        Recording file(false);
+        TOV_OUTLINE outline(Grey(0), 25400);
+        if (wide) {
+            outline.ModifyType(kOutlineWideline, true);
+            auto* line = new TOV_VARO_WIDELINE;
+            outline.wideline.reset(line);
+            line->gridPositions = 100;
+            line->SetNumberOfWidelineEntry(1);
+            line->entries[0].position = 20;
+            line->entries[0].span = 60;
+        }
+        DISPATTRIB bundle(nullptr, &outline);
+        tagRECT box{0, 254000, 254000, 0};
+        UDI_RECTANGLE shape(&bundle, 127000, 127000, 254000, 254000, 0, 0, &box);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+        const auto rectangle =
+            std::ranges::find_if(records, [](const Record& record) { return record.code == budi::BUDICMD_RECTANGLE; });
+        ASSERT_NE(rectangle, records.end());
+        // Behind the header of the record's first field and the flags byte of its attributes.
+        ASSERT_EQ(file.bytes[rectangle->operands + 3], 2) << "an outline alone";
+        std::vector<int> tags;
+        for (size_t at = rectangle->operands + 4; file.bytes.at(at) != budi::kTagEnd && tags.size() < 16;
+             at += std::max<size_t>(U16(file.bytes, at + 1), 3))
+            tags.push_back(file.bytes[at]);
+        EXPECT_EQ(tags, wide ? (std::vector<int>{1, 2, 4, 3, 7}) : (std::vector<int>{1, 2, 4, 7}));
+    }
+}
+
+TEST(ClassicRecorder, AHatchWithoutABoxIsNoFillThatNamesTheIdentity) {
+    Recording file(false);
+    TOV_FILL fill;
+    fill.SetType(TovFillType::Hatch);
+    fill.GetHatch().SetHatchArraySize(1);
+    fill.GetHatch().lines[0] = {{0, 0}, 0, 12700, 45000000, TOV_OUTLINE(Grey(0), 1270)};
+    DISPATTRIB bundle(&fill, nullptr);
+    std::vector<tagPOINT> points{{0, 0}, {2540, 0}, {2540, 2540}};
+    std::vector<NODETYPE> types{0x00, 0x01, 0x01};
+    UDI_POLYCURVE curve(&bundle, 3, points.data(), types.data(), nullptr);
+    ASSERT_EQ(file.Send(UDIMSG_POLYCURVE, &curve), UDIRC_OK);
+    const Chunk riff = file.Finish();
+    const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+    const auto record =
+        std::ranges::find_if(records, [](const Record& r) { return r.code == budi::BUDICMD_POLYCURVE; });
+    ASSERT_NE(record, records.end());
+    // Behind the header of the record's first field and the flags byte of its attributes: the fill's fields.
+    const size_t first = record->operands + 4;
+    ASSERT_EQ(file.bytes[first - 1], 1) << "a fill alone";
+    std::vector<int> tags;
+    for (size_t at = first; file.bytes.at(at) != budi::kTagEnd && tags.size() < 16;
+         at += std::max<size_t>(U16(file.bytes, at + 1), 3))
+        tags.push_back(file.bytes[at]);
+    EXPECT_EQ(tags, (std::vector<int>{1, 2}));
+    EXPECT_EQ(U16(file.bytes, first + 3), 0) << "no fill";
+    const size_t matrix = first + U16(file.bytes, first + 1);
+    EXPECT_EQ(U16(file.bytes, matrix + 3), budi::kMatrixIdentity);
+    classic_test::ViewerPort port;
+    ASSERT_EQ(classic_test::PlayWhole(file.bytes, port), UDIRC_OK);
+    const auto played = port.log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].points, points);
+}
+
 TEST(ClassicRecorder, CharactersUnderAWideLineArePrecededByTheirGlyphsAsCurves) {
     Recording file(false);
     TOV_OUTLINE outline(Grey(0), 2540);
@@ -1086,14 +1278,15 @@ TEST(ClassicRecorder, TheDocumentLayoutOpensThePageThatItLiesIn) {
             for (int shift = 0; shift < 32; shift += 8)
                 expected.push_back(static_cast<uint8_t>(value >> shift));
         expected.insert(expected.end(), std::begin(labels.layout), std::end(labels.layout));
-        for (const uint8_t byte : std::initializer_list<uint8_t>{6, 0, 'S', 'h', 'e', 'e', 't', 0})
+        // Both names without a terminator.
+        for (const uint8_t byte : std::initializer_list<uint8_t>{5, 0, 'S', 'h', 'e', 'e', 't'})
             expected.push_back(byte);
         const auto size1 = static_cast<uint16_t>(expected.size());
         expected[1] = static_cast<uint8_t>(size1);
         expected[2] = static_cast<uint8_t>(size1 >> 8);
-        for (const uint8_t byte : std::initializer_list<uint8_t>{2, 19, 0, 6, 0, 0, 0})
+        for (const uint8_t byte : std::initializer_list<uint8_t>{2, 17, 0, 5, 0, 0, 0})
             expected.push_back(byte);
-        for (const char16_t unit : std::u16string_view(u"Sheet\0", 6)) {
+        for (const char16_t unit : std::u16string_view(u"Sheet")) {
             expected.push_back(static_cast<uint8_t>(unit));
             expected.push_back(0);
         }
@@ -1140,8 +1333,16 @@ TEST(ClassicRecorder, LongCurvesTakeTheLongFormAndTooLongOnesFail) {
     struct Case {
         uint32_t points;
         UDI_RC result;
+        bool long16;  ///< framed in the long form, by the point count's estimate, in each form
+        bool long32;
     };
-    const Case cases[] = {{3358, UDIRC_OK}, {7282, UDIRC_OK}, {65535, UDIRC_OK}, {65536, UDIRC_WRITEFAILED}};
+    const Case cases[] = {{3358, UDIRC_OK, false, false},
+                          {3359, UDIRC_OK, false, true},
+                          {6044, UDIRC_OK, false, true},
+                          {6045, UDIRC_OK, true, true},
+                          {7282, UDIRC_OK, true, true},
+                          {65535, UDIRC_OK, true, true},
+                          {65536, UDIRC_WRITEFAILED, false, false}};
     for (const bool form16 : {true, false}) {
         for (const Case& c : cases) {
             Recording file(form16);
@@ -1165,6 +1366,7 @@ TEST(ClassicRecorder, LongCurvesTakeTheLongFormAndTooLongOnesFail) {
                 // Behind the flags byte of the attributes, and in the 32-bit form the headers of two fields.
                 const size_t count = records[1].operands + (form16 ? 1 : 3 + 1 + 3);
                 EXPECT_EQ(U16(file.bytes, count), static_cast<uint16_t>(c.points));
+                EXPECT_EQ(U16(file.bytes, records[1].start) == 0xFFFF, form16 ? c.long16 : c.long32) << c.points;
             }
         }
     }
