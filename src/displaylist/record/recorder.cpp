@@ -194,8 +194,13 @@ std::optional<CBUDIRecorder::StructureFrame> CBUDIRecorder::PopStructure(uint32_
 }
 
 void CBUDIRecorder::ExtendExtent(const tagRECT& box) {
+    ExtendExtentBelow(m_structures.size(), box);
+}
+
+void CBUDIRecorder::ExtendExtentBelow(size_t depth, const tagRECT& box) {
     tagRECT mapped = box;
-    for (auto frame = m_structures.rbegin(); frame != m_structures.rend(); ++frame) {
+    const auto below = m_structures.rbegin() + static_cast<ptrdiff_t>(m_structures.size() - depth);
+    for (auto frame = below; frame != m_structures.rend(); ++frame) {
         if (frame->IsTransform()) {
             if (!IsEmpty(mapped))
                 mapped = TransformedBox(frame->matrix, mapped);
@@ -596,11 +601,26 @@ UDI_RC CBUDIRecorder::CloseClipRegions(uint32_t kind, bool throughAll, bool writ
             break;
         if (frame.kind != StructureFrame::kClip)
             continue;
+        const StructureFrame removed = frame;
         m_structures.erase(m_structures.begin() + static_cast<ptrdiff_t>(i));
+        MergeBandContent(removed, i);
         if (writeRemovals && m_writer->WriteRemoveLastClipRegion() != UDIRC_OK)
             return UDIRC_WRITEFAILED;
     }
     return UDIRC_OK;
+}
+
+void CBUDIRecorder::MergeBandContent(const StructureFrame& band, size_t depth) {
+    if (!band.band || IsEmpty(band.box))
+        return;
+    tagRECT inside = band.box;
+    const tagRECT limits = RegionBox(*band.band);
+    inside.left = std::max(inside.left, limits.left);
+    inside.right = std::min(inside.right, limits.right);
+    inside.top = std::min(inside.top, limits.top);
+    inside.bottom = std::max(inside.bottom, limits.bottom);
+    if (!IsEmpty(inside))
+        ExtendExtentBelow(depth, inside);
 }
 
 UDI_RC CBUDIRecorder::AddClipRegion(const UDI_CLIPPINGREGION* clip) {
@@ -631,16 +651,7 @@ UDI_RC CBUDIRecorder::RemoveLastClipRegion() {
     const std::optional<StructureFrame> frame = PopStructure(StructureFrame::kClip, false);
     if (!frame)
         return UDIRC_WRITEFAILED;
-    if (frame->band && !IsEmpty(frame->box)) {
-        tagRECT inside = frame->box;
-        const tagRECT limits = RegionBox(*frame->band);
-        inside.left = std::max(inside.left, limits.left);
-        inside.right = std::min(inside.right, limits.right);
-        inside.top = std::min(inside.top, limits.top);
-        inside.bottom = std::max(inside.bottom, limits.bottom);
-        if (!IsEmpty(inside))
-            ExtendExtent(inside);
-    }
+    MergeBandContent(*frame, m_structures.size());
     return m_writer->WriteRemoveLastClipRegion() == UDIRC_OK ? UDIRC_OK : UDIRC_WRITEFAILED;
 }
 

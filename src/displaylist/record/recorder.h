@@ -188,6 +188,12 @@ private:
     /// Takes the innermost frame of `kind` off the stack, merging its box and count into the frame around it.
     std::optional<StructureFrame> PopStructure(uint32_t kind, bool mergeExtent = true);
     void ExtendExtent(const tagRECT& box);
+    /// Adds `box` to the innermost structure among the first `depth` frames of the stack, through the transforms
+    /// on the way.
+    void ExtendExtentBelow(size_t depth, const tagRECT& box);
+    /// A band bounds one axis only: when its frame, which stood `depth` frames deep, goes, what was drawn inside it
+    /// counts for the structure around it, cut to the band.
+    void MergeBandContent(const StructureFrame& band, size_t depth);
     void Count();
     /// Keeps the first failure, for `Destroy`.
     UDI_RC Note(UDI_RC result);

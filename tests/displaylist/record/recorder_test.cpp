@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 #include "displaylist/riff_walker.h"
 #include "support/platform/failing_stream.h"
@@ -431,6 +432,50 @@ TEST(ClassicRecorder, ClipsTransformsAndMappingsShapeTheExtent) {
             listed.push_back(Code(*found, form16));
         }
         EXPECT_EQ(listed, (std::vector<int>{91, 94, 95, 95, 92}));
+    }
+}
+
+TEST(ClassicRecorder, BandsClosedWithoutTheirRemovalStillAddWhatTheyHold) {
+    // A band that its group's end or a clear closes adds what was drawn inside it, cut to the band, as a band
+    // removed by its own message does; otherwise the page's box would miss that content.
+    struct Case {
+        const char* what;
+        bool inGroup;
+        UDIMSG_TYPE closing;
+    };
+    const Case cases[] = {
+        {"removed by its own message", false, UDIMSG_REMOVELASTCLIPPINGREGION},
+        {"closed by its group's end", true, UDIMSG_ENDGROUP},
+        {"closed by a clear", false, UDIMSG_CLEARCLIPPING},
+        {"closed by a clear inside a group", true, UDIMSG_CLEARCLIPPING},
+    };
+    for (const bool form16 : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (form16 ? ", 16-bit" : ", 32-bit"));
+            Recording file(form16);
+            UDIRGN band = UDIRGN::OfXRange(0, 2540);
+            UDI_CLIPPINGREGION clip;
+            clip.region = &band;
+            tagRECT across{-2540, 5080, 7620, 2540};
+            UDI_RECTANGLE shape(nullptr, 2540, 3810, 10160, 2540, 0, 0, &across);
+            ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+            if (c.inGroup) {
+                ASSERT_EQ(file.Send(UDIMSG_BEGINGROUP), UDIRC_OK);
+            }
+            ASSERT_EQ(file.Send(UDIMSG_ADDCLIPPINGREGION, &clip), UDIRC_OK);
+            ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+            ASSERT_EQ(file.Send(c.closing), UDIRC_OK);
+            if (c.inGroup && c.closing != UDIMSG_ENDGROUP) {
+                ASSERT_EQ(file.Send(UDIMSG_ENDGROUP), UDIRC_OK);
+            }
+            ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+            const Chunk riff = file.Finish();
+            const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+            const size_t page = records[0].operands + (form16 ? 0 : 3);
+            const int32_t scale = form16 ? 254 : 1;
+            EXPECT_EQ(Lengths(file.bytes, page + 6, 4, form16),
+                      (std::vector<int32_t>{0, 5080 / scale, 2540 / scale, 2540 / scale}));
+        }
     }
 }
 
