@@ -732,7 +732,8 @@ UDI_RC CBUDIRecorder::PopMappingMode() {
 }
 
 UDI_RC CBUDIRecorder::WriteThumbnail(const udi::Thumbnail* thumbnail) {
-    if (!thumbnail || thumbnail->size < 1 || !thumbnail->data)
+    // Inside a procedure or a resource section its chunk would lie inside another chunk's content.
+    if (!thumbnail || thumbnail->size < 1 || !thumbnail->data || m_procedureDepth > 0 || m_section != 0)
         return UDIRC_THUMBNAILREFUSED;
     // A thumbnail lies between pages; one that comes inside a page may come again after it.
     if (m_page != 0)

@@ -877,6 +877,45 @@ int DrawPicture(void* target, void* data, void* user) {
            port->ObjectConductor(UDIMSG_RECTANGLE, &second) == UDIRC_OK;
 }
 
+/// A pattern's picture that also sends a thumbnail, noting the answer.
+int DrawPictureWithThumbnail(void* target, void*, void* user) {
+    static uint8_t picture[] = {1, 2, 3};
+    udi::Thumbnail thumbnail{picture, 3};
+    auto* port = static_cast<IUDI*>(target);
+    *static_cast<UDI_RC*>(user) = port->ObjectConductor(UDIMSG_THUMBNAIL, &thumbnail);
+    TOV_FILL red(CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    DISPATTRIB plain(&red, nullptr);
+    tagRECT box{0, 2540, 2540, 0};
+    UDI_RECTANGLE square(&plain, 1270, 1270, 2540, 2540, 0, 0, &box);
+    return port->ObjectConductor(UDIMSG_RECTANGLE, &square) == UDIRC_OK;
+}
+
+TEST(ClassicRecorder, AThumbnailInsideAProcedureIsRefused) {
+    Recording file(false);
+    UDI_RC answer = UDIRC_OK;
+    TOV_CALLBACK_DATA callbacks;
+    callbacks.drawVector = &DrawPictureWithThumbnail;
+    callbacks.userData = &answer;
+    ASSERT_EQ(file.Send(UDIMSG_SETCALLBACKDATA, &callbacks), UDIRC_OK);
+    TOV_FILL pattern;
+    pattern.SetType(TovFillType::Vector);
+    pattern.GetVector().data = reinterpret_cast<HMEM>(uintptr_t{3});
+    pattern.GetVector().tiling = {25400, 25400, 0, 0, 0, 0};
+    DISPATTRIB bundle(&pattern, nullptr);
+    tagRECT box{0, 254000, 254000, 0};
+    UDI_RECTANGLE shape(&bundle, 127000, 127000, 254000, 254000, 0, 0, &box);
+    ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+    EXPECT_EQ(answer, UDIRC_THUMBNAILREFUSED);
+    ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+    uint8_t picture[] = {4, 5};
+    udi::Thumbnail thumbnail{picture, 2};
+    EXPECT_EQ(file.Send(UDIMSG_THUMBNAIL, &thumbnail), UDIRC_OK) << "the file's one thumbnail is still to come";
+    const Chunk riff = file.Finish();
+    std::vector<const Chunk*> thumbnails;
+    riff.CollectAll("DISP", thumbnails);
+    EXPECT_EQ(thumbnails.size(), 1u);
+}
+
 TEST(ClassicRecorder, PatternPicturesAreProceduresBehindSkipMarks) {
     for (const bool form16 : {true, false}) {
         SCOPED_TRACE(form16);
