@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 #include "vekgfx/core/attribute_bundle.h"
@@ -20,6 +21,7 @@
 #include "vekgfx/core/payload/table.h"
 #include "vekgfx/fill/hatch.h"
 #include "vekgfx/fill/shape_curves.h"
+#include "vekgfx/outline/pen.h"
 #include "vekgfx/outline/port_outline.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/message_id.h"
@@ -109,6 +111,18 @@ ShapeCurve CurveOf(const UDI_ELLIPSE& ellipse) {
     curve.points.resize(static_cast<size_t>(std::max(count, 0)));
     curve.types.resize(curve.points.size());
     return curve;
+}
+
+/// Grows `box` in place by half the pen of `outline`, rounded up, on every side: a rectangle's box then holds its
+/// outline.
+void GrowByHalfPen(tagRECT& box, const TOV_OUTLINE* outline) {
+    if (!outline || outline->IsNone())
+        return;
+    const int64_t half = (int64_t{COUTL_GetPenWidthFromOutline(outline)} + 1) / 2;
+    const auto moved = [](int64_t value) {
+        return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+    };
+    box = {moved(box.left - half), moved(box.top + half), moved(box.right + half), moved(box.bottom - half)};
 }
 
 int32_t ScaledTruncated(int32_t value, double scale) {
@@ -889,8 +903,13 @@ UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
         return UDIRC_NOTHANDLED;
     if (const UDI_RC result = EnsurePage())
         return result;
-    const tagRECT box = shape->bbox ? *shape->bbox : tagRECT{};
     const TOV_OUTLINE* outline = shape->attrib ? shape->attrib->GetPrimaryOutline() : nullptr;
+    // A rectangle's box is grown to hold its outline, in the caller's payload too, and is recorded so.
+    if constexpr (std::is_same_v<Shape, UDI_RECTANGLE>) {
+        if (shape->bbox)
+            GrowByHalfPen(*shape->bbox, outline);
+    }
+    const tagRECT box = shape->bbox ? *shape->bbox : tagRECT{};
     if (outline && outline->GetVaroWideline()) {
         const ShapeCurve curve = CurveOf(*shape);
         if (const UDI_RC result = WriteWideLineFallback(*shape->attrib, curve.points, curve.types, box))
@@ -901,6 +920,10 @@ UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
     const tagRECT* drawn = shape->bbox2 ? shape->bbox2 : shape->bbox;
     if (drawn && !IsEmpty(*drawn))
         ExtendExtent(*drawn);
+    if constexpr (std::is_same_v<Shape, UDI_RECTANGLE>) {
+        if (!IsEmpty(box))
+            ExtendExtent(box);
+    }
     Count();
     return FlushPending(true);
 }
