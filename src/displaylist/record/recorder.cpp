@@ -113,8 +113,7 @@ ShapeCurve CurveOf(const UDI_ELLIPSE& ellipse) {
     return curve;
 }
 
-/// Grows `box` in place by half the pen of `outline`, rounded up, on every side: a rectangle's box then holds its
-/// outline.
+/// Grows `box` by half the pen of `outline`, rounded up, on every side.
 void GrowByHalfPen(tagRECT& box, const TOV_OUTLINE* outline) {
     if (!outline || outline->IsNone())
         return;
@@ -904,11 +903,6 @@ UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
     if (const UDI_RC result = EnsurePage())
         return result;
     const TOV_OUTLINE* outline = shape->attrib ? shape->attrib->GetPrimaryOutline() : nullptr;
-    // A rectangle's box is grown to hold its outline, in the caller's payload too, and is recorded so.
-    if constexpr (std::is_same_v<Shape, UDI_RECTANGLE>) {
-        if (shape->bbox)
-            GrowByHalfPen(*shape->bbox, outline);
-    }
     const tagRECT box = shape->bbox ? *shape->bbox : tagRECT{};
     if (outline && outline->GetVaroWideline()) {
         const ShapeCurve curve = CurveOf(*shape);
@@ -920,9 +914,13 @@ UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
     const tagRECT* drawn = shape->bbox2 ? shape->bbox2 : shape->bbox;
     if (drawn && !IsEmpty(*drawn))
         ExtendExtent(*drawn);
+    // What a rectangle covers reaches half its pen beyond its box. The record keeps the caller's box, which places
+    // the fill.
     if constexpr (std::is_same_v<Shape, UDI_RECTANGLE>) {
-        if (!IsEmpty(box))
-            ExtendExtent(box);
+        tagRECT stroked = box;
+        GrowByHalfPen(stroked, outline);
+        if (shape->bbox && !IsEmpty(stroked))
+            ExtendExtent(stroked);
     }
     Count();
     return FlushPending(true);

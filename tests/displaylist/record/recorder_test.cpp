@@ -253,10 +253,10 @@ TEST(ClassicRecorder, StructuresArePatchedWithWhatTheyHold) {
         EXPECT_EQ(U16(file.bytes, layer), 1);
         EXPECT_EQ(U16(file.bytes, layer + 2), 1);
         EXPECT_EQ(U32(file.bytes, layer + 8), 7u);
-        // The rectangle's box has grown by half its pen of 300, in the caller's payload and in the group's box.
+        // The group holds the rectangle with the outer half of its pen of 300; the caller's box stays.
         EXPECT_EQ(
             (std::vector<int32_t>{scene.rectBox.left, scene.rectBox.top, scene.rectBox.right, scene.rectBox.bottom}),
-            (std::vector<int32_t>{-150, 2690, 2690, -150}));
+            (std::vector<int32_t>{0, 2540, 2540, 0}));
         const size_t group = records[2].operands + tag;
         EXPECT_EQ(Lengths(file.bytes, group, 4, form16),
                   (std::vector<int32_t>{-150 / scale, 2690 / scale, 2690 / scale, -150 / scale}));
