@@ -961,6 +961,24 @@ UDI_RC CBUDIRecorder::RecordImage(UDI_IMAGE* image) {
     return FlushPending(true);
 }
 
+UDI_RC CBUDIRecorder::RecordPolyCurveImage(UDI_POLYCURVEIMAGE* image) {
+    if (!image)
+        return UDIRC_NOPAYLOAD;
+    if (!CBUDIWriter::CanRecordImage(image->image, m_writer->Is16Bit()) ||
+        !CBUDIWriter::CanRecordAttributes(image->attrib, m_writer->Is16Bit()))
+        return UDIRC_NOTHANDLED;
+    UDIRGN region = UDIRGN::OverPath(image->Path());
+    UDI_CLIPPINGREGION clip;
+    clip.region = &region;
+    clip.mode = kClipModeIntersect;
+    if (AddClipRegion(&clip) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    const UDI_RC drawn = RecordImage(image);
+    // The clip ends with its image, whatever became of the image.
+    RemoveLastClipRegion();
+    return drawn == UDIRC_OK ? UDIRC_OK : UDIRC_WRITEFAILED;
+}
+
 UDI_RC CBUDIRecorder::RecordMesh(const UDI_MESHOBJECTDATA* mesh) {
     if (!mesh)
         return UDIRC_NOPAYLOAD;
@@ -1083,6 +1101,7 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
                                         return m_writer->WriteEllipse(ellipse, box);
                                     }));
         case UDIMSG_IMAGE: return Note(RecordImage(static_cast<UDI_IMAGE*>(payload)));
+        case UDIMSG_POLYCURVEIMAGE: return Note(RecordPolyCurveImage(static_cast<UDI_POLYCURVEIMAGE*>(payload)));
         case UDIMSG_MESHOBJECT: return Note(RecordMesh(static_cast<const UDI_MESHOBJECTDATA*>(payload)));
         case UDIMSG_ADDCLIPPINGREGION: return Note(AddClipRegion(static_cast<const UDI_CLIPPINGREGION*>(payload)));
         case UDIMSG_REMOVELASTCLIPPINGREGION: return Note(RemoveLastClipRegion());

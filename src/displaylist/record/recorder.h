@@ -18,6 +18,7 @@
 
 struct UDI_CLIPPINGREGION;
 struct UDI_IMAGE;
+struct UDI_POLYCURVEIMAGE;
 struct UDI_MESHOBJECTDATA;
 struct UDI_MAPPINGMODE;
 struct UDI_SHAPEATTRIB;
@@ -159,6 +160,8 @@ private:
     StructureFrame* CurrentFrame();
     template <class Shape, class Write>
     UDI_RC RecordShape(const Shape* shape, Write write);
+    /// An image inside a curve: the curve as a clip around the image.
+    UDI_RC RecordPolyCurveImage(UDI_POLYCURVEIMAGE* image);
     /// Before a shape whose outline is a wide line: the same drawing as plain filled curves, for readers that draw
     /// no wide lines, behind a mark that the others jump over.
     UDI_RC WriteWideLineFallback(const DISPATTRIB& bundle, std::span<const tagPOINT> points,
