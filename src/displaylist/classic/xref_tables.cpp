@@ -65,7 +65,9 @@ uint16_t CBUDIXRefProc::AddProcedure(const std::array<uint64_t, 3>& callerValues
     if (key == 0)
         key = handle;
     const auto lookup = std::make_tuple(key, kind, tagValue);
-    if (kind != budi::kKindStoredBlock) {
+    // Every hatch tile is an entry of its own; any other item is entered once.
+    const bool shared = kind != budi::kProcedureHatch;
+    if (shared) {
         if (const auto found = m_byKey.find(lookup); found != m_byKey.end()) {
             ++m_entries[found->second - 1].useCount;
             return found->second;
@@ -78,7 +80,7 @@ uint16_t CBUDIXRefProc::AddProcedure(const std::array<uint64_t, 3>& callerValues
     entry.key = key;
     entry.kind = kind;
     const uint16_t number = Append(std::move(entry));
-    if (number != budi::kNoEntry && kind != budi::kKindStoredBlock)
+    if (number != budi::kNoEntry && shared)
         m_byKey[lookup] = number;
     return number;
 }

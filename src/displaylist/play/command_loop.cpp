@@ -322,14 +322,18 @@ UDI_RC CBUDIPlayer::PlayCommand(const BUDICommand& command, Run& run, IUDI& port
         }
         case budi::BUDICMD_ADDCLIPREGION: {
             BUDIClipRecord record;
-            if (m_reader->ReadClipRegion(record) != UDIRC_OK)
+            if (m_reader->ReadClipRegion(record) != UDIRC_OK) {
+                run.clipsAdded.push_back(false);
                 return UDIRC_IOERROR;
+            }
             UDI_CLIPPINGREGION clip;
             clip.region = &record.region;
             clip.mode = record.mode;
             clip.allowEmulation = 1;
             clip.aliasing = kClipAliasingPortDefault;
-            return send(UDIMSG_ADDCLIPPINGREGION, &clip);
+            const UDI_RC answer = send(UDIMSG_ADDCLIPPINGREGION, &clip);
+            run.clipsAdded.push_back(answer == UDIRC_OK);
+            return answer;
         }
         case budi::BUDICMD_SETDRAWMODE:
         case budi::BUDICMD_SETFILLMODE: {
@@ -460,7 +464,15 @@ UDI_RC CBUDIPlayer::PlayCommand(const BUDICommand& command, Run& run, IUDI& port
                 return UDIRC_IOERROR;
             return Outcome(send(UDIMSG_BEGINTABLECELLTEXT, &text));
         }
-        case budi::BUDICMD_REMOVELASTCLIPREGION: return send(UDIMSG_REMOVELASTCLIPPINGREGION);
+        case budi::BUDICMD_REMOVELASTCLIPREGION:
+            // The removal of a clip that never went in would take away a clip of the caller's instead.
+            if (!run.clipsAdded.empty()) {
+                const bool added = run.clipsAdded.back();
+                run.clipsAdded.pop_back();
+                if (!added)
+                    return UDIRC_OK;
+            }
+            return send(UDIMSG_REMOVELASTCLIPPINGREGION);
         case budi::BUDICMD_CLEARCLIPPING: return send(UDIMSG_CLEARCLIPPING);
         case budi::BUDICMD_PUSHMAPPINGMODE: return PlayMappingMode(port);
         case budi::BUDICMD_POPMAPPINGMODE:

@@ -128,8 +128,11 @@ UDI_RC CBUDIReader::ReadBitmapBody(vek::OwnedBlock& block) {
         fileHeader[0] != 'B' || fileHeader[1] != 'M')
         return UDIRC_BADIMAGEBODY;
     // The size that the info record gives is not trusted: the bitmap is what the chunk holds after the file header.
-    const auto size = static_cast<size_t>(end - position - int64_t{kBitmapFileHeader});
-    std::vector<uint8_t> bytes(size);
+    // The chunk's size comes from the file too: allocate only for bytes that the file really holds.
+    const auto size = static_cast<uint64_t>(end - position - int64_t{kBitmapFileHeader});
+    if (!m_input.CanRead(size))
+        return UDIRC_BADIMAGEBODY;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
     if (!m_input.Read(bytes.data(), bytes.size()) || !CoversItsRows(bytes.data(), bytes.size()))
         return UDIRC_BADIMAGEBODY;
     vek::OwnedBlock made = vek::OwnedBlock::CopyOf(bytes);
@@ -147,8 +150,13 @@ HMEM CBUDIReader::LoadBitmap(uint16_t number) {
         return entry->block.get();
     const int64_t position = m_input.GetPosition();
     const size_t depth = m_input.GetChunkDepth();
-    if (position < 0 || entry->storedValue == budi::kNoOffset || m_input.EnterImageList(entry->storedValue) != UDIRC_OK)
+    if (position < 0 || m_unreadableBitmaps.contains(number))
         return nullptr;
+    if (entry->storedValue == budi::kNoOffset || m_input.EnterImageList(entry->storedValue) != UDIRC_OK) {
+        m_unreadableBitmaps.insert(number);
+        m_input.SeekTo(position);
+        return nullptr;
+    }
     BUDIImageInfo info;
     vek::OwnedBlock block;
     if (ReadImageInfo(info) == UDIRC_OK && info.kind == budi::kImageKindBitmap &&
@@ -160,8 +168,10 @@ HMEM CBUDIReader::LoadBitmap(uint16_t number) {
     while (m_input.GetChunkDepth() > depth)
         m_input.LeaveChunk(budi::kChunkImage);
     m_input.SeekTo(position);
-    if (!block)
+    if (!block) {
+        m_unreadableBitmaps.insert(number);
         return nullptr;
+    }
     entry->block = std::move(block);
     return entry->block.get();
 }

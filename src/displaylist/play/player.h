@@ -65,6 +65,8 @@ private:
         bool skippingTextObject = false;
         bool textStreamSkipAllowed = false;
         uint32_t unknownCommands = 0;
+        /// For each clip record of this run still open, whether the port took its clip: only those are removed.
+        std::vector<bool> clipsAdded;
     };
 
     /// What a handled command leaves behind besides its result.

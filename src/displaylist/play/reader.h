@@ -723,9 +723,10 @@ private:
 
     /// The outline of borders that do not give their own. The tables' payloads point at it.
     TOV_OUTLINE m_workingOutline;
-    /// The arrowheads and images that could not be read: the file is not read for them again.
+    /// The arrowheads, images and two-colour tiles that could not be read: the file is not read for them again.
     std::set<uint16_t> m_unreadableArrowheads;
     std::set<uint16_t> m_unreadableImages;
+    std::set<uint16_t> m_unreadableBitmaps;
     bool m_skipNextImage = false;
     bool m_skipNextPolyCurve = false;
     std::vector<uint32_t> m_commandEnds;

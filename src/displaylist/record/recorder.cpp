@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 #include "vekgfx/core/attribute_bundle.h"
@@ -20,6 +21,7 @@
 #include "vekgfx/core/payload/table.h"
 #include "vekgfx/fill/hatch.h"
 #include "vekgfx/fill/shape_curves.h"
+#include "vekgfx/outline/pen.h"
 #include "vekgfx/outline/port_outline.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/message_id.h"
@@ -111,6 +113,17 @@ ShapeCurve CurveOf(const UDI_ELLIPSE& ellipse) {
     return curve;
 }
 
+/// Grows `box` by half the pen of `outline`, rounded up, on every side.
+void GrowByHalfPen(tagRECT& box, const TOV_OUTLINE* outline) {
+    if (!outline || outline->IsNone())
+        return;
+    const int64_t half = (int64_t{COUTL_GetPenWidthFromOutline(outline)} + 1) / 2;
+    const auto moved = [](int64_t value) {
+        return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+    };
+    box = {moved(box.left - half), moved(box.top + half), moved(box.right + half), moved(box.bottom - half)};
+}
+
 int32_t ScaledTruncated(int32_t value, double scale) {
     const double scaled = std::trunc(value * scale);
     return static_cast<int32_t>(std::clamp(scaled, double{INT32_MIN}, double{INT32_MAX}));
@@ -194,8 +207,13 @@ std::optional<CBUDIRecorder::StructureFrame> CBUDIRecorder::PopStructure(uint32_
 }
 
 void CBUDIRecorder::ExtendExtent(const tagRECT& box) {
+    ExtendExtentBelow(m_structures.size(), box);
+}
+
+void CBUDIRecorder::ExtendExtentBelow(size_t depth, const tagRECT& box) {
     tagRECT mapped = box;
-    for (auto frame = m_structures.rbegin(); frame != m_structures.rend(); ++frame) {
+    const auto below = m_structures.rbegin() + static_cast<ptrdiff_t>(m_structures.size() - depth);
+    for (auto frame = below; frame != m_structures.rend(); ++frame) {
         if (frame->IsTransform()) {
             if (!IsEmpty(mapped))
                 mapped = TransformedBox(frame->matrix, mapped);
@@ -596,11 +614,26 @@ UDI_RC CBUDIRecorder::CloseClipRegions(uint32_t kind, bool throughAll, bool writ
             break;
         if (frame.kind != StructureFrame::kClip)
             continue;
+        const StructureFrame removed = frame;
         m_structures.erase(m_structures.begin() + static_cast<ptrdiff_t>(i));
+        MergeBandContent(removed, i);
         if (writeRemovals && m_writer->WriteRemoveLastClipRegion() != UDIRC_OK)
             return UDIRC_WRITEFAILED;
     }
     return UDIRC_OK;
+}
+
+void CBUDIRecorder::MergeBandContent(const StructureFrame& band, size_t depth) {
+    if (!band.band || IsEmpty(band.box))
+        return;
+    tagRECT inside = band.box;
+    const tagRECT limits = RegionBox(*band.band);
+    inside.left = std::max(inside.left, limits.left);
+    inside.right = std::min(inside.right, limits.right);
+    inside.top = std::min(inside.top, limits.top);
+    inside.bottom = std::max(inside.bottom, limits.bottom);
+    if (!IsEmpty(inside))
+        ExtendExtentBelow(depth, inside);
 }
 
 UDI_RC CBUDIRecorder::AddClipRegion(const UDI_CLIPPINGREGION* clip) {
@@ -631,16 +664,7 @@ UDI_RC CBUDIRecorder::RemoveLastClipRegion() {
     const std::optional<StructureFrame> frame = PopStructure(StructureFrame::kClip, false);
     if (!frame)
         return UDIRC_WRITEFAILED;
-    if (frame->band && !IsEmpty(frame->box)) {
-        tagRECT inside = frame->box;
-        const tagRECT limits = RegionBox(*frame->band);
-        inside.left = std::max(inside.left, limits.left);
-        inside.right = std::min(inside.right, limits.right);
-        inside.top = std::min(inside.top, limits.top);
-        inside.bottom = std::max(inside.bottom, limits.bottom);
-        if (!IsEmpty(inside))
-            ExtendExtent(inside);
-    }
+    MergeBandContent(*frame, m_structures.size());
     return m_writer->WriteRemoveLastClipRegion() == UDIRC_OK ? UDIRC_OK : UDIRC_WRITEFAILED;
 }
 
@@ -721,7 +745,8 @@ UDI_RC CBUDIRecorder::PopMappingMode() {
 }
 
 UDI_RC CBUDIRecorder::WriteThumbnail(const udi::Thumbnail* thumbnail) {
-    if (!thumbnail || thumbnail->size < 1 || !thumbnail->data)
+    // Inside a procedure or a resource section its chunk would lie inside another chunk's content.
+    if (!thumbnail || thumbnail->size < 1 || !thumbnail->data || m_procedureDepth > 0 || m_section != 0)
         return UDIRC_THUMBNAILREFUSED;
     // A thumbnail lies between pages; one that comes inside a page may come again after it.
     if (m_page != 0)
@@ -877,8 +902,8 @@ UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
         return UDIRC_NOTHANDLED;
     if (const UDI_RC result = EnsurePage())
         return result;
-    const tagRECT box = shape->bbox ? *shape->bbox : tagRECT{};
     const TOV_OUTLINE* outline = shape->attrib ? shape->attrib->GetPrimaryOutline() : nullptr;
+    const tagRECT box = shape->bbox ? *shape->bbox : tagRECT{};
     if (outline && outline->GetVaroWideline()) {
         const ShapeCurve curve = CurveOf(*shape);
         if (const UDI_RC result = WriteWideLineFallback(*shape->attrib, curve.points, curve.types, box))
@@ -889,6 +914,14 @@ UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
     const tagRECT* drawn = shape->bbox2 ? shape->bbox2 : shape->bbox;
     if (drawn && !IsEmpty(*drawn))
         ExtendExtent(*drawn);
+    // What a rectangle covers reaches half its pen beyond its box. The record keeps the caller's box, which places
+    // the fill.
+    if constexpr (std::is_same_v<Shape, UDI_RECTANGLE>) {
+        tagRECT stroked = box;
+        GrowByHalfPen(stroked, outline);
+        if (shape->bbox && !IsEmpty(stroked))
+            ExtendExtent(stroked);
+    }
     Count();
     return FlushPending(true);
 }
@@ -926,6 +959,24 @@ UDI_RC CBUDIRecorder::RecordImage(UDI_IMAGE* image) {
     ExtendExtent(box);
     Count();
     return FlushPending(true);
+}
+
+UDI_RC CBUDIRecorder::RecordPolyCurveImage(UDI_POLYCURVEIMAGE* image) {
+    if (!image)
+        return UDIRC_NOPAYLOAD;
+    if (!CBUDIWriter::CanRecordImage(image->image, m_writer->Is16Bit()) ||
+        !CBUDIWriter::CanRecordAttributes(image->attrib, m_writer->Is16Bit()))
+        return UDIRC_NOTHANDLED;
+    UDIRGN region = UDIRGN::OverPath(image->Path());
+    UDI_CLIPPINGREGION clip;
+    clip.region = &region;
+    clip.mode = kClipModeIntersect;
+    if (AddClipRegion(&clip) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    const UDI_RC drawn = RecordImage(image);
+    // The clip ends with its image, whatever became of the image.
+    RemoveLastClipRegion();
+    return drawn == UDIRC_OK ? UDIRC_OK : UDIRC_WRITEFAILED;
 }
 
 UDI_RC CBUDIRecorder::RecordMesh(const UDI_MESHOBJECTDATA* mesh) {
@@ -1050,6 +1101,7 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
                                         return m_writer->WriteEllipse(ellipse, box);
                                     }));
         case UDIMSG_IMAGE: return Note(RecordImage(static_cast<UDI_IMAGE*>(payload)));
+        case UDIMSG_POLYCURVEIMAGE: return Note(RecordPolyCurveImage(static_cast<UDI_POLYCURVEIMAGE*>(payload)));
         case UDIMSG_MESHOBJECT: return Note(RecordMesh(static_cast<const UDI_MESHOBJECTDATA*>(payload)));
         case UDIMSG_ADDCLIPPINGREGION: return Note(AddClipRegion(static_cast<const UDI_CLIPPINGREGION*>(payload)));
         case UDIMSG_REMOVELASTCLIPPINGREGION: return Note(RemoveLastClipRegion());

@@ -18,6 +18,7 @@
 
 struct UDI_CLIPPINGREGION;
 struct UDI_IMAGE;
+struct UDI_POLYCURVEIMAGE;
 struct UDI_MESHOBJECTDATA;
 struct UDI_MAPPINGMODE;
 struct UDI_SHAPEATTRIB;
@@ -159,6 +160,8 @@ private:
     StructureFrame* CurrentFrame();
     template <class Shape, class Write>
     UDI_RC RecordShape(const Shape* shape, Write write);
+    /// An image inside a curve: the curve as a clip around the image.
+    UDI_RC RecordPolyCurveImage(UDI_POLYCURVEIMAGE* image);
     /// Before a shape whose outline is a wide line: the same drawing as plain filled curves, for readers that draw
     /// no wide lines, behind a mark that the others jump over.
     UDI_RC WriteWideLineFallback(const DISPATTRIB& bundle, std::span<const tagPOINT> points,
@@ -188,6 +191,12 @@ private:
     /// Takes the innermost frame of `kind` off the stack, merging its box and count into the frame around it.
     std::optional<StructureFrame> PopStructure(uint32_t kind, bool mergeExtent = true);
     void ExtendExtent(const tagRECT& box);
+    /// Adds `box` to the innermost structure among the first `depth` frames of the stack, through the transforms
+    /// on the way.
+    void ExtendExtentBelow(size_t depth, const tagRECT& box);
+    /// A band bounds one axis only: when its frame, which stood `depth` frames deep, goes, what was drawn inside it
+    /// counts for the structure around it, cut to the band.
+    void MergeBandContent(const StructureFrame& band, size_t depth);
     void Count();
     /// Keeps the first failure, for `Destroy`.
     UDI_RC Note(UDI_RC result);

@@ -558,9 +558,9 @@ UDI_RC CBUDIWriter::WriteInfoText(uint32_t chunkNumber, std::u16string_view text
     std::string narrow = NarrowText(text);
     std::ranges::replace(narrow, ',', ';');
     std::ranges::replace(narrow, '\n', ';');
-    // The text and its terminator, in a whole number of 32-byte units.
+    // The text and its terminator, padded to the largest multiple of 32 bytes that does not pass them by 33.
     const size_t withTerminator = narrow.size() + 1;
-    const size_t total = text.empty() ? 32 : (withTerminator + 32) / 32 * 32;
+    const size_t total = (withTerminator + 33) / 32 * 32;
     std::vector<uint8_t> bytes(narrow.begin(), narrow.end());
     bytes.resize(total, 0);
     UDI_RC result = OpenChunk(chunkNumber);

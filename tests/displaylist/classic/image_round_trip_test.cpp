@@ -371,6 +371,50 @@ TEST(ClassicImageRoundTrip, AnImageDrawnTwiceIsStoredOnce) {
     EXPECT_EQ(port.images[0].pixels, port.images[1].pixels);
 }
 
+TEST(ClassicImageRoundTrip, AnImageInsideACurveComesBackInsideItsClip) {
+    const udi::ImagePtr image = CountingImage(kRasterBGR, 20, 20, 5);
+    DISPATTRIB bundle(nullptr, nullptr);
+    tagRECT frame{0, 2000, 2000, 0};
+    const UDI_IMAGE picture(&bundle, {image.get(), kImageKindOrdinary, &frame, nullptr, nullptr, 0, nullptr}, &frame);
+    const std::vector<tagPOINT> points{{0, 0}, {2000, 0}, {1000, 2000}, {0, 0}};
+    const std::vector<NODETYPE> types{0x00, 0x01, 0x01, 0x09};
+    for (const uint32_t form : {UDI_BUDI_PORT_PARAM::kCoordinates16, UDI_BUDI_PORT_PARAM::kCoordinates32}) {
+        std::vector<uint8_t> bytes;
+        UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, form);
+        auto recorder = std::make_unique<CBUDIRecorder>(params);
+        UDI_POLYCURVEIMAGE inside(picture, {points.data(), types.data(), points.size()});
+        const UDI_RC answer = recorder->ObjectConductor(UDIMSG_POLYCURVEIMAGE, &inside);
+        ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+        recorder.reset();
+        if (form == UDI_BUDI_PORT_PARAM::kCoordinates16) {
+            EXPECT_EQ(answer, UDIRC_NOTHANDLED) << "the short form keeps no images";
+            continue;
+        }
+        ASSERT_EQ(answer, UDIRC_OK);
+        ImageViewer port;
+        ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+        std::vector<UDIMSG_TYPE> drawing;
+        const support::RecordedMessage* clip = nullptr;
+        for (const auto& message : port.log->messages) {
+            if (message.id == UDIMSG_ADDCLIPPINGREGION || message.id == UDIMSG_IMAGE ||
+                message.id == UDIMSG_REMOVELASTCLIPPINGREGION)
+                drawing.push_back(message.id);
+            if (message.id == UDIMSG_ADDCLIPPINGREGION)
+                clip = &message;
+        }
+        EXPECT_EQ(drawing,
+                  (std::vector<UDIMSG_TYPE>{UDIMSG_ADDCLIPPINGREGION, UDIMSG_IMAGE, UDIMSG_REMOVELASTCLIPPINGREGION}));
+        ASSERT_TRUE(clip && clip->region);
+        EXPECT_EQ(clip->region->kind, UDIRGN::Kind::Path);
+        EXPECT_EQ(clip->clipMode, kClipModeIntersect);
+        ASSERT_EQ(clip->points.size(), points.size());
+        EXPECT_TRUE(std::equal(points.begin(), points.end(), clip->points.begin(),
+                               [](const tagPOINT& a, const tagPOINT& b) { return a.x == b.x && a.y == b.y; }));
+        ASSERT_EQ(port.images.size(), 1u);
+        EXPECT_EQ(port.images[0].imageRect.right, 2000);
+    }
+}
+
 /// The codes of the chunks of the first image list, and the kind that each "info" chunk names.
 std::vector<std::string> FirstImageList(const std::vector<uint8_t>& bytes) {
     const auto u32 = [&](size_t at) {

@@ -2,7 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <string_view>
 
 #include "displaylist/play/classic_file.h"
 #include "displaylist/play/play_support.h"
@@ -704,8 +706,9 @@ std::vector<uint8_t> TwoColourTile(int32_t declaredRows, int rows) {
     return dib.data;
 }
 
-/// A file of the usual lists, a bitmap list holding `tile` and a page of two rectangles filled with it.
-std::vector<uint8_t> BitmapFillFile(ClassicFile::Form form, const std::vector<uint8_t>& tile, bool bigEndian = false) {
+/// A file of the usual lists, a bitmap list holding `tile` and a page of `rectangles` rectangles filled with it.
+std::vector<uint8_t> BitmapFillFile(ClassicFile::Form form, const std::vector<uint8_t>& tile, bool bigEndian = false,
+                                    int rectangles = 2) {
     const bool wide = form == ClassicFile::kWide;
     ClassicFile file(form, bigEndian);
     Bytes list(bigEndian);
@@ -762,8 +765,8 @@ std::vector<uint8_t> BitmapFillFile(ClassicFile::Form form, const std::vector<ui
     };
     file.Page([&](Commands& page) {
         page.BeginPage({0, 100, 100, 0});
-        RectangleWith(page, wide, bundle);
-        RectangleWith(page, wide, bundle);
+        for (int i = 0; i < rectangles; ++i)
+            RectangleWith(page, wide, bundle);
         page.EndPage();
     });
     file.Bytes();
@@ -821,6 +824,41 @@ TEST(ClassicShapes, TwoColourTilesShorterThanTheyDeclareFailTheirRecords) {
             ASSERT_EQ(classic_test::PlayWhole(BitmapFillFile(form, tile), port), UDIRC_OK);
             EXPECT_TRUE(port.log->Only(UDIMSG_RECTANGLE).empty()) << tile.size();
         }
+    }
+}
+
+TEST(ClassicShapes, ATwoColourTileThatCannotBeReadIsNotReadAgain) {
+    // A large tile that declares one row more than it holds: every fill that names it fails.
+    constexpr int kRows = 2000;
+    constexpr int kRectangles = 30;
+    for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        const std::vector<uint8_t> bytes = BitmapFillFile(form, TwoColourTile(kRows + 1, kRows), false, kRectangles);
+        classic_test::ViewerPort port;
+        const uint64_t read = classic_test::BytesReadPlaying(bytes, port);
+        EXPECT_TRUE(port.log->Only(UDIMSG_RECTANGLE).empty());
+        EXPECT_LT(read, 2 * bytes.size()) << "the tile is read once, not for each of the " << kRectangles << " fills";
+    }
+}
+
+TEST(ClassicShapes, ATileChunkLargerThanTheFileAllocatesNothing) {
+    // The "data" chunk of the tile claims far more than the file holds: nothing may be read or allocated for it.
+    for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        const std::vector<uint8_t> tile = TwoColourTile(2, 2);
+        std::vector<uint8_t> bytes = BitmapFillFile(form, tile);
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        size_t data = text.find("data");
+        while (data != std::string_view::npos && text.substr(data + 8, 2) != "BM")
+            data = text.find("data", data + 1);
+        ASSERT_NE(data, std::string_view::npos);
+        constexpr uint32_t kClaimed = 64u << 20;
+        std::memcpy(bytes.data() + data + 4, &kClaimed, sizeof(kClaimed));
+        const auto stream = std::make_shared<classic_test::CountingStream>(bytes);
+        const auto player = BUDICreateClassicPlayer(TamUtils::Stream(stream), nullptr, {});
+        ASSERT_TRUE(player);
+        classic_test::ViewerPort port;
+        EXPECT_EQ(player->PlayFile(&port), UDIRC_OK);
+        EXPECT_TRUE(port.log->Only(UDIMSG_RECTANGLE).empty());
+        EXPECT_LE(stream->largestRead, bytes.size());
     }
 }
 

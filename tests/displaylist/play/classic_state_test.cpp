@@ -116,6 +116,51 @@ TEST(ClassicState, ClipRegionsComeBackWithTheirKinds) {
     EXPECT_EQ(messages[0].clipMode, kClipModeIntersect);
 }
 
+TEST(ClassicState, OnlyClipsThatWentInAreRemoved) {
+    // An outer clip, an inner one that does not go in, and the two removals: the first removal pairs with the inner
+    // clip, so it must not take the outer clip away.
+    const auto rectangle = [](Commands& page, uint16_t code) {
+        page.Command(88, [&](Bytes& b) {
+            b.U16(code).I16(1).I16(9).I16(5).I16(2);
+            b.U16(2).U16(1);
+        });
+    };
+    struct Case {
+        const char* what;
+        uint16_t innerCode;
+        bool portRefuses;
+    };
+    const std::vector<Case> cases = {
+        {"an inner record that cannot be read", 9, false},
+        {"an inner clip that the port refuses", 3, true},
+    };
+    for (const Case& c : cases) {
+        ClassicFile file(ClassicFile::kNarrow);
+        file.Page([&](Commands& page) {
+            page.BeginPage({0, 100, 100, 0});
+            rectangle(page, 3);
+            rectangle(page, c.innerCode);
+            page.Command(89);
+            page.Command(89);
+            page.EndPage();
+        });
+        classic_test::ViewerPort port;
+        if (c.portRefuses)
+            port.script.FailAt(UDIMSG_ADDCLIPPINGREGION, UDIRC_FAILED, 1);
+        ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK) << c.what;
+        std::vector<UDIMSG_TYPE> clips;
+        for (const auto& message : port.log->messages) {
+            if (message.id == UDIMSG_ADDCLIPPINGREGION || message.id == UDIMSG_REMOVELASTCLIPPINGREGION)
+                clips.push_back(message.id);
+        }
+        std::vector<UDIMSG_TYPE> expected = {UDIMSG_ADDCLIPPINGREGION};
+        if (c.portRefuses)
+            expected.push_back(UDIMSG_ADDCLIPPINGREGION);
+        expected.push_back(UDIMSG_REMOVELASTCLIPPINGREGION);
+        EXPECT_EQ(clips, expected) << c.what;
+    }
+}
+
 TEST(ClassicState, LayersAndGroupsFrameTheirContent) {
     const auto messages = PlayPage(ClassicFile::kWide, [](Commands& page) {
         page.Command(11, [](Bytes& b) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -42,6 +43,7 @@ public:
     size_t Read(void* data, size_t size) override {
         const size_t read = m_bytes.Read(data, size);
         bytesRead += read;
+        largestRead = std::max<uint64_t>(largestRead, size);
         return read;
     }
     bool Write(const void*, size_t) override { return false; }
@@ -51,6 +53,7 @@ public:
     std::shared_ptr<IStream> Clone() override { return nullptr; }
 
     uint64_t bytesRead = 0;
+    uint64_t largestRead = 0;  ///< the most bytes asked for in one read
 
 private:
     TamUtils::Stream m_bytes;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 
 #include "displaylist/play/play_support.h"
 #include "displaylist/riff_walker.h"
@@ -258,8 +259,13 @@ TEST(ClassicRecorder, StructuresArePatchedWithWhatTheyHold) {
         EXPECT_EQ(U16(file.bytes, layer), 1);
         EXPECT_EQ(U16(file.bytes, layer + 2), 1);
         EXPECT_EQ(U32(file.bytes, layer + 8), 7u);
+        // The group holds the rectangle with the outer half of its pen of 300; the caller's box stays.
+        EXPECT_EQ(
+            (std::vector<int32_t>{scene.rectBox.left, scene.rectBox.top, scene.rectBox.right, scene.rectBox.bottom}),
+            (std::vector<int32_t>{0, 2540, 2540, 0}));
         const size_t group = records[2].operands + tag;
-        EXPECT_EQ(Lengths(file.bytes, group, 4, form16), (std::vector<int32_t>{0, 2540 / scale, 2540 / scale, 0}));
+        EXPECT_EQ(Lengths(file.bytes, group, 4, form16),
+                  (std::vector<int32_t>{-150 / scale, 2690 / scale, 2690 / scale, -150 / scale}));
         const size_t afterGroupBox = group + (form16 ? 8 : 16);
         EXPECT_EQ(U16(file.bytes, afterGroupBox), 0);
         EXPECT_EQ(U32(file.bytes, afterGroupBox + 2), 3u);
@@ -437,6 +443,50 @@ TEST(ClassicRecorder, ClipsTransformsAndMappingsShapeTheExtent) {
             listed.push_back(Code(*found, form16));
         }
         EXPECT_EQ(listed, (std::vector<int>{91, 94, 95, 95, 92}));
+    }
+}
+
+TEST(ClassicRecorder, BandsClosedWithoutTheirRemovalStillAddWhatTheyHold) {
+    // A band that its group's end or a clear closes adds what was drawn inside it, cut to the band, as a band
+    // removed by its own message does; otherwise the page's box would miss that content.
+    struct Case {
+        const char* what;
+        bool inGroup;
+        UDIMSG_TYPE closing;
+    };
+    const Case cases[] = {
+        {"removed by its own message", false, UDIMSG_REMOVELASTCLIPPINGREGION},
+        {"closed by its group's end", true, UDIMSG_ENDGROUP},
+        {"closed by a clear", false, UDIMSG_CLEARCLIPPING},
+        {"closed by a clear inside a group", true, UDIMSG_CLEARCLIPPING},
+    };
+    for (const bool form16 : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (form16 ? ", 16-bit" : ", 32-bit"));
+            Recording file(form16);
+            UDIRGN band = UDIRGN::OfXRange(0, 2540);
+            UDI_CLIPPINGREGION clip;
+            clip.region = &band;
+            tagRECT across{-2540, 5080, 7620, 2540};
+            UDI_RECTANGLE shape(nullptr, 2540, 3810, 10160, 2540, 0, 0, &across);
+            ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+            if (c.inGroup) {
+                ASSERT_EQ(file.Send(UDIMSG_BEGINGROUP), UDIRC_OK);
+            }
+            ASSERT_EQ(file.Send(UDIMSG_ADDCLIPPINGREGION, &clip), UDIRC_OK);
+            ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+            ASSERT_EQ(file.Send(c.closing), UDIRC_OK);
+            if (c.inGroup && c.closing != UDIMSG_ENDGROUP) {
+                ASSERT_EQ(file.Send(UDIMSG_ENDGROUP), UDIRC_OK);
+            }
+            ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+            const Chunk riff = file.Finish();
+            const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+            const size_t page = records[0].operands + (form16 ? 0 : 3);
+            const int32_t scale = form16 ? 254 : 1;
+            EXPECT_EQ(Lengths(file.bytes, page + 6, 4, form16),
+                      (std::vector<int32_t>{0, 5080 / scale, 2540 / scale, 2540 / scale}));
+        }
     }
 }
 
@@ -965,6 +1015,45 @@ int DrawPicture(void* target, void* data, void* user) {
     UDI_RECTANGLE second(&patterned, 1270, 1270, 2540, 2540, 0, 0, &box);
     return port->ObjectConductor(UDIMSG_RECTANGLE, &first) == UDIRC_OK &&
            port->ObjectConductor(UDIMSG_RECTANGLE, &second) == UDIRC_OK;
+}
+
+/// A pattern's picture that also sends a thumbnail, noting the answer.
+int DrawPictureWithThumbnail(void* target, void*, void* user) {
+    static uint8_t picture[] = {1, 2, 3};
+    udi::Thumbnail thumbnail{picture, 3};
+    auto* port = static_cast<IUDI*>(target);
+    *static_cast<UDI_RC*>(user) = port->ObjectConductor(UDIMSG_THUMBNAIL, &thumbnail);
+    TOV_FILL red(CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    DISPATTRIB plain(&red, nullptr);
+    tagRECT box{0, 2540, 2540, 0};
+    UDI_RECTANGLE square(&plain, 1270, 1270, 2540, 2540, 0, 0, &box);
+    return port->ObjectConductor(UDIMSG_RECTANGLE, &square) == UDIRC_OK;
+}
+
+TEST(ClassicRecorder, AThumbnailInsideAProcedureIsRefused) {
+    Recording file(false);
+    UDI_RC answer = UDIRC_OK;
+    TOV_CALLBACK_DATA callbacks;
+    callbacks.drawVector = &DrawPictureWithThumbnail;
+    callbacks.userData = &answer;
+    ASSERT_EQ(file.Send(UDIMSG_SETCALLBACKDATA, &callbacks), UDIRC_OK);
+    TOV_FILL pattern;
+    pattern.SetType(TovFillType::Vector);
+    pattern.GetVector().data = reinterpret_cast<HMEM>(uintptr_t{3});
+    pattern.GetVector().tiling = {25400, 25400, 0, 0, 0, 0};
+    DISPATTRIB bundle(&pattern, nullptr);
+    tagRECT box{0, 254000, 254000, 0};
+    UDI_RECTANGLE shape(&bundle, 127000, 127000, 254000, 254000, 0, 0, &box);
+    ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+    EXPECT_EQ(answer, UDIRC_THUMBNAILREFUSED);
+    ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+    uint8_t picture[] = {4, 5};
+    udi::Thumbnail thumbnail{picture, 2};
+    EXPECT_EQ(file.Send(UDIMSG_THUMBNAIL, &thumbnail), UDIRC_OK) << "the file's one thumbnail is still to come";
+    const Chunk riff = file.Finish();
+    std::vector<const Chunk*> thumbnails;
+    riff.CollectAll("DISP", thumbnails);
+    EXPECT_EQ(thumbnails.size(), 1u);
 }
 
 TEST(ClassicRecorder, PatternPicturesAreProceduresBehindSkipMarks) {

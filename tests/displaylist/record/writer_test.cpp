@@ -222,7 +222,13 @@ TEST(RecordWriter, InfoTextsFillWholeUnits) {
         std::u16string text;
         size_t size;
     };
-    const Case cases[] = {{u"", 32}, {u"a,b", 32}, {std::u16string(31, u'x'), 64}, {std::u16string(30, u'x'), 32}};
+    // The text with its terminator, n bytes, fills the largest multiple of 32 not above n + 33.
+    const Case cases[] = {{u"", 32},
+                          {u"a,b", 32},
+                          {std::u16string(29, u'x'), 32},
+                          {std::u16string(30, u'x'), 64},
+                          {std::u16string(31, u'x'), 64},
+                          {std::u16string(62, u'x'), 96}};
     for (const Case& c : cases) {
         Fixture file(false);
         ASSERT_EQ(file.writer->WriteNotes(c.text), UDIRC_OK);
