@@ -710,3 +710,45 @@ INSTANTIATE_TEST_SUITE_P(Compositing, OnBothBackEnds, testing::Values(UDIPORT_SK
                          [](const auto& info) { return info.param == UDIPORT_SKIA ? "Skia" : "Raster"; });
 
 }  // namespace
+
+TEST(Transparency, RectanglesAndEllipsesKeepTheirFadingOnRaster) {
+    const TOV_FILL ramp = GreyRamp();
+    TOV_LENS lens = Transparency(0, &ramp);
+    lens.bitmap.endPercent = 100;
+    const TOV_FILL white(kWhiteSpec);
+    const TOV_FILL red(kRedSpec);
+    const tagPOINT middle = PixelGrid::At(24, 24);
+    const int32_t side = 32 * PixelGrid::kPixel;
+    const struct {
+        const char* name;
+        std::function<UDI_RC(IUDI*, DISPATTRIB&, tagRECT&)> draw;
+    } shapes[] = {
+        {"rectangle",
+         [&](IUDI* port, DISPATTRIB& bundle, tagRECT& box) {
+             return UDIRectangle(port, &bundle, middle.x, middle.y, side, side, 0, 0, &box, nullptr);
+         }},
+        {"rounded",
+         [&](IUDI* port, DISPATTRIB& bundle, tagRECT& box) {
+             return UDIRectangle(port, &bundle, middle.x, middle.y, side, side, 4 * PixelGrid::kPixel, 0, &box,
+                                 nullptr);
+         }},
+        {"ellipse",
+         [&](IUDI* port, DISPATTRIB& bundle, tagRECT& box) {
+             return UDIEllipse(port, &bundle, middle.x, middle.y, side, side, 0, 0, 0, 0, &box, nullptr);
+         }},
+    };
+    for (const auto& [name, draw] : shapes) {
+        SCOPED_TRACE(name);
+        SkiaPort canvas(kSize, kSize);
+        RasterPort raster(kSize, kSize);
+        DISPATTRIB bundle(&red, nullptr, &lens);
+        tagRECT box = PixelGrid::Rect(8, 8, 40, 40);
+        for (IUDI* port : {canvas.get(), raster.get()}) {
+            DrawShape(port, PixelGrid::Box(0, 0, kSize, kSize), &white);
+            ASSERT_EQ(draw(port, bundle, box), UDIRC_OK);
+        }
+        const Picture actual = raster.Pixels();
+        EXPECT_TRUE(PicturesMatch(actual, canvas.Pixels(), {.levels = 6, .radius = 1}));
+        EXPECT_NE(actual.At(24, 24), (Rgba{255, 0, 0})) << "no transparency was applied";
+    }
+}

@@ -106,6 +106,8 @@ public:
         if (plainColors && CanDistortDirectly())
             return DistortDirectly() ? UDIRC_OK : UDIRC_FAILED;
 
+        if (m_ink && !TakeStencilCover())
+            return UDIRC_NOMEMORY;
         // A smooth stretch would let the colours that the mask hides bleed into the others; a distortion weighs them.
         m_distorts = !IsUpright() || (m_mask && IsSmooth());
         if (m_distorts && !ReduceForDistortion())
@@ -296,10 +298,21 @@ private:
         return PrintsAsBlackInk(colors.get()) ? AsBlackInk(colors.get()) : std::move(colors);
     }
 
+    /// A stencil takes the ink where its own pixels are dark. They are told apart before the picture is scaled, so
+    /// that thin light lines that a reduction would average into the dark still show, as partial cover.
+    bool TakeStencilCover() {
+        RasterPtr dark = NewRaster(kRasterCoverage, SizeOf(vek::RasterRect(m_picture.get())));
+        if (!dark || !RIPStretchBlitInContext(nullptr, dark.get(), m_picture.get(), kRopCopy) ||
+            !RIPSoftMaskThreshold(dark.get(), kMiddleGray) ||
+            !RIPStretchBlitInContext(nullptr, dark.get(), dark.get(), kRopNotDestination))
+            return false;
+        m_picture = std::move(dark);
+        return true;
+    }
+
     bool PaintStencil(const tagRECT& band, const _RIMAGE* coverage) const {
         const RasterPtr dark = Sample(m_picture.get(), kRasterCoverage, band);
-        return dark && RIPSoftMaskThreshold(dark.get(), kMiddleGray) &&
-               RIPStretchBlitInContext(nullptr, dark.get(), dark.get(), kRopNotDestination) &&
+        return dark &&
                (!coverage ||
                 RIPMultSoftMaskEx(dark.get(), 0, 0, coverage, 0, 0, RRectWidth(band), RRectHeight(band))) &&
                RIPScanTrans(&m_state, &m_target.image, m_target.transparency, band, dark.get(), *m_ink,

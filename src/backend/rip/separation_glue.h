@@ -125,6 +125,15 @@ private:
     /// Whether `image` merges with the colours below it in a way that must be worked out in process colour.
     bool MergesWithWhatLiesBelow(const UDIIMG& image) const;
     UDI_RC FlattenUnder(const UDI_IMAGE& payload, UDIIMG& image, const RIPImagePlacement& placement);
+    /// Whether `image` lets what lies below show through while overprinting is on.
+    bool IsTranslucentOverprint(const UDI_IMAGE& payload, const UDIIMG& image) const;
+    UDI_RC DrawTranslucentOverprint(const UDI_IMAGE& payload, UDIIMG& image, const RIPImagePlacement& placement);
+    /// Copies of the plates under the device rectangle `area`, one for each plate; null for the transparency plate.
+    bool CopyPlates(const tagRECT& area, std::vector<vek::RasterPtr>& copies) const;
+    /// Clears every plate under the image.
+    UDI_RC KnockOut(const UDI_IMAGE& payload, const UDIIMG& image, const RIPImagePlacement& placement);
+    /// Whether the image puts ink on plate `index`.
+    bool HasInkOn(const UDIIMG& image, int index) const;
     /// The part of `image` inside the clip box, with `placement` changed to it; null where cropping does not pay.
     udi::ImagePtr CropToClip(UDIIMG& image, RIPImagePlacement& placement);
     /// What plate `index` shows of `image`; null where it takes none of its ink and `blankless` is set.

@@ -8,6 +8,7 @@
 #include "backend/rip/separation_glue.h"
 #include "image/placement.h"
 #include "port/queries.h"
+#include "port/send.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
@@ -18,13 +19,16 @@
 #include "vekgfx/image/crop.h"
 #include "vekgfx/image/separation.h"
 #include "vekgfx/image/spot_inks.h"
+#include "vekgfx/port/message_id.h"
 #include "vekplatform/color/duotone.h"
 #include "vekplatform/color/tint.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/math/matrix.h"
+#include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/clip.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/image_colors.h"
+#include "vekplatform/raster/mask.h"
 #include "vekplatform/raster/merge_mode.h"
 #include "vekplatform/raster/paint.h"
 
@@ -76,7 +80,12 @@ UDI_RC CRIPSepGlue::DrawImage(const UDI_IMAGE& payload) {
         if (m_params.forDisplay)
             if (udi::ImagePtr cropped = CropToClip(*image, drawn))
                 image = std::move(cropped);
-        result = flattens ? FlattenUnder(payload, *image, drawn) : DrawImageOnPlates(payload, *image, drawn);
+        if (flattens)
+            result = FlattenUnder(payload, *image, drawn);
+        else if (IsTranslucentOverprint(payload, *image))
+            result = DrawTranslucentOverprint(payload, *image, drawn);
+        else
+            result = DrawImageOnPlates(payload, *image, drawn);
     }
     return result == UDIRC_OK ? DrawOverlayHatch(payload.attrib, frame) : result;
 }
@@ -184,6 +193,136 @@ UDI_RC CRIPSepGlue::FlattenUnder(const UDI_IMAGE& payload, UDIIMG& image, const 
     const UDI_IMAGE backPayload(
         &plain, {below.get(), kImageKindOrdinary, &back.imageRect, &back.matrix, &back.cropRect}, nullptr);
     return DrawImageOnPlates(backPayload, *below, back);
+}
+
+// A stencil is left out: its plates are those of its bundle's colour, not of its picture.
+bool CRIPSepGlue::IsTranslucentOverprint(const UDI_IMAGE& payload, const UDIIMG& image) const {
+    const bool translucent = image.opacity < UDIIMG::kOpaque || UDIIMGGetMask(&image);
+    return translucent && m_overprinting && m_params.honorsOverprint && !TakesBundleColors(payload);
+}
+
+// The image is drawn over paper where it lies, with overprinting off. Then the plates come back as they were, and the
+// plates on which the image has ink take what it drew there as an overprinting picture, so that it keeps what lies
+// below on its other plates and overprints on its own.
+UDI_RC CRIPSepGlue::DrawTranslucentOverprint(const UDI_IMAGE& payload, UDIIMG& image,
+                                             const RIPImagePlacement& placement) {
+    ObjectConductor(kMsgSetOverprint, NumberToPointer(0));
+    struct OverprintAgain {
+        ~OverprintAgain() { port.ObjectConductor(kMsgSetOverprint, NumberToPointer(1)); }
+        CRIPSepGlue& port;
+    } again{*this};
+    if (!HasInkPlates())
+        return DrawImageOnPlates(payload, image, placement);
+    // The plates keep their places from the first copy to the last.
+    if (const UDI_RC result = EnsurePlatesFor(image); result != UDIRC_OK)
+        return result;
+
+    tagRECT area =
+        TamMath::Inflated(LogRectToDevRect(TamMath::Upward(VekCrv::GetLooseBBox(placement.Frame().points))), 1, 1);
+    if (!RIPIntersectRRect(area, area, m_pixels))
+        return UDIRC_OK;
+    std::vector<vek::RasterPtr> below;
+    if (!CopyPlates(area, below))
+        return UDIRC_NOMEMORY;
+    if (const UDI_RC knocked = KnockOut(payload, image, placement); knocked != UDIRC_OK)
+        return knocked;
+    if (const UDI_RC drawn = DrawImageOnPlates(payload, image, placement); drawn != UDIRC_OK)
+        return drawn;
+
+    std::vector<vek::RasterPtr> drawn;
+    if (!CopyPlates(area, drawn) || drawn.size() != below.size())
+        return UDIRC_NOMEMORY;
+    const tagRECT copied = AtOrigin(area);
+    for (int index = 0; index < PlateCount(); ++index) {
+        const auto at = static_cast<size_t>(index);
+        _RIMAGE* plate = m_plates[at].get();
+        if (below[at] && !RIPStretchBlitInContext(nullptr, plate, area, below[at].get(), copied))
+            return UDIRC_FAILED;
+        if (below[at] && HasInkOn(image, index) &&
+            !RIPStretchBlitInContext(nullptr, plate, area, drawn[at].get(), copied, kRopOverprint))
+            return UDIRC_FAILED;
+    }
+    return UDIRC_OK;
+}
+
+// The transparency plate is left out: under the image it keeps the cover of the knock-out and of the image.
+bool CRIPSepGlue::CopyPlates(const tagRECT& area, std::vector<vek::RasterPtr>& copies) const {
+    copies.clear();
+    for (int index = 0; index < PlateCount(); ++index) {
+        vek::RasterPtr& copy = copies.emplace_back();
+        if (PlateType(index) == Plate::SoftMask)
+            continue;
+        const _RIMAGE* plate = m_plates[static_cast<size_t>(index)].get();
+        copy.reset(RIPCreateImageEx(RIPGetImageType(plate), vek::RRectWidth(area), vek::RRectHeight(area),
+                                    RIPGetHRes(plate), RIPGetVRes(plate), kRasterSingleTile));
+        if (!copy || !RIPStretchBlitInContext(nullptr, copy.get(), AtOrigin(area), plate, area))
+            return false;
+    }
+    return true;
+}
+
+// Paper on every plate where the image shows at least half: a blank picture on the first ink plate, as a spot-ink
+// image of that plate alone, with the image's mask made one-bit.
+UDI_RC CRIPSepGlue::KnockOut(const UDI_IMAGE& payload, const UDIIMG& image, const RIPImagePlacement& placement) {
+    int first = 0;
+    while (first < PlateCount() && (PlateType(first) == Plate::Registration || PlateType(first) == Plate::SoftMask))
+        ++first;
+    DeviceN_Plate_Type type = Plate::None;
+    CLR_COLORSPEC color;
+    const _RIMAGE* base = UDIIMGGetBaseImage(&image);
+    if (first == PlateCount() || !base || !m_space->GetPlate(first, type, color))
+        return UDIRC_FAILED;
+
+    const bool isProcess = type == Plate::Process;
+    const CLR_COLORSPEC paper = isProcess ? ProcessWhite() : CLR_COLORSPEC::MakeGRAY(0);
+    vek::RasterPtr blank(RIPCreateImageEx2(isProcess ? ProcessImageType() : kRasterInk, RIPGetWidth(base),
+                                           RIPGetHeight(base), RIPGetHRes(base), RIPGetVRes(base), MemoryKind(), &paper,
+                                           nullptr, &GetColorContext()));
+    vek::RasterPtr bits;
+    if (const _RIMAGE* mask = UDIIMGGetMask(&image)) {
+        constexpr uint8_t kHalf = 128;
+        const int32_t width = RIPGetWidth(mask);
+        const int32_t height = RIPGetHeight(mask);
+        if (RIPGetImageType(mask) == kRasterMono) {
+            bits.reset(RIPDuplicateImage(mask));
+        } else {
+            bits.reset(
+                RIPCreateImageEx(kRasterMono, width, height, RIPGetHRes(mask), RIPGetVRes(mask), kRasterSingleTile));
+            if (bits && !RIPSetBWImgFromGrayImg(bits.get(), 0, 0, mask, 0, 0, width, height, kHalf))
+                bits.reset();
+        }
+        if (!bits)
+            return UDIRC_NOMEMORY;
+    }
+    auto space = std::make_unique<WClrColorSpaceDeviceN>(m_space->GetProcessLayout(), m_space->GetProcessType());
+    if (space->AddColorPlate(type, color, GetColorContext()) != 0)
+        return UDIRC_NOMEMORY;
+    _RIMAGE* raster = blank.get();
+    udi::ImagePtr knockOut(blank ? UDIIMGCreateDeviceNFromPEXIMG_Ex(space.get(), &raster, bits.get(), false) : nullptr);
+    if (!knockOut)
+        return UDIRC_NOMEMORY;
+    space.release();
+    blank.release();
+    bits.release();
+    return DrawImageOnPlates(payload, *knockOut, placement);
+}
+
+// As the pictures of `PictureFor` have ink.
+bool CRIPSepGlue::HasInkOn(const UDIIMG& image, int index) const {
+    DeviceN_Plate_Type type = Plate::None;
+    CLR_COLORSPEC color;
+    if (!m_space->GetPlate(index, type, color) || type == Plate::SoftMask)
+        return false;
+    const WClrColorSpaceDeviceN* inks = image.deviceN.get();
+    if (!inks)
+        return type == Plate::Process || IsSixInkPlate(type);
+    if ((type == Plate::Spot ? inks->GetSpotColorPlateIndex(color) : inks->GetColorPlateIndex(type)) >= 0)
+        return true;
+    if (IsSixInkPlate(type))
+        return inks->HasColorPlate(Plate::Process);
+    return type == Plate::Process && std::ranges::any_of(inks->GetColorPlates(), [](const DeviceN_Plate& plate) {
+               return IsSixInkPlate(plate.type);
+           });
 }
 
 udi::ImagePtr CRIPSepGlue::CropToClip(UDIIMG& image, RIPImagePlacement& placement) {

@@ -4,6 +4,7 @@
 #include "port/queries.h"
 #include "port/send.h"
 #include "vekgfx/core/outline/stroke_box.h"
+#include "vekgfx/fill/shape_curves.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/port/request_id.h"
 #include "vekplatform/curve/measure.h"
@@ -43,6 +44,15 @@ CBitmapFilter::~CBitmapFilter() {
 
 // Dispatch.
 
+namespace {
+
+bool HasBitmapLens(const DISPATTRIB* bundle) {
+    const TOV_LENS* lens = SimpleLensOrNull(bundle);
+    return lens && lens->kind == LensKind::Bitmap;
+}
+
+}  // namespace
+
 UDI_RC CBitmapFilter::ObjectConductor(UDIMSG_TYPE id, void* payload) {
     using F = CBitmapFilter;
     UDI_RC structural = UDIRC_NOTHANDLED;
@@ -75,6 +85,16 @@ UDI_RC CBitmapFilter::ObjectConductor(UDIMSG_TYPE id, void* payload) {
         case UDIMSG_POLYCURVE: return Dispatch<UDIMSG_POLYCURVE>(payload, this, &F::OnPolyCurve);
         case UDIMSG_IMAGE: return Dispatch<UDIMSG_IMAGE>(payload, this, &F::OnImage);
         case UDIMSG_POLYCURVEIMAGE: return Dispatch<UDIMSG_POLYCURVEIMAGE>(payload, this, &F::OnPolyCurveImage);
+        // A port below turns these into curves for itself, past this filter, and would lose the transparency.
+        case UDIMSG_RECTANGLE:
+            if (const UDI_RECTANGLE* shape = PayloadOf<UDIMSG_RECTANGLE>(payload);
+                shape && HasBitmapLens(shape->attrib))
+                return SendAsPolyCurve(*this, *shape);
+            break;
+        case UDIMSG_ELLIPSE:
+            if (const UDI_ELLIPSE* shape = PayloadOf<UDIMSG_ELLIPSE>(payload); shape && HasBitmapLens(shape->attrib))
+                return SendAsPolyCurve(*this, *shape);
+            break;
         case UDIMSG_BEGINTEXTGROUP:
             if (const UDI_TEXTGROUP* group = PayloadOf<UDIMSG_BEGINTEXTGROUP>(payload))
                 FlushShadowRaster(group->bbox);

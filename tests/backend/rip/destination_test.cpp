@@ -211,5 +211,33 @@ TEST(RasterRequests, SubPortDrawsTheSamePixels) {
     check(SkiaPort(40, 30).BackEnd(), port.Pixels());
 }
 
+TEST(RasterRequests, AreaImageOnScreenIsCutToTheArea) {
+    RasterPort port(40, 30, [](UDI_RIP_PORT_PARAM& p) { p.forDisplay = true; });
+    Fill(port.BackEnd(), Grid::Box(10, 10, 20, 20), kBlue);
+    const tagRECT whole = port.Params().mappingRect;
+    const struct {
+        const char* name;
+        tagRECT area;
+        int width;  // of the picture answered
+    } cases[] = {
+        {"part", Grid::Rect(10, 10, 20, 20), 10},
+        {"less than a pixel",
+         {Grid::kPixel * 5 + 10, Grid::kPixel * 5 + 30, Grid::kPixel * 5 + 30, Grid::kPixel * 5 + 10},
+         1},
+        {"outside", Grid::Rect(50, 50, 60, 60), 40},
+    };
+    for (const auto& [name, given, width] : cases) {
+        SCOPED_TRACE(name);
+        tagRECT area = given;
+        tagRECT extent{};
+        udi::AreaImageRequest request{&area, &extent};
+        ASSERT_EQ(port.BackEnd().Request(kReqAreaImage, &request, nullptr), 1);
+        const udi::ImagePtr image(request.image);
+        ASSERT_NE(image, nullptr);
+        EXPECT_NEAR(RIPGetWidth(UDIIMGGetBaseImage(image.get())), width, 1);
+        EXPECT_TRUE(TamMath::ContainsRect(whole, extent));
+    }
+}
+
 }  // namespace
 }  // namespace rip_test

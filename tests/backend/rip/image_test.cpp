@@ -118,6 +118,30 @@ TEST(RasterImages, StencilTakesItsColorsFromTheBundle) {
     }
 }
 
+TEST(RasterImages, ThinLightLinesOfAReducedStencilStillShow) {
+    // Three dark rows and one light, reduced fourfold: a quarter of each pixel is paper.
+    std::vector<uint8_t> rows(16 * 64);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = i / 16 % 4 == 3 ? 255 : 0;
+    const udi::ImagePtr image = HandleOf(RasterFromBytes(kRasterGray, 16, 64, rows));
+    const TOV_FILL fill(Spec(kWhite));
+    const TOV_OUTLINE outline(Spec(kBlack), 1);
+    const struct {
+        tagRECT rect;
+        MATRIX matrix;
+        int x, y;  // a pixel inside
+    } cases[] = {{Inside(8, 8, 24, 24), {}, 16, 16}, {Inside(16, 8, 32, 24), Turn(90), 8, 16}};
+    for (const auto& [rect, matrix, x, y] : cases) {
+        RasterPort port(32, 32);
+        PlacedImage placed{image.get(), rect, matrix};
+        placed.kind = kImageKindOneBit;
+        placed.bundle = DISPATTRIB(&fill, &outline);
+        ASSERT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+        const Rgba inside = port.Pixels().At(x, y);
+        EXPECT_NEAR(inside.red, 64, 24) << inside;
+    }
+}
+
 TEST(RasterImages, HatchAndPathLieOnThePicture) {
     const udi::ImagePtr image = HandleOf(RasterOf(Picture(2, 2, kRed)));
     TOV_OVERLAYHATCH hatch{Spec(kBlue), 1};

@@ -350,6 +350,52 @@ TEST(SeparationPort, ATranslucentImageThatOverprintsLeavesOtherPlatesAlone) {
     }
 }
 
+TEST(SeparationPort, WhileOverprintingATranslucentImageOverprintsWhatItDrawsOverPaper) {
+    // Cyan and the spot ink everywhere, then a half-opaque cyan image with overprinting on: the process plate takes
+    // the image as it shows over paper, the spot plate keeps its ink, and beside the image nothing changes.
+    struct Inks {
+        int cyan[3], spot[3];  // beside the image, under its mask's hidden half, under its visible half
+        int spotAfter;         // under a second image, drawn after the first
+    };
+    const auto draw = [](bool transparency, bool masked) {
+        RasterPort port(16, 16, Separated({.transparency = transparency}), UDIPORT_RIPSEPARATION);
+        Fill(*port, Box(0, 0, 16, 16), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0)));
+        Fill(*port, Box(0, 0, 16, 16), TOV_FILL(kSpot, {.overprint = 1}));
+        EXPECT_EQ(Send<kMsgSetOverprint>(port.BackEnd(), 1), UDIRC_OK);
+        const Picture mask = DrawPicture(4, 4, [](int x, int) { return x < 2 ? kBlack : kWhite; });
+        udi::ImagePtr image =
+            HandleOf(RasterOf(Picture(4, 4, {0, 255, 255})), masked ? RasterOf(mask, kRasterCoverage) : nullptr);
+        image->opacity = 128;
+        PlacedImage placed{image.get(), Inside(4, 4, 12, 12)};
+        EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+        placed.rect = Inside(12, 0, 16, 4);
+        EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+        port.Finish();
+        const Plates plates(port.Params());
+        EXPECT_GE(plates.types.size(), 2u);
+        Inks inks{};
+        for (const int at : {0, 1, 2}) {
+            inks.cyan[at] = plates.Process(2 + 4 * at, 8).GetCyan();
+            inks.spot[at] = plates.Ink(1, 2 + 4 * at, 8);
+        }
+        inks.spotAfter = plates.Ink(1, 14, 2);
+        return inks;
+    };
+    for (const bool transparency : {false, true}) {
+        for (const bool masked : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "transparency " << transparency << ", masked " << masked);
+            const Inks inks = draw(transparency, masked);
+            EXPECT_GT(inks.cyan[2], 60);
+            EXPECT_LT(inks.cyan[2], 200) << "the image overprints its own half-cyan";
+            EXPECT_EQ(inks.cyan[0], 255) << "beside the image";
+            EXPECT_EQ(inks.cyan[1], masked ? 255 : inks.cyan[2]) << "under the mask";
+            for (const int spot : inks.spot)
+                EXPECT_EQ(spot, 255) << "the spot ink stays";
+            EXPECT_EQ(inks.spotAfter, 255) << "overprinting is on again afterwards";
+        }
+    }
+}
+
 TEST(SeparationPort, OnScreenAnImageCutToTheClipLandsWhereTheWholeOneWould) {
     // A scaled picture, placed away from the origin and seen through a clip of about a quarter of it, on a port for
     // the screen (which separates only the part it shows) and on one for print.
