@@ -94,6 +94,25 @@ TEST(ZoomFilter, OnlyTheRemovalOfItsOwnLensMakesItIdle) {
     }
 }
 
+TEST(ZoomFilter, APostScriptFilledCurveKeepsItsBundleAndBoxWithItsPointsMoved) {
+    CZoomFilter filter(ConstructScaleMatrix(2, 2));
+    auto* backEnd = new RecordingBackEnd;
+    filter.InsertChildPort(backEnd);
+    TOV_FILL fill{kOrange};
+    fill.SetType(TovFillType::PostScript);
+    DISPATTRIB bundle(&fill, nullptr);
+    const VekCrv::RectanglePath path = VekCrv::BuildRectangle(100, 50);
+    tagRECT box = GetPointsBBox(path.points);
+    UDI_POLYCURVE curve(&bundle, path, &box);
+    curve.bbox2 = nullptr;
+    ASSERT_EQ(Send(filter, curve), UDIRC_OK);
+    const RecordedMessage sent = backEnd->log->Only(UDIMSG_POLYCURVE).at(0);
+    EXPECT_EQ(GetPointsBBox(sent.points), (tagRECT{0, 100, 200, 0}));
+    EXPECT_EQ(sent.fill->GetType(), TovFillType::PostScript);
+    EXPECT_EQ(sent.box, box);
+    EXPECT_EQ(sent.box2, box);
+}
+
 /// A chain whose back end has neither transforms nor tints.
 class Emulation : public testing::Test {
 protected:
