@@ -85,7 +85,7 @@ std::unique_ptr<IUDI> VekGfx::CreateFilter(const FilterOrder& order) {
         case UDIPORT_CTNFILL: return std::make_unique<CCtnFillFilter>();
         case UDIPORT_TABLE: return std::make_unique<CTableFilter>();
         case UDIPORT_VISUAL: return std::make_unique<CVisualFilter>();
-        case UDIPORT_ZOOM: return std::make_unique<CZoomFilter>(*order.matrix, nullptr, true);
+        case UDIPORT_ZOOM: return std::make_unique<CZoomFilter>(*order.matrix, true);
         case UDIPORT_TINT: return std::make_unique<CTintFilter>(*order.tint);
         case UDIPORT_CLIPMGR: return std::make_unique<CClipMgr>();
         case UDIPORT_BITMAPFILTER: return std::make_unique<CBitmapFilter>(order.fromChainStart);

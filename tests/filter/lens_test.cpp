@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "displaylist/tagged/tagged_files.h"
+#include "filter/compositing/bitmap_filter.h"
 #include "filter/lens/lens_list.h"
 #include "filter/lens/lens_manager.h"
+#include "filter/lens/lens_tracker.h"
 #include "port/app_port.h"
 #include "port/filter_factory.h"
 #include "port/lens_chain.h"
 #include "port/send.h"
+#include "support/fills.h"
 #include "support/meshes.h"
 #include "support/platform/colors.h"
 #include "support/platform/fonts.h"
@@ -486,6 +489,32 @@ TEST(LensTracker, KeepsTablesAndTextFramesOfTheTrackingPassFromTheChain) {
     sendTable();
     EXPECT_EQ(log->Only(UDIMSG_BEGINTABLE).size(), 1u);
     EXPECT_EQ(log->Only(UDIMSG_TEXTFRAME).size(), 1u);
+}
+
+TEST(LensTracker, CoversTextForAMergeModeThatTheBackEndRefusesWhateverItsFill) {
+    // The back end draws fading fountains and soft masks, and blends only in the normal way.
+    TOV_LENS lens;
+    lens.kind = LensKind::Bitmap;
+    lens.bitmap.mergeMode = 3;
+    for (const bool fades : {false, true}) {
+        const TOV_FILL fill = fades ? MakeFadingFill(128) : TOV_FILL(kWhite);
+        DISPATTRIB bundle(&fill, nullptr);
+        bundle.SetSimpleLens(&lens);
+        CLensList list;
+        CLensGuage tracker(&list);
+        auto* compositor = new CBitmapFilter;
+        tracker.InsertChildPort(compositor);
+        auto* backEnd = new RecordingBackEnd;
+        backEnd->script.effects[kEffectNeedsMergeComposited] = [](const void* mode) {
+            return mode && *static_cast<const uint32_t*>(mode) != 0;
+        };
+        compositor->InsertChildPort(backEnd);
+        MATRIX matrix;
+        tagRECT box{0, 100, 100, 0};
+        EXPECT_EQ(Send<UDIMSG_BEGINTEXTGROUP>(tracker, UDI_TEXTGROUP(&bundle, &matrix, &box)), UDIRC_OK);
+        EXPECT_EQ(list.CoveredRects(), (std::vector<tagRECT>{box})) << fades;
+        EXPECT_TRUE(backEnd->log->messages.empty());
+    }
 }
 
 TEST(Lenses, AMagnifyLensShowsTheSceneScaledAboutItsCentre) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <numbers>
+#include <string>
 
 #include "filter/fisheye/fisheye_filter.h"
 #include "filter/skeletal/skeletal_filter.h"
@@ -130,6 +131,37 @@ TEST_F(FisheyeFilter, KeepsClipShapesBalanced) {
     ASSERT_EQ(Log().Ids(), (Ids{UDIMSG_CLIPSHAPE, UDIMSG_CLIPSHAPE}));
     EXPECT_EQ(Log().messages[0].points.at(3), (tagPOINT{7071, 0}));
     EXPECT_TRUE(Log().messages[1].points.empty());
+}
+
+TEST(FisheyeClipShapes, TheChildSeesTheEndOfEveryNestedClipShapeItSawBegin) {
+    // Each case nests: 'b' a clip shape that bends, 'u' one of a single node that cannot, 'e' an end, 'i' the
+    // removal of the filter's lens. The expected letters are the begins ('B') and ends ('E') that reach the child.
+    const struct {
+        const char* sent;
+        const char* arrived;
+    } cases[] = {
+        {"ubee", "BE"},  {"buee", "BE"}, {"ubeie", "BE"}, {"bibee", "BBEE"},
+        {"uibee", "BE"}, {"e", "E"},     {"ueee", "EE"},  {"bbueee", "BBEE"},
+    };
+    const VekCrv::RectanglePath box = BuildRectangle(5000, 5000);
+    int owner = 0;
+    for (const auto& c : cases) {
+        CFisheyeFilter filter(kBulge, &owner);
+        auto* backEnd = new RecordingBackEnd;
+        filter.InsertChildPort(backEnd);
+        for (const char* step = c.sent; *step; ++step) {
+            switch (*step) {
+                case 'b': Send(filter, UDI_CLIP_SHAPE{UDI_POLYCURVEDATA::Over(box)}); break;
+                case 'u': Send(filter, UDI_CLIP_SHAPE{UDI_POLYCURVEDATA::Over(vek::PathView(box).slice(0, 1))}); break;
+                case 'e': Send(filter, UDI_CLIP_SHAPE{}); break;
+                default: filter.ObjectConductor(UDIMSG_REMOVELENSLAYER, &owner); break;
+            }
+        }
+        std::string arrived;
+        for (const RecordedMessage& message : backEnd->log->Only(UDIMSG_CLIPSHAPE))
+            arrived += message.points.empty() ? 'E' : 'B';
+        EXPECT_EQ(arrived, c.arrived) << c.sent;
+    }
 }
 
 TEST_F(FisheyeFilter, AnImageGrowsToFillItsBentFrame) {

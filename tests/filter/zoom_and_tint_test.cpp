@@ -57,13 +57,60 @@ TEST(ZoomFilter, DrawsWhatSkiasOwnTransformDraws) {
             const ScopedTransform transform(*own, zoom);
             DrawScene(*own);
         }
-        filtered->InsertChildPort(new CZoomFilter(zoom, nullptr, false));
+        filtered->InsertChildPort(new CZoomFilter(zoom));
         DrawScene(*filtered);
         ASSERT_GT(CoveredArea(own.Pixels()), 1000);
         EXPECT_EQ(ComparePictures(filtered.Pixels().Flattened(), own.Pixels().Flattened(), {.levels = 12, .radius = 1},
                                   "zoom_filter"),
                   "");
     }
+}
+
+TEST(ZoomFilter, OnlyTheRemovalOfItsOwnLensMakesItIdle) {
+    // Lens keys are null unless the caller sets one, so a filter that stands for a transform must not take the
+    // removal of such a lens for its own.
+    int key = 0;
+    const struct {
+        bool ofALens;
+        void* owner;
+        void* removed;
+        int64_t width;
+    } cases[] = {{true, &key, nullptr, 200},
+                 {true, &key, &key, 100},
+                 {true, nullptr, nullptr, 100},
+                 {false, nullptr, nullptr, 200},
+                 {false, nullptr, &key, 200}};
+    const MATRIX zoom = ConstructScaleMatrix(2, 2);
+    TOV_FILL fill{kOrange};
+    for (const auto& c : cases) {
+        const std::unique_ptr<CZoomFilter> filter(c.ofALens ? new CZoomFilter(zoom, c.owner) : new CZoomFilter(zoom));
+        auto* backEnd = new RecordingBackEnd;
+        filter->InsertChildPort(backEnd);
+        filter->ObjectConductor(UDIMSG_REMOVELENSLAYER, c.removed);
+        EXPECT_EQ(DrawShape(filter.get(), VekCrv::BuildRectangle(100, 100), &fill, nullptr), UDIRC_OK);
+        EXPECT_EQ(GetRectWidth(GetPointsBBox(backEnd->log->Only(UDIMSG_POLYCURVE).at(0).points)), c.width)
+            << c.ofALens << " " << c.owner << " " << c.removed;
+        EXPECT_EQ(backEnd->log->Only(UDIMSG_REMOVELENSLAYER).size(), 1u);
+    }
+}
+
+TEST(ZoomFilter, APostScriptFilledCurveKeepsItsBundleAndBoxWithItsPointsMoved) {
+    CZoomFilter filter(ConstructScaleMatrix(2, 2));
+    auto* backEnd = new RecordingBackEnd;
+    filter.InsertChildPort(backEnd);
+    TOV_FILL fill{kOrange};
+    fill.SetType(TovFillType::PostScript);
+    DISPATTRIB bundle(&fill, nullptr);
+    const VekCrv::RectanglePath path = VekCrv::BuildRectangle(100, 50);
+    tagRECT box = GetPointsBBox(path.points);
+    UDI_POLYCURVE curve(&bundle, path, &box);
+    curve.bbox2 = nullptr;
+    ASSERT_EQ(Send(filter, curve), UDIRC_OK);
+    const RecordedMessage sent = backEnd->log->Only(UDIMSG_POLYCURVE).at(0);
+    EXPECT_EQ(GetPointsBBox(sent.points), (tagRECT{0, 100, 200, 0}));
+    EXPECT_EQ(sent.fill->GetType(), TovFillType::PostScript);
+    EXPECT_EQ(sent.box, box);
+    EXPECT_EQ(sent.box2, box);
 }
 
 /// A chain whose back end has neither transforms nor tints.

@@ -134,7 +134,7 @@ TEST(ZoomFilter, PaintsWhatSkiasOwnTransformPaints) {
                 const ScopedTransform transform(*own, zoom);
                 scene.draw(*own);
             }
-            filtered->InsertChildPort(new CZoomFilter(zoom, nullptr, false));
+            filtered->InsertChildPort(new CZoomFilter(zoom));
             scene.draw(*filtered);
             EXPECT_GT(CoveredArea(own.Pixels()), 150) << name;
             EXPECT_EQ(ComparePictures(filtered.Pixels().Flattened(), own.Pixels().Flattened(),

@@ -1,8 +1,6 @@
 // The fisheye filter.
 #include "filter/fisheye/fisheye_filter.h"
 
-#include <utility>
-
 #include "filter/fisheye/path_warp.h"
 #include "filter/image_placement.h"
 #include "image/engine_use.h"
@@ -47,6 +45,9 @@ UDI_RC CFisheyeFilter::ObjectConductor(UDIMSG_TYPE id, void* payload) {
     using T = CFisheyeFilter;
     if (id == UDIMSG_REMOVELENSLAYER && payload == m_owner)
         m_active = false;
+    // Once idle, the filter still has to end the clip shapes that it began as they were begun.
+    if (!m_active && id == UDIMSG_CLIPSHAPE && payload && m_suspension == 0 && !m_droppedClipShapes.empty())
+        return OnClipShape(*PayloadOf<UDIMSG_CLIPSHAPE>(payload));
     if (!m_active || m_suspension > 0 || !GetChildPort())
         return IUDI::ObjectConductor(id, payload);
 
@@ -85,11 +86,20 @@ UDI_RC CFisheyeFilter::OnPolyCurve(const UDI_POLYCURVE& source) {
 }
 
 UDI_RC CFisheyeFilter::OnClipShape(const UDI_CLIP_SHAPE& source) {
-    // No nodes end a clip shape. The child must not get the end of one that it never saw.
-    if (source.count == 0)
-        return std::exchange(m_droppedClipShape, false) ? UDIRC_OK : SendDown(*this, source);
+    // No nodes end a clip shape. Clip shapes nest, and one begun before this filter came is ended below it.
+    if (source.count == 0) {
+        if (m_droppedClipShapes.empty())
+            return SendDown(*this, source);
+        const bool dropped = m_droppedClipShapes.back();
+        m_droppedClipShapes.pop_back();
+        return dropped ? UDIRC_OK : SendDown(*this, source);
+    }
+    if (!m_active) {
+        m_droppedClipShapes.push_back(false);
+        return SendDown(*this, source);
+    }
     const Polycurve warped = FisheyeWarp(source.Path(), m_lens);
-    m_droppedClipShape = warped.empty();
+    m_droppedClipShapes.push_back(warped.empty());
     if (warped.empty())
         return UDIRC_OK;
     return SendDown(*this, UDI_CLIP_SHAPE{UDI_POLYCURVEDATA::Over(warped), source.strokePosition, source.winding});

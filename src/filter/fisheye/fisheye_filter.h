@@ -2,6 +2,8 @@
 // bent frame.
 #pragma once
 
+#include <vector>
+
 #include "filter/glyph_text.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fisheye.h"
@@ -33,6 +35,8 @@ private:
     bool m_active = true;
     /// Above 0 while a hatch is drawn, whose lines come down the chain again and must not be bent twice.
     int m_suspension = 0;
-    bool m_droppedClipShape = false;
+    /// One entry for each clip shape begun here and not yet ended: true for one that could not be bent, so that
+    /// the child never saw it, and must not see its end either.
+    std::vector<bool> m_droppedClipShapes;
     VekGfx::GlyphText m_text;
 };

@@ -36,7 +36,7 @@ uint32_t CZoomLayer::MapPoints(tagPOINT* points, NODETYPE* /*types*/, uint32_t c
 
 bool CZoomLayer::InsertFilter(IUDI* port, const tagRECT* /*bounds*/) const {
     if (port)
-        port->InsertChildPort(new CZoomFilter(m_matrix, OwnerPointer(Owner()), false));
+        port->InsertChildPort(new CZoomFilter(m_matrix, OwnerPointer(Owner())));
     return true;
 }
 

@@ -357,18 +357,22 @@ UDI_RC CLensGuage::OnTextGroup(const UDI_TEXTGROUP& text) {
     const bool childComposites = below && !CanDraw(*below, kEffectClippedImage) &&
                                  !CanDraw(*below, kEffectMaskedImage) &&
                                  !(top && top->GetPortType() == kPortTypeHostClipping);
-    bool covered = false;
-    if (IsRichFill(*fill) && !BottomCanDrawFill(*this, *fill) && childComposites)
-        covered = true;
-    else if (fill->GetType() == TovFillType::Vector &&
-             (childComposites || compositor->NeedsRasterImage(CBitmapFilter::kKindTransparent, nullptr, 1, 0)))
-        covered = true;
-    else if (fill->IsTransparentFountain() && below) {
+    // Any one of the reasons is enough; they are asked in this order.
+    const auto richFill = [&] { return IsRichFill(*fill) && !BottomCanDrawFill(*this, *fill) && childComposites; };
+    const auto vectorPattern = [&] {
+        return fill->GetType() == TovFillType::Vector &&
+               (childComposites || compositor->NeedsRasterImage(CBitmapFilter::kKindTransparent, nullptr, 1, 0));
+    };
+    const auto fading = [&] {
         uint32_t noMerge = 0;
-        covered = !CanDraw(*below, kEffectSoftMask) || below->CanDoEffect(kEffectNeedsMergeComposited, &noMerge) != 0;
-    } else if (lens && lens->kind == LensKind::Bitmap)
-        covered = compositor->NeedsRasterImage(CBitmapFilter::kKindTransparent, nullptr, 1, lens->bitmap.mergeMode);
-    if (covered)
+        return fill->IsTransparentFountain() && below &&
+               (!CanDraw(*below, kEffectSoftMask) || below->CanDoEffect(kEffectNeedsMergeComposited, &noMerge) != 0);
+    };
+    const auto transparent = [&] {
+        return lens && lens->kind == LensKind::Bitmap &&
+               compositor->NeedsRasterImage(CBitmapFilter::kKindTransparent, nullptr, 1, lens->bitmap.mergeMode);
+    };
+    if (richFill() || vectorPattern() || fading() || transparent())
         AddCovered(*text.bbox);
     return UDIRC_OK;
 }

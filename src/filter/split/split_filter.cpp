@@ -129,7 +129,7 @@ UDI_RC CSplitFilter::OnGlobalTransfo(UDIMSG_TYPE id, MATRIX* matrix) {
             return top.ObjectConductor(id, matrix);
         if (!matrix)
             return UDIRC_BADPARAM;
-        InsertChildPort(new CZoomFilter(*matrix, nullptr, false));
+        InsertChildPort(new CZoomFilter(*matrix));
         return UDIRC_OK;
     });
 }

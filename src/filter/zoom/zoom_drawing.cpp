@@ -79,6 +79,8 @@ UDI_RC CZoomFilter::OnPolyCurve(const UDI_POLYCURVE& source) {
     const std::vector<tagPOINT> points = Zoomed(source.points, source.count);
     UDI_POLYCURVE curve = source;
     curve.points = points.data();
+    if (!curve.bbox2)
+        curve.bbox2 = curve.bbox;  // also where a PostScript fill keeps the boxes as they are
     return SendShape(curve, source.bbox ? *source.bbox : VekCrv::GetTightBBox(source.Path()));
 }
 

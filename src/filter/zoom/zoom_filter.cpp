@@ -26,15 +26,20 @@ std::optional<udi::TransformedShape> TransformedShapeOf(UDIMSG_TYPE id) {
 
 }  // namespace
 
-CZoomFilter::CZoomFilter(const MATRIX& zoom, void* owner, bool mayHandOff)
-    : m_zoom(zoom), m_inverse(zoom), m_invertible(m_inverse.Invert()), m_owner(owner), m_mayHandOff(mayHandOff) {}
+CZoomFilter::CZoomFilter(const MATRIX& zoom, bool hasOwner, void* owner, bool mayHandOff)
+    : m_zoom(zoom),
+      m_inverse(zoom),
+      m_invertible(m_inverse.Invert()),
+      m_hasOwner(hasOwner),
+      m_owner(owner),
+      m_mayHandOff(mayHandOff) {}
 
 int CZoomFilter::CanDoEffect(uint32_t effect, void* argument) {
     return effect == UDIEFFECT_MAPPINGMODE ? 0 : IUDI::CanDoEffect(effect, argument);
 }
 
 UDI_RC CZoomFilter::ObjectConductor(UDIMSG_TYPE id, void* payload) {
-    if (id == UDIMSG_REMOVELENSLAYER && IsZooming() && payload == m_owner)
+    if (id == UDIMSG_REMOVELENSLAYER && IsZooming() && m_hasOwner && payload == m_owner)
         m_active = false;
     if (!IsZooming() || !payload || !GetChildPort())
         return IUDI::ObjectConductor(id, payload);

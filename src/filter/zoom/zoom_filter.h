@@ -15,9 +15,11 @@ public:
     using IUDI::LogToDev;
     using IUDI::ObjectConductor;
 
-    /// The removal of the lens layer of `owner` makes the filter idle for good. With `mayHandOff`, a shape that the
-    /// child can transform by itself is left to it.
-    CZoomFilter(const MATRIX& zoom, void* owner, bool mayHandOff);
+    /// The filter of a lens layer: the removal of the layer of `owner` makes it idle for good.
+    CZoomFilter(const MATRIX& zoom, void* owner) : CZoomFilter(zoom, true, owner, false) {}
+    /// A filter that stands for a transform, and that no lens's removal makes idle. With `mayHandOff`, a shape that
+    /// the child can transform by itself is left to it.
+    explicit CZoomFilter(const MATRIX& zoom, bool mayHandOff = false) : CZoomFilter(zoom, false, nullptr, mayHandOff) {}
 
     int CanDoEffect(uint32_t effect, void* argument) override;
     int64_t Request(UDI_REQUEST_TYPE id, void* a, void* b) override;
@@ -35,6 +37,8 @@ public:
 
 private:
     class Suspension;
+
+    CZoomFilter(const MATRIX& zoom, bool hasOwner, void* owner, bool mayHandOff);
 
     bool IsZooming() const { return m_active && m_suspension == 0; }
     bool ChildTransforms(UDIMSG_TYPE id);
@@ -80,6 +84,8 @@ private:
     MATRIX m_zoom;
     MATRIX m_inverse;
     bool m_invertible;
+    /// A lens key may well be null, so an owner of null is not the same as none.
+    bool m_hasOwner;
     void* m_owner;
     bool m_mayHandOff;
     bool m_active = true;
