@@ -254,6 +254,8 @@ private:
     bool BeginRow();
     bool BeginCellText();
     bool EndCellText();
+    /// Ends an open cell text and an open row.
+    bool CloseRow();
     bool EndRowAtRow();
     bool CloseTable();
     bool FinishTable();

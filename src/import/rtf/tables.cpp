@@ -357,17 +357,26 @@ bool CRTF_Reader::EndCellText() {
     return ended && moved;
 }
 
+bool CRTF_Reader::CloseRow() {
+    CRTF_Table& table = *m_table;
+    bool ok = !table.cellTextOpen || EndCellText();
+    if (!table.rowOpen)
+        return ok;
+    // Cells written before their definitions keep their text when the row defines fewer of them: the others get a
+    // cell of the default width, as in a row defined first. A row defines at least one cell.
+    CRTF_TableWriter& writer = table.writer;
+    const size_t recorded = writer.rowDefinition ? 0 : writer.cellCaches.size();
+    auto& cells = table.row->cells;
+    while (cells.size() < std::max<size_t>(recorded, 1))
+        cells.push_back(std::make_shared<CRTF_CellDefinition>());
+    ok = writer.EndRow(m_port, table.row) && ok;
+    table.rowOpen = false;
+    return ok;
+}
+
 bool CRTF_Reader::EndRowAtRow() {
     CRTF_Table& table = *m_table;
-    bool ok = true;
-    if (table.cellTextOpen)
-        ok = EndCellText();
-    if (table.rowOpen) {
-        if (table.row->cells.empty())
-            table.row->cells.push_back(std::make_shared<CRTF_CellDefinition>());
-        ok = table.writer.EndRow(m_port, table.row) && ok;
-        table.rowOpen = false;
-    }
+    const bool ok = CloseRow();
     table.cellIndex = 0;
     table.previousRight = 0;
     table.row = std::make_shared<CRTF_RowDefinition>();
@@ -380,13 +389,7 @@ bool CRTF_Reader::CloseTable() {
     if (!m_table)
         return true;
     CRTF_Table& table = *m_table;
-    bool ok = true;
-    if (table.cellTextOpen)
-        ok = EndCellText();
-    if (table.rowOpen) {
-        ok = table.writer.EndRow(m_port, table.row) && ok;
-        table.rowOpen = false;
-    }
+    const bool ok = CloseRow();
     table.cellIndex = -1;
     table.border = nullptr;
     table.borderDefined = nullptr;

@@ -235,6 +235,25 @@ TEST(RtfTable, RowWithoutCellDefinitionsGetsADefaultCell) {
     EXPECT_EQ(played.cells[0].text, u"one");
 }
 
+TEST(RtfTable, CellsWrittenBeforeFewerDefinitionsKeepTheirText) {
+    // The row defines fewer cells than came before its definition, or none, and ends at its row word or at the
+    // document's end: the cells beyond get the default width.
+    const std::string rows[] = {
+        "\\pard\\intbl x\\cell y\\cell z\\cell\\trowd\\cellx2000\\row",
+        "\\pard\\intbl x\\cell y\\cell z\\cell\\row",
+        "\\pard\\intbl x\\cell y\\cell z\\cell",
+    };
+    for (const std::string& row : rows) {
+        SCOPED_TRACE(row);
+        const PlayedTable played = Play("{\\rtf1 " + row + "}");
+        ASSERT_EQ(played.result, 0u);
+        ASSERT_EQ(played.tables.size(), 1u);
+        EXPECT_EQ(played.tables[0].columnCount, 3u);
+        EXPECT_THAT(played.CellTexts(), ElementsAre(u"x", u"y", u"z"));
+        EXPECT_EQ(played.cells[2].width, 254000);
+    }
+}
+
 TEST(RtfTable, StyleNamedAfterTheTableWordKeepsTheParagraphInItsTable) {
     const PlayedTable played = Play(
         "{\\rtf1{\\stylesheet{\\s8\\b Cell;}}\\trowd\\cellx2000\\cellx4000\\pard\\intbl\\s8 one"
