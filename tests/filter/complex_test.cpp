@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "port/send.h"
 #include "support/fills.h"
 #include "support/images.h"
@@ -67,12 +69,36 @@ TEST_F(ComplexFilter, InksArriveOncePerSpotAndOnceForProcess) {
 }
 
 TEST_F(ComplexFilter, PercentTilesBecomeLengths) {
+    const tagRECT rect = PixelGrid::Rect(8, 8, 40, 40);
+    // A rectangle without a box has its tiles sized on its geometry.
+    const struct {
+        const char* shape;
+        std::function<UDI_RC(DISPATTRIB&)> draw;
+    } cases[] = {
+        {"poly-curve", [&](DISPATTRIB& bundle) { return DrawShape(port.get(), square, bundle); }},
+        {"rectangle", [&](DISPATTRIB& bundle) { return Send(*port, UDI_RECTANGLE(&bundle, &rect, nullptr)); }},
+    };
+    for (const auto& c : cases) {
+        TOV_FILL fill = MakeFill(TovFillType::Vector);
+        fill.GetVector().tiling = {.width = 50, .height = 25};
+        DISPATTRIB bundle(&fill, nullptr);
+        backEnd->script.Refuse({kEffectRelativeTiles});
+        backEnd->log->Clear();
+        ASSERT_EQ(c.draw(bundle), UDIRC_OK) << c.shape;
+        EXPECT_EQ(*backEnd->log->Only(UDIMSG_POLYCURVE).at(0).fill->GetTOVTiling(),
+                  (TOV_TILING{.width = PixelGrid::Length(16), .height = PixelGrid::Length(8)}))
+            << c.shape;
+    }
+
+    // A back end that sizes tiles itself finds them marked in the caller's fill, with or without a box.
     TOV_FILL fill = MakeFill(TovFillType::Vector);
     fill.GetVector().tiling = {.width = 50, .height = 25};
-    backEnd->script.Refuse({kEffectRelativeTiles});
-    ASSERT_EQ(DrawShape(port.get(), square, &fill), UDIRC_OK);
-    EXPECT_EQ(*backEnd->log->Only(UDIMSG_POLYCURVE).at(0).fill->GetTOVTiling(),
-              (TOV_TILING{.width = PixelGrid::Length(16), .height = PixelGrid::Length(8)}));
+    DISPATTRIB bundle(&fill, nullptr);
+    backEnd->script.Accept({kEffectRelativeTiles});
+    backEnd->log->Clear();
+    ASSERT_EQ(Send(*port, UDI_RECTANGLE(&bundle, &rect, nullptr)), UDIRC_OK);
+    EXPECT_THAT(backEnd->log->Ids(), ElementsAre(UDIMSG_RECTANGLE));
+    EXPECT_TRUE(fill.GetVector().tiling.HasRelativeSize());
 }
 
 bool White(int x, int y) {
