@@ -130,6 +130,17 @@ TEST_F(ComplexFilter, RefusedTilesArriveAsImagesInsideTheShape) {
     }
 }
 
+TEST_F(ComplexFilter, ADamagedTileFailsWithinClosedBrackets) {
+    backEnd->script.Refuse({UDIEFFECT_FILL});
+    TOV_FILL bitmap = MakeFill(TovFillType::MonoBitmap);
+    // Too short for the header of a bitmap.
+    bitmap.GetMonoBitmap().bitmap = MEMMANAlloc(4);
+    bitmap.GetMonoBitmap().ownsBitmap = true;
+    bitmap.GetMonoBitmap().tiling = {PixelGrid::Length(10), PixelGrid::Length(10)};
+    EXPECT_EQ(DrawShape(port.get(), square, &bitmap), UDIRC_FAILED);
+    EXPECT_THAT(backEnd->log->Ids(), ElementsAre(UDIMSG_BEGINGROUP, UDIMSG_BEGINFILL, UDIMSG_ENDFILL, UDIMSG_ENDGROUP));
+}
+
 TEST_F(ComplexFilter, PiecesOfAnOutlineKeepItsTransparency) {
     TOV_FILL gray(CLR_COLORSPEC::MakeGRAY(128));
     TOV_LENS lens;
