@@ -16,7 +16,9 @@
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/image/create.h"
 #include "vekplatform/color/device_n.h"
+#include "vekplatform/font/text_coverage.h"
 #include "vekplatform/raster/image.h"
+#include "vekplatform/raster/merge_mode.h"
 
 namespace {
 
@@ -200,6 +202,72 @@ TEST_F(ComplexFilter, RefusedTiledTextShowsTheTilesThroughItsGlyphs) {
                                  kMsgEndTextAsShapes, UDIMSG_ENDTEXTOBJECT));
     for (const RecordedMessage& shape : backEnd->log->Only(UDIMSG_POLYCURVE))
         EXPECT_FALSE(shape.fill && shape.fill->GetTOVTiling());
+}
+
+// A display port merges the tile image in by exclusive or before and after the text, which it draws black between.
+TEST(ComplexText, TilesShowThroughTheGlyphsOfADisplayPort) {
+    TOV_FILL fill = MakeFill(TovFillType::Vector);
+    fill.GetVector().tiling = {PixelGrid::Length(10), PixelGrid::Length(10)};
+    fill.GetVector().mappingRect = {0, 100, 100, 0};
+    fill.GetVector().draw = [](IUDI* tile, HMEM) {
+        return DrawShape(tile, VekCrv::BuildRectangle({0, 50, 50, 0}), &kOrange) == UDIRC_OK ? 1 : 0;
+    };
+    DISPATTRIB bundle(&fill, nullptr);
+    const std::vector<CGlbChar> letters = CGlbChar::WStrToGlbStr(u"Ho");
+    const tagPOINT positions[] = {PixelGrid::At(2, 4), PixelGrid::At(30, 4)};
+    tagRECT box = PixelGrid::Rect(0, 0, 64, 64);
+    const UDI_SIMPLETEXT text(&bundle, 1, 0, PixelGrid::Length(40), 0, letters.data(), 2, nullptr, positions, &box,
+                              false);
+
+    const struct {
+        UDIPORT_TYPE type;
+        bool imageMode;
+    } cases[] = {{UDIPORT_DISPLAY, true}, {UDIPORT_TYPE{20}, false}};
+    for (const auto& c : cases) {
+        auto* backEnd = new RecordingBackEnd(c.type);
+        backEnd->script.Refuse({kEffectMetafile}).Answer(kReqMasksTextFills, 1).Answer(UDIREQ_RECTVISIBLE, 1);
+        std::vector<RIPROP> imageRops;
+        std::vector<bool> smoothRuns;
+        backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id == UDIMSG_IMAGE)
+                imageRops.push_back(static_cast<const UDI_IMAGE*>(payload)->image->maskRop);
+            if (id == UDIMSG_DRAWCHARS) {
+                const bool smooth = CFMEnableAntiAliasing(false);
+                CFMEnableAntiAliasing(smooth);
+                smoothRuns.push_back(smooth);
+            }
+        };
+        const udi::PortPtr port(UDICreatePort(backEnd, {}));
+        ASSERT_TRUE(port->IsThisFilterInChain(UDIPORT_COMPLEXOBJ));
+        backEnd->log->Clear();
+        const bool smoothBefore = CFMEnableAntiAliasing(true);
+
+        UDI_TEXTGROUP group(&bundle, nullptr, &box);
+        EXPECT_EQ(Send<UDIMSG_BEGINTEXTGROUP>(*port, group), UDIRC_OK);
+        EXPECT_EQ(Send(*port, static_cast<const UDI_TEXTSTYLE&>(text)), UDIRC_OK);
+        EXPECT_EQ(Send(*port, static_cast<const UDI_DRAWCHARS&>(text)), UDIRC_OK);
+        EXPECT_EQ(Send<UDIMSG_ENDTEXTGROUP>(*port), UDIRC_OK);
+
+        std::vector<UDIMSG_TYPE> ids = backEnd->log->Ids();
+        std::erase(ids, UDIMSG_ADDFILTERINGTOTILEPORT);
+        const RecordedMessage sentGroup = backEnd->log->Only(UDIMSG_BEGINTEXTGROUP).at(0);
+        ASSERT_TRUE(sentGroup.fill) << c.type;
+        if (c.imageMode) {
+            EXPECT_THAT(ids, ElementsAre(UDIMSG_IMAGE, UDIMSG_BEGINTEXTGROUP, UDIMSG_SETTEXTSTYLE, UDIMSG_DRAWCHARS,
+                                         UDIMSG_IMAGE, UDIMSG_ENDTEXTGROUP));
+            EXPECT_THAT(imageRops, ElementsAre(kRopXor, kRopXor));
+            EXPECT_EQ(sentGroup.fill->GetType(), TovFillType::Uniform);
+            EXPECT_EQ(sentGroup.fill->GetUniform().color.CompareTo(CLR_COLORSPEC::MakeGRAY(0)), 0);
+            EXPECT_THAT(smoothRuns, ElementsAre(false));
+        } else {
+            EXPECT_THAT(ids,
+                        ElementsAre(UDIMSG_BEGINTEXTGROUP, UDIMSG_SETTEXTSTYLE, UDIMSG_DRAWCHARS, UDIMSG_ENDTEXTGROUP));
+            EXPECT_TRUE(sentGroup.fill->GetTOVTiling());
+            EXPECT_THAT(smoothRuns, ElementsAre(true));
+        }
+        EXPECT_TRUE(CFMEnableAntiAliasing(smoothBefore)) << c.type;
+        EXPECT_TRUE(fill.GetTOVTiling()) << c.type;
+    }
 }
 
 TEST_F(ComplexFilter, OpacityIsFoldedIntoTheMaskOfACopy) {
