@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "port/send.h"
 #include "support/fills.h"
 #include "support/images.h"
@@ -14,7 +16,9 @@
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/image/create.h"
 #include "vekplatform/color/device_n.h"
+#include "vekplatform/font/text_coverage.h"
 #include "vekplatform/raster/image.h"
+#include "vekplatform/raster/merge_mode.h"
 
 namespace {
 
@@ -67,12 +71,36 @@ TEST_F(ComplexFilter, InksArriveOncePerSpotAndOnceForProcess) {
 }
 
 TEST_F(ComplexFilter, PercentTilesBecomeLengths) {
+    const tagRECT rect = PixelGrid::Rect(8, 8, 40, 40);
+    // A rectangle without a box has its tiles sized on its geometry.
+    const struct {
+        const char* shape;
+        std::function<UDI_RC(DISPATTRIB&)> draw;
+    } cases[] = {
+        {"poly-curve", [&](DISPATTRIB& bundle) { return DrawShape(port.get(), square, bundle); }},
+        {"rectangle", [&](DISPATTRIB& bundle) { return Send(*port, UDI_RECTANGLE(&bundle, &rect, nullptr)); }},
+    };
+    for (const auto& c : cases) {
+        TOV_FILL fill = MakeFill(TovFillType::Vector);
+        fill.GetVector().tiling = {.width = 50, .height = 25};
+        DISPATTRIB bundle(&fill, nullptr);
+        backEnd->script.Refuse({kEffectRelativeTiles});
+        backEnd->log->Clear();
+        ASSERT_EQ(c.draw(bundle), UDIRC_OK) << c.shape;
+        EXPECT_EQ(*backEnd->log->Only(UDIMSG_POLYCURVE).at(0).fill->GetTOVTiling(),
+                  (TOV_TILING{.width = PixelGrid::Length(16), .height = PixelGrid::Length(8)}))
+            << c.shape;
+    }
+
+    // A back end that sizes tiles itself finds them marked in the caller's fill, with or without a box.
     TOV_FILL fill = MakeFill(TovFillType::Vector);
     fill.GetVector().tiling = {.width = 50, .height = 25};
-    backEnd->script.Refuse({kEffectRelativeTiles});
-    ASSERT_EQ(DrawShape(port.get(), square, &fill), UDIRC_OK);
-    EXPECT_EQ(*backEnd->log->Only(UDIMSG_POLYCURVE).at(0).fill->GetTOVTiling(),
-              (TOV_TILING{.width = PixelGrid::Length(16), .height = PixelGrid::Length(8)}));
+    DISPATTRIB bundle(&fill, nullptr);
+    backEnd->script.Accept({kEffectRelativeTiles});
+    backEnd->log->Clear();
+    ASSERT_EQ(Send(*port, UDI_RECTANGLE(&bundle, &rect, nullptr)), UDIRC_OK);
+    EXPECT_THAT(backEnd->log->Ids(), ElementsAre(UDIMSG_RECTANGLE));
+    EXPECT_TRUE(fill.GetVector().tiling.HasRelativeSize());
 }
 
 bool White(int x, int y) {
@@ -102,6 +130,17 @@ TEST_F(ComplexFilter, RefusedTilesArriveAsImagesInsideTheShape) {
                                      UDIMSG_REMOVELASTCLIPPINGREGION, UDIMSG_ENDFILL, UDIMSG_ENDGROUP))
             << int(fill->GetType());
     }
+}
+
+TEST_F(ComplexFilter, ADamagedTileFailsWithinClosedBrackets) {
+    backEnd->script.Refuse({UDIEFFECT_FILL});
+    TOV_FILL bitmap = MakeFill(TovFillType::MonoBitmap);
+    // Too short for the header of a bitmap.
+    bitmap.GetMonoBitmap().bitmap = MEMMANAlloc(4);
+    bitmap.GetMonoBitmap().ownsBitmap = true;
+    bitmap.GetMonoBitmap().tiling = {PixelGrid::Length(10), PixelGrid::Length(10)};
+    EXPECT_EQ(DrawShape(port.get(), square, &bitmap), UDIRC_FAILED);
+    EXPECT_THAT(backEnd->log->Ids(), ElementsAre(UDIMSG_BEGINGROUP, UDIMSG_BEGINFILL, UDIMSG_ENDFILL, UDIMSG_ENDGROUP));
 }
 
 TEST_F(ComplexFilter, PiecesOfAnOutlineKeepItsTransparency) {
@@ -163,6 +202,72 @@ TEST_F(ComplexFilter, RefusedTiledTextShowsTheTilesThroughItsGlyphs) {
                                  kMsgEndTextAsShapes, UDIMSG_ENDTEXTOBJECT));
     for (const RecordedMessage& shape : backEnd->log->Only(UDIMSG_POLYCURVE))
         EXPECT_FALSE(shape.fill && shape.fill->GetTOVTiling());
+}
+
+// A display port merges the tile image in by exclusive or before and after the text, which it draws black between.
+TEST(ComplexText, TilesShowThroughTheGlyphsOfADisplayPort) {
+    TOV_FILL fill = MakeFill(TovFillType::Vector);
+    fill.GetVector().tiling = {PixelGrid::Length(10), PixelGrid::Length(10)};
+    fill.GetVector().mappingRect = {0, 100, 100, 0};
+    fill.GetVector().draw = [](IUDI* tile, HMEM) {
+        return DrawShape(tile, VekCrv::BuildRectangle({0, 50, 50, 0}), &kOrange) == UDIRC_OK ? 1 : 0;
+    };
+    DISPATTRIB bundle(&fill, nullptr);
+    const std::vector<CGlbChar> letters = CGlbChar::WStrToGlbStr(u"Ho");
+    const tagPOINT positions[] = {PixelGrid::At(2, 4), PixelGrid::At(30, 4)};
+    tagRECT box = PixelGrid::Rect(0, 0, 64, 64);
+    const UDI_SIMPLETEXT text(&bundle, 1, 0, PixelGrid::Length(40), 0, letters.data(), 2, nullptr, positions, &box,
+                              false);
+
+    const struct {
+        UDIPORT_TYPE type;
+        bool imageMode;
+    } cases[] = {{UDIPORT_DISPLAY, true}, {UDIPORT_TYPE{20}, false}};
+    for (const auto& c : cases) {
+        auto* backEnd = new RecordingBackEnd(c.type);
+        backEnd->script.Refuse({kEffectMetafile}).Answer(kReqMasksTextFills, 1).Answer(UDIREQ_RECTVISIBLE, 1);
+        std::vector<RIPROP> imageRops;
+        std::vector<bool> smoothRuns;
+        backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id == UDIMSG_IMAGE)
+                imageRops.push_back(static_cast<const UDI_IMAGE*>(payload)->image->maskRop);
+            if (id == UDIMSG_DRAWCHARS) {
+                const bool smooth = CFMEnableAntiAliasing(false);
+                CFMEnableAntiAliasing(smooth);
+                smoothRuns.push_back(smooth);
+            }
+        };
+        const udi::PortPtr port(UDICreatePort(backEnd, {}));
+        ASSERT_TRUE(port->IsThisFilterInChain(UDIPORT_COMPLEXOBJ));
+        backEnd->log->Clear();
+        const bool smoothBefore = CFMEnableAntiAliasing(true);
+
+        UDI_TEXTGROUP group(&bundle, nullptr, &box);
+        EXPECT_EQ(Send<UDIMSG_BEGINTEXTGROUP>(*port, group), UDIRC_OK);
+        EXPECT_EQ(Send(*port, static_cast<const UDI_TEXTSTYLE&>(text)), UDIRC_OK);
+        EXPECT_EQ(Send(*port, static_cast<const UDI_DRAWCHARS&>(text)), UDIRC_OK);
+        EXPECT_EQ(Send<UDIMSG_ENDTEXTGROUP>(*port), UDIRC_OK);
+
+        std::vector<UDIMSG_TYPE> ids = backEnd->log->Ids();
+        std::erase(ids, UDIMSG_ADDFILTERINGTOTILEPORT);
+        const RecordedMessage sentGroup = backEnd->log->Only(UDIMSG_BEGINTEXTGROUP).at(0);
+        ASSERT_TRUE(sentGroup.fill) << c.type;
+        if (c.imageMode) {
+            EXPECT_THAT(ids, ElementsAre(UDIMSG_IMAGE, UDIMSG_BEGINTEXTGROUP, UDIMSG_SETTEXTSTYLE, UDIMSG_DRAWCHARS,
+                                         UDIMSG_IMAGE, UDIMSG_ENDTEXTGROUP));
+            EXPECT_THAT(imageRops, ElementsAre(kRopXor, kRopXor));
+            EXPECT_EQ(sentGroup.fill->GetType(), TovFillType::Uniform);
+            EXPECT_EQ(sentGroup.fill->GetUniform().color.CompareTo(CLR_COLORSPEC::MakeGRAY(0)), 0);
+            EXPECT_THAT(smoothRuns, ElementsAre(false));
+        } else {
+            EXPECT_THAT(ids,
+                        ElementsAre(UDIMSG_BEGINTEXTGROUP, UDIMSG_SETTEXTSTYLE, UDIMSG_DRAWCHARS, UDIMSG_ENDTEXTGROUP));
+            EXPECT_TRUE(sentGroup.fill->GetTOVTiling());
+            EXPECT_THAT(smoothRuns, ElementsAre(true));
+        }
+        EXPECT_TRUE(CFMEnableAntiAliasing(smoothBefore)) << c.type;
+        EXPECT_TRUE(fill.GetTOVTiling()) << c.type;
+    }
 }
 
 TEST_F(ComplexFilter, OpacityIsFoldedIntoTheMaskOfACopy) {

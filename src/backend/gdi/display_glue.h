@@ -6,8 +6,10 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "port/text_state.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/graphic_state.h"
@@ -172,6 +174,9 @@ protected:
     HBRUSH m_displacedBrush = nullptr;
 
     // Between messages 101 and 102.
+    /// The group's attributes outlast its message, which a colour filter above may have converted into copies of its
+    /// own; `m_textBundle` points into them.
+    std::optional<VekGfx::TextBundle> m_textAttributes;
     DISPATTRIB m_textBundle;
     MATRIX m_groupMatrix;
     MATRIX m_textMatrix;

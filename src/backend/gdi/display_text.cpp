@@ -20,7 +20,7 @@ bool HasOwnOutline(const TOV_OUTLINE* outline) {
 }  // namespace
 
 UDI_RC CDisplayGlue::OnBeginTextGroup(const UDI_TEXTGROUP& group) {
-    m_textBundle = group.attrib ? *group.attrib : DISPATTRIB();
+    m_textBundle = m_textAttributes.emplace(group.attrib).get();
     m_groupMatrix = group.matrix ? *group.matrix : MATRIX();
     m_textMatrix = m_groupMatrix;
     m_textRect = group.bbox ? *group.bbox : tagRECT{};

@@ -24,14 +24,14 @@ const ColorSystem::ColorContext& ContextOf(IUDI& port) {
 
 std::optional<TOV_FILL> MakeAbsoluteTileFill(const TOV_FILL* fill, const tagRECT* box) {
     const TOV_TILING* tiling = fill ? fill->GetTOVTiling() : nullptr;
-    if (!tiling || !box)
+    if (!tiling)
         return std::nullopt;
     const bool inPercent = tiling->width <= kLargestTilePercent && tiling->height <= kLargestTilePercent;
-    if (!tiling->HasRelativeSize()) {
-        if (!inPercent)
-            return std::nullopt;
+    // The mark does not depend on the box: the ports below size marked tiles on the shape themselves.
+    if (!tiling->HasRelativeSize() && inPercent)
         const_cast<TOV_TILING*>(tiling)->flags |= TOV_TILING::kRelativeSize;
-    }
+    if (!tiling->HasRelativeSize() || !box)
+        return std::nullopt;
 
     std::optional<TOV_FILL> absolute(*fill);
     TOV_TILING& result = *absolute->GetTOVTiling();

@@ -43,4 +43,10 @@ const ColorSystem::ColorContext& ContextOf(IUDI& port);
 /// box. A tile too small to be meant as a length is marked as relative in `fill` itself, for the ports below.
 std::optional<TOV_FILL> MakeAbsoluteTileFill(const TOV_FILL* fill, const tagRECT* box);
 
+/// Whether `fill` has tiles sized in percent of its shape (after `MakeAbsoluteTileFill` has marked them).
+inline bool HasRelativeTiles(const TOV_FILL* fill) {
+    const TOV_TILING* tiling = fill ? fill->GetTOVTiling() : nullptr;
+    return tiling && tiling->HasRelativeSize();
+}
+
 }  // namespace VekGfx::complex

@@ -140,8 +140,10 @@ UDI_RC CComplexObjFilter::OnPrimitive(const Shape& shape, Convert convert) {
     const Verdict verdict = Examine(*shape.attrib);
     if (!verdict.drawsFill || !verdict.drawsOutline || verdict.wantsFillPlates || verdict.wantsOutlinePlates)
         return convert();
-    if (absolute && !CanDraw(Child(), kEffectRelativeTiles, fill))
-        return SendWithFill(Child(), shape, *absolute);
+    if (HasRelativeTiles(fill) && !CanDraw(Child(), kEffectRelativeTiles, fill)) {
+        // Without a box the curve sizes the tiles on the box of its own geometry.
+        return absolute ? SendWithFill(Child(), shape, *absolute) : convert();
+    }
     return Send(Child(), shape);
 }
 
@@ -179,9 +181,11 @@ UDI_RC CComplexObjFilter::OnBSpline(const UDI_BSPLINE& spline) {
     if (TakesSpline(spline)) {
         const TOV_FILL* fill = spline.attrib && !spline.attrib->fillMatrix ? spline.attrib->GetPrimaryFill() : nullptr;
         const std::optional<TOV_FILL> absolute = MakeAbsoluteTileFill(fill, spline.bbox);
-        if (absolute && !CanDraw(Child(), kEffectRelativeTiles, fill))
+        if (!HasRelativeTiles(fill) || CanDraw(Child(), kEffectRelativeTiles, fill))
+            return Send(Child(), spline);
+        if (absolute)
             return SendWithFill(Child(), spline, *absolute);
-        return Send(Child(), spline);
+        // Without a box the converted curve sizes the tiles on its own geometry.
     }
     const VekCrv::Polycurve curve = VekCrv::ConvertBSplineToBezier(static_cast<int>(spline.count), spline.closed != 0,
                                                                    spline.controlPoints, spline.knots);

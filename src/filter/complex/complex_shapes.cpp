@@ -209,7 +209,7 @@ UDI_RC CComplexObjFilter::ExpandFill(const DISPATTRIB& bundle, Figure figure) {
     const vek::RasterPtr tile(
         CBMP_CopyMonoTilingBitmapToRImage(fill.GetMonoBitmap().bitmap, kRasterMono, kRasterTiled));
     if (!tile)
-        return UDIRC_OK;
+        return UDIRC_FAILED;
     return RenderBitmapFillChunks(&bundle, &Child(), tile.get(), count, points, types, figure.box, &matrix,
                                   defaultPlacement);
 }

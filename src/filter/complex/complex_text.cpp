@@ -7,12 +7,19 @@
 #include "filter/complex/attributes.h"
 #include "filter/payload_copies.h"
 #include "port/brackets.h"
+#include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/fill/pattern_tiles.h"
 #include "vekgfx/fill/text_shapes.h"
+#include "vekgfx/image/create.h"
 #include "vekplatform/font/font_manager.h"
+#include "vekplatform/font/text_coverage.h"
 #include "vekplatform/host/environment.h"
+#include "vekplatform/raster/bitmap_fill.h"
+#include "vekplatform/raster/image.h"
+#include "vekplatform/raster/merge_mode.h"
+#include "vekplatform/raster/render_state.h"
 
 namespace VekGfx {
 namespace {
@@ -116,25 +123,93 @@ UDI_RC ComplexText::SendFlattened(Payload payload, const std::optional<TOV_FILL>
 }
 
 UDI_RC ComplexText::OnBeginTextGroup(const UDI_TEXTGROUP& group) {
+    EndImageMode();
     m_state.BeginGroup(group);
     m_tileFill.reset();
     m_bTextTooSmall = m_bGroupSent = false;
     m_bTextExpanded = !TakesText(Child(), group.attrib, &m_state.matrix);
     const TOV_FILL* fill = SimpleFillOrNull(group.attrib);
     m_bTextDown = !m_bTextExpanded && !NeedsGlyphShapes(Child(), fill);
-    if (m_bTextExpanded)
+    if (m_bTextExpanded) {
         Send<kMsgBeginTextAsShapes>(Child());
-    if (!m_bTextDown)
         return UDIRC_OK;
+    }
 
     if (fill && !group.attrib->fillMatrix && !CanDraw(Child(), kEffectRelativeTiles))
         m_tileFill = MakeAbsoluteTileFill(fill, group.bbox);
+    if (!m_bTextDown) {
+        if (!fill || !fill->GetTOVTiling() || !BeginImageFilledText(group, m_tileFill ? *m_tileFill : *fill))
+            return UDIRC_OK;
+        m_bTextDown = true;
+    }
     m_bGroupSent = true;
-    const UDI_RC result = SendFlattened(UDI_TEXTGROUP(group.attrib, group.matrix, group.bbox), m_tileFill);
+    // In image mode the group's own bundle holds the black of the glyphs.
+    const UDI_RC result = m_bImageMode
+                              ? SendFlattened(UDI_TEXTGROUP(m_state.Attributes(), group.matrix, group.bbox), {})
+                              : SendFlattened(UDI_TEXTGROUP(group.attrib, group.matrix, group.bbox), m_tileFill);
     return IsFailure(result) ? result : UDIRC_OK;
 }
 
+bool ComplexText::BeginImageFilledText(const UDI_TEXTGROUP& group, const TOV_FILL& fill) {
+    if (Child().GetPortType() != UDIPORT_DISPLAY || !AskFlag(*m_filter.GetBottomPort(), kReqMasksTextFills) ||
+        !PrepareTextFillImage(fill, group.attrib->fillMatrix, m_state.box))
+        return false;
+    m_state.Attributes()->SetSimpleFill(&m_maskFill);
+    DrawTextFillImage();
+    m_wasSmooth = CFMEnableAntiAliasing(false);
+    m_bImageMode = true;
+    return true;
+}
+
+bool ComplexText::PrepareTextFillImage(const TOV_FILL& fill, const MATRIX* matrix, tagRECT box) {
+    const DISPATTRIB bundle(&fill, nullptr);
+    PrepareBitmapFillState(&bundle, &Child(), m_filter.GetTopPort(), matrix, &box, &m_rasterState);
+    if (!m_rasterState.IsReady())
+        return false;
+
+    const tagRECT& device = m_rasterState.deviceRect;
+    const int64_t width = int64_t{device.right} - device.left + 1;
+    const int64_t height = int64_t{device.top} - device.bottom + 1;
+    if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX)
+        return false;
+    const _RIMAGE& tile = *m_rasterState.tile;
+    const CLR_COLORSPEC white = CLR_COLORSPEC::MakeGRAY(UINT8_MAX);
+    vek::RasterPtr image(RIPCreateImageEx(RIPGetImageType(&tile), int32_t(width), int32_t(height), RIPGetHRes(&tile),
+                                          RIPGetVRes(&tile), kRasterSingleTile, &white));
+    vek::RasterPtr mask(
+        RIPCreateImageEx(kRasterCoverage, int32_t(width), int32_t(height), 0, 0, kRasterSingleTile, nullptr));
+    const vek::RenderStatePtr state(RIPCreateRS(&ContextOf(m_filter)));
+    if (!image || !mask || !state ||
+        !RIPDrawBitmapFillChunk(state.get(), image.get(), mask.get(), device, m_rasterState.fill.get(),
+                                {device.left, device.bottom}))
+        return false;
+    m_textImage.reset(UDIIMGCreateFromPEXIMG(image.release(), mask.release()));
+    return m_textImage != nullptr;
+}
+
+void ComplexText::DrawTextFillImage() {
+    if (!m_textImage)
+        return;
+    DISPATTRIB bundle(m_rasterState.chunkFill, m_rasterState.chunkOutline);
+    const RIPROP rop = std::exchange(m_textImage->maskRop, kRopXor);
+    tagRECT area = m_rasterState.visibleRect;
+    MATRIX identity;
+    Send(m_filter, UDI_IMAGE(&bundle, {m_textImage.get(), m_rasterState.imageKind, &area, &identity, &area}, &area));
+    m_textImage->maskRop = rop;
+}
+
+void ComplexText::EndImageMode() {
+    if (m_bImageMode) {
+        DrawTextFillImage();
+        CFMEnableAntiAliasing(m_wasSmooth);
+        m_bImageMode = false;
+    }
+    m_textImage.reset();
+    m_rasterState.Reset();
+}
+
 UDI_RC ComplexText::OnEndTextGroup() {
+    EndImageMode();
     if (m_bTextDown || m_bGroupSent)
         Send<UDIMSG_ENDTEXTGROUP>(Child());
     if (m_bTextExpanded)

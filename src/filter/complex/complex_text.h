@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "port/text_state.h"
+#include "vekgfx/fill/pattern_tiles.h"
+#include "vekgfx/image/handle.h"
 
 struct TOV_TXT_Attributes;
 struct TOV_TXT_CharInfo;
@@ -33,6 +35,14 @@ private:
     /// Lays the tiles of the fill under the glyphs of the run, which lie in `box`, and then draws their outline.
     UDI_RC DrawTiledRun(const UDI_DRAWCHARS& run, DISPATTRIB& bundle, tagRECT box);
 
+    // A display port shows the tiles of a group through its glyphs by merging the tile image in by exclusive or, once
+    // before the text and once after it, with the glyphs drawn black between the two.
+    /// Whether the group's text goes down that way; it then has been begun on the child.
+    bool BeginImageFilledText(const UDI_TEXTGROUP& group, const TOV_FILL& fill);
+    bool PrepareTextFillImage(const TOV_FILL& fill, const MATRIX* matrix, tagRECT box);
+    void DrawTextFillImage();
+    void EndImageMode();
+
     IUDI& m_filter;
     TextState m_state;
     MATRIX m_styleMatrix;
@@ -41,6 +51,12 @@ private:
     bool m_bTextTooSmall = false;
     bool m_bGroupSent = false;
     bool m_bTextExpanded = false;  ///< The child has been told that shapes follow in place of text.
+
+    BITMAP_FILL_STATE m_rasterState;
+    udi::ImagePtr m_textImage;
+    const TOV_FILL m_maskFill{CLR_COLORSPEC::MakeGRAY(0)};
+    bool m_bImageMode = false;
+    bool m_wasSmooth = true;  ///< Whether glyphs were smoothed before the image mode began.
 };
 
 }  // namespace VekGfx

@@ -113,4 +113,54 @@ TEST(DisplayText, FountainTextOnAScreenShowsWhereverThePageLies) {
     EXPECT_TRUE(draw(PixelGrid::Length(kSide)).pixels == onPage.pixels);
 }
 
+// The tiles show through the glyphs, and the page round them is left as it was.
+TEST(DisplayText, TiledTextShowsItsTilesThroughTheGlyphs) {
+    UseFixedFonts();
+    const auto draw = [](const TOV_FILL& fill) {
+        Word word;
+        word.bundle.SetSimpleFill(&fill);
+        UDI_SIMPLETEXT text = word.Payload();
+        GdiScreen screen(kSide, kSide);
+        {
+            const PortHandle port(screen.CreatePort());
+            UDI_TEXTGROUP group(&word.bundle, &word.matrix, &word.box);
+            EXPECT_EQ(Send<UDIMSG_BEGINTEXTGROUP>(*port.get(), group), UDIRC_OK);
+            EXPECT_EQ(Send(*port.get(), static_cast<const UDI_TEXTSTYLE&>(text)), UDIRC_OK);
+            EXPECT_EQ(Send(*port.get(), static_cast<const UDI_DRAWCHARS&>(text)), UDIRC_OK);
+            EXPECT_EQ(Send<UDIMSG_ENDTEXTGROUP>(*port.get()), UDIRC_OK);
+        }
+        return screen.Pixels();
+    };
+    const Picture black = draw(TOV_FILL(CLR_COLORSPEC::MakeRGB(0, 0, 0)));
+
+    TOV_FILL tiles;
+    tiles.SetType(TovFillType::Vector);
+    tiles.GetVector().tiling = {PixelGrid::Length(8), PixelGrid::Length(8)};
+    tiles.GetVector().mappingRect = {0, 100, 100, 0};
+    tiles.GetVector().draw = [](IUDI* tile, HMEM) {
+        const TOV_FILL orange(CLR_COLORSPEC::MakeRGB(250, 120, 20));
+        const TOV_FILL blue(CLR_COLORSPEC::MakeRGB(20, 40, 200));
+        const bool drawn = DrawShape(tile, VekCrv::BuildRectangle({0, 100, 100, 0}), &orange) == UDIRC_OK &&
+                           DrawShape(tile, VekCrv::BuildRectangle({0, 50, 50, 0}), &blue) == UDIRC_OK;
+        return drawn ? 1 : 0;
+    };
+    const Picture tiled = draw(tiles);
+    int orange = 0, blue = 0, stray = 0;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const Rgba p = tiled.At(x, y);
+            const bool inked = ColorDistance(black.At(x, y), {}) < 128;
+            if (!inked)
+                stray += ColorDistance(p, {255, 255, 255}) > 64;
+            else if (ColorDistance(p, {250, 120, 20}) < 64)
+                ++orange;
+            else if (ColorDistance(p, {20, 40, 200}) < 64)
+                ++blue;
+        }
+    }
+    EXPECT_GT(orange, Inked(black) / 2);
+    EXPECT_GT(blue, Inked(black) / 10);
+    EXPECT_LT(stray, Inked(black) / 20);
+}
+
 }  // namespace
