@@ -127,6 +127,25 @@ TEST(DcState, ARightToLeftLayoutMirrorsPixelsAndBitmapsUnlessTheyArePreserved) {
     EXPECT_EQ(SetLayout(device.handle(), 0x40), GDI_ERROR);
 }
 
+TEST(DcState, AMirroredLayoutFollowsTheBitmapSelectedSinceASave) {
+    const std::vector<uint8_t> black(24);
+    const vek::OwnedGdi<HBITMAP> narrow(CreateBitmap(4, 1, 24, black));
+    const vek::OwnedGdi<HBITMAP> wide(CreateBitmap(8, 1, 24, black));
+    const vek::OwnedGdi<HDC> memory(CreateCompatibleDC(nullptr));
+    const HDC dc = memory.get();
+    const HGDIOBJ original = SelectObject(dc, narrow.get());
+    SetLayout(dc, LAYOUT_RTL);
+    const int level = SaveDC(dc);
+    SelectObject(dc, wide.get());
+    RestoreDC(dc, level);
+    ASSERT_EQ(GetLayout(dc), uint32_t{LAYOUT_RTL});
+    SetPixel(dc, 0, 0, kRed);
+    SetLayout(dc, 0);
+    EXPECT_EQ(GetPixel(dc, 7, 0), kRed);
+    EXPECT_EQ(GetPixel(dc, 3, 0), vek::kBlackColorRef);
+    SelectObject(dc, original);
+}
+
 TEST(DcState, ColourMatchingIsKeptAndAnswered) {
     PixelDevice device(2, 2);
     const HDC dc = device.handle();
