@@ -371,4 +371,31 @@ TEST(DcPaths, AFlattenedOrWidenedPathFillsAsTheOriginalDraws) {
     EXPECT_FALSE(WidenPath(device.handle()));
 }
 
+TEST(DcPaths, OnlyAPenWithAWidthOfItsOwnWidensAPath) {
+    struct Case {
+        const char* name;
+        HPEN pen;
+        bool widens;
+    };
+    const LOGBRUSH black{BS_SOLID, 0, 0};
+    for (const Case& c : {Case{"stock", GetStockPen(BLACK_PEN), false},
+                          {"one pixel", CreatePen(PS_SOLID, 1, 0), false},
+                          {"cosmetic", ExtCreatePen(PS_COSMETIC | PS_SOLID, 1, black), false},
+                          {"wide", CreatePen(PS_SOLID, 3, 0), true},
+                          {"geometric", ExtCreatePen(PS_GEOMETRIC | PS_SOLID, 1, black), true}}) {
+        SCOPED_TRACE(c.name);
+        PixelDevice device(20, 20);
+        const HDC dc = device.handle();
+        device.Use(c.pen);
+        device.Use(GetStockBrush(BLACK_BRUSH));
+        BeginPath(dc);
+        Rectangle(dc, 4, 4, 16, 16);
+        EndPath(dc);
+        EXPECT_EQ(WidenPath(dc), c.widens);
+        FillPath(dc);
+        // The middle of the rectangle is filled only when the path is still the rectangle.
+        EXPECT_EQ(device.rows()[10][10], c.widens ? '.' : '#');
+    }
+}
+
 }  // namespace
