@@ -127,6 +127,12 @@ int GetDeviceCaps(HDC dc, int index) {
     }
 }
 
+void Context::FollowPixels() {
+    // A recorder keeps the layout for its reader to apply.
+    const Bitmap* pixels = target->Pixels();
+    state.mirroredWidth = pixels ? pixels->size().cx : 0;
+}
+
 int SaveDC(HDC dc) {
     const auto context = Find<Context>(dc);
     if (!context)
@@ -145,6 +151,8 @@ bool RestoreDC(HDC dc, int level) {
     if (index < 0 || index >= std::ssize(saved))
         return false;
     context->state = saved[index];
+    // The bitmap is not part of the state, so it may have changed since.
+    context->FollowPixels();
     context->target->Restored(static_cast<int>(std::ssize(saved) - index));
     saved.erase(saved.begin() + index, saved.end());
     return true;
@@ -286,9 +294,7 @@ uint32_t SetLayout(HDC dc, uint32_t layout) {
     const auto context = Find<Context>(dc);
     if (!context || (layout & ~(LAYOUT_RTL | LAYOUT_BITMAPORIENTATIONPRESERVED)))
         return GDI_ERROR;
-    // Pixels mirror about their own width; a recorder keeps the layout for its reader to apply.
-    const Bitmap* pixels = context->target->Pixels();
-    context->state.mirroredWidth = pixels ? pixels->size().cx : 0;
+    context->FollowPixels();
     return std::exchange(context->state.layout, layout);
 }
 

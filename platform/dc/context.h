@@ -30,6 +30,8 @@ struct Context : Object {
     bool Draw(const Shape& shape);
     /// Fails for a blit that the device cannot take. An empty one succeeds.
     bool Draw(const Blit& blit);
+    /// Makes a mirrored layout mirror about the width of the pixels drawn on now; a recorder has none.
+    void FollowPixels();
 
     std::unique_ptr<Target> target;
     DeviceTraits traits;

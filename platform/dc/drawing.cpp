@@ -341,7 +341,12 @@ bool FlattenPath(HDC dc) {
 
 bool WidenPath(HDC dc) {
     const auto context = Find<Context>(dc);
-    if (!context || context->pathStage != PathStage::Ended || context->state.pen->pattern() == PS_NULL)
+    if (!context || context->pathStage != PathStage::Ended)
+        return false;
+    // Only a pen with a width of its own widens: a geometric pen, or a plain one wider than a pixel.
+    const Pen& pen = *context->state.pen;
+    const bool geometric = pen.type == OBJ_EXTPEN && (pen.record.lopnStyle & PS_GEOMETRIC);
+    if (pen.pattern() == PS_NULL || (!geometric && context->state.PenWidth() <= 1))
         return false;
     VekCrv::Polycurve& wide = context->scratch;
     if (!WidenedOutline(context->state, context->path, wide))

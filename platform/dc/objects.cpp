@@ -47,8 +47,7 @@ HGDIOBJ SelectBitmap(Context& context, std::shared_ptr<Object>&& object) {
         return nullptr;
     auto& pixels = static_cast<PixelTarget&>(*context.target);
     const HGDIOBJ displaced = pixels.Select(std::static_pointer_cast<Bitmap>(std::move(object)));
-    // A mirrored layout mirrors about the bitmap of the moment.
-    context.state.mirroredWidth = pixels.Bounds().right;
+    context.FollowPixels();
     return displaced;
 }
 

@@ -529,8 +529,9 @@ void WmfPlayer::Play(const Record& record) {
                 SetTextJustification(m_dc, second, first);
             return;
         case META_SETLAYOUT:
+            // The layout takes the first word; the second is reserved.
             if (words >= 2)
-                SetLayout(m_dc, record.Param32(0));
+                SetLayout(m_dc, record.UParam(0));
             return;
         case META_FLOODFILL:
             if (words >= 4)

@@ -53,7 +53,7 @@ std::optional<uint32_t> Ink::At(int32_t x, int32_t y) const {
 void Painter::Span(int32_t y, int32_t left, int32_t right) {
     ForEachVisibleRun(m_state, y, left, right, [&](int32_t from, int32_t to) {
         if (m_ink.solid() && m_mixMode == R2_COPYPEN)
-            m_pixels.Fill(y, from, to, *m_ink.At(from, y));
+            m_pixels.Fill(y, from, to, m_ink.value());
         else
             Mix(y, from, to);
     });

@@ -58,6 +58,8 @@ public:
     Ink(const State& state, const Bitmap& pixels);
 
     bool solid() const { return !m_pattern; }
+    /// The value of every pixel of a solid ink.
+    uint32_t value() const { return m_value; }
     /// Nothing in the gaps of a transparent hatch.
     std::optional<uint32_t> At(int32_t x, int32_t y) const;
 

@@ -96,11 +96,10 @@ bool PixelTarget::FloodFill(const State& state, tagPOINT point, COLORREF color, 
     if (!fillable(point.x, point.y))
         return false;
 
-    // Each seed grows into the run of its row, whose rows above and below seed more.
-    struct Run {
-        int32_t y, left, right;
-    };
-    std::vector<Run> runs;
+    // Each seed grows into the run of its row, whose rows above and below seed more. A run is painted at once: its
+    // pixels are marked, so their new values are never looked at.
+    const bool paints = state.brush->record.lbStyle != BS_NULL;
+    Painter painter(state, *m_pixels, Ink(state, *m_pixels), R2_COPYPEN);
     std::vector<tagPOINT> seeds{point};
     while (!seeds.empty()) {
         const tagPOINT seed = seeds.back();
@@ -114,7 +113,8 @@ bool PixelTarget::FloodFill(const State& state, tagPOINT point, COLORREF color, 
             ++right;
         for (int32_t x = left; x < right; ++x)
             reached[at(x, seed.y)] = true;
-        runs.push_back({seed.y, left, right});
+        if (paints)
+            painter.Span(seed.y, left, right);
         for (const int32_t y : {seed.y - 1, seed.y + 1}) {
             if (y < box.top || y >= box.bottom)
                 continue;
@@ -124,11 +124,6 @@ bool PixelTarget::FloodFill(const State& state, tagPOINT point, COLORREF color, 
                     seeds.push_back({x, y});
             }
         }
-    }
-    Painter painter(state, *m_pixels, Ink(state, *m_pixels), R2_COPYPEN);
-    if (state.brush->record.lbStyle != BS_NULL) {
-        for (const Run& run : runs)
-            painter.Span(run.y, run.left, run.right);
     }
     return true;
 }

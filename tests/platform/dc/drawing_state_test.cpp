@@ -127,6 +127,25 @@ TEST(DcState, ARightToLeftLayoutMirrorsPixelsAndBitmapsUnlessTheyArePreserved) {
     EXPECT_EQ(SetLayout(device.handle(), 0x40), GDI_ERROR);
 }
 
+TEST(DcState, AMirroredLayoutFollowsTheBitmapSelectedSinceASave) {
+    const std::vector<uint8_t> black(24);
+    const vek::OwnedGdi<HBITMAP> narrow(CreateBitmap(4, 1, 24, black));
+    const vek::OwnedGdi<HBITMAP> wide(CreateBitmap(8, 1, 24, black));
+    const vek::OwnedGdi<HDC> memory(CreateCompatibleDC(nullptr));
+    const HDC dc = memory.get();
+    const HGDIOBJ original = SelectObject(dc, narrow.get());
+    SetLayout(dc, LAYOUT_RTL);
+    const int level = SaveDC(dc);
+    SelectObject(dc, wide.get());
+    RestoreDC(dc, level);
+    ASSERT_EQ(GetLayout(dc), uint32_t{LAYOUT_RTL});
+    SetPixel(dc, 0, 0, kRed);
+    SetLayout(dc, 0);
+    EXPECT_EQ(GetPixel(dc, 7, 0), kRed);
+    EXPECT_EQ(GetPixel(dc, 3, 0), vek::kBlackColorRef);
+    SelectObject(dc, original);
+}
+
 TEST(DcState, ColourMatchingIsKeptAndAnswered) {
     PixelDevice device(2, 2);
     const HDC dc = device.handle();
@@ -350,6 +369,33 @@ TEST(DcPaths, AFlattenedOrWidenedPathFillsAsTheOriginalDraws) {
     BeginPath(device.handle());
     EndPath(device.handle());
     EXPECT_FALSE(WidenPath(device.handle()));
+}
+
+TEST(DcPaths, OnlyAPenWithAWidthOfItsOwnWidensAPath) {
+    struct Case {
+        const char* name;
+        HPEN pen;
+        bool widens;
+    };
+    const LOGBRUSH black{BS_SOLID, 0, 0};
+    for (const Case& c : {Case{"stock", GetStockPen(BLACK_PEN), false},
+                          {"one pixel", CreatePen(PS_SOLID, 1, 0), false},
+                          {"cosmetic", ExtCreatePen(PS_COSMETIC | PS_SOLID, 1, black), false},
+                          {"wide", CreatePen(PS_SOLID, 3, 0), true},
+                          {"geometric", ExtCreatePen(PS_GEOMETRIC | PS_SOLID, 1, black), true}}) {
+        SCOPED_TRACE(c.name);
+        PixelDevice device(20, 20);
+        const HDC dc = device.handle();
+        device.Use(c.pen);
+        device.Use(GetStockBrush(BLACK_BRUSH));
+        BeginPath(dc);
+        Rectangle(dc, 4, 4, 16, 16);
+        EndPath(dc);
+        EXPECT_EQ(WidenPath(dc), c.widens);
+        FillPath(dc);
+        // The middle of the rectangle is filled only when the path is still the rectangle.
+        EXPECT_EQ(device.rows()[10][10], c.widens ? '.' : '#');
+    }
 }
 
 }  // namespace

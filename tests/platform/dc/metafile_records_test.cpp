@@ -1271,6 +1271,22 @@ TEST(MetafileRecords, ClassicTextSpacingFloodFillsAndEscapesOnEveryTarget) {
     DeleteMetaFile(metafile);
 }
 
+TEST(MetafileRecords, AClassicLayoutIsTakenWhateverItsReservedWordHolds) {
+    PixelDevice direct(kWidth, kHeight);
+    SetLayout(direct.handle(), LAYOUT_RTL);
+    SetPixel(direct.handle(), 2, 10, vek::kBlackColorRef);
+    for (const int32_t reserved : {0, 0x1234}) {
+        SCOPED_TRACE(reserved);
+        WmfFile file;
+        file.Add(META_SETLAYOUT, {LAYOUT_RTL, reserved});
+        file.Add(META_SETPIXEL, {0, 0, 10, 2});
+        const HMETAFILE metafile = file.Close(0);
+        ASSERT_TRUE(metafile);
+        EXPECT_TRUE(support::PicturesMatch(ClassicPlayedOnto(Onto::Pixels, metafile), direct.picture()));
+        DeleteMetaFile(metafile);
+    }
+}
+
 TEST(MetafileRecords, HostileStateRecordsAreSkippedSafely) {
     EmfFile file;
     // Runs of text that the record does not hold, or whose texts lie outside it.
