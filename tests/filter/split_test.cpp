@@ -33,9 +33,9 @@ protected:
         }
     }
 
-    UDI_RC Draw() {
-        DISPATTRIB bundle(&m_fill, &m_outline);
-        return Send(m_split, UDI_POLYCURVE(&bundle, VekCrv::BuildRectangle(100, 100), nullptr));
+    UDI_RC Draw(DISPATTRIB* bundle = nullptr) {
+        DISPATTRIB simple(&m_fill, &m_outline);
+        return Send(m_split, UDI_POLYCURVE(bundle ? bundle : &simple, VekCrv::BuildRectangle(100, 100), nullptr));
     }
 
     std::vector<std::string> m_drawn;
@@ -52,6 +52,44 @@ TEST_F(Split, TheSecondBranchGetsAnOutlineInFrontLast) {
     m_split.SelectBranches(CSplitFilter::kSecondBranch);
     Draw();
     EXPECT_THAT(m_drawn, ElementsAre("second fill", "first fill outline", "second outline", "second fill outline"));
+}
+
+TEST_F(Split, TheSecondBranchGetsASecondBoxWithTheShapeAndItsOutline) {
+    tagRECT box{0, 100, 100, 0};
+    DISPATTRIB bundle(&m_fill, &m_outline);
+    const auto path = VekCrv::BuildRectangle(100, 100);
+    UDI_POLYCURVE shape(&bundle, path, &box);
+    shape.bbox2 = nullptr;
+    Send(m_split, shape);
+    for (const RecordedMessage& shape : m_second->log->Only(UDIMSG_POLYCURVE))
+        EXPECT_EQ(shape.box2, box);
+    EXPECT_EQ(m_second->log->Only(UDIMSG_POLYCURVE).size(), 2u);
+    EXPECT_EQ(m_first->log->Only(UDIMSG_POLYCURVE).at(0).box2, std::nullopt);
+}
+
+// Only the first transparency of the list counts, wherever it stands, and only if it acts on the outline.
+TEST_F(Split, AnOutlineUnderTheFirstTransparencyOfTheListIsNotSeparated) {
+    const TOV_LENS glass{.kind = LensKind::Glass};
+    for (const auto& [target, separated] :
+         {std::pair{LensTarget::Outline, false}, {LensTarget::FillAndOutline, false}, {LensTarget::Fill, true}}) {
+        SCOPED_TRACE(static_cast<int>(target));
+        TOV_LENS fade{.kind = LensKind::Bitmap};
+        fade.bitmap.target = target;
+        TOV_LENS laterFade = fade;
+        laterFade.bitmap.target = separated ? LensTarget::Outline : LensTarget::Fill;
+        DISPATTRIB bundle(&m_fill, &m_outline);
+        bundle.LeaveSimpleForm();
+        bundle.Lenses() = {&glass, &fade, &laterFade};
+        m_drawn.clear();
+        Draw(&bundle);
+        EXPECT_EQ(m_drawn.back(), separated ? "second outline" : "first fill outline");
+    }
+}
+
+TEST_F(Split, AReferenceWithoutASymbolReachesTheSecondBranch) {
+    m_second->script.Refuse({kEffectSymbolReference});
+    m_split.ObjectConductor(UDIMSG_BEGINREFSYMBOL, nullptr);
+    EXPECT_THAT(m_second->log->Ids(), ElementsAre(UDIMSG_BEGINREFSYMBOL));
 }
 
 TEST_F(Split, OnlyTheBranchThatCannotTransformGetsAZoomFilter) {

@@ -216,8 +216,11 @@ bool CBitmapFilter::DrawAccumulatedRaster() {
         const ColorSystem::ColorContext* found = AskColorContext(*this);
         const ColorSystem::ColorContext context = found ? *found : ColorSystem::ColorContext();
         tagRECT cropped = area;
-        udi::ImagePtr used(whole > kCropGain * part ? UDIIMGCrop(image.get(), &extent, &cropped, context)
-                                                    : UDIIMGDuplicateHandle(image.get()));
+        // When the crop fails, the whole image serves.
+        udi::ImagePtr used(whole > kCropGain * part ? UDIIMGCrop(image.get(), &extent, &cropped, context) : nullptr);
+        const bool isCropped = used != nullptr;
+        if (!used)
+            used.reset(UDIIMGDuplicateHandle(image.get()));
         _RIMAGE* raster = used ? UDIIMGGetBaseImage(used.get()) : nullptr;
         const vek::RasterPtr alpha(raster ? RIPCreateImageEx(kRasterCoverage, RIPGetWidth(raster), RIPGetHeight(raster),
                                                              0, 0, kRasterSingleTile)
@@ -225,7 +228,7 @@ bool CBitmapFilter::DrawAccumulatedRaster() {
         if (alpha && RIPStretchBlitInContext(nullptr, alpha.get(), raster, kRopFourthByteToGray) &&
             UDIIMGSetMaskFromHPEXIMG(used.get(), alpha.get())) {
             // A cropped copy covers what the crop left of it; the whole image covers the extent.
-            tagRECT imageRect = whole > kCropGain * part ? cropped : extent;
+            tagRECT imageRect = isCropped ? cropped : extent;
             tagRECT cropRect = area;
             tagRECT box = area;
             UDIDrawImage(m_pRasterPort, &plain, used.get(), kImageKindOrdinary, &imageRect, &identity, &cropRect, &box,

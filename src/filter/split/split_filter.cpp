@@ -1,5 +1,8 @@
 #include "filter/split/split_filter.h"
 
+#include <algorithm>
+#include <type_traits>
+
 #include "filter/zoom/zoom_filter.h"
 #include "port/queries.h"
 #include "port/send.h"
@@ -10,12 +13,19 @@ using namespace VekGfx;
 
 namespace {
 
+/// Whether the first transparency of the bundle, wherever it stands in the list, acts on the outline.
+bool OutlineIsFaded(const DISPATTRIB& bundle) {
+    const auto& lenses = bundle.Lenses();
+    const auto first =
+        std::ranges::find_if(lenses, [](const TOV_LENS* lens) { return lens && lens->kind == LensKind::Bitmap; });
+    return first != lenses.end() && ((static_cast<uint32_t>((*first)->bitmap.target) + 1) & 2) != 0;
+}
+
 /// The outline of a bundle that may be null, if it lies in front and no transparency acts on it.
 const TOV_OUTLINE* SeparableOutline(const DISPATTRIB* bundle) {
     const TOV_OUTLINE* outline = SimpleOutlineOrNull(bundle);
-    const TOV_LENS* lens = SimpleLensOrNull(bundle);
-    const bool faded = lens && lens->kind == LensKind::Bitmap && lens->bitmap.target != LensTarget::Fill;
-    return outline && !outline->IsType(kOutlineNone | kOutlineBehindFill) && !faded ? outline : nullptr;
+    return outline && !outline->IsType(kOutlineNone | kOutlineBehindFill) && !OutlineIsFaded(*bundle) ? outline
+                                                                                                      : nullptr;
 }
 
 }  // namespace
@@ -71,11 +81,13 @@ UDI_RC CSplitFilter::Forward(UDIMSG_TYPE id, void* payload) {
 
 UDI_RC CSplitFilter::ForwardToSecond(IUDI& branch, UDIMSG_TYPE id, void* payload) {
     if (id == UDIMSG_BEGINREFSYMBOL && !CanDraw(branch, kEffectSymbolReference)) {
-        const UDIBEGINREFSYMBOL* reference = PayloadOf<UDIMSG_BEGINREFSYMBOL>(payload);
-        if (m_collectedSymbol || !reference)
+        if (m_collectedSymbol)
             return UDIRC_BADPARAM;
-        m_collectedSymbol = {reference->libraryId, reference->symbolId};
-        return UDIRC_OK;
+        // A reference without a symbol is nothing to collect: the branch gets it as it is.
+        if (const UDIBEGINREFSYMBOL* reference = PayloadOf<UDIMSG_BEGINREFSYMBOL>(payload)) {
+            m_collectedSymbol = {reference->libraryId, reference->symbolId};
+            return UDIRC_OK;
+        }
     }
     if (id == UDIMSG_ENDREFSYMBOL && m_collectedSymbol) {
         const UDI_RC replayed = ReplaySymbol(branch, *std::exchange(m_collectedSymbol, std::nullopt));
@@ -99,17 +111,23 @@ UDI_RC CSplitFilter::OnShape(Shape& shape) {
     const TOV_OUTLINE* outline = SeparableOutline(shape.attrib);
     UDI_RC result = UDIRC_NOTHANDLED;
 
+    // The second branch's poly-curves always carry a second box. A mesh goes to it as it came, and its outline
+    // with the mesh's box as both boxes.
+    constexpr bool kIsMesh = std::is_same_v<Shape, UDI_MESHOBJECTDATA>;
+    tagRECT* const secondBox = shape.bbox2 && !kIsMesh ? shape.bbox2 : shape.bbox;
+
     InBranch(second, [&](IUDI& top) {
         DISPATTRIB withoutOutline = outline ? *shape.attrib : DISPATTRIB();
         withoutOutline.SetSimpleOutline(nullptr);
         // A mesh payload may be of the host's own class, so it is changed for the call and not copied.
         const vek::ScopedValue bundle(shape.attrib, outline ? &withoutOutline : shape.attrib);
+        const vek::ScopedValue box(shape.bbox2, kIsMesh ? shape.bbox2 : secondBox);
         result = Send(top, shape);
     });
     InBranch(kFirstBranch, [&](IUDI& top) { result = Send(top, shape); });
     InBranch(outline ? second : 0, [&](IUDI& top) {
         DISPATTRIB bundle(nullptr, outline);
-        Send(top, UDI_POLYCURVE(&bundle, shape.Path(), shape.bbox, shape.bbox2));
+        Send(top, UDI_POLYCURVE(&bundle, shape.Path(), shape.bbox, secondBox));
     });
     return result;
 }
