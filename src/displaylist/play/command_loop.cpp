@@ -20,6 +20,7 @@
 #include "vekgfx/port/drawing_calls.h"
 #include "vekgfx/port/lens_calls.h"
 #include "vekgfx/port/udi.h"
+#include "vekplatform/font/font_manager.h"
 #include "vekplatform/raster/image.h"
 
 namespace {
@@ -385,6 +386,7 @@ UDI_RC CBUDIPlayer::PlayCommand(const BUDICommand& command, Run& run, IUDI& port
             BUDIParagraphRecord record;
             if (m_reader->ReadBeginParagraph(record) != UDIRC_OK)
                 return UDIRC_IOERROR;
+            record.attributes.verticalFont = CFMIsVerticalFont(record.attributes.fonts.fontIds[udi::FontSet::kLatin]);
             return Outcome(send(UDIMSG_BEGINPARAGRAPH, &record.attributes));
         }
         case budi::BUDICMD_ENDPARAGRAPH: m_reader->ResetCodePages(); return Outcome(send(UDIMSG_ENDPARAGRAPH));

@@ -15,6 +15,8 @@
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/message_id.h"
 #include "vekplatform/font/font_manager.h"
+#include "vekplatform/font/style_bits.h"
+#include "vekplatform/text/charset.h"
 
 namespace {
 
@@ -647,3 +649,27 @@ TEST(ClassicTextRoundTrip, FieldsThatCannotHoldTheValueAnswer301AndTheFileStaysW
 }
 
 }  // namespace
+
+TEST(ClassicTextRoundTrip, AParagraphInAVerticalFontArrivesMarkedAsSuch) {
+    int32_t vertical = 0;
+    FONTSTYLE style = 0;
+    ASSERT_TRUE(CFMMapFont(u"@Arial", SHIFTJIS_CHARSET, vek::kFontNormal, vertical, style));
+    ASSERT_TRUE(CFMIsVerticalFont(vertical));
+    for (const bool narrow : {true, false}) {
+        SCOPED_TRACE(narrow);
+        TextRecording file(narrow);
+        UDI_TEXTSTREAM stream;
+        ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTSTREAM, &stream), UDIRC_OK);
+        for (const int32_t font : {vertical, CFMGetDefaultFontNum()}) {
+            TOV_TXT_Attributes paragraph;
+            paragraph.fonts.fontIds.fill(font);
+            ASSERT_EQ(file.Send(UDIMSG_BEGINPARAGRAPH, &paragraph), UDIRC_OK);
+            ASSERT_EQ(file.Send(UDIMSG_ENDPARAGRAPH), UDIRC_OK);
+        }
+        ASSERT_EQ(file.Send(UDIMSG_ENDTEXTSTREAM), UDIRC_OK);
+        const TextLog log = PlayText(file.Finish());
+        ASSERT_EQ(log.paragraphs.size(), 2u);
+        EXPECT_TRUE(log.paragraphs[0].verticalFont);
+        EXPECT_FALSE(log.paragraphs[1].verticalFont);
+    }
+}

@@ -142,6 +142,7 @@ struct VEKGFX_API TOV_TXT_Attributes {
     udi::Hyphenation hyphenation;
     udi::DropCap dropCap;
     uint32_t rightToLeft = 0;
+    bool verticalFont = false;  ///< The paragraph's font is one for vertical text; players fill it in.
     CGlbLang language;
     std::vector<vek::FontFeature> features;
     std::vector<vek::FontVariationAxis> variations;
