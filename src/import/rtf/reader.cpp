@@ -475,7 +475,11 @@ bool CRTF_Reader::ReadFontTable() {
                 panoseDepth = count;
                 panoseText.clear();
                 continue;
-            case kHashSemicolon: continue;
+            case kHashSemicolon:
+                // Writers that list their fonts without a group for each end every entry with a semicolon.
+                if (count == 1 && nameSeen)
+                    make();
+                continue;
             default: break;
         }
         if (!token.IsText())
