@@ -107,6 +107,9 @@ void CRTF_Reader::PushGroup() {
         m_groups.push_back(m_groups.back());
     }
     ++m_depth;
+    // Counted here, as the closing brace is, so that a group skipped inside the list text keeps the two balanced.
+    if (m_listTextDepth > 0)
+        ++m_listTextDepth;
 }
 
 int32_t CRTF_Reader::PopGroup() {
@@ -253,11 +256,7 @@ bool CRTF_Reader::Dispatch(const CRTF_Token& token, bool& finished) {
         return true;
 
     switch (token.hash) {
-        case kHashOpen:
-            PushGroup();
-            if (m_listTextDepth > 0)
-                ++m_listTextDepth;
-            return true;
+        case kHashOpen: PushGroup(); return true;
         case kHashClose: finished = PopGroup() == 0; return true;
         case "\\deff"_rtf: m_defaultFont = std::max(token.parameter, 0); return true;
         case "\\deftab"_rtf: m_defaultTab = TwipsToUnitsCut(token.parameter); return true;

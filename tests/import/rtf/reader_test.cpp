@@ -484,6 +484,17 @@ TEST(RtfReader, EmptyParagraphGetsACarriageReturn) {
     EXPECT_EQ(played.log->Only(UDIMSG_ENDPARAGRAPH).size(), 2u);
 }
 
+TEST(RtfReader, ListTextOpensTheParagraphThatFollowsIt) {
+    // A group skipped inside the list text must not close it early.
+    for (const char* listText : {"{\\listtext 1.\\tab}", "{\\listtext{\\*\\x{y}z}1.\\tab}"}) {
+        const Played played = Play(std::string("{\\rtf1 a") + listText + "\\b b\\par}");
+        ASSERT_EQ(played.result, 0u) << listText;
+        EXPECT_EQ(played.Text(), u"a1.\tb") << listText;
+        EXPECT_EQ(played.log->Only(UDIMSG_BEGINPARAGRAPH).size(), 2u) << listText;
+        EXPECT_THAT(played.indices, ElementsAre(0, 0, 1)) << listText;
+    }
+}
+
 TEST(RtfReader, PagesChangeOnlyAtPageBreaksAndChangedSections) {
     const auto pages = [](const std::string& body) {
         const Played played = Play("{\\rtf1 " + body + "}");
