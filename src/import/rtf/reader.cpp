@@ -444,9 +444,22 @@ bool CRTF_Reader::ReadFontTable() {
             }
             if (count == 0 && !nameSeen)
                 break;
+            // A group inside an entry ends only itself.
+            if (count > 1)
+                continue;
             make();
             if (count == 0)
                 break;
+            continue;
+        }
+        // Destinations of an entry other than those read here, such as an untagged name or an embedded font, are
+        // no part of its name.
+        if (token.starred && token.hash != "\\panose"_rtf && token.hash != "\\falt"_rtf) {
+            if (!SkipGroup()) {
+                m_codePageOverride.reset();
+                return false;
+            }
+            --count;
             continue;
         }
         switch (token.hash) {

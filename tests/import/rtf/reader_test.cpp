@@ -404,9 +404,10 @@ TEST(RtfReader, RunsCarryTheirFormattingAndIndicesRestartEachParagraph) {
 TEST(RtfReader, FontsAreTheInstalledOnesThatTheTableNames) {
     const std::u16string expected[] = {u"DejaVu Sans", u"Liberation Serif", u"Liberation Serif", u"DejaVu Sans"};
     // Entries in groups of their own, and entries that only a semicolon separates.
-    for (const char* table :
-         {"{\\fonttbl{\\f3 DejaVu Sans;}{\\f4\\froman Liberation Serif;}{\\f3 Liberation Mono;}}",
-          "{\\fonttbl\\f3\\fswiss DejaVu Sans;\\f4\\froman Liberation Serif;\\f3 Liberation Mono;}"}) {
+    for (const char* table : {"{\\fonttbl{\\f3 DejaVu Sans;}{\\f4\\froman Liberation Serif;}{\\f3 Liberation Mono;}}",
+                              "{\\fonttbl\\f3\\fswiss DejaVu Sans;\\f4\\froman Liberation Serif;\\f3 Liberation Mono;}",
+                              "{\\fonttbl{\\f3{\\*\\fname Liberation Mono;}DejaVu Sans;}{\\f4{\\*\\x{y}}Liberation "
+                              "Serif;}{\\f0 Liberation Mono;}}"}) {
         const Played played = Play(std::string("{\\rtf1\\deff7") + table + "a\\f4 b\\f9 c\\f3 d}");
         ASSERT_EQ(played.result, 0u) << table;
         ASSERT_EQ(played.runs.size(), 4u) << table;
