@@ -107,6 +107,9 @@ void CRTF_Reader::PushGroup() {
         m_groups.push_back(m_groups.back());
     }
     ++m_depth;
+    // Counted here, as the closing brace is, so that a group skipped inside the list text keeps the two balanced.
+    if (m_listTextDepth > 0)
+        ++m_listTextDepth;
 }
 
 int32_t CRTF_Reader::PopGroup() {
@@ -253,11 +256,7 @@ bool CRTF_Reader::Dispatch(const CRTF_Token& token, bool& finished) {
         return true;
 
     switch (token.hash) {
-        case kHashOpen:
-            PushGroup();
-            if (m_listTextDepth > 0)
-                ++m_listTextDepth;
-            return true;
+        case kHashOpen: PushGroup(); return true;
         case kHashClose: finished = PopGroup() == 0; return true;
         case "\\deff"_rtf: m_defaultFont = std::max(token.parameter, 0); return true;
         case "\\deftab"_rtf: m_defaultTab = TwipsToUnitsCut(token.parameter); return true;
@@ -445,9 +444,22 @@ bool CRTF_Reader::ReadFontTable() {
             }
             if (count == 0 && !nameSeen)
                 break;
+            // A group inside an entry ends only itself.
+            if (count > 1)
+                continue;
             make();
             if (count == 0)
                 break;
+            continue;
+        }
+        // Destinations of an entry other than those read here, such as an untagged name or an embedded font, are
+        // no part of its name.
+        if (token.starred && token.hash != "\\panose"_rtf && token.hash != "\\falt"_rtf) {
+            if (!SkipGroup()) {
+                m_codePageOverride.reset();
+                return false;
+            }
+            --count;
             continue;
         }
         switch (token.hash) {
@@ -475,7 +487,11 @@ bool CRTF_Reader::ReadFontTable() {
                 panoseDepth = count;
                 panoseText.clear();
                 continue;
-            case kHashSemicolon: continue;
+            case kHashSemicolon:
+                // Writers that list their fonts without a group for each end every entry with a semicolon.
+                if (count == 1 && nameSeen)
+                    make();
+                continue;
             default: break;
         }
         if (!token.IsText())

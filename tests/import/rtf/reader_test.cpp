@@ -402,16 +402,20 @@ TEST(RtfReader, RunsCarryTheirFormattingAndIndicesRestartEachParagraph) {
 }
 
 TEST(RtfReader, FontsAreTheInstalledOnesThatTheTableNames) {
-    const Played played = Play(
-        "{\\rtf1\\deff7{\\fonttbl{\\f3 DejaVu Sans;}{\\f4\\froman Liberation Serif;}{\\f3 Liberation Mono;}}"
-        "a\\f4 b\\f9 c\\f3 d}");
-    ASSERT_EQ(played.result, 0u);
     const std::u16string expected[] = {u"DejaVu Sans", u"Liberation Serif", u"Liberation Serif", u"DejaVu Sans"};
-    ASSERT_EQ(played.runs.size(), 4u);
-    for (size_t i = 0; i < 4; ++i) {
-        vek::FontFaceRecord face;
-        ASSERT_TRUE(CFMGetFace(played.runs[i].fontId, face)) << i;
-        EXPECT_EQ(face.name, expected[i]) << i;
+    // Entries in groups of their own, and entries that only a semicolon separates.
+    for (const char* table : {"{\\fonttbl{\\f3 DejaVu Sans;}{\\f4\\froman Liberation Serif;}{\\f3 Liberation Mono;}}",
+                              "{\\fonttbl\\f3\\fswiss DejaVu Sans;\\f4\\froman Liberation Serif;\\f3 Liberation Mono;}",
+                              "{\\fonttbl{\\f3{\\*\\fname Liberation Mono;}DejaVu Sans;}{\\f4{\\*\\x{y}}Liberation "
+                              "Serif;}{\\f0 Liberation Mono;}}"}) {
+        const Played played = Play(std::string("{\\rtf1\\deff7") + table + "a\\f4 b\\f9 c\\f3 d}");
+        ASSERT_EQ(played.result, 0u) << table;
+        ASSERT_EQ(played.runs.size(), 4u) << table;
+        for (size_t i = 0; i < 4; ++i) {
+            vek::FontFaceRecord face;
+            ASSERT_TRUE(CFMGetFace(played.runs[i].fontId, face)) << table << i;
+            EXPECT_EQ(face.name, expected[i]) << table << i;
+        }
     }
 }
 
@@ -479,6 +483,17 @@ TEST(RtfReader, EmptyParagraphGetsACarriageReturn) {
     const Played played = Play("{\\rtf1 a\\par\\par}");
     EXPECT_EQ(played.Text(), u"a\r");
     EXPECT_EQ(played.log->Only(UDIMSG_ENDPARAGRAPH).size(), 2u);
+}
+
+TEST(RtfReader, ListTextOpensTheParagraphThatFollowsIt) {
+    // A group skipped inside the list text must not close it early.
+    for (const char* listText : {"{\\listtext 1.\\tab}", "{\\listtext{\\*\\x{y}z}1.\\tab}"}) {
+        const Played played = Play(std::string("{\\rtf1 a") + listText + "\\b b\\par}");
+        ASSERT_EQ(played.result, 0u) << listText;
+        EXPECT_EQ(played.Text(), u"a1.\tb") << listText;
+        EXPECT_EQ(played.log->Only(UDIMSG_BEGINPARAGRAPH).size(), 2u) << listText;
+        EXPECT_THAT(played.indices, ElementsAre(0, 0, 1)) << listText;
+    }
 }
 
 TEST(RtfReader, PagesChangeOnlyAtPageBreaksAndChangedSections) {
