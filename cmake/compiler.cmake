@@ -22,6 +22,15 @@ if(VEKGFX_SANITIZE)
     add_link_options(${sanitizers})
 endif()
 
+# The thread sanitizer cannot share a process with the address sanitizer.
+if(VEKGFX_SANITIZE_THREAD)
+    if(VEKGFX_SANITIZE)
+        message(FATAL_ERROR "VEKGFX_SANITIZE and VEKGFX_SANITIZE_THREAD exclude each other")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 # The fuzzers' coverage counters go into every object; only the fuzz programs link the fuzzer's own main.
 if(VEKGFX_BUILD_FUZZERS)
     add_compile_options(-fsanitize=fuzzer-no-link)

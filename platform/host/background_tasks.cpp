@@ -165,7 +165,7 @@ private:
         if (m_queue.size() >= m_idleWorkers && m_workers.size() < m_maxWorkers) {
             try {
                 m_workers.emplace_back(&State::Work, this);
-            } catch (const std::system_error&) {
+            } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): nothing to undo
                 // The workers that exist will get to the task.
             }
         }

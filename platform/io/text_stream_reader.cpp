@@ -15,7 +15,9 @@ bool TextStreamReader::ReadLine(std::string& line) {
         m_next = end;
         if (end == m_buffer.size())
             continue;
-        if (m_buffer[m_next++] == '\r' && HasText() && m_buffer[m_next] == '\n')
+        // A carriage return and a line feed may lie in different pieces of the stream.
+        const char ending = m_buffer[m_next++];
+        if (ending == '\r' && HasText() && m_buffer[m_next] == '\n')
             ++m_next;
         break;
     }

@@ -579,12 +579,15 @@ void WmfPlayer::Play(const Record& record) {
         case META_SCALEVIEWPORTEXT: {
             tagSIZE extent{};
             const bool window = record.type == META_SCALEWINDOWEXT;
-            if (words < 4 || !record.Param(0) || !record.Param(2) ||
-                !(window ? GetWindowExtEx : GetViewportExtEx)(m_dc, extent))
+            if (words < 4)
                 return;
-            (window ? SetWindowExtEx : SetViewportExtEx)(
-                m_dc, static_cast<int32_t>(int64_t{extent.cx} * record.Param(3) / record.Param(2)),
-                static_cast<int32_t>(int64_t{extent.cy} * record.Param(1) / record.Param(0)));
+            const int64_t yDenominator = record.Param(0), yNumerator = record.Param(1);
+            const int64_t xDenominator = record.Param(2), xNumerator = record.Param(3);
+            if (!yDenominator || !xDenominator || !(window ? GetWindowExtEx : GetViewportExtEx)(m_dc, extent))
+                return;
+            (window ? SetWindowExtEx : SetViewportExtEx)(m_dc,
+                                                         static_cast<int32_t>(extent.cx * xNumerator / xDenominator),
+                                                         static_cast<int32_t>(extent.cy * yNumerator / yDenominator));
             return;
         }
         case META_CREATEPENINDIRECT:

@@ -132,6 +132,7 @@ __RPALETTE* RIPConvertPaletteToCS(const __RPALETTE* palette) {
         return nullptr;
     return UnlessOutOfMemory([&] {
         std::vector<CLR_COLORSPEC> specs;
+        specs.reserve(static_cast<size_t>(std::max(palette->count(), 0)));
         for (int32_t index = 0; index < palette->count(); ++index)
             specs.push_back(palette->SpecAt(index));
         return NewPalette(kPaletteColorSpecs, palette->colors, std::move(specs));

@@ -39,7 +39,7 @@ CDisplayGlue::CDisplayGlue(TOV_GRAPHICSTATE* state) : m_clips(std::make_unique<g
     m_callerCallbacks = state->callbacks;
     m_replacedCallbacks = state->callbacks;
     m_callbacks = state->callbacks;
-    Request(UDIREQ_GETDRAWVECTORCALLBACK, &state->callbacks, nullptr);
+    CDisplayGlue::Request(UDIREQ_GETDRAWVECTORCALLBACK, &state->callbacks, nullptr);
     m_trampoline = state->callbacks;
     m_portFill = TOV_FILL(CLR_COLORSPEC::MakeRGB(0, 0, 0));
     CgiSetPolyFillMode(m_dc, ALTERNATE);

@@ -81,8 +81,9 @@ UDI_RC CEMFGlue::HandleEmf(UDIMSG_TYPE id, void* payload) {
                 return UDIRC_BADPARAM;
             CFMEnableAntiAliasing(false);
             UDI_RC result = OnSetTextStyle(*style);
+            // The display glue would only try the same again.
             if (result == UDIRC_NOTHANDLED)
-                result = IUDI::ObjectConductor(id, payload);
+                result = IUDI::ObjectConductor(id, payload);  // NOLINT(bugprone-parent-virtual-call)
             CFMEnableAntiAliasing(true);
             return result;
         }
@@ -305,8 +306,9 @@ UDI_RC CEMFGlue::OnEmfDrawChars(const UDI_DRAWCHARS& run) {
         UDI_RC result = UDIRC_OK;
         if (!pending.characters.empty()) {
             result = OnDrawChars(pending);
+            // The display glue would only try the same again.
             if (result == UDIRC_NOTHANDLED)
-                result = IUDI::ObjectConductor(UDIMSG_DRAWCHARS, &pending);
+                result = IUDI::ObjectConductor(UDIMSG_DRAWCHARS, &pending);  // NOLINT(bugprone-parent-virtual-call)
         }
         pending.characters.clear();
         pending.positions.clear();

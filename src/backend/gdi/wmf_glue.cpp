@@ -150,6 +150,7 @@ bool CWMFGlue::WritePolygons(const VekCrv::Polycurve& flattened) {
     if (subpaths.size() == 1)
         return CgiPolygonNew(m_dc, flattened.points());
     std::vector<int32_t> counts;
+    counts.reserve(subpaths.size());
     for (const vek::Subpath& subpath : subpaths)
         counts.push_back(static_cast<int32_t>(subpath.size()));
     if (CgiPolyPolygonNew(m_dc, flattened.points(), counts))
@@ -157,6 +158,7 @@ bool CWMFGlue::WritePolygons(const VekCrv::Polycurve& flattened) {
 
     // Groups of subpaths whose boxes meet, so that no hole is parted from what surrounds it.
     std::vector<tagRECT> boxes;
+    boxes.reserve(subpaths.size());
     for (const vek::Subpath& subpath : subpaths)
         boxes.push_back(VekCrv::GetLooseBBox(subpath.points));
     for (size_t i = 0; i < subpaths.size();) {

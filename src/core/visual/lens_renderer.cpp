@@ -48,9 +48,15 @@ bool TOVSimplifyVisualList(const TOV_VISUAL::List& children, DISPATTRIB& bundle,
     const TOV_VISUAL_FILL* fill = nullptr;
     const TOV_VISUAL_OUTLINE* outline = nullptr;
     for (const TOV_VISUAL* child : children) {
-        if (!fill && (fill = dynamic_cast<const TOV_VISUAL_FILL*>(child)))
-            continue;
-        if (outline || !(outline = dynamic_cast<const TOV_VISUAL_OUTLINE*>(child)))
+        if (!fill) {
+            fill = dynamic_cast<const TOV_VISUAL_FILL*>(child);
+            if (fill)
+                continue;
+        }
+        if (outline)
+            return false;
+        outline = dynamic_cast<const TOV_VISUAL_OUTLINE*>(child);
+        if (!outline)
             return false;
     }
     if (fill && !AdoptFill(*fill, bundle, pool))
@@ -117,7 +123,7 @@ TOV_VISUAL_LENS_RENDERER::TOV_VISUAL_LENS_RENDERER(const TOV_VISUAL_LENS_RENDERE
     : TOV_VISUAL(other), m_lens(other.m_lens), m_children(other.m_children) {}
 
 TOV_VISUAL_LENS_RENDERER::TOV_VISUAL_LENS_RENDERER(TOV_VISUAL_LENS_RENDERER&& other)
-    : m_lens(other.m_lens), m_children(std::move(other.m_children)) {}
+    : m_lens(std::move(other.m_lens)), m_children(std::move(other.m_children)) {}
 
 TOV_VISUAL_LENS_RENDERER& TOV_VISUAL_LENS_RENDERER::operator=(const TOV_VISUAL_LENS_RENDERER& other) {
     m_lens = other.m_lens;
@@ -126,7 +132,7 @@ TOV_VISUAL_LENS_RENDERER& TOV_VISUAL_LENS_RENDERER::operator=(const TOV_VISUAL_L
 }
 
 TOV_VISUAL_LENS_RENDERER& TOV_VISUAL_LENS_RENDERER::operator=(TOV_VISUAL_LENS_RENDERER&& other) {
-    m_lens = other.m_lens;
+    m_lens = std::move(other.m_lens);
     m_children = std::move(other.m_children);
     return *this;
 }

@@ -131,6 +131,7 @@ uint16_t CBUDIXRefFont::AddFontReference(uint32_t fontId, uint32_t style) {
     BUDIFontEntry entry;
     entry.fontId = fontId;
     entry.style = style;
+    // NOLINTNEXTLINE(performance-move-const-arg): the table takes its entries as rvalues
     const uint16_t number = Append(std::move(entry));
     if (number != budi::kNoEntry)
         m_byFace.emplace(key, number);

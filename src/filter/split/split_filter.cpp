@@ -90,7 +90,9 @@ UDI_RC CSplitFilter::ForwardToSecond(IUDI& branch, UDIMSG_TYPE id, void* payload
         }
     }
     if (id == UDIMSG_ENDREFSYMBOL && m_collectedSymbol) {
-        const UDI_RC replayed = ReplaySymbol(branch, *std::exchange(m_collectedSymbol, std::nullopt));
+        const auto symbol = *m_collectedSymbol;
+        m_collectedSymbol.reset();
+        const UDI_RC replayed = ReplaySymbol(branch, symbol);
         const UDI_RC ended = GetChildPort()->ObjectConductor(id, payload);
         return IsFailure(replayed) ? replayed : ended;
     }

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -620,7 +621,8 @@ TEST(WmfPlayer, PlaysOnSeparatePortsSideBySide) {
     const auto bytes = wmf.Finish();
     const auto expected = Drawn(*Play(bytes).log);
     ASSERT_GE(expected.size(), 120u);
-    std::vector<bool> same(4, false);
+    // One byte each: the bits of a vector<bool> share words, which the threads would write together.
+    std::array<bool, 4> same{};
     std::vector<std::thread> threads;
     for (size_t i = 0; i < same.size(); ++i) {
         threads.emplace_back([&, i] {

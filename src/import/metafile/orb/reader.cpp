@@ -127,7 +127,7 @@ int32_t OrbReader::ReadToken() {
             case '"':
                 for (c = Get(); c >= 0 && c != '"'; c = Get())
                     if (c == '\\')
-                        c = Get();
+                        Get();  // Passes over the escaped character, which may be a quote.
                 break;
             case '%':
                 do

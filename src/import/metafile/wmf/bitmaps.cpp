@@ -148,8 +148,8 @@ uint32_t Player::DrawBitmap(const Record& record) {
         }
         image.reset(UDIIMGCreateFromPEXIMG(raster.get(), mask.get()));
         if (image) {
-            raster.release();
-            mask.release();
+            (void)raster.release();
+            (void)mask.release();
         }
     } else {
         image.reset(UDIIMGCreateFromRIMAGE(raster.get()));

@@ -315,15 +315,17 @@ UDIIMG* RenderDeviceNBandImage(const PlateFills& plates, const tagRECT& band, ta
     }
     auto space = std::make_unique<WClrColorSpaceDeviceN>(*plates.space);
     std::vector<_RIMAGE*> rasters;
+    rasters.reserve(chunks.size());
     for (const vek::RasterPtr& chunk : chunks)
         rasters.push_back(chunk.get());
     UDIIMG* image = UDIIMGCreateDeviceNFromPEXIMG_Ex(space.get(), rasters.data(), mask.get(), true);
     if (!image)
         return nullptr;
-    space.release();
-    mask.release();
+    // The image owns them now.
+    (void)space.release();
+    (void)mask.release();
     for (vek::RasterPtr& chunk : chunks)
-        chunk.release();
+        (void)chunk.release();
     return image;
 }
 

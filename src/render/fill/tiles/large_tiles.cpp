@@ -376,9 +376,11 @@ UDI_RC RenderLargePatternTiles(const DISPATTRIB& bundle, IUDI& port, vek::PathVi
         composition = Composition::Make(port, box, working, &result);
     if (!request.transparency || composition) {
         LargeTiles tiles(bundle, port, *picture, request);
-        for (const TILE_PIECE& piece : grid->pieces)
-            if ((result = tiles.Draw(piece, box, *grid, composition.get())) != UDIRC_OK)
+        for (const TILE_PIECE& piece : grid->pieces) {
+            result = tiles.Draw(piece, box, *grid, composition.get());
+            if (result != UDIRC_OK)
                 break;
+        }
         if (result == UDIRC_OK && composition)
             result = composition->Send(port);
     }
