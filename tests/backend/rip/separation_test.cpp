@@ -290,6 +290,43 @@ TEST(SeparationPort, AnAreaImageOfPartHoldsThePlatesUnderIt) {
     EXPECT_EQ(beside.GetGray(), 0);
 }
 
+TEST(SeparationPort, AnAreaImageIsGivenAsTheResultWouldBe) {
+    const auto unmerged = [](UDI_LAYER_RIP& params) {
+        Separated({.transparency = true})(params);
+        params.SetUnmergeBackgroundColor(true);
+    };
+    RasterPort port(16, 16, unmerged, UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 4, 16), TOV_FILL(kSpot));
+    udi::ImagePtr image = HandleOf(RasterOf(Picture(2, 2, kRed)));
+    image->opacity = 128;
+    PlacedImage placed{image.get(), Inside(8, 0, 16, 16)};
+    ASSERT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+
+    // Nothing of the page lies in the area: no picture, whatever the record held.
+    UDIIMG stale;
+    const tagRECT away = Inside(40, 40, 48, 48);
+    tagRECT extent{};
+    udi::AreaImageRequest outside{&away, &extent};
+    outside.image = &stale;
+    EXPECT_EQ(port.BackEnd().Request(kReqAreaImage, &outside, nullptr), 1);
+    EXPECT_EQ(outside.image, nullptr);
+
+    const tagRECT whole = Inside(0, 0, 16, 16);
+    udi::AreaImageRequest asked{&whole, &extent};
+    ASSERT_EQ(port.BackEnd().Request(kReqAreaImage, &asked, nullptr), 1);
+    const udi::ImagePtr part(asked.image);
+    ASSERT_TRUE(part && part->deviceN);
+    CLR_COLORSPEC early;
+    ASSERT_TRUE(RIPGetPixelAt(early, part->baseLevel()->plates.at(0).get(), 12, 8));
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_FALSE(plates.types.empty());
+    const CLR_COLORSPEC final = plates.Process(12, 8);
+    EXPECT_GT(final.GetMagenta(), 200) << "the paper is taken out under the half-opaque image";
+    EXPECT_NEAR(early.GetMagenta(), final.GetMagenta(), 2);
+    EXPECT_NEAR(early.GetYellow(), final.GetYellow(), 2);
+}
+
 TEST(SeparationPort, AHandleWithoutPixelsDrawsNothing) {
     RasterPort port(8, 8, Separated({}), UDIPORT_RIPSEPARATION);
     const udi::ImagePtr empty(new UDIIMG);
