@@ -199,6 +199,39 @@ TEST(SeparationPort, BlackOverprintsFromTheThreshold) {
     }
 }
 
+TEST(SeparationPort, TheHostMayMakeAColourOverprint) {
+    // Overprints cyan alone, and notes what it was shown.
+    struct Host final : udi::IOverprintCallback {
+        int32_t ShouldOverprint(const CLR_COLORSPEC* color, int32_t isText) override {
+            if (!color)
+                ++withoutColor;
+            else
+                texts.push_back(isText);
+            return color && color->GetType() == ClrColorType::Cmyk255 && color->GetCyan() == 255;
+        }
+        int withoutColor = 0;
+        std::vector<int32_t> texts;
+    } host;
+    const auto withHost = [&](UDI_LAYER_RIP& params) {
+        Separated({})(params);
+        params.overprintCallback = &host;
+    };
+    RasterPort port(16, 16, withHost, UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 16, 16), TOV_FILL(kSpot));
+    Fill(*port, Box(4, 4, 12, 8), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0)));
+    EXPECT_EQ(port.BackEnd().ObjectConductor(UDIMSG_ID54, nullptr), UDIRC_OK);
+    Fill(*port, Box(4, 8, 12, 12), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(0, 255, 0, 0)));
+    EXPECT_EQ(port.BackEnd().ObjectConductor(UDIMSG_ID55, nullptr), UDIRC_OK);
+    port.Finish();
+    EXPECT_EQ(host.withoutColor, 0);
+    EXPECT_NE(std::ranges::find(host.texts, 1), host.texts.end()) << "the text flag between messages 54 and 55";
+    EXPECT_EQ(host.texts.back(), 1);
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+    EXPECT_EQ(plates.Ink(1, 8, 6), 255) << "cyan overprints the spot ink";
+    EXPECT_EQ(plates.Ink(1, 8, 10), 0) << "magenta knocks it out";
+}
+
 TEST(SeparationPort, RegistrationMarksReachLaterPlatesAndLeaveTheResult) {
     RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
     Fill(*port, Box(0, 0, 4, 4), TOV_FILL(CLR_COLORSPEC::MakeREGCOLOR()));
