@@ -779,6 +779,21 @@ int SpotPixelsCleared(const Plates& plates, int width, int height) {
     return count;
 }
 
+TEST(SeparationPort, ATextGroupMakesThePlatesOfItsColours) {
+    RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+    TOV_OUTLINE outline;
+    outline.type = 0;
+    outline.color = kOtherSpot;
+    const TOV_FILL fill(kSpot);
+    DISPATTRIB bundle(&fill, &outline);
+    tagRECT box = Inside(0, 0, 8, 8);
+    EXPECT_EQ(VekGfx::Send<UDIMSG_BEGINTEXTGROUP>(port.BackEnd(), UDI_TEXTGROUP(&bundle, nullptr, &box)), UDIRC_OK);
+    EXPECT_EQ(port.BackEnd().ObjectConductor(UDIMSG_ENDTEXTGROUP, nullptr), UDIRC_OK);
+    port.Finish();
+    const Plates plates(port.Params());
+    EXPECT_EQ(plates.types, (std::vector{Plate::Spot, Plate::Spot}));
+}
+
 TEST(SeparationPort, BlackTextOverprintsAndWhatFollowsKnocksOut) {
     UseFixedFonts();
     const TXT_FontInfo font = FontInfo(Grid::Length(30));
