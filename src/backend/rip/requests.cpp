@@ -68,7 +68,11 @@ int64_t CRIPCommonGlue::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
         case UDIREQ_GETCOLORCONVERTER: return m_params.colorConverter && AnswerWith(a, m_params.colorConverter);
         case UDIREQ_GETPROOFCOLORSETTINGS: return AnswerWith(a, m_params.proofSettings);
 
-        case UDIREQ_BITMAPDEVSIZE: return b && AnswerWith(a, BitmapDeviceSize(*static_cast<const tagRECT*>(b)));
+        case UDIREQ_BITMAPDEVSIZE:
+            // Answered even when there is nothing to measure or nowhere to write the size.
+            if (a && b)
+                *static_cast<tagSIZE*>(a) = BitmapDeviceSize(*static_cast<const tagRECT*>(b));
+            return 1;
         case kReqClipShape: return AnswerClipShape(a);
         case UDIREQ_GETCLIPBOX: return AnswerWith(a, m_valid ? DevRectToLogRect(m_clip.rect) : m_params.mappingRect);
         case UDIREQ_RECTVISIBLE: return a && IsRectVisible(TamMath::Upward(*static_cast<const tagRECT*>(a)));

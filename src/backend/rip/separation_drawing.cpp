@@ -22,6 +22,34 @@
 using namespace VekGfx;
 using namespace VekGfx::rip;
 
+namespace {
+
+/// The colours that a bundle's outline and fill print with. A colour of no type needs no plate.
+std::vector<CLR_COLORSPEC> ColorsOf(const DISPATTRIB& bundle) {
+    std::vector<CLR_COLORSPEC> colors;
+    const auto add = [&](const CLR_COLORSPEC& color) {
+        if (!color.IsInvalid())
+            colors.push_back(color);
+    };
+    if (const TOV_OUTLINE* outline = bundle.GetPrimaryOutline(); outline && !outline->IsType(kOutlineNone))
+        add(outline->color);
+    const TOV_FILL* fill = bundle.GetPrimaryFill();
+    if (!fill)
+        return colors;
+    if (fill->GetType() == TovFillType::Uniform) {
+        add(fill->GetUniform().color);
+    } else if (fill->GetType() == TovFillType::Fountain) {
+        for (const CLR_FOUNTCOLOR& stop : fill->GetFountain().GetColors())
+            add(stop.color);
+    } else if (fill->IsMonoBitmap()) {
+        add(fill->GetMonoBitmap().foreground);
+        add(fill->GetMonoBitmap().background);
+    }
+    return colors;
+}
+
+}  // namespace
+
 UDI_RC CRIPSepGlue::DrawPrimitive(const Primitive& primitive, const CLR_COLORSPEC& color) {
     if (const UDI_RC result = EnsurePlates(color); result != UDIRC_OK)
         return result;
@@ -124,8 +152,12 @@ UDI_RC CRIPSepGlue::DrawFill(const UDI_POLYCURVE& shape) {
     }
 }
 
+// The plates of the text's colours are there before its first character, however the characters are drawn.
 UDI_RC CRIPSepGlue::OnBeginTextGroup(const UDI_TEXTGROUP& group) {
     m_inText = true;
+    if (group.attrib)
+        if (const UDI_RC result = EnsurePlates(ColorsOf(*group.attrib)); result != UDIRC_OK)
+            return result;
     return CRIPCommonGlue::OnBeginTextGroup(group);
 }
 

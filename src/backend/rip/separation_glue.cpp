@@ -354,10 +354,13 @@ bool CRIPSepGlue::OverprintApplies() const {
     return m_params.overprintMode != kOverprintOff && (m_params.honorsOverprint || m_params.overprintsBlack);
 }
 
+// Without a colour there is nothing to decide on, and nothing to show the host.
 bool CRIPSepGlue::OverprintsByItself(const CLR_COLORSPEC* color) const {
+    if (!color)
+        return false;
     if (m_params.overprintCallback && m_params.overprintCallback->ShouldOverprint(color, m_inText ? 1 : 0) != 0)
         return true;
-    if (!m_params.overprintsBlack || !color || color->IsInvalid() || color->IsRegistration())
+    if (!m_params.overprintsBlack || color->IsInvalid() || color->IsRegistration())
         return false;
     const auto threshold = static_cast<int>(m_params.blackOverprintThreshold);
     if (m_sixInk) {

@@ -81,7 +81,8 @@ private:
 
     // Plates.
 
-    /// The plates that `colors` print on are there; 200 for an invalid colour, 100 when memory runs out.
+    /// The plates that `colors` print on are there; 200 for an invalid colour, 100 when a plate or its image cannot
+    /// be made. Running out of memory otherwise throws, which the port's callers answer with 201.
     UDI_RC EnsurePlates(std::span<const CLR_COLORSPEC> colors);
     UDI_RC EnsurePlates(const CLR_COLORSPEC& color) { return EnsurePlates(std::span(&color, 1)); }
     UDI_RC EnsurePlatesFor(const UDIIMG& image);

@@ -123,6 +123,8 @@ int64_t CRIPSepGlue::AnswerAreaImage(udi::AreaImageRequest* request) {
     if (request->area && hasInk) {
         if (!request->extent)
             return 0;
+        // Whatever the caller left in the record is not the answer, also when the area is empty.
+        request->image = nullptr;
         part = LogRectToDevRect(TamMath::Upward(*request->area));
         RIPIntersectRRect(*part, *part, m_pixels);
         if (RIPIsRRectEmpty(*part))
@@ -158,6 +160,7 @@ int64_t CRIPSepGlue::AnswerAreaImage(udi::AreaImageRequest* request) {
     space.RemoveRegistrationPlate();
     space.RemoveSoftMaskPlate();
 
+    // Given as the result would be: without the paper under the alpha. Shared plates are left as they are.
     const bool flattens =
         request->mode == udi::AreaImageRequest::Mode::FlattenInks || m_params.overprintMode == kOverprintComposite;
     udi::ImagePtr handle;
@@ -165,6 +168,7 @@ int64_t CRIPSepGlue::AnswerAreaImage(udi::AreaImageRequest* request) {
         vek::RasterPtr composite;
         if (!Overprint(composite, space, Views(plates)))
             return 0;
+        UnmergeBackground(composite.get(), mask.get());
         handle.reset(UDIIMGCreateFromPEXIMG(composite.get(), mask.get()));
         if (!handle)
             return 0;
@@ -172,6 +176,8 @@ int64_t CRIPSepGlue::AnswerAreaImage(udi::AreaImageRequest* request) {
         mask.release();
         handle.reset(ConvertedResult(handle.release()));
     } else {
+        if (part && !plates.empty())
+            UnmergeBackground(plates.front().get(), mask.get());
         auto owned = std::make_unique<WClrColorSpaceDeviceN>(std::move(space));
         std::vector<_RIMAGE*> rasters;
         for (const vek::RasterPtr& plate : plates)

@@ -178,6 +178,10 @@ TEST(RasterRequests, GeometryFollowsTheClip) {
     const tagSIZE size = AskDeviceSize(rip, Inside(2, 3, 12, 8));
     EXPECT_EQ(size.cx, 10);
     EXPECT_EQ(size.cy, 5);
+    tagSIZE untouched{7, 7};
+    EXPECT_EQ(rip.Request(UDIREQ_BITMAPDEVSIZE, &untouched, nullptr), 1) << "no rectangle";
+    EXPECT_EQ(untouched.cx, 7);
+    EXPECT_EQ(rip.Request(UDIREQ_BITMAPDEVSIZE, nullptr, nullptr), 1) << "nothing at all";
     EXPECT_TRUE(AskRectVisible(rip, Grid::Rect(30, 20, 50, 50)));
     EXPECT_FALSE(AskRectVisible(rip, Grid::Rect(40, 0, 50, 50)));
 

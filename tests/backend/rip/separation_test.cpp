@@ -199,6 +199,39 @@ TEST(SeparationPort, BlackOverprintsFromTheThreshold) {
     }
 }
 
+TEST(SeparationPort, TheHostMayMakeAColourOverprint) {
+    // Overprints cyan alone, and notes what it was shown.
+    struct Host final : udi::IOverprintCallback {
+        int32_t ShouldOverprint(const CLR_COLORSPEC* color, int32_t isText) override {
+            if (!color)
+                ++withoutColor;
+            else
+                texts.push_back(isText);
+            return color && color->GetType() == ClrColorType::Cmyk255 && color->GetCyan() == 255;
+        }
+        int withoutColor = 0;
+        std::vector<int32_t> texts;
+    } host;
+    const auto withHost = [&](UDI_LAYER_RIP& params) {
+        Separated({})(params);
+        params.overprintCallback = &host;
+    };
+    RasterPort port(16, 16, withHost, UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 16, 16), TOV_FILL(kSpot));
+    Fill(*port, Box(4, 4, 12, 8), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0)));
+    EXPECT_EQ(port.BackEnd().ObjectConductor(UDIMSG_ID54, nullptr), UDIRC_OK);
+    Fill(*port, Box(4, 8, 12, 12), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(0, 255, 0, 0)));
+    EXPECT_EQ(port.BackEnd().ObjectConductor(UDIMSG_ID55, nullptr), UDIRC_OK);
+    port.Finish();
+    EXPECT_EQ(host.withoutColor, 0);
+    EXPECT_NE(std::ranges::find(host.texts, 1), host.texts.end()) << "the text flag between messages 54 and 55";
+    EXPECT_EQ(host.texts.back(), 1);
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+    EXPECT_EQ(plates.Ink(1, 8, 6), 255) << "cyan overprints the spot ink";
+    EXPECT_EQ(plates.Ink(1, 8, 10), 0) << "magenta knocks it out";
+}
+
 TEST(SeparationPort, RegistrationMarksReachLaterPlatesAndLeaveTheResult) {
     RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
     Fill(*port, Box(0, 0, 4, 4), TOV_FILL(CLR_COLORSPEC::MakeREGCOLOR()));
@@ -288,6 +321,43 @@ TEST(SeparationPort, AnAreaImageOfPartHoldsThePlatesUnderIt) {
     ASSERT_TRUE(RIPGetPixelAt(beside, ink, 6, 1));
     EXPECT_EQ(inside.GetGray(), 255);
     EXPECT_EQ(beside.GetGray(), 0);
+}
+
+TEST(SeparationPort, AnAreaImageIsGivenAsTheResultWouldBe) {
+    const auto unmerged = [](UDI_LAYER_RIP& params) {
+        Separated({.transparency = true})(params);
+        params.SetUnmergeBackgroundColor(true);
+    };
+    RasterPort port(16, 16, unmerged, UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 4, 16), TOV_FILL(kSpot));
+    udi::ImagePtr image = HandleOf(RasterOf(Picture(2, 2, kRed)));
+    image->opacity = 128;
+    PlacedImage placed{image.get(), Inside(8, 0, 16, 16)};
+    ASSERT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+
+    // Nothing of the page lies in the area: no picture, whatever the record held.
+    UDIIMG stale;
+    const tagRECT away = Inside(40, 40, 48, 48);
+    tagRECT extent{};
+    udi::AreaImageRequest outside{&away, &extent};
+    outside.image = &stale;
+    EXPECT_EQ(port.BackEnd().Request(kReqAreaImage, &outside, nullptr), 1);
+    EXPECT_EQ(outside.image, nullptr);
+
+    const tagRECT whole = Inside(0, 0, 16, 16);
+    udi::AreaImageRequest asked{&whole, &extent};
+    ASSERT_EQ(port.BackEnd().Request(kReqAreaImage, &asked, nullptr), 1);
+    const udi::ImagePtr part(asked.image);
+    ASSERT_TRUE(part && part->deviceN);
+    CLR_COLORSPEC early;
+    ASSERT_TRUE(RIPGetPixelAt(early, part->baseLevel()->plates.at(0).get(), 12, 8));
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_FALSE(plates.types.empty());
+    const CLR_COLORSPEC final = plates.Process(12, 8);
+    EXPECT_GT(final.GetMagenta(), 200) << "the paper is taken out under the half-opaque image";
+    EXPECT_NEAR(early.GetMagenta(), final.GetMagenta(), 2);
+    EXPECT_NEAR(early.GetYellow(), final.GetYellow(), 2);
 }
 
 TEST(SeparationPort, AHandleWithoutPixelsDrawsNothing) {
@@ -707,6 +777,21 @@ int SpotPixelsCleared(const Plates& plates, int width, int height) {
             count += plates.Ink(1, x, y) < 255 ? 1 : 0;
     }
     return count;
+}
+
+TEST(SeparationPort, ATextGroupMakesThePlatesOfItsColours) {
+    RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+    TOV_OUTLINE outline;
+    outline.type = 0;
+    outline.color = kOtherSpot;
+    const TOV_FILL fill(kSpot);
+    DISPATTRIB bundle(&fill, &outline);
+    tagRECT box = Inside(0, 0, 8, 8);
+    EXPECT_EQ(VekGfx::Send<UDIMSG_BEGINTEXTGROUP>(port.BackEnd(), UDI_TEXTGROUP(&bundle, nullptr, &box)), UDIRC_OK);
+    EXPECT_EQ(port.BackEnd().ObjectConductor(UDIMSG_ENDTEXTGROUP, nullptr), UDIRC_OK);
+    port.Finish();
+    const Plates plates(port.Params());
+    EXPECT_EQ(plates.types, (std::vector{Plate::Spot, Plate::Spot}));
 }
 
 TEST(SeparationPort, BlackTextOverprintsAndWhatFollowsKnocksOut) {
