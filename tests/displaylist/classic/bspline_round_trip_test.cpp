@@ -80,12 +80,18 @@ TEST_P(ClassicBSpline, SplinesComeBackWithTheirOwnPointsOrAsTheirCurve) {
         bool pinned;
         UDI_RC answer;
     };
-    // 5000 points make a curve of the long form; 21845 the longest curve of 65535 points; one point has no curve,
-    // 65536 are more than the record counts.
-    const Case cases[] = {{5, false, true, UDIRC_OK},         {6, true, false, UDIRC_OK},
-                          {5000, true, false, UDIRC_OK},      {21845, false, false, UDIRC_OK},
-                          {1, false, false, UDIRC_WRITEFAILED}, {21846, false, false, UDIRC_WRITEFAILED},
+    // 1100 points make a curve that the estimate puts in the short form and its control points outgrow; 5000 a
+    // curve of the long form; 21845 the longest curve of 65535 points. One point has no curve, 65536 are more than
+    // the record counts.
+    const Case cases[] = {{5, false, true, UDIRC_OK},
+                          {6, true, false, UDIRC_OK},
+                          {1100, false, false, UDIRC_OK},
+                          {5000, true, false, UDIRC_OK},
+                          {21845, false, false, UDIRC_OK},
+                          {1, false, false, UDIRC_WRITEFAILED},
+                          {21846, false, false, UDIRC_WRITEFAILED},
                           {65536, true, false, UDIRC_WRITEFAILED}};
+    constexpr size_t kRecorded = 5;
     TOV_FILL fill(CLR_COLORSPEC::MakeRGB(30, 160, 60));
     TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 0), 2540);
     DISPATTRIB bundle(&fill, &outline);
@@ -96,8 +102,7 @@ TEST_P(ClassicBSpline, SplinesComeBackWithTheirOwnPointsOrAsTheirCurve) {
         if (c.pinned)
             pinsOf[2] = 1;
         tagRECT box{0, 25400, static_cast<int32_t>(c.count) * 254, 0};
-        UDI_BSPLINE spline(&bundle, c.count, points.data(), c.closed ? 1 : 0, c.pinned ? pinsOf.data() : nullptr,
-                           &box);
+        UDI_BSPLINE spline(&bundle, c.count, points.data(), c.closed ? 1 : 0, c.pinned ? pinsOf.data() : nullptr, &box);
         EXPECT_EQ(recorder->ObjectConductor(UDIMSG_BSPLINE, &spline), c.answer) << c.count;
     }
     EXPECT_EQ(recorder->ObjectConductor(UDIMSG_BSPLINE, nullptr), UDIRC_BADPARAM);
@@ -115,9 +120,9 @@ TEST_P(ClassicBSpline, SplinesComeBackWithTheirOwnPointsOrAsTheirCurve) {
     BUDI_TermPlayer(player);
 
     const std::vector<support::RecordedMessage> curves = port.log->Only(UDIMSG_POLYCURVE);
-    EXPECT_EQ(curves.size(), form16 ? 4u : 0u);
-    EXPECT_EQ(port.splines.size(), form16 ? 0u : 4u);
-    for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(curves.size(), form16 ? kRecorded : 0u);
+    EXPECT_EQ(port.splines.size(), form16 ? 0u : kRecorded);
+    for (size_t i = 0; i < kRecorded; ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.count);
         const std::vector<tagPOINT> points = Zigzag(c.count);
@@ -158,8 +163,8 @@ void DrawSplines(IUDI& port) {
     TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(20, 20, 160), PixelGrid::Length(2));
     DISPATTRIB filled(&fill, &outline);
     DISPATTRIB stroked(nullptr, &outline);
-    const tagPOINT closed[] = {PixelGrid::At(6, 6),  PixelGrid::At(30, 4),  PixelGrid::At(40, 24),
-                               PixelGrid::At(22, 42), PixelGrid::At(4, 30)};
+    const tagPOINT closed[] = {PixelGrid::At(6, 6), PixelGrid::At(30, 4), PixelGrid::At(40, 24), PixelGrid::At(22, 42),
+                               PixelGrid::At(4, 30)};
     int32_t pins[] = {0, 0, 1, 0, 0};
     tagRECT closedBox = PixelGrid::Rect(4, 4, 40, 42);
     UDI_BSPLINE first(&filled, 5, closed, 1, pins, &closedBox);
@@ -191,10 +196,14 @@ TEST(ClassicBSplines, APlayedSplineLooksAsTheSplineDrawnDirectly) {
     EXPECT_TRUE(viewer.log->Only(UDIMSG_POLYCURVE).empty());
     for (const auto& m : viewer.log->Only(UDIMSG_BSPLINE)) {
         const TOV_OUTLINE& o = *m.outline;
-        fprintf(stderr, "DBG type %d cap %d join %d pos %d width %d stretch %d nib %d miter %d fill %d box %d %d %d %d\n", o.type, (int)o.cap, (int)o.join, (int)o.strokePosition, o.width, o.stretch, o.nibAngle, o.miterAngle, m.fill ? 1 : 0, m.box->left, m.box->top, m.box->right, m.box->bottom);
+        fprintf(stderr,
+                "DBG type %d cap %d join %d pos %d width %d stretch %d nib %d miter %d fill %d box %d %d %d %d\n",
+                o.type, (int)o.cap, (int)o.join, (int)o.strokePosition, o.width, o.stretch, o.nibAngle, o.miterAngle,
+                m.fill ? 1 : 0, m.box->left, m.box->top, m.box->right, m.box->bottom);
     }
     TOV_OUTLINE ref(CLR_COLORSPEC::MakeRGB(20, 20, 160), PixelGrid::Length(2));
-    fprintf(stderr, "REF type %d cap %d join %d pos %d width %d stretch %d nib %d miter %d\n", ref.type, (int)ref.cap, (int)ref.join, (int)ref.strokePosition, ref.width, ref.stretch, ref.nibAngle, ref.miterAngle);
+    fprintf(stderr, "REF type %d cap %d join %d pos %d width %d stretch %d nib %d miter %d\n", ref.type, (int)ref.cap,
+            (int)ref.join, (int)ref.strokePosition, ref.width, ref.stretch, ref.nibAngle, ref.miterAngle);
 
     support::SkiaPort played(64, 48);
     fprintf(stderr, "PLAY START\n");
