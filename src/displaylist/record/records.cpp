@@ -896,7 +896,7 @@ UDI_RC CBUDIWriter::WritePolyCurve(const UDI_POLYCURVE& curve, const tagRECT& bo
     if (withSpline && (spline->count > UINT16_MAX || !spline->controlPoints))
         return UDIRC_WRITEFAILED;
     // Long curves take the long form from a size estimated by their point count alone, as readers expect; a
-    // shorter curve whose attributes make it outgrow the short form takes it too.
+    // shorter curve whose attributes or control points make it outgrow the short form takes it too.
     const uint32_t bytesPerPoint = m_form16 ? 5 : 9;
     const bool estimatedLong = bytesPerPoint * curve.count + kPolyCurveEstimateBase > budi::kMaxShortRecord;
     BUDI_TRY(BeginRecord(budi::BUDICMD_POLYCURVE, estimatedLong ? BUDIRecordForm::Long : BUDIRecordForm::Fitting));
