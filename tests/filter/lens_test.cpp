@@ -491,6 +491,25 @@ TEST(LensTracker, KeepsTablesAndTextFramesOfTheTrackingPassFromTheChain) {
     EXPECT_EQ(log->Only(UDIMSG_TEXTFRAME).size(), 1u);
 }
 
+TEST(LensTracker, KeepsBSplinesOfTheTrackingPassFromTheChain) {
+    auto* backEnd = new RecordingBackEnd(UDIPORT_SKIA);
+    const std::shared_ptr<support::PortLog> log = backEnd->log;
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    const TOV_FILL fill(kWhite);
+    TOV_OUTLINE outline(kBlack, PixelGrid::Length(1));
+    DISPATTRIB bundle(&fill, &outline);
+    const tagPOINT points[] = {PixelGrid::At(2, 2), PixelGrid::At(20, 4), PixelGrid::At(12, 20)};
+    tagRECT box = PixelGrid::Rect(2, 2, 20, 20);
+    UDI_BSPLINE spline(&bundle, 3, points, 1, nullptr, &box);
+    ASSERT_EQ(UDIBeginLensTracker(port.get(), nullptr, nullptr), UDIRC_OK);
+    EXPECT_EQ(port->ObjectConductor(UDIMSG_BSPLINE, &spline), UDIRC_OK);
+    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+    EXPECT_TRUE(log->Ids().empty()) << log->Ids().size() << " messages reached the back end";
+    // Outside the pass the spline is drawn.
+    EXPECT_EQ(port->ObjectConductor(UDIMSG_BSPLINE, &spline), UDIRC_OK);
+    EXPECT_EQ(log->Only(UDIMSG_BSPLINE).size() + log->Only(UDIMSG_POLYCURVE).size(), 1u);
+}
+
 TEST(LensTracker, CoversTextForAMergeModeThatTheBackEndRefusesWhateverItsFill) {
     // The back end draws fading fountains and soft masks, and blends only in the normal way.
     TOV_LENS lens;

@@ -27,6 +27,7 @@
 #include "vekgfx/port/message_id.h"
 #include "vekgfx/port/request_id.h"
 #include "vekplatform/color/tint.h"
+#include "vekplatform/curve/bspline.h"
 #include "vekplatform/curve/shapes.h"
 
 namespace {
@@ -926,6 +927,21 @@ UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
     return FlushPending(true);
 }
 
+UDI_RC CBUDIRecorder::RecordBSpline(const UDI_BSPLINE* spline) {
+    if (!spline)
+        return UDIRC_BADPARAM;
+    if (spline->count > UINT16_MAX)
+        return UDIRC_WRITEFAILED;
+    const VekCrv::Polycurve bezier = VekCrv::ConvertBSplineToBezier(
+        static_cast<int>(spline->count), spline->closed != 0, spline->controlPoints, spline->knots);
+    if (bezier.empty())
+        return UDIRC_WRITEFAILED;
+    const UDI_POLYCURVE curve(spline->attrib, vek::PathView(bezier), spline->bbox, spline->bbox2);
+    return RecordShape(&curve, [this, spline](const UDI_POLYCURVE& converted, const tagRECT& box) {
+        return m_writer->WritePolyCurve(converted, box, spline);
+    });
+}
+
 UDI_RC CBUDIRecorder::RecordImage(UDI_IMAGE* image) {
     if (!image)
         return UDIRC_NOPAYLOAD;
@@ -1100,6 +1116,7 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
                                     [this](const UDI_ELLIPSE& ellipse, const tagRECT& box) {
                                         return m_writer->WriteEllipse(ellipse, box);
                                     }));
+        case UDIMSG_BSPLINE: return Note(RecordBSpline(static_cast<const UDI_BSPLINE*>(payload)));
         case UDIMSG_IMAGE: return Note(RecordImage(static_cast<UDI_IMAGE*>(payload)));
         case UDIMSG_POLYCURVEIMAGE: return Note(RecordPolyCurveImage(static_cast<UDI_POLYCURVEIMAGE*>(payload)));
         case UDIMSG_MESHOBJECT: return Note(RecordMesh(static_cast<const UDI_MESHOBJECTDATA*>(payload)));
@@ -1179,8 +1196,8 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
 }
 
 int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
-    // Content that the recorder does not write yet: B-splines, simple meshes, text under a lens and visual effects.
-    constexpr uint32_t kNotRecorded[] = {UDIEFFECT_VISUAL, kEffectSimpleMesh, kEffectTextLens, kEffectBSpline};
+    // Content that the recorder does not write yet: simple meshes, text under a lens and visual effects.
+    constexpr uint32_t kNotRecorded[] = {UDIEFFECT_VISUAL, kEffectSimpleMesh, kEffectTextLens};
     // What the file cannot describe, or what the player leaves to the stages before it.
     constexpr uint32_t kNeverDrawn[] = {22, 23, 26, 32, 43, 44, 47, 48, 51, 53, 55, 56, 58, 59, 60, 64, 70, 71};
     constexpr uint32_t kNot16Bit[] = {15, 30, 31, 52, 57, 58, 59};
@@ -1189,6 +1206,9 @@ int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
         return 0;
     if (m_writer && m_writer->Is16Bit() && std::ranges::find(kNot16Bit, effect) != std::end(kNot16Bit))
         return 0;
+    // The short form keeps no control points: the stages above send the spline's curve.
+    if (effect == kEffectBSpline)
+        return m_writer && !m_writer->Is16Bit() ? 1 : 0;
     // Images, their masks and plates, and meshes are kept in the 32-bit form only.
     if ((effect == kEffectImage || effect == kEffectMaskedImage || effect == kEffectSoftMask ||
          effect == kEffectMesh) &&

@@ -16,6 +16,7 @@
 #include "vekgfx/port/region.h"
 #include "vekplatform/color/color_context.h"
 
+struct UDI_BSPLINE;
 struct UDI_CLIPPINGREGION;
 struct UDI_IMAGE;
 struct UDI_POLYCURVEIMAGE;
@@ -160,6 +161,8 @@ private:
     StructureFrame* CurrentFrame();
     template <class Shape, class Write>
     UDI_RC RecordShape(const Shape* shape, Write write);
+    /// A B-spline as the curve of its Bezier form, which also keeps the spline's own points where the form can.
+    UDI_RC RecordBSpline(const UDI_BSPLINE* spline);
     /// An image inside a curve: the curve as a clip around the image.
     UDI_RC RecordPolyCurveImage(UDI_POLYCURVEIMAGE* image);
     /// Before a shape whose outline is a wide line: the same drawing as plain filled curves, for readers that draw

@@ -888,11 +888,15 @@ UDI_RC CBUDIWriter::WriteEllipse(const UDI_ELLIPSE& ellipse, const tagRECT& box)
     return EndRecord();
 }
 
-UDI_RC CBUDIWriter::WritePolyCurve(const UDI_POLYCURVE& curve, const tagRECT& box) {
+UDI_RC CBUDIWriter::WritePolyCurve(const UDI_POLYCURVE& curve, const tagRECT& box, const UDI_BSPLINEDATA* spline) {
     if (curve.count > UINT16_MAX || (curve.count > 0 && (!curve.points || !curve.nodeTypes)))
         return UDIRC_WRITEFAILED;
+    // The control points are counted in 16 bits like the curve's own.
+    const bool withSpline = !m_form16 && spline && spline->count > 0;
+    if (withSpline && (spline->count > UINT16_MAX || !spline->controlPoints))
+        return UDIRC_WRITEFAILED;
     // Long curves take the long form from a size estimated by their point count alone, as readers expect; a
-    // shorter curve whose attributes make it outgrow the short form takes it too.
+    // shorter curve whose attributes or control points make it outgrow the short form takes it too.
     const uint32_t bytesPerPoint = m_form16 ? 5 : 9;
     const bool estimatedLong = bytesPerPoint * curve.count + kPolyCurveEstimateBase > budi::kMaxShortRecord;
     BUDI_TRY(BeginRecord(budi::BUDICMD_POLYCURVE, estimatedLong ? BUDIRecordForm::Long : BUDIRecordForm::Fitting));
@@ -909,6 +913,19 @@ UDI_RC CBUDIWriter::WritePolyCurve(const UDI_POLYCURVE& curve, const tagRECT& bo
     BUDI_TRY(EndField());
     if (!m_form16) {
         BUDI_TRY(BeginTag(4));
+        BUDI_TRY(EndTag());
+    }
+    if (withSpline) {
+        BUDI_TRY(BeginTag(5));
+        BUDI_TRY(WriteShort(static_cast<uint16_t>(spline->count)));
+        BUDI_TRY(WritePoints({spline->controlPoints, spline->count}));
+        // One byte a point: whether the curve is pinned to it.
+        std::vector<uint8_t> pins(spline->count, 0);
+        if (spline->knots) {
+            for (uint32_t i = 0; i < spline->count; ++i)
+                pins[i] = spline->knots[i] != 0 ? 1 : 0;
+        }
+        BUDI_TRY(WriteBytes(pins));
         BUDI_TRY(EndTag());
     }
     BUDI_TRY(EndFields());

@@ -52,6 +52,7 @@ struct TableBox;
 struct TOV_LENS;
 struct TOV_OUTLINE;
 struct UDI_ELLIPSE;
+struct UDI_BSPLINEDATA;
 struct UDI_POLYCURVE;
 struct UDI_RECTANGLE;
 struct UDIBeginPageStruct;
@@ -281,8 +282,9 @@ public:
     UDI_RC WriteAttributeRefs(const DISPATTRIB* bundle, const tagRECT& box);
     UDI_RC WriteRectangle(const UDI_RECTANGLE& rectangle, const tagRECT& box);
     UDI_RC WriteEllipse(const UDI_ELLIPSE& ellipse, const tagRECT& box);
-    /// More than 65535 points answer 301 before anything is written.
-    UDI_RC WritePolyCurve(const UDI_POLYCURVE& curve, const tagRECT& box);
+    /// More than 65535 points answer 301 before anything is written. A curve drawn from a B-spline carries the
+    /// spline's own control points and pins too, which only the 32-bit form keeps.
+    UDI_RC WritePolyCurve(const UDI_POLYCURVE& curve, const tagRECT& box, const UDI_BSPLINEDATA* spline = nullptr);
 
     // Tables and extrusions, in the 32-bit form only; the 16-bit form writes nothing and answers 0.
     UDI_RC WriteBeginTable(const UDI_TABLE& table);

@@ -21,6 +21,7 @@
 #include "vekgfx/image/handle.h"
 #include "vekgfx/mesh/coons_mesh.h"
 #include "vekplatform/color/device_n.h"
+#include "vekplatform/curve/bspline.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/rect.h"
@@ -93,6 +94,17 @@ UDI_RC CLensGuage::ObjectConductor(UDIMSG_TYPE id, void* payload) {
             break;
         case UDIMSG_ELLIPSE:
             result = payload ? SendAsPolyCurve(*this, *PayloadOf<UDIMSG_ELLIPSE>(payload)) : UDIRC_BADPARAM;
+            break;
+        case UDIMSG_BSPLINE:
+            // Measured as its curve: passed on, the spline would be drawn in a pass that draws nothing.
+            if (const UDI_BSPLINE* spline = PayloadOf<UDIMSG_BSPLINE>(payload)) {
+                const VekCrv::Polycurve curve = VekCrv::ConvertBSplineToBezier(
+                    static_cast<int>(spline->count), spline->closed != 0, spline->controlPoints, spline->knots);
+                UDI_POLYCURVE shape(spline->attrib, vek::PathView(curve), spline->bbox, spline->bbox2);
+                result = curve.empty() ? UDIRC_FAILED : Send<UDIMSG_POLYCURVE>(*this, shape);
+            } else {
+                result = UDIRC_BADPARAM;
+            }
             break;
         case UDIMSG_IMAGE: result = Dispatch<UDIMSG_IMAGE>(payload, this, &T::OnImage); break;
         case UDIMSG_MESHOBJECT: result = Dispatch<UDIMSG_MESHOBJECT>(payload, this, &T::OnMeshObject); break;
