@@ -716,6 +716,28 @@ TEST(EmfPlayer, SpacedTextLandsOnTheMappedRunningSums) {
     }
 }
 
+// In a metafile of our own writer, text that brings the mapping up to date turns a negative top of the bounds over,
+// and the shapes after it keep that fit; text that finds the mapping valid changes nothing.
+TEST(EmfPlayer, TextTurnsAnOwnWritersBoundsOverOnlyWhenItUpdatesTheMapping) {
+    for (const bool staleAtText : {false, true}) {
+        EmfBuilder emf({0, -500, 999, 999}, {0, 0, 999, 999}, 64, u"PexorEMF");
+        AddTriangle(emf, {0, 0}, {100, 0}, {100, 100});
+        if (staleAtText)
+            emf.Record(kSetViewportOrg, {0, 0});
+        AddText(emf, u"A", {10, 10});
+        AddTriangle(emf, {0, 0}, {100, 0}, {100, 100});
+        const Played played = Play(emf.Finish());
+        EXPECT_EQ(played.result, 0u);
+        const auto curves = played.log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 2u);
+        // The bounds run from -500 to 999, and from 500 to 999 once the top is turned over.
+        const float before = 99900.0f / 1499.0f;
+        const float after = staleAtText ? 99900.0f / 499.0f : before;
+        EXPECT_NEAR(curves[0].points[2].y, 2 * 49950.0 - 100 * before, 1) << staleAtText;
+        EXPECT_NEAR(curves[1].points[2].y, 2 * 49950.0 - 100 * after, 1) << staleAtText;
+    }
+}
+
 TEST(EmfPlayer, EightBitTextUsesTheCodePage) {
     constexpr uint32_t kTextOutA = 83;
     constexpr uint32_t kCreateFont = 82;
