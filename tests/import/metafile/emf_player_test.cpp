@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <numbers>
+#include <optional>
 #include <thread>
 
 #include "import/metafile/emf_builder.h"
@@ -882,6 +884,27 @@ TamMath::Vector2d OriginOf(uint32_t align, int32_t escapement) {
     const auto runs = PlayOn(UDIPORT_GENERIC, emf.Finish()).log->Only(UDIMSG_SIMPLETEXT);
     EXPECT_EQ(runs.size(), 1u);
     return runs.empty() || !runs[0].matrix ? TamMath::Vector2d{} : runs[0].matrix->Origin();
+}
+
+// A stock font replaces the selected font; the default palette, numbered among the stock fonts, does not.
+TEST(EmfPlayer, TheDefaultPaletteAmongTheStockFontsLeavesTheFontAlone) {
+    constexpr int32_t kStock = static_cast<int32_t>(0x80000000u);
+    constexpr int32_t kSystemFont = 13, kDefaultPalette = 15;
+    const auto turnOf = [](std::optional<int32_t> stock) {
+        EmfBuilder emf;
+        AddFont(emf, 1, u"DejaVu Sans", 100, 900);
+        emf.Record(kSelectObject, {1});
+        if (stock)
+            emf.Record(kSelectObject, {kStock | *stock});
+        AddText(emf, u"AB", {400, 500}, {300, 300});
+        const auto runs = PlayOn(UDIPORT_GENERIC, emf.Finish()).log->Only(UDIMSG_SIMPLETEXT);
+        EXPECT_EQ(runs.size(), 1u);
+        return runs.empty() || !runs[0].matrix ? 0.0 : std::atan2(runs[0].matrix->m21, runs[0].matrix->m11);
+    };
+    const double turned = turnOf(std::nullopt);
+    EXPECT_NEAR(std::fabs(turned), std::numbers::pi / 2, 1e-3);
+    EXPECT_NEAR(turnOf(kDefaultPalette), turned, 1e-6);
+    EXPECT_NEAR(turnOf(kSystemFont), 0, 1e-6);
 }
 
 TEST(EmfPlayer, AlignmentAndEscapementMoveTheOriginByTheFontsMeasures) {
