@@ -48,7 +48,8 @@ WalkResult WalkEmf(std::span<const uint8_t> data, const RecordVisitor& visit) {
     while (data.size() - offset >= kEmrHead) {
         const auto type = Load<uint32_t>(data, offset);
         const auto size = Load<uint32_t>(data, offset + 4);
-        if (size < kEmrHead || size > data.size() - offset)
+        // Records are whole 32-bit words; a size that is not would read the rest of the file out of step.
+        if (size < kEmrHead || size % 4 != 0 || size > data.size() - offset)
             return WalkResult::Malformed;
         if (!visit(Record{type, data.subspan(offset, size)}))
             return WalkResult::Stopped;

@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <numbers>
+#include <optional>
 #include <thread>
 
 #include "import/metafile/emf_builder.h"
@@ -716,6 +718,28 @@ TEST(EmfPlayer, SpacedTextLandsOnTheMappedRunningSums) {
     }
 }
 
+// In a metafile of our own writer, text that brings the mapping up to date turns a negative top of the bounds over,
+// and the shapes after it keep that fit; text that finds the mapping valid changes nothing.
+TEST(EmfPlayer, TextTurnsAnOwnWritersBoundsOverOnlyWhenItUpdatesTheMapping) {
+    for (const bool staleAtText : {false, true}) {
+        EmfBuilder emf({0, -500, 999, 999}, {0, 0, 999, 999}, 64, u"PexorEMF");
+        AddTriangle(emf, {0, 0}, {100, 0}, {100, 100});
+        if (staleAtText)
+            emf.Record(kSetViewportOrg, {0, 0});
+        AddText(emf, u"A", {10, 10});
+        AddTriangle(emf, {0, 0}, {100, 0}, {100, 100});
+        const Played played = Play(emf.Finish());
+        EXPECT_EQ(played.result, 0u);
+        const auto curves = played.log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 2u);
+        // The bounds run from -500 to 999, and from 500 to 999 once the top is turned over.
+        const float before = 99900.0f / 1499.0f;
+        const float after = staleAtText ? 99900.0f / 499.0f : before;
+        EXPECT_NEAR(curves[0].points[2].y, 2 * 49950.0 - 100 * before, 1) << staleAtText;
+        EXPECT_NEAR(curves[1].points[2].y, 2 * 49950.0 - 100 * after, 1) << staleAtText;
+    }
+}
+
 TEST(EmfPlayer, EightBitTextUsesTheCodePage) {
     constexpr uint32_t kTextOutA = 83;
     constexpr uint32_t kCreateFont = 82;
@@ -860,6 +884,27 @@ TamMath::Vector2d OriginOf(uint32_t align, int32_t escapement) {
     const auto runs = PlayOn(UDIPORT_GENERIC, emf.Finish()).log->Only(UDIMSG_SIMPLETEXT);
     EXPECT_EQ(runs.size(), 1u);
     return runs.empty() || !runs[0].matrix ? TamMath::Vector2d{} : runs[0].matrix->Origin();
+}
+
+// A stock font replaces the selected font; the default palette, numbered among the stock fonts, does not.
+TEST(EmfPlayer, TheDefaultPaletteAmongTheStockFontsLeavesTheFontAlone) {
+    constexpr int32_t kStock = static_cast<int32_t>(0x80000000u);
+    constexpr int32_t kSystemFont = 13, kDefaultPalette = 15;
+    const auto turnOf = [](std::optional<int32_t> stock) {
+        EmfBuilder emf;
+        AddFont(emf, 1, u"DejaVu Sans", 100, 900);
+        emf.Record(kSelectObject, {1});
+        if (stock)
+            emf.Record(kSelectObject, {kStock | *stock});
+        AddText(emf, u"AB", {400, 500}, {300, 300});
+        const auto runs = PlayOn(UDIPORT_GENERIC, emf.Finish()).log->Only(UDIMSG_SIMPLETEXT);
+        EXPECT_EQ(runs.size(), 1u);
+        return runs.empty() || !runs[0].matrix ? 0.0 : std::atan2(runs[0].matrix->m21, runs[0].matrix->m11);
+    };
+    const double turned = turnOf(std::nullopt);
+    EXPECT_NEAR(std::fabs(turned), std::numbers::pi / 2, 1e-3);
+    EXPECT_NEAR(turnOf(kDefaultPalette), turned, 1e-6);
+    EXPECT_NEAR(turnOf(kSystemFont), 0, 1e-6);
 }
 
 TEST(EmfPlayer, AlignmentAndEscapementMoveTheOriginByTheFontsMeasures) {

@@ -133,6 +133,7 @@ TEST(MetafileWalk, RefusesRecordsThatDoNotFit) {
         {"header larger than the data", true, 4, 4096, 0},
         {"record of no size", true, 108 + 4, 0, 1},
         {"record beyond the end", true, 108 + 4, 64, 1},
+        {"record size not a multiple of four", true, 108 + 4, 18, 1},
         {"no end record", true, SIZE_MAX, 128, 2},
         {"classic header size", false, 2, 0, 0},
         {"classic record of no size", false, 18, 0, 0},

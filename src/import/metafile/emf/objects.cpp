@@ -226,8 +226,8 @@ void Player::SelectStockObject(uint32_t index) {
         GetObjectW(object, m_defaultPen);
         m_state.pen = PenOf(m_defaultPen);
         m_state.selectedPen = -1;
-    } else if (index >= kFirstFont && index <= kLastFont) {
-        GetObjectW(object, m_defaultFont);
+    } else if (index >= kFirstFont && index <= kLastFont && GetObjectW(object, m_defaultFont)) {
+        // The default palette lies among the stock fonts; selecting it leaves the font alone.
         m_state.font = m_defaultFont;
         m_state.selectedFont = -1;
     }

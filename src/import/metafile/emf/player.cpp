@@ -294,7 +294,9 @@ uint32_t Player::RestoreDc(const Record& record) {
 }
 
 const MATRIX& Player::Mapping(bool forText) {
-    if (!m_state.mappingValid || forText)
+    // Text changes the matrix only when it is the one that brings it up to date; a matrix that is still valid serves
+    // text and shapes alike.
+    if (!m_state.mappingValid)
         UpdateMapping(forText);
     return m_state.mapping;
 }
@@ -326,7 +328,7 @@ void Player::UpdateMapping(bool forText) {
     }
     m = MATRIX{1, 0, 0, 0, -1, 2.0 * s.flipCenter.y} * m;
     s.mapping = m;
-    s.mappingValid = !forText;
+    s.mappingValid = true;
 }
 
 }  // namespace VekGfx::emf
