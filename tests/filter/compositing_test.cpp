@@ -571,6 +571,61 @@ TEST_F(OverRecording, MaskedImageArrivesAsOverlappingUnmaskedBlocks) {
                                               tagRECT{PixelGrid::Length(4) - kOverlap, top, top, -kOverlap}));
 }
 
+TEST_F(OverRecording, MaskedBlocksOfAnImageAsWideAsTheRangeOfCoordinates) {
+    m_backEnd->script.Refuse({kEffectMaskedImage});
+    std::vector<tagRECT> blocks;
+    m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_IMAGE)
+            blocks.push_back(*static_cast<const UDI_IMAGE*>(payload)->imageRect);
+    };
+    const udi::ImagePtr image =
+        ImageOf(RasterOf(GradientPicture(8, 8)), RasterFromBytes(kRasterMono, 8, 8, std::vector<uint8_t>(8, 0xFF)));
+    // The crop lies at the far end of the image, more than 2^31 units from its left edge.
+    tagRECT whole{INT32_MIN, PixelGrid::Length(8), PixelGrid::Length(8), 0};
+    tagRECT crop = PixelGrid::Rect(0, 0, 8, 8);
+    auto& filter = dynamic_cast<CBitmapFilter&>(*m_port->GetFilter(UDIPORT_BITMAPFILTER));
+    EXPECT_EQ(filter.DrawMaskedImageAsRects(nullptr, image.get(), kImageKindOrdinary, &whole, nullptr, &crop, 0),
+              UDIRC_OK);
+    ASSERT_EQ(blocks.size(), 1u) << "the last column of the mask";
+    EXPECT_EQ(blocks.front().left, -100);
+}
+
+TEST_F(OverRecording, TheTargetWordOfABitmapLensSaysWhatIsComposited) {
+    const TOV_FILL red(kRedSpec);
+    const TOV_FILL noFill;
+    const TOV_OUTLINE ink(kRedSpec, PixelGrid::kPixel);
+    const TOV_OUTLINE noOutline;
+    struct Case {
+        const char* name;
+        uint32_t target;
+        bool lensBelow;
+        bool fillRefused;
+        const TOV_FILL* fill;
+        const TOV_OUTLINE* outline;
+        size_t shapes, images;
+    };
+    const Case cases[] = {
+        {"nothing to draw", 2, false, false, &noFill, &noOutline, 0, 0},
+        {"fill under a lens drawn below", 0, true, false, &red, nullptr, 1, 0},
+        {"outline", 1, false, false, nullptr, &ink, 0, 1},
+        {"fill and outline", 2, false, false, &red, &ink, 0, 1},
+        {"a word that selects neither", 3, false, false, &red, &ink, 1, 0},
+        {"an even word beyond the names", 4, false, false, &red, nullptr, 0, 1},
+    };
+    auto& filter = dynamic_cast<CBitmapFilter&>(*m_port->GetFilter(UDIPORT_BITMAPFILTER));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_backEnd->script.effects[kEffectBitmapLens] = [&](const void*) { return c.lensBelow; };
+        m_backEnd->script.effects[UDIEFFECT_FILL] = [&](const void*) { return !c.fillRefused; };
+        m_backEnd->log->Clear();
+        TOV_LENS lens = Transparency(50, &red);
+        lens.bitmap.target = static_cast<LensTarget>(c.target);
+        EXPECT_EQ(DrawShape(&filter, PixelGrid::Box(2, 2, 10, 10), c.fill, c.outline, &lens), UDIRC_OK);
+        EXPECT_EQ(Count(UDIMSG_POLYCURVE), c.shapes);
+        EXPECT_EQ(Count(UDIMSG_IMAGE), c.images);
+    }
+}
+
 TEST(Transparency, TheClipRoundTheImageTakesInTheStrokeOnlyWherePortsDrawPaths) {
     // A square with a stroke four pixels wide, under a lens, on back ends that cannot draw the lens. Ports that draw
     // paths get a clip that reaches to the stroke's outer edge; others get none, as the square's own path would cut

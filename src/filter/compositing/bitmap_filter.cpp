@@ -200,10 +200,11 @@ UDI_RC CBitmapFilter::OnPolyCurve(const UDI_POLYCURVE& shape) {
             return UDIRC_OK;
         IUDI* child = GetChildPort();
         const bool lensBelow = child && CanDrawBitmapLens(*child, lens);
-        const LensTarget target = lens->bitmap.target;
-        const bool fillToRaster =
-            (FillCounts(fill) && !CanDraw(*this, *fill)) || (!lensBelow && target != LensTarget::Outline);
-        const bool outlineToRaster = !lensBelow && target != LensTarget::Fill;
+        // The target word is read as bits, so that a value from a file that names no known target selects what
+        // it selects everywhere else: an even word takes in the fill, and words 1 and 2 the outline.
+        const auto target = static_cast<uint32_t>(lens->bitmap.target);
+        const bool fillToRaster = (FillCounts(fill) && !CanDraw(*this, *fill)) || (!lensBelow && target % 2 == 0);
+        const bool outlineToRaster = !lensBelow && ((target + 1) & 2) != 0;
         if (fillToRaster || outlineToRaster) {
             const bool softMask = child && CanDraw(*child, kEffectSoftMask) && CanMerge(*child, lens->bitmap.mergeMode);
             return CompositeShapeUnderBitmapLens(*bundle, shape.Path(), shape.bbox, softMask);

@@ -96,7 +96,8 @@ void CBitmapFilter::ResampleImageAxisAligned(ImageWork& work) {
                             0,
                             double(Extent(placement.imageRect.bottom, placement.imageRect.top)) / height,
                             double(placement.imageRect.bottom)};
-    const MATRIX toPixels{1 / pixelX, 0, -visible.left / pixelX, 0, 1 / pixelY, -visible.bottom / pixelY};
+    const MATRIX toPixels{1 / pixelX, 0,          -double(visible.left) / pixelX,
+                          0,          1 / pixelY, -double(visible.bottom) / pixelY};
     const MATRIX toOutput = toPixels * placement.matrix * fromPixels;
 
     _RS state = StateFor(*this);
@@ -299,10 +300,14 @@ UDI_RC CBitmapFilter::DrawMaskedImageAsRects(DISPATTRIB* bundle, UDIIMG* image, 
     const int32_t maskHeight = RIPGetHeight(mask);
     const double sx = double(int64_t{whole.right} - whole.left) / maskWidth;
     const double sy = double(int64_t{whole.top} - whole.bottom) / maskHeight;
-    const int32_t firstColumn = std::max(0, vek::Saturate(std::floor((crop.left - whole.left) / sx)));
-    const int32_t endColumn = std::min(maskWidth, vek::Saturate(std::floor((crop.right - whole.left + sx - 1) / sx)));
-    const int32_t firstRow = std::max(0, vek::Saturate(std::floor((crop.bottom - whole.bottom) / sy)));
-    const int32_t endRow = std::min(maskHeight, vek::Saturate(std::floor((crop.top - whole.bottom + sy - 1) / sy)));
+    // The differences of coordinates can need 33 bits.
+    const auto offset = [](int32_t from, int32_t to) { return double(int64_t{to} - from); };
+    const int32_t firstColumn = std::max(0, vek::Saturate(std::floor(offset(whole.left, crop.left) / sx)));
+    const int32_t endColumn =
+        std::min(maskWidth, vek::Saturate(std::floor((offset(whole.left, crop.right) + sx - 1) / sx)));
+    const int32_t firstRow = std::max(0, vek::Saturate(std::floor(offset(whole.bottom, crop.bottom) / sy)));
+    const int32_t endRow =
+        std::min(maskHeight, vek::Saturate(std::floor((offset(whole.bottom, crop.top) + sy - 1) / sy)));
     if (firstColumn >= endColumn || firstRow >= endRow)
         return UDIRC_OK;
 
