@@ -129,6 +129,7 @@ TEST(WmfPlayer, MapsPointsThroughWindowAndViewport) {
          [](WmfBuilder& w) {
              w.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {100, 200});
              w.Record(kScaleWindowExt, {0, 1, 3, 1}).Record(kScaleWindowExt, {3, 0, 3, 1});
+             w.Record(kSetWindowExt, {0, 50}).Record(kSetWindowExt, {50, 0});
          },
          {{}, {200, 100}}},
         {"other modes make a logical unit a document unit",
@@ -693,6 +694,16 @@ TEST(WmfPlayer, FilesThatCannotBeReadGiveTwo) {
     auto* backEnd = new RecordingBackEnd;
     const udi::PortPtr port(UDICreatePort(backEnd, {}));
     EXPECT_EQ(WMF2UDI_PlayWMFFromFileName(port.get(), missing.c_str(), &kDestination, 0), 2u);
+}
+
+TEST(WmfPlayer, AFileThatEndsAfterAWholeRecordPlaysToItsEnd) {
+    WmfBuilder wmf;
+    wmf.Record(kRectangle, {10, 10, 0, 0});
+    auto bytes = wmf.Finish();
+    bytes.resize(bytes.size() - 6);  // The end record.
+    std::shared_ptr<support::PortLog> log;
+    EXPECT_EQ(PlayFile(bytes, "wmf-no-end.wmf", &log), 0u);
+    EXPECT_EQ(log->Only(UDIMSG_POLYCURVE).size(), 1u);
 }
 
 TEST(WmfPlayer, AnEnhancedMetafileGoesToTheEnhancedPlayer) {

@@ -236,6 +236,9 @@ void Player::SetMapMode(uint32_t mode) {
 uint32_t Player::SetState(const Record& record) {
     DeviceState& s = m_state;
     const tagPOINT pair{record.Param(1), record.Param(0)};
+    // A window of no width or height maps nothing; such a record is passed over.
+    if (record.type == META_SETWINDOWEXT && (pair.x == 0 || pair.y == 0))
+        return kPlayed;
     // Mapping changes apply the clip rectangle given before them, and leave the matrix to be rebuilt.
     const bool changesMapping = record.type == META_SETMAPMODE || record.type == META_SETWINDOWORG ||
                                 record.type == META_SETWINDOWEXT || record.type == META_SETVIEWPORTORG ||
@@ -344,11 +347,13 @@ uint32_t WalkEnd(bool walked, uint32_t stopCode) {
 struct Enumeration {
     Player* player = nullptr;
     uint32_t stopCode = 0;
+    uint64_t consumed = 0;  ///< Bytes of the records played.
 };
 
 int EnumRecord(HDC, HANDLETABLE&, const Record& record, int, void* data) {
     auto& enumeration = *static_cast<Enumeration*>(data);
     const uint32_t result = enumeration.player->PlayRecord(record);
+    enumeration.consumed += record.bytes.size();
     if (result == kPlayed)
         return 1;
     enumeration.stopCode = result;
@@ -361,7 +366,10 @@ uint32_t PlayHandle(IUDI& port, HMETAFILE metafile, const tagRECT& destination, 
     if (!player.SendColorContext())
         return kColorContextRefused;
     Enumeration enumeration{&player};
-    const bool walked = EnumMetaFile(nullptr, metafile, EnumRecord, &enumeration);
+    bool walked = EnumMetaFile(nullptr, metafile, EnumRecord, &enumeration);
+    // Data that ends right after a whole record has only lost its end record.
+    if (!walked && enumeration.stopCode == kPlayed && enumeration.consumed != 0)
+        walked = kHeaderSize + enumeration.consumed == GetMetaFileBitsEx(metafile, {});
     const uint32_t result = WalkEnd(walked, enumeration.stopCode);
     return player.Finish(result, result == kPlayed);
 }
