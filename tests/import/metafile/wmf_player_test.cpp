@@ -722,8 +722,12 @@ TEST(WmfPlayer, BitsInMemoryPlayAsFarAsTheyGoAndAnswerZero) {
     auto endless = WmfBuilder().Record(kRectangle, {10, 10, 0, 0}).Finish();
     endless.resize(endless.size() - 6);
     endless.insert(endless.end(), {0, 0, 0, 0, 0x1B, 0x04});
+    // Lines still waiting when the walk meets a damaged record are drawn; only a stop by a record drops them.
+    auto damagedAfterLines = WmfBuilder().Record(kLineTo, {10, 10}).Record(kLineTo, {0, 20}).Finish();
+    damagedAfterLines.resize(damagedAfterLines.size() - 6);
+    damagedAfterLines.insert(damagedAfterLines.end(), {0, 0, 0, 0, 0x1B, 0x04});
     const std::pair<std::vector<uint8_t>, size_t> cases[] = {
-        {stopping, 1}, {Placeable(stopping, 1440), 1}, {endless, 1}, {{0xD7}, 0}, {{}, 0}};
+        {stopping, 1}, {Placeable(stopping, 1440), 1}, {endless, 1}, {damagedAfterLines, 1}, {{0xD7}, 0}, {{}, 0}};
     for (const auto& [bytes, drawn] : cases) {
         auto* backEnd = new RecordingBackEnd;
         const auto log = backEnd->log;

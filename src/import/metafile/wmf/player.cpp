@@ -91,8 +91,11 @@ void Player::NoteFailure(uint32_t result) {
 }
 
 uint32_t Player::Finish(uint32_t result, bool flush) {
-    if (flush && result == kPlayed)
-        result = FlushPolyline();
+    if (flush) {
+        const uint32_t flushed = FlushPolyline();
+        if (result == kPlayed)
+            result = flushed;
+    }
     if (result == kPlayed)
         result = m_firstFailure;
     // Whatever became of the play, the caller gets its port back with the clip it had.
@@ -392,8 +395,9 @@ uint32_t WMF2UDI_PlayWMFBits(IUDI* port, std::span<const uint8_t> bits, const ta
         stopCode = player.PlayRecord(record);
         return stopCode == kPlayed;
     });
+    // What is pending is drawn unless a record stopped the walk, even when damage ended it.
     player.Finish(VekGfx::wmf::WalkEnd(walked == vek::metafile::WalkResult::Ended, stopCode),
-                  walked == vek::metafile::WalkResult::Ended);
+                  walked != vek::metafile::WalkResult::Stopped);
     // A damaged picture must not stop the document around it.
     return kPlayed;
 }
