@@ -130,6 +130,7 @@ TEST(WmfPlayer, MapsPointsThroughWindowAndViewport) {
          [](WmfBuilder& w) {
              w.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {100, 200});
              w.Record(kScaleWindowExt, {0, 1, 3, 1}).Record(kScaleWindowExt, {3, 0, 3, 1});
+             w.Record(kSetWindowExt, {0, 50}).Record(kSetWindowExt, {50, 0});
          },
          {{}, {200, 100}}},
         {"other modes make a logical unit a document unit",
@@ -697,6 +698,16 @@ TEST(WmfPlayer, FilesThatCannotBeReadGiveTwo) {
     EXPECT_EQ(WMF2UDI_PlayWMFFromFileName(port.get(), missing.c_str(), &kDestination, 0), 2u);
 }
 
+TEST(WmfPlayer, AFileThatEndsAfterAWholeRecordPlaysToItsEnd) {
+    WmfBuilder wmf;
+    wmf.Record(kRectangle, {10, 10, 0, 0});
+    auto bytes = wmf.Finish();
+    bytes.resize(bytes.size() - 6);  // The end record.
+    std::shared_ptr<support::PortLog> log;
+    EXPECT_EQ(PlayFile(bytes, "wmf-no-end.wmf", &log), 0u);
+    EXPECT_EQ(log->Only(UDIMSG_POLYCURVE).size(), 1u);
+}
+
 TEST(WmfPlayer, AnEnhancedMetafileGoesToTheEnhancedPlayer) {
     support::EmfBuilder emf;
     emf.Begin(3).I32(0).I32(0).I32(0).I32(0).U32(3).I32(0).I32(0).I32(10).I32(0).I32(0).I32(10).End();
@@ -713,8 +724,12 @@ TEST(WmfPlayer, BitsInMemoryPlayAsFarAsTheyGoAndAnswerZero) {
     auto endless = WmfBuilder().Record(kRectangle, {10, 10, 0, 0}).Finish();
     endless.resize(endless.size() - 6);
     endless.insert(endless.end(), {0, 0, 0, 0, 0x1B, 0x04});
+    // Lines still waiting when the walk meets a damaged record are drawn; only a stop by a record drops them.
+    auto damagedAfterLines = WmfBuilder().Record(kLineTo, {10, 10}).Record(kLineTo, {0, 20}).Finish();
+    damagedAfterLines.resize(damagedAfterLines.size() - 6);
+    damagedAfterLines.insert(damagedAfterLines.end(), {0, 0, 0, 0, 0x1B, 0x04});
     const std::pair<std::vector<uint8_t>, size_t> cases[] = {
-        {stopping, 1}, {Placeable(stopping, 1440), 1}, {endless, 1}, {{0xD7}, 0}, {{}, 0}};
+        {stopping, 1}, {Placeable(stopping, 1440), 1}, {endless, 1}, {damagedAfterLines, 1}, {{0xD7}, 0}, {{}, 0}};
     for (const auto& [bytes, drawn] : cases) {
         auto* backEnd = new RecordingBackEnd;
         const auto log = backEnd->log;

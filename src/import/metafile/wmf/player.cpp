@@ -91,8 +91,11 @@ void Player::NoteFailure(uint32_t result) {
 }
 
 uint32_t Player::Finish(uint32_t result, bool flush) {
-    if (flush && result == kPlayed)
-        result = FlushPolyline();
+    if (flush) {
+        const uint32_t flushed = FlushPolyline();
+        if (result == kPlayed)
+            result = flushed;
+    }
     if (result == kPlayed)
         result = m_firstFailure;
     // Whatever became of the play, the caller gets its port back with the clip it had.
@@ -236,6 +239,9 @@ void Player::SetMapMode(uint32_t mode) {
 uint32_t Player::SetState(const Record& record) {
     DeviceState& s = m_state;
     const tagPOINT pair{record.Param(1), record.Param(0)};
+    // A window of no width or height maps nothing; such a record is passed over.
+    if (record.type == META_SETWINDOWEXT && (pair.x == 0 || pair.y == 0))
+        return kPlayed;
     // Mapping changes apply the clip rectangle given before them, and leave the matrix to be rebuilt.
     const bool changesMapping = record.type == META_SETMAPMODE || record.type == META_SETWINDOWORG ||
                                 record.type == META_SETWINDOWEXT || record.type == META_SETVIEWPORTORG ||
@@ -344,11 +350,13 @@ uint32_t WalkEnd(bool walked, uint32_t stopCode) {
 struct Enumeration {
     Player* player = nullptr;
     uint32_t stopCode = 0;
+    uint64_t consumed = 0;  ///< Bytes of the records played.
 };
 
 int EnumRecord(HDC, HANDLETABLE&, const Record& record, int, void* data) {
     auto& enumeration = *static_cast<Enumeration*>(data);
     const uint32_t result = enumeration.player->PlayRecord(record);
+    enumeration.consumed += record.bytes.size();
     if (result == kPlayed)
         return 1;
     enumeration.stopCode = result;
@@ -361,7 +369,10 @@ uint32_t PlayHandle(IUDI& port, HMETAFILE metafile, const tagRECT& destination, 
     if (!player.SendColorContext())
         return kColorContextRefused;
     Enumeration enumeration{&player};
-    const bool walked = EnumMetaFile(nullptr, metafile, EnumRecord, &enumeration);
+    bool walked = EnumMetaFile(nullptr, metafile, EnumRecord, &enumeration);
+    // Data that ends right after a whole record has only lost its end record.
+    if (!walked && enumeration.stopCode == kPlayed && enumeration.consumed != 0)
+        walked = kHeaderSize + enumeration.consumed == GetMetaFileBitsEx(metafile, {});
     const uint32_t result = WalkEnd(walked, enumeration.stopCode);
     return player.Finish(result, result == kPlayed);
 }
@@ -384,8 +395,9 @@ uint32_t WMF2UDI_PlayWMFBits(IUDI* port, std::span<const uint8_t> bits, const ta
         stopCode = player.PlayRecord(record);
         return stopCode == kPlayed;
     });
+    // What is pending is drawn unless a record stopped the walk, even when damage ended it.
     player.Finish(VekGfx::wmf::WalkEnd(walked == vek::metafile::WalkResult::Ended, stopCode),
-                  walked == vek::metafile::WalkResult::Ended);
+                  walked != vek::metafile::WalkResult::Stopped);
     // A damaged picture must not stop the document around it.
     return kPlayed;
 }
