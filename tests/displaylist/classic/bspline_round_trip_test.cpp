@@ -25,13 +25,6 @@ namespace {
 
 using support::PixelGrid;
 
-UDI_BUDI_PORT_PARAM ParamsFor(std::vector<uint8_t>& bytes, uint32_t form) {
-    UDI_BUDI_PORT_PARAM params;
-    params.stream = TamUtils::MemStream::CreateOnRef(bytes);
-    params.coordinateForm = form;
-    return params;
-}
-
 /// What a B-spline message carried, copied while its payload was alive.
 struct PlayedSpline {
     std::vector<tagPOINT> points;
@@ -69,7 +62,7 @@ class ClassicBSpline : public ::testing::TestWithParam<uint32_t> {};
 TEST_P(ClassicBSpline, SplinesComeBackWithTheirOwnPointsOrAsTheirCurve) {
     const bool form16 = GetParam() == UDI_BUDI_PORT_PARAM::kCoordinates16;
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, GetParam());
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, GetParam());
     auto recorder = std::make_unique<CBUDIRecorder>(params);
     // The short form has nowhere to keep control points, so the stages above send their curve.
     EXPECT_EQ(recorder->CanDoEffect(kEffectBSpline, nullptr), form16 ? 0 : 1);
@@ -182,7 +175,7 @@ TEST(ClassicBSplines, APlayedSplineLooksAsTheSplineDrawnDirectly) {
     ASSERT_GT(support::CoveredArea(direct.Pixels()), 500) << "the splines are drawn";
 
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
     IUDI* recorder = UDICreatePort(UDIPORT_RECORDER, &params, {});
     ASSERT_NE(recorder, nullptr);
     DrawSplines(*recorder);

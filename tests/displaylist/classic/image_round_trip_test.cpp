@@ -116,13 +116,6 @@ size_t ImageLists(const std::vector<uint8_t>& bytes) {
     return count;
 }
 
-UDI_BUDI_PORT_PARAM ParamsFor(std::vector<uint8_t>& bytes, uint32_t form) {
-    UDI_BUDI_PORT_PARAM params;
-    params.stream = TamUtils::MemStream::CreateOnRef(bytes);
-    params.coordinateForm = form;
-    return params;
-}
-
 /// An image whose bytes count up from `seed`, so that every pixel differs from its neighbours.
 udi::ImagePtr CountingImage(R_IMG_ENUM type, int32_t width, int32_t height, uint8_t seed,
                             const __RPALETTE* palette = nullptr) {
@@ -155,7 +148,7 @@ TEST(ClassicImageRoundTrip, ImagesComeBackWithTheirPixelsMasksAndPlacement) {
         {"large mask", kRasterBGR, 800, 700, true},
     };
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
     auto recorder = std::make_unique<CBUDIRecorder>(params);
     std::vector<PlayedImage> sent;
     uint8_t seed = 1;
@@ -212,7 +205,7 @@ TEST(ClassicImageRoundTrip, ImagesComeBackWithTheirPixelsMasksAndPlacement) {
 
 TEST(ClassicImageRoundTrip, CoverageImagesNameWhatLiesBelowThemAndImagesKeepTheirNames) {
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
     auto recorder = std::make_unique<CBUDIRecorder>(params);
     TOV_FILL fill(CLR_COLORSPEC::MakeRGB(0, 0, 0));
     DISPATTRIB bundle(&fill, nullptr);
@@ -253,7 +246,7 @@ TEST(ClassicImageRoundTrip, CoverageImagesNameWhatLiesBelowThemAndImagesKeepThei
 
 TEST(ClassicImageRoundTrip, SpotInkImagesComeBackWithTheirPlates) {
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
     auto recorder = std::make_unique<CBUDIRecorder>(params);
     EXPECT_EQ(recorder->CanDoEffect(kEffectSpotInks, nullptr), 1);
     const support::Picture picture = support::DrawPicture(7, 5, [](int x, int y) {
@@ -287,7 +280,7 @@ TEST(ClassicImageRoundTrip, SpotInkImagesComeBackWithTheirPlates) {
 
 TEST(ClassicImageRoundTrip, AOneBitMaskIsStoredInItsShorterFormAndComesBackWhole) {
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
     auto recorder = std::make_unique<CBUDIRecorder>(params);
     const udi::ImagePtr image = CountingImage(kRasterBGR, 400, 300, 9);
     // Long runs: clear on the left, set on the right.
@@ -325,7 +318,7 @@ TEST(ClassicImageRoundTrip, TheEpsDataOfAnImageIsStoredBesideItAsItIs) {
     const vek::ScopedTempFile file(TMPCreateFileFromMem(eps.data(), eps.size()));
     ASSERT_NE(file.id(), 0u);
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
     auto recorder = std::make_unique<CBUDIRecorder>(params);
     const udi::ImagePtr image = CountingImage(kRasterBGR, 6, 6, 4);
     image->epsId = file.id();
@@ -353,7 +346,7 @@ TEST(ClassicImageRoundTrip, TheEpsDataOfAnImageIsStoredBesideItAsItIs) {
 
 TEST(ClassicImageRoundTrip, AnImageDrawnTwiceIsStoredOnce) {
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
     auto recorder = std::make_unique<CBUDIRecorder>(params);
     const udi::ImagePtr image = CountingImage(kRasterBGR, 20, 20, 5);
     DISPATTRIB bundle(nullptr, nullptr);
@@ -380,7 +373,7 @@ TEST(ClassicImageRoundTrip, AnImageInsideACurveComesBackInsideItsClip) {
     const std::vector<NODETYPE> types{0x00, 0x01, 0x01, 0x09};
     for (const uint32_t form : {UDI_BUDI_PORT_PARAM::kCoordinates16, UDI_BUDI_PORT_PARAM::kCoordinates32}) {
         std::vector<uint8_t> bytes;
-        UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, form);
+        UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, form);
         auto recorder = std::make_unique<CBUDIRecorder>(params);
         UDI_POLYCURVEIMAGE inside(picture, {points.data(), types.data(), points.size()});
         const UDI_RC answer = recorder->ObjectConductor(UDIMSG_POLYCURVEIMAGE, &inside);
@@ -442,7 +435,7 @@ std::vector<std::string> FirstImageList(const std::vector<uint8_t>& bytes) {
 
 TEST(ClassicImageRoundTrip, AMaskedImageListHoldsItsPictureAndThenItsMask) {
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
     auto recorder = std::make_unique<CBUDIRecorder>(params);
     const udi::ImagePtr image = CountingImage(kRasterBGR, 6, 6, 5);
     const udi::ImagePtr mask = CountingImage(kRasterMono, 6, 6, 3);
@@ -457,7 +450,7 @@ TEST(ClassicImageRoundTrip, AMaskedImageListHoldsItsPictureAndThenItsMask) {
 
 TEST(ClassicImageRoundTrip, TheShortFormLeavesImagesToTheStagesBefore) {
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates16);
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates16);
     auto recorder = std::make_unique<CBUDIRecorder>(params);
     EXPECT_EQ(recorder->CanDoEffect(kEffectImage, nullptr), 0);
     const udi::ImagePtr image = CountingImage(kRasterBGR, 4, 4, 5);
@@ -472,7 +465,7 @@ TEST(ClassicImageRoundTrip, TheShortFormLeavesImagesToTheStagesBefore) {
 
 TEST(ClassicImageRoundTrip, AnImageWithoutPlaceOrPixelsIsRefused) {
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
     auto recorder = std::make_unique<CBUDIRecorder>(params);
     const udi::ImagePtr image = CountingImage(kRasterBGR, 4, 4, 5);
     DISPATTRIB bundle(nullptr, nullptr);
@@ -511,7 +504,7 @@ std::vector<uint8_t> Tile(int32_t width) {
 TEST(ClassicImageRoundTrip, TwoColourTilesComeBackWithTheirBits) {
     for (const uint32_t form : {UDI_BUDI_PORT_PARAM::kCoordinates16, UDI_BUDI_PORT_PARAM::kCoordinates32}) {
         std::vector<uint8_t> bytes;
-        UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, form);
+        UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, form);
         auto recorder = std::make_unique<CBUDIRecorder>(params);
         std::vector<std::vector<uint8_t>> tiles;
         for (const int32_t width : {8, 16, 40}) {
@@ -563,7 +556,7 @@ TEST(ClassicImageRoundTrip, ATwoColourTileMirroredOneWayIsStoredWithItsMirrorIma
         SCOPED_TRACE(form);
         const bool form16 = form == UDI_BUDI_PORT_PARAM::kCoordinates16;
         std::vector<uint8_t> bytes;
-        UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, form);
+        UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, form);
         auto recorder = std::make_unique<CBUDIRecorder>(params);
         const std::vector<uint8_t> tile = Tile(8);
         TOV_FILL fill;
@@ -630,7 +623,7 @@ TEST(ClassicImageRoundTrip, TheShortFormSizesARelativeTwoColourTileFromTheShapes
     const std::vector<uint8_t> tile = Tile(8);
     for (const uint32_t form : {UDI_BUDI_PORT_PARAM::kCoordinates16, UDI_BUDI_PORT_PARAM::kCoordinates32}) {
         std::vector<uint8_t> bytes;
-        UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, form);
+        UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, form);
         auto recorder = std::make_unique<CBUDIRecorder>(params);
         for (const Case& c : cases) {
             TOV_FILL fill;
@@ -671,7 +664,7 @@ TEST(ClassicImageRoundTrip, TheClipBoxIsThatOfTheInnermostClipInForce) {
     // Stages before the recorder leave out images that lie outside the clip box, so a removed clip must not keep
     // its box.
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
     auto recorder = std::make_unique<CBUDIRecorder>(params);
     tagRECT box{};
     EXPECT_EQ(recorder->Request(UDIREQ_GETCLIPBOX, &box, nullptr), 0);
@@ -710,7 +703,7 @@ TEST(ClassicImageRoundTrip, MeshesComeBackWholeInTheLongFormAndAreLeftToTheStage
     for (const uint32_t form : {UDI_BUDI_PORT_PARAM::kCoordinates16, UDI_BUDI_PORT_PARAM::kCoordinates32}) {
         const bool form16 = form == UDI_BUDI_PORT_PARAM::kCoordinates16;
         std::vector<uint8_t> bytes;
-        UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, form);
+        UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, form);
         auto recorder = std::make_unique<CBUDIRecorder>(params);
         EXPECT_EQ(recorder->CanDoEffect(kEffectMesh, nullptr), form16 ? 0 : 1);
         TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 0), 254);

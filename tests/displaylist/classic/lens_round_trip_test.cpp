@@ -34,13 +34,6 @@ int StoredBlocksOf(const std::vector<uint8_t>& bytes) {
     return static_cast<int>(blocks.size());
 }
 
-UDI_BUDI_PORT_PARAM ParamsFor(std::vector<uint8_t>& bytes, uint32_t form) {
-    UDI_BUDI_PORT_PARAM params;
-    params.stream = TamUtils::MemStream::CreateOnRef(bytes);
-    params.coordinateForm = form;
-    return params;
-}
-
 /// A square of `side` units at `x`, filled with one colour, with the lens and container given.
 UDI_RC SendSquare(IUDI& port, int32_t x, int32_t side, const CLR_COLORSPEC& color, const TOV_LENS* lens = nullptr,
                   TOV_CONTAINER* container = nullptr) {
@@ -133,7 +126,7 @@ TEST(ClassicLenses, EveryKindComesBackAndShowsWhatWasDrawnBeforeIt) {
     lenses.push_back(transparency);
 
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
     auto recorder = std::make_unique<CBUDIRecorder>(params);
     for (const TOV_LENS& lens : lenses) {
         ASSERT_EQ(recorder->CanDoEffect(lens.kind == LensKind::Bitmap ? kEffectBitmapLens : UDIEFFECT_LENS,
@@ -206,7 +199,7 @@ TEST(ClassicLenses, EveryKindComesBackAndShowsWhatWasDrawnBeforeIt) {
 
 TEST(ClassicLenses, TheShortFormKeepsGlassAndMagnifiersAndRefusesTheRest) {
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates16);
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates16);
     auto recorder = std::make_unique<CBUDIRecorder>(params);
 
     TOV_LENS glass = Glass(TintKind::Subtract);
@@ -269,7 +262,7 @@ class ClassicContainers : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(ClassicContainers, TheContentIsAProcedureThatTheCallbacksPlay) {
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, GetParam());
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, GetParam());
     auto recorder = std::make_unique<CBUDIRecorder>(params);
     EXPECT_EQ(recorder->CanDoEffect(UDIEFFECT_CONTAINER, nullptr), 0) << "nothing could draw the content";
     int calls = 0;
@@ -306,7 +299,7 @@ TEST_P(ClassicContainers, TheContentIsAProcedureThatTheCallbacksPlay) {
 
 TEST_P(ClassicContainers, ContentThatCannotBeDrawnFailsTheFile) {
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, GetParam());
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, GetParam());
     auto recorder = std::make_unique<CBUDIRecorder>(params);
     TOV_CALLBACK_DATA callbacks;
     callbacks.drawBelowItem = [](IUDI*, HMEM__*, void*) { return 0; };

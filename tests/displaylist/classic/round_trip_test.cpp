@@ -37,16 +37,9 @@ void PlayBack(const std::vector<uint8_t>& bytes, IUDI& port) {
     BUDI_TermPlayer(player);
 }
 
-UDI_BUDI_PORT_PARAM ParamsFor(std::vector<uint8_t>& bytes, uint32_t form) {
-    UDI_BUDI_PORT_PARAM params;
-    params.stream = TamUtils::MemStream::CreateOnRef(bytes);
-    params.coordinateForm = form;
-    return params;
-}
-
 TEST_P(ClassicRoundTrip, TheRecordersFileOpensAndPlaysItsShapesBack) {
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, GetParam());
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, GetParam());
     auto recorder = std::make_unique<CBUDIRecorder>(params);
 
     // One pen with a plain nib and one whose nib is turned and moved, so that both kinds of stored transform occur.
@@ -96,7 +89,7 @@ TEST_P(ClassicRoundTrip, TheRecordersFileOpensAndPlaysItsShapesBack) {
 TEST_P(ClassicRoundTrip, LongCurvesAndClipPathsPlayBackWholeAndTooLongOnesFailAlone) {
     const bool form16 = GetParam() == UDI_BUDI_PORT_PARAM::kCoordinates16;
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, GetParam());
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, GetParam());
     auto recorder = std::make_unique<CBUDIRecorder>(params);
     // Points on whole thousandths of an inch, which both forms keep exactly.
     const auto pathOf = [](uint32_t count, std::vector<tagPOINT>& points, std::vector<NODETYPE>& types) {
@@ -184,7 +177,7 @@ public:
 TEST_P(ClassicRoundTrip, PatternAndPostScriptFillsComeBackWithTheirPictures) {
     const bool form16 = GetParam() == UDI_BUDI_PORT_PARAM::kCoordinates16;
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, GetParam());
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, GetParam());
     Pictures pictures;
     params.callbacks.drawVector = &Pictures::Draw;
     params.callbacks.userData = &pictures;
@@ -313,7 +306,7 @@ public:
 TEST_P(ClassicRoundTrip, HatchesComeBackWithTheirLinesAndAProcedureThatDrawsThem) {
     const bool form16 = GetParam() == UDI_BUDI_PORT_PARAM::kCoordinates16;
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, GetParam());
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, GetParam());
     auto recorder = std::make_unique<CBUDIRecorder>(params);
 
     TOV_FILL fill;
@@ -390,7 +383,7 @@ public:
 TEST_P(ClassicRoundTrip, TheColourContextOfTheFirstPageComesBack) {
     const bool form16 = GetParam() == UDI_BUDI_PORT_PARAM::kCoordinates16;
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, GetParam());
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, GetParam());
     auto recorder = std::make_unique<CBUDIRecorder>(params);
 
     UDI_COLORCONTEXT sent;
@@ -424,7 +417,7 @@ TEST_P(ClassicRoundTrip, TheColourContextOfTheFirstPageComesBack) {
 TEST_P(ClassicRoundTrip, WideLinesPlayNativelyAndTheirFallbackIsPassedOver) {
     const bool form16 = GetParam() == UDI_BUDI_PORT_PARAM::kCoordinates16;
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, GetParam());
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, GetParam());
     auto recorder = std::make_unique<CBUDIRecorder>(params);
 
     TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 0), 25400);

@@ -26,13 +26,6 @@ namespace {
 
 using support::PixelGrid;
 
-UDI_BUDI_PORT_PARAM ParamsFor(std::vector<uint8_t>& bytes, uint32_t form) {
-    UDI_BUDI_PORT_PARAM params;
-    params.stream = TamUtils::MemStream::CreateOnRef(bytes);
-    params.coordinateForm = form;
-    return params;
-}
-
 /// What a table message carried, copied while its payload was alive.
 struct Played {
     UDIMSG_TYPE id{};
@@ -169,7 +162,7 @@ struct Messages {
 TEST(ClassicTables, TablesCellsAndExtrusionsComeBackWithTheirValues) {
     const Messages sent;
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
     auto recorder = std::make_unique<CBUDIRecorder>(params);
     EXPECT_EQ(recorder->CanDoEffect(UDIEFFECT_TABLE, nullptr), 1);
     EXPECT_EQ(recorder->Request(UDIREQ_TABLESUPPORT, reinterpret_cast<void*>(uintptr_t{UDIEFFECT_TABLE}), nullptr), 1)
@@ -248,7 +241,7 @@ TEST(ClassicTables, TablesCellsAndExtrusionsComeBackWithTheirValues) {
 TEST(ClassicTables, TheShortFormKeepsNoTablesButBeginsItsPage) {
     const Messages sent;
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates16);
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates16);
     auto recorder = std::make_unique<CBUDIRecorder>(params);
     EXPECT_EQ(recorder->CanDoEffect(UDIEFFECT_TABLE, nullptr), 0);
     sent.SendTo(*recorder);
@@ -263,7 +256,7 @@ TEST(ClassicTables, TheShortFormKeepsNoTablesButBeginsItsPage) {
 
 TEST(ClassicTables, AnExtrusionWithoutItsTransformFailsAndLeavesTheFileWhole) {
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
     auto recorder = std::make_unique<CBUDIRecorder>(params);
     UDI_EXTRUDE extrude;
     EXPECT_EQ(recorder->ObjectConductor(UDIMSG_EXTRUDE, &extrude), UDIRC_WRITEFAILED);
@@ -305,7 +298,7 @@ TEST(ClassicTables, APlayedTableLooksAsTheTableDrawnDirectly) {
     ASSERT_GT(support::CoveredArea(direct.Pixels()), 48 * 32 - 10) << "the table is drawn";
 
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
     IUDI* recorder = UDICreatePort(UDIPORT_RECORDER, &params, {});
     ASSERT_NE(recorder, nullptr);
     DrawTable(*recorder);

@@ -11,9 +11,18 @@
 
 #include "displaylist/play/player.h"
 #include "support/recording_port.h"
+#include "vekgfx/displaylist/params.h"
 #include "vekplatform/io/stream.h"
 
 namespace classic_test {
+
+/// Recorder parameters that write a classic list of the given coordinate form into `bytes`.
+inline UDI_BUDI_PORT_PARAM ParamsFor(std::vector<uint8_t>& bytes, uint32_t form) {
+    UDI_BUDI_PORT_PARAM params;
+    params.stream = TamUtils::MemStream::CreateOnRef(bytes);
+    params.coordinateForm = form;
+    return params;
+}
 
 /// Records what it gets, sees every shape and wants no lens pre-pass. The player's own callbacks, which it installs
 /// for each run of commands and takes away after it, are kept but not recorded.
