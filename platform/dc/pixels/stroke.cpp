@@ -349,8 +349,10 @@ SkPath DashesNearBox(PathView path, const SkRect& area, const DashPattern& patte
     return builder.detach();
 }
 
-/// Adds a pen's outline, moved so that the pen runs through the middles of pixels as a thin line does.
-void AddOutline(const SkPath& outline, Scanner& scanner) {
+/// Flattens each contour of a pen's outline, moved so that the pen runs through the middles of pixels as a thin line
+/// does, and hands it to `take`.
+template <typename Take>
+void ForEachMovedContour(const SkPath& outline, Take&& take) {
     std::vector<Vector2d> contour;
     std::array<SkPoint, 4> points;
     const auto at = [&](int i) { return Vector2d{points[i].x() + 0.5, points[i].y() + 0.5}; };
@@ -364,7 +366,7 @@ void AddOutline(const SkPath& outline, Scanner& scanner) {
     for (SkPath::Verb verb; (verb = iterator.next(points.data())) != SkPath::kDone_Verb;) {
         switch (verb) {
             case SkPath::kMove_Verb:
-                scanner.AddPolygon(contour);
+                take(contour);
                 contour.assign(1, at(0));
                 break;
             case SkPath::kLine_Verb: contour.push_back(at(1)); break;
@@ -374,7 +376,12 @@ void AddOutline(const SkPath& outline, Scanner& scanner) {
             default: break;
         }
     }
-    scanner.AddPolygon(contour);
+    take(contour);
+}
+
+/// Adds a pen's outline to the scan, as the pixels a thin line would cover.
+void AddOutline(const SkPath& outline, Scanner& scanner) {
+    ForEachMovedContour(outline, [&](const std::vector<Vector2d>& contour) { scanner.AddPolygon(contour); });
 }
 
 }  // namespace
@@ -394,37 +401,14 @@ bool WidenedOutline(const State& state, PathView path, VekCrv::Polycurve& outlin
     const SkPath near = pattern.dashes.empty() ? SolidNearBox(path, box) : DashesNearBox(path, box, pattern);
     const SkPath wide = skpathutils::FillPathWithPaint(near, WidePaint(*state.pen, penWidth, limit));
 
-    std::vector<Vector2d> contour;
-    const auto addContour = [&] {
-        if (contour.size() >= 3) {
-            for (const Vector2d point : contour)
-                outline.PushBack(TamMath::ToPoint(point), &point == contour.data() ? kClosedStartNode : kLineNode);
-            outline.PushBack(TamMath::ToPoint(contour.front()), kClosingLineNode);
-        }
-        contour.clear();
-    };
-    std::array<SkPoint, 4> points;
     // Moved as a stroke is, so that filling the outline covers the pixels that the pen would.
-    const auto at = [&](int i) { return Vector2d{points[i].x() + 0.5, points[i].y() + 0.5}; };
-    const auto addConic = [&](double weight) {
-        const double pull = 4 * weight / (3 * (1 + weight));
-        FlattenCubic(std::array{at(0), at(0) + pull * (at(1) - at(0)), at(2) + pull * (at(1) - at(2)), at(2)}, contour);
-    };
-    SkPath::Iter iterator(wide, false);
-    for (SkPath::Verb verb; (verb = iterator.next(points.data())) != SkPath::kDone_Verb;) {
-        switch (verb) {
-            case SkPath::kMove_Verb:
-                addContour();
-                contour.push_back(at(0));
-                break;
-            case SkPath::kLine_Verb: contour.push_back(at(1)); break;
-            case SkPath::kQuad_Verb: addConic(1); break;
-            case SkPath::kConic_Verb: addConic(iterator.conicWeight()); break;
-            case SkPath::kCubic_Verb: FlattenCubic(std::array{at(0), at(1), at(2), at(3)}, contour); break;
-            default: break;
-        }
-    }
-    addContour();
+    ForEachMovedContour(wide, [&](const std::vector<Vector2d>& contour) {
+        if (contour.size() < 3)
+            return;
+        for (const Vector2d point : contour)
+            outline.PushBack(TamMath::ToPoint(point), &point == contour.data() ? kClosedStartNode : kLineNode);
+        outline.PushBack(TamMath::ToPoint(contour.front()), kClosingLineNode);
+    });
     return !outline.empty();
 }
 

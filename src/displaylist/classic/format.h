@@ -301,4 +301,16 @@ inline constexpr uint16_t kNoEntry = 0xFFFF;
 /// The most entries that one table holds, so that every number fits and differs from `kNoEntry`.
 inline constexpr uint32_t kMaxEntries = 0xFFFE;
 
+/// The tags of a lens part in the 32-bit form, and that of a container part.
+namespace lens_tags {
+inline constexpr uint8_t kTagLensKind = 1;
+inline constexpr uint8_t kTagLensSecondColor = 2;
+inline constexpr uint8_t kTagLensViewpoint = 3;
+inline constexpr uint8_t kTagLensBackground = 4;
+inline constexpr uint8_t kTagLensTransparency = 5;
+inline constexpr uint8_t kTagLensMergeMode = 6;
+inline constexpr uint8_t kTagLensTarget = 7;
+inline constexpr uint8_t kTagContainer = 1;
+}  // namespace lens_tags
+
 }  // namespace budi

@@ -5,6 +5,7 @@
 // container its content, by a procedure number, which the player's callbacks play.
 #include <array>
 
+#include "displaylist/classic/format.h"
 #include "displaylist/classic/xref_tables.h"
 #include "displaylist/play/reader.h"
 #include "vekgfx/core/legacy_lens.h"
@@ -16,15 +17,7 @@ namespace {
 using budi::StoredI32;
 using budi::StoredU16;
 
-// Tags of a 32-bit lens record.
-constexpr uint8_t kTagLensKind = 1;
-constexpr uint8_t kTagLensSecondColor = 2;
-constexpr uint8_t kTagLensViewpoint = 3;
-constexpr uint8_t kTagLensBackground = 4;
-constexpr uint8_t kTagLensTransparency = 5;
-constexpr uint8_t kTagLensMergeMode = 6;
-constexpr uint8_t kTagLensTarget = 7;
-constexpr uint8_t kTagContainer = 1;
+using namespace budi::lens_tags;
 
 constexpr uint8_t kLastGlassMode = 10;
 constexpr uint8_t kLastWireframeMode = 2;

@@ -8,6 +8,7 @@
 // A container names its content by a procedure that the caller's draw-below-item function draws.
 #include <algorithm>
 
+#include "displaylist/classic/format.h"
 #include "displaylist/record/writer.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
@@ -18,15 +19,7 @@
 
 namespace {
 
-// Tags of a lens in the 32-bit form.
-constexpr uint8_t kTagLensKind = 1;
-constexpr uint8_t kTagLensSecondColor = 2;
-constexpr uint8_t kTagLensViewpoint = 3;
-constexpr uint8_t kTagLensBackground = 4;
-constexpr uint8_t kTagLensTransparency = 5;
-constexpr uint8_t kTagLensMergeMode = 6;
-constexpr uint8_t kTagLensTarget = 7;
-constexpr uint8_t kTagContainer = 1;
+using namespace budi::lens_tags;
 
 /// What a glass lens stands for when the form cannot hold the lens itself.
 constexpr uint16_t kStandInRate = 500;
