@@ -8,6 +8,7 @@
 
 #include "filter/compositing/bitmap_filter.h"
 #include "filter/compositing/raster_fill.h"
+#include "mesh/failing_allocation.h"
 #include "port/send.h"
 #include "support/images.h"
 #include "support/path_oracle.h"
@@ -24,6 +25,7 @@
 #include "vekgfx/core/object_properties.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/group_lens.h"
+#include "vekgfx/image/attributes.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/port.h"
 #include "vekplatform/math/matrix.h"
@@ -588,6 +590,63 @@ TEST_F(OverRecording, MaskedBlocksOfAnImageAsWideAsTheRangeOfCoordinates) {
               UDIRC_OK);
     ASSERT_EQ(blocks.size(), 1u) << "the last column of the mask";
     EXPECT_EQ(blocks.front().left, -100);
+}
+
+TEST_F(OverRecording, ATurnedImageTakesItsFrameClipAwayWhateverFails) {
+    // The port can neither turn images nor take paletted ones: the picture is resampled upright inside a clip of its
+    // frame and then converted. Each run lets one more allocation succeed before one fails, wherever that falls.
+    m_backEnd->script.Refuse({kEffectGroupLens, kEffectBitmapLens, kEffectSkewedImage});
+    m_backEnd->script.effects[kEffectImageType] = [](const void* type) {
+        return !type || *static_cast<const uint32_t*>(type) != kRasterPaletted;
+    };
+    int pushed = 0, popped = 0, drawn = 0;
+    R_IMG_ENUM drawnType = kRasterNone;
+    m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        pushed += id == UDIMSG_ADDCLIPPINGREGION;
+        popped += id == UDIMSG_REMOVELASTCLIPPINGREGION;
+        if (id == UDIMSG_IMAGE) {
+            ++drawn;
+            drawnType = UDIIMGGetImageType(static_cast<const UDI_IMAGE*>(payload)->image);
+        }
+    };
+    // Recording the end of the clip must not be what fails.
+    m_backEnd->log->messages.reserve(64);
+
+    std::vector<uint8_t> indices(64);
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = static_cast<uint8_t>(i * 4);
+    const udi::ImagePtr image = ImageOf(RasterFromBytes(kRasterPaletted, 8, 8, indices));
+    DISPATTRIB bundle;
+    tagRECT imageRect = PixelGrid::Rect(8, 8, 24, 24);
+    tagRECT cropRect = imageRect;
+    MATRIX turned = TamMath::ConstructRotationMatrix(std::numbers::pi / 6);
+    int failedRuns = 0;
+    for (int allowed = 0; allowed < 20000; ++allowed) {
+        SCOPED_TRACE(testing::Message() << "allocation " << allowed);
+        m_backEnd->log->Clear();
+        pushed = popped = drawn = 0;
+        UDI_RC result = UDIRC_OK;
+        bool failed = false;
+        {
+            const mesh_test::FailingAllocation failing(allowed);
+            result = UDIDrawImage(m_port.get(), &bundle, image.get(), kImageKindOrdinary, &imageRect, &turned,
+                                  &cropRect, nullptr, 0, nullptr);
+            failed = failing.Failed();
+        }
+        EXPECT_EQ(popped, pushed);
+        if (!failed) {
+            EXPECT_EQ(result, UDIRC_OK);
+            EXPECT_EQ(pushed, 1);
+            EXPECT_EQ(drawn, 1);
+            EXPECT_EQ(drawnType, kRasterBGR);
+            break;
+        }
+        ++failedRuns;
+        if (pushed == 1 && drawn == 0) {
+            EXPECT_NE(result, UDIRC_OK) << "the image was lost";
+        }
+    }
+    EXPECT_GT(failedRuns, 0);
 }
 
 TEST_F(OverRecording, TheTargetWordOfABitmapLensSaysWhatIsComposited) {

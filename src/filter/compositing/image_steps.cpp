@@ -54,17 +54,19 @@ vek::RasterPtr NewRasterLike(const _RIMAGE* model, int32_t width, int32_t height
                                             kRasterTiled, background, const_cast<__RPALETTE*>(RIPGetPalette(model))));
 }
 
-/// Pushes the frame of what the image covers as a clip; the port that took it, or null.
-IUDI* PushFrameClip(IUDI* target, const RIPImagePlacement& placement) {
+/// Clips `target` to the frame of what the image covers, for as long as `clip` holds it; `clip` stays empty when the
+/// port refuses.
+void PushFrameClip(std::optional<ScopedClip>& clip, IUDI* target, const RIPImagePlacement& placement) {
     if (!target)
-        return nullptr;
+        return;
     CPolygonSet frame(10, 10);
     VekCrv::RectanglePath corners = VekCrv::BuildRectangle(placement.cropRect);
     placement.matrix.TransformPoints(std::span<tagPOINT>(corners.points));
     frame.AddPolygon(4, corners.points.data());
     UDIRGN region = frame.region();
-    UDI_CLIPPINGREGION clip{&region, kClipModeIntersect};
-    return Send<UDIMSG_ADDCLIPPINGREGION>(*target, clip) == UDIRC_OK ? target : nullptr;
+    clip.emplace(*target, UDI_CLIPPINGREGION{&region, kClipModeIntersect});
+    if (!clip->pushed())
+        clip.reset();
 }
 
 }  // namespace
@@ -124,8 +126,8 @@ void CBitmapFilter::ResampleImageAxisAligned(ImageWork& work) {
             return;
     }
 
-    work.clipPushedOn = PushFrameClip(GetClipTarget(), placement);
-    if (!work.clipPushedOn) {
+    PushFrameClip(work.frameClip, GetClipTarget(), placement);
+    if (!work.frameClip) {
         // Without a clip, the footprint of the turned image masks what lies beside it in the upright raster.
         const CLR_COLORSPEC full = CLR_COLORSPEC::MakeGRAY(255);
         const vek::RasterPtr whole(RIPCreateImageEx(kRasterCoverage, width, height, 0, 0, kRasterTiled, &full));

@@ -6,6 +6,7 @@
 
 #include "filter/compositing/bitmap_filter.h"
 #include "image/device_raster.h"
+#include "port/brackets.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/port/udi.h"
 #include "vekplatform/color/device_n.h"
@@ -27,7 +28,8 @@ struct CBitmapFilter::ImageWork {
     /// The attributes that the image goes on with once the accumulated pixels stand in for it.
     std::optional<DISPATTRIB> bundle;
     bool buildsOnPayload = true;  ///< The payload's handle is the model of the new one.
-    IUDI* clipPushedOn = nullptr;
+    /// The frame of a turned image that was resampled upright, for as long as the work lasts, whatever ends it.
+    std::optional<VekGfx::ScopedClip> frameClip;
 
     UDIIMG* Handle() const { return image.image; }
     bool IsSpotInk() const { return space != nullptr; }

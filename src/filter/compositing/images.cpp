@@ -176,10 +176,8 @@ UDI_RC CBitmapFilter::OnPolyCurveImage(const UDI_POLYCURVEIMAGE& received) {
         work.masks.Release();
     }
 
-    const UDI_RC result = SendImage(work.image, drawn.get(), work.placement, work.image.kind);
-    if (IUDI* clipped = std::exchange(work.clipPushedOn, nullptr))
-        Send<UDIMSG_REMOVELASTCLIPPINGREGION>(*clipped);
-    return result;
+    // The frame clip of a turned image goes when the work does.
+    return SendImage(work.image, drawn.get(), work.placement, work.image.kind);
 }
 
 UDI_RC CBitmapFilter::SendImage(const UDI_POLYCURVEIMAGE& image, UDIIMG* handle, const RIPImagePlacement& placement,
