@@ -273,6 +273,27 @@ TEST(CompositedImages, MaskUnderABitmapLensIsLaidOnTheDevicePixels) {
     }
 }
 
+TEST(CompositedImages, ImageCutByTheClipBoxStaysInPlace) {
+    // The corner of each crop lies beyond the raster, so the filter sends on only the part of the crop that shows.
+    const udi::ImagePtr image = ImageOf(RasterOf(GradientPicture(16, 16)));
+    const tagRECT whole = PixelGrid::Rect(-8, 8, 8, 24);
+    const struct {
+        const char* name;
+        MATRIX matrix;
+    } cases[] = {
+        {"scaled", TamMath::ConstructScaleMatrix(2, 1.5)},
+        {"mirrored onto the right edge", MATRIX{-2, 0, double(PixelGrid::Length(64)), 0, 1.5, 0}},
+        {"turned", TamMath::ConstructRotationMatrix(std::numbers::pi / 6) * TamMath::ConstructScaleMatrix(2, 2)},
+    };
+    for (const auto& [name, matrix] : cases) {
+        SCOPED_TRACE(name);
+        RasterPort filtered(kSize, kSize), direct(kSize, kSize);
+        ASSERT_EQ(DrawPlacedImage(filtered, image.get(), whole, matrix, whole), UDIRC_OK);
+        ASSERT_EQ(DrawPlacedImage(&direct.BackEnd(), image.get(), whole, matrix, whole), UDIRC_OK);
+        EXPECT_TRUE(PicturesMatch(filtered.Pixels(), direct.Pixels(), {.levels = 8, .radius = 1, .outliers = 0.01}));
+    }
+}
+
 /// The filter over a back end that records what reaches it and claims everything but group lenses and
 /// transparencies.
 class OverRecording : public testing::Test {

@@ -12,6 +12,8 @@
 #include "vekgfx/image/attributes.h"
 #include "vekgfx/image/levels.h"
 #include "vekgfx/port/drawing_calls.h"
+#include "vekplatform/math/matrix.h"
+#include "vekplatform/math/rect.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/rect.h"
 
@@ -46,6 +48,16 @@ std::optional<RIPImagePlacement> PlacementOfPayload(const UDI_IMAGEDATA& image) 
     if (placement.cropRect.left != 0 || placement.cropRect.bottom != 0)
         RIPNormalizePlacement(placement);
     return placement;
+}
+
+/// Draws only `visible` of the crop, with the picture where it was. The matrix acts about the crop's corner, so it
+/// takes along the corner's move, and the corner goes back to the origin.
+void NarrowCrop(RIPImagePlacement& placement, const tagRECT& visible) {
+    const int64_t x = visible.left;
+    const int64_t y = visible.bottom;
+    placement.cropRect = TamMath::Translated(visible, -x, -y);
+    placement.imageRect = TamMath::Translated(placement.imageRect, -x, -y);
+    placement.matrix = placement.matrix * MATRIX{1, 0, double(x), 0, 1, double(y)};
 }
 
 }  // namespace
@@ -139,7 +151,7 @@ UDI_RC CBitmapFilter::OnPolyCurveImage(const UDI_POLYCURVEIMAGE& received) {
     if (bitmapLens && !work.placementFixed && !CanDrawBitmapLens(*child, lens))
         return CompositeImageUnderBitmapLens(received, work.visibleBox);
     if (!work.placementFixed)
-        work.placement.cropRect = visibleSource;
+        NarrowCrop(work.placement, visibleSource);
 
     if (IsSkewed(work.placement.matrix) && !CanDraw(*child, kEffectSkewedImage))
         ResampleImageAxisAligned(work);
