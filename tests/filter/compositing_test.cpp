@@ -613,6 +613,15 @@ TEST_F(OverRecording, MaskedBlocksOfAnImageAsWideAsTheRangeOfCoordinates) {
     EXPECT_EQ(blocks.front().left, -100);
 }
 
+TEST_F(OverRecording, AnImageWithoutPixelsFails) {
+    const udi::ImagePtr empty(new UDIIMG);
+    const tagRECT whole = PixelGrid::Rect(0, 0, 8, 8);
+    for (UDIIMG* image : {static_cast<UDIIMG*>(nullptr), empty.get()}) {
+        EXPECT_EQ(DrawPlacedImage(m_port.get(), image, whole, MATRIX(), whole), UDIRC_FAILED);
+        EXPECT_EQ(Count(UDIMSG_IMAGE), 0u);
+    }
+}
+
 TEST_F(OverRecording, ATurnedImageTakesItsFrameClipAwayWhateverFails) {
     // The port can neither turn images nor take paletted ones: the picture is resampled upright inside a clip of its
     // frame and then converted. Each run lets one more allocation succeed before one fails, wherever that falls.

@@ -82,8 +82,9 @@ bool CBitmapFilter::NeedsRasterImage(uint32_t kind, const MATRIX* matrix, uint32
 
 UDI_RC CBitmapFilter::OnPolyCurveImage(const UDI_POLYCURVEIMAGE& received) {
     IUDI* child = GetChildPort();
+    // An image without pixels cannot be drawn.
     if (!received.image)
-        return UDIRC_BADPARAM;
+        return UDIRC_FAILED;
     if (!child)
         return UDIRC_NOTHANDLED;
     const std::optional<RIPImagePlacement> placement = PlacementOfPayload(received);
