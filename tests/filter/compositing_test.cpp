@@ -490,40 +490,56 @@ TEST_F(OverRecording, AccumulatedPixelsUnderAnImageAreCutOutForAPortThatAsksForT
     udi::ImagePtr image = MaskedGradient(16);
     image->opacity = 128;
     const tagRECT whole = PixelGrid::Rect(4, 4, 12, 12);
+    const tagRECT rightHalf = PixelGrid::Rect(8, 4, 12, 12);
     const VekCrv::RectanglePath curve = PixelGrid::Box(4, 4, 12, 12);
+    struct Alpha {
+        int x, y;
+        uint8_t alpha;
+    };
     const struct {
         const char* name;
         std::optional<UDI_REQUEST_TYPE> asked;
         bool withCurve;
-        int side;
+        tagRECT crop;
+        int width, height;
+        std::vector<Alpha> alphas;
     } cases[] = {
-        {"whole raster", std::nullopt, false, 16},
-        {"cut out", kReqWantsExtractedPixels, false, 8},
-        {"cut out, with the mask on its pixels", kReqTakesOneBitMasks, true, 8},
+        {"whole raster", std::nullopt, false, whole, 16, 16, {}},
+        {"cut out", kReqWantsExtractedPixels, false, whole, 8, 8, {}},
+        {"cut out, with the mask on its pixels", kReqTakesOneBitMasks, true, whole, 8, 8, {{4, 4, 0}}},
+        // The hole of the mask lies between 6.5 and 9 on both axes.
+        {"the right half cut out with the mask, for a port that limits effects",
+         kReqLimitsEffectResolution,
+         false,
+         rightHalf,
+         4,
+         8,
+         {{0, 4, 0}, {2, 4, 255}, {0, 1, 255}}},
     };
-    for (const auto& [name, asked, withCurve, side] : cases) {
+    for (const auto& [name, asked, withCurve, crop, width, height, alphas] : cases) {
         SCOPED_TRACE(name);
-        for (const UDI_REQUEST_TYPE id : {kReqWantsExtractedPixels, kReqTakesOneBitMasks})
+        for (const UDI_REQUEST_TYPE id : {kReqWantsExtractedPixels, kReqTakesOneBitMasks, kReqLimitsEffectResolution})
             m_backEnd->script.Answer(id, asked == id ? 1 : 0);
         received.clear();
-        EXPECT_EQ(DrawPlacedImage(m_port.get(), image.get(), whole, MATRIX(), whole, nullptr,
+        EXPECT_EQ(DrawPlacedImage(m_port.get(), image.get(), whole, MATRIX(), crop, nullptr,
                                   withCurve ? vek::PathView(curve) : vek::PathView()),
                   UDIRC_OK);
         ASSERT_EQ(received.size(), 1u);
         const Received& got = received.front();
-        ASSERT_EQ(got.picture.width, side);
-        ASSERT_EQ(got.picture.height, side);
+        ASSERT_EQ(got.picture.width, width);
+        ASSERT_EQ(got.picture.height, height);
         EXPECT_EQ(got.kind, kImageKindOrdinary);
-        if (side == 16)
+        if (!asked)
             continue;
-        EXPECT_NEAR(got.placed.left, whole.left, 1);
-        EXPECT_NEAR(got.placed.right, whole.right, 1);
-        EXPECT_NEAR(got.placed.bottom, whole.bottom, 1);
-        EXPECT_EQ(got.picture.At(1, 1), (Rgba{255, 0, 0}));
-        EXPECT_EQ(got.picture.At(6, 6), (Rgba{0, 0, 255}));
-        if (withCurve) {
-            EXPECT_EQ(got.picture.At(4, 4).alpha, 0) << "the hole of the mask";
+        EXPECT_NEAR(got.placed.left, crop.left, 1);
+        EXPECT_NEAR(got.placed.right, crop.right, 1);
+        EXPECT_NEAR(got.placed.bottom, crop.bottom, 1);
+        for (const int column : {0, width - 1}) {
+            const bool left = crop.left + PixelGrid::Length(column) < PixelGrid::Length(8);
+            EXPECT_EQ(got.picture.At(column, 1), left ? (Rgba{255, 0, 0}) : (Rgba{0, 0, 255})) << column;
         }
+        for (const Alpha& expected : alphas)
+            EXPECT_EQ(got.picture.At(expected.x, expected.y).alpha, expected.alpha) << expected.x << ", " << expected.y;
     }
     filter.SetShadowRaster(nullptr, nullptr, nullptr, nullptr, false, {});
 }

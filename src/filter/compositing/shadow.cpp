@@ -357,9 +357,13 @@ bool CBitmapFilter::CompositeImageFromShadow(ImageWork& work, UDI_RC& result) {
         }
         for (vek::RasterPtr& raster : extracted->rasters)
             (void)raster.release();
-        // The image's own mask goes with its pixels for a port that limits the resolution of effects.
-        if (const _RIMAGE* mask = work.masks.First(); mask && limitsResolution) {
-            if (!UDIIMGSetMaskFromHPEXIMG(drawn.get(), mask)) {
+        // The image's own mask goes with its pixels for a port that limits the resolution of effects, laid on the
+        // same pixel grid.
+        if (work.masks.First() && limitsResolution) {
+            const tagSIZE size = extracted->size;
+            if (!ResampleImageToRaster(work.masks, work.placement, extracted->rect,
+                                       vek::RRectAt(0, 0, size.cx, size.cy), size.cx, size.cy, context) ||
+                !UDIIMGSetMaskFromHPEXIMG(drawn.get(), work.masks.First())) {
                 result = UDIRC_NOMEMORY;
                 return true;
             }
