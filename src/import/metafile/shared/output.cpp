@@ -247,14 +247,24 @@ bool PackMonoRows(std::vector<uint8_t>& pattern) {
     return true;
 }
 
-bool FlipPatternRows(std::vector<uint8_t>& pattern) {
+bool PackMonoPattern(std::vector<uint8_t>& pattern) {
     const auto shape = ShapeOf(pattern);
     if (!shape)
         return false;
-    uint8_t* rows = pattern.data() + shape->headerSize;
-    for (int32_t top = 0, bottom = shape->height - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(rows + top * shape->stride, rows + (top + 1) * shape->stride, rows + bottom * shape->stride);
-    return true;
+    if (shape->bitsPerPixel != 1)
+        return true;
+    constexpr size_t kHeightOffset = 8;
+    auto height = ReadAt<int32_t>(pattern, kHeightOffset);
+    if (height > 0) {
+        uint8_t* rows = pattern.data() + shape->headerSize;
+        for (int32_t top = 0, bottom = shape->height - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(rows + top * shape->stride, rows + (top + 1) * shape->stride,
+                             rows + bottom * shape->stride);
+    } else {
+        height = shape->height;
+        std::memcpy(pattern.data() + kHeightOffset, &height, sizeof height);
+    }
+    return PackMonoRows(pattern);
 }
 
 void MakeMonoBitmapFill(TOV_FILL& fill, const MemoryBlock& pattern) {

@@ -183,8 +183,10 @@ std::vector<uint8_t> MakeHatchPattern(uint32_t hatch, COLORREF color);
 /// False when the pattern does not hold what its header says.
 bool PackMonoRows(std::vector<uint8_t>& pattern);
 
-/// Turns the rows of a pattern over; false when it does not hold what its header says.
-bool FlipPatternRows(std::vector<uint8_t>& pattern);
+/// Readies a one-bit pattern of a metafile for a two-colour fill, which reads its rows top first: a pattern stored
+/// bottom first is turned over, one stored top first gets a positive height, and the rows are packed. Other depths
+/// stay as they came. False when the pattern does not hold what its header says.
+bool PackMonoPattern(std::vector<uint8_t>& pattern);
 
 /// The byte count of a pattern's header and colour table; 0 when its header is not whole.
 size_t PatternHeaderSize(std::span<const uint8_t> pattern);

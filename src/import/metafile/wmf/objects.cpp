@@ -86,7 +86,7 @@ uint32_t Player::CreatePatternBrush(const Record& record) {
             record.bytes.size() > kBitmapOffset ? record.bytes.subspan(kBitmapOffset) : std::span<const uint8_t>{};
         // A bitmap that does not fit its record leaves the brush without a pattern.
         std::vector<uint8_t> bitmap = PatternBitmap(bytes);
-        if (!bitmap.empty() && PackMonoRows(bitmap)) {
+        if (!bitmap.empty() && PackMonoPattern(bitmap)) {
             const auto pattern = std::make_shared<MemoryBlock>(bitmap);
             if (pattern->valid())
                 brush.pattern = pattern;
