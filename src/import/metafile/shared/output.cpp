@@ -300,7 +300,7 @@ std::span<const uint32_t> DashesOf(uint32_t style) {
 
 FontMetrics MetricsOf(const LOGFONTW& font) {
     FontMetrics metrics;
-    metrics.em = font.lfHeight == 0 ? FontMetrics{}.em : std::abs(font.lfHeight);
+    metrics.em = FontEm(font);
     metrics.ascent = metrics.em;
     HDC screen = GetDC(nullptr);
     HFONT handle = CreateFontIndirectW(font);
@@ -321,6 +321,16 @@ FontMetrics MetricsOf(const LOGFONTW& font) {
     if (screen)
         ReleaseDC(nullptr, screen);
     return metrics;
+}
+
+int32_t FontEm(const LOGFONTW& font) {
+    return font.lfHeight == 0 ? kDefaultFontEm : vek::Saturate<int32_t>(std::llabs(int64_t{font.lfHeight}));
+}
+
+int32_t EscapementAngle(int64_t tenths) {
+    constexpr int64_t kDegreesInTurn = 360;
+    constexpr int64_t kMillionthsPerDegree = 1'000'000;
+    return static_cast<int32_t>(tenths / 10 % kDegreesInTurn * kMillionthsPerDegree);
 }
 
 std::u16string_view FaceName(const LOGFONTW& font) {
