@@ -259,6 +259,13 @@ TEST(WmfPlayer, PenWidthsFollowTheHorizontalScale) {
         EXPECT_EQ(curves[0].outline->width, test.outline) << test.width << " " << test.windowX;
         EXPECT_TRUE(curves[0].outline->IsDotDashLine());
     }
+    // A width beyond the widest outline stops there.
+    WmfBuilder wide;
+    wide.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {1, 1});
+    wide.Record(kCreatePen, {PS_SOLID, 32767, 0, 0, 0}).Record(kSelectObject, {0}).Record(kRectangle, {1, 1, 0, 0});
+    const auto curves = Play(wide.Finish()).log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), 1u);
+    EXPECT_EQ(curves[0].outline->width, INT32_MAX);
 }
 
 TEST(WmfPlayer, HatchedBrushesFillInTheirColourOnWhite) {
@@ -323,6 +330,22 @@ TEST(WmfPlayer, LinesCollectUntilTheNextMoveOrSelection) {
     const Mapping mapping{{}, {StartExtent(96), StartExtent(96)}};
     EXPECT_NEAR(curves[1].points[2].x, mapping({15, 5}).first, 1.0);
     EXPECT_NEAR(curves[1].points[2].y, mapping({15, 5}).second, 1.0);
+}
+
+// Lines relative to the current position stop at the largest coordinate, however many of them there are.
+TEST(WmfPlayer, RelativeLinesStopAtTheLargestCoordinate) {
+    WmfBuilder wmf;
+    wmf.Record(kSetRelAbs, {2}).Record(kMoveTo, {0, 0});
+    for (int i = 0; i < 70000; ++i)
+        wmf.Record(kLineTo, {0, 32767});
+    const Played played = Play(wmf.Finish());
+    EXPECT_EQ(played.result, 0u);
+    const auto curves = played.log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), 1u);
+    ASSERT_EQ(curves[0].points.size(), 70001u);
+    // Each step is a third of a unit in the default window; the last ones add nothing.
+    EXPECT_EQ(curves[0].points[70000].x, curves[0].points[69999].x);
+    EXPECT_GT(curves[0].points[69999].x, curves[0].points[1].x);
 }
 
 TEST(WmfPlayer, ARefusedDrawingDoesNotStopThePlayButIsReported) {

@@ -6,6 +6,7 @@
 
 #include "import/metafile/wmf/player.h"
 #include "vekplatform/dc/constants.h"
+#include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/bitmap_info.h"
 
 namespace VekGfx::wmf {
@@ -176,8 +177,8 @@ void Player::MakeOutline() {
     m_outline.color = ColorOf(pen.color);
     m_outline.type |= kOutlineScalesWithObject;
     // A mirrored axis has a negative scale, and a width has none.
-    m_outline.width = pen.widthX >= 1 ? static_cast<int32_t>(std::trunc(static_cast<float>(pen.widthX) *
-                                                                        std::fabs(static_cast<float>(matrix.m11))))
+    m_outline.width = pen.widthX >= 1 ? vek::Saturate<int32_t>(std::trunc(static_cast<float>(pen.widthX) *
+                                                                          std::fabs(static_cast<float>(matrix.m11))))
                                       : kHairline;
     m_outline.stretch = kFullStretch;
 }

@@ -59,7 +59,7 @@ uint32_t Player::LineTo(const Record& record) {
         m_polyline.Add(m_state.position, kNodeMove);
     tagPOINT point{record.Param(1), record.Param(0)};
     if (m_state.relAbs == 2)
-        point = {m_state.position.x + point.x, m_state.position.y + point.y};
+        point = {SaturatedSum(m_state.position.x, point.x), SaturatedSum(m_state.position.y, point.y)};
     m_polyline.Add(point, kNodeLine);
     m_state.position = point;
     return kPlayed;
