@@ -348,6 +348,28 @@ TEST(WmfPlayer, RelativeLinesStopAtTheLargestCoordinate) {
     EXPECT_GT(curves[0].points[69999].x, curves[0].points[1].x);
 }
 
+// An arc runs between the angles at which its end points are seen from the centre, the height of the box scaled to
+// its width.
+TEST(WmfPlayer, ArcsEndAtTheAnglesOfTheirEndPoints) {
+    constexpr uint16_t kArc = 0x0817;
+    WmfBuilder wmf;
+    wmf.Record(kSetMapMode, {MM_LOMETRIC});
+    // A box 100 wide and 2000 high about (1050, 3000); the arc runs from straight up round to (1060, 3010), which is
+    // seen at atan(0.5 / 10) once its height is scaled by 100 / 2000.
+    wmf.Record(kArc, {2000, 1050, 3010, 1060, 4000, 1100, 2000, 1000});
+    const auto curves = Play(wmf.Finish()).log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), 1u);
+    const auto& points = curves[0].points;
+    ASSERT_GE(points.size(), 5u);
+    const double angle = std::atan2(0.5, 10);
+    const tagPOINT end = points[points.size() - 2];
+    EXPECT_NEAR(end.x, 1050 + 50 * std::cos(angle), 2);
+    EXPECT_NEAR(99900 - end.y, 3000 + 1000 * std::sin(angle), 5);
+    const tagPOINT start = points[1];
+    EXPECT_NEAR(start.x, 1050, 2);
+    EXPECT_NEAR(99900 - start.y, 2000, 2);
+}
+
 TEST(WmfPlayer, ARefusedDrawingDoesNotStopThePlayButIsReported) {
     WmfBuilder wmf;
     for (int i = 0; i < 3; ++i)

@@ -228,7 +228,7 @@ uint32_t Player::DrawArc(const Record& record) {
     const int64_t cx = (int64_t{box.right} + box.left) / 2;
     const int64_t cy = (int64_t{box.bottom} + box.top) / 2;
     const auto angleOf = [&](tagPOINT p) {
-        const double dy = static_cast<double>((p.y - cy) * w / h);
+        const double dy = static_cast<double>(p.y - cy) * static_cast<double>(w) / static_cast<double>(h);
         return static_cast<int64_t>(
             std::trunc(180000000.0 * std::atan2(dy, static_cast<double>(p.x - cx)) / std::numbers::pi));
     };
