@@ -268,6 +268,28 @@ TEST(WmfPlayer, PenWidthsFollowTheHorizontalScale) {
     EXPECT_EQ(curves[0].outline->width, INT32_MAX);
 }
 
+// The line style is the pen style's low bits; those above, for the ends and joins of wide pens, leave it alone.
+TEST(WmfPlayer, PensWithEndsAndJoinsKeepTheirLineStyle) {
+    constexpr uint32_t kFlatEndMiterJoin = 0x2200, kSquareEndBevelJoin = 0x1100;
+    struct Case {
+        uint32_t style;
+        uint16_t outline;  ///< Without the bit that scales it with the object.
+        uint16_t dashes;
+    } cases[] = {{PS_SOLID | kFlatEndMiterJoin, kOutlineSolid, 0},
+                 {PS_DASHDOT | kSquareEndBevelJoin, kOutlineDotDash, 4},
+                 {PS_NULL | kFlatEndMiterJoin, kOutlineNone, 0},
+                 {PS_INSIDEFRAME | kSquareEndBevelJoin, kOutlineSolid, 0}};
+    for (const Case& test : cases) {
+        WmfBuilder wmf;
+        wmf.Record(kCreatePen, {static_cast<int32_t>(test.style), 1, 0, 0, 0}).Record(kSelectObject, {0});
+        wmf.Record(kRectangle, {10, 10, 0, 0});
+        const auto curves = Play(wmf.Finish()).log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 1u);
+        EXPECT_EQ(curves[0].outline->type & ~kOutlineScalesWithObject, test.outline) << test.style;
+        EXPECT_EQ(curves[0].outline->dashes.count, test.dashes) << test.style;
+    }
+}
+
 TEST(WmfPlayer, HatchedBrushesFillInTheirColourOnWhite) {
     WmfBuilder wmf;
     wmf.Record(kCreateBrush, {BS_HATCHED, 0x00FF, 0x0000, HS_CROSS}).Record(kSelectObject, {0});

@@ -165,13 +165,15 @@ void Player::MakeOutline() {
     const MATRIX& matrix = Matrix();
     const PenRecord& pen = m_state.pen;
     m_outline = TOV_OUTLINE{};
-    if (pen.style == PS_SOLID || pen.style == PS_INSIDEFRAME) {
+    // The bits above the line style name the ends and joins of wide pens; the line is drawn whatever they say.
+    const uint32_t style = pen.style & PS_STYLE_MASK;
+    if (style == PS_SOLID || style == PS_INSIDEFRAME) {
         m_outline.type = kOutlineSolid;
-    } else if (const auto dashes = DashesOf(pen.style); !dashes.empty()) {
+    } else if (const auto dashes = DashesOf(style); !dashes.empty()) {
         m_outline.type = kOutlineDotDash;
         m_outline.dashes.count = static_cast<uint16_t>(dashes.size());
         std::copy(dashes.begin(), dashes.end(), m_outline.dashes.lengths.begin());
-    } else if (pen.style == PS_NULL) {
+    } else if (style == PS_NULL) {
         m_outline.type = kOutlineNone;
     }
     m_outline.color = ColorOf(pen.color);
