@@ -942,6 +942,30 @@ TEST(EmfPlayer, AlignmentAndEscapementMoveTheOriginByTheFontsMeasures) {
     EXPECT_NEAR(turned.y, baseline.y, 1);
 }
 
+// However large, an escapement turns the text as its remainder within a turn does.
+TEST(EmfPlayer, EscapementsBeyondATurnTurnAsTheirRemainder) {
+    const auto runOf = [](int32_t escapement) {
+        EmfBuilder emf;
+        AddFont(emf, 1, u"DejaVu Sans", 100, escapement);
+        emf.Record(kSelectObject, {1});
+        AddText(emf, u"AB", {400, 500}, {300, 300});
+        const Played played = PlayOn(UDIPORT_GENERIC, emf.Finish());
+        EXPECT_EQ(played.result, 0u) << escapement;
+        const auto runs = played.log->Only(UDIMSG_SIMPLETEXT);
+        EXPECT_EQ(runs.size(), 1u) << escapement;
+        return runs.empty() || !runs[0].matrix ? MATRIX{} : *runs[0].matrix;
+    };
+    // A whole number of degrees: 214,748,364 degrees leave 84.
+    const std::pair<int32_t, int32_t> cases[] = {{36450, 450}, {-36450, -450}, {INT32_MAX, 840}, {INT32_MIN, -840}};
+    for (const auto& [escapement, remainder] : cases) {
+        const MATRIX got = runOf(escapement), want = runOf(remainder);
+        EXPECT_NEAR(got.m11, want.m11, 1e-9) << escapement;
+        EXPECT_NEAR(got.m21, want.m21, 1e-9) << escapement;
+        EXPECT_NEAR(got.dx, want.dx, 1) << escapement;
+        EXPECT_NEAR(got.dy, want.dy, 1) << escapement;
+    }
+}
+
 // Glyph numbers of the font are drawn and spaced as the glyphs they name; Hebrew is shaped into glyphs for a port
 // that takes characters one by one.
 TEST(EmfPlayer, GlyphIndicesAndRightToLeftTextArriveAsGlyphs) {

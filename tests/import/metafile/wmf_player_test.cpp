@@ -259,6 +259,35 @@ TEST(WmfPlayer, PenWidthsFollowTheHorizontalScale) {
         EXPECT_EQ(curves[0].outline->width, test.outline) << test.width << " " << test.windowX;
         EXPECT_TRUE(curves[0].outline->IsDotDashLine());
     }
+    // A width beyond the widest outline stops there.
+    WmfBuilder wide;
+    wide.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {1, 1});
+    wide.Record(kCreatePen, {PS_SOLID, 32767, 0, 0, 0}).Record(kSelectObject, {0}).Record(kRectangle, {1, 1, 0, 0});
+    const auto curves = Play(wide.Finish()).log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), 1u);
+    EXPECT_EQ(curves[0].outline->width, INT32_MAX);
+}
+
+// The line style is the pen style's low bits; those above, for the ends and joins of wide pens, leave it alone.
+TEST(WmfPlayer, PensWithEndsAndJoinsKeepTheirLineStyle) {
+    constexpr uint32_t kFlatEndMiterJoin = 0x2200, kSquareEndBevelJoin = 0x1100;
+    struct Case {
+        uint32_t style;
+        uint16_t outline;  ///< Without the bit that scales it with the object.
+        uint16_t dashes;
+    } cases[] = {{PS_SOLID | kFlatEndMiterJoin, kOutlineSolid, 0},
+                 {PS_DASHDOT | kSquareEndBevelJoin, kOutlineDotDash, 4},
+                 {PS_NULL | kFlatEndMiterJoin, kOutlineNone, 0},
+                 {PS_INSIDEFRAME | kSquareEndBevelJoin, kOutlineSolid, 0}};
+    for (const Case& test : cases) {
+        WmfBuilder wmf;
+        wmf.Record(kCreatePen, {static_cast<int32_t>(test.style), 1, 0, 0, 0}).Record(kSelectObject, {0});
+        wmf.Record(kRectangle, {10, 10, 0, 0});
+        const auto curves = Play(wmf.Finish()).log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 1u);
+        EXPECT_EQ(curves[0].outline->type & ~kOutlineScalesWithObject, test.outline) << test.style;
+        EXPECT_EQ(curves[0].outline->dashes.count, test.dashes) << test.style;
+    }
 }
 
 TEST(WmfPlayer, HatchedBrushesFillInTheirColourOnWhite) {
@@ -323,6 +352,44 @@ TEST(WmfPlayer, LinesCollectUntilTheNextMoveOrSelection) {
     const Mapping mapping{{}, {StartExtent(96), StartExtent(96)}};
     EXPECT_NEAR(curves[1].points[2].x, mapping({15, 5}).first, 1.0);
     EXPECT_NEAR(curves[1].points[2].y, mapping({15, 5}).second, 1.0);
+}
+
+// Lines relative to the current position stop at the largest coordinate, however many of them there are.
+TEST(WmfPlayer, RelativeLinesStopAtTheLargestCoordinate) {
+    WmfBuilder wmf;
+    wmf.Record(kSetRelAbs, {2}).Record(kMoveTo, {0, 0});
+    for (int i = 0; i < 70000; ++i)
+        wmf.Record(kLineTo, {0, 32767});
+    const Played played = Play(wmf.Finish());
+    EXPECT_EQ(played.result, 0u);
+    const auto curves = played.log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), 1u);
+    ASSERT_EQ(curves[0].points.size(), 70001u);
+    // Each step is a third of a unit in the default window; the last ones add nothing.
+    EXPECT_EQ(curves[0].points[70000].x, curves[0].points[69999].x);
+    EXPECT_GT(curves[0].points[69999].x, curves[0].points[1].x);
+}
+
+// An arc runs between the angles at which its end points are seen from the centre, the height of the box scaled to
+// its width.
+TEST(WmfPlayer, ArcsEndAtTheAnglesOfTheirEndPoints) {
+    constexpr uint16_t kArc = 0x0817;
+    WmfBuilder wmf;
+    wmf.Record(kSetMapMode, {MM_LOMETRIC});
+    // A box 100 wide and 2000 high about (1050, 3000); the arc runs from straight up round to (1060, 3010), which is
+    // seen at atan(0.5 / 10) once its height is scaled by 100 / 2000.
+    wmf.Record(kArc, {2000, 1050, 3010, 1060, 4000, 1100, 2000, 1000});
+    const auto curves = Play(wmf.Finish()).log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), 1u);
+    const auto& points = curves[0].points;
+    ASSERT_GE(points.size(), 5u);
+    const double angle = std::atan2(0.5, 10);
+    const tagPOINT end = points[points.size() - 2];
+    EXPECT_NEAR(end.x, 1050 + 50 * std::cos(angle), 2);
+    EXPECT_NEAR(99900 - end.y, 3000 + 1000 * std::sin(angle), 5);
+    const tagPOINT start = points[1];
+    EXPECT_NEAR(start.x, 1050, 2);
+    EXPECT_NEAR(99900 - start.y, 2000, 2);
 }
 
 TEST(WmfPlayer, ARefusedDrawingDoesNotStopThePlayButIsReported) {

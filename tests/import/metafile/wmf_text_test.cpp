@@ -155,6 +155,29 @@ TEST(WmfText, AlignmentAndEscapementMoveTheOriginByTheFontsMeasures) {
     }
 }
 
+// However large, an escapement turns the text as its remainder within a turn does.
+TEST(WmfText, EscapementsBeyondATurnTurnAsTheirRemainder) {
+    const auto charactersOf = [](int32_t escapement) {
+        WmfBuilder wmf = Start(100, escapement);
+        AddText(wmf, {400, 500}, "AB", {kSpacing, kSpacing});
+        return TextOf(wmf.Finish(), UDIPORT_RIP);
+    };
+    // 3,276 degrees leave 36.
+    const std::pair<int32_t, int32_t> cases[] = {{30000, 1200}, {-30000, -1200}, {32767, 360}, {-32768, -360}};
+    for (const auto& [escapement, remainder] : cases) {
+        const auto got = charactersOf(escapement), want = charactersOf(remainder);
+        ASSERT_EQ(got.size(), 2u) << escapement;
+        ASSERT_EQ(want.size(), 2u) << escapement;
+        for (size_t i = 0; i < 2; ++i) {
+            ASSERT_TRUE(got[i].matrix && want[i].matrix);
+            EXPECT_NEAR(got[i].matrix->m11, want[i].matrix->m11, 1e-9) << escapement;
+            EXPECT_NEAR(got[i].matrix->m21, want[i].matrix->m21, 1e-9) << escapement;
+            EXPECT_NEAR(got[i].matrix->dx, want[i].matrix->dx, 1) << escapement;
+            EXPECT_NEAR(got[i].matrix->dy, want[i].matrix->dy, 1) << escapement;
+        }
+    }
+}
+
 TEST(WmfText, TheCurrentPositionCarriesOnAfterEachText) {
     const vek::OwnedFont font = FontOf(100);
     ASSERT_TRUE(font);

@@ -140,13 +140,12 @@ uint32_t Player::DrawBitmap(const Record& record) {
                        transparentBackground);
 }
 
-uint32_t Player::PlaceBitmap(const BitmapTransfer& transfer, UDIIMG* image, _RIMAGE* raster, int32_t width,
-                             int32_t height, bool oneBit, bool transparentBackground) {
-    const BitmapTransfer* t = &transfer;
+uint32_t Player::PlaceBitmap(const BitmapTransfer& t, UDIIMG* image, _RIMAGE* raster, int32_t width, int32_t height,
+                             bool oneBit, bool transparentBackground) {
     const MATRIX& mapping = Mapping();
-    const tagPOINT p1 = mapping.TransformPoint(tagPOINT{t->xDest, t->yDest});
-    const tagPOINT p2 = mapping.TransformPoint(tagPOINT{vek::Saturate<int32_t>(int64_t{t->xDest} + t->cxDest),
-                                                        vek::Saturate<int32_t>(int64_t{t->yDest} + t->cyDest)});
+    const tagPOINT p1 = mapping.TransformPoint(tagPOINT{t.xDest, t.yDest});
+    const tagPOINT p2 = mapping.TransformPoint(tagPOINT{vek::Saturate<int32_t>(int64_t{t.xDest} + t.cxDest),
+                                                        vek::Saturate<int32_t>(int64_t{t.yDest} + t.cyDest)});
     const int64_t w = int64_t{p2.x} - p1.x;
     const int64_t h = std::llabs(int64_t{p2.y} - p1.y);
     if (w == 0 || h == 0)
@@ -155,12 +154,12 @@ uint32_t Player::PlaceBitmap(const BitmapTransfer& transfer, UDIIMG* image, _RIM
     // The image lies in a frame of pixels with y up and its top edge at 0; the rows of the source count from the
     // bottom. Both rectangles are extents, as the port draws them.
     const int64_t rows = std::llabs(int64_t{height});
-    const int64_t x0 = t->xSrc;
-    const int64_t y0 = t->ySrc;
-    tagRECT source{vek::Saturate<int32_t>(x0), vek::Saturate<int32_t>(y0 + t->cySrc - rows),
-                   vek::Saturate<int32_t>(x0 + t->cxSrc), vek::Saturate<int32_t>(y0 - rows)};
+    const int64_t x0 = t.xSrc;
+    const int64_t y0 = t.ySrc;
+    tagRECT source{vek::Saturate<int32_t>(x0), vek::Saturate<int32_t>(y0 + t.cySrc - rows),
+                   vek::Saturate<int32_t>(x0 + t.cxSrc), vek::Saturate<int32_t>(y0 - rows)};
     tagRECT whole{0, 0, width, vek::Saturate<int32_t>(-rows)};
-    const MATRIX placement = PlaceImage(raster, p1, w, h, t->cxSrc, t->cySrc, source, whole);
+    const MATRIX placement = PlaceImage(raster, p1, w, h, t.cxSrc, t.cySrc, source, whole);
 
     m_fill.Clear();
     m_outline = TOV_OUTLINE{};

@@ -159,9 +159,8 @@ uint32_t Player::CreatePatternBrush(const Record& record) {
     std::vector<uint8_t> pattern(info.begin(), info.end());
     pattern.insert(pattern.end(), bits.begin(), bits.end());
     const uint32_t usage = create.iUsage <= DIB_PAL_COLORS ? create.iUsage : DIB_RGB_COLORS;
-    // Turned over, the pattern comes out upright after the mirror of the mapping. A pattern that does not hold what
-    // its header says is kept as it came, and only its first colour is used.
-    const bool twoColorRows = usage == DIB_RGB_COLORS && FlipPatternRows(pattern) && PackMonoRows(pattern);
+    // A pattern that does not hold what its header says is kept as it came, and only its first colour is used.
+    const bool twoColorRows = usage == DIB_RGB_COLORS && PackMonoPattern(pattern);
     auto block = std::make_shared<const MemoryBlock>(pattern);
     if (!block->valid())
         return kBadInput;

@@ -26,7 +26,6 @@ using namespace metafile;
 
 namespace {
 
-constexpr int32_t kFullTurn = 360'000'000;
 constexpr uint32_t kAlignBaseline = 16;  ///< The bit that baseline alignment adds to bottom.
 
 }  // namespace
@@ -47,7 +46,7 @@ uint32_t Player::ExtTextOut(const Record& record) {
         return kPlayed;
 
     const LOGFONTW& font = m_state.font;
-    const int32_t escapement = font.lfEscapement / 10 * 10 * kMillionthsPerTenth;
+    const int32_t escapement = EscapementAngle(font.lfEscapement);
     const MATRIX mapping = Mapping(true);
     const FontMetrics metrics = MetricsOf(font);
     const double scale = std::hypot(mapping.m12, mapping.m22);
@@ -56,8 +55,7 @@ uint32_t Player::ExtTextOut(const Record& record) {
     int32_t fontId = 0;
     FONTSTYLE style = 0;
     CFMGetIndexStyleFromParams(FaceName(font), font.lfCharSet, font.lfWeight, font.lfItalic != 0, fontId, style);
-    const TXT_FontInfo info{fontId, style, font.lfHeight == 0 ? kDefaultFontEm : std::abs(font.lfHeight),
-                            kFullTurn - font.lfEscapement};
+    const TXT_FontInfo info{fontId, style, FontEm(font), SaturatedSum(kFullTurn, -int64_t{font.lfEscapement})};
     const vek::OwnedFont handle(VEKFNTGetFontEngine()->CreateFont(nullptr, info));
 
     tagPOINT origin = m_state.textAlign & TA_UPDATECP ? m_state.position : run.ptlReference;

@@ -247,14 +247,24 @@ bool PackMonoRows(std::vector<uint8_t>& pattern) {
     return true;
 }
 
-bool FlipPatternRows(std::vector<uint8_t>& pattern) {
+bool PackMonoPattern(std::vector<uint8_t>& pattern) {
     const auto shape = ShapeOf(pattern);
     if (!shape)
         return false;
-    uint8_t* rows = pattern.data() + shape->headerSize;
-    for (int32_t top = 0, bottom = shape->height - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(rows + top * shape->stride, rows + (top + 1) * shape->stride, rows + bottom * shape->stride);
-    return true;
+    if (shape->bitsPerPixel != 1)
+        return true;
+    constexpr size_t kHeightOffset = 8;
+    auto height = ReadAt<int32_t>(pattern, kHeightOffset);
+    if (height > 0) {
+        uint8_t* rows = pattern.data() + shape->headerSize;
+        for (int32_t top = 0, bottom = shape->height - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(rows + top * shape->stride, rows + (top + 1) * shape->stride,
+                             rows + bottom * shape->stride);
+    } else {
+        height = shape->height;
+        std::memcpy(pattern.data() + kHeightOffset, &height, sizeof height);
+    }
+    return PackMonoRows(pattern);
 }
 
 void MakeMonoBitmapFill(TOV_FILL& fill, const MemoryBlock& pattern) {
@@ -290,7 +300,7 @@ std::span<const uint32_t> DashesOf(uint32_t style) {
 
 FontMetrics MetricsOf(const LOGFONTW& font) {
     FontMetrics metrics;
-    metrics.em = font.lfHeight == 0 ? FontMetrics{}.em : std::abs(font.lfHeight);
+    metrics.em = FontEm(font);
     metrics.ascent = metrics.em;
     HDC screen = GetDC(nullptr);
     HFONT handle = CreateFontIndirectW(font);
@@ -311,6 +321,16 @@ FontMetrics MetricsOf(const LOGFONTW& font) {
     if (screen)
         ReleaseDC(nullptr, screen);
     return metrics;
+}
+
+int32_t FontEm(const LOGFONTW& font) {
+    return font.lfHeight == 0 ? kDefaultFontEm : vek::Saturate<int32_t>(std::llabs(int64_t{font.lfHeight}));
+}
+
+int32_t EscapementAngle(int64_t tenths) {
+    constexpr int64_t kDegreesInTurn = 360;
+    constexpr int64_t kMillionthsPerDegree = 1'000'000;
+    return static_cast<int32_t>(tenths / 10 % kDegreesInTurn * kMillionthsPerDegree);
 }
 
 std::u16string_view FaceName(const LOGFONTW& font) {

@@ -183,8 +183,10 @@ std::vector<uint8_t> MakeHatchPattern(uint32_t hatch, COLORREF color);
 /// False when the pattern does not hold what its header says.
 bool PackMonoRows(std::vector<uint8_t>& pattern);
 
-/// Turns the rows of a pattern over; false when it does not hold what its header says.
-bool FlipPatternRows(std::vector<uint8_t>& pattern);
+/// Readies a one-bit pattern of a metafile for a two-colour fill, which reads its rows top first: a pattern stored
+/// bottom first is turned over, one stored top first gets a positive height, and the rows are packed. Other depths
+/// stay as they came. False when the pattern does not hold what its header says.
+bool PackMonoPattern(std::vector<uint8_t>& pattern);
 
 /// The byte count of a pattern's header and colour table; 0 when its header is not whole.
 size_t PatternHeaderSize(std::span<const uint8_t> pattern);
@@ -203,12 +205,11 @@ void MakeArc(PathBuffer& arc, const tagRECT& box, int64_t start, int64_t end);
 /// The dash pattern of a pen style, in pen widths; empty for the styles without dashes.
 std::span<const uint32_t> DashesOf(uint32_t style);
 
-// Text alignment flags and the units of text angles.
+// Text alignment flags and the em of a font without a height.
 inline constexpr uint32_t kTextAlignRight = 2;
 inline constexpr uint32_t kTextAlignCenter = 6;
 inline constexpr uint32_t kTextAlignBottom = 8;
-inline constexpr int32_t kMillionthsPerTenth = 100'000;  ///< Of a degree.
-inline constexpr int32_t kDefaultFontEm = 333;           ///< The em of a font of height 0.
+inline constexpr int32_t kDefaultFontEm = 333;
 
 /// What text is placed by: the em, the ascent and the widest character of a font on the screen.
 struct FontMetrics {
@@ -218,6 +219,13 @@ struct FontMetrics {
     bool known = false;  ///< Read from the font; else em and ascent are its height, or 333 for none.
 };
 FontMetrics MetricsOf(const LOGFONTW& font);
+
+/// The em of a font's record: its height without the sign, or 333 for a height of 0.
+int32_t FontEm(const LOGFONTW& font);
+
+/// An escapement of `tenths` of a degree as the turn of whole degrees in millionths, brought within one turn, which
+/// turns alike and keeps any value a file gives from overflowing.
+int32_t EscapementAngle(int64_t tenths);
 
 /// A font of the default character set takes that of the face it maps to.
 void TakeMappedCharSet(LOGFONTW& font);

@@ -6,6 +6,7 @@
 
 #include "import/metafile/wmf/player.h"
 #include "vekplatform/dc/constants.h"
+#include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/bitmap_info.h"
 
 namespace VekGfx::wmf {
@@ -86,7 +87,7 @@ uint32_t Player::CreatePatternBrush(const Record& record) {
             record.bytes.size() > kBitmapOffset ? record.bytes.subspan(kBitmapOffset) : std::span<const uint8_t>{};
         // A bitmap that does not fit its record leaves the brush without a pattern.
         std::vector<uint8_t> bitmap = PatternBitmap(bytes);
-        if (!bitmap.empty() && PackMonoRows(bitmap)) {
+        if (!bitmap.empty() && PackMonoPattern(bitmap)) {
             const auto pattern = std::make_shared<MemoryBlock>(bitmap);
             if (pattern->valid())
                 brush.pattern = pattern;
@@ -164,20 +165,22 @@ void Player::MakeOutline() {
     const MATRIX& matrix = Matrix();
     const PenRecord& pen = m_state.pen;
     m_outline = TOV_OUTLINE{};
-    if (pen.style == PS_SOLID || pen.style == PS_INSIDEFRAME) {
+    // The bits above the line style name the ends and joins of wide pens; the line is drawn whatever they say.
+    const uint32_t style = pen.style & PS_STYLE_MASK;
+    if (style == PS_SOLID || style == PS_INSIDEFRAME) {
         m_outline.type = kOutlineSolid;
-    } else if (const auto dashes = DashesOf(pen.style); !dashes.empty()) {
+    } else if (const auto dashes = DashesOf(style); !dashes.empty()) {
         m_outline.type = kOutlineDotDash;
         m_outline.dashes.count = static_cast<uint16_t>(dashes.size());
         std::copy(dashes.begin(), dashes.end(), m_outline.dashes.lengths.begin());
-    } else if (pen.style == PS_NULL) {
+    } else if (style == PS_NULL) {
         m_outline.type = kOutlineNone;
     }
     m_outline.color = ColorOf(pen.color);
     m_outline.type |= kOutlineScalesWithObject;
     // A mirrored axis has a negative scale, and a width has none.
-    m_outline.width = pen.widthX >= 1 ? static_cast<int32_t>(std::trunc(static_cast<float>(pen.widthX) *
-                                                                        std::fabs(static_cast<float>(matrix.m11))))
+    m_outline.width = pen.widthX >= 1 ? vek::Saturate<int32_t>(std::trunc(static_cast<float>(pen.widthX) *
+                                                                          std::fabs(static_cast<float>(matrix.m11))))
                                       : kHairline;
     m_outline.stretch = kFullStretch;
 }

@@ -59,7 +59,7 @@ uint32_t Player::LineTo(const Record& record) {
         m_polyline.Add(m_state.position, kNodeMove);
     tagPOINT point{record.Param(1), record.Param(0)};
     if (m_state.relAbs == 2)
-        point = {m_state.position.x + point.x, m_state.position.y + point.y};
+        point = {SaturatedSum(m_state.position.x, point.x), SaturatedSum(m_state.position.y, point.y)};
     m_polyline.Add(point, kNodeLine);
     m_state.position = point;
     return kPlayed;
@@ -228,7 +228,7 @@ uint32_t Player::DrawArc(const Record& record) {
     const int64_t cx = (int64_t{box.right} + box.left) / 2;
     const int64_t cy = (int64_t{box.bottom} + box.top) / 2;
     const auto angleOf = [&](tagPOINT p) {
-        const double dy = static_cast<double>((p.y - cy) * w / h);
+        const double dy = static_cast<double>(p.y - cy) * static_cast<double>(w) / static_cast<double>(h);
         return static_cast<int64_t>(
             std::trunc(180000000.0 * std::atan2(dy, static_cast<double>(p.x - cx)) / std::numbers::pi));
     };

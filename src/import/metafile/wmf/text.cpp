@@ -27,7 +27,6 @@ using namespace metafile;
 
 namespace {
 
-constexpr int32_t kFullTurnDegrees = 360'000'000;
 constexpr uint32_t kAlignBaseline = 24;
 constexpr uint16_t kOptionClipped = 4;
 constexpr uint16_t kOptionGlyphIndices = 0x10;
@@ -74,8 +73,7 @@ uint32_t Player::DrawText(const Record& record) {
     int32_t fontId = 0;
     FONTSTYLE style = 0;
     CFMGetIndexStyleFromParams(FaceName(font), font.lfCharSet, font.lfWeight, font.lfItalic != 0, fontId, style);
-    const TXT_FontInfo info{fontId, style, font.lfHeight == 0 ? kDefaultFontEm : std::abs(font.lfHeight),
-                            kFullTurnDegrees - escapement / 10 * 10 * kMillionthsPerTenth};
+    const TXT_FontInfo info{fontId, style, FontEm(font), static_cast<int32_t>(kFullTurn - EscapementAngle(escapement))};
     const vek::OwnedFont handle(VEKFNTGetFontEngine()->CreateFont(nullptr, info));
     uint32_t codePage = 0;
     if (!CFMGetCodePage(fontId, codePage))
@@ -128,7 +126,7 @@ uint32_t Player::DrawText(const Record& record) {
             extent = cut;
     }
 
-    const int32_t turn = escapement / 10 * 1'000'000;
+    const int32_t turn = EscapementAngle(escapement);
     MATRIX rotation;
     UTLRotateMatrix(rotation, turn);
     if (mirrored)
@@ -149,7 +147,7 @@ uint32_t Player::DrawText(const Record& record) {
 
     MATRIX place;
     UTLTranslateMatrix(place, origin.x, origin.y);
-    UTLRotateMatrixAround(place, -(font.lfEscapement / 10 * 1'000'000), origin.x, origin.y);
+    UTLRotateMatrixAround(place, -EscapementAngle(font.lfEscapement), origin.x, origin.y);
     const MATRIX m = mapping * place;
     const double scale = std::hypot(m.m12, m.m22);
     const int32_t size = vek::Saturate<int32_t>(std::trunc(std::fabs(metrics.em * scale)));
@@ -168,7 +166,7 @@ uint32_t Player::DrawText(const Record& record) {
     if (handle)
         CFMGetIndexAndStyle(handle.get(), outputId, outputStyle);
 
-    const int32_t angle = vek::Round<int32_t>(escapement / 10 * 1e6);
+    const int32_t angle = EscapementAngle(escapement);
     const auto answer = [](UDI_RC rc) { return rc == UDIRC_OK ? kPlayed : kStopped; };
     TextSend send{m_port, bundle, outputId, outputStyle, size, 0, bounds};
     if (m_port.GetPortType() == UDIPORT_GENERIC && angle == 0 && gaps == 0)
