@@ -152,9 +152,12 @@ private:
     /// The plates printed over each other into `composite`, which is created when null.
     bool Overprint(vek::RasterPtr& composite, const WClrColorSpaceDeviceN& space,
                    std::span<const _RIMAGE* const> plates) const;
+    /// The context in which plates are printed into a composite of `type`.
+    ColorSystem::ColorContext CompositeContext(R_IMG_ENUM type) const;
     void UnmergeBackground(_RIMAGE* image, const _RIMAGE* alpha) const;
-    /// The handle in the record's composite type, when it has no spot inks.
-    UDIIMG* ConvertedResult(UDIIMG* handle) const;
+    /// The handle in the record's composite type, when it has no spot inks. `overprinted` tells a composite from a
+    /// handle of the process plate alone.
+    UDIIMG* ConvertedResult(UDIIMG* handle, bool overprinted) const;
     int64_t AnswerAreaImage(udi::AreaImageRequest* request);
 
     bool m_sixInk = false;
