@@ -114,7 +114,7 @@ private:
     UDI_RC DrawShape(const UDI_POLYCURVE& shape);
     UDI_RC DrawFill(const UDI_POLYCURVE& shape) override;
     UDI_RC DrawFountain(vek::PathView path, const TOV_FOUNTAINFILL& fountain, const tagRECT& box, bool overprints);
-    UDI_RC DrawPostScriptPlaceholder(vek::PathView path);
+    UDI_RC DrawPostScriptPlaceholder(const DISPATTRIB& bundle, vek::PathView path);
     /// Puts what `render(index, buffer, band)` puts at the origin of `buffer` on `plates[index]`, where the path
     /// covers `area`, band by band.
     using BandRenderer = std::function<bool(size_t index, _RIMAGE* buffer, const tagRECT& band)>;

@@ -753,6 +753,36 @@ TEST(SeparationPort, PostScriptFillsShowTheirPatternOnlyWhenAsked) {
     }
 }
 
+TEST(SeparationPort, APostScriptFillAlsoPrintsOnThePlatesOfItsOutline) {
+    // Whether or not the outline's plate was there before, it carries the pattern under the shape.
+    std::vector<std::vector<int>> inks;
+    for (const bool plateFirst : {false, true}) {
+        RasterPort port(
+            32, 32,
+            [](UDI_LAYER_RIP& params) {
+                Separated({})(params);
+                params.postScriptPlaceholder = true;
+            },
+            UDIPORT_RIPSEPARATION);
+        if (plateFirst)
+            Fill(*port, Box(0, 0, 4, 4), TOV_FILL(kSpot));
+        const TOV_FILL fill = MakeFill(TovFillType::PostScript);
+        const TOV_OUTLINE outline(kSpot, 1);
+        DISPATTRIB bundle(&fill, &outline);
+        const VekCrv::RectanglePath shape = Box(8, 8, 24, 24);
+        EXPECT_EQ(Send(port.BackEnd(), UDI_POLYCURVE(&bundle, shape, nullptr)), UDIRC_OK);
+        port.Finish();
+        const Plates plates(port.Params());
+        ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot})) << plateFirst;
+        std::vector<int>& row = inks.emplace_back();
+        for (int x = 8; x < 24; ++x)
+            row.push_back(plates.Ink(1, x, 12));
+        EXPECT_EQ(std::set(row.begin(), row.end()).size(), 2u) << plateFirst;
+        EXPECT_EQ(plates.Ink(1, 28, 28), 0);
+    }
+    EXPECT_EQ(inks[0], inks[1]);
+}
+
 TEST(SeparationPort, AFountainOfOneSpotInkPaintsItEvenly) {
     RasterPort port(32, 8, Separated({}), UDIPORT_RIPSEPARATION);
     Fill(*port, Box(0, 0, 32, 8), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0)));
