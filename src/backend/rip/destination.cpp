@@ -14,12 +14,12 @@ namespace {
 
 using Model = ClrColorType;
 
-vek::RasterPtr WithPaletteFor(const _RIMAGE* image) {
+vek::RasterPtr WithPaletteFor(const _RIMAGE* image, R_MEM_ENUM memoryKind) {
     vek::PalettePtr palette(RIPGetOptimizedPaletteRImage(image, 1 << CHAR_BIT));
     if (!palette)
         return nullptr;
     vek::RasterPtr paletted(RIPCreatePalettedImageEx(palette.get(), RIPGetWidth(image), RIPGetHeight(image), CHAR_BIT,
-                                                     1, RIPGetHRes(image), RIPGetVRes(image), kRasterTiled));
+                                                     1, RIPGetHRes(image), RIPGetVRes(image), memoryKind));
     if (paletted) {
         RIPSetPaletteOwnership(paletted.get(), true);
         (void)palette.release();
@@ -93,11 +93,11 @@ _RS DeliveryState(const ColorSystem::ColorContext& context, int32_t ditheringTyp
     return {.colorContext = context, .renderType = renderType()};
 }
 
-vek::RasterPtr Converted(const _RIMAGE* image, R_IMG_ENUM type, const _RS& state) {
+vek::RasterPtr Converted(const _RIMAGE* image, R_IMG_ENUM type, const _RS& state, R_MEM_ENUM memoryKind) {
     vek::RasterPtr result = type == kRasterPaletted
-                                ? WithPaletteFor(image)
+                                ? WithPaletteFor(image, memoryKind)
                                 : vek::RasterPtr(RIPCreateImageEx(type, RIPGetWidth(image), RIPGetHeight(image),
-                                                                  RIPGetHRes(image), RIPGetVRes(image), kRasterTiled));
+                                                                  RIPGetHRes(image), RIPGetVRes(image), memoryKind));
     return RIPConvertImageToImage(&state, result.get(), image) ? std::move(result) : nullptr;
 }
 

@@ -27,7 +27,7 @@ RIPType RipTypeForModel(ClrColorType model);
 _RS DeliveryState(const ColorSystem::ColorContext& context, int32_t ditheringType);
 
 /// `image` as a new one of `type`; kRasterPaletted gets a palette that suits it. Null on failure.
-vek::RasterPtr Converted(const _RIMAGE* image, R_IMG_ENUM type, const _RS& state);
+vek::RasterPtr Converted(const _RIMAGE* image, R_IMG_ENUM type, const _RS& state, R_MEM_ENUM memoryKind = kRasterTiled);
 
 /// Attaches `alpha`, which may be null, for good.
 void GiveAlpha(_RIMAGE* image, vek::RasterPtr alpha);

@@ -147,7 +147,7 @@ UDI_RC CRIPSepGlue::DrawFill(const UDI_POLYCURVE& shape) {
             return DrawFountain(path, fill->GetFountain(), shape.bbox ? *shape.bbox : VekCrv::GetTightBBox(path),
                                 fill->IsOverprinted() != 0);
         case TovFillType::PostScript:
-            return m_params.postScriptPlaceholder ? DrawPostScriptPlaceholder(path) : UDIRC_OK;
+            return m_params.postScriptPlaceholder ? DrawPostScriptPlaceholder(*shape.attrib, path) : UDIRC_OK;
         default: return UDIRC_OK;
     }
 }
@@ -263,11 +263,15 @@ UDI_RC CRIPSepGlue::DrawFountain(vek::PathView path, const TOV_FOUNTAINFILL& fou
     });
 }
 
-UDI_RC CRIPSepGlue::DrawPostScriptPlaceholder(vek::PathView path) {
+// The stand-in pattern goes on every plate: on the process plate, which it always makes, and on those of the
+// outline's inks, which are made first as for any other fill, so that it does not matter whether they were there.
+UDI_RC CRIPSepGlue::DrawPostScriptPlaceholder(const DISPATTRIB& bundle, vek::PathView path) {
     tagRECT area = PaintedPixels(VekCrv::GetLooseBBox(path.points));
     if (RIPIsRRectEmpty(area))
         return UDIRC_OK;
-    if (const UDI_RC result = EnsurePlates(ProcessWhite()); result != UDIRC_OK)
+    std::vector<CLR_COLORSPEC> colors = ColorsOf(bundle);
+    colors.push_back(ProcessWhite());
+    if (const UDI_RC result = EnsurePlates(colors); result != UDIRC_OK)
         return result;
     const std::optional<_RS> state = PostScriptPlaceholderState(m_state.colorContext, area);
     if (!state)

@@ -8,6 +8,7 @@
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/text.h"
+#include "vekplatform/color/color_settings.h"
 #include "vekplatform/color/convert.h"
 #include "vekplatform/raster/clip.h"
 #include "vekplatform/raster/image.h"
@@ -133,10 +134,13 @@ CLR_COLORSPEC CRIPSepGlue::ProcessWhite() const {
     }
 }
 
-// A composite goes into the record's type of RGB when it asks for one, else into that of the process plate.
+// A composite goes into the record's type of RGB when it asks for one, else into that of the process plate. Spots
+// that go by their CMYK numbers are printed in the process colour, and the result is converted afterwards.
 vek::RasterPtr CRIPSepGlue::CreateComposite(tagSIZE size) const {
     const R_IMG_ENUM asked = m_params.compositeImageType;
-    if (asked == kRasterBGR || asked == kRasterRGBA || asked == kRasterBGRA) {
+    const bool byCmykNumbers =
+        ColorSystem::ColorSettings::GetApplicationColorSettings().GetUseCmykPaletteNumbersForSpotColors();
+    if (!byCmykNumbers && (asked == kRasterBGR || asked == kRasterRGBA || asked == kRasterBGRA)) {
         const CLR_COLORSPEC white = asked == kRasterBGR    ? CLR_COLORSPEC::MakeRGB(255, 255, 255)
                                     : asked == kRasterRGBA ? CLR_COLORSPEC::MakeRGBA(255, 255, 255, 255)
                                                            : CLR_COLORSPEC::MakeBGRA(255, 255, 255, 255);

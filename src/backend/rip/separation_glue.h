@@ -114,7 +114,7 @@ private:
     UDI_RC DrawShape(const UDI_POLYCURVE& shape);
     UDI_RC DrawFill(const UDI_POLYCURVE& shape) override;
     UDI_RC DrawFountain(vek::PathView path, const TOV_FOUNTAINFILL& fountain, const tagRECT& box, bool overprints);
-    UDI_RC DrawPostScriptPlaceholder(vek::PathView path);
+    UDI_RC DrawPostScriptPlaceholder(const DISPATTRIB& bundle, vek::PathView path);
     /// Puts what `render(index, buffer, band)` puts at the origin of `buffer` on `plates[index]`, where the path
     /// covers `area`, band by band.
     using BandRenderer = std::function<bool(size_t index, _RIMAGE* buffer, const tagRECT& band)>;
@@ -152,9 +152,12 @@ private:
     /// The plates printed over each other into `composite`, which is created when null.
     bool Overprint(vek::RasterPtr& composite, const WClrColorSpaceDeviceN& space,
                    std::span<const _RIMAGE* const> plates) const;
+    /// The context in which plates are printed into a composite of `type`.
+    ColorSystem::ColorContext CompositeContext(R_IMG_ENUM type) const;
     void UnmergeBackground(_RIMAGE* image, const _RIMAGE* alpha) const;
-    /// The handle in the record's composite type, when it has no spot inks.
-    UDIIMG* ConvertedResult(UDIIMG* handle) const;
+    /// The handle in the record's composite type, when it has no spot inks. `overprinted` tells a composite from a
+    /// handle of the process plate alone.
+    UDIIMG* ConvertedResult(UDIIMG* handle, bool overprinted) const;
     int64_t AnswerAreaImage(udi::AreaImageRequest* request);
 
     bool m_sixInk = false;

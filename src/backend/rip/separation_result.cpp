@@ -5,6 +5,9 @@
 #include "port/queries.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/image/create.h"
+#include "vekplatform/color/color_converter.h"
+#include "vekplatform/color/color_profile.h"
+#include "vekplatform/color/color_settings.h"
 #include "vekplatform/math/rect.h"
 #include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/clip.h"
@@ -14,12 +17,25 @@
 
 using namespace VekGfx;
 using namespace VekGfx::rip;
+using ColorSystem::ColorContext;
+using ColorSystem::ColorConverter;
 using Plate = DeviceN_Plate_Type;
 
 namespace {
 
 /// The raster operation that takes the paper out from under an alpha.
 constexpr RIPROP kUnmergeThroughAlpha = kRopUseSourceAlpha | kRopUnmergeColor;
+
+bool IsRgbRaster(R_IMG_ENUM type) {
+    return type == kRasterBGR || type == kRasterRGBA || type == kRasterBGRA;
+}
+
+/// Whether `context` has the RGB profile of the screen.
+bool HasDisplayRgb(const ColorContext& context) {
+    const ColorSystem::ColorProfile* own = context.GetRgbColorProfile();
+    const ColorSystem::ColorProfile* display = ColorContext::GetDisplayColorContext().GetRgbColorProfile();
+    return own && display && *own == *display;
+}
 
 std::vector<const _RIMAGE*> Views(const std::vector<vek::RasterPtr>& plates) {
     std::vector<const _RIMAGE*> views;
@@ -51,7 +67,7 @@ UDIIMG* CRIPSepGlue::BuildResult() {
             return nullptr;
         m_composite.release();
         alpha.release();
-        return ConvertedResult(composite);
+        return ConvertedResult(composite, true);
     }
 
     UnmergeBackground(m_plates.front().get(), alpha.get());
@@ -67,28 +83,66 @@ UDIIMG* CRIPSepGlue::BuildResult() {
         plate.release();
     m_plates.clear();
     alpha.release();
-    return handle->deviceN ? handle : ConvertedResult(handle);
+    return handle->deviceN ? handle : ConvertedResult(handle, false);
 }
 
+// Spot inks become process colours on the way, as the application's colour settings have them, and the process
+// plate is brought into the composite's type first; a composite for the screen is made in the display's RGB.
 bool CRIPSepGlue::Overprint(vek::RasterPtr& composite, const WClrColorSpaceDeviceN& space,
                             std::span<const _RIMAGE* const> plates) const {
-    if (plates.empty())
+    if (plates.empty() || plates.size() != static_cast<size_t>(space.GetNumPlates()))
         return false;
     if (!composite) {
         composite = CreateComposite({RIPGetWidth(plates.front()), RIPGetHeight(plates.front())});
         if (!composite)
             return false;
     }
+    const R_IMG_ENUM type = RIPGetImageType(composite.get());
+    const ColorContext context = CompositeContext(type);
+    ColorConverter spots(GetOriginalSourceColorContext(), context);
+    spots.SetConvertSpotColors(true, ColorSystem::ColorSettings::GetApplicationColorSettings().GetSpotColorModel());
+    const ColorConverter process(context);
+    const bool forScreen = m_params.forDisplay && IsRgbRaster(type);
+    const bool spotsAsRgb = (m_params.forDisplay && (type == kRasterBGR || type == kRasterRGBA)) || type == kRasterBGRA;
+    const _RS converting{.colorContext = context};
+
     std::vector<CLR_COLORSPEC> inks;
-    for (const DeviceN_Plate& plate : space.GetColorPlates())
-        inks.push_back(plate.color);
+    std::vector<const _RIMAGE*> images(plates.begin(), plates.end());
+    for (size_t index = 0; index < images.size(); ++index) {
+        const DeviceN_Plate& plate = space.GetColorPlates()[index];
+        if (plate.type == Plate::Process && (RIPGetImageType(images[index]) != type || m_params.forDisplay)) {
+            if (!RIPConvertImageToImage(&converting, composite.get(), images[index]))
+                return false;
+            images[index] = composite.get();
+        }
+        CLR_COLORSPEC& ink = inks.emplace_back(plate.color);
+        const bool converted = ink.IsSpot()
+                                   ? (spotsAsRgb ? spots.Convert(ink, ClrColorType::Rgb, ink) : spots.Convert(ink, ink))
+                               : forScreen ? process.Convert(ink, ClrColorType::Rgb, ink)
+                                           : true;
+        if (!converted)
+            return false;
+    }
     _RIMAGE* result = composite.get();
-    const RIPStatus status = RIPOverprint(RIPGetImageType(result), result, inks, plates, &GetColorContext());
+    const RIPStatus status = RIPOverprint(type, result, inks, images, &GetColorContext());
     if (status != kRipSucceeded)
         return false;
     if (result != composite.get())
         composite.reset(result);
     return true;
+}
+
+// An RGB composite for the screen takes the display's profile, unless the port's is that already.
+ColorContext CRIPSepGlue::CompositeContext(R_IMG_ENUM type) const {
+    ColorContext context = GetColorContext();
+    if (!m_params.forDisplay || !IsRgbRaster(type))
+        return context;
+    const ColorContext& display = ColorContext::GetDisplayColorContext();
+    if (HasDisplayRgb(context)) {
+        context.SetRenderingIntent(display.GetRenderingIntent());
+        return context;
+    }
+    return ColorContext(display).Join(GetColorContext());
 }
 
 void CRIPSepGlue::UnmergeBackground(_RIMAGE* image, const _RIMAGE* alpha) const {
@@ -98,13 +152,36 @@ void CRIPSepGlue::UnmergeBackground(_RIMAGE* image, const _RIMAGE* alpha) const 
     RIPScanlineROP(&plain, image, vek::RasterRect(image), alpha, ProcessWhite(), kUnmergeThroughAlpha);
 }
 
-UDIIMG* CRIPSepGlue::ConvertedResult(UDIIMG* handle) const {
+// For the screen an RGB picture of the process plate is always drawn anew, so that it is made for the display.
+UDIIMG* CRIPSepGlue::ConvertedResult(UDIIMG* handle, bool overprinted) const {
     const R_IMG_ENUM type = m_params.compositeImageType;
     const _RIMAGE* raster = UDIIMGGetBaseImage(handle);
-    if (type == kRasterNone || !raster || RIPGetImageType(raster) == type)
+    if (type == kRasterNone || !raster)
+        return handle;
+    const bool forScreen = m_params.forDisplay && IsRgbRaster(type);
+    if (RIPGetImageType(raster) == type && !(forScreen && !overprinted))
         return handle;
     const udi::ImagePtr old(handle);
-    vek::RasterPtr converted = Converted(raster, type, DeliveryState(GetColorContext(), m_params.ditheringType));
+
+    ColorContext context = GetColorContext();
+    bool throughDisplay = false;
+    if (m_params.forDisplay) {
+        const ColorContext& display = ColorContext::GetDisplayColorContext();
+        if (!context.GetRgbColorProfile()) {
+            if (const ColorSystem::ColorProfile* profile = display.GetRgbColorProfile())
+                context.SetColorProfile(*profile);
+            context.SetRenderingIntent(display.GetRenderingIntent());
+        } else {
+            throughDisplay = forScreen && HasDisplayRgb(context);
+        }
+    }
+    vek::RasterPtr converted = Converted(raster, type, DeliveryState(context, m_params.ditheringType), MemoryKind());
+    if (converted && throughDisplay) {
+        const std::shared_ptr<ColorConverter> toDisplay =
+            ColorSystem::DisplayColorConverter::Create(GetColorContext(), nullptr);
+        if (!RIPConvertImageColors(converted.get(), converted.get(), *toDisplay))
+            converted.reset();
+    }
     udi::ImagePtr result(converted ? UDIIMGCreateFromPEXIMG(converted.get(), nullptr) : nullptr);
     if (!result)
         return nullptr;
@@ -174,7 +251,7 @@ int64_t CRIPSepGlue::AnswerAreaImage(udi::AreaImageRequest* request) {
             return 0;
         composite.release();
         mask.release();
-        handle.reset(ConvertedResult(handle.release()));
+        handle.reset(ConvertedResult(handle.release(), true));
     } else {
         if (part && !plates.empty())
             UnmergeBackground(plates.front().get(), mask.get());

@@ -5,11 +5,13 @@
 #include "rip_test.h"
 #include "support/fills.h"
 #include "support/images.h"
+#include "support/platform/colors.h"
 #include "support/platform/fonts.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/image/attributes.h"
 #include "vekgfx/image/spot_inks.h"
 #include "vekgfx/port/state_calls.h"
+#include "vekplatform/color/color_settings.h"
 #include "vekplatform/color/device_n.h"
 #include "vekplatform/color/duotone.h"
 #include "vekplatform/color/tint.h"
@@ -751,6 +753,36 @@ TEST(SeparationPort, PostScriptFillsShowTheirPatternOnlyWhenAsked) {
     }
 }
 
+TEST(SeparationPort, APostScriptFillAlsoPrintsOnThePlatesOfItsOutline) {
+    // Whether or not the outline's plate was there before, it carries the pattern under the shape.
+    std::vector<std::vector<int>> inks;
+    for (const bool plateFirst : {false, true}) {
+        RasterPort port(
+            32, 32,
+            [](UDI_LAYER_RIP& params) {
+                Separated({})(params);
+                params.postScriptPlaceholder = true;
+            },
+            UDIPORT_RIPSEPARATION);
+        if (plateFirst)
+            Fill(*port, Box(0, 0, 4, 4), TOV_FILL(kSpot));
+        const TOV_FILL fill = MakeFill(TovFillType::PostScript);
+        const TOV_OUTLINE outline(kSpot, 1);
+        DISPATTRIB bundle(&fill, &outline);
+        const VekCrv::RectanglePath shape = Box(8, 8, 24, 24);
+        EXPECT_EQ(Send(port.BackEnd(), UDI_POLYCURVE(&bundle, shape, nullptr)), UDIRC_OK);
+        port.Finish();
+        const Plates plates(port.Params());
+        ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot})) << plateFirst;
+        std::vector<int>& row = inks.emplace_back();
+        for (int x = 8; x < 24; ++x)
+            row.push_back(plates.Ink(1, x, 12));
+        EXPECT_EQ(std::set(row.begin(), row.end()).size(), 2u) << plateFirst;
+        EXPECT_EQ(plates.Ink(1, 28, 28), 0);
+    }
+    EXPECT_EQ(inks[0], inks[1]);
+}
+
 TEST(SeparationPort, AFountainOfOneSpotInkPaintsItEvenly) {
     RasterPort port(32, 8, Separated({}), UDIPORT_RIPSEPARATION);
     Fill(*port, Box(0, 0, 32, 8), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0)));
@@ -867,7 +899,24 @@ TEST(SeparationPort, ClipsHoldOnEveryPlate) {
     EXPECT_EQ(plates.Process(2, 2).GetCyan(), 0);
 }
 
+/// Whether spots that become process colours go by their CMYK numbers, for the life of the object.
+class CmykNumbersForSpots {
+public:
+    explicit CmykNumbersForSpots(bool on) : m_saved(Settings().GetUseCmykPaletteNumbersForSpotColors()) {
+        Settings().SetUseCmykPaletteNumbersForSpotColors(on);
+    }
+    CmykNumbersForSpots(const CmykNumbersForSpots&) = delete;
+    ~CmykNumbersForSpots() { Settings().SetUseCmykPaletteNumbersForSpotColors(m_saved); }
+
+private:
+    static ColorSystem::ColorSettings& Settings() { return ColorSystem::ColorSettings::GetApplicationColorSettings(); }
+
+    bool m_saved;
+};
+
 TEST(SeparationPort, TheCompositeEqualsTheFlattenedPlates) {
+    // Flattening prints the inks by their own numbers, as the composite does when the setting asks for it.
+    const CmykNumbersForSpots byNumbers(true);
     const auto draw = [](UDIOVERPRINTMODE mode, UDI_LAYER_RIP& params) {
         RasterPort port(32, 16, Separated({.mode = mode}), UDIPORT_RIPSEPARATION);
         Fill(*port, Box(0, 0, 20, 16), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(200, 0, 40, 0)));
@@ -892,6 +941,124 @@ TEST(SeparationPort, TheCompositeEqualsTheFlattenedPlates) {
         EXPECT_NEAR(a.GetMagenta(), b.GetMagenta(), 2) << x;
         EXPECT_NEAR(a.GetYellow(), b.GetYellow(), 2) << x;
         EXPECT_NEAR(a.GetBlack(), b.GetBlack(), 2) << x;
+    }
+}
+
+using Cmyk = std::array<uint8_t, 4>;
+using Bgr = std::array<int, 3>;
+
+/// Process cyan and yellow on the left, the violet spot overprinting it from the middle on: the composite, delivered
+/// in RGB, where the process colour prints alone, where both print and where the spot prints alone.
+std::array<Bgr, 3> VioletOverCyan(const std::function<void(UDI_LAYER_RIP&)>& setup) {
+    InstallTestSpotPalette();
+    RasterPort port(
+        32, 8,
+        [&](UDI_LAYER_RIP& params) {
+            Separated({.mode = kOverprintComposite})(params);
+            params.compositeImageType = kRasterBGR;
+            setup(params);
+        },
+        UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 20, 8), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(200, 0, 40, 0)));
+    Fill(*port, Box(12, 0, 32, 8), TOV_FILL(CLR_COLORSPEC::MakePANTONE(kSpotVioletId, 100), {.overprint = 1}));
+    port.Finish();
+    std::array<Bgr, 3> samples{};
+    const _RIMAGE* composite = UDIIMGGetBaseImage(port.Params().workingHandle);
+    EXPECT_EQ(RIPGetImageType(composite), kRasterBGR);
+    if (!composite)
+        return samples;
+    for (size_t i = 0; const int x : {4, 16, 27}) {
+        CLR_COLORSPEC pixel;
+        EXPECT_TRUE(RIPGetPixelAt(pixel, composite, x, 4));
+        samples[i++] = {pixel.GetBlue(), pixel.GetGreen(), pixel.GetRed()};
+    }
+    return samples;
+}
+
+const Cmyk kCyanYellow{200, 0, 40, 0};
+const std::array<uint8_t, 3> kVioletBgr{200, 40, 120};
+
+Bgr ToBgr(const std::vector<uint8_t>& bytes) {
+    return {bytes[0], bytes[1], bytes[2]};
+}
+
+/// What is left of the light of `paper` through an ink that looks like `ink` on white.
+Bgr Through(const Bgr& paper, const Bgr& ink) {
+    Bgr light;
+    for (size_t c = 0; c < light.size(); ++c)
+        light[c] = static_cast<int>(std::lround(paper[c] * ink[c] / 255.0));
+    return light;
+}
+
+/// Two sets of inks on each other.
+Cmyk Over(const Cmyk& first, const Cmyk& second) {
+    Cmyk inks;
+    for (size_t c = 0; c < inks.size(); ++c)
+        inks[c] = static_cast<uint8_t>(255 - std::lround((255 - first[c]) * (255 - second[c]) / 255.0));
+    return inks;
+}
+
+void ExpectSamples(const std::array<Bgr, 3>& samples, const std::array<Bgr, 3>& expected, int tolerance) {
+    for (size_t i = 0; i < samples.size(); ++i) {
+        for (size_t c = 0; c < 3; ++c)
+            EXPECT_NEAR(samples[i][c], expected[i][c], tolerance) << "sample " << i << ", channel " << c;
+    }
+}
+
+int Distance(const std::array<Bgr, 3>& a, const std::array<Bgr, 3>& b) {
+    int distance = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        for (size_t c = 0; c < 3; ++c)
+            distance = std::max(distance, std::abs(a[i][c] - b[i][c]));
+    }
+    return distance;
+}
+
+TEST(SeparationPort, SpotsInTheCompositeFollowTheCmykNumbersSetting) {
+    using ColorSystem::ColorModel;
+    const ReferenceTransform toRgb(DefaultContext(), ColorModel::Cmyk, DefaultContext(), ColorModel::Rgb);
+    const ReferenceTransform toCmyk(DefaultContext(), ColorModel::Rgb, DefaultContext(), ColorModel::Cmyk);
+    const Bgr process = ToBgr(toRgb.Apply(kCyanYellow));
+    // By its numbers the spot is printed in CMYK with the process inks, and the composite is converted afterwards;
+    // otherwise it is taken into RGB and laid over the process colour there.
+    const std::vector<uint8_t> violetInks = toCmyk.Apply(kVioletBgr);
+    const Cmyk violet{violetInks[0], violetInks[1], violetInks[2], violetInks[3]};
+    const std::array<Bgr, 3> byNumbers{process, ToBgr(toRgb.Apply(Over(kCyanYellow, violet))),
+                                       ToBgr(toRgb.Apply(violet))};
+    const Bgr violetBgr{kVioletBgr[0], kVioletBgr[1], kVioletBgr[2]};
+    const std::array<Bgr, 3> byLook{process, Through(process, violetBgr), violetBgr};
+    ASSERT_GT(Distance(byNumbers, byLook), 10);
+
+    for (const bool numbers : {false, true}) {
+        const CmykNumbersForSpots setting(numbers);
+        SCOPED_TRACE(numbers ? "by CMYK numbers" : "by their look");
+        ExpectSamples(VioletOverCyan([](UDI_LAYER_RIP&) {}), numbers ? byNumbers : byLook, 3);
+    }
+}
+
+TEST(SeparationPort, AScreenCompositeIsMadeForTheDisplay) {
+    using ColorSystem::ColorModel;
+    const CmykNumbersForSpots byLook(false);
+    // The port's RGB is not the screen's, so the screen's is joined to the port's other profiles.
+    const ColorSystem::ColorContext wide = WideGamutContext();
+    const ColorSystem::ColorContext& display = ColorSystem::ColorContext::GetDisplayColorContext();
+    std::array<std::array<Bgr, 3>, 2> expected;
+    for (const bool onScreen : {false, true}) {
+        const ColorSystem::ColorContext& rgb = onScreen ? display : wide;
+        const Bgr process = ToBgr(ReferenceTransform(wide, ColorModel::Cmyk, rgb, ColorModel::Rgb).Apply(kCyanYellow));
+        const Bgr violet =
+            ToBgr(ReferenceTransform(DefaultContext(), ColorModel::Rgb, rgb, ColorModel::Rgb).Apply(kVioletBgr));
+        expected[onScreen] = {process, Through(process, violet), violet};
+    }
+    ASSERT_GT(Distance(expected[0], expected[1]), 10);
+
+    for (const bool onScreen : {false, true}) {
+        SCOPED_TRACE(onScreen ? "for the screen" : "for print");
+        ExpectSamples(VioletOverCyan([&](UDI_LAYER_RIP& params) {
+                          params.colorContext = wide;
+                          params.forDisplay = onScreen;
+                      }),
+                      expected[onScreen], 3);
     }
 }
 
