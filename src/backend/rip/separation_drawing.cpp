@@ -53,6 +53,8 @@ std::vector<CLR_COLORSPEC> ColorsOf(const DISPATTRIB& bundle) {
 UDI_RC CRIPSepGlue::DrawPrimitive(const Primitive& primitive, const CLR_COLORSPEC& color) {
     if (const UDI_RC result = EnsurePlates(color); result != UDIRC_OK)
         return result;
+    if (primitive.IsMark())
+        return PaintMark(primitive, color);
     const OverprintScope overprint(*this, m_overprinting, &color);
 
     if (m_coverage) {
@@ -76,6 +78,20 @@ UDI_RC CRIPSepGlue::DrawPrimitive(const Primitive& primitive, const CLR_COLORSPE
         if (Skips(*paint))
             continue;
         if (!Rasterize(primitive, *m_plates[static_cast<size_t>(index)], &paint->color))
+            result = UDIRC_FAILED;
+    }
+    return result;
+}
+
+// A mark is no part of the artwork, so its colour decides nothing about overprinting: it goes on every plate, in what
+// it paints there, by the operation in force.
+UDI_RC CRIPSepGlue::PaintMark(const Primitive& mark, const CLR_COLORSPEC& color) {
+    UDI_RC result = PlateCount() > 0 ? UDIRC_OK : UDIRC_FAILED;
+    for (int index = 0; index < PlateCount(); ++index) {
+        const std::optional<PlatePaint> paint = PaintFor(color, index);
+        if (!paint)
+            return UDIRC_FAILED;
+        if (!Rasterize(mark, *m_plates[static_cast<size_t>(index)], &paint->color))
             result = UDIRC_FAILED;
     }
     return result;

@@ -222,6 +222,10 @@ void CRIPSepGlue::AttachClip() {
         RIPSetClipRect(m_coverage.get(), &Clip().rect);
 }
 
+bool CRIPSepGlue::PrepareClipTargets() {
+    return !m_plates.empty() || EnsurePlates(CLR_COLORSPEC::MakeREGCOLOR()) == UDIRC_OK;
+}
+
 // Plates.
 
 DeviceN_Plate_Type CRIPSepGlue::PlateType(int index) const {

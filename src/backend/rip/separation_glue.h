@@ -66,6 +66,8 @@ private:
     UDI_RC DrawImage(const UDI_IMAGE& image) override;
     UDI_RC PaintTextMask(const _RIMAGE& mask, const tagRECT& pixels, const TOV_FILL& fill) override;
     void AttachClip() override;
+    /// A clip goes on plates: those of registration colour, when there are none yet.
+    bool PrepareClipTargets() override;
     UDI_RC OnBeginOutline(const UDI_OUTLINE& outline) override;
     UDI_RC OnEndOutline() override;
     UDI_RC OnBeginTextGroup(const UDI_TEXTGROUP& group) override;
@@ -120,6 +122,8 @@ private:
     using BandRenderer = std::function<bool(size_t index, _RIMAGE* buffer, const tagRECT& band)>;
     UDI_RC PaintInBands(vek::PathView path, const tagRECT& area, std::span<_RIMAGE* const> plates,
                         const BandRenderer& render);
+    /// Paints an editor's mark straight onto every plate, whatever the colour would overprint.
+    UDI_RC PaintMark(const Primitive& mark, const CLR_COLORSPEC& color);
     /// Paints every plate through the coverage image, and clears it again.
     UDI_RC PaintCoverage(const tagRECT& pixels, const CLR_COLORSPEC& color);
     UDI_RC DrawImageOnPlates(const UDI_IMAGE& payload, UDIIMG& image, const RIPImagePlacement& placement);

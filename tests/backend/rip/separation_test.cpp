@@ -867,6 +867,111 @@ TEST(SeparationPort, ClipsHoldOnEveryPlate) {
     EXPECT_EQ(plates.Process(2, 2).GetCyan(), 0);
 }
 
+TEST(SeparationPort, MarksGoOnEveryPlateWhateverTheirColourOverprints) {
+    // Black overprints by itself, but an editor's marks are no part of the artwork: a hatch and a box filled in black
+    // knock the spot ink out where they lie. A fill in the object's shape stays a fill, and overprints.
+    CLR_COLORSPEC black = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100);
+    const struct {
+        bool hatches;
+        bool followShape;
+        int onLine, offLine;  ///< The spot ink on a line of the hatch and between lines.
+    } cases[] = {{true, true, 0, 255}, {true, false, 0, 255}, {false, false, 0, 0}, {false, true, 255, 255}};
+    for (const auto& entry : cases) {
+        RasterPort port(
+            32, 32,
+            [](UDI_LAYER_RIP& params) {
+                Separated({.black = true})(params);
+                params.forDisplay = true;
+            },
+            UDIPORT_RIPSEPARATION);
+        Fill(port.BackEnd(), Box(0, 0, 32, 32), TOV_FILL(kSpot));
+        const TOV_FILL fill(kSpot);
+        DISPATTRIB bundle(&fill, nullptr);
+        TOV_OVERLAYHATCH hatch{black, entry.followShape ? 1u : 0u};
+        TOV_URL link{.fillColor = &black, .followShape = entry.followShape ? 1u : 0u};
+        if (entry.hatches)
+            bundle.overlayHatch = &hatch;
+        else
+            bundle.url = &link;
+        EXPECT_EQ(Send(port.BackEnd(), UDI_POLYCURVE(&bundle, Box(4, 4, 28, 28), nullptr)), UDIRC_OK);
+        port.Finish();
+        const Plates plates(port.Params());
+        ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+        const std::string name = std::to_string(entry.hatches) + std::to_string(entry.followShape);
+        EXPECT_EQ(plates.Ink(1, 8, 8), entry.onLine) << name;
+        EXPECT_EQ(plates.Ink(1, 12, 8), entry.offLine) << name;
+        EXPECT_EQ(plates.Process(8, 8).GetBlack(), 255) << name;
+        EXPECT_EQ(plates.Ink(1, 2, 2), 255) << name;
+    }
+}
+
+TEST(SeparationPort, AHatchThatFollowsItsShapeKeepsToTheClip) {
+    // On either raster port, the hatch shows only inside the clip: in its left half, and nowhere under a clip that
+    // leaves nothing.
+    const CLR_COLORSPEC cyan = CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0);
+    for (const bool separates : {false, true}) {
+        for (const bool leavesNothing : {false, true}) {
+            RasterPort port(
+                32, 32,
+                [&](UDI_LAYER_RIP& params) {
+                    if (separates)
+                        Separated({})(params);
+                    params.forDisplay = true;
+                },
+                separates ? UDIPORT_RIPSEPARATION : UDIPORT_RIP);
+            PushClip(port.BackEnd(), leavesNothing ? Box(40, 40, 48, 48) : Box(0, 0, 16, 32));
+            const TOV_FILL none;
+            DISPATTRIB bundle(&none, nullptr);
+            TOV_OVERLAYHATCH hatch{cyan, 1};
+            bundle.overlayHatch = &hatch;
+            EXPECT_EQ(Send(port.BackEnd(), UDI_POLYCURVE(&bundle, Circle(16, 16, 15), nullptr)), UDIRC_OK);
+            PopClip(port.BackEnd());
+
+            std::array<int, 2> hatched{};  // left and right half
+            std::function<bool(int, int)> isHatched;
+            std::optional<Plates> plates;
+            Picture picture(0, 0);
+            if (separates) {
+                port.Finish();
+                plates.emplace(port.Params());
+                ASSERT_EQ(plates->types, (std::vector{Plate::Process}));
+                isHatched = [&](int x, int y) { return plates->Process(x, y).GetCyan() != 0; };
+            } else {
+                picture = port.Pixels();
+                isHatched = [&](int x, int y) { return picture.At(x, y) != kWhite; };
+            }
+            for (int y = 0; y < 32; ++y) {
+                for (int x = 0; x < 32; ++x)
+                    hatched[x < 16 ? 0 : 1] += isHatched(x, y) ? 1 : 0;
+            }
+            const std::string name = std::to_string(separates) + std::to_string(leavesNothing);
+            if (leavesNothing)
+                EXPECT_EQ(hatched[0], 0) << name;
+            else
+                EXPECT_GT(hatched[0], 40) << name;
+            EXPECT_EQ(hatched[1], 0) << name;
+        }
+    }
+}
+
+TEST(SeparationPort, AClipOnAPortWithoutPlatesMakesThoseOfRegistration) {
+    // They are not delivered: without spot plates they are the process plate, and the page comes out blank; with spot
+    // plates there is nothing until something is drawn.
+    for (const UDIOVERPRINTMODE mode : {kOverprintOff, kOverprintPlates}) {
+        RasterPort port(8, 8, Separated({.mode = mode}), UDIPORT_RIPSEPARATION);
+        PushClip(port.BackEnd(), Box(0, 0, 4, 4));
+        PopClip(port.BackEnd());
+        port.Finish();
+        const Plates plates(port.Params());
+        if (mode == kOverprintPlates) {
+            EXPECT_EQ(plates.handle, nullptr);
+            continue;
+        }
+        ASSERT_EQ(plates.types, (std::vector{Plate::Process}));
+        EXPECT_EQ(plates.Process(2, 2), CLR_COLORSPEC::MakeCMYK255(0, 0, 0, 0));
+    }
+}
+
 TEST(SeparationPort, TheCompositeEqualsTheFlattenedPlates) {
     const auto draw = [](UDIOVERPRINTMODE mode, UDI_LAYER_RIP& params) {
         RasterPort port(32, 16, Separated({.mode = mode}), UDIPORT_RIPSEPARATION);
