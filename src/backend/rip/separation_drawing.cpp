@@ -48,6 +48,25 @@ std::vector<CLR_COLORSPEC> ColorsOf(const DISPATTRIB& bundle) {
     return colors;
 }
 
+bool TurnsHue(ClrBlendMode mode) {
+    return mode == ClrBlendMode::RisingHue || mode == ClrBlendMode::FallingHue;
+}
+
+/// Whether each stop begins or ends a stretch that turns the hue, with the stretches between the stops as their
+/// positions order them.
+std::vector<bool> StopsOnTurningHues(const CLR_FOUNTCOLOR_ARRAY& stops) {
+    std::vector<size_t> order(static_cast<size_t>(stops.GetSize()));
+    for (size_t index = 0; index < order.size(); ++index)
+        order[index] = index;
+    std::ranges::stable_sort(order, {}, [&](size_t index) { return stops[static_cast<int>(index)].position; });
+    std::vector<bool> onHue(order.size());
+    for (size_t at = 0; at + 1 < order.size(); ++at) {
+        if (TurnsHue(stops[static_cast<int>(order[at])].blendMode))
+            onHue[order[at]] = onHue[order[at + 1]] = true;
+    }
+    return onHue;
+}
+
 }  // namespace
 
 UDI_RC CRIPSepGlue::DrawPrimitive(const Primitive& primitive, const CLR_COLORSPEC& color) {
@@ -208,9 +227,26 @@ UDI_RC CRIPSepGlue::DrawFountain(vek::PathView path, const TOV_FOUNTAINFILL& fou
     const tagRECT area = vek::RRectOverlap(PaintedPixels(VekCrv::GetLooseBBox(path.points)), PaintedPixels(layout));
     if (RIPIsRRectEmpty(area))
         return UDIRC_OK;
-    const CLR_FOUNTCOLOR_ARRAY& stops = fountain.GetColors();
+    CLR_FOUNTCOLOR_ARRAY stops = fountain.GetColors();
     if (stops.IsEmpty())
         return UDIRC_OK;
+    // A hue cannot turn between inks that keep to plates of their own, so where it turns they become process colour.
+    const std::vector<bool> onHue = StopsOnTurningHues(stops);
+    const ClrColorType process = m_params.ripPortType == kRipTypeCmyk ? m_params.compositingSpace : ClrColorType::Cmyk;
+    for (size_t index = 0; index < onHue.size(); ++index) {
+        CLR_COLORSPEC& color = stops[static_cast<int>(index)].color;
+        if (onHue[index] && (color.IsSpot() || color.IsRegistration())) {
+            const std::optional<CLR_COLORSPEC> converted = ConvertColor(process, color);
+            if (!converted)
+                return UDIRC_FAILED;
+            color = *converted;
+        }
+    }
+    // While hues turn, the profiles of the source stand in for those that the port's colours lack.
+    const ColorSystem::ColorContext context =
+        stops.HasHSBBlends() ? ColorSystem::ColorContext(GetOriginalSourceColorContext()).Merge(m_state.colorContext)
+                             : m_state.colorContext;
+
     std::vector<CLR_COLORSPEC> colors;
     for (const CLR_FOUNTCOLOR& stop : stops)
         colors.push_back(stop.color);
@@ -256,8 +292,10 @@ UDI_RC CRIPSepGlue::DrawFountain(vek::PathView path, const TOV_FOUNTAINFILL& fou
         PlateType(0) == DeviceN_Plate_Type::Process && RIPIsSingleTileImage(m_plates.front().get())) {
         if (work.empty())
             return UDIRC_OK;
+        _RS state = m_state;
+        state.colorContext = context;
         const std::unique_ptr<CRasterizerContext> rasterizer =
-            RIPGetFFRasterizer(&m_state, fountain.GetType(), work.front().stops, steps, work.front().plate, area,
+            RIPGetFFRasterizer(&state, fountain.GetType(), work.front().stops, steps, work.front().plate, area,
                                FountainVector(fountain, layout, toPixels), flags);
         if (!rasterizer)
             return UDIRC_FAILED;
@@ -268,7 +306,7 @@ UDI_RC CRIPSepGlue::DrawFountain(vek::PathView path, const TOV_FOUNTAINFILL& fou
     std::vector<_RIMAGE*> plates;
     for (const PlateFountain& entry : work)
         plates.push_back(entry.plate);
-    const _RS plain{.colorContext = m_state.colorContext};
+    const _RS plain{.colorContext = context};
     return PaintInBands(path, area, plates, [&](size_t index, _RIMAGE* buffer, const tagRECT& band) {
         const PlateFountain& entry = work[index];
         if (entry.isUniform)

@@ -5,6 +5,7 @@
 #include "rip_test.h"
 #include "support/fills.h"
 #include "support/images.h"
+#include "support/platform/colors.h"
 #include "support/platform/fonts.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/image/attributes.h"
@@ -767,6 +768,88 @@ TEST(SeparationPort, AFountainOfOneSpotInkPaintsItEvenly) {
         EXPECT_EQ(plates.Process(x, 4).GetCyan(), 0) << x;
     }
     EXPECT_EQ(plates.Process(4, 4).GetCyan(), 255);
+}
+
+TEST(SeparationPort, HuesTurnBetweenSpotInksInProcessColour) {
+    // From a cyan ink to a yellow one. Turning the hue upwards goes through blue, magenta and red, downwards through
+    // green, which only process colour can show, so both inks go on the process plate; without a turn each stays on
+    // its own plate. Cyan, magenta and yellow at a quarter, half and three quarters of the way, worked out by hand
+    // from hue, saturation and brightness. Drawn in bands, and on a plate of one tile in one go.
+    const CLR_COLORSPEC cyanInk = NamedInk(u"Separation Cyan", CLR_COLORSPEC::MakeCMYK(100, 0, 0, 0));
+    const CLR_COLORSPEC yellowInk = NamedInk(u"Separation Yellow", CLR_COLORSPEC::MakeCMYK(0, 0, 100, 0));
+    using Inks = std::array<int, 3>;
+    const struct {
+        ClrBlendMode mode;
+        std::array<Inks, 3> along;
+    } cases[] = {
+        {ClrBlendMode::RisingHue, {Inks{255, 255, 0}, Inks{0, 255, 0}, Inks{0, 255, 255}}},
+        {ClrBlendMode::FallingHue, {Inks{255, 0, 128}, Inks{255, 0, 255}, Inks{128, 0, 255}}},
+        {ClrBlendMode::Direct, {}},
+    };
+    for (const bool oneTile : {false, true}) {
+        for (const auto& entry : cases) {
+            RasterPort port(
+                64, 8,
+                [&](UDI_LAYER_RIP& params) {
+                    Separated({})(params);
+                    params.forDisplay = oneTile;
+                },
+                UDIPORT_RIPSEPARATION);
+            TOV_FOUNTAINFILL fountain;
+            fountain.SetType(ClrFountainFillType::Linear);
+            fountain.GetColors().Append(cyanInk, 0);
+            fountain.GetColors().Append(yellowInk, 100);
+            fountain.GetColors()[0].blendMode = entry.mode;
+            Fill(*port, Box(0, 0, 64, 8), MakeFill(fountain));
+            port.Finish();
+            const Plates plates(port.Params());
+            const std::string mode = std::to_string(static_cast<int>(entry.mode)) + (oneTile ? " one tile" : " bands");
+            if (entry.mode == ClrBlendMode::Direct) {
+                ASSERT_EQ(plates.types, (std::vector{Plate::Spot, Plate::Spot})) << mode;
+                EXPECT_NEAR(plates.Ink(0, 16, 4), 190, 12) << mode;
+                EXPECT_NEAR(plates.Ink(1, 16, 4), 65, 12) << mode;
+                continue;
+            }
+            ASSERT_EQ(plates.types, (std::vector{Plate::Process})) << mode;
+            for (size_t quarter = 0; quarter < 3; ++quarter) {
+                const CLR_COLORSPEC pixel = plates.Process(16 * static_cast<int>(quarter + 1), 4);
+                const Inks& expected = entry.along[quarter];
+                EXPECT_NEAR(pixel.GetCyan(), expected[0], 16) << mode << " " << quarter;
+                EXPECT_NEAR(pixel.GetMagenta(), expected[1], 16) << mode << " " << quarter;
+                EXPECT_NEAR(pixel.GetYellow(), expected[2], 16) << mode << " " << quarter;
+                EXPECT_EQ(pixel.GetBlack(), 0) << mode << " " << quarter;
+            }
+        }
+    }
+}
+
+TEST(SeparationPort, RegistrationWhereTheHueTurnsIsProcessColour) {
+    // From all inks to cyan, turning the hue: as process colour the hue is cyan's throughout while saturation and
+    // brightness rise, so half way there is C 191, M 128, Y 128 and K 128 (a straight blend keeps C at 255). Like any
+    // process colour it knocks out the spot ink below it, and it leaves no marks for the plates that come later.
+    RasterPort port(64, 8, Separated({}), UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 48, 8), TOV_FILL(kSpot));
+    TOV_FOUNTAINFILL fountain;
+    fountain.SetType(ClrFountainFillType::Linear);
+    fountain.GetColors().Append(CLR_COLORSPEC::MakeREGCOLOR(), 0);
+    fountain.GetColors().Append(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0), 100);
+    fountain.GetColors()[0].blendMode = ClrBlendMode::RisingHue;
+    Fill(*port, Box(0, 0, 48, 8), MakeFill(fountain));
+    Fill(*port, Box(56, 0, 64, 8), TOV_FILL(kOtherSpot));
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot, Plate::Spot}));
+    for (const int x : {1, 24, 46}) {
+        EXPECT_EQ(plates.Ink(1, x, 4), 0) << x;
+        EXPECT_EQ(plates.Ink(2, x, 4), 0) << x;
+    }
+    EXPECT_EQ(plates.Ink(2, 60, 4), 255);
+    const CLR_COLORSPEC middle = plates.Process(24, 4);
+    EXPECT_NEAR(middle.GetCyan(), 191, 8);
+    EXPECT_NEAR(middle.GetMagenta(), 128, 8);
+    EXPECT_NEAR(middle.GetYellow(), 128, 8);
+    EXPECT_NEAR(middle.GetBlack(), 128, 8);
+    EXPECT_GT(plates.Process(1, 4).GetBlack(), 240);
 }
 
 /// Pixels of the spot plate with less than full ink, under a line of text.
