@@ -24,6 +24,12 @@ using namespace VekGfx::rip;
 
 namespace {
 
+/// The colour that a bundle's outline prints with; null for none. The bundle may be null.
+const CLR_COLORSPEC* OutlineColorOf(const DISPATTRIB* bundle) {
+    const TOV_OUTLINE* outline = bundle ? bundle->GetPrimaryOutline() : nullptr;
+    return outline && !outline->IsType(kOutlineNone) && !outline->color.IsInvalid() ? &outline->color : nullptr;
+}
+
 /// The colours that a bundle's outline and fill print with. A colour of no type needs no plate.
 std::vector<CLR_COLORSPEC> ColorsOf(const DISPATTRIB& bundle) {
     std::vector<CLR_COLORSPEC> colors;
@@ -31,8 +37,8 @@ std::vector<CLR_COLORSPEC> ColorsOf(const DISPATTRIB& bundle) {
         if (!color.IsInvalid())
             colors.push_back(color);
     };
-    if (const TOV_OUTLINE* outline = bundle.GetPrimaryOutline(); outline && !outline->IsType(kOutlineNone))
-        add(outline->color);
+    if (const CLR_COLORSPEC* outline = OutlineColorOf(&bundle))
+        add(*outline);
     const TOV_FILL* fill = bundle.GetPrimaryFill();
     if (!fill)
         return colors;
@@ -179,10 +185,11 @@ UDI_RC CRIPSepGlue::DrawFill(const UDI_POLYCURVE& shape) {
             return PolyCurveFill(shape.points, shape.nodeTypes, shape.count, &fill->GetUniform().color);
         }
         case TovFillType::Fountain:
-            return DrawFountain(path, fill->GetFountain(), shape.bbox ? *shape.bbox : VekCrv::GetTightBBox(path),
-                                fill->IsOverprinted() != 0);
+            return DrawFountain(path, OutlineColorOf(shape.attrib), fill->GetFountain(),
+                                shape.bbox ? *shape.bbox : VekCrv::GetTightBBox(path), fill->IsOverprinted() != 0);
         case TovFillType::PostScript:
-            return m_params.postScriptPlaceholder ? DrawPostScriptPlaceholder(path) : UDIRC_OK;
+            return m_params.postScriptPlaceholder ? DrawPostScriptPlaceholder(path, OutlineColorOf(shape.attrib))
+                                                  : UDIRC_OK;
         default: return UDIRC_OK;
     }
 }
@@ -221,8 +228,8 @@ UDI_RC CRIPSepGlue::PaintTextMask(const _RIMAGE& mask, const tagRECT& pixels, co
 
 // The shape is filled band by band into a coverage mask, through which each plate receives the fountain of the paint
 // colours that the stops put on it.
-UDI_RC CRIPSepGlue::DrawFountain(vek::PathView path, const TOV_FOUNTAINFILL& fountain, const tagRECT& box,
-                                 bool overprints) {
+UDI_RC CRIPSepGlue::DrawFountain(vek::PathView path, const CLR_COLORSPEC* outline, const TOV_FOUNTAINFILL& fountain,
+                                 const tagRECT& box, bool overprints) {
     const tagRECT layout = TamMath::Upward(box);
     const tagRECT area = vek::RRectOverlap(PaintedPixels(VekCrv::GetLooseBBox(path.points)), PaintedPixels(layout));
     if (RIPIsRRectEmpty(area))
@@ -250,7 +257,7 @@ UDI_RC CRIPSepGlue::DrawFountain(vek::PathView path, const TOV_FOUNTAINFILL& fou
     std::vector<CLR_COLORSPEC> colors;
     for (const CLR_FOUNTCOLOR& stop : stops)
         colors.push_back(stop.color);
-    if (const UDI_RC result = EnsurePlates(colors); result != UDIRC_OK)
+    if (const UDI_RC result = EnsurePlatesWith(outline, colors); result != UDIRC_OK)
         return result;
 
     // It overprints by itself when every one of its colours would.
@@ -317,11 +324,12 @@ UDI_RC CRIPSepGlue::DrawFountain(vek::PathView path, const TOV_FOUNTAINFILL& fou
     });
 }
 
-UDI_RC CRIPSepGlue::DrawPostScriptPlaceholder(vek::PathView path) {
+UDI_RC CRIPSepGlue::DrawPostScriptPlaceholder(vek::PathView path, const CLR_COLORSPEC* outline) {
     tagRECT area = PaintedPixels(VekCrv::GetLooseBBox(path.points));
     if (RIPIsRRectEmpty(area))
         return UDIRC_OK;
-    if (const UDI_RC result = EnsurePlates(ProcessWhite()); result != UDIRC_OK)
+    const CLR_COLORSPEC pattern = ProcessWhite();
+    if (const UDI_RC result = EnsurePlatesWith(outline, std::span(&pattern, 1)); result != UDIRC_OK)
         return result;
     const std::optional<_RS> state = PostScriptPlaceholderState(m_state.colorContext, area);
     if (!state)

@@ -296,6 +296,14 @@ UDI_RC CRIPSepGlue::EnsurePlates(std::span<const CLR_COLORSPEC> colors) {
     return UDIRC_OK;
 }
 
+UDI_RC CRIPSepGlue::EnsurePlatesWith(const CLR_COLORSPEC* first, std::span<const CLR_COLORSPEC> colors) {
+    if (!first)
+        return EnsurePlates(colors);
+    std::vector<CLR_COLORSPEC> all{*first};
+    all.insert(all.end(), colors.begin(), colors.end());
+    return EnsurePlates(all);
+}
+
 vek::RasterPtr CRIPSepGlue::CreatePlateImage(const WClrColorSpaceDeviceN& space, int index,
                                              const _RIMAGE* marks) const {
     const tagSIZE size{vek::Saturate(m_params.width), vek::Saturate(m_params.height)};

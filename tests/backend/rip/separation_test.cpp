@@ -770,6 +770,40 @@ TEST(SeparationPort, AFountainOfOneSpotInkPaintsItEvenly) {
     EXPECT_EQ(plates.Process(4, 4).GetCyan(), 255);
 }
 
+TEST(SeparationPort, AComplexFillMakesThePlatesOfItsOutlineFirst) {
+    // The outline's pieces come later, but its plate comes with the fill, before those of the fill.
+    for (const bool postScript : {false, true}) {
+        RasterPort port(
+            16, 8,
+            [](UDI_LAYER_RIP& params) {
+                Separated({})(params);
+                params.postScriptPlaceholder = true;
+            },
+            UDIPORT_RIPSEPARATION);
+        TOV_FOUNTAINFILL fountain;
+        fountain.SetType(ClrFountainFillType::Linear);
+        fountain.GetColors().Append(kSpot, 0);
+        fountain.GetColors().Append(kSpot, 100);
+        const TOV_FILL fill = postScript ? MakeFill(TovFillType::PostScript) : MakeFill(fountain);
+        TOV_OUTLINE outline(kOtherSpot, 0);
+        outline.type = kOutlineSolid;
+        DISPATTRIB bundle(&fill, &outline);
+        EXPECT_EQ(Send(port.BackEnd(), UDI_POLYCURVE(&bundle, Box(0, 0, 16, 8), nullptr)), UDIRC_OK);
+        port.Finish();
+        const Plates plates(port.Params());
+        ASSERT_TRUE(plates.handle && plates.handle->deviceN) << postScript;
+        const std::span<const DeviceN_Plate> space = plates.handle->deviceN->GetColorPlates();
+        const size_t outlinePlate = postScript ? 1 : 0;
+        ASSERT_EQ(space.size(), 2u) << postScript;
+        EXPECT_EQ(space[0].type, postScript ? Plate::Process : Plate::Spot);
+        EXPECT_EQ(space[outlinePlate].color, kOtherSpot) << postScript;
+        EXPECT_EQ(plates.Ink(outlinePlate, 8, 4), 0) << postScript;
+        if (!postScript) {
+            EXPECT_EQ(plates.Ink(1, 8, 4), 255);
+        }
+    }
+}
+
 TEST(SeparationPort, HuesTurnBetweenSpotInksInProcessColour) {
     // From a cyan ink to a yellow one. Turning the hue upwards goes through blue, magenta and red, downwards through
     // green, which only process colour can show, so both inks go on the process plate; without a turn each stays on
