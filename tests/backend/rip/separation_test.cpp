@@ -986,39 +986,43 @@ TEST(SeparationPort, ClipsHoldOnEveryPlate) {
 
 TEST(SeparationPort, MarksGoOnEveryPlateWhateverTheirColourOverprints) {
     // Black overprints by itself, but an editor's marks are no part of the artwork: a hatch and a box filled in black
-    // knock the spot ink out where they lie. A fill in the object's shape stays a fill, and overprints.
+    // knock the spot ink out where they lie. A fill in the object's shape stays a fill, and overprints. With and
+    // without transparency.
     CLR_COLORSPEC black = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100);
     const struct {
         bool hatches;
         bool followShape;
         int onLine, offLine;  ///< The spot ink on a line of the hatch and between lines.
     } cases[] = {{true, true, 0, 255}, {true, false, 0, 255}, {false, false, 0, 0}, {false, true, 255, 255}};
-    for (const auto& entry : cases) {
-        RasterPort port(
-            32, 32,
-            [](UDI_LAYER_RIP& params) {
-                Separated({.black = true})(params);
-                params.forDisplay = true;
-            },
-            UDIPORT_RIPSEPARATION);
-        Fill(port.BackEnd(), Box(0, 0, 32, 32), TOV_FILL(kSpot));
-        const TOV_FILL fill(kSpot);
-        DISPATTRIB bundle(&fill, nullptr);
-        TOV_OVERLAYHATCH hatch{black, entry.followShape ? 1u : 0u};
-        TOV_URL link{.fillColor = &black, .followShape = entry.followShape ? 1u : 0u};
-        if (entry.hatches)
-            bundle.overlayHatch = &hatch;
-        else
-            bundle.url = &link;
-        EXPECT_EQ(Send(port.BackEnd(), UDI_POLYCURVE(&bundle, Box(4, 4, 28, 28), nullptr)), UDIRC_OK);
-        port.Finish();
-        const Plates plates(port.Params());
-        ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
-        const std::string name = std::to_string(entry.hatches) + std::to_string(entry.followShape);
-        EXPECT_EQ(plates.Ink(1, 8, 8), entry.onLine) << name;
-        EXPECT_EQ(plates.Ink(1, 12, 8), entry.offLine) << name;
-        EXPECT_EQ(plates.Process(8, 8).GetBlack(), 255) << name;
-        EXPECT_EQ(plates.Ink(1, 2, 2), 255) << name;
+    for (const bool transparency : {false, true}) {
+        for (const auto& entry : cases) {
+            RasterPort port(
+                32, 32,
+                [&](UDI_LAYER_RIP& params) {
+                    Separated({.black = true, .transparency = transparency})(params);
+                    params.forDisplay = true;
+                },
+                UDIPORT_RIPSEPARATION);
+            Fill(port.BackEnd(), Box(0, 0, 32, 32), TOV_FILL(kSpot));
+            const TOV_FILL fill(kSpot);
+            DISPATTRIB bundle(&fill, nullptr);
+            TOV_OVERLAYHATCH hatch{black, entry.followShape ? 1u : 0u};
+            TOV_URL link{.fillColor = &black, .followShape = entry.followShape ? 1u : 0u};
+            if (entry.hatches)
+                bundle.overlayHatch = &hatch;
+            else
+                bundle.url = &link;
+            EXPECT_EQ(Send(port.BackEnd(), UDI_POLYCURVE(&bundle, Box(4, 4, 28, 28), nullptr)), UDIRC_OK);
+            port.Finish();
+            const Plates plates(port.Params());
+            ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+            const std::string name =
+                std::to_string(entry.hatches) + std::to_string(entry.followShape) + std::to_string(transparency);
+            EXPECT_EQ(plates.Ink(1, 8, 8), entry.onLine) << name;
+            EXPECT_EQ(plates.Ink(1, 12, 8), entry.offLine) << name;
+            EXPECT_EQ(plates.Process(8, 8).GetBlack(), 255) << name;
+            EXPECT_EQ(plates.Ink(1, 2, 2), 255) << name;
+        }
     }
 }
 
