@@ -34,11 +34,11 @@ RasterClip CRIPCommonGlue::ExchangeClip(RasterClip clip) {
 }
 
 std::optional<RasterClip> CRIPCommonGlue::ApplyClipRegion(const UDIRGN& region, UDICLIPMODE mode) {
-    std::optional<RasterClip> clip;
-    if (region.kind == UDIRGN::Kind::Path)
-        clip = RenderClip(region.path.View(), mode);
-    else if (region.kind == UDIRGN::Kind::Rectangle)
-        clip = RenderClip(RegionBoundary(region), mode);
+    const bool isPath = region.kind == UDIRGN::Kind::Path;
+    if ((!isPath && region.kind != UDIRGN::Kind::Rectangle) || !PrepareClipTargets())
+        return std::nullopt;
+    std::optional<RasterClip> clip =
+        isPath ? RenderClip(region.path.View(), mode) : RenderClip(RegionBoundary(region), mode);
     if (clip)
         clip = ExchangeClip(std::move(*clip));
     return clip;

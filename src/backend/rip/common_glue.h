@@ -91,6 +91,8 @@ protected:
     virtual UDI_RC PaintTextMask(const _RIMAGE& mask, const tagRECT& pixels, const TOV_FILL& fill) = 0;
     /// Makes the port's images honour `Clip()` in place of the clip before, which may be freed afterwards.
     virtual void AttachClip() = 0;
+    /// Sees that the images which a new clip goes on are there; false when they cannot be made.
+    virtual bool PrepareClipTargets() { return true; }
     /// kRasterCoverage for soft clips, kRasterMono for masks.
     virtual R_IMG_ENUM GetClipImageType() const { return kRasterCoverage; }
 

@@ -20,6 +20,9 @@ struct Primitive {
 
     vek::PathView Path() const { return {points, types}; }
 
+    /// Whether it is one of an editor's marks.
+    bool IsMark() const { return kind == Kind::MarkFill || kind == Kind::MarkHatch; }
+
     /// Whether it counts as a piece of an outline that has been begun.
     bool JoinsOutline() const { return kind == Kind::Polyline || kind == Kind::CurveFill || kind == Kind::CurveLine; }
 

@@ -24,6 +24,12 @@ using namespace VekGfx::rip;
 
 namespace {
 
+/// The colour that a bundle's outline prints with; null for none. The bundle may be null.
+const CLR_COLORSPEC* OutlineColorOf(const DISPATTRIB* bundle) {
+    const TOV_OUTLINE* outline = bundle ? bundle->GetPrimaryOutline() : nullptr;
+    return outline && !outline->IsType(kOutlineNone) && !outline->color.IsInvalid() ? &outline->color : nullptr;
+}
+
 /// The colours that a bundle's outline and fill print with. A colour of no type needs no plate.
 std::vector<CLR_COLORSPEC> ColorsOf(const DISPATTRIB& bundle) {
     std::vector<CLR_COLORSPEC> colors;
@@ -31,8 +37,8 @@ std::vector<CLR_COLORSPEC> ColorsOf(const DISPATTRIB& bundle) {
         if (!color.IsInvalid())
             colors.push_back(color);
     };
-    if (const TOV_OUTLINE* outline = bundle.GetPrimaryOutline(); outline && !outline->IsType(kOutlineNone))
-        add(outline->color);
+    if (const CLR_COLORSPEC* outline = OutlineColorOf(&bundle))
+        add(*outline);
     const TOV_FILL* fill = bundle.GetPrimaryFill();
     if (!fill)
         return colors;
@@ -48,11 +54,32 @@ std::vector<CLR_COLORSPEC> ColorsOf(const DISPATTRIB& bundle) {
     return colors;
 }
 
+bool TurnsHue(ClrBlendMode mode) {
+    return mode == ClrBlendMode::RisingHue || mode == ClrBlendMode::FallingHue;
+}
+
+/// Whether each stop begins or ends a stretch that turns the hue, with the stretches between the stops as their
+/// positions order them.
+std::vector<bool> StopsOnTurningHues(const CLR_FOUNTCOLOR_ARRAY& stops) {
+    std::vector<size_t> order(static_cast<size_t>(stops.GetSize()));
+    for (size_t index = 0; index < order.size(); ++index)
+        order[index] = index;
+    std::ranges::stable_sort(order, {}, [&](size_t index) { return stops[static_cast<int>(index)].position; });
+    std::vector<bool> onHue(order.size());
+    for (size_t at = 0; at + 1 < order.size(); ++at) {
+        if (TurnsHue(stops[static_cast<int>(order[at])].blendMode))
+            onHue[order[at]] = onHue[order[at + 1]] = true;
+    }
+    return onHue;
+}
+
 }  // namespace
 
 UDI_RC CRIPSepGlue::DrawPrimitive(const Primitive& primitive, const CLR_COLORSPEC& color) {
     if (const UDI_RC result = EnsurePlates(color); result != UDIRC_OK)
         return result;
+    if (primitive.IsMark())
+        return PaintMark(primitive, color);
     const OverprintScope overprint(*this, m_overprinting, &color);
 
     if (m_coverage) {
@@ -76,6 +103,20 @@ UDI_RC CRIPSepGlue::DrawPrimitive(const Primitive& primitive, const CLR_COLORSPE
         if (Skips(*paint))
             continue;
         if (!Rasterize(primitive, *m_plates[static_cast<size_t>(index)], &paint->color))
+            result = UDIRC_FAILED;
+    }
+    return result;
+}
+
+// A mark is no part of the artwork, so its colour decides nothing about overprinting: it goes on every plate, in what
+// it paints there, by the operation in force.
+UDI_RC CRIPSepGlue::PaintMark(const Primitive& mark, const CLR_COLORSPEC& color) {
+    UDI_RC result = PlateCount() > 0 ? UDIRC_OK : UDIRC_FAILED;
+    for (int index = 0; index < PlateCount(); ++index) {
+        const std::optional<PlatePaint> paint = PaintFor(color, index);
+        if (!paint)
+            return UDIRC_FAILED;
+        if (!Rasterize(mark, *m_plates[static_cast<size_t>(index)], &paint->color))
             result = UDIRC_FAILED;
     }
     return result;
@@ -144,10 +185,11 @@ UDI_RC CRIPSepGlue::DrawFill(const UDI_POLYCURVE& shape) {
             return PolyCurveFill(shape.points, shape.nodeTypes, shape.count, &fill->GetUniform().color);
         }
         case TovFillType::Fountain:
-            return DrawFountain(path, fill->GetFountain(), shape.bbox ? *shape.bbox : VekCrv::GetTightBBox(path),
-                                fill->IsOverprinted() != 0);
+            return DrawFountain(path, OutlineColorOf(shape.attrib), fill->GetFountain(),
+                                shape.bbox ? *shape.bbox : VekCrv::GetTightBBox(path), fill->IsOverprinted() != 0);
         case TovFillType::PostScript:
-            return m_params.postScriptPlaceholder ? DrawPostScriptPlaceholder(*shape.attrib, path) : UDIRC_OK;
+            return m_params.postScriptPlaceholder ? DrawPostScriptPlaceholder(path, OutlineColorOf(shape.attrib))
+                                                  : UDIRC_OK;
         default: return UDIRC_OK;
     }
 }
@@ -186,19 +228,36 @@ UDI_RC CRIPSepGlue::PaintTextMask(const _RIMAGE& mask, const tagRECT& pixels, co
 
 // The shape is filled band by band into a coverage mask, through which each plate receives the fountain of the paint
 // colours that the stops put on it.
-UDI_RC CRIPSepGlue::DrawFountain(vek::PathView path, const TOV_FOUNTAINFILL& fountain, const tagRECT& box,
-                                 bool overprints) {
+UDI_RC CRIPSepGlue::DrawFountain(vek::PathView path, const CLR_COLORSPEC* outline, const TOV_FOUNTAINFILL& fountain,
+                                 const tagRECT& box, bool overprints) {
     const tagRECT layout = TamMath::Upward(box);
     const tagRECT area = vek::RRectOverlap(PaintedPixels(VekCrv::GetLooseBBox(path.points)), PaintedPixels(layout));
     if (RIPIsRRectEmpty(area))
         return UDIRC_OK;
-    const CLR_FOUNTCOLOR_ARRAY& stops = fountain.GetColors();
+    CLR_FOUNTCOLOR_ARRAY stops = fountain.GetColors();
     if (stops.IsEmpty())
         return UDIRC_OK;
+    // A hue cannot turn between inks that keep to plates of their own, so where it turns they become process colour.
+    const std::vector<bool> onHue = StopsOnTurningHues(stops);
+    const ClrColorType process = m_params.ripPortType == kRipTypeCmyk ? m_params.compositingSpace : ClrColorType::Cmyk;
+    for (size_t index = 0; index < onHue.size(); ++index) {
+        CLR_COLORSPEC& color = stops[static_cast<int>(index)].color;
+        if (onHue[index] && (color.IsSpot() || color.IsRegistration())) {
+            const std::optional<CLR_COLORSPEC> converted = ConvertColor(process, color);
+            if (!converted)
+                return UDIRC_FAILED;
+            color = *converted;
+        }
+    }
+    // While hues turn, the profiles of the source stand in for those that the port's colours lack.
+    const ColorSystem::ColorContext context =
+        stops.HasHSBBlends() ? ColorSystem::ColorContext(GetOriginalSourceColorContext()).Merge(m_state.colorContext)
+                             : m_state.colorContext;
+
     std::vector<CLR_COLORSPEC> colors;
     for (const CLR_FOUNTCOLOR& stop : stops)
         colors.push_back(stop.color);
-    if (const UDI_RC result = EnsurePlates(colors); result != UDIRC_OK)
+    if (const UDI_RC result = EnsurePlatesWith(outline, colors); result != UDIRC_OK)
         return result;
 
     // It overprints by itself when every one of its colours would.
@@ -240,8 +299,10 @@ UDI_RC CRIPSepGlue::DrawFountain(vek::PathView path, const TOV_FOUNTAINFILL& fou
         PlateType(0) == DeviceN_Plate_Type::Process && RIPIsSingleTileImage(m_plates.front().get())) {
         if (work.empty())
             return UDIRC_OK;
+        _RS state = m_state;
+        state.colorContext = context;
         const std::unique_ptr<CRasterizerContext> rasterizer =
-            RIPGetFFRasterizer(&m_state, fountain.GetType(), work.front().stops, steps, work.front().plate, area,
+            RIPGetFFRasterizer(&state, fountain.GetType(), work.front().stops, steps, work.front().plate, area,
                                FountainVector(fountain, layout, toPixels), flags);
         if (!rasterizer)
             return UDIRC_FAILED;
@@ -252,7 +313,7 @@ UDI_RC CRIPSepGlue::DrawFountain(vek::PathView path, const TOV_FOUNTAINFILL& fou
     std::vector<_RIMAGE*> plates;
     for (const PlateFountain& entry : work)
         plates.push_back(entry.plate);
-    const _RS plain{.colorContext = m_state.colorContext};
+    const _RS plain{.colorContext = context};
     return PaintInBands(path, area, plates, [&](size_t index, _RIMAGE* buffer, const tagRECT& band) {
         const PlateFountain& entry = work[index];
         if (entry.isUniform)
@@ -263,15 +324,12 @@ UDI_RC CRIPSepGlue::DrawFountain(vek::PathView path, const TOV_FOUNTAINFILL& fou
     });
 }
 
-// The stand-in pattern goes on every plate: on the process plate, which it always makes, and on those of the
-// outline's inks, which are made first as for any other fill, so that it does not matter whether they were there.
-UDI_RC CRIPSepGlue::DrawPostScriptPlaceholder(const DISPATTRIB& bundle, vek::PathView path) {
+UDI_RC CRIPSepGlue::DrawPostScriptPlaceholder(vek::PathView path, const CLR_COLORSPEC* outline) {
     tagRECT area = PaintedPixels(VekCrv::GetLooseBBox(path.points));
     if (RIPIsRRectEmpty(area))
         return UDIRC_OK;
-    std::vector<CLR_COLORSPEC> colors = ColorsOf(bundle);
-    colors.push_back(ProcessWhite());
-    if (const UDI_RC result = EnsurePlates(colors); result != UDIRC_OK)
+    const CLR_COLORSPEC pattern = ProcessWhite();
+    if (const UDI_RC result = EnsurePlatesWith(outline, std::span(&pattern, 1)); result != UDIRC_OK)
         return result;
     const std::optional<_RS> state = PostScriptPlaceholderState(m_state.colorContext, area);
     if (!state)

@@ -226,6 +226,10 @@ void CRIPSepGlue::AttachClip() {
         RIPSetClipRect(m_coverage.get(), &Clip().rect);
 }
 
+bool CRIPSepGlue::PrepareClipTargets() {
+    return !m_plates.empty() || EnsurePlates(CLR_COLORSPEC::MakeREGCOLOR()) == UDIRC_OK;
+}
+
 // Plates.
 
 DeviceN_Plate_Type CRIPSepGlue::PlateType(int index) const {
@@ -294,6 +298,14 @@ UDI_RC CRIPSepGlue::EnsurePlates(std::span<const CLR_COLORSPEC> colors) {
     m_plates = std::move(plates);
     *m_space = std::move(wanted);
     return UDIRC_OK;
+}
+
+UDI_RC CRIPSepGlue::EnsurePlatesWith(const CLR_COLORSPEC* first, std::span<const CLR_COLORSPEC> colors) {
+    if (!first)
+        return EnsurePlates(colors);
+    std::vector<CLR_COLORSPEC> all{*first};
+    all.insert(all.end(), colors.begin(), colors.end());
+    return EnsurePlates(all);
 }
 
 vek::RasterPtr CRIPSepGlue::CreatePlateImage(const WClrColorSpaceDeviceN& space, int index,

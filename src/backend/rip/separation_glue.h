@@ -66,6 +66,8 @@ private:
     UDI_RC DrawImage(const UDI_IMAGE& image) override;
     UDI_RC PaintTextMask(const _RIMAGE& mask, const tagRECT& pixels, const TOV_FILL& fill) override;
     void AttachClip() override;
+    /// A clip goes on plates: those of registration colour, when there are none yet.
+    bool PrepareClipTargets() override;
     UDI_RC OnBeginOutline(const UDI_OUTLINE& outline) override;
     UDI_RC OnEndOutline() override;
     UDI_RC OnBeginTextGroup(const UDI_TEXTGROUP& group) override;
@@ -85,6 +87,8 @@ private:
     /// be made. Running out of memory otherwise throws, which the port's callers answer with 201.
     UDI_RC EnsurePlates(std::span<const CLR_COLORSPEC> colors);
     UDI_RC EnsurePlates(const CLR_COLORSPEC& color) { return EnsurePlates(std::span(&color, 1)); }
+    /// The plates of `first`, which may be null, and of `colors`, in that order.
+    UDI_RC EnsurePlatesWith(const CLR_COLORSPEC* first, std::span<const CLR_COLORSPEC> colors);
     UDI_RC EnsurePlatesFor(const UDIIMG& image);
     /// An image for the plate at `index` of `space`, with the registration `marks` drawn so far, which may be null.
     vek::RasterPtr CreatePlateImage(const WClrColorSpaceDeviceN& space, int index, const _RIMAGE* marks) const;
@@ -113,13 +117,17 @@ private:
 
     UDI_RC DrawShape(const UDI_POLYCURVE& shape);
     UDI_RC DrawFill(const UDI_POLYCURVE& shape) override;
-    UDI_RC DrawFountain(vek::PathView path, const TOV_FOUNTAINFILL& fountain, const tagRECT& box, bool overprints);
-    UDI_RC DrawPostScriptPlaceholder(const DISPATTRIB& bundle, vek::PathView path);
+    /// The fills of complex fills make the plates of the shape's `outline` too, which may be null, before their own.
+    UDI_RC DrawFountain(vek::PathView path, const CLR_COLORSPEC* outline, const TOV_FOUNTAINFILL& fountain,
+                        const tagRECT& box, bool overprints);
+    UDI_RC DrawPostScriptPlaceholder(vek::PathView path, const CLR_COLORSPEC* outline);
     /// Puts what `render(index, buffer, band)` puts at the origin of `buffer` on `plates[index]`, where the path
     /// covers `area`, band by band.
     using BandRenderer = std::function<bool(size_t index, _RIMAGE* buffer, const tagRECT& band)>;
     UDI_RC PaintInBands(vek::PathView path, const tagRECT& area, std::span<_RIMAGE* const> plates,
                         const BandRenderer& render);
+    /// Paints an editor's mark straight onto every plate, whatever the colour would overprint.
+    UDI_RC PaintMark(const Primitive& mark, const CLR_COLORSPEC& color);
     /// Paints every plate through the coverage image, and clears it again.
     UDI_RC PaintCoverage(const tagRECT& pixels, const CLR_COLORSPEC& color);
     UDI_RC DrawImageOnPlates(const UDI_IMAGE& payload, UDIIMG& image, const RIPImagePlacement& placement);

@@ -801,6 +801,122 @@ TEST(SeparationPort, AFountainOfOneSpotInkPaintsItEvenly) {
     EXPECT_EQ(plates.Process(4, 4).GetCyan(), 255);
 }
 
+TEST(SeparationPort, AComplexFillMakesThePlatesOfItsOutlineFirst) {
+    // The outline's pieces come later, but its plate comes with the fill, before those of the fill.
+    for (const bool postScript : {false, true}) {
+        RasterPort port(
+            16, 8,
+            [](UDI_LAYER_RIP& params) {
+                Separated({})(params);
+                params.postScriptPlaceholder = true;
+            },
+            UDIPORT_RIPSEPARATION);
+        TOV_FOUNTAINFILL fountain;
+        fountain.SetType(ClrFountainFillType::Linear);
+        fountain.GetColors().Append(kSpot, 0);
+        fountain.GetColors().Append(kSpot, 100);
+        const TOV_FILL fill = postScript ? MakeFill(TovFillType::PostScript) : MakeFill(fountain);
+        TOV_OUTLINE outline(kOtherSpot, 0);
+        outline.type = kOutlineSolid;
+        DISPATTRIB bundle(&fill, &outline);
+        EXPECT_EQ(Send(port.BackEnd(), UDI_POLYCURVE(&bundle, Box(0, 0, 16, 8), nullptr)), UDIRC_OK);
+        port.Finish();
+        const Plates plates(port.Params());
+        ASSERT_TRUE(plates.handle && plates.handle->deviceN) << postScript;
+        const std::span<const DeviceN_Plate> space = plates.handle->deviceN->GetColorPlates();
+        const size_t outlinePlate = postScript ? 1 : 0;
+        ASSERT_EQ(space.size(), 2u) << postScript;
+        EXPECT_EQ(space[0].type, postScript ? Plate::Process : Plate::Spot);
+        EXPECT_EQ(space[outlinePlate].color, kOtherSpot) << postScript;
+        EXPECT_EQ(plates.Ink(outlinePlate, 8, 4), 0) << postScript;
+        if (!postScript) {
+            EXPECT_EQ(plates.Ink(1, 8, 4), 255);
+        }
+    }
+}
+
+TEST(SeparationPort, HuesTurnBetweenSpotInksInProcessColour) {
+    // From a cyan ink to a yellow one. Turning the hue upwards goes through blue, magenta and red, downwards through
+    // green, which only process colour can show, so both inks go on the process plate; without a turn each stays on
+    // its own plate. Cyan, magenta and yellow at a quarter, half and three quarters of the way, worked out by hand
+    // from hue, saturation and brightness. Drawn in bands, and on a plate of one tile in one go.
+    const CLR_COLORSPEC cyanInk = NamedInk(u"Separation Cyan", CLR_COLORSPEC::MakeCMYK(100, 0, 0, 0));
+    const CLR_COLORSPEC yellowInk = NamedInk(u"Separation Yellow", CLR_COLORSPEC::MakeCMYK(0, 0, 100, 0));
+    using Inks = std::array<int, 3>;
+    const struct {
+        ClrBlendMode mode;
+        std::array<Inks, 3> along;
+    } cases[] = {
+        {ClrBlendMode::RisingHue, {Inks{255, 255, 0}, Inks{0, 255, 0}, Inks{0, 255, 255}}},
+        {ClrBlendMode::FallingHue, {Inks{255, 0, 128}, Inks{255, 0, 255}, Inks{128, 0, 255}}},
+        {ClrBlendMode::Direct, {}},
+    };
+    for (const bool oneTile : {false, true}) {
+        for (const auto& entry : cases) {
+            RasterPort port(
+                64, 8,
+                [&](UDI_LAYER_RIP& params) {
+                    Separated({})(params);
+                    params.forDisplay = oneTile;
+                },
+                UDIPORT_RIPSEPARATION);
+            TOV_FOUNTAINFILL fountain;
+            fountain.SetType(ClrFountainFillType::Linear);
+            fountain.GetColors().Append(cyanInk, 0);
+            fountain.GetColors().Append(yellowInk, 100);
+            fountain.GetColors()[0].blendMode = entry.mode;
+            Fill(*port, Box(0, 0, 64, 8), MakeFill(fountain));
+            port.Finish();
+            const Plates plates(port.Params());
+            const std::string mode = std::to_string(static_cast<int>(entry.mode)) + (oneTile ? " one tile" : " bands");
+            if (entry.mode == ClrBlendMode::Direct) {
+                ASSERT_EQ(plates.types, (std::vector{Plate::Spot, Plate::Spot})) << mode;
+                EXPECT_NEAR(plates.Ink(0, 16, 4), 190, 12) << mode;
+                EXPECT_NEAR(plates.Ink(1, 16, 4), 65, 12) << mode;
+                continue;
+            }
+            ASSERT_EQ(plates.types, (std::vector{Plate::Process})) << mode;
+            for (size_t quarter = 0; quarter < 3; ++quarter) {
+                const CLR_COLORSPEC pixel = plates.Process(16 * static_cast<int>(quarter + 1), 4);
+                const Inks& expected = entry.along[quarter];
+                EXPECT_NEAR(pixel.GetCyan(), expected[0], 16) << mode << " " << quarter;
+                EXPECT_NEAR(pixel.GetMagenta(), expected[1], 16) << mode << " " << quarter;
+                EXPECT_NEAR(pixel.GetYellow(), expected[2], 16) << mode << " " << quarter;
+                EXPECT_EQ(pixel.GetBlack(), 0) << mode << " " << quarter;
+            }
+        }
+    }
+}
+
+TEST(SeparationPort, RegistrationWhereTheHueTurnsIsProcessColour) {
+    // From all inks to cyan, turning the hue: as process colour the hue is cyan's throughout while saturation and
+    // brightness rise, so half way there is C 191, M 128, Y 128 and K 128 (a straight blend keeps C at 255). Like any
+    // process colour it knocks out the spot ink below it, and it leaves no marks for the plates that come later.
+    RasterPort port(64, 8, Separated({}), UDIPORT_RIPSEPARATION);
+    Fill(*port, Box(0, 0, 48, 8), TOV_FILL(kSpot));
+    TOV_FOUNTAINFILL fountain;
+    fountain.SetType(ClrFountainFillType::Linear);
+    fountain.GetColors().Append(CLR_COLORSPEC::MakeREGCOLOR(), 0);
+    fountain.GetColors().Append(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0), 100);
+    fountain.GetColors()[0].blendMode = ClrBlendMode::RisingHue;
+    Fill(*port, Box(0, 0, 48, 8), MakeFill(fountain));
+    Fill(*port, Box(56, 0, 64, 8), TOV_FILL(kOtherSpot));
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot, Plate::Spot}));
+    for (const int x : {1, 24, 46}) {
+        EXPECT_EQ(plates.Ink(1, x, 4), 0) << x;
+        EXPECT_EQ(plates.Ink(2, x, 4), 0) << x;
+    }
+    EXPECT_EQ(plates.Ink(2, 60, 4), 255);
+    const CLR_COLORSPEC middle = plates.Process(24, 4);
+    EXPECT_NEAR(middle.GetCyan(), 191, 8);
+    EXPECT_NEAR(middle.GetMagenta(), 128, 8);
+    EXPECT_NEAR(middle.GetYellow(), 128, 8);
+    EXPECT_NEAR(middle.GetBlack(), 128, 8);
+    EXPECT_GT(plates.Process(1, 4).GetBlack(), 240);
+}
+
 /// Pixels of the spot plate with less than full ink, under a line of text.
 int SpotPixelsCleared(const Plates& plates, int width, int height) {
     int count = 0;
@@ -913,6 +1029,114 @@ private:
 
     bool m_saved;
 };
+TEST(SeparationPort, MarksGoOnEveryPlateWhateverTheirColourOverprints) {
+    // Black overprints by itself, but an editor's marks are no part of the artwork: a hatch and a box filled in black
+    // knock the spot ink out where they lie. A fill in the object's shape stays a fill, and overprints. With and
+    // without transparency.
+    CLR_COLORSPEC black = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100);
+    const struct {
+        bool hatches;
+        bool followShape;
+        int onLine, offLine;  ///< The spot ink on a line of the hatch and between lines.
+    } cases[] = {{true, true, 0, 255}, {true, false, 0, 255}, {false, false, 0, 0}, {false, true, 255, 255}};
+    for (const bool transparency : {false, true}) {
+        for (const auto& entry : cases) {
+            RasterPort port(
+                32, 32,
+                [&](UDI_LAYER_RIP& params) {
+                    Separated({.black = true, .transparency = transparency})(params);
+                    params.forDisplay = true;
+                },
+                UDIPORT_RIPSEPARATION);
+            Fill(port.BackEnd(), Box(0, 0, 32, 32), TOV_FILL(kSpot));
+            const TOV_FILL fill(kSpot);
+            DISPATTRIB bundle(&fill, nullptr);
+            TOV_OVERLAYHATCH hatch{black, entry.followShape ? 1u : 0u};
+            TOV_URL link{.fillColor = &black, .followShape = entry.followShape ? 1u : 0u};
+            if (entry.hatches)
+                bundle.overlayHatch = &hatch;
+            else
+                bundle.url = &link;
+            EXPECT_EQ(Send(port.BackEnd(), UDI_POLYCURVE(&bundle, Box(4, 4, 28, 28), nullptr)), UDIRC_OK);
+            port.Finish();
+            const Plates plates(port.Params());
+            ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+            const std::string name =
+                std::to_string(entry.hatches) + std::to_string(entry.followShape) + std::to_string(transparency);
+            EXPECT_EQ(plates.Ink(1, 8, 8), entry.onLine) << name;
+            EXPECT_EQ(plates.Ink(1, 12, 8), entry.offLine) << name;
+            EXPECT_EQ(plates.Process(8, 8).GetBlack(), 255) << name;
+            EXPECT_EQ(plates.Ink(1, 2, 2), 255) << name;
+        }
+    }
+}
+
+TEST(SeparationPort, AHatchThatFollowsItsShapeKeepsToTheClip) {
+    // On either raster port, the hatch shows only inside the clip: in its left half, and nowhere under a clip that
+    // leaves nothing.
+    const CLR_COLORSPEC cyan = CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0);
+    for (const bool separates : {false, true}) {
+        for (const bool leavesNothing : {false, true}) {
+            RasterPort port(
+                32, 32,
+                [&](UDI_LAYER_RIP& params) {
+                    if (separates)
+                        Separated({})(params);
+                    params.forDisplay = true;
+                },
+                separates ? UDIPORT_RIPSEPARATION : UDIPORT_RIP);
+            PushClip(port.BackEnd(), leavesNothing ? Box(40, 40, 48, 48) : Box(0, 0, 16, 32));
+            const TOV_FILL none;
+            DISPATTRIB bundle(&none, nullptr);
+            TOV_OVERLAYHATCH hatch{cyan, 1};
+            bundle.overlayHatch = &hatch;
+            EXPECT_EQ(Send(port.BackEnd(), UDI_POLYCURVE(&bundle, Circle(16, 16, 15), nullptr)), UDIRC_OK);
+            PopClip(port.BackEnd());
+
+            std::array<int, 2> hatched{};  // left and right half
+            std::function<bool(int, int)> isHatched;
+            std::optional<Plates> plates;
+            Picture picture(0, 0);
+            if (separates) {
+                port.Finish();
+                plates.emplace(port.Params());
+                ASSERT_EQ(plates->types, (std::vector{Plate::Process}));
+                isHatched = [&](int x, int y) { return plates->Process(x, y).GetCyan() != 0; };
+            } else {
+                picture = port.Pixels();
+                isHatched = [&](int x, int y) { return picture.At(x, y) != kWhite; };
+            }
+            for (int y = 0; y < 32; ++y) {
+                for (int x = 0; x < 32; ++x)
+                    hatched[x < 16 ? 0 : 1] += isHatched(x, y) ? 1 : 0;
+            }
+            const std::string name = std::to_string(separates) + std::to_string(leavesNothing);
+            if (leavesNothing)
+                EXPECT_EQ(hatched[0], 0) << name;
+            else
+                EXPECT_GT(hatched[0], 40) << name;
+            EXPECT_EQ(hatched[1], 0) << name;
+        }
+    }
+}
+
+TEST(SeparationPort, AClipOnAPortWithoutPlatesMakesThoseOfRegistration) {
+    // They are not delivered: without spot plates they are the process plate, and the page comes out blank; with spot
+    // plates there is nothing until something is drawn.
+    for (const UDIOVERPRINTMODE mode : {kOverprintOff, kOverprintPlates}) {
+        RasterPort port(8, 8, Separated({.mode = mode}), UDIPORT_RIPSEPARATION);
+        PushClip(port.BackEnd(), Box(0, 0, 4, 4));
+        PopClip(port.BackEnd());
+        port.Finish();
+        const Plates plates(port.Params());
+        if (mode == kOverprintPlates) {
+            EXPECT_EQ(plates.handle, nullptr);
+            continue;
+        }
+        ASSERT_EQ(plates.types, (std::vector{Plate::Process}));
+        EXPECT_EQ(plates.Process(2, 2), CLR_COLORSPEC::MakeCMYK255(0, 0, 0, 0));
+    }
+}
 
 TEST(SeparationPort, TheCompositeEqualsTheFlattenedPlates) {
     // Flattening prints the inks by their own numbers, as the composite does when the setting asks for it.
