@@ -579,11 +579,13 @@ UDI_RC CBUDIRecorder::EndLayer() {
                : UDIRC_WRITEFAILED;
 }
 
-UDI_RC CBUDIRecorder::BeginGroup() {
+UDI_RC CBUDIRecorder::BeginGroup(const OBJECT_PROP* properties) {
     if (const UDI_RC result = EnsurePage())
         return result;
     uint32_t offset = 0;
-    if (m_writer->WriteBeginGroup(offset) != UDIRC_OK)
+    const UDI_RC written =
+        properties ? m_writer->WriteBeginGroupProps(*properties, offset) : m_writer->WriteBeginGroup(offset);
+    if (written != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     ++m_groupCount;
     PushStructure(StructureFrame::kGroup, offset);
@@ -1099,7 +1101,7 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
                 return UDIRC_OK;
             return Note(BeginLayer(static_cast<const UDIBeginLayerStruct*>(payload)));
         case UDIMSG_ENDLAYER: return m_currentBlock != 0 || m_procedureDepth > 0 ? UDIRC_OK : Note(EndLayer());
-        case UDIMSG_BEGINGROUP: return Note(BeginGroup());
+        case UDIMSG_BEGINGROUP: return Note(BeginGroup(static_cast<const OBJECT_PROP*>(payload)));
         case UDIMSG_ENDGROUP: return Note(EndGroup());
         case UDIMSG_POLYCURVE:
             return Note(RecordShape(static_cast<const UDI_POLYCURVE*>(payload),
