@@ -358,9 +358,12 @@ UDI_RC CBUDIRecorder::WriteBelowItemProcedure(uint16_t number) {
     uint32_t chunkOffset = 0;
     if (const UDI_RC result = BeginProcedure(budi::kProcedureBelowItem, number, chunkOffset))
         return result;
-    // The content comes back down the chain into the open procedure; without a function nothing can draw it.
+    // The content comes back down the chain into the open procedure; without a function nothing can draw it. Pages
+    // and layers that it begins or ends are its own, not the document's.
     const TOV_CALLBACK_DATA callbacks = m_callbacks;
+    ++m_procedureDepth;
     const int drawn = callbacks.drawBelowItem ? callbacks.drawBelowItem(GetTopPort(), item, callbacks.userData) : 0;
+    --m_procedureDepth;
     m_callbacks = callbacks;
     if (drawn == 0)
         return UDIRC_WRITEFAILED;
