@@ -448,13 +448,19 @@ UDI_RC CBUDIRecorder::FlushImages(bool marked) {
         for (; first <= count && result == UDIRC_OK; ++first) {
             auto& entry = *table.GetNumbered(first);
             uint32_t offset = 0;
+            const size_t depth = m_writer->OpenChunkCount();
             result = m_writer->OpenList(budi::kChunkImage, &offset);
             if (result == UDIRC_OK)
                 result = write(entry);
             if (result == UDIRC_OK)
                 result = m_writer->PopChunk(budi::kChunkImage);
-            if (result == UDIRC_OK)
+            if (result == UDIRC_OK) {
                 entry.storedValue = offset;
+            } else {
+                // An image that fails half way stays in the file unnamed, and what follows it stays framed.
+                m_writer->AbandonRecords();
+                m_writer->CloseChunksTo(depth);
+            }
         }
         m_section = outer;
         if (marked && m_writer->PatchLong(mark) != UDIRC_OK)

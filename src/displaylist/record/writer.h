@@ -190,6 +190,8 @@ public:
     UDI_RC OpenChunk(uint32_t chunkNumber, uint32_t* offset = nullptr);
     UDI_RC PopChunk(uint32_t chunkNumber);
     size_t OpenChunkCount() const { return m_chunks.size(); }
+    /// Closes the innermost chunks, whatever they are, until `count` are open, as after a failure inside them.
+    UDI_RC CloseChunksTo(size_t count);
 
     // Instruction records.
     UDI_RC BeginRecord(int16_t code, BUDIRecordForm form = BUDIRecordForm::Fitting);
