@@ -551,7 +551,7 @@ UDI_RC CBUDIRecorder::BeginLayer(const UDIBeginLayerStruct* layer) {
     uint32_t offset = 0;
     const MATRIX transform = m_globalTransforms.empty() ? MATRIX() : m_globalTransforms.back();
     const BUDIMapping* mapping = m_mappings.empty() ? nullptr : &m_mappings.back();
-    if (m_writer->WriteBeginLayer(m_page, name, transform, mapping, layer, number, offset) != UDIRC_OK)
+    if (m_writer->WriteBeginLayer(m_page, name, transform, mapping, layer, m_colorContext, number, offset) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     m_layer = number;
     PushStructure(StructureFrame::kLayer, offset);

@@ -290,7 +290,8 @@ UDI_RC CBUDIWriter::WriteEndProcedure(uint32_t chunkOffset, const BUDIClosingVal
 }
 
 UDI_RC CBUDIWriter::WriteBeginLayer(uint16_t page, std::u16string_view name, const MATRIX& transform,
-                                    const BUDIMapping* mapping, const UDIBeginLayerStruct* layer, uint16_t& number,
+                                    const BUDIMapping* mapping, const UDIBeginLayerStruct* layer,
+                                    const ColorSystem::ColorContext& context, uint16_t& number,
                                     uint32_t& recordOffset) {
     number = m_tables.pages.AddLayer(page, name, 0);
     if (number == budi::kNoEntry)
@@ -321,8 +322,7 @@ UDI_RC CBUDIWriter::WriteBeginLayer(uint16_t page, std::u16string_view name, con
                                       static_cast<uint8_t>(layer->locked)};
             BUDI_TRY(WriteBytes(states));
             // The colour that marks the layer may be missing; it is stored as an invalid colour then.
-            BUDI_TRY(WriteColorEntry(layer->color ? *layer->color : CLR_COLORSPEC::MakeINVALID(),
-                                     ColorSystem::ColorContext()));
+            BUDI_TRY(WriteColorEntry(layer->color ? *layer->color : CLR_COLORSPEC::MakeINVALID(), context));
             BUDI_TRY(WriteByte(static_cast<uint8_t>(layer->hostValues[0])));
             BUDI_TRY(WriteShort(static_cast<uint16_t>(layer->hostValues[1])));
             BUDI_TRY(WriteByte(static_cast<uint8_t>(layer->hostValues[2])));

@@ -268,8 +268,10 @@ public:
     UDI_RC WriteBeginPage(uint32_t flags, const MATRIX& transform, const BUDIMapping* mapping,
                           const UDIBeginPageStruct* page, uint16_t& number, uint32_t& chunkOffset);
     UDI_RC WriteEndPage(uint32_t chunkOffset, const BUDIClosingValues& values);
+    /// The layer's colour goes in through `context`.
     UDI_RC WriteBeginLayer(uint16_t page, std::u16string_view name, const MATRIX& transform, const BUDIMapping* mapping,
-                           const UDIBeginLayerStruct* layer, uint16_t& number, uint32_t& recordOffset);
+                           const UDIBeginLayerStruct* layer, const ColorSystem::ColorContext& context, uint16_t& number,
+                           uint32_t& recordOffset);
     UDI_RC WriteEndLayer(uint32_t recordOffset, uint32_t flags, uint32_t recordCount);
     UDI_RC WriteBeginGroup(uint32_t& recordOffset);
     /// A group with the parts of its properties that the file holds: none in the 16-bit form. Parts that would
