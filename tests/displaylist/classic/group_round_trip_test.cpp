@@ -84,15 +84,6 @@ UDI_RC SendGroup(IUDI& port, OBJECT_PROP* properties) {
     return begun;
 }
 
-/// Plays a whole recording, which must open and leave no tag unread.
-void PlayBack(const std::vector<uint8_t>& bytes, IUDI& port) {
-    BUDIINTERFACE* player = BUDI_StartPlayer(TamUtils::MemStream::Create(bytes), nullptr, nullptr, nullptr);
-    ASSERT_NE(player, nullptr);
-    EXPECT_EQ(BUDI_PlayFile(player, &port), UDIRC_OK);
-    EXPECT_EQ(BUDI_GetSkippedTagCount(player), 0);
-    BUDI_TermPlayer(player);
-}
-
 class ClassicGroups : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(ClassicGroups, TheLongFormKeepsTheBoxLinkAndContentsEntryAndTheShortFormDropsThem) {
@@ -141,7 +132,7 @@ TEST_P(ClassicGroups, TheLongFormKeepsTheBoxLinkAndContentsEntryAndTheShortFormD
     recorder.reset();
 
     GroupViewer port;
-    PlayBack(bytes, port);
+    classic_test::PlayBack(bytes, port);
     ASSERT_EQ(port.groups.size(), cases.size() + 1);
     EXPECT_EQ(port.log->Only(UDIMSG_ENDGROUP).size(), cases.size() + 1);
     EXPECT_EQ(port.log->Only(UDIMSG_RECTANGLE).size(), 2 * (cases.size() + 1));
@@ -223,7 +214,7 @@ TEST_P(ClassicGroups, PropertiesThatOutgrowTheShortFormAnswer301AndTheFileStaysW
         EXPECT_TRUE(test_riff::WalkFile(bytes, 0, error)) << error;
 
         GroupViewer port;
-        PlayBack(bytes, port);
+        classic_test::PlayBack(bytes, port);
         EXPECT_EQ(port.log->Only(UDIMSG_RECTANGLE).size(), 2u) << "the records after a refused group still play";
         ASSERT_EQ(port.groups.size(), expected == UDIRC_OK ? 1u : 0u);
         if (expected == UDIRC_OK && !form16) {
