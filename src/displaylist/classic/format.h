@@ -313,4 +313,21 @@ inline constexpr uint8_t kTagLensTarget = 7;
 inline constexpr uint8_t kTagContainer = 1;
 }  // namespace lens_tags
 
+/// The flags byte before the properties of a group or object: which of their parts follow, in this order.
+namespace property_parts {
+inline constexpr uint8_t kBox = 0x01;
+inline constexpr uint8_t kLink = 0x02;
+inline constexpr uint8_t kOutlineEntry = 0x04;  ///< the entry in an exported document's table of contents
+}  // namespace property_parts
+
+/// The flags byte before a link: which of its texts and colours follow. The flag that says whether the marks follow
+/// the shape comes after the colours, before the description.
+namespace link_parts {
+inline constexpr uint8_t kAddress = 0x01;
+inline constexpr uint8_t kTarget = 0x02;
+inline constexpr uint8_t kHatchColor = 0x04;
+inline constexpr uint8_t kFillColor = 0x08;
+inline constexpr uint8_t kDescription = 0x10;
+}  // namespace link_parts
+
 }  // namespace budi

@@ -289,11 +289,7 @@ UDI_RC CBUDIReader::ReadPdfOutline(BUDIObjectProperties& properties) {
 }
 
 UDI_RC CBUDIReader::ReadURL(BUDIObjectProperties& properties) {
-    constexpr uint8_t kAddress = 0x01;
-    constexpr uint8_t kTarget = 0x02;
-    constexpr uint8_t kHatchColor = 0x04;
-    constexpr uint8_t kFillColor = 0x08;
-    constexpr uint8_t kDescription = 0x10;
+    using namespace budi::link_parts;
     TOV_URL& url = properties.url;
     uint8_t content = 0;
     if (m_input.ReadU8(content) != UDIRC_OK)
@@ -325,16 +321,14 @@ UDI_RC CBUDIReader::ReadURL(BUDIObjectProperties& properties) {
 }
 
 UDI_RC CBUDIReader::ReadObjectPropParts(BUDIObjectProperties& properties) {
-    constexpr uint8_t kRectangle = 0x1;
-    constexpr uint8_t kLink = 0x2;
-    constexpr uint8_t kOutlineEntry = 0x4;
+    using namespace budi::property_parts;
     uint8_t parts = 0;
     if (m_input.ReadU8(parts) != UDIRC_OK)
         return UDIRC_IOERROR;
     // The flag byte is also what tells the player to send the properties at all.
     properties.present = parts != 0;
     OBJECT_PROP& prop = properties.prop;
-    if ((parts & kRectangle) != 0) {
+    if ((parts & kBox) != 0) {
         if (ReadRect(properties.rect) != UDIRC_OK)
             return UDIRC_IOERROR;
         prop.bbox = &properties.rect;

@@ -358,9 +358,12 @@ UDI_RC CBUDIRecorder::WriteBelowItemProcedure(uint16_t number) {
     uint32_t chunkOffset = 0;
     if (const UDI_RC result = BeginProcedure(budi::kProcedureBelowItem, number, chunkOffset))
         return result;
-    // The content comes back down the chain into the open procedure; without a function nothing can draw it.
+    // The content comes back down the chain into the open procedure; without a function nothing can draw it. Pages
+    // and layers that it begins or ends are its own, not the document's.
     const TOV_CALLBACK_DATA callbacks = m_callbacks;
+    ++m_procedureDepth;
     const int drawn = callbacks.drawBelowItem ? callbacks.drawBelowItem(GetTopPort(), item, callbacks.userData) : 0;
+    --m_procedureDepth;
     m_callbacks = callbacks;
     if (drawn == 0)
         return UDIRC_WRITEFAILED;
@@ -445,13 +448,19 @@ UDI_RC CBUDIRecorder::FlushImages(bool marked) {
         for (; first <= count && result == UDIRC_OK; ++first) {
             auto& entry = *table.GetNumbered(first);
             uint32_t offset = 0;
+            const size_t depth = m_writer->OpenChunkCount();
             result = m_writer->OpenList(budi::kChunkImage, &offset);
             if (result == UDIRC_OK)
                 result = write(entry);
             if (result == UDIRC_OK)
                 result = m_writer->PopChunk(budi::kChunkImage);
-            if (result == UDIRC_OK)
+            if (result == UDIRC_OK) {
                 entry.storedValue = offset;
+            } else {
+                // An image that fails half way stays in the file unnamed, and what follows it stays framed.
+                m_writer->AbandonRecords();
+                m_writer->CloseChunksTo(depth);
+            }
         }
         m_section = outer;
         if (marked && m_writer->PatchLong(mark) != UDIRC_OK)
@@ -542,7 +551,7 @@ UDI_RC CBUDIRecorder::BeginLayer(const UDIBeginLayerStruct* layer) {
     uint32_t offset = 0;
     const MATRIX transform = m_globalTransforms.empty() ? MATRIX() : m_globalTransforms.back();
     const BUDIMapping* mapping = m_mappings.empty() ? nullptr : &m_mappings.back();
-    if (m_writer->WriteBeginLayer(m_page, name, transform, mapping, layer, number, offset) != UDIRC_OK)
+    if (m_writer->WriteBeginLayer(m_page, name, transform, mapping, layer, m_colorContext, number, offset) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     m_layer = number;
     PushStructure(StructureFrame::kLayer, offset);
@@ -579,11 +588,13 @@ UDI_RC CBUDIRecorder::EndLayer() {
                : UDIRC_WRITEFAILED;
 }
 
-UDI_RC CBUDIRecorder::BeginGroup() {
+UDI_RC CBUDIRecorder::BeginGroup(const OBJECT_PROP* properties) {
     if (const UDI_RC result = EnsurePage())
         return result;
     uint32_t offset = 0;
-    if (m_writer->WriteBeginGroup(offset) != UDIRC_OK)
+    const UDI_RC written =
+        properties ? m_writer->WriteBeginGroupProps(*properties, offset) : m_writer->WriteBeginGroup(offset);
+    if (written != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     ++m_groupCount;
     PushStructure(StructureFrame::kGroup, offset);
@@ -1099,7 +1110,7 @@ UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
                 return UDIRC_OK;
             return Note(BeginLayer(static_cast<const UDIBeginLayerStruct*>(payload)));
         case UDIMSG_ENDLAYER: return m_currentBlock != 0 || m_procedureDepth > 0 ? UDIRC_OK : Note(EndLayer());
-        case UDIMSG_BEGINGROUP: return Note(BeginGroup());
+        case UDIMSG_BEGINGROUP: return Note(BeginGroup(static_cast<const OBJECT_PROP*>(payload)));
         case UDIMSG_ENDGROUP: return Note(EndGroup());
         case UDIMSG_POLYCURVE:
             return Note(RecordShape(static_cast<const UDI_POLYCURVE*>(payload),

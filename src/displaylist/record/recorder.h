@@ -31,6 +31,7 @@ struct ExpandedPart;
 struct Thumbnail;
 }  // namespace udi
 struct UDIBeginLayerStruct;
+struct OBJECT_PROP;
 struct UDIBeginPageStruct;
 struct UDIDocLayoutInfo;
 struct UDI_TEXTGROUP;
@@ -108,7 +109,7 @@ private:
     UDI_RC SetColorContext(const UDI_COLORCONTEXT& context);
     UDI_RC BeginLayer(const UDIBeginLayerStruct* layer);
     UDI_RC EndLayer();
-    UDI_RC BeginGroup();
+    UDI_RC BeginGroup(const OBJECT_PROP* properties);
     UDI_RC EndGroup();
     UDI_RC EnsurePage();
     /// Whether the picture of a pattern fill can be drawn into its procedure: by its own function or the caller's.

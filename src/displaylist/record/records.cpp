@@ -16,11 +16,13 @@
 #include "vekgfx/core/legacy/converters.h"
 #include "vekgfx/core/legacy/records.h"
 #include "vekgfx/core/lens.h"
+#include "vekgfx/core/object_properties.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/outline/arrowhead.h"
 #include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/core/url.h"
 #include "vekgfx/fill/mirrored_tiles.h"
 #include "vekgfx/fill/user_functions.h"
 #include "vekgfx/port/region.h"
@@ -288,7 +290,8 @@ UDI_RC CBUDIWriter::WriteEndProcedure(uint32_t chunkOffset, const BUDIClosingVal
 }
 
 UDI_RC CBUDIWriter::WriteBeginLayer(uint16_t page, std::u16string_view name, const MATRIX& transform,
-                                    const BUDIMapping* mapping, const UDIBeginLayerStruct* layer, uint16_t& number,
+                                    const BUDIMapping* mapping, const UDIBeginLayerStruct* layer,
+                                    const ColorSystem::ColorContext& context, uint16_t& number,
                                     uint32_t& recordOffset) {
     number = m_tables.pages.AddLayer(page, name, 0);
     if (number == budi::kNoEntry)
@@ -319,8 +322,7 @@ UDI_RC CBUDIWriter::WriteBeginLayer(uint16_t page, std::u16string_view name, con
                                       static_cast<uint8_t>(layer->locked)};
             BUDI_TRY(WriteBytes(states));
             // The colour that marks the layer may be missing; it is stored as an invalid colour then.
-            BUDI_TRY(WriteColorEntry(layer->color ? *layer->color : CLR_COLORSPEC::MakeINVALID(),
-                                     ColorSystem::ColorContext()));
+            BUDI_TRY(WriteColorEntry(layer->color ? *layer->color : CLR_COLORSPEC::MakeINVALID(), context));
             BUDI_TRY(WriteByte(static_cast<uint8_t>(layer->hostValues[0])));
             BUDI_TRY(WriteShort(static_cast<uint16_t>(layer->hostValues[1])));
             BUDI_TRY(WriteByte(static_cast<uint8_t>(layer->hostValues[2])));
@@ -342,6 +344,14 @@ UDI_RC CBUDIWriter::WriteEndLayer(uint32_t recordOffset, uint32_t flags, uint32_
 }
 
 UDI_RC CBUDIWriter::WriteBeginGroup(uint32_t& recordOffset) {
+    return WriteGroupRecord(nullptr, recordOffset);
+}
+
+UDI_RC CBUDIWriter::WriteBeginGroupProps(const OBJECT_PROP& properties, uint32_t& recordOffset) {
+    return WriteGroupRecord(m_form16 ? nullptr : &properties, recordOffset);
+}
+
+UDI_RC CBUDIWriter::WriteGroupRecord(const OBJECT_PROP* properties, uint32_t& recordOffset) {
     recordOffset = GetOffset();
     const tagRECT emptyBox{};
     BUDI_TRY(BeginRecord(budi::BUDICMD_BEGINGROUP, BUDIRecordForm::Short));
@@ -351,8 +361,79 @@ UDI_RC CBUDIWriter::WriteBeginGroup(uint32_t& recordOffset) {
     BUDI_TRY(WriteLong(0));
     BUDI_TRY(WriteLong(0));
     BUDI_TRY(EndField());
+    // Properties of which the file holds nothing leave the group as one without them.
+    if (const uint8_t parts = properties ? GetLinkFlags(*properties) : 0) {
+        BUDI_TRY(BeginTag(2));
+        BUDI_TRY(WriteOptionalParts(*properties, parts));
+        BUDI_TRY(EndTag());
+    }
     BUDI_TRY(EndFields());
     return EndRecord();
+}
+
+uint8_t CBUDIWriter::GetEffectFlags(const TOV_URL* url) {
+    using namespace budi::link_parts;
+    if (!url)
+        return 0;
+    uint8_t flags = 0;
+    flags |= url->address ? kAddress : 0;
+    flags |= url->target ? kTarget : 0;
+    flags |= url->hatchColor ? kHatchColor : 0;
+    flags |= url->fillColor ? kFillColor : 0;
+    // The description goes with the flag that the marks follow the shape, and also without it, which would lose it.
+    flags |= url->followShape != 0 || url->description ? kDescription : 0;
+    return flags;
+}
+
+uint8_t CBUDIWriter::GetLinkFlags(const OBJECT_PROP& properties) {
+    using namespace budi::property_parts;
+    uint8_t flags = 0;
+    flags |= properties.bbox ? kBox : 0;
+    flags |= GetEffectFlags(properties.url) != 0 ? kLink : 0;
+    flags |= properties.documentOutline ? kOutlineEntry : 0;
+    return flags;
+}
+
+UDI_RC CBUDIWriter::WriteOptionalParts(const OBJECT_PROP& properties, uint8_t flags) {
+    using namespace budi::property_parts;
+    if (flags == 0 || ((flags & kBox) && !properties.bbox) || ((flags & kLink) && !properties.url) ||
+        ((flags & kOutlineEntry) && !properties.documentOutline))
+        return UDIRC_WRITEFAILED;
+    BUDI_TRY(WriteByte(flags));
+    if (flags & kBox)
+        BUDI_TRY(WriteRects({properties.bbox, 1}));
+    if (flags & kLink)
+        BUDI_TRY(WriteLinkRecord(*properties.url));
+    if (flags & kOutlineEntry)
+        BUDI_TRY(WriteStringAndLong(*properties.documentOutline));
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIWriter::WriteLinkRecord(const TOV_URL& url) {
+    using namespace budi::link_parts;
+    const uint8_t flags = GetEffectFlags(&url);
+    BUDI_TRY(WriteByte(flags));
+    if (flags & kAddress)
+        BUDI_TRY(WriteNarrowText(url.address));
+    if (flags & kTarget)
+        BUDI_TRY(WriteNarrowText(url.target));
+    if (flags & kHatchColor)
+        BUDI_TRY(WriteColorRef(*url.hatchColor));
+    if (flags & kFillColor)
+        BUDI_TRY(WriteColorRef(*url.fillColor));
+    BUDI_TRY(WriteByte(url.followShape != 0 ? 1 : 0));
+    if (flags & kDescription)
+        BUDI_TRY(WriteNarrowText(url.description));
+    return UDIRC_OK;
+}
+
+UDI_RC CBUDIWriter::WriteStringAndLong(const PDF_OUTLINE& entry) {
+    BUDI_TRY(WriteNarrowText(entry.title));
+    return WriteLong(entry.hostValue);
+}
+
+UDI_RC CBUDIWriter::WriteNarrowText(const char16_t* text) {
+    return WriteCountedString(BytesOf(NarrowText(text ? std::u16string_view(text) : std::u16string_view())));
 }
 
 UDI_RC CBUDIWriter::WriteEndGroup(uint32_t recordOffset, const BUDIClosingValues& values) {

@@ -214,6 +214,9 @@ UDI_RC CBUDIRecorder::EndTextStream() {
 UDI_RC CBUDIRecorder::BeginParagraph(TOV_TXT_Attributes* paragraph) {
     if (!m_textStream.open || m_textStream.paragraphOpen || !paragraph)
         return UDIRC_WRITEFAILED;
+    // The stream's begin record counts its paragraphs in 16 bits.
+    if (m_textStream.paragraphCount == UINT16_MAX)
+        return UDIRC_WRITEFAILED;
     m_writer->ResetCodePages();
     m_writer->SetCodePagesFromFonts(*paragraph);
     if (m_writer->WriteBeginParagraph(*paragraph) != UDIRC_OK)
@@ -257,7 +260,7 @@ UDI_RC CBUDIRecorder::RecordCharacters(const UDI_CHARACTERS* characters) {
 }
 
 UDI_RC CBUDIRecorder::RecordTextFrame(const UDI_TEXTFRAME* frame) {
-    if (!m_textStream.open || !frame)
+    if (!m_textStream.open || !frame || m_textStream.frameCount == UINT16_MAX)
         return UDIRC_WRITEFAILED;
     if (m_writer->WriteTextFrame(*frame) != UDIRC_OK)
         return UDIRC_WRITEFAILED;

@@ -176,6 +176,19 @@ UDI_RC CBUDIWriter::PopChunk(uint32_t chunkNumber) {
     return m_io.Ascend(std::move(chunk));
 }
 
+UDI_RC CBUDIWriter::CloseChunksTo(size_t count) {
+    if (IsRecordOpen())
+        return UDIRC_WRITEFAILED;
+    UDI_RC result = UDIRC_OK;
+    while (m_chunks.size() > count) {
+        BUDIChunkPtr chunk = std::move(m_chunks.back());
+        m_chunks.pop_back();
+        if (const UDI_RC closed = m_io.Ascend(std::move(chunk)); closed != UDIRC_OK && result == UDIRC_OK)
+            result = closed;
+    }
+    return result;
+}
+
 UDI_RC CBUDIWriter::BeginRecord(int16_t code, BUDIRecordForm form) {
     OpenRecord record;
     record.start = GetOffset();

@@ -59,6 +59,9 @@ struct UDIBeginPageStruct;
 struct UDIDocLayoutInfo;
 struct UDI_COLORCONTEXT;
 struct UDIBeginLayerStruct;
+struct OBJECT_PROP;
+struct TOV_URL;
+struct PDF_OUTLINE;
 struct UDIRGN;
 struct UDITEXTINFO;
 struct UDI_TEXTSTYLE;
@@ -187,6 +190,8 @@ public:
     UDI_RC OpenChunk(uint32_t chunkNumber, uint32_t* offset = nullptr);
     UDI_RC PopChunk(uint32_t chunkNumber);
     size_t OpenChunkCount() const { return m_chunks.size(); }
+    /// Closes the innermost chunks, whatever they are, until `count` are open, as after a failure inside them.
+    UDI_RC CloseChunksTo(size_t count);
 
     // Instruction records.
     UDI_RC BeginRecord(int16_t code, BUDIRecordForm form = BUDIRecordForm::Fitting);
@@ -263,10 +268,15 @@ public:
     UDI_RC WriteBeginPage(uint32_t flags, const MATRIX& transform, const BUDIMapping* mapping,
                           const UDIBeginPageStruct* page, uint16_t& number, uint32_t& chunkOffset);
     UDI_RC WriteEndPage(uint32_t chunkOffset, const BUDIClosingValues& values);
+    /// The layer's colour goes in through `context`.
     UDI_RC WriteBeginLayer(uint16_t page, std::u16string_view name, const MATRIX& transform, const BUDIMapping* mapping,
-                           const UDIBeginLayerStruct* layer, uint16_t& number, uint32_t& recordOffset);
+                           const UDIBeginLayerStruct* layer, const ColorSystem::ColorContext& context, uint16_t& number,
+                           uint32_t& recordOffset);
     UDI_RC WriteEndLayer(uint32_t recordOffset, uint32_t flags, uint32_t recordCount);
     UDI_RC WriteBeginGroup(uint32_t& recordOffset);
+    /// A group with the parts of its properties that the file holds: none in the 16-bit form. Parts that would
+    /// outgrow the record's short form answer 301.
+    UDI_RC WriteBeginGroupProps(const OBJECT_PROP& properties, uint32_t& recordOffset);
     UDI_RC WriteEndGroup(uint32_t recordOffset, const BUDIClosingValues& values);
 
     // Shape records, with the references of their attributes.
@@ -439,6 +449,18 @@ private:
     /// Overwrites a box written before at `field`, which then lies behind it.
     UDI_RC PatchBox(uint32_t& field, const tagRECT& box);
     UDI_RC WriteTransformAndMapping(const MATRIX& transform, const BUDIMapping* mapping);
+    UDI_RC WriteGroupRecord(const OBJECT_PROP* properties, uint32_t& recordOffset);
+    /// The parts of a group's or object's properties that the file holds, as the flags byte before them; 0 for none.
+    static uint8_t GetLinkFlags(const OBJECT_PROP& properties);
+    /// The texts and colours of a link that the file holds, as the flags byte before them; 0 for none.
+    static uint8_t GetEffectFlags(const TOV_URL* url);
+    /// The flags byte and the parts that it names; no flags, or a part that is missing, answer 301.
+    UDI_RC WriteOptionalParts(const OBJECT_PROP& properties, uint8_t flags);
+    UDI_RC WriteLinkRecord(const TOV_URL& url);
+    /// The title of a contents entry as an 8-bit counted string, then its value.
+    UDI_RC WriteStringAndLong(const PDF_OUTLINE& entry);
+    /// A text as an 8-bit counted string without its terminator; null is empty.
+    UDI_RC WriteNarrowText(const char16_t* text);
     /// The 32-bit form also keeps the matrices that place the fill, when they are given.
     UDI_RC WriteFill(const TOV_FILL& fill, const tagRECT& box, const MATRIX* fillMatrix, const MATRIX* secondMatrix);
     /// The part of a fill that follows its type.

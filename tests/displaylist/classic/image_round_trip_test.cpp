@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -342,6 +345,63 @@ TEST(ClassicImageRoundTrip, TheEpsDataOfAnImageIsStoredBesideItAsItIs) {
     ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
     ASSERT_EQ(port.images.size(), 1u);
     EXPECT_EQ(port.images[0].kind, kImageKindEps);
+}
+
+TEST(ClassicImageRoundTrip, EpsDataThatCannotBeCopiedAnswers301AndLeavesNoChunkOpen) {
+    // A file of the system's own that states a size of a page and holds a few bytes: its copy proves short.
+    std::optional<std::filesystem::path> shortFile;
+    for (const char* candidate : {"/sys/kernel/profiling", "/sys/kernel/mm/transparent_hugepage/enabled"}) {
+        std::error_code error;
+        const uintmax_t stated = std::filesystem::file_size(candidate, error);
+        FILE* opened = error ? nullptr : std::fopen(candidate, "rb");
+        if (!opened)
+            continue;
+        std::vector<char> held(static_cast<size_t>(stated) + 1);
+        const size_t read = std::fread(held.data(), 1, held.size(), opened);
+        std::fclose(opened);
+        if (read > 0 && read < stated) {
+            shortFile = candidate;
+            break;
+        }
+    }
+    if (!shortFile)
+        GTEST_SKIP() << "no file here is shorter than its stated size";
+    std::vector<uint8_t> eps(3000, 'x');
+    const vek::ScopedTempFile file(TMPCreateFileFromMem(eps.data(), eps.size()));
+    ASSERT_NE(file.id(), 0u);
+    const std::filesystem::path path(TMPGetTmpFileName(file.id()));
+    ASSERT_TRUE(std::filesystem::remove(path));
+    std::filesystem::create_symlink(*shortFile, path);
+    ASSERT_GT(TMPGetTmpFileLength(file.id()), 0u);
+
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    const udi::ImagePtr image = CountingImage(kRasterBGR, 6, 6, 4);
+    image->epsId = file.id();
+    image->linkKind = ImageLink::Eps;
+    DISPATTRIB bundle(nullptr, nullptr);
+    tagRECT frame{0, 6000, 6000, 0};
+    UDI_IMAGE payload(&bundle, {image.get(), kImageKindEps, &frame, nullptr, nullptr, 0, nullptr}, &frame);
+    EXPECT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_WRITEFAILED);
+    // The page goes on: its records and its end reach the page's chunk, not the image's.
+    TOV_FILL fill(CLR_COLORSPEC::MakeRGB(1, 2, 3));
+    DISPATTRIB filled(&fill, nullptr);
+    UDI_RECTANGLE square(&filled, 3000, 3000, 6000, 6000, 0, 0, &frame);
+    for (const UDIMSG_TYPE id : {UDIMSG_RECTANGLE, UDIMSG_ENDPAGE, UDIMSG_RECTANGLE, UDIMSG_ENDPAGE})
+        EXPECT_EQ(recorder->ObjectConductor(id, id == UDIMSG_ENDPAGE ? nullptr : &square), UDIRC_OK) << id;
+    // The file cannot name an image that it does not hold, so it stays without its index.
+    EXPECT_EQ(recorder->Destroy(), UDIRC_WRITEFAILED);
+    recorder.reset();
+    std::filesystem::remove(path);
+    size_t closedPages = 0;
+    for (size_t at = 0; at + 8 <= bytes.size(); ++at) {
+        if (std::string(bytes.begin() + static_cast<ptrdiff_t>(at), bytes.begin() + static_cast<ptrdiff_t>(at) + 4) ==
+                "page" &&
+            test_riff::U32(bytes, at + 4) > 0)
+            ++closedPages;
+    }
+    EXPECT_EQ(closedPages, 2u);
 }
 
 TEST(ClassicImageRoundTrip, AnImageDrawnTwiceIsStoredOnce) {

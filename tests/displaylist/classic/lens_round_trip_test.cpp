@@ -12,6 +12,7 @@
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/lens.h"
+#include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/displaylist/interface.h"
 #include "vekgfx/port/callback_data.h"
@@ -307,6 +308,50 @@ TEST_P(ClassicContainers, ContentThatCannotBeDrawnFailsTheFile) {
     TOV_CONTAINER content{reinterpret_cast<HMEM>(intptr_t{1}), 0};
     EXPECT_EQ(SendSquare(*recorder, 0, 2540, CLR_COLORSPEC::MakeRGB(1, 2, 3), nullptr, &content), UDIRC_WRITEFAILED);
     EXPECT_EQ(recorder->Destroy(), UDIRC_WRITEFAILED);
+}
+
+TEST_P(ClassicContainers, PagesAndLayersThatTheContentEndsAndBeginsAreNotTheDocuments) {
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, GetParam());
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    TOV_CALLBACK_DATA callbacks;
+    callbacks.drawBelowItem = [](IUDI* top, HMEM__* item, void* user) -> int {
+        UDIBeginLayerStruct layer{u"Inside"};
+        for (const UDIMSG_TYPE id : {UDIMSG_ENDLAYER, UDIMSG_ENDPAGE, UDIMSG_BEGINPAGE}) {
+            if (top->ObjectConductor(id, nullptr) != UDIRC_OK)
+                return 0;
+        }
+        if (top->ObjectConductor(UDIMSG_BEGINLAYER, &layer) != UDIRC_OK || DrawContent(top, item, user) == 0)
+            return 0;
+        return top->ObjectConductor(UDIMSG_ENDLAYER, nullptr) == UDIRC_OK &&
+               top->ObjectConductor(UDIMSG_ENDPAGE, nullptr) == UDIRC_OK;
+    };
+    int calls = 0;
+    callbacks.userData = &calls;
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_SETCALLBACKDATA, &callbacks), UDIRC_OK);
+    UDIBeginLayerStruct layer{u"Outside"};
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_BEGINLAYER, &layer), UDIRC_OK);
+    TOV_CONTAINER content{reinterpret_cast<HMEM>(intptr_t{1}), 0};
+    ASSERT_EQ(SendSquare(*recorder, 0, 2540, CLR_COLORSPEC::MakeRGB(1, 2, 3), nullptr, &content), UDIRC_OK);
+    ASSERT_EQ(SendSquare(*recorder, 2540, 2540, CLR_COLORSPEC::MakeRGB(4, 5, 6)), UDIRC_OK);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_ENDLAYER, nullptr), UDIRC_OK);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_ENDPAGE, nullptr), UDIRC_OK);
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(StoredBlocksOf(bytes), 0);
+
+    BUDIINTERFACE* player = BUDI_StartPlayer(TamUtils::MemStream::Create(bytes), nullptr, nullptr, nullptr);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(BUDI_GetPageCount(player), 1);
+    AskingViewer port;
+    EXPECT_EQ(BUDI_PlayFile(player, &port), UDIRC_OK);
+    BUDI_TermPlayer(player);
+    EXPECT_EQ(port.log->Only(UDIMSG_BEGINLAYER).size(), 1u);
+    EXPECT_EQ(port.log->Only(UDIMSG_RECTANGLE).size(), 2u) << "both squares lie on the one page";
+    ASSERT_EQ(port.below.size(), 1u);
+    EXPECT_EQ(std::count(port.below[0].begin(), port.below[0].end(), UDIMSG_ELLIPSE), 1);
+    EXPECT_EQ(std::count(port.below[0].begin(), port.below[0].end(), UDIMSG_BEGINPAGE), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classic, ClassicContainers,

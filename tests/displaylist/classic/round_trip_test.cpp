@@ -28,15 +28,6 @@ namespace {
 
 class ClassicRoundTrip : public ::testing::TestWithParam<uint32_t> {};
 
-/// Plays a whole recording into `port`, which must take every tag of it.
-void PlayBack(const std::vector<uint8_t>& bytes, IUDI& port) {
-    BUDIINTERFACE* player = BUDI_StartPlayer(TamUtils::MemStream::Create(bytes), nullptr, nullptr, nullptr);
-    ASSERT_NE(player, nullptr);
-    EXPECT_EQ(BUDI_PlayFile(player, &port), UDIRC_OK);
-    EXPECT_EQ(BUDI_GetSkippedTagCount(player), 0);
-    BUDI_TermPlayer(player);
-}
-
 TEST_P(ClassicRoundTrip, TheRecordersFileOpensAndPlaysItsShapesBack) {
     std::vector<uint8_t> bytes;
     UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, GetParam());
@@ -123,7 +114,7 @@ TEST_P(ClassicRoundTrip, LongCurvesAndClipPathsPlayBackWholeAndTooLongOnesFailAl
     recorder.reset();
 
     classic_test::ViewerPort port;
-    PlayBack(bytes, port);
+    classic_test::PlayBack(bytes, port);
     const std::vector<support::RecordedMessage> clips = port.log->Only(UDIMSG_ADDCLIPPINGREGION);
     ASSERT_EQ(clips.size(), 1u);
     EXPECT_EQ(clips[0].points, clipPoints) << form16;
@@ -231,7 +222,7 @@ TEST_P(ClassicRoundTrip, PatternAndPostScriptFillsComeBackWithTheirPictures) {
     recorder.reset();
 
     PatternViewer port;
-    PlayBack(bytes, port);
+    classic_test::PlayBack(bytes, port);
 
     // Each shape with its fill, and after each picture the square that the picture drew, in its colour.
     std::vector<TOV_FILL> played;
@@ -336,7 +327,7 @@ TEST_P(ClassicRoundTrip, HatchesComeBackWithTheirLinesAndAProcedureThatDrawsThem
     recorder.reset();
 
     HatchViewer port;
-    PlayBack(bytes, port);
+    classic_test::PlayBack(bytes, port);
 
     std::vector<support::RecordedMessage> curves = port.log->Only(UDIMSG_POLYCURVE);
     ASSERT_FALSE(curves.empty());
@@ -406,7 +397,7 @@ TEST_P(ClassicRoundTrip, TheColourContextOfTheFirstPageComesBack) {
     recorder.reset();
 
     ContextViewer port;
-    PlayBack(bytes, port);
+    classic_test::PlayBack(bytes, port);
     // The short form keeps no colour context, so the port gets the player's default.
     ASSERT_FALSE(port.contexts.empty());
     EXPECT_EQ(port.contexts[0].context.BlendsInCmyk(), !form16);
@@ -453,7 +444,7 @@ TEST_P(ClassicRoundTrip, WideLinesPlayNativelyAndTheirFallbackIsPassedOver) {
     recorder.reset();
 
     classic_test::ViewerPort port;
-    PlayBack(bytes, port);
+    classic_test::PlayBack(bytes, port);
     // Only the native record plays: the filled curves before it are for readers without wide lines.
     EXPECT_TRUE(port.log->Only(UDIMSG_POLYCURVE).empty());
     const std::vector<support::RecordedMessage> rectangles = port.log->Only(UDIMSG_RECTANGLE);

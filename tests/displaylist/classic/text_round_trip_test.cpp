@@ -566,6 +566,7 @@ TEST(ClassicTextRoundTrip, FieldsThatCannotHoldTheValueAnswer301AndTheFileStaysW
         const char* name;
         std::function<UDI_RC(TextRecording&)> send;
         UDI_RC expected;
+        bool oneForm = false;  ///< a case that costs much and does not depend on the form, in the 16-bit form only
     };
     TOV_FILL fill(CLR_COLORSPEC::MakeRGB(0, 0, 0));
     DISPATTRIB bundle(&fill, nullptr);
@@ -605,7 +606,34 @@ TEST(ClassicTextRoundTrip, FieldsThatCannotHoldTheValueAnswer301AndTheFileStaysW
             return result;
         };
     };
+    // The 65536th frame or paragraph of one stream, which its begin record cannot count.
+    const auto manyInStream = [&](UDIMSG_TYPE id) {
+        return [=](TextRecording& file) {
+            UDI_TEXTSTREAM stream;
+            EXPECT_EQ(file.Send(UDIMSG_BEGINTEXTSTREAM, &stream), UDIRC_OK);
+            UDI_RC result = UDIRC_OK;
+            for (uint32_t i = 0; i <= 0xFFFF && result == UDIRC_OK; ++i) {
+                if (id == UDIMSG_TEXTFRAME) {
+                    UDI_TEXTFRAME frame;
+                    result = file.Send(UDIMSG_TEXTFRAME, &frame);
+                } else {
+                    TOV_TXT_Attributes attributes;
+                    attributes.fonts.fontIds.fill(font);
+                    result = file.Send(UDIMSG_BEGINPARAGRAPH, &attributes);
+                    if (result == UDIRC_OK)
+                        result = file.Send(UDIMSG_ENDPARAGRAPH);
+                }
+                if (result != UDIRC_OK) {
+                    EXPECT_EQ(i, 0xFFFFu) << "the first refused";
+                }
+            }
+            file.Send(UDIMSG_ENDTEXTSTREAM);
+            return result;
+        };
+    };
     const std::vector<Case> cases{
+        {"65536 text frames", manyInStream(UDIMSG_TEXTFRAME), UDIRC_WRITEFAILED},
+        {"65536 paragraphs", manyInStream(UDIMSG_BEGINPARAGRAPH), UDIRC_WRITEFAILED, true},
         {"32767 characters drawn", characters(32767, false), UDIRC_OK},
         {"32768 characters drawn", characters(32768, false), UDIRC_WRITEFAILED},
         {"32767 characters of simple text", characters(32767, true), UDIRC_OK},
@@ -632,6 +660,8 @@ TEST(ClassicTextRoundTrip, FieldsThatCannotHoldTheValueAnswer301AndTheFileStaysW
     };
     for (const bool form16 : {false, true}) {
         for (const Case& c : cases) {
+            if (c.oneForm && !form16)
+                continue;
             SCOPED_TRACE(std::string(c.name) + (form16 ? ", 16-bit" : ", 32-bit"));
             TextRecording file(form16);
             EXPECT_EQ(c.send(file), c.expected);

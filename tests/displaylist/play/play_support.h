@@ -11,6 +11,7 @@
 
 #include "displaylist/play/player.h"
 #include "support/recording_port.h"
+#include "vekgfx/displaylist/interface.h"
 #include "vekgfx/displaylist/params.h"
 #include "vekplatform/io/stream.h"
 
@@ -42,6 +43,15 @@ public:
 inline int PlayWhole(const std::vector<uint8_t>& bytes, IUDI& port) {
     const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(bytes), nullptr, {});
     return player ? player->PlayFile(&port) : -1;
+}
+
+/// Plays a whole recording into `port`, which must open it, play it with answer 0 and take every tag of it.
+inline void PlayBack(const std::vector<uint8_t>& bytes, IUDI& port) {
+    BUDIINTERFACE* player = BUDI_StartPlayer(TamUtils::MemStream::Create(bytes), nullptr, nullptr, nullptr);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(BUDI_PlayFile(player, &port), UDIRC_OK);
+    EXPECT_EQ(BUDI_GetSkippedTagCount(player), 0);
+    BUDI_TermPlayer(player);
 }
 
 /// A stream over memory that counts the bytes read from it.

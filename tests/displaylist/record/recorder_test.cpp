@@ -20,6 +20,7 @@
 #include "vekgfx/core/lens.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/outline/arrowhead.h"
+#include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/images.h"
@@ -589,6 +590,44 @@ TEST(ClassicRecorder, ColourEntriesHoldTheClassicValueAndInTheLongFormTheWholeCo
         const std::vector<uint8_t> rest(file.bytes.begin() + at, file.bytes.begin() + at + 20);
         EXPECT_EQ(rest, (std::vector<uint8_t>{1, 5, 0, 5, 7, 2, 6, 0, 10, 20, 30, 3, 8, 0, 5, 7, 10, 20, 30, 255}));
     }
+}
+
+/// The content of the field with tag `id` among the tagged fields from `at`; 0 when there is none.
+size_t FieldContent(const std::vector<uint8_t>& bytes, size_t at, uint8_t id) {
+    while (at < bytes.size() && bytes[at] != budi::kTagEnd) {
+        if (bytes[at] == id)
+            return at + budi::kShortTagHeader;
+        at += U16(bytes, at + 1);
+    }
+    return 0;
+}
+
+TEST(ClassicRecorder, ALayersColourIsStoredThroughTheRecordersColourContext) {
+    Recording file(false);
+    UDI_COLORCONTEXT context;
+    context.context = ColorSystem::ColorContext::GetApplicationDefaultColorContext();
+    context.context.SetBlendingColorModel(ColorSystem::ColorModel::Cmyk);
+    ASSERT_EQ(file.Send(UDIMSG_SETSOURCECOLORCONTEXT, &context), UDIRC_OK);
+    // A colour without a classic model of its own takes the one that the colours of the document blend in.
+    CLR_COLORSPEC color(ClrColorType::Lab, CLR_COLORSPEC::Value{128, 150, 100});
+    UDIBeginLayerStruct layer{u"Marked"};
+    layer.color = &color;
+    ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+    ASSERT_EQ(file.Send(UDIMSG_BEGINLAYER, &layer), UDIRC_OK);
+    ASSERT_EQ(file.Send(UDIMSG_ENDLAYER), UDIRC_OK);
+    ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+    const Chunk riff = file.Finish();
+    const Chunk* page = riff.Find("page");
+    ASSERT_TRUE(page);
+    const std::vector<Record> records = RecordsOf(file.bytes, *page);
+    const auto begin = std::ranges::find(records, budi::BUDICMD_BEGINLAYER, &Record::code);
+    ASSERT_NE(begin, records.end());
+    const size_t display = FieldContent(file.bytes, begin->operands, 5);
+    ASSERT_NE(display, 0u);
+    // Three bytes of states, then the colour's fields.
+    const size_t model = FieldContent(file.bytes, display + 3, 1);
+    ASSERT_NE(model, 0u);
+    EXPECT_EQ(file.bytes[model], static_cast<uint8_t>(ClrColorType::Cmyk255));
 }
 
 TEST(ClassicRecorder, LongColourEntriesAddTheFieldOfTheirLevel) {
