@@ -591,9 +591,13 @@ TEST_F(OverRecording, MaskedBlocksOfAnImageAsWideAsTheRangeOfCoordinates) {
 }
 
 TEST_F(OverRecording, TheTargetWordOfABitmapLensSaysWhatIsComposited) {
+    // What the lens covers arrives as one composed image (I); what it leaves out as a shape without the lens (S), or,
+    // for a fill that the child refuses, as an opaque image of its own. The parts keep their order.
     const TOV_FILL red(kRedSpec);
     const TOV_FILL noFill;
     const TOV_OUTLINE ink(kRedSpec, PixelGrid::kPixel);
+    TOV_OUTLINE behind = ink;
+    behind.SetBehindFill(true);
     const TOV_OUTLINE noOutline;
     struct Case {
         const char* name;
@@ -602,15 +606,25 @@ TEST_F(OverRecording, TheTargetWordOfABitmapLensSaysWhatIsComposited) {
         bool fillRefused;
         const TOV_FILL* fill;
         const TOV_OUTLINE* outline;
-        size_t shapes, images;
+        std::string arrives;
+        bool whole = false;  ///< The shape goes down as it came, with its lens.
     };
     const Case cases[] = {
-        {"nothing to draw", 2, false, false, &noFill, &noOutline, 0, 0},
-        {"fill under a lens drawn below", 0, true, false, &red, nullptr, 1, 0},
-        {"outline", 1, false, false, nullptr, &ink, 0, 1},
-        {"fill and outline", 2, false, false, &red, &ink, 0, 1},
-        {"a word that selects neither", 3, false, false, &red, &ink, 1, 0},
-        {"an even word beyond the names", 4, false, false, &red, nullptr, 0, 1},
+        {"nothing to draw", 2, false, false, &noFill, &noOutline, ""},
+        {"fill under a lens drawn below", 0, true, false, &red, nullptr, "S", true},
+        {"outline", 1, false, false, nullptr, &ink, "I"},
+        {"fill and outline", 2, false, false, &red, &ink, "I"},
+        {"a word that selects neither", 3, false, false, &red, &ink, "S", true},
+        {"an even word beyond the names", 4, false, false, &red, nullptr, "I"},
+        {"an odd word beyond the names", 5, false, false, &red, &ink, "SI"},
+        {"an outline beside a lens on the fill", 0, false, false, &red, &ink, "IS"},
+        {"an outline behind a fill under the lens", 0, false, false, &red, &behind, "SI"},
+        {"a fill beside a lens on the outline", 1, false, false, &red, &ink, "SI"},
+        {"a fill under a lens on no outline", 1, false, false, &red, nullptr, "S"},
+        {"an outline under a lens on no fill", 0, false, false, nullptr, &ink, "S"},
+        {"a refused fill beside a lens drawn below", 1, true, true, &red, &ink, "II"},
+        {"a refused fill beside a lens on the outline", 1, false, true, &red, nullptr, "I"},
+        {"a refused fill under a word that selects neither", 3, true, true, &red, &ink, "IS"},
     };
     auto& filter = dynamic_cast<CBitmapFilter&>(*m_port->GetFilter(UDIPORT_BITMAPFILTER));
     for (const Case& c : cases) {
@@ -621,8 +635,18 @@ TEST_F(OverRecording, TheTargetWordOfABitmapLensSaysWhatIsComposited) {
         TOV_LENS lens = Transparency(50, &red);
         lens.bitmap.target = static_cast<LensTarget>(c.target);
         EXPECT_EQ(DrawShape(&filter, PixelGrid::Box(2, 2, 10, 10), c.fill, c.outline, &lens), UDIRC_OK);
-        EXPECT_EQ(Count(UDIMSG_POLYCURVE), c.shapes);
-        EXPECT_EQ(Count(UDIMSG_IMAGE), c.images);
+        std::string arrived;
+        for (const RecordedMessage& message : m_backEnd->log->messages) {
+            if (message.id == UDIMSG_IMAGE) {
+                arrived += 'I';
+            } else if (message.id == UDIMSG_POLYCURVE) {
+                arrived += 'S';
+                // A part arrives without the lens, and without what the lens covers.
+                EXPECT_EQ(message.lens.has_value(), c.whole);
+                EXPECT_EQ(message.fill && message.outline, c.whole && c.fill && c.outline);
+            }
+        }
+        EXPECT_EQ(arrived, c.arrives);
     }
 }
 

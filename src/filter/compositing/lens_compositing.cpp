@@ -1,7 +1,10 @@
 // Objects under a bitmap lens, for a port that cannot draw the transparency itself. The object is drawn into a raster
 // on the device's pixel grid; the lens's fill, painted into a grey raster of the same grid, becomes its mask; and the
 // pair goes down as an image with the lens's merge mode.
+#include <algorithm>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "filter/compositing/bitmap_filter.h"
 #include "filter/compositing/raster_fill.h"
@@ -176,31 +179,83 @@ vek::RasterPtr DeviceMask(const UDI_POLYCURVEIMAGE& image, vek::RasterPtr mask, 
 
 }  // namespace
 
-UDI_RC CBitmapFilter::CompositeShapeUnderBitmapLens(const DISPATTRIB& given, vek::PathView path, const tagRECT* box,
-                                                    bool softMask) {
+UDI_RC CBitmapFilter::CompositeShapeUnderBitmapLens(const UDI_POLYCURVE& shape, bool softMask) {
+    const DISPATTRIB& given = *shape.attrib;
     const TOV_LENS* lens = given.GetPrimaryLens();
     if (!lens)
         return UDIRC_FAILED;
-    const BITMAP_LENS& transparency = lens->bitmap;
     IUDI* child = GetChildPort();
     if (!child)
         return UDIRC_NOTHANDLED;
+
+    // The target word is read as bits, as everywhere else: an even word takes in the fill, and a word whose successor
+    // has bit 1 set the outline, so that 0 is the fill, 1 the outline, 2 both and 3 neither.
+    const auto target = static_cast<uint32_t>(lens->bitmap.target);
+    const TOV_FILL* fill = given.GetPrimaryFill();
+    const TOV_OUTLINE* outline = given.GetPrimaryOutline();
+    if (fill && fill->IsNone())
+        fill = nullptr;
+    if (outline && outline->IsType(kOutlineNone))
+        outline = nullptr;
+    const TOV_FILL* lensFill = target % 2 == 0 ? fill : nullptr;
+    const TOV_OUTLINE* lensOutline = ((target + 1) & 2) != 0 ? outline : nullptr;
+    // What the lens leaves out is drawn without it: by the child as a shape of its own, or, for a fill that the child
+    // refuses, composited here at full opacity.
+    const TOV_FILL* plainFill = lensFill ? nullptr : fill;
+    const TOV_OUTLINE* plainOutline = lensOutline ? nullptr : outline;
+    const bool opaqueFill = plainFill && !CanDraw(*this, *plainFill);
+    if (opaqueFill)
+        plainFill = nullptr;
+
+    struct Piece {
+        bool holdsFill;
+        std::function<UDI_RC()> draw;
+    };
+    std::vector<Piece> pieces;
+    const vek::PathView path = shape.Path();
+    if (lensFill || lensOutline)
+        pieces.push_back({lensFill != nullptr, [&] {
+                              return ComposeShapeUnderLens(given, lensFill, lensOutline, lens->bitmap, path, shape.bbox,
+                                                           softMask);
+                          }});
+    if (opaqueFill)
+        pieces.push_back(
+            {true,
+             [&] { return ComposeShapeUnderLens(given, fill, nullptr, BITMAP_LENS(), path, shape.bbox, softMask); }});
+    DISPATTRIB plain;
+    if (plainFill || plainOutline) {
+        plain.CopyDAContextFrom(given);
+        plain.lensMatrix = nullptr;
+        plain.SetPrimaryFill(plainFill);
+        plain.SetPrimaryOutline(plainOutline);
+        pieces.push_back(
+            {plainFill != nullptr, [&] { return Send(*child, UDI_POLYCURVE(&plain, path, shape.bbox, shape.bbox2)); }});
+    }
+    // The parts keep their order: the fill first, unless the outline lies behind it.
+    const bool outlineFirst = outline && outline->IsBehindFill();
+    std::ranges::stable_sort(pieces, {}, [&](const Piece& piece) { return piece.holdsFill == outlineFirst; });
+    FirstFailure result;
+    for (const Piece& piece : pieces)
+        result.Note(piece.draw());
+    return IsFailure(result.result()) ? result.result() : UDIRC_OK;
+}
+
+UDI_RC CBitmapFilter::ComposeShapeUnderLens(const DISPATTRIB& given, const TOV_FILL* fill, const TOV_OUTLINE* outline,
+                                            const BITMAP_LENS& transparency, vek::PathView path, const tagRECT* box,
+                                            bool softMask) {
+    IUDI* child = GetChildPort();
     // A child that keeps spot inks gets them on their plates, from a separation port. The colours come from the
     // accumulation raster only on the coverage path, so without one it is never taken.
     const bool spotInks = CanDraw(*child, kEffectSpotInks);
     const bool soft = softMask || spotInks || !m_pRasterPort;
 
     DISPATTRIB working;
-    const TOV_FILL* fill = given.GetPrimaryFill();
-    const TOV_OUTLINE* outline = given.GetPrimaryOutline();
-    if (fill && !fill->IsNone() && transparency.target != LensTarget::Outline) {
+    if (fill) {
         working.SetPrimaryFill(fill);
         working.fillMatrix = given.fillMatrix;
     }
-    if (outline && !outline->IsType(kOutlineNone) && transparency.target != LensTarget::Fill)
+    if (outline)
         working.SetPrimaryOutline(outline);
-    if (!working.GetPrimaryFill() && !working.GetPrimaryOutline())
-        return UDIRC_OK;
 
     tagRECT objectBox = VekCrv::GetTightBBox(path);
     if (const TOV_OUTLINE* stroked = working.GetPrimaryOutline()) {
