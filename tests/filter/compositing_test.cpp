@@ -236,6 +236,32 @@ TEST(CompositedImages, ScaledCropLandsInPlaceUnderABitmapLens) {
     }
 }
 
+TEST(CompositedImages, AnImageUnderABitmapLensKeepsItsCurveAndItsEdges) {
+    // An L-shaped curve over the picture: what it cuts away stays white, and the picture's last column and top row,
+    // inside the curve, are drawn as without the lens, which is opaque.
+    const udi::ImagePtr image = ImageOf(RasterOf(GradientPicture(16, 16)));
+    const tagRECT whole = PixelGrid::Rect(8, 8, 40, 40);
+    const VekCrv::Polycurve shape = PolygonPath({PixelGrid::At(24, 8), PixelGrid::At(40, 8), PixelGrid::At(40, 40),
+                                                 PixelGrid::At(8, 40), PixelGrid::At(8, 24), PixelGrid::At(24, 24)});
+    const TOV_FILL uniform(kWhiteSpec);
+    const TOV_FILL ramp = GreyRamp();
+    RasterPort plain(kSize, kSize);
+    ASSERT_EQ(DrawPlacedImage(plain, image.get(), whole, MATRIX(), whole, nullptr, shape), UDIRC_OK);
+    const Picture expected = plain.Pixels();
+    for (const TOV_LENS& lens : {Transparency(0, &uniform), Transparency(0, &ramp)}) {
+        SCOPED_TRACE(lens.bitmap.fill->GetType() == TovFillType::Uniform ? "uniform" : "fountain");
+        RasterPort lensed(kSize, kSize);
+        ASSERT_EQ(DrawPlacedImage(lensed, image.get(), whole, MATRIX(), whole, &lens, shape), UDIRC_OK);
+        const Picture pixels = lensed.Pixels();
+        EXPECT_TRUE(PicturesMatch(pixels, expected, {.levels = 8, .radius = 1, .outliers = 0.02}));
+        EXPECT_EQ(pixels.At(14, 14), kWhite) << "cut away by the curve";
+        for (const auto& [x, y] : {std::pair{39, 20}, std::pair{20, 39}, std::pair{39, 39}}) {
+            EXPECT_NE(expected.At(x, y), kWhite);
+            EXPECT_LE(ColorDistance(pixels.At(x, y), expected.At(x, y)), 8) << x << ", " << y;
+        }
+    }
+}
+
 TEST(CompositedImages, MaskUnderABitmapLensIsLaidOnTheDevicePixels) {
     // The lens is opaque throughout, so the image must come out as it does without one: its mask, and for a turned
     // picture also its outline, decide which pixels it covers.

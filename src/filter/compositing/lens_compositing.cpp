@@ -440,7 +440,7 @@ UDI_RC CBitmapFilter::CompositeImageUnderBitmapLens(const UDI_POLYCURVEIMAGE& im
         // The handle carries the transparency for the length of the call.
         const RIPROP mergeMode = std::exchange(handle.maskRop, transparency.mergeMode);
         const uint8_t opacity = std::exchange(handle.opacity, OpacityOfPercent(transparency.startPercent));
-        UDI_POLYCURVEIMAGE plain(UDI_IMAGE(&withoutLens, image, image.bbox, image.bbox2));
+        UDI_POLYCURVEIMAGE plain(UDI_IMAGE(&withoutLens, image, image.bbox, image.bbox2), image.Path());
         const UDI_RC result = OnPolyCurveImage(plain);
         handle.maskRop = mergeMode;
         handle.opacity = opacity;
@@ -552,6 +552,7 @@ UDI_RC CBitmapFilter::CompositeImageUnderBitmapLens(const UDI_POLYCURVEIMAGE& im
         edge.emplace(*target, vek::PathView(frame));
     DISPATTRIB plain;
     const UDI_IMAGE sent(&plain, {composed.get(), kImageKindOrdinary, &imageRect, &placement, &cropRect}, nullptr);
-    const UDI_RC result = OnImage(sent);
+    // The curve that clipped the picture clips the composed one as well.
+    const UDI_RC result = OnPolyCurveImage(UDI_POLYCURVEIMAGE(sent, image.Path()));
     return IsFailure(result) ? result : UDIRC_OK;
 }
