@@ -26,6 +26,7 @@
 #include "vekgfx/core/payload/group_lens.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/port.h"
+#include "vekplatform/color/color_converter.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/raster/image.h"
 
@@ -238,9 +239,9 @@ TEST(CompositedImages, ScaledCropLandsInPlaceUnderABitmapLens) {
 
 TEST(CompositedImages, AnImageUnderABitmapLensKeepsItsCurveAndItsEdges) {
     // An L-shaped curve over the picture: what it cuts away stays white, and the picture's last column and top row,
-    // inside the curve, are drawn as without the lens, which is opaque.
+    // inside the curve, are drawn as without the lens, which is opaque, also where the picture ends inside a pixel.
     const udi::ImagePtr image = ImageOf(RasterOf(GradientPicture(16, 16)));
-    const tagRECT whole = PixelGrid::Rect(8, 8, 40, 40);
+    const tagRECT whole = PixelGrid::Rect(8, 8, 39.75, 39.75);
     const VekCrv::Polycurve shape = PolygonPath({PixelGrid::At(24, 8), PixelGrid::At(40, 8), PixelGrid::At(40, 40),
                                                  PixelGrid::At(8, 40), PixelGrid::At(8, 24), PixelGrid::At(24, 24)});
     const TOV_FILL uniform(kWhiteSpec);
@@ -258,6 +259,28 @@ TEST(CompositedImages, AnImageUnderABitmapLensKeepsItsCurveAndItsEdges) {
         for (const auto& [x, y] : {std::pair{39, 20}, std::pair{20, 39}, std::pair{39, 39}}) {
             EXPECT_NE(expected.At(x, y), kWhite);
             EXPECT_LE(ColorDistance(pixels.At(x, y), expected.At(x, y)), 8) << x << ", " << y;
+        }
+    }
+}
+
+TEST(CompositedImages, AnImageUnderABitmapLensIsConvertedOnceThroughItsOwnConverter) {
+    // The picture is composed in its own colour space, and the composed image takes over its converter, so its
+    // colours are converted once, as without the lens.
+    const TOV_FILL ramp = GreyRamp();
+    const TOV_LENS lens = Transparency(0, &ramp);
+    const tagRECT whole = PixelGrid::Rect(8, 8, 40, 40);
+    const auto converter = std::make_shared<ColorSystem::ColorConverter>(WideGamutContext(), DefaultContext());
+    for (const R_IMG_ENUM type : {kRasterBGR, kRasterCMYK}) {
+        for (const bool converts : {false, true}) {
+            SCOPED_TRACE(testing::Message() << type << (converts ? " with a converter" : ""));
+            const udi::ImagePtr image = ImageOf(GradientPicture(16, 16), type);
+            if (converts)
+                image->colorConverter = converter;
+            RasterPort plain(kSize, kSize), lensed(kSize, kSize);
+            ASSERT_EQ(DrawPlacedImage(plain, image.get(), whole, MATRIX(), whole), UDIRC_OK);
+            ASSERT_EQ(DrawPlacedImage(lensed, image.get(), whole, MATRIX(), whole, &lens), UDIRC_OK);
+            EXPECT_TRUE(PicturesMatch(lensed.Pixels(), plain.Pixels(), {.levels = 6, .radius = 1, .outliers = 0.02}));
+            EXPECT_EQ(image->colorConverter, converts ? converter : nullptr);
         }
     }
 }
@@ -673,6 +696,30 @@ TEST_F(OverRecording, TheTargetWordOfABitmapLensSaysWhatIsComposited) {
             }
         }
         EXPECT_EQ(arrived, c.arrives);
+    }
+}
+
+TEST_F(OverRecording, AnImageComposedUnderABitmapLensKeepsItsColourSpaceAndConverter) {
+    const TOV_FILL ramp = GreyRamp();
+    const TOV_LENS lens = Transparency(0, &ramp);
+    const tagRECT whole = PixelGrid::Rect(2, 2, 10, 10);
+    const auto converter = std::make_shared<ColorSystem::ColorConverter>(WideGamutContext(), DefaultContext());
+    for (const R_IMG_ENUM type : {kRasterCMYK, kRasterGray}) {
+        SCOPED_TRACE(type);
+        const udi::ImagePtr image = ImageOf(GradientPicture(8, 8), type);
+        image->colorConverter = converter;
+        std::vector<std::pair<R_IMG_ENUM, std::shared_ptr<ColorSystem::ColorConverter>>> arrived;
+        m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id == UDIMSG_IMAGE) {
+                const UDIIMG* sent = static_cast<const UDI_IMAGE*>(payload)->image;
+                arrived.emplace_back(RIPGetImageType(UDIIMGGetBaseImage(sent)), sent->colorConverter);
+            }
+        };
+        ASSERT_EQ(DrawPlacedImage(m_port.get(), image.get(), whole, MATRIX(), whole, &lens), UDIRC_OK);
+        ASSERT_EQ(arrived.size(), 1u);
+        EXPECT_EQ(arrived[0].first, type);
+        EXPECT_EQ(arrived[0].second, converter);
+        EXPECT_EQ(image->colorConverter, converter);
     }
 }
 

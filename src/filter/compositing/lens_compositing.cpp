@@ -19,15 +19,19 @@
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/outline/stroke_box.h"
 #include "vekgfx/core/preferences.h"
+#include "vekgfx/image/attributes.h"
+#include "vekgfx/image/colors.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/image/levels.h"
 #include "vekgfx/outline/render.h"
 #include "vekgfx/port/drawing_calls.h"
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/state_calls.h"
+#include "vekplatform/color/color_converter.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/raster/clip.h"
 #include "vekplatform/raster/image.h"
+#include "vekplatform/raster/image_colors.h"
 #include "vekplatform/raster/mask.h"
 #include "vekplatform/raster/rect.h"
 
@@ -464,11 +468,15 @@ UDI_RC CBitmapFilter::CompositeImageUnderBitmapLens(const UDI_POLYCURVEIMAGE& im
     if (size.cx <= 0 || size.cy <= 0)
         return UDIRC_OK;
     params.colorContext = context;
-    ChooseRasterFormat(params, GetBottomPort()->Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr));
+    // A spot-ink image keeps its inks on their plates for a child that keeps them. An ordinary picture is composed
+    // in its own colour space, so that its colour converter, which the composed image takes over, still fits it.
+    const bool spotInks = handle.deviceN && CanDraw(*child, kEffectSpotInks);
+    const _RIMAGE* base = UDIIMGGetBaseImage(&handle);
+    ChooseRasterFormat(params, handle.deviceN || !base
+                                   ? GetBottomPort()->Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr)
+                                   : int64_t{UDI_RIP_PORT_PARAM::GetPreferredPortForImage(RIPGetImageType(base))});
     params.rasterizeWithTransparency = true;
     params.createDestinationImage = true;
-    // A spot-ink image keeps its inks on their plates for a child that keeps them.
-    const bool spotInks = handle.deviceN && CanDraw(*child, kEffectSpotInks);
     params.SetPortDestinationType(spotInks ? kRipDestinationHandle : kRipDestinationRaster,
                                   spotInks ? kOverprintPlates : kOverprintOff);
 
@@ -483,6 +491,11 @@ UDI_RC CBitmapFilter::CompositeImageUnderBitmapLens(const UDI_POLYCURVEIMAGE& im
             return UDIRC_FAILED;
         imageMask.reset(taken);
     }
+    // The copy's colours go into that space as the port's colour context has them.
+    if (const _RIMAGE* pixels = UDIIMGGetBaseImage(copy.get());
+        pixels && !copy->deviceN && !UDIIMGIsDuotone(copy.get()) && copy->epsId == 0 &&
+        copy->linkKind != ImageLink::Eps && RIPIsImageTypeSupportColorConversion(RIPGetImageType(pixels)))
+        UDIIMGAttachColorConverter(copy.get(), std::make_shared<ColorSystem::ColorConverter>(context));
     IUDI* port = UDICreatePort(spotInks ? UDIPORT_RIPSEPARATION : UDIPORT_RIP, &params, udi::PortColorContext(context));
     if (!port)
         return UDIRC_FAILED;
@@ -541,6 +554,7 @@ UDI_RC CBitmapFilter::CompositeImageUnderBitmapLens(const UDI_POLYCURVEIMAGE& im
         (void)lensRaster.release();
     }
     composed->maskRop = transparency.mergeMode;
+    UDIIMGAttachColorConverter(composed.get(), handle.colorConverter);
     MATRIX placement;
     UTLTranslateMatrix(placement, box.left, box.bottom);
     tagRECT imageRect{0, box.top - box.bottom, box.right - box.left, 0};
