@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <optional>
 
@@ -769,6 +770,10 @@ TEST(TransparencyMask, GreyLevelsMapOntoTheRangeOfTheLens) {
         {80, 20, 204, 51},  // turned round, then squeezed
         {50, 50, 128, 128},
         {100, 100, 0, 0},
+        // A range beyond 0 to 100, as a file may hold, leaves the levels alone.
+        {-10, 50, 0, 255},
+        {1e300, 1e300, 0, 255},
+        {std::numeric_limits<double>::quiet_NaN(), 50, 128, 255},  // as 0 to 50
     };
     for (const auto& [start, end, black, white] : cases) {
         SCOPED_TRACE(testing::Message() << start << " to " << end);
@@ -780,6 +785,9 @@ TEST(TransparencyMask, GreyLevelsMapOntoTheRangeOfTheLens) {
         EXPECT_EQ(bytes[1], white);
     }
     EXPECT_EQ(OpacityOfPercent(50), 128);
+    EXPECT_EQ(OpacityOfPercent(-10), 24);  // 280, modulo 256
+    EXPECT_EQ(OpacityOfPercent(std::numeric_limits<double>::quiet_NaN()), 255);
+    EXPECT_EQ(OpacityOfPercent(1e300), (255 - int64_t{INT32_MAX}) & 0xFF);
 }
 
 TEST(RasterFill, PaintsFillsIntoANewRasterOfTheNamedFormat) {
