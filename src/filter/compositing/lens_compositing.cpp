@@ -203,8 +203,8 @@ UDI_RC CBitmapFilter::CompositeShapeUnderBitmapLens(const UDI_POLYCURVE& shape, 
         outline = nullptr;
     const TOV_FILL* lensFill = target % 2 == 0 ? fill : nullptr;
     const TOV_OUTLINE* lensOutline = ((target + 1) & 2) != 0 ? outline : nullptr;
-    // What the lens leaves out is drawn without it: by the child as a shape of its own, or, for a fill that the child
-    // refuses, composited here at full opacity.
+    // What the lens leaves out is drawn without it: as a shape of its own, or, for a fill that the child refuses,
+    // composited here at full opacity.
     const TOV_FILL* plainFill = lensFill ? nullptr : fill;
     const TOV_OUTLINE* plainOutline = lensOutline ? nullptr : outline;
     const bool opaqueFill = plainFill && !CanDraw(*this, *plainFill);
@@ -232,8 +232,9 @@ UDI_RC CBitmapFilter::CompositeShapeUnderBitmapLens(const UDI_POLYCURVE& shape, 
         plain.lensMatrix = nullptr;
         plain.SetPrimaryFill(plainFill);
         plain.SetPrimaryOutline(plainOutline);
+        // Through this filter's own handler, which first flushes accumulated pixels under it, as under any shape.
         pieces.push_back(
-            {plainFill != nullptr, [&] { return Send(*child, UDI_POLYCURVE(&plain, path, shape.bbox, shape.bbox2)); }});
+            {plainFill != nullptr, [&] { return OnPolyCurve(UDI_POLYCURVE(&plain, path, shape.bbox, shape.bbox2)); }});
     }
     // The parts keep their order: the fill first, unless the outline lies behind it.
     const bool outlineFirst = outline && outline->IsBehindFill();
