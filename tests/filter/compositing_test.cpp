@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <tuple>
 
 #include "filter/compositing/bitmap_filter.h"
 #include "filter/compositing/raster_fill.h"
@@ -28,6 +29,7 @@
 #include "vekgfx/image/create.h"
 #include "vekgfx/port.h"
 #include "vekplatform/color/color_converter.h"
+#include "vekplatform/color/device_n.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/raster/image.h"
 
@@ -721,6 +723,44 @@ TEST_F(OverRecording, AnImageComposedUnderABitmapLensKeepsItsColourSpaceAndConve
         EXPECT_EQ(arrived[0].first, type);
         EXPECT_EQ(arrived[0].second, converter);
         EXPECT_EQ(image->colorConverter, converter);
+    }
+}
+
+TEST_F(OverRecording, SpotInksUnderABitmapLensAreComposedInTheProcessInksOfTheChild) {
+    // A child that keeps spot inks gets them on their plates, beside process plates of its own kind.
+    const TOV_FILL spot(CLR_COLORSPEC::MakePANTONE(101, 100));
+    const TOV_LENS lens = Transparency(50, &spot);
+    m_backEnd->script.Accept({kEffectSpotInks});
+    for (const auto& [reported, family] : {std::pair{kRipTypeCmyk, DeviceN_Process_Type::Cmyk},
+                                           std::pair{kRipTypeSixInk, DeviceN_Process_Type::SixInk}}) {
+        SCOPED_TRACE(reported);
+        m_backEnd->script.Answer(UDIREQ_RIPPORTTYPE, reported);
+        std::vector<DeviceN_Process_Type> arrived;
+        m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (const UDIIMG* sent = id == UDIMSG_IMAGE ? static_cast<const UDI_IMAGE*>(payload)->image : nullptr)
+                arrived.push_back(sent->deviceN ? sent->deviceN->GetProcessType() : DeviceN_Process_Type::None);
+        };
+        ASSERT_EQ(DrawShape(m_port.get(), PixelGrid::Box(2, 2, 10, 10), &spot, nullptr, &lens), UDIRC_OK);
+        EXPECT_THAT(arrived, testing::ElementsAre(family));
+    }
+
+    // A spot-ink picture keeps the process family of its own plates.
+    const TOV_FILL ramp = GreyRamp();
+    const TOV_LENS fading = Transparency(0, &ramp);
+    const tagRECT whole = PixelGrid::Rect(2, 2, 10, 10);
+    for (const auto& [process, reported, family] :
+         {std::tuple{kRasterBGR, kRipTypeCmyk, DeviceN_Process_Type::Rgb},
+          std::tuple{kRasterCMYK, kRipTypeSixInk, DeviceN_Process_Type::Cmyk}}) {
+        SCOPED_TRACE(process);
+        m_backEnd->script.Answer(UDIREQ_RIPPORTTYPE, reported);
+        const udi::ImagePtr image = SpotImageOf(GradientPicture(8, 8), {spot.GetUniform().color}, process);
+        std::vector<DeviceN_Process_Type> arrived;
+        m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (const UDIIMG* sent = id == UDIMSG_IMAGE ? static_cast<const UDI_IMAGE*>(payload)->image : nullptr)
+                arrived.push_back(sent->deviceN ? sent->deviceN->GetProcessType() : DeviceN_Process_Type::None);
+        };
+        ASSERT_EQ(DrawPlacedImage(m_port.get(), image.get(), whole, MATRIX(), whole, &fading), UDIRC_OK);
+        EXPECT_THAT(arrived, testing::ElementsAre(family));
     }
 }
 

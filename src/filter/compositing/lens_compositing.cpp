@@ -28,6 +28,7 @@
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/state_calls.h"
 #include "vekplatform/color/color_converter.h"
+#include "vekplatform/color/device_n.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/raster/clip.h"
 #include "vekplatform/raster/image.h"
@@ -79,6 +80,32 @@ bool DescribePixels(IUDI& device, IUDI& filter, const TOV_FILL* lensFill, tagREC
     params.antiAliasing = AskFlag(bottom, kReqIsAntiAliased);
     params.ownerPort = &bottom;
     return true;
+}
+
+/// Composes in the six process inks of a separation port that keeps them.
+void UseSixInks(UDI_RIP_PORT_PARAM& params) {
+    params.ripPortType = kRipTypeSixInk;
+    params.compositingSpace = params.workingColorModel = ClrColorType::SixInk;
+}
+
+/// The format in which a separation port composes a spot-ink picture of `space`, whose first raster is of `type`:
+/// the process family of its plates, or, without one, that of a child which keeps six inks, else CMYK.
+void ChooseSpotInkFormat(UDI_RIP_PORT_PARAM& params, const WClrColorSpaceDeviceN& space, R_IMG_ENUM type,
+                         int64_t childType) {
+    switch (space.GetProcessType()) {
+        case DeviceN_Process_Type::Rgb:
+            ChooseRasterFormat(params, type == kRasterRGBA   ? kRipTypeRgba
+                                       : type == kRasterBGRA ? kRipTypeBgra
+                                                             : kRipTypeRgb);
+            return;
+        case DeviceN_Process_Type::Cmyk: ChooseRasterFormat(params, kRipTypeCmyk); return;
+        default:
+            if (childType == kRipTypeSixInk)
+                UseSixInks(params);
+            else
+                ChooseRasterFormat(params, kRipTypeCmyk);
+            return;
+    }
 }
 
 /// Whether the image of the working bundle overprints: as both its parts do, or as the fill, or as the outline alone.
@@ -284,7 +311,10 @@ UDI_RC CBitmapFilter::ComposeShapeUnderLens(const DISPATTRIB& given, const TOV_F
     tagSIZE size{};
     DescribePixels(device, *this, transparency.fill, objectBox, params, size);
     params.colorContext = context;
-    ChooseRasterFormat(params, GetBottomPort()->Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr));
+    const int64_t reportedType = GetBottomPort()->Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr);
+    ChooseRasterFormat(params, reportedType);
+    if (spotInks && reportedType == kRipTypeSixInk)
+        UseSixInks(params);
     params.rasterizeWithTransparency = true;
     params.createDestinationImage = true;
     params.limitEffectResolution = AskFlag(*this, kReqLimitsEffectResolution);
@@ -473,9 +503,13 @@ UDI_RC CBitmapFilter::CompositeImageUnderBitmapLens(const UDI_POLYCURVEIMAGE& im
     // in its own colour space, so that its colour converter, which the composed image takes over, still fits it.
     const bool spotInks = handle.deviceN && CanDraw(*child, kEffectSpotInks);
     const _RIMAGE* base = UDIIMGGetBaseImage(&handle);
-    ChooseRasterFormat(params, handle.deviceN || !base
-                                   ? GetBottomPort()->Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr)
-                                   : int64_t{UDI_RIP_PORT_PARAM::GetPreferredPortForImage(RIPGetImageType(base))});
+    if (spotInks)
+        ChooseSpotInkFormat(params, *handle.deviceN, base ? RIPGetImageType(base) : kRasterNone,
+                            child->Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr));
+    else
+        ChooseRasterFormat(params, handle.deviceN || !base
+                                       ? GetBottomPort()->Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr)
+                                       : int64_t{UDI_RIP_PORT_PARAM::GetPreferredPortForImage(RIPGetImageType(base))});
     params.rasterizeWithTransparency = true;
     params.createDestinationImage = true;
     params.SetPortDestinationType(spotInks ? kRipDestinationHandle : kRipDestinationRaster,
