@@ -60,10 +60,6 @@ bool PaintThroughPort(UDI_RIP_PORT_PARAM& params, const TOV_FILL& fill, const ta
     return painted;
 }
 
-}  // namespace
-
-namespace {
-
 /// 255 less the grey level of `percent`, truncated. Percentages come from files, so any double is safe here.
 int64_t InverseLevelOf(double percent) {
     return 255 - int64_t{vek::Saturate(percent * 2.55)};
