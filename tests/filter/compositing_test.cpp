@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <optional>
+#include <tuple>
 
 #include "filter/compositing/bitmap_filter.h"
 #include "filter/compositing/raster_fill.h"
@@ -28,6 +30,8 @@
 #include "vekgfx/image/attributes.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/port.h"
+#include "vekplatform/color/color_converter.h"
+#include "vekplatform/color/device_n.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/raster/image.h"
 
@@ -235,6 +239,54 @@ TEST(CompositedImages, ScaledCropLandsInPlaceUnderABitmapLens) {
         RasterPort lensed(kSize, kSize);
         ASSERT_EQ(DrawPlacedImage(lensed, image.get(), whole, scaled, crop, &lens), UDIRC_OK);
         EXPECT_TRUE(PicturesMatch(lensed.Pixels(), plain.Pixels(), {.levels = 8, .radius = 1, .outliers = 0.03}));
+    }
+}
+
+TEST(CompositedImages, AnImageUnderABitmapLensKeepsItsCurveAndItsEdges) {
+    // An L-shaped curve over the picture: what it cuts away stays white, and the picture's last column and top row,
+    // inside the curve, are drawn as without the lens, which is opaque, also where the picture ends inside a pixel.
+    const udi::ImagePtr image = ImageOf(RasterOf(GradientPicture(16, 16)));
+    const tagRECT whole = PixelGrid::Rect(8, 8, 39.75, 39.75);
+    const VekCrv::Polycurve shape = PolygonPath({PixelGrid::At(24, 8), PixelGrid::At(40, 8), PixelGrid::At(40, 40),
+                                                 PixelGrid::At(8, 40), PixelGrid::At(8, 24), PixelGrid::At(24, 24)});
+    const TOV_FILL uniform(kWhiteSpec);
+    const TOV_FILL ramp = GreyRamp();
+    RasterPort plain(kSize, kSize);
+    ASSERT_EQ(DrawPlacedImage(plain, image.get(), whole, MATRIX(), whole, nullptr, shape), UDIRC_OK);
+    const Picture expected = plain.Pixels();
+    for (const TOV_LENS& lens : {Transparency(0, &uniform), Transparency(0, &ramp)}) {
+        SCOPED_TRACE(lens.bitmap.fill->GetType() == TovFillType::Uniform ? "uniform" : "fountain");
+        RasterPort lensed(kSize, kSize);
+        ASSERT_EQ(DrawPlacedImage(lensed, image.get(), whole, MATRIX(), whole, &lens, shape), UDIRC_OK);
+        const Picture pixels = lensed.Pixels();
+        EXPECT_TRUE(PicturesMatch(pixels, expected, {.levels = 8, .radius = 1, .outliers = 0.02}));
+        EXPECT_EQ(pixels.At(14, 14), kWhite) << "cut away by the curve";
+        for (const auto& [x, y] : {std::pair{39, 20}, std::pair{20, 39}, std::pair{39, 39}}) {
+            EXPECT_NE(expected.At(x, y), kWhite);
+            EXPECT_LE(ColorDistance(pixels.At(x, y), expected.At(x, y)), 8) << x << ", " << y;
+        }
+    }
+}
+
+TEST(CompositedImages, AnImageUnderABitmapLensIsConvertedOnceThroughItsOwnConverter) {
+    // The picture is composed in its own colour space, and the composed image takes over its converter, so its
+    // colours are converted once, as without the lens.
+    const TOV_FILL ramp = GreyRamp();
+    const TOV_LENS lens = Transparency(0, &ramp);
+    const tagRECT whole = PixelGrid::Rect(8, 8, 40, 40);
+    const auto converter = std::make_shared<ColorSystem::ColorConverter>(WideGamutContext(), DefaultContext());
+    for (const R_IMG_ENUM type : {kRasterBGR, kRasterCMYK}) {
+        for (const bool converts : {false, true}) {
+            SCOPED_TRACE(testing::Message() << type << (converts ? " with a converter" : ""));
+            const udi::ImagePtr image = ImageOf(GradientPicture(16, 16), type);
+            if (converts)
+                image->colorConverter = converter;
+            RasterPort plain(kSize, kSize), lensed(kSize, kSize);
+            ASSERT_EQ(DrawPlacedImage(plain, image.get(), whole, MATRIX(), whole), UDIRC_OK);
+            ASSERT_EQ(DrawPlacedImage(lensed, image.get(), whole, MATRIX(), whole, &lens), UDIRC_OK);
+            EXPECT_TRUE(PicturesMatch(lensed.Pixels(), plain.Pixels(), {.levels = 6, .radius = 1, .outliers = 0.02}));
+            EXPECT_EQ(image->colorConverter, converts ? converter : nullptr);
+        }
     }
 }
 
@@ -696,9 +748,13 @@ TEST_F(OverRecording, ATurnedImageTakesItsFrameClipAwayWhateverFails) {
 }
 
 TEST_F(OverRecording, TheTargetWordOfABitmapLensSaysWhatIsComposited) {
+    // What the lens covers arrives as one composed image (I); what it leaves out as a shape without the lens (S), or,
+    // for a fill that the child refuses, as an opaque image of its own. The parts keep their order.
     const TOV_FILL red(kRedSpec);
     const TOV_FILL noFill;
     const TOV_OUTLINE ink(kRedSpec, PixelGrid::kPixel);
+    TOV_OUTLINE behind = ink;
+    behind.SetBehindFill(true);
     const TOV_OUTLINE noOutline;
     struct Case {
         const char* name;
@@ -707,15 +763,25 @@ TEST_F(OverRecording, TheTargetWordOfABitmapLensSaysWhatIsComposited) {
         bool fillRefused;
         const TOV_FILL* fill;
         const TOV_OUTLINE* outline;
-        size_t shapes, images;
+        std::string arrives;
+        bool whole = false;  ///< The shape goes down as it came, with its lens.
     };
     const Case cases[] = {
-        {"nothing to draw", 2, false, false, &noFill, &noOutline, 0, 0},
-        {"fill under a lens drawn below", 0, true, false, &red, nullptr, 1, 0},
-        {"outline", 1, false, false, nullptr, &ink, 0, 1},
-        {"fill and outline", 2, false, false, &red, &ink, 0, 1},
-        {"a word that selects neither", 3, false, false, &red, &ink, 1, 0},
-        {"an even word beyond the names", 4, false, false, &red, nullptr, 0, 1},
+        {"nothing to draw", 2, false, false, &noFill, &noOutline, ""},
+        {"fill under a lens drawn below", 0, true, false, &red, nullptr, "S", true},
+        {"outline", 1, false, false, nullptr, &ink, "I"},
+        {"fill and outline", 2, false, false, &red, &ink, "I"},
+        {"a word that selects neither", 3, false, false, &red, &ink, "S", true},
+        {"an even word beyond the names", 4, false, false, &red, nullptr, "I"},
+        {"an odd word beyond the names", 5, false, false, &red, &ink, "SI"},
+        {"an outline beside a lens on the fill", 0, false, false, &red, &ink, "IS"},
+        {"an outline behind a fill under the lens", 0, false, false, &red, &behind, "SI"},
+        {"a fill beside a lens on the outline", 1, false, false, &red, &ink, "SI"},
+        {"a fill under a lens on no outline", 1, false, false, &red, nullptr, "S"},
+        {"an outline under a lens on no fill", 0, false, false, nullptr, &ink, "S"},
+        {"a refused fill beside a lens drawn below", 1, true, true, &red, &ink, "II"},
+        {"a refused fill beside a lens on the outline", 1, false, true, &red, nullptr, "I"},
+        {"a refused fill under a word that selects neither", 3, true, true, &red, &ink, "IS"},
     };
     auto& filter = dynamic_cast<CBitmapFilter&>(*m_port->GetFilter(UDIPORT_BITMAPFILTER));
     for (const Case& c : cases) {
@@ -726,8 +792,80 @@ TEST_F(OverRecording, TheTargetWordOfABitmapLensSaysWhatIsComposited) {
         TOV_LENS lens = Transparency(50, &red);
         lens.bitmap.target = static_cast<LensTarget>(c.target);
         EXPECT_EQ(DrawShape(&filter, PixelGrid::Box(2, 2, 10, 10), c.fill, c.outline, &lens), UDIRC_OK);
-        EXPECT_EQ(Count(UDIMSG_POLYCURVE), c.shapes);
-        EXPECT_EQ(Count(UDIMSG_IMAGE), c.images);
+        std::string arrived;
+        for (const RecordedMessage& message : m_backEnd->log->messages) {
+            if (message.id == UDIMSG_IMAGE) {
+                arrived += 'I';
+            } else if (message.id == UDIMSG_POLYCURVE) {
+                arrived += 'S';
+                // A part arrives without the lens, and without what the lens covers.
+                EXPECT_EQ(message.lens.has_value(), c.whole);
+                EXPECT_EQ(message.fill && message.outline, c.whole && c.fill && c.outline);
+            }
+        }
+        EXPECT_EQ(arrived, c.arrives);
+    }
+}
+
+TEST_F(OverRecording, AnImageComposedUnderABitmapLensKeepsItsColourSpaceAndConverter) {
+    const TOV_FILL ramp = GreyRamp();
+    const TOV_LENS lens = Transparency(0, &ramp);
+    const tagRECT whole = PixelGrid::Rect(2, 2, 10, 10);
+    const auto converter = std::make_shared<ColorSystem::ColorConverter>(WideGamutContext(), DefaultContext());
+    for (const R_IMG_ENUM type : {kRasterCMYK, kRasterGray}) {
+        SCOPED_TRACE(type);
+        const udi::ImagePtr image = ImageOf(GradientPicture(8, 8), type);
+        image->colorConverter = converter;
+        std::vector<std::pair<R_IMG_ENUM, std::shared_ptr<ColorSystem::ColorConverter>>> arrived;
+        m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id == UDIMSG_IMAGE) {
+                const UDIIMG* sent = static_cast<const UDI_IMAGE*>(payload)->image;
+                arrived.emplace_back(RIPGetImageType(UDIIMGGetBaseImage(sent)), sent->colorConverter);
+            }
+        };
+        ASSERT_EQ(DrawPlacedImage(m_port.get(), image.get(), whole, MATRIX(), whole, &lens), UDIRC_OK);
+        ASSERT_EQ(arrived.size(), 1u);
+        EXPECT_EQ(arrived[0].first, type);
+        EXPECT_EQ(arrived[0].second, converter);
+        EXPECT_EQ(image->colorConverter, converter);
+    }
+}
+
+TEST_F(OverRecording, SpotInksUnderABitmapLensAreComposedInTheProcessInksOfTheChild) {
+    // A child that keeps spot inks gets them on their plates, beside process plates of its own kind.
+    const TOV_FILL spot(CLR_COLORSPEC::MakePANTONE(101, 100));
+    const TOV_LENS lens = Transparency(50, &spot);
+    m_backEnd->script.Accept({kEffectSpotInks});
+    for (const auto& [reported, family] : {std::pair{kRipTypeCmyk, DeviceN_Process_Type::Cmyk},
+                                           std::pair{kRipTypeSixInk, DeviceN_Process_Type::SixInk}}) {
+        SCOPED_TRACE(reported);
+        m_backEnd->script.Answer(UDIREQ_RIPPORTTYPE, reported);
+        std::vector<DeviceN_Process_Type> arrived;
+        m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (const UDIIMG* sent = id == UDIMSG_IMAGE ? static_cast<const UDI_IMAGE*>(payload)->image : nullptr)
+                arrived.push_back(sent->deviceN ? sent->deviceN->GetProcessType() : DeviceN_Process_Type::None);
+        };
+        ASSERT_EQ(DrawShape(m_port.get(), PixelGrid::Box(2, 2, 10, 10), &spot, nullptr, &lens), UDIRC_OK);
+        EXPECT_THAT(arrived, testing::ElementsAre(family));
+    }
+
+    // A spot-ink picture keeps the process family of its own plates.
+    const TOV_FILL ramp = GreyRamp();
+    const TOV_LENS fading = Transparency(0, &ramp);
+    const tagRECT whole = PixelGrid::Rect(2, 2, 10, 10);
+    for (const auto& [process, reported, family] :
+         {std::tuple{kRasterBGR, kRipTypeCmyk, DeviceN_Process_Type::Rgb},
+          std::tuple{kRasterCMYK, kRipTypeSixInk, DeviceN_Process_Type::Cmyk}}) {
+        SCOPED_TRACE(process);
+        m_backEnd->script.Answer(UDIREQ_RIPPORTTYPE, reported);
+        const udi::ImagePtr image = SpotImageOf(GradientPicture(8, 8), {spot.GetUniform().color}, process);
+        std::vector<DeviceN_Process_Type> arrived;
+        m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (const UDIIMG* sent = id == UDIMSG_IMAGE ? static_cast<const UDI_IMAGE*>(payload)->image : nullptr)
+                arrived.push_back(sent->deviceN ? sent->deviceN->GetProcessType() : DeviceN_Process_Type::None);
+        };
+        ASSERT_EQ(DrawPlacedImage(m_port.get(), image.get(), whole, MATRIX(), whole, &fading), UDIRC_OK);
+        EXPECT_THAT(arrived, testing::ElementsAre(family));
     }
 }
 
@@ -777,6 +915,10 @@ TEST(TransparencyMask, GreyLevelsMapOntoTheRangeOfTheLens) {
         {80, 20, 204, 51},  // turned round, then squeezed
         {50, 50, 128, 128},
         {100, 100, 0, 0},
+        // A range beyond 0 to 100, as a file may hold, leaves the levels alone.
+        {-10, 50, 0, 255},
+        {1e300, 1e300, 0, 255},
+        {std::numeric_limits<double>::quiet_NaN(), 50, 128, 255},  // as 0 to 50
     };
     for (const auto& [start, end, black, white] : cases) {
         SCOPED_TRACE(testing::Message() << start << " to " << end);
@@ -788,6 +930,9 @@ TEST(TransparencyMask, GreyLevelsMapOntoTheRangeOfTheLens) {
         EXPECT_EQ(bytes[1], white);
     }
     EXPECT_EQ(OpacityOfPercent(50), 128);
+    EXPECT_EQ(OpacityOfPercent(-10), 24);  // 280, modulo 256
+    EXPECT_EQ(OpacityOfPercent(std::numeric_limits<double>::quiet_NaN()), 255);
+    EXPECT_EQ(OpacityOfPercent(1e300), (255 - int64_t{INT32_MAX}) & 0xFF);
 }
 
 TEST(RasterFill, PaintsFillsIntoANewRasterOfTheNamedFormat) {

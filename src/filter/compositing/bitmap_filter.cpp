@@ -207,7 +207,7 @@ UDI_RC CBitmapFilter::OnPolyCurve(const UDI_POLYCURVE& shape) {
         const bool outlineToRaster = !lensBelow && ((target + 1) & 2) != 0;
         if (fillToRaster || outlineToRaster) {
             const bool softMask = child && CanDraw(*child, kEffectSoftMask) && CanMerge(*child, lens->bitmap.mergeMode);
-            return CompositeShapeUnderBitmapLens(*bundle, shape.Path(), shape.bbox, softMask);
+            return CompositeShapeUnderBitmapLens(shape, softMask);
         }
     } else if (m_pShadowPort) {
         const TOV_OUTLINE* outline = SimpleOutlineOrNull(bundle);

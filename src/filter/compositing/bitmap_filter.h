@@ -144,8 +144,13 @@ private:
 
     // lens_compositing.cpp
 
-    UDI_RC CompositeShapeUnderBitmapLens(const DISPATTRIB& bundle, vek::PathView path, const tagRECT* box,
-                                         bool softMask);
+    /// Draws the parts of `shape` that its bitmap lens covers as one composed image under the lens, and the others
+    /// without it, in their order.
+    UDI_RC CompositeShapeUnderBitmapLens(const UDI_POLYCURVE& shape, bool softMask);
+    /// Composes `fill` and `outline`, either of which may be null, along `path` under `transparency`.
+    UDI_RC ComposeShapeUnderLens(const DISPATTRIB& bundle, const TOV_FILL* fill, const TOV_OUTLINE* outline,
+                                 const BITMAP_LENS& transparency, vek::PathView path, const tagRECT* box,
+                                 bool softMask);
     UDI_RC CompositeImageUnderBitmapLens(const UDI_POLYCURVEIMAGE& image, const tagRECT& visibleBox);
 
     bool m_fromChainStart;

@@ -1,7 +1,10 @@
 // Objects under a bitmap lens, for a port that cannot draw the transparency itself. The object is drawn into a raster
 // on the device's pixel grid; the lens's fill, painted into a grey raster of the same grid, becomes its mask; and the
 // pair goes down as an image with the lens's merge mode.
+#include <algorithm>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "filter/compositing/bitmap_filter.h"
 #include "filter/compositing/raster_fill.h"
@@ -16,15 +19,20 @@
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/outline/stroke_box.h"
 #include "vekgfx/core/preferences.h"
+#include "vekgfx/image/attributes.h"
+#include "vekgfx/image/colors.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/image/levels.h"
 #include "vekgfx/outline/render.h"
 #include "vekgfx/port/drawing_calls.h"
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/state_calls.h"
+#include "vekplatform/color/color_converter.h"
+#include "vekplatform/color/device_n.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/raster/clip.h"
 #include "vekplatform/raster/image.h"
+#include "vekplatform/raster/image_colors.h"
 #include "vekplatform/raster/mask.h"
 #include "vekplatform/raster/rect.h"
 
@@ -72,6 +80,32 @@ bool DescribePixels(IUDI& device, IUDI& filter, const TOV_FILL* lensFill, tagREC
     params.antiAliasing = AskFlag(bottom, kReqIsAntiAliased);
     params.ownerPort = &bottom;
     return true;
+}
+
+/// Composes in the six process inks of a separation port that keeps them.
+void UseSixInks(UDI_RIP_PORT_PARAM& params) {
+    params.ripPortType = kRipTypeSixInk;
+    params.compositingSpace = params.workingColorModel = ClrColorType::SixInk;
+}
+
+/// The format in which a separation port composes a spot-ink picture of `space`, whose first raster is of `type`:
+/// the process family of its plates, or, without one, that of a child which keeps six inks, else CMYK.
+void ChooseSpotInkFormat(UDI_RIP_PORT_PARAM& params, const WClrColorSpaceDeviceN& space, R_IMG_ENUM type,
+                         int64_t childType) {
+    switch (space.GetProcessType()) {
+        case DeviceN_Process_Type::Rgb:
+            ChooseRasterFormat(params, type == kRasterRGBA   ? kRipTypeRgba
+                                       : type == kRasterBGRA ? kRipTypeBgra
+                                                             : kRipTypeRgb);
+            return;
+        case DeviceN_Process_Type::Cmyk: ChooseRasterFormat(params, kRipTypeCmyk); return;
+        default:
+            if (childType == kRipTypeSixInk)
+                UseSixInks(params);
+            else
+                ChooseRasterFormat(params, kRipTypeCmyk);
+            return;
+    }
 }
 
 /// Whether the image of the working bundle overprints: as both its parts do, or as the fill, or as the outline alone.
@@ -176,31 +210,84 @@ vek::RasterPtr DeviceMask(const UDI_POLYCURVEIMAGE& image, vek::RasterPtr mask, 
 
 }  // namespace
 
-UDI_RC CBitmapFilter::CompositeShapeUnderBitmapLens(const DISPATTRIB& given, vek::PathView path, const tagRECT* box,
-                                                    bool softMask) {
+UDI_RC CBitmapFilter::CompositeShapeUnderBitmapLens(const UDI_POLYCURVE& shape, bool softMask) {
+    const DISPATTRIB& given = *shape.attrib;
     const TOV_LENS* lens = given.GetPrimaryLens();
     if (!lens)
         return UDIRC_FAILED;
-    const BITMAP_LENS& transparency = lens->bitmap;
     IUDI* child = GetChildPort();
     if (!child)
         return UDIRC_NOTHANDLED;
+
+    // The target word is read as bits, as everywhere else: an even word takes in the fill, and a word whose successor
+    // has bit 1 set the outline, so that 0 is the fill, 1 the outline, 2 both and 3 neither.
+    const auto target = static_cast<uint32_t>(lens->bitmap.target);
+    const TOV_FILL* fill = given.GetPrimaryFill();
+    const TOV_OUTLINE* outline = given.GetPrimaryOutline();
+    if (fill && fill->IsNone())
+        fill = nullptr;
+    if (outline && outline->IsType(kOutlineNone))
+        outline = nullptr;
+    const TOV_FILL* lensFill = target % 2 == 0 ? fill : nullptr;
+    const TOV_OUTLINE* lensOutline = ((target + 1) & 2) != 0 ? outline : nullptr;
+    // What the lens leaves out is drawn without it: as a shape of its own, or, for a fill that the child refuses,
+    // composited here at full opacity.
+    const TOV_FILL* plainFill = lensFill ? nullptr : fill;
+    const TOV_OUTLINE* plainOutline = lensOutline ? nullptr : outline;
+    const bool opaqueFill = plainFill && !CanDraw(*this, *plainFill);
+    if (opaqueFill)
+        plainFill = nullptr;
+
+    struct Piece {
+        bool holdsFill;
+        std::function<UDI_RC()> draw;
+    };
+    std::vector<Piece> pieces;
+    const vek::PathView path = shape.Path();
+    if (lensFill || lensOutline)
+        pieces.push_back({lensFill != nullptr, [&] {
+                              return ComposeShapeUnderLens(given, lensFill, lensOutline, lens->bitmap, path, shape.bbox,
+                                                           softMask);
+                          }});
+    if (opaqueFill)
+        pieces.push_back(
+            {true,
+             [&] { return ComposeShapeUnderLens(given, fill, nullptr, BITMAP_LENS(), path, shape.bbox, softMask); }});
+    DISPATTRIB plain;
+    if (plainFill || plainOutline) {
+        plain.CopyDAContextFrom(given);
+        plain.lensMatrix = nullptr;
+        plain.SetPrimaryFill(plainFill);
+        plain.SetPrimaryOutline(plainOutline);
+        // Through this filter's own handler, which first flushes accumulated pixels under it, as under any shape.
+        pieces.push_back(
+            {plainFill != nullptr, [&] { return OnPolyCurve(UDI_POLYCURVE(&plain, path, shape.bbox, shape.bbox2)); }});
+    }
+    // The parts keep their order: the fill first, unless the outline lies behind it.
+    const bool outlineFirst = outline && outline->IsBehindFill();
+    std::ranges::stable_sort(pieces, {}, [&](const Piece& piece) { return piece.holdsFill == outlineFirst; });
+    FirstFailure result;
+    for (const Piece& piece : pieces)
+        result.Note(piece.draw());
+    return IsFailure(result.result()) ? result.result() : UDIRC_OK;
+}
+
+UDI_RC CBitmapFilter::ComposeShapeUnderLens(const DISPATTRIB& given, const TOV_FILL* fill, const TOV_OUTLINE* outline,
+                                            const BITMAP_LENS& transparency, vek::PathView path, const tagRECT* box,
+                                            bool softMask) {
+    IUDI* child = GetChildPort();
     // A child that keeps spot inks gets them on their plates, from a separation port. The colours come from the
     // accumulation raster only on the coverage path, so without one it is never taken.
     const bool spotInks = CanDraw(*child, kEffectSpotInks);
     const bool soft = softMask || spotInks || !m_pRasterPort;
 
     DISPATTRIB working;
-    const TOV_FILL* fill = given.GetPrimaryFill();
-    const TOV_OUTLINE* outline = given.GetPrimaryOutline();
-    if (fill && !fill->IsNone() && transparency.target != LensTarget::Outline) {
+    if (fill) {
         working.SetPrimaryFill(fill);
         working.fillMatrix = given.fillMatrix;
     }
-    if (outline && !outline->IsType(kOutlineNone) && transparency.target != LensTarget::Fill)
+    if (outline)
         working.SetPrimaryOutline(outline);
-    if (!working.GetPrimaryFill() && !working.GetPrimaryOutline())
-        return UDIRC_OK;
 
     tagRECT objectBox = VekCrv::GetTightBBox(path);
     if (const TOV_OUTLINE* stroked = working.GetPrimaryOutline()) {
@@ -224,7 +311,10 @@ UDI_RC CBitmapFilter::CompositeShapeUnderBitmapLens(const DISPATTRIB& given, vek
     tagSIZE size{};
     DescribePixels(device, *this, transparency.fill, objectBox, params, size);
     params.colorContext = context;
-    ChooseRasterFormat(params, GetBottomPort()->Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr));
+    const int64_t reportedType = GetBottomPort()->Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr);
+    ChooseRasterFormat(params, reportedType);
+    if (spotInks && reportedType == kRipTypeSixInk)
+        UseSixInks(params);
     params.rasterizeWithTransparency = true;
     params.createDestinationImage = true;
     params.limitEffectResolution = AskFlag(*this, kReqLimitsEffectResolution);
@@ -385,7 +475,7 @@ UDI_RC CBitmapFilter::CompositeImageUnderBitmapLens(const UDI_POLYCURVEIMAGE& im
         // The handle carries the transparency for the length of the call.
         const RIPROP mergeMode = std::exchange(handle.maskRop, transparency.mergeMode);
         const uint8_t opacity = std::exchange(handle.opacity, OpacityOfPercent(transparency.startPercent));
-        UDI_POLYCURVEIMAGE plain(UDI_IMAGE(&withoutLens, image, image.bbox, image.bbox2));
+        UDI_POLYCURVEIMAGE plain(UDI_IMAGE(&withoutLens, image, image.bbox, image.bbox2), image.Path());
         const UDI_RC result = OnPolyCurveImage(plain);
         handle.maskRop = mergeMode;
         handle.opacity = opacity;
@@ -409,11 +499,19 @@ UDI_RC CBitmapFilter::CompositeImageUnderBitmapLens(const UDI_POLYCURVEIMAGE& im
     if (size.cx <= 0 || size.cy <= 0)
         return UDIRC_OK;
     params.colorContext = context;
-    ChooseRasterFormat(params, GetBottomPort()->Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr));
+    // A spot-ink image keeps its inks on their plates for a child that keeps them. An ordinary picture is composed
+    // in its own colour space, so that its colour converter, which the composed image takes over, still fits it.
+    const bool spotInks = handle.deviceN && CanDraw(*child, kEffectSpotInks);
+    const _RIMAGE* base = UDIIMGGetBaseImage(&handle);
+    if (spotInks)
+        ChooseSpotInkFormat(params, *handle.deviceN, base ? RIPGetImageType(base) : kRasterNone,
+                            child->Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr));
+    else
+        ChooseRasterFormat(params, handle.deviceN || !base
+                                       ? GetBottomPort()->Request(UDIREQ_RIPPORTTYPE, nullptr, nullptr)
+                                       : int64_t{UDI_RIP_PORT_PARAM::GetPreferredPortForImage(RIPGetImageType(base))});
     params.rasterizeWithTransparency = true;
     params.createDestinationImage = true;
-    // A spot-ink image keeps its inks on their plates for a child that keeps them.
-    const bool spotInks = handle.deviceN && CanDraw(*child, kEffectSpotInks);
     params.SetPortDestinationType(spotInks ? kRipDestinationHandle : kRipDestinationRaster,
                                   spotInks ? kOverprintPlates : kOverprintOff);
 
@@ -428,6 +526,11 @@ UDI_RC CBitmapFilter::CompositeImageUnderBitmapLens(const UDI_POLYCURVEIMAGE& im
             return UDIRC_FAILED;
         imageMask.reset(taken);
     }
+    // The copy's colours go into that space as the port's colour context has them.
+    if (const _RIMAGE* pixels = UDIIMGGetBaseImage(copy.get());
+        pixels && !copy->deviceN && !UDIIMGIsDuotone(copy.get()) && copy->epsId == 0 &&
+        copy->linkKind != ImageLink::Eps && RIPIsImageTypeSupportColorConversion(RIPGetImageType(pixels)))
+        UDIIMGAttachColorConverter(copy.get(), std::make_shared<ColorSystem::ColorConverter>(context));
     IUDI* port = UDICreatePort(spotInks ? UDIPORT_RIPSEPARATION : UDIPORT_RIP, &params, udi::PortColorContext(context));
     if (!port)
         return UDIRC_FAILED;
@@ -486,6 +589,7 @@ UDI_RC CBitmapFilter::CompositeImageUnderBitmapLens(const UDI_POLYCURVEIMAGE& im
         (void)lensRaster.release();
     }
     composed->maskRop = transparency.mergeMode;
+    UDIIMGAttachColorConverter(composed.get(), handle.colorConverter);
     MATRIX placement;
     UTLTranslateMatrix(placement, box.left, box.bottom);
     tagRECT imageRect{0, box.top - box.bottom, box.right - box.left, 0};
@@ -497,6 +601,7 @@ UDI_RC CBitmapFilter::CompositeImageUnderBitmapLens(const UDI_POLYCURVEIMAGE& im
         edge.emplace(*target, vek::PathView(frame));
     DISPATTRIB plain;
     const UDI_IMAGE sent(&plain, {composed.get(), kImageKindOrdinary, &imageRect, &placement, &cropRect}, nullptr);
-    const UDI_RC result = OnImage(sent);
+    // The curve that clipped the picture clips the composed one as well.
+    const UDI_RC result = OnPolyCurveImage(UDI_POLYCURVEIMAGE(sent, image.Path()));
     return IsFailure(result) ? result : UDIRC_OK;
 }

@@ -9,6 +9,7 @@
 #include "vekgfx/core/payload.h"
 #include "vekgfx/port/factory.h"
 #include "vekplatform/color/convert.h"
+#include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/clip.h"
 #include "vekplatform/raster/image.h"
@@ -59,10 +60,15 @@ bool PaintThroughPort(UDI_RIP_PORT_PARAM& params, const TOV_FILL& fill, const ta
     return painted;
 }
 
+/// 255 less the grey level of `percent`, truncated. Percentages come from files, so any double is safe here.
+int64_t InverseLevelOf(double percent) {
+    return 255 - int64_t{vek::Saturate(percent * 2.55)};
+}
+
 }  // namespace
 
 uint8_t OpacityOfPercent(double percent) {
-    return static_cast<uint8_t>((255 - static_cast<int32_t>(percent * 2.55)) & 0xFF);
+    return static_cast<uint8_t>(InverseLevelOf(percent) & 0xFF);
 }
 
 bool CreateRIPPortImage(UDI_RIP_PORT_PARAM& params, const TOV_FILL* fill, tagSIZE size, const tagRECT* fillRect,
@@ -135,9 +141,10 @@ bool MapToTransparencyMask(_RIMAGE* raster, double startPercent, double endPerce
         RIPSetImageType(raster, kRasterCoverage);
         return true;
     }
-    uint32_t high = startPercent == 100.0 ? 0 : 255 - static_cast<uint32_t>(startPercent * 2.55);
-    uint32_t low = endPercent == 100.0 ? 0 : 255 - static_cast<uint32_t>(endPercent * 2.55);
-    if (high > 255 || low > 255)
+    // A range outside 0 to 100 leaves the grey levels as they are.
+    int64_t high = startPercent == 100.0 ? 0 : InverseLevelOf(startPercent);
+    int64_t low = endPercent == 100.0 ? 0 : InverseLevelOf(endPercent);
+    if (high < 0 || high > 255 || low < 0 || low > 255)
         high = 255, low = 0;
 
     const std::unique_ptr<RIPTileParser, decltype(&RIPDestroyTileParser)> parser(RIPCreateTileParser(raster),
