@@ -75,6 +75,10 @@ std::vector<bool> StopsOnTurningHues(const CLR_FOUNTCOLOR_ARRAY& stops) {
 
 }  // namespace
 
+UDI_RC CRIPSepGlue::EnsurePlatesFor(const DISPATTRIB& bundle) {
+    return EnsurePlates(ColorsOf(bundle));
+}
+
 UDI_RC CRIPSepGlue::DrawPrimitive(const Primitive& primitive, const CLR_COLORSPEC& color) {
     if (const UDI_RC result = EnsurePlates(color); result != UDIRC_OK)
         return result;
@@ -198,7 +202,7 @@ UDI_RC CRIPSepGlue::DrawFill(const UDI_POLYCURVE& shape) {
 UDI_RC CRIPSepGlue::OnBeginTextGroup(const UDI_TEXTGROUP& group) {
     m_inText = true;
     if (group.attrib)
-        if (const UDI_RC result = EnsurePlates(ColorsOf(*group.attrib)); result != UDIRC_OK)
+        if (const UDI_RC result = EnsurePlatesFor(*group.attrib); result != UDIRC_OK)
             return result;
     return CRIPCommonGlue::OnBeginTextGroup(group);
 }

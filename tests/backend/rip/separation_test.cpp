@@ -600,6 +600,29 @@ TEST(SeparationPort, StencilsInkTheirOutlineColourOverTheirFill) {
     EXPECT_EQ(plates.Process(4, 4).GetCyan(), 0);
 }
 
+TEST(SeparationPort, AStencilHasThePlatesOfItsBundleBeforeItsFrame) {
+    // Its outline's ink comes first, as for every bundle, although the frame in the fill's ink is drawn first.
+    RasterPort port(32, 32, Separated({}), UDIPORT_RIPSEPARATION);
+    const udi::ImagePtr image = HandleOf(RasterFromBytes(kRasterMono, 2, 1, {0x40}));
+    const TOV_FILL fill(kSpot);
+    const TOV_OUTLINE outline(kOtherSpot, 1);
+    PlacedImage placed{image.get(), Inside(10, 12, 18, 16), TamMath::ConstructScaleMatrix(2, 2)};
+    placed.kind = kImageKindOneBit;
+    placed.bundle = DISPATTRIB(&fill, &outline);
+    EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_TRUE(plates.handle && plates.handle->deviceN);
+    const std::span<const DeviceN_Plate> space = plates.handle->deviceN->GetColorPlates();
+    ASSERT_EQ(space.size(), 2u);
+    EXPECT_EQ(space[0].color, kOtherSpot);
+    EXPECT_EQ(space[1].color, kSpot);
+    EXPECT_EQ(plates.Ink(0, 14, 16), 255);
+    EXPECT_EQ(plates.Ink(1, 14, 16), 0);
+    EXPECT_EQ(plates.Ink(0, 22, 16), 0);
+    EXPECT_EQ(plates.Ink(1, 22, 16), 255);
+}
+
 TEST(SeparationPort, SpotInkImagesPutEachPlateOnItsOwn) {
     // An image of one spot ink, at half ink, over process colour; with transparency its mask is partial, as the
     // coverage of a shape drawn on a port of plates would be.
