@@ -51,8 +51,9 @@ private:
     /// Switches overprinting for one drawing, and back when it goes.
     class OverprintScope {
     public:
-        /// `own` is the object's flag; with none of its own, `color` may still overprint by its black.
-        OverprintScope(CRIPSepGlue& port, bool own, const CLR_COLORSPEC* color);
+        /// `own` is the object's flag; with none of its own, `color` may still overprint by its black. A piece of an
+        /// outline leaves the outline's state as it found it, whatever set that state.
+        OverprintScope(CRIPSepGlue& port, bool own, const CLR_COLORSPEC* color, bool isPiece = false);
         OverprintScope(const OverprintScope&) = delete;
         ~OverprintScope();
 
@@ -60,6 +61,7 @@ private:
         CRIPSepGlue& m_port;
         bool m_active;
         bool m_outer;
+        bool m_isPiece;
     };
 
     UDI_RC DrawPrimitive(const Primitive& primitive, const CLR_COLORSPEC& color) override;

@@ -999,11 +999,25 @@ TEST(SeparationPort, BlackTextOverprintsAndWhatFollowsKnocksOut) {
 }
 
 TEST(SeparationPort, OutlinesArePaintedOnceAndMayOverprint) {
-    for (const bool overprints : {false, true}) {
-        RasterPort port(32, 16, Separated({.transparency = true}), UDIPORT_RIPSEPARATION);
+    // By its own flag, or by its black when the record does not honour the flags: either way every piece keeps it.
+    const struct {
+        bool ownFlag, honors, black;
+        uint8_t key;
+        bool overprints;
+    } cases[] = {
+        {false, true, false, 0, false},
+        {true, true, false, 0, true},
+        {false, false, true, 255, true},
+        {false, false, true, 200, false},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(testing::Message() << entry.ownFlag << entry.honors << entry.black << " " << int{entry.key});
+        const bool overprints = entry.overprints;
+        RasterPort port(32, 16, Separated({.honors = entry.honors, .black = entry.black, .transparency = true}),
+                        UDIPORT_RIPSEPARATION);
         Fill(port.BackEnd(), Box(0, 0, 32, 16), TOV_FILL(kSpot));
-        TOV_OUTLINE outline(CLR_COLORSPEC::MakeCMYK255(0, 128, 0, 0), 0);
-        outline.screen.overprint = overprints ? 1 : 0;
+        TOV_OUTLINE outline(CLR_COLORSPEC::MakeCMYK255(0, 128, 0, entry.key), 0);
+        outline.screen.overprint = entry.ownFlag ? 1 : 0;
         Send<UDIMSG_BEGINOUTLINE>(port.BackEnd(), UDI_OUTLINE{&outline});
         // Two pieces that overlap in the middle, whose magenta must not double there.
         const CLR_COLORSPEC magenta = outline.color;
