@@ -623,6 +623,28 @@ TEST(SeparationPort, AStencilHasThePlatesOfItsBundleBeforeItsFrame) {
     EXPECT_EQ(plates.Ink(1, 22, 16), 255);
 }
 
+TEST(SeparationPort, AStencilFramedInTurningHuesMakesNoPlatesForTheirInks) {
+    // A fountain whose hue turns between two inks prints in process colour, so their plates would stay empty.
+    RasterPort port(32, 32, Separated({}), UDIPORT_RIPSEPARATION);
+    const udi::ImagePtr image = HandleOf(RasterFromBytes(kRasterMono, 2, 1, {0x40}));
+    TOV_FOUNTAINFILL fountain;
+    fountain.SetType(ClrFountainFillType::Linear);
+    fountain.GetColors().Append(kSpot, 0);
+    fountain.GetColors().Append(kOtherSpot, 100);
+    fountain.GetColors()[0].blendMode = ClrBlendMode::RisingHue;
+    const TOV_FILL fill = MakeFill(fountain);
+    const TOV_OUTLINE outline(CLR_COLORSPEC::MakeCMYK255(0, 0, 0, 255), 1);
+    PlacedImage placed{image.get(), Inside(10, 12, 18, 16), TamMath::ConstructScaleMatrix(2, 2)};
+    placed.kind = kImageKindOneBit;
+    placed.bundle = DISPATTRIB(&fill, &outline);
+    EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process}));
+    EXPECT_EQ(plates.Process(14, 16).GetBlack(), 255);
+    EXPECT_NE(plates.Process(22, 16), CLR_COLORSPEC::MakeCMYK255(0, 0, 0, 0));
+}
+
 TEST(SeparationPort, SpotInkImagesPutEachPlateOnItsOwn) {
     // An image of one spot ink, at half ink, over process colour; with transparency its mask is partial, as the
     // coverage of a shape drawn on a port of plates would be.
