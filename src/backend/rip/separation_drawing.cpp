@@ -94,8 +94,8 @@ UDI_RC CRIPSepGlue::DrawPrimitive(const Primitive& primitive, const CLR_COLORSPE
         return result;
     if (primitive.IsMark())
         return PaintMark(primitive, color);
-    // The outline's own decision holds until its end, where a coverage port paints it.
-    const OverprintScope overprint(*this, m_overprinting, &color, m_outline && primitive.JoinsOutline());
+    // While an outline is open, its decision holds until its end, where a coverage port paints it.
+    const OverprintScope overprint(*this, m_overprinting, &color, m_outline.has_value());
 
     if (m_coverage) {
         const tagRECT pixels = PaintedPixels(VekCrv::GetLooseBBox(primitive.points));

@@ -51,8 +51,8 @@ private:
     /// Switches overprinting for one drawing, and back when it goes.
     class OverprintScope {
     public:
-        /// `own` is the object's flag; with none of its own, `color` may still overprint by its black. A piece of an
-        /// outline leaves the outline's state as it found it, whatever set that state.
+        /// `own` is the object's flag; with none of its own, `color` may still overprint by its black. Drawing inside
+        /// an outline (`isPiece`) leaves the outline's state as it found it, whatever set that state.
         OverprintScope(CRIPSepGlue& port, bool own, const CLR_COLORSPEC* color, bool isPiece = false);
         OverprintScope(const OverprintScope&) = delete;
         ~OverprintScope();

@@ -1041,8 +1041,10 @@ TEST(SeparationPort, OutlinesArePaintedOnceAndMayOverprint) {
         TOV_OUTLINE outline(CLR_COLORSPEC::MakeCMYK255(0, 128, 0, entry.key), 0);
         outline.screen.overprint = entry.ownFlag ? 1 : 0;
         Send<UDIMSG_BEGINOUTLINE>(port.BackEnd(), UDI_OUTLINE{&outline});
-        // Two pieces that overlap in the middle, whose magenta must not double there.
+        // A polygon, painted at once, then two pieces that overlap in the middle, whose magenta must not double there.
         const CLR_COLORSPEC magenta = outline.color;
+        const VekCrv::RectanglePath polygon = Box(2, 13, 30, 15);
+        EXPECT_EQ(port.BackEnd().PolyFill(polygon.points.data(), 4, &magenta), UDIRC_OK);
         const VekCrv::RectanglePath left = Box(2, 4, 20, 12), right = Box(12, 4, 30, 12);
         EXPECT_EQ(port.BackEnd().PolyCurveFill(left.points.data(), left.types.data(), 5, &magenta), UDIRC_OK);
         EXPECT_EQ(port.BackEnd().PolyCurveFill(right.points.data(), right.types.data(), 5, &magenta), UDIRC_OK);
@@ -1053,7 +1055,9 @@ TEST(SeparationPort, OutlinesArePaintedOnceAndMayOverprint) {
         ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
         for (const int x : {6, 16, 26})
             EXPECT_EQ(plates.Process(x, 8).GetMagenta(), 128) << x;
+        EXPECT_EQ(plates.Process(16, 14).GetMagenta(), 128);
         EXPECT_EQ(plates.Ink(1, 16, 8), overprints ? 255 : 0);
+        EXPECT_EQ(plates.Ink(1, 16, 14), overprints ? 255 : 0);
         EXPECT_EQ(plates.Ink(1, 1, 1), 0) << "the fill after the outline knocks out again";
     }
 }
