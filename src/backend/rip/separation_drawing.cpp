@@ -30,30 +30,6 @@ const CLR_COLORSPEC* OutlineColorOf(const DISPATTRIB* bundle) {
     return outline && !outline->IsType(kOutlineNone) && !outline->color.IsInvalid() ? &outline->color : nullptr;
 }
 
-/// The colours that a bundle's outline and fill print with. A colour of no type needs no plate.
-std::vector<CLR_COLORSPEC> ColorsOf(const DISPATTRIB& bundle) {
-    std::vector<CLR_COLORSPEC> colors;
-    const auto add = [&](const CLR_COLORSPEC& color) {
-        if (!color.IsInvalid())
-            colors.push_back(color);
-    };
-    if (const CLR_COLORSPEC* outline = OutlineColorOf(&bundle))
-        add(*outline);
-    const TOV_FILL* fill = bundle.GetPrimaryFill();
-    if (!fill)
-        return colors;
-    if (fill->GetType() == TovFillType::Uniform) {
-        add(fill->GetUniform().color);
-    } else if (fill->GetType() == TovFillType::Fountain) {
-        for (const CLR_FOUNTCOLOR& stop : fill->GetFountain().GetColors())
-            add(stop.color);
-    } else if (fill->IsMonoBitmap()) {
-        add(fill->GetMonoBitmap().foreground);
-        add(fill->GetMonoBitmap().background);
-    }
-    return colors;
-}
-
 bool TurnsHue(ClrBlendMode mode) {
     return mode == ClrBlendMode::RisingHue || mode == ClrBlendMode::FallingHue;
 }
@@ -73,14 +49,53 @@ std::vector<bool> StopsOnTurningHues(const CLR_FOUNTCOLOR_ARRAY& stops) {
     return onHue;
 }
 
+/// Whether a colour keeps to plates of its own, which a turning hue cannot.
+bool PrintsInProcessWhereHuesTurn(const CLR_COLORSPEC& color) {
+    return color.IsSpot() || color.IsRegistration();
+}
+
+/// The colours that a bundle's outline and fill print with. A colour of no type needs no plate, and an ink on a stretch
+/// of a fountain that turns the hue prints in process colour.
+std::vector<CLR_COLORSPEC> ColorsOf(const DISPATTRIB& bundle) {
+    std::vector<CLR_COLORSPEC> colors;
+    const auto add = [&](const CLR_COLORSPEC& color) {
+        if (!color.IsInvalid())
+            colors.push_back(color);
+    };
+    if (const CLR_COLORSPEC* outline = OutlineColorOf(&bundle))
+        add(*outline);
+    const TOV_FILL* fill = bundle.GetPrimaryFill();
+    if (!fill)
+        return colors;
+    if (fill->GetType() == TovFillType::Uniform) {
+        add(fill->GetUniform().color);
+    } else if (fill->GetType() == TovFillType::Fountain) {
+        const CLR_FOUNTCOLOR_ARRAY& stops = fill->GetFountain().GetColors();
+        const std::vector<bool> onHue = StopsOnTurningHues(stops);
+        for (size_t index = 0; index < onHue.size(); ++index) {
+            const CLR_COLORSPEC& color = stops[static_cast<int>(index)].color;
+            add(onHue[index] && PrintsInProcessWhereHuesTurn(color) ? CLR_COLORSPEC::MakeCMYK(0, 0, 0, 0) : color);
+        }
+    } else if (fill->IsMonoBitmap()) {
+        add(fill->GetMonoBitmap().foreground);
+        add(fill->GetMonoBitmap().background);
+    }
+    return colors;
+}
+
 }  // namespace
+
+UDI_RC CRIPSepGlue::EnsurePlatesFor(const DISPATTRIB& bundle) {
+    return EnsurePlates(ColorsOf(bundle));
+}
 
 UDI_RC CRIPSepGlue::DrawPrimitive(const Primitive& primitive, const CLR_COLORSPEC& color) {
     if (const UDI_RC result = EnsurePlates(color); result != UDIRC_OK)
         return result;
     if (primitive.IsMark())
         return PaintMark(primitive, color);
-    const OverprintScope overprint(*this, m_overprinting, &color);
+    // While an outline is open, its decision holds until its end, where a coverage port paints it.
+    const OverprintScope overprint(*this, m_overprinting, &color, m_outline.has_value());
 
     if (m_coverage) {
         const tagRECT pixels = PaintedPixels(VekCrv::GetLooseBBox(primitive.points));
@@ -198,7 +213,7 @@ UDI_RC CRIPSepGlue::DrawFill(const UDI_POLYCURVE& shape) {
 UDI_RC CRIPSepGlue::OnBeginTextGroup(const UDI_TEXTGROUP& group) {
     m_inText = true;
     if (group.attrib)
-        if (const UDI_RC result = EnsurePlates(ColorsOf(*group.attrib)); result != UDIRC_OK)
+        if (const UDI_RC result = EnsurePlatesFor(*group.attrib); result != UDIRC_OK)
             return result;
     return CRIPCommonGlue::OnBeginTextGroup(group);
 }
@@ -242,7 +257,7 @@ UDI_RC CRIPSepGlue::DrawFountain(vek::PathView path, const CLR_COLORSPEC* outlin
     const ClrColorType process = m_params.ripPortType == kRipTypeCmyk ? m_params.compositingSpace : ClrColorType::Cmyk;
     for (size_t index = 0; index < onHue.size(); ++index) {
         CLR_COLORSPEC& color = stops[static_cast<int>(index)].color;
-        if (onHue[index] && (color.IsSpot() || color.IsRegistration())) {
+        if (onHue[index] && PrintsInProcessWhereHuesTurn(color)) {
             const std::optional<CLR_COLORSPEC> converted = ConvertColor(process, color);
             if (!converted)
                 return UDIRC_FAILED;

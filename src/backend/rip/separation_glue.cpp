@@ -391,8 +391,8 @@ void CRIPSepGlue::SetOverprinting(bool on) {
     RIPSetROP(&m_state, on ? kRopOverprint : kRopCopy);
 }
 
-CRIPSepGlue::OverprintScope::OverprintScope(CRIPSepGlue& port, bool own, const CLR_COLORSPEC* color)
-    : m_port(port), m_active(port.OverprintApplies()), m_outer(port.m_overprinting) {
+CRIPSepGlue::OverprintScope::OverprintScope(CRIPSepGlue& port, bool own, const CLR_COLORSPEC* color, bool isPiece)
+    : m_port(port), m_active(port.OverprintApplies()), m_outer(port.m_overprinting), m_isPiece(isPiece) {
     if (!m_active)
         return;
     const bool overprints = (port.m_params.honorsOverprint && own) || port.OverprintsByItself(color);
@@ -401,5 +401,5 @@ CRIPSepGlue::OverprintScope::OverprintScope(CRIPSepGlue& port, bool own, const C
 
 CRIPSepGlue::OverprintScope::~OverprintScope() {
     if (m_active)
-        m_port.SetOverprinting(m_port.m_params.honorsOverprint && m_outer);
+        m_port.SetOverprinting((m_isPiece || m_port.m_params.honorsOverprint) && m_outer);
 }

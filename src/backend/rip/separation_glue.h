@@ -51,8 +51,9 @@ private:
     /// Switches overprinting for one drawing, and back when it goes.
     class OverprintScope {
     public:
-        /// `own` is the object's flag; with none of its own, `color` may still overprint by its black.
-        OverprintScope(CRIPSepGlue& port, bool own, const CLR_COLORSPEC* color);
+        /// `own` is the object's flag; with none of its own, `color` may still overprint by its black. Drawing inside
+        /// an outline (`isPiece`) leaves the outline's state as it found it, whatever set that state.
+        OverprintScope(CRIPSepGlue& port, bool own, const CLR_COLORSPEC* color, bool isPiece = false);
         OverprintScope(const OverprintScope&) = delete;
         ~OverprintScope();
 
@@ -60,6 +61,7 @@ private:
         CRIPSepGlue& m_port;
         bool m_active;
         bool m_outer;
+        bool m_isPiece;
     };
 
     UDI_RC DrawPrimitive(const Primitive& primitive, const CLR_COLORSPEC& color) override;
@@ -90,6 +92,8 @@ private:
     /// The plates of `first`, which may be null, and of `colors`, in that order.
     UDI_RC EnsurePlatesWith(const CLR_COLORSPEC* first, std::span<const CLR_COLORSPEC> colors);
     UDI_RC EnsurePlatesFor(const UDIIMG& image);
+    /// The plates of what a bundle's outline and fill print with, the outline's first.
+    UDI_RC EnsurePlatesFor(const DISPATTRIB& bundle);
     /// An image for the plate at `index` of `space`, with the registration `marks` drawn so far, which may be null.
     vek::RasterPtr CreatePlateImage(const WClrColorSpaceDeviceN& space, int index, const _RIMAGE* marks) const;
     DeviceN_Plate_Type PlateType(int index) const;

@@ -600,6 +600,51 @@ TEST(SeparationPort, StencilsInkTheirOutlineColourOverTheirFill) {
     EXPECT_EQ(plates.Process(4, 4).GetCyan(), 0);
 }
 
+TEST(SeparationPort, AStencilHasThePlatesOfItsBundleBeforeItsFrame) {
+    // Its outline's ink comes first, as for every bundle, although the frame in the fill's ink is drawn first.
+    RasterPort port(32, 32, Separated({}), UDIPORT_RIPSEPARATION);
+    const udi::ImagePtr image = HandleOf(RasterFromBytes(kRasterMono, 2, 1, {0x40}));
+    const TOV_FILL fill(kSpot);
+    const TOV_OUTLINE outline(kOtherSpot, 1);
+    PlacedImage placed{image.get(), Inside(10, 12, 18, 16), TamMath::ConstructScaleMatrix(2, 2)};
+    placed.kind = kImageKindOneBit;
+    placed.bundle = DISPATTRIB(&fill, &outline);
+    EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_TRUE(plates.handle && plates.handle->deviceN);
+    const std::span<const DeviceN_Plate> space = plates.handle->deviceN->GetColorPlates();
+    ASSERT_EQ(space.size(), 2u);
+    EXPECT_EQ(space[0].color, kOtherSpot);
+    EXPECT_EQ(space[1].color, kSpot);
+    EXPECT_EQ(plates.Ink(0, 14, 16), 255);
+    EXPECT_EQ(plates.Ink(1, 14, 16), 0);
+    EXPECT_EQ(plates.Ink(0, 22, 16), 0);
+    EXPECT_EQ(plates.Ink(1, 22, 16), 255);
+}
+
+TEST(SeparationPort, AStencilFramedInTurningHuesMakesNoPlatesForTheirInks) {
+    // A fountain whose hue turns between two inks prints in process colour, so their plates would stay empty.
+    RasterPort port(32, 32, Separated({}), UDIPORT_RIPSEPARATION);
+    const udi::ImagePtr image = HandleOf(RasterFromBytes(kRasterMono, 2, 1, {0x40}));
+    TOV_FOUNTAINFILL fountain;
+    fountain.SetType(ClrFountainFillType::Linear);
+    fountain.GetColors().Append(kSpot, 0);
+    fountain.GetColors().Append(kOtherSpot, 100);
+    fountain.GetColors()[0].blendMode = ClrBlendMode::RisingHue;
+    const TOV_FILL fill = MakeFill(fountain);
+    const TOV_OUTLINE outline(CLR_COLORSPEC::MakeCMYK255(0, 0, 0, 255), 1);
+    PlacedImage placed{image.get(), Inside(10, 12, 18, 16), TamMath::ConstructScaleMatrix(2, 2)};
+    placed.kind = kImageKindOneBit;
+    placed.bundle = DISPATTRIB(&fill, &outline);
+    EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Process}));
+    EXPECT_EQ(plates.Process(14, 16).GetBlack(), 255);
+    EXPECT_NE(plates.Process(22, 16), CLR_COLORSPEC::MakeCMYK255(0, 0, 0, 0));
+}
+
 TEST(SeparationPort, SpotInkImagesPutEachPlateOnItsOwn) {
     // An image of one spot ink, at half ink, over process colour; with transparency its mask is partial, as the
     // coverage of a shape drawn on a port of plates would be.
@@ -976,14 +1021,30 @@ TEST(SeparationPort, BlackTextOverprintsAndWhatFollowsKnocksOut) {
 }
 
 TEST(SeparationPort, OutlinesArePaintedOnceAndMayOverprint) {
-    for (const bool overprints : {false, true}) {
-        RasterPort port(32, 16, Separated({.transparency = true}), UDIPORT_RIPSEPARATION);
+    // By its own flag, or by its black when the record does not honour the flags: either way every piece keeps it.
+    const struct {
+        bool ownFlag, honors, black;
+        uint8_t key;
+        bool overprints;
+    } cases[] = {
+        {false, true, false, 0, false},
+        {true, true, false, 0, true},
+        {false, false, true, 255, true},
+        {false, false, true, 200, false},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(testing::Message() << entry.ownFlag << entry.honors << entry.black << " " << int{entry.key});
+        const bool overprints = entry.overprints;
+        RasterPort port(32, 16, Separated({.honors = entry.honors, .black = entry.black, .transparency = true}),
+                        UDIPORT_RIPSEPARATION);
         Fill(port.BackEnd(), Box(0, 0, 32, 16), TOV_FILL(kSpot));
-        TOV_OUTLINE outline(CLR_COLORSPEC::MakeCMYK255(0, 128, 0, 0), 0);
-        outline.screen.overprint = overprints ? 1 : 0;
+        TOV_OUTLINE outline(CLR_COLORSPEC::MakeCMYK255(0, 128, 0, entry.key), 0);
+        outline.screen.overprint = entry.ownFlag ? 1 : 0;
         Send<UDIMSG_BEGINOUTLINE>(port.BackEnd(), UDI_OUTLINE{&outline});
-        // Two pieces that overlap in the middle, whose magenta must not double there.
+        // A polygon, painted at once, then two pieces that overlap in the middle, whose magenta must not double there.
         const CLR_COLORSPEC magenta = outline.color;
+        const VekCrv::RectanglePath polygon = Box(2, 13, 30, 15);
+        EXPECT_EQ(port.BackEnd().PolyFill(polygon.points.data(), 4, &magenta), UDIRC_OK);
         const VekCrv::RectanglePath left = Box(2, 4, 20, 12), right = Box(12, 4, 30, 12);
         EXPECT_EQ(port.BackEnd().PolyCurveFill(left.points.data(), left.types.data(), 5, &magenta), UDIRC_OK);
         EXPECT_EQ(port.BackEnd().PolyCurveFill(right.points.data(), right.types.data(), 5, &magenta), UDIRC_OK);
@@ -994,7 +1055,9 @@ TEST(SeparationPort, OutlinesArePaintedOnceAndMayOverprint) {
         ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
         for (const int x : {6, 16, 26})
             EXPECT_EQ(plates.Process(x, 8).GetMagenta(), 128) << x;
+        EXPECT_EQ(plates.Process(16, 14).GetMagenta(), 128);
         EXPECT_EQ(plates.Ink(1, 16, 8), overprints ? 255 : 0);
+        EXPECT_EQ(plates.Ink(1, 16, 14), overprints ? 255 : 0);
         EXPECT_EQ(plates.Ink(1, 1, 1), 0) << "the fill after the outline knocks out again";
     }
 }
