@@ -553,10 +553,6 @@ void CBUDI64Glue::WriteDirectory() {
         const tagRECT& box = m_params.previewExtent;
         if (box.right > box.left && box.top > box.bottom)
             chunk(kChunkBox, [&] { out.Write(box); });
-        chunk(kChunkText, [&] { out.Write(m_hasText); });
-        chunk(kChunkGraphics, [&] { out.Write(m_hasGraphics); });
-        chunk(kChunkFonts, [&] { out.WriteFontChunk(); });
-        chunk(kChunkFontsEx, [&] { out.WriteFontExChunk(); });
         // The directory's own entry is still open, so it is stored as 0; the trailer leads to it.
         chunk(kChunkIndex, [&] {
             std::vector<uint64_t> table = out.RecordTable();
@@ -577,6 +573,10 @@ void CBUDI64Glue::WriteDirectory() {
             for (size_t page = 1; page < m_pageExtents.size(); ++page)
                 out.Write(m_pageExtents[page]);
         });
+        chunk(kChunkText, [&] { out.Write(m_hasText); });
+        chunk(kChunkGraphics, [&] { out.Write(m_hasGraphics); });
+        chunk(kChunkFonts, [&] { out.WriteFontChunk(); });
+        chunk(kChunkFontsEx, [&] { out.WriteFontExChunk(); });
         out.WriteEndTag();
     });
 }
