@@ -142,6 +142,12 @@ public:
     /// Queues the content of a container, and returns the index of its block.
     uint32_t QueueContainer(HMEM content);
     std::vector<PendingPicture> TakePendingPictures() { return std::exchange(m_pending, {}); }
+    size_t PendingPictureCount() const { return m_pending.size(); }
+    /// Forgets the pictures queued after the first `count`, whose record did not reach the file.
+    void DropPendingPictures(size_t count) {
+        if (count < m_pending.size())
+            m_pending.resize(count);
+    }
 
     bool WriteUTF8String(std::u16string_view text);
     bool WriteUTF8String(std::string_view bytes);

@@ -144,13 +144,17 @@ UDI_RC CBUDI64Glue::ObjectConductor(UDIMSG_TYPE id, void* payload) {
         m_extentPort->ObjectConductor(id, payload);
     if (ShouldUseDefaultEvenIfHandled(id))
         CUDIGlue::ObjectConductor(id, payload);
+    // A message that fails leaves no record, so the pictures that it queued have no block to be drawn into.
+    const size_t pending = m_archive->PendingPictureCount();
     try {
         return Record(id, payload);
     } catch (UDI_RC code) {
+        m_archive->DropPendingPictures(pending);
         if (code == UDIRC_WRITEFAILED)
             m_writeFailed = true;
         return code;
     } catch (const std::bad_alloc&) {
+        m_archive->DropPendingPictures(pending);
         return UDIRC_NOMEMORY;
     }
 }
