@@ -278,12 +278,14 @@ int BUDI_DrawVectorCallback(void* port, void* item, void* player) {
 }
 
 int BUDI_DrawItemCallback(IUDI* port, HMEM__* item, void* player) {
-    // The handle names a block; one that is not live, or too small to hold the number, names no item.
-    const vek::LockedBlock block(item);
-    int16_t number = 0;
-    if (block.bytes().size() < sizeof(number))
-        return 0;
-    std::memcpy(&number, block.bytes().data(), sizeof(number));
+    // A block holds the item's number. A handle is no address, so a value that names no block is taken as the number
+    // itself, which is how the classic player keeps it in a lens.
+    auto number = static_cast<int16_t>(reinterpret_cast<uintptr_t>(item));
+    if (const vek::LockedBlock block(item); block) {
+        if (block.bytes().size() < sizeof(number))
+            return 0;
+        std::memcpy(&number, block.bytes().data(), sizeof(number));
+    }
     return PlayItem(player, number, IBUDIPlayer::kItemSelf, port);
 }
 

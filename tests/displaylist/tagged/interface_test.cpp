@@ -425,8 +425,10 @@ TEST(DisplayListCallbacks, PassTheirItemsToThePlayerAndAnswerWhetherItDrew) {
         {"item: the number in the block",
          [&](void* p) { return BUDI_DrawItemCallback(nullptr, numbered.get(), p); },
          {{9, 0, 13}}},
-        // A number where a block belongs, and a block that cannot hold one, name no item.
-        {"item without block", [&](void* p) { return BUDI_DrawItemCallback(nullptr, value(9), p); }, {}},
+        // A value that names no block is the number itself; a block that cannot hold a number names no item.
+        {"item without block",
+         [&](void* p) { return BUDI_DrawItemCallback(nullptr, value(0x20009), p); },
+         {{9, 0, 13}}},
         {"item in a short block", [&](void* p) { return BUDI_DrawItemCallback(nullptr, tooSmall.get(), p); }, {}},
     };
     for (const auto& test : cases) {
