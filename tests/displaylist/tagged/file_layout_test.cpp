@@ -16,6 +16,7 @@
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/lens.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/images.h"
@@ -226,6 +227,54 @@ TEST(TaggedFile, VersionAlternativesLieAroundTheNativeDraw) {
     EXPECT_EQ(U32(walk.records[7].body, 0), 2000u);
     EXPECT_EQ(position(7, 4), walk.records[11].offset - 8);
     EXPECT_EQ(position(10, 0), walk.records[12].offset - 8);
+}
+
+// Two pictures of one shape, the first of which is not drawn: each still gets a block that ends, and the jump over
+// them leads to the record after them.
+TEST(TaggedFile, PicturesAfterOneThatFailsGetEmptyBlocks) {
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params;
+    params.stream = TamUtils::MemStream::CreateOnRef(bytes);
+    params.coordinateForm = UDI_BUDI_PORT_PARAM::kTagged64;
+    params.compressionOff = 1;
+    int drawn = 0;
+    params.callbacks.userData = &drawn;
+    params.callbacks.drawVector = [](void*, void*, void* count) {
+        ++*static_cast<int*>(count);
+        return 0;
+    };
+    IUDI* port = UDICreatePort(UDIPORT_RECORDER, &params, {});
+    ASSERT_NE(port, nullptr);
+    int firstItem = 0;
+    int secondItem = 0;
+    TOV_FILL pattern;
+    pattern.SetType(TovFillType::Vector);
+    pattern.GetVector().data = reinterpret_cast<HMEM>(&firstItem);
+    TOV_LENS lens;
+    lens.kind = LensKind::Bitmap;
+    lens.bitmap.SetFill(std::make_shared<TOV_FILL>(pattern));
+    lens.bitmap.fill->GetVector().data = reinterpret_cast<HMEM>(&secondItem);
+    DISPATTRIB bundle(&pattern, nullptr, &lens);
+    tagRECT box{0, 1000, 1000, 0};
+    UDI_RECTANGLE shape(&bundle, &box, &box);
+    shape.width = shape.height = 1000;
+    EXPECT_EQ(port->ObjectConductor(UDIMSG_RECTANGLE, &shape), UDIRC_PICTURENOTDRAWN);
+    EXPECT_EQ(UDIDestroyPort(port), UDIRC_OK);
+    EXPECT_EQ(drawn, 1);
+
+    const Walk walk = WalkStoredFile(bytes);
+    const auto jump = std::ranges::find(walk.records, std::string("JMP!"), &Record::tag);
+    ASSERT_NE(jump, walk.records.end());
+    ASSERT_GE(walk.records.end() - jump, 4);
+    EXPECT_EQ(jump[1].tag, "RET!");
+    EXPECT_EQ(jump[2].tag, "RET!");
+    EXPECT_EQ(walk.table.at(U32(jump->body, 0)), jump[3].offset - 8);
+    // The blocks are named by the indices that the fills hold, in the order of the shape's attribute nodes.
+    std::set<uint64_t> blocks;
+    for (size_t i = 3; i < walk.table.size(); ++i)
+        if (walk.table[i] == jump[1].offset - 8 || walk.table[i] == jump[2].offset - 8)
+            blocks.insert(walk.table[i]);
+    EXPECT_EQ(blocks.size(), 2u);
 }
 
 TEST(TaggedFile, MessageBodiesAreLaidOutByte_For_Byte) {
