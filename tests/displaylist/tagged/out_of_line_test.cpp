@@ -104,7 +104,12 @@ TEST(TaggedOutOfLine, APictureThatIsNotDrawnIsReportedAndTheFileStaysWhole) {
         EXPECT_EQ(answer, withItem ? UDIRC_PICTURENOTDRAWN : UDIRC_OK);
         const Playback played = PlayFile(bytes);
         EXPECT_EQ(played.result, UDIRC_OK);
-        EXPECT_EQ(played.log->Only(UDIMSG_RECTANGLE).size(), 2u);
+        const auto rectangles = played.log->Only(UDIMSG_RECTANGLE);
+        ASSERT_EQ(rectangles.size(), 2u);
+        // A fill without a picture names no block: its file id is not taken for one.
+        ASSERT_TRUE(rectangles[0].fill);
+        EXPECT_EQ(rectangles[0].fill->GetVector().data != nullptr, withItem);
+        EXPECT_EQ(fill.GetVector().tempFile, 77u);
     }
 }
 
