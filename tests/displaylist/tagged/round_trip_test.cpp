@@ -9,10 +9,12 @@
 #include "tagged_files.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/lens.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/drawing_state.h"
+#include "vekgfx/core/payload/group_lens.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/core/payload/shapes.h"
@@ -238,6 +240,30 @@ std::vector<uint8_t> BitmapRows(HMEM bitmap) {
 
 bool Diagonal(int x, int y) {
     return x == y || x == 2 * y;
+}
+
+// The fill of a group's transparency lens gets its resources as any fill: its two-colour tile travels as an image.
+TEST(TaggedPlayer, AGroupLensFillKeepsItsTile) {
+    const TOV_FILL tiles =
+        support::MakeMonoBitmapFill(TovFillType::MonoBitmap, 21, 9, Diagonal, {300, 200, 0, 0, 0, 0});
+    for (const bool compressed : {false, true}) {
+        const WrittenFile file = WriteFile({.compressed = compressed}, [&](IUDI& port) {
+            UDIGROUPLENS group;
+            group.lens.kind = LensKind::Bitmap;
+            group.lens.bitmap.SetFill(std::make_shared<TOV_FILL>(tiles));
+            EXPECT_EQ(port.ObjectConductor(UDIMSG_BEGINGROUPLENS, &group), UDIRC_OK);
+        });
+        ASSERT_EQ(file.destroyResult, UDIRC_OK);
+        std::vector<uint8_t> rows;
+        const Playback played = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+            const auto* group = static_cast<UDIGROUPLENS*>(payload);
+            if (id == UDIMSG_BEGINGROUPLENS && group && group->lens.IsTransparency() &&
+                group->lens.bitmap.fill->IsMonoBitmap())
+                rows = BitmapRows(group->lens.bitmap.fill->GetMonoBitmap().bitmap);
+        });
+        EXPECT_EQ(played.result, UDIRC_OK);
+        EXPECT_EQ(rows, BitmapRows(tiles.GetMonoBitmap().bitmap)) << compressed;
+    }
 }
 
 TEST(TaggedPlayer, PagesPlayAloneAndAnswerTheirSizes) {
