@@ -77,5 +77,6 @@ public:
 extern "C" VEKGFX_API int BUDI_DrawBelowItemCallback(IUDI* port, HMEM__* item, void* player);
 /// As the draw-vector callback: `target` is the port, and the item is the pattern data taken as a 16-bit number.
 extern "C" VEKGFX_API int BUDI_DrawVectorCallback(void* port, void* item, void* player);
-/// The item is the 16-bit number stored at the handle.
+/// The item is the 16-bit number stored in the block that the handle names; a value that names no block is taken as
+/// the number itself, as the classic player keeps it in a lens. A block too small for the number draws nothing.
 extern "C" VEKGFX_API int BUDI_DrawItemCallback(IUDI* port, HMEM__* item, void* player);

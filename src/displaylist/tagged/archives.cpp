@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "displaylist/tagged/format.h"
+#include "vekgfx/core/fill/hatch.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/fill/mono_tile.h"
 #include "vekgfx/image/archive.h"
@@ -189,6 +190,12 @@ uint32_t BUDIOutputArchive::WriteStreamRecord(uint32_t tag, const TamUtils::Stre
 }
 
 void BUDIOutputArchive::WriteFillResources(TOV_FILL& fill) {
+    // The outlines of hatch lines name their arrowheads as any other outline does.
+    if (fill.GetType() == TovFillType::Hatch) {
+        for (const TOV_HATCHLINE& line : fill.GetHatch().lines)
+            WriteOutlineResources(line.outline);
+        return;
+    }
     if (fill.IsMonoBitmap()) {
         // The tile goes as an image record, which the fill's form then names in place of the bitmap.
         if (const HMEM bitmap = fill.GetMonoBitmap().bitmap) {
@@ -414,6 +421,11 @@ vek::OwnedBlock TileBitmap(const UDIIMG& image) {
 }  // namespace
 
 void BUDIInputArchive::ResolveFillResources(TOV_FILL& fill) {
+    if (fill.GetType() == TovFillType::Hatch) {
+        for (TOV_HATCHLINE& line : fill.GetHatch().lines)
+            ResolveOutlineResources(line.outline);
+        return;
+    }
     if (fill.IsMonoBitmap()) {
         TOV_MONOBMPFILL& mono = fill.GetMonoBitmap();
         const auto index = reinterpret_cast<uintptr_t>(std::exchange(mono.bitmap, nullptr));
@@ -464,10 +476,14 @@ TamUtils::Stream BUDIInputArchive::ReadEmbeddedStream(uint64_t index) {
     return copy;
 }
 
-void BUDIInputArchive::ResolveOutlineResources(TOV_OUTLINE& outline) const {
+void BUDIInputArchive::ResolveOutlineResources(TOV_OUTLINE& outline) {
     for (HMEM* field : {&outline.startArrowhead, &outline.endArrowhead}) {
-        if (*field)
-            *field = static_cast<HMEM>(GetResource(reinterpret_cast<uintptr_t>(*field), ResourceKind::Arrowhead));
+        if (!*field)
+            continue;
+        const auto index = reinterpret_cast<uintptr_t>(*field);
+        *field = static_cast<HMEM>(GetResource(index, ResourceKind::Arrowhead));
+        // The outline holds the arrowhead's record, which a release of its index alone must not take away.
+        AddResource(std::make_unique<FramePtr>(GetFrame(index)));
     }
 }
 

@@ -128,7 +128,8 @@ public:
         m_callbacks = callbacks ? *callbacks : TOV_CALLBACK_DATA{};
     }
     /// Writes the tile of a two-colour bitmap fill as an image record, or queues the picture of a pattern fill, and
-    /// has the fill name it by that record's index. A pattern fill without a picture names none.
+    /// has the fill name it by that record's index. A pattern fill without a picture names none. The arrowheads of a
+    /// hatch fill's lines get their records as those of any outline.
     void WriteFillResources(TOV_FILL& fill);
     /// The image's stored form in a stream at its start: in memory up to a mebibyte, else in a temporary file. Empty
     /// for a null image; a failure also fails the archive.
@@ -141,6 +142,12 @@ public:
     /// Queues the content of a container, and returns the index of its block.
     uint32_t QueueContainer(HMEM content);
     std::vector<PendingPicture> TakePendingPictures() { return std::exchange(m_pending, {}); }
+    size_t PendingPictureCount() const { return m_pending.size(); }
+    /// Forgets the pictures queued after the first `count`, whose record did not reach the file.
+    void DropPendingPictures(size_t count) {
+        if (count < m_pending.size())
+            m_pending.resize(count);
+    }
 
     bool WriteUTF8String(std::u16string_view text);
     bool WriteUTF8String(std::string_view bytes);
@@ -338,11 +345,13 @@ public:
     /// Drops the slot's reference; `UDIRC_BADINDEX` beyond the table.
     void ReleaseSlot(uint64_t index);
 
-    /// A pattern fill names its picture by the index of the block that draws it, and a two-colour bitmap fill its
-    /// tile by the index of the image kept for it; the tile's bitmap is rebuilt in the current frame.
+    /// A pattern fill names its picture by the index of the block that draws it, a two-colour bitmap fill its tile by
+    /// the index of the image kept for it, whose bitmap is rebuilt in the current frame, and the outlines of a hatch
+    /// fill's lines their arrowheads.
     void ResolveFillResources(TOV_FILL& fill);
-    /// Replaces the record indices in the arrowhead fields by the arrowheads kept under them.
-    void ResolveOutlineResources(TOV_OUTLINE& outline) const;
+    /// Replaces the record indices in the arrowhead fields by the arrowheads kept under them, whose records the
+    /// current frame then holds.
+    void ResolveOutlineResources(TOV_OUTLINE& outline);
 
     /// A temporary copy, at its start, of the embedded stream recorded in the block under `index`; an empty handle for
     /// 0. `UDIRC_IOERROR` when the block holds no such stream or cannot be read, `UDIRC_WRITEFAILED` when the copy

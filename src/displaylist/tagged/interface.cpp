@@ -13,6 +13,7 @@
 #include "vekplatform/font/font_mapping.h"
 #include "vekplatform/io/riff.h"
 #include "vekplatform/io/wire.h"
+#include "vekplatform/memory/block.h"
 #include "vekplatform/text/encoding.h"
 
 using udi::tagged::CBUDIPlayer64;
@@ -60,6 +61,20 @@ Result Guarded(Result failure, Call&& call) {
     } catch (...) {
         return failure;
     }
+}
+
+/// Plays with the player's mode set for the length of the play, and idle again afterwards whatever happened.
+template <class Call>
+UDI_RC PlayInMode(IBUDIPlayer& player, int32_t mode, Call&& play) {
+    const UDI_RC result = Guarded(UDIRC_IOERROR, [&] {
+        player.SetMode(mode, 0);
+        return play();
+    });
+    Guarded(0, [&] {
+        player.SetMode(IBUDIPlayer::kModeIdle, 0);
+        return 0;
+    });
+    return result;
 }
 
 constexpr uint32_t kClassicForm = vek::FourCC("ZUL1");
@@ -188,35 +203,30 @@ void BUDI_TermPlayer(BUDIINTERFACE* handle) {
 UDI_RC BUDI_PlayFile(BUDIINTERFACE* handle, void* port) {
     if (!IsValid(handle))
         return UDIRC_FAILED;
-    return Guarded(UDIRC_IOERROR, [&] {
-        handle->player->SetMode(IBUDIPlayer::kModePlayingFile, 0);
-        const UDI_RC result = handle->player->PlayFile(port);
-        handle->player->SetMode(IBUDIPlayer::kModeIdle, 0);
-        return result;
-    });
+    return PlayInMode(*handle->player, IBUDIPlayer::kModePlayingFile, [&] { return handle->player->PlayFile(port); });
 }
 
 UDI_RC BUDI_PlayPage(BUDIINTERFACE* handle, int page, void* port) {
     if (!IsValid(handle))
         return UDIRC_FAILED;
-    return Guarded(UDIRC_IOERROR, [&] {
-        handle->player->SetMode(IBUDIPlayer::kModePlayingPage, 0);
-        const UDI_RC result = handle->player->PlayPage(page, port);
-        handle->player->SetMode(IBUDIPlayer::kModeIdle, 0);
-        return result;
-    });
+    return PlayInMode(*handle->player, IBUDIPlayer::kModePlayingPage,
+                      [&] { return handle->player->PlayPage(page, port); });
 }
 
+// What a player throws from a query is answered as the call answers an invalid handle, or as a read failure.
+
 int BUDI_GetPageCount(BUDIINTERFACE* handle) {
-    return IsValid(handle) ? handle->player->GetPageCount() : -1;
+    return IsValid(handle) ? Guarded(-1, [&] { return handle->player->GetPageCount(); }) : -1;
 }
 
 int BUDI_GetSkippedTagCount(BUDIINTERFACE* handle) {
-    return IsValid(handle) ? handle->player->GetSkippedTagCount() : -1;
+    return IsValid(handle) ? Guarded(-1, [&] { return handle->player->GetSkippedTagCount(); }) : -1;
 }
 
 UDI_RC BUDI_GetExtents(BUDIINTERFACE* handle, int page, tagRECT* extent) {
-    return IsValid(handle) ? handle->player->GetExtents(page, extent) : UDIRC_FAILED;
+    if (!IsValid(handle))
+        return UDIRC_FAILED;
+    return Guarded(UDIRC_IOERROR, [&] { return handle->player->GetExtents(page, extent); });
 }
 
 UDI_RC BUDI_GetTruePageSize(BUDIINTERFACE* handle, int page, tagRECT* size) {
@@ -226,11 +236,15 @@ UDI_RC BUDI_GetTruePageSize(BUDIINTERFACE* handle, int page, tagRECT* size) {
 }
 
 UDI_RC BUDI_GetPreviewExtent(BUDIINTERFACE* handle, tagRECT* extent) {
-    return IsValid(handle) ? handle->player->GetPreviewExtent(extent) : UDIRC_FAILED;
+    if (!IsValid(handle))
+        return UDIRC_FAILED;
+    return Guarded(UDIRC_IOERROR, [&] { return handle->player->GetPreviewExtent(extent); });
 }
 
 UDI_RC BUDI_GetColorContext(BUDIINTERFACE* handle, ColorSystem::ColorContext& context) {
-    return IsValid(handle) ? handle->player->GetColorContext(context) : UDIRC_BADPARAM;
+    if (!IsValid(handle))
+        return UDIRC_BADPARAM;
+    return Guarded(UDIRC_IOERROR, [&] { return handle->player->GetColorContext(context); });
 }
 
 UDI_RC BUDI_CheckTextInZUL(BUDIINTERFACE* handle, int* hasText, int* hasGraphics) {
@@ -239,7 +253,9 @@ UDI_RC BUDI_CheckTextInZUL(BUDIINTERFACE* handle, int* hasText, int* hasGraphics
     *hasText = 0;
     if (!IsValid(handle))
         return UDIRC_FAILED;
-    return handle->player->CheckTextInZUL(hasText, hasGraphics) == UDIRC_OK ? UDIRC_OK : UDIRC_FAILED;
+    return Guarded(UDIRC_FAILED, [&] {
+        return handle->player->CheckTextInZUL(hasText, hasGraphics) == UDIRC_OK ? UDIRC_OK : UDIRC_FAILED;
+    });
 }
 
 namespace {
@@ -262,10 +278,14 @@ int BUDI_DrawVectorCallback(void* port, void* item, void* player) {
 }
 
 int BUDI_DrawItemCallback(IUDI* port, HMEM__* item, void* player) {
-    if (!item)
-        return 0;
-    int16_t number = 0;
-    std::memcpy(&number, item, sizeof(number));
+    // A block holds the item's number. A handle is no address, so a value that names no block is taken as the number
+    // itself, which is how the classic player keeps it in a lens.
+    auto number = static_cast<int16_t>(reinterpret_cast<uintptr_t>(item));
+    if (const vek::LockedBlock block(item); block) {
+        if (block.bytes().size() < sizeof(number))
+            return 0;
+        std::memcpy(&number, block.bytes().data(), sizeof(number));
+    }
     return PlayItem(player, number, IBUDIPlayer::kItemSelf, port);
 }
 

@@ -702,8 +702,10 @@ void CBUDIPlayer64::ReadAttributeNode(uint32_t index) {
         return;
     const FramePtr frame = in.GetFrame(index);
     const auto* fill = dynamic_cast<const TOV_VISUAL_FILL*>(static_cast<const TOV_VISUAL*>(frame->object));
-    // Only a fill node that names no other record reads the same wherever it stands.
-    if (!fill || fill->GetFill().IsMonoBitmap() || !m_nodeWithoutChildren)
+    // Only a fill node that names no other record reads the same wherever it stands: no tile, and no hatch lines,
+    // whose outlines may name arrowheads.
+    if (!fill || fill->GetFill().IsMonoBitmap() || fill->GetFill().GetType() == TovFillType::Hatch ||
+        !m_nodeWithoutChildren)
         return;
     if (m_sharedNodes.size() >= kSharedNodeCount)
         m_sharedNodes.clear();

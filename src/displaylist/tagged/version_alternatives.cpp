@@ -116,9 +116,9 @@ std::optional<CBUDI64Glue::OutlineShape> CBUDI64Glue::WriteOutlineAsShape(UDIMSG
     OutlineShape result;
     result.behindFill = outline->IsBehindFill();
     result.needed = NeededVersion(*outline);
+    result.shape = WriteShapeResource(UDIMSG_POLYCURVE, stroked);
     result.attributes = WriteAttributeSet(&bundle);
     m_archive->AppendRelease(result.attributes);
-    result.shape = WriteShapeResource(UDIMSG_POLYCURVE, stroked);
     return result;
 }
 

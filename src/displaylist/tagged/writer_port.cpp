@@ -144,13 +144,17 @@ UDI_RC CBUDI64Glue::ObjectConductor(UDIMSG_TYPE id, void* payload) {
         m_extentPort->ObjectConductor(id, payload);
     if (ShouldUseDefaultEvenIfHandled(id))
         CUDIGlue::ObjectConductor(id, payload);
+    // A message that fails leaves no record, so the pictures that it queued have no block to be drawn into.
+    const size_t pending = m_archive->PendingPictureCount();
     try {
         return Record(id, payload);
     } catch (UDI_RC code) {
+        m_archive->DropPendingPictures(pending);
         if (code == UDIRC_WRITEFAILED)
             m_writeFailed = true;
         return code;
     } catch (const std::bad_alloc&) {
+        m_archive->DropPendingPictures(pending);
         return UDIRC_NOMEMORY;
     }
 }
@@ -553,10 +557,6 @@ void CBUDI64Glue::WriteDirectory() {
         const tagRECT& box = m_params.previewExtent;
         if (box.right > box.left && box.top > box.bottom)
             chunk(kChunkBox, [&] { out.Write(box); });
-        chunk(kChunkText, [&] { out.Write(m_hasText); });
-        chunk(kChunkGraphics, [&] { out.Write(m_hasGraphics); });
-        chunk(kChunkFonts, [&] { out.WriteFontChunk(); });
-        chunk(kChunkFontsEx, [&] { out.WriteFontExChunk(); });
         // The directory's own entry is still open, so it is stored as 0; the trailer leads to it.
         chunk(kChunkIndex, [&] {
             std::vector<uint64_t> table = out.RecordTable();
@@ -577,6 +577,10 @@ void CBUDI64Glue::WriteDirectory() {
             for (size_t page = 1; page < m_pageExtents.size(); ++page)
                 out.Write(m_pageExtents[page]);
         });
+        chunk(kChunkText, [&] { out.Write(m_hasText); });
+        chunk(kChunkGraphics, [&] { out.Write(m_hasGraphics); });
+        chunk(kChunkFonts, [&] { out.WriteFontChunk(); });
+        chunk(kChunkFontsEx, [&] { out.WriteFontExChunk(); });
         out.WriteEndTag();
     });
 }

@@ -92,9 +92,12 @@ public:
                 played.plates.emplace_back(bytes.begin(), bytes.end());
             }
             if (played.fileId != 0 && m_callbacks.drawItem) {
-                auto number = static_cast<int16_t>(played.fileId);
+                // The item's number in a block of its own, which the handle names.
+                const auto number = static_cast<int16_t>(played.fileId);
+                const vek::OwnedBlock item =
+                    vek::OwnedBlock::CopyOf(std::span(reinterpret_cast<const uint8_t*>(&number), sizeof(number)));
                 m_below = &played.below;
-                m_callbacks.drawItem(this, reinterpret_cast<HMEM>(&number), m_callbacks.userData);
+                m_callbacks.drawItem(this, item.get(), m_callbacks.userData);
                 m_below = nullptr;
             }
         } else if (m_below) {

@@ -63,8 +63,8 @@ public:
         const DISPATTRIB* bundle = static_cast<UDI_RECTANGLE*>(payload)->attrib;
         const TOV_LENS* lens = bundle ? bundle->GetPrimaryLens() : nullptr;
         if (lens && !lens->IsNone() && m_callbacks.drawItem) {
-            auto number = static_cast<int16_t>(reinterpret_cast<intptr_t>(lens->object));
-            Ask([&] { return m_callbacks.drawItem(this, reinterpret_cast<HMEM>(&number), m_callbacks.userData); });
+            // As the application port asks: with the lens's own item, which names the stored block.
+            Ask([&] { return m_callbacks.drawItem(this, lens->object, m_callbacks.userData); });
         }
         if (bundle && bundle->container && m_callbacks.drawBelowItem)
             Ask([&] { return m_callbacks.drawBelowItem(this, bundle->container->content, m_callbacks.userData); });

@@ -16,6 +16,7 @@
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/lens.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/images.h"
@@ -60,6 +61,7 @@ struct Record {
 /// The directory's chunks, and the records of a stored file in file order.
 struct Walk {
     std::map<std::string, std::vector<uint8_t>> chunks;
+    std::vector<std::string> chunkOrder;
     std::vector<uint64_t> table;
     std::vector<Record> records;
 };
@@ -68,8 +70,10 @@ Walk WalkStoredFile(const std::vector<uint8_t>& bytes) {
     Walk walk;
     const uint64_t directory = U64(bytes, bytes.size() - 8);
     EXPECT_EQ(Code(U32(bytes, directory)), "META");
-    for (size_t at = directory + 8; U32(bytes, at) != 0; at += 8 + U32(bytes, at + 4))
+    for (size_t at = directory + 8; U32(bytes, at) != 0; at += 8 + U32(bytes, at + 4)) {
+        walk.chunkOrder.push_back(Code(U32(bytes, at)));
         walk.chunks[Code(U32(bytes, at))].assign(bytes.begin() + at + 8, bytes.begin() + at + 8 + U32(bytes, at + 4));
+    }
     const std::vector<uint8_t>& index = walk.chunks["indx"];
     for (uint32_t i = 0; i < U32(index, 0); ++i)
         walk.table.push_back(U64(index, 4 + 8 * i));
@@ -85,7 +89,9 @@ Walk WalkStoredFile(const std::vector<uint8_t>& bytes) {
 }
 
 WrittenFile ShapeScene(bool compressed) {
-    return WriteFile({.compressed = compressed}, [](IUDI& port) {
+    const WriteOptions options{
+        .compressed = compressed, .keywords = u"k", .notes = u"n", .previewExtent = {0, 10000, 20000, 0}};
+    return WriteFile(options, [](IUDI& port) {
         TOV_FILL fill(CLR_COLORSPEC::MakeRGB(200, 0, 0));
         TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 200), 2540);
         DISPATTRIB bundle(&fill, &outline);
@@ -174,12 +180,101 @@ TEST(TaggedFile, HeaderRecordsDirectoryAndTrailerAgree) {
     EXPECT_LT(top(1), top(2));
     EXPECT_LT(top(2), top(3));
     EXPECT_EQ(top(0), top(3));
+    EXPECT_THAT(walk.chunkOrder, ElementsAre("vers", "targ", "prod", "note", "keyw", "bbox", "indx", "page", "pgsz",
+                                             "text", "vect", "font", "fntx"));
+    EXPECT_EQ(walk.chunks.at("keyw"), (std::vector<uint8_t>{1, 0, 0, 0, 'k'}));
     EXPECT_EQ(walk.chunks.at("targ"), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(walk.chunks.at("vers"), (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 1, 0}));
     EXPECT_EQ(walk.chunks.at("prod"),
               (std::vector<uint8_t>{10, 0, 0, 0, 'V', 'e', 'k', 'G', 'f', 'x', ' ', '1', '.', '0'}));
     EXPECT_EQ(walk.chunks.at("vect"), (std::vector<uint8_t>{1, 0, 0, 0}));
     EXPECT_EQ(walk.chunks.at("text"), (std::vector<uint8_t>{0, 0, 0, 0}));
+}
+
+// An outline that readers before 2000 cannot draw: the native shape, the outline as a shape of its own and the sets
+// of both, then the jump on the version over the fallback's draws to the native draw, and the jump after it.
+TEST(TaggedFile, VersionAlternativesLieAroundTheNativeDraw) {
+    TOV_OUTLINE dashes(CLR_COLORSPEC::MakeRGB(0, 0, 200), 2540);
+    dashes.ModifyType(kOutlineSolid, false);
+    dashes.ModifyType(kOutlineDotDash, true);
+    dashes.dashes.count = 2;
+    dashes.dashes.lengths[0] = 3, dashes.dashes.lengths[1] = 2;
+    dashes.SetDashAdjust(TOV_DASH_ADJUST::Stretch);
+    const WrittenFile file = WriteOutlinedSquare(1999, dashes);
+    ASSERT_EQ(file.destroyResult, UDIRC_OK);
+    const Walk walk = WalkStoredFile(file.bytes);
+    std::string kinds;
+    std::map<uint32_t, size_t> at;  // record index to its place in the walk
+    for (size_t i = 0; i < walk.records.size(); ++i) {
+        const Record& record = walk.records[i];
+        kinds += (kinds.empty() ? "" : " ") + record.tag;
+        at[record.index] = i;
+    }
+    EXPECT_EQ(kinds, "RCRS ATTR ATTR POLY POLY ATTR ATTR JGEQ DRAW DRAW JMP! DRAW RET! RET!");
+    ASSERT_EQ(walk.records.size(), 14u);
+    const auto named = [&](size_t place, size_t operand) { return at.at(U32(walk.records[place].body, operand)); };
+    // The fallback draws the square with the set without outline, then the outline with its own set; the native
+    // draw, the square with its own set.
+    EXPECT_EQ(named(8, 8), 3u);
+    EXPECT_EQ(named(8, 16), 6u);
+    EXPECT_EQ(named(9, 8), 4u);
+    EXPECT_EQ(named(9, 16), 5u);
+    EXPECT_EQ(named(11, 8), 3u);
+    EXPECT_EQ(named(11, 16), 1u);
+    const auto position = [&](size_t place, size_t operand) {
+        return walk.table.at(U32(walk.records[place].body, operand));
+    };
+    EXPECT_EQ(U32(walk.records[7].body, 0), 2000u);
+    EXPECT_EQ(position(7, 4), walk.records[11].offset - 8);
+    EXPECT_EQ(position(10, 0), walk.records[12].offset - 8);
+}
+
+// Two pictures of one shape, the first of which is not drawn: each still gets a block that ends, and the jump over
+// them leads to the record after them.
+TEST(TaggedFile, PicturesAfterOneThatFailsGetEmptyBlocks) {
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params;
+    params.stream = TamUtils::MemStream::CreateOnRef(bytes);
+    params.coordinateForm = UDI_BUDI_PORT_PARAM::kTagged64;
+    params.compressionOff = 1;
+    int drawn = 0;
+    params.callbacks.userData = &drawn;
+    params.callbacks.drawVector = [](void*, void*, void* count) {
+        ++*static_cast<int*>(count);
+        return 0;
+    };
+    IUDI* port = UDICreatePort(UDIPORT_RECORDER, &params, {});
+    ASSERT_NE(port, nullptr);
+    int firstItem = 0;
+    int secondItem = 0;
+    TOV_FILL pattern;
+    pattern.SetType(TovFillType::Vector);
+    pattern.GetVector().data = reinterpret_cast<HMEM>(&firstItem);
+    TOV_LENS lens;
+    lens.kind = LensKind::Bitmap;
+    lens.bitmap.SetFill(std::make_shared<TOV_FILL>(pattern));
+    lens.bitmap.fill->GetVector().data = reinterpret_cast<HMEM>(&secondItem);
+    DISPATTRIB bundle(&pattern, nullptr, &lens);
+    tagRECT box{0, 1000, 1000, 0};
+    UDI_RECTANGLE shape(&bundle, &box, &box);
+    shape.width = shape.height = 1000;
+    EXPECT_EQ(port->ObjectConductor(UDIMSG_RECTANGLE, &shape), UDIRC_PICTURENOTDRAWN);
+    EXPECT_EQ(UDIDestroyPort(port), UDIRC_OK);
+    EXPECT_EQ(drawn, 1);
+
+    const Walk walk = WalkStoredFile(bytes);
+    const auto jump = std::ranges::find(walk.records, std::string("JMP!"), &Record::tag);
+    ASSERT_NE(jump, walk.records.end());
+    ASSERT_GE(walk.records.end() - jump, 4);
+    EXPECT_EQ(jump[1].tag, "RET!");
+    EXPECT_EQ(jump[2].tag, "RET!");
+    EXPECT_EQ(walk.table.at(U32(jump->body, 0)), jump[3].offset - 8);
+    // The blocks are named by the indices that the fills hold, in the order of the shape's attribute nodes.
+    std::set<uint64_t> blocks;
+    for (size_t i = 3; i < walk.table.size(); ++i)
+        if (walk.table[i] == jump[1].offset - 8 || walk.table[i] == jump[2].offset - 8)
+            blocks.insert(walk.table[i]);
+    EXPECT_EQ(blocks.size(), 2u);
 }
 
 TEST(TaggedFile, MessageBodiesAreLaidOutByte_For_Byte) {

@@ -10,6 +10,7 @@
 #include "support/meshes.h"
 #include "support/platform/failing_stream.h"
 #include "support/platform/fonts.h"
+#include "support/strokes.h"
 #include "tagged_files.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/engine.h"
@@ -26,6 +27,7 @@
 #include "vekgfx/mesh/mesh_drawing.h"
 #include "vekplatform/color/tint.h"
 #include "vekplatform/curve/shapes.h"
+#include "vekplatform/memory/block.h"
 
 namespace {
 
@@ -357,6 +359,49 @@ TEST(TaggedHostile, ScopesNestedWithoutEndEndInACode) {
     // The scene inside them still plays.
     EXPECT_EQ(played.log->Only(UDIMSG_POLYCURVE).size(), 2u);
     PlayDamaged(bytes);
+}
+
+// A release that names an arrowhead alone leaves it to the outline that was loaded with it.
+TEST(TaggedHostile, AReleasedArrowheadStaysWithItsOutline) {
+    const vek::OwnedBlock arrowhead = support::LopsidedArrowhead();
+    TOV_FILL fill(CLR_COLORSPEC::MakeRGB(200, 0, 0));
+    TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 200), 254);
+    outline.endArrowhead = arrowhead.get();
+    DISPATTRIB bundle(&fill, &outline);
+    const std::vector<tagPOINT> points{{0, 0}, {20000, 0}, {20000, 10000}};
+    const std::vector<NODETYPE> types{0x0C, 0x44, 0x44};
+    const WrittenFile file = WriteFile({}, [&](IUDI& port) {
+        for (int shape = 0; shape < 2; ++shape) {
+            UDI_POLYCURVE curve(&bundle, 3, points.data(), types.data(), nullptr);
+            port.ObjectConductor(UDIMSG_POLYCURVE, &curve);
+            port.ObjectConductor(static_cast<UDIMSG_TYPE>(47), nullptr);
+        }
+    });
+    // The first release keeps only its first index, the first shape's arrowhead, and the second draw names the first
+    // shape and its attribute set.
+    std::vector<uint8_t> bytes = Patched(file.bytes, "FREE", 0, 8, 1);
+    const auto body = [&](int occurrence) {
+        const std::string tag = "DRAW";
+        auto at = bytes.begin();
+        for (int i = 0; i <= occurrence; ++i)
+            at = std::search(i == 0 ? at : at + 1, bytes.end(), tag.begin(), tag.end());
+        return at + 8;
+    };
+    std::copy_n(body(0) + 8, 16, body(1) + 8);
+    const std::vector<uint8_t> expected = [&] {
+        const vek::LockedBlock block(arrowhead.get());
+        return std::vector<uint8_t>(block.bytes().begin(), block.bytes().end());
+    }();
+    std::vector<std::vector<uint8_t>> played;
+    const Playback playback = PlayFile(bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_POLYCURVE)
+            return;
+        const TOV_OUTLINE* drawn = static_cast<UDI_POLYCURVE*>(payload)->attrib->GetPrimaryOutline();
+        const vek::LockedBlock block(drawn ? drawn->endArrowhead : nullptr);
+        played.emplace_back(block.bytes().begin(), block.bytes().end());
+    });
+    EXPECT_EQ(playback.result, UDIRC_OK);
+    EXPECT_EQ(played, (std::vector{expected, expected}));
 }
 
 TEST(TaggedHostile, AStreamThatFailsAtAnyByteIsReported) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <new>
 
 #include "displaylist/play/classic_file.h"
 #include "support/platform/picture_match.h"
@@ -13,6 +16,7 @@
 #include "vekgfx/port/generic_callbacks.h"
 #include "vekplatform/curve/stroke_map.h"
 #include "vekplatform/io/temp_file.h"
+#include "vekplatform/memory/block.h"
 
 namespace {
 
@@ -374,6 +378,91 @@ TEST(DisplayListReaders, ClassicChunksThatDoNotSayEnough) {
     EXPECT_EQ(box, (tagRECT{-762, 1778, 254000, -254}));
     header.data.resize(100);
     EXPECT_FALSE(BUDI_GetBBox(TamUtils::MemStream::OpenOnRef(ClassicFile({{"cont", header}})), box)) << "short";
+}
+
+/// A player that remembers what it was asked, answers `answer`, or throws when `throws` is set.
+struct FakePlayer final : IBUDIPlayer {
+    UDI_RC answer = UDIRC_OK;
+    bool throws = false;
+    int32_t mode = kModeIdle;
+    std::vector<std::array<int32_t, 3>> items;
+
+    UDI_RC Answer() {
+        if (throws)
+            throw std::bad_alloc();
+        return answer;
+    }
+    bool IsOpen() override { return true; }
+    void SetMode(int32_t value, uint32_t) override { mode = value; }
+    UDI_RC PlayFile(void*) override { return Answer(); }
+    UDI_RC PlayPage(int32_t, void*) override { return Answer(); }
+    UDI_RC PlayStoredItem(int16_t item, uint16_t second, uint32_t kind, void*) override {
+        items.push_back({item, second, static_cast<int32_t>(kind)});
+        return Answer();
+    }
+    int32_t GetPageCount() override { return static_cast<int32_t>(Answer()); }
+    int32_t GetSkippedTagCount() override { return static_cast<int32_t>(Answer()); }
+    UDI_RC GetExtents(int32_t, tagRECT*) override { return Answer(); }
+    UDI_RC GetTruePageSize(int32_t, tagRECT*) override { return Answer(); }
+    UDI_RC GetPreviewExtent(tagRECT*) override { return Answer(); }
+    UDI_RC CheckTextInZUL(int*, int*) override { return Answer(); }
+    UDI_RC GetColorContext(ColorSystem::ColorContext&) override { return Answer(); }
+};
+
+TEST(DisplayListCallbacks, PassTheirItemsToThePlayerAndAnswerWhetherItDrew) {
+    const vek::OwnedBlock numbered = vek::OwnedBlock::CopyOf(std::vector<uint8_t>{9, 0, 0xAA});
+    const vek::OwnedBlock tooSmall = vek::OwnedBlock::CopyOf(std::vector<uint8_t>{9});
+    const auto value = [](uintptr_t number) { return reinterpret_cast<HMEM>(number); };
+    const struct {
+        const char* what;
+        std::function<int(void*)> call;
+        std::vector<std::array<int32_t, 3>> items;
+    } cases[] = {
+        {"below: the handle's own value",
+         [&](void* p) { return BUDI_DrawBelowItemCallback(nullptr, value(0x10007), p); },
+         {{7, 0, 11}}},
+        {"vector", [&](void* p) { return BUDI_DrawVectorCallback(nullptr, value(0xFFFE), p); }, {{-2, 0, 12}}},
+        {"item: the number in the block",
+         [&](void* p) { return BUDI_DrawItemCallback(nullptr, numbered.get(), p); },
+         {{9, 0, 13}}},
+        // A value that names no block is the number itself; a block that cannot hold a number names no item.
+        {"item without block",
+         [&](void* p) { return BUDI_DrawItemCallback(nullptr, value(0x20009), p); },
+         {{9, 0, 13}}},
+        {"item in a short block", [&](void* p) { return BUDI_DrawItemCallback(nullptr, tooSmall.get(), p); }, {}},
+    };
+    for (const auto& test : cases) {
+        for (const UDI_RC answer : {UDIRC_OK, UDIRC_IOERROR}) {
+            FakePlayer player;
+            player.answer = answer;
+            const int drawn = test.call(&player);
+            EXPECT_EQ(player.items, test.items) << test.what;
+            EXPECT_EQ(drawn, answer == UDIRC_OK && !test.items.empty() ? 1 : 0) << test.what << " " << answer;
+        }
+        EXPECT_EQ(test.call(nullptr), 0) << test.what << " without player";
+    }
+}
+
+TEST(DisplayListCalls, WhatAPlayerThrowsBecomesTheirFailureAnswer) {
+    FakePlayer player;
+    player.throws = true;
+    BUDIINTERFACE handle{reinterpret_cast<uintptr_t>(&BUDI_TermPlayer), &player};
+    tagRECT rect{};
+    int hasText = 1;
+    EXPECT_EQ(BUDI_PlayFile(&handle, nullptr), UDIRC_IOERROR);
+    EXPECT_EQ(player.mode, IBUDIPlayer::kModeIdle) << "the mode goes back after a play that throws";
+    EXPECT_EQ(BUDI_PlayPage(&handle, 1, nullptr), UDIRC_IOERROR);
+    EXPECT_EQ(player.mode, IBUDIPlayer::kModeIdle);
+    EXPECT_EQ(BUDI_GetPageCount(&handle), -1);
+    EXPECT_EQ(BUDI_GetSkippedTagCount(&handle), -1);
+    EXPECT_EQ(BUDI_GetExtents(&handle, 1, &rect), UDIRC_IOERROR);
+    EXPECT_EQ(BUDI_GetTruePageSize(&handle, 1, &rect), UDIRC_IOERROR);
+    EXPECT_EQ(BUDI_GetPreviewExtent(&handle, &rect), UDIRC_IOERROR);
+    ColorSystem::ColorContext context;
+    EXPECT_EQ(BUDI_GetColorContext(&handle, context), UDIRC_IOERROR);
+    EXPECT_EQ(BUDI_CheckTextInZUL(&handle, &hasText, nullptr), UDIRC_FAILED);
+    EXPECT_EQ(hasText, 0);
+    EXPECT_EQ(BUDI_DrawVectorCallback(nullptr, nullptr, &player), 0);
 }
 
 }  // namespace

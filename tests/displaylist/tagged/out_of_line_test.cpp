@@ -4,8 +4,10 @@
 #include "tagged_files.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/port/state_calls.h"
+#include "vekplatform/memory/block.h"
 
 namespace {
 
@@ -102,8 +104,43 @@ TEST(TaggedOutOfLine, APictureThatIsNotDrawnIsReportedAndTheFileStaysWhole) {
         EXPECT_EQ(answer, withItem ? UDIRC_PICTURENOTDRAWN : UDIRC_OK);
         const Playback played = PlayFile(bytes);
         EXPECT_EQ(played.result, UDIRC_OK);
-        EXPECT_EQ(played.log->Only(UDIMSG_RECTANGLE).size(), 2u);
+        const auto rectangles = played.log->Only(UDIMSG_RECTANGLE);
+        ASSERT_EQ(rectangles.size(), 2u);
+        // A fill without a picture names no block: its file id is not taken for one.
+        ASSERT_TRUE(rectangles[0].fill);
+        EXPECT_EQ(rectangles[0].fill->GetVector().data != nullptr, withItem);
+        EXPECT_EQ(fill.GetVector().tempFile, 77u);
     }
+}
+
+// A message whose record fails leaves no block, so the picture that its fill queued is not drawn later.
+TEST(TaggedOutOfLine, APictureOfAFailedMessageIsDropped) {
+    int drawn = 0;
+    int item = 0;
+    TOV_FILL fill = VectorPattern(reinterpret_cast<HMEM>(&item));
+    // Too small to be an arrowhead, so the outline after the fill cannot be recorded.
+    const vek::OwnedBlock broken(MEMMANAlloc(10));
+    TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 0), 100);
+    outline.endArrowhead = broken.get();
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params;
+    params.stream = TamUtils::MemStream::CreateOnRef(bytes);
+    params.coordinateForm = UDI_BUDI_PORT_PARAM::kTagged64;
+    params.callbacks.drawVector = DrawTile;
+    params.callbacks.userData = &drawn;
+    IUDI* port = UDICreatePort(UDIPORT_RECORDER, &params, {});
+    ASSERT_NE(port, nullptr);
+    tagRECT box{0, 1000, 1000, 0};
+    UDI_FILL message{&fill, &outline, &box};
+    EXPECT_EQ(port->ObjectConductor(UDIMSG_BEGINFILL, &message), UDIRC_BADPARAM);
+    UDI_RECTANGLE after(nullptr, &box, &box);
+    EXPECT_EQ(port->ObjectConductor(UDIMSG_RECTANGLE, &after), UDIRC_OK);
+    EXPECT_EQ(UDIDestroyPort(port), UDIRC_OK);
+    EXPECT_EQ(drawn, 0);
+    const Playback played = PlayFile(bytes);
+    EXPECT_EQ(played.result, UDIRC_OK);
+    EXPECT_EQ(played.log->Only(UDIMSG_RECTANGLE).size(), 1u);
+    EXPECT_TRUE(played.log->Only(UDIMSG_BEGINFILL).empty());
 }
 
 }  // namespace

@@ -5,12 +5,16 @@
 #include "support/fills.h"
 #include "support/meshes.h"
 #include "support/skia_port.h"
+#include "support/strokes.h"
 #include "tagged_files.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/lens.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/drawing_state.h"
+#include "vekgfx/core/payload/group_lens.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/core/payload/shapes.h"
@@ -162,6 +166,66 @@ TEST_P(RoundTrip, RepeatedFillsComeBackWithEachShape) {
     }
 }
 
+/// The bytes of a memory-manager block; empty for a handle that is not live.
+std::vector<uint8_t> BlockBytes(HMEM handle) {
+    const vek::LockedBlock block(handle);
+    return {block.bytes().begin(), block.bytes().end()};
+}
+
+// Arrowheads go in records of their own, which the outlines of shapes, of fill messages and of hatch lines name.
+TEST_P(RoundTrip, ArrowheadsComeBackWhereverAnOutlineHasThem) {
+    const vek::OwnedBlock start = support::LopsidedArrowhead();
+    const vek::OwnedBlock end = support::MakeArrowhead(support::PolygonPath({{0, 0}, {-900, 400}, {-700, 0}}), 250);
+    const vek::OwnedBlock tip = support::MakeArrowhead(support::PolygonPath({{0, 0}, {-300, 300}, {-300, -300}}), 0);
+    TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 200), 254);
+    outline.startArrowhead = start.get();
+    outline.endArrowhead = end.get();
+    TOV_FILL hatch;
+    hatch.SetType(TovFillType::Hatch);
+    hatch.GetHatch().SetHatchArraySize(2);
+    hatch.GetHatch().lines[0].spacing = 700;
+    hatch.GetHatch().lines[0].outline = TOV_OUTLINE(CLR_COLORSPEC::MakeRGB(9, 9, 9), 100);
+    hatch.GetHatch().lines[0].outline.endArrowhead = tip.get();
+    hatch.GetHatch().lines[1].spacing = 900;
+    DISPATTRIB bundle(&hatch, &outline);
+    tagRECT box{0, 10000, 20000, 0};
+    const std::vector<tagPOINT> points{{0, 0}, {20000, 0}, {20000, 10000}};
+    const std::vector<NODETYPE> types{0x0C, 0x44, 0x44};
+    const WrittenFile file = WriteFile({.compressed = GetParam()}, [&](IUDI& port) {
+        UDI_POLYCURVE curve(&bundle, 3, points.data(), types.data(), &box);
+        EXPECT_EQ(port.ObjectConductor(UDIMSG_POLYCURVE, &curve), UDIRC_OK);
+        UDI_FILL message{&hatch, &outline, &box};
+        EXPECT_EQ(port.ObjectConductor(UDIMSG_BEGINFILL, &message), UDIRC_OK);
+    });
+    ASSERT_EQ(file.destroyResult, UDIRC_OK);
+
+    // Start and end of each outline, then the end of the first hatch line, as the port gets them.
+    std::vector<std::vector<uint8_t>> arrowheads;
+    const auto keep = [&](const TOV_FILL* fill, const TOV_OUTLINE* played) {
+        ASSERT_TRUE(fill && played);
+        ASSERT_EQ(fill->GetType(), TovFillType::Hatch);
+        ASSERT_EQ(fill->GetHatch().lines.size(), 2u);
+        EXPECT_EQ(fill->GetHatch().lines[1].spacing, 900);
+        EXPECT_EQ(fill->GetHatch().lines[1].outline.endArrowhead, nullptr);
+        for (const HMEM arrowhead :
+             {played->startArrowhead, played->endArrowhead, fill->GetHatch().lines[0].outline.endArrowhead})
+            arrowheads.push_back(BlockBytes(arrowhead));
+    };
+    const Playback played = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_POLYCURVE) {
+            const DISPATTRIB* attributes = static_cast<UDI_POLYCURVE*>(payload)->attrib;
+            keep(attributes->GetPrimaryFill(), attributes->GetPrimaryOutline());
+        }
+        if (id == UDIMSG_BEGINFILL)
+            keep(static_cast<UDI_FILL*>(payload)->fill, static_cast<UDI_FILL*>(payload)->outline);
+    });
+    ASSERT_EQ(played.result, UDIRC_OK);
+    const std::vector<uint8_t> startBytes = BlockBytes(start.get());
+    const std::vector<uint8_t> endBytes = BlockBytes(end.get());
+    const std::vector<uint8_t> tipBytes = BlockBytes(tip.get());
+    EXPECT_EQ(arrowheads, (std::vector{startBytes, endBytes, tipBytes, startBytes, endBytes, tipBytes}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Tagged, RoundTrip, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Compressed" : "Stored"; });
 
@@ -176,6 +240,30 @@ std::vector<uint8_t> BitmapRows(HMEM bitmap) {
 
 bool Diagonal(int x, int y) {
     return x == y || x == 2 * y;
+}
+
+// The fill of a group's transparency lens gets its resources as any fill: its two-colour tile travels as an image.
+TEST(TaggedPlayer, AGroupLensFillKeepsItsTile) {
+    const TOV_FILL tiles =
+        support::MakeMonoBitmapFill(TovFillType::MonoBitmap, 21, 9, Diagonal, {300, 200, 0, 0, 0, 0});
+    for (const bool compressed : {false, true}) {
+        const WrittenFile file = WriteFile({.compressed = compressed}, [&](IUDI& port) {
+            UDIGROUPLENS group;
+            group.lens.kind = LensKind::Bitmap;
+            group.lens.bitmap.SetFill(std::make_shared<TOV_FILL>(tiles));
+            EXPECT_EQ(port.ObjectConductor(UDIMSG_BEGINGROUPLENS, &group), UDIRC_OK);
+        });
+        ASSERT_EQ(file.destroyResult, UDIRC_OK);
+        std::vector<uint8_t> rows;
+        const Playback played = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+            const auto* group = static_cast<UDIGROUPLENS*>(payload);
+            if (id == UDIMSG_BEGINGROUPLENS && group && group->lens.IsTransparency() &&
+                group->lens.bitmap.fill->IsMonoBitmap())
+                rows = BitmapRows(group->lens.bitmap.fill->GetMonoBitmap().bitmap);
+        });
+        EXPECT_EQ(played.result, UDIRC_OK);
+        EXPECT_EQ(rows, BitmapRows(tiles.GetMonoBitmap().bitmap)) << compressed;
+    }
 }
 
 TEST(TaggedPlayer, PagesPlayAloneAndAnswerTheirSizes) {

@@ -7,6 +7,7 @@
 #include "support/meshes.h"
 #include "support/platform/picture_match.h"
 #include "support/skia_port.h"
+#include "support/strokes.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
@@ -15,6 +16,7 @@
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/image/stream.h"
 #include "vekgfx/port/region.h"
+#include "vekplatform/memory/block.h"
 
 namespace {
 
@@ -114,12 +116,69 @@ void SendMesh(IUDI& port) {
               UDIRC_OK);
 }
 
+// Two thick open lines with an arrowhead at each end.
+void SendArrowheads(IUDI& port) {
+    static const vek::OwnedBlock start = support::LopsidedArrowhead();
+    constexpr int32_t w = TOV_ARROWATTRIB::kReferenceWidth;
+    static const vek::OwnedBlock end =
+        support::MakeArrowhead(support::PolygonPath({{0, 0}, {-3 * w, 2 * w}, {-3 * w, -2 * w}}), w);
+    TOV_OUTLINE pen(CLR_COLORSPEC::MakeRGB(20, 30, 160), PixelGrid::Length(4));
+    pen.startArrowhead = start.get();
+    pen.endArrowhead = end.get();
+    DISPATTRIB bundle(nullptr, &pen);
+    const std::vector<tagPOINT> points{PixelGrid::At(12, 12), PixelGrid::At(40, 30), PixelGrid::At(52, 52),
+                                       PixelGrid::At(6, 56), PixelGrid::At(30, 44)};
+    const std::vector<NODETYPE> types{0x0C, 0x44, 0x44, 0x0C, 0x44};
+    tagRECT box = PixelGrid::Rect(0, 0, 64, 64);
+    UDI_POLYCURVE lines(&bundle, 5, points.data(), types.data(), &box);
+    port.ObjectConductor(UDIMSG_POLYCURVE, &lines);
+}
+
+// The picture of a vector pattern, whose drawing also sends a message that the file does not carry: in the file that
+// releases the resources written before it, among them those of the shape being drawn.
+int DrawTileAndRelease(IUDI* port, HMEM) {
+    const auto fill = [&](const tagRECT& box, const CLR_COLORSPEC& color) {
+        TOV_FILL paint(color);
+        DISPATTRIB bundle(&paint, nullptr);
+        tagRECT shape = box;
+        UDI_RECTANGLE rectangle(&bundle, &shape, &shape);
+        rectangle.centerX = (box.left + box.right) / 2, rectangle.centerY = (box.top + box.bottom) / 2;
+        rectangle.width = box.right - box.left, rectangle.height = box.top - box.bottom;
+        port->ObjectConductor(UDIMSG_RECTANGLE, &rectangle);
+    };
+    fill(PixelGrid::Rect(0, 0, 8, 4), CLR_COLORSPEC::MakeRGB(220, 40, 30));
+    port->ObjectConductor(static_cast<UDIMSG_TYPE>(47), nullptr);
+    fill(PixelGrid::Rect(0, 0, 3, 1), CLR_COLORSPEC::MakeRGB(20, 30, 160));
+    return 1;
+}
+
+void SendPatternReleasedWhileDrawn(IUDI& port) {
+    static int item = 0;
+    TOV_FILL pattern;
+    pattern.SetType(TovFillType::Vector);
+    *pattern.GetTOVTiling() = {PixelGrid::Length(8), PixelGrid::Length(4), 0, 0, 0, 0};
+    pattern.GetVector().mappingRect = PixelGrid::Rect(0, 0, 8, 4);
+    pattern.GetVector().draw = DrawTileAndRelease;
+    pattern.GetVector().data = reinterpret_cast<HMEM>(&item);
+    const TOV_OUTLINE none;
+    DISPATTRIB bundle(&pattern, &none);
+    for (const int left : {4, 36}) {
+        tagRECT box = PixelGrid::Rect(left, 8, left + 24, 56);
+        UDI_RECTANGLE rectangle(&bundle, &box, &box);
+        rectangle.centerX = PixelGrid::Length(left + 12), rectangle.centerY = PixelGrid::Length(32);
+        rectangle.width = PixelGrid::Length(24), rectangle.height = PixelGrid::Length(48);
+        port.ObjectConductor(UDIMSG_RECTANGLE, &rectangle);
+    }
+}
+
 class TaggedSkia : public testing::TestWithParam<void (*)(IUDI&)> {};
 
 TEST_P(TaggedSkia, PlayedSceneDrawsWhatTheDirectOneDraws) {
     ExpectPlayedLikeDirect(GetParam(), 1000.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, TaggedSkia, testing::Values(SendScene, SendTwoColourTiles, SendLargeImage, SendMesh));
+INSTANTIATE_TEST_SUITE_P(Scenes, TaggedSkia,
+                         testing::Values(SendScene, SendTwoColourTiles, SendLargeImage, SendMesh, SendArrowheads,
+                                         SendPatternReleasedWhileDrawn));
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "support/fills.h"
+#include "support/platform/picture_match.h"
+#include "support/skia_port.h"
 #include "tagged_files.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
@@ -95,6 +97,54 @@ TEST(TaggedVersions, OutlinesThatOlderReadersCannotDrawGetAFallback) {
         ASSERT_TRUE(outlines[0].fill);
         EXPECT_EQ(outlines[0].fill->GetUniform().color, test.outline.color);
         EXPECT_FALSE(outlines[0].points.empty());
+    }
+}
+
+/// The pixels of a file played into a Skia port.
+support::Picture Played(const std::vector<uint8_t>& bytes) {
+    support::SkiaPort port(64, 64);
+    BUDIINTERFACE* handle = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(bytes), nullptr, nullptr, nullptr);
+    EXPECT_NE(handle, nullptr);
+    EXPECT_EQ(BUDI_PlayFile(handle, port.get()), UDIRC_OK);
+    BUDI_TermPlayer(handle);
+    return port.Pixels();
+}
+
+// The outline that the fallback draws as a filled shape covers what the native outline covers.
+TEST(TaggedVersions, TheFallbackCoversWhatTheNativeOutlineCovers) {
+    using support::PixelGrid;
+    const auto widened = [](TOV_OUTLINE outline) {
+        outline.width = PixelGrid::Length(4);
+        outline.dashes.lengths[0] = 4, outline.dashes.lengths[1] = 2;
+        return outline;
+    };
+    TOV_OUTLINE varied = widened(TOV_OUTLINE(CLR_COLORSPEC::MakeRGB(0, 0, 200), 0));
+    varied.variableWidth.AddNode({0, 0}, 0.0, true, PixelGrid::Length(1), PixelGrid::Length(1));
+    varied.variableWidth.AddNode({0, 0}, 1.0, true, PixelGrid::Length(3), PixelGrid::Length(3));
+    const std::pair<uint32_t, TOV_OUTLINE> cases[] = {
+        {1600, widened(OutsideStroke())}, {1999, widened(AdjustedDashes())}, {2429, varied}};
+    for (const auto& [target, outline] : cases) {
+        for (const bool behind : {false, true}) {
+            TOV_OUTLINE sent = outline;
+            sent.SetBehindFill(behind);
+            std::vector<uint8_t> bytes = WriteFile({.targetVersion = target}, [&](IUDI& port) {
+                                             TOV_FILL fill(CLR_COLORSPEC::MakeRGB(200, 0, 0));
+                                             DISPATTRIB bundle(&fill, &sent);
+                                             tagRECT box = PixelGrid::Rect(12, 12, 52, 52);
+                                             UDI_RECTANGLE rectangle(&bundle, &box, &box);
+                                             rectangle.centerX = rectangle.centerY = PixelGrid::Length(32);
+                                             rectangle.width = rectangle.height = PixelGrid::Length(40);
+                                             port.ObjectConductor(UDIMSG_RECTANGLE, &rectangle);
+                                         }).bytes;
+            const support::Picture native = Played(bytes);
+            EXPECT_GT(support::CoveredArea(native), 1600);
+            const size_t operand = VersionOperand(bytes);
+            ASSERT_NE(operand, 0u);
+            const uint32_t future = 2600;
+            std::memcpy(bytes.data() + operand, &future, 4);
+            EXPECT_TRUE(support::PicturesMatch(Played(bytes), native, {.levels = 8, .radius = 1, .outliers = 0.01}))
+                << target << (behind ? " behind" : "");
+        }
     }
 }
 
