@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 
 #include "displaylist/tagged/model_forms.h"
 #include "displaylist/tagged/paragraph_forms.h"
 #include "tagged_files.h"
+#include "vekgfx/core/payload/effects.h"
+#include "vekgfx/core/payload/interactive.h"
 #include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/core/payload/rich_text.h"
 #include "vekplatform/color/color_archive.h"
@@ -204,3 +207,41 @@ TEST(TaggedTweens, AFrameListWithoutItsEndFailsTheLoad) {
 }
 
 }  // namespace
+
+/// A list whose entries stop short of its count fails the load. An older tag does not move the reading on, so
+/// without that a huge count before one would add empty entries, as many as it says, reading nothing.
+TEST(TaggedLists, EntriesWithoutTheirTagsFailTheLoad) {
+    struct Case {
+        const char* name;
+        vek::ByteWriter head;  ///< The form's fields up to its first entry, which claim three entries.
+        std::function<void(udi::tagged::FormReader&)> load;
+    };
+    TXT_Columns columns;
+    udi::TabTable tabs;
+    UDI_CHARACTERS characters;
+    UDIBEGINTWEEN tweens;
+    UDI_MODEL3D model;
+    const std::vector<Case> cases{
+        {"columns", vek::ByteWriter().I32(3), [&](auto& io) { udi::tagged::ColumnsForm(io, columns); }},
+        {"tabs", vek::ByteWriter().U16(0).U32(0).I16(3), [&](auto& io) { udi::tagged::TabTableForm(io, tabs); }},
+        {"fit shifts", vek::ByteWriter().U32(3).U8(0).U8(0).U8(1),
+         [&](auto& io) { udi::tagged::PayloadForm(io, characters); }},
+        {"steps", vek::ByteWriter().U32(3).U8(1), [&](auto& io) { udi::tagged::PayloadForm(io, tweens); }},
+        {"model views", vek::ByteWriter().U32(0).U32(0).U8(0).U8(0).U32(3),
+         [&](auto& io) { udi::tagged::PayloadForm(io, model); }},
+    };
+    for (const Case& c : cases) {
+        vek::ByteWriter body = c.head;
+        // A tag of a version below every one that a reader asks for.
+        body.U32(0xFFFFFFFFu).U32(0).Zeros(16);
+        vek::ByteWriter bytes;
+        Tag(bytes, 0, body);
+        Loader load(bytes);
+        c.load(load.reader);
+        EXPECT_FALSE(load.archive.IsOK()) << c.name;
+    }
+    EXPECT_EQ(columns.count, 0);
+    EXPECT_EQ(tabs.count, 0);
+    EXPECT_EQ(characters.fitShifts, nullptr);
+    EXPECT_EQ(tweens.steps, nullptr);
+}
