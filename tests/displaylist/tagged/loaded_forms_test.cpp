@@ -1,5 +1,6 @@
-// The forms of flowing text whose bytes lie in another order than their records, and the loads that keep the fixed
-// tables of a record within bounds whatever counts a file gives.
+// Forms whose bytes lie in another order than their records, and loads from hand-made bytes: the fixed tables of a
+// record stay within bounds whatever counts a file gives, lists need every entry they count, and a tag that a file
+// lacks leaves the values that a loaded record starts with.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <functional>
 
+#include "displaylist/tagged/message_forms.h"
 #include "displaylist/tagged/model_forms.h"
 #include "displaylist/tagged/paragraph_forms.h"
 #include "tagged_files.h"
@@ -244,4 +246,23 @@ TEST(TaggedLists, EntriesWithoutTheirTagsFailTheLoad) {
     EXPECT_EQ(tabs.count, 0);
     EXPECT_EQ(characters.fitShifts, nullptr);
     EXPECT_EQ(tweens.steps, nullptr);
+}
+
+/// A clipping region whose older tag is missing keeps the start values of a loaded record: emulation allowed.
+TEST(TaggedClipping, ARegionWithoutItsOlderTagMayBeEmulated) {
+    for (const bool older : {false, true}) {
+        vek::ByteWriter bytes;
+        Tag(bytes, 1, vek::ByteWriter().U32(kClipAliasingOn));
+        if (older)
+            Tag(bytes, 0, vek::ByteWriter().U8(0).U32(kClipModeIntersect).I32(0).U32(0).U32(0));
+        else
+            bytes.U32(0xFFFFFFFFu).U32(0);
+        Loader load(bytes);
+        UDI_CLIPPINGREGION clip;
+        udi::tagged::PayloadForm(load.reader, clip);
+        EXPECT_TRUE(load.archive.IsOK()) << older;
+        EXPECT_EQ(clip.aliasing, kClipAliasingOn) << older;
+        EXPECT_EQ(clip.allowEmulation, older ? 0 : 1) << older;
+        EXPECT_EQ(clip.mode, older ? kClipModeIntersect : kClipModeReplace) << older;
+    }
 }
