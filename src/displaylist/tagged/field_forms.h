@@ -240,6 +240,21 @@ T& Fields(const T& record) {
     return const_cast<T&>(record);
 }
 
+/// An element of a list whose tag is missing fails the load. A tag of an older version is left for the next request,
+/// so without that a count that the data does not cover would add empty elements, as many as it says, reading
+/// nothing.
+template <class Io, class Body>
+void ElementTag(Io& io, Body&& body) {
+    bool present = false;
+    io.Tag(0, [&] {
+        present = true;
+        body();
+    });
+    if constexpr (Io::kLoading)
+        if (!present)
+            io.Archive().Fail();
+}
+
 // The attribute bundle carries only its context here; its fills, outlines and lenses travel as attribute nodes.
 template <class Io>
 void BundleForm(Io& io, DISPATTRIB& bundle) {

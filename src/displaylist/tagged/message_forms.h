@@ -169,8 +169,11 @@ inline bool IsWhole(const UDIRGN& region) {
     return region.kind != UDIRGN::Kind::Path || region.path.count == 0 || (region.path.points && region.path.nodeTypes);
 }
 
+/// A loaded region starts with emulation allowed; the older tag, when the file has it, gives the stored flag.
 template <class Io>
 void PayloadForm(Io& io, UDI_CLIPPINGREGION& clip) {
+    if constexpr (Io::kLoading)
+        clip.allowEmulation = 1;
     io.Tag(1, [&] {
         auto aliasing = static_cast<uint32_t>(clip.aliasing);
         io.Value(aliasing);

@@ -50,7 +50,7 @@ void FrameListForm(Io& io, LOOPING_FRAME*& frames) {
 
 template <class Io>
 void TweenForm(Io& io, UDITWEEN& tween) {
-    io.Tag(0, [&] {
+    ElementTag(io, [&] {
         io.Optional(tween.bbox);
         io.Value(tween.frame);
         io.Optional(tween.matrix);
@@ -92,7 +92,7 @@ void PayloadForm(Io& io, UDIBEGINTWEEN& begin) {
 
 template <class Io>
 void ModelViewForm(Io& io, UDI_MODEL3D::View& view) {
-    io.Tag(0, [&] {
+    ElementTag(io, [&] {
         io.String(view.name);
         io.Value(view.hostId);
         for (uint64_t& value : view.hostCamera)
@@ -259,7 +259,7 @@ void PayloadForm(Io& io, UDI_EXTRUDE& extrusion) {
         io.Value(extrusion.depth);
         io.Value(extrusion.extrudeKind);
         io.Value(extrusion.lightCount);
-        const auto lightForm = [&](UDI_EXTRUDELIGHT& light) { io.Tag(0, [&] { io.Value(light.hostValue); }); };
+        const auto lightForm = [&](UDI_EXTRUDELIGHT& light) { ElementTag(io, [&] { io.Value(light.hostValue); }); };
         if constexpr (Io::kLoading) {
             extrusion.lights = nullptr;
             if (io.ReadPresence() && extrusion.lightCount > 0) {

@@ -93,7 +93,7 @@ void ColumnsForm(Io& io, TXT_Columns& columns) {
         int32_t count = std::clamp(columns.count, 0, TXT_Columns::kCapacity);
         io.Value(count);
         TableEntries(io, count, columns.entries, [&](TXT_Columns::Column& column) {
-            io.Tag(0, [&] { io.Value(column.width), io.Value(column.gutter); });
+            ElementTag(io, [&] { io.Value(column.width), io.Value(column.gutter); });
         });
         if constexpr (Io::kLoading)
             columns.count = count;
@@ -177,7 +177,7 @@ void TabTableForm(Io& io, TabTable& tabs) {
         io.Value(count);
         auto entries = static_cast<int32_t>(static_cast<int16_t>(count));
         TableEntries(io, entries, tabs.stops, [&](TabStop& stop) {
-            io.Tag(0, [&] {
+            ElementTag(io, [&] {
                 io.Value(stop.hasLeader);
                 EnumValue(io, stop.alignment);
                 io.Value(stop.position);

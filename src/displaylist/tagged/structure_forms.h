@@ -47,20 +47,6 @@ void SizedBytesForm(Io& io, uint32_t& size, void*& data) {
     }
 }
 
-/// An element of a list whose tag is missing fails the load: otherwise a count that the data does not cover would
-/// only add empty elements, as many as it says.
-template <class Io, class Body>
-void ElementTag(Io& io, Body&& body) {
-    bool present = false;
-    io.Tag(0, [&] {
-        present = true;
-        body();
-    });
-    if constexpr (Io::kLoading)
-        if (!present)
-            io.Archive().Fail();
-}
-
 template <class Io>
 void NamedEntryForm(Io& io, OBJECT_PROP::NamedEntry& entry) {
     ElementTag(io, [&] { io.String(entry.name), io.Value(entry.point), io.Value(entry.hostValue); });

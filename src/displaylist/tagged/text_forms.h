@@ -120,8 +120,12 @@ void PayloadForm(Io& io, UDI_TEXTGROUP& group) {
 }
 
 template <class Io>
+void FitShiftFields(Io& io, TOV_TXT_FITTEXTSHIFT& shift) {
+    io.Value(shift.vertical), io.Value(shift.horizontal), io.Value(shift.angle);
+}
+template <class Io>
 void FitShiftForm(Io& io, TOV_TXT_FITTEXTSHIFT& shift) {
-    io.Tag(0, [&] { io.Value(shift.vertical), io.Value(shift.horizontal), io.Value(shift.angle); });
+    io.Tag(0, [&] { FitShiftFields(io, shift); });
 }
 
 /// All three arrays have as many entries as the count says; a count of 0 or an absent array leaves it null.
@@ -148,13 +152,13 @@ void PayloadForm(Io& io, UDI_CHARACTERS& run) {
             // Shifts are added as they are read, so a count that the data does not cover allocates nothing large.
             auto shifts = std::make_unique<std::vector<TOV_TXT_FITTEXTSHIFT>>();
             for (uint32_t entry = 0; entry < count && io.Archive().IsOK(); ++entry)
-                FitShiftForm(io, shifts->emplace_back());
+                ElementTag(io, [&] { FitShiftFields(io, shifts->emplace_back()); });
             if (io.Archive().IsOK())
                 run.fitShifts = io.Archive().AddResource(std::move(shifts))->data();
         } else {
             io.WritePresence(run.fitShifts);
             for (uint32_t entry = 0; run.fitShifts && entry < count; ++entry)
-                FitShiftForm(io, run.fitShifts[entry]);
+                ElementTag(io, [&] { FitShiftFields(io, run.fitShifts[entry]); });
         }
     });
 }

@@ -18,11 +18,13 @@
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/lens.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/interactive.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/core/payload/technical.h"
+#include "vekgfx/core/payload/text.h"
 #include "vekgfx/image/archive.h"
 #include "vekgfx/port/region.h"
 #include "vekplatform/color/color_archive.h"
@@ -400,6 +402,56 @@ TEST(TaggedFile, RectangleRegionsKeepTheirEdgesTopFirst) {
     EXPECT_EQ((std::array{U32(message->body, edges), U32(message->body, edges + 4), U32(message->body, edges + 8),
                           U32(message->body, edges + 12)}),
               (std::array<uint32_t, 4>{2, 1, 4, 3}));
+}
+
+// A text message's attribute set goes in a record of its own before the message's; a later release names the set's
+// roots, not that record. Each style sheet moves the table's entry for it to its own record.
+TEST(TaggedFile, TextAttributeSetsAndStyleSheetsGetRecordsOfTheirOwn) {
+    const WrittenFile file = WriteFile({}, [](IUDI& port) {
+        UDI_COLORSTYLESHEET sheet;
+        for (int sheets = 0; sheets < 2; ++sheets)
+            EXPECT_EQ(port.ObjectConductor(UDIMSG_COLORSTYLESHEET, &sheet), UDIRC_OK);
+        TOV_FILL fill(CLR_COLORSPEC::MakeRGB(0, 90, 0));
+        DISPATTRIB bundle(&fill, nullptr);
+        const std::vector<CGlbChar> characters = CGlbChar::WStrToGlbStr(u"ab");
+        const std::vector<tagPOINT> positions{{0, 0}, {500, 0}};
+        tagRECT box{0, 1000, 1000, 0};
+        UDI_SIMPLETEXT text(&bundle, 0, 0, 1000, 0, characters.data(), 2, nullptr, positions.data(), &box, false);
+        EXPECT_EQ(port.ObjectConductor(UDIMSG_SIMPLETEXT, &text), UDIRC_OK);
+        EXPECT_EQ(port.ObjectConductor(static_cast<UDIMSG_TYPE>(47), nullptr), UDIRC_NOTHANDLED);
+    });
+    const Walk walk = WalkStoredFile(file.bytes);
+    std::vector<const Record*> sheets;
+    const Record* set = nullptr;
+    const Record* release = nullptr;
+    bool setBeforeText = false;
+    for (const Record& record : walk.records) {
+        if (record.tag == "CSTY")
+            sheets.push_back(&record);
+        if (record.tag == "CVIS")
+            set = &record;
+        if (record.tag == "UDIM" && U32(record.body, 0) == UDIMSG_SIMPLETEXT)
+            setBeforeText = set != nullptr;
+        if (record.tag == "FREE")
+            release = &record;
+    }
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(walk.table.at(2), sheets[1]->offset - 8);
+    ASSERT_NE(set, nullptr);
+    EXPECT_TRUE(setBeforeText);
+    ASSERT_NE(release, nullptr);
+    // Both hold a tag of version 0 with a list of record indices.
+    const auto list = [](const Record& record) {
+        std::set<uint32_t> indices;
+        for (uint32_t entry = 0; entry < U32(record.body, 8); ++entry)
+            indices.insert(U32(record.body, 12 + 4 * entry));
+        return indices;
+    };
+    const std::set<uint32_t> roots = list(*set);
+    const std::set<uint32_t> released = list(*release);
+    ASSERT_EQ(roots.size(), 1u);
+    EXPECT_TRUE(released.contains(*roots.begin()));
+    EXPECT_FALSE(released.contains(set->index));
 }
 
 /// Inflates raw deflate data from `offset` until the stream ends or the data does.

@@ -1,14 +1,19 @@
-// The forms of flowing text whose bytes lie in another order than their records, and the loads that keep the fixed
-// tables of a record within bounds whatever counts a file gives.
+// Forms whose bytes lie in another order than their records, and loads from hand-made bytes: the fixed tables of a
+// record stay within bounds whatever counts a file gives, lists need every entry they count, and a tag that a file
+// lacks leaves the values that a loaded record starts with.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 
+#include "displaylist/tagged/message_forms.h"
 #include "displaylist/tagged/model_forms.h"
 #include "displaylist/tagged/paragraph_forms.h"
 #include "tagged_files.h"
+#include "vekgfx/core/payload/effects.h"
+#include "vekgfx/core/payload/interactive.h"
 #include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/core/payload/rich_text.h"
 #include "vekplatform/color/color_archive.h"
@@ -204,3 +209,60 @@ TEST(TaggedTweens, AFrameListWithoutItsEndFailsTheLoad) {
 }
 
 }  // namespace
+
+/// A list whose entries stop short of its count fails the load. An older tag does not move the reading on, so
+/// without that a huge count before one would add empty entries, as many as it says, reading nothing.
+TEST(TaggedLists, EntriesWithoutTheirTagsFailTheLoad) {
+    struct Case {
+        const char* name;
+        vek::ByteWriter head;  ///< The form's fields up to its first entry, which claim three entries.
+        std::function<void(udi::tagged::FormReader&)> load;
+    };
+    TXT_Columns columns;
+    udi::TabTable tabs;
+    UDI_CHARACTERS characters;
+    UDIBEGINTWEEN tweens;
+    UDI_MODEL3D model;
+    const std::vector<Case> cases{
+        {"columns", vek::ByteWriter().I32(3), [&](auto& io) { udi::tagged::ColumnsForm(io, columns); }},
+        {"tabs", vek::ByteWriter().U16(0).U32(0).I16(3), [&](auto& io) { udi::tagged::TabTableForm(io, tabs); }},
+        {"fit shifts", vek::ByteWriter().U32(3).U8(0).U8(0).U8(1),
+         [&](auto& io) { udi::tagged::PayloadForm(io, characters); }},
+        {"steps", vek::ByteWriter().U32(3).U8(1), [&](auto& io) { udi::tagged::PayloadForm(io, tweens); }},
+        {"model views", vek::ByteWriter().U32(0).U32(0).U8(0).U8(0).U32(3),
+         [&](auto& io) { udi::tagged::PayloadForm(io, model); }},
+    };
+    for (const Case& c : cases) {
+        vek::ByteWriter body = c.head;
+        // A tag of a version below every one that a reader asks for.
+        body.U32(0xFFFFFFFFu).U32(0).Zeros(16);
+        vek::ByteWriter bytes;
+        Tag(bytes, 0, body);
+        Loader load(bytes);
+        c.load(load.reader);
+        EXPECT_FALSE(load.archive.IsOK()) << c.name;
+    }
+    EXPECT_EQ(columns.count, 0);
+    EXPECT_EQ(tabs.count, 0);
+    EXPECT_EQ(characters.fitShifts, nullptr);
+    EXPECT_EQ(tweens.steps, nullptr);
+}
+
+/// A clipping region whose older tag is missing keeps the start values of a loaded record: emulation allowed.
+TEST(TaggedClipping, ARegionWithoutItsOlderTagMayBeEmulated) {
+    for (const bool older : {false, true}) {
+        vek::ByteWriter bytes;
+        Tag(bytes, 1, vek::ByteWriter().U32(kClipAliasingOn));
+        if (older)
+            Tag(bytes, 0, vek::ByteWriter().U8(0).U32(kClipModeIntersect).I32(0).U32(0).U32(0));
+        else
+            bytes.U32(0xFFFFFFFFu).U32(0);
+        Loader load(bytes);
+        UDI_CLIPPINGREGION clip;
+        udi::tagged::PayloadForm(load.reader, clip);
+        EXPECT_TRUE(load.archive.IsOK()) << older;
+        EXPECT_EQ(clip.aliasing, kClipAliasingOn) << older;
+        EXPECT_EQ(clip.allowEmulation, older ? 0 : 1) << older;
+        EXPECT_EQ(clip.mode, older ? kClipModeIntersect : kClipModeReplace) << older;
+    }
+}
