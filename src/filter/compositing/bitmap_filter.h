@@ -95,7 +95,7 @@ private:
         tagRECT rect{};
     };
 
-    bool InGroupLens() const { return m_pSubPortA && m_pSubPortB; }
+    bool InGroupLens() const { return m_pSubPortB != nullptr; }
     UDI_RC PassOn(UDIMSG_TYPE id, void* payload);
     UDI_RC ToSubPorts(UDIMSG_TYPE id, void* payload);
     template <typename Call>
@@ -109,6 +109,18 @@ private:
     UDI_RC OnBeginGroupLens(const UDIGROUPLENS* groupLens);
     UDI_RC EndGroupLens(bool pop);
     UDI_RC ComposeGroupLens(VekGfx::GroupLensRecord& record, const tagRECT& groupRect);
+    UDI_RC TakeBackgroundOut(VekGfx::GroupLensRecord& record, const ColorSystem::ColorContext& context,
+                             udi::ImagePtr& result);
+    UDI_RC DrawGroupResult(VekGfx::GroupLensRecord& record, const tagRECT& groupRect,
+                           const ColorSystem::ColorContext& context, udi::ImagePtr result);
+    /// The innermost group lens that is drawing; null when there is none.
+    VekGfx::GroupLensRecord* OpenGroupLens();
+    /// The port whose picture the group of `record` lies on.
+    IUDI* GroupTarget(const VekGfx::GroupLensRecord& record);
+    /// Makes the sub-port that draws the group over its background, when the message needs it. False, with the
+    /// answer for the message, when that fails.
+    bool PrepareForMessage(UDIMSG_TYPE id, void* payload, UDI_RC& refusal);
+    UDI_RC DrawGroupOverBackground(VekGfx::GroupLensRecord& record);
     VekGfx::GroupLayer DescribeGroupLayer(const tagRECT& groupRect, IUDI& target);
     IUDI* CreateGroupSubPort(const tagRECT& groupRect, bool transparent, const ColorSystem::ColorContext& context,
                              IUDI& target, VekGfx::SubPortParams& params, UDI_RC& status, udi::ImagePtr* background);
