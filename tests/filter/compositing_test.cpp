@@ -26,7 +26,9 @@
 #include "vekgfx/core/payload/group_lens.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/port.h"
+#include "vekplatform/curve/shapes.h"
 #include "vekplatform/math/matrix.h"
+#include "vekplatform/raster/merge_mode.h"
 #include "vekplatform/raster/image.h"
 
 namespace {
@@ -112,6 +114,62 @@ TEST_P(OnBothBackEnds, NestedGroupLensesMultiply) {
     const Rgba quarterRed{255, 191, 191};
     EXPECT_LE(ColorDistance(picture.At(24, 24), quarterRed), 4) << picture.At(24, 24);
     EXPECT_LE(ColorDistance(picture.At(36, 12), kWhite), 3) << picture.At(36, 12);
+}
+
+/// A half transparent group on a blue canvas. A group that starts with an object bracket is drawn over its background
+/// from the start; any other is drawn alone until it needs the background.
+Picture GroupOnBlue(bool overBackgroundFromTheStart, const std::function<void(IUDI*)>& content) {
+    SkiaPort canvas(kSize, kSize);
+    const TOV_FILL blue(CLR_COLORSPEC::MakeRGB(40, 90, 200));
+    DrawShape(canvas, PixelGrid::Box(0, 0, kSize, kSize), &blue);
+    tagRECT box = PixelGrid::Rect(4, 4, 44, 44);
+    OBJECT_PROP properties;
+    properties.bbox = &box;
+    const TOV_FILL white(kWhiteSpec);
+    const UDIGROUPLENS groupLens{Transparency(50, &white)};
+    EXPECT_EQ(UDIBeginGroup(canvas, &properties), UDIRC_OK);
+    EXPECT_EQ(UDIBeginGroupLens(canvas, &groupLens), UDIRC_OK);
+    if (overBackgroundFromTheStart) {
+        EXPECT_EQ(UDIBeginObject(canvas, nullptr), UDIRC_OK);
+        EXPECT_EQ(UDIEndObject(canvas), UDIRC_OK);
+    }
+    content(canvas);
+    EXPECT_EQ(UDIEndGroup(canvas), UDIRC_OK);
+    return canvas.Pixels();
+}
+
+TEST(GroupDrawnAlone, GivesThePictureOfTheGroupDrawnOverItsBackground) {
+    const TOV_FILL red(kRedSpec);
+    const TOV_FILL green(CLR_COLORSPEC::MakeRGB(0, 160, 0));
+    const TOV_LENS faded = Transparency(40, &red);
+    const auto content = [&](IUDI* port) {
+        // Curved edges, a shape of its own transparency and overlaps.
+        DrawShape(port, VekCrv::BuildCircle(PixelGrid::At(18, 18), PixelGrid::Length(12.3)), &red);
+        DrawShape(port, PixelGrid::Box(20.5, 20.5, 40.5, 40.5), &green, nullptr, &faded);
+    };
+    const Picture alone = GroupOnBlue(false, content);
+    EXPECT_TRUE(PicturesMatch(alone, GroupOnBlue(true, content), {.levels = 2}));
+    const Rgba halfRedOnBlue{148, 45, 100};
+    EXPECT_LE(ColorDistance(alone.At(12, 12), halfRedOnBlue), 3) << alone.At(12, 12);
+}
+
+TEST(GroupDrawnAlone, TurnsToTheBackgroundWhenAShapeMergesWithIt) {
+    const TOV_FILL red(kRedSpec);
+    const TOV_FILL yellow(CLR_COLORSPEC::MakeRGB(255, 255, 0));
+    TOV_LENS multiply = Transparency(0, &yellow);
+    multiply.bitmap.mergeMode = kRopMultiply;
+    const auto content = [&](IUDI* port) {
+        DrawShape(port, PixelGrid::Box(8, 8, 24, 24), &red);
+        DrawShape(port, PixelGrid::Box(16, 16, 40, 40), &yellow, nullptr, &multiply);
+    };
+    // The red square drawn alone lies under the yellow one, which multiplies with it and with the blue.
+    const Picture turned = GroupOnBlue(false, content);
+    EXPECT_TRUE(PicturesMatch(turned, GroupOnBlue(true, content), {.levels = 2}));
+    const Rgba halfRedOnBlue{148, 45, 100};
+    const Rgba blueMultipliedHalfway{40, 90, 100};
+    EXPECT_LE(ColorDistance(turned.At(12, 12), halfRedOnBlue), 3) << turned.At(12, 12);
+    EXPECT_LE(ColorDistance(turned.At(20, 20), halfRedOnBlue), 3) << turned.At(20, 20);  // yellow times red is red
+    EXPECT_LE(ColorDistance(turned.At(32, 32), blueMultipliedHalfway), 3) << turned.At(32, 32);
 }
 
 /// A transparency laid over a red square on white, by the canvas port itself and by the filter above a raster port.
