@@ -151,11 +151,12 @@ udi::ImagePtr PictureAlone(const SubPortParams& params) {
         return nullptr;
     // The fourth byte is in the mask now; the picture itself is read as opaque colour.
     RIPSetUseRGBAAlphaChannel(header.get(), false);
-    udi::ImagePtr image(UDIIMGCreateFromPEXIMG(header.get(), nullptr));
-    if (!image)
-        return nullptr;
-    header.release();
-    return UDIIMGSetMaskFromHPEXIMG(image.get(), coverage.get()) ? std::move(image) : nullptr;
+    udi::ImagePtr image(UDIIMGCreateFromPEXIMG(header.get(), coverage.get()));
+    if (image) {
+        header.release();
+        coverage.release();
+    }
+    return image;
 }
 
 /// Tiles of a lens laid out on the group are laid out on the visible part of it, which may be smaller.
