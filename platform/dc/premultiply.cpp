@@ -14,7 +14,9 @@ void PremultiplyAlpha(std::span<uint8_t> pixels) {
     constexpr uint32_t kOnes = 0x00010001;
     constexpr unsigned kShift = 8;
     // x / 255 rounded down is (x + 1 + (x >> 8)) >> 8 for every x up to 255 × 255 + 127, so no lane overflows.
-    const auto divide = [](uint32_t lanes) { return ((lanes + kOnes + ((lanes >> kShift) & kLanes)) >> kShift) & kLanes; };
+    const auto divide = [](uint32_t lanes) {
+        return ((lanes + kOnes + ((lanes >> kShift) & kLanes)) >> kShift) & kLanes;
+    };
     const size_t count = pixels.size() / kPixelBytes;
     uint8_t* data = pixels.data();
     for (size_t index = 0; index < count; ++index) {

@@ -28,8 +28,8 @@
 #include "vekgfx/port.h"
 #include "vekplatform/curve/shapes.h"
 #include "vekplatform/math/matrix.h"
-#include "vekplatform/raster/merge_mode.h"
 #include "vekplatform/raster/image.h"
+#include "vekplatform/raster/merge_mode.h"
 
 namespace {
 
@@ -114,6 +114,38 @@ TEST_P(OnBothBackEnds, NestedGroupLensesMultiply) {
     const Rgba quarterRed{255, 191, 191};
     EXPECT_LE(ColorDistance(picture.At(24, 24), quarterRed), 4) << picture.At(24, 24);
     EXPECT_LE(ColorDistance(picture.At(36, 12), kWhite), 3) << picture.At(36, 12);
+}
+
+TEST_P(OnBothBackEnds, SecondGroupLensOnAGroupDrawsTheFirstOnesResultFirst) {
+    tagRECT box = PixelGrid::Rect(8, 8, 40, 40);
+    OBJECT_PROP properties;
+    properties.bbox = &box;
+    const UDIGROUPLENS groupLens{Transparency(50, &m_lensFill)};
+    ASSERT_EQ(UDIBeginGroup(m_port, &properties), UDIRC_OK);
+    ASSERT_EQ(UDIBeginGroupLens(m_port, &groupLens), UDIRC_OK);
+    DrawShape(m_port, PixelGrid::Box(8, 8, 32, 32), &m_red);
+    ASSERT_EQ(UDIBeginGroupLens(m_port, &groupLens), UDIRC_OK);
+    DrawShape(m_port, PixelGrid::Box(16, 16, 40, 40), &m_red);
+    ASSERT_EQ(UDIEndGroup(m_port), UDIRC_OK);
+    const Picture picture = Pixels();
+    const Rgba threeQuartersRed{255, 64, 64};
+    EXPECT_LE(ColorDistance(picture.At(12, 12), kHalfRed), 3) << picture.At(12, 12);
+    EXPECT_LE(ColorDistance(picture.At(24, 24), threeQuartersRed), 4) << picture.At(24, 24);
+    EXPECT_LE(ColorDistance(picture.At(36, 36), kHalfRed), 3) << picture.At(36, 36);
+}
+
+TEST_P(OnBothBackEnds, GroupLensWithoutAFillFadesAsAUniformOne) {
+    tagRECT box = PixelGrid::Rect(8, 8, 40, 40);
+    OBJECT_PROP properties;
+    properties.bbox = &box;
+    const UDIGROUPLENS groupLens{Transparency(50, nullptr)};
+    ASSERT_EQ(UDIBeginGroup(m_port, &properties), UDIRC_OK);
+    ASSERT_EQ(UDIBeginGroupLens(m_port, &groupLens), UDIRC_OK);
+    DrawShape(m_port, PixelGrid::Box(8, 8, 32, 32), &m_red);
+    ASSERT_EQ(UDIEndGroup(m_port), UDIRC_OK);
+    const Picture picture = Pixels();
+    EXPECT_LE(ColorDistance(picture.At(20, 20), kHalfRed), 3) << picture.At(20, 20);
+    EXPECT_LE(ColorDistance(picture.At(36, 36), kWhite), 3) << picture.At(36, 36);
 }
 
 /// A half transparent group on a blue canvas. A group that starts with an object bracket is drawn over its background

@@ -175,7 +175,8 @@ int64_t CBitmapFilter::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
     if (!InGroupLens())
         return IUDI::Request(id, a, b);
     // The group drawn alone answers as the group over its background would, apart from what lies below it.
-    if (GroupLensRecord* open = OpenGroupLens(); open && !open->subPortA && (id == kReqAreaImage || id == kReqHasTransparency))
+    if (GroupLensRecord* open = OpenGroupLens();
+        open && !open->subPortA && (id == kReqAreaImage || id == kReqHasTransparency))
         if (DrawGroupOverBackground(*open) != UDIRC_OK)
             return 0;
     return (m_pSubPortA ? m_pSubPortA : m_pSubPortB)->Request(id, a, b);

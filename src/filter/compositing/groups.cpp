@@ -42,8 +42,13 @@ bool RectsMeet(const tagRECT& a, const tagRECT& b) {
     return RIPIntersectRRect(common, a, b) != 0;
 }
 
+/// How new rasters for `port` are to be stored: in one tile when it converts image colours itself.
+R_MEM_ENUM StorageFor(IUDI& port) {
+    return AskFlag(port, kReqConvertsImageColors) ? kRasterSingleTile : kRasterTiled;
+}
+
 /// A white background in the model of `params`, for a target that keeps no picture.
-udi::ImagePtr WhiteBackground(const UDI_RIP_PORT_PARAM& params) {
+udi::ImagePtr WhiteBackground(const UDI_RIP_PORT_PARAM& params, R_MEM_ENUM storage) {
     R_IMG_ENUM type = kRasterCMYK;
     CLR_COLORSPEC white = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 0);
     switch (params.compositingSpace) {
@@ -54,14 +59,14 @@ udi::ImagePtr WhiteBackground(const UDI_RIP_PORT_PARAM& params) {
         default: break;
     }
     const vek::RasterPtr raster(RIPCreateImageEx(type, vek::Saturate(int64_t{params.width}),
-                                                 vek::Saturate(int64_t{params.height}), 0, 0, kRasterTiled, &white));
+                                                 vek::Saturate(int64_t{params.height}), 0, 0, storage, &white));
     return udi::ImagePtr(raster ? UDIIMGCreateFromRIMAGE(raster.get()) : nullptr);
 }
 
-vek::RasterPtr OpaqueMaskLike(const _RIMAGE* raster) {
+vek::RasterPtr OpaqueMaskLike(const _RIMAGE* raster, R_MEM_ENUM storage) {
     const CLR_COLORSPEC opaque = CLR_COLORSPEC::MakeGRAY(kOpaqueLevel);
     return vek::RasterPtr(
-        RIPCreateImageEx(kRasterCoverage, RIPGetWidth(raster), RIPGetHeight(raster), 0, 0, kRasterTiled, &opaque));
+        RIPCreateImageEx(kRasterCoverage, RIPGetWidth(raster), RIPGetHeight(raster), 0, 0, storage, &opaque));
 }
 
 /// The coverage of a picture drawn on a transparent raster: its alpha, or its fourth byte.
@@ -73,7 +78,7 @@ vek::RasterPtr CoverageOf(const _RIMAGE* raster) {
         return nullptr;
     const int32_t width = RIPGetWidth(raster);
     const int32_t height = RIPGetHeight(raster);
-    vek::RasterPtr coverage(RIPCreateImageEx(kRasterCoverage, width, height, 0, 0, kRasterTiled));
+    vek::RasterPtr coverage(RIPCreateImageEx(kRasterCoverage, width, height, 0, 0, kRasterSingleTile));
     if (!coverage)
         return nullptr;
     // The fourth byte of every pixel, row by row: the same as a blit of that channel, without its per-pixel setup.
@@ -214,8 +219,7 @@ UDI_RC CBitmapFilter::OnBeginGroupLens(const UDIGROUPLENS* groupLens) {
         return UDIRC_FAILED;
 
     UDI_RC status = UDIRC_OK;
-    record->subPortB =
-        CreateGroupSubPort(groupRect, true, record->context, *target, record->paramsB, status, nullptr);
+    record->subPortB = CreateGroupSubPort(groupRect, true, record->context, *target, record->paramsB, status, nullptr);
     if (status != UDIRC_OK)
         return status == UDIRC_NOTHANDLED ? UDIRC_OK : status;
     if (!record->subPortB)
@@ -294,8 +298,7 @@ UDI_RC CBitmapFilter::DrawGroupOverBackground(GroupLensRecord& record) {
     DISPATTRIB bundle;
     MATRIX identity;
     tagRECT whole = record.paramsB.MappingRect();
-    return UDIDrawImage(port, &bundle, drawn.get(), kImageKindOrdinary, &whole, &identity, &whole, nullptr, 0,
-                        nullptr);
+    return UDIDrawImage(port, &bundle, drawn.get(), kImageKindOrdinary, &whole, &identity, &whole, nullptr, 0, nullptr);
 }
 
 GroupLayer CBitmapFilter::DescribeGroupLayer(const tagRECT& groupRect, IUDI& target) {
@@ -322,7 +325,7 @@ GroupLayer CBitmapFilter::DescribeGroupLayer(const tagRECT& groupRect, IUDI& tar
     if (!background) {
         if (params.width == 0 || params.height == 0)
             return layer;
-        background = WhiteBackground(params);
+        background = WhiteBackground(params, StorageFor(target));
         layer.backgroundRect = layer.visibleRect = params.mappingRect;
     }
     layer.background = std::move(background);
@@ -376,7 +379,7 @@ IUDI* CBitmapFilter::CreateGroupSubPort(const tagRECT& groupRect, bool transpare
     // The background covers its area whatever its fourth byte says.
     _RIMAGE* raster = image ? UDIIMGGetBaseImage(image.get()) : nullptr;
     if (raster && !RIPGetUseRGBAAlphaChannel(raster))
-        if (const vek::RasterPtr opaque = OpaqueMaskLike(raster))
+        if (const vek::RasterPtr opaque = OpaqueMaskLike(raster, StorageFor(target)))
             UDIIMGSetMaskFromHPEXIMG(image.get(), opaque.get());
     return CreateGroupSubPortFromParams(target, params, context, image.get(), imageRect, layer.visibleRect,
                                         transparent);
@@ -449,7 +452,7 @@ UDI_RC CBitmapFilter::TakeBackgroundOut(GroupLensRecord& record, const ColorSyst
             record.paramsB.kind == UDIPORT_SKIA ? record.paramsB.canvas.raster : record.paramsB.raster.workingImage;
         coverage = aloneRaster ? CoverageOf(aloneRaster) : nullptr;
     }
-    const vek::RasterPtr opaque = overRaster ? OpaqueMaskLike(overRaster) : nullptr;
+    const vek::RasterPtr opaque = overRaster ? OpaqueMaskLike(overRaster, StorageFor(*this)) : nullptr;
     if (!coverage || !opaque)
         return UDIRC_NOMEMORY;
     if (!UDIIMGSetMaskFromHPEXIMG(over.get(), coverage.get()) ||
@@ -459,8 +462,8 @@ UDI_RC CBitmapFilter::TakeBackgroundOut(GroupLensRecord& record, const ColorSyst
     const tagSIZE size = record.paramsA.Size();
     const UDIIMG* overHandle = over.get();
     const _RIMAGE* coverageMask = UDIIMGGetMask(overHandle);
-    auto [blitted, blit] = UDIIMGBlit(state.get(), kRopUseSourceAlpha | kRopUnmergeImage, std::move(over), {0, 0},
-                                      size, record.background.get(), {0, 0}, context, false, false);
+    auto [blitted, blit] = UDIIMGBlit(state.get(), kRopUseSourceAlpha | kRopUnmergeImage, std::move(over), {0, 0}, size,
+                                      record.background.get(), {0, 0}, context, false, false);
     record.background.reset();
     if (!blitted || !blit)
         return UDIRC_FAILED;
