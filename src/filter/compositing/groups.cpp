@@ -146,21 +146,17 @@ bool DrawsAlone(UDIMSG_TYPE id, void* payload) {
     }
 }
 
-/// A new handle over the picture of a canvas sub-port, with its fourth byte as the mask. The pixels stay the
-/// parameters'.
+/// A new handle over the picture of a transparent canvas sub-port, whose fourth byte is its coverage. The pixels stay
+/// the parameters'.
 udi::ImagePtr PictureAlone(const SubPortParams& params) {
     const _RIMAGE* raster = params.canvas.raster;
-    vek::RasterPtr coverage = raster ? CoverageOf(raster) : nullptr;
     vek::RasterPtr header(raster ? RIPDuplicateImageHeader(raster) : nullptr);
-    if (!coverage || !header)
+    if (!header)
         return nullptr;
-    // The fourth byte is in the mask now; the picture itself is read as opaque colour.
-    RIPSetUseRGBAAlphaChannel(header.get(), false);
-    udi::ImagePtr image(UDIIMGCreateFromPEXIMG(header.get(), coverage.get()));
-    if (image) {
+    RIPSetUseRGBAAlphaChannel(header.get(), true);
+    udi::ImagePtr image(UDIIMGCreateFromPEXIMG(header.get(), nullptr));
+    if (image)
         header.release();
-        coverage.release();
-    }
     return image;
 }
 
