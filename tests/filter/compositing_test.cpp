@@ -32,8 +32,10 @@
 #include "vekgfx/port.h"
 #include "vekplatform/color/color_converter.h"
 #include "vekplatform/color/device_n.h"
+#include "vekplatform/curve/shapes.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/raster/image.h"
+#include "vekplatform/raster/merge_mode.h"
 
 namespace {
 
@@ -118,6 +120,94 @@ TEST_P(OnBothBackEnds, NestedGroupLensesMultiply) {
     const Rgba quarterRed{255, 191, 191};
     EXPECT_LE(ColorDistance(picture.At(24, 24), quarterRed), 4) << picture.At(24, 24);
     EXPECT_LE(ColorDistance(picture.At(36, 12), kWhite), 3) << picture.At(36, 12);
+}
+
+TEST_P(OnBothBackEnds, SecondGroupLensOnAGroupDrawsTheFirstOnesResultFirst) {
+    tagRECT box = PixelGrid::Rect(8, 8, 40, 40);
+    OBJECT_PROP properties;
+    properties.bbox = &box;
+    const UDIGROUPLENS groupLens{Transparency(50, &m_lensFill)};
+    ASSERT_EQ(UDIBeginGroup(m_port, &properties), UDIRC_OK);
+    ASSERT_EQ(UDIBeginGroupLens(m_port, &groupLens), UDIRC_OK);
+    DrawShape(m_port, PixelGrid::Box(8, 8, 32, 32), &m_red);
+    ASSERT_EQ(UDIBeginGroupLens(m_port, &groupLens), UDIRC_OK);
+    DrawShape(m_port, PixelGrid::Box(16, 16, 40, 40), &m_red);
+    ASSERT_EQ(UDIEndGroup(m_port), UDIRC_OK);
+    const Picture picture = Pixels();
+    const Rgba threeQuartersRed{255, 64, 64};
+    EXPECT_LE(ColorDistance(picture.At(12, 12), kHalfRed), 3) << picture.At(12, 12);
+    EXPECT_LE(ColorDistance(picture.At(24, 24), threeQuartersRed), 4) << picture.At(24, 24);
+    EXPECT_LE(ColorDistance(picture.At(36, 36), kHalfRed), 3) << picture.At(36, 36);
+}
+
+TEST_P(OnBothBackEnds, GroupLensWithoutAFillFadesAsAUniformOne) {
+    tagRECT box = PixelGrid::Rect(8, 8, 40, 40);
+    OBJECT_PROP properties;
+    properties.bbox = &box;
+    const UDIGROUPLENS groupLens{Transparency(50, nullptr)};
+    ASSERT_EQ(UDIBeginGroup(m_port, &properties), UDIRC_OK);
+    ASSERT_EQ(UDIBeginGroupLens(m_port, &groupLens), UDIRC_OK);
+    DrawShape(m_port, PixelGrid::Box(8, 8, 32, 32), &m_red);
+    ASSERT_EQ(UDIEndGroup(m_port), UDIRC_OK);
+    const Picture picture = Pixels();
+    EXPECT_LE(ColorDistance(picture.At(20, 20), kHalfRed), 3) << picture.At(20, 20);
+    EXPECT_LE(ColorDistance(picture.At(36, 36), kWhite), 3) << picture.At(36, 36);
+}
+
+/// A half transparent group on a blue canvas. A group that starts with an object bracket is drawn over its background
+/// from the start; any other is drawn alone until it needs the background.
+Picture GroupOnBlue(bool overBackgroundFromTheStart, const std::function<void(IUDI*)>& content) {
+    SkiaPort canvas(kSize, kSize);
+    const TOV_FILL blue(CLR_COLORSPEC::MakeRGB(40, 90, 200));
+    DrawShape(canvas, PixelGrid::Box(0, 0, kSize, kSize), &blue);
+    tagRECT box = PixelGrid::Rect(4, 4, 44, 44);
+    OBJECT_PROP properties;
+    properties.bbox = &box;
+    const TOV_FILL white(kWhiteSpec);
+    const UDIGROUPLENS groupLens{Transparency(50, &white)};
+    EXPECT_EQ(UDIBeginGroup(canvas, &properties), UDIRC_OK);
+    EXPECT_EQ(UDIBeginGroupLens(canvas, &groupLens), UDIRC_OK);
+    if (overBackgroundFromTheStart) {
+        EXPECT_EQ(UDIBeginObject(canvas, nullptr), UDIRC_OK);
+        EXPECT_EQ(UDIEndObject(canvas), UDIRC_OK);
+    }
+    content(canvas);
+    EXPECT_EQ(UDIEndGroup(canvas), UDIRC_OK);
+    return canvas.Pixels();
+}
+
+TEST(GroupDrawnAlone, GivesThePictureOfTheGroupDrawnOverItsBackground) {
+    const TOV_FILL red(kRedSpec);
+    const TOV_FILL green(CLR_COLORSPEC::MakeRGB(0, 160, 0));
+    const TOV_LENS faded = Transparency(40, &red);
+    const auto content = [&](IUDI* port) {
+        // Curved edges, a shape of its own transparency and overlaps.
+        DrawShape(port, VekCrv::BuildCircle(PixelGrid::At(18, 18), PixelGrid::Length(12.3)), &red);
+        DrawShape(port, PixelGrid::Box(20.5, 20.5, 40.5, 40.5), &green, nullptr, &faded);
+    };
+    const Picture alone = GroupOnBlue(false, content);
+    EXPECT_TRUE(PicturesMatch(alone, GroupOnBlue(true, content), {.levels = 2}));
+    const Rgba halfRedOnBlue{148, 45, 100};
+    EXPECT_LE(ColorDistance(alone.At(12, 12), halfRedOnBlue), 3) << alone.At(12, 12);
+}
+
+TEST(GroupDrawnAlone, TurnsToTheBackgroundWhenAShapeMergesWithIt) {
+    const TOV_FILL red(kRedSpec);
+    const TOV_FILL yellow(CLR_COLORSPEC::MakeRGB(255, 255, 0));
+    TOV_LENS multiply = Transparency(0, &yellow);
+    multiply.bitmap.mergeMode = kRopMultiply;
+    const auto content = [&](IUDI* port) {
+        DrawShape(port, PixelGrid::Box(8, 8, 24, 24), &red);
+        DrawShape(port, PixelGrid::Box(16, 16, 40, 40), &yellow, nullptr, &multiply);
+    };
+    // The red square drawn alone lies under the yellow one, which multiplies with it and with the blue.
+    const Picture turned = GroupOnBlue(false, content);
+    EXPECT_TRUE(PicturesMatch(turned, GroupOnBlue(true, content), {.levels = 2}));
+    const Rgba halfRedOnBlue{148, 45, 100};
+    const Rgba blueMultipliedHalfway{40, 90, 100};
+    EXPECT_LE(ColorDistance(turned.At(12, 12), halfRedOnBlue), 3) << turned.At(12, 12);
+    EXPECT_LE(ColorDistance(turned.At(20, 20), halfRedOnBlue), 3) << turned.At(20, 20);  // yellow times red is red
+    EXPECT_LE(ColorDistance(turned.At(32, 32), blueMultipliedHalfway), 3) << turned.At(32, 32);
 }
 
 /// A transparency laid over a red square on white, by the canvas port itself and by the filter above a raster port.

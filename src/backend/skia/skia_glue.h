@@ -230,6 +230,10 @@ private:
     /// The rectangle to draw, snapped when the stream asks for that, and the shader that stretches `bitmap` over it.
     std::pair<SkRect, sk_sp<SkShader>> MakeImageRectShader(const SkImage& bitmap, const tagRECT& destination,
                                                            bool smooth) const;
+    /// Draws `bitmap` as the shader `own` would lay it over `rect`, when each of its pixels lands on one whole device
+    /// pixel and `paint` does no more than fade and merge it: Skia then copies rows rather than sampling. False, with
+    /// nothing drawn, otherwise.
+    bool DrawPixelForPixel(const SkImage& bitmap, const SkRect& rect, SkPaint& paint, const SkShader* own);
     /// A paint with the image's opacity and merge mode, whose edges are smoothed as `SmoothsImageEdges` says.
     SkPaint ImagePaint(const VekGfx::skia::PlacedImage& placed) const;
     bool AntiAliasesImages() const { return m_params->antiAliasing && !m_params->antiAliasingOverride; }

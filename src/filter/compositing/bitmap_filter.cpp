@@ -113,6 +113,8 @@ UDI_RC CBitmapFilter::PassOn(UDIMSG_TYPE id, void* payload) {
 }
 
 UDI_RC CBitmapFilter::ToSubPorts(UDIMSG_TYPE id, void* payload) {
+    if (UDI_RC refusal = UDIRC_OK; !PrepareForMessage(id, payload, refusal))
+        return refusal;
     UDI_RC result = UDIRC_NOTHANDLED;
     if (m_pSubPortA) {
         result = m_pSubPortA->ObjectConductor(id, payload);
@@ -125,7 +127,7 @@ UDI_RC CBitmapFilter::ToSubPorts(UDIMSG_TYPE id, void* payload) {
 /// An error stops the sequence, and a port that does not know the call decides over one that does.
 template <typename Call>
 UDI_RC CBitmapFilter::ForwardCall(Call call) {
-    if (!m_pSubPortA && !m_pSubPortB) {
+    if (!InGroupLens()) {
         IUDI* child = GetChildPort();
         return child ? call(*child) : UDIRC_OK;
     }
@@ -170,9 +172,14 @@ int CBitmapFilter::CanDoEffect(uint32_t effect, void* argument) {
 }
 
 int64_t CBitmapFilter::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
-    if (InGroupLens())
-        return m_pSubPortA->Request(id, a, b);
-    return IUDI::Request(id, a, b);
+    if (!InGroupLens())
+        return IUDI::Request(id, a, b);
+    // The group drawn alone answers as the group over its background would, apart from what lies below it.
+    if (GroupLensRecord* open = OpenGroupLens();
+        open && !open->subPortA && (id == kReqAreaImage || id == kReqHasTransparency))
+        if (DrawGroupOverBackground(*open) != UDIRC_OK)
+            return 0;
+    return (m_pSubPortA ? m_pSubPortA : m_pSubPortB)->Request(id, a, b);
 }
 
 const IUDI* CBitmapFilter::GetChildPort() const {

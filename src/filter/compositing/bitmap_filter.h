@@ -4,7 +4,8 @@
 //
 // While a group lens is open, everything after the structural messages goes into two raster sub-ports: one draws the
 // group over the background that lay under it, the other the group alone on a transparent raster. At the end of the
-// group the two are composed and drawn, as one image under the group's lens, through the filter's own image path.
+// group the two are composed and drawn, as one image under the group's lens, through the filter's own image path. On
+// a canvas the first is made only once the group needs its background; until then the second alone is the result.
 //
 // During a lens's shadow pass the filter also holds an accumulation raster and a silhouette port. Vector content then
 // first flushes the accumulated pixels under it to the device.
@@ -43,7 +44,8 @@ public:
     ~CBitmapFilter() override;
 
     int CanDoEffect(uint32_t effect, void* argument) override;
-    /// Inside a group lens, the answer of the sub-port that draws over the background.
+    /// Inside a group lens, the answer of the sub-port that draws over the background, or of the one that draws the
+    /// group alone while there is no other; a question about the pixels below makes the other first.
     int64_t Request(UDI_REQUEST_TYPE id, void* a, void* b) override;
     UDI_RC ObjectConductor(UDIMSG_TYPE id, void* payload) override;
     UDIPORT_TYPE GetFilterType() const override { return UDIPORT_BITMAPFILTER; }
@@ -95,7 +97,7 @@ private:
         tagRECT rect{};
     };
 
-    bool InGroupLens() const { return m_pSubPortA && m_pSubPortB; }
+    bool InGroupLens() const { return m_pSubPortB != nullptr; }
     UDI_RC PassOn(UDIMSG_TYPE id, void* payload);
     UDI_RC ToSubPorts(UDIMSG_TYPE id, void* payload);
     template <typename Call>
@@ -109,6 +111,18 @@ private:
     UDI_RC OnBeginGroupLens(const UDIGROUPLENS* groupLens);
     UDI_RC EndGroupLens(bool pop);
     UDI_RC ComposeGroupLens(VekGfx::GroupLensRecord& record, const tagRECT& groupRect);
+    UDI_RC TakeBackgroundOut(VekGfx::GroupLensRecord& record, const ColorSystem::ColorContext& context,
+                             udi::ImagePtr& result);
+    UDI_RC DrawGroupResult(VekGfx::GroupLensRecord& record, const tagRECT& groupRect,
+                           const ColorSystem::ColorContext& context, udi::ImagePtr result);
+    /// The innermost group lens that is drawing; null when there is none.
+    VekGfx::GroupLensRecord* OpenGroupLens();
+    /// The port whose picture the group of `record` lies on.
+    IUDI* GroupTarget(const VekGfx::GroupLensRecord& record);
+    /// Makes the sub-port that draws the group over its background, when the message needs it. False, with the
+    /// answer for the message, when that fails.
+    bool PrepareForMessage(UDIMSG_TYPE id, void* payload, UDI_RC& refusal);
+    UDI_RC DrawGroupOverBackground(VekGfx::GroupLensRecord& record);
     VekGfx::GroupLayer DescribeGroupLayer(const tagRECT& groupRect, IUDI& target);
     IUDI* CreateGroupSubPort(const tagRECT& groupRect, bool transparent, const ColorSystem::ColorContext& context,
                              IUDI& target, VekGfx::SubPortParams& params, UDI_RC& status, udi::ImagePtr* background);

@@ -2,7 +2,12 @@
 // under the group, and alone on a transparent raster. The second gives the coverage. Where the group covers anything,
 // the first is the group over the background, from which the background is then taken out again: what remains is the
 // group's own colour, which goes down with the coverage as its mask and the lens as its transparency.
+//
+// On a canvas, content that paints in the ordinary way gives that same colour drawn alone, so the group is drawn alone
+// until something arrives that needs the background (see GroupLensRecord); only then is the other sub-port made, over
+// the background and what the group has drawn so far.
 #include <cmath>
+#include <utility>
 
 #include "filter/compositing/bitmap_filter.h"
 #include "port/queries.h"
@@ -16,6 +21,7 @@
 #include "vekgfx/image/levels.h"
 #include "vekgfx/image/raster_operations.h"
 #include "vekgfx/image/spot_inks.h"
+#include "vekgfx/port/drawing_calls.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/clip.h"
@@ -36,8 +42,13 @@ bool RectsMeet(const tagRECT& a, const tagRECT& b) {
     return RIPIntersectRRect(common, a, b) != 0;
 }
 
+/// How new rasters for `port` are to be stored: in one tile when it converts image colours itself.
+R_MEM_ENUM StorageFor(IUDI& port) {
+    return AskFlag(port, kReqConvertsImageColors) ? kRasterSingleTile : kRasterTiled;
+}
+
 /// A white background in the model of `params`, for a target that keeps no picture.
-udi::ImagePtr WhiteBackground(const UDI_RIP_PORT_PARAM& params) {
+udi::ImagePtr WhiteBackground(const UDI_RIP_PORT_PARAM& params, R_MEM_ENUM storage) {
     R_IMG_ENUM type = kRasterCMYK;
     CLR_COLORSPEC white = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 0);
     switch (params.compositingSpace) {
@@ -48,14 +59,14 @@ udi::ImagePtr WhiteBackground(const UDI_RIP_PORT_PARAM& params) {
         default: break;
     }
     const vek::RasterPtr raster(RIPCreateImageEx(type, vek::Saturate(int64_t{params.width}),
-                                                 vek::Saturate(int64_t{params.height}), 0, 0, kRasterTiled, &white));
+                                                 vek::Saturate(int64_t{params.height}), 0, 0, storage, &white));
     return udi::ImagePtr(raster ? UDIIMGCreateFromRIMAGE(raster.get()) : nullptr);
 }
 
-vek::RasterPtr OpaqueMaskLike(const _RIMAGE* raster) {
+vek::RasterPtr OpaqueMaskLike(const _RIMAGE* raster, R_MEM_ENUM storage) {
     const CLR_COLORSPEC opaque = CLR_COLORSPEC::MakeGRAY(kOpaqueLevel);
     return vek::RasterPtr(
-        RIPCreateImageEx(kRasterCoverage, RIPGetWidth(raster), RIPGetHeight(raster), 0, 0, kRasterTiled, &opaque));
+        RIPCreateImageEx(kRasterCoverage, RIPGetWidth(raster), RIPGetHeight(raster), 0, 0, storage, &opaque));
 }
 
 /// The coverage of a picture drawn on a transparent raster: its alpha, or its fourth byte.
@@ -67,7 +78,7 @@ vek::RasterPtr CoverageOf(const _RIMAGE* raster) {
         return nullptr;
     const int32_t width = RIPGetWidth(raster);
     const int32_t height = RIPGetHeight(raster);
-    vek::RasterPtr coverage(RIPCreateImageEx(kRasterCoverage, width, height, 0, 0, kRasterTiled));
+    vek::RasterPtr coverage(RIPCreateImageEx(kRasterCoverage, width, height, 0, 0, kRasterSingleTile));
     if (!coverage)
         return nullptr;
     // The fourth byte of every pixel, row by row: the same as a blit of that channel, without its per-pixel setup.
@@ -86,6 +97,67 @@ vek::RasterPtr CoverageOf(const _RIMAGE* raster) {
             to[x] = from[(x * kPixelBytes) + kAlphaByte];
     }
     return coverage;
+}
+
+/// Whether `bundle`, which may be null, paints its object over what lies below in the ordinary way.
+bool PaintsPlainly(const DISPATTRIB* bundle) {
+    if (!bundle)
+        return true;
+    if (bundle->container)
+        return false;
+    for (const TOV_FILL* fill : bundle->Fills())
+        if (fill && fill->IsOverprinted())
+            return false;
+    for (const TOV_OUTLINE* outline : bundle->Outlines())
+        if (outline && outline->IsOverPrinted())
+            return false;
+    for (const TOV_LENS* lens : bundle->Lenses()) {
+        if (lens && lens->kind != LensKind::None &&
+            (lens->kind != LensKind::Bitmap || lens->bitmap.mergeMode != kRopCopy))
+            return false;
+    }
+    return true;
+}
+
+bool ImagePaintsPlainly(const UDI_IMAGE* image) {
+    return image && image->image && image->image->maskRop == kRopCopy && (image->image->flags & kImageOverprint) == 0 &&
+           PaintsPlainly(image->attrib);
+}
+
+/// Whether a message to a group under a group lens gives the same picture drawn into the group alone as drawn over
+/// the background: a shape or image that paints in the ordinary way, and that leaves the ports as they were.
+bool DrawsAlone(UDIMSG_TYPE id, void* payload) {
+    switch (id) {
+        case UDIMSG_POLYCURVE: {
+            const UDI_POLYCURVE* shape = PayloadOf<UDIMSG_POLYCURVE>(payload);
+            return shape && PaintsPlainly(shape->attrib);
+        }
+        case UDIMSG_RECTANGLE: {
+            const UDI_RECTANGLE* shape = PayloadOf<UDIMSG_RECTANGLE>(payload);
+            return shape && PaintsPlainly(shape->attrib);
+        }
+        case UDIMSG_ELLIPSE: {
+            const UDI_ELLIPSE* shape = PayloadOf<UDIMSG_ELLIPSE>(payload);
+            return shape && PaintsPlainly(shape->attrib);
+        }
+        case UDIMSG_IMAGE: return ImagePaintsPlainly(PayloadOf<UDIMSG_IMAGE>(payload));
+        case UDIMSG_POLYCURVEIMAGE: return ImagePaintsPlainly(PayloadOf<UDIMSG_POLYCURVEIMAGE>(payload));
+        default: return false;
+    }
+}
+
+/// A new handle over the picture of a transparent canvas sub-port, whose fourth byte is its coverage. The pixels stay
+/// the parameters'.
+udi::ImagePtr PictureAlone(const SubPortParams& params) {
+    const _RIMAGE* raster = params.canvas.raster;
+    vek::RasterPtr header(raster ? RIPDuplicateImageHeader(raster) : nullptr);
+    if (!header)
+        return nullptr;
+    RIPSetUseRGBAAlphaChannel(header.get(), true);
+    udi::ImagePtr image(UDIIMGCreateFromPEXIMG(header.get(), nullptr));
+    if (image)
+        header.release();
+    return image;
 }
 
 /// Tiles of a lens laid out on the group are laid out on the visible part of it, which may be smaller.
@@ -131,25 +203,34 @@ UDI_RC CBitmapFilter::OnBeginGroupLens(const UDIGROUPLENS* groupLens) {
 
     auto record = std::make_unique<GroupLensRecord>();
     const ColorSystem::ColorContext* found = AskColorContext(*this);
-    const ColorSystem::ColorContext context = found ? *found : ColorSystem::ColorContext();
-    IUDI* target = m_pSubPortA;
-    if (!target)
-        target = m_pRasterPort && IsInShadowRects(groupRect) ? m_pRasterPort : child;
+    record->context = found ? *found : ColorSystem::ColorContext();
+    record->groupRect = groupRect;
+    // A group lens inside another lies on the other's picture over its background.
+    record->enclosing = OpenGroupLens();
+    if (record->enclosing && !record->enclosing->subPortA)
+        if (const UDI_RC opened = DrawGroupOverBackground(*record->enclosing); opened != UDIRC_OK)
+            return opened;
+    IUDI* target = GroupTarget(*record);
     if (!target)
         return UDIRC_FAILED;
 
     UDI_RC status = UDIRC_OK;
-    record->subPortB = CreateGroupSubPort(groupRect, true, context, *target, record->paramsB, status, nullptr);
+    record->subPortB = CreateGroupSubPort(groupRect, true, record->context, *target, record->paramsB, status, nullptr);
     if (status != UDIRC_OK)
         return status == UDIRC_NOTHANDLED ? UDIRC_OK : status;
-    record->subPortA =
-        CreateGroupSubPort(groupRect, false, context, *target, record->paramsA, status, &record->background);
-    if (status != UDIRC_OK)
-        return status == UDIRC_NOTHANDLED ? UDIRC_OK : status;
-    if (!record->subPortA || !record->subPortB)
+    if (!record->subPortB)
         return UDIRC_FAILED;
+    // A separation port may overprint by rules of its own, which nothing here can see: it always gets both.
+    if (record->paramsB.kind != UDIPORT_SKIA) {
+        record->subPortA = CreateGroupSubPort(groupRect, false, record->context, *target, record->paramsA, status,
+                                              &record->background);
+        if (status != UDIRC_OK)
+            return status == UDIRC_NOTHANDLED ? UDIRC_OK : status;
+        if (!record->subPortA)
+            return UDIRC_FAILED;
+        SetParentOf(*record->subPortA, this);
+    }
 
-    SetParentOf(*record->subPortA, this);
     SetParentOf(*record->subPortB, this);
     m_pSubPortA = record->subPortA;
     m_pSubPortB = record->subPortB;
@@ -157,6 +238,63 @@ UDI_RC CBitmapFilter::OnBeginGroupLens(const UDIGROUPLENS* groupLens) {
     record->lensTransform = groupLens->matrix ? *groupLens->matrix : MATRIX();
     m_groups.back().record = std::move(record);
     return UDIRC_OK;
+}
+
+GroupLensRecord* CBitmapFilter::OpenGroupLens() {
+    for (auto entry = m_groups.rbegin(); entry != m_groups.rend(); ++entry)
+        if (entry->record && entry->record->subPortB)
+            return entry->record.get();
+    return nullptr;
+}
+
+IUDI* CBitmapFilter::GroupTarget(const GroupLensRecord& record) {
+    if (record.enclosing)
+        return record.enclosing->subPortA;
+    return m_pRasterPort && IsInShadowRects(record.groupRect) ? m_pRasterPort : IUDI::GetChildPort();
+}
+
+bool CBitmapFilter::PrepareForMessage(UDIMSG_TYPE id, void* payload, UDI_RC& refusal) {
+    GroupLensRecord* open = OpenGroupLens();
+    if (!open || open->subPortA || DrawsAlone(id, payload))
+        return true;
+    refusal = DrawGroupOverBackground(*open);
+    return refusal == UDIRC_OK;
+}
+
+UDI_RC CBitmapFilter::DrawGroupOverBackground(GroupLensRecord& record) {
+    IUDI* target = GroupTarget(record);
+    if (!target || !record.subPortB)
+        return UDIRC_FAILED;
+    UDI_RC status = UDIRC_OK;
+    IUDI* port = nullptr;
+    {
+        // The background is asked of the ports that lay below when the group lens began.
+        const GroupLensRecord* below = record.enclosing;
+        struct Restore {
+            IUDI*& port;
+            IUDI* value;
+            ~Restore() { port = value; }
+        };
+        const Restore restoreA{m_pSubPortA, std::exchange(m_pSubPortA, below ? below->subPortA : nullptr)};
+        const Restore restoreB{m_pSubPortB, std::exchange(m_pSubPortB, below ? below->subPortB : nullptr)};
+        port = CreateGroupSubPort(record.groupRect, false, record.context, *target, record.paramsA, status,
+                                  &record.background);
+    }
+    if (!port)
+        return status == UDIRC_OK || status == UDIRC_NOTHANDLED ? UDIRC_FAILED : status;
+    SetParentOf(*port, this);
+    record.subPortA = port;
+    if (m_pSubPortB == record.subPortB)
+        m_pSubPortA = port;
+
+    // What the group has drawn so far lies on the background from the start.
+    const udi::ImagePtr drawn = PictureAlone(record.paramsB);
+    if (!drawn)
+        return UDIRC_NOMEMORY;
+    DISPATTRIB bundle;
+    MATRIX identity;
+    tagRECT whole = record.paramsB.MappingRect();
+    return UDIDrawImage(port, &bundle, drawn.get(), kImageKindOrdinary, &whole, &identity, &whole, nullptr, 0, nullptr);
 }
 
 GroupLayer CBitmapFilter::DescribeGroupLayer(const tagRECT& groupRect, IUDI& target) {
@@ -183,7 +321,7 @@ GroupLayer CBitmapFilter::DescribeGroupLayer(const tagRECT& groupRect, IUDI& tar
     if (!background) {
         if (params.width == 0 || params.height == 0)
             return layer;
-        background = WhiteBackground(params);
+        background = WhiteBackground(params, StorageFor(target));
         layer.backgroundRect = layer.visibleRect = params.mappingRect;
     }
     layer.background = std::move(background);
@@ -237,7 +375,7 @@ IUDI* CBitmapFilter::CreateGroupSubPort(const tagRECT& groupRect, bool transpare
     // The background covers its area whatever its fourth byte says.
     _RIMAGE* raster = image ? UDIIMGGetBaseImage(image.get()) : nullptr;
     if (raster && !RIPGetUseRGBAAlphaChannel(raster))
-        if (const vek::RasterPtr opaque = OpaqueMaskLike(raster))
+        if (const vek::RasterPtr opaque = OpaqueMaskLike(raster, StorageFor(target)))
             UDIIMGSetMaskFromHPEXIMG(image.get(), opaque.get());
     return CreateGroupSubPortFromParams(target, params, context, image.get(), imageRect, layer.visibleRect,
                                         transparent);
@@ -259,14 +397,9 @@ UDI_RC CBitmapFilter::EndGroupLens(bool pop) {
     if (!record)
         return UDIRC_OK;
 
-    m_pSubPortA = m_pSubPortB = nullptr;
-    for (auto entry = m_groups.rbegin(); entry != m_groups.rend(); ++entry) {
-        if (entry->record && entry->record->subPortA) {
-            m_pSubPortA = entry->record->subPortA;
-            m_pSubPortB = entry->record->subPortB;
-            break;
-        }
-    }
+    const GroupLensRecord* enclosing = OpenGroupLens();
+    m_pSubPortA = enclosing ? enclosing->subPortA : nullptr;
+    m_pSubPortB = enclosing ? enclosing->subPortB : nullptr;
     if (!record->subPortA && !record->subPortB)
         return UDIRC_OK;
     DestroySubPort(record->subPortA);
@@ -275,15 +408,32 @@ UDI_RC CBitmapFilter::EndGroupLens(bool pop) {
 }
 
 UDI_RC CBitmapFilter::ComposeGroupLens(GroupLensRecord& record, const tagRECT& groupRect) {
+    const ColorSystem::ColorContext* found = AskColorContext(*this);
+    const ColorSystem::ColorContext context = found ? *found : ColorSystem::ColorContext();
+    udi::ImagePtr result;
+    if (record.paramsA.kind == kPortTypeNone) {
+        // Drawn alone, the group's picture is its own colour already.
+        if (!record.paramsB.canvas.raster)
+            return UDIRC_OK;
+        result = PictureAlone(record.paramsB);
+        if (!result)
+            return UDIRC_NOMEMORY;
+    } else if (const UDI_RC taken = TakeBackgroundOut(record, context, result); taken != UDIRC_OK) {
+        return taken;
+    } else if (!result) {
+        return UDIRC_OK;
+    }
+    return DrawGroupResult(record, groupRect, context, std::move(result));
+}
+
+UDI_RC CBitmapFilter::TakeBackgroundOut(GroupLensRecord& record, const ColorSystem::ColorContext& context,
+                                        udi::ImagePtr& result) {
     udi::ImagePtr over = record.paramsA.TakeResult();
     udi::ImagePtr alone = record.paramsB.TakeResult();
     if (!over || !alone)
         return UDIRC_OK;
     if (!record.background)
         return UDIRC_FAILED;
-
-    const ColorSystem::ColorContext* found = AskColorContext(*this);
-    const ColorSystem::ColorContext context = found ? *found : ColorSystem::ColorContext();
     const std::unique_ptr<_RS, vek::RasterDeleter> state(RIPCreateRS(&context));
     if (!state)
         return UDIRC_FAILED;
@@ -298,7 +448,7 @@ UDI_RC CBitmapFilter::ComposeGroupLens(GroupLensRecord& record, const tagRECT& g
             record.paramsB.kind == UDIPORT_SKIA ? record.paramsB.canvas.raster : record.paramsB.raster.workingImage;
         coverage = aloneRaster ? CoverageOf(aloneRaster) : nullptr;
     }
-    const vek::RasterPtr opaque = overRaster ? OpaqueMaskLike(overRaster) : nullptr;
+    const vek::RasterPtr opaque = overRaster ? OpaqueMaskLike(overRaster, StorageFor(*this)) : nullptr;
     if (!coverage || !opaque)
         return UDIRC_NOMEMORY;
     if (!UDIIMGSetMaskFromHPEXIMG(over.get(), coverage.get()) ||
@@ -308,23 +458,30 @@ UDI_RC CBitmapFilter::ComposeGroupLens(GroupLensRecord& record, const tagRECT& g
     const tagSIZE size = record.paramsA.Size();
     const UDIIMG* overHandle = over.get();
     const _RIMAGE* coverageMask = UDIIMGGetMask(overHandle);
-    auto [blitted, result] = UDIIMGBlit(state.get(), kRopUseSourceAlpha | kRopUnmergeImage, std::move(over), {0, 0},
-                                        size, record.background.get(), {0, 0}, context, false, false);
+    auto [blitted, blit] = UDIIMGBlit(state.get(), kRopUseSourceAlpha | kRopUnmergeImage, std::move(over), {0, 0}, size,
+                                      record.background.get(), {0, 0}, context, false, false);
     record.background.reset();
-    if (!blitted || !result)
+    if (!blitted || !blit)
         return UDIRC_FAILED;
     // A blit into the same handle leaves the coverage in place as its mask; only its reduced levels are stale.
-    if (result.get() == overHandle && UDIIMGGetMask(result.get()) == coverageMask)
-        UDIIMGRegenerateImages(result.get());
-    else if (!UDIIMGSetMaskFromHPEXIMG(result.get(), coverage.get()))
+    if (blit.get() == overHandle && UDIIMGGetMask(blit.get()) == coverageMask)
+        UDIIMGRegenerateImages(blit.get());
+    else if (!UDIIMGSetMaskFromHPEXIMG(blit.get(), coverage.get()))
         return UDIRC_FAILED;
+    result = std::move(blit);
+    return UDIRC_OK;
+}
+
+UDI_RC CBitmapFilter::DrawGroupResult(GroupLensRecord& record, const tagRECT& groupRect,
+                                      const ColorSystem::ColorContext& context, udi::ImagePtr result) {
     if (IUDI* child = GetChildPort(); result->deviceN && !(child && CanDraw(*child, kEffectSpotInks))) {
         result.reset(UDIIMGOverprintDeviceN(result.get(), context, kRasterNone));
         if (!result)
             return UDIRC_FAILED;
     }
 
-    tagRECT imageRect = record.paramsA.MappingRect();
+    // Both sub-ports cover the same area.
+    tagRECT imageRect = record.paramsB.MappingRect();
     tagRECT visible = imageRect;
     UDI_RIP_PORT_PARAM answered;
     if (IUDI* child = GetChildPort();

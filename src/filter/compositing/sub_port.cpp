@@ -101,7 +101,9 @@ void DescribeCanvas(IUDI& target, SubPortParams& params, const ColorSystem::Colo
     canvas.interpretsPostScript = !raster.postScriptPlaceholder;
     canvas.greekingThreshold = raster.greekingThreshold;
     canvas.colorContext = context;
-    canvas.alphaType = transparent ? UDI_SKIA_PARAM::AlphaType::Unpremultiplied : UDI_SKIA_PARAM::AlphaType::Opaque;
+    // A transparent canvas keeps its colours multiplied by their coverage, as Skia draws and as the raster's alpha flag
+    // reads them, so that its picture can be drawn as it stands.
+    canvas.alphaType = transparent ? UDI_SKIA_PARAM::AlphaType::Premultiplied : UDI_SKIA_PARAM::AlphaType::Opaque;
     canvas.limitEffectResolution = false;
     canvas.effectResolution = 0;
 }

@@ -46,6 +46,11 @@ struct GroupLayer {
 };
 
 /// An open group lens: its lens, its two sub-ports and the background under the group.
+///
+/// A group on a canvas first goes into sub-port B alone. Sub-port A, with the background, is made only once the group
+/// draws something that depends on what lies below it (a merge mode, an overprint, a question about the pixels
+/// below) or changes the state of the ports (a clip, a transform, a bracket). Until then the group's picture alone is
+/// its result, and the background is never taken out of anything.
 struct GroupLensRecord {
     GroupLensRecord() = default;
     GroupLensRecord(const GroupLensRecord&) = delete;
@@ -59,6 +64,10 @@ struct GroupLensRecord {
     udi::ImagePtr background;
     SubPortParams paramsA;
     SubPortParams paramsB;
+    tagRECT groupRect{};
+    ColorSystem::ColorContext context;
+    /// The group lens on whose sub-port A this one lies; null when it lies on the chain below.
+    GroupLensRecord* enclosing = nullptr;
 };
 
 /// Gives raster parameters the format and colour model that keep pixels of the RIP port type `reportedType`, which

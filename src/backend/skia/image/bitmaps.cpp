@@ -65,15 +65,15 @@ bool ApplyMask(_RIMAGE* pixels, const _RIMAGE* mask, bool premultiply) {
     const int32_t width = RIPGetWidth(pixels);
     const int32_t height = RIPGetHeight(pixels);
     for (int32_t y = 0; y < height; ++y) {
-        uint8_t* pixel = RIPGetImageDataPtr(pixels, 0, y);
+        uint8_t* const row = RIPGetImageDataPtr(pixels, 0, y);
+        uint8_t* pixel = row;
         for (const uint8_t alpha : std::span(RIPGetImageDataPtr(mask, 0, y), width)) {
             pixel[kAlphaByte] = alpha;
             pixel += kPixelBytes;
         }
-    }
-    if (premultiply) {
-        Vectorized_SIMD::PremultiplyAlpha(std::span(
-            RIPGetImageDataPtr(pixels), static_cast<size_t>(height) * static_cast<size_t>(RIPGetBytesPerLine(pixels))));
+        // Each row while it is at hand.
+        if (premultiply)
+            Vectorized_SIMD::PremultiplyAlpha(std::span(row, static_cast<size_t>(width) * kPixelBytes));
     }
     return true;
 }

@@ -74,9 +74,34 @@ bool CSkiaGlue::DrawColorImage(const skia::PlacedImage& placed, const Transparen
     auto [rect, shader] = MakeImageRectShader(*bitmap, destination, smooth);
     if (shader) {
         SkPaint paint = ImagePaint(placed);
+        const SkShader* own = shader.get();
         ApplyTransparency(paint, context, std::move(shader), skia::kAnyTarget);
-        m_canvas->drawRect(rect, paint);
+        if (!DrawPixelForPixel(*bitmap, rect, paint, own))
+            m_canvas->drawRect(rect, paint);
     }
+    return true;
+}
+
+bool CSkiaGlue::DrawPixelForPixel(const SkImage& bitmap, const SkRect& rect, SkPaint& paint, const SkShader* own) {
+    if (paint.getShader() != own || paint.getColorFilter() || paint.getMaskFilter() || paint.getImageFilter() ||
+        paint.getPathEffect() || paint.isAntiAlias())
+        return false;
+    SkMatrix local;
+    if (own->isAImage(&local, nullptr) != &bitmap)
+        return false;
+    const SkMatrix toDevice = m_canvas->getLocalToDeviceAs3x3();
+    const SkMatrix pixels = SkMatrix::Concat(toDevice, local);
+    if (!pixels.isTranslate() || !SkScalarIsInt(pixels.getTranslateX()) || !SkScalarIsInt(pixels.getTranslateY()))
+        return false;
+    // The rectangle must hold the whole picture and no more, as the shader would fill it.
+    const SkRect covered = SkRect::MakeXYWH(pixels.getTranslateX(), pixels.getTranslateY(),
+                                            static_cast<float>(bitmap.width()), static_cast<float>(bitmap.height()));
+    if (toDevice.mapRect(rect) != covered)
+        return false;
+    const SkAutoCanvasRestore keep(m_canvas, true);
+    m_canvas->resetMatrix();
+    paint.setShader(nullptr);
+    m_canvas->drawImage(&bitmap, covered.left(), covered.top(), SkSamplingOptions(), &paint);
     return true;
 }
 
