@@ -380,7 +380,8 @@ uint8_t CBUDIWriter::GetEffectFlags(const TOV_URL* url) {
     flags |= url->target ? kTarget : 0;
     flags |= url->hatchColor ? kHatchColor : 0;
     flags |= url->fillColor ? kFillColor : 0;
-    // The description goes with the flag that the marks follow the shape, and also without it, which would lose it.
+    // The bit that announces the description is also set by the follow flag, which then brings an empty description
+    // with it. A description without that flag is kept as well.
     flags |= url->followShape != 0 || url->description ? kDescription : 0;
     return flags;
 }
