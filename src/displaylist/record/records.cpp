@@ -159,6 +159,9 @@ UDI_RC CBUDIWriter::WriteTransformAndMapping(const MATRIX& transform, const BUDI
 
 UDI_RC CBUDIWriter::WriteBeginPage(uint32_t flags, const MATRIX& transform, const BUDIMapping* mapping,
                                    const UDIBeginPageStruct* page, uint16_t& number, uint32_t& chunkOffset) {
+    // A page that the table cannot number gets no chunk either, so that what follows is not framed inside it.
+    if (m_tables.pages.GetCount() >= budi::kMaxEntries)
+        return UDIRC_WRITEFAILED;
     BUDI_TRY(OpenChunk(budi::kChunkPage, &chunkOffset));
     number = m_tables.pages.AddPage(chunkOffset);
     if (number == budi::kNoEntry)

@@ -665,6 +665,23 @@ TEST(ClassicRecorder, ALayerWhoseRecordIsRefusedIsNotIndexed) {
     }
 }
 
+TEST(ClassicRecorder, APageThatTheTableRefusesOpensNoChunk) {
+    Recording file(false);
+    for (uint32_t page = 1; page <= budi::kMaxEntries; ++page) {
+        ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+    }
+    EXPECT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_WRITEFAILED);
+    EXPECT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+    const Chunk riff = file.Finish(UDIRC_WRITEFAILED);
+    std::vector<const Chunk*> pages;
+    riff.CollectAll("page", pages);
+    EXPECT_EQ(pages.size(), budi::kMaxEntries);
+    EXPECT_TRUE(std::ranges::all_of(pages, [](const Chunk* page) { return page->children.empty(); }));
+    ASSERT_TRUE(riff.Find("cont"));
+    EXPECT_TRUE(MasterIndex(file, riff).contains(budi::kMasterPages));
+}
+
 TEST(ClassicRecorder, LongColourEntriesAddTheFieldOfTheirLevel) {
     struct Case {
         const char* name;
