@@ -199,6 +199,11 @@ class CBUDIXRefLayer : public CBUDIXRefList<BUDILayerEntry> {
 public:
     /// Appends a layer; the caller has made the name unique.
     uint16_t Add(uint32_t pageNumber, std::u16string name, uint64_t layerValue);
+    /// Takes back the layer added last, as when its record could not be written.
+    void RemoveLast() {
+        if (!m_entries.empty())
+            m_entries.pop_back();
+    }
     bool HasName(std::u16string_view name) const;
 };
 

@@ -567,6 +567,7 @@ UDI_RC CBUDIRecorder::EndLayer() {
         if (const UDI_RC result = EndGroup())
             return result;
     }
+    m_refusedGroups.clear();
     if (m_layer == 0)
         return UDIRC_OK;
     if (const UDI_RC result = CloseClipRegions(StructureFrame::kLayer, false, true))
@@ -589,13 +590,18 @@ UDI_RC CBUDIRecorder::EndLayer() {
 }
 
 UDI_RC CBUDIRecorder::BeginGroup(const OBJECT_PROP* properties) {
-    if (const UDI_RC result = EnsurePage())
-        return result;
+    UDI_RC result = EnsurePage();
     uint32_t offset = 0;
-    const UDI_RC written =
-        properties ? m_writer->WriteBeginGroupProps(*properties, offset) : m_writer->WriteBeginGroup(offset);
-    if (written != UDIRC_OK)
-        return UDIRC_WRITEFAILED;
+    if (result == UDIRC_OK) {
+        const UDI_RC written =
+            properties ? m_writer->WriteBeginGroupProps(*properties, offset) : m_writer->WriteBeginGroup(offset);
+        result = written == UDIRC_OK ? UDIRC_OK : UDIRC_WRITEFAILED;
+    }
+    if (result != UDIRC_OK) {
+        // The caller still ends the group; that end must not close the group around it.
+        m_refusedGroups.push_back(m_groupCount);
+        return result;
+    }
     ++m_groupCount;
     PushStructure(StructureFrame::kGroup, offset);
     Count();
@@ -603,6 +609,10 @@ UDI_RC CBUDIRecorder::BeginGroup(const OBJECT_PROP* properties) {
 }
 
 UDI_RC CBUDIRecorder::EndGroup() {
+    if (!m_refusedGroups.empty() && m_refusedGroups.back() == m_groupCount) {
+        m_refusedGroups.pop_back();
+        return UDIRC_OK;
+    }
     if (m_groupCount == 0)
         return UDIRC_OK;
     if (const UDI_RC result = CloseClipRegions(StructureFrame::kGroup, false, true))

@@ -213,6 +213,8 @@ private:
     uint16_t m_page = 0;
     uint16_t m_layer = 0;
     uint32_t m_groupCount = 0;
+    /// For each begin-group that was refused and not yet ended, how many groups were open when it came.
+    std::vector<uint32_t> m_refusedGroups;
     uint32_t m_pageFlags = 0;
     std::vector<uint32_t> m_savedPageFlags;  ///< the flags of what lies around each open procedure
     uint32_t m_procedureDepth = 0;

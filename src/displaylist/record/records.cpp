@@ -159,6 +159,9 @@ UDI_RC CBUDIWriter::WriteTransformAndMapping(const MATRIX& transform, const BUDI
 
 UDI_RC CBUDIWriter::WriteBeginPage(uint32_t flags, const MATRIX& transform, const BUDIMapping* mapping,
                                    const UDIBeginPageStruct* page, uint16_t& number, uint32_t& chunkOffset) {
+    // A page that the table cannot number gets no chunk either, so that what follows is not framed inside it.
+    if (m_tables.pages.GetCount() >= budi::kMaxEntries)
+        return UDIRC_WRITEFAILED;
     BUDI_TRY(OpenChunk(budi::kChunkPage, &chunkOffset));
     number = m_tables.pages.AddPage(chunkOffset);
     if (number == budi::kNoEntry)
@@ -299,22 +302,30 @@ UDI_RC CBUDIWriter::WriteBeginLayer(uint16_t page, std::u16string_view name, con
     recordOffset = GetOffset();
     BUDILayerEntry& entry = *m_tables.pages.GetNumbered(page)->layers->GetNumbered(number);
     entry.layerValue = recordOffset;
-    const std::string narrowName = NarrowText(entry.name);
+    if (const UDI_RC result = WriteLayerRecord(page, number, entry.name, transform, mapping, layer, context)) {
+        // A layer without its record is no layer: its index entry would name whatever comes next.
+        m_tables.pages.GetNumbered(page)->layers->RemoveLast();
+        return result;
+    }
+    return PushScope(budi::kKindLayer, number, page);
+}
 
+UDI_RC CBUDIWriter::WriteLayerRecord(uint16_t page, uint16_t number, const std::u16string& name,
+                                     const MATRIX& transform, const BUDIMapping* mapping,
+                                     const UDIBeginLayerStruct* layer, const ColorSystem::ColorContext& context) {
     BUDI_TRY(BeginRecord(budi::BUDICMD_BEGINLAYER, BUDIRecordForm::Short));
     BUDI_TRY(BeginField(1));
     const uint16_t numbers[] = {page, number};
     BUDI_TRY(WriteShorts(numbers));
     BUDI_TRY(WriteLong(0));
     BUDI_TRY(WriteLong(0));
-    BUDI_TRY(WriteCountedString(BytesOf(narrowName)));
+    BUDI_TRY(WriteCountedString(BytesOf(NarrowText(name))));
     BUDI_TRY(EndField());
     BUDI_TRY(WriteTransformAndMapping(transform, mapping));
     if (!m_form16) {
-        const std::u16string wide(entry.name);
         BUDI_TRY(BeginTag(4));
-        BUDI_TRY(WriteLong(static_cast<uint32_t>(wide.size())));
-        BUDI_TRY(WriteShorts({reinterpret_cast<const uint16_t*>(wide.data()), wide.size()}));
+        BUDI_TRY(WriteLong(static_cast<uint32_t>(name.size())));
+        BUDI_TRY(WriteShorts({reinterpret_cast<const uint16_t*>(name.data()), name.size()}));
         BUDI_TRY(EndTag());
         if (layer) {
             BUDI_TRY(BeginTag(5));
@@ -330,8 +341,7 @@ UDI_RC CBUDIWriter::WriteBeginLayer(uint16_t page, std::u16string_view name, con
         }
     }
     BUDI_TRY(EndFields());
-    BUDI_TRY(EndRecord());
-    return PushScope(budi::kKindLayer, number, page);
+    return EndRecord();
 }
 
 UDI_RC CBUDIWriter::WriteEndLayer(uint32_t recordOffset, uint32_t flags, uint32_t recordCount) {
@@ -380,7 +390,8 @@ uint8_t CBUDIWriter::GetEffectFlags(const TOV_URL* url) {
     flags |= url->target ? kTarget : 0;
     flags |= url->hatchColor ? kHatchColor : 0;
     flags |= url->fillColor ? kFillColor : 0;
-    // The description goes with the flag that the marks follow the shape, and also without it, which would lose it.
+    // The bit that announces the description is also set by the follow flag, which then brings an empty description
+    // with it. A description without that flag is kept as well.
     flags |= url->followShape != 0 || url->description ? kDescription : 0;
     return flags;
 }

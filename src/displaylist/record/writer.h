@@ -449,6 +449,9 @@ private:
     /// Overwrites a box written before at `field`, which then lies behind it.
     UDI_RC PatchBox(uint32_t& field, const tagRECT& box);
     UDI_RC WriteTransformAndMapping(const MATRIX& transform, const BUDIMapping* mapping);
+    UDI_RC WriteLayerRecord(uint16_t page, uint16_t number, const std::u16string& name, const MATRIX& transform,
+                            const BUDIMapping* mapping, const UDIBeginLayerStruct* layer,
+                            const ColorSystem::ColorContext& context);
     UDI_RC WriteGroupRecord(const OBJECT_PROP* properties, uint32_t& recordOffset);
     /// The parts of a group's or object's properties that the file holds, as the flags byte before them; 0 for none.
     static uint8_t GetLinkFlags(const OBJECT_PROP& properties);

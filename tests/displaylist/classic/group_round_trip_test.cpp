@@ -229,6 +229,62 @@ INSTANTIATE_TEST_SUITE_P(Classic, ClassicGroups,
                              return std::string(info.param == UDI_BUDI_PORT_PARAM::kCoordinates16 ? "Short" : "Long");
                          });
 
+TEST(ClassicGroups, TheEndOfARefusedGroupClosesNothing) {
+    // An address too long for the record makes its group refused.
+    const std::u16string address(40000, u'a');
+    TOV_URL url;
+    url.address = address.c_str();
+    OBJECT_PROP refused;
+    refused.url = &url;
+    TOV_FILL fill(CLR_COLORSPEC::MakeRGB(10, 20, 30));
+    DISPATTRIB bundle(&fill, nullptr);
+    tagRECT box{0, 2540, 2540, 0};
+    UDI_RECTANGLE square(&bundle, 1270, 1270, 2540, 2540, 0, 0, &box);
+
+    // Sent: `(` a group, `x` a refused group, `)` an end of group, `r` a square; played: the same, less the refused.
+    struct Case {
+        const char* sent;
+        const char* played;
+    };
+    const Case cases[] = {
+        {"(xr)r)r", "(rr)r"},
+        {"(x(r))r)r", "((r)r)r"},
+        {"xxr))(r)", "r(r)"},
+        {"(r)x(r))r", "(r)(r)r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sent);
+        std::vector<uint8_t> bytes;
+        UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+        auto recorder = std::make_unique<CBUDIRecorder>(params);
+        for (const char* step = c.sent; *step; ++step) {
+            switch (*step) {
+                case '(': EXPECT_EQ(recorder->ObjectConductor(UDIMSG_BEGINGROUP, nullptr), UDIRC_OK); break;
+                case 'x': EXPECT_EQ(recorder->ObjectConductor(UDIMSG_BEGINGROUP, &refused), UDIRC_WRITEFAILED); break;
+                case ')': EXPECT_EQ(recorder->ObjectConductor(UDIMSG_ENDGROUP, nullptr), UDIRC_OK); break;
+                default: EXPECT_EQ(recorder->ObjectConductor(UDIMSG_RECTANGLE, &square), UDIRC_OK); break;
+            }
+        }
+        EXPECT_EQ(recorder->Destroy(), UDIRC_WRITEFAILED);
+        recorder.reset();
+        std::string error;
+        EXPECT_TRUE(test_riff::WalkFile(bytes, 0, error)) << error;
+
+        classic_test::ViewerPort port;
+        classic_test::PlayBack(bytes, port);
+        std::string played;
+        for (const UDIMSG_TYPE id : port.log->Ids()) {
+            if (id == UDIMSG_BEGINGROUP)
+                played += '(';
+            else if (id == UDIMSG_ENDGROUP)
+                played += ')';
+            else if (id == UDIMSG_RECTANGLE)
+                played += 'r';
+        }
+        EXPECT_EQ(played, c.played);
+    }
+}
+
 TEST(ClassicGroups, DamagedPropertiesFailTheirGroupAlone) {
     const std::u16string address = u"https://example.org/damaged";
     CLR_COLORSPEC hatch = CLR_COLORSPEC::MakeRGB(0, 0, 200);

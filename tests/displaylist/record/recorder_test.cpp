@@ -630,6 +630,58 @@ TEST(ClassicRecorder, ALayersColourIsStoredThroughTheRecordersColourContext) {
     EXPECT_EQ(file.bytes[model], static_cast<uint8_t>(ClrColorType::Cmyk255));
 }
 
+TEST(ClassicRecorder, ALayerWhoseRecordIsRefusedIsNotIndexed) {
+    // A name that no counted string holds.
+    const std::u16string longName(40000, u'n');
+    for (const bool form16 : {true, false}) {
+        SCOPED_TRACE(form16 ? "16-bit" : "32-bit");
+        Recording file(form16);
+        UDIBeginLayerStruct refused{longName.c_str()};
+        UDIBeginLayerStruct kept{u"Ink"};
+        ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+        EXPECT_EQ(file.Send(UDIMSG_BEGINLAYER, &refused), UDIRC_WRITEFAILED);
+        EXPECT_EQ(file.Send(UDIMSG_BEGINLAYER, &kept), UDIRC_OK);
+        EXPECT_EQ(file.Send(UDIMSG_ENDLAYER), UDIRC_OK);
+        EXPECT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+        const Chunk riff = file.Finish(UDIRC_WRITEFAILED);
+        const Chunk* page = riff.Find("page");
+        ASSERT_TRUE(page);
+        const std::vector<Record> records = RecordsOf(file.bytes, *page);
+        const int16_t code = form16 ? -budi::BUDICMD_BEGINLAYER : budi::BUDICMD_BEGINLAYER;
+        const auto begin = std::ranges::find(records, code, &Record::code);
+        ASSERT_NE(begin, records.end());
+        EXPECT_EQ(U16(file.bytes, begin->operands + (form16 ? 0 : 3) + 2), 1) << "the first layer of its page";
+
+        // The page's layer index names that one layer, at its record.
+        const auto master = MasterIndex(file, riff);
+        ASSERT_TRUE(master.contains(budi::kMasterPages));
+        const Chunk* pageIndex = ChildAt(riff, file.At(master.at(budi::kMasterPages)));
+        ASSERT_TRUE(pageIndex);
+        const Chunk* layers = ChildAt(riff, file.At(U32(file.bytes, pageIndex->dataStart + (form16 ? 6 : 8))));
+        ASSERT_TRUE(layers);
+        ASSERT_EQ(layers->id, "ixlr");
+        EXPECT_EQ(U16(file.bytes, layers->dataStart), 1);
+        EXPECT_EQ(file.At(U32(file.bytes, layers->dataStart + (form16 ? 4 : 6))), begin->start);
+    }
+}
+
+TEST(ClassicRecorder, APageThatTheTableRefusesOpensNoChunk) {
+    Recording file(false);
+    for (uint32_t page = 1; page <= budi::kMaxEntries; ++page) {
+        ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+    }
+    EXPECT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_WRITEFAILED);
+    EXPECT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+    const Chunk riff = file.Finish(UDIRC_WRITEFAILED);
+    std::vector<const Chunk*> pages;
+    riff.CollectAll("page", pages);
+    EXPECT_EQ(pages.size(), budi::kMaxEntries);
+    EXPECT_TRUE(std::ranges::all_of(pages, [](const Chunk* page) { return page->children.empty(); }));
+    ASSERT_TRUE(riff.Find("cont"));
+    EXPECT_TRUE(MasterIndex(file, riff).contains(budi::kMasterPages));
+}
+
 TEST(ClassicRecorder, LongColourEntriesAddTheFieldOfTheirLevel) {
     struct Case {
         const char* name;
