@@ -26,5 +26,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/VekGfxConfigVersi
 install(FILES ${PROJECT_BINARY_DIR}/package/VekGfxConfig.cmake ${PROJECT_BINARY_DIR}/package/VekGfxConfigVersion.cmake
     cmake/package/skia_target.cmake DESTINATION ${package_dir})
 
+# Skia's library may lie in any of the folders that skia_target.cmake searches.
+cmake_path(GET skia_library PARENT_PATH skia_library_dir)
 configure_file(cmake/package/vekgfx.pc.in ${PROJECT_BINARY_DIR}/package/vekgfx.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/package/vekgfx.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
