@@ -5,16 +5,22 @@
 #include <cstring>
 
 #include "displaylist/tagged/format.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/drawing_utilities.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/images.h"
 #include "vekgfx/fill/mono_tile.h"
 #include "vekgfx/image/archive.h"
 #include "vekgfx/image/bitmap_view.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/image/stream.h"
+#include "vekgfx/port/message_id.h"
+#include "vekgfx/port/udi.h"
 #include "vekplatform/font/font_manager.h"
 #include "vekplatform/host/scope_exit.h"
 #include "vekplatform/io/byte_writer.h"
+#include "vekplatform/io/temp_file.h"
 #include "vekplatform/memory/block.h"
 #include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/dib.h"
@@ -188,6 +194,27 @@ uint32_t BUDIOutputArchive::WriteStreamRecord(uint32_t tag, const TamUtils::Stre
     return index;
 }
 
+namespace {
+
+/// The box over which an image tile is drawn into its block; any box serves, since the image fills it.
+constexpr tagRECT kImageTileRect{0, 1'000'000, 1'000'000, 0};
+
+int DrawImageTile(IUDI* port, HMEM item) {
+    tagRECT rect = kImageTileRect;
+    MATRIX identity;
+    DISPATTRIB bundle;
+    UDI_IMAGE image(&bundle,
+                    {.image = reinterpret_cast<UDIIMG*>(item),
+                     .kind = kImageKindColorBitmap,
+                     .imageRect = &rect,
+                     .matrix = &identity,
+                     .cropRect = &rect},
+                    &rect);
+    return port && port->ObjectConductor(UDIMSG_IMAGE, &image) == UDIRC_OK ? 1 : 0;
+}
+
+}  // namespace
+
 void BUDIOutputArchive::WriteFillResources(TOV_FILL& fill) {
     if (fill.IsMonoBitmap()) {
         // The tile goes as an image record, which the fill's form then names in place of the bitmap.
@@ -204,7 +231,17 @@ void BUDIOutputArchive::WriteFillResources(TOV_FILL& fill) {
     TOV_VECTORFILL* picture = fill.GetPicture();
     if (!picture)
         return;
-    if (!picture->data) {
+    // A bitmap or texture that only its temporary file holds is drawn into its block as an image, over a box of our
+    // own that the fill then maps.
+    if (!picture->data && !picture->draw && fill.GetType() != TovFillType::Vector) {
+        if (UDIIMG* image = AnyGetImageHandle(TMPGetPrivateData(picture->tempFile))) {
+            picture->data = reinterpret_cast<HMEM>(image);
+            picture->draw = DrawImageTile;
+            picture->mappingRect = kImageTileRect;
+        }
+    }
+    // A picture that its own function draws needs no item to name it by.
+    if (!picture->data && !picture->draw) {
         picture->tempFile = 0;
         return;
     }

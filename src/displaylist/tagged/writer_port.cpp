@@ -290,7 +290,7 @@ void CBUDI64Glue::FlushPendingPictures() {
 }
 
 UDI_RC CBUDI64Glue::DrawPicture(const PendingPicture& picture) {
-    if (!picture.item)
+    if (!picture.item && !picture.draw)
         return UDIRC_NOPAYLOAD;
     TOV_CALLBACK_DATA current{};
     if (Request(UDIREQ_GETCALLBACKDATA, &current, nullptr) == 0)
