@@ -577,6 +577,12 @@ void CBUDIPlayer64::PlayMessageRecord(IUDI& port) {
     switch (form->framing) {
         case Framing::None: break;
         case Framing::Value: {
+            int32_t value = 0;
+            in.Read(value);
+            payload = reinterpret_cast<void*>(static_cast<intptr_t>(value));
+            break;
+        }
+        case Framing::Count: {
             uint32_t value = 0;
             in.Read(value);
             payload = reinterpret_cast<void*>(static_cast<uintptr_t>(value));

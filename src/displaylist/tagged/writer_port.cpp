@@ -205,7 +205,8 @@ void CBUDI64Glue::WriteMessage(const MessageForm& form, const void* payload) {
         m_archive->Write(form.id);
         switch (form.framing) {
             case Framing::None: m_archive->Write(0u, 0u); return;
-            case Framing::Value: m_archive->Write(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(payload))); return;
+            case Framing::Value:
+            case Framing::Count: m_archive->Write(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(payload))); return;
             case Framing::Payload: {
                 FormWriter io(*m_archive);
                 form.save(io, payload);
