@@ -836,8 +836,9 @@ void CBUDIPlayer64::ApplyAttributeSet(DISPATTRIB& bundle, const std::vector<uint
             if (TOV_OUTLINE* primary = bundle.GetSimpleOutlineAndModifyIt())
                 primary->ModifyType(kOutlineBehindFill, true);
     };
-    // The fills and outlines below a lens; `marks` says whether they count as applied.
-    const auto applyChildren = [&](const TOV_VISUAL& lens, bool marks) {
+    // The fills and outlines below a lens, in their order with those of the lenses nested in it, which apply like
+    // their parent's but never count as applied; `marks` says whether the lens's own do.
+    const auto applyChildren = [&](const TOV_VISUAL& lens, bool marks, bool nested, const auto& self) -> void {
         for (const TOV_VISUAL* child : *lens.GetChildren()) {
             if (const auto* fill = dynamic_cast<const TOV_VISUAL_FILL*>(child)) {
                 applyFill(*fill);
@@ -845,6 +846,11 @@ void CBUDIPlayer64::ApplyAttributeSet(DISPATTRIB& bundle, const std::vector<uint
             } else if (const auto* outline = dynamic_cast<const TOV_VISUAL_OUTLINE*>(child)) {
                 applyOutline(*outline);
                 outlineApplied = outlineApplied || marks;
+            } else if (const auto* inner = dynamic_cast<const TOV_VISUAL_LENS*>(child);
+                       inner && !nested && inner->GetChildren()) {
+                if (!IsTranslucentLens(*inner))
+                    bundle.SetSimpleLens(&inner->GetLens());
+                self(*inner, false, true, self);
             }
         }
     };
@@ -866,15 +872,7 @@ void CBUDIPlayer64::ApplyAttributeSet(DISPATTRIB& bundle, const std::vector<uint
             const bool translucent = IsTranslucentLens(*lens);
             if (!translucent)
                 bundle.SetSimpleLens(&lens->GetLens());
-            applyChildren(*lens, translucent);
-            for (const TOV_VISUAL* child : *lens->GetChildren()) {
-                const auto* nested = dynamic_cast<const TOV_VISUAL_LENS*>(child);
-                if (!nested || !nested->GetChildren())
-                    continue;
-                if (!IsTranslucentLens(*nested))
-                    bundle.SetSimpleLens(&nested->GetLens());
-                applyChildren(*nested, false);
-            }
+            applyChildren(*lens, translucent, false, applyChildren);
         } else {
             bundle.VisualElements(false);
             bundle.CurrentVisuals().push_back(node);

@@ -14,6 +14,8 @@
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/core/visual/fill_visual.h"
+#include "vekgfx/core/visual/lens_visual.h"
 #include "vekgfx/mesh/mesh_drawing.h"
 #include "vekplatform/color/color_style_sheet.h"
 #include "vekplatform/memory/block.h"
@@ -159,6 +161,42 @@ TEST_P(RoundTrip, RepeatedFillsComeBackWithEachShape) {
         ASSERT_TRUE(curves[shape].fill) << shape;
         EXPECT_EQ(curves[shape].fill->GetUniform().color, colours[shape]) << shape;
         EXPECT_EQ(curves[shape].points, points) << shape;
+    }
+}
+
+// A lens's children apply in their order, those of a lens nested in it among them: the last fill is the bundle's.
+TEST(TaggedPlayer, ALensAppliesTheFillsOfItsNestedLensesInTheirPlace) {
+    const CLR_COLORSPEC first = CLR_COLORSPEC::MakeRGB(200, 0, 0);
+    const CLR_COLORSPEC last = CLR_COLORSPEC::MakeRGB(0, 0, 200);
+    for (const bool nestedFirst : {true, false}) {
+        TOV_VISUAL_FILL inner(false, false);
+        inner.GetFill() = TOV_FILL(nestedFirst ? first : last);
+        TOV_VISUAL_LENS nested(false, true, false);
+        nested.GetChildrenWrite()->push_back(&inner);
+        TOV_VISUAL_FILL outer(false, false);
+        outer.GetFill() = TOV_FILL(nestedFirst ? last : first);
+        TOV_VISUAL_LENS lens(false, true, false);
+        if (nestedFirst)
+            lens.GetChildrenWrite()->assign({&nested, &outer});
+        else
+            lens.GetChildrenWrite()->assign({&outer, &nested});
+        std::vector<tagPOINT> points{{0, 0}, {100, 0}, {100, 100}, {0, 0}};
+        std::vector<NODETYPE> types{0x0C, 0x44, 0x44, 0x48};
+        const WrittenFile file = WriteFile({}, [&](IUDI& port) {
+            DISPATTRIB bundle;
+            bundle.LeaveSimpleForm();
+            bundle.CurrentVisuals().push_back(&lens);
+            UDI_POLYCURVE curve(&bundle, static_cast<uint32_t>(points.size()), points.data(), types.data(), nullptr,
+                                nullptr);
+            port.ObjectConductor(UDIMSG_POLYCURVE, &curve);
+        });
+        ASSERT_EQ(file.destroyResult, UDIRC_OK);
+        const Playback played = PlayFile(file.bytes);
+        ASSERT_EQ(played.result, UDIRC_OK);
+        const auto curves = played.log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 1u);
+        ASSERT_TRUE(curves[0].fill) << nestedFirst;
+        EXPECT_EQ(curves[0].fill->GetUniform().color, last) << nestedFirst;
     }
 }
 
