@@ -568,6 +568,10 @@ void CBUDIPlayer64::PlayMessageRecord(IUDI& port) {
     uint32_t id = 0;
     if (!in.Read(id))
         throw UDIRC_IOERROR;
+    if (id == UDIMSG_COLORSTYLESHEET) {
+        PlayStyleSheetMessage(port);
+        return;
+    }
     const std::optional<MessageForm> form = FindMessageForm(id);
     if (!form) {
         ++m_skipped;
@@ -601,6 +605,28 @@ void CBUDIPlayer64::PlayMessageRecord(IUDI& port) {
     if (id == UDIMSG_SETSOURCECOLORCONTEXT && payload)
         m_colorContext = static_cast<const UDI_COLORCONTEXT*>(payload)->context;
     HoldUntilEnd(id);
+}
+
+void CBUDIPlayer64::PlayStyleSheetMessage(IUDI& port) {
+    // Our writer keeps the sheet in a record of its own, but a message record of it plays too. Ports may hold on to
+    // the sheet, so it stays as long as those of that record do.
+    BUDIInputArchive& in = *m_archive;
+    uint8_t present = 0;
+    if (!in.Read(present))
+        throw UDIRC_IOERROR;
+    UDI_COLORSTYLESHEET* record = nullptr;
+    if (present) {
+        FormReader io(in);
+        std::unique_ptr<TamClr::ColorStyleSheet> sheet = LoadStyleSheet(io);
+        if (!in.IsOK())
+            throw UDIRC_IOERROR;
+        record = in.AddNew<UDI_COLORSTYLESHEET>();
+        if (sheet) {
+            record->sheet = sheet.get();
+            m_styleSheets.push_back(std::move(sheet));
+        }
+    }
+    port.ObjectConductor(UDIMSG_COLORSTYLESHEET, record);
 }
 
 void CBUDIPlayer64::ReadTextAttributeSet() {

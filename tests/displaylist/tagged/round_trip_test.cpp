@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/fills.h"
 #include "support/meshes.h"
 #include "support/skia_port.h"
@@ -20,6 +22,7 @@
 #include "vekplatform/color/color_style_sheet.h"
 #include "vekplatform/memory/block.h"
 #include "vekplatform/raster/dib.h"
+#include "vekplatform/text/encoding.h"
 
 namespace {
 
@@ -362,6 +365,35 @@ TEST(TaggedPlayer, ColourContextAndStyleSheetComeBack) {
     });
     EXPECT_EQ(played.result, UDIRC_OK);
     EXPECT_TRUE(sawContext);
+    ASSERT_TRUE(installed);
+    EXPECT_EQ(*installed, sheet);
+}
+
+// Our writer keeps a style sheet in a record of its own; a message record of it, here made of a document property
+// whose name is the sheet's text, plays as well.
+TEST(TaggedPlayer, AStyleSheetMessageRecordPlays) {
+    Json::Value styles;
+    ASSERT_TRUE(Json::Parse(R"({"Accent":{"rgb":[10,20,30]}})", styles));
+    TamClr::ColorStyleSheet sheet;
+    ASSERT_TRUE(sheet.ImportJson(styles));
+    const std::u16string text = TamUtils::DataEncoding::Utf8Decode(Json::ValueToString(styles, false));
+    WrittenFile file = WriteFile({}, [&](IUDI& port) {
+        UDI_DOC_PROPERTY property{text.c_str(), u""};
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(56), &property);
+    });
+    ASSERT_EQ(file.destroyResult, UDIRC_OK);
+    const std::vector<uint8_t> body{56, 0, 0, 0, 1, 0, 0, 0, 0};
+    const auto found = std::ranges::search(file.bytes, body);
+    ASSERT_FALSE(found.empty());
+    found.front() = UDIMSG_COLORSTYLESHEET;
+
+    std::optional<TamClr::ColorStyleSheet> installed;
+    const Playback played = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_COLORSTYLESHEET && payload && static_cast<UDI_COLORSTYLESHEET*>(payload)->sheet)
+            installed = *static_cast<UDI_COLORSTYLESHEET*>(payload)->sheet;
+    });
+    EXPECT_EQ(played.result, UDIRC_OK);
+    EXPECT_EQ(played.skipped, 0);
     ASSERT_TRUE(installed);
     EXPECT_EQ(*installed, sheet);
 }
