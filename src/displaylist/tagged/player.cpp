@@ -41,6 +41,13 @@ constexpr uint32_t kMaxArrowheadNodes = 65529;
 constexpr uint64_t kSharedNodeSize = 4096;
 constexpr size_t kSharedNodeCount = 1024;
 
+/// Empties what an earlier attribute set left in the bundle, keeping the context that the record itself holds.
+void ClearAttributeLists(DISPATTRIB& bundle) {
+    const DISPATTRIB_CONTEXT context = bundle;
+    bundle.Clear();
+    static_cast<DISPATTRIB_CONTEXT&>(bundle) = context;
+}
+
 /// Unknown records beyond this many end the play when they are nearly all that it has read.
 constexpr uint32_t kToleratedUnknown = 1024;
 constexpr double kUnknownShare = 0.9;
@@ -654,7 +661,7 @@ void CBUDIPlayer64::ApplyTextAttributeSet(uint32_t id, void* payload) {
     if (!bundle)
         return;
     std::vector<FramePtr> keepAlive;
-    bundle->Clear();
+    ClearAttributeLists(*bundle);
     ApplyAttributeSet(*bundle, m_textAttributes, keepAlive);
     // The message's frame keeps the nodes that its bundle now holds.
     for (FramePtr& frame : keepAlive)
@@ -816,7 +823,7 @@ void CBUDIPlayer64::PlayDrawRecord(IUDI& port) {
     std::vector<FramePtr>& keepAlive = lists.keepAlive;
     keepAlive.assign(1, shapeFrame);
     if (shape->attrib) {
-        shape->attrib->Clear();
+        ClearAttributeLists(*shape->attrib);
         ApplyAttributeSet(*shape->attrib, nodes, keepAlive);
     }
     port.ObjectConductor(shape->SerialID(), shape);

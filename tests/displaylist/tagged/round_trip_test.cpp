@@ -16,6 +16,7 @@
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/core/url.h"
 #include "vekgfx/core/visual/fill_visual.h"
 #include "vekgfx/core/visual/lens_visual.h"
 #include "vekgfx/mesh/mesh_drawing.h"
@@ -165,6 +166,41 @@ TEST_P(RoundTrip, RepeatedFillsComeBackWithEachShape) {
         EXPECT_EQ(curves[shape].fill->GetUniform().color, colours[shape]) << shape;
         EXPECT_EQ(curves[shape].points, points) << shape;
     }
+}
+
+// The bundle's context travels with the shape, and its attribute set is applied beside it.
+TEST(TaggedPlayer, AShapeKeepsTheContextOfItsBundleUnderItsAttributeSet) {
+    TOV_FILL fill(CLR_COLORSPEC::MakeRGB(10, 200, 30));
+    MATRIX slant{1.0, 0.5, 0.0, 1.0, 0.0, 0.0};
+    CLR_COLORSPEC replacement = CLR_COLORSPEC::MakeRGB(1, 2, 3);
+    TOV_URL url{.address = u"https://example.com/", .fillColor = &replacement};
+    std::vector<tagPOINT> points{{0, 0}, {100, 0}, {100, 100}, {0, 0}};
+    std::vector<NODETYPE> types{0x0C, 0x44, 0x44, 0x48};
+    const WrittenFile file = WriteFile({}, [&](IUDI& port) {
+        DISPATTRIB bundle(&fill, nullptr);
+        bundle.fillMatrix = &slant;
+        bundle.url = &url;
+        std::ranges::copy(std::u16string_view(u"named"), bundle.name.begin());
+        UDI_POLYCURVE curve(&bundle, static_cast<uint32_t>(points.size()), points.data(), types.data(), nullptr,
+                            nullptr);
+        port.ObjectConductor(UDIMSG_POLYCURVE, &curve);
+    });
+    ASSERT_EQ(file.destroyResult, UDIRC_OK);
+    std::vector<std::string> seen;
+    const Playback played = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_POLYCURVE || !payload)
+            return;
+        const DISPATTRIB* bundle = static_cast<const UDI_SHAPE*>(payload)->attrib;
+        ASSERT_NE(bundle, nullptr);
+        ASSERT_NE(bundle->GetPrimaryFill(), nullptr);
+        EXPECT_EQ(bundle->GetPrimaryFill()->GetUniform().color, fill.GetUniform().color);
+        seen.push_back(
+            std::string(bundle->fillMatrix && *bundle->fillMatrix == slant ? "matrix" : "-") +
+            (bundle->url && bundle->url->fillColor && *bundle->url->fillColor == replacement ? ",url" : ",-") + "," +
+            std::string(bundle->name.begin(), bundle->name.begin() + 5));
+    });
+    EXPECT_EQ(played.result, UDIRC_OK);
+    EXPECT_THAT(seen, ElementsAre("matrix,url,named"));
 }
 
 // A lens's children apply in their order, those of a lens nested in it among them: the last fill is the bundle's.
