@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "displaylist/tagged/format.h"
+#include "render/fill/tiles/picture_tile.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/drawing_utilities.h"
 #include "vekgfx/core/outline.h"
@@ -194,27 +195,6 @@ uint32_t BUDIOutputArchive::WriteStreamRecord(uint32_t tag, const TamUtils::Stre
     return index;
 }
 
-namespace {
-
-/// The box over which an image tile is drawn into its block; any box serves, since the image fills it.
-constexpr tagRECT kImageTileRect{0, 1'000'000, 1'000'000, 0};
-
-int DrawImageTile(IUDI* port, HMEM item) {
-    tagRECT rect = kImageTileRect;
-    MATRIX identity;
-    DISPATTRIB bundle;
-    UDI_IMAGE image(&bundle,
-                    {.image = reinterpret_cast<UDIIMG*>(item),
-                     .kind = kImageKindColorBitmap,
-                     .imageRect = &rect,
-                     .matrix = &identity,
-                     .cropRect = &rect},
-                    &rect);
-    return port && port->ObjectConductor(UDIMSG_IMAGE, &image) == UDIRC_OK ? 1 : 0;
-}
-
-}  // namespace
-
 void BUDIOutputArchive::WriteFillResources(TOV_FILL& fill) {
     if (fill.IsMonoBitmap()) {
         // The tile goes as an image record, which the fill's form then names in place of the bitmap.
@@ -235,9 +215,7 @@ void BUDIOutputArchive::WriteFillResources(TOV_FILL& fill) {
     // own that the fill then maps.
     if (!picture->data && !picture->draw && fill.GetType() != TovFillType::Vector) {
         if (UDIIMG* image = AnyGetImageHandle(TMPGetPrivateData(picture->tempFile))) {
-            picture->data = reinterpret_cast<HMEM>(image);
-            picture->draw = DrawImageTile;
-            picture->mappingRect = kImageTileRect;
+            *picture = VekGfx::DrawnByEngine(*picture, image);
         }
     }
     // A picture that its own function draws needs no item to name it by.
