@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "displaylist/tagged/format.h"
+#include "render/fill/tiles/picture_tile.h"
+#include "vekgfx/core/drawing_utilities.h"
 #include "vekgfx/core/fill/hatch.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/fill/mono_tile.h"
@@ -13,9 +15,12 @@
 #include "vekgfx/image/create.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/image/stream.h"
+#include "vekgfx/port/message_id.h"
+#include "vekgfx/port/udi.h"
 #include "vekplatform/font/font_manager.h"
 #include "vekplatform/host/scope_exit.h"
 #include "vekplatform/io/byte_writer.h"
+#include "vekplatform/io/temp_file.h"
 #include "vekplatform/memory/block.h"
 #include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/dib.h"
@@ -211,7 +216,15 @@ void BUDIOutputArchive::WriteFillResources(TOV_FILL& fill) {
     TOV_VECTORFILL* picture = fill.GetPicture();
     if (!picture)
         return;
-    if (!picture->data) {
+    // A bitmap or texture that only its temporary file holds is drawn into its block as an image, over a box of our
+    // own that the fill then maps.
+    if (!picture->data && !picture->draw && fill.GetType() != TovFillType::Vector) {
+        if (UDIIMG* image = AnyGetImageHandle(TMPGetPrivateData(picture->tempFile))) {
+            *picture = VekGfx::DrawnByEngine(*picture, image);
+        }
+    }
+    // A picture that its own function draws needs no item to name it by.
+    if (!picture->data && !picture->draw) {
         picture->tempFile = 0;
         return;
     }

@@ -185,12 +185,12 @@ void FormReader::OptionalContainer(TOV_CONTAINER*& container) {
 
 FillIndexKeeper::FillIndexKeeper(TOV_FILL* fill) {
     if (TOV_VECTORFILL* picture = fill ? fill->GetPicture() : nullptr)
-        m_kept = {picture, picture->tempFile};
+        m_kept = {picture, *picture};
 }
 
 FillIndexKeeper::~FillIndexKeeper() {
     if (m_kept.first)
-        m_kept.first->tempFile = m_kept.second;
+        *m_kept.first = m_kept.second;
 }
 
 void FormReader::ImageReference(UDIIMG*& image) {

@@ -222,7 +222,8 @@ private:
     BUDIInputArchive& m_archive;
 };
 
-/// Puts back the temporary-file id that writing a shared fill replaces by the index of its picture's block.
+/// Puts back the picture of a shared fill, whose temporary-file id writing replaces by the index of its block, and
+/// which writing may give a function that draws its image.
 class FillIndexKeeper {
 public:
     explicit FillIndexKeeper(TOV_FILL* fill);
@@ -231,7 +232,7 @@ public:
     FillIndexKeeper& operator=(const FillIndexKeeper&) = delete;
 
 private:
-    std::pair<TOV_VECTORFILL*, uint32_t> m_kept{nullptr, 0};
+    std::pair<TOV_VECTORFILL*, TOV_VECTORFILL> m_kept{nullptr, {}};
 };
 
 /// Holds what the description of a const record needs to be handed to both directions.

@@ -111,8 +111,8 @@ constexpr MessageForm Carrying(uint32_t id) {
 constexpr MessageForm Bare(uint32_t id) {
     return {id, Framing::None};
 }
-constexpr MessageForm Numbered(uint32_t id) {
-    return {id, Framing::Value};
+constexpr MessageForm Numbered(uint32_t id, Framing framing = Framing::Value) {
+    return {id, framing};
 }
 
 constexpr auto kForms = std::to_array<MessageForm>({
@@ -187,7 +187,7 @@ constexpr auto kForms = std::to_array<MessageForm>({
     Numbered(83),
     Bare(84),
     {85, Framing::Payload, &SaveDouble, &LoadDouble},
-    Numbered(86),
+    Numbered(86, Framing::Count),
     Bare(87),
     {88, Framing::Payload, &SaveColors, &LoadColors},
     Carrying<UDI_IMAGE>(92),

@@ -204,7 +204,8 @@ void PayloadForm(Io& io, UDIBeginPageStruct& page) {
 /// How a record carries what follows its message id.
 enum class Framing : uint8_t {
     None,     ///< Two zero words.
-    Value,    ///< The payload argument is a number, stored as a u32.
+    Value,    ///< The payload argument is a signed number, stored as a u32 and widened with its sign.
+    Count,    ///< The payload argument is an unsigned number, stored as a u32.
     Payload,  ///< A presence byte, then the payload's form.
 };
 

@@ -41,6 +41,13 @@ constexpr uint32_t kMaxArrowheadNodes = 65529;
 constexpr uint64_t kSharedNodeSize = 4096;
 constexpr size_t kSharedNodeCount = 1024;
 
+/// Empties what an earlier attribute set left in the bundle, keeping the context that the record itself holds.
+void ClearAttributeLists(DISPATTRIB& bundle) {
+    const DISPATTRIB_CONTEXT context = bundle;
+    bundle.Clear();
+    static_cast<DISPATTRIB_CONTEXT&>(bundle) = context;
+}
+
 /// Unknown records beyond this many end the play when they are nearly all that it has read.
 constexpr uint32_t kToleratedUnknown = 1024;
 constexpr double kUnknownShare = 0.9;
@@ -568,6 +575,10 @@ void CBUDIPlayer64::PlayMessageRecord(IUDI& port) {
     uint32_t id = 0;
     if (!in.Read(id))
         throw UDIRC_IOERROR;
+    if (id == UDIMSG_COLORSTYLESHEET) {
+        PlayStyleSheetMessage(port);
+        return;
+    }
     const std::optional<MessageForm> form = FindMessageForm(id);
     if (!form) {
         ++m_skipped;
@@ -577,6 +588,12 @@ void CBUDIPlayer64::PlayMessageRecord(IUDI& port) {
     switch (form->framing) {
         case Framing::None: break;
         case Framing::Value: {
+            int32_t value = 0;
+            in.Read(value);
+            payload = reinterpret_cast<void*>(static_cast<intptr_t>(value));
+            break;
+        }
+        case Framing::Count: {
             uint32_t value = 0;
             in.Read(value);
             payload = reinterpret_cast<void*>(static_cast<uintptr_t>(value));
@@ -595,6 +612,28 @@ void CBUDIPlayer64::PlayMessageRecord(IUDI& port) {
     if (id == UDIMSG_SETSOURCECOLORCONTEXT && payload)
         m_colorContext = static_cast<const UDI_COLORCONTEXT*>(payload)->context;
     HoldUntilEnd(id);
+}
+
+void CBUDIPlayer64::PlayStyleSheetMessage(IUDI& port) {
+    // Our writer keeps the sheet in a record of its own, but a message record of it plays too. Ports may hold on to
+    // the sheet, so it stays as long as those of that record do.
+    BUDIInputArchive& in = *m_archive;
+    uint8_t present = 0;
+    if (!in.Read(present))
+        throw UDIRC_IOERROR;
+    UDI_COLORSTYLESHEET* record = nullptr;
+    if (present) {
+        FormReader io(in);
+        std::unique_ptr<TamClr::ColorStyleSheet> sheet = LoadStyleSheet(io);
+        if (!in.IsOK())
+            throw UDIRC_IOERROR;
+        record = in.AddNew<UDI_COLORSTYLESHEET>();
+        if (sheet) {
+            record->sheet = sheet.get();
+            m_styleSheets.push_back(std::move(sheet));
+        }
+    }
+    port.ObjectConductor(UDIMSG_COLORSTYLESHEET, record);
 }
 
 void CBUDIPlayer64::ReadTextAttributeSet() {
@@ -622,7 +661,7 @@ void CBUDIPlayer64::ApplyTextAttributeSet(uint32_t id, void* payload) {
     if (!bundle)
         return;
     std::vector<FramePtr> keepAlive;
-    bundle->Clear();
+    ClearAttributeLists(*bundle);
     ApplyAttributeSet(*bundle, m_textAttributes, keepAlive);
     // The message's frame keeps the nodes that its bundle now holds.
     for (FramePtr& frame : keepAlive)
@@ -786,7 +825,7 @@ void CBUDIPlayer64::PlayDrawRecord(IUDI& port) {
     std::vector<FramePtr>& keepAlive = lists.keepAlive;
     keepAlive.assign(1, shapeFrame);
     if (shape->attrib) {
-        shape->attrib->Clear();
+        ClearAttributeLists(*shape->attrib);
         ApplyAttributeSet(*shape->attrib, nodes, keepAlive);
     }
     port.ObjectConductor(shape->SerialID(), shape);
@@ -832,8 +871,9 @@ void CBUDIPlayer64::ApplyAttributeSet(DISPATTRIB& bundle, const std::vector<uint
             if (TOV_OUTLINE* primary = bundle.GetSimpleOutlineAndModifyIt())
                 primary->ModifyType(kOutlineBehindFill, true);
     };
-    // The fills and outlines below a lens; `marks` says whether they count as applied.
-    const auto applyChildren = [&](const TOV_VISUAL& lens, bool marks) {
+    // The fills and outlines below a lens, in their order with those of the lenses nested in it, which apply like
+    // their parent's but never count as applied; `marks` says whether the lens's own do.
+    const auto applyChildren = [&](const TOV_VISUAL& lens, bool marks, bool nested, const auto& self) -> void {
         for (const TOV_VISUAL* child : *lens.GetChildren()) {
             if (const auto* fill = dynamic_cast<const TOV_VISUAL_FILL*>(child)) {
                 applyFill(*fill);
@@ -841,6 +881,11 @@ void CBUDIPlayer64::ApplyAttributeSet(DISPATTRIB& bundle, const std::vector<uint
             } else if (const auto* outline = dynamic_cast<const TOV_VISUAL_OUTLINE*>(child)) {
                 applyOutline(*outline);
                 outlineApplied = outlineApplied || marks;
+            } else if (const auto* inner = dynamic_cast<const TOV_VISUAL_LENS*>(child);
+                       inner && !nested && inner->GetChildren()) {
+                if (!IsTranslucentLens(*inner))
+                    bundle.SetSimpleLens(&inner->GetLens());
+                self(*inner, false, true, self);
             }
         }
     };
@@ -862,15 +907,7 @@ void CBUDIPlayer64::ApplyAttributeSet(DISPATTRIB& bundle, const std::vector<uint
             const bool translucent = IsTranslucentLens(*lens);
             if (!translucent)
                 bundle.SetSimpleLens(&lens->GetLens());
-            applyChildren(*lens, translucent);
-            for (const TOV_VISUAL* child : *lens->GetChildren()) {
-                const auto* nested = dynamic_cast<const TOV_VISUAL_LENS*>(child);
-                if (!nested || !nested->GetChildren())
-                    continue;
-                if (!IsTranslucentLens(*nested))
-                    bundle.SetSimpleLens(&nested->GetLens());
-                applyChildren(*nested, false);
-            }
+            applyChildren(*lens, translucent, false, applyChildren);
         } else {
             bundle.VisualElements(false);
             bundle.CurrentVisuals().push_back(node);

@@ -92,6 +92,7 @@ private:
     void SkipRecord(uint32_t index);
     void SkipUnknown(uint32_t index);
     void PlayMessageRecord(IUDI& port);
+    void PlayStyleSheetMessage(IUDI& port);
     void HoldUntilEnd(uint32_t id);
     void ReadShapeResource(uint32_t index);
     void ReadAttributeNode(uint32_t index);

@@ -209,7 +209,8 @@ void CBUDI64Glue::WriteMessage(const MessageForm& form, const void* payload) {
         m_archive->Write(form.id);
         switch (form.framing) {
             case Framing::None: m_archive->Write(0u, 0u); return;
-            case Framing::Value: m_archive->Write(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(payload))); return;
+            case Framing::Value:
+            case Framing::Count: m_archive->Write(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(payload))); return;
             case Framing::Payload: {
                 FormWriter io(*m_archive);
                 form.save(io, payload);
@@ -294,7 +295,7 @@ void CBUDI64Glue::FlushPendingPictures() {
 }
 
 UDI_RC CBUDI64Glue::DrawPicture(const PendingPicture& picture) {
-    if (!picture.item)
+    if (!picture.item && !picture.draw)
         return UDIRC_NOPAYLOAD;
     TOV_CALLBACK_DATA current{};
     if (Request(UDIREQ_GETCALLBACKDATA, &current, nullptr) == 0)

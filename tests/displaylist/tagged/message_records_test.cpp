@@ -462,9 +462,11 @@ std::vector<MessageCase> Cases() {
     for (const uint32_t id : {2,  4,  7,  9,  12, 15, 21, 23, 29, 30, 32,  34,  35,  37,  40,  52, 53,
                               59, 64, 68, 70, 72, 78, 80, 82, 84, 87, 102, 104, 107, 119, 128, 131})
         cases.push_back({id});
-    uintptr_t value = 0x10;
-    for (const uint32_t id : {50, 83, 86, 95, 96, 132, 134, 135})
-        cases.push_back({id, {}, {}, value++});
+    // Signed values come back with their sign at full width, the count of 86 without one.
+    intptr_t value = -0x10;
+    for (const uint32_t id : {50, 83, 95, 96, 132, 134, 135})
+        cases.push_back({id, {}, {}, static_cast<uintptr_t>(value--)});
+    cases.push_back({86, {}, {}, uintptr_t{0xFFFFFFF0}});
 
     cases.push_back(Case<UDIBUTTONSOUND>(
         10, [](auto&) {}, [](const auto&) { return std::string("sound"); }));

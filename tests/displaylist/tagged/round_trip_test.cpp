@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/fills.h"
 #include "support/meshes.h"
 #include "support/skia_port.h"
@@ -18,10 +20,14 @@
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/core/url.h"
+#include "vekgfx/core/visual/fill_visual.h"
+#include "vekgfx/core/visual/lens_visual.h"
 #include "vekgfx/mesh/mesh_drawing.h"
 #include "vekplatform/color/color_style_sheet.h"
 #include "vekplatform/memory/block.h"
 #include "vekplatform/raster/dib.h"
+#include "vekplatform/text/encoding.h"
 
 namespace {
 
@@ -226,6 +232,77 @@ TEST_P(RoundTrip, ArrowheadsComeBackWhereverAnOutlineHasThem) {
     EXPECT_EQ(arrowheads, (std::vector{startBytes, endBytes, tipBytes, startBytes, endBytes, tipBytes}));
 }
 
+// The bundle's context travels with the shape, and its attribute set is applied beside it.
+TEST(TaggedPlayer, AShapeKeepsTheContextOfItsBundleUnderItsAttributeSet) {
+    TOV_FILL fill(CLR_COLORSPEC::MakeRGB(10, 200, 30));
+    MATRIX slant{1.0, 0.5, 0.0, 1.0, 0.0, 0.0};
+    CLR_COLORSPEC replacement = CLR_COLORSPEC::MakeRGB(1, 2, 3);
+    TOV_URL url{.address = u"https://example.com/", .fillColor = &replacement};
+    std::vector<tagPOINT> points{{0, 0}, {100, 0}, {100, 100}, {0, 0}};
+    std::vector<NODETYPE> types{0x0C, 0x44, 0x44, 0x48};
+    const WrittenFile file = WriteFile({}, [&](IUDI& port) {
+        DISPATTRIB bundle(&fill, nullptr);
+        bundle.fillMatrix = &slant;
+        bundle.url = &url;
+        std::ranges::copy(std::u16string_view(u"named"), bundle.name.begin());
+        UDI_POLYCURVE curve(&bundle, static_cast<uint32_t>(points.size()), points.data(), types.data(), nullptr,
+                            nullptr);
+        port.ObjectConductor(UDIMSG_POLYCURVE, &curve);
+    });
+    ASSERT_EQ(file.destroyResult, UDIRC_OK);
+    std::vector<std::string> seen;
+    const Playback played = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_POLYCURVE || !payload)
+            return;
+        const DISPATTRIB* bundle = static_cast<const UDI_SHAPE*>(payload)->attrib;
+        ASSERT_NE(bundle, nullptr);
+        ASSERT_NE(bundle->GetPrimaryFill(), nullptr);
+        EXPECT_EQ(bundle->GetPrimaryFill()->GetUniform().color, fill.GetUniform().color);
+        seen.push_back(
+            std::string(bundle->fillMatrix && *bundle->fillMatrix == slant ? "matrix" : "-") +
+            (bundle->url && bundle->url->fillColor && *bundle->url->fillColor == replacement ? ",url" : ",-") + "," +
+            std::string(bundle->name.begin(), bundle->name.begin() + 5));
+    });
+    EXPECT_EQ(played.result, UDIRC_OK);
+    EXPECT_THAT(seen, ElementsAre("matrix,url,named"));
+}
+
+// A lens's children apply in their order, those of a lens nested in it among them: the last fill is the bundle's.
+TEST(TaggedPlayer, ALensAppliesTheFillsOfItsNestedLensesInTheirPlace) {
+    const CLR_COLORSPEC first = CLR_COLORSPEC::MakeRGB(200, 0, 0);
+    const CLR_COLORSPEC last = CLR_COLORSPEC::MakeRGB(0, 0, 200);
+    for (const bool nestedFirst : {true, false}) {
+        TOV_VISUAL_FILL inner(false, false);
+        inner.GetFill() = TOV_FILL(nestedFirst ? first : last);
+        TOV_VISUAL_LENS nested(false, true, false);
+        nested.GetChildrenWrite()->push_back(&inner);
+        TOV_VISUAL_FILL outer(false, false);
+        outer.GetFill() = TOV_FILL(nestedFirst ? last : first);
+        TOV_VISUAL_LENS lens(false, true, false);
+        if (nestedFirst)
+            lens.GetChildrenWrite()->assign({&nested, &outer});
+        else
+            lens.GetChildrenWrite()->assign({&outer, &nested});
+        std::vector<tagPOINT> points{{0, 0}, {100, 0}, {100, 100}, {0, 0}};
+        std::vector<NODETYPE> types{0x0C, 0x44, 0x44, 0x48};
+        const WrittenFile file = WriteFile({}, [&](IUDI& port) {
+            DISPATTRIB bundle;
+            bundle.LeaveSimpleForm();
+            bundle.CurrentVisuals().push_back(&lens);
+            UDI_POLYCURVE curve(&bundle, static_cast<uint32_t>(points.size()), points.data(), types.data(), nullptr,
+                                nullptr);
+            port.ObjectConductor(UDIMSG_POLYCURVE, &curve);
+        });
+        ASSERT_EQ(file.destroyResult, UDIRC_OK);
+        const Playback played = PlayFile(file.bytes);
+        ASSERT_EQ(played.result, UDIRC_OK);
+        const auto curves = played.log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 1u);
+        ASSERT_TRUE(curves[0].fill) << nestedFirst;
+        EXPECT_EQ(curves[0].fill->GetUniform().color, last) << nestedFirst;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tagged, RoundTrip, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Compressed" : "Stored"; });
 
@@ -412,6 +489,35 @@ TEST(TaggedPlayer, ColourContextAndStyleSheetComeBack) {
     });
     EXPECT_EQ(played.result, UDIRC_OK);
     EXPECT_TRUE(sawContext);
+    ASSERT_TRUE(installed);
+    EXPECT_EQ(*installed, sheet);
+}
+
+// Our writer keeps a style sheet in a record of its own; a message record of it, here made of a document property
+// whose name is the sheet's text, plays as well.
+TEST(TaggedPlayer, AStyleSheetMessageRecordPlays) {
+    Json::Value styles;
+    ASSERT_TRUE(Json::Parse(R"({"Accent":{"rgb":[10,20,30]}})", styles));
+    TamClr::ColorStyleSheet sheet;
+    ASSERT_TRUE(sheet.ImportJson(styles));
+    const std::u16string text = TamUtils::DataEncoding::Utf8Decode(Json::ValueToString(styles, false));
+    WrittenFile file = WriteFile({}, [&](IUDI& port) {
+        UDI_DOC_PROPERTY property{text.c_str(), u""};
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(56), &property);
+    });
+    ASSERT_EQ(file.destroyResult, UDIRC_OK);
+    const std::vector<uint8_t> body{56, 0, 0, 0, 1, 0, 0, 0, 0};
+    const auto found = std::ranges::search(file.bytes, body);
+    ASSERT_FALSE(found.empty());
+    found.front() = UDIMSG_COLORSTYLESHEET;
+
+    std::optional<TamClr::ColorStyleSheet> installed;
+    const Playback played = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_COLORSTYLESHEET && payload && static_cast<UDI_COLORSTYLESHEET*>(payload)->sheet)
+            installed = *static_cast<UDI_COLORSTYLESHEET*>(payload)->sheet;
+    });
+    EXPECT_EQ(played.result, UDIRC_OK);
+    EXPECT_EQ(played.skipped, 0);
     ASSERT_TRUE(installed);
     EXPECT_EQ(*installed, sheet);
 }

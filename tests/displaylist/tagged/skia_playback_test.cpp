@@ -16,6 +16,7 @@
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/image/stream.h"
 #include "vekgfx/port/region.h"
+#include "vekplatform/io/temp_file.h"
 #include "vekplatform/memory/block.h"
 
 namespace {
@@ -171,6 +172,58 @@ void SendPatternReleasedWhileDrawn(IUDI& port) {
     }
 }
 
+// A rectangle with a tile of two squares on a ground.
+void FillTile(IUDI* port, int side) {
+    const auto fill = [&](CLR_COLORSPEC color, int left, int bottom, int width) {
+        TOV_FILL paint(color);
+        DISPATTRIB bundle(&paint, nullptr);
+        tagRECT box = PixelGrid::Rect(left, bottom, left + width, bottom + width);
+        UDI_RECTANGLE rectangle(&bundle, &box, &box);
+        rectangle.centerX = PixelGrid::Length(left) + PixelGrid::Length(width) / 2;
+        rectangle.centerY = PixelGrid::Length(bottom) + PixelGrid::Length(width) / 2;
+        rectangle.width = rectangle.height = PixelGrid::Length(width);
+        port->ObjectConductor(UDIMSG_RECTANGLE, &rectangle);
+    };
+    fill(CLR_COLORSPEC::MakeRGB(20, 60, 140), 0, 0, side);
+    fill(CLR_COLORSPEC::MakeRGB(240, 200, 40), 0, 0, side / 2);
+}
+
+void SendRectangle(IUDI& port, DISPATTRIB& bundle, int left, int bottom, int right, int top) {
+    tagRECT box = PixelGrid::Rect(left, bottom, right, top);
+    UDI_RECTANGLE rectangle(&bundle, &box, &box);
+    rectangle.centerX = (box.left + box.right) / 2, rectangle.centerY = (box.top + box.bottom) / 2;
+    rectangle.width = box.right - box.left, rectangle.height = box.top - box.bottom;
+    port.ObjectConductor(UDIMSG_RECTANGLE, &rectangle);
+}
+
+// A vector pattern that its own function draws, with no item to name it by, and a colour bitmap whose image its
+// temporary file holds: neither has anything for the port's callbacks to draw.
+void SendSelfDrawnPatterns(IUDI& port) {
+    TOV_FILL drawn;
+    drawn.SetType(TovFillType::Vector);
+    TOV_VECTORFILL& picture = drawn.GetVector();
+    picture.tiling.width = picture.tiling.height = PixelGrid::Length(16);
+    picture.mappingRect = PixelGrid::Rect(0, 16, 16, 0);
+    picture.draw = [](IUDI* target, HMEM) {
+        FillTile(target, 16);
+        return 1;
+    };
+    DISPATTRIB bundle(&drawn, nullptr);
+    SendRectangle(port, bundle, 2, 2, 30, 62);
+
+    static const udi::ImagePtr cloth = support::ImageOf(support::DrawPicture(8, 8, [](int x, int y) {
+        return (x + y) % 8 < 4 ? support::Rgba{200, 40, 40} : support::Rgba{250, 250, 250};
+    }));
+    const vek::ScopedTempFile file(TMPRegisterPrivateData(cloth.get()));
+    TOV_FILL woven;
+    woven.SetType(TovFillType::ColorBitmap);
+    woven.GetColorBitmap().tiling.width = woven.GetColorBitmap().tiling.height = PixelGrid::Length(8);
+    woven.GetColorBitmap().tempFile = file.id();
+    DISPATTRIB wovenBundle(&woven, nullptr);
+    SendRectangle(port, wovenBundle, 34, 2, 62, 62);
+    EXPECT_EQ(woven.GetColorBitmap().tempFile, file.id());
+}
+
 class TaggedSkia : public testing::TestWithParam<void (*)(IUDI&)> {};
 
 TEST_P(TaggedSkia, PlayedSceneDrawsWhatTheDirectOneDraws) {
@@ -179,6 +232,6 @@ TEST_P(TaggedSkia, PlayedSceneDrawsWhatTheDirectOneDraws) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, TaggedSkia,
                          testing::Values(SendScene, SendTwoColourTiles, SendLargeImage, SendMesh, SendArrowheads,
-                                         SendPatternReleasedWhileDrawn));
+                                         SendPatternReleasedWhileDrawn, SendSelfDrawnPatterns));
 
 }  // namespace

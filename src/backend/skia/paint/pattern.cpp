@@ -136,14 +136,17 @@ sk_sp<SkImage> CSkiaGlue::MakeTwoColourBitmapImage(const TOV_MONOBMPFILL& patter
 
 sk_sp<SkImage> CSkiaGlue::MakeBitmapFillImage(const TOV_VECTORFILL& picture, bool transparency) {
     const udi::ImagePtr image(UDIIMGDuplicateHandle(AnyGetImageHandle(TMPGetPrivateData(picture.tempFile))));
-    const skia::MaskedRaster level =
-        skia::LevelFor(image.get(), m_mapping.DeviceSize(picture.tiling.width, picture.tiling.height).cx);
+    const tagSIZE tileSize = m_mapping.DeviceSize(picture.tiling.width, picture.tiling.height);
+    const skia::MaskedRaster level = skia::LevelFor(image.get(), tileSize.cx);
+    const bool hostDraws = picture.draw || m_callbacks.drawVector;
+    // A fill played from a file names its picture by an item that the host draws, and has no image of its own.
     if (!level.image)
-        return nullptr;
+        return hostDraws && picture.data
+                   ? RenderTileThroughPort(picture, LimitArea(tileSize, kMaxTilePixels), /*isImage=*/true, transparency)
+                   : nullptr;
 
     IUDI& top = *GetTopPort();
     const bool recolored = !transparency && (top.GetFilter(UDIPORT_TINT) || top.GetFilter(UDIPORT_WIREFRAMEFILTER));
-    const bool hostDraws = picture.draw || m_callbacks.drawVector;
     if (!recolored && (!hostDraws || skia::HasDevicePixels(level.image)))
         return skia::RasterToBitmap(level, {m_params->colorType, GetColorContext(), true, transparency});
     const tagSIZE size{RIPGetWidth(level.image), RIPGetHeight(level.image)};
