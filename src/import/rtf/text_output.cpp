@@ -150,6 +150,13 @@ int32_t CRTF_Reader::LineHeight(int32_t fontId, FONTSTYLE style, int32_t size) {
     return measured && height > 0 ? static_cast<int32_t>(std::min<int64_t>(height, INT32_MAX)) : size;
 }
 
+int32_t CRTF_Reader::ScriptFont(int32_t fontId, LanguageCategory category) {
+    const auto [entry, made] = m_scriptFonts.try_emplace({fontId, category}, 0);
+    if (made)
+        entry->second = CFMChangeScriptForLangCat(fontId, category);
+    return entry->second;
+}
+
 void CRTF_Reader::FillFonts(udi::FontSet& fonts, const CRTF_Properties& properties) {
     const auto [fontId, style] = FontAndStyle(properties);
     fonts.hasScriptFonts = 1;
@@ -168,7 +175,7 @@ void CRTF_Reader::FillFonts(udi::FontSet& fonts, const CRTF_Properties& properti
     for (const LanguageCategory c :
          {LanguageCategory::Latin, LanguageCategory::EastAsian, LanguageCategory::ComplexScript}) {
         const auto slot = slotOf(c);
-        fonts.fontIds[slot] = c == category ? fontId : (fontId != 0 ? CFMChangeScriptForLangCat(fontId, c) : 0);
+        fonts.fontIds[slot] = c == category ? fontId : (fontId != 0 ? ScriptFont(fontId, c) : 0);
         fonts.styles[slot] = style;
         fonts.sizes[slot] = size;
     }
