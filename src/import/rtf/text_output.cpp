@@ -319,14 +319,7 @@ bool CRTF_Reader::FlushListText() {
         return false;
     if (!BeginParagraph(Outermost(), std::nullopt))
         return false;
-    const std::u16string text = list->GetListText();
-    const CRTF_ListLevel* level = list->Level(list->CurrentLevel());
-    if (text.empty() || !level)
-        return true;
-    CRTF_Properties properties = Current();
-    properties.ApplyStyle(level->properties);
-    const std::vector<CGlbChar> characters = CGlbChar::WStrToGlbStr(text);
-    return WriteChars(characters, properties);
+    return list->WriteListText(*this, Current());
 }
 
 bool CRTF_Reader::FlushDropCap() {
