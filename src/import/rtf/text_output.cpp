@@ -47,6 +47,10 @@ bool CRTF_Reader::WriteText(const std::u16string& text) {
         return false;
     if (m_table && m_table->discardingText)
         return true;
+    // Hidden text writes nothing, so it leaves the list number and the drop cap to the text that follows: the
+    // paragraph would otherwise still count as empty there, and be ended and numbered a second time.
+    if (Current().IsHidden())
+        return true;
     if (!FlushDropCap() || !FlushListText())
         return false;
     const std::vector<CGlbChar> characters = CGlbChar::WStrToGlbStr(text);
