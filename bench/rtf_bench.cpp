@@ -86,4 +86,28 @@ const bench::Registration kGrowth("rtf/growth", [] {
     return times;
 });
 
+/// A table of three-cell rows, each row defined before its cells or, late, after them.
+std::string TableDocument(int rows, bool late) {
+    const std::string definition =
+        "\\trowd\\trgaph108\\clbrdrt\\brdrs\\clcbpat1\\cellx2000\\clbrdrb\\brdrs\\cellx4000\\cellx6000";
+    const std::string cells = "\\pard\\intbl one\\cell {\\b two}\\cell three\\cell";
+    std::string document =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}{\\colortbl;\\red200\\green0\\blue0;}\n";
+    for (int row = 0; row < rows; ++row)
+        document += (late ? cells + definition : definition + cells) + "\\row\n";
+    return document + "\\pard after\\par}";
+}
+
+// The cost of cells whose definitions come after their text, against the same table defined first.
+const bench::Registration kLateCells("rtf/late-cells", [] {
+    const std::string late = TableDocument(300, true);
+    const std::string early = TableDocument(300, false);
+    size_t lateCharacters = 0;
+    size_t earlyCharacters = 0;
+    const bench::Times times =
+        bench::Compare([&] { lateCharacters = PlayOurs(late); }, [&] { earlyCharacters = PlayOurs(early); });
+    bench::Require(lateCharacters == earlyCharacters && lateCharacters > 300 * 11, "the tables differ");
+    return times;
+});
+
 }  // namespace

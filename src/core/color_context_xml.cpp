@@ -51,13 +51,14 @@ WXmlNode AddChild(const WXmlNode& parent, Name name, Name id = {}) {
 }
 
 /// Returns whether the last profile was known. Files that name a missing profile before it still load.
-bool LoadProfiles(const WXmlNode& element, ColorContext& context) {
+bool LoadProfiles(const WXmlNode& element, ColorContext& context, bool& allKnown) {
     const auto& profiles = TamUtils::Singleton<ColorSystem::ColorProfileManager>::GetInstance();
     // Of elements with the same id the first one speaks for all, and an empty id matches any.
     std::map<std::u16string, ColorSystem::ColorProfilePtr> profileOfId;
     bool known = true;
     for (const WXmlNode& child : element.GetChildren(kProfileElement)) {
         const ColorSystem::ColorProfilePtr named = profiles.GetColorProfile(child.GetText());
+        allKnown = allKnown && named != nullptr;
         profileOfId.try_emplace(u"", named);
         const auto& profile = profileOfId.try_emplace(child.GetAttribute(kIdAttribute), named).first->second;
         known = profile != nullptr;
@@ -65,6 +66,21 @@ bool LoadProfiles(const WXmlNode& element, ColorContext& context) {
             context.SetColorProfile(*profile);
     }
     return known;
+}
+
+bool LoadContext(const WXmlNode& parent, ColorContext& context, Name id, bool& allKnown) {
+    const WXmlNode element = FindChild(parent, kContextElement, id);
+    if (!element.IsValid() || !LoadProfiles(element, context, allKnown))
+        return false;
+
+    const auto model = ValueNamed<ColorSystem::ColorModel>(FindChild(element, kModelElement).GetText(), kModelNames);
+    const auto intent =
+        ValueNamed<ColorSystem::RenderingIntent>(FindChild(element, kIntentElement).GetText(), kIntentNames);
+    if (!model || !intent)
+        return false;
+    context.SetBlendingColorModel(*model);
+    context.SetRenderingIntent(*intent);
+    return true;
 }
 
 }  // namespace
@@ -81,17 +97,10 @@ bool SaveColorContextToXml(const WXmlNode& parent, const ColorContext& context, 
            AddChild(element, kIntentElement).SetText(NameOf(context.GetRenderingIntent(), kIntentNames));
 }
 
-bool LoadColorContextFromXml(const WXmlNode& parent, ColorContext& context, Name id) {
-    const WXmlNode element = FindChild(parent, kContextElement, id);
-    if (!element.IsValid() || !LoadProfiles(element, context))
-        return false;
-
-    const auto model = ValueNamed<ColorSystem::ColorModel>(FindChild(element, kModelElement).GetText(), kModelNames);
-    const auto intent =
-        ValueNamed<ColorSystem::RenderingIntent>(FindChild(element, kIntentElement).GetText(), kIntentNames);
-    if (!model || !intent)
-        return false;
-    context.SetBlendingColorModel(*model);
-    context.SetRenderingIntent(*intent);
-    return true;
+bool LoadColorContextFromXml(const WXmlNode& parent, ColorContext& context, Name id, bool* allProfilesKnown) {
+    bool allKnown = true;
+    const bool loaded = LoadContext(parent, context, id, allKnown);
+    if (allProfilesKnown)
+        *allProfilesKnown = allKnown;
+    return loaded;
 }

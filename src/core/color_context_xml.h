@@ -25,4 +25,7 @@ bool SaveColorContextToXml(const WXmlNode& parent, const ColorSystem::ColorConte
 
 /// Sets every known profile of the tree on `context`, and then its model and intent. False, with those two left as
 /// they were, when the tree is missing, when its last profile is unknown, or when the model or the intent is.
-bool LoadColorContextFromXml(const WXmlNode& parent, ColorSystem::ColorContext& context, std::u16string_view id);
+/// `allProfilesKnown`, when given, tells whether every profile that the tree names was known: only then does the
+/// same tree always load the same way, since names are never taken back or given to another profile.
+bool LoadColorContextFromXml(const WXmlNode& parent, ColorSystem::ColorContext& context, std::u16string_view id,
+                             bool* allProfilesKnown = nullptr);

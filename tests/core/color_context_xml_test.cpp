@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
+#include <tuple>
 
 #include "vekplatform/color/color_profile.h"
 #include "vekplatform/text/encoding.h"
@@ -48,18 +49,21 @@ TEST(ColorContextXml, OnlyTheLastProfileDecidesALoad) {
     const std::u16string missingTwin = u"<ColorProfile id='Rgb'>gone</ColorProfile>";
     const std::u16string model = u"<ColorModel>Cmyk</ColorModel>";
     const std::u16string intent = u"<RenderingIntent>Perceptual</RenderingIntent>";
-    const std::pair<std::u16string, bool> cases[] = {
-        {missing + known + model + intent, true},
-        {known + missingTwin + model + intent, true},
-        {known + missing + model + intent, false},
-        {known + model + u"<RenderingIntent>Vivid</RenderingIntent>", false},
-        {known + intent, false},
+    // Whether every name was known tells whether the same tree always loads the same way.
+    const std::tuple<std::u16string, bool, bool> cases[] = {
+        {missing + known + model + intent, true, false},
+        {known + missingTwin + model + intent, true, false},
+        {known + missing + model + intent, false, false},
+        {known + model + u"<RenderingIntent>Vivid</RenderingIntent>", false, true},
+        {known + intent, false, true},
     };
-    for (const auto& [content, loads] : cases) {
+    for (const auto& [content, loads, allKnown] : cases) {
         WXmlDoc document;
         ASSERT_TRUE(document.LoadFromString(u"<r><ColorContext>" + content + u"</ColorContext></r>"));
         ColorContext context;
-        EXPECT_EQ(LoadColorContextFromXml(document.GetRootNode(), context, u""), loads);
+        bool everyNameKnown = !allKnown;
+        EXPECT_EQ(LoadColorContextFromXml(document.GetRootNode(), context, u"", &everyNameKnown), loads);
+        EXPECT_EQ(everyNameKnown, allKnown);
         EXPECT_NE(context.GetRgbColorProfile(), nullptr);
         EXPECT_EQ(context.BlendsInCmyk(), loads);
         EXPECT_EQ(context.GetRenderingIntent() == RenderingIntent::Perceptual, loads);

@@ -1,4 +1,6 @@
 // Clipping regions, draw and fill modes, and the layer, group and object records of the classic display list.
+#include <optional>
+
 #include "core/color_context_xml.h"
 #include "displaylist/classic/xref_tables.h"
 #include "displaylist/play/reader.h"
@@ -378,11 +380,30 @@ UDI_RC CBUDIReader::ReadColorContext(UDI_COLORCONTEXT& record) {
     if (!IsTagged())
         return UDIRC_IOERROR;
     std::u16string text;
-    WXmlDoc document;
-    if (m_input.ReadCountedWideString(text) != UDIRC_OK || !document.LoadFromString(text))
+    if (m_input.ReadCountedWideString(text) != UDIRC_OK)
         return UDIRC_IOERROR;
-    // A document without a context of its own leaves the one in force.
-    LoadColorContextFromXml(document.GetRootNode(), record.context, u"");
+    // Lists that are made and played in numbers, as the cells of a table, carry the same context again and again;
+    // parsing its text is most of what reading them costs. A tree whose profiles were all known loads the same way
+    // every time, so its outcome for the context in force is kept.
+    struct Loaded {
+        std::u16string text;
+        ColorSystem::ColorContext before;
+        ColorSystem::ColorContext after;
+    };
+    thread_local std::optional<Loaded> last;
+    if (last && last->before == record.context && last->text == text) {
+        record.context = last->after;
+    } else {
+        WXmlDoc document;
+        if (!document.LoadFromString(text))
+            return UDIRC_IOERROR;
+        const ColorSystem::ColorContext before = record.context;
+        bool allProfilesKnown = false;
+        // A document without a context of its own leaves the one in force.
+        LoadColorContextFromXml(document.GetRootNode(), record.context, u"", &allProfilesKnown);
+        if (allProfilesKnown)
+            last = Loaded{std::move(text), before, record.context};
+    }
     for (bool* flag : {&record.hasRgbProfile, &record.hasCmykProfile, &record.hasGrayProfile}) {
         uint8_t value = 0;
         if (m_input.ReadU8(value) != UDIRC_OK)

@@ -256,13 +256,22 @@ UDI_RC CBUDIWriter::WriteDocumentLayout(const UDIDocLayoutInfo& layout) {
 UDI_RC CBUDIWriter::WriteColorContext(const UDI_COLORCONTEXT& context) {
     if (m_form16)
         return UDIRC_OK;
-    WXmlDoc document;
-    if (!document.LoadFromString(VekGfx::kColorContextDocument) ||
-        !SaveColorContextToXml(document.GetRootNode(), context.context, u""))
-        return UDIRC_WRITEFAILED;
-    const std::u16string text = document.SaveToString();
+    // Lists that are made in numbers, as the cells of a table, write the same context again and again; its text
+    // depends on nothing else, so the last one is kept.
+    struct Saved {
+        ColorSystem::ColorContext context;
+        std::u16string text;
+    };
+    thread_local std::optional<Saved> last;
+    if (!last || last->context != context.context) {
+        WXmlDoc document;
+        if (!document.LoadFromString(VekGfx::kColorContextDocument) ||
+            !SaveColorContextToXml(document.GetRootNode(), context.context, u""))
+            return UDIRC_WRITEFAILED;
+        last = Saved{context.context, document.SaveToString()};
+    }
     BUDI_TRY(BeginRecord(budi::BUDICMD_COLORCONTEXT));
-    BUDI_TRY(WriteWideString(&text));
+    BUDI_TRY(WriteWideString(&last->text));
     const uint32_t flags[] = {context.hasRgbProfile, context.hasCmykProfile, context.hasGrayProfile};
     BUDI_TRY(WriteBools(flags));
     return EndRecord();

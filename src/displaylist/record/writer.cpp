@@ -5,6 +5,7 @@
 #include "vekplatform/text/encoding.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -134,9 +135,16 @@ UDI_RC CBUDIWriter::WriteWideString(const std::u16string* text) {
 }
 
 UDI_RC CBUDIWriter::WriteBools(std::span<const uint32_t> values) {
-    std::vector<uint8_t> bytes(values.size());
-    std::ranges::transform(values, bytes.begin(), [](uint32_t value) { return value != 0 ? 1 : 0; });
-    return WriteBytes(bytes);
+    // Records write a few flags at a time, and many records are written.
+    std::array<uint8_t, 64> bytes;
+    while (!values.empty()) {
+        const size_t count = std::min(values.size(), bytes.size());
+        std::ranges::transform(values.first(count), bytes.begin(), [](uint32_t value) { return value != 0 ? 1 : 0; });
+        if (const UDI_RC result = WriteBytes(std::span(bytes).first(count)))
+            return result;
+        values = values.subspan(count);
+    }
+    return UDIRC_OK;
 }
 
 UDI_RC CBUDIWriter::OpenAnyChunk(BUDIChunkPtr chunk, uint32_t* offset) {

@@ -24,8 +24,10 @@ int32_t SaturatingAdd(int32_t a, int32_t b) {
 std::u16string FormatListNumber(int32_t value, uint32_t format) {
     using namespace NumberedListItemGenerator;
     const auto n = static_cast<unsigned int>(value);
-    const bool positive = value >= 1;
-    const bool letters = positive && value <= kLargestLetterNumber;
+    // Below 1 a letter or a katakana means nothing (and a negative value would index before the table); large values
+    // would write a letter thousands of times. These give the decimal text.
+    const bool counted = value >= 1;
+    const bool letters = counted && value <= kLargestLetterNumber;
     String text;
     bool done = false;
     switch (format) {
@@ -33,25 +35,25 @@ std::u16string FormatListNumber(int32_t value, uint32_t format) {
         case 2: done = iToRoman(n, text, false); break;
         case 3: done = letters && iToLatin(n, text, true); break;
         case 4: done = letters && iToLatin(n, text, false); break;
-        case 10: done = positive && iToKanjiDB1(n, text); break;
-        case 11: done = positive && iToKanjiDB2(n, text); break;
-        case 12: done = positive && iToKatakanaAiueo(n, text, false); break;
-        case 13: done = positive && iToKatakanaIroha(n, text, false); break;
-        case 14: done = positive && iToDoubleByte(n, text); break;
-        case 16: done = positive && iToKanjiDB3(n, text); break;
+        case 10: done = iToKanjiDB1(n, text); break;
+        case 11: done = iToKanjiDB2(n, text); break;
+        case 12: done = counted && iToKatakanaAiueo(n, text, false); break;
+        case 13: done = counted && iToKatakanaIroha(n, text, false); break;
+        case 14: done = iToDoubleByte(n, text); break;
+        case 16: done = iToKanjiDB3(n, text); break;
         case 18: done = iToCircle(n, text); break;
-        case 20: done = positive && iToKatakanaAiueo(n, text, true); break;
-        case 21: done = positive && iToKatakanaIroha(n, text, true); break;
+        case 20: done = counted && iToKatakanaAiueo(n, text, true); break;
+        case 21: done = counted && iToKatakanaIroha(n, text, true); break;
         case 22: done = iToArabicLeadingZero(n, text); break;
-        case 24: done = positive && iToKoreanGanada(n, text); break;
+        case 24: done = iToKoreanGanada(n, text); break;
         case 30: done = iToZodiac1(n, text); break;
         case 31: done = iToZodiac2(n, text); break;
-        case 34: done = positive && iToTaiwaneseDB2(n, text, false); break;
-        case 35: done = positive && iToTaiwaneseDB3(n, text, false); break;
-        case 38: done = positive && iToTaiwaneseDB2(n, text, true); break;
-        case 39: done = positive && iToTaiwaneseDB3(n, text, true); break;
+        case 34: done = iToTaiwaneseDB2(n, text, false); break;
+        case 35: done = iToTaiwaneseDB3(n, text, false); break;
+        case 38: done = iToTaiwaneseDB2(n, text, true); break;
+        case 39: done = iToTaiwaneseDB3(n, text, true); break;
         case 46: done = letters && iToAlifBaTah(n, text); break;
-        case 51: done = positive && iToHindi(n, text); break;
+        case 51: done = iToHindi(n, text); break;
         case 58: done = letters && iToRussian(n, text, false); break;
         case 59: done = letters && iToRussian(n, text, true); break;
         case 255: return {};
@@ -114,6 +116,17 @@ std::u16string CRTF_ListInstance::GetListText() {
     return text + level->followText;
 }
 
+bool CRTF_ListInstance::WriteListText(CRTF_Reader& reader, const CRTF_Properties& paragraph) {
+    const std::u16string text = GetListText();
+    const CRTF_ListLevel* level = Level(m_currentLevel);
+    if (text.empty() || !level)
+        return true;
+    CRTF_Properties properties = paragraph;
+    properties.ApplyStyle(level->properties);
+    const std::vector<CGlbChar> characters = CGlbChar::WStrToGlbStr(text);
+    return reader.WriteChars(characters, properties);
+}
+
 namespace {
 
 constexpr uint32_t kHashList = "\\list"_rtf;
@@ -142,12 +155,10 @@ char16_t FromSymbolArea(char16_t character) {
     return back.size() == 1 ? back[0] : character;
 }
 
-class ListLevelReader final : public CRTF_NestObject {
+class CRTF_ListLevelReader final : public CRTF_NestObject {
 public:
-    ListLevelReader(std::shared_ptr<LevelTable> levels, const CRTF_Properties& defaults)
-        : m_levels(std::move(levels)), m_level(std::make_shared<CRTF_ListLevel>()) {
-        m_level->properties = defaults;
-    }
+    explicit CRTF_ListLevelReader(std::shared_ptr<LevelTable> levels)
+        : m_levels(std::move(levels)), m_level(std::make_shared<CRTF_ListLevel>()) {}
 
     bool OnToken(CRTF_Reader& reader, const CRTF_Token& token) override {
         switch (token.hash) {
@@ -231,12 +242,11 @@ private:
     std::u16string m_followText = u"\t";
 };
 
-class ListReader final : public CRTF_NestObject {
+class CRTF_ListStyleReader final : public CRTF_NestObject {
 public:
     bool OnToken(CRTF_Reader& reader, const CRTF_Token& token) override {
         if (token.hash == kHashListLevel) {
-            CRTF_Properties defaults;
-            reader.PushNested(std::make_shared<ListLevelReader>(m_levels, defaults));
+            reader.PushNested(std::make_shared<CRTF_ListLevelReader>(m_levels));
             return true;
         }
         if (token.hash == kHashListId) {
@@ -257,17 +267,17 @@ private:
     std::shared_ptr<LevelTable> m_levels = std::make_shared<LevelTable>();
 };
 
-class ListTableReader final : public CRTF_NestObject {
+class CRTF_ListStyleTableReader final : public CRTF_NestObject {
 public:
     bool OnToken(CRTF_Reader& reader, const CRTF_Token& token) override {
         if (token.hash != kHashList)
             return false;
-        reader.PushNested(std::make_shared<ListReader>());
+        reader.PushNested(std::make_shared<CRTF_ListStyleReader>());
         return true;
     }
 };
 
-class ListOverrideReader final : public CRTF_NestObject {
+class CRTF_ListOverrideReader final : public CRTF_NestObject {
 public:
     bool OnToken(CRTF_Reader&, const CRTF_Token& token) override {
         switch (token.hash) {
@@ -288,12 +298,12 @@ private:
     int32_t m_number = 0;
 };
 
-class ListOverrideTableReader final : public CRTF_NestObject {
+class CRTF_ListOverrideTableReader final : public CRTF_NestObject {
 public:
     bool OnToken(CRTF_Reader& reader, const CRTF_Token& token) override {
         if (token.hash != kHashListOverride)
             return false;
-        reader.PushNested(std::make_shared<ListOverrideReader>());
+        reader.PushNested(std::make_shared<CRTF_ListOverrideReader>());
         return true;
     }
 };
@@ -301,11 +311,11 @@ public:
 }  // namespace
 
 std::shared_ptr<CRTF_NestObject> MakeListTableReader() {
-    return std::make_shared<ListTableReader>();
+    return std::make_shared<CRTF_ListStyleTableReader>();
 }
 
 std::shared_ptr<CRTF_NestObject> MakeListOverrideTableReader() {
-    return std::make_shared<ListOverrideTableReader>();
+    return std::make_shared<CRTF_ListOverrideTableReader>();
 }
 
 }  // namespace vek::rtf

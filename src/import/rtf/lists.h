@@ -14,6 +14,7 @@
 namespace vek::rtf {
 
 class CRTF_ListInstance;
+class CRTF_Reader;
 
 /// One piece of a level's number text.
 class CRTF_ListLevelToken {
@@ -61,10 +62,12 @@ public:
 
     /// The number text of the requested level, with its follow text; advances the counters.
     std::u16string GetListText();
+    /// Writes that text at the start of a list paragraph, formatted as the level says over `paragraph`. False when
+    /// the port refused it.
+    bool WriteListText(CRTF_Reader& reader, const CRTF_Properties& paragraph);
     void SetLevel(int32_t level);
     int32_t Counter(uint32_t level) const;
     const CRTF_ListLevel* Level(int32_t level) const;
-    int32_t CurrentLevel() const { return m_currentLevel; }
 
     int32_t requestedLevel = 0;
 

@@ -99,9 +99,9 @@ std::array<unsigned int, 5> Places(unsigned int n) {
     return {n / 10000, n / 1000 % 10, n / 100 % 10, n / 10 % 10, n % 10};
 }
 
-/// The financial form: every digit with its unit, one zero sign for a gap before a later digit.
-bool Financial(unsigned int n, String& out, const DigitSet& digits, const DigitSet& units, char16_t tenThousand,
-               bool dropLeadingTenOne) {
+/// The financial form: every digit with its unit, one zero sign for a gap before a later digit. The digits and the
+/// units below ten thousand come from `digits`.
+bool Financial(unsigned int n, String& out, const DigitSet& digits, char16_t tenThousand, bool dropLeadingTenOne) {
     if (n > kLargestPositional)
         return false;
     if (n == 0) {
@@ -126,7 +126,7 @@ bool Financial(unsigned int n, String& out, const DigitSet& digits, const DigitS
         if (power == 4)
             out += tenThousand;
         else if (power > 0)
-            out += units.Unit(power);
+            out += digits.Unit(power);
         written = true;
     }
     return true;
@@ -295,12 +295,12 @@ bool iToKanjiDB3(unsigned int n, String& out) {
 
 bool iToTaiwaneseDB2(unsigned int n, String& out, bool simplified) {
     const DigitSet& set = simplified ? kFinancialSimplified : kFinancialTraditional;
-    return Financial(n, out, set, set, set.Unit(4), false);
+    return Financial(n, out, set, set.Unit(4), false);
 }
 
 bool iToTaiwaneseDB3(unsigned int n, String& out, bool simplified) {
     const DigitSet& set = simplified ? kFinancialSimplified : kFinancialTraditional;
-    return Financial(n, out, kKanji, kKanji, set.Unit(4), true);
+    return Financial(n, out, kKanji, set.Unit(4), true);
 }
 
 bool iToHindi(unsigned int n, String& out) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "lists.h"
@@ -239,6 +240,8 @@ private:
     bool FlushListText();
     bool FlushDropCap();
     int32_t LineHeight(int32_t fontId, FONTSTYLE style, int32_t size);
+    /// The font that stands in for `fontId` in scripts of `category`.
+    int32_t ScriptFont(int32_t fontId, LanguageCategory category);
     void FillFonts(udi::FontSet& fonts, const CRTF_Properties& properties);
 
     // pictures.cpp.
@@ -293,6 +296,9 @@ private:
     std::vector<std::shared_ptr<CRTF_NestObject>> m_nested;
 
     std::map<int32_t, FontEntry> m_fonts;
+    /// The font of each script for a font and a script category: a search of the installed fonts, the same for every
+    /// paragraph of a play.
+    std::map<std::pair<int32_t, LanguageCategory>, int32_t> m_scriptFonts;
     int32_t m_defaultFont = 0;
     std::vector<Rgb> m_colors;
     TOV_FILL m_textFill;

@@ -47,6 +47,10 @@ bool CRTF_Reader::WriteText(const std::u16string& text) {
         return false;
     if (m_table && m_table->discardingText)
         return true;
+    // Hidden text writes nothing, so it leaves the list number and the drop cap to the text that follows: the
+    // paragraph would otherwise still count as empty there, and be ended and numbered a second time.
+    if (Current().IsHidden())
+        return true;
     if (!FlushDropCap() || !FlushListText())
         return false;
     const std::vector<CGlbChar> characters = CGlbChar::WStrToGlbStr(text);
@@ -150,6 +154,13 @@ int32_t CRTF_Reader::LineHeight(int32_t fontId, FONTSTYLE style, int32_t size) {
     return measured && height > 0 ? static_cast<int32_t>(std::min<int64_t>(height, INT32_MAX)) : size;
 }
 
+int32_t CRTF_Reader::ScriptFont(int32_t fontId, LanguageCategory category) {
+    const auto [entry, made] = m_scriptFonts.try_emplace({fontId, category}, 0);
+    if (made)
+        entry->second = CFMChangeScriptForLangCat(fontId, category);
+    return entry->second;
+}
+
 void CRTF_Reader::FillFonts(udi::FontSet& fonts, const CRTF_Properties& properties) {
     const auto [fontId, style] = FontAndStyle(properties);
     fonts.hasScriptFonts = 1;
@@ -168,7 +179,7 @@ void CRTF_Reader::FillFonts(udi::FontSet& fonts, const CRTF_Properties& properti
     for (const LanguageCategory c :
          {LanguageCategory::Latin, LanguageCategory::EastAsian, LanguageCategory::ComplexScript}) {
         const auto slot = slotOf(c);
-        fonts.fontIds[slot] = c == category ? fontId : (fontId != 0 ? CFMChangeScriptForLangCat(fontId, c) : 0);
+        fonts.fontIds[slot] = c == category ? fontId : (fontId != 0 ? ScriptFont(fontId, c) : 0);
         fonts.styles[slot] = style;
         fonts.sizes[slot] = size;
     }
@@ -312,14 +323,7 @@ bool CRTF_Reader::FlushListText() {
         return false;
     if (!BeginParagraph(Outermost(), std::nullopt))
         return false;
-    const std::u16string text = list->GetListText();
-    const CRTF_ListLevel* level = list->Level(list->CurrentLevel());
-    if (text.empty() || !level)
-        return true;
-    CRTF_Properties properties = Current();
-    properties.ApplyStyle(level->properties);
-    const std::vector<CGlbChar> characters = CGlbChar::WStrToGlbStr(text);
-    return WriteChars(characters, properties);
+    return list->WriteListText(*this, Current());
 }
 
 bool CRTF_Reader::FlushDropCap() {

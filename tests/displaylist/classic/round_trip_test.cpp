@@ -405,6 +405,33 @@ TEST_P(ClassicRoundTrip, TheColourContextOfTheFirstPageComesBack) {
     EXPECT_TRUE(port.contexts[0].hasRgbProfile);
 }
 
+TEST(ClassicColourContexts, ListsPlayedInTurnEachBringTheirOwn) {
+    // Writer and reader keep the last context they saw: lists of other contexts in between must not take it.
+    const auto record = [](ColorSystem::ColorModel model) {
+        std::vector<uint8_t> bytes;
+        UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+        auto recorder = std::make_unique<CBUDIRecorder>(params);
+        UDI_COLORCONTEXT sent;
+        sent.context = ColorSystem::ColorContext::GetApplicationDefaultColorContext();
+        sent.context.SetBlendingColorModel(model);
+        EXPECT_EQ(recorder->ObjectConductor(UDIMSG_SETSOURCECOLORCONTEXT, &sent), UDIRC_OK);
+        EXPECT_EQ(recorder->ObjectConductor(UDIMSG_BEGINPAGE, nullptr), UDIRC_OK);
+        EXPECT_EQ(recorder->ObjectConductor(UDIMSG_ENDPAGE, nullptr), UDIRC_OK);
+        EXPECT_EQ(recorder->Destroy(), UDIRC_OK);
+        return bytes;
+    };
+    using ColorSystem::ColorModel;
+    const std::vector<uint8_t> cmyk = record(ColorModel::Cmyk);
+    const std::vector<uint8_t> rgb = record(ColorModel::Rgb);
+    EXPECT_EQ(record(ColorModel::Cmyk), cmyk);
+    for (const auto* bytes : {&cmyk, &rgb, &cmyk, &rgb}) {
+        ContextViewer port;
+        PlayBack(*bytes, port);
+        ASSERT_FALSE(port.contexts.empty());
+        EXPECT_EQ(port.contexts[0].context.BlendsInCmyk(), bytes == &cmyk);
+    }
+}
+
 TEST_P(ClassicRoundTrip, WideLinesPlayNativelyAndTheirFallbackIsPassedOver) {
     const bool form16 = GetParam() == UDI_BUDI_PORT_PARAM::kCoordinates16;
     std::vector<uint8_t> bytes;

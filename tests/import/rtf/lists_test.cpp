@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "import/rtf/lists.h"
 #include "support/recording_port.h"
+#include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/message_id.h"
 #include "vekgfx/rtf.h"
@@ -156,34 +158,62 @@ TEST(NumberedList, ConvertersKeepTheirRanges) {
     }
 }
 
-/// The number texts of a document's list paragraphs, as the runs that open each paragraph.
-std::vector<std::u16string> Numbers(const std::string& body) {
-    const std::string document =
-        "{\\rtf1{\\*\\listtable{\\list\\listid5"
-        "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
-        "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'04\\'00.\\'01.;}{\\levelnumbers\\'01\\'03;}}"
-        "{\\listlevel\\levelnfc0\\levelfollow2{\\leveltext\\'06\\'00.\\'01.\\'02.;}{\\levelnumbers\\'01\\'03\\'05;}}"
-        "}}{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}}" +
-        body + "}";
+/// The first run of each paragraph: where a list paragraph writes its number.
+struct FirstRun {
+    std::u16string text;
+    int32_t size = 0;  ///< Of the character format that the run names.
+};
+
+/// The first runs of a document made of `lists` (the list and override tables) and `body`.
+std::vector<FirstRun> FirstRuns(const std::string& lists, const std::string& body) {
+    const std::string document = "{\\rtf1" + lists + body + "}";
     auto* backEnd = new support::RecordingBackEnd;
-    const auto log = backEnd->log;
+    std::vector<FirstRun> runs;
+    bool first = false;
+    int32_t size = 0;
+    backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_BEGINPARAGRAPH)
+            first = true;
+        if (id == UDIMSG_CHARINFO)
+            size = static_cast<TOV_TXT_CharInfo*>(payload)->size;
+        if (id == UDIMSG_CHARACTERS && first) {
+            const auto* run = static_cast<UDI_CHARACTERS*>(payload);
+            std::u16string text;
+            for (int32_t i = 0; i < run->count; ++i)
+                text += static_cast<char16_t>(run->characters[i].code);
+            runs.push_back({text, size});
+            first = false;
+        }
+    };
     const udi::PortPtr port(UDICreatePort(backEnd, {}));
     ArchiveCreator archive(document.data(), document.size());
     RTF_PLAYPARAMS params;
     params.port = port.get();
     params.stream = archive.GetStreamObject();
     EXPECT_EQ(RTF2UDI_PlayRTFFromFile(&params), 0u);
-    std::vector<std::u16string> numbers;
-    bool first = false;
-    for (const auto& message : log->messages) {
-        if (message.id == UDIMSG_BEGINPARAGRAPH)
-            first = true;
-        if (message.id == UDIMSG_CHARACTERS && first) {
-            numbers.push_back(message.text);
-            first = false;
-        }
-    }
-    return numbers;
+    return runs;
+}
+
+/// One list of id 5 under override 1, with the levels given.
+std::string OneList(const std::string& levels) {
+    return "{\\*\\listtable{\\list\\listid5" + levels + "}}{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}}";
+}
+
+std::vector<std::u16string> Texts(const std::vector<FirstRun>& runs) {
+    std::vector<std::u16string> texts;
+    for (const FirstRun& run : runs)
+        texts.push_back(run.text);
+    return texts;
+}
+
+/// The number texts of a document's list paragraphs, with three levels: 1., 1.1. and 1.1.1. without a tab.
+std::vector<std::u16string> Numbers(const std::string& body) {
+    return Texts(FirstRuns(
+        OneList("{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
+                "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'04\\'00.\\'01.;}{\\levelnumbers\\'01\\'03;}}"
+                "{\\listlevel\\levelnfc0\\levelfollow2{\\leveltext\\'06\\'00.\\'01.\\'02.;}"
+                "{\\levelnumbers\\'01\\'03\\'05;}}"),
+        body));
 }
 
 TEST(RtfLists, ThreeLevelsCountFromTheTablesAlone) {
@@ -205,6 +235,132 @@ TEST(RtfLists, LevelsOutsideTheTableWriteNoNumber) {
     EXPECT_THAT(Numbers("\\ls1\\ilvl9 a\\par\\ls1\\ilvl-1 b\\par\\ls1\\ilvl2000000000 c\\par\\ls1\\ilvl0 d\\par"),
                 ElementsAre(u"a", u"b", u"c", u"1.\t"));
     EXPECT_THAT(Numbers("\\ls7 unknown\\par"), ElementsAre(u"unknown"));
+}
+
+TEST(RtfLists, NumberFormatsWriteTheirSystemsAndFallBackToDecimals) {
+    struct Row {
+        uint32_t format;
+        int32_t value;
+        std::u16string text;
+    };
+    const Row rows[] = {
+        {0, 12, u"12"},
+        {0, -1, u"-1"},
+        {1, 14, u"XIV"},
+        {2, 10000, u"10000"},
+        {4, 27, u"aa"},
+        {3, 40000, u"40000"},
+        {4, -1, u"-1"},
+        {58, 0, u"0"},
+        {59, 2, u"\u0411"},
+        {46, 1, u"\u0623\u200C"},
+        // The systems with a zero of their own write it; a negative number keeps its sign before the digits.
+        {10, 0, u"\u3007"},
+        {10, -1, u"-\u4E00"},
+        {11, 0, u"\u3007"},
+        {14, 0, u"\uFF10"},
+        {16, 0, u"\u3007"},
+        {34, 0, u"\u96F6"},
+        {39, 10, u"\u5341"},
+        {51, 0, u"\u0966"},
+        {11, 32768, u"32768"},
+        // Katakana count from 1, cyclically.
+        {12, 0, u"0"},
+        {20, -5, u"-5"},
+        {20, 47, u"\u30A2"},
+        {21, 25, u"\u30F0"},
+        {13, 25, u"\u30F0"},
+        {24, 15, u"\uAC00"},
+        {18, 21, u"21"},
+        {22, 7, u"07"},
+        {30, 11, u"11"},
+        {31, 11, u"\u620D"},
+        {255, 3, u""},
+        {300, 3, u"3"},
+        {4294967295u, 3, u"3"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(vek::rtf::FormatListNumber(row.value, row.format), row.text) << row.format << " " << row.value;
+}
+
+TEST(RtfLists, LevelTablesShapeTheNumbers) {
+    struct Case {
+        const char* name;
+        std::string levels;
+        std::string body;
+        std::vector<std::u16string> numbers;
+    };
+    const std::string decimal = "{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}";
+    const std::string items = "\\ls1 a\\par\\ls1 b\\par\\ls1 c\\par";
+    const Case cases[] = {
+        {"third item", decimal, items, {u"1.\t", u"2.\t", u"3.\t"}},
+        {"empty number",
+         "{\\listlevel\\levelnfc255{\\leveltext\\'01\\'00;}{\\levelnumbers\\'01;}}",
+         items,
+         {u"\t", u"\t", u"\t"}},
+        {"space after",
+         "{\\listlevel\\levelfollow1{\\leveltext\\'02\\'00);}{\\levelnumbers\\'01;}}",
+         "\\ls1 a\\par",
+         {u"1) "}},
+        {"nothing after",
+         "{\\listlevel\\levelfollow2{\\leveltext\\'02\\'00);}{\\levelnumbers\\'01;}}",
+         "\\ls1 a\\par",
+         {u"1)"}},
+        {"text beyond the declared length",
+         "{\\listlevel\\levelstartat4{\\leveltext\\'02\\'00.xyz;}{\\levelnumbers\\'01;}}",
+         "\\ls1 a\\par",
+         {u"4.\t"}},
+        {"both placeholders in the level's letters",
+         decimal + "{\\listlevel\\levelnfc4{\\leveltext\\'04\\'00.\\'01.;}{\\levelnumbers\\'01\\'03;}}",
+         "\\ls1\\ilvl0 a\\par\\ls1\\ilvl1 b\\par\\ls1\\ilvl1 c\\par",
+         {u"1.\t", u"a.a.\t", u"a.b.\t"}},
+        {"a skipped level shows its start",
+         decimal + "{\\listlevel\\levelstartat5{\\leveltext\\'04\\'00.\\'01.;}{\\levelnumbers\\'01\\'03;}}" +
+             "{\\listlevel\\levelstartat3{\\leveltext\\'06\\'00.\\'01.\\'02.;}{\\levelnumbers\\'01\\'03\\'05;}}",
+         "\\ls1\\ilvl0 a\\par\\ls1\\ilvl2 b\\par",
+         {u"1.\t", u"1.5.3.\t"}},
+        {"a level left and entered again starts over",
+         decimal + "{\\listlevel\\levelstartat5{\\leveltext\\'04\\'00.\\'01.;}{\\levelnumbers\\'01\\'03;}}",
+         "\\ls1\\ilvl0 a\\par\\ls1\\ilvl1 b\\par\\ls1\\ilvl1 c\\par\\ls1\\ilvl0 d\\par\\ls1\\ilvl1 e\\par",
+         {u"1.\t", u"1.5.\t", u"1.6.\t", u"2.\t", u"2.5.\t"}},
+        {"a level from zero in a system with a zero",
+         "{\\listlevel\\levelnfc14\\levelstartat0{\\leveltext\\'01\\'00;}"
+         "{\\levelnumbers\\'01;}}",
+         "\\ls1 a\\par\\ls1 b\\par",
+         {u"\uFF10\t", u"\uFF11\t"}},
+        {"hidden text before the item's text",
+         decimal,
+         "\\ls1 {\\v hidden}a\\par\\ls1 \\v h\\v0 b\\par",
+         {u"1.\t", u"2.\t"}},
+        {"a symbol character",
+         "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}}",
+         "\\ls1 a\\par",
+         {u"\u00B7\t"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Texts(FirstRuns(OneList(c.levels), c.body)), c.numbers) << c.name;
+}
+
+TEST(RtfLists, OnlyListsAndOverridesThatResolveNumberParagraphs) {
+    const std::string level = "{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}";
+    const std::string reserved =
+        "{\\*\\listtable{\\list\\listid-3" + level + "}}{\\*\\listoverridetable{\\listoverride\\listid-3\\ls1}}";
+    EXPECT_EQ(Texts(FirstRuns(reserved, "\\ls1 a\\par")), std::vector<std::u16string>{u"a"});
+    // An override of a list that does not exist is dropped; the first override of a number stays.
+    const std::string lists = "{\\*\\listtable{\\list\\listid7" + level + "}{\\list\\listid8" +
+                              "{\\listlevel\\levelnfc4{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}}}"
+                              "{\\*\\listoverridetable{\\listoverride\\listid9\\ls2}{\\listoverride\\listid7\\ls1}"
+                              "{\\listoverride\\listid8\\ls1}}";
+    EXPECT_EQ(Texts(FirstRuns(lists, "\\ls2 a\\par\\ls1 b\\par\\ls1 c\\par")),
+              (std::vector<std::u16string>{u"a", u"1.\t", u"2.\t"}));
+}
+
+TEST(RtfLists, NumbersTakeTheFormattingOfTheirLevel) {
+    const std::vector<FirstRun> runs = FirstRuns(
+        OneList("{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fs40}"), "\\fs20\\ls1 a\\par");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].text, u"1.\t");
+    EXPECT_EQ(runs[0].size, 70555);  // 20 points, where the paragraph's text has 10.
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ public:
 
     /// Appends `count` bytes that are not the writer's own.
     ByteWriter& Bytes(const void* data, size_t count) {
-        Zeros(count);
-        std::copy_n(static_cast<const uint8_t*>(data), count, m_bytes.data() + m_bytes.size() - count);
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        m_bytes.insert(m_bytes.end(), bytes, bytes + count);
         return *this;
     }
     ByteWriter& Bytes(std::span<const uint8_t> bytes) { return Bytes(bytes.data(), bytes.size()); }
