@@ -41,11 +41,11 @@ void CopyPixels(const Bitmap& source, Bitmap& destination) {
 }  // namespace
 
 bool Context::Draw(const Blit& blit) {
-    const tagRECT box = Ordered(blit.destination);
+    const tagRECT box = OrderedRect(blit.destination);
     const double pixelCount = (static_cast<double>(box.right) - box.left) * (static_cast<double>(box.bottom) - box.top);
     if (traits.largestBlit != INT64_MAX && pixelCount > static_cast<double>(traits.largestBlit))
         return false;
-    return IsRectEmpty(box) || (blit.source && IsRectEmpty(Ordered(blit.sourceRect))) || target->Draw(state, blit);
+    return IsRectEmpty(box) || (blit.source && IsRectEmpty(OrderedRect(blit.sourceRect))) || target->Draw(state, blit);
 }
 
 bool MappedContext::StretchBlt(const tagRECT& destination, const MappedContext& source, const tagRECT& sourceRect,

@@ -99,7 +99,7 @@ tagRECT MappedContext::MapBlit(const tagRECT& rect) const {
 
 /// A pen draws on the pixels at its coordinates, so it has to run one pixel inside the right and bottom edges.
 tagRECT MappedContext::FrameOf(const tagRECT& rect) const {
-    tagRECT frame = Ordered(Map(rect));
+    tagRECT frame = OrderedRect(Map(rect));
     if (m_context->pathStage != PathStage::Open && m_context->state.pen->pattern() != PS_NULL) {
         // Mirrored, the edge left out is the one on the left.
         if (m_context->state.Mirrors())
@@ -115,7 +115,7 @@ bool MappedContext::Rectangle(const tagRECT& rect) const {
     if (!m_context)
         return false;
     const tagRECT frame = FrameOf(rect);
-    const tagRECT box = Ordered(Map(rect));
+    const tagRECT box = OrderedRect(Map(rect));
     VekCrv::Polycurve& path = m_context->scratch;
     path.Clear();
     const bool onePixelWide = frame.left == frame.right;

@@ -251,7 +251,7 @@ bool CFMOutputTextTrans(HACCFONT font, std::span<const CGlbChar> text, std::span
 bool CFMOutputTextTransEx(HACCFONT font, std::span<const CGlbChar> text, std::span<const tagPOINT> positions,
                           const tagRECT& fillRect, vek::PaintBitmap& fill) {
     const Run run(font, text, positions);
-    const tagRECT box = Ordered(run.context.Map(fillRect));
+    const tagRECT box = OrderedRect(run.context.Map(fillRect));
     if (!run.context)
         return false;
 

@@ -7,14 +7,9 @@
 
 namespace vek::dc {
 
-/// With left <= right and top <= bottom.
-constexpr tagRECT Ordered(const tagRECT& rect) {
-    return TamMath::SwapTopAndBottom(TamMath::Upward(rect));
-}
-
 /// The pixels of a rectangle that includes all its edges.
 constexpr tagRECT WithEdges(const tagRECT& rect) {
-    const tagRECT r = Ordered(rect);
+    const tagRECT r = OrderedRect(rect);
     return {r.left, r.top, Saturate(int64_t{r.right} + 1), Saturate(int64_t{r.bottom} + 1)};
 }
 

@@ -30,8 +30,9 @@ bool RIPDisplay(const _RS* state, HDC dc, const _RIMAGE* image, const tagRECT& a
     const MappedContext context(dc);
     if (!context || !image)
         return false;
-    const tagRECT placed = Ordered(context.Map(WithEdges(placement)));
-    const tagRECT shown = Overlap(Overlap(Ordered(context.Map(WithEdges(area))), placed), context->VisibleArea().box());
+    const tagRECT placed = OrderedRect(context.Map(WithEdges(placement)));
+    const tagRECT shown =
+        Overlap(Overlap(OrderedRect(context.Map(WithEdges(area))), placed), context->VisibleArea().box());
     if (IsRectEmpty(shown))
         return true;
 

@@ -62,7 +62,7 @@ bool MappedContext::IsVisible(const tagRECT& rect) const {
 using namespace vek::dc;
 
 HRGN CreateRectRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    return CreateRegion(Area(Ordered({left, top, right, bottom})));
+    return CreateRegion(Area(OrderedRect({left, top, right, bottom})));
 }
 
 HRGN CreatePolygonRgn(std::span<const tagPOINT> points, int fillMode) {

@@ -8,6 +8,7 @@
 
 #include "dc/context.h"
 #include "dc/metafile/recording.h"
+#include "vekplatform/math/device_rect.h"
 #include "vekplatform/math/rounding.h"
 
 namespace vek::dc {
@@ -372,8 +373,7 @@ bool EmfRecorder::Draw(const State& state, const Blit& blit) {
     if (blit.readsBrush())
         SyncBrush(state);
     const tagRECT& to = blit.destination;
-    Include(tagRECT{std::min(to.left, to.right), std::min(to.top, to.bottom), std::max(to.left, to.right),
-                    std::max(to.top, to.bottom)});
+    Include(OrderedRect(to));
 
     if (!blit.readsSource() || !blit.source) {
         EMRBITBLT record{};

@@ -8,6 +8,7 @@
 #include "dc/context.h"
 #include "dc/metafile/recording.h"
 #include "dc/typesetter.h"
+#include "vekplatform/math/device_rect.h"
 #include "vekplatform/math/rounding.h"
 #include "vekplatform/text/charset.h"
 #include "vekplatform/text/encoding.h"
@@ -118,8 +119,7 @@ private:
     void Include(const std::optional<tagRECT>& box) {
         if (!box)
             return;
-        const tagRECT ordered{std::min(box->left, box->right), std::min(box->top, box->bottom),
-                              std::max(box->left, box->right), std::max(box->top, box->bottom)};
+        const tagRECT ordered = OrderedRect(*box);
         m_drawn = m_drawn ? tagRECT{std::min(m_drawn->left, ordered.left), std::min(m_drawn->top, ordered.top),
                                     std::max(m_drawn->right, ordered.right), std::max(m_drawn->bottom, ordered.bottom)}
                           : ordered;

@@ -111,7 +111,7 @@ private:
 
 bool PixelTarget::Draw(const State& state, const Blit& blit) {
     Bitmap& pixels = *m_pixels;
-    const tagRECT box = Overlap(Ordered(blit.destination), VisibleBox(state, pixels));
+    const tagRECT box = Overlap(OrderedRect(blit.destination), VisibleBox(state, pixels));
     if (IsRectEmpty(box) || (blit.readsBrush() && state.brush->record.lbStyle == BS_NULL))
         return true;
 

@@ -10,6 +10,7 @@
 #include "vekplatform/dc/cgi.h"
 #include "vekplatform/dc/raster_display.h"
 #include "vekplatform/font/text_output.h"
+#include "vekplatform/math/rect.h"
 
 namespace {
 
@@ -41,8 +42,7 @@ UDI_RC CDisplayGlue::OnSetTextStyle(const UDI_TEXTSTYLE& style) {
                           std::max(device.left, device.right) + 2, std::max(device.top, device.bottom) + 2};
                 tagRECT logical = device;
                 CgiDPtoLP(m_dc, logical);
-                m_textRect = {std::min(logical.left, logical.right), std::max(logical.top, logical.bottom),
-                              std::max(logical.left, logical.right), std::min(logical.top, logical.bottom)};
+                m_textRect = TamMath::Upward(logical);
             }
         }
         if (const TOV_FILL* fill = m_textBundle.GetPrimaryFill()) {

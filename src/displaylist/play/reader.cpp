@@ -1,12 +1,12 @@
 // Command framing, tags, values and indices of the classic player's record readers.
 #include "displaylist/play/reader.h"
 
-#include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "displaylist/classic/format.h"
 #include "displaylist/classic/xref_tables.h"
+#include "vekplatform/math/rounding.h"
 #include "vekplatform/text/encoding.h"
 
 namespace {
@@ -18,15 +18,6 @@ using budi::StoredU32;
 /// A rectangle of a fixed block: left, top, right, bottom.
 tagRECT StoredRect(const uint8_t* bytes) {
     return {StoredI32(bytes), StoredI32(bytes + 4), StoredI32(bytes + 8), StoredI32(bytes + 12)};
-}
-
-/// A scaled value, cut toward zero and kept inside the range of a coordinate.
-int32_t Truncated(double value) {
-    if (!(value > std::numeric_limits<int32_t>::min()))
-        return std::isnan(value) ? 0 : std::numeric_limits<int32_t>::min();
-    if (value >= std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(value);
 }
 
 // Tag ids of the records read here.
@@ -46,7 +37,7 @@ CBUDIReader::CBUDIReader(CBUDIInput& input, CBUDIXRefTables& tables, double scal
     : m_input(input), m_tables(tables), m_scale(scale) {}
 
 int32_t CBUDIReader::Scaled(double value) const {
-    return Truncated(value * m_scale);
+    return vek::Saturate(value * m_scale);
 }
 
 // --- Command framing ---
@@ -186,7 +177,7 @@ UDI_RC CBUDI16Reader::ReadCoords(int32_t* values, uint32_t count) {
     if (m_input.ReadShorts(stored.data(), count) != UDIRC_OK)
         return UDIRC_IOERROR;
     for (uint32_t i = 0; i < count; ++i)
-        values[i] = Truncated(stored[i] * m_scale);
+        values[i] = vek::Saturate(stored[i] * m_scale);
     return UDIRC_OK;
 }
 
@@ -196,7 +187,7 @@ UDI_RC CBUDI16Reader::ReadAngles(int32_t* values, uint32_t count) {
         int32_t tenths = 0;
         if (m_input.ReadI32(tenths) != UDIRC_OK)
             return UDIRC_IOERROR;
-        values[i] = Truncated(tenths * kMillionthsPerTenth);
+        values[i] = vek::Saturate(tenths * kMillionthsPerTenth);
     }
     return UDIRC_OK;
 }
@@ -216,7 +207,7 @@ UDI_RC CBUDI32Reader::ReadCoords(int32_t* values, uint32_t count) {
         return UDIRC_IOERROR;
     if (m_scale != 1.0) {
         for (uint32_t i = 0; i < count; ++i)
-            values[i] = Truncated(values[i] * m_scale);
+            values[i] = vek::Saturate(values[i] * m_scale);
     }
     return UDIRC_OK;
 }

@@ -29,6 +29,7 @@
 #include "vekplatform/color/tint.h"
 #include "vekplatform/curve/bspline.h"
 #include "vekplatform/curve/shapes.h"
+#include "vekplatform/math/rect.h"
 
 namespace {
 
@@ -64,9 +65,7 @@ tagRECT RegionBox(const UDIRGN& region) {
         case UDIRGN::Kind::XRange: return {region.range.low, INT32_MAX, region.range.high, INT32_MIN};
         case UDIRGN::Kind::YRange: return {INT32_MIN, region.range.high, INT32_MAX, region.range.low};
         case UDIRGN::Kind::Rectangle: {
-            const tagRECT rect = region.rect.ToRect();
-            return {std::min(rect.left, rect.right), std::max(rect.top, rect.bottom), std::max(rect.left, rect.right),
-                    std::min(rect.top, rect.bottom)};
+            return TamMath::Upward(region.rect.ToRect());
         }
         case UDIRGN::Kind::Path: {
             tagRECT box{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};

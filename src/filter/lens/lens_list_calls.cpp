@@ -20,11 +20,6 @@ const CLensList* ListOf(const void* list) {
     return static_cast<const CLensList*>(list);
 }
 
-/// The same area with left below right and bottom below top.
-tagRECT Ordered(const tagRECT& r) {
-    return {std::min(r.left, r.right), std::max(r.top, r.bottom), std::max(r.left, r.right), std::min(r.top, r.bottom)};
-}
-
 }  // namespace
 
 void* UDILNSCreateLensList() {
@@ -51,7 +46,7 @@ UDI_RC UDILNSMapObjRectToImageRect(void* list, const tagRECT* objectRect, int (*
             continue;
         tagRECT seen = *objectRect;
         node->m_layers.MapRect(seen);
-        seen = Ordered(seen);
+        seen = TamMath::Upward(seen);
         if (TamMath::IntersectRect(seen, node->m_bounds))
             callback(&seen, user);
     }

@@ -6,16 +6,13 @@
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/port/udi.h"
 #include "vekplatform/math/matrix.h"
+#include "vekplatform/math/rounding.h"
 
 namespace vek::rtf {
 namespace {
 
 constexpr int32_t kMaxColumns = TXT_Columns::kCapacity;
 constexpr int32_t kDefaultHeaderDistance = 127000;
-
-int32_t Saturate(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "vekgfx/port/state_calls.h"
 #include "vekgfx/port/udi.h"
 #include "vekplatform/dc/metafile.h"
+#include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/dib.h"
 #include "vekplatform/raster/types.h"
 
@@ -27,11 +28,7 @@ using Kind = CRTF_Properties::PictureKind;
 
 int32_t Scaled(int32_t length, int32_t percent) {
     const int64_t scale = percent == 0 ? 100 : percent;
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{length} * scale / 100, INT32_MIN, INT32_MAX));
-}
-
-int32_t Saturate(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+    return Saturate(int64_t{length} * scale / 100);
 }
 
 /// An image handle of the picture's bytes; null when they do not decode.

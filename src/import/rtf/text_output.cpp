@@ -10,6 +10,7 @@
 #include "vekplatform/font/font_mapping.h"
 #include "vekplatform/font/glyphs.h"
 #include "vekplatform/host/environment.h"
+#include "vekplatform/math/rounding.h"
 #include "vekplatform/text/character_type.h"
 
 namespace vek::rtf {
@@ -25,10 +26,6 @@ constexpr int32_t kDecorations[12][2] = {
 
 int32_t SmallCapsSize(int32_t size) {
     return static_cast<int32_t>((int64_t{size} * 80 + 50) / 100);
-}
-
-int32_t Saturate(double value) {
-    return static_cast<int32_t>(std::clamp(std::round(value), -2147483648.0, 2147483647.0));
 }
 
 /// The first character that is no space, punctuation or control, which decides the language of a run.
@@ -236,12 +233,12 @@ bool CRTF_Reader::BeginParagraph(const CRTF_Properties& p, std::optional<CGlbCha
     }
     if (absolute) {
         spacing.unit = udi::ParagraphSpacing::Unit::Absolute;
-        spacing.before = Saturate(static_cast<double>(spacing.line) + p.spaceBefore);
+        spacing.before = vek::Round(static_cast<double>(spacing.line) + p.spaceBefore);
         spacing.after = p.spaceAfter;
     } else if (p.spaceBefore != 0 || p.spaceAfter != 0) {
         const double height = lineHeight();
-        spacing.before = Saturate(spacing.line + p.spaceBefore / height * kSingleSpacing);
-        spacing.after = Saturate(p.spaceAfter / height * kSingleSpacing);
+        spacing.before = vek::Round(spacing.line + p.spaceBefore / height * kSingleSpacing);
+        spacing.after = vek::Round(p.spaceAfter / height * kSingleSpacing);
     } else {
         spacing.before = spacing.line;
         spacing.after = 0;

@@ -2,6 +2,7 @@
 // A device rectangle has top <= bottom, and its right and bottom edges lie outside it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "vekplatform/export.h"
@@ -22,6 +23,11 @@ constexpr bool EqualRect(const tagRECT& a, const tagRECT& b) {
 /// True when the rectangle holds no pixel.
 constexpr bool IsRectEmpty(const tagRECT& r) {
     return r.right <= r.left || r.bottom <= r.top;
+}
+
+/// The same corners in device order: left <= right and top <= bottom.
+constexpr tagRECT OrderedRect(const tagRECT& r) {
+    return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right), std::max(r.top, r.bottom)};
 }
 
 constexpr bool PtInRect(const tagRECT& r, tagPOINT p) {

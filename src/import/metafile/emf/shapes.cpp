@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "import/metafile/emf/player.h"
+#include "vekplatform/math/device_rect.h"
 #include "vekplatform/math/rounding.h"
 
 namespace VekGfx::emf {
@@ -42,11 +43,6 @@ bool ReadPoints(const Record& record, size_t offset, size_t count, std::vector<t
     for (size_t i = 0; i < count; ++i)
         points[i] = {shorts[i].x, shorts[i].y};
     return true;
-}
-
-tagRECT Normalized(const tagRECT& box) {
-    return {std::min(box.left, box.right), std::min(box.top, box.bottom), std::max(box.left, box.right),
-            std::max(box.top, box.bottom)};
 }
 
 }  // namespace
@@ -186,7 +182,7 @@ uint32_t Player::DrawRoundRect(const Record& record) {
         return kBadInput;
     if (MaskSkipsShapes())
         return kPlayed;
-    const tagRECT box = Normalized(round.rclBox);
+    const tagRECT box = OrderedRect(round.rclBox);
     const int64_t a = std::llabs(int64_t{round.szlCorner.cx});
     const int64_t b = std::llabs(int64_t{round.szlCorner.cy});
     const int64_t w = int64_t{box.right} - box.left;
@@ -219,7 +215,7 @@ uint32_t Player::DrawEllipse(const Record& record) {
         return kBadInput;
     if (MaskSkipsShapes())
         return kPlayed;
-    MakeArc(m_shape, Normalized(ellipse.rect), 0, kFullTurn);
+    MakeArc(m_shape, OrderedRect(ellipse.rect), 0, kFullTurn);
     m_shape.types[1] = Closed(m_shape.types[1]);
     m_shape.types[m_shape.size() - 2] = Closed(m_shape.types[m_shape.size() - 2]);
     if (MaskTakesShape()) {
@@ -235,7 +231,7 @@ uint32_t Player::DrawArc(const Record& record) {
         return kBadInput;
     if (MaskSkipsShapes())
         return kPlayed;
-    const tagRECT box = Normalized(arc.rclBox);
+    const tagRECT box = OrderedRect(arc.rclBox);
     const int64_t w = int64_t{box.right} - box.left;
     const int64_t h = int64_t{box.bottom} - box.top;
     if (w == 0 || h == 0)

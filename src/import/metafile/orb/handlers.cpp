@@ -19,6 +19,7 @@
 #include "vekplatform/font/glyphs.h"
 #include "vekplatform/host/environment.h"
 #include "vekplatform/math/angle.h"
+#include "vekplatform/math/rounding.h"
 #include "vekplatform/memory/handle.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/palette.h"
@@ -31,18 +32,6 @@ namespace {
 constexpr int32_t kLeastWidth = 762;
 constexpr uint16_t kBitmapHeader = 40;
 constexpr size_t kBitmapColors = 8;
-
-int32_t Saturate(double v) {
-    if (!(v == v))
-        return 0;
-    return static_cast<int32_t>(
-        std::clamp(v, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max())));
-}
-
-int32_t Saturate(int64_t v) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 /// A length of the file in document units.
 int32_t Doc(const ORBPlayerContext& c, int32_t v) {

@@ -7,6 +7,7 @@
 
 #include "import/metafile/wmf/player.h"
 #include "render/outline/segment_clip.h"
+#include "vekplatform/math/device_rect.h"
 
 namespace VekGfx::wmf {
 
@@ -28,11 +29,6 @@ bool ReadPoints(const Record& record, size_t first, size_t count, std::vector<ta
 /// A box of four parameters stored bottom, right, top, left from `first` on.
 tagRECT BoxAt(const Record& record, size_t first) {
     return {record.Param(first + 3), record.Param(first + 2), record.Param(first + 1), record.Param(first)};
-}
-
-tagRECT Normalized(const tagRECT& box) {
-    return {std::min(box.left, box.right), std::min(box.top, box.bottom), std::max(box.left, box.right),
-            std::max(box.top, box.bottom)};
 }
 
 }  // namespace
@@ -187,7 +183,7 @@ uint32_t Player::DrawRoundRect(const Record& record) {
     const int32_t kb = b * 9 / 20;
     const int32_t w = std::abs(box.right - box.left);
     const int32_t h = std::abs(box.bottom - box.top);
-    const tagRECT corner = Normalized(box);
+    const tagRECT corner = OrderedRect(box);
     const struct {
         int32_t x, y;
         NODETYPE type;
@@ -207,7 +203,7 @@ uint32_t Player::DrawRoundRect(const Record& record) {
 
 uint32_t Player::DrawEllipse(const Record& record) {
     PathBuffer arc;
-    MakeArc(arc, Normalized(BoxAt(record, 0)), 0, kFullTurn);
+    MakeArc(arc, OrderedRect(BoxAt(record, 0)), 0, kFullTurn);
     // The ellipse without the centre points of the arc.
     m_shape.Clear();
     for (size_t i = 1; i + 1 < arc.size(); ++i)
@@ -232,7 +228,7 @@ uint32_t Player::DrawArc(const Record& record) {
         return static_cast<int64_t>(
             std::trunc(180000000.0 * std::atan2(dy, static_cast<double>(p.x - cx)) / std::numbers::pi));
     };
-    MakeArc(m_shape, Normalized(box), angleOf(end), angleOf(start));
+    MakeArc(m_shape, OrderedRect(box), angleOf(end), angleOf(start));
     bool filled = true;
     if (record.type == META_ARC) {
         filled = false;

@@ -28,10 +28,6 @@
 namespace VekGfx::tiles {
 namespace {
 
-int32_t Truncated(double value) {
-    return vek::Saturate<int32_t>(std::trunc(value));
-}
-
 // The rectangle as the device's pixels bound it, back in logical units.
 tagRECT SnappedToPixels(IUDI& port, const tagRECT& rect) {
     tagPOINT corners[] = {{rect.left, rect.bottom}, {rect.right, rect.top}};
@@ -332,13 +328,14 @@ std::optional<SubTileGeometry> ComputeSubTileGeometry(const TOV_TILING& tiling, 
 
     const double sx = (double(int64_t{mapping.right} - mapping.left) + 1) / (double(tiling.width) + 1);
     const double sy = (double(int64_t{mapping.top} - mapping.bottom) + 1) / (double(tiling.height) + 1);
-    geometry.mapping = {mapping.left + Truncated((double(part.left) - whole.left) * sx),
-                        mapping.top - Truncated((double(whole.top) - part.top) * sy),
-                        mapping.right - Truncated((double(whole.right) - part.right) * sx),
-                        mapping.bottom + Truncated((double(part.bottom) - whole.bottom) * sy)};
-    geometry.part = {Truncated(double(part.left) - whole.left), tiling.height - Truncated(double(whole.top) - part.top),
-                     tiling.width - Truncated(double(whole.right) - part.right),
-                     Truncated(double(part.bottom) - whole.bottom)};
+    geometry.mapping = {mapping.left + vek::Saturate((double(part.left) - whole.left) * sx),
+                        mapping.top - vek::Saturate((double(whole.top) - part.top) * sy),
+                        mapping.right - vek::Saturate((double(whole.right) - part.right) * sx),
+                        mapping.bottom + vek::Saturate((double(part.bottom) - whole.bottom) * sy)};
+    geometry.part = {vek::Saturate(double(part.left) - whole.left),
+                     tiling.height - vek::Saturate(double(whole.top) - part.top),
+                     tiling.width - vek::Saturate(double(whole.right) - part.right),
+                     vek::Saturate(double(part.bottom) - whole.bottom)};
     geometry.visible = TamMath::GetTransformedBBox(part, grid.toDocument);
     geometry.matrix = grid.toDocument * TamMath::ConstructTranslationMatrix(part.left, part.bottom);
     UTLTranslateMatrix(geometry.matrix, -double(part.left), -double(part.bottom));

@@ -27,17 +27,14 @@ vek::RasterPtr BitmapAsImage(const TOV_MONOBMPFILL& bitmap) {
     return vek::RasterPtr(CBMP_CopyMonoTilingBitmapToRImage(bitmap.bitmap, kRasterMono, kRasterTiled));
 }
 
-int32_t Truncated(double value) {
-    return vek::Saturate<int32_t>(std::trunc(value));
-}
-
 // The pixels of the bitmap under `part`, a rectangle of the tile measured from its left-bottom corner.
 tagRECT SourceOf(const tagRECT& part, const tagRECT& pixels, const TOV_TILING& tiling) {
     const double sx = double(int64_t{pixels.right} - pixels.left + 1) / (double(tiling.width) + 1);
     const double sy = double(int64_t{pixels.top} - pixels.bottom + 1) / (double(tiling.height) + 1);
-    return {pixels.left + Truncated(part.left * sx), pixels.top - Truncated((double(tiling.height) - part.top) * sy),
-            pixels.right - Truncated((double(tiling.width) - part.right) * sx),
-            pixels.bottom + Truncated(part.bottom * sy)};
+    return {pixels.left + vek::Saturate(part.left * sx),
+            pixels.top - vek::Saturate((double(tiling.height) - part.top) * sy),
+            pixels.right - vek::Saturate((double(tiling.width) - part.right) * sx),
+            pixels.bottom + vek::Saturate(part.bottom * sy)};
 }
 
 }  // namespace
