@@ -228,7 +228,7 @@ uint32_t Player::SetDcValue(const Record& record) {
             break;
         case EMR_SETBKMODE: s.backgroundMode = value; break;
         case EMR_SETPOLYFILLMODE: s.polyFillMode = value; break;
-        case EMR_SETROP2: SetRop2(value); break;
+        case EMR_SETROP2: return SetRop2(value);
         case EMR_SETSTRETCHBLTMODE: s.stretchMode = value; break;
         case EMR_SETTEXTALIGN: s.textAlign = value; break;
         case EMR_SETTEXTCOLOR: s.textColor = value; break;

@@ -56,15 +56,20 @@ uint32_t Player::SendShape(PathBuffer& shape, bool filled, bool endsShape, bool 
     MakeFill();
     if (!filled)
         m_fill.SetType(TovFillType::None);
-    Mapping().TransformPoints(shape.points);
-    uint32_t result = kPlayed;
-    if (m_state.clipNextShape)
-        result = PushClip(shape, kClipModeReplace);
-    else
-        result = SendPolyCurve(m_port, shape.points, shape.types, &m_fill, stroked ? &m_outline : nullptr);
+    const uint32_t result = SendMapped(shape, stroked ? &m_outline : nullptr);
     if (endsShape)
         m_state.clipNextShape = false;
     return result;
+}
+
+uint32_t Player::SendMapped(PathBuffer& shape, const TOV_OUTLINE* outline) {
+    // A shape of no points sends nothing, not even as the clip that the next shape is to become.
+    if (shape.empty())
+        return kPlayed;
+    if (m_state.clipNextShape)
+        return MapAndPushClip(shape);
+    Mapping().TransformPoints(shape.points);
+    return SendPolyCurve(m_port, shape.points, shape.types, &m_fill, outline);
 }
 
 uint32_t Player::DrawPoly(const Record& record) {
@@ -99,10 +104,8 @@ uint32_t Player::DrawPoly(const Record& record) {
     target.types.back() = Closed(target.types.back());
     if (m_inPath)
         return kPlayed;
-    if (MaskTakesShape()) {
-        Mapping().TransformPoints(m_shape.points);
-        return PushClip(m_shape, kClipModeReplace);
-    }
+    if (MaskTakesShape())
+        return MapAndPushClip(m_shape);
     return SendShape(m_shape, true, true);
 }
 
@@ -135,10 +138,8 @@ uint32_t Player::DrawPolyPoly(const Record& record) {
             target.types.back() = Closed(target.types.back());
         }
     }
-    if (MaskTakesShape()) {
-        Mapping().TransformPoints(m_shape.points);
-        return PushClip(m_shape, kClipModeReplace);
-    }
+    if (MaskTakesShape())
+        return MapAndPushClip(m_shape);
     if (m_inPath)
         return kPlayed;
     return SendShape(m_shape, true, true);
@@ -172,10 +173,7 @@ uint32_t Player::DrawRectangle(const tagRECT& r, bool withOutline) {
     if (withOutline)
         return SendShape(m_shape, true, true);
     // Fills of block transfers: the caller has made the fill, and no pen draws.
-    Mapping().TransformPoints(m_shape.points);
-    const uint32_t result = m_state.clipNextShape
-                                ? PushClip(m_shape, kClipModeReplace)
-                                : SendPolyCurve(m_port, m_shape.points, m_shape.types, &m_fill, nullptr);
+    const uint32_t result = SendMapped(m_shape, nullptr);
     m_state.clipNextShape = false;
     return result;
 }
@@ -206,10 +204,8 @@ uint32_t Player::DrawRoundRect(const Record& record) {
     m_shape.Clear();
     for (const auto& node : nodes)
         m_shape.Add({vek::Saturate<int32_t>(box.left + node.x), vek::Saturate<int32_t>(box.top + node.y)}, node.type);
-    if (MaskTakesShape()) {
-        Mapping().TransformPoints(m_shape.points);
-        return PushClip(m_shape, kClipModeReplace);
-    }
+    if (MaskTakesShape())
+        return MapAndPushClip(m_shape);
     return SendShape(m_shape, true, true);
 }
 
@@ -222,10 +218,8 @@ uint32_t Player::DrawEllipse(const Record& record) {
     MakeArc(m_shape, Normalized(ellipse.rect), 0, kFullTurn);
     m_shape.types[1] = Closed(m_shape.types[1]);
     m_shape.types[m_shape.size() - 2] = Closed(m_shape.types[m_shape.size() - 2]);
-    if (MaskTakesShape()) {
-        Mapping().TransformPoints(m_shape.points);
-        return PushClip(m_shape, kClipModeReplace);
-    }
+    if (MaskTakesShape())
+        return MapAndPushClip(m_shape);
     return SendShape(m_shape, true, true);
 }
 
