@@ -529,21 +529,6 @@ TEST(EmfPlayer, PathRecordsFillAndStrokeAsTheyAreNamed) {
     }
 }
 
-TEST(EmfPlayer, AFailedDrawingStillLetsTheRestPlayButIsReported) {
-    EmfBuilder emf;
-    emf.Record(kBeginPath, {});
-    emf.Record(kMoveTo, {0, 0});
-    emf.Record(kLineTo, {10, 10});
-    emf.Record(kLineTo, {0, 10});
-    emf.Record(kEndPath, {});
-    emf.Record(kFillPath, {0, 0, 10, 10});
-    AddTriangle(emf, {0, 0}, {20, 0}, {20, 20});
-    const Played played = Play(emf.Finish(), false,
-                               [](support::PortScript& script) { script.FailAt(UDIMSG_POLYCURVE, UDIRC_FAILED, 0); });
-    EXPECT_EQ(played.log->Only(UDIMSG_POLYCURVE).size(), 2u);
-    EXPECT_EQ(played.result, 1u);
-}
-
 TEST(EmfPlayer, MalformedRecordsStopThePlay) {
     struct Case {
         const char* name;
@@ -1022,6 +1007,48 @@ TEST(EmfPlayer, SpacedTextLandsOnTheMappedRunningSums) {
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(characters[i].text.size(), 1u);
         EXPECT_NEAR(characters[i].matrix->dx, origin.x + kOffsets[i], 1);
+    }
+}
+
+// A refused path, or a refused character but the last of text sent one by one, is remembered and the rest still
+// plays; any other refused drawing stops the play there.
+TEST(EmfPlayer, AFailedDrawingStillLetsTheRestPlayButIsReported) {
+    struct Case {
+        const char* name;
+        UDIPORT_TYPE type;
+        std::function<void(EmfBuilder&)> drawing;
+        UDIMSG_TYPE refused;
+        int occurrence;
+        UDI_RC answer;
+        size_t curves, characters;  ///< Sent in all, the refused one included.
+    };
+    const auto path = [](EmfBuilder& e) {
+        e.Record(kBeginPath, {});
+        e.Record(kMoveTo, {0, 0});
+        e.Record(kLineTo, {10, 10});
+        e.Record(kLineTo, {0, 10});
+        e.Record(kEndPath, {});
+        e.Record(kFillPath, {0, 0, 10, 10});
+    };
+    const auto text = [](EmfBuilder& e) { AddText(e, u"AB", {10, 10}, {20, 20}); };
+    const auto triangle = [](EmfBuilder& e) { AddTriangle(e, {0, 0}, {20, 0}, {20, 20}); };
+    const Case cases[] = {
+        {"a path", UDIPORT_GENERIC, path, UDIMSG_POLYCURVE, 0, UDIRC_FAILED, 2, 0},
+        {"the first of two characters", UDIPORT_RIP, text, UDIMSG_SIMPLETEXT, 0, UDIRC_FAILED, 1, 2},
+        {"the last of two characters", UDIPORT_RIP, text, UDIMSG_SIMPLETEXT, 1, UDIRC_FAILED, 0, 2},
+        {"a polygon, for want of memory", UDIPORT_GENERIC, triangle, UDIMSG_POLYCURVE, 0, UDIRC_NOMEMORY, 1, 0},
+    };
+    for (const Case& test : cases) {
+        EmfBuilder emf;
+        test.drawing(emf);
+        triangle(emf);
+        const Played played =
+            support::PlayEmf(emf.Finish(), {test.type, [&](support::PortScript& script) {
+                                                script.FailAt(test.refused, test.answer, test.occurrence);
+                                            }});
+        EXPECT_EQ(played.result, 1u) << test.name;
+        EXPECT_EQ(played.log->Only(UDIMSG_POLYCURVE).size(), test.curves) << test.name;
+        EXPECT_EQ(played.log->Only(UDIMSG_SIMPLETEXT).size(), test.characters) << test.name;
     }
 }
 
