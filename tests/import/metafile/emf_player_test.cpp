@@ -734,6 +734,19 @@ TEST(EmfPlayer, ShapesAndPathsCarryTheirNodeBytes) {
              });
          },
          {{0x04, 0x44, 0x0C, 0x44, 0x44, 0x48}}},
+        {"lines after a closed figure start a figure of their own",
+         [&](EmfBuilder& e) {
+             path(e, [](EmfBuilder& p) {
+                 p.Record(kMoveTo, {0, 0});
+                 p.Record(kLineTo, {10, 0});
+                 p.Record(kLineTo, {10, 10});
+                 p.Record(kCloseFigure, {});
+                 p.Record(kLineTo, {20, 20});
+                 AddPoly(p, kPolygon, {{30, 0}, {40, 0}, {40, 10}});
+                 AddPoly(p, kPolyLineTo, {{50, 50}});
+             });
+         },
+         {{0x0C, 0x44, 0x44, 0x48, 0x04, 0x44, 0x0C, 0x44, 0x44, 0x48, 0x04, 0x44}}},
         {"closing an empty path closes nothing",
          [&](EmfBuilder& e) { path(e, [](EmfBuilder& p) { p.Record(kCloseFigure, {}); }); },
          {}},
@@ -763,7 +776,8 @@ TEST(EmfPlayer, ShapesAndPathsCarryTheirNodeBytes) {
         EXPECT_EQ(got, test.curves) << test.name;
     }
 
-    // The closing node of a figure lies on the start of its own subpath.
+    // The closing node of a figure lies on the start of its own subpath, and the next figure starts where the last
+    // line ended.
     EmfBuilder emf;
     path(emf, [](EmfBuilder& p) {
         p.Record(kMoveTo, {0, 0});
@@ -771,10 +785,13 @@ TEST(EmfPlayer, ShapesAndPathsCarryTheirNodeBytes) {
         p.Record(kMoveTo, {50, 50});
         p.Record(kLineTo, {60, 50});
         p.Record(kCloseFigure, {});
+        p.Record(kLineTo, {70, 70});
     });
     const auto curves = Play(emf.Finish()).log->Only(UDIMSG_POLYCURVE);
     ASSERT_EQ(curves.size(), 1u);
-    ExpectNear(curves[0].points.back(), Mapping{}({50, 50}), "figure");
+    ASSERT_EQ(curves[0].points.size(), 7u);
+    ExpectNear(curves[0].points[4], Mapping{}({50, 50}), "the closing node");
+    ExpectNear(curves[0].points[5], Mapping{}({60, 50}), "the next figure starts at the current position");
 }
 
 // In the mask phase of the idiom the closed shapes become the mask, mapped like any shape; the others are drawn.

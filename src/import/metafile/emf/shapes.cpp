@@ -280,8 +280,9 @@ uint32_t Player::AddFigurePoints(const Record& record) {
             return kPlayed;
     }
 
+    // Lines that follow a closed figure start a figure of their own at the current position.
     PathBuffer& target = m_inPath ? m_path : m_figure;
-    if (target.empty() || m_pendingMove) {
+    if (target.empty() || m_pendingMove || (target.types.back() & kNodeClosedBit) != 0) {
         target.Add(m_state.position, kNodeMove);
         m_pendingMove = false;
     }
