@@ -17,6 +17,7 @@
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/import/metafile.h"
 #include "vekgfx/port/factory.h"
+#include "vekplatform/curve/measure.h"
 #include "vekplatform/dc/context.h"
 #include "vekplatform/dc/drawing.h"
 #include "vekplatform/font/font_engine.h"
@@ -528,21 +529,6 @@ TEST(EmfPlayer, PathRecordsFillAndStrokeAsTheyAreNamed) {
     }
 }
 
-TEST(EmfPlayer, AFailedDrawingStillLetsTheRestPlayButIsReported) {
-    EmfBuilder emf;
-    emf.Record(kBeginPath, {});
-    emf.Record(kMoveTo, {0, 0});
-    emf.Record(kLineTo, {10, 10});
-    emf.Record(kLineTo, {0, 10});
-    emf.Record(kEndPath, {});
-    emf.Record(kFillPath, {0, 0, 10, 10});
-    AddTriangle(emf, {0, 0}, {20, 0}, {20, 20});
-    const Played played = Play(emf.Finish(), false,
-                               [](support::PortScript& script) { script.FailAt(UDIMSG_POLYCURVE, UDIRC_FAILED, 0); });
-    EXPECT_EQ(played.log->Only(UDIMSG_POLYCURVE).size(), 2u);
-    EXPECT_EQ(played.result, 1u);
-}
-
 TEST(EmfPlayer, MalformedRecordsStopThePlay) {
     struct Case {
         const char* name;
@@ -610,6 +596,329 @@ TEST(EmfPlayer, AFigureOfMovesAndLinesIsSentAfterTheShapesDrawnMeanwhile) {
     ExpectNear(curves[1].points[0], Mapping{}({0, 0}), "the figure starts at the first position");
     ExpectNear(curves[2].points[0], Mapping{}({50, 50}), "the last figure goes at the end");
     EXPECT_EQ(curves[2].fill->GetType(), TovFillType::None);
+}
+
+/// A poly record of `type` over `points`, 32-bit or, for the types from 85 on, 16-bit.
+void AddPoly(EmfBuilder& emf, uint32_t type, std::initializer_list<tagPOINT> points) {
+    emf.Begin(type).I32(0).I32(0).I32(0).I32(0).U32(static_cast<uint32_t>(points.size()));
+    for (const tagPOINT& p : points) {
+        if (type >= 85)
+            emf.U16(static_cast<uint16_t>(p.x)).U16(static_cast<uint16_t>(p.y));
+        else
+            emf.I32(p.x).I32(p.y);
+    }
+    emf.End();
+}
+
+/// A poly-poly record of `type` with these counts over `points` (16-bit for the types from 90 on).
+void AddPolyPoly(EmfBuilder& emf, uint32_t type, std::initializer_list<uint32_t> counts,
+                 std::initializer_list<tagPOINT> points) {
+    emf.Begin(type).I32(0).I32(0).I32(0).I32(0).U32(static_cast<uint32_t>(counts.size()));
+    emf.U32(static_cast<uint32_t>(points.size()));
+    for (const uint32_t count : counts)
+        emf.U32(count);
+    for (const tagPOINT& p : points) {
+        if (type >= 90)
+            emf.U16(static_cast<uint16_t>(p.x)).U16(static_cast<uint16_t>(p.y));
+        else
+            emf.I32(p.x).I32(p.y);
+    }
+    emf.End();
+}
+
+constexpr uint32_t kPolyBezier = 2;
+constexpr uint32_t kPolyLineTo = 6;
+constexpr uint32_t kPolyPolygon = 8;
+constexpr uint32_t kRoundRect = 44;
+constexpr uint32_t kArc = 45;
+constexpr uint32_t kChord = 46;
+constexpr uint32_t kPie = 47;
+constexpr uint32_t kCloseFigure = 61;
+constexpr uint32_t kStrokePath = 64;
+constexpr uint32_t kPolyPolyline16 = 90;
+constexpr uint32_t kPolyPolygon16 = 91;
+
+// The node bytes of every kind of shape, of figures and of paths, and shapes drawn while a path is open.
+TEST(EmfPlayer, ShapesAndPathsCarryTheirNodeBytes) {
+    using Nodes = std::vector<NODETYPE>;
+    struct Case {
+        const char* name;
+        std::function<void(EmfBuilder&)> records;
+        std::vector<Nodes> curves;
+    };
+    const auto path = [](EmfBuilder& e, const std::function<void(EmfBuilder&)>& inside) {
+        e.Record(kBeginPath, {});
+        inside(e);
+        e.Record(kEndPath, {});
+        e.Record(kStrokePath, {0, 0, 100, 100});
+    };
+    const Case cases[] = {
+        {"a polygon gets its closing point",
+         [](EmfBuilder& e) {
+             AddPoly(e, kPolygon, {{0, 0}, {10, 0}, {10, 10}});
+         },
+         {{0x0C, 0x44, 0x44, 0x48}}},
+        {"a polygon that ends at its start gets none",
+         [](EmfBuilder& e) {
+             AddPoly(e, kPolygon, {{0, 0}, {10, 0}, {10, 10}, {0, 0}});
+         },
+         {{0x0C, 0x44, 0x44, 0x48}}},
+        {"a curve of four points",
+         [](EmfBuilder& e) {
+             AddPoly(e, kPolyBezier, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+         },
+         {{0x04, 0xC0, 0xC0, 0x84}}},
+        {"a curve whose last segment lacks its end loses it",
+         [](EmfBuilder& e) {
+             AddPoly(e, kPolyBezier, {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {5, 5}, {6, 6}});
+         },
+         {{0x04, 0xC0, 0xC0, 0x84}}},
+        {"16-bit polygons close each figure, empty ones are passed over",
+         [](EmfBuilder& e) {
+             AddPolyPoly(e, kPolyPolygon16, {3, 0, 3}, {{0, 0}, {10, 0}, {10, 10}, {20, 20}, {30, 20}, {30, 30}});
+         },
+         {{0x0C, 0x44, 0x48, 0x0C, 0x44, 0x48}}},
+        {"16-bit polylines stay open",
+         [](EmfBuilder& e) {
+             AddPolyPoly(e, kPolyPolyline16, {2, 2}, {{0, 0}, {10, 0}, {20, 20}, {30, 20}});
+         },
+         {{0x04, 0x44, 0x04, 0x44}}},
+        {"a rectangle",
+         [](EmfBuilder& e) {
+             e.Record(kRectangle, {0, 0, 10, 10});
+         },
+         {{0x0C, 0x44, 0x44, 0x44, 0x48}}},
+        {"a round rectangle",
+         [](EmfBuilder& e) {
+             e.Record(kRoundRect, {0, 0, 100, 50, 20, 10});
+         },
+         {{0x0C, 0x44, 0xC0, 0xC0, 0x84, 0x44, 0xC0, 0xC0, 0x84, 0x44, 0xC0, 0xC0, 0x84, 0x44, 0xC0, 0xC0, 0x88}}},
+        {"a chord of a quarter",
+         [](EmfBuilder& e) {
+             e.Record(kChord, {0, 0, 100, 100, 100, 50, 50, 100});
+         },
+         {{0x0C, 0x04, 0xC0, 0xC0, 0x84, 0x48}}},
+        {"a pie of a quarter",
+         [](EmfBuilder& e) {
+             e.Record(kPie, {0, 0, 100, 100, 100, 50, 50, 100});
+         },
+         {{0x0C, 0x44, 0xC0, 0xC0, 0x84, 0x48}}},
+        {"an arc in a box of no width",
+         [](EmfBuilder& e) {
+             e.Record(kArc, {10, 0, 10, 100, 10, 50, 10, 0});
+         },
+         {}},
+        {"a rectangle in a path has no closed nodes",
+         [&](EmfBuilder& e) { path(e, [](EmfBuilder& p) {
+                                  p.Record(kRectangle, {0, 0, 10, 10});
+                              }); },
+         {{0x04, 0x44, 0x44, 0x44, 0x44}}},
+        {"two runs of lines after one move make one figure",
+         [&](EmfBuilder& e) {
+             path(e, [](EmfBuilder& p) {
+                 p.Record(kMoveTo, {0, 0});
+                 AddPoly(p, kPolyLineTo, {{10, 0}, {10, 10}});
+                 AddPoly(p, kPolyLineTo, {{0, 10}});
+             });
+         },
+         {{0x04, 0x44, 0x44, 0x44}}},
+        {"a figure closes to the start of its own subpath",
+         [&](EmfBuilder& e) {
+             path(e, [](EmfBuilder& p) {
+                 p.Record(kMoveTo, {0, 0});
+                 p.Record(kLineTo, {10, 0});
+                 p.Record(kMoveTo, {50, 50});
+                 p.Record(kLineTo, {60, 50});
+                 p.Record(kLineTo, {60, 60});
+                 p.Record(kCloseFigure, {});
+             });
+         },
+         {{0x04, 0x44, 0x0C, 0x44, 0x44, 0x48}}},
+        {"lines after a closed figure start a figure of their own",
+         [&](EmfBuilder& e) {
+             path(e, [](EmfBuilder& p) {
+                 p.Record(kMoveTo, {0, 0});
+                 p.Record(kLineTo, {10, 0});
+                 p.Record(kLineTo, {10, 10});
+                 p.Record(kCloseFigure, {});
+                 p.Record(kLineTo, {20, 20});
+                 AddPoly(p, kPolygon, {{30, 0}, {40, 0}, {40, 10}});
+                 AddPoly(p, kPolyLineTo, {{50, 50}});
+             });
+         },
+         {{0x0C, 0x44, 0x44, 0x48, 0x04, 0x44, 0x0C, 0x44, 0x44, 0x48, 0x04, 0x44}}},
+        {"closing an empty path closes nothing",
+         [&](EmfBuilder& e) { path(e, [](EmfBuilder& p) { p.Record(kCloseFigure, {}); }); },
+         {}},
+        {"an ellipse drawn while a path is open leaves the path alone",
+         [&](EmfBuilder& e) {
+             path(e, [](EmfBuilder& p) {
+                 p.Record(kMoveTo, {0, 0});
+                 p.Record(kLineTo, {100, 0});
+                 p.Record(kEllipse, {0, 0, 50, 50});
+                 p.Record(kRoundRect, {0, 0, 50, 50, 10, 10});
+                 p.Record(kLineTo, {100, 100});
+             });
+         },
+         {{0x04, 0x0C, 0xC0, 0xC0, 0x84, 0xC0, 0xC0, 0x84, 0xC0, 0xC0, 0x84, 0xC0, 0xC0, 0x88, 0x04},
+          {0x0C, 0x44, 0xC0, 0xC0, 0x84, 0x44, 0xC0, 0xC0, 0x84, 0x44, 0xC0, 0xC0, 0x84, 0x44, 0xC0, 0xC0, 0x88},
+          {0x04, 0x44, 0x44}}},
+    };
+    for (const Case& test : cases) {
+        EmfBuilder emf;
+        test.records(emf);
+        const Played played = Play(emf.Finish());
+        EXPECT_EQ(played.result, 0u) << test.name;
+        const auto curves = played.log->Only(UDIMSG_POLYCURVE);
+        std::vector<Nodes> got;
+        for (const auto& curve : curves)
+            got.push_back(curve.nodeTypes);
+        EXPECT_EQ(got, test.curves) << test.name;
+    }
+
+    // The closing node of a figure lies on the start of its own subpath, and the next figure starts where the last
+    // line ended.
+    EmfBuilder emf;
+    path(emf, [](EmfBuilder& p) {
+        p.Record(kMoveTo, {0, 0});
+        p.Record(kLineTo, {10, 0});
+        p.Record(kMoveTo, {50, 50});
+        p.Record(kLineTo, {60, 50});
+        p.Record(kCloseFigure, {});
+        p.Record(kLineTo, {70, 70});
+    });
+    const auto curves = Play(emf.Finish()).log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), 1u);
+    ASSERT_EQ(curves[0].points.size(), 7u);
+    ExpectNear(curves[0].points[4], Mapping{}({50, 50}), "the closing node");
+    ExpectNear(curves[0].points[5], Mapping{}({60, 50}), "the next figure starts at the current position");
+}
+
+// In the mask phase of the idiom the closed shapes become the mask, mapped like any shape; the others are drawn.
+TEST(EmfPlayer, TheMaskIsMadeOfClosedShapesInDocumentUnits) {
+    struct Case {
+        const char* name;
+        std::function<void(EmfBuilder&)> shape;
+        bool masks;
+    };
+    const Case cases[] = {
+        {"polygons",
+         [](EmfBuilder& e) {
+             AddPolyPoly(e, kPolyPolygon, {3}, {{20, 0}, {40, 0}, {40, 20}});
+         },
+         true},
+        {"16-bit polylines",
+         [](EmfBuilder& e) {
+             AddPolyPoly(e, kPolyPolyline16, {3}, {{20, 0}, {40, 0}, {40, 20}});
+         },
+         true},
+        {"an ellipse",
+         [](EmfBuilder& e) {
+             e.Record(kEllipse, {20, 0, 40, 20});
+         },
+         true},
+        {"a round rectangle",
+         [](EmfBuilder& e) {
+             e.Record(kRoundRect, {20, 0, 40, 20, 0, 0});
+         },
+         true},
+        {"a rectangle",
+         [](EmfBuilder& e) {
+             e.Record(kRectangle, {20, 0, 40, 20});
+         },
+         false},
+        {"a polyline",
+         [](EmfBuilder& e) {
+             AddPoly(e, kPolyline, {{20, 0}, {40, 0}, {40, 20}});
+         },
+         false},
+        {"a pie",
+         [](EmfBuilder& e) {
+             e.Record(kPie, {20, 0, 40, 20, 40, 10, 30, 20});
+         },
+         false},
+    };
+    for (const Case& test : cases) {
+        EmfBuilder emf;
+        emf.Record(kSetMapMode, {8});
+        emf.Record(kSetWindowExt, {2, 2});
+        emf.Record(kSetViewportExt, {1, 1});
+        emf.Record(kSetRop2, {7});
+        emf.Record(kSetRop2, {13});
+        test.shape(emf);
+        const Played played = Play(emf.Finish());
+        EXPECT_EQ(played.result, 0u) << test.name;
+        const auto regions = played.log->Only(UDIMSG_ADDCLIPPINGREGION);
+        EXPECT_EQ(played.log->Only(UDIMSG_POLYCURVE).size(), test.masks ? 0u : 1u) << test.name;
+        ASSERT_EQ(regions.size(), test.masks ? 1u : 0u) << test.name;
+        if (!test.masks)
+            continue;
+        // The mask's box, at half scale: logical (20, 0) to (40, 20) lands on (10, 0) to (20, 10).
+        const tagRECT box = VekCrv::GetLooseBBox(regions[0].points);
+        const TamMath::Vector2d low = Mapping{}({10, 10}), high = Mapping{}({20, 0});
+        EXPECT_NEAR(box.left, low.x, 1) << test.name;
+        EXPECT_NEAR(box.bottom, low.y, 1) << test.name;
+        EXPECT_NEAR(box.right, high.x, 1) << test.name;
+        EXPECT_NEAR(box.top, high.y, 1) << test.name;
+    }
+}
+
+// The end of the idiom takes its mask off; a port that will not take it off stops the play there.
+TEST(EmfPlayer, ARefusedRemovalOfTheMaskStopsThePlay) {
+    EmfBuilder emf;
+    emf.Record(kSetRop2, {7});
+    emf.Record(kSetRop2, {13});
+    AddTriangle(emf, {0, 0}, {20, 0}, {20, 20});
+    emf.Record(kSetRop2, {7});
+    AddTriangle(emf, {0, 0}, {30, 0}, {30, 30});
+    emf.Record(kSetRop2, {13});
+    AddTriangle(emf, {0, 0}, {40, 0}, {40, 40});
+    const Played played = Play(emf.Finish(), false, [](support::PortScript& script) {
+        script.Fail(UDIMSG_REMOVELASTCLIPPINGREGION, UDIRC_FAILED);
+    });
+    EXPECT_EQ(played.result, 1u);
+    EXPECT_THAT(played.log->Ids(), ElementsAre(UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_ADDCLIPPINGREGION, UDIMSG_POLYCURVE,
+                                               UDIMSG_REMOVELASTCLIPPINGREGION));
+}
+
+// A shape of no points that is to become the next clip pushes nothing: an empty path leaves the flag to the next
+// shape, an empty shape record ends it.
+TEST(EmfPlayer, AnEmptyShapeIsNoClip) {
+    struct Case {
+        const char* name;
+        std::function<void(EmfBuilder&)> empty;
+        size_t regionPoints;  ///< Of the one region pushed, 0 for none.
+    };
+    const Case cases[] = {
+        {"an empty path",
+         [](EmfBuilder& e) {
+             e.Record(kBeginPath, {});
+             e.Record(kEndPath, {});
+             e.Record(kFillPath, {0, 0, 0, 0});
+         },
+         4},
+        {"polygons of no points",
+         [](EmfBuilder& e) {
+             AddPolyPoly(e, kPolyPolygon, {0, 0}, {{0, 0}, {5, 5}});
+         },
+         0},
+    };
+    for (const Case& test : cases) {
+        EmfBuilder emf({0, 0, 999, 999}, {0, 0, 999, 999}, 64, u"PexorEMF");
+        emf.Begin(kExtSelectClipRgn).U32(32 + 16).U32(5);
+        emf.U32(32).U32(1).U32(1).U32(16).I32(0).I32(0).I32(10).I32(10).I32(0).I32(0).I32(10).I32(10);
+        emf.End();
+        test.empty(emf);
+        AddTriangle(emf, {0, 0}, {10, 0}, {10, 10});
+        const Played played = Play(emf.Finish());
+        EXPECT_EQ(played.result, 0u) << test.name;
+        const auto regions = played.log->Only(UDIMSG_ADDCLIPPINGREGION);
+        ASSERT_EQ(regions.size(), test.regionPoints ? 1u : 0u) << test.name;
+        if (test.regionPoints) {
+            EXPECT_EQ(regions[0].points.size(), test.regionPoints) << test.name;
+        }
+        EXPECT_EQ(played.log->Only(UDIMSG_POLYCURVE).size(), test.regionPoints ? 0u : 1u) << test.name;
+    }
 }
 
 }  // namespace
@@ -715,6 +1024,48 @@ TEST(EmfPlayer, SpacedTextLandsOnTheMappedRunningSums) {
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(characters[i].text.size(), 1u);
         EXPECT_NEAR(characters[i].matrix->dx, origin.x + kOffsets[i], 1);
+    }
+}
+
+// A refused path, or a refused character but the last of text sent one by one, is remembered and the rest still
+// plays; any other refused drawing stops the play there.
+TEST(EmfPlayer, AFailedDrawingStillLetsTheRestPlayButIsReported) {
+    struct Case {
+        const char* name;
+        UDIPORT_TYPE type;
+        std::function<void(EmfBuilder&)> drawing;
+        UDIMSG_TYPE refused;
+        int occurrence;
+        UDI_RC answer;
+        size_t curves, characters;  ///< Sent in all, the refused one included.
+    };
+    const auto path = [](EmfBuilder& e) {
+        e.Record(kBeginPath, {});
+        e.Record(kMoveTo, {0, 0});
+        e.Record(kLineTo, {10, 10});
+        e.Record(kLineTo, {0, 10});
+        e.Record(kEndPath, {});
+        e.Record(kFillPath, {0, 0, 10, 10});
+    };
+    const auto text = [](EmfBuilder& e) { AddText(e, u"AB", {10, 10}, {20, 20}); };
+    const auto triangle = [](EmfBuilder& e) { AddTriangle(e, {0, 0}, {20, 0}, {20, 20}); };
+    const Case cases[] = {
+        {"a path", UDIPORT_GENERIC, path, UDIMSG_POLYCURVE, 0, UDIRC_FAILED, 2, 0},
+        {"the first of two characters", UDIPORT_RIP, text, UDIMSG_SIMPLETEXT, 0, UDIRC_FAILED, 1, 2},
+        {"the last of two characters", UDIPORT_RIP, text, UDIMSG_SIMPLETEXT, 1, UDIRC_FAILED, 0, 2},
+        {"a polygon, for want of memory", UDIPORT_GENERIC, triangle, UDIMSG_POLYCURVE, 0, UDIRC_NOMEMORY, 1, 0},
+    };
+    for (const Case& test : cases) {
+        EmfBuilder emf;
+        test.drawing(emf);
+        triangle(emf);
+        const Played played =
+            support::PlayEmf(emf.Finish(), {test.type, [&](support::PortScript& script) {
+                                                script.FailAt(test.refused, test.answer, test.occurrence);
+                                            }});
+        EXPECT_EQ(played.result, 1u) << test.name;
+        EXPECT_EQ(played.log->Only(UDIMSG_POLYCURVE).size(), test.curves) << test.name;
+        EXPECT_EQ(played.log->Only(UDIMSG_SIMPLETEXT).size(), test.characters) << test.name;
     }
 }
 

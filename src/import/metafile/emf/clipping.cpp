@@ -22,6 +22,11 @@ uint32_t Player::PushClip(PathBuffer& shape, UDICLIPMODE mode) {
     return result;
 }
 
+uint32_t Player::MapAndPushClip(PathBuffer& shape) {
+    Mapping().TransformPoints(shape.points);
+    return PushClip(shape, kClipModeReplace);
+}
+
 uint32_t Player::PopClipsTo(uint32_t depth) {
     uint32_t result = kPlayed;
     while (m_state.clipDepth > depth) {
@@ -33,7 +38,7 @@ uint32_t Player::PopClipsTo(uint32_t depth) {
     return result;
 }
 
-void Player::SetRop2(uint32_t operation) {
+uint32_t Player::SetRop2(uint32_t operation) {
     DcState& s = m_state;
     s.rop2 = operation;
     if (operation == R2_XORPEN) {
@@ -46,10 +51,12 @@ void Player::SetRop2(uint32_t operation) {
             s.maskPhase = MaskPhase::Mask;
             s.maskDepth = s.clipDepth;
         } else if (s.maskPhase == MaskPhase::SecondXor) {
+            // The mask comes off; a port that will not take it off stops the play.
             s.maskPhase = MaskPhase::Idle;
-            NoteFailure(PopClipsTo(s.maskDepth));
+            return PopClipsTo(s.maskDepth);
         }
     }
+    return kPlayed;
 }
 
 uint32_t Player::IntersectClipRect(const Record& record) {
@@ -72,9 +79,8 @@ uint32_t Player::IntersectClipRect(const Record& record) {
 }
 
 uint32_t Player::SelectClipPath() {
-    Mapping().TransformPoints(m_path.points);
     CloseSubpaths(m_path);
-    PushClip(m_path, kClipModeReplace);
+    MapAndPushClip(m_path);
     m_path.Clear();
     return kPlayed;
 }
@@ -118,8 +124,7 @@ uint32_t Player::ExtSelectClipRgn(const Record& record) {
         m_shape.Add({r.left, r.bottom}, kNodeLine);
         m_shape.Add({r.left, r.top}, kNodeLineClosed);
     }
-    Mapping().TransformPoints(m_shape.points);
-    return PushClip(m_shape, kClipModeReplace);
+    return MapAndPushClip(m_shape);
 }
 
 }  // namespace VekGfx::emf

@@ -228,7 +228,7 @@ uint32_t Player::SetDcValue(const Record& record) {
             break;
         case EMR_SETBKMODE: s.backgroundMode = value; break;
         case EMR_SETPOLYFILLMODE: s.polyFillMode = value; break;
-        case EMR_SETROP2: SetRop2(value); break;
+        case EMR_SETROP2: return SetRop2(value);
         case EMR_SETSTRETCHBLTMODE: s.stretchMode = value; break;
         case EMR_SETTEXTALIGN: s.textAlign = value; break;
         case EMR_SETTEXTCOLOR: s.textColor = value; break;
@@ -282,12 +282,11 @@ uint32_t Player::RestoreDc(const Record& record) {
     else
         return kBadInput;
 
+    // What was pushed since the save comes off; what a clear took off already stays off.
     const uint32_t depth = m_state.clipDepth;
+    const uint32_t target = std::min(m_saved[keep].clipDepth, depth);
     m_state = m_saved[keep];
     m_saved.resize(keep);
-    // What was pushed since the save comes off; what a clear took off already stays off.
-    m_state.clipDepth = std::min(m_state.clipDepth, depth);
-    const uint32_t target = m_state.clipDepth;
     m_state.clipDepth = depth;
     PopClipsTo(target);
     return flushed;

@@ -126,6 +126,8 @@ private:
     uint32_t CloseFigure();
     uint32_t DrawPath(const Record& record);
     uint32_t SendShape(PathBuffer& shape, bool filled, bool endsShape, bool stroked = true);
+    /// Maps the shape and sends it with the work fill and `outline`, or pushes it when it is to be the next clip.
+    uint32_t SendMapped(PathBuffer& shape, const TOV_OUTLINE* outline);
     bool MaskSkipsShapes() const { return m_state.maskPhase == MaskPhase::FirstXor; }
     bool MaskTakesShape() const { return m_state.maskPhase == MaskPhase::Mask; }
 
@@ -133,8 +135,10 @@ private:
     uint32_t SelectClipPath();
     uint32_t ExtSelectClipRgn(const Record& record);
     uint32_t PushClip(PathBuffer& shape, UDICLIPMODE mode);
+    /// Maps the shape and pushes it as a clip of its own.
+    uint32_t MapAndPushClip(PathBuffer& shape);
     uint32_t PopClipsTo(uint32_t depth);
-    void SetRop2(uint32_t operation);
+    uint32_t SetRop2(uint32_t operation);
 
     uint32_t DrawBitmap(const Record& record);
     /// Draws the image of a block transfer in its destination rectangle.

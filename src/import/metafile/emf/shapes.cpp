@@ -52,15 +52,20 @@ uint32_t Player::SendShape(PathBuffer& shape, bool filled, bool endsShape, bool 
     MakeFill();
     if (!filled)
         m_fill.SetType(TovFillType::None);
-    Mapping().TransformPoints(shape.points);
-    uint32_t result = kPlayed;
-    if (m_state.clipNextShape)
-        result = PushClip(shape, kClipModeReplace);
-    else
-        result = SendPolyCurve(m_port, shape.points, shape.types, &m_fill, stroked ? &m_outline : nullptr);
+    const uint32_t result = SendMapped(shape, stroked ? &m_outline : nullptr);
     if (endsShape)
         m_state.clipNextShape = false;
     return result;
+}
+
+uint32_t Player::SendMapped(PathBuffer& shape, const TOV_OUTLINE* outline) {
+    // A shape of no points sends nothing, not even as the clip that the next shape is to become.
+    if (shape.empty())
+        return kPlayed;
+    if (m_state.clipNextShape)
+        return MapAndPushClip(shape);
+    Mapping().TransformPoints(shape.points);
+    return SendPolyCurve(m_port, shape.points, shape.types, &m_fill, outline);
 }
 
 uint32_t Player::DrawPoly(const Record& record) {
@@ -95,10 +100,8 @@ uint32_t Player::DrawPoly(const Record& record) {
     target.types.back() = Closed(target.types.back());
     if (m_inPath)
         return kPlayed;
-    if (MaskTakesShape()) {
-        Mapping().TransformPoints(m_shape.points);
-        return PushClip(m_shape, kClipModeReplace);
-    }
+    if (MaskTakesShape())
+        return MapAndPushClip(m_shape);
     return SendShape(m_shape, true, true);
 }
 
@@ -131,10 +134,8 @@ uint32_t Player::DrawPolyPoly(const Record& record) {
             target.types.back() = Closed(target.types.back());
         }
     }
-    if (MaskTakesShape()) {
-        Mapping().TransformPoints(m_shape.points);
-        return PushClip(m_shape, kClipModeReplace);
-    }
+    if (MaskTakesShape())
+        return MapAndPushClip(m_shape);
     if (m_inPath)
         return kPlayed;
     return SendShape(m_shape, true, true);
@@ -168,10 +169,7 @@ uint32_t Player::DrawRectangle(const tagRECT& r, bool withOutline) {
     if (withOutline)
         return SendShape(m_shape, true, true);
     // Fills of block transfers: the caller has made the fill, and no pen draws.
-    Mapping().TransformPoints(m_shape.points);
-    const uint32_t result = m_state.clipNextShape
-                                ? PushClip(m_shape, kClipModeReplace)
-                                : SendPolyCurve(m_port, m_shape.points, m_shape.types, &m_fill, nullptr);
+    const uint32_t result = SendMapped(m_shape, nullptr);
     m_state.clipNextShape = false;
     return result;
 }
@@ -202,10 +200,8 @@ uint32_t Player::DrawRoundRect(const Record& record) {
     m_shape.Clear();
     for (const auto& node : nodes)
         m_shape.Add({vek::Saturate<int32_t>(box.left + node.x), vek::Saturate<int32_t>(box.top + node.y)}, node.type);
-    if (MaskTakesShape()) {
-        Mapping().TransformPoints(m_shape.points);
-        return PushClip(m_shape, kClipModeReplace);
-    }
+    if (MaskTakesShape())
+        return MapAndPushClip(m_shape);
     return SendShape(m_shape, true, true);
 }
 
@@ -218,10 +214,8 @@ uint32_t Player::DrawEllipse(const Record& record) {
     MakeArc(m_shape, OrderedRect(ellipse.rect), 0, kFullTurn);
     m_shape.types[1] = Closed(m_shape.types[1]);
     m_shape.types[m_shape.size() - 2] = Closed(m_shape.types[m_shape.size() - 2]);
-    if (MaskTakesShape()) {
-        Mapping().TransformPoints(m_shape.points);
-        return PushClip(m_shape, kClipModeReplace);
-    }
+    if (MaskTakesShape())
+        return MapAndPushClip(m_shape);
     return SendShape(m_shape, true, true);
 }
 
@@ -282,8 +276,9 @@ uint32_t Player::AddFigurePoints(const Record& record) {
             return kPlayed;
     }
 
+    // Lines that follow a closed figure start a figure of their own at the current position.
     PathBuffer& target = m_inPath ? m_path : m_figure;
-    if (target.empty() || m_pendingMove) {
+    if (target.empty() || m_pendingMove || (target.types.back() & kNodeClosedBit) != 0) {
         target.Add(m_state.position, kNodeMove);
         m_pendingMove = false;
     }
