@@ -12,6 +12,7 @@
 #include "filter/compositing/raster_fill.h"
 #include "mesh/failing_allocation.h"
 #include "port/send.h"
+#include "support/fills.h"
 #include "support/images.h"
 #include "support/path_oracle.h"
 #include "support/platform/colors.h"
@@ -156,8 +157,9 @@ TEST_P(OnBothBackEnds, GroupLensWithoutAFillFadesAsAUniformOne) {
 
 /// A half transparent group on a blue canvas. A group that starts with an object bracket is drawn over its background
 /// from the start; any other is drawn alone until it needs the background.
-Picture GroupOnBlue(bool overBackgroundFromTheStart, const std::function<void(IUDI*)>& content) {
-    SkiaPort canvas(kSize, kSize);
+Picture GroupOnBlue(bool overBackgroundFromTheStart, const std::function<void(IUDI*)>& content,
+                    const SkiaPort::Setup& setup = {}) {
+    SkiaPort canvas(kSize, kSize, setup);
     const TOV_FILL blue(CLR_COLORSPEC::MakeRGB(40, 90, 200));
     DrawShape(canvas, PixelGrid::Box(0, 0, kSize, kSize), &blue);
     tagRECT box = PixelGrid::Rect(4, 4, 44, 44);
@@ -208,6 +210,31 @@ TEST(GroupDrawnAlone, TurnsToTheBackgroundWhenAShapeMergesWithIt) {
     EXPECT_LE(ColorDistance(turned.At(12, 12), halfRedOnBlue), 3) << turned.At(12, 12);
     EXPECT_LE(ColorDistance(turned.At(20, 20), halfRedOnBlue), 3) << turned.At(20, 20);  // yellow times red is red
     EXPECT_LE(ColorDistance(turned.At(32, 32), blueMultipliedHalfway), 3) << turned.At(32, 32);
+}
+
+TEST(GroupDrawnAlone, KeepsAShapeWhoseDrawingSendsMessagesOfItsOwn) {
+    // A pattern's tile is drawn on a port of its own, which the chain is told of from the top while the shape is drawn.
+    TOV_FILL pattern = MakeFill(TovFillType::Vector);
+    *pattern.GetTOVTiling() = {PixelGrid::Length(8), PixelGrid::Length(8), 0, 0, 0, 0};
+    pattern.GetPicture()->mappingRect = PixelGrid::Rect(0, 0, 8, 8);
+    pattern.GetPicture()->draw = [](IUDI* port, HMEM) {
+        const TOV_FILL green(CLR_COLORSPEC::MakeRGB(0, 160, 0));
+        return DrawShape(port, PixelGrid::Box(0, 0, 8, 8), &green) == UDIRC_OK ? 1 : 0;
+    };
+    const TOV_FILL red(kRedSpec);
+    const auto content = [&](IUDI* port) {
+        DrawShape(port, PixelGrid::Box(8, 8, 24, 24), &red);
+        DrawShape(port, PixelGrid::Box(16, 16, 40, 40), &pattern);
+        DrawShape(port, PixelGrid::Box(32, 8, 40, 16), &red);
+    };
+    // The canvas draws the tiles itself.
+    const auto tiles = [](UDI_SKIA_PARAM& params) { params.extendedRendering = true; };
+    const Picture alone = GroupOnBlue(false, content, tiles);
+    EXPECT_TRUE(PicturesMatch(alone, GroupOnBlue(true, content, tiles), {.levels = 2}));
+    const Rgba halfGreenOnBlue{20, 125, 100};
+    EXPECT_LE(ColorDistance(alone.At(30, 30), halfGreenOnBlue), 3) << alone.At(30, 30);
+    const Rgba halfRedOnBlue{148, 45, 100};
+    EXPECT_LE(ColorDistance(alone.At(36, 12), halfRedOnBlue), 3) << alone.At(36, 12);
 }
 
 /// A transparency laid over a red square on white, by the canvas port itself and by the filter above a raster port.

@@ -119,8 +119,8 @@ private:
     VekGfx::GroupLensRecord* OpenGroupLens();
     /// The port whose picture the group of `record` lies on.
     IUDI* GroupTarget(const VekGfx::GroupLensRecord& record);
-    /// Makes the sub-port that draws the group over its background, when the message needs it. False, with the
-    /// answer for the message, when that fails.
+    /// Makes the sub-port that draws the group over its background, when the message needs it, unless it comes from
+    /// what the group alone is drawing. False, with the answer for the message, when that fails.
     bool PrepareForMessage(UDIMSG_TYPE id, void* payload, UDI_RC& refusal);
     UDI_RC DrawGroupOverBackground(VekGfx::GroupLensRecord& record);
     VekGfx::GroupLayer DescribeGroupLayer(const tagRECT& groupRect, IUDI& target);
@@ -171,6 +171,7 @@ private:
     std::vector<GroupEntry> m_groups;
     IUDI* m_pSubPortA = nullptr;  ///< Owned by the innermost open group lens.
     IUDI* m_pSubPortB = nullptr;
+    int m_drawingAlone = 0;  ///< Messages that the group alone is drawing.
 
     bool m_bDrawsAccumulated = false;
     std::vector<tagRECT> m_shadowRects;

@@ -255,7 +255,7 @@ IUDI* CBitmapFilter::GroupTarget(const GroupLensRecord& record) {
 
 bool CBitmapFilter::PrepareForMessage(UDIMSG_TYPE id, void* payload, UDI_RC& refusal) {
     GroupLensRecord* open = OpenGroupLens();
-    if (!open || open->subPortA || DrawsAlone(id, payload))
+    if (!open || open->subPortA || m_drawingAlone != 0 || DrawsAlone(id, payload))
         return true;
     refusal = DrawGroupOverBackground(*open);
     return refusal == UDIRC_OK;
