@@ -158,7 +158,7 @@ TEST_P(OnBothBackEnds, GroupLensWithoutAFillFadesAsAUniformOne) {
 /// A half transparent group on a blue canvas. A group that starts with an object bracket is drawn over its background
 /// from the start; any other is drawn alone until it needs the background.
 Picture GroupOnBlue(bool overBackgroundFromTheStart, const std::function<void(IUDI*)>& content,
-                    const SkiaPort::Setup& setup = {}) {
+                    const SkiaPort::Setup& setup = {}, const TOV_LENS* lens = nullptr) {
     SkiaPort canvas(kSize, kSize, setup);
     const TOV_FILL blue(CLR_COLORSPEC::MakeRGB(40, 90, 200));
     DrawShape(canvas, PixelGrid::Box(0, 0, kSize, kSize), &blue);
@@ -166,7 +166,7 @@ Picture GroupOnBlue(bool overBackgroundFromTheStart, const std::function<void(IU
     OBJECT_PROP properties;
     properties.bbox = &box;
     const TOV_FILL white(kWhiteSpec);
-    const UDIGROUPLENS groupLens{Transparency(50, &white)};
+    const UDIGROUPLENS groupLens{lens ? *lens : Transparency(50, &white)};
     EXPECT_EQ(UDIBeginGroup(canvas, &properties), UDIRC_OK);
     EXPECT_EQ(UDIBeginGroupLens(canvas, &groupLens), UDIRC_OK);
     if (overBackgroundFromTheStart) {
@@ -235,6 +235,28 @@ TEST(GroupDrawnAlone, KeepsAShapeWhoseDrawingSendsMessagesOfItsOwn) {
     EXPECT_LE(ColorDistance(alone.At(30, 30), halfGreenOnBlue), 3) << alone.At(30, 30);
     const Rgba halfRedOnBlue{148, 45, 100};
     EXPECT_LE(ColorDistance(alone.At(36, 12), halfRedOnBlue), 3) << alone.At(36, 12);
+}
+
+TEST(GroupDrawnAlone, KeepsItsTransparencyUnderALensComposedHere) {
+    // The canvas refuses fountain transparencies at a limited resolution, so the filter composes the group's
+    // picture with the lens in raster.
+    const TOV_FILL red(kRedSpec);
+    const TOV_FILL green(CLR_COLORSPEC::MakeRGB(0, 160, 0));
+    const TOV_LENS faded = Transparency(40, &red);
+    const auto content = [&](IUDI* port) {
+        DrawShape(port, VekCrv::BuildCircle(PixelGrid::At(18, 18), PixelGrid::Length(12.3)), &red);
+        DrawShape(port, PixelGrid::Box(20.5, 20.5, 40.5, 40.5), &green, nullptr, &faded);
+    };
+    const TOV_FILL fountain = MakeFill(MakeFountain(ClrFountainFillType::Linear));
+    TOV_LENS lens = Transparency(0, &fountain);
+    lens.bitmap.endPercent = 100;
+    const auto limited = [](UDI_SKIA_PARAM& params) { params.limitEffectResolution = true; };
+    const Picture alone = GroupOnBlue(false, content, limited, &lens);
+    // Resampling to the device's grid blurs the mask by a pixel, which shows the colour beside the edge.
+    EXPECT_TRUE(PicturesMatch(alone, GroupOnBlue(true, content, limited, &lens), {.levels = 2, .outliers = 0.01}));
+    const Rgba blue{40, 90, 200};
+    for (const auto& [x, y] : {std::pair{6, 40}, std::pair{40, 6}, std::pair{20, 42}})
+        EXPECT_LE(ColorDistance(alone.At(x, y), blue), 2) << x << ", " << y << ": " << alone.At(x, y);
 }
 
 /// A transparency laid over a red square on white, by the canvas port itself and by the filter above a raster port.

@@ -115,6 +115,9 @@ private:
                              udi::ImagePtr& result);
     UDI_RC DrawGroupResult(VekGfx::GroupLensRecord& record, const tagRECT& groupRect,
                            const ColorSystem::ColorContext& context, udi::ImagePtr result);
+    /// Whether the picture of a group drawn alone can go down under `lens` as the canvas drew it, with its colours
+    /// multiplied by their coverage.
+    bool TakesPictureAlone(const TOV_LENS& lens);
     /// The innermost group lens that is drawing; null when there is none.
     VekGfx::GroupLensRecord* OpenGroupLens();
     /// The port whose picture the group of `record` lies on.
