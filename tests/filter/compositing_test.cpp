@@ -252,8 +252,10 @@ TEST(GroupDrawnAlone, KeepsItsTransparencyUnderALensComposedHere) {
     lens.bitmap.endPercent = 100;
     const auto limited = [](UDI_SKIA_PARAM& params) { params.limitEffectResolution = true; };
     const Picture alone = GroupOnBlue(false, content, limited, &lens);
-    // Resampling to the device's grid blurs the mask by a pixel, which shows the colour beside the edge.
-    EXPECT_TRUE(PicturesMatch(alone, GroupOnBlue(true, content, limited, &lens), {.levels = 2, .outliers = 0.01}));
+    const Picture over = GroupOnBlue(true, content, limited, &lens);
+    EXPECT_TRUE(PicturesMatch(alone, over, {.levels = 2}));
+    // The soft edges stay as soft as where the canvas draws the lens itself.
+    EXPECT_TRUE(PicturesMatch(over, GroupOnBlue(true, content, {}, &lens), {.levels = 3}));
     const Rgba blue{40, 90, 200};
     for (const auto& [x, y] : {std::pair{6, 40}, std::pair{40, 6}, std::pair{20, 42}})
         EXPECT_LE(ColorDistance(alone.At(x, y), blue), 2) << x << ", " << y << ": " << alone.At(x, y);
