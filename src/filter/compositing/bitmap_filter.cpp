@@ -123,12 +123,9 @@ UDI_RC CBitmapFilter::ToSubPorts(UDIMSG_TYPE id, void* payload) {
         const vek::ScopeExit drawn([this] { --m_drawingAlone; });
         return m_pSubPortB->ObjectConductor(id, payload);
     }
-    UDI_RC result = UDIRC_NOTHANDLED;
-    if (m_pSubPortA) {
-        result = m_pSubPortA->ObjectConductor(id, payload);
-        if (result != UDIRC_OK && result != UDIRC_NOTHANDLED)
-            return result;
-    }
+    const UDI_RC result = m_pSubPortA->ObjectConductor(id, payload);
+    if (result != UDIRC_OK && result != UDIRC_NOTHANDLED)
+        return result;
     return m_pSubPortB ? m_pSubPortB->ObjectConductor(id, payload) : result;
 }
 
