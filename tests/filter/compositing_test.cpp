@@ -12,6 +12,7 @@
 #include "filter/compositing/raster_fill.h"
 #include "mesh/failing_allocation.h"
 #include "port/send.h"
+#include "support/fills.h"
 #include "support/images.h"
 #include "support/path_oracle.h"
 #include "support/platform/colors.h"
@@ -156,15 +157,16 @@ TEST_P(OnBothBackEnds, GroupLensWithoutAFillFadesAsAUniformOne) {
 
 /// A half transparent group on a blue canvas. A group that starts with an object bracket is drawn over its background
 /// from the start; any other is drawn alone until it needs the background.
-Picture GroupOnBlue(bool overBackgroundFromTheStart, const std::function<void(IUDI*)>& content) {
-    SkiaPort canvas(kSize, kSize);
+Picture GroupOnBlue(bool overBackgroundFromTheStart, const std::function<void(IUDI*)>& content,
+                    const SkiaPort::Setup& setup = {}, const TOV_LENS* lens = nullptr) {
+    SkiaPort canvas(kSize, kSize, setup);
     const TOV_FILL blue(CLR_COLORSPEC::MakeRGB(40, 90, 200));
     DrawShape(canvas, PixelGrid::Box(0, 0, kSize, kSize), &blue);
     tagRECT box = PixelGrid::Rect(4, 4, 44, 44);
     OBJECT_PROP properties;
     properties.bbox = &box;
     const TOV_FILL white(kWhiteSpec);
-    const UDIGROUPLENS groupLens{Transparency(50, &white)};
+    const UDIGROUPLENS groupLens{lens ? *lens : Transparency(50, &white)};
     EXPECT_EQ(UDIBeginGroup(canvas, &properties), UDIRC_OK);
     EXPECT_EQ(UDIBeginGroupLens(canvas, &groupLens), UDIRC_OK);
     if (overBackgroundFromTheStart) {
@@ -208,6 +210,55 @@ TEST(GroupDrawnAlone, TurnsToTheBackgroundWhenAShapeMergesWithIt) {
     EXPECT_LE(ColorDistance(turned.At(12, 12), halfRedOnBlue), 3) << turned.At(12, 12);
     EXPECT_LE(ColorDistance(turned.At(20, 20), halfRedOnBlue), 3) << turned.At(20, 20);  // yellow times red is red
     EXPECT_LE(ColorDistance(turned.At(32, 32), blueMultipliedHalfway), 3) << turned.At(32, 32);
+}
+
+TEST(GroupDrawnAlone, KeepsAShapeWhoseDrawingSendsMessagesOfItsOwn) {
+    // A pattern's tile is drawn on a port of its own, which the chain is told of from the top while the shape is drawn.
+    TOV_FILL pattern = MakeFill(TovFillType::Vector);
+    *pattern.GetTOVTiling() = {PixelGrid::Length(8), PixelGrid::Length(8), 0, 0, 0, 0};
+    pattern.GetPicture()->mappingRect = PixelGrid::Rect(0, 0, 8, 8);
+    pattern.GetPicture()->draw = [](IUDI* port, HMEM) {
+        const TOV_FILL green(CLR_COLORSPEC::MakeRGB(0, 160, 0));
+        return DrawShape(port, PixelGrid::Box(0, 0, 8, 8), &green) == UDIRC_OK ? 1 : 0;
+    };
+    const TOV_FILL red(kRedSpec);
+    const auto content = [&](IUDI* port) {
+        DrawShape(port, PixelGrid::Box(8, 8, 24, 24), &red);
+        DrawShape(port, PixelGrid::Box(16, 16, 40, 40), &pattern);
+        DrawShape(port, PixelGrid::Box(32, 8, 40, 16), &red);
+    };
+    // The canvas draws the tiles itself.
+    const auto tiles = [](UDI_SKIA_PARAM& params) { params.extendedRendering = true; };
+    const Picture alone = GroupOnBlue(false, content, tiles);
+    EXPECT_TRUE(PicturesMatch(alone, GroupOnBlue(true, content, tiles), {.levels = 2}));
+    const Rgba halfGreenOnBlue{20, 125, 100};
+    EXPECT_LE(ColorDistance(alone.At(30, 30), halfGreenOnBlue), 3) << alone.At(30, 30);
+    const Rgba halfRedOnBlue{148, 45, 100};
+    EXPECT_LE(ColorDistance(alone.At(36, 12), halfRedOnBlue), 3) << alone.At(36, 12);
+}
+
+TEST(GroupDrawnAlone, KeepsItsTransparencyUnderALensComposedHere) {
+    // The canvas refuses fountain transparencies at a limited resolution, so the filter composes the group's
+    // picture with the lens in raster.
+    const TOV_FILL red(kRedSpec);
+    const TOV_FILL green(CLR_COLORSPEC::MakeRGB(0, 160, 0));
+    const TOV_LENS faded = Transparency(40, &red);
+    const auto content = [&](IUDI* port) {
+        DrawShape(port, VekCrv::BuildCircle(PixelGrid::At(18, 18), PixelGrid::Length(12.3)), &red);
+        DrawShape(port, PixelGrid::Box(20.5, 20.5, 40.5, 40.5), &green, nullptr, &faded);
+    };
+    const TOV_FILL fountain = MakeFill(MakeFountain(ClrFountainFillType::Linear));
+    TOV_LENS lens = Transparency(0, &fountain);
+    lens.bitmap.endPercent = 100;
+    const auto limited = [](UDI_SKIA_PARAM& params) { params.limitEffectResolution = true; };
+    const Picture alone = GroupOnBlue(false, content, limited, &lens);
+    const Picture over = GroupOnBlue(true, content, limited, &lens);
+    EXPECT_TRUE(PicturesMatch(alone, over, {.levels = 2}));
+    // The soft edges stay as soft as where the canvas draws the lens itself.
+    EXPECT_TRUE(PicturesMatch(over, GroupOnBlue(true, content, {}, &lens), {.levels = 3}));
+    const Rgba blue{40, 90, 200};
+    for (const auto& [x, y] : {std::pair{6, 40}, std::pair{40, 6}, std::pair{20, 42}})
+        EXPECT_LE(ColorDistance(alone.At(x, y), blue), 2) << x << ", " << y << ": " << alone.At(x, y);
 }
 
 /// A transparency laid over a red square on white, by the canvas port itself and by the filter above a raster port.

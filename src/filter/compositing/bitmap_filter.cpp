@@ -8,6 +8,7 @@
 #include "vekgfx/image/create.h"
 #include "vekgfx/port/request_id.h"
 #include "vekplatform/curve/measure.h"
+#include "vekplatform/host/scope_exit.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/rect.h"
 
@@ -115,12 +116,16 @@ UDI_RC CBitmapFilter::PassOn(UDIMSG_TYPE id, void* payload) {
 UDI_RC CBitmapFilter::ToSubPorts(UDIMSG_TYPE id, void* payload) {
     if (UDI_RC refusal = UDIRC_OK; !PrepareForMessage(id, payload, refusal))
         return refusal;
-    UDI_RC result = UDIRC_NOTHANDLED;
-    if (m_pSubPortA) {
-        result = m_pSubPortA->ObjectConductor(id, payload);
-        if (result != UDIRC_OK && result != UDIRC_NOTHANDLED)
-            return result;
+    if (!m_pSubPortA) {
+        // What the group alone sends back through the top of the chain while it draws this, such as the tile port of
+        // a pattern, belongs to that drawing: it stays with the group alone.
+        ++m_drawingAlone;
+        const vek::ScopeExit drawn([this] { --m_drawingAlone; });
+        return m_pSubPortB->ObjectConductor(id, payload);
     }
+    const UDI_RC result = m_pSubPortA->ObjectConductor(id, payload);
+    if (result != UDIRC_OK && result != UDIRC_NOTHANDLED)
+        return result;
     return m_pSubPortB ? m_pSubPortB->ObjectConductor(id, payload) : result;
 }
 
@@ -176,7 +181,7 @@ int64_t CBitmapFilter::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
         return IUDI::Request(id, a, b);
     // The group drawn alone answers as the group over its background would, apart from what lies below it.
     if (GroupLensRecord* open = OpenGroupLens();
-        open && !open->subPortA && (id == kReqAreaImage || id == kReqHasTransparency))
+        open && !open->subPortA && m_drawingAlone == 0 && (id == kReqAreaImage || id == kReqHasTransparency))
         if (DrawGroupOverBackground(*open) != UDIRC_OK)
             return 0;
     return (m_pSubPortA ? m_pSubPortA : m_pSubPortB)->Request(id, a, b);

@@ -115,12 +115,15 @@ private:
                              udi::ImagePtr& result);
     UDI_RC DrawGroupResult(VekGfx::GroupLensRecord& record, const tagRECT& groupRect,
                            const ColorSystem::ColorContext& context, udi::ImagePtr result);
+    /// Whether the picture of a group drawn alone can go down under `lens` as the canvas drew it, with its colours
+    /// multiplied by their coverage.
+    bool TakesPictureAlone(const TOV_LENS& lens);
     /// The innermost group lens that is drawing; null when there is none.
     VekGfx::GroupLensRecord* OpenGroupLens();
     /// The port whose picture the group of `record` lies on.
     IUDI* GroupTarget(const VekGfx::GroupLensRecord& record);
-    /// Makes the sub-port that draws the group over its background, when the message needs it. False, with the
-    /// answer for the message, when that fails.
+    /// Makes the sub-port that draws the group over its background, when the message needs it, unless it comes from
+    /// what the group alone is drawing. False, with the answer for the message, when that fails.
     bool PrepareForMessage(UDIMSG_TYPE id, void* payload, UDI_RC& refusal);
     UDI_RC DrawGroupOverBackground(VekGfx::GroupLensRecord& record);
     VekGfx::GroupLayer DescribeGroupLayer(const tagRECT& groupRect, IUDI& target);
@@ -171,6 +174,7 @@ private:
     std::vector<GroupEntry> m_groups;
     IUDI* m_pSubPortA = nullptr;  ///< Owned by the innermost open group lens.
     IUDI* m_pSubPortB = nullptr;
+    int m_drawingAlone = 0;  ///< Messages that the group alone is drawing.
 
     bool m_bDrawsAccumulated = false;
     std::vector<tagRECT> m_shadowRects;

@@ -6,6 +6,7 @@
 // On a canvas, content that paints in the ordinary way gives that same colour drawn alone, so the group is drawn alone
 // until something arrives that needs the background (see GroupLensRecord); only then is the other sub-port made, over
 // the background and what the group has drawn so far.
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -160,6 +161,38 @@ udi::ImagePtr PictureAlone(const SubPortParams& params) {
     return image;
 }
 
+/// The same picture as the group over its background gives it: its own colours, no longer multiplied by their
+/// coverage, which becomes the mask. For ports that take a picture's transparency from its mask only.
+udi::ImagePtr MaskedPictureAlone(const SubPortParams& params) {
+    const _RIMAGE* raster = params.canvas.raster;
+    vek::RasterPtr coverage = raster ? CoverageOf(raster) : nullptr;
+    vek::RasterPtr colors(raster ? RIPDuplicateImage(raster) : nullptr);
+    if (!coverage || !colors || RIPGetBitsPerPlane(colors.get()) != 32 || RIPGetBitsPerPlane(coverage.get()) != 8)
+        return nullptr;
+    RIPSetUseRGBAAlphaChannel(colors.get(), false);
+    constexpr int kColorBytes = 3;
+    constexpr int kPixelBytes = 4;
+    for (int32_t y = 0; y < RIPGetHeight(colors.get()); ++y) {
+        uint8_t* pixel = RIPGetImageDataPtr(colors.get(), 0, y);
+        const uint8_t* alpha = RIPGetImageDataPtr(coverage.get(), 0, y);
+        if (!pixel || !alpha)
+            return nullptr;
+        for (int32_t x = 0; x < RIPGetWidth(colors.get()); ++x, pixel += kPixelBytes) {
+            const unsigned level = alpha[x];
+            if (level == 0 || level == kOpaqueLevel)
+                continue;
+            for (int channel = 0; channel < kColorBytes; ++channel)
+                pixel[channel] = static_cast<uint8_t>(std::min(255U, ((pixel[channel] * 255U) + (level / 2)) / level));
+        }
+    }
+    udi::ImagePtr image(UDIIMGCreateFromPEXIMG(colors.get(), coverage.get()));
+    if (image) {
+        (void)colors.release();
+        (void)coverage.release();
+    }
+    return image;
+}
+
 /// Tiles of a lens laid out on the group are laid out on the visible part of it, which may be smaller.
 void ScaleLensTiles(TOV_FILL& fill, const tagRECT& visible, const tagRECT& group) {
     const double sx = group.left == group.right
@@ -255,7 +288,7 @@ IUDI* CBitmapFilter::GroupTarget(const GroupLensRecord& record) {
 
 bool CBitmapFilter::PrepareForMessage(UDIMSG_TYPE id, void* payload, UDI_RC& refusal) {
     GroupLensRecord* open = OpenGroupLens();
-    if (!open || open->subPortA || DrawsAlone(id, payload))
+    if (!open || open->subPortA || m_drawingAlone != 0 || DrawsAlone(id, payload))
         return true;
     refusal = DrawGroupOverBackground(*open);
     return refusal == UDIRC_OK;
@@ -295,6 +328,16 @@ UDI_RC CBitmapFilter::DrawGroupOverBackground(GroupLensRecord& record) {
     MATRIX identity;
     tagRECT whole = record.paramsB.MappingRect();
     return UDIDrawImage(port, &bundle, drawn.get(), kImageKindOrdinary, &whole, &identity, &whole, nullptr, 0, nullptr);
+}
+
+bool CBitmapFilter::TakesPictureAlone(const TOV_LENS& lens) {
+    // Canvas ports read the fourth byte of a picture as its coverage; what composes images in raster reads masks.
+    IUDI* child = GetChildPort();
+    IUDI* canvas = child ? child->GetBottomPort() : nullptr;
+    if (!canvas || canvas->GetPortType() != UDIPORT_SKIA)
+        return false;
+    return lens.kind != LensKind::Bitmap || (CanDrawBitmapLens(*canvas, &lens) && CanDraw(*canvas, kEffectSoftMask) &&
+                                             CanMerge(*canvas, lens.bitmap.mergeMode));
 }
 
 GroupLayer CBitmapFilter::DescribeGroupLayer(const tagRECT& groupRect, IUDI& target) {
@@ -412,12 +455,9 @@ UDI_RC CBitmapFilter::ComposeGroupLens(GroupLensRecord& record, const tagRECT& g
     const ColorSystem::ColorContext context = found ? *found : ColorSystem::ColorContext();
     udi::ImagePtr result;
     if (record.paramsA.kind == kPortTypeNone) {
-        // Drawn alone, the group's picture is its own colour already.
+        // Drawn alone, the group's picture is its own colour already; its form depends on the lens.
         if (!record.paramsB.canvas.raster)
             return UDIRC_OK;
-        result = PictureAlone(record.paramsB);
-        if (!result)
-            return UDIRC_NOMEMORY;
     } else if (const UDI_RC taken = TakeBackgroundOut(record, context, result); taken != UDIRC_OK) {
         return taken;
     } else if (!result) {
@@ -474,7 +514,7 @@ UDI_RC CBitmapFilter::TakeBackgroundOut(GroupLensRecord& record, const ColorSyst
 
 UDI_RC CBitmapFilter::DrawGroupResult(GroupLensRecord& record, const tagRECT& groupRect,
                                       const ColorSystem::ColorContext& context, udi::ImagePtr result) {
-    if (IUDI* child = GetChildPort(); result->deviceN && !(child && CanDraw(*child, kEffectSpotInks))) {
+    if (IUDI* child = GetChildPort(); result && result->deviceN && !(child && CanDraw(*child, kEffectSpotInks))) {
         result.reset(UDIIMGOverprintDeviceN(result.get(), context, kRasterNone));
         if (!result)
             return UDIRC_FAILED;
@@ -497,6 +537,13 @@ UDI_RC CBitmapFilter::DrawGroupResult(GroupLensRecord& record, const tagRECT& gr
         lens.bitmap.fill = &lensFill;
         lens.bitmap.fillOwner.reset();
     }
+    // Without a result the group was drawn alone, and its picture goes down in the form that the lens's way needs.
+    if (!result) {
+        result = TakesPictureAlone(lens) ? PictureAlone(record.paramsB) : MaskedPictureAlone(record.paramsB);
+        if (!result)
+            return UDIRC_NOMEMORY;
+    }
+
     DISPATTRIB bundle;
     bundle.SetPrimaryLens(&lens);
     bundle.lensMatrix = &record.lensTransform;

@@ -191,6 +191,8 @@ vek::RasterPtr DeviceMask(const UDI_POLYCURVEIMAGE& image, vek::RasterPtr mask, 
     params.compositingSpace = params.workingColorModel = ClrColorType::Gray;
     params.createDestinationImage = false;
     params.rasterizeWithTransparency = false;
+    // A port that limits its effects hardens the masks of images; this one draws nothing but the mask.
+    params.limitEffectResolution = false;
     params.workingHandle = nullptr;
     params.SetPortDestinationType(kRipDestinationRaster);
     const CLR_COLORSPEC black = CLR_COLORSPEC::MakeGRAY(0);
