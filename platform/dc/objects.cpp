@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <utility>
 
 #include "dc/context.h"
@@ -107,7 +108,12 @@ std::shared_ptr<Object> MakeStockObject(int index) {
         case DEFAULT_PALETTE: return FixedPalette(4);
         case SYSTEM_FIXED_FONT: return StockFont(u"monospace", 15);
         case DEFAULT_GUI_FONT: return StockFont(u"sans-serif", -11);
-        case kStockBitmap: return Bitmap::CreateMonochrome({1, 1});
+        case kStockBitmap:
+            // Every memory context starts on this bitmap: without it the table of stock objects is not made, and
+            // its making is tried again on next use.
+            if (auto bitmap = Bitmap::CreateMonochrome({1, 1}))
+                return bitmap;
+            throw std::bad_alloc();
         default: return nullptr;
     }
 }

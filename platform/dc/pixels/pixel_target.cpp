@@ -2,6 +2,7 @@
 #include "dc/pixels/pixel_target.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,8 @@ HGDIOBJ PixelTarget::Select(std::shared_ptr<Bitmap> bitmap) {
     // All threads share the stock bitmap, so each context draws on a copy.
     if (const HGDIOBJ handle = bitmap->handle; handle == StockHandle(kStockBitmap)) {
         bitmap = bitmap->Clone();
+        if (!bitmap)
+            throw std::bad_alloc();
         bitmap->handle = handle;
     }
     const auto displaced = std::exchange(m_pixels, std::move(bitmap));

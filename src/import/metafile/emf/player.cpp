@@ -11,6 +11,7 @@
 #include "vekgfx/port/message_id.h"
 #include "vekgfx/port/udi.h"
 #include "vekplatform/dc/constants.h"
+#include "vekplatform/host/scope_exit.h"
 #include "vekplatform/math/rounding.h"
 
 namespace VekGfx::emf {
@@ -69,7 +70,8 @@ uint32_t Player::Play(HENHMETAFILE metafile, bool copyPalette) {
     }
 
     const auto visit = [](HDC, HANDLETABLE&, const Record& record, int, void* data) {
-        return static_cast<Player*>(data)->PlayRecord(record) == kPlayed ? 1 : 0;
+        Player& player = *static_cast<Player*>(data);
+        return AnswerOrNoMemory([&] { return player.PlayRecord(record); }) == kPlayed ? 1 : 0;
     };
     uint32_t result = EnumEnhMetaFile(nullptr, metafile, visit, this) ? kPlayed : kStopped;
     if (result == kPlayed) {
@@ -336,19 +338,22 @@ uint32_t EMF2UDI_PlayEMFFromEnhMetaFileHandle(IUDI* port, HENHMETAFILE metafile,
                                               uint32_t keepAspect) {
     if (!port || !metafile || !destination)
         return VekGfx::metafile::kBadInput;
-    VekGfx::emf::Player player(*port, *destination, keepAspect != 0, 0);
-    return player.Play(metafile, false);
+    return VekGfx::metafile::AnswerOrNoMemory([&] {
+        VekGfx::emf::Player player(*port, *destination, keepAspect != 0, 0);
+        return player.Play(metafile, false);
+    });
 }
 
 uint32_t EMF2UDI_PlayEMFFromFileName(IUDI* port, const char16_t* fileName, const tagRECT* destination,
                                      uint32_t keepAspect, void*, uint32_t codePage) {
     if (!port || !fileName || !destination)
         return VekGfx::metafile::kBadInput;
-    HENHMETAFILE metafile = GetEnhMetaFileW(fileName);
-    if (!metafile)
-        return VekGfx::metafile::kBadInput;
-    VekGfx::emf::Player player(*port, *destination, keepAspect != 0, codePage);
-    const uint32_t result = player.Play(metafile, true);
-    DeleteEnhMetaFile(metafile);
-    return result;
+    return VekGfx::metafile::AnswerOrNoMemory([&]() -> uint32_t {
+        HENHMETAFILE metafile = GetEnhMetaFileW(fileName);
+        if (!metafile)
+            return VekGfx::metafile::kBadInput;
+        const vek::ScopeExit release([&] { DeleteEnhMetaFile(metafile); });
+        VekGfx::emf::Player player(*port, *destination, keepAspect != 0, codePage);
+        return player.Play(metafile, true);
+    });
 }

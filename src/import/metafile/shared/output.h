@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -43,6 +45,20 @@ enum PlayResult : uint32_t {
 
 /// The player's code for the port's answer.
 uint32_t FromPortResult(UDI_RC result);
+
+/// What `play` answers, or out of memory when it runs out of it: no exception leaves a player.
+template <typename Play>
+uint32_t AnswerOrNoMemory(Play&& play) noexcept {
+    try {
+        return play();
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
+    } catch (const std::length_error&) {
+        return kNoMemory;
+    } catch (...) {
+        return kBadInput;
+    }
+}
 
 // Node bytes of the paths that the players build.
 inline constexpr NODETYPE kNodeMove = 0x04;

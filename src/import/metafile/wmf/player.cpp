@@ -16,6 +16,7 @@
 #include "vekgfx/port/udi.h"
 #include "vekplatform/dc/constants.h"
 #include "vekplatform/dc/context.h"
+#include "vekplatform/host/scope_exit.h"
 
 namespace VekGfx::wmf {
 
@@ -355,7 +356,7 @@ struct Enumeration {
 
 int EnumRecord(HDC, HANDLETABLE&, const Record& record, int, void* data) {
     auto& enumeration = *static_cast<Enumeration*>(data);
-    const uint32_t result = enumeration.player->PlayRecord(record);
+    const uint32_t result = AnswerOrNoMemory([&] { return enumeration.player->PlayRecord(record); });
     enumeration.consumed += record.bytes.size();
     if (result == kPlayed)
         return 1;
@@ -389,15 +390,17 @@ uint32_t WMF2UDI_PlayWMFBits(IUDI* port, std::span<const uint8_t> bits, const ta
     if (!bits.empty() && bits[0] == (VekGfx::wmf::kPlaceableKey & 0xFF))
         bits = bits.size() > VekGfx::wmf::kPlaceableSize ? bits.subspan(VekGfx::wmf::kPlaceableSize)
                                                          : std::span<const uint8_t>{};
-    VekGfx::wmf::Player player(*port, *destination, true, 0);
-    uint32_t stopCode = kPlayed;
-    const auto walked = vek::metafile::WalkWmf(bits, [&](const vek::metafile::Record& record) {
-        stopCode = player.PlayRecord(record);
-        return stopCode == kPlayed;
+    AnswerOrNoMemory([&] {
+        VekGfx::wmf::Player player(*port, *destination, true, 0);
+        uint32_t stopCode = kPlayed;
+        const auto walked = vek::metafile::WalkWmf(bits, [&](const vek::metafile::Record& record) {
+            stopCode = AnswerOrNoMemory([&] { return player.PlayRecord(record); });
+            return stopCode == kPlayed;
+        });
+        // What is pending is drawn unless a record stopped the walk, even when damage ended it.
+        return player.Finish(VekGfx::wmf::WalkEnd(walked == vek::metafile::WalkResult::Ended, stopCode),
+                             walked != vek::metafile::WalkResult::Stopped);
     });
-    // What is pending is drawn unless a record stopped the walk, even when damage ended it.
-    player.Finish(VekGfx::wmf::WalkEnd(walked == vek::metafile::WalkResult::Ended, stopCode),
-                  walked != vek::metafile::WalkResult::Stopped);
     // A damaged picture must not stop the document around it.
     return kPlayed;
 }
@@ -405,54 +408,57 @@ uint32_t WMF2UDI_PlayWMFBits(IUDI* port, std::span<const uint8_t> bits, const ta
 uint32_t WMF2UDI_PlayWMFFromMetaFileHandle(IUDI* port, HMETAFILE metafile, const tagRECT* destination, uint32_t flags) {
     if (!port || !metafile || !destination)
         return kBadInput;
-    return VekGfx::wmf::PlayHandle(*port, metafile, *destination, flags, 0);
+    return AnswerOrNoMemory([&] { return VekGfx::wmf::PlayHandle(*port, metafile, *destination, flags, 0); });
 }
 
 uint32_t WMF2UDI_PlayWMFFromFileName(IUDI* port, const char16_t* fileName, const tagRECT* destination, uint32_t flags) {
     if (!port || !fileName || !destination)
         return kBadInput;
-    if (HENHMETAFILE enhanced = GetEnhMetaFileW(fileName)) {
-        const uint32_t result = EMF2UDI_PlayEMFFromEnhMetaFileHandle(port, enhanced, destination, flags);
-        DeleteEnhMetaFile(enhanced);
-        return result;
-    }
-    std::ifstream file(std::filesystem::path(std::u16string(fileName)), std::ios::binary);
-    if (!file)
-        return kBadInput;
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad() || bytes.size() < 4)
-        return kBadInput;
-    // A placeable file gives its units to the inch; the records after its head are read from memory, so no copy of
-    // the file is made.
-    std::span<const uint8_t> records(bytes);
-    uint32_t resolution = 0;
-    uint32_t key = 0;
-    std::memcpy(&key, bytes.data(), sizeof key);
-    if (key == VekGfx::wmf::kPlaceableKey) {
-        if (bytes.size() < VekGfx::wmf::kPlaceableSize + VekGfx::wmf::kHeaderSize)
+    return AnswerOrNoMemory([&]() -> uint32_t {
+        if (HENHMETAFILE enhanced = GetEnhMetaFileW(fileName)) {
+            const vek::ScopeExit release([&] { DeleteEnhMetaFile(enhanced); });
+            return EMF2UDI_PlayEMFFromEnhMetaFileHandle(port, enhanced, destination, flags);
+        }
+        std::ifstream file(std::filesystem::path(std::u16string(fileName)), std::ios::binary);
+        if (!file)
             return kBadInput;
-        PLACEABLEHEADER placeable{};
-        std::memcpy(&placeable, bytes.data(), sizeof placeable);
-        resolution = placeable.inch;
-        records = records.subspan(VekGfx::wmf::kPlaceableSize);
-    } else if (bytes.size() < VekGfx::wmf::kHeaderSize) {
-        return kBadInput;
-    }
-    HMETAFILE metafile = SetMetaFileBitsEx(records);
-    if (!metafile)
-        return kBadInput;
-    uint32_t result = VekGfx::wmf::PlayHandle(*port, metafile, *destination, flags, resolution);
-    DeleteMetaFile(metafile);
-    // From a file the caller learns only whether the input was bad, or that a record stopped the play.
-    if (result != kPlayed && result != kBadInput && result != kColorContextRefused)
-        result = kStopped;
-    return result;
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (file.bad() || bytes.size() < 4)
+            return kBadInput;
+        // A placeable file gives its units to the inch; the records after its head are read from memory, so no copy of
+        // the file is made.
+        std::span<const uint8_t> records(bytes);
+        uint32_t resolution = 0;
+        uint32_t key = 0;
+        std::memcpy(&key, bytes.data(), sizeof key);
+        if (key == VekGfx::wmf::kPlaceableKey) {
+            if (bytes.size() < VekGfx::wmf::kPlaceableSize + VekGfx::wmf::kHeaderSize)
+                return kBadInput;
+            PLACEABLEHEADER placeable{};
+            std::memcpy(&placeable, bytes.data(), sizeof placeable);
+            resolution = placeable.inch;
+            records = records.subspan(VekGfx::wmf::kPlaceableSize);
+        } else if (bytes.size() < VekGfx::wmf::kHeaderSize) {
+            return kBadInput;
+        }
+        HMETAFILE metafile = SetMetaFileBitsEx(records);
+        if (!metafile)
+            return kBadInput;
+        const vek::ScopeExit release([&] { DeleteMetaFile(metafile); });
+        uint32_t result = VekGfx::wmf::PlayHandle(*port, metafile, *destination, flags, resolution);
+        // From a file the caller learns only whether the input was bad, or that a record stopped the play.
+        if (result != kPlayed && result != kBadInput && result != kColorContextRefused)
+            result = kStopped;
+        return result;
+    });
 }
 
 uint32_t WMF2UDI_PlayWMFFromFileNameEx(IUDI* port, const char16_t* fileName, const tagRECT* destination,
                                        uint32_t flags) {
     if (!fileName)
         return kBadInput;
-    const std::u16string copy(fileName);
-    return WMF2UDI_PlayWMFFromFileName(port, copy.data(), destination, flags);
+    return AnswerOrNoMemory([&] {
+        const std::u16string copy(fileName);
+        return WMF2UDI_PlayWMFFromFileName(port, copy.data(), destination, flags);
+    });
 }
