@@ -237,6 +237,54 @@ TEST(GroupDrawnAlone, KeepsAShapeWhoseDrawingSendsMessagesOfItsOwn) {
     EXPECT_LE(ColorDistance(alone.At(36, 12), halfRedOnBlue), 3) << alone.At(36, 12);
 }
 
+TEST(GroupDrawnAlone, MergesWithTheBackgroundThatLayBelowItWhenItBegan) {
+    // Green pixels accumulated for a lens wait over the right half of the canvas; the end of a page brings them down.
+    const udi::ImagePtr accumulated = ImageOf(RasterOf(Picture(kSize, kSize, {0, 160, 0})));
+    std::vector<uint8_t> rightHalf(size_t{kSize} * kSize, 0);
+    for (size_t row = 0; row < size_t{kSize}; ++row)
+        std::fill_n(rightHalf.begin() + static_cast<std::ptrdiff_t>((row * kSize) + (kSize / 2)), kSize / 2, 255);
+    const udi::ImagePtr silhouette = ImageOf(RasterFromBytes(kRasterCoverage, kSize, kSize, rightHalf));
+    const auto answering = [](const udi::ImagePtr& image) {
+        return [&image](void* a, void*) {
+            auto& asked = *static_cast<udi::AreaImageRequest*>(a);
+            asked.image = UDIIMGDuplicateHandle(image.get());
+            if (asked.extent)
+                *asked.extent = PixelGrid::Rect(0, 0, kSize, kSize);
+            return int64_t{1};
+        };
+    };
+    RecordingBackEnd accumulation;
+    RecordingBackEnd shadow;
+    accumulation.script.requests[kReqAreaImage] = answering(accumulated);
+    shadow.script.requests[kReqAreaImage] = answering(silhouette);
+
+    const TOV_FILL red(kRedSpec);
+    const TOV_FILL yellow(CLR_COLORSPEC::MakeRGB(255, 255, 0));
+    TOV_LENS multiply = Transparency(0, &yellow);
+    multiply.bitmap.mergeMode = kRopMultiply;
+    const auto content = [&](IUDI* port) {
+        auto* filter = dynamic_cast<CBitmapFilter*>(port->GetFilter(UDIPORT_BITMAPFILTER));
+        ASSERT_TRUE(filter);
+        auto shadowParams = std::make_unique<UDI_RIP_PORT_PARAM>();
+        shadowParams->Reset();
+        shadowParams->mappingRect = PixelGrid::Rect(0, 0, kSize, kSize);
+        const tagRECT covered[] = {PixelGrid::Rect(24, 0, kSize, kSize)};
+        filter->SetShadowRaster(&accumulation, nullptr, &shadow, std::move(shadowParams), true, covered);
+        DrawShape(port, PixelGrid::Box(8, 8, 24, 24), &red);
+        EXPECT_EQ(UDIEndPage(port), UDIRC_OK);
+        DrawShape(port, PixelGrid::Box(16, 16, 40, 40), &yellow, nullptr, &multiply);
+        filter->SetShadowRaster(nullptr, nullptr, nullptr, nullptr, false, {});
+    };
+    const Picture alone = GroupOnBlue(false, content);
+    EXPECT_TRUE(PicturesMatch(alone, GroupOnBlue(true, content), {.levels = 2}));
+    // The green lies below the group, where the group draws nothing too. The yellow square multiplied the blue, and
+    // lies half transparent on the green.
+    const Rgba green{0, 160, 0};
+    EXPECT_LE(ColorDistance(alone.At(28, 6), green), 2) << alone.At(28, 6);
+    const Rgba blueMultipliedOnGreen{20, 125, 0};
+    EXPECT_LE(ColorDistance(alone.At(36, 20), blueMultipliedOnGreen), 3) << alone.At(36, 20);
+}
+
 TEST(GroupDrawnAlone, KeepsItsTransparencyUnderALensComposedHere) {
     // The canvas refuses fountain transparencies at a limited resolution, so the filter composes the group's
     // picture with the lens in raster.

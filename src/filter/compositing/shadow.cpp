@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "backend/rip/shadow_glue.h"
@@ -25,6 +26,7 @@
 #include "vekgfx/image/crop.h"
 #include "vekgfx/image/levels.h"
 #include "vekgfx/port/drawing_calls.h"
+#include "vekplatform/host/scope_exit.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/image.h"
@@ -172,8 +174,19 @@ UDI_RC CBitmapFilter::OnEndPage() {
     // A page can end inside a lens's repaint, whose pixels are not all there yet.
     IUDI* top = GetTopPort();
     const auto* lenses = top ? dynamic_cast<const CLensMgr*>(top->GetFilter(UDIPORT_LENSMGR)) : nullptr;
-    if (!lenses || lenses->Busy() == 0)
-        FlushShadowRaster(nullptr);
+    if (lenses && lenses->Busy() != 0)
+        return UDIRC_NOTHANDLED;
+    // The accumulated pixels were drawn before any open group, so they go below the groups. A group drawn alone so
+    // far first takes the background on which it began, as it would have taken it then.
+    if (UDI_RC refusal = UDIRC_OK; InGroupLens() && !PrepareForMessage(UDIMSG_ENDPAGE, nullptr, refusal))
+        return refusal;
+    IUDI* const subPortA = std::exchange(m_pSubPortA, nullptr);
+    IUDI* const subPortB = std::exchange(m_pSubPortB, nullptr);
+    const vek::ScopeExit restore([&] {
+        m_pSubPortA = subPortA;
+        m_pSubPortB = subPortB;
+    });
+    FlushShadowRaster(nullptr);
     return UDIRC_NOTHANDLED;
 }
 
