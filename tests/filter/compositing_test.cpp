@@ -214,27 +214,45 @@ TEST(GroupDrawnAlone, TurnsToTheBackgroundWhenAShapeMergesWithIt) {
 
 TEST(GroupDrawnAlone, KeepsAShapeWhoseDrawingSendsMessagesOfItsOwn) {
     // A pattern's tile is drawn on a port of its own, which the chain is told of from the top while the shape is drawn.
-    TOV_FILL pattern = MakeFill(TovFillType::Vector);
-    *pattern.GetTOVTiling() = {PixelGrid::Length(8), PixelGrid::Length(8), 0, 0, 0, 0};
-    pattern.GetPicture()->mappingRect = PixelGrid::Rect(0, 0, 8, 8);
-    pattern.GetPicture()->draw = [](IUDI* port, HMEM) {
+    // A group of the tile's own stays on the tile's port.
+    using DrawTile = int (*)(IUDI*, HMEM);
+    const DrawTile plainTile = [](IUDI* port, HMEM) {
         const TOV_FILL green(CLR_COLORSPEC::MakeRGB(0, 160, 0));
         return DrawShape(port, PixelGrid::Box(0, 0, 8, 8), &green) == UDIRC_OK ? 1 : 0;
     };
-    const TOV_FILL red(kRedSpec);
-    const auto content = [&](IUDI* port) {
-        DrawShape(port, PixelGrid::Box(8, 8, 24, 24), &red);
-        DrawShape(port, PixelGrid::Box(16, 16, 40, 40), &pattern);
-        DrawShape(port, PixelGrid::Box(32, 8, 40, 16), &red);
+    const DrawTile groupedTile = [](IUDI* port, HMEM) {
+        tagRECT box = PixelGrid::Rect(0, 0, 8, 8);
+        OBJECT_PROP properties;
+        properties.bbox = &box;
+        const TOV_FILL white(kWhiteSpec);
+        const UDIGROUPLENS opaque{Transparency(0, &white)};
+        const TOV_FILL green(CLR_COLORSPEC::MakeRGB(0, 160, 0));
+        const bool drawn = UDIBeginGroup(port, &properties) == UDIRC_OK &&
+                           UDIBeginGroupLens(port, &opaque) == UDIRC_OK &&
+                           DrawShape(port, PixelGrid::Box(0, 0, 8, 8), &green) == UDIRC_OK;
+        return UDIEndGroup(port) == UDIRC_OK && drawn ? 1 : 0;
     };
-    // The canvas draws the tiles itself.
-    const auto tiles = [](UDI_SKIA_PARAM& params) { params.extendedRendering = true; };
-    const Picture alone = GroupOnBlue(false, content, tiles);
-    EXPECT_TRUE(PicturesMatch(alone, GroupOnBlue(true, content, tiles), {.levels = 2}));
-    const Rgba halfGreenOnBlue{20, 125, 100};
-    EXPECT_LE(ColorDistance(alone.At(30, 30), halfGreenOnBlue), 3) << alone.At(30, 30);
-    const Rgba halfRedOnBlue{148, 45, 100};
-    EXPECT_LE(ColorDistance(alone.At(36, 12), halfRedOnBlue), 3) << alone.At(36, 12);
+    for (const DrawTile draw : {plainTile, groupedTile}) {
+        SCOPED_TRACE(draw == plainTile ? "plain tile" : "tile with a group lens");
+        TOV_FILL pattern = MakeFill(TovFillType::Vector);
+        *pattern.GetTOVTiling() = {PixelGrid::Length(8), PixelGrid::Length(8), 0, 0, 0, 0};
+        pattern.GetPicture()->mappingRect = PixelGrid::Rect(0, 0, 8, 8);
+        pattern.GetPicture()->draw = draw;
+        const TOV_FILL red(kRedSpec);
+        const auto content = [&](IUDI* port) {
+            DrawShape(port, PixelGrid::Box(8, 8, 24, 24), &red);
+            DrawShape(port, PixelGrid::Box(16, 16, 40, 40), &pattern);
+            DrawShape(port, PixelGrid::Box(32, 8, 40, 16), &red);
+        };
+        // The canvas draws the tiles itself.
+        const auto tiles = [](UDI_SKIA_PARAM& params) { params.extendedRendering = true; };
+        const Picture alone = GroupOnBlue(false, content, tiles);
+        EXPECT_TRUE(PicturesMatch(alone, GroupOnBlue(true, content, tiles), {.levels = 2}));
+        const Rgba halfGreenOnBlue{20, 125, 100};
+        EXPECT_LE(ColorDistance(alone.At(30, 30), halfGreenOnBlue), 3) << alone.At(30, 30);
+        const Rgba halfRedOnBlue{148, 45, 100};
+        EXPECT_LE(ColorDistance(alone.At(36, 12), halfRedOnBlue), 3) << alone.At(36, 12);
+    }
 }
 
 TEST(GroupDrawnAlone, MergesWithTheBackgroundThatLayBelowItWhenItBegan) {
