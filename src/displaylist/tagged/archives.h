@@ -251,7 +251,9 @@ struct ResourceFrame {
     ResourceKind kind = ResourceKind::None;
 
 private:
-    static constexpr size_t kRoom = 768;
+    /// Room for a shape's holder, its bundle, its box and some twenty points. Most frames that stay in memory until
+    /// the player goes are those of shapes, so any more than they need would cost a whole file's worth of memory.
+    static constexpr size_t kRoom = 576;
 
     void ReleaseHolders() {
         for (BUDIResourceBase* holder = std::exchange(m_first, nullptr); holder;) {

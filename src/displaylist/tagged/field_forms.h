@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "displaylist/tagged/archives.h"
@@ -144,7 +146,14 @@ public:
         value = nullptr;
         if (!Presence())
             return;
-        T* read = m_archive.AddValue(T{});
+        // A plain value goes into the frame's own room, as a short array does.
+        T* read = nullptr;
+        if constexpr (std::is_trivially_destructible_v<T>) {
+            if (T* room = m_archive.CurrentFrame().TakeArray<T>(1))
+                read = new (room) T{};
+        }
+        if (!read)
+            read = m_archive.AddValue(T{});
         if (m_archive.Read(*read))
             value = read;
     }
