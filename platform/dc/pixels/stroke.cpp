@@ -34,6 +34,10 @@ float DrawnMiterLimit(const State& state) {
     return std::min(state.miterLimit, kLongestMiter);
 }
 
+/// The most dashes that widening a path makes. Widening keeps the whole path, not only what lies near the pixels, so a
+/// longer dashed path is refused rather than outlined dash by dash.
+constexpr double kMostWidenedDashes = 1 << 20;
+
 /// A unit is a pen's width, or three pixels of a thin line.
 constexpr int64_t kThinDashUnit = 3;
 
@@ -349,6 +353,21 @@ SkPath DashesNearBox(PathView path, const SkRect& area, const DashPattern& patte
     return builder.detach();
 }
 
+/// At least as long as the path: the lines through all its points, control points included, and the closing lines.
+double LongestLength(PathView path) {
+    double length = 0;
+    const auto add = [&](tagPOINT from, tagPOINT to) {
+        length += std::hypot(double(to.x) - from.x, double(to.y) - from.y);
+    };
+    for (const Subpath& subpath : Subpaths(path)) {
+        for (size_t i = 1; i < subpath.size(); ++i)
+            add(subpath.points[i - 1], subpath.points[i]);
+        if (subpath.closed())
+            add(subpath.points.back(), subpath.points.front());
+    }
+    return length;
+}
+
 /// Flattens each contour of a pen's outline, moved so that the pen runs through the middles of pixels as a thin line
 /// does, and hands it to `take`.
 template <typename Take>
@@ -398,6 +417,9 @@ bool WidenedOutline(const State& state, PathView path, VekCrv::Polycurve& outlin
     const SkRect box = SkRect::MakeLTRB(static_cast<float>(low.x) - reach, static_cast<float>(top.y) - reach,
                                         static_cast<float>(high.x) + reach, static_cast<float>(bottom.y) + reach);
     const DashPattern pattern = PatternOf(*state.pen, penWidth);
+    if (!pattern.dashes.empty() &&
+        LongestLength(path) / pattern.period * static_cast<double>(pattern.dashes.size()) > kMostWidenedDashes)
+        return false;
     const SkPath near = pattern.dashes.empty() ? SolidNearBox(path, box) : DashesNearBox(path, box, pattern);
     const SkPath wide = skpathutils::FillPathWithPaint(near, WidePaint(*state.pen, penWidth, limit));
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "support/platform/device.h"
@@ -395,6 +396,34 @@ TEST(DcPaths, OnlyAPenWithAWidthOfItsOwnWidensAPath) {
         FillPath(dc);
         // The middle of the rectangle is filled only when the path is still the rectangle.
         EXPECT_EQ(device.rows()[10][10], c.widens ? '.' : '#');
+    }
+}
+
+TEST(DcPaths, ADashedPenRefusesToWidenAPathOfCountlessDashes) {
+    struct Case {
+        const char* name;
+        uint32_t style;
+        int32_t length;
+        bool widens;
+    };
+    // A one-pixel dash pattern repeats every 8 pixels: a billion pixels would be over a hundred million dashes.
+    for (const Case& c : {Case{"short dashed", PS_DASH, 40, true},
+                          {"long dashed", PS_DASH, 1 << 30, false},
+                          {"long dotted", PS_DOT, 1 << 30, false},
+                          {"long solid", PS_SOLID, 1 << 30, true}}) {
+        SCOPED_TRACE(c.name);
+        PixelDevice device(20, 20);
+        const HDC dc = device.handle();
+        device.Use(ExtCreatePen(PS_GEOMETRIC | PS_ENDCAP_FLAT | c.style, 1, {BS_SOLID, 0, 0}));
+        device.Use(GetStockBrush(BLACK_BRUSH));
+        BeginPath(dc);
+        MoveToEx(dc, 0, 10);
+        LineTo(dc, c.length, 10);
+        EndPath(dc);
+        EXPECT_EQ(WidenPath(dc), c.widens);
+        // Widened, the outline fills as the pen draws; refused, the path is kept and the pen strokes it.
+        EXPECT_TRUE(c.widens ? FillPath(dc) : StrokePath(dc));
+        EXPECT_NE(device.rows()[10].find('#'), std::string::npos);
     }
 }
 
