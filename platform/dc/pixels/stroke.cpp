@@ -36,7 +36,7 @@ float DrawnMiterLimit(const State& state) {
 
 /// The most dashes that widening a path makes. Widening keeps the whole path, not only what lies near the pixels, so a
 /// longer dashed path is refused rather than outlined dash by dash.
-constexpr double kMostWidenedDashes = 1 << 20;
+constexpr double kMostWidenedDashes = 1 << 16;
 
 /// A unit is a pen's width, or three pixels of a thin line.
 constexpr int64_t kThinDashUnit = 3;

@@ -406,8 +406,10 @@ TEST(DcPaths, ADashedPenRefusesToWidenAPathOfCountlessDashes) {
         int32_t length;
         bool widens;
     };
-    // A one-pixel dash pattern repeats every 8 pixels: a billion pixels would be over a hundred million dashes.
+    // A one-pixel dash pattern repeats every 8 pixels: 800,000 pixels would be 100,000 dashes, a billion pixels over a
+    // hundred million.
     for (const Case& c : {Case{"short dashed", PS_DASH, 40, true},
+                          {"dashed by the hundred thousand", PS_DASH, 800'000, false},
                           {"long dashed", PS_DASH, 1 << 30, false},
                           {"long dotted", PS_DOT, 1 << 30, false},
                           {"long solid", PS_SOLID, 1 << 30, true}}) {
