@@ -37,6 +37,8 @@ float DrawnMiterLimit(const State& state) {
 /// The most dashes that widening a path makes. Widening keeps the whole path, not only what lies near the pixels, so a
 /// longer dashed path is refused rather than outlined dash by dash.
 constexpr double kMostWidenedDashes = 1 << 16;
+/// The most points of a widened outline: fewer dashes of a wide pen with round ends can still come to millions.
+constexpr size_t kMostWidenedPoints = 1 << 20;
 
 /// A unit is a pen's width, or three pixels of a thin line.
 constexpr int64_t kThinDashUnit = 3;
@@ -369,7 +371,7 @@ double LongestLength(PathView path) {
 }
 
 /// Flattens each contour of a pen's outline, moved so that the pen runs through the middles of pixels as a thin line
-/// does, and hands it to `take`.
+/// does, and hands it to `take`, until that answers false.
 template <typename Take>
 void ForEachMovedContour(const SkPath& outline, Take&& take) {
     std::vector<Vector2d> contour;
@@ -385,7 +387,8 @@ void ForEachMovedContour(const SkPath& outline, Take&& take) {
     for (SkPath::Verb verb; (verb = iterator.next(points.data())) != SkPath::kDone_Verb;) {
         switch (verb) {
             case SkPath::kMove_Verb:
-                take(contour);
+                if (!take(contour))
+                    return;
                 contour.assign(1, at(0));
                 break;
             case SkPath::kLine_Verb: contour.push_back(at(1)); break;
@@ -395,12 +398,15 @@ void ForEachMovedContour(const SkPath& outline, Take&& take) {
             default: break;
         }
     }
-    take(contour);
+    static_cast<void>(take(contour));
 }
 
 /// Adds a pen's outline to the scan, as the pixels a thin line would cover.
 void AddOutline(const SkPath& outline, Scanner& scanner) {
-    ForEachMovedContour(outline, [&](const std::vector<Vector2d>& contour) { scanner.AddPolygon(contour); });
+    ForEachMovedContour(outline, [&](const std::vector<Vector2d>& contour) {
+        scanner.AddPolygon(contour);
+        return true;
+    });
 }
 
 }  // namespace
@@ -424,13 +430,20 @@ bool WidenedOutline(const State& state, PathView path, VekCrv::Polycurve& outlin
     const SkPath wide = skpathutils::FillPathWithPaint(near, WidePaint(*state.pen, penWidth, limit));
 
     // Moved as a stroke is, so that filling the outline covers the pixels that the pen would.
+    bool whole = true;
     ForEachMovedContour(wide, [&](const std::vector<Vector2d>& contour) {
         if (contour.size() < 3)
-            return;
+            return true;
+        whole = outline.size() + contour.size() < kMostWidenedPoints;
+        if (!whole)
+            return false;
         for (const Vector2d point : contour)
             outline.PushBack(TamMath::ToPoint(point), &point == contour.data() ? kClosedStartNode : kLineNode);
         outline.PushBack(TamMath::ToPoint(contour.front()), kClosingLineNode);
+        return true;
     });
+    if (!whole)
+        outline.Clear();
     return !outline.empty();
 }
 
