@@ -276,7 +276,8 @@ SkPath DashesNearBox(PathView path, const SkRect& area, const DashPattern& patte
             ++segments;
         };
         // A curve lies inside the hull of its points, and is no longer than their polyline nor shorter than its
-        // chord; one that crosses the edge of the box is halved, to find where it comes near.
+        // chord; one that crosses the edge of the box is halved, to find where it comes near, and so is one whose
+        // two lengths differ by more than a period, so that the dashes placed about the box stay few.
         const auto curve = [&](const auto& self, std::array<Vector2d, 4> p, int depth) -> void {
             const double chord = TamMath::Length(p[3] - p[0]);
             const double polyline =
@@ -285,17 +286,16 @@ SkPath DashesNearBox(PathView path, const SkRect& area, const DashPattern& patte
             std::ranges::transform(p, corners.begin(), [](Vector2d v) { return SkiaUtility::ToSkPoint(v); });
             SkRect hull;
             hull.setBounds(corners);
-            if (Touches(hull, box)) {
-                if (depth == 0 || polyline < 1 || box.contains(hull)) {
-                    note(least, most + polyline);
-                } else {
-                    const Vector2d a = (p[0] + p[1]) / 2, b = (p[1] + p[2]) / 2, c = (p[2] + p[3]) / 2;
-                    const Vector2d ab = (a + b) / 2, bc = (b + c) / 2, middle = (ab + bc) / 2;
-                    self(self, {p[0], a, ab, middle}, depth - 1);
-                    self(self, {middle, bc, c, p[3]}, depth - 1);
-                    return;
-                }
+            const bool touches = Touches(hull, box);
+            if (depth > 0 && polyline >= 1 && (touches ? !box.contains(hull) : polyline - chord > pattern.period)) {
+                const Vector2d a = (p[0] + p[1]) / 2, b = (p[1] + p[2]) / 2, c = (p[2] + p[3]) / 2;
+                const Vector2d ab = (a + b) / 2, bc = (b + c) / 2, middle = (ab + bc) / 2;
+                self(self, {p[0], a, ab, middle}, depth - 1);
+                self(self, {middle, bc, c, p[3]}, depth - 1);
+                return;
             }
+            if (touches)
+                note(least, most + polyline);
             least += chord;
             most += polyline;
         };
