@@ -2,6 +2,7 @@
 // whole into ports, then page by page with the extents that each page gives, as a viewer would.
 #include <algorithm>
 
+#include "harness/display_list.h"
 #include "harness/ports.h"
 #include "harness/target.h"
 #include "vekgfx/displaylist/interface.h"
@@ -18,15 +19,7 @@ VEKGFX_FUZZ_TARGET(classic_display_list) {
     // The tagged form has its own target.
     if (BUDI_IsBUDI64(TamUtils::MemStream::OpenOnRef(bytes)))
         return;
-    // What a file browser reads without keeping a player.
-    const TamUtils::Stream stream = TamUtils::MemStream::OpenOnRef(bytes);
-    std::u16string keywords;
-    std::u16string notes;
-    BUDI_GetKeywordsAndNotes(stream, keywords, notes);
-    tagRECT bbox{};
-    BUDI_GetBBox(stream, bbox);
-    std::vector<unsigned char> thumbnail;
-    BUDI_GetThumbnail(stream, thumbnail);
+    fuzz::ReadWithoutPlayer(bytes);
     fuzz::PlayIntoPorts([&](IUDI& port) {
         BUDIINTERFACE* handle = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(bytes), nullptr, nullptr, nullptr);
         if (!handle)

@@ -187,48 +187,39 @@ void SendLayeredDrawing(IUDI& port) {
     SendDrawing(port);
 }
 
+/// The drawing, or the layered drawing, recorded as a display list of the given form; nothing if the recorder fails.
+Bytes RecordDisplayList(uint32_t coordinateForm, bool compressed, bool layered) {
+    Bytes bytes;
+    UDI_BUDI_PORT_PARAM params;
+    params.stream = TamUtils::MemStream::CreateOnRef(bytes);
+    params.coordinateForm = coordinateForm;
+    params.compressionOff = compressed ? 0 : 1;
+    IUDI* port = UDICreatePort(UDIPORT_RECORDER, &params, {});
+    if (!port)
+        return {};
+    if (layered)
+        SendLayeredDrawing(*port);
+    else
+        SendDrawing(*port);
+    if (UDIDestroyPort(port) != UDIRC_OK)
+        return {};
+    return bytes;
+}
+
 void DisplayListSeeds() {
-    for (const bool compressed : {false, true}) {
-        for (const bool layered : {false, true}) {
-            Bytes bytes;
-            UDI_BUDI_PORT_PARAM params;
-            params.stream = TamUtils::MemStream::CreateOnRef(bytes);
-            params.coordinateForm = UDI_BUDI_PORT_PARAM::kTagged64;
-            params.compressionOff = compressed ? 0 : 1;
-            IUDI* port = UDICreatePort(UDIPORT_RECORDER, &params, {});
-            if (!port)
-                continue;
-            if (layered)
-                SendLayeredDrawing(*port);
-            else
-                SendDrawing(*port);
-            if (UDIDestroyPort(port) == UDIRC_OK)
-                Save("tagged_display_list",
-                     std::string(layered ? "layered-" : "") + (compressed ? "compressed" : "plain"), {}, bytes);
-        }
-    }
+    for (const bool compressed : {false, true})
+        for (const bool layered : {false, true})
+            Save("tagged_display_list", std::string(layered ? "layered-" : "") + (compressed ? "compressed" : "plain"),
+                 {}, RecordDisplayList(UDI_BUDI_PORT_PARAM::kTagged64, compressed, layered));
 }
 
 void ClassicDisplayListSeeds() {
     const std::pair<uint32_t, const char*> forms[] = {{UDI_BUDI_PORT_PARAM::kCoordinates16, "16"},
                                                       {UDI_BUDI_PORT_PARAM::kCoordinates32, "32"}};
-    for (const auto& [form, name] : forms) {
-        for (const bool layered : {false, true}) {
-            Bytes bytes;
-            UDI_BUDI_PORT_PARAM params;
-            params.stream = TamUtils::MemStream::CreateOnRef(bytes);
-            params.coordinateForm = form;
-            IUDI* port = UDICreatePort(UDIPORT_RECORDER, &params, {});
-            if (!port)
-                continue;
-            if (layered)
-                SendLayeredDrawing(*port);
-            else
-                SendDrawing(*port);
-            if (UDIDestroyPort(port) == UDIRC_OK)
-                Save("classic_display_list", std::string(layered ? "layered-" : "plain-") + name, {}, bytes);
-        }
-    }
+    for (const auto& [form, name] : forms)
+        for (const bool layered : {false, true})
+            Save("classic_display_list", std::string(layered ? "layered-" : "plain-") + name, {},
+                 RecordDisplayList(form, true, layered));
 }
 
 void OrbSeed() {

@@ -34,6 +34,12 @@ float DrawnMiterLimit(const State& state) {
     return std::min(state.miterLimit, kLongestMiter);
 }
 
+/// The most dashes that widening a path makes. Widening keeps the whole path, not only what lies near the pixels, so a
+/// longer dashed path is refused rather than outlined dash by dash.
+constexpr double kMostWidenedDashes = 1 << 16;
+/// The most points of a widened outline: fewer dashes of a wide pen with round ends can still come to millions.
+constexpr size_t kMostWidenedPoints = 1 << 20;
+
 /// A unit is a pen's width, or three pixels of a thin line.
 constexpr int64_t kThinDashUnit = 3;
 
@@ -270,7 +276,8 @@ SkPath DashesNearBox(PathView path, const SkRect& area, const DashPattern& patte
             ++segments;
         };
         // A curve lies inside the hull of its points, and is no longer than their polyline nor shorter than its
-        // chord; one that crosses the edge of the box is halved, to find where it comes near.
+        // chord; one that crosses the edge of the box is halved, to find where it comes near, and so is one whose
+        // two lengths differ by more than a period, so that the dashes placed about the box stay few.
         const auto curve = [&](const auto& self, std::array<Vector2d, 4> p, int depth) -> void {
             const double chord = TamMath::Length(p[3] - p[0]);
             const double polyline =
@@ -279,17 +286,16 @@ SkPath DashesNearBox(PathView path, const SkRect& area, const DashPattern& patte
             std::ranges::transform(p, corners.begin(), [](Vector2d v) { return SkiaUtility::ToSkPoint(v); });
             SkRect hull;
             hull.setBounds(corners);
-            if (Touches(hull, box)) {
-                if (depth == 0 || polyline < 1 || box.contains(hull)) {
-                    note(least, most + polyline);
-                } else {
-                    const Vector2d a = (p[0] + p[1]) / 2, b = (p[1] + p[2]) / 2, c = (p[2] + p[3]) / 2;
-                    const Vector2d ab = (a + b) / 2, bc = (b + c) / 2, middle = (ab + bc) / 2;
-                    self(self, {p[0], a, ab, middle}, depth - 1);
-                    self(self, {middle, bc, c, p[3]}, depth - 1);
-                    return;
-                }
+            const bool touches = Touches(hull, box);
+            if (depth > 0 && polyline >= 1 && (touches ? !box.contains(hull) : polyline - chord > pattern.period)) {
+                const Vector2d a = (p[0] + p[1]) / 2, b = (p[1] + p[2]) / 2, c = (p[2] + p[3]) / 2;
+                const Vector2d ab = (a + b) / 2, bc = (b + c) / 2, middle = (ab + bc) / 2;
+                self(self, {p[0], a, ab, middle}, depth - 1);
+                self(self, {middle, bc, c, p[3]}, depth - 1);
+                return;
             }
+            if (touches)
+                note(least, most + polyline);
             least += chord;
             most += polyline;
         };
@@ -349,8 +355,23 @@ SkPath DashesNearBox(PathView path, const SkRect& area, const DashPattern& patte
     return builder.detach();
 }
 
+/// At least as long as the path: the lines through all its points, control points included, and the closing lines.
+double LongestLength(PathView path) {
+    double length = 0;
+    const auto add = [&](tagPOINT from, tagPOINT to) {
+        length += std::hypot(double(to.x) - from.x, double(to.y) - from.y);
+    };
+    for (const Subpath& subpath : Subpaths(path)) {
+        for (size_t i = 1; i < subpath.size(); ++i)
+            add(subpath.points[i - 1], subpath.points[i]);
+        if (subpath.closed())
+            add(subpath.points.back(), subpath.points.front());
+    }
+    return length;
+}
+
 /// Flattens each contour of a pen's outline, moved so that the pen runs through the middles of pixels as a thin line
-/// does, and hands it to `take`.
+/// does, and hands it to `take`, until that answers false.
 template <typename Take>
 void ForEachMovedContour(const SkPath& outline, Take&& take) {
     std::vector<Vector2d> contour;
@@ -366,7 +387,8 @@ void ForEachMovedContour(const SkPath& outline, Take&& take) {
     for (SkPath::Verb verb; (verb = iterator.next(points.data())) != SkPath::kDone_Verb;) {
         switch (verb) {
             case SkPath::kMove_Verb:
-                take(contour);
+                if (!take(contour))
+                    return;
                 contour.assign(1, at(0));
                 break;
             case SkPath::kLine_Verb: contour.push_back(at(1)); break;
@@ -376,12 +398,15 @@ void ForEachMovedContour(const SkPath& outline, Take&& take) {
             default: break;
         }
     }
-    take(contour);
+    static_cast<void>(take(contour));
 }
 
 /// Adds a pen's outline to the scan, as the pixels a thin line would cover.
 void AddOutline(const SkPath& outline, Scanner& scanner) {
-    ForEachMovedContour(outline, [&](const std::vector<Vector2d>& contour) { scanner.AddPolygon(contour); });
+    ForEachMovedContour(outline, [&](const std::vector<Vector2d>& contour) {
+        scanner.AddPolygon(contour);
+        return true;
+    });
 }
 
 }  // namespace
@@ -398,17 +423,27 @@ bool WidenedOutline(const State& state, PathView path, VekCrv::Polycurve& outlin
     const SkRect box = SkRect::MakeLTRB(static_cast<float>(low.x) - reach, static_cast<float>(top.y) - reach,
                                         static_cast<float>(high.x) + reach, static_cast<float>(bottom.y) + reach);
     const DashPattern pattern = PatternOf(*state.pen, penWidth);
+    if (!pattern.dashes.empty() &&
+        LongestLength(path) / pattern.period * static_cast<double>(pattern.dashes.size()) > kMostWidenedDashes)
+        return false;
     const SkPath near = pattern.dashes.empty() ? SolidNearBox(path, box) : DashesNearBox(path, box, pattern);
     const SkPath wide = skpathutils::FillPathWithPaint(near, WidePaint(*state.pen, penWidth, limit));
 
     // Moved as a stroke is, so that filling the outline covers the pixels that the pen would.
+    bool whole = true;
     ForEachMovedContour(wide, [&](const std::vector<Vector2d>& contour) {
         if (contour.size() < 3)
-            return;
+            return true;
+        whole = outline.size() + contour.size() < kMostWidenedPoints;
+        if (!whole)
+            return false;
         for (const Vector2d point : contour)
             outline.PushBack(TamMath::ToPoint(point), &point == contour.data() ? kClosedStartNode : kLineNode);
         outline.PushBack(TamMath::ToPoint(contour.front()), kClosingLineNode);
+        return true;
     });
+    if (!whole)
+        outline.Clear();
     return !outline.empty();
 }
 

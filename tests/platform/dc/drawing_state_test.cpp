@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "support/platform/device.h"
@@ -395,6 +396,40 @@ TEST(DcPaths, OnlyAPenWithAWidthOfItsOwnWidensAPath) {
         FillPath(dc);
         // The middle of the rectangle is filled only when the path is still the rectangle.
         EXPECT_EQ(device.rows()[10][10], c.widens ? '.' : '#');
+    }
+}
+
+TEST(DcPaths, WideningRefusesCountlessDashesAndVastOutlines) {
+    struct Case {
+        const char* name;
+        uint32_t style;
+        int32_t width;
+        int32_t length;
+        bool widens;
+    };
+    // A dash pattern repeats every 8 pen widths, dots every 2: 800,000 pixels of a one-pixel dashed pen would be
+    // 100,000 dashes, a billion pixels over a hundred million. Dots 4,000 pixels wide along 400 million pixels are
+    // 50,000, each with two round ends of some hundred points.
+    for (const Case& c : {Case{"short dashed", PS_DASH | PS_ENDCAP_FLAT, 1, 40, true},
+                          {"dashed by the hundred thousand", PS_DASH | PS_ENDCAP_FLAT, 1, 800'000, false},
+                          {"long dashed", PS_DASH | PS_ENDCAP_FLAT, 1, 1 << 30, false},
+                          {"long dotted", PS_DOT | PS_ENDCAP_FLAT, 1, 1 << 30, false},
+                          {"long solid", PS_SOLID | PS_ENDCAP_FLAT, 1, 1 << 30, true},
+                          {"few wide round dots", PS_DOT | PS_ENDCAP_ROUND, 4000, 40'000, true},
+                          {"countless wide round dots", PS_DOT | PS_ENDCAP_ROUND, 4000, 400'000'000, false}}) {
+        SCOPED_TRACE(c.name);
+        PixelDevice device(20, 20);
+        const HDC dc = device.handle();
+        device.Use(ExtCreatePen(PS_GEOMETRIC | c.style, c.width, {BS_SOLID, 0, 0}));
+        device.Use(GetStockBrush(BLACK_BRUSH));
+        BeginPath(dc);
+        MoveToEx(dc, 0, 10);
+        LineTo(dc, c.length, 10);
+        EndPath(dc);
+        EXPECT_EQ(WidenPath(dc), c.widens);
+        // Widened, the outline fills as the pen draws; refused, the path is kept and the pen strokes it.
+        EXPECT_TRUE(c.widens ? FillPath(dc) : StrokePath(dc));
+        EXPECT_NE(device.rows()[10].find('#'), std::string::npos);
     }
 }
 

@@ -42,7 +42,8 @@ VEKPLATFORM_API bool AbortPath(HDC dc);
 /// Curves of the path, open or ended, become lines.
 VEKPLATFORM_API bool FlattenPath(HDC dc);
 /// The ended path becomes the outline of what the selected pen draws along it, in lines; the outline fills by
-/// winding. A pen of one pixel is taken as one pixel wide.
+/// winding. A pen of one pixel is taken as one pixel wide. Fails, keeping the path, where a dashed pen would make more
+/// than 65,536 dashes along it, or the outline would take a million points or more.
 VEKPLATFORM_API bool WidenPath(HDC dc);
 /// Fills with the brush from the point: with FLOODFILLBORDER, every pixel reached before the colour, with
 /// FLOODFILLSURFACE, every pixel of the colour reached; on pixels, only what the clip leaves. Fails where the point
