@@ -19,9 +19,11 @@
 #include "vekgfx/core/fill/fountain.h"
 #include "vekgfx/core/fill/hatch.h"
 #include "vekgfx/core/lens.h"
+#include "vekgfx/core/object_properties.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/core/url.h"
 #include "vekgfx/displaylist/params.h"
 #include "vekgfx/image/archive.h"
 #include "vekgfx/image/stream.h"
@@ -220,6 +222,40 @@ void ClassicDisplayListSeeds() {
         for (const bool layered : {false, true})
             Save("classic_display_list", std::string(layered ? "layered-" : "plain-") + name, {},
                  RecordDisplayList(form, true, layered));
+    // Groups with properties, which only the 32-bit form keeps: a box, a link with every part and a contents entry.
+    Bytes bytes;
+    UDI_BUDI_PORT_PARAM params;
+    params.stream = TamUtils::MemStream::CreateOnRef(bytes);
+    params.coordinateForm = UDI_BUDI_PORT_PARAM::kCoordinates32;
+    if (IUDI* port = UDICreatePort(UDIPORT_RECORDER, &params, {})) {
+        CLR_COLORSPEC hatch = CLR_COLORSPEC::MakeRGB(200, 0, 0);
+        CLR_COLORSPEC fillColor = CLR_COLORSPEC::MakeCMYK255(0, 200, 0, 0);
+        TOV_URL link{u"https://example.org/a", u"_blank", &hatch, &fillColor, 1, u"An example", nullptr};
+        PDF_OUTLINE entry{u"Chapter", 7};
+        tagRECT box{-2540, 5080, 7620, -254};
+        OBJECT_PROP properties;
+        properties.bbox = &box;
+        properties.url = &link;
+        properties.documentOutline = &entry;
+        OBJECT_PROP described;
+        TOV_URL description;
+        description.description = u"a description";
+        described.url = &description;
+        UDIBeginPageStruct begin;
+        begin.name = u"page";
+        port->ObjectConductor(UDIMSG_BEGINPAGE, &begin);
+        port->ObjectConductor(UDIMSG_BEGINGROUP, &properties);
+        port->ObjectConductor(UDIMSG_BEGINGROUP, &described);
+        TOV_FILL fill(CLR_COLORSPEC::MakeRGB(10, 20, 30));
+        DISPATTRIB bundle(&fill, nullptr);
+        UDI_RECTANGLE square(&bundle, 1270, 1270, 2540, 2540, 0, 0, &box);
+        port->ObjectConductor(UDIMSG_RECTANGLE, &square);
+        port->ObjectConductor(UDIMSG_ENDGROUP, nullptr);
+        port->ObjectConductor(UDIMSG_ENDGROUP, nullptr);
+        port->ObjectConductor(UDIMSG_ENDPAGE, nullptr);
+        if (UDIDestroyPort(port) == UDIRC_OK)
+            Save("classic_display_list", "grouped-32", {}, bytes);
+    }
 }
 
 void OrbSeed() {
