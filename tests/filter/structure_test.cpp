@@ -208,4 +208,27 @@ TEST(BorderLine, EachStretchKeepsTheStrongestOfItsBorders) {
     }
 }
 
+TEST(BorderLine, AWalkFindsTheLargestOverhangOfTheSegmentsThatEndAtEachStation) {
+    // A hairline asks for no overhang, nor does a border that draws nothing.
+    const std::vector<TOV_OUTLINE> outlines{{kRed, 500}, {kRed, 1000}, {kRed, 3000}, {}};
+    std::mt19937 random(3);
+    for (int round = 0; round < 200; ++round) {
+        Table::BorderLine line;
+        for (int i = 0; i < 6; ++i) {
+            const int start = random() % 30, end = random() % 31;
+            line.AddBorderSegment(start, end, &outlines[random() % outlines.size()]);
+        }
+        Table::OverhangWalk walk(line);
+        for (int at = -1; at <= 31; at += 1 + random() % 2) {
+            int32_t expected = 0;
+            for (const auto& [start, segment] : line.Segments()) {
+                if (start == at || segment.end == at)
+                    expected = std::max(expected, Table::Overhang(segment.outline));
+            }
+            ASSERT_EQ(walk.At(at), expected) << round << " " << at;
+            ASSERT_EQ(walk.At(at), expected) << "asked twice";
+        }
+    }
+}
+
 }  // namespace

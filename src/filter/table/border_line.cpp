@@ -58,12 +58,25 @@ void BorderLine::AddBorderSegment(int32_t start, int32_t end, const TOV_OUTLINE*
     }
 }
 
-int32_t BorderLine::OverhangAt(int32_t at) const {
-    const auto after = m_segments.lower_bound(at);
-    const bool starts = after != m_segments.end() && after->first == at;
-    const bool ends = after != m_segments.begin() && std::prev(after)->second.end == at;
-    return std::max(starts ? Overhang(after->second.outline) : 0,
-                    ends ? Overhang(std::prev(after)->second.outline) : 0);
+OverhangWalk::OverhangWalk(const BorderLine& line) {
+    m_stations.reserve(line.Segments().size() * 2);
+    const auto add = [this](int32_t at, int32_t overhang) {
+        if (!m_stations.empty() && m_stations.back().at == at)
+            m_stations.back().overhang = std::max(m_stations.back().overhang, overhang);
+        else
+            m_stations.push_back({at, overhang});
+    };
+    for (const auto& [start, segment] : line.Segments()) {
+        const int32_t overhang = Overhang(segment.outline);
+        add(start, overhang);
+        add(segment.end, overhang);
+    }
+}
+
+int32_t OverhangWalk::At(int32_t at) {
+    while (m_next < m_stations.size() && m_stations[m_next].at < at)
+        ++m_next;
+    return m_next < m_stations.size() && m_stations[m_next].at == at ? m_stations[m_next].overhang : 0;
 }
 
 }  // namespace VekGfx::Table

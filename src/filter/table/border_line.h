@@ -1,8 +1,10 @@
 // One grid line of a table with collapsed borders.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 struct TOV_OUTLINE;
 
@@ -26,14 +28,32 @@ public:
 
     /// Where the new border meets older ones, the stronger stays. A null outline only divides them.
     void AddBorderSegment(int32_t start, int32_t end, const TOV_OUTLINE* outline);
-    /// The largest overhang that the segments which start or end exactly at `at` ask for.
-    int32_t OverhangAt(int32_t at) const;
 
 private:
     /// Divides the segment that runs across `at`, if there is one.
     void SplitAt(int32_t at);
 
     std::map<int32_t, BorderSegment> m_segments;
+};
+
+/// The overhangs that one line asks of the lines which cross it, looked up in the order of those lines, so that a
+/// whole table costs one walk along each of its lines.
+class OverhangWalk {
+public:
+    explicit OverhangWalk(const BorderLine& line);
+
+    /// The largest overhang that the segments which start or end exactly at `at` ask for. `at` is never smaller than
+    /// at the call before.
+    int32_t At(int32_t at);
+
+private:
+    struct Station {
+        int32_t at;
+        int32_t overhang;
+    };
+
+    std::vector<Station> m_stations;  ///< Ascending: the ends of the segments, where two meet as one.
+    std::size_t m_next = 0;           ///< The first station that may still be asked for.
 };
 
 }  // namespace VekGfx::Table

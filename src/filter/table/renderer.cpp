@@ -1,5 +1,7 @@
 #include "filter/table/renderer.h"
 
+#include <unordered_map>
+
 #include "port/brackets.h"
 #include "port/send.h"
 #include "vekgfx/core/attribute_bundle.h"
@@ -34,16 +36,31 @@ bool AreSame(const TOV_OUTLINE* a, const TOV_OUTLINE* b) {
 
 }  // namespace
 
+std::size_t Renderer::OutlineHash::operator()(const TOV_OUTLINE& outline) const {
+    // Each of these takes part, byte for byte, in the comparison of outlines.
+    std::size_t hash = 0;
+    const auto mix = [&hash](auto value) { hash = (hash ^ static_cast<std::size_t>(value)) * 0x100000001b3u; };
+    mix(outline.type);
+    mix(static_cast<int>(outline.cap));
+    mix(static_cast<int>(outline.join));
+    mix(static_cast<int>(outline.strokePosition));
+    mix(outline.width);
+    mix(outline.stretch);
+    mix(outline.nibAngle);
+    mix(static_cast<int>(outline.color.GetType()));
+    for (const uint8_t byte : outline.color.GetValue())
+        mix(byte);
+    return hash;
+}
+
 Renderer::Box Renderer::Keep(const udi::TableBox& box) {
     const auto keep = [this](const TOV_OUTLINE* outline) -> const TOV_OUTLINE* {
         if (!outline)
             return nullptr;
         TOV_OUTLINE copy = *outline;
         copy.startArrowhead = copy.endArrowhead = nullptr;
-        // Most borders repeat the one before, and a large table would otherwise hold megabytes of them.
-        if (m_outlines.empty() || m_outlines.back() != copy)
-            m_outlines.push_back(std::move(copy));
-        return &m_outlines.back();
+        // A table has few kinds of border, and would otherwise hold megabytes of them, between which its lines lie.
+        return &*m_outlines.insert(std::move(copy)).first;
     };
     return {keep(box.leftBorder), keep(box.topBorder), keep(box.rightBorder), keep(box.bottomBorder),
             box.bounds,           box.frame,           box.matrix != nullptr};
@@ -144,10 +161,12 @@ void SeparatedRenderer::DrawSeparatedBorder(const Box& box) {
 
 void CollapsedRenderer::EndTable() {
     Record(m_table);
+    const Lines horizontal = BuildLines(m_horizontal);
+    const Lines vertical = BuildLines(m_vertical);
     {
         const ScopedExpansion expansion = Expanding(m_port, UDIMSG_ENDTABLE);
-        DrawLines(true);
-        DrawLines(false);
+        DrawLines(true, vertical, horizontal);
+        DrawLines(false, horizontal, vertical);
     }
     Renderer::EndTable();
 }
@@ -159,20 +178,35 @@ void CollapsedRenderer::EndCell() {
 
 void CollapsedRenderer::Record(const Box& box) {
     const tagRECT& frame = box.frame;
-    m_horizontal[frame.top].AddBorderSegment(frame.left, frame.right, box.top);
-    m_horizontal[frame.bottom].AddBorderSegment(frame.left, frame.right, box.bottom);
-    m_vertical[frame.left].AddBorderSegment(frame.bottom, frame.top, box.left);
-    m_vertical[frame.right].AddBorderSegment(frame.bottom, frame.top, box.right);
+    m_horizontal[frame.top].push_back({frame.left, frame.right, box.top});
+    m_horizontal[frame.bottom].push_back({frame.left, frame.right, box.bottom});
+    m_vertical[frame.left].push_back({frame.bottom, frame.top, box.left});
+    m_vertical[frame.right].push_back({frame.bottom, frame.top, box.right});
 }
 
-void CollapsedRenderer::DrawLines(bool vertical) {
-    const Lines& crossing = vertical ? m_horizontal : m_vertical;
+CollapsedRenderer::Lines CollapsedRenderer::BuildLines(Sides& sides) {
+    Lines lines;
+    for (auto& [position, onLine] : sides) {
+        BorderLine& line = lines.try_emplace(lines.end(), position)->second;
+        for (const Side& side : onLine)
+            line.AddBorderSegment(side.start, side.end, side.outline);
+        std::vector<Side>().swap(onLine);
+    }
+    sides.clear();
+    return lines;
+}
+
+void CollapsedRenderer::DrawLines(bool vertical, const Lines& lines, const Lines& crossingLines) {
+    // The lines are drawn in the order of their positions, which is the order in which each crossing line is asked.
+    std::unordered_map<int32_t, OverhangWalk> crossing;
+    for (const auto& [position, line] : crossingLines)
+        crossing.try_emplace(position, line);
     const auto overhang = [&](int32_t position, int32_t station) {
         const auto line = crossing.find(station);
-        return line != crossing.end() ? line->second.OverhangAt(position) : 0;
+        return line != crossing.end() ? line->second.At(position) : 0;
     };
 
-    for (const auto& [position, line] : vertical ? m_vertical : m_horizontal) {
+    for (const auto& [position, line] : lines) {
         // Segments that join and look alike make one line, so that their dashes run on.
         const auto end = line.Segments().end();
         for (auto next = line.Segments().begin(); next != end;) {

@@ -1,8 +1,9 @@
 // Table renderers turn the structure of one table into groups, clips, transforms, backgrounds and borders.
 #pragma once
 
-#include <deque>
 #include <map>
+#include <unordered_set>
+#include <vector>
 
 #include "filter/table/border_line.h"
 #include "vekgfx/core/outline.h"
@@ -49,7 +50,13 @@ private:
     Box Keep(const udi::TableBox& box);
     void DrawCellBackground(const udi::TableBox& box);
 
-    std::deque<TOV_OUTLINE> m_outlines;
+    /// Mixes fields that equal outlines always share.
+    struct OutlineHash {
+        std::size_t operator()(const TOV_OUTLINE& outline) const;
+    };
+
+    /// One of each border that the table has had so far, without arrowheads.
+    std::unordered_set<TOV_OUTLINE, OutlineHash> m_outlines;
     bool m_inCell = false;
 };
 
@@ -74,13 +81,23 @@ public:
     void EndCell() override;
 
 private:
+    /// A border of a table or cell, kept until the table ends. The lines are built then, one after another, so that
+    /// each lies together in memory, in whatever order the cells came.
+    struct Side {
+        int32_t start;
+        int32_t end;
+        const TOV_OUTLINE* outline;
+    };
+    using Sides = std::map<int32_t, std::vector<Side>>;
     using Lines = std::map<int32_t, BorderLine>;
 
     void Record(const Box& box);
-    void DrawLines(bool vertical);
+    /// Lets the sides on each line meet in the order in which they came, and gives up the sides.
+    static Lines BuildLines(Sides& sides);
+    void DrawLines(bool vertical, const Lines& lines, const Lines& crossing);
 
-    Lines m_horizontal;  ///< By y.
-    Lines m_vertical;    ///< By x.
+    Sides m_horizontal;  ///< By y.
+    Sides m_vertical;    ///< By x.
 };
 
 }  // namespace VekGfx::Table
