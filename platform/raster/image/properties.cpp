@@ -27,7 +27,8 @@ std::optional<PixelFormat> vek::raster::FormatOfType(R_IMG_ENUM type) {
 }
 
 PixelFormat _RIMAGE::format() const {
-    PixelFormat result{FormatOfType(type)->model, bits};
+    // Images are made only of the known types.
+    PixelFormat result{FormatOfType(type).value().model, bits};
     if (result.model == PixelModel::Indexed)
         result.palette = palette ? palette.get() : type == kRasterPaletted4 ? &SixteenColors() : &GrayRamp(bits);
     return result;
