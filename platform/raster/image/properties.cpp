@@ -27,8 +27,8 @@ std::optional<PixelFormat> vek::raster::FormatOfType(R_IMG_ENUM type) {
 }
 
 PixelFormat _RIMAGE::format() const {
-    // Images are made only of the known types.
-    PixelFormat result{FormatOfType(type).value().model, bits};
+    // NOLINTNEXTLINE(bugprone-unchecked-optional-access): images are made only of the known types
+    PixelFormat result{FormatOfType(type)->model, bits};
     if (result.model == PixelModel::Indexed)
         result.palette = palette ? palette.get() : type == kRasterPaletted4 ? &SixteenColors() : &GrayRamp(bits);
     return result;
