@@ -51,10 +51,10 @@ namespace NumberedListItemGenerator {
 
 using String = TamPlatform::TamStringT<char16_t>;
 
-VEKGFX_API bool iToRoman(unsigned int n, String& out, bool upperCase);  ///< 1 to 9999.
-VEKGFX_API bool iToLatin(unsigned int n, String& out, bool upperCase);  ///< a to z, then aa, bb, ...
-VEKGFX_API bool iToRussian(unsigned int n, String& out, bool upperCase);
-VEKGFX_API bool iToAlifBaTah(unsigned int n, String& out);
+VEKGFX_API bool iToRoman(unsigned int n, String& out, bool upperCase);          ///< 1 to 9999.
+VEKGFX_API bool iToLatin(unsigned int n, String& out, bool upperCase);          ///< a to z, then aa, bb, ...
+VEKGFX_API bool iToRussian(unsigned int n, String& out, bool upperCase);        ///< From 1, as iToLatin.
+VEKGFX_API bool iToAlifBaTah(unsigned int n, String& out);                      ///< From 1, as iToLatin.
 VEKGFX_API bool iToKoreanGanada(unsigned int n, String& out);                   ///< Cyclic.
 VEKGFX_API bool iToKatakanaAiueo(unsigned int n, String& out, bool fullWidth);  ///< Cyclic.
 VEKGFX_API bool iToKatakanaIroha(unsigned int n, String& out, bool fullWidth);  ///< Cyclic.
@@ -62,15 +62,19 @@ VEKGFX_API bool iToZodiac1(unsigned int n, String& out);                        
 VEKGFX_API bool iToZodiac2(unsigned int n, String& out);                        ///< 1 to 12.
 VEKGFX_API bool iToCircle(unsigned int n, String& out);                         ///< 1 to 20.
 VEKGFX_API bool iToHebrew(unsigned int n, String& out);                         ///< 1 to 1000.
-VEKGFX_API bool iToKanjiDB1(unsigned int n, String& out);
+VEKGFX_API bool iToKanjiDB1(unsigned int n, String& out);                       ///< Any n, digit by digit.
 VEKGFX_API bool iToKanjiDB2(unsigned int n, String& out);                       ///< 0 to 32767.
 VEKGFX_API bool iToKanjiDB3(unsigned int n, String& out);                       ///< 0 to 32767.
 VEKGFX_API bool iToTaiwaneseDB2(unsigned int n, String& out, bool simplified);  ///< 0 to 32767.
 VEKGFX_API bool iToTaiwaneseDB3(unsigned int n, String& out, bool simplified);  ///< 0 to 32767.
+// These take any n, digit by digit, and so does iToKanjiDB1. Each writes the decimal digits of `n` read as a signed
+// 32-bit number, so from 2^31 on a minus sign comes first.
 VEKGFX_API bool iToHindi(unsigned int n, String& out);
 VEKGFX_API bool iToDoubleByte(unsigned int n, String& out);
 VEKGFX_API bool iToArabic(unsigned int n, String& out);
+/// A zero before 0 to 9.
 VEKGFX_API bool iToArabicLeadingZero(unsigned int n, String& out);
+/// Writes nothing, for any n.
 VEKGFX_API bool iToNothing(unsigned int n, String& out);
 
 }  // namespace NumberedListItemGenerator

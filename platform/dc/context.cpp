@@ -96,9 +96,12 @@ HWND WindowFromDC(HDC dc) {
 
 bool GetClientRect(HWND window, tagRECT& rect) {
     const auto context = Find<Context>(reinterpret_cast<HDC>(window));
-    if (!context || !context->traits.window)
+    if (!context)
         return false;
-    rect = *context->traits.window;
+    const std::optional<tagRECT>& client = context->traits.window;
+    if (!client)
+        return false;
+    rect = *client;
     return true;
 }
 

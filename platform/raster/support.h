@@ -14,7 +14,7 @@ const _RS& StateOrDefault(const _RS* state);
 template <typename Work>
 auto UnlessOutOfMemory(Work&& work) -> decltype(work()) {
     try {
-        return work();
+        return work();  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks): what it makes goes to the caller
     } catch (const std::bad_alloc&) {
         return {};
     }

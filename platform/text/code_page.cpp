@@ -24,7 +24,7 @@ constexpr uint8_t kLastControl = 0x9F;
 /// No page has a second byte below this, so such a byte after a lead byte is a character of its own.
 constexpr uint8_t kLowestTrailByte = 0x31;
 
-struct PageInfo {
+struct PageInfo {  // NOLINT(clang-analyzer-optin.performance.Padding): a small table, in reading order
     uint32_t number;
     const char* iconvName;
     bool doubleByte = false;
@@ -109,7 +109,7 @@ public:
         static std::array<std::optional<CodePage>, std::size(kPages)> pages;
         const size_t index = IndexOfPage(number);
         std::call_once(once[index], [index] { pages[index].emplace(kPages[index]); });
-        return *pages[index];
+        return *pages[index];  // NOLINT(bugprone-unchecked-optional-access): made by the call above
     }
 
     bool IsLeadByte(uint8_t byte) const { return m_leadBytes[byte]; }
@@ -147,7 +147,7 @@ private:
         };
 
         for (uint16_t byte = 0; byte < kByteValues; ++byte) {
-            if (byte < kFirstNonAscii) {
+            if (byte < kFirstNonAscii) {  // NOLINT(bugprone-branch-clone): later bytes map for another reason
                 Map(byte, byte);
             } else if (learn(byte)) {
                 continue;

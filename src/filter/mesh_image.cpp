@@ -69,6 +69,7 @@ bool MapByResolution(IUDI& port, MeshRasterSettings& settings) {
     const tagSIZE inch = AskDeviceSize(port, {0, kInch, kInch, 0});
     if (inch.cx <= 0 || inch.cy <= 0)
         return false;
+    // NOLINTNEXTLINE(bugprone-integer-division): the margin is widened by whole document units
     settings.rect = Widened(settings.rect, kMargin * kInch / inch.cx, kMargin * kInch / inch.cy);
     settings.size = AskDeviceSize(port, settings.rect);
     return true;

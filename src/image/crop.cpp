@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "image/assembly.h"
 #include "vekgfx/image/attributes.h"
@@ -30,9 +31,13 @@ struct CropSource {
     bool isForDevice;
 };
 
-CropSource SourceFor(UDIIMG& image, const tagSIZE* deviceSize) {
+/// Nothing for a handle without levels.
+std::optional<CropSource> SourceFor(UDIIMG& image, const tagSIZE* deviceSize) {
     const bool chooses = deviceSize && deviceSize->cx > 0 && deviceSize->cy > 0 && UDIIMGHasMultiResImages(&image);
-    return {chooses ? *UDIIMGGetLevel(&image, deviceSize->cx) : *image.baseLevel(), chooses};
+    const UDIIMG_LEVEL* level = chooses ? UDIIMGGetLevel(&image, deviceSize->cx) : image.baseLevel();
+    if (!level)
+        return std::nullopt;
+    return CropSource{*level, chooses};
 }
 
 /// The pixels of an image along one side of its rectangle.
@@ -94,7 +99,10 @@ ImagePtr Crop(UDIIMG& image, const CropSource& source, const tagRECT& area, cons
 ImagePtr CropToDocumentRect(UDIIMG& image, const tagRECT& imageRect, tagRECT& cropRect, const ColorContext& context,
                             const tagSIZE* deviceSize) {
     // Chosen once: a level that arrived between two choices would not match the bounds.
-    const CropSource source = SourceFor(image, deviceSize);
+    const std::optional<CropSource> chosen = SourceFor(image, deviceSize);
+    if (!chosen)
+        return nullptr;
+    const CropSource& source = *chosen;
     const PixelAxis across(imageRect.left, imageRect.right, source.level.width);
     const PixelAxis up(imageRect.bottom, imageRect.top, source.level.height);
     const tagRECT edges{across.EdgeBefore(cropRect.left), up.EdgeAfter(cropRect.top), across.EdgeAfter(cropRect.right),
@@ -165,10 +173,12 @@ UDIIMG* UDIIMGCropToRect(UDIIMG* image, int32_t x, int32_t y, int32_t width, int
                          const ColorContext& context, const tagSIZE* deviceSize) {
     if (!UDIIMGGetBaseImage(image))
         return nullptr;
-    const CropSource source = SourceFor(*image, deviceSize);
+    const std::optional<CropSource> source = SourceFor(*image, deviceSize);
+    if (!source)
+        return nullptr;
     const tagRECT wanted = vek::RRectAt(std::max(x, 0), std::max(y, 0), width, height);
-    const tagRECT area = vek::RRectOverlap(wanted, vek::RasterRect(source.level.image()));
-    return HandOut([&] { return Crop(*image, source, area, context); });
+    const tagRECT area = vek::RRectOverlap(wanted, vek::RasterRect(source->level.image()));
+    return HandOut([&] { return Crop(*image, *source, area, context); });
 }
 
 bool UDIIMGGetRectScale(const UDIIMG* image, _RIMAGE* target, int32_t x, int32_t y, int32_t width, int32_t height,

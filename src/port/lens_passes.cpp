@@ -99,7 +99,7 @@ UDI_RC CFullAppPort::BeginLensTracker(void* list, void* cache) {
     auto* trackerPort = dynamic_cast<LensTrackerPort*>(tracker.get());
     if (!trackerPort)
         return UDIRC_NOMEMORY;
-    tracker.release();
+    (void)tracker.release();
     m_lensTracker = trackerPort;
     InsertBelow(UDIPORT_VISUAL, m_lensTracker);
     if (IUDI* compositor = GetFilter(UDIPORT_BITMAPFILTER)) {

@@ -49,7 +49,7 @@ void* ToPayload() {
 template <UDIMSG_TYPE Id>
 requires CarriesRecord<Id>
 void* ToPayload(const PayloadType<Id>* record) {
-    return const_cast<PayloadType<Id>*>(record);
+    return static_cast<void*>(const_cast<PayloadType<Id>*>(record));
 }
 
 template <UDIMSG_TYPE Id>

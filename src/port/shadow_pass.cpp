@@ -85,7 +85,7 @@ SplitPort* CFullAppPort::MakeSplit() {
     std::unique_ptr<IUDI> filter = m_makeFilter({.type = UDIPORT_SPLIT});
     auto* split = dynamic_cast<SplitPort*>(filter.get());
     if (split)
-        filter.release();
+        (void)filter.release();
     return split;
 }
 

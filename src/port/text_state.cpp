@@ -94,6 +94,8 @@ tagRECT TextState::BoundsOf(const UDI_DRAWCHARS& run) const {
 }
 
 UDI_RC TextState::DrawAsBars(IUDI& port, const UDI_DRAWCHARS& run, const CLR_COLORSPEC& standIn) {
+    if (!bundle)
+        return UDIRC_FAILED;
     DISPATTRIB attributes = bundle->get();
     std::optional<TOV_FILL> uniform;
     if (attributes.GetPrimaryFill()->GetType() != TovFillType::Uniform)

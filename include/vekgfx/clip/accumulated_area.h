@@ -6,7 +6,9 @@
 
 /// Starts with an empty area, which can grow to `kWeldCapacity` nodes.
 VEKGFX_API void CLPCreateGlobalPath();
+/// Empties the area.
 VEKGFX_API void CLPReleaseGlobalPath();
+/// The number of nodes of the area's outline.
 VEKGFX_API int CLPGetGlobalPathCount();
 
 /// Writes what the area leaves uncovered of the path to arrays with room for `capacity` nodes: with `closedResult` as

@@ -54,6 +54,7 @@ VEKGFX_API int BUDI_GetSkippedTagCount(BUDIINTERFACE* handle);
 VEKGFX_API UDI_RC BUDI_GetExtents(BUDIINTERFACE* handle, int page, tagRECT* extent);
 /// The page's size as its begin-page message gives it, centred on the origin.
 VEKGFX_API UDI_RC BUDI_GetTruePageSize(BUDIINTERFACE* handle, int page, tagRECT* size);
+/// The rectangle that a preview of the file maps from.
 VEKGFX_API UDI_RC BUDI_GetPreviewExtent(BUDIINTERFACE* handle, tagRECT* extent);
 /// 200 for a handle that is not live.
 VEKGFX_API UDI_RC BUDI_GetColorContext(BUDIINTERFACE* handle, ColorSystem::ColorContext& context);

@@ -14,7 +14,9 @@ struct UDIIMG;
 /// The upward box round the mapped corners of `*in`, which may be `*out`. With `inclusive` both are rectangles of
 /// pixels, which reach one unit beyond their right and top edges. A null matrix is the identity.
 VEKGFX_API void TOVIMGTransformRect(tagRECT* out, const MATRIX* matrix, const tagRECT* in, bool inclusive);
+/// The same with `inclusive`.
 VEKGFX_API void TransformRectInclusive(tagRECT* out, const MATRIX* matrix, const tagRECT* in);
+/// Takes null.
 VEKGFX_API void SetIdentityMatrix(MATRIX* matrix);
 
 /// Writes the pixel of `raster` under `*point`, and answers whether the raster has that pixel. The edges of `dest` fall

@@ -38,10 +38,12 @@ struct RIMAGEDIB {
     std::vector<uint8_t> bits;        ///< The rows of `image`, when they do not lie as a bitmap's do.
 };
 
-/// A view of the pixels in `*rect`, all four edges included; null on failure.
+/// A view of the pixels in `*rect`, all four edges included, for the caller to destroy with UDIIMGDestroyRIMAGEDIB;
+/// null on failure and for a null argument.
 VEKGFX_API RIMAGEDIB* UDIIMGCreateRIMAGEDIB(const _RIMAGE* raster, const tagRECT* rect);
 /// The rows that the view's info describes, valid as long as the view; empty on failure.
 VEKGFX_API std::span<const uint8_t> UDIIMGGetBitsRIMAGEDIB(RIMAGEDIB* view);
+/// Takes null.
 VEKGFX_API void UDIIMGDestroyRIMAGEDIB(RIMAGEDIB* view);
 
 namespace udi {

@@ -4,7 +4,7 @@
 
 #include "vekgfx/image/handle.h"
 
-// Blank images, in the background colour of their type.
+// Blank images, in the background colour of their type. The calls without a memory kind take kRasterTiled.
 
 /// A raster for the caller to destroy. The paletted types share `palette`, and kRasterPaletted has 8 bits.
 VEKGFX_API _RIMAGE* UDIIMGCreateRIMAGEEx(R_IMG_ENUM type, __RPALETTE* palette, int32_t width, int32_t height,
@@ -28,7 +28,8 @@ VEKGFX_API UDIIMG* UDIIMGCreateFromImage(const UDIIMG* source, R_IMG_ENUM type, 
                                          int32_t width, int32_t height, uint32_t hRes, uint32_t vRes,
                                          const ColorSystem::ColorContext& context);
 
-/// A raster that can receive the handle's pixels: like its base image, or RGB when tinting will bring colour.
+/// A raster for the caller to destroy that can receive the handle's pixels: like its base image, or RGB when tinting
+/// will bring colour.
 VEKGFX_API _RIMAGE* UDIIMGCreateCompatibleRIMAGE_ex(const UDIIMG* image, int32_t width, int32_t height,
                                                     R_MEM_ENUM memoryKind);
 VEKGFX_API _RIMAGE* UDIIMGCreateCompatibleRIMAGE(const UDIIMG* image, int32_t width, int32_t height);

@@ -110,6 +110,7 @@ using ImagePtr = std::unique_ptr<UDIIMG, udiimg_details::DestroyUDIImg>;
 /// With a `width` above 0 the copy starts at the level that best fits it, and holds the best fit among the levels
 /// after that one, and so on. Otherwise it holds all levels, or only the first.
 VEKGFX_API UDIIMG* UDIIMGDuplicateImpl(const UDIIMG* image, bool allLevels, int32_t width);
+/// A copy with all levels.
 VEKGFX_API UDIIMG* UDIIMGDuplicate(const UDIIMG* image);
 /// Null without a base image.
 VEKGFX_API UDIIMG* UDIIMGDuplicateBaseImage(const UDIIMG* image);

@@ -8,6 +8,7 @@
 
 /// Starts the background build, in place of one that is pending. Paletted images get none. Always true.
 VEKGFX_API bool UDIIMGGenerateMultiRes(UDIIMG* image);
+/// Waits for a pending build and gives its levels to the handle. Takes null.
 VEKGFX_API void UDIIMGWaitGenerateMultiResTask(UDIIMG* image);
 
 /// Cancels the build and frees every level but the base. False for null.

@@ -74,6 +74,7 @@ VEKGFX_API UDIIMG* UDII_ReadImageFromDIB(UDIIMG_IOState* io);
 
 /// Write the bare rows, bottom first and at the raster's own stride, a band at a time.
 VEKGFX_API bool UDII_WriteImageBufferFromRIMAGE(UDIIMG_IOState* io, const _RIMAGE* raster);
+/// The same.
 VEKGFX_API bool UDII_WriteImageBuffer(UDIIMG_IOState* io, const _RIMAGE* raster);
 
 /// Fills `target` from bare rows of that depth and stride; 0 stands for the target's own. Bytes that do not arrive

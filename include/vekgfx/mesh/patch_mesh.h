@@ -10,6 +10,7 @@ public:
     /// A new render form in display coordinates, which the caller deletes; with `forDisplay` in the monitor's colours.
     /// Null when curves and colours do not make a whole grid.
     WCoonsMesh* CreateCoonsMesh(bool forDisplay) const;
+    /// Deletes such a render form. Takes null.
     static void DeleteCoonsMesh(WCoonsMesh* renderForm);
 
     /// Without a render form it makes one. On a far border that part of the cell is -1.
@@ -37,10 +38,12 @@ struct WMeshCurveData {
     int32_t horizontal = 0;
 };
 
-/// A linear mesh of `cells` from its curves and its node colours, row by row. Null when they do not make that grid.
+/// A linear mesh of `cells` from its curves and its node colours, row by row, for the caller to delete with
+/// UDIDeleteMesh. Null when they do not make that grid.
 VEKGFX_API WCoonsPatchMesh* UDICreateMesh(tagSIZE cells, const WMeshCurveData* curves, unsigned int curveCount,
                                           const CLR_COLORSPEC* colors, unsigned int colorCount,
                                           const ColorSystem::ColorContext& context);
+/// Deletes a mesh of UDICreateMesh or ReadMesh. Takes null.
 VEKGFX_API void UDIDeleteMesh(WCoonsPatchMesh* mesh);
 
 /// Writes the stream record, which begins with its own length, into a buffer that the caller frees with `free`.
@@ -48,5 +51,6 @@ VEKGFX_API void UDIDeleteMesh(WCoonsPatchMesh* mesh);
 VEKGFX_API int WriteMesh(const WCoonsPatchMesh* mesh, unsigned char*& buffer, int version,
                          const TamClr::ColorArchiveContext& context);
 
-/// The mesh of a record, which must be as long as it says. Null when it is damaged; empty for a length below 1.
+/// The mesh of a record, which must be as long as it says, for the caller to delete with UDIDeleteMesh. Null when it
+/// is damaged; empty for a length below 1.
 VEKGFX_API WCoonsPatchMesh* ReadMesh(const unsigned char* record, const TamClr::ColorArchiveContext& context);

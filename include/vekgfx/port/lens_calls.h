@@ -30,6 +30,7 @@ VEKGFX_API UDI_RC UDILNSMapObjRectToImageRect(void* list, const tagRECT* objectR
 VEKGFX_API void* UDILNSCreateBitmapLensCache();
 /// Null for null.
 VEKGFX_API void* UDILNSCopyBitmapLensCache(void* cache);
+/// Takes null. Answers 0.
 VEKGFX_API UDI_RC UDILNSDestroyBitmapLensCache(void* cache);
 /// Starts the list's walk again from its first lens. Takes null.
 VEKGFX_API UDI_RC UDILNSEndBitmapLensNode(void* list);
@@ -49,4 +50,5 @@ VEKGFX_API UDI_RC UDIEngageLenses(void* handle, void* list, void* cache, const C
 /// The next lens object has its own item drawn again through the draw-item callback. Answers 1; 0 for a handle
 /// that is not a whole chain.
 VEKGFX_API int UDILensFreezePort(void* handle);
+/// Whether that freeze holds: until the lens item has been drawn again. False for a handle that is not a whole chain.
 VEKGFX_API bool UDIIsLensFreezePort(void* handle);

@@ -22,7 +22,7 @@ class VEKGFX_API IUDI {
 public:
     /// A child has one owner, so a copy starts unlinked and an assignment keeps the target's links.
     IUDI(const IUDI&) {}
-    IUDI& operator=(const IUDI&) { return *this; }
+    IUDI& operator=(const IUDI&) { return *this; }  // NOLINT(bugprone-unhandled-self-assignment): copies nothing
 
     /// 1 when the chain from here down draws `effect` (a `UDIEFFECT`) by itself. The end of a chain answers 0.
     virtual int CanDoEffect(uint32_t effect, void* argument);

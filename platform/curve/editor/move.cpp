@@ -64,7 +64,7 @@ public:
 
     /// Turns the handles of `joint` into one line, and with `symmetrical` makes them equally long.
     void Straighten(const Joint& joint, bool symmetrical) {
-        if (!IsHandle(m_types, joint.before) || !IsHandle(m_types, joint.after)) {
+        if (!joint.before || !joint.after || !IsHandle(m_types, joint.before) || !IsHandle(m_types, joint.after)) {
             FollowLine(joint);
             return;
         }
@@ -98,7 +98,7 @@ private:
         Move(joint.departure, offset);
         m_points[joint.arrival] = m_points[joint.departure];
         for (const auto entry : {joint.before, joint.after}) {
-            if (!leaveControls && IsHandle(m_types, entry))
+            if (!leaveControls && entry && IsHandle(m_types, entry))
                 Move(*entry, offset);
         }
     }
@@ -179,8 +179,10 @@ void CRV_MOVINGINFO::MoveEnabledCurve(tagPOINT* points, int dx, int dy, bool lea
         case Grip::Nodes: editor.MoveEnabledNodes(offset, leaveControls); break;
         case Grip::Control: editor.MoveControl(m_node, offset); break;
         case Grip::Segment:
-            editor.MoveSegment(*SegmentEndingAt({points, m_types.data(), m_types.size()}, static_cast<int>(m_node)),
-                               std::clamp(m_t, kNearestGrip, 1 - kNearestGrip), offset, leaveControls);
+            // The grip was taken only where the node types end a segment here, and they are the same.
+            if (const auto segment =
+                    SegmentEndingAt({points, m_types.data(), m_types.size()}, static_cast<int>(m_node)))
+                editor.MoveSegment(*segment, std::clamp(m_t, kNearestGrip, 1 - kNearestGrip), offset, leaveControls);
             break;
     }
 }

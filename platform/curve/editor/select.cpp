@@ -15,7 +15,7 @@ void Enable(NODETYPE& type, bool enable) {
 
 void EnableHandles(std::span<NODETYPE> types, const Joint& joint, bool enable) {
     for (const auto entry : {joint.before, joint.after}) {
-        if (IsHandle(types, entry))
+        if (entry && IsHandle(types, entry))
             Enable(types[*entry], enable);
     }
 }

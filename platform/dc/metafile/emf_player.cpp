@@ -479,7 +479,6 @@ void EmfPlayer::PlayBitmap(const Record& record) {
                 return;
             destination = EdgesOf(blit.xDest, blit.yDest, blit.cxSrc, blit.cySrc);
             source = EdgesOf(blit.xSrc, blit.ySrc, blit.cxSrc, blit.cySrc);
-            operation = SRCCOPY;
             info = record.Part(blit.offBmiSrc, blit.cbBmiSrc);
             bits = record.Part(blit.offBitsSrc, blit.cbBitsSrc);
             return PlayScans(blit, destination, source, info, bits);
@@ -584,7 +583,10 @@ void EmfPlayer::PlayRegion(const Record& record) {
             break;
         case EMR_FRAMERGN: {
             EMRFRAMERGN framed;
-            if (!record.Read(framed) || !(brush = ObjectOf(framed.ihBrush)))
+            if (!record.Read(framed))
+                return;
+            brush = ObjectOf(framed.ihBrush);
+            if (!brush)
                 return;
             dataAt = kEmrFrameRegion;
             const Vector2d scale = Scale();

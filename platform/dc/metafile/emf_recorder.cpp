@@ -339,6 +339,9 @@ bool EmfRecorder::Draw(const State& state, const Shape& shape) {
         SyncPen(state);
 
     const auto box = PointsBox(shape.path.points, stroke ? std::max(state.PenWidth(), 1.0) : 0);
+    // An empty path draws nothing, and has no bounds to write.
+    if (!box)
+        return true;
     Include(box);
     Emit(EMR_BEGINPATH);
     WritePath(shape.path);
@@ -377,7 +380,7 @@ bool EmfRecorder::Draw(const State& state, const Blit& blit) {
 
     if (!blit.readsSource() || !blit.source) {
         EMRBITBLT record{};
-        record.rclBounds = Inclusive(*m_bounds);
+        record.rclBounds = Inclusive(m_bounds.value_or(tagRECT{}));
         record.xDest = to.left;
         record.yDest = to.top;
         record.cxDest = to.right - to.left;

@@ -189,7 +189,8 @@ void WmfRecorder::SyncClip(const State& state) {
             if (now.index >= 0 && now.index != before.index)
                 Delete(now.index);
         }
-        m_written = *std::exchange(m_saved, std::nullopt);
+        if (const auto saved = std::exchange(m_saved, std::nullopt))
+            m_written = *saved;
     }
     if (!clip)
         return;

@@ -330,6 +330,7 @@ SkPath DashesNearBox(PathView path, const SkRect& area, const DashPattern& patte
         for (const auto& [from, to] : near) {
             const auto period = static_cast<size_t>(std::max(0.0, std::floor((from - slack) / pattern.period)));
             for (size_t index = std::max(next, period * perPeriod);; ++index) {
+                // NOLINTNEXTLINE(bugprone-integer-division): the whole periods before the dash
                 const double base = static_cast<double>(index / perPeriod) * pattern.period;
                 const auto [on, off] = pattern.dashes[index % perPeriod];
                 const double start = base + on, end = std::min(base + off, length);

@@ -25,6 +25,7 @@ ScaledAxis::Range Rows(const tagRECT& rect) {
 }
 
 uint8_t ToByte(float value) {
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): half up; a value just below zero gives 0
     return static_cast<uint8_t>(std::min<int>(static_cast<int>(value + 0.5f), kFull));
 }
 
@@ -68,6 +69,7 @@ int32_t ScaledAxis::AppendWeights(int32_t destination, std::vector<float>& weigh
     const double high = std::min(middle + reach, m_present.last + 1.0);
 
     const auto first = static_cast<int32_t>(std::floor(low));
+    // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): whole numbers, which a double holds exactly
     for (double pixel = first; pixel < high; ++pixel)
         weights.push_back(static_cast<float>((std::min(high, pixel + 1) - std::max(low, pixel)) / (high - low)));
     return first;

@@ -27,6 +27,7 @@ std::optional<PixelFormat> vek::raster::FormatOfType(R_IMG_ENUM type) {
 }
 
 PixelFormat _RIMAGE::format() const {
+    // NOLINTNEXTLINE(bugprone-unchecked-optional-access): images are made only of the known types
     PixelFormat result{FormatOfType(type)->model, bits};
     if (result.model == PixelModel::Indexed)
         result.palette = palette ? palette.get() : type == kRasterPaletted4 ? &SixteenColors() : &GrayRamp(bits);

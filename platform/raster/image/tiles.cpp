@@ -54,7 +54,10 @@ bool RIPInitTileRegion(RIPTileParser* parser, const tagRECT& region) {
 }
 
 bool RIPGetNextTileGroup(RIPTileParser* parser) {
-    return parser && parser->current < parser->tileCount() && ++parser->current < parser->tileCount();
+    if (!parser || parser->current >= parser->tileCount())
+        return false;
+    ++parser->current;
+    return parser->current < parser->tileCount();
 }
 
 tagRECT RIPGetTileGroupBBox(const RIPTileParser* parser) {

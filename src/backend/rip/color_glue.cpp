@@ -110,8 +110,9 @@ bool CRIPGlue::EnableTransparency() {
         m_alpha = CreateBlankCoverage();
     if (m_alpha)
         m_coverage = CreateBlankCoverage();
+    // Also called while the port is made, so by name: no port derived from this one clips otherwise.
     if (m_coverage && IsPortValid())
-        AttachClip();
+        CRIPGlue::AttachClip();
     return m_coverage != nullptr;
 }
 

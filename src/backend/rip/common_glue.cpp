@@ -55,7 +55,8 @@ uint32_t RasterResolution(uint32_t dpi) {
 CRIPCommonGlue::CRIPCommonGlue(UDI_RIP_PORT_PARAM& params)
     : m_params(params), m_text(std::make_unique<TextState>()), m_limitEffectResolution(params.limitEffectResolution) {
     m_callbacks = params.callbacks;
-    m_state.colorContext = GetColorContext();
+    // By name, as in any constructor: no raster port has a context of its own.
+    m_state.colorContext = CRIPCommonGlue::GetColorContext();
     OnSetDrawMode(params.antiAliasing ? kDrawModeAntiAliased : kDrawModeNormal);
 }
 

@@ -301,9 +301,9 @@ UDI_RC CRIPSepGlue::KnockOut(const UDI_IMAGE& payload, const UDIIMG& image, cons
     udi::ImagePtr knockOut(blank ? UDIIMGCreateDeviceNFromPEXIMG_Ex(space.get(), &raster, bits.get(), false) : nullptr);
     if (!knockOut)
         return UDIRC_NOMEMORY;
-    space.release();
-    blank.release();
-    bits.release();
+    (void)space.release();
+    (void)blank.release();
+    (void)bits.release();
     return DrawImageOnPlates(payload, *knockOut, placement);
 }
 
@@ -464,14 +464,15 @@ udi::ImagePtr CRIPSepGlue::SixInksAsProcess(const UDIIMG& image) const {
     }
     // The plates were added in their own order, which is that of the space.
     std::vector<_RIMAGE*> rasters;
+    rasters.reserve(plates.size());
     for (const vek::RasterPtr& plate : plates)
         rasters.push_back(plate.get());
     udi::ImagePtr inks(UDIIMGCreateDeviceNFromPEXIMG_Ex(space.get(), rasters.data(), nullptr, false));
     if (!inks)
         return nullptr;
-    space.release();
+    (void)space.release();
     for (vek::RasterPtr& plate : plates)
-        plate.release();
+        (void)plate.release();
     const R_IMG_ENUM type = ProcessImageType() == kRasterGray ? kRasterBGR : ProcessImageType();
     udi::ImagePtr process(UDIIMGOverprintDeviceN(inks.get(), GetColorContext(), type));
     return process && TakeAppearance(*process, image) ? std::move(process) : nullptr;
@@ -483,7 +484,7 @@ udi::ImagePtr CRIPSepGlue::ChannelPicture(const UDIIMG& image, const _RIMAGE* co
     udi::ImagePtr picture(ink ? UDIIMGCreateFromPEXIMG(ink.get(), nullptr) : nullptr);
     if (!picture)
         return nullptr;
-    ink.release();
+    (void)ink.release();
     return TakeAppearance(*picture, image) ? std::move(picture) : nullptr;
 }
 
@@ -506,7 +507,7 @@ udi::ImagePtr CRIPSepGlue::BlankPicture(const UDIIMG& image, DeviceN_Plate_Type 
     udi::ImagePtr picture(blank ? UDIIMGCreateFromPEXIMG(blank.get(), nullptr) : nullptr);
     if (!picture)
         return nullptr;
-    blank.release();
+    (void)blank.release();
     if (!TakeAppearance(*picture, image))
         return nullptr;
     picture->flags |= kImageBlank;

@@ -39,6 +39,7 @@ bool HasDisplayRgb(const ColorContext& context) {
 
 std::vector<const _RIMAGE*> Views(const std::vector<vek::RasterPtr>& plates) {
     std::vector<const _RIMAGE*> views;
+    views.reserve(plates.size());
     for (const vek::RasterPtr& plate : plates)
         views.push_back(plate.get());
     return views;
@@ -65,24 +66,25 @@ UDIIMG* CRIPSepGlue::BuildResult() {
         UDIIMG* composite = UDIIMGCreateFromPEXIMG(m_composite.get(), alpha.get());
         if (!composite)
             return nullptr;
-        m_composite.release();
-        alpha.release();
+        (void)m_composite.release();
+        (void)alpha.release();
         return ConvertedResult(composite, true);
     }
 
     UnmergeBackground(m_plates.front().get(), alpha.get());
     std::vector<_RIMAGE*> plates;
+    plates.reserve(m_plates.size());
     for (const vek::RasterPtr& plate : m_plates)
         plates.push_back(plate.get());
     UDIIMG* handle = UDIIMGCreateDeviceNFromPEXIMG_Ex(m_space.get(), plates.data(), alpha.get(), true);
     if (!handle)
         return nullptr;
     // The handle has taken the space, the plates and the alpha.
-    m_space.release();
+    (void)m_space.release();
     for (vek::RasterPtr& plate : m_plates)
-        plate.release();
+        (void)plate.release();
     m_plates.clear();
-    alpha.release();
+    (void)alpha.release();
     return handle->deviceN ? handle : ConvertedResult(handle, false);
 }
 
@@ -185,7 +187,7 @@ UDIIMG* CRIPSepGlue::ConvertedResult(UDIIMG* handle, bool overprinted) const {
     udi::ImagePtr result(converted ? UDIIMGCreateFromPEXIMG(converted.get(), nullptr) : nullptr);
     if (!result)
         return nullptr;
-    converted.release();
+    (void)converted.release();
     if (const _RIMAGE* mask = UDIIMGGetMask(old.get()); mask && !UDIIMGSetMaskFromHPEXIMG(result.get(), mask))
         return nullptr;
     return result.release();
@@ -249,23 +251,24 @@ int64_t CRIPSepGlue::AnswerAreaImage(udi::AreaImageRequest* request) {
         handle.reset(UDIIMGCreateFromPEXIMG(composite.get(), mask.get()));
         if (!handle)
             return 0;
-        composite.release();
-        mask.release();
+        (void)composite.release();
+        (void)mask.release();
         handle.reset(ConvertedResult(handle.release(), true));
     } else {
         if (part && !plates.empty())
             UnmergeBackground(plates.front().get(), mask.get());
         auto owned = std::make_unique<WClrColorSpaceDeviceN>(std::move(space));
         std::vector<_RIMAGE*> rasters;
+        rasters.reserve(plates.size());
         for (const vek::RasterPtr& plate : plates)
             rasters.push_back(plate.get());
         handle.reset(UDIIMGCreateDeviceNFromPEXIMG_Ex(owned.get(), rasters.data(), mask.get(), true));
         if (!handle)
             return 0;
-        owned.release();
-        mask.release();
+        (void)owned.release();
+        (void)mask.release();
         for (vek::RasterPtr& plate : plates)
-            plate.release();
+            (void)plate.release();
     }
     request->image = handle.release();
     return request->image ? 1 : 0;

@@ -94,8 +94,9 @@ bool CSkiaGlue::Init() {
 bool CSkiaGlue::BindRaster() {
     if (!DescribesPixels(*m_params))
         return false;
+    // Also called while the port is made, so by name: the wireframe port keeps this context.
     if (m_params->createRaster)
-        m_params->raster = CreateTransparentRaster(*m_params, GetColorContext());
+        m_params->raster = CreateTransparentRaster(*m_params, CSkiaGlue::GetColorContext());
     _RIMAGE* raster = m_params->raster;
     if (!CanHoldCanvas(raster))
         return false;

@@ -67,10 +67,14 @@ private:
         return transparency;
     }
 
+    /// `underLens` is only ever set when the attributes have a lens.
     void Add(const TOV_VISUAL* visual, bool underLens) {
-        if (underLens)
+        if (underLens && m_lens) {
             PlaceLensUnlessPlaced();
-        (underLens ? *m_lens->GetChildrenWrite() : m_roots).push_back(visual);
+            m_lens->GetChildrenWrite()->push_back(visual);
+        } else {
+            m_roots.push_back(visual);
+        }
     }
 
     void PlaceLensUnlessPlaced() {

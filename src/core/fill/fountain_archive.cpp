@@ -24,6 +24,12 @@ struct LegacySettings {
     int16_t midpoint = CLR_FOUNTCOLOR::kCenteredMidpoint;
 };
 
+/// A stored blend-rate method as one of those the blending knows: 0 is the plain method, and any other value, which
+/// only another writer stores, blends smoothly, as the blending draws every method that is not plain.
+ClrBlendRateMethod StoredBlendRateMethod(uint16_t stored) {
+    return stored == 0 ? ClrBlendRateMethod::Linear : ClrBlendRateMethod::Smooth;
+}
+
 void SaveMain(udi::OutputArchive& archive, const TOV_FOUNTAINFILL& fountain) {
     const int16_t midpoint = fountain.GetBlendRateValue();
     archive.Write(fountain.GetType(), fountain.GetScreenSpec(), fountain.GetPadding(), fountain.GetAngle());
@@ -78,7 +84,7 @@ void LoadExtension(udi::InputArchive& archive, TOV_FOUNTAINFILL& fountain) {
     CLR_FOUNTCOLOR_ARRAY& stops = fountain.GetColors();
     stops.SetROP(archive.ReadValue<uint32_t>());
     stops.SetBlendRateAcceleration(archive.ReadValue<double>());
-    stops.SetBlendRateMethod(archive.ReadValue<ClrBlendRateMethod>());
+    stops.SetBlendRateMethod(StoredBlendRateMethod(archive.ReadValue<uint16_t>()));
     for (CLR_FOUNTCOLOR& stop : stops)
         archive.Read(stop.opacity, stop.blendMode, stop.midpoint);
 }
@@ -90,7 +96,7 @@ void Apply(const LegacySettings& legacy, TOV_FOUNTAINFILL& fountain) {
     fountain.SetCenterOffsetY(legacy.centerOffset.y);
     fountain.SetLegacyBlendMode(legacy.blendMode);
     fountain.SetBlendRateMethod(legacy.rateFlag <= 1 ? ClrBlendRateMethod::Linear
-                                                     : ClrBlendRateMethod{legacy.rateFlag});
+                                                     : StoredBlendRateMethod(legacy.rateFlag));
     fountain.SetBlendRateValue(legacy.rateFlag == 0 ? CLR_FOUNTCOLOR::kCenteredMidpoint : legacy.midpoint);
 }
 

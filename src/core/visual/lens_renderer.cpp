@@ -122,7 +122,7 @@ UDI_RC RenderAsLensGroup(TOV_VISUAL_LENS_RENDERER& visual, const RenderCall& cal
 TOV_VISUAL_LENS_RENDERER::TOV_VISUAL_LENS_RENDERER(const TOV_VISUAL_LENS_RENDERER& other)
     : TOV_VISUAL(other), m_lens(other.m_lens), m_children(other.m_children) {}
 
-TOV_VISUAL_LENS_RENDERER::TOV_VISUAL_LENS_RENDERER(TOV_VISUAL_LENS_RENDERER&& other)
+TOV_VISUAL_LENS_RENDERER::TOV_VISUAL_LENS_RENDERER(TOV_VISUAL_LENS_RENDERER&& other) noexcept
     : m_lens(std::move(other.m_lens)), m_children(std::move(other.m_children)) {}
 
 TOV_VISUAL_LENS_RENDERER& TOV_VISUAL_LENS_RENDERER::operator=(const TOV_VISUAL_LENS_RENDERER& other) {
@@ -131,7 +131,7 @@ TOV_VISUAL_LENS_RENDERER& TOV_VISUAL_LENS_RENDERER::operator=(const TOV_VISUAL_L
     return *this;
 }
 
-TOV_VISUAL_LENS_RENDERER& TOV_VISUAL_LENS_RENDERER::operator=(TOV_VISUAL_LENS_RENDERER&& other) {
+TOV_VISUAL_LENS_RENDERER& TOV_VISUAL_LENS_RENDERER::operator=(TOV_VISUAL_LENS_RENDERER&& other) noexcept {
     m_lens = std::move(other.m_lens);
     m_children = std::move(other.m_children);
     return *this;

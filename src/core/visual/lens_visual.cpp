@@ -43,7 +43,7 @@ TOV_VISUAL_LENS& TOV_VISUAL_LENS::operator=(const TOV_VISUAL_LENS& other) {
     return *this;
 }
 
-TOV_VISUAL_LENS& TOV_VISUAL_LENS::operator=(TOV_VISUAL_LENS&& other) {
+TOV_VISUAL_LENS& TOV_VISUAL_LENS::operator=(TOV_VISUAL_LENS&& other) noexcept {
     CopySettings(other);
     TOV_VISUAL_LENS_RENDERER::operator=(std::move(other));
     return *this;

@@ -138,8 +138,8 @@ UDI_RC CBUDIReader::ReadColorValue(CLR_COLORSPEC& color, bool (*accepted)(uint32
             break;
         case ClrColorType::NamedInk: ok = bytes(3, 3); break;
         case ClrColorType::Rgb16: {
-            uint8_t head[2];
-            uint16_t channels[3];
+            uint8_t head[2] = {};
+            uint16_t channels[3] = {};
             ok = m_input.Read(head, sizeof(head)) && m_input.ReadShorts(channels, 3) == UDIRC_OK;
             value[0] = head[1];
             for (int i = 0; i < 3; ++i) {

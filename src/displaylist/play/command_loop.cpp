@@ -531,7 +531,7 @@ UDI_RC CBUDIPlayer::PlayCommand(const BUDICommand& command, Run& run, IUDI& port
             UDI_COLORCONTEXT read = m_colorContext;
             if (m_reader->ReadColorContext(read) != UDIRC_OK)
                 return UDIRC_IOERROR;
-            m_colorContext = std::move(read);
+            m_colorContext = read;
             return UDIRC_OK;
         }
         case budi::BUDICMD_MESSAGE86: {

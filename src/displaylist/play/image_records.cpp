@@ -265,7 +265,7 @@ UDI_RC CBUDIReader::ReadImage(udi::ImagePtr& image) {
                     // The image takes the plates' space only when it is made.
                     image.reset(UDII_ReadImage(&io, &magic, context, plates.get(), &shortRead));
                     if (image)
-                        plates.release();
+                        (void)plates.release();
                 }
                 return image && m_input.SeekTo(tagStart + size) ? TagResult::kRead : TagResult::kFailed;
             }

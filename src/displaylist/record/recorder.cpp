@@ -376,7 +376,10 @@ UDI_RC CBUDIRecorder::WriteHatchProcedure(uint16_t number) {
     const BUDIHatchTile* found = entry ? m_writer->FindHatchTile(entry->handle) : nullptr;
     if (!found)
         return UDIRC_WRITEFAILED;
-    const BUDIHatchTile tile{std::make_unique<TOV_FILL>(*found->fill), found->box, found->matrix};
+    // Released below, so the lines are drawn from copies.
+    const auto fill = std::make_unique<TOV_FILL>(*found->fill);
+    const tagRECT box = found->box;
+    const MATRIX matrix = found->matrix;
     const uint32_t outerSection = m_section;
     uint32_t chunkOffset = 0;
     if (const UDI_RC result = BeginProcedure(budi::kProcedureVector, number, chunkOffset))
@@ -384,13 +387,13 @@ UDI_RC CBUDIRecorder::WriteHatchProcedure(uint16_t number) {
     m_writer->ReleaseHatchTile(entry->handle);
     ++m_procedureDepth;
     // The lines come back down the chain as outlined shapes, clipped to the box.
-    const VekCrv::RectanglePath path = VekCrv::BuildRectangle(tile.box);
+    const VekCrv::RectanglePath path = VekCrv::BuildRectangle(box);
     DISPATTRIB bundle;
     bundle.Clear();
-    bundle.SetPrimaryFill(tile.fill.get());
+    bundle.SetPrimaryFill(fill.get());
     IUDI* top = GetTopPort();
     const UDI_RC rendered = RenderHatchFill(top, top, static_cast<uint32_t>(path.size()), path.points.data(),
-                                            path.types.data(), &bundle, &tile.box, &tile.matrix);
+                                            path.types.data(), &bundle, &box, &matrix);
     return EndPatternProcedure(number, rendered == UDIRC_OK ? 1 : 0, outerSection);
 }
 

@@ -36,7 +36,7 @@ int32_t WrapToInt32(double value) {
 
 }  // namespace
 
-CBUDIWriter::CBUDIWriter(TamUtils::Stream stream, uint32_t byteOrder, CBUDIXRefTables& tables, bool form16)
+CBUDIWriter::CBUDIWriter(const TamUtils::Stream& stream, uint32_t byteOrder, CBUDIXRefTables& tables, bool form16)
     : m_io(stream, byteOrder),
       m_start(stream.GetPosition()),
       m_swap(!budi::IsNativeByteOrder(byteOrder)),

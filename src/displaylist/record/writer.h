@@ -152,7 +152,7 @@ struct BUDIScope {
 class CBUDIWriter {
 public:
     /// Writes into `stream` from its position on, in the 16-bit form when `form16`, else the 32-bit form.
-    CBUDIWriter(TamUtils::Stream stream, uint32_t byteOrder, CBUDIXRefTables& tables, bool form16);
+    CBUDIWriter(const TamUtils::Stream& stream, uint32_t byteOrder, CBUDIXRefTables& tables, bool form16);
     CBUDIWriter(const CBUDIWriter&) = delete;
     CBUDIWriter& operator=(const CBUDIWriter&) = delete;
     virtual ~CBUDIWriter();

@@ -147,6 +147,7 @@ bool ReadClassicThumbnail(const TamUtils::Stream& stream, std::vector<unsigned c
 
 }  // namespace
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the interface takes the stream by value
 bool BUDI_IsBUDI(TamUtils::Stream stream) {
     const PositionKeeper keeper(stream);
     const uint64_t start = stream.GetPosition();
@@ -160,6 +161,7 @@ bool BUDI_IsBUDI(TamUtils::Stream stream) {
     return key == udi::tagged::FourCC("ZUL1");
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the interface takes the stream by value
 bool BUDI_IsBUDI64(TamUtils::Stream stream) {
     const PositionKeeper keeper(stream);
     uint32_t key = 0;
@@ -337,6 +339,7 @@ const TamClr::ColorStyleSheet* BUDI_GetColorStyleSheet(TamUtils::Stream stream) 
     });
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the interface takes the stream by value
 UDI_RC UDIPlayBUDIFile(void* port, TamUtils::Stream stream, TamUtl::ITaskProgress* progress, int* skippedTags,
                        ColorSystem::ColorContext* colorContext, const TamClr::ColorStyleSheet* styleSheet,
                        const BUDIMapFontsMode* fontsMode) {

@@ -79,6 +79,7 @@ UDI_RC BUDI_PreviewTempFileToPort(unsigned int tempFile, int page, tagRECT* dest
     }
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the interface takes the stream by value
 UDI_RC GFXMapToStroke(TamUtils::Stream displayList, tagRECT sourceBox, void* portParams, CRV_STROKE* strokes,
                       double parameter, void** portOut, double start, double end) {
     if (!displayList || !portParams || !strokes || (strokes->count != 0 && !strokes->strokes))

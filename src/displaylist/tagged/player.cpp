@@ -140,6 +140,7 @@ bool CBUDIPlayer64::MapDocumentFonts(BUDIMapFontsMode mode) {
     if (!list)
         return false;
     std::vector<int32_t> ids;
+    ids.reserve(fonts.size());
     for (const DocumentFont& font : fonts)
         ids.push_back(CFMAddFontInfoToBeMapped(*list, font.name, font.charSet, font.style));
     if (std::ranges::none_of(m_fontsEx, &DocumentFont::embedded))
@@ -983,7 +984,7 @@ void CBUDIPlayer64::InstallStyleSheet(IUDI& port) {
     auto* installed =
         const_cast<TamClr::ColorStyleSheet*>(m_callerStyleSheet ? m_callerStyleSheet : m_styleSheets.back().get());
     TamClr::ColorStyleSheet* answered = nullptr;
-    if (port.Request(UDIREQ_COLORSTYLESHEET, &answered, installed) != 0 && answered)
+    if (port.Request(UDIREQ_COLORSTYLESHEET, static_cast<void*>(&answered), installed) != 0 && answered)
         installed = answered;
     m_archive->styleSheet = installed;
     // Colours load against the sheet, so fills loaded before it no longer stand for their records.

@@ -21,6 +21,14 @@ namespace udi::tagged {
 
 namespace {
 
+/// The form of a message that the table holds. Only a table without it could throw, and the record then fails.
+MessageForm FormOf(UDIMSG_TYPE id) {
+    const std::optional<MessageForm> form = FindMessageForm(id);
+    if (!form)
+        throw UDIRC_BADPARAM;
+    return *form;
+}
+
 bool IsTextMessage(UDIMSG_TYPE id) {
     static constexpr uint32_t kText[] = {37, 49, 62, 77, 79, 101, 103, 114, 115, 116, 118, 121};
     return std::ranges::find(kText, static_cast<uint32_t>(id)) != std::end(kText);
@@ -256,7 +264,7 @@ void CBUDI64Glue::WriteImageMessage(UDIMSG_TYPE id, const void* payload) {
         imageRecords.push_back(m_archive->WriteStreamRecord(kImage, m_archive->StageImage(image)));
         m_archive->RegisterPointer(image, imageRecords.back());
     }
-    WriteMessage(*FindMessageForm(id), payload);
+    WriteMessage(FormOf(id), payload);
     m_archive->AppendRelease(imageRecords);
 }
 
@@ -267,7 +275,7 @@ void CBUDI64Glue::BeginPage(const UDIBeginPageStruct* page) {
     m_pages.push_back(m_archive->ReservePosition());
     ++m_openPages;
     StartExtentPort();
-    WriteMessage(*FindMessageForm(UDIMSG_BEGINPAGE), page);
+    WriteMessage(FormOf(UDIMSG_BEGINPAGE), page);
 }
 
 void CBUDI64Glue::FlushPendingPictures() {
@@ -347,7 +355,7 @@ void CBUDI64Glue::WriteStyleSheet(const UDI_COLORSTYLESHEET& record) {
 }
 
 void CBUDI64Glue::EndPage() {
-    WriteMessage(*FindMessageForm(UDIMSG_ENDPAGE), nullptr);
+    WriteMessage(FormOf(UDIMSG_ENDPAGE), nullptr);
     // An end without its begin gets its record, but closes no scope: that would hide the records after it.
     if (m_openPages == 0)
         return;
@@ -465,7 +473,7 @@ std::vector<uint32_t> CBUDI64Glue::WriteAttributeSet(const DISPATTRIB* bundle) {
     std::vector<uint32_t> roots;
     if (!bundle)
         return roots;
-    const std::vector<const TOV_VISUAL*> visuals = bundle->VisualElements(true);
+    const std::vector<const TOV_VISUAL*>& visuals = bundle->VisualElements(true);
     for (const TOV_VISUAL* root : visuals)
         if (root)
             root->ForEachVisualInTree([&](const TOV_VISUAL* node) { node->UpdateAttributeCache(bundle); });

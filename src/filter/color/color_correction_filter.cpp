@@ -18,7 +18,7 @@ namespace {
 
 const ProofColorSettings* AskProofSettings(IUDI& port) {
     const ProofColorSettings* proof = nullptr;
-    port.Request(UDIREQ_GETPROOFCOLORSETTINGS, &proof, nullptr);
+    port.Request(UDIREQ_GETPROOFCOLORSETTINGS, static_cast<void*>(&proof), nullptr);
     return proof;
 }
 

@@ -355,6 +355,7 @@ UDI_RC CBitmapFilter::DrawMaskedImageAsRects(DISPATTRIB* bundle, UDIIMG* image, 
         rect.top = vek::Saturate(rect.bottom + std::floor(h * sy + 0.5));
         RIPInflateRRect(rect, kBlockOverlap, kBlockOverlap);
         std::vector<_RIMAGE*> rasters;
+        rasters.reserve(parts.size());
         for (const vek::RasterPtr& part : parts)
             rasters.push_back(part.get());
         udi::ImagePtr piece(CreateImageHandleLike(image, rasters.front(), nullptr, image->deviceN ? &rasters : nullptr,

@@ -28,7 +28,7 @@ udi::ImagePtr SubPortParams::TakeResult() {
     vek::RasterPtr header(RIPDuplicateImageHeader(picture));
     udi::ImagePtr image(header ? UDIIMGCreateFromPEXIMG(header.get(), nullptr) : nullptr);
     if (image)
-        header.release();
+        (void)header.release();
     return image;
 }
 

@@ -233,7 +233,7 @@ std::unique_ptr<CLensList> CLensList::BuildNestedLensOnLensNodes(const CLensList
             result->MergeNodes(*deeper);
     }
     return result;
-}
+}  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks): each node is owned by the list that is returned
 
 void CLensList::MergeNodes(CLensList& other) {
     auto current = m_nodes.begin();

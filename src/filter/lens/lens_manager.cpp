@@ -148,7 +148,7 @@ void CLensPainter::DrawBelow() {
     // The caller draws everything below the lens object through the top port, and so through the layer filters.
     HMEM key = reinterpret_cast<HMEM>(m_pNode->m_key);
     if (IUDI* bottom = GetBottomPort())
-        bottom->ObjectConductor(UDIMSG_DRAWITEMCALLBACK, &key);
+        bottom->ObjectConductor(UDIMSG_DRAWITEMCALLBACK, static_cast<void*>(&key));
 }
 
 void CLensPainter::PaintNode(const UDI_POLYCURVE& lensObject) {

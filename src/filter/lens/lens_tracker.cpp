@@ -265,8 +265,9 @@ void CLensGuage::PlayContainer(const UDI_POLYCURVE& curve, const TOV_LENS* lens)
     }
     m_containerClips.push_back(std::move(shape));
 
-    // The caller draws the contents through the top port, and so through the tracker again.
-    Send<UDIMSG_DRAWBELOWITEMCALLBACK>(*this, container.content);
+    // The caller draws the contents through the top port, and so through the tracker again. The tracker passes the
+    // request itself straight on.
+    SendDown<UDIMSG_DRAWBELOWITEMCALLBACK>(*this, container.content);
 
     m_containerClips.pop_back();
     m_containerClip = {};

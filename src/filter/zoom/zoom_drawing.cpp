@@ -91,6 +91,7 @@ UDI_RC CZoomFilter::OnFigure(const Figure& source) {
     if (!keepsItsKind || GetFilter(UDIPORT_SKELETAL))
         return SendAsPolyCurve(*this, source);
 
+    // NOLINTNEXTLINE(bugprone-integer-division): the corners lie whole halves from the centre, cut toward zero
     const Vector2d center(source.centerX, source.centerY), half(source.width / 2, source.height / 2);
     const tagPOINT corners[] = {ToPoint(center - half), ToPoint(center + half)};
     const tagPOINT first = m_zoom.TransformPoint(corners[0]), second = m_zoom.TransformPoint(corners[1]);

@@ -47,11 +47,12 @@ const UDIIMG_LEVEL* LevelForDevice(UDIIMG& image, const Placement& placement) {
 }
 
 Composite Flatten(UDIIMG* image, const ColorContext& context, R_IMG_ENUM requested, const Placement& placement) {
-    if (!UDIIMGIsDeviceN(image) || !image->baseLevel())
+    const UDIIMG_LEVEL* base = UDIIMGIsDeviceN(image) ? image->baseLevel() : nullptr;
+    if (!base)
         return {};
     const bool portConverts = placement.port && AskFlag(PortOf(placement.port), kReqConvertsImageColors);
     const UDIIMG_LEVEL* forDevice = portConverts ? LevelForDevice(*image, placement) : nullptr;
-    const UDIIMG_LEVEL& level = forDevice ? *forDevice : *image->baseLevel();
+    const UDIIMG_LEVEL& level = forDevice ? *forDevice : *base;
 
     std::vector<CLR_COLORSPEC> inks;
     for (const DeviceN_Plate& plate : image->deviceN->GetColorPlates())

@@ -90,7 +90,10 @@ bool ShowConvertedPart(RIMAGEDIB& view) {
 }
 
 std::unique_ptr<RIMAGEDIB> ViewOf(const _RIMAGE* raster, const tagRECT& rect) {
-    auto view = std::make_unique<RIMAGEDIB>(raster, raster, rect);
+    auto view = std::make_unique<RIMAGEDIB>();
+    view->source = raster;
+    view->image = raster;
+    view->rect = rect;
     if (!IsBitmap(raster) && !ShowConvertedPart(*view))
         return nullptr;
     const _RIMAGE* shown = view->image;
@@ -110,7 +113,9 @@ bool RIMAGEIsDIBCompatibleType(const _RIMAGE* raster) {
 
 BITMAPINFO* RIMAGECreateBitmapInfo(R_IMG_ENUM type, int32_t width, int32_t height, const _RIMAGE* raster) {
     const std::optional<BITMAPINFO> info = Describe(type, width, height, raster);
-    void* block = info ? std::malloc(sizeof(BITMAPINFO)) : nullptr;
+    if (!info)
+        return nullptr;
+    void* block = std::malloc(sizeof(BITMAPINFO));
     return block ? new (block) BITMAPINFO(*info) : nullptr;
 }
 

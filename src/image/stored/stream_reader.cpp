@@ -170,6 +170,7 @@ UDIIMG* UDII_ReadImage(UDIIMG_IOState* io, uint16_t* magic, const ColorContext& 
     return ReadImage(Channel(io), magic, context, space, shortRead);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the interface takes the stream by value
 UDIIMG* UDII_ReadImage(TamUtils::Stream stream, uint16_t* magic, const ColorContext& context,
                        WClrColorSpaceDeviceN* space, bool* shortRead) {
     return ReadImage(Channel(stream), magic, context, space, shortRead);

@@ -81,6 +81,7 @@ CRTF_Reader::CRTF_Reader(const RTF_PLAYPARAMS& params)
 void CRTF_Reader::ReportProgress() {
     if (!m_progress)
         return;
+    // NOLINTNEXTLINE(bugprone-unchecked-optional-access): the play makes the tokenizer before it reads a token
     const int32_t percent = std::max(m_lastProgress, static_cast<int32_t>(m_tokenizer->Progress() * 90 + 10));
     m_lastProgress = percent;
     m_progress->ReportProgress(percent, 0);
@@ -93,7 +94,7 @@ CRTF_Token CRTF_Reader::NextToken() {
     context.unicodeSkip = Current().unicodeSkip;
     context.keepHexApart = m_keepHexApart;
     context.pictureData = Current().pictureDepth != 0 && Current().pictureDepth == m_depth;
-    CRTF_Token token = m_tokenizer->Next(context);
+    CRTF_Token token = m_tokenizer->Next(context);  // NOLINT(bugprone-unchecked-optional-access): as above
     ReportProgress();
     return token;
 }
@@ -114,7 +115,10 @@ void CRTF_Reader::PushGroup() {
 
 int32_t CRTF_Reader::PopGroup() {
     --m_depth;
-    if (m_listTextDepth > 0 && --m_listTextDepth == 0) {
+    const bool listTextEnds = m_listTextDepth == 1;
+    if (m_listTextDepth > 0)
+        --m_listTextDepth;
+    if (listTextEnds) {
         m_listTextProperties = Current();
         for (CGlbLang* language : {&m_listTextProperties.language, &m_listTextProperties.farEastLanguage}) {
             if (IsRightToLeft(*language))

@@ -241,8 +241,11 @@ WMeshColors WMeshColors::WithLine(bool isRow, int index, double ratio, bool smoo
     grown.m_colors.resize(m_colors.size() + length);
     for (int line = 0; line <= lines; ++line) {
         for (int along = 0; along < length; ++along) {
-            grown.At(NodeOn(isRow, line, along)) =
-                line == index ? std::move(added[along]) : At(NodeOn(isRow, line - (line > index), along));
+            CLR_COLORSPEC& target = grown.At(NodeOn(isRow, line, along));
+            if (line == index)
+                target = std::move(added[along]);
+            else
+                target = At(NodeOn(isRow, line - (line > index), along));
         }
     }
     return grown;

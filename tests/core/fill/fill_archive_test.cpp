@@ -237,7 +237,9 @@ TEST(FillArchive, FountainWithoutExtensionIsBuiltFromTheOldValues) {
     EXPECT_EQ(rainbow.GetNumColors(), 2);
     EXPECT_EQ(rainbow.GetLastColor(), (CLR_FOUNTCOLOR{Red(), 100, ClrBlendMode::FallingHue, 70}));
     EXPECT_EQ(rainbow.GetBlendRateMethod(), ClrBlendRateMethod::Linear);
-    EXPECT_EQ(LoadOldFountain(0, 2).GetBlendRateMethod(), ClrBlendRateMethod{2});
+    // A flag past 1 names a blend-rate method; one the blending does not know is read as the smooth method.
+    for (const u16 flag : {u16{2}, u16{0xFFFF}})
+        EXPECT_EQ(LoadOldFountain(0, flag).GetBlendRateMethod(), ClrBlendRateMethod::Smooth) << flag;
 }
 
 TEST(FillArchive, FountainExtensionOverridesTheOldValuesAndDropsANaNMatrix) {
@@ -245,4 +247,14 @@ TEST(FillArchive, FountainExtensionOverridesTheOldValuesAndDropsANaNMatrix) {
     EXPECT_EQ(fountain.GetMatrix(), MATRIX());
     EXPECT_EQ(fountain.GetOrigin(), TamMath::Vector2d());
     EXPECT_EQ(fountain.GetNumColors(), 3);
+}
+
+TEST(FillArchive, AStoredBlendRateMethodIsOneTheBlendingKnows) {
+    for (const auto& [stored, method] : {std::pair{u16{0}, ClrBlendRateMethod::Linear},
+                                         {u16{1}, ClrBlendRateMethod::Smooth},
+                                         {u16{7}, ClrBlendRateMethod::Smooth}}) {
+        const Bytes extension =
+            Block(1700, {Fields(0.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.0, 0.0, u16{0}, 0u, 0.0, stored), Bytes(20)});
+        EXPECT_EQ(LoadOldFountain(0, 0, extension).GetBlendRateMethod(), method) << stored;
+    }
 }

@@ -10,9 +10,9 @@
 struct VEKGFX_API TOV_VISUAL_LENS_RENDERER : TOV_VISUAL {
     TOV_VISUAL_LENS_RENDERER() = default;
     TOV_VISUAL_LENS_RENDERER(const TOV_VISUAL_LENS_RENDERER& other);
-    TOV_VISUAL_LENS_RENDERER(TOV_VISUAL_LENS_RENDERER&& other);
+    TOV_VISUAL_LENS_RENDERER(TOV_VISUAL_LENS_RENDERER&& other) noexcept;
     TOV_VISUAL_LENS_RENDERER& operator=(const TOV_VISUAL_LENS_RENDERER& other);
-    TOV_VISUAL_LENS_RENDERER& operator=(TOV_VISUAL_LENS_RENDERER&& other);
+    TOV_VISUAL_LENS_RENDERER& operator=(TOV_VISUAL_LENS_RENDERER&& other) noexcept;
 
     const TOV_LENS& GetLens() const { return m_lens; }
     TOV_LENS& GetLens() { return m_lens; }
@@ -53,10 +53,10 @@ struct VEKGFX_API TOV_VISUAL_LENS : TOV_VISUAL_LENS_RENDERER {
     /// Follows the primary lens, or without `lensKind` the primary fill.
     TOV_VISUAL_LENS(bool simpleRenderable, bool lensKind, bool generatedBySimple);
     TOV_VISUAL_LENS(const TOV_VISUAL_LENS&) = default;
-    TOV_VISUAL_LENS(TOV_VISUAL_LENS&&) = default;
+    TOV_VISUAL_LENS(TOV_VISUAL_LENS&&) noexcept = default;
     /// The target stays generated, or not, as it was.
     TOV_VISUAL_LENS& operator=(const TOV_VISUAL_LENS& other);
-    TOV_VISUAL_LENS& operator=(TOV_VISUAL_LENS&& other);
+    TOV_VISUAL_LENS& operator=(TOV_VISUAL_LENS&& other) noexcept;
 
     static TamUtils::Guid SerialIDForType();
 

@@ -76,7 +76,7 @@ inline constexpr RIPROP kRopFourthByteToGray = RopChannels(4, 1);
 namespace vek {
 
 /// A bitwise operation or a blend mode.
-struct MergeMode {
+struct MergeMode {  // NOLINT(clang-analyzer-optin.performance.Padding): a small table, in reading order
     enum class Kind {
         Bitwise,
         Separable,     ///< Each channel on its own.

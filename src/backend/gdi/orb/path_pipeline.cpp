@@ -355,6 +355,7 @@ std::vector<std::pair<tagPOINT, tagPOINT>> HatchSegments(const tagPOINT* points,
     }
     std::vector<double> xs;
     bool reverse = false;
+    // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): the lines lie where these steps put them
     for (double y = high - spacing; y > low; y -= spacing, reverse = !reverse) {
         xs.clear();
         for (const auto& [first, end] : rings) {

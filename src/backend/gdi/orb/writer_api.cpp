@@ -47,7 +47,7 @@ int32_t Angle(int32_t millionths) {
 }
 
 int32_t Component(int percent) {
-    return static_cast<int32_t>(percent * 255 / 100.0 + 0.5);
+    return static_cast<int32_t>(std::lround(percent * 255 / 100.0));
 }
 
 struct FileColor {

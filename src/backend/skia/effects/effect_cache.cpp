@@ -66,15 +66,15 @@ private:
 
 }  // namespace
 
-sk_sp<SkRuntimeEffect> GetCachedShaderEffect(uint32_t key, EffectFactory factory) {
+sk_sp<SkRuntimeEffect> GetCachedShaderEffect(uint32_t key, const EffectFactory& factory) {
     return SkCacheGuard::Instance().shaders.Get(key, factory);
 }
 
-sk_sp<SkRuntimeEffect> GetCachedColorFilterEffect(uint32_t key, EffectFactory factory) {
+sk_sp<SkRuntimeEffect> GetCachedColorFilterEffect(uint32_t key, const EffectFactory& factory) {
     return SkCacheGuard::Instance().colorFilters.Get(key, factory);
 }
 
-sk_sp<SkRuntimeEffect> GetCachedBlenderEffect(uint32_t key, EffectFactory factory) {
+sk_sp<SkRuntimeEffect> GetCachedBlenderEffect(uint32_t key, const EffectFactory& factory) {
     return SkCacheGuard::Instance().blenders.Get(key, factory);
 }
 

@@ -13,8 +13,8 @@ namespace VekGfx::skia {
 using EffectFactory = std::function<SkRuntimeEffect::Result(uint32_t key)>;
 
 // Each kind has keys of its own. Null when the factory fails, which the next call then tries again.
-sk_sp<SkRuntimeEffect> GetCachedShaderEffect(uint32_t key, EffectFactory factory);
-sk_sp<SkRuntimeEffect> GetCachedColorFilterEffect(uint32_t key, EffectFactory factory);
-sk_sp<SkRuntimeEffect> GetCachedBlenderEffect(uint32_t key, EffectFactory factory);
+sk_sp<SkRuntimeEffect> GetCachedShaderEffect(uint32_t key, const EffectFactory& factory);
+sk_sp<SkRuntimeEffect> GetCachedColorFilterEffect(uint32_t key, const EffectFactory& factory);
+sk_sp<SkRuntimeEffect> GetCachedBlenderEffect(uint32_t key, const EffectFactory& factory);
 
 }  // namespace VekGfx::skia

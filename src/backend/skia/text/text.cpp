@@ -106,7 +106,10 @@ bool CSkiaGlue::DrawCharsAsMask(const UDI_DRAWCHARS& run, const tagRECT& visible
     if (!mask)
         return false;
 
-    const DISPATTRIB& bundle = Text().bundle->get();
+    const DISPATTRIB* attributes = Text().Attributes();
+    if (!attributes)
+        return false;
+    const DISPATTRIB& bundle = *attributes;
     TransparencyContext context = TransparencyContext::Of(&bundle, layoutBox);
     context.TakeOwnBox();
     SkPaint paint;

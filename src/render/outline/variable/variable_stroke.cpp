@@ -117,7 +117,7 @@ private:
                 AddStretch(StationsOf(info.segment, segment, stretch), stretch, capped);
             });
             if (dasher.IsInking() && info.endCorner)
-                AddJoin(info);
+                AddJoin(info, *info.endCorner);
         }
         if (open && dasher.IsInking() && !m_outline.endArrowhead)
             AddCap(m_inkEnd, false);
@@ -153,8 +153,8 @@ private:
         Send();
     }
 
-    void AddJoin(const VariableSegmentInfo& info) {
-        const vek::Segment& next = info.endCorner->neighbour;
+    void AddJoin(const VariableSegmentInfo& info, const SegmentCorner& endCorner) {
+        const vek::Segment& next = endCorner.neighbour;
         const tagPOINT node = info.segment.end();
         const tagPOINT arriving = EndDirection(info.segment);
         const tagPOINT leaving = StartDirection(next);
