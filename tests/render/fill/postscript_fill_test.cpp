@@ -5,9 +5,11 @@
 
 #include <sys/resource.h>
 
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "render/fill/postscript/fill_page.h"
 #include "support/platform/host.h"
@@ -232,6 +234,28 @@ TEST_F(PostScriptFill, ParametersChangeThePicture) {
     EXPECT_TRUE(PicturesMatch(draw(120, 70), defaults));
     EXPECT_FALSE(PicturesMatch(draw(300, 70), defaults, {.levels = 8, .radius = 1, .outliers = 0.05}));
     EXPECT_FALSE(PicturesMatch(draw(120, 20), defaults, {.levels = 8, .radius = 1, .outliers = 0.05}));
+}
+
+// Ports on different threads may fill at the same time; the calls into the interpreter take turns.
+TEST_F(PostScriptFill, ThreadsFillAtTheSameTime) {
+    constexpr int kSide = 64;
+    Start();
+    const tagRECT box = SkiaPort::Rect(0, 0, kSide, kSide);
+    const std::array<const char16_t*, 4> procedures{u"F/Dots", u"F/Bricks", u"F/Waves", u"F/Scales"};
+    const auto draw = [&](const char16_t* key) {
+        const TOV_PSFILL fill = WithDefaults(key);
+        SkiaPort port(kSide, kSide);
+        EXPECT_EQ(LoadPostScriptFillInterpreter(port, &fill, &box), 1);
+        return port.Pixels().Flattened();
+    };
+    std::array<Picture, procedures.size()> results;
+    {
+        std::vector<std::jthread> threads;
+        for (size_t i = 0; i < procedures.size(); ++i)
+            threads.emplace_back([&, i] { results[i] = draw(procedures[i]); });
+    }
+    for (size_t i = 0; i < procedures.size(); ++i)
+        EXPECT_TRUE(PicturesMatch(results[i], draw(procedures[i]))) << i;
 }
 
 TEST_F(PostScriptFill, ProceduresAreConfined) {
