@@ -145,3 +145,8 @@ struct VEKGFX_API TOV_OUTLINE {
     int32_t miterAngle = UNITIsMetric() ? kMetricMiterAngle : kImperialMiterAngle;
     TOV_DASH_ADJUST dashAdjust = TOV_DASH_ADJUST::None;
 };
+
+/// Whether there is an outline and it draws: null, or one with the no-outline bit in its type word, draws nothing.
+inline bool TOVOutlineDraws(const TOV_OUTLINE* outline) {
+    return outline && !outline->IsType(kOutlineNone);
+}

@@ -21,13 +21,9 @@ namespace {
 
 constexpr int32_t kFullTurn = 360'000'000;
 
-bool IsVisible(const TOV_OUTLINE* outline) {
-    return outline && !outline->IsType(kOutlineNone);
-}
-
 /// A pen can draw it: solid, round, unstretched and with nothing that moves the stroke.
 bool IsSimple(const TOV_OUTLINE* outline) {
-    return IsVisible(outline) && outline->GetType() == kOutlineSolid &&
+    return TOVOutlineDraws(outline) && outline->GetType() == kOutlineSolid &&
            outline->strokePosition == StrokePosition::Centered && outline->nibAngle == 0 &&
            outline->stretch == TOV_OUTLINE::kRoundNib && outline->penMatrix.IsIdentity(2.220446049250313e-16);
 }
@@ -84,7 +80,7 @@ UDI_RC CDisplayGlue::OnPolyCurve(const UDI_POLYCURVE& shape) {
     const TOV_OUTLINE* outline = SimpleOutlineOrNull(bundle);
     const TOV_FILL* fill = SimpleFillOrNull(bundle);
     const vek::PathView path = shape.Path();
-    const bool outlined = IsVisible(outline);
+    const bool outlined = TOVOutlineDraws(outline);
 
     UDI_RC result = UDIRC_OK;
     bool outlineFailed = false;
@@ -162,7 +158,7 @@ UDI_RC CDisplayGlue::SimplePrimitive(DISPATTRIB* bundle, int32_t centerX, int32_
     const TOV_OUTLINE* outline = SimpleOutlineOrNull(bundle);
     const bool plainFill = !fill || fill->IsNone() || fill->GetType() == TovFillType::Uniform ||
                            fill->GetType() == TovFillType::PostScript;
-    if (!plainFill || (IsVisible(outline) && !IsSimple(outline))) {
+    if (!plainFill || (TOVOutlineDraws(outline) && !IsSimple(outline))) {
         if (ellipse)
             return CBEZ_RenderEllipse(GetBottomPort(), bundle, centerX, centerY, width, height, 0, kFullTurn, 0, 0, box,
                                       nullptr);
@@ -186,7 +182,7 @@ UDI_RC CDisplayGlue::SimplePrimitive(DISPATTRIB* bundle, int32_t centerX, int32_
     };
 
     UDI_RC result = UDIRC_OK;
-    if (IsVisible(outline) && outline->IsBehindFill())
+    if (TOVOutlineDraws(outline) && outline->IsBehindFill())
         result = stroke();
 
     const TOV_URL* replacement = FillOverride(bundle);
@@ -216,7 +212,7 @@ UDI_RC CDisplayGlue::SimplePrimitive(DISPATTRIB* bundle, int32_t centerX, int32_
         }
     }
 
-    if (IsVisible(outline) && !outline->IsBehindFill() && stroke() != UDIRC_OK)
+    if (TOVOutlineDraws(outline) && !outline->IsBehindFill() && stroke() != UDIRC_OK)
         result = UDIRC_FAILED;
 
     const CLR_COLORSPEC* hatch = nullptr;
@@ -347,12 +343,12 @@ UDI_RC CDisplayGlue::OnMeshObjectDraft(const UDI_MESHOBJECTDATA& mesh) {
         return UDIRC_OK;
     const TOV_OUTLINE* outline = SimpleOutlineOrNull(mesh.attrib);
     const vek::PathView path = mesh.Path();
-    if (IsVisible(outline) && outline->IsBehindFill() && DrawOutline(path, *outline) != UDIRC_OK)
+    if (TOVOutlineDraws(outline) && outline->IsBehindFill() && DrawOutline(path, *outline) != UDIRC_OK)
         return UDIRC_FAILED;
     const VekCrv::Polycurve& flattened = Flatten(path, true);
     if (flattened.empty() || !TOVBrushFill(m_dc, brush, flattened))
         return UDIRC_FAILED;
-    if (IsVisible(outline) && !outline->IsBehindFill() && DrawOutline(path, *outline) != UDIRC_OK)
+    if (TOVOutlineDraws(outline) && !outline->IsBehindFill() && DrawOutline(path, *outline) != UDIRC_OK)
         return UDIRC_FAILED;
     return UDIRC_OK;
 }

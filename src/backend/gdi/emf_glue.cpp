@@ -36,10 +36,6 @@ namespace {
 
 constexpr int kMetafileSegmentLimit = 32;
 
-bool IsVisible(const TOV_OUTLINE* outline) {
-    return outline && !outline->IsType(kOutlineNone);
-}
-
 uint32_t CapStyle(LineCap cap) {
     switch (cap) {
         case LineCap::Butt: return PS_ENDCAP_FLAT;
@@ -160,7 +156,7 @@ UDI_RC CEMFGlue::OnEmfPolyCurve(const UDI_POLYCURVE& shape) {
     const TOV_FILL* fill = SimpleFillOrNull(shape.attrib);
     const vek::PathView path = shape.Path();
     const bool filled = fill && !fill->IsNone();
-    if (!IsVisible(outline))
+    if (!TOVOutlineDraws(outline))
         return filled ? PolyCurveFill(shape.points, shape.nodeTypes, shape.count, fill, shape.bbox) : UDIRC_OK;
     if (!filled) {
         Stroke(path, *outline);

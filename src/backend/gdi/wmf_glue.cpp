@@ -35,10 +35,6 @@ namespace {
 constexpr int kMetafileSegmentLimit = 32;
 constexpr size_t kPolylineLimit = 16000;
 
-bool IsVisible(const TOV_OUTLINE* outline) {
-    return outline && !outline->IsType(kOutlineNone);
-}
-
 /// The pieces of a band go back through the same writer.
 struct BandWriter {
     CWMFGlue* port;
@@ -84,7 +80,7 @@ UDI_RC CWMFGlue::OnWmfPolyCurve(const UDI_POLYCURVE& shape) {
     const TOV_OUTLINE* outline = SimpleOutlineOrNull(shape.attrib);
     const TOV_FILL* fill = SimpleFillOrNull(shape.attrib);
     UDI_RC result = UDIRC_OK;
-    if (IsVisible(outline) && outline->IsBehindFill())
+    if (TOVOutlineDraws(outline) && outline->IsBehindFill())
         result = PolyCurveOutline(shape.points, shape.nodeTypes, shape.count, *outline);
     if (fill && !fill->IsNone()) {
         const CLR_COLORSPEC* color = nullptr;
@@ -96,7 +92,7 @@ UDI_RC CWMFGlue::OnWmfPolyCurve(const UDI_POLYCURVE& shape) {
     }
     if (result != UDIRC_OK)
         return result;
-    if (IsVisible(outline) && !outline->IsBehindFill())
+    if (TOVOutlineDraws(outline) && !outline->IsBehindFill())
         return PolyCurveOutline(shape.points, shape.nodeTypes, shape.count, *outline);
     return UDIRC_OK;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "displaylist/player_handle.h"
 #include "port/guarded.h"
 #include "vekgfx/core/legacy/converters.h"
 #include "vekgfx/displaylist/interface.h"
@@ -10,17 +11,9 @@
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/port_type.h"
 
-namespace {
-
-struct PlayerEnd {
-    void operator()(BUDIINTERFACE* player) const { BUDI_TermPlayer(player); }
-};
-
-}  // namespace
-
 HGLOBAL GFXBUDI16FromBUDIStream(TamUtils::Stream stream, const ColorSystem::ColorContext& colorContext) {
     return VekGfx::GuardedOr<HGLOBAL>(nullptr, [&]() -> HGLOBAL {
-        const std::unique_ptr<BUDIINTERFACE, PlayerEnd> player(BUDI_StartPlayer(stream, nullptr, nullptr, nullptr));
+        const VekGfx::PlayerHandle player(BUDI_StartPlayer(stream, nullptr, nullptr, nullptr));
         if (!player)
             return nullptr;
         std::vector<uint8_t> recorded;

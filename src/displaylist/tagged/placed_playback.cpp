@@ -2,6 +2,7 @@
 // caller's rectangle, and a whole file laid along each stroke of a set.
 #include <memory>
 
+#include "displaylist/player_handle.h"
 #include "filter/skeletal/skeletal_filter.h"
 #include "port/guarded.h"
 #include "vekgfx/core/payload/drawing_state.h"
@@ -16,11 +17,6 @@
 
 namespace {
 
-struct PlayerEnd {
-    void operator()(BUDIINTERFACE* handle) const { BUDI_TermPlayer(handle); }
-};
-using Player = std::unique_ptr<BUDIINTERFACE, PlayerEnd>;
-
 bool HasArea(const tagRECT& rect) {
     return rect.left != rect.right && rect.top != rect.bottom;
 }
@@ -34,7 +30,7 @@ std::pair<double, double> StrokeRange(double start, double end) {
 }
 
 UDI_RC PlayOnce(const TamUtils::Stream& stream, IUDI& port) {
-    const Player player(BUDI_StartPlayer(stream, nullptr, nullptr, nullptr));
+    const VekGfx::PlayerHandle player(BUDI_StartPlayer(stream, nullptr, nullptr, nullptr));
     return player ? BUDI_PlayFile(player.get(), &port) : UDIRC_FAILED;
 }
 
@@ -47,7 +43,7 @@ UDI_RC BUDI_PreviewTempFileToPort(unsigned int tempFile, int page, tagRECT* dest
         const TamUtils::Stream stream = TMPOpenTmpFile(tempFile);
         if (!stream)
             return UDIRC_FAILED;
-        const Player player(BUDI_StartPlayer(stream, nullptr, nullptr, nullptr));
+        const VekGfx::PlayerHandle player(BUDI_StartPlayer(stream, nullptr, nullptr, nullptr));
         if (!player)
             return UDIRC_FAILED;
         tagRECT source{};

@@ -16,10 +16,6 @@ inline bool Paints(const TOV_FILL* fill) {
     return fill && !fill->IsNone();
 }
 
-inline bool Paints(const TOV_OUTLINE* outline) {
-    return outline && !outline->IsType(kOutlineNone);
-}
-
 inline bool IsBitmapLens(const TOV_LENS* lens) {
     return lens && lens->kind == LensKind::Bitmap;
 }

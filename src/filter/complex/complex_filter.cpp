@@ -66,7 +66,7 @@ CComplexObjFilter::Verdict CComplexObjFilter::Examine(const DISPATTRIB& bundle) 
     const TOV_FILL* fill = bundle.GetPrimaryFill();
     const TOV_OUTLINE* outline = bundle.GetPrimaryOutline();
     Verdict verdict{.hasFill = Paints(fill),
-                    .hasOutline = Paints(outline),
+                    .hasOutline = TOVOutlineDraws(outline),
                     .lensOnFill = CoversFill(bundle.GetPrimaryLens()),
                     .lensOnOutline = CoversOutline(bundle.GetPrimaryLens())};
     if (verdict.hasOutline) {

@@ -86,7 +86,7 @@ UDI_RC CComplexObjFilter::SendImage(UDI_IMAGE picture) {
         changed = *picture.attrib;
         picture.attrib = &changed;
         if (fill->GetType() == TovFillType::Uniform) {
-            if (!Paints(changed.GetPrimaryOutline())) {
+            if (!TOVOutlineDraws(changed.GetPrimaryOutline())) {
                 ink = TOV_OUTLINE(fill->GetUniform().color, 0);
                 changed.SetSimpleOutline(&ink);
             }
@@ -128,7 +128,7 @@ UDI_RC CComplexObjFilter::OnMeshObject(const UDI_MESHOBJECTDATA& received) {
 
     const TOV_OUTLINE* outline = bundle.GetPrimaryOutline();
     const auto drawOutline = [&](bool behind) {
-        const bool due = Paints(outline) && outline->IsBehindFill() == behind;
+        const bool due = TOVOutlineDraws(outline) && outline->IsBehindFill() == behind;
         return due ? DrawMeshOutline(bundle, {mesh->Path(), mesh->bbox}) : UDIRC_OK;
     };
     const ScopedGroup group(*this, CloseIf::Always);

@@ -65,7 +65,7 @@ bool TakesText(IUDI& port, const TOV_FILL* fill, const TOV_OUTLINE* outline, con
         return false;
     if ((lens && !CanDraw(port, kEffectTextLens, lens)) || (fill && !TakesTextFill(port, *fill, matrix)))
         return false;
-    return !Paints(outline) || (outlines && CanDraw(port, *outline));
+    return !TOVOutlineDraws(outline) || (outlines && CanDraw(port, *outline));
 }
 
 bool TakesText(IUDI& port, const DISPATTRIB* bundle, const MATRIX* matrix) {
@@ -264,7 +264,7 @@ UDI_RC ComplexText::DrawTiledRun(const UDI_DRAWCHARS& run, DISPATTRIB& bundle, t
     PrepareBitmapFillState(&bundle, &Child(), m_filter.GetTopPort(), bundle.fillMatrix, &box, &state);
     if (state.IsReady())
         RenderGlyphOutlineFill(&bundle, &Child(), &m_state.style, &m_styleMatrix, m_state.style.size, &state, &run);
-    if (!Paints(bundle.GetPrimaryOutline()))
+    if (!TOVOutlineDraws(bundle.GetPrimaryOutline()))
         return UDIRC_OK;
     DISPATTRIB outlined = bundle;
     outlined.SetSimpleFill(nullptr);

@@ -16,11 +16,6 @@ using namespace VekGfx;
 
 namespace {
 
-/// The outline of a shape under a bitmap lens counts unless it draws nothing.
-bool OutlineCounts(const TOV_OUTLINE* outline) {
-    return outline && !outline->IsType(kOutlineNone);
-}
-
 bool FillCounts(const TOV_FILL* fill) {
     return fill && !fill->IsNone();
 }
@@ -208,7 +203,7 @@ UDI_RC CBitmapFilter::OnPolyCurve(const UDI_POLYCURVE& shape) {
     if (lens && lens->kind == LensKind::Bitmap) {
         const TOV_FILL* fill = bundle->GetPrimaryFill();
         const TOV_OUTLINE* outline = bundle->GetPrimaryOutline();
-        if (!FillCounts(fill) && !OutlineCounts(outline))
+        if (!FillCounts(fill) && !TOVOutlineDraws(outline))
             return UDIRC_OK;
         IUDI* child = GetChildPort();
         const bool lensBelow = child && CanDrawBitmapLens(*child, lens);

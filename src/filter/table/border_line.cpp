@@ -10,8 +10,8 @@ namespace {
 
 /// An outline that draws nothing hides any other. Then the wider wins, then the solid, then the longer dash.
 bool Beats(const TOV_OUTLINE& newer, const TOV_OUTLINE& older) {
-    if (!IsVisible(&older) || !IsVisible(&newer))
-        return IsVisible(&older);
+    if (!TOVOutlineDraws(&older) || !TOVOutlineDraws(&newer))
+        return TOVOutlineDraws(&older);
     if (newer.width != older.width)
         return newer.width > older.width;
     if (older.IsType(kOutlineSolid) || newer.IsType(kOutlineSolid))
@@ -21,12 +21,8 @@ bool Beats(const TOV_OUTLINE& newer, const TOV_OUTLINE& older) {
 
 }  // namespace
 
-bool IsVisible(const TOV_OUTLINE* outline) {
-    return outline && !outline->IsType(kOutlineNone);
-}
-
 int32_t Overhang(const TOV_OUTLINE* crossing) {
-    return IsVisible(crossing) && crossing->width > kHairlineWidth ? crossing->width / 2 : 0;
+    return TOVOutlineDraws(crossing) && crossing->width > kHairlineWidth ? crossing->width / 2 : 0;
 }
 
 void BorderLine::SplitAt(int32_t at) {

@@ -10,9 +10,6 @@ struct TOV_OUTLINE;
 
 namespace VekGfx::Table {
 
-/// Whether there is an outline, and it draws something.
-bool IsVisible(const TOV_OUTLINE* outline);
-
 /// How far a border that ends at `crossing` must reach to fill the corner: half its width, but 0 for a hairline.
 int32_t Overhang(const TOV_OUTLINE* crossing);
 

@@ -5,6 +5,7 @@
 #include "port/brackets.h"
 #include "port/send.h"
 #include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/port/region.h"
 #include "vekplatform/curve/polycurve.h"
@@ -138,7 +139,7 @@ void SeparatedRenderer::EndCell() {
 
 void SeparatedRenderer::DrawSeparatedBorder(const Box& box) {
     const tagRECT& frame = box.frame;
-    if (IsVisible(box.top) && AreSame(box.top, box.bottom) && AreSame(box.top, box.left) &&
+    if (TOVOutlineDraws(box.top) && AreSame(box.top, box.bottom) && AreSame(box.top, box.left) &&
         AreSame(box.top, box.right)) {
         DISPATTRIB bundle(nullptr, box.top);
         tagRECT bounds = box.bounds;
@@ -150,7 +151,7 @@ void SeparatedRenderer::DrawSeparatedBorder(const Box& box) {
     Extend(up, Overhang(box.bottom), Overhang(box.top));
     Extend(across, Overhang(box.left), Overhang(box.right));
     const auto drawSide = [&](bool vertical, int32_t position, const TOV_OUTLINE* outline) {
-        if (IsVisible(outline))
+        if (TOVOutlineDraws(outline))
             DrawBorderLine(vertical, position, vertical ? up : across, *outline, box.bounds);
     };
     drawSide(true, frame.left, box.left);
