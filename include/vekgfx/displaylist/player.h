@@ -64,7 +64,8 @@ public:
     virtual UDI_RC GetTruePageSize(int32_t page, tagRECT* size) = 0;
     /// The rectangle that a preview of the file maps from.
     virtual UDI_RC GetPreviewExtent(tagRECT* extent) = 0;
-    /// Either pointer may be null. Each receives 1 when the file holds text, or graphics, and 0 otherwise.
+    /// Each receives 1 when the file holds text, or graphics, and 0 otherwise. A 64-bit file's player writes through
+    /// whichever pointers are given; the classic player needs both and answers 350 when one is null.
     virtual UDI_RC CheckTextInZUL(int* hasText, int* hasGraphics) = 0;
     /// Copies the colour context that the file's colours are given in.
     virtual UDI_RC GetColorContext(ColorSystem::ColorContext& context) = 0;

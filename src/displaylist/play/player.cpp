@@ -8,6 +8,7 @@
 
 #include "displaylist/classic/format.h"
 #include "vekplatform/font/font_mapping.h"
+#include "vekplatform/math/rounding.h"
 
 namespace {
 
@@ -32,13 +33,9 @@ std::string_view TextField(const uint8_t* field, size_t width) {
     return {text, zero ? static_cast<size_t>(static_cast<const char*>(zero) - text) : width};
 }
 
+/// A header coordinate in document units.
 int32_t Scaled(int32_t value, double factor) {
-    const double scaled = value * factor;
-    if (scaled >= std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (scaled <= std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(scaled);
+    return vek::Saturate(value * factor);
 }
 
 }  // namespace

@@ -4,13 +4,13 @@
 // stored in the reference lists; a record only names an entry of the outline list.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "displaylist/classic/xref_tables.h"
 #include "displaylist/play/reader.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline/arrowhead.h"
+#include "vekgfx/fill/shape_curves.h"
 #include "vekplatform/color/color_archive.h"
 #include "vekplatform/io/base_io.h"
 #include "vekplatform/memory/handle.h"
@@ -410,18 +410,12 @@ UDI_RC CBUDIReader::ReadArrowheadContent(vek::OwnedBlock& block) {
     int32_t shorten = 0;
     if (ReadPoints(points, count) != UDIRC_OK || !m_input.Read(types.data(), count) || ReadCoord(shorten) != UDIRC_OK)
         return UDIRC_IOERROR;
-    const size_t size = TOV_ARROWHEAD::BlockSize(count);
-    vek::OwnedBlock made(MEMMANAlloc(size));
-    if (!made)
-        return UDIRC_IOERROR;
+    vek::OwnedBlock made(UUTL_AllocCurveBlock(count));
     const vek::LockedBlock locked(made.get());
     auto* head = locked.as<TOV_ARROWHEAD>();
     if (!head)
         return UDIRC_IOERROR;
-    std::memset(head, 0, size);
     head->shortenLength = shorten;
-    head->nodeCount = count;
-    head->pointOffset = static_cast<uint16_t>(TOV_ARROWHEAD::PointOffset(count));
     std::copy(types.begin(), types.end(), head->NodeTypes().begin());
     for (uint16_t i = 0; i < count; ++i)
         head->SetPoint(i, points[i]);
