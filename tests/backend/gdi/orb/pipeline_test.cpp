@@ -110,6 +110,32 @@ TEST(OrbPipeline, CompoundFillsAreCutIntoBandsThatLeaveHolesOpen) {
     EXPECT_NEAR(area, 254000.0 * 254000 - 127000.0 * 127000, 254000.0 * 254000 * 0.01) << file.text;
 }
 
+TEST(OrbPipeline, PlotterWeldDropsTheTwistedLobe) {
+    // A figure eight whose small lobe runs the other way round: the weld drops that lobe.
+    const std::vector<tagPOINT> points{{0, 0}, {254000, 127000}, {254000, 0}, {0, 254000}, {0, 0}};
+    const std::vector<NODETYPE> types{vek::kClosedStartNode, vek::kLineNode, vek::kLineNode, vek::kLineNode,
+                                      vek::kClosingLineNode};
+    ORBWriterSettings settings;
+    settings.fillAsOutline = 1;
+    settings.weld = 1;
+    TOV_FILL fill(CLR_COLORSPEC::MakeCMYK(0, 100, 0, 0));
+    const Written file = WriteBare(settings, [&](IUDI* port) {
+        DISPATTRIB bundle(&fill, nullptr);
+        EXPECT_EQ(SendPath(port, &bundle, points, types), UDIRC_OK);
+    });
+    double area = 0;
+    int lobes = 0;
+    for (const auto& piece : Play(file.text).Only(UDIMSG_POLYCURVE)) {
+        for (const vek::Subpath& lobe : vek::Subpaths(piece.Path())) {
+            area += std::abs(VekCrv::GetArea(lobe));
+            ++lobes;
+        }
+    }
+    const double largeLobe = 0.5 * 254000 * (254000 * 2 / 3.0);
+    EXPECT_EQ(lobes, 1) << file.text;
+    EXPECT_NEAR(area, largeLobe, largeLobe * 0.01) << file.text;
+}
+
 TEST(OrbPipeline, HatchLinesFillTheShape) {
     const std::vector<tagPOINT> square{{0, 0}, {254000, 0}, {254000, 254000}, {0, 254000}, {0, 0}};
     const std::vector<NODETYPE> types{vek::kClosedStartNode, vek::kLineNode, vek::kLineNode, vek::kLineNode,
