@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "port/brackets.h"
+#include "vekgfx/core/clipping_region.h"
 #include "vekplatform/math/rect.h"
 
 using namespace VekGfx;
@@ -22,16 +23,16 @@ public:
 
 private:
     bool IsInForce(const CRgnList& node) {
-        if (node.Tag() == CRgnList::kTagLens)
+        if (node.Tag() == UDI_CLIPPINGREGION::kLensTag)
             m_level = node.Level();
-        if (node.Tag() != CRgnList::kTagContainer)
+        if (node.Tag() != UDI_CLIPPINGREGION::kContainerTag)
             return true;
         return m_containers++ >= m_level && !LensFollows(node);
     }
 
     static bool LensFollows(const CRgnList& node) {
         for (const CRgnList* later = node.Next(); later; later = later->Next()) {
-            if (later->Tag() == CRgnList::kTagLens)
+            if (later->Tag() == UDI_CLIPPINGREGION::kLensTag)
                 return true;
         }
         return false;

@@ -9,14 +9,10 @@
 class IUDI;
 
 /// One node. A list is named by its first node, and deleting a node deletes those behind it.
+/// A node tagged `UDI_CLIPPINGREGION::kLensTag` starts a lens: every earlier node tagged `kContainerTag` stops
+/// counting, and so do the first `level` of those in the list.
 class CRgnList {
 public:
-    // Tags by which lens painting switches intersecting regions off.
-
-    /// Starts a lens: all earlier `kTagContainer` nodes stop counting, and so do the first `level` of the list.
-    static constexpr uint32_t kTagLens = 1;
-    static constexpr uint32_t kTagContainer = 2;
-
     /// Keeps a copy of `region`; null gives one of kind `None`.
     CRgnList(UDICLIPMODE mode, const UDIRGN* region, uint32_t tag = 0, uint32_t level = 0);
     CRgnList(const CRgnList&) = delete;

@@ -6,10 +6,12 @@
 #include "port/send.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/outline/pen_width.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/outline/pen.h"
 #include "vekgfx/outline/port_outline.h"
 #include "vekplatform/curve/measure.h"
+#include "vekplatform/math/angle.h"
 #include "vekplatform/math/matrix.h"
 
 using namespace VekGfx;
@@ -22,9 +24,8 @@ constexpr int kCurveLevel = 1;
 /// How far the tip of the sharpest corner that is still mitered lies from the path.
 int32_t LongestMiter(const TOV_OUTLINE& outline) {
     constexpr double kSharpestDegrees = 5;
-    constexpr double kRadiansPerDegree = 0.017453292519943;
-    const double degrees = std::max(outline.GetMiterLimit() / 1e6, kSharpestDegrees);
-    const double miter = COUTL_GetPenWidthFromOutline(&outline) / std::sin(degrees * kRadiansPerDegree / 2);
+    const double degrees = std::max(TamMath::DRAWANGLE::ToDegrees(outline.GetMiterLimit()), kSharpestDegrees);
+    const double miter = COUTL_GetPenWidthFromOutline(&outline) / std::sin(degrees * kOutlineRadiansPerDegree / 2);
     return vek::Saturate(std::ceil(miter / 2));
 }
 

@@ -263,7 +263,9 @@ int WritePlotterPath(ORBWriterState& state, int count, const tagPOINT* points, c
         weldedTypes.resize(kWeldCapacity);
         int n = 0;
         uint32_t changed = 0;
-        if (!CLPOldWeld(points, types, count, welded.data(), weldedTypes.data(), &n, 0, 0, &changed))
+        // Loops where a contour turns back on itself are dropped, and holes turn against their outline.
+        if (!CLPOldWeld(points, types, count, welded.data(), weldedTypes.data(), &n, /*dropTwists=*/1,
+                        /*keepWinding=*/0, &changed))
             return -1;
         if (changed && n > 1) {
             points = welded.data();

@@ -26,6 +26,16 @@ double DistanceToPolyline(const TamMath::Vector2d& p, const std::vector<tagPOINT
     return best;
 }
 
+/// Writes one path with a uniform fill to the back end alone.
+Written WriteFilled(const ORBWriterSettings& settings, const std::vector<tagPOINT>& points,
+                    const std::vector<NODETYPE>& types) {
+    TOV_FILL fill(CLR_COLORSPEC::MakeCMYK(0, 100, 0, 0));
+    return WriteBare(settings, [&](IUDI* port) {
+        DISPATTRIB bundle(&fill, nullptr);
+        EXPECT_EQ(SendPath(port, &bundle, points, types), UDIRC_OK);
+    });
+}
+
 TEST(OrbPipeline, FlatCurvesStayNearTheCurve) {
     const std::vector<std::vector<tagPOINT>> curves{
         {{254000, 0}, {254000, 140284}, {140284, 254000}, {0, 254000}},
@@ -66,11 +76,7 @@ TEST(OrbPipeline, LongPathsAreBrokenIntoPiecesThatCoverThem) {
                           static_cast<int32_t>(std::lround(254000 * std::sin(a)))});
         types.push_back(i == 0 ? vek::kClosedStartNode : i == 12 ? vek::kClosingLineNode : vek::kLineNode);
     }
-    TOV_FILL fill(CLR_COLORSPEC::MakeCMYK(0, 100, 0, 0));
-    const Written file = WriteBare(settings, [&](IUDI* port) {
-        DISPATTRIB bundle(&fill, nullptr);
-        EXPECT_EQ(SendPath(port, &bundle, points, types), UDIRC_OK);
-    });
+    const Written file = WriteFilled(settings, points, types);
     EXPECT_THAT(file.text, ::testing::StartsWith("@PexorMF 401 0 0 500 500\r\n{\r\n@u\r\n@u\r\n"));
     EXPECT_THAT(file.text, ::testing::EndsWith("@U\r\n@U\r\n}\r\n"));
     const Played played = Play(file.text);
@@ -94,11 +100,7 @@ TEST(OrbPipeline, CompoundFillsAreCutIntoBandsThatLeaveHolesOpen) {
     const std::vector<NODETYPE> types{vek::kClosedStartNode, vek::kLineNode,        vek::kLineNode, vek::kLineNode,
                                       vek::kClosingLineNode, vek::kClosedStartNode, vek::kLineNode, vek::kLineNode,
                                       vek::kLineNode,        vek::kClosingLineNode};
-    TOV_FILL fill(CLR_COLORSPEC::MakeCMYK(0, 100, 0, 0));
-    const Written file = WriteBare(settings, [&](IUDI* port) {
-        DISPATTRIB bundle(&fill, nullptr);
-        EXPECT_EQ(SendPath(port, &bundle, points, types), UDIRC_OK);
-    });
+    const Written file = WriteFilled(settings, points, types);
     const Played played = Play(file.text);
     const auto pieces = played.Only(UDIMSG_POLYCURVE);
     ASSERT_GE(pieces.size(), 2u) << file.text;
@@ -108,6 +110,28 @@ TEST(OrbPipeline, CompoundFillsAreCutIntoBandsThatLeaveHolesOpen) {
         area += std::abs(VekCrv::GetArea(piece.Path()));
     }
     EXPECT_NEAR(area, 254000.0 * 254000 - 127000.0 * 127000, 254000.0 * 254000 * 0.01) << file.text;
+}
+
+TEST(OrbPipeline, PlotterWeldDropsTheTwistedLobe) {
+    // A figure eight whose small lobe runs the other way round: the weld drops that lobe.
+    const std::vector<tagPOINT> points{{0, 0}, {254000, 127000}, {254000, 0}, {0, 254000}, {0, 0}};
+    const std::vector<NODETYPE> types{vek::kClosedStartNode, vek::kLineNode, vek::kLineNode, vek::kLineNode,
+                                      vek::kClosingLineNode};
+    ORBWriterSettings settings;
+    settings.fillAsOutline = 1;
+    settings.weld = 1;
+    const Written file = WriteFilled(settings, points, types);
+    double area = 0;
+    int lobes = 0;
+    for (const auto& piece : Play(file.text).Only(UDIMSG_POLYCURVE)) {
+        for (const vek::Subpath& lobe : vek::Subpaths(piece.Path())) {
+            area += std::abs(VekCrv::GetArea(lobe));
+            ++lobes;
+        }
+    }
+    const double largeLobe = 0.5 * 254000 * (254000 * 2 / 3.0);
+    EXPECT_EQ(lobes, 1) << file.text;
+    EXPECT_NEAR(area, largeLobe, largeLobe * 0.01) << file.text;
 }
 
 TEST(OrbPipeline, HatchLinesFillTheShape) {
@@ -140,11 +164,7 @@ TEST(OrbPipeline, HatchLinesFillTheShape) {
     settings.hatchSpacing = 100;
     settings.hatchAngle1 = 0;
     settings.hatchAngle2 = 900;
-    TOV_FILL fill(CLR_COLORSPEC::MakeCMYK(0, 100, 0, 0));
-    const Written file = WriteBare(settings, [&](IUDI* port) {
-        DISPATTRIB bundle(&fill, nullptr);
-        EXPECT_EQ(SendPath(port, &bundle, square, types), UDIRC_OK);
-    });
+    const Written file = WriteFilled(settings, square, types);
     const Played played = Play(file.text);
     EXPECT_EQ(played.Only(UDIMSG_POLYCURVE).size(), 18u);
     EXPECT_EQ(played.Ids().front(), UDIMSG_BEGINGROUP);
