@@ -841,13 +841,8 @@ bool IsTranslucentLens(const TOV_VISUAL& lens) {
     if (!children)
         return false;
     for (const TOV_VISUAL* child : *children) {
-        const auto* fill = dynamic_cast<const TOV_VISUAL_FILL*>(child);
-        if (!fill)
-            continue;
-        if (fill->GetFill().GetType() != TovFillType::Fountain)
-            return false;
-        const CLR_FOUNTCOLOR_ARRAY& stops = fill->GetFill().GetFountain().GetColors();
-        return std::ranges::any_of(stops, [](const CLR_FOUNTCOLOR& stop) { return stop.opacity < 255; });
+        if (const auto* fill = dynamic_cast<const TOV_VISUAL_FILL*>(child))
+            return TOV_VISUAL_LENS::HasTransparency(&fill->GetFill());
     }
     return false;
 }
