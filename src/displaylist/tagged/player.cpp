@@ -771,10 +771,9 @@ void CBUDIPlayer64::ReadNodeRecord(uint32_t index) {
     } else if (!node->LoadFrom(in)) {
         throw UDIRC_IOERROR;
     } else {
+        // A lens visual hands out the fill of its transparency here too, made its own first.
         node->ForEachFillResource([&](TOV_FILL* fill) { in.ResolveFillResources(*fill); });
         node->ForEachOutlineResource([&](TOV_OUTLINE* outline) { in.ResolveOutlineResources(*outline); });
-        if (auto* lens = dynamic_cast<TOV_VISUAL_LENS_RENDERER*>(node.get()); lens && lens->GetLens().IsTransparency())
-            in.ResolveFillResources(*lens->GetLens().bitmap.fill);
         kept = in.AddResource(std::move(node));
         if (TOV_VISUAL::List* list = kept->GetChildrenWrite()) {
             for (const uint32_t child : children) {
