@@ -771,10 +771,9 @@ void CBUDIPlayer64::ReadNodeRecord(uint32_t index) {
     } else if (!node->LoadFrom(in)) {
         throw UDIRC_IOERROR;
     } else {
+        // A lens visual hands out the fill of its transparency here too, made its own first.
         node->ForEachFillResource([&](TOV_FILL* fill) { in.ResolveFillResources(*fill); });
         node->ForEachOutlineResource([&](TOV_OUTLINE* outline) { in.ResolveOutlineResources(*outline); });
-        if (auto* lens = dynamic_cast<TOV_VISUAL_LENS_RENDERER*>(node.get()); lens && lens->GetLens().IsTransparency())
-            in.ResolveFillResources(*lens->GetLens().bitmap.fill);
         kept = in.AddResource(std::move(node));
         if (TOV_VISUAL::List* list = kept->GetChildrenWrite()) {
             for (const uint32_t child : children) {
@@ -841,13 +840,8 @@ bool IsTranslucentLens(const TOV_VISUAL& lens) {
     if (!children)
         return false;
     for (const TOV_VISUAL* child : *children) {
-        const auto* fill = dynamic_cast<const TOV_VISUAL_FILL*>(child);
-        if (!fill)
-            continue;
-        if (fill->GetFill().GetType() != TovFillType::Fountain)
-            return false;
-        const CLR_FOUNTCOLOR_ARRAY& stops = fill->GetFill().GetFountain().GetColors();
-        return std::ranges::any_of(stops, [](const CLR_FOUNTCOLOR& stop) { return stop.opacity < 255; });
+        if (const auto* fill = dynamic_cast<const TOV_VISUAL_FILL*>(child))
+            return TOV_VISUAL_LENS::HasTransparency(&fill->GetFill());
     }
     return false;
 }

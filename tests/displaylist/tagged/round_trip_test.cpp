@@ -343,6 +343,36 @@ TEST(TaggedPlayer, AGroupLensFillKeepsItsTile) {
     }
 }
 
+// A lens visual's transparency fill gets its resources once, as any fill: its two-colour tile comes back.
+TEST(TaggedPlayer, ALensVisualFillKeepsItsTile) {
+    const TOV_FILL tiles =
+        support::MakeMonoBitmapFill(TovFillType::MonoBitmap, 21, 9, Diagonal, {300, 200, 0, 0, 0, 0});
+    const TOV_FILL paint{CLR_COLORSPEC::MakeRGB(10, 200, 30)};
+    TOV_LENS lens;
+    lens.kind = LensKind::Bitmap;
+    lens.bitmap.SetFill(std::make_shared<TOV_FILL>(tiles));
+    std::vector<tagPOINT> points{{0, 0}, {100, 0}, {100, 100}, {0, 0}};
+    std::vector<NODETYPE> types{0x0C, 0x44, 0x44, 0x48};
+    for (const bool compressed : {false, true}) {
+        const WrittenFile file = WriteFile({.compressed = compressed}, [&](IUDI& port) {
+            DISPATTRIB bundle(&paint, nullptr, &lens);
+            UDI_POLYCURVE curve(&bundle, static_cast<uint32_t>(points.size()), points.data(), types.data(), nullptr,
+                                nullptr);
+            EXPECT_EQ(port.ObjectConductor(UDIMSG_POLYCURVE, &curve), UDIRC_OK);
+        });
+        ASSERT_EQ(file.destroyResult, UDIRC_OK);
+        std::vector<uint8_t> rows;
+        const Playback played = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+            const auto* curve = static_cast<UDI_POLYCURVE*>(payload);
+            const TOV_LENS* kept = id == UDIMSG_POLYCURVE && curve ? SimpleLensOrNull(curve->attrib) : nullptr;
+            if (kept && kept->IsTransparency() && kept->bitmap.fill->IsMonoBitmap())
+                rows = BitmapRows(kept->bitmap.fill->GetMonoBitmap().bitmap);
+        });
+        EXPECT_EQ(played.result, UDIRC_OK) << compressed;
+        EXPECT_EQ(rows, BitmapRows(tiles.GetMonoBitmap().bitmap)) << compressed;
+    }
+}
+
 TEST(TaggedPlayer, PagesPlayAloneAndAnswerTheirSizes) {
     // The second page's background is a two-colour tile, whose image record comes before the page.
     const TOV_FILL tiles =

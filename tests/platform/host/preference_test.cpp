@@ -92,4 +92,26 @@ TEST_F(Preference, RefusedValueReadsAsTheDefault) {
     EXPECT_EQ(number.GetValue(), 8u);
 }
 
+TEST_F(Preference, CallbacksOfTheNamedTypesReadAndChangeTheObject) {
+    Number number(u"Test", u"Key", 300);
+    IAppPrefObject& object = number;
+    const TamUtils::Any getter = object.GetGetterCallback();
+    const TamUtils::Any fallbackGetter = object.GetFallbackGetterCallback();
+    const TamUtils::Any setter = object.GetSetterCallback();
+    ASSERT_EQ(getter.type(), object.GetGetterType());
+    ASSERT_EQ(setter.type(), object.GetSetterType());
+    const auto get = std::any_cast<Number::Getter>(getter);
+    const auto getOr = std::any_cast<Number::FallbackGetter>(fallbackGetter);
+    const auto set = std::any_cast<Number::Setter>(setter);
+
+    set(72);
+    EXPECT_EQ(number.GetValue(), 72u);
+    EXPECT_EQ(get(), 72u);
+    EXPECT_EQ(getOr(9), 72u);
+    manager.DetachAll(false);
+    EXPECT_EQ(get(), 300u);
+    EXPECT_EQ(getOr(9), 9u);
+    manager.AttachAll();
+}
+
 }  // namespace

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "vekplatform/export.h"
+#include "vekplatform/host/any.h"
+#include "vekplatform/host/delegate.h"
 #include "vekplatform/host/preference_store.h"
 
 /// A preference as the manager sees it.
@@ -28,6 +30,20 @@ public:
 
     virtual std::u16string GetName() const = 0;
     virtual const std::type_info& GetValueType() const = 0;
+
+    // Let a manager reach an object whose type it learns at run time. Each callback is a TamUtils::Delegate of the
+    // type that the matching query names, held in an Any, and refers to the object, which must outlive it.
+
+    /// That of a `Delegate<T()>`; also the type of the fallback getter's result.
+    virtual const std::type_info& GetGetterType() const = 0;
+    /// That of a `Delegate<void(const T&)>`.
+    virtual const std::type_info& GetSetterType() const = 0;
+    /// Reads as GetValue does.
+    virtual TamUtils::Any GetGetterCallback() const = 0;
+    /// A `Delegate<T(T)>` that reads as GetValueOr does.
+    virtual TamUtils::Any GetFallbackGetterCallback() const = 0;
+    /// Changes the value as SetValue does.
+    virtual TamUtils::Any GetSetterCallback() = 0;
 };
 
 class VEKPLATFORM_API CAppPrefManager {
@@ -110,6 +126,18 @@ public:
 
     std::u16string GetName() const final { return m_name; }
     const std::type_info& GetValueType() const final { return typeid(T); }
+
+    using Getter = TamUtils::Delegate<T()>;
+    using FallbackGetter = TamUtils::Delegate<T(T)>;
+    using Setter = TamUtils::Delegate<void(const T&)>;
+
+    const std::type_info& GetGetterType() const final { return typeid(Getter); }
+    const std::type_info& GetSetterType() const final { return typeid(Setter); }
+    TamUtils::Any GetGetterCallback() const final { return Getter::template Bind<&CPrefObject::GetValue>(*this); }
+    TamUtils::Any GetFallbackGetterCallback() const final {
+        return FallbackGetter::template Bind<&CPrefObject::GetValueOr>(*this);
+    }
+    TamUtils::Any GetSetterCallback() final { return Setter::template Bind<&CPrefObject::SetValue>(*this); }
 
 private:
     std::u16string m_name;
