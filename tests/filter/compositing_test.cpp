@@ -697,6 +697,52 @@ TEST_F(OverRecording, SilhouettePortDeniesClipsAndCoveredRectanglesMerge) {
     EXPECT_EQ(covered.size(), 2u);
 }
 
+TEST_F(OverRecording, FlushUnderAShapeAsWideAsTheRangeOfCoordinatesClearsItsSilhouette) {
+    const udi::ImagePtr accumulated = ImageOf(RasterOf(Picture(16, 16, {0, 160, 0})));
+    const udi::ImagePtr coverage = ImageOf(RasterFromBytes(kRasterCoverage, 16, 16, std::vector<uint8_t>(256, 255)));
+    const auto answering = [](const udi::ImagePtr& image) {
+        return [&image](void* a, void*) {
+            auto& asked = *static_cast<udi::AreaImageRequest*>(a);
+            asked.image = UDIIMGDuplicateHandle(image.get());
+            if (asked.extent)
+                *asked.extent = PixelGrid::Rect(0, 0, 16, 16);
+            return int64_t{1};
+        };
+    };
+    RecordingBackEnd accumulation;
+    RecordingBackEnd silhouette;
+    accumulation.script.requests[kReqAreaImage] = answering(accumulated);
+    silhouette.script.requests[kReqAreaImage] = answering(coverage);
+    struct Cleared {
+        int32_t centerX, centerY, width, height;
+    };
+    std::vector<Cleared> cleared;
+    silhouette.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_RECTANGLE)
+            return;
+        const auto& r = *static_cast<const UDI_RECTANGLE*>(payload);
+        cleared.push_back({r.centerX, r.centerY, r.width, r.height});
+    };
+    auto& filter = dynamic_cast<CBitmapFilter&>(*m_port->GetFilter(UDIPORT_BITMAPFILTER));
+    auto shadowParams = std::make_unique<UDI_RIP_PORT_PARAM>();
+    shadowParams->Reset();
+    shadowParams->mappingRect = PixelGrid::Rect(0, 0, 16, 16);
+    const tagRECT shadow[] = {PixelGrid::Rect(0, 0, 16, 16)};
+    filter.SetShadowRaster(&accumulation, nullptr, &silhouette, std::move(shadowParams), true, shadow);
+
+    // The box of the shape is wider and higher than 32 bits can say.
+    constexpr int32_t kFar = std::numeric_limits<int32_t>::max() - 16;
+    const TOV_FILL red(kRedSpec);
+    EXPECT_EQ(DrawShape(m_port.get(), VekCrv::BuildRectangle({-kFar, kFar, kFar, -kFar}), &red), UDIRC_OK);
+    filter.SetShadowRaster(nullptr, nullptr, nullptr, nullptr, false, {});
+
+    ASSERT_EQ(cleared.size(), 1u);
+    EXPECT_EQ(cleared[0].centerX, 0);
+    EXPECT_EQ(cleared[0].centerY, 0);
+    EXPECT_EQ(cleared[0].width, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(cleared[0].height, std::numeric_limits<int32_t>::max());
+}
+
 TEST_F(OverRecording, ATurnedImageUnderABitmapLensIsCutAlongItsEdge) {
     const udi::ImagePtr image = ImageOf(RasterOf(GradientPicture(16, 16)));
     const tagRECT whole = PixelGrid::Rect(12, 12, 36, 36);
