@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -930,6 +931,37 @@ TEST(LensLayers, AreBuiltFromTheLens) {
     ASSERT_EQ(bent.size(), 1u);
     EXPECT_EQ(static_cast<const CFisheyeLayer&>(*bent.Layers()[0]).Params().radius, 1000);
     EXPECT_TRUE(bent.IsNonLinear());
+}
+
+TEST(LensLayers, TakeBoundsAsWideAsTheRangeOfCoordinates) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    TOV_LENS fisheye;
+    fisheye.kind = LensKind::Fisheye;
+    fisheye.fisheye.rate = 50;
+    const struct {
+        const char* name;
+        tagRECT bounds;
+        FisheyeParams expected;
+    } cases[] = {
+        {"the whole range", {kMin, kMax, kMax, kMin}, {0, 0, kMax, 50}},
+        {"near the far corner", {kMax - 2000, kMax, kMax, kMax - 1000}, {kMax - 1000, kMax - 500, 1000, 50}},
+    };
+    for (const auto& [name, bounds, expected] : cases) {
+        SCOPED_TRACE(name);
+        CLensLayerStack bent;
+        BuildLensLayers(fisheye, bounds, bent);
+        ASSERT_EQ(bent.size(), 1u);
+        const FisheyeParams& params = static_cast<const CFisheyeLayer&>(*bent.Layers()[0]).Params();
+        EXPECT_EQ(params.centerX, expected.centerX);
+        EXPECT_EQ(params.centerY, expected.centerY);
+        EXPECT_EQ(params.radius, expected.radius);
+        // The grown box of the warped rectangle stays within the range.
+        tagRECT rect = bounds;
+        EXPECT_TRUE(bent.MapRect(rect));
+        EXPECT_LE(rect.left, bounds.left);
+        EXPECT_GE(rect.right, bounds.right);
+    }
 }
 
 /// A lens manager over a back end that cannot draw lenses, with one node of `subpaths` square rings.
