@@ -1025,6 +1025,21 @@ TEST_F(Painting, LongAreasArePaintedInGroupsOfSubpaths) {
     EXPECT_TRUE(shapes[0].outline);
 }
 
+TEST_F(Painting, TheBackgroundOfALensAtTheEdgeOfTheRangeStopsThere) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    m_lens.paintBackground = 1;
+    const VekCrv::RectanglePath corner = BuildRectangle(tagRECT{kMax - 1000, kMax, kMax, kMax - 1000});
+    m_list.AddLensNode(DISPATTRIB(nullptr, nullptr, &m_lens), UDIRGN::OverPath(corner), 5, nullptr, false, 0, {});
+    m_list.ResetCursor();
+    ASSERT_EQ(DrawLensObject(), UDIRC_OK);
+    std::vector<tagRECT> backgrounds;
+    for (const RecordedMessage& shape : m_backEnd->log->Only(UDIMSG_POLYCURVE))
+        if (shape.fill && shape.box)
+            backgrounds.push_back(*shape.box);
+    constexpr int32_t kInch = 254000;
+    EXPECT_EQ(backgrounds, (std::vector<tagRECT>{{kMax - 1000 - kInch, kMax, kMax, kMax - 1000 - kInch}}));
+}
+
 TEST_F(Painting, ARefusedClipPaintsNothingButTheOutline) {
     AddNode(1, 5);
     m_backEnd->script.Fail(UDIMSG_ADDCLIPPINGREGION, UDIRC_FAILED);
