@@ -60,6 +60,17 @@ TOV_LENS Transparency(double percent, const TOV_FILL* fill) {
     return lens;
 }
 
+/// Answers the request for the picture of an area with another reference to `image`, which covers `extent`.
+std::function<int64_t(void*, void*)> AnswerAreaImage(const udi::ImagePtr& image, const tagRECT& extent) {
+    return [&image, extent](void* a, void*) {
+        auto& asked = *static_cast<udi::AreaImageRequest*>(a);
+        asked.image = UDIIMGDuplicateHandle(image.get());
+        if (asked.extent)
+            *asked.extent = extent;
+        return int64_t{1};
+    };
+}
+
 /// Either back end, with its chain, drawn on white.
 struct Surface {
     std::function<Picture()> pixels;
@@ -262,19 +273,10 @@ TEST(GroupDrawnAlone, MergesWithTheBackgroundThatLayBelowItWhenItBegan) {
     for (size_t row = 0; row < size_t{kSize}; ++row)
         std::fill_n(rightHalf.begin() + static_cast<std::ptrdiff_t>((row * kSize) + (kSize / 2)), kSize / 2, 255);
     const udi::ImagePtr silhouette = ImageOf(RasterFromBytes(kRasterCoverage, kSize, kSize, rightHalf));
-    const auto answering = [](const udi::ImagePtr& image) {
-        return [&image](void* a, void*) {
-            auto& asked = *static_cast<udi::AreaImageRequest*>(a);
-            asked.image = UDIIMGDuplicateHandle(image.get());
-            if (asked.extent)
-                *asked.extent = PixelGrid::Rect(0, 0, kSize, kSize);
-            return int64_t{1};
-        };
-    };
     RecordingBackEnd accumulation;
     RecordingBackEnd shadow;
-    accumulation.script.requests[kReqAreaImage] = answering(accumulated);
-    shadow.script.requests[kReqAreaImage] = answering(silhouette);
+    accumulation.script.requests[kReqAreaImage] = AnswerAreaImage(accumulated, PixelGrid::Rect(0, 0, kSize, kSize));
+    shadow.script.requests[kReqAreaImage] = AnswerAreaImage(silhouette, PixelGrid::Rect(0, 0, kSize, kSize));
 
     const TOV_FILL red(kRedSpec);
     const TOV_FILL yellow(CLR_COLORSPEC::MakeRGB(255, 255, 0));
@@ -700,19 +702,10 @@ TEST_F(OverRecording, SilhouettePortDeniesClipsAndCoveredRectanglesMerge) {
 TEST_F(OverRecording, FlushUnderAShapeAsWideAsTheRangeOfCoordinatesClearsItsSilhouette) {
     const udi::ImagePtr accumulated = ImageOf(RasterOf(Picture(16, 16, {0, 160, 0})));
     const udi::ImagePtr coverage = ImageOf(RasterFromBytes(kRasterCoverage, 16, 16, std::vector<uint8_t>(256, 255)));
-    const auto answering = [](const udi::ImagePtr& image) {
-        return [&image](void* a, void*) {
-            auto& asked = *static_cast<udi::AreaImageRequest*>(a);
-            asked.image = UDIIMGDuplicateHandle(image.get());
-            if (asked.extent)
-                *asked.extent = PixelGrid::Rect(0, 0, 16, 16);
-            return int64_t{1};
-        };
-    };
     RecordingBackEnd accumulation;
     RecordingBackEnd silhouette;
-    accumulation.script.requests[kReqAreaImage] = answering(accumulated);
-    silhouette.script.requests[kReqAreaImage] = answering(coverage);
+    accumulation.script.requests[kReqAreaImage] = AnswerAreaImage(accumulated, PixelGrid::Rect(0, 0, 16, 16));
+    silhouette.script.requests[kReqAreaImage] = AnswerAreaImage(coverage, PixelGrid::Rect(0, 0, 16, 16));
     struct Cleared {
         int32_t centerX, centerY, width, height;
     };
