@@ -60,6 +60,17 @@ TOV_LENS Transparency(double percent, const TOV_FILL* fill) {
     return lens;
 }
 
+/// Answers the request for the picture of an area with another reference to `image`, which covers `extent`.
+std::function<int64_t(void*, void*)> AnswerAreaImage(const udi::ImagePtr& image, const tagRECT& extent) {
+    return [&image, extent](void* a, void*) {
+        auto& asked = *static_cast<udi::AreaImageRequest*>(a);
+        asked.image = UDIIMGDuplicateHandle(image.get());
+        if (asked.extent)
+            *asked.extent = extent;
+        return int64_t{1};
+    };
+}
+
 /// Either back end, with its chain, drawn on white.
 struct Surface {
     std::function<Picture()> pixels;
@@ -262,19 +273,10 @@ TEST(GroupDrawnAlone, MergesWithTheBackgroundThatLayBelowItWhenItBegan) {
     for (size_t row = 0; row < size_t{kSize}; ++row)
         std::fill_n(rightHalf.begin() + static_cast<std::ptrdiff_t>((row * kSize) + (kSize / 2)), kSize / 2, 255);
     const udi::ImagePtr silhouette = ImageOf(RasterFromBytes(kRasterCoverage, kSize, kSize, rightHalf));
-    const auto answering = [](const udi::ImagePtr& image) {
-        return [&image](void* a, void*) {
-            auto& asked = *static_cast<udi::AreaImageRequest*>(a);
-            asked.image = UDIIMGDuplicateHandle(image.get());
-            if (asked.extent)
-                *asked.extent = PixelGrid::Rect(0, 0, kSize, kSize);
-            return int64_t{1};
-        };
-    };
     RecordingBackEnd accumulation;
     RecordingBackEnd shadow;
-    accumulation.script.requests[kReqAreaImage] = answering(accumulated);
-    shadow.script.requests[kReqAreaImage] = answering(silhouette);
+    accumulation.script.requests[kReqAreaImage] = AnswerAreaImage(accumulated, PixelGrid::Rect(0, 0, kSize, kSize));
+    shadow.script.requests[kReqAreaImage] = AnswerAreaImage(silhouette, PixelGrid::Rect(0, 0, kSize, kSize));
 
     const TOV_FILL red(kRedSpec);
     const TOV_FILL yellow(CLR_COLORSPEC::MakeRGB(255, 255, 0));
@@ -695,6 +697,43 @@ TEST_F(OverRecording, SilhouettePortDeniesClipsAndCoveredRectanglesMerge) {
     CBitmapFilter::AddCoveredRect(covered, PixelGrid::Rect(2, 2, 6, 6), m_port.get());
     CBitmapFilter::AddCoveredRect(covered, PixelGrid::Rect(0, 0, 12, 12), m_port.get());
     EXPECT_EQ(covered.size(), 2u);
+}
+
+TEST_F(OverRecording, FlushUnderAShapeAsWideAsTheRangeOfCoordinatesClearsItsSilhouette) {
+    const udi::ImagePtr accumulated = ImageOf(RasterOf(Picture(16, 16, {0, 160, 0})));
+    const udi::ImagePtr coverage = ImageOf(RasterFromBytes(kRasterCoverage, 16, 16, std::vector<uint8_t>(256, 255)));
+    RecordingBackEnd accumulation;
+    RecordingBackEnd silhouette;
+    accumulation.script.requests[kReqAreaImage] = AnswerAreaImage(accumulated, PixelGrid::Rect(0, 0, 16, 16));
+    silhouette.script.requests[kReqAreaImage] = AnswerAreaImage(coverage, PixelGrid::Rect(0, 0, 16, 16));
+    struct Cleared {
+        int32_t centerX, centerY, width, height;
+    };
+    std::vector<Cleared> cleared;
+    silhouette.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_RECTANGLE)
+            return;
+        const auto& r = *static_cast<const UDI_RECTANGLE*>(payload);
+        cleared.push_back({r.centerX, r.centerY, r.width, r.height});
+    };
+    auto& filter = dynamic_cast<CBitmapFilter&>(*m_port->GetFilter(UDIPORT_BITMAPFILTER));
+    auto shadowParams = std::make_unique<UDI_RIP_PORT_PARAM>();
+    shadowParams->Reset();
+    shadowParams->mappingRect = PixelGrid::Rect(0, 0, 16, 16);
+    const tagRECT shadow[] = {PixelGrid::Rect(0, 0, 16, 16)};
+    filter.SetShadowRaster(&accumulation, nullptr, &silhouette, std::move(shadowParams), true, shadow);
+
+    // The box of the shape is wider and higher than 32 bits can say.
+    constexpr int32_t kFar = std::numeric_limits<int32_t>::max() - 16;
+    const TOV_FILL red(kRedSpec);
+    EXPECT_EQ(DrawShape(m_port.get(), VekCrv::BuildRectangle({-kFar, kFar, kFar, -kFar}), &red), UDIRC_OK);
+    filter.SetShadowRaster(nullptr, nullptr, nullptr, nullptr, false, {});
+
+    ASSERT_EQ(cleared.size(), 1u);
+    EXPECT_EQ(cleared[0].centerX, 0);
+    EXPECT_EQ(cleared[0].centerY, 0);
+    EXPECT_EQ(cleared[0].width, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(cleared[0].height, std::numeric_limits<int32_t>::max());
 }
 
 TEST_F(OverRecording, ATurnedImageUnderABitmapLensIsCutAlongItsEdge) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -932,6 +933,37 @@ TEST(LensLayers, AreBuiltFromTheLens) {
     EXPECT_TRUE(bent.IsNonLinear());
 }
 
+TEST(LensLayers, TakeBoundsAsWideAsTheRangeOfCoordinates) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    TOV_LENS fisheye;
+    fisheye.kind = LensKind::Fisheye;
+    fisheye.fisheye.rate = 50;
+    const struct {
+        const char* name;
+        tagRECT bounds;
+        FisheyeParams expected;
+    } cases[] = {
+        {"the whole range", {kMin, kMax, kMax, kMin}, {0, 0, kMax, 50}},
+        {"near the far corner", {kMax - 2000, kMax, kMax, kMax - 1000}, {kMax - 1000, kMax - 500, 1000, 50}},
+    };
+    for (const auto& [name, bounds, expected] : cases) {
+        SCOPED_TRACE(name);
+        CLensLayerStack bent;
+        BuildLensLayers(fisheye, bounds, bent);
+        ASSERT_EQ(bent.size(), 1u);
+        const FisheyeParams& params = static_cast<const CFisheyeLayer&>(*bent.Layers()[0]).Params();
+        EXPECT_EQ(params.centerX, expected.centerX);
+        EXPECT_EQ(params.centerY, expected.centerY);
+        EXPECT_EQ(params.radius, expected.radius);
+        // The grown box of the warped rectangle stays within the range.
+        tagRECT rect = bounds;
+        EXPECT_TRUE(bent.MapRect(rect));
+        EXPECT_LE(rect.left, bounds.left);
+        EXPECT_GE(rect.right, bounds.right);
+    }
+}
+
 /// A lens manager over a back end that cannot draw lenses, with one node of `subpaths` square rings.
 class Painting : public testing::Test {
 protected:
@@ -991,6 +1023,21 @@ TEST_F(Painting, LongAreasArePaintedInGroupsOfSubpaths) {
     ASSERT_EQ(shapes.size(), 1u);  // the outline, and never the lens object's fill
     EXPECT_FALSE(shapes[0].fill);
     EXPECT_TRUE(shapes[0].outline);
+}
+
+TEST_F(Painting, TheBackgroundOfALensAtTheEdgeOfTheRangeStopsThere) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    m_lens.paintBackground = 1;
+    const VekCrv::RectanglePath corner = BuildRectangle(tagRECT{kMax - 1000, kMax, kMax, kMax - 1000});
+    m_list.AddLensNode(DISPATTRIB(nullptr, nullptr, &m_lens), UDIRGN::OverPath(corner), 5, nullptr, false, 0, {});
+    m_list.ResetCursor();
+    ASSERT_EQ(DrawLensObject(), UDIRC_OK);
+    std::vector<tagRECT> backgrounds;
+    for (const RecordedMessage& shape : m_backEnd->log->Only(UDIMSG_POLYCURVE))
+        if (shape.fill && shape.box)
+            backgrounds.push_back(*shape.box);
+    constexpr int32_t kInch = 254000;
+    EXPECT_EQ(backgrounds, (std::vector<tagRECT>{{kMax - 1000 - kInch, kMax, kMax, kMax - 1000 - kInch}}));
 }
 
 TEST_F(Painting, ARefusedClipPaintsNothingButTheOutline) {

@@ -28,6 +28,8 @@
 #include "vekgfx/port/drawing_calls.h"
 #include "vekplatform/host/scope_exit.h"
 #include "vekplatform/math/matrix.h"
+#include "vekplatform/math/rect.h"
+#include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/mask.h"
@@ -165,8 +167,10 @@ void CBitmapFilter::FlushShadowRaster(const tagRECT* rect) {
     // What has reached the device leaves the silhouette.
     const TOV_FILL clearing(CLR_COLORSPEC::MakeGRAY(0));
     DISPATTRIB bundle(&clearing, nullptr);
-    const UDI_RECTANGLE cleared(&bundle, (area.left + area.right) / 2, (area.top + area.bottom) / 2,
-                                area.right - area.left, area.top - area.bottom, 0, 0, nullptr);
+    // A box from the caller's coordinates can span more than 32 bits.
+    const tagPOINT center = TamMath::GetRectCenter(area);
+    const UDI_RECTANGLE cleared(&bundle, center.x, center.y, vek::Saturate(TamMath::GetRectWidth(area)),
+                                vek::Saturate(TamMath::GetRectHeight(area)), 0, 0, nullptr);
     Send(*m_pShadowPort->GetBottomPort(), cleared);
 }
 

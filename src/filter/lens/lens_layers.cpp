@@ -11,6 +11,8 @@
 #include "vekplatform/color/color_context.h"
 #include "vekplatform/color/color_converter.h"
 #include "vekplatform/curve/measure.h"
+#include "vekplatform/math/rect.h"
+#include "vekplatform/math/rounding.h"
 
 namespace {
 
@@ -97,8 +99,9 @@ bool CFisheyeLayer::InsertFilter(IUDI* port, const tagRECT* /*bounds*/) const {
 }
 
 bool CFisheyeLayer::MapRect(tagRECT& rect) const {
-    const int32_t midX = rect.left + (rect.right - rect.left) / 2;
-    const int32_t midY = rect.bottom + (rect.top - rect.bottom) / 2;
+    // Lens areas come from the caller's coordinates, so their extents can need 33 bits.
+    const auto midX = static_cast<int32_t>(rect.left + (TamMath::GetRectWidth(rect) / 2));
+    const auto midY = static_cast<int32_t>(rect.bottom + (TamMath::GetRectHeight(rect) / 2));
     std::array<tagPOINT, 8> around{{{rect.left, rect.top},
                                     {midX, rect.top},
                                     {rect.right, rect.top},
@@ -109,9 +112,7 @@ bool CFisheyeLayer::MapRect(tagRECT& rect) const {
                                     {rect.left, midY}}};
     FisheyeTransform(&m_lens, around.data(), static_cast<unsigned>(around.size()));
     rect = VekCrv::GetLooseBBox(around);
-    const int32_t growX = (rect.right - rect.left) / 4;
-    const int32_t growY = (rect.top - rect.bottom) / 4;
-    rect = {rect.left - growX, rect.top + growY, rect.right + growX, rect.bottom - growY};
+    rect = TamMath::Inflated(rect, TamMath::GetRectWidth(rect) / 4, TamMath::GetRectHeight(rect) / 4);
     return true;
 }
 
@@ -148,8 +149,7 @@ uint32_t CLensLayerStack::MapPoints(tagPOINT* points, NODETYPE* types, uint32_t 
 void BuildLensLayers(const TOV_LENS& lens, const tagRECT& bounds, CLensLayerStack& stack) {
     const auto owner = reinterpret_cast<uintptr_t>(lens.object);
     const bool background = lens.paintBackground != 0;
-    const int32_t centerX = (bounds.left + bounds.right) / 2;
-    const int32_t centerY = (bounds.top + bounds.bottom) / 2;
+    const auto [centerX, centerY] = TamMath::GetRectCenter(bounds);
 
     MATRIX zoom = UTLGetIdentityMatrix();
     const bool hasViewpoint = lens.viewpoint.enabled != 0;
@@ -176,7 +176,8 @@ void BuildLensLayers(const TOV_LENS& lens, const tagRECT& bounds, CLensLayerStac
             stack.Add(std::make_unique<CWireframeLayer>(owner, background, lens.wireframe));
             break;
         case LensKind::Fisheye: {
-            const int32_t radius = std::max(bounds.right - bounds.left, bounds.top - bounds.bottom) / 2;
+            const int32_t radius =
+                vek::Saturate(std::max(TamMath::GetRectWidth(bounds), TamMath::GetRectHeight(bounds)) / 2);
             stack.Add(std::make_unique<CFisheyeLayer>(owner, background,
                                                       FisheyeParams{centerX, centerY, radius, lens.fisheye.rate}));
             break;

@@ -14,6 +14,7 @@
 #include "vekplatform/curve/node.h"
 #include "vekplatform/curve/shapes.h"
 #include "vekplatform/curve/subpaths.h"
+#include "vekplatform/math/rect.h"
 
 namespace {
 
@@ -225,8 +226,7 @@ void CLensPainter::PaintBackground() {
     tagRECT area = m_pNode->m_bounds;
     IUDI* top = GetTopPort();
     if (!(top && top->GetFilterType() == UDIPORT_APPPORT && top->GetPortType() == UDIPORT_RIPLAYER)) {
-        area = {area.left - kBackgroundMargin, area.top + kBackgroundMargin, area.right + kBackgroundMargin,
-                area.bottom - kBackgroundMargin};
+        area = TamMath::Inflated(area, kBackgroundMargin, kBackgroundMargin);
     }
     const VekCrv::RectanglePath rectangle = VekCrv::BuildRectangle(area);
     DISPATTRIB fillOnly(&fill, nullptr);
