@@ -38,4 +38,13 @@ TEST(SharedLibrary, NestsRollsBackAndSurvivesAnUnpairedShutdown) {
     EXPECT_FALSE(TOVInitialized() || TOVAreFontsAllowed() || CPSIsRunning() || RIPShutdown());
 }
 
+TEST(SharedLibrary, ExportsTheArrowheadPlacementGetters) {
+    void* library = dlopen("libVekGfx.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    for (const char* name : {"_ZNK15TOV_ARROWATTRIB9GetLengthEv", "_ZNK15TOV_ARROWATTRIB8GetWidthEv",
+                             "_ZNK15TOV_ARROWATTRIB11GetVerticalEv"})
+        EXPECT_NE(dlsym(library, name), nullptr) << name;
+    dlclose(library);
+}
+
 }  // namespace
