@@ -1,4 +1,4 @@
-// Start-up and shutdown of the shared library, with the real services behind it.
+// The shared library: start-up and shutdown with the real services behind it, and what it exports.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
