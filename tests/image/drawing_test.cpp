@@ -4,7 +4,6 @@
 #include "support/recording_port.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/port/factory.h"
-#include "vekplatform/host/screening.h"
 #include "vekplatform/io/byte_writer.h"
 #include "vekplatform/memory/block.h"
 #include "vekplatform/raster/blit.h"
@@ -146,20 +145,6 @@ TEST(ImageDrawing, TheSafeBaseOfSpotInksIsTheirComposite) {
     EXPECT_EQ(flattened, nullptr);
     EXPECT_EQ(base, UDIIMGGetBaseImage(composite.get()));
 }
-
-struct RefusingService : Siv::WSIVManager {
-    RefusingService() { SetInstance(this); }
-    ~RefusingService() override { SetInstance(nullptr); }
-
-    bool IsImageAllowed(const _RIMAGE& raster) override {
-        judged.push_back(RIPGetImageType(&raster));
-        return false;
-    }
-    void NoteScreenedComposite(const _RIMAGE& original, uint32_t) override { originals.push_back(&original); }
-
-    std::vector<R_IMG_ENUM> judged;
-    std::vector<const _RIMAGE*> originals;
-};
 
 TEST(ImageScreening, StopsImagesThatLeaveTheScreen) {
     const struct {

@@ -1,4 +1,4 @@
-// Start-up and shutdown of the shared library, with the real services behind it.
+// The shared library: start-up and shutdown with the real services behind it, and what it exports.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -36,6 +36,15 @@ TEST(SharedLibrary, NestsRollsBackAndSurvivesAnUnpairedShutdown) {
     EXPECT_TRUE(TOVInitialized() && TOVAreFontsAllowed() && CPSIsRunning());
     TOVShutDownGraphicsEngine();
     EXPECT_FALSE(TOVInitialized() || TOVAreFontsAllowed() || CPSIsRunning() || RIPShutdown());
+}
+
+TEST(SharedLibrary, ExportsTheArrowheadPlacementGetters) {
+    void* library = dlopen("libVekGfx.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    for (const char* name : {"_ZNK15TOV_ARROWATTRIB9GetLengthEv", "_ZNK15TOV_ARROWATTRIB8GetWidthEv",
+                             "_ZNK15TOV_ARROWATTRIB11GetVerticalEv"})
+        EXPECT_NE(dlsym(library, name), nullptr) << name;
+    dlclose(library);
 }
 
 }  // namespace

@@ -13,6 +13,18 @@ int32_t TOV_ARROWATTRIB::AdjustSizeForOutline(int32_t size, int32_t outlineWidth
     return vek::Round(toDisplay ? exact * outlineWidth / kReferenceWidth : exact * kReferenceWidth / outlineWidth);
 }
 
+int32_t TOV_ARROWATTRIB::GetLength() const {
+    return m_length;
+}
+
+int32_t TOV_ARROWATTRIB::GetWidth() const {
+    return m_width;
+}
+
+bool TOV_ARROWATTRIB::GetVertical() const {
+    return m_vertical;
+}
+
 bool TOV_ARROWATTRIB::IsDefault() const {
     return m_length == 0 && m_width == 0 && m_xOffset == 0.0 && m_yOffset == 0.0 && !m_horizontal && !m_vertical &&
            m_rotation % TamMath::DRAWANGLE::kFullTurn == 0;

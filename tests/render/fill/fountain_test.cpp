@@ -3,6 +3,7 @@
 
 #include "support/fountain_scene.h"
 #include "support/platform/colors.h"
+#include "support/platform/host.h"
 #include "support/platform/picture_match.h"
 #include "support/platform/rasters.h"
 #include "support/recording_port.h"
@@ -142,6 +143,16 @@ TEST(Fountain, PortGetsAnImageOfTheVisiblePart) {
     port.script.AnswerWith(UDIREQ_GETCLIPBOX, tagRECT{-9, -1, -1, -9});
     EXPECT_EQ(SendTo(port, scene.Fountain()), UDIRC_OK);
     EXPECT_THAT(port.log->Ids(), ElementsAre(UDIMSG_ADDCLIPPINGREGION, UDIMSG_REMOVELASTCLIPPINGREGION));
+}
+
+TEST(Fountain, PortGetsNoImageThatTheScreeningRefuses) {
+    RefusingService service;
+    const ScopedHostSettings settings({.identityInitialized = true});
+    RecordingBackEnd port(UDIPORT_RIP);
+    port.script.Answer(kReqTakesRasterImages, 1).AnswerWith(UDIREQ_BITMAPDEVSIZE, tagSIZE{8, 8});
+    EXPECT_EQ(SendTo(port, MakeFountain(ClrFountainFillType::Linear)), UDIRC_OK);
+    EXPECT_THAT(port.log->Ids(), ElementsAre(UDIMSG_ADDCLIPPINGREGION, UDIMSG_REMOVELASTCLIPPINGREGION));
+    EXPECT_THAT(service.judged, SizeIs(1));
 }
 
 TEST(Fountain, PortWithoutImagesGetsItsOwnNumberOfBands) {

@@ -117,7 +117,7 @@ TEST_F(PostScriptFill, PageNamesBoxParametersAndProcedure) {
     const TOV_PSFILL fill{UFNGetIDFromString(u"F/Bricks"), 900, {150, 3, 25, 100, -7}};
     EXPECT_THAT(PageOf(fill, {-1079500, 1397000, 1079500, -1397000}),
                 AllOf(HasSubstr("\r%%BoundingBox: -1 -1 613 793\r"), HasSubstr("\n150 11 25 100 -7 5 /Bricks @P\r")));
-    EXPECT_FALSE(VekGfx::WritePostScriptFillPage(fill, kInchBox, {}));
+    EXPECT_FALSE(VekGfx::WritePostScriptFillProgram(fill, kInchBox, {}));
 }
 
 class ShippedProcedure : public PostScriptFill, public WithParamInterface<const char16_t*> {};

@@ -4,9 +4,12 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "vekplatform/host/preference.h"
+#include "vekplatform/host/screening.h"
 #include "vekplatform/host/settings.h"
+#include "vekplatform/raster/image.h"
 
 namespace support {
 
@@ -38,6 +41,24 @@ private:
 
     std::u16string m_name;
     std::optional<std::u16string> m_saved;
+};
+
+/// A screening service that refuses every image for as long as it lives, and notes what it was shown. It judges
+/// only where the host's installation identity is set up (`ScopedHostSettings({.identityInitialized = true})`).
+struct RefusingService : Siv::WSIVManager {
+    RefusingService() { SetInstance(this); }
+    RefusingService(const RefusingService&) = delete;
+    RefusingService& operator=(const RefusingService&) = delete;
+    ~RefusingService() override { SetInstance(nullptr); }
+
+    bool IsImageAllowed(const _RIMAGE& raster) override {
+        judged.push_back(RIPGetImageType(&raster));
+        return false;
+    }
+    void NoteScreenedComposite(const _RIMAGE& original, uint32_t) override { originals.push_back(&original); }
+
+    std::vector<R_IMG_ENUM> judged;
+    std::vector<const _RIMAGE*> originals;
 };
 
 }  // namespace support

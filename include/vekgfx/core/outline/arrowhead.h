@@ -61,10 +61,10 @@ struct VEKGFX_API TOV_ARROWATTRIB {
 
     void Clear() { *this = {}; }
 
-    /// The stored sizes; 0 is the shape's own.
-    int32_t GetLength() const { return m_length; }
+    /// The stored sizes; 0 is the shape's own. These and GetVertical are defined in the library, for hosts to link to.
+    int32_t GetLength() const;
     void SetLength(int32_t length) { m_length = length; }
-    int32_t GetWidth() const { return m_width; }
+    int32_t GetWidth() const;
     void SetWidth(int32_t width) { m_width = width; }
     /// Along and across the line, in percent of the shape's box.
     double GetXOffset() const { return m_xOffset; }
@@ -74,7 +74,7 @@ struct VEKGFX_API TOV_ARROWATTRIB {
     /// The two mirror flags.
     bool GetHorizontal() const { return m_horizontal; }
     void SetHorizontal(bool mirror) { m_horizontal = mirror; }
-    bool GetVertical() const { return m_vertical; }
+    bool GetVertical() const;
     void SetVertical(bool mirror) { m_vertical = mirror; }
     /// In millionths of a degree.
     int32_t GetRotation() const { return m_rotation; }

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "clip/fuzzy_mode.h"
+#include "image/engine_use.h"
 #include "port/brackets.h"
 #include "port/guarded.h"
 #include "port/queries.h"
@@ -43,6 +44,9 @@ UDI_RC SendImage(IUDI& port, vek::RasterPtr raster, tagRECT place) {
     const udi::ImagePtr image(UDIIMGCreateHeaderFromRIMAGE(raster.get()));
     if (!image)
         return UDIRC_NOMEMORY;
+    // The same check as for every image the engine makes; a refusal draws nothing and is no failure.
+    if (!MayDrawImage(port, image.get()))
+        return UDIRC_OK;
     DISPATTRIB bundle;
     MATRIX identity;
     const UDI_IMAGEDATA data{image.get(), kImageKindOrdinary, &place, &identity, &place};

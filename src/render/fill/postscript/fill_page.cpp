@@ -94,7 +94,7 @@ std::string PathOf(const tagRECT& box) {
 
 }  // namespace
 
-bool WritePostScriptFillPage(const TOV_PSFILL& fill, const tagRECT& box, const TamUtils::Stream& stream) {
+bool WritePostScriptFillProgram(const TOV_PSFILL& fill, const tagRECT& box, const TamUtils::Stream& stream) {
     const tagRECT pageBox = PageBox(box);
     const std::string corners = vek::Printf("%d %d %d %d", pageBox.left, pageBox.bottom, pageBox.right, pageBox.top);
     std::string page(kTitle);
@@ -111,7 +111,7 @@ vek::ScopedTempFile WritePostScriptFillFile(const TOV_PSFILL& fill, const tagREC
     TMPFILEID id = 0;
     const TamUtils::Stream stream = TMPCreateTmpFile(id);
     vek::ScopedTempFile file(id);
-    return WritePostScriptFillPage(fill, box, stream) ? std::move(file) : vek::ScopedTempFile();
+    return WritePostScriptFillProgram(fill, box, stream) ? std::move(file) : vek::ScopedTempFile();
 }
 
 }  // namespace VekGfx

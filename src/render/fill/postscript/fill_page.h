@@ -12,7 +12,7 @@ namespace VekGfx {
 inline constexpr tagPOINT kPostScriptPageCenter{1079500, 1397000};
 
 /// Writes the whole page; false when a write fails. For an unknown procedure it is a page that ends in an error.
-bool WritePostScriptFillPage(const TOV_PSFILL& fill, const tagRECT& box, const TamUtils::Stream& stream);
+bool WritePostScriptFillProgram(const TOV_PSFILL& fill, const tagRECT& box, const TamUtils::Stream& stream);
 
 /// The same into a new temporary file. Its id is 0 on failure.
 vek::ScopedTempFile WritePostScriptFillFile(const TOV_PSFILL& fill, const tagRECT& box);
