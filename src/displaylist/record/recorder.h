@@ -12,6 +12,7 @@
 #include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/displaylist/params.h"
+#include "vekgfx/image/handle.h"
 #include "vekgfx/port/glue.h"
 #include "vekgfx/port/region.h"
 #include "vekplatform/color/color_context.h"
@@ -133,6 +134,9 @@ private:
     UDI_RC FlushImages(bool marked);
     UDI_RC RecordImage(UDI_IMAGE* image);
     UDI_RC RecordMesh(const UDI_MESHOBJECTDATA* mesh);
+    /// The picture of a mesh as the chain would draw it, over `area`, the part of its contour inside its box;
+    /// null when it has none, or with `clippedAway` when nothing of the contour lies inside the box.
+    udi::ImagePtr MeshPicture(const UDI_MESHOBJECTDATA& mesh, tagRECT& area, bool& clippedAway);
     UDI_RC AddClipRegion(const UDI_CLIPPINGREGION* clip);
     UDI_RC RemoveLastClipRegion();
     UDI_RC ClearClipping();

@@ -10,6 +10,7 @@
 
 #include "displaylist/play/play_support.h"
 #include "displaylist/riff_walker.h"
+#include "support/meshes.h"
 #include "support/platform/failing_stream.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
@@ -29,6 +30,8 @@
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/core/payload/table.h"
 #include "vekgfx/core/payload/text.h"
+#include "vekgfx/mesh/mesh_drawing.h"
+#include "vekgfx/mesh/patch_mesh.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/message_id.h"
@@ -39,6 +42,7 @@
 #include "vekplatform/color/tint.h"
 #include "vekplatform/font/font_manager.h"
 #include "vekplatform/io/base_io.h"
+#include "vekplatform/math/rect.h"
 #include "vekplatform/text/encoding.h"
 
 namespace {
@@ -1598,6 +1602,123 @@ TEST(ClassicRecorder, ThePortFactoryBuildsBothForms) {
         ASSERT_TRUE(header);
         EXPECT_EQ(bytes[header->dataStart + 52], form == UDI_BUDI_PORT_PARAM::kCoordinates16 ? '2' : '4');
         EXPECT_TRUE(riff->Find("page"));
+    }
+}
+
+/// The records of a 32-bit page, with the jump of each skip mark taken over the chunks that it covers.
+std::vector<Record> RecordsJumpingMarks(const Recording& file, const Chunk& page) {
+    std::vector<Record> records;
+    for (size_t at = page.dataStart; at < page.dataStart + page.size;) {
+        Record record;
+        record.start = at;
+        const bool isLong = U16(file.bytes, at) == 0xFFFF;
+        record.size = isLong ? U32(file.bytes, at + 2) : U16(file.bytes, at);
+        record.code = static_cast<int16_t>(U16(file.bytes, at + (isLong ? 6 : 2)));
+        record.operands = at + (isLong ? 8 : 4);
+        records.push_back(record);
+        if (record.size < 4) {
+            ADD_FAILURE() << "a record of " << record.size << " bytes at " << at;
+            break;
+        }
+        at = record.code == budi::BUDICMD_NATIVEMARK ? file.At(U32(file.bytes, record.operands + 3)) : at + record.size;
+    }
+    return records;
+}
+
+TEST(ClassicRecorder, AMeshIsFollowedByThePictureAndOutlineThatItsRecordAnnounces) {
+    const tagPOINT contour[] = {{0, 0}, {0, 127000}, {254000, 127000}, {254000, 0}, {0, 0}};
+    const NODETYPE types[] = {vek::kClosedStartNode, vek::kLineNode, vek::kLineNode, vek::kLineNode,
+                              vek::kClosingLineNode};
+    const WCoonsPatchMesh model = support::MeshOver(vek::PathView(contour, types, 5), {2, 2});
+    struct Case {
+        const char* name;
+        bool outlined;
+        bool throughChain;
+        tagRECT box;
+        UDI_RC answer;
+        std::vector<int> codes;  ///< from the mesh record on
+    };
+    const tagRECT whole{0, 127000, 254000, 0};
+    const Case cases[] = {
+        {"outlined",
+         true,
+         false,
+         whole,
+         UDIRC_OK,
+         {budi::BUDICMD_MESHOBJECT, budi::BUDICMD_IMAGE, budi::BUDICMD_POLYCURVE}},
+        {"outlined, through a chain",
+         true,
+         true,
+         whole,
+         UDIRC_OK,
+         {budi::BUDICMD_MESHOBJECT, budi::BUDICMD_IMAGE, budi::BUDICMD_POLYCURVE}},
+        {"without an outline", false, false, whole, UDIRC_OK, {budi::BUDICMD_MESHOBJECT, budi::BUDICMD_IMAGE}},
+        {"box beside the contour",
+         true,
+         false,
+         {300000, 127000, 400000, 0},
+         UDIRC_WRITEFAILED,
+         {budi::BUDICMD_MESHOBJECT}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recording file(false);
+        TOV_FILL fill(Grey(0));
+        TOV_OUTLINE outline(Grey(0), 2540);
+        DISPATTRIB bundle(&fill, c.outlined ? &outline : nullptr);
+        tagRECT box = c.box;
+        const std::unique_ptr<WCoonsMesh, void (*)(WCoonsMesh*)> render(model.CreateCoonsMesh(false),
+                                                                        &WCoonsPatchMesh::DeleteCoonsMesh);
+        ASSERT_TRUE(render);
+        if (c.throughChain) {
+            const udi::PortPtr port(UDICreatePort(file.recorder.release(), {}));
+            ASSERT_TRUE(port);
+            EXPECT_EQ(UDIDrawMeshObject(port.get(), &bundle, render.get(), &model, 5, contour, types, &box), c.answer);
+            EXPECT_EQ(port->Destroy(), UDIRC_OK);
+        } else {
+            UDI_MESHOBJECTDATA mesh(&bundle, render.get(), &model, 5, contour, types, &box);
+            EXPECT_EQ(file.Send(UDIMSG_MESHOBJECT, &mesh), c.answer);
+        }
+        std::string error;
+        const std::optional<Chunk> riff =
+            c.throughChain ? test_riff::WalkFile(file.bytes, 0, error) : std::optional(file.Finish(c.answer));
+        ASSERT_TRUE(riff) << error;
+        const Chunk* page = riff->Find("page");
+        ASSERT_TRUE(page);
+        const std::vector<Record> records = RecordsJumpingMarks(file, *page);
+        std::vector<int> codes = CodesOf(records, false);
+        const auto mesh = std::ranges::find(codes, budi::BUDICMD_MESHOBJECT);
+        ASSERT_NE(mesh, codes.end());
+        const size_t at = records[static_cast<size_t>(mesh - codes.begin())].operands;
+        EXPECT_EQ(FieldContent(file.bytes, at, 4) != 0, c.codes.size() > 1) << "the mark of the stand-ins";
+        // The image lists lie behind marks between the records.
+        std::erase(codes, budi::BUDICMD_NATIVEMARK);
+        EXPECT_EQ(std::vector<int>(std::ranges::find(codes, budi::BUDICMD_MESHOBJECT), codes.end() - 1), c.codes);
+
+        // The player draws the mesh alone.
+        classic_test::ViewerPort viewer;
+        ASSERT_EQ(classic_test::PlayWhole(file.bytes, viewer), UDIRC_OK);
+        EXPECT_EQ(viewer.log->Only(UDIMSG_MESHOBJECT).size(), 1u);
+        EXPECT_TRUE(viewer.log->Only(UDIMSG_IMAGE).empty());
+        EXPECT_TRUE(viewer.log->Only(UDIMSG_POLYCURVE).empty());
+        if (c.codes.size() == 1)
+            continue;
+        // Where the mark is not understood, the picture and the outline are drawn.
+        std::vector<uint8_t> unmarked = file.bytes;
+        unmarked[FieldContent(file.bytes, at, 4) - budi::kShortTagHeader] = 0x7F;
+        classic_test::ViewerPort older;
+        std::optional<tagRECT> placed;
+        older.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            const auto* image = static_cast<const UDI_IMAGE*>(payload);
+            if (id == UDIMSG_IMAGE && image->image && image->imageRect)
+                placed = TamMath::Upward(*image->imageRect);
+        };
+        ASSERT_EQ(classic_test::PlayWhole(unmarked, older), UDIRC_OK);
+        ASSERT_EQ(older.log->Only(UDIMSG_IMAGE).size(), 1u);
+        ASSERT_TRUE(placed);
+        EXPECT_TRUE(placed->left <= 0 && placed->bottom <= 0 && placed->right >= 254000 && placed->top >= 127000)
+            << "the picture covers the contour";
+        EXPECT_EQ(older.log->Only(UDIMSG_POLYCURVE).size(), c.codes.size() - 2);
     }
 }
 
