@@ -28,6 +28,7 @@
 #include "vekgfx/outline/pen.h"
 #include "vekgfx/outline/port_outline.h"
 #include "vekgfx/port/effect_id.h"
+#include "vekgfx/port/extent_port.h"
 #include "vekgfx/port/message_id.h"
 #include "vekgfx/port/request_id.h"
 #include "vekplatform/color/tint.h"
@@ -137,7 +138,10 @@ int32_t ScaledTruncated(int32_t value, double scale) {
 }  // namespace
 
 CBUDIRecorder::CBUDIRecorder(UDI_BUDI_PORT_PARAM& params)
-    : m_tables(std::make_unique<CBUDIXRefTables>()), m_notes(params.notes), m_keywords(params.keywords) {
+    : m_tables(std::make_unique<CBUDIXRefTables>()),
+      m_extentPort(this),
+      m_notes(params.notes),
+      m_keywords(params.keywords) {
     // The classic file is always written in the machine's own byte order.
     params.byteOrder = budi::kByteOrderNative;
     m_callbacks = params.callbacks;
@@ -943,6 +947,18 @@ UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
     const tagRECT* drawn = shape->bbox2 ? shape->bbox2 : shape->bbox;
     if (drawn && !IsEmpty(*drawn))
         ExtendExtent(*drawn);
+    // What a curve or an ellipse covers reaches as far as its stroke, which the measuring port strokes to find.
+    if constexpr (std::is_same_v<Shape, UDI_POLYCURVE> || std::is_same_v<Shape, UDI_ELLIPSE>) {
+        if (outline && !outline->IsNone()) {
+            Shape measured = *shape;
+            tagRECT stroked = TamMath::kEmptyRect;
+            measured.bbox2 = &stroked;
+            if (m_extentPort.ObjectConductor(std::is_same_v<Shape, UDI_ELLIPSE> ? UDIMSG_ELLIPSE : UDIMSG_POLYCURVE,
+                                             &measured) == UDIRC_OK &&
+                !IsEmpty(stroked))
+                ExtendExtent(stroked);
+        }
+    }
     // What a rectangle covers reaches half its pen beyond its box. The record keeps the caller's box, which places
     // the fill.
     if constexpr (std::is_same_v<Shape, UDI_RECTANGLE>) {

@@ -13,6 +13,7 @@
 #include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/displaylist/params.h"
 #include "vekgfx/image/handle.h"
+#include "vekgfx/port/extent_port.h"
 #include "vekgfx/port/glue.h"
 #include "vekgfx/port/region.h"
 #include "vekplatform/color/color_context.h"
@@ -181,6 +182,8 @@ private:
     int64_t DescribeRaster(UDI_RIP_PORT_PARAM* params, const tagRECT* area);
 
     // Text.
+    /// `box` grown as far as the outline of the bundle, if any, can reach round the characters.
+    tagRECT WithOutline(const tagRECT& box, const DISPATTRIB* bundle);
     UDI_RC BeginTextGroup(const UDI_TEXTGROUP* group);
     UDI_RC RecordTextStyle(const UDI_TEXTSTYLE* style);
     UDI_RC RecordDrawChars(const UDI_DRAWCHARS* run);
@@ -211,6 +214,8 @@ private:
 
     std::unique_ptr<CBUDIXRefTables> m_tables;
     std::unique_ptr<CBUDIWriter> m_writer;
+    /// Measures how far the stroke of a shape reaches.
+    CUDIExtent m_extentPort;
     std::vector<StructureFrame> m_structures;
     std::u16string m_notes;
     std::u16string m_keywords;

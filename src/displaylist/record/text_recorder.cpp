@@ -4,8 +4,6 @@
 // come first as plain curves, behind a mark that readers who draw wide lines jump over. A stream's records come behind
 // a mark that readers who lay out no streams may take as where the stream begins; the mark covers nothing, so the
 // positioned text that follows a stream is played by every reader.
-#include <algorithm>
-
 #include "displaylist/record/recorder.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/outline.h"
@@ -15,21 +13,13 @@
 #include "vekgfx/fill/text_shapes.h"
 #include "vekgfx/port/message_id.h"
 
-namespace {
-
-/// `box` grown by half the width of the bundle's outline, which draws round the outlines of the characters.
-tagRECT WithOutline(const tagRECT& box, const DISPATTRIB* bundle) {
+tagRECT CBUDIRecorder::WithOutline(const tagRECT& box, const DISPATTRIB* bundle) {
     const TOV_OUTLINE* outline = bundle ? bundle->GetPrimaryOutline() : nullptr;
-    if (!outline || outline->GetType() == kOutlineNone)
+    tagRECT grown = box;
+    if (outline && !outline->IsNone() && m_extentPort.AdjustBBox(outline, &box, &grown) != UDIRC_OK)
         return box;
-    const int64_t half = (int64_t{outline->width} + 1) / 2;
-    const auto grown = [](int64_t value) {
-        return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-    };
-    return {grown(box.left - half), grown(box.top + half), grown(box.right + half), grown(box.bottom - half)};
+    return grown;
 }
-
-}  // namespace
 
 UDI_RC CBUDIRecorder::BeginTextGroup(const UDI_TEXTGROUP* group) {
     if (!group || !group->bbox)

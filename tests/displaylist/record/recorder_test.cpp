@@ -11,6 +11,7 @@
 #include "displaylist/play/play_support.h"
 #include "displaylist/riff_walker.h"
 #include "support/meshes.h"
+#include "support/path_oracle.h"
 #include "support/platform/failing_stream.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
@@ -33,6 +34,7 @@
 #include "vekgfx/mesh/mesh_drawing.h"
 #include "vekgfx/mesh/patch_mesh.h"
 #include "vekgfx/port/effect_id.h"
+#include "vekgfx/port/extent_port.h"
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/message_id.h"
 #include "vekgfx/port/region.h"
@@ -449,6 +451,63 @@ TEST(ClassicRecorder, ClipsTransformsAndMappingsShapeTheExtent) {
         }
         EXPECT_EQ(listed, (std::vector<int>{91, 94, 95, 95, 92}));
     }
+}
+
+TEST(ClassicRecorder, AGroupHoldsAsFarAsTheOutlinesOfItsShapesAndTextReach) {
+    constexpr int32_t kPen = 25400;
+    TOV_OUTLINE outline(Grey(0), kPen);
+    outline.join = LineJoin::Round;  // round joins reach half the pen beyond every corner, no further
+    DISPATTRIB bundle(nullptr, &outline);
+    const VekCrv::Polycurve square = support::BoxPath(0, 0, 254000, 254000);
+    tagRECT squareBox{0, 254000, 254000, 0};
+    UDI_POLYCURVE curve(&bundle, square, &squareBox);
+    tagRECT ellipseBox{-127000, 0, 127000, -254000};
+    UDI_ELLIPSE ellipse(&bundle, 0, -127000, 254000, 254000, 0, 0, 0, 0, &ellipseBox);
+    const struct {
+        const char* name;
+        UDIMSG_TYPE id;
+        void* payload;
+        tagRECT drawn;
+    } cases[] = {
+        {"curve", UDIMSG_POLYCURVE, &curve, squareBox},
+        {"ellipse", UDIMSG_ELLIPSE, &ellipse, ellipseBox},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recording file(false);
+        ASSERT_EQ(file.Send(UDIMSG_BEGINGROUP), UDIRC_OK);
+        ASSERT_EQ(file.Send(c.id, c.payload), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDGROUP), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+        const auto group = std::ranges::find(records, budi::BUDICMD_BEGINGROUP, &Record::code);
+        ASSERT_NE(group, records.end());
+        const std::vector<int32_t> box = Lengths(file.bytes, group->operands + 3, 4, false);
+        const std::vector<int32_t> stroked{c.drawn.left - kPen / 2, c.drawn.top + kPen / 2, c.drawn.right + kPen / 2,
+                                           c.drawn.bottom - kPen / 2};
+        // Within the flattening of the stroke.
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(box[i], stroked[i], 254) << i;
+    }
+
+    // Text reaches as far as the measuring port lets the outline of a glyph's corner reach.
+    Recording file(false);
+    outline.join = LineJoin::Miter;
+    tagRECT textBox{0, 254000, 254000, 0};
+    UDI_TEXTGROUP text(&bundle, nullptr, &textBox);
+    ASSERT_EQ(file.Send(UDIMSG_BEGINGROUP), UDIRC_OK);
+    ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTGROUP, &text), UDIRC_OK);
+    ASSERT_EQ(file.Send(UDIMSG_ENDTEXTGROUP), UDIRC_OK);
+    ASSERT_EQ(file.Send(UDIMSG_ENDGROUP), UDIRC_OK);
+    const Chunk riff = file.Finish();
+    const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+    const auto group = std::ranges::find(records, budi::BUDICMD_BEGINGROUP, &Record::code);
+    ASSERT_NE(group, records.end());
+    tagRECT reach{};
+    ASSERT_EQ(CUDIExtent(nullptr).AdjustBBox(&outline, &textBox, &reach), UDIRC_OK);
+    EXPECT_LT(reach.left, -kPen / 2) << "a miter reaches beyond half the pen";
+    EXPECT_EQ(Lengths(file.bytes, group->operands + 3, 4, false),
+              (std::vector<int32_t>{reach.left, reach.top, reach.right, reach.bottom}));
 }
 
 TEST(ClassicRecorder, BandsClosedWithoutTheirRemovalStillAddWhatTheyHold) {
