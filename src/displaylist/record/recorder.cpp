@@ -1049,12 +1049,12 @@ udi::ImagePtr CBUDIRecorder::MeshPicture(const UDI_MESHOBJECTDATA& mesh, tagRECT
         return nullptr;
     }
     // The payload that reaches a port is a drawing; one sent straight here is made into one.
-    const auto* sent = dynamic_cast<const CMeshDrawing*>(&mesh);
-    const std::optional<CMeshDrawing> made =
-        sent ? std::nullopt
-             : std::make_optional<CMeshDrawing>(mesh.attrib, mesh.renderMesh, mesh.model, mesh.Path(), mesh.bbox);
+    std::optional<CMeshDrawing> made;
+    const auto* drawing = dynamic_cast<const CMeshDrawing*>(&mesh);
+    if (!drawing)
+        drawing = &made.emplace(mesh.attrib, mesh.renderMesh, mesh.model, mesh.Path(), mesh.bbox);
     UDIIMG* rendered = nullptr;
-    RasterizeCoonsMeshForPort(sent ? *sent : *made, *GetTopPort(), &rendered, &area);
+    RasterizeCoonsMeshForPort(*drawing, *GetTopPort(), &rendered, &area);
     udi::ImagePtr picture(rendered);
     // A picture that the file cannot hold is not announced, or the record would hide the next one.
     if (picture && !CBUDIWriter::CanRecordImage(picture.get(), m_writer->Is16Bit()))
