@@ -43,6 +43,7 @@
 #include "vekplatform/color/palette_manager.h"
 #include "vekplatform/color/tint.h"
 #include "vekplatform/font/font_manager.h"
+#include "vekplatform/font/glyph_cluster.h"
 #include "vekplatform/io/base_io.h"
 #include "vekplatform/math/rect.h"
 #include "vekplatform/text/encoding.h"
@@ -1091,6 +1092,54 @@ TEST(ClassicRecorder, TextStreamsArePatchedAndTheirFontsDescribedOnce) {
                               file.bytes.begin() + static_cast<ptrdiff_t>(name + 2 + narrow.size())),
                   narrow);
     }
+}
+
+/// A glyph that stands for some text.
+class TextCluster : public ITamGlyphCluster {
+public:
+    TextCluster(std::u16string_view text, int32_t width) : m_text(CGlbChar::WStrToGlbStr(text)), m_width(width) {}
+
+    Kind GetKind() const override { return Kind::Plain; }
+    uint16_t GetGlyphIndex() const override { return 0; }
+    std::span<const CGlbChar> GetCharacters() const override { return m_text; }
+    tagRECT GetBounds() const override { return {0, 100, m_width, 0}; }
+
+private:
+    std::vector<CGlbChar> m_text;
+    int32_t m_width;
+};
+
+TEST(ClassicRecorder, ARunOfGlyphsKeepsTheTextOfItsClusters) {
+    Recording file(false);
+    TOV_FILL fill(Grey(0));
+    DISPATTRIB bundle(&fill, nullptr);
+    tagRECT box{0, 25400, 254000, 0};
+    UDI_TEXTGROUP group(&bundle, nullptr, &box);
+    ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTGROUP, &group), UDIRC_OK);
+    UDI_TEXTSTYLE style;
+    style.attrib = &bundle;
+    style.fontId = CFMGetDefaultFontNum();
+    style.size = 25400;
+    style.glyphIndices = true;
+    ASSERT_EQ(file.Send(UDIMSG_SETTEXTSTYLE, &style), UDIRC_OK);
+    // A ligature and a plain glyph, as a sender of shaped text gives them.
+    const std::shared_ptr<ITamGlyphCluster> clusters[] = {std::make_shared<TextCluster>(u"fi", 500),
+                                                          std::make_shared<TextCluster>(u"x", 300)};
+    const CGlbChar glyphs[] = {CGlbChar::FromGlyphIndex(36), CGlbChar::FromGlyphIndex(37)};
+    const tagPOINT positions[] = {{0, 0}, {500, 0}};
+    UDI_DRAWCHARS run(2, glyphs, positions, clusters);
+    ASSERT_EQ(file.Send(UDIMSG_DRAWCHARS, &run), UDIRC_OK);
+    ASSERT_EQ(file.Send(UDIMSG_ENDTEXTGROUP), UDIRC_OK);
+    const Chunk riff = file.Finish();
+    const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+    const auto chars = std::ranges::find(records, budi::BUDICMD_DRAWCHARS, &Record::code);
+    ASSERT_NE(chars, records.end());
+    const size_t text = FieldContent(file.bytes, chars->operands, 2);
+    ASSERT_NE(text, 0u);
+    std::u16string units;
+    for (uint32_t i = 0; i < U32(file.bytes, text); ++i)
+        units.push_back(static_cast<char16_t>(U16(file.bytes, text + 4 + 2 * i)));
+    EXPECT_EQ(units, u"fix");
 }
 
 TEST(ClassicRecorder, OneThumbnailLiesBetweenPages) {
