@@ -13,6 +13,7 @@
 #include "support/meshes.h"
 #include "support/path_oracle.h"
 #include "support/platform/failing_stream.h"
+#include "support/platform/fonts.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
@@ -1021,6 +1022,18 @@ TEST(ClassicRecorder, ArrowheadsAreWrittenOnceAndIndexed) {
     }
 }
 
+/// Opens a text group over `box` with a style of `font` at `size`, of glyphs when `glyphs`.
+void BeginText(Recording& file, DISPATTRIB& bundle, tagRECT& box, int32_t font, int32_t size, bool glyphs = false) {
+    UDI_TEXTGROUP group(&bundle, nullptr, &box);
+    ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTGROUP, &group), UDIRC_OK);
+    UDI_TEXTSTYLE style;
+    style.attrib = &bundle;
+    style.fontId = font;
+    style.size = size;
+    style.glyphIndices = glyphs;
+    ASSERT_EQ(file.Send(UDIMSG_SETTEXTSTYLE, &style), UDIRC_OK);
+}
+
 TEST(ClassicRecorder, TextStreamsArePatchedAndTheirFontsDescribedOnce) {
     const int32_t font = CFMGetDefaultFontNum();
     ASSERT_NE(font, vek::kNoFont);
@@ -1030,13 +1043,7 @@ TEST(ClassicRecorder, TextStreamsArePatchedAndTheirFontsDescribedOnce) {
         TOV_FILL fill(Grey(0));
         DISPATTRIB bundle(&fill, nullptr);
         tagRECT box{0, 25400, 25400, 0};
-        UDI_TEXTGROUP group(&bundle, nullptr, &box);
-        ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTGROUP, &group), UDIRC_OK);
-        UDI_TEXTSTYLE style;
-        style.attrib = &bundle;
-        style.fontId = font;
-        style.size = 2540;
-        ASSERT_EQ(file.Send(UDIMSG_SETTEXTSTYLE, &style), UDIRC_OK);
+        BeginText(file, bundle, box, font, 2540);
         ASSERT_EQ(file.Send(UDIMSG_ENDTEXTGROUP), UDIRC_OK);
         UDI_TEXTSTREAM stream;
         ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTSTREAM, &stream), UDIRC_OK);
@@ -1094,37 +1101,15 @@ TEST(ClassicRecorder, TextStreamsArePatchedAndTheirFontsDescribedOnce) {
     }
 }
 
-/// A glyph that stands for some text.
-class TextCluster : public ITamGlyphCluster {
-public:
-    TextCluster(std::u16string_view text, int32_t width) : m_text(CGlbChar::WStrToGlbStr(text)), m_width(width) {}
-
-    Kind GetKind() const override { return Kind::Plain; }
-    uint16_t GetGlyphIndex() const override { return 0; }
-    std::span<const CGlbChar> GetCharacters() const override { return m_text; }
-    tagRECT GetBounds() const override { return {0, 100, m_width, 0}; }
-
-private:
-    std::vector<CGlbChar> m_text;
-    int32_t m_width;
-};
-
 TEST(ClassicRecorder, ARunOfGlyphsKeepsTheTextOfItsClusters) {
     Recording file(false);
     TOV_FILL fill(Grey(0));
     DISPATTRIB bundle(&fill, nullptr);
     tagRECT box{0, 25400, 254000, 0};
-    UDI_TEXTGROUP group(&bundle, nullptr, &box);
-    ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTGROUP, &group), UDIRC_OK);
-    UDI_TEXTSTYLE style;
-    style.attrib = &bundle;
-    style.fontId = CFMGetDefaultFontNum();
-    style.size = 25400;
-    style.glyphIndices = true;
-    ASSERT_EQ(file.Send(UDIMSG_SETTEXTSTYLE, &style), UDIRC_OK);
+    BeginText(file, bundle, box, CFMGetDefaultFontNum(), 25400, true);
     // A ligature and a plain glyph, as a sender of shaped text gives them.
-    const std::shared_ptr<ITamGlyphCluster> clusters[] = {std::make_shared<TextCluster>(u"fi", 500),
-                                                          std::make_shared<TextCluster>(u"x", 300)};
+    const std::shared_ptr<ITamGlyphCluster> clusters[] = {std::make_shared<support::TextCluster>(u"fi", 500),
+                                                          std::make_shared<support::TextCluster>(u"x", 300)};
     const CGlbChar glyphs[] = {CGlbChar::FromGlyphIndex(36), CGlbChar::FromGlyphIndex(37)};
     const tagPOINT positions[] = {{0, 0}, {500, 0}};
     UDI_DRAWCHARS run(2, glyphs, positions, clusters);
