@@ -43,6 +43,7 @@ constexpr uint8_t kTagInfoWideName = 6;
 constexpr uint8_t kTagMeshBundle = 1;
 constexpr uint8_t kTagMeshContour = 2;
 constexpr uint8_t kTagMeshBody = 3;
+constexpr uint8_t kTagMeshStandIns = 4;
 constexpr uint8_t kTagMeshBox = 5;
 
 constexpr uint32_t kBitmapFileHeader = 14;
@@ -298,7 +299,7 @@ UDI_RC CBUDIWriter::WriteBitmapBlock(HMEM block) {
 }
 
 UDI_RC CBUDIWriter::WriteMeshObject(const UDI_MESHOBJECTDATA& mesh, const tagRECT& box,
-                                    const ColorSystem::ColorContext& context) {
+                                    const ColorSystem::ColorContext& context, bool standIns) {
     if (m_form16 || !mesh.model || mesh.count > UINT16_MAX || (mesh.count > 0 && (!mesh.points || !mesh.nodeTypes)))
         return UDIRC_WRITEFAILED;
     unsigned char* buffer = nullptr;
@@ -323,6 +324,10 @@ UDI_RC CBUDIWriter::WriteMeshObject(const UDI_MESHOBJECTDATA& mesh, const tagREC
     BUDI_TRY(WriteLong(static_cast<uint32_t>(length)));
     BUDI_TRY(WriteBytes({buffer, static_cast<size_t>(length)}));
     BUDI_TRY(EndTag());
+    if (standIns) {
+        BUDI_TRY(BeginTag(kTagMeshStandIns));
+        BUDI_TRY(EndTag());
+    }
     BUDI_TRY(WriteTagByte());
     return EndRecord();
 }

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
+#include "filter/mesh_image.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
@@ -21,13 +23,17 @@
 #include "vekgfx/core/payload/table.h"
 #include "vekgfx/fill/hatch.h"
 #include "vekgfx/fill/shape_curves.h"
+#include "vekgfx/image/handle.h"
+#include "vekgfx/mesh/mesh_drawing.h"
 #include "vekgfx/outline/pen.h"
 #include "vekgfx/outline/port_outline.h"
 #include "vekgfx/port/effect_id.h"
+#include "vekgfx/port/extent_port.h"
 #include "vekgfx/port/message_id.h"
 #include "vekgfx/port/request_id.h"
 #include "vekplatform/color/tint.h"
 #include "vekplatform/curve/bspline.h"
+#include "vekplatform/curve/measure.h"
 #include "vekplatform/curve/shapes.h"
 #include "vekplatform/math/rect.h"
 
@@ -132,7 +138,10 @@ int32_t ScaledTruncated(int32_t value, double scale) {
 }  // namespace
 
 CBUDIRecorder::CBUDIRecorder(UDI_BUDI_PORT_PARAM& params)
-    : m_tables(std::make_unique<CBUDIXRefTables>()), m_notes(params.notes), m_keywords(params.keywords) {
+    : m_tables(std::make_unique<CBUDIXRefTables>()),
+      m_extentPort(this),
+      m_notes(params.notes),
+      m_keywords(params.keywords) {
     // The classic file is always written in the machine's own byte order.
     params.byteOrder = budi::kByteOrderNative;
     m_callbacks = params.callbacks;
@@ -938,6 +947,18 @@ UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
     const tagRECT* drawn = shape->bbox2 ? shape->bbox2 : shape->bbox;
     if (drawn && !IsEmpty(*drawn))
         ExtendExtent(*drawn);
+    // What a curve or an ellipse covers reaches as far as its stroke, which the measuring port strokes to find.
+    if constexpr (std::is_same_v<Shape, UDI_POLYCURVE> || std::is_same_v<Shape, UDI_ELLIPSE>) {
+        if (outline && !outline->IsNone()) {
+            Shape measured = *shape;
+            tagRECT stroked = TamMath::kEmptyRect;
+            measured.bbox2 = &stroked;
+            if (m_extentPort.ObjectConductor(std::is_same_v<Shape, UDI_ELLIPSE> ? UDIMSG_ELLIPSE : UDIMSG_POLYCURVE,
+                                             &measured) == UDIRC_OK &&
+                !IsEmpty(stroked))
+                ExtendExtent(stroked);
+        }
+    }
     // What a rectangle covers reaches half its pen beyond its box. The record keeps the caller's box, which places
     // the fill.
     if constexpr (std::is_same_v<Shape, UDI_RECTANGLE>) {
@@ -1018,6 +1039,29 @@ UDI_RC CBUDIRecorder::RecordPolyCurveImage(UDI_POLYCURVEIMAGE* image) {
     return drawn == UDIRC_OK ? UDIRC_OK : UDIRC_WRITEFAILED;
 }
 
+udi::ImagePtr CBUDIRecorder::MeshPicture(const UDI_MESHOBJECTDATA& mesh, tagRECT& area, bool& clippedAway) {
+    clippedAway = false;
+    if (!mesh.renderMesh && !mesh.model)
+        return nullptr;
+    area = VekCrv::GetLooseBBox(mesh.Path().points);
+    if (mesh.bbox && !TamMath::IntersectRect(area, TamMath::Upward(*mesh.bbox))) {
+        clippedAway = true;
+        return nullptr;
+    }
+    // The payload that reaches a port is a drawing; one sent straight here is made into one.
+    std::optional<CMeshDrawing> made;
+    const auto* drawing = dynamic_cast<const CMeshDrawing*>(&mesh);
+    if (!drawing)
+        drawing = &made.emplace(mesh.attrib, mesh.renderMesh, mesh.model, mesh.Path(), mesh.bbox);
+    UDIIMG* rendered = nullptr;
+    RasterizeCoonsMeshForPort(*drawing, *GetTopPort(), &rendered, &area);
+    udi::ImagePtr picture(rendered);
+    // A picture that the file cannot hold is not announced, or the record would hide the next one.
+    if (picture && !CBUDIWriter::CanRecordImage(picture.get(), m_writer->Is16Bit()))
+        picture.reset();
+    return picture;
+}
+
 UDI_RC CBUDIRecorder::RecordMesh(const UDI_MESHOBJECTDATA* mesh) {
     if (!mesh)
         return UDIRC_NOPAYLOAD;
@@ -1028,19 +1072,39 @@ UDI_RC CBUDIRecorder::RecordMesh(const UDI_MESHOBJECTDATA* mesh) {
     if (const UDI_RC result = EnsurePage())
         return result;
     const tagRECT box = *mesh->bbox;
+    // Readers that draw no meshes find the mesh's picture after its record, and the curve of its outline over
+    // it. The picture is made first: the record announces the two only when they follow it.
+    tagRECT area{};
+    bool clippedAway = false;
+    const udi::ImagePtr picture = MeshPicture(*mesh, area, clippedAway);
     const TOV_OUTLINE* outline = mesh->attrib ? mesh->attrib->GetPrimaryOutline() : nullptr;
     if (outline && outline->GetVaroWideline()) {
         if (const UDI_RC result =
                 WriteWideLineFallback(*mesh->attrib, {mesh->points, mesh->count}, {mesh->nodeTypes, mesh->count}, box))
             return result;
     }
-    if (m_writer->WriteMeshObject(*mesh, box, m_colorContext) != UDIRC_OK)
+    if (m_writer->WriteMeshObject(*mesh, box, m_colorContext, picture != nullptr) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     const tagRECT* drawn = mesh->bbox2 ? mesh->bbox2 : mesh->bbox;
     if (!IsEmpty(*drawn))
         ExtendExtent(*drawn);
     Count();
-    return FlushPending(true);
+    if (!picture) {
+        const UDI_RC flushed = FlushPending(true);
+        return flushed == UDIRC_OK && clippedAway ? UDIRC_WRITEFAILED : flushed;
+    }
+
+    MATRIX identity;
+    tagRECT rects[] = {area, area, area};
+    UDI_IMAGE image(mesh->attrib, {picture.get(), kImageKindOrdinary, &rects[1], &identity, &rects[2]}, &rects[0]);
+    if (RecordImage(&image) != UDIRC_OK)
+        return UDIRC_WRITEFAILED;
+    if (!outline || outline->IsNone())
+        return UDIRC_OK;
+    const UDI_POLYCURVE curve(mesh->attrib, mesh->Path(), mesh->bbox, mesh->bbox2);
+    return RecordShape(&curve, [this](const UDI_POLYCURVE& path, const tagRECT& pathBox) {
+        return m_writer->WritePolyCurve(path, pathBox);
+    });
 }
 
 UDI_RC CBUDIRecorder::WriteWideLineFallback(const DISPATTRIB& bundle, std::span<const tagPOINT> points,

@@ -12,6 +12,8 @@
 #include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/displaylist/params.h"
+#include "vekgfx/image/handle.h"
+#include "vekgfx/port/extent_port.h"
 #include "vekgfx/port/glue.h"
 #include "vekgfx/port/region.h"
 #include "vekplatform/color/color_context.h"
@@ -133,6 +135,9 @@ private:
     UDI_RC FlushImages(bool marked);
     UDI_RC RecordImage(UDI_IMAGE* image);
     UDI_RC RecordMesh(const UDI_MESHOBJECTDATA* mesh);
+    /// The picture of a mesh as the chain would draw it, over `area`, the part of its contour inside its box;
+    /// null when it has none, or with `clippedAway` when nothing of the contour lies inside the box.
+    udi::ImagePtr MeshPicture(const UDI_MESHOBJECTDATA& mesh, tagRECT& area, bool& clippedAway);
     UDI_RC AddClipRegion(const UDI_CLIPPINGREGION* clip);
     UDI_RC RemoveLastClipRegion();
     UDI_RC ClearClipping();
@@ -177,6 +182,8 @@ private:
     int64_t DescribeRaster(UDI_RIP_PORT_PARAM* params, const tagRECT* area);
 
     // Text.
+    /// `box` grown as far as the outline of the bundle, if any, can reach round the characters.
+    tagRECT WithOutline(const tagRECT& box, const DISPATTRIB* bundle);
     UDI_RC BeginTextGroup(const UDI_TEXTGROUP* group);
     UDI_RC RecordTextStyle(const UDI_TEXTSTYLE* style);
     UDI_RC RecordDrawChars(const UDI_DRAWCHARS* run);
@@ -207,6 +214,8 @@ private:
 
     std::unique_ptr<CBUDIXRefTables> m_tables;
     std::unique_ptr<CBUDIWriter> m_writer;
+    /// Measures how far the stroke of a shape reaches.
+    CUDIExtent m_extentPort;
     std::vector<StructureFrame> m_structures;
     std::u16string m_notes;
     std::u16string m_keywords;

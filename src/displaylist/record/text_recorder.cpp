@@ -4,7 +4,7 @@
 // come first as plain curves, behind a mark that readers who draw wide lines jump over. A stream's records come behind
 // a mark that readers who lay out no streams may take as where the stream begins; the mark covers nothing, so the
 // positioned text that follows a stream is played by every reader.
-#include <algorithm>
+#include <vector>
 
 #include "displaylist/record/recorder.h"
 #include "vekgfx/core/attribute_bundle.h"
@@ -14,22 +14,15 @@
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/fill/text_shapes.h"
 #include "vekgfx/port/message_id.h"
+#include "vekplatform/font/glyph_cluster.h"
 
-namespace {
-
-/// `box` grown by half the width of the bundle's outline, which draws round the outlines of the characters.
-tagRECT WithOutline(const tagRECT& box, const DISPATTRIB* bundle) {
+tagRECT CBUDIRecorder::WithOutline(const tagRECT& box, const DISPATTRIB* bundle) {
     const TOV_OUTLINE* outline = bundle ? bundle->GetPrimaryOutline() : nullptr;
-    if (!outline || outline->GetType() == kOutlineNone)
+    tagRECT grown = box;
+    if (outline && !outline->IsNone() && m_extentPort.AdjustBBox(outline, &box, &grown) != UDIRC_OK)
         return box;
-    const int64_t half = (int64_t{outline->width} + 1) / 2;
-    const auto grown = [](int64_t value) {
-        return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-    };
-    return {grown(box.left - half), grown(box.top + half), grown(box.right + half), grown(box.bottom - half)};
+    return grown;
 }
-
-}  // namespace
 
 UDI_RC CBUDIRecorder::BeginTextGroup(const UDI_TEXTGROUP* group) {
     if (!group || !group->bbox)
@@ -105,6 +98,8 @@ UDI_RC CBUDIRecorder::RecordDrawChars(const UDI_DRAWCHARS* run) {
     if (const UDI_RC result = EnsurePage())
         return result;
     BUDIDrawCharsData data;
+    std::vector<CGlbChar> clusterText;
+    std::vector<tagPOINT> clusterPlaces;
     if (run->characters.empty() || !m_textStyle.glyphs) {
         data.characters = run->characters;
         data.positions = run->positions;
@@ -113,7 +108,13 @@ UDI_RC CBUDIRecorder::RecordDrawChars(const UDI_DRAWCHARS* run) {
         data.glyphs = true;
         data.glyphEntries = run->characters;
         data.glyphPositions = run->positions;
-        if (!run->clusters.empty() && run->clusterCharacters.size() == run->characters.size()) {
+        if (!run->clusters.empty() && run->clusterCharacters.empty()) {
+            // A run as callers send it carries its clusters alone, which know the text they stand for.
+            CFMGetGlbCharsFromGlyphClusters(run->clusters, run->positions, clusterText, clusterPlaces, m_textStyle.size,
+                                            m_textStyle.angle);
+            data.characters = clusterText;
+            data.positions = clusterPlaces;
+        } else if (!run->clusters.empty() && run->clusterCharacters.size() == run->characters.size()) {
             data.characters = run->clusterCharacters;
             data.positions = run->positions;
         } else if (run->clusterPositions.size() >= run->clusterCharacters.size()) {

@@ -325,9 +325,11 @@ public:
     UDI_RC WriteTempFileData(uint32_t file);
     /// The "info" and "data" chunks of a two-colour tile, as a bitmap file, inside its open "imag" list.
     UDI_RC WriteBitmapBlock(HMEM block);
-    /// A mesh fill with its editable mesh, in the 32-bit form only; a mesh without one answers 301.
-    UDI_RC WriteMeshObject(const UDI_MESHOBJECTDATA& mesh, const tagRECT& box,
-                           const ColorSystem::ColorContext& context);
+    /// A mesh fill with its editable mesh, in the 32-bit form only; a mesh without one answers 301. With
+    /// `standIns` the record tells readers that its picture and the curve of its outline follow it, for readers
+    /// that draw no meshes.
+    UDI_RC WriteMeshObject(const UDI_MESHOBJECTDATA& mesh, const tagRECT& box, const ColorSystem::ColorContext& context,
+                           bool standIns);
 
     /// Opens the chunk of procedure `number`, writes its begin record and enters its scope; `chunkOffset` receives
     /// the chunk's offset.

@@ -10,7 +10,10 @@
 
 #include "displaylist/play/play_support.h"
 #include "displaylist/riff_walker.h"
+#include "support/meshes.h"
+#include "support/path_oracle.h"
 #include "support/platform/failing_stream.h"
+#include "support/platform/fonts.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
@@ -29,7 +32,10 @@
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/core/payload/table.h"
 #include "vekgfx/core/payload/text.h"
+#include "vekgfx/mesh/mesh_drawing.h"
+#include "vekgfx/mesh/patch_mesh.h"
 #include "vekgfx/port/effect_id.h"
+#include "vekgfx/port/extent_port.h"
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/message_id.h"
 #include "vekgfx/port/region.h"
@@ -38,7 +44,9 @@
 #include "vekplatform/color/palette_manager.h"
 #include "vekplatform/color/tint.h"
 #include "vekplatform/font/font_manager.h"
+#include "vekplatform/font/glyph_cluster.h"
 #include "vekplatform/io/base_io.h"
+#include "vekplatform/math/rect.h"
 #include "vekplatform/text/encoding.h"
 
 namespace {
@@ -445,6 +453,63 @@ TEST(ClassicRecorder, ClipsTransformsAndMappingsShapeTheExtent) {
         }
         EXPECT_EQ(listed, (std::vector<int>{91, 94, 95, 95, 92}));
     }
+}
+
+TEST(ClassicRecorder, AGroupHoldsAsFarAsTheOutlinesOfItsShapesAndTextReach) {
+    constexpr int32_t kPen = 25400;
+    TOV_OUTLINE outline(Grey(0), kPen);
+    outline.join = LineJoin::Round;  // round joins reach half the pen beyond every corner, no further
+    DISPATTRIB bundle(nullptr, &outline);
+    const VekCrv::Polycurve square = support::BoxPath(0, 0, 254000, 254000);
+    tagRECT squareBox{0, 254000, 254000, 0};
+    UDI_POLYCURVE curve(&bundle, square, &squareBox);
+    tagRECT ellipseBox{-127000, 0, 127000, -254000};
+    UDI_ELLIPSE ellipse(&bundle, 0, -127000, 254000, 254000, 0, 0, 0, 0, &ellipseBox);
+    const struct {
+        const char* name;
+        UDIMSG_TYPE id;
+        void* payload;
+        tagRECT drawn;
+    } cases[] = {
+        {"curve", UDIMSG_POLYCURVE, &curve, squareBox},
+        {"ellipse", UDIMSG_ELLIPSE, &ellipse, ellipseBox},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recording file(false);
+        ASSERT_EQ(file.Send(UDIMSG_BEGINGROUP), UDIRC_OK);
+        ASSERT_EQ(file.Send(c.id, c.payload), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDGROUP), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+        const auto group = std::ranges::find(records, budi::BUDICMD_BEGINGROUP, &Record::code);
+        ASSERT_NE(group, records.end());
+        const std::vector<int32_t> box = Lengths(file.bytes, group->operands + 3, 4, false);
+        const std::vector<int32_t> stroked{c.drawn.left - kPen / 2, c.drawn.top + kPen / 2, c.drawn.right + kPen / 2,
+                                           c.drawn.bottom - kPen / 2};
+        // Within the flattening of the stroke.
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(box[i], stroked[i], 254) << i;
+    }
+
+    // Text reaches as far as the measuring port lets the outline of a glyph's corner reach.
+    Recording file(false);
+    outline.join = LineJoin::Miter;
+    tagRECT textBox{0, 254000, 254000, 0};
+    UDI_TEXTGROUP text(&bundle, nullptr, &textBox);
+    ASSERT_EQ(file.Send(UDIMSG_BEGINGROUP), UDIRC_OK);
+    ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTGROUP, &text), UDIRC_OK);
+    ASSERT_EQ(file.Send(UDIMSG_ENDTEXTGROUP), UDIRC_OK);
+    ASSERT_EQ(file.Send(UDIMSG_ENDGROUP), UDIRC_OK);
+    const Chunk riff = file.Finish();
+    const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+    const auto group = std::ranges::find(records, budi::BUDICMD_BEGINGROUP, &Record::code);
+    ASSERT_NE(group, records.end());
+    tagRECT reach{};
+    ASSERT_EQ(CUDIExtent(nullptr).AdjustBBox(&outline, &textBox, &reach), UDIRC_OK);
+    EXPECT_LT(reach.left, -kPen / 2) << "a miter reaches beyond half the pen";
+    EXPECT_EQ(Lengths(file.bytes, group->operands + 3, 4, false),
+              (std::vector<int32_t>{reach.left, reach.top, reach.right, reach.bottom}));
 }
 
 TEST(ClassicRecorder, BandsClosedWithoutTheirRemovalStillAddWhatTheyHold) {
@@ -957,6 +1022,18 @@ TEST(ClassicRecorder, ArrowheadsAreWrittenOnceAndIndexed) {
     }
 }
 
+/// Opens a text group over `box` with a style of `font` at `size`, of glyphs when `glyphs`.
+void BeginText(Recording& file, DISPATTRIB& bundle, tagRECT& box, int32_t font, int32_t size, bool glyphs = false) {
+    UDI_TEXTGROUP group(&bundle, nullptr, &box);
+    ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTGROUP, &group), UDIRC_OK);
+    UDI_TEXTSTYLE style;
+    style.attrib = &bundle;
+    style.fontId = font;
+    style.size = size;
+    style.glyphIndices = glyphs;
+    ASSERT_EQ(file.Send(UDIMSG_SETTEXTSTYLE, &style), UDIRC_OK);
+}
+
 TEST(ClassicRecorder, TextStreamsArePatchedAndTheirFontsDescribedOnce) {
     const int32_t font = CFMGetDefaultFontNum();
     ASSERT_NE(font, vek::kNoFont);
@@ -966,13 +1043,7 @@ TEST(ClassicRecorder, TextStreamsArePatchedAndTheirFontsDescribedOnce) {
         TOV_FILL fill(Grey(0));
         DISPATTRIB bundle(&fill, nullptr);
         tagRECT box{0, 25400, 25400, 0};
-        UDI_TEXTGROUP group(&bundle, nullptr, &box);
-        ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTGROUP, &group), UDIRC_OK);
-        UDI_TEXTSTYLE style;
-        style.attrib = &bundle;
-        style.fontId = font;
-        style.size = 2540;
-        ASSERT_EQ(file.Send(UDIMSG_SETTEXTSTYLE, &style), UDIRC_OK);
+        BeginText(file, bundle, box, font, 2540);
         ASSERT_EQ(file.Send(UDIMSG_ENDTEXTGROUP), UDIRC_OK);
         UDI_TEXTSTREAM stream;
         ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTSTREAM, &stream), UDIRC_OK);
@@ -1028,6 +1099,32 @@ TEST(ClassicRecorder, TextStreamsArePatchedAndTheirFontsDescribedOnce) {
                               file.bytes.begin() + static_cast<ptrdiff_t>(name + 2 + narrow.size())),
                   narrow);
     }
+}
+
+TEST(ClassicRecorder, ARunOfGlyphsKeepsTheTextOfItsClusters) {
+    Recording file(false);
+    TOV_FILL fill(Grey(0));
+    DISPATTRIB bundle(&fill, nullptr);
+    tagRECT box{0, 25400, 254000, 0};
+    BeginText(file, bundle, box, CFMGetDefaultFontNum(), 25400, true);
+    // A ligature and a plain glyph, as a sender of shaped text gives them.
+    const std::shared_ptr<ITamGlyphCluster> clusters[] = {std::make_shared<support::TextCluster>(u"fi", 500),
+                                                          std::make_shared<support::TextCluster>(u"x", 300)};
+    const CGlbChar glyphs[] = {CGlbChar::FromGlyphIndex(36), CGlbChar::FromGlyphIndex(37)};
+    const tagPOINT positions[] = {{0, 0}, {500, 0}};
+    UDI_DRAWCHARS run(2, glyphs, positions, clusters);
+    ASSERT_EQ(file.Send(UDIMSG_DRAWCHARS, &run), UDIRC_OK);
+    ASSERT_EQ(file.Send(UDIMSG_ENDTEXTGROUP), UDIRC_OK);
+    const Chunk riff = file.Finish();
+    const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+    const auto chars = std::ranges::find(records, budi::BUDICMD_DRAWCHARS, &Record::code);
+    ASSERT_NE(chars, records.end());
+    const size_t text = FieldContent(file.bytes, chars->operands, 2);
+    ASSERT_NE(text, 0u);
+    std::u16string units;
+    for (uint32_t i = 0; i < U32(file.bytes, text); ++i)
+        units.push_back(static_cast<char16_t>(U16(file.bytes, text + 4 + 2 * i)));
+    EXPECT_EQ(units, u"fix");
 }
 
 TEST(ClassicRecorder, OneThumbnailLiesBetweenPages) {
@@ -1598,6 +1695,123 @@ TEST(ClassicRecorder, ThePortFactoryBuildsBothForms) {
         ASSERT_TRUE(header);
         EXPECT_EQ(bytes[header->dataStart + 52], form == UDI_BUDI_PORT_PARAM::kCoordinates16 ? '2' : '4');
         EXPECT_TRUE(riff->Find("page"));
+    }
+}
+
+/// The records of a 32-bit page, with the jump of each skip mark taken over the chunks that it covers.
+std::vector<Record> RecordsJumpingMarks(const Recording& file, const Chunk& page) {
+    std::vector<Record> records;
+    for (size_t at = page.dataStart; at < page.dataStart + page.size;) {
+        Record record;
+        record.start = at;
+        const bool isLong = U16(file.bytes, at) == 0xFFFF;
+        record.size = isLong ? U32(file.bytes, at + 2) : U16(file.bytes, at);
+        record.code = static_cast<int16_t>(U16(file.bytes, at + (isLong ? 6 : 2)));
+        record.operands = at + (isLong ? 8 : 4);
+        records.push_back(record);
+        if (record.size < 4) {
+            ADD_FAILURE() << "a record of " << record.size << " bytes at " << at;
+            break;
+        }
+        at = record.code == budi::BUDICMD_NATIVEMARK ? file.At(U32(file.bytes, record.operands + 3)) : at + record.size;
+    }
+    return records;
+}
+
+TEST(ClassicRecorder, AMeshIsFollowedByThePictureAndOutlineThatItsRecordAnnounces) {
+    const tagPOINT contour[] = {{0, 0}, {0, 127000}, {254000, 127000}, {254000, 0}, {0, 0}};
+    const NODETYPE types[] = {vek::kClosedStartNode, vek::kLineNode, vek::kLineNode, vek::kLineNode,
+                              vek::kClosingLineNode};
+    const WCoonsPatchMesh model = support::MeshOver(vek::PathView(contour, types, 5), {2, 2});
+    struct Case {
+        const char* name;
+        bool outlined;
+        bool throughChain;
+        tagRECT box;
+        UDI_RC answer;
+        std::vector<int> codes;  ///< from the mesh record on
+    };
+    const tagRECT whole{0, 127000, 254000, 0};
+    const Case cases[] = {
+        {"outlined",
+         true,
+         false,
+         whole,
+         UDIRC_OK,
+         {budi::BUDICMD_MESHOBJECT, budi::BUDICMD_IMAGE, budi::BUDICMD_POLYCURVE}},
+        {"outlined, through a chain",
+         true,
+         true,
+         whole,
+         UDIRC_OK,
+         {budi::BUDICMD_MESHOBJECT, budi::BUDICMD_IMAGE, budi::BUDICMD_POLYCURVE}},
+        {"without an outline", false, false, whole, UDIRC_OK, {budi::BUDICMD_MESHOBJECT, budi::BUDICMD_IMAGE}},
+        {"box beside the contour",
+         true,
+         false,
+         {300000, 127000, 400000, 0},
+         UDIRC_WRITEFAILED,
+         {budi::BUDICMD_MESHOBJECT}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recording file(false);
+        TOV_FILL fill(Grey(0));
+        TOV_OUTLINE outline(Grey(0), 2540);
+        DISPATTRIB bundle(&fill, c.outlined ? &outline : nullptr);
+        tagRECT box = c.box;
+        const std::unique_ptr<WCoonsMesh, void (*)(WCoonsMesh*)> render(model.CreateCoonsMesh(false),
+                                                                        &WCoonsPatchMesh::DeleteCoonsMesh);
+        ASSERT_TRUE(render);
+        if (c.throughChain) {
+            const udi::PortPtr port(UDICreatePort(file.recorder.release(), {}));
+            ASSERT_TRUE(port);
+            EXPECT_EQ(UDIDrawMeshObject(port.get(), &bundle, render.get(), &model, 5, contour, types, &box), c.answer);
+            EXPECT_EQ(port->Destroy(), UDIRC_OK);
+        } else {
+            UDI_MESHOBJECTDATA mesh(&bundle, render.get(), &model, 5, contour, types, &box);
+            EXPECT_EQ(file.Send(UDIMSG_MESHOBJECT, &mesh), c.answer);
+        }
+        std::string error;
+        const std::optional<Chunk> riff =
+            c.throughChain ? test_riff::WalkFile(file.bytes, 0, error) : std::optional(file.Finish(c.answer));
+        ASSERT_TRUE(riff) << error;
+        const Chunk* page = riff->Find("page");
+        ASSERT_TRUE(page);
+        const std::vector<Record> records = RecordsJumpingMarks(file, *page);
+        std::vector<int> codes = CodesOf(records, false);
+        const auto mesh = std::ranges::find(codes, budi::BUDICMD_MESHOBJECT);
+        ASSERT_NE(mesh, codes.end());
+        const size_t at = records[static_cast<size_t>(mesh - codes.begin())].operands;
+        EXPECT_EQ(FieldContent(file.bytes, at, 4) != 0, c.codes.size() > 1) << "the mark of the stand-ins";
+        // The image lists lie behind marks between the records.
+        std::erase(codes, budi::BUDICMD_NATIVEMARK);
+        EXPECT_EQ(std::vector<int>(std::ranges::find(codes, budi::BUDICMD_MESHOBJECT), codes.end() - 1), c.codes);
+
+        // The player draws the mesh alone.
+        classic_test::ViewerPort viewer;
+        ASSERT_EQ(classic_test::PlayWhole(file.bytes, viewer), UDIRC_OK);
+        EXPECT_EQ(viewer.log->Only(UDIMSG_MESHOBJECT).size(), 1u);
+        EXPECT_TRUE(viewer.log->Only(UDIMSG_IMAGE).empty());
+        EXPECT_TRUE(viewer.log->Only(UDIMSG_POLYCURVE).empty());
+        if (c.codes.size() == 1)
+            continue;
+        // Where the mark is not understood, the picture and the outline are drawn.
+        std::vector<uint8_t> unmarked = file.bytes;
+        unmarked[FieldContent(file.bytes, at, 4) - budi::kShortTagHeader] = 0x7F;
+        classic_test::ViewerPort older;
+        std::optional<tagRECT> placed;
+        older.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            const auto* image = static_cast<const UDI_IMAGE*>(payload);
+            if (id == UDIMSG_IMAGE && image->image && image->imageRect)
+                placed = TamMath::Upward(*image->imageRect);
+        };
+        ASSERT_EQ(classic_test::PlayWhole(unmarked, older), UDIRC_OK);
+        ASSERT_EQ(older.log->Only(UDIMSG_IMAGE).size(), 1u);
+        ASSERT_TRUE(placed);
+        EXPECT_TRUE(placed->left <= 0 && placed->bottom <= 0 && placed->right >= 254000 && placed->top >= 127000)
+            << "the picture covers the contour";
+        EXPECT_EQ(older.log->Only(UDIMSG_POLYCURVE).size(), c.codes.size() - 2);
     }
 }
 

@@ -48,24 +48,11 @@ TEST(Shaping, AdvancesAreTheFontsAndMarksTakeNoRoom) {
     EXPECT_EQ(informer->Shape(u"\xDC00\xD800").size(), 2u);
 }
 
-class Cluster : public ITamGlyphCluster {
-public:
-    Cluster(std::u16string_view text, int32_t width) : m_text(CGlbChar::WStrToGlbStr(text)), m_width(width) {}
-
-    Kind GetKind() const override { return Kind::Plain; }
-    uint16_t GetGlyphIndex() const override { return 0; }
-    std::span<const CGlbChar> GetCharacters() const override { return m_text; }
-    tagRECT GetBounds() const override { return {0, 100, m_width, 0}; }
-
-private:
-    std::vector<CGlbChar> m_text;
-    int32_t m_width;
-};
-
 TEST(GlyphClusters, CharactersShareTheirClustersWidthAlongTheBaseline) {
-    const auto twoGlyphs = std::make_shared<Cluster>(u"é", 50);
-    const std::shared_ptr<ITamGlyphCluster> clusters[] = {std::make_shared<Cluster>(u"ffi", 90), twoGlyphs, twoGlyphs,
-                                                          std::make_shared<Cluster>(u"\U0001D538x", 0), nullptr};
+    const auto twoGlyphs = std::make_shared<TextCluster>(u"é", 50);
+    const std::shared_ptr<ITamGlyphCluster> clusters[] = {std::make_shared<TextCluster>(u"ffi", 90), twoGlyphs,
+                                                          twoGlyphs, std::make_shared<TextCluster>(u"\U0001D538x", 0),
+                                                          nullptr};
     const tagPOINT positions[] = {{0, 0}, {0, 100}, {0, 110}, {0, 200}, {0, 300}};
     std::vector<CGlbChar> text{{u'?'}};
     std::vector<tagPOINT> places;

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "support/platform/picture.h"
 #include "vekplatform/font/font_engine.h"
+#include "vekplatform/font/glyph_cluster.h"
 #include "vekplatform/font/style_bits.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/text/character.h"
@@ -32,6 +34,21 @@ int32_t FontNumber(std::u16string_view family = kSansFont, uint8_t charSet = 0);
 
 /// The same family as a text style.
 TXT_FontInfo FontInfo(int32_t size, std::u16string_view family = kSansFont, FONTSTYLE style = vek::kFontNormal);
+
+/// A glyph that stands for `text`, `width` wide.
+class TextCluster : public ITamGlyphCluster {
+public:
+    TextCluster(std::u16string_view text, int32_t width) : m_text(CGlbChar::WStrToGlbStr(text)), m_width(width) {}
+
+    Kind GetKind() const override { return Kind::Plain; }
+    uint16_t GetGlyphIndex() const override { return 0; }
+    std::span<const CGlbChar> GetCharacters() const override { return m_text; }
+    tagRECT GetBounds() const override { return {0, 100, m_width, 0}; }
+
+private:
+    std::vector<CGlbChar> m_text;
+    int32_t m_width;
+};
 
 struct TextRun {
     std::vector<CGlbChar> characters;
