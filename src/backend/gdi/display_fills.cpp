@@ -60,7 +60,7 @@ UDI_RC CDisplayGlue::PolyCurveFill(const tagPOINT* points, const NODETYPE* types
                 return PolyPolygonDraft(*fill, loose, flattened);
             const tagRECT& layout = box ? *box : loose;
             if (flattened.GetSubPaths(2).size() <= 1) {
-                if (VekGfx::gdi::SavedClip* saved = AddClippingToDC(flattened)) {
+                if (VekGfx::gdi::GDI_CLIP_DATA* saved = AddClippingToDC(flattened)) {
                     tagRECT clip{};
                     if (CgiGetClipBox(m_dc, clip) != 1)
                         ExoticFill(false, layout, *fill, true, 0, nullptr);

@@ -76,14 +76,6 @@ bool IsPattern(const TOV_FILL* fill) {
     return type == TovFillType::ColorBitmap || type == TovFillType::Vector || type == TovFillType::Texture;
 }
 
-const TOV_FILL* FirstFill(const DISPATTRIB* bundle) {
-    return bundle ? bundle->GetPrimaryFill() : nullptr;
-}
-
-const TOV_OUTLINE* FirstOutline(const DISPATTRIB* bundle) {
-    return bundle ? bundle->GetPrimaryOutline() : nullptr;
-}
-
 OrbTextFrame Decompose(const MATRIX& m) {
     OrbTextFrame f;
     const TamMath::Vector2d x = m.XAxis();
@@ -325,22 +317,22 @@ UDI_RC CORBGlue::DrawPath(const tagPOINT* points, const NODETYPE* types, uint32_
 UDI_RC CORBGlue::DrawPolyCurve(const UDI_POLYCURVE& shape) {
     if (shape.count == 0 || !shape.points || !shape.nodeTypes)
         return UDIRC_OK;
-    const TOV_FILL* fill = FirstFill(shape.attrib);
+    const TOV_FILL* fill = SimpleFillOrNull(shape.attrib);
     switch (PrepareFill(fill)) {
         case Preparation::LeftOut: return UDIRC_OK;
         case Preparation::WriteFailed: return UDIRC_ORBWRITEFAILED;
         case Preparation::Go: break;
     }
-    return DrawPath(shape.points, shape.nodeTypes, shape.count, fill, FirstOutline(shape.attrib));
+    return DrawPath(shape.points, shape.nodeTypes, shape.count, fill, SimpleOutlineOrNull(shape.attrib));
 }
 
 UDI_RC CORBGlue::DrawRectangle(const UDI_RECTANGLE& shape) {
-    const TOV_FILL* fill = FirstFill(shape.attrib);
+    const TOV_FILL* fill = SimpleFillOrNull(shape.attrib);
     if (m_settings->nativeShapes) {
         if (PrepareFill(fill) != Preparation::Go)
             return UDIRC_ORBWRITEFAILED;
         return Written(ORBApiRectangle(*m_writer, shape.centerX, shape.centerY, shape.width, shape.height,
-                                       shape.cornerRadius, shape.rotation, fill, FirstOutline(shape.attrib),
+                                       shape.cornerRadius, shape.rotation, fill, SimpleOutlineOrNull(shape.attrib),
                                        GetColorContext()));
     }
     tagPOINT points[kMaxRectangleNodes];
@@ -354,13 +346,13 @@ UDI_RC CORBGlue::DrawRectangle(const UDI_RECTANGLE& shape) {
 }
 
 UDI_RC CORBGlue::DrawEllipse(const UDI_ELLIPSE& shape) {
-    const TOV_FILL* fill = FirstFill(shape.attrib);
+    const TOV_FILL* fill = SimpleFillOrNull(shape.attrib);
     if (m_settings->nativeShapes) {
         if (PrepareFill(fill) != Preparation::Go)
             return UDIRC_ORBWRITEFAILED;
         return Written(ORBApiEllipse(*m_writer, shape.centerX, shape.centerY, shape.width, shape.height,
                                      shape.startAngle, shape.endAngle, shape.pie, shape.rotation, fill,
-                                     FirstOutline(shape.attrib), GetColorContext()));
+                                     SimpleOutlineOrNull(shape.attrib), GetColorContext()));
     }
     tagPOINT points[kMaxPieNodes];
     NODETYPE types[kMaxPieNodes];
@@ -384,8 +376,8 @@ UDI_RC CORBGlue::DrawImage(const UDI_IMAGE& picture) {
     tagRECT rect = PlacedCropBox(placed).value_or(*source);
     std::swap(rect.top, rect.bottom);
 
-    const TOV_FILL* fill = FirstFill(picture.attrib);
-    const TOV_OUTLINE* outline = FirstOutline(picture.attrib);
+    const TOV_FILL* fill = SimpleFillOrNull(picture.attrib);
+    const TOV_OUTLINE* outline = SimpleOutlineOrNull(picture.attrib);
     switch (PrepareFill(fill)) {
         // What the filters above make of a pattern that the file cannot hold comes as images under that pattern: the
         // pattern is left out from behind them, not the images.
@@ -430,8 +422,8 @@ UDI_RC CORBGlue::BeginTextGroup(const UDI_TEXTGROUP& group) {
     const tagRECT frame = group.bbox ? *group.bbox : tagRECT{};
     if (ORBApiBeginTextGroup(*m_writer, frame) != 1)
         return Failed();
-    const TOV_FILL* fill = FirstFill(group.attrib);
-    const TOV_OUTLINE* outline = FirstOutline(group.attrib);
+    const TOV_FILL* fill = SimpleFillOrNull(group.attrib);
+    const TOV_OUTLINE* outline = SimpleOutlineOrNull(group.attrib);
     m_hasTextFill = fill != nullptr;
     m_hasTextOutline = outline != nullptr;
     if (fill)
@@ -443,7 +435,7 @@ UDI_RC CORBGlue::BeginTextGroup(const UDI_TEXTGROUP& group) {
     return UDIRC_OK;
 }
 
-int CORBGlue::TextMode(const OrbTextFrame& frame) const {
+int CORBGlue::GetTextMode(const OrbTextFrame& frame) const {
     const ORBWriterSettings& s = *m_settings;
     const TOV_FILL* fill = m_hasTextFill ? &m_textFill : nullptr;
     const TOV_OUTLINE* outline = m_hasTextOutline ? &m_textOutline : nullptr;
@@ -506,7 +498,7 @@ UDI_RC CORBGlue::DrawChars(const UDI_DRAWCHARS& run) {
     const int32_t angle = TamMath::DRAWANGLE::NormalizeAngle(int64_t{frame.rotation} + m_fontAngle);
     const OrbFont orbFont{m_fontId, m_fontStyle};
     const ColorSystem::ColorContext& colors = GetColorContext();
-    const int mode = singleBytes ? TextMode(frame) : 1;
+    const int mode = singleBytes ? GetTextMode(frame) : 1;
 
     // The runs of characters on one baseline.
     std::vector<std::pair<size_t, size_t>> runs;

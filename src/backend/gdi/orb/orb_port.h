@@ -60,7 +60,7 @@ private:
     enum class Preparation { Go, LeftOut, WriteFailed };
     /// Writes a pattern fill's block before its shape.
     Preparation PrepareFill(const TOV_FILL* fill);
-    int TextMode(const OrbTextFrame& frame) const;
+    int GetTextMode(const OrbTextFrame& frame) const;
     bool CanWriteFill(const TOV_FILL* fill) const;
     bool CanWriteOutline(const TOV_OUTLINE* outline) const;
 
