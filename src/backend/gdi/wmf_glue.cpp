@@ -70,7 +70,7 @@ UDI_RC CWMFGlue::HandleWmf(UDIMSG_TYPE id, void* payload) {
         case UDIMSG_RECTANGLE:
         case UDIMSG_ELLIPSE: return SendShapeAsCurve(id, payload);
         case UDIMSG_IMAGE: return Dispatch<UDIMSG_IMAGE>(payload, this, &G::OnWmfImage);
-        case UDIMSG_DRAWCHARS: return Dispatch<UDIMSG_DRAWCHARS>(payload, this, &G::OnWmfDrawChars);
+        case UDIMSG_DRAWCHARS: return Dispatch<UDIMSG_DRAWCHARS>(payload, this, &G::WMFDrawChars);
         case UDIMSG_PLAYENHMETAFILE: return Dispatch<UDIMSG_PLAYENHMETAFILE>(payload, this, &G::OnWmfPlayEnhMetaFile);
         default: return UDIRC_NOTHANDLED;
     }
@@ -225,7 +225,7 @@ UDI_RC CWMFGlue::OnWmfImage(const UDI_IMAGE& image) {
     return UDIRC_NOTHANDLED;
 }
 
-UDI_RC CWMFGlue::OnWmfDrawChars(const UDI_DRAWCHARS& run) {
+UDI_RC CWMFGlue::WMFDrawChars(const UDI_DRAWCHARS& run) {
     const size_t count = std::min(run.characters.size(), run.positions.size());
     if (count == 0)
         return UDIRC_OK;

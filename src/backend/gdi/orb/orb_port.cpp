@@ -233,7 +233,7 @@ UDI_RC CORBGlue::Handle(UDIMSG_TYPE id, void* payload) {
         case UDIMSG_ELLIPSE: return Dispatch<UDIMSG_ELLIPSE>(payload, this, &CORBGlue::DrawEllipse);
         case UDIMSG_IMAGE: return Dispatch<UDIMSG_IMAGE>(payload, this, &CORBGlue::DrawImage);
         case UDIMSG_BEGINTEXTGROUP: return Dispatch<UDIMSG_BEGINTEXTGROUP>(payload, this, &CORBGlue::BeginTextGroup);
-        case UDIMSG_ENDTEXTGROUP: return Written(ORBApiEndTextGroup(*m_writer));
+        case UDIMSG_ENDTEXTGROUP: return EndTextGroup();
         case UDIMSG_BEGINGROUP: return Written(ORBApiBeginGroup(*m_writer));
         case UDIMSG_ENDGROUP: return Written(ORBApiEndGroup(*m_writer));
         case UDIMSG_BEGINPAGE:
@@ -433,6 +433,10 @@ UDI_RC CORBGlue::BeginTextGroup(const UDI_TEXTGROUP& group) {
     m_textFrame = frame;
     m_textMatrix = group.matrix ? *group.matrix : MATRIX();
     return UDIRC_OK;
+}
+
+UDI_RC CORBGlue::EndTextGroup() {
+    return Written(ORBApiEndTextGroup(*m_writer));
 }
 
 int CORBGlue::GetTextMode(const OrbTextFrame& frame) const {
