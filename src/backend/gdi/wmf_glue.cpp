@@ -25,6 +25,7 @@
 #include "vekplatform/math/angle.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/math/rect.h"
+#include "vekplatform/math/rounding.h"
 #include "vekplatform/math/vector.h"
 #include "vekplatform/text/encoding.h"
 
@@ -292,7 +293,7 @@ UDI_RC CWMFGlue::WMFDrawChars(const UDI_DRAWCHARS& run) {
             }
             character.SetFromUnicode(unicode);
         }
-        const int32_t advance = i + 1 < count ? positions[i + 1].x - positions[i].x : 0;
+        const int32_t advance = i + 1 < count ? vek::Saturate(int64_t{positions[i + 1].x} - positions[i].x) : 0;
         const std::string encoded = character.GetMultiByte(codePage);
         for (size_t b = 0; b < encoded.size(); ++b) {
             bytes.push_back(encoded[b]);

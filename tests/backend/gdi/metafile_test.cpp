@@ -364,6 +364,26 @@ TEST(DeviceContextPorts, ShapesAtTheEdgesOfTheCoordinateRangeGiveAResult) {
             EXPECT_THAT(port.ObjectConductor(UDIMSG_POLYCURVE, &shape), testing::AnyOf(UDIRC_OK, UDIRC_FAILED));
             EXPECT_EQ(port.ObjectConductor(UDIMSG_REMOVELASTCLIPPINGREGION, nullptr), UDIRC_OK);
         }
+        // Text in a box that reaches the top of the range, its characters at its far corners.
+        const auto text = [&](DISPATTRIB& bundle) {
+            tagRECT textBox{0, kMax, 100000, 0};
+            MATRIX identity;
+            UDI_TEXTGROUP group;
+            group.attrib = &bundle;
+            group.bbox = &textBox;
+            group.matrix = &identity;
+            EXPECT_EQ(port.ObjectConductor(UDIMSG_BEGINTEXTGROUP, &group), UDIRC_OK);
+            UDI_TEXTSTYLE style;
+            style.attrib = &bundle;
+            style.fontId = FontNumber();
+            style.size = 2000000;
+            EXPECT_EQ(port.ObjectConductor(UDIMSG_SETTEXTSTYLE, &style), UDIRC_OK);
+            const CGlbChar characters[] = {CGlbChar(u'A'), CGlbChar(u'b'), CGlbChar(u'c')};
+            const tagPOINT positions[] = {{0, 0}, {kMax, kMin}, {kMin, kMin}};
+            UDI_DRAWCHARS run(3, characters, positions);
+            EXPECT_THAT(port.ObjectConductor(UDIMSG_DRAWCHARS, &run), testing::AnyOf(UDIRC_OK, UDIRC_FAILED));
+            EXPECT_EQ(port.ObjectConductor(UDIMSG_ENDTEXTGROUP, nullptr), UDIRC_OK);
+        };
         // A mapping that throws a small shape to the far corner of the device.
         UDX_MAP_MODE mapping{};
         ASSERT_EQ(port.Request(UDIREQ_GETMAPPINGMODE, &mapping, nullptr), 1);
@@ -373,7 +393,11 @@ TEST(DeviceContextPorts, ShapesAtTheEdgesOfTheCoordinateRangeGiveAResult) {
         const VekCrv::RectanglePath small = PixelGrid::Box(4, 4, 40, 40);
         UDI_POLYCURVE shape(&bundle, small, nullptr);
         EXPECT_THAT(port.ObjectConductor(UDIMSG_POLYCURVE, &shape), testing::AnyOf(UDIRC_OK, UDIRC_FAILED));
+        UDX_MAP_MODE plain{{0, 0}, {1, 1}, {0, 0}, {1, 1}};
+        EXPECT_EQ(port.ObjectConductor(UDIMSG_SETMAPPINGMODE, &plain), UDIRC_OK);
+        text(bundle);
         EXPECT_EQ(port.ObjectConductor(UDIMSG_SETMAPPINGMODE, &mapping), UDIRC_OK);
+        text(bundle);
     };
     {
         GdiScreen screen(kSide, kSide);

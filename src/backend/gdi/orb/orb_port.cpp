@@ -22,6 +22,7 @@
 #include "vekplatform/font/font_manager.h"
 #include "vekplatform/font/glyphs.h"
 #include "vekplatform/math/angle.h"
+#include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/text/encoding.h"
 
@@ -92,6 +93,11 @@ OrbTextFrame Decompose(const MATRIX& m) {
 
 tagPOINT Transform(const MATRIX& m, const tagPOINT& p) {
     return m.TransformPoint(p);
+}
+
+/// Text positions come from the caller, or from a file, and may lie anywhere in the 32-bit range.
+int32_t Offset(int32_t value, int64_t by) {
+    return vek::Saturate(int64_t{value} + by);
 }
 
 }  // namespace
@@ -514,17 +520,17 @@ UDI_RC CORBGlue::DrawChars(const UDI_DRAWCHARS& run) {
         i = end;
     }
     auto runWidth = [&](size_t first, size_t last) {
-        return extent(last).right + (positions[last].x - positions[first].x);
+        return Offset(extent(last).right, int64_t{positions[last].x} - positions[first].x);
     };
 
     switch (mode) {
         case 5: {
-            tagRECT box{positions[0].x, std::numeric_limits<int32_t>::min(), positions[0].x + runWidth(0, count - 1),
-                        std::numeric_limits<int32_t>::max()};
+            tagRECT box{positions[0].x, std::numeric_limits<int32_t>::min(),
+                        Offset(positions[0].x, runWidth(0, count - 1)), std::numeric_limits<int32_t>::max()};
             for (size_t i = 0; i < count; ++i) {
                 const tagRECT e = extent(i);
-                box.top = std::max(box.top, e.top + positions[0].y);
-                box.bottom = std::min(box.bottom, -e.bottom + positions[0].y);
+                box.top = std::max(box.top, Offset(positions[0].y, e.top));
+                box.bottom = std::min(box.bottom, Offset(positions[0].y, -int64_t{e.bottom}));
             }
             const tagPOINT corners[4] = {
                 Transform(m_textMatrix, {box.left, box.top}), Transform(m_textMatrix, {box.right, box.top}),
@@ -555,10 +561,10 @@ UDI_RC CORBGlue::DrawChars(const UDI_DRAWCHARS& run) {
             for (const auto& [first, end] : runs) {
                 const tagPOINT start = positions[first];
                 const int32_t width = runWidth(first, end - 1);
-                const tagPOINT corners[4] = {Transform(m_textMatrix, start),
-                                             Transform(m_textMatrix, {start.x + width, start.y}),
-                                             Transform(m_textMatrix, {start.x, start.y + m_fontSize}),
-                                             Transform(m_textMatrix, {start.x + width, start.y + m_fontSize})};
+                const tagPOINT corners[4] = {
+                    Transform(m_textMatrix, start), Transform(m_textMatrix, {Offset(start.x, width), start.y}),
+                    Transform(m_textMatrix, {start.x, Offset(start.y, m_fontSize)}),
+                    Transform(m_textMatrix, {Offset(start.x, width), Offset(start.y, m_fontSize)})};
                 if (ORBApiTextBox(*m_writer, orbFont, std::string_view(bytes).substr(first, end - first), corners, fill,
                                   outline, colors) != 1)
                     return Failed();
@@ -583,10 +589,8 @@ UDI_RC CORBGlue::DrawChars(const UDI_DRAWCHARS& run) {
         VekCrv::Polycurve glyph;
         if (!plain || !CFMGetCharOutline(plain.get(), run.characters[i], glyph) || glyph.empty())
             continue;
-        for (tagPOINT& p : glyph.points()) {
-            p.x += positions[i].x;
-            p.y += positions[i].y;
-        }
+        for (tagPOINT& p : glyph.points())
+            p = {Offset(p.x, positions[i].x), Offset(p.y, positions[i].y)};
         m_textMatrix.TransformPoints(glyph.points());
         NODETYPE* types = glyph.GetNodeTypes();
         for (size_t k = 1; k < glyph.size(); ++k)
