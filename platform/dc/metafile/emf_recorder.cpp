@@ -18,7 +18,7 @@ constexpr tagSIZE kReferencePixels{1920, 1080};
 constexpr double kMicrometersPerInch = 25400;
 
 tagRECT Inclusive(const tagRECT& box) {
-    return {box.left, box.top, box.right - 1, box.bottom - 1};
+    return {box.left, box.top, Saturate(int64_t{box.right} - 1), Saturate(int64_t{box.bottom} - 1)};
 }
 
 bool Fits16(tagPOINT point) {

@@ -14,7 +14,7 @@ struct UDI_CLIPPINGREGION;
 namespace VekGfx::gdi {
 
 /// A copy of the clip that a context had before a region was selected; a null region stands for none.
-struct SavedClip {
+struct GDI_CLIP_DATA {
     HRGN region = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/dc/cgi.h"
 #include "vekplatform/dc/region.h"
+#include "vekplatform/math/rounding.h"
 
 namespace {
 
@@ -54,13 +55,15 @@ UDI_RC CDisplayGlue::PolyCurveFill(const tagPOINT* points, const NODETYPE* types
             return drawn ? UDIRC_OK : UDIRC_FAILED;
         }
         case TovFillType::Fountain: {
-            const int64_t across = std::abs(int64_t{CgiGetWidthDP(m_dc, loose.right - loose.left)} + 1);
-            const int64_t down = std::abs(int64_t{CgiGetHeightDP(m_dc, loose.top - loose.bottom)} + 1);
+            const int32_t wide = vek::Saturate(int64_t{loose.right} - loose.left);
+            const int32_t high = vek::Saturate(int64_t{loose.top} - loose.bottom);
+            const int64_t across = std::abs(int64_t{CgiGetWidthDP(m_dc, wide)} + 1);
+            const int64_t down = std::abs(int64_t{CgiGetHeightDP(m_dc, high)} + 1);
             if (across < 10 && down < 10 && across * down < 10)
                 return PolyPolygonDraft(*fill, loose, flattened);
             const tagRECT& layout = box ? *box : loose;
             if (flattened.GetSubPaths(2).size() <= 1) {
-                if (VekGfx::gdi::SavedClip* saved = AddClippingToDC(flattened)) {
+                if (VekGfx::gdi::GDI_CLIP_DATA* saved = AddClippingToDC(flattened)) {
                     tagRECT clip{};
                     if (CgiGetClipBox(m_dc, clip) != 1)
                         ExoticFill(false, layout, *fill, true, 0, nullptr);

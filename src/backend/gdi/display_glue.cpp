@@ -87,17 +87,24 @@ UDI_RC CDisplayGlue::Handle(UDIMSG_TYPE id, void* payload) {
         case UDIMSG_ENDOUTLINE: return OnEndOutline({});
         case UDIMSG_PLAYMETAFILE: return Dispatch<UDIMSG_PLAYMETAFILE>(payload, this, &G::OnPlayMetaFile);
         case UDIMSG_PLAYENHMETAFILE: return Dispatch<UDIMSG_PLAYENHMETAFILE>(payload, this, &G::OnPlayEnhMetaFile);
-        case UDIMSG_SETCALLBACKDATA:
-            if (const TOV_CALLBACK_DATA* callbacks = PayloadOf<UDIMSG_SETCALLBACKDATA>(payload))
-                m_callerCallbacks = *callbacks;
-            return UDIRC_NOTHANDLED;
-        case UDIMSG_SETFILLMODE:
-            CgiSetPolyFillMode(m_dc, PayloadOf<UDIMSG_SETFILLMODE>(payload));
-            return UDIRC_NOTHANDLED;
+        case UDIMSG_SETCALLBACKDATA: return OnSetCallbackData(PayloadOf<UDIMSG_SETCALLBACKDATA>(payload));
+        case UDIMSG_SETFILLMODE: return OnSetFillMode(PayloadOf<UDIMSG_SETFILLMODE>(payload));
         case UDIMSG_DRAWVECTORCALLBACK:
             return Dispatch<UDIMSG_DRAWVECTORCALLBACK>(payload, this, &G::OnDrawVectorCallback);
         default: return UDIRC_NOTHANDLED;
     }
+}
+
+UDI_RC CDisplayGlue::OnSetCallbackData(const TOV_CALLBACK_DATA* callbacks) {
+    if (callbacks)
+        m_callerCallbacks = *callbacks;
+    return UDIRC_NOTHANDLED;
+}
+
+UDI_RC CDisplayGlue::OnSetFillMode(UDIFILLMODE mode) {
+    if (m_dc)
+        CgiSetPolyFillMode(m_dc, mode);
+    return UDIRC_NOTHANDLED;
 }
 
 UDI_RC CDisplayGlue::OnSetMappingMode(const UDX_MAP_MODE& mapping) {
@@ -130,8 +137,8 @@ UDI_RC CDisplayGlue::OnPopClippingRegion() {
     return m_clips->Pop(m_dc);
 }
 
-gdi::SavedClip* CDisplayGlue::AddClippingToDC(const VekCrv::Polycurve& flattened) {
-    auto saved = std::make_unique<gdi::SavedClip>();
+gdi::GDI_CLIP_DATA* CDisplayGlue::AddClippingToDC(const VekCrv::Polycurve& flattened) {
+    auto saved = std::make_unique<gdi::GDI_CLIP_DATA>();
     if (!gdi::SaveClipRegion(vek::HandleOf(m_dc), saved->region))
         return nullptr;
     if (!gdi::GDIPolygonRegionFromPolycurve(*m_state, flattened, saved->region, m_fillMode, m_scratchPoints)) {
@@ -142,10 +149,10 @@ gdi::SavedClip* CDisplayGlue::AddClippingToDC(const VekCrv::Polycurve& flattened
     return saved.release();
 }
 
-bool CDisplayGlue::RemoveLastClippingFromDC(gdi::SavedClip* saved) {
+bool CDisplayGlue::RemoveLastClippingFromDC(gdi::GDI_CLIP_DATA* saved) {
     if (!saved)
         return false;
-    const std::unique_ptr<gdi::SavedClip> owned(saved);
+    const std::unique_ptr<gdi::GDI_CLIP_DATA> owned(saved);
     return gdi::RestoreClipRegion(m_dc, saved->region);
 }
 

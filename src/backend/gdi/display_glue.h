@@ -37,7 +37,7 @@ struct UDIDRAWVECTORCALLBACK;
 
 namespace VekGfx::gdi {
 class ClipStack;
-struct SavedClip;
+struct GDI_CLIP_DATA;
 }  // namespace VekGfx::gdi
 
 class CDisplayGlue : public CUDIGlue {
@@ -96,15 +96,20 @@ public:
     virtual int ExoticFill(bool singlePass, const tagRECT& box, const TOV_FILL& fill, bool clipped, int unused,
                            int* handled);
     /// Clips the context to the intersection of its clip and the flattened curve; null when that cannot be done.
-    virtual VekGfx::gdi::SavedClip* AddClippingToDC(const VekCrv::Polycurve& flattened);
+    virtual VekGfx::gdi::GDI_CLIP_DATA* AddClippingToDC(const VekCrv::Polycurve& flattened);
     /// Gives back the clip saved by AddClippingToDC and frees the record. False when it could not be selected.
-    virtual bool RemoveLastClippingFromDC(VekGfx::gdi::SavedClip* saved);
+    virtual bool RemoveLastClippingFromDC(VekGfx::gdi::GDI_CLIP_DATA* saved);
 
     /// A bitmap of the fill over `rect`, which becomes the logical rectangle of its pixels; null when none is visible.
     std::shared_ptr<vek::PaintBitmap> GetFillBitmap(tagRECT& rect, const TOV_FILL& fill);
 
     /// Fills a polygon with a brush of the colour and no pen.
     UDI_RC PolyFill(const tagPOINT* points, uint32_t count, const CLR_COLORSPEC* color, int reserved);
+
+    /// Keeps the callbacks for the drawing of vector patterns; 202, so that the base keeps them as well.
+    UDI_RC OnSetCallbackData(const TOV_CALLBACK_DATA* callbacks);
+    /// Gives the context the polygon fill mode; 202, so that the base keeps the mode as well.
+    UDI_RC OnSetFillMode(UDIFILLMODE mode);
 
     TOV_GRAPHICSTATE* GraphicState() const { return m_state; }
     __CGIDC* DC() const { return m_dc; }

@@ -16,6 +16,7 @@
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/curve/path_view.h"
 #include "vekplatform/dc/cgi.h"
+#include "vekplatform/math/rounding.h"
 
 namespace {
 
@@ -153,7 +154,10 @@ UDI_RC CDisplayGlue::SendShapeAsCurve(UDIMSG_TYPE id, void* payload) {
 
 UDI_RC CDisplayGlue::SimplePrimitive(DISPATTRIB* bundle, int32_t centerX, int32_t centerY, int32_t width,
                                      int32_t height, tagRECT* box, bool ellipse) {
-    const tagRECT shape{centerX - width / 2, centerY + height / 2, centerX + width / 2, centerY - height / 2};
+    // Centre and size come from the caller, or from a file, so the edges may lie beyond 32 bits.
+    const auto edge = [](int32_t center, int32_t half) { return vek::Saturate(int64_t{center} + half); };
+    const tagRECT shape{edge(centerX, -(width / 2)), edge(centerY, height / 2), edge(centerX, width / 2),
+                        edge(centerY, -(height / 2))};
     const TOV_FILL* fill = SimpleFillOrNull(bundle);
     const TOV_OUTLINE* outline = SimpleOutlineOrNull(bundle);
     const bool plainFill = !fill || fill->IsNone() || fill->GetType() == TovFillType::Uniform ||

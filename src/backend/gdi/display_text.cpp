@@ -11,6 +11,7 @@
 #include "vekplatform/dc/raster_display.h"
 #include "vekplatform/font/text_output.h"
 #include "vekplatform/math/rect.h"
+#include "vekplatform/math/rounding.h"
 
 namespace {
 
@@ -38,8 +39,9 @@ UDI_RC CDisplayGlue::OnSetTextStyle(const UDI_TEXTSTYLE& style) {
             tagRECT device = m_textRect;
             CgiLPtoDP(m_dc, device);
             if (device.right != device.left && device.bottom != device.top) {
-                device = {std::min(device.left, device.right) - 2, std::min(device.top, device.bottom) - 2,
-                          std::max(device.left, device.right) + 2, std::max(device.top, device.bottom) + 2};
+                const auto out = [](int32_t edge, int32_t by) { return vek::Saturate(int64_t{edge} + by); };
+                device = {out(std::min(device.left, device.right), -2), out(std::min(device.top, device.bottom), -2),
+                          out(std::max(device.left, device.right), 2), out(std::max(device.top, device.bottom), 2)};
                 tagRECT logical = device;
                 CgiDPtoLP(m_dc, logical);
                 m_textRect = TamMath::Upward(logical);

@@ -25,6 +25,7 @@
 #include "vekplatform/math/angle.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/math/rect.h"
+#include "vekplatform/math/rounding.h"
 #include "vekplatform/math/vector.h"
 #include "vekplatform/text/encoding.h"
 
@@ -70,7 +71,7 @@ UDI_RC CWMFGlue::HandleWmf(UDIMSG_TYPE id, void* payload) {
         case UDIMSG_RECTANGLE:
         case UDIMSG_ELLIPSE: return SendShapeAsCurve(id, payload);
         case UDIMSG_IMAGE: return Dispatch<UDIMSG_IMAGE>(payload, this, &G::OnWmfImage);
-        case UDIMSG_DRAWCHARS: return Dispatch<UDIMSG_DRAWCHARS>(payload, this, &G::OnWmfDrawChars);
+        case UDIMSG_DRAWCHARS: return Dispatch<UDIMSG_DRAWCHARS>(payload, this, &G::WMFDrawChars);
         case UDIMSG_PLAYENHMETAFILE: return Dispatch<UDIMSG_PLAYENHMETAFILE>(payload, this, &G::OnWmfPlayEnhMetaFile);
         default: return UDIRC_NOTHANDLED;
     }
@@ -225,7 +226,7 @@ UDI_RC CWMFGlue::OnWmfImage(const UDI_IMAGE& image) {
     return UDIRC_NOTHANDLED;
 }
 
-UDI_RC CWMFGlue::OnWmfDrawChars(const UDI_DRAWCHARS& run) {
+UDI_RC CWMFGlue::WMFDrawChars(const UDI_DRAWCHARS& run) {
     const size_t count = std::min(run.characters.size(), run.positions.size());
     if (count == 0)
         return UDIRC_OK;
@@ -292,7 +293,7 @@ UDI_RC CWMFGlue::OnWmfDrawChars(const UDI_DRAWCHARS& run) {
             }
             character.SetFromUnicode(unicode);
         }
-        const int32_t advance = i + 1 < count ? positions[i + 1].x - positions[i].x : 0;
+        const int32_t advance = i + 1 < count ? vek::Saturate(int64_t{positions[i + 1].x} - positions[i].x) : 0;
         const std::string encoded = character.GetMultiByte(codePage);
         for (size_t b = 0; b < encoded.size(); ++b) {
             bytes.push_back(encoded[b]);

@@ -33,7 +33,7 @@ private:
     UDI_RC HandleWmf(UDIMSG_TYPE id, void* payload);
     UDI_RC OnWmfPolyCurve(const UDI_POLYCURVE& shape);
     UDI_RC OnWmfImage(const UDI_IMAGE& image);
-    UDI_RC OnWmfDrawChars(const UDI_DRAWCHARS& run);
+    UDI_RC WMFDrawChars(const UDI_DRAWCHARS& run);
     UDI_RC OnWmfPlayEnhMetaFile(const UDI_METAFILE& metafile);
     bool WritePolygons(const VekCrv::Polycurve& flattened);
 

@@ -1,7 +1,9 @@
 // The metafile ports: what they record, what outside readers make of it, and playing metafiles back.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -34,6 +36,7 @@
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/region.h"
 #include "vekgfx/port/state_calls.h"
+#include "vekplatform/curve/node.h"
 #include "vekplatform/curve/polycurve.h"
 #include "vekplatform/dc/cgi.h"
 #include "vekplatform/dc/metafile.h"
@@ -333,6 +336,85 @@ TEST(MetafilePorts, DrawingThatCannotBeDoneIsAFailure) {
         Recorder recorder(c.type);
         ASSERT_TRUE(recorder.port);
         EXPECT_EQ(c.draw(recorder), UDIRC_FAILED);
+    }
+}
+
+// A file may place a shape anywhere in the 32-bit range, and make it as large.
+TEST(DeviceContextPorts, ShapesAtTheEdgesOfTheCoordinateRangeGiveAResult) {
+    constexpr int32_t kMax = INT32_MAX;
+    constexpr int32_t kMin = INT32_MIN;
+    const tagPOINT corners[] = {{kMin, kMin}, {kMax, kMin}, {kMax, kMax}, {kMin, kMax}};
+    const NODETYPE types[] = {vek::kClosedStartNode, vek::kLineNode, vek::kLineNode, vek::kClosingLineNode};
+    TOV_FILL fountain;
+    fountain.SetType(TovFillType::Fountain);
+    const TOV_OUTLINE pen(CLR_COLORSPEC::MakeRGB(0, 0, 255), PixelGrid::Length(1));
+    const auto draw = [&](IUDI& port) {
+        for (const TOV_FILL* fill : {&kRed, const_cast<const TOV_FILL*>(&fountain)}) {
+            SCOPED_TRACE(static_cast<int>(fill->GetType()));
+            DISPATTRIB bundle(fill, &pen);
+            tagRECT box{kMin, kMax, kMax, kMin};
+            UDI_POLYCURVE shape(&bundle, 4, corners, types, &box);
+            EXPECT_THAT(port.ObjectConductor(UDIMSG_POLYCURVE, &shape), testing::AnyOf(UDIRC_OK, UDIRC_FAILED));
+            UDI_RECTANGLE rectangle(&bundle, kMax, kMin, kMax, kMax, 0, 0, &box);
+            EXPECT_THAT(port.ObjectConductor(UDIMSG_RECTANGLE, &rectangle), testing::AnyOf(UDIRC_OK, UDIRC_FAILED));
+            UDIRGN region = UDIRGN::OfRect(box);
+            UDI_CLIPPINGREGION clip;
+            clip.region = &region;
+            EXPECT_EQ(port.ObjectConductor(UDIMSG_ADDCLIPPINGREGION, &clip), UDIRC_OK);
+            EXPECT_THAT(port.ObjectConductor(UDIMSG_POLYCURVE, &shape), testing::AnyOf(UDIRC_OK, UDIRC_FAILED));
+            EXPECT_EQ(port.ObjectConductor(UDIMSG_REMOVELASTCLIPPINGREGION, nullptr), UDIRC_OK);
+        }
+        // Text in a box that reaches the top of the range, its characters at its far corners.
+        const auto text = [&](DISPATTRIB& bundle) {
+            tagRECT textBox{0, kMax, 100000, 0};
+            MATRIX identity;
+            UDI_TEXTGROUP group;
+            group.attrib = &bundle;
+            group.bbox = &textBox;
+            group.matrix = &identity;
+            EXPECT_EQ(port.ObjectConductor(UDIMSG_BEGINTEXTGROUP, &group), UDIRC_OK);
+            UDI_TEXTSTYLE style;
+            style.attrib = &bundle;
+            style.fontId = FontNumber();
+            style.size = 2000000;
+            EXPECT_EQ(port.ObjectConductor(UDIMSG_SETTEXTSTYLE, &style), UDIRC_OK);
+            const CGlbChar characters[] = {CGlbChar(u'A'), CGlbChar(u'b'), CGlbChar(u'c')};
+            const tagPOINT positions[] = {{0, 0}, {kMax, kMin}, {kMin, kMin}};
+            UDI_DRAWCHARS run(3, characters, positions);
+            EXPECT_THAT(port.ObjectConductor(UDIMSG_DRAWCHARS, &run), testing::AnyOf(UDIRC_OK, UDIRC_FAILED));
+            EXPECT_EQ(port.ObjectConductor(UDIMSG_ENDTEXTGROUP, nullptr), UDIRC_OK);
+        };
+        // A mapping that throws a small shape to the far corner of the device.
+        UDX_MAP_MODE mapping{};
+        ASSERT_EQ(port.Request(UDIREQ_GETMAPPINGMODE, &mapping, nullptr), 1);
+        UDX_MAP_MODE far{{kMax, kMax}, {1, kMax}, {kMin, kMin}, {kMax, 1}};
+        EXPECT_EQ(port.ObjectConductor(UDIMSG_SETMAPPINGMODE, &far), UDIRC_OK);
+        DISPATTRIB bundle(&kRed, &pen);
+        const VekCrv::RectanglePath small = PixelGrid::Box(4, 4, 40, 40);
+        UDI_POLYCURVE shape(&bundle, small, nullptr);
+        EXPECT_THAT(port.ObjectConductor(UDIMSG_POLYCURVE, &shape), testing::AnyOf(UDIRC_OK, UDIRC_FAILED));
+        UDX_MAP_MODE plain{{0, 0}, {1, 1}, {0, 0}, {1, 1}};
+        EXPECT_EQ(port.ObjectConductor(UDIMSG_SETMAPPINGMODE, &plain), UDIRC_OK);
+        text(bundle);
+        EXPECT_EQ(port.ObjectConductor(UDIMSG_SETMAPPINGMODE, &mapping), UDIRC_OK);
+        text(bundle);
+    };
+    {
+        GdiScreen screen(kSide, kSide);
+        const PortHandle port(screen.CreatePort());
+        ASSERT_TRUE(port.get());
+        draw(*port->GetBottomPort());
+    }
+    for (const UDIPORT_TYPE type : {UDIPORT_EMF, UDIPORT_WMF}) {
+        SCOPED_TRACE(type);
+        Recorder recorder(type);
+        ASSERT_TRUE(recorder.port);
+        draw(*recorder.port->GetBottomPort());
+        const std::vector<uint8_t> bytes = recorder.Finish();
+        if (type == UDIPORT_EMF)
+            EmfRecords(bytes);
+        else
+            WmfRecords(bytes);
     }
 }
 

@@ -88,7 +88,7 @@ ORBResult Done() {
 }
 
 /// A blank, the text in quotes, with its line breaks kept and long lines continued.
-void QuotedString(Output& out, std::string_view text) {
+void ORBWriteQuotedString(Output& out, std::string_view text) {
     constexpr int kLineLimit = 78;
     out.Put(" \"");
     int onLine = 0;
@@ -125,7 +125,7 @@ void Color(Output& out, int32_t c, int32_t m, int32_t y, int32_t k, const char* 
     out.Int(y);
     out.Int(k);
     if (name && *name) {
-        QuotedString(out, name);
+        ORBWriteQuotedString(out, name);
         out.Int(density);
     }
 }
@@ -140,7 +140,7 @@ ORBResult TextRecord(std::string_view keyword, std::initializer_list<int32_t> va
     Output& out = Record(keyword);
     for (int32_t v : values)
         out.Int(v);
-    QuotedString(out, text ? text : "");
+    ORBWriteQuotedString(out, text ? text : "");
     return Done();
 }
 
@@ -161,7 +161,7 @@ ORBResult Values(std::string_view keyword, std::initializer_list<int32_t> values
     return Done();
 }
 
-ORBResult WriteHeader(int32_t, tagRECT* rect, void*) {
+ORBResult ORBWriteHeader(int32_t, tagRECT* rect, void*) {
     const tagRECT r = rect ? *rect : tagRECT{};
     return Values("@PexorMF", {kOrbVersion, r.left, r.top, r.right, r.bottom});
 }
@@ -279,7 +279,7 @@ ORBResult WriteTextWithWidths(int32_t size, int32_t, int32_t, int32_t, int32_t, 
     Output& out = Record("@tx");
     out.Int(size);
     out.Line();
-    QuotedString(out, body);
+    ORBWriteQuotedString(out, body);
     out.Line();
     for (size_t i = 0; i < body.size(); ++i)
         out.Int(angles[i]);
@@ -294,7 +294,7 @@ ORBResult WriteTextWithWidths(int32_t size, int32_t, int32_t, int32_t, int32_t, 
 const ORBXCALLBACKFUNCTIONTABLE kFileTable = [] {
     ORBXCALLBACKFUNCTIONTABLE t;
     t.count = kOrbSlotCount;
-    t.header = WriteHeader;
+    t.header = ORBWriteHeader;
     t.overFill = [](int32_t v, void*) { return Value("@FO", v); };
     t.resolution = [](int32_t v, void*) { return Value("@mp", v); };
     t.noFill = [](void*) { return Plain("@xF"); };
@@ -331,7 +331,7 @@ const ORBXCALLBACKFUNCTIONTABLE kFileTable = [] {
     t.image = WriteImage;
     t.font = [](const char* face, int32_t unused, int32_t weight, int32_t italic, void*) {
         Output& out = Record("@f");
-        QuotedString(out, face ? face : "");
+        ORBWriteQuotedString(out, face ? face : "");
         out.Int(unused);
         out.Int(weight);
         out.Int(italic);

@@ -23,6 +23,7 @@
 #include "vekplatform/font/font_manager.h"
 #include "vekplatform/font/glyphs.h"
 #include "vekplatform/math/angle.h"
+#include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/text/encoding.h"
 
@@ -93,6 +94,11 @@ OrbTextFrame Decompose(const MATRIX& m) {
 
 tagPOINT Transform(const MATRIX& m, const tagPOINT& p) {
     return m.TransformPoint(p);
+}
+
+/// Text positions come from the caller, or from a file, and may lie anywhere in the 32-bit range.
+int32_t Offset(int32_t value, int64_t by) {
+    return vek::Saturate(int64_t{value} + by);
 }
 
 }  // namespace
@@ -234,7 +240,7 @@ UDI_RC CORBGlue::Handle(UDIMSG_TYPE id, void* payload) {
         case UDIMSG_ELLIPSE: return Dispatch<UDIMSG_ELLIPSE>(payload, this, &CORBGlue::DrawEllipse);
         case UDIMSG_IMAGE: return Dispatch<UDIMSG_IMAGE>(payload, this, &CORBGlue::DrawImage);
         case UDIMSG_BEGINTEXTGROUP: return Dispatch<UDIMSG_BEGINTEXTGROUP>(payload, this, &CORBGlue::BeginTextGroup);
-        case UDIMSG_ENDTEXTGROUP: return Written(ORBApiEndTextGroup(*m_writer));
+        case UDIMSG_ENDTEXTGROUP: return EndTextGroup();
         case UDIMSG_BEGINGROUP: return Written(ORBApiBeginGroup(*m_writer));
         case UDIMSG_ENDGROUP: return Written(ORBApiEndGroup(*m_writer));
         case UDIMSG_BEGINPAGE:
@@ -436,7 +442,11 @@ UDI_RC CORBGlue::BeginTextGroup(const UDI_TEXTGROUP& group) {
     return UDIRC_OK;
 }
 
-int CORBGlue::TextMode(const OrbTextFrame& frame) const {
+UDI_RC CORBGlue::EndTextGroup() {
+    return Written(ORBApiEndTextGroup(*m_writer));
+}
+
+int CORBGlue::GetTextMode(const OrbTextFrame& frame) const {
     const ORBWriterSettings& s = *m_settings;
     const TOV_FILL* fill = m_hasTextFill ? &m_textFill : nullptr;
     const TOV_OUTLINE* outline = m_hasTextOutline ? &m_textOutline : nullptr;
@@ -499,7 +509,7 @@ UDI_RC CORBGlue::DrawChars(const UDI_DRAWCHARS& run) {
     const int32_t angle = TamMath::DRAWANGLE::NormalizeAngle(int64_t{frame.rotation} + m_fontAngle);
     const OrbFont orbFont{m_fontId, m_fontStyle};
     const ColorSystem::ColorContext& colors = GetColorContext();
-    const int mode = singleBytes ? TextMode(frame) : 1;
+    const int mode = singleBytes ? GetTextMode(frame) : 1;
 
     // The runs of characters on one baseline.
     std::vector<std::pair<size_t, size_t>> runs;
@@ -511,17 +521,17 @@ UDI_RC CORBGlue::DrawChars(const UDI_DRAWCHARS& run) {
         i = end;
     }
     auto runWidth = [&](size_t first, size_t last) {
-        return extent(last).right + (positions[last].x - positions[first].x);
+        return Offset(extent(last).right, int64_t{positions[last].x} - positions[first].x);
     };
 
     switch (mode) {
         case 5: {
-            tagRECT box{positions[0].x, std::numeric_limits<int32_t>::min(), positions[0].x + runWidth(0, count - 1),
-                        std::numeric_limits<int32_t>::max()};
+            tagRECT box{positions[0].x, std::numeric_limits<int32_t>::min(),
+                        Offset(positions[0].x, runWidth(0, count - 1)), std::numeric_limits<int32_t>::max()};
             for (size_t i = 0; i < count; ++i) {
                 const tagRECT e = extent(i);
-                box.top = std::max(box.top, e.top + positions[0].y);
-                box.bottom = std::min(box.bottom, -e.bottom + positions[0].y);
+                box.top = std::max(box.top, Offset(positions[0].y, e.top));
+                box.bottom = std::min(box.bottom, Offset(positions[0].y, -int64_t{e.bottom}));
             }
             const tagPOINT corners[4] = {
                 Transform(m_textMatrix, {box.left, box.top}), Transform(m_textMatrix, {box.right, box.top}),
@@ -552,10 +562,10 @@ UDI_RC CORBGlue::DrawChars(const UDI_DRAWCHARS& run) {
             for (const auto& [first, end] : runs) {
                 const tagPOINT start = positions[first];
                 const int32_t width = runWidth(first, end - 1);
-                const tagPOINT corners[4] = {Transform(m_textMatrix, start),
-                                             Transform(m_textMatrix, {start.x + width, start.y}),
-                                             Transform(m_textMatrix, {start.x, start.y + m_fontSize}),
-                                             Transform(m_textMatrix, {start.x + width, start.y + m_fontSize})};
+                const tagPOINT corners[4] = {
+                    Transform(m_textMatrix, start), Transform(m_textMatrix, {Offset(start.x, width), start.y}),
+                    Transform(m_textMatrix, {start.x, Offset(start.y, m_fontSize)}),
+                    Transform(m_textMatrix, {Offset(start.x, width), Offset(start.y, m_fontSize)})};
                 if (ORBApiTextBox(*m_writer, orbFont, std::string_view(bytes).substr(first, end - first), corners, fill,
                                   outline, colors) != 1)
                     return Failed();
@@ -580,10 +590,8 @@ UDI_RC CORBGlue::DrawChars(const UDI_DRAWCHARS& run) {
         VekCrv::Polycurve glyph;
         if (!plain || !CFMGetCharOutline(plain.get(), run.characters[i], glyph) || glyph.empty())
             continue;
-        for (tagPOINT& p : glyph.points()) {
-            p.x += positions[i].x;
-            p.y += positions[i].y;
-        }
+        for (tagPOINT& p : glyph.points())
+            p = {Offset(p.x, positions[i].x), Offset(p.y, positions[i].y)};
         m_textMatrix.TransformPoints(glyph.points());
         NODETYPE* types = glyph.GetNodeTypes();
         for (size_t k = 1; k < glyph.size(); ++k)

@@ -60,7 +60,7 @@ private:
     enum class Preparation { Go, LeftOut, WriteFailed };
     /// Writes a pattern fill's block before its shape.
     Preparation PrepareFill(const TOV_FILL* fill);
-    int TextMode(const OrbTextFrame& frame) const;
+    int GetTextMode(const OrbTextFrame& frame) const;
     bool CanWriteFill(const TOV_FILL* fill) const;
     bool CanWriteOutline(const TOV_OUTLINE* outline) const;
 
@@ -71,6 +71,7 @@ private:
     UDI_RC DrawEllipse(const UDI_ELLIPSE& shape);
     UDI_RC DrawImage(const UDI_IMAGE& picture);
     UDI_RC BeginTextGroup(const UDI_TEXTGROUP& group);
+    UDI_RC EndTextGroup();
     UDI_RC DrawChars(const UDI_DRAWCHARS& run);
     UDI_RC CallBack(ORBItemCallback callback, void* item);
     /// The one-colour primitives: a fill, or a thin outline, of `color`. Without node types, a polygon.

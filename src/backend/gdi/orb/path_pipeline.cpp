@@ -201,8 +201,8 @@ bool BandBreakUp(const tagPOINT* points, const NODETYPE* types, int count, int l
     return true;
 }
 
-int WritePlotterPath(ORBWriterState& state, int count, const tagPOINT* points, const NODETYPE* types,
-                     const TOV_FILL* fill, const TOV_OUTLINE* outline, const ColorSystem::ColorContext& colors);
+int ORBWritePlotterPath(ORBWriterState& state, int count, const tagPOINT* points, const NODETYPE* types,
+                        const TOV_FILL* fill, const TOV_OUTLINE* outline, const ColorSystem::ColorContext& colors);
 
 int Hatch(ORBWriterState& state, int count, const tagPOINT* points, const NODETYPE* types, const TOV_FILL* fill,
           const ColorSystem::ColorContext& colors) {
@@ -249,8 +249,8 @@ int GlobalWeld(ORBWriterState& state, int count, const tagPOINT* points, const N
     return 1;
 }
 
-int WritePlotterPath(ORBWriterState& state, int count, const tagPOINT* points, const NODETYPE* types,
-                     const TOV_FILL* fill, const TOV_OUTLINE* outline, const ColorSystem::ColorContext& colors) {
+int ORBWritePlotterPath(ORBWriterState& state, int count, const tagPOINT* points, const NODETYPE* types,
+                        const TOV_FILL* fill, const TOV_OUTLINE* outline, const ColorSystem::ColorContext& colors) {
     const ORBWriterSettings& s = state.settings;
     if (!s.fillAsOutline)
         return ORBWritePath(state, count, points, types, fill, outline, colors);
@@ -388,8 +388,8 @@ int ORBWriteShapePath(ORBWriterState& state, int count, const tagPOINT* points, 
     if (state.settings.curves)
         return ORBWritePath(state, count, points, types, fill, outline, colors);
     const FlatPath flat = Flatten(points, types, count, state.settings.flatness);
-    return WritePlotterPath(state, static_cast<int>(flat.points.size()), flat.points.data(), flat.types.data(), fill,
-                            outline, colors);
+    return ORBWritePlotterPath(state, static_cast<int>(flat.points.size()), flat.points.data(), flat.types.data(), fill,
+                               outline, colors);
 }
 
 int ORBWritePath(ORBWriterState& state, int count, const tagPOINT* points, const NODETYPE* types, const TOV_FILL* fill,

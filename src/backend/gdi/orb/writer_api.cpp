@@ -58,7 +58,7 @@ struct FileColor {
     const char* Name() const { return name[0] ? name : nullptr; }
 };
 
-FileColor ConvertColor(const ColorSystem::ColorContext& colors, const CLR_COLORSPEC& color) {
+FileColor ORBConvertColor(const ColorSystem::ColorContext& colors, const CLR_COLORSPEC& color) {
     FileColor out;
     CLR_COLORSPEC cmyk = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100);
     WClrConvert::ConvertColorSpec(cmyk, ClrColorType::Cmyk, color, colors);
@@ -85,8 +85,8 @@ bool WriteColor(ORBSlotColor T::*slot, const FileColor& color) {
     return result == 0;
 }
 
-bool WriteOutline(bool fillAsOutline, const TOV_OUTLINE* outline, const TOV_FILL* fill,
-                  const ColorSystem::ColorContext& colors) {
+bool ORBWriteOutline(bool fillAsOutline, const TOV_OUTLINE* outline, const TOV_FILL* fill,
+                     const ColorSystem::ColorContext& colors) {
     TOV_OUTLINE hairline;
     const bool drawn = outline && !outline->IsType(kOutlineNone);
     if (fillAsOutline && !drawn && fill && !fill->IsNone()) {
@@ -99,7 +99,7 @@ bool WriteOutline(bool fillAsOutline, const TOV_OUTLINE* outline, const TOV_FILL
         return false;
     if (outline->IsType(kOutlineNone))
         return Call<&T::noOutline>();
-    if (!WriteColor(&T::uniformOutline, ConvertColor(colors, outline->color)) ||
+    if (!WriteColor(&T::uniformOutline, ORBConvertColor(colors, outline->color)) ||
         !Call<&T::lineJoin>(static_cast<int32_t>(outline->join)) ||
         !Call<&T::lineCap>(static_cast<int32_t>(outline->cap)) || !Call<&T::width>(Length(outline->width)))
         return false;
@@ -116,7 +116,7 @@ bool WriteOutline(bool fillAsOutline, const TOV_OUTLINE* outline, const TOV_FILL
     return dashed && Call<&T::penShape>(outline->stretch, Angle(outline->nibAngle));
 }
 
-bool WriteTwoColorBitmapFill(const TOV_FILL& fill, const ColorSystem::ColorContext& colors) {
+bool ORBWriteTwoColorBitmapFill(const TOV_FILL& fill, const ColorSystem::ColorContext& colors) {
     const TOV_MONOBMPFILL& bitmap = fill.GetMonoBitmap();
     const auto* block = static_cast<const uint8_t*>(bitmap.bitmap ? MEMMANLock(bitmap.bitmap) : nullptr);
     if (!block) {
@@ -150,8 +150,8 @@ bool WriteTwoColorBitmapFill(const TOV_FILL& fill, const ColorSystem::ColorConte
     MEMMANUnlock(copy);
     MEMMANUnlock(bitmap.bitmap);
 
-    const FileColor fore = ConvertColor(colors, bitmap.foreground);
-    const FileColor back = ConvertColor(colors, bitmap.background);
+    const FileColor fore = ORBConvertColor(colors, bitmap.foreground);
+    const FileColor back = ORBConvertColor(colors, bitmap.background);
     const TOV_TILING& t = bitmap.tiling;
     const int32_t values[14] = {t.width,     t.height, t.xOffset, t.yOffset, t.flags != 0 ? 1 : 0,
                                 t.rowOffset, fore.c,   fore.m,    fore.y,    fore.k,
@@ -173,7 +173,7 @@ bool WriteFountain(const TOV_FOUNTAINFILL& fountain, const ColorSystem::ColorCon
     std::vector<ORBFountainStop> stops(static_cast<size_t>(std::max(fountain.GetNumColors(), 0)));
     for (size_t i = 0; i < stops.size(); ++i) {
         const CLR_FOUNTCOLOR& entry = fountain.GetColor(static_cast<int>(i));
-        const FileColor color = ConvertColor(colors, entry.color);
+        const FileColor color = ORBConvertColor(colors, entry.color);
         ORBFountainStop& s = stops[i];
         s.c = color.c;
         s.m = color.m;
@@ -189,13 +189,14 @@ bool WriteFountain(const TOV_FOUNTAINFILL& fountain, const ColorSystem::ColorCon
         static_cast<int32_t>(stops.size()), static_cast<const ORBFountainStop*>(stops.data()));
 }
 
-bool WriteFill(const TOV_FILL* fill, const ColorSystem::ColorContext& colors) {
+bool ORBWriteFill(const TOV_FILL* fill, const ColorSystem::ColorContext& colors) {
     if (!fill || fill->IsNone())
         return Call<&T::noFill>();
     switch (fill->GetType()) {
-        case TovFillType::Uniform: return WriteColor(&T::uniformFill, ConvertColor(colors, fill->GetUniform().color));
+        case TovFillType::Uniform:
+            return WriteColor(&T::uniformFill, ORBConvertColor(colors, fill->GetUniform().color));
         case TovFillType::Fountain: return WriteFountain(fill->GetFountain(), colors);
-        case TovFillType::MonoBitmap: return WriteTwoColorBitmapFill(*fill, colors);
+        case TovFillType::MonoBitmap: return ORBWriteTwoColorBitmapFill(*fill, colors);
         case TovFillType::PostScript:
         case TovFillType::MonoBitmapFixed:
         case TovFillType::Hatch: return false;
@@ -206,10 +207,10 @@ bool WriteFill(const TOV_FILL* fill, const ColorSystem::ColorContext& colors) {
 bool WriteAttributes(ORBWriterState& state, const TOV_FILL* fill, const TOV_OUTLINE* outline,
                      const ColorSystem::ColorContext& colors) {
     const bool plotter = state.settings.fillAsOutline != 0;
-    return WriteOutline(plotter, outline, fill, colors) && WriteFill(plotter ? nullptr : fill, colors);
+    return ORBWriteOutline(plotter, outline, fill, colors) && ORBWriteFill(plotter ? nullptr : fill, colors);
 }
 
-bool WriteFont(const OrbFont& font) {
+bool ORBWriteFont(const OrbFont& font) {
     const OwnedFont handle(VEKFNTGetFontEngine()->CreateFont(nullptr, {font.face, font.style, 1000, 0}));
     std::u16string family;
     int32_t id = 0;
@@ -270,7 +271,7 @@ int32_t BitsOf(const _RIMAGE* image) {
     return RIPGetPlanes(image) * RIPGetBitsPerPlane(image);
 }
 
-bool WriteImage(const tagRECT& rect, UDIIMG* image, bool packed, bool binary, int depth) {
+bool ORBWriteImage(const tagRECT& rect, UDIIMG* image, bool packed, bool binary, int depth) {
     _RIMAGE* source = image ? UDIIMGGetBaseImage(image) : nullptr;
     if (!source) {
         g_lastResult = kOrbBadDepth;
@@ -472,18 +473,18 @@ int ORBApiPolyCurve(ORBWriterState& state, int count, const tagPOINT* points, co
 
 int ORBApiImage(ORBWriterState& state, const tagRECT& rect, UDIIMG* image, int depth,
                 const ColorSystem::ColorContext&) {
-    return Answer(WriteImage(rect, image, state.settings.packedRows != 0, state.settings.binaryRows != 0, depth));
+    return Answer(ORBWriteImage(rect, image, state.settings.packedRows != 0, state.settings.binaryRows != 0, depth));
 }
 
 int ORBApiColorImage(ORBWriterState& state, const tagRECT& rect, UDIIMG* image, const TOV_FILL* fill,
                      const TOV_FILL& colorFill, int depth, const ColorSystem::ColorContext& colors) {
-    if (!WriteFill(fill, colors))
+    if (!ORBWriteFill(fill, colors))
         return -1;
     if (colorFill.IsNone())
         return Answer(Call<&T::noOutline>());
     const bool uniform = colorFill.GetType() == TovFillType::Uniform;
     const CLR_COLORSPEC color = uniform ? colorFill.GetUniform().color : CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100);
-    if (!WriteColor(&T::uniformOutline, ConvertColor(colors, color)))
+    if (!WriteColor(&T::uniformOutline, ORBConvertColor(colors, color)))
         return -1;
     return ORBApiImage(state, rect, image, depth, colors);
 }
@@ -492,7 +493,7 @@ int ORBApiText(ORBWriterState& state, const OrbFont& font, int32_t x, int32_t y,
                int32_t angle, const TOV_FILL* fill, const TOV_OUTLINE* outline,
                const ColorSystem::ColorContext& colors) {
     const std::string body(text);
-    return Answer(WriteAttributes(state, fill, outline, colors) && WriteFont(font) &&
+    return Answer(WriteAttributes(state, fill, outline, colors) && ORBWriteFont(font) &&
                   Call<&T::text>(Length(x), Length(y), Length(size), Angle(angle), 1, 0, 100, 100, body.c_str()));
 }
 
@@ -506,7 +507,7 @@ int ORBApiTextWithWidths(ORBWriterState& state, const OrbFont& font, const tagRE
         points[i] = {Length(positions[i].x), Length(positions[i].y)};
         fileAngles[i] = Angle(angles[i]);
     }
-    return Answer(WriteAttributes(state, fill, outline, colors) && WriteFont(font) &&
+    return Answer(WriteAttributes(state, fill, outline, colors) && ORBWriteFont(font) &&
                   Call<&T::textWithWidths>(
                       size, Length(box.left), Length(box.top), Length(box.right), Length(box.bottom), body.c_str(),
                       static_cast<const int32_t*>(fileAngles.data()), static_cast<const tagPOINT*>(points.data())));
@@ -542,7 +543,7 @@ int ORBApiEndTextGroup(ORBWriterState& state) {
 int ORBApiTextBox(ORBWriterState& state, const OrbFont& font, std::string_view text, const tagPOINT (&c)[4],
                   const TOV_FILL* fill, const TOV_OUTLINE* outline, const ColorSystem::ColorContext& colors) {
     const std::string body(text);
-    return Answer(WriteAttributes(state, fill, outline, colors) && WriteFont(font) &&
+    return Answer(WriteAttributes(state, fill, outline, colors) && ORBWriteFont(font) &&
                   Call<&T::textBox>(Length(c[0].x), Length(c[0].y), Length(c[1].x), Length(c[1].y), Length(c[2].x),
                                     Length(c[2].y), Length(c[3].x), Length(c[3].y), body.c_str()));
 }
@@ -550,7 +551,7 @@ int ORBApiTextBox(ORBWriterState& state, const OrbFont& font, std::string_view t
 int ORBApiChar(ORBWriterState& state, const OrbFont& font, int32_t x, int32_t y, int32_t size, char code, int32_t angle,
                const TOV_FILL* fill, const TOV_OUTLINE* outline, const ColorSystem::ColorContext& colors) {
     return Answer(
-        WriteAttributes(state, fill, outline, colors) && WriteFont(font) &&
+        WriteAttributes(state, fill, outline, colors) && ORBWriteFont(font) &&
         Call<&T::character>(Length(x), Length(y), Length(size), Angle(angle), static_cast<signed char>(code)));
 }
 

@@ -1,4 +1,5 @@
 // Text goes out as text, text boxes, characters, text with widths or curves, and comes back where it stood.
+#include <climits>
 #include <cmath>
 
 #include "import/metafile/orb/play_support.h"
@@ -123,6 +124,32 @@ TEST(OrbText, CurvesPutEachGlyphAtItsOwnPosition) {
             EXPECT_NEAR(least, sent.positions[i].x, 20000) << i;
         }
     }
+}
+
+TEST(OrbText, CharactersAtTheEdgesOfTheRangeAreWrittenInEveryMode) {
+    struct Mode {
+        const char* name;
+        int32_t ORBWriterSettings::*setting;
+    };
+    for (const Mode& mode : {Mode{"curves", nullptr}, Mode{"text records", &ORBWriterSettings::textRecords},
+                             Mode{"text with widths", &ORBWriterSettings::textWithWidths},
+                             Mode{"characters", &ORBWriterSettings::characterRecords}}) {
+        SCOPED_TRACE(mode.name);
+        Sent sent;
+        sent.text = u"Hab";
+        sent.positions = {{0, 0}, {INT32_MAX, INT32_MIN}, {INT32_MIN, INT32_MAX}};
+        ORBWriterSettings settings = CurveSettings();
+        if (mode.setting)
+            settings.*mode.setting = 1;
+        const Written file = SendText(settings, sent);
+        EXPECT_EQ(file.closed, UDIRC_OK);
+    }
+    Sent boxed;
+    boxed.text = u"Hab";
+    boxed.positions = {{INT32_MAX, INT32_MAX}, {INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MAX}};
+    ORBWriterSettings settings = CurveSettings();
+    settings.textBoxes[0] = 1;
+    EXPECT_EQ(SendText(settings, boxed).closed, UDIRC_OK);
 }
 
 }  // namespace
