@@ -26,8 +26,11 @@ tagPOINT Corner(int i) {
 }
 
 const bench::Registration kGroup("filter/group", [] {
-    // Ours: document units are pixels on a canvas port over its own raster.
+    // Ours: document units are pixels on a canvas port over its own raster, in the pixel order of the peer's surface.
+    // Skia blits a picture straight onto a canvas only in its native order, for layers and images alike.
+    constexpr bool kNativeRgba = kN32_SkColorType == kRGBA_8888_SkColorType;
     UDI_SKIA_PARAM params;
+    params.colorType = kNativeRgba ? UDI_SKIA_PARAM::ColorType::Rgba : UDI_SKIA_PARAM::ColorType::Bgra;
     params.width = params.height = kSide;
     params.sourceRect = {0, kSide, kSide, 0};
     params.colorContext = ColorSystem::ColorContext::GetApplicationDefaultColorContext();
@@ -83,7 +86,8 @@ const bench::Registration kGroup("filter/group", [] {
 
     // The first group lies over the corner: half red over white, where its red square alone lies.
     const uint8_t* pixel = params.raster ? RIPGetImageDataPtr(params.raster, kSquare / 4, kSquare / 4) : nullptr;
-    bench::Require(pixel && pixel[2] > 240 && pixel[1] > 100 && pixel[1] < 160, "the filter drew no group");
+    const size_t redByte = kNativeRgba ? 0 : 2;
+    bench::Require(pixel && pixel[redByte] > 240 && pixel[1] > 100 && pixel[1] < 160, "the filter drew no group");
     SkPixmap pixels;
     bench::Require(surface->peekPixels(&pixels) && pixels.getColor(kSquare / 4, kSquare / 4) != SK_ColorWHITE,
                    "Skia drew no group");

@@ -197,6 +197,16 @@ uint16_t CBUDIXRefScreenSpec::AddScreenReference(const CLR_SCREENSPEC& screen) {
     return Append(CLR_SCREENSPEC(screen));
 }
 
+size_t CBUDIXRefColorSpec::Hash::operator()(const CLR_COLORSPEC* color) const {
+    // What CompareTo compares, short of the palette's GUID and the inks of a DeviceN colour.
+    uint64_t value = 0;
+    std::memcpy(&value, color->GetValue().data(), sizeof(value));
+    const auto type = static_cast<uint64_t>(color->GetType());
+    const auto palette = static_cast<uint64_t>(color->GetPaletteType());
+    const uint64_t mixed = (value ^ (type << 40 | palette << 48)) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<size_t>(mixed ^ mixed >> 29);
+}
+
 uint16_t CBUDIXRefColorSpec::AddColorReference(const CLR_COLORSPEC& color) {
     if (const auto found = m_byValue.find(&color); found != m_byValue.end())
         return found->second;

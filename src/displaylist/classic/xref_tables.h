@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -237,10 +238,14 @@ public:
     uint16_t AddColorReference(const CLR_COLORSPEC& color);
 
 private:
-    struct Less {
-        bool operator()(const CLR_COLORSPEC* a, const CLR_COLORSPEC* b) const { return a->CompareTo(*b) < 0; }
+    // Every shape looks its colours up, so the lookup must not slow down as a document gathers colours.
+    struct Hash {
+        size_t operator()(const CLR_COLORSPEC* color) const;
     };
-    std::map<const CLR_COLORSPEC*, uint16_t, Less> m_byValue;
+    struct Same {
+        bool operator()(const CLR_COLORSPEC* a, const CLR_COLORSPEC* b) const { return a->CompareTo(*b) == 0; }
+    };
+    std::unordered_map<const CLR_COLORSPEC*, uint16_t, Hash, Same> m_byValue;
 };
 
 /// Six numbers of the part tables; all 0 for an outline that draws nothing.

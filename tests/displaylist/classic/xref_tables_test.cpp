@@ -7,6 +7,7 @@
 #include <set>
 
 #include "vekgfx/core/outline.h"
+#include "vekplatform/host/guid.h"
 
 namespace {
 
@@ -30,6 +31,23 @@ TEST(ReferenceTables, ColoursAreSharedAcrossBlocks) {
     }
     EXPECT_EQ(tables.GetCount(budi::kKindColor), 100u);
     EXPECT_EQ(*tables.colors.GetNumbered(33), Grey(42));
+}
+
+TEST(ReferenceTables, ColoursWithTheSameBytesAreSharedOnlyWhenTheyAreTheSameColour) {
+    const CLR_COLORSPEC grey = Grey(10);
+    CLR_COLORSPEC otherPalette = grey;
+    otherPalette.SetPaletteType(static_cast<ClrPaletteType>(grey.GetPaletteType() + 1));
+    CLR_COLORSPEC namedPalette = grey;
+    namedPalette.SetPaletteGuid(TamUtils::Guid(1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}));
+    const CLR_COLORSPEC otherType(ClrColorType::Bgra, grey.GetValue());
+
+    CBUDIXRefTables tables;
+    const CLR_COLORSPEC* colours[] = {&grey, &otherPalette, &namedPalette, &otherType};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (uint16_t i = 0; i < std::size(colours); ++i)
+            EXPECT_EQ(tables.colors.AddColorReference(*colours[i]), i + 1) << "colour " << i << ", pass " << pass;
+    }
+    EXPECT_EQ(tables.colors.GetCount(), std::size(colours));
 }
 
 TEST(ReferenceTables, OutlinesShareTheirParts) {

@@ -47,7 +47,7 @@ public:
     static const ColorContext& GetDisplayColorContext(int monitor = 0);
 
     /// True when the context has a profile.
-    bool IsValid() const { return m_profiles != Profiles{}; }
+    bool IsValid() const { return m_profiles[0] || m_profiles[1] || m_profiles[2]; }
     explicit operator bool() const { return IsValid(); }
 
     /// Null when the context has no profile for `model`.
