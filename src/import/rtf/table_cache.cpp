@@ -38,7 +38,7 @@ CRTF_CellDefinition::CRTF_CellDefinition() {
 
 // The cache.
 
-void CRTF_DisplayListCache::Release() {
+void CRTF_DisplayListCache::ReleaseCache() {
     if (recorder)
         UDIDestroyPort(recorder);
     recorder = nullptr;
@@ -62,7 +62,7 @@ UDI_RC CZULCachedTableFilter::ObjectConductor(UDIMSG_TYPE id, void* payload) {
 // The writer.
 
 bool CRTF_TableWriter::OpenCache(CRTF_DisplayListCache& cache) {
-    cache.Release();
+    cache.ReleaseCache();
     cache.data.clear();
     cache.stream = TamUtils::MemStream::CreateOnRef(cache.data);
     if (!cache.stream)
