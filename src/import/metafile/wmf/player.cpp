@@ -26,7 +26,6 @@ namespace {
 
 /// Document units to the inch.
 constexpr double kDocumentPerInch = 254000;
-constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr size_t kPlaceableSize = sizeof(PLACEABLEHEADER);
 constexpr size_t kHeaderSize = sizeof(METAHEADER);
 
@@ -386,12 +385,17 @@ uint32_t PlayWMFWithResolution(IUDI& port, HMETAFILE metafile, const tagRECT& de
 
 using namespace VekGfx::metafile;
 
+std::span<const uint8_t> SkipPlaceableHead(std::span<const uint8_t> bits) {
+    using VekGfx::wmf::kPlaceableSize;
+    if (bits.empty() || bits[0] != (kPlaceableMetafileKey & 0xFF))
+        return bits;
+    return bits.size() > kPlaceableSize ? bits.subspan(kPlaceableSize) : std::span<const uint8_t>{};
+}
+
 uint32_t WMF2UDI_PlayWMFBits(IUDI* port, std::span<const uint8_t> bits, const tagRECT* destination) {
     if (!port || !destination)
         return kPlayed;
-    if (!bits.empty() && bits[0] == (VekGfx::wmf::kPlaceableKey & 0xFF))
-        bits = bits.size() > VekGfx::wmf::kPlaceableSize ? bits.subspan(VekGfx::wmf::kPlaceableSize)
-                                                         : std::span<const uint8_t>{};
+    bits = SkipPlaceableHead(bits);
     AnswerOrNoMemory([&] {
         VekGfx::wmf::WMFPlayContext player(*port, *destination, true, 0);
         uint32_t stopCode = kPlayed;
@@ -434,7 +438,7 @@ uint32_t WMF2UDI_PlayWMFFromFileName(IUDI* port, const char16_t* fileName, const
         uint32_t resolution = 0;
         uint32_t key = 0;
         std::memcpy(&key, bytes.data(), sizeof key);
-        if (key == VekGfx::wmf::kPlaceableKey) {
+        if (key == kPlaceableMetafileKey) {
             if (bytes.size() < VekGfx::wmf::kPlaceableSize + VekGfx::wmf::kHeaderSize)
                 return kBadInput;
             PLACEABLEHEADER placeable{};
