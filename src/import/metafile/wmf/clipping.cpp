@@ -43,8 +43,9 @@ uint32_t WMFPlayContext::WMFApplyPendingClip(UDICLIPMODE mode) {
     m_clipPending = false;
     tagPOINT corners[] = {{m_pendingClip.left, m_pendingClip.top}, {m_pendingClip.right, m_pendingClip.bottom}};
     WMFComputeMatrix().TransformPoints(corners);
-    tagRECT box{std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
-                std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y)};
+    // Document units have y up: the top is the larger y, and the margin widens the box on every side.
+    tagRECT box{std::min(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y),
+                std::max(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y)};
     RIPInflateRRect(box, kClipMargin, kClipMargin);
     PathBuffer path;
     path.Add({box.left, box.bottom}, kNodeMoveClosed);
