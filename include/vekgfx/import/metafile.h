@@ -30,7 +30,7 @@ VEKGFX_API uint32_t EMF2UDI_PlayEMFFromEnhMetaFileHandle(IUDI* port, HENHMETAFIL
 
 /// Plays the classic metafile at `fileName`, with or without a placeable head, on `destination`; an enhanced
 /// metafile is played as `EMF2UDI_PlayEMFFromEnhMetaFileHandle` would. A non-zero `keepAspect` scales both axes
-/// alike.
+/// alike. A record that is malformed, or names an object or saved state that does not exist, also gives 2.
 VEKGFX_API uint32_t WMF2UDI_PlayWMFFromFileName(IUDI* port, const char16_t* fileName, const tagRECT* destination,
                                                 uint32_t keepAspect);
 
@@ -39,6 +39,7 @@ VEKGFX_API uint32_t WMF2UDI_PlayWMFFromFileNameEx(IUDI* port, const char16_t* fi
                                                   uint32_t keepAspect);
 
 /// The same for a classic metafile that the caller owns and keeps. The result is the code of the record that stopped
-/// the play, as the list above gives them, or 2 for a metafile that cannot be walked to its end.
+/// the play: 2 malformed, 3 memory ran short, 4 the port refused a drawing; 2 also for a metafile that cannot be
+/// walked to its end.
 VEKGFX_API uint32_t WMF2UDI_PlayWMFFromMetaFileHandle(IUDI* port, HMETAFILE metafile, const tagRECT* destination,
                                                       uint32_t keepAspect);

@@ -53,12 +53,10 @@ udi::ImagePtr Decode(Kind kind, const std::vector<uint8_t>& bytes) {
 /// Whether the picture is a classic metafile that can be played: its type word, behind a placeable head when it has
 /// one, is 1 (in memory) or 2 (on disk).
 bool IsPlayableWmf(std::span<const uint8_t> bytes) {
-    constexpr uint8_t kPlaceableFirstByte = 0xD7;
-    constexpr size_t kPlaceableSize = 22;
-    const size_t start = !bytes.empty() && bytes[0] == kPlaceableFirstByte ? kPlaceableSize : 0;
-    if (bytes.size() < start + 2)
+    const std::span<const uint8_t> metafile = SkipPlaceableHead(bytes);
+    if (metafile.size() < 2)
         return false;
-    const uint32_t type = bytes[start] | uint32_t{bytes[start + 1]} << 8;
+    const uint32_t type = metafile[0] | uint32_t{metafile[1]} << 8;
     return type == 1 || type == 2;
 }
 

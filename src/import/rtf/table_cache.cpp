@@ -11,6 +11,7 @@
 #include "vekgfx/port/playback.h"
 #include "vekgfx/port/port_type.h"
 #include "vekplatform/color/color_context.h"
+#include "vekplatform/host/scope_exit.h"
 #include "vekplatform/math/matrix.h"
 
 namespace vek::rtf {
@@ -38,7 +39,7 @@ CRTF_CellDefinition::CRTF_CellDefinition() {
 
 // The cache.
 
-void CRTF_DisplayListCache::Release() {
+void CRTF_DisplayListCache::ReleaseCache() {
     if (recorder)
         UDIDestroyPort(recorder);
     recorder = nullptr;
@@ -62,7 +63,7 @@ UDI_RC CZULCachedTableFilter::ObjectConductor(UDIMSG_TYPE id, void* payload) {
 // The writer.
 
 bool CRTF_TableWriter::OpenCache(CRTF_DisplayListCache& cache) {
-    cache.Release();
+    cache.ReleaseCache();
     cache.data.clear();
     cache.stream = TamUtils::MemStream::CreateOnRef(cache.data);
     if (!cache.stream)
@@ -217,6 +218,11 @@ bool CRTF_TableWriter::WriteTable(IUDI*& readerPort, tagRECT* result) {
         return false;
     auto* filter = new CZULCachedTableFilter;
     port->InsertChildPort(filter);
+    // Whatever happens below, even an exception out of the port, the caller's chain is left as it was.
+    const vek::ScopeExit removeFilter([filter] {
+        filter->RemovePort();
+        delete filter;
+    });
     bool written = true;
     if (columns >= 1 && rows >= 1) {
         MATRIX origin = UTLGetIdentityMatrix();
@@ -238,8 +244,6 @@ bool CRTF_TableWriter::WriteTable(IUDI*& readerPort, tagRECT* result) {
                 *result = end.placedRect;
         }
     }
-    filter->RemovePort();
-    delete filter;
     Reset(readerPort);
     return written;
 }

@@ -52,10 +52,10 @@ struct CRTF_DisplayListCache {
     CRTF_DisplayListCache() = default;
     CRTF_DisplayListCache(const CRTF_DisplayListCache&) = delete;
     CRTF_DisplayListCache& operator=(const CRTF_DisplayListCache&) = delete;
-    ~CRTF_DisplayListCache() { Release(); }
+    ~CRTF_DisplayListCache() { ReleaseCache(); }
 
     /// Destroys the recorder when there is one and releases the stream.
-    void Release();
+    void ReleaseCache();
 
     std::vector<uint8_t> data;
     TamUtils::Stream stream;

@@ -576,6 +576,42 @@ TEST(WmfPlayer, TheMaskOfOverlappingFiguresIsTheirUnion) {
     EXPECT_NEAR(std::fabs(area), 7e6 + 1e6, 1e4);
 }
 
+TEST(WmfPlayer, ClipRegionsReachBeyondTheirRectangleOnEverySide) {
+    constexpr int32_t kMargin = 3528;
+    struct Case {
+        const char* name;
+        std::function<void(WmfBuilder&)> clip;
+        tagRECT covered;  ///< In document units, before the margin.
+    } cases[] = {
+        // 99.9 document units to the logical unit, y down from the destination's top.
+        {"a clip rectangle",
+         [](WmfBuilder& w) {
+             w.Record(kIntersectClipRect, {400, 300, 200, 100});
+         },
+         {9990, 79920, 29970, 59940}},
+        // The window is the destination, wherever its origin lies.
+        {"the window reset",
+         [](WmfBuilder& w) {
+             w.Record(kSetWindowOrg, {200, 100}).Record(kSelectClipRegion, {0});
+         },
+         kDestination},
+    };
+    for (const Case& test : cases) {
+        WmfBuilder wmf;
+        wmf.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {1000, 1000});
+        test.clip(wmf);
+        wmf.Record(kRectangle, {10, 10, 0, 0});
+        const auto regions = Play(wmf.Finish()).log->Only(UDIMSG_ADDCLIPPINGREGION);
+        ASSERT_EQ(regions.size(), 1u) << test.name;
+        const auto [left, right] = std::ranges::minmax(regions[0].points, {}, &tagPOINT::x);
+        const auto [bottom, top] = std::ranges::minmax(regions[0].points, {}, &tagPOINT::y);
+        EXPECT_EQ(left.x, test.covered.left - kMargin) << test.name;
+        EXPECT_EQ(right.x, test.covered.right + kMargin) << test.name;
+        EXPECT_EQ(top.y, test.covered.top + kMargin) << test.name;
+        EXPECT_EQ(bottom.y, test.covered.bottom - kMargin) << test.name;
+    }
+}
+
 TEST(WmfPlayer, ALoneSegmentIsCutToThePendingClip) {
     for (const auto& [y, drawn] : {std::pair{50, 1u}, std::pair{500, 0u}}) {
         WmfBuilder wmf;

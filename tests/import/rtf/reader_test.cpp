@@ -22,6 +22,7 @@
 #include "vekgfx/rtf.h"
 #include "vekplatform/font/font_manager.h"
 #include "vekplatform/io/archive_creator.h"
+#include "vekplatform/io/temp_file.h"
 #include "vekplatform/text/encoding.h"
 
 namespace {
@@ -160,6 +161,25 @@ TEST(RtfReader, InputThatIsNotRtfSendsNothing) {
     EXPECT_EQ(Play("", true).result, 1u);
     RTF_PLAYPARAMS params;
     EXPECT_EQ(RTF2UDI_PlayRTFFromFile(&params), 2u);
+}
+
+TEST(RtfReader, PlayFromMemoryCleansUpWhenThePortThrows) {
+    auto* backEnd = new support::RecordingBackEnd;
+    backEnd->script.onMessage = [](UDIMSG_TYPE, void*) { throw std::bad_alloc(); };
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    const std::string document = "{\\rtf1 Hello\\par}";
+    ArchiveCreator earlier(document.data(), document.size());
+    RTF_PLAYPARAMS params;
+    params.port = port.get();
+    params.stream = earlier.GetStreamObject();
+    params.data = document.data();
+    params.size = document.size();
+    // Ids are handed out in turn, so the play's file is the one after this.
+    const vek::ScopedTempFile before(TMPCreateFileFromMem("x", 1));
+    ASSERT_NE(before.id(), 0u);
+    EXPECT_THROW(RTF2UDI_PlayRTFFromGlobalMem(&params), std::bad_alloc);
+    EXPECT_EQ(params.stream, earlier.GetStreamObject());
+    EXPECT_TRUE(TMPGetTmpFileName(before.id() + 1).empty());
 }
 
 TEST(RtfReader, EmptyDocumentAndMissingBraceSucceed) {

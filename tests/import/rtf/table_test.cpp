@@ -338,6 +338,25 @@ TEST(RtfTable, RefusedOrBrokenTablesFailThePlayAndLeaveTheChainAsItWas) {
     EXPECT_EQ(stray.outside, u"text");
 }
 
+TEST(RtfTable, APortThatThrowsAtTheTableGetsItsChainBack) {
+    for (const UDIMSG_TYPE thrower : {UDIMSG_BEGINTABLE, UDIMSG_ENDTABLE}) {
+        auto* backEnd = new support::RecordingBackEnd;
+        backEnd->script.onMessage = [thrower](UDIMSG_TYPE id, void*) {
+            if (id == thrower)
+                throw std::bad_alloc();
+        };
+        const udi::PortPtr port(UDICreatePort(backEnd, {}));
+        const size_t before = ChainLength(port.get());
+        const std::string document = "{\\rtf1\\trowd\\cellx2000\\intbl x\\cell\\row}";
+        ArchiveCreator archive(document.data(), document.size());
+        RTF_PLAYPARAMS params;
+        params.port = port.get();
+        params.stream = archive.GetStreamObject();
+        EXPECT_THROW(RTF2UDI_PlayRTFFromFile(&params), std::bad_alloc) << thrower;
+        EXPECT_EQ(ChainLength(port.get()), before) << thrower;
+    }
+}
+
 TEST(RtfTableWriter, CellsBeyondTheRowDefinitionAreRefused) {
     using vek::rtf::CRTF_TableWriter;
     CRTF_TableWriter writer;

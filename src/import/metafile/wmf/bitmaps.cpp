@@ -50,15 +50,15 @@ Transfer ReadTransfer(const Record& record) {
 
 }  // namespace
 
-uint32_t Player::DrawBitmap(const Record& record) {
+uint32_t WMFPlayContext::DrawBitmap(const Record& record) {
     if (record.type == META_DIBBITBLT && record.bytes.size() / 2 < kSmallestBitmapBlit) {
         // A fill of the rectangle: the operation says with what.
         const uint32_t rop = record.Param32(0);
         const int32_t height = record.Param(5), width = record.Param(6), y = record.Param(7), x = record.Param(8);
-        MakeOutline();
+        WMFPenToOutline();
         m_outline.type = kOutlineNone;
         if (rop == kRopPatternCopy) {
-            MakeFill();
+            WMFBrushToFill();
         } else if (rop == kRopWhiteness || rop == kRopBlackness) {
             m_fill.Clear();
             m_fill.SetType(TovFillType::Uniform);
@@ -73,7 +73,7 @@ uint32_t Player::DrawBitmap(const Record& record) {
         m_shape.Add({x + width, y}, kNodeLine);
         m_shape.Add({x + width, y + height}, kNodeLine);
         m_shape.Add({x, y + height}, kNodeLineClosed);
-        Matrix().TransformPoints(m_shape.points);
+        WMFComputeMatrix().TransformPoints(m_shape.points);
         NoteFailure(SendPolyCurve(m_port, m_shape.points, m_shape.types, &m_fill, &m_outline));
         return kPlayed;
     }
@@ -116,7 +116,7 @@ uint32_t Player::DrawBitmap(const Record& record) {
                          vek::Saturate<int32_t>(int64_t{t.ySrc} + t.cySrc)});
     }
 
-    const MATRIX& matrix = Matrix();
+    const MATRIX& matrix = WMFComputeMatrix();
     const tagPOINT p1 = matrix.TransformPoint(tagPOINT{t.x, t.y});
     const tagPOINT p2 = matrix.TransformPoint(
         tagPOINT{vek::Saturate<int32_t>(int64_t{t.x} + t.cx), vek::Saturate<int32_t>(int64_t{t.y} + t.cy)});
@@ -170,7 +170,8 @@ uint32_t Player::DrawBitmap(const Record& record) {
     return SendImage(m_port, image.get(), whole, source, placement, &m_fill, &m_outline, oneBit);
 }
 
-uint32_t Player::KeepMask(std::span<const uint8_t> packed, const vek::DibLayout& layout, const tagRECT& source) {
+uint32_t WMFPlayContext::KeepMask(std::span<const uint8_t> packed, const vek::DibLayout& layout,
+                                  const tagRECT& source) {
     const BITMAPINFOHEADER& header = layout.header;
     const int64_t rows = std::llabs(int64_t{header.biHeight});
     const int64_t columns = std::llabs(int64_t{header.biWidth});

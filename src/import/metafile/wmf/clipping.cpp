@@ -30,21 +30,22 @@ bool IsCopy(uint32_t operation) {
 
 }  // namespace
 
-uint32_t Player::PushClip(PathBuffer& shape, UDICLIPMODE mode) {
+uint32_t WMFPlayContext::PushClip(PathBuffer& shape, UDICLIPMODE mode) {
     const uint32_t result = SendClipRegion(m_port, shape.points, shape.types, mode);
     if (result == kPlayed)
         ++m_state.clipDepth;
     return result;
 }
 
-uint32_t Player::ApplyPendingClip(UDICLIPMODE mode) {
+uint32_t WMFPlayContext::WMFApplyPendingClip(UDICLIPMODE mode) {
     if (!m_clipPending)
         return kPlayed;
     m_clipPending = false;
     tagPOINT corners[] = {{m_pendingClip.left, m_pendingClip.top}, {m_pendingClip.right, m_pendingClip.bottom}};
-    Matrix().TransformPoints(corners);
-    tagRECT box{std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
-                std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y)};
+    WMFComputeMatrix().TransformPoints(corners);
+    // Document units have y up: the top is the larger y, and the margin widens the box on every side.
+    tagRECT box{std::min(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y),
+                std::max(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y)};
     RIPInflateRRect(box, kClipMargin, kClipMargin);
     PathBuffer path;
     path.Add({box.left, box.bottom}, kNodeMoveClosed);
@@ -55,39 +56,39 @@ uint32_t Player::ApplyPendingClip(UDICLIPMODE mode) {
     return PushClip(path, mode);
 }
 
-uint32_t Player::IntersectClipRect(const Record& record) {
+uint32_t WMFPlayContext::IntersectClipRect(const Record& record) {
     const tagRECT box{record.Param(3), record.Param(2), record.Param(1), record.Param(0)};
     if (!m_clipPending) {
         m_pendingClip = box;
         m_clipPending = true;
         return kPlayed;
     }
-    ApplyPendingClip(kClipModeIntersect);
+    WMFApplyPendingClip(kClipModeIntersect);
     m_pendingClip = box;
     m_clipPending = true;
-    ApplyPendingClip(kClipModeIntersect);
+    WMFApplyPendingClip(kClipModeIntersect);
     return kPlayed;
 }
 
-uint32_t Player::SelectClipRegion() {
+uint32_t WMFPlayContext::SelectClipRegion() {
     if (m_regionCreated)
         return kPlayed;
-    const DeviceState& s = m_state;
+    const WMFDeviceState& s = m_state;
     m_pendingClip = {s.windowOrigin.x, s.windowOrigin.y, s.windowOrigin.x + s.windowExtent.cx,
                      s.windowOrigin.y + s.windowExtent.cy};
     m_clipPending = true;
-    return ApplyPendingClip(kClipModeReplace);
+    return WMFApplyPendingClip(kClipModeReplace);
 }
 
-uint32_t Player::SetRop2(uint32_t operation) {
-    DeviceState& s = m_state;
+uint32_t WMFPlayContext::SetRop2(uint32_t operation) {
+    WMFDeviceState& s = m_state;
     s.rop2 = operation;
     if (IsXor(operation)) {
         if (s.maskPhase == MaskPhase::Idle) {
             s.maskPhase = MaskPhase::FirstXor;
         } else if (s.maskPhase == MaskPhase::Mask) {
             s.maskPhase = MaskPhase::SecondXor;
-            return ClipFromRecordedShapes();
+            return WMFClipFromRecordedShapes();
         }
     } else if (IsCopy(operation)) {
         if (s.maskPhase == MaskPhase::FirstXor) {
@@ -101,7 +102,7 @@ uint32_t Player::SetRop2(uint32_t operation) {
     return kPlayed;
 }
 
-bool Player::RecordMaskShape(const PathBuffer& shape) {
+bool WMFPlayContext::RecordMaskShape(const PathBuffer& shape) {
     if (m_state.maskPhase != MaskPhase::Mask)
         return false;
     m_recorded.points.insert(m_recorded.points.end(), shape.points.begin(), shape.points.end());
@@ -109,7 +110,7 @@ bool Player::RecordMaskShape(const PathBuffer& shape) {
     return true;
 }
 
-uint32_t Player::ClipFromRecordedShapes() {
+uint32_t WMFPlayContext::WMFClipFromRecordedShapes() {
     if (m_recorded.empty())
         return kPlayed;
     PathBuffer recorded = std::move(m_recorded);

@@ -45,10 +45,10 @@ std::vector<uint8_t> PatternBitmap(std::span<const uint8_t> packed) {
 
 }  // namespace
 
-uint32_t Player::AddSlot(ObjectKind kind, uint32_t index) {
+uint32_t WMFPlayContext::WMFAddObjectSlot(ObjectKind kind, uint32_t index) {
     // The lowest free index is the one the metafile's own numbering gives the new object.
     const auto free = std::find_if(m_slots.begin(), m_slots.end(),
-                                   [](const ObjectSlot& slot) { return slot.kind == ObjectKind::Deleted; });
+                                   [](const WMFObjectSlot& slot) { return slot.kind == ObjectKind::Deleted; });
     if (free != m_slots.end())
         *free = {kind, index};
     else
@@ -56,12 +56,12 @@ uint32_t Player::AddSlot(ObjectKind kind, uint32_t index) {
     return kPlayed;
 }
 
-uint32_t Player::CreatePen(const Record& record) {
+uint32_t WMFPlayContext::CreatePen(const Record& record) {
     m_pens.push_back({record.UParam(0), record.Param(1), record.Param(2), record.Param32(3)});
-    return AddSlot(ObjectKind::Pen, static_cast<uint32_t>(m_pens.size() - 1));
+    return WMFAddObjectSlot(ObjectKind::Pen, static_cast<uint32_t>(m_pens.size() - 1));
 }
 
-uint32_t Player::CreateBrush(const Record& record) {
+uint32_t WMFPlayContext::WMFCreateBrush(const Record& record) {
     BrushRecord brush;
     brush.style = record.UParam(0);
     brush.color = record.Param32(1);
@@ -73,10 +73,10 @@ uint32_t Player::CreateBrush(const Record& record) {
             brush.pattern = pattern;
     }
     m_brushes.push_back(std::move(brush));
-    return AddSlot(ObjectKind::Brush, static_cast<uint32_t>(m_brushes.size() - 1));
+    return WMFAddObjectSlot(ObjectKind::Brush, static_cast<uint32_t>(m_brushes.size() - 1));
 }
 
-uint32_t Player::CreatePatternBrush(const Record& record) {
+uint32_t WMFPlayContext::CreatePatternBrush(const Record& record) {
     BrushRecord brush;
     brush.style = kBrushDibPattern;
     brush.color = 0;
@@ -94,10 +94,10 @@ uint32_t Player::CreatePatternBrush(const Record& record) {
         }
     }
     m_brushes.push_back(std::move(brush));
-    return AddSlot(ObjectKind::Brush, static_cast<uint32_t>(m_brushes.size() - 1));
+    return WMFAddObjectSlot(ObjectKind::Brush, static_cast<uint32_t>(m_brushes.size() - 1));
 }
 
-uint32_t Player::CreateFont(const Record& record) {
+uint32_t WMFPlayContext::WMFCreateFont(const Record& record) {
     LOGFONTW font{};
     font.lfHeight = record.Param(0);
     font.lfWidth = record.Param(1);
@@ -124,14 +124,14 @@ uint32_t Player::CreateFont(const Record& record) {
         font.lfFaceName[i] = static_cast<char16_t>(name[i]);
     TakeMappedCharSet(font);
     m_fonts.push_back(font);
-    return AddSlot(ObjectKind::Font, static_cast<uint32_t>(m_fonts.size() - 1));
+    return WMFAddObjectSlot(ObjectKind::Font, static_cast<uint32_t>(m_fonts.size() - 1));
 }
 
-uint32_t Player::SelectObject(const Record& record) {
+uint32_t WMFPlayContext::SelectObject(const Record& record) {
     const uint32_t index = record.UParam(0);
     if (index >= m_slots.size())
         return kBadInput;
-    const ObjectSlot& slot = m_slots[index];
+    const WMFObjectSlot& slot = m_slots[index];
     switch (slot.kind) {
         case ObjectKind::Pen:
             if (slot.index >= m_pens.size())
@@ -153,7 +153,7 @@ uint32_t Player::SelectObject(const Record& record) {
     return kPlayed;
 }
 
-uint32_t Player::DeleteObject(const Record& record) {
+uint32_t WMFPlayContext::DeleteObject(const Record& record) {
     const uint32_t index = record.UParam(0);
     if (index >= m_slots.size())
         return kBadInput;
@@ -161,8 +161,8 @@ uint32_t Player::DeleteObject(const Record& record) {
     return kPlayed;
 }
 
-void Player::MakeOutline() {
-    const MATRIX& matrix = Matrix();
+void WMFPlayContext::WMFPenToOutline() {
+    const MATRIX& matrix = WMFComputeMatrix();
     const PenRecord& pen = m_state.pen;
     m_outline = TOV_OUTLINE{};
     // The bits above the line style name the ends and joins of wide pens; the line is drawn whatever they say.
@@ -185,7 +185,7 @@ void Player::MakeOutline() {
     m_outline.stretch = kFullStretch;
 }
 
-void Player::MakeFill() {
+void WMFPlayContext::WMFBrushToFill() {
     m_fill.Clear();
     const BrushRecord& brush = m_state.brush;
     if (brush.style == BS_SOLID) {

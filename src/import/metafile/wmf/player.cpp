@@ -26,7 +26,6 @@ namespace {
 
 /// Document units to the inch.
 constexpr double kDocumentPerInch = 254000;
-constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr size_t kPlaceableSize = sizeof(PLACEABLEHEADER);
 constexpr size_t kHeaderSize = sizeof(METAHEADER);
 
@@ -58,7 +57,8 @@ int32_t WindowExtentFor(int32_t viewport, int32_t resolution) {
 
 }  // namespace
 
-Player::Player(IUDI& port, const tagRECT& destination, bool keepAspect, uint32_t resolution) : m_port(port) {
+WMFPlayContext::WMFPlayContext(IUDI& port, const tagRECT& destination, bool keepAspect, uint32_t resolution)
+    : m_port(port) {
     if (HDC screen = GetDC(nullptr)) {
         m_screenDpiX = GetDeviceCaps(screen, LOGPIXELSX);
         m_screenDpiY = GetDeviceCaps(screen, LOGPIXELSY);
@@ -66,7 +66,7 @@ Player::Player(IUDI& port, const tagRECT& destination, bool keepAspect, uint32_t
     } else {
         m_screenDpiX = m_screenDpiY = 72;
     }
-    DeviceState& s = m_state;
+    WMFDeviceState& s = m_state;
     s.font.lfHeight = 333;
     s.font.lfWidth = 333;
     s.font.lfWeight = 400;  // Normal.
@@ -79,21 +79,21 @@ Player::Player(IUDI& port, const tagRECT& destination, bool keepAspect, uint32_t
     s.keepAspect = keepAspect;
 }
 
-Player::~Player() = default;
+WMFPlayContext::~WMFPlayContext() = default;
 
-bool Player::SendColorContext() {
+bool WMFPlayContext::SendColorContext() {
     UDI_COLORCONTEXT colorContext{ColorSystem::ColorContext{}, true, false, false};
     return m_port.ObjectConductor(UDIMSG_SETSOURCECOLORCONTEXT, &colorContext) != UDIRC_STOPPED;
 }
 
-void Player::NoteFailure(uint32_t result) {
+void WMFPlayContext::NoteFailure(uint32_t result) {
     if (m_firstFailure == kPlayed)
         m_firstFailure = result;
 }
 
-uint32_t Player::Finish(uint32_t result, bool flush) {
+uint32_t WMFPlayContext::WMFEndPlayContext(uint32_t result, bool flush) {
     if (flush) {
-        const uint32_t flushed = FlushPolyline();
+        const uint32_t flushed = WMFFlushPolyline();
         if (result == kPlayed)
             result = flushed;
     }
@@ -104,7 +104,7 @@ uint32_t Player::Finish(uint32_t result, bool flush) {
     return result;
 }
 
-uint32_t Player::PopClipsTo(uint32_t depth) {
+uint32_t WMFPlayContext::PopClipsTo(uint32_t depth) {
     uint32_t result = kPlayed;
     while (m_state.clipDepth > depth) {
         const uint32_t removed = SendRemoveLastClip(m_port);
@@ -115,15 +115,15 @@ uint32_t Player::PopClipsTo(uint32_t depth) {
     return result;
 }
 
-uint32_t Player::PlayRecord(const Record& record) {
+uint32_t WMFPlayContext::WMF2UDI_PlayRecord(const Record& record) {
     switch (record.type) {
-        case META_SAVEDC: ApplyPendingClip(kClipModeReplace); return SaveDc();
+        case META_SAVEDC: WMFApplyPendingClip(kClipModeReplace); return SaveDc();
         case META_SETROP2: return SetRop2(record.UParam(0));
         case META_INTERSECTCLIPRECT: return IntersectClipRect(record);
         case META_SELECTCLIPREGION: return SelectClipRegion();
         case META_RESTOREDC: return RestoreDc(record);
-        case META_CREATEPALETTE: return AddSlot(ObjectKind::Unkept, 0);
-        case META_CREATEREGION: m_regionCreated = true; return AddSlot(ObjectKind::Unkept, 0);
+        case META_CREATEPALETTE: return WMFAddObjectSlot(ObjectKind::Unkept, 0);
+        case META_CREATEREGION: m_regionCreated = true; return WMFAddObjectSlot(ObjectKind::Unkept, 0);
         case META_SETBKMODE:
         case META_SETMAPMODE:
         case META_SETRELABS:
@@ -141,23 +141,23 @@ uint32_t Player::PlayRecord(const Record& record) {
         case META_OFFSETWINDOWORG:
         case META_OFFSETVIEWPORTORG:
         case META_SCALEWINDOWEXT:
-        case META_SCALEVIEWPORTEXT: return SetState(record);
+        case META_SCALEVIEWPORTEXT: return WMFSetStateRecord(record);
         case META_SELECTOBJECT: {
             // The lines drawn so far keep the pen they were drawn with.
-            if (const uint32_t flushed = FlushPolyline(); flushed != kPlayed)
+            if (const uint32_t flushed = WMFFlushPolyline(); flushed != kPlayed)
                 return flushed;
             return SelectObject(record);
         }
         case META_DELETEOBJECT: return DeleteObject(record);
         case META_CREATEPENINDIRECT: return CreatePen(record);
-        case META_CREATEBRUSHINDIRECT: return CreateBrush(record);
+        case META_CREATEBRUSHINDIRECT: return WMFCreateBrush(record);
         case META_DIBCREATEPATTERNBRUSH:
         case META_CREATEPATTERNBRUSH: return CreatePatternBrush(record);
-        case META_CREATEFONTINDIRECT: return CreateFont(record);
+        case META_CREATEFONTINDIRECT: return WMFCreateFont(record);
         case META_LINETO: return LineTo(record);
         case META_MOVETO: return MoveTo(record);
         case META_TEXTOUT:
-        case META_EXTTEXTOUT: return DrawText(record);
+        case META_EXTTEXTOUT: return WMFTextRecord(record);
         default:
             if (!DrawsShapeOrBitmap(record.type))
                 return kPlayed;
@@ -165,14 +165,14 @@ uint32_t Player::PlayRecord(const Record& record) {
     }
     // Shapes and bitmaps are cut by the clip rectangle given before them; in the first step of the mask idiom they
     // are not drawn.
-    ApplyPendingClip(kClipModeReplace);
+    WMFApplyPendingClip(kClipModeReplace);
     if (MaskSkipsShapes())
         return kPlayed;
     switch (record.type) {
         case META_POLYGON: return DrawPoly(record, true);
         case META_POLYLINE: return DrawPoly(record, false);
         case META_POLYPOLYGON: return DrawPolyPolygon(record);
-        case META_RECTANGLE: return DrawRectangle(record);
+        case META_RECTANGLE: return WMFDrawRectangle(record);
         case META_PATBLT: return PatBlt(record);
         case META_ROUNDRECT: return DrawRoundRect(record);
         case META_ELLIPSE: return DrawEllipse(record);
@@ -189,12 +189,12 @@ uint32_t Player::PlayRecord(const Record& record) {
     }
 }
 
-uint32_t Player::SaveDc() {
+uint32_t WMFPlayContext::SaveDc() {
     m_saved.push_back(m_state);
     return kPlayed;
 }
 
-uint32_t Player::RestoreDc(const Record& record) {
+uint32_t WMFPlayContext::RestoreDc(const Record& record) {
     if (m_saved.empty())
         return kBadInput;
     const int32_t level = record.Param(0);
@@ -224,8 +224,8 @@ uint32_t Player::RestoreDc(const Record& record) {
     return kPlayed;
 }
 
-void Player::SetMapMode(uint32_t mode) {
-    DeviceState& s = m_state;
+void WMFPlayContext::SetMapMode(uint32_t mode) {
+    WMFDeviceState& s = m_state;
     s.mapMode = mode;
     if (mode == MM_TEXT) {
         s.windowOrigin = {};
@@ -237,8 +237,8 @@ void Player::SetMapMode(uint32_t mode) {
     }
 }
 
-uint32_t Player::SetState(const Record& record) {
-    DeviceState& s = m_state;
+uint32_t WMFPlayContext::WMFSetStateRecord(const Record& record) {
+    WMFDeviceState& s = m_state;
     const tagPOINT pair{record.Param(1), record.Param(0)};
     // A window of no width or height maps nothing; such a record is passed over.
     if (record.type == META_SETWINDOWEXT && (pair.x == 0 || pair.y == 0))
@@ -250,7 +250,7 @@ uint32_t Player::SetState(const Record& record) {
                                 record.type == META_OFFSETVIEWPORTORG || record.type == META_SCALEWINDOWEXT ||
                                 record.type == META_SCALEVIEWPORTEXT;
     if (changesMapping)
-        ApplyPendingClip(kClipModeReplace);
+        WMFApplyPendingClip(kClipModeReplace);
     const auto mapping = [&] { s.matrixValid = false; };
     // A scale in single precision; none of a zero denominator or one that would collapse the extent.
     const auto scale = [&](tagSIZE& extent) {
@@ -324,8 +324,8 @@ uint32_t Player::SetState(const Record& record) {
     return kPlayed;
 }
 
-const MATRIX& Player::Matrix() {
-    DeviceState& s = m_state;
+const MATRIX& WMFPlayContext::WMFComputeMatrix() {
+    WMFDeviceState& s = m_state;
     if (s.matrixValid)
         return s.matrix;
     // A window extent of 0 that no guard could keep out counts as 1.
@@ -349,14 +349,14 @@ uint32_t WalkEnd(bool walked, uint32_t stopCode) {
 }
 
 struct Enumeration {
-    Player* player = nullptr;
+    WMFPlayContext* player = nullptr;
     uint32_t stopCode = 0;
     uint64_t consumed = 0;  ///< Bytes of the records played.
 };
 
-int EnumRecord(HDC, HANDLETABLE&, const Record& record, int, void* data) {
+int WMFEnumRecordProc(HDC, HANDLETABLE&, const Record& record, int, void* data) {
     auto& enumeration = *static_cast<Enumeration*>(data);
-    const uint32_t result = AnswerOrNoMemory([&] { return enumeration.player->PlayRecord(record); });
+    const uint32_t result = AnswerOrNoMemory([&] { return enumeration.player->WMF2UDI_PlayRecord(record); });
     enumeration.consumed += record.bytes.size();
     if (result == kPlayed)
         return 1;
@@ -365,17 +365,18 @@ int EnumRecord(HDC, HANDLETABLE&, const Record& record, int, void* data) {
 }
 
 /// Plays the handle; the stop code of the handler that stopped it, 2 for a walk that could not go on.
-uint32_t PlayHandle(IUDI& port, HMETAFILE metafile, const tagRECT& destination, uint32_t flags, uint32_t resolution) {
-    Player player(port, destination, flags != 0, resolution);
+uint32_t PlayWMFWithResolution(IUDI& port, HMETAFILE metafile, const tagRECT& destination, uint32_t flags,
+                               uint32_t resolution) {
+    WMFPlayContext player(port, destination, flags != 0, resolution);
     if (!player.SendColorContext())
         return kColorContextRefused;
     Enumeration enumeration{&player};
-    bool walked = EnumMetaFile(nullptr, metafile, EnumRecord, &enumeration);
+    bool walked = EnumMetaFile(nullptr, metafile, WMFEnumRecordProc, &enumeration);
     // Data that ends right after a whole record has only lost its end record.
     if (!walked && enumeration.stopCode == kPlayed && enumeration.consumed != 0)
         walked = kHeaderSize + enumeration.consumed == GetMetaFileBitsEx(metafile, {});
     const uint32_t result = WalkEnd(walked, enumeration.stopCode);
-    return player.Finish(result, result == kPlayed);
+    return player.WMFEndPlayContext(result, result == kPlayed);
 }
 
 }  // namespace
@@ -384,22 +385,27 @@ uint32_t PlayHandle(IUDI& port, HMETAFILE metafile, const tagRECT& destination, 
 
 using namespace VekGfx::metafile;
 
+std::span<const uint8_t> SkipPlaceableHead(std::span<const uint8_t> bits) {
+    using VekGfx::wmf::kPlaceableSize;
+    if (bits.empty() || bits[0] != (kPlaceableMetafileKey & 0xFF))
+        return bits;
+    return bits.size() > kPlaceableSize ? bits.subspan(kPlaceableSize) : std::span<const uint8_t>{};
+}
+
 uint32_t WMF2UDI_PlayWMFBits(IUDI* port, std::span<const uint8_t> bits, const tagRECT* destination) {
     if (!port || !destination)
         return kPlayed;
-    if (!bits.empty() && bits[0] == (VekGfx::wmf::kPlaceableKey & 0xFF))
-        bits = bits.size() > VekGfx::wmf::kPlaceableSize ? bits.subspan(VekGfx::wmf::kPlaceableSize)
-                                                         : std::span<const uint8_t>{};
+    bits = SkipPlaceableHead(bits);
     AnswerOrNoMemory([&] {
-        VekGfx::wmf::Player player(*port, *destination, true, 0);
+        VekGfx::wmf::WMFPlayContext player(*port, *destination, true, 0);
         uint32_t stopCode = kPlayed;
         const auto walked = vek::metafile::WalkWmf(bits, [&](const vek::metafile::Record& record) {
-            stopCode = AnswerOrNoMemory([&] { return player.PlayRecord(record); });
+            stopCode = AnswerOrNoMemory([&] { return player.WMF2UDI_PlayRecord(record); });
             return stopCode == kPlayed;
         });
         // What is pending is drawn unless a record stopped the walk, even when damage ended it.
-        return player.Finish(VekGfx::wmf::WalkEnd(walked == vek::metafile::WalkResult::Ended, stopCode),
-                             walked != vek::metafile::WalkResult::Stopped);
+        return player.WMFEndPlayContext(VekGfx::wmf::WalkEnd(walked == vek::metafile::WalkResult::Ended, stopCode),
+                                        walked != vek::metafile::WalkResult::Stopped);
     });
     // A damaged picture must not stop the document around it.
     return kPlayed;
@@ -408,7 +414,8 @@ uint32_t WMF2UDI_PlayWMFBits(IUDI* port, std::span<const uint8_t> bits, const ta
 uint32_t WMF2UDI_PlayWMFFromMetaFileHandle(IUDI* port, HMETAFILE metafile, const tagRECT* destination, uint32_t flags) {
     if (!port || !metafile || !destination)
         return kBadInput;
-    return AnswerOrNoMemory([&] { return VekGfx::wmf::PlayHandle(*port, metafile, *destination, flags, 0); });
+    return AnswerOrNoMemory(
+        [&] { return VekGfx::wmf::PlayWMFWithResolution(*port, metafile, *destination, flags, 0); });
 }
 
 uint32_t WMF2UDI_PlayWMFFromFileName(IUDI* port, const char16_t* fileName, const tagRECT* destination, uint32_t flags) {
@@ -431,7 +438,7 @@ uint32_t WMF2UDI_PlayWMFFromFileName(IUDI* port, const char16_t* fileName, const
         uint32_t resolution = 0;
         uint32_t key = 0;
         std::memcpy(&key, bytes.data(), sizeof key);
-        if (key == VekGfx::wmf::kPlaceableKey) {
+        if (key == kPlaceableMetafileKey) {
             if (bytes.size() < VekGfx::wmf::kPlaceableSize + VekGfx::wmf::kHeaderSize)
                 return kBadInput;
             PLACEABLEHEADER placeable{};
@@ -445,7 +452,7 @@ uint32_t WMF2UDI_PlayWMFFromFileName(IUDI* port, const char16_t* fileName, const
         if (!metafile)
             return kBadInput;
         const vek::ScopeExit release([&] { DeleteMetaFile(metafile); });
-        uint32_t result = VekGfx::wmf::PlayHandle(*port, metafile, *destination, flags, resolution);
+        uint32_t result = VekGfx::wmf::PlayWMFWithResolution(*port, metafile, *destination, flags, resolution);
         // From a file the caller learns only whether the input was bad, or that a record stopped the play.
         if (result != kPlayed && result != kBadInput && result != kColorContextRefused)
             result = kStopped;

@@ -24,7 +24,7 @@ using metafile::PatternBlock;
 using vek::metafile::Record;
 
 /// An object index of the metafile and where its object lies.
-struct ObjectSlot {
+struct WMFObjectSlot {
     ObjectKind kind = ObjectKind::Deleted;
     uint32_t index = 0;
 };
@@ -37,7 +37,7 @@ struct PenRecord {
 };
 
 /// What a save copies and a restore brings back.
-struct DeviceState : metafile::DeviceStateBase {
+struct WMFDeviceState : metafile::DeviceStateBase {
     uint32_t relAbs = 1;
     uint32_t justifyRemainder = 0;
     uint32_t justifyExtra = 0;
@@ -50,69 +50,70 @@ struct DeviceState : metafile::DeviceStateBase {
     MATRIX matrix;
 };
 
-class Player {
+/// The state of one play: the tables that the records fill, the device state and what is waiting to be drawn.
+class WMFPlayContext {
 public:
     /// `resolution` is the placeable file's units to the inch, or 0 for the screen's.
-    Player(IUDI& port, const tagRECT& destination, bool keepAspect, uint32_t resolution);
-    ~Player();
-    Player(const Player&) = delete;
-    Player& operator=(const Player&) = delete;
+    WMFPlayContext(IUDI& port, const tagRECT& destination, bool keepAspect, uint32_t resolution);
+    ~WMFPlayContext();
+    WMFPlayContext(const WMFPlayContext&) = delete;
+    WMFPlayContext& operator=(const WMFPlayContext&) = delete;
 
     /// Sends the colour context; false when the port refused it.
     bool SendColorContext();
 
     /// One record; 0 to go on.
-    uint32_t PlayRecord(const Record& record);
+    uint32_t WMF2UDI_PlayRecord(const Record& record);
 
     /// Sends what is pending when `flush` and pops the regions that the play pushed. The result of the play, from
     /// that of the walk: a drawing that the port refused turns a success into the code of a stop there.
-    uint32_t Finish(uint32_t result, bool flush);
+    uint32_t WMFEndPlayContext(uint32_t result, bool flush);
 
     /// The matrix from logical units to document units, brought up to date.
-    const MATRIX& Matrix();
+    const MATRIX& WMFComputeMatrix();
 
-    const DeviceState& State() const { return m_state; }
+    const WMFDeviceState& State() const { return m_state; }
 
 private:
-    uint32_t AddSlot(ObjectKind kind, uint32_t index);
+    uint32_t WMFAddObjectSlot(ObjectKind kind, uint32_t index);
     uint32_t CreatePen(const Record& record);
-    uint32_t CreateBrush(const Record& record);
+    uint32_t WMFCreateBrush(const Record& record);
     uint32_t CreatePatternBrush(const Record& record);
-    uint32_t CreateFont(const Record& record);
+    uint32_t WMFCreateFont(const Record& record);
     uint32_t SelectObject(const Record& record);
     uint32_t DeleteObject(const Record& record);
     uint32_t SaveDc();
     uint32_t RestoreDc(const Record& record);
-    uint32_t SetState(const Record& record);
+    uint32_t WMFSetStateRecord(const Record& record);
     void SetMapMode(uint32_t mode);
 
-    void MakeOutline();
-    void MakeFill();
+    void WMFPenToOutline();
+    void WMFBrushToFill();
 
     uint32_t DrawPoly(const Record& record, bool closed);
     uint32_t DrawPolyPolygon(const Record& record);
-    uint32_t DrawRectangle(const Record& record);
+    uint32_t WMFDrawRectangle(const Record& record);
     uint32_t PatBlt(const Record& record);
     uint32_t DrawBitmap(const Record& record);
     /// Keeps the source rectangle of a packed one-bit bitmap as the mask, drawn where its pixels are dark.
     uint32_t KeepMask(std::span<const uint8_t> packed, const vek::DibLayout& layout, const tagRECT& source);
-    uint32_t DrawText(const Record& record);
+    uint32_t WMFTextRecord(const Record& record);
     uint32_t DrawRoundRect(const Record& record);
     uint32_t DrawEllipse(const Record& record);
     uint32_t DrawArc(const Record& record);
     uint32_t LineTo(const Record& record);
     uint32_t MoveTo(const Record& record);
-    uint32_t FlushPolyline();
+    uint32_t WMFFlushPolyline();
     /// Maps and sends the shape; a mask figure, when `maskable`, is kept in place of it.
     uint32_t SendShape(PathBuffer& shape, bool filled, bool maskable = false);
     uint32_t PopClipsTo(uint32_t depth);
     uint32_t PushClip(PathBuffer& shape, UDICLIPMODE mode);
     /// Turns the pending clip rectangle into a region; 0 when none is pending.
-    uint32_t ApplyPendingClip(UDICLIPMODE mode);
+    uint32_t WMFApplyPendingClip(UDICLIPMODE mode);
     uint32_t IntersectClipRect(const Record& record);
     uint32_t SelectClipRegion();
     uint32_t SetRop2(uint32_t operation);
-    uint32_t ClipFromRecordedShapes();
+    uint32_t WMFClipFromRecordedShapes();
     bool MaskSkipsShapes() const { return m_state.maskPhase == MaskPhase::FirstXor; }
     /// Keeps a figure of the mask; false when the figure is to be drawn.
     bool RecordMaskShape(const PathBuffer& shape);
@@ -121,11 +122,11 @@ private:
     void NoteFailure(uint32_t result);
 
     IUDI& m_port;
-    std::vector<ObjectSlot> m_slots;
+    std::vector<WMFObjectSlot> m_slots;
     std::vector<PenRecord> m_pens;
     std::vector<BrushRecord> m_brushes;
     std::vector<LOGFONTW> m_fonts;
-    std::vector<DeviceState> m_saved;
+    std::vector<WMFDeviceState> m_saved;
     int32_t m_screenDpiX = 96;
     int32_t m_screenDpiY = 96;
 
@@ -136,7 +137,7 @@ private:
     bool m_clipPending = false;
     bool m_regionCreated = false;
 
-    DeviceState m_state;
+    WMFDeviceState m_state;
     TOV_FILL m_fill;
     TOV_OUTLINE m_outline;
     uint32_t m_firstFailure = 0;

@@ -33,24 +33,24 @@ tagRECT BoxAt(const Record& record, size_t first) {
 
 }  // namespace
 
-uint32_t Player::SendShape(PathBuffer& shape, bool filled, bool maskable) {
-    MakeOutline();
-    MakeFill();
+uint32_t WMFPlayContext::SendShape(PathBuffer& shape, bool filled, bool maskable) {
+    WMFPenToOutline();
+    WMFBrushToFill();
     if (!filled)
         m_fill.SetType(TovFillType::None);
-    Matrix().TransformPoints(shape.points);
+    WMFComputeMatrix().TransformPoints(shape.points);
     if (maskable && RecordMaskShape(shape))
         return kPlayed;
     return SendPolyCurve(m_port, shape.points, shape.types, &m_fill, &m_outline);
 }
 
-uint32_t Player::MoveTo(const Record& record) {
-    const uint32_t result = FlushPolyline();
+uint32_t WMFPlayContext::MoveTo(const Record& record) {
+    const uint32_t result = WMFFlushPolyline();
     m_state.position = {record.Param(1), record.Param(0)};
     return result;
 }
 
-uint32_t Player::LineTo(const Record& record) {
+uint32_t WMFPlayContext::LineTo(const Record& record) {
     if (m_polyline.empty())
         m_polyline.Add(m_state.position, kNodeMove);
     tagPOINT point{record.Param(1), record.Param(0)};
@@ -61,7 +61,7 @@ uint32_t Player::LineTo(const Record& record) {
     return kPlayed;
 }
 
-uint32_t Player::FlushPolyline() {
+uint32_t WMFPlayContext::WMFFlushPolyline() {
     if (m_polyline.size() < 2) {
         m_polyline.Clear();
         return kPlayed;
@@ -69,13 +69,13 @@ uint32_t Player::FlushPolyline() {
     if (m_polyline.size() == 2 && m_clipPending) {
         // A lone segment is cut to the clip rectangle, which stays pending for what follows.
         tagPOINT corners[] = {{m_pendingClip.left, m_pendingClip.top}, {m_pendingClip.right, m_pendingClip.bottom}};
-        Matrix().TransformPoints(corners);
+        WMFComputeMatrix().TransformPoints(corners);
         const tagRECT box{std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
                           std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y)};
-        MakeOutline();
+        WMFPenToOutline();
         m_fill.Clear();
         m_fill.SetType(TovFillType::None);
-        Matrix().TransformPoints(m_polyline.points);
+        WMFComputeMatrix().TransformPoints(m_polyline.points);
         const bool inside = ClipSegmentToRect(m_polyline.points[0], m_polyline.points[1], box);
         if (inside)
             NoteFailure(SendPolyCurve(m_port, m_polyline.points, m_polyline.types, &m_fill, &m_outline));
@@ -83,13 +83,13 @@ uint32_t Player::FlushPolyline() {
         return kPlayed;
     }
     if (m_polyline.size() > 2)
-        ApplyPendingClip(kClipModeReplace);
+        WMFApplyPendingClip(kClipModeReplace);
     NoteFailure(SendShape(m_polyline, false));
     m_polyline.Clear();
     return kPlayed;
 }
 
-uint32_t Player::DrawPoly(const Record& record, bool closed) {
+uint32_t WMFPlayContext::DrawPoly(const Record& record, bool closed) {
     const int32_t count = record.Param(0);
     if (count < 0)
         return kBadInput;
@@ -111,7 +111,7 @@ uint32_t Player::DrawPoly(const Record& record, bool closed) {
     return kPlayed;
 }
 
-uint32_t Player::DrawPolyPolygon(const Record& record) {
+uint32_t WMFPlayContext::DrawPolyPolygon(const Record& record) {
     const int32_t polygons = record.Param(0);
     if (polygons < 0)
         return kBadInput;
@@ -138,7 +138,7 @@ uint32_t Player::DrawPolyPolygon(const Record& record) {
     return kPlayed;
 }
 
-uint32_t Player::DrawRectangle(const Record& record) {
+uint32_t WMFPlayContext::WMFDrawRectangle(const Record& record) {
     const tagRECT box = BoxAt(record, 0);
     m_shape.Clear();
     m_shape.Add({box.left, box.bottom}, kNodeMoveClosed);
@@ -150,7 +150,7 @@ uint32_t Player::DrawRectangle(const Record& record) {
     return kPlayed;
 }
 
-uint32_t Player::PatBlt(const Record& record) {
+uint32_t WMFPlayContext::PatBlt(const Record& record) {
     constexpr uint32_t kWhiteness = 0x00FF0062;
     constexpr uint32_t kBlackness = 0x00000042;
     constexpr uint32_t kPatternCopy = 0x00F00021;
@@ -164,18 +164,18 @@ uint32_t Player::PatBlt(const Record& record) {
     m_shape.Add({x + width, y}, kNodeLine);
     m_shape.Add({x + width, y + height}, kNodeLine);
     m_shape.Add({x, y + height}, kNodeLineClosed);
-    MakeOutline();
-    MakeFill();
+    WMFPenToOutline();
+    WMFBrushToFill();
     m_outline.type = kOutlineNone;
     if (operation != kPatternCopy && m_fill.GetType() == TovFillType::Uniform)
         m_fill.GetUniform().color =
             operation == kWhiteness ? CLR_COLORSPEC::MakeRGB(255, 255, 255) : CLR_COLORSPEC::MakeRGB(0, 0, 0);
-    Matrix().TransformPoints(m_shape.points);
+    WMFComputeMatrix().TransformPoints(m_shape.points);
     NoteFailure(SendPolyCurve(m_port, m_shape.points, m_shape.types, &m_fill, &m_outline));
     return kPlayed;
 }
 
-uint32_t Player::DrawRoundRect(const Record& record) {
+uint32_t WMFPlayContext::DrawRoundRect(const Record& record) {
     const int32_t a = std::abs(int32_t{record.Param(1)});
     const int32_t b = std::abs(int32_t{record.Param(0)});
     const tagRECT box = BoxAt(record, 2);
@@ -201,7 +201,7 @@ uint32_t Player::DrawRoundRect(const Record& record) {
     return kPlayed;
 }
 
-uint32_t Player::DrawEllipse(const Record& record) {
+uint32_t WMFPlayContext::DrawEllipse(const Record& record) {
     PathBuffer arc;
     MakeArc(arc, OrderedRect(BoxAt(record, 0)), 0, kFullTurn);
     // The ellipse without the centre points of the arc.
@@ -213,7 +213,7 @@ uint32_t Player::DrawEllipse(const Record& record) {
     return SendShape(m_shape, true, true);
 }
 
-uint32_t Player::DrawArc(const Record& record) {
+uint32_t WMFPlayContext::DrawArc(const Record& record) {
     const tagRECT box = BoxAt(record, 4);
     const tagPOINT start{record.Param(3), record.Param(2)};
     const tagPOINT end{record.Param(1), record.Param(0)};

@@ -33,7 +33,7 @@ constexpr uint16_t kOptionGlyphIndices = 0x10;
 
 }  // namespace
 
-uint32_t Player::DrawText(const Record& record) {
+uint32_t WMFPlayContext::WMFTextRecord(const Record& record) {
     const bool extended = record.type == META_EXTTEXTOUT;
     const size_t words = record.ParamCount();
     tagPOINT origin{};
@@ -68,7 +68,7 @@ uint32_t Player::DrawText(const Record& record) {
     LOGFONTW upright = font;
     upright.lfEscapement = 0;
     const FontMetrics metrics = MetricsOf(upright);
-    const MATRIX& mapping = Matrix();
+    const MATRIX& mapping = WMFComputeMatrix();
 
     int32_t fontId = 0;
     FONTSTYLE style = 0;
