@@ -47,7 +47,7 @@ ORBResult Send(ORBPlayerContext& c, UDIMSG_TYPE id, void* payload) {
 }
 
 CLR_COLORSPEC FileColor(int32_t c, int32_t m, int32_t y, int32_t k, const char* name, int16_t tint) {
-    auto percent = [](int32_t v) { return static_cast<uint8_t>(std::clamp(int(v * 100.0 / 255.0 + 0.5), 0, 100)); };
+    auto percent = [](int32_t v) { return static_cast<uint8_t>(std::clamp(std::lround(v * 100.0 / 255.0), 0L, 100L)); };
     if (name && *name) {
         const std::u16string wide = TamUtils::DataEncoding::AnsiDecode(name);
         if (const auto id = WClrPaletteMgr::Instance()->GetPantoneID(kSpotPalette, wide))

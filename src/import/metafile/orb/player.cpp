@@ -215,7 +215,8 @@ ORBResult RecordLoop::Image(int32_t bits) {
         return m_last;
     if (Has<&ORBXCALLBACKFUNCTIONTABLE::row>()) {
         const bool binary = m_in.PeekAfterBlanks() == '[';
-        if ((m_last = Call<&ORBXCALLBACKFUNCTIONTABLE::beginRows>(kOrbRowsHex)) != 0)
+        m_last = Call<&ORBXCALLBACKFUNCTIONTABLE::beginRows>(kOrbRowsHex);
+        if (m_last != 0)
             return m_last;
         std::vector<uint8_t> row(static_cast<size_t>(rowSize));
         for (int32_t i = 1; i <= height; ++i) {
