@@ -68,26 +68,30 @@ ORBResult With(void* user, F&& f) {
     return c ? f(*c) : kPlayFailed;
 }
 
-tagRECT RotatedBoxBounds(int32_t x, int32_t y, int32_t width, int32_t height, int32_t angle) {
-    const int64_t hw = (int64_t{width} + 1) / 2;
-    const int64_t hh = (int64_t{height} + 1) / 2;
-    tagRECT box{Saturate(x - hw), Saturate(y + hh), Saturate(x + hw), Saturate(y - hh)};
-    if (angle == 0)
-        return box;
-    MATRIX turn;
-    UTLRotateMatrixAround(turn, angle, x, y);
-    const tagPOINT corners[4] = {
-        {box.left, box.top}, {box.right, box.top}, {box.right, box.bottom}, {box.left, box.bottom}};
+/// The upward box around the corners of `r` as `m` maps them.
+tagRECT BoxUnder(const MATRIX& m, const tagRECT& r) {
+    const tagPOINT corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
     tagRECT out{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
                 std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
     for (const tagPOINT& corner : corners) {
-        const tagPOINT p = turn.TransformPoint(corner);
+        const tagPOINT p = m.TransformPoint(corner);
         out.left = std::min(out.left, p.x);
         out.right = std::max(out.right, p.x);
         out.top = std::max(out.top, p.y);
         out.bottom = std::min(out.bottom, p.y);
     }
     return out;
+}
+
+tagRECT RotatedBoxBounds(int32_t x, int32_t y, int32_t width, int32_t height, int32_t angle) {
+    const int64_t hw = (int64_t{width} + 1) / 2;
+    const int64_t hh = (int64_t{height} + 1) / 2;
+    const tagRECT box{Saturate(x - hw), Saturate(y + hh), Saturate(x + hw), Saturate(y - hh)};
+    if (angle == 0)
+        return box;
+    MATRIX turn;
+    UTLRotateMatrixAround(turn, angle, x, y);
+    return BoxUnder(turn, box);
 }
 
 DISPATTRIB Bundle(ORBPlayerContext& c) {
@@ -701,20 +705,6 @@ std::optional<Layout> LayOut(const ORBPlayerContext& c, int32_t size, std::strin
             out.advance += w;
     if (chars.empty())
         out.cells = {};
-    return out;
-}
-
-tagRECT BoxUnder(const MATRIX& m, const tagRECT& r) {
-    const tagPOINT corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
-    tagRECT out{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
-                std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
-    for (const tagPOINT& corner : corners) {
-        const tagPOINT p = m.TransformPoint(corner);
-        out.left = std::min(out.left, p.x);
-        out.right = std::max(out.right, p.x);
-        out.top = std::max(out.top, p.y);
-        out.bottom = std::min(out.bottom, p.y);
-    }
     return out;
 }
 
