@@ -204,7 +204,8 @@ VEKGFX_API size_t PackBitsDecodeRow(int32_t bits, const uint8_t* encoded, size_t
 VEKGFX_API int ORB2UDI_PlayFromFile(void* port, TamUtils::Stream stream);
 /// 1 and the file's rectangle, smaller y first, when it holds a resolution record; else 0 and `rect` untouched.
 VEKGFX_API int ORB2UDI_PlayExtentsFromFile(TamUtils::Stream stream, tagRECT* rect);
-/// The table of a player on `port` that the caller drives; null when one runs already.
+/// The table of a player on `port` that the caller drives; null when one runs already or memory is short. A slot that
+/// runs out of memory answers 2.
 VEKGFX_API ORBXCALLBACKFUNCTIONTABLE* ORB2UDI_StartPlayFromCallbacks(void* port);
 /// 1 when a player was ended.
 VEKGFX_API int ORB2UDI_EndPlayFromCallbacks();

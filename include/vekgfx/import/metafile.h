@@ -5,9 +5,9 @@
 // itself, so plays on different ports may run at the same time.
 //
 // Results: 0 every record was played; 1 the play stopped before the end (a record was malformed, memory ran short,
-// the port refused a drawing, or the metafile could not be walked to its end); 2 the file could not be opened; 5 the
-// port refused the colour context and nothing was drawn. Clipping regions that the play pushed are popped before it
-// returns.
+// the port refused a drawing, or the metafile could not be walked to its end); 2 the file could not be opened; 3 memory
+// ran out outside any record; 5 the port refused the colour context and nothing was drawn. Clipping regions that the
+// play pushed are popped before it returns.
 #pragma once
 
 #include <cstdint>

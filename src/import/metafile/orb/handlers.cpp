@@ -47,7 +47,7 @@ ORBResult Send(ORBPlayerContext& c, UDIMSG_TYPE id, void* payload) {
 }
 
 CLR_COLORSPEC FileColor(int32_t c, int32_t m, int32_t y, int32_t k, const char* name, int16_t tint) {
-    auto percent = [](int32_t v) { return static_cast<uint8_t>(std::clamp(int(v * 100.0 / 255.0 + 0.5), 0, 100)); };
+    auto percent = [](int32_t v) { return static_cast<uint8_t>(std::clamp(std::lround(v * 100.0 / 255.0), 0L, 100L)); };
     if (name && *name) {
         const std::u16string wide = TamUtils::DataEncoding::AnsiDecode(name);
         if (const auto id = WClrPaletteMgr::Instance()->GetPantoneID(kSpotPalette, wide))
@@ -68,26 +68,30 @@ ORBResult With(void* user, F&& f) {
     return c ? f(*c) : kPlayFailed;
 }
 
-tagRECT RotatedBoxBounds(int32_t x, int32_t y, int32_t width, int32_t height, int32_t angle) {
-    const int64_t hw = (int64_t{width} + 1) / 2;
-    const int64_t hh = (int64_t{height} + 1) / 2;
-    tagRECT box{Saturate(x - hw), Saturate(y + hh), Saturate(x + hw), Saturate(y - hh)};
-    if (angle == 0)
-        return box;
-    MATRIX turn;
-    UTLRotateMatrixAround(turn, angle, x, y);
-    const tagPOINT corners[4] = {
-        {box.left, box.top}, {box.right, box.top}, {box.right, box.bottom}, {box.left, box.bottom}};
+/// The upward box around the corners of `r` as `m` maps them.
+tagRECT BoxUnder(const MATRIX& m, const tagRECT& r) {
+    const tagPOINT corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
     tagRECT out{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
                 std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
     for (const tagPOINT& corner : corners) {
-        const tagPOINT p = turn.TransformPoint(corner);
+        const tagPOINT p = m.TransformPoint(corner);
         out.left = std::min(out.left, p.x);
         out.right = std::max(out.right, p.x);
         out.top = std::max(out.top, p.y);
         out.bottom = std::min(out.bottom, p.y);
     }
     return out;
+}
+
+tagRECT RotatedBoxBounds(int32_t x, int32_t y, int32_t width, int32_t height, int32_t angle) {
+    const int64_t hw = (int64_t{width} + 1) / 2;
+    const int64_t hh = (int64_t{height} + 1) / 2;
+    const tagRECT box{Saturate(x - hw), Saturate(y + hh), Saturate(x + hw), Saturate(y - hh)};
+    if (angle == 0)
+        return box;
+    MATRIX turn;
+    UTLRotateMatrixAround(turn, angle, x, y);
+    return BoxUnder(turn, box);
 }
 
 DISPATTRIB Bundle(ORBPlayerContext& c) {
@@ -704,20 +708,6 @@ std::optional<Layout> LayOut(const ORBPlayerContext& c, int32_t size, std::strin
     return out;
 }
 
-tagRECT BoxUnder(const MATRIX& m, const tagRECT& r) {
-    const tagPOINT corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
-    tagRECT out{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
-                std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
-    for (const tagPOINT& corner : corners) {
-        const tagPOINT p = m.TransformPoint(corner);
-        out.left = std::min(out.left, p.x);
-        out.right = std::max(out.right, p.x);
-        out.top = std::max(out.top, p.y);
-        out.bottom = std::min(out.bottom, p.y);
-    }
-    return out;
-}
-
 MATRIX Placed(int32_t angle, int32_t x, int32_t y) {
     MATRIX m;
     UTLRotateMatrix(m, angle);
@@ -901,48 +891,48 @@ ORBPlayerContext::~ORBPlayerContext() {
 void FillPlayerTable(ORBXCALLBACKFUNCTIONTABLE& t) {
     t = {};
     t.count = kOrbSlotCount;
-    t.header = Header;
-    t.overFill = OverFill;
-    t.resolution = Resolution;
-    t.noFill = NoFill;
-    t.uniformFill = UniformFill;
-    t.monoBitmapFill = MonoBitmapFill;
-    t.noOutline = NoOutline;
-    t.uniformOutline = UniformOutline;
-    t.dashes = Dashes;
+    t.header = kGuarded<Header>;
+    t.overFill = kGuarded<OverFill>;
+    t.resolution = kGuarded<Resolution>;
+    t.noFill = kGuarded<NoFill>;
+    t.uniformFill = kGuarded<UniformFill>;
+    t.monoBitmapFill = kGuarded<MonoBitmapFill>;
+    t.noOutline = kGuarded<NoOutline>;
+    t.uniformOutline = kGuarded<UniformOutline>;
+    t.dashes = kGuarded<Dashes>;
     t.miterLimit = [](int32_t, void*) { return ORBResult{0}; };
-    t.lineJoin = Join;
-    t.lineCap = Cap;
-    t.width = Width;
-    t.clip = Clip;
-    t.rectangle = Rectangle;
-    t.ellipse = Ellipse;
-    t.curve = Curve;
-    t.line = Line;
-    t.move = Move;
-    t.close = Close;
-    t.pathEnd = PathEnd;
-    t.image = Image;
-    t.font = Font;
-    t.text = Text;
-    t.textBox = TextBox;
-    t.character = Character;
-    t.beginGroup = BeginGroup;
-    t.endGroup = EndGroup;
+    t.lineJoin = kGuarded<Join>;
+    t.lineCap = kGuarded<Cap>;
+    t.width = kGuarded<Width>;
+    t.clip = kGuarded<Clip>;
+    t.rectangle = kGuarded<Rectangle>;
+    t.ellipse = kGuarded<Ellipse>;
+    t.curve = kGuarded<Curve>;
+    t.line = kGuarded<Line>;
+    t.move = kGuarded<Move>;
+    t.close = kGuarded<Close>;
+    t.pathEnd = kGuarded<PathEnd>;
+    t.image = kGuarded<Image>;
+    t.font = kGuarded<Font>;
+    t.text = kGuarded<Text>;
+    t.textBox = kGuarded<TextBox>;
+    t.character = kGuarded<Character>;
+    t.beginGroup = kGuarded<BeginGroup>;
+    t.endGroup = kGuarded<EndGroup>;
     t.openBody = Nothing;
     t.closeBody = Nothing;
     t.clipRegion = [](int32_t, void*) { return ORBResult{0}; };
     t.evenOdd = Nothing;
-    t.fountainFill = Fountain;
-    t.layer = Layer;
-    t.penShape = PenShape;
-    t.textWithWidths = TextWithWidths;
-    t.path = WholePath;
-    t.beginTextGroup = BeginTextGroup;
-    t.endTextGroup = EndTextGroup;
-    t.beginRows = BeginRows;
-    t.row = Row;
-    t.endRows = EndRows;
+    t.fountainFill = kGuarded<Fountain>;
+    t.layer = kGuarded<Layer>;
+    t.penShape = kGuarded<PenShape>;
+    t.textWithWidths = kGuarded<TextWithWidths>;
+    t.path = kGuarded<WholePath>;
+    t.beginTextGroup = kGuarded<BeginTextGroup>;
+    t.endTextGroup = kGuarded<EndTextGroup>;
+    t.beginRows = kGuarded<BeginRows>;
+    t.row = kGuarded<Row>;
+    t.endRows = kGuarded<EndRows>;
     FillTileSlots(t);
 }
 

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 
+#include "port/guarded.h"
 #include "vekgfx/port/udi.h"
 #include "vekplatform/memory/handle.h"
 
@@ -213,7 +215,8 @@ ORBResult RecordLoop::Image(int32_t bits) {
         return m_last;
     if (Has<&ORBXCALLBACKFUNCTIONTABLE::row>()) {
         const bool binary = m_in.PeekAfterBlanks() == '[';
-        if ((m_last = Call<&ORBXCALLBACKFUNCTIONTABLE::beginRows>(kOrbRowsHex)) != 0)
+        m_last = Call<&ORBXCALLBACKFUNCTIONTABLE::beginRows>(kOrbRowsHex);
+        if (m_last != 0)
             return m_last;
         std::vector<uint8_t> row(static_cast<size_t>(rowSize));
         for (int32_t i = 1; i <= height; ++i) {
@@ -523,9 +526,14 @@ std::unique_ptr<ORBPlayerContext> CreatePlayer(IUDI* port) {
     FillPlayerTable(context->table);
     context->callbacks.drawVector = ORB2UDI_DrawVectorCallback;
     context->callbacks.userData = context.get();
+    // The port's answers do not matter. Only callbacks that could be saved are replaced, so that they can be put back.
     if (port) {
-        port->Request(UDIREQ_GETCALLBACKDATA, &context->savedCallbacks, nullptr);
-        port->ObjectConductor(UDIMSG_SETCALLBACKDATA, &context->callbacks);
+        context->callbacksSaved = VekGfx::GuardedOr(false, [&] {
+            port->Request(UDIREQ_GETCALLBACKDATA, &context->savedCallbacks, nullptr);
+            return true;
+        });
+        if (context->callbacksSaved)
+            VekGfx::Guarded([&] { return port->ObjectConductor(UDIMSG_SETCALLBACKDATA, &context->callbacks); });
     }
     return context;
 }
@@ -536,11 +544,14 @@ void DestroyPlayer(std::unique_ptr<ORBPlayerContext> context) {
     // A file that ends inside a tile leaves its recorders open; the port below them is the caller's.
     CloseOpenTiles(*context);
     ReleaseImage(*context);
-    if (context->layerOpen && context->port)
-        context->port->ObjectConductor(UDIMSG_ENDLAYER, nullptr);
-    if (context->port) {
-        context->port->Request(UDIREQ_GETCALLBACKDATA, &context->callbacks, nullptr);
-        context->port->ObjectConductor(UDIMSG_SETCALLBACKDATA, &context->savedCallbacks);
+    // Each step is taken whatever the one before met, so that the port never keeps a callback into this context.
+    IUDI* port = context->port;
+    if (context->layerOpen && port)
+        VekGfx::Guarded([&] { return port->ObjectConductor(UDIMSG_ENDLAYER, nullptr); });
+    if (port && context->callbacksSaved) {
+        VekGfx::GuardedOr<int64_t>(0,
+                                   [&] { return port->Request(UDIREQ_GETCALLBACKDATA, &context->callbacks, nullptr); });
+        VekGfx::Guarded([&] { return port->ObjectConductor(UDIMSG_SETCALLBACKDATA, &context->savedCallbacks); });
     }
     context->patterns.clear();
 }
@@ -556,35 +567,31 @@ ORBResult ORB2UDI_PlayStream(TamUtils::Stream stream, const ORBXCALLBACKFUNCTION
         return kPlayBadFile;
     const uint64_t position = stream.GetPosition();
     const uint64_t size = stream.GetSize();
-    OrbReader in(stream);
-    if (!in.Seek(position))
-        return kPlayCannotSeek;
-    ORBResult result = ReadHeader(table.header, in, user);
-    if (result == 0) {
-        g_drawn = false;
-        const uint64_t entry = in.Position();
-        result = RecordLoop(in, table, user).Run(KeepGoing, size);
-        in.Seek(entry);
-        if (result == 0 && !g_drawn)
-            result = kPlayNothingDrawn;
-    }
+    // Running out of memory while reading ends the play as the loop's own allocations do when they fail.
+    ORBResult result = VekGfx::GuardedOr(kPlaySystemMemory, [&] {
+        OrbReader in(stream);
+        if (!in.Seek(position))
+            return kPlayCannotSeek;
+        ORBResult played = ReadHeader(table.header, in, user);
+        if (played == 0) {
+            g_drawn = false;
+            const uint64_t entry = in.Position();
+            played = RecordLoop(in, table, user).Run(KeepGoing, size);
+            in.Seek(entry);
+            if (played == 0 && !g_drawn)
+                played = kPlayNothingDrawn;
+        }
+        return played;
+    });
     if (!stream.SetPosition(position))
         result = kPlayCannotSeek;
     return result;
 }
 
-}  // namespace vek::orb
+namespace {
 
-using namespace vek::orb;
-
-int ORB2UDI_PlayFromFile(void* port, TamUtils::Stream stream) {
-    std::unique_ptr<ORBPlayerContext> context = CreatePlayer(static_cast<IUDI*>(port));
-    const ORBResult result = ORB2UDI_PlayStream(std::move(stream), context->table, context.get());
-    DestroyPlayer(std::move(context));
-    return result == 0 ? 1 : 0;
-}
-
-int ORB2UDI_PlayExtentsFromFile(TamUtils::Stream stream, tagRECT* rect) {
+/// Reads the file's rectangle: from its header, or measured from its records when the header has none.
+int PlayExtents(TamUtils::Stream stream, tagRECT* rect) {
     auto context = std::make_unique<ORBPlayerContext>();
     context->table.count = kOrbSlotCount;
     context->table.header = ExtentsHeader;
@@ -601,17 +608,37 @@ int ORB2UDI_PlayExtentsFromFile(TamUtils::Stream stream, tagRECT* rect) {
     return 1;
 }
 
+}  // namespace
+
+}  // namespace vek::orb
+
+using namespace vek::orb;
+
+int ORB2UDI_PlayFromFile(void* port, TamUtils::Stream stream) {
+    return VekGfx::GuardedOr(0, [&] {
+        std::unique_ptr<ORBPlayerContext> context = CreatePlayer(static_cast<IUDI*>(port));
+        const ORBResult result = ORB2UDI_PlayStream(std::move(stream), context->table, context.get());
+        DestroyPlayer(std::move(context));
+        return result == 0 ? 1 : 0;
+    });
+}
+
+int ORB2UDI_PlayExtentsFromFile(TamUtils::Stream stream, tagRECT* rect) {
+    return VekGfx::GuardedOr(0, [&] { return PlayExtents(std::move(stream), rect); });
+}
+
 ORBXCALLBACKFUNCTIONTABLE* ORB2UDI_StartPlayFromCallbacks(void* port) {
     if (g_current)
         return nullptr;
-    g_current = CreatePlayer(static_cast<IUDI*>(port)).release();
-    return &g_current->table;
+    g_current =
+        VekGfx::GuardedOr<ORBPlayerContext*>(nullptr, [&] { return CreatePlayer(static_cast<IUDI*>(port)).release(); });
+    return g_current ? &g_current->table : nullptr;
 }
 
 int ORB2UDI_EndPlayFromCallbacks() {
     if (!g_current)
         return 0;
-    DestroyPlayer(std::unique_ptr<ORBPlayerContext>(g_current));
-    g_current = nullptr;
+    ORBPlayerContext* context = std::exchange(g_current, nullptr);
+    DestroyPlayer(std::unique_ptr<ORBPlayerContext>(context));
     return 1;
 }

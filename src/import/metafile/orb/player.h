@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "import/metafile/orb/reader.h"
+#include "port/guarded.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/orb.h"
@@ -35,6 +36,21 @@ inline constexpr ORBResult kPlaySystemMemory = 107;
 
 /// The player's code for a port's answer.
 ORBResult ORB2UDI_MapResult(UDI_RC result);
+
+/// A slot of the player's table that answers running out of memory with the player's code for it. The slots are
+/// called from outside the library too, where no exception may arrive.
+template <auto Slot>
+struct GuardedSlot;
+
+template <typename... Args, ORBResult (*Slot)(Args...)>
+struct GuardedSlot<Slot> {
+    static ORBResult Call(Args... args) noexcept {
+        return VekGfx::GuardedOr(kPlayNoMemory, [&] { return Slot(args...); });
+    }
+};
+
+template <auto Slot>
+inline constexpr auto kGuarded = &GuardedSlot<Slot>::Call;
 
 /// The most points of a path that a caller builds segment by segment.
 inline constexpr size_t kMaxCallbackPathPoints = 8064;
@@ -104,6 +120,8 @@ struct ORBPlayerContext {
     /// What the player gives its port to draw tiles, and what the port had before.
     TOV_CALLBACK_DATA callbacks;
     TOV_CALLBACK_DATA savedCallbacks;
+    /// Whether the port gave its callbacks up for saving, so that the player's stand in for them until the end.
+    bool callbacksSaved = false;
 
     ORBPlayerContext();
     ~ORBPlayerContext();

@@ -29,18 +29,23 @@ ORBResult BeginTile(const int32_t* v, void* user) {
     ORBPlayerContext* c = ContextOf(user);
     if (!c || !v)
         return kPlayFailed;
-    ORBPatternPtr record(new ORBPatternRecord);
+    // The list owns the record before the context's port is switched to its recorder, so that nothing that fails on
+    // the way leaves the context drawing into a recorder that is gone.
+    c->patterns.push_front(ORBPatternPtr(new ORBPatternRecord));
+    ORBPatternRecord* record = c->patterns.front().get();
     record->savedPort = c->port;
     record->stream = TamUtils::MemStream::CreateOnRef(record->data);
     UDI_BUDI_PORT_PARAM params;
     params.stream = record->stream;
     params.callbacks = c->callbacks;
     record->recorder = UDICreatePort(UDIPORT_RECORDER, &params, udi::PortColorContext(c->colors));
-    if (!record->recorder)
+    if (!record->recorder) {
+        c->patterns.pop_front();
         return kPlayFailed;
+    }
     record->fill.SetType(TovFillType::Vector);
     TOV_VECTORFILL& vector = record->fill.GetVector();
-    vector.data = reinterpret_cast<HMEM>(record.get());
+    vector.data = reinterpret_cast<HMEM>(record);
     vector.tiling.width = v[0];
     vector.tiling.height = v[1];
     vector.tiling.xOffset = Short(v[2]);
@@ -49,7 +54,6 @@ ORBResult BeginTile(const int32_t* v, void* user) {
     vector.tiling.flags = static_cast<uint16_t>(v[5]);
     vector.mappingRect = {v[6], v[7], v[8], v[9]};
     c->port = record->recorder;
-    c->patterns.push_front(std::move(record));
     return 0;
 }
 
@@ -70,8 +74,8 @@ ORBResult EndTile(void* user) {
 }  // namespace
 
 void FillTileSlots(ORBXCALLBACKFUNCTIONTABLE& table) {
-    table.beginVectorFill = BeginTile;
-    table.endVectorFill = EndTile;
+    table.beginVectorFill = kGuarded<BeginTile>;
+    table.endVectorFill = kGuarded<EndTile>;
 }
 
 void CloseOpenTiles(ORBPlayerContext& c) {

@@ -2,6 +2,7 @@
 #include <random>
 
 #include "import/metafile/orb/play_support.h"
+#include "mesh/failing_allocation.h"
 
 namespace orb_test {
 namespace {
@@ -101,6 +102,70 @@ TEST(OrbHostile, SlotsWithoutAPlayerOrOutOfOrderAnswer16) {
     const auto paths = backEnd->log->Only(UDIMSG_POLYCURVE);
     ASSERT_EQ(paths.size(), 1u);
     EXPECT_EQ(paths[0].nodeTypes, (std::vector<NODETYPE>{0x0C, 0x44, 0x44, 0x48}));
+}
+
+// Each allocation of a play fails in turn: the play ends with a result, puts the port's callbacks back and lets no
+// exception out; the play in which none fails draws the fixture.
+TEST(OrbHostile, APlayThatRunsOutOfMemoryEndsInAResult) {
+    const std::vector<uint8_t> bytes(kFixture.begin(), kFixture.end());
+    int failures = 0;
+    for (int allowed = 0;; ++allowed) {
+        SCOPED_TRACE(allowed);
+        Played played;
+        support::RecordingBackEnd* backEnd = nullptr;
+        const udi::PortPtr port = PortWithOwnCallbacks(played, backEnd);
+        // The port's log has room for every message, so that the port itself takes the callbacks back.
+        backEnd->log->messages.reserve(64);
+        TamUtils::Stream stream = TamUtils::MemStream::Create(bytes);
+        int result = -1;
+        bool threw = false;
+        bool failed = false;
+        {
+            const mesh_test::FailingAllocation failing(allowed);
+            try {
+                result = ORB2UDI_PlayFromFile(port.get(), stream);
+            } catch (...) {
+                threw = true;
+            }
+            failed = failing.Failed();
+        }
+        EXPECT_FALSE(threw);
+        EXPECT_EQ(CallbacksOf(*port).userData, &played);
+        if (!failed) {
+            EXPECT_EQ(result, 1);
+            EXPECT_GE(backEnd->log->Only(UDIMSG_POLYCURVE).size(), 2u);
+            break;
+        }
+        ++failures;
+        EXPECT_TRUE(result == 0 || result == 1);
+    }
+    EXPECT_GT(failures, 0);
+
+    // The other ways in answer their failure value.
+    for (int allowed = 0;; ++allowed) {
+        SCOPED_TRACE(allowed);
+        TamUtils::Stream stream = TamUtils::MemStream::Create(bytes);
+        tagRECT r{};
+        ORBXCALLBACKFUNCTIONTABLE* table = nullptr;
+        bool threw = false;
+        bool failed = false;
+        {
+            const mesh_test::FailingAllocation failing(allowed);
+            try {
+                ORB2UDI_PlayExtentsFromFile(stream, &r);
+                table = ORB2UDI_StartPlayFromCallbacks(nullptr);
+                if (table)
+                    table->move(0, 0, nullptr);
+            } catch (...) {
+                threw = true;
+            }
+            failed = failing.Failed();
+        }
+        EXPECT_FALSE(threw);
+        ORB2UDI_EndPlayFromCallbacks();
+        if (!failed)
+            break;
+    }
 }
 
 }  // namespace

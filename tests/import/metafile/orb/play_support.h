@@ -94,6 +94,23 @@ inline support::RecordingBackEnd* KeepingBackEnd(Played& played) {
     return backEnd;
 }
 
+/// A port on a back end that keeps payloads, with callbacks of its own whose user data is `played`, to show that a
+/// play puts them back.
+inline udi::PortPtr PortWithOwnCallbacks(Played& played, support::RecordingBackEnd*& backEnd) {
+    backEnd = KeepingBackEnd(played);
+    udi::PortPtr port(UDICreatePort(backEnd, {}));
+    TOV_CALLBACK_DATA own;
+    own.userData = &played;
+    port->ObjectConductor(UDIMSG_SETCALLBACKDATA, &own);
+    return port;
+}
+
+inline TOV_CALLBACK_DATA CallbacksOf(IUDI& port) {
+    TOV_CALLBACK_DATA callbacks;
+    port.Request(UDIREQ_GETCALLBACKDATA, &callbacks, nullptr);
+    return callbacks;
+}
+
 inline Played PlayStream(TamUtils::Stream stream) {
     Played played;
     auto* backEnd = KeepingBackEnd(played);

@@ -123,15 +123,11 @@ TEST(OrbReading, TheStreamAndTheCallbacksAreAsTheyWere) {
     TamUtils::Stream stream = TamUtils::MemStream::Create(std::vector<uint8_t>(text.begin(), text.end()));
     stream.SetPosition(8);
     Played played;
-    auto* backEnd = KeepingBackEnd(played);
-    const udi::PortPtr port(UDICreatePort(backEnd, {}));
-    TOV_CALLBACK_DATA before;
-    before.userData = &played;
-    port->ObjectConductor(UDIMSG_SETCALLBACKDATA, &before);
+    support::RecordingBackEnd* backEnd = nullptr;
+    const udi::PortPtr port = PortWithOwnCallbacks(played, backEnd);
     EXPECT_EQ(ORB2UDI_PlayFromFile(port.get(), stream), 1);
     EXPECT_EQ(stream.GetPosition(), 8u);
-    TOV_CALLBACK_DATA after;
-    port->Request(UDIREQ_GETCALLBACKDATA, &after, nullptr);
+    const TOV_CALLBACK_DATA after = CallbacksOf(*port);
     EXPECT_EQ(after.userData, &played);
     EXPECT_EQ(after.drawVector, nullptr);
 }
