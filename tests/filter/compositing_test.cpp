@@ -10,8 +10,8 @@
 
 #include "filter/compositing/bitmap_filter.h"
 #include "filter/compositing/raster_fill.h"
-#include "mesh/failing_allocation.h"
 #include "port/send.h"
+#include "support/failing_allocation.h"
 #include "support/fills.h"
 #include "support/images.h"
 #include "support/path_oracle.h"
@@ -972,7 +972,7 @@ TEST_F(OverRecording, ATurnedImageTakesItsFrameClipAwayWhateverFails) {
         UDI_RC result = UDIRC_OK;
         bool failed = false;
         {
-            const mesh_test::FailingAllocation failing(allowed);
+            const support::FailingAllocation failing(allowed);
             result = UDIDrawImage(m_port.get(), &bundle, image.get(), kImageKindOrdinary, &imageRect, &turned,
                                   &cropRect, nullptr, 0, nullptr);
             failed = failing.Failed();
