@@ -326,6 +326,7 @@ UDI_RC CRIPSepGlue::DrawFountain(vek::PathView path, const CLR_COLORSPEC* outlin
     }
 
     std::vector<_RIMAGE*> plates;
+    plates.reserve(work.size());
     for (const PlateFountain& entry : work)
         plates.push_back(entry.plate);
     const _RS plain{.colorContext = context};
@@ -351,6 +352,7 @@ UDI_RC CRIPSepGlue::DrawPostScriptPlaceholder(vek::PathView path, const CLR_COLO
         return UDIRC_FAILED;
     const _RS plain{.colorContext = m_state.colorContext};
     std::vector<_RIMAGE*> plates;
+    plates.reserve(m_plates.size());
     for (const vek::RasterPtr& plate : m_plates)
         plates.push_back(plate.get());
     return PaintInBands(path, area, plates, [&](size_t index, _RIMAGE* buffer, const tagRECT& band) {
