@@ -10,8 +10,8 @@
 
 #include "filter/compositing/bitmap_filter.h"
 #include "filter/compositing/raster_fill.h"
-#include "mesh/failing_allocation.h"
 #include "port/send.h"
+#include "support/failing_allocation.h"
 #include "support/fills.h"
 #include "support/images.h"
 #include "support/path_oracle.h"
@@ -80,6 +80,7 @@ struct Surface {
 class OnBothBackEnds : public testing::TestWithParam<UDIPORT_TYPE> {
 protected:
     OnBothBackEnds() {
+        m_groupProperties.bbox = &m_groupBox;
         if (GetParam() == UDIPORT_SKIA) {
             m_skia = std::make_unique<SkiaPort>(kSize, kSize);
             m_port = m_skia->get();
@@ -92,16 +93,17 @@ protected:
 
     Picture Pixels() { return m_skia ? m_skia->Pixels() : m_raster->Pixels(); }
 
+    /// Opens a group over the box of the two squares below and gives it `lens`.
+    void BeginGroupWithLens(const UDIGROUPLENS& lens) {
+        ASSERT_EQ(UDIBeginGroup(m_port, &m_groupProperties), UDIRC_OK);
+        ASSERT_EQ(UDIBeginGroupLens(m_port, &lens), UDIRC_OK);
+    }
+
     /// Two opaque red squares that overlap, in a group whose lens makes it `percent` transparent.
     void DrawGroup(double percent, int nesting = 1) {
-        tagRECT box = PixelGrid::Rect(8, 8, 40, 40);
-        OBJECT_PROP properties;
-        properties.bbox = &box;
         const UDIGROUPLENS groupLens{Transparency(percent, &m_lensFill)};
-        for (int level = 0; level < nesting; ++level) {
-            ASSERT_EQ(UDIBeginGroup(m_port, &properties), UDIRC_OK);
-            ASSERT_EQ(UDIBeginGroupLens(m_port, &groupLens), UDIRC_OK);
-        }
+        for (int level = 0; level < nesting; ++level)
+            ASSERT_NO_FATAL_FAILURE(BeginGroupWithLens(groupLens));
         DrawShape(m_port, PixelGrid::Box(8, 8, 32, 32), &m_red);
         DrawShape(m_port, PixelGrid::Box(16, 16, 40, 40), &m_red);
         for (int level = 0; level < nesting; ++level)
@@ -111,6 +113,8 @@ protected:
     TOV_FILL m_white{kWhiteSpec};
     TOV_FILL m_red{kRedSpec};
     TOV_FILL m_lensFill{kWhiteSpec};
+    tagRECT m_groupBox = PixelGrid::Rect(8, 8, 40, 40);
+    OBJECT_PROP m_groupProperties;
     std::unique_ptr<SkiaPort> m_skia;
     std::unique_ptr<RasterPort> m_raster;
     IUDI* m_port = nullptr;
@@ -135,12 +139,8 @@ TEST_P(OnBothBackEnds, NestedGroupLensesMultiply) {
 }
 
 TEST_P(OnBothBackEnds, SecondGroupLensOnAGroupDrawsTheFirstOnesResultFirst) {
-    tagRECT box = PixelGrid::Rect(8, 8, 40, 40);
-    OBJECT_PROP properties;
-    properties.bbox = &box;
     const UDIGROUPLENS groupLens{Transparency(50, &m_lensFill)};
-    ASSERT_EQ(UDIBeginGroup(m_port, &properties), UDIRC_OK);
-    ASSERT_EQ(UDIBeginGroupLens(m_port, &groupLens), UDIRC_OK);
+    ASSERT_NO_FATAL_FAILURE(BeginGroupWithLens(groupLens));
     DrawShape(m_port, PixelGrid::Box(8, 8, 32, 32), &m_red);
     ASSERT_EQ(UDIBeginGroupLens(m_port, &groupLens), UDIRC_OK);
     DrawShape(m_port, PixelGrid::Box(16, 16, 40, 40), &m_red);
@@ -153,12 +153,7 @@ TEST_P(OnBothBackEnds, SecondGroupLensOnAGroupDrawsTheFirstOnesResultFirst) {
 }
 
 TEST_P(OnBothBackEnds, GroupLensWithoutAFillFadesAsAUniformOne) {
-    tagRECT box = PixelGrid::Rect(8, 8, 40, 40);
-    OBJECT_PROP properties;
-    properties.bbox = &box;
-    const UDIGROUPLENS groupLens{Transparency(50, nullptr)};
-    ASSERT_EQ(UDIBeginGroup(m_port, &properties), UDIRC_OK);
-    ASSERT_EQ(UDIBeginGroupLens(m_port, &groupLens), UDIRC_OK);
+    ASSERT_NO_FATAL_FAILURE(BeginGroupWithLens(UDIGROUPLENS{Transparency(50, nullptr)}));
     DrawShape(m_port, PixelGrid::Box(8, 8, 32, 32), &m_red);
     ASSERT_EQ(UDIEndGroup(m_port), UDIRC_OK);
     const Picture picture = Pixels();
@@ -972,7 +967,7 @@ TEST_F(OverRecording, ATurnedImageTakesItsFrameClipAwayWhateverFails) {
         UDI_RC result = UDIRC_OK;
         bool failed = false;
         {
-            const mesh_test::FailingAllocation failing(allowed);
+            const support::FailingAllocation failing(allowed);
             result = UDIDrawImage(m_port.get(), &bundle, image.get(), kImageKindOrdinary, &imageRect, &turned,
                                   &cropRect, nullptr, 0, nullptr);
             failed = failing.Failed();

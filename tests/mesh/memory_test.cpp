@@ -1,12 +1,15 @@
 // When memory runs out, mesh operations fail as they do for a refusal, and leave what they were given as it was.
 #include <functional>
 
-#include "mesh/failing_allocation.h"
 #include "mesh/grid/generator.h"
 #include "mesh/mesh_test.h"
+#include "support/failing_allocation.h"
 
 namespace mesh_test {
 namespace {
+
+using support::FailingAllocation;
+using support::ForEachFailure;
 
 /// Everything that a curve holds.
 struct CurveState {

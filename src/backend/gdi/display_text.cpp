@@ -91,7 +91,7 @@ UDI_RC CDisplayGlue::OnDrawChars(const UDI_DRAWCHARS& run) {
                                run.positions.data(), m_textMatrix, &m_textBundle);
         return UDIRC_OK;
     }
-    const bool outlined = m_textOutline && !m_textOutline->IsType(kOutlineNone);
+    const bool outlined = TOVOutlineDraws(m_textOutline);
     if (!outlined && !m_state->renderTextAsCurves) {
         const std::span characters(run.characters.data(), count);
         const std::span positions(run.positions.data(), count);

@@ -128,7 +128,7 @@ UDI_RC CUDXToWireFrame::OnMeshObject(const UDI_MESHOBJECTDATA& mesh) {
 
 void CUDXToWireFrame::DrawBarePath(vek::PathView path, const DISPATTRIB* bundle) {
     const TOV_OUTLINE* outline = SimpleOutlineOrNull(bundle);
-    if (m_colorOutlines && outline && !outline->IsType(kOutlineNone))
+    if (m_colorOutlines && TOVOutlineDraws(outline))
         UsePenOf(*outline);
     const bool recorder = GetObjectType(m_dc->handle) == OBJ_ENHMETADC;
     const int limit = recorder ? 32 : 256;

@@ -55,7 +55,7 @@ bool TakesBundleColors(const UDI_IMAGEDATA& image) {
 
 const CLR_COLORSPEC* StencilColor(const DISPATTRIB* bundle) {
     const TOV_OUTLINE* outline = SimpleOutlineOrNull(bundle);
-    return outline && !outline->IsType(kOutlineNone) ? &outline->color : nullptr;
+    return TOVOutlineDraws(outline) ? &outline->color : nullptr;
 }
 
 }  // namespace VekGfx::rip

@@ -27,7 +27,7 @@ namespace {
 /// The colour that a bundle's outline prints with; null for none. The bundle may be null.
 const CLR_COLORSPEC* OutlineColorOf(const DISPATTRIB* bundle) {
     const TOV_OUTLINE* outline = SimpleOutlineOrNull(bundle);
-    return outline && !outline->IsType(kOutlineNone) && !outline->color.IsInvalid() ? &outline->color : nullptr;
+    return TOVOutlineDraws(outline) && !outline->color.IsInvalid() ? &outline->color : nullptr;
 }
 
 bool TurnsHue(ClrBlendMode mode) {

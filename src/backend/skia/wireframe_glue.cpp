@@ -125,7 +125,7 @@ UDI_RC CSkiaWireframeGlue::OnSetWireframe(int32_t active) {
 
 void CSkiaWireframeGlue::ImitateOutline(const DISPATTRIB* bundle) {
     const TOV_OUTLINE* outline = SimpleOutlineOrNull(bundle);
-    const bool drawn = outline && !outline->IsType(kOutlineNone);
+    const bool drawn = TOVOutlineDraws(outline);
     const bool dashed = drawn && outline->IsDotDashLine() && outline->dashes.count > 0;
     m_wire.color = drawn ? outline->color : WireColor();
     m_wire.type = dashed ? kOutlineDotDash : kOutlineSolid;

@@ -5,13 +5,14 @@
 #include <cstring>
 
 #include "displaylist/classic/format.h"
+#include "vekplatform/io/wire.h"
 
 namespace budi {
 
 uint32_t ChunkNumberToFourCC(uint32_t chunkNumber) {
     struct Entry {
         uint32_t number;
-        std::string_view code;
+        char code[5];
     };
     static constexpr Entry kCodes[] = {
         {kChunkFile, "ZUL1"},
@@ -120,11 +121,11 @@ BUDIChunkPtr CBUDISYSIO::Descend(const BUDICHUNK* /*parent*/, uint32_t id, uint3
     auto chunk = std::make_unique<BUDICHUNK>();
     if (Read(bytes.data(), bytes.size()) != bytes.size() || !ReadSize(chunk->size))
         return nullptr;
-    chunk->id = budi::FourCC(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    chunk->id = vek::LoadField<uint32_t>(bytes.data());
     if (chunk->id == m_outerId || chunk->id == budi::kListId) {
         if (chunk->id != id || Read(bytes.data(), bytes.size()) != bytes.size())
             return nullptr;
-        chunk->formType = budi::FourCC(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        chunk->formType = vek::LoadField<uint32_t>(bytes.data());
         if (chunk->formType != formType)
             return nullptr;
         chunk->dataOffset = GetPosition() - 4;

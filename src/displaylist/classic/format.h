@@ -11,15 +11,12 @@
 #include <span>
 #include <string_view>
 
+#include "vekplatform/io/wire.h"
+
 namespace budi {
 
 /// A four-character code as a number whose lowest byte is the code's first byte in the file.
-constexpr uint32_t FourCC(std::string_view code) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(code[0])) |
-           static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(code[3])) << 24;
-}
+using vek::FourCC;
 
 /// The four bytes of a code in file order.
 constexpr std::array<uint8_t, 4> FourCCBytes(uint32_t code) {

@@ -21,6 +21,7 @@
 #include "vekgfx/port/lens_calls.h"
 #include "vekgfx/port/udi.h"
 #include "vekplatform/font/font_manager.h"
+#include "vekplatform/io/wire.h"
 #include "vekplatform/raster/image.h"
 
 namespace {
@@ -118,8 +119,7 @@ int64_t CBUDIPlayer::StretchStart(uint32_t offset) {
     uint8_t id[4];
     if (!m_input->SeekTo(offset) || !m_input->Read(id, sizeof(id)))
         return -1;
-    if (budi::FourCC(std::string_view(reinterpret_cast<const char*>(id), sizeof(id))) !=
-        budi::ChunkNumberToFourCC(budi::kChunkPage))
+    if (vek::LoadField<uint32_t>(id) != budi::ChunkNumberToFourCC(budi::kChunkPage))
         return offset;
     constexpr int64_t kChunkHeader = 8;
     BUDICommand command;

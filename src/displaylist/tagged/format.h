@@ -4,17 +4,13 @@
 #include <climits>
 #include <cstdint>
 
+#include "vekplatform/io/wire.h"
 #include "vekplatform/math/geometry.h"
 
 namespace udi::tagged {
 
 /// The little-endian number whose bytes in the file are the four characters of `code`.
-constexpr uint32_t FourCC(const char (&code)[5]) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(code[0])) |
-           static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(code[3])) << 24;
-}
+using vek::FourCC;
 
 inline constexpr uint32_t kFileKey = FourCC("ZUL3");
 inline constexpr char kFileTitle[] = "Pexor Binary Meta File";

@@ -1,7 +1,6 @@
 // The exported calls of display-list playback: recognising a file, a player behind a handle, and the readers that
 // keep no player.
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -13,6 +12,7 @@
 #include "vekplatform/font/font_mapping.h"
 #include "vekplatform/io/riff.h"
 #include "vekplatform/io/wire.h"
+#include "vekplatform/math/rounding.h"
 #include "vekplatform/memory/block.h"
 #include "vekplatform/text/encoding.h"
 
@@ -123,12 +123,8 @@ bool ReadClassicBox(const TamUtils::Stream& stream, tagRECT& box) {
     const double factor = (units == 64 ? scale * 0.0254 : scale) * 10'000'000.0;
     int32_t* const sides[] = {&box.left, &box.top, &box.right, &box.bottom};
     for (size_t i = 0; i < 4; ++i) {
-        const double value = static_cast<double>(vek::LoadField<int32_t>(header + 96 + 4 * i)) * factor;
-        // Beyond the range of a coordinate the truncation is undefined; keep the nearest end.
-        *sides[i] = value >= 2147483647.0    ? INT32_MAX
-                    : value <= -2147483648.0 ? INT32_MIN
-                    : std::isnan(value)      ? 0
-                                             : static_cast<int32_t>(value);
+        // Beyond the range of a coordinate the nearest end is kept.
+        *sides[i] = vek::Saturate(static_cast<double>(vek::LoadField<int32_t>(header + 96 + 4 * i)) * factor);
     }
     return true;
 }

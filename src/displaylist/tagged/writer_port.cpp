@@ -52,6 +52,15 @@ bool IsShapeMessage(UDIMSG_TYPE id) {
     }
 }
 
+/// Whether a port above `port` takes visual effects apart for the ports below.
+bool IsBelowVisualFilter(const IUDI& port) {
+    for (const IUDI* above = port.GetParentPort(); above; above = above->GetParentPort()) {
+        if (above->GetFilterType() == UDIPORT_VISUAL)
+            return true;
+    }
+    return false;
+}
+
 /// Messages that have no record and need none: they only concern the live chain.
 bool IsIgnored(UDIMSG_TYPE id) {
     static constexpr uint32_t kIgnored[] = {46,  48,  54,  55,  65,  66,  123, 124, 125, 137,
@@ -473,7 +482,11 @@ std::vector<uint32_t> CBUDI64Glue::WriteAttributeSet(const DISPATTRIB* bundle) {
     std::vector<uint32_t> roots;
     if (!bundle)
         return roots;
-    const std::vector<const TOV_VISUAL*>& visuals = bundle->VisualElements(true);
+    // Below the visual filter, a bundle that holds a single visual carries one layer that the filter sends alone, and
+    // the plain shape after it draws the simple attributes: built beside the layer they would be stored, and drawn,
+    // twice. Such a layer is written as it stands.
+    const bool oneLayer = bundle->CurrentVisuals().size() == 1 && IsBelowVisualFilter(*this);
+    const std::vector<const TOV_VISUAL*>& visuals = oneLayer ? bundle->CurrentVisuals() : bundle->VisualElements(true);
     for (const TOV_VISUAL* root : visuals)
         if (root)
             root->ForEachVisualInTree([&](const TOV_VISUAL* node) { node->UpdateAttributeCache(bundle); });

@@ -46,7 +46,7 @@ bool ColorFilter::PaintsNothing(const TOV_FILL* fill) {
 }
 
 bool ColorFilter::PaintsNothing(const TOV_OUTLINE* outline) {
-    return !outline || outline->IsType(kOutlineNone);
+    return !TOVOutlineDraws(outline);
 }
 
 template <typename Attribute>

@@ -219,7 +219,7 @@ UDI_RC CBitmapFilter::OnPolyCurve(const UDI_POLYCURVE& shape) {
     } else if (m_pShadowPort) {
         const TOV_OUTLINE* outline = SimpleOutlineOrNull(bundle);
         tagRECT box = VekCrv::GetLooseBBox(shape.Path().points);
-        if (outline && outline->GetWidth(1) != 0 && !outline->IsType(kOutlineNone)) {
+        if (TOVOutlineDraws(outline) && outline->GetWidth(1) != 0) {
             const vek::PathView path = shape.Path();
             GFXGetOutlineTightBBox(outline, path.points.data(), path.types.data(), static_cast<uint32_t>(path.size()),
                                    256, &box);

@@ -189,7 +189,7 @@ void CBitmapFilter::ColorizeMonoImage(ImageWork& work) {
     const DISPATTRIB* bundle = work.image.attrib;
     const TOV_OUTLINE* outline = SimpleOutlineOrNull(bundle);
     const TOV_FILL* fill = SimpleFillOrNull(bundle);
-    if (!outline || outline->IsType(kOutlineNone))
+    if (!TOVOutlineDraws(outline))
         return;
     const bool uniform = fill && fill->GetType() == TovFillType::Uniform;
     if (!uniform)

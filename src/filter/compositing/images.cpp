@@ -122,7 +122,7 @@ UDI_RC CBitmapFilter::OnPolyCurveImage(const UDI_POLYCURVEIMAGE& received) {
     if (IsOrdinary(handle) && RIPGetImageType(raster) == kRasterMono) {
         const TOV_FILL* fill = SimpleFillOrNull(received.attrib);
         const TOV_OUTLINE* outline = SimpleOutlineOrNull(received.attrib);
-        const bool outlineOnly = outline && !outline->IsType(kOutlineNone) && !fill;
+        const bool outlineOnly = TOVOutlineDraws(outline) && !fill;
         if (outlineOnly || (fill && !fill->IsNone() && fill->GetType() != TovFillType::Uniform))
             work.kind = kKindColoredMono;
     }

@@ -35,6 +35,8 @@ struct Separation {
     bool black = false;
     uint32_t threshold = 95;
     bool transparency = false;
+    bool forDisplay = false;  ///< A port for the screen, which separates only what it shows.
+    bool postScriptPlaceholder = false;
 };
 
 RasterPort::Setup Separated(Separation separation) {
@@ -46,6 +48,8 @@ RasterPort::Setup Separated(Separation separation) {
         params.overprintsBlack = separation.black;
         params.blackOverprintThreshold = separation.threshold;
         params.rasterizeWithTransparency = separation.transparency;
+        params.forDisplay = separation.forDisplay;
+        params.postScriptPlaceholder = separation.postScriptPlaceholder;
         params.antiAliasing = false;
     };
 }
@@ -472,13 +476,7 @@ TEST(SeparationPort, OnScreenAnImageCutToTheClipLandsWhereTheWholeOneWould) {
     // A scaled picture, placed away from the origin and seen through a clip of about a quarter of it, on a port for
     // the screen (which separates only the part it shows) and on one for print.
     const auto draw = [](bool forDisplay, const MATRIX& matrix) {
-        RasterPort port(
-            48, 48,
-            [&](UDI_LAYER_RIP& params) {
-                Separated({})(params);
-                params.forDisplay = forDisplay;
-            },
-            UDIPORT_RIPSEPARATION);
+        RasterPort port(48, 48, Separated({.forDisplay = forDisplay}), UDIPORT_RIPSEPARATION);
         Fill(*port, Box(0, 0, 48, 48), TOV_FILL(kSpot));
         UDIRGN clip = UDIRGN::OfRect(Inside(20, 20, 34, 36));
         EXPECT_EQ(UDIAddClippingRegion(port.get(), &clip, kClipModeIntersect, 1, kClipAliasingPortDefault), UDIRC_OK);
@@ -742,13 +740,7 @@ TEST(SeparationPort, AFountainOnAProcessPlateOfOneTileLooksAsOnBands) {
         fountain.GetColors().Append(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0), 0);
         fountain.GetColors().Append(CLR_COLORSPEC::MakeCMYK255(0, 0, 200, 60), 100);
         const auto draw = [&](bool oneTile) {
-            RasterPort port(
-                64, 16,
-                [&](UDI_LAYER_RIP& params) {
-                    Separated({})(params);
-                    params.forDisplay = oneTile;
-                },
-                UDIPORT_RIPSEPARATION);
+            RasterPort port(64, 16, Separated({.forDisplay = oneTile}), UDIPORT_RIPSEPARATION);
             Fill(*port, Box(8, 2, 56, 14), MakeFill(fountain));
             port.Finish();
             const Plates plates(port.Params());
@@ -778,13 +770,7 @@ TEST(SeparationPort, AFountainOnAProcessPlateOfOneTileLooksAsOnBands) {
 
 TEST(SeparationPort, PostScriptFillsShowTheirPatternOnlyWhenAsked) {
     for (const bool placeholder : {false, true}) {
-        RasterPort port(
-            32, 32,
-            [&](UDI_LAYER_RIP& params) {
-                Separated({})(params);
-                params.postScriptPlaceholder = placeholder;
-            },
-            UDIPORT_RIPSEPARATION);
+        RasterPort port(32, 32, Separated({.postScriptPlaceholder = placeholder}), UDIPORT_RIPSEPARATION);
         Fill(*port, Box(0, 0, 32, 32), TOV_FILL(kSpot));
         Fill(*port, Box(8, 8, 24, 24), MakeFill(TovFillType::PostScript));
         port.Finish();
@@ -802,13 +788,7 @@ TEST(SeparationPort, APostScriptFillAlsoPrintsOnThePlatesOfItsOutline) {
     // Whether or not the outline's plate was there before, it carries the pattern under the shape.
     std::vector<std::vector<int>> inks;
     for (const bool plateFirst : {false, true}) {
-        RasterPort port(
-            32, 32,
-            [](UDI_LAYER_RIP& params) {
-                Separated({})(params);
-                params.postScriptPlaceholder = true;
-            },
-            UDIPORT_RIPSEPARATION);
+        RasterPort port(32, 32, Separated({.postScriptPlaceholder = true}), UDIPORT_RIPSEPARATION);
         if (plateFirst)
             Fill(*port, Box(0, 0, 4, 4), TOV_FILL(kSpot));
         const TOV_FILL fill = MakeFill(TovFillType::PostScript);
@@ -849,13 +829,7 @@ TEST(SeparationPort, AFountainOfOneSpotInkPaintsItEvenly) {
 TEST(SeparationPort, AComplexFillMakesThePlatesOfItsOutlineFirst) {
     // The outline's pieces come later, but its plate comes with the fill, before those of the fill.
     for (const bool postScript : {false, true}) {
-        RasterPort port(
-            16, 8,
-            [](UDI_LAYER_RIP& params) {
-                Separated({})(params);
-                params.postScriptPlaceholder = true;
-            },
-            UDIPORT_RIPSEPARATION);
+        RasterPort port(16, 8, Separated({.postScriptPlaceholder = true}), UDIPORT_RIPSEPARATION);
         TOV_FOUNTAINFILL fountain;
         fountain.SetType(ClrFountainFillType::Linear);
         fountain.GetColors().Append(kSpot, 0);
@@ -898,13 +872,7 @@ TEST(SeparationPort, HuesTurnBetweenSpotInksInProcessColour) {
     };
     for (const bool oneTile : {false, true}) {
         for (const auto& entry : cases) {
-            RasterPort port(
-                64, 8,
-                [&](UDI_LAYER_RIP& params) {
-                    Separated({})(params);
-                    params.forDisplay = oneTile;
-                },
-                UDIPORT_RIPSEPARATION);
+            RasterPort port(64, 8, Separated({.forDisplay = oneTile}), UDIPORT_RIPSEPARATION);
             TOV_FOUNTAINFILL fountain;
             fountain.SetType(ClrFountainFillType::Linear);
             fountain.GetColors().Append(cyanInk, 0);
@@ -1104,13 +1072,8 @@ TEST(SeparationPort, MarksGoOnEveryPlateWhateverTheirColourOverprints) {
     } cases[] = {{true, true, 0, 255}, {true, false, 0, 255}, {false, false, 0, 0}, {false, true, 255, 255}};
     for (const bool transparency : {false, true}) {
         for (const auto& entry : cases) {
-            RasterPort port(
-                32, 32,
-                [&](UDI_LAYER_RIP& params) {
-                    Separated({.black = true, .transparency = transparency})(params);
-                    params.forDisplay = true;
-                },
-                UDIPORT_RIPSEPARATION);
+            RasterPort port(32, 32, Separated({.black = true, .transparency = transparency, .forDisplay = true}),
+                            UDIPORT_RIPSEPARATION);
             Fill(port.BackEnd(), Box(0, 0, 32, 32), TOV_FILL(kSpot));
             const TOV_FILL fill(kSpot);
             DISPATTRIB bundle(&fill, nullptr);

@@ -317,6 +317,29 @@ TEST(ClassicImageRoundTrip, AOneBitMaskIsStoredInItsShorterFormAndComesBackWhole
     EXPECT_EQ(port.images[0].mask, sent);
 }
 
+/// A recorder of the 32-bit form into `bytes`, and an image of 6 by 6 pixels that previews the EPS data which the
+/// temporary file `epsId` holds.
+struct EpsRecording {
+    EpsRecording(std::vector<uint8_t>& bytes, TMPFILEID epsId)
+        : params(classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32)),
+          recorder(std::make_unique<CBUDIRecorder>(params)),
+          image(CountingImage(kRasterBGR, 6, 6, 4)) {
+        image->epsId = epsId;
+        image->linkKind = ImageLink::Eps;
+    }
+
+    /// Records the image over `frame` and answers what the recorder answered.
+    UDI_RC RecordImage(tagRECT& frame) {
+        DISPATTRIB bundle(nullptr, nullptr);
+        UDI_IMAGE payload(&bundle, {image.get(), kImageKindEps, &frame, nullptr, nullptr, 0, nullptr}, &frame);
+        return recorder->ObjectConductor(UDIMSG_IMAGE, &payload);
+    }
+
+    UDI_BUDI_PORT_PARAM params;
+    std::unique_ptr<CBUDIRecorder> recorder;
+    udi::ImagePtr image;
+};
+
 TEST(ClassicImageRoundTrip, TheEpsDataOfAnImageIsStoredBesideItAsItIs) {
     std::vector<uint8_t> eps(20000);
     for (size_t i = 0; i < eps.size(); ++i)
@@ -324,17 +347,11 @@ TEST(ClassicImageRoundTrip, TheEpsDataOfAnImageIsStoredBesideItAsItIs) {
     const vek::ScopedTempFile file(TMPCreateFileFromMem(eps.data(), eps.size()));
     ASSERT_NE(file.id(), 0u);
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
-    auto recorder = std::make_unique<CBUDIRecorder>(params);
-    const udi::ImagePtr image = CountingImage(kRasterBGR, 6, 6, 4);
-    image->epsId = file.id();
-    image->linkKind = ImageLink::Eps;
-    DISPATTRIB bundle(nullptr, nullptr);
+    EpsRecording recording(bytes, file.id());
     tagRECT frame{0, 6000, 6000, 0};
-    UDI_IMAGE payload(&bundle, {image.get(), kImageKindEps, &frame, nullptr, nullptr, 0, nullptr}, &frame);
-    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_OK);
-    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
-    recorder.reset();
+    ASSERT_EQ(recording.RecordImage(frame), UDIRC_OK);
+    ASSERT_EQ(recording.recorder->Destroy(), UDIRC_OK);
+    recording.recorder.reset();
     EXPECT_EQ(ImageLists(bytes), 2u) << "the preview and the EPS data";
 
     // The data chunk holds the file's bytes and nothing more.
@@ -378,24 +395,19 @@ TEST(ClassicImageRoundTrip, EpsDataThatCannotBeCopiedAnswers301AndLeavesNoChunkO
     ASSERT_GT(TMPGetTmpFileLength(file.id()), 0u);
 
     std::vector<uint8_t> bytes;
-    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
-    auto recorder = std::make_unique<CBUDIRecorder>(params);
-    const udi::ImagePtr image = CountingImage(kRasterBGR, 6, 6, 4);
-    image->epsId = file.id();
-    image->linkKind = ImageLink::Eps;
-    DISPATTRIB bundle(nullptr, nullptr);
+    EpsRecording recording(bytes, file.id());
+    CBUDIRecorder& recorder = *recording.recorder;
     tagRECT frame{0, 6000, 6000, 0};
-    UDI_IMAGE payload(&bundle, {image.get(), kImageKindEps, &frame, nullptr, nullptr, 0, nullptr}, &frame);
-    EXPECT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_WRITEFAILED);
+    EXPECT_EQ(recording.RecordImage(frame), UDIRC_WRITEFAILED);
     // The page goes on: its records and its end reach the page's chunk, not the image's.
     TOV_FILL fill(CLR_COLORSPEC::MakeRGB(1, 2, 3));
     DISPATTRIB filled(&fill, nullptr);
     UDI_RECTANGLE square(&filled, 3000, 3000, 6000, 6000, 0, 0, &frame);
     for (const UDIMSG_TYPE id : {UDIMSG_RECTANGLE, UDIMSG_ENDPAGE, UDIMSG_RECTANGLE, UDIMSG_ENDPAGE})
-        EXPECT_EQ(recorder->ObjectConductor(id, id == UDIMSG_ENDPAGE ? nullptr : &square), UDIRC_OK) << id;
+        EXPECT_EQ(recorder.ObjectConductor(id, id == UDIMSG_ENDPAGE ? nullptr : &square), UDIRC_OK) << id;
     // The file cannot name an image that it does not hold, so it stays without its index.
-    EXPECT_EQ(recorder->Destroy(), UDIRC_WRITEFAILED);
-    recorder.reset();
+    EXPECT_EQ(recorder.Destroy(), UDIRC_WRITEFAILED);
+    recording.recorder.reset();
     std::filesystem::remove(path);
     size_t closedPages = 0;
     for (size_t at = 0; at + 8 <= bytes.size(); ++at) {

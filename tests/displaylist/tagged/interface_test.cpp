@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <limits>
 #include <new>
 
 #include "displaylist/play/classic_file.h"
@@ -366,16 +367,35 @@ TEST(DisplayListReaders, ClassicChunksThatDoNotSayEnough) {
             << thumbnail.what;
     }
 
-    // Inches at a thousandth: each coordinate times 254, truncated toward zero.
-    classic_test::Bytes header;
-    header.data.resize(62, 0);
-    header.U16(64).F64(0.001);
-    header.data.resize(96, 0);
-    header.I32(-3).I32(7).I32(1000).I32(-1);
-    header.data.resize(116, 0);
+    // Inches at a thousandth: each coordinate times 254, truncated toward zero. Beyond the range of a coordinate a
+    // side keeps the nearest end, and a scale that is not a number gives 0.
+    const auto headerOf = [](uint16_t units, double scale, const tagRECT& sides) {
+        classic_test::Bytes header;
+        header.data.resize(62, 0);
+        header.U16(units).F64(scale);
+        header.data.resize(96, 0);
+        header.I32(sides.left).I32(sides.top).I32(sides.right).I32(sides.bottom);
+        header.data.resize(116, 0);
+        return header;
+    };
+    const struct {
+        uint16_t units;
+        double scale;
+        tagRECT sides;
+        tagRECT box;
+    } boxes[] = {
+        {64, 0.001, {-3, 7, 1000, -1}, {-762, 1778, 254000, -254}},
+        {0, 1000.0, {-1, 1, 2, 0}, {INT32_MIN, INT32_MAX, INT32_MAX, 0}},
+        {0, std::numeric_limits<double>::quiet_NaN(), {-1, 1, 2, 0}, {}},
+    };
     tagRECT box{};
-    EXPECT_TRUE(BUDI_GetBBox(TamUtils::MemStream::OpenOnRef(ClassicFile({{"cont", header}})), box));
-    EXPECT_EQ(box, (tagRECT{-762, 1778, 254000, -254}));
+    for (const auto& entry : boxes) {
+        EXPECT_TRUE(BUDI_GetBBox(
+            TamUtils::MemStream::OpenOnRef(ClassicFile({{"cont", headerOf(entry.units, entry.scale, entry.sides)}})),
+            box));
+        EXPECT_EQ(box, entry.box) << entry.scale;
+    }
+    classic_test::Bytes header = headerOf(64, 0.001, {-3, 7, 1000, -1});
     header.data.resize(100);
     EXPECT_FALSE(BUDI_GetBBox(TamUtils::MemStream::OpenOnRef(ClassicFile({{"cont", header}})), box)) << "short";
 }

@@ -22,6 +22,7 @@
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/core/url.h"
 #include "vekgfx/core/visual/fill_visual.h"
+#include "vekgfx/core/visual/halo_visual.h"
 #include "vekgfx/core/visual/lens_visual.h"
 #include "vekgfx/mesh/mesh_drawing.h"
 #include "vekplatform/color/color_style_sheet.h"
@@ -301,6 +302,51 @@ TEST(TaggedPlayer, ALensAppliesTheFillsOfItsNestedLensesInTheirPlace) {
         ASSERT_TRUE(curves[0].fill) << nestedFirst;
         EXPECT_EQ(curves[0].fill->GetUniform().color, last) << nestedFirst;
     }
+}
+
+// Through the visual filter, a host that takes halos but not other visuals gets the halo as a shape of its own, then
+// the shape that a fill visual of the holder's, which it refuses, draws of itself, and last the plain shape with its
+// simple fill and outline. Played back, each of these is drawn once.
+TEST(TaggedRecorder, EachLayerThatTheVisualFilterSendsIsStoredOnce) {
+    const auto takesHalos = [](void*, uint32_t effect, void* argument, uint32_t answer) -> uint32_t {
+        if (effect != UDIEFFECT_VISUAL)
+            return answer;
+        return dynamic_cast<const TOV_VISUAL_HALO*>(static_cast<const TOV_VISUAL*>(argument)) ? 1 : 0;
+    };
+    const CLR_COLORSPEC red = CLR_COLORSPEC::MakeRGB(200, 0, 0);
+    const TOV_FILL fill(red);
+    const TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 200), 400);
+    TOV_VISUAL_HALO halo;
+    TOV_VISUAL_FILL own(false, false);
+    std::vector<tagPOINT> points{{0, 0}, {4000, 0}, {4000, 4000}, {0, 0}};
+    std::vector<NODETYPE> types{0x0C, 0x44, 0x44, 0x48};
+    const WrittenFile file = WriteFile({.capabilityCallback = takesHalos}, [&](IUDI& port) {
+        DISPATTRIB bundle(&fill, &outline);
+        bundle.CurrentVisuals() = {&halo, &own};
+        UDI_POLYCURVE curve(&bundle, static_cast<uint32_t>(points.size()), points.data(), types.data(), nullptr,
+                            nullptr);
+        EXPECT_EQ(port.ObjectConductor(UDIMSG_POLYCURVE, &curve), UDIRC_OK);
+        EXPECT_TRUE(port.IsThisFilterInChain(UDIPORT_VISUAL));
+    });
+    ASSERT_EQ(file.destroyResult, UDIRC_OK);
+    std::vector<std::string> drawn;
+    const Playback played = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_POLYCURVE || !payload)
+            return;
+        const DISPATTRIB* bundle = static_cast<const UDI_SHAPE*>(payload)->attrib;
+        ASSERT_NE(bundle, nullptr);
+        std::string layers;
+        for (const TOV_VISUAL* visual : bundle->CurrentVisuals())
+            if (dynamic_cast<const TOV_VISUAL_HALO*>(visual))
+                layers += "halo ";
+        if (const TOV_FILL* played = bundle->GetPrimaryFill(); played && !played->IsNone())
+            layers += played->GetUniform().color == red ? "fill " : "other fill ";
+        if (TOVOutlineDraws(bundle->GetPrimaryOutline()))
+            layers += "outline ";
+        drawn.push_back(layers);
+    });
+    ASSERT_EQ(played.result, UDIRC_OK);
+    EXPECT_THAT(drawn, ElementsAre("halo ", "fill ", "fill outline "));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tagged, RoundTrip, ::testing::Bool(),

@@ -25,6 +25,8 @@ struct WriteOptions {
     uint32_t coordinateForm = UDI_BUDI_PORT_PARAM::kTagged64;
     /// Bytes of something else before the file.
     size_t lead = 0;
+    /// Null: the recorder answers capability queries by itself.
+    UDI_BUDI_PORT_PARAM::CapabilityCallback capabilityCallback = nullptr;
 };
 
 /// The file that the recorder makes of what `send` sends to it, and the result of destroying the port.
@@ -45,6 +47,7 @@ inline WrittenFile WriteFile(const WriteOptions& options, const std::function<vo
     params.keywords = options.keywords;
     params.notes = options.notes;
     params.previewExtent = options.previewExtent;
+    params.capabilityCallback = options.capabilityCallback;
     IUDI* port = UDICreatePort(UDIPORT_RECORDER, &params, {});
     if (!port)
         return file;

@@ -7,7 +7,7 @@
 
 #include "import/metafile/emf_builder.h"
 #include "import/metafile/recorded_play.h"
-#include "mesh/failing_allocation.h"
+#include "support/failing_allocation.h"
 #include "support/recording_port.h"
 #include "vekgfx/import/metafile.h"
 #include "vekgfx/port/factory.h"
@@ -65,7 +65,7 @@ TEST(MetafileMemory, APlayThatRunsOutOfMemoryEndsWithACode) {
             uint32_t result = 0;
             bool failed = false;
             {
-                const mesh_test::FailingAllocation failing(allowed);
+                const support::FailingAllocation failing(allowed);
                 result = enhanced ? EMF2UDI_PlayEMFFromEnhMetaFileHandle(port.get(), emf, &destination, 0)
                                   : WMF2UDI_PlayWMFFromMetaFileHandle(port.get(), wmf, &destination, 0);
                 failed = failing.Failed();

@@ -54,7 +54,7 @@ struct ResolvedArea {
 /// reader fills by the even-odd one, so where closed pieces of one filled path overlap (a stroke's pieces and its
 /// arrowhead, say) the fill would cancel. A path with an outline keeps its pieces, which the outline follows.
 bool NeedsResolving(const NODETYPE* types, int n, const TOV_FILL* fill, const TOV_OUTLINE* outline) {
-    if (!fill || fill->IsNone() || (outline && !outline->IsType(kOutlineNone)))
+    if (!fill || fill->IsNone() || TOVOutlineDraws(outline))
         return false;
     const auto starts = std::count_if(types, types + n, [](NODETYPE t) { return vek::IsStart(t); });
     return starts > 1 && CLPContainsOpenSubpath(types, n) == 0;

@@ -401,7 +401,7 @@ int ORBWritePath(ORBWriterState& state, int count, const tagPOINT* points, const
     const int closedCount =
         static_cast<int>(std::count_if(types, types + count, [](NODETYPE t) { return IsClosed(t); }));
     const bool hasOpen = CLPContainsOpenSubpath(types, count) != 0;
-    bool outlineDrawn = outline && !outline->IsType(kOutlineNone);
+    bool outlineDrawn = TOVOutlineDraws(outline);
     bool behind = outlineDrawn && outline->IsType(kOutlineBehindFill);
     bool filled = FillCounts(fill);
     TOV_OUTLINE hairline;

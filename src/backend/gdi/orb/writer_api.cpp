@@ -88,7 +88,7 @@ bool WriteColor(ORBSlotColor T::*slot, const FileColor& color) {
 bool ORBWriteOutline(bool fillAsOutline, const TOV_OUTLINE* outline, const TOV_FILL* fill,
                      const ColorSystem::ColorContext& colors) {
     TOV_OUTLINE hairline;
-    const bool drawn = outline && !outline->IsType(kOutlineNone);
+    const bool drawn = TOVOutlineDraws(outline);
     if (fillAsOutline && !drawn && fill && !fill->IsNone()) {
         hairline = HairlineOutline(fill);
         outline = &hairline;

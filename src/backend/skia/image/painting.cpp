@@ -40,7 +40,7 @@ vek::RasterPtr Tinted(const _RIMAGE* source, const TINT_LIST* tints, const Color
 
 /// Null when the outline, which may be null, lends the image no colour.
 const CLR_COLORSPEC* InkColor(const TOV_OUTLINE* outline) {
-    return outline && !outline->IsType(kOutlineNone) && !outline->color.IsInvalid() ? &outline->color : nullptr;
+    return TOVOutlineDraws(outline) && !outline->color.IsInvalid() ? &outline->color : nullptr;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "mesh/failing_allocation.h"
+#include "support/failing_allocation.h"
 
 #include <dlfcn.h>
 
@@ -41,7 +41,7 @@ void* operator new[](std::size_t size) {
     return Allocate(size, next);
 }
 
-namespace mesh_test {
+namespace support {
 
 FailingAllocation::FailingAllocation(int allowed) {
     failedAllocation = false;
@@ -56,4 +56,4 @@ bool FailingAllocation::Failed() const {
     return failedAllocation;
 }
 
-}  // namespace mesh_test
+}  // namespace support

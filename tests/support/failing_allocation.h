@@ -1,11 +1,12 @@
-// Allocations that fail on purpose, to show what the mesh code does when memory runs out.
+// Allocations that fail on purpose, to show what the engine does when memory runs out. The program that includes
+// this links the vekgfx_failing_allocation objects, which stand in front of the global allocation functions.
 #pragma once
 
 #include <type_traits>
 
 #include <gtest/gtest.h>
 
-namespace mesh_test {
+namespace support {
 
 /// While one lives, the allocation on this thread that follows `allowed` others throws `std::bad_alloc`.
 class FailingAllocation {
@@ -45,4 +46,4 @@ int ForEachFailure(const State& original, Attempt attempt, Check check) {
     }
 }
 
-}  // namespace mesh_test
+}  // namespace support
