@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "displaylist/tagged/color_forms.h"
 #include "displaylist/tagged/format.h"
@@ -16,6 +15,7 @@
 #include "vekgfx/core/visual/fill_visual.h"
 #include "vekgfx/core/visual/lens_visual.h"
 #include "vekgfx/core/visual/outline_visual.h"
+#include "vekgfx/fill/shape_curves.h"
 #include "vekgfx/image/archive.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/port/callback_data.h"
@@ -27,6 +27,7 @@
 #include "vekplatform/host/scope_exit.h"
 #include "vekplatform/io/class_registry.h"
 #include "vekplatform/io/wire.h"
+#include "vekplatform/memory/block.h"
 #include "vekplatform/memory/handle.h"
 #include "vekplatform/text/language.h"
 
@@ -943,23 +944,20 @@ void CBUDIPlayer64::ReadArrowheadResource(uint32_t index) {
     std::vector<NODETYPE> types;
     if (!in.ReadWideString(name) || !in.ReadArray(points, count) || !in.ReadArray(types, count))
         throw UDIRC_IOERROR;
-    HMEM handle = nullptr;
-    void* address = nullptr;
-    if (!MEMMANAllocLock(&handle, &address, TOV_ARROWHEAD::BlockSize(count)))
-        throw UDIRC_NOMEMORY;
-    std::memset(address, 0, TOV_ARROWHEAD::BlockSize(count));
-    auto* head = static_cast<TOV_ARROWHEAD*>(address);
-    head->shortenLength = shortenLength;
-    head->hostValue = hostValue;
-    name.copy(head->name.data(), std::min(name.size(), head->name.size() - 1));
-    head->nodeCount = static_cast<uint16_t>(count);
-    head->pointOffset = static_cast<uint16_t>(TOV_ARROWHEAD::PointOffset(count));
-    std::ranges::copy(types, head->NodeTypes().begin());
-    for (uint32_t node = 0; node < count; ++node)
-        head->SetPoint(node, points[node]);
-    MEMMANUnlock(handle);
-    in.AddResource(std::unique_ptr<HMEM__, BlockRelease>(handle));
-    in.KeepFrame(index, handle, ResourceKind::Arrowhead);
+    std::unique_ptr<HMEM__, BlockRelease> block(UUTL_AllocCurveBlock(count));
+    {
+        const vek::LockedBlock locked(block.get());
+        auto* head = locked.as<TOV_ARROWHEAD>();
+        if (!head)
+            throw UDIRC_NOMEMORY;
+        head->shortenLength = shortenLength;
+        head->hostValue = hostValue;
+        name.copy(head->name.data(), std::min(name.size(), head->name.size() - 1));
+        std::ranges::copy(types, head->NodeTypes().begin());
+        for (uint32_t node = 0; node < count; ++node)
+            head->SetPoint(node, points[node]);
+    }
+    in.KeepFrame(index, in.AddResource(std::move(block)), ResourceKind::Arrowhead);
 }
 
 void CBUDIPlayer64::ReadImageResource(uint32_t index) {
