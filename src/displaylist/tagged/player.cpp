@@ -35,9 +35,6 @@ namespace udi::tagged {
 
 namespace {
 
-/// The largest node count whose point offset, count + 6, fits the block's 16 bits.
-constexpr uint32_t kMaxArrowheadNodes = 65529;
-
 /// Fill records up to this size are loaded once for all their copies, up to this many different ones at a time.
 constexpr uint64_t kSharedNodeSize = 4096;
 constexpr size_t kSharedNodeCount = 1024;
@@ -937,8 +934,7 @@ void CBUDIPlayer64::ReadArrowheadResource(uint32_t index) {
     std::u16string name;
     if (!in.Read(count, shortenLength, hostValue))
         throw UDIRC_IOERROR;
-    // The block keeps the count and the offset of its points in 16 bits.
-    if (count > kMaxArrowheadNodes)
+    if (count > TOV_ARROWHEAD::kMaxNodes)
         throw UDIRC_IOERROR;
     std::vector<tagPOINT> points;
     std::vector<NODETYPE> types;
