@@ -262,7 +262,7 @@ UDI_RC CBUDIPlayer64::GetTruePageSize(int32_t page, tagRECT* size) {
     if (!IsOpen() || !size || page < 1 || page > GetPageCount())
         return UDIRC_NOPAYLOAD;
     BUDIInputArchive& in = *m_archive;
-    in.PushFrame();
+    in.PushResourceFrame();
     UDI_RC result = UDIRC_OK;
     try {
         in.SeekToEntry(m_pages[page]);
@@ -270,7 +270,7 @@ UDI_RC CBUDIPlayer64::GetTruePageSize(int32_t page, tagRECT* size) {
         uint32_t index = 0;
         // The resources that the begin-page names, such as the tile of its background, come before it.
         while (in.Read(tag, index) && tag != kMessage) {
-            in.PushFrame();
+            in.PushResourceFrame();
             const vek::ScopeExit pop([&] { in.PopFrame(); });
             if (!ReadResourceRecord(tag, index) || !in.IsOK())
                 throw UDIRC_IOERROR;
@@ -297,7 +297,7 @@ UDI_RC CBUDIPlayer64::GetTruePageSize(int32_t page, tagRECT* size) {
 
 bool CBUDIPlayer64::ReadThumbnail(std::vector<uint8_t>& image) {
     BUDIInputArchive& in = *m_archive;
-    if (in.TableSize() <= kIndexThumbnail || in.Entry(kIndexThumbnail) == 0)
+    if (in.TableSize() <= kIndexThumbnail || in.GetRecordPosition(kIndexThumbnail) == 0)
         return false;
     in.SeekToEntry(kIndexThumbnail);
     uint32_t tag = 0;
@@ -354,7 +354,7 @@ UDI_RC CBUDIPlayer64::Play(uint32_t firstIndex, IUDI& port) {
     const size_t frames = m_archive->FrameDepth();
     try {
         m_archive->SeekToEntry(firstIndex);
-        m_lastSeek = m_archive->Entry(firstIndex);
+        m_lastSeek = m_archive->GetRecordPosition(firstIndex);
         m_depth = 0;
         InterpretRecords(port);
         if (!m_archive->IsOK())
@@ -390,7 +390,7 @@ bool CBUDIPlayer64::PlayBlock(uint64_t index, IUDI& port) {
     BUDIInputArchive& in = *m_archive;
     if (m_depth >= kMaxNesting)
         return false;
-    const uint64_t position = in.Entry(index);
+    const uint64_t position = in.GetRecordPosition(index);
     in.DiscardPushedBack();
     // Whatever happens inside, the outer play goes on from where it was, at its own level and with its frames.
     const uint64_t lastSeek = m_lastSeek;
@@ -436,14 +436,14 @@ void CBUDIPlayer64::InterpretRecords(IUDI& port) {
             continue;
         }
         const uint64_t start = input.GetByteCount();
-        in.PushFrame();
+        in.PushResourceFrame();
         Act(tag, index, port);
         if (tag == kJump || tag == kVersionJump) {
             in.PopFrame();
             continue;
         }
         const uint64_t consumed = input.GetByteCount() - in.GetPushedBackSize() - start;
-        const uint64_t length = in.Entry(index);
+        const uint64_t length = in.GetRecordPosition(index);
         if (consumed > length)
             throw UDIRC_BADINDEX;
         if (consumed < length) {
@@ -508,7 +508,7 @@ void CBUDIPlayer64::Act(uint32_t tag, uint32_t index, IUDI& port) {
             uint32_t target = 0;
             if (!in.Read(target))
                 throw UDIRC_IOERROR;
-            in.Entry(target);
+            in.GetRecordPosition(target);
             if (!PlayBlock(target, port))
                 throw m_depth >= kMaxNesting ? UDIRC_BADINDEX : UDIRC_IOERROR;
             return;
@@ -542,7 +542,7 @@ bool CBUDIPlayer64::ReadResourceRecord(uint32_t tag, uint32_t index) {
 
 void CBUDIPlayer64::JumpTo(uint64_t index) {
     // Every jump that a writer makes leads forward; one that does not could loop for ever.
-    const uint64_t position = m_archive->Entry(index);
+    const uint64_t position = m_archive->GetRecordPosition(index);
     if (position <= m_lastSeek)
         throw UDIRC_BADINDEX;
     m_archive->SeekToEntry(index);
@@ -550,7 +550,7 @@ void CBUDIPlayer64::JumpTo(uint64_t index) {
 }
 
 void CBUDIPlayer64::SkipRecord(uint32_t index) {
-    const uint64_t length = m_archive->Entry(index);
+    const uint64_t length = m_archive->GetRecordPosition(index);
     if (!m_archive->SkipTag64(length))
         throw UDIRC_IOERROR;
 }
@@ -724,7 +724,7 @@ void CBUDIPlayer64::ReadAttributeNode(uint32_t index) {
     // node serves all of its copies.
     std::string& bytes = m_nodeBytes;
     bytes.clear();
-    if (const uint64_t length = in.Entry(index); length > 0 && length <= kSharedNodeSize) {
+    if (const uint64_t length = in.GetRecordPosition(index); length > 0 && length <= kSharedNodeSize) {
         bytes.resize(length);
         if (!in.ReadBytes(bytes.data(), bytes.size()))
             throw UDIRC_IOERROR;
@@ -989,7 +989,7 @@ void CBUDIPlayer64::InstallStyleSheet(IUDI& port) {
 
 std::unique_ptr<TamClr::ColorStyleSheet> CBUDIPlayer64::ReadStyleSheet() {
     BUDIInputArchive& in = *m_archive;
-    if (in.TableSize() <= kIndexStyleSheet || in.Entry(kIndexStyleSheet) == 0)
+    if (in.TableSize() <= kIndexStyleSheet || in.GetRecordPosition(kIndexStyleSheet) == 0)
         return nullptr;
     in.SeekToEntry(kIndexStyleSheet);
     uint32_t tag = 0;
