@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "mesh/failing_allocation.h"
 #include "support/fills.h"
 #include "support/meshes.h"
 #include "support/platform/failing_stream.h"
@@ -446,6 +447,30 @@ TEST(TaggedHostile, AnArrowheadOfMoreNodesThanABlockHoldsIsRefused) {
         } else {
             EXPECT_EQ(playback.result, UDIRC_IOERROR);
         }
+    }
+}
+
+// However the writing of a mesh runs out of memory, the message or the finished file says so.
+TEST(TaggedHostile, AMeshThatRunsOutOfMemoryIsNeverRecordedAsWhole) {
+    const VekCrv::RectanglePath contour = VekCrv::BuildRectangle(tagRECT{0, 3000, 3000, 0});
+    WCoonsPatchMesh mesh = support::MeshOver(contour, {2, 1});
+    support::PaintMotley(mesh);
+    CMeshDrawing drawing(nullptr, nullptr, &mesh, contour, nullptr);
+    for (int allowed = 0;; ++allowed) {
+        UDI_RC answer = UDIRC_OK;
+        bool failed = false;
+        const WrittenFile file = WriteFile({}, [&](IUDI& port) {
+            const mesh_test::FailingAllocation failing(allowed);
+            answer = port.ObjectConductor(UDIMSG_MESHOBJECT, &drawing);
+            failed = failing.Failed();
+        });
+        if (!failed) {
+            EXPECT_EQ(answer, UDIRC_OK);
+            EXPECT_EQ(file.destroyResult, UDIRC_OK);
+            EXPECT_EQ(PlayFile(file.bytes).result, UDIRC_OK);
+            break;
+        }
+        EXPECT_TRUE(answer != UDIRC_OK || file.destroyResult != UDIRC_OK) << "allocation " << allowed;
     }
 }
 
