@@ -110,7 +110,7 @@ bool BUDIOutputArchive::EndTag() {
     return OutputArchive::EndTag();
 }
 
-void BUDIOutputArchive::AppendRelease(std::span<const uint32_t> indices) {
+void BUDIOutputArchive::AddToReleaseList(std::span<const uint32_t> indices) {
     m_releaseList.insert(m_releaseList.end(), indices.begin(), indices.end());
 }
 
@@ -120,7 +120,7 @@ void BUDIOutputArchive::WriteReleaseRecord() {
     const std::vector<uint32_t> released = std::exchange(m_releaseList, {});
     WriteRecord(tagged::kRelease, [&] {
         BeginTag(0);
-        WriteList(released);
+        WriteU32List(released);
         EndTag();
     });
 }
@@ -144,7 +144,7 @@ uint32_t BUDIOutputArchive::WriteArrowheadRecord(HMEM arrowhead) {
             Write(head->GetPoint(node));
         WriteArray(head->NodeTypes());
     });
-    AppendRelease(index);
+    AddToReleaseList(index);
     return index;
 }
 
@@ -208,7 +208,7 @@ void BUDIOutputArchive::WriteFillResources(TOV_FILL& fill) {
             if (!tile)
                 Fail();
             const uint32_t index = WriteStreamRecord(tagged::kImage, StageImage(tile.get()));
-            AppendRelease(index);
+            AddToReleaseList(index);
             RegisterPointer(bitmap, index);
         }
         return;
@@ -256,7 +256,7 @@ bool BUDIOutputArchive::WriteUTF8String(std::string_view bytes) {
     return Write(static_cast<uint32_t>(bytes.size())) && WriteBytes(bytes.data(), bytes.size());
 }
 
-bool BUDIOutputArchive::WriteList(std::span<const uint32_t> values) {
+bool BUDIOutputArchive::WriteU32List(std::span<const uint32_t> values) {
     return Write(static_cast<uint32_t>(values.size())) && WriteArray(values);
 }
 
@@ -304,7 +304,7 @@ void BUDIOutputArchive::WriteFontExChunk() {
 
 BUDIInputArchive::BUDIInputArchive(DecompressIO& io, const TamClr::ColorArchiveContext& colorContext)
     : InputArchive(remapper, io, colorContext), m_io(io) {
-    PushFrame();
+    PushResourceFrame();
 }
 
 BUDIInputArchive::~BUDIInputArchive() {
@@ -323,21 +323,21 @@ bool BUDIInputArchive::ReadRecordTable() {
     return IsOK();
 }
 
-uint64_t BUDIInputArchive::Entry(uint64_t index) const {
+uint64_t BUDIInputArchive::GetRecordPosition(uint64_t index) const {
     if (index >= m_table.size())
         throw UDIRC_BADINDEX;
     return m_table[index];
 }
 
 void BUDIInputArchive::SeekToEntry(uint64_t index) {
-    const uint64_t position = Entry(index);
+    const uint64_t position = GetRecordPosition(index);
     DiscardPushedBack();
     if (position > static_cast<uint64_t>(INT64_MAX) ||
         m_io.Seek(static_cast<int64_t>(position), TamUtils::SeekOrigin::Begin) != position)
         throw UDIRC_IOERROR;
 }
 
-void BUDIInputArchive::PushFrame() {
+void BUDIInputArchive::PushResourceFrame() {
     FramePtr frame = std::move(m_spareFrame);
     m_frames.push_back(frame ? std::move(frame) : std::make_shared<ResourceFrame>());
 }
@@ -459,7 +459,7 @@ void BUDIInputArchive::ResolveFillResources(TOV_FILL& fill) {
 TamUtils::Stream BUDIInputArchive::ReadEmbeddedStream(uint64_t index) {
     if (index == 0)
         return {};
-    const uint64_t position = Entry(index);
+    const uint64_t position = GetRecordPosition(index);
     DiscardPushedBack();
     const vek::ScopeExit back([&] {
         DiscardPushedBack();
@@ -471,7 +471,7 @@ TamUtils::Stream BUDIInputArchive::ReadEmbeddedStream(uint64_t index) {
     uint32_t recordIndex = 0;
     if (!Read(tag, recordIndex) || tag != tagged::kEmbeddedStream)
         throw UDIRC_IOERROR;
-    uint64_t left = Entry(recordIndex);
+    uint64_t left = GetRecordPosition(recordIndex);
     TamUtils::Stream copy = TamUtils::FileStream::CreateTemporary();
     if (!copy)
         throw UDIRC_WRITEFAILED;

@@ -114,8 +114,8 @@ public:
 
     void RegisterPointer(const void* pointer, uint32_t index) { remapper.Register(pointer, index); }
     /// The resources written since the last release record.
-    void AppendRelease(uint32_t index) { m_releaseList.push_back(index); }
-    void AppendRelease(std::span<const uint32_t> indices);
+    void AddToReleaseList(uint32_t index) { m_releaseList.push_back(index); }
+    void AddToReleaseList(std::span<const uint32_t> indices);
     /// Writes a release record for the list, when it is not empty, and empties it.
     void WriteReleaseRecord();
 
@@ -151,7 +151,7 @@ public:
 
     bool WriteUTF8String(std::u16string_view text);
     bool WriteUTF8String(std::string_view bytes);
-    bool WriteList(std::span<const uint32_t> values);
+    bool WriteU32List(std::span<const uint32_t> values);
 
     /// Adds the font that a payload names to the file's font table, unless it is there or the font is unknown.
     void RegisterFont(int32_t font, uint32_t style);
@@ -300,12 +300,12 @@ public:
     bool ReadRecordTable();
     size_t TableSize() const { return m_table.size(); }
     /// The entry of `index`; `UDIRC_BADINDEX` beyond the table.
-    uint64_t Entry(uint64_t index) const;
+    uint64_t GetRecordPosition(uint64_t index) const;
     /// Starts afresh at the position under `index`: `UDIRC_BADINDEX` beyond the table, `UDIRC_IOERROR` when the
     /// stream cannot get there.
     void SeekToEntry(uint64_t index);
 
-    void PushFrame();
+    void PushResourceFrame();
     /// Takes the innermost frame off the stack; what the stack alone held is released.
     void PopFrame();
     size_t FrameDepth() const { return m_frames.size(); }

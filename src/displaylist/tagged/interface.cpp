@@ -175,8 +175,9 @@ BUDIINTERFACE* BUDI_StartPlayer(TamUtils::Stream stream, TamUtl::ITaskProgress* 
             auto tagged = std::make_unique<CBUDIPlayer64>(stream, progress, styleSheet, mode);
             if (tagged->IsOpen())
                 player = std::move(tagged);
-        } else if (BUDI_IsBUDI(stream)) {
-            // The classic player never asks about the fonts it replaces.
+        } else {
+            // Whatever is not the tagged form goes to the classic player, which opens big-endian "RIFX" files too
+            // and refuses what is neither. It never asks about the fonts it replaces.
             BUDIMapFontsMode silent = mode;
             silent.mode = CFMGetReplaceFontsModeSilentCounterpart(silent.mode);
             player = BUDICreateClassicPlayer(stream, progress, silent);

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "displaylist/tagged/color_forms.h"
 #include "displaylist/tagged/format.h"
@@ -16,6 +15,7 @@
 #include "vekgfx/core/visual/fill_visual.h"
 #include "vekgfx/core/visual/lens_visual.h"
 #include "vekgfx/core/visual/outline_visual.h"
+#include "vekgfx/fill/shape_curves.h"
 #include "vekgfx/image/archive.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/port/callback_data.h"
@@ -27,15 +27,13 @@
 #include "vekplatform/host/scope_exit.h"
 #include "vekplatform/io/class_registry.h"
 #include "vekplatform/io/wire.h"
+#include "vekplatform/memory/block.h"
 #include "vekplatform/memory/handle.h"
 #include "vekplatform/text/language.h"
 
 namespace udi::tagged {
 
 namespace {
-
-/// The largest node count whose point offset, count + 6, fits the block's 16 bits.
-constexpr uint32_t kMaxArrowheadNodes = 65529;
 
 /// Fill records up to this size are loaded once for all their copies, up to this many different ones at a time.
 constexpr uint64_t kSharedNodeSize = 4096;
@@ -264,7 +262,7 @@ UDI_RC CBUDIPlayer64::GetTruePageSize(int32_t page, tagRECT* size) {
     if (!IsOpen() || !size || page < 1 || page > GetPageCount())
         return UDIRC_NOPAYLOAD;
     BUDIInputArchive& in = *m_archive;
-    in.PushFrame();
+    in.PushResourceFrame();
     UDI_RC result = UDIRC_OK;
     try {
         in.SeekToEntry(m_pages[page]);
@@ -272,7 +270,7 @@ UDI_RC CBUDIPlayer64::GetTruePageSize(int32_t page, tagRECT* size) {
         uint32_t index = 0;
         // The resources that the begin-page names, such as the tile of its background, come before it.
         while (in.Read(tag, index) && tag != kMessage) {
-            in.PushFrame();
+            in.PushResourceFrame();
             const vek::ScopeExit pop([&] { in.PopFrame(); });
             if (!ReadResourceRecord(tag, index) || !in.IsOK())
                 throw UDIRC_IOERROR;
@@ -299,7 +297,7 @@ UDI_RC CBUDIPlayer64::GetTruePageSize(int32_t page, tagRECT* size) {
 
 bool CBUDIPlayer64::ReadThumbnail(std::vector<uint8_t>& image) {
     BUDIInputArchive& in = *m_archive;
-    if (in.TableSize() <= kIndexThumbnail || in.Entry(kIndexThumbnail) == 0)
+    if (in.TableSize() <= kIndexThumbnail || in.GetRecordPosition(kIndexThumbnail) == 0)
         return false;
     in.SeekToEntry(kIndexThumbnail);
     uint32_t tag = 0;
@@ -356,7 +354,7 @@ UDI_RC CBUDIPlayer64::Play(uint32_t firstIndex, IUDI& port) {
     const size_t frames = m_archive->FrameDepth();
     try {
         m_archive->SeekToEntry(firstIndex);
-        m_lastSeek = m_archive->Entry(firstIndex);
+        m_lastSeek = m_archive->GetRecordPosition(firstIndex);
         m_depth = 0;
         InterpretRecords(port);
         if (!m_archive->IsOK())
@@ -392,7 +390,7 @@ bool CBUDIPlayer64::PlayBlock(uint64_t index, IUDI& port) {
     BUDIInputArchive& in = *m_archive;
     if (m_depth >= kMaxNesting)
         return false;
-    const uint64_t position = in.Entry(index);
+    const uint64_t position = in.GetRecordPosition(index);
     in.DiscardPushedBack();
     // Whatever happens inside, the outer play goes on from where it was, at its own level and with its frames.
     const uint64_t lastSeek = m_lastSeek;
@@ -438,14 +436,14 @@ void CBUDIPlayer64::InterpretRecords(IUDI& port) {
             continue;
         }
         const uint64_t start = input.GetByteCount();
-        in.PushFrame();
+        in.PushResourceFrame();
         Act(tag, index, port);
         if (tag == kJump || tag == kVersionJump) {
             in.PopFrame();
             continue;
         }
         const uint64_t consumed = input.GetByteCount() - in.GetPushedBackSize() - start;
-        const uint64_t length = in.Entry(index);
+        const uint64_t length = in.GetRecordPosition(index);
         if (consumed > length)
             throw UDIRC_BADINDEX;
         if (consumed < length) {
@@ -510,7 +508,7 @@ void CBUDIPlayer64::Act(uint32_t tag, uint32_t index, IUDI& port) {
             uint32_t target = 0;
             if (!in.Read(target))
                 throw UDIRC_IOERROR;
-            in.Entry(target);
+            in.GetRecordPosition(target);
             if (!PlayBlock(target, port))
                 throw m_depth >= kMaxNesting ? UDIRC_BADINDEX : UDIRC_IOERROR;
             return;
@@ -544,7 +542,7 @@ bool CBUDIPlayer64::ReadResourceRecord(uint32_t tag, uint32_t index) {
 
 void CBUDIPlayer64::JumpTo(uint64_t index) {
     // Every jump that a writer makes leads forward; one that does not could loop for ever.
-    const uint64_t position = m_archive->Entry(index);
+    const uint64_t position = m_archive->GetRecordPosition(index);
     if (position <= m_lastSeek)
         throw UDIRC_BADINDEX;
     m_archive->SeekToEntry(index);
@@ -552,7 +550,7 @@ void CBUDIPlayer64::JumpTo(uint64_t index) {
 }
 
 void CBUDIPlayer64::SkipRecord(uint32_t index) {
-    const uint64_t length = m_archive->Entry(index);
+    const uint64_t length = m_archive->GetRecordPosition(index);
     if (!m_archive->SkipTag64(length))
         throw UDIRC_IOERROR;
 }
@@ -726,7 +724,7 @@ void CBUDIPlayer64::ReadAttributeNode(uint32_t index) {
     // node serves all of its copies.
     std::string& bytes = m_nodeBytes;
     bytes.clear();
-    if (const uint64_t length = in.Entry(index); length > 0 && length <= kSharedNodeSize) {
+    if (const uint64_t length = in.GetRecordPosition(index); length > 0 && length <= kSharedNodeSize) {
         bytes.resize(length);
         if (!in.ReadBytes(bytes.data(), bytes.size()))
             throw UDIRC_IOERROR;
@@ -930,30 +928,26 @@ void CBUDIPlayer64::ReadArrowheadResource(uint32_t index) {
     std::u16string name;
     if (!in.Read(count, shortenLength, hostValue))
         throw UDIRC_IOERROR;
-    // The block keeps the count and the offset of its points in 16 bits.
-    if (count > kMaxArrowheadNodes)
+    if (count > TOV_ARROWHEAD::kMaxNodes)
         throw UDIRC_IOERROR;
     std::vector<tagPOINT> points;
     std::vector<NODETYPE> types;
     if (!in.ReadWideString(name) || !in.ReadArray(points, count) || !in.ReadArray(types, count))
         throw UDIRC_IOERROR;
-    HMEM handle = nullptr;
-    void* address = nullptr;
-    if (!MEMMANAllocLock(&handle, &address, TOV_ARROWHEAD::BlockSize(count)))
-        throw UDIRC_NOMEMORY;
-    std::memset(address, 0, TOV_ARROWHEAD::BlockSize(count));
-    auto* head = static_cast<TOV_ARROWHEAD*>(address);
-    head->shortenLength = shortenLength;
-    head->hostValue = hostValue;
-    name.copy(head->name.data(), std::min(name.size(), head->name.size() - 1));
-    head->nodeCount = static_cast<uint16_t>(count);
-    head->pointOffset = static_cast<uint16_t>(TOV_ARROWHEAD::PointOffset(count));
-    std::ranges::copy(types, head->NodeTypes().begin());
-    for (uint32_t node = 0; node < count; ++node)
-        head->SetPoint(node, points[node]);
-    MEMMANUnlock(handle);
-    in.AddResource(std::unique_ptr<HMEM__, BlockRelease>(handle));
-    in.KeepFrame(index, handle, ResourceKind::Arrowhead);
+    std::unique_ptr<HMEM__, BlockRelease> block(UUTL_AllocCurveBlock(count));
+    {
+        const vek::LockedBlock locked(block.get());
+        auto* head = locked.as<TOV_ARROWHEAD>();
+        if (!head)
+            throw UDIRC_NOMEMORY;
+        head->shortenLength = shortenLength;
+        head->hostValue = hostValue;
+        name.copy(head->name.data(), std::min(name.size(), head->name.size() - 1));
+        std::ranges::copy(types, head->NodeTypes().begin());
+        for (uint32_t node = 0; node < count; ++node)
+            head->SetPoint(node, points[node]);
+    }
+    in.KeepFrame(index, in.AddResource(std::move(block)), ResourceKind::Arrowhead);
 }
 
 void CBUDIPlayer64::ReadImageResource(uint32_t index) {
@@ -989,7 +983,7 @@ void CBUDIPlayer64::InstallStyleSheet(IUDI& port) {
 
 std::unique_ptr<TamClr::ColorStyleSheet> CBUDIPlayer64::ReadStyleSheet() {
     BUDIInputArchive& in = *m_archive;
-    if (in.TableSize() <= kIndexStyleSheet || in.Entry(kIndexStyleSheet) == 0)
+    if (in.TableSize() <= kIndexStyleSheet || in.GetRecordPosition(kIndexStyleSheet) == 0)
         return nullptr;
     in.SeekToEntry(kIndexStyleSheet);
     uint32_t tag = 0;

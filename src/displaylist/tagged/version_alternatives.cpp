@@ -118,7 +118,7 @@ std::optional<CBUDI64Glue::OutlineShape> CBUDI64Glue::WriteOutlineAsShape(UDIMSG
     result.needed = NeededVersion(*outline);
     result.shape = WriteShapeResource(UDIMSG_POLYCURVE, stroked);
     result.attributes = WriteAttributeSet(&bundle);
-    m_archive->AppendRelease(result.attributes);
+    m_archive->AddToReleaseList(result.attributes);
     return result;
 }
 

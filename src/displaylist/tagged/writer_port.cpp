@@ -274,7 +274,7 @@ void CBUDI64Glue::WriteImageMessage(UDIMSG_TYPE id, const void* payload) {
         m_archive->RegisterPointer(image, imageRecords.back());
     }
     WriteMessage(FormOf(id), payload);
-    m_archive->AppendRelease(imageRecords);
+    m_archive->AddToReleaseList(imageRecords);
 }
 
 void CBUDI64Glue::BeginPage(const UDIBeginPageStruct* page) {
@@ -374,7 +374,7 @@ void CBUDI64Glue::EndPage() {
 
 void CBUDI64Glue::WriteShape(UDIMSG_TYPE id, const UDI_SHAPE& shape) {
     const std::vector<uint32_t> attributes = WriteAttributeSet(shape.attrib);
-    m_archive->AppendRelease(attributes);
+    m_archive->AddToReleaseList(attributes);
     const uint32_t shapeIndex = WriteShapeResource(id, shape);
     const std::optional<OutlineShape> outlineShape = WriteOutlineAsShape(id, shape);
     const std::optional<std::vector<uint32_t>> mirrored = WriteMirroredPatternAlternative(shape.attrib, true);
@@ -393,7 +393,7 @@ void CBUDI64Glue::WriteShape(UDIMSG_TYPE id, const UDI_SHAPE& shape) {
         none.Clear();
         withoutOutline.SetPrimaryOutline(&none);
         fillOnly = WriteAttributeSet(&withoutOutline);
-        m_archive->AppendRelease(fillOnly);
+        m_archive->AddToReleaseList(fillOnly);
     }
     const uint32_t native = m_archive->ReserveIndex();
     m_archive->WriteRecord(kVersionJump, [&] { m_archive->Write(outlineShape->needed, native); });
@@ -429,7 +429,7 @@ std::optional<std::vector<uint32_t>> CBUDI64Glue::WriteMirroredPatternAlternativ
     if (forShape && outline && !outline->IsNone() && outline->strokePosition != StrokePosition::Centered)
         copy.SetPrimaryOutline(&none);
     std::vector<uint32_t> attributes = WriteAttributeSet(&copy);
-    m_archive->AppendRelease(attributes);
+    m_archive->AddToReleaseList(attributes);
     return attributes;
 }
 
@@ -442,7 +442,7 @@ uint32_t CBUDI64Glue::WriteShapeResource(UDIMSG_TYPE id, const UDI_SHAPE& shape)
         m_archive->EndTag();
         m_archive->WriteEndTag();
     });
-    m_archive->AppendRelease(index);
+    m_archive->AddToReleaseList(index);
     return index;
 }
 
@@ -451,13 +451,13 @@ void CBUDI64Glue::WriteDrawRecord(uint32_t shape, const std::vector<uint32_t>& a
     m_archive->WriteRecord(kDraw, [&] {
         m_archive->BeginTag(alternative ? 1 : 0);
         m_archive->Write(shape);
-        m_archive->WriteList(attributes);
+        m_archive->WriteU32List(attributes);
         m_archive->EndTag();
         if (!alternative)
             return;
         m_archive->BeginTag(0);
         m_archive->Write(shape);
-        m_archive->WriteList(*alternative);
+        m_archive->WriteU32List(*alternative);
         m_archive->EndTag();
     });
 }
@@ -467,15 +467,15 @@ void CBUDI64Glue::WriteTextAttributeSet(const DISPATTRIB* bundle) {
     const std::optional<std::vector<uint32_t>> mirrored = WriteMirroredPatternAlternative(bundle, false);
     m_archive->WriteRecord(kTextAttributes, [&] {
         m_archive->BeginTag(mirrored ? 1 : 0);
-        m_archive->WriteList(attributes);
+        m_archive->WriteU32List(attributes);
         m_archive->EndTag();
         if (!mirrored)
             return;
         m_archive->BeginTag(0);
-        m_archive->WriteList(*mirrored);
+        m_archive->WriteU32List(*mirrored);
         m_archive->EndTag();
     });
-    m_archive->AppendRelease(attributes);
+    m_archive->AddToReleaseList(attributes);
 }
 
 std::vector<uint32_t> CBUDI64Glue::WriteAttributeSet(const DISPATTRIB* bundle) {
@@ -518,7 +518,7 @@ uint32_t CBUDI64Glue::WriteAttributeNode(const TOV_VISUAL& node, uint32_t depth)
     });
     return m_archive->WriteRecord(kAttributeNode, [&] {
         m_archive->BeginTag(0);
-        m_archive->WriteList(children);
+        m_archive->WriteU32List(children);
         const TamUtils::Guid guid = node.SerialID();
         m_archive->WriteBytes(&guid, sizeof(guid));
         m_archive->BeginNullTag();
@@ -586,7 +586,7 @@ void CBUDI64Glue::WriteDirectory() {
             out.Write(static_cast<uint32_t>(table.size()));
             out.WriteArray(table);
         });
-        chunk(kChunkPages, [&] { out.WriteList(m_pages); });
+        chunk(kChunkPages, [&] { out.WriteU32List(m_pages); });
         m_extentPort.reset();
         chunk(kChunkPageExtents, [&] {
             tagRECT all = kEmptyExtent;

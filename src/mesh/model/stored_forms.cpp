@@ -2,6 +2,7 @@
 // version, and the nested archive blocks of the 64-bit ones. Both hold the same fields.
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "port/guarded.h"
 #include "vekgfx/mesh/patch_mesh.h"
@@ -36,6 +37,12 @@ struct ArchiveOver {
 };
 using Reader = ArchiveOver<TamClr::InputArchive>;
 using Writer = ArchiveOver<TamClr::OutputArchive>;
+
+/// Saves through `save`. A part that throws is left out, so it fails the archive, lest the record pass for whole.
+template <class Save>
+bool SavedWhole(OutputArchive& archive, Save&& save) {
+    return VekGfx::GuardedOr(false, std::forward<Save>(save)) || archive.Fail();
+}
 
 bool EnterBlock(InputArchive& archive) {
     return archive.Check(archive.BeginTag(kBlockTag));
@@ -125,7 +132,7 @@ bool WMeshCurve::Read(InputArchive& record) {
 }
 
 bool WMeshCurve::SaveIn(OutputArchive& archive) const {
-    return VekGfx::GuardedOr(false, [&] { return archive.WriteBlock(kBlockTag, [&] { WriteNodes(archive); }); });
+    return SavedWhole(archive, [&] { return archive.WriteBlock(kBlockTag, [&] { WriteNodes(archive); }); });
 }
 
 bool WMeshCurve::LoadFrom(InputArchive& archive) {
@@ -177,7 +184,7 @@ bool WMesh::Read(AbstractFileStream* stream, const ColorArchiveContext& context)
 }
 
 bool WMesh::SaveIn(OutputArchive& archive) const {
-    return VekGfx::GuardedOr(false, [&] {
+    return SavedWhole(archive, [&] {
         return archive.WriteBlock(kBlockTag, [&] {
             for (const bool horizontal : {true, false}) {
                 archive.Write(static_cast<uint32_t>(m_curves[horizontal].size()));
@@ -241,7 +248,7 @@ bool WMeshColors::Read(TamClr::InputArchive& record) {
 }
 
 bool WMeshColors::SaveIn(TamClr::OutputArchive& archive) const {
-    return VekGfx::GuardedOr(false, [&] {
+    return SavedWhole(archive, [&] {
         return archive.WriteBlock(kBlockTag, [&] {
             archive.Write(m_size.cx, m_size.cy);
             for (const CLR_COLORSPEC& color : m_colors)
@@ -296,7 +303,7 @@ bool WColoredMesh::Read(AbstractFileStream* stream, const ColorArchiveContext& c
 }
 
 bool WColoredMesh::SaveIn(TamClr::OutputArchive& archive) const {
-    return VekGfx::GuardedOr(false, [&] {
+    return SavedWhole(archive, [&] {
         return archive.WriteBlock(kBlockTag, [&] {
             WMesh::SaveIn(archive);
             m_colors.SaveIn(archive);
@@ -313,8 +320,7 @@ bool WColoredMesh::LoadFrom(TamClr::InputArchive& archive) {
 }
 
 bool WCoonsPatchMesh::SaveIn(TamClr::OutputArchive& archive) const {
-    return VekGfx::GuardedOr(false,
-                             [&] { return archive.WriteBlock(kBlockTag, [&] { WColoredMesh::SaveIn(archive); }); });
+    return SavedWhole(archive, [&] { return archive.WriteBlock(kBlockTag, [&] { WColoredMesh::SaveIn(archive); }); });
 }
 
 bool WCoonsPatchMesh::LoadFrom(TamClr::InputArchive& archive) {

@@ -1,6 +1,4 @@
 // Small routines on the arrays of a path: the block that holds an arrowhead, and the closing of marked subpaths.
-#include <limits>
-
 #include "vekgfx/core/outline/arrowhead.h"
 #include "vekgfx/fill/shape_curves.h"
 #include "vekplatform/memory/block.h"
@@ -8,7 +6,7 @@
 using namespace vek;
 
 HMEM UUTL_AllocCurveBlock(uint32_t count) {
-    if (TOV_ARROWHEAD::PointOffset(count) > std::numeric_limits<uint16_t>::max())
+    if (count > TOV_ARROWHEAD::kMaxNodes)
         return nullptr;
     OwnedBlock block(MEMMANAlloc(TOV_ARROWHEAD::BlockSize(count)));
     const LockedBlock locked(block.get());

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "mesh/failing_allocation.h"
 #include "support/fills.h"
 #include "support/meshes.h"
 #include "support/platform/failing_stream.h"
@@ -17,6 +18,7 @@
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/object_properties.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/outline/arrowhead.h"
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/paragraph.h"
@@ -28,6 +30,7 @@
 #include "vekplatform/color/tint.h"
 #include "vekplatform/curve/shapes.h"
 #include "vekplatform/memory/block.h"
+#include "vekplatform/memory/handle.h"
 
 namespace {
 
@@ -402,6 +405,73 @@ TEST(TaggedHostile, AReleasedArrowheadStaysWithItsOutline) {
     });
     EXPECT_EQ(playback.result, UDIRC_OK);
     EXPECT_EQ(played, (std::vector{expected, expected}));
+}
+
+// A block keeps its node count and the offset of its points in 16 bits, so a recorded arrowhead of more nodes than
+// that allows is refused as unreadable, however completely its nodes were stored.
+TEST(TaggedHostile, AnArrowheadOfMoreNodesThanABlockHoldsIsRefused) {
+    for (const size_t count : {TOV_ARROWHEAD::kMaxNodes, TOV_ARROWHEAD::kMaxNodes + 1}) {
+        SCOPED_TRACE(count);
+        // Made by hand: the allocator refuses the larger count, and its point offset wraps to 0.
+        const vek::OwnedBlock arrowhead(MEMMANAlloc(TOV_ARROWHEAD::BlockSize(count)));
+        {
+            const vek::LockedBlock block(arrowhead.get());
+            auto* head = block.as<TOV_ARROWHEAD>();
+            ASSERT_NE(head, nullptr);
+            head->nodeCount = static_cast<uint16_t>(count);
+            head->pointOffset = static_cast<uint16_t>(TOV_ARROWHEAD::PointOffset(count));
+            std::ranges::fill(head->NodeTypes(), NODETYPE{0x44});
+            head->NodeTypes()[0] = 0x0C;
+        }
+        TOV_OUTLINE outline(CLR_COLORSPEC::MakeRGB(0, 0, 200), 254);
+        outline.endArrowhead = arrowhead.get();
+        DISPATTRIB bundle(nullptr, &outline);
+        const std::vector<tagPOINT> points{{0, 0}, {20000, 0}};
+        const std::vector<NODETYPE> types{0x0C, 0x44};
+        const WrittenFile file = WriteFile({}, [&](IUDI& port) {
+            UDI_POLYCURVE curve(&bundle, 2, points.data(), types.data(), nullptr);
+            port.ObjectConductor(UDIMSG_POLYCURVE, &curve);
+        });
+        ASSERT_EQ(file.destroyResult, UDIRC_OK);
+        size_t played = 0;
+        const Playback playback = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+            const TOV_OUTLINE* drawn =
+                id == UDIMSG_POLYCURVE ? static_cast<UDI_POLYCURVE*>(payload)->attrib->GetPrimaryOutline() : nullptr;
+            const vek::LockedBlock block(drawn ? drawn->endArrowhead : nullptr);
+            if (const auto* head = block.as<TOV_ARROWHEAD>())
+                played = head->nodeCount;
+        });
+        if (count == TOV_ARROWHEAD::kMaxNodes) {
+            EXPECT_EQ(playback.result, UDIRC_OK);
+            EXPECT_EQ(played, count);
+        } else {
+            EXPECT_EQ(playback.result, UDIRC_IOERROR);
+        }
+    }
+}
+
+// However the writing of a mesh runs out of memory, the message or the finished file says so.
+TEST(TaggedHostile, AMeshThatRunsOutOfMemoryIsNeverRecordedAsWhole) {
+    const VekCrv::RectanglePath contour = VekCrv::BuildRectangle(tagRECT{0, 3000, 3000, 0});
+    WCoonsPatchMesh mesh = support::MeshOver(contour, {2, 1});
+    support::PaintMotley(mesh);
+    CMeshDrawing drawing(nullptr, nullptr, &mesh, contour, nullptr);
+    for (int allowed = 0;; ++allowed) {
+        UDI_RC answer = UDIRC_OK;
+        bool failed = false;
+        const WrittenFile file = WriteFile({}, [&](IUDI& port) {
+            const mesh_test::FailingAllocation failing(allowed);
+            answer = port.ObjectConductor(UDIMSG_MESHOBJECT, &drawing);
+            failed = failing.Failed();
+        });
+        if (!failed) {
+            EXPECT_EQ(answer, UDIRC_OK);
+            EXPECT_EQ(file.destroyResult, UDIRC_OK);
+            EXPECT_EQ(PlayFile(file.bytes).result, UDIRC_OK);
+            break;
+        }
+        EXPECT_TRUE(answer != UDIRC_OK || file.destroyResult != UDIRC_OK) << "allocation " << allowed;
+    }
 }
 
 TEST(TaggedHostile, AStreamThatFailsAtAnyByteIsReported) {

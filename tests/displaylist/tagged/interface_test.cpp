@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <new>
@@ -398,6 +399,32 @@ TEST(DisplayListReaders, ClassicChunksThatDoNotSayEnough) {
     classic_test::Bytes header = headerOf(64, 0.001, {-3, 7, 1000, -1});
     header.data.resize(100);
     EXPECT_FALSE(BUDI_GetBBox(TamUtils::MemStream::OpenOnRef(ClassicFile({{"cont", header}})), box)) << "short";
+}
+
+// A big-endian classic file names its outer chunk "RIFX". It is not recognised as a display list, yet it opens and
+// plays, since only the tagged form is told apart before the classic player is tried.
+TEST(DisplayListPlayers, ABigEndianClassicFileOpensThoughItIsNotRecognised) {
+    classic_test::ClassicFile file(classic_test::ClassicFile::kNarrow, true);
+    file.Page([](classic_test::Commands& page) {
+        page.BeginPage({0, 10, 10, 0});
+        page.EndPage();
+    });
+    std::vector<uint8_t> bytes = file.Bytes();
+    std::memcpy(bytes.data(), "RIFX", 4);
+    const TamUtils::Stream stream = TamUtils::MemStream::OpenOnRef(bytes);
+    EXPECT_FALSE(BUDI_IsBUDI(stream));
+    BUDIINTERFACE* handle = BUDI_StartPlayer(stream, nullptr, nullptr, nullptr);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(BUDI_GetPageCount(handle), 1);
+    auto* backEnd = new support::RecordingBackEnd;
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    EXPECT_EQ(BUDI_PlayFile(handle, port.get()), UDIRC_OK);
+    const std::vector<UDIMSG_TYPE> ids = backEnd->log->Ids();
+    EXPECT_NE(std::ranges::find(ids, UDIMSG_ENDPAGE), ids.end());
+    BUDI_TermPlayer(handle);
+
+    const std::vector<uint8_t> neither = {'R', 'I', 'F', 'X', 0, 0, 0, 4, 'Z', 'U', 'L', '2'};
+    EXPECT_EQ(BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(neither), nullptr, nullptr, nullptr), nullptr);
 }
 
 /// A player that remembers what it was asked, answers `answer`, or throws when `throws` is set.

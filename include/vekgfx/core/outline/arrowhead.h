@@ -24,6 +24,8 @@ struct TOV_ARROWHEAD {
         return sizeof(TOV_ARROWHEAD) + count * (sizeof(NODETYPE) + sizeof(tagPOINT));
     }
     static constexpr size_t PointOffset(size_t count) { return kNodeTypesOffset - kPointOffsetBase + count; }
+    /// The most nodes a block can hold: its count and point offset are 16 bits wide.
+    static constexpr size_t kMaxNodes = UINT16_MAX - (kNodeTypesOffset - kPointOffsetBase);
 
     /// Whether a block of `blockSize` bytes holds all that this head announces. The accessors rely on it.
     bool FitsIn(size_t blockSize) const {
