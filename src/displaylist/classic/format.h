@@ -6,8 +6,10 @@
 // bare and negates every code.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -25,6 +27,16 @@ constexpr uint32_t FourCC(std::string_view code) {
 constexpr std::array<uint8_t, 4> FourCCBytes(uint32_t code) {
     return {static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code >> 16),
             static_cast<uint8_t>(code >> 24)};
+}
+
+/// `value` with its bytes in the other order, as a big-endian file holds it.
+template <class T>
+T ByteReversed(T value) {
+    uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    std::reverse(std::begin(bytes), std::end(bytes));
+    std::memcpy(&value, bytes, sizeof(T));
+    return value;
 }
 
 inline constexpr uint32_t kRiffId = FourCC("RIFF");
