@@ -74,19 +74,6 @@ std::string_view PlatformNameOf(uint32_t byteOrder) {
 
 }  // namespace budi
 
-namespace {
-
-template <class T>
-T Reversed(T value) {
-    uint8_t bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    std::reverse(std::begin(bytes), std::end(bytes));
-    std::memcpy(&value, bytes, sizeof(T));
-    return value;
-}
-
-}  // namespace
-
 CBUDISYSIO::CBUDISYSIO(TamUtils::Stream stream, uint32_t byteOrder)
     : m_stream(std::move(stream)), m_outerId(byteOrder == budi::kByteOrderBigEndian ? budi::kRifxId : budi::kRiffId) {}
 
@@ -222,7 +209,7 @@ UDI_RC BUDIReadU32ArraySwapped(CBUDISYSIO& reader, uint32_t* values, uint32_t co
     if (reader.Read(values, bytes) != bytes)
         return UDIRC_IOERROR;
     for (uint32_t i = 0; i < count; ++i) {
-        values[i] = Reversed(values[i]);
+        values[i] = budi::ByteReversed(values[i]);
     }
     return UDIRC_OK;
 }

@@ -6,8 +6,10 @@
 // bare and negates every code.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -22,6 +24,16 @@ using vek::FourCC;
 constexpr std::array<uint8_t, 4> FourCCBytes(uint32_t code) {
     return {static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code >> 16),
             static_cast<uint8_t>(code >> 24)};
+}
+
+/// `value` with its bytes in the other order, as a big-endian file holds it.
+template <class T>
+T ByteReversed(T value) {
+    uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    std::reverse(std::begin(bytes), std::end(bytes));
+    std::memcpy(&value, bytes, sizeof(T));
+    return value;
 }
 
 inline constexpr uint32_t kRiffId = FourCC("RIFF");
@@ -309,6 +321,46 @@ inline constexpr uint8_t kTagLensMergeMode = 6;
 inline constexpr uint8_t kTagLensTarget = 7;
 inline constexpr uint8_t kTagContainer = 1;
 }  // namespace lens_tags
+
+/// The bits of the flags byte that announces a shape's attribute references: which of them follow.
+namespace attribute_parts {
+inline constexpr uint8_t kHasFill = 0x01;
+inline constexpr uint8_t kHasOutline = 0x02;
+inline constexpr uint8_t kHasLens = 0x04;
+inline constexpr uint8_t kHasContainer = 0x10;
+}  // namespace attribute_parts
+
+/// The density of a spot colour printed in full, in percent.
+inline constexpr uint8_t kFullDensity = 100;
+
+/// The sizes of the file header and of the information header of a Windows bitmap.
+inline constexpr uint32_t kBitmapFileHeader = 14;
+inline constexpr uint32_t kBitmapInfoHeader = 40;
+
+/// The tags of a 32-bit image: its "info" record, its "data" and "mask" chunks, and its draw record.
+namespace image_tags {
+inline constexpr uint8_t kTagInfoValues = 1;
+inline constexpr uint8_t kTagInfoExtra = 4;
+inline constexpr uint8_t kTagInfoName = 5;
+inline constexpr uint8_t kTagInfoWideName = 6;
+inline constexpr uint8_t kTagImageBody = 2;
+inline constexpr uint8_t kTagMaskBody = 3;
+inline constexpr uint8_t kTagImagePlates = 7;
+inline constexpr uint8_t kTagDrawBundle = 1;
+inline constexpr uint8_t kTagDrawPlacement = 2;
+inline constexpr uint8_t kTagDrawBelow = 3;   ///< the stored block that names what lies below a grey image
+inline constexpr uint8_t kTagDrawPlates = 4;  ///< the image once more, with its plates
+inline constexpr uint8_t kTagDrawOverprint = 5;
+}  // namespace image_tags
+
+/// The tags of a mesh record, which come in the order bundle, contour, box, body, stand-ins.
+namespace mesh_tags {
+inline constexpr uint8_t kTagMeshBundle = 1;
+inline constexpr uint8_t kTagMeshContour = 2;
+inline constexpr uint8_t kTagMeshBody = 3;
+inline constexpr uint8_t kTagMeshStandIns = 4;
+inline constexpr uint8_t kTagMeshBox = 5;
+}  // namespace mesh_tags
 
 /// The flags byte before the properties of a group or object: which of their parts follow, in this order.
 namespace property_parts {

@@ -20,7 +20,7 @@ constexpr uint8_t kLastModel = 27;
 constexpr uint8_t kLastPaletteType = 40;
 constexpr uint8_t kDensityPalettes[] = {8, 10, 11};
 constexpr uint16_t kDefaultSpotPalette = 5;
-constexpr uint8_t kFullDensity = 100;
+using budi::kFullDensity;
 
 // Tags of a 32-bit colour record.
 constexpr uint8_t kTagModel = 1;

@@ -25,14 +25,10 @@ namespace {
 using budi::StoredU16;
 using budi::StoredU32;
 
-// Tags of a 32-bit info record.
-constexpr uint8_t kTagInfoValues = 1;
-constexpr uint8_t kTagInfoExtra = 4;
-constexpr uint8_t kTagInfoName = 5;
-constexpr uint8_t kTagInfoWideName = 6;
+using namespace budi::image_tags;
+using budi::kBitmapFileHeader;
+using budi::kBitmapInfoHeader;
 
-constexpr size_t kBitmapFileHeader = 14;
-constexpr size_t kBitmapInfoHeader = 40;
 constexpr uint32_t kUncompressed = 0;
 
 /// Whether a packed bitmap of `size` bytes holds the header, the colour table and the rows that it declares.
@@ -195,16 +191,6 @@ UDI_RC CBUDIReader::ReadBitmapFill(TOV_MONOBMPFILL& fill) {
 }
 
 namespace {
-
-// Tags of a 32-bit image's "data" and "mask" chunks and of its draw record.
-constexpr uint8_t kTagImageBody = 2;
-constexpr uint8_t kTagMaskBody = 3;
-constexpr uint8_t kTagImagePlates = 7;
-constexpr uint8_t kTagDrawBundle = 1;
-constexpr uint8_t kTagDrawPlacement = 2;
-constexpr uint8_t kTagDrawSecondValue = 3;
-constexpr uint8_t kTagDrawImage = 4;
-constexpr uint8_t kTagDrawOverprint = 5;
 
 constexpr size_t kLinkKinds = 3;
 
@@ -487,14 +473,14 @@ UDI_RC CBUDIReader::ReadDrawImage(BUDIImageRecord& record) {
                         return TagResult::kFailed;
                     return FromResult(numbers(StoredU16(raw), StoredU16(raw + 2), StoredU16(raw + 4)));
                 }
-                case kTagDrawSecondValue: {
+                case kTagDrawBelow: {
                     uint16_t value = 0;
                     if (m_input.ReadU16(value) != UDIRC_OK)
                         return TagResult::kFailed;
                     record.secondValue = value;
                     return TagResult::kRead;
                 }
-                case kTagDrawImage: {
+                case kTagDrawPlates: {
                     uint16_t number = 0;
                     // The image that takes the place of the first one is the one the record holds.
                     if (m_input.ReadU16(number) != UDIRC_OK || LoadImage(number, record.image) != UDIRC_OK)

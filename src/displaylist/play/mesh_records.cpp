@@ -11,11 +11,7 @@
 
 namespace {
 
-constexpr uint8_t kTagMeshBundle = 1;
-constexpr uint8_t kTagMeshContour = 2;
-constexpr uint8_t kTagMeshBody = 3;
-constexpr uint8_t kTagMeshStandIns = 4;
-constexpr uint8_t kTagMeshBox = 5;
+using namespace budi::mesh_tags;
 
 /// The low bits of an outline's type word that give its kind.
 constexpr uint16_t kOutlineKindBits = 0x0F;

@@ -34,9 +34,6 @@ enum : uint8_t {
     kTagListTextGap = 21,
 };
 
-/// The code page in which the wide form stores a bullet.
-constexpr uint32_t kSymbolCodePage = 42;
-
 /// The lines under, over and through the text that the narrow form does not store: a position and a thickness.
 constexpr std::array<std::array<int32_t, 2>, 12> kDefaultDecorations{{
     {-90909, 45455},
@@ -234,7 +231,7 @@ UDI_RC CBUDIReader::ReadListLevel(TOV_TXT_ListLevels& list, std::unique_ptr<BUDI
     }
     level.hangingIndent = hangingIndent;
     if (IsTagged())
-        level.bullet.ImportLegacyWCHAR_FileIO(bullet, kSymbolCodePage);
+        level.bullet.ImportLegacyWCHAR_FileIO(bullet, vek::kCodePageSymbol);
     else
         level.bullet = CGlbChar{static_cast<char16_t>(bullet), {}};
     level.fill = attributes->fill.get();

@@ -21,10 +21,7 @@ namespace {
 using budi::StoredI32;
 using budi::StoredU16;
 
-constexpr uint8_t kHasFill = 0x01;
-constexpr uint8_t kHasOutline = 0x02;
-constexpr uint8_t kHasLens = 0x04;
-constexpr uint8_t kHasContainer = 0x10;
+using namespace budi::attribute_parts;
 
 // Tags of a 32-bit fill record and of its uniform part.
 constexpr uint8_t kTagFillType = 1;

@@ -26,28 +26,10 @@
 
 namespace {
 
-constexpr uint8_t kTagInfoValues = 1;
-constexpr uint8_t kTagInfoExtra = 4;
-constexpr uint8_t kTagImageBody = 2;
-constexpr uint8_t kTagMaskBody = 3;
-constexpr uint8_t kTagImagePlates = 7;
-
-constexpr uint8_t kTagDrawBundle = 1;
-constexpr uint8_t kTagDrawPlacement = 2;
-constexpr uint8_t kTagDrawBelow = 3;
-constexpr uint8_t kTagDrawPlates = 4;
-constexpr uint8_t kTagDrawOverprint = 5;
-constexpr uint8_t kTagInfoName = 5;
-constexpr uint8_t kTagInfoWideName = 6;
-
-constexpr uint8_t kTagMeshBundle = 1;
-constexpr uint8_t kTagMeshContour = 2;
-constexpr uint8_t kTagMeshBody = 3;
-constexpr uint8_t kTagMeshStandIns = 4;
-constexpr uint8_t kTagMeshBox = 5;
-
-constexpr uint32_t kBitmapFileHeader = 14;
-constexpr uint32_t kBitmapInfoHeader = 40;
+using namespace budi::image_tags;
+using namespace budi::mesh_tags;
+using budi::kBitmapFileHeader;
+using budi::kBitmapInfoHeader;
 
 uint32_t CollectBytes(void* handle, const void* buffer, uint32_t count) {
     auto* bytes = static_cast<std::vector<uint8_t>*>(handle);

@@ -46,11 +46,7 @@ constexpr uint32_t kFieldHeader = budi::kShortTagHeader;
 /// What a poly-curve's size estimate adds to the bytes of its points.
 constexpr uint32_t kPolyCurveEstimateBase = 2544;
 
-// The bits of the flags byte that announces the attribute references.
-constexpr uint8_t kHasFill = 0x01;
-constexpr uint8_t kHasOutline = 0x02;
-constexpr uint8_t kHasLens = 0x04;
-constexpr uint8_t kHasContainer = 0x10;
+using namespace budi::attribute_parts;
 
 constexpr uint8_t kPaletteFallback = 5;
 
@@ -74,7 +70,7 @@ constexpr uint32_t kLevelSpotPalettes = 1150;
 constexpr uint32_t kLevelHighBit = 1200;
 constexpr uint32_t kLevelSpotNames = 1301;
 constexpr uint32_t kLevelDeviceN = 1300;
-constexpr uint8_t kFullDensity = 100;
+using budi::kFullDensity;
 
 bool InRange(uint32_t value, uint32_t first, uint32_t last) {
     return value >= first && value <= last;

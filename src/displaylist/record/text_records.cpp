@@ -22,8 +22,6 @@
 
 namespace {
 
-/// The code page in which a bullet is stored.
-constexpr uint32_t kSymbolCodePage = 42;
 /// The most characters that the counts of a run of positioned characters can hold.
 constexpr size_t kMaxRunCharacters = 0x7FFF;
 /// The most units of a face name that a font description keeps.
@@ -139,7 +137,7 @@ UDI_RC CBUDIWriter::WriteBullet(const TOV_TXT_Attributes& paragraph) {
         BUDI_TRY(WriteBools({&level.hangingIndent, 1}));
     BUDI_TRY(WriteFontRef(level.fonts.fontIds[udi::FontSet::kLatin], level.fonts.styles[udi::FontSet::kLatin],
                           level.fonts.sizes[udi::FontSet::kLatin], nullptr));
-    BUDI_TRY(WriteShort(level.bullet.ExportLegacyWCHAR_FileIO(kSymbolCodePage)));
+    BUDI_TRY(WriteShort(level.bullet.ExportLegacyWCHAR_FileIO(vek::kCodePageSymbol)));
     BUDI_TRY(WriteCharShift(level.shift));
     return WriteSimpleAttributeRefs(level.fill, level.outline);
 }

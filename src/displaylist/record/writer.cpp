@@ -15,14 +15,7 @@ namespace {
 // The 16-bit form keeps angles in tenths of a degree.
 constexpr double kAngle16PerMicrodegree = 0.00001;
 
-template <class T>
-T ByteReversed(T value) {
-    uint8_t bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    std::reverse(std::begin(bytes), std::end(bytes));
-    std::memcpy(&value, bytes, sizeof(T));
-    return value;
-}
+using budi::ByteReversed;
 
 /// A 32-bit integer from a double that may lie outside its range, wrapping as a 64-bit integer would be cut.
 int32_t WrapToInt32(double value) {
