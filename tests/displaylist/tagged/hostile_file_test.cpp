@@ -6,7 +6,7 @@
 #include <cstring>
 #include <random>
 
-#include "mesh/failing_allocation.h"
+#include "support/failing_allocation.h"
 #include "support/fills.h"
 #include "support/meshes.h"
 #include "support/platform/failing_stream.h"
@@ -460,7 +460,7 @@ TEST(TaggedHostile, AMeshThatRunsOutOfMemoryIsNeverRecordedAsWhole) {
         UDI_RC answer = UDIRC_OK;
         bool failed = false;
         const WrittenFile file = WriteFile({}, [&](IUDI& port) {
-            const mesh_test::FailingAllocation failing(allowed);
+            const support::FailingAllocation failing(allowed);
             answer = port.ObjectConductor(UDIMSG_MESHOBJECT, &drawing);
             failed = failing.Failed();
         });

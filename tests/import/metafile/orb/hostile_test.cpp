@@ -2,7 +2,7 @@
 #include <random>
 
 #include "import/metafile/orb/play_support.h"
-#include "mesh/failing_allocation.h"
+#include "support/failing_allocation.h"
 
 namespace orb_test {
 namespace {
@@ -121,7 +121,7 @@ TEST(OrbHostile, APlayThatRunsOutOfMemoryEndsInAResult) {
         bool threw = false;
         bool failed = false;
         {
-            const mesh_test::FailingAllocation failing(allowed);
+            const support::FailingAllocation failing(allowed);
             try {
                 result = ORB2UDI_PlayFromFile(port.get(), stream);
             } catch (...) {
@@ -150,7 +150,7 @@ TEST(OrbHostile, APlayThatRunsOutOfMemoryEndsInAResult) {
         bool threw = false;
         bool failed = false;
         {
-            const mesh_test::FailingAllocation failing(allowed);
+            const support::FailingAllocation failing(allowed);
             try {
                 ORB2UDI_PlayExtentsFromFile(stream, &r);
                 table = ORB2UDI_StartPlayFromCallbacks(nullptr);
