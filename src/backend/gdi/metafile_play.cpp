@@ -9,6 +9,7 @@
 #include "vekgfx/port/udi.h"
 #include "vekplatform/dc/cgi.h"
 #include "vekplatform/dc/context.h"
+#include "vekplatform/dc/metafile_format.h"
 #include "vekplatform/io/byte_reader.h"
 #include "vekplatform/io/stream.h"
 
@@ -16,8 +17,6 @@ namespace VekGfx::gdi {
 
 namespace {
 
-constexpr size_t kPlaceableHeaderSize = 22;
-constexpr size_t kStandardHeaderSize = 18;
 constexpr size_t kBlockSize = 8192;
 
 /// The file's metafile without its placeable header, if it has one. Null when the file is short or unreadable.
@@ -31,8 +30,8 @@ HMETAFILE LoadClassicMetaFile(const char16_t* path) {
         return nullptr;
     vek::ByteReader reader(bytes);
     const bool placeable = reader.U32() == kPlaceableMetafileKey;
-    const size_t start = placeable ? kPlaceableHeaderSize : 0;
-    if (bytes.size() < start + kStandardHeaderSize)
+    const size_t start = placeable ? sizeof(PLACEABLEHEADER) : 0;
+    if (bytes.size() < start + sizeof(METAHEADER))
         return nullptr;
     return SetMetaFileBitsEx(std::span(bytes).subspan(start));
 }

@@ -106,7 +106,7 @@ UDI_RC CBUDIWriter::WriteImage(const UDI_IMAGE& image, const tagRECT& box) {
     BUDI_TRY(WriteShorts(numbers));
     BUDI_TRY(EndTag());
     // A coverage image without a lens of its own names what lies below it, as a lens does.
-    const TOV_LENS* lens = image.attrib ? image.attrib->GetPrimaryLens() : nullptr;
+    const TOV_LENS* lens = SimpleLensOrNull(image.attrib);
     if (image.attrib && (!lens || lens->IsNone()) &&
         RIPGetImageType(UDIIMGGetBaseImage(image.image)) == kRasterCoverage) {
         uint16_t below = 0;

@@ -931,11 +931,11 @@ UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
         return UDIRC_NOPAYLOAD;
     // Attributes that the file cannot hold yet are not the recorder's to draw: the shape is left out, as not handled.
     if (!CBUDIWriter::CanRecordAttributes(shape->attrib, m_writer->Is16Bit()) ||
-        !CanDrawPicture(shape->attrib ? shape->attrib->GetPrimaryFill() : nullptr))
+        !CanDrawPicture(SimpleFillOrNull(shape->attrib)))
         return UDIRC_NOTHANDLED;
     if (const UDI_RC result = EnsurePage())
         return result;
-    const TOV_OUTLINE* outline = shape->attrib ? shape->attrib->GetPrimaryOutline() : nullptr;
+    const TOV_OUTLINE* outline = SimpleOutlineOrNull(shape->attrib);
     const tagRECT box = shape->bbox ? *shape->bbox : tagRECT{};
     if (outline && outline->GetVaroWideline()) {
         const ShapeCurve curve = CurveOf(*shape);
@@ -1077,7 +1077,7 @@ UDI_RC CBUDIRecorder::RecordMesh(const UDI_MESHOBJECTDATA* mesh) {
     tagRECT area{};
     bool clippedAway = false;
     const udi::ImagePtr picture = MeshPicture(*mesh, area, clippedAway);
-    const TOV_OUTLINE* outline = mesh->attrib ? mesh->attrib->GetPrimaryOutline() : nullptr;
+    const TOV_OUTLINE* outline = SimpleOutlineOrNull(mesh->attrib);
     if (outline && outline->GetVaroWideline()) {
         if (const UDI_RC result =
                 WriteWideLineFallback(*mesh->attrib, {mesh->points, mesh->count}, {mesh->nodeTypes, mesh->count}, box))

@@ -910,24 +910,24 @@ bool CBUDIWriter::CanRecordFill(const TOV_FILL* fill, bool form16) {
 }
 
 bool CBUDIWriter::CanRecordAttributes(const DISPATTRIB* bundle, bool form16) {
-    const TOV_FILL* fill = bundle ? bundle->GetPrimaryFill() : nullptr;
-    const TOV_OUTLINE* outline = bundle ? bundle->GetPrimaryOutline() : nullptr;
+    const TOV_FILL* fill = SimpleFillOrNull(bundle);
+    const TOV_OUTLINE* outline = SimpleOutlineOrNull(bundle);
     const bool fillKept = CanRecordFill(fill, form16);
     // Only the long form keeps wide lines, of the kind that is drawn.
     const bool outlineKept =
         !outline || outline->IsNone() || !outline->IsWideline() || (!form16 && outline->GetVaroWideline());
-    return fillKept && outlineKept && CanRecordLens(bundle ? bundle->GetPrimaryLens() : nullptr, form16);
+    return fillKept && outlineKept && CanRecordLens(SimpleLensOrNull(bundle), form16);
 }
 
 UDI_RC CBUDIWriter::WriteAttributeRefs(const DISPATTRIB* bundle, const tagRECT& box) {
-    const TOV_FILL* fill = bundle ? bundle->GetPrimaryFill() : nullptr;
-    const TOV_OUTLINE* outline = bundle ? bundle->GetPrimaryOutline() : nullptr;
+    const TOV_FILL* fill = SimpleFillOrNull(bundle);
+    const TOV_OUTLINE* outline = SimpleOutlineOrNull(bundle);
     uint8_t flags = 0;
     if (fill && !fill->IsNone())
         flags |= kHasFill;
     if (outline && outline->GetType() != kOutlineNone)
         flags |= kHasOutline;
-    const TOV_LENS* lens = bundle ? bundle->GetPrimaryLens() : nullptr;
+    const TOV_LENS* lens = SimpleLensOrNull(bundle);
     if (lens && !lens->IsNone())
         flags |= kHasLens;
     if (bundle && bundle->container)

@@ -17,7 +17,7 @@
 #include "vekplatform/font/glyph_cluster.h"
 
 tagRECT CBUDIRecorder::WithOutline(const tagRECT& box, const DISPATTRIB* bundle) {
-    const TOV_OUTLINE* outline = bundle ? bundle->GetPrimaryOutline() : nullptr;
+    const TOV_OUTLINE* outline = SimpleOutlineOrNull(bundle);
     tagRECT grown = box;
     if (outline && !outline->IsNone() && m_extentPort.AdjustBBox(outline, &box, &grown) != UDIRC_OK)
         return box;
@@ -29,7 +29,7 @@ UDI_RC CBUDIRecorder::BeginTextGroup(const UDI_TEXTGROUP* group) {
         return UDIRC_WRITEFAILED;
     // What the file cannot keep is left to the port below, and the group's content with it.
     if (!CBUDIWriter::CanRecordAttributes(group->attrib, m_writer->Is16Bit()) ||
-        !CanDrawPicture(group->attrib ? group->attrib->GetPrimaryFill() : nullptr)) {
+        !CanDrawPicture(SimpleFillOrNull(group->attrib))) {
         m_textGroups.push_back(true);
         return UDIRC_NOTHANDLED;
     }
@@ -79,7 +79,7 @@ UDI_RC CBUDIRecorder::RecordTextStyle(const UDI_TEXTSTYLE* style) {
         return UDIRC_NOPAYLOAD;
     if ((!m_textGroups.empty() && m_textGroups.back()) ||
         !CBUDIWriter::CanRecordAttributes(style->attrib, m_writer->Is16Bit()) ||
-        !CanDrawPicture(style->attrib ? style->attrib->GetPrimaryFill() : nullptr))
+        !CanDrawPicture(SimpleFillOrNull(style->attrib)))
         return UDIRC_NOTHANDLED;
     if (const UDI_RC result = EnsurePage())
         return result;
@@ -122,7 +122,7 @@ UDI_RC CBUDIRecorder::RecordDrawChars(const UDI_DRAWCHARS* run) {
             data.positions = run->clusterPositions;
         }
     }
-    const TOV_OUTLINE* outline = m_textBundle ? m_textBundle->GetPrimaryOutline() : nullptr;
+    const TOV_OUTLINE* outline = SimpleOutlineOrNull(m_textBundle);
     if (outline && outline->GetVaroWideline()) {
         // The glyphs' outlines as curves, for readers that draw no wide lines.
         const vek::OwnedFont font = vek::OpenFont(
@@ -146,8 +146,7 @@ UDI_RC CBUDIRecorder::RecordSimpleText(const UDI_SIMPLETEXT* text) {
     if (!text)
         return UDIRC_NOPAYLOAD;
     const DISPATTRIB* bundle = text->UDI_TEXTSTYLE::attrib;
-    if (!CBUDIWriter::CanRecordAttributes(bundle, m_writer->Is16Bit()) ||
-        !CanDrawPicture(bundle ? bundle->GetPrimaryFill() : nullptr))
+    if (!CBUDIWriter::CanRecordAttributes(bundle, m_writer->Is16Bit()) || !CanDrawPicture(SimpleFillOrNull(bundle)))
         return UDIRC_NOTHANDLED;
     if (const UDI_RC result = EnsurePage())
         return result;

@@ -81,7 +81,7 @@ uint32_t CBUDI64Glue::NeededVersion(const TOV_OUTLINE& outline) {
 }
 
 std::optional<CBUDI64Glue::OutlineShape> CBUDI64Glue::WriteOutlineAsShape(UDIMSG_TYPE id, const UDI_SHAPE& shape) {
-    const TOV_OUTLINE* outline = shape.attrib ? shape.attrib->GetPrimaryOutline() : nullptr;
+    const TOV_OUTLINE* outline = SimpleOutlineOrNull(shape.attrib);
     if (m_params.targetVersion == UDI_BUDI_PORT_PARAM::kCurrentVersion || !outline)
         return std::nullopt;
     const bool refused = CanDoEffect(kEffectRenderOutline, const_cast<TOV_OUTLINE*>(outline)) == 0;

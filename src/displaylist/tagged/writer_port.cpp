@@ -414,7 +414,7 @@ std::optional<std::vector<uint32_t>> CBUDI64Glue::WriteMirroredPatternAlternativ
     if (forShape &&
         (m_params.targetVersion == UDI_BUDI_PORT_PARAM::kCurrentVersion || m_params.targetVersion >= kVersionOutlines))
         return std::nullopt;
-    const TOV_FILL* fill = bundle ? bundle->GetPrimaryFill() : nullptr;
+    const TOV_FILL* fill = SimpleFillOrNull(bundle);
     if (!fill || GFXIsMirroredPattern(fill, true) == 0)
         return std::nullopt;
     auto simulated = std::make_unique<TOV_FILL>();

@@ -219,11 +219,8 @@ uint32_t CRTF_Reader::Play() {
 bool CRTF_Reader::Dispatch(const CRTF_Token& token, bool& finished) {
     if (HandleSection(token))
         return true;
-    if (HandleProperty(token, Current())) {
-        if (Current().IsSet(kInTable) && Current().tableLevel >= 1 && !m_table)
-            EnsureTable();
-        return true;
-    }
+    if (HandleProperty(token, Current()))
+        return !Current().IsSet(kInTable) || Current().tableLevel < 1 || TableReady();
     if (bool ok = true; HandleTable(token, ok))
         return ok;
     if (m_listTextDepth > 0) {

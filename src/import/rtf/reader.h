@@ -253,6 +253,9 @@ private:
     bool TableWord(const CRTF_Token& token);
     bool BorderWord(const CRTF_Token& token);
     bool EnsureTable();
+    /// Whether a paragraph in a table has a table to go to: the reader's own, made now if need be, or one that a
+    /// destination holds. False fails the play.
+    bool TableReady();
     bool BeginTable();
     bool BeginRow();
     bool BeginCellText();

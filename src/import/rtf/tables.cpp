@@ -108,8 +108,13 @@ bool CRTF_Reader::HandleTable(const CRTF_Token& token, bool& ok) {
 }
 
 bool CRTF_Reader::TableWord(const CRTF_Token& token) {
-    // Only a row definition opens a table; the other words need one.
-    if (!m_table && (token.hash != "\\trowd"_rtf || !EnsureTable()))
+    // Only a row definition opens a table; the other words need one. A row definition that can make none fails
+    // the play, unless a destination holds the table that the row belongs to.
+    if (!m_table && token.hash != "\\trowd"_rtf)
+        return true;
+    if (!TableReady())
+        return false;
+    if (!m_table)
         return true;
     CRTF_Table& table = *m_table;
     const int32_t n = token.parameter == kNoParameter ? 0 : token.parameter;
@@ -244,6 +249,10 @@ bool CRTF_Reader::BorderWord(const CRTF_Token& token) {
             return true;
         default: return false;
     }
+}
+
+bool CRTF_Reader::TableReady() {
+    return m_table || EnsureTable() || NestedHoldsTable();
 }
 
 bool CRTF_Reader::EnsureTable() {
@@ -420,9 +429,10 @@ bool CRTF_Reader::PrepareTableText() {
         return false;
     if (!Current().IsSet(kInTable) || Current().tableLevel < 1)
         return true;
-    if (!m_table && !EnsureTable())
-        return true;
-    if (m_table->nested)
+    // Text with no table to go to fails the play.
+    if (!TableReady())
+        return false;
+    if (!m_table || m_table->nested)
         return true;
     if (!BeginRow() || !BeginCellText())
         m_tableFailed = true;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,12 +63,12 @@ size_t ChainLength(IUDI* port) {
     return length;
 }
 
-PlayedTable Play(const std::string& document, std::optional<UDI_RC> tableAnswer = std::nullopt) {
+PlayedTable Play(const std::string& document, const std::function<void(support::PortScript&)>& script = {}) {
     PlayedTable played;
     auto* backEnd = new support::RecordingBackEnd;
     played.log = backEnd->log;
-    if (tableAnswer)
-        backEnd->script.Fail(UDIMSG_BEGINTABLE, *tableAnswer);
+    if (script)
+        script(backEnd->script);
     bool inCell = false;
     backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
         switch (id) {
@@ -319,7 +320,8 @@ TEST(RtfTable, ShapeTextBoxIsATableOfOneBorderedCell) {
 }
 
 TEST(RtfTable, RefusedOrBrokenTablesFailThePlayAndLeaveTheChainAsItWas) {
-    const PlayedTable refused = Play("{\\rtf1\\trowd\\cellx2000\\intbl x\\cell\\row\\pard after\\par}", UDIRC_FAILED);
+    const PlayedTable refused = Play("{\\rtf1\\trowd\\cellx2000\\intbl x\\cell\\row\\pard after\\par}",
+                                     [](support::PortScript& script) { script.Fail(UDIMSG_BEGINTABLE); });
     EXPECT_EQ(refused.result, 1u);
     EXPECT_EQ(refused.Count(UDIMSG_ENDTABLE), 0u);
     EXPECT_EQ(refused.outside, u"after");
@@ -336,6 +338,21 @@ TEST(RtfTable, RefusedOrBrokenTablesFailThePlayAndLeaveTheChainAsItWas) {
     EXPECT_EQ(stray.result, 0u);
     EXPECT_TRUE(stray.tables.empty());
     EXPECT_EQ(stray.outside, u"text");
+}
+
+// A table that cannot be begun fails the play, whichever word asks for it first: a row definition, a paragraph
+// put in a table, or a style that puts it there. The port refuses to end the text stream before the table.
+TEST(RtfTable, ATableThatCannotBeBegunFailsThePlay) {
+    for (const std::string body : {"\\trowd\\cellx2000\\intbl x\\cell\\row", "\\intbl x\\cell\\row",
+                                   "{\\stylesheet{\\s8\\intbl Cell;}}\\s8 x\\cell\\row"}) {
+        SCOPED_TRACE(body);
+        const std::string document = "{\\rtf1 before\\par " + body + "\\pard after\\par}";
+        ASSERT_EQ(Play(document).result, 0u);
+        // The page's own probe of the text area ends a stream first.
+        const PlayedTable refused =
+            Play(document, [](support::PortScript& script) { script.FailAt(UDIMSG_ENDTEXTSTREAM, UDIRC_FAILED, 1); });
+        EXPECT_EQ(refused.result, 1u);
+    }
 }
 
 TEST(RtfTable, APortThatThrowsAtTheTableGetsItsChainBack) {

@@ -375,7 +375,7 @@ UDI_RC RenderBitmapFillChunks(const DISPATTRIB* bundle, IUDI* port, const _RIMAG
                               uint32_t defaultPlacement) {
     using namespace VekGfx::tiles;
     const vek::PathView path(points, types, count);
-    const TOV_FILL* fill = bundle ? bundle->GetPrimaryFill() : nullptr;
+    const TOV_FILL* fill = SimpleFillOrNull(bundle);
     const TOV_TILING* tiling = fill ? fill->GetTOVTiling() : nullptr;
     if (!port || !tile || path.empty() || !tiling || !box || !matrix)
         return UDIRC_BADPARAM;

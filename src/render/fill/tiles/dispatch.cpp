@@ -13,7 +13,7 @@ UDI_RC RenderPatternFillViaRasterPort(IUDI* target, IUDI* top, uint32_t count, c
                                       const MATRIX* matrix, uint32_t defaultPlacement) {
     using namespace VekGfx::tiles;
     const vek::PathView path(points, types, count);
-    const TOV_FILL* fill = bundle ? bundle->GetPrimaryFill() : nullptr;
+    const TOV_FILL* fill = SimpleFillOrNull(bundle);
     const TOV_VECTORFILL* picture = fill ? fill->GetPicture() : nullptr;
     if (!picture || !target || !target->GetBottomPort() || path.empty() || !box || !matrix)
         return UDIRC_BADPARAM;

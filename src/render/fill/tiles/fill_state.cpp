@@ -102,7 +102,7 @@ void PrepareBitmapFillState(const DISPATTRIB* bundle, IUDI* port, IUDI* top, con
     if (!state)
         return;
     state->Reset();
-    const TOV_FILL* fill = bundle ? bundle->GetPrimaryFill() : nullptr;
+    const TOV_FILL* fill = SimpleFillOrNull(bundle);
     if (!fill || !port || !box)
         return;
     const MATRIX placement = matrix ? *matrix : MATRIX();

@@ -71,7 +71,7 @@ void RenderBitmapPatternFill(const DISPATTRIB* bundle, IUDI* port, uint32_t coun
                              const NODETYPE* types, const tagRECT* box, const MATRIX* matrix) {
     using namespace VekGfx::tiles;
     const vek::PathView path(points, types, count);
-    const TOV_FILL* fill = bundle ? bundle->GetPrimaryFill() : nullptr;
+    const TOV_FILL* fill = SimpleFillOrNull(bundle);
     if (!fill || !fill->IsMonoBitmap() || !port || path.empty() || !box || !matrix)
         return;
     VekGfx::Guarded([&] {

@@ -19,7 +19,7 @@ namespace {
 constexpr uint32_t kEffectLensTracking = 71;
 
 bool HasBitmapLens(const DISPATTRIB* bundle) {
-    const TOV_LENS* lens = bundle ? bundle->GetPrimaryLens() : nullptr;
+    const TOV_LENS* lens = SimpleLensOrNull(bundle);
     return lens && lens->kind == LensKind::Bitmap;
 }
 
