@@ -51,7 +51,8 @@ const UDIIMG_LEVEL* LevelForDevice(UDIIMG& image, IUDI& port, const RIPImagePlac
 }
 
 UDIIMG* WrapPlates(const std::vector<_RIMAGE*>& plates, _RIMAGE* mask, const WClrColorSpaceDeviceN* space) {
-    if (!space || std::ssize(plates) < space->GetNumPlates())
+    // The handle takes one raster for each plate of the space, and a caller gives up all of its own on success.
+    if (!space || std::ssize(plates) != space->GetNumPlates())
         return nullptr;
     auto copy = std::make_unique<WClrColorSpaceDeviceN>(*space);
     UDIIMG* image = UDIIMGCreateDeviceNFromPEXIMG_Ex(copy.get(), plates.data(), mask, true);

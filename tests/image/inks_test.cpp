@@ -1,4 +1,5 @@
 // Spot-ink images: making, flattening, separating and merging them.
+#include "image/device_raster.h"
 #include "image/fixtures.h"
 #include "support/recording_port.h"
 #include "vekplatform/math/matrix.h"
@@ -189,6 +190,29 @@ TEST(ImageBlit, ASourceWithoutAFamilyIsRefused) {
     EXPECT_FALSE(BlitInto(destination, source));
     EXPECT_FALSE(BlitInto(destination, nullptr));
     EXPECT_EQ(UDIIMGGetN(destination.get()), 2);
+}
+
+TEST(SpotInks, EveryPlateTakesOneRasterWhateverInksAreGiven) {
+    // A process colour given as an ink adds no plate, and an ink given twice has one.
+    const ImagePtr image = SpotImageOf(Picture(2, 2), {CLR_COLORSPEC::MakeCMYK(0, 100, 0, 0), RedInk(), RedInk()});
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->deviceN->GetNumPlates(), 2);
+    EXPECT_EQ(image->baseLevel()->plates.size(), 2u);
+
+    // A handle made like it refuses more rasters than its plates, which stay the caller's.
+    std::vector<vek::RasterPtr> owned;
+    std::vector<_RIMAGE*> rasters;
+    for (int i = 0; i < 3; ++i)
+        rasters.push_back(owned.emplace_back(BlankRaster(kRasterGray, 2, 2)).get());
+    EXPECT_EQ(
+        CreateImageHandleLike(nullptr, rasters.front(), nullptr, &rasters, image->deviceN.get(), DefaultContext()),
+        nullptr);
+    rasters.pop_back();
+    const ImagePtr like(
+        CreateImageHandleLike(nullptr, rasters.front(), nullptr, &rasters, image->deviceN.get(), DefaultContext()));
+    ASSERT_TRUE(like);
+    for (size_t i = 0; i < rasters.size(); ++i)
+        (void)owned[i].release();
 }
 
 }  // namespace

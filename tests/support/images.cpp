@@ -40,10 +40,13 @@ udi::ImagePtr SpotImageOf(const Picture& picture, std::initializer_list<CLR_COLO
     space->AddColorPlate(DeviceN_Plate_Type::Process);
     std::vector<_RIMAGE*> plates{RasterOf(picture, processType).release()};
     for (const CLR_COLORSPEC& ink : inks) {
+        // A process colour adds no plate, and a plate is there once: only new plates get a raster.
         space->AddColorPlate(ink, DefaultContext());
-        plates.push_back(RampRaster(kRasterGray, picture.width, picture.height).release());
-        if (plates.size() % 2 == 1)
-            RIPMirrorImage(plates.back());
+        while (std::ssize(plates) < space->GetNumPlates()) {
+            plates.push_back(RampRaster(kRasterGray, picture.width, picture.height).release());
+            if (plates.size() % 2 == 1)
+                RIPMirrorImage(plates.back());
+        }
     }
     return udi::ImagePtr(UDIIMGCreateDeviceNFromPEXIMG_Ex(space, plates.data(), nullptr, false));
 }

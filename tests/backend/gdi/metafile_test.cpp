@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <tuple>
@@ -21,6 +22,7 @@
 #include "support/images.h"
 #include "support/platform/fonts.h"
 #include "support/platform/picture_match.h"
+#include "support/platform/rasters.h"
 #include "support/platform/temp_folder.h"
 #include "support/recording_port.h"
 #include "support/skia_port.h"
@@ -30,6 +32,8 @@
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/text.h"
+#include "vekgfx/gdi.h"
+#include "vekgfx/image/attributes.h"
 #include "vekgfx/import/metafile.h"
 #include "vekgfx/port/drawing_calls.h"
 #include "vekgfx/port/effect_id.h"
@@ -38,11 +42,13 @@
 #include "vekgfx/port/state_calls.h"
 #include "vekplatform/curve/node.h"
 #include "vekplatform/curve/polycurve.h"
+#include "vekplatform/curve/shapes.h"
 #include "vekplatform/dc/cgi.h"
 #include "vekplatform/dc/metafile.h"
 #include "vekplatform/dc/objects.h"
 #include "vekplatform/font/glyph_cluster.h"
 #include "vekplatform/font/glyphs.h"
+#include "vekplatform/raster/image.h"
 #include "vekplatform/text/encoding.h"
 
 namespace {
@@ -410,6 +416,122 @@ TEST(DeviceContextPorts, ShapesAtTheEdgesOfTheCoordinateRangeGiveAResult) {
         Recorder recorder(type);
         ASSERT_TRUE(recorder.port);
         draw(*recorder.port->GetBottomPort());
+        const std::vector<uint8_t> bytes = recorder.Finish();
+        if (type == UDIPORT_EMF)
+            EmfRecords(bytes);
+        else
+            WmfRecords(bytes);
+    }
+}
+
+// A file may place an image anywhere in the 32-bit range, enlarge it as far as a matrix goes, and clip it to a path
+// as large: the image shows where it covers the device and nothing overflows on the way.
+TEST(DeviceContextPorts, ImagesAtTheEdgesOfTheCoordinateRangeGiveAResult) {
+    constexpr int32_t kMax = INT32_MAX;
+    constexpr int32_t kMin = INT32_MIN;
+    const Rgba kBlue{0, 0, 200};
+    const udi::ImagePtr opaque = ImageOf(Picture(4, 4, kBlue));
+    const udi::ImagePtr halfOpaque = ImageOf(Picture(4, 4, kBlue));
+    UDIIMGSetOpacity(halfOpaque.get(), 128);
+    vek::RasterPtr coverage(RIPCreateImageEx(kRasterCoverage, 4, 4, 0, 0, kRasterSingleTile));
+    ASSERT_TRUE(coverage);
+    RIPMemsetData(coverage.get(), 200);
+    const udi::ImagePtr softMasked = ImageOf(RasterOf(Picture(4, 4, kBlue), kRasterBGR), std::move(coverage));
+    const struct {
+        const char* name;
+        const UDIIMG* image;
+    } images[] = {{"opaque", opaque.get()}, {"half opaque", halfOpaque.get()}, {"soft mask", softMasked.get()}};
+
+    const VekCrv::RectanglePath whole = VekCrv::BuildRectangle(tagRECT{kMin, kMax, kMax, kMin});
+    const tagPOINT diamond[] = {{0, kMin}, {kMax, 0}, {0, kMax}, {kMin, 0}, {0, kMin}};
+    const NODETYPE diamondTypes[] = {vek::kClosedStartNode, vek::kLineNode, vek::kLineNode, vek::kLineNode,
+                                     vek::kClosingLineNode};
+    const MATRIX none;
+    const MATRIX turned = TamMath::ConstructRotationMatrix(0.5);
+    const MATRIX mirrored = TamMath::ConstructScaleMatrix(-1, 1);
+    const MATRIX enlarged = TamMath::ConstructScaleMatrix(1e6, 1e6);
+    const MATRIX enlargedAndTurned = turned * enlarged;
+    const tagRECT everywhere{kMin, kMax, kMax, kMin};
+    const tagRECT small = PixelGrid::Rect(8, 8, 24, 24);
+    const struct {
+        const char* name;
+        tagRECT dest;
+        const MATRIX* matrix;
+        std::optional<tagRECT> crop;
+        bool coversScreen;
+    } placements[] = {
+        {"everywhere", everywhere, nullptr, {}, true},
+        {"everywhere, turned", everywhere, &turned, {}, true},
+        {"everywhere, mirrored off the range", everywhere, &mirrored, {}, false},
+        {"enlarged", small, &enlarged, {}, false},
+        {"enlarged and turned", small, &enlargedAndTurned, {}, false},
+        {"cropped to the far corner", everywhere, nullptr, tagRECT{kMax - 4000, kMax, kMax, kMax - 4000}, false},
+        {"at the lowest corner", {kMin, kMin + 4000, kMin + 4000, kMin}, &none, {}, false},
+    };
+
+    // A metafile ends where its port does, which a mapping of one unit to the pixel would make a large device.
+    const auto draw = [&](IUDI& port, bool screen, const std::function<Picture()>& pixels) {
+        for (const bool plain : {false, true}) {
+            if (plain && !screen)
+                continue;
+            // Under a mapping of one unit to the pixel, the range reaches the ends of the device's coordinates too.
+            UDX_MAP_MODE mapping{};
+            ASSERT_EQ(port.Request(UDIREQ_GETMAPPINGMODE, &mapping, nullptr), 1);
+            UDX_MAP_MODE unit{{0, 0}, {1, 1}, {0, 0}, {1, 1}};
+            if (plain) {
+                EXPECT_EQ(port.ObjectConductor(UDIMSG_SETMAPPINGMODE, &unit), UDIRC_OK);
+            }
+            for (const auto& placement : placements) {
+                for (const auto& [imageName, image] : images) {
+                    for (const bool clipped : {false, true}) {
+                        for (const bool byDiamond : {false, true}) {
+                            if (!clipped && byDiamond)
+                                continue;
+                            SCOPED_TRACE(std::string(placement.name) + ", " + imageName +
+                                         (plain ? ", unit mapping" : "") +
+                                         (clipped ? byDiamond ? ", in a diamond" : ", in a path" : ""));
+                            tagRECT dest = placement.dest;
+                            std::optional<tagRECT> crop = placement.crop;
+                            MATRIX matrix = placement.matrix ? *placement.matrix : MATRIX();
+                            const UDI_IMAGEDATA data{.image = const_cast<UDIIMG*>(image),
+                                                     .kind = kImageKindOrdinary,
+                                                     .imageRect = &dest,
+                                                     .matrix = placement.matrix ? &matrix : nullptr,
+                                                     .cropRect = crop ? &*crop : nullptr};
+                            DISPATTRIB bundle;
+                            tagRECT box = everywhere;
+                            const vek::PathView path = !clipped    ? vek::PathView{}
+                                                       : byDiamond ? vek::PathView(diamond, diamondTypes, 5)
+                                                                   : vek::PathView(whole);
+                            UDI_POLYCURVEIMAGE payload(UDI_IMAGE(&bundle, data, &box), path);
+                            const UDIMSG_TYPE id = clipped ? UDIMSG_POLYCURVEIMAGE : UDIMSG_IMAGE;
+                            EXPECT_THAT(port.ObjectConductor(id, clipped ? static_cast<void*>(&payload)
+                                                                         : static_cast<UDI_IMAGE*>(&payload)),
+                                        testing::AnyOf(UDIRC_OK, UDIRC_FAILED));
+                            if (pixels && !plain && placement.coversScreen && image == opaque.get()) {
+                                EXPECT_EQ(pixels().At(kSide / 2, kSide / 2), kBlue);
+                            }
+                        }
+                    }
+                }
+            }
+            EXPECT_EQ(port.ObjectConductor(UDIMSG_SETMAPPINGMODE, &mapping), UDIRC_OK);
+        }
+    };
+    for (const bool wireframe : {false, true}) {
+        SCOPED_TRACE(wireframe ? "wireframe" : "display");
+        GdiScreen screen(kSide, kSide);
+        UDI_WIREFRAME_PORT_PARAM params{.dc = screen.dc(), .colorOutlines = 1};
+        const PortHandle port(wireframe ? UDICreatePort(UDIPORT_WIREFRAME, &params, {}) : screen.CreatePort());
+        ASSERT_TRUE(port.get());
+        draw(
+            *port->GetBottomPort(), true, wireframe ? std::function<Picture()>() : [&] { return screen.Pixels(); });
+    }
+    for (const UDIPORT_TYPE type : {UDIPORT_EMF, UDIPORT_WMF}) {
+        SCOPED_TRACE(type);
+        Recorder recorder(type);
+        ASSERT_TRUE(recorder.port);
+        draw(*recorder.port->GetBottomPort(), false, {});
         const std::vector<uint8_t> bytes = recorder.Finish();
         if (type == UDIPORT_EMF)
             EmfRecords(bytes);

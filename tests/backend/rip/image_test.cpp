@@ -218,5 +218,29 @@ TEST(RasterImages, BandsOfALargeTurnedImageMeet) {
     EXPECT_TRUE(PicturesMatch(draw(kSide, 0), unbanded, {.levels = 1}));
 }
 
+// A file may place and enlarge an image across the whole 32-bit range and clip it to a path as large.
+TEST(RasterImages, PlacementsAcrossTheCoordinateRangeGiveAResult) {
+    constexpr int32_t kMax = INT32_MAX;
+    constexpr int32_t kMin = INT32_MIN;
+    const udi::ImagePtr image = HandleOf(RasterOf(Picture(4, 4, kRed)));
+    const VekCrv::RectanglePath whole = VekCrv::BuildRectangle(tagRECT{kMin, kMax, kMax, kMin});
+    for (const MATRIX& placement :
+         {MATRIX(), Turn(30), TamMath::ConstructScaleMatrix(1e6, 1e6), TamMath::ConstructScaleMatrix(-1, 1)}) {
+        for (const bool clipped : {false, true}) {
+            for (const uint8_t opacity : {uint8_t{255}, uint8_t{128}}) {
+                RasterPort port(32, 32);
+                image->opacity = opacity;
+                tagRECT rect{kMin, kMax, kMax, kMin};
+                MATRIX matrix = placement;
+                DISPATTRIB bundle;
+                const UDI_IMAGE picture(&bundle, {image.get(), kImageKindOrdinary, &rect, &matrix}, nullptr);
+                const UDI_RC result =
+                    clipped ? Send(port.BackEnd(), UDI_POLYCURVEIMAGE(picture, whole)) : Send(port.BackEnd(), picture);
+                EXPECT_TRUE(result == UDIRC_OK || result == UDIRC_FAILED) << result;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace rip_test

@@ -296,5 +296,29 @@ TEST(SkiaImage, WireframeShowsItInFaintGrey) {
     EXPECT_EQ(covered.At(3, 5).red, 255);
 }
 
+// A file may place and enlarge an image across the whole 32-bit range and clip it to a path as large.
+TEST(SkiaImage, PlacementsAcrossTheCoordinateRangeGiveAResult) {
+    constexpr int32_t kMax = INT32_MAX;
+    constexpr int32_t kMin = INT32_MIN;
+    const udi::ImagePtr image = ImageOf(Picture(4, 4, {255, 0, 0}));
+    const VekCrv::RectanglePath whole = VekCrv::BuildRectangle(tagRECT{kMin, kMax, kMax, kMin});
+    for (const MATRIX& placement : {MATRIX(), TamMath::ConstructRotationMatrix(0.5),
+                                    TamMath::ConstructScaleMatrix(1e6, 1e6), TamMath::ConstructScaleMatrix(-1, 1)}) {
+        for (const bool clipped : {false, true}) {
+            for (const uint8_t opacity : {uint8_t{255}, uint8_t{128}}) {
+                const SkiaPort port(kWidth, kHeight);
+                image->opacity = opacity;
+                tagRECT rect{kMin, kMax, kMax, kMin};
+                MATRIX matrix = placement;
+                DISPATTRIB bundle;
+                const UDI_IMAGE picture(&bundle, {image.get(), kImageKindOrdinary, &rect, &matrix}, nullptr);
+                const UDI_RC result = clipped ? VekGfx::Send(port.BackEnd(), UDI_POLYCURVEIMAGE(picture, whole))
+                                              : VekGfx::Send(port.BackEnd(), picture);
+                EXPECT_TRUE(result == UDIRC_OK || result == UDIRC_FAILED) << result;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace skia_test

@@ -38,7 +38,7 @@ int32_t FloorToCell(int32_t v) {
 
 /// From the band's corner, with rows from its top: the raster library's rows count up from the bottom.
 MATRIX IntoBand(const MATRIX& toDevice, const tagRECT& band) {
-    MATRIX m = Followed(toDevice, -band.left, -1.0 - band.top);
+    MATRIX m = Followed(toDevice, -1.0 * band.left, -1.0 - band.top);
     UTLStretchMatrix(m, 1, -1);
     return m;
 }
@@ -80,7 +80,7 @@ void AlignRectToCells(tagRECT& rect) {
 }
 
 bool DrawImageInBands(ImageDrawContext& context, const MATRIX& toDevice, const MATRIX& fromDevice,
-                      const tagRECT& srcPix, const tagRECT& visible, const tagRECT& devPart) {
+                      const tagRECT& srcPix, const tagRECT& visible) {
     _RIMAGE* raster = context.raster;
     const bool oneBit = RIPGetImageType(raster) == kRasterMono;
     bool toRgb = PrintsAsRgb(context, raster);
@@ -133,9 +133,9 @@ bool DrawImageInBands(ImageDrawContext& context, const MATRIX& toDevice, const M
                 const MATRIX toBand = Preceded(toDevice, source.left, source.bottom);
                 _RIMAGE* clip = nullptr;
                 if (needsClip) {
-                    const MATRIX toMask = Followed(toBand, -band.left, -band.bottom);
-                    clip = BuildBandClipMask(context, band.left - devPart.left, band.bottom - devPart.bottom,
-                                             vek::RRectWidth(band), vek::RRectHeight(band), &toMask, &source);
+                    const MATRIX toMask = Followed(toBand, -1.0 * band.left, -1.0 * band.bottom);
+                    clip = BuildBandClipMask(context, {band.left, band.bottom}, vek::RRectWidth(band),
+                                             vek::RRectHeight(band), &toMask, &source);
                     if (!clip)
                         return false;
                 }
@@ -195,7 +195,7 @@ void DrawTransformedBand(ImageDrawContext& context, _RIMAGE* raster, _RIMAGE* ma
     out(context, band.left, band.bottom, bw, bh, context.bandImage.get(), 0, 0, bw, bh, outputMask);
 }
 
-_RIMAGE* BuildBandClipMask(ImageDrawContext& context, int32_t x, int32_t y, int32_t width, int32_t height,
+_RIMAGE* BuildBandClipMask(ImageDrawContext& context, tagPOINT corner, int32_t width, int32_t height,
                            const MATRIX* toBand, const tagRECT* source) {
     context.bandClipMask.reset(RIPCreateImageEx(kRasterMono, width, height, 0, 0, kRasterSingleTile));
     _RIMAGE* mask = context.bandClipMask.get();
@@ -226,9 +226,11 @@ _RIMAGE* BuildBandClipMask(ImageDrawContext& context, int32_t x, int32_t y, int3
         scratch.reset(RIPCreateImageEx(kRasterMono, width, height, 0, 0, kRasterSingleTile));
         if (!scratch)
             return mask;
-        // The clip image's rows run from the top of the visible rectangle.
-        RIMAGECopyRect(scratch.get(), 0, 0, width, height, context.clipImage, x,
-                       RIPGetHeight(context.clipImage) - y - height, &context.colorContext());
+        // The clip image's rows run from the top of the drawn part, whose bottom row is its last.
+        const int64_t x = int64_t{corner.x} - context.partCorner.x;
+        const int64_t y = int64_t{corner.y} - context.partCorner.y;
+        RIMAGECopyRect(scratch.get(), 0, 0, width, height, context.clipImage, vek::Saturate(x),
+                       vek::Saturate(RIPGetHeight(context.clipImage) - y - height), &context.colorContext());
         RIPFlipImage(scratch.get());
         intersect();
     }
@@ -239,7 +241,8 @@ _RIMAGE* BuildBandClipMask(ImageDrawContext& context, int32_t x, int32_t y, int3
             return mask;
         RIPMemsetData(scratch.get(), 0);
         _RS outline = *context.rs;
-        RIPSetDevOriginPoint(&outline, {-x, -y});
+        RIPSetDevOriginPoint(&outline, {vek::Saturate(int64_t{context.outlineCorner.x} - corner.x),
+                                        vek::Saturate(int64_t{context.outlineCorner.y} - corner.y)});
         const CLR_COLORSPEC white = CLR_COLORSPEC::MakeBW(1);
         RIPSetBackgroundClr(&outline, white);
         RIPChangeFillMode(outline.fillMode, kRipFillSolid, false, white);

@@ -104,7 +104,7 @@ bool DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
     tagRECT placement = InBackground(context.deviceImageRect, area);
     if (turned || toDevice.m11 < 0 || toDevice.m22 > 0) {
         // Into the picture of the background, whose rows count up from the device's bottom.
-        MATRIX intoBackground = Followed(toDevice, -area.left, -1.0 - area.top);
+        MATRIX intoBackground = Followed(toDevice, -1.0 * area.left, -1.0 - area.top);
         UTLStretchMatrix(intoBackground, 1, -1);
         intoBackground = Preceded(intoBackground, srcPix.left, srcPix.bottom);
         ownRaster = CreateCompatibleImage(raster, w, h);
@@ -177,9 +177,8 @@ bool DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
         raster = ownRaster.get();
     }
 
-    _RIMAGE* clip = context.hasClip() ? BuildBandClipMask(context, area.left - devPart.left,
-                                                          area.bottom - devPart.bottom, w, h, nullptr, nullptr)
-                                      : nullptr;
+    _RIMAGE* clip =
+        context.hasClip() ? BuildBandClipMask(context, {area.left, area.bottom}, w, h, nullptr, nullptr) : nullptr;
     if (context.hasClip() && !clip)
         return true;
     const RIPROP operation = (context.image->maskRop & kRopOperationBits) | kRopUseSourceMask | kRopUseSourceAlpha;

@@ -36,8 +36,13 @@ struct ImageDrawContext {
     _RIMAGE* clipImage = nullptr;
     TOV_FILL* backgroundFill = nullptr;
     TOV_FILL* foregroundFill = nullptr;
-    std::vector<tagPOINT> clipPoints;  ///< From the corner of the visible device rectangle.
+    std::vector<tagPOINT> clipPoints;  ///< From `outlineCorner`.
     std::vector<uint32_t> clipFlags;   ///< The raster library's curve flags, one for each point.
+    /// The device pixel from which the clip outline counts: the corner of what may show, so that every mask made
+    /// for the outline lies a 32-bit distance from it.
+    tagPOINT outlineCorner{};
+    /// The device pixel at the corner of the drawn part, where the clip image's bottom row begins.
+    tagPOINT partCorner{};
     bool isPrinter = false;
     vek::RasterPtr bandImage;
     vek::RasterPtr bandMask;
@@ -100,12 +105,12 @@ private:
 // The banded path.
 
 bool DrawImageInBands(ImageDrawContext& context, const MATRIX& toDevice, const MATRIX& fromDevice,
-                      const tagRECT& srcPix, const tagRECT& visible, const tagRECT& devPart);
+                      const tagRECT& srcPix, const tagRECT& visible);
 void DrawTransformedBand(ImageDrawContext& context, _RIMAGE* raster, _RIMAGE* mask, const tagRECT& source,
                          const MATRIX& toDevice, const tagRECT& band, _RIMAGE* clipMask, OutputRoutine out);
-/// A one-bit image of the band whose set bits may be drawn. (x, y) is the band's corner from that of the visible
-/// device rectangle. Without `toBand`, or upright, the image covers the whole band. Null on failure.
-_RIMAGE* BuildBandClipMask(ImageDrawContext& context, int32_t x, int32_t y, int32_t width, int32_t height,
+/// A one-bit image of the band whose set bits may be drawn; `corner` is the band's left-bottom device pixel. Without
+/// `toBand`, or upright, the image covers the whole band. Null on failure.
+_RIMAGE* BuildBandClipMask(ImageDrawContext& context, tagPOINT corner, int32_t width, int32_t height,
                            const MATRIX* toBand, const tagRECT* source);
 void AlignRectToCells(tagRECT& rect);
 

@@ -52,9 +52,10 @@ constexpr std::array<NODETYPE, 5> kFrameTypes{
 
 /// Makes the clip outline of the context from points in document units.
 void SetClipOutline(ImageDrawContext& context, std::span<const tagPOINT> points, std::span<const NODETYPE> types,
-                    const MATRIX& toPixels, const tagRECT& devPart) {
+                    const MATRIX& toPixels) {
     context.clipPoints.assign(points.begin(), points.end());
-    Followed(toPixels, -devPart.left, -devPart.bottom).TransformPoints(context.clipPoints);
+    Followed(toPixels, -1.0 * context.outlineCorner.x, -1.0 * context.outlineCorner.y)
+        .TransformPoints(context.clipPoints);
     context.clipFlags.clear();
     for (const NODETYPE type : types)
         context.clipFlags.push_back(vek::ToRipCurveFlags(type));
@@ -143,7 +144,7 @@ struct ClipOutline {
 /// Cuts the caller's outline to the frame of the image as it is drawn, and gives a turned image its frame as the
 /// outline when it has none. False when the outline misses the image.
 bool PrepareClipOutline(ImageDrawContext& context, const ClipOutline& outline, const tagRECT& drawn,
-                        const MATRIX& placement, bool upright, const MATRIX& toPixels, const tagRECT& devPart) {
+                        const MATRIX& placement, bool upright, const MATRIX& toPixels) {
     std::array<tagPOINT, 5> frame{{{drawn.left, drawn.bottom},
                                    {drawn.left, drawn.top},
                                    {drawn.right, drawn.top},
@@ -160,11 +161,11 @@ bool PrepareClipOutline(ImageDrawContext& context, const ClipOutline& outline, c
             return false;
         // Only a failure of the engine draws the image without its outline.
         if (cut == FrameCut::Cut)
-            SetClipOutline(context, points, types, toPixels, devPart);
+            SetClipOutline(context, points, types, toPixels);
     }
     // Pixels that a turned part cuts through are drawn only as far as the part reaches.
     if (!upright && context.clipPoints.empty())
-        SetClipOutline(context, frame, kFrameTypes, toPixels, devPart);
+        SetClipOutline(context, frame, kFrameTypes, toPixels);
     return true;
 }
 
@@ -204,6 +205,11 @@ int TOVIMGDrawImageGeneral(TOV_GRAPHICSTATE* gs, UDIIMG* image, const tagRECT* d
             return 1;
         clipBox = TamMath::Upward(clipBox);
     }
+    // A metafile has no pixels of its own to end the image: what the port shows does, where the caller says.
+    const tagRECT portRect = TamMath::Upward(gs->portRect);
+    if (IsMetafile(hdc, false) && !RIPIsRRectEmpty(portRect) && portRect != tagRECT{} &&
+        !RIPIntersectRRect(clipBox, clipBox, portRect))
+        return 0;
 
     const ScopedPixelMapping mapping(dc);
     const MATRIX& toPixels = mapping.toPixels();
@@ -245,7 +251,9 @@ int TOVIMGDrawImageGeneral(TOV_GRAPHICSTATE* gs, UDIIMG* image, const tagRECT* d
         return 0;
 
     ImageDrawContext context;
-    if (!PrepareClipOutline(context, {clipPoints, clipTypes, clipCount}, drawn, placement, upright, toPixels, devPart))
+    context.outlineCorner = {visible.left, visible.bottom};
+    context.partCorner = {devPart.left, devPart.bottom};
+    if (!PrepareClipOutline(context, {clipPoints, clipTypes, clipCount}, drawn, placement, upright, toPixels))
         return 0;
 
     context.gs = gs;
@@ -280,7 +288,7 @@ int TOVIMGDrawImageGeneral(TOV_GRAPHICSTATE* gs, UDIIMG* image, const tagRECT* d
         context.mask = hardMask.get();
     }
     if (!whole || !DrawImageStretched(context, full, toDevice, fromDevice, devDest, srcPix, devPart, visible))
-        DrawImageInBands(context, toDevice, fromDevice, srcPix, visible, devPart);
+        DrawImageInBands(context, toDevice, fromDevice, srcPix, visible);
     return 0;
 }
 

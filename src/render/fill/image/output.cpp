@@ -129,7 +129,7 @@ bool OutputScreenImage(ImageDrawContext& context, int32_t x, int32_t y, int32_t 
         return false;
     const vek::ScopedSelection selection(memory, bitmap.get());
     tagRECT placement = context.deviceImageRect;
-    RIPOffsetRRect(placement, -x, -y);
+    RIPOffsetRRect(placement, vek::Saturate(-int64_t{x}), vek::Saturate(-int64_t{y}));
     if (!selection.selected() ||
         !RIPDisplay(context.rs.get(), memory, image, vek::RRectAt(0, 0, width, height), placement, context.imageRect))
         return false;

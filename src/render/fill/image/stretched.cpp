@@ -289,9 +289,8 @@ bool DrawImageStretched(ImageDrawContext& context, const MATRIX& full, const MAT
     const OutputRoutine out = ChooseImageOutput(context.isPrinter, oneBit);
 
     if (context.hasClip()) {
-        const MATRIX toMask = Followed(pixelsToDevice, -device.left, -device.bottom);
-        _RIMAGE* clip = BuildBandClipMask(context, device.left - devPart.left, device.bottom - devPart.bottom, dw, dh,
-                                          &toMask, &pixels);
+        const MATRIX toMask = Followed(pixelsToDevice, -1.0 * device.left, -1.0 * device.bottom);
+        _RIMAGE* clip = BuildBandClipMask(context, {device.left, device.bottom}, dw, dh, &toMask, &pixels);
         if (!clip)
             return false;
         DrawTransformedBand(context, raster, mask, pixels, pixelsToDevice, device, clip, out);
