@@ -41,7 +41,7 @@ tagPOINT DirectionAt(const vek::Segment& segment, std::span<const tagPOINT> poly
         return EndDirection(segment);
     for (size_t end = line + 1; end > 0; --end) {
         if (polyline[end] != polyline[end - 1])
-            return polyline[end] - polyline[end - 1];
+            return Direction(polyline[end - 1], polyline[end]);
     }
     return StartDirection(segment);
 }
@@ -139,7 +139,7 @@ private:
         const vek::Segment* segment = nullptr;
         tagPOINT next{};
         const Dasher::Sink sink = [&](const DashStretch& stretch) {
-            AddStretch(*segment, stretch, next - segment->end(), capsDashStarts);
+            AddStretch(*segment, stretch, Direction(segment->end(), next), capsDashStarts);
         };
         dasher.BeginSubpath(subpath);
         for (const vek::Segment& current : subpath.segments()) {
@@ -186,7 +186,8 @@ private:
         if (!m_options.fullPen)
             return;
         // The half disc of a round join would stick out of a dash that ends just behind a smooth node.
-        if (IsAlmostStraight(m_pen.Offset(corner.point - corner.previous), m_pen.Offset(corner.next - corner.point)))
+        if (IsAlmostStraight(m_pen.Offset(Direction(corner.previous, corner.point)),
+                             m_pen.Offset(Direction(corner.point, corner.next))))
             return;
         if (TOVBuildJoin(m_style, m_outline, corner, m_piece))
             Send();

@@ -207,6 +207,31 @@ TEST(Stroke, SurvivesAnyNodesAndCoordinates) {
         EXPECT_EQ(OracleArea(InkOn(route, {points, types, 2}, PlainPen(kWidth))), 50000.0 * kWidth);
 }
 
+// Ends more than a coordinate's range apart: their difference does not fit, and must still give the line's direction.
+TEST(Stroke, LinesLongerThanACoordinateReachesKeepTheirWidthAndDashes) {
+    constexpr int32_t kPen = 1'000'000;
+    const Polycurve path = PolylinePath({{-2'000'000'000, -500'000'000}, {2'000'000'000, 500'000'000}});
+    const double band = std::hypot(4e9, 1e9) * kPen;
+    const auto expectArea = [](const Paths& ink, double area) { EXPECT_NEAR(OracleArea(ink) / area, 1, 0.003); };
+    for (const Route route : kRoutes) {
+        SCOPED_TRACE(static_cast<int>(route));
+        expectArea(InkOn(route, path, PlainPen(kPen)), band);
+    }
+    const TOV_OUTLINE even = Varied(PlainPen(kPen), {{0, kPen / 2, kPen / 2}, {1, kPen / 2, kPen / 2}});
+    const TOV_OUTLINE dashed = Dashed(PlainPen(kPen), {3, 2});
+    const std::pair<TOV_OUTLINE, double> outlines[] = {{even, 1}, {dashed, 0.6}, {Dashed(even, {3, 2}), 0.6}};
+    for (const auto& [outline, share] : outlines) {
+        SCOPED_TRACE(&outline - &outlines[0].first);
+        for (const bool fillsCurves : {false, true}) {
+            if (!fillsCurves && outline.HasVariableWidth())
+                continue;
+            StrokeDevice device(fillsCurves, kPixel);
+            device.Render(path, outline);
+            expectArea(device.Ink(), band * share);
+        }
+    }
+}
+
 TEST(Stroke, ThreadsGetWhatOneThreadGets) {
     const auto stroke = [](int seed) {
         StrokeDevice device(false, kPixel);

@@ -58,7 +58,8 @@ DashRuns TOVBuildDashRuns(DEVICE& device, vek::PathView path, int curveLevel, bo
             if (segment.isCubic())
                 addSegment(segment, BreakCurve(device, segment, curveLevel, dashed));
             else if (dashed)
-                addSegment(segment, SLineSegment{TamMath::Length(toNib(TamMath::ToVector(StartDirection(segment))))});
+                addSegment(segment, SLineSegment{TamMath::Length(
+                                        toNib(TamMath::ToVector(segment.end()) - TamMath::ToVector(segment.start())))});
             std::ranges::fill(std::span(result.runOfNode).subspan(segment.first + 1, segment.size() - 1),
                               result.runs.size() - 1);
         }

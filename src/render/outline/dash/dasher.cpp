@@ -152,7 +152,10 @@ void Dasher::CutLine(DashStretch& stretch, double length, const Sink& sink) {
     double travelled = 0;
     while (travelled < length && travelled + m_remaining <= length) {
         travelled += m_remaining;
-        stretch.to = travelled == length ? end : start + Truncated(TamMath::ToVector(end - start) * travelled / length);
+        stretch.to = travelled == length
+                         ? end
+                         : Truncated(TamMath::ToVector(start) +
+                                     (TamMath::ToVector(end) - TamMath::ToVector(start)) * travelled / length);
         if (InDash())
             Emit(stretch, true, sink);
         Select(m_index + 1, false);

@@ -36,7 +36,8 @@ void Band::Add(tagPOINT point, tagPOINT direction) {
 }
 
 void Band::AddBend(tagPOINT previous, tagPOINT point, tagPOINT next) {
-    Add(point, WithLength(point - previous, kDirectionLength) + WithLength(next - point, kDirectionLength));
+    Add(point, WithLength(Direction(previous, point), kDirectionLength) +
+                   WithLength(Direction(point, next), kDirectionLength));
 }
 
 void Band::End(tagPOINT leaving) {
@@ -65,7 +66,7 @@ bool Band::Folds(const Rib& from, const Rib& to) {
 bool Band::Pinches(const Rib& from, const Rib& to) const {
     if (from.offset == to.offset || from.point == to.point)
         return false;
-    const tagPOINT square = m_pen.Offset(to.point - from.point);
+    const tagPOINT square = m_pen.Offset(Direction(from.point, to.point));
     return DiffersBy(square, from.offset, kMostSkew) || DiffersBy(square, to.offset, kMostSkew);
 }
 
@@ -95,7 +96,7 @@ void Band::SendStrip(std::span<const Rib> ribs, std::optional<tagPOINT> bevel) {
 }
 
 void Band::SendFold(const Rib& from, const Rib& to) {
-    const tagPOINT offset = from.point == to.point ? from.offset : m_pen.Offset(to.point - from.point);
+    const tagPOINT offset = from.point == to.point ? from.offset : m_pen.Offset(Direction(from.point, to.point));
     SendSweep(from.point, from.offset, offset);
     SendStrip(std::array<Rib, 2>{{{from.point, offset}, {to.point, offset}}});
     SendSweep(to.point, offset, to.offset);

@@ -59,7 +59,7 @@ std::optional<OuterSide> FindOuterSide(const FigureStyle& style, Corner corner, 
     const double width = widths ? 2 * (onSide1 ? widths->side1 : widths->side2) : penWidth;
     const double scale = widths ? width / widths->penWidth : 1;
     const auto flankFrom = [&](tagPOINT neighbour, double side) {
-        const tagPOINT direction = corner.point - neighbour;
+        const tagPOINT direction = Direction(neighbour, corner.point);
         const tagPOINT offset = Scaled(style.pen.Offset(direction), scale);
         return Flank{Cross(direction, offset) * side >= 0 ? corner.point + offset : corner.point - offset, direction};
     };
@@ -177,7 +177,7 @@ size_t TOVBuildMiterJoin(const FigureStyle& style, const Corner& corner, int32_t
 
 size_t TOVBuildRoundJoin(const FigureStyle& style, const Corner& corner, int32_t miterAngle, Piece& out) {
     out.Clear();
-    PenVectors pen = style.pen.Vectors(corner.point - corner.previous);
+    PenVectors pen = style.pen.Vectors(Direction(corner.previous, corner.point));
     if (IsZero(pen.across))
         return 0;
     if (style.widths) {

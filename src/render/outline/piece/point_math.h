@@ -22,6 +22,18 @@ inline tagPOINT operator/(tagPOINT v, int32_t divisor) {
     return {v.x / divisor, v.y / divisor};
 }
 
+/// The way from `from` to `to`: their difference, halved when it does not fit in a coordinate. Points farther apart
+/// than that would otherwise give a direction that leans towards the nearer axis.
+inline tagPOINT Direction(tagPOINT from, tagPOINT to) {
+    int64_t x = int64_t{to.x} - from.x;
+    int64_t y = int64_t{to.y} - from.y;
+    while (x != static_cast<int32_t>(x) || y != static_cast<int32_t>(y)) {
+        x /= 2;
+        y /= 2;
+    }
+    return {static_cast<int32_t>(x), static_cast<int32_t>(y)};
+}
+
 inline bool IsZero(tagPOINT v) {
     return v == tagPOINT{};
 }
@@ -48,6 +60,10 @@ inline double Dot(tagPOINT a, tagPOINT b) {
 }
 inline double Length(tagPOINT v) {
     return TamMath::Length(TamMath::ToVector(v));
+}
+/// Exact, however far apart the points lie.
+inline double Distance(tagPOINT a, tagPOINT b) {
+    return TamMath::Distance(TamMath::ToVector(a), TamMath::ToVector(b));
 }
 
 /// Rounded; a zero vector stays zero.

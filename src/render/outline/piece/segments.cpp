@@ -41,14 +41,14 @@ tagPOINT StartDirection(const vek::Segment& segment) {
     size_t next = 1;
     while (next + 1 < segment.size() && segment.points[next] == segment.start())
         ++next;
-    return segment.points[next] - segment.start();
+    return Direction(segment.start(), segment.points[next]);
 }
 
 tagPOINT EndDirection(const vek::Segment& segment) {
     size_t previous = segment.size() - 2;
     while (previous > 0 && segment.points[previous] == segment.end())
         --previous;
-    return segment.end() - segment.points[previous];
+    return Direction(segment.points[previous], segment.end());
 }
 
 std::span<const tagPOINT> PolylineOf(DEVICE& device, const vek::Segment& segment, int curveLevel,
@@ -68,7 +68,7 @@ int TOVFlattenBezier(DEVICE& device, const tagPOINT* curve, std::span<tagPOINT> 
 bool TOVIsOnStrokeSide(tagPOINT point, tagPOINT from, const Pen& pen, StrokePosition position, vek::PathView path) {
     if (position == StrokePosition::Centered || path.empty())
         return false;
-    const tagPOINT across = pen.Offset(point == from ? kDefaultDirection : point - from);
+    const tagPOINT across = pen.Offset(point == from ? kDefaultDirection : Direction(from, point));
     const tagPOINT probe = point + WithLength(across, std::max(Length(across) * kProbeShare, kLeastProbeDistance));
     return position == (VekCrv::IsPointInShape(path, probe) ? StrokePosition::Inside : StrokePosition::Outside);
 }

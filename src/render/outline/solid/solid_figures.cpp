@@ -32,7 +32,7 @@ HandleCounts HandlesToCrossing(Vector2d chord, Vector2d startHandle, Vector2d en
 }  // namespace
 
 void SolidFigures::AddLine(tagPOINT start, tagPOINT end) {
-    const tagPOINT offset = Offset(start - end);
+    const tagPOINT offset = Offset(Direction(end, start));
     AddPolygon({start + offset, end + offset, end - offset, start - offset});
 }
 
@@ -48,7 +48,7 @@ void SolidFigures::TOVAddCurveCap(tagPOINT end, tagPOINT neighbour) {
     if (end == neighbour)
         return;
     const bool oneSided = m_outline.strokePosition != StrokePosition::Centered;
-    const PenVectors pen = Vectors(end - neighbour);
+    const PenVectors pen = Vectors(Direction(neighbour, end));
     const PenVectors half{pen.across / 2, pen.along / 2};
     if (m_outline.cap == LineCap::Square) {
         const tagPOINT depth = oneSided ? half.along : pen.along;
@@ -64,8 +64,8 @@ void SolidFigures::TOVAddCurveCap(tagPOINT end, tagPOINT neighbour) {
 
 void SolidFigures::TOVAddCurveJoin(const Corner& corner) {
     const tagPOINT node = corner.point;
-    const tagPOINT arriving = node - corner.previous;
-    const tagPOINT leaving = corner.next - node;
+    const tagPOINT arriving = Direction(corner.previous, node);
+    const tagPOINT leaving = Direction(node, corner.next);
     if (IsZero(arriving) || IsZero(leaving) || m_outline.join > LineJoin::Bevel)
         return;
     const double turnSine = Cross(arriving, leaving) / (Length(arriving) * Length(leaving));

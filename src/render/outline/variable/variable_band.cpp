@@ -40,11 +40,12 @@ std::vector<Station> CurveStations(const VariableSegmentWidths& widths, const ve
     const auto unit = [](tagPOINT direction) { return WithLength(direction, kDirectionLength); };
     std::vector<Station> stations{{polyline[0], unit(StartDirection(segment)), 0}};
     for (size_t i = 1; i < polyline.size(); ++i) {
-        const tagPOINT arriving = polyline[i] - polyline[i - 1];
-        const tagPOINT direction =
-            i + 1 < polyline.size() ? unit(arriving) + unit(polyline[i + 1] - polyline[i]) : EndDirection(segment);
+        const tagPOINT arriving = Direction(polyline[i - 1], polyline[i]);
+        const tagPOINT direction = i + 1 < polyline.size()
+                                       ? unit(arriving) + unit(Direction(polyline[i], polyline[i + 1]))
+                                       : EndDirection(segment);
         stations.push_back({polyline[i], IsZero(direction) ? stations.back().direction : unit(direction),
-                            stations.back().distance + Length(arriving)});
+                            stations.back().distance + Distance(polyline[i - 1], polyline[i])});
     }
     const double length = std::max(stations.back().distance, 1.0);
     for (Station& station : stations)
@@ -97,7 +98,7 @@ std::vector<Station> SampleLine(const VariableSegmentWidths& widths, uint32_t pe
     int steps = 1;
     const uint32_t halfWidth = penWidth / 2;  // in whole units
     if (widths.smooth && penWidth != 0)
-        steps = penWidth < 2 ? kMostSteps : vek::Round(Length(to.point - from.point) / halfWidth);
+        steps = penWidth < 2 ? kMostSteps : vek::Round(Distance(from.point, to.point) / halfWidth);
     std::vector<Station> stations{from};
     AddSteps(stations, to, steps > 1 ? std::clamp(steps, kLeastSteps, kMostSteps) : 1);
     return stations;
@@ -153,8 +154,8 @@ void BuildVariableBand(const VariableSegmentWidths& widths, const Pen& pen, uint
 
 size_t CornerJoinPolygon(const Corner& corner, const Pen& pen, const VariableWidthContext& context, Piece& out) {
     out.Clear();
-    const tagPOINT arriving = corner.point - corner.previous;
-    const tagPOINT leaving = corner.next - corner.point;
+    const tagPOINT arriving = Direction(corner.previous, corner.point);
+    const tagPOINT leaving = Direction(corner.point, corner.next);
     const double turn = Cross(arriving, leaving);
     if (turn == 0 || context.penWidth == 0)
         return 0;

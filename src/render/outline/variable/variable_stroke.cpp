@@ -128,7 +128,7 @@ private:
         if (segment.isCubic())
             return SampleCurve(m_widths, segment, stretch);
         const auto at = [&](tagPOINT point) {
-            return Station{point, whole.end() - whole.start(),
+            return Station{point, Direction(whole.start(), whole.end()),
                            DistanceAlongChord(whole.start(), m_widths.segStart, whole.end(), m_widths.segEnd, point)};
         };
         return SampleLine(m_widths, m_outline.width, at(stretch.from), at(stretch.to));

@@ -168,7 +168,7 @@ SideWidths EvaluateSegmentWidths(const VariableSegmentWidths& widths, double dis
 }
 
 double DistanceAlongChord(tagPOINT from, double fromDistance, tagPOINT to, double toDistance, tagPOINT point) {
-    return std::lerp(fromDistance, toDistance, ShareBetween(Length(point - from), 0, Length(to - from)));
+    return std::lerp(fromDistance, toDistance, ShareBetween(Distance(from, point), 0, Distance(from, to)));
 }
 
 }  // namespace VekGfx::stroke
