@@ -58,6 +58,9 @@ public:
     /// Ends that pass: combines overlapping lenses and puts a lens manager into the chain for the drawing pass.
     /// `shadowColor`, which may be null, is the matte of the shadow raster.
     virtual UDI_RC EndLensTrackerAndEngageLenses(const CLR_COLORSPEC* shadowColor) = 0;
+    /// Ends that pass without engaging anything, for a caller whose pass broke off: the tracker leaves the chain,
+    /// and a list that the port made goes with it. Nothing happens outside a tracking pass.
+    virtual void AbandonLensTracker() noexcept = 0;
     /// Draws with the lenses of `list`, which a tracking pass filled before. Nothing happens when the same list and
     /// cache are engaged already and the list has not been tracked again since.
     virtual UDI_RC EngageLenses(void* list, void* cache, const CLR_COLORSPEC* shadowColor) = 0;
@@ -98,6 +101,7 @@ public:
 
     UDI_RC BeginLensTracker(void* list, void* cache) override;
     UDI_RC EndLensTrackerAndEngageLenses(const CLR_COLORSPEC* shadowColor) override;
+    void AbandonLensTracker() noexcept override;
     UDI_RC EngageLenses(void* list, void* cache, const CLR_COLORSPEC* shadowColor) override;
     int LensFreezePort() override;
     bool IsLensFreezePort() const override { return m_frozen; }

@@ -141,6 +141,24 @@ UDI_RC CFullAppPort::EndLensTrackerAndEngageLenses(const CLR_COLORSPEC* shadowCo
     return UDIRC_OK;
 }
 
+void CFullAppPort::AbandonLensTracker() noexcept {
+    if (!m_lensTracking)
+        return;
+    if (m_lensTracker) {
+        m_lensTracker->RemovePort();
+        delete m_lensTracker;
+        m_lensTracker = nullptr;
+    }
+    if (m_ownsLensList) {
+        UDILNSDestroyLensList(m_lensList);
+        UDILNSDestroyBitmapLensCache(m_lensCache);
+        m_lensList = nullptr;
+        m_lensCache = nullptr;
+        m_ownsLensList = false;
+    }
+    m_lensTracking = false;
+}
+
 UDI_RC CFullAppPort::EngageLenses(void* list, void* cache, const CLR_COLORSPEC* shadowColor) {
     if (m_playbackNesting != 0 || m_lensTracking)
         return UDIRC_BADPARAM;

@@ -5,9 +5,12 @@
 // port's stop ends the run at once, and a port that merely does not handle a message costs nothing.
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <stdexcept>
 
 #include "displaylist/classic/format.h"
 #include "displaylist/play/player.h"
+#include "port/app_port.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/rich_text.h"
@@ -21,6 +24,7 @@
 #include "vekgfx/port/lens_calls.h"
 #include "vekgfx/port/udi.h"
 #include "vekplatform/font/font_manager.h"
+#include "vekplatform/host/scope_exit.h"
 #include "vekplatform/io/wire.h"
 #include "vekplatform/raster/image.h"
 
@@ -86,7 +90,11 @@ UDI_RC CBUDIPlayer::PlayStoredItem(int16_t item, uint16_t secondItem, uint32_t k
     if (!first || (secondItem != 0 && !second) || position < 0)
         return UDIRC_IOERROR;
 
-    m_itemsPlaying.push_back(number);
+    try {
+        m_itemsPlaying.push_back(number);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory();
+    }
     IUDI& target = *static_cast<IUDI*>(port);
     UDI_RC result = UDIRC_OK;
     if (kind == kItemSelf) {
@@ -191,27 +199,45 @@ UDI_RC CBUDIPlayer::PlayLensItem(uint32_t firstOffset, uint32_t secondOffset, IU
     return UDIRC_IOERROR;
 }
 
+UDI_RC CBUDIPlayer::OutOfMemory() {
+    m_outOfMemory = true;
+    return UDIRC_NOMEMORY;
+}
+
 UDI_RC CBUDIPlayer::PlayCommands(uint32_t endCode, IUDI& port) {
     if (m_nesting >= kMaxNesting)
         return UDIRC_IOERROR;
+    if (m_nesting == 0)
+        m_outOfMemory = false;
     ++m_nesting;
-    // While the commands play, a filter that asks the application to draw a stored item reaches this player.
+    // While the commands play, a filter that asks the application to draw a stored item reaches this player. The
+    // port gets its own callback data back however the run ends.
     TOV_CALLBACK_DATA saved{};
-    port.Request(UDIREQ_GETCALLBACKDATA, &saved, nullptr);
-    TOV_CALLBACK_DATA own{};
-    own.drawVector = &BUDI_DrawVectorCallback;
-    own.drawBelowItem = &BUDI_DrawBelowItemCallback;
-    own.drawItem = &BUDI_DrawItemCallback;
-    own.drawContainerFill = &BUDI_DrawBelowItemCallback;
-    own.userData = static_cast<IBUDIPlayer*>(this);
-    port.ObjectConductor(UDIMSG_SETCALLBACKDATA, &own);
+    bool asked = false;
+    UDI_RC result = UDIRC_OK;
+    try {
+        port.Request(UDIREQ_GETCALLBACKDATA, &saved, nullptr);
+        asked = true;
+        TOV_CALLBACK_DATA own{};
+        own.drawVector = &BUDI_DrawVectorCallback;
+        own.drawBelowItem = &BUDI_DrawBelowItemCallback;
+        own.drawItem = &BUDI_DrawItemCallback;
+        own.drawContainerFill = &BUDI_DrawBelowItemCallback;
+        own.userData = static_cast<IBUDIPlayer*>(this);
+        port.ObjectConductor(UDIMSG_SETCALLBACKDATA, &own);
 
-    Run run;
-    run.endCode = endCode;
-    run.textStreamSkipAllowed =
-        port.GetPortType() == UDIPORT_GENERIC && port.CanDoEffect(kEffectTextStream, nullptr) != 0;
-    const UDI_RC result = RunCommands(run, port);
-    port.ObjectConductor(UDIMSG_SETCALLBACKDATA, &saved);
+        Run run;
+        run.endCode = endCode;
+        run.textStreamSkipAllowed =
+            port.GetPortType() == UDIPORT_GENERIC && port.CanDoEffect(kEffectTextStream, nullptr) != 0;
+        result = RunCommands(run, port);
+    } catch (const std::bad_alloc&) {
+        result = OutOfMemory();
+    } catch (const std::length_error&) {
+        result = OutOfMemory();
+    }
+    if (asked)
+        port.ObjectConductor(UDIMSG_SETCALLBACKDATA, &saved);
     --m_nesting;
     return result;
 }
@@ -264,7 +290,13 @@ UDI_RC CBUDIPlayer::RunCommands(Run& run, IUDI& port) {
                     flow = Flow::kNext;
             }
         } else {
-            result = PlayCommand(command, run, port, flow);
+            try {
+                result = PlayCommand(command, run, port, flow);
+            } catch (const std::bad_alloc&) {
+                result = OutOfMemory();
+            } catch (const std::length_error&) {
+                result = OutOfMemory();
+            }
         }
 
         if (result == UDIRC_STOPPED) {
@@ -278,6 +310,9 @@ UDI_RC CBUDIPlayer::RunCommands(Run& run, IUDI& port) {
         } else if (m_reader->EndCommand() != UDIRC_OK) {
             return UDIRC_IOERROR;
         }
+        // Once memory has run out, here or in a stored item that a port asked for, the play is not whole.
+        if (m_outOfMemory)
+            return UDIRC_NOMEMORY;
         if (dispatched && result != UDIRC_OK && result != UDIRC_NOTHANDLED && command.code != 3 &&
             ++run.unknownCommands >= kMaxUnknownCommands)
             return UDIRC_TOOMANYUNKNOWN;
@@ -651,24 +686,27 @@ UDI_RC CBUDIPlayer::PlayLensPrePass(const BUDIPageRecord& record, IUDI& port) {
     // nothing, and is then played again for drawing.
     constexpr double kIdentityTolerance = 2.220446049250313e-16;
     SetMode(1, 1);
-    if (UDIBeginLensTracker(&port, nullptr, nullptr) != UDIRC_OK) {
-        SetMode(1, 0);
+    const vek::ScopeExit idle([&] { SetMode(1, 0); });
+    const UDI_RC begun = UDIBeginLensTracker(&port, nullptr, nullptr);
+    if (begun == UDIRC_NOMEMORY)
+        return OutOfMemory();
+    if (begun != UDIRC_OK)
         return UDIRC_IOERROR;
-    }
+    // A pass that does not come to its end takes the tracker out of the caller's chain again, engaging nothing.
+    vek::ScopeExit abandon([&] {
+        if (udi::CAppPort* top = udi::CAppPort::From(&port))
+            top->AbandonLensTracker();
+    });
     const int64_t position = m_input->GetPosition();
     const UDI_RC tracked = PlayCommands(budi::BUDICMD_ENDPAGE, port);
-    if (position < 0 || !m_input->SeekTo(position)) {
-        SetMode(1, 0);
+    if (position < 0 || !m_input->SeekTo(position))
         return UDIRC_IOERROR;
-    }
-    if (tracked != UDIRC_OK) {
-        SetMode(1, 0);
+    if (tracked != UDIRC_OK)
         return tracked;
-    }
     if ((record.flags & BUDIPageRecord::kFlagTransformed) != 0 && !record.transform.IsIdentity(kIdentityTolerance))
         port.ObjectConductor(UDIMSG_RESTORELASTGLOBALTRANSFO, nullptr);
+    abandon.dismiss();
     UDIEndLensTrackerAndEngageLenses(&port, nullptr);
-    SetMode(1, 0);
     return UDIRC_OK;
 }
 

@@ -89,6 +89,8 @@ private:
     void SumProgressTotal();
 
     UDI_RC PlayCommands(uint32_t endCode, IUDI& port);
+    /// Notes that memory ran out, which ends every run of the play with 201.
+    UDI_RC OutOfMemory();
     UDI_RC RunCommands(Run& run, IUDI& port);
     UDI_RC PlayCommand(const BUDICommand& command, Run& run, IUDI& port, Flow& flow);
     UDI_RC PlayBeginPage(Run& run, IUDI& port, Flow& flow);
@@ -161,4 +163,6 @@ private:
 
     uint32_t m_nesting = 0;
     std::vector<uint16_t> m_itemsPlaying;
+    /// Memory ran out during the present play, also inside a stored item that a port asked for.
+    bool m_outOfMemory = false;
 };

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
@@ -1143,6 +1145,29 @@ UDI_RC CBUDIRecorder::WriteWideLineFallback(const DISPATTRIB& bundle, std::span<
 UDI_RC CBUDIRecorder::ObjectConductor(UDIMSG_TYPE id, void* payload) {
     if (m_destroyed)
         return UDIRC_WRITEFAILED;
+    if (m_brokenOff)
+        return m_failure;
+    const auto breakOff = [&](UDI_RC failure) {
+        m_brokenOff = true;
+        m_failure = failure;
+        if (m_writer)
+            m_writer->AbandonRecords();
+        return failure;
+    };
+    try {
+        return Record(id, payload);
+    } catch (const std::bad_alloc&) {
+        return breakOff(UDIRC_NOMEMORY);
+    } catch (const std::length_error&) {
+        return breakOff(UDIRC_NOMEMORY);
+    } catch (...) {
+        // What the caller's callbacks throw is theirs to see.
+        breakOff(UDIRC_WRITEFAILED);
+        throw;
+    }
+}
+
+UDI_RC CBUDIRecorder::Record(UDIMSG_TYPE id, void* payload) {
     switch (id) {
         case UDIMSG_BEGINPAGE: {
             const auto* page = static_cast<const UDIBeginPageStruct*>(payload);
@@ -1415,7 +1440,16 @@ UDI_RC CBUDIRecorder::Finish() {
 UDI_RC CBUDIRecorder::Destroy() {
     if (m_destroyed)
         return m_failure;
-    Note(Finish());
+    // A file that broke off is not finished from its half updated state.
+    if (!m_brokenOff) {
+        try {
+            Note(Finish());
+        } catch (const std::bad_alloc&) {
+            Note(UDIRC_NOMEMORY);
+        } catch (const std::length_error&) {
+            Note(UDIRC_NOMEMORY);
+        }
+    }
     m_destroyed = true;
     m_writer.reset();
     m_tables.reset();

@@ -211,6 +211,8 @@ private:
     void Count();
     /// Keeps the first failure, for `Destroy`.
     UDI_RC Note(UDI_RC result);
+    /// The message's work, without the guard of `ObjectConductor`.
+    UDI_RC Record(UDIMSG_TYPE id, void* payload);
 
     std::unique_ptr<CBUDIXRefTables> m_tables;
     std::unique_ptr<CBUDIWriter> m_writer;
@@ -257,6 +259,9 @@ private:
     bool m_contextPending = false;
     UDI_RC m_failure = UDIRC_OK;
     bool m_destroyed = false;
+    /// A message broke off half way, when memory ran out or a callback threw: what the recorder keeps of the file
+    /// may be half updated, so it writes nothing more and every later message answers `m_failure`.
+    bool m_brokenOff = false;
 
     /// The font of the runs of the open text group.
     struct TextStyle {

@@ -2,6 +2,7 @@
 #include "displaylist/record/writer.h"
 
 #include "vekgfx/core/fill.h"
+#include "vekplatform/host/scope_exit.h"
 #include "vekplatform/text/encoding.h"
 
 #include <algorithm>
@@ -246,33 +247,40 @@ UDI_RC CBUDIWriter::WriteEmptyRecord(int16_t code) {
     return EndRecord();
 }
 
-UDI_RC CBUDIWriter::BeginTag(uint8_t tag) {
+UDI_RC CBUDIWriter::BeginTagOf(uint8_t tag, bool isLong) {
     if (m_records.empty())
         return UDIRC_WRITEFAILED;
     OpenRecord& record = m_records.back();
-    record.tags.push_back(record.bytes.size());
-    record.longTags.push_back(false);
-    record.bytes.U8(tag).U16(0);
+    const size_t start = record.bytes.size();
+    record.fields.push_back({start, isLong});
+    // When there is no room for the field's header, neither the field nor a part of its header stays behind.
+    vek::ScopeExit undo([&] {
+        record.fields.pop_back();
+        record.bytes.Truncate(start);
+    });
+    record.bytes.U8(tag);
+    if (isLong)
+        record.bytes.U32(0);
+    else
+        record.bytes.U16(0);
+    undo.dismiss();
     return UDIRC_OK;
+}
+
+UDI_RC CBUDIWriter::BeginTag(uint8_t tag) {
+    return BeginTagOf(tag, false);
 }
 
 UDI_RC CBUDIWriter::BeginTag32(uint8_t tag) {
-    if (m_records.empty())
-        return UDIRC_WRITEFAILED;
-    OpenRecord& record = m_records.back();
-    record.tags.push_back(record.bytes.size());
-    record.longTags.push_back(true);
-    record.bytes.U8(tag).U32(0);
-    return UDIRC_OK;
+    return BeginTagOf(tag, true);
 }
 
 UDI_RC CBUDIWriter::EndTagOf(bool isLong) {
-    if (m_records.empty() || m_records.back().tags.empty() || m_records.back().longTags.back() != isLong)
+    if (m_records.empty() || m_records.back().fields.empty() || m_records.back().fields.back().isLong != isLong)
         return UDIRC_WRITEFAILED;
     OpenRecord& record = m_records.back();
-    const size_t start = record.tags.back();
-    record.tags.pop_back();
-    record.longTags.pop_back();
+    const size_t start = record.fields.back().start;
+    record.fields.pop_back();
     const size_t length = record.bytes.size() - start;
     // A short field longer than its length field keeps the low 16 bits: readers take such fields by content.
     if (isLong) {

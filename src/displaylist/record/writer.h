@@ -427,9 +427,13 @@ private:
         uint32_t start = 0;
         int16_t code = 0;
         BUDIRecordForm form = BUDIRecordForm::Fitting;
-        vek::ByteWriter bytes;     ///< the operands
-        std::vector<size_t> tags;  ///< where the open fields start in `bytes`
-        std::vector<bool> longTags;
+        /// A field that is open: where it starts in `bytes`, and whether its size has 32 bits.
+        struct Field {
+            size_t start = 0;
+            bool isLong = false;
+        };
+        vek::ByteWriter bytes;  ///< the operands
+        std::vector<Field> fields;
     };
 
     static uint32_t HeaderSizeOf(BUDIRecordForm form);
@@ -438,6 +442,8 @@ private:
     template <class T>
     UDI_RC WriteValues(std::span<const T> values);
     UDI_RC OpenAnyChunk(BUDIChunkPtr chunk, uint32_t* offset);
+    /// Opens a field; one that cannot be opened leaves the record as it was.
+    UDI_RC BeginTagOf(uint8_t tag, bool isLong);
     UDI_RC EndTagOf(bool isLong);
     UDI_RC WriteInfoText(uint32_t chunkNumber, std::u16string_view text);
     /// Frames the fields of one record: a tagged field in the 32-bit form, nothing in the 16-bit form.

@@ -7,17 +7,22 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "import/rtf/table_cache.h"
+#include "support/failing_allocation.h"
 #include "support/recording_port.h"
 #include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/core/payload/table.h"
+#include "vekgfx/port/callback_data.h"
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/message_id.h"
+#include "vekgfx/port/request_id.h"
+#include "vekgfx/port/state_calls.h"
 #include "vekgfx/rtf.h"
 #include "vekplatform/font/font_manager.h"
 #include "vekplatform/io/archive_creator.h"
@@ -402,3 +407,58 @@ TEST(RtfTableWriter, CellsBeyondTheRowDefinitionAreRefused) {
 }
 
 }  // namespace
+
+// Each allocation of a play with a table fails in turn: the table's display list is recorded and played into the
+// caller's port, which comes back with its chain, its callbacks and no lens tracker, and a play that answers 0 sent
+// everything. The reader's own shortage still comes out as an exception, which is the reader's to mend.
+TEST(RtfTable, APlayThatRunsOutOfMemoryGivesThePortBack) {
+    const std::string document =
+        "{\\rtf1 before\\par \\trowd\\trgaph100\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row \\pard "
+        "after\\par}";
+    std::vector<UDIMSG_TYPE> whole;
+    int failures = 0;
+    for (int allowed = -1;; ++allowed) {
+        SCOPED_TRACE(allowed);
+        auto* backEnd = new support::RecordingBackEnd;
+        const std::shared_ptr<support::PortLog> log = backEnd->log;
+        log->messages.reserve(512);
+        const udi::PortPtr port(UDICreatePort(backEnd, {}));
+        ASSERT_TRUE(port);
+        const std::vector<UDIPORT_TYPE> before = support::ChainOf(*port);
+        ArchiveCreator archive(document.data(), document.size());
+        RTF_PLAYPARAMS params;
+        params.port = port.get();
+        params.stream = archive.GetStreamObject();
+        uint32_t result = kRtfNotRtf;
+        bool threw = false;
+        bool failed = false;
+        {
+            const support::FailingAllocation failing(allowed);
+            try {
+                result = RTF2UDI_PlayRTFFromFile(&params);
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            failed = failing.Failed();
+        }
+        TOV_CALLBACK_DATA callbacks{};
+        port->Request(UDIREQ_GETCALLBACKDATA, &callbacks, nullptr);
+        EXPECT_EQ(callbacks.userData, nullptr);
+        EXPECT_FALSE(UDIIsPreprocessingLenses(port.get()));
+        EXPECT_EQ(support::ChainOf(*port), before);
+        if (allowed < 0) {
+            ASSERT_EQ(result, kRtfPlayed);
+            whole = log->Ids();
+            continue;
+        }
+        if (!failed) {
+            EXPECT_EQ(result, kRtfPlayed);
+            break;
+        }
+        ++failures;
+        if (!threw && result == kRtfPlayed) {
+            EXPECT_EQ(log->Ids(), whole) << "a play that broke off answered 0";
+        }
+    }
+    EXPECT_GT(failures, 100);
+}
