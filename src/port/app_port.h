@@ -122,6 +122,9 @@ private:
     /// Directly below the first port of type `anchor`, or below this one when there is none.
     void InsertBelow(UDIPORT_TYPE anchor, IUDI* port);
 
+    /// Frees the lens list and cache that this port made, when no manager has taken them over.
+    void FreeOwnedLensList() noexcept;
+
     /// Makes a filter and inserts it so. Null when it cannot be made.
     IUDI* AddFilter(const VekGfx::FilterOrder& order, UDIPORT_TYPE anchor = UDIPORT_COLORCORRECTION);
     UDI_RC PushFilter(const VekGfx::FilterOrder& order);

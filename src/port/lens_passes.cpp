@@ -37,10 +37,17 @@ namespace udi {
 
 CFullAppPort::~CFullAppPort() {
     // The tracker and the manager are in the chain and go with it, the manager with a list that it owns.
-    if (m_ownsLensList) {
-        UDILNSDestroyLensList(m_lensList);
-        UDILNSDestroyBitmapLensCache(m_lensCache);
-    }
+    FreeOwnedLensList();
+}
+
+void CFullAppPort::FreeOwnedLensList() noexcept {
+    if (!m_ownsLensList)
+        return;
+    UDILNSDestroyLensList(m_lensList);
+    UDILNSDestroyBitmapLensCache(m_lensCache);
+    m_lensList = nullptr;
+    m_lensCache = nullptr;
+    m_ownsLensList = false;
 }
 
 bool CFullAppPort::RemoveLensManager() {
@@ -77,13 +84,7 @@ UDI_RC CFullAppPort::BeginLensTracker(void* list, void* cache) {
         return UDIRC_BADPARAM;
     if ((list != nullptr) != (cache != nullptr))
         return UDIRC_BADPARAM;
-    if (m_ownsLensList) {
-        UDILNSDestroyLensList(m_lensList);
-        UDILNSDestroyBitmapLensCache(m_lensCache);
-        m_lensList = nullptr;
-        m_lensCache = nullptr;
-        m_ownsLensList = false;
-    }
+    FreeOwnedLensList();
     if (list) {
         m_lensList = list;
         m_lensCache = static_cast<uint8_t*>(cache);
@@ -149,13 +150,7 @@ void CFullAppPort::AbandonLensTracker() noexcept {
         delete m_lensTracker;
         m_lensTracker = nullptr;
     }
-    if (m_ownsLensList) {
-        UDILNSDestroyLensList(m_lensList);
-        UDILNSDestroyBitmapLensCache(m_lensCache);
-        m_lensList = nullptr;
-        m_lensCache = nullptr;
-        m_ownsLensList = false;
-    }
+    FreeOwnedLensList();
     m_lensTracking = false;
 }
 
@@ -169,10 +164,7 @@ UDI_RC CFullAppPort::EngageLenses(void* list, void* cache, const CLR_COLORSPEC* 
     RenderShadowRaster(covered, shadowColor);
     if (!RemoveLensManager())
         return UDIRC_BADPARAM;
-    if (m_ownsLensList) {
-        UDILNSDestroyLensList(m_lensList);
-        UDILNSDestroyBitmapLensCache(m_lensCache);
-    }
+    FreeOwnedLensList();
     m_lensList = list;
     m_lensCache = static_cast<uint8_t*>(cache);
     m_ownsLensList = false;
