@@ -5,6 +5,7 @@
 #include "image/fixtures.h"
 #include "support/archive_bytes.h"
 #include "support/platform/failing_stream.h"
+#include "support/platform/heap.h"
 #include "support/platform/paths.h"
 #include "support/platform/temp_folder.h"
 #include "vekplatform/color/color_archive.h"
@@ -418,6 +419,62 @@ TEST(StoredImage, CutPixelsLoadAsZerosAndAreReported) {
     bool shortRead = false;
     EXPECT_THAT(PlateBytes(Read(bytes, kImageStreamRaster, &shortRead)), ElementsAre(1, 2, 0, 0));
     EXPECT_TRUE(shortRead);
+}
+
+/// A stream that notes the most heap in use at any of its reads, over what was in use when it was made.
+class MeasuredStream {
+public:
+    explicit MeasuredStream(const Bytes& bytes) : m_stream(MemStream::OpenOnRef(bytes)), m_start(HeapInUse()) {}
+
+    UDIIMG_IOState Io() {
+        return {.handle = this,
+                .read =
+                    [](void* handle, void* buffer, uint32_t count) {
+                        auto* self = static_cast<MeasuredStream*>(handle);
+                        self->m_mostGrown =
+                            std::max(self->m_mostGrown, HeapInUse() - std::min(HeapInUse(), self->m_start));
+                        return UDII_StreamRead(self->m_stream.Get(), buffer, count);
+                    },
+                .seek =
+                    [](void* handle, int32_t offset, TamUtils::SeekOrigin origin) {
+                        return UDII_StreamSeek(static_cast<MeasuredStream*>(handle)->m_stream.Get(), offset, origin);
+                    }};
+    }
+    size_t MostGrown() const { return m_mostGrown; }
+
+private:
+    Stream m_stream;
+    size_t m_start;
+    size_t m_mostGrown = 0;
+};
+
+TEST(StoredImage, PackedRecordsThatCannotExpandFailBeforeTheirRasterIsMade) {
+    // Each claims a raster of 2 GiB in a few bytes.
+    const auto packed = [](int type, int bits, int width, int height, uint32_t packedSize, const Bytes& held) {
+        const uint32_t stride = static_cast<uint32_t>(width / 8 * bits);
+        return Joined({Text("RI"), Fields(78 + static_cast<int>(held.size()), 0, 78),
+                       Fields(type, int{kRasterRunLength}, width, height, 1, bits, stride,
+                              stride * static_cast<uint32_t>(height), packedSize, 0, 0),
+                       Fields(0, 64, 0, 0, 0), held});
+    };
+    const Bytes rowRecord = Fields(uint32_t{4});
+    const struct {
+        Bytes bytes;
+        bool isShort;
+    } cases[] = {
+        {packed(kRasterGray, 8, 1 << 16, 1 << 15, 1 << 20, Bytes(16))},
+        {packed(kRasterMono, 1, 1 << 20, 1 << 14, 1 << 16, Joined({rowRecord, rowRecord})), true},
+        {packed(kRasterMono, 1, 1 << 20, 1 << 14, 8, Joined({rowRecord, rowRecord}))},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(&test - cases);
+        MeasuredStream stream(test.bytes);
+        UDIIMG_IOState io = stream.Io();
+        bool shortRead = false;
+        EXPECT_FALSE(RasterPtr(static_cast<_RIMAGE*>(UDII_ReadUDIImageComponents(&io, true, nullptr, &shortRead))));
+        EXPECT_EQ(shortRead, test.isShort);
+        EXPECT_LT(stream.MostGrown(), size_t{1} << 26);
+    }
 }
 
 TEST(StoredImage, BitmapRowsAreReadWholeOrNotAtAll) {

@@ -1,7 +1,7 @@
 // What a host sees of the filters that the factory's chain puts above a back end that lacks an ability.
 #include <gmock/gmock.h>
-#include <malloc.h>
 
+#include "support/platform/heap.h"
 #include "support/recording_port.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
@@ -10,22 +10,13 @@
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/math/rect.h"
 
-// Present only under the address sanitizer, whose heap the C library cannot see.
-extern "C" [[gnu::weak]] size_t __sanitizer_get_current_allocated_bytes();
-
 using support::ChainOf;
+using support::HeapInUse;
 using testing::ElementsAre;
 
 namespace {
 
 const CLR_COLORSPEC kOrange = CLR_COLORSPEC::MakeRGB(250, 120, 20);
-
-size_t HeapInUse() {
-    if (__sanitizer_get_current_allocated_bytes)
-        return __sanitizer_get_current_allocated_bytes();
-    const struct mallinfo2 heap = mallinfo2();
-    return heap.uordblks + heap.hblkhd;
-}
 
 class HostChain : public testing::Test {
 protected:

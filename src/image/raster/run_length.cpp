@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "image/assembly.h"
+#include "image/raster/run_length_form.h"
 #include "vekplatform/io/byte_reader.h"
 #include "vekplatform/io/byte_writer.h"
 #include "vekplatform/raster/image.h"
@@ -16,8 +17,8 @@ namespace {
 
 constexpr int32_t kLongestRun = 65528;
 constexpr size_t kSizeGranule = 4096;
-constexpr uint32_t kRowHeaderBytes = sizeof(uint32_t);
-constexpr size_t kLeastRowBytes = kRowHeaderBytes + sizeof(uint16_t);
+using VekGfx::image::kRunLengthRowHeaderBytes;
+constexpr size_t kLeastRowBytes = kRunLengthRowHeaderBytes + sizeof(uint16_t);
 
 /// The first pixel from `x` on that differs from `isSet`, or `width`.
 int32_t EndOfRun(const uint8_t* row, int32_t x, int32_t width, bool isSet) {
@@ -76,9 +77,9 @@ void SetBits(uint8_t* row, int32_t begin, int32_t end) {
 
 bool ReadRow(vek::ByteReader& reader, uint8_t* row, int32_t width) {
     const uint32_t size = reader.U32();
-    if (size < kRowHeaderBytes)
+    if (size < kRunLengthRowHeaderBytes)
         return false;
-    vek::ByteReader runs = reader.Sub(size - kRowHeaderBytes);
+    vek::ByteReader runs = reader.Sub(size - kRunLengthRowHeaderBytes);
     bool isSet = false;
     for (int32_t x = 0; x < width && runs.Has(sizeof(uint16_t)); isSet = !isSet) {
         const int32_t end = std::min(x + runs.U16(), width);

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
+#include <vector>
 
+#include "image/raster/run_length_form.h"
 #include "image/stored/rasters.h"
 #include "vekplatform/io/byte_reader.h"
 #include "vekplatform/io/byte_writer.h"
@@ -75,27 +78,56 @@ void SkipRestOfImage(const Channel& channel, const UDII_ImageHdr& imageHeader) {
         channel.Discard(imageHeader.totalSize - kHeadersRead);
 }
 
-RasterPtr ReadPaletteAndMakeRaster(const Channel& channel, const RecordHeader& header, uint32_t headerStart) {
-    R_IMG_ENUM type = header.raster.type;
-    vek::PalettePtr palette;
-    if (header.paletteOffset != 0) {
-        if (channel.SetPosition(headerStart + header.paletteOffset))
-            palette = ReadPalette(channel);
-        if (!palette && type != kRasterPaletted8)
-            return nullptr;
-        type = palette ? kRasterPaletted : kRasterGray;
-    }
-    const bool isPlain = header.raster.compression == kRasterUncompressed;
-    return MakeRasterFor(header.raster, type, std::move(palette), isPlain ? kRasterTiled : kRasterSingleTile);
+/// The palette of a record that has one, and the type that its raster takes. False when the record cannot be read.
+bool ReadPaletteAndType(const Channel& channel, const RecordHeader& header, uint32_t headerStart, R_IMG_ENUM& type,
+                        vek::PalettePtr& palette) {
+    type = header.raster.type;
+    if (header.paletteOffset == 0)
+        return true;
+    if (channel.SetPosition(headerStart + header.paletteOffset))
+        palette = ReadPalette(channel);
+    if (!palette && type != kRasterPaletted8)
+        return false;
+    type = palette ? kRasterPaletted : kRasterGray;
+    return true;
 }
 
-/// A packed form is put at the start of the target's memory, as it is.
-bool ReadPixels(const Channel& channel, const RasterDescription& stored, _RIMAGE* target) {
-    if (stored.compression == kRasterUncompressed)
-        return ReadRows(channel, target, stored.bitsPerPlane, stored.bytesPerLine);
-    const uint32_t size = std::min({stored.dataSize, stored.compressedSize, RIPGetDataSize(target)});
-    RIPSetCompression(target, stored.compression, size);
-    return channel.Read(vek::RasterBytes(target).first(size));
+RasterPtr ReadPlainRaster(const Channel& channel, const RasterDescription& stored, R_IMG_ENUM type,
+                          vek::PalettePtr palette, bool* shortRead) {
+    RasterPtr raster = MakeRasterFor(stored, type, std::move(palette), kRasterTiled);
+    if (raster && !ReadRows(channel, raster.get(), stored.bitsPerPlane, stored.bytesPerLine) && shortRead)
+        *shortRead = true;
+    return raster;
+}
+
+/// The packed form is put at the start of the raster's memory, as it is, and expanded from there. Only one-bit rows
+/// expand, and only with a record for each row: a record that cannot have them fails before its raster is made, so
+/// that a few bytes claiming a huge packed picture take no memory for it.
+RasterPtr ReadPackedRaster(const Channel& channel, const RasterDescription& stored, R_IMG_ENUM type,
+                           vek::PalettePtr palette, bool* shortRead) {
+    const uint32_t declared = std::min(stored.dataSize, stored.compressedSize);
+    const uint64_t leastExpandable = uint64_t{kRunLengthRowHeaderBytes} * static_cast<uint32_t>(stored.height);
+    if (type != kRasterMono || stored.height <= 0 || declared < leastExpandable)
+        return nullptr;
+    std::vector<uint8_t> first;
+    if (!channel.ReadBlock(first, leastExpandable)) {
+        if (shortRead)
+            *shortRead = true;
+        return nullptr;
+    }
+
+    RasterPtr raster = MakeRasterFor(stored, type, std::move(palette), kRasterSingleTile);
+    if (!raster)
+        return nullptr;
+    const std::span<uint8_t> bytes =
+        vek::RasterBytes(raster.get()).first(std::min(declared, RIPGetDataSize(raster.get())));
+    if (bytes.size() < first.size())
+        return nullptr;
+    std::ranges::copy(first, bytes.begin());
+    if (!channel.Read(bytes.subspan(first.size())) && shortRead)
+        *shortRead = true;
+    RIPSetCompression(raster.get(), stored.compression, static_cast<uint32_t>(bytes.size()));
+    return Unpacked(raster.get());
 }
 
 }  // namespace
@@ -128,12 +160,14 @@ RasterPtr ReadRecord(const Channel& channel, const UDII_ImageHdr* imageHeader, b
     if (header.paletteOffset > INT32_MAX || header.pixelOffset > INT32_MAX)
         return nullptr;
 
-    RasterPtr raster = ReadPaletteAndMakeRaster(channel, header, headerStart);
-    if (!raster || !channel.SetPosition(headerStart + header.pixelOffset))
+    R_IMG_ENUM type = kRasterNone;
+    vek::PalettePtr palette;
+    if (!ReadPaletteAndType(channel, header, headerStart, type, palette) ||
+        !channel.SetPosition(headerStart + header.pixelOffset))
         return nullptr;
-    if (!ReadPixels(channel, header.raster, raster.get()) && shortRead)
-        *shortRead = true;
-    return header.raster.compression == kRasterUncompressed ? std::move(raster) : Unpacked(raster.get());
+    if (header.raster.compression == kRasterUncompressed)
+        return ReadPlainRaster(channel, header.raster, type, std::move(palette), shortRead);
+    return ReadPackedRaster(channel, header.raster, type, std::move(palette), shortRead);
 }
 
 }  // namespace VekGfx::image
