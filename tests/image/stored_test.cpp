@@ -448,32 +448,55 @@ private:
     size_t m_mostGrown = 0;
 };
 
-TEST(StoredImage, PackedRecordsThatCannotExpandFailBeforeTheirRasterIsMade) {
-    // Each claims a raster of 2 GiB in a few bytes.
-    const auto packed = [](int type, int bits, int width, int height, uint32_t packedSize, const Bytes& held) {
+TEST(StoredImage, RecordsThatClaimMoreThanTheirDataCanFillFailBeforeTheirRasterIsMade) {
+    const auto record = [](int type, uint32_t compression, int bits, int width, int height, uint32_t packedSize,
+                           const Bytes& pixels) {
         const uint32_t stride = static_cast<uint32_t>(width / 8 * bits);
-        return Joined({Text("RI"), Fields(78 + static_cast<int>(held.size()), 0, 78),
-                       Fields(type, int{kRasterRunLength}, width, height, 1, bits, stride,
-                              stride * static_cast<uint32_t>(height), packedSize, 0, 0),
-                       Fields(0, 64, 0, 0, 0), held});
+        return Joined({Text("RI"), Fields(78 + static_cast<int>(pixels.size()), 0, 78),
+                       Fields(type, compression, width, height, 1, bits, stride, stride * static_cast<uint32_t>(height),
+                              packedSize, 0, 0),
+                       Fields(0, 64, 0, 0, 0), pixels});
+    };
+    const auto packed = [&](int type, int bits, int width, int height, uint32_t packedSize, const Bytes& pixels) {
+        return record(type, kRasterRunLength, bits, width, height, packedSize, pixels);
+    };
+    const auto plain = [&](int width, int height, size_t pixelBytes) {
+        return record(kRasterGray, kRasterUncompressed, 8, width, height, 0, Bytes(pixelBytes, 0x40));
     };
     const Bytes rowRecord = Fields(uint32_t{4});
+    Bytes blankRows;
+    for (int row = 0; row < 64; ++row)
+        blankRows = Joined({blankRows, rowRecord});
+    // Each but the last two claims a raster of 2 GiB in a few bytes; those claim 128 MiB, and the data that a raster
+    // of that size needs first is 64 KiB.
     const struct {
         Bytes bytes;
         bool isShort;
+        bool loads = false;
     } cases[] = {
         {packed(kRasterGray, 8, 1 << 16, 1 << 15, 1 << 20, Bytes(16))},
-        {packed(kRasterMono, 1, 1 << 20, 1 << 14, 1 << 16, Joined({rowRecord, rowRecord})), true},
+        {packed(kRasterMono, 1, 1 << 20, 1 << 14, 1 << 20, Joined({rowRecord, rowRecord})), true},
         {packed(kRasterMono, 1, 1 << 20, 1 << 14, 8, Joined({rowRecord, rowRecord}))},
+        {packed(kRasterMono, 1, 1 << 28, 64, 256, blankRows)},
+        {plain(1 << 16, 1 << 15, 16), true},
+        {plain(1 << 14, 1 << 13, 65535), true},
+        {plain(1 << 14, 1 << 13, 65536), true, true},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(&test - cases);
         MeasuredStream stream(test.bytes);
         UDIIMG_IOState io = stream.Io();
         bool shortRead = false;
-        EXPECT_FALSE(RasterPtr(static_cast<_RIMAGE*>(UDII_ReadUDIImageComponents(&io, true, nullptr, &shortRead))));
+        const RasterPtr raster(static_cast<_RIMAGE*>(UDII_ReadUDIImageComponents(&io, true, nullptr, &shortRead)));
         EXPECT_EQ(shortRead, test.isShort);
-        EXPECT_LT(stream.MostGrown(), size_t{1} << 26);
+        if (test.loads) {
+            ASSERT_TRUE(raster);
+            EXPECT_EQ(*RIPGetImageDataPtr(raster.get(), 0, 3), 0x40);
+            EXPECT_EQ(*RIPGetImageDataPtr(raster.get(), 0, 4), 0);
+        } else {
+            EXPECT_FALSE(raster);
+            EXPECT_LT(stream.MostGrown(), size_t{1} << 26);
+        }
     }
 }
 

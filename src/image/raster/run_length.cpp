@@ -15,9 +15,9 @@ using vek::RasterPtr;
 
 namespace {
 
-constexpr int32_t kLongestRun = 65528;
-constexpr size_t kSizeGranule = 4096;
+using VekGfx::image::kLongestRun;
 using VekGfx::image::kRunLengthRowHeaderBytes;
+constexpr size_t kSizeGranule = 4096;
 constexpr size_t kLeastRowBytes = kRunLengthRowHeaderBytes + sizeof(uint16_t);
 
 /// The first pixel from `x` on that differs from `isSet`, or `width`.

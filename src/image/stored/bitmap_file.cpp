@@ -132,37 +132,6 @@ RasterDescription DescriptionOf(const BITMAPINFOHEADER& header) {
     return description;
 }
 
-/// Rows taken from a file ahead of the others, handed out again before the rest of the file.
-class HeldRows {
-public:
-    explicit HeldRows(const Channel& rest) : m_rest(rest) {}
-
-    /// Takes the first `count` bytes of the rows. False when the file ends before them.
-    bool Hold(uint64_t count) { return m_rest.ReadBlock(m_held, count); }
-
-    /// The channel over the held bytes and then the rest; it must not outlive this.
-    Channel Rows() {
-        UDIIMG_IOState io;
-        io.handle = this;
-        io.read = [](void* handle, void* buffer, uint32_t count) {
-            return static_cast<uint32_t>(static_cast<HeldRows*>(handle)->Read({static_cast<uint8_t*>(buffer), count}));
-        };
-        return Channel(&io);
-    }
-
-private:
-    size_t Read(std::span<uint8_t> bytes) {
-        const size_t fromHeld = std::min(bytes.size(), m_held.size() - m_handedOut);
-        std::copy_n(m_held.begin() + static_cast<ptrdiff_t>(m_handedOut), fromHeld, bytes.begin());
-        m_handedOut += fromHeld;
-        return fromHeld + m_rest.ReadSome(bytes.subspan(fromHeld));
-    }
-
-    const Channel& m_rest;
-    std::vector<uint8_t> m_held;
-    size_t m_handedOut = 0;
-};
-
 }  // namespace
 
 bool WriteBitmapFile(const Channel& channel, const _RIMAGE* raster) {

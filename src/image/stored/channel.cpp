@@ -100,6 +100,22 @@ bool Channel::Discard(uint64_t count) const {
     return ReadPieces(*this, count, [](std::span<const uint8_t>) { return true; });
 }
 
+Channel HeldRows::Rows() {
+    UDIIMG_IOState io;
+    io.handle = this;
+    io.read = [](void* handle, void* buffer, uint32_t count) {
+        return static_cast<uint32_t>(static_cast<HeldRows*>(handle)->Read({static_cast<uint8_t*>(buffer), count}));
+    };
+    return Channel(&io);
+}
+
+size_t HeldRows::Read(std::span<uint8_t> bytes) {
+    const size_t fromHeld = std::min(bytes.size(), m_held.size() - m_handedOut);
+    std::copy_n(m_held.begin() + static_cast<ptrdiff_t>(m_handedOut), fromHeld, bytes.begin());
+    m_handedOut += fromHeld;
+    return fromHeld + m_rest.ReadSome(bytes.subspan(fromHeld));
+}
+
 bool Channel::GetPosition(uint32_t& position) const {
     const int32_t answer = m_io.seek ? m_io.seek(m_io.handle, 0, SeekOrigin::Current) : UDIIMG_IOState::kSeekFailed;
     position = static_cast<uint32_t>(answer);

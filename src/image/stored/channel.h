@@ -55,4 +55,24 @@ private:
     UDIIMG_IOState m_io;
 };
 
+/// Rows taken from a stream ahead of the others, so that a reader can see that they came before it makes the raster
+/// for them; they are handed out again before the rest of the stream.
+class HeldRows {
+public:
+    explicit HeldRows(const Channel& rest) : m_rest(rest) {}
+
+    /// Takes the first `count` bytes of the rows. False when the stream ends before them.
+    bool Hold(uint64_t count) { return m_rest.ReadBlock(m_held, count); }
+
+    /// The channel over the held bytes and then the rest. It reads only, and must not outlive this.
+    Channel Rows();
+
+private:
+    size_t Read(std::span<uint8_t> bytes);
+
+    const Channel& m_rest;
+    std::vector<uint8_t> m_held;
+    size_t m_handedOut = 0;
+};
+
 }  // namespace VekGfx::image

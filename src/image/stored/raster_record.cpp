@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <span>
-#include <vector>
 
 #include "image/raster/run_length_form.h"
+#include "image/stored/channel.h"
 #include "image/stored/rasters.h"
 #include "vekplatform/io/byte_reader.h"
 #include "vekplatform/io/byte_writer.h"
@@ -92,25 +92,49 @@ bool ReadPaletteAndType(const Channel& channel, const RecordHeader& header, uint
     return true;
 }
 
+/// The bytes that a raster of `type` for the described rows takes.
+uint64_t RasterBytes(const RasterDescription& stored, R_IMG_ENUM type) {
+    if (stored.width <= 0 || stored.height <= 0)
+        return 0;
+    return static_cast<uint64_t>(vek::PaddedRowBytes(stored.width, vek::RasterTypeBits(type))) *
+           static_cast<uint32_t>(stored.height);
+}
+
+/// How many bytes of its pixel data a record must have given before a raster of `rasterBytes` is made for it. A
+/// record whose pixels are cut short still loads, but a large raster waits until its data could fill it, even packed,
+/// so that a few bytes that claim a huge picture take no memory for it.
+uint64_t BytesNeededFirst(uint64_t rasterBytes) {
+    constexpr uint64_t kMadeAtOnce = uint64_t{64} << 20;
+    return rasterBytes <= kMadeAtOnce ? 0 : (rasterBytes + kMostRunLengthExpansion - 1) / kMostRunLengthExpansion;
+}
+
 RasterPtr ReadPlainRaster(const Channel& channel, const RasterDescription& stored, R_IMG_ENUM type,
                           vek::PalettePtr palette, bool* shortRead) {
+    const uint64_t storedBytes =
+        static_cast<uint64_t>(std::max(int64_t{stored.bytesPerLine} * stored.height, int64_t{0}));
+    HeldRows rows(channel);
+    if (!rows.Hold(std::min(storedBytes, BytesNeededFirst(RasterBytes(stored, type))))) {
+        if (shortRead)
+            *shortRead = true;
+        return nullptr;
+    }
     RasterPtr raster = MakeRasterFor(stored, type, std::move(palette), kRasterTiled);
-    if (raster && !ReadRows(channel, raster.get(), stored.bitsPerPlane, stored.bytesPerLine) && shortRead)
+    if (raster && !ReadRows(rows.Rows(), raster.get(), stored.bitsPerPlane, stored.bytesPerLine) && shortRead)
         *shortRead = true;
     return raster;
 }
 
 /// The packed form is put at the start of the raster's memory, as it is, and expanded from there. Only one-bit rows
-/// expand, and only with a record for each row: a record that cannot have them fails before its raster is made, so
-/// that a few bytes claiming a huge packed picture take no memory for it.
+/// expand, and only with a record for each row: a record that cannot have them fails before its raster is made.
 RasterPtr ReadPackedRaster(const Channel& channel, const RasterDescription& stored, R_IMG_ENUM type,
                            vek::PalettePtr palette, bool* shortRead) {
     const uint32_t declared = std::min(stored.dataSize, stored.compressedSize);
     const uint64_t leastExpandable = uint64_t{kRunLengthRowHeaderBytes} * static_cast<uint32_t>(stored.height);
-    if (type != kRasterMono || stored.height <= 0 || declared < leastExpandable)
+    const uint64_t neededFirst = std::max(leastExpandable, BytesNeededFirst(RasterBytes(stored, type)));
+    if (type != kRasterMono || stored.height <= 0 || declared < neededFirst)
         return nullptr;
-    std::vector<uint8_t> first;
-    if (!channel.ReadBlock(first, leastExpandable)) {
+    HeldRows packed(channel);
+    if (!packed.Hold(neededFirst)) {
         if (shortRead)
             *shortRead = true;
         return nullptr;
@@ -121,10 +145,9 @@ RasterPtr ReadPackedRaster(const Channel& channel, const RasterDescription& stor
         return nullptr;
     const std::span<uint8_t> bytes =
         vek::RasterBytes(raster.get()).first(std::min(declared, RIPGetDataSize(raster.get())));
-    if (bytes.size() < first.size())
+    if (bytes.size() < neededFirst)
         return nullptr;
-    std::ranges::copy(first, bytes.begin());
-    if (!channel.Read(bytes.subspan(first.size())) && shortRead)
+    if (!packed.Rows().Read(bytes) && shortRead)
         *shortRead = true;
     RIPSetCompression(raster.get(), stored.compression, static_cast<uint32_t>(bytes.size()));
     return Unpacked(raster.get());
