@@ -5,7 +5,13 @@
 
 namespace VekGfx::image {
 
-/// Every row's record starts with its size in bytes, so an expandable form holds at least this much a row.
+/// Every row's record starts with its size in bytes.
 inline constexpr uint32_t kRunLengthRowHeaderBytes = sizeof(uint32_t);
+
+/// The fewest bytes from which `height` rows can expand. The expansion reads on into the zeros that follow the form
+/// in the raster's memory, so every row's size must start in the form and all but the last must end in it.
+constexpr uint64_t LeastExpandableBytes(int32_t height) {
+    return height > 0 ? uint64_t{kRunLengthRowHeaderBytes} * static_cast<uint32_t>(height - 1) + 1 : 0;
+}
 
 }  // namespace VekGfx::image

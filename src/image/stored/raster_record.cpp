@@ -101,16 +101,17 @@ RasterPtr ReadPlainRaster(const Channel& channel, const RasterDescription& store
 }
 
 /// The packed form is put at the start of the raster's memory, as it is, and expanded from there. Only one-bit rows
-/// expand, and only with a record for each row: a record that cannot have them fails before its raster is made, so
-/// that a few bytes claiming a huge packed picture take no memory for it.
+/// expand, and only from enough bytes for the size of each row. A record that cannot expand fails before its raster
+/// is made, and the bytes that the sizes need are read before it too, so that a few bytes claiming a huge packed
+/// picture take no memory for it.
 RasterPtr ReadPackedRaster(const Channel& channel, const RasterDescription& stored, R_IMG_ENUM type,
                            vek::PalettePtr palette, bool* shortRead) {
     const uint32_t declared = std::min(stored.dataSize, stored.compressedSize);
-    const uint64_t leastExpandable = uint64_t{kRunLengthRowHeaderBytes} * static_cast<uint32_t>(stored.height);
-    if (type != kRasterMono || stored.height <= 0 || declared < leastExpandable)
+    const uint64_t least = LeastExpandableBytes(stored.height);
+    if (type != kRasterMono || stored.height <= 0 || declared < least || !CanMakeRasterFor(stored, type))
         return nullptr;
     std::vector<uint8_t> first;
-    if (!channel.ReadBlock(first, leastExpandable)) {
+    if (!channel.ReadBlock(first, least)) {
         if (shortRead)
             *shortRead = true;
         return nullptr;
