@@ -85,6 +85,20 @@ Bytes Record(int type, int width, int bits, const Bytes& row) {
                    Fields(0, 64, 0, 0, 0), row});
 }
 
+/// A record without a palette whose header claims `packedSize` packed bytes, when it is packed; `held` follow.
+Bytes RecordOf(int type, uint32_t compression, int bits, int width, int height, uint32_t packedSize,
+               const Bytes& held) {
+    const auto stride = static_cast<uint32_t>(width / 8 * bits);
+    return Joined({Text("RI"), Fields(78 + static_cast<int>(held.size()), 0, 78),
+                   Fields(type, compression, width, height, 1, bits, stride, stride * static_cast<uint32_t>(height),
+                          packedSize, 0, 0),
+                   Fields(0, 64, 0, 0, 0), held});
+}
+
+Bytes PackedRecord(int type, int bits, int width, int height, uint32_t packedSize, const Bytes& held) {
+    return RecordOf(type, kRasterRunLength, bits, width, height, packedSize, held);
+}
+
 /// A bitmap file of one row.
 Bytes Bitmap(int width, uint16_t bits, int colorsUsed, const Bytes& table, const Bytes& row) {
     const int offset = 54 + static_cast<int>(table.size());
@@ -449,21 +463,12 @@ private:
 };
 
 TEST(StoredImage, RecordsThatClaimMoreThanTheirDataCanFillFailBeforeTheirRasterIsMade) {
-    const auto record = [](int type, uint32_t compression, int bits, int width, int height, uint32_t packedSize,
-                           const Bytes& pixels) {
-        const uint32_t stride = static_cast<uint32_t>(width / 8 * bits);
-        return Joined({Text("RI"), Fields(78 + static_cast<int>(pixels.size()), 0, 78),
-                       Fields(type, compression, width, height, 1, bits, stride, stride * static_cast<uint32_t>(height),
-                              packedSize, 0, 0),
-                       Fields(0, 64, 0, 0, 0), pixels});
-    };
-    const auto packed = [&](int type, int bits, int width, int height, uint32_t packedSize, const Bytes& pixels) {
-        return record(type, kRasterRunLength, bits, width, height, packedSize, pixels);
-    };
-    const auto plain = [&](int width, int height, size_t pixelBytes) {
-        return record(kRasterGray, kRasterUncompressed, 8, width, height, 0, Bytes(pixelBytes, 0x40));
+    constexpr size_t kStride = 38;
+    const auto plain = [](int width, int height, size_t pixelBytes) {
+        return RecordOf(kRasterGray, kRasterUncompressed, 8, width, height, 0, Bytes(pixelBytes, 0x40));
     };
     const Bytes rowRecord = Fields(uint32_t{4});
+    const Bytes twoRows = Joined({rowRecord, rowRecord});
     Bytes blankRows;
     for (int row = 0; row < 64; ++row)
         blankRows = Joined({blankRows, rowRecord});
@@ -474,10 +479,12 @@ TEST(StoredImage, RecordsThatClaimMoreThanTheirDataCanFillFailBeforeTheirRasterI
         bool isShort;
         bool loads = false;
     } cases[] = {
-        {packed(kRasterGray, 8, 1 << 16, 1 << 15, 1 << 20, Bytes(16))},
-        {packed(kRasterMono, 1, 1 << 20, 1 << 14, 1 << 20, Joined({rowRecord, rowRecord})), true},
-        {packed(kRasterMono, 1, 1 << 20, 1 << 14, 8, Joined({rowRecord, rowRecord}))},
-        {packed(kRasterMono, 1, 1 << 28, 64, 256, blankRows)},
+        {PackedRecord(kRasterGray, 8, 1 << 16, 1 << 15, 1 << 20, Bytes(16))},
+        {PackedRecord(kRasterMono, 1, 1 << 20, 1 << 14, 1 << 20, twoRows), true},
+        {PackedRecord(kRasterMono, 1, 1 << 20, 1 << 14, 8, twoRows)},
+        // Rows that do not fit their stride: refused before any pixel is read, so nothing is reported short.
+        {Patched(PackedRecord(kRasterMono, 1, 1 << 20, 1 << 14, 1 << 20, twoRows), kStride, 1)},
+        {PackedRecord(kRasterMono, 1, 1 << 28, 64, 256, blankRows)},
         {plain(1 << 16, 1 << 15, 16), true},
         {plain(1 << 14, 1 << 13, 65535), true},
         {plain(1 << 14, 1 << 13, 65536), true, true},
@@ -497,6 +504,36 @@ TEST(StoredImage, RecordsThatClaimMoreThanTheirDataCanFillFailBeforeTheirRasterI
             EXPECT_FALSE(raster);
             EXPECT_LT(stream.MostGrown(), size_t{1} << 26);
         }
+    }
+}
+
+TEST(StoredImage, PackedRecordsLoadWhenOnlyTheLastRowSizeIsCut) {
+    // The expansion reads past the packed bytes into zeros, so only the last row's size may be cut short.
+    constexpr int kWidth = 1 << 16;
+    const Bytes blankRow = Fields(uint32_t{6}, uint16_t{100});
+    const struct {
+        int height;
+        uint32_t packedSize;
+        Bytes held;
+        bool loads;
+        bool isShort;
+    } cases[] = {
+        {1, 3, {8, 0, 0}, true, false},
+        {1, 4096, {8, 0}, true, true},
+        {2, 4096, Joined({blankRow, {8}}), true, true},
+        {2, 4, Fields(uint32_t{4}), false, false},
+        {2, 4096, Fields(uint32_t{4}), false, true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(&test - cases);
+        bool shortRead = false;
+        const ImagePtr image = Read(PackedRecord(kRasterMono, 1, kWidth, test.height, test.packedSize, test.held),
+                                    kImageStreamRaster, &shortRead);
+        ASSERT_EQ(image != nullptr, test.loads);
+        if (image) {
+            EXPECT_EQ(PlateBytes(image), Bytes(kWidth / 8 * test.height));
+        }
+        EXPECT_EQ(shortRead, test.isShort);
     }
 }
 

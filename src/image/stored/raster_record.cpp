@@ -110,6 +110,8 @@ uint64_t BytesNeededFirst(uint64_t rasterBytes) {
 
 RasterPtr ReadPlainRaster(const Channel& channel, const RasterDescription& stored, R_IMG_ENUM type,
                           vek::PalettePtr palette, bool* shortRead) {
+    if (!CanMakeRasterFor(stored, type))
+        return nullptr;
     const uint64_t storedBytes =
         static_cast<uint64_t>(std::max(int64_t{stored.bytesPerLine} * stored.height, int64_t{0}));
     HeldRows rows(channel);
@@ -125,13 +127,14 @@ RasterPtr ReadPlainRaster(const Channel& channel, const RasterDescription& store
 }
 
 /// The packed form is put at the start of the raster's memory, as it is, and expanded from there. Only one-bit rows
-/// expand, and only with a record for each row: a record that cannot have them fails before its raster is made.
+/// expand, and only from enough bytes for the size of each row. A record that cannot expand fails before its raster
+/// is made, and the bytes that the sizes need, or that a large raster needs first, are read before it too.
 RasterPtr ReadPackedRaster(const Channel& channel, const RasterDescription& stored, R_IMG_ENUM type,
                            vek::PalettePtr palette, bool* shortRead) {
     const uint32_t declared = std::min(stored.dataSize, stored.compressedSize);
-    const uint64_t leastExpandable = uint64_t{kRunLengthRowHeaderBytes} * static_cast<uint32_t>(stored.height);
-    const uint64_t neededFirst = std::max(leastExpandable, BytesNeededFirst(RasterBytes(stored, type)));
-    if (type != kRasterMono || stored.height <= 0 || declared < neededFirst)
+    const uint64_t neededFirst =
+        std::max(LeastExpandableBytes(stored.height), BytesNeededFirst(RasterBytes(stored, type)));
+    if (type != kRasterMono || stored.height <= 0 || declared < neededFirst || !CanMakeRasterFor(stored, type))
         return nullptr;
     HeldRows packed(channel);
     if (!packed.Hold(neededFirst)) {

@@ -118,10 +118,14 @@ RasterDescription Describe(const _RIMAGE* raster) {
             RIPGetComprBufSize(raster), RIPGetHRes(raster),         RIPGetVRes(raster)};
 }
 
+bool CanMakeRasterFor(const RasterDescription& description, R_IMG_ENUM type) {
+    return CanHoldRow(type, description.width, description.bitsPerPlane, description.bytesPerLine) &&
+           int64_t{description.bytesPerLine} * description.height <= UINT32_MAX;
+}
+
 RasterPtr MakeRasterFor(const RasterDescription& description, R_IMG_ENUM type, vek::PalettePtr palette,
                         R_MEM_ENUM memoryKind) {
-    if (!CanHoldRow(type, description.width, description.bitsPerPlane, description.bytesPerLine) ||
-        int64_t{description.bytesPerLine} * description.height > UINT32_MAX)
+    if (!CanMakeRasterFor(description, type))
         return nullptr;
     RasterPtr raster(UDIIMGCreateRIMAGEEx(type, palette.get(), description.width, description.height, description.hRes,
                                           description.vRes, memoryKind));

@@ -23,6 +23,9 @@ struct RasterDescription {
 
 RasterDescription Describe(const _RIMAGE* raster);
 
+/// Whether the described rows fit a raster of `type`, and the raster's memory can be counted in 32 bits.
+bool CanMakeRasterFor(const RasterDescription& description, R_IMG_ENUM type);
+
 /// A blank raster of `type` that can take the described rows. It owns `palette` when the type has a use for one.
 /// Null when the description makes no sense, or the memory cannot be had.
 vek::RasterPtr MakeRasterFor(const RasterDescription& description, R_IMG_ENUM type, vek::PalettePtr palette,
