@@ -435,32 +435,33 @@ TEST(StoredImage, CutPixelsLoadAsZerosAndAreReported) {
     EXPECT_TRUE(shortRead);
 }
 
-/// A stream that notes the most heap in use at any of its reads, over what was in use when it was made.
-class MeasuredStream {
+/// A memory stream that notes how far the heap has grown at its reads, over what it held when the stream was made.
+/// A clone reads the same bytes unmeasured.
+class MeasuredStream final : public TamUtils::IStream {
 public:
-    explicit MeasuredStream(const Bytes& bytes) : m_stream(MemStream::OpenOnRef(bytes)), m_start(HeapInUse()) {}
+    explicit MeasuredStream(const Bytes& bytes) : m_inner(MemStream::OpenOnRef(bytes)), m_start(HeapInUse()) {}
 
-    UDIIMG_IOState Io() {
-        return {.handle = this,
-                .read =
-                    [](void* handle, void* buffer, uint32_t count) {
-                        auto* self = static_cast<MeasuredStream*>(handle);
-                        self->m_mostGrown =
-                            std::max(self->m_mostGrown, HeapInUse() - std::min(HeapInUse(), self->m_start));
-                        return UDII_StreamRead(self->m_stream.Get(), buffer, count);
-                    },
-                .seek =
-                    [](void* handle, int32_t offset, TamUtils::SeekOrigin origin) {
-                        return UDII_StreamSeek(static_cast<MeasuredStream*>(handle)->m_stream.Get(), offset, origin);
-                    }};
+    size_t Read(void* data, size_t size) override {
+        const size_t now = HeapInUse();
+        m_mostGrown = std::max(m_mostGrown, now - std::min(now, m_start));
+        return m_inner.Read(data, size);
     }
+    bool Write(const void*, size_t) override { return false; }
+    bool SetPosition(uint64_t position) override { return m_inner.SetPosition(position); }
+    uint64_t GetPosition() const override { return m_inner.GetPosition(); }
+    uint64_t GetSize() const override { return m_inner.GetSize(); }
+    std::shared_ptr<IStream> Clone() override { return m_inner.Get()->Clone(); }
+
     size_t MostGrown() const { return m_mostGrown; }
 
 private:
-    Stream m_stream;
+    Stream m_inner;
     size_t m_start;
     size_t m_mostGrown = 0;
 };
+
+/// Growth that no picture of these tests may cause before its data have come.
+constexpr size_t kSmallGrowth = size_t{1} << 26;
 
 TEST(StoredImage, RecordsThatClaimMoreThanTheirDataCanFillFailBeforeTheirRasterIsMade) {
     constexpr size_t kStride = 38;
@@ -491,8 +492,8 @@ TEST(StoredImage, RecordsThatClaimMoreThanTheirDataCanFillFailBeforeTheirRasterI
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(&test - cases);
-        MeasuredStream stream(test.bytes);
-        UDIIMG_IOState io = stream.Io();
+        const auto stream = std::make_shared<MeasuredStream>(test.bytes);
+        UDIIMG_IOState io{.handle = stream.get(), .read = UDII_StreamRead, .seek = UDII_StreamSeek};
         bool shortRead = false;
         const RasterPtr raster(static_cast<_RIMAGE*>(UDII_ReadUDIImageComponents(&io, true, nullptr, &shortRead)));
         EXPECT_EQ(shortRead, test.isShort);
@@ -502,8 +503,37 @@ TEST(StoredImage, RecordsThatClaimMoreThanTheirDataCanFillFailBeforeTheirRasterI
             EXPECT_EQ(*RIPGetImageDataPtr(raster.get(), 0, 4), 0);
         } else {
             EXPECT_FALSE(raster);
-            EXPECT_LT(stream.MostGrown(), size_t{1} << 26);
+            EXPECT_LT(stream->MostGrown(), kSmallGrowth);
         }
+    }
+}
+
+TEST(StoredImage, ArchivedRowsThatEndEarlyFailBeforeTheirRasterIsMade) {
+    // A raster of one pixel, then the same with a description and a data chunk that claim 2.36 GB.
+    const RasterPtr pixel(RIPCreateImageEx(kRasterBGR, 1, 1, 0, 0, kRasterTiled));
+    Bytes bytes;
+    {
+        StreamIO io(MemStream::CreateOnRef(bytes));
+        TamClr::OutputArchive archive(io);
+        ASSERT_TRUE(UDIIMGWriteRasterChunk(pixel.get(), archive));
+    }
+    const auto offsetOf = [&](std::string_view tag) {
+        return static_cast<size_t>(std::ranges::search(bytes, Text(tag)).begin() - bytes.begin());
+    };
+    constexpr uint32_t kWidth = 1 << 16, kHeight = 12'000, kStride = 3 * kWidth;
+    const size_t description = offsetOf("INF1") + 12;
+    Bytes huge = Patched(Patched(bytes, description + 8, kWidth), description + 12, kHeight);
+    huge = Patched(Patched(huge, description + 24, kStride), description + 28, kStride * kHeight);
+    huge = Patched(huge, offsetOf("DATA") + 4, uint64_t{kStride} * kHeight);
+
+    for (const Bytes* stored : {&bytes, &huge}) {
+        const auto stream = std::make_shared<MeasuredStream>(*stored);
+        StreamIO io{Stream(stream)};
+        TamClr::InputArchive archive(io);
+        _RIMAGE* raster = nullptr;
+        EXPECT_EQ(UDIIMGReadRasterChunk(&raster, archive), stored == &bytes);
+        const RasterPtr owned(raster);
+        EXPECT_LT(stream->MostGrown(), kSmallGrowth);
     }
 }
 

@@ -63,10 +63,17 @@ vek::PalettePtr ReadPalette(InputArchive& archive) {
 }
 
 RasterPtr ReadPixels(InputArchive& archive, uint64_t length, const RasterDescription& stored, vek::PalettePtr palette) {
-    if (std::cmp_less(length, int64_t{stored.bytesPerLine} * stored.height))
+    const int64_t storedBytes = int64_t{stored.bytesPerLine} * stored.height;
+    if (std::cmp_less(length, storedBytes) || !CanMakeRasterFor(stored, stored.type))
+        return nullptr;
+    // Cut-short rows give no raster, so the raster waits for the first of them: a few bytes that claim a huge picture
+    // fail without taking the memory they claim.
+    const Channel channel = ChannelFrom(archive);
+    HeldRows rows(channel);
+    if (storedBytes > 0 && !rows.Hold(static_cast<uint64_t>(storedBytes) / HeldRows::kShareFirst))
         return nullptr;
     RasterPtr raster = MakeRasterFor(stored, stored.type, std::move(palette), kRasterTiled);
-    if (!raster || !ReadRows(ChannelFrom(archive), raster.get(), stored.bitsPerPlane, stored.bytesPerLine))
+    if (!raster || !ReadRows(rows.Rows(), raster.get(), stored.bitsPerPlane, stored.bytesPerLine))
         return nullptr;
     return raster;
 }

@@ -23,8 +23,6 @@ constexpr uint32_t kFileHeaderBytes = 14;
 constexpr uint32_t kMetersPerKilometer = 1000;
 constexpr RGBDATA kBlack{0, 0, 0};
 constexpr RGBDATA kWhite{255, 255, 255};
-/// The share of a file's rows that must have come before the raster for them is made.
-constexpr int64_t kRowsHeldFirst = 8;
 
 /// What each pixel value shows in a raster of this kind that has no palette.
 ColorTable ImpliedColors(const _RIMAGE* raster) {
@@ -160,7 +158,7 @@ ImagePtr ReadBitmapFile(const Channel& channel) {
     // huge image fails without taking memory out of proportion to what it holds.
     HeldRows rows(channel);
     const int64_t storedBytes = int64_t{stored.bytesPerLine} * stored.height;
-    if (storedBytes > 0 && !rows.Hold(static_cast<uint64_t>(storedBytes) / kRowsHeldFirst))
+    if (storedBytes > 0 && !rows.Hold(static_cast<uint64_t>(storedBytes) / HeldRows::kShareFirst))
         return nullptr;
     RasterPtr raster = MakeRasterFor(stored, type, PaletteOf(colors), kRasterTiled);
     if (!raster || !ReadRows(rows.Rows(), raster.get(), stored.bitsPerPlane, stored.bytesPerLine))

@@ -59,6 +59,9 @@ private:
 /// for them; they are handed out again before the rest of the stream.
 class HeldRows {
 public:
+    /// A reader that gives nothing for cut-short rows takes this share of them first.
+    static constexpr uint64_t kShareFirst = 8;
+
     explicit HeldRows(const Channel& rest) : m_rest(rest) {}
 
     /// Takes the first `count` bytes of the rows. False when the stream ends before them.
