@@ -1,5 +1,9 @@
 // Strokes that are welded before they are filled: inside and outside ones, which are drawn at twice their width and
 // cut against the area of their path, and those of text, letter by letter.
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
 #include "port/brackets.h"
 #include "port/polygon_set.h"
 #include "render/outline/dash/dasher.h"
@@ -18,6 +22,37 @@ namespace {
 /// So many pieces of a dashed stroke are resolved in one overlay.
 constexpr size_t kPiecesTogether = 64;
 
+size_t HashOf(const vek::Subpath& piece) {
+    size_t hash = piece.size();
+    const auto mix = [&](uint64_t value) { hash = (hash ^ value) * 0x100000001B3ull; };
+    for (size_t i = 0; i < piece.size(); ++i) {
+        mix(static_cast<uint32_t>(piece.points[i].x));
+        mix(static_cast<uint32_t>(piece.points[i].y) ^ uint64_t{piece.types[i]} << 32);
+    }
+    return hash;
+}
+
+bool IsSamePiece(const vek::Subpath& a, const vek::Subpath& b) {
+    return std::ranges::equal(a.points, b.points) && std::ranges::equal(a.types, b.types);
+}
+
+/// The pieces in order, each once. A repeat adds nothing to the union, yet it costs as much as any piece, and more,
+/// since every edge of it lies on one of the first: a dot between gaps of no length has the very caps of the dashes
+/// beside it. Being node for node the same, a repeat also winds the same way.
+std::vector<vek::Subpath> DistinctPieces(vek::PathView pieces) {
+    std::vector<vek::Subpath> distinct;
+    std::unordered_multimap<size_t, size_t> byHash;
+    for (const vek::Subpath& piece : vek::Subpaths(pieces)) {
+        const size_t hash = HashOf(piece);
+        const auto [first, last] = byHash.equal_range(hash);
+        if (std::any_of(first, last, [&](const auto& entry) { return IsSamePiece(distinct[entry.second], piece); }))
+            continue;
+        byHash.emplace(hash, distinct.size());
+        distinct.push_back(piece);
+    }
+    return distinct;
+}
+
 /// Fills the empty `set` with the union of `pieces`, each a subpath that covers what it winds round. All crossings
 /// of one overlay are found, and a pen much wider than its path makes every piece cross nearly every other; so beyond
 /// a few dozen, the pieces are resolved in runs of neighbours, and the outlines of the runs, which have buried most
@@ -25,7 +60,7 @@ constexpr size_t kPiecesTogether = 64;
 bool UnitePieces(CPolygonSet& set, vek::PathView pieces) {
     std::vector<Polycurve> runs(1);
     size_t inRun = 0;
-    for (const vek::Subpath& piece : vek::Subpaths(pieces)) {
+    for (const vek::Subpath& piece : DistinctPieces(pieces)) {
         if (inRun == kPiecesTogether) {
             runs.emplace_back();
             inRun = 0;
@@ -34,7 +69,7 @@ bool UnitePieces(CPolygonSet& set, vek::PathView pieces) {
         ++inRun;
     }
     if (runs.size() == 1) {
-        set.AddPolyline(pieces);
+        set.AddPolyline(runs.front());
         return set.Weld(kClipUnion) != 0;
     }
     for (const Polycurve& run : runs) {

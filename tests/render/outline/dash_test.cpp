@@ -144,10 +144,11 @@ TEST(Dashes, WeldedOnesOfManyPiecesCoverWhatThePiecesCover) {
         Polycurve path;
         TOV_OUTLINE outline;
     };
-    // Eighty dashes apart from each other, and a pen so much wider than its curve that every piece of it crosses
-    // nearly every other.
+    // Eighty dashes apart from each other; dots between gaps of no length, whose round caps repeat those of the
+    // dashes beside them; and a pen so much wider than its curve that every piece of it crosses nearly every other.
     const Case cases[] = {
         {BoxPath(-20000, -20000, 20000, 20000), Dashed(PlainPen(kWidth), {1, 1})},
+        {BoxPath(-20000, -20000, 20000, 20000), Dashed(RoundPen(kWidth), {3, 0, 0})},
         {CirclePath({0, 0}, 3000), Dashed(PlainPen(200000, LineCap::Butt, LineJoin::Round), {900, 1})}};
     for (const Case& c : cases) {
         SCOPED_TRACE(&c - cases);
