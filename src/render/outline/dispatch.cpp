@@ -34,7 +34,8 @@ void DrawThinArrowheads(DEVICE& device, const TOV_OUTLINE& outline, vek::PathVie
 void DrawThinDashes(DEVICE& device, const TOV_OUTLINE& outline, vek::PathView path, const StrokeOptions& options) {
     const Pen pen(outline, options.fullPen);
     const int32_t unit = COUTL_GetDotLength(outline);
-    Dasher dasher(device, outline, path, pen, options.curveLevel, unit != 0 ? unit : kHairlineWidth);
+    Dasher dasher(device, outline, path, pen, options.curveLevel, unit != 0 ? unit : kHairlineWidth,
+                  kMostThinDashLengths);
     Piece line;
     const Dasher::Sink draw = [&](const DashStretch& stretch) {
         // A long path of fine dashes is mostly out of sight, and each dash is a call of its own.

@@ -70,7 +70,7 @@ public:
             FlattenForSideTests(path);
 
         const int32_t dashUnit = m_options.dashed ? COUTL_GetDotLength(m_outline) : 0;
-        Dasher dasher(m_device, m_outline, path, m_pen, m_options.curveLevel, dashUnit);
+        Dasher dasher(m_device, m_outline, path, m_pen, m_options.curveLevel, dashUnit, m_options.mostDashLengths);
         for (const vek::Subpath& subpath : vek::Subpaths(path)) {
             if (subpath.hasSegments())
                 StrokeSubpath(subpath, dasher);

@@ -11,10 +11,18 @@ struct TOV_OUTLINE;
 
 namespace VekGfx {
 
+/// So many dashes and gaps may a pattern make along a path before the path is stroked solid. A dash of a thin line is
+/// one line; one of a pen is a few pieces with caps, which may be curves, so a pen gets fewer. More would take seconds
+/// and hundreds of megabytes for one stroke, and could hardly be told apart.
+inline constexpr double kMostThinDashLengths = 2e6;
+inline constexpr double kMostPenDashLengths = 131072;
+
 /// What a builder makes of an outline.
 struct StrokeOptions {
     int curveLevel = 1;
     bool dashed = false;  ///< A pattern that cannot be walked is stroked solid all the same.
+    /// Beyond so many dashes and gaps along the path, the builders of pieces stroke it solid.
+    double mostDashLengths = kMostPenDashLengths;
     bool drawArrowheads = true;
     bool fullPen = true;  ///< Caps, joins, and the nib's stretch and angle.
     bool arrowheadsOnly = false;

@@ -21,6 +21,9 @@ namespace {
 
 /// So many pieces of a dashed stroke are resolved in one overlay.
 constexpr size_t kPiecesTogether = 64;
+/// Each piece of a welded dashed stroke is united with its neighbours and cut against the path, which costs many times
+/// what filling it does; so a pattern may make far fewer dashes along a path before the path is welded solid.
+constexpr double kMostWeldedDashLengths = 8192;
 
 size_t HashOf(const vek::Subpath& piece) {
     size_t hash = piece.size();
@@ -88,7 +91,10 @@ bool WeldStroke(CPolygonSet& set, const TOV_OUTLINE& outline, vek::PathView path
         CPolygonSet pieces;
         DEVICE collector = MakeCollectingDevice(pieces);
         TOVStrokeOutlineEx(nullptr, collector, outline, path,
-                           {.curveLevel = curveLevel, .dashed = true, .drawArrowheads = false});
+                           {.curveLevel = curveLevel,
+                            .dashed = true,
+                            .mostDashLengths = kMostWeldedDashLengths,
+                            .drawArrowheads = false});
         return UnitePieces(set, pieces.polycurve());
     }
     TOVBuildStrokeOutline(set, IsOneSided(outline) ? Doubled(outline) : outline, path);

@@ -57,6 +57,12 @@ TEST(Dashes, LieWhereThePatternSays) {
         EXPECT_EQ(InkedSpans(Line(12), c.first), c.second) << &c - cases;
     EXPECT_EQ(InkedSpans(Line(2'000'000), Dashed(PlainPen(2), {1, 1})).size(), 1u)
         << "a billion dashes are a solid line";
+    // A pen's dash is a few pieces and a thin line's one line, so a pen is stroked solid at fewer of them.
+    const TOV_OUTLINE fine = Dashed(PlainPen(kWidth), {1, 1});
+    EXPECT_EQ(InkedSpans(Line(200'000), fine).size(), 1u);
+    StrokeDevice thin(false);
+    thin.Render(Line(200'000), fine, true);
+    EXPECT_GE(thin.calls.size(), 100'000u);
 }
 
 TEST(Dashes, OddPatternsAreTheSameOnEveryRoute) {
@@ -162,6 +168,30 @@ TEST(Dashes, WeldedOnesOfManyPiecesCoverWhatThePiecesCover) {
         ASSERT_TRUE(TOVStrokeByShape(welded, c.outline, c.path, 1));
         EXPECT_EQ(welded.calls.size(), 1u);
         EXPECT_TRUE(AgreeWithin(welded.Ink(), pieces.Ink(), 20));
+    }
+}
+
+TEST(Dashes, WeldedOnesOfTooFineAPatternAreWeldedSolid) {
+    TOV_OUTLINE solid = PlainPen(kWidth);
+    solid.strokePosition = StrokePosition::Inside;
+    const TOV_OUTLINE dashed = Dashed(solid, {1, 1});
+    // The pattern makes a few thousand dashes along the smaller square and hundreds of thousands along the larger,
+    // each of which would be a piece of the weld.
+    for (const int half : {250'000, 100'000'000}) {
+        SCOPED_TRACE(half);
+        const Polycurve square = BoxPath(-half, -half, half, half);
+        StrokeDevice plain(true), fine(true);
+        ASSERT_TRUE(TOVStrokeByShape(plain, solid, square, 1));
+        ASSERT_TRUE(TOVStrokeByShape(fine, dashed, square, 1));
+        // A port reads a welded stroke by the even-odd rule.
+        for (StrokeDevice* device : {&plain, &fine}) {
+            for (DeviceCall& call : device->calls)
+                call.winding = false;
+        }
+        if (half < 1'000'000)
+            EXPECT_NEAR(OracleArea(fine.Ink()) / OracleArea(plain.Ink()), 0.5, 0.1);
+        else
+            EXPECT_TRUE(AgreeWithin(fine.Ink(), plain.Ink(), 20));
     }
 }
 

@@ -13,8 +13,6 @@
 namespace VekGfx::stroke {
 namespace {
 
-/// Dashes and gaps. More could not be told apart on any page, and would take for ever.
-constexpr double kMostPieces = 2e6;
 /// An adjusted pattern is never shorter.
 constexpr double kLeastFittedPeriod = 100;
 
@@ -30,8 +28,8 @@ double LengthBound(vek::PathView path, const Pen& pen) {
     return length;
 }
 
-bool IsWalkable(double pathLength, double period, size_t lengthsInPeriod) {
-    return period > 0 && pathLength / period * lengthsInPeriod <= kMostPieces;
+bool IsWalkable(double pathLength, double period, size_t lengthsInPeriod, double mostLengths) {
+    return period > 0 && pathLength / period * lengthsInPeriod <= mostLengths;
 }
 
 }  // namespace
@@ -51,7 +49,7 @@ bool HasDashPattern(const TOV_OUTLINE& outline) {
 }
 
 Dasher::Dasher(DEVICE& device, const TOV_OUTLINE& outline, vek::PathView path, const Pen& pen, int curveLevel,
-               int32_t dashUnit)
+               int32_t dashUnit, double mostLengths)
     : m_device(device), m_outline(outline), m_pen(pen), m_curveLevel(curveLevel), m_dashUnit(dashUnit) {
     if (dashUnit <= 0 || !HasDashPattern(outline))
         return;
@@ -59,7 +57,7 @@ Dasher::Dasher(DEVICE& device, const TOV_OUTLINE& outline, vek::PathView path, c
         double period = 0;
         for (size_t i = 0; i < outline.dashes.count; ++i)
             period += PlainLength(i);
-        m_solid = !IsWalkable(LengthBound(path, pen), period, outline.dashes.count);
+        m_solid = !IsWalkable(LengthBound(path, pen), period, outline.dashes.count, mostLengths);
         return;
     }
 
@@ -71,7 +69,7 @@ Dasher::Dasher(DEVICE& device, const TOV_OUTLINE& outline, vek::PathView path, c
     // Patterns are fitted in 32 bits.
     const bool fits = std::ranges::all_of(m_runs.runs, [](const DashRun& run) { return run.length < INT32_MAX; });
     m_solid = units == 0 || !fits ||
-              !IsWalkable(m_runs.totalLength, std::max(units * unit, kLeastFittedPeriod), lengths.size());
+              !IsWalkable(m_runs.totalLength, std::max(units * unit, kLeastFittedPeriod), lengths.size(), mostLengths);
     if (!m_solid)
         m_fitted = std::move(pattern);
 }

@@ -40,9 +40,10 @@ public:
     using Sink = std::function<void(const DashStretch&)>;
 
     /// `dashUnit` is what plain lengths are multiples of. Each subpath is one dash when that is 0, when the pattern has
-    /// no length, or when it is so fine that the path would have over a million dashes. Borrows its arguments.
+    /// no length, or when it is so fine that the path would have more than `mostLengths` dashes and gaps. Borrows its
+    /// arguments.
     Dasher(DEVICE& device, const TOV_OUTLINE& outline, vek::PathView path, const Pen& pen, int curveLevel,
-           int32_t dashUnit);
+           int32_t dashUnit, double mostLengths);
 
     bool IsSolid() const { return m_solid; }
 

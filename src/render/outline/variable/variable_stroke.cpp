@@ -43,7 +43,7 @@ public:
             }
         }
         const int32_t dashUnit = HasDashPattern(m_outline) ? COUTL_GetDotLength(m_outline) : 0;
-        Dasher dasher(m_style.device, m_outline, line, m_pen, m_style.curveLevel, dashUnit);
+        Dasher dasher(m_style.device, m_outline, line, m_pen, m_style.curveLevel, dashUnit, kMostPenDashLengths);
         for (const vek::Subpath& subpath : vek::Subpaths(m_path.workPath)) {
             if (subpath.hasSegments())
                 StrokeSubpath(subpath, {line.view().slice(subpath.first, subpath.size()), subpath.first}, dasher);
