@@ -1125,7 +1125,8 @@ void EmfPlayer::PlayShape(const Record& record) {
             } else if (record.type == EMR_RECTANGLE) {
                 Polygon(RoundRectPoints(shape.rect, {0, 0}), true);
             } else {
-                const tagPOINT side{shape.rect.right, (shape.rect.top + shape.rect.bottom) / 2};
+                const tagPOINT side{shape.rect.right,
+                                    static_cast<int32_t>((int64_t{shape.rect.top} + shape.rect.bottom) / 2)};
                 Polygon(ArcPoints(shape.rect, side, side, ArcShape::Chord), true);
             }
             return;
