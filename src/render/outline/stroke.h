@@ -16,6 +16,9 @@ namespace VekGfx {
 /// and hundreds of megabytes for one stroke, and could hardly be told apart.
 inline constexpr double kMostThinDashLengths = 2e6;
 inline constexpr double kMostPenDashLengths = 131072;
+/// Dashes that are welded into one shape are each united with their neighbours, which costs many times what filling
+/// them does; so a pattern may make far fewer of them along a path before the path is welded solid.
+inline constexpr double kMostWeldedDashLengths = 8192;
 
 /// What a builder makes of an outline.
 struct StrokeOptions {

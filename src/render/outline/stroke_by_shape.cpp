@@ -21,9 +21,6 @@ namespace {
 
 /// So many pieces of a dashed stroke are resolved in one overlay.
 constexpr size_t kPiecesTogether = 64;
-/// Each piece of a welded dashed stroke is united with its neighbours and cut against the path, which costs many times
-/// what filling it does; so a pattern may make far fewer dashes along a path before the path is welded solid.
-constexpr double kMostWeldedDashLengths = 8192;
 
 size_t HashOf(const vek::Subpath& piece) {
     size_t hash = piece.size();

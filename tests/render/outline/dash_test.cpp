@@ -172,26 +172,30 @@ TEST(Dashes, WeldedOnesOfManyPiecesCoverWhatThePiecesCover) {
 }
 
 TEST(Dashes, WeldedOnesOfTooFineAPatternAreWeldedSolid) {
-    TOV_OUTLINE solid = PlainPen(kWidth);
-    solid.strokePosition = StrokePosition::Inside;
-    const TOV_OUTLINE dashed = Dashed(solid, {1, 1});
-    // The pattern makes a few thousand dashes along the smaller square and hundreds of thousands along the larger,
-    // each of which would be a piece of the weld.
-    for (const int half : {250'000, 100'000'000}) {
-        SCOPED_TRACE(half);
-        const Polycurve square = BoxPath(-half, -half, half, half);
-        StrokeDevice plain(true), fine(true);
-        ASSERT_TRUE(TOVStrokeByShape(plain, solid, square, 1));
-        ASSERT_TRUE(TOVStrokeByShape(fine, dashed, square, 1));
-        // A port reads a welded stroke by the even-odd rule.
-        for (StrokeDevice* device : {&plain, &fine}) {
-            for (DeviceCall& call : device->calls)
-                call.winding = false;
+    TOV_OUTLINE inside = PlainPen(kWidth);
+    inside.strokePosition = StrokePosition::Inside;
+    // Both are welded into one shape: the inside stroke cut against its path, the variable width as it is.
+    const TOV_OUTLINE solids[] = {inside, Varied(PlainPen(kWidth), {{0, 300, 300}, {0.5, 700, 700}})};
+    for (const TOV_OUTLINE& solid : solids) {
+        const TOV_OUTLINE dashed = Dashed(solid, {1, 1});
+        // The pattern makes 2,000 dashes and gaps along the smaller square and 20,000 along the larger: few enough
+        // for a pen, but each would be a piece of the weld.
+        for (const int half : {250'000, 2'500'000}) {
+            SCOPED_TRACE(testing::Message() << &solid - solids << ", " << half);
+            const Polycurve square = BoxPath(-half, -half, half, half);
+            StrokeDevice plain(true), fine(true);
+            ASSERT_TRUE(plain.Render(square, solid));
+            ASSERT_TRUE(fine.Render(square, dashed));
+            // A port reads a welded stroke by the even-odd rule.
+            for (StrokeDevice* device : {&plain, &fine}) {
+                for (DeviceCall& call : device->calls)
+                    call.winding = false;
+            }
+            if (half < 1'000'000)
+                EXPECT_NEAR(OracleArea(fine.Ink()) / OracleArea(plain.Ink()), 0.5, 0.1);
+            else
+                EXPECT_TRUE(AgreeWithin(fine.Ink(), plain.Ink(), 20));
         }
-        if (half < 1'000'000)
-            EXPECT_NEAR(OracleArea(fine.Ink()) / OracleArea(plain.Ink()), 0.5, 0.1);
-        else
-            EXPECT_TRUE(AgreeWithin(fine.Ink(), plain.Ink(), 20));
     }
 }
 

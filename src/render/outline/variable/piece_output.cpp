@@ -139,7 +139,7 @@ void PieceOutput::Fill(const Polycurve& path) {
 void PieceOutput::Finish() {
     if (!m_fills)
         return;
-    if (m_accumulate && m_welds && m_set.count() > 0 && m_set.Weld(kClipUnion))
+    if (welds() && m_set.count() > 0 && m_set.Weld(kClipUnion))
         m_set.SetPolycurve(VekCrv::ReduceNodes(m_set.polycurve(), {.maxError = kSmoothingError}));
     TOVFlushPieceSet(m_device, m_set, m_outline.color);
 }

@@ -28,6 +28,8 @@ public:
     VarRenderType type() const { return m_type; }
     /// Where filled pieces wait; null when pieces are not filled.
     CPolygonSet* set() { return m_fills ? &m_set : nullptr; }
+    /// Whether the pieces wait to be welded into one shape.
+    bool welds() const { return m_fills && m_accumulate && m_welds; }
 
     /// `widths`, which may be null, are those of the piece's segment. A band is cut at that segment's sharp corners.
     void EmitVariablePiece(vek::PathView piece, const VariableSegmentWidths* widths, bool isBand = false);

@@ -21,6 +21,10 @@ namespace {
 /// The direction of an edge is measured over this share of its segment.
 constexpr double kTangentStep = 0.01;
 
+double MostDashLengths(const PieceOutput& output) {
+    return output.welds() ? kMostWeldedDashLengths : kMostPenDashLengths;
+}
+
 class VariableStroker {
 public:
     VariableStroker(IUDI* port, PieceOutput& output, const TOV_OUTLINE& outline, const PreparedVariablePath& path,
@@ -43,7 +47,7 @@ public:
             }
         }
         const int32_t dashUnit = HasDashPattern(m_outline) ? COUTL_GetDotLength(m_outline) : 0;
-        Dasher dasher(m_style.device, m_outline, line, m_pen, m_style.curveLevel, dashUnit, kMostPenDashLengths);
+        Dasher dasher(m_style.device, m_outline, line, m_pen, m_style.curveLevel, dashUnit, MostDashLengths(m_output));
         for (const vek::Subpath& subpath : vek::Subpaths(m_path.workPath)) {
             if (subpath.hasSegments())
                 StrokeSubpath(subpath, {line.view().slice(subpath.first, subpath.size()), subpath.first}, dasher);
@@ -199,7 +203,9 @@ void StrokeAtOneWidth(PieceOutput& output, const TOV_OUTLINE& outline, vek::Path
             static_cast<PieceOutput*>(device->data)->EmitVariablePiece(piece, nullptr);
         return 1;
     };
-    TOVStrokeOutlineEx(nullptr, relay, outline, path, {.curveLevel = curveLevel, .dashed = HasDashPattern(outline)});
+    TOVStrokeOutlineEx(
+        nullptr, relay, outline, path,
+        {.curveLevel = curveLevel, .dashed = HasDashPattern(outline), .mostDashLengths = MostDashLengths(output)});
 }
 
 bool Render(IUDI* port, DEVICE& device, const TOV_OUTLINE& outline, vek::PathView path, int curveLevel,
