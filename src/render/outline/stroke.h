@@ -43,6 +43,9 @@ DEVICE MakeCollectingDevice(CPolygonSet& set, void* context = nullptr);
 /// Enlarges the device's clip rectangle, if it has one, by how far the outline can reach from its path.
 void EnlargeClipRect(DEVICE& device, const TOV_OUTLINE& outline);
 
+/// Whether the outline, welded into one shape along `path`, is welded solid: it has no dash pattern, or one too fine.
+bool IsWeldedSolid(const TOV_OUTLINE& outline, vek::PathView path);
+
 }  // namespace VekGfx
 
 /// The two callbacks of a collecting device, whose `data` is a CPolygonSet. Always 1.

@@ -5,6 +5,7 @@
 
 #include "port/guarded.h"
 #include "render/outline/outline_variants.h"
+#include "render/outline/stroke.h"
 #include "render/outline/wideline/wideline.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/fill/image_geometry.h"
@@ -31,6 +32,15 @@ int AddPolyCurve(DEVICE* device, const tagPOINT* points, const NODETYPE* /*types
     return AddPolyline(device, points, count);
 }
 
+/// A welded stroke whose pattern is too fine is drawn solid, and its box must hold that.
+TOV_OUTLINE AsWelded(TOV_OUTLINE outline, vek::PathView path) {
+    if (outline.IsDotDashLine() && IsWeldedSolid(outline, path)) {
+        outline.ModifyType(kOutlineDotDash, false);
+        outline.ModifyType(kOutlineSolid, true);
+    }
+    return outline;
+}
+
 bool AddStroke(tagRECT& box, const TOV_OUTLINE& outline, vek::PathView path, int resolution) {
     DEVICE device{.PolyLine = AddPolyline,
                   .PolyFill = AddPolygon,
@@ -41,7 +51,8 @@ bool AddStroke(tagRECT& box, const TOV_OUTLINE& outline, vek::PathView path, int
     if (outline.GetVaroWideline())
         return TOVRenderWidelineForBBox(device, outline, path);
     if (outline.HasVariableWidth()) {
-        const DISPATTRIB bundle(nullptr, &outline);
+        const TOV_OUTLINE welded = AsWelded(outline, path);
+        const DISPATTRIB bundle(nullptr, &welded);
         return TOVRenderVariableOutline(nullptr, &bundle, &device, path.types.data(), path.points.data(),
                                         static_cast<uint32_t>(path.size()), /*curveLevel=*/1, true,
                                         VarRenderType::OutlinedPieces);
@@ -53,7 +64,7 @@ bool AddStroke(tagRECT& box, const TOV_OUTLINE& outline, vek::PathView path, int
 
 /// An outside stroke reaches as far as a centred one of twice the width.
 bool AddOutsideStroke(tagRECT& box, const TOV_OUTLINE& outline, vek::PathView rings, int resolution) {
-    TOV_OUTLINE doubled = stroke::Centered(stroke::Doubled(outline));
+    TOV_OUTLINE doubled = stroke::Centered(stroke::Doubled(AsWelded(outline, rings)));
     if (outline.dashUnit != 0)
         doubled.dashUnit = outline.dashUnit;
     if (outline.IsDotDashLine())
@@ -64,7 +75,8 @@ bool AddOutsideStroke(tagRECT& box, const TOV_OUTLINE& outline, vek::PathView ri
 bool AddOneSidedStroke(tagRECT& box, const TOV_OUTLINE& outline, vek::PathView path, int resolution) {
     VekCrv::Polycurve rings(path);
     const VekCrv::Polycurve open = rings.ExtractOpenSubpaths();
-    const bool openStroked = !open.empty() && AddStroke(box, outline, open, resolution);
+    const bool openStroked =
+        !open.empty() && AddStroke(box, AsWelded(stroke::Centered(outline), open), open, resolution);
     if (rings.empty())
         return openStroked;
     if (outline.strokePosition != StrokePosition::Inside)

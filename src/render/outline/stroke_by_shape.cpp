@@ -12,6 +12,7 @@
 #include "render/outline/stroke.h"
 #include "vekgfx/clip/contour_weld.h"
 #include "vekgfx/clip/weld.h"
+#include "vekgfx/outline/port_outline.h"
 
 using namespace VekGfx;
 using namespace VekGfx::stroke;
@@ -130,6 +131,16 @@ bool FillArrowheads(DEVICE& device, const TOV_OUTLINE& outline, vek::PathView pa
 }
 
 }  // namespace
+
+bool VekGfx::IsWeldedSolid(const TOV_OUTLINE& outline, vek::PathView path) {
+    if (!HasDashPattern(outline))
+        return true;
+    // As the welding routes stroke it: at twice its width when it has a side, unless its widths vary.
+    const TOV_OUTLINE stroked = IsOneSided(outline) && !outline.HasVariableWidth() ? Doubled(outline) : outline;
+    DEVICE device{.hairlinePixels = DEVICE::kDefaultHairlinePixels, .maxCurvePoints = DEVICE::kFineCurvePoints};
+    const Pen pen(stroked, true);
+    return Dasher(device, stroked, path, pen, 1, COUTL_GetDotLength(stroked), kMostWeldedDashLengths).IsSolid();
+}
 
 bool TOVStrokeByShape(DEVICE& device, const TOV_OUTLINE& outline, vek::PathView path, int curveLevel) {
     Polycurve closed(path);

@@ -4,7 +4,9 @@
 #include "render/outline/dash/dash_runs.h"
 #include "render/outline/stroke.h"
 #include "support/strokes.h"
+#include "vekgfx/core/outline/stroke_box.h"
 #include "vekgfx/outline.h"
+#include "vekplatform/math/rect.h"
 
 namespace {
 
@@ -195,6 +197,35 @@ TEST(Dashes, WeldedOnesOfTooFineAPatternAreWeldedSolid) {
                 EXPECT_NEAR(OracleArea(fine.Ink()) / OracleArea(plain.Ink()), 0.5, 0.1);
             else
                 EXPECT_TRUE(AgreeWithin(fine.Ink(), plain.Ink(), 20));
+        }
+    }
+}
+
+TEST(Dashes, WeldedOnesAreBoxedAsTheyAreDrawn) {
+    TOV_OUTLINE outside = Dashed(PlainPen(kWidth), {1, 1});
+    outside.strokePosition = StrokePosition::Outside;
+    const TOV_OUTLINE outlines[] = {outside,
+                                    Varied(Dashed(PlainPen(kWidth), {1, 1}), {{0, 300, 300}, {0.5, 700, 700}})};
+    for (const TOV_OUTLINE& outline : outlines) {
+        // Dashed round the smaller diamond, and welded solid round the larger, where the mitres stick out beyond any
+        // dash.
+        for (const int half : {250'000, 2'500'000}) {
+            SCOPED_TRACE(testing::Message() << &outline - outlines << ", " << half);
+            Polycurve diamond = PolylinePath({{0, -half}, {half, 0}, {0, half}, {-half, 0}, {0, -half}});
+            diamond.CloseOpenSubpaths();
+            StrokeDevice device(true);
+            ASSERT_TRUE(device.Render(diamond, outline));
+            tagRECT drawn;
+            TamMath::InitializeEmpty(drawn);
+            for (const DeviceCall& call : device.calls)
+                TamMath::UnionRect(drawn, VekCrv::GetTightBBox(call.path));
+            tagRECT box{};
+            ASSERT_TRUE(
+                GFXGetOutlineBBox(&outline, diamond.GetPoints(), diamond.GetNodeTypes(), diamond.size(), 0, &box));
+            EXPECT_LE(box.left, drawn.left);
+            EXPECT_LE(box.bottom, drawn.bottom);
+            EXPECT_GE(box.right, drawn.right);
+            EXPECT_GE(box.top, drawn.top);
         }
     }
 }
