@@ -211,16 +211,34 @@ TEST(EmfPlayer, MapsPointsThroughWorldWindowViewportAndFit) {
     }
 }
 
+// The frame, in pixels of the reference device (one a hundredth of a millimetre here), is what lands on the
+// destination, whatever part of it the drawing's bounds cover.
 TEST(EmfPlayer, ThePictureFrameLandsOnTheDestination) {
-    // A picture that fills its bounds: its top left corner goes to the destination's top left, at any size.
-    EmfBuilder emf({0, 0, 99, 49}, {0, 0, 2000, 1000});
-    AddTriangle(emf, {0, 0}, {99, 0}, {99, 49});
-    const Played played = Play(emf.Finish(), false, {}, {1000, 26000, 21000, 1000});
-    const auto curves = played.log->Only(UDIMSG_POLYCURVE);
-    ASSERT_EQ(curves.size(), 1u);
-    EXPECT_EQ(curves[0].points[0].x, 1000);
-    EXPECT_NEAR(curves[0].points[0].y, 26000, 1);
-    EXPECT_NEAR(curves[0].points[1].x, 21000, 1);
+    struct Case {
+        const char* name;
+        std::initializer_list<int32_t> bounds;
+        std::initializer_list<int32_t> frame;
+    };
+    const Case cases[] = {
+        {"bounds that are the frame", {0, 0, 199, 99}, {0, 0, 199, 99}},
+        {"bounds smaller than the frame", {10, 10, 50, 30}, {0, 0, 199, 99}},
+        {"bounds away from the origin", {120, 60, 160, 80}, {0, 0, 199, 99}},
+        {"a frame away from the origin", {100, 50, 299, 149}, {100, 50, 299, 149}},
+    };
+    constexpr tagRECT kTarget{1000, 26000, 21000, 1000};
+    for (const Case& test : cases) {
+        EmfBuilder emf(test.bounds, test.frame);
+        const tagRECT frame{test.frame.begin()[0], test.frame.begin()[1], test.frame.begin()[2], test.frame.begin()[3]};
+        AddTriangle(emf, {frame.left, frame.top}, {frame.right, frame.top}, {frame.right, frame.bottom});
+        const Played played = Play(emf.Finish(), false, {}, kTarget);
+        const auto curves = played.log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 1u) << test.name;
+        // The frame's corners go to the destination's: top left, top right, bottom right.
+        EXPECT_NEAR(curves[0].points[0].x, kTarget.left, 1) << test.name;
+        EXPECT_NEAR(curves[0].points[0].y, kTarget.top, 1) << test.name;
+        EXPECT_NEAR(curves[0].points[1].x, kTarget.right, 1) << test.name;
+        EXPECT_NEAR(curves[0].points[2].y, kTarget.bottom, 1) << test.name;
+    }
 }
 
 /// Logical units in the default mapping of these tests: 100 document units each, y turned over.
@@ -1069,9 +1087,9 @@ TEST(EmfPlayer, AFailedDrawingStillLetsTheRestPlayButIsReported) {
     }
 }
 
-// In a metafile of our own writer, text that brings the mapping up to date turns a negative top of the bounds over,
-// and the shapes after it keep that fit; text that finds the mapping valid changes nothing.
-TEST(EmfPlayer, TextTurnsAnOwnWritersBoundsOverOnlyWhenItUpdatesTheMapping) {
+// The frame alone sets the fit: in a metafile of our own writer whose bounds reach above the origin, the shapes
+// after a text are placed as those before it.
+TEST(EmfPlayer, TextLeavesTheFitOfAnOwnWritersMetafileAlone) {
     for (const bool staleAtText : {false, true}) {
         EmfBuilder emf({0, -500, 999, 999}, {0, 0, 999, 999}, 64, u"PexorEMF");
         AddTriangle(emf, {0, 0}, {100, 0}, {100, 100});
@@ -1083,11 +1101,8 @@ TEST(EmfPlayer, TextTurnsAnOwnWritersBoundsOverOnlyWhenItUpdatesTheMapping) {
         EXPECT_EQ(played.result, 0u);
         const auto curves = played.log->Only(UDIMSG_POLYCURVE);
         ASSERT_EQ(curves.size(), 2u);
-        // The bounds run from -500 to 999, and from 500 to 999 once the top is turned over.
-        const float before = 99900.0f / 1499.0f;
-        const float after = staleAtText ? 99900.0f / 499.0f : before;
-        EXPECT_NEAR(curves[0].points[2].y, 2 * 49950.0 - 100 * before, 1) << staleAtText;
-        EXPECT_NEAR(curves[1].points[2].y, 2 * 49950.0 - 100 * after, 1) << staleAtText;
+        for (const auto& curve : curves)
+            ExpectNear(curve.points[2], Mapping{}({100, 100}), staleAtText ? "stale" : "valid");
     }
 }
 

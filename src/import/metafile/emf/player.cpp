@@ -310,22 +310,25 @@ void Player::UpdateMapping(bool forText) {
     m = MATRIX{sx, 0, 0, 0, sy, 0} * m;
     m = MATRIX{1, 0, static_cast<double>(s.viewportOrigin.x), 0, 1, static_cast<double>(s.viewportOrigin.y)} * m;
     if (m_header) {
-        if (forText && s.ownWriter && m_header->rclBounds.top < 0)
-            m_header->rclBounds.top = -m_header->rclBounds.top;
-        const tagRECT& bounds = m_header->rclBounds;
-        const auto fit = [](int64_t destination, int64_t bound) {
-            return bound == 0 ? 1.0f
-                              : static_cast<float>(std::llabs(destination)) / static_cast<float>(std::llabs(bound));
+        // The picture frame, in pixels of the reference device, goes onto the destination: the bounds of what was
+        // drawn may be smaller than the frame or lie away from its origin.
+        const TamMath::Vector2d per = vek::dc::PixelsPerFrameUnit(*m_header);
+        const tagRECT& frame = m_header->rclFrame;
+        const double left = frame.left * per.x;
+        const double top = frame.top * per.y;
+        const auto fit = [](int64_t destination, double extent) {
+            return extent == 0 ? 1.0f
+                               : static_cast<float>(std::llabs(destination)) / static_cast<float>(std::fabs(extent));
         };
-        float kx = fit(int64_t{m_destination.right} - m_destination.left, int64_t{bounds.right} - bounds.left);
-        float ky = fit(int64_t{m_destination.top} - m_destination.bottom, int64_t{bounds.top} - bounds.bottom);
+        float kx = fit(int64_t{m_destination.right} - m_destination.left,
+                       (static_cast<double>(frame.right) - frame.left) * per.x);
+        float ky = fit(int64_t{m_destination.top} - m_destination.bottom,
+                       (static_cast<double>(frame.bottom) - frame.top) * per.y);
         if (s.keepAspect)
             kx = ky = std::max(kx, ky);
+        m = MATRIX{1, 0, -left, 0, 1, -top} * m;
         m = MATRIX{kx, 0, 0, 0, ky, 0} * m;
-        const tagRECT& frame = m_header->rclFrame;
-        m = MATRIX{1, 0, static_cast<double>(m_destination.left) - double{kFrameToDocument} * frame.left,
-                   0, 1, static_cast<double>(m_destination.bottom) - double{kFrameToDocument} * frame.top} *
-            m;
+        m = MATRIX{1, 0, static_cast<double>(m_destination.left), 0, 1, static_cast<double>(m_destination.bottom)} * m;
     }
     m = MATRIX{1, 0, 0, 0, -1, 2.0 * s.flipCenter.y} * m;
     s.mapping = m;

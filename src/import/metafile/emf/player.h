@@ -88,7 +88,7 @@ public:
     uint32_t PlayRecord(const Record& record);
 
     /// The matrix from logical units to document units, brought up to date.
-    const MATRIX& Mapping(bool forText = false);
+    const MATRIX& Mapping();
 
 private:
     friend struct Handlers;
@@ -98,7 +98,7 @@ private:
     uint32_t SetWorldTransform(const Record& record);
     uint32_t SaveDc();
     uint32_t RestoreDc(const Record& record);
-    void UpdateMapping(bool forText);
+    void UpdateMapping();
 
     uint32_t CreatePen(const Record& record);
     uint32_t CreateBrush(const Record& record);

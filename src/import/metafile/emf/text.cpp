@@ -47,7 +47,7 @@ uint32_t Player::ExtTextOut(const Record& record) {
 
     const LOGFONTW& font = m_state.font;
     const int32_t escapement = EscapementAngle(font.lfEscapement);
-    const MATRIX mapping = Mapping(true);
+    const MATRIX mapping = Mapping();
     const FontMetrics metrics = MetricsOf(font);
     const double scale = std::hypot(mapping.m12, mapping.m22);
     const int32_t size = vek::Saturate<int32_t>(std::trunc(std::fabs(metrics.em * scale)));
