@@ -862,6 +862,7 @@ TEST(EmfPlayer, TheMaskIsMadeOfClosedShapesInDocumentUnits) {
         emf.Record(kSetWindowExt, {2, 2});
         emf.Record(kSetViewportExt, {1, 1});
         emf.Record(kSetRop2, {7});
+        AddTriangle(emf, {0, 0}, {20, 0}, {20, 20});
         emf.Record(kSetRop2, {13});
         test.shape(emf);
         const Played played = Play(emf.Finish());
@@ -885,6 +886,7 @@ TEST(EmfPlayer, TheMaskIsMadeOfClosedShapesInDocumentUnits) {
 TEST(EmfPlayer, ARefusedRemovalOfTheMaskStopsThePlay) {
     EmfBuilder emf;
     emf.Record(kSetRop2, {7});
+    AddTriangle(emf, {0, 0}, {10, 0}, {10, 10});
     emf.Record(kSetRop2, {13});
     AddTriangle(emf, {0, 0}, {20, 0}, {20, 20});
     emf.Record(kSetRop2, {7});

@@ -284,25 +284,30 @@ uint32_t Player::RestoreDc(const Record& record) {
     else
         return kBadInput;
 
-    // What was pushed since the save comes off; what a clear took off already stays off.
+    // What was pushed since the save comes off. In the engine's own metafiles what a clear took off stays off;
+    // in others the regions that a replacing clip took off since the save come back.
     const uint32_t depth = m_state.clipDepth;
     const uint32_t target = std::min(m_saved[keep].clipDepth, depth);
+    auto live = std::move(m_state.clips);
     m_state = m_saved[keep];
     m_saved.resize(keep);
+    const auto saved = std::move(m_state.clips);
+    m_state.clips = std::move(live);
     m_state.clipDepth = depth;
-    PopClipsTo(target);
+    if (m_state.ownWriter)
+        PopClipsTo(target);
+    else
+        RestoreClips(saved);
     return flushed;
 }
 
-const MATRIX& Player::Mapping(bool forText) {
-    // Text changes the matrix only when it is the one that brings it up to date; a matrix that is still valid serves
-    // text and shapes alike.
+const MATRIX& Player::Mapping() {
     if (!m_state.mappingValid)
-        UpdateMapping(forText);
+        UpdateMapping();
     return m_state.mapping;
 }
 
-void Player::UpdateMapping(bool forText) {
+void Player::UpdateMapping() {
     DcState& s = m_state;
     const auto [sx, sy] = WindowScale(s.windowExtent, s.viewportExtent, s.keepAspect);
     MATRIX m = s.world;
