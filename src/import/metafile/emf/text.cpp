@@ -113,18 +113,20 @@ uint32_t Player::ExtTextOut(const Record& record) {
     int32_t width = 0;
     if ((align & kTextAlignCenter) == kTextAlignCenter || (align & kTextAlignRight) != 0)
         width = SaturatedSum(positions.back().x, widths.back());
-    if ((align & kTextAlignCenter) == kTextAlignCenter)
-        origin.x = SaturatedSum(origin.x, -int64_t{width} / 2);
-    else if (align & kTextAlignRight)
-        origin.x = SaturatedSum(origin.x, -int64_t{width});
+    const bool mirrored = (m_state.windowExtent.cy < 0) != (m_state.viewportExtent.cy < 0);
+    MATRIX turn;
+    UTLRotateMatrix(turn, escapement);
+    if (mirrored)
+        UTLStretchMatrix(turn, 1, -1);
+    // Right and centred text moves back along its own baseline, which the escapement turns.
+    if (align & kTextAlignRight) {
+        const int64_t moved = (align & kTextAlignCenter) == kTextAlignCenter ? int64_t{width} / 2 : width;
+        origin.x = SaturatedSum(origin.x, -static_cast<int64_t>(std::trunc(static_cast<double>(moved) * turn.m11)));
+        origin.y = SaturatedSum(origin.y, static_cast<int64_t>(std::trunc(static_cast<double>(moved) * turn.m21)));
+    }
     if (align & TA_UPDATECP)
         m_state.position.x = SaturatedSum(origin.x, width);
-    const bool mirrored = (m_state.windowExtent.cy < 0) != (m_state.viewportExtent.cy < 0);
     if (!(align & (kTextAlignBottom | kAlignBaseline))) {
-        MATRIX turn;
-        UTLRotateMatrix(turn, escapement);
-        if (mirrored)
-            UTLStretchMatrix(turn, 1, -1);
         origin.x = SaturatedSum(origin.x, static_cast<int64_t>(std::trunc(metrics.ascent * turn.m21)));
         origin.y = SaturatedSum(origin.y, static_cast<int64_t>(std::trunc(metrics.ascent * turn.m22)));
     }
