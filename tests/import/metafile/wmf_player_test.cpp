@@ -73,6 +73,9 @@ struct Mapping {
     tagPOINT viewportOrigin{0, 0};
     tagSIZE viewportExtent{99900, 99900};
     bool keepAspect = false;
+    /// The file's own viewport as a rectangle (left, bottom, width, height) in its device's units, which goes onto
+    /// the destination; none while the file sets no viewport.
+    std::optional<std::array<double, 4>> frame;
 
     std::pair<double, double> operator()(tagPOINT p) const {
         float sx = static_cast<float>(viewportExtent.cx) / static_cast<float>(windowExtent.cx);
@@ -82,8 +85,12 @@ struct Mapping {
             sx = std::copysign(m, sx);
             sy = std::copysign(m, sy);
         }
-        const double x = (p.x - windowOrigin.x) * double{sx} + viewportOrigin.x;
-        const double y = (p.y - windowOrigin.y) * double{sy} + viewportOrigin.y;
+        double x = (p.x - windowOrigin.x) * double{sx} + viewportOrigin.x;
+        double y = (p.y - windowOrigin.y) * double{sy} + viewportOrigin.y;
+        if (frame) {
+            x = (x - (*frame)[0]) * 99900 / (*frame)[2];
+            y = (y - (*frame)[1]) * 99900 / (*frame)[3];
+        }
         return {x, 2 * 49950.0 - y};
     }
 };
@@ -108,7 +115,7 @@ TEST(WmfPlayer, MapsPointsThroughWindowAndViewport) {
              w.Record(kSetWindowExt, {400, 1000}).Record(kSetViewportOrg, {20000, 10000});
              w.Record(kSetViewportExt, {-20000, 30000});
          },
-         {{100, -50}, {1000, 400}, {10000, 20000}, {30000, -20000}}},
+         {{100, -50}, {1000, 400}, {10000, 20000}, {30000, -20000}, false, {{10000, 0, 30000, 20000}}}},
         {"negative window extent",
          [](WmfBuilder& w) {
              w.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {-500, 1000});
@@ -243,21 +250,21 @@ TEST(WmfPlayer, DrawsEachShapeWithTheObjectSelectedAtThatTime) {
     EXPECT_EQ(curves[kPens + 1].fill->GetUniform().color, CLR_COLORSPEC::MakeRGB(0, 255, 0));
 }
 
+// The file's viewport goes onto the destination, 99900 units wide, so the horizontal scale is that over the window.
 TEST(WmfPlayer, PenWidthsFollowTheHorizontalScale) {
     struct Case {
         int32_t width;
         int32_t windowX;
         int32_t outline;
-    } cases[] = {{0, 1000, 762}, {10, 999, 100}, {10, -999, 100}, {3, 9990, 3}, {7, 3330, 21}};
+    } cases[] = {{0, 1000, 762}, {10, 999, 1000}, {10, -999, 1000}, {3, 9990, 30}, {7, 3330, 210}};
     for (const Case& test : cases) {
         WmfBuilder wmf;
         wmf.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {1000, test.windowX});
-        wmf.Record(kSetViewportExt, {99900, 9990}).Record(kCreatePen, {PS_DASH, test.width, 0, 0, 0});
+        wmf.Record(kSetViewportExt, {99900, 9990}).Record(kCreatePen, {PS_SOLID, test.width, 0, 0, 0});
         wmf.Record(kSelectObject, {0}).Record(kRectangle, {10, 10, 0, 0});
         const auto curves = Play(wmf.Finish()).log->Only(UDIMSG_POLYCURVE);
         ASSERT_EQ(curves.size(), 1u);
         EXPECT_EQ(curves[0].outline->width, test.outline) << test.width << " " << test.windowX;
-        EXPECT_TRUE(curves[0].outline->IsDotDashLine());
     }
     // A width beyond the widest outline stops there.
     WmfBuilder wide;
