@@ -21,11 +21,11 @@ using namespace metafile;
 namespace {
 
 constexpr uint32_t kStockObjectBit = 0x80000000;
+constexpr uint32_t kFirstStockPen = 6;
+constexpr uint32_t kLastStockPen = 8;
 constexpr uint32_t kBrushIndexed = 4;
 constexpr uint32_t kBrushDibPattern = 5;
 constexpr uint32_t kBrushDibPatternPointer = 6;
-/// Outlines of zero width are drawn as hairlines of 0.003 inch.
-constexpr int32_t kHairline = 762;
 constexpr int16_t kFullStretch = 100;
 constexpr size_t kInfoHeaderSize = 40;
 
@@ -293,6 +293,15 @@ void Player::MakeOutline() {
                           ? vek::Saturate<int32_t>(std::trunc(static_cast<double>(width) * std::fabs(mapping.m11)))
                           : kHairline;
     m_outline.stretch = kFullStretch;
+    FitThinDashes(m_outline, ReferencePixel());
+}
+
+int32_t Player::ReferencePixel() const {
+    constexpr double kDocumentPerFrameUnit = 100;
+    const double perFrameUnit = m_header ? vek::dc::PixelsPerFrameUnit(*m_header).x : 0;
+    if (!(perFrameUnit > 0))
+        return kScreenPixel;
+    return vek::Saturate<int32_t>(std::lround(kDocumentPerFrameUnit / perFrameUnit));
 }
 
 void Player::MakeFill() {
@@ -338,6 +347,9 @@ void Player::MakePatternFill(const BrushRecord& brush) {
     }
     if (header.biBitCount == 1 && brush.twoColorRows) {
         MakeMonoBitmapFill(m_fill, *brush.pattern);
+        if (brush.style == BS_HATCHED)
+            SetHatchGround(m_fill, static_cast<uint32_t>(brush.hatch), brush.color, m_state.backgroundMode,
+                           m_state.backgroundColor);
         return;
     }
     m_fill.GetUniform().color = entry(0);

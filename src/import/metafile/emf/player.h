@@ -119,6 +119,8 @@ private:
     void SelectStockObject(uint32_t index);
 
     void MakeOutline();
+    /// A pixel of the device that the metafile was made for, in document units.
+    int32_t ReferencePixel() const;
     void MakeFill();
     void MakePatternFill(const BrushRecord& brush);
     COLORREF AverageDitherColor(std::span<const uint8_t> pattern, int32_t width) const;
