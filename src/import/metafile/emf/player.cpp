@@ -23,7 +23,21 @@ namespace {
 /// The description that the engine's own metafile writer gives.
 constexpr std::u16string_view kOwnWriterDescription = u"PexorEMF";
 constexpr size_t kObjectTableStart = 30;
-constexpr int32_t kFrameToDocument = 100;  ///< Hundredths of a millimetre to document units.
+
+bool ChangesMapping(uint32_t type) {
+    switch (type) {
+        case EMR_SETWINDOWEXTEX:
+        case EMR_SETWINDOWORGEX:
+        case EMR_SETVIEWPORTEXTEX:
+        case EMR_SETVIEWPORTORGEX:
+        case EMR_SETMAPMODE:
+        case EMR_SCALEVIEWPORTEXTEX:
+        case EMR_SCALEWINDOWEXTEX:
+        case EMR_SETWORLDTRANSFORM:
+        case EMR_MODIFYWORLDTRANSFORM: return true;
+        default: return false;
+    }
+}
 
 template <typename T>
 bool ReadRecord(const Record& record, T& value) {
@@ -91,6 +105,11 @@ void Player::NoteFailure(uint32_t result) {
 }
 
 uint32_t Player::PlayRecord(const Record& record) {
+    // The lines drawn so far lie where the mapping of their time put them.
+    if (ChangesMapping(record.type)) {
+        if (const uint32_t flushed = FlushFigure(); flushed != kPlayed)
+            return flushed;
+    }
     switch (record.type) {
         case EMR_HEADER: return PlayHeader(record);
         case EMR_POLYBEZIER:
