@@ -41,6 +41,15 @@ public:
         End();
     }
 
+    /// Gives the header a reference device of `pixels` over `millimetres`, across and down.
+    EmfBuilder& ReferenceDevice(int32_t pixels, int32_t millimetres) {
+        const int32_t fields[] = {pixels, pixels, millimetres, millimetres};
+        std::memcpy(m_bytes.data() + 72, fields, sizeof fields);
+        const int32_t micrometres[] = {millimetres * 1000, millimetres * 1000};
+        std::memcpy(m_bytes.data() + 100, micrometres, sizeof micrometres);
+        return *this;
+    }
+
     /// Starts a record; fields follow, and `End` sets its size.
     EmfBuilder& Begin(uint32_t type) {
         m_start = m_bytes.size();
