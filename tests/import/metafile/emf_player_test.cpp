@@ -11,6 +11,7 @@
 
 #include "import/metafile/emf_builder.h"
 #include "import/metafile/recorded_play.h"
+#include "support/platform/host.h"
 #include "support/platform/paths.h"
 #include "support/recording_port.h"
 #include "vekgfx/core/attribute_bundle.h"
@@ -1653,6 +1654,59 @@ TEST(EmfOtherWriters, ALoneExclusiveOrPairIsNoMask) {
     EXPECT_EQ(played.log->Only(UDIMSG_POLYCURVE).size(), 1u);
     EXPECT_TRUE(played.log->Only(UDIMSG_ADDCLIPPINGREGION).empty());
     EXPECT_EQ(support::MetafilePixels(support::MetafileKind::Enhanced, emf.Finish(), 20, 20).At(10, 10), kRedPixel);
+}
+
+// Hebrew is shaped into its glyphs only outside windows set up for East Asian languages; there it goes as the
+// characters that the record holds.
+TEST(EmfOtherWriters, RightToLeftTextIsShapedOutsideEastAsianWindows) {
+    constexpr uint8_t kHebrew = 177;
+    const auto play = [] {
+        EmfBuilder emf;
+        AddFont(emf, 1, u"DejaVu Sans", 100, 0, kHebrew);
+        emf.Record(kSelectObject, {1});
+        AddText(emf, u"שלום", {100, 500});
+        return PlayOn(UDIPORT_RIP, emf.Finish()).log->Only(UDIMSG_SIMPLETEXT);
+    };
+    const auto shaped = play();
+    ASSERT_EQ(shaped.size(), 4u);
+    EXPECT_NE(shaped.front().text, u"ש");
+    const support::ScopedHostSettings eastAsian({.farEastWindow = true});
+    const auto unshaped = play();
+    ASSERT_EQ(unshaped.size(), 4u);
+    EXPECT_EQ(unshaped.front().text, u"ש");
+    EXPECT_EQ(unshaped.back().text, u"ם");
+}
+
+// In 8-bit text of a double-byte code page the spacing has an entry for each byte: a character of two bytes
+// advances by both of its entries.
+TEST(EmfOtherWriters, DoubleByteCharactersAdvanceByTheSpacingOfBothBytes) {
+    constexpr uint32_t kTextOutA = 83;
+    constexpr uint8_t kShiftJis = 128;
+    EmfBuilder emf;
+    AddFont(emf, 1, u"DejaVu Sans", 100, 0, kShiftJis);
+    emf.Record(kSelectObject, {1});
+    emf.Record(kSetTextAlign, {24});
+    emf.Begin(kTextOutA).I32(0).I32(0).I32(0).I32(0).U32(1).F32(1).F32(1);
+    emf.I32(100).I32(200).U32(4).U32(76).U32(0).I32(0).I32(0).I32(0).I32(0).U32(80);
+    const uint8_t text[] = {'A', 0x82, 0xA0, 'B'};  // "A", a hiragana a in two bytes, "B"
+    emf.Bytes(text, sizeof text);
+    for (const int32_t dx : {100, 200, 50, 70})
+        emf.I32(dx);
+    emf.End();
+    auto* backEnd = new RecordingBackEnd;
+    const auto log = backEnd->log;
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    const std::string path = support::OutputPath("double_byte.emf");
+    const auto bytes = emf.Finish();
+    { std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size()); }
+    const std::u16string name(path.begin(), path.end());
+    EXPECT_EQ(EMF2UDI_PlayEMFFromFileName(port.get(), name.c_str(), &kDestination, 0, nullptr, 932), 0u);
+    const auto runs = log->Only(UDIMSG_SIMPLETEXT);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].text, u"AあB");
+    ASSERT_EQ(runs[0].points.size(), 3u);
+    EXPECT_NEAR(runs[0].points[1].x, 100 * 100, 1);
+    EXPECT_NEAR(runs[0].points[2].x, (100 + 200 + 50) * 100, 1);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "vekplatform/font/font_mapping.h"
 #include "vekplatform/font/glyphs.h"
 #include "vekplatform/font/style_bits.h"
+#include "vekplatform/host/environment.h"
 #include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/bitmap_info.h"
 #include "vekplatform/raster/dib.h"
@@ -465,7 +466,8 @@ bool IsRightToLeftCharSet(uint8_t charSet) {
 
 std::vector<int32_t> ShapeRightToLeft(IUDI& port, HACCFONT font, uint8_t charSet, std::vector<CGlbChar>& characters) {
     std::vector<int32_t> advances;
-    if (!font || !IsRightToLeftCharSet(charSet) || port.GetPortType() == UDIPORT_GENERIC)
+    // Windows set up for East Asian languages leave such text as it is.
+    if (!font || !IsRightToLeftCharSet(charSet) || port.GetPortType() == UDIPORT_GENERIC || PexIsFarEastWindow())
         return advances;
     const auto informer = CFMCreateFontInformer(font);
     if (!informer)

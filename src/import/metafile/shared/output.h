@@ -279,9 +279,9 @@ void PlaceByAdvances(HACCFONT font, std::span<const CGlbChar> characters, std::s
 /// The character sets of Hebrew and Arabic fonts, whose text runs from right to left.
 bool IsRightToLeftCharSet(uint8_t charSet);
 
-/// Text in a right-to-left character set, on a port other than the generic one, becomes the glyphs that the font
-/// shapes it into, in the order they are seen. Answers each glyph's advance; empty, with the characters left as they
-/// were, when the text is not shaped.
+/// Text in a right-to-left character set, on a port other than the generic one and outside windows set up for East
+/// Asian languages, becomes the glyphs that the font shapes it into, in the order they are seen. Answers each glyph's
+/// advance; empty, with the characters left as they were, when the text is not shaped.
 std::vector<int32_t> ShapeRightToLeft(IUDI& port, HACCFONT font, uint8_t charSet, std::vector<CGlbChar>& characters);
 
 /// The loose box of the text's extent (y up from the baseline) carried into document units by `m`, which maps the
