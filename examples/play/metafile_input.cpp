@@ -1,5 +1,5 @@
 // Metafiles as input: the picture frame, or the placeable box or window of a classic one, played into the chain at
-// its own size.
+// its own size. A classic one that gives no size is measured by playing it once.
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -8,6 +8,8 @@
 
 #include "formats.h"
 #include "vekgfx/import/metafile.h"
+#include "vekgfx/port/factory.h"
+#include "vekgfx/port/port_type.h"
 
 namespace play {
 namespace {
@@ -61,6 +63,21 @@ private:
     tagRECT m_bounds{};
 };
 
+/// The page of a classic metafile that gives no size: from its origin to the far corner of what it draws at the
+/// screen's 96 dots to the inch, or Letter paper when it draws nothing there.
+tagRECT MeasuredPage(const std::u16string& path) {
+    // Far more room than any drawing takes; the player sizes its window to the screen's pixels in it.
+    constexpr int32_t kRoom = 100 * static_cast<int32_t>(kDocumentPerInch);
+    constexpr tagRECT kLetter{0, 2794000, 2159000, 0};
+    tagRECT box{};
+    const udi::PortPtr measure(UDICreatePort(UDIPORT_BBOX, &box, {}));
+    const tagRECT room{0, kRoom, kRoom, 0};
+    if (!measure || WMF2UDI_PlayWMFFromFileName(measure.get(), path.c_str(), &room, 0) != 0 || box.left > box.right ||
+        box.bottom > box.top || box.right < 1 || box.bottom > kRoom - 1)
+        return kLetter;
+    return {0, kRoom - box.bottom, box.right, 0};
+}
+
 }  // namespace
 
 std::unique_ptr<Input> OpenWindowsMetafile(const Options& options) {
@@ -94,9 +111,12 @@ std::unique_ptr<Input> OpenWindowsMetafile(const Options& options) {
             return false;
         });
     }
-    if (width < 1 || height < 1)
-        throw Failure("the metafile gives no size");
     const std::u16string path(options.input.begin(), options.input.end());
+    if (width < 1 || height < 1) {
+        const tagRECT drawn = MeasuredPage(path);
+        width = drawn.right;
+        height = drawn.top;
+    }
     return std::make_unique<WindowsMetafile>(path,
                                              tagRECT{0, static_cast<int32_t>(height), static_cast<int32_t>(width), 0});
 }

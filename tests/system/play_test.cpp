@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "import/metafile/recorded_play.h"
 #include "support/platform/paths.h"
 #include "support/platform/picture.h"
 
@@ -126,6 +127,32 @@ TEST_F(Examples, PlayAnswersBadArgumentsWithItsUsage) {
 }  // namespace
 
 namespace {
+
+// A classic metafile with neither a placeable header nor a window is as large as what it draws at 96 dots to the
+// inch; one that draws nothing takes a page of Letter paper.
+TEST_F(Examples, AClassicMetafileWithoutASizeIsSizedByItsDrawing) {
+    constexpr uint16_t kSelectObject = 0x012D, kCreatePen = 0x02FA, kCreateBrush = 0x02FC, kRectangle = 0x041B;
+    support::WmfBuilder wmf;
+    wmf.Record(kCreateBrush, {0, 0x00FF, 0, 0}).Record(kSelectObject, {0});
+    wmf.Record(kCreatePen, {5, 0, 0, 0, 0}).Record(kSelectObject, {1});
+    wmf.Record(kRectangle, {48, 96, 0, 0});
+    const std::vector<uint8_t> bytes = wmf.Finish();
+    std::ofstream(Path("drawn.wmf"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(Run("--size 200 drawn.wmf drawn.png"), 0) << complaint;
+    const Picture drawn = ReadPng("drawn.png");
+    EXPECT_EQ(drawn.width, 200);
+    EXPECT_NEAR(drawn.height, 100, 2);
+    EXPECT_EQ(drawn.At(100, drawn.height / 2), (support::Rgba{255, 0, 0}));
+
+    const std::vector<uint8_t> empty = support::WmfBuilder().Finish();
+    std::ofstream(Path("empty.wmf"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(empty.data()), static_cast<std::streamsize>(empty.size()));
+    ASSERT_EQ(Run("--size 1100 empty.wmf empty.png"), 0) << complaint;
+    const Picture page = ReadPng("empty.png");
+    EXPECT_EQ(page.height, 1100);
+    EXPECT_NEAR(page.width, 850, 1);
+}
 
 TEST_F(Examples, TextMetafilesAreWrittenAndPlayed) {
     ASSERT_EQ(Run("sample sample.orb"), 0) << complaint;

@@ -62,9 +62,6 @@ inline constexpr tagRECT kRecorderBounds{-(1 << 17), -(1 << 17), 1 << 17, 1 << 1
 /// no points.
 std::optional<tagRECT> PointsBox(std::span<const tagPOINT> points, double penWidth);
 
-/// How many of the reference device's pixels a hundredth of a millimetre is.
-TamMath::Vector2d PixelsPerFrameUnit(const ENHMETAHEADER& header);
-
 /// A target that writes a metafile.
 class Recorder : public Target {
 public:

@@ -66,14 +66,21 @@ struct Dib {
     uint32_t vRes() const { return Saturate<uint32_t>(header.biYPelsPerMeter * kResolutionPerPelsPerMeter); }
 };
 
+// Writers may store fewer colours than the header declares, most often none used, which stands for all, over a short
+// table: the entries that are there are taken, and the rest are black.
 PalettePtr ReadColorTable(ByteReader reader, const DibLayout& layout) {
     const int32_t reachable = 1 << layout.header.biBitCount;
     PalettePtr palette(RIPCreatePalette(kPaletteRGB, std::min(Saturate(layout.colorCount), reachable)));
-    reader.Seek(layout.colorTableOffset);
+    if (!palette || !reader.Seek(layout.colorTableOffset))
+        return nullptr;
+    const size_t entrySize = layout.header.biSize == kCoreHeaderSize ? 3 : 4;
+    const auto stored = Saturate<int32_t>(reader.remaining() / entrySize);
     for (int32_t index = 0; index < RIPGetPaletteEntryCount(palette.get()); ++index) {
-        RGBDATA color;
-        reader.ReadInto(color.blue, color.green, color.red);
-        reader.Skip(layout.header.biSize == kCoreHeaderSize ? 0 : 1);
+        RGBDATA color{};
+        if (index < stored) {
+            reader.ReadInto(color.blue, color.green, color.red);
+            reader.Skip(entrySize - 3);
+        }
         RIPSetPaletteEntry(palette.get(), index, color);
     }
     return reader.ok() ? std::move(palette) : nullptr;

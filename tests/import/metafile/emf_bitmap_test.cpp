@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "import/metafile/emf_builder.h"
@@ -29,12 +30,14 @@ constexpr int32_t kSide = support::kQuadrantSide;
 
 /// A bitmap of `width` by `height` pixels, its header saying `depth` and `compression`, stretched from the source
 /// rectangle over 40 x 20 logical units, which are the port's pixels.
-/// `before` adds records ahead of the bitmap's; `colors` is its colour table.
+/// `before` adds records ahead of the bitmap's; `colors` is its colour table, of which the header says that
+/// `colorsUsed` are used (by default all of them).
 std::vector<uint8_t> MetafileOf(const std::vector<uint8_t>& bits, int32_t xSrc, int32_t ySrc, int32_t cxSrc,
                                 int32_t cySrc, int32_t width = kSide, int32_t height = kSide, uint16_t depth = 24,
                                 uint32_t compression = 0, const std::vector<uint32_t>& colors = {},
-                                const std::function<void(EmfBuilder&)>& before = {}) {
-    EmfBuilder emf({0, 0, 40, 20}, {0, 0, 1000, 500});
+                                const std::function<void(EmfBuilder&)>& before = {},
+                                std::optional<uint32_t> colorsUsed = std::nullopt) {
+    EmfBuilder emf({0, 0, 40, 20}, {0, 0, 40, 20});
     if (before)
         before(emf);
     const auto info = static_cast<uint32_t>(40 + 4 * colors.size());
@@ -44,7 +47,7 @@ std::vector<uint8_t> MetafileOf(const std::vector<uint8_t>& bits, int32_t xSrc, 
     emf.I32(40).I32(20);
     emf.U32(40).I32(width).I32(height).U16(1).U16(depth).U32(compression);
     emf.U32(compression == 0 ? 0 : static_cast<uint32_t>(bits.size())).I32(0).I32(0);
-    emf.U32(static_cast<uint32_t>(colors.size())).U32(0);
+    emf.U32(colorsUsed.value_or(static_cast<uint32_t>(colors.size()))).U32(0);
     for (const uint32_t c : colors)
         emf.U32(c);
     emf.Bytes(bits.data(), bits.size());
@@ -168,6 +171,24 @@ TEST(EmfBitmap, DecodesPngAndJpegBitsUpright) {
     std::vector<uint8_t> damaged = png;
     damaged.resize(damaged.size() / 2);
     EXPECT_EQ(Draw(MetafileOf(damaged, 0, 0, kSide, kSide, kSide, kSide, 0, 5)).result, 1u);
+}
+
+// An 8-bit bitmap whose header says it uses no colours, that is all 256, over a table of two: the entries there are
+// taken, the rest are black, and the play goes on.
+TEST(EmfBitmap, AShortColourTableGivesBlackForTheEntriesItLacks) {
+    const auto [colors, rows] = support::QuadrantsAt(8);
+    const std::vector<uint32_t> stored(colors.begin(), colors.begin() + 2);
+    const auto bytes = MetafileOf(rows, 0, 0, kSide, kSide, kSide, kSide, 8, 0, stored, {}, 0);
+    const support::Played recorded = support::PlayEmf(bytes);
+    EXPECT_EQ(recorded.result, 0u);
+    EXPECT_EQ(recorded.log->Only(UDIMSG_IMAGE).size(), 1u);
+
+    const auto [result, pixels] = Draw(bytes);
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(pixels.At(8, 15), kRed);
+    EXPECT_EQ(pixels.At(32, 15), kGreen);
+    EXPECT_EQ(pixels.At(8, 4), (Rgba{0, 0, 0}));
+    EXPECT_EQ(pixels.At(32, 4), (Rgba{0, 0, 0}));
 }
 
 }  // namespace

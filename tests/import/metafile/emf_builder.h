@@ -11,7 +11,8 @@ namespace support {
 
 class EmfBuilder {
 public:
-    /// A header with these bounds (pixels) and frame (hundredths of a millimetre), and `handles` object entries.
+    /// A header with these bounds (pixels) and frame (hundredths of a millimetre, one to a pixel of the reference
+    /// device), and `handles` object entries.
     EmfBuilder(std::initializer_list<int32_t> bounds = {0, 0, 999, 999},
                std::initializer_list<int32_t> frame = {0, 0, 999, 999}, uint16_t handles = 64,
                std::u16string_view description = {}) {
@@ -29,14 +30,24 @@ public:
         U32(description.empty() ? 0 : static_cast<uint32_t>(description.size() + 2));
         U32(description.empty() ? 0 : 108);
         U32(0);  // palette entries
-        I32(1000), I32(1000), I32(264), I32(264);
+        // A reference device whose pixel is a hundredth of a millimetre, so that the default frame is the bounds.
+        I32(1000), I32(1000), I32(10), I32(10);
         U32(0), U32(0), U32(0);
-        I32(264000), I32(264000);
+        I32(10000), I32(10000);
         for (char16_t c : description)
             U16(c);
         if (!description.empty())
             U16(0), U16(0);
         End();
+    }
+
+    /// Gives the header a reference device of `pixels` over `millimetres`, across and down.
+    EmfBuilder& ReferenceDevice(int32_t pixels, int32_t millimetres) {
+        const int32_t fields[] = {pixels, pixels, millimetres, millimetres};
+        std::memcpy(m_bytes.data() + 72, fields, sizeof fields);
+        const int32_t micrometres[] = {millimetres * 1000, millimetres * 1000};
+        std::memcpy(m_bytes.data() + 100, micrometres, sizeof micrometres);
+        return *this;
     }
 
     /// Starts a record; fields follow, and `End` sets its size.

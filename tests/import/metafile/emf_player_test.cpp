@@ -11,6 +11,7 @@
 
 #include "import/metafile/emf_builder.h"
 #include "import/metafile/recorded_play.h"
+#include "support/platform/host.h"
 #include "support/platform/paths.h"
 #include "support/recording_port.h"
 #include "vekgfx/core/attribute_bundle.h"
@@ -211,16 +212,34 @@ TEST(EmfPlayer, MapsPointsThroughWorldWindowViewportAndFit) {
     }
 }
 
+// The frame, in pixels of the reference device (one a hundredth of a millimetre here), is what lands on the
+// destination, whatever part of it the drawing's bounds cover.
 TEST(EmfPlayer, ThePictureFrameLandsOnTheDestination) {
-    // A picture that fills its bounds: its top left corner goes to the destination's top left, at any size.
-    EmfBuilder emf({0, 0, 99, 49}, {0, 0, 2000, 1000});
-    AddTriangle(emf, {0, 0}, {99, 0}, {99, 49});
-    const Played played = Play(emf.Finish(), false, {}, {1000, 26000, 21000, 1000});
-    const auto curves = played.log->Only(UDIMSG_POLYCURVE);
-    ASSERT_EQ(curves.size(), 1u);
-    EXPECT_EQ(curves[0].points[0].x, 1000);
-    EXPECT_NEAR(curves[0].points[0].y, 26000, 1);
-    EXPECT_NEAR(curves[0].points[1].x, 21000, 1);
+    struct Case {
+        const char* name;
+        std::initializer_list<int32_t> bounds;
+        std::initializer_list<int32_t> frame;
+    };
+    const Case cases[] = {
+        {"bounds that are the frame", {0, 0, 199, 99}, {0, 0, 199, 99}},
+        {"bounds smaller than the frame", {10, 10, 50, 30}, {0, 0, 199, 99}},
+        {"bounds away from the origin", {120, 60, 160, 80}, {0, 0, 199, 99}},
+        {"a frame away from the origin", {100, 50, 299, 149}, {100, 50, 299, 149}},
+    };
+    constexpr tagRECT kTarget{1000, 26000, 21000, 1000};
+    for (const Case& test : cases) {
+        EmfBuilder emf(test.bounds, test.frame);
+        const tagRECT frame{test.frame.begin()[0], test.frame.begin()[1], test.frame.begin()[2], test.frame.begin()[3]};
+        AddTriangle(emf, {frame.left, frame.top}, {frame.right, frame.top}, {frame.right, frame.bottom});
+        const Played played = Play(emf.Finish(), false, {}, kTarget);
+        const auto curves = played.log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 1u) << test.name;
+        // The frame's corners go to the destination's: top left, top right, bottom right.
+        EXPECT_NEAR(curves[0].points[0].x, kTarget.left, 1) << test.name;
+        EXPECT_NEAR(curves[0].points[0].y, kTarget.top, 1) << test.name;
+        EXPECT_NEAR(curves[0].points[1].x, kTarget.right, 1) << test.name;
+        EXPECT_NEAR(curves[0].points[2].y, kTarget.bottom, 1) << test.name;
+    }
 }
 
 /// Logical units in the default mapping of these tests: 100 document units each, y turned over.
@@ -844,6 +863,7 @@ TEST(EmfPlayer, TheMaskIsMadeOfClosedShapesInDocumentUnits) {
         emf.Record(kSetWindowExt, {2, 2});
         emf.Record(kSetViewportExt, {1, 1});
         emf.Record(kSetRop2, {7});
+        AddTriangle(emf, {0, 0}, {20, 0}, {20, 20});
         emf.Record(kSetRop2, {13});
         test.shape(emf);
         const Played played = Play(emf.Finish());
@@ -867,6 +887,7 @@ TEST(EmfPlayer, TheMaskIsMadeOfClosedShapesInDocumentUnits) {
 TEST(EmfPlayer, ARefusedRemovalOfTheMaskStopsThePlay) {
     EmfBuilder emf;
     emf.Record(kSetRop2, {7});
+    AddTriangle(emf, {0, 0}, {10, 0}, {10, 10});
     emf.Record(kSetRop2, {13});
     AddTriangle(emf, {0, 0}, {20, 0}, {20, 20});
     emf.Record(kSetRop2, {7});
@@ -1069,9 +1090,9 @@ TEST(EmfPlayer, AFailedDrawingStillLetsTheRestPlayButIsReported) {
     }
 }
 
-// In a metafile of our own writer, text that brings the mapping up to date turns a negative top of the bounds over,
-// and the shapes after it keep that fit; text that finds the mapping valid changes nothing.
-TEST(EmfPlayer, TextTurnsAnOwnWritersBoundsOverOnlyWhenItUpdatesTheMapping) {
+// The frame alone sets the fit: in a metafile of our own writer whose bounds reach above the origin, the shapes
+// after a text are placed as those before it.
+TEST(EmfPlayer, TextLeavesTheFitOfAnOwnWritersMetafileAlone) {
     for (const bool staleAtText : {false, true}) {
         EmfBuilder emf({0, -500, 999, 999}, {0, 0, 999, 999}, 64, u"PexorEMF");
         AddTriangle(emf, {0, 0}, {100, 0}, {100, 100});
@@ -1083,11 +1104,8 @@ TEST(EmfPlayer, TextTurnsAnOwnWritersBoundsOverOnlyWhenItUpdatesTheMapping) {
         EXPECT_EQ(played.result, 0u);
         const auto curves = played.log->Only(UDIMSG_POLYCURVE);
         ASSERT_EQ(curves.size(), 2u);
-        // The bounds run from -500 to 999, and from 500 to 999 once the top is turned over.
-        const float before = 99900.0f / 1499.0f;
-        const float after = staleAtText ? 99900.0f / 499.0f : before;
-        EXPECT_NEAR(curves[0].points[2].y, 2 * 49950.0 - 100 * before, 1) << staleAtText;
-        EXPECT_NEAR(curves[1].points[2].y, 2 * 49950.0 - 100 * after, 1) << staleAtText;
+        for (const auto& curve : curves)
+            ExpectNear(curve.points[2], Mapping{}({100, 100}), staleAtText ? "stale" : "valid");
     }
 }
 
@@ -1359,6 +1377,336 @@ TEST(EmfPlayer, GlyphIndicesAndRightToLeftTextArriveAsGlyphs) {
     ASSERT_TRUE(shaped.front().matrix && shaped.back().matrix);
     EXPECT_LT(shaped.front().matrix->dx, shaped.back().matrix->dx);
     EXPECT_EQ(play(u"שלום", 0, kHebrew, UDIPORT_GENERIC).size(), 1u);
+}
+
+}  // namespace
+
+// Metafiles as other programs write them: each case is drawn on a recording port and on Skia's pixels.
+namespace {
+
+using support::InkedIn;
+using support::Rgba;
+
+constexpr uint32_t kSetBkMode = 18;
+constexpr uint32_t kSetTextAlign = 22;
+constexpr uint32_t kSetBkColor = 25;
+constexpr int32_t kStock = static_cast<int32_t>(0x80000000u);
+constexpr int32_t kNullPen = kStock | 8;
+constexpr int32_t kRegionAnd = 1, kRegionCopy = 5;
+constexpr uint32_t kRedRef = 0x0000FF, kBlueRef = 0xFF0000, kGreenRef = 0x00FF00;
+constexpr Rgba kRedPixel{255, 0, 0}, kBluePixel{0, 0, 255}, kWhitePixel{255, 255, 255};
+
+/// A solid brush of `color` selected, and no pen.
+void FillWith(EmfBuilder& emf, uint32_t index, uint32_t color) {
+    AddBrush(emf, index, 0, color);
+    emf.Record(kSelectObject, {static_cast<int32_t>(index)});
+    emf.Record(kSelectObject, {kNullPen});
+}
+
+/// A region record of the one rectangle `r`, combined with the clip by `mode`.
+void AddClipRegion(EmfBuilder& emf, tagRECT r, int32_t mode) {
+    emf.Begin(kExtSelectClipRgn).U32(32 + 16).U32(static_cast<uint32_t>(mode));
+    emf.U32(32).U32(1).U32(1).U32(16).I32(r.left).I32(r.top).I32(r.right).I32(r.bottom);
+    emf.I32(r.left).I32(r.top).I32(r.right).I32(r.bottom);
+    emf.End();
+}
+
+bool IsNear(Rgba got, Rgba want) {
+    return support::ColorDistance(got, want) <= 8;
+}
+
+// Bounds that cover only part of the frame neither magnify the picture nor move it: the frame is what fills the
+// destination.
+TEST(EmfOtherWriters, TheFrameAndNotTheBoundsIsThePicture) {
+    EmfBuilder emf({100, 50, 199, 99}, {0, 0, 200, 100});
+    FillWith(emf, 1, kRedRef);
+    emf.Record(kRectangle, {100, 50, 200, 100});
+    const auto curves = support::PlayEmf(emf.Finish()).log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), 1u);
+    const tagRECT box = VekCrv::GetLooseBBox(curves[0].points);
+    EXPECT_NEAR(box.left, 49950, 1);
+    EXPECT_NEAR(box.right, 99900, 1);
+    EXPECT_NEAR(box.bottom, 0, 1);
+    EXPECT_NEAR(box.top, 49950, 1);
+
+    // The lower right quarter of the frame is the lower right quarter of the picture.
+    const support::Picture pixels = support::MetafilePixels(support::MetafileKind::Enhanced, emf.Finish(), 40, 20);
+    EXPECT_EQ(pixels.At(30, 5), kRedPixel);
+    for (const auto& [x, y] : {std::pair{10, 5}, {10, 15}, {30, 15}})
+        EXPECT_EQ(pixels.At(x, y), kWhitePixel) << x << ", " << y;
+}
+
+// A region that replaces the clip takes off the narrower clip of a clip rectangle, also when it is a reset without a
+// region, whatever the port makes of clip modes; a region that intersects comes on top; a restore brings back what
+// the saved state had.
+TEST(EmfOtherWriters, ARegionThatReplacesTheClipTakesOffTheOlderOne) {
+    const auto clipRect = [](EmfBuilder& e) { e.Record(kIntersectClipRect, {0, 0, 10, 10}); };
+    const auto triangle = [](EmfBuilder& e) { AddTriangle(e, {0, 0}, {500, 0}, {500, 500}); };
+    constexpr auto kAdd = UDIMSG_ADDCLIPPINGREGION, kRemove = UDIMSG_REMOVELASTCLIPPINGREGION;
+    constexpr auto kShape = UDIMSG_POLYCURVE, kContext = UDIMSG_SETSOURCECOLORCONTEXT;
+    struct Case {
+        const char* name;
+        std::function<void(EmfBuilder&)> records;
+        std::vector<UDIMSG_TYPE> ids;
+    };
+    const Case cases[] = {
+        {"a reset",
+         [&](EmfBuilder& e) {
+             clipRect(e);
+             e.Record(kExtSelectClipRgn, {0, kRegionCopy});
+             triangle(e);
+         },
+         {kContext, kAdd, kRemove, kShape}},
+        {"a region that replaces",
+         [&](EmfBuilder& e) {
+             clipRect(e);
+             AddClipRegion(e, {0, 0, 600, 600}, kRegionCopy);
+             triangle(e);
+         },
+         {kContext, kAdd, kRemove, kAdd, kShape, kRemove}},
+        {"a region that intersects",
+         [&](EmfBuilder& e) {
+             clipRect(e);
+             AddClipRegion(e, {0, 0, 600, 600}, kRegionAnd);
+             triangle(e);
+         },
+         {kContext, kAdd, kAdd, kShape, kRemove, kRemove}},
+        {"a restore after a reset",
+         [&](EmfBuilder& e) {
+             clipRect(e);
+             e.Record(kSaveDc, {});
+             e.Record(kExtSelectClipRgn, {0, kRegionCopy});
+             triangle(e);
+             e.Record(kRestoreDc, {-1});
+             triangle(e);
+         },
+         {kContext, kAdd, kRemove, kShape, kAdd, kShape, kRemove}},
+    };
+    for (const Case& test : cases) {
+        EmfBuilder emf;
+        test.records(emf);
+        const Played played = Play(emf.Finish());
+        EXPECT_EQ(played.result, 0u) << test.name;
+        EXPECT_EQ(played.log->Ids(), test.ids) << test.name;
+        const auto regions = played.log->Only(kAdd);
+        if (std::string_view(test.name) == "a restore after a reset") {
+            ASSERT_EQ(regions.size(), 2u);
+            EXPECT_EQ(regions[1].points, regions[0].points) << "the saved clip comes back as it was";
+        }
+    }
+
+    // On pixels: after the reset the whole frame is drawn, not the corner that the rectangle left.
+    EmfBuilder emf;
+    clipRect(emf);
+    emf.Record(kExtSelectClipRgn, {0, kRegionCopy});
+    FillWith(emf, 1, kRedRef);
+    emf.Record(kRectangle, {0, 0, 1000, 1000});
+    const support::Picture pixels = support::MetafilePixels(support::MetafileKind::Enhanced, emf.Finish(), 20, 20);
+    EXPECT_EQ(pixels.At(10, 10), kRedPixel);
+    EXPECT_EQ(pixels.At(18, 2), kRedPixel);
+}
+
+// The gaps of a hatch take the background colour in opaque mode and are left unpainted in transparent mode.
+TEST(EmfOtherWriters, HatchGapsFollowTheBackgroundMode) {
+    constexpr uint32_t kHatched = 2, kCross = 4;
+    const auto hatched = [&](std::optional<uint32_t> mode, std::optional<uint32_t> background) {
+        EmfBuilder emf;
+        FillWith(emf, 1, kRedRef);
+        emf.Record(kRectangle, {0, 0, 1000, 1000});
+        AddBrush(emf, 2, kHatched, 0, kCross);
+        emf.Record(kSelectObject, {2});
+        if (mode)
+            emf.Record(kSetBkMode, {static_cast<int32_t>(*mode)});
+        if (background)
+            emf.Record(kSetBkColor, {static_cast<int32_t>(*background)});
+        emf.Record(kRectangle, {0, 0, 1000, 1000});
+        return emf.Finish();
+    };
+    const auto fillOf = [](const std::vector<uint8_t>& bytes) {
+        const auto curves = support::PlayEmf(bytes).log->Only(UDIMSG_POLYCURVE);
+        EXPECT_EQ(curves.size(), 2u);
+        return curves.size() == 2 ? *curves[1].fill : TOV_FILL{};
+    };
+    const TOV_FILL plain = fillOf(hatched(std::nullopt, std::nullopt));
+    ASSERT_EQ(plain.GetType(), TovFillType::MonoBitmap);
+    EXPECT_EQ(plain.GetMonoBitmap().background, CLR_COLORSPEC::MakeRGB(255, 255, 255));
+    const TOV_FILL blue = fillOf(hatched(2, kBlueRef));
+    ASSERT_EQ(blue.GetType(), TovFillType::MonoBitmap);
+    EXPECT_EQ(blue.GetMonoBitmap().background, CLR_COLORSPEC::MakeRGB(0, 0, 255));
+    const TOV_FILL bare = fillOf(hatched(1, kBlueRef));
+    ASSERT_EQ(bare.GetType(), TovFillType::Hatch);
+    EXPECT_EQ(bare.GetHatch().lines.size(), 2u);
+
+    // Over red: opaque gaps cover it in blue, transparent ones let it through; the lines are black in both.
+    const auto count = [](const support::Picture& pixels, Rgba color) {
+        return std::count_if(pixels.pixels.begin(), pixels.pixels.end(), [&](Rgba p) { return IsNear(p, color); });
+    };
+    // A tile of the hatch is a sixth of an inch, some 42 pixels here.
+    const support::Picture opaque =
+        support::MetafilePixels(support::MetafileKind::Enhanced, hatched(2, kBlueRef), 120, 120);
+    EXPECT_EQ(count(opaque, kRedPixel), 0);
+    EXPECT_GT(count(opaque, kBluePixel), 400);
+    EXPECT_GT(count(opaque, Rgba{0, 0, 0}), 100);
+    const support::Picture transparent =
+        support::MetafilePixels(support::MetafileKind::Enhanced, hatched(1, kBlueRef), 120, 120);
+    EXPECT_EQ(count(transparent, kBluePixel), 0);
+    EXPECT_GT(count(transparent, kRedPixel), 400);
+    EXPECT_GT(count(transparent, Rgba{0, 0, 0}), 100);
+}
+
+// A dashed pen thinner than the hairline draws as a hairline whose dashes count in pixels of the reference device;
+// wider pens and solid ones stay as they were.
+TEST(EmfOtherWriters, ThinDashesCountInPixelsOfTheReferenceDevice) {
+    constexpr int32_t kDash = 1;
+    struct Case {
+        int32_t style;
+        int32_t width;
+        int32_t outline;
+        uint32_t dashUnit;
+    } cases[] = {{kDash, 0, 762, 100}, {kDash, 1, 762, 100}, {kDash, 20, 2000, 0}, {0, 1, 100, 0}};
+    for (const Case& test : cases) {
+        EmfBuilder emf;
+        emf.Record(kCreatePen, {1, test.style, test.width, 0, 0});
+        emf.Record(kSelectObject, {1});
+        AddPoly(emf, kPolyline, {{0, 100}, {900, 100}});
+        const auto curves = Play(emf.Finish()).log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 1u);
+        EXPECT_EQ(curves[0].outline->width, test.outline) << test.style << " " << test.width;
+        EXPECT_EQ(curves[0].outline->dashUnit, test.dashUnit) << test.style << " " << test.width;
+    }
+
+    // A pen one unit wide where a unit is a tenth of a pixel: its dashes of 5 reference pixels (each 10 pixels
+    // here) show, where in its own width they would run into a grey line.
+    EmfBuilder emf({0, 0, 999, 199}, {0, 0, 40000, 8000});
+    emf.ReferenceDevice(1000, 400);
+    emf.Record(kCreatePen, {1, kDash, 1, 0, 0});
+    emf.Record(kSelectObject, {1});
+    AddPoly(emf, kPolyline, {{0, 100}, {999, 100}});
+    const support::Picture pixels = support::MetafilePixels(support::MetafileKind::Enhanced, emf.Finish(), 100, 20);
+    EXPECT_GT(InkedIn(pixels, 5, 45), 40);
+    EXPECT_EQ(InkedIn(pixels, 55, 95), 0);
+}
+
+// Turned text aligned right or centred moves back along its turned baseline.
+TEST(EmfOtherWriters, TurnedTextAlignsAlongItsBaseline) {
+    constexpr uint32_t kRight = 2, kBaseline = 24;
+    const auto turned = [](uint32_t align) {
+        EmfBuilder emf;
+        AddFont(emf, 1, u"DejaVu Sans", 100, 900);
+        emf.Record(kSelectObject, {1});
+        emf.Record(kSetTextAlign, {static_cast<int32_t>(align)});
+        AddText(emf, u"AB", {500, 500}, {300, 300});
+        return emf.Finish();
+    };
+    const auto runs = Play(turned(kRight | kBaseline)).log->Only(UDIMSG_SIMPLETEXT);
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_TRUE(runs[0].matrix);
+    // Along the baseline, which runs up the page: the run starts below the reference point, not beside it.
+    const TamMath::Vector2d reference = Mapping{}({500, 500});
+    EXPECT_NEAR(runs[0].matrix->Origin().x, reference.x, 1);
+    EXPECT_LT(runs[0].matrix->Origin().y, reference.y - 300 * 100);
+
+    // On pixels, a logical unit a tenth of a pixel: the ink lies below the reference point (50, 50) and just left of
+    // it, where the turned glyphs rise.
+    const support::Picture pixels =
+        support::MetafilePixels(support::MetafileKind::Enhanced, turned(kRight | kBaseline), 100, 100);
+    EXPECT_GT(InkedIn(pixels, 38, 51, 10, 50), 20);
+    EXPECT_EQ(InkedIn(pixels, 0, 100, 52, 100), 0);
+    EXPECT_EQ(InkedIn(pixels, 0, 30), 0);
+}
+
+// The lines of a figure take the pen and the mapping of their time, not those of the time the figure is sent.
+TEST(EmfOtherWriters, FiguresKeepThePenAndTheMappingOfTheirLines) {
+    EmfBuilder emf;
+    emf.Record(kCreatePen, {1, 0, 50, 0, static_cast<int32_t>(kRedRef)});
+    emf.Record(kCreatePen, {2, 0, 50, 0, static_cast<int32_t>(kBlueRef)});
+    emf.Record(kSelectObject, {1});
+    emf.Record(kMoveTo, {100, 200});
+    emf.Record(kLineTo, {900, 200});
+    emf.Record(kSelectObject, {2});
+    emf.Record(kLineTo, {900, 800});
+    AddXform(emf, kSetWorldTransform, {1, 0, 0, 1, -800, 0});
+    emf.Record(kLineTo, {900, 900});
+    const Played played = Play(emf.Finish());
+    EXPECT_EQ(played.result, 0u);
+    const auto curves = played.log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), 3u);
+    EXPECT_EQ(curves[0].outline->color, CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    EXPECT_EQ(curves[1].outline->color, CLR_COLORSPEC::MakeRGB(0, 0, 255));
+    ExpectNear(curves[1].points.back(), Mapping{}({900, 800}), "mapped before the transform changed");
+    ExpectNear(curves[2].points.back(), Mapping{}({100, 900}), "mapped after it");
+
+    // On pixels, the first line is red and the second blue.
+    const support::Picture pixels = support::MetafilePixels(support::MetafileKind::Enhanced, emf.Finish(), 100, 100);
+    EXPECT_TRUE(IsNear(pixels.At(50, 80), kRedPixel)) << pixels.At(50, 80);
+    EXPECT_TRUE(IsNear(pixels.At(90, 50), kBluePixel)) << pixels.At(90, 50);
+}
+
+// An exclusive-or pass that passed over no shape starts no mask: the shape after the copy mode is drawn.
+TEST(EmfOtherWriters, ALoneExclusiveOrPairIsNoMask) {
+    EmfBuilder emf;
+    FillWith(emf, 1, kRedRef);
+    emf.Record(kSetRop2, {7});
+    emf.Record(kSetRop2, {13});
+    emf.Record(kEllipse, {100, 100, 900, 900});
+    const Played played = Play(emf.Finish());
+    EXPECT_EQ(played.result, 0u);
+    EXPECT_EQ(played.log->Only(UDIMSG_POLYCURVE).size(), 1u);
+    EXPECT_TRUE(played.log->Only(UDIMSG_ADDCLIPPINGREGION).empty());
+    EXPECT_EQ(support::MetafilePixels(support::MetafileKind::Enhanced, emf.Finish(), 20, 20).At(10, 10), kRedPixel);
+}
+
+// Hebrew is shaped into its glyphs only outside windows set up for East Asian languages; there it goes as the
+// characters that the record holds.
+TEST(EmfOtherWriters, RightToLeftTextIsShapedOutsideEastAsianWindows) {
+    constexpr uint8_t kHebrew = 177;
+    const auto play = [] {
+        EmfBuilder emf;
+        AddFont(emf, 1, u"DejaVu Sans", 100, 0, kHebrew);
+        emf.Record(kSelectObject, {1});
+        AddText(emf, u"שלום", {100, 500});
+        return PlayOn(UDIPORT_RIP, emf.Finish()).log->Only(UDIMSG_SIMPLETEXT);
+    };
+    const auto shaped = play();
+    ASSERT_EQ(shaped.size(), 4u);
+    EXPECT_NE(shaped.front().text, u"ש");
+    const support::ScopedHostSettings eastAsian({.farEastWindow = true});
+    const auto unshaped = play();
+    ASSERT_EQ(unshaped.size(), 4u);
+    EXPECT_EQ(unshaped.front().text, u"ש");
+    EXPECT_EQ(unshaped.back().text, u"ם");
+}
+
+// In 8-bit text of a double-byte code page the spacing has an entry for each byte: a character of two bytes
+// advances by both of its entries.
+TEST(EmfOtherWriters, DoubleByteCharactersAdvanceByTheSpacingOfBothBytes) {
+    constexpr uint32_t kTextOutA = 83;
+    constexpr uint8_t kShiftJis = 128;
+    EmfBuilder emf;
+    AddFont(emf, 1, u"DejaVu Sans", 100, 0, kShiftJis);
+    emf.Record(kSelectObject, {1});
+    emf.Record(kSetTextAlign, {24});
+    emf.Begin(kTextOutA).I32(0).I32(0).I32(0).I32(0).U32(1).F32(1).F32(1);
+    emf.I32(100).I32(200).U32(4).U32(76).U32(0).I32(0).I32(0).I32(0).I32(0).U32(80);
+    const uint8_t text[] = {'A', 0x82, 0xA0, 'B'};  // "A", a hiragana a in two bytes, "B"
+    emf.Bytes(text, sizeof text);
+    for (const int32_t dx : {100, 200, 50, 70})
+        emf.I32(dx);
+    emf.End();
+    auto* backEnd = new RecordingBackEnd;
+    const auto log = backEnd->log;
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    const std::string path = support::OutputPath("double_byte.emf");
+    const auto bytes = emf.Finish();
+    { std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size()); }
+    const std::u16string name(path.begin(), path.end());
+    EXPECT_EQ(EMF2UDI_PlayEMFFromFileName(port.get(), name.c_str(), &kDestination, 0, nullptr, 932), 0u);
+    const auto runs = log->Only(UDIMSG_SIMPLETEXT);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].text, u"AあB");
+    ASSERT_EQ(runs[0].points.size(), 3u);
+    EXPECT_NEAR(runs[0].points[1].x, 100 * 100, 1);
+    EXPECT_NEAR(runs[0].points[2].x, (100 + 200 + 50) * 100, 1);
 }
 
 }  // namespace

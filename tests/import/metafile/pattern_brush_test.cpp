@@ -59,7 +59,7 @@ std::vector<uint8_t> TopRowsBlack(bool topFirst) {
 std::vector<uint8_t> EmfFilledWith(const std::vector<uint8_t>& pattern, uint32_t infoSize = 40 + 8) {
     constexpr uint32_t kCreateDibPatternBrush = 94, kSelectObject = 37, kRectangle = 43;
     constexpr int32_t kNullPen = static_cast<int32_t>(0x80000008);
-    EmfBuilder emf({0, 0, kSide, kSide}, {0, 0, 5000, 5000});
+    EmfBuilder emf({0, 0, kSide, kSide}, {0, 0, kSide, kSide});
     constexpr uint32_t kRecordHead = 32;
     emf.Begin(kCreateDibPatternBrush).U32(1).U32(DIB_RGB_COLORS).U32(kRecordHead).U32(infoSize);
     emf.U32(kRecordHead + infoSize).U32(static_cast<uint32_t>(pattern.size() - infoSize));

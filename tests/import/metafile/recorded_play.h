@@ -62,6 +62,39 @@ inline Played PlayWmf(const std::vector<uint8_t>& bytes, const PlaySetup& setup 
     return played;
 }
 
+enum class MetafileKind { Enhanced, Classic };
+
+/// The pixels that a metafile of `kind` gives on a Skia port of `width` by `height` pixels, its picture on the whole,
+/// over white; `result` hears the play's answer.
+inline Picture MetafilePixels(MetafileKind kind, const std::vector<uint8_t>& bytes, int width, int height,
+                              uint32_t* result = nullptr) {
+    SkiaPort port(width, height);
+    const tagRECT destination = SkiaPort::Rect(0, 0, width, height);
+    uint32_t played = 0;
+    if (kind == MetafileKind::Enhanced) {
+        HENHMETAFILE metafile = SetEnhMetaFileBits(bytes);
+        played = EMF2UDI_PlayEMFFromEnhMetaFileHandle(port, metafile, &destination, 0);
+        DeleteEnhMetaFile(metafile);
+    } else {
+        HMETAFILE metafile = SetMetaFileBitsEx(bytes);
+        played = WMF2UDI_PlayWMFFromMetaFileHandle(port, metafile, &destination, 0);
+        DeleteMetaFile(metafile);
+    }
+    if (result)
+        *result = played;
+    return port.Pixels().Flattened();
+}
+
+/// The pixels of `picture` in the columns from `left` to `right` (excluded) that are not white.
+inline int InkedIn(const Picture& picture, int left, int right, int bottom = 0, int top = -1) {
+    int inked = 0;
+    for (int y = bottom; y < (top < 0 ? picture.height : top); ++y) {
+        for (int x = left; x < right; ++x)
+            inked += ColorDistance(picture.At(x, y), Rgba{255, 255, 255}) > 60;
+    }
+    return inked;
+}
+
 /// A classic metafile in the making: the header, then records of 16-bit words.
 class WmfBuilder {
 public:

@@ -18,6 +18,7 @@
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/region.h"
 #include "vekgfx/port/state_calls.h"
+#include "vekplatform/curve/measure.h"
 
 namespace {
 
@@ -73,6 +74,9 @@ struct Mapping {
     tagPOINT viewportOrigin{0, 0};
     tagSIZE viewportExtent{99900, 99900};
     bool keepAspect = false;
+    /// The file's own viewport as a rectangle (left, bottom, width, height) in its device's units, which goes onto
+    /// the destination; none while the file sets no viewport.
+    std::optional<std::array<double, 4>> frame;
 
     std::pair<double, double> operator()(tagPOINT p) const {
         float sx = static_cast<float>(viewportExtent.cx) / static_cast<float>(windowExtent.cx);
@@ -82,8 +86,12 @@ struct Mapping {
             sx = std::copysign(m, sx);
             sy = std::copysign(m, sy);
         }
-        const double x = (p.x - windowOrigin.x) * double{sx} + viewportOrigin.x;
-        const double y = (p.y - windowOrigin.y) * double{sy} + viewportOrigin.y;
+        double x = (p.x - windowOrigin.x) * double{sx} + viewportOrigin.x;
+        double y = (p.y - windowOrigin.y) * double{sy} + viewportOrigin.y;
+        if (frame) {
+            x = (x - (*frame)[0]) * 99900 / (*frame)[2];
+            y = (y - (*frame)[1]) * 99900 / (*frame)[3];
+        }
         return {x, 2 * 49950.0 - y};
     }
 };
@@ -108,7 +116,7 @@ TEST(WmfPlayer, MapsPointsThroughWindowAndViewport) {
              w.Record(kSetWindowExt, {400, 1000}).Record(kSetViewportOrg, {20000, 10000});
              w.Record(kSetViewportExt, {-20000, 30000});
          },
-         {{100, -50}, {1000, 400}, {10000, 20000}, {30000, -20000}}},
+         {{100, -50}, {1000, 400}, {10000, 20000}, {30000, -20000}, false, {{10000, 0, 30000, 20000}}}},
         {"negative window extent",
          [](WmfBuilder& w) {
              w.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {-500, 1000});
@@ -243,21 +251,21 @@ TEST(WmfPlayer, DrawsEachShapeWithTheObjectSelectedAtThatTime) {
     EXPECT_EQ(curves[kPens + 1].fill->GetUniform().color, CLR_COLORSPEC::MakeRGB(0, 255, 0));
 }
 
+// The file's viewport goes onto the destination, 99900 units wide, so the horizontal scale is that over the window.
 TEST(WmfPlayer, PenWidthsFollowTheHorizontalScale) {
     struct Case {
         int32_t width;
         int32_t windowX;
         int32_t outline;
-    } cases[] = {{0, 1000, 762}, {10, 999, 100}, {10, -999, 100}, {3, 9990, 3}, {7, 3330, 21}};
+    } cases[] = {{0, 1000, 762}, {10, 999, 1000}, {10, -999, 1000}, {3, 9990, 30}, {7, 3330, 210}};
     for (const Case& test : cases) {
         WmfBuilder wmf;
         wmf.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {1000, test.windowX});
-        wmf.Record(kSetViewportExt, {99900, 9990}).Record(kCreatePen, {PS_DASH, test.width, 0, 0, 0});
+        wmf.Record(kSetViewportExt, {99900, 9990}).Record(kCreatePen, {PS_SOLID, test.width, 0, 0, 0});
         wmf.Record(kSelectObject, {0}).Record(kRectangle, {10, 10, 0, 0});
         const auto curves = Play(wmf.Finish()).log->Only(UDIMSG_POLYCURVE);
         ASSERT_EQ(curves.size(), 1u);
         EXPECT_EQ(curves[0].outline->width, test.outline) << test.width << " " << test.windowX;
-        EXPECT_TRUE(curves[0].outline->IsDotDashLine());
     }
     // A width beyond the widest outline stops there.
     WmfBuilder wide;
@@ -871,6 +879,120 @@ TEST(WmfPlayer, PlaysTheCorpusAndMalformedFilesToAResultCode) {
         EXPECT_LE(PlayCorpusFile(file, &log), 2u) << file;
         EXPECT_EQ(ClipDepthAtEnd(*log), 0) << file;
     }
+}
+
+}  // namespace
+
+// Classic metafiles as other programs write them: each case is drawn on a recording port and on Skia's pixels.
+namespace {
+
+using support::Rgba;
+
+constexpr uint16_t kSetBkMode = 0x0102;
+constexpr uint16_t kSetBkColor = 0x0201;
+constexpr int32_t kNullPenStyle = 5;
+
+/// The window of a file that gives one, 1000 units square.
+void SquareWindow(WmfBuilder& wmf) {
+    wmf.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowOrg, {0, 0}).Record(kSetWindowExt, {1000, 1000});
+}
+
+/// A solid brush of the colour, given as its two words, and no pen; they take the object indices 0 and 1.
+void FillWith(WmfBuilder& wmf, int32_t low, int32_t high) {
+    wmf.Record(kCreateBrush, {BS_SOLID, low, high, 0}).Record(kSelectObject, {0});
+    wmf.Record(kCreatePen, {kNullPenStyle, 0, 0, 0, 0}).Record(kSelectObject, {1});
+}
+
+// A viewport of the file's own is the picture, not a corner of the destination; one equal to the window changes
+// nothing.
+TEST(WmfOtherWriters, TheFilesViewportGoesOntoTheDestination) {
+    struct Case {
+        const char* name;
+        std::function<void(WmfBuilder&)> viewport;
+    };
+    const Case cases[] = {
+        {"no viewport", [](WmfBuilder&) {}},
+        {"a viewport equal to the window",
+         [](WmfBuilder& w) {
+             w.Record(kSetViewportOrg, {0, 0}).Record(kSetViewportExt, {1000, 1000});
+         }},
+        {"a viewport of screen pixels",
+         [](WmfBuilder& w) {
+             w.Record(kSetViewportOrg, {20, 10}).Record(kSetViewportExt, {96, 96});
+         }},
+    };
+    for (const Case& test : cases) {
+        WmfBuilder wmf;
+        SquareWindow(wmf);
+        test.viewport(wmf);
+        FillWith(wmf, 0x00FF, 0);
+        wmf.Record(kRectangle, {1000, 1000, 500, 500});
+        const auto curves = Play(wmf.Finish()).log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(curves.size(), 1u) << test.name;
+        // The lower right quarter of the window is that of the destination.
+        const tagRECT box = VekCrv::GetLooseBBox(curves[0].points);
+        EXPECT_NEAR(box.left, 49950, 100) << test.name;
+        EXPECT_NEAR(box.right, 99900, 100) << test.name;
+        EXPECT_NEAR(box.bottom, 0, 100) << test.name;
+        EXPECT_NEAR(box.top, 49950, 100) << test.name;
+
+        const support::Picture pixels = support::MetafilePixels(support::MetafileKind::Classic, wmf.Finish(), 40, 40);
+        EXPECT_EQ(pixels.At(30, 10), (Rgba{255, 0, 0})) << test.name;
+        EXPECT_EQ(pixels.At(10, 30), (Rgba{255, 255, 255})) << test.name;
+    }
+}
+
+// The gaps of a hatch take the background colour in opaque mode and are left unpainted in transparent mode.
+TEST(WmfOtherWriters, HatchGapsFollowTheBackgroundMode) {
+    constexpr int32_t kCross = 4;
+    const auto hatched = [&](int32_t mode) {
+        WmfBuilder wmf;
+        SquareWindow(wmf);
+        FillWith(wmf, 0x00FF, 0);
+        wmf.Record(kRectangle, {1000, 1000, 0, 0});
+        wmf.Record(kCreateBrush, {BS_HATCHED, 0, 0, kCross}).Record(kSelectObject, {2});
+        wmf.Record(kSetBkMode, {mode}).Record(kSetBkColor, {0, 0x00FF});
+        wmf.Record(kRectangle, {1000, 1000, 0, 0});
+        return wmf.Finish();
+    };
+    const auto opaqueCurves = Play(hatched(OPAQUE)).log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(opaqueCurves.size(), 2u);
+    ASSERT_EQ(opaqueCurves[1].fill->GetType(), TovFillType::MonoBitmap);
+    EXPECT_EQ(opaqueCurves[1].fill->GetMonoBitmap().background, CLR_COLORSPEC::MakeRGB(0, 0, 255));
+    const auto transparentCurves = Play(hatched(TRANSPARENT)).log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(transparentCurves.size(), 2u);
+    EXPECT_EQ(transparentCurves[1].fill->GetType(), TovFillType::Hatch);
+
+    const auto count = [](const support::Picture& pixels, Rgba color) {
+        return std::count_if(pixels.pixels.begin(), pixels.pixels.end(),
+                             [&](Rgba p) { return support::ColorDistance(p, color) <= 8; });
+    };
+    const support::Picture opaque = support::MetafilePixels(support::MetafileKind::Classic, hatched(OPAQUE), 120, 120);
+    EXPECT_EQ(count(opaque, Rgba{255, 0, 0}), 0);
+    EXPECT_GT(count(opaque, Rgba{0, 0, 255}), 400);
+    const support::Picture transparent =
+        support::MetafilePixels(support::MetafileKind::Classic, hatched(TRANSPARENT), 120, 120);
+    EXPECT_EQ(count(transparent, Rgba{0, 0, 255}), 0);
+    EXPECT_GT(count(transparent, Rgba{255, 0, 0}), 400);
+    EXPECT_GT(count(transparent, Rgba{0, 0, 0}), 100);
+}
+
+// A dashed pen thinner than the hairline draws as a hairline whose dashes count in pixels of the screen, 1/96 inch.
+TEST(WmfOtherWriters, ThinDashesCountInScreenPixels) {
+    // A window 4000 units wide on 100 pixels: a unit is a fortieth of a pixel, a screen pixel some 6.6 pixels.
+    WmfBuilder wmf;
+    wmf.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {800, 4000});
+    wmf.Record(kCreatePen, {PS_DASH, 1, 0, 0, 0}).Record(kSelectObject, {0});
+    wmf.Record(kPolyline, {2, 0, 400, 4000, 400});
+    const auto curves = Play(wmf.Finish()).log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), 1u);
+    EXPECT_EQ(curves[0].outline->width, 762);
+    EXPECT_EQ(curves[0].outline->dashUnit, 2646u);
+
+    // Dashes of 5 screen pixels, some 33 pixels here, with gaps as long.
+    const support::Picture pixels = support::MetafilePixels(support::MetafileKind::Classic, wmf.Finish(), 100, 20);
+    EXPECT_GT(support::InkedIn(pixels, 2, 30), 20);
+    EXPECT_EQ(support::InkedIn(pixels, 36, 62), 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "vekplatform/dc/metafile_format.h"
+#include "vekplatform/math/vector.h"
 
 struct HENHMETAFILE__ : HGDIOBJ__ {};
 struct HMETAFILE__ : HGDIOBJ__ {};
@@ -68,6 +69,12 @@ VEKPLATFORM_API uint32_t GetEnhMetaFilePaletteEntries(HENHMETAFILE metafile, std
 /// malformed, or the callback stopped it.
 VEKPLATFORM_API bool EnumEnhMetaFile(HDC dc, HENHMETAFILE metafile, ENHMFENUMPROC callback, void* data);
 VEKPLATFORM_API bool EnumMetaFile(HDC dc, HMETAFILE metafile, MFENUMPROC callback, void* data);
+
+namespace vek::dc {
+/// How many of the reference device's pixels a hundredth of a millimetre is, across and down; a screen's of 96 dots
+/// to the inch where the header gives no size.
+VEKPLATFORM_API TamMath::Vector2d PixelsPerFrameUnit(const ENHMETAHEADER& header);
+}  // namespace vek::dc
 
 /// Plays the metafile with its frame on `rect`, in the context's units. The context's state is as before afterwards.
 /// Records that the layer does not draw are skipped; false when the metafile is malformed.

@@ -17,8 +17,10 @@ constexpr size_t kRegionHeaderSize = sizeof(RGNDATAHEADER);
 
 uint32_t Player::PushClip(PathBuffer& shape, UDICLIPMODE mode) {
     const uint32_t result = SendClipRegion(m_port, shape.points, shape.types, mode);
-    if (result == kPlayed)
+    if (result == kPlayed) {
         ++m_state.clipDepth;
+        m_state.clips.push_back(std::make_shared<const PushedClip>(PushedClip{shape, mode}));
+    }
     return result;
 }
 
@@ -31,6 +33,8 @@ uint32_t Player::PopClipsTo(uint32_t depth) {
     uint32_t result = kPlayed;
     while (m_state.clipDepth > depth) {
         --m_state.clipDepth;
+        if (m_state.clips.size() > m_state.clipDepth)
+            m_state.clips.resize(m_state.clipDepth);
         const uint32_t popped = SendRemoveLastClip(m_port);
         if (result == kPlayed)
             result = popped;
@@ -38,16 +42,43 @@ uint32_t Player::PopClipsTo(uint32_t depth) {
     return result;
 }
 
+void Player::RestoreClips(const std::vector<std::shared_ptr<const PushedClip>>& clips) {
+    size_t shared = 0;
+    while (shared < clips.size() && shared < m_state.clips.size() && clips[shared] == m_state.clips[shared])
+        ++shared;
+    PopClipsTo(static_cast<uint32_t>(shared));
+    // What comes back was pushed before and is pushed as it was; a refusal leaves that region off.
+    for (size_t i = shared; i < clips.size(); ++i) {
+        if (SendClipRegion(m_port, clips[i]->region.points, clips[i]->region.types, clips[i]->mode) != kPlayed)
+            continue;
+        ++m_state.clipDepth;
+        m_state.clips.push_back(clips[i]);
+    }
+}
+
+bool Player::MaskSkipsShapes() {
+    if (m_state.maskPhase != MaskPhase::FirstXor)
+        return false;
+    m_state.maskPassSkipped = true;
+    return true;
+}
+
 uint32_t Player::SetRop2(uint32_t operation) {
     DcState& s = m_state;
     s.rop2 = operation;
     if (operation == R2_XORPEN) {
-        if (s.maskPhase == MaskPhase::Idle)
+        if (s.maskPhase == MaskPhase::Idle) {
             s.maskPhase = MaskPhase::FirstXor;
-        else if (s.maskPhase == MaskPhase::Mask)
+            s.maskPassSkipped = false;
+        } else if (s.maskPhase == MaskPhase::Mask) {
             s.maskPhase = MaskPhase::SecondXor;
+        }
     } else if (operation == R2_COPYPEN) {
-        if (s.maskPhase == MaskPhase::FirstXor) {
+        // An exclusive-or pass that drew no shape was a drawing in that mode alone, not the start of a mask: what
+        // follows is drawn as usual.
+        if (s.maskPhase == MaskPhase::FirstXor && !s.maskPassSkipped) {
+            s.maskPhase = MaskPhase::Idle;
+        } else if (s.maskPhase == MaskPhase::FirstXor) {
             s.maskPhase = MaskPhase::Mask;
             s.maskDepth = s.clipDepth;
         } else if (s.maskPhase == MaskPhase::SecondXor) {
@@ -101,10 +132,19 @@ uint32_t Player::ExtSelectClipRgn(const Record& record) {
         if (SendClearClip(m_port) != kPlayed)
             PopClipsTo(0);
         m_state.clipDepth = 0;
+        m_state.clips.clear();
         return kPlayed;
     }
-    if (select.cbRgnData == 0)
+    // A copy replaces the clip: ports need not honour a clip mode, so the player takes off what it pushed itself.
+    // The caller's own clip stays.
+    const bool replaces = select.iMode == RGN_COPY;
+    if (select.cbRgnData == 0) {
+        if (replaces) {
+            PopClipsTo(0);
+            m_state.clipBoxValid = false;
+        }
         return kPlayed;
+    }
 
     const auto data = record.Part(sizeof select, select.cbRgnData);
     RGNDATAHEADER header{};
@@ -123,6 +163,10 @@ uint32_t Player::ExtSelectClipRgn(const Record& record) {
         m_shape.Add({r.right, r.bottom}, kNodeLine);
         m_shape.Add({r.left, r.bottom}, kNodeLine);
         m_shape.Add({r.left, r.top}, kNodeLineClosed);
+    }
+    if (replaces) {
+        PopClipsTo(0);
+        m_state.clipBoxValid = false;
     }
     return MapAndPushClip(m_shape);
 }

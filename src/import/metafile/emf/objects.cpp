@@ -21,11 +21,11 @@ using namespace metafile;
 namespace {
 
 constexpr uint32_t kStockObjectBit = 0x80000000;
+constexpr uint32_t kFirstStockPen = 6;
+constexpr uint32_t kLastStockPen = 8;
 constexpr uint32_t kBrushIndexed = 4;
 constexpr uint32_t kBrushDibPattern = 5;
 constexpr uint32_t kBrushDibPatternPointer = 6;
-/// Outlines of zero width are drawn as hairlines of 0.003 inch.
-constexpr int32_t kHairline = 762;
 constexpr int16_t kFullStretch = 100;
 constexpr size_t kInfoHeaderSize = 40;
 
@@ -189,15 +189,20 @@ uint32_t Player::SelectObject(const Record& record) {
     if (!record.Read(select))
         return kBadInput;
     const uint32_t index = select.value;
+    // The lines drawn so far keep the pen that they were drawn with.
     if (index & kStockObjectBit) {
-        SelectStockObject(index & ~kStockObjectBit);
-        return kPlayed;
+        const uint32_t stock = index & ~kStockObjectBit;
+        const uint32_t flushed = stock >= kFirstStockPen && stock <= kLastStockPen ? FlushFigure() : kPlayed;
+        SelectStockObject(stock);
+        return flushed;
     }
     if (index == 0 || index > m_objects.size())
         return kPlayed;
     const ObjectEntry& entry = m_objects[index - 1];
     const auto slot = static_cast<int32_t>(index - 1);
     if (IsPen(entry.kind)) {
+        if (const uint32_t flushed = FlushFigure(); flushed != kPlayed)
+            return flushed;
         m_state.pen = entry.pen;
         m_state.selectedPen = slot;
     } else if (entry.kind == ObjectKind::Brush) {
@@ -212,8 +217,6 @@ uint32_t Player::SelectObject(const Record& record) {
 
 void Player::SelectStockObject(uint32_t index) {
     constexpr uint32_t kLastBrush = 5;
-    constexpr uint32_t kFirstPen = 6;
-    constexpr uint32_t kLastPen = 8;
     constexpr uint32_t kFirstFont = 10;
     constexpr uint32_t kLastFont = 17;
     const HGDIOBJ object = GetStockObject(static_cast<int>(index));
@@ -221,7 +224,7 @@ void Player::SelectStockObject(uint32_t index) {
         GetObjectW(object, m_defaultBrush);
         m_state.brush = {m_defaultBrush.lbStyle, m_defaultBrush.lbColor, m_defaultBrush.lbHatch};
         m_state.selectedBrush = -1;
-    } else if (index >= kFirstPen && index <= kLastPen) {
+    } else if (index >= kFirstStockPen && index <= kLastStockPen) {
         GetObjectW(object, m_defaultPen);
         m_state.pen = PenOf(m_defaultPen);
         m_state.selectedPen = -1;
@@ -245,6 +248,8 @@ uint32_t Player::DeleteObject(const Record& record) {
     const auto slot = static_cast<int32_t>(index - 1);
     // Only the selected object gives way to the default; the usual "select the new, delete the old" keeps the new.
     if (IsPen(entry.kind) && m_state.selectedPen == slot) {
+        if (const uint32_t flushed = FlushFigure(); flushed != kPlayed)
+            return flushed;
         m_state.pen = PenOf(m_defaultPen);
         m_state.selectedPen = -1;
     } else if (entry.kind == ObjectKind::Font && m_state.selectedFont == slot) {
@@ -293,6 +298,15 @@ void Player::MakeOutline() {
                           ? vek::Saturate<int32_t>(std::trunc(static_cast<double>(width) * std::fabs(mapping.m11)))
                           : kHairline;
     m_outline.stretch = kFullStretch;
+    FitThinDashes(m_outline, ReferencePixel());
+}
+
+int32_t Player::ReferencePixel() const {
+    constexpr double kDocumentPerFrameUnit = 100;
+    const double perFrameUnit = m_header ? vek::dc::PixelsPerFrameUnit(*m_header).x : 0;
+    if (!(perFrameUnit > 0))
+        return kScreenPixel;
+    return vek::Saturate<int32_t>(std::lround(kDocumentPerFrameUnit / perFrameUnit));
 }
 
 void Player::MakeFill() {
@@ -338,6 +352,9 @@ void Player::MakePatternFill(const BrushRecord& brush) {
     }
     if (header.biBitCount == 1 && brush.twoColorRows) {
         MakeMonoBitmapFill(m_fill, *brush.pattern);
+        if (brush.style == BS_HATCHED)
+            SetHatchGround(m_fill, static_cast<uint32_t>(brush.hatch), brush.color, m_state.backgroundMode,
+                           m_state.backgroundColor);
         return;
     }
     m_fill.GetUniform().color = entry(0);

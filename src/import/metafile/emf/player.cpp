@@ -23,7 +23,21 @@ namespace {
 /// The description that the engine's own metafile writer gives.
 constexpr std::u16string_view kOwnWriterDescription = u"PexorEMF";
 constexpr size_t kObjectTableStart = 30;
-constexpr int32_t kFrameToDocument = 100;  ///< Hundredths of a millimetre to document units.
+
+bool ChangesMapping(uint32_t type) {
+    switch (type) {
+        case EMR_SETWINDOWEXTEX:
+        case EMR_SETWINDOWORGEX:
+        case EMR_SETVIEWPORTEXTEX:
+        case EMR_SETVIEWPORTORGEX:
+        case EMR_SETMAPMODE:
+        case EMR_SCALEVIEWPORTEXTEX:
+        case EMR_SCALEWINDOWEXTEX:
+        case EMR_SETWORLDTRANSFORM:
+        case EMR_MODIFYWORLDTRANSFORM: return true;
+        default: return false;
+    }
+}
 
 template <typename T>
 bool ReadRecord(const Record& record, T& value) {
@@ -91,6 +105,11 @@ void Player::NoteFailure(uint32_t result) {
 }
 
 uint32_t Player::PlayRecord(const Record& record) {
+    // The lines drawn so far lie where the mapping of their time put them.
+    if (ChangesMapping(record.type)) {
+        if (const uint32_t flushed = FlushFigure(); flushed != kPlayed)
+            return flushed;
+    }
     switch (record.type) {
         case EMR_HEADER: return PlayHeader(record);
         case EMR_POLYBEZIER:
@@ -284,25 +303,30 @@ uint32_t Player::RestoreDc(const Record& record) {
     else
         return kBadInput;
 
-    // What was pushed since the save comes off; what a clear took off already stays off.
+    // What was pushed since the save comes off. In the engine's own metafiles what a clear took off stays off;
+    // in others the regions that a replacing clip took off since the save come back.
     const uint32_t depth = m_state.clipDepth;
     const uint32_t target = std::min(m_saved[keep].clipDepth, depth);
+    auto live = std::move(m_state.clips);
     m_state = m_saved[keep];
     m_saved.resize(keep);
+    const auto saved = std::move(m_state.clips);
+    m_state.clips = std::move(live);
     m_state.clipDepth = depth;
-    PopClipsTo(target);
+    if (m_state.ownWriter)
+        PopClipsTo(target);
+    else
+        RestoreClips(saved);
     return flushed;
 }
 
-const MATRIX& Player::Mapping(bool forText) {
-    // Text changes the matrix only when it is the one that brings it up to date; a matrix that is still valid serves
-    // text and shapes alike.
+const MATRIX& Player::Mapping() {
     if (!m_state.mappingValid)
-        UpdateMapping(forText);
+        UpdateMapping();
     return m_state.mapping;
 }
 
-void Player::UpdateMapping(bool forText) {
+void Player::UpdateMapping() {
     DcState& s = m_state;
     const auto [sx, sy] = WindowScale(s.windowExtent, s.viewportExtent, s.keepAspect);
     MATRIX m = s.world;
@@ -310,22 +334,25 @@ void Player::UpdateMapping(bool forText) {
     m = MATRIX{sx, 0, 0, 0, sy, 0} * m;
     m = MATRIX{1, 0, static_cast<double>(s.viewportOrigin.x), 0, 1, static_cast<double>(s.viewportOrigin.y)} * m;
     if (m_header) {
-        if (forText && s.ownWriter && m_header->rclBounds.top < 0)
-            m_header->rclBounds.top = -m_header->rclBounds.top;
-        const tagRECT& bounds = m_header->rclBounds;
-        const auto fit = [](int64_t destination, int64_t bound) {
-            return bound == 0 ? 1.0f
-                              : static_cast<float>(std::llabs(destination)) / static_cast<float>(std::llabs(bound));
+        // The picture frame, in pixels of the reference device, goes onto the destination: the bounds of what was
+        // drawn may be smaller than the frame or lie away from its origin.
+        const TamMath::Vector2d per = vek::dc::PixelsPerFrameUnit(*m_header);
+        const tagRECT& frame = m_header->rclFrame;
+        const double left = frame.left * per.x;
+        const double top = frame.top * per.y;
+        const auto fit = [](int64_t destination, double extent) {
+            return extent == 0 ? 1.0f
+                               : static_cast<float>(std::llabs(destination)) / static_cast<float>(std::fabs(extent));
         };
-        float kx = fit(int64_t{m_destination.right} - m_destination.left, int64_t{bounds.right} - bounds.left);
-        float ky = fit(int64_t{m_destination.top} - m_destination.bottom, int64_t{bounds.top} - bounds.bottom);
+        float kx = fit(int64_t{m_destination.right} - m_destination.left,
+                       (static_cast<double>(frame.right) - frame.left) * per.x);
+        float ky = fit(int64_t{m_destination.top} - m_destination.bottom,
+                       (static_cast<double>(frame.bottom) - frame.top) * per.y);
         if (s.keepAspect)
             kx = ky = std::max(kx, ky);
+        m = MATRIX{1, 0, -left, 0, 1, -top} * m;
         m = MATRIX{kx, 0, 0, 0, ky, 0} * m;
-        const tagRECT& frame = m_header->rclFrame;
-        m = MATRIX{1, 0, static_cast<double>(m_destination.left) - double{kFrameToDocument} * frame.left,
-                   0, 1, static_cast<double>(m_destination.bottom) - double{kFrameToDocument} * frame.top} *
-            m;
+        m = MATRIX{1, 0, static_cast<double>(m_destination.left), 0, 1, static_cast<double>(m_destination.bottom)} * m;
     }
     m = MATRIX{1, 0, 0, 0, -1, 2.0 * s.flipCenter.y} * m;
     s.mapping = m;

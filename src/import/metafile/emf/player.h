@@ -42,6 +42,12 @@ struct ObjectEntry {
     LOGFONTW font;
 };
 
+/// A region that the play pushed, in document units, kept so that a restore can push it again.
+struct PushedClip {
+    PathBuffer region;
+    UDICLIPMODE mode;
+};
+
 /// What a save copies and a restore brings back.
 struct DcState : metafile::DeviceStateBase {
     bool mappingValid = false;
@@ -58,6 +64,9 @@ struct DcState : metafile::DeviceStateBase {
     bool clipNextShape = false;
     tagRECT clipBox{};
     bool clipBoxValid = false;
+    bool maskPassSkipped = false;  ///< The first exclusive-or pass of the masking idiom passed a shape over.
+    /// The regions that this play pushed and that are in force in this state, first pushed first.
+    std::vector<std::shared_ptr<const PushedClip>> clips;
 };
 
 /// What the three block-transfer records share.
@@ -88,7 +97,7 @@ public:
     uint32_t PlayRecord(const Record& record);
 
     /// The matrix from logical units to document units, brought up to date.
-    const MATRIX& Mapping(bool forText = false);
+    const MATRIX& Mapping();
 
 private:
     friend struct Handlers;
@@ -98,7 +107,7 @@ private:
     uint32_t SetWorldTransform(const Record& record);
     uint32_t SaveDc();
     uint32_t RestoreDc(const Record& record);
-    void UpdateMapping(bool forText);
+    void UpdateMapping();
 
     uint32_t CreatePen(const Record& record);
     uint32_t CreateBrush(const Record& record);
@@ -110,6 +119,8 @@ private:
     void SelectStockObject(uint32_t index);
 
     void MakeOutline();
+    /// A pixel of the device that the metafile was made for, in document units.
+    int32_t ReferencePixel() const;
     void MakeFill();
     void MakePatternFill(const BrushRecord& brush);
     COLORREF AverageDitherColor(std::span<const uint8_t> pattern, int32_t width) const;
@@ -128,7 +139,8 @@ private:
     uint32_t SendShape(PathBuffer& shape, bool filled, bool endsShape, bool stroked = true);
     /// Maps the shape and sends it with the work fill and `outline`, or pushes it when it is to be the next clip.
     uint32_t SendMapped(PathBuffer& shape, const TOV_OUTLINE* outline);
-    bool MaskSkipsShapes() const { return m_state.maskPhase == MaskPhase::FirstXor; }
+    /// True, and noted, when the first pass of the masking idiom passes the shape over.
+    bool MaskSkipsShapes();
     bool MaskTakesShape() const { return m_state.maskPhase == MaskPhase::Mask; }
 
     uint32_t IntersectClipRect(const Record& record);
@@ -138,6 +150,8 @@ private:
     /// Maps the shape and pushes it as a clip of its own.
     uint32_t MapAndPushClip(PathBuffer& shape);
     uint32_t PopClipsTo(uint32_t depth);
+    /// Brings the port's regions of this play to those of `clips`: pops what they do not share, pushes the rest.
+    void RestoreClips(const std::vector<std::shared_ptr<const PushedClip>>& clips);
     uint32_t SetRop2(uint32_t operation);
 
     uint32_t DrawBitmap(const Record& record);

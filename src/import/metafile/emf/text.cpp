@@ -19,6 +19,7 @@
 #include "vekplatform/font/glyphs.h"
 #include "vekplatform/math/rounding.h"
 #include "vekplatform/text/character.h"
+#include "vekplatform/text/encoding.h"
 
 namespace VekGfx::emf {
 
@@ -27,6 +28,23 @@ using namespace metafile;
 namespace {
 
 constexpr uint32_t kAlignBaseline = 16;  ///< The bit that baseline alignment adds to bottom.
+
+/// Where each of the `count` characters of the 8-bit string begins, and its end after the last; none when the string
+/// is of a page of single bytes or does not come apart into that many characters.
+std::vector<size_t> CharacterStarts(std::span<const uint8_t> string, uint32_t codePage, size_t count) {
+    if (!vek::IsDoubleByteCodePage(codePage))
+        return {};
+    std::vector<size_t> starts;
+    for (size_t byte = 0; byte < string.size(); ++byte) {
+        starts.push_back(byte);
+        if (vek::IsLeadByte(codePage, string[byte]) && byte + 1 < string.size())
+            ++byte;
+    }
+    if (starts.size() != count)
+        return {};
+    starts.push_back(string.size());
+    return starts;
+}
 
 }  // namespace
 
@@ -47,7 +65,7 @@ uint32_t Player::ExtTextOut(const Record& record) {
 
     const LOGFONTW& font = m_state.font;
     const int32_t escapement = EscapementAngle(font.lfEscapement);
-    const MATRIX mapping = Mapping(true);
+    const MATRIX mapping = Mapping();
     const FontMetrics metrics = MetricsOf(font);
     const double scale = std::hypot(mapping.m12, mapping.m22);
     const int32_t size = vek::Saturate<int32_t>(std::trunc(std::fabs(metrics.em * scale)));
@@ -89,10 +107,18 @@ uint32_t Player::ExtTextOut(const Record& record) {
     if (handle)
         CFMGetCharWidths(handle.get(), characters, widths);
     if (!spacing.empty() && shapedAdvances.empty()) {
-        for (size_t i = 1; i < count; ++i) {
-            const float step = i - 1 < spacing.size() ? static_cast<float>(spacing[i - 1]) : 0.0f;
-            positions[i].x = vek::Saturate<int32_t>(positions[i - 1].x + static_cast<double>(step));
-        }
+        // The spacing has an entry for each byte of 8-bit text: a character of two bytes advances by both.
+        const std::vector<size_t> starts = wide ? std::vector<size_t>{} : CharacterStarts(string, codePage, count);
+        const auto advance = [&](size_t character) {
+            if (starts.empty())
+                return character < spacing.size() ? static_cast<double>(static_cast<float>(spacing[character])) : 0.0;
+            double sum = 0;
+            for (size_t byte = starts[character]; byte < starts[character + 1] && byte < spacing.size(); ++byte)
+                sum += static_cast<float>(spacing[byte]);
+            return sum;
+        };
+        for (size_t i = 1; i < count; ++i)
+            positions[i].x = vek::Saturate<int32_t>(positions[i - 1].x + advance(i - 1));
     } else {
         PlaceByAdvances(
             handle.get(), characters, widths, positions, [](uint32_t) { return 0; }, shapedAdvances);
@@ -113,18 +139,20 @@ uint32_t Player::ExtTextOut(const Record& record) {
     int32_t width = 0;
     if ((align & kTextAlignCenter) == kTextAlignCenter || (align & kTextAlignRight) != 0)
         width = SaturatedSum(positions.back().x, widths.back());
-    if ((align & kTextAlignCenter) == kTextAlignCenter)
-        origin.x = SaturatedSum(origin.x, -int64_t{width} / 2);
-    else if (align & kTextAlignRight)
-        origin.x = SaturatedSum(origin.x, -int64_t{width});
+    const bool mirrored = (m_state.windowExtent.cy < 0) != (m_state.viewportExtent.cy < 0);
+    MATRIX turn;
+    UTLRotateMatrix(turn, escapement);
+    if (mirrored)
+        UTLStretchMatrix(turn, 1, -1);
+    // Right and centred text moves back along its own baseline, which the escapement turns.
+    if (align & kTextAlignRight) {
+        const int64_t moved = (align & kTextAlignCenter) == kTextAlignCenter ? int64_t{width} / 2 : width;
+        origin.x = SaturatedSum(origin.x, -static_cast<int64_t>(std::trunc(static_cast<double>(moved) * turn.m11)));
+        origin.y = SaturatedSum(origin.y, static_cast<int64_t>(std::trunc(static_cast<double>(moved) * turn.m21)));
+    }
     if (align & TA_UPDATECP)
         m_state.position.x = SaturatedSum(origin.x, width);
-    const bool mirrored = (m_state.windowExtent.cy < 0) != (m_state.viewportExtent.cy < 0);
     if (!(align & (kTextAlignBottom | kAlignBaseline))) {
-        MATRIX turn;
-        UTLRotateMatrix(turn, escapement);
-        if (mirrored)
-            UTLStretchMatrix(turn, 1, -1);
         origin.x = SaturatedSum(origin.x, static_cast<int64_t>(std::trunc(metrics.ascent * turn.m21)));
         origin.y = SaturatedSum(origin.y, static_cast<int64_t>(std::trunc(metrics.ascent * turn.m22)));
     }

@@ -23,6 +23,7 @@
 #include "vekplatform/font/font_mapping.h"
 #include "vekplatform/font/glyphs.h"
 #include "vekplatform/font/style_bits.h"
+#include "vekplatform/host/environment.h"
 #include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/bitmap_info.h"
 #include "vekplatform/raster/dib.h"
@@ -284,6 +285,54 @@ void MakeMonoBitmapFill(TOV_FILL& fill, const MemoryBlock& pattern) {
     mono.background = entry(1);
 }
 
+void FitThinDashes(TOV_OUTLINE& outline, int32_t pixel) {
+    if (!outline.IsDotDashLine() || outline.width > kHairline || pixel <= 0)
+        return;
+    outline.width = kHairline;
+    outline.dashUnit = static_cast<uint32_t>(pixel);
+}
+
+void SetHatchGround(TOV_FILL& fill, uint32_t hatch, COLORREF lineColor, uint32_t backgroundMode, COLORREF background) {
+    if (!fill.IsMonoBitmap())
+        return;
+    if (backgroundMode != TRANSPARENT) {
+        fill.GetMonoBitmap().background = ColorOf(background);
+        return;
+    }
+    // The lines of the 8 x 8 tile, one pixel wide, a tile apart across and down; the diagonals lie a tile apart
+    // along the rows, and so closer across themselves. Angles go anticlockwise with y up, as the picture is seen.
+    constexpr int32_t kQuarterTurn = 90'000'000;
+    constexpr int32_t kEighthTurn = 45'000'000;
+    constexpr int32_t kLineWidth = kPatternTileSize / kHatchSide;
+    const int32_t diagonalSpacing = static_cast<int32_t>(std::lround(kPatternTileSize / std::numbers::sqrt2));
+    struct Family {
+        int32_t angle;
+        int32_t spacing;
+    };
+    std::vector<Family> families;
+    switch (hatch) {
+        case HS_HORIZONTAL: families = {{0, kPatternTileSize}}; break;
+        case HS_VERTICAL: families = {{kQuarterTurn, kPatternTileSize}}; break;
+        case HS_FDIAGONAL: families = {{-kEighthTurn, diagonalSpacing}}; break;
+        case HS_BDIAGONAL: families = {{kEighthTurn, diagonalSpacing}}; break;
+        case HS_CROSS: families = {{0, kPatternTileSize}, {kQuarterTurn, kPatternTileSize}}; break;
+        case HS_DIAGCROSS: families = {{kEighthTurn, diagonalSpacing}, {-kEighthTurn, diagonalSpacing}}; break;
+        default: return;
+    }
+    fill.Clear();
+    fill.SetType(TovFillType::Hatch);
+    TOV_HATCHFILL& lines = fill.GetHatch();
+    lines.background = CLR_COLORSPEC{};
+    lines.SetHatchArraySize(static_cast<uint32_t>(families.size()));
+    for (size_t i = 0; i < families.size(); ++i) {
+        TOV_HATCHLINE& line = lines.lines[i];
+        line.angle = families[i].angle;
+        line.spacing = families[i].spacing;
+        line.outline = TOV_OUTLINE(ColorOf(lineColor), kLineWidth);
+        line.outline.cap = LineCap::Butt;
+    }
+}
+
 std::span<const uint32_t> DashesOf(uint32_t style) {
     static constexpr uint32_t kDash[] = {5, 5};
     static constexpr uint32_t kDot[] = {1, 5};
@@ -417,7 +466,8 @@ bool IsRightToLeftCharSet(uint8_t charSet) {
 
 std::vector<int32_t> ShapeRightToLeft(IUDI& port, HACCFONT font, uint8_t charSet, std::vector<CGlbChar>& characters) {
     std::vector<int32_t> advances;
-    if (!font || !IsRightToLeftCharSet(charSet) || port.GetPortType() == UDIPORT_GENERIC)
+    // Windows set up for East Asian languages leave such text as it is.
+    if (!font || !IsRightToLeftCharSet(charSet) || port.GetPortType() == UDIPORT_GENERIC || PexIsFarEastWindow())
         return advances;
     const auto informer = CFMCreateFontInformer(font);
     if (!informer)

@@ -221,6 +221,19 @@ void MakeArc(PathBuffer& arc, const tagRECT& box, int64_t start, int64_t end);
 /// The dash pattern of a pen style, in pen widths; empty for the styles without dashes.
 std::span<const uint32_t> DashesOf(uint32_t style);
 
+/// Outlines of zero width are drawn as hairlines of 0.003 inch.
+inline constexpr int32_t kHairline = 762;
+/// A pixel of the screen that classic metafiles are drawn for, 1/96 inch, in document units.
+inline constexpr int32_t kScreenPixel = 2646;
+
+/// A dashed hairline, or an outline thinner, becomes a hairline whose dashes count in `pixel`, the document units of
+/// a pixel of the device that the metafile was made for: counted in so thin a width, the dashes would run together.
+void FitThinDashes(TOV_OUTLINE& outline, int32_t pixel);
+
+/// The ground of the two-colour fill of a hatched brush: in opaque mode its gaps take `background`; in transparent
+/// mode the fill becomes the hatch's lines alone, in the same directions and spacing, and the gaps are not painted.
+void SetHatchGround(TOV_FILL& fill, uint32_t hatch, COLORREF lineColor, uint32_t backgroundMode, COLORREF background);
+
 // Text alignment flags and the em of a font without a height.
 inline constexpr uint32_t kTextAlignRight = 2;
 inline constexpr uint32_t kTextAlignCenter = 6;
@@ -266,9 +279,9 @@ void PlaceByAdvances(HACCFONT font, std::span<const CGlbChar> characters, std::s
 /// The character sets of Hebrew and Arabic fonts, whose text runs from right to left.
 bool IsRightToLeftCharSet(uint8_t charSet);
 
-/// Text in a right-to-left character set, on a port other than the generic one, becomes the glyphs that the font
-/// shapes it into, in the order they are seen. Answers each glyph's advance; empty, with the characters left as they
-/// were, when the text is not shaped.
+/// Text in a right-to-left character set, on a port other than the generic one and outside windows set up for East
+/// Asian languages, becomes the glyphs that the font shapes it into, in the order they are seen. Answers each glyph's
+/// advance; empty, with the characters left as they were, when the text is not shaped.
 std::vector<int32_t> ShapeRightToLeft(IUDI& port, HACCFONT font, uint8_t charSet, std::vector<CGlbChar>& characters);
 
 /// The loose box of the text's extent (y up from the baseline) carried into document units by `m`, which maps the

@@ -17,7 +17,6 @@ namespace {
 
 constexpr uint32_t kBrushDibPattern = 5;
 /// Outlines of zero width are drawn as hairlines of 0.003 inch.
-constexpr int32_t kHairline = 762;
 constexpr int16_t kFullStretch = 100;
 constexpr size_t kInfoHeaderSize = 40;
 constexpr size_t kFaceNameOffset = 2 * 3 + kLogFont16Head;  ///< Of the face name, from the record's start.
@@ -183,6 +182,7 @@ void WMFPlayContext::WMFPenToOutline() {
                                                                           std::fabs(static_cast<float>(matrix.m11))))
                                       : kHairline;
     m_outline.stretch = kFullStretch;
+    FitThinDashes(m_outline, kScreenPixel);
 }
 
 void WMFPlayContext::WMFBrushToFill() {
@@ -205,6 +205,9 @@ void WMFPlayContext::WMFBrushToFill() {
     std::memcpy(&header, bytes.data(), std::min(bytes.size(), sizeof header));
     if (header.biBitCount == 1) {
         MakeMonoBitmapFill(m_fill, *brush.pattern);
+        if (brush.style == BS_HATCHED)
+            SetHatchGround(m_fill, static_cast<uint32_t>(brush.hatch), brush.color, m_state.backgroundMode,
+                           m_state.backgroundColor);
     } else if (header.biBitCount == 8 && bytes.size() >= header.biSize + sizeof(RGBQUAD)) {
         RGBQUAD quad{};
         std::memcpy(&quad, bytes.data() + header.biSize, sizeof quad);

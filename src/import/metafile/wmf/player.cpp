@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -58,7 +59,7 @@ int32_t WindowExtentFor(int32_t viewport, int32_t resolution) {
 }  // namespace
 
 WMFPlayContext::WMFPlayContext(IUDI& port, const tagRECT& destination, bool keepAspect, uint32_t resolution)
-    : m_port(port) {
+    : m_port(port), m_destination(destination) {
     if (HDC screen = GetDC(nullptr)) {
         m_screenDpiX = GetDeviceCaps(screen, LOGPIXELSX);
         m_screenDpiY = GetDeviceCaps(screen, LOGPIXELSY);
@@ -303,10 +304,12 @@ uint32_t WMFPlayContext::WMFSetStateRecord(const Record& record) {
             break;
         case META_SETVIEWPORTORG:
             s.viewportOrigin = pair;
+            m_ownViewport = true;
             mapping();
             break;
         case META_SETVIEWPORTEXT:
             s.viewportExtent = {pair.x, pair.y};
+            m_ownViewport = true;
             mapping();
             break;
         case META_OFFSETWINDOWORG:
@@ -324,6 +327,24 @@ uint32_t WMFPlayContext::WMFSetStateRecord(const Record& record) {
     return kPlayed;
 }
 
+MATRIX WMFPlayContext::FrameOntoDestination(const ViewportFrame& frame, bool keepAspect) const {
+    const auto x = static_cast<double>(frame.origin.x);
+    const auto y = static_cast<double>(frame.origin.y);
+    const double left = std::min(x, x + frame.extent.cx);
+    const double bottom = std::min(y, y + frame.extent.cy);
+    const auto fit = [](int64_t destination, int32_t extent) {
+        return extent == 0 ? 1.0
+                           : static_cast<double>(std::llabs(destination)) / std::fabs(static_cast<double>(extent));
+    };
+    double kx = fit(int64_t{m_destination.right} - m_destination.left, frame.extent.cx);
+    double ky = fit(int64_t{m_destination.top} - m_destination.bottom, frame.extent.cy);
+    if (keepAspect)
+        kx = ky = std::min(kx, ky);
+    MATRIX m{1, 0, -left, 0, 1, -bottom};
+    m = MATRIX{kx, 0, 0, 0, ky, 0} * m;
+    return MATRIX{1, 0, static_cast<double>(m_destination.left), 0, 1, static_cast<double>(m_destination.bottom)} * m;
+}
+
 const MATRIX& WMFPlayContext::WMFComputeMatrix() {
     WMFDeviceState& s = m_state;
     if (s.matrixValid)
@@ -333,6 +354,12 @@ const MATRIX& WMFPlayContext::WMFComputeMatrix() {
     MATRIX m{1, 0, -static_cast<double>(s.windowOrigin.x), 0, 1, -static_cast<double>(s.windowOrigin.y)};
     m = MATRIX{sx, 0, 0, 0, sy, 0} * m;
     m = MATRIX{1, 0, static_cast<double>(s.viewportOrigin.x), 0, 1, static_cast<double>(s.viewportOrigin.y)} * m;
+    // A viewport of the file's own is in the pixels of the device it was made for: that rectangle, as the file first
+    // draws in it, is the picture, and goes onto the destination.
+    if (m_ownViewport && !m_viewportFrame)
+        m_viewportFrame = {s.viewportOrigin, s.viewportExtent};
+    if (m_viewportFrame)
+        m = FrameOntoDestination(*m_viewportFrame, s.keepAspect) * m;
     m = MATRIX{1, 0, 0, 0, -1, 2.0 * s.anchor.y} * m;
     s.matrix = m;
     s.matrixValid = true;

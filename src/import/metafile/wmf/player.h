@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -121,7 +122,18 @@ private:
     /// Remembers a refused drawing that does not stop the play.
     void NoteFailure(uint32_t result);
 
+    /// A viewport rectangle of the file's own, in the units of the device it was made for.
+    struct ViewportFrame {
+        tagPOINT origin;
+        tagSIZE extent;
+    };
+    /// The matrix that puts the frame, as a rectangle of either orientation, on the destination.
+    MATRIX FrameOntoDestination(const ViewportFrame& frame, bool keepAspect) const;
+
     IUDI& m_port;
+    tagRECT m_destination;
+    bool m_ownViewport = false;                    ///< The file has set a viewport of its own.
+    std::optional<ViewportFrame> m_viewportFrame;  ///< That viewport as the file first drew in it.
     std::vector<WMFObjectSlot> m_slots;
     std::vector<PenRecord> m_pens;
     std::vector<BrushRecord> m_brushes;
