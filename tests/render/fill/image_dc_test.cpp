@@ -52,12 +52,12 @@ Picture Corners(int width, int height) {
 
 /// A device whose document units have y up, 1000 to the pixel.
 struct Screen {
-    explicit Screen(const vek::DeviceTraits& traits = {}) : device(kSide, kSide, traits) {
+    explicit Screen(const vek::DeviceTraits& traits = {}, int side = kSide) : device(side, side, traits) {
         __CGIDC* dc = device.cgi();
         CgiSetMapMode(dc, MM_ANISOTROPIC);
         CgiSetWindowExt(dc, kUnit, kUnit);
         CgiSetViewportExt(dc, 1, -1);
-        CgiSetViewportOrg(dc, 0, kSide);
+        CgiSetViewportOrg(dc, 0, side);
         TOVInitGraphicState(&state, dc);
     }
 
@@ -610,6 +610,28 @@ TEST(ImageOnDC, ExclusiveOrTwiceLeavesTheScreenAsItWas) {
 
 }  // namespace
 namespace {
+
+TEST(ImageBands, EveryBandOfATurnedImageGoesOutAlike) {
+    // Inner bands, whose clip masks are full, go out through the same masked blits as the bands at the edge, which
+    // copy the image whatever the exclusive-or switch says.
+    constexpr int kLarge = 640;
+    constexpr Rgba kRed{255, 0, 0};
+    const udi::ImagePtr image = ImageOf(Picture(500, 500, kRed));
+    const MATRIX turn = Turned(1);
+    Screen screen({}, kLarge);
+    screen.state.xorImages = 1;
+    screen.Draw(image.get(), Pixels(60, 60, 560, 560), &turn);
+    const Picture drawn = screen.device.picture();
+    int red = 0, inverted = 0;
+    for (const Rgba& pixel : drawn.pixels) {
+        red += pixel == kRed;
+        inverted += pixel == Rgba{0, 255, 255};
+    }
+    EXPECT_GT(red, 490 * 490);
+    EXPECT_EQ(inverted, 0);
+    if (inverted != 0)
+        ADD_FAILURE() << "written to " << WritePng(drawn, "turned_bands");
+}
 
 TEST(ImageMasks, AClipImageChangesExactlyItsPixels) {
     const Picture noise = Noise(45, 30, 14);
