@@ -297,6 +297,27 @@ TEST(ImageMasks, AClipOutlineChangesItsInsideApartFromTheEdge) {
     }
 }
 
+TEST(ImageMasks, AClipOutlineThatCannotBeReadLeavesTheImageWhole) {
+    const Picture noise = Noise(60, 50, 3);
+    const udi::ImagePtr image = ImageOf(noise);
+    // A triangle that ends within a curve: two control points that no curve end follows.
+    const std::array<tagPOINT, 4> outline{
+        {{30 * kUnit, 35 * kUnit}, {70 * kUnit, 75 * kUnit}, {100 * kUnit, 40 * kUnit}, {30 * kUnit, 35 * kUnit}}};
+    const std::array<NODETYPE, 4> types{vek::kNodeStart | vek::kNodeClosed, vek::kNodeLineEnd, vek::kNodeControl,
+                                        vek::kNodeControl};
+    for (const Route& route : kRoutes) {
+        SCOPED_TRACE(route.name);
+        Screen whole = On(route);
+        whole.Draw(image.get(), OneToOne(60, 50));
+        Screen clipped = On(route);
+        TOVIMGDrawImageGeneral(&clipped.state, image.get(), &static_cast<const tagRECT&>(OneToOne(60, 50)), nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr, outline.data(), types.data(), 4, 1,
+                               nullptr);
+        EXPECT_FALSE(PicturesMatch(clipped.device.picture(), Picture(kSide, kSide)));
+        EXPECT_TRUE(PicturesMatch(clipped.device.picture(), whole.device.picture()));
+    }
+}
+
 /// Source over: the colour, weighed by its coverage, over what lies below.
 uint8_t Over(uint8_t source, uint8_t below, int coverage) {
     return static_cast<uint8_t>(std::lround((source * coverage + below * (255.0 - coverage)) / 255.0));
