@@ -691,6 +691,25 @@ TEST(ImageOnDC, ASpotInkImageKeepsItsPlates) {
 }  // namespace
 namespace {
 
+TEST(ImageMasks, AMaskedImageReducedOnAPrinterShowsItsNearestPixels) {
+    constexpr Rgba kRed{200, 0, 0}, kBlue{0, 0, 200};
+    const Picture stripes = DrawPicture(48, 36, [&](int x, int) { return x % 2 == 0 ? kRed : kBlue; });
+    vek::RasterPtr mask(RIPCreateImageEx(kRasterMono, 48, 36, 0, 0, kRasterSingleTile));
+    RIPMemsetData(mask.get(), 0xFF);
+    const udi::ImagePtr image = ImageOf(RasterOf(stripes, kRasterBGR), std::move(mask));
+    const tagRECT dest = Pixels(30, 30, 54, 48);
+    Screen printer = On(kRoutes[1]);
+    printer.Draw(image.get(), dest);
+    const Picture shown = printer.device.picture();
+    int mixed = 0, stripe = 0;
+    for (const Rgba& pixel : shown.pixels) {
+        stripe += pixel == kRed || pixel == kBlue;
+        mixed += !(pixel == kRed || pixel == kBlue || pixel == Rgba{255, 255, 255});
+    }
+    EXPECT_EQ(stripe, 24 * 18);
+    EXPECT_EQ(mixed, 0);
+}
+
 TEST(ImageMasks, AFullMaskReducedOnAPrinterGoesOutInBlocks) {
     const Picture quarters = DrawPicture(48, 36, [](int x, int y) {
         return x < 24 ? (y < 18 ? Rgba{200, 0, 0} : Rgba{0, 0, 200}) : (y < 18 ? Rgba{0, 200, 0} : Rgba{0, 0, 0});
