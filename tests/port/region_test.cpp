@@ -98,6 +98,12 @@ TEST_F(Region, CopiesCloseMarkedSubpathsAndHaveTheRoomAskedFor) {
     EXPECT_THAT(copy->path.View().points, testing::ElementsAreArray(kTriangle));
     EXPECT_EQ(MEMMANSize(copy->path.pointBlock), 100 * sizeof(tagPOINT));
     EXPECT_FALSE(Same(*copy, kTriangleRegion));
+
+    // Room that cannot be had is a failure, and leaves no region.
+    for (const UDIRGN* source : {&open, &kTriangleRegion}) {
+        EXPECT_EQ(UDIRGNCopy(source, copy.put(), 300'000'000), 0);
+        EXPECT_EQ(copy->kind, Kind::None);
+    }
 }
 
 TEST_F(Region, KeepsItsKindWhileItStaysParallelToTheAxes) {
