@@ -14,7 +14,6 @@
 #include "vekgfx/port/lens_calls.h"
 #include "vekgfx/rip/params.h"
 #include "vekplatform/raster/image.h"
-#include "vekplatform/raster/merge_mode.h"
 
 namespace {
 
@@ -60,15 +59,6 @@ public:
     /// Kept by the test, since the raster ports below outlive this port's members.
     std::shared_ptr<ShadowRecords> records = std::make_shared<ShadowRecords>();
 };
-
-/// A transparency whose merge mode a canvas leaves to the compositing filter, so that its list holds a shadow area.
-TOV_LENS InvertingTransparency() {
-    TOV_LENS lens{.kind = LensKind::Bitmap};
-    lens.bitmap.SetFill(std::make_shared<TOV_FILL>(CLR_COLORSPEC::MakeGRAY(255)));
-    lens.bitmap.mergeMode = kRopNotDestination;
-    lens.bitmap.startPercent = 1;
-    return lens;
-}
 
 TEST(LensShadow, TheCompositingFilterLearnsWhetherTheShadowIsARasterOfPlates) {
     using Handle = std::unique_ptr<void, UDI_RC (*)(void*)>;
