@@ -40,24 +40,25 @@ std::optional<CropSource> SourceFor(UDIIMG& image, const tagSIZE* deviceSize) {
     return CropSource{*level, chooses};
 }
 
-/// The pixels of an image along one side of its rectangle.
+/// The pixels of an image along one side of its rectangle. The scale is worked in doubles, as stored documents were
+/// cropped, so that a crop takes the same pixels wherever it is made.
 class PixelAxis {
 public:
     PixelAxis(int32_t start, int32_t end, int32_t pixels)
-        : m_start(start), m_length(int64_t{end} - start), m_pixels(pixels) {}
+        : m_start(start), m_scale(pixels / (static_cast<double>(end) - start)), m_pixels(pixels) {}
 
     /// The boundaries between pixels around a position, limited to those of the image.
     int32_t EdgeBefore(int32_t position) const { return Clamped(std::floor(InPixels(position))); }
     int32_t EdgeAfter(int32_t position) const { return Clamped(std::ceil(InPixels(position))); }
 
-    int32_t PositionOf(int32_t edge) const { return vek::Saturate(m_start + edge * m_length / m_pixels); }
+    int32_t PositionOf(int32_t edge) const { return vek::Saturate(m_start + std::trunc(edge / m_scale)); }
 
 private:
-    double InPixels(int32_t position) const { return static_cast<double>((position - m_start) * m_pixels) / m_length; }
+    double InPixels(int32_t position) const { return (static_cast<double>(position) - m_start) * m_scale; }
     int32_t Clamped(double edge) const { return std::clamp(vek::Saturate(edge), 0, m_pixels); }
 
-    int64_t m_start;
-    int64_t m_length;
+    double m_start;
+    double m_scale;
     int32_t m_pixels;
 };
 

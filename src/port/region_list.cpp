@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "port/brackets.h"
 #include "vekgfx/core/clipping_region.h"
@@ -16,10 +17,16 @@ namespace {
 /// Follows a walk over the list, and says which of its intersecting nodes count.
 class IntersectionFilter {
 public:
-    explicit IntersectionFilter(const CRgnList& first) : m_first(first) {}
+    /// To be told of each replacing node, in order: what came before it no longer clips.
+    void Replaces(const CRgnList& node) { m_inForce.assign(1, &node); }
 
     /// To be asked of each intersecting node once, in order.
-    bool Counts(const CRgnList& node) { return IsInForce(node) && !RepeatsEarlier(node); }
+    bool Counts(const CRgnList& node) {
+        if (!IsInForce(node) || RepeatsOneInForce(node))
+            return false;
+        m_inForce.push_back(&node);
+        return true;
+    }
 
 private:
     bool IsInForce(const CRgnList& node) {
@@ -38,15 +45,14 @@ private:
         return false;
     }
 
-    bool RepeatsEarlier(const CRgnList& node) const {
-        for (const CRgnList* earlier = &m_first; earlier != &node; earlier = earlier->Next()) {
-            if (UDIRGNEqual(&earlier->Region(), &node.Region()))
-                return true;
-        }
-        return false;
+    // Only a region that already clips makes a node a repeat: one that a replacing node has since set aside, or
+    // one that did not count, must not take away a clip that the caller asked for.
+    bool RepeatsOneInForce(const CRgnList& node) const {
+        return std::ranges::any_of(
+            m_inForce, [&](const CRgnList* earlier) { return UDIRGNEqual(&earlier->Region(), &node.Region()); });
     }
 
-    const CRgnList& m_first;
+    std::vector<const CRgnList*> m_inForce;
     uint32_t m_level = 0;
     uint32_t m_containers = 0;
 };
@@ -116,8 +122,10 @@ CRgnList* CRgnList::GetLast() {
 }
 
 void CRgnList::Merge(UDIRGN* result, const ColorSystem::ColorContext* context) const {
-    IntersectionFilter filter(*this);
+    IntersectionFilter filter;
     for (const CRgnList* node = this; node; node = node->m_next) {
+        if (node->m_mode == kClipModeReplace)
+            filter.Replaces(*node);
         const bool intersects = node->m_mode == kClipModeIntersect && filter.Counts(*node);
         if (intersects && result->kind != Kind::None) {
             Intersect(*result, node->Region(), context);
@@ -135,8 +143,10 @@ bool CRgnList::ReplayToPort(IUDI* port) const {
             first = node;
     }
 
-    IntersectionFilter filter(*first);
+    IntersectionFilter filter;
     for (const CRgnList* node = first; node; node = node->m_next) {
+        if (node->m_mode == kClipModeReplace)
+            filter.Replaces(*node);
         const bool refused =
             node->m_mode == kClipModeReplace && PushClip(*port, node->Region(), kClipModeReplace) != UDIRC_OK;
         if (refused || (node->m_mode == kClipModeIntersect && filter.Counts(*node))) {

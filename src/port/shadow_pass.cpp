@@ -205,7 +205,7 @@ UDI_RC CFullAppPort::RenderShadowRaster(std::span<const tagRECT> rects, const CL
     split->SelectBranches(SplitPort::kBothBranches);
     anchor->InsertChildPort(split);
 
-    compositor->SetShadowRaster(rasterPort, std::move(params), silhouette, std::move(shadowParams), true, rects);
+    compositor->SetShadowRaster(rasterPort, std::move(params), silhouette, std::move(shadowParams), separates, rects);
     if (const ColorSystem::ColorContext* context = GetPortColorContext())
         Send<UDIMSG_SETSOURCECOLORCONTEXT>(*anchor, UDI_COLORCONTEXT{*context});
 

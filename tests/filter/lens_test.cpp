@@ -43,7 +43,6 @@
 #include "vekplatform/color/tint.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/curve/polycurve.h"
-#include "vekplatform/raster/merge_mode.h"
 
 namespace {
 
@@ -243,15 +242,6 @@ TEST(Lenses, OnARasterPortTheDrawingPassChangesOnlyWhatLiesUnderTheLens) {
     EXPECT_LE(ColorDistance(At(lensed, 24, 24), {0, 255, 255}), 3) << At(lensed, 24, 24);  // red inverted
     EXPECT_LE(ColorDistance(At(lensed, 32, 32), {0, 0, 0}), 3) << At(lensed, 32, 32);      // white inverted
     EXPECT_LE(ColorDistance(At(lensed, 40, 40), {255, 255, 0}), 3) << At(lensed, 40, 40);  // blue inverted
-}
-
-/// A transparency whose merge mode the Skia port leaves to the compositing filter, which then needs a shadow raster.
-TOV_LENS InvertingTransparency() {
-    TOV_LENS lens{.kind = LensKind::Bitmap};
-    lens.bitmap.SetFill(std::make_shared<TOV_FILL>(CLR_COLORSPEC::MakeGRAY(255)));
-    lens.bitmap.mergeMode = kRopNotDestination;
-    lens.bitmap.startPercent = 1;
-    return lens;
 }
 
 TEST(LensPasses, RepeatedCyclesAndDestructionInEachStateLeaveNothingBehind) {

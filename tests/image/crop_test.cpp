@@ -39,6 +39,38 @@ TEST(ImageCrop, ShowsTheSamePixelsAtItsRewrittenRectangle) {
     }
 }
 
+TEST(ImageCrop, FindsItsPixelEdgesInDoubles) {
+    // Ten pixels over 3000 units: 2100 units lie a hair past the seventh edge, so the crop takes the eighth pixel.
+    const ImagePtr image = ImageOf(GradientPicture(10, 10));
+    const tagRECT whole{0, 3000, 3000, 0};
+    const struct {
+        tagRECT asked;
+        tagRECT cut;
+        int32_t width;
+    } cases[] = {
+        {{0, 3000, 2100, 0}, {0, 3000, 2400, 0}, 8},
+        // And a quotient a hair short of 900 is truncated to 899.
+        {{900, 3000, 3000, 0}, {899, 3000, 3000, 0}, 7},
+        {{1000, 3000, 2000, 0}, {899, 3000, 2100, 0}, 4},
+    };
+    for (const auto& [asked, cut, width] : cases) {
+        tagRECT rect = asked;
+        const ImagePtr crop(UDIIMGCrop(image.get(), &whole, &rect, DefaultContext()));
+        ASSERT_TRUE(crop);
+        EXPECT_EQ(rect, cut);
+        EXPECT_EQ(RIPGetWidth(UDIIMGGetBaseImage(crop.get())), width);
+    }
+
+    const ImagePtr wide = ImageOf(GradientPicture(1000, 500));
+    const tagRECT wideWhole{0, 500000, 1000000, 0};
+    tagRECT rect{250500, 400000, 500499, 100000};
+    const ImagePtr crop(UDIIMGCrop(wide.get(), &wideWhole, &rect, DefaultContext()));
+    ASSERT_TRUE(crop);
+    EXPECT_EQ(rect, (tagRECT{250000, 400000, 501000, 100000}));
+    EXPECT_EQ(RIPGetWidth(UDIIMGGetBaseImage(crop.get())), 251);
+    EXPECT_EQ(RIPGetHeight(UDIIMGGetBaseImage(crop.get())), 300);
+}
+
 TEST(ImageCrop, RectanglesThatHoldNothing) {
     const ImagePtr image = ImageOf(GradientPicture(10, 10));
     const tagRECT whole{0, 100, 100, 0};

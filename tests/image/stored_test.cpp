@@ -186,6 +186,21 @@ TEST(StoredImage, ShallowPixelsKeepTheirIndicesAndArchivesTheirPalettes) {
     EXPECT_TRUE(PicturesMatch(PictureOf(RoundTrip(standardColors, 0)), PictureOf(standardColors)));
 }
 
+TEST(StoredImage, EveryPalettedTypeReadsBackItsOwnPalette) {
+    // Not only the general paletted type: the others would fall back to their standard colours.
+    for (const R_IMG_ENUM type : {kRasterPaletted8, kRasterPaletted4, kRasterPaletted}) {
+        const ImagePtr image = ImageOf(WithPalette(FourBitRaster(type), kPaletteColorSpecs));
+        const ImagePtr copy = RoundTrip(image, kArchive);
+        ASSERT_TRUE(copy && RIPGetPalette(UDIIMGGetBaseImage(copy.get()))) << type;
+        EXPECT_EQ(UDIIMGGetImageType(copy.get()), type);
+        CLR_COLORSPEC entry, copied;
+        RIPGetPaletteEntry(RIPGetPalette(UDIIMGGetBaseImage(image.get())), 9, entry);
+        RIPGetPaletteEntry(RIPGetPalette(UDIIMGGetBaseImage(copy.get())), 9, copied);
+        EXPECT_EQ(copied, entry) << type;
+        EXPECT_TRUE(PicturesMatch(PictureOf(copy), PictureOf(image))) << type;
+    }
+}
+
 TEST(StoredImage, MaskAndMergeSettingsArriveFromTheirModeOn) {
     const ImagePtr image = WithRampMask(ImageOf(LetterPicture(8, 2)));
     image->opacity = 77;

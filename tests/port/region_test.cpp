@@ -98,6 +98,12 @@ TEST_F(Region, CopiesCloseMarkedSubpathsAndHaveTheRoomAskedFor) {
     EXPECT_THAT(copy->path.View().points, testing::ElementsAreArray(kTriangle));
     EXPECT_EQ(MEMMANSize(copy->path.pointBlock), 100 * sizeof(tagPOINT));
     EXPECT_FALSE(Same(*copy, kTriangleRegion));
+
+    // Room that cannot be had is a failure, and leaves no region.
+    for (const UDIRGN* source : {&open, &kTriangleRegion}) {
+        EXPECT_EQ(UDIRGNCopy(source, copy.put(), 300'000'000), 0);
+        EXPECT_EQ(copy->kind, Kind::None);
+    }
 }
 
 TEST_F(Region, KeepsItsKindWhileItStaysParallelToTheAxes) {
@@ -168,6 +174,11 @@ TEST_F(RegionList, MergesTheNodesThatCount) {
         {{{X(0, 9)}, {X(4, 5), static_cast<UDICLIPMODE>(7)}}, X(0, 9)},
         {{{Rect(9, 0, 0, 9)}, {Y(20, 4)}}, Rect(0, 9, 9, 4)},
         {{{kTriangleRegion}, {kTriangleRegion}}, kTriangleRegion},
+        // A region repeats only one that still clips: not one set aside by a replacing node, nor one that did not
+        // count.
+        {{{X(0, 9)}, {X(4, 20), kClipModeReplace}, {X(0, 9)}}, X(4, 9)},
+        {{{X(4, 20), kClipModeReplace}, {X(0, 9), cut, 2, 0}, {X(0, 9), cut, 1, 1}}, X(4, 9)},
+        {{{X(4, 20), kClipModeReplace}, {X(4, 20)}, {X(0, 9)}, {X(0, 9)}}, X(4, 9)},
         // A lens switches off the containers before it, and as many after it as its level says.
         {{{X(3, 99), cut, 2}, {X(0, 90), cut, 1, 2}, {X(4, 99), cut, 2}, {X(2, 80), cut, 2}}, X(2, 80)},
     };
@@ -194,9 +205,12 @@ TEST_F(RegionList, ReplaysOnlyWhatComesToOneReplacingRegion) {
     EXPECT_TRUE(Same(*port.log->messages[0].region, replacing.region));
 
     EXPECT_FALSE(ListOf({replacing, {X(3, 4)}})->ReplayToPort(&port));
+    // The second intersection repeats one that a lens switched off, so it still clips.
+    EXPECT_FALSE(ListOf({replacing, {X(3, 4), kClipModeIntersect, 2}, {X(3, 4), kClipModeIntersect, 1, 1}})
+                     ->ReplayToPort(&port));
     port.script.Fail(UDIMSG_ADDCLIPPINGREGION);
     EXPECT_FALSE(ListOf({replacing})->ReplayToPort(&port));
-    EXPECT_THAT(port.log->Ids(), ElementsAre(105, 105, 106, 105, 106));
+    EXPECT_THAT(port.log->Ids(), ElementsAre(105, 105, 106, 105, 106, 105, 106));
 }
 
 TEST_F(RegionList, IsDeletedUpToAKeptNodeHoweverLong) {

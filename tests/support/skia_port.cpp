@@ -5,10 +5,13 @@
 #include "include/core/SkPixmap.h"
 #include "include/core/SkSurface.h"
 #include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/fill.h"
+#include "vekgfx/core/lens.h"
 #include "vekgfx/port/drawing_calls.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/image.h"
+#include "vekplatform/raster/merge_mode.h"
 
 namespace support {
 namespace {
@@ -51,6 +54,14 @@ Picture SkiaPort::Pixels() const {
 
 int32_t PixelGrid::Length(double pixels) {
     return vek::Round(pixels * kPixel);
+}
+
+TOV_LENS InvertingTransparency() {
+    TOV_LENS lens{.kind = LensKind::Bitmap};
+    lens.bitmap.SetFill(std::make_shared<TOV_FILL>(CLR_COLORSPEC::MakeGRAY(255)));
+    lens.bitmap.mergeMode = kRopNotDestination;
+    lens.bitmap.startPercent = 1;
+    return lens;
 }
 
 UDI_RC DrawShape(IUDI* port, vek::PathView path, DISPATTRIB bundle) {

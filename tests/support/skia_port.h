@@ -66,6 +66,9 @@ private:
     udi::PortPtr m_port;
 };
 
+/// A transparency whose merge mode a Skia port leaves to the compositing filter, which then needs a shadow raster.
+TOV_LENS InvertingTransparency();
+
 /// Sends `path` with its tight box.
 UDI_RC DrawShape(IUDI* port, vek::PathView path, DISPATTRIB bundle);
 UDI_RC DrawShape(IUDI* port, vek::PathView path, const TOV_FILL* fill, const TOV_OUTLINE* outline = nullptr,

@@ -43,12 +43,32 @@ TOV_TXT_CharInfo::TOV_TXT_CharInfo(const TOV_TXT_CharInfo& other) {
     inlineDrawing = other.inlineDrawing.Clone();
 }
 
+namespace {
+
+// A cleared character keeps the host's lasting marks, which belong to where it is stored rather than to its code.
+CGlbChar Cleared(CGlbChar character) {
+    character.SetFromUnicode(0);
+    return character;
+}
+
+}  // namespace
+
 void TOV_TXT_ListLevels::Clear() {
+    std::array<CGlbChar, kCapacity> bullets;
+    for (uint32_t i = 0; i < kCapacity; ++i)
+        bullets[i] = Cleared(levels[i].bullet);
     *this = {};
+    for (uint32_t i = 0; i < kCapacity; ++i)
+        levels[i].bullet = bullets[i];
 }
 
 void TOV_TXT_Attributes::Clear() {
+    const CGlbChar leader = Cleared(tabs.leader);
+    TOV_TXT_ListLevels levels = std::move(list);
+    levels.Clear();
     *this = {};
+    tabs.leader = leader;
+    list = std::move(levels);
 }
 
 WideToGlbCharBuffer::WideToGlbCharBuffer(const char16_t* text, int64_t length, uint32_t, bool terminate) {
@@ -56,6 +76,7 @@ WideToGlbCharBuffer::WideToGlbCharBuffer(const char16_t* text, int64_t length, u
         return;
     const std::u16string_view source(text, static_cast<size_t>(length));
     const size_t capacity = source.size() + (terminate ? 1 : 0);
+    // Running out of memory throws std::bad_alloc, which the exported calls' handlers answer as a failure.
     if (capacity > kInlineCapacity)
         m_heap.resize(capacity);
     m_characters = m_heap.empty() ? m_inline.data() : m_heap.data();

@@ -39,6 +39,8 @@ UDI_RC TOV_VISUAL_FILL::Render(IUDI* port, DISPATTRIB* /*bundle*/, const VekCrv:
                                tagRECT* bbox2) {
     DISPATTRIB layer;
     layer.SetPrimaryFill(&m_fill);
+    // A fountain, pattern or texture is placed by the matrix that came with the fill.
+    layer.fillMatrix = &m_fillMatrix;
     return SendLayerDown(*port, layer, path, bbox, bbox2);
 }
 

@@ -102,7 +102,10 @@ private:
     tagPOINT LineEndAt(const ArrowSite& site) const {
         if (m_options.drawArrowheads)
             return LineEndUnderArrow(m_outline, m_pen, site);
-        const bool stays = site.onCurve || (site.end == kArrowAtStart && m_output == Output::Polygons);
+        // Filled shapes make room at the start for an arrowhead drawn later, as an outline that always shortens
+        // does on a curve too; the plain builder leaves its start where it is.
+        const bool curveHolds = site.onCurve && !m_outline.IsType(kOutlineAlwaysShortens);
+        const bool stays = site.end == kArrowAtStart ? m_output == Output::Polygons || curveHolds : site.onCurve;
         return stays ? site.point : TOVShortenLineForArrow(m_outline, m_pen, site);
     }
 

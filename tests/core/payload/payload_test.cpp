@@ -3,6 +3,9 @@
 
 #include <gmock/gmock.h>
 
+#include "port/guarded.h"
+#include "support/failing_allocation.h"
+#include "vekgfx/core/payload/paragraph.h"
 #include "vekplatform/io/class_registry.h"
 
 namespace {
@@ -91,6 +94,49 @@ TEST(CharacterBuffer, ShortTextsStayInsideTheObject) {
     }
     EXPECT_EQ(WideToGlbCharBuffer(nullptr, 3).data(), nullptr);
     EXPECT_EQ(WideToGlbCharBuffer(u"abc", -1).data(), nullptr);
+}
+
+TEST(CharacterBuffer, RunningOutOfMemoryIsAFailureAtTheLibrarysEdge) {
+    const std::u16string text(500, u'x');
+    const auto convert = [&] {
+        const WideToGlbCharBuffer buffer(text.data(), static_cast<int64_t>(text.size()), 0, true);
+        return buffer.size() == text.size() ? UDIRC_OK : UDIRC_FAILED;
+    };
+    {
+        const support::FailingAllocation failing(0);
+        EXPECT_THROW(convert(), std::bad_alloc);
+    }
+    // A thrown integer 0 would have read as success here.
+    const support::FailingAllocation failing(0);
+    EXPECT_EQ(VekGfx::Guarded(convert), UDIRC_NOMEMORY);
+}
+
+TEST(TextPayload, ClearingKeepsOnlyTheLastingMarksOfEachCharacter) {
+    constexpr uint16_t kAllBits = 0xFFFF;
+    TOV_TXT_Attributes paragraph;
+    paragraph.alignment = udi::ParagraphAlignment::Right;
+    paragraph.tabs.count = 3;
+    paragraph.tabs.leader = {u'.', {kAllBits}};
+    paragraph.list.levelCount = 2;
+    paragraph.list.levels[8].bullet = {u'*', {0x0005}};
+    paragraph.list.levels[8].textGap = 40;
+    paragraph.list.levels[8].hostFlags = {7, 7, 7};
+    paragraph.list.levels[8].numberText = u"1.";
+
+    TOV_TXT_ListLevels list = paragraph.list;
+    list.Clear();
+    paragraph.Clear();
+    for (const TOV_TXT_ListLevels* levels : {&list, &paragraph.list}) {
+        EXPECT_EQ(levels->levelCount, 0u);
+        EXPECT_EQ(levels->levels[8].bullet, (CGlbChar{0, {0x0004}}));
+        EXPECT_EQ(levels->levels[8].textGap, 0);
+        EXPECT_EQ(levels->levels[8].hostFlags, (std::array<uint8_t, 3>{0, 0, 1}));
+        EXPECT_TRUE(levels->levels[8].numberText.empty());
+        EXPECT_EQ(levels->levels[0].bullet, CGlbChar{});
+    }
+    EXPECT_EQ(paragraph.tabs.leader, (CGlbChar{0, {CGlbExtraData::kLastingBits}}));
+    EXPECT_EQ(paragraph.tabs.count, 0);
+    EXPECT_EQ(paragraph.alignment, udi::ParagraphAlignment::None);
 }
 
 }  // namespace

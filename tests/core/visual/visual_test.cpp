@@ -114,6 +114,26 @@ TEST_F(Visuals, FillAndOutlineEachSendTheirOwnRecordToTheChildPort) {
     EXPECT_FALSE(OnlyShape().outline || OnlyShape().lens);
 }
 
+TEST_F(Visuals, AFillGoesDownWithTheMatrixThatPlacesIt) {
+    const DISPATTRIB unplaced{&fill, nullptr, nullptr};
+    const struct {
+        const DISPATTRIB* from;
+        MATRIX expected;
+    } cases[] = {{&bundle, fillMatrix}, {&unplaced, MATRIX()}};
+    for (const auto& c : cases) {
+        std::optional<MATRIX> sent;
+        backEnd->script.onMessage = [&](UDIMSG_TYPE, void* payload) {
+            const MATRIX* matrix = static_cast<UDI_POLYCURVE*>(payload)->attrib->fillMatrix;
+            sent = matrix ? std::optional(*matrix) : std::nullopt;
+        };
+        fillVisual.UpdateAttributeCache(c.from);
+        // The bundle handed to the render call is not the one the fill was taken from.
+        ASSERT_EQ(const_cast<TOV_VISUAL_FILL&>(fillVisual).Render(&port, nullptr, path, &box, nullptr), UDIRC_OK);
+        ASSERT_TRUE(sent.has_value());
+        EXPECT_EQ(*sent, c.expected);
+    }
+}
+
 TEST_F(Visuals, AFillAndAnOutlineCollapseIntoOneShapeInTheirOrder) {
     backEnd->script.onMessage = [&](UDIMSG_TYPE, void* payload) {
         const DISPATTRIB& sent = *static_cast<UDI_POLYCURVE*>(payload)->attrib;

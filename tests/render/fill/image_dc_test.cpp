@@ -52,12 +52,12 @@ Picture Corners(int width, int height) {
 
 /// A device whose document units have y up, 1000 to the pixel.
 struct Screen {
-    explicit Screen(const vek::DeviceTraits& traits = {}) : device(kSide, kSide, traits) {
+    explicit Screen(const vek::DeviceTraits& traits = {}, int side = kSide) : device(side, side, traits) {
         __CGIDC* dc = device.cgi();
         CgiSetMapMode(dc, MM_ANISOTROPIC);
         CgiSetWindowExt(dc, kUnit, kUnit);
         CgiSetViewportExt(dc, 1, -1);
-        CgiSetViewportOrg(dc, 0, kSide);
+        CgiSetViewportOrg(dc, 0, side);
         TOVInitGraphicState(&state, dc);
     }
 
@@ -294,6 +294,27 @@ TEST(ImageMasks, AClipOutlineChangesItsInsideApartFromTheEdge) {
         TOVIMGDrawImageGeneral(&untouched.state, image.get(), &static_cast<const tagRECT&>(OneToOne(60, 50)), nullptr,
                                nullptr, nullptr, nullptr, nullptr, nullptr, beside.data(), types.data(), 4, 1, nullptr);
         EXPECT_TRUE(PicturesMatch(untouched.device.picture(), Picture(kSide, kSide)));
+    }
+}
+
+TEST(ImageMasks, AClipOutlineThatCannotBeReadLeavesTheImageWhole) {
+    const Picture noise = Noise(60, 50, 3);
+    const udi::ImagePtr image = ImageOf(noise);
+    // A triangle that ends within a curve: two control points that no curve end follows.
+    const std::array<tagPOINT, 4> outline{
+        {{30 * kUnit, 35 * kUnit}, {70 * kUnit, 75 * kUnit}, {100 * kUnit, 40 * kUnit}, {30 * kUnit, 35 * kUnit}}};
+    const std::array<NODETYPE, 4> types{vek::kNodeStart | vek::kNodeClosed, vek::kNodeLineEnd, vek::kNodeControl,
+                                        vek::kNodeControl};
+    for (const Route& route : kRoutes) {
+        SCOPED_TRACE(route.name);
+        Screen whole = On(route);
+        whole.Draw(image.get(), OneToOne(60, 50));
+        Screen clipped = On(route);
+        TOVIMGDrawImageGeneral(&clipped.state, image.get(), &static_cast<const tagRECT&>(OneToOne(60, 50)), nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr, outline.data(), types.data(), 4, 1,
+                               nullptr);
+        EXPECT_FALSE(PicturesMatch(clipped.device.picture(), Picture(kSide, kSide)));
+        EXPECT_TRUE(PicturesMatch(clipped.device.picture(), whole.device.picture()));
     }
 }
 
@@ -611,6 +632,28 @@ TEST(ImageOnDC, ExclusiveOrTwiceLeavesTheScreenAsItWas) {
 }  // namespace
 namespace {
 
+TEST(ImageBands, EveryBandOfATurnedImageGoesOutAlike) {
+    // Inner bands, whose clip masks are full, go out through the same masked blits as the bands at the edge, which
+    // copy the image whatever the exclusive-or switch says.
+    constexpr int kLarge = 640;
+    constexpr Rgba kRed{255, 0, 0};
+    const udi::ImagePtr image = ImageOf(Picture(500, 500, kRed));
+    const MATRIX turn = Turned(1);
+    Screen screen({}, kLarge);
+    screen.state.xorImages = 1;
+    screen.Draw(image.get(), Pixels(60, 60, 560, 560), &turn);
+    const Picture drawn = screen.device.picture();
+    int red = 0, inverted = 0;
+    for (const Rgba& pixel : drawn.pixels) {
+        red += pixel == kRed;
+        inverted += pixel == Rgba{0, 255, 255};
+    }
+    EXPECT_GT(red, 490 * 490);
+    EXPECT_EQ(inverted, 0);
+    if (inverted != 0)
+        ADD_FAILURE() << "written to " << WritePng(drawn, "turned_bands");
+}
+
 TEST(ImageMasks, AClipImageChangesExactlyItsPixels) {
     const Picture noise = Noise(45, 30, 14);
     const vek::RasterPtr clip = RandomMask(45, 30, 15);
@@ -647,6 +690,25 @@ TEST(ImageOnDC, ASpotInkImageKeepsItsPlates) {
 
 }  // namespace
 namespace {
+
+TEST(ImageMasks, AMaskedImageReducedOnAPrinterShowsItsNearestPixels) {
+    constexpr Rgba kRed{200, 0, 0}, kBlue{0, 0, 200};
+    const Picture stripes = DrawPicture(48, 36, [&](int x, int) { return x % 2 == 0 ? kRed : kBlue; });
+    vek::RasterPtr mask(RIPCreateImageEx(kRasterMono, 48, 36, 0, 0, kRasterSingleTile));
+    RIPMemsetData(mask.get(), 0xFF);
+    const udi::ImagePtr image = ImageOf(RasterOf(stripes, kRasterBGR), std::move(mask));
+    const tagRECT dest = Pixels(30, 30, 54, 48);
+    Screen printer = On(kRoutes[1]);
+    printer.Draw(image.get(), dest);
+    const Picture shown = printer.device.picture();
+    int mixed = 0, stripe = 0;
+    for (const Rgba& pixel : shown.pixels) {
+        stripe += pixel == kRed || pixel == kBlue;
+        mixed += !(pixel == kRed || pixel == kBlue || pixel == Rgba{255, 255, 255});
+    }
+    EXPECT_EQ(stripe, 24 * 18);
+    EXPECT_EQ(mixed, 0);
+}
 
 TEST(ImageMasks, AFullMaskReducedOnAPrinterGoesOutInBlocks) {
     const Picture quarters = DrawPicture(48, 36, [](int x, int y) {

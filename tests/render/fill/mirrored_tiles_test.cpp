@@ -103,6 +103,28 @@ TEST(MirroredPattern, TwoColorTilesAreMirroredAndPacked) {
     }
 }
 
+TEST(MirroredPattern, AnUnmirroredTileIsCopiedAsTheKindThatTheSimulationGives) {
+    const struct {
+        TovFillType source;
+        TovFillType result;
+    } cases[] = {{TovFillType::MonoBitmap, TovFillType::MonoBitmap},
+                 {TovFillType::MonoBitmapFixed, TovFillType::MonoBitmap},
+                 {TovFillType::ColorBitmap, TovFillType::ColorBitmap},
+                 {TovFillType::Vector, TovFillType::Vector},
+                 {TovFillType::Texture, TovFillType::Texture}};
+    for (const auto& c : cases) {
+        const TOV_FILL source = MakeFill(c.source);
+        TOV_FILL result;
+        ASSERT_EQ(GFXSimulateMirroredPattern(&result, &source, 0), 1) << int(c.source);
+        EXPECT_EQ(result.GetType(), c.result) << int(c.source);
+        EXPECT_EQ(*result.GetTOVTiling(), *source.GetTOVTiling()) << int(c.source);
+    }
+    TOV_FILL fixed = MakeMonoBitmapFill(TovFillType::MonoBitmapFixed, 8, 8, Corner, {3000, 4000, 10, 0, 50, 0});
+    ASSERT_EQ(GFXSimulateMirroredPattern(&fixed, &fixed, 0), 1);
+    EXPECT_EQ(fixed.GetType(), TovFillType::MonoBitmap);
+    EXPECT_EQ(fixed.GetMonoBitmap().tiling, (TOV_TILING{3000, 4000, 10, 0, 50, 0}));
+}
+
 TEST(MirroredPattern, PicturesBecomeColorBitmapsThatDrawTheirDoubledTile) {
     for (const TovFillType type : {TovFillType::ColorBitmap, TovFillType::Texture}) {
         TOV_FILL source = MakeFill(type);

@@ -257,6 +257,13 @@ TEST(TilePieces, RefuseGridsThatCannotBeLaid) {
     RecordingBackEnd port;
     constexpr tagRECT kBox{0, 50000, 50000, 0};
     EXPECT_FALSE(VekGfx::tiles::BuildTilePieces({0, 1000}, port, kBox, {}));
+    EXPECT_FALSE(VekGfx::tiles::BuildTilePieces({1000, 0}, port, kBox, {}));
+    // A tile of negative size is laid, but shows nothing.
+    for (const TOV_TILING tiling : {TOV_TILING{-1000, 1000}, TOV_TILING{1000, -1000}}) {
+        const std::optional<VekGfx::tiles::TileGrid> grid = VekGfx::tiles::BuildTilePieces(tiling, port, kBox, {});
+        ASSERT_TRUE(grid);
+        EXPECT_TRUE(grid->pieces.empty());
+    }
     EXPECT_FALSE(VekGfx::tiles::BuildTilePieces({1000, 1000}, port, kBox, TamMath::ConstructScaleMatrix(0, 1)));
     // Billions of tiles under a matrix that shrinks them to nothing.
     EXPECT_FALSE(VekGfx::tiles::BuildTilePieces({1000, 1000}, port, kBox, TamMath::ConstructScaleMatrix(1e-4, 1e-4)));
@@ -362,6 +369,23 @@ TEST_F(TiledFillMessages, TilesOfAnySizeKeepTheClipBalanced) {
         EXPECT_EQ(std::ranges::count(ids, UDIMSG_ADDCLIPPINGREGION),
                   std::ranges::count(ids, UDIMSG_REMOVELASTCLIPPINGREGION))
             << height;
+    }
+}
+
+TEST_F(TiledFillMessages, ALargeTileOfNegativeSizeDrawsNothingAndSucceeds) {
+    const struct {
+        int32_t width, height;
+        UDI_RC result;
+        std::vector<UDIMSG_TYPE> drawn;
+    } cases[] = {
+        {20000, -20000, UDIRC_OK, {UDIMSG_ADDCLIPPINGREGION, UDIMSG_REMOVELASTCLIPPINGREGION}},
+        {-20000, 20000, UDIRC_OK, {UDIMSG_ADDCLIPPINGREGION, UDIMSG_REMOVELASTCLIPPINGREGION}},
+        {20000, 0, UDIRC_NOMEMORY, {}},
+    };
+    for (const auto& c : cases) {
+        fill.GetColorBitmap().tiling = {c.width, c.height};
+        EXPECT_EQ(Render(true), c.result) << c.width << " x " << c.height;
+        EXPECT_EQ(Drawn(), c.drawn) << c.width << " x " << c.height;
     }
 }
 

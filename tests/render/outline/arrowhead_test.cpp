@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "render/outline/stroke.h"
+#include "support/recording_port.h"
 #include "support/strokes.h"
 #include "vekgfx/outline.h"
 
@@ -81,6 +82,52 @@ TEST_F(Arrowheads, MoveOutWhenTheLineCannotGiveWay) {
     Polycurve shortened = line;
     TOVShortenPathForArrowheads(&outline, shortened.points(), shortened.types());
     EXPECT_EQ(shortened, line);
+}
+
+TEST_F(Arrowheads, AStartArrowheadLeftForLaterMakesRoomUnlessACurveHolds) {
+    Polycurve curve;
+    curve.MoveTo({0, 0});
+    curve.CubicTo({-200000, 0}, {-300000, 0}, {-500000, 90000});
+    const Polycurve straight = PolylinePath({{0, 0}, {-500000, 0}});
+    const struct {
+        const Polycurve* path;
+        bool alwaysShortens;
+        int32_t right;
+    } cases[] = {{&straight, false, -30000}, {&curve, false, 0}, {&curve, true, -30000}};
+    for (const auto& c : cases) {
+        TOV_OUTLINE outline = PlainPen(10000);
+        outline.startArrowhead = arrow.get();
+        if (c.alwaysShortens)
+            outline.type |= kOutlineAlwaysShortens;
+        StrokeDevice shapes(true);
+        TOVStrokeOutlineEx(nullptr, shapes, outline, *c.path, {.drawArrowheads = false});
+        ASSERT_FALSE(shapes.calls.empty());
+        int32_t right = INT32_MIN;
+        for (const DeviceCall& call : shapes.calls)
+            right = std::max(right, VekCrv::GetLooseBBox(call.path.points()).right);
+        EXPECT_NEAR(right, c.right, 6) << (c.path == &curve) << c.alwaysShortens;
+    }
+}
+
+TEST_F(Arrowheads, AreFilledPolygonsWhenAPortTakesThePiecesOneByOne) {
+    using Kind = DeviceCall::Kind;
+    const struct {
+        bool portTakesPieces;
+        std::vector<Kind> kinds;
+    } cases[] = {
+        {false, {Kind::CurveFill}},
+        {true, {Kind::Polygon, Kind::CurveFill, Kind::Polygon}},
+    };
+    for (const auto& c : cases) {
+        support::RecordingBackEnd port;
+        port.script.everyEffect = c.portTakesPieces;
+        StrokeDevice shapes(true);
+        TOVStrokeOutlineEx(&port, shapes, WithArrows(PlainPen(10000)), line, {});
+        std::vector<Kind> kinds;
+        for (const DeviceCall& call : shapes.calls)
+            kinds.push_back(call.kind);
+        EXPECT_EQ(kinds, c.kinds) << c.portTakesPieces;
+    }
 }
 
 TEST_F(Arrowheads, PlacementMirrorsSizesTurnsAndShifts) {

@@ -372,3 +372,23 @@ TEST(Thinness, IsTwoPixelsOnADeviceContext) {
 }
 
 }  // namespace
+
+TEST(Stroke, WhatADeviceThrowsComesBackAsAFailure) {
+    // No exception leaves the exported entry, not even one of the caller's own callbacks.
+    const Polycurve path = PolylinePath({{0, 0}, {50000, 0}, {50000, 40000}});
+    const struct {
+        const char* name;
+        int (*polyFill)(DEVICE*, const tagPOINT*, int, int);
+    } cases[] = {
+        {"runtime error", [](DEVICE*, const tagPOINT*, int, int) -> int { throw std::runtime_error("device"); }},
+        {"no memory", [](DEVICE*, const tagPOINT*, int, int) -> int { throw std::bad_alloc(); }},
+        {"integer", [](DEVICE*, const tagPOINT*, int, int) -> int { throw 0; }},
+    };
+    for (const auto& c : cases) {
+        StrokeDevice device(false);
+        device.PolyFill = c.polyFill;
+        int result = 1;
+        EXPECT_NO_THROW(result = device.Render(path, PlainPen(kWidth))) << c.name;
+        EXPECT_EQ(result, 0) << c.name;
+    }
+}

@@ -1,5 +1,5 @@
 // Variable widths and wide lines, measured on what they draw, and a sheet of both to be looked at.
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include "render/outline/sheet.h"
 #include "render/outline/wideline/tenths.h"
@@ -332,3 +332,37 @@ TEST(WidthSheet, PortAndDeviceRoutesAgree) {
 }
 
 }  // namespace
+
+TEST(VariableWidth, AStraightBandStartsOnTheSecondSideUnlessItIsSampled) {
+    // Side 1 is 10000 wide and side 2 30000; the pen's offset along +x points to -y, so side 2 lies below.
+    const TOV_OUTLINE outline = Varied(PlainPen(40'000), {{0, 10'000, 30'000}, {1, 10'000, 30'000}});
+    const Polycurve sharp = PolylinePath({{0, 0}, {400'000, 0}, {400'000, 400'000}});
+    const Polycurve gentle = PolylinePath({{0, 0}, {400'000, 0}, {800'000, 10'000}});
+    const tagPOINT a1{0, 10'000}, a2{0, -30'000}, b1{400'000, 10'000}, b2{400'000, -30'000};
+    const struct {
+        const Polycurve* path;
+        VarRenderType type;
+        std::vector<tagPOINT> firstBand;  ///< Only its start, for a sampled band.
+    } cases[] = {
+        // Outlined pieces keep their order; filled ones are turned to a positive area.
+        {&sharp, VarRenderType::OutlinedPieces, {b2, a2, a1, b1, b2}},
+        {&sharp, VarRenderType::ForPort, {b2, b1, a1, a2, b2}},
+        // Bent gently, the same segment is sampled, and runs back along side 1 first.
+        {&gentle, VarRenderType::OutlinedPieces, {b1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << &c - cases);
+        RecordingBackEnd port(UDIPORT_RECORDER);
+        port.script.everyEffect = true;
+        StrokeDevice device(true);
+        ASSERT_TRUE(RenderVariable(&port, device, *c.path, outline, c.type));
+        ASSERT_FALSE(device.calls.empty());
+        const std::span<const tagPOINT> band = device.calls[0].path.points();
+        if (c.firstBand.size() > 1) {
+            EXPECT_EQ(std::vector(band.begin(), band.end()), c.firstBand);
+        } else {
+            ASSERT_GT(band.size(), 5u);
+            EXPECT_EQ(band.front(), c.firstBand.front());
+        }
+    }
+}

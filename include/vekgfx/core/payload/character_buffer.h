@@ -14,7 +14,7 @@ public:
     static constexpr size_t kInlineCapacity = 128;
 
     /// Converts `length` units. With `terminate` a zero character follows them. The conversion needs no `flags`.
-    /// A null text or a negative length leaves no characters. Throws when there is no room.
+    /// A null text or a negative length leaves no characters. Throws std::bad_alloc when there is no room.
     WideToGlbCharBuffer(const char16_t* text, int64_t length, uint32_t flags = 0, bool terminate = false);
     WideToGlbCharBuffer(const WideToGlbCharBuffer&) = delete;
     WideToGlbCharBuffer& operator=(const WideToGlbCharBuffer&) = delete;

@@ -187,9 +187,6 @@ void DrawTransformedBand(ImageDrawContext& context, _RIMAGE* raster, _RIMAGE* ma
                                     bh, nullptr, kRopAnd);
         outputMask = context.bandMask.get();
     }
-    // A band that lies wholly inside what may be drawn needs no masked blits.
-    if (outputMask && TOVIMGIsMaskFull(outputMask))
-        outputMask = nullptr;
     context.imageRect = vek::RRectAt(0, 0, bw, bh);
     context.deviceImageRect = band;
     out(context, band.left, band.bottom, bw, bh, context.bandImage.get(), 0, 0, bw, bh, outputMask);

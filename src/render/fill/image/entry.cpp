@@ -7,6 +7,7 @@
 #include "render/fill/image/draw_context.h"
 #include "render/fill/image/placement.h"
 #include "render/fill/image/quality.h"
+#include "vekgfx/clip/clip_object.h"
 #include "vekgfx/clip/result_arrays.h"
 #include "vekgfx/clip/weld.h"
 #include "vekgfx/core/graphic_state.h"
@@ -61,6 +62,16 @@ void SetClipOutline(ImageDrawContext& context, std::span<const tagPOINT> points,
         context.clipFlags.push_back(vek::ToRipCurveFlags(type));
 }
 
+/// Whether the clipping engine can read the outline. The weld answers alike for an outline that it cannot read and
+/// for one that misses the frame; cutting the outline to the frame tells the two apart.
+bool OutlineLoads(std::span<const NODETYPE> types, std::span<const tagPOINT> points,
+                  const std::array<tagPOINT, 5>& frame) {
+    const CLPClipShape shape = CLPClipShape::OfPath({frame, kFrameTypes});
+    const auto ignore = [](tagPOINT*, NODETYPE*, int, void*, void*) { return 1; };
+    return CLPClipObject(points.data(), types.data(), static_cast<int>(points.size()), &shape, ignore, nullptr,
+                         nullptr) != 0;
+}
+
 /// The part of the outline inside the frame, one object however many subpaths it has.
 FrameCut ClipPathToImageFrame(std::span<const NODETYPE> types, std::span<const tagPOINT> points,
                               const std::array<tagPOINT, 5>& frame, std::vector<tagPOINT>& resultPoints,
@@ -85,7 +96,7 @@ FrameCut ClipPathToImageFrame(std::span<const NODETYPE> types, std::span<const t
         resultPoints.assign(cutPoints, cutPoints + cutCount);
         resultTypes.assign(cutTypes, cutTypes + cutCount);
         result = FrameCut::Cut;
-    } else if (cutCount == 0 && status == 0 && done == 0) {
+    } else if (cutCount == 0 && status == 0 && OutlineLoads(types, points, frame)) {
         result = FrameCut::Empty;
     }
     CLPFreeResultPointsAndNodeTypes(&cutPoints, &cutTypes);

@@ -8,6 +8,7 @@
 #include "render/fill/image/mask_rows.h"
 #include "vekplatform/dc/bitmap.h"
 #include "vekplatform/dc/cgi.h"
+#include "vekplatform/dc/constants.h"
 #include "vekplatform/dc/context.h"
 #include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/dib.h"
@@ -29,20 +30,19 @@ int32_t Edge(int32_t origin, int32_t index, double scale) {
     return vek::Saturate(origin + std::floor(index * scale));
 }
 
-/// Blits that reduce go through the raster library, which averages better than drivers do.
+/// Blits that reduce go through the raster library, which picks the nearest pixel as enlarging drivers do.
 bool StretchDIBitsReduced(HDC hdc, int32_t x, int32_t y, int32_t w, int32_t h, int32_t srcX, int32_t srcY, int32_t srcW,
                           int32_t srcH, std::span<const uint8_t> bits, const BITMAPINFO& header) {
     const std::span<const uint8_t> info = vek::BitmapInfoBytes(header);
     if (w >= srcW && h >= srcH) {
         const int32_t rows = StretchDIBits(hdc, x, y, w, h, srcX, srcY, srcW, srcH, bits, info, SRCCOPY);
-        if (rows != 0)
+        if (rows != 0 && rows != static_cast<int32_t>(GDI_ERROR))
             return true;
     }
     std::vector<uint8_t> copy(bits.begin(), bits.end());
     const vek::RasterPtr source(RIPCreateImagePtrToDIB(info, copy));
     const vek::RasterPtr reduced(source ? CreateCompatibleImage(source.get(), w, h) : nullptr);
-    _RS state;
-    state.stretchMode = kStretchSmooth;
+    const _RS state;
     if (!reduced || !RIPStretchBlitInContext(&state, reduced.get(), vek::RasterRect(reduced.get()), source.get(),
                                              vek::RRectAt(srcX, srcY, srcW, srcH), kRopCopy))
         return false;

@@ -277,6 +277,9 @@ int GFXSimulateMirroredPattern(TOV_FILL* result, const TOV_FILL* source, int cla
         if (!mirrored) {
             if (result != source)
                 *result = *source;
+            // Like a mirrored one, an unmirrored two-colour tile comes back as one that scales with the fill.
+            if (result->GetType() == TovFillType::MonoBitmapFixed)
+                result->SetType(TovFillType::MonoBitmap);
             return 1;
         }
         // The simulation is made apart and moved in, so that `result` may be `source`.

@@ -172,7 +172,7 @@ void PieceBuilder::AddPieces(const VekCrv::Polycurve& area, int64_t row, int64_t
 
 std::optional<TileGrid> BuildTilePieces(const TOV_TILING& tiling, IUDI& port, const tagRECT& box,
                                         const MATRIX& matrix) {
-    if (tiling.width <= 0 || tiling.height <= 0)
+    if (tiling.width == 0 || tiling.height == 0)
         return std::nullopt;
     TileGrid grid;
     const std::optional<tagRECT> visible = VisiblePart(port, box);
@@ -188,7 +188,8 @@ std::optional<TileGrid> BuildTilePieces(const TOV_TILING& tiling, IUDI& port, co
         else
             grid.rowShift = static_cast<int32_t>(int64_t{tiling.rowOffset} * tiling.width / 100);
     }
-    if (!visible)
+    // A tile of negative size covers nothing, so no piece of it shows.
+    if (!visible || tiling.width < 0 || tiling.height < 0)
         return grid;
 
     std::array quad = Corners(*visible);

@@ -120,8 +120,8 @@ struct TileGrid {
 };
 
 /// The pieces of the tiles that meet the visible part of `box`, each at most about 1000 pixels a side. `matrix` has
-/// already been moved by the origin offset. Nothing for a matrix without an inverse, a tile without area or a grid
-/// of more tiles than any device shows.
+/// already been moved by the origin offset. Nothing for a matrix without an inverse, a tile of zero width or height,
+/// or a grid of more tiles than any device shows; no pieces for a tile of negative size.
 std::optional<TileGrid> BuildTilePieces(const TOV_TILING& tiling, IUDI& port, const tagRECT& box, const MATRIX& matrix);
 
 /// Where one piece lies.

@@ -77,12 +77,14 @@ bool IsSliver(const Rib& a, const Rib& b) {
            kLeastTangent * Dot(a.side2 - a.side1, b.side2 - b.side1);
 }
 
-void ClosedRingFromSides(std::span<const Rib> ribs, Piece& out) {
+/// Along side 1 from the far end back to the start, then along side 2. A straight band that was not sampled starts
+/// on side 2 instead, and so runs the other way round.
+void ClosedRingFromSides(std::span<const Rib> ribs, bool fromSide2, Piece& out) {
     out.Clear();
     for (auto rib = ribs.rbegin(); rib != ribs.rend(); ++rib)
-        out.Add(rib->side1);
+        out.Add(fromSide2 ? rib->side2 : rib->side1);
     for (const Rib& rib : ribs)
-        out.Add(rib.side2);
+        out.Add(fromSide2 ? rib.side1 : rib.side2);
     out.Close();
 }
 
@@ -121,11 +123,13 @@ std::vector<Station> SampleCurve(const VariableSegmentWidths& widths, const vek:
 }
 
 void BuildVariableBand(const VariableSegmentWidths& widths, const Pen& pen, uint32_t penWidth,
-                       std::span<const Station> stations, Piece& out, const std::function<void()>& send) {
+                       std::span<const Station> stations, bool straight, Piece& out,
+                       const std::function<void()>& send) {
+    const bool unsampled = straight && stations.size() == 2;
     std::vector<Rib> ribs;
     const auto sendRibs = [&] {
         if (ribs.size() > 1) {
-            ClosedRingFromSides(ribs, out);
+            ClosedRingFromSides(ribs, unsampled && ribs.size() == 2, out);
             send();
         }
         ribs.clear();

@@ -24,9 +24,9 @@ std::vector<Station> SampleCurve(const VariableSegmentWidths& widths, const vek:
                                  const DashStretch& stretch);
 
 /// Puts the band over `stations` into `out` and calls `send`; several times where it bends more tightly than it is
-/// wide.
+/// wide. `straight` says that the stations lie on a line segment rather than a curve.
 void BuildVariableBand(const VariableSegmentWidths& widths, const Pen& pen, uint32_t penWidth,
-                       std::span<const Station> stations, Piece& out, const std::function<void()>& send);
+                       std::span<const Station> stations, bool straight, Piece& out, const std::function<void()>& send);
 
 /// The triangle on the outer side of a corner. Nothing where the path goes straight on or back.
 size_t CornerJoinPolygon(const Corner& corner, const Pen& pen, const VariableWidthContext& context, Piece& out);

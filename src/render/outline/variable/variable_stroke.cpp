@@ -118,7 +118,7 @@ private:
             dasher.Walk(segment, [&](const DashStretch& stretch) {
                 const bool underArrow = open && m_outline.startArrowhead && stretch.from == line.points[0];
                 const bool capped = stretch.beginsDash && (open || !dasher.IsSolid()) && !underArrow;
-                AddStretch(StationsOf(info.segment, segment, stretch), stretch, capped);
+                AddStretch(StationsOf(info.segment, segment, stretch), !segment.isCubic(), stretch, capped);
             });
             if (dasher.IsInking() && info.endCorner)
                 AddJoin(info, *info.endCorner);
@@ -138,11 +138,11 @@ private:
         return SampleLine(m_widths, m_outline.width, at(stretch.from), at(stretch.to));
     }
 
-    void AddStretch(std::span<const Station> stations, const DashStretch& stretch, bool capsStart) {
+    void AddStretch(std::span<const Station> stations, bool straight, const DashStretch& stretch, bool capsStart) {
         if (capsStart)
             AddCap(stations.front(), true);
         if (stretch.from != stretch.to || !stretch.Corners().empty()) {
-            BuildVariableBand(m_widths, m_pen, m_outline.width, stations, m_piece,
+            BuildVariableBand(m_widths, m_pen, m_outline.width, stations, straight, m_piece,
                               [&] { m_output.EmitVariablePiece(m_piece.view(), &m_widths, !stretch.endsDash); });
         }
         m_inkEnd = stations.back();
