@@ -114,7 +114,6 @@ struct CRTF_Table {
     bool cellTextOpen = false;
     bool discardingText = false;  ///< In a cell merged into the one before, whose text has no place.
     int32_t rowLeft = 0;
-    bool nested = false;
     int32_t previousRight = 0;
     CRTF_TableWriter writer;
     std::shared_ptr<CRTF_RowDefinition> row = std::make_shared<CRTF_RowDefinition>();

@@ -287,6 +287,22 @@ TEST(RtfTable, TablesInsideHeadersAndFieldsInsideCellsStayInTheirPlace) {
     EXPECT_EQ(played.outside, u"morebody");
 }
 
+TEST(RtfTable, NestedTableTextGoesIntoTheOuterCellAParagraphForEachCell) {
+    // The nested row's definition, in its own destination, as writers put it; the outer cell's end is in a
+    // paragraph of its own, as `\pard` leaves the nesting.
+    const PlayedTable played = Play(
+        "{\\rtf1\\trowd\\cellx4000\\pard\\intbl outer\\par"
+        "\\pard\\intbl\\itap2 n1\\nestcell n2\\nestcell\\nestcell"
+        "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\cellx3000\\nestrow}"
+        "\\pard\\intbl after\\cell second\\cell\\row\\pard body}");
+    ASSERT_EQ(played.result, 0u);
+    ASSERT_EQ(played.tables.size(), 1u);
+    EXPECT_EQ(played.tables[0].columnCount, 2u);
+    EXPECT_THAT(played.CellTexts(), ElementsAre(u"outern1n2\rafter", u"second"));
+    EXPECT_EQ(played.cells[0].paragraphFonts.size(), 5u);
+    EXPECT_EQ(played.outside, u"body");
+}
+
 TEST(RtfTable, PictureInACellIsPassedOver) {
     const PlayedTable played =
         Play("{\\rtf1\\trowd\\cellx2000\\pard\\intbl a{\\pict\\pngblip\\picw10\\pich10 89504e47}b\\cell\\row}");
