@@ -41,7 +41,35 @@ bool IsRightToLeft(CGlbLang language) {
     }
 }
 
+/// The character that a bullet or space word stands for; list text takes these as it takes text.
+std::optional<char16_t> BulletOrSpace(uint32_t hash) {
+    switch (hash) {
+        case "\\bullet"_rtf: return u'\u2022';
+        case "\\emspace"_rtf: return u'\u2003';
+        case "\\enspace"_rtf: return u'\u2002';
+        case "\\qmspace"_rtf: return u'\u2005';
+        default: return std::nullopt;
+    }
+}
+
 }  // namespace
+
+std::optional<char16_t> CharacterOfWord(uint32_t hash) {
+    if (const std::optional<char16_t> character = BulletOrSpace(hash))
+        return character;
+    switch (hash) {
+        case "\\lquote"_rtf:
+        case "\\rquote"_rtf: return u'\'';
+        case "\\ldblquote"_rtf:
+        case "\\rdblquote"_rtf: return u'"';
+        case "\\emdash"_rtf: return u'\u2014';
+        case "\\endash"_rtf: return u'\u2013';
+        case "\\~"_rtf: return u' ';
+        case "\\-"_rtf: return u'\u00AD';
+        case "\\_"_rtf: return u'\u2011';
+        default: return std::nullopt;
+    }
+}
 
 int32_t TwipsToUnits(int32_t twips) {
     const double units = twips / 20.0 * 254000.0 / 72.0;
@@ -232,6 +260,10 @@ bool CRTF_Reader::Dispatch(const CRTF_Token& token, bool& finished) {
             m_listText += token.text;
             return true;
         }
+        if (const std::optional<char16_t> character = BulletOrSpace(token.hash)) {
+            m_listText += *character;
+            return true;
+        }
     }
     if (m_collectingDropCap) {
         switch (token.hash) {
@@ -255,6 +287,8 @@ bool CRTF_Reader::Dispatch(const CRTF_Token& token, bool& finished) {
     }
     if (!m_nested.empty() && m_nested.back()->OnToken(*this, token))
         return true;
+    if (const std::optional<char16_t> character = CharacterOfWord(token.hash))
+        return WriteCharacter(*character);
 
     switch (token.hash) {
         case kHashOpen: PushGroup(); return true;
@@ -308,15 +342,6 @@ bool CRTF_Reader::Dispatch(const CRTF_Token& token, bool& finished) {
         case "\\par"_rtf: return EndParagraphAtPar();
         case "\\line"_rtf: return WriteCharacter(u'\r');
         case "\\tab"_rtf: return WriteCharacter(u'\t');
-        case "\\lquote"_rtf:
-        case "\\rquote"_rtf: return WriteCharacter(u'\'');
-        case "\\ldblquote"_rtf:
-        case "\\rdblquote"_rtf: return WriteCharacter(u'"');
-        case "\\emdash"_rtf: return WriteCharacter(u'\u2014');
-        case "\\endash"_rtf: return WriteCharacter(u'\u2013');
-        case "\\~"_rtf: return WriteCharacter(u' ');
-        case "\\-"_rtf: return WriteCharacter(u'\u00AD');
-        case "\\_"_rtf: return WriteCharacter(u'\u2011');
         case "\\v"_rtf:
             Current().setMask |= kSetHidden;
             Current().values = token.parameter == 0 ? Current().values & ~kHidden : Current().values | kHidden;

@@ -27,6 +27,9 @@ namespace vek::rtf {
 
 class CRTF_Reader;
 
+/// The character that a special-character word writes: quotes, dashes, hyphens, bullets and fixed spaces.
+std::optional<char16_t> CharacterOfWord(uint32_t hash);
+
 /// A destination whose words mean something only inside its group. While it is the innermost one it sees each
 /// token before the reader's own handling; it ends when its group closes.
 class CRTF_NestObject {

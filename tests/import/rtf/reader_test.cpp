@@ -210,6 +210,8 @@ TEST(RtfReader, ControlWordsAndEscapesWriteTheirCharacters) {
         {"{\\rtf1 x\\bin5 {}\\a;y}", u"xy"},
         {"{\\rtf1 x{\\pict\\macpict 89504e47}y}", u"xy"},
         {"{\\rtf1 \\lquote\\rdblquote\\~\\emdash}", u"'\" \u2014"},
+        {"{\\rtf1 a\\bullet b\\emspace c\\enspace d\\qmspace e}", u"a\u2022b\u2003c\u2002d\u2005e"},
+        {"{\\rtf1 {\\pntext\\bullet\\tab}item}", u"\u2022\titem"},
     };
     for (const TextCase& c : cases) {
         const Played played = Play(c.document);
