@@ -119,6 +119,7 @@ void CRTF_Reader::ReportProgress() {
 CRTF_Token CRTF_Reader::NextToken() {
     MergeContext context;
     context.codePage = m_codePageOverride ? *m_codePageOverride : CodePageOfFont(Current());
+    context.ansiCodePage = m_ansiCodePage;
     context.unicodeSkip = Current().unicodeSkip;
     context.keepHexApart = m_keepHexApart;
     context.pictureData = Current().pictureDepth != 0 && Current().pictureDepth == m_depth;
@@ -293,6 +294,10 @@ bool CRTF_Reader::Dispatch(const CRTF_Token& token, bool& finished) {
     switch (token.hash) {
         case kHashOpen: PushGroup(); return true;
         case kHashClose: finished = PopGroup() == 0; return true;
+        case "\\ansicpg"_rtf:
+            if (token.parameter > 0)
+                m_ansiCodePage = static_cast<uint32_t>(token.parameter);
+            return true;
         case "\\deff"_rtf: m_defaultFont = std::max(token.parameter, 0); return true;
         case "\\deftab"_rtf: m_defaultTab = TwipsToUnitsCut(token.parameter); return true;
         case "\\uc"_rtf: Current().unicodeSkip = std::max(token.parameter, 0); return true;

@@ -20,6 +20,7 @@
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/rtf.h"
+#include "vekplatform/text/encoding.h"
 
 class IUDI;
 
@@ -295,6 +296,7 @@ private:
     std::optional<Tokenizer> m_tokenizer;
     int32_t m_lastProgress = 10;
     std::optional<uint32_t> m_codePageOverride;  ///< While the font table decodes a name.
+    uint32_t m_ansiCodePage = GetACP();          ///< `\ansicpg`: the document's own page.
     bool m_keepHexApart = false;
 
     int32_t m_depth = 0;

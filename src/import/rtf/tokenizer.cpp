@@ -18,6 +18,7 @@ constexpr uint32_t kHashStar = "\\*"_rtf;
 constexpr uint32_t kHashUnicode = "\\u"_rtf;
 constexpr uint32_t kHashHexByte = "\\'"_rtf;
 constexpr uint32_t kHashSemicolon = ";"_rtf;
+constexpr uint32_t kHashParagraph = "\\par"_rtf;
 
 // Bytes are classified as values, never through the locale.
 constexpr bool IsLetter(int c) {
@@ -49,6 +50,35 @@ constexpr bool IsDroppedTextByte(uint8_t byte) {
 
 constexpr bool EndsTextRun(int c) {
     return c == '{' || c == '}' || c == ';' || c == '\\';
+}
+
+/// Decodes `bytes` in `codePage`. A multi-byte page leaves some bytes undecodable, where writers put a character of
+/// the document's own page: each such byte, or lead byte of a pair that does not decode, is read in `ansiCodePage`.
+std::u16string DecodeText(std::string_view bytes, uint32_t codePage, uint32_t ansiCodePage) {
+    std::u16string text = TamUtils::DataEncoding::AnsiDecode(bytes, codePage);
+    if (!IsDoubleByteCodePage(codePage) || text.find(kReplacementCharacter) == std::u16string::npos)
+        return text;
+    text.clear();
+    for (size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<uint8_t>(bytes[i]);
+        if (IsLeadByte(codePage, lead) && i + 1 < bytes.size()) {
+            const auto pair = static_cast<uint16_t>(lead << 8 | static_cast<uint8_t>(bytes[i + 1]));
+            if (const char16_t decoded = DecodeCharacter(pair, codePage); decoded != kReplacementCharacter) {
+                text += decoded;
+                i += 2;
+                continue;
+            }
+        } else if (!IsLeadByte(codePage, lead)) {
+            if (const char16_t decoded = DecodeCharacter(lead, codePage); decoded != kReplacementCharacter) {
+                text += decoded;
+                ++i;
+                continue;
+            }
+        }
+        text += TamUtils::DataEncoding::AnsiDecode(bytes.substr(i, 1), ansiCodePage);
+        ++i;
+    }
+    return text;
 }
 
 }  // namespace
@@ -155,6 +185,12 @@ Tokenizer::RawToken Tokenizer::Lex() {
                 return token;
             }
         }
+        // A backslash before a line end is a paragraph mark, as RTF defines it; a bare line end writes nothing.
+        if (next == '\n' || next == '\r') {
+            token.kind = RawKind::Word;
+            token.hash = kHashParagraph;
+            return token;
+        }
         if (next == '*' || next == '-' || next == '_' || next == '~') {
             const char word[2] = {'\\', static_cast<char>(next)};
             token.kind = RawKind::Word;
@@ -206,7 +242,7 @@ CRTF_Token Tokenizer::Next(const MergeContext& context) {
         if (pendingBytes.empty())
             return;
         const uint32_t codePage = context.codePage == kCodePageSymbol ? kCodePageDefault : context.codePage;
-        token.text += TamUtils::DataEncoding::AnsiDecode(pendingBytes, codePage);
+        token.text += DecodeText(pendingBytes, codePage, context.ansiCodePage);
         pendingBytes.clear();
     };
 

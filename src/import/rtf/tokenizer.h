@@ -55,6 +55,7 @@ struct CRTF_Token {
 /// What the merger needs to know of the reader while it merges.
 struct MergeContext {
     uint32_t codePage = 0;      ///< Of the current font.
+    uint32_t ansiCodePage = 0;  ///< Of the document, for bytes that the font's page cannot decode.
     int32_t unicodeSkip = 1;    ///< `\uc`: the bytes that stand in for each `\u`.
     bool keepHexApart = false;  ///< `\'hh` comes as tokens of their own.
     bool pictureData = false;   ///< Text is the hexadecimal data of a picture.

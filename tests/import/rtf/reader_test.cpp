@@ -254,6 +254,45 @@ TEST(RtfReader, TextInFontCharacterSetsDecodesAsIconvDoes) {
     }
 }
 
+TEST(RtfReader, BytesThatAMultiByteFontCannotDecodeTakeTheDocumentsPage) {
+    struct Case {
+        std::string head;
+        std::string bytes;
+        std::u16string text;
+    };
+    // 0x80 and 0xA0 are no characters of the Japanese page, nor is 0x81 followed by a space; 0x82 0xA0 is one.
+    const Case cases[] = {
+        {"\\ansi\\ansicpg1252", "\\'82\\'a0\\'80\\'a0", u"\u3042\u20AC\u00A0"},
+        {"\\ansi\\ansicpg1251", "\\'80 \\'81 x", u"\u0402 \u0403 x"},
+        {"\\ansi", "a\\'80b", u"a\u20ACb"},
+    };
+    for (const Case& c : cases) {
+        const Played played =
+            Play("{\\rtf1" + c.head + "\\deff0{\\fonttbl{\\f0\\fcharset128 Font;}}\\f0 " + c.bytes + "}");
+        EXPECT_EQ(played.Text(), c.text) << c.head << " " << c.bytes;
+    }
+}
+
+TEST(RtfReader, BackslashBeforeALineEndEndsTheParagraph) {
+    struct Case {
+        const char* document;
+        std::u16string text;
+        size_t paragraphs;
+    };
+    const Case cases[] = {
+        {"{\\rtf1 a\\\nb}", u"ab", 2},
+        {"{\\rtf1 a\\\r\nb}", u"ab", 2},
+        {"{\\rtf1 a\\\r\n\\\r\nb}", u"a\rb", 3},
+        {"{\\rtf1 a\r\nb\nc}", u"abc", 1},
+    };
+    for (const Case& c : cases) {
+        const Played played = Play(c.document);
+        ASSERT_EQ(played.result, 0u) << c.document;
+        EXPECT_EQ(played.Text(), c.text) << c.document;
+        EXPECT_EQ(played.log->Only(UDIMSG_ENDPARAGRAPH).size(), c.paragraphs) << c.document;
+    }
+}
+
 TEST(RtfReader, BinaryDataIsTakenRawWhateverItHolds) {
     std::string bytes;
     for (int b = 0; b < 256; ++b)
