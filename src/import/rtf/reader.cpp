@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "vekgfx/port/udi.h"
 #include "vekplatform/font/font_manager.h"
@@ -543,13 +544,16 @@ bool CRTF_Reader::ReadFontTable() {
 }
 
 void CRTF_Reader::MapFonts() {
-    // Every named font of the table is mapped: the documents that list fonts which they never use are few, and a
-    // look ahead through the whole input would cost more than the mapping.
+    // Only the fonts that the document uses are mapped: the default one and those that the text names before the
+    // data that writers append after it.
+    std::set<int32_t> used{m_defaultFont};
+    // NOLINTNEXTLINE(bugprone-unchecked-optional-access): the play makes the tokenizer before it reads a token
+    m_tokenizer->AddFontNumbersAhead(used);
     const std::shared_ptr<vek::FontMappingList> list = CFMBeginMapFonts();
     if (!list)
         return;
     for (auto& [number, entry] : m_fonts) {
-        if (entry.name.empty())
+        if (entry.name.empty() || !used.contains(number))
             continue;
         std::u16string name = entry.name;
         uint8_t charSet = entry.charSet;

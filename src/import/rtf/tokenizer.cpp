@@ -218,6 +218,81 @@ Tokenizer::RawToken Tokenizer::Lex() {
     return token;
 }
 
+void Tokenizer::AddFontNumbersAhead(std::set<int32_t>& numbers) {
+    constexpr uint32_t kHashFont = "\\f"_rtf;
+    constexpr uint32_t kHashLatentStyles = "\\latentstyles"_rtf;
+    constexpr uint32_t kHashThemeData = "\\themedata"_rtf;
+    if (m_pendingValid && m_pending.kind == RawKind::Word) {
+        if (m_pending.hash == kHashLatentStyles || m_pending.hash == kHashThemeData)
+            return;
+        if (m_pending.hash == kHashFont && m_pending.parameter >= 0)
+            numbers.insert(m_pending.parameter);
+    }
+
+    // The rest of the block, then the rest of the stream through a buffer of its own.
+    std::vector<uint8_t> ahead(m_block.begin() + static_cast<ptrdiff_t>(m_blockPosition),
+                               m_block.begin() + static_cast<ptrdiff_t>(m_blockFill));
+    size_t position = 0;
+    const uint64_t streamPosition = m_stream.GetPosition();
+    bool streamEnded = m_inputEnded;
+    const auto available = [&] {
+        if (position < ahead.size())
+            return true;
+        if (streamEnded)
+            return false;
+        ahead.resize(kBlockSize);
+        ahead.resize(m_stream.Read(ahead.data(), ahead.size()));
+        position = 0;
+        streamEnded = ahead.empty();
+        return !streamEnded;
+    };
+    const auto peek = [&] { return available() ? int{ahead[position]} : -1; };
+
+    while (available()) {
+        const auto from = ahead.begin() + static_cast<ptrdiff_t>(position);
+        const auto backslash = std::find(from, ahead.end(), uint8_t{'\\'});
+        position = static_cast<size_t>(backslash - ahead.begin());
+        if (backslash == ahead.end())
+            continue;
+        ++position;
+        if (!IsLetter(peek())) {
+            // An escaped character, which may be a backslash itself.
+            if (peek() >= 0)
+                ++position;
+            continue;
+        }
+        uint32_t hash = RTFHash(std::string_view("\\"));
+        while (IsLetter(peek()))
+            hash = hash * 33 + static_cast<uint32_t>(ahead[position++]);
+        if (hash == kHashLatentStyles || hash == kHashThemeData)
+            break;
+        const bool negative = peek() == '-';
+        if (negative)
+            ++position;
+        uint32_t value = 0;
+        bool hasDigits = false;
+        while (IsDigit(peek())) {
+            value = value * 10 + static_cast<uint32_t>(ahead[position++] - '0');
+            hasDigits = true;
+        }
+        const auto parameter = static_cast<int32_t>(negative ? 0u - value : value);
+        if (hash == kHashFont && hasDigits && parameter >= 0)
+            numbers.insert(parameter);
+        if (hash == kHashBinary && hasDigits && parameter > 0) {
+            if (IsSpace(peek()))
+                ++position;
+            // The bytes of `\bin` are data, whatever they hold.
+            for (auto left = static_cast<uint64_t>(parameter); left > 0 && available();) {
+                const uint64_t take = std::min<uint64_t>(left, ahead.size() - position);
+                position += static_cast<size_t>(take);
+                left -= take;
+            }
+        }
+    }
+    if (!m_inputEnded)
+        m_stream.Seek(static_cast<int64_t>(streamPosition));
+}
+
 Tokenizer::RawToken& Tokenizer::Peek() {
     if (!m_pendingValid) {
         m_pending = Lex();

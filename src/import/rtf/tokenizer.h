@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,11 @@ public:
 
     /// The next merged token; the end token once the input is exhausted.
     CRTF_Token Next(const MergeContext& context);
+
+    /// Adds the number of every `\f` N (N at least 0) from here on to `numbers`, up to the first `\latentstyles` or
+    /// `\themedata`, which start the data that writers put after the text. The input is read ahead and put back:
+    /// the tokens that `Next` hands out stay the same.
+    void AddFontNumbersAhead(std::set<int32_t>& numbers);
 
     /// The share of the input read so far, 0 to 1.
     double Progress() const;

@@ -480,6 +480,40 @@ TEST(RtfReader, FontsAreTheInstalledOnesThatTheTableNames) {
     }
 }
 
+TEST(RtfReader, OnlyFontsThatTheTextNamesBeforeTheAppendedDataAreMapped) {
+    const std::string head =
+        "{\\rtf1\\deff0{\\fonttbl{\\f0 DejaVu Sans;}{\\f1 Liberation Serif;}{\\f2 Liberation Mono;}}";
+    const std::string padding = "{\\*\\p" + std::string(9000, ' ') + "}";
+    struct Case {
+        std::string body;
+        bool monoMapped;
+    };
+    const Case cases[] = {
+        {"a\\f1 b\\f2 c{\\*\\themedata 00}", true},
+        {"a\\f1 b" + padding + "\\f2 c", true},
+        {"a\\f1 b{\\*\\themedata 00}\\f2 c", false},
+        {"a\\f1 b{\\*\\latentstyles\\lsdstimax1}\\f2 c", false},
+        // Neither escaped text nor binary data names a font.
+        {"a\\f1 b\\\\f2 {\\*\\latentstyles}\\f2 c", false},
+        {"a\\f1 b{\\*\\x\\bin4 \\f2 }{\\*\\themedata}\\f2 c", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 60));
+        const Played played = Play(head + c.body + "}");
+        ASSERT_EQ(played.result, 0u);
+        ASSERT_GE(played.runs.size(), 3u);
+        std::vector<std::u16string> names;
+        for (const TOV_TXT_CharInfo& run : played.runs) {
+            vek::FontFaceRecord face;
+            names.push_back(CFMGetFace(run.fontId, face) ? face.name : u"");
+        }
+        EXPECT_EQ(names[0], u"DejaVu Sans");
+        EXPECT_EQ(names[1], u"Liberation Serif");
+        EXPECT_EQ(names.back() == u"Liberation Mono", c.monoMapped);
+        EXPECT_EQ(played.Text().back(), u'c');
+    }
+}
+
 TEST(RtfReader, ColoursComeFromTheTable) {
     const std::string document = "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf1 a\\cf0 b\\cf5 c}";
     const Played rgb = Play(document);
