@@ -101,12 +101,16 @@ protected:
     bool EndResult(CRTF_Reader& reader) override;
 
 private:
+    /// Writes the result collected so far as ordinary text, and empties it.
+    bool WriteCollectedResult(CRTF_Reader& reader);
+
     Kind m_kind = kNotRendered;
     std::u16string m_instruction;
     std::u16string m_target;
     std::u16string m_result;
     std::vector<CGlbChar> m_displayText;
     bool m_writing = false;
+    bool m_passingThrough = false;  ///< The result reaches the reader as ordinary content.
 };
 
 /// A shape or an old drawing object. Only its text box is drawn: as a table of one cell with a border on all four

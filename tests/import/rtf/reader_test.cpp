@@ -27,6 +27,7 @@
 
 namespace {
 
+using ::testing::Each;
 using ::testing::ElementsAre;
 
 struct Played {
@@ -674,10 +675,12 @@ TEST(RtfReader, FieldsCarryTheirTargetOrStandAsOneSpace) {
         {" PAGE ", "3", u"\u00A0", 100},
         {"PAGEREF here", "7", u"\u00A0", 100},
         {"DATE", "x", u"\u00A0", 500},
-        {"HYPERLINK x", "dropped", u"", 0},
-        {"HYPERLINK \"a b\"", "dropped", u"", 0},
+        // Fields that the reader does not render show their result as ordinary text.
+        {"HYPERLINK x", "shown", u"shown", 0},
+        {"HYPERLINK \"a b\"", "shown", u"shown", 0},
+        {"HYPERLINK \\\\l \"target\"", "shown", u"shown", 0},
         {"PAGE", "", u"", 0},
-        {"", "y", u"", 0},
+        {"", "y", u"y", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.instruction);
@@ -691,6 +694,41 @@ TEST(RtfReader, FieldsCarryTheirTargetOrStandAsOneSpace) {
             EXPECT_EQ(played.fieldTexts[0], std::u16string(c.result.begin(), c.result.end()));
         }
     }
+}
+
+TEST(RtfReader, FieldResultsOfMoreThanOneRunPassThroughAsContent) {
+    // A table of contents: its entries are links to places, each a paragraph with a tab before its page.
+    const Played contents = Play(
+        "{\\rtf1{\\field{\\*\\fldinst TOC \\\\o \"1-3\"}{\\fldrslt "
+        "{\\field{\\*\\fldinst HYPERLINK \\\\l \"_Toc1\"}{\\fldrslt One\\tab 1}}\\par "
+        "{\\field{\\*\\fldinst HYPERLINK \\\\l \"_Toc2\"}{\\fldrslt Two\\tab 2}}\\par }}after}");
+    ASSERT_EQ(contents.result, 0u);
+    EXPECT_EQ(contents.Text(), u"One\t1Two\t2after");
+    EXPECT_EQ(contents.log->Only(UDIMSG_ENDPARAGRAPH).size(), 3u);
+    for (const TOV_TXT_CharInfo& run : contents.runs)
+        EXPECT_FALSE(run.flags & TOV_TXT_CharInfo::kField);
+
+    // A link whose text has a tab or a paragraph keeps its target on all of it, in order; one run stays one.
+    struct Case {
+        std::string result;
+        std::u16string text;
+        size_t paragraphs;
+    };
+    const Case cases[] = {
+        {"a\\tab b", u"a\tb", 1},
+        {"a\\par b", u"ab", 2},
+        {"Tom\\rquote s", u"Tom's", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        const Played link = Play("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt " + c.result + "}}}");
+        ASSERT_EQ(link.result, 0u);
+        EXPECT_EQ(link.Text(), c.text);
+        EXPECT_EQ(link.log->Only(UDIMSG_ENDPARAGRAPH).size(), c.paragraphs);
+        EXPECT_THAT(link.links, Each(std::u16string(u"u")));
+    }
+    const Played simple = Play("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt Tom\\rquote s}}}");
+    EXPECT_EQ(simple.runs.size(), 1u);
 }
 
 TEST(RtfReader, HostileInputEndsWithAResult) {
