@@ -267,6 +267,8 @@ private:
     bool BeginTable();
     bool BeginRow();
     bool BeginCellText();
+    /// Opens the text stream of the cell whose text is open, in the cell's frame, with its first paragraph.
+    bool OpenCellStream();
     bool EndCellText();
     /// Ends an open cell text and an open row.
     bool CloseRow();

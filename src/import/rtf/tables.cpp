@@ -333,9 +333,13 @@ bool CRTF_Reader::BeginCellText() {
     ++writer.rowCells;
     table.cellTextOpen = true;
     table.discardingText = continuation;
+    table.cellAlignment = alignment;
     if (continuation)
         return true;
+    return OpenCellStream();
+}
 
+bool CRTF_Reader::OpenCellStream() {
     UDI_TEXTSTREAM stream{0, nullptr};
     if (!SendToPort(UDIMSG_BEGINTEXTSTREAM, &stream))
         return false;
@@ -348,7 +352,7 @@ bool CRTF_Reader::BeginCellText() {
     frame.height = -kCellFrameExtent;
     MATRIX identity = UTLGetIdentityMatrix();
     frame.matrix = &identity;
-    frame.verticalJustify = static_cast<TXT_VJustify>(alignment);
+    frame.verticalJustify = static_cast<TXT_VJustify>(m_table->cellAlignment);
     if (!SendToPort(UDIMSG_TEXTFRAME, &frame))
         return false;
     return BeginParagraph(Current(), std::nullopt);
