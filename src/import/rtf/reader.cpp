@@ -547,8 +547,13 @@ void CRTF_Reader::MapFonts() {
     // Only the fonts that the document uses are mapped: the default one and those that the text names before the
     // data that writers append after it.
     std::set<int32_t> used{m_defaultFont};
+    std::set<int32_t> named;
+    for (const auto& [number, entry] : m_fonts) {
+        if (!entry.name.empty())
+            named.insert(number);
+    }
     // NOLINTNEXTLINE(bugprone-unchecked-optional-access): the play makes the tokenizer before it reads a token
-    m_tokenizer->AddFontNumbersAhead(used);
+    m_tokenizer->AddFontNumbersAhead(used, named);
     const std::shared_ptr<vek::FontMappingList> list = CFMBeginMapFonts();
     if (!list)
         return;

@@ -218,15 +218,21 @@ Tokenizer::RawToken Tokenizer::Lex() {
     return token;
 }
 
-void Tokenizer::AddFontNumbersAhead(std::set<int32_t>& numbers) {
+void Tokenizer::AddFontNumbersAhead(std::set<int32_t>& numbers, const std::set<int32_t>& known) {
     constexpr uint32_t kHashFont = "\\f"_rtf;
     constexpr uint32_t kHashLatentStyles = "\\latentstyles"_rtf;
     constexpr uint32_t kHashThemeData = "\\themedata"_rtf;
+    // Once every known font is named, the rest of the input can add nothing that matters.
+    size_t missing = std::ranges::count_if(known, [&](int32_t number) { return !numbers.contains(number); });
+    const auto add = [&](int32_t number) {
+        if (numbers.insert(number).second && known.contains(number))
+            --missing;
+    };
     if (m_pendingValid && m_pending.kind == RawKind::Word) {
         if (m_pending.hash == kHashLatentStyles || m_pending.hash == kHashThemeData)
             return;
         if (m_pending.hash == kHashFont && m_pending.parameter >= 0)
-            numbers.insert(m_pending.parameter);
+            add(m_pending.parameter);
     }
 
     // The rest of the block, then the rest of the stream through a buffer of its own.
@@ -248,19 +254,23 @@ void Tokenizer::AddFontNumbersAhead(std::set<int32_t>& numbers) {
     };
     const auto peek = [&] { return available() ? int{ahead[position]} : -1; };
 
-    while (available()) {
+    while (missing > 0 && available()) {
         const auto from = ahead.begin() + static_cast<ptrdiff_t>(position);
         const auto backslash = std::find(from, ahead.end(), uint8_t{'\\'});
         position = static_cast<size_t>(backslash - ahead.begin());
         if (backslash == ahead.end())
             continue;
         ++position;
-        if (!IsLetter(peek())) {
+        const int first = peek();
+        if (!IsLetter(first)) {
             // An escaped character, which may be a backslash itself.
-            if (peek() >= 0)
+            if (first >= 0)
                 ++position;
             continue;
         }
+        // Most words can be none of those looked for; their letters hold no backslash, so the search steps over them.
+        if (first != 'f' && first != 'b' && first != 'l' && first != 't')
+            continue;
         uint32_t hash = RTFHash(std::string_view("\\"));
         while (IsLetter(peek()))
             hash = hash * 33 + static_cast<uint32_t>(ahead[position++]);
@@ -277,7 +287,7 @@ void Tokenizer::AddFontNumbersAhead(std::set<int32_t>& numbers) {
         }
         const auto parameter = static_cast<int32_t>(negative ? 0u - value : value);
         if (hash == kHashFont && hasDigits && parameter >= 0)
-            numbers.insert(parameter);
+            add(parameter);
         if (hash == kHashBinary && hasDigits && parameter > 0) {
             if (IsSpace(peek()))
                 ++position;

@@ -71,9 +71,9 @@ public:
     CRTF_Token Next(const MergeContext& context);
 
     /// Adds the number of every `\f` N (N at least 0) from here on to `numbers`, up to the first `\latentstyles` or
-    /// `\themedata`, which start the data that writers put after the text. The input is read ahead and put back:
-    /// the tokens that `Next` hands out stay the same.
-    void AddFontNumbersAhead(std::set<int32_t>& numbers);
+    /// `\themedata`, which start the data that writers put after the text; it may stop as soon as `numbers` holds
+    /// all of `known`. The input is read ahead and put back: the tokens that `Next` hands out stay the same.
+    void AddFontNumbersAhead(std::set<int32_t>& numbers, const std::set<int32_t>& known);
 
     /// The share of the input read so far, 0 to 1.
     double Progress() const;
