@@ -274,24 +274,32 @@ TEST(RtfReader, BytesThatAMultiByteFontCannotDecodeTakeTheDocumentsPage) {
     }
 }
 
+/// A document, the text that it writes and the number of paragraphs that it ends.
+struct ParagraphCase {
+    std::string document;
+    std::u16string text;
+    size_t paragraphs;
+};
+
+/// Plays the case's document and checks what it wrote.
+Played PlayParagraphCase(const ParagraphCase& c) {
+    SCOPED_TRACE(c.document);
+    Played played = Play(c.document);
+    EXPECT_EQ(played.result, 0u);
+    EXPECT_EQ(played.Text(), c.text);
+    EXPECT_EQ(played.log->Only(UDIMSG_ENDPARAGRAPH).size(), c.paragraphs);
+    return played;
+}
+
 TEST(RtfReader, BackslashBeforeALineEndEndsTheParagraph) {
-    struct Case {
-        const char* document;
-        std::u16string text;
-        size_t paragraphs;
-    };
-    const Case cases[] = {
+    const ParagraphCase cases[] = {
         {"{\\rtf1 a\\\nb}", u"ab", 2},
         {"{\\rtf1 a\\\r\nb}", u"ab", 2},
         {"{\\rtf1 a\\\r\n\\\r\nb}", u"a\rb", 3},
         {"{\\rtf1 a\r\nb\nc}", u"abc", 1},
     };
-    for (const Case& c : cases) {
-        const Played played = Play(c.document);
-        ASSERT_EQ(played.result, 0u) << c.document;
-        EXPECT_EQ(played.Text(), c.text) << c.document;
-        EXPECT_EQ(played.log->Only(UDIMSG_ENDPARAGRAPH).size(), c.paragraphs) << c.document;
-    }
+    for (const ParagraphCase& c : cases)
+        PlayParagraphCase(c);
 }
 
 TEST(RtfReader, BinaryDataIsTakenRawWhateverItHolds) {
@@ -698,37 +706,26 @@ TEST(RtfReader, FieldsCarryTheirTargetOrStandAsOneSpace) {
 
 TEST(RtfReader, FieldResultsOfMoreThanOneRunPassThroughAsContent) {
     // A table of contents: its entries are links to places, each a paragraph with a tab before its page.
-    const Played contents = Play(
-        "{\\rtf1{\\field{\\*\\fldinst TOC \\\\o \"1-3\"}{\\fldrslt "
-        "{\\field{\\*\\fldinst HYPERLINK \\\\l \"_Toc1\"}{\\fldrslt One\\tab 1}}\\par "
-        "{\\field{\\*\\fldinst HYPERLINK \\\\l \"_Toc2\"}{\\fldrslt Two\\tab 2}}\\par }}after}");
-    ASSERT_EQ(contents.result, 0u);
-    EXPECT_EQ(contents.Text(), u"One\t1Two\t2after");
-    EXPECT_EQ(contents.log->Only(UDIMSG_ENDPARAGRAPH).size(), 3u);
+    const Played contents =
+        PlayParagraphCase({"{\\rtf1{\\field{\\*\\fldinst TOC \\\\o \"1-3\"}{\\fldrslt "
+                           "{\\field{\\*\\fldinst HYPERLINK \\\\l \"_Toc1\"}{\\fldrslt One\\tab 1}}\\par "
+                           "{\\field{\\*\\fldinst HYPERLINK \\\\l \"_Toc2\"}{\\fldrslt Two\\tab 2}}\\par }}after}",
+                           u"One\t1Two\t2after", 3});
     for (const TOV_TXT_CharInfo& run : contents.runs)
         EXPECT_FALSE(run.flags & TOV_TXT_CharInfo::kField);
 
     // A link whose text has a tab or a paragraph keeps its target on all of it, in order; one run stays one.
-    struct Case {
-        std::string result;
-        std::u16string text;
-        size_t paragraphs;
+    const auto link = [](const std::string& result) {
+        return "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt " + result + "}}}";
     };
-    const Case cases[] = {
-        {"a\\tab b", u"a\tb", 1},
-        {"a\\par b", u"ab", 2},
-        {"Tom\\rquote s", u"Tom's", 1},
+    const ParagraphCase cases[] = {
+        {link("a\\tab b"), u"a\tb", 1},
+        {link("a\\par b"), u"ab", 2},
+        {link("Tom\\rquote s"), u"Tom's", 1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.result);
-        const Played link = Play("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt " + c.result + "}}}");
-        ASSERT_EQ(link.result, 0u);
-        EXPECT_EQ(link.Text(), c.text);
-        EXPECT_EQ(link.log->Only(UDIMSG_ENDPARAGRAPH).size(), c.paragraphs);
-        EXPECT_THAT(link.links, Each(std::u16string(u"u")));
-    }
-    const Played simple = Play("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt Tom\\rquote s}}}");
-    EXPECT_EQ(simple.runs.size(), 1u);
+    for (const ParagraphCase& c : cases)
+        EXPECT_THAT(PlayParagraphCase(c).links, Each(std::u16string(u"u"))) << c.document;
+    EXPECT_EQ(Play(link("Tom\\rquote s")).runs.size(), 1u);
 }
 
 TEST(RtfReader, HostileInputEndsWithAResult) {
