@@ -1,4 +1,6 @@
 // Fitting a grid to a contour, editing it, and showing it to an editor.
+#include <gmock/gmock.h>
+
 #include <algorithm>
 #include <array>
 #include <numbers>
@@ -9,6 +11,8 @@
 
 namespace mesh_test {
 namespace {
+
+using ::testing::ElementsAre;
 
 VekCrv::Polycurve Star() {
     std::vector<tagPOINT> corners;
@@ -235,15 +239,23 @@ struct CountingSurface final : Transient::ISurface {
     void DrawBezierPath(vek::PathView path) override {
         segments.push_back({path.points[0].x, path.points[0].y, path.points[3].x, path.points[3].y});
     }
-    void DrawNodeMarker(tagPOINT centre, tagSIZE) override { markers.insert({centre.x, centre.y}); }
+    void DrawNodeMarker(tagPOINT centre, tagSIZE size) override {
+        markers.insert({centre.x, centre.y});
+        sizes.push_back(size.cx);
+    }
     void DrawLocationMarker(tagPOINT, tagSIZE) override { ++locations; }
-    void SelectPen(const Transient::PenStyle&) override { ++pens; }
+    void SelectPen(const Transient::PenStyle&) override {
+        ++pens;
+        ++penChoices;
+    }
     void RestorePen() override { --pens; }
     void SelectBrush(const Transient::BrushStyle&) override { ++brushes; }
     void RestoreBrush() override { --brushes; }
 
     std::multiset<std::pair<int, int>> markers;
+    std::vector<int> sizes;
     std::vector<std::array<int, 4>> segments;
+    int penChoices = 0;
     int pens = 0;
     int brushes = 0;
     int locations = 0;
@@ -263,6 +275,35 @@ TEST(MeshDisplay, MarksEachCrossingOnceAndPutsItsToolsBack) {
     }
     EXPECT_EQ(surface.pens, 0);
     EXPECT_EQ(surface.brushes, 0);
+}
+
+TEST(MeshDisplay, AHotControlPointTakesTheHoveredSizeAndEveryNodeItsTools) {
+    const WCoonsPatchMesh mesh = MeshOver(CirclePath({}, 80000), {2, 2});
+    WMeshDisplayCurve curve = mesh.GetCurves(true)[1];
+    int control = -1;
+    for (int node = 0; node < curve.GetNumPoints() && control < 0; ++node) {
+        if (vek::IsControl(curve.GetDisplayPoints().types[node]))
+            control = node;
+    }
+    ASSERT_GE(control, 0);
+    ASSERT_TRUE(curve.SetNodeUser(control, 1));
+
+    WMeshDisplayCurve::SetNodeSizes(5, 7, 3, 9, 11);
+    CountingSurface hot, cold;
+    curve.DisplayNode(&hot, control, 1);
+    curve.DisplayNode(&cold, control, 0);
+    EXPECT_THAT(hot.sizes, ElementsAre(9));
+    EXPECT_THAT(cold.sizes, ElementsAre(3));
+
+    // Sizes never set draw no marker, but the pen and the brush are chosen and put back all the same.
+    WMeshDisplayCurve::SetNodeSizes(0, 0, 0, 0, 0);
+    CountingSurface unsized;
+    curve.DisplayNode(&unsized, control, 0);
+    curve.DisplayNode(&unsized, 0, 1);
+    EXPECT_TRUE(unsized.sizes.empty());
+    EXPECT_EQ(unsized.penChoices, 2);
+    EXPECT_EQ(unsized.pens, 0);
+    EXPECT_EQ(unsized.brushes, 0);
 }
 
 TEST(MeshDisplay, TheStationaryAndTheMovingPartShareTheSegments) {

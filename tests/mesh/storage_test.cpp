@@ -118,6 +118,20 @@ TEST(MeshStorage, SurvivesAnArchive) {
     EXPECT_EQ(Written(loaded), Written(original));
 }
 
+TEST(MeshStorage, AnArchiveWithoutTheMeshBlockGivesAnEmptyMeshAndReadsOn) {
+    // A block of a lower version than the mesh's ends the search for it, and is left for whatever reads next.
+    const Bytes archive = Joined({Block(0xFFFFFFFF, {Fields(uint32_t{7})}), SavedBytes(EditedMesh())});
+    WCoonsPatchMesh loaded(DefaultContext());
+    EXPECT_EQ(LoadBytes(loaded, archive), LoadOutcome::LeftBytesUnread);
+    EXPECT_TRUE(loaded.GetCurves(true).empty());
+    EXPECT_TRUE(loaded.GetCurves(false).empty());
+    const std::unique_ptr<WCoonsMesh, void (*)(WCoonsMesh*)> render(loaded.CreateCoonsMesh(false),
+                                                                    &WCoonsPatchMesh::DeleteCoonsMesh);
+
+    WCoonsPatchMesh cut(DefaultContext());
+    EXPECT_EQ(LoadBytes(cut, Bytes{1, 2}), LoadOutcome::Failed);
+}
+
 TEST(MeshStorage, DamagedRecordsGiveNothingOrAUsableMesh) {
     const Bytes record = Written(EditedMesh());
     for (size_t length = 4; length < record.size() / 2; length += 7)

@@ -91,15 +91,39 @@ bool CRTF_Field::OnResultToken(CRTF_Reader& reader, const CRTF_Token& token) {
         reader.m_nested.push_back(std::move(shape));
         return true;
     }
+    // A field that is not rendered shows its result as the text that it is; so does a result that holds more than
+    // one run, such as a table of contents with its paragraphs, tabs and fields of its own. What was collected of
+    // it is written first, and the rest reaches the reader as it comes.
+    if (m_kind == kNotRendered || m_passingThrough)
+        return false;
+    if (token.hash == "\\par"_rtf || token.hash == "\\tab"_rtf || token.hash == "\\line"_rtf ||
+        token.hash == "\\field"_rtf) {
+        m_passingThrough = true;
+        return !WriteCollectedResult(reader);
+    }
+    if (const std::optional<char16_t> character = CharacterOfWord(token.hash)) {
+        m_result += *character;
+        return true;
+    }
     if (!token.IsText())
         return false;
     m_result += token.text;
     return true;
 }
 
+bool CRTF_Field::WriteCollectedResult(CRTF_Reader& reader) {
+    if (m_result.empty())
+        return true;
+    const std::vector<CGlbChar> characters = CGlbChar::WStrToGlbStr(m_result);
+    m_result.clear();
+    return reader.WriteChars(characters, reader.Current());
+}
+
 bool CRTF_Field::EndResult(CRTF_Reader& reader) {
     if (m_kind == kNotRendered || m_result.empty())
         return true;
+    if (m_passingThrough)
+        return WriteCollectedResult(reader);
     m_writing = true;
     bool written = true;
     if (m_kind == kHyperlink) {
@@ -116,13 +140,16 @@ bool CRTF_Field::EndResult(CRTF_Reader& reader) {
 }
 
 void CRTF_Field::FillCharInfo(TOV_TXT_CharInfo& info) {
-    if (!m_writing)
-        return;
     if (m_kind == kHyperlink) {
-        info.flags |= TOV_TXT_CharInfo::kHyperlink;
-        info.hyperlink = m_target.c_str();
+        // Its text keeps the target also when it passes through as ordinary content.
+        if (m_writing || m_passingThrough) {
+            info.flags |= TOV_TXT_CharInfo::kHyperlink;
+            info.hyperlink = m_target.c_str();
+        }
         return;
     }
+    if (!m_writing)
+        return;
     info.flags |= TOV_TXT_CharInfo::kField;
     info.field.type = m_kind == kPageNumber ? kFieldTypePage : kFieldTypeOther;
     info.field.displayText = m_displayText.data();

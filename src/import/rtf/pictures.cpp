@@ -70,13 +70,17 @@ using EnhancedMetafilePtr = std::unique_ptr<std::remove_pointer_t<HENHMETAFILE>,
 bool CRTF_Reader::DrawPicture(const CRTF_Token& token) {
     CRTF_Properties& picture = Current();
     const uint32_t tag = picture.blipTag;
-    // A table keeps only the text of its cells until it is written, so a picture in it has no place yet.
-    if ((tag != 0 && m_pictures.contains(tag)) || m_table) {
+    if (tag != 0 && m_pictures.contains(tag)) {
         picture.ResetPicture();
         return SkipGroup();
     }
     if (!MakeTextReady())
         return false;
+    // A cell merged into the one before has no place for its content.
+    if (m_table && m_table->discardingText) {
+        picture.ResetPicture();
+        return true;
+    }
     const Kind kind = picture.pictureKind;
     const bool metafile = kind == Kind::EnhancedMetafile || kind == Kind::WindowsMetafile;
     // Macintosh pictures and device-dependent bitmaps have no reader; classic metafiles of another type cannot be
@@ -122,7 +126,12 @@ bool CRTF_Reader::DrawPicture(const CRTF_Token& token) {
                      Saturate(int64_t{place.right} + picture.cropRight)};
         UDIAddClippingRegion(m_port, &clip, kClipModeReplace, 1, UDICLIPALIASING{});
     }
-    m_port->ObjectConductor(kMsgBeginInlinePicture, &m_frameInfo);
+    // In a table the picture is recorded with the cell, and its brackets travel beside the recording.
+    CRTF_DisplayListCache* const recording = m_table ? m_table->writer.CacheRecordedBy(m_port) : nullptr;
+    if (recording)
+        recording->pictures.push_back({recording->streamEnds, metafile, m_frameInfo});
+    else
+        m_port->ObjectConductor(kMsgBeginInlinePicture, &m_frameInfo);
     const tagRECT destination = place;
     bool drawn = false;
     if (kind == Kind::WindowsMetafile)
@@ -131,12 +140,13 @@ bool CRTF_Reader::DrawPicture(const CRTF_Token& token) {
         drawn = EMF2UDI_PlayEMFFromEnhMetaFileHandle(m_port, enhanced.get(), &destination, 1) == 0;
     else
         drawn = UDIUTLDrawImageFromUDIIMG(m_port, image.get(), &destination, nullptr) == UDIRC_OK;
-    m_port->ObjectConductor(kMsgEndInlinePicture, &m_frameInfo);
+    if (!recording)
+        m_port->ObjectConductor(kMsgEndInlinePicture, &m_frameInfo);
     if (drawn && tag != 0)
         m_pictures.emplace(tag, destination);
     if (metafile)
         UDIRemoveLastClippingRegion(m_port);
-    if (!BeginTextStream())
+    if (!(CellTextOpen() ? OpenCellStream() : BeginTextStream()))
         return false;
     if (!drawn)
         return false;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "vekgfx/port/udi.h"
 #include "vekplatform/font/font_manager.h"
@@ -41,7 +42,35 @@ bool IsRightToLeft(CGlbLang language) {
     }
 }
 
+/// The character that a bullet or space word stands for; list text takes these as it takes text.
+std::optional<char16_t> BulletOrSpace(uint32_t hash) {
+    switch (hash) {
+        case "\\bullet"_rtf: return u'\u2022';
+        case "\\emspace"_rtf: return u'\u2003';
+        case "\\enspace"_rtf: return u'\u2002';
+        case "\\qmspace"_rtf: return u'\u2005';
+        default: return std::nullopt;
+    }
+}
+
 }  // namespace
+
+std::optional<char16_t> CharacterOfWord(uint32_t hash) {
+    if (const std::optional<char16_t> character = BulletOrSpace(hash))
+        return character;
+    switch (hash) {
+        case "\\lquote"_rtf:
+        case "\\rquote"_rtf: return u'\'';
+        case "\\ldblquote"_rtf:
+        case "\\rdblquote"_rtf: return u'"';
+        case "\\emdash"_rtf: return u'\u2014';
+        case "\\endash"_rtf: return u'\u2013';
+        case "\\~"_rtf: return u' ';
+        case "\\-"_rtf: return u'\u00AD';
+        case "\\_"_rtf: return u'\u2011';
+        default: return std::nullopt;
+    }
+}
 
 int32_t TwipsToUnits(int32_t twips) {
     const double units = twips / 20.0 * 254000.0 / 72.0;
@@ -91,6 +120,7 @@ void CRTF_Reader::ReportProgress() {
 CRTF_Token CRTF_Reader::NextToken() {
     MergeContext context;
     context.codePage = m_codePageOverride ? *m_codePageOverride : CodePageOfFont(Current());
+    context.ansiCodePage = m_ansiCodePage;
     context.unicodeSkip = Current().unicodeSkip;
     context.keepHexApart = m_keepHexApart;
     context.pictureData = Current().pictureDepth != 0 && Current().pictureDepth == m_depth;
@@ -232,6 +262,10 @@ bool CRTF_Reader::Dispatch(const CRTF_Token& token, bool& finished) {
             m_listText += token.text;
             return true;
         }
+        if (const std::optional<char16_t> character = BulletOrSpace(token.hash)) {
+            m_listText += *character;
+            return true;
+        }
     }
     if (m_collectingDropCap) {
         switch (token.hash) {
@@ -255,10 +289,16 @@ bool CRTF_Reader::Dispatch(const CRTF_Token& token, bool& finished) {
     }
     if (!m_nested.empty() && m_nested.back()->OnToken(*this, token))
         return true;
+    if (const std::optional<char16_t> character = CharacterOfWord(token.hash))
+        return WriteCharacter(*character);
 
     switch (token.hash) {
         case kHashOpen: PushGroup(); return true;
         case kHashClose: finished = PopGroup() == 0; return true;
+        case "\\ansicpg"_rtf:
+            if (token.parameter > 0)
+                m_ansiCodePage = static_cast<uint32_t>(token.parameter);
+            return true;
         case "\\deff"_rtf: m_defaultFont = std::max(token.parameter, 0); return true;
         case "\\deftab"_rtf: m_defaultTab = TwipsToUnitsCut(token.parameter); return true;
         case "\\uc"_rtf: Current().unicodeSkip = std::max(token.parameter, 0); return true;
@@ -308,15 +348,6 @@ bool CRTF_Reader::Dispatch(const CRTF_Token& token, bool& finished) {
         case "\\par"_rtf: return EndParagraphAtPar();
         case "\\line"_rtf: return WriteCharacter(u'\r');
         case "\\tab"_rtf: return WriteCharacter(u'\t');
-        case "\\lquote"_rtf:
-        case "\\rquote"_rtf: return WriteCharacter(u'\'');
-        case "\\ldblquote"_rtf:
-        case "\\rdblquote"_rtf: return WriteCharacter(u'"');
-        case "\\emdash"_rtf: return WriteCharacter(u'\u2014');
-        case "\\endash"_rtf: return WriteCharacter(u'\u2013');
-        case "\\~"_rtf: return WriteCharacter(u' ');
-        case "\\-"_rtf: return WriteCharacter(u'\u00AD');
-        case "\\_"_rtf: return WriteCharacter(u'\u2011');
         case "\\v"_rtf:
             Current().setMask |= kSetHidden;
             Current().values = token.parameter == 0 ? Current().values & ~kHidden : Current().values | kHidden;
@@ -513,13 +544,21 @@ bool CRTF_Reader::ReadFontTable() {
 }
 
 void CRTF_Reader::MapFonts() {
-    // Every named font of the table is mapped: the documents that list fonts which they never use are few, and a
-    // look ahead through the whole input would cost more than the mapping.
+    // Only the fonts that the document uses are mapped: the default one and those that the text names before the
+    // data that writers append after it.
+    std::set<int32_t> used{m_defaultFont};
+    std::set<int32_t> named;
+    for (const auto& [number, entry] : m_fonts) {
+        if (!entry.name.empty())
+            named.insert(number);
+    }
+    // NOLINTNEXTLINE(bugprone-unchecked-optional-access): the play makes the tokenizer before it reads a token
+    m_tokenizer->AddFontNumbersAhead(used, named);
     const std::shared_ptr<vek::FontMappingList> list = CFMBeginMapFonts();
     if (!list)
         return;
     for (auto& [number, entry] : m_fonts) {
-        if (entry.name.empty())
+        if (entry.name.empty() || !used.contains(number))
             continue;
         std::u16string name = entry.name;
         uint8_t charSet = entry.charSet;

@@ -20,12 +20,16 @@
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/rtf.h"
+#include "vekplatform/text/encoding.h"
 
 class IUDI;
 
 namespace vek::rtf {
 
 class CRTF_Reader;
+
+/// The character that a special-character word writes: quotes, dashes, hyphens, bullets and fixed spaces.
+std::optional<char16_t> CharacterOfWord(uint32_t hash);
 
 /// A destination whose words mean something only inside its group. While it is the innermost one it sees each
 /// token before the reader's own handling; it ends when its group closes.
@@ -97,12 +101,16 @@ protected:
     bool EndResult(CRTF_Reader& reader) override;
 
 private:
+    /// Writes the result collected so far as ordinary text, and empties it.
+    bool WriteCollectedResult(CRTF_Reader& reader);
+
     Kind m_kind = kNotRendered;
     std::u16string m_instruction;
     std::u16string m_target;
     std::u16string m_result;
     std::vector<CGlbChar> m_displayText;
     bool m_writing = false;
+    bool m_passingThrough = false;  ///< The result reaches the reader as ordinary content.
 };
 
 /// A shape or an old drawing object. Only its text box is drawn: as a table of one cell with a border on all four
@@ -259,6 +267,8 @@ private:
     bool BeginTable();
     bool BeginRow();
     bool BeginCellText();
+    /// Opens the text stream of the cell whose text is open, in the cell's frame, with its first paragraph.
+    bool OpenCellStream();
     bool EndCellText();
     /// Ends an open cell text and an open row.
     bool CloseRow();
@@ -292,6 +302,7 @@ private:
     std::optional<Tokenizer> m_tokenizer;
     int32_t m_lastProgress = 10;
     std::optional<uint32_t> m_codePageOverride;  ///< While the font table decodes a name.
+    uint32_t m_ansiCodePage = GetACP();          ///< `\ansicpg`: the document's own page.
     bool m_keepHexApart = false;
 
     int32_t m_depth = 0;

@@ -19,10 +19,72 @@ namespace {
 
 constexpr int32_t kDefaultCellHeight = -150000;
 
-/// Plays a recorded list into `port`, from its start.
-bool Play(IUDI& port, CRTF_DisplayListCache& cache) {
-    return cache.stream && cache.stream.Rewind() &&
-           UDIPlayBUDIFile(&port, cache.stream, nullptr, nullptr, nullptr, nullptr, nullptr) == UDIRC_OK;
+/// Sits above the port into which a list is played and puts back the brackets of the list's pictures, each where
+/// its drawing begins and ends: after the text stream that the picture ended and, for a picture in a clip of its
+/// own, inside that clip. Everything else it hands on unchanged.
+class InlinePictureBrackets final : public IUDI {
+public:
+    InlinePictureBrackets(IUDI& target, std::vector<CRTF_InlinePicture>& pictures)
+        : m_target(target), m_pictures(pictures) {
+        OpenDue();
+    }
+
+    UDI_RC ObjectConductor(UDIMSG_TYPE id, void* payload) override {
+        if (m_open && id == (m_open->clipped ? UDIMSG_REMOVELASTCLIPPINGREGION : UDIMSG_BEGINTEXTSTREAM) &&
+            (!m_open->clipped || --m_clipDepth == 0))
+            Close();
+        const UDI_RC answer = m_target.ObjectConductor(id, payload);
+        if (m_waiting && id == UDIMSG_ADDCLIPPINGREGION) {
+            m_waiting = false;
+            m_clipDepth = 1;
+            Begin();
+        } else if (m_open && m_open->clipped && id == UDIMSG_ADDCLIPPINGREGION) {
+            ++m_clipDepth;
+        }
+        if (id == UDIMSG_ENDTEXTSTREAM) {
+            ++m_streamEnds;
+            OpenDue();
+        }
+        return answer;
+    }
+    UDIPORT_TYPE GetFilterType() const override { return UDIPORT_TYPE{}; }
+    IUDI* GetChildPort() override { return &m_target; }
+    const IUDI* GetChildPort() const override { return &m_target; }
+
+private:
+    /// Opens the next picture when the list has come to it.
+    void OpenDue() {
+        if (m_open || m_waiting || m_next >= m_pictures.size() || m_pictures[m_next].streamEnds != m_streamEnds)
+            return;
+        m_open = &m_pictures[m_next++];
+        m_waiting = m_open->clipped;
+        if (!m_waiting)
+            Begin();
+    }
+    void Begin() { m_target.ObjectConductor(kMsgBeginInlinePicture, &m_open->record); }
+    void Close() {
+        m_target.ObjectConductor(kMsgEndInlinePicture, &m_open->record);
+        m_open = nullptr;
+        OpenDue();
+    }
+
+    IUDI& m_target;
+    std::vector<CRTF_InlinePicture>& m_pictures;
+    size_t m_next = 0;
+    uint32_t m_streamEnds = 0;
+    CRTF_InlinePicture* m_open = nullptr;
+    bool m_waiting = false;  ///< For the clip of the picture that is open.
+    int m_clipDepth = 0;
+};
+
+/// Plays a recorded list into `port`, from its start; with its pictures' brackets, unless the port is a recorder
+/// that could not keep them either.
+bool Play(IUDI& port, CRTF_DisplayListCache& cache, bool withBrackets) {
+    if (!cache.stream || !cache.stream.Rewind())
+        return false;
+    InlinePictureBrackets brackets(port, cache.pictures);
+    IUDI* const into = withBrackets ? &brackets : &port;
+    return UDIPlayBUDIFile(into, cache.stream, nullptr, nullptr, nullptr, nullptr, nullptr) == UDIRC_OK;
 }
 
 }  // namespace
@@ -93,6 +155,18 @@ bool CRTF_TableWriter::OpenRecording(std::unique_ptr<CRTF_DisplayListCache>& cac
         return false;
     cache->recorder->InsertChildPort(new CZULCachedTableFilter);
     return true;
+}
+
+CRTF_DisplayListCache* CRTF_TableWriter::CacheRecordedBy(const IUDI* recorder) const {
+    if (!recorder)
+        return nullptr;
+    if (tableCache && tableCache->recorder == recorder)
+        return tableCache.get();
+    for (const auto& cache : cellCaches) {
+        if (cache && cache->recorder == recorder)
+            return cache.get();
+    }
+    return nullptr;
 }
 
 const CRTF_CellDefinition* CRTF_TableWriter::CurrentCell() const {
@@ -187,8 +261,14 @@ bool CRTF_TableWriter::ReplayCachedCells() {
             ++cellIndex;
             continue;
         }
-        if (!BeginCell() || !cache || !Play(*Recorder(), *cache) || !EndCell())
+        if (!BeginCell() || !cache || !Play(*Recorder(), *cache, false) || !EndCell())
             return false;
+        // The table's list cannot hold the brackets of the cell's pictures either: they move beside it.
+        for (CRTF_InlinePicture picture : cache->pictures) {
+            picture.streamEnds += tableCache->streamEnds;
+            tableCache->pictures.push_back(picture);
+        }
+        tableCache->streamEnds += cache->streamEnds;
     }
     return true;
 }
@@ -235,7 +315,7 @@ bool CRTF_TableWriter::WriteTable(IUDI*& readerPort, tagRECT* result) {
         table.rowCount = rows;
         // The recording's page and layer brackets stop at the filter.
         written = port->ObjectConductor(UDIMSG_BEGINTABLE, &table) == UDIRC_OK && tableCache &&
-                  CloseCacheForReading(*tableCache) && Play(*port, *tableCache);
+                  CloseCacheForReading(*tableCache) && Play(*port, *tableCache, true);
         if (written) {
             UDI_ENDTABLE end;
             end.hostFlags = {0, 1};

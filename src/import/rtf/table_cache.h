@@ -10,6 +10,7 @@
 
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/port/udi.h"
 #include "vekplatform/io/stream.h"
 #include "vekplatform/math/geometry.h"
@@ -47,6 +48,14 @@ struct CRTF_RowDefinition {
     std::vector<std::shared_ptr<CRTF_CellDefinition>> cells;
 };
 
+/// A picture drawn into a recording. The list keeps its drawing but not the brackets around it, which carry the
+/// picture's record for the port; they travel beside the list, placed by the text streams that came before them.
+struct CRTF_InlinePicture {
+    uint32_t streamEnds = 0;  ///< The text streams ended in the list before the picture.
+    bool clipped = false;     ///< Drawn inside a clip of its own, which the list holds, as metafiles are.
+    TOVTXTFrameInfo record;
+};
+
 /// One display list in memory: a recorder writes it while the document is read, then it is played back.
 struct CRTF_DisplayListCache {
     CRTF_DisplayListCache() = default;
@@ -60,6 +69,8 @@ struct CRTF_DisplayListCache {
     std::vector<uint8_t> data;
     TamUtils::Stream stream;
     IUDI* recorder = nullptr;  ///< The top of the recorder's chain, owned.
+    uint32_t streamEnds = 0;   ///< Text streams ended in the list so far.
+    std::vector<CRTF_InlinePicture> pictures;
 };
 
 /// Sits directly below a port that receives a recorded table and keeps the recording's page and layer brackets
@@ -103,6 +114,8 @@ public:
 
     /// The recorder of the whole table, or null.
     IUDI* Recorder() const { return tableCache ? tableCache->recorder : nullptr; }
+    /// The cache that `recorder` writes, or null when it is none of this table's.
+    CRTF_DisplayListCache* CacheRecordedBy(const IUDI* recorder) const;
 
 private:
     const CRTF_CellDefinition* CurrentCell() const;
@@ -114,11 +127,11 @@ struct CRTF_Table {
     bool cellTextOpen = false;
     bool discardingText = false;  ///< In a cell merged into the one before, whose text has no place.
     int32_t rowLeft = 0;
-    bool nested = false;
     int32_t previousRight = 0;
     CRTF_TableWriter writer;
     std::shared_ptr<CRTF_RowDefinition> row = std::make_shared<CRTF_RowDefinition>();
     int32_t cellIndex = -1;
+    int32_t cellAlignment = 0;      ///< Vertical, of the cell whose text is open.
     TOV_OUTLINE* border = nullptr;  ///< The border that the border words define.
     bool* borderDefined = nullptr;
 

@@ -40,7 +40,9 @@ void CRTF_Table::SelectBorder(size_t side) {
 
 bool CRTF_Reader::HandleTable(const CRTF_Token& token, bool& ok) {
     ok = true;
-    if (m_table && m_table->nested && token.hash != "\\nonesttables"_rtf && token.hash != "\\itap"_rtf)
+    // A nested table is not drawn as a table: its text goes into the outer cell, a paragraph for each of its cells.
+    if (m_table && Current().tableLevel > 1 && token.hash != "\\nonesttables"_rtf && token.hash != "\\itap"_rtf &&
+        token.hash != "\\nestcell"_rtf && token.hash != "\\nestrow"_rtf)
         return false;
     switch (token.hash) {
         case "\\trowd"_rtf:
@@ -73,10 +75,12 @@ bool CRTF_Reader::HandleTable(const CRTF_Token& token, bool& ok) {
             }
             return true;
         case "\\nestcell"_rtf:
+        case "\\nestrow"_rtf:
             if (Current().tableLevel >= 1) {
+                // Each nested cell is a paragraph, an empty one too; a nested row only ends the one that is open.
                 if (!(m_table || EnsureTable()) || !BeginRow() || !BeginCellText())
                     m_tableFailed = true;
-                else if (m_paragraphOpen)
+                else if (token.hash == "\\nestcell"_rtf || m_paragraphOpen)
                     ok = EndParagraph(true, true);
             }
             return true;
@@ -91,12 +95,8 @@ bool CRTF_Reader::HandleTable(const CRTF_Token& token, bool& ok) {
         case "\\itap"_rtf: {
             const int32_t n = token.parameter == kNoParameter ? 1 : token.parameter;
             Current().tableLevel = n;
-            if (n >= 1) {
-                if (m_table)
-                    m_table->nested = n > 1;
-            } else if (m_table) {
+            if (n < 1 && m_table)
                 ok = CloseTable() && FinishTable();
-            }
             return true;
         }
         case "\\nonesttables"_rtf: ok = SkipGroup(); return true;
@@ -333,9 +333,13 @@ bool CRTF_Reader::BeginCellText() {
     ++writer.rowCells;
     table.cellTextOpen = true;
     table.discardingText = continuation;
+    table.cellAlignment = alignment;
     if (continuation)
         return true;
+    return OpenCellStream();
+}
 
+bool CRTF_Reader::OpenCellStream() {
     UDI_TEXTSTREAM stream{0, nullptr};
     if (!SendToPort(UDIMSG_BEGINTEXTSTREAM, &stream))
         return false;
@@ -348,7 +352,7 @@ bool CRTF_Reader::BeginCellText() {
     frame.height = -kCellFrameExtent;
     MATRIX identity = UTLGetIdentityMatrix();
     frame.matrix = &identity;
-    frame.verticalJustify = static_cast<TXT_VJustify>(alignment);
+    frame.verticalJustify = static_cast<TXT_VJustify>(m_table->cellAlignment);
     if (!SendToPort(UDIMSG_TEXTFRAME, &frame))
         return false;
     return BeginParagraph(Current(), std::nullopt);
@@ -432,7 +436,7 @@ bool CRTF_Reader::PrepareTableText() {
     // Text with no table to go to fails the play.
     if (!TableReady())
         return false;
-    if (!m_table || m_table->nested)
+    if (!m_table)
         return true;
     if (!BeginRow() || !BeginCellText())
         m_tableFailed = true;

@@ -367,9 +367,16 @@ bool CRTF_Reader::EndTextStream() {
     UDI_TEXTSTREAM stream{0, &m_frameInfo};
     const UDI_RC answer = m_port ? m_port->ObjectConductor(UDIMSG_ENDTEXTSTREAM, &stream) : UDIRC_FAILED;
     m_textStreamOpen = false;
+    // A table's recordings count their text streams, by which their pictures are placed when they are played.
+    CRTF_DisplayListCache* const recording = m_table ? m_table->writer.CacheRecordedBy(m_port) : nullptr;
+    if (recording && answer == UDIRC_OK)
+        ++recording->streamEnds;
     if (answer == UDIRC_NOTHANDLED) {
         UDI_TEXTSTREAM empty{};
-        return SendToPort(UDIMSG_ENDTEXTSTREAM, &empty);
+        const bool ended = SendToPort(UDIMSG_ENDTEXTSTREAM, &empty);
+        if (recording && ended)
+            ++recording->streamEnds;
+        return ended;
     }
     return answer == UDIRC_OK;
 }

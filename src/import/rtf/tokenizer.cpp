@@ -18,6 +18,7 @@ constexpr uint32_t kHashStar = "\\*"_rtf;
 constexpr uint32_t kHashUnicode = "\\u"_rtf;
 constexpr uint32_t kHashHexByte = "\\'"_rtf;
 constexpr uint32_t kHashSemicolon = ";"_rtf;
+constexpr uint32_t kHashParagraph = "\\par"_rtf;
 
 // Bytes are classified as values, never through the locale.
 constexpr bool IsLetter(int c) {
@@ -49,6 +50,35 @@ constexpr bool IsDroppedTextByte(uint8_t byte) {
 
 constexpr bool EndsTextRun(int c) {
     return c == '{' || c == '}' || c == ';' || c == '\\';
+}
+
+/// Decodes `bytes` in `codePage`. A multi-byte page leaves some bytes undecodable, where writers put a character of
+/// the document's own page: each such byte, or lead byte of a pair that does not decode, is read in `ansiCodePage`.
+std::u16string DecodeText(std::string_view bytes, uint32_t codePage, uint32_t ansiCodePage) {
+    std::u16string text = TamUtils::DataEncoding::AnsiDecode(bytes, codePage);
+    if (!IsDoubleByteCodePage(codePage) || text.find(kReplacementCharacter) == std::u16string::npos)
+        return text;
+    text.clear();
+    for (size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<uint8_t>(bytes[i]);
+        if (IsLeadByte(codePage, lead) && i + 1 < bytes.size()) {
+            const auto pair = static_cast<uint16_t>(lead << 8 | static_cast<uint8_t>(bytes[i + 1]));
+            if (const char16_t decoded = DecodeCharacter(pair, codePage); decoded != kReplacementCharacter) {
+                text += decoded;
+                i += 2;
+                continue;
+            }
+        } else if (!IsLeadByte(codePage, lead)) {
+            if (const char16_t decoded = DecodeCharacter(lead, codePage); decoded != kReplacementCharacter) {
+                text += decoded;
+                ++i;
+                continue;
+            }
+        }
+        text += TamUtils::DataEncoding::AnsiDecode(bytes.substr(i, 1), ansiCodePage);
+        ++i;
+    }
+    return text;
 }
 
 }  // namespace
@@ -155,6 +185,12 @@ Tokenizer::RawToken Tokenizer::Lex() {
                 return token;
             }
         }
+        // A backslash before a line end is a paragraph mark, as RTF defines it; a bare line end writes nothing.
+        if (next == '\n' || next == '\r') {
+            token.kind = RawKind::Word;
+            token.hash = kHashParagraph;
+            return token;
+        }
         if (next == '*' || next == '-' || next == '_' || next == '~') {
             const char word[2] = {'\\', static_cast<char>(next)};
             token.kind = RawKind::Word;
@@ -182,6 +218,91 @@ Tokenizer::RawToken Tokenizer::Lex() {
     return token;
 }
 
+void Tokenizer::AddFontNumbersAhead(std::set<int32_t>& numbers, const std::set<int32_t>& known) {
+    constexpr uint32_t kHashFont = "\\f"_rtf;
+    constexpr uint32_t kHashLatentStyles = "\\latentstyles"_rtf;
+    constexpr uint32_t kHashThemeData = "\\themedata"_rtf;
+    // Once every known font is named, the rest of the input can add nothing that matters.
+    size_t missing = std::ranges::count_if(known, [&](int32_t number) { return !numbers.contains(number); });
+    const auto add = [&](int32_t number) {
+        if (numbers.insert(number).second && known.contains(number))
+            --missing;
+    };
+    if (m_pendingValid && m_pending.kind == RawKind::Word) {
+        if (m_pending.hash == kHashLatentStyles || m_pending.hash == kHashThemeData)
+            return;
+        if (m_pending.hash == kHashFont && m_pending.parameter >= 0)
+            add(m_pending.parameter);
+    }
+
+    // The rest of the block, then the rest of the stream through a buffer of its own.
+    std::vector<uint8_t> ahead(m_block.begin() + static_cast<ptrdiff_t>(m_blockPosition),
+                               m_block.begin() + static_cast<ptrdiff_t>(m_blockFill));
+    size_t position = 0;
+    const uint64_t streamPosition = m_stream.GetPosition();
+    bool streamEnded = m_inputEnded;
+    const auto available = [&] {
+        if (position < ahead.size())
+            return true;
+        if (streamEnded)
+            return false;
+        ahead.resize(kBlockSize);
+        ahead.resize(m_stream.Read(ahead.data(), ahead.size()));
+        position = 0;
+        streamEnded = ahead.empty();
+        return !streamEnded;
+    };
+    const auto peek = [&] { return available() ? int{ahead[position]} : -1; };
+
+    while (missing > 0 && available()) {
+        const auto from = ahead.begin() + static_cast<ptrdiff_t>(position);
+        const auto backslash = std::find(from, ahead.end(), uint8_t{'\\'});
+        position = static_cast<size_t>(backslash - ahead.begin());
+        if (backslash == ahead.end())
+            continue;
+        ++position;
+        const int first = peek();
+        if (!IsLetter(first)) {
+            // An escaped character, which may be a backslash itself.
+            if (first >= 0)
+                ++position;
+            continue;
+        }
+        // Most words can be none of those looked for; their letters hold no backslash, so the search steps over them.
+        if (first != 'f' && first != 'b' && first != 'l' && first != 't')
+            continue;
+        uint32_t hash = RTFHash(std::string_view("\\"));
+        while (IsLetter(peek()))
+            hash = hash * 33 + static_cast<uint32_t>(ahead[position++]);
+        if (hash == kHashLatentStyles || hash == kHashThemeData)
+            break;
+        const bool negative = peek() == '-';
+        if (negative)
+            ++position;
+        uint32_t value = 0;
+        bool hasDigits = false;
+        while (IsDigit(peek())) {
+            value = value * 10 + static_cast<uint32_t>(ahead[position++] - '0');
+            hasDigits = true;
+        }
+        const auto parameter = static_cast<int32_t>(negative ? 0u - value : value);
+        if (hash == kHashFont && hasDigits && parameter >= 0)
+            add(parameter);
+        if (hash == kHashBinary && hasDigits && parameter > 0) {
+            if (IsSpace(peek()))
+                ++position;
+            // The bytes of `\bin` are data, whatever they hold.
+            for (auto left = static_cast<uint64_t>(parameter); left > 0 && available();) {
+                const uint64_t take = std::min<uint64_t>(left, ahead.size() - position);
+                position += static_cast<size_t>(take);
+                left -= take;
+            }
+        }
+    }
+    if (!m_inputEnded)
+        m_stream.Seek(static_cast<int64_t>(streamPosition));
+}
+
 Tokenizer::RawToken& Tokenizer::Peek() {
     if (!m_pendingValid) {
         m_pending = Lex();
@@ -206,7 +327,7 @@ CRTF_Token Tokenizer::Next(const MergeContext& context) {
         if (pendingBytes.empty())
             return;
         const uint32_t codePage = context.codePage == kCodePageSymbol ? kCodePageDefault : context.codePage;
-        token.text += TamUtils::DataEncoding::AnsiDecode(pendingBytes, codePage);
+        token.text += DecodeText(pendingBytes, codePage, context.ansiCodePage);
         pendingBytes.clear();
     };
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,7 @@ struct CRTF_Token {
 /// What the merger needs to know of the reader while it merges.
 struct MergeContext {
     uint32_t codePage = 0;      ///< Of the current font.
+    uint32_t ansiCodePage = 0;  ///< Of the document, for bytes that the font's page cannot decode.
     int32_t unicodeSkip = 1;    ///< `\uc`: the bytes that stand in for each `\u`.
     bool keepHexApart = false;  ///< `\'hh` comes as tokens of their own.
     bool pictureData = false;   ///< Text is the hexadecimal data of a picture.
@@ -67,6 +69,11 @@ public:
 
     /// The next merged token; the end token once the input is exhausted.
     CRTF_Token Next(const MergeContext& context);
+
+    /// Adds the number of every `\f` N (N at least 0) from here on to `numbers`, up to the first `\latentstyles` or
+    /// `\themedata`, which start the data that writers put after the text; it may stop as soon as `numbers` holds
+    /// all of `known`. The input is read ahead and put back: the tokens that `Next` hands out stay the same.
+    void AddFontNumbersAhead(std::set<int32_t>& numbers, const std::set<int32_t>& known);
 
     /// The share of the input read so far, 0 to 1.
     double Progress() const;

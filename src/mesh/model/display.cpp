@@ -80,14 +80,18 @@ void WMeshCurve::DisplayNodeMarker(ISurface& surface, int node, bool hot) const 
     const PathView path = GetDisplayPoints();
     const NODETYPE type = path.types[node];
     const bool selected = IsEnabled(type);
-    const int size = IsControl(type) ? nodeSizes.little
-                     : hot           ? nodeSizes.hovered
-                     : selected      ? nodeSizes.selected
-                                     : nodeSizes.unselected;
-    if (!IsUserNode(type) || size < 1)
+    // The hot node, a control point too, shows at the hovered size.
+    const int size = hot               ? nodeSizes.hovered
+                     : IsControl(type) ? nodeSizes.little
+                     : selected        ? nodeSizes.selected
+                                       : nodeSizes.unselected;
+    if (!IsUserNode(type))
         return;
 
+    // The surface sees its pen and brush chosen and put back even when the size leaves nothing to draw.
     const ScopedStyle style(surface, selected ? kVGWhitePen : kVGBlackPen, selected ? kVGBlackBrush : kVGWhiteBrush);
+    if (size < 1)
+        return;
     // A selected node is marked once more for each line that ends on it.
     const int times = 1 + (IsSelectedNode(node) ? IsLineEnd(type) + LiesOnEarlierLineNode(path, node) : 0);
     for (int time = 0; time < times; ++time)

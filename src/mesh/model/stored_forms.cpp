@@ -324,7 +324,12 @@ bool WCoonsPatchMesh::SaveIn(TamClr::OutputArchive& archive) const {
 }
 
 bool WCoonsPatchMesh::LoadFrom(TamClr::InputArchive& archive) {
-    return VekGfx::GuardedOr(false, [&] { return EnterBlock(archive) && WColoredMesh::LoadFrom(archive); });
+    // Without its block the mesh stays as it is, empty when new, and the archive reads on.
+    return VekGfx::GuardedOr(false, [&] {
+        if (!archive.BeginTag(kBlockTag))
+            return archive.IsOK();
+        return archive.Check(WColoredMesh::LoadFrom(archive));
+    });
 }
 
 int WriteMesh(const WCoonsPatchMesh* mesh, unsigned char*& buffer, int version, const ColorArchiveContext& context) {

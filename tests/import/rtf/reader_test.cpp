@@ -27,6 +27,7 @@
 
 namespace {
 
+using ::testing::Each;
 using ::testing::ElementsAre;
 
 struct Played {
@@ -210,6 +211,8 @@ TEST(RtfReader, ControlWordsAndEscapesWriteTheirCharacters) {
         {"{\\rtf1 x\\bin5 {}\\a;y}", u"xy"},
         {"{\\rtf1 x{\\pict\\macpict 89504e47}y}", u"xy"},
         {"{\\rtf1 \\lquote\\rdblquote\\~\\emdash}", u"'\" \u2014"},
+        {"{\\rtf1 a\\bullet b\\emspace c\\enspace d\\qmspace e}", u"a\u2022b\u2003c\u2002d\u2005e"},
+        {"{\\rtf1 {\\pntext\\bullet\\tab}item}", u"\u2022\titem"},
     };
     for (const TextCase& c : cases) {
         const Played played = Play(c.document);
@@ -250,6 +253,53 @@ TEST(RtfReader, TextInFontCharacterSetsDecodesAsIconvDoes) {
             ASSERT_EQ(played.Text(), expected + u"\u20AC" + expected) << c.iconvName << " at " << pad;
         }
     }
+}
+
+TEST(RtfReader, BytesThatAMultiByteFontCannotDecodeTakeTheDocumentsPage) {
+    struct Case {
+        std::string head;
+        std::string bytes;
+        std::u16string text;
+    };
+    // 0x80 and 0xA0 are no characters of the Japanese page, nor is 0x81 followed by a space; 0x82 0xA0 is one.
+    const Case cases[] = {
+        {"\\ansi\\ansicpg1252", "\\'82\\'a0\\'80\\'a0", u"\u3042\u20AC\u00A0"},
+        {"\\ansi\\ansicpg1251", "\\'80 \\'81 x", u"\u0402 \u0403 x"},
+        {"\\ansi", "a\\'80b", u"a\u20ACb"},
+    };
+    for (const Case& c : cases) {
+        const Played played =
+            Play("{\\rtf1" + c.head + "\\deff0{\\fonttbl{\\f0\\fcharset128 Font;}}\\f0 " + c.bytes + "}");
+        EXPECT_EQ(played.Text(), c.text) << c.head << " " << c.bytes;
+    }
+}
+
+/// A document, the text that it writes and the number of paragraphs that it ends.
+struct ParagraphCase {
+    std::string document;
+    std::u16string text;
+    size_t paragraphs;
+};
+
+/// Plays the case's document and checks what it wrote.
+Played PlayParagraphCase(const ParagraphCase& c) {
+    SCOPED_TRACE(c.document);
+    Played played = Play(c.document);
+    EXPECT_EQ(played.result, 0u);
+    EXPECT_EQ(played.Text(), c.text);
+    EXPECT_EQ(played.log->Only(UDIMSG_ENDPARAGRAPH).size(), c.paragraphs);
+    return played;
+}
+
+TEST(RtfReader, BackslashBeforeALineEndEndsTheParagraph) {
+    const ParagraphCase cases[] = {
+        {"{\\rtf1 a\\\nb}", u"ab", 2},
+        {"{\\rtf1 a\\\r\nb}", u"ab", 2},
+        {"{\\rtf1 a\\\r\n\\\r\nb}", u"a\rb", 3},
+        {"{\\rtf1 a\r\nb\nc}", u"abc", 1},
+    };
+    for (const ParagraphCase& c : cases)
+        PlayParagraphCase(c);
 }
 
 TEST(RtfReader, BinaryDataIsTakenRawWhateverItHolds) {
@@ -439,6 +489,40 @@ TEST(RtfReader, FontsAreTheInstalledOnesThatTheTableNames) {
     }
 }
 
+TEST(RtfReader, OnlyFontsThatTheTextNamesBeforeTheAppendedDataAreMapped) {
+    const std::string head =
+        "{\\rtf1\\deff0{\\fonttbl{\\f0 DejaVu Sans;}{\\f1 Liberation Serif;}{\\f2 Liberation Mono;}}";
+    const std::string padding = "{\\*\\p" + std::string(9000, ' ') + "}";
+    struct Case {
+        std::string body;
+        bool monoMapped;
+    };
+    const Case cases[] = {
+        {"a\\f1 b\\f2 c{\\*\\themedata 00}", true},
+        {"a\\f1 b" + padding + "\\f2 c", true},
+        {"a\\f1 b{\\*\\themedata 00}\\f2 c", false},
+        {"a\\f1 b{\\*\\latentstyles\\lsdstimax1}\\f2 c", false},
+        // Neither escaped text nor binary data names a font.
+        {"a\\f1 b\\\\f2 {\\*\\latentstyles}\\f2 c", false},
+        {"a\\f1 b{\\*\\x\\bin4 \\f2 }{\\*\\themedata}\\f2 c", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 60));
+        const Played played = Play(head + c.body + "}");
+        ASSERT_EQ(played.result, 0u);
+        ASSERT_GE(played.runs.size(), 3u);
+        std::vector<std::u16string> names;
+        for (const TOV_TXT_CharInfo& run : played.runs) {
+            vek::FontFaceRecord face;
+            names.push_back(CFMGetFace(run.fontId, face) ? face.name : u"");
+        }
+        EXPECT_EQ(names[0], u"DejaVu Sans");
+        EXPECT_EQ(names[1], u"Liberation Serif");
+        EXPECT_EQ(names.back() == u"Liberation Mono", c.monoMapped);
+        EXPECT_EQ(played.Text().back(), u'c');
+    }
+}
+
 TEST(RtfReader, ColoursComeFromTheTable) {
     const std::string document = "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf1 a\\cf0 b\\cf5 c}";
     const Played rgb = Play(document);
@@ -599,10 +683,12 @@ TEST(RtfReader, FieldsCarryTheirTargetOrStandAsOneSpace) {
         {" PAGE ", "3", u"\u00A0", 100},
         {"PAGEREF here", "7", u"\u00A0", 100},
         {"DATE", "x", u"\u00A0", 500},
-        {"HYPERLINK x", "dropped", u"", 0},
-        {"HYPERLINK \"a b\"", "dropped", u"", 0},
+        // Fields that the reader does not render show their result as ordinary text.
+        {"HYPERLINK x", "shown", u"shown", 0},
+        {"HYPERLINK \"a b\"", "shown", u"shown", 0},
+        {"HYPERLINK \\\\l \"target\"", "shown", u"shown", 0},
         {"PAGE", "", u"", 0},
-        {"", "y", u"", 0},
+        {"", "y", u"y", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.instruction);
@@ -616,6 +702,30 @@ TEST(RtfReader, FieldsCarryTheirTargetOrStandAsOneSpace) {
             EXPECT_EQ(played.fieldTexts[0], std::u16string(c.result.begin(), c.result.end()));
         }
     }
+}
+
+TEST(RtfReader, FieldResultsOfMoreThanOneRunPassThroughAsContent) {
+    // A table of contents: its entries are links to places, each a paragraph with a tab before its page.
+    const Played contents =
+        PlayParagraphCase({"{\\rtf1{\\field{\\*\\fldinst TOC \\\\o \"1-3\"}{\\fldrslt "
+                           "{\\field{\\*\\fldinst HYPERLINK \\\\l \"_Toc1\"}{\\fldrslt One\\tab 1}}\\par "
+                           "{\\field{\\*\\fldinst HYPERLINK \\\\l \"_Toc2\"}{\\fldrslt Two\\tab 2}}\\par }}after}",
+                           u"One\t1Two\t2after", 3});
+    for (const TOV_TXT_CharInfo& run : contents.runs)
+        EXPECT_FALSE(run.flags & TOV_TXT_CharInfo::kField);
+
+    // A link whose text has a tab or a paragraph keeps its target on all of it, in order; one run stays one.
+    const auto link = [](const std::string& result) {
+        return "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt " + result + "}}}";
+    };
+    const ParagraphCase cases[] = {
+        {link("a\\tab b"), u"a\tb", 1},
+        {link("a\\par b"), u"ab", 2},
+        {link("Tom\\rquote s"), u"Tom's", 1},
+    };
+    for (const ParagraphCase& c : cases)
+        EXPECT_THAT(PlayParagraphCase(c).links, Each(std::u16string(u"u"))) << c.document;
+    EXPECT_EQ(Play(link("Tom\\rquote s")).runs.size(), 1u);
 }
 
 TEST(RtfReader, HostileInputEndsWithAResult) {

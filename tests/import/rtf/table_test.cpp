@@ -14,6 +14,7 @@
 
 #include "import/rtf/table_cache.h"
 #include "support/failing_allocation.h"
+#include "support/platform/recorded_metafiles.h"
 #include "support/recording_port.h"
 #include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/core/payload/rich_text.h"
@@ -287,12 +288,83 @@ TEST(RtfTable, TablesInsideHeadersAndFieldsInsideCellsStayInTheirPlace) {
     EXPECT_EQ(played.outside, u"morebody");
 }
 
-TEST(RtfTable, PictureInACellIsPassedOver) {
-    const PlayedTable played =
-        Play("{\\rtf1\\trowd\\cellx2000\\pard\\intbl a{\\pict\\pngblip\\picw10\\pich10 89504e47}b\\cell\\row}");
+TEST(RtfTable, NestedTableTextGoesIntoTheOuterCellAParagraphForEachCell) {
+    // The nested row's definition, in its own destination, as writers put it; the outer cell's end is in a
+    // paragraph of its own, as `\pard` leaves the nesting.
+    const PlayedTable played = Play(
+        "{\\rtf1\\trowd\\cellx4000\\pard\\intbl outer\\par"
+        "\\pard\\intbl\\itap2 n1\\nestcell n2\\nestcell\\nestcell"
+        "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\cellx3000\\nestrow}"
+        "\\pard\\intbl after\\cell second\\cell\\row\\pard body}");
     ASSERT_EQ(played.result, 0u);
-    EXPECT_THAT(played.CellTexts(), ElementsAre(u"ab"));
-    EXPECT_EQ(played.Count(UDIMSG_IMAGE), 0u);
+    ASSERT_EQ(played.tables.size(), 1u);
+    EXPECT_EQ(played.tables[0].columnCount, 2u);
+    EXPECT_THAT(played.CellTexts(), ElementsAre(u"outern1n2\rafter", u"second"));
+    EXPECT_EQ(played.cells[0].paragraphFonts.size(), 5u);
+    EXPECT_EQ(played.outside, u"body");
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+    std::string out;
+    for (const uint8_t byte : bytes) {
+        out += "0123456789abcdef"[byte / 16];
+        out += "0123456789abcdef"[byte % 16];
+    }
+    return out;
+}
+
+TEST(RtfTable, PicturesInCellsAreDrawnInTheirCellBetweenTheirBrackets) {
+    // A bitmap of two by two pixels, and a classic metafile that fills a shape.
+    std::vector<uint8_t> dib = {40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0};
+    dib.resize(40, 0);
+    dib.insert(dib.end(), {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0, 0, 0x70, 0x7b, 0x7d, 0x5c, 0xff, 0x00, 0, 0});
+    const std::string bitmap = "{\\pict\\dibitmap0\\picwgoal1440\\pichgoal1440 " + Hex(dib) + "}";
+    const std::string metafile =
+        "{\\pict\\wmetafile8\\picwgoal1440\\pichgoal720 " + Hex(support::RecordedWmf(0x0000FF)) + "}";
+    // Rows defined before their cells are written straight into the table; the others wait for their definition.
+    const std::string defined =
+        "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a" + bitmap + "b\\cell " + metafile + "\\cell\\row";
+    const std::string late = "\\pard\\intbl c" + metafile + "\\cell d" + bitmap + bitmap +
+                             "\\cell"
+                             "\\trowd\\cellx2000\\cellx4000\\row";
+    for (const std::string& rows : {defined, late, defined + late}) {
+        SCOPED_TRACE(rows.substr(0, 40));
+        const PlayedTable played = Play("{\\rtf1 " + rows + "\\pard after}");
+        ASSERT_EQ(played.result, 0u);
+        ASSERT_EQ(played.tables.size(), 1u);
+        // Inside its cell each picture stands between its brackets, with the metafile's clip around them, and the
+        // cell's text goes on in a stream of its own after it.
+        std::vector<std::string> seen;
+        bool inCell = false;
+        for (const support::RecordedMessage& message : played.log->messages) {
+            switch (message.id) {
+                case UDIMSG_BEGINTABLECELLTEXT: inCell = true; break;
+                case UDIMSG_ENDTABLECELLTEXT:
+                    seen.push_back("|");
+                    inCell = false;
+                    break;
+                case kMsgBeginInlinePicture: seen.push_back(inCell ? "[" : "outside ["); break;
+                case kMsgEndInlinePicture: seen.push_back(inCell ? "]" : "outside ]"); break;
+                case UDIMSG_IMAGE: seen.push_back("image"); break;
+                case UDIMSG_POLYCURVE: seen.push_back("shape"); break;
+                case UDIMSG_ADDCLIPPINGREGION: seen.push_back("clip"); break;
+                case UDIMSG_REMOVELASTCLIPPINGREGION: seen.push_back("unclip"); break;
+                case UDIMSG_BEGINTEXTSTREAM: seen.push_back("text"); break;
+                default: break;
+            }
+        }
+        const std::vector<std::string> first = {"text", "[", "image", "]", "text",   "|",    "text",
+                                                "clip", "[", "shape", "]", "unclip", "text", "|"};
+        const std::vector<std::string> second = {"text", "clip",  "[", "shape", "]", "unclip", "text", "|",    "text",
+                                                 "[",    "image", "]", "text",  "[", "image",  "]",    "text", "|"};
+        std::vector<std::string> expected = {"text"};  // the first page's
+        if (rows != late)
+            expected.insert(expected.end(), first.begin(), first.end());
+        if (rows != defined)
+            expected.insert(expected.end(), second.begin(), second.end());
+        expected.push_back("text");  // after the table
+        EXPECT_EQ(seen, expected);
+    }
 }
 
 TEST(RtfTable, ShapeTextBoxIsATableOfOneBorderedCell) {
