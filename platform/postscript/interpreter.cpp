@@ -5,14 +5,15 @@
 //     @f  @e  @s width cap join miter              fill it, by either rule, or stroke it
 //     @w  @x  @i                                   clip to it, by either rule; drop all clips
 //     @q  @Q  @v level  @V level                   gsave, grestore, save, restore
-//     @I samples width height interpolate masked a b c d e f     an image, and the matrix that places it
+//     @I samples width height interpolate mask a b c d e f       an image, and the matrix that places it
 //     @B bytes                                     that many bytes of its next rows follow the line
 //     @J                                           the image is whole
 //
 // An image is drawn by the interpreter itself, a band of rows at a time, into a raster of the image's own grid, and
 // the rows of that raster are printed: so every kind of source, sample depth, decoding and colour space comes out as
-// grey, RGB or a stencil. Shadings and pattern colours are drawn the same way at the page's resolution, once over
-// white and once over black, and the pixels that differ are those that were not painted.
+// grey, RGB or a stencil. Shadings and pattern colours are drawn the same way at the page's resolution. Which pixels
+// they painted follows either from a second picture over black, where the pixels that differ are those that were not
+// painted (mask 1), or, for a shading of a function, from a one-bit picture of the same shading in black (mask 2).
 //
 // The page can print too, so the records are read as untrusted text, and no claimed size is believed before the
 // bytes for it have come.
@@ -97,12 +98,13 @@ constexpr std::string_view kProlog = R"(
 /scanlines {
   string 3 1 roll 1 index add 1 sub 1 exch {3 copy exch copyscanlines print pop} for pop pop
 } bind def
-% Paints what `op` paints as an image at the device's resolution over the area that it may reach. Pictures over
-% white and over black tell the painted pixels from the others.  op usesPath area(proc or false) -
 /pathBox {gsave //units setmatrix pathbbox grestore} bind def
+% Paints what `op` paints as an image at the device's resolution over the area that it may reach. Which pixels it
+% paints comes from `coverage` when that is a procedure, which paints them black; otherwise from a second picture over
+% black, the pixels that differ being those that were not painted.  op usesPath area(proc or false) coverage -
 /rasterize {
-  24 dict begin
-  /@area exch def /@usesPath exch def /@op exch def
+  28 dict begin
+  /@coverage exch def /@area exch def /@usesPath exch def /@op exch def
   /@onPage matrix currentmatrix //toDocument matrix concatmatrix def
   /@box [gsave clippath //units setmatrix pathbbox grestore] def
   /@narrow {
@@ -121,49 +123,56 @@ constexpr std::string_view kProlog = R"(
   @y sub //vekDotsPerUnit mul ceiling cvi /@top exch def @x sub //vekDotsPerUnit mul ceiling cvi /@right exch def
   @y sub //vekDotsPerUnit mul floor cvi /@bottom exch def @x sub //vekDotsPerUnit mul floor cvi /@left exch def
   /@width @right @left sub def /@height @top @bottom sub def
+  /@covers /@coverage load type /booleantype ne def
+  /@whole /@coverage load true eq def
+  /@maskBytes @whole {0} {@covers {@width 7 add 8 idiv} {@width 3 mul} ifelse} ifelse def
+  % device background op -
+  /@pass {
+    /@paint exch def
+    gsave exch setdevice
+    gsave setgray 0 0 @width @rows rectfill grestore
+    @toBand setmatrix newpath /@clipPath load length 0 gt {/@clipPath load uappend clip} if newpath
+    //patterned exec {
+      [currentcolor] dup dup length 1 sub @cell @cellMatrix //plain begin //realMakepattern exec end put aload pop
+      setcolor
+    } if
+    /@pagePath load length 0 gt {/@pagePath load uappend} if
+    @onPage @toBand matrix concatmatrix setmatrix
+    /@paint load currentdict end //plain begin exch exec end begin
+    grestore
+  } bind def
   @width 0 gt @height 0 gt and {
-    @width @height mul 6 mul //vekMaxBytes gt {/rasterize cvx /limitcheck signalerror} if
-    /@rows //vekBandBytes @width 6 mul idiv 1 //max exec @height //min exec def
-    /@onWhite matrix @width @rows null makeimagedevice def
-    /@onBlack matrix @width @rows null makeimagedevice def
+    @width 3 mul @maskBytes add @height mul //vekMaxBytes gt {/rasterize cvx /limitcheck signalerror} if
+    /@rows //vekBandBytes @width 3 mul @maskBytes add idiv 1 //max exec @height //min exec def
+    /@pixels matrix @width @rows null makeimagedevice def
+    /@mask @whole {null} {matrix @width @rows @covers {<ff00>} {null} ifelse makeimagedevice} ifelse def
     [1 //vekDotsPerUnit div 0 0 1 //vekDotsPerUnit div @left //vekDotsPerUnit div @x add
      @bottom //vekDotsPerUnit div @y add]
-    [3 @width @height 0 1] //header exec
+    [3 @width @height 0 @whole {0} {@covers {2} {1} ifelse} ifelse] //header exec
     0 @rows @height 1 sub {
       /@first exch def
       /@span @rows @height @first sub //min exec def
       /@toBand [//vekDotsPerUnit 0 0 //vekDotsPerUnit @x //vekDotsPerUnit mul @left add neg
                 @y //vekDotsPerUnit mul @bottom add @first add neg] def
-      [@onWhite 1 @onBlack 0] 0 2 2 {
-        1 index exch 2 getinterval aload pop
-        gsave exch setdevice
-        gsave setgray 0 0 @width @rows rectfill grestore
-        @toBand setmatrix newpath /@clipPath load length 0 gt {/@clipPath load uappend clip} if newpath
-        //patterned exec {
-          [currentcolor] dup dup length 1 sub @cell @cellMatrix //plain begin //realMakepattern exec end put aload pop setcolor
-        } if
-        /@pagePath load length 0 gt {/@pagePath load uappend} if
-        @onPage @toBand matrix concatmatrix setmatrix
-        /@op load currentdict end //plain begin exch exec end begin
-        grestore
-      } for pop
-      @span @width 3 mul mul 2 mul //band exec pop
-      @onWhite 0 @span @width 3 mul //scanlines exec
-      @onBlack 0 @span @width 3 mul //scanlines exec
+      @pixels 1 /@op load @pass
+      @whole not {@mask @covers {1 /@coverage load} {0 /@op load} ifelse @pass} if
+      @span @width 3 mul @maskBytes add mul //band exec pop
+      @pixels 0 @span @width 3 mul //scanlines exec
+      @whole not {@mask 0 @span @maskBytes //scanlines exec} if
     } for
     (\n@J\n) print
   } if
   end
 } bind def
 /paintFill {
-  //patterned exec {{//realFill exec} true //pathBox //rasterize exec newpath} {0 (@f) //paint exec} ifelse
+  //patterned exec {{//realFill exec} true //pathBox false //rasterize exec newpath} {0 (@f) //paint exec} ifelse
 } bind def
 /paintEofill {
-  //patterned exec {{//realEofill exec} true //pathBox //rasterize exec newpath} {0 (@e) //paint exec} ifelse
+  //patterned exec {{//realEofill exec} true //pathBox false //rasterize exec newpath} {0 (@e) //paint exec} ifelse
 } bind def
 /pen {
   //patterned exec {
-    {//realStroke exec} true {gsave strokepath //units setmatrix pathbbox grestore} //rasterize exec newpath
+    {//realStroke exec} true {gsave strokepath //units setmatrix pathbbox grestore} false //rasterize exec newpath
   } {
     currentdash pop length 0 eq //roundPen exec and {
       currentlinewidth 0 dtransform //units idtransform dup mul exch dup mul add sqrt
@@ -290,7 +299,35 @@ constexpr std::string_view kProlog = R"(
   matrix currentmatrix matrix concatmatrix //toDocument matrix concatmatrix
   2 array astore //patterns 2 index 3 -1 roll put
 } bind def
-/shfill {//checkShading exec [exch /shfill cvx] cvx false false //rasterize exec} bind def
+% Whether an axial or radial shading paints all that the clip leaves, extended on both sides or from a circle that
+% the other holds.  shading - bool
+/wholeShading {
+  6 dict begin
+  dup /BBox known {pop false} {
+    dup /Extend 2 copy known {get aload pop} {pop pop false false} ifelse /@after exch def /@before exch def
+    dup /ShadingType get 2 eq {pop @before @after and} {
+      /Coords get aload pop /@r1 exch def 2 array astore /@c1 exch def /@r0 exch def 2 array astore /@c0 exch def
+      /@d @c0 aload pop @c1 aload pop 3 -1 roll sub dup mul 3 1 roll sub dup mul add sqrt def
+      @d @r0 add @r1 le @after and @before @r0 0 eq or and
+      @d @r1 add @r0 le @before and @after @r1 0 eq or and or
+    } ifelse
+  } ifelse
+  end
+} bind def
+% What a shading paints, and where: all of the clip (true), as the same shading of black paints (a procedure), or
+% as a second picture shows (false).  shading - coverage
+/blackShading {
+  dup /ShadingType get dup 2 eq exch 3 eq or 1 index //wholeShading exec and {pop true} {
+  dup /ShadingType get dup 2 eq exch 3 eq or 1 index /Function known and {
+    dup length dict copy dup /ColorSpace /DeviceGray put dup /Background undef
+    dup /Function <</FunctionType 2 /Domain 5 index /Domain 2 copy known {get} {pop pop [0 1]} ifelse
+      /C0 [0] /C1 [0] /N 1>> put
+    [exch /shfill cvx] cvx
+  } {pop false} ifelse } ifelse
+} bind def
+/shfill {
+  //checkShading exec dup [exch /shfill cvx] cvx false false 4 -1 roll //blackShading exec //rasterize exec
+} bind def
 % The outline of one glyph at the current point, which moves on by its width.  code -
 /glyph {
   1 string dup 0 4 -1 roll put currentpoint newpath moveto true charpath currentpoint //paintFill exec moveto
@@ -375,6 +412,9 @@ std::string Settings(const Raster& raster, const Limits& limits) {
         std::max(raster.area.left, raster.area.right), std::max(raster.area.top, raster.area.bottom));
 }
 
+// How the rows of a masked image tell which pixels were painted.
+enum class MaskForm { None = 0, OverBlack = 1, Bits = 2 };
+
 class RecordReader {
 public:
     RecordReader(PageSink& sink, size_t maxImageBytes) : m_sink(sink), m_maxImageBytes(maxImageBytes) {}
@@ -405,6 +445,7 @@ private:
     void Restore(int32_t level);
     bool BeginImage();
     bool BeginBand();
+    size_t BandRowBytes() const;
     bool TakeBand(std::string_view bytes);
 
     PageSink& m_sink;
@@ -419,6 +460,7 @@ private:
     std::vector<SavedState> m_saved;
     std::vector<Clip> m_clips;
     std::optional<Image> m_image;
+    MaskForm m_maskForm = MaskForm::None;
     int32_t m_rowsDone = 0;
     size_t m_bandBytes = 0;  ///< Of the band whose bytes are awaited.
     std::vector<uint8_t> m_mask;
@@ -556,20 +598,22 @@ bool RecordReader::BeginImage() {
     image.width = Round(Number());
     image.height = Round(Number());
     image.interpolate = Round(Number()) != 0;
-    image.masked = Round(Number()) != 0;
+    const int mask = Round(Number());
     const double a = Number(), b = Number(), c = Number(), d = Number(), e = Number(), f = Number();
     image.toPage = MATRIX{a, c, e, b, d, f};
     image.color = m_color;
     image.clip = m_clip;
-    if (samples != 0 && samples != 1 && samples != 3)
+    if ((samples != 0 && samples != 1 && samples != 3) || mask < 0 || mask > 2)
         return false;
+    image.masked = mask != 0;
     image.samples = samples == 0 ? Samples::Stencil : samples == 1 ? Samples::Gray : Samples::Rgb;
     // Its pixels must come through the output, so a larger claim cannot be met.
     const uint64_t bytes = uint64_t{image.RowBytes()} * static_cast<uint64_t>(std::max(image.height, 0));
     if (image.width <= 0 || image.height <= 0 || image.width > (1 << 24) || bytes > m_maxImageBytes ||
-        (image.masked && image.samples != Samples::Rgb) || image.RowBytes() * (image.masked ? 2 : 1) > kMaxBandBytes)
+        (image.masked && image.samples != Samples::Rgb) || image.RowBytes() * 2 > kMaxBandBytes)
         return false;
     m_rowsDone = 0;
+    m_maskForm = static_cast<MaskForm>(mask);
     m_image = image;
     return m_sink.BeginImage(image, m_clips);
 }
@@ -579,17 +623,26 @@ bool RecordReader::BeginBand() {
     if (!m_image || !(bytes > 0) || bytes > static_cast<double>(kMaxBandBytes))
         return false;
     m_bandBytes = static_cast<size_t>(bytes);
-    const size_t rowBytes = m_image->RowBytes() * (m_image->masked ? 2 : 1);
+    const size_t rowBytes = BandRowBytes();
     const size_t rows = m_bandBytes / rowBytes;
     return m_bandBytes % rowBytes == 0 && rows <= static_cast<size_t>(m_image->height - m_rowsDone);
 }
 
-// A masked band holds its rows over white, then the same rows over black.
+size_t RecordReader::BandRowBytes() const {
+    switch (m_maskForm) {
+        case MaskForm::None: return m_image->RowBytes();
+        case MaskForm::OverBlack: return m_image->RowBytes() * 2;
+        case MaskForm::Bits: return m_image->RowBytes() + m_image->MaskRowBytes();
+    }
+    return 0;
+}
+
+// A masked band holds its rows, then the same rows over black or as bits.
 bool RecordReader::TakeBand(std::string_view bytes) {
     const Image& image = *m_image;
     const size_t rowBytes = image.RowBytes();
     const auto pixels = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    const int32_t rows = static_cast<int32_t>(bytes.size() / (rowBytes * (image.masked ? 2 : 1)));
+    const int32_t rows = static_cast<int32_t>(bytes.size() / BandRowBytes());
     if (image.samples == Samples::Stencil) {
         // The raster's rows end in bits that lie outside the image.
         std::vector<uint8_t> trimmed(pixels.begin(), pixels.end());
@@ -602,7 +655,10 @@ bool RecordReader::TakeBand(std::string_view bytes) {
     }
     std::span<const uint8_t> mask;
     std::span<const uint8_t> onWhite = pixels;
-    if (image.masked) {
+    if (m_maskForm == MaskForm::Bits) {
+        onWhite = pixels.first(rowBytes * static_cast<size_t>(rows));
+        mask = pixels.subspan(onWhite.size());
+    } else if (m_maskForm == MaskForm::OverBlack) {
         const size_t half = pixels.size() / 2;
         onWhite = pixels.first(half);
         const std::span<const uint8_t> onBlack = pixels.subspan(half);

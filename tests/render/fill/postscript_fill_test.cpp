@@ -228,6 +228,10 @@ const Painting kPaintings[] = {
     {"RadialShading",
      "<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [0.3 0.3 0 0.6 0.7 0.6] /Extend [false true] /Function"
      " << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 2 >> >> shfill"},
+    {"RadialCone",
+     "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [0.2 0.3 0.1 0.7 0.6 0.25] /Function"
+     " << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> shfill",
+     1},
     {"ShadingPattern",
      "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0.3] /Function"
      " << /FunctionType 2 /Domain [0 1] /C0 [0 1 0] /C1 [1 0 1] /N 1 >> >> >> matrix makepattern setpattern"
