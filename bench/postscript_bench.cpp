@@ -4,10 +4,10 @@
 #include <string>
 
 #include "harness.h"
+#include "render/fill/postscript/fill_page.h"
 #include "support/platform/host.h"
 #include "support/platform/temp_folder.h"
 #include "support/raster_port.h"
-#include "render/fill/postscript/fill_page.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/fill/postscript_fill.h"
 #include "vekgfx/fill/user_functions.h"
@@ -67,7 +67,8 @@ const Registration kPostScript("fill/postscript", [] {
         port.Finish();
     };
     int status = 0;
-    const Times times = Compare(throughPort, [&] { status = std::system(command.c_str()); }, 3);
+    const Times times = Compare(
+        throughPort, [&] { status = std::system(command.c_str()); }, 3);
     UFNShutdownPSUserFnMan();
     Require(filled == 1, "the fill painted nothing");
     Require(status == 0, "Ghostscript rendered no page");

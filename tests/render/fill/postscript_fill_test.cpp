@@ -372,8 +372,8 @@ TEST_F(PostScriptFill, ImagesArriveAsImages) {
         const _RIMAGE* raster = UDIIMGGetBaseImage(image.image);
         seen.width = RIPGetWidth(raster);
         seen.height = RIPGetHeight(raster);
-        // The first sample of the data lies at the left of row 0, the last at the right of the last row.
-        for (const auto [x, y] : {std::pair{0, 0}, std::pair{seen.width - 1, 0}, std::pair{0, seen.height - 1}})
+        // The data run left to right from row 0: the corners show whether a picture is turned over.
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{seen.width - 1, 0}, std::pair{0, seen.height - 1}})
             seen.corners.push_back(*RIPGetImageDataPtr(raster, x, y));
         seen.covered = TamMath::GetTransformedBBox(*image.imageRect, *image.matrix);
     };
