@@ -19,10 +19,10 @@ using namespace bench;
 namespace {
 
 // Eight by ten inches at 300 dots an inch, as near as whole document units a pixel come.
-constexpr int kWidth = 2400;
-constexpr int kHeight = 3000;
-constexpr int kUnitsPerPixel = 847;
 constexpr int kDotsPerInch = 300;
+constexpr int kWidth = 8 * kDotsPerInch;
+constexpr int kHeight = 10 * kDotsPerInch;
+constexpr int kUnitsPerPixel = (254000 + kDotsPerInch / 2) / kDotsPerInch;
 
 // A 1000 x 1000 RGB image, an axial and a radial shading, and 1,000 glyphs, over the unit square of the box.
 constexpr std::string_view kProcedure =
