@@ -36,6 +36,8 @@ constexpr const char* kArguments[] = {"gs",    "-q",          "-dSAFER",  "-dBAT
 
 // The rows of an image travel in bands of about this size.
 constexpr size_t kBandBytes = size_t{1} << 20;
+// A record's line is never longer than this.
+constexpr size_t kLongestLine = size_t{1} << 16;
 // A band is never larger than this: the one the child sends for a row of the widest image it may draw.
 constexpr size_t kMaxBandBytes = size_t{64} << 20;
 // Even a safe interpreter may use its temporary folder, where other programs keep the user's files. It gets none.
@@ -452,6 +454,7 @@ private:
     size_t m_maxImageBytes;
     std::string m_pending;
     size_t m_read = 0;
+    bool m_inLongLine = false;
     bool m_ok = true;
     std::string_view m_operands;
     VekCrv::Polycurve m_path;
@@ -490,10 +493,18 @@ bool RecordReader::ReadLines() {
             continue;
         }
         const size_t end = rest.find('\n');
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos) {
+            // What the page itself prints need not end its lines; no record is this long, so it is let go.
+            if (rest.size() > kLongestLine) {
+                m_read = m_pending.size();
+                m_inLongLine = true;
+            }
             return true;
+        }
         const std::string_view line = rest.substr(0, end);
         m_read += end + 1;
+        if (std::exchange(m_inLongLine, false))
+            continue;
         if (line.size() >= 2 && line[0] == '@') {
             m_operands = line.substr(2);
             if (!Apply(line[1]))

@@ -601,9 +601,11 @@ TEST_F(PostScriptFill, ProceduresAreConfined) {
     EXPECT_FALSE(Runs("{0 0 9 9 rectfill} loop", {.outputBytes = 10000}));
 }
 
+// Also after a long line of the page's own printing.
 TEST_F(PostScriptFill, ClipsFollowTheGraphicsState) {
     CollectedPage collected;
     ASSERT_TRUE(vek::postscript::Interpret(folder.Add(u"page.ps", BytesOf(R"(
+        0 1 20000 {pop (a line that the page prints ) print} for (\n) print
         /square {0 0 72 72 rectfill} def
         0 0 50 50 rectclip square
         save gsave 10 10 50 50 rectclip square restore square

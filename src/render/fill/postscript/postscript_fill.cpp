@@ -183,12 +183,13 @@ public:
     bool BeginImage(const ps::Image& image, std::span<const ps::Clip> clips) override {
         Start();
         m_image.emplace(image, m_dotsPerInch);
-        return SelectClip(image.clip, clips) && m_image->Allocate();
+        return SelectClip(image.clip, clips);
     }
 
+    // The raster is made when its first rows have come, not on the claim alone.
     bool AddRows(int32_t first, int32_t count, std::span<const uint8_t> pixels,
                  std::span<const uint8_t> mask) override {
-        return m_image && m_image->AddRows(first, count, pixels, mask);
+        return m_image && (first > 0 || m_image->Allocate()) && m_image->AddRows(first, count, pixels, mask);
     }
 
     bool EndImage() override {
