@@ -269,6 +269,8 @@ constexpr std::string_view kProlog = R"(
     /Width exch def /ImageType 1 def /BitsPerComponent 1 def
     currentdict end
   } if
+  % A mask's data can be read once only, so it cannot be drawn again through a pattern.
+  //patterned exec {/imagemask cvx /undefined signalerror} if
   0 //sampled exec
 } bind def
 % width height bits matrix source... multiple components -
