@@ -441,6 +441,9 @@ TEST_F(PostScriptFill, ImagesComeInBandsAndTheirClaimsAreChecked) {
         {"2^24 samples from two bytes",
          "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 100 0] /Function << /FunctionType 0 /Domain [0 1]"
          " /Range [0 1] /Size [16777216] /BitsPerSample 8 /DataSource <00ff> >> >> shfill"},
+        {"a mask drawn through a pattern",
+         "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 4 4] /XStep 4 /YStep 4 /PaintProc {pop 0 0 2 2"
+         " rectfill} >> matrix makepattern setpattern 8 8 true [8 0 0 8 0 0] <ff00ff00ff00ff00> imagemask"},
         {"a user's file as its data", nullptr},
     };
     const std::string secret = Utf8Encode(folder.Add(u"secret", BytesOf(std::string(10000, 'x'))));
