@@ -8,6 +8,7 @@
 //     @I samples width height interpolate mask a b c d e f       an image, and the matrix that places it
 //     @B bytes                                     that many bytes of its next rows follow the line
 //     @J                                           the image is whole
+//     @A n x0 y0 x1 y1 colour colour               an axial blend between two colours of n components
 //
 // An image is drawn by the interpreter itself, a band of rows at a time, into a raster of the image's own grid, and
 // the rows of that raster are printed: so every kind of source, sample depth, decoding and colour space comes out as
@@ -329,8 +330,36 @@ constexpr std::string_view kProlog = R"(
     [exch /shfill cvx] cvx
   } {pop false} ifelse } ifelse
 } bind def
+% An axial shading, extended both ways, of one linear blend between two colours of a device space, is a fountain:
+% it is printed as its two points on the page and its two colours.  shading - bool
+/fountain {
+  8 dict begin
+  /@s exch def /@f @s /Function get def
+  /@ok @s /ShadingType get 2 eq @s /BBox known not and
+    @s /Extend known {@s /Extend get aload pop and} {false} ifelse and
+    @s /Domain known {@s /Domain get aload pop 1 eq exch 0 eq and} {true} ifelse and
+    @s /ColorSpace get dup /DeviceGray eq 1 index /DeviceRGB eq or exch /DeviceCMYK eq or and
+    @f type /dicttype eq and def
+  @ok {
+    /@ok @f /FunctionType get 2 eq @f /N get 1 eq and @f /Domain get aload pop 1 eq exch 0 eq and and def
+  } if
+  @ok {
+    /@c0 @f /C0 known {@f /C0 get} {[0]} ifelse def
+    /@c1 @f /C1 known {@f /C1 get} {[1]} ifelse def
+    /@ok @c0 length @c1 length eq def
+  } if
+  @ok {
+    @s /Coords get aload pop 4 2 roll transform //toDocument transform 4 2 roll transform //toDocument transform
+    4 array astore
+    (\n@A ) print @c0 length //digits cvs print
+    {//exact exec} forall @c0 {//exact exec} forall @c1 {//exact exec} forall (\n) print
+  } if
+  @ok end
+} bind def
 /shfill {
-  //checkShading exec dup [exch /shfill cvx] cvx false false 4 -1 roll //blackShading exec //rasterize exec
+  //checkShading exec dup //fountain exec {pop} {
+    dup [exch /shfill cvx] cvx false false 4 -1 roll //blackShading exec //rasterize exec
+  } ifelse
 } bind def
 % The outline of one glyph at the current point, which moves on by its width.  code -
 /glyph {
@@ -441,6 +470,8 @@ private:
     uint8_t Level(double full) { return Round<uint8_t>(std::clamp(Number(), 0.0, 1.0) * full); }
     int Style() { return std::clamp(Round(Number()), 0, 2); }
     void ReadColor(char tag);
+    std::optional<CLR_COLORSPEC> ColorOf(int components);
+    bool ReadAxial();
     void ReadCubic();
     VekCrv::Polycurve TakePath(bool close);
     bool AddMark(std::optional<Pen> pen, bool evenOdd);
@@ -536,6 +567,7 @@ bool RecordReader::Apply(char tag) {
         case 'Q': GRestore(); return true;
         case 'V': Restore(Round(Number())); return true;
         case 'I': return BeginImage();
+        case 'A': return ReadAxial();
         case 'B': return BeginBand();
         case 'J': {
             const bool whole = m_image && m_rowsDone == m_image->height;
@@ -547,16 +579,38 @@ bool RecordReader::Apply(char tag) {
 }
 
 void RecordReader::ReadColor(char tag) {
+    m_color = *ColorOf(tag == 'g' ? 1 : tag == 'r' ? 3 : 4);
+}
+
+// Grey, RGB or CMYK, read from as many numbers from 0 to 1; nothing for another count.
+std::optional<CLR_COLORSPEC> RecordReader::ColorOf(int components) {
     constexpr double kFullLight = 255;
     constexpr double kFullInk = 100;
-    const double full = tag == 'k' ? kFullInk : kFullLight;
-    const uint8_t levels[] = {Level(full), Level(full), Level(full), Level(full)};
-    if (tag == 'g')
-        m_color = CLR_COLORSPEC::MakeGRAY(levels[0]);
-    else if (tag == 'r')
-        m_color = CLR_COLORSPEC::MakeRGB(levels[0], levels[1], levels[2]);
-    else
-        m_color = CLR_COLORSPEC::MakeCMYK(levels[0], levels[1], levels[2], levels[3]);
+    const double full = components == 4 ? kFullInk : kFullLight;
+    uint8_t levels[4]{};
+    for (int i = 0; i < std::clamp(components, 0, 4); ++i)
+        levels[i] = Level(full);
+    switch (components) {
+        case 1: return CLR_COLORSPEC::MakeGRAY(levels[0]);
+        case 3: return CLR_COLORSPEC::MakeRGB(levels[0], levels[1], levels[2]);
+        case 4: return CLR_COLORSPEC::MakeCMYK(levels[0], levels[1], levels[2], levels[3]);
+        default: return std::nullopt;
+    }
+}
+
+bool RecordReader::ReadAxial() {
+    const int components = Round(Number());
+    Axial axial;
+    axial.from = {Number(), Number()};
+    axial.to = {Number(), Number()};
+    const std::optional<CLR_COLORSPEC> start = ColorOf(components);
+    const std::optional<CLR_COLORSPEC> end = ColorOf(components);
+    if (!start || !end || m_image)
+        return false;
+    axial.start = *start;
+    axial.end = *end;
+    axial.clip = m_clip;
+    return m_sink.DrawAxial(axial, m_clips);
 }
 
 void RecordReader::ReadCubic() {

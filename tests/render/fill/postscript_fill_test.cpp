@@ -66,10 +66,15 @@ struct CollectedPage : ps::PageSink {
         return true;
     }
     bool EndImage() override { return true; }
+    bool DrawAxial(const ps::Axial& axial, std::span<const ps::Clip>) override {
+        axials.push_back(axial);
+        return true;
+    }
 
     std::vector<ps::Clip> clips;
     std::vector<ps::Mark> marks;
     std::vector<Picture> images;
+    std::vector<ps::Axial> axials;
 };
 
 std::span<const uint8_t> BytesOf(std::string_view text) {
@@ -391,6 +396,26 @@ TEST_F(PostScriptFill, ImagesArriveAsImages) {
     EXPECT_NEAR(seen.covered.right, kInchBox.right, kRounding);
     EXPECT_NEAR(seen.covered.bottom, kInchBox.bottom, kRounding);
     EXPECT_NEAR(seen.covered.top, kInchBox.top, kRounding);
+}
+
+// An axial blend of two colours is the port's own fountain; another shading comes as pixels.
+TEST_F(PostScriptFill, ExactShadingsArriveAsFountains) {
+    Start(TestProcedures());
+    for (const auto& [key, fountains] : {std::pair{u"F/AxialShading", 1}, std::pair{u"F/RadialShading", 0}}) {
+        const TOV_PSFILL fill = WithDefaults(key);
+        RecordingBackEnd port;
+        ASSERT_EQ(LoadPostScriptFillInterpreter(&port, &fill, &kInchBox), 1);
+        const std::vector<RecordedMessage> shapes = port.log->Only(UDIMSG_POLYCURVE);
+        EXPECT_EQ(static_cast<int>(shapes.size()), fountains);
+        EXPECT_THAT(port.log->Only(UDIMSG_IMAGE), SizeIs(1 - fountains));
+        if (shapes.empty())
+            continue;
+        ASSERT_TRUE(shapes[0].fill);
+        EXPECT_EQ(shapes[0].fill->GetType(), TovFillType::Fountain);
+        const TOV_FOUNTAINFILL& fountain = shapes[0].fill->GetFountain();
+        EXPECT_EQ(fountain.GetFirstColor().color, CLR_COLORSPEC::MakeRGB(255, 51, 0));
+        EXPECT_EQ(fountain.GetLastColor().color, CLR_COLORSPEC::MakeRGB(0, 51, 255));
+    }
 }
 
 // Children of this process that are still there, ended or not.

@@ -15,6 +15,7 @@
 #include "vekplatform/curve/polycurve.h"
 #include "vekplatform/export.h"
 #include "vekplatform/math/matrix.h"
+#include "vekplatform/math/vector.h"
 
 namespace vek::postscript {
 
@@ -66,6 +67,15 @@ struct Image {
     size_t MaskRowBytes() const { return masked ? (static_cast<size_t>(width) + 7) / 8 : 0; }
 };
 
+/// A blend from one colour to another along a line, the colours going on beyond its ends.
+struct Axial {
+    TamMath::Vector2d from;
+    TamMath::Vector2d to;
+    CLR_COLORSPEC start;
+    CLR_COLORSPEC end;
+    int clip = kUnclipped;
+};
+
 /// Coordinates are document units from the left-bottom corner of the page. Text has become paths.
 /// Each call answers false to stop the page, which then fails.
 class PageSink {
@@ -79,6 +89,8 @@ public:
                          std::span<const uint8_t> mask) = 0;
     /// Every row has come.
     virtual bool EndImage() = 0;
+    /// Paints the whole clip.
+    virtual bool DrawAxial(const Axial& axial, std::span<const Clip> clips) = 0;
 };
 
 struct Limits {
@@ -86,7 +98,8 @@ struct Limits {
     size_t outputBytes = size_t{256} << 20;
 };
 
-/// What the interpreter turns into pixels itself (shadings and pattern colours), and how finely.
+/// What the interpreter turns into pixels itself (shadings and pattern colours, but for axial blends of two colours),
+/// and how finely.
 struct Raster {
     double dotsPerInch = 300;
     tagRECT area{};  ///< What can be seen, in document units from the left-bottom corner of the page.

@@ -10,11 +10,13 @@
 #include "render/fill/postscript/fill_page.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/fill/fountain_geometry.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/port/drawing_calls.h"
 #include "vekgfx/port/region.h"
+#include "vekplatform/curve/shapes.h"
 #include "vekplatform/host/locks.h"
 #include "vekplatform/math/rect.h"
 #include "vekplatform/postscript/interpreter.h"
@@ -170,7 +172,8 @@ private:
 // Sends what the page paints, and keeps the port's clips and fill mode in step with it.
 class PageSender final : public ps::PageSink {
 public:
-    PageSender(IUDI& port, double dotsPerInch) : m_port(port), m_dotsPerInch(dotsPerInch) {}
+    PageSender(IUDI& port, const tagRECT& box, double dotsPerInch)
+        : m_port(port), m_box(box), m_dotsPerInch(dotsPerInch) {}
     PageSender(const PageSender&) = delete;
     PageSender& operator=(const PageSender&) = delete;
     ~PageSender() override { PopClipsDownTo(0); }
@@ -198,6 +201,30 @@ public:
         const UDI_RC result = m_image->Draw(m_port, kIntoDocument);
         m_image.reset();
         return !IsFailure(result);
+    }
+
+    // The blend fills the box of the whole fill, under the page's clips.
+    bool DrawAxial(const ps::Axial& axial, std::span<const ps::Clip> clips) override {
+        Start();
+        if (!SelectClip(axial.clip, clips))
+            return false;
+        const TamMath::Vector2d move = kIntoDocument.Origin();
+        const TamMath::Bounds bounds{static_cast<double>(m_box.left), static_cast<double>(m_box.top),
+                                     static_cast<double>(m_box.right), static_cast<double>(m_box.bottom)};
+        TOV_FILL fill;
+        fill.SetType(TovFillType::Fountain);
+        TOV_FOUNTAINFILL& fountain = fill.GetFountain();
+        fountain.SetType(ClrFountainFillType::Linear);
+        fountain.GetColors().Append(axial.start, 0);
+        fountain.GetColors().Append(axial.end, CLR_FOUNTCOLOR::kEndPosition);
+        if (!SetLinearFillParams(fountain, axial.from + move, axial.to + move, {}, bounds, MATRIX()))
+            return false;
+        SelectRule(false);
+        const TOV_OUTLINE none;
+        DISPATTRIB bundle(&fill, &none);
+        const VekCrv::RectanglePath rectangle = VekCrv::BuildRectangle(m_box);
+        tagRECT box = m_box;
+        return !IsFailure(Send(m_port, UDI_POLYCURVE(&bundle, rectangle, &box, &box)));
     }
 
 private:
@@ -253,6 +280,7 @@ private:
     }
 
     IUDI& m_port;
+    tagRECT m_box;
     double m_dotsPerInch;
     UDIFILLMODE m_mode = kFillModeWinding;
     std::optional<ScopedFillMode> m_modeOfCaller;
@@ -269,7 +297,7 @@ int LoadPostScriptFillInterpreter(IUDI* port, const TOV_PSFILL* fill, const tagR
     return VekGfx::GuardedOr(0, [&] {
         const tagRECT upward = TamMath::Upward(*box);
         const vek::postscript::Raster raster = VekGfx::RasterFor(*port, upward);
-        VekGfx::PageSender sender(*port, raster.dotsPerInch);
+        VekGfx::PageSender sender(*port, upward, raster.dotsPerInch);
         return VekGfx::InterpretFill(*fill, upward, raster, sender);
     });
 }
