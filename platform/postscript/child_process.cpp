@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "vekplatform/host/scope_exit.h"
@@ -72,10 +73,10 @@ std::optional<pid_t> Spawn(std::span<const char* const> arguments, std::span<con
     return started ? std::optional(child) : std::nullopt;
 }
 
-std::optional<std::string> ReadToEnd(const Descriptor& source, size_t maxBytes, Clock::time_point deadline) {
-    std::string text;
+// Hands the output on as it comes; false when it passes the limits, fails, or is refused.
+bool ReadToEnd(const Descriptor& source, size_t maxBytes, Clock::time_point deadline, const OutputSink& consume) {
     std::array<char, 1 << 16> chunk;
-    while (text.size() <= maxBytes) {
+    for (size_t total = 0; total <= maxBytes;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         pollfd watch{source.get(), POLLIN, 0};
         const int ready = left > 0 ? poll(&watch, 1, static_cast<int>(left)) : 0;
@@ -83,13 +84,16 @@ std::optional<std::string> ReadToEnd(const Descriptor& source, size_t maxBytes, 
             break;
         const ssize_t count = ready > 0 ? read(source.get(), chunk.data(), chunk.size()) : -1;
         if (count == 0)
-            return text;
-        if (count > 0)
-            text.append(chunk.data(), static_cast<size_t>(count));
-        else if (errno != EINTR)
+            return true;
+        if (count > 0) {
+            total += static_cast<size_t>(count);
+            if (total > maxBytes || !consume(std::string_view(chunk.data(), static_cast<size_t>(count))))
+                break;
+        } else if (errno != EINTR) {
             break;
+        }
     }
-    return std::nullopt;
+    return false;
 }
 
 enum class Ending { Succeeded, Failed, StillRunning };
@@ -114,27 +118,27 @@ void Stop(pid_t child) {
 
 }  // namespace
 
-std::optional<std::string> RunFilter(std::span<const char* const> arguments, std::span<const char* const> environment,
-                                     std::string_view input, const Limits& limits) {
+bool RunFilter(std::span<const char* const> arguments, std::span<const char* const> environment, std::string_view input,
+               const Limits& limits, const OutputSink& consume) {
     const Descriptor inputFile(memfd_create("input", MFD_CLOEXEC));
     std::array<int, 2> ends{};
     if (!Store(inputFile, input) || pipe2(ends.data(), O_CLOEXEC) != 0)
-        return std::nullopt;
+        return false;
     const Descriptor reading(ends[0]);
     Descriptor writing(ends[1]);
 
     const std::optional<pid_t> child = Spawn(arguments, environment, inputFile, writing);
     if (!child)
-        return std::nullopt;
+        return false;
     ScopeExit stop([&] { Stop(*child); });
     writing.Close();
 
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limits.milliseconds);
-    std::optional<std::string> output = ReadToEnd(reading, limits.outputBytes, deadline);
-    const Ending ending = output ? AwaitEnd(*child, deadline) : Ending::StillRunning;
+    const bool read = ReadToEnd(reading, limits.outputBytes, deadline, consume);
+    const Ending ending = read ? AwaitEnd(*child, deadline) : Ending::StillRunning;
     if (ending != Ending::StillRunning)
         stop.dismiss();
-    return ending == Ending::Succeeded ? std::move(output) : std::nullopt;
+    return ending == Ending::Succeeded;
 }
 
 }  // namespace vek::postscript

@@ -1,7 +1,7 @@
 // Running another program as a filter.
 #pragma once
 
-#include <optional>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,8 +11,10 @@
 namespace vek::postscript {
 
 /// Starts `arguments[0]` from the search path, without a shell and with just these variables, and gives it `input`.
-/// Answers what it printed; nothing unless it ends by itself, with success and within the limits.
-std::optional<std::string> RunFilter(std::span<const char* const> arguments, std::span<const char* const> environment,
-                                     std::string_view input, const Limits& limits);
+/// Hands what it prints to `consume` as it comes, and stops it when `consume` answers false. True when it ends by
+/// itself, with success and within the limits.
+using OutputSink = std::function<bool(std::string_view)>;
+bool RunFilter(std::span<const char* const> arguments, std::span<const char* const> environment, std::string_view input,
+               const Limits& limits, const OutputSink& consume);
 
 }  // namespace vek::postscript

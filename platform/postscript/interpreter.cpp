@@ -5,8 +5,19 @@
 //     @f  @e  @s width cap join miter              fill it, by either rule, or stroke it
 //     @w  @x  @i                                   clip to it, by either rule; drop all clips
 //     @q  @Q  @v level  @V level                   gsave, grestore, save, restore
+//     @I samples width height interpolate mask a b c d e f       an image, and the matrix that places it
+//     @B bytes                                     that many bytes of its next rows follow the line
+//     @J                                           the image is whole
+//     @A n x0 y0 x1 y1 colour colour               an axial blend between two colours of n components
 //
-// The page can print too, so the records are read as untrusted text.
+// An image is drawn by the interpreter itself, a band of rows at a time, into a raster of the image's own grid, and
+// the rows of that raster are printed: so every kind of source, sample depth, decoding and colour space comes out as
+// grey, RGB or a stencil. Shadings and pattern colours are drawn the same way at the page's resolution. Which pixels
+// they painted follows either from a second picture over black, where the pixels that differ are those that were not
+// painted (mask 1), or, for a shading of a function, from a one-bit picture of the same shading in black (mask 2).
+//
+// The page can print too, so the records are read as untrusted text, and no claimed size is believed before the
+// bytes for it have come.
 #include "vekplatform/postscript/interpreter.h"
 
 #include <algorithm>
@@ -19,29 +30,57 @@
 namespace vek::postscript {
 namespace {
 
-// The device draws nothing; its resolution sets the precision of paths. -K limits the memory, in kilobytes.
-constexpr const char* kArguments[] = {"gs",    "-q",    "-dSAFER",  "-dBATCH", "-dNOPAUSE", "-sDEVICE=nullpage",
-                                      "-r720", "-g8x8", "-K524288", "-"};
+// The device draws nothing; its resolution sets the precision of paths, and its size, a letter page, that of the
+// clip that a page starts with. -K limits the memory, in kilobytes.
+constexpr const char* kArguments[] = {"gs",    "-q",          "-dSAFER",  "-dBATCH", "-dNOPAUSE", "-sDEVICE=nullpage",
+                                      "-r720", "-g6120x7920", "-K524288", "-"};
+
+// The rows of an image travel in bands of about this size.
+constexpr size_t kBandBytes = size_t{1} << 20;
+// A record's line is never longer than this.
+constexpr size_t kLongestLine = size_t{1} << 16;
+// A band is never larger than this: the one the child sends for a row of the widest image it may draw.
+constexpr size_t kMaxBandBytes = size_t{64} << 20;
 // Even a safe interpreter may use its temporary folder, where other programs keep the user's files. It gets none.
 constexpr const char* kEnvironment[] = {"TMPDIR=/dev/null"};
 
 constexpr std::string_view kProlog = R"(
-32 dict begin
 /digits 32 string def
 /units 72 254000 div dup matrix scale matrix defaultmatrix matrix concatmatrix def
+/toDocument //units matrix invertmatrix def
+/realFill /fill load def
+/realEofill /eofill load def
+/realStroke /stroke load def
+/realImage /image load def
+/realImagemask /imagemask load def
+/imageOperators [/image load /imagemask load] def
+/realShfill /shfill load def
+/realMakepattern /makepattern load def
+/patterns 16 dict def
+% The operators themselves, for what runs inside a picture of its own.
+/plain 48 dict def
+/min {2 copy gt {exch} if pop} bind def
+/max {2 copy lt {exch} if pop} bind def
 % numbers count (tag) record -
 /record {print -1 1 {-1 roll ( ) print //digits cvs print} for (\n) print} bind def
 % Reals print with six digits, too few for coordinates.
 /points {print -1 1 {-1 roll ( ) print round cvi //digits cvs print} for (\n) print} bind def
+% x -> -, as " x" with six decimals
+/exact {
+  ( ) print dup 0 lt {(-) print neg} if 2e9 //min exec
+  dup floor exch 1 index sub 1e6 mul round cvi
+  dup 1000000 ge {pop 1 add 0} if
+  exch cvi //digits cvs print (.) print 1000000 add //digits cvs 1 6 getinterval print
+} bind def
 /tell {0 exch //record exec} bind def
 /path {
   gsave //units setmatrix
   {2 (\n@m) //points exec} {2 (@l) //points exec} {6 (@c) //points exec} {(@h) //tell exec} pathforall
   grestore
 } bind def
+/patterned {currentcolorspace 0 get /Pattern eq} bind def
 /color {
   currentcolorspace 0 get
-  dup /Pattern eq {unsupported} if
   dup /DeviceGray eq {pop currentgray 1 (@g)} {
     /DeviceCMYK eq {currentcmykcolor 4 (@k)} {currentrgbcolor 3 (@r)} ifelse
   } ifelse //record exec
@@ -54,11 +93,95 @@ constexpr std::string_view kProlog = R"(
   dup mul exch dup mul add 3 1 roll dup mul exch dup mul add
   2 copy sub abs 3 1 roll add 1e-4 mul 3 1 roll add ge
 } bind def
+/header {
+  (\n@I) print {( ) print //digits cvs print} forall {//exact exec} forall (\n) print
+} bind def
+/band {(\n@B ) print dup //digits cvs print (\n) print} bind def
+% The pixels of a device. device firstRow rowCount rowBytes -
+/scanlines {
+  string 3 1 roll 1 index add 1 sub 1 exch {3 copy exch copyscanlines print pop} for pop pop
+} bind def
+/pathBox {gsave //units setmatrix pathbbox grestore} bind def
+% Paints what `op` paints as an image at the device's resolution over the area that it may reach. Which pixels it
+% paints comes from `coverage` when that is a procedure, which paints them black; otherwise from a second picture over
+% black, the pixels that differ being those that were not painted.  op usesPath area(proc or false) coverage -
+/rasterize {
+  28 dict begin
+  /@coverage exch def /@area exch def /@usesPath exch def /@op exch def
+  /@onPage matrix currentmatrix //toDocument matrix concatmatrix def
+  /@box [gsave clippath //units setmatrix pathbbox grestore] def
+  /@narrow {
+    aload pop 4 array astore /@more exch def
+    [@box 0 get @more 0 get //max exec @box 1 get @more 1 get //max exec
+     @box 2 get @more 2 get //min exec @box 3 get @more 3 get //min exec] /@box exch def
+  } bind def
+  //vekArea @narrow
+  /@area load type /booleantype ne {[/@area load stopped {0 0 0 0} if] @narrow} if
+  gsave clippath //units setmatrix {false upath} stopped {[]} if /@clipPath exch def grestore
+  @usesPath {gsave //units setmatrix {false upath} stopped {[]} if grestore} {[]} ifelse /@pagePath exch def
+  //patterned exec {[currentcolor] dup length 1 sub get //patterns exch get aload pop /@cellMatrix exch def /@cell exch def} if
+  % Pixels are counted from the corner of the area, as those of the port are.
+  /@x //vekArea 0 get def /@y //vekArea 1 get def
+  @box aload pop
+  @y sub //vekDotsPerUnit mul ceiling cvi /@top exch def @x sub //vekDotsPerUnit mul ceiling cvi /@right exch def
+  @y sub //vekDotsPerUnit mul floor cvi /@bottom exch def @x sub //vekDotsPerUnit mul floor cvi /@left exch def
+  /@width @right @left sub def /@height @top @bottom sub def
+  /@covers /@coverage load type /booleantype ne def
+  /@whole /@coverage load true eq def
+  /@maskBytes @whole {0} {@covers {@width 7 add 8 idiv} {@width 3 mul} ifelse} ifelse def
+  % device background op -
+  /@pass {
+    /@paint exch def
+    gsave exch setdevice
+    gsave setgray 0 0 @width @rows rectfill grestore
+    @toBand setmatrix newpath /@clipPath load length 0 gt {/@clipPath load uappend clip} if newpath
+    //patterned exec {
+      [currentcolor] dup dup length 1 sub @cell @cellMatrix //plain begin //realMakepattern exec end put aload pop
+      setcolor
+    } if
+    /@pagePath load length 0 gt {/@pagePath load uappend} if
+    @onPage @toBand matrix concatmatrix setmatrix
+    /@paint load currentdict end //plain begin exch exec end begin
+    grestore
+  } bind def
+  @width 0 gt @height 0 gt and {
+    @width 3 mul @maskBytes add @height mul //vekMaxBytes gt {/rasterize cvx /limitcheck signalerror} if
+    /@rows //vekBandBytes @width 3 mul @maskBytes add idiv 1 //max exec @height //min exec def
+    /@pixels matrix @width @rows null makeimagedevice def
+    /@mask @whole {null} {matrix @width @rows @covers {<ff00>} {null} ifelse makeimagedevice} ifelse def
+    [1 //vekDotsPerUnit div 0 0 1 //vekDotsPerUnit div @left //vekDotsPerUnit div @x add
+     @bottom //vekDotsPerUnit div @y add]
+    [3 @width @height 0 @whole {0} {@covers {2} {1} ifelse} ifelse] //header exec
+    0 @rows @height 1 sub {
+      /@first exch def
+      /@span @rows @height @first sub //min exec def
+      /@toBand [//vekDotsPerUnit 0 0 //vekDotsPerUnit @x //vekDotsPerUnit mul @left add neg
+                @y //vekDotsPerUnit mul @bottom add @first add neg] def
+      @pixels 1 /@op load @pass
+      @whole not {@mask @covers {1 /@coverage load} {0 /@op load} ifelse @pass} if
+      @span @width 3 mul @maskBytes add mul //band exec pop
+      @pixels 0 @span @width 3 mul //scanlines exec
+      @whole not {@mask 0 @span @maskBytes //scanlines exec} if
+    } for
+    (\n@J\n) print
+  } if
+  end
+} bind def
+/paintFill {
+  //patterned exec {{//realFill exec} true //pathBox false //rasterize exec newpath} {0 (@f) //paint exec} ifelse
+} bind def
+/paintEofill {
+  //patterned exec {{//realEofill exec} true //pathBox false //rasterize exec newpath} {0 (@e) //paint exec} ifelse
+} bind def
 /pen {
-  currentdash pop length 0 eq //roundPen exec and {
-    currentlinewidth 0 dtransform //units idtransform dup mul exch dup mul add sqrt
-    currentlinecap currentlinejoin currentmiterlimit 4 (@s)
-  } {strokepath 0 (@f)} ifelse //paint exec
+  //patterned exec {
+    {//realStroke exec} true {gsave strokepath //units setmatrix pathbbox grestore} false //rasterize exec newpath
+  } {
+    currentdash pop length 0 eq //roundPen exec and {
+      currentlinewidth 0 dtransform //units idtransform dup mul exch dup mul add sqrt
+      currentlinecap currentlinejoin currentmiterlimit 4 (@s)
+    } {strokepath 0 (@f)} ifelse //paint exec
+  } ifelse
 } bind def
 /rectangle {4 2 roll moveto 1 index 0 rlineto 0 exch rlineto neg 0 rlineto closepath} bind def
 /rectangles {
@@ -66,44 +189,273 @@ constexpr std::string_view kProlog = R"(
     0 4 2 index length 4 sub {1 index exch 4 getinterval aload pop //rectangle exec} for pop
   } {//rectangle exec} ifelse
 } bind def
+/grays 256 string def 0 1 255 {//grays exch dup put} for
+% A procedure that answers the source's data one row at a time, and fails when the data end first.  source bytes - proc
+/rowReader {
+  8 dict begin
+  /@row exch string def /@source exch def /@buffer () def
+  /@more /@source load type /stringtype eq {{/@source load}} {{/@source load currentdict end exch exec exch begin}} ifelse def
+  currentdict
+  /@source load type /filetype eq {
+    {/@source load @row readstring not {/image cvx /rangecheck signalerror} if}
+  } {
+    {
+      0 {
+        dup @row length ge {exit} if
+        @buffer length 0 eq {/@buffer @more def @buffer length 0 eq {/image cvx /rangecheck signalerror} if} if
+        @buffer length @row length 2 index sub //min exec
+        @row 2 index @buffer 0 4 index getinterval putinterval
+        /@buffer @buffer 2 index @buffer length 1 index sub getinterval def add
+      } loop pop @row
+    }
+  } ifelse
+  end
+  [3 1 roll /begin cvx exch /exec cvx /end cvx] cvx
+} bind def
+% Draws an image of type 1 row band by row band in a device of its own size, and prints its pixels.
+% dictionary samples(0 stencil, 1 gray, 3 RGB) -
+/sampled {
+  20 dict begin
+  /@samples exch def /@image exch dup length dict copy def
+  @image /ImageType get 1 ne {/image cvx /rangecheck signalerror} if
+  /@width @image /Width get cvi def /@height @image /Height get cvi def
+  /@bits @image /BitsPerComponent get cvi def
+  /@components @samples 0 eq {1} {@image /Decode get length 2 idiv} ifelse def
+  /@multiple @image /MultipleDataSources 2 copy known {get} {pop pop false} ifelse def
+  @width 0 le @height 0 le or {/image cvx /rangecheck signalerror} if
+  @width @height mul @samples 0 eq {8 div} {@samples mul} ifelse //vekMaxBytes gt {/image cvx /limitcheck signalerror} if
+  @width @bits mul @multiple not {@components mul} if 8 div ceiling cvi /@rowBytes exch def
+  /@pixelBytes @samples 0 eq {@width 7 add 8 idiv} {@width @samples mul} ifelse def
+  /@toPage @image /ImageMatrix get matrix invertmatrix matrix currentmatrix matrix concatmatrix
+    //toDocument matrix concatmatrix def
+  /@interpolate @image /Interpolate 2 copy known {get} {pop pop false} ifelse {1} {0} ifelse def
+  @image /DataSource 2 copy get
+    @multiple {[exch {@rowBytes //rowReader exec} forall]} {@rowBytes //rowReader exec} ifelse put
+  /@rows //vekBandBytes @pixelBytes idiv 1 //max exec @height //min exec def
+  /@device matrix @width @rows @samples 0 eq {<ff00>} {@samples 1 eq {//grays} {null} ifelse} ifelse
+    makeimagedevice def
+  @samples 0 eq {//color exec} if
+  @toPage [@samples @width @height @interpolate 0] //header exec
+  0 @rows @height 1 sub {
+    /@first exch def
+    /@span @rows @height @first sub //min exec def
+    @image /Height @span put @image /ImageMatrix [1 0 0 1 0 0] put
+    gsave @device setdevice erasepage
+    @samples 0 eq {0 setgray} if
+    @image //imageOperators @samples 0 eq {1} {0} ifelse get currentdict end 3 1 roll exec begin
+    grestore
+    @span @pixelBytes mul //band exec pop
+    @device 0 @span @pixelBytes //scanlines exec
+  } for
+  (\n@J\n) print
+  end
+} bind def
+% width height bits matrix source -
+/image {
+  dup type /dicttype eq {
+    currentcolorspace 0 get /DeviceGray eq {1} {3} ifelse //sampled exec
+  } {
+    8 dict begin
+    /DataSource exch def /ImageMatrix exch def /BitsPerComponent exch def /Height exch def /Width exch def
+    /ImageType 1 def /Decode [0 1] def
+    currentdict end
+    gsave /DeviceGray setcolorspace 1 //sampled exec grestore
+  } ifelse
+} bind def
+% width height polarity matrix source -
+/imagemask {
+  dup type /dicttype ne {
+    8 dict begin
+    /DataSource exch def /ImageMatrix exch def {[1 0]} {[0 1]} ifelse /Decode exch def /Height exch def
+    /Width exch def /ImageType 1 def /BitsPerComponent 1 def
+    currentdict end
+  } if
+  % A mask's data can be read once only, so it cannot be drawn again through a pattern.
+  //patterned exec {/imagemask cvx /undefined signalerror} if
+  0 //sampled exec
+} bind def
+% width height bits matrix source... multiple components -
+/colorimage {
+  8 dict begin
+  /@components exch def /MultipleDataSources exch def
+  MultipleDataSources {@components array astore} if /DataSource exch def
+  /ImageMatrix exch def /BitsPerComponent exch def /Height exch def /Width exch def /ImageType 1 def
+  /Decode [@components {0 1} repeat] def
+  [/DeviceGray 0 /DeviceRGB /DeviceCMYK] @components 1 sub get @components 1 eq {1} {3} ifelse
+  currentdict end
+  gsave 3 -1 roll setcolorspace exch //sampled exec grestore
+} bind def
+% A sampled function must hold the samples that its size claims, which must fit the limit, before any is made.
+/functionChecks 1 dict def
+//functionChecks /check {
+  dup type /arraytype eq {{//functionChecks /check get exec} forall} {
+    dup /FunctionType get dup 0 eq {
+      pop 1 1 index /Size get {mul} forall 1 index /Range get length 2 idiv mul 1 index /BitsPerSample get mul
+      8 div ceiling dup //vekMaxBytes gt {/shfill cvx /limitcheck signalerror} if
+      1 index /DataSource get dup type /stringtype eq {length gt {/shfill cvx /rangecheck signalerror} if} {pop pop} ifelse
+      pop
+    } {3 eq {/Functions get //functionChecks /check get exec} {pop} ifelse} ifelse
+  } ifelse
+} bind put
+/checkShading {dup /Function known {dup /Function get //functionChecks /check get exec} if} bind def
+/makepattern {
+  1 index /PatternType get 2 eq {1 index /Shading get //checkShading exec pop} if
+  2 copy //plain begin //realMakepattern exec end 3 1 roll
+  matrix currentmatrix matrix concatmatrix //toDocument matrix concatmatrix
+  2 array astore //patterns 2 index 3 -1 roll put
+} bind def
+% Whether an axial or radial shading paints all that the clip leaves, extended on both sides or from a circle that
+% the other holds.  shading - bool
+/wholeShading {
+  6 dict begin
+  dup /BBox known {pop false} {
+    dup /Extend 2 copy known {get aload pop} {pop pop false false} ifelse /@after exch def /@before exch def
+    dup /ShadingType get 2 eq {pop @before @after and} {
+      /Coords get aload pop /@r1 exch def 2 array astore /@c1 exch def /@r0 exch def 2 array astore /@c0 exch def
+      /@d @c0 aload pop @c1 aload pop 3 -1 roll sub dup mul 3 1 roll sub dup mul add sqrt def
+      @d @r0 add @r1 le @after and @before @r0 0 eq or and
+      @d @r1 add @r0 le @before and @after @r1 0 eq or and or
+    } ifelse
+  } ifelse
+  end
+} bind def
+% What a shading paints, and where: all of the clip (true), as the same shading of black paints (a procedure), or
+% as a second picture shows (false).  shading - coverage
+/blackShading {
+  dup /ShadingType get dup 2 eq exch 3 eq or 1 index //wholeShading exec and {pop true} {
+  dup /ShadingType get dup 2 eq exch 3 eq or 1 index /Function known and {
+    dup length dict copy dup /ColorSpace /DeviceGray put dup /Background undef
+    dup /Function <</FunctionType 2 /Domain 5 index /Domain 2 copy known {get} {pop pop [0 1]} ifelse
+      /C0 [0] /C1 [0] /N 1>> put
+    [exch /shfill cvx] cvx
+  } {pop false} ifelse } ifelse
+} bind def
+% An axial shading, extended both ways, of one linear blend between two colours of a device space, is a fountain:
+% it is printed as its two points on the page and its two colours.  shading - bool
+/fountain {
+  8 dict begin
+  /@s exch def /@f @s /Function get def
+  /@ok @s /ShadingType get 2 eq @s /BBox known not and
+    @s /Extend known {@s /Extend get aload pop and} {false} ifelse and
+    @s /Domain known {@s /Domain get aload pop 1 eq exch 0 eq and} {true} ifelse and
+    @s /ColorSpace get dup /DeviceGray eq 1 index /DeviceRGB eq or exch /DeviceCMYK eq or and
+    @f type /dicttype eq and def
+  @ok {
+    /@ok @f /FunctionType get 2 eq @f /N get 1 eq and @f /Domain get aload pop 1 eq exch 0 eq and and def
+  } if
+  @ok {
+    /@c0 @f /C0 known {@f /C0 get} {[0]} ifelse def
+    /@c1 @f /C1 known {@f /C1 get} {[1]} ifelse def
+    /@ok @c0 length @c1 length eq def
+  } if
+  @ok {
+    @s /Coords get aload pop 4 2 roll transform //toDocument transform 4 2 roll transform //toDocument transform
+    4 array astore
+    (\n@A ) print @c0 length //digits cvs print
+    {//exact exec} forall @c0 {//exact exec} forall @c1 {//exact exec} forall (\n) print
+  } if
+  @ok end
+} bind def
+/shfill {
+  //checkShading exec dup //fountain exec {pop} {
+    dup [exch /shfill cvx] cvx false false 4 -1 roll //blackShading exec //rasterize exec
+  } ifelse
+} bind def
+% The outline of one glyph at the current point, which moves on by its width.  code -
+/glyph {
+  1 string dup 0 4 -1 roll put currentpoint newpath moveto true charpath currentpoint //paintFill exec moveto
+} bind def
 % (text) extraX extraY code everyX everyY glyphs -
 /glyphs {
   6 array astore gsave
   dup 0 get {
-    dup 1 string dup 0 4 -1 roll put currentpoint newpath moveto true charpath currentpoint
-    0 (@f) //paint exec moveto
+    dup //glyph exec
     1 index 3 get eq {dup 1 2 getinterval aload pop rmoveto} if
     dup 4 2 getinterval aload pop rmoveto
   } forall pop currentpoint grestore moveto
 } bind def
+% (text) numbers mode(0 x, 1 y, 2 x and y) -
+/advances {
+  4 dict begin /@mode exch def /@numbers exch def /@at 0 def
+  {
+    currentpoint 3 -1 roll //glyph exec moveto
+    @mode 2 eq {@numbers @at get @numbers @at 1 add get /@at @at 2 add def}
+      {@numbers @at get 0 @mode 1 eq {exch} if /@at @at 1 add def} ifelse
+    rmoveto
+  } forall
+  end
+} bind def
+/isMatrix {
+  dup type /arraytype eq {
+    dup length 6 eq {true exch {type dup /integertype eq exch /realtype eq or and} forall} {pop false} ifelse
+  } {pop false} ifelse
+} bind def
 
 userdict <<
-  /fill {0 (@f) //paint exec} bind
-  /eofill {0 (@e) //paint exec} bind
+  /fill //paintFill
+  /eofill //paintEofill
   /stroke //pen
-  /rectfill {gsave //rectangles exec 0 (@f) //paint exec grestore} bind
+  /rectfill {gsave //rectangles exec //paintFill exec grestore} bind
   /rectstroke {gsave //rectangles exec //pen exec grestore} bind
   /show {0 0 -1 0 0 //glyphs exec} bind
   /ashow {0 0 -1 6 -2 roll //glyphs exec} bind
   /widthshow {4 1 roll 0 0 //glyphs exec} bind
   /awidthshow {6 1 roll //glyphs exec} bind
-  /clip {//path exec (@w) //tell exec} bind
-  /eoclip {//path exec (@x) //tell exec} bind
-  /rectclip {//rectangles exec //path exec (@w) //tell exec newpath} bind
-  /initclip {(@i) //tell exec} bind
+  /xshow {0 //advances exec} bind
+  /yshow {1 //advances exec} bind
+  /xyshow {2 //advances exec} bind
+  /kshow {-1 exch {exch dup 0 ge {1 index 3 index exec} {pop} ifelse dup //glyph exec} forall pop pop} bind
+  /cshow {{dup 1 string dup 0 4 -1 roll put stringwidth 3 index exec} forall pop} bind
+  /glyphshow {
+    currentfont dup length 1 add dict begin {1 index /FID ne {def} {pop pop} ifelse} forall
+    /Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for Encoding 0 3 -1 roll put
+    currentdict end /VekGlyph exch definefont currentfont exch setfont 0 //glyph exec setfont
+  } bind
+  /ufill {gsave newpath uappend //paintFill exec grestore} bind
+  /ueofill {gsave newpath uappend //paintEofill exec grestore} bind
+  /ustroke {
+    dup //isMatrix exec {exch gsave newpath uappend concat} {gsave newpath uappend} ifelse //pen exec grestore
+  } bind
+  /image //image
+  /imagemask //imagemask
+  /colorimage //colorimage
+  /shfill //shfill
+  /makepattern //makepattern
+  /clip {//path exec (@w) //tell exec clip} bind
+  /eoclip {//path exec (@x) //tell exec eoclip} bind
+  /rectclip {//rectangles exec //path exec (@w) //tell exec clip newpath} bind
+  /initclip {(@i) //tell exec initclip} bind
   /gsave {gsave (\n@q) //tell exec} bind
   /grestore {grestore (\n@Q) //tell exec} bind
   /save {vmstatus pop pop 1 (\n@v) //record exec save} bind
   /restore {restore vmstatus pop pop 1 (\n@V) //record exec} bind
-  [/image /imagemask /colorimage /shfill /kshow /xshow /yshow /xyshow /glyphshow /ufill /ueofill /ustroke]
-    {{unsupported}} forall
->> end {2 index 3 1 roll put} forall pop
-0.5 setflat
+>> dup {pop dup systemdict exch get //plain 3 1 roll put} forall
+end {2 index 3 1 roll put} forall pop
+0.5 setflat {} settransfer
 )";
+
+// The settings that the prolog reads, before it.
+std::string Settings(const Raster& raster, const Limits& limits) {
+    constexpr double kUnitsPerInch = 254000;
+    return vek::Printf(
+        "48 dict begin\n/vekDotsPerUnit %.9g def /vekMaxBytes %zu def /vekBandBytes %zu def\n"
+        "/vekArea [%d %d %d %d] def\n",
+        std::clamp(raster.dotsPerInch, 1.0, 10000.0) / kUnitsPerInch, limits.outputBytes, kBandBytes,
+        std::min(raster.area.left, raster.area.right), std::min(raster.area.top, raster.area.bottom),
+        std::max(raster.area.left, raster.area.right), std::max(raster.area.top, raster.area.bottom));
+}
+
+// How the rows of a masked image tell which pixels were painted.
+enum class MaskForm { None = 0, OverBlack = 1, Bits = 2 };
 
 class RecordReader {
 public:
-    Page Read(std::string_view text);
+    RecordReader(PageSink& sink, size_t maxImageBytes) : m_sink(sink), m_maxImageBytes(maxImageBytes) {}
+
+    /// False when the records are malformed or the sink stops.
+    bool Feed(std::string_view bytes);
+    /// False when an image was left unfinished.
+    bool Finish() const { return m_ok && !m_image; }
 
 private:
     struct SavedState {
@@ -111,73 +463,154 @@ private:
         std::optional<int32_t> saveLevel;  ///< Nothing for a gsave.
     };
 
-    void Apply(char tag);
+    bool ReadLines();
+    bool Apply(char tag);
     double Number() { return ConsumeDouble(m_operands).value_or(0); }
     tagPOINT Point() { return {Round(Number()), Round(Number())}; }
     uint8_t Level(double full) { return Round<uint8_t>(std::clamp(Number(), 0.0, 1.0) * full); }
     int Style() { return std::clamp(Round(Number()), 0, 2); }
     void ReadColor(char tag);
+    std::optional<CLR_COLORSPEC> ColorOf(int components);
+    bool ReadAxial();
     void ReadCubic();
     VekCrv::Polycurve TakePath(bool close);
-    void AddMark(std::optional<Pen> pen, bool evenOdd);
+    bool AddMark(std::optional<Pen> pen, bool evenOdd);
     void AddClip(bool evenOdd);
     void GRestore();
     void Restore(int32_t level);
+    bool BeginImage();
+    bool BeginBand();
+    size_t BandRowBytes() const;
+    bool TakeBand(std::string_view bytes);
 
-    Page m_page;
+    PageSink& m_sink;
+    size_t m_maxImageBytes;
+    std::string m_pending;
+    size_t m_read = 0;
+    bool m_inLongLine = false;
+    bool m_ok = true;
     std::string_view m_operands;
     VekCrv::Polycurve m_path;
     CLR_COLORSPEC m_color = CLR_COLORSPEC::MakeGRAY(0);
     int m_clip = kUnclipped;
     std::vector<SavedState> m_saved;
+    std::vector<Clip> m_clips;
+    std::optional<Image> m_image;
+    MaskForm m_maskForm = MaskForm::None;
+    int32_t m_rowsDone = 0;
+    size_t m_bandBytes = 0;  ///< Of the band whose bytes are awaited.
+    std::vector<uint8_t> m_mask;
 };
 
-Page RecordReader::Read(std::string_view text) {
-    while (!text.empty()) {
-        const std::string_view line = text.substr(0, text.find('\n'));
-        text.remove_prefix(std::min(line.size() + 1, text.size()));
-        if (line.size() >= 2 && line[0] == '@') {
-            m_operands = line.substr(2);
-            Apply(line[1]);
-        }
+bool RecordReader::Feed(std::string_view bytes) {
+    m_pending.append(bytes);
+    m_ok = m_ok && ReadLines();
+    // What has been read goes once it is most of the buffer, so that each byte moves a bounded number of times.
+    if (m_read > m_pending.size() / 2) {
+        m_pending.erase(0, m_read);
+        m_read = 0;
     }
-    return std::move(m_page);
+    return m_ok;
 }
 
-void RecordReader::Apply(char tag) {
+bool RecordReader::ReadLines() {
+    while (m_read < m_pending.size()) {
+        const std::string_view rest = std::string_view(m_pending).substr(m_read);
+        if (m_bandBytes > 0) {
+            if (rest.size() < m_bandBytes)
+                return true;
+            const size_t band = std::exchange(m_bandBytes, 0);
+            m_read += band;
+            if (!TakeBand(rest.substr(0, band)))
+                return false;
+            continue;
+        }
+        const size_t end = rest.find('\n');
+        if (end == std::string_view::npos) {
+            // What the page itself prints need not end its lines; no record is this long, so it is let go.
+            if (rest.size() > kLongestLine) {
+                m_read = m_pending.size();
+                m_inLongLine = true;
+            }
+            return true;
+        }
+        const std::string_view line = rest.substr(0, end);
+        m_read += end + 1;
+        if (std::exchange(m_inLongLine, false))
+            continue;
+        if (line.size() >= 2 && line[0] == '@') {
+            m_operands = line.substr(2);
+            if (!Apply(line[1]))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool RecordReader::Apply(char tag) {
     switch (tag) {
-        case 'm': return m_path.MoveTo(Point());
-        case 'l': return m_path.LineTo(Point());
-        case 'c': return ReadCubic();
-        case 'h': return m_path.CloseLastSubpathWithOptionalLine();
+        case 'm': m_path.MoveTo(Point()); return true;
+        case 'l': m_path.LineTo(Point()); return true;
+        case 'c': ReadCubic(); return true;
+        case 'h': m_path.CloseLastSubpathWithOptionalLine(); return true;
         case 'g':
         case 'r':
-        case 'k': return ReadColor(tag);
+        case 'k': ReadColor(tag); return true;
         case 'f':
         case 'e': return AddMark(std::nullopt, tag == 'e');
         case 's': return AddMark(Pen{Round(Number()), Style(), Style(), Number()}, false);
         case 'w':
-        case 'x': return AddClip(tag == 'x');
-        case 'i': m_clip = kUnclipped; return;
-        case 'q': return m_saved.push_back({m_clip, std::nullopt});
-        case 'v': return m_saved.push_back({m_clip, Round(Number())});
-        case 'Q': return GRestore();
-        case 'V': return Restore(Round(Number()));
-        default: return;  // Any other tag is skipped.
+        case 'x': AddClip(tag == 'x'); return true;
+        case 'i': m_clip = kUnclipped; return true;
+        case 'q': m_saved.push_back({m_clip, std::nullopt}); return true;
+        case 'v': m_saved.push_back({m_clip, Round(Number())}); return true;
+        case 'Q': GRestore(); return true;
+        case 'V': Restore(Round(Number())); return true;
+        case 'I': return BeginImage();
+        case 'A': return ReadAxial();
+        case 'B': return BeginBand();
+        case 'J': {
+            const bool whole = m_image && m_rowsDone == m_image->height;
+            m_image.reset();
+            return whole && m_sink.EndImage();
+        }
+        default: return true;  // Any other tag is skipped.
     }
 }
 
 void RecordReader::ReadColor(char tag) {
+    m_color = *ColorOf(tag == 'g' ? 1 : tag == 'r' ? 3 : 4);
+}
+
+// Grey, RGB or CMYK, read from as many numbers from 0 to 1; nothing for another count.
+std::optional<CLR_COLORSPEC> RecordReader::ColorOf(int components) {
     constexpr double kFullLight = 255;
     constexpr double kFullInk = 100;
-    const double full = tag == 'k' ? kFullInk : kFullLight;
-    const uint8_t levels[] = {Level(full), Level(full), Level(full), Level(full)};
-    if (tag == 'g')
-        m_color = CLR_COLORSPEC::MakeGRAY(levels[0]);
-    else if (tag == 'r')
-        m_color = CLR_COLORSPEC::MakeRGB(levels[0], levels[1], levels[2]);
-    else
-        m_color = CLR_COLORSPEC::MakeCMYK(levels[0], levels[1], levels[2], levels[3]);
+    const double full = components == 4 ? kFullInk : kFullLight;
+    uint8_t levels[4]{};
+    for (int i = 0; i < std::clamp(components, 0, 4); ++i)
+        levels[i] = Level(full);
+    switch (components) {
+        case 1: return CLR_COLORSPEC::MakeGRAY(levels[0]);
+        case 3: return CLR_COLORSPEC::MakeRGB(levels[0], levels[1], levels[2]);
+        case 4: return CLR_COLORSPEC::MakeCMYK(levels[0], levels[1], levels[2], levels[3]);
+        default: return std::nullopt;
+    }
+}
+
+bool RecordReader::ReadAxial() {
+    const int components = Round(Number());
+    Axial axial;
+    axial.from = {Number(), Number()};
+    axial.to = {Number(), Number()};
+    const std::optional<CLR_COLORSPEC> start = ColorOf(components);
+    const std::optional<CLR_COLORSPEC> end = ColorOf(components);
+    if (!start || !end || m_image)
+        return false;
+    axial.start = *start;
+    axial.end = *end;
+    axial.clip = m_clip;
+    return m_sink.DrawAxial(axial, m_clips);
 }
 
 void RecordReader::ReadCubic() {
@@ -198,14 +631,14 @@ VekCrv::Polycurve RecordReader::TakePath(bool close) {
     return path;
 }
 
-void RecordReader::AddMark(std::optional<Pen> pen, bool evenOdd) {
-    if (VekCrv::Polycurve path = TakePath(!pen); !path.empty())
-        m_page.marks.push_back({std::move(path), m_color, pen, evenOdd, m_clip});
+bool RecordReader::AddMark(std::optional<Pen> pen, bool evenOdd) {
+    VekCrv::Polycurve path = TakePath(!pen);
+    return path.empty() || m_sink.Draw({std::move(path), m_color, pen, evenOdd, m_clip}, m_clips);
 }
 
 void RecordReader::AddClip(bool evenOdd) {
-    m_page.clips.push_back({TakePath(true), evenOdd, m_clip});
-    m_clip = static_cast<int>(m_page.clips.size()) - 1;
+    m_clips.push_back({TakePath(true), evenOdd, m_clip});
+    m_clip = static_cast<int>(m_clips.size()) - 1;
 }
 
 // The state of a save is brought back, but stays on the stack.
@@ -224,17 +657,117 @@ void RecordReader::Restore(int32_t level) {
     }
 }
 
+bool RecordReader::BeginImage() {
+    if (m_image)
+        return false;
+    const int samples = Round(Number());
+    Image image;
+    image.width = Round(Number());
+    image.height = Round(Number());
+    image.interpolate = Round(Number()) != 0;
+    const int mask = Round(Number());
+    const double a = Number(), b = Number(), c = Number(), d = Number(), e = Number(), f = Number();
+    image.toPage = MATRIX{a, c, e, b, d, f};
+    image.color = m_color;
+    image.clip = m_clip;
+    if ((samples != 0 && samples != 1 && samples != 3) || mask < 0 || mask > 2)
+        return false;
+    image.masked = mask != 0;
+    image.samples = samples == 0 ? Samples::Stencil : samples == 1 ? Samples::Gray : Samples::Rgb;
+    // Its pixels must come through the output, so a larger claim cannot be met.
+    const uint64_t bytes = uint64_t{image.RowBytes()} * static_cast<uint64_t>(std::max(image.height, 0));
+    if (image.width <= 0 || image.height <= 0 || image.width > (1 << 24) || bytes > m_maxImageBytes ||
+        (image.masked && image.samples != Samples::Rgb) || image.RowBytes() * 2 > kMaxBandBytes)
+        return false;
+    m_rowsDone = 0;
+    m_maskForm = static_cast<MaskForm>(mask);
+    m_image = image;
+    return m_sink.BeginImage(image, m_clips);
+}
+
+bool RecordReader::BeginBand() {
+    const double bytes = Number();
+    if (!m_image || !(bytes > 0) || bytes > static_cast<double>(kMaxBandBytes))
+        return false;
+    m_bandBytes = static_cast<size_t>(bytes);
+    const size_t rowBytes = BandRowBytes();
+    const size_t rows = m_bandBytes / rowBytes;
+    return m_bandBytes % rowBytes == 0 && rows <= static_cast<size_t>(m_image->height - m_rowsDone);
+}
+
+size_t RecordReader::BandRowBytes() const {
+    switch (m_maskForm) {
+        case MaskForm::None: return m_image->RowBytes();
+        case MaskForm::OverBlack: return m_image->RowBytes() * 2;
+        case MaskForm::Bits: return m_image->RowBytes() + m_image->MaskRowBytes();
+    }
+    return 0;
+}
+
+// A masked band holds its rows, then the same rows over black or as bits.
+bool RecordReader::TakeBand(std::string_view bytes) {
+    const Image& image = *m_image;
+    const size_t rowBytes = image.RowBytes();
+    const auto pixels = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    const int32_t rows = static_cast<int32_t>(bytes.size() / BandRowBytes());
+    if (image.samples == Samples::Stencil) {
+        // The raster's rows end in bits that lie outside the image.
+        std::vector<uint8_t> trimmed(pixels.begin(), pixels.end());
+        const int spare = static_cast<int>(rowBytes * 8 - static_cast<size_t>(image.width));
+        for (size_t end = rowBytes; spare > 0 && end <= trimmed.size(); end += rowBytes)
+            trimmed[end - 1] &= static_cast<uint8_t>(0xFF << spare);
+        const bool taken = m_sink.AddRows(m_rowsDone, rows, trimmed, {});
+        m_rowsDone += rows;
+        return taken;
+    }
+    std::span<const uint8_t> mask;
+    std::span<const uint8_t> onWhite = pixels;
+    if (m_maskForm == MaskForm::Bits) {
+        onWhite = pixels.first(rowBytes * static_cast<size_t>(rows));
+        mask = pixels.subspan(onWhite.size());
+    } else if (m_maskForm == MaskForm::OverBlack) {
+        const size_t half = pixels.size() / 2;
+        onWhite = pixels.first(half);
+        const std::span<const uint8_t> onBlack = pixels.subspan(half);
+        m_mask.assign(image.MaskRowBytes() * static_cast<size_t>(rows), 0);
+        for (int32_t row = 0; row < rows; ++row) {
+            for (int32_t x = 0; x < image.width; ++x) {
+                const size_t at = static_cast<size_t>(row) * rowBytes + static_cast<size_t>(x) * 3;
+                if (std::equal(&onWhite[at], &onWhite[at] + 3, &onBlack[at]))
+                    m_mask[static_cast<size_t>(row) * image.MaskRowBytes() + x / 8] |= uint8_t(0x80 >> (x % 8));
+            }
+        }
+        mask = m_mask;
+    }
+    const bool taken = m_sink.AddRows(m_rowsDone, rows, onWhite, mask);
+    m_rowsDone += rows;
+    return taken;
+}
+
 }  // namespace
 
-std::optional<Page> Interpret(std::u16string_view path, const Limits& limits) {
+size_t Image::RowBytes() const {
+    const size_t pixels = static_cast<size_t>(std::max(width, 0));
+    switch (samples) {
+        case Samples::Stencil: return (pixels + 7) / 8;
+        case Samples::Gray: return pixels;
+        case Samples::Rgb: return pixels * 3;
+    }
+    return 0;
+}
+
+bool Interpret(std::u16string_view path, PageSink& sink, const Raster& raster, const Limits& limits) {
     const TamUtils::Stream file = TamUtils::FileStream::OpenForRead(path);
     std::vector<uint8_t> page;
     if (!file || !file.ReadToEnd(page))
-        return std::nullopt;
-    std::string program(kProlog);
+        return false;
+    std::string program = Settings(raster, limits);
+    program += kProlog;
     program.append(page.begin(), page.end());
-    const std::optional<std::string> records = RunFilter(kArguments, kEnvironment, program, limits);
-    return records ? std::optional(RecordReader().Read(*records)) : std::nullopt;
+    RecordReader reader(sink, limits.outputBytes);
+    const bool ran = RunFilter(kArguments, kEnvironment, program, limits,
+                               [&](std::string_view bytes) { return reader.Feed(bytes); });
+    return ran && reader.Finish();
 }
 
 }  // namespace vek::postscript

@@ -4,9 +4,11 @@
 #include <gmock/gmock.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <array>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -16,12 +18,17 @@
 #include "support/platform/paths.h"
 #include "support/platform/picture_match.h"
 #include "support/platform/temp_folder.h"
+#include "support/raster_port.h"
 #include "support/recording_port.h"
 #include "support/skia_port.h"
+#include "vekgfx/core/payload/images.h"
 #include "vekgfx/fill/user_functions.h"
+#include "vekgfx/image/handle.h"
 #include "vekplatform/host/scope_exit.h"
+#include "vekplatform/math/matrix.h"
 #include "vekplatform/memory/block.h"
 #include "vekplatform/postscript/interpreter.h"
+#include "vekplatform/raster/image.h"
 #include "vekplatform/text/encoding.h"
 #include "vekplatform/text/numbers.h"
 
@@ -29,9 +36,46 @@ namespace {
 
 using namespace support;
 using namespace testing;
+using TamUtils::DataEncoding::Utf8Decode;
 using TamUtils::DataEncoding::Utf8Encode;
 
 constexpr tagRECT kInchBox{0, 254000, 254000, 0};
+
+namespace ps = vek::postscript;
+
+// What a page paints, kept.
+struct CollectedPage : ps::PageSink {
+    struct Picture {
+        ps::Image image;
+        std::vector<uint8_t> pixels;
+        std::vector<uint8_t> mask;
+    };
+
+    bool Draw(const ps::Mark& mark, std::span<const ps::Clip> seen) override {
+        clips.assign(seen.begin(), seen.end());
+        marks.push_back(mark);
+        return true;
+    }
+    bool BeginImage(const ps::Image& image, std::span<const ps::Clip>) override {
+        images.push_back({image, {}, {}});
+        return true;
+    }
+    bool AddRows(int32_t, int32_t, std::span<const uint8_t> pixels, std::span<const uint8_t> mask) override {
+        images.back().pixels.insert(images.back().pixels.end(), pixels.begin(), pixels.end());
+        images.back().mask.insert(images.back().mask.end(), mask.begin(), mask.end());
+        return true;
+    }
+    bool EndImage() override { return true; }
+    bool DrawAxial(const ps::Axial& axial, std::span<const ps::Clip>) override {
+        axials.push_back(axial);
+        return true;
+    }
+
+    std::vector<ps::Clip> clips;
+    std::vector<ps::Mark> marks;
+    std::vector<Picture> images;
+    std::vector<ps::Axial> axials;
+};
 
 std::span<const uint8_t> BytesOf(std::string_view text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
@@ -54,13 +98,34 @@ protected:
         return fill;
     }
 
+    // Ghostscript's own picture of the fill's page over the square of `side` pixels at the origin of a test port.
+    Picture GhostscriptDraws(const TOV_PSFILL& fill, int side) const {
+        const tagRECT box = SkiaPort::Rect(0, 0, side, side);
+        const std::string page = Utf8Encode(folder.Add(u"page.ps", BytesOf(PageOf(fill, box) + "showpage\r")));
+        const std::string output = Utf8Encode(folder.Path(u"page.ppm"));
+        const std::string command = vek::Printf(
+            "gs -q -dBATCH -sDEVICE=ppmraw -dGraphicsAlphaBits=4 -dTextAlphaBits=4 -dNOCACHE -r%d -g%dx%d -o '%s' -c "
+            "'-306 -396 "
+            "translate' -f '%s'",
+            254000 / SkiaPort::kPixel, side, side, output.c_str(), page.c_str());
+        if (std::system(command.c_str()) != 0)
+            return {};
+        const std::string ppm = ReadFile(output);
+        const auto pixels = BytesOf(ppm).last(3 * side * side);
+        return DrawPicture(side, side, [&](int x, int y) {
+            const uint8_t* rgb = &pixels[3 * ((side - 1 - y) * side + x)];
+            return Rgba{rgb[0], rgb[1], rgb[2]};
+        });
+    }
+
     static std::string PageOf(const TOV_PSFILL& fill, const tagRECT& box) {
         const vek::ScopedTempFile file = VekGfx::WritePostScriptFillFile(fill, box);
         return ReadFile(Utf8Encode(TMPGetTmpFileName(file.id())));
     }
 
     bool Runs(const std::string& program, const vek::postscript::Limits& limits = {}) const {
-        return vek::postscript::Interpret(folder.Add(u"page.ps", BytesOf(program)), limits).has_value();
+        CollectedPage page;
+        return vek::postscript::Interpret(folder.Add(u"page.ps", BytesOf(program)), page, {}, limits);
     }
 
     TempFolder folder;
@@ -129,23 +194,320 @@ TEST_P(ShippedProcedure, LooksAsGhostscriptDrawsIt) {
     const tagRECT box = SkiaPort::Rect(0, 0, kSide, kSide);
     SkiaPort port(kSide, kSide);
     ASSERT_EQ(LoadPostScriptFillInterpreter(port, &fill, &box), 1);
-
-    const std::string page = Utf8Encode(folder.Add(u"page.ps", BytesOf(PageOf(fill, box) + "showpage\r")));
-    const std::string output = Utf8Encode(folder.Path(u"page.ppm"));
-    const std::string command = vek::Printf(
-        "gs -q -dBATCH -sDEVICE=ppmraw -dGraphicsAlphaBits=4 -r%d -g%dx%d -o '%s' -c '-306 -396 translate' -f '%s'",
-        254000 / SkiaPort::kPixel, kSide, kSide, output.c_str(), page.c_str());
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string ppm = ReadFile(output);
-    const auto pixels = BytesOf(ppm).last(3 * kSide * kSide);
-    const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
-        const uint8_t* rgb = &pixels[3 * ((kSide - 1 - y) * kSide + x)];
-        return Rgba{rgb[0], rgb[1], rgb[2]};
-    });
+    const Picture expected = GhostscriptDraws(fill, kSide);
     EXPECT_TRUE(PicturesMatch(port.Pixels().Flattened(), expected, {.levels = 8, .radius = 1, .outliers = 0.005}));
 }
 
 INSTANTIATE_TEST_SUITE_P(, ShippedProcedure, Values(u"F/Dots", u"F/Bricks", u"F/Waves", u"F/Scales"));
+
+// Procedures that paint with each family of operators, over the unit square that `U` makes of the box.
+struct Painting {
+    const char* name;
+    const char* body;
+    /// Hard edges, which the two rasterizers may place this many pixels apart, are matched within that distance;
+    /// smooth content by the noise that it differs by. Tiles may lie two apart, as their steps are rounded to pixels.
+    int edges = 0;
+};
+
+constexpr const char* kUnitSquare = "Bbllx Bblly translate Bburx Bbllx sub Bbury Bblly sub scale ";
+
+const Painting kPaintings[] = {
+    {"GrayImage",
+     "8 8 8 [8 0 0 8 0 0] {<00142850647c90a4 0c20344c607488a0 1c30445870849cb0 2c40546880a0b4c8"
+     " 3c5064788ca0b4d8 4c6074889cb0c8e0 5c7084a0b4c8dcf0 6c8094b0c4d8ecff>} image"},
+    {"ColorImage", "4 2 8 [4 0 0 2 0 0] <ff0000 00ff00 0000ff ffff00 00ffff ff00ff 808080 000000> false 3 colorimage",
+     1},
+    {"SeparateSources", "4 2 4 [4 0 0 2 0 0] <f0a5 0f3c> <0f5a f0c3> <ff00 00ff> true 3 colorimage", 1},
+    {"IndexedImage",
+     "[/Indexed /DeviceRGB 3 <ff0000 00ff00 0000ff ffff00>] setcolorspace << /ImageType 1 /Width 4 /Height 4"
+     " /BitsPerComponent 2 /Decode [0 3] /ImageMatrix [4 0 0 4 0 0] /DataSource <1b6cb1c6> >> image",
+     1},
+    {"CmykImage",
+     "/DeviceCMYK setcolorspace << /ImageType 1 /Width 2 /Height 2 /BitsPerComponent 12 /Decode [0 1 0 1 0 1 0 1]"
+     " /ImageMatrix [2 0 0 2 0 0] /DataSource <fff000000000 000fff000000 000000fff000 800800000000> >> image",
+     1},
+    {"ImageMask", "0 0.5 1 setrgbcolor 8 8 true [8 0 0 8 0 0] <ff818181f1010101> imagemask", 1},
+    {"AxialShading",
+     "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0.1 0.2 0.9 0.7] /Extend [true true] /Function"
+     " << /FunctionType 2 /Domain [0 1] /C0 [1 0.2 0] /C1 [0 0.2 1] /N 1 >> >> shfill"},
+    {"RadialShading",
+     "<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [0.3 0.3 0 0.6 0.7 0.6] /Extend [false true] /Function"
+     " << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 2 >> >> shfill"},
+    {"RadialCone",
+     "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [0.2 0.3 0.1 0.7 0.6 0.25] /Function"
+     " << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> shfill",
+     1},
+    {"ShadingPattern",
+     "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0.3] /Function"
+     " << /FunctionType 2 /Domain [0 1] /C0 [0 1 0] /C1 [1 0 1] /N 1 >> >> >> matrix makepattern setpattern"
+     " 0.1 0.1 0.8 0.6 rectfill"},
+    {"ColoredTiles",
+     "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 0.3 0.3] /XStep 0.3 /YStep 0.3 /PaintProc {pop"
+     " 1 0 0 setrgbcolor 0 0 0.2 0.1 rectfill 0 0 1 setrgbcolor 0.05 0.15 0.1 0.1 rectfill} >> matrix makepattern"
+     " setpattern 0 0 0.9 0.7 rectfill",
+     2},
+    {"UncoloredTiles",
+     "[/Pattern /DeviceRGB] setcolorspace 0 0.6 0 << /PatternType 1 /PaintType 2 /TilingType 2 /BBox [0 0 0.25 0.2]"
+     " /XStep 0.25 /YStep 0.2 /PaintProc {pop 0 0 moveto 0.2 0 lineto 0 0.15 lineto fill} >> matrix makepattern"
+     " setcolor 0.05 0.1 0.8 0.85 rectfill",
+     2},
+    {"Kerning", "/Helvetica findfont 0.3 scalefont setfont 0.05 0.4 moveto {pop pop -0.05 0.02 rmoveto} (AVW) kshow",
+     1},
+    {"Advances",
+     "/Times-Roman findfont 0.25 scalefont setfont 0.05 0.6 moveto (Pq) [0.35 0] xshow 0.1 0.5 moveto (bd)"
+     " [0 -0.2 0 0] yshow 0.5 0.5 moveto (Xy) [0.1 -0.3 0 0] xyshow",
+     1},
+    {"WidthsAndNames",
+     "/Times-Bold findfont 0.2 scalefont setfont 0.05 0.7 moveto 0.03 0 (LT) ashow 0.05 0.4 moveto 0.02 0 32 0.1 0"
+     " (F g) awidthshow 0.05 0.1 moveto /ampersand glyphshow /R glyphshow"
+     " 0.6 0.1 moveto {pop pop 1 string dup 0 4 -1 roll put show 0.02 0.05 rmoveto} (Zk) cshow",
+     1},
+    {"UserPaths",
+     "{0 0 1 1 setbbox 0.1 0.1 moveto 0.9 0.2 lineto 0.5 0.9 lineto closepath} ufill"
+     " 0 0 1 setrgbcolor {0 0 1 1 setbbox 0.2 0.6 moveto 0.4 0.6 lineto 0.4 0.95 lineto 0.2 0.95 lineto closepath"
+     " 0.25 0.65 moveto 0.35 0.65 lineto 0.35 0.9 lineto 0.25 0.9 lineto closepath} ueofill"
+     " 0.03 setlinewidth 1 0 0 setrgbcolor {ucache 0 0 1 1 setbbox 0.6 0.3 moveto 0.95 0.7 lineto} [2 0 0 0.5 0 0]"
+     " ustroke 0.01 0.01 scale 0 0.5 0 setrgbcolor"
+     " [<9520000c 0000 0000 0064 0064 0046 000a 005f 000a 005f 0032 0046 0032> <000123030a>] ufill"},
+};
+
+// Procedures that fail, each in its own way.
+const struct {
+    const char* name;
+    const char* body;
+} kFailures[] = {
+    {"Undefined", "0 0 1 1 rectfill nonsense"},           {"Greedy", "/hoard [1 1 100 {pop 10000000 string} for] def"},
+    {"FailingImage", "8 8 8 [8 0 0 8 0 0] {()} image"},   {"Runner", "(/etc/passwd) (r) file 1000 string readstring"},
+    {"Commander", "(%pipe%touch /tmp/escaped) (w) file"},
+};
+
+// Ids stay bound to the keys first read at their positions for the life of the process, so these tests read them
+// all, after as many places as the other tests' own procedures take.
+std::string TestProcedures() {
+    constexpr int kPlacesOfOtherTests = 8;
+    std::string file;
+    for (int place = 0; place < kPlacesOfOtherTests; ++place)
+        file += vek::Printf("%%@Fill\r\n/Place%d%%Place%d,0\r\n{} def\r\n", place, place);
+    for (const Painting& painting : kPaintings)
+        file += vek::Printf("%%@Fill\r\n/%s%%%s,0\r\n{%s%s} def\r\n", painting.name, painting.name, kUnitSquare,
+                            painting.body);
+    for (const auto& [name, body] : kFailures)
+        file += vek::Printf("%%@Fill\r\n/%s%%%s,0\r\n{%s} def\r\n", name, name, body);
+    return file;
+}
+
+class PaintingFamily : public PostScriptFill, public WithParamInterface<Painting> {};
+
+Picture Mirrored(const Picture& picture, bool acrossX) {
+    return DrawPicture(picture.width, picture.height, [&](int x, int y) {
+        return acrossX ? picture.At(picture.width - 1 - x, y) : picture.At(x, picture.height - 1 - y);
+    });
+}
+
+Picture WithRedAndBlueExchanged(const Picture& picture) {
+    return DrawPicture(picture.width, picture.height, [&](int x, int y) {
+        const Rgba color = picture.At(x, y);
+        return Rgba{color.blue, color.green, color.red, color.alpha};
+    });
+}
+
+// Ghostscript running the same page is the judge, on the canvas port and on the raster port.
+TEST_P(PaintingFamily, LooksAsGhostscriptDrawsIt) {
+    constexpr int kSide = 160;
+    constexpr double kAlike = 30;
+    const Painting& painting = GetParam();
+    Start(TestProcedures());
+    const TOV_PSFILL fill = WithDefaults(Utf8Decode(std::string("F/") + painting.name).c_str());
+    ASSERT_NE(fill.functionId, 0);
+    const tagRECT box = SkiaPort::Rect(0, 0, kSide, kSide);
+    const Picture expected = GhostscriptDraws(fill, kSide);
+    ASSERT_EQ(expected.width, kSide);
+
+    const auto judge = [&](const Picture& actual) {
+        if (painting.edges > 0)
+            EXPECT_TRUE(PicturesMatch(actual, expected, {.levels = 12, .radius = painting.edges, .outliers = 0.002}));
+        else
+            EXPECT_GT(GrayPsnr(actual, expected), kAlike) << PicturesMatch(actual, expected).message();
+    };
+    SkiaPort canvas(kSide, kSide);
+    ASSERT_EQ(LoadPostScriptFillInterpreter(canvas, &fill, &box), 1);
+    const Picture onCanvas = canvas.Pixels().Flattened();
+    judge(onCanvas);
+    RasterPort raster(kSide, kSide);
+    ASSERT_EQ(LoadPostScriptFillInterpreter(raster, &fill, &box), 1);
+    judge(raster.Pixels().Flattened());
+
+    // Either comparison sees a picture turned over.
+    for (const bool acrossX : {true, false}) {
+        EXPECT_LT(GrayPsnr(onCanvas, Mirrored(expected, acrossX)), kAlike);
+        EXPECT_FALSE(
+            PicturesMatch(onCanvas, Mirrored(expected, acrossX), {.levels = 12, .radius = 1, .outliers = 0.002}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, PaintingFamily, ValuesIn(kPaintings),
+                         [](const TestParamInfo<Painting>& info) { return std::string(info.param.name); });
+
+TEST_F(PostScriptFill, ColorsKeepTheirChannels) {
+    constexpr int kSide = 64;
+    Start(TestProcedures());
+    const TOV_PSFILL fill = WithDefaults(u"F/ColorImage");
+    const tagRECT box = SkiaPort::Rect(0, 0, kSide, kSide);
+    const Picture expected = GhostscriptDraws(fill, kSide);
+    SkiaPort canvas(kSide, kSide);
+    ASSERT_EQ(LoadPostScriptFillInterpreter(canvas, &fill, &box), 1);
+    EXPECT_GT(GrayPsnr(canvas.Pixels().Flattened(), expected), 30);
+    EXPECT_LT(GrayPsnr(WithRedAndBlueExchanged(canvas.Pixels().Flattened()), expected), 30);
+}
+
+TEST_F(PostScriptFill, ImagesArriveAsImages) {
+    Start(TestProcedures());
+    const TOV_PSFILL fill = WithDefaults(u"F/GrayImage");
+    RecordingBackEnd port;
+    struct Seen {
+        int width = 0;
+        int height = 0;
+        std::vector<uint8_t> corners;
+        tagRECT covered{};
+    } seen;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_IMAGE)
+            return;
+        const auto& image = *static_cast<const UDI_IMAGE*>(payload);
+        const _RIMAGE* raster = UDIIMGGetBaseImage(image.image);
+        seen.width = RIPGetWidth(raster);
+        seen.height = RIPGetHeight(raster);
+        // The data run left to right from row 0: the corners show whether a picture is turned over.
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{seen.width - 1, 0}, std::pair{0, seen.height - 1}})
+            seen.corners.push_back(*RIPGetImageDataPtr(raster, x, y));
+        seen.covered = TamMath::GetTransformedBBox(*image.imageRect, *image.matrix);
+    };
+    ASSERT_EQ(LoadPostScriptFillInterpreter(&port, &fill, &kInchBox), 1);
+    EXPECT_THAT(port.log->Only(UDIMSG_IMAGE), SizeIs(1));
+    EXPECT_THAT(port.log->Only(UDIMSG_POLYCURVE), IsEmpty());
+    // Each sample stays whole, repeated to the port's pixels.
+    EXPECT_EQ(seen.width % 8, 0);
+    EXPECT_EQ(seen.height, seen.width);
+    EXPECT_THAT(seen.corners, ElementsAre(0x00, 0xA4, 0x6C));
+    // The procedure's unit square is the page's box: the box with a point more on each side, in thousandths of an
+    // inch.
+    constexpr int32_t kRounding = 3556 + 254;
+    EXPECT_NEAR(seen.covered.left, kInchBox.left, kRounding);
+    EXPECT_NEAR(seen.covered.right, kInchBox.right, kRounding);
+    EXPECT_NEAR(seen.covered.bottom, kInchBox.bottom, kRounding);
+    EXPECT_NEAR(seen.covered.top, kInchBox.top, kRounding);
+}
+
+// An axial blend of two colours is the port's own fountain; another shading comes as pixels.
+TEST_F(PostScriptFill, ExactShadingsArriveAsFountains) {
+    Start(TestProcedures());
+    for (const auto& [key, fountains] : {std::pair{u"F/AxialShading", 1}, std::pair{u"F/RadialShading", 0}}) {
+        const TOV_PSFILL fill = WithDefaults(key);
+        RecordingBackEnd port;
+        ASSERT_EQ(LoadPostScriptFillInterpreter(&port, &fill, &kInchBox), 1);
+        const std::vector<RecordedMessage> shapes = port.log->Only(UDIMSG_POLYCURVE);
+        EXPECT_EQ(static_cast<int>(shapes.size()), fountains);
+        EXPECT_THAT(port.log->Only(UDIMSG_IMAGE), SizeIs(1 - fountains));
+        if (shapes.empty())
+            continue;
+        ASSERT_TRUE(shapes[0].fill);
+        EXPECT_EQ(shapes[0].fill->GetType(), TovFillType::Fountain);
+        const TOV_FOUNTAINFILL& fountain = shapes[0].fill->GetFountain();
+        EXPECT_EQ(fountain.GetFirstColor().color, CLR_COLORSPEC::MakeRGB(255, 51, 0));
+        EXPECT_EQ(fountain.GetLastColor().color, CLR_COLORSPEC::MakeRGB(0, 51, 255));
+    }
+}
+
+// Children of this process that are still there, ended or not.
+int ChildProcesses() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string stat = ReadFile((entry.path() / "stat").string());
+        const size_t end = stat.rfind(')');
+        int parent = 0;
+        if (end != std::string::npos && std::sscanf(stat.c_str() + end + 1, " %*c %d", &parent) == 1 &&
+            parent == getpid())
+            ++count;
+    }
+    return count;
+}
+
+// A large image travels a band of rows at a time, and a claim that its data cannot meet is refused.
+TEST_F(PostScriptFill, ImagesComeInBandsAndTheirClaimsAreChecked) {
+    struct Bands : CollectedPage {
+        bool AddRows(int32_t, int32_t rows, std::span<const uint8_t> pixels, std::span<const uint8_t>) override {
+            ++bands;
+            largest = std::max(largest, pixels.size());
+            total += static_cast<size_t>(rows);
+            return true;
+        }
+        int bands = 0;
+        size_t largest = 0;
+        size_t total = 0;
+    };
+    Bands large;
+    const std::u16string page = folder.Add(u"large.ps", BytesOf("/row 4000 string def 72 72 scale "
+                                                                "4000 4000 8 [4000 0 0 4000 0 0] {row} image"));
+    ASSERT_TRUE(ps::Interpret(page, large, {}));
+    ASSERT_THAT(large.images, SizeIs(1));
+    EXPECT_EQ(large.total, 4000u);
+    EXPECT_GT(large.bands, 10);
+    EXPECT_LE(large.largest, size_t{2} << 20);
+
+    const struct {
+        const char* name;
+        const char* program;
+    } refused[] = {
+        {"2^31 samples from a string", "65536 32768 8 [1 0 0 1 0 0] <00112233445566778899> image"},
+        {"more rows than the file has", "100 100 8 [1 0 0 1 0 0] currentfile image\n0123456789"},
+        {"a procedure that runs dry",
+         "/n 0 def 100 100 8 [1 0 0 1 0 0] {/n n 1 add def n 3 lt {(0123)} {()} ifelse}"
+         " image"},
+        {"2^24 samples from two bytes",
+         "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 100 0] /Function << /FunctionType 0 /Domain [0 1]"
+         " /Range [0 1] /Size [16777216] /BitsPerSample 8 /DataSource <00ff> >> >> shfill"},
+        {"a mask drawn through a pattern",
+         "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 4 4] /XStep 4 /YStep 4 /PaintProc {pop 0 0 2 2"
+         " rectfill} >> matrix makepattern setpattern 8 8 true [8 0 0 8 0 0] <ff00ff00ff00ff00> imagemask"},
+        {"a user's file as its data", nullptr},
+    };
+    const std::string secret = Utf8Encode(folder.Add(u"secret", BytesOf(std::string(10000, 'x'))));
+    for (const auto& [name, program] : refused) {
+        CollectedPage collected;
+        const std::string text = program ? program : "100 100 8 [1 0 0 1 0 0] (" + secret + ") (r) file image";
+        EXPECT_FALSE(
+            ps::Interpret(folder.Add(u"refused.ps", BytesOf(text)), collected, {.area = {0, 2794000, 2159000, 0}}))
+            << name;
+        for (const auto& picture : collected.images)
+            EXPECT_LT(picture.pixels.size(), size_t{2} << 20) << name;
+        EXPECT_EQ(ChildProcesses(), 0) << name;
+    }
+}
+
+// However a page fails, the fill answers 0 within the limits, and leaves neither child nor file behind.
+TEST_F(PostScriptFill, FailuresLeaveNothingBehind) {
+    ASSERT_TRUE(TMPStartupTmpFileMgr());
+    const vek::ScopeExit shutdown([] { TMPShutdownTmpFileMgr(); });
+    const std::filesystem::path temporaries = [] {
+        const vek::ScopedTempFile probe(VekGfx::WritePostScriptFillFile({}, kInchBox));
+        return std::filesystem::path(Utf8Encode(TMPGetTmpFileName(probe.id()))).parent_path();
+    }();
+    Start(TestProcedures());
+    for (const auto& [name, body] : kFailures) {
+        const TOV_PSFILL fill = WithDefaults(Utf8Decode(std::string("F/") + name).c_str());
+        ASSERT_NE(fill.functionId, 0) << name;
+        RecordingBackEnd port;
+        EXPECT_EQ(LoadPostScriptFillInterpreter(&port, &fill, &kInchBox), 0) << name;
+        EXPECT_TRUE(std::filesystem::is_empty(temporaries)) << name;
+        EXPECT_EQ(ChildProcesses(), 0) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists("/tmp/escaped"));
+
+    for (const char* endless : {"{} loop", "{(endless) print} loop", "{0 0 9 9 rectfill} loop"}) {
+        EXPECT_FALSE(Runs(endless, {.milliseconds = 300, .outputBytes = 1 << 20})) << endless;
+        EXPECT_EQ(ChildProcesses(), 0) << endless;
+    }
+}
 
 TEST_F(PostScriptFill, ClipsAreBalancedAlsoWhenThePortRefuses) {
     Start();
@@ -267,13 +629,17 @@ TEST_F(PostScriptFill, ProceduresAreConfined) {
     EXPECT_FALSE(Runs("{0 0 9 9 rectfill} loop", {.outputBytes = 10000}));
 }
 
+// Also after a long line of the page's own printing.
 TEST_F(PostScriptFill, ClipsFollowTheGraphicsState) {
-    const auto page = vek::postscript::Interpret(folder.Add(u"page.ps", BytesOf(R"(
+    CollectedPage collected;
+    ASSERT_TRUE(vek::postscript::Interpret(folder.Add(u"page.ps", BytesOf(R"(
+        0 1 20000 {pop (a line that the page prints ) print} for (\n) print
         /square {0 0 72 72 rectfill} def
         0 0 50 50 rectclip square
         save gsave 10 10 50 50 rectclip square restore square
-        initclip 0 1 0 0 setcmykcolor [2] 0 setdash 0 0 moveto 7 0 lineto stroke)")));
-    ASSERT_TRUE(page);
+        initclip 0 1 0 0 setcmykcolor [2] 0 setdash 0 0 moveto 7 0 lineto stroke)")),
+                                           collected, {}));
+    const CollectedPage* page = &collected;
     ASSERT_THAT(page->marks, SizeIs(4));
     using vek::postscript::Mark;
     EXPECT_THAT(page->marks, ElementsAre(Field(&Mark::clip, 0), Field(&Mark::clip, 1), Field(&Mark::clip, 0),

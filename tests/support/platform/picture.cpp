@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "include/core/SkPixmap.h"
@@ -109,6 +111,20 @@ std::string WritePng(const Picture& picture, std::string_view name) {
     const bool written = !picture.pixels.empty() &&
                          png_image_write_to_file(&png, path.c_str(), 0, picture.pixels.data(), bottomUpStride, nullptr);
     return written ? path : std::string();
+}
+
+double GrayPsnr(const Picture& actual, const Picture& expected) {
+    if (actual.width != expected.width || actual.height != expected.height || actual.pixels.empty())
+        return 0;
+    const Picture a = actual.Flattened();
+    const Picture b = expected.Flattened();
+    const auto gray = [](Rgba c) { return 0.299 * c.red + 0.587 * c.green + 0.114 * c.blue; };
+    double squares = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        squares += std::pow(gray(a.pixels[i]) - gray(b.pixels[i]), 2);
+    const double mean = squares / static_cast<double>(a.pixels.size());
+    constexpr double kPeak = 255;
+    return mean > 0 ? 10 * std::log10(kPeak * kPeak / mean) : std::numeric_limits<double>::infinity();
 }
 
 std::string ComparePictures(const Picture& actual, const Picture& expected, const Tolerance& tolerance,

@@ -69,6 +69,10 @@ Picture PictureOf(const SkPixmap& pixmap);
 /// Writes the picture as `name`.png in the output folder, and answers the path; empty on failure.
 std::string WritePng(const Picture& picture, std::string_view name);
 
+/// The peak signal-to-noise ratio, in decibels, of the grey levels of two pictures of one size (flattened on white);
+/// infinite when they agree, 0 when their sizes differ.
+double GrayPsnr(const Picture& actual, const Picture& expected);
+
 struct Tolerance {
     int levels = 0;       ///< By which a channel may differ.
     int radius = 0;       ///< A pixel also matches when it lies between the other picture's pixels this near to it.

@@ -1,4 +1,4 @@
-// Runs a PostScript page and reports what it paints, as paths.
+// Runs a PostScript page and reports what it paints: paths, and images with their samples.
 //
 // The interpreter is Ghostscript ("gs" on the search path), in a process of its own that can neither reach the user's
 // files nor start a command, and that is stopped when it passes its limits.
@@ -7,12 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "vekplatform/color/color_spec.h"
 #include "vekplatform/curve/polycurve.h"
 #include "vekplatform/export.h"
+#include "vekplatform/math/matrix.h"
+#include "vekplatform/math/vector.h"
 
 namespace vek::postscript {
 
@@ -42,19 +45,70 @@ struct Mark {
     int clip = kUnclipped;
 };
 
+enum class Samples {
+    Stencil,  ///< One bit a pixel, the leftmost in the top bit; a set bit is painted in the image's colour.
+    Gray,     ///< One byte a pixel.
+    Rgb,      ///< Three bytes a pixel.
+};
+
+/// A sampled image, or paint that the interpreter turned into pixels at the page's resolution.
+struct Image {
+    int32_t width = 0;
+    int32_t height = 0;
+    Samples samples = Samples::Rgb;
+    bool masked = false;  ///< Only the pixels that its mask sets were painted.
+    bool interpolate = false;
+    /// From the grid of samples (one unit a sample, row 0 first) to document units from the left-bottom corner.
+    MATRIX toPage;
+    CLR_COLORSPEC color;  ///< That of a stencil.
+    int clip = kUnclipped;
+
+    size_t RowBytes() const;
+    size_t MaskRowBytes() const { return masked ? (static_cast<size_t>(width) + 7) / 8 : 0; }
+};
+
+/// A blend from one colour to another along a line, the colours going on beyond its ends.
+struct Axial {
+    TamMath::Vector2d from;
+    TamMath::Vector2d to;
+    CLR_COLORSPEC start;
+    CLR_COLORSPEC end;
+    int clip = kUnclipped;
+};
+
 /// Coordinates are document units from the left-bottom corner of the page. Text has become paths.
-struct Page {
-    std::vector<Clip> clips;
-    std::vector<Mark> marks;
+/// Each call answers false to stop the page, which then fails.
+class PageSink {
+public:
+    virtual ~PageSink() = default;
+    /// `clips` holds every clip met so far; the mark's clip is one of them.
+    virtual bool Draw(const Mark& mark, std::span<const Clip> clips) = 0;
+    virtual bool BeginImage(const Image& image, std::span<const Clip> clips) = 0;
+    /// The next whole rows of the image begun last, and the same rows of its mask when it has one.
+    virtual bool AddRows(int32_t first, int32_t count, std::span<const uint8_t> pixels,
+                         std::span<const uint8_t> mask) = 0;
+    /// Every row has come.
+    virtual bool EndImage() = 0;
+    /// Paints the whole clip.
+    virtual bool DrawAxial(const Axial& axial, std::span<const Clip> clips) = 0;
 };
 
 struct Limits {
     int milliseconds = 20'000;
-    size_t outputBytes = size_t{64} << 20;
+    size_t outputBytes = size_t{256} << 20;
 };
 
-/// Nothing when the file cannot be read, the interpreter is missing, a limit is passed, or the page has an error.
-/// Sampled images, shadings and pattern colours count as errors.
-VEKPLATFORM_API std::optional<Page> Interpret(std::u16string_view path, const Limits& limits = {});
+/// What the interpreter turns into pixels itself (shadings and pattern colours, but for axial blends of two colours),
+/// and how finely.
+struct Raster {
+    double dotsPerInch = 300;
+    tagRECT area{};  ///< What can be seen, in document units from the left-bottom corner of the page.
+};
+
+/// Runs the page and hands what it paints to `sink` as it comes. False when the file cannot be read, the interpreter
+/// is missing, a limit is passed, the page has an error, or the sink stops it; the sink may have had part of the page.
+/// An image is refused before anything is allocated for it when its size could not come through the output limit.
+VEKPLATFORM_API bool Interpret(std::u16string_view path, PageSink& sink, const Raster& raster,
+                               const Limits& limits = {});
 
 }  // namespace vek::postscript

@@ -1,38 +1,52 @@
-// PostScript fills: a page is written and interpreted, and its marks are sent to the port.
+// PostScript fills: a page is written and interpreted, and what it paints is sent to the port as it comes: paths as
+// shapes, and images, with what the interpreter turned into pixels, as image handles.
 #include "vekgfx/fill/postscript_fill.h"
 
 #include <algorithm>
 
 #include "port/brackets.h"
 #include "port/guarded.h"
+#include "port/queries.h"
 #include "render/fill/postscript/fill_page.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/fill/fountain_geometry.h"
+#include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/image/create.h"
+#include "vekgfx/port/drawing_calls.h"
 #include "vekgfx/port/region.h"
+#include "vekplatform/curve/shapes.h"
 #include "vekplatform/host/locks.h"
 #include "vekplatform/math/rect.h"
 #include "vekplatform/postscript/interpreter.h"
+#include "vekplatform/raster/image.h"
 
 namespace VekGfx {
 namespace {
 
 namespace ps = vek::postscript;
 
-std::optional<ps::Page> InterpretFill(const TOV_PSFILL& fill, const tagRECT& box) {
+constexpr double kUnitsPerInch = 254000;
+
+// Shadings and pattern colours become pixels as fine as the port's, over what the box shows of the page.
+ps::Raster RasterFor(IUDI& port, const tagRECT& box) {
+    const tagSIZE pixels = AskDeviceSize(port, box);
+    const int64_t width = std::abs(int64_t{box.right} - box.left);
+    constexpr double kFallbackDotsPerInch = 300;
+    const double dotsPerInch = pixels.cx > 0 && width > 0 ? pixels.cx * kUnitsPerInch / width : kFallbackDotsPerInch;
+    const auto [x, y] = kPostScriptPageCenter;
+    return {dotsPerInch, TamMath::Translated(box, x, y)};
+}
+
+bool InterpretFill(const TOV_PSFILL& fill, const tagRECT& box, const ps::Raster& raster, ps::PageSink& sink) {
     static TamUtils::ThreadLock interpreterLock;
     const TamUtils::WriteLock lock(interpreterLock);
     const vek::ScopedTempFile file = WritePostScriptFillFile(fill, box);
-    return file.id() != 0 ? ps::Interpret(TMPGetTmpFileName(file.id())) : std::nullopt;
+    return file.id() != 0 && ps::Interpret(TMPGetTmpFileName(file.id()), sink, raster);
 }
 
-void MoveIntoDocument(ps::Page& page) {
-    const MATRIX move = TamMath::ConstructTranslationMatrix(-kPostScriptPageCenter.x, -kPostScriptPageCenter.y);
-    for (ps::Clip& clip : page.clips)
-        clip.path.TransformPoints(move);
-    for (ps::Mark& mark : page.marks)
-        mark.path.TransformPoints(move);
-}
+const MATRIX kIntoDocument = TamMath::ConstructTranslationMatrix(-kPostScriptPageCenter.x, -kPostScriptPageCenter.y);
 
 TOV_OUTLINE OutlineOf(const ps::Pen& pen, const CLR_COLORSPEC& color) {
     TOV_OUTLINE outline(color, pen.width);
@@ -42,18 +56,184 @@ TOV_OUTLINE OutlineOf(const ps::Pen& pen, const CLR_COLORSPEC& color) {
     return outline;
 }
 
-// Sends marks, and keeps the port's clips and fill mode in step with them.
-class MarkSender {
+// An image that is being filled row by row, and its mask. Ports smooth the pixels of an image that they enlarge, so
+// samples that are to stay sharp are repeated until each is about a device pixel, or as many of them as fit.
+class IncomingImage {
 public:
-    MarkSender(IUDI& port, std::span<const ps::Clip> clips)
-        : m_port(port), m_clips(clips), m_modeOfCaller(port, m_mode) {}
-    MarkSender(const MarkSender&) = delete;
-    MarkSender& operator=(const MarkSender&) = delete;
-    ~MarkSender() { PopClipsDownTo(0); }
+    IncomingImage(const ps::Image& image, double dotsPerInch) : m_image(image) {
+        if (image.interpolate || image.masked)
+            return;
+        constexpr double kLargestRaster = double{1 << 26};
+        const double bytes = static_cast<double>(image.RowBytes()) * image.height;
+        const double room = std::max(1.0, std::sqrt(kLargestRaster / std::max(bytes, 1.0)));
+        const auto repeat = [&](double across) {
+            return static_cast<int32_t>(std::clamp(std::floor(across * dotsPerInch / kUnitsPerInch), 1.0, room));
+        };
+        m_repeatX = repeat(std::hypot(image.toPage.m11, image.toPage.m21));
+        m_repeatY = repeat(std::hypot(image.toPage.m12, image.toPage.m22));
+    }
 
-    bool Draw(const ps::Mark& mark) { return SelectClip(mark.clip) && SendPath(mark); }
+    bool Allocate() {
+        const uint32_t dotsPerInch = DotsPerInch();
+        const R_IMG_ENUM type = m_image.samples == ps::Samples::Stencil ? kRasterMono
+                                : m_image.samples == ps::Samples::Gray  ? kRasterGray
+                                                                        : kRasterBGR;
+        m_handle.reset(UDIIMGCreate(type, nullptr, Width(), Height(), dotsPerInch, dotsPerInch));
+        if (m_image.masked)
+            m_mask.reset(
+                UDIIMGCreateRIMAGEEx(kRasterMono, nullptr, Width(), Height(), dotsPerInch, dotsPerInch, kRasterTiled));
+        return m_handle && UDIIMGGetBaseImage(m_handle.get()) && (!m_image.masked || m_mask);
+    }
+
+    bool AddRows(int32_t first, int32_t count, std::span<const uint8_t> pixels, std::span<const uint8_t> mask) {
+        _RIMAGE* raster = UDIIMGGetBaseImage(m_handle.get());
+        const size_t rowBytes = m_image.RowBytes();
+        for (int32_t row = 0; row < count; ++row) {
+            Widen(pixels.subspan(static_cast<size_t>(row) * rowBytes, rowBytes));
+            for (int32_t copy = 0; copy < m_repeatY; ++copy) {
+                if (!RIPSetImageData(raster, 0, (first + row) * m_repeatY + copy, Width(), 1,
+                                     static_cast<int32_t>(m_row.size()), m_row))
+                    return false;
+            }
+        }
+        return !m_mask || RIPSetImageData(m_mask.get(), 0, first, Width(), count,
+                                          static_cast<int32_t>(m_image.MaskRowBytes()), mask);
+    }
+
+    /// Answers the port's result.
+    UDI_RC Draw(IUDI& port, const MATRIX& intoDocument) {
+        if (m_mask && !UDIIMGSetMaskFromHPEXIMG(m_handle.get(), m_mask.get()))
+            return UDIRC_NOMEMORY;
+        if (m_image.interpolate)
+            m_handle->flags |= kImageSmooth;
+        // The pixels lie on a grid of whole units, large enough for the integer rectangles of an image payload.
+        const double unit = UnitOfGrid();
+        tagRECT whole{0, vek::Round(Height() * unit), vek::Round(Width() * unit), 0};
+        const MATRIX ofPixels{1 / (unit * m_repeatX), 0, 0, 0, 1 / (unit * m_repeatY), 0};
+        MATRIX toDocument = intoDocument * m_image.toPage * ofPixels;
+        const bool stencil = m_image.samples == ps::Samples::Stencil;
+        const TOV_FILL none;
+        const TOV_OUTLINE ink(m_image.color, kInkOutlineWidth);
+        DISPATTRIB bundle(&none, stencil ? &ink : nullptr);
+        tagRECT box = TamMath::GetTransformedBBox(whole, toDocument);
+        return UDIDrawImage(&port, &bundle, m_handle.get(), stencil ? kImageKindOneBit : kImageKindOrdinary, &whole,
+                            &toDocument, &whole, &box, 0, nullptr);
+    }
 
 private:
+    // Only the outline's colour counts.
+    static constexpr int32_t kInkOutlineWidth = 254;
+
+    int32_t Width() const { return m_image.width * m_repeatX; }
+    int32_t Height() const { return m_image.height * m_repeatY; }
+
+    // One row as the raster holds it: BGR for RGB, clear bits for the ink of a stencil, each sample repeated.
+    void Widen(std::span<const uint8_t> row) {
+        if (m_image.samples == ps::Samples::Stencil) {
+            m_row.assign((static_cast<size_t>(Width()) + 7) / 8, 0xFF);
+            for (int32_t x = 0; x < Width(); ++x) {
+                const int32_t from = x / m_repeatX;
+                if (row[static_cast<size_t>(from / 8)] & (0x80 >> (from % 8)))
+                    m_row[static_cast<size_t>(x / 8)] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+            }
+            return;
+        }
+        const size_t channels = m_image.samples == ps::Samples::Rgb ? 3 : 1;
+        m_row.resize(static_cast<size_t>(Width()) * channels);
+        for (int32_t x = 0; x < Width(); ++x) {
+            const uint8_t* from = &row[static_cast<size_t>(x / m_repeatX) * channels];
+            uint8_t* to = &m_row[static_cast<size_t>(x) * channels];
+            for (size_t channel = 0; channel < channels; ++channel)
+                to[channel] = from[channels - 1 - channel];
+        }
+    }
+
+    uint32_t DotsPerInch() const {
+        const double across = std::hypot(m_image.toPage.m11, m_image.toPage.m21) / m_repeatX;
+        return across > 0 ? static_cast<uint32_t>(std::clamp(kUnitsPerInch / across, 1.0, 100000.0)) : 72;
+    }
+
+    double UnitOfGrid() const {
+        const double across = std::max(std::hypot(m_image.toPage.m11, m_image.toPage.m21) / m_repeatX,
+                                       std::hypot(m_image.toPage.m12, m_image.toPage.m22) / m_repeatY);
+        const double widest = std::max(Width(), Height());
+        constexpr double kLargestSide = 1 << 30;
+        return std::clamp(std::round(across), 1.0, std::max(1.0, std::floor(kLargestSide / widest)));
+    }
+
+    ps::Image m_image;
+    int32_t m_repeatX = 1;
+    int32_t m_repeatY = 1;
+    udi::ImagePtr m_handle;
+    vek::RasterPtr m_mask;
+    std::vector<uint8_t> m_row;
+};
+
+// Sends what the page paints, and keeps the port's clips and fill mode in step with it.
+class PageSender final : public ps::PageSink {
+public:
+    PageSender(IUDI& port, const tagRECT& box, double dotsPerInch)
+        : m_port(port), m_box(box), m_dotsPerInch(dotsPerInch) {}
+    PageSender(const PageSender&) = delete;
+    PageSender& operator=(const PageSender&) = delete;
+    ~PageSender() override { PopClipsDownTo(0); }
+
+    bool Draw(const ps::Mark& mark, std::span<const ps::Clip> clips) override {
+        Start();
+        return SelectClip(mark.clip, clips) && SendPath(mark);
+    }
+
+    bool BeginImage(const ps::Image& image, std::span<const ps::Clip> clips) override {
+        Start();
+        m_image.emplace(image, m_dotsPerInch);
+        return SelectClip(image.clip, clips);
+    }
+
+    // The raster is made when its first rows have come, not on the claim alone.
+    bool AddRows(int32_t first, int32_t count, std::span<const uint8_t> pixels,
+                 std::span<const uint8_t> mask) override {
+        return m_image && (first > 0 || m_image->Allocate()) && m_image->AddRows(first, count, pixels, mask);
+    }
+
+    bool EndImage() override {
+        if (!m_image)
+            return false;
+        const UDI_RC result = m_image->Draw(m_port, kIntoDocument);
+        m_image.reset();
+        return !IsFailure(result);
+    }
+
+    // The blend fills the box of the whole fill, under the page's clips.
+    bool DrawAxial(const ps::Axial& axial, std::span<const ps::Clip> clips) override {
+        Start();
+        if (!SelectClip(axial.clip, clips))
+            return false;
+        const TamMath::Vector2d move = kIntoDocument.Origin();
+        const TamMath::Bounds bounds{static_cast<double>(m_box.left), static_cast<double>(m_box.top),
+                                     static_cast<double>(m_box.right), static_cast<double>(m_box.bottom)};
+        TOV_FILL fill;
+        fill.SetType(TovFillType::Fountain);
+        TOV_FOUNTAINFILL& fountain = fill.GetFountain();
+        fountain.SetType(ClrFountainFillType::Linear);
+        fountain.GetColors().Append(axial.start, 0);
+        fountain.GetColors().Append(axial.end, CLR_FOUNTCOLOR::kEndPosition);
+        if (!SetLinearFillParams(fountain, axial.from + move, axial.to + move, {}, bounds, MATRIX()))
+            return false;
+        SelectRule(false);
+        const TOV_OUTLINE none;
+        DISPATTRIB bundle(&fill, &none);
+        const VekCrv::RectanglePath rectangle = VekCrv::BuildRectangle(m_box);
+        tagRECT box = m_box;
+        return !IsFailure(Send(m_port, UDI_POLYCURVE(&bundle, rectangle, &box, &box)));
+    }
+
+private:
+    // The port hears nothing before the page paints.
+    void Start() {
+        if (!m_modeOfCaller)
+            m_modeOfCaller.emplace(m_port, m_mode);
+    }
+
     void SelectRule(bool evenOdd) {
         const UDIFILLMODE mode = evenOdd ? kFillModeAlternate : kFillModeWinding;
         if (std::exchange(m_mode, mode) != mode)
@@ -66,16 +246,18 @@ private:
     }
 
     // An inner clip has a higher index than those round it, so the pushed ones are sorted.
-    bool SelectClip(int clip) {
+    bool SelectClip(int clip, std::span<const ps::Clip> clips) {
         std::vector<int> missing;
-        for (; clip != ps::kUnclipped && !std::ranges::binary_search(m_pushed, clip); clip = m_clips[clip].outer)
+        for (; clip != ps::kUnclipped && !std::ranges::binary_search(m_pushed, clip); clip = clips[clip].outer)
             missing.push_back(clip);
         PopClipsDownTo(std::ranges::upper_bound(m_pushed, clip) - m_pushed.begin());
         m_pushed.reserve(m_pushed.size() + missing.size());
         for (; !missing.empty(); missing.pop_back()) {
-            const ps::Clip& next = m_clips[missing.back()];
+            const ps::Clip& next = clips[missing.back()];
             SelectRule(next.evenOdd);
-            if (PushClip(m_port, UDIRGN::OverPath(next.path), kClipModeIntersect) != UDIRC_OK)
+            VekCrv::Polycurve path = next.path;
+            path.TransformPoints(kIntoDocument);
+            if (PushClip(m_port, UDIRGN::OverPath(path), kClipModeIntersect) != UDIRC_OK)
                 return false;
             m_pushed.push_back(missing.back());
         }
@@ -88,18 +270,22 @@ private:
         if (!mark.pen)
             SelectRule(mark.evenOdd);
         DISPATTRIB bundle(&fill, &outline);
-        tagRECT box = VekCrv::GetTightBBox(mark.path);
+        VekCrv::Polycurve path = mark.path;
+        path.TransformPoints(kIntoDocument);
+        tagRECT box = VekCrv::GetTightBBox(path);
         // As far as the longest miter, or the corner of a square cap, can reach.
         const int32_t reach = mark.pen ? vek::Round(outline.width * std::max(mark.pen->miterLimit / 2, 1.0)) : 0;
         tagRECT outlinedBox = TamMath::Inflated(box, reach, reach);
-        return !IsFailure(Send(m_port, UDI_POLYCURVE(&bundle, mark.path, &box, &outlinedBox)));
+        return !IsFailure(Send(m_port, UDI_POLYCURVE(&bundle, path, &box, &outlinedBox)));
     }
 
     IUDI& m_port;
-    std::span<const ps::Clip> m_clips;
+    tagRECT m_box;
+    double m_dotsPerInch;
     UDIFILLMODE m_mode = kFillModeWinding;
-    ScopedFillMode m_modeOfCaller;
+    std::optional<ScopedFillMode> m_modeOfCaller;
     std::vector<int> m_pushed;
+    std::optional<IncomingImage> m_image;
 };
 
 }  // namespace
@@ -109,11 +295,9 @@ int LoadPostScriptFillInterpreter(IUDI* port, const TOV_PSFILL* fill, const tagR
     if (!port || !fill || !box)
         return 0;
     return VekGfx::GuardedOr(0, [&] {
-        std::optional<vek::postscript::Page> page = VekGfx::InterpretFill(*fill, TamMath::Upward(*box));
-        if (!page)
-            return false;
-        VekGfx::MoveIntoDocument(*page);
-        VekGfx::MarkSender sender(*port, page->clips);
-        return std::ranges::all_of(page->marks, [&](const vek::postscript::Mark& mark) { return sender.Draw(mark); });
+        const tagRECT upward = TamMath::Upward(*box);
+        const vek::postscript::Raster raster = VekGfx::RasterFor(*port, upward);
+        VekGfx::PageSender sender(*port, upward, raster.dotsPerInch);
+        return VekGfx::InterpretFill(*fill, upward, raster, sender);
     });
 }
