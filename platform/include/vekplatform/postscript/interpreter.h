@@ -52,7 +52,7 @@ enum class Samples {
 };
 
 /// A sampled image, or paint that the interpreter turned into pixels at the page's resolution.
-struct Image {
+struct VEKPLATFORM_API Image {
     int32_t width = 0;
     int32_t height = 0;
     Samples samples = Samples::Rgb;
