@@ -84,6 +84,31 @@ TEST(ColoredMesh, CreationNeedsAMatrixAndARectangleForItsImage) {
                                      &identity, kSquare.types.data(), nullptr, nullptr));
 }
 
+TEST(ColoredMesh, EachNodeTakesTheColourOfTheImageUnderIt) {
+    // The image covers the contour, which the matrix doubles; pixel (x, y) is RGB 50x, 40y, 9.
+    const udi::ImagePtr image(UDIIMGCreateFromRIMAGE(RasterOf(DrawPicture(5, 5, [](int x, int y) {
+                                                         return Rgba{uint8_t(50 * x), uint8_t(40 * y), 9};
+                                                     })).get()));
+    const MATRIX doubling = TamMath::ConstructScaleMatrix(2, 2);
+    const tagRECT rect{0, 180000, 180000, 0};
+    WCoonsPatchMesh mesh(DefaultContext());
+    ASSERT_TRUE(mesh.Create({3, 2, kLinear}, static_cast<int>(kSquare.size()), kSquare.points.data(), &doubling,
+                            kSquare.types.data(), &rect, image.get()));
+    ASSERT_EQ(mesh.GetColors().Size(), (tagSIZE{4, 3}));
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            // The pixel is the node's place in the rectangle, scaled to the image and cut to a whole pixel.
+            const tagPOINT at = doubling.TransformPoint(GridPoint(mesh, {column, row}));
+            const int x = static_cast<int>(int64_t{at.x - rect.left} * 5 / (rect.right - rect.left + 1));
+            const int y = static_cast<int>(int64_t{at.y - rect.bottom} * 5 / (rect.top - rect.bottom + 1));
+            CLR_COLORSPEC color;
+            ASSERT_TRUE(mesh.GetColor({column, row}, &color));
+            EXPECT_EQ(color, CLR_COLORSPEC::MakeRGB(50 * x, 40 * y, 9)) << column << ", " << row;
+        }
+    }
+    EXPECT_EQ(AllOpacities(mesh), std::vector(12, 255));
+}
+
 TEST(ColoredMesh, MixesInRgbUnlessToldCmyk) {
     WCoonsPatchMesh mesh = Grid();
     const struct {
@@ -165,6 +190,24 @@ TEST(ColoredMesh, TheSelectedNodesTakeAColourAndAnOpacity) {
     CLR_COLORSPEC untouched;
     ASSERT_TRUE(mesh.GetColor({2, 0}, &untouched));
     EXPECT_EQ(untouched, kWhite);
+}
+
+TEST(ColoredMesh, ErasingNodesThatCarryAnOpacityKeepsThemInkColours) {
+    WCoonsPatchMesh mesh = Grid();
+    ASSERT_TRUE(mesh.SetColor({0, 0}, kRed, false));
+    ASSERT_TRUE(mesh.SetOpacity({0, 0}, 100));
+    Select(mesh, {0, 0});
+    Select(mesh, {2, 1});
+    mesh.SetEnabledNodesColor(CLR_COLORSPEC::MakeINVALID(), false);
+    for (const WMeshCoord at : {WMeshCoord{0, 0}, WMeshCoord{2, 1}}) {
+        CLR_COLORSPEC color;
+        int opacity = -1;
+        ASSERT_TRUE(mesh.GetColor(at, &color));
+        ASSERT_TRUE(mesh.GetOpacity(at, opacity));
+        EXPECT_TRUE(color.IsDeviceN()) << at.column;
+        EXPECT_TRUE(IsWhite(color)) << at.column;
+        EXPECT_EQ(opacity, 0) << at.column;
+    }
 }
 
 TEST(ColoredMesh, FindsReplacesAndConvertsColoursOverTheWholeMesh) {
