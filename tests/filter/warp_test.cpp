@@ -116,9 +116,12 @@ TEST_F(WireframeFilter, EachModeRemovesReplacesOrKeepsThePaintOfEveryShape) {
         tagRECT box{0, 400, 600, 0};
         ASSERT_EQ(Send(*m_port, UDI_RECTANGLE(&m_bundle, 300, 200, 600, 400, 0, 0, &box)), UDIRC_OK);
         ASSERT_EQ(Send(*m_port, UDI_ELLIPSE(&m_bundle, 300, 200, 600, 400, 0, 0, 0, 0, &box)), UDIRC_OK);
+        UDI_POLYCURVE curve(&m_bundle, contour, &box);
+        curve.bbox2 = nullptr;
+        ASSERT_EQ(Send(*m_port, curve), UDIRC_OK);
         ASSERT_EQ(Send(*m_port, CMeshDrawing(&m_bundle, nullptr, &mesh, contour, &box)), UDIRC_OK);
 
-        ASSERT_EQ(Log().Ids(), (Ids{UDIMSG_RECTANGLE, UDIMSG_ELLIPSE, UDIMSG_POLYCURVE}));
+        ASSERT_EQ(Log().Ids(), (Ids{UDIMSG_RECTANGLE, UDIMSG_ELLIPSE, UDIMSG_POLYCURVE, UDIMSG_POLYCURVE}));
         for (const RecordedMessage& shape : Log().messages) {
             const std::string at = "modes " + std::to_string(int(c.outlineMode)) + "/" +
                                    std::to_string(int(c.fillMode)) + ", message " + std::to_string(shape.id);

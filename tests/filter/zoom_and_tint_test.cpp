@@ -258,6 +258,12 @@ TEST_F(Emulation, StructureRecordsArriveZoomedAndTheCallersStayAsTheyWere) {
     checks[UDIMSG_OLEOBJECT] = [&](void* payload) {
         EXPECT_EQ(PayloadOf<UDIMSG_OLEOBJECT>(payload)->bounds, kZoomedBox);
     };
+    checks[UDIMSG_BEGINTWEEN2] = [&](void* payload) {
+        const UDIBEGINTWEEN& tween = *PayloadOf<UDIMSG_BEGINTWEEN2>(payload);
+        ASSERT_EQ(tween.count, 1u);
+        EXPECT_EQ(*tween.steps[0].matrix, (MATRIX{2, 0, 110, 0, 3, 400}));
+        EXPECT_EQ(tween.steps[0].clipRegion->rect, UDIRGN::OfRect(kZoomedBox).rect);
+    };
     checks[UDIMSG_TEXTFRAME] = [&](void* payload) {
         EXPECT_EQ(*PayloadOf<UDIMSG_TEXTFRAME>(payload)->matrix, (MATRIX{2, 0, 110, 0, 3, 400}));
     };
@@ -282,6 +288,8 @@ TEST_F(Emulation, StructureRecordsArriveZoomedAndTheCallersStayAsTheyWere) {
     Send<UDIMSG_BEGINREFSYMBOL>(
         *m_port, UDIBEGINREFSYMBOL{.matrix = &placement, .clipRegion = &region, .lenses = {nullptr, &lens, nullptr}});
     Send<UDIMSG_OLEOBJECT>(*m_port, UDIOLEObjectStruct{.bounds = kBox});
+    UDITWEEN step{.matrix = &placement, .clipRegion = &region};
+    Send<UDIMSG_BEGINTWEEN2>(*m_port, UDIBEGINTWEEN{1, &step});
     UDI_TEXTFRAME frame;
     frame.matrix = &placement;
     Send<UDIMSG_TEXTFRAME>(*m_port, frame);
@@ -296,6 +304,7 @@ TEST_F(Emulation, StructureRecordsArriveZoomedAndTheCallersStayAsTheyWere) {
     EXPECT_EQ(region.rect, UDIRGN::OfRect(kBox).rect);
     EXPECT_EQ(lens.bitmap.box, kBox);
     EXPECT_EQ(connector.start.point, (tagPOINT{10, 20}));
+    EXPECT_EQ(step.matrix, &placement);
 }
 
 TEST_F(Emulation, AGroupZoomsItsNamedPointsAndBoxAndAnObjectOnlyItsPoints) {
