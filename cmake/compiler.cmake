@@ -56,6 +56,12 @@ if(VEKGFX_SANITIZE_THREAD)
     add_link_options(-fsanitize=thread)
 endif()
 
+# Clang's source-based coverage, for reading which lines the tests run.
+if(VEKGFX_COVERAGE)
+    add_compile_options(-fprofile-instr-generate -fcoverage-mapping)
+    add_link_options(-fprofile-instr-generate)
+endif()
+
 # The fuzzers' coverage counters go into every object; only the fuzz programs link the fuzzer's own main.
 if(VEKGFX_BUILD_FUZZERS)
     add_compile_options(-fsanitize=fuzzer-no-link)
