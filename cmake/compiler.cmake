@@ -14,12 +14,37 @@ add_compile_options(-Wall -Wextra -Wno-missing-field-initializers -ffp-contract=
 if(VEKGFX_WARNINGS_AS_ERRORS)
     add_compile_options(-Werror)
 endif()
+# Before gcc 13 the standard library's std::stable_sort calls std::get_temporary_buffer, which it marks deprecated
+# itself, and clang blames that on our code. gcc still reports our own use of what is deprecated.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    include(CheckCXXSourceCompiles)
+    check_cxx_source_compiles("#include <version>
+        #if defined(__GLIBCXX__) && _GLIBCXX_RELEASE < 13
+        #error
+        #endif
+        int main() {}" VEKGFX_STANDARD_LIBRARY_DEPRECATES_CLEANLY)
+    if(NOT VEKGFX_STANDARD_LIBRARY_DEPRECATES_CLEANLY)
+        add_compile_options(-Wno-deprecated-declarations)
+    endif()
+endif()
 
 if(VEKGFX_SANITIZE)
     # Skia has no run-time type information, which the vptr check needs.
     set(sanitizers -fsanitize=address,undefined,float-cast-overflow -fno-sanitize=vptr -fno-sanitize-recover=all)
     add_compile_options(${sanitizers} -fno-omit-frame-pointer)
     add_link_options(${sanitizers})
+    # clang links the sanitizer's run-time into each program, gcc loads it as a library of its own. Ours are built
+    # as gcc does, so that the libraries find its symbols when they are linked, and allocation functions that a
+    # test puts in front of the standard ones find the sanitizer's behind them. The fuzzers keep clang's way.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT VEKGFX_BUILD_FUZZERS)
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
+            OUTPUT_VARIABLE runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+        get_filename_component(runtime_dir "${runtime}" DIRECTORY)
+        add_link_options(-shared-libsan LINKER:-rpath,${runtime_dir})
+    endif()
+endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND VEKGFX_BUILD_FUZZERS AND (VEKGFX_SANITIZE OR VEKGFX_SANITIZE_THREAD))
+    set(VEKGFX_SANITIZER_IN_PROGRAMS ON)
 endif()
 
 # The thread sanitizer cannot share a process with the address sanitizer.
@@ -29,6 +54,12 @@ if(VEKGFX_SANITIZE_THREAD)
     endif()
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
+endif()
+
+# Clang's source-based coverage, for reading which lines the tests run.
+if(VEKGFX_COVERAGE)
+    add_compile_options(-fprofile-instr-generate -fcoverage-mapping)
+    add_link_options(-fprofile-instr-generate)
 endif()
 
 # The fuzzers' coverage counters go into every object; only the fuzz programs link the fuzzer's own main.

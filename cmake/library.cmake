@@ -11,7 +11,12 @@ function(vekgfx_add_library name prefix)
     # Once loaded it stays: idle OpenMP threads and state that lasts for the process would outlive its code.
     set(exports ${PROJECT_SOURCE_DIR}/cmake/exports.map)
     target_link_options(${name} PRIVATE
-        LINKER:-z,defs LINKER:-z,nodelete LINKER:-Bsymbolic-functions LINKER:--version-script=${exports})
+        LINKER:-z,nodelete LINKER:-Bsymbolic-functions LINKER:--version-script=${exports})
+    # Every symbol must be found when the library is linked, but for those of a sanitizer whose run-time only the
+    # programs hold.
+    if(NOT VEKGFX_SANITIZER_IN_PROGRAMS)
+        target_link_options(${name} PRIVATE LINKER:-z,defs)
+    endif()
     set_target_properties(${name} PROPERTIES
         VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} LINK_DEPENDS ${exports})
 

@@ -95,6 +95,116 @@ TEST_F(WireframeFilter, FillsTheFrameOfAnImageButNoUnfilledShape) {
     EXPECT_EQ(LastShape().box, (tagRECT{100, 800, 500, 200}));
 }
 
+TEST_F(WireframeFilter, EachModeRemovesReplacesOrKeepsThePaintOfEveryShape) {
+    using enum WIREFRAME::Mode;
+    const CLR_COLORSPEC kNavy = CLR_COLORSPEC::MakeRGB(0, 0, 128);
+    const struct {
+        WIREFRAME::Mode outlineMode, fillMode;
+        std::optional<CLR_COLORSPEC> outline, fill;  ///< What arrives; none when removed.
+        int32_t width;
+    } cases[] = {
+        {Remove, Remove, {}, {}, 0},
+        {Replace, Replace, kTeal, kNavy, 762},
+        {Keep, Keep, kOrange, kOrange, 10},
+        {static_cast<WIREFRAME::Mode>(7), Replace, kOrange, kNavy, 10},
+        {Replace, static_cast<WIREFRAME::Mode>(3), kTeal, kOrange, 762},
+    };
+    const VekCrv::RectanglePath contour = BuildRectangle({0, 400, 600, 0});
+    WCoonsPatchMesh mesh = MeshOver(contour, {1, 1});
+    for (const auto& c : cases) {
+        Use<CWireframeFilter>(WIREFRAME{c.outlineMode, kTeal, c.fillMode, kNavy}, nullptr);
+        tagRECT box{0, 400, 600, 0};
+        ASSERT_EQ(Send(*m_port, UDI_RECTANGLE(&m_bundle, 300, 200, 600, 400, 0, 0, &box)), UDIRC_OK);
+        ASSERT_EQ(Send(*m_port, UDI_ELLIPSE(&m_bundle, 300, 200, 600, 400, 0, 0, 0, 0, &box)), UDIRC_OK);
+        UDI_POLYCURVE curve(&m_bundle, contour, &box);
+        curve.bbox2 = nullptr;
+        ASSERT_EQ(Send(*m_port, curve), UDIRC_OK);
+        ASSERT_EQ(Send(*m_port, CMeshDrawing(&m_bundle, nullptr, &mesh, contour, &box)), UDIRC_OK);
+
+        ASSERT_EQ(Log().Ids(), (Ids{UDIMSG_RECTANGLE, UDIMSG_ELLIPSE, UDIMSG_POLYCURVE, UDIMSG_POLYCURVE}));
+        for (const RecordedMessage& shape : Log().messages) {
+            const std::string at = "modes " + std::to_string(int(c.outlineMode)) + "/" +
+                                   std::to_string(int(c.fillMode)) + ", message " + std::to_string(shape.id);
+            ASSERT_EQ(shape.fill.has_value(), c.fill.has_value()) << at;
+            ASSERT_EQ(shape.outline.has_value(), c.outline.has_value()) << at;
+            if (c.fill) {
+                EXPECT_EQ(shape.fill->GetUniform().color, *c.fill) << at;
+            }
+            if (c.outline) {
+                EXPECT_EQ(shape.outline->color, *c.outline) << at;
+                EXPECT_EQ(shape.outline->width, c.width) << at;
+            }
+            EXPECT_EQ(shape.box, box) << at;
+            EXPECT_EQ(shape.box2, box) << at;
+        }
+        // A mesh arrives as its contour only.
+        EXPECT_EQ(Log().messages.back().points, std::vector(contour.points.begin(), contour.points.end()));
+    }
+    EXPECT_EQ(m_fill.GetUniform().color, kOrange);
+    EXPECT_EQ(m_outline.width, 10);
+}
+
+TEST_F(WireframeFilter, RestylesTextGroupsTheirStylesAndSimpleText) {
+    Use<CWireframeFilter>(WIREFRAME{WIREFRAME::Mode::Replace, kTeal, WIREFRAME::Mode::Remove, {}}, nullptr);
+    tagRECT box{0, 3000, 9000, 0};
+    MATRIX turn = ConstructRotationMatrix(0.5);
+    ASSERT_EQ(Send<UDIMSG_BEGINTEXTGROUP>(*m_port, UDI_TEXTGROUP(&m_bundle, &turn, &box)), UDIRC_OK);
+    UDI_TEXTSTYLE style;
+    style.attrib = &m_bundle;
+    style.size = 20000;
+    ASSERT_EQ(Send<UDIMSG_SETTEXTSTYLE>(*m_port, style), UDIRC_OK);
+    ASSERT_EQ(DrawLetter({100, 200}), UDIRC_OK);
+
+    for (const UDIMSG_TYPE id : {UDIMSG_BEGINTEXTGROUP, UDIMSG_SETTEXTSTYLE, UDIMSG_SIMPLETEXT}) {
+        const RecordedMessage text = Log().Only(id).at(0);
+        EXPECT_FALSE(text.fill) << id;
+        ASSERT_TRUE(text.outline) << id;
+        EXPECT_EQ(text.outline->color, kTeal) << id;
+        EXPECT_EQ(text.outline->width, 762) << id;
+    }
+    const RecordedMessage group = Log().Only(UDIMSG_BEGINTEXTGROUP).at(0);
+    EXPECT_EQ(group.box, box);
+    EXPECT_EQ(group.box2, box);
+    EXPECT_EQ(group.matrix, turn);
+    EXPECT_EQ(Log().Only(UDIMSG_SIMPLETEXT).at(0).text, u"H");
+    EXPECT_EQ(Log().Only(UDIMSG_SIMPLETEXT).at(0).points, (std::vector<tagPOINT>{{100, 200}}));
+}
+
+TEST_F(WireframeFilter, PutsACopyOfItselfBelowATilePortWhileItIsActive) {
+    int owner = 0;
+    Use<CWireframeFilter>(WIREFRAME{WIREFRAME::Mode::Replace, kTeal, WIREFRAME::Mode::Remove, {}}, &owner);
+    const struct {
+        bool failing, removed;
+        std::vector<UDIPORT_TYPE> chain;  ///< Of the tile port afterwards.
+    } cases[] = {
+        {false, false, {UDIPORT_GENERIC, UDIPORT_WIREFRAMEFILTER, UDIPORT_GENERIC}},
+        {true, false, {UDIPORT_GENERIC, UDIPORT_GENERIC}},
+        {false, true, {UDIPORT_GENERIC, UDIPORT_GENERIC}},
+    };
+    for (const auto& c : cases) {
+        m_backEnd->script.results.clear();
+        if (c.removed)
+            m_port->ObjectConductor(UDIMSG_REMOVELENSLAYER, &owner);
+        if (c.failing)
+            m_backEnd->script.Fail(UDIMSG_ADDFILTERINGTOTILEPORT);
+        auto* tileBackEnd = new RecordingBackEnd;
+        std::unique_ptr<IUDI> tilePort(new RecordingFilter(UDIPORT_GENERIC));
+        tilePort->InsertChildPort(tileBackEnd);
+        const UDI_RC result = Send<UDIMSG_ADDFILTERINGTOTILEPORT>(*m_port, tilePort.get());
+        EXPECT_EQ(result, c.failing ? UDIRC_FAILED : UDIRC_OK);
+        EXPECT_EQ(ChainOf(*tilePort), c.chain);
+        EXPECT_EQ(Log().Ids().back(), UDIMSG_ADDFILTERINGTOTILEPORT);
+
+        // What is drawn on the tile is restyled by the copy, which its own lens's removal makes idle.
+        ASSERT_EQ(DrawShape(tilePort.get(), BuildRectangle(100, 100), m_bundle), UDIRC_OK);
+        const bool restyled = c.chain.size() == 3;
+        EXPECT_EQ(tileBackEnd->log->Only(UDIMSG_POLYCURVE).at(0).outline->width, restyled ? 762 : 10);
+        tilePort->ObjectConductor(UDIMSG_REMOVELENSLAYER, &owner);
+        ASSERT_EQ(DrawShape(tilePort.get(), BuildRectangle(100, 100), m_bundle), UDIRC_OK);
+        EXPECT_EQ(tileBackEnd->log->Only(UDIMSG_POLYCURVE).at(1).outline->width, 10);
+    }
+}
+
 TEST(FisheyeTransform, MovesPointsAlongTheirRadii) {
     const struct {
         int32_t magnitude, from, to;

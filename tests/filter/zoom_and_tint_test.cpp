@@ -1,6 +1,8 @@
 // The filters that stand in for global transforms and tints.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <numbers>
 #include <set>
 
@@ -13,8 +15,10 @@
 #include "support/platform/rasters.h"
 #include "support/recording_port.h"
 #include "support/skia_port.h"
+#include "vekgfx/core/object_properties.h"
 #include "vekgfx/image.h"
 #include "vekgfx/port.h"
+#include "vekplatform/curve/subpaths.h"
 #include "vekplatform/math/rect.h"
 
 namespace {
@@ -193,6 +197,159 @@ TEST_F(Emulation, TheStepsOfATweenAreZoomedInCopies) {
     EXPECT_EQ(arrived, 10);
     EXPECT_EQ(placement.dx, 5);
     EXPECT_EQ(steps[0].matrix, &placement);
+}
+
+/// Moves x by 100 and y by 400 after scaling them by 2 and 3.
+constexpr MATRIX kStretch{2, 0, 100, 0, 3, 400};
+
+TEST_F(Emulation, ClipRegionsOfEveryKindArriveZoomed) {
+    const ScopedTransform transform(*m_port, kStretch);
+    // An open triangle whose start asks to be closed.
+    const std::vector<tagPOINT> triangle{{0, 0}, {10, 0}, {10, 20}};
+    const std::vector<NODETYPE> types{vek::kNodeStart | vek::kNodeUser, vek::kNodeLineEnd, vek::kNodeLineEnd};
+    const struct {
+        UDIRGN region;
+        UDIRGN arrives;  ///< Without its path.
+        std::vector<tagPOINT> path;
+    } cases[] = {
+        {{UDIRGN::Kind::XRange, {10, 20}}, {UDIRGN::Kind::XRange, {120, 140}}, {}},
+        {{UDIRGN::Kind::YRange, {10, 20}}, {UDIRGN::Kind::YRange, {430, 460}}, {}},
+        {UDIRGN::OfRect({10, 50, 30, 20}), UDIRGN::OfRect({120, 550, 160, 460}), {}},
+        {UDIRGN::OverPath({triangle, types}), {UDIRGN::Kind::Path}, {{100, 400}, {120, 400}, {120, 460}, {100, 400}}},
+    };
+    for (const auto& c : cases) {
+        Log().Clear();
+        { const ScopedClip clip(*m_port, c.region); }
+        const RecordedMessage clip = Log().Only(UDIMSG_ADDCLIPPINGREGION).at(0);
+        ASSERT_TRUE(clip.region);
+        EXPECT_EQ(clip.region->kind, c.arrives.kind);
+        EXPECT_EQ(clip.region->range, c.arrives.range);
+        EXPECT_EQ(clip.region->rect, c.arrives.rect);
+        EXPECT_EQ(clip.points, c.path);
+        if (!c.path.empty()) {
+            EXPECT_TRUE(vek::IsClosed(clip.nodeTypes.front()));
+            EXPECT_EQ(CRV_NumSubpaths(clip.nodeTypes), 1);
+        }
+    }
+    EXPECT_EQ(triangle.size(), 3u);
+}
+
+TEST_F(Emulation, StructureRecordsArriveZoomedAndTheCallersStayAsTheyWere) {
+    const ScopedTransform transform(*m_port, kStretch);
+    const tagRECT kBox{10, 50, 30, 20};
+    const tagRECT kZoomedBox{120, 550, 160, 460};
+    tagRECT box = kBox;
+    MATRIX placement = ConstructTranslationMatrix(5, 0);
+    UDIRGN region = UDIRGN::OfRect(kBox);
+    TOV_LENS lens;
+    lens.kind = LensKind::Bitmap;
+    lens.bitmap.box = kBox;
+
+    std::map<UDIMSG_TYPE, std::function<void(void*)>> checks;
+    checks[UDIMSG_BEGINSYMBOL] = [&](void* payload) {
+        EXPECT_EQ(*PayloadOf<UDIMSG_BEGINSYMBOL>(payload)->bbox, kZoomedBox);
+    };
+    checks[UDIMSG_BEGINREFSYMBOL] = [&](void* payload) {
+        const UDIBEGINREFSYMBOL& reference = *PayloadOf<UDIMSG_BEGINREFSYMBOL>(payload);
+        EXPECT_EQ(*reference.matrix, (MATRIX{2, 0, 110, 0, 3, 400}));
+        EXPECT_EQ(reference.clipRegion->rect, UDIRGN::OfRect(kZoomedBox).rect);
+        EXPECT_EQ(reference.lenses[1]->bitmap.box, kZoomedBox);
+    };
+    checks[UDIMSG_OLEOBJECT] = [&](void* payload) {
+        EXPECT_EQ(PayloadOf<UDIMSG_OLEOBJECT>(payload)->bounds, kZoomedBox);
+    };
+    checks[UDIMSG_BEGINTWEEN2] = [&](void* payload) {
+        const UDIBEGINTWEEN& tween = *PayloadOf<UDIMSG_BEGINTWEEN2>(payload);
+        ASSERT_EQ(tween.count, 1u);
+        EXPECT_EQ(*tween.steps[0].matrix, (MATRIX{2, 0, 110, 0, 3, 400}));
+        EXPECT_EQ(tween.steps[0].clipRegion->rect, UDIRGN::OfRect(kZoomedBox).rect);
+    };
+    checks[UDIMSG_TEXTFRAME] = [&](void* payload) {
+        EXPECT_EQ(*PayloadOf<UDIMSG_TEXTFRAME>(payload)->matrix, (MATRIX{2, 0, 110, 0, 3, 400}));
+    };
+    for (const UDIMSG_TYPE id : {UDIMSG_BEGINCONNECTOR, UDIMSG_ENDCONNECTOR}) {
+        checks[id] = [](void* payload) {
+            const UDI_CONNECTOR& connector = *static_cast<const UDI_CONNECTOR*>(payload);
+            EXPECT_EQ(connector.start.point, (tagPOINT{120, 460}));
+            EXPECT_EQ(connector.end.point, (tagPOINT{160, 550}));
+            EXPECT_EQ(connector.name, u"link");
+        };
+    }
+    std::set<UDIMSG_TYPE> arrived;
+    m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (checks.contains(id)) {
+            SCOPED_TRACE(id);
+            checks[id](payload);
+            arrived.insert(id);
+        }
+    };
+
+    Send<UDIMSG_BEGINSYMBOL>(*m_port, UDIBEGINSYMBOL{.bbox = &box});
+    Send<UDIMSG_BEGINREFSYMBOL>(
+        *m_port, UDIBEGINREFSYMBOL{.matrix = &placement, .clipRegion = &region, .lenses = {nullptr, &lens, nullptr}});
+    Send<UDIMSG_OLEOBJECT>(*m_port, UDIOLEObjectStruct{.bounds = kBox});
+    UDITWEEN step{.matrix = &placement, .clipRegion = &region};
+    Send<UDIMSG_BEGINTWEEN2>(*m_port, UDIBEGINTWEEN{1, &step});
+    UDI_TEXTFRAME frame;
+    frame.matrix = &placement;
+    Send<UDIMSG_TEXTFRAME>(*m_port, frame);
+    UDI_CONNECTOR connector{.name = u"link", .start = {.point = {10, 20}}, .end = {.point = {30, 50}}};
+    Send<UDIMSG_BEGINCONNECTOR>(*m_port, connector);
+    Send<UDIMSG_ENDCONNECTOR>(*m_port, connector);
+    m_backEnd->script.onMessage = nullptr;
+
+    EXPECT_EQ(arrived.size(), checks.size());
+    EXPECT_EQ(box, kBox);
+    EXPECT_EQ(placement, ConstructTranslationMatrix(5, 0));
+    EXPECT_EQ(region.rect, UDIRGN::OfRect(kBox).rect);
+    EXPECT_EQ(lens.bitmap.box, kBox);
+    EXPECT_EQ(connector.start.point, (tagPOINT{10, 20}));
+    EXPECT_EQ(step.matrix, &placement);
+}
+
+TEST_F(Emulation, AGroupZoomsItsNamedPointsAndBoxAndAnObjectOnlyItsPoints) {
+    const ScopedTransform transform(*m_port, kStretch);
+    tagRECT box{10, 50, 30, 20};
+    const struct {
+        UDIMSG_TYPE id;
+        bool named;
+        tagRECT arrives;
+    } cases[] = {
+        {UDIMSG_BEGINGROUP, true, {120, 550, 160, 460}},
+        {UDIMSG_BEGINGROUP, false, {120, 550, 160, 460}},
+        {UDIMSG_BEGINOBJECT, true, box},
+        {UDIMSG_BEGINOBJECT, false, box},
+    };
+    for (const auto& c : cases) {
+        OBJECT_PROP properties;
+        properties.bbox = &box;
+        if (c.named)
+            properties.namedEntries.push_back({.name = u"pin", .point = {10, 20}});
+        std::optional<tagRECT> arrivedBox;
+        std::vector<tagPOINT> arrivedPoints;
+        m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id != c.id)
+                return;
+            const OBJECT_PROP& arrived = *static_cast<const OBJECT_PROP*>(payload);
+            arrivedBox = *arrived.bbox;
+            for (const OBJECT_PROP::NamedEntry& entry : arrived.namedEntries)
+                arrivedPoints.push_back(entry.point);
+        };
+        if (c.id == UDIMSG_BEGINGROUP)
+            Send<UDIMSG_BEGINGROUP>(*m_port, properties);
+        else
+            Send<UDIMSG_BEGINOBJECT>(*m_port, properties);
+        m_backEnd->script.onMessage = nullptr;
+
+        EXPECT_EQ(arrivedBox, c.arrives) << c.id << (c.named ? " with a named point" : "");
+        const std::vector<tagPOINT> points = c.named ? std::vector<tagPOINT>{{120, 460}} : std::vector<tagPOINT>{};
+        EXPECT_EQ(arrivedPoints, points) << c.id;
+        EXPECT_EQ(box, (tagRECT{10, 50, 30, 20}));
+        ASSERT_EQ(properties.namedEntries.size(), c.named ? 1u : 0u);
+        if (c.named) {
+            EXPECT_EQ(properties.namedEntries[0].point, (tagPOINT{10, 20}));
+        }
+    }
 }
 
 TEST_F(Emulation, AnImageKeepsItsRectanglesAndGetsTheMatrix) {

@@ -130,16 +130,8 @@ TEST(MeshEditing, NewLinesSnapToNearNodesButOldLinesDoNot) {
 }
 
 TEST(MeshEditing, AnIntersectionCanBeTakenBackExactly) {
-    // A grid line with a symmetrical node between its intersections, which a split of its neighbour makes smooth.
-    using namespace vek;
-    const std::vector<tagPOINT> points{{0, 0},        {1000, 3000},  {2000, 3000}, {3000, 0},
-                                       {4000, -3000}, {5000, -3000}, {6000, 0},    {9000, 0}};
-    const std::vector<NODETYPE> types{kOpenStartNode, kNodeControl, kNodeControl, kCurveNode | kNodeSymmetrical,
-                                      kNodeControl,   kNodeControl, kCurveNode,   kLineNode};
-    const std::vector<int> gridFlags{1, 0, 0, 0, 0, 0, 1, 1};
-    const std::vector<double> parameters{0, -1, -1, 0.3, -1, -1, 0.6, 1};
-    WMeshCurve before;
-    ASSERT_TRUE(before.Create(points.data(), types.data(), gridFlags.data(), parameters.data(), 8, 0.5, 1, 2, false));
+    // The symmetrical node between the intersections is made smooth by a split of its neighbour.
+    const WMeshCurve before = GridLine();
 
     struct Case {
         const char* name;

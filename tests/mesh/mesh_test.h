@@ -32,6 +32,21 @@ inline ClipperLib::Paths ContourOf(const WMesh& mesh) {
     return ToPolygons({{points, static_cast<size_t>(count)}, {types, static_cast<size_t>(count)}});
 }
 
+/// Row 2 of a grid: intersections at nodes 0, 6 and 7 (columns 0 to 2), a symmetrical node at 3 between two cubics,
+/// and a line from 6 to 7.
+inline WMeshCurve GridLine() {
+    using namespace vek;
+    const std::vector<tagPOINT> points{{0, 0},        {1000, 3000},  {2000, 3000}, {3000, 0},
+                                       {4000, -3000}, {5000, -3000}, {6000, 0},    {9000, 0}};
+    const std::vector<NODETYPE> types{kOpenStartNode, kNodeControl, kNodeControl, kCurveNode | kNodeSymmetrical,
+                                      kNodeControl,   kNodeControl, kCurveNode,   kLineNode};
+    const std::vector<int> gridFlags{1, 0, 0, 0, 0, 0, 1, 1};
+    const std::vector<double> parameters{0, -1, -1, 0.3, -1, -1, 0.6, 1};
+    WMeshCurve curve;
+    EXPECT_TRUE(curve.Create(points.data(), types.data(), gridFlags.data(), parameters.data(), 8, 0.5, 1, 2, false));
+    return curve;
+}
+
 /// The stream record of the mesh.
 inline Bytes Written(const WCoonsPatchMesh& mesh, int version = WMesh::kCurrentVersion) {
     unsigned char* buffer = nullptr;

@@ -29,8 +29,6 @@ struct Slot {
     std::shared_ptr<const void> object;
     int64_t detail = 0;
     int index = -1;  ///< -1 before the first.
-
-    friend bool operator==(const Slot&, const Slot&) = default;
 };
 
 /// What the file's reader has in force.

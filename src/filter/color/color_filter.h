@@ -86,7 +86,7 @@ private:
             for (auto& entry : member)
                 ReplaceOne(entry);
         } else if (!PaintsNothing(member)) {
-            member = m_copies.Edited(member, [this](auto& copy) { Convert(copy); });
+            member = m_copies.Edited(member, [&](auto& copy) { Convert(copy); });
             m_foundColors = true;
         }
     }

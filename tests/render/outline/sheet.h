@@ -5,6 +5,7 @@
 
 #include "render/outline/port_device.h"
 #include "support/skia_port.h"
+#include "vekgfx/core/outline.h"
 #include "vekgfx/outline.h"
 #include "vekplatform/curve/polycurve.h"
 
