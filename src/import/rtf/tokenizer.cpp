@@ -226,8 +226,8 @@ class Tokenizer::InputAhead {
 public:
     explicit InputAhead(Tokenizer& tokenizer)
         : m_stream(tokenizer.m_stream),
-          m_bytes(tokenizer.m_block.begin() + static_cast<ptrdiff_t>(tokenizer.m_blockPosition),
-                  tokenizer.m_block.begin() + static_cast<ptrdiff_t>(tokenizer.m_blockFill)),
+          m_bytes(std::span<const uint8_t>(tokenizer.m_block)
+                      .subspan(tokenizer.m_blockPosition, tokenizer.m_blockFill - tokenizer.m_blockPosition)),
           m_streamPosition(m_stream.GetPosition()),
           m_restore(!tokenizer.m_inputEnded),
           m_ended(tokenizer.m_inputEnded) {}
@@ -243,8 +243,9 @@ public:
             return true;
         if (m_ended)
             return false;
-        m_bytes.resize(kBlockSize);
-        m_bytes.resize(m_stream.Read(m_bytes.data(), m_bytes.size()));
+        m_buffer.resize(kBlockSize);
+        m_buffer.resize(m_stream.Read(m_buffer.data(), m_buffer.size()));
+        m_bytes = m_buffer;
         m_position = 0;
         m_ended = m_bytes.empty();
         return !m_ended;
@@ -257,6 +258,15 @@ public:
         while (Available()) {
             const auto from = m_bytes.begin() + static_cast<ptrdiff_t>(m_position);
             m_position = static_cast<size_t>(std::find_if(from, m_bytes.end(), stop) - m_bytes.begin());
+            if (m_position < m_bytes.size())
+                return;
+        }
+    }
+    /// The same for one byte value, searched as fast as the library can.
+    void SkipTo(uint8_t byte) {
+        while (Available()) {
+            const auto from = m_bytes.begin() + static_cast<ptrdiff_t>(m_position);
+            m_position = static_cast<size_t>(std::find(from, m_bytes.end(), byte) - m_bytes.begin());
             if (m_position < m_bytes.size())
                 return;
         }
@@ -296,7 +306,8 @@ public:
 
 private:
     AbstractFileStream& m_stream;
-    std::vector<uint8_t> m_bytes;
+    std::span<const uint8_t> m_bytes;  ///< Being read: the rest of the lexer's block, then the buffer.
+    std::vector<uint8_t> m_buffer;
     size_t m_position = 0;
     uint64_t m_streamPosition;
     bool m_restore;
@@ -322,7 +333,7 @@ void Tokenizer::AddFontNumbersAhead(std::set<int32_t>& numbers, const std::set<i
 
     InputAhead ahead(*this);
     while (missing > 0 && ahead.Available()) {
-        ahead.SkipUntil([](uint8_t b) { return b == '\\'; });
+        ahead.SkipTo('\\');
         if (!ahead.Available())
             break;
         ahead.Take();

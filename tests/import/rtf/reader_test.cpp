@@ -730,12 +730,17 @@ TEST(RtfReader, FieldResultsOfMoreThanOneRunPassThroughAsContent) {
 
     // What comes before the first paragraph mark keeps its own format, and text before a cell's end stays in
     // that cell; escaped or bound words are text or data, and leave a page number one field.
-    const Played formatted = PlayParagraphCase(
-        {"{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\field{\\*\\fldinst DATE}{\\fldrslt {\\b bold} plain\\par next}}}",
-         u"bold plainnext", 2});
-    ASSERT_EQ(formatted.runs.size(), 3u);
-    EXPECT_EQ(formatted.runs[0].fontStyle & 0xFFFF, vek::kFontBold);
-    EXPECT_EQ(formatted.runs[1].fontStyle & 0xFFFF, vek::kFontNormal);
+    // The first mark may lie beyond the reader's block, which the look for it reads past and puts back.
+    for (const size_t length : {0, 9000}) {
+        const std::string filler(length, 'x');
+        const Played formatted =
+            PlayParagraphCase({"{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\field{\\*\\fldinst DATE}{\\fldrslt {\\b bold} plain" +
+                                   filler + "\\par next}}}",
+                               u"bold plain" + std::u16string(length, u'x') + u"next", 2});
+        ASSERT_EQ(formatted.runs.size(), 3u);
+        EXPECT_EQ(formatted.runs[0].fontStyle & 0xFFFF, vek::kFontBold);
+        EXPECT_EQ(formatted.runs[1].fontStyle & 0xFFFF, vek::kFontNormal);
+    }
     const Played cells = Play(
         "{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl{\\field{\\*\\fldinst HYPERLINK \"u\"}"
         "{\\fldrslt A\\cell B}}\\cell\\row}");
