@@ -228,14 +228,12 @@ public:
         : m_stream(tokenizer.m_stream),
           m_bytes(std::span<const uint8_t>(tokenizer.m_block)
                       .subspan(tokenizer.m_blockPosition, tokenizer.m_blockFill - tokenizer.m_blockPosition)),
-          m_streamPosition(m_stream.GetPosition()),
-          m_restore(!tokenizer.m_inputEnded),
           m_ended(tokenizer.m_inputEnded) {}
     InputAhead(const InputAhead&) = delete;
     InputAhead& operator=(const InputAhead&) = delete;
     ~InputAhead() {
-        if (m_restore)
-            m_stream.Seek(static_cast<int64_t>(m_streamPosition));
+        if (m_streamPosition)
+            m_stream.Seek(static_cast<int64_t>(*m_streamPosition));
     }
 
     bool Available() {
@@ -243,6 +241,9 @@ public:
             return true;
         if (m_ended)
             return false;
+        // Most looks end within the lexer's block; only one that reads the stream has to put it back.
+        if (!m_streamPosition)
+            m_streamPosition = m_stream.GetPosition();
         m_buffer.resize(kBlockSize);
         m_buffer.resize(m_stream.Read(m_buffer.data(), m_buffer.size()));
         m_bytes = m_buffer;
@@ -309,8 +310,7 @@ private:
     std::span<const uint8_t> m_bytes;  ///< Being read: the rest of the lexer's block, then the buffer.
     std::vector<uint8_t> m_buffer;
     size_t m_position = 0;
-    uint64_t m_streamPosition;
-    bool m_restore;
+    std::optional<uint64_t> m_streamPosition;  ///< Where the lexer reads on, once the stream has been read ahead.
     bool m_ended;
 };
 
