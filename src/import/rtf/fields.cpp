@@ -84,6 +84,21 @@ bool CRTF_Field::EndInstruction(CRTF_Reader&, const CRTF_Token&) {
     return true;
 }
 
+bool CRTF_Field::BeginResult(CRTF_Reader& reader, const CRTF_Token&) {
+    // A result of paragraphs, tabs, cells, pictures or fields of its own, such as a table of contents, is content
+    // in its own right: it passes through whole, each run with its own format and in its own place. The reader
+    // has to know before the first run, so it looks ahead to the end of the result.
+    static constexpr uint32_t kWordsOfContent[] = {
+        "\\par"_rtf,      "\\tab"_rtf, "\\line"_rtf, "\\field"_rtf, "\\cell"_rtf,
+        "\\nestcell"_rtf, "\\row"_rtf, "\\sect"_rtf, "\\page"_rtf,  "\\pict"_rtf,
+    };
+    if (m_kind == kNotRendered)
+        return true;
+    // NOLINTNEXTLINE(bugprone-unchecked-optional-access): the play makes the tokenizer before it reads a token
+    m_passingThrough = reader.m_tokenizer->GroupHoldsAnyOf(kWordsOfContent);
+    return true;
+}
+
 bool CRTF_Field::OnResultToken(CRTF_Reader& reader, const CRTF_Token& token) {
     if (token.hash == "\\shp"_rtf) {
         auto shape = std::make_shared<CRTF_Shape>();
@@ -92,15 +107,9 @@ bool CRTF_Field::OnResultToken(CRTF_Reader& reader, const CRTF_Token& token) {
         return true;
     }
     // A field that is not rendered shows its result as the text that it is; so does a result that holds more than
-    // one run, such as a table of contents with its paragraphs, tabs and fields of its own. What was collected of
-    // it is written first, and the rest reaches the reader as it comes.
+    // one run. Then the reader writes it as it comes.
     if (m_kind == kNotRendered || m_passingThrough)
         return false;
-    if (token.hash == "\\par"_rtf || token.hash == "\\tab"_rtf || token.hash == "\\line"_rtf ||
-        token.hash == "\\field"_rtf) {
-        m_passingThrough = true;
-        return !WriteCollectedResult(reader);
-    }
     if (const std::optional<char16_t> character = CharacterOfWord(token.hash)) {
         m_result += *character;
         return true;
@@ -111,19 +120,9 @@ bool CRTF_Field::OnResultToken(CRTF_Reader& reader, const CRTF_Token& token) {
     return true;
 }
 
-bool CRTF_Field::WriteCollectedResult(CRTF_Reader& reader) {
-    if (m_result.empty())
-        return true;
-    const std::vector<CGlbChar> characters = CGlbChar::WStrToGlbStr(m_result);
-    m_result.clear();
-    return reader.WriteChars(characters, reader.Current());
-}
-
 bool CRTF_Field::EndResult(CRTF_Reader& reader) {
-    if (m_kind == kNotRendered || m_result.empty())
+    if (m_kind == kNotRendered || m_passingThrough || m_result.empty())
         return true;
-    if (m_passingThrough)
-        return WriteCollectedResult(reader);
     m_writing = true;
     bool written = true;
     if (m_kind == kHyperlink) {

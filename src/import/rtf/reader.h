@@ -97,13 +97,11 @@ public:
 protected:
     bool OnInstructionToken(CRTF_Reader& reader, const CRTF_Token& token) override;
     bool EndInstruction(CRTF_Reader& reader, const CRTF_Token& token) override;
+    bool BeginResult(CRTF_Reader& reader, const CRTF_Token& token) override;
     bool OnResultToken(CRTF_Reader& reader, const CRTF_Token& token) override;
     bool EndResult(CRTF_Reader& reader) override;
 
 private:
-    /// Writes the result collected so far as ordinary text, and empties it.
-    bool WriteCollectedResult(CRTF_Reader& reader);
-
     Kind m_kind = kNotRendered;
     std::u16string m_instruction;
     std::u16string m_target;

@@ -19,6 +19,8 @@ constexpr uint32_t kHashUnicode = "\\u"_rtf;
 constexpr uint32_t kHashHexByte = "\\'"_rtf;
 constexpr uint32_t kHashSemicolon = ";"_rtf;
 constexpr uint32_t kHashParagraph = "\\par"_rtf;
+constexpr uint32_t kHashOpen = "{"_rtf;
+constexpr uint32_t kHashClose = "}"_rtf;
 
 // Bytes are classified as values, never through the locale.
 constexpr bool IsLetter(int c) {
@@ -218,6 +220,100 @@ Tokenizer::RawToken Tokenizer::Lex() {
     return token;
 }
 
+/// The input after the lexer's position: the rest of its block, then the stream through a buffer of its own. The
+/// stream is put back where it was when the reader goes, so the lexer reads on as if nothing had been read.
+class Tokenizer::InputAhead {
+public:
+    explicit InputAhead(Tokenizer& tokenizer)
+        : m_stream(tokenizer.m_stream),
+          m_bytes(std::span<const uint8_t>(tokenizer.m_block)
+                      .subspan(tokenizer.m_blockPosition, tokenizer.m_blockFill - tokenizer.m_blockPosition)),
+          m_ended(tokenizer.m_inputEnded) {}
+    InputAhead(const InputAhead&) = delete;
+    InputAhead& operator=(const InputAhead&) = delete;
+    ~InputAhead() {
+        if (m_streamPosition)
+            m_stream.Seek(static_cast<int64_t>(*m_streamPosition));
+    }
+
+    bool Available() {
+        if (m_position < m_bytes.size())
+            return true;
+        if (m_ended)
+            return false;
+        // Most looks end within the lexer's block; only one that reads the stream has to put it back.
+        if (!m_streamPosition)
+            m_streamPosition = m_stream.GetPosition();
+        m_buffer.resize(kBlockSize);
+        m_buffer.resize(m_stream.Read(m_buffer.data(), m_buffer.size()));
+        m_bytes = m_buffer;
+        m_position = 0;
+        m_ended = m_bytes.empty();
+        return !m_ended;
+    }
+    int Peek() { return Available() ? int{m_bytes[m_position]} : -1; }
+    uint8_t Take() { return m_bytes[m_position++]; }
+    /// Moves to the next byte for which `stop` holds, or to the end of the input.
+    template <typename Stop>
+    void SkipUntil(Stop stop) {
+        while (Available()) {
+            const auto from = m_bytes.begin() + static_cast<ptrdiff_t>(m_position);
+            m_position = static_cast<size_t>(std::find_if(from, m_bytes.end(), stop) - m_bytes.begin());
+            if (m_position < m_bytes.size())
+                return;
+        }
+    }
+    /// The same for one byte value, searched as fast as the library can.
+    void SkipTo(uint8_t byte) {
+        while (Available()) {
+            const auto from = m_bytes.begin() + static_cast<ptrdiff_t>(m_position);
+            m_position = static_cast<size_t>(std::find(from, m_bytes.end(), byte) - m_bytes.begin());
+            if (m_position < m_bytes.size())
+                return;
+        }
+    }
+    void Skip(uint64_t count) {
+        while (count > 0 && Available()) {
+            const uint64_t take = std::min<uint64_t>(count, m_bytes.size() - m_position);
+            m_position += static_cast<size_t>(take);
+            count -= take;
+        }
+    }
+
+    /// After a backslash and a letter: the word's hash and its parameter, and the data of `\bin` passed over.
+    void ReadWord(uint32_t& hash, std::optional<int32_t>& parameter) {
+        hash = RTFHash(std::string_view("\\"));
+        while (IsLetter(Peek()))
+            hash = hash * 33 + Take();
+        const bool negative = Peek() == '-';
+        if (negative)
+            Take();
+        uint32_t value = 0;
+        bool hasDigits = false;
+        while (IsDigit(Peek())) {
+            value = value * 10 + static_cast<uint32_t>(Take() - '0');
+            hasDigits = true;
+        }
+        parameter.reset();
+        if (hasDigits)
+            parameter = static_cast<int32_t>(negative ? 0u - value : value);
+        if (hash == kHashBinary && parameter > 0) {
+            if (IsSpace(Peek()))
+                Take();
+            // The bytes of `\bin` are data, whatever they hold.
+            Skip(static_cast<uint64_t>(*parameter));
+        }
+    }
+
+private:
+    AbstractFileStream& m_stream;
+    std::span<const uint8_t> m_bytes;  ///< Being read: the rest of the lexer's block, then the buffer.
+    std::vector<uint8_t> m_buffer;
+    size_t m_position = 0;
+    std::optional<uint64_t> m_streamPosition;  ///< Where the lexer reads on, once the stream has been read ahead.
+    bool m_ended;
+};
+
 void Tokenizer::AddFontNumbersAhead(std::set<int32_t>& numbers, const std::set<int32_t>& known) {
     constexpr uint32_t kHashFont = "\\f"_rtf;
     constexpr uint32_t kHashLatentStyles = "\\latentstyles"_rtf;
@@ -235,72 +331,73 @@ void Tokenizer::AddFontNumbersAhead(std::set<int32_t>& numbers, const std::set<i
             add(m_pending.parameter);
     }
 
-    // The rest of the block, then the rest of the stream through a buffer of its own.
-    std::vector<uint8_t> ahead(m_block.begin() + static_cast<ptrdiff_t>(m_blockPosition),
-                               m_block.begin() + static_cast<ptrdiff_t>(m_blockFill));
-    size_t position = 0;
-    const uint64_t streamPosition = m_stream.GetPosition();
-    bool streamEnded = m_inputEnded;
-    const auto available = [&] {
-        if (position < ahead.size())
-            return true;
-        if (streamEnded)
-            return false;
-        ahead.resize(kBlockSize);
-        ahead.resize(m_stream.Read(ahead.data(), ahead.size()));
-        position = 0;
-        streamEnded = ahead.empty();
-        return !streamEnded;
-    };
-    const auto peek = [&] { return available() ? int{ahead[position]} : -1; };
-
-    while (missing > 0 && available()) {
-        const auto from = ahead.begin() + static_cast<ptrdiff_t>(position);
-        const auto backslash = std::find(from, ahead.end(), uint8_t{'\\'});
-        position = static_cast<size_t>(backslash - ahead.begin());
-        if (backslash == ahead.end())
-            continue;
-        ++position;
-        const int first = peek();
+    InputAhead ahead(*this);
+    while (missing > 0 && ahead.Available()) {
+        ahead.SkipTo('\\');
+        if (!ahead.Available())
+            break;
+        ahead.Take();
+        const int first = ahead.Peek();
         if (!IsLetter(first)) {
             // An escaped character, which may be a backslash itself.
             if (first >= 0)
-                ++position;
+                ahead.Take();
             continue;
         }
         // Most words can be none of those looked for; their letters hold no backslash, so the search steps over them.
         if (first != 'f' && first != 'b' && first != 'l' && first != 't')
             continue;
-        uint32_t hash = RTFHash(std::string_view("\\"));
-        while (IsLetter(peek()))
-            hash = hash * 33 + static_cast<uint32_t>(ahead[position++]);
+        uint32_t hash = 0;
+        std::optional<int32_t> parameter;
+        ahead.ReadWord(hash, parameter);
         if (hash == kHashLatentStyles || hash == kHashThemeData)
             break;
-        const bool negative = peek() == '-';
-        if (negative)
-            ++position;
-        uint32_t value = 0;
-        bool hasDigits = false;
-        while (IsDigit(peek())) {
-            value = value * 10 + static_cast<uint32_t>(ahead[position++] - '0');
-            hasDigits = true;
-        }
-        const auto parameter = static_cast<int32_t>(negative ? 0u - value : value);
-        if (hash == kHashFont && hasDigits && parameter >= 0)
-            add(parameter);
-        if (hash == kHashBinary && hasDigits && parameter > 0) {
-            if (IsSpace(peek()))
-                ++position;
-            // The bytes of `\bin` are data, whatever they hold.
-            for (auto left = static_cast<uint64_t>(parameter); left > 0 && available();) {
-                const uint64_t take = std::min<uint64_t>(left, ahead.size() - position);
-                position += static_cast<size_t>(take);
-                left -= take;
-            }
-        }
+        if (hash == kHashFont && parameter >= 0)
+            add(*parameter);
     }
-    if (!m_inputEnded)
-        m_stream.Seek(static_cast<int64_t>(streamPosition));
+}
+
+bool Tokenizer::GroupHoldsAnyOf(std::span<const uint32_t> words) {
+    int32_t depth = 1;
+    const auto visit = [&](uint32_t hash) {
+        if (hash == kHashOpen)
+            ++depth;
+        else if (hash == kHashClose)
+            --depth;
+        return std::ranges::find(words, hash) != words.end();
+    };
+    if (m_pendingValid && m_pending.kind == RawKind::Word && visit(m_pending.hash))
+        return true;
+    InputAhead ahead(*this);
+    while (depth > 0 && ahead.Available()) {
+        ahead.SkipUntil([](uint8_t b) { return b == '\\' || b == '{' || b == '}'; });
+        if (!ahead.Available())
+            break;
+        const uint8_t c = ahead.Take();
+        if (c != '\\') {
+            if (visit(c == '{' ? kHashOpen : kHashClose))
+                return true;
+            continue;
+        }
+        const int next = ahead.Peek();
+        if (next == '\n' || next == '\r') {
+            ahead.Take();
+            if (visit(kHashParagraph))
+                return true;
+            continue;
+        }
+        if (!IsLetter(next)) {
+            if (next >= 0)
+                ahead.Take();
+            continue;
+        }
+        uint32_t hash = 0;
+        std::optional<int32_t> parameter;
+        ahead.ReadWord(hash, parameter);
+        if (visit(hash))
+            return true;
+    }
+    return false;
 }
 
 Tokenizer::RawToken& Tokenizer::Peek() {

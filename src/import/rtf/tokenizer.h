@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,10 +76,16 @@ public:
     /// all of `known`. The input is read ahead and put back: the tokens that `Next` hands out stay the same.
     void AddFontNumbersAhead(std::set<int32_t>& numbers, const std::set<int32_t>& known);
 
+    /// Whether any of `words` (or a brace, by its hash) comes before the end of the group that is open, in groups
+    /// inside it too. The input is read ahead and put back, as above.
+    bool GroupHoldsAnyOf(std::span<const uint32_t> words);
+
     /// The share of the input read so far, 0 to 1.
     double Progress() const;
 
 private:
+    class InputAhead;
+
     enum class RawKind : uint8_t { End, Word, Hex, Text, Binary };
 
     struct RawToken {

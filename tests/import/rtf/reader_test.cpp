@@ -21,6 +21,7 @@
 #include "vekgfx/port/region.h"
 #include "vekgfx/rtf.h"
 #include "vekplatform/font/font_manager.h"
+#include "vekplatform/font/style_bits.h"
 #include "vekplatform/io/archive_creator.h"
 #include "vekplatform/io/temp_file.h"
 #include "vekplatform/text/encoding.h"
@@ -726,6 +727,38 @@ TEST(RtfReader, FieldResultsOfMoreThanOneRunPassThroughAsContent) {
     for (const ParagraphCase& c : cases)
         EXPECT_THAT(PlayParagraphCase(c).links, Each(std::u16string(u"u"))) << c.document;
     EXPECT_EQ(Play(link("Tom\\rquote s")).runs.size(), 1u);
+
+    // What comes before the first paragraph mark keeps its own format, and text before a cell's end stays in
+    // that cell; escaped or bound words are text or data, and leave a page number one field.
+    // The first mark may lie beyond the reader's block, which the look for it reads past and puts back.
+    for (const size_t length : {0, 9000}) {
+        const std::string filler(length, 'x');
+        const Played formatted =
+            PlayParagraphCase({"{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\field{\\*\\fldinst DATE}{\\fldrslt {\\b bold} plain" +
+                                   filler + "\\par next}}}",
+                               u"bold plain" + std::u16string(length, u'x') + u"next", 2});
+        ASSERT_EQ(formatted.runs.size(), 3u);
+        EXPECT_EQ(formatted.runs[0].fontStyle & 0xFFFF, vek::kFontBold);
+        EXPECT_EQ(formatted.runs[1].fontStyle & 0xFFFF, vek::kFontNormal);
+    }
+    const Played cells = Play(
+        "{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl{\\field{\\*\\fldinst HYPERLINK \"u\"}"
+        "{\\fldrslt A\\cell B}}\\cell\\row}");
+    std::vector<std::u16string> cellTexts;
+    for (const auto& message : cells.log->messages) {
+        if (message.id == UDIMSG_BEGINTABLECELL)
+            cellTexts.emplace_back();
+        else if (message.id == UDIMSG_CHARACTERS && !cellTexts.empty())
+            cellTexts.back() += message.text;
+    }
+    EXPECT_THAT(cellTexts, ElementsAre(u"A", u"B"));
+    EXPECT_THAT(cells.links, Each(std::u16string(u"u")));
+    for (const std::string result : {"3 \\\\par", "3\\bin4 \\tab"}) {
+        const Played page = Play("{\\rtf1{\\field{\\*\\fldinst PAGE}{\\fldrslt " + result + "}}}");
+        ASSERT_EQ(page.runs.size(), 1u) << result;
+        EXPECT_TRUE(page.runs[0].flags & TOV_TXT_CharInfo::kField) << result;
+        EXPECT_EQ(page.Text(), u"\u00A0") << result;
+    }
 }
 
 TEST(RtfReader, HostileInputEndsWithAResult) {
