@@ -206,6 +206,29 @@ constexpr tagPOINT kUpright[] = {{0, 0}, {0, 20000}, {0, 40000}, {0, 60000}};
 constexpr CCrvStroke kUprightStroke{1, kUpright};
 constexpr tagRECT kPicture{0, 1000, 6000, -1000};
 
+TEST(SkeletalFilterAlone, KeepsItsTextStateAndDropsFramesWithoutAChild) {
+    CSkeletalFilter filter(kPicture, 1.0, 0.0, 1.0);
+    MATRIX identity;
+    UDI_TEXTFRAME frame;
+    frame.matrix = &identity;
+    UDI_TEXTGROUP group(nullptr, nullptr, nullptr);
+    const TXT_FontInfo font = FontInfo(20000);
+    UDI_TEXTSTYLE style;
+    style.fontId = font.fontId;
+    style.fontStyle = font.fontStyle;
+    style.size = font.size;
+    const struct {
+        UDIMSG_TYPE id;
+        void* payload;
+    } cases[] = {{UDIMSG_TEXTFRAME, &frame},
+                 {UDIMSG_BEGINTEXTGROUP, &group},
+                 {UDIMSG_SETTEXTSTYLE, &style},
+                 {UDIMSG_ENDTEXTGROUP, nullptr}};
+    for (const auto& c : cases)
+        EXPECT_EQ(filter.ObjectConductor(c.id, c.payload), UDIRC_OK) << c.id;
+    EXPECT_EQ(DrawShape(&filter, BuildRectangle(kPicture), nullptr), UDIRC_NOTHANDLED);
+}
+
 TEST_F(SkeletalFilter, AStraightStrokeTurnsAndStretchesThePicture) {
     const struct {
         double start, end;
