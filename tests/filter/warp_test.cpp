@@ -121,6 +121,26 @@ TEST_F(FisheyeFilter, BendsOnlyWhatLiesInsideTheCircle) {
     EXPECT_GT(VekCrv::GetTightBBox(box.Path()).top, 7000);
 }
 
+TEST_F(FisheyeFilter, StaysBusyWhenItsLensIsRemovedWithinAHatchFill) {
+    int key = 0;
+    Use<CFisheyeFilter>(FisheyeParams{0, 0, 100000, 100}, &key);
+    m_fill = TOV_FILL(CLR_COLORSPEC::MakeGRAY(0));
+    m_fill.SetType(TovFillType::Hatch);
+    // The lines of the hatch come back through the top while the filter is suspended.
+    m_backEnd->script.onMessage = [&, nested = false](UDIMSG_TYPE id, void*) mutable {
+        if (id == UDIMSG_POLYCURVE && !std::exchange(nested, true))
+            m_port->ObjectConductor(UDIMSG_REMOVELENSLAYER, &key);
+    };
+    const tagRECT box{10000, 30000, 30000, 10000};
+    const VekCrv::RectanglePath square = BuildRectangle(box);
+    Draw(square);
+    m_backEnd->script.onMessage = nullptr;
+    m_fill = TOV_FILL(kOrange);
+    EXPECT_NE(Draw(square).box, box) << "still bent";
+    m_port->ObjectConductor(UDIMSG_REMOVELENSLAYER, &key);
+    EXPECT_EQ(Draw(square).box, box) << "idle";
+}
+
 TEST_F(FisheyeFilter, KeepsClipShapesBalanced) {
     Use<CFisheyeFilter>(kBulge, nullptr);
     const VekCrv::RectanglePath box = BuildRectangle(5000, 5000);
