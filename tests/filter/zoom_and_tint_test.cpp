@@ -94,6 +94,61 @@ TEST(ZoomFilter, OnlyTheRemovalOfItsOwnLensMakesItIdle) {
     }
 }
 
+TEST(ZoomFilter, StarsAndRepeatedSidesKeepTheSecondBoxTheyCameWith) {
+    CZoomFilter filter(ConstructScaleMatrix(2, 2));
+    auto* backEnd = new RecordingBackEnd;
+    filter.InsertChildPort(backEnd);
+    const UDI_SHAPEATTRIB* arrived = nullptr;
+    tagRECT arrivedBox{};
+    const tagRECT* arrivedFirst = nullptr;
+    const tagRECT* arrivedSecond = nullptr;
+    backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        switch (id) {
+            case UDIMSG_STAR: arrived = PayloadOf<UDIMSG_STAR>(payload); break;
+            case UDIMSG_CURVYGON: arrived = PayloadOf<UDIMSG_CURVYGON>(payload); break;
+            case UDIMSG_MEGAGON: arrived = PayloadOf<UDIMSG_MEGAGON>(payload); break;
+            case UDIMSG_POLYCURVE: arrived = PayloadOf<UDIMSG_POLYCURVE>(payload); break;
+            default: return;
+        }
+        arrivedBox = *arrived->bbox;
+        arrivedFirst = arrived->bbox;
+        arrivedSecond = arrived->bbox2;
+    };
+
+    TOV_FILL fill{kOrange};
+    DISPATTRIB bundle(&fill, nullptr);
+    tagRECT box{0, 100, 100, 0}, own{-10, 110, 110, -10};
+    const tagPOINT side[] = {{0, 100}, {50, 120}, {100, 100}};
+    const VekCrv::RectanglePath path = VekCrv::BuildRectangle(100, 100);
+    UDI_STAR star(&bundle, 5, {50, 50}, {50, 100}, {50, 70}, nullptr, &box);
+    UDI_CURVYGON curvygon(&bundle, 6, 3, side, {50, 50}, nullptr, &box);
+    UDI_MEGAGON megagon(&bundle, 6, 3, side, {50, 50}, nullptr, &box);
+    UDI_POLYCURVE curve(&bundle, path, &box);
+    const struct {
+        UDIMSG_TYPE id;
+        UDI_SHAPEATTRIB* shape;
+        bool keepsItsOwn;
+    } cases[] = {{UDIMSG_STAR, &star, true},
+                 {UDIMSG_CURVYGON, &curvygon, true},
+                 {UDIMSG_MEGAGON, &megagon, true},
+                 {UDIMSG_POLYCURVE, &curve, false}};
+    for (const auto& c : cases) {
+        for (tagRECT* second : {static_cast<tagRECT*>(nullptr), &own}) {
+            SCOPED_TRACE(testing::Message() << c.id << (second ? " with" : " without") << " a second box");
+            c.shape->bbox2 = second;
+            arrived = nullptr;
+            ASSERT_EQ(filter.ObjectConductor(c.id, c.shape), UDIRC_OK);
+            ASSERT_TRUE(arrived);
+            EXPECT_EQ(arrivedBox, (tagRECT{0, 200, 200, 0}));
+            if (c.keepsItsOwn || second)
+                EXPECT_EQ(arrivedSecond, second);
+            else
+                EXPECT_EQ(arrivedSecond, arrivedFirst);
+        }
+    }
+    EXPECT_EQ(box, (tagRECT{0, 100, 100, 0}));
+}
+
 TEST(ZoomFilter, APostScriptFilledCurveKeepsItsBundleAndBoxWithItsPointsMoved) {
     CZoomFilter filter(ConstructScaleMatrix(2, 2));
     auto* backEnd = new RecordingBackEnd;
