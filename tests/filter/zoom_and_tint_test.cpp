@@ -311,6 +311,25 @@ TEST_F(Emulation, ImagesCarryAnRgbTintAndHaveAnyOtherApplied) {
     m_backEnd->script.onMessage = nullptr;
 }
 
+TEST(TintFilter, AnImageWithOnlyACropIsDrawnWhereTheCropMeetsTheBounds) {
+    const udi::ImagePtr image(UDIIMGCreateFromRIMAGE(RasterOf(Picture(40, 40, {250, 120, 20})).get()));
+    const TINT inks{
+        .kind = TintKind::Invert, .color = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 0), .amount = TINT::kFullAmount};
+    const tagRECT bounds{0, 400, 400, 0};
+    for (const auto& [crop, shown] : {std::pair{tagRECT{0, 100, 100, 0}, true}, {tagRECT{1000, 100, 1100, 0}, false}}) {
+        auto tints = std::make_unique<TINT_LIST>();
+        TNTAddTintToListEnd(tints.get(), TNTCopyTint(&inks));
+        CTintFilter filter(std::move(tints), &bounds);
+        auto* backEnd = new RecordingBackEnd;
+        filter.InsertChildPort(backEnd);
+        tagRECT cropRect = crop;
+        EXPECT_EQ(UDIDrawImage(&filter, nullptr, image.get(), kImageKindOrdinary, nullptr, nullptr, &cropRect,
+                               &cropRect, 0, nullptr),
+                  UDIRC_OK);
+        EXPECT_EQ(backEnd->log->Only(UDIMSG_IMAGE).size(), shown ? 1u : 0u) << crop.left;
+    }
+}
+
 TEST(TintFilter, InvertsAWholeSceneOnSkia) {
     const SkiaPort plain(64, 64), tinted(64, 64);
     DrawScene(*plain);
