@@ -120,6 +120,27 @@ TEST_F(Split, TheHostDrawsASymbolOnceForABranchThatKeepsNoReferences) {
     EXPECT_THAT(m_drawn, ElementsAre("first fill outline", "second fill", "second outline"));
 }
 
+TEST_F(Split, AReferenceInsideACollectedSymbolEndsWithinIt) {
+    const std::function<void()> draw = [this] { Draw(); };
+    const TOV_CALLBACK_DATA callbacks{.drawSymbol =
+                                          [](IUDI*, uint32_t, uint32_t symbol, void* user) {
+                                              (*static_cast<const std::function<void()>*>(user))();
+                                              return symbol == 5 ? 1 : 0;
+                                          },
+                                      .userData = const_cast<std::function<void()>*>(&draw)};
+    m_second->script.Refuse({kEffectSymbolReference}).AnswerWith(UDIREQ_GETCALLBACKDATA, callbacks);
+
+    Send<UDIMSG_BEGINREFSYMBOL>(m_split, UDIBEGINREFSYMBOL{.symbolId = 5});
+    Send<UDIMSG_BEGINREFSYMBOL>(m_split, UDIBEGINREFSYMBOL{.symbolId = 6});
+    Draw();
+    Send<UDIMSG_ENDREFSYMBOL>(m_split);
+    Draw();
+    EXPECT_THAT(m_drawn, ElementsAre("first fill outline", "first fill outline"));
+    Send<UDIMSG_ENDREFSYMBOL>(m_split);
+    EXPECT_THAT(m_drawn, ElementsAre("first fill outline", "first fill outline", "second fill", "second outline"));
+    EXPECT_THAT(m_second->log->Ids(), ElementsAre(UDIMSG_POLYCURVE, UDIMSG_POLYCURVE, UDIMSG_ENDREFSYMBOL));
+}
+
 TEST_F(Split, DestroyPopsTheOwnersClipAndReachesBothBranches) {
     m_split.NoteClipPushed();
     EXPECT_EQ(m_split.Destroy(), UDIRC_OK);
