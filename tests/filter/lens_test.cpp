@@ -14,6 +14,7 @@
 #include "filter/lens/lens_list.h"
 #include "filter/lens/lens_manager.h"
 #include "filter/lens/lens_tracker.h"
+#include "filter/split/split_filter.h"
 #include "port/app_port.h"
 #include "port/filter_factory.h"
 #include "port/lens_chain.h"
@@ -449,6 +450,47 @@ TEST(LensTracker, AsksAboutAMeshThatTheBackEndCannotDrawAsItsPortTypeWouldGetIt)
         VekGfx::Send(*port, CMeshDrawing(&bundle, form.get(), &mesh, contour, nullptr));
         ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
         EXPECT_EQ(port->GetFilter(UDIPORT_SPLIT) != nullptr, entry.covered);
+    }
+}
+
+/// A mesh of the host's that the chain must have drawn as the poly-curves of its contour.
+class ContourMesh : public CMeshDrawing {
+public:
+    using CMeshDrawing::CMeshDrawing;
+    bool IsAlwaysDrawable() const override { return false; }
+    UDI_RC DrawFallback(IUDI* port) override { return VekGfx::Send(*port, UDI_POLYCURVE(attrib, Path(), bbox)); }
+};
+
+TEST(LensPasses, AMeshDrawnAsSimplerShapesLeavesTheLensItemToThem) {
+    // While the lenses are tracked, a poly-curve under a transparency redraws nothing, and so neither does a mesh
+    // that arrives as poly-curves; one that the chain draws as a mesh redraws the item.
+    for (const bool drawable : {false, true}) {
+        SCOPED_TRACE(drawable);
+        auto* backEnd = new RecordingBackEnd;
+        if (!drawable)
+            backEnd->script.Refuse({kEffectMesh});
+        const udi::PortPtr port(UDICreatePort(backEnd, {}));
+        auto* split = new CSplitFilter;
+        auto* second = new RecordingBackEnd;
+        const std::shared_ptr<support::PortLog> redrawn = second->log;
+        split->SelectBranches(CSplitFilter::kSecondBranch);
+        split->InsertChildPort(second);
+        split->SelectBranches(CSplitFilter::kBothBranches);
+        port->IUDI::InsertChildPort(split);
+
+        TOV_LENS lens = InvertingTransparency();
+        lens.object = reinterpret_cast<HMEM>(9);
+        const TOV_FILL fill(kRed);
+        DISPATTRIB bundle(&fill, nullptr, &lens);
+        const VekCrv::RectanglePath contour = BuildRectangle(tagRECT{0, 1000, 1000, 0});
+        const WCoonsPatchMesh model = MeshOver(contour, {1, 1});
+        const auto form = RenderFormOf(model);
+        ContourMesh mesh(&bundle, form.get(), &model, contour, nullptr);
+        ASSERT_EQ(UDIBeginLensTracker(port.get(), nullptr, nullptr), UDIRC_OK);
+        EXPECT_EQ(UDILensFreezePort(port.get()), 1);
+        EXPECT_EQ(VekGfx::Send(*port, static_cast<CMeshDrawing&>(mesh)), UDIRC_OK);
+        EXPECT_EQ(redrawn->Only(UDIMSG_DRAWITEMCALLBACK).size(), drawable ? 1u : 0u);
+        ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
     }
 }
 
