@@ -173,10 +173,11 @@ UDI_RC CRIPCommonGlue::OnSetDrawMode(UDIDRAWMODE mode) {
 }
 
 UDI_RC CRIPCommonGlue::OnSetMappingMode(const UDX_MAP_MODE& mapping) {
-    // A target that lies within one pixel arrives without an extent, and fills that pixel.
-    const auto atLeastOne = [](int32_t extent) { return extent != 0 ? extent : 1; };
-    RIPSetMapMode(&m_state, atLeastOne(mapping.logicalExtent.cx), atLeastOne(mapping.logicalExtent.cy),
-                  atLeastOne(mapping.deviceExtent.cx), atLeastOne(mapping.deviceExtent.cy));
+    // A mapping without an extent maps nothing; the one in force stays, origins and all, so that what follows is
+    // drawn where it was.
+    if (!RIPSetMapMode(&m_state, mapping.logicalExtent.cx, mapping.logicalExtent.cy, mapping.deviceExtent.cx,
+                       mapping.deviceExtent.cy))
+        return UDIRC_OK;
     m_state.logOrigin = mapping.logicalOrigin;
     m_state.devOrigin = mapping.deviceOrigin;
     return UDIRC_OK;
