@@ -133,12 +133,15 @@ UDI_RC CRIPCommonGlue::OnBeginFill(const UDI_FILL* fill) {
 }
 
 UDI_RC CRIPCommonGlue::OnBeginOutline(const UDI_OUTLINE& outline) {
-    if (!outline.outline)
-        return UDIRC_BADPARAM;
+    m_alignsToPixelCenters = outline.thin != 0;
+    // Without an outline there is no colour to gather pieces in: they are drawn as they come.
+    if (!outline.outline) {
+        m_clipShape.strokePosition = 0;
+        return UDIRC_OK;
+    }
     // Pieces of an outline that was never ended are still in the coverage image.
     m_outline = OpenOutline{outline.outline->color, m_outline ? m_outline->pixels : vek::kEmptyRRect};
     m_clipShape.strokePosition = static_cast<uint16_t>(outline.outline->strokePosition);
-    m_alignsToPixelCenters = outline.thin != 0;
     return UDIRC_OK;
 }
 

@@ -175,6 +175,18 @@ TEST(RasterShapes, AMappingWithoutAnExtentLeavesTheOneInForce) {
     }
 }
 
+TEST(RasterShapes, PiecesAfterTheBeginOfNoOutlineAreDrawnAsTheyCome) {
+    RasterPort port(8, 8);
+    IUDI& rip = port.BackEnd();
+    EXPECT_EQ(Send<UDIMSG_BEGINOUTLINE>(rip, UDI_OUTLINE{}), UDIRC_OK);
+    const CLR_COLORSPEC black = Spec(kBlack);
+    const VekCrv::RectanglePath piece = VekCrv::BuildRectangle(Grid::Rect(0, 0, 4, 8));
+    EXPECT_EQ(rip.PolyCurveFill(piece.points.data(), piece.types.data(), 5, &black), UDIRC_OK);
+    EXPECT_NEAR(InkedArea(port.Pixels()), 32, 0.01);
+    EXPECT_EQ(Send<UDIMSG_ENDOUTLINE>(rip), UDIRC_OK);
+    EXPECT_NEAR(InkedArea(port.Pixels()), 32, 0.01);
+}
+
 TEST(RasterClips, SoftClipsMultiplyAndPop) {
     RasterPort port(16, 16);
     IUDI& rip = port.BackEnd();
