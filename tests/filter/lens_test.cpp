@@ -553,6 +553,29 @@ TEST(LensTracker, KeepsBSplinesOfTheTrackingPassFromTheChain) {
     EXPECT_EQ(log->Only(UDIMSG_BSPLINE).size() + log->Only(UDIMSG_POLYCURVE).size(), 1u);
 }
 
+TEST(LensTracker, RecordsTheLensOfABSplineAsThatOfItsCurve) {
+    // Swallowed unmeasured, the spline's lens would be missing from the drawing pass.
+    auto* backEnd = new RecordingBackEnd(UDIPORT_SKIA);
+    backEnd->script.Refuse({UDIEFFECT_LENS});
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    TOV_LENS glass = Glass(TintKind::Invert);
+    glass.object = reinterpret_cast<HMEM>(3);
+    const TOV_FILL fill(kWhite);
+    DISPATTRIB bundle(&fill, nullptr, &glass);
+    const tagPOINT points[] = {PixelGrid::At(2, 2), PixelGrid::At(20, 4), PixelGrid::At(12, 20)};
+    UDI_BSPLINE spline(&bundle, 3, points, 1, nullptr, nullptr);
+    CLensList list;
+    uint8_t cache = 0;
+    ASSERT_EQ(UDIBeginLensTracker(port.get(), &list, &cache), UDIRC_OK);
+    EXPECT_EQ(port->ObjectConductor(UDIMSG_BSPLINE, &spline), UDIRC_OK);
+    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+    ASSERT_EQ(list.GetNodes().size(), 1u);
+    const CLensNode& node = *list.GetNodes().front();
+    EXPECT_EQ(node.m_key, 3u);
+    const tagRECT area = VekCrv::GetLooseBBox(std::span(node.m_region->path.points, node.m_region->path.count));
+    EXPECT_TRUE(TamMath::ContainsRect(PixelGrid::Rect(2, 2, 20, 20), area)) << "within the control points";
+}
+
 TEST(LensTracker, CoversTextForAMergeModeThatTheBackEndRefusesWhateverItsFill) {
     // The back end draws fading fountains and soft masks, and blends only in the normal way.
     TOV_LENS lens;
