@@ -259,11 +259,12 @@ UDI_RC CFullAppPort::OnImage(const UDI_IMAGE& image) {
 }
 
 UDI_RC CFullAppPort::OnMeshObject(UDI_MESHOBJECTDATA* mesh) {
-    if (mesh)
-        RunLensItemStep(*mesh, false, true);
+    // A mesh drawn as simpler shapes comes back here as those shapes, which meet the lens item themselves.
     auto* drawing = dynamic_cast<CMeshDrawing*>(mesh);
     if (drawing && !drawing->IsAlwaysDrawable() && !CanDoEffect(drawing->effect, nullptr))
         return drawing->DrawFallback(this);
+    if (mesh)
+        RunLensItemStep(*mesh, false, true);
     return SendDown<UDIMSG_MESHOBJECT>(*this, mesh);
 }
 

@@ -125,6 +125,12 @@ TEST_F(ColorCorrection, ConvertsCopiesOfEveryKindOfMember) {
     EXPECT_EQ(step.lenses[2], &glass);
 }
 
+TEST_F(ColorCorrection, ALinkWithoutColoursGoesOnAsTheSendersOwn) {
+    TOV_URL url{};
+    m_bundle.url = &url;
+    Arrives<UDIMSG_RECTANGLE>(m_shape, [&](const UDI_RECTANGLE& shape) { EXPECT_EQ(shape.attrib->url, &url); });
+}
+
 TEST_F(ColorCorrection, VisualsAreConvertedOnceAndTransparenciesNever) {
     TOV_FILL grey(kSource);
     TOV_LENS transparency{.kind = LensKind::Bitmap, .bitmap = {.fill = &grey}};

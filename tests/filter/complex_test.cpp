@@ -174,6 +174,40 @@ TEST_F(ComplexFilter, RefusedTextArrivesAsShapes) {
                                  UDIMSG_ENDTEXTOBJECT));
 }
 
+TEST(ComplexText, SimpleTextSentDownTakesTheTileFillFromTheGroupBeforeIt) {
+    // A host port that lays tiled text itself, with tiles sized in lengths.
+    auto* backEnd = new RecordingBackEnd(kPortTypeHostUnscreened);
+    backEnd->script.Refuse({kEffectRelativeTiles, kEffectMetafile}).Answer(kReqMasksTextFills, 1);
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    ASSERT_TRUE(port->IsThisFilterInChain(UDIPORT_COMPLEXOBJ));
+    TOV_FILL tiles = MakeFill(TovFillType::Vector);
+    tiles.GetVector().tiling = {.width = 50, .height = 25};
+    DISPATTRIB tiled(&tiles, nullptr);
+    const TOV_FILL plain(kInk);
+    DISPATTRIB inked(&plain, nullptr);
+    tagRECT box = PixelGrid::Rect(8, 8, 40, 40);
+    const CGlbChar letter(u'H');
+    const tagPOINT position = PixelGrid::At(10, 10);
+    UDI_TEXTSTYLE style;
+    style.attrib = &inked;
+    style.fontId = 1;
+    style.size = PixelGrid::Length(20);
+    for (const bool simpleTextBetween : {false, true}) {
+        SCOPED_TRACE(simpleTextBetween);
+        backEnd->log->Clear();
+        ASSERT_EQ(Send<UDIMSG_BEGINTEXTGROUP>(*port, UDI_TEXTGROUP(&tiled, nullptr, &box)), UDIRC_OK);
+        if (simpleTextBetween)
+            ASSERT_EQ(Send(*port, UDI_SIMPLETEXT(&inked, 1, 0, PixelGrid::Length(20), 0, &letter, 1, nullptr, &position,
+                                                 &box, false)),
+                      UDIRC_OK);
+        ASSERT_EQ(Send(*port, style), UDIRC_OK);
+        Send<UDIMSG_ENDTEXTGROUP>(*port);
+        // The group's tiles, sized on its box, until a simple text with a fill of no tiles puts them away.
+        const RecordedMessage arrived = backEnd->log->Only(UDIMSG_SETTEXTSTYLE).at(0);
+        EXPECT_EQ(arrived.fill->GetType(), simpleTextBetween ? TovFillType::Uniform : TovFillType::Vector);
+    }
+}
+
 // Text with a fill of tiles that the port cannot lay gets them through its glyphs, and its outline as shapes.
 TEST_F(ComplexFilter, RefusedTiledTextShowsTheTilesThroughItsGlyphs) {
     backEnd->script.effects[UDIEFFECT_FILL] = [](const void* fill) {

@@ -14,6 +14,7 @@
 #include "filter/lens/lens_list.h"
 #include "filter/lens/lens_manager.h"
 #include "filter/lens/lens_tracker.h"
+#include "filter/split/split_filter.h"
 #include "port/app_port.h"
 #include "port/filter_factory.h"
 #include "port/lens_chain.h"
@@ -442,6 +443,47 @@ TEST(LensTracker, AsksAboutAMeshThatTheBackEndCannotDrawAsItsPortTypeWouldGetIt)
     }
 }
 
+/// A mesh of the host's that the chain must have drawn as the poly-curves of its contour.
+class ContourMesh : public CMeshDrawing {
+public:
+    using CMeshDrawing::CMeshDrawing;
+    bool IsAlwaysDrawable() const override { return false; }
+    UDI_RC DrawFallback(IUDI* port) override { return VekGfx::Send(*port, UDI_POLYCURVE(attrib, Path(), bbox)); }
+};
+
+TEST(LensPasses, AMeshDrawnAsSimplerShapesLeavesTheLensItemToThem) {
+    // While the lenses are tracked, a poly-curve under a transparency redraws nothing, and so neither does a mesh
+    // that arrives as poly-curves; one that the chain draws as a mesh redraws the item.
+    for (const bool drawable : {false, true}) {
+        SCOPED_TRACE(drawable);
+        auto* backEnd = new RecordingBackEnd;
+        if (!drawable)
+            backEnd->script.Refuse({kEffectMesh});
+        const udi::PortPtr port(UDICreatePort(backEnd, {}));
+        auto* split = new CSplitFilter;
+        auto* second = new RecordingBackEnd;
+        const std::shared_ptr<support::PortLog> redrawn = second->log;
+        split->SelectBranches(CSplitFilter::kSecondBranch);
+        split->InsertChildPort(second);
+        split->SelectBranches(CSplitFilter::kBothBranches);
+        port->IUDI::InsertChildPort(split);
+
+        TOV_LENS lens = InvertingTransparency();
+        lens.object = reinterpret_cast<HMEM>(9);
+        const TOV_FILL fill(kRed);
+        DISPATTRIB bundle(&fill, nullptr, &lens);
+        const VekCrv::RectanglePath contour = BuildRectangle(tagRECT{0, 1000, 1000, 0});
+        const WCoonsPatchMesh model = MeshOver(contour, {1, 1});
+        const auto form = RenderFormOf(model);
+        ContourMesh mesh(&bundle, form.get(), &model, contour, nullptr);
+        ASSERT_EQ(UDIBeginLensTracker(port.get(), nullptr, nullptr), UDIRC_OK);
+        EXPECT_EQ(UDILensFreezePort(port.get()), 1);
+        EXPECT_EQ(VekGfx::Send(*port, static_cast<CMeshDrawing&>(mesh)), UDIRC_OK);
+        EXPECT_EQ(redrawn->Only(UDIMSG_DRAWITEMCALLBACK).size(), drawable ? 1u : 0u);
+        ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+    }
+}
+
 TEST(LensTracker, KeepsTablesAndTextFramesOfTheTrackingPassFromTheChain) {
     // A table below the tracker would draw its cells' backgrounds and borders in the pass that draws nothing.
     auto* backEnd = new RecordingBackEnd(UDIPORT_SKIA);
@@ -499,6 +541,29 @@ TEST(LensTracker, KeepsBSplinesOfTheTrackingPassFromTheChain) {
     // Outside the pass the spline is drawn.
     EXPECT_EQ(port->ObjectConductor(UDIMSG_BSPLINE, &spline), UDIRC_OK);
     EXPECT_EQ(log->Only(UDIMSG_BSPLINE).size() + log->Only(UDIMSG_POLYCURVE).size(), 1u);
+}
+
+TEST(LensTracker, RecordsTheLensOfABSplineAsThatOfItsCurve) {
+    // Swallowed unmeasured, the spline's lens would be missing from the drawing pass.
+    auto* backEnd = new RecordingBackEnd(UDIPORT_SKIA);
+    backEnd->script.Refuse({UDIEFFECT_LENS});
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    TOV_LENS glass = Glass(TintKind::Invert);
+    glass.object = reinterpret_cast<HMEM>(3);
+    const TOV_FILL fill(kWhite);
+    DISPATTRIB bundle(&fill, nullptr, &glass);
+    const tagPOINT points[] = {PixelGrid::At(2, 2), PixelGrid::At(20, 4), PixelGrid::At(12, 20)};
+    UDI_BSPLINE spline(&bundle, 3, points, 1, nullptr, nullptr);
+    CLensList list;
+    uint8_t cache = 0;
+    ASSERT_EQ(UDIBeginLensTracker(port.get(), &list, &cache), UDIRC_OK);
+    EXPECT_EQ(port->ObjectConductor(UDIMSG_BSPLINE, &spline), UDIRC_OK);
+    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+    ASSERT_EQ(list.GetNodes().size(), 1u);
+    const CLensNode& node = *list.GetNodes().front();
+    EXPECT_EQ(node.m_key, 3u);
+    const tagRECT area = VekCrv::GetLooseBBox(std::span(node.m_region->path.points, node.m_region->path.count));
+    EXPECT_TRUE(TamMath::ContainsRect(PixelGrid::Rect(2, 2, 20, 20), area)) << "within the control points";
 }
 
 TEST(LensTracker, CoversTextForAMergeModeThatTheBackEndRefusesWhateverItsFill) {

@@ -1,6 +1,10 @@
 // The split filter: what each of its two branches gets, and in which order.
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "filter/split/split_filter.h"
 #include "port/send.h"
 #include "support/recording_port.h"
@@ -38,6 +42,18 @@ protected:
         return Send(m_split, UDI_POLYCURVE(bundle ? bundle : &simple, VekCrv::BuildRectangle(100, 100), nullptr));
     }
 
+    /// The second branch draws no symbol references; the host draws symbol 5 as one shape when asked.
+    void KeepNoReferencesInTheSecondBranch() {
+        const TOV_CALLBACK_DATA callbacks{.drawSymbol =
+                                              [](IUDI*, uint32_t, uint32_t symbol, void* user) {
+                                                  (*static_cast<const std::function<void()>*>(user))();
+                                                  return symbol == 5 ? 1 : 0;
+                                              },
+                                          .userData = &m_drawSymbol};
+        m_second->script.Refuse({kEffectSymbolReference}).AnswerWith(UDIREQ_GETCALLBACKDATA, callbacks);
+    }
+
+    std::function<void()> m_drawSymbol = [this] { Draw(); };
     std::vector<std::string> m_drawn;
     RecordingBackEnd* m_first = new RecordingBackEnd;
     RecordingBackEnd* m_second = new RecordingBackEnd;
@@ -105,19 +121,26 @@ TEST_F(Split, OnlyTheBranchThatCannotTransformGetsAZoomFilter) {
 }
 
 TEST_F(Split, TheHostDrawsASymbolOnceForABranchThatKeepsNoReferences) {
-    const std::function<void()> draw = [this] { Draw(); };
-    const TOV_CALLBACK_DATA callbacks{.drawSymbol =
-                                          [](IUDI*, uint32_t, uint32_t symbol, void* user) {
-                                              (*static_cast<const std::function<void()>*>(user))();
-                                              return symbol == 5 ? 1 : 0;
-                                          },
-                                      .userData = const_cast<std::function<void()>*>(&draw)};
-    m_second->script.Refuse({kEffectSymbolReference}).AnswerWith(UDIREQ_GETCALLBACKDATA, callbacks);
+    KeepNoReferencesInTheSecondBranch();
 
     Send<UDIMSG_BEGINREFSYMBOL>(m_split, UDIBEGINREFSYMBOL{.symbolId = 5});
     Draw();
     Send<UDIMSG_ENDREFSYMBOL>(m_split);
     EXPECT_THAT(m_drawn, ElementsAre("first fill outline", "second fill", "second outline"));
+}
+
+TEST_F(Split, AReferenceInsideACollectedSymbolEndsWithinIt) {
+    KeepNoReferencesInTheSecondBranch();
+
+    Send<UDIMSG_BEGINREFSYMBOL>(m_split, UDIBEGINREFSYMBOL{.symbolId = 5});
+    Send<UDIMSG_BEGINREFSYMBOL>(m_split, UDIBEGINREFSYMBOL{.symbolId = 6});
+    Draw();
+    Send<UDIMSG_ENDREFSYMBOL>(m_split);
+    Draw();
+    EXPECT_THAT(m_drawn, ElementsAre("first fill outline", "first fill outline"));
+    Send<UDIMSG_ENDREFSYMBOL>(m_split);
+    EXPECT_THAT(m_drawn, ElementsAre("first fill outline", "first fill outline", "second fill", "second outline"));
+    EXPECT_THAT(m_second->log->Ids(), ElementsAre(UDIMSG_POLYCURVE, UDIMSG_POLYCURVE, UDIMSG_ENDREFSYMBOL));
 }
 
 TEST_F(Split, DestroyPopsTheOwnersClipAndReachesBothBranches) {

@@ -231,6 +231,26 @@ TEST_F(FisheyeFilter, BendsOnlyWhatLiesInsideTheCircle) {
     EXPECT_GT(VekCrv::GetTightBBox(box.Path()).top, 7000);
 }
 
+TEST_F(FisheyeFilter, StaysBusyWhenItsLensIsRemovedWithinAHatchFill) {
+    int key = 0;
+    Use<CFisheyeFilter>(FisheyeParams{0, 0, 100000, 100}, &key);
+    m_fill = TOV_FILL(CLR_COLORSPEC::MakeGRAY(0));
+    m_fill.SetType(TovFillType::Hatch);
+    // The lines of the hatch come back through the top while the filter is suspended.
+    m_backEnd->script.onMessage = [&, nested = false](UDIMSG_TYPE id, void*) mutable {
+        if (id == UDIMSG_POLYCURVE && !std::exchange(nested, true))
+            m_port->ObjectConductor(UDIMSG_REMOVELENSLAYER, &key);
+    };
+    const tagRECT box{10000, 30000, 30000, 10000};
+    const VekCrv::RectanglePath square = BuildRectangle(box);
+    Draw(square);
+    m_backEnd->script.onMessage = nullptr;
+    m_fill = TOV_FILL(kOrange);
+    EXPECT_NE(Draw(square).box, box) << "still bent";
+    m_port->ObjectConductor(UDIMSG_REMOVELENSLAYER, &key);
+    EXPECT_EQ(Draw(square).box, box) << "idle";
+}
+
 TEST_F(FisheyeFilter, KeepsClipShapesBalanced) {
     Use<CFisheyeFilter>(kBulge, nullptr);
     const VekCrv::RectanglePath box = BuildRectangle(5000, 5000);
@@ -315,6 +335,29 @@ TEST_F(FisheyeFilter, HatchedTextArrivesAsBentCurves) {
 constexpr tagPOINT kUpright[] = {{0, 0}, {0, 20000}, {0, 40000}, {0, 60000}};
 constexpr CCrvStroke kUprightStroke{1, kUpright};
 constexpr tagRECT kPicture{0, 1000, 6000, -1000};
+
+TEST(SkeletalFilterAlone, KeepsItsTextStateAndDropsFramesWithoutAChild) {
+    CSkeletalFilter filter(kPicture, 1.0, 0.0, 1.0);
+    MATRIX identity;
+    UDI_TEXTFRAME frame;
+    frame.matrix = &identity;
+    UDI_TEXTGROUP group(nullptr, nullptr, nullptr);
+    const TXT_FontInfo font = FontInfo(20000);
+    UDI_TEXTSTYLE style;
+    style.fontId = font.fontId;
+    style.fontStyle = font.fontStyle;
+    style.size = font.size;
+    const struct {
+        UDIMSG_TYPE id;
+        void* payload;
+    } cases[] = {{UDIMSG_TEXTFRAME, &frame},
+                 {UDIMSG_BEGINTEXTGROUP, &group},
+                 {UDIMSG_SETTEXTSTYLE, &style},
+                 {UDIMSG_ENDTEXTGROUP, nullptr}};
+    for (const auto& c : cases)
+        EXPECT_EQ(filter.ObjectConductor(c.id, c.payload), UDIRC_OK) << c.id;
+    EXPECT_EQ(DrawShape(&filter, BuildRectangle(kPicture), nullptr), UDIRC_NOTHANDLED);
+}
 
 TEST_F(SkeletalFilter, AStraightStrokeTurnsAndStretchesThePicture) {
     const struct {

@@ -98,6 +98,61 @@ TEST(ZoomFilter, OnlyTheRemovalOfItsOwnLensMakesItIdle) {
     }
 }
 
+TEST(ZoomFilter, StarsAndRepeatedSidesKeepTheSecondBoxTheyCameWith) {
+    CZoomFilter filter(ConstructScaleMatrix(2, 2));
+    auto* backEnd = new RecordingBackEnd;
+    filter.InsertChildPort(backEnd);
+    const UDI_SHAPEATTRIB* arrived = nullptr;
+    tagRECT arrivedBox{};
+    const tagRECT* arrivedFirst = nullptr;
+    const tagRECT* arrivedSecond = nullptr;
+    backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        switch (id) {
+            case UDIMSG_STAR: arrived = PayloadOf<UDIMSG_STAR>(payload); break;
+            case UDIMSG_CURVYGON: arrived = PayloadOf<UDIMSG_CURVYGON>(payload); break;
+            case UDIMSG_MEGAGON: arrived = PayloadOf<UDIMSG_MEGAGON>(payload); break;
+            case UDIMSG_POLYCURVE: arrived = PayloadOf<UDIMSG_POLYCURVE>(payload); break;
+            default: return;
+        }
+        arrivedBox = *arrived->bbox;
+        arrivedFirst = arrived->bbox;
+        arrivedSecond = arrived->bbox2;
+    };
+
+    TOV_FILL fill{kOrange};
+    DISPATTRIB bundle(&fill, nullptr);
+    tagRECT box{0, 100, 100, 0}, own{-10, 110, 110, -10};
+    const tagPOINT side[] = {{0, 100}, {50, 120}, {100, 100}};
+    const VekCrv::RectanglePath path = VekCrv::BuildRectangle(100, 100);
+    UDI_STAR star(&bundle, 5, {50, 50}, {50, 100}, {50, 70}, nullptr, &box);
+    UDI_CURVYGON curvygon(&bundle, 6, 3, side, {50, 50}, nullptr, &box);
+    UDI_MEGAGON megagon(&bundle, 6, 3, side, {50, 50}, nullptr, &box);
+    UDI_POLYCURVE curve(&bundle, path, &box);
+    const struct {
+        UDIMSG_TYPE id;
+        UDI_SHAPEATTRIB* shape;
+        bool keepsItsOwn;
+    } cases[] = {{UDIMSG_STAR, &star, true},
+                 {UDIMSG_CURVYGON, &curvygon, true},
+                 {UDIMSG_MEGAGON, &megagon, true},
+                 {UDIMSG_POLYCURVE, &curve, false}};
+    for (const auto& c : cases) {
+        for (tagRECT* second : {static_cast<tagRECT*>(nullptr), &own}) {
+            SCOPED_TRACE(testing::Message() << c.id << (second ? " with" : " without") << " a second box");
+            c.shape->bbox2 = second;
+            arrived = nullptr;
+            ASSERT_EQ(filter.ObjectConductor(c.id, c.shape), UDIRC_OK);
+            ASSERT_TRUE(arrived);
+            EXPECT_EQ(arrivedBox, (tagRECT{0, 200, 200, 0}));
+            if (c.keepsItsOwn || second)
+                EXPECT_EQ(arrivedSecond, second);
+            else
+                EXPECT_EQ(arrivedSecond, arrivedFirst);
+        }
+    }
+    EXPECT_EQ(box, (tagRECT{0, 100, 100, 0}));
+}
+
 TEST(ZoomFilter, APostScriptFilledCurveKeepsItsBundleAndBoxWithItsPointsMoved) {
     CZoomFilter filter(ConstructScaleMatrix(2, 2));
     auto* backEnd = new RecordingBackEnd;
@@ -411,6 +466,25 @@ TEST_F(Emulation, ImagesCarryAnRgbTintAndHaveAnyOtherApplied) {
     draw(inks, {1000, 100, 1100, 0});
     EXPECT_EQ(pixels.width, 0);
     m_backEnd->script.onMessage = nullptr;
+}
+
+TEST(TintFilter, AnImageWithOnlyACropIsDrawnWhereTheCropMeetsTheBounds) {
+    const udi::ImagePtr image(UDIIMGCreateFromRIMAGE(RasterOf(Picture(40, 40, {250, 120, 20})).get()));
+    const TINT inks{
+        .kind = TintKind::Invert, .color = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 0), .amount = TINT::kFullAmount};
+    const tagRECT bounds{0, 400, 400, 0};
+    for (const auto& [crop, shown] : {std::pair{tagRECT{0, 100, 100, 0}, true}, {tagRECT{1000, 100, 1100, 0}, false}}) {
+        auto tints = std::make_unique<TINT_LIST>();
+        TNTAddTintToListEnd(tints.get(), TNTCopyTint(&inks));
+        CTintFilter filter(std::move(tints), &bounds);
+        auto* backEnd = new RecordingBackEnd;
+        filter.InsertChildPort(backEnd);
+        tagRECT cropRect = crop;
+        EXPECT_EQ(UDIDrawImage(&filter, nullptr, image.get(), kImageKindOrdinary, nullptr, nullptr, &cropRect,
+                               &cropRect, 0, nullptr),
+                  UDIRC_OK);
+        EXPECT_EQ(backEnd->log->Only(UDIMSG_IMAGE).size(), shown ? 1u : 0u) << crop.left;
+    }
 }
 
 TEST(TintFilter, InvertsAWholeSceneOnSkia) {

@@ -83,6 +83,10 @@ private:
     void PlayScans(const EMRSETDIBITSTODEVICE& blit, const tagRECT& destination, const tagRECT& source,
                    std::span<const uint8_t> info, std::span<const uint8_t> bits);
     void PlayMaskBlt(const Record& record);
+    /// Blits with the first operation inside the runs `set` and with the second in the rest of `covered`.
+    void DrawThroughMask(const tagRECT& destination, const tagRECT& source, std::span<const uint8_t> info,
+                         std::span<const uint8_t> bits, std::array<uint32_t, 2> operations,
+                         std::span<const tagRECT> set, std::span<const tagRECT> covered);
     void PlayComputed(const Record& record);
     void PlayGradient(const Record& record, ComputedPixels& pixels, const MATRIX& toLogical);
     void PlayRegion(const Record& record);
@@ -612,7 +616,7 @@ void EmfPlayer::PlayRegion(const Record& record) {
 
 namespace {
 
-/// The most runs of set pixels that a mask blit takes from its mask; one with more draws nothing.
+/// The most runs of set pixels that a mask blit takes from its mask at once.
 constexpr size_t kMostMaskRuns = size_t{1} << 20;
 
 }  // namespace
@@ -670,7 +674,35 @@ void EmfPlayer::PlayMaskBlt(const Record& record) {
 
     const tagSIZE size = mask->size();
     const std::array<bool, 2> setValues = SetMaskValues(*mask);
+    // A mask of many runs is drawn band by band, each band through the regions of at most so many runs. A band runs
+    // in row order from where the last one ended; the last band of a mask that needed no other covers the whole
+    // destination.
     std::vector<tagRECT> set;
+    tagPOINT bandStart{fromX, fromY};
+    bool banded = false;
+    const auto edges = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+        return EdgesOf(Saturate(int64_t{blit.xDest} + left), Saturate(int64_t{blit.yDest} + top), right - left,
+                       bottom - top);
+    };
+    const auto drawBand = [&](tagPOINT end) {
+        std::vector<tagRECT> covered;
+        if (!banded && end.y >= toY) {
+            covered.push_back(destination);
+        } else if (bandStart.y == end.y) {
+            covered.push_back(edges(bandStart.x, end.y, end.x, end.y + 1));
+        } else {
+            covered.push_back(edges(bandStart.x, bandStart.y, toX, bandStart.y + 1));
+            if (end.y > bandStart.y + 1)
+                covered.push_back(edges(fromX, bandStart.y + 1, toX, end.y));
+            if (end.x > fromX && end.y < toY)
+                covered.push_back(edges(fromX, end.y, end.x, end.y + 1));
+        }
+        std::erase_if(covered, [](const tagRECT& rect) { return rect.left >= rect.right || rect.top >= rect.bottom; });
+        DrawThroughMask(destination, source, info, bits, {foreground, background}, set, covered);
+        set.clear();
+        bandStart = end;
+        banded = true;
+    };
     for (int32_t y = fromY; y < toY; ++y) {
         const int64_t row = int64_t{blit.mask.yMask} + y;
         if (row < 0 || row >= size.cy)
@@ -685,21 +717,26 @@ void EmfPlayer::PlayMaskBlt(const Record& record) {
                 ++x;
                 continue;
             }
+            // A region of more runs than this is not worth the memory and time that it takes.
+            if (set.size() == kMostMaskRuns)
+                drawBand({x, y});
             const int32_t start = x;
             while (x < toX && isSet(x))
                 ++x;
-            // A mask of more runs than this is not worth the memory and time that its region takes.
-            if (set.size() == kMostMaskRuns)
-                return;
-            set.push_back(
-                EdgesOf(Saturate(int64_t{blit.xDest} + start), Saturate(int64_t{blit.yDest} + y), x - start, 1));
+            set.push_back(edges(start, y, x, y + 1));
         }
     }
+    drawBand({fromX, toY});
+}
+
+void EmfPlayer::DrawThroughMask(const tagRECT& destination, const tagRECT& source, std::span<const uint8_t> info,
+                                std::span<const uint8_t> bits, std::array<uint32_t, 2> operations,
+                                std::span<const tagRECT> set, std::span<const tagRECT> covered) {
     const HRGN inside = MapRects(set);
-    const HRGN whole = MapRects(std::span(&destination, 1));
+    const HRGN whole = MapRects(covered);
     const HRGN outside = CreateRectRgn(0, 0, 0, 0);
     CombineRgn(outside, whole, inside, RGN_DIFF);
-    for (const auto& [region, operation] : {std::pair{inside, foreground}, {outside, background}}) {
+    for (const auto& [region, operation] : {std::pair{inside, operations[0]}, {outside, operations[1]}}) {
         // Where the mask keeps the clip of the saved state, drawing in pixels gives the same as drawing here.
         const int level = SaveDC(m_dc);
         const HRGN clip = CreateRectRgn(0, 0, 0, 0);

@@ -133,12 +133,15 @@ UDI_RC CRIPCommonGlue::OnBeginFill(const UDI_FILL* fill) {
 }
 
 UDI_RC CRIPCommonGlue::OnBeginOutline(const UDI_OUTLINE& outline) {
-    if (!outline.outline)
-        return UDIRC_BADPARAM;
+    m_alignsToPixelCenters = outline.thin != 0;
+    // Without an outline there is no colour to gather pieces in: they are drawn as they come.
+    if (!outline.outline) {
+        m_clipShape.strokePosition = 0;
+        return UDIRC_OK;
+    }
     // Pieces of an outline that was never ended are still in the coverage image.
     m_outline = OpenOutline{outline.outline->color, m_outline ? m_outline->pixels : vek::kEmptyRRect};
     m_clipShape.strokePosition = static_cast<uint16_t>(outline.outline->strokePosition);
-    m_alignsToPixelCenters = outline.thin != 0;
     return UDIRC_OK;
 }
 
@@ -173,10 +176,11 @@ UDI_RC CRIPCommonGlue::OnSetDrawMode(UDIDRAWMODE mode) {
 }
 
 UDI_RC CRIPCommonGlue::OnSetMappingMode(const UDX_MAP_MODE& mapping) {
-    // A target that lies within one pixel arrives without an extent, and fills that pixel.
-    const auto atLeastOne = [](int32_t extent) { return extent != 0 ? extent : 1; };
-    RIPSetMapMode(&m_state, atLeastOne(mapping.logicalExtent.cx), atLeastOne(mapping.logicalExtent.cy),
-                  atLeastOne(mapping.deviceExtent.cx), atLeastOne(mapping.deviceExtent.cy));
+    // A mapping without an extent maps nothing; the one in force stays, origins and all, so that what follows is
+    // drawn where it was.
+    if (!RIPSetMapMode(&m_state, mapping.logicalExtent.cx, mapping.logicalExtent.cy, mapping.deviceExtent.cx,
+                       mapping.deviceExtent.cy))
+        return UDIRC_OK;
     m_state.logOrigin = mapping.logicalOrigin;
     m_state.devOrigin = mapping.deviceOrigin;
     return UDIRC_OK;

@@ -158,8 +158,9 @@ UDI_RC CRIPSepGlue::PaintCoverage(const tagRECT& pixels, const CLR_COLORSPEC& co
 UDI_RC CRIPSepGlue::OnBeginOutline(const UDI_OUTLINE& outline) {
     const UDI_RC result = CRIPCommonGlue::OnBeginOutline(outline);
     if (result == UDIRC_OK && OverprintApplies()) {
-        const bool own = m_params.honorsOverprint && outline.outline->IsOverPrinted() != 0;
-        SetOverprinting(own || OverprintsByItself(&outline.outline->color));
+        const TOV_OUTLINE* pen = outline.outline;
+        const bool own = pen && m_params.honorsOverprint && pen->IsOverPrinted() != 0;
+        SetOverprinting(own || (pen && OverprintsByItself(&pen->color)));
     }
     return result;
 }

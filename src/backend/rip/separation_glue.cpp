@@ -53,6 +53,9 @@ bool AddPlatesOf(WClrColorSpaceDeviceN& space, const CLR_COLORSPEC& color, const
                                        ? CLR_COLORSPEC::MakeRGB(0, 0, 0)
                                        : CLR_COLORSPEC::MakeCMYK255(0, 0, 0, 0),
                                    context) >= 0;
+    // No colour puts ink on no plate of its own.
+    if (color.IsInvalid())
+        return true;
     if (color.IsSpot() || color.IsDeviceN() || color.IsRegistration())
         return space.AddColorPlate(color, context) >= 0;
     return space.AddColorPlate(Plate::Process, color, context) >= 0;
@@ -260,8 +263,6 @@ bool CRIPSepGlue::HasInkPlates() const {
 UDI_RC CRIPSepGlue::EnsurePlates(std::span<const CLR_COLORSPEC> colors) {
     WClrColorSpaceDeviceN wanted = *m_space;
     for (const CLR_COLORSPEC& color : colors) {
-        if (color.IsInvalid())
-            return UDIRC_BADPARAM;
         if (!AddPlatesOf(wanted, color, GetColorContext(), m_params.overprintMode != kOverprintOff))
             return UDIRC_FAILED;
     }

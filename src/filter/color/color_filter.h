@@ -72,6 +72,7 @@ private:
 
     static bool PaintsNothing(const TOV_FILL* fill);
     static bool PaintsNothing(const TOV_OUTLINE* outline);
+    static bool PaintsNothing(const TOV_URL* url) { return !url || (!url->hatchColor && !url->fillColor); }
     static bool PaintsNothing(const void* member) { return !member; }
 
     /// Points each member, or each entry of an array of members, at a converted copy.

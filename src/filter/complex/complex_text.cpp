@@ -280,8 +280,12 @@ UDI_RC ComplexText::OnSimpleText(const UDI_SIMPLETEXT& text) {
     if (text.glyphRecord)
         return Send(Child(), text);
     if (TakesText(Child(), text.attrib, text.matrix) && TakesFont(Child(), text.fontId, text.fontStyle)) {
+        // Simple text is a group of its own: its fill, and not the last group's, is the tile fill from now on.
         const TOV_FILL* fill = CanDraw(Child(), kEffectRelativeTiles) ? nullptr : SimpleFillOrNull(text.attrib);
-        return SendFlattened(text, MakeAbsoluteTileFill(fill, text.bbox));
+        if (!fill)
+            return SendFlattened(text, std::nullopt);
+        m_tileFill = MakeAbsoluteTileFill(fill, text.bbox);
+        return SendFlattened(text, m_tileFill);
     }
 
     const ScopedTextObject object(m_filter, UDITEXTINFO{});

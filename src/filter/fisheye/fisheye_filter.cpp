@@ -43,7 +43,8 @@ int CFisheyeFilter::CanDoEffect(uint32_t effect, void* argument) {
 
 UDI_RC CFisheyeFilter::ObjectConductor(UDIMSG_TYPE id, void* payload) {
     using T = CFisheyeFilter;
-    if (id == UDIMSG_REMOVELENSLAYER && payload == m_owner)
+    // What a suspended filter passes on is the pattern of a fill, whose lenses are not this filter's.
+    if (id == UDIMSG_REMOVELENSLAYER && payload == m_owner && m_suspension == 0)
         m_active = false;
     // Once idle, the filter still has to end the clip shapes that it began as they were begun.
     if (!m_active && id == UDIMSG_CLIPSHAPE && payload && m_suspension == 0 && !m_droppedClipShapes.empty())

@@ -93,6 +93,14 @@ int CSkeletalFilter::CanDoEffect(uint32_t effect, void* argument) {
 
 UDI_RC CSkeletalFilter::ObjectConductor(UDIMSG_TYPE id, void* payload) {
     using T = CSkeletalFilter;
+    // The text state and the frames are the filter's own, with a child below it or not.
+    switch (id) {
+        case UDIMSG_TEXTFRAME: return UDIRC_OK;
+        case UDIMSG_BEGINTEXTGROUP: return Dispatch<UDIMSG_BEGINTEXTGROUP>(payload, &m_text, &GlyphText::BeginGroup);
+        case UDIMSG_SETTEXTSTYLE: return Dispatch<UDIMSG_SETTEXTSTYLE>(payload, &m_text, &GlyphText::SetStyle);
+        case UDIMSG_ENDTEXTGROUP: return m_text.EndGroup();
+        default: break;
+    }
     if (!GetChildPort())
         return UDIRC_NOTHANDLED;
 
@@ -104,11 +112,7 @@ UDI_RC CSkeletalFilter::ObjectConductor(UDIMSG_TYPE id, void* payload) {
             return payload ? SendAsPolyCurve(*this, *PayloadOf<UDIMSG_ELLIPSE>(payload)) : UDIRC_BADPARAM;
         case UDIMSG_BSPLINE: return Dispatch<UDIMSG_BSPLINE>(payload, this, &T::OnBSpline);
         case UDIMSG_IMAGE: return Dispatch<UDIMSG_IMAGE>(payload, this, &T::OnImage);
-        case UDIMSG_TEXTFRAME: return UDIRC_OK;
-        case UDIMSG_BEGINTEXTGROUP: return Dispatch<UDIMSG_BEGINTEXTGROUP>(payload, &m_text, &GlyphText::BeginGroup);
-        case UDIMSG_SETTEXTSTYLE: return Dispatch<UDIMSG_SETTEXTSTYLE>(payload, &m_text, &GlyphText::SetStyle);
         case UDIMSG_DRAWCHARS: return Dispatch<UDIMSG_DRAWCHARS>(payload, this, &T::OnDrawChars);
-        case UDIMSG_ENDTEXTGROUP: return m_text.EndGroup();
         case UDIMSG_SIMPLETEXT:
             return payload ? SendAsTextObject(*this, *PayloadOf<UDIMSG_SIMPLETEXT>(payload)) : UDIRC_BADPARAM;
         default: return IUDI::ObjectConductor(id, payload);

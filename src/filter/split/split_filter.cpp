@@ -81,13 +81,20 @@ UDI_RC CSplitFilter::Forward(UDIMSG_TYPE id, void* payload) {
 
 UDI_RC CSplitFilter::ForwardToSecond(IUDI& branch, UDIMSG_TYPE id, void* payload) {
     if (id == UDIMSG_BEGINREFSYMBOL && !CanDraw(branch, kEffectSymbolReference)) {
-        if (m_collectedSymbol)
+        if (m_collectedSymbol) {
+            ++m_refusedReferences;
             return UDIRC_BADPARAM;
+        }
         // A reference without a symbol is nothing to collect: the branch gets it as it is.
         if (const UDIBEGINREFSYMBOL* reference = PayloadOf<UDIMSG_BEGINREFSYMBOL>(payload)) {
             m_collectedSymbol = {reference->libraryId, reference->symbolId};
             return UDIRC_OK;
         }
+    }
+    // The end of a refused reference belongs to the content that the host replays.
+    if (id == UDIMSG_ENDREFSYMBOL && m_collectedSymbol && m_refusedReferences > 0) {
+        --m_refusedReferences;
+        return UDIRC_NOTHANDLED;
     }
     if (id == UDIMSG_ENDREFSYMBOL && m_collectedSymbol) {
         const auto symbol = *m_collectedSymbol;

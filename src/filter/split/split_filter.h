@@ -70,6 +70,8 @@ private:
     uint32_t m_mask = kBothBranches;
     /// The symbol whose content is being kept from the second branch, until the host draws it there at its end.
     std::optional<SymbolIds> m_collectedSymbol;
+    /// The references begun, and refused, inside the collected symbol that have not ended yet.
+    uint32_t m_refusedReferences = 0;
     bool m_replayingSymbol = false;
     bool m_clipPushed = false;
 };

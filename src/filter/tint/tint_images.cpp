@@ -56,14 +56,15 @@ udi::ImagePtr CTintFilter::CopyWithTints(const UDI_IMAGEDATA& source) {
     return copy;
 }
 
-/// Cuts away most of what lies outside the bounds, and says where the rest lies. False when nothing shows.
+/// Cuts away most of what lies outside the bounds, and says where the rest lies. False when nothing shows. An image
+/// without an image rectangle is shown or not, and never cut.
 bool CTintFilter::CropToBounds(udi::ImagePtr& image, const UDI_IMAGEDATA& source, tagRECT& imageRect) {
     if (!m_pBounds || AskFlag(*GetChildPort(), kReqIsPatternTile))
         return true;
     tagRECT shown = Upward(source.cropRect ? *source.cropRect : imageRect);
     if (!IntersectRect(shown, GetUntransformedBBox(*m_pBounds, PlacementMatrix(source))))
         return false;
-    if (GetRectArea(imageRect) <= kCropRatio * GetRectArea(shown))
+    if (!source.imageRect || GetRectArea(imageRect) <= kCropRatio * GetRectArea(shown))
         return true;
 
     if (udi::ImagePtr crop = OwnDerivedImage(UDIIMGCrop(image.get(), &imageRect, &shown, Context()), image.get())) {
@@ -91,7 +92,7 @@ UDI_RC CTintFilter::OnImage(const UDI_IMAGE& source) {
     uint32_t kind = source.kind;
     tagRECT imageRect = source.imageRect ? *source.imageRect : tagRECT{};
     if (!TNTTintListIsRGB(image->tintList)) {
-        if (source.imageRect && !CropToBounds(image, source, imageRect))
+        if ((source.imageRect || source.cropRect) && !CropToBounds(image, source, imageRect))
             return UDIRC_OK;
         image = TintPixels(std::move(image), kind);
         if (!image)

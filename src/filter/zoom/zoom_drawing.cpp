@@ -67,7 +67,10 @@ UDI_RC CZoomFilter::SendShape(Shape& shape, const tagRECT& sourceBox) {
         return SendDown(*this, shape);
 
     ZoomAttributes zoomed(shape.attrib, m_zoom, shape.bbox ? shape.bbox : &sourceBox);
-    if (!shape.bbox2 || shape.bbox2 == shape.bbox)
+    // Stars, curvygons and megagons keep the second box that they came with, none included.
+    constexpr bool kKeepsSecondBox =
+        std::is_same_v<Shape, UDI_STAR> || std::is_same_v<Shape, UDI_CURVYGON> || std::is_same_v<Shape, UDI_MEGAGON>;
+    if (!kKeepsSecondBox && (!shape.bbox2 || shape.bbox2 == shape.bbox))
         shape.bbox2 = zoomed.Box();
     shape.bbox = zoomed.Box();
     shape.attrib = zoomed.Bundle();

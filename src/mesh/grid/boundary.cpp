@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 #include "mesh/grid/generator.h"
 #include "vekplatform/curve/polycurve.h"
@@ -73,7 +74,11 @@ public:
     SortedPlaces(const std::vector<double>& places, int segmentCount) : m_length(segmentCount) {
         for (const double place : places)
             m_entries.push_back({place, static_cast<int>(m_entries.size())});
-        std::ranges::stable_sort(m_entries, {}, &Entry::place);
+        // Ties keep the box's order. A stable sort would do the same, but it asks for a buffer that may be refused
+        // without a word, and the generator answers for every allocation that it makes.
+        std::ranges::sort(m_entries, [](const Entry& a, const Entry& b) {
+            return std::tie(a.place, a.boxPoint) < std::tie(b.place, b.boxPoint);
+        });
     }
 
     /// Whether more neighbours follow each other against the box's order than with it.

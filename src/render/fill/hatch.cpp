@@ -13,6 +13,7 @@
 #include "port/queries.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
+#include "vekgfx/core/lens.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/outline/port_outline.h"
 #include "vekplatform/math/angle.h"
@@ -23,8 +24,9 @@ namespace {
 
 // Far more than any device can tell apart. A hostile spacing would otherwise draw for hours.
 constexpr int64_t kMaxLinesInFamily = 1 << 22;
-// Nor can it show more than a few lines in one pixel.
+// Nor can it show more than a few lines in one pixel. Past either limit the family is drawn as the tone it makes.
 constexpr int64_t kMaxLinesPerPixel = 32;
+constexpr double kClearPercent = 100.0;
 constexpr std::array<NODETYPE, 2> kLineNodes{vek::kNodeStart, vek::kNodeLineEnd};
 
 int64_t Scaled(int32_t length, double scale) {
@@ -45,12 +47,30 @@ int64_t StartInPhase(int64_t x, int64_t period) {
     return phase > 0 ? phase - period : phase;
 }
 
+/// The share of the family's area that its lines cover, from 0 to 1: their width, and their dashes, against their
+/// spacing. Lines of no width cover whole pixels, and so all of an area with more than one to a pixel.
+double CoveredShare(const TOV_OUTLINE& pen, int64_t spacing) {
+    double share = pen.width > 0 ? static_cast<double>(pen.width) / static_cast<double>(spacing) : 1.0;
+    if (pen.IsDotDashLine()) {
+        double dashes = 0, pattern = 0;
+        for (size_t index = 0; index < pen.dashes.Lengths().size(); ++index) {
+            pattern += pen.dashes.Lengths()[index];
+            dashes += index % 2 == 0 ? pen.dashes.Lengths()[index] : 0;
+        }
+        if (pattern > 0)
+            share *= dashes / pattern;
+    }
+    return std::clamp(share, 0.0, 1.0);
+}
+
 struct Hatcher {
     UDI_RC DrawFamily(const TOV_HATCHLINE& family) const;
+    UDI_RC DrawTone(const TOV_OUTLINE& pen, int64_t spacing) const;
     TamMath::vector2dT<int64_t> OriginOf(const TOV_HATCHLINE& family, const MATRIX& toTurned) const;
     UDI_RC DrawLine(const TOV_OUTLINE& pen, const TamMath::Bounds& line, int32_t margin, const MATRIX& place) const;
 
     IUDI& port;
+    vek::PathView path;
     const TOV_HATCHFILL& hatch;
     tagRECT box;
     MATRIX toDocument;
@@ -103,7 +123,7 @@ UDI_RC Hatcher::DrawFamily(const TOV_HATCHLINE& family) const {
     // Those of a wide pen reach what is shown from afar.
     const int64_t lines = (end - std::max<int64_t>(shownFrom, 0)) / spacing;
     if (lines > kMaxLinesInFamily || (visible && lines > kMaxLinesPerPixel * (visiblePixels + 1)))
-        return UDIRC_FAILED;
+        return DrawTone(pen, spacing);
 
     const int64_t period = pen.IsDotDashLine() ? COUTL_GetDotPatternLength(family.outline) : length;
     const int64_t stagger = period > 0 ? Scaled(family.stagger, hatch.lengthScale) % period : 0;
@@ -125,6 +145,22 @@ UDI_RC Hatcher::DrawFamily(const TOV_HATCHLINE& family) const {
             return result;
     }
     return UDIRC_OK;
+}
+
+// The shape in the lines' colour, over what lies below by the share that they cover.
+UDI_RC Hatcher::DrawTone(const TOV_OUTLINE& pen, int64_t spacing) const {
+    const double share = CoveredShare(pen, spacing);
+    if (share <= 0)
+        return UDIRC_OK;
+    const TOV_FILL tone(pen.color, pen.screen);
+    const TOV_FILL uniform(CLR_COLORSPEC::MakeGRAY(255));
+    TOV_LENS transparency{.kind = LensKind::Bitmap};
+    transparency.bitmap.fill = const_cast<TOV_FILL*>(&uniform);
+    transparency.bitmap.startPercent = transparency.bitmap.endPercent = kClearPercent * (1 - share);
+    const TOV_OUTLINE none;
+    DISPATTRIB bundle(&tone, &none, share < 1 ? &transparency : nullptr);
+    tagRECT toneBox = box;
+    return Send(port, UDI_POLYCURVE(&bundle, path, &toneBox));
 }
 
 UDI_RC Hatcher::DrawLine(const TOV_OUTLINE& pen, const TamMath::Bounds& line, int32_t margin,
@@ -157,7 +193,7 @@ UDI_RC DrawHatch(IUDI& capabilities, IUDI& port, vek::PathView path, const TOV_H
     if (!(hatch.flags & TOV_HATCHFILL::kKeepMatrixAnchor))
         UTLTranslateMatrix(matrix, box.left, box.bottom);
     // A port that cannot clip gets its lines cut by a filter, which would restart their dashes.
-    Hatcher hatcher{port, hatch, box, matrix, matrix, CanDraw(capabilities, kEffectClipRegion)};
+    Hatcher hatcher{port, path, hatch, box, matrix, matrix, CanDraw(capabilities, kEffectClipRegion)};
     if (!hatcher.fromDocument.Invert())
         return UDIRC_FAILED;
 

@@ -155,13 +155,36 @@ TEST(RasterShapes, FillUnderAThinOutlineSnapsToPixelCenters) {
     }
 }
 
-TEST(RasterShapes, MappingWithoutExtentShrinksToAPixel) {
+TEST(RasterShapes, AMappingWithoutAnExtentLeavesTheOneInForce) {
+    const tagSIZE none{0, 0}, flat{0, 4}, thin{4, 0};
+    for (const auto& [logical, device] : {std::pair{tagSIZE{4000, 4000}, none},
+                                          {tagSIZE{4000, 4000}, flat},
+                                          {tagSIZE{4000, 4000}, thin},
+                                          {none, tagSIZE{4, 4}}}) {
+        RasterPort port(8, 8);
+        IUDI& rip = port.BackEnd();
+        const UDX_MAP_MODE before = AskMappingMode(rip).value();
+        EXPECT_EQ(Send<UDIMSG_SETMAPPINGMODE>(rip, UDX_MAP_MODE{{0, 0}, logical, {3, 3}, device}), UDIRC_OK);
+        const UDX_MAP_MODE after = AskMappingMode(rip).value();
+        EXPECT_EQ(after.logicalOrigin, before.logicalOrigin);
+        EXPECT_EQ(after.logicalExtent, before.logicalExtent);
+        EXPECT_EQ(after.deviceOrigin, before.deviceOrigin);
+        EXPECT_EQ(after.deviceExtent, before.deviceExtent);
+        Fill(rip, Grid::Box(1, 1, 3, 4), kBlack);
+        EXPECT_NEAR(InkedArea(port.Pixels()), 6, 0.01);
+    }
+}
+
+TEST(RasterShapes, PiecesAfterTheBeginOfNoOutlineAreDrawnAsTheyCome) {
     RasterPort port(8, 8);
     IUDI& rip = port.BackEnd();
-    Send<UDIMSG_SETMAPPINGMODE>(rip, UDX_MAP_MODE{{0, 0}, {4000, 4000}, {3, 3}, {0, 0}});
-    EXPECT_TRUE(AskClipBox(rip));
-    Fill(rip, Grid::Box(0, 0, 10, 10), kBlack);
-    EXPECT_NEAR(InkedArea(port.Pixels()), 1, 0.01);
+    EXPECT_EQ(Send<UDIMSG_BEGINOUTLINE>(rip, UDI_OUTLINE{}), UDIRC_OK);
+    const CLR_COLORSPEC black = Spec(kBlack);
+    const VekCrv::RectanglePath piece = VekCrv::BuildRectangle(Grid::Rect(0, 0, 4, 8));
+    EXPECT_EQ(rip.PolyCurveFill(piece.points.data(), piece.types.data(), 5, &black), UDIRC_OK);
+    EXPECT_NEAR(InkedArea(port.Pixels()), 32, 0.01);
+    EXPECT_EQ(Send<UDIMSG_ENDOUTLINE>(rip), UDIRC_OK);
+    EXPECT_NEAR(InkedArea(port.Pixels()), 32, 0.01);
 }
 
 TEST(RasterClips, SoftClipsMultiplyAndPop) {

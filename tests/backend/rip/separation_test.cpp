@@ -1030,6 +1030,21 @@ TEST(SeparationPort, OutlinesArePaintedOnceAndMayOverprint) {
     }
 }
 
+TEST(SeparationPort, NoColourAndNoOutlineMakeNoPlates) {
+    RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
+    const CLR_COLORSPEC none;
+    const VekCrv::RectanglePath left = Box(0, 0, 8, 16);
+    EXPECT_EQ(port.BackEnd().PolyFill(left.points.data(), 4, &none), UDIRC_OK);
+    EXPECT_EQ(Send<UDIMSG_BEGINOUTLINE>(port.BackEnd(), UDI_OUTLINE{}), UDIRC_OK);
+    Fill(*port, Box(8, 0, 16, 16), TOV_FILL(kSpot));
+    EXPECT_EQ(Send<UDIMSG_ENDOUTLINE>(port.BackEnd()), UDIRC_OK);
+    port.Finish();
+    const Plates plates(port.Params());
+    ASSERT_EQ(plates.types, (std::vector{Plate::Spot}));
+    EXPECT_EQ(plates.Ink(0, 2, 8), 0);
+    EXPECT_EQ(plates.Ink(0, 12, 8), 255);
+}
+
 TEST(SeparationPort, ClipsHoldOnEveryPlate) {
     RasterPort port(16, 16, Separated({}), UDIPORT_RIPSEPARATION);
     Fill(*port, Box(0, 0, 4, 4), TOV_FILL(CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0)));

@@ -794,14 +794,16 @@ TEST(MetafileRecords, ABitmapOfOneBandOfRowsLandsWhereTheyBelong) {
 
 }  // namespace
 
-TEST(MetafileRecords, MaskBlitsOfHugeMasksDrawWhatIsSeenAndNoMoreThanTheyCanHold) {
+TEST(MetafileRecords, MaskBlitsOfHugeMasksDrawWhatIsSeenAndARecordingTakesThemInBands) {
     // A checked mask that copies a white source where set and inverts elsewhere. Of a mask with more runs than a blit
-    // takes, a picture shows the corner that a small mask shows, and a recording takes none.
-    const auto checked = [](int width, int height) {
+    // takes at once, a picture shows the corner that a small mask shows, and so does a recording, which holds all of
+    // it in bands. The huge one is placed so that its first band ends within the picture.
+    const auto checked = [](int width, int height, int32_t top) {
         std::vector<uint32_t> checks(static_cast<size_t>(width) * height);
         for (size_t i = 0; i < checks.size(); ++i)
             checks[i] = (i / width + i % width) % 2;
         EMRMASKBLT masked{};
+        masked.yDest = top;
         masked.cxDest = width;
         masked.cyDest = height;
         masked.dwRop = 0x55CC0020;
@@ -812,14 +814,13 @@ TEST(MetafileRecords, MaskBlitsOfHugeMasksDrawWhatIsSeenAndNoMoreThanTheyCanHold
         file.Add(EMR_MASKBLT, masked, tail);
         return file.Close();
     };
-    const HENHMETAFILE small = checked(kWidth, kHeight);
-    const HENHMETAFILE huge = checked(2048, 1100);
+    const HENHMETAFILE small = checked(kWidth, kHeight, 0);
+    const HENHMETAFILE huge = checked(2048, 1100, 4 - 1024);
     ASSERT_TRUE(small && huge);
     const Picture expected = PlayedOnto(Onto::Pixels, small);
     EXPECT_EQ(std::ranges::count(expected.pixels, Rgba{0, 0, 0}), kWidth * kHeight / 2);
     EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Pixels, huge), expected));
-    const Picture recorded = PlayedOnto(Onto::Enhanced, huge);
-    EXPECT_TRUE(std::ranges::all_of(recorded.pixels, [](Rgba pixel) { return pixel == Rgba{255, 255, 255}; }));
+    EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Enhanced, huge), expected));
     DeleteEnhMetaFile(small);
     DeleteEnhMetaFile(huge);
 }

@@ -5,6 +5,7 @@
 
 #include "support/fills.h"
 #include "support/recording_port.h"
+#include "support/skia_port.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekplatform/curve/shapes.h"
 #include "vekplatform/math/angle.h"
@@ -145,16 +146,95 @@ TEST_F(Hatch, OnlyLinesNearWhatThePortShowsAreDrawnAndInPhase) {
     ASSERT_EQ(Render(TamMath::ConstructScaleMatrix(1e-3, 1e-3)), UDIRC_OK);
     EXPECT_THAT(Shapes(), SizeIs(AllOf(Ge(1u), Le(4000u))));
 
-    // Far more lines than the pixels that show them.
+    // Far more lines than the pixels that show them, or as many that a pen a thousand times wider than their
+    // spacing brings in from beyond the band, are the tone that they make.
     hatch.lengthScale = 1.0 / 500;
     port.script.AnswerWith(UDIREQ_GETCLIPBOX, band).AnswerWith(UDIREQ_BITMAPDEVSIZE, tagSIZE{4, 1});
-    EXPECT_EQ(Render(), UDIRC_FAILED);
-    EXPECT_THAT(Shapes(), IsEmpty());
-    // As many that a pen a thousand times wider than their spacing brings in from beyond the band.
+    EXPECT_EQ(Render(), UDIRC_OK);
+    EXPECT_THAT(Shapes(), SizeIs(1));
     hatch.lengthScale = 1;
     hatch.penWidthScale = 1000;
-    EXPECT_EQ(Render(), UDIRC_FAILED);
-    EXPECT_THAT(Shapes(), IsEmpty());
+    EXPECT_EQ(Render(), UDIRC_OK);
+    EXPECT_THAT(Shapes(), SizeIs(1));
+}
+
+/// The one shape that stands for the lines, in their colour and as transparent as what they leave uncovered.
+void ExpectTone(const std::vector<RecordedMessage>& shapes, const CLR_COLORSPEC& color, double clearPercent) {
+    ASSERT_THAT(shapes, SizeIs(1));
+    const RecordedMessage& tone = shapes[0];
+    EXPECT_EQ(tone.Path().points.size(), 5u);
+    EXPECT_EQ(tone.box, kBox);
+    EXPECT_EQ(tone.fill->GetUniform().color, color);
+    EXPECT_TRUE(tone.outline->IsNone());
+    if (clearPercent == 0) {
+        EXPECT_FALSE(tone.lens);
+        return;
+    }
+    ASSERT_TRUE(tone.lens && tone.lens->IsTransparency());
+    EXPECT_NEAR(tone.lens->bitmap.startPercent, clearPercent, 1e-9);
+}
+
+TEST_F(Hatch, LinesTooDenseToTellApartMakeTheirTone) {
+    // Ten units apart, on a device of a few pixels or in a space in which the shape holds millions of them.
+    const CLR_COLORSPEC ink = hatch.lines[0].outline.color;
+    const struct {
+        const char* where;
+        MATRIX matrix;
+        bool few;
+        double penWidthScale;
+        bool dashed;
+        double clearPercent;
+    } cases[] = {
+        {"few pixels, pen of 2", {}, true, 0.002, false, 80},
+        {"few pixels, pen of 2 in dashes of 3 and gaps of 1", {}, true, 0.002, true, 85},
+        {"few pixels, pen wider than the spacing", {}, true, 1, false, 0},
+        {"few pixels, hairline", {}, true, 0, false, 0},
+        {"millions, pen of 5", TamMath::ConstructScaleMatrix(1e-3, 1e-3), false, 0.005, false, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        hatch.lengthScale = 1.0 / 500;
+        hatch.penWidthScale = c.penWidthScale;
+        hatch.lines[0].outline.type = c.dashed ? kOutlineDotDash : kOutlineSolid;
+        hatch.lines[0].outline.dashes = {.count = 2, .lengths = {3, 1}};
+        port.script.requests.clear();
+        if (c.few)
+            port.script.AnswerWith(UDIREQ_GETCLIPBOX, kBox).AnswerWith(UDIREQ_BITMAPDEVSIZE, tagSIZE{4, 3});
+        ASSERT_EQ(Render(c.matrix), UDIRC_OK);
+        ExpectTone(Shapes(), ink, c.clearPercent);
+        EXPECT_THAT(port.log->Ids(),
+                    ElementsAre(UDIMSG_ADDCLIPPINGREGION, UDIMSG_POLYCURVE, UDIMSG_REMOVELASTCLIPPINGREGION));
+    }
+}
+
+TEST_F(Hatch, AToneGoesOverTheBackgroundAndBesideLinesOfOtherFamilies) {
+    hatch.background = CLR_COLORSPEC::MakeGRAY(200);
+    TOV_HATCHLINE fine = hatch.lines[0];
+    fine.spacing = 1;
+    fine.outline = TOV_OUTLINE(CLR_COLORSPEC::MakeGRAY(90), 0);
+    hatch.lines.push_back(fine);
+    ASSERT_EQ(Render(TamMath::ConstructScaleMatrix(1e-3, 1e-3)), UDIRC_OK);
+    const std::vector<RecordedMessage> shapes = Shapes();
+    ASSERT_GT(shapes.size(), 2u);
+    EXPECT_EQ(shapes.front().fill->GetUniform().color, hatch.background);
+    EXPECT_EQ(shapes.back().fill->GetUniform().color, fine.outline.color) << "the fine family, as a tone";
+    EXPECT_FALSE(shapes[1].fill) << "the first family, as lines";
+}
+
+TEST(HatchPicture, LinesFinerThanAPixelShowTheirAverageTone) {
+    // Black lines a fifth of their spacing wide, eighty to a pixel, over a light grey ground: a fifth of black over
+    // the grey.
+    TOV_FILL fill = MakeFill(TovFillType::Hatch);
+    TOV_HATCHFILL& hatch = fill.GetHatch();
+    hatch.background = CLR_COLORSPEC::MakeRGB(200, 200, 200);
+    hatch.lines.push_back({{0, 0}, 0, 5, 30'000'000, TOV_OUTLINE(CLR_COLORSPEC::MakeRGB(0, 0, 0), 0)});
+    hatch.lines[0].outline.width = 1;
+    const SkiaPort port(16, 16);
+    ASSERT_EQ(DrawShape(port, SkiaPort::Box(2, 2, 14, 14), DISPATTRIB(&fill, nullptr)), UDIRC_OK);
+    const Picture picture = port.Pixels().Flattened();
+    EXPECT_NEAR(picture.At(8, 8).red, 160, 3);
+    EXPECT_NEAR(picture.At(8, 8).green, 160, 3);
+    EXPECT_EQ(picture.At(0, 0), (Rgba{255, 255, 255})) << "nothing outside the shape";
 }
 
 TEST_F(Hatch, HostileSpacingsDrawNoLine) {
@@ -164,9 +244,6 @@ TEST_F(Hatch, HostileSpacingsDrawNoLine) {
         EXPECT_EQ(Render(), UDIRC_OK);
         EXPECT_THAT(Shapes(), IsEmpty());
     }
-    hatch.lengthScale = 1.0 / 5000;
-    EXPECT_EQ(Render(TamMath::ConstructScaleMatrix(1e-3, 1e-3)), UDIRC_FAILED);
-    EXPECT_THAT(Shapes(), IsEmpty());
 }
 
 }  // namespace
