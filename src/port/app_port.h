@@ -56,8 +56,8 @@ public:
     /// cache `cache`. With neither, the port makes and owns both; one without the other is refused.
     virtual UDI_RC BeginLensTracker(void* list, void* cache) = 0;
     /// Ends that pass: combines overlapping lenses and puts a lens manager into the chain for the drawing pass.
-    /// `shadowColor`, which may be null, is the matte of the shadow raster.
-    virtual UDI_RC EndLensTrackerAndEngageLenses(const CLR_COLORSPEC* shadowColor) = 0;
+    /// `shadowColor`, which may be null, is the matte of the shadow raster. `reserved` is taken and not used.
+    virtual UDI_RC EndLensTrackerAndEngageLenses(uint64_t reserved, const CLR_COLORSPEC* shadowColor) = 0;
     /// Ends that pass without engaging anything, for a caller whose pass broke off: the tracker leaves the chain,
     /// and a list that the port made goes with it. Nothing happens outside a tracking pass.
     virtual void AbandonLensTracker() noexcept = 0;
@@ -100,7 +100,7 @@ public:
     bool IsTrackingLenses() const override { return IsThisFilterInChain(UDIPORT_LENSGUAGE); }
 
     UDI_RC BeginLensTracker(void* list, void* cache) override;
-    UDI_RC EndLensTrackerAndEngageLenses(const CLR_COLORSPEC* shadowColor) override;
+    UDI_RC EndLensTrackerAndEngageLenses(uint64_t reserved, const CLR_COLORSPEC* shadowColor) override;
     void AbandonLensTracker() noexcept override;
     UDI_RC EngageLenses(void* list, void* cache, const CLR_COLORSPEC* shadowColor) override;
     int LensFreezePort() override;

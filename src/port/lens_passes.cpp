@@ -113,7 +113,7 @@ UDI_RC CFullAppPort::BeginLensTracker(void* list, void* cache) {
     return UDIRC_OK;
 }
 
-UDI_RC CFullAppPort::EndLensTrackerAndEngageLenses(const CLR_COLORSPEC* shadowColor) {
+UDI_RC CFullAppPort::EndLensTrackerAndEngageLenses(uint64_t /*reserved*/, const CLR_COLORSPEC* shadowColor) {
     if (m_playbackNesting != 0 || !m_lensTracking || !m_lensTracker)
         return UDIRC_BADPARAM;
     if (m_lensTracker->SawTransparency())
@@ -237,8 +237,9 @@ UDI_RC UDIBeginLensTracker(void* handle, void* list, void* cache) {
     return OnAppPort(handle, [&](udi::CAppPort& port) { return port.BeginLensTracker(list, cache); });
 }
 
-UDI_RC UDIEndLensTrackerAndEngageLenses(void* handle, const CLR_COLORSPEC* shadowColor) {
-    return OnAppPort(handle, [&](udi::CAppPort& port) { return port.EndLensTrackerAndEngageLenses(shadowColor); });
+UDI_RC UDIEndLensTrackerAndEngageLenses(void* handle, uint64_t reserved, const CLR_COLORSPEC* shadowColor) {
+    return OnAppPort(handle,
+                     [&](udi::CAppPort& port) { return port.EndLensTrackerAndEngageLenses(reserved, shadowColor); });
 }
 
 UDI_RC UDIEngageLenses(void* handle, void* list, void* cache, const CLR_COLORSPEC* shadowColor) {

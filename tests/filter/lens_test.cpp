@@ -153,7 +153,7 @@ Picture DrawWithLenses(Scene& scene, Picture* tracked = nullptr) {
     scene.Draw(port);
     if (tracked)
         *tracked = port.Pixels();
-    EXPECT_EQ(UDIEndLensTrackerAndEngageLenses(port, nullptr), UDIRC_OK);
+    EXPECT_EQ(UDIEndLensTrackerAndEngageLenses(port, 0, nullptr), UDIRC_OK);
     scene.Draw(port);
     WritePng(port.Pixels(), ::testing::UnitTest::GetInstance()->current_test_info()->name());
     return port.Pixels();
@@ -231,7 +231,7 @@ TEST(Lenses, OnARasterPortTheDrawingPassChangesOnlyWhatLiesUnderTheLens) {
     ASSERT_EQ(UDIBeginLensTracker(port, nullptr, nullptr), UDIRC_OK);
     scene.Draw(port);
     EXPECT_EQ(port.Pixels().pixels, RasterPort(kSize, kSize).Pixels().pixels);
-    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, nullptr), UDIRC_OK);
+    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, 0, nullptr), UDIRC_OK);
     scene.Draw(port);
     const Picture lensed = port.Result();
 
@@ -267,7 +267,7 @@ TEST(LensPasses, RepeatedCyclesAndDestructionInEachStateLeaveNothingBehind) {
                 };
                 const auto engage = [&] {
                     track();
-                    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, nullptr), UDIRC_OK);
+                    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, 0, nullptr), UDIRC_OK);
                     EXPECT_NE(port->GetFilter(UDIPORT_SPLIT), nullptr);
                 };
                 for (int cycle = 0; cycle < 3; ++cycle) {
@@ -304,7 +304,7 @@ TEST(LensPasses, RefuseWhatTheirStateForbids) {
     ASSERT_EQ(UDIBeginLensTracker(port, nullptr, nullptr), UDIRC_OK);
     EXPECT_EQ(UDIEngageLenses(port, list, cache, nullptr), UDIRC_BADPARAM);
     scene.Draw(port);
-    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, nullptr), UDIRC_OK);
+    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, 0, nullptr), UDIRC_OK);
     ASSERT_NE(port->GetFilter(UDIPORT_LENSMGR), nullptr);
 
     // A lens manager of someone else's, directly below the application port and so above the port's own, is left
@@ -316,7 +316,7 @@ TEST(LensPasses, RefuseWhatTheirStateForbids) {
 
     // Calls that need a whole chain refuse another port.
     EXPECT_EQ(UDIEngageLenses(&port.BackEnd(), list, cache, nullptr), UDIRC_FAILED);
-    EXPECT_EQ(UDIEndLensTrackerAndEngageLenses(&port.BackEnd(), nullptr), UDIRC_FAILED);
+    EXPECT_EQ(UDIEndLensTrackerAndEngageLenses(&port.BackEnd(), 0, nullptr), UDIRC_FAILED);
     EXPECT_EQ(UDILensFreezePort(&port.BackEnd()), 0);
     UDILNSDestroyLensList(list);
     UDILNSDestroyBitmapLensCache(cache);
@@ -348,7 +348,7 @@ TEST(LensPasses, MakeNoShadowRasterForLensesOutsideTheClipOrWithoutArea) {
         }
         ASSERT_EQ(UDIBeginLensTracker(port, nullptr, nullptr), UDIRC_OK);
         scene.Draw(port);
-        ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, nullptr), UDIRC_OK);
+        ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, 0, nullptr), UDIRC_OK);
         EXPECT_EQ(port->GetFilter(UDIPORT_SPLIT) != nullptr, c.shadowed) << c.name;
     }
 }
@@ -376,7 +376,7 @@ TEST(LensPasses, TheShadowRasterOfAPortOfPlatesKeepsItsSpotInks) {
         SkiaPort tracker(kSize, kSize);
         ASSERT_EQ(UDIBeginLensTracker(tracker, list.get(), cache.get()), UDIRC_OK);
         DrawShape(tracker, PixelGrid::Box(8, 8, 56, 56), &cyan, nullptr, &inverting);
-        ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(tracker, nullptr), UDIRC_OK);
+        ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(tracker, 0, nullptr), UDIRC_OK);
     }
     ASSERT_EQ(UDIEngageLenses(port, list.get(), cache.get(), nullptr), UDIRC_OK);
     auto* split = dynamic_cast<VekGfx::SplitPort*>(port->GetFilter(UDIPORT_SPLIT));
@@ -438,7 +438,7 @@ TEST(LensTracker, AsksAboutAMeshThatTheBackEndCannotDrawAsItsPortTypeWouldGetIt)
         ASSERT_TRUE(port->GetFilter(UDIPORT_BITMAPFILTER));
         ASSERT_EQ(UDIBeginLensTracker(port.get(), nullptr, nullptr), UDIRC_OK);
         VekGfx::Send(*port, CMeshDrawing(&bundle, form.get(), &mesh, contour, nullptr));
-        ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+        ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), 0, nullptr), UDIRC_OK);
         EXPECT_EQ(port->GetFilter(UDIPORT_SPLIT) != nullptr, entry.covered);
     }
 }
@@ -480,7 +480,7 @@ TEST(LensPasses, AMeshDrawnAsSimplerShapesLeavesTheLensItemToThem) {
         EXPECT_EQ(UDILensFreezePort(port.get()), 1);
         EXPECT_EQ(VekGfx::Send(*port, static_cast<CMeshDrawing&>(mesh)), UDIRC_OK);
         EXPECT_EQ(redrawn->Only(UDIMSG_DRAWITEMCALLBACK).size(), drawable ? 1u : 0u);
-        ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+        ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), 0, nullptr), UDIRC_OK);
     }
 }
 
@@ -516,7 +516,7 @@ TEST(LensTracker, KeepsTablesAndTextFramesOfTheTrackingPassFromTheChain) {
     };
     ASSERT_EQ(UDIBeginLensTracker(port.get(), nullptr, nullptr), UDIRC_OK);
     EXPECT_EQ(sendTable(), 0);
-    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), 0, nullptr), UDIRC_OK);
     EXPECT_TRUE(log->Ids().empty()) << log->Ids().size() << " messages reached the back end";
     // Outside the pass the table goes down as before.
     sendTable();
@@ -536,7 +536,7 @@ TEST(LensTracker, KeepsBSplinesOfTheTrackingPassFromTheChain) {
     UDI_BSPLINE spline(&bundle, 3, points, 1, nullptr, &box);
     ASSERT_EQ(UDIBeginLensTracker(port.get(), nullptr, nullptr), UDIRC_OK);
     EXPECT_EQ(port->ObjectConductor(UDIMSG_BSPLINE, &spline), UDIRC_OK);
-    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), 0, nullptr), UDIRC_OK);
     EXPECT_TRUE(log->Ids().empty()) << log->Ids().size() << " messages reached the back end";
     // Outside the pass the spline is drawn.
     EXPECT_EQ(port->ObjectConductor(UDIMSG_BSPLINE, &spline), UDIRC_OK);
@@ -558,7 +558,7 @@ TEST(LensTracker, RecordsTheLensOfABSplineAsThatOfItsCurve) {
     uint8_t cache = 0;
     ASSERT_EQ(UDIBeginLensTracker(port.get(), &list, &cache), UDIRC_OK);
     EXPECT_EQ(port->ObjectConductor(UDIMSG_BSPLINE, &spline), UDIRC_OK);
-    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), 0, nullptr), UDIRC_OK);
     ASSERT_EQ(list.GetNodes().size(), 1u);
     const CLensNode& node = *list.GetNodes().front();
     EXPECT_EQ(node.m_key, 3u);
@@ -685,8 +685,8 @@ TEST(Lenses, ACopiedListPaintsTheSameLenses) {
     ASSERT_EQ(UDIBeginLensTracker(first, list, cache), UDIRC_OK);
     EXPECT_EQ(UDIBeginLensTracker(first, list, cache), UDIRC_BADPARAM);
     scene.Draw(first);
-    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(first, nullptr), UDIRC_OK);
-    EXPECT_EQ(UDIEndLensTrackerAndEngageLenses(first, nullptr), UDIRC_BADPARAM);
+    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(first, 0, nullptr), UDIRC_OK);
+    EXPECT_EQ(UDIEndLensTrackerAndEngageLenses(first, 0, nullptr), UDIRC_BADPARAM);
     scene.Draw(first);
 
     void* copy = UDILNSCopyLensList(list);
@@ -734,7 +734,7 @@ TEST(LensPasses, AreRefusedWhileADisplayListPlaysIntoAChainWithALensManager) {
             scene.AddLens(PixelGrid::Box(16, 16, 48, 48), Glass(TintKind::Subtract));
             ASSERT_EQ(UDIBeginLensTracker(port.get(), nullptr, nullptr), UDIRC_OK);
             scene.Draw(port.get());
-            ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+            ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), 0, nullptr), UDIRC_OK);
             ASSERT_NE(port->GetFilter(UDIPORT_LENSMGR), nullptr);
         }
 
@@ -744,7 +744,7 @@ TEST(LensPasses, AreRefusedWhileADisplayListPlaysIntoAChainWithALensManager) {
             if (id != UDIMSG_RECTANGLE && id != UDIMSG_POLYCURVE)
                 return;
             during.push_back(UDIEngageLenses(port.get(), list, cache, nullptr));
-            during.push_back(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr));
+            during.push_back(UDIEndLensTrackerAndEngageLenses(port.get(), 0, nullptr));
             during.push_back(UDIBeginLensTracker(port.get(), list, cache));
         };
         EXPECT_EQ(play(port.get(), file.bytes), UDIRC_OK);
@@ -755,14 +755,14 @@ TEST(LensPasses, AreRefusedWhileADisplayListPlaysIntoAChainWithALensManager) {
         } else {
             // Nothing stands in the way of the passes here: the end comes before any start.
             EXPECT_THAT(during, testing::ElementsAre(UDIRC_OK, UDIRC_BADPARAM, UDIRC_OK));
-            EXPECT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+            EXPECT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), 0, nullptr), UDIRC_OK);
         }
 
         // Whether the play succeeds or no player starts, the calls work again after it.
         EXPECT_EQ(play(port.get(), std::vector<uint8_t>(64, 7)), UDIRC_IOERROR);
         EXPECT_EQ(UDIEngageLenses(port.get(), list, cache, nullptr), UDIRC_OK) << withManager;
         EXPECT_EQ(UDIBeginLensTracker(port.get(), list, cache), UDIRC_OK);
-        EXPECT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+        EXPECT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), 0, nullptr), UDIRC_OK);
     }
     UDILNSDestroyLensList(list);
     UDILNSDestroyBitmapLensCache(cache);
@@ -834,7 +834,7 @@ TEST(LensPasses, DeleteEachPortOnceWhenASplitFilterOfTheShadowIsInvalid) {
 
         ASSERT_EQ(UDIBeginLensTracker(port.get(), nullptr, nullptr), UDIRC_OK);
         scene.Draw(port.get());
-        ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+        ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), 0, nullptr), UDIRC_OK);
         EXPECT_TRUE(splitFate.deleted) << c.invalid;
         EXPECT_EQ(splitFate.branchesWhenDeleted, c.branchesWhenDeleted) << c.invalid;
         EXPECT_EQ(port->GetFilter(UDIPORT_SPLIT) != nullptr, c.shadowed) << c.invalid;
@@ -871,7 +871,7 @@ TEST(LensTracker, RecordsLensesInsideContainersWithTheirContext) {
     ASSERT_EQ(UDIBeginLensTracker(port, &list, &cache), UDIRC_OK);
     ASSERT_EQ(DrawShape(port, PixelGrid::Box(8, 8, 40, 40), outer), UDIRC_OK);
     EXPECT_EQ(container.pending, 0u);
-    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, nullptr), UDIRC_OK);
+    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, 0, nullptr), UDIRC_OK);
 
     std::vector<const CLensNode*> nodes;
     for (const auto& node : list.GetNodes())

@@ -70,7 +70,7 @@ TEST(LensShadow, TheCompositingFilterLearnsWhetherTheShadowIsARasterOfPlates) {
         SkiaPort tracker(kSize, kSize);
         ASSERT_EQ(UDIBeginLensTracker(tracker, list.get(), cache.get()), UDIRC_OK);
         DrawShape(tracker, PixelGrid::Box(8, 8, 56, 56), &cyan, nullptr, &inverting);
-        ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(tracker, nullptr), UDIRC_OK);
+        ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(tracker, 0, nullptr), UDIRC_OK);
     }
 
     const auto plates = [](UDI_LAYER_RIP& params) {

@@ -51,7 +51,7 @@ TEST(LensCalls, AnEngagedListCompositesARefusedMergeModeAgainstTheCanvas) {
         ASSERT_EQ(UDIBeginLensTracker(tracker, list, cache), UDIRC_OK);
         DrawBackdrop(tracker);
         ASSERT_EQ(shape.Draw(tracker), UDIRC_OK);
-        ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(tracker, nullptr), UDIRC_OK);
+        ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(tracker, 0, nullptr), UDIRC_OK);
     }
 
     SkiaPort port(kSize, kSize);
@@ -78,7 +78,7 @@ TEST(LensCalls, AFrozenPortHasOneLensItemDrawnAgain) {
     SkiaPort port(kSize, kSize);
     ASSERT_EQ(UDIBeginLensTracker(port, list, cache), UDIRC_OK);
     ASSERT_EQ(shape.Draw(port), UDIRC_OK);
-    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, nullptr), UDIRC_OK);
+    ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port, 0, nullptr), UDIRC_OK);
 
     static int redrawn = 0;
     redrawn = 0;

@@ -42,8 +42,8 @@ VEKGFX_API UDI_RC UDILNSEndBitmapLensNode(void* list);
 
 /// With a null list and cache the port makes its own, and frees them when the drawing pass ends.
 VEKGFX_API UDI_RC UDIBeginLensTracker(void* handle, void* list, void* cache);
-/// `shadowColor`, which may be null, is the background of the lens shadows.
-VEKGFX_API UDI_RC UDIEndLensTrackerAndEngageLenses(void* handle, const CLR_COLORSPEC* shadowColor);
+/// `shadowColor`, which may be null, is the background of the lens shadows. `reserved` is taken and not used.
+VEKGFX_API UDI_RC UDIEndLensTrackerAndEngageLenses(void* handle, uint64_t reserved, const CLR_COLORSPEC* shadowColor);
 /// Draws with the lenses of a list that an earlier tracking pass filled. Engaging the same list and cache again does
 /// nothing until the list is tracked anew.
 VEKGFX_API UDI_RC UDIEngageLenses(void* handle, void* list, void* cache, const CLR_COLORSPEC* shadowColor);

@@ -706,7 +706,7 @@ UDI_RC CBUDIPlayer::PlayLensPrePass(const BUDIPageRecord& record, IUDI& port) {
     if ((record.flags & BUDIPageRecord::kFlagTransformed) != 0 && !record.transform.IsIdentity(kIdentityTolerance))
         port.ObjectConductor(UDIMSG_RESTORELASTGLOBALTRANSFO, nullptr);
     abandon.dismiss();
-    UDIEndLensTrackerAndEngageLenses(&port, nullptr);
+    UDIEndLensTrackerAndEngageLenses(&port, 0, nullptr);
     return UDIRC_OK;
 }
 
