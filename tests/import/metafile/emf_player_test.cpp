@@ -219,16 +219,21 @@ TEST(EmfPlayer, ThePictureFrameLandsOnTheDestination) {
         const char* name;
         std::initializer_list<int32_t> bounds;
         std::initializer_list<int32_t> frame;
+        bool olderHeader = false;
     };
     const Case cases[] = {
         {"bounds that are the frame", {0, 0, 199, 99}, {0, 0, 199, 99}},
         {"bounds smaller than the frame", {10, 10, 50, 30}, {0, 0, 199, 99}},
         {"bounds away from the origin", {120, 60, 160, 80}, {0, 0, 199, 99}},
         {"a frame away from the origin", {100, 50, 299, 149}, {100, 50, 299, 149}},
+        // Its description lies where the micrometres of a later header would: the millimetres give the pixel.
+        {"an older header with a description", {10, 10, 50, 30}, {0, 0, 199, 99}, true},
     };
     constexpr tagRECT kTarget{1000, 26000, 21000, 1000};
     for (const Case& test : cases) {
         EmfBuilder emf(test.bounds, test.frame);
+        if (test.olderHeader)
+            emf.OlderHeader(u"Sketch of a house, page one");
         const tagRECT frame{test.frame.begin()[0], test.frame.begin()[1], test.frame.begin()[2], test.frame.begin()[3]};
         AddTriangle(emf, {frame.left, frame.top}, {frame.right, frame.top}, {frame.right, frame.bottom});
         const Played played = Play(emf.Finish(), false, {}, kTarget);
