@@ -719,12 +719,12 @@ TEST(EmfPlayer, ShapesAndPathsCarryTheirNodeBytes) {
          {{0x0C, 0x44, 0xC0, 0xC0, 0x84, 0x44, 0xC0, 0xC0, 0x84, 0x44, 0xC0, 0xC0, 0x84, 0x44, 0xC0, 0xC0, 0x88}}},
         {"a chord of a quarter",
          [](EmfBuilder& e) {
-             e.Record(kChord, {0, 0, 100, 100, 100, 50, 50, 100});
+             e.Record(kChord, {0, 0, 100, 100, 50, 100, 100, 50});
          },
          {{0x0C, 0x04, 0xC0, 0xC0, 0x84, 0x48}}},
         {"a pie of a quarter",
          [](EmfBuilder& e) {
-             e.Record(kPie, {0, 0, 100, 100, 100, 50, 50, 100});
+             e.Record(kPie, {0, 0, 100, 100, 50, 100, 100, 50});
          },
          {{0x0C, 0x44, 0xC0, 0xC0, 0x84, 0x48}}},
         {"an arc in a box of no width",
@@ -1645,6 +1645,36 @@ TEST(EmfOtherWriters, FiguresKeepThePenAndTheMappingOfTheirLines) {
     const support::Picture pixels = support::MetafilePixels(support::MetafileKind::Enhanced, emf.Finish(), 100, 100);
     EXPECT_TRUE(IsNear(pixels.At(50, 80), kRedPixel)) << pixels.At(50, 80);
     EXPECT_TRUE(IsNear(pixels.At(90, 50), kBluePixel)) << pixels.At(90, 50);
+}
+
+// Arcs run anticlockwise from their start to their end, as other programs draw them: a pie from just right of the
+// top to just left of it is a narrow wedge at the top, and one from left to right the rest of the disc.
+TEST(EmfOtherWriters, PiesRunAnticlockwiseFromTheirStart) {
+    constexpr uint32_t kPie = 47;
+    const auto pie = [](tagPOINT start, tagPOINT end) {
+        EmfBuilder emf;
+        FillWith(emf, 1, kRedRef);
+        emf.Record(kPie, {100, 100, 900, 900, start.x, start.y, end.x, end.y});
+        return emf.Finish();
+    };
+    const std::vector<uint8_t> wedge = pie({550, 0}, {450, 0});
+    const std::vector<uint8_t> rest = pie({450, 0}, {550, 0});
+    const auto curves = Play(wedge).log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), 1u);
+    // Every point of the wedge lies in the upper half of the disc, above its centre at y 500.
+    for (const tagPOINT& p : curves[0].points)
+        EXPECT_LE(Logical(p).y, 501) << Logical(p).x << ", " << Logical(p).y;
+
+    const auto at = [](const std::vector<uint8_t>& bytes, int x, int y) {
+        return support::MetafilePixels(support::MetafileKind::Enhanced, bytes, 100, 100).At(x, y);
+    };
+    // Pixels count from the bottom: (50, 85) lies inside the wedge, (50, 30) and (25, 50) far from it.
+    EXPECT_EQ(at(wedge, 50, 85), kRedPixel);
+    EXPECT_EQ(at(wedge, 50, 30), kWhitePixel);
+    EXPECT_EQ(at(wedge, 25, 50), kWhitePixel);
+    EXPECT_EQ(at(rest, 50, 85), kWhitePixel);
+    EXPECT_EQ(at(rest, 50, 30), kRedPixel);
+    EXPECT_EQ(at(rest, 25, 50), kRedPixel);
 }
 
 // An exclusive-or pass that passed over no shape starts no mask: the shape after the copy mode is drawn.
