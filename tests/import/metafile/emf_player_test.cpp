@@ -1316,6 +1316,33 @@ TEST(EmfPlayer, AlignmentAndEscapementMoveTheOriginByTheFontsMeasures) {
     EXPECT_NEAR(turned.y, baseline.y, 1);
 }
 
+// Text that updates the current position goes on where the last text ended when it is left-aligned; centred, the
+// position moves by half the width, and right-aligned text ends where the position was.
+TEST(EmfPlayer, TextThatUpdatesThePositionGoesOnWhereTheLastEnded) {
+    constexpr uint32_t kSetTextAlign = 22;
+    constexpr uint32_t kUpdateCp = 1, kRight = 2, kCenter = 6, kBaseline = 24;
+    const auto runsOf = [](uint32_t align) {
+        EmfBuilder emf;
+        AddFont(emf, 1, u"DejaVu Sans", 100, 0);
+        emf.Record(kSelectObject, {1});
+        emf.Record(kSetTextAlign, {static_cast<int32_t>(align | kUpdateCp | kBaseline)});
+        emf.Record(kMoveTo, {100, 500});
+        AddText(emf, u"AB", {0, 0}, {300, 300});
+        AddText(emf, u"AB", {0, 0}, {300, 300});
+        std::vector<double> starts;
+        for (const auto& run : PlayOn(UDIPORT_GENERIC, emf.Finish()).log->Only(UDIMSG_SIMPLETEXT))
+            starts.push_back(run.matrix ? run.matrix->Origin().x : 0);
+        EXPECT_EQ(starts.size(), 2u) << align;
+        return starts.size() == 2 ? starts[1] - starts[0] : 0.0;
+    };
+    // Each run is 300 units of spacing and the width of its last letter long; a logical unit is 100 here.
+    const double left = runsOf(0);
+    EXPECT_GT(left, 300 * 100);
+    EXPECT_LT(left, 400 * 100);
+    EXPECT_NEAR(runsOf(kCenter), std::trunc(left / 100 / 2) * 100, 100);
+    EXPECT_NEAR(runsOf(kRight), 0, 1);
+}
+
 // However large, an escapement turns the text as its remainder within a turn does.
 TEST(EmfPlayer, EscapementsBeyondATurnTurnAsTheirRemainder) {
     const auto runOf = [](int32_t escapement) {
