@@ -52,6 +52,27 @@ bool DrawsShapeOrBitmap(uint32_t function) {
     }
 }
 
+/// The records after which lines already drawn would take another pen, land elsewhere or be cut otherwise, if they
+/// were sent later.
+bool EndsPolyline(uint32_t function) {
+    switch (function) {
+        case META_SELECTOBJECT:
+        case META_RESTOREDC:
+        case META_SETMAPMODE:
+        case META_SETWINDOWORG:
+        case META_SETWINDOWEXT:
+        case META_SETVIEWPORTORG:
+        case META_SETVIEWPORTEXT:
+        case META_OFFSETWINDOWORG:
+        case META_OFFSETVIEWPORTORG:
+        case META_SCALEWINDOWEXT:
+        case META_SCALEVIEWPORTEXT:
+        case META_INTERSECTCLIPRECT:
+        case META_SELECTCLIPREGION: return true;
+        default: return false;
+    }
+}
+
 int32_t WindowExtentFor(int32_t viewport, int32_t resolution) {
     return static_cast<int32_t>(std::trunc((static_cast<double>(viewport) + 1) * resolution / kDocumentPerInch));
 }
@@ -117,6 +138,11 @@ uint32_t WMFPlayContext::PopClipsTo(uint32_t depth) {
 }
 
 uint32_t WMFPlayContext::WMF2UDI_PlayRecord(const Record& record) {
+    // The lines drawn so far keep the pen, the mapping and the clip of their time.
+    if (EndsPolyline(record.type)) {
+        if (const uint32_t flushed = WMFFlushPolyline(); flushed != kPlayed)
+            return flushed;
+    }
     switch (record.type) {
         case META_SAVEDC: WMFApplyPendingClip(kClipModeReplace); return SaveDc();
         case META_SETROP2: return SetRop2(record.UParam(0));
@@ -143,12 +169,7 @@ uint32_t WMFPlayContext::WMF2UDI_PlayRecord(const Record& record) {
         case META_OFFSETVIEWPORTORG:
         case META_SCALEWINDOWEXT:
         case META_SCALEVIEWPORTEXT: return WMFSetStateRecord(record);
-        case META_SELECTOBJECT: {
-            // The lines drawn so far keep the pen they were drawn with.
-            if (const uint32_t flushed = WMFFlushPolyline(); flushed != kPlayed)
-                return flushed;
-            return SelectObject(record);
-        }
+        case META_SELECTOBJECT: return SelectObject(record);
         case META_DELETEOBJECT: return DeleteObject(record);
         case META_CREATEPENINDIRECT: return CreatePen(record);
         case META_CREATEBRUSHINDIRECT: return WMFCreateBrush(record);
