@@ -1647,8 +1647,9 @@ TEST(EmfOtherWriters, TurnedTextAlignsAlongItsBaseline) {
     EXPECT_EQ(InkedIn(pixels, 0, 30), 0);
 }
 
-// The lines of a figure take the pen and the mapping of their time, not those of the time the figure is sent.
-TEST(EmfOtherWriters, FiguresKeepThePenAndTheMappingOfTheirLines) {
+// The lines of a figure take the pen, the mapping and the clip of their time, not those of the time the figure is
+// sent.
+TEST(EmfOtherWriters, FiguresKeepThePenTheMappingAndTheClipOfTheirLines) {
     EmfBuilder emf;
     emf.Record(kCreatePen, {1, 0, 50, 0, static_cast<int32_t>(kRedRef)});
     emf.Record(kCreatePen, {2, 0, 50, 0, static_cast<int32_t>(kBlueRef)});
@@ -1672,6 +1673,19 @@ TEST(EmfOtherWriters, FiguresKeepThePenAndTheMappingOfTheirLines) {
     const support::Picture pixels = support::MetafilePixels(support::MetafileKind::Enhanced, emf.Finish(), 100, 100);
     EXPECT_TRUE(IsNear(pixels.At(50, 80), kRedPixel)) << pixels.At(50, 80);
     EXPECT_TRUE(IsNear(pixels.At(90, 50), kBluePixel)) << pixels.At(90, 50);
+
+    // A clip that comes after the lines does not cut them.
+    EmfBuilder clipped;
+    clipped.Record(kCreatePen, {1, 0, 50, 0, static_cast<int32_t>(kRedRef)});
+    clipped.Record(kSelectObject, {1});
+    clipped.Record(kMoveTo, {100, 500});
+    clipped.Record(kLineTo, {900, 500});
+    clipped.Record(kIntersectClipRect, {0, 0, 10, 10});
+    EXPECT_THAT(Play(clipped.Finish()).log->Ids(),
+                ElementsAre(UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_POLYCURVE, UDIMSG_ADDCLIPPINGREGION,
+                            UDIMSG_REMOVELASTCLIPPINGREGION));
+    const support::Picture whole = support::MetafilePixels(support::MetafileKind::Enhanced, clipped.Finish(), 100, 100);
+    EXPECT_TRUE(IsNear(whole.At(50, 50), kRedPixel)) << whole.At(50, 50);
 }
 
 // Arcs run anticlockwise from their start to their end, as other programs draw them: a pie from just right of the

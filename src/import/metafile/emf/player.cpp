@@ -24,8 +24,12 @@ namespace {
 constexpr std::u16string_view kOwnWriterDescription = u"PexorEMF";
 constexpr size_t kObjectTableStart = 30;
 
-bool ChangesMapping(uint32_t type) {
+/// The records after which lines already drawn would land elsewhere, or be cut otherwise, if they were sent later.
+bool ChangesMappingOrClip(uint32_t type) {
     switch (type) {
+        case EMR_INTERSECTCLIPRECT:
+        case EMR_SELECTCLIPPATH:
+        case EMR_EXTSELECTCLIPRGN:
         case EMR_SETWINDOWEXTEX:
         case EMR_SETWINDOWORGEX:
         case EMR_SETVIEWPORTEXTEX:
@@ -105,8 +109,8 @@ void Player::NoteFailure(uint32_t result) {
 }
 
 uint32_t Player::PlayRecord(const Record& record) {
-    // The lines drawn so far lie where the mapping of their time put them.
-    if (ChangesMapping(record.type)) {
+    // The lines drawn so far lie where the mapping of their time put them, cut by the clip of their time.
+    if (ChangesMappingOrClip(record.type)) {
         if (const uint32_t flushed = FlushFigure(); flushed != kPlayed)
             return flushed;
     }
