@@ -1718,6 +1718,34 @@ TEST(EmfOtherWriters, PiesRunAnticlockwiseFromTheirStart) {
     EXPECT_EQ(at(rest, 25, 50), kRedPixel);
 }
 
+// A region record gives its rectangles in pixels of the reference device: the window, the viewport and the world
+// transform of the time do not move them.
+TEST(EmfOtherWriters, ARegionLiesInPixelsOfTheReferenceDevice) {
+    EmfBuilder emf;
+    emf.Record(kSetMapMode, {MM_ANISOTROPIC});
+    emf.Record(kSetWindowExt, {2000, 2000});
+    emf.Record(kSetViewportExt, {1000, 1000});
+    AddXform(emf, kSetWorldTransform, {1, 0, 0, 1, 300, 0});
+    AddClipRegion(emf, {0, 0, 500, 500}, kRegionCopy);
+    FillWith(emf, 1, kRedRef);
+    emf.Record(kRectangle, {-300, 0, 1700, 2000});
+    const auto regions = Play(emf.Finish()).log->Only(UDIMSG_ADDCLIPPINGREGION);
+    ASSERT_EQ(regions.size(), 1u);
+    const tagRECT box = VekCrv::GetLooseBBox(regions[0].points);
+    // A pixel of the frame, 999 pixels wide, is 100 document units.
+    EXPECT_NEAR(box.left, 0, 1);
+    EXPECT_NEAR(box.right, 50000, 1);
+    EXPECT_NEAR(box.top, 99900, 1);
+    EXPECT_NEAR(box.bottom, 49900, 1);
+
+    // The upper left quarter of the picture is red, and only that.
+    const support::Picture pixels = support::MetafilePixels(support::MetafileKind::Enhanced, emf.Finish(), 100, 100);
+    EXPECT_EQ(pixels.At(40, 60), kRedPixel);
+    EXPECT_EQ(pixels.At(10, 90), kRedPixel);
+    EXPECT_EQ(pixels.At(60, 60), kWhitePixel);
+    EXPECT_EQ(pixels.At(40, 40), kWhitePixel);
+}
+
 // An exclusive-or pass that passed over no shape starts no mask: the shape after the copy mode is drawn.
 TEST(EmfOtherWriters, ALoneExclusiveOrPairIsNoMask) {
     EmfBuilder emf;

@@ -168,7 +168,10 @@ uint32_t Player::ExtSelectClipRgn(const Record& record) {
         PopClipsTo(0);
         m_state.clipBoxValid = false;
     }
-    return MapAndPushClip(m_shape);
+    // A region is given in pixels of the reference device, apart from the window, the viewport and the world
+    // transform.
+    DeviceMapping().TransformPoints(m_shape.points);
+    return PushClip(m_shape, kClipModeReplace);
 }
 
 }  // namespace VekGfx::emf

@@ -337,6 +337,13 @@ void Player::UpdateMapping() {
     m = MATRIX{1, 0, -static_cast<double>(s.windowOrigin.x), 0, 1, -static_cast<double>(s.windowOrigin.y)} * m;
     m = MATRIX{sx, 0, 0, 0, sy, 0} * m;
     m = MATRIX{1, 0, static_cast<double>(s.viewportOrigin.x), 0, 1, static_cast<double>(s.viewportOrigin.y)} * m;
+    s.mapping = DeviceMapping() * m;
+    s.mappingValid = true;
+}
+
+MATRIX Player::DeviceMapping() const {
+    const DcState& s = m_state;
+    MATRIX m;
     if (m_header) {
         // The picture frame, in pixels of the reference device, goes onto the destination: the bounds of what was
         // drawn may be smaller than the frame or lie away from its origin.
@@ -358,9 +365,7 @@ void Player::UpdateMapping() {
         m = MATRIX{kx, 0, 0, 0, ky, 0} * m;
         m = MATRIX{1, 0, static_cast<double>(m_destination.left), 0, 1, static_cast<double>(m_destination.bottom)} * m;
     }
-    m = MATRIX{1, 0, 0, 0, -1, 2.0 * s.flipCenter.y} * m;
-    s.mapping = m;
-    s.mappingValid = true;
+    return MATRIX{1, 0, 0, 0, -1, 2.0 * s.flipCenter.y} * m;
 }
 
 }  // namespace VekGfx::emf

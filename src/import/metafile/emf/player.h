@@ -108,6 +108,8 @@ private:
     uint32_t SaveDc();
     uint32_t RestoreDc(const Record& record);
     void UpdateMapping();
+    /// The matrix from pixels of the reference device to document units: the fit of the frame and the mirror.
+    MATRIX DeviceMapping() const;
 
     uint32_t CreatePen(const Record& record);
     uint32_t CreateBrush(const Record& record);
