@@ -1468,12 +1468,19 @@ TEST(EmfOtherWriters, TheFrameAndNotTheBoundsIsThePicture) {
         EXPECT_EQ(pixels.At(x, y), kWhitePixel) << x << ", " << y;
 }
 
-// A region that replaces the clip takes off the narrower clip of a clip rectangle, also when it is a reset without a
-// region, whatever the port makes of clip modes; a region that intersects comes on top; a restore brings back what
-// the saved state had.
+// A region or a clip path that replaces the clip takes off the narrower clip of a clip rectangle, also when it is a
+// reset without a region, whatever the port makes of clip modes; one that intersects comes on top; a restore brings
+// back what the saved state had.
 TEST(EmfOtherWriters, ARegionThatReplacesTheClipTakesOffTheOlderOne) {
     const auto clipRect = [](EmfBuilder& e) { e.Record(kIntersectClipRect, {0, 0, 10, 10}); };
     const auto triangle = [](EmfBuilder& e) { AddTriangle(e, {0, 0}, {500, 0}, {500, 500}); };
+    const auto clipPath = [](EmfBuilder& e, int32_t mode) {
+        constexpr uint32_t kSelectClipPath = 67;
+        e.Record(kBeginPath, {});
+        e.Record(kRectangle, {0, 0, 600, 600});
+        e.Record(kEndPath, {});
+        e.Record(kSelectClipPath, {mode});
+    };
     constexpr auto kAdd = UDIMSG_ADDCLIPPINGREGION, kRemove = UDIMSG_REMOVELASTCLIPPINGREGION;
     constexpr auto kShape = UDIMSG_POLYCURVE, kContext = UDIMSG_SETSOURCECOLORCONTEXT;
     struct Case {
@@ -1500,6 +1507,20 @@ TEST(EmfOtherWriters, ARegionThatReplacesTheClipTakesOffTheOlderOne) {
          [&](EmfBuilder& e) {
              clipRect(e);
              AddClipRegion(e, {0, 0, 600, 600}, kRegionAnd);
+             triangle(e);
+         },
+         {kContext, kAdd, kAdd, kShape, kRemove, kRemove}},
+        {"a path that replaces",
+         [&](EmfBuilder& e) {
+             clipRect(e);
+             clipPath(e, kRegionCopy);
+             triangle(e);
+         },
+         {kContext, kAdd, kRemove, kAdd, kShape, kRemove}},
+        {"a path that intersects",
+         [&](EmfBuilder& e) {
+             clipRect(e);
+             clipPath(e, kRegionAnd);
              triangle(e);
          },
          {kContext, kAdd, kAdd, kShape, kRemove, kRemove}},

@@ -109,8 +109,16 @@ uint32_t Player::IntersectClipRect(const Record& record) {
     return kPlayed;
 }
 
-uint32_t Player::SelectClipPath() {
+uint32_t Player::SelectClipPath(const Record& record) {
+    EMRVALUE select{};
+    if (!record.Read(select))
+        return kBadInput;
     CloseSubpaths(m_path);
+    // A path that replaces the clip takes off what this play pushed, as a region record does.
+    if (select.value == RGN_COPY) {
+        PopClipsTo(0);
+        m_state.clipBoxValid = false;
+    }
     MapAndPushClip(m_path);
     m_path.Clear();
     return kPlayed;

@@ -170,7 +170,7 @@ uint32_t Player::PlayRecord(const Record& record) {
         case EMR_FILLPATH:
         case EMR_STROKEANDFILLPATH:
         case EMR_STROKEPATH: return DrawPath(record);
-        case EMR_SELECTCLIPPATH: return SelectClipPath();
+        case EMR_SELECTCLIPPATH: return SelectClipPath(record);
         case EMR_EXTSELECTCLIPRGN: return ExtSelectClipRgn(record);
         case EMR_BITBLT:
         case EMR_STRETCHBLT:

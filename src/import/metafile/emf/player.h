@@ -146,7 +146,7 @@ private:
     bool MaskTakesShape() const { return m_state.maskPhase == MaskPhase::Mask; }
 
     uint32_t IntersectClipRect(const Record& record);
-    uint32_t SelectClipPath();
+    uint32_t SelectClipPath(const Record& record);
     uint32_t ExtSelectClipRgn(const Record& record);
     uint32_t PushClip(PathBuffer& shape, UDICLIPMODE mode);
     /// Maps the shape and pushes it as a clip of its own.
