@@ -52,25 +52,20 @@ bool DrawsShapeOrBitmap(uint32_t function) {
     }
 }
 
+/// The records that change the mapping from logical units to document units.
+constexpr uint32_t kMappingRecords[] = {META_SETMAPMODE,        META_SETWINDOWORG,   META_SETWINDOWEXT,
+                                        META_SETVIEWPORTORG,    META_SETVIEWPORTEXT, META_OFFSETWINDOWORG,
+                                        META_OFFSETVIEWPORTORG, META_SCALEWINDOWEXT, META_SCALEVIEWPORTEXT};
+
+bool ChangesMapping(uint32_t function) {
+    return std::ranges::find(kMappingRecords, function) != std::end(kMappingRecords);
+}
+
 /// The records after which lines already drawn would take another pen, land elsewhere or be cut otherwise, if they
 /// were sent later.
 bool EndsPolyline(uint32_t function) {
-    switch (function) {
-        case META_SELECTOBJECT:
-        case META_RESTOREDC:
-        case META_SETMAPMODE:
-        case META_SETWINDOWORG:
-        case META_SETWINDOWEXT:
-        case META_SETVIEWPORTORG:
-        case META_SETVIEWPORTEXT:
-        case META_OFFSETWINDOWORG:
-        case META_OFFSETVIEWPORTORG:
-        case META_SCALEWINDOWEXT:
-        case META_SCALEVIEWPORTEXT:
-        case META_INTERSECTCLIPRECT:
-        case META_SELECTCLIPREGION: return true;
-        default: return false;
-    }
+    return ChangesMapping(function) || function == META_SELECTOBJECT || function == META_RESTOREDC ||
+           function == META_INTERSECTCLIPRECT || function == META_SELECTCLIPREGION;
 }
 
 int32_t WindowExtentFor(int32_t viewport, int32_t resolution) {
@@ -266,12 +261,7 @@ uint32_t WMFPlayContext::WMFSetStateRecord(const Record& record) {
     if (record.type == META_SETWINDOWEXT && (pair.x == 0 || pair.y == 0))
         return kPlayed;
     // Mapping changes apply the clip rectangle given before them, and leave the matrix to be rebuilt.
-    const bool changesMapping = record.type == META_SETMAPMODE || record.type == META_SETWINDOWORG ||
-                                record.type == META_SETWINDOWEXT || record.type == META_SETVIEWPORTORG ||
-                                record.type == META_SETVIEWPORTEXT || record.type == META_OFFSETWINDOWORG ||
-                                record.type == META_OFFSETVIEWPORTORG || record.type == META_SCALEWINDOWEXT ||
-                                record.type == META_SCALEVIEWPORTEXT;
-    if (changesMapping)
+    if (ChangesMapping(record.type))
         WMFApplyPendingClip(kClipModeReplace);
     const auto mapping = [&] { s.matrixValid = false; };
     // A scale in single precision; none of a zero denominator or one that would collapse the extent.
