@@ -164,7 +164,7 @@ uint32_t Player::ExtTextOut(const Record& record) {
     UTLRotateMatrixAround(place, -escapement, origin.x, origin.y);
     const MATRIX m = mapping * place;
 
-    tagRECT bounds = MappedTextBox(extent, m);
+    tagRECT bounds = MappedTextBox(extent, m, mirrored);
     if (m_state.clipBoxValid) {
         const tagRECT& clip = m_state.clipBox;
         bounds = {std::max(bounds.left, clip.left), std::min(bounds.top, clip.top), std::min(bounds.right, clip.right),
