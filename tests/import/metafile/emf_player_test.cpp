@@ -1343,6 +1343,29 @@ TEST(EmfPlayer, TextThatUpdatesThePositionGoesOnWhereTheLastEnded) {
     EXPECT_NEAR(runsOf(kRight), 0, 1);
 }
 
+// The box of the text, by which ports cut it, holds its glyphs above the baseline also when the window turns the y
+// axis up.
+TEST(EmfPlayer, TheBoxOfTextStandsAboveItsBaselineInAWindowWithYUp) {
+    constexpr uint32_t kSetTextAlign = 22;
+    constexpr uint32_t kBaseline = 24;
+    for (const bool yUp : {false, true}) {
+        EmfBuilder emf;
+        emf.Record(kSetMapMode, {MM_ANISOTROPIC});
+        emf.Record(kSetWindowExt, {1000, yUp ? -1000 : 1000});
+        emf.Record(kSetViewportExt, {1000, 1000});
+        AddFont(emf, 1, u"DejaVu Sans", 100, 0);
+        emf.Record(kSelectObject, {1});
+        emf.Record(kSetTextAlign, {static_cast<int32_t>(kBaseline)});
+        AddText(emf, u"HH", {400, yUp ? -500 : 500}, {100, 100});
+        const auto runs = PlayOn(UDIPORT_GENERIC, emf.Finish()).log->Only(UDIMSG_SIMPLETEXT);
+        ASSERT_EQ(runs.size(), 1u) << yUp;
+        ASSERT_TRUE(runs[0].box && runs[0].matrix) << yUp;
+        const double baseline = runs[0].matrix->Origin().y;
+        EXPECT_GT(runs[0].box->top, baseline + 30 * 100) << yUp;
+        EXPECT_LE(runs[0].box->bottom, baseline) << yUp;
+    }
+}
+
 // However large, an escapement turns the text as its remainder within a turn does.
 TEST(EmfPlayer, EscapementsBeyondATurnTurnAsTheirRemainder) {
     const auto runOf = [](int32_t escapement) {
