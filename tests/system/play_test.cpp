@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
+#include <vector>
 
 #include "import/metafile/recorded_play.h"
 #include "support/platform/paths.h"
@@ -152,6 +154,35 @@ TEST_F(Examples, AClassicMetafileWithoutASizeIsSizedByItsDrawing) {
     const Picture page = ReadPng("empty.png");
     EXPECT_EQ(page.height, 1100);
     EXPECT_NEAR(page.width, 850, 1);
+}
+
+// Text in a window whose y axis runs up stands on its baseline whole: the box that the port cuts it by holds it.
+TEST_F(Examples, TextInAWindowWithYUpIsDrawnWhole) {
+    constexpr uint16_t kSetMapMode = 0x0103, kSetTextAlign = 0x012E, kSelectObject = 0x012D, kSetWindowExt = 0x020C;
+    constexpr uint16_t kCreateFont = 0x02FB, kExtTextOut = 0x0A32;
+    constexpr int32_t kAnisotropic = 8, kBaseline = 24;
+    support::WmfBuilder wmf;
+    wmf.Record(kSetMapMode, {kAnisotropic}).Record(kSetWindowExt, {-100, 200});
+    std::vector<int32_t> font = {-60, 0, 0, 0, 400, 0, 0, 0, 0};
+    const std::string_view face("DejaVu Sans\0", 12);
+    for (size_t i = 0; i < face.size(); i += 2)
+        font.push_back(static_cast<uint8_t>(face[i]) | static_cast<uint8_t>(face[i + 1]) << 8);
+    wmf.Record(kCreateFont, font, {}).Record(kSelectObject, {0}).Record(kSetTextAlign, {kBaseline});
+    // "HH" on a baseline a fifth of the way up; parameters go y first.
+    wmf.Record(kExtTextOut, {-80, 20, 2, 0, 'H' | 'H' << 8}, {});
+    const std::vector<uint8_t> bytes = wmf.Finish();
+    std::ofstream(Path("up.wmf"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(Run("--size 200 up.wmf up.png"), 0) << complaint;
+    const Picture picture = ReadPng("up.png");
+    ASSERT_EQ(picture.width, 200);
+    // The letters rise some 40 pixels from row 20, counted from the bottom; their upper half is inked.
+    int inked = 0;
+    for (int y = 40; y < 55 && y < picture.height; ++y) {
+        for (int x = 20; x < 80; ++x)
+            inked += support::ColorDistance(picture.At(x, y), support::Rgba{255, 255, 255}) > 60;
+    }
+    EXPECT_GT(inked, 40);
 }
 
 TEST_F(Examples, TextMetafilesAreWrittenAndPlayed) {

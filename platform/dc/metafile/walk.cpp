@@ -25,8 +25,23 @@ bool ReadEmfHeader(std::span<const uint8_t> data, ENHMETAHEADER& header) {
     if (Load<uint32_t>(data, 0) != EMR_HEADER || size < kShortestEmfHeader || size > data.size() ||
         Load<uint32_t>(data, 40) != ENHMETA_SIGNATURE)
         return false;
+    // The fields after the reference device's millimetres came later. A writer of the older header puts its
+    // description, or its pixel format, where they would be, and those bytes are then no fields.
+    size_t fixed = std::min<size_t>(size, sizeof header);
+    const auto before = [&](size_t countAt, size_t offsetAt) {
+        if (fixed < offsetAt + 4 || Load<uint32_t>(data, countAt) == 0)
+            return;
+        fixed = std::min<size_t>(fixed, std::max<size_t>(Load<uint32_t>(data, offsetAt), kShortestEmfHeader));
+    };
+    before(offsetof(ENHMETAHEADER, nDescription), offsetof(ENHMETAHEADER, offDescription));
+    before(offsetof(ENHMETAHEADER, cbPixelFormat), offsetof(ENHMETAHEADER, offPixelFormat));
     header = {};
-    std::memcpy(&header, data.data(), std::min<size_t>(size, sizeof header));
+    std::memcpy(&header, data.data(), fixed);
+    // A field cut through is no field either.
+    if (fixed < offsetof(ENHMETAHEADER, szlMicrometers) + sizeof header.szlMicrometers)
+        header.szlMicrometers = {};
+    if (fixed < offsetof(ENHMETAHEADER, bOpenGL) + sizeof header.bOpenGL)
+        header.cbPixelFormat = header.offPixelFormat = header.bOpenGL = 0;
     return true;
 }
 

@@ -50,6 +50,20 @@ public:
         return *this;
     }
 
+    /// Makes the header the older one, which ends after the reference device's millimetres, with `description`
+    /// right behind it where the later fields would lie. Call it before any other record.
+    EmfBuilder& OlderHeader(std::u16string_view description) {
+        constexpr uint32_t kOlderHeaderSize = 88;
+        m_bytes.resize(kOlderHeaderSize);
+        const uint32_t fields[] = {static_cast<uint32_t>(description.size() + 2), kOlderHeaderSize};
+        std::memcpy(m_bytes.data() + 60, fields, sizeof fields);
+        for (char16_t c : description)
+            U16(c);
+        U16(0), U16(0);
+        --m_records;
+        return End();
+    }
+
     /// Starts a record; fields follow, and `End` sets its size.
     EmfBuilder& Begin(uint32_t type) {
         m_start = m_bytes.size();

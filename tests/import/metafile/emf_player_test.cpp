@@ -219,16 +219,21 @@ TEST(EmfPlayer, ThePictureFrameLandsOnTheDestination) {
         const char* name;
         std::initializer_list<int32_t> bounds;
         std::initializer_list<int32_t> frame;
+        bool olderHeader = false;
     };
     const Case cases[] = {
         {"bounds that are the frame", {0, 0, 199, 99}, {0, 0, 199, 99}},
         {"bounds smaller than the frame", {10, 10, 50, 30}, {0, 0, 199, 99}},
         {"bounds away from the origin", {120, 60, 160, 80}, {0, 0, 199, 99}},
         {"a frame away from the origin", {100, 50, 299, 149}, {100, 50, 299, 149}},
+        // Its description lies where the micrometres of a later header would: the millimetres give the pixel.
+        {"an older header with a description", {10, 10, 50, 30}, {0, 0, 199, 99}, true},
     };
     constexpr tagRECT kTarget{1000, 26000, 21000, 1000};
     for (const Case& test : cases) {
         EmfBuilder emf(test.bounds, test.frame);
+        if (test.olderHeader)
+            emf.OlderHeader(u"Sketch of a house, page one");
         const tagRECT frame{test.frame.begin()[0], test.frame.begin()[1], test.frame.begin()[2], test.frame.begin()[3]};
         AddTriangle(emf, {frame.left, frame.top}, {frame.right, frame.top}, {frame.right, frame.bottom});
         const Played played = Play(emf.Finish(), false, {}, kTarget);
@@ -714,12 +719,12 @@ TEST(EmfPlayer, ShapesAndPathsCarryTheirNodeBytes) {
          {{0x0C, 0x44, 0xC0, 0xC0, 0x84, 0x44, 0xC0, 0xC0, 0x84, 0x44, 0xC0, 0xC0, 0x84, 0x44, 0xC0, 0xC0, 0x88}}},
         {"a chord of a quarter",
          [](EmfBuilder& e) {
-             e.Record(kChord, {0, 0, 100, 100, 100, 50, 50, 100});
+             e.Record(kChord, {0, 0, 100, 100, 50, 100, 100, 50});
          },
          {{0x0C, 0x04, 0xC0, 0xC0, 0x84, 0x48}}},
         {"a pie of a quarter",
          [](EmfBuilder& e) {
-             e.Record(kPie, {0, 0, 100, 100, 100, 50, 50, 100});
+             e.Record(kPie, {0, 0, 100, 100, 50, 100, 100, 50});
          },
          {{0x0C, 0x44, 0xC0, 0xC0, 0x84, 0x48}}},
         {"an arc in a box of no width",
@@ -1311,6 +1316,56 @@ TEST(EmfPlayer, AlignmentAndEscapementMoveTheOriginByTheFontsMeasures) {
     EXPECT_NEAR(turned.y, baseline.y, 1);
 }
 
+// Text that updates the current position goes on where the last text ended when it is left-aligned; centred, the
+// position moves by half the width, and right-aligned text ends where the position was.
+TEST(EmfPlayer, TextThatUpdatesThePositionGoesOnWhereTheLastEnded) {
+    constexpr uint32_t kSetTextAlign = 22;
+    constexpr uint32_t kUpdateCp = 1, kRight = 2, kCenter = 6, kBaseline = 24;
+    const auto runsOf = [](uint32_t align) {
+        EmfBuilder emf;
+        AddFont(emf, 1, u"DejaVu Sans", 100, 0);
+        emf.Record(kSelectObject, {1});
+        emf.Record(kSetTextAlign, {static_cast<int32_t>(align | kUpdateCp | kBaseline)});
+        emf.Record(kMoveTo, {100, 500});
+        AddText(emf, u"AB", {0, 0}, {300, 300});
+        AddText(emf, u"AB", {0, 0}, {300, 300});
+        std::vector<double> starts;
+        for (const auto& run : PlayOn(UDIPORT_GENERIC, emf.Finish()).log->Only(UDIMSG_SIMPLETEXT))
+            starts.push_back(run.matrix ? run.matrix->Origin().x : 0);
+        EXPECT_EQ(starts.size(), 2u) << align;
+        return starts.size() == 2 ? starts[1] - starts[0] : 0.0;
+    };
+    // Each run is 300 units of spacing and the width of its last letter long; a logical unit is 100 here.
+    const double left = runsOf(0);
+    EXPECT_GT(left, 300 * 100);
+    EXPECT_LT(left, 400 * 100);
+    EXPECT_NEAR(runsOf(kCenter), std::trunc(left / 100 / 2) * 100, 100);
+    EXPECT_NEAR(runsOf(kRight), 0, 1);
+}
+
+// The box of the text, by which ports cut it, holds its glyphs above the baseline also when the window turns the y
+// axis up.
+TEST(EmfPlayer, TheBoxOfTextStandsAboveItsBaselineInAWindowWithYUp) {
+    constexpr uint32_t kSetTextAlign = 22;
+    constexpr uint32_t kBaseline = 24;
+    for (const bool yUp : {false, true}) {
+        EmfBuilder emf;
+        emf.Record(kSetMapMode, {MM_ANISOTROPIC});
+        emf.Record(kSetWindowExt, {1000, yUp ? -1000 : 1000});
+        emf.Record(kSetViewportExt, {1000, 1000});
+        AddFont(emf, 1, u"DejaVu Sans", 100, 0);
+        emf.Record(kSelectObject, {1});
+        emf.Record(kSetTextAlign, {static_cast<int32_t>(kBaseline)});
+        AddText(emf, u"HH", {400, yUp ? -500 : 500}, {100, 100});
+        const auto runs = PlayOn(UDIPORT_GENERIC, emf.Finish()).log->Only(UDIMSG_SIMPLETEXT);
+        ASSERT_EQ(runs.size(), 1u) << yUp;
+        ASSERT_TRUE(runs[0].box && runs[0].matrix) << yUp;
+        const double baseline = runs[0].matrix->Origin().y;
+        EXPECT_GT(runs[0].box->top, baseline + 30 * 100) << yUp;
+        EXPECT_LE(runs[0].box->bottom, baseline) << yUp;
+    }
+}
+
 // However large, an escapement turns the text as its remainder within a turn does.
 TEST(EmfPlayer, EscapementsBeyondATurnTurnAsTheirRemainder) {
     const auto runOf = [](int32_t escapement) {
@@ -1436,12 +1491,19 @@ TEST(EmfOtherWriters, TheFrameAndNotTheBoundsIsThePicture) {
         EXPECT_EQ(pixels.At(x, y), kWhitePixel) << x << ", " << y;
 }
 
-// A region that replaces the clip takes off the narrower clip of a clip rectangle, also when it is a reset without a
-// region, whatever the port makes of clip modes; a region that intersects comes on top; a restore brings back what
-// the saved state had.
+// A region or a clip path that replaces the clip takes off the narrower clip of a clip rectangle, also when it is a
+// reset without a region, whatever the port makes of clip modes; one that intersects comes on top; a restore brings
+// back what the saved state had.
 TEST(EmfOtherWriters, ARegionThatReplacesTheClipTakesOffTheOlderOne) {
     const auto clipRect = [](EmfBuilder& e) { e.Record(kIntersectClipRect, {0, 0, 10, 10}); };
     const auto triangle = [](EmfBuilder& e) { AddTriangle(e, {0, 0}, {500, 0}, {500, 500}); };
+    const auto clipPath = [](EmfBuilder& e, int32_t mode) {
+        constexpr uint32_t kSelectClipPath = 67;
+        e.Record(kBeginPath, {});
+        e.Record(kRectangle, {0, 0, 600, 600});
+        e.Record(kEndPath, {});
+        e.Record(kSelectClipPath, {mode});
+    };
     constexpr auto kAdd = UDIMSG_ADDCLIPPINGREGION, kRemove = UDIMSG_REMOVELASTCLIPPINGREGION;
     constexpr auto kShape = UDIMSG_POLYCURVE, kContext = UDIMSG_SETSOURCECOLORCONTEXT;
     struct Case {
@@ -1468,6 +1530,20 @@ TEST(EmfOtherWriters, ARegionThatReplacesTheClipTakesOffTheOlderOne) {
          [&](EmfBuilder& e) {
              clipRect(e);
              AddClipRegion(e, {0, 0, 600, 600}, kRegionAnd);
+             triangle(e);
+         },
+         {kContext, kAdd, kAdd, kShape, kRemove, kRemove}},
+        {"a path that replaces",
+         [&](EmfBuilder& e) {
+             clipRect(e);
+             clipPath(e, kRegionCopy);
+             triangle(e);
+         },
+         {kContext, kAdd, kRemove, kAdd, kShape, kRemove}},
+        {"a path that intersects",
+         [&](EmfBuilder& e) {
+             clipRect(e);
+             clipPath(e, kRegionAnd);
              triangle(e);
          },
          {kContext, kAdd, kAdd, kShape, kRemove, kRemove}},
@@ -1615,8 +1691,9 @@ TEST(EmfOtherWriters, TurnedTextAlignsAlongItsBaseline) {
     EXPECT_EQ(InkedIn(pixels, 0, 30), 0);
 }
 
-// The lines of a figure take the pen and the mapping of their time, not those of the time the figure is sent.
-TEST(EmfOtherWriters, FiguresKeepThePenAndTheMappingOfTheirLines) {
+// The lines of a figure take the pen, the mapping and the clip of their time, not those of the time the figure is
+// sent.
+TEST(EmfOtherWriters, FiguresKeepThePenTheMappingAndTheClipOfTheirLines) {
     EmfBuilder emf;
     emf.Record(kCreatePen, {1, 0, 50, 0, static_cast<int32_t>(kRedRef)});
     emf.Record(kCreatePen, {2, 0, 50, 0, static_cast<int32_t>(kBlueRef)});
@@ -1640,6 +1717,77 @@ TEST(EmfOtherWriters, FiguresKeepThePenAndTheMappingOfTheirLines) {
     const support::Picture pixels = support::MetafilePixels(support::MetafileKind::Enhanced, emf.Finish(), 100, 100);
     EXPECT_TRUE(IsNear(pixels.At(50, 80), kRedPixel)) << pixels.At(50, 80);
     EXPECT_TRUE(IsNear(pixels.At(90, 50), kBluePixel)) << pixels.At(90, 50);
+
+    // A clip that comes after the lines does not cut them.
+    EmfBuilder clipped;
+    clipped.Record(kCreatePen, {1, 0, 50, 0, static_cast<int32_t>(kRedRef)});
+    clipped.Record(kSelectObject, {1});
+    clipped.Record(kMoveTo, {100, 500});
+    clipped.Record(kLineTo, {900, 500});
+    clipped.Record(kIntersectClipRect, {0, 0, 10, 10});
+    EXPECT_THAT(Play(clipped.Finish()).log->Ids(),
+                ElementsAre(UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_POLYCURVE, UDIMSG_ADDCLIPPINGREGION,
+                            UDIMSG_REMOVELASTCLIPPINGREGION));
+    const support::Picture whole = support::MetafilePixels(support::MetafileKind::Enhanced, clipped.Finish(), 100, 100);
+    EXPECT_TRUE(IsNear(whole.At(50, 50), kRedPixel)) << whole.At(50, 50);
+}
+
+// Arcs run anticlockwise from their start to their end, as other programs draw them: a pie from just right of the
+// top to just left of it is a narrow wedge at the top, and one from left to right the rest of the disc.
+TEST(EmfOtherWriters, PiesRunAnticlockwiseFromTheirStart) {
+    constexpr uint32_t kPie = 47;
+    const auto pie = [](tagPOINT start, tagPOINT end) {
+        EmfBuilder emf;
+        FillWith(emf, 1, kRedRef);
+        emf.Record(kPie, {100, 100, 900, 900, start.x, start.y, end.x, end.y});
+        return emf.Finish();
+    };
+    const std::vector<uint8_t> wedge = pie({550, 0}, {450, 0});
+    const std::vector<uint8_t> rest = pie({450, 0}, {550, 0});
+    const auto curves = Play(wedge).log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(curves.size(), 1u);
+    // Every point of the wedge lies in the upper half of the disc, above its centre at y 500.
+    for (const tagPOINT& p : curves[0].points)
+        EXPECT_LE(Logical(p).y, 501) << Logical(p).x << ", " << Logical(p).y;
+
+    const auto at = [](const std::vector<uint8_t>& bytes, int x, int y) {
+        return support::MetafilePixels(support::MetafileKind::Enhanced, bytes, 100, 100).At(x, y);
+    };
+    // Pixels count from the bottom: (50, 85) lies inside the wedge, (50, 30) and (25, 50) far from it.
+    EXPECT_EQ(at(wedge, 50, 85), kRedPixel);
+    EXPECT_EQ(at(wedge, 50, 30), kWhitePixel);
+    EXPECT_EQ(at(wedge, 25, 50), kWhitePixel);
+    EXPECT_EQ(at(rest, 50, 85), kWhitePixel);
+    EXPECT_EQ(at(rest, 50, 30), kRedPixel);
+    EXPECT_EQ(at(rest, 25, 50), kRedPixel);
+}
+
+// A region record gives its rectangles in pixels of the reference device: the window, the viewport and the world
+// transform of the time do not move them.
+TEST(EmfOtherWriters, ARegionLiesInPixelsOfTheReferenceDevice) {
+    EmfBuilder emf;
+    emf.Record(kSetMapMode, {MM_ANISOTROPIC});
+    emf.Record(kSetWindowExt, {2000, 2000});
+    emf.Record(kSetViewportExt, {1000, 1000});
+    AddXform(emf, kSetWorldTransform, {1, 0, 0, 1, 300, 0});
+    AddClipRegion(emf, {0, 0, 500, 500}, kRegionCopy);
+    FillWith(emf, 1, kRedRef);
+    emf.Record(kRectangle, {-300, 0, 1700, 2000});
+    const auto regions = Play(emf.Finish()).log->Only(UDIMSG_ADDCLIPPINGREGION);
+    ASSERT_EQ(regions.size(), 1u);
+    const tagRECT box = VekCrv::GetLooseBBox(regions[0].points);
+    // A pixel of the frame, 999 pixels wide, is 100 document units.
+    EXPECT_NEAR(box.left, 0, 1);
+    EXPECT_NEAR(box.right, 50000, 1);
+    EXPECT_NEAR(box.top, 99900, 1);
+    EXPECT_NEAR(box.bottom, 49900, 1);
+
+    // The upper left quarter of the picture is red, and only that.
+    const support::Picture pixels = support::MetafilePixels(support::MetafileKind::Enhanced, emf.Finish(), 100, 100);
+    EXPECT_EQ(pixels.At(40, 60), kRedPixel);
+    EXPECT_EQ(pixels.At(10, 90), kRedPixel);
+    EXPECT_EQ(pixels.At(60, 60), kWhitePixel);
+    EXPECT_EQ(pixels.At(40, 40), kWhitePixel);
 }
 
 // An exclusive-or pass that passed over no shape starts no mask: the shape after the copy mode is drawn.

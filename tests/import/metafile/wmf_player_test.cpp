@@ -977,6 +977,45 @@ TEST(WmfOtherWriters, HatchGapsFollowTheBackgroundMode) {
     EXPECT_GT(count(transparent, Rgba{0, 0, 0}), 100);
 }
 
+// The lines of moves and lines keep the pen, the mapping and the clip of their time: a restore, a change of the
+// window and a clip rectangle that come after them do not reach back to them.
+TEST(WmfOtherWriters, LinesKeepThePenMappingAndClipOfTheirTime) {
+    const auto start = [](WmfBuilder& w) {
+        w.Record(kSetMapMode, {MM_ANISOTROPIC}).Record(kSetWindowExt, {100, 100});
+        w.Record(kCreatePen, {PS_SOLID, 2, 0, 0xFF, 0}).Record(kSaveDc, {}).Record(kSelectObject, {0});
+        // Parameters go y first: a line down from (50, 10) to (50, 90).
+        w.Record(kMoveTo, {10, 50}).Record(kLineTo, {90, 50});
+    };
+    WmfBuilder restored;
+    start(restored);
+    restored.Record(kRestoreDc, {-1}).Record(kLineTo, {90, 90});
+    const Played afterRestore = Play(restored.Finish());
+    const auto lines = afterRestore.log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].outline->color, CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    EXPECT_EQ(lines[1].outline->color, CLR_COLORSPEC::MakeRGB(0, 0, 0));
+
+    WmfBuilder moved;
+    start(moved);
+    moved.Record(kSetWindowOrg, {0, 50}).Record(kLineTo, {90, 90});
+    const auto shifted = Play(moved.Finish()).log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(shifted.size(), 2u);
+    // A unit is 999 document units; the first line ends at x 50 before the window moves, the second at 40 after.
+    EXPECT_NEAR(shifted[0].points.back().x, 50 * 999, 2);
+    EXPECT_NEAR(shifted[1].points.back().x, 40 * 999, 2);
+
+    WmfBuilder clipped;
+    start(clipped);
+    clipped.Record(kLineTo, {10, 90}).Record(kIntersectClipRect, {20, 20, 0, 0}).Record(kRectangle, {80, 80, 60, 60});
+    EXPECT_THAT(Play(clipped.Finish()).log->Ids(),
+                ::testing::ElementsAre(UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_POLYCURVE, UDIMSG_ADDCLIPPINGREGION,
+                                       UDIMSG_POLYCURVE, UDIMSG_REMOVELASTCLIPPINGREGION));
+
+    // On pixels, the red line stays whole beside the clip that came after it.
+    const support::Picture pixels = support::MetafilePixels(support::MetafileKind::Classic, clipped.Finish(), 100, 100);
+    EXPECT_LE(support::ColorDistance(pixels.At(50, 50), Rgba{255, 0, 0}), 8) << pixels.At(50, 50);
+}
+
 // A dashed pen thinner than the hairline draws as a hairline whose dashes count in pixels of the screen, 1/96 inch.
 TEST(WmfOtherWriters, ThinDashesCountInScreenPixels) {
     // A window 4000 units wide on 100 pixels: a unit is a fortieth of a pixel, a screen pixel some 6.6 pixels.

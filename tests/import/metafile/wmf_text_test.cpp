@@ -155,6 +155,26 @@ TEST(WmfText, AlignmentAndEscapementMoveTheOriginByTheFontsMeasures) {
     }
 }
 
+// The box of the text, by which ports cut it, holds its glyphs above the baseline also when the window turns the y
+// axis up.
+TEST(WmfText, TheBoxOfTextStandsAboveItsBaselineInAWindowWithYUp) {
+    const TEXTMETRICW metrics = MetricsOf(100);
+    for (const bool yUp : {false, true}) {
+        WmfBuilder wmf = Start(100);
+        if (yUp)
+            wmf.Record(kSetWindowExt, {-999, 999});
+        wmf.Record(kSetTextAlign, {static_cast<int32_t>(kBaseline)});
+        AddText(wmf, {400, yUp ? -500 : 500}, "HH");
+        const auto runs = TextOf(wmf.Finish());
+        ASSERT_EQ(runs.size(), 1u) << yUp;
+        ASSERT_TRUE(runs[0].box && runs[0].matrix) << yUp;
+        const double baseline = runs[0].matrix->Origin().y;
+        EXPECT_NEAR(baseline, 49900, 100) << yUp;
+        EXPECT_GT(runs[0].box->top, baseline + metrics.tmAscent * kUnit / 2) << yUp;
+        EXPECT_LE(runs[0].box->bottom, baseline) << yUp;
+    }
+}
+
 // However large, an escapement turns the text as its remainder within a turn does.
 TEST(WmfText, EscapementsBeyondATurnTurnAsTheirRemainder) {
     const auto charactersOf = [](int32_t escapement) {

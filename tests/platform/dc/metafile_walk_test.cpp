@@ -1,7 +1,9 @@
 // The record walk of both metafile formats, on small files made by hand and on the corpus.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/platform/paths.h"
@@ -79,6 +81,24 @@ TEST(MetafileWalk, ShowsEveryEnhancedRecordAndReadsShortHeaders) {
         EXPECT_EQ(header.nHandles, 1);
         EXPECT_EQ(header.szlMicrometers.cx, 0);
     }
+
+    // An older header of 88 bytes whose description follows it: the later fields are read from no text.
+    Bytes older = SmallEmf(88);
+    const std::u16string_view description = u"A drawing of a house";
+    Bytes text(reinterpret_cast<const uint8_t*>(description.data()),
+               reinterpret_cast<const uint8_t*>(description.data() + description.size()));
+    older.insert(older.begin() + 88, text.begin(), text.end());
+    const uint32_t fields[] = {static_cast<uint32_t>(88 + text.size()), static_cast<uint32_t>(older.size())};
+    std::memcpy(older.data() + 4, &fields[0], 4);
+    std::memcpy(older.data() + 48, &fields[1], 4);
+    const uint32_t where[] = {static_cast<uint32_t>(description.size()), 88};
+    std::memcpy(older.data() + 60, where, sizeof where);
+    ENHMETAHEADER header;
+    ASSERT_TRUE(vek::metafile::ReadEmfHeader(older, header));
+    EXPECT_EQ(header.offDescription, 88u);
+    EXPECT_EQ(header.cbPixelFormat, 0u);
+    EXPECT_EQ(header.szlMicrometers.cx, 0);
+    EXPECT_EQ(header.szlMicrometers.cy, 0);
 
     const Bytes bytes = SmallEmf();
     WalkEmf(bytes, [](const Record& record) {

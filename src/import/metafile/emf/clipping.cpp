@@ -109,8 +109,16 @@ uint32_t Player::IntersectClipRect(const Record& record) {
     return kPlayed;
 }
 
-uint32_t Player::SelectClipPath() {
+uint32_t Player::SelectClipPath(const Record& record) {
+    EMRVALUE select{};
+    if (!record.Read(select))
+        return kBadInput;
     CloseSubpaths(m_path);
+    // A path that replaces the clip takes off what this play pushed, as a region record does.
+    if (select.value == RGN_COPY) {
+        PopClipsTo(0);
+        m_state.clipBoxValid = false;
+    }
     MapAndPushClip(m_path);
     m_path.Clear();
     return kPlayed;
@@ -168,7 +176,10 @@ uint32_t Player::ExtSelectClipRgn(const Record& record) {
         PopClipsTo(0);
         m_state.clipBoxValid = false;
     }
-    return MapAndPushClip(m_shape);
+    // A region is given in pixels of the reference device, apart from the window, the viewport and the world
+    // transform.
+    DeviceMapping().TransformPoints(m_shape.points);
+    return PushClip(m_shape, kClipModeReplace);
 }
 
 }  // namespace VekGfx::emf

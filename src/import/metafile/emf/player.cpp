@@ -24,8 +24,12 @@ namespace {
 constexpr std::u16string_view kOwnWriterDescription = u"PexorEMF";
 constexpr size_t kObjectTableStart = 30;
 
-bool ChangesMapping(uint32_t type) {
+/// The records after which lines already drawn would land elsewhere, or be cut otherwise, if they were sent later.
+bool ChangesMappingOrClip(uint32_t type) {
     switch (type) {
+        case EMR_INTERSECTCLIPRECT:
+        case EMR_SELECTCLIPPATH:
+        case EMR_EXTSELECTCLIPRGN:
         case EMR_SETWINDOWEXTEX:
         case EMR_SETWINDOWORGEX:
         case EMR_SETVIEWPORTEXTEX:
@@ -105,8 +109,8 @@ void Player::NoteFailure(uint32_t result) {
 }
 
 uint32_t Player::PlayRecord(const Record& record) {
-    // The lines drawn so far lie where the mapping of their time put them.
-    if (ChangesMapping(record.type)) {
+    // The lines drawn so far lie where the mapping of their time put them, cut by the clip of their time.
+    if (ChangesMappingOrClip(record.type)) {
         if (const uint32_t flushed = FlushFigure(); flushed != kPlayed)
             return flushed;
     }
@@ -166,7 +170,7 @@ uint32_t Player::PlayRecord(const Record& record) {
         case EMR_FILLPATH:
         case EMR_STROKEANDFILLPATH:
         case EMR_STROKEPATH: return DrawPath(record);
-        case EMR_SELECTCLIPPATH: return SelectClipPath();
+        case EMR_SELECTCLIPPATH: return SelectClipPath(record);
         case EMR_EXTSELECTCLIPRGN: return ExtSelectClipRgn(record);
         case EMR_BITBLT:
         case EMR_STRETCHBLT:
@@ -333,6 +337,13 @@ void Player::UpdateMapping() {
     m = MATRIX{1, 0, -static_cast<double>(s.windowOrigin.x), 0, 1, -static_cast<double>(s.windowOrigin.y)} * m;
     m = MATRIX{sx, 0, 0, 0, sy, 0} * m;
     m = MATRIX{1, 0, static_cast<double>(s.viewportOrigin.x), 0, 1, static_cast<double>(s.viewportOrigin.y)} * m;
+    s.mapping = DeviceMapping() * m;
+    s.mappingValid = true;
+}
+
+MATRIX Player::DeviceMapping() const {
+    const DcState& s = m_state;
+    MATRIX m;
     if (m_header) {
         // The picture frame, in pixels of the reference device, goes onto the destination: the bounds of what was
         // drawn may be smaller than the frame or lie away from its origin.
@@ -354,9 +365,7 @@ void Player::UpdateMapping() {
         m = MATRIX{kx, 0, 0, 0, ky, 0} * m;
         m = MATRIX{1, 0, static_cast<double>(m_destination.left), 0, 1, static_cast<double>(m_destination.bottom)} * m;
     }
-    m = MATRIX{1, 0, 0, 0, -1, 2.0 * s.flipCenter.y} * m;
-    s.mapping = m;
-    s.mappingValid = true;
+    return MATRIX{1, 0, 0, 0, -1, 2.0 * s.flipCenter.y} * m;
 }
 
 }  // namespace VekGfx::emf

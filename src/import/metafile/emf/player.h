@@ -108,6 +108,8 @@ private:
     uint32_t SaveDc();
     uint32_t RestoreDc(const Record& record);
     void UpdateMapping();
+    /// The matrix from pixels of the reference device to document units: the fit of the frame and the mirror.
+    MATRIX DeviceMapping() const;
 
     uint32_t CreatePen(const Record& record);
     uint32_t CreateBrush(const Record& record);
@@ -144,7 +146,7 @@ private:
     bool MaskTakesShape() const { return m_state.maskPhase == MaskPhase::Mask; }
 
     uint32_t IntersectClipRect(const Record& record);
-    uint32_t SelectClipPath();
+    uint32_t SelectClipPath(const Record& record);
     uint32_t ExtSelectClipRgn(const Record& record);
     uint32_t PushClip(PathBuffer& shape, UDICLIPMODE mode);
     /// Maps the shape and pushes it as a clip of its own.

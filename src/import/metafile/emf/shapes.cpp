@@ -237,7 +237,9 @@ uint32_t Player::DrawArc(const Record& record) {
         return static_cast<int64_t>(
             std::trunc(180'000'000.0 * std::atan2(y, static_cast<double>(p.x - cx)) / std::numbers::pi));
     };
-    MakeArc(m_shape, box, angleOf(arc.ptlStart), angleOf(arc.ptlEnd));
+    // Arcs run anticlockwise, as seen, from their start to their end: with y down that is from the end's angle up
+    // to the start's.
+    MakeArc(m_shape, box, angleOf(arc.ptlEnd), angleOf(arc.ptlStart));
     switch (record.type) {
         case EMR_ARC: return SendShape(m_shape, false, true);
         case EMR_CHORD:

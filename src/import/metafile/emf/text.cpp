@@ -136,8 +136,10 @@ uint32_t Player::ExtTextOut(const Record& record) {
     }
 
     const uint32_t align = m_state.textAlign;
+    // Text that updates the current position is measured whatever its alignment: left-aligned runs that follow
+    // one another go on where the last one ended.
     int32_t width = 0;
-    if ((align & kTextAlignCenter) == kTextAlignCenter || (align & kTextAlignRight) != 0)
+    if ((align & kTextAlignCenter) == kTextAlignCenter || (align & kTextAlignRight) != 0 || (align & TA_UPDATECP))
         width = SaturatedSum(positions.back().x, widths.back());
     const bool mirrored = (m_state.windowExtent.cy < 0) != (m_state.viewportExtent.cy < 0);
     MATRIX turn;
@@ -162,7 +164,7 @@ uint32_t Player::ExtTextOut(const Record& record) {
     UTLRotateMatrixAround(place, -escapement, origin.x, origin.y);
     const MATRIX m = mapping * place;
 
-    tagRECT bounds = MappedTextBox(extent, m);
+    tagRECT bounds = MappedTextBox(extent, m, mirrored);
     if (m_state.clipBoxValid) {
         const tagRECT& clip = m_state.clipBox;
         bounds = {std::max(bounds.left, clip.left), std::min(bounds.top, clip.top), std::min(bounds.right, clip.right),

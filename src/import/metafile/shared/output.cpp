@@ -486,10 +486,11 @@ std::vector<int32_t> ShapeRightToLeft(IUDI& port, HACCFONT font, uint8_t charSet
     return advances;
 }
 
-tagRECT MappedTextBox(const tagRECT& extent, const MATRIX& m) {
-    // The extent has y up from the baseline; the text's logical frame, which `m` maps, has y down.
-    const int32_t top = SaturatedSum(0, -int64_t{extent.top});
-    const int32_t bottom = SaturatedSum(0, -int64_t{extent.bottom});
+tagRECT MappedTextBox(const tagRECT& extent, const MATRIX& m, bool mirrored) {
+    // The extent has y up from the baseline; the text's logical frame, which `m` maps, has y down unless the window
+    // turns it over, and then the glyphs stand above the baseline with y up.
+    const int32_t top = mirrored ? extent.top : SaturatedSum(0, -int64_t{extent.top});
+    const int32_t bottom = mirrored ? extent.bottom : SaturatedSum(0, -int64_t{extent.bottom});
     std::array<tagPOINT, 5> box{tagPOINT{extent.left, top},
                                 {extent.right, top},
                                 {extent.right, bottom},

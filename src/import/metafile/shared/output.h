@@ -285,8 +285,8 @@ bool IsRightToLeftCharSet(uint8_t charSet);
 std::vector<int32_t> ShapeRightToLeft(IUDI& port, HACCFONT font, uint8_t charSet, std::vector<CGlbChar>& characters);
 
 /// The loose box of the text's extent (y up from the baseline) carried into document units by `m`, which maps the
-/// text's logical frame (y down).
-tagRECT MappedTextBox(const tagRECT& extent, const MATRIX& m);
+/// text's logical frame: y down, or y up when the window turns the picture's y axis over (`mirrored`).
+tagRECT MappedTextBox(const tagRECT& extent, const MATRIX& m, bool mirrored);
 
 /// 1 when two neighbouring characters lie further apart than the widest character; 0 without the font's metrics.
 int32_t GapFlag(std::span<const tagPOINT> positions, const FontMetrics& metrics);

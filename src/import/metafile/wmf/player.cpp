@@ -52,6 +52,22 @@ bool DrawsShapeOrBitmap(uint32_t function) {
     }
 }
 
+/// The records that change the mapping from logical units to document units.
+constexpr uint32_t kMappingRecords[] = {META_SETMAPMODE,        META_SETWINDOWORG,   META_SETWINDOWEXT,
+                                        META_SETVIEWPORTORG,    META_SETVIEWPORTEXT, META_OFFSETWINDOWORG,
+                                        META_OFFSETVIEWPORTORG, META_SCALEWINDOWEXT, META_SCALEVIEWPORTEXT};
+
+bool ChangesMapping(uint32_t function) {
+    return std::ranges::find(kMappingRecords, function) != std::end(kMappingRecords);
+}
+
+/// The records after which lines already drawn would take another pen, land elsewhere or be cut otherwise, if they
+/// were sent later.
+bool EndsPolyline(uint32_t function) {
+    return ChangesMapping(function) || function == META_SELECTOBJECT || function == META_RESTOREDC ||
+           function == META_INTERSECTCLIPRECT || function == META_SELECTCLIPREGION;
+}
+
 int32_t WindowExtentFor(int32_t viewport, int32_t resolution) {
     return static_cast<int32_t>(std::trunc((static_cast<double>(viewport) + 1) * resolution / kDocumentPerInch));
 }
@@ -117,6 +133,11 @@ uint32_t WMFPlayContext::PopClipsTo(uint32_t depth) {
 }
 
 uint32_t WMFPlayContext::WMF2UDI_PlayRecord(const Record& record) {
+    // The lines drawn so far keep the pen, the mapping and the clip of their time.
+    if (EndsPolyline(record.type)) {
+        if (const uint32_t flushed = WMFFlushPolyline(); flushed != kPlayed)
+            return flushed;
+    }
     switch (record.type) {
         case META_SAVEDC: WMFApplyPendingClip(kClipModeReplace); return SaveDc();
         case META_SETROP2: return SetRop2(record.UParam(0));
@@ -143,12 +164,7 @@ uint32_t WMFPlayContext::WMF2UDI_PlayRecord(const Record& record) {
         case META_OFFSETVIEWPORTORG:
         case META_SCALEWINDOWEXT:
         case META_SCALEVIEWPORTEXT: return WMFSetStateRecord(record);
-        case META_SELECTOBJECT: {
-            // The lines drawn so far keep the pen they were drawn with.
-            if (const uint32_t flushed = WMFFlushPolyline(); flushed != kPlayed)
-                return flushed;
-            return SelectObject(record);
-        }
+        case META_SELECTOBJECT: return SelectObject(record);
         case META_DELETEOBJECT: return DeleteObject(record);
         case META_CREATEPENINDIRECT: return CreatePen(record);
         case META_CREATEBRUSHINDIRECT: return WMFCreateBrush(record);
@@ -245,12 +261,7 @@ uint32_t WMFPlayContext::WMFSetStateRecord(const Record& record) {
     if (record.type == META_SETWINDOWEXT && (pair.x == 0 || pair.y == 0))
         return kPlayed;
     // Mapping changes apply the clip rectangle given before them, and leave the matrix to be rebuilt.
-    const bool changesMapping = record.type == META_SETMAPMODE || record.type == META_SETWINDOWORG ||
-                                record.type == META_SETWINDOWEXT || record.type == META_SETVIEWPORTORG ||
-                                record.type == META_SETVIEWPORTEXT || record.type == META_OFFSETWINDOWORG ||
-                                record.type == META_OFFSETVIEWPORTORG || record.type == META_SCALEWINDOWEXT ||
-                                record.type == META_SCALEVIEWPORTEXT;
-    if (changesMapping)
+    if (ChangesMapping(record.type))
         WMFApplyPendingClip(kClipModeReplace);
     const auto mapping = [&] { s.matrixValid = false; };
     // A scale in single precision; none of a zero denominator or one that would collapse the extent.

@@ -152,7 +152,7 @@ uint32_t WMFPlayContext::WMFTextRecord(const Record& record) {
     const double scale = std::hypot(m.m12, m.m22);
     const int32_t size = vek::Saturate<int32_t>(std::trunc(std::fabs(metrics.em * scale)));
 
-    tagRECT bounds = MappedTextBox(extent, m);
+    tagRECT bounds = MappedTextBox(extent, m, mirrored);
 
     const int32_t gaps = GapFlag(positions, metrics);
     m.TransformPoints(positions);
