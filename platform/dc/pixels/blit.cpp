@@ -59,17 +59,22 @@ public:
         const auto single = [](const Run& run) { return run.to - run.from <= 1; };
         m_direct = !m_averages && m_map.unchanged() && std::ranges::all_of(m_columns, single) &&
                    std::ranges::all_of(m_rows, single);
-        m_contiguous = m_direct;
-        for (size_t i = 1; m_contiguous && i < m_columns.size(); ++i)
-            m_contiguous = m_columns[i].from == m_columns[0].from + static_cast<int32_t>(i) &&
-                           m_columns[i].to == m_columns[i].from + 1;
-        m_contiguous = m_contiguous && !m_columns.empty() && m_columns[0].to == m_columns[0].from + 1;
+        // Columns beyond the source at either end take nothing; those between may follow the source one by one.
+        const auto empty = [](const Run& run) { return run.from == run.to; };
+        const auto first = std::ranges::find_if_not(m_columns, empty);
+        const auto end = std::find_if(first, m_columns.end(), empty);
+        m_contiguous = m_direct && first != end && std::all_of(end, m_columns.end(), empty);
+        for (auto column = first; m_contiguous && column != end; ++column)
+            m_contiguous = column->from == first->from + (column - first);
+        m_sourceColumns = {box.left + static_cast<int32_t>(first - m_columns.begin()),
+                           box.left + static_cast<int32_t>(end - m_columns.begin())};
     }
 
     /// Whether each destination pixel takes one source pixel's value as it is, found by Column and Row.
     bool direct() const { return m_direct; }
-    /// Whether the columns of a row follow those of the source one by one.
+    /// Whether the destination columns of `sourceColumns` take source columns one by one, and the others none.
     bool contiguous() const { return m_contiguous; }
+    Run sourceColumns() const { return m_sourceColumns; }
     /// The source column or row of a destination pixel on a direct sampler, or -1 for none.
     int32_t Column(int32_t x) const {
         const Run columns = m_columns[x - m_box.left];
@@ -129,6 +134,7 @@ private:
     std::vector<Run> m_rows;
     bool m_direct = false;
     bool m_contiguous = false;
+    Run m_sourceColumns{};
 };
 
 }  // namespace
@@ -172,6 +178,10 @@ bool PixelTarget::Draw(const State& state, const Blit& blit) {
                 continue;
             ForEachVisibleRun(state, y, box.left, box.right, [&](int32_t left, int32_t right) {
                 if (copiesBytes) {
+                    left = std::max(left, sampler->sourceColumns().from);
+                    right = std::min(right, sampler->sourceColumns().to);
+                    if (left >= right)
+                        return;
                     const int32_t column = sampler->Column(left);
                     CopyColorRun(source.Row(row) + static_cast<size_t>(column) * (source.depth() / 8), source.depth(),
                                  pixels.Row(y) + static_cast<size_t>(left) * (pixels.depth() / 8), pixels.depth(),
