@@ -26,6 +26,15 @@ std::vector<Run> SourceRuns(Run visible, Run destination, Run source, int32_t so
     const auto onSource = [&](double edge) { return std::clamp(Saturate(std::floor(edge)), 0, sourceSize); };
 
     std::vector<Run> runs;
+    runs.reserve(static_cast<size_t>(std::max(visible.to - visible.from, 0)));
+    if (destinationLength == sourceLength) {
+        // Unstretched: each pixel takes the one at the same distance from the source's edge.
+        for (int32_t pixel = visible.from; pixel < visible.to; ++pixel) {
+            const int64_t at = int64_t{source.from} + pixel - destination.from;
+            runs.push_back({std::clamp(Saturate(at), 0, sourceSize), std::clamp(Saturate(at + 1), 0, sourceSize)});
+        }
+        return runs;
+    }
     for (int32_t pixel = visible.from; pixel < visible.to; ++pixel) {
         if (merges && std::abs(sourceLength) > std::abs(destinationLength)) {
             const int32_t first = onSource(sourceAt(pixel) + 0.5);
