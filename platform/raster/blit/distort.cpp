@@ -124,6 +124,15 @@ private:
             }
             return;
         }
+        if (bits < 8 && !coverage) {
+            const uint32_t scale = mono ? kFull : 1;
+            for (int32_t i = 0; i < count; ++i, walk.Advance()) {
+                const uint8_t* row = firstRow + PixelIndex(walk.y, last.y) * stride;
+                const uint32_t pixel = LoadBits(row, cornerX + PixelIndex(walk.x, last.x), bits) * scale;
+                std::memcpy(pixels + i * kChannels, &pixel, sizeof pixel);
+            }
+            return;
+        }
         for (int32_t i = 0; i < count; ++i, walk.Advance()) {
             const int32_t x = PixelIndex(walk.x, last.x);
             const int32_t y = PixelIndex(walk.y, last.y);
