@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "cairo_peer.h"
+#include "skia_peer.h"
 #include "support/meshes.h"
 #include "support/platform/rasters.h"
 #include "vekplatform/color/convert.h"
@@ -31,26 +32,43 @@ struct Stage : Pages {
     Surface sourceSurface = SurfaceOver(peerSource, CAIRO_FORMAT_RGB24);
 };
 
+/// A rasterizer for each shape, as the ports make them.
+void FillOurs(_RIMAGE* page, const std::vector<Blob>& blobs) {
+    const _RS state{.logExtent = {kUnitsInPixel, kUnitsInPixel}, .smoothingLevel = 2};
+    for (const Blob& blob : blobs) {
+        const vek::RasterizerPtr rasterizer(CreateRC(page, &state));
+        rasterizer->SetColor(CLR_COLORSPEC::MakeRGB(blob.color.red, blob.color.green, blob.color.blue));
+        rasterizer->PolyFill(blob.path);
+    }
+}
+
 const bench::Registration kFill("raster/fill", [] {
     const Pages pages{.side = 2048};
     const std::vector<Blob> blobs = RandomBlobs(20000, pages.side);
-    const _RS state{.logExtent = {kUnitsInPixel, kUnitsInPixel}, .smoothingLevel = 2};
     cairo_scale(pages.cairo.get(), 1.0 / kUnitsInPixel, 1.0 / kUnitsInPixel);
 
-    const bench::Times times = bench::Compare(
-        [&] {
-            // A rasterizer for each shape, as the ports make them.
-            for (const Blob& blob : blobs) {
-                const vek::RasterizerPtr rasterizer(CreateRC(pages.page.get(), &state));
-                rasterizer->SetColor(CLR_COLORSPEC::MakeRGB(blob.color.red, blob.color.green, blob.color.blue));
-                rasterizer->PolyFill(blob.path);
-            }
-        },
-        [&] {
-            for (const Blob& blob : blobs)
-                FillWithCairo(pages.cairo.get(), blob);
-        });
+    const bench::Times times = bench::Compare([&] { FillOurs(pages.page.get(), blobs); },
+                                              [&] {
+                                                  for (const Blob& blob : blobs)
+                                                      FillWithCairo(pages.cairo.get(), blob);
+                                              });
     pages.RequireSamePages("fill", {.levels = 24, .outliers = 0.005});
+    return times;
+});
+
+const bench::Registration kFillSkia("raster/fill-skia", [] {
+    constexpr int kPage = 2048;
+    const vek::RasterPtr page = support::BlankRaster(kRasterBGR, kPage, kPage);
+    const SkiaPage peer(kPage);
+    const std::vector<Blob> blobs = RandomBlobs(20000, kPage);
+
+    // Skia makes its paths from the points, as Cairo traces them.
+    const bench::Times times = bench::Compare([&] { FillOurs(page.get(), blobs); },
+                                              [&] {
+                                                  for (const Blob& blob : blobs)
+                                                      peer.canvas->drawPath(SkiaPathOf(blob), SkiaPaintOf(blob));
+                                              });
+    peer.RequireSame(page, "fill_skia", {.levels = 24, .outliers = 0.005});
     return times;
 });
 

@@ -32,6 +32,11 @@ std::shared_ptr<Bitmap> CreateFromHeader(const BITMAPINFOHEADER& header) {
 void CopyPixels(const Bitmap& source, Bitmap& destination) {
     const ValueMap map(source, destination, {kBlackColorRef, kWhiteColorRef});
     const tagRECT box = Overlap(source.bounds(), destination.bounds());
+    if (map.unchanged() && source.depth() >= 24 && destination.depth() >= 24) {
+        for (int32_t y = 0; y < box.bottom; ++y)
+            CopyColorRun(source.Row(y), source.depth(), destination.Row(y), destination.depth(), box.right);
+        return;
+    }
     for (int32_t y = 0; y < box.bottom; ++y) {
         for (int32_t x = 0; x < box.right; ++x)
             destination.Set(x, y, map(source.Get(x, y)));
@@ -124,13 +129,19 @@ uint32_t SetDIBColorTable(HDC dc, uint32_t first, std::span<const RGBQUAD> color
 
 int32_t GetDIBits(HBITMAP bitmap, std::span<uint8_t> bits, BITMAPINFO& info) {
     const auto source = Find<Bitmap>(bitmap);
-    const auto read = source ? CreateFromHeader(info.bmiHeader) : nullptr;
-    if (!read || bits.size() < read->bytes().size())
+    const BITMAPINFOHEADER& header = info.bmiHeader;
+    // The pixels go straight into the caller's rows, which start blank.
+    const auto read =
+        source && header.biCompression == BI_RGB
+            ? Bitmap::Borrow({header.biWidth, vek::Saturate(std::abs(int64_t{header.biHeight}))}, header.biBitCount,
+                             header.biHeight < 0 ? RowOrder::TopFirst : RowOrder::BottomFirst, bits)
+            : nullptr;
+    if (!read)
         return 0;
+    std::fill_n(bits.begin(), read->bytes().size(), uint8_t{0});
     if (read->depth() == source->depth())
         read->colors = source->colors;
     CopyPixels(*source, *read);
-    std::ranges::copy(read->bytes(), bits.begin());
     std::ranges::transform(read->colors, info.bmiColors.begin(), QuadOf);
     return std::min(read->size().cy, source->size().cy);
 }

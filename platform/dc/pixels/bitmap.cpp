@@ -131,22 +131,26 @@ std::shared_ptr<Bitmap> Bitmap::Clone() const {
     return copy;
 }
 
-uint32_t Bitmap::Get(int32_t x, int32_t y) const {
-    const size_t bit = static_cast<size_t>(x) * m_depth;
-    const uint8_t* byte = Row(y) + bit / 8;
-    return m_depth > 8 ? ReadRgb(byte) : *byte >> (8 - m_depth - bit % 8) & ((1u << m_depth) - 1);
-}
-
-void Bitmap::Set(int32_t x, int32_t y, uint32_t value) {
-    const size_t bit = static_cast<size_t>(x) * m_depth;
-    uint8_t* byte = Row(y) + bit / 8;
-    if (m_depth > 8) {
-        std::memcpy(byte, &value, 3);
+void CopyColorRun(const uint8_t* from, int sourceDepth, uint8_t* to, int depth, int32_t count) {
+    if (sourceDepth == 24 && depth == 24) {
+        std::memcpy(to, from, static_cast<size_t>(count) * 3);
         return;
     }
-    const size_t shift = 8 - m_depth - bit % 8;
-    const uint32_t mask = ((1u << m_depth) - 1) << shift;
-    *byte = static_cast<uint8_t>((*byte & ~mask) | (value << shift & mask));
+    if (sourceDepth == 32 && depth == 32) {
+        for (int32_t i = 0; i < count; ++i, from += 4, to += 4) {
+            uint32_t color = 0;
+            uint32_t kept = 0;
+            std::memcpy(&color, from, 4);
+            std::memcpy(&kept, to, 4);
+            kept = (kept & 0xFF000000u) | (color & 0xFFFFFFu);
+            std::memcpy(to, &kept, 4);
+        }
+        return;
+    }
+    const size_t fromStep = static_cast<size_t>(sourceDepth) / 8;
+    const size_t toStep = static_cast<size_t>(depth) / 8;
+    for (int32_t i = 0; i < count; ++i, from += fromStep, to += toStep)
+        std::memcpy(to, from, 3);
 }
 
 void Bitmap::Fill(int32_t y, int32_t left, int32_t right, uint32_t value) {
@@ -170,6 +174,20 @@ void Bitmap::Fill(int32_t y, int32_t left, int32_t right, uint32_t value) {
     uint8_t* row = Row(y);
     for (ptrdiff_t x = left; x < right; ++x)
         std::memcpy(row + x * sizeof value, &value, sizeof value);
+}
+
+void Bitmap::SetRun(int32_t y, int32_t left, int32_t right, uint32_t value) {
+    if (m_depth != 32) {
+        Fill(y, left, right, value);
+        return;
+    }
+    uint8_t* pixel = Row(y) + static_cast<ptrdiff_t>(left) * 4;
+    for (int32_t x = left; x < right; ++x, pixel += 4) {
+        uint32_t kept = 0;
+        std::memcpy(&kept, pixel, 4);
+        kept = (kept & 0xFF000000u) | (value & 0xFFFFFFu);
+        std::memcpy(pixel, &kept, 4);
+    }
 }
 
 uint32_t Bitmap::NearestValue(uint32_t rgb) const {

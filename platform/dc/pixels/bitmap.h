@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -27,6 +28,10 @@ std::vector<uint32_t> FixedColors(int depth);
 enum class RowOrder { TopFirst, BottomFirst };
 
 class Bitmap;
+
+/// Copies `count` pixels between rows that both store them in three bytes or more, the colour in the first three:
+/// a fourth byte is left as it is.
+void CopyColorRun(const uint8_t* from, int sourceDepth, uint8_t* to, int depth, int32_t count);
 
 /// Which of the two values of a one-bit mask are set. A mask turns monochrome by colour, so a value is set when its
 /// colour lies nearer white than black, whatever its index; a mask without colours is taken by its bits.
@@ -57,10 +62,28 @@ public:
         return m_bytes.data() + m_stride * (m_order == RowOrder::TopFirst ? y : m_size.cy - 1 - y);
     }
 
-    uint32_t Get(int32_t x, int32_t y) const;
+    uint32_t Get(int32_t x, int32_t y) const {
+        const size_t bit = static_cast<size_t>(x) * m_depth;
+        const uint8_t* byte = Row(y) + bit / 8;
+        if (m_depth > 8)
+            return uint32_t{byte[0]} | uint32_t{byte[1]} << 8 | uint32_t{byte[2]} << 16;
+        return *byte >> (8 - m_depth - bit % 8) & ((1u << m_depth) - 1);
+    }
     /// Drops the bits that a pixel has no room for.
-    void Set(int32_t x, int32_t y, uint32_t value);
+    void Set(int32_t x, int32_t y, uint32_t value) {
+        const size_t bit = static_cast<size_t>(x) * m_depth;
+        uint8_t* byte = Row(y) + bit / 8;
+        if (m_depth > 8) {
+            std::memcpy(byte, &value, 3);
+            return;
+        }
+        const size_t shift = 8 - m_depth - bit % 8;
+        const uint32_t mask = ((1u << m_depth) - 1) << shift;
+        *byte = static_cast<uint8_t>((*byte & ~mask) | (value << shift & mask));
+    }
     void Fill(int32_t y, int32_t left, int32_t right, uint32_t value);
+    /// Sets each pixel of a span as Set does, which keeps the fourth byte of a 32-bit pixel.
+    void SetRun(int32_t y, int32_t left, int32_t right, uint32_t value);
 
     uint32_t RgbOf(uint32_t value) const { return colors.empty() ? value : colors[value]; }
     uint32_t NearestValue(uint32_t rgb) const;

@@ -26,6 +26,15 @@ std::vector<Run> SourceRuns(Run visible, Run destination, Run source, int32_t so
     const auto onSource = [&](double edge) { return std::clamp(Saturate(std::floor(edge)), 0, sourceSize); };
 
     std::vector<Run> runs;
+    runs.reserve(static_cast<size_t>(std::max(visible.to - visible.from, 0)));
+    if (destinationLength == sourceLength) {
+        // Unstretched: each pixel takes the one at the same distance from the source's edge.
+        for (int32_t pixel = visible.from; pixel < visible.to; ++pixel) {
+            const int64_t at = int64_t{source.from} + pixel - destination.from;
+            runs.push_back({std::clamp(Saturate(at), 0, sourceSize), std::clamp(Saturate(at + 1), 0, sourceSize)});
+        }
+        return runs;
+    }
     for (int32_t pixel = visible.from; pixel < visible.to; ++pixel) {
         if (merges && std::abs(sourceLength) > std::abs(destinationLength)) {
             const int32_t first = onSource(sourceAt(pixel) + 0.5);
@@ -56,6 +65,33 @@ public:
             SourceRuns({box.left, box.right}, {to.left, to.right}, {from.left, from.right}, source.size().cx, merges);
         m_rows =
             SourceRuns({box.top, box.bottom}, {to.top, to.bottom}, {from.top, from.bottom}, source.size().cy, merges);
+        const auto single = [](const Run& run) { return run.to - run.from <= 1; };
+        m_direct = !m_averages && m_map.unchanged() && std::ranges::all_of(m_columns, single) &&
+                   std::ranges::all_of(m_rows, single);
+        // Columns beyond the source at either end take nothing; those between may follow the source one by one.
+        const auto empty = [](const Run& run) { return run.from == run.to; };
+        const auto first = std::ranges::find_if_not(m_columns, empty);
+        const auto end = std::find_if(first, m_columns.end(), empty);
+        m_contiguous = m_direct && first != end && std::all_of(end, m_columns.end(), empty);
+        for (auto column = first; m_contiguous && column != end; ++column)
+            m_contiguous = column->from == first->from + (column - first);
+        m_sourceColumns = {box.left + static_cast<int32_t>(first - m_columns.begin()),
+                           box.left + static_cast<int32_t>(end - m_columns.begin())};
+    }
+
+    /// Whether each destination pixel takes one source pixel's value as it is, found by Column and Row.
+    bool direct() const { return m_direct; }
+    /// Whether the destination columns of `sourceColumns` take source columns one by one, and the others none.
+    bool contiguous() const { return m_contiguous; }
+    Run sourceColumns() const { return m_sourceColumns; }
+    /// The source column or row of a destination pixel on a direct sampler, or -1 for none.
+    int32_t Column(int32_t x) const {
+        const Run columns = m_columns[x - m_box.left];
+        return columns.from == columns.to ? -1 : columns.from;
+    }
+    int32_t Row(int32_t y) const {
+        const Run rows = m_rows[y - m_box.top];
+        return rows.from == rows.to ? -1 : rows.from;
     }
 
     std::optional<uint32_t> At(int32_t x, int32_t y) const {
@@ -105,6 +141,9 @@ private:
     const Bitmap& m_destination;
     std::vector<Run> m_columns;
     std::vector<Run> m_rows;
+    bool m_direct = false;
+    bool m_contiguous = false;
+    Run m_sourceColumns{};
 };
 
 }  // namespace
@@ -126,6 +165,53 @@ bool PixelTarget::Draw(const State& state, const Blit& blit) {
         sampler.emplace(state, blit, unchanged ? *unchanged : *blit.source, pixels, box);
     const Ink ink = blit.readsBrush() ? Ink(state, pixels) : Ink(kBlackColorRef, pixels);
 
+    const uint8_t table = blit.table();
+    const bool readsDestination = ((table >> 1 ^ table) & 0x55) != 0;
+    if (!sampler && ink.solid() && !readsDestination) {
+        // Every pixel gets the same value.
+        const uint32_t value = ApplyTruthTable(table, ink.value(), 0, 0);
+        for (int32_t y = box.top; y < box.bottom; ++y) {
+            ForEachVisibleRun(state, y, box.left, box.right,
+                              [&](int32_t left, int32_t right) { pixels.SetRun(y, left, right, value); });
+        }
+        return true;
+    }
+
+    if (sampler && sampler->direct()) {
+        const Bitmap& source = unchanged ? *unchanged : *blit.source;
+        const bool copiesBytes =
+            blit.operation == SRCCOPY && sampler->contiguous() && source.depth() >= 24 && pixels.depth() >= 24;
+        for (int32_t y = box.top; y < box.bottom; ++y) {
+            const int32_t row = sampler->Row(y);
+            if (row < 0)
+                continue;
+            ForEachVisibleRun(state, y, box.left, box.right, [&](int32_t left, int32_t right) {
+                if (copiesBytes) {
+                    left = std::max(left, sampler->sourceColumns().from);
+                    right = std::min(right, sampler->sourceColumns().to);
+                    if (left >= right)
+                        return;
+                    const int32_t column = sampler->Column(left);
+                    CopyColorRun(source.Row(row) + static_cast<size_t>(column) * (source.depth() / 8), source.depth(),
+                                 pixels.Row(y) + static_cast<size_t>(left) * (pixels.depth() / 8), pixels.depth(),
+                                 right - left);
+                    return;
+                }
+                for (int32_t x = left; x < right; ++x) {
+                    const int32_t column = sampler->Column(x);
+                    if (column < 0)
+                        continue;
+                    const uint32_t value = source.Get(column, row);
+                    if (blit.operation == SRCCOPY)
+                        pixels.Set(x, y, value);
+                    else if (const auto brush = ink.solid() ? ink.value() : ink.At(x, y))
+                        pixels.Set(x, y, ApplyTruthTable(table, *brush, value, pixels.Get(x, y)));
+                }
+            });
+        }
+        return true;
+    }
+
     const auto blitPixel = [&](int32_t x, int32_t y) {
         const std::optional<uint32_t> source = sampler ? sampler->At(x, y) : 0;
         if (!source)
@@ -133,7 +219,7 @@ bool PixelTarget::Draw(const State& state, const Blit& blit) {
         if (blit.operation == SRCCOPY)
             pixels.Set(x, y, *source);
         else if (const auto brush = ink.At(x, y))
-            pixels.Set(x, y, ApplyTruthTable(blit.table(), *brush, *source, pixels.Get(x, y)));
+            pixels.Set(x, y, ApplyTruthTable(table, *brush, *source, pixels.Get(x, y)));
     };
     for (int32_t y = box.top; y < box.bottom; ++y) {
         ForEachVisibleRun(state, y, box.left, box.right, [&](int32_t left, int32_t right) {

@@ -1,6 +1,8 @@
 // Colours and brushes as pixel values.
 #include "dc/pixels/painter.h"
 
+#include <ranges>
+
 #include "dc/ordered.h"
 
 namespace vek::dc {
@@ -18,6 +20,10 @@ ValueMap::ValueMap(const Bitmap& source, const Bitmap& destination, std::array<C
         const uint32_t rgb = source.monochrome ? SwapRedAndBlue(monochromeColors[value]) : source.colors[value];
         m_table.push_back(alike ? value : FromRgb(rgb));
     }
+    // Colours without a table pass as they are, unless a monochrome destination picks out one of them.
+    m_unchanged = m_table.empty()
+                      ? destination.colors.empty() && !m_sourceBackground
+                      : std::ranges::equal(m_table, std::views::iota(0u, static_cast<uint32_t>(m_table.size())));
 }
 
 uint32_t ValueMap::FromRgb(uint32_t rgb) const {

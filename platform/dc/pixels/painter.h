@@ -41,6 +41,8 @@ public:
              std::optional<COLORREF> sourceBackground = {});
 
     uint32_t operator()(uint32_t value) const { return m_table.empty() ? FromRgb(value) : m_table[value]; }
+    /// Whether every value comes out as it went in.
+    bool unchanged() const { return m_unchanged; }
 
 private:
     uint32_t FromRgb(uint32_t rgb) const;
@@ -48,6 +50,7 @@ private:
     const Bitmap& m_destination;
     std::optional<COLORREF> m_sourceBackground;
     std::vector<uint32_t> m_table;
+    bool m_unchanged = false;
 };
 
 /// What a colour or a brush has for each pixel of a bitmap.

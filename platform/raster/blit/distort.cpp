@@ -108,13 +108,38 @@ private:
 
     template <int kChannels>
     void Nearest(Walk walk, int32_t count, uint8_t* pixels, uint8_t* coverage) const {
+        // Copies, because the compiler must assume that storing a byte changes the members.
+        const uint8_t* const firstRow = m_firstRow;
+        const size_t stride = m_stride;
+        const tagPOINT last = m_last;
+        const int32_t cornerX = m_corner.x;
+        const uint32_t spanOffset = m_spanOffset;
+        const int bits = m_format.bits;
+        const bool mono = m_format.model == PixelModel::Mono;
+        if (bits >= 8 && !mono && !coverage) {
+            for (int32_t i = 0; i < count; ++i, walk.Advance()) {
+                const uint8_t* row = firstRow + PixelIndex(walk.y, last.y) * stride;
+                const uint32_t pixel = LoadPixel<kChannels>(row, cornerX + PixelIndex(walk.x, last.x)) ^ spanOffset;
+                std::memcpy(pixels + i * kChannels, &pixel, sizeof pixel);
+            }
+            return;
+        }
+        if (bits < 8 && !coverage) {
+            const uint32_t scale = mono ? kFull : 1;
+            for (int32_t i = 0; i < count; ++i, walk.Advance()) {
+                const uint8_t* row = firstRow + PixelIndex(walk.y, last.y) * stride;
+                const uint32_t pixel = LoadBits(row, cornerX + PixelIndex(walk.x, last.x), bits) * scale;
+                std::memcpy(pixels + i * kChannels, &pixel, sizeof pixel);
+            }
+            return;
+        }
         for (int32_t i = 0; i < count; ++i, walk.Advance()) {
-            const int32_t x = PixelIndex(walk.x, m_last.x);
-            const int32_t y = PixelIndex(walk.y, m_last.y);
-            const uint8_t* row = m_firstRow + y * m_stride;
-            uint32_t pixel = m_format.bits < 8 ? LoadBits(row, m_corner.x + x, m_format.bits)
-                                               : LoadPixel<kChannels>(row, m_corner.x + x) ^ m_spanOffset;
-            if (m_format.model == PixelModel::Mono)
+            const int32_t x = PixelIndex(walk.x, last.x);
+            const int32_t y = PixelIndex(walk.y, last.y);
+            const uint8_t* row = firstRow + y * stride;
+            uint32_t pixel =
+                bits < 8 ? LoadBits(row, cornerX + x, bits) : LoadPixel<kChannels>(row, cornerX + x) ^ spanOffset;
+            if (mono)
                 pixel *= kFull;
             std::memcpy(pixels + i * kChannels, &pixel, sizeof pixel);
             if (coverage)

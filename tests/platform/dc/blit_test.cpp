@@ -7,6 +7,7 @@
 #include "vekplatform/dc/bitmap.h"
 #include "vekplatform/dc/drawing.h"
 #include "vekplatform/dc/raster_display.h"
+#include "vekplatform/dc/region.h"
 #include "vekplatform/raster/merge_mode.h"
 #include "vekplatform/raster/render_state.h"
 
@@ -87,6 +88,26 @@ TEST(DcBlit, OverlappingCopiesReadTheOldPixels) {
     SetPixel(device.handle(), 0, 0, 0);
     BitBlt(device.handle(), 1, 0, 3, 1, device.handle(), 0, 0, SRCCOPY);
     EXPECT_EQ(device.rows(), Rows{"##.."});
+}
+
+TEST(DcBlit, RunsOfPixelsKeepToTheSourceAndTheClip) {
+    constexpr uint32_t kBrushAndSource = 0xC000CA;
+    PixelDevice source(3, 1);
+    SetPixel(source.handle(), 0, 0, RGB(255, 0, 0));
+    SetPixel(source.handle(), 1, 0, RGB(0, 255, 0));
+    SetPixel(source.handle(), 2, 0, RGB(0, 0, 255));
+    // The blit starts a pixel before the source and ends one after it; the clip leaves the first three columns.
+    for (const auto& [operation, row] : {std::pair{SRCCOPY, ".rg..."},
+                                         {SRCAND, ".rg..."},
+                                         {kBrushAndSource, ".r#..."},
+                                         {PATCOPY, "rrr..."},
+                                         {BLACKNESS, "###..."}}) {
+        PixelDevice device(6, 1);
+        device.Use(CreateSolidBrush(RGB(255, 0, 0)));
+        SelectClipRgn(device.handle(), vek::OwnedGdi<HRGN>(CreateRectRgn(0, 0, 3, 1)).get());
+        EXPECT_TRUE(BitBlt(device.handle(), 0, 0, 5, 1, source.handle(), -1, 0, operation));
+        EXPECT_EQ(device.rows(), Rows{row}) << std::hex << operation;
+    }
 }
 
 TEST(DcBitmaps, SectionsExposeTheirMemoryAndReadBackInOtherLayouts) {
