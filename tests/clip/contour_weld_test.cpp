@@ -108,6 +108,8 @@ TEST(ContourWeld, DroppingTwistsLeavesWhatRunsWithTheContour) {
         {"three edges through a point",
          {{0, 0}, {60000, 60000}, {0, 30000}, {0, 60000}, {30000, 30000}, {30000, 60000}}},
         {"one edge twice", {{60000, 0}, {0, 30000}, {0, 0}, {60000, 0}, {30000, 30000}, {0, 0}}},
+        {"back along its own edge through a crossing",
+         {{100000, 0}, {200000, 200000}, {200000, 0}, {0, 200000}, {0, 0}, {200000, 0}, {100000, 0}}},
     };
     for (const auto& [name, corners] : cases) {
         const Polycurve tangle = PolygonPath(corners);
@@ -116,6 +118,61 @@ TEST(ContourWeld, DroppingTwistsLeavesWhatRunsWithTheContour) {
         EXPECT_TRUE(HasOnlyClosedRings(weld.path)) << name;
         EXPECT_NEAR(CoveredArea(weld.path, ClipperLib::pftNonZero), expected, expected / 1000) << name;
     }
+}
+
+/// A closed contour that wanders over a grid of 3 x 3 cells: it revisits corners, runs back along its edges, touches
+/// itself at points and along stretches, and with `curved` bends some of its steps into cubics.
+Polycurve Tangle(std::mt19937& random, bool curved) {
+    constexpr int kCell = 40000;
+    const auto corner = [&] { return static_cast<int>(random() % 4) * kCell; };
+    std::vector<tagPOINT> corners{{corner(), corner()}};
+    const int steps = 5 + static_cast<int>(random() % 9);
+    for (int i = 1; i < steps; ++i) {
+        const bool goesBack = corners.size() > 1 && random() % 4 == 0;
+        const tagPOINT next = goesBack ? corners[corners.size() - 2] : tagPOINT{corner(), corner()};
+        if (next != corners.back())
+            corners.push_back(next);
+    }
+    Polycurve tangle;
+    tangle.PushBack(corners.front(), vek::kClosedStartNode);
+    for (size_t i = 1; i <= corners.size(); ++i) {
+        const tagPOINT to = corners[i % corners.size()];
+        const tagPOINT from = corners[i - 1];
+        if (curved && random() % 3 == 0) {
+            const tagPOINT bend{corner() - kCell / 2, corner() - kCell / 2};
+            tangle.CubicTo({(2 * from.x + to.x) / 3 + bend.x / 2, (2 * from.y + to.y) / 3 + bend.y / 2},
+                           {(from.x + 2 * to.x) / 3 - bend.y / 2, (from.y + 2 * to.y) / 3 + bend.x / 2}, to);
+        } else {
+            tangle.LineTo(to);
+        }
+    }
+    tangle.types().back() = vek::AsClosingNode(tangle.types().back());
+    return tangle;
+}
+
+TEST(ContourWeld, DroppingTwistsKeepsWhereTheContourWinds) {
+    int curvesKept = 0;
+    for (int seed = 0; seed < 300; ++seed) {
+        std::mt19937 random(seed);
+        const bool curved = seed % 2 != 0;
+        const Polycurve tangle = Tangle(random, curved);
+        const bool positive = VekCrv::GetPolygonArea(tangle.points()) >= 0;
+        const auto rule = positive ? ClipperLib::pftPositive : ClipperLib::pftNegative;
+        const ClipperLib::Paths expected = OracleOp(ToPolygons(tangle), {}, ClipperLib::ctUnion, rule);
+
+        const Weld weld(tangle, {.dropTwists = true, .keepWinding = true});
+        ASSERT_EQ(weld.answer, 1) << seed;
+        EXPECT_TRUE(weld.path.empty() || HasOnlyClosedRings(weld.path)) << seed;
+        // Crossings are rounded to whole units, and each cubic is measured in 64 steps.
+        const double slack = 2e-4 * OracleArea(expected) + (curved ? 4e6 : 4e5);
+        EXPECT_LT(AreaBetween(ToPolygons(weld.path), expected), slack) << seed;
+        if (OracleArea(expected) > 0) {
+            EXPECT_EQ(weld.path.GetArea() > 0, positive) << seed << ": the outlines run with the contour.";
+        }
+        curvesKept += static_cast<int>(
+            std::ranges::count_if(weld.path.types(), [](NODETYPE type) { return (type & 0xC0) == 0x80; }));
+    }
+    EXPECT_GT(curvesKept, 100);
 }
 
 TEST(ContourWeld, ALoopedCubicIsSplit) {
