@@ -66,6 +66,27 @@ TEST(ContourWeld, OverlappingContoursGiveTheirUnion) {
     }
 }
 
+TEST(ContourWeld, AMergedOutlineHasJointsThatKeepOnlyTheirContinuity) {
+    Polycurve first = BoxPath(0, 0, 40000, 40000);
+    first.types()[2] = 0x53;
+    first.types()[3] = 0x63;
+    Polycurve second = BoxPath(20000, 20000, 60000, 60000);
+    second.types()[2] = 0x47;
+    second.types()[3] = 0x43;
+    const Weld weld(JoinedPaths({first, second}));
+    ASSERT_EQ(weld.subpaths(), 1);
+    std::vector<NODETYPE> expected(weld.path.size(), vek::kLineNode);
+    expected.front() = vek::kClosedStartNode;
+    expected.back() = vek::kClosingLineNode;
+    for (size_t node = 0; node < weld.path.size(); ++node) {
+        if (weld.path.points()[node] == first.points()[2])
+            expected[node] = 0x54;
+        else if (weld.path.points()[node] == first.points()[3])
+            expected[node] = 0x64;
+    }
+    EXPECT_EQ(std::vector(weld.path.types().begin(), weld.path.types().end()), expected);
+}
+
 TEST(ContourWeld, TheStartNodeSaysThatAContourIsClosed) {
     Polycurve square = BoxPath(0, 0, 4000, 4000);
     square.types().back() = vek::kLineNode;
