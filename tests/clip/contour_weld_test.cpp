@@ -87,6 +87,30 @@ TEST(ContourWeld, AMergedOutlineHasJointsThatKeepOnlyTheirContinuity) {
     EXPECT_EQ(std::vector(weld.path.types().begin(), weld.path.types().end()), expected);
 }
 
+/// A ring whose bottom is a zigzag of `teeth` corners, and a square over its top right corner, merge into one
+/// outline of `teeth` nodes and a few more.
+Polycurve ZigzagUnderSquare(int teeth) {
+    std::vector<tagPOINT> corners{{0, 100000}, {0, 0}};
+    for (int i = 1; i <= teeth; ++i)
+        corners.push_back({i * 10, i % 2 ? -5 : 0});
+    const int right = (teeth + 1) * 10;
+    corners.insert(corners.end(), {{right, 0}, {right, 100000}});
+    return JoinedPaths({PolygonPath(corners), BoxPath(right - 50000, 50000, right + 50000, 150000)});
+}
+
+TEST(ContourWeld, AMergedOutlineLeavesRoomForFourMoreNodesBeforeItsLastLine) {
+    const Weld small(ZigzagUnderSquare(10));
+    ASSERT_EQ(small.subpaths(), 1);
+    const int others = static_cast<int>(small.path.size()) - 10;
+    for (const auto& [nodes, answer] : {std::pair(32764, 1), {32765, 0}, {32767, 0}}) {
+        const Weld weld(ZigzagUnderSquare(nodes - others));
+        EXPECT_EQ(weld.answer, answer) << nodes;
+        if (answer == 1) {
+            EXPECT_EQ(weld.path.size(), static_cast<size_t>(nodes));
+        }
+    }
+}
+
 TEST(ContourWeld, TheStartNodeSaysThatAContourIsClosed) {
     Polycurve square = BoxPath(0, 0, 4000, 4000);
     square.types().back() = vek::kLineNode;
