@@ -3,7 +3,12 @@
 // its left and one less on its right: the outline consists of those with 1 on their left.
 #include "curve/untangle.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <numeric>
+#include <optional>
+#include <utility>
 
 #include "curve/edge.h"
 
@@ -28,6 +33,100 @@ private:
     uint64_t m_state = 1;
 };
 
+/// The sides in the cells of a grid, for rays that would otherwise test every side. Each side is listed in the cells
+/// of its box, grown by a sliver so that rounding cannot let a ray slip past it where it grazes a cell boundary.
+class SideGrid {
+public:
+    template <typename Side>
+    explicit SideGrid(const std::vector<Side>& sides) : m_seen(sides.size()) {
+        if (sides.empty())
+            return;
+        m_low = {sides.front().from.x, sides.front().from.y};
+        Vector2d high = m_low;
+        for (const Side& side : sides) {
+            for (const Vector2d p : {side.from, side.to}) {
+                m_low = {std::min(m_low.x, p.x), std::min(m_low.y, p.y)};
+                high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+            }
+        }
+        m_columns = m_rows = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(sides.size()))), 1, kMostCells);
+        m_cell = std::max({(high.x - m_low.x) / m_columns, (high.y - m_low.y) / m_rows, 1e-6}) * (1 + 1e-9);
+        const double sliver = m_cell * 1e-6;
+
+        std::vector<uint32_t> counts(static_cast<size_t>(m_columns) * m_rows + 1);
+        const auto forEachCell = [&](const Side& side, auto&& visit) {
+            const auto [x0, y0] =
+                CellOf({std::min(side.from.x, side.to.x) - sliver, std::min(side.from.y, side.to.y) - sliver});
+            const auto [x1, y1] =
+                CellOf({std::max(side.from.x, side.to.x) + sliver, std::max(side.from.y, side.to.y) + sliver});
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    visit(static_cast<size_t>(y) * m_columns + x);
+        };
+        for (const Side& side : sides)
+            forEachCell(side, [&](size_t cell) { ++counts[cell + 1]; });
+        for (size_t cell = 1; cell < counts.size(); ++cell)
+            counts[cell] += counts[cell - 1];
+        m_starts = counts;
+        m_entries.resize(counts.back());
+        for (uint32_t index = 0; index < sides.size(); ++index)
+            forEachCell(sides[index], [&](size_t cell) { m_entries[counts[cell]++] = index; });
+    }
+
+    /// Calls `visit` once for each side listed in a cell through which the ray from `from` towards `direction` runs.
+    template <typename Visit>
+    void ForEachNearRay(Vector2d from, Vector2d direction, const Visit& visit) const {
+        if (m_starts.empty())
+            return;
+        ++m_stamp;
+        auto [x, y] = CellOf(from);
+        const int stepX = direction.x > 0 ? 1 : -1;
+        const int stepY = direction.y > 0 ? 1 : -1;
+        const auto boundary = [&](double low, int cell, int step, double start) {
+            return low + (cell + (step > 0 ? 1 : 0)) * m_cell - start;
+        };
+        const double inf = std::numeric_limits<double>::infinity();
+        double nextX = direction.x != 0 ? boundary(m_low.x, x, stepX, from.x) / direction.x : inf;
+        double nextY = direction.y != 0 ? boundary(m_low.y, y, stepY, from.y) / direction.y : inf;
+        const double deltaX = direction.x != 0 ? m_cell / std::abs(direction.x) : inf;
+        const double deltaY = direction.y != 0 ? m_cell / std::abs(direction.y) : inf;
+        while (x >= 0 && y >= 0 && x < m_columns && y < m_rows) {
+            const size_t cell = static_cast<size_t>(y) * m_columns + x;
+            for (uint32_t entry = m_starts[cell]; entry < m_starts[cell + 1]; ++entry) {
+                const uint32_t side = m_entries[entry];
+                if (std::exchange(m_seen[side], m_stamp) != m_stamp)
+                    visit(side);
+            }
+            if (nextX < nextY) {
+                x += stepX;
+                nextX += deltaX;
+            } else {
+                y += stepY;
+                nextY += deltaY;
+            }
+        }
+    }
+
+private:
+    static constexpr int kMostCells = 2048;
+
+    std::pair<int, int> CellOf(Vector2d p) const {
+        const auto index = [&](double offset, int count) {
+            return std::clamp(static_cast<int>(std::floor(offset / m_cell)), 0, count - 1);
+        };
+        return {index(p.x - m_low.x, m_columns), index(p.y - m_low.y, m_rows)};
+    }
+
+    Vector2d m_low{};
+    double m_cell = 1;
+    int m_columns = 0;
+    int m_rows = 0;
+    std::vector<uint32_t> m_starts;
+    std::vector<uint32_t> m_entries;
+    mutable std::vector<uint32_t> m_seen;
+    mutable uint32_t m_stamp = 0;
+};
+
 class Untangler {
 public:
     explicit Untangler(const std::vector<Polygon>& polygons) {
@@ -35,6 +134,7 @@ public:
             AddPolygon(polygon);
         FindCrossings();
         Reconnect();
+        m_grid.emplace(m_sides);
     }
 
     std::vector<Polygon> Outline() const {
@@ -144,19 +244,20 @@ private:
         const Vector2d along = Step(node);
         const Vector2d middle = m_nodes[node].point + along / 2;
         int winding = 0;
-        for (size_t i = 0; i < m_sides.size(); ++i) {
+        m_grid->ForEachNearRay(middle, Perpendicular(along), [&](size_t i) {
             const Side& side = m_sides[i];
             const bool startsAhead = Dot(side.from - middle, along) > 0;
             const bool endsAhead = Dot(side.to - middle, along) > 0;
             if (i != m_nodes[node].side && startsAhead != endsAhead && (side.Height(middle) > 0) == startsAhead)
                 winding += startsAhead ? 1 : -1;
-        }
+        });
         return winding;
     }
 
     Nudges m_nudges;
     std::vector<Side> m_sides;
     std::vector<Node> m_nodes;
+    std::optional<SideGrid> m_grid;
 };
 
 }  // namespace
