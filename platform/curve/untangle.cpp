@@ -8,6 +8,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "curve/edge.h"
@@ -16,6 +17,7 @@ namespace VekCrv {
 namespace {
 
 constexpr double kLargestNudge = 2e-3;
+constexpr size_t kNone = SIZE_MAX;
 /// A loop with less area than this is an artefact of the nudges.
 constexpr double kNegligibleArea = 0.25;
 
@@ -71,6 +73,29 @@ public:
         m_entries.resize(counts.back());
         for (uint32_t index = 0; index < sides.size(); ++index)
             forEachCell(sides[index], [&](size_t cell) { m_entries[counts[cell]++] = index; });
+        for (const Side& side : sides)
+            m_lows.push_back({std::min(side.from.x, side.to.x) - sliver, std::min(side.from.y, side.to.y) - sliver});
+    }
+
+    /// Calls `visit(one, other)` once for each pair of sides that share a cell, the lower index first.
+    template <typename Visit>
+    void ForEachPair(const Visit& visit) const {
+        for (size_t cell = 0; cell + 1 < m_starts.size(); ++cell) {
+            const std::span<const uint32_t> listed(m_entries.data() + m_starts[cell],
+                                                   m_starts[cell + 1] - m_starts[cell]);
+            for (size_t i = 0; i < listed.size(); ++i) {
+                for (size_t j = i + 1; j < listed.size(); ++j) {
+                    const auto [one, other] = std::minmax(listed[i], listed[j]);
+                    // Of all the cells that both are listed in, the pair belongs to the one where their boxes meet
+                    // lowest.
+                    const Vector2d corner{std::max(m_lows[one].x, m_lows[other].x),
+                                          std::max(m_lows[one].y, m_lows[other].y)};
+                    const auto [x, y] = CellOf(corner);
+                    if (static_cast<size_t>(y) * m_columns + x == cell)
+                        visit(one, other);
+                }
+            }
+        }
     }
 
     /// Calls `visit` once for each side listed in a cell through which the ray from `from` towards `direction` runs.
@@ -123,6 +148,7 @@ private:
     int m_rows = 0;
     std::vector<uint32_t> m_starts;
     std::vector<uint32_t> m_entries;
+    std::vector<Vector2d> m_lows;  ///< The lower corners of the grown boxes of the sides.
     mutable std::vector<uint32_t> m_seen;
     mutable uint32_t m_stamp = 0;
 };
@@ -134,23 +160,28 @@ public:
             AddPolygon(polygon);
         FindCrossings();
         Reconnect();
-        m_grid.emplace(m_sides);
     }
 
     std::vector<Polygon> Outline() const {
-        std::vector<Polygon> outline;
-        std::vector<bool> visited(m_nodes.size());
-        std::vector<size_t> loop;
+        std::vector<std::vector<size_t>> loops;
+        std::vector<size_t> loopOf(m_nodes.size(), kNone);
         for (size_t start = 0; start < m_nodes.size(); ++start) {
-            loop.clear();
-            for (size_t node = start; !visited[node]; node = m_nodes[node].next) {
-                visited[node] = true;
+            if (loopOf[start] != kNone)
+                continue;
+            std::vector<size_t>& loop = loops.emplace_back();
+            for (size_t node = start; loopOf[node] == kNone; node = m_nodes[node].next) {
+                loopOf[node] = loops.size() - 1;
                 loop.push_back(node);
             }
-            if (!BoundsArea(loop))
+        }
+
+        const std::vector<int> windings = WindingsLeftOf(loops, loopOf);
+        std::vector<Polygon> outline;
+        for (size_t index = 0; index < loops.size(); ++index) {
+            if (windings[index] != 1 || !HasArea(loops[index]))
                 continue;
             Polygon& ring = outline.emplace_back();
-            for (const size_t node : loop)
+            for (const size_t node : loops[index])
                 ring.push_back({m_nodes[node].point, m_sides[m_nodes[node].side].curved});
         }
         return outline;
@@ -185,14 +216,8 @@ private:
     }
 
     void FindCrossings() {
-        std::vector<size_t> order(m_sides.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::ranges::sort(order, {}, [&](size_t side) { return std::pair(m_sides[side].left(), side); });
-        for (size_t i = 0; i < order.size(); ++i) {
-            const double right = m_sides[order[i]].right();
-            for (size_t j = i + 1; j < order.size() && m_sides[order[j]].left() <= right; ++j)
-                AddCrossing(order[i], order[j]);
-        }
+        m_grid.emplace(m_sides);
+        m_grid->ForEachPair([&](size_t one, size_t other) { AddCrossing(one, other); });
     }
 
     void AddCrossing(size_t first, size_t second) {
@@ -214,12 +239,21 @@ private:
     }
 
     void Reconnect() {
-        // Each crossing goes in right after the start of its side, so the farthest must go in first.
+        // Each crossing goes in right after the start of its side, so on each side the farthest must go in first.
+        std::vector<size_t> starts(m_sides.size() + 1);
+        for (size_t node = m_sides.size(); node < m_nodes.size(); ++node)
+            ++starts[m_nodes[node].side + 1];
+        std::partial_sum(starts.begin(), starts.end(), starts.begin());
         std::vector<size_t> crossings(m_nodes.size() - m_sides.size());
-        std::iota(crossings.begin(), crossings.end(), m_sides.size());
-        std::ranges::sort(crossings, {}, [&](size_t node) { return std::pair(-m_nodes[node].t, node); });
-        for (const size_t node : crossings)
-            m_nodes[node].next = std::exchange(m_nodes[m_nodes[node].side].next, node);
+        std::vector<size_t> filled(starts.begin(), starts.end() - 1);
+        for (size_t node = m_sides.size(); node < m_nodes.size(); ++node)
+            crossings[filled[m_nodes[node].side]++] = node;
+        for (size_t side = 0; side < m_sides.size(); ++side) {
+            const auto onSide = std::span(crossings).subspan(starts[side], starts[side + 1] - starts[side]);
+            std::ranges::sort(onSide, {}, [&](size_t node) { return std::pair(-m_nodes[node].t, node); });
+            for (const size_t node : onSide)
+                m_nodes[node].next = std::exchange(m_nodes[side].next, node);
+        }
 
         for (size_t node = m_sides.size(); node < m_nodes.size(); node += 2) {
             std::swap(m_nodes[node].next, m_nodes[node + 1].next);
@@ -229,14 +263,82 @@ private:
 
     Vector2d Step(size_t node) const { return m_nodes[m_nodes[node].next].point - m_nodes[node].point; }
 
-    bool BoundsArea(const std::vector<size_t>& loop) const {
+    bool HasArea(const std::vector<size_t>& loop) const {
         double doubledArea = 0;
         for (const size_t node : loop)
             doubledArea += Cross(m_nodes[node].point - m_nodes[loop.front()].point, Step(node));
-        if (std::abs(doubledArea) < 2 * kNegligibleArea)
-            return false;
-        return WindingLeftOf(*std::ranges::max_element(loop, {}, [&](size_t n) { return LengthSquared(Step(n)); })) ==
-               1;
+        return std::abs(doubledArea) >= 2 * kNegligibleArea;
+    }
+
+    int WindingLeftOf(const std::vector<size_t>& loop) const {
+        return WindingLeftOf(*std::ranges::max_element(loop, {}, [&](size_t n) { return LengthSquared(Step(n)); }));
+    }
+
+    /// The winding number along the left of each loop. Where two loops touch at a crossing, the one that turns left
+    /// there has one more on its left than the other, so one ray gives the numbers of all loops that touch each
+    /// other. Should rounding ever make them disagree, every loop of that group is measured by itself.
+    std::vector<int> WindingsLeftOf(const std::vector<std::vector<size_t>>& loops,
+                                    const std::vector<size_t>& loopOf) const {
+        struct Link {
+            size_t loop;
+            int more;  ///< How much more the linked loop has on its left.
+        };
+        std::vector<std::vector<Link>> links(loops.size());
+        for (size_t node = m_sides.size(); node + 1 < m_nodes.size(); node += 2) {
+            // Each node of a crossing now runs on along the other's side.
+            const Side& arrival = m_sides[m_nodes[node + 1].side];
+            const Side& departure = m_sides[m_nodes[node].side];
+            const int turnsLeft = Cross(arrival.to - arrival.from, departure.to - departure.from) > 0 ? 1 : -1;
+            const size_t one = loopOf[node];
+            const size_t other = loopOf[node + 1];
+            links[one].push_back({other, -turnsLeft});
+            links[other].push_back({one, turnsLeft});
+        }
+
+        std::vector<int> windings(loops.size());
+        std::vector<bool> known(loops.size());
+        std::vector<bool> placed(loops.size());
+        std::vector<size_t> group;
+        for (size_t first = 0; first < loops.size(); ++first) {
+            if (known[first])
+                continue;
+            group.assign(1, first);
+            known[first] = true;
+            for (size_t next = 0; next < group.size(); ++next) {
+                for (const Link& link : links[group[next]]) {
+                    if (!known[link.loop]) {
+                        known[link.loop] = true;
+                        group.push_back(link.loop);
+                    }
+                }
+            }
+            const auto measured = std::ranges::find_if(group, [&](size_t loop) { return HasArea(loops[loop]); });
+            if (measured == group.end())
+                continue;
+
+            windings[*measured] = WindingLeftOf(loops[*measured]);
+            placed[*measured] = true;
+            std::vector<size_t> queue{*measured};
+            bool agree = true;
+            for (size_t next = 0; next < queue.size() && agree; ++next) {
+                const size_t loop = queue[next];
+                for (const Link& link : links[loop]) {
+                    const int winding = windings[loop] + link.more;
+                    if (!placed[link.loop]) {
+                        placed[link.loop] = true;
+                        windings[link.loop] = winding;
+                        queue.push_back(link.loop);
+                    } else if (windings[link.loop] != winding) {
+                        agree = false;
+                    }
+                }
+            }
+            if (!agree) {
+                for (const size_t loop : group)
+                    windings[loop] = HasArea(loops[loop]) ? WindingLeftOf(loops[loop]) : 0;
+            }
+        }
+        return windings;
     }
 
     /// Counts the sides that cross the ray which leaves the middle of the step from `node` squarely to its left.
