@@ -163,25 +163,29 @@ public:
     }
 
     std::vector<Polygon> Outline() const {
-        std::vector<std::vector<size_t>> loops;
+        Loops loops;
         std::vector<size_t> loopOf(m_nodes.size(), kNone);
+        loops.starts.push_back(0);
         for (size_t start = 0; start < m_nodes.size(); ++start) {
             if (loopOf[start] != kNone)
                 continue;
-            std::vector<size_t>& loop = loops.emplace_back();
             for (size_t node = start; loopOf[node] == kNone; node = m_nodes[node].next) {
-                loopOf[node] = loops.size() - 1;
-                loop.push_back(node);
+                loopOf[node] = loops.count();
+                loops.nodes.push_back(node);
             }
+            loops.starts.push_back(loops.nodes.size());
         }
+        std::vector<bool> hasArea(loops.count());
+        for (size_t loop = 0; loop < loops.count(); ++loop)
+            hasArea[loop] = HasArea(loops[loop]);
 
-        const std::vector<int> windings = WindingsLeftOf(loops, loopOf);
+        const std::vector<int> windings = WindingsLeftOf(loops, loopOf, hasArea);
         std::vector<Polygon> outline;
-        for (size_t index = 0; index < loops.size(); ++index) {
-            if (windings[index] != 1 || !HasArea(loops[index]))
+        for (size_t loop = 0; loop < loops.count(); ++loop) {
+            if (windings[loop] != 1 || !hasArea[loop])
                 continue;
             Polygon& ring = outline.emplace_back();
-            for (const size_t node : loops[index])
+            for (const size_t node : loops[loop])
                 ring.push_back({m_nodes[node].point, m_sides[m_nodes[node].side].curved});
         }
         return outline;
@@ -263,27 +267,43 @@ private:
 
     Vector2d Step(size_t node) const { return m_nodes[m_nodes[node].next].point - m_nodes[node].point; }
 
-    bool HasArea(const std::vector<size_t>& loop) const {
+    /// The nodes of all loops, one loop after the other.
+    struct Loops {
+        std::vector<size_t> nodes;
+        std::vector<size_t> starts;  ///< Where each loop begins in `nodes`, and at the back where the last ends.
+
+        size_t count() const { return starts.size() - 1; }
+        std::span<const size_t> operator[](size_t loop) const {
+            return std::span(nodes).subspan(starts[loop], starts[loop + 1] - starts[loop]);
+        }
+    };
+
+    bool HasArea(std::span<const size_t> loop) const {
         double doubledArea = 0;
         for (const size_t node : loop)
             doubledArea += Cross(m_nodes[node].point - m_nodes[loop.front()].point, Step(node));
         return std::abs(doubledArea) >= 2 * kNegligibleArea;
     }
 
-    int WindingLeftOf(const std::vector<size_t>& loop) const {
+    int WindingLeftOf(std::span<const size_t> loop) const {
         return WindingLeftOf(*std::ranges::max_element(loop, {}, [&](size_t n) { return LengthSquared(Step(n)); }));
     }
 
     /// The winding number along the left of each loop. Where two loops touch at a crossing, the one that turns left
     /// there has one more on its left than the other, so one ray gives the numbers of all loops that touch each
     /// other. Should rounding ever make them disagree, every loop of that group is measured by itself.
-    std::vector<int> WindingsLeftOf(const std::vector<std::vector<size_t>>& loops,
-                                    const std::vector<size_t>& loopOf) const {
+    std::vector<int> WindingsLeftOf(const Loops& loops, const std::vector<size_t>& loopOf,
+                                    const std::vector<bool>& hasArea) const {
         struct Link {
             size_t loop;
             int more;  ///< How much more the linked loop has on its left.
         };
-        std::vector<std::vector<Link>> links(loops.size());
+        std::vector<size_t> linkStarts(loops.count() + 1);
+        for (size_t node = m_sides.size(); node < m_nodes.size(); ++node)
+            ++linkStarts[loopOf[node] + 1];
+        std::partial_sum(linkStarts.begin(), linkStarts.end(), linkStarts.begin());
+        std::vector<Link> links(linkStarts.back());
+        std::vector<size_t> filled(linkStarts.begin(), linkStarts.end() - 1);
         for (size_t node = m_sides.size(); node + 1 < m_nodes.size(); node += 2) {
             // Each node of a crossing now runs on along the other's side.
             const Side& arrival = m_sides[m_nodes[node + 1].side];
@@ -291,38 +311,42 @@ private:
             const int turnsLeft = Cross(arrival.to - arrival.from, departure.to - departure.from) > 0 ? 1 : -1;
             const size_t one = loopOf[node];
             const size_t other = loopOf[node + 1];
-            links[one].push_back({other, -turnsLeft});
-            links[other].push_back({one, turnsLeft});
+            links[filled[one]++] = {other, -turnsLeft};
+            links[filled[other]++] = {one, turnsLeft};
         }
+        const auto linksOf = [&](size_t loop) {
+            return std::span(links).subspan(linkStarts[loop], linkStarts[loop + 1] - linkStarts[loop]);
+        };
 
-        std::vector<int> windings(loops.size());
-        std::vector<bool> known(loops.size());
-        std::vector<bool> placed(loops.size());
+        std::vector<int> windings(loops.count());
+        std::vector<bool> known(loops.count());
+        std::vector<bool> placed(loops.count());
         std::vector<size_t> group;
-        for (size_t first = 0; first < loops.size(); ++first) {
+        std::vector<size_t> queue;
+        for (size_t first = 0; first < loops.count(); ++first) {
             if (known[first])
                 continue;
             group.assign(1, first);
             known[first] = true;
             for (size_t next = 0; next < group.size(); ++next) {
-                for (const Link& link : links[group[next]]) {
+                for (const Link& link : linksOf(group[next])) {
                     if (!known[link.loop]) {
                         known[link.loop] = true;
                         group.push_back(link.loop);
                     }
                 }
             }
-            const auto measured = std::ranges::find_if(group, [&](size_t loop) { return HasArea(loops[loop]); });
+            const auto measured = std::ranges::find_if(group, [&](size_t loop) { return hasArea[loop]; });
             if (measured == group.end())
                 continue;
 
             windings[*measured] = WindingLeftOf(loops[*measured]);
             placed[*measured] = true;
-            std::vector<size_t> queue{*measured};
+            queue.assign(1, *measured);
             bool agree = true;
             for (size_t next = 0; next < queue.size() && agree; ++next) {
                 const size_t loop = queue[next];
-                for (const Link& link : links[loop]) {
+                for (const Link& link : linksOf(loop)) {
                     const int winding = windings[loop] + link.more;
                     if (!placed[link.loop]) {
                         placed[link.loop] = true;
@@ -335,7 +359,7 @@ private:
             }
             if (!agree) {
                 for (const size_t loop : group)
-                    windings[loop] = HasArea(loops[loop]) ? WindingLeftOf(loops[loop]) : 0;
+                    windings[loop] = hasArea[loop] ? WindingLeftOf(loops[loop]) : 0;
             }
         }
         return windings;
