@@ -4,6 +4,7 @@
 #include "harness.h"
 #include "support/path_oracle.h"
 #include "vekgfx/clip.h"
+#include "vekplatform/curve/offset.h"
 
 namespace {
 
@@ -62,6 +63,66 @@ const bench::Registration kIntersect("clip/intersect", [] {
 
 const bench::Registration kWeld("clip/weld", [] { return CompareWelds(false); });
 const bench::Registration kWeldCurves("clip/weld-curves", [] { return CompareWelds(true); });
+
+/// A closed ring of `edges` long edges between random corners, as a hand scribbles over a square.
+Polycurve Scribble(int edges) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> coordinate(0, 1000000);
+    std::vector<tagPOINT> corners;
+    for (int i = 0; i < edges; ++i)
+        corners.push_back({coordinate(random), (i % 50) * 20000 + coordinate(random) / 10});
+    return PolygonPath(corners);
+}
+
+const bench::Registration kScribble("clip/scribble", [] {
+    const Polycurve scribble = Scribble(5000);
+    const Paths polygons = ToPolygons(scribble);
+    Polycurve ours;
+    Paths peers;
+    const bench::Times times = bench::Compare([&] { ours = WeldPaths({scribble}, kClipUnion).path; },
+                                              [&] { peers = OracleOp(polygons, {}, ctUnion, pftNonZero); });
+    RequireSameArea(ours, peers);
+    return times;
+});
+
+/// An open curve that runs to and fro: each run ends in a hairpin, a cubic that turns round over `2 * radius`.
+Polycurve Serpentine(int bends, int radius) {
+    constexpr int kRun = 60000;
+    Polycurve path;
+    path.MoveTo({0, 0});
+    for (int i = 0; i < bends; ++i) {
+        const int y = 2 * radius * i;
+        const int to = i % 2 ? 0 : kRun;
+        if (i % 2)
+            path.LineTo({to, y});
+        else
+            path.CubicTo({kRun / 3, y + radius / 4}, {2 * kRun / 3, y - radius / 4}, {to, y});
+        const int out = i % 2 ? -1 : 1;
+        const int reach = 4 * radius / 3;
+        path.CubicTo({to + out * reach, y}, {to + out * reach, y + 2 * radius}, {to, y + 2 * radius});
+    }
+    return path;
+}
+
+const bench::Registration kOffset("clip/offset", [] {
+    constexpr double kDistance = 3000;
+    const Polycurve path = Serpentine(200, 1000);
+    Paths flattened = ToPolygons(path);
+    Polycurve ours;
+    Paths peers;
+    const auto peer = [&] {
+        ClipperOffset offset(10, kDistance / 4000);
+        offset.AddPaths(flattened, jtMiter, etOpenButt);
+        offset.Execute(peers, kDistance);
+    };
+    const auto offset = [&] {
+        ours = VekCrv::CreateOffsetCurve(path, VekCrv::CornerModel::Ray, VekCrv::CornerModel::Bevel, kDistance, false);
+    };
+    const bench::Times times = bench::Compare(offset, peer);
+    bench::Require(path.size() > 1000, "the curve is too short");
+    RequireSameArea(ours, peers);
+    return times;
+});
 
 const bench::Registration kGrowth("clip/growth", [] {
     const std::vector<Polycurve> large = WavyRings(10000);

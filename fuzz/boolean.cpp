@@ -1,7 +1,11 @@
-// The boolean engine on two paths: every operation, and cutting the first to the second, to a band and to a box.
+// The boolean engine on two paths: every operation, and cutting the first to the second, to a band and to a box. The
+// contour weld of both together, with and without twists dropped.
+#include <vector>
+
 #include "harness/paths.h"
 #include "harness/target.h"
 #include "vekgfx/clip/clip_object.h"
+#include "vekgfx/clip/contour_weld.h"
 #include "vekgfx/clip/result_arrays.h"
 #include "vekgfx/clip/weld.h"
 
@@ -47,5 +51,10 @@ VEKGFX_FUZZ_TARGET(boolean) {
     };
     for (const CLPClipShape& shape : shapes)
         CLPClipObject(first.points.data(), first.types.data(), firstCount, &shape, Discard, nullptr, nullptr);
+
+    std::vector<tagPOINT> weldedPoints;
+    std::vector<NODETYPE> weldedTypes;
+    CLPContourWeld(both.points.data(), both.types.data(), count, &weldedPoints, &weldedTypes, mode & 1, mode >> 1 & 1,
+                   nullptr, nullptr);
     CLP6SetFuzzyIntersectionMode(kFuzzyIntersectionOn);
 }

@@ -62,7 +62,24 @@ Polycurve Apply(const CLP6Path& a, const CLP6Path& b, uint32_t op, bool includeO
     return out;
 }
 
-Combination CLP6SplitThree(const CLP6Path& a, const CLP6Path& b, bool includeOpen) {
+/// The lines of a path closed by way of their detours, which become edges like the others.
+CLP6Path WithLinesClosed(const CLP6Path& path) {
+    CLP6Path closed = path;
+    for (CLP6Subpath& subpath : closed.subpaths) {
+        if (!IsLine(subpath))
+            continue;
+        subpath.closed = true;
+        for (CLP6Segment& segment : subpath.segments)
+            segment.artificial = false;
+    }
+    return closed;
+}
+
+/// Beside areas, the lines of the first operand are split as areas too.
+Combination CLP6SplitThree(const CLP6Path& first, const CLP6Path& b, bool includeOpen) {
+    const bool closesLines = std::ranges::any_of(first.subpaths, IsArea) && std::ranges::any_of(first.subpaths, IsLine);
+    const CLP6Path closed = closesLines ? WithLinesClosed(first) : CLP6Path();
+    const CLP6Path& a = closesLines ? closed : first;
     Combination split;
     Intersect(a, b, includeOpen, split.path);
     split.partEnds[0] = split.path.GetNumPoints();

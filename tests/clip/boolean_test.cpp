@@ -226,6 +226,22 @@ TEST(Weld, NothingLeftIsAFailure) {
     }
 }
 
+TEST(Weld, SplittingInThreeClosesTheLinesBesideAnAreaByTheirDetours) {
+    // The line runs along y = 50, so its detour turns 1000 units above its start: a triangle that the second
+    // square cuts at y = 500.
+    const Polycurve first = JoinedPaths({BoxPath(0, 0, 100, 100), PolylinePath({{200, 50}, {300, 50}})});
+    const Welded split = WeldPaths({first, BoxPath(150, 0, 400, 500)}, kClipSplitThree);
+    const double triangleBelow = (100 + 55) / 2.0 * 450;
+    const double areas[] = {triangleBelow, 10000 + 50000 - triangleBelow, 250 * 500 - triangleBelow};
+    for (int part = 0; part < 3; ++part) {
+        const vek::PathView path = PartOf(split.path, split.starts.data(), part);
+        EXPECT_TRUE(HasOnlyClosedRings(path)) << part;
+        EXPECT_NEAR(CoveredArea(path), areas[part], 1) << part;
+    }
+    const vek::PathView outside = PartOf(split.path, split.starts.data(), 1);
+    EXPECT_EQ(std::ranges::count(outside.points, tagPOINT{200, 1050}), 1) << "The detour's corner is written.";
+}
+
 TEST(Weld, FurtherObjectsAreFoldedIn) {
     const std::vector objects{BoxPath(0, 0, 100, 100), BoxPath(50, -10, 200, 110), BoxPath(-10, 80, 200, 200)};
     EXPECT_EQ(CoveredArea(WeldPaths(objects, kClipIntersection).path), 50 * 20);

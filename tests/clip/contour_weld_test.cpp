@@ -66,6 +66,51 @@ TEST(ContourWeld, OverlappingContoursGiveTheirUnion) {
     }
 }
 
+TEST(ContourWeld, AMergedOutlineHasJointsThatKeepOnlyTheirContinuity) {
+    Polycurve first = BoxPath(0, 0, 40000, 40000);
+    first.types()[2] = 0x53;
+    first.types()[3] = 0x63;
+    Polycurve second = BoxPath(20000, 20000, 60000, 60000);
+    second.types()[2] = 0x47;
+    second.types()[3] = 0x43;
+    const Weld weld(JoinedPaths({first, second}));
+    ASSERT_EQ(weld.subpaths(), 1);
+    std::vector<NODETYPE> expected(weld.path.size(), vek::kLineNode);
+    expected.front() = vek::kClosedStartNode;
+    expected.back() = vek::kClosingLineNode;
+    for (size_t node = 0; node < weld.path.size(); ++node) {
+        if (weld.path.points()[node] == first.points()[2])
+            expected[node] = 0x54;
+        else if (weld.path.points()[node] == first.points()[3])
+            expected[node] = 0x64;
+    }
+    EXPECT_EQ(std::vector(weld.path.types().begin(), weld.path.types().end()), expected);
+}
+
+/// A ring whose bottom is a zigzag of `teeth` corners, and a square over its top right corner, merge into one
+/// outline of `teeth` nodes and a few more.
+Polycurve ZigzagUnderSquare(int teeth) {
+    std::vector<tagPOINT> corners{{0, 100000}, {0, 0}};
+    for (int i = 1; i <= teeth; ++i)
+        corners.push_back({i * 10, i % 2 ? -5 : 0});
+    const int right = (teeth + 1) * 10;
+    corners.insert(corners.end(), {{right, 0}, {right, 100000}});
+    return JoinedPaths({PolygonPath(corners), BoxPath(right - 50000, 50000, right + 50000, 150000)});
+}
+
+TEST(ContourWeld, AMergedOutlineLeavesRoomForFourMoreNodesBeforeItsLastLine) {
+    const Weld small(ZigzagUnderSquare(10));
+    ASSERT_EQ(small.subpaths(), 1);
+    const int others = static_cast<int>(small.path.size()) - 10;
+    for (const auto& [nodes, answer] : {std::pair(32764, 1), {32765, 0}, {32767, 0}}) {
+        const Weld weld(ZigzagUnderSquare(nodes - others));
+        EXPECT_EQ(weld.answer, answer) << nodes;
+        if (answer == 1) {
+            EXPECT_EQ(weld.path.size(), static_cast<size_t>(nodes));
+        }
+    }
+}
+
 TEST(ContourWeld, TheStartNodeSaysThatAContourIsClosed) {
     Polycurve square = BoxPath(0, 0, 4000, 4000);
     square.types().back() = vek::kLineNode;
@@ -108,6 +153,8 @@ TEST(ContourWeld, DroppingTwistsLeavesWhatRunsWithTheContour) {
         {"three edges through a point",
          {{0, 0}, {60000, 60000}, {0, 30000}, {0, 60000}, {30000, 30000}, {30000, 60000}}},
         {"one edge twice", {{60000, 0}, {0, 30000}, {0, 0}, {60000, 0}, {30000, 30000}, {0, 0}}},
+        {"back along its own edge through a crossing",
+         {{100000, 0}, {200000, 200000}, {200000, 0}, {0, 200000}, {0, 0}, {200000, 0}, {100000, 0}}},
     };
     for (const auto& [name, corners] : cases) {
         const Polycurve tangle = PolygonPath(corners);
@@ -116,6 +163,61 @@ TEST(ContourWeld, DroppingTwistsLeavesWhatRunsWithTheContour) {
         EXPECT_TRUE(HasOnlyClosedRings(weld.path)) << name;
         EXPECT_NEAR(CoveredArea(weld.path, ClipperLib::pftNonZero), expected, expected / 1000) << name;
     }
+}
+
+/// A closed contour that wanders over a grid of 3 x 3 cells: it revisits corners, runs back along its edges, touches
+/// itself at points and along stretches, and with `curved` bends some of its steps into cubics.
+Polycurve Tangle(std::mt19937& random, bool curved) {
+    constexpr int kCell = 40000;
+    const auto corner = [&] { return static_cast<int>(random() % 4) * kCell; };
+    std::vector<tagPOINT> corners{{corner(), corner()}};
+    const int steps = 5 + static_cast<int>(random() % 9);
+    for (int i = 1; i < steps; ++i) {
+        const bool goesBack = corners.size() > 1 && random() % 4 == 0;
+        const tagPOINT next = goesBack ? corners[corners.size() - 2] : tagPOINT{corner(), corner()};
+        if (next != corners.back())
+            corners.push_back(next);
+    }
+    Polycurve tangle;
+    tangle.PushBack(corners.front(), vek::kClosedStartNode);
+    for (size_t i = 1; i <= corners.size(); ++i) {
+        const tagPOINT to = corners[i % corners.size()];
+        const tagPOINT from = corners[i - 1];
+        if (curved && random() % 3 == 0) {
+            const tagPOINT bend{corner() - kCell / 2, corner() - kCell / 2};
+            tangle.CubicTo({(2 * from.x + to.x) / 3 + bend.x / 2, (2 * from.y + to.y) / 3 + bend.y / 2},
+                           {(from.x + 2 * to.x) / 3 - bend.y / 2, (from.y + 2 * to.y) / 3 + bend.x / 2}, to);
+        } else {
+            tangle.LineTo(to);
+        }
+    }
+    tangle.types().back() = vek::AsClosingNode(tangle.types().back());
+    return tangle;
+}
+
+TEST(ContourWeld, DroppingTwistsKeepsWhereTheContourWinds) {
+    int curvesKept = 0;
+    for (int seed = 0; seed < 300; ++seed) {
+        std::mt19937 random(seed);
+        const bool curved = seed % 2 != 0;
+        const Polycurve tangle = Tangle(random, curved);
+        const bool positive = VekCrv::GetPolygonArea(tangle.points()) >= 0;
+        const auto rule = positive ? ClipperLib::pftPositive : ClipperLib::pftNegative;
+        const ClipperLib::Paths expected = OracleOp(ToPolygons(tangle), {}, ClipperLib::ctUnion, rule);
+
+        const Weld weld(tangle, {.dropTwists = true, .keepWinding = true});
+        ASSERT_EQ(weld.answer, 1) << seed;
+        EXPECT_TRUE(weld.path.empty() || HasOnlyClosedRings(weld.path)) << seed;
+        // Crossings are rounded to whole units, and each cubic is measured in 64 steps.
+        const double slack = 2e-4 * OracleArea(expected) + (curved ? 4e6 : 4e5);
+        EXPECT_LT(AreaBetween(ToPolygons(weld.path), expected), slack) << seed;
+        if (OracleArea(expected) > 0) {
+            EXPECT_EQ(weld.path.GetArea() > 0, positive) << seed << ": the outlines run with the contour.";
+        }
+        curvesKept += static_cast<int>(
+            std::ranges::count_if(weld.path.types(), [](NODETYPE type) { return (type & 0xC0) == 0x80; }));
+    }
+    EXPECT_GT(curvesKept, 100);
 }
 
 TEST(ContourWeld, ALoopedCubicIsSplit) {

@@ -113,6 +113,23 @@ std::vector<uint64_t> PointSet(PathView ring, bool withControlPoints) {
     return keys;
 }
 
+/// Whether the walk that writes `ring` stays within its buffer: before its last stretch, four more nodes must fit.
+bool FitsTraceBuffer(PathView ring) {
+    const size_t lastStretch = ring.size() > 3 && IsControl(ring.types[ring.size() - 2]) ? 3 : 1;
+    return ring.size() - lastStretch + 4 < kMaxTracedNodes;
+}
+
+/// A traced ring starts as a closed joint; within it every node is a joint that keeps only its continuity, and its
+/// last node closes it.
+void SetTracedNodeTypes(std::span<NODETYPE> types) {
+    types.front() = kClosedStartNode;
+    for (size_t node = 1; node < types.size(); ++node) {
+        NODETYPE& type = types[node];
+        const NODETYPE flag = node + 1 < types.size() ? kNodeJoint : kNodeClosed;
+        type = IsControl(type) ? kNodeControl : NodeKind(type) | NodeContinuity(type) | flag;
+    }
+}
+
 /// Appends the rings of the common outline that are new, and marks the contours that they replace.
 bool CLPTraceMergedOutline(std::span<CLPContourInfo> contours, const CLP6Path& rings, Polycurve& out) {
     std::unordered_set<uint64_t> loneNodes;
@@ -135,10 +152,11 @@ bool CLPTraceMergedOutline(std::span<CLPContourInfo> contours, const CLP6Path& r
             same->second->merged = false;
             continue;
         }
-        if (ring.size() >= kMaxTracedNodes)
+        if (!FitsTraceBuffer(ring))
             return false;
+        const size_t first = out.size();
         out.PushBack(ring);
-        out.types().back() = AsClosingNode(out.types().back());
+        SetTracedNodeTypes(std::span(out.types()).subspan(first));
     }
     return true;
 }

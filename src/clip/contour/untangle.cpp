@@ -8,7 +8,9 @@
 #include "clip/contour/contour.h"
 #include "clip/exact.h"
 #include "clip/overlay/box_tree.h"
+#include "clip/overlay/overlay.h"
 #include "clip/points.h"
+#include "clip/segments.h"
 #include "vekplatform/curve/bezier.h"
 
 namespace VekGfx::clip {
@@ -278,6 +280,23 @@ Polycurve WithoutTwists(const Polycurve& traced, bool positive) {
     return kept;
 }
 
+/// What a closed contour covers where it winds with its own sense, the loops of its cubics included, in rings that
+/// cross nowhere.
+Polycurve WhereItWinds(PathView contour, bool positive) {
+    Polycurve closed(contour);
+    closed.types().back() = AsClosingNode(closed.types().back());
+    // A valid contour always loads; were it not to, the throw would fail the call at the edge of the library.
+    const CLP6Path rings = LoadPath(closed).value();  // NOLINT(*optional-access)
+    Polycurve outline;
+    KeepWinding(rings, positive, outline);
+    Polycurve kept;
+    for (const Subpath& ring : Subpaths(outline)) {
+        if (VekCrv::GetLength(ring) >= kShortestLoop)
+            kept.PushBack(ring);
+    }
+    return kept;
+}
+
 /// Nothing for too many crossings; no loops when the contour does not cross itself.
 std::optional<std::vector<Polycurve>> SplitAtCrossings(Polycurve contour) {
     const bool closed = IsClosed(contour.types().front());
@@ -312,7 +331,13 @@ int CLPUntangleContour(PathView contour, bool dropTwists, bool positive, Contour
     if (!loops)
         return -1;
 
-    if (loops->empty()) {
+    const bool closed = IsClosed(contour.types.front());
+    if (dropTwists && closed && (!loops->empty() || unlooped.loopCount > 0)) {
+        const Polycurve kept = WhereItWinds(contour, positive);
+        if (kept.size() >= kMaxTracedNodes)
+            return -1;
+        out.path.PushBack(kept);
+    } else if (loops->empty()) {
         out.path.PushBack(unlooped.contour);
     } else {
         Polycurve traced;

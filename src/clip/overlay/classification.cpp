@@ -40,7 +40,13 @@ public:
 
 private:
     bool Covers(uint32_t operand) const {
-        return m_rule == FillRule::EvenOdd ? m_numbers[operand] % 2 != 0 : m_numbers[operand] != 0;
+        switch (m_rule) {
+            case FillRule::EvenOdd: return m_numbers[operand] % 2 != 0;
+            case FillRule::NonZero: return m_numbers[operand] != 0;
+            case FillRule::Positive: return m_numbers[operand] > 0;
+            case FillRule::Negative: return m_numbers[operand] < 0;
+        }
+        return false;
     }
 
     std::vector<int> m_numbers;

@@ -6,7 +6,8 @@
 
 namespace VekGfx::clip {
 
-enum class FillRule { EvenOdd, NonZero };
+/// `Positive` and `Negative` cover where the winding number has that sign, with y up: anticlockwise is positive.
+enum class FillRule { EvenOdd, NonZero, Positive, Negative };
 
 /// Which areas cover the place beside a piece.
 struct Cover {

@@ -2,6 +2,7 @@
 #include "clip/overlay/overlay.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "clip/exact.h"
 #include "clip/overlay/assembly.h"
@@ -179,18 +180,22 @@ std::optional<Dart> FindDart(const Overlay& overlay, const Test& test) {
 }
 
 /// Writes the rings around what is covered from the darts that `isWall` accepts, all with the cover on the same side:
-/// that which the first piece of the boundary has it on, so that the result runs the way its first operand does.
+/// on the left when `coverOnLeft` says so, else on the side that the first piece of the boundary has it, so that the
+/// result runs the way its first operand does.
 template <typename IsWall>
-void EmitCovered(const Overlay& overlay, const IsWall& isWall, bool followStrands, Polycurve& out) {
+void EmitCovered(const Overlay& overlay, const IsWall& isWall, bool followStrands, Polycurve& out,
+                 std::optional<bool> coverOnLeft = std::nullopt) {
     const auto takesPart = [&](Dart dart) { return overlay.LeadsBundle(dart) && isWall(dart); };
-    const std::optional<Dart> leader =
-        FindDart(overlay, [&](Dart d) { return takesPart(d) && BoundsCover(overlay, d); });
-    const bool coverOnLeft = !leader || IsCovered(overlay.Left(*leader));
+    if (!coverOnLeft) {
+        const std::optional<Dart> leader =
+            FindDart(overlay, [&](Dart d) { return takesPart(d) && BoundsCover(overlay, d); });
+        coverOnLeft = !leader || IsCovered(overlay.Left(*leader));
+    }
 
     std::vector<bool> usable(overlay.dartCount());
     for (uint32_t id = 0; id < usable.size(); ++id)
-        usable[id] = IsCovered(coverOnLeft ? overlay.Left({id}) : overlay.Right({id})) && takesPart({id});
-    const Turn turn = coverOnLeft ? Turn::Clockwise : Turn::Anticlockwise;
+        usable[id] = IsCovered(*coverOnLeft ? overlay.Left({id}) : overlay.Right({id})) && takesPart({id});
+    const Turn turn = *coverOnLeft ? Turn::Clockwise : Turn::Anticlockwise;
     CLP6AssembleRings(overlay.graph, std::move(usable), {.followStrands = followStrands, .turn = turn}, out);
 }
 
@@ -349,6 +354,15 @@ void ResolveOverlaps(const CLP6Path& path, Polycurve& out) {
         CLP6EmitWholeSubpaths(
             overlay, [&](Dart dart) { return BoundsCover(overlay, dart); }, out);
     CopyLines(path, out);
+}
+
+void KeepWinding(const CLP6Path& path, bool positive, Polycurve& out) {
+    Strands strands;
+    AddAreas(strands, path, 0);
+    const Overlay overlay =
+        Overlay::Of(std::move(strands), Pairs::All, positive ? FillRule::Positive : FillRule::Negative);
+    EmitCovered(
+        overlay, [&](Dart dart) { return BoundsCover(overlay, dart); }, true, out, positive);
 }
 
 void CLP6CutByOpenPath(const CLP6Path& shape, const CLP6Path& knife, Polycurve& out) {

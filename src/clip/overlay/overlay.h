@@ -37,6 +37,10 @@ void Unite(std::span<const CLP6Path* const> operands, VekCrv::Polycurve& out);
 /// The operands of an array in the form that `Unite` takes.
 std::vector<const CLP6Path*> Addresses(std::span<const CLP6Path> paths);
 
+/// The outline of where the rings of `path` wind the way that `positive` says, anticlockwise with y up, or the other
+/// way. Its outlines run that way round and its holes against it; its lines are left out.
+void KeepWinding(const CLP6Path& path, bool positive, VekCrv::Polycurve& out);
+
 /// The outline of what the rings of `path` cover by the non-zero rule, and its lines as they are.
 void ResolveOverlaps(const CLP6Path& path, VekCrv::Polycurve& out);
 
