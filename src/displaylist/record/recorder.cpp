@@ -1321,9 +1321,9 @@ int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
     // The short form keeps no control points: the stages above send the spline's curve.
     if (effect == kEffectBSpline)
         return m_writer && !m_writer->Is16Bit() ? 1 : 0;
-    // Images, their masks and plates, and meshes are kept in the 32-bit form only.
-    if ((effect == kEffectImage || effect == kEffectMaskedImage || effect == kEffectSoftMask ||
-         effect == kEffectMesh) &&
+    // The short form keeps an image's pixels but not its mask, and no meshes: the stages above compose masked
+    // images into what the file can hold.
+    if ((effect == kEffectMaskedImage || effect == kEffectSoftMask || effect == kEffectMesh) &&
         (!m_writer || m_writer->Is16Bit()))
         return 0;
     if (effect == UDIEFFECT_LENS || effect == kEffectBitmapLens) {

@@ -314,8 +314,10 @@ public:
     UDI_RC WriteStoredBlocks();
 
     // Images.
-    /// Whether an image can be stored: an image with pixels, in the 32-bit form.
+    /// Whether an image can be stored: an image with pixels.
     static bool CanRecordImage(const UDIIMG* image, bool form16);
+    /// Whether the 16-bit form's coordinates hold an image's frame, the drawn part inside it and the box `box`.
+    static bool ImageFitsShortForm(const UDI_IMAGE& image, const tagRECT& box);
     /// The draw record of an image, which enters the image in the file table; `box` is where it lies.
     UDI_RC WriteImage(const UDI_IMAGE& image, const tagRECT& box);
     /// The "info", "data" and, for a masked image, "mask" chunks of an image, inside its open "imag" list; an entry
