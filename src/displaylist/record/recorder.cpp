@@ -1377,12 +1377,12 @@ int64_t CBUDIRecorder::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
         case kReqRasterPortParams:
             return DescribeRaster(static_cast<UDI_RIP_PORT_PARAM*>(a), static_cast<const tagRECT*>(b));
         case UDIREQ_GETCOLORCONTEXT:
-            // The destination of the colours is the recording's own; nothing below may name another.
-            if (!a)
+            // The destination of the colours is the recording's own; nothing below may name another. Before any
+            // context has been given there is none to name.
+            if (!a || (!m_documentColors && !m_ownContext))
                 return 0;
-            *static_cast<const ColorSystem::ColorContext**>(a) = m_documentColors ? &*m_documentColors
-                                                                 : m_ownContext   ? &m_ownContext->context
-                                                                                  : &GetColorContext();
+            *static_cast<const ColorSystem::ColorContext**>(a) =
+                m_documentColors ? &*m_documentColors : &m_ownContext->context;
             return 1;
         case 38:
             // The box of the innermost clip in force: once a clip is removed, what lay outside it shows again.

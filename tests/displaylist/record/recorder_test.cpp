@@ -695,6 +695,24 @@ TEST(ClassicRecorder, ALayersColourIsStoredThroughTheRecordersColourContext) {
     EXPECT_EQ(file.bytes[model], static_cast<uint8_t>(ClrColorType::Cmyk255));
 }
 
+TEST(ClassicRecorder, TheColourContextIsNamedOnlyOnceOneIsGiven) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16);
+        const ColorSystem::ColorContext* named = nullptr;
+        EXPECT_EQ(file.recorder->Request(UDIREQ_GETCOLORCONTEXT, &named, nullptr), 0) << form16;
+        EXPECT_EQ(named, nullptr);
+        EXPECT_EQ(file.recorder->Request(UDIREQ_GETCOLORCONTEXT, nullptr, nullptr), 0);
+        UDI_COLORCONTEXT context;
+        context.context = ColorSystem::ColorContext::GetApplicationDefaultColorContext();
+        context.context.SetBlendingColorModel(ColorSystem::ColorModel::Cmyk);
+        ASSERT_EQ(file.Send(UDIMSG_SETSOURCECOLORCONTEXT, &context), UDIRC_OK);
+        EXPECT_EQ(file.recorder->Request(UDIREQ_GETCOLORCONTEXT, &named, nullptr), 1);
+        ASSERT_NE(named, nullptr);
+        EXPECT_EQ(named->GetBlendingColorModel(), ColorSystem::ColorModel::Cmyk);
+        file.Finish();
+    }
+}
+
 TEST(ClassicRecorder, ALayerWhoseRecordIsRefusedIsNotIndexed) {
     // A name that no counted string holds.
     const std::u16string longName(40000, u'n');
