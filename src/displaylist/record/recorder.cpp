@@ -312,6 +312,9 @@ UDI_RC CBUDIRecorder::EndProcedure(uint32_t kind, uint16_t number) {
         return UDIRC_WRITEFAILED;
     const StructureFrame frame = *found;
     m_structures.erase(std::prev(found.base()));
+    // It is a structure closed inside the one around it all the same.
+    if (StructureFrame* outer = CurrentFrame())
+        ++outer->childCount;
     BUDIClosingValues values;
     values.flags = m_pageFlags;
     values.box = IsEmpty(frame.box) ? tagRECT{} : frame.box;

@@ -1341,6 +1341,13 @@ TEST(ClassicRecorder, PatternPicturesAreProceduresBehindSkipMarks) {
         const size_t fields = innerRecords[0].operands + (form16 ? 0 : 3) + 4 + (form16 ? 8 : 16);
         EXPECT_EQ(file.At(U32(file.bytes, fields)), innerRecords[3].start);
         EXPECT_EQ(U32(file.bytes, fields + 6), 4u);
+        // A procedure is a structure closed inside the one around it: the page holds the outer picture, which holds
+        // the inner one.
+        const size_t outerFields = outerChunk.dataStart + 4 + (form16 ? 0 : 3) + 4 + (form16 ? 8 : 16);
+        EXPECT_EQ(U16(file.bytes, outerFields + 4), 1) << "the outer picture's children";
+        EXPECT_EQ(U16(file.bytes, fields + 4), 0) << "the inner picture's children";
+        const size_t pageFields = page.dataStart + 4 + (form16 ? 0 : 3) + 6 + (form16 ? 8 : 16);
+        EXPECT_EQ(U16(file.bytes, pageFields + 4), 1) << "the page's children";
 
         // The procedure index names both chunks in the order of their numbers: the outer picture first.
         const std::map<uint16_t, uint32_t> master = MasterIndex(file, riff);
