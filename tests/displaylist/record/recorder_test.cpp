@@ -1546,6 +1546,15 @@ TEST(ClassicRecorder, CharactersUnderAWideLineArePrecededByTheirGlyphsAsCurves) 
     EXPECT_GE(std::count(codes.begin() + mark, codes.begin() + chars, budi::BUDICMD_POLYCURVE), 2);
     EXPECT_EQ(file.At(U32(file.bytes, records[static_cast<size_t>(mark)].operands + 3)),
               records[static_cast<size_t>(chars)].start);
+
+    // Without the font there are no glyphs to draw: the run fails as a failure, not as a write that went wrong.
+    Recording unknown(false);
+    ASSERT_EQ(unknown.Send(UDIMSG_BEGINTEXTGROUP, &group), UDIRC_OK);
+    style.fontId = vek::kNoFont;
+    unknown.Send(UDIMSG_SETTEXTSTYLE, &style);
+    EXPECT_EQ(unknown.Send(UDIMSG_DRAWCHARS, &run), UDIRC_FAILED);
+    unknown.Send(UDIMSG_ENDTEXTGROUP);
+    unknown.recorder->Destroy();
 }
 
 TEST(ClassicRecorder, TheDocumentLayoutOpensThePageThatItLiesIn) {
