@@ -312,7 +312,8 @@ UDI_RC CBUDIWriter::WriteTempFileData(TMPFILEID file) {
 
 UDI_RC CBUDIWriter::WriteBitmapBlock(HMEM block) {
     const vek::LockedBlock bitmap(block);
-    if (!bitmap || bitmap.bytes().size() < kBitmapInfoHeader)
+    // Only a bitmap of the header that the tiles use is stored; the file could not describe another block.
+    if (!bitmap || bitmap.bytes().size() < kBitmapInfoHeader || StoredU32(bitmap.bytes().data()) != kBitmapInfoHeader)
         return UDIRC_WRITEFAILED;
     const std::span<const uint8_t> bytes = bitmap.bytes();
     const auto size = static_cast<uint32_t>(kBitmapFileHeader + bytes.size());

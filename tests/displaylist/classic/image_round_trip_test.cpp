@@ -752,6 +752,33 @@ TEST(ClassicImageRoundTrip, TwoColourTilesComeBackWithTheirBits) {
     }
 }
 
+TEST(ClassicImageRoundTrip, ATileThatIsNoBitmapOfItsHeaderIsNotStored) {
+    for (const uint32_t form : {UDI_BUDI_PORT_PARAM::kCoordinates16, UDI_BUDI_PORT_PARAM::kCoordinates32}) {
+        std::vector<uint8_t> bytes;
+        UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, form);
+        auto recorder = std::make_unique<CBUDIRecorder>(params);
+        // Forty bytes and more, but a header of another size.
+        std::vector<uint8_t> block = Tile(16);
+        block[0] = 12;
+        TOV_FILL fill;
+        fill.SetType(TovFillType::MonoBitmap);
+        TOV_MONOBMPFILL& bitmap = fill.GetMonoBitmap();
+        bitmap.bitmap = vek::OwnedBlock::CopyOf(block).release();
+        bitmap.ownsBitmap = true;
+        bitmap.tiling.width = 2540;
+        bitmap.tiling.height = 2540;
+        DISPATTRIB bundle(&fill, nullptr);
+        tagRECT box{0, 25400, 25400, 0};
+        UDI_RECTANGLE shape(&bundle, 12700, 12700, 25400, 25400, 0, 0, &box);
+        EXPECT_EQ(recorder->ObjectConductor(UDIMSG_RECTANGLE, &shape), UDIRC_WRITEFAILED) << form;
+        recorder->Destroy();
+        recorder.reset();
+        const auto lists = ImageListChunks(bytes);
+        for (const auto& list : lists)
+            EXPECT_EQ(std::ranges::count(list, "data"), 0) << form;
+    }
+}
+
 TEST(ClassicImageRoundTrip, ATwoColourTileMirroredOneWayIsStoredWithItsMirrorImage) {
     for (const uint32_t form : {UDI_BUDI_PORT_PARAM::kCoordinates16, UDI_BUDI_PORT_PARAM::kCoordinates32}) {
         SCOPED_TRACE(form);
