@@ -1331,9 +1331,6 @@ int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
         return 0;
     if (effect == UDIEFFECT_LENS || effect == kEffectBitmapLens) {
         const bool form16 = !m_writer || m_writer->Is16Bit();
-        // The short form has no transparency.
-        if (effect == kEffectBitmapLens && form16)
-            return 0;
         return CBUDIWriter::CanRecordLens(static_cast<const TOV_LENS*>(argument), form16) ? 1 : 0;
     }
     // The file has no record for a group seen through a lens: the stages before this port compose the group and

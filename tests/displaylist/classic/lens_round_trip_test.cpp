@@ -198,7 +198,7 @@ TEST(ClassicLenses, EveryKindComesBackAndShowsWhatWasDrawnBeforeIt) {
     }
 }
 
-TEST(ClassicLenses, TheShortFormKeepsGlassAndMagnifiersAndRefusesTheRest) {
+TEST(ClassicLenses, TheShortFormKeepsGlassAndMagnifiersAndStandsAGlassInForTheRest) {
     std::vector<uint8_t> bytes;
     UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates16);
     auto recorder = std::make_unique<CBUDIRecorder>(params);
@@ -209,22 +209,24 @@ TEST(ClassicLenses, TheShortFormKeepsGlassAndMagnifiersAndRefusesTheRest) {
     magnify.magnify.magnification = 5;
     TOV_LENS fisheye;
     fisheye.kind = LensKind::Fisheye;
-    TOV_LENS ramp = Glass(TintKind::Ramp);
+    TOV_LENS wireframe;
+    wireframe.kind = LensKind::Wireframe;
     TOV_LENS transparency;
     transparency.kind = LensKind::Bitmap;
     transparency.bitmap.SetFill(std::make_shared<TOV_FILL>(CLR_COLORSPEC::MakeGRAY(128)));
-    EXPECT_EQ(recorder->CanDoEffect(UDIEFFECT_LENS, &glass), 1);
-    EXPECT_EQ(recorder->CanDoEffect(UDIEFFECT_LENS, &magnify), 1);
-    EXPECT_EQ(recorder->CanDoEffect(UDIEFFECT_LENS, &fisheye), 0) << "it would come back as a black glass";
-    EXPECT_EQ(recorder->CanDoEffect(UDIEFFECT_LENS, &ramp), 0);
-    EXPECT_EQ(recorder->CanDoEffect(kEffectBitmapLens, &transparency), 0);
+    for (const TOV_LENS* lens : {&glass, &magnify, &fisheye, &wireframe})
+        EXPECT_EQ(recorder->CanDoEffect(UDIEFFECT_LENS, const_cast<TOV_LENS*>(lens)), 1);
+    EXPECT_EQ(recorder->CanDoEffect(kEffectBitmapLens, &transparency), 1);
 
     ASSERT_EQ(SendSquare(*recorder, 0, 2540, CLR_COLORSPEC::MakeRGB(10, 20, 30)), UDIRC_OK);
-    ASSERT_EQ(SendSquare(*recorder, 2540, 2540, CLR_COLORSPEC::MakeRGB(0, 0, 0), &glass), UDIRC_OK);
-    ASSERT_EQ(SendSquare(*recorder, 5080, 2540, CLR_COLORSPEC::MakeRGB(0, 0, 0), &magnify), UDIRC_OK);
+    int32_t left = 2540;
+    for (const TOV_LENS* lens : {&glass, &magnify, &fisheye, &wireframe, &transparency}) {
+        ASSERT_EQ(SendSquare(*recorder, left, 2540, CLR_COLORSPEC::MakeRGB(0, 0, 0), lens), UDIRC_OK);
+        left += 2540;
+    }
     ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
     recorder.reset();
-    EXPECT_EQ(StoredBlocksOf(bytes), 2);
+    EXPECT_EQ(StoredBlocksOf(bytes), 5);
 
     AskingViewer port;
     ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
@@ -233,14 +235,25 @@ TEST(ClassicLenses, TheShortFormKeepsGlassAndMagnifiersAndRefusesTheRest) {
         if (message.lens)
             played.push_back(*message.lens);
     }
-    ASSERT_EQ(played.size(), 2u);
+    ASSERT_EQ(played.size(), 5u);
     EXPECT_EQ(played[0].kind, LensKind::Glass);
     EXPECT_EQ(played[0].glass.mode, TintKind::Subtract);
     EXPECT_EQ(played[0].glass.rate, 600);
     EXPECT_EQ(played[0].glass.color, glass.glass.color);
     EXPECT_EQ(played[1].kind, LensKind::Magnify);
     EXPECT_EQ(played[1].magnify.magnification, MAGNIFY_LENS::kActualSize) << "raised to actual size";
-    ASSERT_EQ(port.below.size(), 2u);
+    // The fish-eye, the wireframe and the transparency come back as the glass of the first merge mode, half way,
+    // in black.
+    CLR_COLORSPEC black;
+    black.SetCMYKBlack();
+    for (size_t i = 2; i < played.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(played[i].kind, LensKind::Glass);
+        EXPECT_EQ(static_cast<int>(played[i].glass.mode), 0);
+        EXPECT_EQ(played[i].glass.rate, 500);
+        EXPECT_EQ(played[i].glass.color, black);
+    }
+    ASSERT_EQ(port.below.size(), 5u);
     EXPECT_EQ(std::count(port.below[0].begin(), port.below[0].end(), UDIMSG_RECTANGLE), 1);
     EXPECT_EQ(std::count(port.below[1].begin(), port.below[1].end(), UDIMSG_RECTANGLE), 2);
 }
