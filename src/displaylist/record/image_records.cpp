@@ -99,13 +99,13 @@ UDI_RC CBUDIWriter::WriteImage(const UDI_IMAGE& image, const tagRECT& box) {
     // The short form's coordinates cannot hold a placement beyond their range; nothing is written for it.
     if (m_form16 && !ImageFitsShortForm(image, box))
         return UDIRC_WRITEFAILED;
-    const uint16_t number = m_tables.files.AddImageFileReference(image.image, BUDIFileEntry::kImage, 0);
+    const uint16_t number = m_tables.files.AddImageFileReference(image.image, BUDIFileEntry::kImage, BlockKey());
     if (number == budi::kNoEntry)
         return UDIRC_WRITEFAILED;
     // A spot-ink image is stored a second time with its plates, which readers that know them take instead.
     uint16_t withPlates = 0;
     if (image.image->deviceN && !m_form16) {
-        withPlates = m_tables.files.AddImageFileReference(image.image, BUDIFileEntry::kImageWithPlates, 0);
+        withPlates = m_tables.files.AddImageFileReference(image.image, BUDIFileEntry::kImageWithPlates, BlockKey());
         if (withPlates == budi::kNoEntry)
             return UDIRC_WRITEFAILED;
     }
@@ -115,7 +115,7 @@ UDI_RC CBUDIWriter::WriteImage(const UDI_IMAGE& image, const tagRECT& box) {
     // The EPS data of which the pixels are a preview goes with the image as a file of its own.
     uint16_t eps = 0;
     if (image.image->epsId != 0) {
-        eps = m_tables.files.AddTempFileReference(image.image->epsId, 0);
+        eps = m_tables.files.AddTempFileReference(image.image->epsId, BlockKey());
         if (eps == budi::kNoEntry)
             return UDIRC_WRITEFAILED;
     }
@@ -170,7 +170,7 @@ UDI_RC CBUDIWriter::WriteImage(const UDI_IMAGE& image, const tagRECT& box) {
 }
 
 UDI_RC CBUDIWriter::WriteTwoColorBitmapFill(const TOV_MONOBMPFILL& fill) {
-    const uint16_t number = fill.bitmap ? m_tables.bitmaps.AddBitmapBlock(0, fill.bitmap) : budi::kNoEntry;
+    const uint16_t number = fill.bitmap ? m_tables.bitmaps.AddBitmapBlock(BlockKey(), fill.bitmap) : budi::kNoEntry;
     if (number == budi::kNoEntry || number < 1)
         return UDIRC_WRITEFAILED;
     BUDI_TRY(BeginField(1));

@@ -119,7 +119,7 @@ UDI_RC CBUDIWriter::AddStretchBelowRecord(const tagRECT& box, uint16_t& number) 
     // What lies below is what came before the record being written.
     const uint32_t recordStart = m_records.back().start;
     BUDI_TRY(AddItemToScope(kItemRecordBelow, recordStart));
-    return AddMemoryReference(recordStart, &box, 0, number);
+    return AddMemoryReference(recordStart, &box, BlockKey(), number);
 }
 
 UDI_RC CBUDIWriter::WriteStoredBlocks() {
@@ -241,7 +241,7 @@ UDI_RC CBUDIWriter::WriteLens(const TOV_LENS& lens, const tagRECT& box) {
 UDI_RC CBUDIWriter::WriteContainer(const TOV_CONTAINER& container) {
     const auto content = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(container.content));
     uint16_t number = 0;
-    if (AddProcedureReference(budi::kProcedureBelowItem, {}, content, content, 0, number) != UDIRC_OK)
+    if (AddProcedureReference(budi::kProcedureBelowItem, {}, content, content, BlockKey(), number) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     BUDI_TRY(BeginField(kTagContainer));
     BUDI_TRY(WriteShort(number));

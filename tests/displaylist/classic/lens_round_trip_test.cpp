@@ -17,6 +17,7 @@
 #include "vekgfx/displaylist/interface.h"
 #include "vekgfx/port/callback_data.h"
 #include "vekgfx/port/effect_id.h"
+#include "vekgfx/core/payload/keyed_block.h"
 #include "vekgfx/port/message_id.h"
 #include "vekplatform/color/tint.h"
 
@@ -309,6 +310,39 @@ TEST_P(ClassicContainers, TheContentIsAProcedureThatTheCallbacksPlay) {
     }
     const auto squares = port.log->Only(UDIMSG_RECTANGLE);
     ASSERT_EQ(squares.size(), 3u);
+}
+
+TEST_P(ClassicContainers, OneContentInTwoKeyedBlocksIsAProcedureOfEach) {
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, GetParam());
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    int calls = 0;
+    TOV_CALLBACK_DATA callbacks;
+    callbacks.drawBelowItem = &DrawContent;
+    callbacks.userData = &calls;
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_SETCALLBACKDATA, &callbacks), UDIRC_OK);
+    TOV_CONTAINER two{reinterpret_cast<HMEM>(intptr_t{2}), 1};
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_BEGINPAGE, nullptr), UDIRC_OK);
+    // Twice in the first block, which shares the procedure, and once in the second, which has one of its own.
+    BUDITempFileRef first{.tempFileId = 5};
+    BUDITempFileRef second{.tempFileId = 6};
+    ASSERT_EQ(recorder->ObjectConductor(kMsgBeginKeyedBlock, &first), UDIRC_OK);
+    ASSERT_EQ(SendSquare(*recorder, 0, 2540, CLR_COLORSPEC::MakeRGB(1, 2, 3), nullptr, &two), UDIRC_OK);
+    ASSERT_EQ(SendSquare(*recorder, 2540, 2540, CLR_COLORSPEC::MakeRGB(1, 2, 3), nullptr, &two), UDIRC_OK);
+    ASSERT_EQ(recorder->ObjectConductor(kMsgEndKeyedBlock, &first), UDIRC_OK);
+    ASSERT_EQ(recorder->ObjectConductor(kMsgBeginKeyedBlock, &second), UDIRC_OK);
+    ASSERT_EQ(SendSquare(*recorder, 5080, 2540, CLR_COLORSPEC::MakeRGB(1, 2, 3), nullptr, &two), UDIRC_OK);
+    ASSERT_EQ(recorder->ObjectConductor(kMsgEndKeyedBlock, &second), UDIRC_OK);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_ENDPAGE, nullptr), UDIRC_OK);
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+    EXPECT_EQ(calls, 2) << "a procedure for each block";
+
+    AskingViewer port;
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    ASSERT_EQ(port.below.size(), 3u);
+    for (const auto& below : port.below)
+        EXPECT_EQ(std::count(below.begin(), below.end(), UDIMSG_ELLIPSE), 2);
 }
 
 TEST_P(ClassicContainers, ContentThatCannotBeDrawnFailsTheFile) {
