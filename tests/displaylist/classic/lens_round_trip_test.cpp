@@ -13,11 +13,11 @@
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/lens.h"
 #include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/keyed_block.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/displaylist/interface.h"
 #include "vekgfx/port/callback_data.h"
 #include "vekgfx/port/effect_id.h"
-#include "vekgfx/core/payload/keyed_block.h"
 #include "vekgfx/port/message_id.h"
 #include "vekplatform/color/tint.h"
 
