@@ -141,14 +141,26 @@ udi::ImagePtr CountingImage(R_IMG_ENUM type, int32_t width, int32_t height, uint
     return image;
 }
 
+struct ImageCase {
+    const char* name;
+    R_IMG_ENUM type;
+    int32_t width;
+    int32_t height;
+    bool masked;
+};
+
+/// A counting image of the case, with a counting one-bit mask when the case asks for one.
+udi::ImagePtr CaseImage(const ImageCase& c, uint8_t seed, const __RPALETTE* palette) {
+    udi::ImagePtr image = CountingImage(c.type, c.width, c.height, seed, palette);
+    if (image && c.masked) {
+        const udi::ImagePtr mask = CountingImage(kRasterMono, c.width, c.height, 3);
+        EXPECT_TRUE(UDIIMGSetMaskFromHPEXIMG(image.get(), mask->baseLevel()->image()));
+    }
+    return image;
+}
+
 TEST(ClassicImageRoundTrip, ImagesComeBackWithTheirPixelsMasksAndPlacement) {
-    struct Case {
-        const char* name;
-        R_IMG_ENUM type;
-        int32_t width;
-        int32_t height;
-        bool masked;
-    };
+    using Case = ImageCase;
     const vek::PalettePtr palette(RIPCreatePalette(kPaletteRGB, 16));
     const Case cases[] = {
         {"one bit", kRasterMono, 37, 5, false},
@@ -165,12 +177,8 @@ TEST(ClassicImageRoundTrip, ImagesComeBackWithTheirPixelsMasksAndPlacement) {
     std::vector<PlayedImage> sent;
     uint8_t seed = 1;
     for (const Case& c : cases) {
-        udi::ImagePtr image = CountingImage(c.type, c.width, c.height, seed++, palette.get());
+        udi::ImagePtr image = CaseImage(c, seed++, palette.get());
         ASSERT_TRUE(image) << c.name;
-        if (c.masked) {
-            const udi::ImagePtr mask = CountingImage(kRasterMono, c.width, c.height, 3);
-            ASSERT_TRUE(UDIIMGSetMaskFromHPEXIMG(image.get(), mask->baseLevel()->image()));
-        }
         image->flags |= kImageOverprint;
         TOV_FILL fill(CLR_COLORSPEC::MakeRGB(0, 0, 0));
         DISPATTRIB bundle(&fill, nullptr);
@@ -554,13 +562,7 @@ void MoveCropToOrigin(tagRECT& frame, tagRECT& crop, MATRIX& matrix) {
 }
 
 TEST(ClassicImageRoundTrip, TheShortFormKeepsEachImagesPixelsAndPlacementButNoMask) {
-    struct Case {
-        const char* name;
-        R_IMG_ENUM type;
-        int32_t width;
-        int32_t height;
-        bool masked;
-    };
+    using Case = ImageCase;
     const vek::PalettePtr palette(RIPCreatePalette(kPaletteRGB, 16));
     const Case cases[] = {
         {"one bit", kRasterMono, 37, 5, false},     {"grey", kRasterGray, 9, 4, false},
@@ -578,12 +580,8 @@ TEST(ClassicImageRoundTrip, TheShortFormKeepsEachImagesPixelsAndPlacementButNoMa
     std::vector<PlayedImage> sent;
     uint8_t seed = 1;
     for (const Case& c : cases) {
-        udi::ImagePtr image = CountingImage(c.type, c.width, c.height, seed++, palette.get());
+        udi::ImagePtr image = CaseImage(c, seed++, palette.get());
         ASSERT_TRUE(image) << c.name;
-        if (c.masked) {
-            const udi::ImagePtr mask = CountingImage(kRasterMono, c.width, c.height, 3);
-            ASSERT_TRUE(UDIIMGSetMaskFromHPEXIMG(image.get(), mask->baseLevel()->image()));
-        }
         TOV_FILL fill(CLR_COLORSPEC::MakeRGB(0, 0, 0));
         DISPATTRIB bundle(&fill, nullptr);
         // Whole thousandths of an inch, which the form holds exactly; given upside down.
@@ -1046,13 +1044,7 @@ support::Picture ImagesPlayedBack(uint32_t form, bool masked, std::vector<uint8_
     DrawImages(*recorder, masked);
     EXPECT_EQ(UDIDestroyPort(recorder), UDIRC_OK);
     support::SkiaPort played(64, 48);
-    BUDIINTERFACE* player = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(bytes), nullptr, nullptr, nullptr);
-    EXPECT_NE(player, nullptr);
-    if (!player)
-        return {};
-    EXPECT_EQ(BUDI_PlayFile(player, played.get()), UDIRC_OK);
-    EXPECT_EQ(BUDI_GetSkippedTagCount(player), 0);
-    BUDI_TermPlayer(player);
+    classic_test::PlayBack(bytes, *played.get());
     return played.Pixels();
 }
 
