@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,35 @@ udi::ImagePtr CaseImage(const ImageCase& c, uint8_t seed, const __RPALETTE* pale
     return image;
 }
 
+/// Plays `bytes` and expects the images of `cases` as `sent` holds them: their pixels, their masks (none in the
+/// 16-bit form) and their placement, in the 16-bit form within the rounding of the matrix's unit.
+void ExpectImagesAsSent(const std::vector<uint8_t>& bytes, std::span<const ImageCase> cases,
+                        const std::vector<PlayedImage>& sent, bool form16) {
+    ImageViewer port;
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    ASSERT_EQ(port.images.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const PlayedImage& got = port.images[i];
+        const PlayedImage& want = sent[i];
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(got.type, want.type);
+        EXPECT_EQ(got.pixels, want.pixels);
+        EXPECT_EQ(got.mask, form16 ? std::vector<uint8_t>{} : want.mask);
+        EXPECT_EQ(got.kind, kImageKindOrdinary);
+        EXPECT_EQ(got.imageRect, want.imageRect);
+        EXPECT_EQ(got.cropRect, want.cropRect);
+        const double tolerance = form16 ? 1e-6 : 0.0;
+        for (const auto& [a, b] : {std::pair{got.matrix.m11, want.matrix.m11},
+                                   {got.matrix.m12, want.matrix.m12},
+                                   {got.matrix.m21, want.matrix.m21},
+                                   {got.matrix.m22, want.matrix.m22},
+                                   {got.matrix.dx, want.matrix.dx},
+                                   {got.matrix.dy, want.matrix.dy}})
+            EXPECT_NEAR(a, b, tolerance);
+        EXPECT_EQ((got.flags & kImageOverprint) != 0, !form16);
+    }
+}
+
 TEST(ClassicImageRoundTrip, ImagesComeBackWithTheirPixelsMasksAndPlacement) {
     using Case = ImageCase;
     const vek::PalettePtr palette(RIPCreatePalette(kPaletteRGB, 16));
@@ -206,21 +236,7 @@ TEST(ClassicImageRoundTrip, ImagesComeBackWithTheirPixelsMasksAndPlacement) {
     ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
     recorder.reset();
 
-    ImageViewer port;
-    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
-    ASSERT_EQ(port.images.size(), sent.size());
-    for (size_t i = 0; i < sent.size(); ++i) {
-        const PlayedImage& got = port.images[i];
-        const PlayedImage& want = sent[i];
-        SCOPED_TRACE(cases[i].name);
-        EXPECT_EQ(got.pixels, want.pixels);
-        EXPECT_EQ(got.mask, want.mask);
-        EXPECT_EQ(got.kind, kImageKindOrdinary);
-        EXPECT_EQ(got.imageRect, want.imageRect);
-        EXPECT_EQ(got.cropRect, want.cropRect);
-        EXPECT_EQ(got.matrix, want.matrix);
-        EXPECT_NE(got.flags & kImageOverprint, 0u);
-    }
+    ExpectImagesAsSent(bytes, cases, sent, false);
 }
 
 TEST(ClassicImageRoundTrip, CoverageImagesNameWhatLiesBelowThemAndImagesKeepTheirNames) {
@@ -607,26 +623,7 @@ TEST(ClassicImageRoundTrip, TheShortFormKeepsEachImagesPixelsAndPlacementButNoMa
     for (const auto& list : lists)
         EXPECT_EQ(list, (std::vector<std::string>{"info", "data"}));
 
-    ImageViewer port;
-    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
-    ASSERT_EQ(port.images.size(), sent.size());
-    for (size_t i = 0; i < sent.size(); ++i) {
-        const PlayedImage& got = port.images[i];
-        const PlayedImage& want = sent[i];
-        SCOPED_TRACE(cases[i].name);
-        EXPECT_EQ(got.type, want.type);
-        EXPECT_EQ(got.pixels, want.pixels);
-        EXPECT_TRUE(got.mask.empty());
-        EXPECT_EQ(got.imageRect, want.imageRect);
-        EXPECT_EQ(got.cropRect, want.cropRect);
-        for (const auto& [a, b] : {std::pair{got.matrix.m11, want.matrix.m11},
-                                   {got.matrix.m12, want.matrix.m12},
-                                   {got.matrix.m21, want.matrix.m21},
-                                   {got.matrix.m22, want.matrix.m22},
-                                   {got.matrix.dx, want.matrix.dx},
-                                   {got.matrix.dy, want.matrix.dy}})
-            EXPECT_NEAR(a, b, 1e-6);
-    }
+    ExpectImagesAsSent(bytes, cases, sent, true);
 }
 
 TEST(ClassicImageRoundTrip, TheShortFormRefusesAPlacementBeyondItsCoordinates) {
