@@ -697,6 +697,19 @@ std::vector<uint8_t> Tile(int32_t width) {
     return tile;
 }
 
+/// A two-colour fill of `tile`, in tiles a hundredth of an inch square, with the tiling flags `flags`.
+TOV_FILL TileFill(const std::vector<uint8_t>& tile, uint16_t flags = 0) {
+    TOV_FILL fill;
+    fill.SetType(TovFillType::MonoBitmap);
+    TOV_MONOBMPFILL& bitmap = fill.GetMonoBitmap();
+    bitmap.bitmap = vek::OwnedBlock::CopyOf(tile).release();
+    bitmap.ownsBitmap = true;
+    bitmap.tiling.width = 2540;
+    bitmap.tiling.height = 2540;
+    bitmap.tiling.flags = flags;
+    return fill;
+}
+
 TEST(ClassicImageRoundTrip, TwoColourTilesComeBackWithTheirBits) {
     for (const uint32_t form : {UDI_BUDI_PORT_PARAM::kCoordinates16, UDI_BUDI_PORT_PARAM::kCoordinates32}) {
         std::vector<uint8_t> bytes;
@@ -705,13 +718,8 @@ TEST(ClassicImageRoundTrip, TwoColourTilesComeBackWithTheirBits) {
         std::vector<std::vector<uint8_t>> tiles;
         for (const int32_t width : {8, 16, 40}) {
             tiles.push_back(Tile(width));
-            TOV_FILL fill;
-            fill.SetType(TovFillType::MonoBitmap);
+            TOV_FILL fill = TileFill(tiles.back());
             TOV_MONOBMPFILL& bitmap = fill.GetMonoBitmap();
-            bitmap.bitmap = vek::OwnedBlock::CopyOf(tiles.back()).release();
-            bitmap.ownsBitmap = true;
-            bitmap.tiling.width = 2540;
-            bitmap.tiling.height = 2540;
             bitmap.foreground = CLR_COLORSPEC::MakeRGB(200, 0, 0);
             bitmap.background = CLR_COLORSPEC::MakeRGB(0, 0, 90);
             ASSERT_EQ(recorder->CanDoEffect(UDIEFFECT_FILL, &fill), 1);
@@ -755,13 +763,7 @@ TEST(ClassicImageRoundTrip, ATileThatIsNoBitmapOfItsHeaderIsNotStored) {
         // Forty bytes and more, but a header of another size.
         std::vector<uint8_t> block = Tile(16);
         block[0] = 12;
-        TOV_FILL fill;
-        fill.SetType(TovFillType::MonoBitmap);
-        TOV_MONOBMPFILL& bitmap = fill.GetMonoBitmap();
-        bitmap.bitmap = vek::OwnedBlock::CopyOf(block).release();
-        bitmap.ownsBitmap = true;
-        bitmap.tiling.width = 2540;
-        bitmap.tiling.height = 2540;
+        TOV_FILL fill = TileFill(block);
         DISPATTRIB bundle(&fill, nullptr);
         tagRECT box{0, 25400, 25400, 0};
         UDI_RECTANGLE shape(&bundle, 12700, 12700, 25400, 25400, 0, 0, &box);
@@ -782,14 +784,7 @@ TEST(ClassicImageRoundTrip, ATwoColourTileMirroredOneWayIsStoredWithItsMirrorIma
         UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, form);
         auto recorder = std::make_unique<CBUDIRecorder>(params);
         const std::vector<uint8_t> tile = Tile(8);
-        TOV_FILL fill;
-        fill.SetType(TovFillType::MonoBitmap);
-        TOV_MONOBMPFILL& bitmap = fill.GetMonoBitmap();
-        bitmap.bitmap = vek::OwnedBlock::CopyOf(tile).release();
-        bitmap.ownsBitmap = true;
-        bitmap.tiling.width = 2540;
-        bitmap.tiling.height = 2540;
-        bitmap.tiling.flags = TOV_TILING::kMirrorX;
+        TOV_FILL fill = TileFill(tile, TOV_TILING::kMirrorX);
         DISPATTRIB bundle(&fill, nullptr);
         tagRECT box{0, 25400, 25400, 0};
         UDI_RECTANGLE shape(&bundle, 12700, 12700, 25400, 25400, 0, 0, &box);
