@@ -1,5 +1,6 @@
 // fuzz_seeds FOLDER: writes FOLDER/TARGET/NAME, inputs for the fuzz targets made by the engine's own writers, so that
 // fuzzing starts from well-formed files of every kind.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/archive_bytes.h"
@@ -22,10 +24,12 @@
 #include "vekgfx/core/object_properties.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/core/url.h"
 #include "vekgfx/displaylist/params.h"
 #include "vekgfx/image/archive.h"
+#include "vekgfx/image/create.h"
 #include "vekgfx/image/stream.h"
 #include "vekgfx/mesh/patch_mesh.h"
 #include "vekgfx/orb.h"
@@ -38,6 +42,8 @@
 #include "vekplatform/dc/drawing.h"
 #include "vekplatform/dc/metafile.h"
 #include "vekplatform/dc/objects.h"
+#include "vekplatform/raster/image.h"
+#include "vekplatform/raster/palette.h"
 
 namespace {
 
@@ -206,6 +212,109 @@ Bytes RecordDisplayList(uint32_t coordinateForm, bool compressed, bool layered) 
     if (UDIDestroyPort(port) != UDIRC_OK)
         return {};
     return bytes;
+}
+
+/// A 16-bit classic list of a page of images of each kind, one of them cropped and turned, one inside a curve.
+Bytes ImageList16() {
+    Bytes bytes;
+    UDI_BUDI_PORT_PARAM params;
+    params.stream = TamUtils::MemStream::CreateOnRef(bytes);
+    params.coordinateForm = UDI_BUDI_PORT_PARAM::kCoordinates16;
+    IUDI* port = UDICreatePort(UDIPORT_RECORDER, &params, {});
+    if (!port)
+        return {};
+    const vek::PalettePtr palette(RIPCreatePalette(kPaletteRGB, 4));
+    UDIBeginPageStruct begin;
+    begin.name = u"images";
+    port->ObjectConductor(UDIMSG_BEGINPAGE, &begin);
+    TOV_FILL fill(CLR_COLORSPEC::MakeRGB(200, 30, 0));
+    DISPATTRIB bundle(&fill, nullptr);
+    int32_t left = 0;
+    for (const R_IMG_ENUM type : {kRasterGray, kRasterPaletted, kRasterBGR, kRasterCMYK, kRasterMono}) {
+        const udi::ImagePtr image(UDIIMGCreate(type, palette.get(), 5, 3, 0, 0));
+        if (!image)
+            continue;
+        const auto pixels = vek::RasterBytes(image->baseLevel()->image());
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<uint8_t>(31 * i + type);
+        tagRECT frame{left, 5080, left + 7620, 0};
+        tagRECT crop{left + 2540, 5080, left + 5080, 2540};
+        MATRIX turn{0.8, -0.6, 1000, 0.6, 0.8, -500};
+        const bool placed = type == kRasterBGR;
+        UDI_IMAGE payload(
+            &bundle,
+            {image.get(), kImageKindOrdinary, &frame, placed ? &turn : nullptr, placed ? &crop : nullptr, 0, nullptr},
+            &frame);
+        if (type == kRasterPaletted) {
+            const std::vector<tagPOINT> points{{left, 0}, {left + 7620, 0}, {left + 3810, 5080}, {left, 0}};
+            const std::vector<NODETYPE> types{0x00, 0x01, 0x01, 0x09};
+            UDI_POLYCURVEIMAGE inside(payload, {points.data(), types.data(), points.size()});
+            port->ObjectConductor(UDIMSG_POLYCURVEIMAGE, &inside);
+        } else {
+            port->ObjectConductor(UDIMSG_IMAGE, &payload);
+        }
+        left += 10160;
+    }
+    port->ObjectConductor(UDIMSG_ENDPAGE, nullptr);
+    if (UDIDestroyPort(port) != UDIRC_OK)
+        return {};
+    return bytes;
+}
+
+/// Where `pattern` first occurs in `bytes` from `from` on; `bytes.size()` when it does not.
+size_t Find(const Bytes& bytes, std::string_view pattern, size_t from = 0) {
+    const auto found =
+        std::search(bytes.begin() + static_cast<ptrdiff_t>(std::min(from, bytes.size())), bytes.end(), pattern.begin(),
+                    pattern.end(), [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); });
+    return static_cast<size_t>(found - bytes.begin());
+}
+
+/// The 16-bit list of images whole, and cut short or altered in its image records and image lists.
+void ImageListSeeds16() {
+    const Bytes whole = ImageList16();
+    if (whole.empty()) {
+        Save("classic_display_list", "images-16", {}, whole);
+        return;
+    }
+    Save("classic_display_list", "images-16", {}, whole);
+    // An image record: its size, then its code negated.
+    const std::string_view recordCode("\xBB\xFF", 2);
+    const size_t record = Find(whole, recordCode);
+    const size_t list = Find(whole, "imag", record);
+    const size_t data = Find(whole, "data", list);
+    if (record >= whole.size() || data >= whole.size())
+        return;
+    const size_t operands = record + 2;
+    const auto cut = [&](size_t at) { return Bytes(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(at)); };
+    const auto altered = [&](size_t at, std::initializer_list<uint8_t> values) {
+        Bytes bytes = whole;
+        for (const uint8_t value : values)
+            if (at < bytes.size())
+                bytes[at++] = value;
+        return bytes;
+    };
+    Save("classic_display_list", "images-16-cut-in-record", {}, cut(operands + 12));
+    Save("classic_display_list", "images-16-cut-in-pixels", {}, cut(data + 24));
+    // The record's last numbers, the kind, the image (1) and the EPS file (0), perhaps followed by a pad byte, name
+    // images that the file does not hold.
+    const size_t end = record - 2 + (whole[record - 2] | whole[record - 1] << 8);
+    const size_t numbers = whole[end - 5] == 1 ? end - 7 : end - 6;
+    Save("classic_display_list", "images-16-unknown-image", {}, altered(numbers, {0xE7, 0x03, 0xE7, 0x03, 0xE7, 0x03}));
+    // Before them the matrix of six values, and before it the drawn part and the frame: the frame far out of
+    // range, and a matrix of no known kind.
+    const size_t matrix = numbers - 50;
+    Save("classic_display_list", "images-16-huge-frame", {},
+         altered(matrix - 16, {0xFF, 0x7F, 0x01, 0x80, 0xFF, 0x7F}));
+    Save("classic_display_list", "images-16-matrix-kind", {}, altered(matrix, {0x7F, 0x7F}));
+    // The list's "info": a kind the form does not hold, and a size of 0.
+    const size_t info = Find(whole, "info", list);
+    Save("classic_display_list", "images-16-info-kind", {}, altered(info + 8, {64, 0}));
+    Save("classic_display_list", "images-16-info-empty", {}, altered(info + 12, {0, 0, 0, 0}));
+    // The pixels' own header: its signature, then its sizes and type, out of all reason.
+    Save("classic_display_list", "images-16-pixels-sized", {},
+         altered(data + 20, {0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0x7F}));
+    Save("classic_display_list", "images-16-pixels-altered", {},
+         altered(data + 8, {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0x63, 0}));
 }
 
 void DisplayListSeeds() {
@@ -385,6 +494,7 @@ int main(int argc, char** argv) {
     MeshSeed();
     DisplayListSeeds();
     ClassicDisplayListSeeds();
+    ImageListSeeds16();
     OrbSeed();
     MetafileSeeds();
     TextSeeds();

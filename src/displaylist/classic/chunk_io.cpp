@@ -109,8 +109,9 @@ BUDIChunkPtr CBUDISYSIO::Descend(const BUDICHUNK* /*parent*/, uint32_t id, uint3
     if (Read(bytes.data(), bytes.size()) != bytes.size() || !ReadSize(chunk->size))
         return nullptr;
     chunk->id = vek::LoadField<uint32_t>(bytes.data());
+    // An outer chunk and a list are known by their form alone, whichever of the two was asked for.
     if (chunk->id == m_outerId || chunk->id == budi::kListId) {
-        if (chunk->id != id || Read(bytes.data(), bytes.size()) != bytes.size())
+        if (Read(bytes.data(), bytes.size()) != bytes.size())
             return nullptr;
         chunk->formType = vek::LoadField<uint32_t>(bytes.data());
         if (chunk->formType != formType)

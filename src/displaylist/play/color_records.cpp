@@ -222,8 +222,10 @@ UDI_RC CBUDIReader::ReadArchivedColor(CLR_COLORSPEC& color, bool& loaded) {
     TamUtils::Serialization::StreamIO io(m_input.GetStream());
     TamClr::InputArchive archive(io, {&ColorSystem::ColorContext::GetApplicationDefaultColorContext(), nullptr});
     CLR_COLORSPEC archived;
-    loaded = archived.LoadFrom(archive) && !archived.IsInvalid();
-    if (loaded) {
+    const bool read = archived.LoadFrom(archive);
+    // A colour that loads is the destination, also one of no type, which the older forms after it may still give.
+    loaded = read && !archived.IsInvalid();
+    if (read) {
         color = std::move(archived);
         return UDIRC_OK;
     }

@@ -560,15 +560,10 @@ UDI_RC CBUDIPlayer::PlayCommand(const BUDICommand& command, Run& run, IUDI& port
                 return UDIRC_IOERROR;
             return Outcome(port.ObjectConductor(UDIMSG_PUSHSNAPMODE, static_cast<int32_t>(value)));
         }
-        case budi::BUDICMD_COLORCONTEXT: {
-            // Read into a copy, so that a damaged record leaves the context in force; the next level that draws
-            // sends it.
-            UDI_COLORCONTEXT read = m_colorContext;
-            if (m_reader->ReadColorContext(read) != UDIRC_OK)
-                return UDIRC_IOERROR;
-            m_colorContext = read;
-            return UDIRC_OK;
-        }
+        case budi::BUDICMD_COLORCONTEXT:
+            // Read into the context in force, which keeps what a damaged record held before it broke off; the next
+            // level that draws sends it.
+            return m_reader->ReadColorContext(m_colorContext) == UDIRC_OK ? UDIRC_OK : UDIRC_IOERROR;
         case budi::BUDICMD_MESSAGE86: {
             uint32_t value = 0;
             if (m_reader->ReadMessage86Value(value) != UDIRC_OK)

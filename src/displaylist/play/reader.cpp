@@ -410,10 +410,18 @@ UDI_RC CBUDIReader::ReadOffsetList(uint32_t offset, BUDIOffsetList& list) {
     const UDI_RC result = [&] {
         constexpr uint32_t kFixed = 4;
         uint16_t entrySize = kFixed;
-        if (IsTagged() && (m_input.ReadU16(entrySize) != UDIRC_OK || entrySize < kFixed))
+        if (IsTagged() && m_input.ReadU16(entrySize) != UDIRC_OK)
             return UDIRC_IOERROR;
         uint16_t secondValue = 0;
-        if (m_input.ReadU16(secondValue) != UDIRC_OK || !CanRead(count, entrySize))
+        if (m_input.ReadU16(secondValue) != UDIRC_OK)
+            return UDIRC_IOERROR;
+        // A list without entries has no entry size to check.
+        if (count == 0) {
+            list.secondValue = secondValue;
+            list.offsets.clear();
+            return UDIRC_OK;
+        }
+        if (entrySize < kFixed || !CanRead(count, entrySize))
             return UDIRC_IOERROR;
         std::vector<uint32_t> offsets(count);
         if (!IsTagged()) {

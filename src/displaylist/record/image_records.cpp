@@ -65,21 +65,47 @@ uint32_t PixelOffsetOf(std::span<const uint8_t> bitmap) {
 
 }  // namespace
 
-bool CBUDIWriter::CanRecordImage(const UDIIMG* image, bool form16) {
-    // The short form places images in a way of its own, which is not written yet.
-    return !form16 && image && UDIIMGGetBaseImage(image);
+bool CBUDIWriter::CanRecordImage(const UDIIMG* image, bool /*form16*/) {
+    return image && UDIIMGGetBaseImage(image);
+}
+
+bool CBUDIWriter::ImageFitsShortForm(const UDI_IMAGE& image, const tagRECT& box) {
+    if (!image.imageRect)
+        return false;
+    const tagRECT& frame = *image.imageRect;
+    const tagRECT& crop = image.cropRect ? *image.cropRect : frame;
+    const auto fits = [](int64_t value) {
+        const int64_t stored = value / budi::kUnitsPerCoordinate16;
+        return stored >= INT16_MIN && stored <= INT16_MAX;
+    };
+    const int64_t left = frame.left;
+    const int64_t top = frame.top;
+    const int64_t values[] = {int64_t{frame.right} - left,
+                              int64_t{frame.bottom} - top,
+                              crop.left - left,
+                              crop.top - top,
+                              crop.right - left,
+                              crop.bottom - top,
+                              box.left,
+                              box.top,
+                              box.right,
+                              box.bottom};
+    return std::ranges::all_of(values, fits);
 }
 
 UDI_RC CBUDIWriter::WriteImage(const UDI_IMAGE& image, const tagRECT& box) {
     if (!CanRecordImage(image.image, m_form16) || !image.imageRect)
         return UDIRC_WRITEFAILED;
-    const uint16_t number = m_tables.files.AddImageFileReference(image.image, BUDIFileEntry::kImage, 0);
+    // The short form's coordinates cannot hold a placement beyond their range; nothing is written for it.
+    if (m_form16 && !ImageFitsShortForm(image, box))
+        return UDIRC_WRITEFAILED;
+    const uint16_t number = m_tables.files.AddImageFileReference(image.image, BUDIFileEntry::kImage, BlockKey());
     if (number == budi::kNoEntry)
         return UDIRC_WRITEFAILED;
     // A spot-ink image is stored a second time with its plates, which readers that know them take instead.
     uint16_t withPlates = 0;
-    if (image.image->deviceN) {
-        withPlates = m_tables.files.AddImageFileReference(image.image, BUDIFileEntry::kImageWithPlates, 0);
+    if (image.image->deviceN && !m_form16) {
+        withPlates = m_tables.files.AddImageFileReference(image.image, BUDIFileEntry::kImageWithPlates, BlockKey());
         if (withPlates == budi::kNoEntry)
             return UDIRC_WRITEFAILED;
     }
@@ -89,11 +115,27 @@ UDI_RC CBUDIWriter::WriteImage(const UDI_IMAGE& image, const tagRECT& box) {
     // The EPS data of which the pixels are a preview goes with the image as a file of its own.
     uint16_t eps = 0;
     if (image.image->epsId != 0) {
-        eps = m_tables.files.AddTempFileReference(image.image->epsId, 0);
+        eps = m_tables.files.AddTempFileReference(image.image->epsId, BlockKey());
         if (eps == budi::kNoEntry)
             return UDIRC_WRITEFAILED;
     }
     const uint16_t numbers[] = {static_cast<uint16_t>(image.kind), number, eps};
+
+    if (m_form16) {
+        // The frame moves to the origin and the matrix takes its corner along, so that the placement stays the same
+        // in coordinates whose range is short; the box of the drawn part goes with the frame.
+        const tagRECT moved{0, 0, frame.right - frame.left, frame.bottom - frame.top};
+        const tagRECT part{crop.left - frame.left, crop.top - frame.top, crop.right - frame.left,
+                           crop.bottom - frame.top};
+        const MATRIX placed = matrix * MATRIX{1.0, 0.0, double(frame.left), 0.0, 1.0, double(frame.top)};
+        BUDI_TRY(BeginRecord(budi::BUDICMD_IMAGE));
+        BUDI_TRY(WriteAttributeRefs(image.attrib, box));
+        BUDI_TRY(WriteRects({&moved, 1}));
+        BUDI_TRY(WriteRects({&part, 1}));
+        BUDI_TRY(WriteMatrix(placed));
+        BUDI_TRY(WriteShorts(numbers));
+        return EndRecord();
+    }
 
     BUDI_TRY(BeginRecord(budi::BUDICMD_IMAGE));
     BUDI_TRY(BeginTag(kTagDrawBundle));
@@ -128,7 +170,7 @@ UDI_RC CBUDIWriter::WriteImage(const UDI_IMAGE& image, const tagRECT& box) {
 }
 
 UDI_RC CBUDIWriter::WriteTwoColorBitmapFill(const TOV_MONOBMPFILL& fill) {
-    const uint16_t number = fill.bitmap ? m_tables.bitmaps.AddBitmapBlock(0, fill.bitmap) : budi::kNoEntry;
+    const uint16_t number = fill.bitmap ? m_tables.bitmaps.AddBitmapBlock(BlockKey(), fill.bitmap) : budi::kNoEntry;
     if (number == budi::kNoEntry || number < 1)
         return UDIRC_WRITEFAILED;
     BUDI_TRY(BeginField(1));
@@ -182,7 +224,7 @@ UDI_RC CBUDIWriter::WriteImageInfo(uint16_t kind, uint16_t compression, uint32_t
 UDI_RC CBUDIWriter::WriteFileImage(UDIIMG* image, uint32_t fileKind, const ColorSystem::ColorContext& context) {
     _RIMAGE* raster = UDIIMGGetBaseImage(image);
     const bool plates = fileKind == BUDIFileEntry::kImageWithPlates;
-    if (!raster || m_form16 || (plates && !image->deviceN))
+    if (!raster || (plates && (m_form16 || !image->deviceN)))
         return UDIRC_WRITEFAILED;
     const int mode = plates ? kImageStreamPlates : kImageStreamRaster;
     const std::vector<uint8_t> body =
@@ -190,6 +232,14 @@ UDI_RC CBUDIWriter::WriteFileImage(UDIIMG* image, uint32_t fileKind, const Color
     if (body.empty())
         return UDIRC_WRITEFAILED;
     const auto size = static_cast<uint32_t>(body.size() + kBitmapFileHeader);
+    if (m_form16) {
+        // The pixels alone, as the stream gives them: the short form keeps neither masks nor plates.
+        BUDI_TRY(WriteImageInfo(budi::kImageKindComponents, static_cast<uint16_t>(RIPGetComprType(raster)), size, size,
+                                nullptr));
+        BUDI_TRY(OpenChunk(budi::kChunkImageData));
+        BUDI_TRY(WriteBytes(body));
+        return PopChunk(budi::kChunkImageData);
+    }
     BUDI_TRY(WriteImageInfo(plates ? budi::kImageKindStream : budi::kImageKindComponents,
                             static_cast<uint16_t>(RIPGetComprType(raster)), size, size, image));
     BUDI_TRY(OpenChunk(budi::kChunkImageData));
@@ -262,7 +312,8 @@ UDI_RC CBUDIWriter::WriteTempFileData(TMPFILEID file) {
 
 UDI_RC CBUDIWriter::WriteBitmapBlock(HMEM block) {
     const vek::LockedBlock bitmap(block);
-    if (!bitmap || bitmap.bytes().size() < kBitmapInfoHeader)
+    // Only a bitmap of the header that the tiles use is stored; the file could not describe another block.
+    if (!bitmap || bitmap.bytes().size() < kBitmapInfoHeader || StoredU32(bitmap.bytes().data()) != kBitmapInfoHeader)
         return UDIRC_WRITEFAILED;
     const std::span<const uint8_t> bytes = bitmap.bytes();
     const auto size = static_cast<uint32_t>(kBitmapFileHeader + bytes.size());

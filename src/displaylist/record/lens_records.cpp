@@ -68,9 +68,9 @@ bool CBUDIWriter::CanRecordLens(const TOV_LENS* lens, bool form16) {
         return true;
     if (!form16)
         return LensCode(lens->kind) != 0 && (lens->kind != LensKind::Bitmap || lens->bitmap.fill != nullptr);
-    // The short form knows glass lenses of the older merge modes and magnifiers only; anything else would come
-    // back as half black.
-    return lens->kind == LensKind::Magnify || (lens->kind == LensKind::Glass && FitsShortForm(lens->glass.mode));
+    // The short form knows glass lenses of the older merge modes and magnifiers; every other lens goes in as the
+    // glass that stands in for it.
+    return LensCode(lens->kind) != 0;
 }
 
 UDI_RC CBUDIWriter::AddMemoryReference(uint32_t value, const tagRECT* box, uint32_t tagValue, uint16_t& number) {
@@ -119,7 +119,7 @@ UDI_RC CBUDIWriter::AddStretchBelowRecord(const tagRECT& box, uint16_t& number) 
     // What lies below is what came before the record being written.
     const uint32_t recordStart = m_records.back().start;
     BUDI_TRY(AddItemToScope(kItemRecordBelow, recordStart));
-    return AddMemoryReference(recordStart, &box, 0, number);
+    return AddMemoryReference(recordStart, &box, BlockKey(), number);
 }
 
 UDI_RC CBUDIWriter::WriteStoredBlocks() {
@@ -163,7 +163,8 @@ UDI_RC CBUDIWriter::WriteLens(const TOV_LENS& lens, const tagRECT& box) {
             const TOV_LENS_5::Glass glass = legacy.glass;
             BUDI_TRY(WriteByte(MergeModeCode(glass.mode, true)));
             BUDI_TRY(WriteShort(static_cast<uint16_t>(glass.rate)));
-            BUDI_TRY(WriteColorRef(lens.kind == LensKind::Glass ? lens.glass.color : StandInColor()));
+            const bool kept = lens.kind == LensKind::Glass && FitsShortForm(lens.glass.mode);
+            BUDI_TRY(WriteColorRef(kept ? lens.glass.color : StandInColor()));
         }
         return WriteShort(number);
     }
@@ -240,7 +241,7 @@ UDI_RC CBUDIWriter::WriteLens(const TOV_LENS& lens, const tagRECT& box) {
 UDI_RC CBUDIWriter::WriteContainer(const TOV_CONTAINER& container) {
     const auto content = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(container.content));
     uint16_t number = 0;
-    if (AddProcedureReference(budi::kProcedureBelowItem, {}, content, content, 0, number) != UDIRC_OK)
+    if (AddProcedureReference(budi::kProcedureBelowItem, {}, content, content, BlockKey(), number) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     BUDI_TRY(BeginField(kTagContainer));
     BUDI_TRY(WriteShort(number));

@@ -312,6 +312,9 @@ UDI_RC CBUDIRecorder::EndProcedure(uint32_t kind, uint16_t number) {
         return UDIRC_WRITEFAILED;
     const StructureFrame frame = *found;
     m_structures.erase(std::prev(found.base()));
+    // It is a structure closed inside the one around it all the same.
+    if (StructureFrame* outer = CurrentFrame())
+        ++outer->childCount;
     BUDIClosingValues values;
     values.flags = m_pageFlags;
     values.box = IsEmpty(frame.box) ? tagRECT{} : frame.box;
@@ -1321,16 +1324,13 @@ int CBUDIRecorder::CanDoEffect(uint32_t effect, void* argument) {
     // The short form keeps no control points: the stages above send the spline's curve.
     if (effect == kEffectBSpline)
         return m_writer && !m_writer->Is16Bit() ? 1 : 0;
-    // Images, their masks and plates, and meshes are kept in the 32-bit form only.
-    if ((effect == kEffectImage || effect == kEffectMaskedImage || effect == kEffectSoftMask ||
-         effect == kEffectMesh) &&
+    // The short form keeps an image's pixels but not its mask, and no meshes: the stages above compose masked
+    // images into what the file can hold.
+    if ((effect == kEffectMaskedImage || effect == kEffectSoftMask || effect == kEffectMesh) &&
         (!m_writer || m_writer->Is16Bit()))
         return 0;
     if (effect == UDIEFFECT_LENS || effect == kEffectBitmapLens) {
         const bool form16 = !m_writer || m_writer->Is16Bit();
-        // The short form has no transparency.
-        if (effect == kEffectBitmapLens && form16)
-            return 0;
         return CBUDIWriter::CanRecordLens(static_cast<const TOV_LENS*>(argument), form16) ? 1 : 0;
     }
     // The file has no record for a group seen through a lens: the stages before this port compose the group and
@@ -1377,12 +1377,12 @@ int64_t CBUDIRecorder::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
         case kReqRasterPortParams:
             return DescribeRaster(static_cast<UDI_RIP_PORT_PARAM*>(a), static_cast<const tagRECT*>(b));
         case UDIREQ_GETCOLORCONTEXT:
-            // The destination of the colours is the recording's own; nothing below may name another.
-            if (!a)
+            // The destination of the colours is the recording's own; nothing below may name another. Before any
+            // context has been given there is none to name.
+            if (!a || (!m_documentColors && !m_ownContext))
                 return 0;
-            *static_cast<const ColorSystem::ColorContext**>(a) = m_documentColors ? &*m_documentColors
-                                                                 : m_ownContext   ? &m_ownContext->context
-                                                                                  : &GetColorContext();
+            *static_cast<const ColorSystem::ColorContext**>(a) =
+                m_documentColors ? &*m_documentColors : &m_ownContext->context;
             return 1;
         case 38:
             // The box of the innermost clip in force: once a clip is removed, what lay outside it shows again.

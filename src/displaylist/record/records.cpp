@@ -472,7 +472,14 @@ UDI_RC CBUDIWriter::WriteBeginKeyedBlock(uint32_t key, uint32_t second) {
     BUDI_TRY(EndFields());
     BUDI_TRY(EndRecord());
     PushScopeValue(static_cast<uint16_t>(key), start);
+    m_blockKeys.push_back(key);
     return UDIRC_OK;
+}
+
+UDI_RC CBUDIWriter::WriteEndKeyedBlock() {
+    if (!m_blockKeys.empty())
+        m_blockKeys.pop_back();
+    return WriteEmptyRecord(budi::BUDICMD_ENDKEYEDBLOCK);
 }
 
 UDI_RC CBUDIWriter::WriteSkipMark(uint32_t& patchOffset, uint32_t kind, bool native) {
@@ -598,7 +605,7 @@ UDI_RC CBUDIWriter::WriteVectorFill(const TOV_VECTORFILL& fill) {
     const std::array<uint64_t, 3> values{reinterpret_cast<uintptr_t>(fill.draw), 0, 0};
     uint16_t number = 0;
     BUDI_TRY(AddProcedureReference(budi::kProcedureVector, values, reinterpret_cast<uintptr_t>(fill.data),
-                                   fill.tempFile, 0, number));
+                                   fill.tempFile, BlockKey(), number));
     BUDI_TRY(BeginField(1));
     BUDI_TRY(WriteShort(number));
     BUDI_TRY(WriteTiling(fill.tiling));

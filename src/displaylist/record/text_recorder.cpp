@@ -128,7 +128,7 @@ UDI_RC CBUDIRecorder::RecordDrawChars(const UDI_DRAWCHARS* run) {
         const vek::OwnedFont font = vek::OpenFont(
             nullptr, {m_textStyle.fontId, m_textStyle.style, m_textStyle.size, m_textStyle.angle}, &m_textMatrix);
         if (!font)
-            return UDIRC_WRITEFAILED;
+            return UDIRC_FAILED;
         VekCrv::Polycurve curve;
         for (size_t i = 0; i < run->characters.size() && i < run->positions.size(); ++i)
             curve.PushBack(CTEXTGetCharOutline(font.get(), run->characters[i], m_textStyle.angle, m_textMatrix,

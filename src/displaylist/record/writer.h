@@ -314,8 +314,10 @@ public:
     UDI_RC WriteStoredBlocks();
 
     // Images.
-    /// Whether an image can be stored: an image with pixels, in the 32-bit form.
+    /// Whether an image can be stored: an image with pixels.
     static bool CanRecordImage(const UDIIMG* image, bool form16);
+    /// Whether the 16-bit form's coordinates hold an image's frame, the drawn part inside it and the box `box`.
+    static bool ImageFitsShortForm(const UDI_IMAGE& image, const tagRECT& box);
     /// The draw record of an image, which enters the image in the file table; `box` is where it lies.
     UDI_RC WriteImage(const UDI_IMAGE& image, const tagRECT& box);
     /// The "info", "data" and, for a masked image, "mask" chunks of an image, inside its open "imag" list; an entry
@@ -346,7 +348,7 @@ public:
 
     /// A keyed block's begin record; the block's key becomes the value of what follows.
     UDI_RC WriteBeginKeyedBlock(uint32_t key, uint32_t second);
-    UDI_RC WriteEndKeyedBlock() { return WriteEmptyRecord(budi::BUDICMD_ENDKEYEDBLOCK); }
+    UDI_RC WriteEndKeyedBlock();
 
     /// A mark that lets readers jump over what follows it, up to the offset that `PatchLong` at `patchOffset` puts
     /// in. A kind of 0 is content that every reader skips; `native` content is played by readers that know the kind.
@@ -547,6 +549,10 @@ private:
     std::optional<BUDISwapBuffer> m_swapBuffer;
     CBUDIXRefTables& m_tables;
     bool m_form16;
+    /// The keys of the keyed blocks open, the innermost last. The entries that records make in the tables are those
+    /// of the innermost block, whose key they carry; outside any block, 0.
+    std::vector<uint32_t> m_blockKeys;
+    uint32_t BlockKey() const { return m_blockKeys.empty() ? 0 : m_blockKeys.back(); }
     uint32_t m_byteOrder;
     std::vector<BUDIChunkPtr> m_chunks;
     std::vector<OpenRecord> m_records;

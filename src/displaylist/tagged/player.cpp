@@ -639,13 +639,15 @@ void CBUDIPlayer64::ReadTextAttributeSet() {
     BUDIInputArchive& in = *m_archive;
     m_textAttributes.clear();
     std::vector<uint32_t> fallback;
-    if (in.BeginTag(1))
+    // The alternative list is for readers that do not know the first one; an empty first list still holds.
+    const bool first = in.BeginTag(1);
+    if (first)
         in.ReadList(m_textAttributes);
     if (in.IsOK() && in.BeginTag(0))
         in.ReadList(fallback);
     if (!in.IsOK())
         throw UDIRC_IOERROR;
-    if (m_textAttributes.empty())
+    if (!first)
         m_textAttributes = std::move(fallback);
 }
 

@@ -156,6 +156,17 @@ UDI_RC CBUDI64Glue::ObjectConductor(UDIMSG_TYPE id, void* payload) {
         if (mesh && !mesh->model)
             return UDIRC_NOPAYLOAD;
     }
+    // A count of steps or lights without them would make a record that no reader can load.
+    if ((id == UDIMSG_BEGINTWEEN || id == UDIMSG_BEGINTWEEN2) && payload) {
+        const auto* begin = static_cast<const UDIBEGINTWEEN*>(payload);
+        if (begin->count > 0 && !begin->steps)
+            return UDIRC_BADPARAM;
+    }
+    if (id == UDIMSG_EXTRUDE && payload) {
+        const auto* extrusion = static_cast<const UDI_EXTRUDE*>(payload);
+        if (extrusion->lightCount > 0 && !extrusion->lights)
+            return UDIRC_BADPARAM;
+    }
     NoteFlags(id);
     if (m_extentPort)
         m_extentPort->ObjectConductor(id, payload);

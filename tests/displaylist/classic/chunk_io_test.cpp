@@ -103,7 +103,12 @@ TEST(ChunkStream, ReadingChecksTheChunkWhereItStands) {
         ASSERT_EQ(io.Ascend(std::move(riff)), UDIRC_OK);
     }
     CBUDIMMIO reader(MemStream::OpenOnRef(bytes), budi::kByteOrderNative);
-    EXPECT_FALSE(reader.FindList(nullptr, budi::kChunkFile)) << "the outer chunk is no list";
+    // An outer chunk or a list is known by its form alone: the outer chunk answers for a list of its form.
+    auto asList = reader.FindList(nullptr, budi::kChunkFile);
+    ASSERT_TRUE(asList);
+    EXPECT_TRUE(reader.IsChunk(*asList, budi::kChunkFile));
+    ASSERT_EQ(reader.Seek(0, TamUtils::SeekOrigin::Begin), 0u);
+    EXPECT_FALSE(reader.FindList(nullptr, budi::kChunkPage)) << "a list of another form";
     ASSERT_EQ(reader.Seek(0, TamUtils::SeekOrigin::Begin), 0u);
     auto riff = reader.FindRiff(nullptr, budi::kChunkFile);
     ASSERT_TRUE(riff);

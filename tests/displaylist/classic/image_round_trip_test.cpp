@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,17 +19,22 @@
 #include "support/meshes.h"
 #include "support/path_oracle.h"
 #include "support/platform/colors.h"
+#include "support/platform/picture_match.h"
+#include "support/skia_port.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
+#include "vekgfx/core/engine.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/lens.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/displaylist.h"
 #include "vekgfx/fill/mirrored_tiles.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/mesh/mesh_drawing.h"
 #include "vekgfx/mesh/patch_mesh.h"
+#include "vekgfx/port.h"
 #include "vekgfx/port/effect_id.h"
 #include "vekgfx/port/message_id.h"
 #include "vekgfx/port/region.h"
@@ -135,14 +142,55 @@ udi::ImagePtr CountingImage(R_IMG_ENUM type, int32_t width, int32_t height, uint
     return image;
 }
 
+struct ImageCase {
+    const char* name;
+    R_IMG_ENUM type;
+    int32_t width;
+    int32_t height;
+    bool masked;
+};
+
+/// A counting image of the case, with a counting one-bit mask when the case asks for one.
+udi::ImagePtr CaseImage(const ImageCase& c, uint8_t seed, const __RPALETTE* palette) {
+    udi::ImagePtr image = CountingImage(c.type, c.width, c.height, seed, palette);
+    if (image && c.masked) {
+        const udi::ImagePtr mask = CountingImage(kRasterMono, c.width, c.height, 3);
+        EXPECT_TRUE(UDIIMGSetMaskFromHPEXIMG(image.get(), mask->baseLevel()->image()));
+    }
+    return image;
+}
+
+/// Plays `bytes` and expects the images of `cases` as `sent` holds them: their pixels, their masks (none in the
+/// 16-bit form) and their placement, in the 16-bit form within the rounding of the matrix's unit.
+void ExpectImagesAsSent(const std::vector<uint8_t>& bytes, std::span<const ImageCase> cases,
+                        const std::vector<PlayedImage>& sent, bool form16) {
+    ImageViewer port;
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    ASSERT_EQ(port.images.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const PlayedImage& got = port.images[i];
+        const PlayedImage& want = sent[i];
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(got.type, want.type);
+        EXPECT_EQ(got.pixels, want.pixels);
+        EXPECT_EQ(got.mask, form16 ? std::vector<uint8_t>{} : want.mask);
+        EXPECT_EQ(got.kind, kImageKindOrdinary);
+        EXPECT_EQ(got.imageRect, want.imageRect);
+        EXPECT_EQ(got.cropRect, want.cropRect);
+        const double tolerance = form16 ? 1e-6 : 0.0;
+        for (const auto& [a, b] : {std::pair{got.matrix.m11, want.matrix.m11},
+                                   {got.matrix.m12, want.matrix.m12},
+                                   {got.matrix.m21, want.matrix.m21},
+                                   {got.matrix.m22, want.matrix.m22},
+                                   {got.matrix.dx, want.matrix.dx},
+                                   {got.matrix.dy, want.matrix.dy}})
+            EXPECT_NEAR(a, b, tolerance);
+        EXPECT_EQ((got.flags & kImageOverprint) != 0, !form16);
+    }
+}
+
 TEST(ClassicImageRoundTrip, ImagesComeBackWithTheirPixelsMasksAndPlacement) {
-    struct Case {
-        const char* name;
-        R_IMG_ENUM type;
-        int32_t width;
-        int32_t height;
-        bool masked;
-    };
+    using Case = ImageCase;
     const vek::PalettePtr palette(RIPCreatePalette(kPaletteRGB, 16));
     const Case cases[] = {
         {"one bit", kRasterMono, 37, 5, false},
@@ -159,12 +207,8 @@ TEST(ClassicImageRoundTrip, ImagesComeBackWithTheirPixelsMasksAndPlacement) {
     std::vector<PlayedImage> sent;
     uint8_t seed = 1;
     for (const Case& c : cases) {
-        udi::ImagePtr image = CountingImage(c.type, c.width, c.height, seed++, palette.get());
+        udi::ImagePtr image = CaseImage(c, seed++, palette.get());
         ASSERT_TRUE(image) << c.name;
-        if (c.masked) {
-            const udi::ImagePtr mask = CountingImage(kRasterMono, c.width, c.height, 3);
-            ASSERT_TRUE(UDIIMGSetMaskFromHPEXIMG(image.get(), mask->baseLevel()->image()));
-        }
         image->flags |= kImageOverprint;
         TOV_FILL fill(CLR_COLORSPEC::MakeRGB(0, 0, 0));
         DISPATTRIB bundle(&fill, nullptr);
@@ -192,21 +236,7 @@ TEST(ClassicImageRoundTrip, ImagesComeBackWithTheirPixelsMasksAndPlacement) {
     ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
     recorder.reset();
 
-    ImageViewer port;
-    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
-    ASSERT_EQ(port.images.size(), sent.size());
-    for (size_t i = 0; i < sent.size(); ++i) {
-        const PlayedImage& got = port.images[i];
-        const PlayedImage& want = sent[i];
-        SCOPED_TRACE(cases[i].name);
-        EXPECT_EQ(got.pixels, want.pixels);
-        EXPECT_EQ(got.mask, want.mask);
-        EXPECT_EQ(got.kind, kImageKindOrdinary);
-        EXPECT_EQ(got.imageRect, want.imageRect);
-        EXPECT_EQ(got.cropRect, want.cropRect);
-        EXPECT_EQ(got.matrix, want.matrix);
-        EXPECT_NE(got.flags & kImageOverprint, 0u);
-    }
+    ExpectImagesAsSent(bytes, cases, sent, false);
 }
 
 TEST(ClassicImageRoundTrip, CoverageImagesNameWhatLiesBelowThemAndImagesKeepTheirNames) {
@@ -442,9 +472,10 @@ TEST(ClassicImageRoundTrip, AnImageDrawnTwiceIsStoredOnce) {
 TEST(ClassicImageRoundTrip, AnImageInsideACurveComesBackInsideItsClip) {
     const udi::ImagePtr image = CountingImage(kRasterBGR, 20, 20, 5);
     DISPATTRIB bundle(nullptr, nullptr);
-    tagRECT frame{0, 2000, 2000, 0};
+    // Whole thousandths of an inch, which both forms hold exactly.
+    tagRECT frame{0, 2540, 2540, 0};
     const UDI_IMAGE picture(&bundle, {image.get(), kImageKindOrdinary, &frame, nullptr, nullptr, 0, nullptr}, &frame);
-    const std::vector<tagPOINT> points{{0, 0}, {2000, 0}, {1000, 2000}, {0, 0}};
+    const std::vector<tagPOINT> points{{0, 0}, {2540, 0}, {1270, 2540}, {0, 0}};
     const std::vector<NODETYPE> types{0x00, 0x01, 0x01, 0x09};
     for (const uint32_t form : {UDI_BUDI_PORT_PARAM::kCoordinates16, UDI_BUDI_PORT_PARAM::kCoordinates32}) {
         std::vector<uint8_t> bytes;
@@ -454,10 +485,6 @@ TEST(ClassicImageRoundTrip, AnImageInsideACurveComesBackInsideItsClip) {
         const UDI_RC answer = recorder->ObjectConductor(UDIMSG_POLYCURVEIMAGE, &inside);
         ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
         recorder.reset();
-        if (form == UDI_BUDI_PORT_PARAM::kCoordinates16) {
-            EXPECT_EQ(answer, UDIRC_NOTHANDLED) << "the short form keeps no images";
-            continue;
-        }
         ASSERT_EQ(answer, UDIRC_OK);
         ImageViewer port;
         ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
@@ -479,7 +506,7 @@ TEST(ClassicImageRoundTrip, AnImageInsideACurveComesBackInsideItsClip) {
         EXPECT_TRUE(std::equal(points.begin(), points.end(), clip->points.begin(),
                                [](const tagPOINT& a, const tagPOINT& b) { return a.x == b.x && a.y == b.y; }));
         ASSERT_EQ(port.images.size(), 1u);
-        EXPECT_EQ(port.images[0].imageRect.right, 2000);
+        EXPECT_EQ(port.images[0].imageRect.right, 2540);
     }
 }
 
@@ -523,19 +550,113 @@ TEST(ClassicImageRoundTrip, AMaskedImageListHoldsItsPictureAndThenItsMask) {
     EXPECT_EQ(FirstImageList(bytes), (std::vector<std::string>{"info16", "data", "info16", "mask"}));
 }
 
-TEST(ClassicImageRoundTrip, TheShortFormLeavesImagesToTheStagesBefore) {
+/// The codes of the chunks of every image list, in order.
+std::vector<std::vector<std::string>> ImageListChunks(const std::vector<uint8_t>& bytes) {
+    std::vector<std::vector<std::string>> lists;
+    for (size_t at = 0; at + 12 <= bytes.size(); ++at) {
+        if (std::memcmp(&bytes[at], "LIST", 4) != 0 || std::memcmp(&bytes[at + 8], "imag", 4) != 0)
+            continue;
+        std::vector<std::string>& codes = lists.emplace_back();
+        const size_t end = at + 8 + test_riff::U32(bytes, at + 4);
+        for (size_t chunk = at + 12; chunk + 8 <= end;) {
+            codes.emplace_back(reinterpret_cast<const char*>(&bytes[chunk]), 4);
+            const uint32_t size = test_riff::U32(bytes, chunk + 4);
+            chunk += 8 + size + (size & 1);
+        }
+    }
+    return lists;
+}
+
+/// A placement with the drawn part's left-bottom corner at the origin and the matrix taking it along, as players
+/// deliver the short form's images.
+void MoveCropToOrigin(tagRECT& frame, tagRECT& crop, MATRIX& matrix) {
+    const int32_t x = crop.left;
+    const int32_t y = crop.bottom;
+    for (tagRECT* rect : {&frame, &crop})
+        *rect = {rect->left - x, rect->top - y, rect->right - x, rect->bottom - y};
+    matrix = matrix * MATRIX{1.0, 0.0, double(x), 0.0, 1.0, double(y)};
+}
+
+TEST(ClassicImageRoundTrip, TheShortFormKeepsEachImagesPixelsAndPlacementButNoMask) {
+    using Case = ImageCase;
+    const vek::PalettePtr palette(RIPCreatePalette(kPaletteRGB, 16));
+    const Case cases[] = {
+        {"one bit", kRasterMono, 37, 5, false},     {"grey", kRasterGray, 9, 4, false},
+        {"paletted", kRasterPaletted, 6, 3, false}, {"rgb", kRasterBGR, 5, 7, false},
+        {"cmyk", kRasterCMYK, 4, 4, false},         {"masked", kRasterBGR, 6, 6, true},
+    };
     std::vector<uint8_t> bytes;
     UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates16);
     auto recorder = std::make_unique<CBUDIRecorder>(params);
-    EXPECT_EQ(recorder->CanDoEffect(kEffectImage, nullptr), 0);
-    const udi::ImagePtr image = CountingImage(kRasterBGR, 4, 4, 5);
-    DISPATTRIB bundle(nullptr, nullptr);
-    tagRECT frame{0, 2000, 2000, 0};
-    UDI_IMAGE payload(&bundle, {image.get(), kImageKindOrdinary, &frame, nullptr, nullptr, 0, nullptr}, &frame);
-    EXPECT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_NOTHANDLED);
+    EXPECT_EQ(recorder->CanDoEffect(kEffectImage, nullptr), 1);
+    EXPECT_EQ(recorder->CanDoEffect(kEffectClippedImage, nullptr), 1);
+    // The form holds no mask: the stages above compose masked images before they arrive.
+    EXPECT_EQ(recorder->CanDoEffect(kEffectMaskedImage, nullptr), 0);
+    EXPECT_EQ(recorder->CanDoEffect(kEffectSoftMask, nullptr), 0);
+    std::vector<PlayedImage> sent;
+    uint8_t seed = 1;
+    for (const Case& c : cases) {
+        udi::ImagePtr image = CaseImage(c, seed++, palette.get());
+        ASSERT_TRUE(image) << c.name;
+        TOV_FILL fill(CLR_COLORSPEC::MakeRGB(0, 0, 0));
+        DISPATTRIB bundle(&fill, nullptr);
+        // Whole thousandths of an inch, which the form holds exactly; given upside down.
+        const int32_t right = 254 * (50 + seed);
+        tagRECT frame{2540, 0, right, 10160};
+        tagRECT crop{5080, 2540, 10160, 7620};
+        MATRIX matrix{1.0, 0.25, 2540.0, 0.0, 2.0, -1270.0};
+        UDI_IMAGE payload(&bundle, {image.get(), kImageKindOrdinary, &frame, &matrix, &crop, 0, nullptr}, &frame);
+        ASSERT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_OK) << c.name;
+        PlayedImage& expected = sent.emplace_back();
+        const auto pixels = vek::RasterBytes(image->baseLevel()->image());
+        expected.pixels.assign(pixels.begin(), pixels.end());
+        expected.type = c.type;
+        expected.imageRect = frame;
+        expected.cropRect = crop;
+        expected.matrix = matrix;
+        MoveCropToOrigin(expected.imageRect, expected.cropRect, expected.matrix);
+    }
     ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
     recorder.reset();
-    EXPECT_EQ(ImageLists(bytes), 0u);
+    const auto lists = ImageListChunks(bytes);
+    ASSERT_EQ(lists.size(), sent.size());
+    for (const auto& list : lists)
+        EXPECT_EQ(list, (std::vector<std::string>{"info", "data"}));
+
+    ExpectImagesAsSent(bytes, cases, sent, true);
+}
+
+TEST(ClassicImageRoundTrip, TheShortFormRefusesAPlacementBeyondItsCoordinates) {
+    struct Case {
+        const char* name;
+        tagRECT frame;
+        MATRIX matrix;
+    };
+    constexpr int32_t kFar = 32768 * 254;
+    const Case cases[] = {
+        {"frame too wide", {0, 2540, kFar, 0}, {}},
+        {"placed too far", {0, 2540, 2540, 0}, {1.0, 0.0, double(kFar), 0.0, 1.0, 0.0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes;
+        UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates16);
+        auto recorder = std::make_unique<CBUDIRecorder>(params);
+        const udi::ImagePtr image = CountingImage(kRasterBGR, 4, 4, 5);
+        DISPATTRIB bundle(nullptr, nullptr);
+        tagRECT frame = c.frame;
+        MATRIX matrix = c.matrix;
+        UDI_IMAGE payload(&bundle, {image.get(), kImageKindOrdinary, &frame, &matrix, nullptr, 0, nullptr}, &frame);
+        EXPECT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_WRITEFAILED) << c.name;
+        // A frame the form holds, far from the origin, is moved to it.
+        tagRECT near{kFar, 2540, kFar + 2540, 0};
+        UDI_IMAGE held(&bundle, {image.get(), kImageKindOrdinary, &near, nullptr, nullptr, 0, nullptr}, &near);
+        MATRIX back{1.0, 0.0, -double(kFar), 0.0, 1.0, 0.0};
+        held.matrix = &back;
+        EXPECT_EQ(recorder->ObjectConductor(UDIMSG_IMAGE, &held), UDIRC_OK) << c.name;
+        EXPECT_EQ(recorder->Destroy(), UDIRC_WRITEFAILED) << "the first failure";
+        recorder.reset();
+        EXPECT_EQ(ImageLists(bytes), 1u) << c.name;
+    }
 }
 
 TEST(ClassicImageRoundTrip, AnImageWithoutPlaceOrPixelsIsRefused) {
@@ -576,6 +697,19 @@ std::vector<uint8_t> Tile(int32_t width) {
     return tile;
 }
 
+/// A two-colour fill of `tile`, in tiles a hundredth of an inch square, with the tiling flags `flags`.
+TOV_FILL TileFill(const std::vector<uint8_t>& tile, uint16_t flags = 0) {
+    TOV_FILL fill;
+    fill.SetType(TovFillType::MonoBitmap);
+    TOV_MONOBMPFILL& bitmap = fill.GetMonoBitmap();
+    bitmap.bitmap = vek::OwnedBlock::CopyOf(tile).release();
+    bitmap.ownsBitmap = true;
+    bitmap.tiling.width = 2540;
+    bitmap.tiling.height = 2540;
+    bitmap.tiling.flags = flags;
+    return fill;
+}
+
 TEST(ClassicImageRoundTrip, TwoColourTilesComeBackWithTheirBits) {
     for (const uint32_t form : {UDI_BUDI_PORT_PARAM::kCoordinates16, UDI_BUDI_PORT_PARAM::kCoordinates32}) {
         std::vector<uint8_t> bytes;
@@ -584,13 +718,8 @@ TEST(ClassicImageRoundTrip, TwoColourTilesComeBackWithTheirBits) {
         std::vector<std::vector<uint8_t>> tiles;
         for (const int32_t width : {8, 16, 40}) {
             tiles.push_back(Tile(width));
-            TOV_FILL fill;
-            fill.SetType(TovFillType::MonoBitmap);
+            TOV_FILL fill = TileFill(tiles.back());
             TOV_MONOBMPFILL& bitmap = fill.GetMonoBitmap();
-            bitmap.bitmap = vek::OwnedBlock::CopyOf(tiles.back()).release();
-            bitmap.ownsBitmap = true;
-            bitmap.tiling.width = 2540;
-            bitmap.tiling.height = 2540;
             bitmap.foreground = CLR_COLORSPEC::MakeRGB(200, 0, 0);
             bitmap.background = CLR_COLORSPEC::MakeRGB(0, 0, 90);
             ASSERT_EQ(recorder->CanDoEffect(UDIEFFECT_FILL, &fill), 1);
@@ -626,6 +755,27 @@ TEST(ClassicImageRoundTrip, TwoColourTilesComeBackWithTheirBits) {
     }
 }
 
+TEST(ClassicImageRoundTrip, ATileThatIsNoBitmapOfItsHeaderIsNotStored) {
+    for (const uint32_t form : {UDI_BUDI_PORT_PARAM::kCoordinates16, UDI_BUDI_PORT_PARAM::kCoordinates32}) {
+        std::vector<uint8_t> bytes;
+        UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, form);
+        auto recorder = std::make_unique<CBUDIRecorder>(params);
+        // Forty bytes and more, but a header of another size.
+        std::vector<uint8_t> block = Tile(16);
+        block[0] = 12;
+        TOV_FILL fill = TileFill(block);
+        DISPATTRIB bundle(&fill, nullptr);
+        tagRECT box{0, 25400, 25400, 0};
+        UDI_RECTANGLE shape(&bundle, 12700, 12700, 25400, 25400, 0, 0, &box);
+        EXPECT_EQ(recorder->ObjectConductor(UDIMSG_RECTANGLE, &shape), UDIRC_WRITEFAILED) << form;
+        recorder->Destroy();
+        recorder.reset();
+        const auto lists = ImageListChunks(bytes);
+        for (const auto& list : lists)
+            EXPECT_EQ(std::ranges::count(list, "data"), 0) << form;
+    }
+}
+
 TEST(ClassicImageRoundTrip, ATwoColourTileMirroredOneWayIsStoredWithItsMirrorImage) {
     for (const uint32_t form : {UDI_BUDI_PORT_PARAM::kCoordinates16, UDI_BUDI_PORT_PARAM::kCoordinates32}) {
         SCOPED_TRACE(form);
@@ -634,14 +784,7 @@ TEST(ClassicImageRoundTrip, ATwoColourTileMirroredOneWayIsStoredWithItsMirrorIma
         UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, form);
         auto recorder = std::make_unique<CBUDIRecorder>(params);
         const std::vector<uint8_t> tile = Tile(8);
-        TOV_FILL fill;
-        fill.SetType(TovFillType::MonoBitmap);
-        TOV_MONOBMPFILL& bitmap = fill.GetMonoBitmap();
-        bitmap.bitmap = vek::OwnedBlock::CopyOf(tile).release();
-        bitmap.ownsBitmap = true;
-        bitmap.tiling.width = 2540;
-        bitmap.tiling.height = 2540;
-        bitmap.tiling.flags = TOV_TILING::kMirrorX;
+        TOV_FILL fill = TileFill(tile, TOV_TILING::kMirrorX);
         DISPATTRIB bundle(&fill, nullptr);
         tagRECT box{0, 25400, 25400, 0};
         UDI_RECTANGLE shape(&bundle, 12700, 12700, 25400, 25400, 0, 0, &box);
@@ -815,6 +958,112 @@ TEST(ClassicImageRoundTrip, MeshesComeBackWholeInTheLongFormAndAreLeftToTheStage
         ASSERT_TRUE(meshes[0].outline);
         EXPECT_EQ(meshes[0].outline->width, 254);
     }
+}
+
+/// Document units near `pixels` that the short form holds exactly: whole thousandths of an inch.
+int32_t Held(double pixels) {
+    constexpr double kUnit = budi::kUnitsPerCoordinate16;
+    return static_cast<int32_t>(std::lround(support::PixelGrid::Length(pixels) / kUnit) * kUnit);
+}
+
+tagRECT HeldRect(double left, double bottom, double right, double top) {
+    return {Held(left), Held(top), Held(right), Held(bottom)};
+}
+
+/// Images of every kind, cropped, turned and inside a curve, sent through the whole chain of `port`; with `masked`
+/// a masked image instead.
+void DrawImages(IUDI& port, bool masked = false) {
+    const vek::PalettePtr palette(RIPCreatePalette(kPaletteRGB, 16));
+    struct Placed {
+        R_IMG_ENUM type;
+        double left;
+        double bottom;
+        bool turned;
+        bool cropped;
+        bool inCurve;
+    };
+    const std::vector<Placed> images =
+        masked ? std::vector<Placed>{{kRasterBGR, 22, 16, false, false, false}}
+               : std::vector<Placed>{
+                     {kRasterGray, 2, 2, false, false, false},   {kRasterPaletted, 22, 2, false, false, true},
+                     {kRasterBGR, 42, 2, false, true, false},    {kRasterCMYK, 2, 26, true, false, false},
+                     {kRasterMono, 22, 26, false, false, false}, {kRasterBGR, 42, 26, false, false, false}};
+    uint8_t seed = 11;
+    for (const Placed& placed : images) {
+        const udi::ImagePtr image = CountingImage(placed.type, 4, 4, seed++, palette.get());
+        if (masked) {
+            const udi::ImagePtr mask = CountingImage(kRasterMono, 4, 4, 0x5A);
+            ASSERT_TRUE(UDIIMGSetMaskFromHPEXIMG(image.get(), mask->baseLevel()->image()));
+        }
+        TOV_FILL fill(CLR_COLORSPEC::MakeRGB(200, 30, 30));
+        DISPATTRIB bundle(&fill, nullptr);
+        const double left = placed.left;
+        const double bottom = placed.bottom;
+        tagRECT frame = HeldRect(left, bottom, left + 16, bottom + 16);
+        tagRECT crop = placed.cropped ? HeldRect(left + 4, bottom + 4, left + 12, bottom + 16) : frame;
+        MATRIX matrix;
+        if (placed.turned) {
+            // A tenth of a turn about the image's centre.
+            const double c = std::cos(0.2 * M_PI);
+            const double s = std::sin(0.2 * M_PI);
+            const double x = Held(left + 8);
+            const double y = Held(bottom + 8);
+            matrix = MATRIX{c, -s, x - c * x + s * y, s, c, y - s * x - c * y};
+        }
+        UDI_IMAGE payload(&bundle, {image.get(), kImageKindOrdinary, &frame, &matrix, &crop, 0, nullptr}, &frame);
+        if (!placed.inCurve) {
+            ASSERT_EQ(port.ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_OK);
+            continue;
+        }
+        const std::vector<tagPOINT> points{{Held(left), Held(bottom)},
+                                           {Held(left + 16), Held(bottom)},
+                                           {Held(left + 8), Held(bottom + 16)},
+                                           {Held(left), Held(bottom)}};
+        const std::vector<NODETYPE> types{0x00, 0x01, 0x01, 0x09};
+        UDI_POLYCURVEIMAGE inside(payload, {points.data(), types.data(), points.size()});
+        ASSERT_EQ(port.ObjectConductor(UDIMSG_POLYCURVEIMAGE, &inside), UDIRC_OK);
+    }
+}
+
+/// What a classic list of `form` that `DrawImages` was recorded into shows when played into the Skia port;
+/// `bytes` receives the list.
+support::Picture ImagesPlayedBack(uint32_t form, bool masked, std::vector<uint8_t>& bytes) {
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, form);
+    IUDI* recorder = UDICreatePort(UDIPORT_RECORDER, &params, {});
+    EXPECT_NE(recorder, nullptr);
+    if (!recorder)
+        return {};
+    DrawImages(*recorder, masked);
+    EXPECT_EQ(UDIDestroyPort(recorder), UDIRC_OK);
+    support::SkiaPort played(64, 48);
+    classic_test::PlayBack(bytes, *played.get());
+    return played.Pixels();
+}
+
+TEST(ClassicImageRoundTrip, ImagesThroughTheShortFormShowWhereTheyShowThroughTheLongForm) {
+    ASSERT_EQ(UDIInitialize(1), 1);
+    support::SkiaPort direct(64, 48);
+    DrawImages(*direct.get());
+    ASSERT_GT(support::CoveredArea(direct.Pixels()), 700) << "the images are drawn";
+    std::vector<uint8_t> bytes32;
+    std::vector<uint8_t> bytes16;
+    const support::Picture long32 = ImagesPlayedBack(UDI_BUDI_PORT_PARAM::kCoordinates32, false, bytes32);
+    const support::Picture short16 = ImagesPlayedBack(UDI_BUDI_PORT_PARAM::kCoordinates16, false, bytes16);
+    EXPECT_TRUE(support::PicturesMatch(long32, direct.Pixels(), {.levels = 2, .radius = 0, .outliers = 0}));
+    EXPECT_TRUE(support::PicturesMatch(short16, long32, {.levels = 2, .radius = 0, .outliers = 0}));
+    EXPECT_EQ(ImageLists(bytes16), 6u);
+
+    // The form holds no mask: the stages above break a masked image into what it can hold, images without masks.
+    std::vector<uint8_t> masked;
+    const support::Picture maskedPicture = ImagesPlayedBack(UDI_BUDI_PORT_PARAM::kCoordinates16, true, masked);
+    EXPECT_GT(support::CoveredArea(maskedPicture), 40);
+    EXPECT_LT(support::CoveredArea(maskedPicture), 256) << "the mask leaves parts out";
+    const auto lists = ImageListChunks(masked);
+    EXPECT_FALSE(lists.empty());
+    for (const auto& list : lists)
+        EXPECT_EQ(list, (std::vector<std::string>{"info", "data"}));
+    UDIShutdown();
+    TOVShutDownGraphicsEngine();
 }
 
 }  // namespace

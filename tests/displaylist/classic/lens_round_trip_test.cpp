@@ -13,6 +13,7 @@
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/lens.h"
 #include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/keyed_block.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/displaylist/interface.h"
 #include "vekgfx/port/callback_data.h"
@@ -198,7 +199,7 @@ TEST(ClassicLenses, EveryKindComesBackAndShowsWhatWasDrawnBeforeIt) {
     }
 }
 
-TEST(ClassicLenses, TheShortFormKeepsGlassAndMagnifiersAndRefusesTheRest) {
+TEST(ClassicLenses, TheShortFormKeepsGlassAndMagnifiersAndStandsAGlassInForTheRest) {
     std::vector<uint8_t> bytes;
     UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates16);
     auto recorder = std::make_unique<CBUDIRecorder>(params);
@@ -209,22 +210,24 @@ TEST(ClassicLenses, TheShortFormKeepsGlassAndMagnifiersAndRefusesTheRest) {
     magnify.magnify.magnification = 5;
     TOV_LENS fisheye;
     fisheye.kind = LensKind::Fisheye;
-    TOV_LENS ramp = Glass(TintKind::Ramp);
+    TOV_LENS wireframe;
+    wireframe.kind = LensKind::Wireframe;
     TOV_LENS transparency;
     transparency.kind = LensKind::Bitmap;
     transparency.bitmap.SetFill(std::make_shared<TOV_FILL>(CLR_COLORSPEC::MakeGRAY(128)));
-    EXPECT_EQ(recorder->CanDoEffect(UDIEFFECT_LENS, &glass), 1);
-    EXPECT_EQ(recorder->CanDoEffect(UDIEFFECT_LENS, &magnify), 1);
-    EXPECT_EQ(recorder->CanDoEffect(UDIEFFECT_LENS, &fisheye), 0) << "it would come back as a black glass";
-    EXPECT_EQ(recorder->CanDoEffect(UDIEFFECT_LENS, &ramp), 0);
-    EXPECT_EQ(recorder->CanDoEffect(kEffectBitmapLens, &transparency), 0);
+    for (const TOV_LENS* lens : {&glass, &magnify, &fisheye, &wireframe})
+        EXPECT_EQ(recorder->CanDoEffect(UDIEFFECT_LENS, const_cast<TOV_LENS*>(lens)), 1);
+    EXPECT_EQ(recorder->CanDoEffect(kEffectBitmapLens, &transparency), 1);
 
     ASSERT_EQ(SendSquare(*recorder, 0, 2540, CLR_COLORSPEC::MakeRGB(10, 20, 30)), UDIRC_OK);
-    ASSERT_EQ(SendSquare(*recorder, 2540, 2540, CLR_COLORSPEC::MakeRGB(0, 0, 0), &glass), UDIRC_OK);
-    ASSERT_EQ(SendSquare(*recorder, 5080, 2540, CLR_COLORSPEC::MakeRGB(0, 0, 0), &magnify), UDIRC_OK);
+    int32_t left = 2540;
+    for (const TOV_LENS* lens : {&glass, &magnify, &fisheye, &wireframe, &transparency}) {
+        ASSERT_EQ(SendSquare(*recorder, left, 2540, CLR_COLORSPEC::MakeRGB(0, 0, 0), lens), UDIRC_OK);
+        left += 2540;
+    }
     ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
     recorder.reset();
-    EXPECT_EQ(StoredBlocksOf(bytes), 2);
+    EXPECT_EQ(StoredBlocksOf(bytes), 5);
 
     AskingViewer port;
     ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
@@ -233,14 +236,25 @@ TEST(ClassicLenses, TheShortFormKeepsGlassAndMagnifiersAndRefusesTheRest) {
         if (message.lens)
             played.push_back(*message.lens);
     }
-    ASSERT_EQ(played.size(), 2u);
+    ASSERT_EQ(played.size(), 5u);
     EXPECT_EQ(played[0].kind, LensKind::Glass);
     EXPECT_EQ(played[0].glass.mode, TintKind::Subtract);
     EXPECT_EQ(played[0].glass.rate, 600);
     EXPECT_EQ(played[0].glass.color, glass.glass.color);
     EXPECT_EQ(played[1].kind, LensKind::Magnify);
     EXPECT_EQ(played[1].magnify.magnification, MAGNIFY_LENS::kActualSize) << "raised to actual size";
-    ASSERT_EQ(port.below.size(), 2u);
+    // The fish-eye, the wireframe and the transparency come back as the glass of the first merge mode, half way,
+    // in black.
+    CLR_COLORSPEC black;
+    black.SetCMYKBlack();
+    for (size_t i = 2; i < played.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(played[i].kind, LensKind::Glass);
+        EXPECT_EQ(static_cast<int>(played[i].glass.mode), 0);
+        EXPECT_EQ(played[i].glass.rate, 500);
+        EXPECT_EQ(played[i].glass.color, black);
+    }
+    ASSERT_EQ(port.below.size(), 5u);
     EXPECT_EQ(std::count(port.below[0].begin(), port.below[0].end(), UDIMSG_RECTANGLE), 1);
     EXPECT_EQ(std::count(port.below[1].begin(), port.below[1].end(), UDIMSG_RECTANGLE), 2);
 }
@@ -296,6 +310,39 @@ TEST_P(ClassicContainers, TheContentIsAProcedureThatTheCallbacksPlay) {
     }
     const auto squares = port.log->Only(UDIMSG_RECTANGLE);
     ASSERT_EQ(squares.size(), 3u);
+}
+
+TEST_P(ClassicContainers, OneContentInTwoKeyedBlocksIsAProcedureOfEach) {
+    std::vector<uint8_t> bytes;
+    UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, GetParam());
+    auto recorder = std::make_unique<CBUDIRecorder>(params);
+    int calls = 0;
+    TOV_CALLBACK_DATA callbacks;
+    callbacks.drawBelowItem = &DrawContent;
+    callbacks.userData = &calls;
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_SETCALLBACKDATA, &callbacks), UDIRC_OK);
+    TOV_CONTAINER two{reinterpret_cast<HMEM>(intptr_t{2}), 1};
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_BEGINPAGE, nullptr), UDIRC_OK);
+    // Twice in the first block, which shares the procedure, and once in the second, which has one of its own.
+    BUDITempFileRef first{.tempFileId = 5};
+    BUDITempFileRef second{.tempFileId = 6};
+    ASSERT_EQ(recorder->ObjectConductor(kMsgBeginKeyedBlock, &first), UDIRC_OK);
+    ASSERT_EQ(SendSquare(*recorder, 0, 2540, CLR_COLORSPEC::MakeRGB(1, 2, 3), nullptr, &two), UDIRC_OK);
+    ASSERT_EQ(SendSquare(*recorder, 2540, 2540, CLR_COLORSPEC::MakeRGB(1, 2, 3), nullptr, &two), UDIRC_OK);
+    ASSERT_EQ(recorder->ObjectConductor(kMsgEndKeyedBlock, &first), UDIRC_OK);
+    ASSERT_EQ(recorder->ObjectConductor(kMsgBeginKeyedBlock, &second), UDIRC_OK);
+    ASSERT_EQ(SendSquare(*recorder, 5080, 2540, CLR_COLORSPEC::MakeRGB(1, 2, 3), nullptr, &two), UDIRC_OK);
+    ASSERT_EQ(recorder->ObjectConductor(kMsgEndKeyedBlock, &second), UDIRC_OK);
+    ASSERT_EQ(recorder->ObjectConductor(UDIMSG_ENDPAGE, nullptr), UDIRC_OK);
+    ASSERT_EQ(recorder->Destroy(), UDIRC_OK);
+    recorder.reset();
+    EXPECT_EQ(calls, 2) << "a procedure for each block";
+
+    AskingViewer port;
+    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    ASSERT_EQ(port.below.size(), 3u);
+    for (const auto& below : port.below)
+        EXPECT_EQ(std::count(below.begin(), below.end(), UDIMSG_ELLIPSE), 2);
 }
 
 TEST_P(ClassicContainers, ContentThatCannotBeDrawnFailsTheFile) {

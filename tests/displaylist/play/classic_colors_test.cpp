@@ -78,7 +78,7 @@ TEST(ClassicColors, WideColoursPreferTheirArchiveAndFallBackOnThePlainTags) {
     std::vector<uint8_t> damaged = Archived(hex);
     damaged.assign(damaged.size(), 0xFF);
     const auto player = OpenWithList(ClassicFile::kWide, kColorList, "rclr", [&](Bytes& list) {
-        list.U16(4);
+        list.U16(5);
         // The whole colour, then the classic model and value, which are passed over.
         Commands::Tag(list, 10, [&](Bytes& t) { t.U32(0).Append(Archived(hex)); });
         Commands::Tag(list, 1, [](Bytes& t) { t.U8(2).U8(5); });
@@ -94,16 +94,22 @@ TEST(ClassicColors, WideColoursPreferTheirArchiveAndFallBackOnThePlainTags) {
         Commands::Tag(list, 2, [](Bytes& t) { t.U16(7).U16(100); });
         Commands::EndTags(list);
         Commands::EndTags(list);
+        // An archive that loads a colour of no type takes the place of the plain value before it.
+        Commands::Tag(list, 1, [](Bytes& t) { t.U8(5).U8(5); });
+        Commands::Tag(list, 2, [](Bytes& t) { t.U8(10).U8(20).U8(30); });
+        Commands::Tag(list, 10, [&](Bytes& t) { t.U32(0).Append(Archived(CLR_COLORSPEC())); });
+        Commands::EndTags(list);
     });
     ASSERT_TRUE(player);
     const CBUDIXRefColorSpec& colors = player->GetTables().colors;
-    ASSERT_EQ(colors.GetCount(), 4);
+    ASSERT_EQ(colors.GetCount(), 5);
     EXPECT_EQ(*colors.GetEntry(0), hex);
     EXPECT_EQ(colors.GetEntry(1)->GetType(), ClrColorType::Rgb);
     EXPECT_EQ(colors.GetEntry(1)->GetValue(), ValueOf({30, 20, 10}));
     EXPECT_EQ(colors.GetEntry(1)->GetPaletteType(), kCustomPalette);
     EXPECT_EQ(colors.GetEntry(2)->GetPaletteType(), kSpotPalette);
     EXPECT_TRUE(colors.GetEntry(3)->IsInvalid()) << "a record of only the end tag";
+    EXPECT_TRUE(colors.GetEntry(4)->IsInvalid()) << "the loaded colour, though it has no type";
     EXPECT_EQ(player->GetSkippedTagCount(), 0);
 }
 

@@ -577,3 +577,31 @@ TEST(ClassicPlayer, ArrowheadPairListsHoldMoreThan32767Entries) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ClassicPlayer, AnOffsetListWithoutEntriesHasNoEntrySizeToCheck) {
+    struct Case {
+        uint16_t count;
+        uint16_t entrySize;
+        bool plays;
+    };
+    for (const Case c : {Case{0, 2, true}, Case{0, 4, true}, Case{1, 2, false}}) {
+        SCOPED_TRACE(std::to_string(c.count) + " of " + std::to_string(c.entrySize));
+        ClassicFile file(ClassicFile::kWide);
+        Bytes offsets;
+        offsets.U16(c.count).U16(c.entrySize).U16(6);
+        if (c.count != 0)
+            offsets.U32(0);
+        file.ReferenceList(6, "ixtl", offsets.data);
+        file.Page([](Commands& page) {
+            page.BeginPage({0, 100, 100, 0});
+            page.Command(90);
+            page.EndPage();
+        });
+        classic_test::ViewerPort port;
+        EXPECT_EQ(classic_test::PlayWhole(file.Bytes(), port) == UDIRC_OK, c.plays);
+    }
+}
+
+}  // namespace

@@ -695,6 +695,24 @@ TEST(ClassicRecorder, ALayersColourIsStoredThroughTheRecordersColourContext) {
     EXPECT_EQ(file.bytes[model], static_cast<uint8_t>(ClrColorType::Cmyk255));
 }
 
+TEST(ClassicRecorder, TheColourContextIsNamedOnlyOnceOneIsGiven) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16);
+        const ColorSystem::ColorContext* named = nullptr;
+        EXPECT_EQ(file.recorder->Request(UDIREQ_GETCOLORCONTEXT, &named, nullptr), 0) << form16;
+        EXPECT_EQ(named, nullptr);
+        EXPECT_EQ(file.recorder->Request(UDIREQ_GETCOLORCONTEXT, nullptr, nullptr), 0);
+        UDI_COLORCONTEXT context;
+        context.context = ColorSystem::ColorContext::GetApplicationDefaultColorContext();
+        context.context.SetBlendingColorModel(ColorSystem::ColorModel::Cmyk);
+        ASSERT_EQ(file.Send(UDIMSG_SETSOURCECOLORCONTEXT, &context), UDIRC_OK);
+        EXPECT_EQ(file.recorder->Request(UDIREQ_GETCOLORCONTEXT, &named, nullptr), 1);
+        ASSERT_NE(named, nullptr);
+        EXPECT_EQ(named->GetBlendingColorModel(), ColorSystem::ColorModel::Cmyk);
+        file.Finish();
+    }
+}
+
 TEST(ClassicRecorder, ALayerWhoseRecordIsRefusedIsNotIndexed) {
     // A name that no counted string holds.
     const std::u16string longName(40000, u'n');
@@ -1323,6 +1341,13 @@ TEST(ClassicRecorder, PatternPicturesAreProceduresBehindSkipMarks) {
         const size_t fields = innerRecords[0].operands + (form16 ? 0 : 3) + 4 + (form16 ? 8 : 16);
         EXPECT_EQ(file.At(U32(file.bytes, fields)), innerRecords[3].start);
         EXPECT_EQ(U32(file.bytes, fields + 6), 4u);
+        // A procedure is a structure closed inside the one around it: the page holds the outer picture, which holds
+        // the inner one.
+        const size_t outerFields = outerChunk.dataStart + 4 + (form16 ? 0 : 3) + 4 + (form16 ? 8 : 16);
+        EXPECT_EQ(U16(file.bytes, outerFields + 4), 1) << "the outer picture's children";
+        EXPECT_EQ(U16(file.bytes, fields + 4), 0) << "the inner picture's children";
+        const size_t pageFields = page.dataStart + 4 + (form16 ? 0 : 3) + 6 + (form16 ? 8 : 16);
+        EXPECT_EQ(U16(file.bytes, pageFields + 4), 1) << "the page's children";
 
         // The procedure index names both chunks in the order of their numbers: the outer picture first.
         const std::map<uint16_t, uint32_t> master = MasterIndex(file, riff);
@@ -1521,6 +1546,15 @@ TEST(ClassicRecorder, CharactersUnderAWideLineArePrecededByTheirGlyphsAsCurves) 
     EXPECT_GE(std::count(codes.begin() + mark, codes.begin() + chars, budi::BUDICMD_POLYCURVE), 2);
     EXPECT_EQ(file.At(U32(file.bytes, records[static_cast<size_t>(mark)].operands + 3)),
               records[static_cast<size_t>(chars)].start);
+
+    // Without the font there are no glyphs to draw: the run fails as a failure, not as a write that went wrong.
+    Recording unknown(false);
+    ASSERT_EQ(unknown.Send(UDIMSG_BEGINTEXTGROUP, &group), UDIRC_OK);
+    style.fontId = vek::kNoFont;
+    unknown.Send(UDIMSG_SETTEXTSTYLE, &style);
+    EXPECT_EQ(unknown.Send(UDIMSG_DRAWCHARS, &run), UDIRC_FAILED);
+    unknown.Send(UDIMSG_ENDTEXTGROUP);
+    unknown.recorder->Destroy();
 }
 
 TEST(ClassicRecorder, TheDocumentLayoutOpensThePageThatItLiesIn) {

@@ -7,6 +7,10 @@
 
 #include "displaylist/riff_walker.h"
 #include "support/platform/failing_stream.h"
+#include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/payload/images.h"
+#include "vekgfx/image/create.h"
+#include "vekgfx/image/handle.h"
 
 namespace {
 
@@ -289,6 +293,40 @@ TEST(RecordWriter, FailingStreamsAnswerWriteFailures) {
             result = writer.PopChunk(budi::kChunkFile);
         EXPECT_EQ(result, bad < 12 + 188 + 8 ? UDIRC_WRITEFAILED : UDIRC_OK) << bad;
     }
+}
+
+TEST(RecordWriter, AShortFormImageRecordMovesItsFrameToTheOrigin) {
+    Fixture file(true);
+    const udi::ImagePtr image(UDIIMGCreate(kRasterGray, nullptr, 3, 2, 0, 0));
+    ASSERT_TRUE(image);
+    DISPATTRIB bundle(nullptr, nullptr);
+    tagRECT frame{2540, 7620, 12700, 2540};
+    tagRECT crop{5080, 5080, 7620, 2540};
+    MATRIX matrix{2.0, 0.0, 254.0, 0.0, 1.0, 508.0};
+    const UDI_IMAGE payload(&bundle, {image.get(), 3, &frame, &matrix, &crop, 0, nullptr}, &frame);
+    const tagRECT box{5334, 5588, 10414, 3048};
+    ASSERT_EQ(file.writer->WriteImage(payload, box), UDIRC_OK);
+
+    // Header, then the attribute references (nothing set), the frame at the origin, the drawn part relative to the
+    // frame's left-top corner, the matrix that takes that corner along, and the kind, image and EPS numbers.
+    std::vector<uint8_t> expected{78, 0, static_cast<uint8_t>(-69), 0xFF, 0};
+    const auto i16 = [&](int16_t value) {
+        expected.push_back(static_cast<uint8_t>(value));
+        expected.push_back(static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8));
+    };
+    for (const int16_t value : {0, 0, 40, -20, 10, -10, 20, -20})
+        i16(value);
+    i16(budi::kMatrixSixValues);
+    // The corner (2540, 7620) through the matrix: (2 * 2540 + 254, 7620 + 508), in thousandths of an inch.
+    for (const double value : {2.0, 0.0, 0.0, 1.0, 5334.0 / 254, 8128.0 / 254}) {
+        uint8_t raw[8];
+        std::memcpy(raw, &value, sizeof(raw));
+        expected.insert(expected.end(), raw, raw + 8);
+    }
+    for (const int16_t value : {3, 1, 0})
+        i16(value);
+    expected.push_back(0);
+    EXPECT_EQ(file.bytes, expected);
 }
 
 }  // namespace

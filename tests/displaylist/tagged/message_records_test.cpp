@@ -1162,6 +1162,33 @@ TEST(MessageRecordsWithoutData, ComeBackEmptyAndLeaveTheRecordsAfterThemWhole) {
     EXPECT_THAT(received, ::testing::ElementsAre("0,8", "0", "0", "page 9"));
 }
 
+TEST(MessageRecordsWithoutData, CountsOfStepsOrLightsWithoutThemAreRefusedAndWriteNothing) {
+    UDIBEGINTWEEN tween{};
+    tween.count = 3;
+    tween.steps = nullptr;
+    UDI_EXTRUDE extrusion{};
+    extrusion.lightCount = 2;
+    extrusion.lights = nullptr;
+    UDIACTIVEPAGEDATA after{9};
+    std::vector<UDI_RC> answers;
+    const WrittenFile file = WriteFile({}, [&](IUDI& port) {
+        answers.push_back(port.ObjectConductor(UDIMSG_BEGINTWEEN, &tween));
+        answers.push_back(port.ObjectConductor(UDIMSG_BEGINTWEEN2, &tween));
+        answers.push_back(port.ObjectConductor(UDIMSG_EXTRUDE, &extrusion));
+        answers.push_back(port.ObjectConductor(static_cast<UDIMSG_TYPE>(99), &after));
+    });
+    EXPECT_THAT(answers, ::testing::ElementsAre(UDIRC_BADPARAM, UDIRC_BADPARAM, UDIRC_BADPARAM, UDIRC_OK));
+    EXPECT_EQ(file.destroyResult, UDIRC_OK);
+    // The file plays whole: what follows the refused messages is there.
+    std::vector<UDIMSG_TYPE> received;
+    const Playback played = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void*) {
+        if (id == UDIMSG_BEGINTWEEN || id == UDIMSG_BEGINTWEEN2 || id == UDIMSG_EXTRUDE || id == 99)
+            received.push_back(id);
+    });
+    EXPECT_EQ(played.result, UDIRC_OK);
+    EXPECT_THAT(received, ::testing::ElementsAre(static_cast<UDIMSG_TYPE>(99)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Tagged, MessageRecords, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Compressed" : "Stored"; });
 
