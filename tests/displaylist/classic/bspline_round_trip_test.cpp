@@ -182,24 +182,12 @@ TEST(ClassicBSplines, APlayedSplineLooksAsTheSplineDrawnDirectly) {
     ASSERT_EQ(UDIDestroyPort(recorder), UDIRC_OK);
 
     // Through the whole chain the splines reach the file as splines.
-    fprintf(stderr, "VIEW START\n");
     SplineViewer viewer;
     EXPECT_EQ(classic_test::PlayWhole(bytes, viewer), UDIRC_OK);
     EXPECT_EQ(viewer.splines.size(), 2u);
     EXPECT_TRUE(viewer.log->Only(UDIMSG_POLYCURVE).empty());
-    for (const auto& m : viewer.log->Only(UDIMSG_BSPLINE)) {
-        const TOV_OUTLINE& o = *m.outline;
-        fprintf(stderr,
-                "DBG type %d cap %d join %d pos %d width %d stretch %d nib %d miter %d fill %d box %d %d %d %d\n",
-                o.type, (int)o.cap, (int)o.join, (int)o.strokePosition, o.width, o.stretch, o.nibAngle, o.miterAngle,
-                m.fill ? 1 : 0, m.box->left, m.box->top, m.box->right, m.box->bottom);
-    }
-    TOV_OUTLINE ref(CLR_COLORSPEC::MakeRGB(20, 20, 160), PixelGrid::Length(2));
-    fprintf(stderr, "REF type %d cap %d join %d pos %d width %d stretch %d nib %d miter %d\n", ref.type, (int)ref.cap,
-            (int)ref.join, (int)ref.strokePosition, ref.width, ref.stretch, ref.nibAngle, ref.miterAngle);
 
     support::SkiaPort played(64, 48);
-    fprintf(stderr, "PLAY START\n");
     BUDIINTERFACE* player = BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(bytes), nullptr, nullptr, nullptr);
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(BUDI_PlayFile(player, played.get()), UDIRC_OK);
