@@ -206,8 +206,11 @@ private:
     sk_sp<SkImage> MakeTileImage(const TOV_FILL& fill, bool transparency);
     sk_sp<SkImage> MakeTwoColourBitmapImage(const TOV_MONOBMPFILL& pattern, bool transparency) const;
     sk_sp<SkImage> MakeBitmapFillImage(const TOV_VECTORFILL& picture, bool transparency);
+    /// What a tile that the host draws holds: a vector pattern, a picture, or a picture with holes.
+    enum class TileContent { Vector, Picture, MaskedPicture };
     /// Has the host draw the tile into a port of its own, under the filters of this chain.
-    sk_sp<SkImage> RenderTileThroughPort(const TOV_VECTORFILL& picture, tagSIZE size, bool isImage, bool transparency);
+    sk_sp<SkImage> RenderTileThroughPort(const TOV_VECTORFILL& picture, tagSIZE size, TileContent content,
+                                         bool transparency);
 
     // Images (image/placement.cpp, image/painting.cpp). Those that answer false could not get at the pixels.
     UDI_RC OnUnclippedImage(const UDI_IMAGE& image) { return OnImage(image, nullptr); }
