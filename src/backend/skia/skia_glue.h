@@ -240,6 +240,10 @@ private:
     /// A paint with the image's opacity and merge mode, whose edges are smoothed as `SmoothsImageEdges` says.
     SkPaint ImagePaint(const VekGfx::skia::PlacedImage& placed) const;
     bool AntiAliasesImages() const { return m_params->antiAliasing && !m_params->antiAliasingOverride; }
+    /// Whether the pixels of a raster are interpolated as it is stretched over its rectangle.
+    bool SmoothsRasters() const { return !m_inBareGroup && !m_params->antiAliasingOverride && !m_params->wireframe; }
+    /// Whether a raster drawn under `context` is premultiplied: only when it is merged normally.
+    static bool PremultipliesRaster(const VekGfx::skia::PlacedImage& placed, const TransparencyContext& context);
     /// Whether an image's edges are anti-aliased: only when it is turned or skewed on the device. An image along the
     /// device's axes covers the pixels whose centres its rectangle holds, so that images that meet share their edge
     /// exactly, where two half-covered rows would leave a light seam.

@@ -265,6 +265,49 @@ TEST(SkiaImage, AFountainThatARasterPortPaintsTurnsAndScalesWithTheImage) {
     }
 }
 
+TEST(SkiaImage, ARasterizedFillBehindAMonochromeImageIsSampledAsAColourImageIs) {
+    // Four image pixels over sixteen device pixels: a raster port paints the fountain at four pixels across.
+    TOV_FOUNTAINFILL steps = MakeFountain(ClrFountainFillType::Linear);
+    steps.SetNumSteps(4);
+    const TOV_FILL fill = MakeFill(steps);
+    Placement placement{ImageOf(Picture(4, 4, kWhite), kRasterMono), kImageKindOneBit, DISPATTRIB(&fill, nullptr),
+                        SkiaPort::Rect(0, 0, 16, 16)};
+    const auto drawn = [&](bool bare, const SkiaPort::Setup& setup) {
+        const SkiaPort port(16, 16, setup);
+        if (bare)
+            VekGfx::Send<UDIMSG_BEGINGROUP>(port.BackEnd(), nullptr);
+        EXPECT_EQ(VekGfx::Send(port.BackEnd(), placement.Payload()), UDIRC_OK);
+        return port.Pixels();
+    };
+    const auto distinctColors = [](const Picture& picture) {
+        std::vector<Rgba> row(picture.pixels.begin(), picture.pixels.begin() + 16);
+        std::ranges::sort(row, {}, [](Rgba p) { return std::tuple(p.red, p.green, p.blue, p.alpha); });
+        return std::ranges::distance(row.begin(), std::ranges::unique(row).begin());
+    };
+    const auto antiAliased = [](UDI_SKIA_PARAM& params) { params.antiAliasing = true; };
+    const auto overridden = [](UDI_SKIA_PARAM& params) { params.antiAliasingOverride = true; };
+    const struct {
+        const char* name;
+        bool bare;
+        SkiaPort::Setup setup;
+        bool blocks;
+    } cases[] = {
+        {"plain", false, {}, false},
+        {"anti-aliased", false, antiAliased, false},
+        {"bare group", true, antiAliased, true},
+        {"anti-aliasing overridden", false, overridden, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Picture picture = drawn(c.bare, c.setup);
+        ASSERT_GT(CoveredArea(picture), 200);
+        if (c.blocks)
+            EXPECT_EQ(distinctColors(picture), 4);
+        else
+            EXPECT_GT(distinctColors(picture), 4);
+    }
+}
+
 TEST(SkiaImage, FillOverrideReplacesIt) {
     CLR_COLORSPEC green = ColorOf(kGreen);
     TOV_URL link{.fillColor = &green};
