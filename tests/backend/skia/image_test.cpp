@@ -339,6 +339,38 @@ TEST(SkiaImage, WireframeShowsItInFaintGrey) {
     EXPECT_EQ(covered.At(3, 5).red, 255);
 }
 
+TEST(SkiaImage, WireframeReducesAnImageByItsRectangleAlone) {
+    // Each level in a colour of its own: which one is shown tells which was chosen.
+    constexpr int kBase = 512;
+    const struct {
+        int width;
+        Rgba color;
+    } levels[] = {{64, kRed}, {128, kBlue}};
+    Placement placement{ImageOf(Picture(kBase, kBase, kGreen))};
+    for (const auto& [width, color] : levels) {
+        auto& level = placement.image->levels.emplace_back(std::make_unique<UDIIMG_LEVEL>());
+        level->width = level->height = width;
+        level->plates.push_back(RasterOf(Picture(width, width, color)));
+    }
+    // 256 pixels wide on the device, twice that through the matrix: a quarter of the rectangle is 64.
+    placement.rect = SkiaPort::Rect(0, 0, 256, 256);
+    placement.matrix = TamMath::ConstructScaleMatrix(2, 2);
+    const Rgba pixel = placement.Drawn(Wireframe).At(3, 3);
+    const Rgba redAsGray = Placement{ImageOf(Picture(4, 4, kRed))}.Drawn(Wireframe).At(3, 3);
+    const Rgba blueAsGray = Placement{ImageOf(Picture(4, 4, kBlue))}.Drawn(Wireframe).At(3, 3);
+    ASSERT_NE(redAsGray, blueAsGray);
+    EXPECT_EQ(pixel, redAsGray);
+}
+
+TEST(SkiaImage, WireframeShowsTheFillOfAMonochromeImageWithoutPixels) {
+    const TOV_FILL green = Solid(kGreen);
+    const TOV_OUTLINE blue = Pen(kBlue, 1);
+    Placement empty{nullptr, kImageKindOneBit, {&green, &blue}};
+    const SkiaPort port(kWidth, kHeight, Wireframe);
+    EXPECT_EQ(VekGfx::Send(port.BackEnd(), empty.Payload()), UDIRC_OK);
+    EXPECT_EQ(port.Pixels().At(3, 5), kWhite);
+}
+
 // A file may place and enlarge an image across the whole 32-bit range and clip it to a path as large.
 TEST(SkiaImage, PlacementsAcrossTheCoordinateRangeGiveAResult) {
     constexpr int32_t kMax = INT32_MAX;
