@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "filter/complex/complex_filter.h"
 #include "port/send.h"
 #include "support/fills.h"
 #include "support/images.h"
@@ -13,6 +14,7 @@
 #include "support/recording_port.h"
 #include "support/skia_port.h"
 #include "vekgfx/core/attribute_bundle.h"
+#include "vekgfx/core/payload/paragraph.h"
 #include "vekgfx/core/payload/text.h"
 #include "vekgfx/image/create.h"
 #include "vekplatform/color/device_n.h"
@@ -208,7 +210,8 @@ TEST(ComplexText, SimpleTextSentDownTakesTheTileFillFromTheGroupBeforeIt) {
     }
 }
 
-// Text with a fill of tiles that the port cannot lay gets them through its glyphs, and its outline as shapes.
+// Text with a fill of tiles that the port cannot lay gets them through its glyphs in one image when it has no
+// outline. With one, each glyph is a shape of its own, whose fill and outline are drawn as any other's.
 TEST_F(ComplexFilter, RefusedTiledTextShowsTheTilesThroughItsGlyphs) {
     backEnd->script.effects[UDIEFFECT_FILL] = [](const void* fill) {
         return !fill || !static_cast<const TOV_FILL*>(fill)->GetTOVTiling();
@@ -220,22 +223,65 @@ TEST_F(ComplexFilter, RefusedTiledTextShowsTheTilesThroughItsGlyphs) {
         return DrawShape(tile, VekCrv::BuildRectangle({0, 50, 50, 0}), &kOrange) == UDIRC_OK ? 1 : 0;
     };
     const TOV_OUTLINE outline(kInk, 100);
-    DISPATTRIB bundle(&fill, &outline);
+    TOV_OUTLINE behind = outline;
+    behind.SetBehindFill(true);
     const std::vector<CGlbChar> letters = CGlbChar::WStrToGlbStr(u"Ho");
     const tagPOINT positions[] = {PixelGrid::At(2, 4), PixelGrid::At(30, 4)};
     tagRECT box = PixelGrid::Rect(0, 0, 64, 64);
     backEnd->script.Refuse({kEffectFilledText, kEffectStyledText, kEffectPatternedText}).Answer(UDIREQ_RECTVISIBLE, 1);
-    ASSERT_EQ(Send(*port, UDI_SIMPLETEXT(&bundle, 1, 0, PixelGrid::Length(40), 0, letters.data(), 2, nullptr, positions,
-                                         &box, false)),
-              UDIRC_OK);
-    std::vector<UDIMSG_TYPE> ids = backEnd->log->Ids();
-    std::erase(ids, UDIMSG_SETFILLMODE);
-    std::erase(ids, UDIMSG_ADDFILTERINGTOTILEPORT);
-    EXPECT_THAT(ids, ElementsAre(UDIMSG_BEGINTEXTOBJECT, kMsgBeginTextAsShapes, UDIMSG_ADDCLIPPINGREGION, UDIMSG_IMAGE,
-                                 UDIMSG_REMOVELASTCLIPPINGREGION, UDIMSG_POLYCURVE, UDIMSG_POLYCURVE,
-                                 kMsgEndTextAsShapes, UDIMSG_ENDTEXTOBJECT));
-    for (const RecordedMessage& shape : backEnd->log->Only(UDIMSG_POLYCURVE))
-        EXPECT_FALSE(shape.fill && shape.fill->GetTOVTiling());
+
+    using Ids = std::vector<UDIMSG_TYPE>;
+    const Ids tiles{UDIMSG_ADDCLIPPINGREGION, UDIMSG_IMAGE, UDIMSG_REMOVELASTCLIPPINGREGION};
+    const auto glyph = [&](bool outlineFirst) {
+        Ids ids{UDIMSG_BEGINGROUP};
+        if (outlineFirst)
+            ids.push_back(UDIMSG_POLYCURVE);
+        ids.push_back(UDIMSG_BEGINFILL);
+        ids.insert(ids.end(), tiles.begin(), tiles.end());
+        ids.push_back(UDIMSG_ENDFILL);
+        if (!outlineFirst)
+            ids.push_back(UDIMSG_POLYCURVE);
+        ids.push_back(UDIMSG_ENDGROUP);
+        return ids;
+    };
+    const struct {
+        const char* name;
+        const TOV_OUTLINE* outline;
+        Ids body;
+    } cases[] = {
+        {"no outline", nullptr, tiles},
+        {"outline", &outline,
+         [&] {
+             Ids ids = glyph(false);
+             const Ids second = glyph(false);
+             ids.insert(ids.end(), second.begin(), second.end());
+             return ids;
+         }()},
+        {"outline behind", &behind,
+         [&] {
+             Ids ids = glyph(true);
+             const Ids second = glyph(true);
+             ids.insert(ids.end(), second.begin(), second.end());
+             return ids;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        backEnd->log->Clear();
+        DISPATTRIB bundle(&fill, c.outline);
+        ASSERT_EQ(Send(*port, UDI_SIMPLETEXT(&bundle, 1, 0, PixelGrid::Length(40), 0, letters.data(), 2, nullptr,
+                                             positions, &box, false)),
+                  UDIRC_OK);
+        Ids ids = backEnd->log->Ids();
+        std::erase(ids, UDIMSG_SETFILLMODE);
+        std::erase(ids, UDIMSG_ADDFILTERINGTOTILEPORT);
+        Ids expected{UDIMSG_BEGINTEXTOBJECT, kMsgBeginTextAsShapes};
+        expected.insert(expected.end(), c.body.begin(), c.body.end());
+        expected.insert(expected.end(), {kMsgEndTextAsShapes, UDIMSG_ENDTEXTOBJECT});
+        EXPECT_EQ(ids, expected);
+        for (const RecordedMessage& shape : backEnd->log->Only(UDIMSG_POLYCURVE))
+            EXPECT_FALSE(shape.fill && shape.fill->GetTOVTiling());
+    }
 }
 
 // A display port merges the tile image in by exclusive or before and after the text, which it draws black between.
@@ -302,6 +348,41 @@ TEST(ComplexText, TilesShowThroughTheGlyphsOfADisplayPort) {
         EXPECT_TRUE(CFMEnableAntiAliasing(smoothBefore)) << c.type;
         EXPECT_TRUE(fill.GetTOVTiling()) << c.type;
     }
+}
+
+// A tiled group goes down to a port that lays its tiles with its colours as they are; any other has them flattened.
+TEST(ComplexText, OnlyATiledGroupKeepsItsSpotColours) {
+    WClrColorSpaceDeviceN space(DeviceN_Process_Layout::Separate);
+    space.AddColorPlate(CLR_COLORSPEC::MakePANTONE(1, 100), DefaultContext());
+    const TOV_OUTLINE spot(CLR_COLORSPEC::MakeDEVICEN(WClrColorDeviceN(space)), 100);
+    TOV_FILL tiles = MakeFill(TovFillType::Vector);
+    tiles.GetVector().tiling = {PixelGrid::Length(10), PixelGrid::Length(10)};
+    const struct {
+        const TOV_FILL* fill;
+        bool keepsSpot;
+    } cases[] = {{&tiles, true}, {&kOrange, false}};
+    for (const auto& [fill, keepsSpot] : cases) {
+        auto* backEnd = new RecordingBackEnd(UDIPORT_TYPE{20});
+        backEnd->script.Refuse({kEffectMetafile}).Answer(kReqMasksTextFills, 1);
+        const udi::PortPtr port(UDICreatePort(backEnd, {}));
+        backEnd->log->Clear();
+        DISPATTRIB bundle(fill, &spot);
+        tagRECT box = PixelGrid::Rect(0, 0, 64, 64);
+        EXPECT_EQ(Send<UDIMSG_BEGINTEXTGROUP>(*port, UDI_TEXTGROUP(&bundle, nullptr, &box)), UDIRC_OK);
+        const RecordedMessage sent = backEnd->log->Only(UDIMSG_BEGINTEXTGROUP).at(0);
+        ASSERT_TRUE(sent.outline);
+        EXPECT_EQ(sent.outline->color.IsDeviceN(), keepsSpot) << int(fill->GetType());
+        EXPECT_EQ(Send<UDIMSG_ENDTEXTGROUP>(*port), UDIRC_OK);
+    }
+}
+
+TEST(ComplexText, FormatsWithNobodyToTakeThemAreDone) {
+    CComplexObjFilter alone(nullptr);
+    TOV_TXT_Attributes paragraph;
+    TOV_TXT_CharInfo info;
+    EXPECT_EQ(alone.ObjectConductor(UDIMSG_BEGINPARAGRAPH, &paragraph), UDIRC_OK);
+    EXPECT_EQ(alone.ObjectConductor(UDIMSG_CHARINFO, &info), UDIRC_OK);
+    EXPECT_EQ(alone.ObjectConductor(UDIMSG_POLYCURVE, nullptr), UDIRC_NOTHANDLED);
 }
 
 TEST_F(ComplexFilter, OpacityIsFoldedIntoTheMaskOfACopy) {

@@ -931,6 +931,44 @@ TEST_F(OverRecording, AnImageWithoutPixelsFails) {
     }
 }
 
+TEST_F(OverRecording, AnUprightCopyCoversItsVisibleBoxInWholePixels) {
+    // Four pixels of 1000 units, mirrored: the upright copy has pixels of 500 units from the visible box's left edge,
+    // as many as cover it, and its mask, the footprint of the frame, has one bit a pixel.
+    m_backEnd->script.Refuse({kEffectGroupLens, kEffectBitmapLens, kEffectSkewedImage});
+    m_backEnd->script.Fail(UDIMSG_ADDCLIPPINGREGION);
+    tagSIZE arrived{};
+    R_IMG_ENUM maskType = kRasterNone;
+    m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_IMAGE || id == UDIMSG_POLYCURVEIMAGE) {
+            UDIIMG* image = static_cast<const UDI_IMAGE*>(payload)->image;
+            const _RIMAGE* raster = UDIIMGGetBaseImage(image);
+            arrived = {RIPGetWidth(raster), RIPGetHeight(raster)};
+            maskType = RIPGetImageType(UDIIMGGetMask(image));
+        }
+    };
+    const udi::ImagePtr image = ImageOf(Picture(4, 4, kWhite));
+    tagRECT whole{0, 3999, 3999, 0};
+    const MATRIX mirrored = TamMath::ConstructScaleMatrix(-1, 1);
+    const struct {
+        int32_t left, right;
+        tagSIZE size;
+    } cases[] = {
+        {-3999 + 450, -3999 + 1050, {2, 8}},
+        {-3999, 0, {8, 8}},
+        {-3999 + 1000, -3999 + 1999, {2, 8}},
+    };
+    for (const auto& [left, right, size] : cases) {
+        SCOPED_TRACE(testing::Message() << left << ".." << right);
+        const VekCrv::Polycurve strip = PolygonPath({{left, 0}, {right, 0}, {right, 3999}, {left, 3999}});
+        arrived = {};
+        maskType = kRasterNone;
+        ASSERT_EQ(DrawPlacedImage(m_port.get(), image.get(), whole, mirrored, whole, nullptr, strip), UDIRC_OK);
+        EXPECT_EQ(arrived.cx, size.cx);
+        EXPECT_EQ(arrived.cy, size.cy);
+        EXPECT_EQ(maskType, kRasterMono);
+    }
+}
+
 TEST_F(OverRecording, ATurnedImageTakesItsFrameClipAwayWhateverFails) {
     // The port can neither turn images nor take paletted ones: the picture is resampled upright inside a clip of its
     // frame and then converted. Each run lets one more allocation succeed before one fails, wherever that falls.

@@ -77,7 +77,8 @@ bool CRIPLayerGlue::KeepBackground() {
     GiveAlpha(background.get(), vek::RasterPtr(RIPDuplicateImage(m_alpha.get())));
     if (!background || (m_alpha && !RIPGetAlpha(background.get())))
         return false;
-    AddLayer(std::move(background), {0, 0, vek::RRectWidth(m_pixels), vek::RRectHeight(m_pixels)}, {});
+    // Its rectangle holds its pixels, as every layer's does.
+    AddLayer(std::move(background), m_pixels, {});
     return true;
 }
 

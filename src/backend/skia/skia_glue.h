@@ -206,8 +206,11 @@ private:
     sk_sp<SkImage> MakeTileImage(const TOV_FILL& fill, bool transparency);
     sk_sp<SkImage> MakeTwoColourBitmapImage(const TOV_MONOBMPFILL& pattern, bool transparency) const;
     sk_sp<SkImage> MakeBitmapFillImage(const TOV_VECTORFILL& picture, bool transparency);
+    /// What a tile that the host draws holds: a vector pattern, a picture, or a picture with holes.
+    enum class TileContent { Vector, Picture, MaskedPicture };
     /// Has the host draw the tile into a port of its own, under the filters of this chain.
-    sk_sp<SkImage> RenderTileThroughPort(const TOV_VECTORFILL& picture, tagSIZE size, bool isImage, bool transparency);
+    sk_sp<SkImage> RenderTileThroughPort(const TOV_VECTORFILL& picture, tagSIZE size, TileContent content,
+                                         bool transparency);
 
     // Images (image/placement.cpp, image/painting.cpp). Those that answer false could not get at the pixels.
     UDI_RC OnUnclippedImage(const UDI_IMAGE& image) { return OnImage(image, nullptr); }
@@ -237,6 +240,10 @@ private:
     /// A paint with the image's opacity and merge mode, whose edges are smoothed as `SmoothsImageEdges` says.
     SkPaint ImagePaint(const VekGfx::skia::PlacedImage& placed) const;
     bool AntiAliasesImages() const { return m_params->antiAliasing && !m_params->antiAliasingOverride; }
+    /// Whether the pixels of a raster are interpolated as it is stretched over its rectangle.
+    bool SmoothsRasters() const { return !m_inBareGroup && !m_params->antiAliasingOverride && !m_params->wireframe; }
+    /// Whether a raster drawn under `context` is premultiplied: only when it is merged normally.
+    static bool PremultipliesRaster(const VekGfx::skia::PlacedImage& placed, const TransparencyContext& context);
     /// Whether an image's edges are anti-aliased: only when it is turned or skewed on the device. An image along the
     /// device's axes covers the pixels whose centres its rectangle holds, so that images that meet share their edge
     /// exactly, where two half-covered rows would leave a light seam.

@@ -8,7 +8,6 @@
 #include "backend/skia/image/placed_image.h"
 #include "include/core/SkCanvas.h"
 #include "include/core/SkPath.h"
-#include "port/image_box.h"
 #include "port/send.h"
 #include "vekgfx/core/outline/pen_width.h"
 #include "vekgfx/core/payload/images.h"
@@ -161,9 +160,12 @@ UDI_RC CSkiaWireframeGlue::OnWireframeImage(const UDI_IMAGE& image) {
             bundle.SetPrimaryOutline(&*ink);
         }
         shown.attrib = &bundle;
+        // Without pixels the paper alone is shown.
+        if (!picture)
+            return OnImage(shown, nullptr);
     } else {
-        const tagRECT placed = TamMath::GetTransformedBBox(*image.imageRect, PlacementMatrix(image));
-        picture = CoarseGrayImage(std::move(picture), DeviceSize(placed), GetColorContext());
+        // The reduction is of the rectangle's own size on the device; the image's matrix does not enter it.
+        picture = CoarseGrayImage(std::move(picture), DeviceSize(*image.imageRect), GetColorContext());
     }
     if (!picture)
         return UDIRC_FAILED;

@@ -28,8 +28,9 @@ UDI_RC SendWithFill(IUDI& port, Shape shape, const TOV_FILL& fill) {
 UDI_RC CComplexObjFilter::ObjectConductor(UDIMSG_TYPE id, void* payload) {
     using F = CComplexObjFilter;
     using T = ComplexText;
+    // Text formats are only passed on: with nobody to take them, there is nothing left to do.
     if (!GetChildPort())
-        return UDIRC_NOTHANDLED;
+        return id == UDIMSG_BEGINPARAGRAPH || id == UDIMSG_CHARINFO ? UDIRC_OK : UDIRC_NOTHANDLED;
     switch (id) {
         case UDIMSG_BSPLINE: return Dispatch<UDIMSG_BSPLINE>(payload, this, &F::OnBSpline);
         case UDIMSG_POLYCURVE: return Dispatch<UDIMSG_POLYCURVE>(payload, this, &F::OnPolyCurve);

@@ -112,12 +112,14 @@ IUDI& ComplexText::Child() {
 }
 
 template <typename Payload>
-UDI_RC ComplexText::SendFlattened(Payload payload, const std::optional<TOV_FILL>& tileFill) {
+UDI_RC ComplexText::SendFlattened(Payload payload, const std::optional<TOV_FILL>& tileFill, bool flatten) {
     PayloadCopies copies;
     payload.attrib = copies.Edited(payload.attrib, [&](DISPATTRIB& bundle) {
         const TOV_FILL* fill = bundle.GetPrimaryFill();
-        bundle.SetSimpleFill(Flattened(fill && tileFill ? &*tileFill : fill, m_filter, copies));
-        bundle.SetSimpleOutline(Flattened(bundle.GetPrimaryOutline(), m_filter, copies));
+        fill = fill && tileFill ? &*tileFill : fill;
+        bundle.SetSimpleFill(flatten ? Flattened(fill, m_filter, copies) : fill);
+        if (flatten)
+            bundle.SetSimpleOutline(Flattened(bundle.GetPrimaryOutline(), m_filter, copies));
     });
     return SendText(Child(), payload);
 }
@@ -132,6 +134,13 @@ UDI_RC ComplexText::OnBeginTextGroup(const UDI_TEXTGROUP& group) {
     m_bTextDown = !m_bTextExpanded && !NeedsGlyphShapes(Child(), fill);
     if (m_bTextExpanded) {
         Send<kMsgBeginTextAsShapes>(Child());
+        // A tile fill is laid under the glyphs from one state for the whole group.
+        if (fill && fill->GetTOVTiling()) {
+            const DISPATTRIB tiles(fill, nullptr);
+            tagRECT box = m_state.box;
+            PrepareBitmapFillState(&tiles, &Child(), m_filter.GetTopPort(), group.attrib->fillMatrix, &box,
+                                   &m_rasterState);
+        }
         return UDIRC_OK;
     }
 
@@ -143,10 +152,12 @@ UDI_RC ComplexText::OnBeginTextGroup(const UDI_TEXTGROUP& group) {
         m_bTextDown = true;
     }
     m_bGroupSent = true;
-    // In image mode the group's own bundle holds the black of the glyphs.
-    const UDI_RC result = m_bImageMode
-                              ? SendFlattened(UDI_TEXTGROUP(m_state.Attributes(), group.matrix, group.bbox), {})
-                              : SendFlattened(UDI_TEXTGROUP(group.attrib, group.matrix, group.bbox), m_tileFill);
+    // A tile fill goes down as it is, to a port that takes it or, in image mode, in the black of the glyphs that the
+    // group's own bundle then holds; only the colours of other fills are flattened.
+    const bool tiled = fill && fill->GetTOVTiling();
+    const UDI_RC result =
+        m_bImageMode ? SendText(Child(), UDI_TEXTGROUP(m_state.Attributes(), group.matrix, group.bbox))
+                     : SendFlattened(UDI_TEXTGROUP(group.attrib, group.matrix, group.bbox), m_tileFill, !tiled);
     return IsFailure(result) ? result : UDIRC_OK;
 }
 
@@ -249,30 +260,18 @@ UDI_RC ComplexText::OnDrawChars(const UDI_DRAWCHARS& run) {
                                run.positions.data(), m_styleMatrix, bundle);
         return UDIRC_OK;
     }
+    // The group's tiles fill glyphs without an outline; other glyphs carry their fill as shapes.
+    const TOV_FILL* fill = bundle->GetPrimaryFill();
+    if (fill && fill->GetTOVTiling() && m_rasterState.IsReady() && !TOVOutlineDraws(bundle->GetPrimaryOutline())) {
+        RenderGlyphOutlineFill(bundle, &Child(), &m_state.style, &m_styleMatrix, m_state.style.size, &m_rasterState,
+                               &run);
+        return UDIRC_OK;
+    }
     tagRECT box = TamMath::IsEmpty(m_state.box) ? m_state.BoundsOf(run) : m_state.box;
-    if (const TOV_FILL* fill = bundle->GetPrimaryFill(); fill && fill->GetTOVTiling())
-        return DrawTiledRun(run, *bundle, box);
     tagRECT drawnBox = box;
     const int drawn =
         CTEXTRenderCharsAsPolyCurves(&m_filter, m_state.font.get(), &m_state.style, run.characters.data(), count,
                                      run.positions.data(), m_styleMatrix, m_state.style.angle, bundle, &box, &drawnBox);
-    return drawn ? UDIRC_OK : UDIRC_FAILED;
-}
-
-UDI_RC ComplexText::DrawTiledRun(const UDI_DRAWCHARS& run, DISPATTRIB& bundle, tagRECT box) {
-    BITMAP_FILL_STATE state;
-    PrepareBitmapFillState(&bundle, &Child(), m_filter.GetTopPort(), bundle.fillMatrix, &box, &state);
-    if (state.IsReady())
-        RenderGlyphOutlineFill(&bundle, &Child(), &m_state.style, &m_styleMatrix, m_state.style.size, &state, &run);
-    if (!TOVOutlineDraws(bundle.GetPrimaryOutline()))
-        return UDIRC_OK;
-    DISPATTRIB outlined = bundle;
-    outlined.SetSimpleFill(nullptr);
-    const auto count = static_cast<uint32_t>(std::min(run.characters.size(), run.positions.size()));
-    tagRECT drawnBox = box;
-    const int drawn = CTEXTRenderCharsAsPolyCurves(&m_filter, m_state.font.get(), &m_state.style, run.characters.data(),
-                                                   count, run.positions.data(), m_styleMatrix, m_state.style.angle,
-                                                   &outlined, &box, &drawnBox);
     return drawn ? UDIRC_OK : UDIRC_FAILED;
 }
 

@@ -30,10 +30,9 @@ public:
 
 private:
     IUDI& Child();
+    /// Sends `payload` down with `tileFill`, when there is one, in place of its fill; with `flatten`, in basic colours.
     template <typename Payload>
-    UDI_RC SendFlattened(Payload payload, const std::optional<TOV_FILL>& tileFill);
-    /// Lays the tiles of the fill under the glyphs of the run, which lie in `box`, and then draws their outline.
-    UDI_RC DrawTiledRun(const UDI_DRAWCHARS& run, DISPATTRIB& bundle, tagRECT box);
+    UDI_RC SendFlattened(Payload payload, const std::optional<TOV_FILL>& tileFill, bool flatten = true);
 
     // A display port shows the tiles of a group through its glyphs by merging the tile image in by exclusive or, once
     // before the text and once after it, with the glyphs drawn black between the two.

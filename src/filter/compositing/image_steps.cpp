@@ -87,6 +87,8 @@ void CBitmapFilter::ResampleImageAxisAligned(ImageWork& work) {
         std::max(double(Extent(placement.imageRect.left, placement.imageRect.right)) / width * scale, 1e-9);
     const double pixelY =
         std::max(double(Extent(placement.imageRect.bottom, placement.imageRect.top)) / height * scale, 1e-9);
+    // The output grid starts at the corner of the visible box and covers it with whole pixels. Laid from the
+    // corner of the turned frame instead, it would be shifted against the box it is placed on by up to a pixel.
     const tagRECT& visible = work.visibleBox;
     const int32_t outWidth = std::max(1, vek::Saturate(std::ceil(Extent(visible.left, visible.right) / pixelX)));
     const int32_t outHeight = std::max(1, vek::Saturate(std::ceil(Extent(visible.bottom, visible.top) / pixelY)));
@@ -103,7 +105,6 @@ void CBitmapFilter::ResampleImageAxisAligned(ImageWork& work) {
     const MATRIX toOutput = toPixels * placement.matrix * fromPixels;
 
     _RS state = StateFor(*this);
-    state.stretchMode = kStretchSmooth;
     std::vector<vek::RasterPtr> plates;
     for (const _RIMAGE* plate : work.images.Images()) {
         vek::RasterPtr resampled = NewRasterLike(plate, outWidth, outHeight, nullptr);
@@ -111,18 +112,13 @@ void CBitmapFilter::ResampleImageAxisAligned(ImageWork& work) {
             return;
         plates.push_back(std::move(resampled));
     }
+    // A mask keeps its kind: one bit stays one bit, levels stay levels.
     vek::RasterPtr mask;
     const CLR_COLORSPEC clear = CLR_COLORSPEC::MakeGRAY(0);
     if (const _RIMAGE* source = work.masks.First()) {
-        mask.reset(RIPCreateImageEx(kRasterCoverage, outWidth, outHeight, RIPGetHRes(source), RIPGetVRes(source),
-                                    kRasterTiled, &clear));
-        const vek::RasterPtr gray(
-            RIPGetImageType(source) == kRasterCoverage
-                ? nullptr
-                : RIPCreateImageEx(kRasterCoverage, RIPGetWidth(source), RIPGetHeight(source), 0, 0, kRasterTiled));
-        if (gray)
-            RIPStretchBlitInContext(&state, gray.get(), source, kRopCopy);
-        if (!mask || !RIPAffineDistort(&state, gray ? gray.get() : source, mask.get(), toOutput))
+        mask.reset(RIPCreateImageEx(RIPGetImageType(source), outWidth, outHeight, RIPGetHRes(source),
+                                    RIPGetVRes(source), kRasterTiled, &clear));
+        if (!mask || !RIPAffineDistort(&state, source, mask.get(), toOutput))
             return;
     }
 
@@ -130,13 +126,17 @@ void CBitmapFilter::ResampleImageAxisAligned(ImageWork& work) {
     if (!work.frameClip) {
         // Without a clip, the footprint of the turned image masks what lies beside it in the upright raster.
         const CLR_COLORSPEC full = CLR_COLORSPEC::MakeGRAY(255);
-        const vek::RasterPtr whole(RIPCreateImageEx(kRasterCoverage, width, height, 0, 0, kRasterTiled, &full));
-        vek::RasterPtr footprint(RIPCreateImageEx(kRasterCoverage, outWidth, outHeight, 0, 0, kRasterTiled, &clear));
+        const vek::RasterPtr whole(RIPCreateImageEx(kRasterMono, width, height, 0, 0, kRasterTiled, &full));
+        vek::RasterPtr footprint(RIPCreateImageEx(kRasterMono, outWidth, outHeight, 0, 0, kRasterTiled, &clear));
         if (whole && footprint && RIPAffineDistort(&state, whole.get(), footprint.get(), toOutput)) {
-            if (mask)
-                RIPMultSoftMaskEx(mask.get(), 0, 0, footprint.get(), 0, 0, outWidth, outHeight);
-            else
+            if (!mask)
                 mask = std::move(footprint);
+            else if (RIPGetImageType(mask.get()) == kRasterMono)
+                RIPStretchBlitInContext(&state, mask.get(), footprint.get(), kRopAnd);
+            else if (const vek::RasterPtr levels(
+                         RIPCreateImageEx(kRasterCoverage, outWidth, outHeight, 0, 0, kRasterTiled, &clear));
+                     levels && RIPStretchBlitInContext(&state, levels.get(), footprint.get(), kRopCopy))
+                RIPMultSoftMaskEx(mask.get(), 0, 0, levels.get(), 0, 0, outWidth, outHeight);
         }
     }
 

@@ -62,14 +62,14 @@ TEST(LayerPort, ImagesAddUpToThePicture) {
         ASSERT_EQ(*layers.layerNames, (std::vector<std::u16string>{u"", u"shapes", u"picture", u""}));
         ASSERT_EQ(layers.layerImages->size(), 4u);
         ASSERT_EQ(layers.layerRects->size(), 4u);
-        EXPECT_EQ(layers.layerRects->front(), (tagRECT{0, 0, 48, 48}));
+        EXPECT_EQ(layers.layerRects->front(), vek::RRectAt(0, 0, 48, 48));
+        EXPECT_FALSE(RIPIsRRectEmpty(layers.layerRects->front()));
         const vek::RasterPtr page = BlankRaster(kRasterBGR, 48, 48);
         for (size_t i = 0; i < 4; ++i) {
             const _RIMAGE* image = layers.layerImages->at(i);
             EXPECT_EQ(RIPGetImageType(image), type);
             const tagRECT whole = vek::RasterRect(image);
-            RIPStretchBlitInContext(nullptr, page.get(), i == 0 ? whole : layers.layerRects->at(i), image, whole,
-                                    kRopUseSourceAlpha);
+            RIPStretchBlitInContext(nullptr, page.get(), layers.layerRects->at(i), image, whole, kRopUseSourceAlpha);
         }
         EXPECT_TRUE(PicturesMatch(PictureOf(page.get()), reference.Pixels(), {.levels = 2}));
     }
@@ -85,6 +85,9 @@ TEST(LayerPort, LostLayerIsReportedAndLeavesNoName) {
     BeginLayer(rip, u"small");
     Fill(rip, Grid::Box(0, 0, 4, 4), kRed);
     EndLayer(rip);
+    // One that has not ended yet has neither.
+    BeginLayer(rip, u"open");
+    Fill(rip, Grid::Box(0, 0, 4, 4), kRed);
     EXPECT_EQ(*port.Params().layerNames, std::vector<std::u16string>{u"small"});
     EXPECT_EQ(port.Params().layerImages->size(), 1u);
 }

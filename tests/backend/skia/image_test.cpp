@@ -265,6 +265,49 @@ TEST(SkiaImage, AFountainThatARasterPortPaintsTurnsAndScalesWithTheImage) {
     }
 }
 
+TEST(SkiaImage, ARasterizedFillBehindAMonochromeImageIsSampledAsAColourImageIs) {
+    // Four image pixels over sixteen device pixels: a raster port paints the fountain at four pixels across.
+    TOV_FOUNTAINFILL steps = MakeFountain(ClrFountainFillType::Linear);
+    steps.SetNumSteps(4);
+    const TOV_FILL fill = MakeFill(steps);
+    Placement placement{ImageOf(Picture(4, 4, kWhite), kRasterMono), kImageKindOneBit, DISPATTRIB(&fill, nullptr),
+                        SkiaPort::Rect(0, 0, 16, 16)};
+    const auto drawn = [&](bool bare, const SkiaPort::Setup& setup) {
+        const SkiaPort port(16, 16, setup);
+        if (bare)
+            VekGfx::Send<UDIMSG_BEGINGROUP>(port.BackEnd(), nullptr);
+        EXPECT_EQ(VekGfx::Send(port.BackEnd(), placement.Payload()), UDIRC_OK);
+        return port.Pixels();
+    };
+    const auto distinctColors = [](const Picture& picture) {
+        std::vector<Rgba> row(picture.pixels.begin(), picture.pixels.begin() + 16);
+        std::ranges::sort(row, {}, [](Rgba p) { return std::tuple(p.red, p.green, p.blue, p.alpha); });
+        return std::ranges::distance(row.begin(), std::ranges::unique(row).begin());
+    };
+    const auto antiAliased = [](UDI_SKIA_PARAM& params) { params.antiAliasing = true; };
+    const auto overridden = [](UDI_SKIA_PARAM& params) { params.antiAliasingOverride = true; };
+    const struct {
+        const char* name;
+        bool bare;
+        SkiaPort::Setup setup;
+        bool blocks;
+    } cases[] = {
+        {"plain", false, {}, false},
+        {"anti-aliased", false, antiAliased, false},
+        {"bare group", true, antiAliased, true},
+        {"anti-aliasing overridden", false, overridden, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Picture picture = drawn(c.bare, c.setup);
+        ASSERT_GT(CoveredArea(picture), 200);
+        if (c.blocks)
+            EXPECT_EQ(distinctColors(picture), 4);
+        else
+            EXPECT_GT(distinctColors(picture), 4);
+    }
+}
+
 TEST(SkiaImage, FillOverrideReplacesIt) {
     CLR_COLORSPEC green = ColorOf(kGreen);
     TOV_URL link{.fillColor = &green};
@@ -294,6 +337,38 @@ TEST(SkiaImage, WireframeShowsItInFaintGrey) {
     const Picture covered = hidden.Drawn(Wireframe);
     EXPECT_EQ(covered.At(3, 5), covered.At(12, 5));
     EXPECT_EQ(covered.At(3, 5).red, 255);
+}
+
+TEST(SkiaImage, WireframeReducesAnImageByItsRectangleAlone) {
+    // Each level in a colour of its own: which one is shown tells which was chosen.
+    constexpr int kBase = 512;
+    const struct {
+        int width;
+        Rgba color;
+    } levels[] = {{64, kRed}, {128, kBlue}};
+    Placement placement{ImageOf(Picture(kBase, kBase, kGreen))};
+    for (const auto& [width, color] : levels) {
+        auto& level = placement.image->levels.emplace_back(std::make_unique<UDIIMG_LEVEL>());
+        level->width = level->height = width;
+        level->plates.push_back(RasterOf(Picture(width, width, color)));
+    }
+    // 256 pixels wide on the device, twice that through the matrix: a quarter of the rectangle is 64.
+    placement.rect = SkiaPort::Rect(0, 0, 256, 256);
+    placement.matrix = TamMath::ConstructScaleMatrix(2, 2);
+    const Rgba pixel = placement.Drawn(Wireframe).At(3, 3);
+    const Rgba redAsGray = Placement{ImageOf(Picture(4, 4, kRed))}.Drawn(Wireframe).At(3, 3);
+    const Rgba blueAsGray = Placement{ImageOf(Picture(4, 4, kBlue))}.Drawn(Wireframe).At(3, 3);
+    ASSERT_NE(redAsGray, blueAsGray);
+    EXPECT_EQ(pixel, redAsGray);
+}
+
+TEST(SkiaImage, WireframeShowsTheFillOfAMonochromeImageWithoutPixels) {
+    const TOV_FILL green = Solid(kGreen);
+    const TOV_OUTLINE blue = Pen(kBlue, 1);
+    Placement empty{nullptr, kImageKindOneBit, {&green, &blue}};
+    const SkiaPort port(kWidth, kHeight, Wireframe);
+    EXPECT_EQ(VekGfx::Send(port.BackEnd(), empty.Payload()), UDIRC_OK);
+    EXPECT_EQ(port.Pixels().At(3, 5), kWhite);
 }
 
 // A file may place and enlarge an image across the whole 32-bit range and clip it to a path as large.

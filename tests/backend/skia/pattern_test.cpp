@@ -2,6 +2,7 @@
 #include "skia_test.h"
 #include "support/fills.h"
 #include "support/images.h"
+#include "support/platform/rasters.h"
 #include "support/recording_port.h"
 #include "vekgfx/port/state_calls.h"
 #include "vekplatform/color/tint.h"
@@ -115,6 +116,29 @@ TEST_F(SkiaPattern, UnderATintFilterTheHostDrawsABitmapTileThroughASecondPort) {
     DrawShape(&port.BackEnd(), SkiaPort::Box(0, 0, kSide, kSide), &fill);
     EXPECT_EQ(port.Pixels().At(20, 22), kGreen);
     EXPECT_EQ(tint->log->Ids(), std::vector{UDIMSG_ADDFILTERINGTOTILEPORT});
+}
+
+TEST_F(SkiaPattern, OnlyAVectorTileIsDrawnOnWholePixels) {
+    // The host draws two and a half columns; a picture's tile with holes keeps the half column as it was drawn.
+    const udi::ImagePtr masked = ImageOf(RasterOf(DrawPicture(kTileWidth, kTileHeight, TileColor), kRasterBGR),
+                                         RampRaster(kRasterGray, kTileWidth, kTileHeight));
+    const vek::ScopedTempFile file{TMPRegisterPrivateData(masked.get())};
+    for (const TovFillType type : {TovFillType::ColorBitmap, TovFillType::Texture}) {
+        const SkiaPort port(kSide, kSide, [](UDI_SKIA_PARAM& params) {
+            params.antiAliasing = true;
+            params.callbacks.drawVector = [](void* target, void*, void*) {
+                Fill(static_cast<IUDI*>(target), SkiaPort::Box(0, 0, 2.5, kTileHeight), kGreen);
+                return 1;
+            };
+        });
+        UDIInsertFilter(port, new RecordingFilter(UDIPORT_TINT));
+        TOV_FILL fill = Pattern(type);
+        fill.GetPicture()->tempFile = file.id();
+        DrawShape(&port.BackEnd(), SkiaPort::Box(0, 0, kSide, kSide), &fill);
+        const Rgba half = port.Pixels().At(2, 1);
+        EXPECT_EQ(half.green, 255) << int(type);
+        EXPECT_NEAR(half.alpha, 128, 2) << int(type);
+    }
 }
 
 TEST_F(SkiaPattern, EveryKindOfTileTakesATintOnce) {

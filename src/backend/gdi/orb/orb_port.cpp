@@ -104,26 +104,28 @@ int32_t Offset(int32_t value, int64_t by) {
 }  // namespace
 
 CORBGlue::CORBGlue(UDI_ORB_PORT_PARAM* params) {
+    // The creator's record may go once the port is made: the port keeps its own copy, and reports only through
+    // the creator's status field.
     if (params) {
-        m_params = params;
+        m_params = *params;
+        m_status = &params->status;
         m_settings = params->settings ? params->settings : &m_localSettings;
         const ORBXCALLBACKFUNCTIONTABLE* table = params->useCallerTable ? params->callerTable : nullptr;
         m_writer = ORBWriterCreate(params->stream, *m_settings, table);
         if (m_writer)
             m_open = ORBApiOpen(*m_writer, params->bounds) == 1;
-        params->status = 0;
     } else if (g_outer) {
         // A nested port writes with its outer port's writer, and reports to the same creator.
         m_nested = true;
         m_params = g_outer->m_params;
+        m_status = g_outer->m_status;
         m_settings = g_outer->m_settings;
         m_writer = g_outer->m_writer;
-        m_params->status = 0;
         m_open = true;
     } else {
-        m_params = &m_ownParams;
         m_settings = &m_localSettings;
     }
+    *m_status = 0;
 }
 
 CORBGlue::~CORBGlue() {
@@ -140,7 +142,7 @@ UDI_RC CORBGlue::Destroy() {
 }
 
 UDI_RC CORBGlue::Failed() {
-    m_params->status = static_cast<uint16_t>(ORBLastResult());
+    *m_status = static_cast<uint16_t>(ORBLastResult());
     return UDIRC_ORBWRITEFAILED;
 }
 
@@ -209,7 +211,7 @@ bool CORBGlue::CanWriteOutline(const TOV_OUTLINE* outline) const {
 
 int64_t CORBGlue::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
     switch (id) {
-        case 1: return m_params->deviceValue > 0 ? m_params->deviceValue : kDefaultDeviceValue;
+        case 1: return m_params.deviceValue > 0 ? m_params.deviceValue : kDefaultDeviceValue;
         case 2:
         case 3:
         case 4:
@@ -218,9 +220,9 @@ int64_t CORBGlue::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
         case 8: return 0;
         case 7: return 8;
         case 9:
-            if (!m_params->bounds || !a)
+            if (!m_params.bounds || !a)
                 return 0;
-            *static_cast<tagRECT*>(a) = *m_params->bounds;
+            *static_cast<tagRECT*>(a) = *m_params.bounds;
             return 1;
         default: return CUDIGlue::Request(id, a, b);
     }
@@ -258,8 +260,8 @@ UDI_RC CORBGlue::Handle(UDIMSG_TYPE id, void* payload) {
             return UDIRC_OK;
         }
         case UDIMSG_DRAWCHARS: return Dispatch<UDIMSG_DRAWCHARS>(payload, this, &CORBGlue::DrawChars);
-        case UDIMSG_DRAWBELOWITEMCALLBACK: return CallBack(m_params->drawBelowItem, payload);
-        case UDIMSG_DRAWITEMCALLBACK: return CallBack(m_params->drawItem, payload);
+        case UDIMSG_DRAWBELOWITEMCALLBACK: return CallBack(m_params.drawBelowItem, payload);
+        case UDIMSG_DRAWITEMCALLBACK: return CallBack(m_params.drawItem, payload);
         default: return UDIRC_NOTHANDLED;
     }
 }
@@ -268,7 +270,7 @@ UDI_RC CORBGlue::CallBack(ORBItemCallback callback, void* item) {
     if (!callback)
         return UDIRC_OK;
     m_inCallback = true;
-    const int answer = callback(GetTopPort(), static_cast<HMEM>(item), m_params->userData);
+    const int answer = callback(GetTopPort(), static_cast<HMEM>(item), m_params.userData);
     m_inCallback = false;
     return answer ? UDIRC_OK : UDIRC_FAILED;
 }
@@ -278,7 +280,7 @@ CORBGlue::Preparation CORBGlue::PrepareFill(const TOV_FILL* fill) {
     if (!fill || s.fillAsOutline || !IsPattern(fill))
         return Preparation::Go;
     if (!s.patternFills) {
-        m_params->status = static_cast<uint16_t>(ORBLastResult());
+        *m_status = static_cast<uint16_t>(ORBLastResult());
         return Preparation::LeftOut;
     }
     if (ORBApiBeginVectorFill(*m_writer, *fill) != 1) {
@@ -293,8 +295,8 @@ CORBGlue::Preparation CORBGlue::PrepareFill(const TOV_FILL* fill) {
             if (IUDI* top = GetTopPort())
                 top->ObjectConductor(UDIMSG_ADDFILTERINGTOTILEPORT, nested);
             const TOV_VECTORFILL* picture = fill->GetPicture();
-            drawn = m_params->fillContent &&
-                    m_params->fillContent(nested, picture ? picture->data : nullptr, m_params->userData) != 0;
+            drawn = m_params.fillContent &&
+                    m_params.fillContent(nested, picture ? picture->data : nullptr, m_params.userData) != 0;
             UDIDestroyPort(nested);
         }
     }
@@ -375,12 +377,15 @@ UDI_RC CORBGlue::DrawEllipse(const UDI_ELLIPSE& shape) {
 UDI_RC CORBGlue::DrawImage(const UDI_IMAGE& picture) {
     if (!picture.image)
         return UDIRC_OK;
-    const tagRECT* source = picture.cropRect ? picture.cropRect : picture.imageRect;
-    if (!source)
+    // The record holds the whole raster, so it is placed over the whole image; put into the visible part only, it
+    // would come out squeezed.
+    if (!picture.imageRect)
         return UDIRC_OK;
-    UDI_IMAGEDATA placed = picture;
-    placed.cropRect = const_cast<tagRECT*>(source);
-    tagRECT rect = PlacedCropBox(placed).value_or(*source);
+    const tagRECT& whole = *picture.imageRect;
+    const MATRIX matrix = PlacementMatrix(picture);
+    tagPOINT corners[2] = {{whole.left, whole.top}, {whole.right, whole.bottom}};
+    matrix.TransformPoints(corners);
+    tagRECT rect{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
     std::swap(rect.top, rect.bottom);
 
     const TOV_FILL* fill = SimpleFillOrNull(picture.attrib);
@@ -466,10 +471,11 @@ int CORBGlue::GetTextMode(const OrbTextFrame& frame) const {
                 return 2;
             return 1;
         }
-        return s.textBoxes[0] ? 3 : 1;
+        if (s.textBoxes[0])
+            return 3;
+    } else if (frame.skew == 0 && s.textBoxes[0]) {
+        return 3;
     }
-    if (frame.skew == 0)
-        return s.textBoxes[0] ? 3 : 1;
     return s.textBoxes[1] || s.textBoxes[2] ? 3 : 1;
 }
 
@@ -586,6 +592,7 @@ UDI_RC CORBGlue::DrawChars(const UDI_DRAWCHARS& run) {
         return UDIRC_OK;
     const vek::OwnedFont plain(
         VEKFNTGetFontEngine()->CreateFont(nullptr, {m_fontId, m_fontStyle, m_fontSize, m_fontAngle}));
+    DISPATTRIB bundle(fill, outline);
     for (size_t i = 0; i < count; ++i) {
         VekCrv::Polycurve glyph;
         if (!plain || !CFMGetCharOutline(plain.get(), run.characters[i], glyph) || glyph.empty())
@@ -596,7 +603,9 @@ UDI_RC CORBGlue::DrawChars(const UDI_DRAWCHARS& run) {
         NODETYPE* types = glyph.GetNodeTypes();
         for (size_t k = 1; k < glyph.size(); ++k)
             types[k] = static_cast<NODETYPE>(types[k] & ~vek::kNodeLetter);
-        const UDI_RC result = DrawPath(glyph.GetPoints(), types, static_cast<uint32_t>(glyph.size()), fill, outline);
+        // Each glyph is a shape of its own, with its pattern's block before it.
+        const UDI_POLYCURVE shape(&bundle, static_cast<uint32_t>(glyph.size()), glyph.GetPoints(), types, nullptr);
+        const UDI_RC result = DrawPolyCurve(shape);
         if (result != UDIRC_OK)
             return result;
     }

@@ -79,8 +79,8 @@ private:
                     bool filled);
 
     std::shared_ptr<vek::orb::ORBWriterState> m_writer;
-    UDI_ORB_PORT_PARAM* m_params = nullptr;  ///< The creator's record, of the outer port for a nested one.
-    UDI_ORB_PORT_PARAM m_ownParams;
+    UDI_ORB_PORT_PARAM m_params;            ///< A copy of the creator's record, of the outer port's for a nested one.
+    uint16_t* m_status = &m_params.status;  ///< The creator's status field.
     bool m_open = false;
     bool m_nested = false;
     bool m_closed = false;

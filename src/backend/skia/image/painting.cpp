@@ -64,14 +64,12 @@ bool CSkiaGlue::DrawColorImage(const skia::PlacedImage& placed, const Transparen
     const udi::ImagePtr flattened = skia::PrepareDeviceNImage(placed.image, GetOriginalSourceColorContext(),
                                                               skia::RasterTypeOf(m_params->colorType), *this,
                                                               {.imageRect = &destination, .matrix = &identity});
-    const BITMAP_LENS* transparency = context.Transparency();
-    const bool normal = (transparency ? transparency->mergeMode : placed.mergeMode) == kRopCopy;
-    const sk_sp<SkImage> bitmap = flattened ? PrepareRasterImage(placed, *flattened, /*premultiply=*/normal) : nullptr;
+    const sk_sp<SkImage> bitmap =
+        flattened ? PrepareRasterImage(placed, *flattened, PremultipliesRaster(placed, context)) : nullptr;
     if (!bitmap)
         return false;
 
-    const bool smooth = !m_inBareGroup && !m_params->antiAliasingOverride && !m_params->wireframe;
-    auto [rect, shader] = MakeImageRectShader(*bitmap, destination, smooth);
+    auto [rect, shader] = MakeImageRectShader(*bitmap, destination, SmoothsRasters());
     if (shader) {
         SkPaint paint = ImagePaint(placed);
         const SkShader* own = shader.get();
@@ -80,6 +78,11 @@ bool CSkiaGlue::DrawColorImage(const skia::PlacedImage& placed, const Transparen
             m_canvas->drawRect(rect, paint);
     }
     return true;
+}
+
+bool CSkiaGlue::PremultipliesRaster(const skia::PlacedImage& placed, const TransparencyContext& context) {
+    const BITMAP_LENS* transparency = context.Transparency();
+    return (transparency ? transparency->mergeMode : placed.mergeMode) == kRopCopy;
 }
 
 bool CSkiaGlue::DrawPixelForPixel(const SkImage& bitmap, const SkRect& rect, SkPaint& paint, const SkShader* own) {
@@ -214,11 +217,13 @@ void CSkiaGlue::DrawRasterizedBackgroundFill(const skia::PlacedImage& placed, co
                             GetColorContext(), this))
         return;
     const vek::RasterPtr painted(std::exchange(params.workingImage, nullptr));
+    // It is drawn as a colour image is.
     const sk_sp<SkImage> bitmap =
-        skia::RasterToBitmap({painted.get(), RIPGetAlpha(painted.get())}, {m_params->colorType, GetColorContext()});
+        skia::RasterToBitmap({painted.get(), RIPGetAlpha(painted.get())},
+                             {m_params->colorType, GetColorContext(), PremultipliesRaster(placed, context)});
     if (!bitmap)
         return;
-    const auto [rect, shader] = MakeImageRectShader(*bitmap, placed.destination, AntiAliasesImages());
+    const auto [rect, shader] = MakeImageRectShader(*bitmap, placed.destination, SmoothsRasters());
     if (!shader)
         return;
     SkPaint paint = ImagePaint(placed);

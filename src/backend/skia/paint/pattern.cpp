@@ -105,7 +105,7 @@ sk_sp<SkImage> CSkiaGlue::MakeTileImage(const TOV_FILL& fill, bool transparency)
     if (fill.GetType() != TovFillType::Vector)
         return MakeBitmapFillImage(*picture, transparency);
     const tagSIZE size = m_mapping.DeviceSize(picture->tiling.width, picture->tiling.height);
-    return RenderTileThroughPort(*picture, LimitArea(size, kMaxTilePixels), /*isImage=*/false, transparency);
+    return RenderTileThroughPort(*picture, LimitArea(size, kMaxTilePixels), TileContent::Vector, transparency);
 }
 
 sk_sp<SkImage> CSkiaGlue::MakeTwoColourBitmapImage(const TOV_MONOBMPFILL& pattern, bool transparency) const {
@@ -141,9 +141,9 @@ sk_sp<SkImage> CSkiaGlue::MakeBitmapFillImage(const TOV_VECTORFILL& picture, boo
     const bool hostDraws = picture.draw || m_callbacks.drawVector;
     // A fill played from a file names its picture by an item that the host draws, and has no image of its own.
     if (!level.image)
-        return hostDraws && picture.data
-                   ? RenderTileThroughPort(picture, LimitArea(tileSize, kMaxTilePixels), /*isImage=*/true, transparency)
-                   : nullptr;
+        return hostDraws && picture.data ? RenderTileThroughPort(picture, LimitArea(tileSize, kMaxTilePixels),
+                                                                 TileContent::Picture, transparency)
+                                         : nullptr;
 
     IUDI& top = *GetTopPort();
     const bool recolored = !transparency && (top.GetFilter(UDIPORT_TINT) || top.GetFilter(UDIPORT_WIREFRAMEFILTER));
@@ -152,10 +152,10 @@ sk_sp<SkImage> CSkiaGlue::MakeBitmapFillImage(const TOV_VECTORFILL& picture, boo
     const tagSIZE size{RIPGetWidth(level.image), RIPGetHeight(level.image)};
     // A mask leaves holes in the tile, as a vector pattern does.
     return RenderTileThroughPort(hostDraws ? picture : DrawnByEngine(picture, image.get()), size,
-                                 /*isImage=*/!level.mask, transparency);
+                                 level.mask ? TileContent::MaskedPicture : TileContent::Picture, transparency);
 }
 
-sk_sp<SkImage> CSkiaGlue::RenderTileThroughPort(const TOV_VECTORFILL& picture, tagSIZE size, bool isImage,
+sk_sp<SkImage> CSkiaGlue::RenderTileThroughPort(const TOV_VECTORFILL& picture, tagSIZE size, TileContent content,
                                                 bool transparency) {
     using AlphaType = UDI_SKIA_PARAM::AlphaType;
     if (!MayOpenTile(picture))
@@ -163,7 +163,7 @@ sk_sp<SkImage> CSkiaGlue::RenderTileThroughPort(const TOV_VECTORFILL& picture, t
     openTiles.push_back(&picture);
     const vek::ScopeExit close([] { openTiles.pop_back(); });
 
-    const bool opaque = isImage && !transparency;
+    const bool opaque = content == TileContent::Picture && !transparency;
     UDI_SKIA_PARAM params = *m_params;
     params.alphaType = opaque ? AlphaType::Opaque : AlphaType::Premultiplied;
     const sk_sp<SkSurface> surface = SkSurfaces::Raster(SkImageInfo::Make(
@@ -185,8 +185,8 @@ sk_sp<SkImage> CSkiaGlue::RenderTileThroughPort(const TOV_VECTORFILL& picture, t
         return nullptr;
     Send<UDIMSG_ADDFILTERINGTOTILEPORT>(*GetTopPort(), *port);
 
-    // Soft edges along the border of a tile would show as a grid.
-    const bool snapped = !isImage && params.antiAliasing;
+    // Soft edges along the border of a drawn tile would show as a grid; a picture's pixels are already whole.
+    const bool snapped = content == TileContent::Vector && params.antiAliasing;
     if (snapped)
         Send<UDIMSG_PUSHSNAPMODE>(*port, 1);
     DrawPatternContent(*port, picture, m_callbacks);

@@ -4,7 +4,10 @@
 #include "support/platform/failing_stream.h"
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
+#include "vekgfx/core/payload/images.h"
+#include "vekgfx/image/create.h"
 #include "vekgfx/orb.h"
+#include "vekplatform/raster/image.h"
 
 namespace orb_test {
 namespace {
@@ -197,6 +200,56 @@ TEST(OrbPort, AnswersAsTheSettingsSay) {
 
 namespace orb_test {
 namespace {
+
+TEST(OrbPort, AnImageIsPlacedOverItsWholeRectangle) {
+    ORBWriterSettings settings = CurveSettings();
+    settings.images24 = 1;
+    const udi::ImagePtr image(
+        UDIIMGCreateFromPEXIMG(RIPCreateImageEx(kRasterBGR, 4, 2, 0, 0, kRasterSingleTile, nullptr), nullptr));
+    // Ten units by five at (10, 20), of which the left half shows; then the same twice as large about its corner.
+    tagRECT whole{2540, 6350, 5080, 5080};
+    tagRECT half{2540, 6350, 3810, 5080};
+    MATRIX twice = TamMath::ConstructScaleMatrix(2, 2);
+    const struct {
+        tagRECT* crop;
+        MATRIX* matrix;
+        const char* record;
+    } cases[] = {
+        {nullptr, nullptr, "@b24 10 20 20 25 4 2 "},
+        {&half, nullptr, "@b24 10 20 20 25 4 2 "},
+        {&half, &twice, "@b24 10 20 30 30 4 2 "},
+    };
+    for (const auto& c : cases) {
+        const Written file = WriteBare(settings, [&](IUDI* port) {
+            UDI_IMAGE picture(
+                nullptr, {.image = image.get(), .imageRect = &whole, .matrix = c.matrix, .cropRect = c.crop}, &whole);
+            EXPECT_EQ(port->ObjectConductor(UDIMSG_IMAGE, &picture), UDIRC_OK);
+        });
+        EXPECT_THAT(file.text, HasSubstr(c.record)) << file.text;
+    }
+}
+
+TEST(OrbPort, KeepsWhatItWasMadeWithAndReportsToItsMaker) {
+    ORBWriterSettings settings = CurveSettings();
+    UDI_ORB_PORT_PARAM params;
+    params.settings = &settings;
+    params.stream = TamUtils::MemStream::Create();
+    params.deviceValue = 12;
+    params.drawItem = [](IUDI*, HMEM, void* data) { return *static_cast<int*>(data); };
+    int answer = 1;
+    params.userData = &answer;
+    params.status = kOrbWriteFailed;
+    CORBGlue port(&params);
+    EXPECT_EQ(params.status, 0);
+    // What the maker changes afterwards is not seen.
+    params.deviceValue = 40;
+    params.drawItem = nullptr;
+    params.userData = nullptr;
+    EXPECT_EQ(port.Request(UDIREQ_ID1, nullptr, nullptr), 12);
+    EXPECT_EQ(port.ObjectConductor(UDIMSG_DRAWITEMCALLBACK, nullptr), UDIRC_OK);
+    answer = 0;
+    EXPECT_EQ(port.ObjectConductor(UDIMSG_DRAWITEMCALLBACK, nullptr), UDIRC_FAILED);
+}
 
 TEST(OrbPort, AnOutlineBehindItsFillCanComeFirst) {
     ORBWriterSettings settings = CurveSettings();

@@ -105,6 +105,36 @@ TEST(OrbText, TextBoxesComeBackInTheirFrame) {
     EXPECT_NEAR(AngleOf(t.matrix), kAngle, 100'000);
 }
 
+TEST(OrbText, TextThatTextRecordsCannotTakeFallsToTheOtherTextBoxes) {
+    MATRIX turned;
+    UTLRotateMatrix(turned, kAngle);
+    const MATRIX stretched = TamMath::ConstructScaleMatrix(2, 1);
+    const MATRIX skewed = TamMath::ConstructMatrix({1, 0}, {0.5, 1}, {0, 0});
+    const struct {
+        const char* name;
+        MATRIX matrix;
+        int box;
+        bool boxes;
+    } cases[] = {
+        {"turned, first", turned, 0, true},        {"turned, second", turned, 1, true},
+        {"turned, third", turned, 2, true},        {"stretched, first", stretched, 0, true},
+        {"stretched, second", stretched, 1, true}, {"skewed, first", skewed, 0, false},
+        {"skewed, third", skewed, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ORBWriterSettings settings = CurveSettings();
+        settings.textBoxes[c.box] = 1;
+        Sent sent;
+        sent.matrix = c.matrix;
+        const Written file = SendText(settings, sent);
+        if (c.boxes)
+            EXPECT_THAT(file.text, HasSubstr("\r\n@tb ")) << file.text;
+        else
+            EXPECT_THAT(file.text, Not(HasSubstr("\r\n@tb "))) << file.text;
+    }
+}
+
 TEST(OrbText, CurvesPutEachGlyphAtItsOwnPosition) {
     // Without text records, and for characters that the code page has no byte for, which would come back as "?".
     for (const std::u16string text : {u"HHHH", u"H\u03A9H\u03A9"}) {
@@ -124,6 +154,48 @@ TEST(OrbText, CurvesPutEachGlyphAtItsOwnPosition) {
             EXPECT_NEAR(least, sent.positions[i].x, 20000) << i;
         }
     }
+}
+
+TEST(OrbText, EachGlyphOfPatternedCurvesHasItsPatternBefore) {
+    support::UseFixedFonts();
+    ORBWriterSettings settings = CurveSettings();
+    settings.patternFills = 1;
+    UDI_ORB_PORT_PARAM params;
+    params.settings = &settings;
+    params.stream = TamUtils::MemStream::Create();
+    params.fillContent = [](IUDI*, HMEM, void*) { return 1; };
+    {
+        CORBGlue port(&params);
+        TOV_FILL pattern;
+        pattern.SetType(TovFillType::Vector);
+        DISPATTRIB bundle(&pattern, nullptr);
+        tagRECT frame{0, 254000, 254000, 0};
+        UDI_TEXTGROUP group;
+        group.attrib = &bundle;
+        group.bbox = &frame;
+        ASSERT_EQ(port.ObjectConductor(UDIMSG_BEGINTEXTGROUP, &group), UDIRC_OK);
+        UDI_TEXTSTYLE style;
+        style.fontId = support::FontNumber();
+        style.size = kSize;
+        port.ObjectConductor(UDIMSG_SETTEXTSTYLE, &style);
+        UDI_DRAWCHARS run;
+        for (char16_t c : u"HHH")
+            if (c)
+                run.characters.push_back(CGlbChar{c, {}});
+        run.positions = {{0, 0}, {60000, 0}, {120000, 0}};
+        EXPECT_EQ(port.ObjectConductor(UDIMSG_DRAWCHARS, &run), UDIRC_OK);
+        EXPECT_EQ(port.ObjectConductor(UDIMSG_ENDTEXTGROUP, nullptr), UDIRC_OK);
+    }
+    std::vector<uint8_t> bytes;
+    params.stream.Rewind();
+    params.stream.ReadToEnd(bytes);
+    const std::string text(bytes.begin(), bytes.end());
+    // One for the run, then one before each of its three glyphs.
+    size_t blocks = 0;
+    for (size_t at = text.find("@vF "); at != std::string::npos; at = text.find("@vF ", at + 1))
+        ++blocks;
+    EXPECT_EQ(blocks, 4u) << text;
+    EXPECT_EQ(Play(text).Only(UDIMSG_POLYCURVE).size(), 3u);
 }
 
 TEST(OrbText, CharactersAtTheEdgesOfTheRangeAreWrittenInEveryMode) {
