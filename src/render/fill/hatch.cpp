@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 
 #include "port/brackets.h"
@@ -47,10 +48,13 @@ int64_t StartInPhase(int64_t x, int64_t period) {
     return phase > 0 ? phase - period : phase;
 }
 
-/// The share of the family's area that its lines cover, from 0 to 1: their width, and their dashes, against their
-/// spacing. Lines of no width cover whole pixels, and so all of an area with more than one to a pixel.
-double CoveredShare(const TOV_OUTLINE& pen, int64_t spacing) {
-    double share = pen.width > 0 ? static_cast<double>(pen.width) / static_cast<double>(spacing) : 1.0;
+/// The share of the family's area that its lines cover, from 0 to 1: their width, and their dashes, against the
+/// distance between them on the document. Lines of no width cover whole pixels, and so all of an area with more than
+/// one to a pixel.
+double CoveredShare(const TOV_OUTLINE& pen, double spacing) {
+    double share = pen.width > 0 ? static_cast<double>(pen.width) / spacing : 1.0;
+    if (!(share <= 1.0))
+        share = 1.0;
     if (pen.IsDotDashLine()) {
         double dashes = 0, pattern = 0;
         for (size_t index = 0; index < pen.dashes.Lengths().size(); ++index) {
@@ -65,7 +69,7 @@ double CoveredShare(const TOV_OUTLINE& pen, int64_t spacing) {
 
 struct Hatcher {
     UDI_RC DrawFamily(const TOV_HATCHLINE& family) const;
-    UDI_RC DrawTone(const TOV_OUTLINE& pen, int64_t spacing) const;
+    UDI_RC DrawTone(const TOV_OUTLINE& pen, double spacing) const;
     TamMath::vector2dT<int64_t> OriginOf(const TOV_HATCHLINE& family, const MATRIX& toTurned) const;
     UDI_RC DrawLine(const TOV_OUTLINE& pen, const TamMath::Bounds& line, int32_t margin, const MATRIX& place) const;
 
@@ -122,8 +126,13 @@ UDI_RC Hatcher::DrawFamily(const TOV_HATCHLINE& family) const {
     }
     // Those of a wide pen reach what is shown from afar.
     const int64_t lines = (end - std::max<int64_t>(shownFrom, 0)) / spacing;
-    if (lines > kMaxLinesInFamily || (visible && lines > kMaxLinesPerPixel * (visiblePixels + 1)))
-        return DrawTone(pen, spacing);
+    if (lines > kMaxLinesInFamily || (visible && lines > kMaxLinesPerPixel * (visiblePixels + 1))) {
+        // The pen is as wide on the document as it says, but the lines lie apart by the spacing as the fill's
+        // matrix maps it: the area of the cell between two lines over the length of the line that bounds it.
+        const TamMath::Vector2d along = place.XAxis();
+        return DrawTone(pen,
+                        static_cast<double>(spacing) * std::abs(place.Determinant()) / std::hypot(along.x, along.y));
+    }
 
     const int64_t period = pen.IsDotDashLine() ? COUTL_GetDotPatternLength(family.outline) : length;
     const int64_t stagger = period > 0 ? Scaled(family.stagger, hatch.lengthScale) % period : 0;
@@ -148,7 +157,7 @@ UDI_RC Hatcher::DrawFamily(const TOV_HATCHLINE& family) const {
 }
 
 // The shape in the lines' colour, over what lies below by the share that they cover.
-UDI_RC Hatcher::DrawTone(const TOV_OUTLINE& pen, int64_t spacing) const {
+UDI_RC Hatcher::DrawTone(const TOV_OUTLINE& pen, double spacing) const {
     const double share = CoveredShare(pen, spacing);
     if (share <= 0)
         return UDIRC_OK;

@@ -175,7 +175,8 @@ void ExpectTone(const std::vector<RecordedMessage>& shapes, const CLR_COLORSPEC&
 }
 
 TEST_F(Hatch, LinesTooDenseToTellApartMakeTheirTone) {
-    // Ten units apart, on a device of a few pixels or in a space in which the shape holds millions of them.
+    // Ten units apart in the fill's space, on a device of a few pixels or in a space in which the shape holds
+    // millions of them. The pen is as wide on the document whatever the fill's matrix does to the spacing.
     const CLR_COLORSPEC ink = hatch.lines[0].outline.color;
     const struct {
         const char* where;
@@ -189,7 +190,15 @@ TEST_F(Hatch, LinesTooDenseToTellApartMakeTheirTone) {
         {"few pixels, pen of 2 in dashes of 3 and gaps of 1", {}, true, 0.002, true, 85},
         {"few pixels, pen wider than the spacing", {}, true, 1, false, 0},
         {"few pixels, hairline", {}, true, 0, false, 0},
-        {"millions, pen of 5", TamMath::ConstructScaleMatrix(1e-3, 1e-3), false, 0.005, false, 50},
+        {"few pixels, pen of 2, lines twice as far apart", TamMath::ConstructScaleMatrix(2, 2), true, 0.002, false, 90},
+        {"few pixels, pen of 2, lines four times as far apart", TamMath::ConstructScaleMatrix(1, 4), true, 0.002, false,
+         95},
+        {"few pixels, pen of 2, lines four times as long", TamMath::ConstructScaleMatrix(4, 1), true, 0.002, false, 80},
+        {"few pixels, pen of 2, lines turned", TamMath::ConstructRotationMatrix(0.4), true, 0.002, false, 80},
+        {"few pixels, pen of 2, lines slanted", TamMath::ConstructMatrix({1, 1}, {0, 2}, {}), true, 0.002, false,
+         100 * (1 - 2 / (20 / std::sqrt(2.0)))},
+        {"millions a thousandth of a unit apart, pen of 5", TamMath::ConstructScaleMatrix(1e-3, 1e-3), false, 0.005,
+         false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
