@@ -566,6 +566,36 @@ TEST(LensTracker, RecordsTheLensOfABSplineAsThatOfItsCurve) {
     EXPECT_TRUE(TamMath::ContainsRect(PixelGrid::Rect(2, 2, 20, 20), area)) << "within the control points";
 }
 
+TEST(LensTracker, MeasuresAnImageInAPathAndKeepsItFromTheChain) {
+    // Passed on, the image would be drawn in the pass that draws nothing; measured, a back end that clips no image
+    // has it composited where it lies.
+    const udi::ImagePtr picture(UDIIMGCreateFromRIMAGE(RasterOf(GradientPicture(16, 16)).get()));
+    DISPATTRIB bundle;
+    const std::vector<tagPOINT> corners{PixelGrid::At(0, 16), PixelGrid::At(16, 0), PixelGrid::At(0, 0),
+                                        PixelGrid::At(0, 16)};
+    const std::vector<NODETYPE> types{0x0C, 0x44, 0x44, 0x48};
+    tagRECT box = PixelGrid::Rect(0, 0, 16, 16);
+    UDI_POLYCURVEIMAGE clipped(
+        UDI_IMAGE(&bundle, {.image = picture.get(), .kind = kImageKindOrdinary, .imageRect = &box}, &box));
+    clipped.count = corners.size(), clipped.points = corners.data(), clipped.nodeTypes = types.data();
+    for (const bool clipsImages : {false, true}) {
+        SCOPED_TRACE(clipsImages);
+        CLensList list;
+        CLensGuage tracker(&list);
+        auto* compositor = new CBitmapFilter;
+        tracker.InsertChildPort(compositor);
+        auto* backEnd = new RecordingBackEnd;
+        if (!clipsImages)
+            backEnd->script.Refuse({kEffectClippedImage, kEffectMaskedImage});
+        compositor->InsertChildPort(backEnd);
+        EXPECT_EQ(tracker.ObjectConductor(UDIMSG_POLYCURVEIMAGE, &clipped), UDIRC_OK);
+        EXPECT_TRUE(backEnd->log->messages.empty());
+        ASSERT_EQ(list.CoveredRects().size(), clipsImages ? 0u : 1u);
+        if (!clipsImages)
+            EXPECT_TRUE(TamMath::ContainsRect(list.CoveredRects().front(), PixelGrid::Rect(1, 1, 15, 15)));
+    }
+}
+
 TEST(LensTracker, CoversTextForAMergeModeThatTheBackEndRefusesWhateverItsFill) {
     // The back end draws fading fountains and soft masks, and blends only in the normal way.
     TOV_LENS lens;
