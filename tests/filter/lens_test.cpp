@@ -25,6 +25,8 @@
 #include "support/platform/fonts.h"
 #include "support/platform/picture.h"
 #include "support/platform/rasters.h"
+#include "support/platform/recorded_metafiles.h"
+#include "support/platform/temp_folder.h"
 #include "support/raster_port.h"
 #include "support/recording_port.h"
 #include "support/skia_port.h"
@@ -593,6 +595,37 @@ TEST(LensTracker, MeasuresAnImageInAPathAndKeepsItFromTheChain) {
         ASSERT_EQ(list.CoveredRects().size(), clipsImages ? 0u : 1u);
         if (!clipsImages)
             EXPECT_TRUE(TamMath::ContainsRect(list.CoveredRects().front(), PixelGrid::Rect(1, 1, 15, 15)));
+    }
+}
+
+TEST(LensTracker, KeepsMetafilesOfTheTrackingPassFromTheChain) {
+    // A metafile holds no lens, and below the tracker it would be played onto the page in the pass that draws
+    // nothing, by the back end or by the filters above it.
+    const support::TempFolder folder;
+    const std::u16string classic = folder.Add(u"square.wmf", support::RecordedWmf(0x0000FF));
+    const std::u16string enhanced = folder.Add(u"square.emf", support::RecordedEmf(0x00FF00));
+    tagRECT target{0, 100000, 100000, 0};
+    const struct {
+        UDIMSG_TYPE id;
+        const std::u16string& path;
+    } files[] = {{UDIMSG_PLAYMETAFILE, classic}, {UDIMSG_PLAYENHMETAFILE, enhanced}};
+    for (const auto& [id, path] : files) {
+        for (const bool plays : {false, true}) {
+            SCOPED_TRACE(testing::Message() << id << (plays ? ", played by the back end" : ", played above it"));
+            auto* backEnd = new RecordingBackEnd(UDIPORT_SKIA);
+            if (!plays)
+                backEnd->script.Refuse({kEffectEnhancedMetafile, kEffectMetafile});
+            const std::shared_ptr<support::PortLog> log = backEnd->log;
+            const udi::PortPtr port(UDICreatePort(backEnd, {}));
+            UDI_METAFILE metafile{.path = path.c_str(), .target = &target};
+            ASSERT_EQ(UDIBeginLensTracker(port.get(), nullptr, nullptr), UDIRC_OK);
+            EXPECT_EQ(port->ObjectConductor(id, &metafile), UDIRC_OK);
+            ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+            EXPECT_TRUE(log->Only(id).empty() && log->Only(UDIMSG_POLYCURVE).empty());
+            // Outside the pass it is drawn.
+            EXPECT_EQ(port->ObjectConductor(id, &metafile), UDIRC_OK);
+            EXPECT_EQ(log->Only(id).size() + log->Only(UDIMSG_POLYCURVE).size(), 1u);
+        }
     }
 }
 

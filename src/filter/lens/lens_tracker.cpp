@@ -170,7 +170,10 @@ UDI_RC CLensGuage::ObjectConductor(UDIMSG_TYPE id, void* payload) {
         case UDIMSG_BEGINTABLECELL:
         case UDIMSG_ENDTABLECELL:
         case UDIMSG_BEGINTABLECELLTEXT:
-        case UDIMSG_ENDTABLECELLTEXT: result = UDIRC_OK; break;
+        case UDIMSG_ENDTABLECELLTEXT:
+        // A metafile holds no lens, and what it draws is played below the tracker, never through it.
+        case UDIMSG_PLAYMETAFILE:
+        case UDIMSG_PLAYENHMETAFILE: result = UDIRC_OK; break;
         default: break;
     }
     if (result == UDIRC_NOTHANDLED)
