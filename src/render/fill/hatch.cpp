@@ -82,8 +82,8 @@ struct Hatcher {
     bool portDashes;
     /// The part of `box` that the port shows, when it says; lines that stay outside it are not drawn.
     std::optional<tagRECT> visible;
-    /// The width and the height of that part in device pixels, together.
-    int64_t visiblePixels = 0;
+    /// The width and the height of that part in device pixels.
+    tagSIZE visiblePixels{};
 };
 
 // A point of one line of the family, in the turned space.
@@ -126,12 +126,14 @@ UDI_RC Hatcher::DrawFamily(const TOV_HATCHLINE& family) const {
     }
     // Those of a wide pen reach what is shown from afar.
     const int64_t lines = (end - std::max<int64_t>(shownFrom, 0)) / spacing;
-    if (lines > kMaxLinesInFamily || (visible && lines > kMaxLinesPerPixel * (visiblePixels + 1))) {
+    const TamMath::Vector2d along = place.XAxis();
+    const double alongLength = std::hypot(along.x, along.y);
+    // They cross what is shown over as many pixels as it spans across them.
+    const double across = (visiblePixels.cx * std::abs(along.y) + visiblePixels.cy * std::abs(along.x)) / alongLength;
+    if (lines > kMaxLinesInFamily || (visible && static_cast<double>(lines) > kMaxLinesPerPixel * (across + 1))) {
         // The pen is as wide on the document as it says, but the lines lie apart by the spacing as the fill's
         // matrix maps it: the area of the cell between two lines over the length of the line that bounds it.
-        const TamMath::Vector2d along = place.XAxis();
-        return DrawTone(pen,
-                        static_cast<double>(spacing) * std::abs(place.Determinant()) / std::hypot(along.x, along.y));
+        return DrawTone(pen, static_cast<double>(spacing) * std::abs(place.Determinant()) / alongLength);
     }
 
     const int64_t period = pen.IsDotDashLine() ? COUTL_GetDotPatternLength(family.outline) : length;
@@ -214,7 +216,7 @@ UDI_RC DrawHatch(IUDI& capabilities, IUDI& port, vek::PathView path, const TOV_H
             return result;
         hatcher.visible = shown;
         const tagSIZE pixels = AskDeviceSize(port, shown);
-        hatcher.visiblePixels = std::max(0, pixels.cx) + std::max(0, pixels.cy);
+        hatcher.visiblePixels = {std::max(0, pixels.cx), std::max(0, pixels.cy)};
     }
     for (auto family = hatch.lines.begin(); family != hatch.lines.end() && result == UDIRC_OK; ++family)
         result = hatcher.DrawFamily(*family);
