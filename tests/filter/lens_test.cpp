@@ -25,6 +25,8 @@
 #include "support/platform/fonts.h"
 #include "support/platform/picture.h"
 #include "support/platform/rasters.h"
+#include "support/platform/recorded_metafiles.h"
+#include "support/platform/temp_folder.h"
 #include "support/raster_port.h"
 #include "support/recording_port.h"
 #include "support/skia_port.h"
@@ -564,6 +566,67 @@ TEST(LensTracker, RecordsTheLensOfABSplineAsThatOfItsCurve) {
     EXPECT_EQ(node.m_key, 3u);
     const tagRECT area = VekCrv::GetLooseBBox(std::span(node.m_region->path.points, node.m_region->path.count));
     EXPECT_TRUE(TamMath::ContainsRect(PixelGrid::Rect(2, 2, 20, 20), area)) << "within the control points";
+}
+
+TEST(LensTracker, MeasuresAnImageInAPathAndKeepsItFromTheChain) {
+    // Passed on, the image would be drawn in the pass that draws nothing; measured, a back end that clips no image
+    // has it composited where it lies.
+    const udi::ImagePtr picture(UDIIMGCreateFromRIMAGE(RasterOf(GradientPicture(16, 16)).get()));
+    DISPATTRIB bundle;
+    const std::vector<tagPOINT> corners{PixelGrid::At(0, 16), PixelGrid::At(16, 0), PixelGrid::At(0, 0),
+                                        PixelGrid::At(0, 16)};
+    const std::vector<NODETYPE> types{0x0C, 0x44, 0x44, 0x48};
+    tagRECT box = PixelGrid::Rect(0, 0, 16, 16);
+    UDI_POLYCURVEIMAGE clipped(
+        UDI_IMAGE(&bundle, {.image = picture.get(), .kind = kImageKindOrdinary, .imageRect = &box}, &box));
+    clipped.count = corners.size(), clipped.points = corners.data(), clipped.nodeTypes = types.data();
+    for (const bool clipsImages : {false, true}) {
+        SCOPED_TRACE(clipsImages);
+        CLensList list;
+        CLensGuage tracker(&list);
+        auto* compositor = new CBitmapFilter;
+        tracker.InsertChildPort(compositor);
+        auto* backEnd = new RecordingBackEnd;
+        if (!clipsImages)
+            backEnd->script.Refuse({kEffectClippedImage, kEffectMaskedImage});
+        compositor->InsertChildPort(backEnd);
+        EXPECT_EQ(tracker.ObjectConductor(UDIMSG_POLYCURVEIMAGE, &clipped), UDIRC_OK);
+        EXPECT_TRUE(backEnd->log->messages.empty());
+        ASSERT_EQ(list.CoveredRects().size(), clipsImages ? 0u : 1u);
+        if (!clipsImages)
+            EXPECT_TRUE(TamMath::ContainsRect(list.CoveredRects().front(), PixelGrid::Rect(1, 1, 15, 15)));
+    }
+}
+
+TEST(LensTracker, KeepsMetafilesOfTheTrackingPassFromTheChain) {
+    // A metafile holds no lens, and below the tracker it would be played onto the page in the pass that draws
+    // nothing, by the back end or by the filters above it.
+    const support::TempFolder folder;
+    const std::u16string classic = folder.Add(u"square.wmf", support::RecordedWmf(0x0000FF));
+    const std::u16string enhanced = folder.Add(u"square.emf", support::RecordedEmf(0x00FF00));
+    tagRECT target{0, 100000, 100000, 0};
+    const struct {
+        UDIMSG_TYPE id;
+        const std::u16string& path;
+    } files[] = {{UDIMSG_PLAYMETAFILE, classic}, {UDIMSG_PLAYENHMETAFILE, enhanced}};
+    for (const auto& [id, path] : files) {
+        for (const bool plays : {false, true}) {
+            SCOPED_TRACE(testing::Message() << id << (plays ? ", played by the back end" : ", played above it"));
+            auto* backEnd = new RecordingBackEnd(UDIPORT_SKIA);
+            if (!plays)
+                backEnd->script.Refuse({kEffectEnhancedMetafile, kEffectMetafile});
+            const std::shared_ptr<support::PortLog> log = backEnd->log;
+            const udi::PortPtr port(UDICreatePort(backEnd, {}));
+            UDI_METAFILE metafile{.path = path.c_str(), .target = &target};
+            ASSERT_EQ(UDIBeginLensTracker(port.get(), nullptr, nullptr), UDIRC_OK);
+            EXPECT_EQ(port->ObjectConductor(id, &metafile), UDIRC_OK);
+            ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+            EXPECT_TRUE(log->Only(id).empty() && log->Only(UDIMSG_POLYCURVE).empty());
+            // Outside the pass it is drawn.
+            EXPECT_EQ(port->ObjectConductor(id, &metafile), UDIRC_OK);
+            EXPECT_EQ(log->Only(id).size() + log->Only(UDIMSG_POLYCURVE).size(), 1u);
+        }
+    }
 }
 
 TEST(LensTracker, CoversTextForAMergeModeThatTheBackEndRefusesWhateverItsFill) {

@@ -106,7 +106,14 @@ UDI_RC CLensGuage::ObjectConductor(UDIMSG_TYPE id, void* payload) {
                 result = UDIRC_BADPARAM;
             }
             break;
-        case UDIMSG_IMAGE: result = Dispatch<UDIMSG_IMAGE>(payload, this, &T::OnImage); break;
+        case UDIMSG_IMAGE: result = payload ? OnImage(*PayloadOf<UDIMSG_IMAGE>(payload)) : UDIRC_BADPARAM; break;
+        case UDIMSG_POLYCURVEIMAGE:
+            // Measured as the image it shows: passed on, it would be drawn in a pass that draws nothing.
+            if (const UDI_POLYCURVEIMAGE* image = PayloadOf<UDIMSG_POLYCURVEIMAGE>(payload))
+                result = OnImage(*image, image->count != 0);
+            else
+                result = UDIRC_BADPARAM;
+            break;
         case UDIMSG_MESHOBJECT: result = Dispatch<UDIMSG_MESHOBJECT>(payload, this, &T::OnMeshObject); break;
         case UDIMSG_BEGINTEXTGROUP: result = Dispatch<UDIMSG_BEGINTEXTGROUP>(payload, this, &T::OnTextGroup); break;
         case UDIMSG_SIMPLETEXT:
@@ -163,7 +170,10 @@ UDI_RC CLensGuage::ObjectConductor(UDIMSG_TYPE id, void* payload) {
         case UDIMSG_BEGINTABLECELL:
         case UDIMSG_ENDTABLECELL:
         case UDIMSG_BEGINTABLECELLTEXT:
-        case UDIMSG_ENDTABLECELLTEXT: result = UDIRC_OK; break;
+        case UDIMSG_ENDTABLECELLTEXT:
+        // A metafile holds no lens, and what it draws is played below the tracker, never through it.
+        case UDIMSG_PLAYMETAFILE:
+        case UDIMSG_PLAYENHMETAFILE: result = UDIRC_OK; break;
         default: break;
     }
     if (result == UDIRC_NOTHANDLED)
@@ -284,7 +294,7 @@ void CLensGuage::PlayContainer(const UDI_POLYCURVE& curve, const TOV_LENS* lens)
     container.pending = 0;
 }
 
-UDI_RC CLensGuage::OnImage(const UDI_IMAGE& image) {
+UDI_RC CLensGuage::OnImage(const UDI_IMAGE& image, bool inPath) {
     const TOV_LENS* lens = SimpleLensOrNull(image.attrib);
     const UDIIMG_LEVEL* level = image.image ? image.image->baseLevel() : nullptr;
     const bool masked = level && level->mask;
@@ -305,9 +315,10 @@ UDI_RC CLensGuage::OnImage(const UDI_IMAGE& image) {
         questions.push_back({CBitmapFilter::kKindTransparent, lens->bitmap.mergeMode});
     if (masked)
         questions.push_back({static_cast<uint32_t>(RIPGetImageType(level->mask.get())), image.image->maskRop});
-    if (questions.empty() && (image.matrix || !m_clipRects.empty()))
+    const bool clipped = inPath || !m_clipRects.empty();
+    if (questions.empty() && (image.matrix || clipped))
         questions.push_back({CBitmapFilter::kKindPlain, 0});
-    if (questions.empty() || !NeedsRaster(std::move(questions), image.matrix, !m_clipRects.empty()))
+    if (questions.empty() || !NeedsRaster(std::move(questions), image.matrix, clipped))
         return UDIRC_OK;
     UDI_IMAGEDATA placed = image;
     if (!placed.cropRect)

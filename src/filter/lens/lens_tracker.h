@@ -52,7 +52,8 @@ private:
     UDI_RC OnPolyCurve(const UDI_POLYCURVE& curve);
     void AddLensNode(const UDI_POLYCURVE& curve, bool isContainer);
     void PlayContainer(const UDI_POLYCURVE& curve, const TOV_LENS* lens);
-    UDI_RC OnImage(const UDI_IMAGE& image);
+    /// `inPath`: the image shows through a path of its own, as an image in a path does.
+    UDI_RC OnImage(const UDI_IMAGE& image, bool inPath = false);
     UDI_RC OnMeshObject(const UDI_MESHOBJECTDATA& mesh);
     UDI_RC OnTextGroup(const UDI_TEXTGROUP& text);
     UDI_RC OnAddClippingRegion(const UDI_CLIPPINGREGION& clip);

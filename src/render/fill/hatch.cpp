@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 
 #include "port/brackets.h"
@@ -47,10 +48,13 @@ int64_t StartInPhase(int64_t x, int64_t period) {
     return phase > 0 ? phase - period : phase;
 }
 
-/// The share of the family's area that its lines cover, from 0 to 1: their width, and their dashes, against their
-/// spacing. Lines of no width cover whole pixels, and so all of an area with more than one to a pixel.
-double CoveredShare(const TOV_OUTLINE& pen, int64_t spacing) {
-    double share = pen.width > 0 ? static_cast<double>(pen.width) / static_cast<double>(spacing) : 1.0;
+/// The share of the family's area that its lines cover, from 0 to 1: their width, and their dashes, against the
+/// distance between them on the document. Lines of no width cover whole pixels, and so all of an area with more than
+/// one to a pixel.
+double CoveredShare(const TOV_OUTLINE& pen, double spacing) {
+    double share = pen.width > 0 ? static_cast<double>(pen.width) / spacing : 1.0;
+    if (!(share <= 1.0))
+        share = 1.0;
     if (pen.IsDotDashLine()) {
         double dashes = 0, pattern = 0;
         for (size_t index = 0; index < pen.dashes.Lengths().size(); ++index) {
@@ -65,7 +69,7 @@ double CoveredShare(const TOV_OUTLINE& pen, int64_t spacing) {
 
 struct Hatcher {
     UDI_RC DrawFamily(const TOV_HATCHLINE& family) const;
-    UDI_RC DrawTone(const TOV_OUTLINE& pen, int64_t spacing) const;
+    UDI_RC DrawTone(const TOV_OUTLINE& pen, double spacing) const;
     TamMath::vector2dT<int64_t> OriginOf(const TOV_HATCHLINE& family, const MATRIX& toTurned) const;
     UDI_RC DrawLine(const TOV_OUTLINE& pen, const TamMath::Bounds& line, int32_t margin, const MATRIX& place) const;
 
@@ -78,8 +82,8 @@ struct Hatcher {
     bool portDashes;
     /// The part of `box` that the port shows, when it says; lines that stay outside it are not drawn.
     std::optional<tagRECT> visible;
-    /// The width and the height of that part in device pixels, together.
-    int64_t visiblePixels = 0;
+    /// The width and the height of that part in device pixels.
+    tagSIZE visiblePixels{};
 };
 
 // A point of one line of the family, in the turned space.
@@ -122,8 +126,15 @@ UDI_RC Hatcher::DrawFamily(const TOV_HATCHLINE& family) const {
     }
     // Those of a wide pen reach what is shown from afar.
     const int64_t lines = (end - std::max<int64_t>(shownFrom, 0)) / spacing;
-    if (lines > kMaxLinesInFamily || (visible && lines > kMaxLinesPerPixel * (visiblePixels + 1)))
-        return DrawTone(pen, spacing);
+    const TamMath::Vector2d along = place.XAxis();
+    const double alongLength = std::hypot(along.x, along.y);
+    // They cross what is shown over as many pixels as it spans across them.
+    const double across = (visiblePixels.cx * std::abs(along.y) + visiblePixels.cy * std::abs(along.x)) / alongLength;
+    if (lines > kMaxLinesInFamily || (visible && static_cast<double>(lines) > kMaxLinesPerPixel * (across + 1))) {
+        // The pen is as wide on the document as it says, but the lines lie apart by the spacing as the fill's
+        // matrix maps it: the area of the cell between two lines over the length of the line that bounds it.
+        return DrawTone(pen, static_cast<double>(spacing) * std::abs(place.Determinant()) / alongLength);
+    }
 
     const int64_t period = pen.IsDotDashLine() ? COUTL_GetDotPatternLength(family.outline) : length;
     const int64_t stagger = period > 0 ? Scaled(family.stagger, hatch.lengthScale) % period : 0;
@@ -148,7 +159,7 @@ UDI_RC Hatcher::DrawFamily(const TOV_HATCHLINE& family) const {
 }
 
 // The shape in the lines' colour, over what lies below by the share that they cover.
-UDI_RC Hatcher::DrawTone(const TOV_OUTLINE& pen, int64_t spacing) const {
+UDI_RC Hatcher::DrawTone(const TOV_OUTLINE& pen, double spacing) const {
     const double share = CoveredShare(pen, spacing);
     if (share <= 0)
         return UDIRC_OK;
@@ -205,7 +216,7 @@ UDI_RC DrawHatch(IUDI& capabilities, IUDI& port, vek::PathView path, const TOV_H
             return result;
         hatcher.visible = shown;
         const tagSIZE pixels = AskDeviceSize(port, shown);
-        hatcher.visiblePixels = std::max(0, pixels.cx) + std::max(0, pixels.cy);
+        hatcher.visiblePixels = {std::max(0, pixels.cx), std::max(0, pixels.cy)};
     }
     for (auto family = hatch.lines.begin(); family != hatch.lines.end() && result == UDIRC_OK; ++family)
         result = hatcher.DrawFamily(*family);

@@ -138,13 +138,16 @@ TEST_F(Hatch, OnlyLinesNearWhatThePortShowsAreDrawnAndInPhase) {
     ASSERT_EQ(Render(), UDIRC_OK);
     EXPECT_THAT(Shapes(), IsEmpty()) << "the port shows none of the shape";
 
-    // Millions of lines over the shape, of which a few thousand come near what is shown.
+    // Millions of lines over the shape, of which a few thousand come near what is shown, on a device that shows
+    // them apart.
     family.angle = 0;
     family.outline.type = kOutlineSolid;
     hatch.lengthScale = 1.0 / 5000;
-    port.script.AnswerWith(UDIREQ_GETCLIPBOX, tagRECT{3000, 20001, 93000, 20000});
+    port.script.AnswerWith(UDIREQ_GETCLIPBOX, tagRECT{3000, 20001, 93000, 20000})
+        .AnswerWith(UDIREQ_BITMAPDEVSIZE, tagSIZE{90'000'000, 1000});
     ASSERT_EQ(Render(TamMath::ConstructScaleMatrix(1e-3, 1e-3)), UDIRC_OK);
-    EXPECT_THAT(Shapes(), SizeIs(AllOf(Ge(1u), Le(4000u))));
+    EXPECT_THAT(Shapes(), SizeIs(AllOf(Ge(2u), Le(4000u))));
+    EXPECT_THAT(Shapes(), Each(Field(&RecordedMessage::points, SizeIs(2))));
 
     // Far more lines than the pixels that show them, or as many that a pen a thousand times wider than their
     // spacing brings in from beyond the band, are the tone that they make.
@@ -175,7 +178,8 @@ void ExpectTone(const std::vector<RecordedMessage>& shapes, const CLR_COLORSPEC&
 }
 
 TEST_F(Hatch, LinesTooDenseToTellApartMakeTheirTone) {
-    // Ten units apart, on a device of a few pixels or in a space in which the shape holds millions of them.
+    // Ten units apart in the fill's space, on a device of a few pixels or in a space in which the shape holds
+    // millions of them. The pen is as wide on the document whatever the fill's matrix does to the spacing.
     const CLR_COLORSPEC ink = hatch.lines[0].outline.color;
     const struct {
         const char* where;
@@ -189,7 +193,15 @@ TEST_F(Hatch, LinesTooDenseToTellApartMakeTheirTone) {
         {"few pixels, pen of 2 in dashes of 3 and gaps of 1", {}, true, 0.002, true, 85},
         {"few pixels, pen wider than the spacing", {}, true, 1, false, 0},
         {"few pixels, hairline", {}, true, 0, false, 0},
-        {"millions, pen of 5", TamMath::ConstructScaleMatrix(1e-3, 1e-3), false, 0.005, false, 50},
+        {"few pixels, pen of 2, lines twice as far apart", TamMath::ConstructScaleMatrix(2, 2), true, 0.002, false, 90},
+        {"few pixels, pen of 2, lines four times as far apart", TamMath::ConstructScaleMatrix(1, 4), true, 0.002, false,
+         95},
+        {"few pixels, pen of 2, lines four times as long", TamMath::ConstructScaleMatrix(4, 1), true, 0.002, false, 80},
+        {"few pixels, pen of 2, lines turned", TamMath::ConstructRotationMatrix(0.4), true, 0.002, false, 80},
+        {"few pixels, pen of 2, lines slanted", TamMath::ConstructMatrix({1, 1}, {0, 2}, {}), true, 0.002, false,
+         100 * (1 - 2 / (20 / std::sqrt(2.0)))},
+        {"millions a thousandth of a unit apart, pen of 5", TamMath::ConstructScaleMatrix(1e-3, 1e-3), false, 0.005,
+         false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
@@ -223,18 +235,28 @@ TEST_F(Hatch, AToneGoesOverTheBackgroundAndBesideLinesOfOtherFamilies) {
 
 TEST(HatchPicture, LinesFinerThanAPixelShowTheirAverageTone) {
     // Black lines a fifth of their spacing wide, eighty to a pixel, over a light grey ground: a fifth of black over
-    // the grey.
+    // the grey. A fill matrix that sets them twice as far apart, forty to a pixel, halves the black.
     TOV_FILL fill = MakeFill(TovFillType::Hatch);
     TOV_HATCHFILL& hatch = fill.GetHatch();
     hatch.background = CLR_COLORSPEC::MakeRGB(200, 200, 200);
     hatch.lines.push_back({{0, 0}, 0, 5, 30'000'000, TOV_OUTLINE(CLR_COLORSPEC::MakeRGB(0, 0, 0), 0)});
     hatch.lines[0].outline.width = 1;
-    const SkiaPort port(16, 16);
-    ASSERT_EQ(DrawShape(port, SkiaPort::Box(2, 2, 14, 14), DISPATTRIB(&fill, nullptr)), UDIRC_OK);
-    const Picture picture = port.Pixels().Flattened();
-    EXPECT_NEAR(picture.At(8, 8).red, 160, 3);
-    EXPECT_NEAR(picture.At(8, 8).green, 160, 3);
-    EXPECT_EQ(picture.At(0, 0), (Rgba{255, 255, 255})) << "nothing outside the shape";
+    const struct {
+        MATRIX matrix;
+        uint8_t grey;
+    } cases[] = {{{}, 160}, {TamMath::ConstructScaleMatrix(2, 2), 180}};
+    for (const auto& [matrix, grey] : cases) {
+        SCOPED_TRACE(grey);
+        const SkiaPort port(16, 16);
+        DISPATTRIB bundle(&fill, nullptr);
+        MATRIX placed = matrix;
+        bundle.fillMatrix = &placed;
+        ASSERT_EQ(DrawShape(port, SkiaPort::Box(2, 2, 14, 14), bundle), UDIRC_OK);
+        const Picture picture = port.Pixels().Flattened();
+        EXPECT_NEAR(picture.At(8, 8).red, grey, 3);
+        EXPECT_NEAR(picture.At(8, 8).green, grey, 3);
+        EXPECT_EQ(picture.At(0, 0), (Rgba{255, 255, 255})) << "nothing outside the shape";
+    }
 }
 
 TEST_F(Hatch, HostileSpacingsDrawNoLine) {
