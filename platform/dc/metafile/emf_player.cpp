@@ -47,6 +47,8 @@ public:
     }
 
     void Play(const Record& record);
+    /// False once a path that the context could not widen has left the picture short of what the metafile holds.
+    bool Complete() const { return m_complete; }
 
 private:
     MATRIX PageMatrix() const;
@@ -128,6 +130,7 @@ private:
     std::vector<Page> m_savedPages;
     std::vector<HGDIOBJ> m_objects;
     PlaybackClip m_clip;
+    bool m_complete = true;
     tagPOINT m_position{};  ///< In pixels.
     uint32_t m_codePage = GetACP();
 };
@@ -1328,7 +1331,11 @@ void EmfPlayer::Play(const Record& record) {
             return;
         }
         case EMR_FLATTENPATH: FlattenPath(m_dc); return;
-        case EMR_WIDENPATH: WidenPath(m_dc); return;
+        case EMR_WIDENPATH:
+            // Too large to widen, the path stays as it was, and what is drawn of it is not what the metafile meant.
+            if (const auto context = Find<Context>(m_dc); context && WidenContextPath(*context) == Widening::TooLarge)
+                m_complete = false;
+            return;
         case EMR_SETARCDIRECTION:
             if (hasValue)
                 m_page.clockwise = value.value == AD_CLOCKWISE;
@@ -1402,10 +1409,12 @@ bool PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const tagRECT& rect) {
     bool ended = false;
     {
         EmfPlayer player(dc, header, toDevice, header.nHandles);
-        ended = vek::metafile::WalkEmf(found->bytes, [&](const vek::metafile::Record& record) {
-                    player.Play(record);
-                    return true;
-                }) == vek::metafile::WalkResult::Ended;
+        ended = vek::metafile::WalkEmf(found->bytes,
+                                       [&](const vek::metafile::Record& record) {
+                                           player.Play(record);
+                                           return true;
+                                       }) == vek::metafile::WalkResult::Ended &&
+                player.Complete();
     }
     // A path that the metafile left open goes with the saved state.
     EndPath(dc);

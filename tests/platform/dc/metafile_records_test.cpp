@@ -1137,6 +1137,61 @@ TEST(MetafileRecords, StateRecordsDrawAsTheContextDoesOnEveryTarget) {
     }
 }
 
+TEST(MetafileRecords, AVastWidenedPathFillsAsItsPenDrawsAndOneTooLargeToWidenFailsThePlay) {
+    // A dashed line two million pixels long, of some 60,000 dashes, widened and filled: the dashes near the picture
+    // show. Then 200,000 round turns, whose outline is too large to make.
+    const auto widened = [](uint32_t style, const std::vector<POINTS>& points) {
+        EmfFile file;
+        AddPen(file, 1, style, 4);
+        file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, 1});
+        file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, kBlackStock});
+        file.Add(EMR_SETPOLYFILLMODE, EMRSETPOLYFILLMODE{{}, WINDING});
+        AddBare(file, EMR_BEGINPATH);
+        file.Add(EMR_MOVETOEX, EMRPOINT{{}, {0, 36}});
+        if (points.empty())
+            file.Add(EMR_LINETO, EMRPOINT{{}, {2'000'000, 36}});
+        else
+            AddPoints16(file, EMR_POLYLINETO16, points);
+        AddBare(file, EMR_ENDPATH);
+        AddBare(file, EMR_WIDENPATH);
+        file.Add(EMR_FILLPATH, EMRRECT{});
+        return file.Close();
+    };
+    const HENHMETAFILE dashed = widened(PS_DASH | PS_ENDCAP_FLAT | PS_JOIN_BEVEL, {});
+    std::vector<POINTS> turns;
+    for (int i = 0; i < 200'000; ++i)
+        turns.push_back(POINTS{static_cast<int16_t>(i % 2 ? 10 : 80), static_cast<int16_t>(20 + i % 31)});
+    const HENHMETAFILE turning = widened(PS_SOLID | PS_JOIN_ROUND, turns);
+    ASSERT_TRUE(dashed && turning);
+
+    PixelDevice direct(kWidth, kHeight);
+    const HDC dc = direct.handle();
+    SelectObject(dc, ExtCreatePen(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT | PS_JOIN_BEVEL, 4, {BS_SOLID, 0, 0}));
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    SetPolyFillMode(dc, WINDING);
+    BeginPath(dc);
+    MoveToEx(dc, 0, 36);
+    LineTo(dc, 2 * kWidth, 36);
+    EndPath(dc);
+    ASSERT_TRUE(WidenPath(dc));
+    FillPath(dc);
+    DeleteObject(SelectObject(dc, GetStockObject(BLACK_PEN)));
+    const Picture expected = direct.picture();
+    EXPECT_GT(std::ranges::count(expected.pixels, Rgba{0, 0, 0}), 4 * kWidth / 2);
+    for (const Onto onto : {Onto::Pixels, Onto::Enhanced}) {
+        SCOPED_TRACE(static_cast<int>(onto));
+        EXPECT_TRUE(support::PicturesMatch(PlayedOnto(onto, dashed), expected));
+    }
+
+    PixelDevice device(kWidth, kHeight);
+    EXPECT_FALSE(PlayEnhMetaFile(device.handle(), turning, kPlace));
+    const HDC recorder = CreateEnhMetaFileW(nullptr, &kFrame, {});
+    EXPECT_FALSE(PlayEnhMetaFile(recorder, turning, kPlace));
+    DeleteEnhMetaFile(CloseEnhMetaFile(recorder));
+    DeleteEnhMetaFile(dashed);
+    DeleteEnhMetaFile(turning);
+}
+
 TEST(MetafileRecords, SeveralTextsOfOneRecordDrawAsSeparateTexts) {
     const LOGFONTW font = SansFont(-20);
     PixelDevice direct(kWidth, kHeight);
