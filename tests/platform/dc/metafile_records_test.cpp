@@ -366,6 +366,57 @@ TEST(MetafileRecords, BlitsThroughMasksTransparencyParallelogramsAndGradientsOnE
     DeleteEnhMetaFile(metafile);
 }
 
+TEST(MetafileRecords, GradientsAndBlitsOfMorePixelsThanARecordComputesAreDrawnOnACoarserGrid) {
+    // Black to red across the picture, in one shape or in so many that together they cover more pixels than a record
+    // computes; and the four pixels of a transparent blit, green left out.
+    const auto gradient = [](uint32_t shapes) {
+        Bytes rise;
+        Append(rise, TRIVERTEX{0, 0, 0, 0, 0, 0});
+        Append(rise, TRIVERTEX{kWidth, kHeight, 0xFF00, 0, 0, 0});
+        for (uint32_t i = 0; i < shapes; ++i)
+            Append(rise, GRADIENT_RECT{0, 1});
+        EmfFile file;
+        file.Add(EMR_GRADIENTFILL, EMRGRADIENTFILL{{}, {0, 0, kWidth, kHeight}, 2, shapes, GRADIENT_FILL_RECT_H}, rise);
+        return file.Close();
+    };
+    const HENHMETAFILE one = gradient(1);
+    const HENHMETAFILE many = gradient((1U << 24) / (kWidth * kHeight) + 1);
+    EmfFile quartered;
+    EMRTRANSPARENTBLT transparent = Stretch(0, 0, kWidth, kHeight, {2, 2}, kGreen);
+    const Bytes tail = Attach(transparent, MakeDib(2, 2, 24, {0xFF0000, 0x00A000, 0x0000FF, 0xFFFFFF}));
+    quartered.Add(EMR_TRANSPARENTBLT, transparent, tail);
+    const HENHMETAFILE blit = quartered.Close();
+    ASSERT_TRUE(one && many && blit);
+
+    // Cells of two pixels across step by some five levels of red.
+    const Picture fine = PlayedOnto(Onto::Pixels, one);
+    const Picture coarse = PlayedOnto(Onto::Pixels, many);
+    EXPECT_EQ(fine.At(kWidth - 1, 0), (Rgba{253, 0, 0}));
+    EXPECT_TRUE(support::PicturesMatch(coarse, fine, {.levels = 6}));
+    EXPECT_NE(coarse.At(kWidth - 1, 0), fine.At(kWidth - 1, 0));
+
+    // Over a device of more pixels than that, each record is drawn whole, in cells of two.
+    constexpr int kSide = 4200;
+    PixelDevice device(kSide, kSide);
+    const HDC dc = device.handle();
+    constexpr tagRECT kWhole{0, 0, kSide, kSide};
+    ASSERT_TRUE(PlayEnhMetaFile(dc, one, kWhole));
+    for (const int x : {0, 1, 1000, 2101, kSide - 1}) {
+        SCOPED_TRACE(x);
+        const int red = static_cast<int>((x / 2 * 2 + 1) * 255.0 / kSide);
+        EXPECT_NEAR(GetRValue(GetPixel(dc, x, kSide / 2)), red, 1);
+        EXPECT_EQ(GetPixel(dc, x, kSide / 2) & 0xFFFF00, 0u);
+    }
+    ASSERT_TRUE(PlayEnhMetaFile(dc, blit, kWhole));
+    constexpr int kQuarter = kSide / 4;
+    EXPECT_EQ(GetPixel(dc, kQuarter, kQuarter), kRed);
+    EXPECT_EQ(GetPixel(dc, kSide - 1, kQuarter) & 0xFFFF00, 0u);  // the gradient, where the source is green
+    EXPECT_EQ(GetPixel(dc, kQuarter, kSide - kQuarter), kBlue);
+    EXPECT_EQ(GetPixel(dc, kSide - kQuarter, kSide - kQuarter), vek::kWhiteColorRef);
+    for (const HENHMETAFILE metafile : {one, many, blit})
+        DeleteEnhMetaFile(metafile);
+}
+
 TEST(MetafileRecords, AlphaBlendsOverPixelsAndKeepsTheOpaqueHalfOnRecorders) {
     EmfFile file;
     AddGround(file, kYellow);
@@ -422,14 +473,6 @@ TEST(MetafileRecords, MalformedBlitsAndRegionsDrawNothing) {
     Append(few, GRADIENT_RECT{0, 9});
     file.Add(EMR_GRADIENTFILL, EMRGRADIENTFILL{{}, {0, 0, 50, 50}, 1, 1, GRADIENT_FILL_RECT_V}, few);
     file.Add(EMR_GRADIENTFILL, EMRGRADIENTFILL{{}, {0, 0, 50, 50}, 100000, 1, GRADIENT_FILL_TRIANGLE}, few);
-    // Shapes that together cover more pixels than a record may compute, though each covers only the picture.
-    Bytes many;
-    Append(many, TRIVERTEX{0, 0, 0xFF00, 0, 0, 0});
-    Append(many, TRIVERTEX{kWidth, kHeight, 0xFF00, 0, 0, 0});
-    constexpr uint32_t shapes = (1U << 24) / (kWidth * kHeight) + 1;
-    for (uint32_t i = 0; i < shapes; ++i)
-        Append(many, GRADIENT_RECT{0, 1});
-    file.Add(EMR_GRADIENTFILL, EMRGRADIENTFILL{{}, {0, 0, kWidth, kHeight}, 2, shapes, GRADIENT_FILL_RECT_H}, many);
     const HENHMETAFILE metafile = file.Close();
     ASSERT_TRUE(metafile);
     const size_t live = vek::LiveGdiObjectCount();
