@@ -645,8 +645,7 @@ void EmfPlayer::PlayMaskBlt(const Record& record) {
     const auto mask = blit.mask.cbBmiMask ? Bitmap::FromDib(record.Part(blit.mask.offBmiMask, blit.mask.cbBmiMask),
                                                             record.Part(blit.mask.offBitsMask, blit.mask.cbBitsMask))
                                           : nullptr;
-    if (!mask || mask->depth() != 1 || blit.cxDest <= 0 || blit.cyDest <= 0 ||
-        int64_t{blit.cxDest} * blit.cyDest > kMostComputedPixels)
+    if (!mask || mask->depth() != 1 || blit.cxDest <= 0 || blit.cyDest <= 0)
         return Blit(destination, source, info, bits, foreground);
 
     // Only the part of the destination that the clip lets through is looked at: elsewhere nothing is drawn anyway.
@@ -677,7 +676,14 @@ void EmfPlayer::PlayMaskBlt(const Record& record) {
         toY = cut(std::ceil(bottom) + 1, blit.yDest, blit.cyDest);
     }
 
+    // Beyond the mask nothing is set, so only the mask's own pixels are looked at, however large the destination.
     const tagSIZE size = mask->size();
+    const auto onMask = [](int32_t from, int32_t to, int32_t offset, int32_t extent) {
+        return std::pair{static_cast<int32_t>(std::clamp(-int64_t{offset}, int64_t{from}, int64_t{to})),
+                         static_cast<int32_t>(std::clamp(int64_t{extent} - offset, int64_t{from}, int64_t{to}))};
+    };
+    const auto [maskFromX, maskToX] = onMask(fromX, toX, blit.mask.xMask, size.cx);
+    const auto [maskFromY, maskToY] = onMask(fromY, toY, blit.mask.yMask, size.cy);
     const std::array<bool, 2> setValues = SetMaskValues(*mask);
     // A mask of many runs is drawn band by band, each band through the regions of at most so many runs. A band runs
     // in row order from where the last one ended; the last band of a mask that needed no other covers the whole
@@ -708,11 +714,9 @@ void EmfPlayer::PlayMaskBlt(const Record& record) {
         bandStart = end;
         banded = true;
     };
-    for (int32_t y = fromY; y < toY; ++y) {
+    for (int32_t y = maskFromY; y < maskToY; ++y) {
         const int64_t row = int64_t{blit.mask.yMask} + y;
-        if (row < 0 || row >= size.cy)
-            continue;
-        for (int32_t x = fromX; x < toX;) {
+        for (int32_t x = maskFromX; x < maskToX;) {
             const auto isSet = [&](int32_t at) {
                 const int64_t column = int64_t{blit.mask.xMask} + at;
                 return column >= 0 && column < size.cx &&
@@ -726,7 +730,7 @@ void EmfPlayer::PlayMaskBlt(const Record& record) {
             if (set.size() == kMostMaskRuns)
                 drawBand({x, y});
             const int32_t start = x;
-            while (x < toX && isSet(x))
+            while (x < maskToX && isSet(x))
                 ++x;
             set.push_back(edges(start, y, x, y + 1));
         }

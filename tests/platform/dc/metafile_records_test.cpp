@@ -840,15 +840,16 @@ TEST(MetafileRecords, ABitmapOfOneBandOfRowsLandsWhereTheyBelong) {
 TEST(MetafileRecords, MaskBlitsOfHugeMasksDrawWhatIsSeenAndARecordingTakesThemInBands) {
     // A checked mask that copies a white source where set and inverts elsewhere. Of a mask with more runs than a blit
     // takes at once, a picture shows the corner that a small mask shows, and so does a recording, which holds all of
-    // it in bands. The huge one is placed so that its first band ends within the picture.
-    const auto checked = [](int width, int height, int32_t top) {
+    // it in bands. The huge one is placed so that its first band ends within the picture. So does a mask over a far
+    // larger destination, which the mask leaves to the background operation beyond it.
+    const auto checked = [](int width, int height, int32_t top, tagSIZE destination = {}) {
         std::vector<uint32_t> checks(static_cast<size_t>(width) * height);
         for (size_t i = 0; i < checks.size(); ++i)
             checks[i] = (i / width + i % width) % 2;
         EMRMASKBLT masked{};
         masked.yDest = top;
-        masked.cxDest = width;
-        masked.cyDest = height;
+        masked.cxDest = destination.cx ? destination.cx : width;
+        masked.cyDest = destination.cy ? destination.cy : height;
         masked.dwRop = 0x55CC0020;
         masked.xformSrc = {1, 0, 0, 1, 0, 0};
         Bytes tail = Attach(masked, MakeDib(width, height, 1, std::vector<uint32_t>(checks.size(), 1)));
@@ -859,13 +860,16 @@ TEST(MetafileRecords, MaskBlitsOfHugeMasksDrawWhatIsSeenAndARecordingTakesThemIn
     };
     const HENHMETAFILE small = checked(kWidth, kHeight, 0);
     const HENHMETAFILE huge = checked(2048, 1100, 4 - 1024);
-    ASSERT_TRUE(small && huge);
+    const HENHMETAFILE vast = checked(kWidth, kHeight, 0, {1 << 16, 1 << 10});
+    ASSERT_TRUE(small && huge && vast);
     const Picture expected = PlayedOnto(Onto::Pixels, small);
     EXPECT_EQ(std::ranges::count(expected.pixels, Rgba{0, 0, 0}), kWidth * kHeight / 2);
     EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Pixels, huge), expected));
     EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Enhanced, huge), expected));
-    DeleteEnhMetaFile(small);
-    DeleteEnhMetaFile(huge);
+    EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Pixels, vast), expected));
+    EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Enhanced, vast), expected));
+    for (const HENHMETAFILE metafile : {small, huge, vast})
+        DeleteEnhMetaFile(metafile);
 }
 TEST(MetafileRecords, TextInFontsOfExtremeHeightsPlaysOntoEveryTargetSafely) {
     // The recorders size the box of what was drawn by the font's height, the most negative one included.
