@@ -97,6 +97,10 @@ constexpr tagRECT EdgesOf(int32_t x, int32_t y, int32_t width, int32_t height) {
     return {x, y, Saturate(int64_t{x} + width), Saturate(int64_t{y} + height)};
 }
 
+/// Replaces an ended path by the outline of what the context's pen draws along it. Nothing, and the path kept, without
+/// an ended path, a pen with a width of its own or an outline; likewise TooLarge for an outline too large to make.
+Widening WidenContextPath(Context& context);
+
 /// Replaces `path` by closed subpaths. False when a count is below 2 or the points are too few.
 bool BuildPolygons(std::span<const tagPOINT> points, std::span<const int32_t> counts, VekCrv::Polycurve& path);
 

@@ -45,6 +45,21 @@ bool DrawPath(HDC dc, bool fill, bool stroke) {
 
 }  // namespace
 
+Widening WidenContextPath(Context& context) {
+    if (context.pathStage != PathStage::Ended)
+        return Widening::Nothing;
+    // Only a pen with a width of its own widens: a geometric pen, or a plain one wider than a pixel.
+    const Pen& pen = *context.state.pen;
+    const bool geometric = pen.type == OBJ_EXTPEN && (pen.record.lopnStyle & PS_GEOMETRIC);
+    if (pen.pattern() == PS_NULL || (!geometric && context.state.PenWidth() <= 1))
+        return Widening::Nothing;
+    VekCrv::Polycurve& wide = context.scratch;
+    const Widening widened = WidenedOutline(context.state, context.path, context.target->Bounds(), wide);
+    if (widened == Widening::Widened)
+        std::swap(context.path, wide);
+    return widened;
+}
+
 bool BuildPolygons(std::span<const tagPOINT> points, std::span<const int32_t> counts, VekCrv::Polycurve& path) {
     path.Clear();
     for (const int32_t count : counts) {
@@ -341,18 +356,7 @@ bool FlattenPath(HDC dc) {
 
 bool WidenPath(HDC dc) {
     const auto context = Find<Context>(dc);
-    if (!context || context->pathStage != PathStage::Ended)
-        return false;
-    // Only a pen with a width of its own widens: a geometric pen, or a plain one wider than a pixel.
-    const Pen& pen = *context->state.pen;
-    const bool geometric = pen.type == OBJ_EXTPEN && (pen.record.lopnStyle & PS_GEOMETRIC);
-    if (pen.pattern() == PS_NULL || (!geometric && context->state.PenWidth() <= 1))
-        return false;
-    VekCrv::Polycurve& wide = context->scratch;
-    if (!WidenedOutline(context->state, context->path, wide))
-        return false;
-    std::swap(context->path, wide);
-    return true;
+    return context && WidenContextPath(*context) == vek::dc::Widening::Widened;
 }
 
 bool ExtFloodFill(HDC dc, int32_t x, int32_t y, COLORREF color, uint32_t type) {

@@ -43,6 +43,10 @@ struct Text {
     bool glyphIndices = false;
 };
 
+/// What widening a path by its pen came to. `TooLarge` when even what lies near the device would make too large an
+/// outline.
+enum class Widening { Widened, Nothing, TooLarge };
+
 class Target {
 public:
     virtual ~Target() = default;

@@ -11,6 +11,7 @@
 #include "dc/metafile/playback.h"
 #include "dc/metafile/recording.h"
 #include "vekplatform/dc/drawing.h"
+#include "vekplatform/math/device_rect.h"
 #include "vekplatform/math/rounding.h"
 #include "vekplatform/text/encoding.h"
 
@@ -47,6 +48,8 @@ public:
     }
 
     void Play(const Record& record);
+    /// False once a path that the context could not widen has left the picture short of what the metafile holds.
+    bool Complete() const { return m_complete; }
 
 private:
     MATRIX PageMatrix() const;
@@ -88,7 +91,8 @@ private:
                          std::span<const uint8_t> bits, std::array<uint32_t, 2> operations,
                          std::span<const tagRECT> set, std::span<const tagRECT> covered);
     void PlayComputed(const Record& record);
-    void PlayGradient(const Record& record, ComputedPixels& pixels, const MATRIX& toLogical);
+    /// The shapes of a gradient over the box of device pixels that they may cover.
+    void PlayGradient(const Record& record, const tagRECT& box, const MATRIX& toLogical);
     void PlayRegion(const Record& record);
     /// The device region of a region's data in the metafile's units.
     HRGN MapRegion(std::span<const uint8_t> data) const;
@@ -128,6 +132,7 @@ private:
     std::vector<Page> m_savedPages;
     std::vector<HGDIOBJ> m_objects;
     PlaybackClip m_clip;
+    bool m_complete = true;
     tagPOINT m_position{};  ///< In pixels.
     uint32_t m_codePage = GetACP();
 };
@@ -640,8 +645,7 @@ void EmfPlayer::PlayMaskBlt(const Record& record) {
     const auto mask = blit.mask.cbBmiMask ? Bitmap::FromDib(record.Part(blit.mask.offBmiMask, blit.mask.cbBmiMask),
                                                             record.Part(blit.mask.offBitsMask, blit.mask.cbBitsMask))
                                           : nullptr;
-    if (!mask || mask->depth() != 1 || blit.cxDest <= 0 || blit.cyDest <= 0 ||
-        int64_t{blit.cxDest} * blit.cyDest > kMostComputedPixels)
+    if (!mask || mask->depth() != 1 || blit.cxDest <= 0 || blit.cyDest <= 0)
         return Blit(destination, source, info, bits, foreground);
 
     // Only the part of the destination that the clip lets through is looked at: elsewhere nothing is drawn anyway.
@@ -672,7 +676,14 @@ void EmfPlayer::PlayMaskBlt(const Record& record) {
         toY = cut(std::ceil(bottom) + 1, blit.yDest, blit.cyDest);
     }
 
+    // Beyond the mask nothing is set, so only the mask's own pixels are looked at, however large the destination.
     const tagSIZE size = mask->size();
+    const auto onMask = [](int32_t from, int32_t to, int32_t offset, int32_t extent) {
+        return std::pair{static_cast<int32_t>(std::clamp(-int64_t{offset}, int64_t{from}, int64_t{to})),
+                         static_cast<int32_t>(std::clamp(int64_t{extent} - offset, int64_t{from}, int64_t{to}))};
+    };
+    const auto [maskFromX, maskToX] = onMask(fromX, toX, blit.mask.xMask, size.cx);
+    const auto [maskFromY, maskToY] = onMask(fromY, toY, blit.mask.yMask, size.cy);
     const std::array<bool, 2> setValues = SetMaskValues(*mask);
     // A mask of many runs is drawn band by band, each band through the regions of at most so many runs. A band runs
     // in row order from where the last one ended; the last band of a mask that needed no other covers the whole
@@ -703,11 +714,9 @@ void EmfPlayer::PlayMaskBlt(const Record& record) {
         bandStart = end;
         banded = true;
     };
-    for (int32_t y = fromY; y < toY; ++y) {
+    for (int32_t y = maskFromY; y < maskToY; ++y) {
         const int64_t row = int64_t{blit.mask.yMask} + y;
-        if (row < 0 || row >= size.cy)
-            continue;
-        for (int32_t x = fromX; x < toX;) {
+        for (int32_t x = maskFromX; x < maskToX;) {
             const auto isSet = [&](int32_t at) {
                 const int64_t column = int64_t{blit.mask.xMask} + at;
                 return column >= 0 && column < size.cx &&
@@ -721,7 +730,7 @@ void EmfPlayer::PlayMaskBlt(const Record& record) {
             if (set.size() == kMostMaskRuns)
                 drawBand({x, y});
             const int32_t start = x;
-            while (x < toX && isSet(x))
+            while (x < maskToX && isSet(x))
                 ++x;
             set.push_back(edges(start, y, x, y + 1));
         }
@@ -771,17 +780,15 @@ struct Blend3 {
 
 }  // namespace
 
-void EmfPlayer::PlayGradient(const Record& record, ComputedPixels& pixels, const MATRIX& toLogical) {
+void EmfPlayer::PlayGradient(const Record& record, const tagRECT& area, const MATRIX& toLogical) {
     EMRGRADIENTFILL head;
     std::vector<TRIVERTEX> vertices;
     if (!record.Read(head) || !record.Array(kEmrGradientVertices, head.nVer, vertices))
         return;
     const size_t shapesAt = kEmrGradientVertices + vertices.size() * sizeof(TRIVERTEX);
     const auto vertex = [&](uint32_t index) { return index < vertices.size() ? &vertices[index] : nullptr; };
-    // Each shape walks only the pixels of its own box, and all of them together no more than a record may compute,
-    // so that many shapes over a large box cannot keep the player busy for hours.
-    int64_t budget = kMostComputedPixels;
-    const auto within = [&](std::span<const Vector2d> devicePoints) -> std::optional<tagRECT> {
+    // Each shape is computed only over the pixels of its own box.
+    const auto within = [&](std::span<const Vector2d> devicePoints) -> tagRECT {
         double left = devicePoints.front().x, right = left, top = devicePoints.front().y, bottom = top;
         for (const Vector2d point : devicePoints) {
             left = std::min(left, point.x);
@@ -789,23 +796,33 @@ void EmfPlayer::PlayGradient(const Record& record, ComputedPixels& pixels, const
             top = std::min(top, point.y);
             bottom = std::max(bottom, point.y);
         }
-        const tagRECT box{std::max(pixels.box.left, Saturate<int32_t>(std::floor(left))),
-                          std::max(pixels.box.top, Saturate<int32_t>(std::floor(top))),
-                          std::min(pixels.box.right, Saturate<int32_t>(std::ceil(right) + 1)),
-                          std::min(pixels.box.bottom, Saturate<int32_t>(std::ceil(bottom) + 1))};
-        if (box.left >= box.right || box.top >= box.bottom)
-            return std::nullopt;
-        budget -= (int64_t{box.right} - box.left) * (int64_t{box.bottom} - box.top);
-        return box;
+        const tagRECT box{std::max(area.left, Saturate<int32_t>(std::floor(left))),
+                          std::max(area.top, Saturate<int32_t>(std::floor(top))),
+                          std::min(area.right, Saturate<int32_t>(std::ceil(right) + 1)),
+                          std::min(area.bottom, Saturate<int32_t>(std::ceil(bottom) + 1))};
+        return box.left >= box.right || box.top >= box.bottom ? tagRECT{} : box;
     };
-    const auto each = [&](const tagRECT& box, auto&& colour) {
-        for (int32_t y = box.top; y < box.bottom; ++y) {
-            for (int32_t x = box.left; x < box.right; ++x) {
-                const Vector2d at = toLogical.TransformPoint(Vector2d{x + 0.5, y + 0.5});
+    // All of them together are computed on a grid coarse enough that a record of many large shapes is done in a
+    // moment, and so is the grid itself.
+    std::vector<tagRECT> boxes;
+    const auto cellFor = [&] {
+        return CellFor(area, [&](int32_t cell) {
+            int64_t shapes = 0;
+            for (const tagRECT& box : boxes)
+                shapes += IsRectEmpty(box) ? 0 : ComputedPixels::Count(area, cell, box);
+            return std::max(ComputedPixels::Count(area, cell), shapes);
+        });
+    };
+    const auto each = [&](ComputedPixels& pixels, const tagRECT& box, auto&& colour) {
+        if (IsRectEmpty(box))
+            return;
+        const tagRECT cells = pixels.CellsOver(box);
+        for (int32_t y = cells.top; y < cells.bottom; ++y) {
+            for (int32_t x = cells.left; x < cells.right; ++x) {
+                const Vector2d at = toLogical.TransformPoint(pixels.Middle(x, y));
                 if (const auto rgb = colour(at, x, y)) {
-                    const size_t i = static_cast<size_t>(y - pixels.box.top) * pixels.Width() + (x - pixels.box.left);
-                    pixels.rgb[i] = *rgb;
-                    pixels.drawn[i] = 1;
+                    pixels.rgb[pixels.Index(x, y)] = *rgb;
+                    pixels.drawn[pixels.Index(x, y)] = 1;
                 }
             }
         }
@@ -814,7 +831,7 @@ void EmfPlayer::PlayGradient(const Record& record, ComputedPixels& pixels, const
         std::vector<GRADIENT_TRIANGLE> triangles;
         if (!record.Array(shapesAt, head.nTri, triangles))
             return;
-        std::vector<tagRECT> boxes(triangles.size());
+        boxes.resize(triangles.size());
         for (size_t i = 0; i < triangles.size(); ++i) {
             const TRIVERTEX* a = vertex(triangles[i].Vertex1);
             const TRIVERTEX* b = vertex(triangles[i].Vertex2);
@@ -824,10 +841,9 @@ void EmfPlayer::PlayGradient(const Record& record, ComputedPixels& pixels, const
             const Vector2d corners[] = {Full().TransformPoint(Vector2d{double(a->x), double(a->y)}),
                                         Full().TransformPoint(Vector2d{double(b->x), double(b->y)}),
                                         Full().TransformPoint(Vector2d{double(c->x), double(c->y)})};
-            boxes[i] = within(corners).value_or(tagRECT{});
+            boxes[i] = within(corners);
         }
-        if (budget < 0)
-            return;
+        ComputedPixels pixels(area, cellFor());
         for (size_t shape = 0; shape < triangles.size(); ++shape) {
             const GRADIENT_TRIANGLE& triangle = triangles[shape];
             const TRIVERTEX* a = vertex(triangle.Vertex1);
@@ -835,27 +851,32 @@ void EmfPlayer::PlayGradient(const Record& record, ComputedPixels& pixels, const
             const TRIVERTEX* c = vertex(triangle.Vertex3);
             if (!a || !b || !c)
                 continue;
-            const double area =
+            const double twiceArea =
                 (double(b->x) - a->x) * (double(c->y) - a->y) - (double(c->x) - a->x) * (double(b->y) - a->y);
-            if (area == 0)
+            if (twiceArea == 0)
                 continue;
-            // The pixels that a polygon through the corners takes, so that triangles sharing an edge meet exactly.
-            const tagPOINT corners[] = {Map(tagPOINT{a->x, a->y}), Map(tagPOINT{b->x, b->y}),
-                                        Map(tagPOINT{c->x, c->y})};
+            // The cells that a polygon through the corners takes, so that triangles sharing an edge meet exactly.
+            const auto onGrid = [&](const TRIVERTEX& corner) {
+                const Vector2d at = Full().TransformPoint(Vector2d{double(corner.x), double(corner.y)});
+                return TamMath::ToPoint(Vector2d{(at.x - area.left) / pixels.cell, (at.y - area.top) / pixels.cell});
+            };
+            const tagPOINT corners[] = {onGrid(*a), onGrid(*b), onGrid(*c)};
             const HRGN region = CreatePolygonRgn(corners, ALTERNATE);
             const auto found = Find<Region>(region);
             DeleteObject(region);
             if (!found)
                 continue;
-            each(boxes[shape], [&](Vector2d at, int32_t x, int32_t y) -> std::optional<uint32_t> {
+            each(pixels, boxes[shape], [&](Vector2d at, int32_t x, int32_t y) -> std::optional<uint32_t> {
                 const auto edges = found->area.Row(y);
                 bool inside = false;
                 for (size_t i = 0; i + 1 < edges.size(); i += 2)
                     inside = inside || (x >= edges[i] && x < edges[i + 1]);
                 if (!inside)
                     return std::nullopt;
-                const double wa = std::max(0.0, ((b->x - at.x) * (c->y - at.y) - (c->x - at.x) * (b->y - at.y)) / area);
-                const double wb = std::max(0.0, ((c->x - at.x) * (a->y - at.y) - (a->x - at.x) * (c->y - at.y)) / area);
+                const double wa =
+                    std::max(0.0, ((b->x - at.x) * (c->y - at.y) - (c->x - at.x) * (b->y - at.y)) / twiceArea);
+                const double wb =
+                    std::max(0.0, ((c->x - at.x) * (a->y - at.y) - (a->x - at.x) * (c->y - at.y)) / twiceArea);
                 const double wc = std::max(0.0, 1 - wa - wb);
                 Blend3 blend;
                 blend.Add(*a, wa);
@@ -864,7 +885,7 @@ void EmfPlayer::PlayGradient(const Record& record, ComputedPixels& pixels, const
                 return blend.Rgb();
             });
         }
-        return;
+        return DrawComputedPixels(m_dc, pixels);
     }
     if (head.ulMode != GRADIENT_FILL_RECT_H && head.ulMode != GRADIENT_FILL_RECT_V)
         return;
@@ -872,7 +893,7 @@ void EmfPlayer::PlayGradient(const Record& record, ComputedPixels& pixels, const
     if (!record.Array(shapesAt, head.nTri, rects))
         return;
     const bool across = head.ulMode == GRADIENT_FILL_RECT_H;
-    std::vector<tagRECT> boxes(rects.size());
+    boxes.resize(rects.size());
     for (size_t i = 0; i < rects.size(); ++i) {
         const TRIVERTEX* first = vertex(rects[i].UpperLeft);
         const TRIVERTEX* last = vertex(rects[i].LowerRight);
@@ -882,10 +903,9 @@ void EmfPlayer::PlayGradient(const Record& record, ComputedPixels& pixels, const
                                     Full().TransformPoint(Vector2d{double(last->x), double(first->y)}),
                                     Full().TransformPoint(Vector2d{double(first->x), double(last->y)}),
                                     Full().TransformPoint(Vector2d{double(last->x), double(last->y)})};
-        boxes[i] = within(corners).value_or(tagRECT{});
+        boxes[i] = within(corners);
     }
-    if (budget < 0)
-        return;
+    ComputedPixels pixels(area, cellFor());
     for (size_t shape = 0; shape < rects.size(); ++shape) {
         const TRIVERTEX* first = vertex(rects[shape].UpperLeft);
         const TRIVERTEX* last = vertex(rects[shape].LowerRight);
@@ -893,7 +913,7 @@ void EmfPlayer::PlayGradient(const Record& record, ComputedPixels& pixels, const
             continue;
         const double left = std::min(first->x, last->x), right = std::max(first->x, last->x);
         const double top = std::min(first->y, last->y), bottom = std::max(first->y, last->y);
-        each(boxes[shape], [&](Vector2d at, int32_t, int32_t) -> std::optional<uint32_t> {
+        each(pixels, boxes[shape], [&](Vector2d at, int32_t, int32_t) -> std::optional<uint32_t> {
             if (at.x < left || at.x >= right || at.y < top || at.y >= bottom)
                 return std::nullopt;
             const double t = across ? (at.x - first->x) / (double(last->x) - first->x)
@@ -904,6 +924,7 @@ void EmfPlayer::PlayGradient(const Record& record, ComputedPixels& pixels, const
             return blend.Rgb();
         });
     }
+    DrawComputedPixels(m_dc, pixels);
 }
 
 void EmfPlayer::PlayComputed(const Record& record) {
@@ -941,11 +962,8 @@ void EmfPlayer::PlayComputed(const Record& record) {
     const auto box = ComputedBox(m_dc, corners);
     if (!box)
         return;
-    ComputedPixels pixels(*box);
-    if (record.type == EMR_GRADIENTFILL) {
-        PlayGradient(record, pixels, toLogical);
-        return DrawComputedPixels(m_dc, pixels);
-    }
+    if (record.type == EMR_GRADIENTFILL)
+        return PlayGradient(record, *box, toLogical);
 
     // The source, and where in it a point of the metafile falls: from its left top, in its pixels.
     std::shared_ptr<Bitmap> source;
@@ -999,10 +1017,15 @@ void EmfPlayer::PlayComputed(const Record& record) {
     const uint32_t constant = blend >> 16 & 0xFF;
     const bool perPixel = (blend >> 24 & AC_SRC_ALPHA) != 0 && source->depth() == 32;
     const uint32_t transparent = SwapRedAndBlue(blend & 0xFFFFFF);
+    // A large box is computed on a coarser grid, each cell with the pixels below its middle.
+    ComputedPixels pixels(*box, CellFor(*box, [&](int32_t cell) { return ComputedPixels::Count(*box, cell); }));
     const bool onPixels = GetPixel(m_dc, pixels.box.left, pixels.box.top) != CLR_INVALID;
-    for (int32_t y = pixels.box.top; y < pixels.box.bottom; ++y) {
-        for (int32_t x = pixels.box.left; x < pixels.box.right; ++x) {
-            const auto at = sourceAt(toLogical.TransformPoint(Vector2d{x + 0.5, y + 0.5}));
+    for (int32_t row = 0; row < pixels.Height(); ++row) {
+        for (int32_t column = 0; column < pixels.Width(); ++column) {
+            const Vector2d middle = pixels.Middle(column, row);
+            const auto x = static_cast<int32_t>(std::floor(middle.x));
+            const auto y = static_cast<int32_t>(std::floor(middle.y));
+            const auto at = sourceAt(toLogical.TransformPoint(middle));
             if (!at)
                 continue;
             const auto sx = static_cast<int32_t>(std::floor(at->x));
@@ -1045,9 +1068,8 @@ void EmfPlayer::PlayComputed(const Record& record) {
                           mix(rgb & 0xFF, GetBValue(below));
                 }
             }
-            const size_t i = static_cast<size_t>(y - pixels.box.top) * pixels.Width() + (x - pixels.box.left);
-            pixels.rgb[i] = rgb;
-            pixels.drawn[i] = 1;
+            pixels.rgb[pixels.Index(column, row)] = rgb;
+            pixels.drawn[pixels.Index(column, row)] = 1;
         }
     }
     DrawComputedPixels(m_dc, pixels);
@@ -1328,7 +1350,11 @@ void EmfPlayer::Play(const Record& record) {
             return;
         }
         case EMR_FLATTENPATH: FlattenPath(m_dc); return;
-        case EMR_WIDENPATH: WidenPath(m_dc); return;
+        case EMR_WIDENPATH:
+            // Too large to widen, the path stays as it was, and what is drawn of it is not what the metafile meant.
+            if (const auto context = Find<Context>(m_dc); context && WidenContextPath(*context) == Widening::TooLarge)
+                m_complete = false;
+            return;
         case EMR_SETARCDIRECTION:
             if (hasValue)
                 m_page.clockwise = value.value == AD_CLOCKWISE;
@@ -1402,10 +1428,12 @@ bool PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const tagRECT& rect) {
     bool ended = false;
     {
         EmfPlayer player(dc, header, toDevice, header.nHandles);
-        ended = vek::metafile::WalkEmf(found->bytes, [&](const vek::metafile::Record& record) {
-                    player.Play(record);
-                    return true;
-                }) == vek::metafile::WalkResult::Ended;
+        ended = vek::metafile::WalkEmf(found->bytes,
+                                       [&](const vek::metafile::Record& record) {
+                                           player.Play(record);
+                                           return true;
+                                       }) == vek::metafile::WalkResult::Ended &&
+                player.Complete();
     }
     // A path that the metafile left open goes with the saved state.
     EndPath(dc);

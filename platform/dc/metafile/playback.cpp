@@ -176,8 +176,7 @@ std::optional<tagRECT> ComputedBox(HDC dc, std::span<const TamMath::Vector2d> de
                        std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y)};
     box = {std::max(box.left, clip.left), std::max(box.top, clip.top), std::min(box.right, clip.right),
            std::min(box.bottom, clip.bottom)};
-    if (box.left >= box.right || box.top >= box.bottom ||
-        (int64_t{box.right} - box.left) * (int64_t{box.bottom} - box.top) > kMostComputedPixels)
+    if (box.left >= box.right || box.top >= box.bottom)
         return std::nullopt;
     return box;
 }
@@ -185,16 +184,24 @@ std::optional<tagRECT> ComputedBox(HDC dc, std::span<const TamMath::Vector2d> de
 void DrawComputedPixels(HDC dc, const ComputedPixels& pixels) {
     const int32_t width = pixels.Width();
     const int32_t height = pixels.Height();
-    const HRGN region = RegionOfPixels(pixels.box, [&](int32_t x, int32_t y) {
-        return pixels.drawn[static_cast<size_t>(y - pixels.box.top) * width + (x - pixels.box.left)] != 0;
-    });
+    // The cells that are drawn, over their pixels and within the box.
+    std::vector<tagRECT> rects = RectsOfPixels(
+        tagRECT{0, 0, width, height}, [&](int32_t x, int32_t y) { return pixels.drawn[pixels.Index(x, y)] != 0; });
+    const auto at = [&](int32_t cells, int32_t origin, int32_t end) {
+        return static_cast<int32_t>(std::min(int64_t{origin} + int64_t{cells} * pixels.cell, int64_t{end}));
+    };
+    for (tagRECT& rect : rects) {
+        rect = {at(rect.left, pixels.box.left, pixels.box.right), at(rect.top, pixels.box.top, pixels.box.bottom),
+                at(rect.right, pixels.box.left, pixels.box.right), at(rect.bottom, pixels.box.top, pixels.box.bottom)};
+    }
+    const HRGN region = RegionOf(rects);
     if (!region)
         return;
     const size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
     std::vector<uint8_t> bits(stride * height);
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
-            const uint32_t rgb = pixels.rgb[static_cast<size_t>(y) * width + x];
+            const uint32_t rgb = pixels.rgb[pixels.Index(x, y)];
             uint8_t* pixel = &bits[stride * y + 3 * static_cast<size_t>(x)];
             pixel[0] = static_cast<uint8_t>(rgb);
             pixel[1] = static_cast<uint8_t>(rgb >> 8);
@@ -209,7 +216,11 @@ void DrawComputedPixels(HDC dc, const ComputedPixels& pixels) {
     std::memcpy(info.data(), &header, sizeof header);
     {
         const InsideRegion inside(dc, region);
-        StretchDIBits(dc, pixels.box.left, pixels.box.top, width, height, 0, 0, width, height, bits, info, SRCCOPY);
+        // Each cell over its square of pixels, without blending them into each other.
+        const int mode = SetStretchBltMode(dc, COLORONCOLOR);
+        StretchDIBits(dc, pixels.box.left, pixels.box.top, width * pixels.cell, height * pixels.cell, 0, 0, width,
+                      height, bits, info, SRCCOPY);
+        SetStretchBltMode(dc, mode);
     }
     DeleteObject(region);
 }

@@ -85,33 +85,66 @@ private:
     std::optional<InsideRegion> m_inside;
 };
 
-/// The most pixels that a player computes for one record; a record that asks for more draws nothing.
+/// The most values that a player computes for one record. A record that covers more device pixels is computed on a
+/// coarser grid, each value for a square cell of pixels, and stretched over them.
 inline constexpr int64_t kMostComputedPixels = int64_t{1} << 24;
 
-/// Pixels that a player computes one by one, over a box of device pixels: 0xRRGGBB for each, row by row from the top,
-/// and whether it is drawn.
+/// Colours that a player computes one by one, over a box of device pixels cut into square cells of `cell` pixels
+/// (the last ones cut short by the box): 0xRRGGBB for each cell, row by row from the top, and whether it is drawn.
 struct ComputedPixels {
-    explicit ComputedPixels(const tagRECT& area)
-        : box(area), rgb(static_cast<size_t>(Width()) * Height()), drawn(rgb.size()) {}
-    int32_t Width() const { return box.right - box.left; }
-    int32_t Height() const { return box.bottom - box.top; }
+    ComputedPixels(const tagRECT& area, int32_t cellSize)
+        : box(area), cell(cellSize), rgb(static_cast<size_t>(Width()) * Height()), drawn(rgb.size()) {}
+    /// Cells across and down.
+    int32_t Width() const { return Cells(int64_t{box.right} - box.left); }
+    int32_t Height() const { return Cells(int64_t{box.bottom} - box.top); }
+    int32_t Cells(int64_t pixels) const { return static_cast<int32_t>((pixels + cell - 1) / cell); }
+    /// The middle of a cell, in device pixels.
+    TamMath::Vector2d Middle(int32_t column, int32_t row) const {
+        return {box.left + (column + 0.5) * cell, box.top + (row + 0.5) * cell};
+    }
+    /// The cells that pixels of `pixels` lie in.
+    tagRECT CellsOver(const tagRECT& pixels) const {
+        const auto first = [&](int64_t at, int32_t origin) { return static_cast<int32_t>((at - origin) / cell); };
+        return {first(pixels.left, box.left), first(pixels.top, box.top), Cells(int64_t{pixels.right} - box.left),
+                Cells(int64_t{pixels.bottom} - box.top)};
+    }
+    size_t Index(int32_t column, int32_t row) const { return static_cast<size_t>(row) * Width() + column; }
+    /// How many cells of `cell` pixels cover `pixels`, counted from the box's left top.
+    static int64_t Count(const tagRECT& area, int32_t cell, const tagRECT& pixels) {
+        const auto count = [&](int32_t from, int32_t to, int32_t origin) {
+            return (int64_t{to} - origin + cell - 1) / cell - (int64_t{from} - origin) / cell;
+        };
+        return count(pixels.left, pixels.right, area.left) * count(pixels.top, pixels.bottom, area.top);
+    }
+    static int64_t Count(const tagRECT& area, int32_t cell) { return Count(area, cell, area); }
 
     tagRECT box;
+    int32_t cell;
     std::vector<uint32_t> rgb;
     std::vector<uint8_t> drawn;
 };
 
-/// The box of device pixels that points may cover, cut to where the context can draw; none when that is empty or
-/// holds more than kMostComputedPixels.
+/// The box of device pixels that points may cover, cut to where the context can draw; none when that is empty.
 std::optional<tagRECT> ComputedBox(HDC dc, std::span<const TamMath::Vector2d> devicePoints);
 
-/// Copies the pixels that are drawn onto the context.
+/// The least cell, a power of two, by which `cost` answers at most kMostComputedPixels for the cells of a box, or
+/// the one as large as the box when none does. `cost` answers how many values a cell makes to be computed.
+template <typename Cost>
+int32_t CellFor(const tagRECT& box, Cost&& cost) {
+    const int64_t largest = std::max(int64_t{box.right} - box.left, int64_t{box.bottom} - box.top);
+    int32_t cell = 1;
+    while (cell < largest && cell < (1 << 30) && cost(cell) > kMostComputedPixels)
+        cell *= 2;
+    return cell;
+}
+
+/// Copies the cells that are drawn onto the context, each over its pixels.
 void DrawComputedPixels(HDC dc, const ComputedPixels& pixels);
 
-/// The region of those pixels that `inside` answers true for. Rows with the same runs share their rectangles. Null
-/// for none.
+/// The rectangles of those pixels that `inside` answers true for, from the top. Rows with the same runs share their
+/// rectangles.
 template <typename Inside>
-HRGN RegionOfPixels(const tagRECT& box, Inside&& inside) {
+std::vector<tagRECT> RectsOfPixels(const tagRECT& box, Inside&& inside) {
     std::vector<tagRECT> rects;
     std::vector<int32_t> runs, above;  // Left and right of each run of the row, and of the row before.
     size_t band = 0;                   // Where the rectangles of the row before start.
@@ -137,7 +170,7 @@ HRGN RegionOfPixels(const tagRECT& box, Inside&& inside) {
             rects.push_back({runs[i], y, runs[i + 1], y + 1});
         above.swap(runs);
     }
-    return RegionOf(rects);
+    return rects;
 }
 
 /// A pattern brush from a record's bitmap, or null.

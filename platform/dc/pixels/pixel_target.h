@@ -6,9 +6,10 @@
 
 namespace vek::dc {
 
-/// The outline of what the state's pen draws along the path, in pixels and lines, to be filled by winding. False
-/// when nothing would be drawn.
-bool WidenedOutline(const State& state, PathView path, VekCrv::Polycurve& outline);
+/// The outline of what the state's pen draws along the path, in pixels and lines, to be filled by winding. A path
+/// whose whole outline would be too large keeps only what lies near `device`, where a pen of too many dashes there
+/// draws solid. Nothing when nothing would be drawn; the outline is left empty unless widened.
+Widening WidenedOutline(const State& state, PathView path, const tagRECT& device, VekCrv::Polycurve& outline);
 
 class PixelTarget final : public Target {
 public:

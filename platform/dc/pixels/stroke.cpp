@@ -34,10 +34,12 @@ float DrawnMiterLimit(const State& state) {
     return std::min(state.miterLimit, kLongestMiter);
 }
 
-/// The most dashes that widening a path makes. Widening keeps the whole path, not only what lies near the pixels, so a
-/// longer dashed path is refused rather than outlined dash by dash.
+/// The most dashes that widening a path makes. Beyond them only what lies near the device is widened, and beyond them
+/// there the pen widens solid.
 constexpr double kMostWidenedDashes = 1 << 16;
-/// The most points of a widened outline: fewer dashes of a wide pen with round ends can still come to millions.
+/// The most points of a widened outline: fewer dashes of a wide pen with round ends can still come to millions. Beyond
+/// them only what lies near the device is widened, dashed and then solid; an outline that holds more even so is
+/// refused.
 constexpr size_t kMostWidenedPoints = 1 << 20;
 
 /// A unit is a pen's width, or three pixels of a thin line.
@@ -371,6 +373,32 @@ double LongestLength(PathView path) {
     return length;
 }
 
+/// At least as long as what of the path lies in `area`: the parts of its lines in it, and the whole lines through the
+/// points of each curve whose hull touches it.
+double LongestLengthIn(PathView path, const SkRect& area) {
+    double length = 0;
+    const auto line = [&](const SkRect& box, SkPoint from, SkPoint to) {
+        if (const auto seen = LineInBox(from, to, box))
+            length += (seen->second - seen->first) * std::hypot(double(to.x()) - from.x(), double(to.y()) - from.y());
+    };
+    for (const Subpath& subpath : Subpaths(path)) {
+        const SkRect box = WidenedFor(area, subpath);
+        for (const Segment& segment : subpath.segments()) {
+            if (!segment.isCubic()) {
+                line(box, SkiaUtility::ToSkPoint(segment.start()), SkiaUtility::ToSkPoint(segment.end()));
+            } else if (Touches(HullOf(segment), box)) {
+                for (size_t i = 1; i < segment.size(); ++i) {
+                    const tagPOINT from = segment.points[i - 1], to = segment.points[i];
+                    length += std::hypot(double(to.x) - from.x, double(to.y) - from.y);
+                }
+            }
+        }
+        if (subpath.closed())
+            line(box, SkiaUtility::ToSkPoint(subpath.points.back()), SkiaUtility::ToSkPoint(subpath.points.front()));
+    }
+    return length;
+}
+
 /// Flattens each contour of a pen's outline, moved so that the pen runs through the middles of pixels as a thin line
 /// does, and hands it to `take`, until that answers false.
 template <typename Take>
@@ -412,40 +440,61 @@ void AddOutline(const SkPath& outline, Scanner& scanner) {
 
 }  // namespace
 
-bool WidenedOutline(const State& state, PathView path, VekCrv::Polycurve& outline) {
+Widening WidenedOutline(const State& state, PathView path, const tagRECT& device, VekCrv::Polycurve& outline) {
     outline.Clear();
     if (path.points.empty())
-        return false;
+        return Widening::Nothing;
     const float penWidth = static_cast<float>(std::max(Round(state.PenWidth()), 1));
     const float limit = DrawnMiterLimit(state);
     const float reach = penWidth * std::max(limit, 2.0f) / 2 + 2;
     const auto [low, high] = std::ranges::minmax(path.points, {}, [](tagPOINT point) { return point.x; });
     const auto [top, bottom] = std::ranges::minmax(path.points, {}, [](tagPOINT point) { return point.y; });
-    const SkRect box = SkRect::MakeLTRB(static_cast<float>(low.x) - reach, static_cast<float>(top.y) - reach,
-                                        static_cast<float>(high.x) + reach, static_cast<float>(bottom.y) + reach);
+    const SkRect whole = SkRect::MakeLTRB(static_cast<float>(low.x) - reach, static_cast<float>(top.y) - reach,
+                                          static_cast<float>(high.x) + reach, static_cast<float>(bottom.y) + reach);
+    const SkRect nearDevice =
+        SkRect::MakeLTRB(static_cast<float>(device.left) - reach, static_cast<float>(device.top) - reach,
+                         static_cast<float>(device.right) + reach, static_cast<float>(device.bottom) + reach);
     const DashPattern pattern = PatternOf(*state.pen, penWidth);
-    if (!pattern.dashes.empty() &&
-        LongestLength(path) / pattern.period * static_cast<double>(pattern.dashes.size()) > kMostWidenedDashes)
-        return false;
-    const SkPath near = pattern.dashes.empty() ? SolidNearBox(path, box) : DashesNearBox(path, box, pattern);
-    const SkPath wide = skpathutils::FillPathWithPaint(near, WidePaint(*state.pen, penWidth, limit));
+    const DashPattern solid;
+    const SkPaint paint = WidePaint(*state.pen, penWidth, limit);
 
-    // Moved as a stroke is, so that filling the outline covers the pixels that the pen would.
-    bool whole = true;
-    ForEachMovedContour(wide, [&](const std::vector<Vector2d>& contour) {
-        if (contour.size() < 3)
-            return true;
-        whole = outline.size() + contour.size() < kMostWidenedPoints;
-        if (!whole)
-            return false;
-        for (const Vector2d point : contour)
-            outline.PushBack(TamMath::ToPoint(point), &point == contour.data() ? kClosedStartNode : kLineNode);
-        outline.PushBack(TamMath::ToPoint(contour.front()), kClosingLineNode);
-        return true;
-    });
-    if (!whole)
+    // The whole path as the pen draws it; else what lies near the device, dashed while its dashes stay few, and solid.
+    struct Attempt {
+        SkRect box;
+        bool everything;
+        const DashPattern* pattern;
+    };
+    for (const auto& [box, everything, dashes] :
+         {Attempt{whole, true, &pattern}, {nearDevice, false, &pattern}, {nearDevice, false, &solid}}) {
+        if (dashes == &solid && pattern.dashes.empty())
+            break;
+        if (!dashes->dashes.empty()) {
+            const double length = everything ? LongestLength(path) : LongestLengthIn(path, box);
+            if (length / dashes->period * static_cast<double>(dashes->dashes.size()) > kMostWidenedDashes)
+                continue;
+        }
+        const SkPath near = dashes->dashes.empty() ? SolidNearBox(path, box) : DashesNearBox(path, box, *dashes);
+        const SkPath wide = skpathutils::FillPathWithPaint(near, paint);
+
+        // Moved as a stroke is, so that filling the outline covers the pixels that the pen would.
+        bool within = true;
         outline.Clear();
-    return !outline.empty();
+        ForEachMovedContour(wide, [&](const std::vector<Vector2d>& contour) {
+            if (contour.size() < 3)
+                return true;
+            within = outline.size() + contour.size() < kMostWidenedPoints;
+            if (!within)
+                return false;
+            for (const Vector2d point : contour)
+                outline.PushBack(TamMath::ToPoint(point), &point == contour.data() ? kClosedStartNode : kLineNode);
+            outline.PushBack(TamMath::ToPoint(contour.front()), kClosingLineNode);
+            return true;
+        });
+        if (within)
+            return outline.empty() ? Widening::Nothing : Widening::Widened;
+    }
+    outline.Clear();
+    return Widening::TooLarge;
 }
 
 void PixelTarget::Stroke(const State& state, PathView path) {

@@ -399,37 +399,71 @@ TEST(DcPaths, OnlyAPenWithAWidthOfItsOwnWidensAPath) {
     }
 }
 
-TEST(DcPaths, WideningRefusesCountlessDashesAndVastOutlines) {
+/// Back and forth between the left and right of a 20-pixel square, `times` times, from the middle of its left edge.
+Points Zigzag(int times) {
+    Points points{{0, 10}};
+    for (int i = 0; i < times; ++i)
+        points.push_back(i % 2 ? tagPOINT{2, 4 + i % 13} : tagPOINT{18, 4 + i % 11});
+    return points;
+}
+
+TEST(DcPaths, AVastPathWidensAsItsPenDrawsNearTheDeviceOrIsRefused) {
     struct Case {
         const char* name;
         uint32_t style;
         int32_t width;
-        int32_t length;
-        bool widens;
+        int32_t length;  ///< Of a line across the middle; 0 for the zigzag.
+        int zigzags;
+        uint32_t drawnAs;  ///< The pen style that the widened fill matches; PS_NULL when widening is refused.
     };
-    // A dash pattern repeats every 8 pen widths, dots every 2: 800,000 pixels of a one-pixel dashed pen would be
-    // 100,000 dashes, a billion pixels over a hundred million. Dots 4,000 pixels wide along 400 million pixels are
-    // 50,000, each with two round ends of some hundred points.
-    for (const Case& c : {Case{"short dashed", PS_DASH | PS_ENDCAP_FLAT, 1, 40, true},
-                          {"dashed by the hundred thousand", PS_DASH | PS_ENDCAP_FLAT, 1, 800'000, false},
-                          {"long dashed", PS_DASH | PS_ENDCAP_FLAT, 1, 1 << 30, false},
-                          {"long dotted", PS_DOT | PS_ENDCAP_FLAT, 1, 1 << 30, false},
-                          {"long solid", PS_SOLID | PS_ENDCAP_FLAT, 1, 1 << 30, true},
-                          {"few wide round dots", PS_DOT | PS_ENDCAP_ROUND, 4000, 40'000, true},
-                          {"countless wide round dots", PS_DOT | PS_ENDCAP_ROUND, 4000, 400'000'000, false}}) {
+    // A dash pattern repeats every 8 pen widths, dots every 2: 1,600,000 pixels of a two-pixel dashed pen would be
+    // 100,000 dashes, a billion pixels over fifty million. Dots 4,000 pixels wide along 400 million pixels are 50,000,
+    // each with two round ends of some hundred points. Near the device these are a few; 80,000 turns of a dashed pen
+    // within it are some 90,000 dashes, which widen solid, and 200,000 round turns make an outline of millions of
+    // points, which is refused.
+    constexpr uint32_t kFlat = PS_ENDCAP_FLAT | PS_JOIN_BEVEL;
+    for (const Case& c : {Case{"short dashed", PS_DASH | kFlat, 2, 40, 0, PS_DASH},
+                          {"dashed by the hundred thousand", PS_DASH | kFlat, 2, 1'600'000, 0, PS_DASH},
+                          {"long dashed", PS_DASH | kFlat, 2, 1 << 30, 0, PS_DASH},
+                          {"long dotted", PS_DOT | kFlat, 2, 1 << 30, 0, PS_DOT},
+                          {"long solid", PS_SOLID | kFlat, 2, 1 << 30, 0, PS_SOLID},
+                          {"few wide round dots", PS_DOT | PS_ENDCAP_ROUND, 4000, 40'000, 0, PS_DOT},
+                          {"countless wide round dots", PS_DOT | PS_ENDCAP_ROUND, 4000, 400'000'000, 0, PS_DOT},
+                          {"dashes turning countless times", PS_DASH | kFlat, 2, 0, 80'000, PS_SOLID},
+                          {"a wide pen turning countless times", PS_SOLID | PS_JOIN_ROUND, 5, 0, 200'000, PS_NULL}}) {
         SCOPED_TRACE(c.name);
-        PixelDevice device(20, 20);
-        const HDC dc = device.handle();
-        device.Use(ExtCreatePen(PS_GEOMETRIC | c.style, c.width, {BS_SOLID, 0, 0}));
-        device.Use(GetStockBrush(BLACK_BRUSH));
-        BeginPath(dc);
-        MoveToEx(dc, 0, 10);
-        LineTo(dc, c.length, 10);
-        EndPath(dc);
-        EXPECT_EQ(WidenPath(dc), c.widens);
-        // Widened, the outline fills as the pen draws; refused, the path is kept and the pen strokes it.
-        EXPECT_TRUE(c.widens ? FillPath(dc) : StrokePath(dc));
-        EXPECT_NE(device.rows()[10].find('#'), std::string::npos);
+        const auto draw = [&](uint32_t style, int32_t length, bool widen) {
+            PixelDevice device(20, 20);
+            const HDC dc = device.handle();
+            device.Use(ExtCreatePen(PS_GEOMETRIC | (c.style & ~PS_STYLE_MASK) | style, c.width, {BS_SOLID, 0, 0}));
+            device.Use(GetStockBrush(BLACK_BRUSH));
+            SetPolyFillMode(dc, WINDING);
+            BeginPath(dc);
+            if (c.zigzags) {
+                Polyline(dc, Zigzag(c.zigzags));
+            } else {
+                MoveToEx(dc, 0, 10);
+                LineTo(dc, length, 10);
+            }
+            EndPath(dc);
+            if (!widen) {
+                EXPECT_TRUE(StrokePath(dc));
+            } else if (c.drawnAs == PS_NULL) {
+                // Refused, the path is kept, and the pen strokes it.
+                EXPECT_FALSE(WidenPath(dc));
+                EXPECT_TRUE(StrokePath(dc));
+            } else {
+                EXPECT_TRUE(WidenPath(dc));
+                EXPECT_TRUE(FillPath(dc));
+            }
+            return device;
+        };
+        // The same as widening a path that ends just beyond the device, or one drawn by the pen it matches.
+        const PixelDevice widened = draw(c.style & PS_STYLE_MASK, c.length, true);
+        const PixelDevice expected = c.drawnAs == PS_NULL ? draw(c.style & PS_STYLE_MASK, c.length, false)
+                                                          : draw(c.drawnAs, std::min(c.length, 40), true);
+        EXPECT_GE(Differences(widened, PixelDevice(20, 20)), 16);
+        EXPECT_EQ(widened.rows(), expected.rows());
     }
 }
 

@@ -366,6 +366,57 @@ TEST(MetafileRecords, BlitsThroughMasksTransparencyParallelogramsAndGradientsOnE
     DeleteEnhMetaFile(metafile);
 }
 
+TEST(MetafileRecords, GradientsAndBlitsOfMorePixelsThanARecordComputesAreDrawnOnACoarserGrid) {
+    // Black to red across the picture, in one shape or in so many that together they cover more pixels than a record
+    // computes; and the four pixels of a transparent blit, green left out.
+    const auto gradient = [](uint32_t shapes) {
+        Bytes rise;
+        Append(rise, TRIVERTEX{0, 0, 0, 0, 0, 0});
+        Append(rise, TRIVERTEX{kWidth, kHeight, 0xFF00, 0, 0, 0});
+        for (uint32_t i = 0; i < shapes; ++i)
+            Append(rise, GRADIENT_RECT{0, 1});
+        EmfFile file;
+        file.Add(EMR_GRADIENTFILL, EMRGRADIENTFILL{{}, {0, 0, kWidth, kHeight}, 2, shapes, GRADIENT_FILL_RECT_H}, rise);
+        return file.Close();
+    };
+    const HENHMETAFILE one = gradient(1);
+    const HENHMETAFILE many = gradient((1U << 24) / (kWidth * kHeight) + 1);
+    EmfFile quartered;
+    EMRTRANSPARENTBLT transparent = Stretch(0, 0, kWidth, kHeight, {2, 2}, kGreen);
+    const Bytes tail = Attach(transparent, MakeDib(2, 2, 24, {0xFF0000, 0x00A000, 0x0000FF, 0xFFFFFF}));
+    quartered.Add(EMR_TRANSPARENTBLT, transparent, tail);
+    const HENHMETAFILE blit = quartered.Close();
+    ASSERT_TRUE(one && many && blit);
+
+    // Cells of two pixels across step by some five levels of red.
+    const Picture fine = PlayedOnto(Onto::Pixels, one);
+    const Picture coarse = PlayedOnto(Onto::Pixels, many);
+    EXPECT_EQ(fine.At(kWidth - 1, 0), (Rgba{253, 0, 0}));
+    EXPECT_TRUE(support::PicturesMatch(coarse, fine, {.levels = 6}));
+    EXPECT_NE(coarse.At(kWidth - 1, 0), fine.At(kWidth - 1, 0));
+
+    // Over a device of more pixels than that, each record is drawn whole, in cells of two.
+    constexpr int kSide = 4200;
+    PixelDevice device(kSide, kSide);
+    const HDC dc = device.handle();
+    constexpr tagRECT kWhole{0, 0, kSide, kSide};
+    ASSERT_TRUE(PlayEnhMetaFile(dc, one, kWhole));
+    for (const int x : {0, 1, 1000, 2101, kSide - 1}) {
+        SCOPED_TRACE(x);
+        const int red = static_cast<int>((x / 2 * 2 + 1) * 255.0 / kSide);
+        EXPECT_NEAR(GetRValue(GetPixel(dc, x, kSide / 2)), red, 1);
+        EXPECT_EQ(GetPixel(dc, x, kSide / 2) & 0xFFFF00, 0u);
+    }
+    ASSERT_TRUE(PlayEnhMetaFile(dc, blit, kWhole));
+    constexpr int kQuarter = kSide / 4;
+    EXPECT_EQ(GetPixel(dc, kQuarter, kQuarter), kRed);
+    EXPECT_EQ(GetPixel(dc, kSide - 1, kQuarter) & 0xFFFF00, 0u);  // the gradient, where the source is green
+    EXPECT_EQ(GetPixel(dc, kQuarter, kSide - kQuarter), kBlue);
+    EXPECT_EQ(GetPixel(dc, kSide - kQuarter, kSide - kQuarter), vek::kWhiteColorRef);
+    for (const HENHMETAFILE metafile : {one, many, blit})
+        DeleteEnhMetaFile(metafile);
+}
+
 TEST(MetafileRecords, AlphaBlendsOverPixelsAndKeepsTheOpaqueHalfOnRecorders) {
     EmfFile file;
     AddGround(file, kYellow);
@@ -422,14 +473,6 @@ TEST(MetafileRecords, MalformedBlitsAndRegionsDrawNothing) {
     Append(few, GRADIENT_RECT{0, 9});
     file.Add(EMR_GRADIENTFILL, EMRGRADIENTFILL{{}, {0, 0, 50, 50}, 1, 1, GRADIENT_FILL_RECT_V}, few);
     file.Add(EMR_GRADIENTFILL, EMRGRADIENTFILL{{}, {0, 0, 50, 50}, 100000, 1, GRADIENT_FILL_TRIANGLE}, few);
-    // Shapes that together cover more pixels than a record may compute, though each covers only the picture.
-    Bytes many;
-    Append(many, TRIVERTEX{0, 0, 0xFF00, 0, 0, 0});
-    Append(many, TRIVERTEX{kWidth, kHeight, 0xFF00, 0, 0, 0});
-    constexpr uint32_t shapes = (1U << 24) / (kWidth * kHeight) + 1;
-    for (uint32_t i = 0; i < shapes; ++i)
-        Append(many, GRADIENT_RECT{0, 1});
-    file.Add(EMR_GRADIENTFILL, EMRGRADIENTFILL{{}, {0, 0, kWidth, kHeight}, 2, shapes, GRADIENT_FILL_RECT_H}, many);
     const HENHMETAFILE metafile = file.Close();
     ASSERT_TRUE(metafile);
     const size_t live = vek::LiveGdiObjectCount();
@@ -797,15 +840,16 @@ TEST(MetafileRecords, ABitmapOfOneBandOfRowsLandsWhereTheyBelong) {
 TEST(MetafileRecords, MaskBlitsOfHugeMasksDrawWhatIsSeenAndARecordingTakesThemInBands) {
     // A checked mask that copies a white source where set and inverts elsewhere. Of a mask with more runs than a blit
     // takes at once, a picture shows the corner that a small mask shows, and so does a recording, which holds all of
-    // it in bands. The huge one is placed so that its first band ends within the picture.
-    const auto checked = [](int width, int height, int32_t top) {
+    // it in bands. The huge one is placed so that its first band ends within the picture. So does a mask over a far
+    // larger destination, which the mask leaves to the background operation beyond it.
+    const auto checked = [](int width, int height, int32_t top, tagSIZE destination = {}) {
         std::vector<uint32_t> checks(static_cast<size_t>(width) * height);
         for (size_t i = 0; i < checks.size(); ++i)
             checks[i] = (i / width + i % width) % 2;
         EMRMASKBLT masked{};
         masked.yDest = top;
-        masked.cxDest = width;
-        masked.cyDest = height;
+        masked.cxDest = destination.cx ? destination.cx : width;
+        masked.cyDest = destination.cy ? destination.cy : height;
         masked.dwRop = 0x55CC0020;
         masked.xformSrc = {1, 0, 0, 1, 0, 0};
         Bytes tail = Attach(masked, MakeDib(width, height, 1, std::vector<uint32_t>(checks.size(), 1)));
@@ -816,13 +860,16 @@ TEST(MetafileRecords, MaskBlitsOfHugeMasksDrawWhatIsSeenAndARecordingTakesThemIn
     };
     const HENHMETAFILE small = checked(kWidth, kHeight, 0);
     const HENHMETAFILE huge = checked(2048, 1100, 4 - 1024);
-    ASSERT_TRUE(small && huge);
+    const HENHMETAFILE vast = checked(kWidth, kHeight, 0, {1 << 16, 1 << 10});
+    ASSERT_TRUE(small && huge && vast);
     const Picture expected = PlayedOnto(Onto::Pixels, small);
     EXPECT_EQ(std::ranges::count(expected.pixels, Rgba{0, 0, 0}), kWidth * kHeight / 2);
     EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Pixels, huge), expected));
     EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Enhanced, huge), expected));
-    DeleteEnhMetaFile(small);
-    DeleteEnhMetaFile(huge);
+    EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Pixels, vast), expected));
+    EXPECT_TRUE(support::PicturesMatch(PlayedOnto(Onto::Enhanced, vast), expected));
+    for (const HENHMETAFILE metafile : {small, huge, vast})
+        DeleteEnhMetaFile(metafile);
 }
 TEST(MetafileRecords, TextInFontsOfExtremeHeightsPlaysOntoEveryTargetSafely) {
     // The recorders size the box of what was drawn by the font's height, the most negative one included.
@@ -1135,6 +1182,61 @@ TEST(MetafileRecords, StateRecordsDrawAsTheContextDoesOnEveryTarget) {
         }
         DeleteEnhMetaFile(metafile);
     }
+}
+
+TEST(MetafileRecords, AVastWidenedPathFillsAsItsPenDrawsAndOneTooLargeToWidenFailsThePlay) {
+    // A dashed line two million pixels long, of some 60,000 dashes, widened and filled: the dashes near the picture
+    // show. Then 200,000 round turns, whose outline is too large to make.
+    const auto widened = [](uint32_t style, const std::vector<POINTS>& points) {
+        EmfFile file;
+        AddPen(file, 1, style, 4);
+        file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, 1});
+        file.Add(EMR_SELECTOBJECT, EMRSELECTOBJECT{{}, kBlackStock});
+        file.Add(EMR_SETPOLYFILLMODE, EMRSETPOLYFILLMODE{{}, WINDING});
+        AddBare(file, EMR_BEGINPATH);
+        file.Add(EMR_MOVETOEX, EMRPOINT{{}, {0, 36}});
+        if (points.empty())
+            file.Add(EMR_LINETO, EMRPOINT{{}, {2'000'000, 36}});
+        else
+            AddPoints16(file, EMR_POLYLINETO16, points);
+        AddBare(file, EMR_ENDPATH);
+        AddBare(file, EMR_WIDENPATH);
+        file.Add(EMR_FILLPATH, EMRRECT{});
+        return file.Close();
+    };
+    const HENHMETAFILE dashed = widened(PS_DASH | PS_ENDCAP_FLAT | PS_JOIN_BEVEL, {});
+    std::vector<POINTS> turns;
+    for (int i = 0; i < 200'000; ++i)
+        turns.push_back(POINTS{static_cast<int16_t>(i % 2 ? 10 : 80), static_cast<int16_t>(20 + i % 31)});
+    const HENHMETAFILE turning = widened(PS_SOLID | PS_JOIN_ROUND, turns);
+    ASSERT_TRUE(dashed && turning);
+
+    PixelDevice direct(kWidth, kHeight);
+    const HDC dc = direct.handle();
+    SelectObject(dc, ExtCreatePen(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT | PS_JOIN_BEVEL, 4, {BS_SOLID, 0, 0}));
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    SetPolyFillMode(dc, WINDING);
+    BeginPath(dc);
+    MoveToEx(dc, 0, 36);
+    LineTo(dc, 2 * kWidth, 36);
+    EndPath(dc);
+    ASSERT_TRUE(WidenPath(dc));
+    FillPath(dc);
+    DeleteObject(SelectObject(dc, GetStockObject(BLACK_PEN)));
+    const Picture expected = direct.picture();
+    EXPECT_GT(std::ranges::count(expected.pixels, Rgba{0, 0, 0}), 4 * kWidth / 2);
+    for (const Onto onto : {Onto::Pixels, Onto::Enhanced}) {
+        SCOPED_TRACE(static_cast<int>(onto));
+        EXPECT_TRUE(support::PicturesMatch(PlayedOnto(onto, dashed), expected));
+    }
+
+    PixelDevice device(kWidth, kHeight);
+    EXPECT_FALSE(PlayEnhMetaFile(device.handle(), turning, kPlace));
+    const HDC recorder = CreateEnhMetaFileW(nullptr, &kFrame, {});
+    EXPECT_FALSE(PlayEnhMetaFile(recorder, turning, kPlace));
+    DeleteEnhMetaFile(CloseEnhMetaFile(recorder));
+    DeleteEnhMetaFile(dashed);
+    DeleteEnhMetaFile(turning);
 }
 
 TEST(MetafileRecords, SeveralTextsOfOneRecordDrawAsSeparateTexts) {

@@ -77,7 +77,8 @@ VEKPLATFORM_API TamMath::Vector2d PixelsPerFrameUnit(const ENHMETAHEADER& header
 }  // namespace vek::dc
 
 /// Plays the metafile with its frame on `rect`, in the context's units. The context's state is as before afterwards.
-/// Records that the layer does not draw are skipped; false when the metafile is malformed.
+/// Records that the layer does not draw are skipped; false when the metafile is malformed, or when a path that it
+/// widens makes too large an outline to widen (the rest is played all the same).
 VEKPLATFORM_API bool PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const tagRECT& rect);
 /// Plays the records in the context's units, starting from its mapping.
 VEKPLATFORM_API bool PlayMetaFile(HDC dc, HMETAFILE metafile);
