@@ -149,6 +149,81 @@ TEST_F(GpuPrimitives, AFullDescriptorPoolIsFollowedByAnother) {
     EXPECT_EQ(pools[3], pools[0]);
 }
 
+TEST_F(GpuPrimitives, TheInstanceNamesItsVersionAndVulkan11) {
+    static VkApplicationInfo named;
+    static PFN_vkCreateInstance create;
+    create = vk.CreateInstance;
+    const vek::ScopedValue standIn(vk.CreateInstance, [](const VkInstanceCreateInfo* wanted,
+                                                         const VkAllocationCallbacks* allocator, VkInstance* instance) {
+        named = *wanted->pApplicationInfo;
+        return create(wanted, allocator, instance);
+    });
+    const VkInstance instance = CreateVulkanInstance({.majorVersion = 3, .minorVersion = 5});
+    ASSERT_TRUE(instance);
+    vk.DestroyInstance(instance, nullptr);
+    EXPECT_EQ(named.applicationVersion, 3u << 22 | 5u << 12);
+    EXPECT_EQ(named.apiVersion, 0x401000u);
+
+    const vek::ScopedValue noLayers(vk.EnumerateInstanceLayerProperties, [](uint32_t* count, VkLayerProperties*) {
+        *count = 0;
+        return VK_SUCCESS;
+    });
+    EXPECT_FALSE(IsLayerAvailable("VK_LAYER_KHRONOS_validation"));
+}
+
+/// Stands between the context and the instance: shows a first queue family that cannot compute, and notes which
+/// family the device is asked for, which it then refuses.
+struct FamilyWatch {
+    static PFN_vkVoidFunction LookUp(VkInstance instance, const char* name) {
+        const std::string_view wanted = name;
+        if (wanted == "vkGetPhysicalDeviceQueueFamilyProperties") {
+            families = reinterpret_cast<PFN_vkGetPhysicalDeviceQueueFamilyProperties>(real(instance, name));
+            return reinterpret_cast<PFN_vkVoidFunction>(Families);
+        }
+        if (wanted == "vkCreateDevice")
+            return reinterpret_cast<PFN_vkVoidFunction>(CreateDevice);
+        return real(instance, name);
+    }
+
+    static void Families(VkPhysicalDevice device, uint32_t* count, VkQueueFamilyProperties* items) {
+        families(device, count, items);
+        if (items) {
+            std::copy_backward(items, items + *count, items + *count + 1);
+            items[0].queueFlags = VK_QUEUE_TRANSFER_BIT;
+            if (!secondComputes)
+                items[1].queueFlags = VK_QUEUE_TRANSFER_BIT;
+        }
+        ++*count;
+    }
+
+    static VkResult CreateDevice(VkPhysicalDevice, const VkDeviceCreateInfo* wanted, const VkAllocationCallbacks*,
+                                 VkDevice*) {
+        askedFamily = static_cast<int>(wanted->pQueueCreateInfos[0].queueFamilyIndex);
+        return VK_ERROR_INITIALIZATION_FAILED;
+    }
+
+    static inline PFN_vkGetInstanceProcAddr real;
+    static inline PFN_vkGetPhysicalDeviceQueueFamilyProperties families;
+    static inline bool secondComputes = true;
+    static inline int askedFamily = -1;
+};
+
+TEST_F(GpuPrimitives, TheDeviceHasAQueueThatComputes) {
+    // Not necessarily of the first family.
+    FamilyWatch::real = vk.GetInstanceProcAddr;
+    {
+        const vek::ScopedValue standIn(vk.GetInstanceProcAddr, FamilyWatch::LookUp);
+        EXPECT_THROW(CreateVulkanContext(), GpuFailure);
+        EXPECT_EQ(FamilyWatch::askedFamily, 1);
+
+        FamilyWatch::secondComputes = false;
+        FamilyWatch::askedFamily = -1;
+        EXPECT_THROW(CreateVulkanContext(), GpuFailure);
+        EXPECT_EQ(FamilyWatch::askedFamily, -1) << "No device without a queue that computes.";
+    }
+    EXPECT_TRUE(CreateVulkanContext());
+}
+
 TEST_F(GpuPrimitives, ValidationReportsReachTheOutputs) {
     const auto misuse = [](const VulkanContext& context) {
         const VkDescriptorPoolCreateInfo noSets{.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};

@@ -265,9 +265,11 @@ TEST_F(GpuRenderer, AFailedInitLeavesNoRenderer) {
     const std::string good = BuildPath("");
     EXPECT_TRUE(IsVulkanSupported(good.c_str()));
     EXPECT_FALSE(IsVulkanSupported(SourcePath("").c_str()));
+    EXPECT_THROW(IsVulkanSupported((std::string(300, 'n') + "/").c_str()), std::filesystem::filesystem_error);
     EXPECT_FALSE(starts(SourcePath(""), 4, 4, 16));
     EXPECT_FALSE(starts(good, 0, 4, 16));
     EXPECT_FALSE(starts(good, 4, 4, -16));
+    EXPECT_FALSE(starts(good, 4, 4, 18)) << "Rows hold whole pixels.";
     EXPECT_FALSE(starts(good, INT32_MAX, INT32_MAX, 16));
 
     const std::string damaged = OutputPath("damaged/");

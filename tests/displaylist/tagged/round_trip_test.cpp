@@ -467,6 +467,33 @@ TEST(TaggedPlayer, PagesPlayAloneAndAnswerTheirSizes) {
     EXPECT_EQ(PlayFile(file.bytes, 3).result, UDIRC_NOPAYLOAD);
 }
 
+TEST(TaggedPlayer, APlayAnswersWhatThePortSaysToItsCallbacksComingBack) {
+    const WrittenFile file = WriteFile({}, [](IUDI& port) {
+        UDIBeginPageStruct page;
+        port.ObjectConductor(UDIMSG_BEGINPAGE, &page);
+        port.ObjectConductor(UDIMSG_ENDPAGE, nullptr);
+    });
+    // A port that leaves the callbacks to a child it does not have has still played the whole file.
+    const struct {
+        UDI_RC restoring;
+        UDI_RC played;
+    } cases[] = {{UDIRC_OK, UDIRC_OK}, {UDIRC_NOTHANDLED, UDIRC_OK}, {UDIRC_FAILED, UDIRC_FAILED}};
+    for (const auto& [restoring, played] : cases) {
+        for (const int page : {0, 1}) {
+            auto* backEnd = new support::RecordingBackEnd;
+            backEnd->script.FailAt(UDIMSG_SETCALLBACKDATA, restoring, page == 0 ? 1 : 3);
+            const udi::PortPtr port(UDICreatePort(backEnd, {}));
+            BUDIINTERFACE* handle =
+                BUDI_StartPlayer(TamUtils::MemStream::OpenOnRef(file.bytes), nullptr, nullptr, nullptr);
+            ASSERT_NE(handle, nullptr);
+            EXPECT_EQ(page == 0 ? BUDI_PlayFile(handle, port.get()) : BUDI_PlayPage(handle, page, port.get()), played)
+                << restoring << " " << page;
+            EXPECT_EQ(backEnd->log->Only(UDIMSG_BEGINPAGE).size(), 1u);
+            BUDI_TermPlayer(handle);
+        }
+    }
+}
+
 TEST(TaggedPlayer, UnbalancedPagesPlayWhole) {
     // The second begin-page opens a page inside the first, and neither is ended; then a stray end-page; then pages
     // nested far deeper than calls may be.
