@@ -8,7 +8,8 @@
 //     @I samples width height interpolate mask a b c d e f       an image, and the matrix that places it
 //     @B bytes                                     that many bytes of its next rows follow the line
 //     @J                                           the image is whole
-//     @A n x0 y0 x1 y1 colour colour               an axial blend between two colours of n components
+//     @F radial n count x0 y0 x1 y1 x2 y2 (at colour)...    a blend between colours of n components: along a line
+//                                                  from the first point to the second, or round the first
 //
 // An image is drawn by the interpreter itself, a band of rows at a time, into a raster of the image's own grid, and
 // the rows of that raster are printed: so every kind of source, sample depth, decoding and colour space comes out as
@@ -23,6 +24,7 @@
 #include <algorithm>
 
 #include "postscript/child_process.h"
+#include "vekplatform/color/fountain_colors.h"
 #include "vekplatform/io/stream.h"
 #include "vekplatform/math/rounding.h"
 #include "vekplatform/text/numbers.h"
@@ -330,29 +332,97 @@ constexpr std::string_view kProlog = R"(
     [exch /shfill cvx] cvx
   } {pop false} ifelse } ifelse
 } bind def
-% An axial shading, extended both ways, of one linear blend between two colours of a device space, is a fountain:
-% it is printed as its two points on the page and its two colours.  shading - bool
-/fountain {
+% One linear blend over [0 1] between two colours.  function - c0 c1 true, or false
+/linearPiece {
+  dup type /dicttype eq {
+    dup /FunctionType get 2 eq {dup /N get 1 eq 1 index /Domain get aload pop 1 eq exch 0 eq and and} {false} ifelse {
+      dup /C0 known {dup /C0 get} {[0]} ifelse exch dup /C1 known {/C1 get} {pop [1]} ifelse
+      2 copy length exch length eq {true} {pop pop false} ifelse
+    } {pop false} ifelse
+  } {pop false} ifelse
+} bind def
+/deviceComponents << /DeviceGray 1 /DeviceRGB 3 /DeviceCMYK 4 >> def
+/sameColor {
+  2 copy length exch length eq {true 0 1 3 index length 1 sub {3 index 1 index get 3 index 3 -1 roll get sub abs
+    1e-6 lt and} for 3 1 roll pop pop} {pop pop false} ifelse
+} bind def
+% The colours of a function that runs linearly between them: one blend, or blends stitched end to end without a
+% step, over [0 1].  function - [[t colour] ...] true, or false
+/blendStops {
   8 dict begin
-  /@s exch def /@f @s /Function get def
-  /@ok @s /ShadingType get 2 eq @s /BBox known not and
-    @s /Extend known {@s /Extend get aload pop and} {false} ifelse and
-    @s /Domain known {@s /Domain get aload pop 1 eq exch 0 eq and} {true} ifelse and
-    @s /ColorSpace get dup /DeviceGray eq 1 index /DeviceRGB eq or exch /DeviceCMYK eq or and
-    @f type /dicttype eq and def
+  /@f exch def
+  /@ok @f type /dicttype eq {@f /Domain get aload pop 1 eq exch 0 eq and} {false} ifelse def
   @ok {
-    /@ok @f /FunctionType get 2 eq @f /N get 1 eq and @f /Domain get aload pop 1 eq exch 0 eq and and def
+    @f /FunctionType get 3 eq {
+      /@pieces @f /Functions get def /@bounds [0 @f /Bounds get aload pop 1] def /@encode @f /Encode get def
+      /@stops [] def
+      /@ok @pieces length 1 ge @pieces length 64 le and @bounds length @pieces length 1 add eq and def
+      0 1 @pieces length 1 sub {
+        /@i exch def
+        @ok {
+          /@ok @bounds @i get @bounds @i 1 add get lt @bounds @i get 0 ge and @bounds @i 1 add get 1 le and def
+        } if
+        @ok {@pieces @i get //linearPiece exec /@ok exch def} if
+        @ok {
+          @encode @i 2 mul 2 getinterval aload pop 2 copy 1 eq exch 0 eq and {pop pop} {
+            0 eq exch 1 eq and {exch} {pop pop /@ok false def} ifelse
+          } ifelse
+        } if
+        @ok {
+          /@c1 exch def /@c0 exch def
+          @stops length 0 eq {/@stops [[0 @c0]] def} {
+            /@ok @stops dup length 1 sub get 1 get @c0 //sameColor exec def
+          } ifelse
+          /@stops [@stops aload pop [@bounds @i 1 add get @c1]] def
+        } if
+      } for
+    } {
+      /@ok @f //linearPiece exec dup {3 1 roll /@c1 exch def /@c0 exch def} if def
+      @ok {/@stops [[0 @c0] [1 @c1]] def} if
+    } ifelse
   } if
+  @ok {@stops true} {false} ifelse
+  end
+} bind def
+% An axial shading extended both ways, or a radial one of two circles round one centre extended outwards, of a
+% function that blends linearly between colours of a device space at whole hundredths of its length, is a fountain:
+% it is printed as its points on the page and its colours.  shading - bool
+/fountain {
+  12 dict begin
+  /@s exch def
+  /@n //deviceComponents @s /ColorSpace get 2 copy known {get} {pop pop 0} ifelse def
+  /@extend @s /Extend known {@s /Extend get aload pop} {false false} ifelse 2 array astore def
+  /@ok @n 0 gt @s /BBox known not and @s /Function known and
+    @s /Domain known {@s /Domain get aload pop 1 eq exch 0 eq and} {true} ifelse and def
+  @ok {@s /Function get //blendStops exec dup {exch /@stops exch def} if /@ok exch def} if
+  @ok {@stops {1 get length @n eq @ok and /@ok exch def} forall} if
   @ok {
-    /@c0 @f /C0 known {@f /C0 get} {[0]} ifelse def
-    /@c1 @f /C1 known {@f /C1 get} {[1]} ifelse def
-    /@ok @c0 length @c1 length eq def
+    @s /ShadingType get 2 eq {
+      /@radial 0 def
+      /@ok @extend aload pop and def
+      /@points [@s /Coords get aload pop 4 2 roll transform //toDocument transform 4 2 roll transform
+        //toDocument transform 0 0] def
+    } {
+      @s /ShadingType get 3 eq {
+        /@radial 1 def
+        @s /Coords get aload pop /@r1 exch def /@y1 exch def /@x1 exch def /@r0 exch def /@y0 exch def /@x0 exch def
+        /@ok @x0 @x1 eq @y0 @y1 eq and @r1 @r0 gt and @r0 0 ge and @extend 1 get and
+          @extend 0 get @r0 0 eq or and def
+        % The circles' radius from the centre, as a share of the outer one's.
+        @ok {
+          /@stops [@r0 0 gt {[0 @stops 0 get 1 get]} if
+            @stops {aload pop exch @r1 @r0 sub mul @r0 add @r1 div exch 2 array astore} forall] def
+        } if
+        /@points [@x0 @y0 transform //toDocument transform @x0 @r1 add @y0 transform //toDocument transform
+          @x0 @y0 @r1 add transform //toDocument transform] def
+      } {/@ok false def} ifelse
+    } ifelse
   } if
+  @ok {@stops {0 get 100 mul dup round sub abs 1e-4 lt @ok and /@ok exch def} forall} if
   @ok {
-    @s /Coords get aload pop 4 2 roll transform //toDocument transform 4 2 roll transform //toDocument transform
-    4 array astore
-    (\n@A ) print @c0 length //digits cvs print
-    {//exact exec} forall @c0 {//exact exec} forall @c1 {//exact exec} forall (\n) print
+    (\n@F ) print @radial //digits cvs print ( ) print @n //digits cvs print ( ) print @stops length //digits cvs print
+    @points {//exact exec} forall
+    @stops {aload pop exch //exact exec {//exact exec} forall} forall (\n) print
   } if
   @ok end
 } bind def
@@ -471,7 +541,7 @@ private:
     int Style() { return std::clamp(Round(Number()), 0, 2); }
     void ReadColor(char tag);
     std::optional<CLR_COLORSPEC> ColorOf(int components);
-    bool ReadAxial();
+    bool ReadBlend();
     void ReadCubic();
     VekCrv::Polycurve TakePath(bool close);
     bool AddMark(std::optional<Pen> pen, bool evenOdd);
@@ -567,7 +637,7 @@ bool RecordReader::Apply(char tag) {
         case 'Q': GRestore(); return true;
         case 'V': Restore(Round(Number())); return true;
         case 'I': return BeginImage();
-        case 'A': return ReadAxial();
+        case 'F': return ReadBlend();
         case 'B': return BeginBand();
         case 'J': {
             const bool whole = m_image && m_rowsDone == m_image->height;
@@ -598,19 +668,28 @@ std::optional<CLR_COLORSPEC> RecordReader::ColorOf(int components) {
     }
 }
 
-bool RecordReader::ReadAxial() {
+// Its stops must run in order from 0 to 1.
+bool RecordReader::ReadBlend() {
+    constexpr int kMostStops = CLR_FOUNTCOLOR::kEndPosition + 1;
+    Blend blend;
+    blend.radial = Round(Number()) != 0;
     const int components = Round(Number());
-    Axial axial;
-    axial.from = {Number(), Number()};
-    axial.to = {Number(), Number()};
-    const std::optional<CLR_COLORSPEC> start = ColorOf(components);
-    const std::optional<CLR_COLORSPEC> end = ColorOf(components);
-    if (!start || !end || m_image)
+    const int count = Round(Number());
+    blend.from = {Number(), Number()};
+    blend.to = {Number(), Number()};
+    blend.across = {Number(), Number()};
+    if (m_image || count < 2 || count > kMostStops)
         return false;
-    axial.start = *start;
-    axial.end = *end;
-    axial.clip = m_clip;
-    return m_sink.DrawAxial(axial, m_clips);
+    blend.stops.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const double at = Number();
+        const std::optional<CLR_COLORSPEC> color = ColorOf(components);
+        if (!color || !(at >= (i == 0 ? 0.0 : blend.stops.back().at)) || at > 1)
+            return false;
+        blend.stops.push_back({at, *color});
+    }
+    blend.clip = m_clip;
+    return m_sink.DrawBlend(blend, m_clips);
 }
 
 void RecordReader::ReadCubic() {

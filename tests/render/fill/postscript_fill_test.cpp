@@ -66,15 +66,15 @@ struct CollectedPage : ps::PageSink {
         return true;
     }
     bool EndImage() override { return true; }
-    bool DrawAxial(const ps::Axial& axial, std::span<const ps::Clip>) override {
-        axials.push_back(axial);
+    bool DrawBlend(const ps::Blend& blend, std::span<const ps::Clip>) override {
+        blends.push_back(blend);
         return true;
     }
 
     std::vector<ps::Clip> clips;
     std::vector<ps::Mark> marks;
     std::vector<Picture> images;
-    std::vector<ps::Axial> axials;
+    std::vector<ps::Blend> blends;
 };
 
 std::span<const uint8_t> BytesOf(std::string_view text) {
@@ -237,6 +237,14 @@ const Painting kPaintings[] = {
      "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [0.2 0.3 0.1 0.7 0.6 0.25] /Function"
      " << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> shfill",
      1},
+    {"ConcentricShading",
+     "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [0.35 0.6 0.1 0.35 0.6 0.4] /Extend [true true] /Function"
+     " << /FunctionType 2 /Domain [0 1] /C0 [1 0.8 0] /C1 [0 0.3 0.6] /N 1 >> >> shfill"},
+    {"StitchedBlend",
+     "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0.1 0.9 0.8 0.1] /Extend [true true] /Function"
+     " << /FunctionType 3 /Domain [0 1] /Bounds [0.3] /Encode [0 1 1 0] /Functions"
+     " [<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [1 0 0] /N 1 >>"
+     " << /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [1 0 0] /N 1 >>] >> >> shfill"},
     {"ShadingPattern",
      "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0.3] /Function"
      " << /FunctionType 2 /Domain [0 1] /C0 [0 1 0] /C1 [1 0 1] /N 1 >> >> >> matrix makepattern setpattern"
@@ -398,23 +406,45 @@ TEST_F(PostScriptFill, ImagesArriveAsImages) {
     EXPECT_NEAR(seen.covered.top, kInchBox.top, kRounding);
 }
 
-// An axial blend of two colours is the port's own fountain; another shading comes as pixels.
+// A blend that a fountain holds arrives as that fountain, with its stops; another shading comes as pixels.
 TEST_F(PostScriptFill, ExactShadingsArriveAsFountains) {
+    using Stop = std::pair<uint16_t, CLR_COLORSPEC>;
+    const auto rgb = CLR_COLORSPEC::MakeRGB;
+    const struct {
+        const char16_t* key;
+        ClrFountainFillType type;
+        std::vector<Stop> stops;  ///< None for pixels.
+    } cases[] = {
+        {u"F/AxialShading", ClrFountainFillType::Linear, {{0, rgb(255, 51, 0)}, {100, rgb(0, 51, 255)}}},
+        {u"F/StitchedBlend",
+         ClrFountainFillType::Linear,
+         {{0, rgb(255, 255, 255)}, {30, rgb(255, 0, 0)}, {100, rgb(0, 0, 255)}}},
+        // The first stop of a radial fountain is its outer edge.
+        {u"F/ConcentricShading",
+         ClrFountainFillType::Radial,
+         {{0, rgb(0, 77, 153)}, {75, rgb(255, 204, 0)}, {100, rgb(255, 204, 0)}}},
+        {u"F/RadialShading", ClrFountainFillType::Linear, {}},
+        {u"F/RadialCone", ClrFountainFillType::Linear, {}},
+    };
     Start(TestProcedures());
-    for (const auto& [key, fountains] : {std::pair{u"F/AxialShading", 1}, std::pair{u"F/RadialShading", 0}}) {
+    for (const auto& [key, type, stops] : cases) {
+        SCOPED_TRACE(Utf8Encode(key));
         const TOV_PSFILL fill = WithDefaults(key);
         RecordingBackEnd port;
         ASSERT_EQ(LoadPostScriptFillInterpreter(&port, &fill, &kInchBox), 1);
         const std::vector<RecordedMessage> shapes = port.log->Only(UDIMSG_POLYCURVE);
-        EXPECT_EQ(static_cast<int>(shapes.size()), fountains);
-        EXPECT_THAT(port.log->Only(UDIMSG_IMAGE), SizeIs(1 - fountains));
+        EXPECT_THAT(shapes, SizeIs(stops.empty() ? 0 : 1));
+        EXPECT_THAT(port.log->Only(UDIMSG_IMAGE), SizeIs(stops.empty() ? 1 : 0));
         if (shapes.empty())
             continue;
         ASSERT_TRUE(shapes[0].fill);
         EXPECT_EQ(shapes[0].fill->GetType(), TovFillType::Fountain);
         const TOV_FOUNTAINFILL& fountain = shapes[0].fill->GetFountain();
-        EXPECT_EQ(fountain.GetFirstColor().color, CLR_COLORSPEC::MakeRGB(255, 51, 0));
-        EXPECT_EQ(fountain.GetLastColor().color, CLR_COLORSPEC::MakeRGB(0, 51, 255));
+        EXPECT_EQ(fountain.GetType(), type);
+        std::vector<Stop> seen;
+        for (int i = 0; i < fountain.GetNumColors(); ++i)
+            seen.emplace_back(fountain.GetColor(i).position, fountain.GetColor(i).color);
+        EXPECT_EQ(seen, stops);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "vekgfx/fill/postscript_fill.h"
 
 #include <algorithm>
+#include <ranges>
 
 #include "port/brackets.h"
 #include "port/guarded.h"
@@ -203,10 +204,11 @@ public:
         return !IsFailure(result);
     }
 
-    // The blend fills the box of the whole fill, under the page's clips.
-    bool DrawAxial(const ps::Axial& axial, std::span<const ps::Clip> clips) override {
+    // The blend fills the box of the whole fill, under the page's clips. A radial fountain's first stop lies on its
+    // edge.
+    bool DrawBlend(const ps::Blend& blend, std::span<const ps::Clip> clips) override {
         Start();
-        if (!SelectClip(axial.clip, clips))
+        if (!SelectClip(blend.clip, clips))
             return false;
         const TamMath::Vector2d move = kIntoDocument.Origin();
         const TamMath::Bounds bounds{static_cast<double>(m_box.left), static_cast<double>(m_box.top),
@@ -214,10 +216,24 @@ public:
         TOV_FILL fill;
         fill.SetType(TovFillType::Fountain);
         TOV_FOUNTAINFILL& fountain = fill.GetFountain();
-        fountain.SetType(ClrFountainFillType::Linear);
-        fountain.GetColors().Append(axial.start, 0);
-        fountain.GetColors().Append(axial.end, CLR_FOUNTCOLOR::kEndPosition);
-        if (!SetLinearFillParams(fountain, axial.from + move, axial.to + move, {}, bounds, MATRIX()))
+        fountain.SetType(blend.radial ? ClrFountainFillType::Radial : ClrFountainFillType::Linear);
+        const auto position = [&](double at) {
+            return static_cast<uint16_t>(vek::Round((blend.radial ? 1 - at : at) * CLR_FOUNTCOLOR::kEndPosition));
+        };
+        if (blend.radial) {
+            for (const ps::BlendStop& stop : std::views::reverse(blend.stops))
+                fountain.GetColors().Append(stop.color, position(stop.at));
+        } else {
+            for (const ps::BlendStop& stop : blend.stops)
+                fountain.GetColors().Append(stop.color, position(stop.at));
+        }
+        // The circles become ellipses under a matrix that stretches or slants the page.
+        fountain.SetAnisotropic(blend.radial);
+        const bool placed =
+            blend.radial
+                ? SetPlanarFillParams(fountain, blend.from + move, blend.to + move, blend.across + move, bounds, {})
+                : SetLinearFillParams(fountain, blend.from + move, blend.to + move, {}, bounds, MATRIX());
+        if (!placed)
             return false;
         SelectRule(false);
         const TOV_OUTLINE none;
