@@ -444,9 +444,16 @@ constexpr std::string_view kProlog = R"(
     dup 4 2 getinterval aload pop rmoveto
   } forall pop currentpoint grestore moveto
 } bind def
+% An encoded number string is the scanner's own binary token for an array of numbers.  numbers - array
+/numberArray {
+  dup type /stringtype eq {
+    dup length 4 ge {dup 0 get 149 eq} {false} ifelse {token} {false} ifelse
+    {exch pop dup type /arraytype ne {/xshow cvx /typecheck signalerror} if} {/xshow cvx /typecheck signalerror} ifelse
+  } if
+} bind def
 % (text) numbers mode(0 x, 1 y, 2 x and y) -
 /advances {
-  4 dict begin /@mode exch def /@numbers exch def /@at 0 def
+  4 dict begin /@mode exch def //numberArray exec /@numbers exch def /@at 0 def
   {
     currentpoint 3 -1 roll //glyph exec moveto
     @mode 2 eq {@numbers @at get @numbers @at 1 add get /@at @at 2 add def}

@@ -263,7 +263,8 @@ const Painting kPaintings[] = {
      1},
     {"Advances",
      "/Times-Roman findfont 0.25 scalefont setfont 0.05 0.6 moveto (Pq) [0.35 0] xshow 0.1 0.5 moveto (bd)"
-     " [0 -0.2 0 0] yshow 0.5 0.5 moveto (Xy) [0.1 -0.3 0 0] xyshow",
+     " [0 -0.2 0 0] yshow 0.5 0.5 moveto (Xy) [0.1 -0.3 0 0] xyshow"
+     " 0.1 0.15 moveto (Ab) <95100004 0000199A FFFFF333 00002666 00000000> xyshow",
      1},
     {"WidthsAndNames",
      "/Times-Bold findfont 0.2 scalefont setfont 0.05 0.7 moveto 0.03 0 (LT) ashow 0.05 0.4 moveto 0.02 0 32 0.1 0"
@@ -284,9 +285,12 @@ const struct {
     const char* name;
     const char* body;
 } kFailures[] = {
-    {"Undefined", "0 0 1 1 rectfill nonsense"},           {"Greedy", "/hoard [1 1 100 {pop 10000000 string} for] def"},
-    {"FailingImage", "8 8 8 [8 0 0 8 0 0] {()} image"},   {"Runner", "(/etc/passwd) (r) file 1000 string readstring"},
+    {"Undefined", "0 0 1 1 rectfill nonsense"},
+    {"Greedy", "/hoard [1 1 100 {pop 10000000 string} for] def"},
+    {"FailingImage", "8 8 8 [8 0 0 8 0 0] {()} image"},
+    {"Runner", "(/etc/passwd) (r) file 1000 string readstring"},
     {"Commander", "(%pipe%touch /tmp/escaped) (w) file"},
+    {"TextAsAdvances", "/Times-Roman findfont 9 scalefont setfont 9 9 moveto (ab) (1 2 3 4) xyshow"},
 };
 
 // Ids stay bound to the keys first read at their positions for the life of the process, so these tests read them
