@@ -228,8 +228,10 @@ const Painting kPaintings[] = {
      1},
     {"ImageMask", "0 0.5 1 setrgbcolor 8 8 true [8 0 0 8 0 0] <ff818181f1010101> imagemask", 1},
     {"AxialShading",
-     "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0.1 0.2 0.9 0.7] /Extend [true true] /Function"
-     " << /FunctionType 2 /Domain [0 1] /C0 [1 0.2 0] /C1 [0 0.2 1] /N 1 >> >> shfill"},
+     "0.1 0.05 0.7 0.6 rectclip << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0.1 0.2 0.9 0.7] /Extend [true true] "
+     "/Function"
+     " << /FunctionType 2 /Domain [0 1] /C0 [1 0.2 0] /C1 [0 0.2 1] /N 1 >> >> shfill",
+     1},
     {"RadialShading",
      "<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [0.3 0.3 0 0.6 0.7 0.6] /Extend [false true] /Function"
      " << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 2 >> >> shfill"},

@@ -204,15 +204,21 @@ public:
         return !IsFailure(result);
     }
 
-    // The blend fills the box of the whole fill, under the page's clips. A radial fountain's first stop lies on its
-    // edge.
+    // The blend fills what the page's clips leave of the fill's box. A radial fountain's first stop lies on its edge.
     bool DrawBlend(const ps::Blend& blend, std::span<const ps::Clip> clips) override {
         Start();
         if (!SelectClip(blend.clip, clips))
             return false;
+        tagRECT area = m_box;
+        for (int clip = blend.clip; clip != ps::kUnclipped; clip = clips[clip].outer) {
+            VekCrv::Polycurve path = clips[clip].path;
+            path.TransformPoints(kIntoDocument);
+            if (!TamMath::IntersectRect(area, VekCrv::GetTightBBox(path)))
+                return true;
+        }
         const TamMath::Vector2d move = kIntoDocument.Origin();
-        const TamMath::Bounds bounds{static_cast<double>(m_box.left), static_cast<double>(m_box.top),
-                                     static_cast<double>(m_box.right), static_cast<double>(m_box.bottom)};
+        const TamMath::Bounds bounds{static_cast<double>(area.left), static_cast<double>(area.top),
+                                     static_cast<double>(area.right), static_cast<double>(area.bottom)};
         TOV_FILL fill;
         fill.SetType(TovFillType::Fountain);
         TOV_FOUNTAINFILL& fountain = fill.GetFountain();
@@ -238,9 +244,8 @@ public:
         SelectRule(false);
         const TOV_OUTLINE none;
         DISPATTRIB bundle(&fill, &none);
-        const VekCrv::RectanglePath rectangle = VekCrv::BuildRectangle(m_box);
-        tagRECT box = m_box;
-        return !IsFailure(Send(m_port, UDI_POLYCURVE(&bundle, rectangle, &box, &box)));
+        const VekCrv::RectanglePath rectangle = VekCrv::BuildRectangle(area);
+        return !IsFailure(Send(m_port, UDI_POLYCURVE(&bundle, rectangle, &area, &area)));
     }
 
 private:
