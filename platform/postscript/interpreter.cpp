@@ -5,6 +5,7 @@
 //     @f  @e  @s width cap join miter              fill it, by either rule, or stroke it
 //     @w  @x  @i                                   clip to it, by either rule; drop all clips
 //     @q  @Q  @v level  @V level                   gsave, grestore, save, restore
+//     @p n count colour...                         the palette of the next image: colours of n components, 0 to 255
 //     @I samples width height interpolate mask a b c d e f       an image, and the matrix that places it
 //     @B bytes                                     that many bytes of its next rows follow the line
 //     @J                                           the image is whole
@@ -13,9 +14,10 @@
 //
 // An image is drawn by the interpreter itself, a band of rows at a time, into a raster of the image's own grid, and
 // the rows of that raster are printed: so every kind of source, sample depth, decoding and colour space comes out as
-// grey, RGB or a stencil. Shadings and pattern colours are drawn the same way at the page's resolution. Which pixels
-// they painted follows either from a second picture over black, where the pixels that differ are those that were not
-// painted (mask 1), or, for a shading of a function, from a one-bit picture of the same shading in black (mask 2).
+// grey, RGB, indices into a palette or a stencil. Shadings and pattern colours are drawn the same way at the page's
+// resolution. Which pixels they painted follows either from a second picture over black, where the pixels that differ
+// are those that were not painted (mask 1), or, for a shading of a function, from a one-bit picture of the same shading
+// in black (mask 2).
 //
 // The page can print too, so the records are read as untrusted text, and no claimed size is believed before the
 // bytes for it have come.
@@ -214,29 +216,42 @@ constexpr std::string_view kProlog = R"(
   end
   [3 1 roll /begin cvx exch /exec cvx /end cvx] cvx
 } bind def
-% Draws an image of type 1 row band by row band in a device of its own size, and prints its pixels.
-% dictionary samples(0 stencil, 1 gray, 3 RGB) -
+% Draws an image of type 1 row band by row band in a device of its own size, and prints its pixels. An indexed image
+% is drawn as its indices, after its palette in the colours of its base.
+% dictionary samples(0 stencil, 1 gray, 2 indexed, 3 RGB) -
 /sampled {
-  20 dict begin
+  24 dict begin
   /@samples exch def /@image exch dup length dict copy def
+  /@channels @samples 2 eq {1} {@samples} ifelse def
   @image /ImageType get 1 ne {/image cvx /rangecheck signalerror} if
   /@width @image /Width get cvi def /@height @image /Height get cvi def
   /@bits @image /BitsPerComponent get cvi def
   /@components @samples 0 eq {1} {@image /Decode get length 2 idiv} ifelse def
   /@multiple @image /MultipleDataSources 2 copy known {get} {pop pop false} ifelse def
   @width 0 le @height 0 le or {/image cvx /rangecheck signalerror} if
-  @width @height mul @samples 0 eq {8 div} {@samples mul} ifelse //vekMaxBytes gt {/image cvx /limitcheck signalerror} if
+  @width @height mul @samples 0 eq {8 div} {@channels mul} ifelse //vekMaxBytes gt {/image cvx /limitcheck signalerror} if
   @width @bits mul @multiple not {@components mul} if 8 div ceiling cvi /@rowBytes exch def
-  /@pixelBytes @samples 0 eq {@width 7 add 8 idiv} {@width @samples mul} ifelse def
+  /@pixelBytes @samples 0 eq {@width 7 add 8 idiv} {@width @channels mul} ifelse def
   /@toPage @image /ImageMatrix get matrix invertmatrix matrix currentmatrix matrix concatmatrix
     //toDocument matrix concatmatrix def
   /@interpolate @image /Interpolate 2 copy known {get} {pop pop false} ifelse {1} {0} ifelse def
   @image /DataSource 2 copy get
     @multiple {[exch {@rowBytes //rowReader exec} forall]} {@rowBytes //rowReader exec} ifelse put
   /@rows //vekBandBytes @pixelBytes idiv 1 //max exec @height //min exec def
-  /@device matrix @width @rows @samples 0 eq {<ff00>} {@samples 1 eq {//grays} {null} ifelse} ifelse
+  /@device matrix @width @rows @samples 0 eq {<ff00>} {@channels 1 eq {//grays} {null} ifelse} ifelse
     makeimagedevice def
   @samples 0 eq {//color exec} if
+  @samples 2 eq {
+    /@space currentcolorspace def /@last @space 2 get cvi def
+    /@inks @space 1 get /DeviceCMYK eq def /@n @inks {4} {3} ifelse def
+    (\n@p ) print @n //digits cvs print ( ) print @last 1 add //digits cvs print
+    0 1 @last {
+      gsave @space setcolorspace setcolor @inks {currentcmykcolor} {currentrgbcolor} ifelse grestore
+      @n array astore {( ) print 255 mul round cvi //digits cvs print} forall
+    } for
+    (\n) print
+    /@indices [/Indexed /DeviceGray @last //grays 0 @last 1 add getinterval] def
+  } if
   @toPage [@samples @width @height @interpolate 0] //header exec
   0 @rows @height 1 sub {
     /@first exch def
@@ -244,6 +259,7 @@ constexpr std::string_view kProlog = R"(
     @image /Height @span put @image /ImageMatrix [1 0 0 1 0 0] put
     gsave @device setdevice erasepage
     @samples 0 eq {0 setgray} if
+    @samples 2 eq {@indices setcolorspace} if
     @image //imageOperators @samples 0 eq {1} {0} ifelse get currentdict end 3 1 roll exec begin
     grestore
     @span @pixelBytes mul //band exec pop
@@ -255,7 +271,8 @@ constexpr std::string_view kProlog = R"(
 % width height bits matrix source -
 /image {
   dup type /dicttype eq {
-    currentcolorspace 0 get /DeviceGray eq {1} {3} ifelse //sampled exec
+    currentcolorspace dup 0 get /Indexed eq {2 get 255 le {2} {3} ifelse} {0 get /DeviceGray eq {1} {3} ifelse} ifelse
+    //sampled exec
   } {
     8 dict begin
     /DataSource exch def /ImageMatrix exch def /BitsPerComponent exch def /Height exch def /Width exch def
@@ -555,6 +572,7 @@ private:
     void AddClip(bool evenOdd);
     void GRestore();
     void Restore(int32_t level);
+    bool ReadPalette();
     bool BeginImage();
     bool BeginBand();
     size_t BandRowBytes() const;
@@ -573,6 +591,8 @@ private:
     std::vector<SavedState> m_saved;
     std::vector<Clip> m_clips;
     std::optional<Image> m_image;
+    std::vector<uint8_t> m_palette;  ///< For the next image.
+    bool m_paletteOfInks = false;
     MaskForm m_maskForm = MaskForm::None;
     int32_t m_rowsDone = 0;
     size_t m_bandBytes = 0;  ///< Of the band whose bytes are awaited.
@@ -643,6 +663,7 @@ bool RecordReader::Apply(char tag) {
         case 'v': m_saved.push_back({m_clip, Round(Number())}); return true;
         case 'Q': GRestore(); return true;
         case 'V': Restore(Round(Number())); return true;
+        case 'p': return ReadPalette();
         case 'I': return BeginImage();
         case 'F': return ReadBlend();
         case 'B': return BeginBand();
@@ -743,6 +764,19 @@ void RecordReader::Restore(int32_t level) {
     }
 }
 
+bool RecordReader::ReadPalette() {
+    constexpr int kMostEntries = 256;
+    const int channels = Round(Number());
+    const int entries = Round(Number());
+    if (m_image || (channels != 3 && channels != 4) || entries < 1 || entries > kMostEntries)
+        return false;
+    m_paletteOfInks = channels == 4;
+    m_palette.resize(static_cast<size_t>(channels * entries));
+    for (uint8_t& level : m_palette)
+        level = static_cast<uint8_t>(std::clamp(Round(Number()), 0, 255));
+    return true;
+}
+
 bool RecordReader::BeginImage() {
     if (m_image)
         return false;
@@ -756,10 +790,17 @@ bool RecordReader::BeginImage() {
     image.toPage = MATRIX{a, c, e, b, d, f};
     image.color = m_color;
     image.clip = m_clip;
-    if ((samples != 0 && samples != 1 && samples != 3) || mask < 0 || mask > 2)
+    if (samples < 0 || samples > 3 || mask < 0 || mask > 2)
         return false;
     image.masked = mask != 0;
-    image.samples = samples == 0 ? Samples::Stencil : samples == 1 ? Samples::Gray : Samples::Rgb;
+    constexpr Samples kSamples[] = {Samples::Stencil, Samples::Gray, Samples::Indexed, Samples::Rgb};
+    image.samples = kSamples[samples];
+    if (image.samples == Samples::Indexed) {
+        if (m_palette.empty())
+            return false;
+        image.palette = std::exchange(m_palette, {});
+        image.paletteOfInks = m_paletteOfInks;
+    }
     // Its pixels must come through the output, so a larger claim cannot be met.
     const uint64_t bytes = uint64_t{image.RowBytes()} * static_cast<uint64_t>(std::max(image.height, 0));
     if (image.width <= 0 || image.height <= 0 || image.width > (1 << 24) || bytes > m_maxImageBytes ||
@@ -836,7 +877,8 @@ size_t Image::RowBytes() const {
     const size_t pixels = static_cast<size_t>(std::max(width, 0));
     switch (samples) {
         case Samples::Stencil: return (pixels + 7) / 8;
-        case Samples::Gray: return pixels;
+        case Samples::Gray:
+        case Samples::Indexed: return pixels;
         case Samples::Rgb: return pixels * 3;
     }
     return 0;

@@ -29,6 +29,7 @@
 #include "vekplatform/memory/block.h"
 #include "vekplatform/postscript/interpreter.h"
 #include "vekplatform/raster/image.h"
+#include "vekplatform/raster/palette.h"
 #include "vekplatform/text/encoding.h"
 #include "vekplatform/text/numbers.h"
 
@@ -410,6 +411,36 @@ TEST_F(PostScriptFill, ImagesArriveAsImages) {
     EXPECT_NEAR(seen.covered.right, kInchBox.right, kRounding);
     EXPECT_NEAR(seen.covered.bottom, kInchBox.bottom, kRounding);
     EXPECT_NEAR(seen.covered.top, kInchBox.top, kRounding);
+}
+
+// An indexed image keeps its indices, and its palette holds the colours of its base.
+TEST_F(PostScriptFill, IndexedImagesArriveWithTheirPalette) {
+    Start(TestProcedures());
+    const TOV_PSFILL fill = WithDefaults(u"F/IndexedImage");
+    RecordingBackEnd port;
+    R_IMG_ENUM type = kRasterNone;
+    std::vector<uint8_t> corners;
+    std::vector<RGBDATA> entries;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_IMAGE)
+            return;
+        const _RIMAGE* raster = UDIIMGGetBaseImage(static_cast<const UDI_IMAGE*>(payload)->image);
+        type = RIPGetImageType(raster);
+        const int32_t right = RIPGetWidth(raster) - 1;
+        const int32_t bottom = RIPGetHeight(raster) - 1;
+        for (const auto& [x, y] :
+             {std::pair{0, 0}, std::pair{right, 0}, std::pair{0, bottom}, std::pair{right, bottom}})
+            corners.push_back(*RIPGetImageDataPtr(raster, x, y));
+        const __RPALETTE* palette = RIPGetPalette(raster);
+        for (int32_t i = 0; i < RIPGetPaletteEntryCount(palette); ++i)
+            RIPGetPaletteEntry(palette, i, entries.emplace_back());
+    };
+    ASSERT_EQ(LoadPostScriptFillInterpreter(&port, &fill, &kInchBox), 1);
+    EXPECT_THAT(port.log->Only(UDIMSG_IMAGE), SizeIs(1));
+    EXPECT_EQ(type, kRasterPaletted8);
+    // Rows 1b and c6 of two-bit indices.
+    EXPECT_THAT(corners, ElementsAre(0, 3, 3, 2));
+    EXPECT_THAT(entries, ElementsAre(RGBDATA{0, 0, 255}, RGBDATA{0, 255, 0}, RGBDATA{255, 0, 0}, RGBDATA{0, 255, 255}));
 }
 
 // A blend that a fountain holds arrives as that fountain, with its stops; another shading comes as pixels.

@@ -48,6 +48,7 @@ struct Mark {
 enum class Samples {
     Stencil,  ///< One bit a pixel, the leftmost in the top bit; a set bit is painted in the image's colour.
     Gray,     ///< One byte a pixel.
+    Indexed,  ///< One byte a pixel, an entry of the image's palette.
     Rgb,      ///< Three bytes a pixel.
 };
 
@@ -61,9 +62,13 @@ struct VEKPLATFORM_API Image {
     /// From the grid of samples (one unit a sample, row 0 first) to document units from the left-bottom corner.
     MATRIX toPage;
     CLR_COLORSPEC color;  ///< That of a stencil.
+    /// The entries of an indexed image, one after the other: RGB, or CMYK inks, from 0 to 255.
+    std::vector<uint8_t> palette;
+    bool paletteOfInks = false;
     int clip = kUnclipped;
 
     size_t RowBytes() const;
+    int32_t PaletteEntries() const { return static_cast<int32_t>(palette.size() / (paletteOfInks ? 4 : 3)); }
     size_t MaskRowBytes() const { return masked ? (static_cast<size_t>(width) + 7) / 8 : 0; }
 };
 

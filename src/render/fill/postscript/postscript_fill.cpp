@@ -22,6 +22,7 @@
 #include "vekplatform/math/rect.h"
 #include "vekplatform/postscript/interpreter.h"
 #include "vekplatform/raster/image.h"
+#include "vekplatform/raster/palette.h"
 
 namespace VekGfx {
 namespace {
@@ -76,10 +77,17 @@ public:
 
     bool Allocate() {
         const uint32_t dotsPerInch = DotsPerInch();
-        const R_IMG_ENUM type = m_image.samples == ps::Samples::Stencil ? kRasterMono
-                                : m_image.samples == ps::Samples::Gray  ? kRasterGray
-                                                                        : kRasterBGR;
-        m_handle.reset(UDIIMGCreate(type, nullptr, Width(), Height(), dotsPerInch, dotsPerInch));
+        R_IMG_ENUM type = kRasterBGR;
+        switch (m_image.samples) {
+            case ps::Samples::Stencil: type = kRasterMono; break;
+            case ps::Samples::Gray: type = kRasterGray; break;
+            case ps::Samples::Indexed: type = kRasterPaletted8; break;
+            case ps::Samples::Rgb: break;
+        }
+        const vek::PalettePtr palette = PaletteOf(m_image);
+        if (m_image.samples == ps::Samples::Indexed && !palette)
+            return false;
+        m_handle.reset(UDIIMGCreate(type, palette.get(), Width(), Height(), dotsPerInch, dotsPerInch));
         if (m_image.masked)
             m_mask.reset(
                 UDIIMGCreateRIMAGEEx(kRasterMono, nullptr, Width(), Height(), dotsPerInch, dotsPerInch, kRasterTiled));
@@ -124,6 +132,24 @@ public:
 private:
     // Only the outline's colour counts.
     static constexpr int32_t kInkOutlineWidth = 254;
+
+    // The colours of an indexed image as the interpreter gave them: RGB, or inks of CMYK.
+    static vek::PalettePtr PaletteOf(const ps::Image& image) {
+        if (image.samples != ps::Samples::Indexed)
+            return nullptr;
+        const int32_t entries = image.PaletteEntries();
+        vek::PalettePtr palette(RIPCreatePalette(image.paletteOfInks ? kPaletteCMYK : kPaletteRGB, entries));
+        for (int32_t i = 0; palette && i < entries; ++i) {
+            const uint8_t* entry = &image.palette[static_cast<size_t>(i) * (image.paletteOfInks ? 4 : 3)];
+            const bool set =
+                image.paletteOfInks
+                    ? RIPSetPaletteEntry(palette.get(), i, CMYKDATA{entry[0], entry[1], entry[2], entry[3]})
+                    : RIPSetPaletteEntry(palette.get(), i, RGBDATA{entry[2], entry[1], entry[0]});
+            if (!set)
+                return nullptr;
+        }
+        return palette;
+    }
 
     int32_t Width() const { return m_image.width * m_repeatX; }
     int32_t Height() const { return m_image.height * m_repeatY; }
