@@ -268,8 +268,34 @@ constexpr std::string_view kProlog = R"(
   (\n@J\n) print
   end
 } bind def
+% An image that leaves the pixels of some of its colours unpainted (type 4) is drawn at the page's resolution, over
+% white and over black to tell which pixels it painted. Every band draws it again, so its data are read whole first.
+% dictionary -
+/keyed {
+  12 dict begin
+  /@image exch dup length dict copy def
+  /@width @image /Width get cvi def /@height @image /Height get cvi def
+  /@components @image /Decode get length 2 idiv def
+  /@multiple @image /MultipleDataSources 2 copy known {get} {pop pop false} ifelse def
+  @width 0 le @height 0 le or {/image cvx /rangecheck signalerror} if
+  /@rowBytes @width @image /BitsPerComponent get cvi mul @multiple not {@components mul} if 8 div ceiling cvi def
+  @rowBytes @height mul @multiple {@components mul} if //vekMaxBytes gt {/image cvx /limitcheck signalerror} if
+  /@whole {
+    @rowBytes //rowReader exec /@reader exch def
+    @rowBytes @height mul string 0 1 @height 1 sub {1 index exch @rowBytes mul @reader putinterval} for
+  } def
+  @image /DataSource 2 copy get @multiple {[exch {@whole} forall]} {@whole} ifelse put
+  gsave
+  @image /ImageMatrix get matrix invertmatrix concat
+  newpath 0 0 moveto @width 0 lineto @width @height lineto 0 @height lineto closepath
+  //units setmatrix pathbbox 4 array astore cvx
+  grestore
+  [@image //imageOperators 0 get] cvx false 3 -1 roll false //rasterize exec newpath
+  end
+} bind def
 % width height bits matrix source -
 /image {
+  dup type /dicttype eq {dup /ImageType get 4 eq} {false} ifelse {//keyed exec} {
   dup type /dicttype eq {
     currentcolorspace dup 0 get /Indexed eq {2 get 255 le {2} {3} ifelse} {0 get /DeviceGray eq {1} {3} ifelse} ifelse
     //sampled exec
@@ -279,6 +305,7 @@ constexpr std::string_view kProlog = R"(
     /ImageType 1 def /Decode [0 1] def
     currentdict end
     gsave /DeviceGray setcolorspace 1 //sampled exec grestore
+  } ifelse
   } ifelse
 } bind def
 % width height polarity matrix source -

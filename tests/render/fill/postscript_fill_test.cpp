@@ -227,6 +227,11 @@ const Painting kPaintings[] = {
      "/DeviceCMYK setcolorspace << /ImageType 1 /Width 2 /Height 2 /BitsPerComponent 12 /Decode [0 1 0 1 0 1 0 1]"
      " /ImageMatrix [2 0 0 2 0 0] /DataSource <fff000000000 000fff000000 000000fff000 800800000000> >> image",
      1},
+    {"KeyedImage",
+     "0.5 setgray 0 0 1 0.8 rectfill /DeviceRGB setcolorspace << /ImageType 4 /Width 4 /Height 2 /BitsPerComponent 8"
+     " /Decode [0 1 0 1 0 1] /ImageMatrix [4 0 0 2 0 0] /MaskColor [0 0 0]"
+     " /DataSource <ff0000 00ff00 000000 101010 ffff00 000000 00ffff 808080> >> image",
+     1},
     {"ImageMask", "0 0.5 1 setrgbcolor 8 8 true [8 0 0 8 0 0] <ff818181f1010101> imagemask", 1},
     {"AxialShading",
      "0.1 0.05 0.7 0.6 rectclip << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0.1 0.2 0.9 0.7] /Extend [true true] "
@@ -526,6 +531,12 @@ TEST_F(PostScriptFill, ImagesComeInBandsAndTheirClaimsAreChecked) {
         const char* program;
     } refused[] = {
         {"2^31 samples from a string", "65536 32768 8 [1 0 0 1 0 0] <00112233445566778899> image"},
+        {"a colour-keyed image of 2^31 samples",
+         "<< /ImageType 4 /Width 65536 /Height 32768 /BitsPerComponent 8 /Decode [0 1] /ImageMatrix [1 0 0 1 0 0]"
+         " /MaskColor [0] /DataSource <00112233445566778899> >> image"},
+        {"a colour-keyed image that runs dry",
+         "<< /ImageType 4 /Width 10 /Height 10 /BitsPerComponent 8 /Decode [0 1] /ImageMatrix [1 0 0 1 0 0]"
+         " /MaskColor [0] /DataSource currentfile >> image\n0123456789"},
         {"more rows than the file has", "100 100 8 [1 0 0 1 0 0] currentfile image\n0123456789"},
         {"a procedure that runs dry",
          "/n 0 def 100 100 8 [1 0 0 1 0 0] {/n n 1 add def n 3 lt {(0123)} {()} ifelse}"
