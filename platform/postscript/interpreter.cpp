@@ -14,10 +14,10 @@
 //
 // An image is drawn by the interpreter itself, a band of rows at a time, into a raster of the image's own grid, and
 // the rows of that raster are printed: so every kind of source, sample depth, decoding and colour space comes out as
-// grey, RGB, indices into a palette or a stencil. Shadings and pattern colours are drawn the same way at the page's
-// resolution. Which pixels they painted follows either from a second picture over black, where the pixels that differ
-// are those that were not painted (mask 1), or, for a shading of a function, from a one-bit picture of the same shading
-// in black (mask 2).
+// grey, RGB, indices into a palette or a stencil. Shadings, pattern colours and images that leave a masking colour
+// unpainted are drawn the same way at the page's resolution. Which pixels they painted follows either from a second
+// picture over black, where the pixels that differ are those that were not painted (mask 1), or, for a shading of a
+// function, from a one-bit picture of the same shading in black (mask 2).
 //
 // The page can print too, so the records are read as untrusted text, and no claimed size is believed before the
 // bytes for it have come.
