@@ -5,16 +5,19 @@
 //     @f  @e  @s width cap join miter              fill it, by either rule, or stroke it
 //     @w  @x  @i                                   clip to it, by either rule; drop all clips
 //     @q  @Q  @v level  @V level                   gsave, grestore, save, restore
+//     @p n count colour...                         the palette of the next image: colours of n components, 0 to 255
 //     @I samples width height interpolate mask a b c d e f       an image, and the matrix that places it
 //     @B bytes                                     that many bytes of its next rows follow the line
 //     @J                                           the image is whole
-//     @A n x0 y0 x1 y1 colour colour               an axial blend between two colours of n components
+//     @F radial n count x0 y0 x1 y1 x2 y2 (at colour)...    a blend between colours of n components: along a line
+//                                                  from the first point to the second, or round the first
 //
 // An image is drawn by the interpreter itself, a band of rows at a time, into a raster of the image's own grid, and
 // the rows of that raster are printed: so every kind of source, sample depth, decoding and colour space comes out as
-// grey, RGB or a stencil. Shadings and pattern colours are drawn the same way at the page's resolution. Which pixels
-// they painted follows either from a second picture over black, where the pixels that differ are those that were not
-// painted (mask 1), or, for a shading of a function, from a one-bit picture of the same shading in black (mask 2).
+// grey, RGB, indices into a palette or a stencil. Shadings, pattern colours and images that leave a masking colour
+// unpainted are drawn the same way at the page's resolution. Which pixels they painted follows either from a second
+// picture over black, where the pixels that differ are those that were not painted (mask 1), or, for a shading of a
+// function, from a one-bit picture of the same shading in black (mask 2).
 //
 // The page can print too, so the records are read as untrusted text, and no claimed size is believed before the
 // bytes for it have come.
@@ -23,6 +26,7 @@
 #include <algorithm>
 
 #include "postscript/child_process.h"
+#include "vekplatform/color/fountain_colors.h"
 #include "vekplatform/io/stream.h"
 #include "vekplatform/math/rounding.h"
 #include "vekplatform/text/numbers.h"
@@ -212,29 +216,42 @@ constexpr std::string_view kProlog = R"(
   end
   [3 1 roll /begin cvx exch /exec cvx /end cvx] cvx
 } bind def
-% Draws an image of type 1 row band by row band in a device of its own size, and prints its pixels.
-% dictionary samples(0 stencil, 1 gray, 3 RGB) -
+% Draws an image of type 1 row band by row band in a device of its own size, and prints its pixels. An indexed image
+% is drawn as its indices, after its palette in the colours of its base.
+% dictionary samples(0 stencil, 1 gray, 2 indexed, 3 RGB) -
 /sampled {
-  20 dict begin
+  24 dict begin
   /@samples exch def /@image exch dup length dict copy def
+  /@channels @samples 2 eq {1} {@samples} ifelse def
   @image /ImageType get 1 ne {/image cvx /rangecheck signalerror} if
   /@width @image /Width get cvi def /@height @image /Height get cvi def
   /@bits @image /BitsPerComponent get cvi def
   /@components @samples 0 eq {1} {@image /Decode get length 2 idiv} ifelse def
   /@multiple @image /MultipleDataSources 2 copy known {get} {pop pop false} ifelse def
   @width 0 le @height 0 le or {/image cvx /rangecheck signalerror} if
-  @width @height mul @samples 0 eq {8 div} {@samples mul} ifelse //vekMaxBytes gt {/image cvx /limitcheck signalerror} if
+  @width @height mul @samples 0 eq {8 div} {@channels mul} ifelse //vekMaxBytes gt {/image cvx /limitcheck signalerror} if
   @width @bits mul @multiple not {@components mul} if 8 div ceiling cvi /@rowBytes exch def
-  /@pixelBytes @samples 0 eq {@width 7 add 8 idiv} {@width @samples mul} ifelse def
+  /@pixelBytes @samples 0 eq {@width 7 add 8 idiv} {@width @channels mul} ifelse def
   /@toPage @image /ImageMatrix get matrix invertmatrix matrix currentmatrix matrix concatmatrix
     //toDocument matrix concatmatrix def
   /@interpolate @image /Interpolate 2 copy known {get} {pop pop false} ifelse {1} {0} ifelse def
   @image /DataSource 2 copy get
     @multiple {[exch {@rowBytes //rowReader exec} forall]} {@rowBytes //rowReader exec} ifelse put
   /@rows //vekBandBytes @pixelBytes idiv 1 //max exec @height //min exec def
-  /@device matrix @width @rows @samples 0 eq {<ff00>} {@samples 1 eq {//grays} {null} ifelse} ifelse
+  /@device matrix @width @rows @samples 0 eq {<ff00>} {@channels 1 eq {//grays} {null} ifelse} ifelse
     makeimagedevice def
   @samples 0 eq {//color exec} if
+  @samples 2 eq {
+    /@space currentcolorspace def /@last @space 2 get cvi def
+    /@inks @space 1 get /DeviceCMYK eq def /@n @inks {4} {3} ifelse def
+    (\n@p ) print @n //digits cvs print ( ) print @last 1 add //digits cvs print
+    0 1 @last {
+      gsave @space setcolorspace setcolor @inks {currentcmykcolor} {currentrgbcolor} ifelse grestore
+      @n array astore {( ) print 255 mul round cvi //digits cvs print} forall
+    } for
+    (\n) print
+    /@indices [/Indexed /DeviceGray @last //grays 0 @last 1 add getinterval] def
+  } if
   @toPage [@samples @width @height @interpolate 0] //header exec
   0 @rows @height 1 sub {
     /@first exch def
@@ -242,6 +259,7 @@ constexpr std::string_view kProlog = R"(
     @image /Height @span put @image /ImageMatrix [1 0 0 1 0 0] put
     gsave @device setdevice erasepage
     @samples 0 eq {0 setgray} if
+    @samples 2 eq {@indices setcolorspace} if
     @image //imageOperators @samples 0 eq {1} {0} ifelse get currentdict end 3 1 roll exec begin
     grestore
     @span @pixelBytes mul //band exec pop
@@ -250,16 +268,44 @@ constexpr std::string_view kProlog = R"(
   (\n@J\n) print
   end
 } bind def
+% An image that leaves the pixels of some of its colours unpainted (type 4) is drawn at the page's resolution, over
+% white and over black to tell which pixels it painted. Every band draws it again, so its data are read whole first.
+% dictionary -
+/keyed {
+  12 dict begin
+  /@image exch dup length dict copy def
+  /@width @image /Width get cvi def /@height @image /Height get cvi def
+  /@components @image /Decode get length 2 idiv def
+  /@multiple @image /MultipleDataSources 2 copy known {get} {pop pop false} ifelse def
+  @width 0 le @height 0 le or {/image cvx /rangecheck signalerror} if
+  /@rowBytes @width @image /BitsPerComponent get cvi mul @multiple not {@components mul} if 8 div ceiling cvi def
+  @rowBytes @height mul @multiple {@components mul} if //vekMaxBytes gt {/image cvx /limitcheck signalerror} if
+  /@whole {
+    @rowBytes //rowReader exec /@reader exch def
+    @rowBytes @height mul string 0 1 @height 1 sub {1 index exch @rowBytes mul @reader putinterval} for
+  } def
+  @image /DataSource 2 copy get @multiple {[exch {@whole} forall]} {@whole} ifelse put
+  gsave
+  @image /ImageMatrix get matrix invertmatrix concat
+  newpath 0 0 moveto @width 0 lineto @width @height lineto 0 @height lineto closepath
+  //units setmatrix pathbbox 4 array astore cvx
+  grestore
+  [@image //imageOperators 0 get] cvx false 3 -1 roll false //rasterize exec newpath
+  end
+} bind def
 % width height bits matrix source -
 /image {
+  dup type /dicttype eq {dup /ImageType get 4 eq} {false} ifelse {//keyed exec} {
   dup type /dicttype eq {
-    currentcolorspace 0 get /DeviceGray eq {1} {3} ifelse //sampled exec
+    currentcolorspace dup 0 get /Indexed eq {2 get 255 le {2} {3} ifelse} {0 get /DeviceGray eq {1} {3} ifelse} ifelse
+    //sampled exec
   } {
     8 dict begin
     /DataSource exch def /ImageMatrix exch def /BitsPerComponent exch def /Height exch def /Width exch def
     /ImageType 1 def /Decode [0 1] def
     currentdict end
     gsave /DeviceGray setcolorspace 1 //sampled exec grestore
+  } ifelse
   } ifelse
 } bind def
 % width height polarity matrix source -
@@ -330,29 +376,97 @@ constexpr std::string_view kProlog = R"(
     [exch /shfill cvx] cvx
   } {pop false} ifelse } ifelse
 } bind def
-% An axial shading, extended both ways, of one linear blend between two colours of a device space, is a fountain:
-% it is printed as its two points on the page and its two colours.  shading - bool
-/fountain {
+% One linear blend over [0 1] between two colours.  function - c0 c1 true, or false
+/linearPiece {
+  dup type /dicttype eq {
+    dup /FunctionType get 2 eq {dup /N get 1 eq 1 index /Domain get aload pop 1 eq exch 0 eq and and} {false} ifelse {
+      dup /C0 known {dup /C0 get} {[0]} ifelse exch dup /C1 known {/C1 get} {pop [1]} ifelse
+      2 copy length exch length eq {true} {pop pop false} ifelse
+    } {pop false} ifelse
+  } {pop false} ifelse
+} bind def
+/deviceComponents << /DeviceGray 1 /DeviceRGB 3 /DeviceCMYK 4 >> def
+/sameColor {
+  2 copy length exch length eq {true 0 1 3 index length 1 sub {3 index 1 index get 3 index 3 -1 roll get sub abs
+    1e-6 lt and} for 3 1 roll pop pop} {pop pop false} ifelse
+} bind def
+% The colours of a function that runs linearly between them: one blend, or blends stitched end to end without a
+% step, over [0 1].  function - [[t colour] ...] true, or false
+/blendStops {
   8 dict begin
-  /@s exch def /@f @s /Function get def
-  /@ok @s /ShadingType get 2 eq @s /BBox known not and
-    @s /Extend known {@s /Extend get aload pop and} {false} ifelse and
-    @s /Domain known {@s /Domain get aload pop 1 eq exch 0 eq and} {true} ifelse and
-    @s /ColorSpace get dup /DeviceGray eq 1 index /DeviceRGB eq or exch /DeviceCMYK eq or and
-    @f type /dicttype eq and def
+  /@f exch def
+  /@ok @f type /dicttype eq {@f /Domain get aload pop 1 eq exch 0 eq and} {false} ifelse def
   @ok {
-    /@ok @f /FunctionType get 2 eq @f /N get 1 eq and @f /Domain get aload pop 1 eq exch 0 eq and and def
+    @f /FunctionType get 3 eq {
+      /@pieces @f /Functions get def /@bounds [0 @f /Bounds get aload pop 1] def /@encode @f /Encode get def
+      /@stops [] def
+      /@ok @pieces length 1 ge @pieces length 64 le and @bounds length @pieces length 1 add eq and def
+      0 1 @pieces length 1 sub {
+        /@i exch def
+        @ok {
+          /@ok @bounds @i get @bounds @i 1 add get lt @bounds @i get 0 ge and @bounds @i 1 add get 1 le and def
+        } if
+        @ok {@pieces @i get //linearPiece exec /@ok exch def} if
+        @ok {
+          @encode @i 2 mul 2 getinterval aload pop 2 copy 1 eq exch 0 eq and {pop pop} {
+            0 eq exch 1 eq and {exch} {pop pop /@ok false def} ifelse
+          } ifelse
+        } if
+        @ok {
+          /@c1 exch def /@c0 exch def
+          @stops length 0 eq {/@stops [[0 @c0]] def} {
+            /@ok @stops dup length 1 sub get 1 get @c0 //sameColor exec def
+          } ifelse
+          /@stops [@stops aload pop [@bounds @i 1 add get @c1]] def
+        } if
+      } for
+    } {
+      /@ok @f //linearPiece exec dup {3 1 roll /@c1 exch def /@c0 exch def} if def
+      @ok {/@stops [[0 @c0] [1 @c1]] def} if
+    } ifelse
   } if
+  @ok {@stops true} {false} ifelse
+  end
+} bind def
+% An axial shading extended both ways, or a radial one of two circles round one centre extended outwards, of a
+% function that blends linearly between colours of a device space at whole hundredths of its length, is a fountain:
+% it is printed as its points on the page and its colours.  shading - bool
+/fountain {
+  12 dict begin
+  /@s exch def
+  /@n //deviceComponents @s /ColorSpace get 2 copy known {get} {pop pop 0} ifelse def
+  /@extend @s /Extend known {@s /Extend get aload pop} {false false} ifelse 2 array astore def
+  /@ok @n 0 gt @s /BBox known not and @s /Function known and
+    @s /Domain known {@s /Domain get aload pop 1 eq exch 0 eq and} {true} ifelse and def
+  @ok {@s /Function get //blendStops exec dup {exch /@stops exch def} if /@ok exch def} if
+  @ok {@stops {1 get length @n eq @ok and /@ok exch def} forall} if
   @ok {
-    /@c0 @f /C0 known {@f /C0 get} {[0]} ifelse def
-    /@c1 @f /C1 known {@f /C1 get} {[1]} ifelse def
-    /@ok @c0 length @c1 length eq def
+    @s /ShadingType get 2 eq {
+      /@radial 0 def
+      /@ok @extend aload pop and def
+      /@points [@s /Coords get aload pop 4 2 roll transform //toDocument transform 4 2 roll transform
+        //toDocument transform 0 0] def
+    } {
+      @s /ShadingType get 3 eq {
+        /@radial 1 def
+        @s /Coords get aload pop /@r1 exch def /@y1 exch def /@x1 exch def /@r0 exch def /@y0 exch def /@x0 exch def
+        /@ok @x0 @x1 eq @y0 @y1 eq and @r1 @r0 gt and @r0 0 ge and @extend 1 get and
+          @extend 0 get @r0 0 eq or and def
+        % The circles' radius from the centre, as a share of the outer one's.
+        @ok {
+          /@stops [@r0 0 gt {[0 @stops 0 get 1 get]} if
+            @stops {aload pop exch @r1 @r0 sub mul @r0 add @r1 div exch 2 array astore} forall] def
+        } if
+        /@points [@x0 @y0 transform //toDocument transform @x0 @r1 add @y0 transform //toDocument transform
+          @x0 @y0 @r1 add transform //toDocument transform] def
+      } {/@ok false def} ifelse
+    } ifelse
   } if
+  @ok {@stops {0 get 100 mul dup round sub abs 1e-4 lt @ok and /@ok exch def} forall} if
   @ok {
-    @s /Coords get aload pop 4 2 roll transform //toDocument transform 4 2 roll transform //toDocument transform
-    4 array astore
-    (\n@A ) print @c0 length //digits cvs print
-    {//exact exec} forall @c0 {//exact exec} forall @c1 {//exact exec} forall (\n) print
+    (\n@F ) print @radial //digits cvs print ( ) print @n //digits cvs print ( ) print @stops length //digits cvs print
+    @points {//exact exec} forall
+    @stops {aload pop exch //exact exec {//exact exec} forall} forall (\n) print
   } if
   @ok end
 } bind def
@@ -374,9 +488,16 @@ constexpr std::string_view kProlog = R"(
     dup 4 2 getinterval aload pop rmoveto
   } forall pop currentpoint grestore moveto
 } bind def
+% An encoded number string is the scanner's own binary token for an array of numbers.  numbers - array
+/numberArray {
+  dup type /stringtype eq {
+    dup length 4 ge {dup 0 get 149 eq} {false} ifelse {token} {false} ifelse
+    {exch pop dup type /arraytype ne {/xshow cvx /typecheck signalerror} if} {/xshow cvx /typecheck signalerror} ifelse
+  } if
+} bind def
 % (text) numbers mode(0 x, 1 y, 2 x and y) -
 /advances {
-  4 dict begin /@mode exch def /@numbers exch def /@at 0 def
+  4 dict begin /@mode exch def //numberArray exec /@numbers exch def /@at 0 def
   {
     currentpoint 3 -1 roll //glyph exec moveto
     @mode 2 eq {@numbers @at get @numbers @at 1 add get /@at @at 2 add def}
@@ -471,13 +592,14 @@ private:
     int Style() { return std::clamp(Round(Number()), 0, 2); }
     void ReadColor(char tag);
     std::optional<CLR_COLORSPEC> ColorOf(int components);
-    bool ReadAxial();
+    bool ReadBlend();
     void ReadCubic();
     VekCrv::Polycurve TakePath(bool close);
     bool AddMark(std::optional<Pen> pen, bool evenOdd);
     void AddClip(bool evenOdd);
     void GRestore();
     void Restore(int32_t level);
+    bool ReadPalette();
     bool BeginImage();
     bool BeginBand();
     size_t BandRowBytes() const;
@@ -496,6 +618,8 @@ private:
     std::vector<SavedState> m_saved;
     std::vector<Clip> m_clips;
     std::optional<Image> m_image;
+    std::vector<uint8_t> m_palette;  ///< For the next image.
+    bool m_paletteOfInks = false;
     MaskForm m_maskForm = MaskForm::None;
     int32_t m_rowsDone = 0;
     size_t m_bandBytes = 0;  ///< Of the band whose bytes are awaited.
@@ -566,8 +690,9 @@ bool RecordReader::Apply(char tag) {
         case 'v': m_saved.push_back({m_clip, Round(Number())}); return true;
         case 'Q': GRestore(); return true;
         case 'V': Restore(Round(Number())); return true;
+        case 'p': return ReadPalette();
         case 'I': return BeginImage();
-        case 'A': return ReadAxial();
+        case 'F': return ReadBlend();
         case 'B': return BeginBand();
         case 'J': {
             const bool whole = m_image && m_rowsDone == m_image->height;
@@ -598,19 +723,28 @@ std::optional<CLR_COLORSPEC> RecordReader::ColorOf(int components) {
     }
 }
 
-bool RecordReader::ReadAxial() {
+// Its stops must run in order from 0 to 1.
+bool RecordReader::ReadBlend() {
+    constexpr int kMostStops = CLR_FOUNTCOLOR::kEndPosition + 1;
+    Blend blend;
+    blend.radial = Round(Number()) != 0;
     const int components = Round(Number());
-    Axial axial;
-    axial.from = {Number(), Number()};
-    axial.to = {Number(), Number()};
-    const std::optional<CLR_COLORSPEC> start = ColorOf(components);
-    const std::optional<CLR_COLORSPEC> end = ColorOf(components);
-    if (!start || !end || m_image)
+    const int count = Round(Number());
+    blend.from = {Number(), Number()};
+    blend.to = {Number(), Number()};
+    blend.across = {Number(), Number()};
+    if (m_image || count < 2 || count > kMostStops)
         return false;
-    axial.start = *start;
-    axial.end = *end;
-    axial.clip = m_clip;
-    return m_sink.DrawAxial(axial, m_clips);
+    blend.stops.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const double at = Number();
+        const std::optional<CLR_COLORSPEC> color = ColorOf(components);
+        if (!color || !(at >= (i == 0 ? 0.0 : blend.stops.back().at)) || at > 1)
+            return false;
+        blend.stops.push_back({at, *color});
+    }
+    blend.clip = m_clip;
+    return m_sink.DrawBlend(blend, m_clips);
 }
 
 void RecordReader::ReadCubic() {
@@ -657,6 +791,19 @@ void RecordReader::Restore(int32_t level) {
     }
 }
 
+bool RecordReader::ReadPalette() {
+    constexpr int kMostEntries = 256;
+    const int channels = Round(Number());
+    const int entries = Round(Number());
+    if (m_image || (channels != 3 && channels != 4) || entries < 1 || entries > kMostEntries)
+        return false;
+    m_paletteOfInks = channels == 4;
+    m_palette.resize(static_cast<size_t>(channels * entries));
+    for (uint8_t& level : m_palette)
+        level = static_cast<uint8_t>(std::clamp(Round(Number()), 0, 255));
+    return true;
+}
+
 bool RecordReader::BeginImage() {
     if (m_image)
         return false;
@@ -670,10 +817,17 @@ bool RecordReader::BeginImage() {
     image.toPage = MATRIX{a, c, e, b, d, f};
     image.color = m_color;
     image.clip = m_clip;
-    if ((samples != 0 && samples != 1 && samples != 3) || mask < 0 || mask > 2)
+    if (samples < 0 || samples > 3 || mask < 0 || mask > 2)
         return false;
     image.masked = mask != 0;
-    image.samples = samples == 0 ? Samples::Stencil : samples == 1 ? Samples::Gray : Samples::Rgb;
+    constexpr Samples kSamples[] = {Samples::Stencil, Samples::Gray, Samples::Indexed, Samples::Rgb};
+    image.samples = kSamples[samples];
+    if (image.samples == Samples::Indexed) {
+        if (m_palette.empty())
+            return false;
+        image.palette = std::exchange(m_palette, {});
+        image.paletteOfInks = m_paletteOfInks;
+    }
     // Its pixels must come through the output, so a larger claim cannot be met.
     const uint64_t bytes = uint64_t{image.RowBytes()} * static_cast<uint64_t>(std::max(image.height, 0));
     if (image.width <= 0 || image.height <= 0 || image.width > (1 << 24) || bytes > m_maxImageBytes ||
@@ -750,7 +904,8 @@ size_t Image::RowBytes() const {
     const size_t pixels = static_cast<size_t>(std::max(width, 0));
     switch (samples) {
         case Samples::Stencil: return (pixels + 7) / 8;
-        case Samples::Gray: return pixels;
+        case Samples::Gray:
+        case Samples::Indexed: return pixels;
         case Samples::Rgb: return pixels * 3;
     }
     return 0;

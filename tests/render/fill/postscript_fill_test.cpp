@@ -29,6 +29,7 @@
 #include "vekplatform/memory/block.h"
 #include "vekplatform/postscript/interpreter.h"
 #include "vekplatform/raster/image.h"
+#include "vekplatform/raster/palette.h"
 #include "vekplatform/text/encoding.h"
 #include "vekplatform/text/numbers.h"
 
@@ -66,15 +67,15 @@ struct CollectedPage : ps::PageSink {
         return true;
     }
     bool EndImage() override { return true; }
-    bool DrawAxial(const ps::Axial& axial, std::span<const ps::Clip>) override {
-        axials.push_back(axial);
+    bool DrawBlend(const ps::Blend& blend, std::span<const ps::Clip>) override {
+        blends.push_back(blend);
         return true;
     }
 
     std::vector<ps::Clip> clips;
     std::vector<ps::Mark> marks;
     std::vector<Picture> images;
-    std::vector<ps::Axial> axials;
+    std::vector<ps::Blend> blends;
 };
 
 std::span<const uint8_t> BytesOf(std::string_view text) {
@@ -226,10 +227,17 @@ const Painting kPaintings[] = {
      "/DeviceCMYK setcolorspace << /ImageType 1 /Width 2 /Height 2 /BitsPerComponent 12 /Decode [0 1 0 1 0 1 0 1]"
      " /ImageMatrix [2 0 0 2 0 0] /DataSource <fff000000000 000fff000000 000000fff000 800800000000> >> image",
      1},
+    {"KeyedImage",
+     "0.5 setgray 0 0 1 0.8 rectfill /DeviceRGB setcolorspace << /ImageType 4 /Width 4 /Height 2 /BitsPerComponent 8"
+     " /Decode [0 1 0 1 0 1] /ImageMatrix [4 0 0 2 0 0] /MaskColor [0 0 0]"
+     " /DataSource <ff0000 00ff00 000000 101010 ffff00 000000 00ffff 808080> >> image",
+     1},
     {"ImageMask", "0 0.5 1 setrgbcolor 8 8 true [8 0 0 8 0 0] <ff818181f1010101> imagemask", 1},
     {"AxialShading",
-     "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0.1 0.2 0.9 0.7] /Extend [true true] /Function"
-     " << /FunctionType 2 /Domain [0 1] /C0 [1 0.2 0] /C1 [0 0.2 1] /N 1 >> >> shfill"},
+     "0.1 0.05 0.7 0.6 rectclip << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0.1 0.2 0.9 0.7] /Extend [true true] "
+     "/Function"
+     " << /FunctionType 2 /Domain [0 1] /C0 [1 0.2 0] /C1 [0 0.2 1] /N 1 >> >> shfill",
+     1},
     {"RadialShading",
      "<< /ShadingType 3 /ColorSpace /DeviceGray /Coords [0.3 0.3 0 0.6 0.7 0.6] /Extend [false true] /Function"
      " << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 2 >> >> shfill"},
@@ -237,6 +245,14 @@ const Painting kPaintings[] = {
      "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [0.2 0.3 0.1 0.7 0.6 0.25] /Function"
      " << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> shfill",
      1},
+    {"ConcentricShading",
+     "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [0.35 0.6 0.1 0.35 0.6 0.4] /Extend [true true] /Function"
+     " << /FunctionType 2 /Domain [0 1] /C0 [1 0.8 0] /C1 [0 0.3 0.6] /N 1 >> >> shfill"},
+    {"StitchedBlend",
+     "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0.1 0.9 0.8 0.1] /Extend [true true] /Function"
+     " << /FunctionType 3 /Domain [0 1] /Bounds [0.3] /Encode [0 1 1 0] /Functions"
+     " [<< /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [1 0 0] /N 1 >>"
+     " << /FunctionType 2 /Domain [0 1] /C0 [0 0 1] /C1 [1 0 0] /N 1 >>] >> >> shfill"},
     {"ShadingPattern",
      "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0.3] /Function"
      " << /FunctionType 2 /Domain [0 1] /C0 [0 1 0] /C1 [1 0 1] /N 1 >> >> >> matrix makepattern setpattern"
@@ -255,7 +271,8 @@ const Painting kPaintings[] = {
      1},
     {"Advances",
      "/Times-Roman findfont 0.25 scalefont setfont 0.05 0.6 moveto (Pq) [0.35 0] xshow 0.1 0.5 moveto (bd)"
-     " [0 -0.2 0 0] yshow 0.5 0.5 moveto (Xy) [0.1 -0.3 0 0] xyshow",
+     " [0 -0.2 0 0] yshow 0.5 0.5 moveto (Xy) [0.1 -0.3 0 0] xyshow"
+     " 0.1 0.15 moveto (Ab) <95100004 0000199A FFFFF333 00002666 00000000> xyshow",
      1},
     {"WidthsAndNames",
      "/Times-Bold findfont 0.2 scalefont setfont 0.05 0.7 moveto 0.03 0 (LT) ashow 0.05 0.4 moveto 0.02 0 32 0.1 0"
@@ -276,9 +293,12 @@ const struct {
     const char* name;
     const char* body;
 } kFailures[] = {
-    {"Undefined", "0 0 1 1 rectfill nonsense"},           {"Greedy", "/hoard [1 1 100 {pop 10000000 string} for] def"},
-    {"FailingImage", "8 8 8 [8 0 0 8 0 0] {()} image"},   {"Runner", "(/etc/passwd) (r) file 1000 string readstring"},
+    {"Undefined", "0 0 1 1 rectfill nonsense"},
+    {"Greedy", "/hoard [1 1 100 {pop 10000000 string} for] def"},
+    {"FailingImage", "8 8 8 [8 0 0 8 0 0] {()} image"},
+    {"Runner", "(/etc/passwd) (r) file 1000 string readstring"},
     {"Commander", "(%pipe%touch /tmp/escaped) (w) file"},
+    {"TextAsAdvances", "/Times-Roman findfont 9 scalefont setfont 9 9 moveto (ab) (1 2 3 4) xyshow"},
 };
 
 // Ids stay bound to the keys first read at their positions for the life of the process, so these tests read them
@@ -398,23 +418,75 @@ TEST_F(PostScriptFill, ImagesArriveAsImages) {
     EXPECT_NEAR(seen.covered.top, kInchBox.top, kRounding);
 }
 
-// An axial blend of two colours is the port's own fountain; another shading comes as pixels.
-TEST_F(PostScriptFill, ExactShadingsArriveAsFountains) {
+// An indexed image keeps its indices, and its palette holds the colours of its base.
+TEST_F(PostScriptFill, IndexedImagesArriveWithTheirPalette) {
     Start(TestProcedures());
-    for (const auto& [key, fountains] : {std::pair{u"F/AxialShading", 1}, std::pair{u"F/RadialShading", 0}}) {
+    const TOV_PSFILL fill = WithDefaults(u"F/IndexedImage");
+    RecordingBackEnd port;
+    R_IMG_ENUM type = kRasterNone;
+    std::vector<uint8_t> corners;
+    std::vector<RGBDATA> entries;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_IMAGE)
+            return;
+        const _RIMAGE* raster = UDIIMGGetBaseImage(static_cast<const UDI_IMAGE*>(payload)->image);
+        type = RIPGetImageType(raster);
+        const int32_t right = RIPGetWidth(raster) - 1;
+        const int32_t bottom = RIPGetHeight(raster) - 1;
+        for (const auto& [x, y] :
+             {std::pair{0, 0}, std::pair{right, 0}, std::pair{0, bottom}, std::pair{right, bottom}})
+            corners.push_back(*RIPGetImageDataPtr(raster, x, y));
+        const __RPALETTE* palette = RIPGetPalette(raster);
+        for (int32_t i = 0; i < RIPGetPaletteEntryCount(palette); ++i)
+            RIPGetPaletteEntry(palette, i, entries.emplace_back());
+    };
+    ASSERT_EQ(LoadPostScriptFillInterpreter(&port, &fill, &kInchBox), 1);
+    EXPECT_THAT(port.log->Only(UDIMSG_IMAGE), SizeIs(1));
+    EXPECT_EQ(type, kRasterPaletted8);
+    // Rows 1b and c6 of two-bit indices.
+    EXPECT_THAT(corners, ElementsAre(0, 3, 3, 2));
+    EXPECT_THAT(entries, ElementsAre(RGBDATA{0, 0, 255}, RGBDATA{0, 255, 0}, RGBDATA{255, 0, 0}, RGBDATA{0, 255, 255}));
+}
+
+// A blend that a fountain holds arrives as that fountain, with its stops; another shading comes as pixels.
+TEST_F(PostScriptFill, ExactShadingsArriveAsFountains) {
+    using Stop = std::pair<uint16_t, CLR_COLORSPEC>;
+    const auto rgb = CLR_COLORSPEC::MakeRGB;
+    const struct {
+        const char16_t* key;
+        ClrFountainFillType type;
+        std::vector<Stop> stops;  ///< None for pixels.
+    } cases[] = {
+        {u"F/AxialShading", ClrFountainFillType::Linear, {{0, rgb(255, 51, 0)}, {100, rgb(0, 51, 255)}}},
+        {u"F/StitchedBlend",
+         ClrFountainFillType::Linear,
+         {{0, rgb(255, 255, 255)}, {30, rgb(255, 0, 0)}, {100, rgb(0, 0, 255)}}},
+        // The first stop of a radial fountain is its outer edge.
+        {u"F/ConcentricShading",
+         ClrFountainFillType::Radial,
+         {{0, rgb(0, 77, 153)}, {75, rgb(255, 204, 0)}, {100, rgb(255, 204, 0)}}},
+        {u"F/RadialShading", ClrFountainFillType::Linear, {}},
+        {u"F/RadialCone", ClrFountainFillType::Linear, {}},
+    };
+    Start(TestProcedures());
+    for (const auto& [key, type, stops] : cases) {
+        SCOPED_TRACE(Utf8Encode(key));
         const TOV_PSFILL fill = WithDefaults(key);
         RecordingBackEnd port;
         ASSERT_EQ(LoadPostScriptFillInterpreter(&port, &fill, &kInchBox), 1);
         const std::vector<RecordedMessage> shapes = port.log->Only(UDIMSG_POLYCURVE);
-        EXPECT_EQ(static_cast<int>(shapes.size()), fountains);
-        EXPECT_THAT(port.log->Only(UDIMSG_IMAGE), SizeIs(1 - fountains));
+        EXPECT_THAT(shapes, SizeIs(stops.empty() ? 0 : 1));
+        EXPECT_THAT(port.log->Only(UDIMSG_IMAGE), SizeIs(stops.empty() ? 1 : 0));
         if (shapes.empty())
             continue;
         ASSERT_TRUE(shapes[0].fill);
         EXPECT_EQ(shapes[0].fill->GetType(), TovFillType::Fountain);
         const TOV_FOUNTAINFILL& fountain = shapes[0].fill->GetFountain();
-        EXPECT_EQ(fountain.GetFirstColor().color, CLR_COLORSPEC::MakeRGB(255, 51, 0));
-        EXPECT_EQ(fountain.GetLastColor().color, CLR_COLORSPEC::MakeRGB(0, 51, 255));
+        EXPECT_EQ(fountain.GetType(), type);
+        std::vector<Stop> seen;
+        for (int i = 0; i < fountain.GetNumColors(); ++i)
+            seen.emplace_back(fountain.GetColor(i).position, fountain.GetColor(i).color);
+        EXPECT_EQ(seen, stops);
     }
 }
 
@@ -459,6 +531,12 @@ TEST_F(PostScriptFill, ImagesComeInBandsAndTheirClaimsAreChecked) {
         const char* program;
     } refused[] = {
         {"2^31 samples from a string", "65536 32768 8 [1 0 0 1 0 0] <00112233445566778899> image"},
+        {"a colour-keyed image of 2^31 samples",
+         "<< /ImageType 4 /Width 65536 /Height 32768 /BitsPerComponent 8 /Decode [0 1] /ImageMatrix [1 0 0 1 0 0]"
+         " /MaskColor [0] /DataSource <00112233445566778899> >> image"},
+        {"a colour-keyed image that runs dry",
+         "<< /ImageType 4 /Width 10 /Height 10 /BitsPerComponent 8 /Decode [0 1] /ImageMatrix [1 0 0 1 0 0]"
+         " /MaskColor [0] /DataSource currentfile >> image\n0123456789"},
         {"more rows than the file has", "100 100 8 [1 0 0 1 0 0] currentfile image\n0123456789"},
         {"a procedure that runs dry",
          "/n 0 def 100 100 8 [1 0 0 1 0 0] {/n n 1 add def n 3 lt {(0123)} {()} ifelse}"

@@ -48,6 +48,7 @@ struct Mark {
 enum class Samples {
     Stencil,  ///< One bit a pixel, the leftmost in the top bit; a set bit is painted in the image's colour.
     Gray,     ///< One byte a pixel.
+    Indexed,  ///< One byte a pixel, an entry of the image's palette.
     Rgb,      ///< Three bytes a pixel.
 };
 
@@ -61,18 +62,30 @@ struct VEKPLATFORM_API Image {
     /// From the grid of samples (one unit a sample, row 0 first) to document units from the left-bottom corner.
     MATRIX toPage;
     CLR_COLORSPEC color;  ///< That of a stencil.
+    /// The entries of an indexed image, one after the other: RGB, or CMYK inks, from 0 to 255.
+    std::vector<uint8_t> palette;
+    bool paletteOfInks = false;
     int clip = kUnclipped;
 
     size_t RowBytes() const;
+    int32_t PaletteEntries() const { return static_cast<int32_t>(palette.size() / (paletteOfInks ? 4 : 3)); }
     size_t MaskRowBytes() const { return masked ? (static_cast<size_t>(width) + 7) / 8 : 0; }
 };
 
-/// A blend from one colour to another along a line, the colours going on beyond its ends.
-struct Axial {
-    TamMath::Vector2d from;
-    TamMath::Vector2d to;
-    CLR_COLORSPEC start;
-    CLR_COLORSPEC end;
+/// A colour of a blend, and where it lies: from 0 at the start of an axial blend to 1 at its end, or from 0 at the
+/// centre of a radial one to 1 on its outer circle.
+struct BlendStop {
+    double at = 0;
+    CLR_COLORSPEC color;
+};
+
+/// A blend between colours along a line, or round a centre; the last colours go on beyond its ends.
+struct Blend {
+    bool radial = false;
+    TamMath::Vector2d from;        ///< The start, or the centre.
+    TamMath::Vector2d to;          ///< The end, or where the circle's x axis meets the outer circle.
+    TamMath::Vector2d across;      ///< Where the circle's y axis meets the outer circle; nothing for a line.
+    std::vector<BlendStop> stops;  ///< In order, two or more.
     int clip = kUnclipped;
 };
 
@@ -90,7 +103,7 @@ public:
     /// Every row has come.
     virtual bool EndImage() = 0;
     /// Paints the whole clip.
-    virtual bool DrawAxial(const Axial& axial, std::span<const Clip> clips) = 0;
+    virtual bool DrawBlend(const Blend& blend, std::span<const Clip> clips) = 0;
 };
 
 struct Limits {
@@ -98,8 +111,8 @@ struct Limits {
     size_t outputBytes = size_t{256} << 20;
 };
 
-/// What the interpreter turns into pixels itself (shadings and pattern colours, but for axial blends of two colours),
-/// and how finely.
+/// What the interpreter turns into pixels itself (shadings and pattern colours, but for the blends that a fountain
+/// holds), and how finely.
 struct Raster {
     double dotsPerInch = 300;
     tagRECT area{};  ///< What can be seen, in document units from the left-bottom corner of the page.

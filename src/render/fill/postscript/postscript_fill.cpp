@@ -3,6 +3,7 @@
 #include "vekgfx/fill/postscript_fill.h"
 
 #include <algorithm>
+#include <ranges>
 
 #include "port/brackets.h"
 #include "port/guarded.h"
@@ -21,6 +22,7 @@
 #include "vekplatform/math/rect.h"
 #include "vekplatform/postscript/interpreter.h"
 #include "vekplatform/raster/image.h"
+#include "vekplatform/raster/palette.h"
 
 namespace VekGfx {
 namespace {
@@ -75,10 +77,17 @@ public:
 
     bool Allocate() {
         const uint32_t dotsPerInch = DotsPerInch();
-        const R_IMG_ENUM type = m_image.samples == ps::Samples::Stencil ? kRasterMono
-                                : m_image.samples == ps::Samples::Gray  ? kRasterGray
-                                                                        : kRasterBGR;
-        m_handle.reset(UDIIMGCreate(type, nullptr, Width(), Height(), dotsPerInch, dotsPerInch));
+        R_IMG_ENUM type = kRasterBGR;
+        switch (m_image.samples) {
+            case ps::Samples::Stencil: type = kRasterMono; break;
+            case ps::Samples::Gray: type = kRasterGray; break;
+            case ps::Samples::Indexed: type = kRasterPaletted8; break;
+            case ps::Samples::Rgb: break;
+        }
+        const vek::PalettePtr palette = PaletteOf(m_image);
+        if (m_image.samples == ps::Samples::Indexed && !palette)
+            return false;
+        m_handle.reset(UDIIMGCreate(type, palette.get(), Width(), Height(), dotsPerInch, dotsPerInch));
         if (m_image.masked)
             m_mask.reset(
                 UDIIMGCreateRIMAGEEx(kRasterMono, nullptr, Width(), Height(), dotsPerInch, dotsPerInch, kRasterTiled));
@@ -123,6 +132,24 @@ public:
 private:
     // Only the outline's colour counts.
     static constexpr int32_t kInkOutlineWidth = 254;
+
+    // The colours of an indexed image as the interpreter gave them: RGB, or inks of CMYK.
+    static vek::PalettePtr PaletteOf(const ps::Image& image) {
+        if (image.samples != ps::Samples::Indexed)
+            return nullptr;
+        const int32_t entries = image.PaletteEntries();
+        vek::PalettePtr palette(RIPCreatePalette(image.paletteOfInks ? kPaletteCMYK : kPaletteRGB, entries));
+        for (int32_t i = 0; palette && i < entries; ++i) {
+            const uint8_t* entry = &image.palette[static_cast<size_t>(i) * (image.paletteOfInks ? 4 : 3)];
+            const bool set =
+                image.paletteOfInks
+                    ? RIPSetPaletteEntry(palette.get(), i, CMYKDATA{entry[0], entry[1], entry[2], entry[3]})
+                    : RIPSetPaletteEntry(palette.get(), i, RGBDATA{entry[2], entry[1], entry[0]});
+            if (!set)
+                return nullptr;
+        }
+        return palette;
+    }
 
     int32_t Width() const { return m_image.width * m_repeatX; }
     int32_t Height() const { return m_image.height * m_repeatY; }
@@ -203,28 +230,48 @@ public:
         return !IsFailure(result);
     }
 
-    // The blend fills the box of the whole fill, under the page's clips.
-    bool DrawAxial(const ps::Axial& axial, std::span<const ps::Clip> clips) override {
+    // The blend fills what the page's clips leave of the fill's box. A radial fountain's first stop lies on its edge.
+    bool DrawBlend(const ps::Blend& blend, std::span<const ps::Clip> clips) override {
         Start();
-        if (!SelectClip(axial.clip, clips))
+        if (!SelectClip(blend.clip, clips))
             return false;
+        tagRECT area = m_box;
+        for (int clip = blend.clip; clip != ps::kUnclipped; clip = clips[clip].outer) {
+            VekCrv::Polycurve path = clips[clip].path;
+            path.TransformPoints(kIntoDocument);
+            if (!TamMath::IntersectRect(area, VekCrv::GetTightBBox(path)))
+                return true;
+        }
         const TamMath::Vector2d move = kIntoDocument.Origin();
-        const TamMath::Bounds bounds{static_cast<double>(m_box.left), static_cast<double>(m_box.top),
-                                     static_cast<double>(m_box.right), static_cast<double>(m_box.bottom)};
+        const TamMath::Bounds bounds{static_cast<double>(area.left), static_cast<double>(area.top),
+                                     static_cast<double>(area.right), static_cast<double>(area.bottom)};
         TOV_FILL fill;
         fill.SetType(TovFillType::Fountain);
         TOV_FOUNTAINFILL& fountain = fill.GetFountain();
-        fountain.SetType(ClrFountainFillType::Linear);
-        fountain.GetColors().Append(axial.start, 0);
-        fountain.GetColors().Append(axial.end, CLR_FOUNTCOLOR::kEndPosition);
-        if (!SetLinearFillParams(fountain, axial.from + move, axial.to + move, {}, bounds, MATRIX()))
+        fountain.SetType(blend.radial ? ClrFountainFillType::Radial : ClrFountainFillType::Linear);
+        const auto position = [&](double at) {
+            return static_cast<uint16_t>(vek::Round((blend.radial ? 1 - at : at) * CLR_FOUNTCOLOR::kEndPosition));
+        };
+        if (blend.radial) {
+            for (const ps::BlendStop& stop : std::views::reverse(blend.stops))
+                fountain.GetColors().Append(stop.color, position(stop.at));
+        } else {
+            for (const ps::BlendStop& stop : blend.stops)
+                fountain.GetColors().Append(stop.color, position(stop.at));
+        }
+        // The circles become ellipses under a matrix that stretches or slants the page.
+        fountain.SetAnisotropic(blend.radial);
+        const bool placed =
+            blend.radial
+                ? SetPlanarFillParams(fountain, blend.from + move, blend.to + move, blend.across + move, bounds, {})
+                : SetLinearFillParams(fountain, blend.from + move, blend.to + move, {}, bounds, MATRIX());
+        if (!placed)
             return false;
         SelectRule(false);
         const TOV_OUTLINE none;
         DISPATTRIB bundle(&fill, &none);
-        const VekCrv::RectanglePath rectangle = VekCrv::BuildRectangle(m_box);
-        tagRECT box = m_box;
-        return !IsFailure(Send(m_port, UDI_POLYCURVE(&bundle, rectangle, &box, &box)));
+        const VekCrv::RectanglePath rectangle = VekCrv::BuildRectangle(area);
+        return !IsFailure(Send(m_port, UDI_POLYCURVE(&bundle, rectangle, &area, &area)));
     }
 
 private:
