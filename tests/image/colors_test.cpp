@@ -132,6 +132,15 @@ TEST(ImageTint, InksMixWhereTheContextOrTheColourAsksForThem) {
     EXPECT_EQ(duotone->duotone->inks[0].color, RedInk());
 }
 
+TEST(ImageTint, AnOverlayAboveFullStrengthPaintsAtFullStrength) {
+    // Scaled without a limit, the opacity would run past its eight bits, and a stronger tint would come out weaker.
+    const ImagePtr gray = ImageOf(RasterFromBytes(kRasterGray, 2, 1, {0, 255}));
+    const CLR_COLORSPEC cyan = CLR_COLORSPEC::MakeCMYK(100, 20, 0, 0);
+    const Bytes full = PlateBytes(Tinted(gray, {{.color = cyan, .amount = 1000}}, BlendingInCmyk()));
+    EXPECT_THAT(full, ElementsAre(255, 51, 0, 0, 255, 51, 0, 0));
+    EXPECT_EQ(PlateBytes(Tinted(gray, {{.color = cyan, .amount = 1500}}, BlendingInCmyk())), full);
+}
+
 TEST(ImageTint, ASpotOverlayGetsAPlateAndLeavesTheImageTransparent) {
     const ImagePtr source = WithRampMask(ImageOf(Picture(2, 1, {0, 0, 0})));
     source->opacity = 77;
