@@ -152,6 +152,17 @@ TEST(ImageTint, ASpotOverlayGetsAPlateAndLeavesTheImageTransparent) {
     EXPECT_EQ(tinted->opacity, 77);
 }
 
+TEST(ImageTint, AnOverlayLeavesTheOpacityPlateAlone) {
+    // The plate holds how much of the image shows, not an ink: painting it would show what was transparent.
+    const ImagePtr source = SpotImageOf(Picture(2, 1, {0, 0, 0}), {RedInk()});
+    ASSERT_TRUE(UDIIMGAddPlate(source.get(), DeviceN_Plate_Type::SoftMask, RedInk(), DefaultContext()));
+    ASSERT_EQ(UDIIMGGetN(source.get()), 3);
+    const ImagePtr tinted = Tinted(source, {{.color = RedInk(), .amount = 500}});
+    ASSERT_EQ(UDIIMGGetN(tinted.get()), 3);
+    EXPECT_EQ(PlateBytes(tinted, 2), PlateBytes(source, 2));
+    EXPECT_NE(PlateBytes(tinted, 1), PlateBytes(source, 1));
+}
+
 TEST(ImageTint, StepsLeaveNoCopiesOfTheImagesOwnList) {
     TINT_LIST own = TintListOf({Inversion()});
     const ImagePtr source = ImageOf(Picture(2, 1, {0, 0, 0}), kRasterCMYK);
