@@ -24,10 +24,11 @@ bool HasLink(const UDIIMG* image, ImageLink kind) {
 }
 
 bool SetLink(UDIIMG* image, ImageLink kind, const char16_t* path, int32_t length) {
-    if (!image || (path && length < 0))
+    if (!image)
         return false;
+    // A length below 0 stores no character, and still names the kind of link.
     decltype(UDIIMG::linkPath) stored{};
-    const size_t limit = path ? std::min<size_t>(length, UDIIMG::kMaxPathLength) : 0;
+    const size_t limit = path ? std::clamp(length, 0, static_cast<int32_t>(UDIIMG::kMaxPathLength)) : 0;
     for (size_t i = 0; i < limit && path[i] != 0; ++i)
         stored[i] = path[i];
     image->linkPath = stored;
@@ -36,9 +37,11 @@ bool SetLink(UDIIMG* image, ImageLink kind, const char16_t* path, int32_t length
 }
 
 bool GetLink(const UDIIMG* image, ImageLink kind, char16_t* buffer, int32_t length) {
-    if (!image || image->linkKind != kind || !buffer || length < 0)
+    if (!image || image->linkKind != kind || !buffer)
         return false;
-    TamUtl::StringCopy({buffer, static_cast<size_t>(length) + 1}, vek::TextIn(image->linkPath));
+    // A length below 0 leaves no room, not even for the terminator, so the buffer stays as it was.
+    if (length >= 0)
+        TamUtl::StringCopy({buffer, static_cast<size_t>(length) + 1}, vek::TextIn(image->linkPath));
     return true;
 }
 
@@ -184,14 +187,12 @@ bool UDIIMGSetEPSID(UDIIMG* image, uint32_t id) {
 }
 
 bool UDIIMGSetEPSData(UDIIMG* image, uint32_t id, const char16_t* path, int32_t length) {
-    if (path && length != 0 && !UDIIMGSetEPSPath(image, path, length))
+    if (path && length >= 1 && !UDIIMGSetEPSPath(image, path, length))
         return false;
     return UDIIMGSetEPSID(image, id);
 }
 
 bool UDIIMGGetEPSData(const UDIIMG* image, uint32_t* id, char16_t* buffer, int32_t length) {
-    if (buffer && length < 0)
-        return false;
     if (id)
         *id = image ? image->epsId : 0;
     return UDIIMGIsEPS(image) && GetLink(image, ImageLink::Eps, buffer, length);

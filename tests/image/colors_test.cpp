@@ -132,6 +132,15 @@ TEST(ImageTint, InksMixWhereTheContextOrTheColourAsksForThem) {
     EXPECT_EQ(duotone->duotone->inks[0].color, RedInk());
 }
 
+TEST(ImageTint, AnOverlayAboveFullStrengthPaintsAtFullStrength) {
+    // Scaled without a limit, the opacity would run past its eight bits, and a stronger tint would come out weaker.
+    const ImagePtr gray = ImageOf(RasterFromBytes(kRasterGray, 2, 1, {0, 255}));
+    const CLR_COLORSPEC cyan = CLR_COLORSPEC::MakeCMYK(100, 20, 0, 0);
+    const Bytes full = PlateBytes(Tinted(gray, {{.color = cyan, .amount = 1000}}, BlendingInCmyk()));
+    EXPECT_THAT(full, ElementsAre(255, 51, 0, 0, 255, 51, 0, 0));
+    EXPECT_EQ(PlateBytes(Tinted(gray, {{.color = cyan, .amount = 1500}}, BlendingInCmyk())), full);
+}
+
 TEST(ImageTint, ASpotOverlayGetsAPlateAndLeavesTheImageTransparent) {
     const ImagePtr source = WithRampMask(ImageOf(Picture(2, 1, {0, 0, 0})));
     source->opacity = 77;
@@ -141,6 +150,17 @@ TEST(ImageTint, ASpotOverlayGetsAPlateAndLeavesTheImageTransparent) {
     EXPECT_EQ(PlateBytes(tinted, 1), Bytes(2, 51));
     EXPECT_THAT(StoredBytes(UDIIMGGetMask(tinted.get())), ElementsAre(0, 255));
     EXPECT_EQ(tinted->opacity, 77);
+}
+
+TEST(ImageTint, AnOverlayLeavesTheOpacityPlateAlone) {
+    // The plate holds how much of the image shows, not an ink: painting it would show what was transparent.
+    const ImagePtr source = SpotImageOf(Picture(2, 1, {0, 0, 0}), {RedInk()});
+    ASSERT_TRUE(UDIIMGAddPlate(source.get(), DeviceN_Plate_Type::SoftMask, RedInk(), DefaultContext()));
+    ASSERT_EQ(UDIIMGGetN(source.get()), 3);
+    const ImagePtr tinted = Tinted(source, {{.color = RedInk(), .amount = 500}});
+    ASSERT_EQ(UDIIMGGetN(tinted.get()), 3);
+    EXPECT_EQ(PlateBytes(tinted, 2), PlateBytes(source, 2));
+    EXPECT_NE(PlateBytes(tinted, 1), PlateBytes(source, 1));
 }
 
 TEST(ImageTint, StepsLeaveNoCopiesOfTheImagesOwnList) {

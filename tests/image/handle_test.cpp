@@ -179,17 +179,54 @@ TEST(ImageLink, PathsAreCutAndAlwaysTerminated) {
     ASSERT_TRUE(UDIIMGSetOPIPath(image.get(), longPath.data(), 300));
     std::u16string buffer(400, u'?');
     EXPECT_FALSE(UDIIMGGetExternalPath(image.get(), buffer.data(), 399));
-    EXPECT_FALSE(UDIIMGGetOPIPath(image.get(), buffer.data(), -1));
     EXPECT_EQ(buffer[0], u'?');
-    ASSERT_TRUE(UDIIMGGetOPIPath(image.get(), buffer.data(), 3));
-    EXPECT_EQ(buffer.substr(0, 5), std::u16string(u"xxx\0?", 5));
     ASSERT_TRUE(UDIIMGGetOPIPath(image.get(), buffer.data(), 399));
     EXPECT_EQ(buffer.find(u'\0'), 259u);
-
-    EXPECT_FALSE(UDIIMGSetExternalPath(image.get(), u"b", -2));
-    EXPECT_TRUE(UDIIMGIsOPI(image.get()));
     EXPECT_TRUE(UDIIMGSetOPIPath(image.get(), nullptr, -2));
     EXPECT_EQ(image->linkKind, ImageLink::None);
+}
+
+TEST(ImageLink, LengthsCountCharactersWithoutTheTerminator) {
+    // The length is what is stored, at most 259 characters. Below 0 it stores nothing, but still names the kind.
+    const std::u16string longPath(300, u'x');
+    const struct {
+        const char16_t* path;
+        int32_t length;
+        std::u16string stored;
+    } cases[] = {
+        {u"abcdef", 6, u"abcdef"}, {u"abcdef", 3, u"abc"}, {u"abcdef", 0, u""},
+        {u"abcdef", -1, u""},      {u"abcdef", -2, u""},   {longPath.data(), 300, std::u16string(259, u'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        const ImagePtr image = ImageOf(Picture(1, 1));
+        ASSERT_TRUE(UDIIMGSetExternalPath(image.get(), c.path, c.length));
+        EXPECT_EQ(image->linkKind, ImageLink::External);
+        EXPECT_EQ(std::u16string(image->linkPath.data()), c.stored);
+        EXPECT_EQ(UDIIMGIsExternallyLinked(image.get()), !c.stored.empty());
+    }
+}
+
+TEST(ImageLink, ABufferGetsAtMostItsLengthAndATerminator) {
+    // Below 0 there is no room even for the terminator: the buffer stays as it was, and the answer is still 1.
+    const struct {
+        int32_t length;
+        std::u16string buffer;
+    } cases[] = {
+        {6, std::u16string(u"abcdef\0?", 8)},
+        {3, std::u16string(u"abc\0????", 8)},
+        {0, std::u16string(u"\0???????", 8)},
+        {-1, u"????????"},
+        {-5, u"????????"},
+    };
+    const ImagePtr image = ImageOf(Picture(1, 1));
+    ASSERT_TRUE(UDIIMGSetOPIPath(image.get(), u"abcdef", 6));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        std::u16string buffer(8, u'?');
+        ASSERT_TRUE(UDIIMGGetOPIPath(image.get(), buffer.data(), c.length));
+        EXPECT_EQ(buffer, c.buffer);
+    }
 }
 
 TEST(ImageLink, TheEpsFileDecidesTheKind) {
@@ -202,6 +239,16 @@ TEST(ImageLink, TheEpsFileDecidesTheKind) {
     ASSERT_TRUE(UDIIMGSetEPSID(image.get(), 7));
     EXPECT_FALSE(UDIIMGGetEPSData(image.get(), &id, nullptr, 0));
     EXPECT_EQ(id, 7u);
+    ASSERT_TRUE(UDIIMGGetEPSData(image.get(), nullptr, path, 7));
+    EXPECT_EQ(std::u16string(path), u"a.eps");
+
+    // A length below 1 keeps the path that is there; the identifier is stored all the same.
+    ASSERT_TRUE(UDIIMGSetEPSData(image.get(), 9, u"b.eps", -1));
+    EXPECT_EQ(image->linkKind, ImageLink::Eps);
+    path[0] = u'?';
+    ASSERT_TRUE(UDIIMGGetEPSData(image.get(), &id, path, -1));
+    EXPECT_EQ(id, 9u);
+    EXPECT_EQ(path[0], u'?');
     ASSERT_TRUE(UDIIMGGetEPSData(image.get(), nullptr, path, 7));
     EXPECT_EQ(std::u16string(path), u"a.eps");
 }
