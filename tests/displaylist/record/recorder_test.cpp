@@ -1040,6 +1040,35 @@ TEST(ClassicRecorder, ArrowheadsAreWrittenOnceAndIndexed) {
     }
 }
 
+// An arrowhead belongs to the keyed block that draws it: the lines of one block share it, another block has its own.
+TEST(ClassicRecorder, EachKeyedBlockHasArrowheadsOfItsOwn) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16);
+        const vek::OwnedBlock arrow = Triangle();
+        TOV_OUTLINE outline(Grey(0), 254);
+        outline.endArrowhead = arrow.get();
+        DISPATTRIB bundle(nullptr, &outline);
+        tagRECT box{0, 254, 2540, 0};
+        std::vector<tagPOINT> points{{0, 0}, {2540, 0}};
+        std::vector<NODETYPE> types{0x00, 0x01};
+        UDI_POLYCURVE line(&bundle, 2, points.data(), types.data(), &box);
+        BUDITempFileRef first{.tempFileId = 5};
+        BUDITempFileRef second{.tempFileId = 6};
+        ASSERT_EQ(file.Send(kMsgBeginKeyedBlock, &first), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_POLYCURVE, &line), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_POLYCURVE, &line), UDIRC_OK);
+        ASSERT_EQ(file.Send(kMsgEndKeyedBlock, &first), UDIRC_OK);
+        ASSERT_EQ(file.Send(kMsgBeginKeyedBlock, &second), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_POLYCURVE, &line), UDIRC_OK);
+        ASSERT_EQ(file.Send(kMsgEndKeyedBlock, &second), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        const auto master = MasterIndex(file, riff);
+        const Chunk* index = ChildAt(riff, file.At(master.at(budi::kMasterArrowheads)));
+        ASSERT_TRUE(index);
+        EXPECT_EQ(U16(file.bytes, index->dataStart), 2) << form16;
+    }
+}
+
 /// Opens a text group over `box` with a style of `font` at `size`, of glyphs when `glyphs`.
 void BeginText(Recording& file, DISPATTRIB& bundle, tagRECT& box, int32_t font, int32_t size, bool glyphs = false) {
     UDI_TEXTGROUP group(&bundle, nullptr, &box);
