@@ -11,7 +11,6 @@
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/shapes.h"
-#include "vekgfx/core/payload/text.h"
 #include "vekgfx/fill/mirrored_tiles.h"
 
 namespace {
@@ -212,15 +211,10 @@ TEST(TaggedVersions, AnEmptyNewerTextSetIsNotReplacedByTheOlderOne) {
     TOV_FILL fill = support::MakeMonoBitmapFill(TovFillType::MonoBitmapFixed, 8, 8,
                                                 [](int x, int y) { return (x + 2 * y) % 3 == 0; },
                                                 {3000, 4000, 0, 0, 0, TOV_TILING::kMirrorX});
-    std::vector<uint8_t> bytes =
-        WriteFile({}, [&](IUDI& port) {
-            DISPATTRIB bundle(&fill, nullptr);
-            const std::vector<CGlbChar> characters = CGlbChar::WStrToGlbStr(u"ab");
-            const std::vector<tagPOINT> positions{{0, 0}, {500, 0}};
-            tagRECT box{0, 1000, 1000, 0};
-            UDI_SIMPLETEXT text(&bundle, 0, 0, 1000, 0, characters.data(), 2, nullptr, positions.data(), &box, false);
-            EXPECT_EQ(port.ObjectConductor(UDIMSG_SIMPLETEXT, &text), UDIRC_OK);
-        }).bytes;
+    std::vector<uint8_t> bytes = WriteFile({}, [&](IUDI& port) {
+                                     DISPATTRIB bundle(&fill, nullptr);
+                                     EXPECT_EQ(SendSimpleText(port, bundle), UDIRC_OK);
+                                 }).bytes;
     const auto textFill = [](const std::vector<uint8_t>& file) {
         const Playback played = PlayFile(file);
         EXPECT_EQ(played.result, UDIRC_OK);
