@@ -222,13 +222,14 @@ UDI_RC CBUDIReader::ReadArchivedColor(CLR_COLORSPEC& color, bool& loaded) {
     TamUtils::Serialization::StreamIO io(m_input.GetStream());
     TamClr::InputArchive archive(io, {&ColorSystem::ColorContext::GetApplicationDefaultColorContext(), nullptr});
     CLR_COLORSPEC archived;
-    const bool read = archived.LoadFrom(archive);
     // A colour that loads is the destination, also one of no type, which the older forms after it may still give.
-    loaded = read && !archived.IsInvalid();
-    if (read) {
+    // One that does not leaves what the forms before it gave. Either way a colour of a type is complete.
+    if (archived.LoadFrom(archive)) {
         color = std::move(archived);
+        loaded = !color.IsInvalid();
         return UDIRC_OK;
     }
+    loaded = !color.IsInvalid();
     // What the archive did not take is passed over by the tag's size.
     return GetTagSize() >= budi::kShortTagHeader && m_input.SeekTo(tagEnd) ? UDIRC_OK : UDIRC_IOERROR;
 }

@@ -690,7 +690,7 @@ UDI_RC CBUDIWriter::WriteHatchAsVectorFill(const TOV_FILL& fill, const tagRECT& 
     const auto handle = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(tile.get()));
     m_hatchTiles.push_back(std::move(tile));
     uint16_t number = 0;
-    if (const UDI_RC result = AddProcedureReference(budi::kProcedureHatch, {}, handle, 0, 0, number)) {
+    if (const UDI_RC result = AddProcedureReference(budi::kProcedureHatch, {}, handle, 0, BlockKey(), number)) {
         ReleaseHatchTile(handle);
         return result;
     }
@@ -870,7 +870,7 @@ UDI_RC CBUDIWriter::WriteWideLine(const TOV_OUTLINE& outline) {
 }
 
 UDI_RC CBUDIWriter::WriteOutlineRef(const TOV_OUTLINE& outline) {
-    const uint16_t number = m_tables.outlines.AddOutlineReference(m_tables, outline, 0);
+    const uint16_t number = m_tables.outlines.AddOutlineReference(m_tables, outline, BlockKey());
     if (number == budi::kNoEntry || number == 0)
         return UDIRC_WRITEFAILED;
     if (m_form16)

@@ -350,8 +350,8 @@ TEST(ClassicImageRoundTrip, AOneBitMaskIsStoredInItsShorterFormAndComesBackWhole
 /// A recorder of the 32-bit form into `bytes`, and an image of 6 by 6 pixels that previews the EPS data which the
 /// temporary file `epsId` holds.
 struct EpsRecording {
-    EpsRecording(std::vector<uint8_t>& bytes, TMPFILEID epsId)
-        : params(classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32)),
+    EpsRecording(std::vector<uint8_t>& bytes, TMPFILEID epsId, uint32_t form = UDI_BUDI_PORT_PARAM::kCoordinates32)
+        : params(classic_test::ParamsFor(bytes, form)),
           recorder(std::make_unique<CBUDIRecorder>(params)),
           image(CountingImage(kRasterBGR, 6, 6, 4)) {
         image->epsId = epsId;
@@ -376,25 +376,28 @@ TEST(ClassicImageRoundTrip, TheEpsDataOfAnImageIsStoredBesideItAsItIs) {
         eps[i] = static_cast<uint8_t>(i * 13 + i / 256);
     const vek::ScopedTempFile file(TMPCreateFileFromMem(eps.data(), eps.size()));
     ASSERT_NE(file.id(), 0u);
-    std::vector<uint8_t> bytes;
-    EpsRecording recording(bytes, file.id());
-    tagRECT frame{0, 6000, 6000, 0};
-    ASSERT_EQ(recording.RecordImage(frame), UDIRC_OK);
-    ASSERT_EQ(recording.recorder->Destroy(), UDIRC_OK);
-    recording.recorder.reset();
-    EXPECT_EQ(ImageLists(bytes), 2u) << "the preview and the EPS data";
+    for (const uint32_t form : {UDI_BUDI_PORT_PARAM::kCoordinates32, UDI_BUDI_PORT_PARAM::kCoordinates16}) {
+        SCOPED_TRACE(form);
+        std::vector<uint8_t> bytes;
+        EpsRecording recording(bytes, file.id(), form);
+        tagRECT frame{0, 6096, 6096, 0};
+        ASSERT_EQ(recording.RecordImage(frame), UDIRC_OK);
+        ASSERT_EQ(recording.recorder->Destroy(), UDIRC_OK);
+        recording.recorder.reset();
+        EXPECT_EQ(ImageLists(bytes), 2u) << "the preview and the EPS data";
 
-    // The data chunk holds the file's bytes and nothing more.
-    const auto found = std::search(bytes.begin(), bytes.end(), eps.begin(), eps.end());
-    ASSERT_NE(found, bytes.end());
-    const auto at = static_cast<size_t>(found - bytes.begin());
-    ASSERT_GE(at, 8u);
-    EXPECT_EQ(std::string(bytes.begin() + at - 8, bytes.begin() + at - 4), "data");
-    EXPECT_EQ(test_riff::U32(bytes, at - 4), eps.size());
-    ImageViewer port;
-    ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
-    ASSERT_EQ(port.images.size(), 1u);
-    EXPECT_EQ(port.images[0].kind, kImageKindEps);
+        // The data chunk holds the file's bytes and nothing more.
+        const auto found = std::search(bytes.begin(), bytes.end(), eps.begin(), eps.end());
+        ASSERT_NE(found, bytes.end());
+        const auto at = static_cast<size_t>(found - bytes.begin());
+        ASSERT_GE(at, 8u);
+        EXPECT_EQ(std::string(bytes.begin() + at - 8, bytes.begin() + at - 4), "data");
+        EXPECT_EQ(test_riff::U32(bytes, at - 4), eps.size());
+        ImageViewer port;
+        ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+        ASSERT_EQ(port.images.size(), 1u);
+        EXPECT_EQ(port.images[0].kind, kImageKindEps);
+    }
 }
 
 TEST(ClassicImageRoundTrip, EpsDataThatCannotBeCopiedAnswers301AndLeavesNoChunkOpen) {

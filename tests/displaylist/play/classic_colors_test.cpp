@@ -78,7 +78,7 @@ TEST(ClassicColors, WideColoursPreferTheirArchiveAndFallBackOnThePlainTags) {
     std::vector<uint8_t> damaged = Archived(hex);
     damaged.assign(damaged.size(), 0xFF);
     const auto player = OpenWithList(ClassicFile::kWide, kColorList, "rclr", [&](Bytes& list) {
-        list.U16(5);
+        list.U16(6);
         // The whole colour, then the classic model and value, which are passed over.
         Commands::Tag(list, 10, [&](Bytes& t) { t.U32(0).Append(Archived(hex)); });
         Commands::Tag(list, 1, [](Bytes& t) { t.U8(2).U8(5); });
@@ -99,10 +99,15 @@ TEST(ClassicColors, WideColoursPreferTheirArchiveAndFallBackOnThePlainTags) {
         Commands::Tag(list, 2, [](Bytes& t) { t.U8(10).U8(20).U8(30); });
         Commands::Tag(list, 10, [&](Bytes& t) { t.U32(0).Append(Archived(CLR_COLORSPEC())); });
         Commands::EndTags(list);
+        // An archive that does not load after a plain value leaves that value whole, spot book and all.
+        Commands::Tag(list, 1, [](Bytes& t) { t.U8(5).U8(3); });
+        Commands::Tag(list, 2, [](Bytes& t) { t.U8(10).U8(20).U8(30); });
+        Commands::Tag(list, 10, [&](Bytes& t) { t.U32(0).Append(damaged); });
+        Commands::EndTags(list);
     });
     ASSERT_TRUE(player);
     const CBUDIXRefColorSpec& colors = player->GetTables().colors;
-    ASSERT_EQ(colors.GetCount(), 5);
+    ASSERT_EQ(colors.GetCount(), 6);
     EXPECT_EQ(*colors.GetEntry(0), hex);
     EXPECT_EQ(colors.GetEntry(1)->GetType(), ClrColorType::Rgb);
     EXPECT_EQ(colors.GetEntry(1)->GetValue(), ValueOf({30, 20, 10}));
@@ -110,6 +115,8 @@ TEST(ClassicColors, WideColoursPreferTheirArchiveAndFallBackOnThePlainTags) {
     EXPECT_EQ(colors.GetEntry(2)->GetPaletteType(), kSpotPalette);
     EXPECT_TRUE(colors.GetEntry(3)->IsInvalid()) << "a record of only the end tag";
     EXPECT_TRUE(colors.GetEntry(4)->IsInvalid()) << "the loaded colour, though it has no type";
+    EXPECT_EQ(colors.GetEntry(5)->GetValue(), ValueOf({30, 20, 10}));
+    EXPECT_EQ(colors.GetEntry(5)->GetPaletteType(), kSpotPalette);
     EXPECT_EQ(player->GetSkippedTagCount(), 0);
 }
 

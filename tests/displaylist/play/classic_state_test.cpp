@@ -6,6 +6,8 @@
 #include "displaylist/play/player.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include "displaylist/play/play_support.h"
 #include "support/recording_port.h"
 #include "vekgfx/core/object_properties.h"
@@ -444,6 +446,79 @@ TEST(ClassicState, TheFilesColourContextGoesOutBeforeTheFirstDrawing) {
         ASSERT_EQ(player->GetColorContext(asked), UDIRC_OK);
         EXPECT_EQ(asked, sent[0].context) << "the query answers with the context played";
     }
+}
+
+}  // namespace
+
+namespace {
+
+/// Bytes in memory whose end can be moved in while a player holds them, as a file that is cut short after it opened.
+class CutStream : public TamUtils::IStream {
+public:
+    CutStream(std::shared_ptr<const std::vector<uint8_t>> bytes, std::shared_ptr<uint64_t> end)
+        : m_bytes(std::move(bytes)), m_end(std::move(end)) {}
+
+    size_t Read(void* data, size_t size) override {
+        const uint64_t end = std::min<uint64_t>(*m_end, m_bytes->size());
+        const size_t count = m_position >= end ? 0 : static_cast<size_t>(std::min<uint64_t>(size, end - m_position));
+        if (count > 0)
+            std::memcpy(data, m_bytes->data() + m_position, count);
+        m_position += count;
+        return count;
+    }
+    bool Write(const void* /*data*/, size_t /*size*/) override { return false; }
+    bool SetPosition(uint64_t position) override {
+        m_position = position;
+        return true;
+    }
+    uint64_t GetPosition() const override { return m_position; }
+    uint64_t GetSize() const override { return m_bytes->size(); }
+    std::shared_ptr<IStream> Clone() override {
+        auto copy = std::make_shared<CutStream>(m_bytes, m_end);
+        copy->m_position = m_position;
+        return copy;
+    }
+
+private:
+    std::shared_ptr<const std::vector<uint8_t>> m_bytes;
+    std::shared_ptr<uint64_t> m_end;
+    uint64_t m_position = 0;
+};
+
+TEST(ClassicState, AColourContextThatBreaksOffKeepsWhatItRead) {
+    const std::u16string xml =
+        u"<?xml version='1.0'?><BUDIColorContext><ColorContext><ColorModel>Cmyk</ColorModel>"
+        u"<RenderingIntent>Saturation</RenderingIntent></ColorContext></BUDIColorContext>";
+    ClassicFile file(ClassicFile::kWide);
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        page.Command(127, [&](Bytes& b) {
+            b.U32(static_cast<uint32_t>(xml.size() + 1));
+            for (char16_t c : xml)
+                b.U16(c);
+            b.U16(0).U8(1).U8(0).U8(1);
+        });
+        page.Command(90);
+        page.EndPage();
+    });
+    const auto bytes = std::make_shared<const std::vector<uint8_t>>(file.Bytes());
+    // The three flags follow the text's closing zero.
+    const std::vector<uint8_t> tail{'>', 0, 0, 0};
+    const auto found = std::search(bytes->begin() + file.PageCommands(0), bytes->end(), tail.begin(), tail.end());
+    ASSERT_NE(found, bytes->end());
+    const auto flags = static_cast<uint64_t>(found - bytes->begin()) + tail.size();
+
+    const auto end = std::make_shared<uint64_t>(bytes->size());
+    const auto player = BUDICreateClassicPlayer(TamUtils::Stream(std::make_shared<CutStream>(bytes, end)), nullptr, {});
+    ASSERT_TRUE(player);
+    // The file ends inside the flags once it is open: the text has loaded, the second flag is missing.
+    *end = flags + 1;
+    classic_test::ViewerPort port;
+    EXPECT_NE(player->PlayFile(&port), UDIRC_OK);
+    ColorSystem::ColorContext asked;
+    ASSERT_EQ(player->GetColorContext(asked), UDIRC_OK);
+    EXPECT_TRUE(asked.BlendsInCmyk()) << "the context read before the break stays in force";
+    EXPECT_EQ(asked.GetRenderingIntent(), ColorSystem::RenderingIntent::Saturation);
 }
 
 }  // namespace

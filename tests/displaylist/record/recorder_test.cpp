@@ -999,18 +999,28 @@ vek::OwnedBlock Triangle() {
     return vek::OwnedBlock::CopyOf(bytes);
 }
 
+/// A line with a triangle at its end.
+struct ArrowedLine {
+    static TOV_OUTLINE Ending(HMEM arrowhead) {
+        TOV_OUTLINE outline(Grey(0), 254);
+        outline.endArrowhead = arrowhead;
+        return outline;
+    }
+    vek::OwnedBlock arrow = Triangle();
+    TOV_OUTLINE outline = Ending(arrow.get());
+    DISPATTRIB bundle{nullptr, &outline};
+    tagRECT box{0, 254, 2540, 0};
+    std::vector<tagPOINT> points{{0, 0}, {2540, 0}};
+    std::vector<NODETYPE> types{0x00, 0x01};
+    UDI_POLYCURVE line{&bundle, 2, points.data(), types.data(), &box};
+};
+
 TEST(ClassicRecorder, ArrowheadsAreWrittenOnceAndIndexed) {
     for (const bool form16 : {true, false}) {
         Recording file(form16);
-        const vek::OwnedBlock arrow = Triangle();
-        TOV_OUTLINE outline(Grey(0), 254);
-        outline.endArrowhead = arrow.get();
-        DISPATTRIB bundle(nullptr, &outline);
-        tagRECT box{0, 254, 2540, 0};
-        std::vector<tagPOINT> points{{0, 0}, {2540, 0}};
-        std::vector<NODETYPE> types{0x00, 0x01};
-        UDI_POLYCURVE line(&bundle, 2, points.data(), types.data(), &box);
-        ASSERT_EQ(file.recorder->CanDoEffect(UDIEFFECT_OUTLINE, &outline), 1);
+        ArrowedLine arrowed;
+        UDI_POLYCURVE& line = arrowed.line;
+        ASSERT_EQ(file.recorder->CanDoEffect(UDIEFFECT_OUTLINE, &arrowed.outline), 1);
         ASSERT_EQ(file.Send(UDIMSG_POLYCURVE, &line), UDIRC_OK);
         ASSERT_EQ(file.Send(UDIMSG_POLYCURVE, &line), UDIRC_OK);
         const Chunk riff = file.Finish();
@@ -1037,6 +1047,29 @@ TEST(ClassicRecorder, ArrowheadsAreWrittenOnceAndIndexed) {
         const size_t pair = pairs->dataStart + 2;  // the pairs follow the count bare, in both forms
         EXPECT_EQ(U16(file.bytes, pair), 0);
         EXPECT_EQ(U16(file.bytes, pair + 2), 1);
+    }
+}
+
+// An arrowhead belongs to the keyed block that draws it: the lines of one block share it, another block has its own.
+TEST(ClassicRecorder, EachKeyedBlockHasArrowheadsOfItsOwn) {
+    for (const bool form16 : {true, false}) {
+        Recording file(form16);
+        ArrowedLine arrowed;
+        UDI_POLYCURVE& line = arrowed.line;
+        BUDITempFileRef first{.tempFileId = 5};
+        BUDITempFileRef second{.tempFileId = 6};
+        ASSERT_EQ(file.Send(kMsgBeginKeyedBlock, &first), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_POLYCURVE, &line), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_POLYCURVE, &line), UDIRC_OK);
+        ASSERT_EQ(file.Send(kMsgEndKeyedBlock, &first), UDIRC_OK);
+        ASSERT_EQ(file.Send(kMsgBeginKeyedBlock, &second), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_POLYCURVE, &line), UDIRC_OK);
+        ASSERT_EQ(file.Send(kMsgEndKeyedBlock, &second), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        const auto master = MasterIndex(file, riff);
+        const Chunk* index = ChildAt(riff, file.At(master.at(budi::kMasterArrowheads)));
+        ASSERT_TRUE(index);
+        EXPECT_EQ(U16(file.bytes, index->dataStart), 2) << form16;
     }
 }
 

@@ -11,6 +11,10 @@
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/image/handle.h"
+#include "vekgfx/image/raster_record.h"
+#include "vekgfx/image/stream.h"
+#include "vekplatform/color/color_context.h"
+#include "vekplatform/raster/image.h"
 
 namespace {
 
@@ -326,6 +330,45 @@ TEST(RecordWriter, AShortFormImageRecordMovesItsFrameToTheOrigin) {
     for (const int16_t value : {3, 1, 0})
         i16(value);
     expected.push_back(0);
+    EXPECT_EQ(file.bytes, expected);
+}
+
+TEST(RecordWriter, AShortFormImageListHoldsItsInfoAndItsStreamAlone) {
+    Fixture file(true);
+    const udi::ImagePtr image(UDIIMGCreate(kRasterGray, nullptr, 3, 2, 0, 0));
+    ASSERT_TRUE(image);
+    const ColorSystem::ColorContext& context = ColorSystem::ColorContext::GetApplicationDefaultColorContext();
+    ASSERT_EQ(file.writer->WriteFileImage(image.get(), BUDIFileEntry::kImage, context), UDIRC_OK);
+
+    // The stream of the image as the image library writes it, in memory.
+    TamUtils::Stream memory = MemStream::Create();
+    UDIIMG_IOState io;
+    io.handle = memory.Get();
+    io.write = &UDII_StreamWrite;
+    io.seek = &UDII_StreamSeek;
+    ASSERT_TRUE(UDII_WriteImage(&io, image.get(), 1, context));
+    const std::vector<uint8_t> stream = support::BytesOf(memory);
+    ASSERT_FALSE(stream.empty());
+
+    // "info": u16 kind 16, u16 compression, the size of a file of the image twice; "data": the stream, padded.
+    std::vector<uint8_t> expected;
+    const auto u32 = [&](uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            expected.push_back(static_cast<uint8_t>(value >> shift));
+    };
+    const auto fourcc = [&](const char* code) { expected.insert(expected.end(), code, code + 4); };
+    const auto size = static_cast<uint32_t>(stream.size() + 14);
+    fourcc("info");
+    u32(12);
+    const auto compression = static_cast<uint8_t>(RIPGetComprType(UDIIMGGetBaseImage(image.get())));
+    expected.insert(expected.end(), {16, 0, compression, 0});
+    u32(size);
+    u32(size);
+    fourcc("data");
+    u32(static_cast<uint32_t>(stream.size()));
+    expected.insert(expected.end(), stream.begin(), stream.end());
+    if (stream.size() % 2 == 1)
+        expected.push_back(0);
     EXPECT_EQ(file.bytes, expected);
 }
 

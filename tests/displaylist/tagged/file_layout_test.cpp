@@ -413,11 +413,7 @@ TEST(TaggedFile, TextAttributeSetsAndStyleSheetsGetRecordsOfTheirOwn) {
             EXPECT_EQ(port.ObjectConductor(UDIMSG_COLORSTYLESHEET, &sheet), UDIRC_OK);
         TOV_FILL fill(CLR_COLORSPEC::MakeRGB(0, 90, 0));
         DISPATTRIB bundle(&fill, nullptr);
-        const std::vector<CGlbChar> characters = CGlbChar::WStrToGlbStr(u"ab");
-        const std::vector<tagPOINT> positions{{0, 0}, {500, 0}};
-        tagRECT box{0, 1000, 1000, 0};
-        UDI_SIMPLETEXT text(&bundle, 0, 0, 1000, 0, characters.data(), 2, nullptr, positions.data(), &box, false);
-        EXPECT_EQ(port.ObjectConductor(UDIMSG_SIMPLETEXT, &text), UDIRC_OK);
+        EXPECT_EQ(SendSimpleText(port, bundle), UDIRC_OK);
         EXPECT_EQ(port.ObjectConductor(static_cast<UDIMSG_TYPE>(47), nullptr), UDIRC_NOTHANDLED);
     });
     const Walk walk = WalkStoredFile(file.bytes);

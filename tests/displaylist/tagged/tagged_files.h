@@ -10,6 +10,7 @@
 #include "vekgfx/core/fill.h"
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/shapes.h"
+#include "vekgfx/core/payload/text.h"
 #include "vekgfx/displaylist.h"
 #include "vekgfx/port/factory.h"
 #include "vekplatform/io/stream.h"
@@ -66,6 +67,15 @@ inline WrittenFile WriteOutlinedSquare(uint32_t target, const TOV_OUTLINE& outli
         rectangle.width = rectangle.height = 10000;
         port.ObjectConductor(UDIMSG_RECTANGLE, &rectangle);
     });
+}
+
+/// Sends the two characters "ab" as simple text with `bundle`, and answers what the port answered.
+inline UDI_RC SendSimpleText(IUDI& port, DISPATTRIB& bundle) {
+    const std::vector<CGlbChar> characters = CGlbChar::WStrToGlbStr(u"ab");
+    const std::vector<tagPOINT> positions{{0, 0}, {500, 0}};
+    tagRECT box{0, 1000, 1000, 0};
+    UDI_SIMPLETEXT text(&bundle, 0, 0, 1000, 0, characters.data(), 2, nullptr, positions.data(), &box, false);
+    return port.ObjectConductor(UDIMSG_SIMPLETEXT, &text);
 }
 
 /// What a play sent, and its answer.

@@ -205,4 +205,44 @@ TEST(TaggedVersions, MirroredPatternsGetASimulatedSetForOlderReaders) {
     }
 }
 
+// The older set of a text is for readers that do not know the newer one: a newer set that is there but empty holds,
+// and the text has no attributes.
+TEST(TaggedVersions, AnEmptyNewerTextSetIsNotReplacedByTheOlderOne) {
+    TOV_FILL fill = support::MakeMonoBitmapFill(TovFillType::MonoBitmapFixed, 8, 8,
+                                                [](int x, int y) { return (x + 2 * y) % 3 == 0; },
+                                                {3000, 4000, 0, 0, 0, TOV_TILING::kMirrorX});
+    std::vector<uint8_t> bytes = WriteFile({}, [&](IUDI& port) {
+                                     DISPATTRIB bundle(&fill, nullptr);
+                                     EXPECT_EQ(SendSimpleText(port, bundle), UDIRC_OK);
+                                 }).bytes;
+    const auto textFill = [](const std::vector<uint8_t>& file) {
+        const Playback played = PlayFile(file);
+        EXPECT_EQ(played.result, UDIRC_OK);
+        const auto texts = played.log->Only(UDIMSG_SIMPLETEXT);
+        return texts.size() == 1 ? texts[0].fill : std::nullopt;
+    };
+    ASSERT_TRUE(textFill(bytes).has_value()) << "the newer set, as written";
+
+    // The record holds tag 1 {count, indices} and tag 0 {count, indices}. The same bytes are laid out again as an
+    // empty tag 1 and a tag 0 that holds both lists.
+    const size_t set = FirstRecordBody(bytes, "CVIS");
+    ASSERT_NE(set, 0u);
+    ASSERT_EQ(U32(bytes, set), 1u);
+    const uint32_t newer = U32(bytes, set + 8);
+    const size_t older = set + 12 + 4 * newer;
+    ASSERT_EQ(U32(bytes, older), 0u);
+    const uint32_t olderCount = U32(bytes, older + 8);
+    std::vector<uint32_t> indices;
+    for (uint32_t i = 0; i < olderCount; ++i)
+        indices.push_back(U32(bytes, older + 12 + 4 * i));
+    for (uint32_t i = 0; i < newer; ++i)
+        indices.push_back(U32(bytes, set + 12 + 4 * i));
+    std::vector<uint32_t> body{
+        1, 4, 0, 0, static_cast<uint32_t>(4 + 4 * indices.size()), static_cast<uint32_t>(indices.size())};
+    body.insert(body.end(), indices.begin(), indices.end());
+    ASSERT_EQ(set + 4 * body.size(), older + 12 + 4 * olderCount) << "the same length as before";
+    std::memcpy(bytes.data() + set, body.data(), 4 * body.size());
+    EXPECT_FALSE(textFill(bytes).has_value());
+}
+
 }  // namespace
