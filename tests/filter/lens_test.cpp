@@ -620,7 +620,7 @@ TEST(LensTracker, KeepsMetafilesOfTheTrackingPassFromTheChain) {
             UDI_METAFILE metafile{.path = path.c_str(), .target = &target};
             ASSERT_EQ(UDIBeginLensTracker(port.get(), nullptr, nullptr), UDIRC_OK);
             EXPECT_EQ(port->ObjectConductor(id, &metafile), UDIRC_OK);
-            ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), nullptr), UDIRC_OK);
+            ASSERT_EQ(UDIEndLensTrackerAndEngageLenses(port.get(), 0, nullptr), UDIRC_OK);
             EXPECT_TRUE(log->Only(id).empty() && log->Only(UDIMSG_POLYCURVE).empty());
             // Outside the pass it is drawn.
             EXPECT_EQ(port->ObjectConductor(id, &metafile), UDIRC_OK);
