@@ -1,4 +1,5 @@
 // Streams over memory: a vector that grows, or borrowed bytes that are only read.
+#include <sys/mman.h>
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -55,6 +56,8 @@ public:
         const auto* source = static_cast<const uint8_t*>(data);
         try {
             if (m_position == bytes.size()) {
+                if (bytes.capacity() - bytes.size() < size)
+                    Grow(bytes, size);
                 bytes.insert(bytes.end(), source, source + size);
             } else {
                 bytes.resize(std::max(bytes.size(), m_position + size));
@@ -68,6 +71,21 @@ public:
     }
 
 private:
+    /// Doubles the room, at least to take `size` more bytes. A large stream is written once from end to end, so its
+    /// new memory is asked for in huge pages, before anything touches it: most of the cost of a long write is the
+    /// system handing out fresh pages one at a time.
+    static void Grow(std::vector<uint8_t>& bytes, size_t size) {
+        std::vector<uint8_t> larger;
+        larger.reserve(std::max(bytes.size() + size, 2 * bytes.capacity()));
+        constexpr uintptr_t kHuge = 0x200000;
+        const auto start = (reinterpret_cast<uintptr_t>(larger.data()) + kHuge - 1) & ~(kHuge - 1);
+        const auto end = (reinterpret_cast<uintptr_t>(larger.data()) + larger.capacity()) & ~(kHuge - 1);
+        if (end > start)
+            madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+        larger.assign(bytes.begin(), bytes.end());
+        bytes.swap(larger);
+    }
+
     std::shared_ptr<std::vector<uint8_t>> m_bytes;
 };
 
