@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "memory/huge_pages.h"
 #include "vekplatform/io/stream.h"
 
 namespace TamUtils {
@@ -71,17 +72,12 @@ public:
     }
 
 private:
-    /// Doubles the room, at least to take `size` more bytes. A large stream is written once from end to end, so its
-    /// new memory is asked for in huge pages, before anything touches it: most of the cost of a long write is the
-    /// system handing out fresh pages one at a time.
+    /// Doubles the room, at least to take `size` more bytes. The new memory is given huge pages before the bytes
+    /// are copied into it, since a large stream is mostly written once from end to end.
     static void Grow(std::vector<uint8_t>& bytes, size_t size) {
         std::vector<uint8_t> larger;
         larger.reserve(std::max(bytes.size() + size, 2 * bytes.capacity()));
-        constexpr uintptr_t kHuge = 0x200000;
-        const auto start = (reinterpret_cast<uintptr_t>(larger.data()) + kHuge - 1) & ~(kHuge - 1);
-        const auto end = (reinterpret_cast<uintptr_t>(larger.data()) + larger.capacity()) & ~(kHuge - 1);
-        if (end > start)
-            madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+        vek::AdviseHugePages(larger.data(), larger.capacity());
         larger.assign(bytes.begin(), bytes.end());
         bytes.swap(larger);
     }
