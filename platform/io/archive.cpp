@@ -35,12 +35,12 @@ bool OutputArchive::CloseBlock() {
         return false;
 
     IBaseIO& io = GetIO();
-    const auto moveTo = [&](uint64_t position) { return Check(io.Seek(position, SeekOrigin::Begin) == position); };
     const uint64_t end = io.GetPosition();
     const bool positionsKnown = start >= sizeof(Length) && start <= end && end != kBadPosition;
     if (!positionsKnown || end - start > std::numeric_limits<Length>::max())
         return Fail();
-    return end == start || (moveTo(start - sizeof(Length)) && Write(static_cast<Length>(end - start)) && moveTo(end));
+    const auto length = static_cast<Length>(end - start);
+    return end == start || Check(io.Overwrite(start - sizeof(Length), &length, sizeof length));
 }
 
 bool OutputArchive::BeginTag(uint32_t tag) {

@@ -29,6 +29,12 @@ bool IBaseIO::Skip(uint64_t count) {
     return true;
 }
 
+bool IBaseIO::Overwrite(uint64_t position, const void* data, size_t size) {
+    const uint64_t end = GetPosition();
+    return end != kBadPosition && Seek(static_cast<int64_t>(position), SeekOrigin::Begin) == position &&
+           WriteExact(data, size) && Seek(static_cast<int64_t>(end), SeekOrigin::Begin) == end;
+}
+
 bool StreamIO::Read(void* data, size_t size, size_t& done) {
     done = m_stream.Read(data, size);
     return done == size || !m_stream.HasFailed();

@@ -1,8 +1,10 @@
 // Streams over memory: a vector that grows, or borrowed bytes that are only read.
+#include <sys/mman.h>
 #include <algorithm>
 #include <cstring>
 #include <exception>
 
+#include "memory/huge_pages.h"
 #include "vekplatform/io/stream.h"
 
 namespace TamUtils {
@@ -55,6 +57,8 @@ public:
         const auto* source = static_cast<const uint8_t*>(data);
         try {
             if (m_position == bytes.size()) {
+                if (bytes.capacity() - bytes.size() < size)
+                    Grow(bytes, size);
                 bytes.insert(bytes.end(), source, source + size);
             } else {
                 bytes.resize(std::max(bytes.size(), m_position + size));
@@ -68,6 +72,16 @@ public:
     }
 
 private:
+    /// Doubles the room, at least to take `size` more bytes. The new memory is given huge pages before the bytes
+    /// are copied into it, since a large stream is mostly written once from end to end.
+    static void Grow(std::vector<uint8_t>& bytes, size_t size) {
+        std::vector<uint8_t> larger;
+        larger.reserve(std::max(bytes.size() + size, 2 * bytes.capacity()));
+        vek::AdviseHugePages(larger.data(), larger.capacity());
+        larger.assign(bytes.begin(), bytes.end());
+        bytes.swap(larger);
+    }
+
     std::shared_ptr<std::vector<uint8_t>> m_bytes;
 };
 

@@ -161,6 +161,16 @@ uint64_t CompressIO::Seek(int64_t offset, SeekOrigin origin) {
     return target;
 }
 
+bool CompressIO::Overwrite(uint64_t position, const void* data, size_t size) {
+    const Block* block = Innermost();
+    if (!block)
+        return IBaseIO::Overwrite(position, data, size);
+    if (position > block->size || size > block->size - position)
+        return false;
+    std::copy_n(static_cast<const uint8_t*>(data), size, block->bytes.get() + position);
+    return true;
+}
+
 DecompressIO::DecompressIO(Stream input) : m_input(std::move(input)) {
     ResetDecompressor();
 }

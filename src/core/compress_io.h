@@ -47,6 +47,8 @@ public:
     /// answer 0 and nothing moves. A block has no positions beyond its end.
     uint64_t GetPosition() override;
     uint64_t Seek(int64_t offset, TamUtils::SeekOrigin origin) override;
+    /// Within a block, writes over its bytes in place.
+    bool Overwrite(uint64_t position, const void* data, size_t size) override;
 
 private:
     struct Block {

@@ -139,6 +139,25 @@ TEST(CompressIO, BytesPutBackAreReadAgainWhereverTheyCameFrom) {
     }
 }
 
+TEST(CompressIO, BytesAreWrittenOverOnlyWhereABlockHasThem) {
+    Bytes file;
+    udi::CompressIO io(MemStream::CreateOnRef(file));
+    EXPECT_TRUE(io.Put("ab", 2));
+    io.BeginBlock();
+    EXPECT_TRUE(io.Put("cdefg", 5));
+    EXPECT_TRUE(io.Seek(1, SeekOrigin::Begin) == 1 && io.Put("D", 1));
+    EXPECT_TRUE(io.Overwrite(3, "FG", 2));
+    EXPECT_FALSE(io.Overwrite(4, "GH", 2));
+    EXPECT_FALSE(io.Overwrite(6, "", 0));
+    EXPECT_TRUE(io.Put("E", 1));
+    io.EndBlock();
+    // Outside a block it is the output that is written over.
+    EXPECT_TRUE(io.Overwrite(0, "A", 1));
+    EXPECT_EQ(io.GetPosition(), 7u);
+    EXPECT_TRUE(io.Put("h", 1));
+    EXPECT_EQ(std::string(file.begin(), file.end()), "AbcDEFGh");
+}
+
 TEST(CompressIO, AFailedOutputIsReported) {
     udi::CompressIO plain(support::FailingStream(2));
     plain.BeginBlock();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "memory/huge_pages.h"
 #include "raster/image/image.h"
 #include "raster/span/arithmetic.h"
 #include "raster/span/converter.h"
@@ -64,7 +65,10 @@ RasterPtr NewZeroedImage(const Description& description) {
             return nullptr;
         image->capacity = image->dataSize();
         image->pixels.reset(static_cast<uint8_t*>(std::calloc(image->capacity, 1)), std::free);
-        return image->pixels ? std::move(image) : nullptr;
+        if (!image->pixels)
+            return nullptr;
+        AdviseHugePages(image->pixels.get(), image->capacity);
+        return image;
     });
 }
 

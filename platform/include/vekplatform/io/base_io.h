@@ -34,6 +34,9 @@ public:
     virtual uint64_t Seek(int64_t offset, SeekOrigin origin) = 0;
     /// Steps over `count` bytes; false when there are fewer. By default they are read and dropped.
     virtual bool Skip(uint64_t count);
+    /// Writes `size` bytes over those at `position`, which lies before the current position, and comes back to the
+    /// current position; false when either move or the write fails. By default it seeks there, writes and seeks back.
+    virtual bool Overwrite(uint64_t position, const void* data, size_t size);
 
     /// `ReadExact`, served from the window when it can be.
     bool Get(void* data, size_t size) {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "vekplatform/text/numbers.h"
+#include "vekplatform/math/rounding.h"
 
 namespace vek::orb {
 namespace {
@@ -108,8 +108,10 @@ int32_t OrbReader::ReadToken() {
                     }
                 }
                 const std::string_view keyword(word, length);
+                // Every keyword has a letter after the '@', and the word is padded with zeros, so the second
+                // character rules most of them out before their texts are compared.
                 for (size_t i = 0; i < std::size(kKeywords); ++i)
-                    if (kKeywords[i] == keyword)
+                    if (kKeywords[i][1] == word[1] && kKeywords[i] == keyword)
                         return static_cast<int32_t>(i);
                 return kTokUnknown;
             }
@@ -162,15 +164,23 @@ bool OrbReader::ReadNumber(int32_t& value) {
         Unget();
         return false;
     }
-    char digits[kNumberLength + 1] = {};
-    size_t length = 0;
-    while (IsNumberChar(c)) {
-        digits[length++] = static_cast<char>(c);
+    // The value is what `vek::Atoi` makes of the run, worked out as it comes: a sign, then the digits up to the
+    // first character that is not one. Ten characters cannot overflow 64 bits.
+    bool negative = false;
+    bool inDigits = true;
+    int64_t magnitude = 0;
+    for (size_t length = 0; IsNumberChar(c);) {
+        if (length == 0 && (c == '-' || c == '+'))
+            negative = c == '-';
+        else if (inDigits && c >= '0' && c <= '9')
+            magnitude = magnitude * 10 + (c - '0');
+        else
+            inDigits = false;
         c = Get();  // The character that ends the number goes with it.
-        if (length == kNumberLength)
+        if (++length == kNumberLength)
             break;
     }
-    value = vek::Atoi(std::string_view(digits, length));
+    value = vek::Saturate<int32_t>(negative ? -magnitude : magnitude);
     return true;
 }
 

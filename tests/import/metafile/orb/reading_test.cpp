@@ -1,7 +1,11 @@
 // Files written by hand: what the reader takes, steps over and refuses.
+#include <random>
+
 #include "import/metafile/orb/play_support.h"
 #include "import/metafile/orb/player.h"
+#include "import/metafile/orb/reader.h"
 #include "support/platform/colors.h"
+#include "vekplatform/text/numbers.h"
 
 namespace orb_test {
 namespace {
@@ -176,6 +180,43 @@ TEST(OrbReading, ALongTextWithWidthsStepsOverTheAnglesItCuts) {
     EXPECT_EQ(seen[0].x, 0);
     EXPECT_EQ(seen[398].x, 398);
     EXPECT_EQ(seen[398].y, 5);
+}
+
+vek::orb::OrbReader ReaderOf(const std::string& text) {
+    return vek::orb::OrbReader(TamUtils::MemStream::Create({text.begin(), text.end()}));
+}
+
+TEST(OrbReading, KeywordsAreTheirWholeWords) {
+    const std::pair<std::string, int32_t> cases[] = {
+        {"@c", vek::orb::kTokCurve},         {"@C", vek::orb::kTokCuspCurve},     {"@cl", vek::orb::kTokClose},
+        {"@clp", vek::orb::kTokClip},        {"@clpr", vek::orb::kTokClipRegion}, {"@clpx", vek::orb::kTokUnknown},
+        {"@", vek::orb::kTokUnknown},        {"@M", vek::orb::kTokUnknown},       {"@PexorMF", vek::orb::kTokHeader},
+        {"@Te", vek::orb::kTokEndTextGroup}, {"@mbF", vek::orb::kTokMonoBitmap},  {"@mb", vek::orb::kTokUnknown},
+    };
+    for (const auto& [word, token] : cases)
+        EXPECT_EQ(ReaderOf(word + " ").ReadToken(), token) << word;
+}
+
+TEST(OrbReading, NumbersConvertAsTheirTextDoes) {
+    // Runs of at most ten characters, the most that one number takes.
+    std::vector<std::string> runs = {"0",    "-0",  "+7",         "-",          "+",          "+-5",       "5-3",
+                                     "0042", "--1", "2147483647", "2147483648", "9999999999", "-999999999"};
+    std::mt19937 random(3);
+    for (int i = 0; i < 500; ++i) {
+        std::string run;
+        for (size_t length = 1 + random() % 10; run.size() < length;)
+            run += "0123456789+-"[random() % (random() % 4 == 0 ? 12 : 10)];
+        runs.push_back(run);
+    }
+    std::string text;
+    for (const std::string& run : runs)
+        text += run + " ";
+    vek::orb::OrbReader in = ReaderOf(text);
+    for (const std::string& run : runs) {
+        int32_t value = 12345;
+        ASSERT_TRUE(in.ReadNumber(value)) << run;
+        EXPECT_EQ(value, vek::Atoi(run)) << run;
+    }
 }
 
 }  // namespace
