@@ -155,6 +155,23 @@ TEST(ContourWeld, DroppingTwistsLeavesWhatRunsWithTheContour) {
         {"one edge twice", {{60000, 0}, {0, 30000}, {0, 0}, {60000, 0}, {30000, 30000}, {0, 0}}},
         {"back along its own edge through a crossing",
          {{100000, 0}, {200000, 200000}, {200000, 0}, {0, 200000}, {0, 0}, {200000, 0}, {100000, 0}}},
+        {"two lobes that run along one edge the same way",
+         {{0, 0}, {40000, 0}, {40000, 20000}, {0, 20000}, {0, 40000}, {40000, 40000}, {40000, 20000}, {0, 20000}}},
+        {"two lobes that cross where they meet along an edge",
+         {{0, 0}, {40000, 0}, {40000, 20000}, {0, 20000}, {40000, 40000}, {0, 40000}, {40000, 20000}, {0, 20000}}},
+        {"a lobe that touches the outline along part of an edge",
+         {{0, 0},
+          {60000, 0},
+          {60000, 60000},
+          {40000, 60000},
+          {40000, 30000},
+          {20000, 30000},
+          {20000, 60000},
+          {30000, 60000},
+          {30000, 80000},
+          {10000, 80000},
+          {10000, 60000},
+          {0, 60000}}},
     };
     for (const auto& [name, corners] : cases) {
         const Polycurve tangle = PolygonPath(corners);
@@ -218,6 +235,47 @@ TEST(ContourWeld, DroppingTwistsKeepsWhereTheContourWinds) {
             std::ranges::count_if(weld.path.types(), [](NODETYPE type) { return (type & 0xC0) == 0x80; }));
     }
     EXPECT_GT(curvesKept, 100);
+}
+
+TEST(ContourWeld, DroppingTwistsKeepsTheCubicLobeOfAFigureEight) {
+    // The lobe on the right is a cubic and runs clockwise; the one on the left is an anticlockwise triangle.
+    for (const bool cubicLarger : {true, false}) {
+        const int reach = cubicLarger ? 90000 : 30000;
+        Polycurve eight;
+        eight.PushBack({0, 0}, vek::kClosedStartNode);
+        eight.CubicTo({reach, reach}, {reach, -reach}, {0, 0});
+        eight.LineTo({-60000, 40000});
+        eight.LineTo({-60000, -40000});
+        eight.LineTo({0, 0});
+        eight.types().back() = vek::AsClosingNode(eight.types().back());
+        // The crossing is the shared corner, so the cubic stays whole whichever lobe is kept.
+        const bool positive = VekCrv::GetPolygonArea(eight.points()) >= 0;
+        const auto rule = positive ? ClipperLib::pftPositive : ClipperLib::pftNegative;
+        const ClipperLib::Paths expected = OracleOp(ToPolygons(eight), {}, ClipperLib::ctUnion, rule);
+        const Weld weld(eight, {.dropTwists = true, .keepWinding = true});
+        ASSERT_EQ(weld.answer, 1) << cubicLarger;
+        EXPECT_TRUE(HasOnlyClosedRings(weld.path)) << cubicLarger;
+        EXPECT_LT(AreaBetween(ToPolygons(weld.path), expected), 1e-3 * OracleArea(expected)) << cubicLarger;
+        EXPECT_EQ(weld.subpaths(), 1) << cubicLarger;
+        EXPECT_EQ(std::ranges::count(weld.path.types(), vek::kNodeControl), cubicLarger ? 2 : 0) << cubicLarger;
+    }
+
+    // A cubic lobe that crosses a line in its middle is cut there and kept as parts of the same cubic.
+    Polycurve crossed;
+    crossed.PushBack({0, 0}, vek::kClosedStartNode);
+    crossed.CubicTo({120000, -60000}, {120000, 60000}, {0, 20000});
+    crossed.LineTo({60000, 60000});
+    crossed.LineTo({60000, -60000});
+    crossed.LineTo({0, 0});
+    crossed.types().back() = vek::AsClosingNode(crossed.types().back());
+    const bool positive = VekCrv::GetPolygonArea(crossed.points()) >= 0;
+    const ClipperLib::Paths expected = OracleOp(ToPolygons(crossed), {}, ClipperLib::ctUnion,
+                                                positive ? ClipperLib::pftPositive : ClipperLib::pftNegative);
+    const Weld weld(crossed, {.dropTwists = true, .keepWinding = true});
+    ASSERT_EQ(weld.answer, 1);
+    EXPECT_LT(AreaBetween(ToPolygons(weld.path), expected), 2e-4 * OracleArea(expected) + 4e6);
+    EXPECT_GT(std::ranges::count(weld.path.types(), vek::kNodeControl), 0);
+    EXPECT_EQ(weld.path.GetArea() > 0, positive);
 }
 
 TEST(ContourWeld, ALoopedCubicIsSplit) {
