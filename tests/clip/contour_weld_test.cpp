@@ -8,6 +8,7 @@
 #include "support/path_oracle.h"
 #include "vekgfx/clip/accumulated_area.h"
 #include "vekgfx/clip/break_up.h"
+#include "vekgfx/clip/subpaths.h"
 #include "vekplatform/curve/subpaths.h"
 
 namespace {
@@ -108,6 +109,24 @@ TEST(ContourWeld, AMergedOutlineLeavesRoomForFourMoreNodesBeforeItsLastLine) {
         if (answer == 1) {
             EXPECT_EQ(weld.path.size(), static_cast<size_t>(nodes));
         }
+    }
+}
+
+TEST(ContourWeld, KeptWindingsOfOpposedContoursDrawWhereTheyWind) {
+    // An anticlockwise square over a clockwise one: where they overlap, they wind 0.
+    const Polycurve first = BoxPath(0, 0, 40000, 40000);
+    Polycurve second = BoxPath(20000, 20000, 60000, 60000);
+    CLPReverseWinding(second.GetPoints(), second.GetNodeTypes(), second.GetNumPoints());
+    ASSERT_LT(second.GetArea(), 0);
+    const Polycurve both = JoinedPaths({first, second});
+    const Weld weld(both, {.keepWinding = true});
+    ASSERT_EQ(weld.answer, 1);
+    EXPECT_TRUE(HasOnlyClosedRings(weld.path));
+    const ClipperLib::Paths expected = OracleOp(ToPolygons(both), {}, ClipperLib::ctUnion, ClipperLib::pftNonZero);
+    EXPECT_EQ(OracleArea(expected), 24e8);
+    for (const auto rule : {ClipperLib::pftNonZero, ClipperLib::pftEvenOdd}) {
+        const ClipperLib::Paths drawn = OracleOp(ToPolygons(weld.path), {}, ClipperLib::ctUnion, rule);
+        EXPECT_EQ(AreaBetween(drawn, expected), 0) << rule;
     }
 }
 
