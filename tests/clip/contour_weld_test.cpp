@@ -395,6 +395,15 @@ TEST_F(AccumulatedArea, CirclesLeaveACrescentAndAnArc) {
     EXPECT_NEAR(CoveredArea(m_out.path()) / (kRadius * kRadius), kPi / 3 + std::sqrt(3.0) / 2, 0.005);
 }
 
+TEST_F(AccumulatedArea, TheOpenResultIsOneRunWithoutAnEmptyRestart) {
+    ASSERT_EQ(Add(BoxPath(0, 0, 100, 100)), 1);
+    const Polycurve second = BoxPath(50, 50, 150, 150);
+    ASSERT_EQ(Add(second, false), 1);
+    EXPECT_EQ(m_out.path(), PolylinePath({{100, 50}, {150, 50}, {150, 150}, {50, 150}, {50, 100}}));
+    ASSERT_EQ(Add(second), 1);
+    EXPECT_EQ(m_out.path(), PolygonPath({{100, 50}, {150, 50}, {150, 150}, {50, 150}, {50, 100}, {100, 100}}));
+}
+
 /// A strip between `base` and a zigzag of `edges` edges that swings from `low` to `high`.
 Polycurve Saw(int edges, int base, int low, int high) {
     std::vector<tagPOINT> corners{{edges * 100, base}, {0, base}};
