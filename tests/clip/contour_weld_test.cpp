@@ -178,18 +178,14 @@ TEST(ContourWeld, DroppingTwistsLeavesWhatRunsWithTheContour) {
          {{0, 0}, {40000, 0}, {40000, 20000}, {0, 20000}, {0, 40000}, {40000, 40000}, {40000, 20000}, {0, 20000}}},
         {"two lobes that cross where they meet along an edge",
          {{0, 0}, {40000, 0}, {40000, 20000}, {0, 20000}, {40000, 40000}, {0, 40000}, {40000, 20000}, {0, 20000}}},
-        {"a lobe that touches the outline along part of an edge",
+        {"a lobe that runs along part of an edge of the outline",
          {{0, 0},
           {60000, 0},
           {60000, 60000},
-          {40000, 60000},
-          {40000, 30000},
-          {20000, 30000},
           {20000, 60000},
-          {30000, 60000},
-          {30000, 80000},
-          {10000, 80000},
-          {10000, 60000},
+          {20000, 80000},
+          {40000, 80000},
+          {40000, 60000},
           {0, 60000}}},
     };
     for (const auto& [name, corners] : cases) {
@@ -198,7 +194,13 @@ TEST(ContourWeld, DroppingTwistsLeavesWhatRunsWithTheContour) {
         const double expected = CoveredArea(tangle, ClipperLib::pftPositive);
         EXPECT_TRUE(HasOnlyClosedRings(weld.path)) << name;
         EXPECT_NEAR(CoveredArea(weld.path, ClipperLib::pftNonZero), expected, expected / 1000) << name;
+        EXPECT_EQ(weld.changed, 1u) << name;
     }
+
+    const Polycurve doubled = PolygonPath({{0, 0}, {40000, 0}, {40000, 0}, {40000, 40000}, {0, 40000}});
+    const Weld same(doubled, {.dropTwists = true});
+    EXPECT_EQ(same.path, doubled) << "A node twice in a row is no return to it.";
+    EXPECT_EQ(same.changed, 0u);
 }
 
 /// A closed contour that wanders over a grid of 3 x 3 cells: it revisits corners, runs back along its edges, touches

@@ -327,10 +327,15 @@ std::optional<std::vector<Polycurve>> SplitAtCrossings(Polycurve contour) {
 /// Whether a closed contour comes back to one of its corners, or runs along one of its own lines. The crossing
 /// search finds neither, and either can leave a part of it where it does not wind.
 bool TouchesItself(PathView contour) {
+    // A node that repeats the one before it is a line of no length, not a return.
     std::unordered_set<uint64_t> corners;
     const size_t last = contour.points.back() == contour.points.front() ? contour.size() - 1 : contour.size();
+    std::optional<tagPOINT> previous;
     for (size_t node = 0; node < last; ++node) {
-        if (IsOnCurve(contour.types[node]) && !corners.insert(SortKey(contour.points[node])).second)
+        if (!IsOnCurve(contour.types[node]) || contour.points[node] == previous)
+            continue;
+        previous = contour.points[node];
+        if (!corners.insert(SortKey(contour.points[node])).second)
             return true;
     }
 
@@ -368,7 +373,8 @@ int CLPUntangleContour(PathView contour, bool dropTwists, bool positive, Contour
         return -1;
 
     const bool closed = IsClosed(contour.types.front());
-    if (dropTwists && closed && (!loops->empty() || unlooped.loopCount > 0 || TouchesItself(unlooped.contour))) {
+    const bool touches = dropTwists && closed && loops->empty() && TouchesItself(unlooped.contour);
+    if (dropTwists && closed && (!loops->empty() || unlooped.loopCount > 0 || touches)) {
         const Polycurve kept = WhereItWinds(contour, positive);
         if (kept.size() >= kMaxTracedNodes)
             return -1;
@@ -387,7 +393,7 @@ int CLPUntangleContour(PathView contour, bool dropTwists, bool positive, Contour
     }
     if (!dropTwists)
         out.path.PushBack(unlooped.loops);
-    out.changed |= unlooped.loopCount > 0 || !loops->empty();
+    out.changed |= unlooped.loopCount > 0 || !loops->empty() || touches;
     return unlooped.loopCount;
 }
 
