@@ -335,6 +335,27 @@ TEST(Boolean, OpenSubpathsAreCutAsLines) {
     EXPECT_EQ(Combined(line, cup, kClipIntersection, nullptr, 1), inside);
 }
 
+TEST(Boolean, ARunOfALineKeepsTheFlagsOfTheLinesOwnEnds) {
+    // A line whose own nodes carry no joint mark: the nodes where it is cut get one, its own ends keep theirs.
+    Polycurve line;
+    line.PushBack({-50, 50}, 0x00);
+    line.PushBack({20, 50}, 0x40);
+    line.PushBack({200, 50}, 0x50);
+    const Polycurve square = BoxPath(0, 0, 100, 100);
+    const struct {
+        uint32_t op;
+        std::vector<NODETYPE> types;
+    } cases[] = {
+        {kClipIntersection, {0x04, 0x44, 0x44}},
+        {kClipDifference, {0x00, 0x44, 0x04, 0x50}},
+        {kClipUnion, {0x0C, 0x44, 0x44, 0x44, 0x48, 0x04, 0x44, 0x04, 0x50}},
+    };
+    for (const auto& [op, types] : cases) {
+        const Polycurve result = Combined(line, square, op);
+        EXPECT_EQ(std::vector(result.types().begin(), result.types().end()), types) << op;
+    }
+}
+
 TEST(Boolean, FuzzyModeClosesAGapOfLessThanAUnit) {
     // The lower side of the second shape runs 0.6 and 0.8 units above the upper side of the first.
     const Polycurve lower = PolygonPath({{0, 0}, {0, -500}, {1000, -500}, {1000, 10}});

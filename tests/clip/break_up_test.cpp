@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/path_oracle.h"
+#include "vekgfx/clip/subpaths.h"
 #include "vekgfx/core/outline.h"
 #include "vekplatform/curve/subpaths.h"
 
@@ -71,6 +72,23 @@ TEST(BreakUpFill, NoSubpathGetsLostInABand) {
     path.types().back() = vek::kClosingLineNode;
     path.types()[path.size() - 3] = vek::kClosedStartNode;
     ExpectPiecesCover(path, 8000);
+}
+
+TEST(BreakUpFill, PiecesRunAsTheirOutlinesDoSoThatHolesStayOpenUnderTheNonZeroRule) {
+    // The hole lies wholly in the upper half, beside the part of the outline that the cut leaves there.
+    Polycurve hole = BoxPath(100, 600, 300, 800);
+    CLPReverseWinding(hole.GetPoints(), hole.GetNodeTypes(), hole.GetNumPoints());
+    const Polycurve outline =
+        PolygonPath({{0, 0}, {200, 0}, {400, 0}, {600, 0}, {800, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+    const Pieces pieces = FillPieces(JoinedPaths({outline, hole}), 12);
+    ASSERT_EQ(pieces.answer, 1);
+    ASSERT_EQ(pieces.paths.size(), 2u);
+    EXPECT_EQ(CRV_NumSubpaths(pieces.paths[1].types()), 2) << "The upper half holds the hole.";
+    for (const Polycurve& piece : pieces.paths) {
+        EXPECT_EQ(CoveredArea(piece, ClipperLib::pftNonZero), CoveredArea(piece));
+        EXPECT_GT(Polycurve(piece.GetSubPaths().front()).GetArea(), 0);
+    }
+    EXPECT_EQ(CoveredArea(JoinedPaths(pieces.paths), ClipperLib::pftNonZero), 1e6 - 4e4);
 }
 
 TEST(BreakUpFill, ShortPathsPassAndHopelessOnesFail) {

@@ -85,8 +85,11 @@ TEST(ClipObject, WhatLiesInsideIsLeftAlone) {
 TEST(ClipObject, AnOutlineIncludesItsClosingLine) {
     Polycurve square = PolylinePath({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
     square.types().back() |= vek::kNodeClosed;
+    // The second run ends on the closing node, which loses only its closed flag.
+    Polycurve back = PolylinePath({{50, 100}, {0, 100}, {0, 0}});
+    back.types().back() = vek::kNodeLineEnd;
     EXPECT_EQ(Clip(square, CLPClipShape::OfRect({-10, 110, 50, -10}), 1).path,
-              JoinedPaths({PolylinePath({{0, 0}, {50, 0}}), PolylinePath({{50, 100}, {0, 100}, {0, 0}})}));
+              JoinedPaths({PolylinePath({{0, 0}, {50, 0}}), back}));
 }
 
 TEST(ClipObject, AnswersWithoutAResult) {

@@ -8,6 +8,7 @@
 #include "support/path_oracle.h"
 #include "vekgfx/clip/accumulated_area.h"
 #include "vekgfx/clip/break_up.h"
+#include "vekgfx/clip/subpaths.h"
 #include "vekplatform/curve/subpaths.h"
 
 namespace {
@@ -111,6 +112,24 @@ TEST(ContourWeld, AMergedOutlineLeavesRoomForFourMoreNodesBeforeItsLastLine) {
     }
 }
 
+TEST(ContourWeld, KeptWindingsOfOpposedContoursDrawWhereTheyWind) {
+    // An anticlockwise square over a clockwise one: where they overlap, they wind 0.
+    const Polycurve first = BoxPath(0, 0, 40000, 40000);
+    Polycurve second = BoxPath(20000, 20000, 60000, 60000);
+    CLPReverseWinding(second.GetPoints(), second.GetNodeTypes(), second.GetNumPoints());
+    ASSERT_LT(second.GetArea(), 0);
+    const Polycurve both = JoinedPaths({first, second});
+    const Weld weld(both, {.keepWinding = true});
+    ASSERT_EQ(weld.answer, 1);
+    EXPECT_TRUE(HasOnlyClosedRings(weld.path));
+    const ClipperLib::Paths expected = OracleOp(ToPolygons(both), {}, ClipperLib::ctUnion, ClipperLib::pftNonZero);
+    EXPECT_EQ(OracleArea(expected), 24e8);
+    for (const auto rule : {ClipperLib::pftNonZero, ClipperLib::pftEvenOdd}) {
+        const ClipperLib::Paths drawn = OracleOp(ToPolygons(weld.path), {}, ClipperLib::ctUnion, rule);
+        EXPECT_EQ(AreaBetween(drawn, expected), 0) << rule;
+    }
+}
+
 TEST(ContourWeld, TheStartNodeSaysThatAContourIsClosed) {
     Polycurve square = BoxPath(0, 0, 4000, 4000);
     square.types().back() = vek::kLineNode;
@@ -155,6 +174,19 @@ TEST(ContourWeld, DroppingTwistsLeavesWhatRunsWithTheContour) {
         {"one edge twice", {{60000, 0}, {0, 30000}, {0, 0}, {60000, 0}, {30000, 30000}, {0, 0}}},
         {"back along its own edge through a crossing",
          {{100000, 0}, {200000, 200000}, {200000, 0}, {0, 200000}, {0, 0}, {200000, 0}, {100000, 0}}},
+        {"two lobes that run along one edge the same way",
+         {{0, 0}, {40000, 0}, {40000, 20000}, {0, 20000}, {0, 40000}, {40000, 40000}, {40000, 20000}, {0, 20000}}},
+        {"two lobes that cross where they meet along an edge",
+         {{0, 0}, {40000, 0}, {40000, 20000}, {0, 20000}, {40000, 40000}, {0, 40000}, {40000, 20000}, {0, 20000}}},
+        {"a lobe that runs along part of an edge of the outline",
+         {{0, 0},
+          {60000, 0},
+          {60000, 60000},
+          {20000, 60000},
+          {20000, 80000},
+          {40000, 80000},
+          {40000, 60000},
+          {0, 60000}}},
     };
     for (const auto& [name, corners] : cases) {
         const Polycurve tangle = PolygonPath(corners);
@@ -162,7 +194,13 @@ TEST(ContourWeld, DroppingTwistsLeavesWhatRunsWithTheContour) {
         const double expected = CoveredArea(tangle, ClipperLib::pftPositive);
         EXPECT_TRUE(HasOnlyClosedRings(weld.path)) << name;
         EXPECT_NEAR(CoveredArea(weld.path, ClipperLib::pftNonZero), expected, expected / 1000) << name;
+        EXPECT_EQ(weld.changed, 1u) << name;
     }
+
+    const Polycurve doubled = PolygonPath({{0, 0}, {40000, 0}, {40000, 0}, {40000, 40000}, {0, 40000}});
+    const Weld same(doubled, {.dropTwists = true});
+    EXPECT_EQ(same.path, doubled) << "A node twice in a row is no return to it.";
+    EXPECT_EQ(same.changed, 0u);
 }
 
 /// A closed contour that wanders over a grid of 3 x 3 cells: it revisits corners, runs back along its edges, touches
@@ -218,6 +256,47 @@ TEST(ContourWeld, DroppingTwistsKeepsWhereTheContourWinds) {
             std::ranges::count_if(weld.path.types(), [](NODETYPE type) { return (type & 0xC0) == 0x80; }));
     }
     EXPECT_GT(curvesKept, 100);
+}
+
+TEST(ContourWeld, DroppingTwistsKeepsTheCubicLobeOfAFigureEight) {
+    // The lobe on the right is a cubic and runs clockwise; the one on the left is an anticlockwise triangle.
+    for (const bool cubicLarger : {true, false}) {
+        const int reach = cubicLarger ? 90000 : 30000;
+        Polycurve eight;
+        eight.PushBack({0, 0}, vek::kClosedStartNode);
+        eight.CubicTo({reach, reach}, {reach, -reach}, {0, 0});
+        eight.LineTo({-60000, 40000});
+        eight.LineTo({-60000, -40000});
+        eight.LineTo({0, 0});
+        eight.types().back() = vek::AsClosingNode(eight.types().back());
+        // The crossing is the shared corner, so the cubic stays whole whichever lobe is kept.
+        const bool positive = VekCrv::GetPolygonArea(eight.points()) >= 0;
+        const auto rule = positive ? ClipperLib::pftPositive : ClipperLib::pftNegative;
+        const ClipperLib::Paths expected = OracleOp(ToPolygons(eight), {}, ClipperLib::ctUnion, rule);
+        const Weld weld(eight, {.dropTwists = true, .keepWinding = true});
+        ASSERT_EQ(weld.answer, 1) << cubicLarger;
+        EXPECT_TRUE(HasOnlyClosedRings(weld.path)) << cubicLarger;
+        EXPECT_LT(AreaBetween(ToPolygons(weld.path), expected), 1e-3 * OracleArea(expected)) << cubicLarger;
+        EXPECT_EQ(weld.subpaths(), 1) << cubicLarger;
+        EXPECT_EQ(std::ranges::count(weld.path.types(), vek::kNodeControl), cubicLarger ? 2 : 0) << cubicLarger;
+    }
+
+    // A cubic lobe that crosses a line in its middle is cut there and kept as parts of the same cubic.
+    Polycurve crossed;
+    crossed.PushBack({0, 0}, vek::kClosedStartNode);
+    crossed.CubicTo({120000, -60000}, {120000, 60000}, {0, 20000});
+    crossed.LineTo({60000, 60000});
+    crossed.LineTo({60000, -60000});
+    crossed.LineTo({0, 0});
+    crossed.types().back() = vek::AsClosingNode(crossed.types().back());
+    const bool positive = VekCrv::GetPolygonArea(crossed.points()) >= 0;
+    const ClipperLib::Paths expected = OracleOp(ToPolygons(crossed), {}, ClipperLib::ctUnion,
+                                                positive ? ClipperLib::pftPositive : ClipperLib::pftNegative);
+    const Weld weld(crossed, {.dropTwists = true, .keepWinding = true});
+    ASSERT_EQ(weld.answer, 1);
+    EXPECT_LT(AreaBetween(ToPolygons(weld.path), expected), 2e-4 * OracleArea(expected) + 4e6);
+    EXPECT_GT(std::ranges::count(weld.path.types(), vek::kNodeControl), 0);
+    EXPECT_EQ(weld.path.GetArea() > 0, positive);
 }
 
 TEST(ContourWeld, ALoopedCubicIsSplit) {
@@ -316,6 +395,15 @@ TEST_F(AccumulatedArea, CirclesLeaveACrescentAndAnArc) {
 
     ASSERT_EQ(Add(second), 1);
     EXPECT_NEAR(CoveredArea(m_out.path()) / (kRadius * kRadius), kPi / 3 + std::sqrt(3.0) / 2, 0.005);
+}
+
+TEST_F(AccumulatedArea, TheOpenResultIsOneRunWithoutAnEmptyRestart) {
+    ASSERT_EQ(Add(BoxPath(0, 0, 100, 100)), 1);
+    const Polycurve second = BoxPath(50, 50, 150, 150);
+    ASSERT_EQ(Add(second, false), 1);
+    EXPECT_EQ(m_out.path(), PolylinePath({{100, 50}, {150, 50}, {150, 150}, {50, 150}, {50, 100}}));
+    ASSERT_EQ(Add(second), 1);
+    EXPECT_EQ(m_out.path(), PolygonPath({{100, 50}, {150, 50}, {150, 150}, {50, 150}, {50, 100}, {100, 100}}));
 }
 
 /// A strip between `base` and a zigzag of `edges` edges that swings from `low` to `high`.

@@ -3,6 +3,7 @@
 #include <numeric>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "clip/bounded_path.h"
 #include "clip/contour/contour.h"
@@ -323,6 +324,46 @@ std::optional<std::vector<Polycurve>> SplitAtCrossings(Polycurve contour) {
     return LoopTracer(segments, std::move(events), closed).CLPTraceContourLoops();
 }
 
+/// Whether a closed contour comes back to one of its corners, or runs along one of its own lines. The crossing
+/// search finds neither, and either can leave a part of it where it does not wind.
+bool TouchesItself(PathView contour) {
+    // A node that repeats the one before it is a line of no length, not a return.
+    std::unordered_set<uint64_t> corners;
+    const size_t last = contour.points.back() == contour.points.front() ? contour.size() - 1 : contour.size();
+    std::optional<tagPOINT> previous;
+    for (size_t node = 0; node < last; ++node) {
+        if (!IsOnCurve(contour.types[node]) || contour.points[node] == previous)
+            continue;
+        previous = contour.points[node];
+        if (!corners.insert(SortKey(contour.points[node])).second)
+            return true;
+    }
+
+    std::vector<Segment> lines;
+    std::vector<BoxTree::Item> items;
+    for (const Segment& segment : Segments(contour)) {
+        if (!segment.isCubic()) {
+            items.push_back({BoxOf(segment.start(), segment.end()), static_cast<uint32_t>(lines.size())});
+            lines.push_back(segment);
+        }
+    }
+    const BoxTree tree(std::move(items));
+    bool along = false;
+    tree.ForEachPair(tree, [&](uint32_t one, uint32_t other) {
+        const Segment& a = lines[one];
+        const Segment& b = lines[other];
+        if (one != other && Orientation(a.start(), a.end(), b.start()) == 0 &&
+            Orientation(a.start(), a.end(), b.end()) == 0) {
+            const Delta direction = Between(a.start(), a.end());
+            const Wide from = Dot(direction, Between(a.start(), b.start()));
+            const Wide to = Dot(direction, Between(a.start(), b.end()));
+            along = std::max(std::min(from, to), Wide{0}) < std::min(std::max(from, to), Dot(direction, direction));
+        }
+        return !along;
+    });
+    return along;
+}
+
 }  // namespace
 
 int CLPUntangleContour(PathView contour, bool dropTwists, bool positive, ContourOutput& out) {
@@ -332,7 +373,8 @@ int CLPUntangleContour(PathView contour, bool dropTwists, bool positive, Contour
         return -1;
 
     const bool closed = IsClosed(contour.types.front());
-    if (dropTwists && closed && (!loops->empty() || unlooped.loopCount > 0)) {
+    const bool touches = dropTwists && closed && loops->empty() && TouchesItself(unlooped.contour);
+    if (dropTwists && closed && (!loops->empty() || unlooped.loopCount > 0 || touches)) {
         const Polycurve kept = WhereItWinds(contour, positive);
         if (kept.size() >= kMaxTracedNodes)
             return -1;
@@ -351,7 +393,7 @@ int CLPUntangleContour(PathView contour, bool dropTwists, bool positive, Contour
     }
     if (!dropTwists)
         out.path.PushBack(unlooped.loops);
-    out.changed |= unlooped.loopCount > 0 || !loops->empty();
+    out.changed |= unlooped.loopCount > 0 || !loops->empty() || touches;
     return unlooped.loopCount;
 }
 

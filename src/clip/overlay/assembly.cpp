@@ -59,9 +59,20 @@ public:
     /// Makes a cusp of the node that was written last, because what follows it comes from elsewhere.
     void BreakJoint() { m_breakJoint = true; }
 
-    void FinishOpen() {
-        if (m_out.size() > m_start)
+    /// Ends an open subpath, whose last node is a joint unless it is the end of the line itself.
+    void FinishOpen(bool atOwnEnd) {
+        if (m_out.size() > m_start && !atOwnEnd)
             m_out.types().back() |= kNodeJoint;
+    }
+
+    /// A subpath that starts where its line does keeps that node's flags. It is a joint only when something was
+    /// written before it.
+    void StartAtOwnStart(NODETYPE ownStart) {
+        if (m_out.size() > m_start) {
+            const NODETYPE flags = m_start > 0 ? kNodeJoint : 0;
+            m_out.types()[m_start] =
+                WithNodeFlags(WithoutNodeFlags(WithNodeKind(ownStart, kNodeStart), kNodeClosed), flags);
+        }
     }
 
     void FinishClosed() {
@@ -153,7 +164,9 @@ void CLP6EmitWholeSubpath(std::span<const CLP6Segment> segments, bool closed, Po
 void CLP6EmitOpenRun(const Strands& strands, const Strand& strand, uint32_t first, uint32_t last, Polycurve& out) {
     SubpathWriter writer(strands, out);
     writer.Append({&strand, first, last});
-    writer.FinishOpen();
+    if (first == strand.first)
+        writer.StartAtOwnStart(strand.segments.front().nodeTypes[0]);
+    writer.FinishOpen(last == strand.last);
 }
 
 void CLP6AssembleRings(const PieceGraph& graph, std::vector<bool> usable, const Tracing& tracing, Polycurve& out) {
