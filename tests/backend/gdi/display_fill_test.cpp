@@ -132,6 +132,22 @@ TEST(ExclusiveOr, OpaqueImageClippedToAPathLeavesTheNoiseOutside) {
     ExpectShapeOverNoise(screen.Pixels(), noise, whole.Pixels());
 }
 
+// Without an image the two passes would leave only the black shape between them: nothing is drawn instead.
+TEST(ExclusiveOr, ClippedImageWithoutAnImageDrawsNothing) {
+    tagRECT placement = PixelGrid::Rect(8, 8, 56, 56);
+    const UDI_IMAGEDATA data{.image = nullptr, .kind = kImageKindOrdinary, .imageRect = &placement};
+    DISPATTRIB bundle;
+    UDI_POLYCURVEIMAGE payload(UDI_IMAGE(&bundle, data, &placement), Ring());
+    GdiScreen screen(kSide, kSide);
+    Scribble(screen);
+    const Picture noise = screen.Pixels();
+    {
+        const PortHandle port(screen.CreatePort());
+        EXPECT_EQ(port->GetBottomPort()->ObjectConductor(UDIMSG_POLYCURVEIMAGE, &payload), UDIRC_OK);
+    }
+    EXPECT_TRUE(PicturesMatch(screen.Pixels(), noise));
+}
+
 /// Whether every pixel within `radius` of (x, y) satisfies `test`.
 template <class Test>
 bool AllAround(int x, int y, int radius, Test test) {
