@@ -41,7 +41,8 @@ UDI_RC CDisplayGlue::PolyCurveFill(const tagPOINT* points, const NODETYPE* types
     const VekCrv::Polycurve& flattened = Flatten({points, types, count}, true);
     if (flattened.empty())
         return UDIRC_FAILED;
-    const tagRECT loose = VekCrv::GetLooseBBox(flattened.points());
+    // The points' box, control points included: it sizes the stand-in test and lays out an unboxed fountain.
+    const tagRECT loose = VekCrv::GetLooseBBox(std::span(points, count));
     if (IsDraft())
         return PolyPolygonDraft(*fill, loose, flattened);
 

@@ -107,6 +107,28 @@ TEST(ExclusiveOr, FountainInARingLeavesTheNoiseOutside) {
     ExpectShapeOverNoise(screen.Pixels(), noise, whole.Pixels());
 }
 
+// Without a rectangle of its own a fountain spans the box of the shape's points, control points included.
+TEST(ExclusiveOr, FountainWithoutARectangleSpansItsPointsBox) {
+    const TOV_FILL fountain = FountainFill();
+    VekCrv::Polycurve bulge;
+    bulge.MoveTo(PixelGrid::At(8, 8));
+    bulge.LineTo(PixelGrid::At(8, 56));
+    bulge.CubicTo(PixelGrid::At(56, 56), PixelGrid::At(56, 8), PixelGrid::At(8, 8));
+    bulge.CloseLastSubpathWithOptionalLine();
+    const auto draw = [&](GdiScreen& screen, tagRECT* box) {
+        const PortHandle port(screen.CreatePort());
+        DISPATTRIB bundle(&fountain, nullptr);
+        UDI_POLYCURVE shape(&bundle, bulge.view(), box);
+        EXPECT_EQ(port->GetBottomPort()->ObjectConductor(UDIMSG_POLYCURVE, &shape), UDIRC_OK);
+    };
+    tagRECT points = PixelGrid::Rect(8, 8, 56, 56);
+    GdiScreen given(kSide, kSide);
+    draw(given, &points);
+    GdiScreen none(kSide, kSide);
+    draw(none, nullptr);
+    EXPECT_TRUE(PicturesMatch(none.Pixels(), given.Pixels()));
+}
+
 TEST(ExclusiveOr, OpaqueImageClippedToAPathLeavesTheNoiseOutside) {
     const udi::ImagePtr image = ImageOf(vek::RasterPtr(RampRaster(kRasterBGR, 16, 16)));
     tagRECT placement = PixelGrid::Rect(8, 8, 56, 56);
@@ -130,6 +152,22 @@ TEST(ExclusiveOr, OpaqueImageClippedToAPathLeavesTheNoiseOutside) {
     }
     EXPECT_EQ(image->maskRop, 0u);
     ExpectShapeOverNoise(screen.Pixels(), noise, whole.Pixels());
+}
+
+// Without an image the two passes would leave only the black shape between them: nothing is drawn instead.
+TEST(ExclusiveOr, ClippedImageWithoutAnImageDrawsNothing) {
+    tagRECT placement = PixelGrid::Rect(8, 8, 56, 56);
+    const UDI_IMAGEDATA data{.image = nullptr, .kind = kImageKindOrdinary, .imageRect = &placement};
+    DISPATTRIB bundle;
+    UDI_POLYCURVEIMAGE payload(UDI_IMAGE(&bundle, data, &placement), Ring());
+    GdiScreen screen(kSide, kSide);
+    Scribble(screen);
+    const Picture noise = screen.Pixels();
+    {
+        const PortHandle port(screen.CreatePort());
+        EXPECT_EQ(port->GetBottomPort()->ObjectConductor(UDIMSG_POLYCURVEIMAGE, &payload), UDIRC_OK);
+    }
+    EXPECT_TRUE(PicturesMatch(screen.Pixels(), noise));
 }
 
 /// Whether every pixel within `radius` of (x, y) satisfies `test`.

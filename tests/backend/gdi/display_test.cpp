@@ -282,4 +282,34 @@ TEST(DisplayPort, ClipPushReplacesAndPopRestores) {
     }
 }
 
+// A line needs a colour of its own unless an outline has selected its pen; without one the line is refused, and
+// a curve whose pieces are refused says so rather than answering success.
+TEST(DisplayPort, LinesWithoutAColourAreRefusedUnlessAnOutlineHoldsThePen) {
+    GdiScreen screen(kSide, kSide);
+    const PortHandle port(screen.CreatePort());
+    IUDI& display = *port->GetBottomPort();
+    const VekCrv::RectanglePath box = PixelGrid::Box(8, 8, 56, 56);
+    const Picture blank = screen.Pixels();
+    struct Case {
+        const char* name;
+        std::function<UDI_RC()> draw;
+    };
+    const Case cases[] = {
+        {"line", [&] { return display.PolyLine(box.points.data(), 5, nullptr); }},
+        {"curve", [&] { return display.PolyCurveLine(box.points.data(), box.types.data(), 5, nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.draw(), UDIRC_BADPARAM);
+        EXPECT_TRUE(PicturesMatch(screen.Pixels(), blank));
+    }
+    TOV_OUTLINE pen = Pen(1, CLR_COLORSPEC::MakeRGB(0, 0, 0));
+    UDI_OUTLINE outline{&pen, 1};
+    EXPECT_EQ(display.ObjectConductor(UDIMSG_BEGINOUTLINE, &outline), UDIRC_OK);
+    EXPECT_EQ(cases[1].draw(), UDIRC_OK);
+    EXPECT_EQ(display.ObjectConductor(UDIMSG_ENDOUTLINE, &outline), UDIRC_OK);
+    EXPECT_EQ(screen.Pixels().At(8, 32), (Rgba{0, 0, 0}));
+    EXPECT_EQ(screen.Pixels().At(32, 32), (Rgba{255, 255, 255}));
+}
+
 }  // namespace
