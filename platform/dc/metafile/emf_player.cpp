@@ -856,9 +856,12 @@ void EmfPlayer::PlayGradient(const Record& record, const tagRECT& area, const MA
             if (twiceArea == 0)
                 continue;
             // The cells that a polygon through the corners takes, so that triangles sharing an edge meet exactly.
+            // Each corner on the device's pixels first, so that a grid of single pixels takes the pixels that a
+            // polygon through the corners does.
             const auto onGrid = [&](const TRIVERTEX& corner) {
-                const Vector2d at = Full().TransformPoint(Vector2d{double(corner.x), double(corner.y)});
-                return TamMath::ToPoint(Vector2d{(at.x - area.left) / pixels.cell, (at.y - area.top) / pixels.cell});
+                const tagPOINT at = Map(tagPOINT{corner.x, corner.y});
+                return TamMath::ToPoint(
+                    Vector2d{(double(at.x) - area.left) / pixels.cell, (double(at.y) - area.top) / pixels.cell});
             };
             const tagPOINT corners[] = {onGrid(*a), onGrid(*b), onGrid(*c)};
             const HRGN region = CreatePolygonRgn(corners, ALTERNATE);
