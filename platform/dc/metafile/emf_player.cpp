@@ -849,7 +849,8 @@ void EmfPlayer::PlayGradient(const Record& record, const tagRECT& area, const MA
             const TRIVERTEX* a = vertex(triangle.Vertex1);
             const TRIVERTEX* b = vertex(triangle.Vertex2);
             const TRIVERTEX* c = vertex(triangle.Vertex3);
-            if (!a || !b || !c)
+            // One beside the box draws nothing, and its polygon is not made.
+            if (!a || !b || !c || IsRectEmpty(boxes[shape]))
                 continue;
             const double twiceArea =
                 (double(b->x) - a->x) * (double(c->y) - a->y) - (double(c->x) - a->x) * (double(b->y) - a->y);

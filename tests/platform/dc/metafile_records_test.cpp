@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
+#include <chrono>
 #include <cstring>
 #include FT_FREETYPE_H
 #include <functional>
@@ -475,6 +476,30 @@ TEST(MetafileRecords, GradientTrianglesMeetOnEveryGridAndKeepTheirPixelsWherever
     EXPECT_GT(drawn, 1000);
     DeleteEnhMetaFile(whole);
     DeleteEnhMetaFile(cut);
+}
+
+TEST(MetafileRecords, GradientTrianglesBesideThePictureTakeNoTime) {
+    // One triangle over the picture's left top half, and twenty thousand, each a hundred thousand pixels tall, above
+    // the picture: those are not looked at row by row.
+    Bytes shapes;
+    for (const tagPOINT corner :
+         {tagPOINT{0, 0}, {kWidth, 0}, {0, kHeight}, {0, -100'000}, {kWidth, -100'000}, {0, -1}})
+        Append(shapes, TRIVERTEX{corner.x, corner.y, 0, 0xA000, 0, 0});
+    constexpr uint32_t kTriangles = 20'000;
+    Append(shapes, GRADIENT_TRIANGLE{0, 1, 2});
+    for (uint32_t i = 0; i < kTriangles; ++i)
+        Append(shapes, GRADIENT_TRIANGLE{3, 4, 5});
+    EmfFile file;
+    file.Add(EMR_GRADIENTFILL,
+             EMRGRADIENTFILL{{}, {0, -100'000, kWidth, kHeight}, 6, kTriangles + 1, GRADIENT_FILL_TRIANGLE}, shapes);
+    const HENHMETAFILE metafile = file.Close();
+    ASSERT_TRUE(metafile);
+    const auto start = std::chrono::steady_clock::now();
+    const Picture played = PlayedOnto(Onto::Pixels, metafile);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(played.At(1, 1).red, 0);
+    EXPECT_EQ(played.At(kWidth - 2, kHeight - 2), (Rgba{255, 255, 255}));
+    DeleteEnhMetaFile(metafile);
 }
 
 TEST(MetafileRecords, AlphaBlendsOverPixelsAndKeepsTheOpaqueHalfOnRecorders) {
