@@ -849,16 +849,20 @@ void EmfPlayer::PlayGradient(const Record& record, const tagRECT& area, const MA
             const TRIVERTEX* a = vertex(triangle.Vertex1);
             const TRIVERTEX* b = vertex(triangle.Vertex2);
             const TRIVERTEX* c = vertex(triangle.Vertex3);
-            if (!a || !b || !c)
+            // One beside the box draws nothing, and its polygon is not made.
+            if (!a || !b || !c || IsRectEmpty(boxes[shape]))
                 continue;
             const double twiceArea =
                 (double(b->x) - a->x) * (double(c->y) - a->y) - (double(c->x) - a->x) * (double(b->y) - a->y);
             if (twiceArea == 0)
                 continue;
             // The cells that a polygon through the corners takes, so that triangles sharing an edge meet exactly.
+            // Each corner on the device's pixels first, so that a grid of single pixels takes the pixels that a
+            // polygon through the corners does.
             const auto onGrid = [&](const TRIVERTEX& corner) {
-                const Vector2d at = Full().TransformPoint(Vector2d{double(corner.x), double(corner.y)});
-                return TamMath::ToPoint(Vector2d{(at.x - area.left) / pixels.cell, (at.y - area.top) / pixels.cell});
+                const tagPOINT at = Map(tagPOINT{corner.x, corner.y});
+                return TamMath::ToPoint(
+                    Vector2d{(double(at.x) - area.left) / pixels.cell, (double(at.y) - area.top) / pixels.cell});
             };
             const tagPOINT corners[] = {onGrid(*a), onGrid(*b), onGrid(*c)};
             const HRGN region = CreatePolygonRgn(corners, ALTERNATE);

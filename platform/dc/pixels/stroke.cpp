@@ -405,7 +405,10 @@ template <typename Take>
 void ForEachMovedContour(const SkPath& outline, Take&& take) {
     std::vector<Vector2d> contour;
     std::array<SkPoint, 4> points;
-    const auto at = [&](int i) { return Vector2d{points[i].x() + 0.5, points[i].y() + 0.5}; };
+    // Short of half a pixel by a little, so that an edge that Skia's single precision puts just past the middle of a
+    // pixel meant to be on it still takes that pixel.
+    constexpr double kMove = 0.5 - 1.0 / 256;
+    const auto at = [&](int i) { return Vector2d{points[i].x() + kMove, points[i].y() + kMove}; };
     // The conics of a stroke span a quarter turn at most, where this cubic is as good.
     const auto addConic = [&](double weight) {
         const double pull = 4 * weight / (3 * (1 + weight));
@@ -428,6 +431,14 @@ void ForEachMovedContour(const SkPath& outline, Take&& take) {
         }
     }
     static_cast<void>(take(contour));
+}
+
+/// The whole point whose edges take the same pixels as `point`'s would, in a fill that takes the pixels whose middles
+/// lie within, those on a left or top edge included: a moved outline's edges often lie halfway between two whole
+/// points.
+tagPOINT OnPixelEdges(Vector2d point) {
+    const auto edge = [](double at) { return Saturate<int32_t>(std::ceil(at - 0.5)); };
+    return {edge(point.x), edge(point.y)};
 }
 
 /// Adds a pen's outline to the scan, as the pixels a thin line would cover.
@@ -454,7 +465,9 @@ Widening WidenedOutline(const State& state, PathView path, const tagRECT& device
     const SkRect nearDevice =
         SkRect::MakeLTRB(static_cast<float>(device.left) - reach, static_cast<float>(device.top) - reach,
                          static_cast<float>(device.right) + reach, static_cast<float>(device.bottom) + reach);
-    const DashPattern pattern = PatternOf(*state.pen, penWidth);
+    // A pen that strokes as a thin line dashes in a thin line's units, and so does its outline.
+    const double unit = !state.DrawsThinLines() ? penWidth : state.pen->pattern() == PS_ALTERNATE ? 1 : kThinDashUnit;
+    const DashPattern pattern = PatternOf(*state.pen, unit);
     const DashPattern solid;
     const SkPaint paint = WidePaint(*state.pen, penWidth, limit);
 
@@ -486,8 +499,8 @@ Widening WidenedOutline(const State& state, PathView path, const tagRECT& device
             if (!within)
                 return false;
             for (const Vector2d point : contour)
-                outline.PushBack(TamMath::ToPoint(point), &point == contour.data() ? kClosedStartNode : kLineNode);
-            outline.PushBack(TamMath::ToPoint(contour.front()), kClosingLineNode);
+                outline.PushBack(OnPixelEdges(point), &point == contour.data() ? kClosedStartNode : kLineNode);
+            outline.PushBack(OnPixelEdges(contour.front()), kClosingLineNode);
             return true;
         });
         if (within)

@@ -407,6 +407,33 @@ Points Zigzag(int times) {
     return points;
 }
 
+TEST(DcPaths, AWidenedPathFillsWhatItsPenStrokes) {
+    // A geometric pen of one pixel strokes as a thin line, in dashes of three-pixel units; one of three pixels in
+    // dashes of its width. Widened and filled, each covers the pixels that its stroke does.
+    constexpr uint32_t kFlat = PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_BEVEL;
+    for (const uint32_t style : {PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT}) {
+        for (const int32_t width : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << "style " << style << ", width " << width);
+            const auto draw = [&](bool widen) {
+                PixelDevice device(80, 20);
+                const HDC dc = device.handle();
+                device.Use(ExtCreatePen(kFlat | style, width, {BS_SOLID, 0, 0}));
+                device.Use(GetStockBrush(BLACK_BRUSH));
+                SetPolyFillMode(dc, WINDING);
+                BeginPath(dc);
+                MoveToEx(dc, 2, 10);
+                LineTo(dc, 78, 10);
+                EndPath(dc);
+                EXPECT_TRUE(widen ? WidenPath(dc) && FillPath(dc) : StrokePath(dc));
+                return device;
+            };
+            const PixelDevice stroked = draw(false);
+            EXPECT_GE(Differences(stroked, PixelDevice(80, 20)), 20);
+            EXPECT_EQ(draw(true).rows(), stroked.rows());
+        }
+    }
+}
+
 TEST(DcPaths, AVastPathWidensAsItsPenDrawsNearTheDeviceOrIsRefused) {
     struct Case {
         const char* name;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
+#include <chrono>
 #include <cstring>
 #include FT_FREETYPE_H
 #include <functional>
@@ -415,6 +416,90 @@ TEST(MetafileRecords, GradientsAndBlitsOfMorePixelsThanARecordComputesAreDrawnOn
     EXPECT_EQ(GetPixel(dc, kSide - kQuarter, kSide - kQuarter), vek::kWhiteColorRef);
     for (const HENHMETAFILE metafile : {one, many, blit})
         DeleteEnhMetaFile(metafile);
+}
+
+TEST(MetafileRecords, GradientTrianglesMeetOnEveryGridAndKeepTheirPixelsWhereverTheyAreCut) {
+    // Two triangles of one green over the picture, sharing a slanted edge, once or so often that their grid is coarse:
+    // no pixel is left between them.
+    const auto triangles = [](uint32_t pairs, bool clipped) {
+        Bytes shapes;
+        for (const tagPOINT corner : {tagPOINT{0, 0}, {kWidth, 0}, {kWidth, kHeight}, {0, kHeight}})
+            Append(shapes, TRIVERTEX{corner.x, corner.y, 0, 0xA000, 0, 0});
+        for (uint32_t i = 0; i < pairs; ++i) {
+            Append(shapes, GRADIENT_TRIANGLE{0, 1, 3});
+            Append(shapes, GRADIENT_TRIANGLE{1, 2, 3});
+        }
+        EmfFile file;
+        if (clipped)
+            file.Add(EMR_INTERSECTCLIPRECT, EMRRECT{{}, {10, 0, kWidth, kHeight}});
+        file.Add(EMR_GRADIENTFILL, EMRGRADIENTFILL{{}, {0, 0, kWidth, kHeight}, 4, 2 * pairs, GRADIENT_FILL_TRIANGLE},
+                 shapes);
+        return file.Close();
+    };
+    for (const uint32_t pairs : {1U, (1U << 24) / (kWidth * kHeight) + 1}) {
+        SCOPED_TRACE(pairs);
+        const HENHMETAFILE metafile = triangles(pairs, false);
+        const Picture played = PlayedOnto(Onto::Pixels, metafile);
+        for (int32_t y = 0; y < kHeight; ++y) {
+            for (int32_t x = 0; x < kWidth; ++x)
+                ASSERT_EQ(played.At(x, y).red, 0) << x << ", " << y;
+        }
+        DeleteEnhMetaFile(metafile);
+    }
+
+    // A triangle whose corners lie halfway between pixels, one of them left of a clip: within the clip it takes the
+    // pixels that it takes without one.
+    const auto halfway = [](bool clipped) {
+        Bytes shapes;
+        for (const tagPOINT corner : {tagPOINT{5, 0}, {181, 140}, {5, 140}})
+            Append(shapes, TRIVERTEX{corner.x, corner.y, 0, 0xA000, 0, 0});
+        Append(shapes, GRADIENT_TRIANGLE{0, 1, 2});
+        EmfFile file;
+        if (clipped)
+            file.Add(EMR_INTERSECTCLIPRECT, EMRRECT{{}, {10, 0, kWidth, kHeight}});
+        file.Add(EMR_SETWORLDTRANSFORM, EMRSETWORLDTRANSFORM{{}, {0.5F, 0, 0, 0.5F, 0, 0}});
+        file.Add(EMR_GRADIENTFILL, EMRGRADIENTFILL{{}, {0, 0, 181, 140}, 3, 1, GRADIENT_FILL_TRIANGLE}, shapes);
+        return file.Close();
+    };
+    const HENHMETAFILE whole = halfway(false);
+    const HENHMETAFILE cut = halfway(true);
+    const Picture wholly = PlayedOnto(Onto::Pixels, whole);
+    const Picture within = PlayedOnto(Onto::Pixels, cut);
+    int differences = 0, drawn = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 10; x < kWidth; ++x) {
+            differences += wholly.At(x, y) != within.At(x, y);
+            drawn += wholly.At(x, y).red == 0;
+        }
+    }
+    EXPECT_EQ(differences, 0);
+    EXPECT_GT(drawn, 1000);
+    DeleteEnhMetaFile(whole);
+    DeleteEnhMetaFile(cut);
+}
+
+TEST(MetafileRecords, GradientTrianglesBesideThePictureTakeNoTime) {
+    // One triangle over the picture's left top half, and twenty thousand, each a hundred thousand pixels tall, above
+    // the picture: those are not looked at row by row.
+    Bytes shapes;
+    for (const tagPOINT corner :
+         {tagPOINT{0, 0}, {kWidth, 0}, {0, kHeight}, {0, -100'000}, {kWidth, -100'000}, {0, -1}})
+        Append(shapes, TRIVERTEX{corner.x, corner.y, 0, 0xA000, 0, 0});
+    constexpr uint32_t kTriangles = 20'000;
+    Append(shapes, GRADIENT_TRIANGLE{0, 1, 2});
+    for (uint32_t i = 0; i < kTriangles; ++i)
+        Append(shapes, GRADIENT_TRIANGLE{3, 4, 5});
+    EmfFile file;
+    file.Add(EMR_GRADIENTFILL,
+             EMRGRADIENTFILL{{}, {0, -100'000, kWidth, kHeight}, 6, kTriangles + 1, GRADIENT_FILL_TRIANGLE}, shapes);
+    const HENHMETAFILE metafile = file.Close();
+    ASSERT_TRUE(metafile);
+    const auto start = std::chrono::steady_clock::now();
+    const Picture played = PlayedOnto(Onto::Pixels, metafile);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(played.At(1, 1).red, 0);
+    EXPECT_EQ(played.At(kWidth - 2, kHeight - 2), (Rgba{255, 255, 255}));
+    DeleteEnhMetaFile(metafile);
 }
 
 TEST(MetafileRecords, AlphaBlendsOverPixelsAndKeepsTheOpaqueHalfOnRecorders) {
