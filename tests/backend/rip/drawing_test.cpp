@@ -290,6 +290,31 @@ TEST(RasterFills, MarksShowOnlyForDisplay) {
     }
 }
 
+// A hatch, which follows its shape or not, stays within the clip around the shape.
+TEST(RasterFills, MarksKeepToTheClip) {
+    const TOV_FILL fill(Spec(kRed));
+    TOV_OVERLAYHATCH hatch{.color = Spec(kBlue)};
+    DISPATTRIB bundle(&fill, nullptr);
+    bundle.overlayHatch = &hatch;
+    for (const bool followShape : {false, true}) {
+        SCOPED_TRACE(followShape);
+        RasterPort port(32, 32, [](auto& p) { p.forDisplay = true; });
+        hatch.followShape = followShape ? 1 : 0;
+        PushClip(port.BackEnd(), Grid::Box(0, 0, 16, 32));
+        EXPECT_EQ(DrawShape(&port.BackEnd(), Circle(16, 16, 15), bundle), UDIRC_OK);
+        const Picture picture = port.Pixels();
+        int hatched = 0;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                hatched += picture.At(x, y) == kBlue;
+                if (x >= 17)
+                    ASSERT_EQ(picture.At(x, y), kWhite) << x << ", " << y;
+            }
+        }
+        EXPECT_GT(hatched, 16);
+    }
+}
+
 TEST(RasterText, MaskCurvesAndBarsLandInOnePlace) {
     UseFixedFonts();
     const TXT_FontInfo font = FontInfo(Grid::Length(30));
