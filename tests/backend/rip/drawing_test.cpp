@@ -1,6 +1,7 @@
 // Shapes, clips, fills and text on the colour raster port.
 #include <cmath>
 #include <numbers>
+#include <set>
 
 #include "backend/rip/bands.h"
 #include "backend/rip/rip_test.h"
@@ -233,6 +234,26 @@ TEST(RasterFills, FountainsFollowTheirRampAcrossBands) {
             worst = std::max(worst, std::abs(*RIPGetImageDataPtr(image, i, i) - 255 * ramp));
         }
         EXPECT_LE(worst, 1.5);
+    }
+}
+
+// A fountain without a step count of its own takes that of the port, and keeps having none.
+TEST(RasterFills, FountainWithoutStepsTakesThoseOfThePort) {
+    TOV_FILL fill = MakeFill(MakeFountain(ClrFountainFillType::Linear));
+    fill.GetFountain().SetNumSteps(0);
+    for (const int32_t steps : {2, 5, 256}) {
+        SCOPED_TRACE(steps);
+        RasterPort port(128, 4, [&](auto& p) {
+            p.antiAliasing = false;
+            p.SetDefaultFountainStep(steps);
+        });
+        Fill(port.BackEnd(), Grid::Box(0, 0, 128, 4), fill);
+        const Picture picture = port.Pixels();
+        std::set<uint8_t> levels;
+        for (int x = 0; x < 128; ++x)
+            levels.insert(picture.At(x, 2).red);
+        EXPECT_EQ(levels.size(), std::min(steps, 128));
+        EXPECT_EQ(fill.GetFountain().GetNumSteps(), 0);
     }
 }
 
