@@ -146,13 +146,22 @@ TEST(RasterShapes, SnappingSurvivesUnbalancedPops) {
     EXPECT_NEAR(port.Pixels().At(1, 6).red, 128, 1);
 }
 
+// Only a fill whose own outline is thin lies on pixel centres: one without an outline lies on their edges again.
 TEST(RasterShapes, FillUnderAThinOutlineSnapsToPixelCenters) {
-    for (const double penPixels : {0.1, 4.0}) {
+    TOV_OUTLINE thin(Spec(kRed), Grid::Length(0.1));
+    TOV_OUTLINE wide(Spec(kRed), Grid::Length(4));
+    const struct {
+        const char* name;
+        std::vector<TOV_OUTLINE*> outlines;  // of the fills begun, the last one drawn
+        int red;
+    } cases[] = {{"thin", {&thin}, 128}, {"wide", {&wide}, 0}, {"none after thin", {&thin, nullptr}, 0}};
+    for (const auto& [name, outlines, red] : cases) {
+        SCOPED_TRACE(name);
         RasterPort port(8, 8, [](auto& p) { p.alignToPixel = true; });
-        TOV_OUTLINE outline(Spec(kRed), Grid::Length(penPixels));
-        Send<UDIMSG_BEGINFILL>(port.BackEnd(), UDI_FILL{.outline = &outline});
+        for (TOV_OUTLINE* outline : outlines)
+            Send<UDIMSG_BEGINFILL>(port.BackEnd(), UDI_FILL{.outline = outline});
         Fill(port.BackEnd(), Grid::Box(1.2, 0, 6, 8), kBlack);
-        EXPECT_NEAR(port.Pixels().At(1, 4).red, penPixels < 1 ? 128 : 0, 1);
+        EXPECT_NEAR(port.Pixels().At(1, 4).red, red, 1);
     }
 }
 
