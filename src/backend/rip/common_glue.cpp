@@ -122,6 +122,7 @@ UDI_RC CRIPCommonGlue::OnImage(const UDI_IMAGE& image) {
 }
 
 UDI_RC CRIPCommonGlue::OnBeginFill(const UDI_FILL* fill) {
+    m_alignsToPixelCenters = false;
     if (fill && fill->outline) {
         DEVICE device;
         tagRECT clipBox;

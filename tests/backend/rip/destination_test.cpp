@@ -210,9 +210,24 @@ TEST(RasterRequests, SubPortDrawsTheSamePixels) {
                                   {.levels = 24}));
     };
     RasterPort port(40, 30);
+    UDI_RIP_PORT_PARAM record;
+    ASSERT_EQ(port.BackEnd().Request(kReqRasterPortParams, &record, nullptr), 1);
+    EXPECT_EQ(record.workingColorModel, ClrColorType::Rgb);
+    EXPECT_EQ(record.compositingSpace, ClrColorType::Rgb) << "composed as the port composes, not through CMYK";
     Fill(port.BackEnd(), Circle(20, 15, 8.3), kBlue);
     check(port.BackEnd(), port.Pixels());
     check(SkiaPort(40, 30).BackEnd(), port.Pixels());
+}
+
+TEST(RasterRequests, NowhereToWriteAnAnswerIsNoAnswer) {
+    const RasterPort port(8, 8);
+    IUDI& rip = port.BackEnd();
+    for (const UDI_REQUEST_TYPE id : {UDIREQ_GETCOLORCONTEXT, UDIREQ_GETMAPPINGMODE, UDIREQ_GETCLIPBOX,
+                                      kReqCompositingSpace, kReqClipShape, kReqAreaImage, kReqRasterPortParams}) {
+        EXPECT_EQ(rip.Request(id, nullptr, nullptr), 0) << id;
+    }
+    EXPECT_EQ(rip.ObjectConductor(UDIMSG_CLIPSHAPE, nullptr), UDIRC_BADPARAM);
+    EXPECT_EQ(rip.ObjectConductor(UDIMSG_REMOVELASTCLIPPINGREGION, nullptr), UDIRC_OK);
 }
 
 TEST(RasterRequests, AreaImageOnScreenIsCutToTheArea) {

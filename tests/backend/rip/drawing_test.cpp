@@ -1,6 +1,7 @@
 // Shapes, clips, fills and text on the colour raster port.
 #include <cmath>
 #include <numbers>
+#include <set>
 
 #include "backend/rip/bands.h"
 #include "backend/rip/rip_test.h"
@@ -145,13 +146,22 @@ TEST(RasterShapes, SnappingSurvivesUnbalancedPops) {
     EXPECT_NEAR(port.Pixels().At(1, 6).red, 128, 1);
 }
 
+// Only a fill whose own outline is thin lies on pixel centres: one without an outline lies on their edges again.
 TEST(RasterShapes, FillUnderAThinOutlineSnapsToPixelCenters) {
-    for (const double penPixels : {0.1, 4.0}) {
+    TOV_OUTLINE thin(Spec(kRed), Grid::Length(0.1));
+    TOV_OUTLINE wide(Spec(kRed), Grid::Length(4));
+    const struct {
+        const char* name;
+        std::vector<TOV_OUTLINE*> outlines;  // of the fills begun, the last one drawn
+        int red;
+    } cases[] = {{"thin", {&thin}, 128}, {"wide", {&wide}, 0}, {"none after thin", {&thin, nullptr}, 0}};
+    for (const auto& [name, outlines, red] : cases) {
+        SCOPED_TRACE(name);
         RasterPort port(8, 8, [](auto& p) { p.alignToPixel = true; });
-        TOV_OUTLINE outline(Spec(kRed), Grid::Length(penPixels));
-        Send<UDIMSG_BEGINFILL>(port.BackEnd(), UDI_FILL{.outline = &outline});
+        for (TOV_OUTLINE* outline : outlines)
+            Send<UDIMSG_BEGINFILL>(port.BackEnd(), UDI_FILL{.outline = outline});
         Fill(port.BackEnd(), Grid::Box(1.2, 0, 6, 8), kBlack);
-        EXPECT_NEAR(port.Pixels().At(1, 4).red, penPixels < 1 ? 128 : 0, 1);
+        EXPECT_NEAR(port.Pixels().At(1, 4).red, red, 1);
     }
 }
 
@@ -236,6 +246,26 @@ TEST(RasterFills, FountainsFollowTheirRampAcrossBands) {
     }
 }
 
+// A fountain without a step count of its own takes that of the port, and keeps having none.
+TEST(RasterFills, FountainWithoutStepsTakesThoseOfThePort) {
+    TOV_FILL fill = MakeFill(MakeFountain(ClrFountainFillType::Linear));
+    fill.GetFountain().SetNumSteps(0);
+    for (const int32_t steps : {2, 5, 256}) {
+        SCOPED_TRACE(steps);
+        RasterPort port(128, 4, [&](auto& p) {
+            p.antiAliasing = false;
+            p.SetDefaultFountainStep(steps);
+        });
+        Fill(port.BackEnd(), Grid::Box(0, 0, 128, 4), fill);
+        const Picture picture = port.Pixels();
+        std::set<uint8_t> levels;
+        for (int x = 0; x < 128; ++x)
+            levels.insert(picture.At(x, 2).red);
+        EXPECT_EQ(levels.size(), std::min(steps, 128));
+        EXPECT_EQ(fill.GetFountain().GetNumSteps(), 0);
+    }
+}
+
 TEST(RasterFills, BandsStayWithinTheirBudget) {
     rip::FillBands bands;
     const R_IMG_ENUM types[] = {kRasterCMYK, kRasterCoverage};
@@ -287,6 +317,31 @@ TEST(RasterFills, MarksShowOnlyForDisplay) {
         EXPECT_EQ(picture.At(16, 16), forDisplay ? kBlue : kRed);
         EXPECT_EQ(picture.At(17, 16), forDisplay ? kGreen : kRed);
         EXPECT_EQ(picture.At(3, 2), forDisplay && !followShape ? kGreen : kWhite);
+    }
+}
+
+// A hatch, which follows its shape or not, stays within the clip around the shape.
+TEST(RasterFills, MarksKeepToTheClip) {
+    const TOV_FILL fill(Spec(kRed));
+    TOV_OVERLAYHATCH hatch{.color = Spec(kBlue)};
+    DISPATTRIB bundle(&fill, nullptr);
+    bundle.overlayHatch = &hatch;
+    for (const bool followShape : {false, true}) {
+        SCOPED_TRACE(followShape);
+        RasterPort port(32, 32, [](auto& p) { p.forDisplay = true; });
+        hatch.followShape = followShape ? 1 : 0;
+        PushClip(port.BackEnd(), Grid::Box(0, 0, 16, 32));
+        EXPECT_EQ(DrawShape(&port.BackEnd(), Circle(16, 16, 15), bundle), UDIRC_OK);
+        const Picture picture = port.Pixels();
+        int hatched = 0;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                hatched += picture.At(x, y) == kBlue;
+                if (x >= 17)
+                    ASSERT_EQ(picture.At(x, y), kWhite) << x << ", " << y;
+            }
+        }
+        EXPECT_GT(hatched, 16);
     }
 }
 

@@ -142,23 +142,27 @@ TEST(RasterImages, ThinLightLinesOfAReducedStencilStillShow) {
     }
 }
 
+// A hatch over the picture's box, as one that follows it, keeps to the clip.
 TEST(RasterImages, HatchAndPathLieOnThePicture) {
     const udi::ImagePtr image = HandleOf(RasterOf(Picture(2, 2, kRed)));
-    TOV_OVERLAYHATCH hatch{Spec(kBlue), 1};
-    DISPATTRIB bundle;
-    bundle.overlayHatch = &hatch;
-    tagRECT rect = Inside(20, 20, 28, 28);
-    MATRIX twice = TamMath::ConstructScaleMatrix(2, 2);
-    RasterPort port(48, 48, [](auto& p) { p.forDisplay = true; });
-    const VekCrv::RectanglePath path = Grid::Box(0, 0, 48, 34);
-    const UDI_IMAGE picture(&bundle, {image.get(), kImageKindOrdinary, &rect, &twice}, nullptr);
-    EXPECT_EQ(Send(port.BackEnd(), UDI_POLYCURVEIMAGE(picture, path)), UDIRC_OK);
-    Fill(port.BackEnd(), Grid::Box(0, 47, 48, 48), kGreen);
-    EXPECT_TRUE(PicturesMatch(port.Pixels(), DrawPicture(48, 48, [](int x, int y) {
-                                  if (x < 20 || x >= 36 || y < 20 || y >= 34)
-                                      return y == 47 ? kGreen : kWhite;
-                                  return (x - y) % 8 == 0 || (x + y) % 8 == 0 ? kBlue : kRed;
-                              })));
+    for (const uint32_t followShape : {1, 0}) {
+        SCOPED_TRACE(followShape);
+        TOV_OVERLAYHATCH hatch{Spec(kBlue), followShape};
+        DISPATTRIB bundle;
+        bundle.overlayHatch = &hatch;
+        tagRECT rect = Inside(20, 20, 28, 28);
+        MATRIX twice = TamMath::ConstructScaleMatrix(2, 2);
+        RasterPort port(48, 48, [](auto& p) { p.forDisplay = true; });
+        const VekCrv::RectanglePath path = Grid::Box(0, 0, 48, 34);
+        const UDI_IMAGE picture(&bundle, {image.get(), kImageKindOrdinary, &rect, &twice}, nullptr);
+        EXPECT_EQ(Send(port.BackEnd(), UDI_POLYCURVEIMAGE(picture, path)), UDIRC_OK);
+        Fill(port.BackEnd(), Grid::Box(0, 47, 48, 48), kGreen);
+        EXPECT_TRUE(PicturesMatch(port.Pixels(), DrawPicture(48, 48, [](int x, int y) {
+                                      if (x < 20 || x >= 36 || y < 20 || y >= 34)
+                                          return y == 47 ? kGreen : kWhite;
+                                      return (x - y) % 8 == 0 || (x + y) % 8 == 0 ? kBlue : kRed;
+                                  })));
+    }
 }
 
 TEST(RasterImages, ColorsAreTintedConvertedAndMerged) {
