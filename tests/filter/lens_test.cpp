@@ -593,8 +593,9 @@ TEST(LensTracker, MeasuresAnImageInAPathAndKeepsItFromTheChain) {
         EXPECT_EQ(tracker.ObjectConductor(UDIMSG_POLYCURVEIMAGE, &clipped), UDIRC_OK);
         EXPECT_TRUE(backEnd->log->messages.empty());
         ASSERT_EQ(list.CoveredRects().size(), clipsImages ? 0u : 1u);
-        if (!clipsImages)
+        if (!clipsImages) {
             EXPECT_TRUE(TamMath::ContainsRect(list.CoveredRects().front(), PixelGrid::Rect(1, 1, 15, 15)));
+        }
     }
 }
 
