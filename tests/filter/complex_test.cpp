@@ -196,10 +196,11 @@ TEST(ComplexText, SimpleTextSentDownTakesTheTileFillFromTheGroupBeforeIt) {
         SCOPED_TRACE(simpleTextBetween);
         backEnd->log->Clear();
         ASSERT_EQ(Send<UDIMSG_BEGINTEXTGROUP>(*port, UDI_TEXTGROUP(&tiled, nullptr, &box)), UDIRC_OK);
-        if (simpleTextBetween)
+        if (simpleTextBetween) {
             ASSERT_EQ(Send(*port, UDI_SIMPLETEXT(&inked, 1, 0, PixelGrid::Length(20), 0, &letter, 1, nullptr, &position,
                                                  &box, false)),
                       UDIRC_OK);
+        }
         ASSERT_EQ(Send(*port, style), UDIRC_OK);
         Send<UDIMSG_ENDTEXTGROUP>(*port);
         // The group's tiles, sized on its box, until a simple text with a fill of no tiles puts them away.
