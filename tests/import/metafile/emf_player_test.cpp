@@ -1448,7 +1448,7 @@ constexpr uint32_t kSetBkColor = 25;
 constexpr int32_t kStock = static_cast<int32_t>(0x80000000u);
 constexpr int32_t kNullPen = kStock | 8;
 constexpr int32_t kRegionAnd = 1, kRegionCopy = 5;
-constexpr uint32_t kRedRef = 0x0000FF, kBlueRef = 0xFF0000, kGreenRef = 0x00FF00;
+constexpr uint32_t kRedRef = 0x0000FF, kBlueRef = 0xFF0000;
 constexpr Rgba kRedPixel{255, 0, 0}, kBluePixel{0, 0, 255}, kWhitePixel{255, 255, 255};
 
 /// A solid brush of `color` selected, and no pen.
