@@ -95,6 +95,21 @@ TEST_F(WireframeFilter, FillsTheFrameOfAnImageButNoUnfilledShape) {
     EXPECT_EQ(LastShape().box, (tagRECT{100, 800, 500, 200}));
 }
 
+TEST_F(WireframeFilter, AShapeWithAnEmptyFillAndAHiddenOutlineGetsNeither) {
+    Use<CWireframeFilter>(WIREFRAME{WIREFRAME::Mode::Replace, kTeal, WIREFRAME::Mode::Replace, kTeal}, nullptr);
+    const TOV_FILL empty;
+    TOV_OUTLINE hidden(kOrange, 10);
+    hidden.type = kOutlineNone;
+    m_bundle.SetSimpleFill(&empty);
+    m_bundle.SetSimpleOutline(&hidden);
+    const RecordedMessage box = Draw(BuildRectangle(100, 100));
+    ASSERT_TRUE(box.fill);
+    EXPECT_TRUE(box.fill->IsNone());
+    ASSERT_TRUE(box.outline);
+    EXPECT_TRUE(box.outline->IsNone());
+    EXPECT_EQ(box.outline->color, kOrange);
+}
+
 TEST_F(WireframeFilter, EachModeRemovesReplacesOrKeepsThePaintOfEveryShape) {
     using enum WIREFRAME::Mode;
     const CLR_COLORSPEC kNavy = CLR_COLORSPEC::MakeRGB(0, 0, 128);

@@ -66,6 +66,49 @@ TEST(MeshColors, RecolouringAndNewLinesKeepOpacity) {
     EXPECT_EQ(color, blue);
 }
 
+TEST(MeshColors, ANewBorderLineCopiesTheBorderAndAnInnerOneBlendsItsNeighbours) {
+    const CLR_COLORSPEC black = CLR_COLORSPEC::MakeRGB(0, 0, 0);
+    const CLR_COLORSPEC tan = CLR_COLORSPEC::MakeRGB(200, 100, 50);
+    const CLR_COLORSPEC grey = CLR_COLORSPEC::MakeRGB(7, 7, 7);
+    using Colors = std::vector<CLR_COLORSPEC>;
+    // Two columns by two rows: grey and tan in the first row, black and grey in the second.
+    const Colors before{grey, tan, black, grey};
+    const struct {
+        const char* name;
+        WMeshCoord at;
+        bool row;
+        double ratio;
+        Colors after;
+    } cases[] = {
+        {"a first row", {-1, 0}, true, 0.5, {grey, tan, grey, tan, black, grey}},
+        {"a last row", {-1, 2}, true, 0.5, {grey, tan, black, grey, black, grey}},
+        // Half way, truncated: 3.5, and 103.5, 53.5, 28.5.
+        {"an inner row",
+         {-1, 1},
+         true,
+         0.5,
+         {grey, tan, CLR_COLORSPEC::MakeRGB(3, 3, 3), CLR_COLORSPEC::MakeRGB(103, 53, 28), black, grey}},
+        // A quarter of the way, truncated: 55.25, 30.25, 17.75, and 1.75.
+        {"an inner column",
+         {1, -1},
+         false,
+         0.25,
+         {grey, CLR_COLORSPEC::MakeRGB(55, 30, 17), tan, black, CLR_COLORSPEC::MakeRGB(1, 1, 1), grey}},
+        {"a first column", {0, -1}, false, 0.25, {grey, grey, tan, black, black, grey}},
+    };
+    for (const auto& c : cases) {
+        WMeshColors colors;
+        ASSERT_TRUE(colors.Create({2, 2}));
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(colors.SetColorAndOpacity({i % 2, i / 2}, before[i]));
+        ASSERT_TRUE(
+            colors.InsertColors(c.at, c.row, !c.row, c.row ? 0 : c.ratio, c.row ? c.ratio : 0, false, DefaultContext()))
+            << c.name;
+        EXPECT_EQ(colors.Size(), c.row ? (tagSIZE{2, 3}) : (tagSIZE{3, 2})) << c.name;
+        EXPECT_EQ(Colors(colors.Colors().begin(), colors.Colors().end()), c.after) << c.name;
+    }
+}
+
 TEST(MeshColors, AreSampledFromAnImageAndRefuseImpossibleSizes) {
     const auto image = ImageOf(DrawPicture(5, 5, [](int x, int) { return Rgba{static_cast<uint8_t>(50 * x), 7, 9}; }));
     const CLR_COLORSPEC white = CLR_COLORSPEC::MakeRGB(255, 255, 255);

@@ -50,9 +50,9 @@ TEST(MeshSampling, AnImageInCmykGivesCmykColours) {
 }
 
 TEST(MeshSampling, ANodeJustOutsideTheMaskLooksAtTheNearestVisiblePixel) {
-    // Visible: the pixels (3, 2), (1, 3) and (2, 3).
+    // Visible: the pixels (3, 2), (1, 3), (2, 3), (4, 0) and (4, 1).
     const Picture shown = DrawPicture(5, 5, [](int x, int y) {
-        const bool visible = (x == 3 && y == 2) || (y == 3 && (x == 1 || x == 2));
+        const bool visible = (x == 3 && y == 2) || (y == 3 && (x == 1 || x == 2)) || (x == 4 && y < 2);
         return visible ? Rgba{255, 255, 255} : Rgba{0, 0, 0};
     });
     const udi::ImagePtr image = ImageOf(RasterOf(Squares()), RasterOf(shown));
@@ -64,6 +64,7 @@ TEST(MeshSampling, ANodeJustOutsideTheMaskLooksAtTheNearestVisiblePixel) {
         {{2, 2}, SquareAt(3, 2)},  // the right neighbour comes before those below
         {{2, 4}, SquareAt(2, 3)},  // above
         {{0, 4}, SquareAt(1, 3)},  // above and to the right
+        {{3, 1}, SquareAt(4, 0)},  // above and to the right comes before the right
         {{0, 0}, SquareAt(0, 0)},  // nothing near: the node stays
     };
     for (const auto& c : cases)
