@@ -74,6 +74,8 @@ TEST(CompressIO, AnInnerBlockGoesOutFirstAndReadsBackWithSkips) {
     }
     EXPECT_EQ(io.GetByteCount(), expected.size());
     EXPECT_FALSE(io.Skip(1));
+    // A step forward past the end is a failure, not the 0 of a step that was taken.
+    EXPECT_EQ(io.Seek(1, SeekOrigin::Current), TamUtils::kBadPosition);
 }
 
 TEST(CompressIO, AReaderVisitsRestartPointsAndComesBack) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <string>
 
 #include "vekgfx/core/graphic_state.h"
@@ -22,6 +24,37 @@ TEST(GraphicState, IsValidOnlyOnceInitialized) {
 
     state.Init();
     EXPECT_EQ(TOVValidGraphicState(&state), 0);
+}
+
+TEST(GraphicState, FilledRecordHasItsBytesInPlace) {
+    TOV_GRAPHICSTATE state;
+    std::memset(static_cast<void*>(&state), 0xA5, sizeof state);
+    auto* const dc = reinterpret_cast<__CGIDC*>(uintptr_t{0x1122334455667788});
+    ASSERT_EQ(TOVInitGraphicState(&state, dc), 1);
+
+    // Offset, width and value of every field that is not zero; every other byte is.
+    const struct {
+        size_t offset;
+        size_t width;
+        uint64_t value;
+    } fields[] = {
+        {8, 4, 1},
+        {16, 4, 256},
+        {20, 4, 1},
+        {104, 8, 0x87324501},
+        {112, 8, 0x1122334455667788},
+        {144, 8, 0x87324501},
+        {168, 4, 1},
+        {172, 4, 32},
+        {176, 4, 1},
+        {180, 4, 4096},
+    };
+    std::array<uint8_t, sizeof state> expected{};
+    for (const auto& [offset, width, value] : fields)
+        std::memcpy(&expected[offset], &value, width);
+    std::array<uint8_t, sizeof state> bytes;
+    std::memcpy(bytes.data(), &state, sizeof state);
+    EXPECT_EQ(bytes, expected);
 }
 
 TEST(DrawingUtilities, BoxesComeInDeviceOrientation) {

@@ -19,7 +19,8 @@ enum ImageQuality : int32_t {
     kImageQualityQuarterGray = 16,  ///< The same in 8-bit grey.
 };
 
-/// The head of the parameters: the settings that a port answers requests from. A new one is all zero.
+/// The head of the parameters: the settings that a port answers requests from. A new one is all zero. Hosts fill the
+/// record by its byte layout too, so the reserved fields keep the others where they belong.
 struct UDIPORT_COMMON {
     static constexpr uint64_t kValidMark = 0x87324501;
 
@@ -28,12 +29,14 @@ struct UDIPORT_COMMON {
 
     _RDISPLAY* rasterDisplay = nullptr;  ///< Describes the device to the raster library; borrowed.
     int32_t hostSetting = 0;             ///< Not read.
-    int32_t fountainSteps = 0;           ///< For fountains that give no number of their own.
-    int32_t imageQuality = 0;            ///< An ImageQuality.
-    int32_t greekingThreshold = 0;       ///< Text smaller than this, in device pixels, is drawn as bars.
-    int32_t interpretsPostScript = 0;    ///< Zero: a pattern stands in for PostScript fills.
-    tagRECT portRect{};                  ///< The part of the document that the port shows.
+    int32_t reserved0 = 0;
+    int32_t fountainSteps = 0;         ///< For fountains that give no number of their own.
+    int32_t imageQuality = 0;          ///< An ImageQuality.
+    int32_t greekingThreshold = 0;     ///< Text smaller than this, in device pixels, is drawn as bars.
+    int32_t interpretsPostScript = 0;  ///< Zero: a pattern stands in for PostScript fills.
+    tagRECT portRect{};                ///< The part of the document that the port shows.
     TOV_CALLBACK_DATA callbacks;
+    uint64_t reserved1 = 0;
     uint64_t mark = 0;
 };
 
@@ -50,6 +53,8 @@ struct TOV_GRAPHICSTATE : UDIPORT_COMMON {
     ProgressCallback progress = nullptr;
     void* progressData = nullptr;
     uint64_t stateMark = 0;
+    void* reserved2 = nullptr;
+    int32_t reserved3 = 0;
     int32_t printImagesWhole = 0;  ///< Non-zero: a printer gets every upright image in one piece.
     int32_t printImagesAsRgb = 0;  ///< Non-zero: a printer gets images as 24-bit RGB.
     int32_t printBandMargin = 0;   ///< By how many pixels the bands of an image overlap on a printer.
@@ -57,6 +62,7 @@ struct TOV_GRAPHICSTATE : UDIPORT_COMMON {
     int32_t sendSmallImagesWhole = 0;
     int32_t wholeImageLimitKb = 0;
 };
+static_assert(sizeof(UDIPORT_COMMON) == 112 && sizeof(TOV_GRAPHICSTATE) == 184);
 
 /// Fills the record with the defaults and `dc`, and makes it valid. 1, or 0 for a null record.
 VEKGFX_API int TOVInitGraphicState(TOV_GRAPHICSTATE* state, __CGIDC* dc);
