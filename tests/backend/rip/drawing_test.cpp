@@ -337,8 +337,9 @@ TEST(RasterFills, MarksKeepToTheClip) {
         for (int y = 0; y < 32; ++y) {
             for (int x = 0; x < 32; ++x) {
                 hatched += picture.At(x, y) == kBlue;
-                if (x >= 17)
+                if (x >= 17) {
                     ASSERT_EQ(picture.At(x, y), kWhite) << x << ", " << y;
+                }
             }
         }
         EXPECT_GT(hatched, 16);
