@@ -258,8 +258,9 @@ TEST(FillArchive, AStoredBlendRateMethodIsKeptAsItStands) {
             Block(1700, {Fields(0.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.0, 0.0, u16{0}, 0u, 0.0, stored), Bytes(20)});
         const TOV_FOUNTAINFILL fountain = LoadOldFountain(0, 0, extension);
         EXPECT_EQ(static_cast<u16>(fountain.GetBlendRateMethod()), stored);
-        // Stored again, the method goes out as it came in: the last field before the three stops' blending.
+        // Stored again, the method goes out as it came in, before the blending of the three stops, 5 bytes each.
         const Bytes again = SavedBytes(fountain);
-        EXPECT_EQ(Bytes(again.end() - 8 - 3 * 5 - 2, again.end() - 8 - 3 * 5), Fields(stored)) << stored;
+        const auto methodEnd = again.end() - static_cast<ptrdiff_t>(EndBlock().size()) - 3 * 5;
+        EXPECT_EQ(Bytes(methodEnd - 2, methodEnd), Fields(stored)) << stored;
     }
 }
