@@ -28,6 +28,20 @@ TEST(DeviceDrawing, BrushFillShowsThePatternAndPutsPenAndBrushBack) {
     EXPECT_EQ(CgiSelectBrush(device.cgi(), brush.get()), GetStockBrush(WHITE_BRUSH));
 }
 
+TEST(DeviceDrawing, BrushFillThatFailsDrawsNothingAndPutsPenAndBrushBack) {
+    support::PixelDevice device(8, 3);
+    CgiSelectBrush(device.cgi(), GetStockBrush(BLACK_BRUSH));
+    const vek::OwnedGdi<HBRUSH> brush(TOVLoadPostscriptBrush(nullptr));
+    VekCrv::Polycurve square;
+    EXPECT_FALSE(TOVBrushFill(device.cgi(), brush.get(), square));
+    // Drawn anyway, the path would take the black brush that the device holds, not the one asked for.
+    square.CreateRectangleSubpath({0, 3, 8, 0});
+    EXPECT_FALSE(TOVBrushFill(device.cgi(), nullptr, square));
+    EXPECT_EQ(device.rows(), (std::vector<std::string>{"........", "........", "........"}));
+    EXPECT_EQ(CgiSelectPen(device.cgi(), GetStockPen(WHITE_PEN)), GetStockPen(BLACK_PEN));
+    EXPECT_EQ(CgiSelectBrush(device.cgi(), GetStockBrush(WHITE_BRUSH)), GetStockBrush(BLACK_BRUSH));
+}
+
 TEST(DeviceDrawing, SimpleTextTakesItsColourFromTheFill) {
     const std::pair<TovFillType, COLORREF> cases[] = {
         {TovFillType::Uniform, 0x0000FF}, {TovFillType::PostScript, 0xDCDCDC}, {TovFillType::Fountain, 0xFFFFFF}};

@@ -3,6 +3,7 @@
 // The main block holds what the oldest readers know: the stops, and the geometry as an angle, a padding and a centre
 // offset. The extension holds the exact geometry and the blending of each stop. It comes second, against the usual
 // order of blocks, because it has one entry for each stop of the main block.
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -24,10 +25,10 @@ struct LegacySettings {
     int16_t midpoint = CLR_FOUNTCOLOR::kCenteredMidpoint;
 };
 
-/// A stored blend-rate method as one of those the blending knows: 0 is the plain method, and any other value, which
-/// only another writer stores, blends smoothly, as the blending draws every method that is not plain.
+/// A stored blend-rate method as it stands. Only 0 and 1 have names; any other value, which only another writer
+/// stores, is kept so that the fountain is stored again as it came, and blends as the smooth method does.
 ClrBlendRateMethod StoredBlendRateMethod(uint16_t stored) {
-    return stored == 0 ? ClrBlendRateMethod::Linear : ClrBlendRateMethod::Smooth;
+    return std::bit_cast<ClrBlendRateMethod>(stored);
 }
 
 void SaveMain(udi::OutputArchive& archive, const TOV_FOUNTAINFILL& fountain) {

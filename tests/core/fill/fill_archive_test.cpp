@@ -237,9 +237,12 @@ TEST(FillArchive, FountainWithoutExtensionIsBuiltFromTheOldValues) {
     EXPECT_EQ(rainbow.GetNumColors(), 2);
     EXPECT_EQ(rainbow.GetLastColor(), (CLR_FOUNTCOLOR{Red(), 100, ClrBlendMode::FallingHue, 70}));
     EXPECT_EQ(rainbow.GetBlendRateMethod(), ClrBlendRateMethod::Linear);
-    // A flag past 1 names a blend-rate method; one the blending does not know is read as the smooth method.
-    for (const u16 flag : {u16{2}, u16{0xFFFF}})
-        EXPECT_EQ(LoadOldFountain(0, flag).GetBlendRateMethod(), ClrBlendRateMethod::Smooth) << flag;
+    // A flag past 1 is the blend-rate method itself, kept as it stands, with the stored midpoint.
+    for (const u16 flag : {u16{2}, u16{0xFFFF}}) {
+        const TOV_FOUNTAINFILL other = LoadOldFountain(0, flag);
+        EXPECT_EQ(static_cast<u16>(other.GetBlendRateMethod()), flag);
+        EXPECT_EQ(other.GetBlendRateValue(), 70) << flag;
+    }
 }
 
 TEST(FillArchive, FountainExtensionOverridesTheOldValuesAndDropsANaNMatrix) {
@@ -249,12 +252,15 @@ TEST(FillArchive, FountainExtensionOverridesTheOldValuesAndDropsANaNMatrix) {
     EXPECT_EQ(fountain.GetNumColors(), 3);
 }
 
-TEST(FillArchive, AStoredBlendRateMethodIsOneTheBlendingKnows) {
-    for (const auto& [stored, method] : {std::pair{u16{0}, ClrBlendRateMethod::Linear},
-                                         {u16{1}, ClrBlendRateMethod::Smooth},
-                                         {u16{7}, ClrBlendRateMethod::Smooth}}) {
+TEST(FillArchive, AStoredBlendRateMethodIsKeptAsItStands) {
+    for (const u16 stored : {u16{0}, u16{1}, u16{7}}) {
         const Bytes extension =
             Block(1700, {Fields(0.0, 0.0, 1.0, 0.0, 0.0, 1.0, 0.0, 0.0, u16{0}, 0u, 0.0, stored), Bytes(20)});
-        EXPECT_EQ(LoadOldFountain(0, 0, extension).GetBlendRateMethod(), method) << stored;
+        const TOV_FOUNTAINFILL fountain = LoadOldFountain(0, 0, extension);
+        EXPECT_EQ(static_cast<u16>(fountain.GetBlendRateMethod()), stored);
+        // Stored again, the method goes out as it came in, before the blending of the three stops, 5 bytes each.
+        const Bytes again = SavedBytes(fountain);
+        const auto methodEnd = again.end() - static_cast<ptrdiff_t>(EndBlock().size()) - 3 * 5;
+        EXPECT_EQ(Bytes(methodEnd - 2, methodEnd), Fields(stored)) << stored;
     }
 }
