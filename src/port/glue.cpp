@@ -77,6 +77,9 @@ UDI_RC CUDIGlue::Handle(UDIMSG_TYPE id, void* payload) {
         case UDIMSG_DRAWBELOWITEMCALLBACK:
             return Dispatch<UDIMSG_DRAWBELOWITEMCALLBACK>(payload, this, &G::OnDrawBelowItemCallback);
         case UDIMSG_DRAWITEMCALLBACK: {
+            // Only a callback gives the payload its meaning; without one it is not read.
+            if (!m_callbacks.drawItem)
+                return UDIRC_OK;
             HMEM__* const* item = PayloadOf<UDIMSG_DRAWITEMCALLBACK>(payload);
             return OnDrawItemCallback(item ? *item : nullptr);
         }

@@ -134,6 +134,25 @@ TEST(ImageDrawing, ADuotoneIsShownInTheContextOfEachBackEnd) {
     }
 }
 
+TEST(ImageDrawing, ADuotoneFollowsItsBackEndWhenThatChangesContext) {
+    const ImagePtr image = DuotoneRamp(2, 1, {CLR_COLORSPEC::MakeCMYK(100, 0, 0, 0)});
+    const Rgba pressCyan = PictureOf(image).At(0, 0);
+    const ColorSystem::ColorContext plain = PlainCmykContext();
+    const ColorSystem::ColorContext* current = &plain;
+    auto* backEnd = new RecordingBackEnd;
+    backEnd->script.requests[UDIREQ_GETCOLORCONTEXT] = [&](void* a, void*) {
+        *static_cast<const ColorSystem::ColorContext**>(a) = current;
+        return int64_t{1};
+    };
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+
+    ASSERT_EQ(UDIUTLDrawImageFromUDIIMG(port.get(), image.get(), &kDest, nullptr), UDIRC_OK);
+    EXPECT_EQ(PictureOf(image).At(0, 0), (Rgba{0, 255, 255}));
+    current = &DefaultContext();
+    ASSERT_EQ(UDIUTLDrawImageFromUDIIMG(port.get(), image.get(), &kDest, nullptr), UDIRC_OK);
+    EXPECT_EQ(PictureOf(image).At(0, 0), pressCyan) << "the same port, in its new context";
+}
+
 TEST(ImageDrawing, TheSafeBaseOfSpotInksIsTheirComposite) {
     UDIIMG* flattened = nullptr;
     _RIMAGE* base = nullptr;

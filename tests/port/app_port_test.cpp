@@ -226,6 +226,26 @@ TEST_F(AppPort, CallersCheckDecidesOnANewColourContext) {
     EXPECT_TRUE(backEnd->GetColorContext().BlendsInCmyk() && !port->GetPortColorContext()->BlendsInCmyk());
 }
 
+TEST_F(AppPort, CallersCheckChangesTheOutputButNotTheContextThatTheProcessShares) {
+    struct Managed : RecordingBackEnd {
+        void SetOutputColorContext(const ColorContext& context) override { output = context; }
+        ColorContext output;
+    };
+    auto check = [](UDI_COLORCONTEXT&, ColorContext& output) {
+        output.SetRenderingIntent(ColorSystem::RenderingIntent::Saturation);
+        return true;
+    };
+    const ColorContext shared = ColorContext::GetActiveColorContext();
+    auto* managed = new Managed;
+    port = udi::CFullAppPort::Over(std::unique_ptr<IUDI>(managed), udi::PortColorContext(ColorContext(), check),
+                                   MakeRecordingFilter);
+
+    EXPECT_EQ(Send<UDIMSG_SETSOURCECOLORCONTEXT>(*port, UDI_COLORCONTEXT{CmykContext()}), UDIRC_OK);
+    EXPECT_EQ(managed->output.GetRenderingIntent(), ColorSystem::RenderingIntent::Saturation);
+    EXPECT_EQ(ColorContext::GetActiveColorContext(), shared);
+    EXPECT_TRUE(port->GetPortColorContext()->BlendsInCmyk());
+}
+
 TEST_F(AppPort, ImagesForAScreenOrForMeasuringNeedNoScreening) {
     for (uint32_t type = 1; type <= UDIPORT_SKIA; ++type) {
         Build({}, {}, static_cast<UDIPORT_TYPE>(type));

@@ -12,6 +12,7 @@
 #include "vekgfx/core/payload/document.h"
 #include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/core/payload/text.h"
+#include "vekplatform/memory/handle.h"
 
 using namespace VekGfx;
 using namespace support;
@@ -90,6 +91,14 @@ TEST(Glue, CallsBackWithTheTopPort) {
     EXPECT_EQ(top.ObjectConductor(UDIMSG_DRAWBELOWITEMCALLBACK, 5), UDIRC_OK);
     HMEM__* item = nullptr;
     EXPECT_EQ(top.ObjectConductor(UDIMSG_DRAWITEMCALLBACK, &item), UDIRC_FAILED);
+}
+
+TEST(Glue, WithoutACallbackReadsNoItem) {
+    // An item handle is a key, not an address: nothing may read through it when nobody is there to draw the item.
+    RecordingGlue port(UDIPORT_GENERIC);
+    HMEM__* const item = vek::HandleFromValue(vek::kFirstHandleValue + 5);
+    EXPECT_EQ(port.ObjectConductor(UDIMSG_DRAWITEMCALLBACK, item), UDIRC_OK);
+    EXPECT_EQ(port.ObjectConductor(UDIMSG_DRAWBELOWITEMCALLBACK, item), UDIRC_OK);
 }
 
 TEST(Glue, RectanglesAndEllipsesArriveAsCurvesOfTheRightArea) {
