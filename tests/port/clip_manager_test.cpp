@@ -209,6 +209,15 @@ TEST(ClipManager, ImagesThatCrossTheClipGetItsPath) {
     ASSERT_THAT(chain.log().Ids(), ElementsAre(UDIMSG_IMAGE, UDIMSG_POLYCURVEIMAGE));
     EXPECT_EQ(VekCrv::GetLooseBBox(chain.log().messages[1].points), (tagRECT{0, kClipBandMax, 100000, kClipBandMin}));
 
+    // Under a rectangle the path runs down its left side first.
+    Chain boxed;
+    boxed.Push(UDIRGN::OfRect({0, 80000, 70000, 10000}));
+    Send(boxed.manager, image);
+    const RecordedMessage seen = boxed.log().Only(UDIMSG_POLYCURVEIMAGE).at(0);
+    EXPECT_THAT(seen.points, ElementsAre(tagPOINT{0, 80000}, tagPOINT{0, 10000}, tagPOINT{70000, 10000},
+                                         tagPOINT{70000, 80000}, tagPOINT{0, 80000}));
+    EXPECT_THAT(seen.nodeTypes, ElementsAre(0x0C, 0x44, 0x44, 0x44, 0x48));
+
     const Polycurve path = BoxPath(70000, 0, 170000, 1000);
     for (const UDIEFFECT effect : {UDIEFFECT_TINT, kEffectReplayedClip}) {
         Chain unable({effect});
