@@ -257,9 +257,11 @@ TEST(ClipManager, TextThatCrossesTheClipBecomesCutGlyphs) {
     chain.backEnd->script.onMessage = [](UDIMSG_TYPE id, void* payload) {
         if (id != UDIMSG_POLYCURVE)
             return;
-        const DISPATTRIB& arrived = *PayloadOf<UDIMSG_POLYCURVE>(payload)->attrib;
-        EXPECT_EQ(arrived.fillMatrix->dx, 7);
-        EXPECT_TRUE(arrived.url->followShape);
+        const UDI_POLYCURVE& piece = *PayloadOf<UDIMSG_POLYCURVE>(payload);
+        EXPECT_EQ(piece.attrib->fillMatrix->dx, 7);
+        EXPECT_TRUE(piece.attrib->url->followShape);
+        // Without a box of the text the fill is laid out in the glyph's own, not in a box of zeros.
+        EXPECT_TRUE(TamMath::ContainsRect(*piece.bbox, VekCrv::GetLooseBBox(piece.Path().points)));
     };
     // The group has no box, and the origin lies inside the clip.
     const ScopedTextGroup group(chain.manager, UDI_TEXTGROUP(&shortLived, nullptr, nullptr));
