@@ -209,6 +209,15 @@ TEST(ClipManager, ImagesThatCrossTheClipGetItsPath) {
     ASSERT_THAT(chain.log().Ids(), ElementsAre(UDIMSG_IMAGE, UDIMSG_POLYCURVEIMAGE));
     EXPECT_EQ(VekCrv::GetLooseBBox(chain.log().messages[1].points), (tagRECT{0, kClipBandMax, 100000, kClipBandMin}));
 
+    // Under a rectangle the path runs down its left side first.
+    Chain boxed;
+    boxed.Push(UDIRGN::OfRect({0, 80000, 70000, 10000}));
+    Send(boxed.manager, image);
+    const RecordedMessage seen = boxed.log().Only(UDIMSG_POLYCURVEIMAGE).at(0);
+    EXPECT_THAT(seen.points, ElementsAre(tagPOINT{0, 80000}, tagPOINT{0, 10000}, tagPOINT{70000, 10000},
+                                         tagPOINT{70000, 80000}, tagPOINT{0, 80000}));
+    EXPECT_THAT(seen.nodeTypes, ElementsAre(0x0C, 0x44, 0x44, 0x44, 0x48));
+
     const Polycurve path = BoxPath(70000, 0, 170000, 1000);
     for (const UDIEFFECT effect : {UDIEFFECT_TINT, kEffectReplayedClip}) {
         Chain unable({effect});
@@ -248,9 +257,11 @@ TEST(ClipManager, TextThatCrossesTheClipBecomesCutGlyphs) {
     chain.backEnd->script.onMessage = [](UDIMSG_TYPE id, void* payload) {
         if (id != UDIMSG_POLYCURVE)
             return;
-        const DISPATTRIB& arrived = *PayloadOf<UDIMSG_POLYCURVE>(payload)->attrib;
-        EXPECT_EQ(arrived.fillMatrix->dx, 7);
-        EXPECT_TRUE(arrived.url->followShape);
+        const UDI_POLYCURVE& piece = *PayloadOf<UDIMSG_POLYCURVE>(payload);
+        EXPECT_EQ(piece.attrib->fillMatrix->dx, 7);
+        EXPECT_TRUE(piece.attrib->url->followShape);
+        // Without a box of the text the fill is laid out in the glyph's own, not in a box of zeros.
+        EXPECT_TRUE(TamMath::ContainsRect(*piece.bbox, VekCrv::GetLooseBBox(piece.Path().points)));
     };
     // The group has no box, and the origin lies inside the clip.
     const ScopedTextGroup group(chain.manager, UDI_TEXTGROUP(&shortLived, nullptr, nullptr));

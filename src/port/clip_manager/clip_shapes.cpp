@@ -35,6 +35,16 @@ uint32_t CountOf(PathView path) {
     return static_cast<uint32_t>(path.size());
 }
 
+/// The path through which an image is seen under a region that is not a path: a rectangle runs down its left side
+/// first, and a range is a band that reaches far beyond the page.
+VekCrv::RectanglePath ImageWindow(const UDIRGN& region) {
+    if (region.kind != UDIRGN::Kind::Rectangle)
+        return RegionBoundary(region);
+    const tagRECT r = region.rect.ToRect();
+    return {{{{r.left, r.top}, {r.left, r.bottom}, {r.right, r.bottom}, {r.right, r.top}, {r.left, r.top}}},
+            ClipFrame::kTypes};
+}
+
 }  // namespace
 
 bool CClipMgr::ShapeContainsRect(const tagRECT& rect) const {
@@ -124,7 +134,7 @@ UDI_RC CClipMgr::OnImage(const UDI_IMAGE& image) {
     UDI_IMAGE picture = image;
     picture.bbox = image.imageRect;
     if (m_region->kind != UDIRGN::Kind::Path)
-        return SendDown(*this, UDI_POLYCURVEIMAGE(picture, RegionBoundary(*m_region)));
+        return SendDown(*this, UDI_POLYCURVEIMAGE(picture, ImageWindow(*m_region)));
     const PathView path = m_region->path.View();
     return path.empty() ? UDIRC_OK : SendDown(*this, UDI_POLYCURVEIMAGE(picture, path));
 }
