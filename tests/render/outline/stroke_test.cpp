@@ -165,8 +165,6 @@ TEST(Stroke, FailuresAreReported) {
     TOV_OUTLINE inside = PlainPen(kWidth);
     inside.strokePosition = StrokePosition::Inside;
     StrokeDevice device(true);
-    EXPECT_EQ(device.Render(PolygonPath({{7, 7}, {7, 7}}), inside), 0);
-    EXPECT_TRUE(device.calls.empty());
     device.Render(PolygonPath({{0, 0}, {50000, 0}}), inside);
     EXPECT_EQ(OracleArea(device.Ink()), 0) << "a path without an area has no inside";
 
@@ -390,5 +388,28 @@ TEST(Stroke, WhatADeviceThrowsComesBackAsAFailure) {
         int result = 1;
         EXPECT_NO_THROW(result = device.Render(path, PlainPen(kWidth))) << c.name;
         EXPECT_EQ(result, 0) << c.name;
+    }
+}
+
+// A closed subpath whose points all coincide is stroked into nothing, which is no failure: the stroke goes on with
+// what follows, and nothing is filled for it.
+TEST(Stroke, AClosedSubpathWithNothingToStrokeLeavesTheRestDrawn) {
+    const Polycurve dot = PolygonPath({{7, 7}, {7, 7}});
+    const Polycurve line = PolylinePath({{0, 90000}, {50000, 90000}});
+    for (const StrokePosition position : {StrokePosition::Inside, StrokePosition::Outside}) {
+        for (TOV_OUTLINE outline : {PlainPen(kWidth), Dashed(PlainPen(kWidth), {3, 1})}) {
+            outline.strokePosition = position;
+            StrokeDevice alone(true);
+            EXPECT_EQ(alone.Render(dot, outline), 1);
+            EXPECT_TRUE(alone.calls.empty());
+
+            StrokeDevice device(true);
+            EXPECT_EQ(device.Render(JoinedPaths({dot, line}), outline), 1);
+            ASSERT_EQ(device.calls.size(), 1u) << int(position) << ' ' << outline.type;
+            outline.strokePosition = StrokePosition::Centered;
+            StrokeDevice centered(true);
+            TOVStrokeByShape(centered, outline, line, 1);
+            EXPECT_TRUE(AgreeWithin(device.Ink(), centered.Ink(), kSlack)) << int(position) << ' ' << outline.type;
+        }
     }
 }
