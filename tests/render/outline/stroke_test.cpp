@@ -413,3 +413,22 @@ TEST(Stroke, AClosedSubpathWithNothingToStrokeLeavesTheRestDrawn) {
         }
     }
 }
+
+// The side of an inside or outside stroke is probed a few units off the path, however narrow the pen: a probe that
+// rounds onto the path itself would find both orientations of a shape on the same side.
+TEST(StrokeSide, IsFoundForNarrowPensOnBothOrientations) {
+    const struct {
+        Polycurve shape;
+        tagPOINT from;
+        bool acrossIsInside;
+    } shapes[] = {{BoxPath(0, 0, 50000, 40000), {0, 0}, false}, {BoxPath(50000, 0, 0, 40000), {50000, 0}, true}};
+    for (const int32_t width : {1, 300, 20000}) {
+        const VekGfx::stroke::Pen pen(PlainPen(width), true);
+        for (const auto& [shape, from, acrossIsInside] : shapes) {
+            EXPECT_EQ(TOVIsOnStrokeSide({25000, 0}, from, pen, StrokePosition::Inside, shape), acrossIsInside) << width;
+            EXPECT_EQ(TOVIsOnStrokeSide({25000, 0}, from, pen, StrokePosition::Outside, shape), !acrossIsInside)
+                << width;
+            EXPECT_FALSE(TOVIsOnStrokeSide({25000, 0}, from, pen, StrokePosition::Centered, shape));
+        }
+    }
+}
