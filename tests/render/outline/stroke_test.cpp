@@ -432,3 +432,23 @@ TEST(StrokeSide, IsFoundForNarrowPensOnBothOrientations) {
         }
     }
 }
+
+// The handles of a round cap between the edges of a variable width are as long as the cap is deep, as in the plain
+// cap: with even widths the two are the same for a nib stretched along the path or across it, and the cap never
+// reaches beyond the pen.
+TEST_F(Figures, RoundCapBetweenEvenEdgesIsThePlainCap) {
+    for (const int degrees : {0, 90}) {
+        TOV_OUTLINE nib = PlainPen(1000);
+        nib.stretch = 300;
+        nib.nibAngle = degrees * 1'000'000;
+        const VekGfx::stroke::Pen stretched(nib, true);
+        VekGfx::stroke::FigureStyle shaped{device, stretched, 1, true};
+        TOVBuildCap(shaped, LineCap::Round, {{0, 0}, {1, 0}}, piece);
+        const std::vector<tagPOINT> plain(piece.points().begin(), piece.points().end());
+        const VariableWidthContext widths{1000, 500, 500, {1, 0}, {1, 0}};
+        shaped.widths = &widths;
+        TOVBuildCap(shaped, LineCap::Round, {{0, 0}, {1, 0}}, piece);
+        EXPECT_THAT(piece.points(), testing::ElementsAreArray(plain)) << degrees;
+        EXPECT_EQ(VekCrv::GetTightBBox(piece.view()).right, degrees == 0 ? 1500 : 500);
+    }
+}
