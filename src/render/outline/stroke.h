@@ -84,8 +84,9 @@ bool TOVRenderStrokeWithNib(IUDI* port, DEVICE& device, vek::PathView path, cons
 bool TOVRenderStrokeWithNibEx(IUDI* port, DEVICE& device, vek::PathView path, const TOV_OUTLINE& outline,
                               VekGfx::StrokeOptions options, VekGfx::Thinness thinness);
 
-/// Fills the welded stroke, cut to its side of the closed subpaths, and then the welded arrowheads. False, with no more
-/// drawn, when the cut leaves nothing or the device fails.
+/// Fills the welded stroke, cut to its side of the closed subpaths, and then the welded arrowheads. A closed subpath
+/// with nothing to stroke adds nothing. False, with no more drawn, when the stroke or the area of the closed subpaths
+/// cannot be welded, or the device fails.
 bool TOVStrokeByShape(DEVICE& device, const TOV_OUTLINE& outline, vek::PathView path, int curveLevel);
 
 /// TOVStrokeByShape on the whole path or, with a port, on one letter after another under the alternate fill rule.

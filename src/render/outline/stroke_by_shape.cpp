@@ -83,7 +83,8 @@ bool UnitePieces(CPolygonSet& set, vek::PathView pieces) {
     return set.count() == 1 || (set.count() > 1 && set.Weld(kClipUnion) != 0);
 }
 
-/// Fills the empty `set` with the stroke as one shape. False when it has no area, or could not be welded.
+/// Fills the empty `set` with the stroke as one shape. A path whose points all coincide has no pieces, and leaves the
+/// set empty. False when pieces could not be welded into anything.
 bool WeldStroke(CPolygonSet& set, const TOV_OUTLINE& outline, vek::PathView path, int curveLevel) {
     if (HasDashPattern(outline)) {
         CPolygonSet pieces;
@@ -93,22 +94,29 @@ bool WeldStroke(CPolygonSet& set, const TOV_OUTLINE& outline, vek::PathView path
                             .dashed = true,
                             .mostDashLengths = kMostWeldedDashLengths,
                             .drawArrowheads = false});
-        return UnitePieces(set, pieces.polycurve());
+        return pieces.polycurve().empty() || UnitePieces(set, pieces.polycurve());
     }
     TOVBuildStrokeOutline(set, IsOneSided(outline) ? Doubled(outline) : outline, path);
-    return set.Weld(kClipUnion) != 0;
+    return set.polycurve().empty() || set.Weld(kClipUnion) != 0;
 }
 
-/// Keeps the part of the stroke in `set` that lies on its side of `path`. False when that is nothing.
+/// Keeps the part of the stroke in `set` that lies on its side of `path`. False when the area of the path cannot be
+/// found, or when a stroke that meets it leaves nothing.
 bool CutToSide(CPolygonSet& set, const Polycurve& path, StrokePosition position) {
+    if (set.polycurve().empty())
+        return true;
     std::vector<tagPOINT> points;
     std::vector<NODETYPE> types;
     if (!CLPContourWeld(path.GetPoints(), path.GetNodeTypes(), path.GetNumPoints(), &points, &types, 0, 1, nullptr,
                         nullptr))
         return false;
     const bool inside = position == StrokePosition::Inside;
-    if (points.empty())
-        return !inside;
+    if (points.empty()) {
+        // Nothing lies inside a path without an area.
+        if (inside)
+            set.Clear();
+        return true;
+    }
     set.AddPolyline({points, types});
     return set.Weld(inside ? kClipIntersection : kClipTrim) != 0;
 }
@@ -147,8 +155,9 @@ bool TOVStrokeByShape(DEVICE& device, const TOV_OUTLINE& outline, vek::PathView 
     const Polycurve open = closed.ExtractOpenSubpaths();
     CPolygonSet set;
     if (!closed.empty()) {
-        const bool welded = WeldStroke(set, outline, closed, curveLevel);
-        if (IsOneSided(outline) && !(welded && CutToSide(set, closed, outline.strokePosition)))
+        if (!WeldStroke(set, outline, closed, curveLevel))
+            return false;
+        if (IsOneSided(outline) && !CutToSide(set, closed, outline.strokePosition))
             return false;
     }
     if (open.empty())

@@ -122,6 +122,14 @@ TEST(PortOutline, LettersAreFilledOneByOneUntilOneFails) {
     port.script.FailAt(UDIMSG_POLYCURVE, UDIRC_FAILED, 1);
     EXPECT_EQ(port.Stroke(text, Positioned(StrokePosition::Outside)), 0);
     EXPECT_EQ(port.Trace(), "<1FFF3><1FF3>");
+
+    // A letter with nothing to stroke is no failure.
+    Polycurve dotted = JoinedPaths({PolygonPath({{7, 7}, {7, 7}}), BoxPath(0, 0, 9000, 9000)});
+    dotted.SetLetter(0, true);
+    dotted.SetLetter(3, true);
+    TracingPort next(UDIPORT_RIP);
+    EXPECT_EQ(next.Stroke(dotted, Positioned(StrokePosition::Outside)), 1);
+    EXPECT_EQ(next.Trace(), "<1F3>");
 }
 
 TEST(PortOutline, RefusalsFailWithTheBracketsClosed) {

@@ -165,8 +165,6 @@ TEST(Stroke, FailuresAreReported) {
     TOV_OUTLINE inside = PlainPen(kWidth);
     inside.strokePosition = StrokePosition::Inside;
     StrokeDevice device(true);
-    EXPECT_EQ(device.Render(PolygonPath({{7, 7}, {7, 7}}), inside), 0);
-    EXPECT_TRUE(device.calls.empty());
     device.Render(PolygonPath({{0, 0}, {50000, 0}}), inside);
     EXPECT_EQ(OracleArea(device.Ink()), 0) << "a path without an area has no inside";
 
@@ -390,5 +388,67 @@ TEST(Stroke, WhatADeviceThrowsComesBackAsAFailure) {
         int result = 1;
         EXPECT_NO_THROW(result = device.Render(path, PlainPen(kWidth))) << c.name;
         EXPECT_EQ(result, 0) << c.name;
+    }
+}
+
+// A closed subpath whose points all coincide is stroked into nothing, which is no failure: the stroke goes on with
+// what follows, and nothing is filled for it.
+TEST(Stroke, AClosedSubpathWithNothingToStrokeLeavesTheRestDrawn) {
+    const Polycurve dot = PolygonPath({{7, 7}, {7, 7}});
+    const Polycurve line = PolylinePath({{0, 90000}, {50000, 90000}});
+    for (const StrokePosition position : {StrokePosition::Inside, StrokePosition::Outside}) {
+        for (TOV_OUTLINE outline : {PlainPen(kWidth), Dashed(PlainPen(kWidth), {3, 1})}) {
+            outline.strokePosition = position;
+            StrokeDevice alone(true);
+            EXPECT_EQ(alone.Render(dot, outline), 1);
+            EXPECT_TRUE(alone.calls.empty());
+
+            StrokeDevice device(true);
+            EXPECT_EQ(device.Render(JoinedPaths({dot, line}), outline), 1);
+            ASSERT_EQ(device.calls.size(), 1u) << int(position) << ' ' << outline.type;
+            outline.strokePosition = StrokePosition::Centered;
+            StrokeDevice centered(true);
+            TOVStrokeByShape(centered, outline, line, 1);
+            EXPECT_TRUE(AgreeWithin(device.Ink(), centered.Ink(), kSlack)) << int(position) << ' ' << outline.type;
+        }
+    }
+}
+
+// The side of an inside or outside stroke is probed a few units off the path, however narrow the pen: a probe that
+// rounds onto the path itself would find both orientations of a shape on the same side.
+TEST(StrokeSide, IsFoundForNarrowPensOnBothOrientations) {
+    const struct {
+        Polycurve shape;
+        tagPOINT from;
+        bool acrossIsInside;
+    } shapes[] = {{BoxPath(0, 0, 50000, 40000), {0, 0}, false}, {BoxPath(50000, 0, 0, 40000), {50000, 0}, true}};
+    for (const int32_t width : {1, 300, 20000}) {
+        const VekGfx::stroke::Pen pen(PlainPen(width), true);
+        for (const auto& [shape, from, acrossIsInside] : shapes) {
+            EXPECT_EQ(TOVIsOnStrokeSide({25000, 0}, from, pen, StrokePosition::Inside, shape), acrossIsInside) << width;
+            EXPECT_EQ(TOVIsOnStrokeSide({25000, 0}, from, pen, StrokePosition::Outside, shape), !acrossIsInside)
+                << width;
+            EXPECT_FALSE(TOVIsOnStrokeSide({25000, 0}, from, pen, StrokePosition::Centered, shape));
+        }
+    }
+}
+
+// The handles of a round cap between the edges of a variable width are as long as the cap is deep, as in the plain
+// cap: with even widths the two are the same for a nib stretched along the path or across it, and the cap never
+// reaches beyond the pen.
+TEST_F(Figures, RoundCapBetweenEvenEdgesIsThePlainCap) {
+    for (const int degrees : {0, 90}) {
+        TOV_OUTLINE nib = PlainPen(1000);
+        nib.stretch = 300;
+        nib.nibAngle = degrees * 1'000'000;
+        const VekGfx::stroke::Pen stretched(nib, true);
+        VekGfx::stroke::FigureStyle shaped{device, stretched, 1, true};
+        TOVBuildCap(shaped, LineCap::Round, {{0, 0}, {1, 0}}, piece);
+        const std::vector<tagPOINT> plain(piece.points().begin(), piece.points().end());
+        const VariableWidthContext widths{1000, 500, 500, {1, 0}, {1, 0}};
+        shaped.widths = &widths;
+        TOVBuildCap(shaped, LineCap::Round, {{0, 0}, {1, 0}}, piece);
+        EXPECT_THAT(piece.points(), testing::ElementsAreArray(plain)) << degrees;
+        EXPECT_EQ(VekCrv::GetTightBBox(piece.view()).right, degrees == 0 ? 1500 : 500);
     }
 }
