@@ -194,6 +194,17 @@ TEST(OutlineArchive, EveryFailedWriteIsReported) {
     }
 }
 
+TEST(OutlineArchive, ACountThatNoListFollowsIsNotKept) {
+    TOV_VARO_WIDELINE_STYLE style;
+    ASSERT_EQ(LoadBytes(style, Part({Fields(3, 0, 54, 55)})), LoadOutcome::Loaded);
+    EXPECT_EQ(SavedBytes(style), Part({Fields(0, 0, 54, 55)}));
+
+    TOV_VARO_CYCLICAL_LINE line;
+    ASSERT_EQ(LoadBytes(line, Part({Fields(0, 0, 3, 47, 48)})), LoadOutcome::Loaded);
+    EXPECT_EQ(line.GetNumberOfStyles(), 0u);
+    EXPECT_EQ(SavedBytes(line), Part({Fields(0, 0, 0, 47, 48)}));
+}
+
 TEST(OutlineArchive, ListsOfUnequalLengthAreFilledUp) {
     const TOV_VARO_CYCLICAL_LINE line{{1, 2}, {3}, 4, 5};
     EXPECT_EQ(SavedBytes(line), Part({Fields(1, 1, 2, 4, 5, 1, 2, 3, 0, 0, 0)}));
