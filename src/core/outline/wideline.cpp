@@ -143,11 +143,11 @@ bool TOV_VARO_WIDELINE_ENTRY::LoadFrom(TamClr::InputArchive& archive) {
         archive.Read(position, span, widthDivisor, capCode, joinCode);
         SetCyclical(ReadPresence(archive));
         SetStyle(ReadPresence(archive));
-        // A part that is announced but has no main block is damage, as a missing entry is.
+        // A part that is announced but has no main block stays a new one; only a failed read ends the load.
         if (cyclical)
-            LoadNested(archive, *cyclical);
+            cyclical->LoadFrom(archive);
         if (style)
-            LoadNested(archive, *style);
+            style->LoadFrom(archive);
     });
 }
 
@@ -174,11 +174,12 @@ bool TOV_VARO_WIDELINE::SaveIn(TamClr::OutputArchive& archive) const {
 bool TOV_VARO_WIDELINE::LoadFrom(TamClr::InputArchive& archive) {
     return LoadRecord(archive, *this, [&] {
         archive.Read(threadWidth, gridPositions);
-        // The count is the file's claim: an entry is made only when the one before it was really there.
+        // The count is the file's claim: an entry is made only while the bytes go on. One without its main block
+        // stays a new entry.
         const auto count = archive.ReadValue<uint32_t>();
         entries.clear();
         while (archive.IsOK() && entries.size() < count)
-            LoadNested(archive, entries.emplace_back());
+            entries.emplace_back().LoadFrom(archive);
     });
 }
 

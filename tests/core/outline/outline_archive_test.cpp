@@ -151,17 +151,27 @@ TEST(OutlineArchive, ARecordWithoutMainBlockFailsAndIsCleared) {
     EXPECT_EQ(LoadBytes(*outline.wideline, stray), LoadOutcome::Failed);
     EXPECT_TRUE(outline.startArrowPlacement.IsDefault() && outline.variableWidth.IsEmpty());
     EXPECT_TRUE(*outline.wideline == TOV_VARO_WIDELINE());
-    // An entry that announces a part whose own main block is missing.
-    for (const Bytes& presence : {Fields(1, 0), Fields(0, 1)}) {
-        TOV_VARO_WIDELINE_ENTRY entry;
-        EXPECT_EQ(LoadBytes(entry, Part({Fields(1, 2, 3, 4, 5), presence, stray})), LoadOutcome::Failed);
-        EXPECT_TRUE(!entry.cyclical && !entry.style);
-    }
 
     EXPECT_EQ(LoadBytes(outline, stray), LoadOutcome::Failed);
     EXPECT_EQ(outline.miterAngle, TOV_OUTLINE().miterAngle);
     EXPECT_EQ(LoadBytes(outline, Joined({Block(4, {EndBlock(), MainBlock(), EndBlock()}), EndBlock()})),
               LoadOutcome::Failed);
+}
+
+TEST(OutlineArchive, APartOfABandWithoutMainBlockIsANewOneAndTheRestStillLoads) {
+    const Bytes stray = Joined({Block(3, {Fields(14)}), EndBlock()});
+    const Bytes hollowParts = Part({Fields(1, 2, 3, 4, 5, 1, 1), stray, stray});
+    const Bytes lastEntry = Part({Fields(6, 7, 8, 9, 10, 0, 0)});
+    TOV_VARO_WIDELINE loaded = Band();
+    ASSERT_EQ(LoadBytes(loaded, Part({Fields(31, 32, 3), hollowParts, stray, lastEntry})), LoadOutcome::Loaded);
+
+    TOV_VARO_WIDELINE expected;
+    expected.threadWidth = 31;
+    expected.gridPositions = 32;
+    expected.entries = {{1, 2, 3, 4, 5}, {}, {6, 7, 8, 9, 10}};
+    expected.entries[0].SetCyclical(true);
+    expected.entries[0].SetStyle(true);
+    EXPECT_TRUE(loaded == expected);
 }
 
 TEST(OutlineArchive, CutsAndFalseCountsFail) {
@@ -182,6 +192,17 @@ TEST(OutlineArchive, EveryFailedWriteIsReported) {
         udi::OutputArchive archive(remapper, io, {});
         ASSERT_FALSE(outline.SaveIn(archive)) << room;
     }
+}
+
+TEST(OutlineArchive, ACountThatNoListFollowsIsNotKept) {
+    TOV_VARO_WIDELINE_STYLE style;
+    ASSERT_EQ(LoadBytes(style, Part({Fields(3, 0, 54, 55)})), LoadOutcome::Loaded);
+    EXPECT_EQ(SavedBytes(style), Part({Fields(0, 0, 54, 55)}));
+
+    TOV_VARO_CYCLICAL_LINE line;
+    ASSERT_EQ(LoadBytes(line, Part({Fields(0, 0, 3, 47, 48)})), LoadOutcome::Loaded);
+    EXPECT_EQ(line.GetNumberOfStyles(), 0u);
+    EXPECT_EQ(SavedBytes(line), Part({Fields(0, 0, 0, 47, 48)}));
 }
 
 TEST(OutlineArchive, ListsOfUnequalLengthAreFilledUp) {
