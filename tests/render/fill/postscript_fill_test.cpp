@@ -184,6 +184,18 @@ TEST_F(PostScriptFill, PageNamesBoxParametersAndProcedure) {
     EXPECT_THAT(PageOf(fill, {-1079500, 1397000, 1079500, -1397000}),
                 AllOf(HasSubstr("\r%%BoundingBox: -1 -1 613 793\r"), HasSubstr("\n150 11 25 100 -7 5 /Bricks @P\r")));
     EXPECT_FALSE(VekGfx::WritePostScriptFillProgram(fill, kInchBox, {}));
+
+    // The page of an unknown procedure is written whole and still answers false.
+    for (const uint16_t id : {fill.functionId, uint16_t{99}}) {
+        std::vector<uint8_t> written;
+        const TOV_PSFILL some{.functionId = id};
+        const bool known = id != 99;
+        EXPECT_EQ(VekGfx::WritePostScriptFillProgram(some, kInchBox, TamUtils::MemStream::CreateOnRef(written)), known);
+        EXPECT_THAT(
+            std::string(written.begin(), written.end()),
+            EndsWith(std::string(known ? "closepath\r" : " @E\r") + "DoPSFill\rrestore\rend\r%%EndPage\r%%Trailer\r"))
+            << id;
+    }
 }
 
 class ShippedProcedure : public PostScriptFill, public WithParamInterface<const char16_t*> {};
