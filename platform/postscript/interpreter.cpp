@@ -14,8 +14,9 @@
 //
 // An image is drawn by the interpreter itself, a band of rows at a time, into a raster of the image's own grid, and
 // the rows of that raster are printed: so every kind of source, sample depth, decoding and colour space comes out as
-// grey, RGB, indices into a palette or a stencil. Shadings, pattern colours and images that leave a masking colour
-// unpainted are drawn the same way at the page's resolution. Which pixels they painted follows either from a second
+// grey, RGB, indices into a palette or a stencil. Shadings, pattern colours, images that leave a masking colour
+// unpainted or have a mask of their own, and image masks in a pattern colour are drawn the same way at the page's
+// resolution. Which pixels they painted follows either from a second
 // picture over black, where the pixels that differ are those that were not painted (mask 1), or, for a shading of a
 // function, from a one-bit picture of the same shading in black (mask 2).
 //
@@ -268,34 +269,88 @@ constexpr std::string_view kProlog = R"(
   (\n@J\n) print
   end
 } bind def
-% An image that leaves the pixels of some of its colours unpainted (type 4) is drawn at the page's resolution, over
-% white and over black to tell which pixels it painted. Every band draws it again, so its data are read whole first.
-% dictionary -
-/keyed {
-  12 dict begin
-  /@image exch dup length dict copy def
-  /@width @image /Width get cvi def /@height @image /Height get cvi def
-  /@components @image /Decode get length 2 idiv def
-  /@multiple @image /MultipleDataSources 2 copy known {get} {pop pop false} ifelse def
-  @width 0 le @height 0 le or {/image cvx /rangecheck signalerror} if
-  /@rowBytes @width @image /BitsPerComponent get cvi mul @multiple not {@components mul} if 8 div ceiling cvi def
-  @rowBytes @height mul @multiple {@components mul} if //vekMaxBytes gt {/image cvx /limitcheck signalerror} if
-  /@whole {
-    @rowBytes //rowReader exec /@reader exch def
-    @rowBytes @height mul string 0 1 @height 1 sub {1 index exch @rowBytes mul @reader putinterval} for
-  } def
-  @image /DataSource 2 copy get @multiple {[exch {@whole} forall]} {@whole} ifelse put
+% The data of a source that is read whole, as an image that is drawn again for every band reads them.  source bytes -
+% string
+/wholeSource {//rowReader exec exec} bind def
+% The bytes of a type 1 image's data in each of its sources; `extra` components (a mask's) go with each sample.
+% dictionary extra - bytes
+/sourceBytes {
+  1 index /Decode get length 2 idiv add
+  1 index /MultipleDataSources 2 copy known {get} {pop pop false} ifelse {pop 1} if
+  1 index /Width get cvi mul 1 index /BitsPerComponent get cvi mul 8 div ceiling cvi exch /Height get cvi mul
+} bind def
+/checkSize {
+  dup /Width get cvi 0 le exch /Height get cvi 0 le or {/image cvx /rangecheck signalerror} if
+} bind def
+% The page's box of what an image paints.  dictionary - area
+/imageArea {
   gsave
-  @image /ImageMatrix get matrix invertmatrix concat
-  newpath 0 0 moveto @width 0 lineto @width @height lineto 0 @height lineto closepath
-  //units setmatrix pathbbox 4 array astore cvx
+  dup /ImageMatrix get matrix invertmatrix concat
+  newpath 0 0 moveto dup /Width get 0 lineto dup /Width get 1 index /Height get lineto 0 exch /Height get lineto
+  closepath //units setmatrix pathbbox 4 array astore cvx
   grestore
-  [@image //imageOperators 0 get] cvx false 3 -1 roll false //rasterize exec newpath
+} bind def
+% Replaces the sources of a type 1 image by their data, read whole.  dictionary extra -
+/readWhole {
+  4 dict begin
+  /@extra exch def /@image exch def
+  /@bytes @image @extra //sourceBytes exec def
+  @image /DataSource
+  @image /MultipleDataSources 2 copy known {get} {pop pop false} ifelse
+    {[@image /DataSource get {@bytes //wholeSource exec} forall]} {@image /DataSource get @bytes //wholeSource exec} ifelse
+  put
   end
+} bind def
+% An image that leaves the pixels of some of its colours unpainted (type 4), or that has a mask of its own (type 3),
+% is drawn at the page's resolution, over white and over black to tell which pixels it painted.  dictionary -
+/atPageResolution {
+  dup /ImageType get 3 eq {dup /DataDict get} {dup} ifelse //imageArea exec
+  exch [exch //imageOperators 0 get] cvx false 3 -1 roll false //rasterize exec newpath
+} bind def
+% The data of all of an image's sources, which must fit the limit before any is read.  bytes... count -
+/checkData {0 exch {add} repeat //vekMaxBytes gt {/image cvx /limitcheck signalerror} if} bind def
+/keyed {
+  dup length dict copy
+  dup //checkSize exec
+  dup 0 //sourceBytes exec 1 index /MultipleDataSources 2 copy known {get} {pop pop false} ifelse
+    {1 index /Decode get length 2 idiv mul} if 1 //checkData exec
+  dup 0 //readWhole exec
+  //atPageResolution exec
+} bind def
+% The mask's samples come with the image's (1), its rows between the image's (2), or from a source of its own (3).
+% dictionary -
+/masked {
+  4 dict begin
+  dup length dict copy /@image exch def
+  @image /DataDict get dup length dict copy /@data exch def
+  @image /MaskDict get dup length dict copy /@mask exch def
+  @image /DataDict @data put @image /MaskDict @mask put
+  /@kind @image /InterleaveType get cvi def
+  @kind 1 lt @kind 3 gt or {/image cvx /rangecheck signalerror} if
+  @data //checkSize exec @mask //checkSize exec
+  @kind 1 eq {
+    @data 1 //sourceBytes exec 1 //checkData exec
+    @data 1 //readWhole exec
+  } {
+    @data 0 //sourceBytes exec
+    @data /MultipleDataSources 2 copy known {get} {pop pop false} ifelse {@data /Decode get length 2 idiv mul} if
+    @mask /Width get cvi 7 add 8 idiv @mask /Height get cvi mul
+    2 //checkData exec
+    @kind 2 eq {
+      % One source holds the rows of both.
+      @data /DataSource 2 copy get @data 0 //sourceBytes exec
+        @mask /Width get cvi 7 add 8 idiv @mask /Height get cvi mul add //wholeSource exec put
+    } {@data 0 //readWhole exec @mask 0 //readWhole exec} ifelse
+  } ifelse
+  @image
+  end
+  //atPageResolution exec
 } bind def
 % width height bits matrix source -
 /image {
-  dup type /dicttype eq {dup /ImageType get 4 eq} {false} ifelse {//keyed exec} {
+  dup type /dicttype eq {dup /ImageType get dup 4 eq exch 3 eq or} {false} ifelse {
+    dup /ImageType get 4 eq {//keyed exec} {//masked exec} ifelse
+  } {
   dup type /dicttype eq {
     currentcolorspace dup 0 get /Indexed eq {2 get 255 le {2} {3} ifelse} {0 get /DeviceGray eq {1} {3} ifelse} ifelse
     //sampled exec
@@ -316,9 +371,12 @@ constexpr std::string_view kProlog = R"(
     /Width exch def /ImageType 1 def /BitsPerComponent 1 def
     currentdict end
   } if
-  % A mask's data can be read once only, so it cannot be drawn again through a pattern.
-  //patterned exec {/imagemask cvx /undefined signalerror} if
-  0 //sampled exec
+  % In a pattern colour it is drawn at the page's resolution; its data are read whole, as every band draws it again.
+  //patterned exec {
+    dup length dict copy dup //checkSize exec dup 0 //sourceBytes exec 1 //checkData exec dup 0 //readWhole exec
+    dup //imageArea exec exch [exch //imageOperators 1 get] cvx false 3 -1 roll false //rasterize exec
+    newpath
+  } {0 //sampled exec} ifelse
 } bind def
 % width height bits matrix source... multiple components -
 /colorimage {

@@ -245,6 +245,36 @@ const Painting kPaintings[] = {
      " /DataSource <ff0000 00ff00 000000 101010 ffff00 000000 00ffff 808080> >> image",
      1},
     {"ImageMask", "0 0.5 1 setrgbcolor 8 8 true [8 0 0 8 0 0] <ff818181f1010101> imagemask", 1},
+    // Masks of their own: from a source of their own at a finer grid, sample by sample, and row by row between the
+    // image's rows.
+    {"MaskedImage",
+     "0.5 setgray 0 0 1 0.8 rectfill /DeviceRGB setcolorspace << /ImageType 3 /InterleaveType 3 /DataDict"
+     " << /ImageType 1 /Width 4 /Height 2 /BitsPerComponent 8 /Decode [0 1 0 1 0 1] /ImageMatrix [4 0 0 2 0 0]"
+     " /DataSource <ff0000 00ff00 0000ff ffff00 00ffff ff00ff 808080 000000> >> /MaskDict << /ImageType 1 /Width 8"
+     " /Height 8 /BitsPerComponent 1 /Decode [0 1] /ImageMatrix [8 0 0 8 0 0] /DataSource <ff818181f1010101> >> >>"
+     " image",
+     1},
+    {"InterleavedMask",
+     "0.5 setgray 0 0 1 0.8 rectfill /DeviceRGB setcolorspace << /ImageType 3 /InterleaveType 1 /DataDict"
+     " << /ImageType 1 /Width 4 /Height 2 /BitsPerComponent 8 /Decode [0 1 0 1 0 1] /ImageMatrix [4 0 0 2 0 0]"
+     " /DataSource <00ff0000 ff00ff00 000000ff 00ffff00 ff00ffff 00ff00ff 00808080 ff000000> >> /MaskDict"
+     " << /ImageType 1 /Width 4 /Height 2 /BitsPerComponent 8 /Decode [0 1] /ImageMatrix [4 0 0 2 0 0] >> >> image",
+     1},
+    {"MaskRows",
+     "0.5 setgray 0 0 1 0.8 rectfill /DeviceRGB setcolorspace << /ImageType 3 /InterleaveType 2 /DataDict"
+     " << /ImageType 1 /Width 4 /Height 2 /BitsPerComponent 8 /Decode [0 1 0 1 0 1] /ImageMatrix [4 0 0 2 0 0]"
+     " /DataSource <50a0 ff000000ff000000ffffff00 f030 00ffffff00ff808080000000> >> /MaskDict << /ImageType 1"
+     " /Width 4 /Height 4 /BitsPerComponent 1 /Decode [0 1] /ImageMatrix [4 0 0 4 0 0] >> >> image",
+     1},
+    // Stripes whole pixels wide, their edges away from the picture's, as the interpreter draws the pattern's cell
+    // without smoothing when it makes pixels of it.
+    {"PatternedMask",
+     "gsave 1 Bburx Bbllx sub div 1 Bbury Bblly sub div scale Bbllx neg Bblly neg translate 4250 5500 translate"
+     " 1000 635 div dup scale 5.01 0.01 translate << /PatternType 1 /PaintType 1"
+     " /TilingType 1 /BBox [0 0 30 30] /XStep 30 /YStep 30 /PaintProc {pop 1 0 0 setrgbcolor 0 0 10 30 rectfill"
+     " 0 0 1 setrgbcolor 10 0 10 30 rectfill} >> matrix makepattern grestore setpattern 8 8 true [8 0 0 8 0 0]"
+     " <ff818181f1010101> imagemask",
+     2},
     {"AxialShading",
      "0.1 0.05 0.7 0.6 rectclip << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0.1 0.2 0.9 0.7] /Extend [true true] "
      "/Function"
@@ -556,9 +586,19 @@ TEST_F(PostScriptFill, ImagesComeInBandsAndTheirClaimsAreChecked) {
         {"2^24 samples from two bytes",
          "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 100 0] /Function << /FunctionType 0 /Domain [0 1]"
          " /Range [0 1] /Size [16777216] /BitsPerSample 8 /DataSource <00ff> >> >> shfill"},
-        {"a mask drawn through a pattern",
+        {"a mask of 2^31 samples drawn through a pattern",
          "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 4 4] /XStep 4 /YStep 4 /PaintProc {pop 0 0 2 2"
-         " rectfill} >> matrix makepattern setpattern 8 8 true [8 0 0 8 0 0] <ff00ff00ff00ff00> imagemask"},
+         " rectfill} >> matrix makepattern setpattern 65536 32768 true [1 0 0 1 0 0] <ff00ff00> imagemask"},
+        {"an image whose own mask claims 2^31 samples",
+         "<< /ImageType 3 /InterleaveType 3 /DataDict << /ImageType 1 /Width 2 /Height 2 /BitsPerComponent 8"
+         " /Decode [0 1] /ImageMatrix [2 0 0 2 0 0] /DataSource <00112233> >> /MaskDict << /ImageType 1 /Width 65536"
+         " /Height 32768 /BitsPerComponent 1 /Decode [0 1] /ImageMatrix [65536 0 0 32768 0 0] /DataSource <ff> >> >>"
+         " image"},
+        {"an image whose mask runs dry",
+         "<< /ImageType 3 /InterleaveType 3 /DataDict << /ImageType 1 /Width 2 /Height 2 /BitsPerComponent 8"
+         " /Decode [0 1] /ImageMatrix [2 0 0 2 0 0] /DataSource <00112233> >> /MaskDict << /ImageType 1 /Width 64"
+         " /Height 64 /BitsPerComponent 1 /Decode [0 1] /ImageMatrix [64 0 0 64 0 0] /DataSource currentfile >> >>"
+         " image\n0123456789"},
         {"a user's file as its data", nullptr},
     };
     const std::string secret = Utf8Encode(folder.Add(u"secret", BytesOf(std::string(10000, 'x'))));
