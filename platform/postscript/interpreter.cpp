@@ -534,9 +534,8 @@ constexpr std::string_view kProlog = R"(
   } ifelse
 } bind def
 % The outline of one glyph at the current point, which moves on by its width.  code -
-/glyph {
-  1 string dup 0 4 -1 roll put currentpoint newpath moveto true charpath currentpoint //paintFill exec moveto
-} bind def
+/glyphString {currentpoint newpath moveto true charpath currentpoint //paintFill exec moveto} bind def
+/glyph {1 string dup 0 4 -1 roll put //glyphString exec} bind def
 % (text) extraX extraY code everyX everyY glyphs -
 /glyphs {
   6 array astore gsave
@@ -586,9 +585,17 @@ userdict <<
   /kshow {-1 exch {exch dup 0 ge {1 index 3 index exec} {pop} ifelse dup //glyph exec} forall pop pop} bind
   /cshow {{dup 1 string dup 0 4 -1 roll put stringwidth 3 index exec} forall pop} bind
   /glyphshow {
+    currentfont /FontType get dup 9 ge exch 11 le and {
+      % A glyph of a CID-keyed font is shown through a font that maps two bytes to the CID that they make.
+      dup type /integertype ne {/glyphshow cvx /typecheck signalerror} if
+      dup 0 lt 1 index 65535 gt or {/glyphshow cvx /rangecheck signalerror} if
+      /VekGlyph /Identity-H [currentfont] composefont currentfont exch setfont exch
+      2 string dup 0 3 index -8 bitshift put dup 1 4 -1 roll 255 and put //glyphString exec setfont
+    } {
     currentfont dup length 1 add dict begin {1 index /FID ne {def} {pop pop} ifelse} forall
     /Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for Encoding 0 3 -1 roll put
     currentdict end /VekGlyph exch definefont currentfont exch setfont 0 //glyph exec setfont
+    } ifelse
   } bind
   /ufill {gsave newpath uappend //paintFill exec grestore} bind
   /ueofill {gsave newpath uappend //paintEofill exec grestore} bind

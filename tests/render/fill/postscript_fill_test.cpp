@@ -321,6 +321,18 @@ const Painting kPaintings[] = {
      " (F g) awidthshow 0.05 0.1 moveto /ampersand glyphshow /R glyphshow"
      " 0.6 0.1 moveto {pop pop 1 string dup 0 4 -1 roll put show 0.02 0.05 rmoveto} (Zk) cshow",
      1},
+    // A CID-keyed font of three glyphs: nothing, a square and a triangle, 0.8, 0.6 and 0.8 of the size wide.
+    {"CidGlyphs",
+     "/CIDInit /ProcSet findresource begin 20 dict begin /CIDFontName /VekTestCID def /CIDFontType 0 def"
+     " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def /FontMatrix [1 0 0 1 0 0] def"
+     " /FontBBox [0 0 100 100] def /CIDCount 3 def /FDBytes 1 def /GDBytes 1 def /CIDMapOffset 0 def /FDArray"
+     " [<< /FontType 1 /FontName /VekTestCIDPart /FontMatrix [0.01 0 0 0.01 0 0] /PaintType 0 /Private"
+     " << /lenIV -1 /Subrs [] /BlueValues [] >> >>] def /GlyphDirectory << 0 <008BDB0D0E>"
+     " 1 <008BDB0D958B15C78B058BD1054F8B05090E> 2 <008BC70D959515BD8B057FD10509 0E> >> def"
+     " CIDFontName currentdict end /CIDFont defineresource pop end"
+     " /VekTestCID /CIDFont findresource 0.2 scalefont setfont 0.05 0.6 moveto 1 glyphshow 2 glyphshow 1 glyphshow"
+     " 0.1 0.1 moveto 2 glyphshow 0 glyphshow 1 glyphshow",
+     1},
     {"UserPaths",
      "{0 0 1 1 setbbox 0.1 0.1 moveto 0.9 0.2 lineto 0.5 0.9 lineto closepath} ufill"
      " 0 0 1 setrgbcolor {0 0 1 1 setbbox 0.2 0.6 moveto 0.4 0.6 lineto 0.4 0.95 lineto 0.2 0.95 lineto closepath"
