@@ -14,11 +14,11 @@
 //
 // An image is drawn by the interpreter itself, a band of rows at a time, into a raster of the image's own grid, and
 // the rows of that raster are printed: so every kind of source, sample depth, decoding and colour space comes out as
-// grey, RGB, indices into a palette or a stencil. Shadings, pattern colours, images that leave a masking colour
-// unpainted or have a mask of their own, and image masks in a pattern colour are drawn the same way at the page's
-// resolution. Which pixels they painted follows either from a second
-// picture over black, where the pixels that differ are those that were not painted (mask 1), or, for a shading of a
-// function, from a one-bit picture of the same shading in black (mask 2).
+// grey, RGB, indices into a palette or a stencil. Shadings, shading patterns, tiling patterns of too many cells, images
+// that leave a masking colour unpainted or have a mask of their own, and image masks in a pattern colour are drawn the
+// same way at the page's resolution; other tiling patterns paint as the marks of their cells. Which pixels they painted
+// follows either from a second picture over black, where the pixels that differ are those that were not painted (mask
+// 1), or, for a shading of a function, from a one-bit picture of the same shading in black (mask 2).
 //
 // The page can print too, so the records are read as untrusted text, and no claimed size is believed before the
 // bytes for it have come.
@@ -172,15 +172,86 @@ constexpr std::string_view kProlog = R"(
   } if
   end
 } bind def
+% A tiling pattern paints as the marks of its cells while the area holds no more cells than this; beyond, as pixels.
+/mostCells 100000 def
+% Paints the current path, by either rule, with the current tiling pattern: the marks of each cell that meets the
+% area, under the clip of the path and of the cell's box. False, having painted nothing, for a pattern of another kind
+% or of too many cells.  evenOdd - bool
+/tiles {
+  40 dict begin
+  /@evenOdd exch def
+  /@color [currentcolor] def
+  //patterns @color dup length 1 sub get get aload pop /@toDocument exch def /@cell exch def
+  /@ok @cell /PatternType get 1 eq def
+  /@empty true def
+  @ok {
+    /@narrow {
+      aload pop 4 array astore /@more exch def
+      /@box [@box 0 get @more 0 get //max exec @box 1 get @more 1 get //max exec
+             @box 2 get @more 2 get //min exec @box 3 get @more 3 get //min exec] def
+    } def
+    gsave //units setmatrix [{pathbbox} stopped {0 0 0 0} if] grestore dup length 4 sub 4 getinterval /@box exch def
+    [gsave clippath //units setmatrix pathbbox grestore] @narrow
+    //vekArea @narrow
+    /@empty @box 0 get @box 2 get ge @box 1 get @box 3 get ge or def
+    % The area in the cell's space.
+    /@toCell @toDocument matrix invertmatrix def
+    /@x0 1e30 def /@y0 1e30 def /@x1 -1e30 def /@y1 -1e30 def
+    [0 1 0 3 2 1 2 3] /@corners exch def
+    0 2 6 {
+      @corners exch 2 getinterval {@box exch get} forall @toCell transform
+      dup @y0 //min exec /@y0 exch def @y1 //max exec /@y1 exch def
+      dup @x0 //min exec /@x0 exch def @x1 //max exec /@x1 exch def
+    } for
+    @cell /BBox get aload pop /@t exch def /@r exch def /@b exch def /@l exch def
+    /@bl @l @r //min exec def /@br @l @r //max exec def /@bb @b @t //min exec def /@bt @b @t //max exec def
+    % The cells lie a step apart whichever way the steps point.
+    /@xs @cell /XStep get abs def /@ys @cell /YStep get abs def
+    /@ok @xs 0 gt @ys 0 gt and @cell /PaintType get 2 eq {currentcolorspace length 1 gt and} if def
+  } if
+  @ok @empty not and {
+    /@i0 @x0 @br sub @xs div floor 1 add def /@i1 @x1 @bl sub @xs div ceiling 1 sub def
+    /@j0 @y0 @bt sub @ys div floor 1 add def /@j1 @y1 @bb sub @ys div ceiling 1 sub def
+    /@ok @i1 @i0 sub 1 add 0 //max exec @j1 @j0 sub 1 add 0 //max exec mul //mostCells le def
+  } if
+  @ok @empty not and {
+    /@uncolored @cell /PaintType get 2 eq def
+    @uncolored {/@under currentcolorspace 1 get def /@components @color 0 @color length 1 sub getinterval def} if
+    /@cellToDevice @toDocument //units matrix concatmatrix def
+    gsave (\n@q) //tell exec
+    //path exec @evenOdd {(@x)} {(@w)} ifelse //tell exec @evenOdd {eoclip} {clip} ifelse newpath
+    @j0 cvi 1 @j1 cvi {
+      /@j exch def
+      @i0 cvi 1 @i1 cvi {
+        /@i exch def
+        gsave (\n@q) //tell exec
+        @cellToDevice setmatrix @i @xs mul @j @ys mul translate
+        newpath @bl @bb moveto @br @bb lineto @br @bt lineto @bl @bt lineto closepath
+        //path exec (@w) //tell exec clip newpath
+        @uncolored {@under setcolorspace @components aload pop setcolor} {/DeviceGray setcolorspace 0 setgray} ifelse
+        @cell currentdict end exch dup /PaintProc get exec begin
+        grestore (\n@Q) //tell exec
+      } for
+    } for
+    grestore (\n@Q) //tell exec
+  } if
+  @ok end
+} bind def
 /paintFill {
-  //patterned exec {{//realFill exec} true //pathBox false //rasterize exec newpath} {0 (@f) //paint exec} ifelse
+  //patterned exec {
+    false //tiles exec {newpath} {{//realFill exec} true //pathBox false //rasterize exec newpath} ifelse
+  } {0 (@f) //paint exec} ifelse
 } bind def
 /paintEofill {
-  //patterned exec {{//realEofill exec} true //pathBox false //rasterize exec newpath} {0 (@e) //paint exec} ifelse
+  //patterned exec {
+    true //tiles exec {newpath} {{//realEofill exec} true //pathBox false //rasterize exec newpath} ifelse
+  } {0 (@e) //paint exec} ifelse
 } bind def
 /pen {
   //patterned exec {
-    {//realStroke exec} true {gsave strokepath //units setmatrix pathbbox grestore} false //rasterize exec newpath
+    gsave strokepath false //tiles exec grestore {newpath} {
+      {//realStroke exec} true {gsave strokepath //units setmatrix pathbbox grestore} false //rasterize exec newpath
+    } ifelse
   } {
     currentdash pop length 0 eq //roundPen exec and {
       currentlinewidth 0 dtransform //units idtransform dup mul exch dup mul add sqrt

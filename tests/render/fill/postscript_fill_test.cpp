@@ -309,6 +309,11 @@ const Painting kPaintings[] = {
      " /XStep 0.25 /YStep 0.2 /PaintProc {pop 0 0 moveto 0.2 0 lineto 0 0.15 lineto fill} >> matrix makepattern"
      " setcolor 0.05 0.1 0.8 0.85 rectfill",
      2},
+    {"TiledStroke",
+     "<< /PatternType 1 /PaintType 1 /TilingType 3 /BBox [0 0 0.1 0.1] /XStep 0.1 /YStep 0.1 /PaintProc {pop"
+     " 0 0.6 0 setrgbcolor 0 0 0.05 0.1 rectfill} >> 30 matrix rotate makepattern setpattern 0.08 setlinewidth"
+     " 0.1 0.2 moveto 0.9 0.5 lineto 0.3 0.9 lineto stroke",
+     2},
     {"Kerning", "/Helvetica findfont 0.3 scalefont setfont 0.05 0.4 moveto {pop pop -0.05 0.02 rmoveto} (AVW) kshow",
      1},
     {"Advances",
@@ -542,6 +547,43 @@ TEST_F(PostScriptFill, ExactShadingsArriveAsFountains) {
             seen.emplace_back(fountain.GetColor(i).position, fountain.GetColor(i).color);
         EXPECT_EQ(seen, stops);
     }
+}
+
+// The cells of a tiling pattern arrive as the marks that they paint, as fills and as outlines, under the clip of the
+// cell's box; a pattern of more cells than it is worth drawing one by one comes as pixels.
+TEST_F(PostScriptFill, TilesArriveAsMarks) {
+    const struct {
+        const char16_t* key;
+        size_t fewestShapes;  ///< Of the cells that lie wholly inside the area.
+        CLR_COLORSPEC color;  ///< Of the last shape.
+    } cases[] = {
+        {u"F/ColoredTiles", 2 * 3 * 2, CLR_COLORSPEC::MakeRGB(0, 0, 255)},
+        {u"F/UncoloredTiles", 3 * 4, CLR_COLORSPEC::MakeRGB(0, 153, 0)},
+        {u"F/TiledStroke", 20, CLR_COLORSPEC::MakeRGB(0, 153, 0)},
+    };
+    Start(TestProcedures());
+    for (const auto& [key, fewestShapes, color] : cases) {
+        SCOPED_TRACE(Utf8Encode(key));
+        const TOV_PSFILL fill = WithDefaults(key);
+        RecordingBackEnd port;
+        ASSERT_EQ(LoadPostScriptFillInterpreter(&port, &fill, &kInchBox), 1);
+        EXPECT_THAT(port.log->Only(UDIMSG_IMAGE), IsEmpty());
+        const std::vector<RecordedMessage> shapes = port.log->Only(UDIMSG_POLYCURVE);
+        ASSERT_THAT(shapes, SizeIs(Ge(fewestShapes)));
+        ASSERT_TRUE(shapes.back().fill);
+        EXPECT_EQ(shapes.back().fill->GetUniform().color, color);
+        // The clip of the area, then one for each cell.
+        EXPECT_THAT(port.log->Only(UDIMSG_ADDCLIPPINGREGION), SizeIs(Gt(fewestShapes / 2)));
+    }
+
+    CollectedPage fine;
+    ASSERT_TRUE(
+        ps::Interpret(folder.Add(u"fine.ps", BytesOf("<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 0.2 0.2]"
+                                                     " /XStep 0.2 /YStep 0.2 /PaintProc {pop 0 0 0.1 0.1 rectfill}"
+                                                     " >> matrix makepattern setpattern 0 0 72 72 rectfill")),
+                      fine, {.dotsPerInch = 72, .area = {0, 254000, 254000, 0}}));
+    EXPECT_THAT(fine.marks, IsEmpty());
+    EXPECT_THAT(fine.images, SizeIs(1));
 }
 
 // Children of this process that are still there, ended or not.

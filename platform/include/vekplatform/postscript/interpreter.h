@@ -111,8 +111,8 @@ struct Limits {
     size_t outputBytes = size_t{256} << 20;
 };
 
-/// What the interpreter turns into pixels itself (shadings and pattern colours, but for the blends that a fountain
-/// holds), and how finely.
+/// What the interpreter turns into pixels itself (shadings, but for the blends that a fountain holds, and shading
+/// patterns and tiling patterns of too many cells), and how finely. The area also bounds the cells of a tiling pattern.
 struct Raster {
     double dotsPerInch = 300;
     tagRECT area{};  ///< What can be seen, in document units from the left-bottom corner of the page.
