@@ -14,7 +14,8 @@
 //
 // An image is drawn by the interpreter itself, a band of rows at a time, into a raster of the image's own grid, and
 // the rows of that raster are printed: so every kind of source, sample depth, decoding and colour space comes out as
-// grey, RGB, indices into a palette or a stencil. Shadings, shading patterns, tiling patterns of too many cells, images
+// grey, RGB, CMYK inks, indices into a palette or a stencil. The inks come as two rasters of each band, the first
+// three inks as RGB and then black as grey. Shadings, shading patterns, tiling patterns of too many cells, images
 // that leave a masking colour unpainted or have a mask of their own, and image masks in a pattern colour are drawn the
 // same way at the page's resolution; other tiling patterns paint as the marks of their cells. Which pixels they painted
 // follows either from a second picture over black, where the pixels that differ are those that were not painted (mask
@@ -288,9 +289,23 @@ constexpr std::string_view kProlog = R"(
   end
   [3 1 roll /begin cvx exch /exec cvx /end cvx] cvx
 } bind def
+% The rows of a band from one source.  reader rows rowBytes - string
+/bandOf {
+  dup 3 -1 roll mul string
+  0 2 index 2 index length 1 sub {1 index exch 4 index exec putinterval} for
+  3 1 roll pop pop
+} bind def
+% The same from each of several sources.  readers rows rowBytes multiple - data
+/bandsOf {
+  {[4 1 roll 3 -1 roll {2 index 2 index //bandOf exec 3 1 roll} forall pop pop]} {//bandOf exec} ifelse
+} bind def
+% The inks of a CMYK image, as the components of an RGB or a grey raster: cyan, magenta and yellow, then black.
+/threeInks [/DeviceN [/VekCyan /VekMagenta /VekYellow /VekBlack] /DeviceRGB {pop}] def
+/blackInk [/DeviceN [/VekCyan /VekMagenta /VekYellow /VekBlack] /DeviceGray {4 1 roll pop pop pop}] def
 % Draws an image of type 1 row band by row band in a device of its own size, and prints its pixels. An indexed image
-% is drawn as its indices, after its palette in the colours of its base.
-% dictionary samples(0 stencil, 1 gray, 2 indexed, 3 RGB) -
+% is drawn as its indices, after its palette in the colours of its base. A CMYK image is drawn twice from each band
+% of its data, as its first three inks and as its black, and both rasters are printed.
+% dictionary samples(0 stencil, 1 gray, 2 indexed, 3 RGB, 4 CMYK) -
 /sampled {
   24 dict begin
   /@samples exch def /@image exch dup length dict copy def
@@ -312,6 +327,9 @@ constexpr std::string_view kProlog = R"(
   /@rows //vekBandBytes @pixelBytes idiv 1 //max exec @height //min exec def
   /@device matrix @width @rows @samples 0 eq {<ff00>} {@channels 1 eq {//grays} {null} ifelse} ifelse
     makeimagedevice def
+  @samples 4 eq {
+    /@readers @image /DataSource get def /@black matrix @width @rows //grays makeimagedevice def
+  } if
   @samples 0 eq {//color exec} if
   @samples 2 eq {
     /@space currentcolorspace def /@last @space 2 get cvi def
@@ -329,13 +347,24 @@ constexpr std::string_view kProlog = R"(
     /@first exch def
     /@span @rows @height @first sub //min exec def
     @image /Height @span put @image /ImageMatrix [1 0 0 1 0 0] put
-    gsave @device setdevice erasepage
-    @samples 0 eq {0 setgray} if
-    @samples 2 eq {@indices setcolorspace} if
-    @image //imageOperators @samples 0 eq {1} {0} ifelse get currentdict end 3 1 roll exec begin
-    grestore
-    @span @pixelBytes mul //band exec pop
-    @device 0 @span @pixelBytes //scanlines exec
+    @samples 4 eq {
+      @image /DataSource /@readers load @span @rowBytes @multiple currentdict end 5 1 roll //bandsOf exec exch begin put
+      gsave @device setdevice erasepage //threeInks setcolorspace
+      @image //imageOperators 0 get currentdict end 3 1 roll exec begin grestore
+      gsave @black setdevice erasepage //blackInk setcolorspace
+      @image //imageOperators 0 get currentdict end 3 1 roll exec begin grestore
+      @span @pixelBytes mul //band exec pop
+      @device 0 @span @width 3 mul //scanlines exec
+      @black 0 @span @width //scanlines exec
+    } {
+      gsave @device setdevice erasepage
+      @samples 0 eq {0 setgray} if
+      @samples 2 eq {@indices setcolorspace} if
+      @image //imageOperators @samples 0 eq {1} {0} ifelse get currentdict end 3 1 roll exec begin
+      grestore
+      @span @pixelBytes mul //band exec pop
+      @device 0 @span @pixelBytes //scanlines exec
+    } ifelse
   } for
   (\n@J\n) print
   end
@@ -423,7 +452,9 @@ constexpr std::string_view kProlog = R"(
     dup /ImageType get 4 eq {//keyed exec} {//masked exec} ifelse
   } {
   dup type /dicttype eq {
-    currentcolorspace dup 0 get /Indexed eq {2 get 255 le {2} {3} ifelse} {0 get /DeviceGray eq {1} {3} ifelse} ifelse
+    currentcolorspace dup 0 get /Indexed eq {2 get 255 le {2} {3} ifelse} {
+      0 get dup /DeviceGray eq {pop 1} {/DeviceCMYK eq {4} {3} ifelse} ifelse
+    } ifelse
     //sampled exec
   } {
     8 dict begin
@@ -456,7 +487,7 @@ constexpr std::string_view kProlog = R"(
   MultipleDataSources {@components array astore} if /DataSource exch def
   /ImageMatrix exch def /BitsPerComponent exch def /Height exch def /Width exch def /ImageType 1 def
   /Decode [@components {0 1} repeat] def
-  [/DeviceGray 0 /DeviceRGB /DeviceCMYK] @components 1 sub get @components 1 eq {1} {3} ifelse
+  [/DeviceGray 0 /DeviceRGB /DeviceCMYK] @components 1 sub get @components
   currentdict end
   gsave 3 -1 roll setcolorspace exch //sampled exec grestore
 } bind def
@@ -760,6 +791,7 @@ private:
     int32_t m_rowsDone = 0;
     size_t m_bandBytes = 0;  ///< Of the band whose bytes are awaited.
     std::vector<uint8_t> m_mask;
+    std::vector<uint8_t> m_inks;
 };
 
 bool RecordReader::Feed(std::string_view bytes) {
@@ -953,10 +985,10 @@ bool RecordReader::BeginImage() {
     image.toPage = MATRIX{a, c, e, b, d, f};
     image.color = m_color;
     image.clip = m_clip;
-    if (samples < 0 || samples > 3 || mask < 0 || mask > 2)
+    if (samples < 0 || samples > 4 || mask < 0 || mask > 2)
         return false;
     image.masked = mask != 0;
-    constexpr Samples kSamples[] = {Samples::Stencil, Samples::Gray, Samples::Indexed, Samples::Rgb};
+    constexpr Samples kSamples[] = {Samples::Stencil, Samples::Gray, Samples::Indexed, Samples::Rgb, Samples::Cmyk};
     image.samples = kSamples[samples];
     if (image.samples == Samples::Indexed) {
         if (m_palette.empty())
@@ -1010,6 +1042,18 @@ bool RecordReader::TakeBand(std::string_view bytes) {
         m_rowsDone += rows;
         return taken;
     }
+    if (image.samples == Samples::Cmyk) {
+        // Three inks of each pixel from the first raster, and black from the second.
+        const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(rows);
+        m_inks.resize(count * 4);
+        for (size_t at = 0; at < count; ++at) {
+            std::copy_n(&pixels[at * 3], 3, &m_inks[at * 4]);
+            m_inks[at * 4 + 3] = pixels[count * 3 + at];
+        }
+        const bool taken = m_sink.AddRows(m_rowsDone, rows, m_inks, {});
+        m_rowsDone += rows;
+        return taken;
+    }
     std::span<const uint8_t> mask;
     std::span<const uint8_t> onWhite = pixels;
     if (m_maskForm == MaskForm::Bits) {
@@ -1043,6 +1087,7 @@ size_t Image::RowBytes() const {
         case Samples::Gray:
         case Samples::Indexed: return pixels;
         case Samples::Rgb: return pixels * 3;
+        case Samples::Cmyk: return pixels * 4;
     }
     return 0;
 }

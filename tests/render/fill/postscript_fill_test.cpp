@@ -23,7 +23,9 @@
 #include "support/skia_port.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/fill/user_functions.h"
+#include "vekgfx/image/create.h"
 #include "vekgfx/image/handle.h"
+#include "vekgfx/port/drawing_calls.h"
 #include "vekplatform/host/scope_exit.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/memory/block.h"
@@ -117,6 +119,34 @@ protected:
             const uint8_t* rgb = &pixels[3 * ((side - 1 - y) * side + x)];
             return Rgba{rgb[0], rgb[1], rgb[2]};
         });
+    }
+
+    // Ghostscript's inks of the same page, four bytes a pixel from the top row.
+    std::vector<uint8_t> GhostscriptInks(const TOV_PSFILL& fill, int side) const {
+        const tagRECT box = SkiaPort::Rect(0, 0, side, side);
+        const std::string page = Utf8Encode(folder.Add(u"inks.ps", BytesOf(PageOf(fill, box) + "showpage\r")));
+        const std::string output = Utf8Encode(folder.Path(u"inks.raw"));
+        const std::string command = vek::Printf(
+            "gs -q -dBATCH -sDEVICE=bitcmyk -dGrayValues=256 -r%d -g%dx%d -o '%s' -c '-306 -396 translate' -f '%s'",
+            254000 / SkiaPort::kPixel, side, side, output.c_str(), page.c_str());
+        if (std::system(command.c_str()) != 0)
+            return {};
+        const std::string inks = ReadFile(output);
+        return {inks.begin(), inks.end()};
+    }
+
+    // The inks shown on `port` through its own conversion of inks.
+    static Picture InksShownOn(auto& port, std::span<const uint8_t> inks, int side) {
+        const udi::ImagePtr image(UDIIMGCreate(kRasterCMYK, nullptr, side, side, 0, 0));
+        _RIMAGE* raster = UDIIMGGetBaseImage(image.get());
+        // The raster's first row is the bottom of the picture.
+        for (int row = 0; row < side; ++row)
+            EXPECT_TRUE(RIPSetImageData(raster, 0, side - 1 - row, side, 1, 4 * side, inks.subspan(4 * side * row)));
+        tagRECT box = SkiaPort::Rect(0, 0, side, side);
+        MATRIX identity;
+        EXPECT_EQ(UDIDrawImage(port, nullptr, image.get(), kImageKindOrdinary, &box, &identity, &box, &box, 0, nullptr),
+                  UDIRC_OK);
+        return port.Pixels().Flattened();
     }
 
     static std::string PageOf(const TOV_PSFILL& fill, const tagRECT& box) {
@@ -235,10 +265,6 @@ const Painting kPaintings[] = {
      "[/Indexed /DeviceRGB 3 <ff0000 00ff00 0000ff ffff00>] setcolorspace << /ImageType 1 /Width 4 /Height 4"
      " /BitsPerComponent 2 /Decode [0 3] /ImageMatrix [4 0 0 4 0 0] /DataSource <1b6cb1c6> >> image",
      1},
-    {"CmykImage",
-     "/DeviceCMYK setcolorspace << /ImageType 1 /Width 2 /Height 2 /BitsPerComponent 12 /Decode [0 1 0 1 0 1 0 1]"
-     " /ImageMatrix [2 0 0 2 0 0] /DataSource <fff000000000 000fff000000 000000fff000 800800000000> >> image",
-     1},
     {"KeyedImage",
      "0.5 setgray 0 0 1 0.8 rectfill /DeviceRGB setcolorspace << /ImageType 4 /Width 4 /Height 2 /BitsPerComponent 8"
      " /Decode [0 1 0 1 0 1] /ImageMatrix [4 0 0 2 0 0] /MaskColor [0 0 0]"
@@ -347,6 +373,15 @@ const Painting kPaintings[] = {
      " [<9520000c 0000 0000 0064 0064 0046 000a 005f 000a 005f 0032 0046 0032> <000123030a>] ufill"},
 };
 
+// Images in CMYK, which reach the port in their inks.
+const Painting kInkPaintings[] = {
+    {"CmykImage",
+     "/DeviceCMYK setcolorspace << /ImageType 1 /Width 2 /Height 2 /BitsPerComponent 12 /Decode [0 1 0 1 0 1 0 1]"
+     " /ImageMatrix [2 0 0 2 0 0] /DataSource <fff000000000 000fff000000 000000fff000 800800000000> >> image",
+     1},
+    {"CmykSources", "2 2 8 [2 0 0 2 0 0] <ff000080> <00ff0080> <0000ff00> <00000040> true 4 colorimage", 1},
+};
+
 // Procedures that fail, each in its own way.
 const struct {
     const char* name;
@@ -367,6 +402,9 @@ std::string TestProcedures() {
     std::string file;
     for (int place = 0; place < kPlacesOfOtherTests; ++place)
         file += vek::Printf("%%@Fill\r\n/Place%d%%Place%d,0\r\n{} def\r\n", place, place);
+    for (const Painting& painting : kInkPaintings)
+        file += vek::Printf("%%@Fill\r\n/%s%%%s,0\r\n{%s%s} def\r\n", painting.name, painting.name, kUnitSquare,
+                            painting.body);
     for (const Painting& painting : kPaintings)
         file += vek::Printf("%%@Fill\r\n/%s%%%s,0\r\n{%s%s} def\r\n", painting.name, painting.name, kUnitSquare,
                             painting.body);
@@ -505,6 +543,63 @@ TEST_F(PostScriptFill, IndexedImagesArriveWithTheirPalette) {
     // Rows 1b and c6 of two-bit indices.
     EXPECT_THAT(corners, ElementsAre(0, 3, 3, 2));
     EXPECT_THAT(entries, ElementsAre(RGBDATA{0, 0, 255}, RGBDATA{0, 255, 0}, RGBDATA{255, 0, 0}, RGBDATA{0, 255, 255}));
+}
+
+// CMYK images arrive in their inks. The judge is Ghostscript's inks of the same page shown through the port's own
+// conversion of inks, which is not Ghostscript's.
+TEST_F(PostScriptFill, CmykImagesKeepTheirInks) {
+    constexpr int kSide = 160;
+    Start(TestProcedures());
+    const tagRECT box = SkiaPort::Rect(0, 0, kSide, kSide);
+    // The inks of the corners, from the first row.
+    const std::array<std::array<CMYKDATA, 4>, std::size(kInkPaintings)> cornersOf{{
+        {{{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {128, 128, 0, 0}}},
+        {{{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {128, 128, 0, 64}}},
+    }};
+    for (size_t index = 0; index < std::size(kInkPaintings); ++index) {
+        const Painting& painting = kInkPaintings[index];
+        SCOPED_TRACE(painting.name);
+        const TOV_PSFILL fill = WithDefaults(Utf8Decode(std::string("F/") + painting.name).c_str());
+        std::vector<uint8_t> inks = GhostscriptInks(fill, kSide);
+        ASSERT_EQ(inks.size(), size_t{4} * kSide * kSide);
+        const Tolerance alike{.levels = 12, .radius = painting.edges, .outliers = 0.002};
+        SkiaPort canvas(kSide, kSide);
+        SkiaPort canvasInks(kSide, kSide);
+        ASSERT_EQ(LoadPostScriptFillInterpreter(canvas, &fill, &box), 1);
+        const Picture onCanvas = canvas.Pixels().Flattened();
+        EXPECT_TRUE(PicturesMatch(onCanvas, InksShownOn(canvasInks, inks, kSide), alike));
+        RasterPort raster(kSide, kSide);
+        RasterPort rasterInks(kSide, kSide);
+        ASSERT_EQ(LoadPostScriptFillInterpreter(raster, &fill, &box), 1);
+        EXPECT_TRUE(PicturesMatch(raster.Pixels().Flattened(), InksShownOn(rasterInks, inks, kSide), alike));
+
+        // Cyan and magenta exchanged, the judge sees it.
+        for (size_t at = 0; at < inks.size(); at += 4)
+            std::swap(inks[at], inks[at + 1]);
+        SkiaPort swapped(kSide, kSide);
+        EXPECT_FALSE(PicturesMatch(onCanvas, InksShownOn(swapped, inks, kSide), alike));
+
+        RecordingBackEnd port;
+        std::vector<CMYKDATA> corners;
+        R_IMG_ENUM type = kRasterNone;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id != UDIMSG_IMAGE)
+                return;
+            const _RIMAGE* image = UDIIMGGetBaseImage(static_cast<const UDI_IMAGE*>(payload)->image);
+            type = RIPGetImageType(image);
+            const int32_t right = RIPGetWidth(image) - 1;
+            const int32_t bottom = RIPGetHeight(image) - 1;
+            for (const auto& [x, y] :
+                 {std::pair{0, 0}, std::pair{right, 0}, std::pair{0, bottom}, std::pair{right, bottom}}) {
+                const uint8_t* ink = RIPGetImageDataPtr(image, x, y);
+                corners.push_back({ink[0], ink[1], ink[2], ink[3]});
+            }
+        };
+        ASSERT_EQ(LoadPostScriptFillInterpreter(&port, &fill, &kInchBox), 1);
+        EXPECT_THAT(port.log->Only(UDIMSG_IMAGE), SizeIs(1));
+        EXPECT_EQ(type, kRasterCMYK);
+        EXPECT_THAT(corners, ElementsAreArray(cornersOf[index]));
+    }
 }
 
 // A blend that a fountain holds arrives as that fountain, with its stops; another shading comes as pixels.

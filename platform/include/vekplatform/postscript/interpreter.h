@@ -50,6 +50,7 @@ enum class Samples {
     Gray,     ///< One byte a pixel.
     Indexed,  ///< One byte a pixel, an entry of the image's palette.
     Rgb,      ///< Three bytes a pixel.
+    Cmyk,     ///< Four bytes a pixel: cyan, magenta, yellow and black ink, 0 for none.
 };
 
 /// A sampled image, or paint that the interpreter turned into pixels at the page's resolution.
