@@ -229,6 +229,7 @@ constexpr std::string_view kProlog = R"(
         @cellToDevice setmatrix @i @xs mul @j @ys mul translate
         newpath @bl @bb moveto @br @bb lineto @br @bt lineto @bl @bt lineto closepath
         //path exec (@w) //tell exec clip newpath
+        % An uncoloured cell paints in the colour given with the pattern; a coloured one starts in black.
         @uncolored {@under setcolorspace @components aload pop setcolor} {/DeviceGray setcolorspace 0 setgray} ifelse
         @cell currentdict end exch dup /PaintProc get exec begin
         grestore (\n@Q) //tell exec
