@@ -303,9 +303,38 @@ constexpr std::string_view kProlog = R"(
 % The inks of a CMYK image, as the components of an RGB or a grey raster: cyan, magenta and yellow, then black.
 /threeInks [/DeviceN [/VekCyan /VekMagenta /VekYellow /VekBlack] /DeviceRGB {pop}] def
 /blackInk [/DeviceN [/VekCyan /VekMagenta /VekYellow /VekBlack] /DeviceGray {4 1 roll pop pop pop}] def
+/inkSlots << /Cyan 0 /Magenta 1 /Yellow 2 /Black 3 >> def
+% Which of the four inks the components of a Separation or DeviceN space of process inks are: an array of 0 to 3, or
+% null for another space.  space - slots
+/processInks {
+  dup 0 get dup /Separation eq {pop [exch 1 get]} {/DeviceN eq {1 get} {pop null} ifelse} ifelse
+  dup null ne {
+    [exch {//inkSlots exch 2 copy known {get} {pop pop -1} ifelse} forall]
+    true 1 index {0 ge and} forall not {pop null} if
+  } if
+} bind def
+% The four inks of such components.  components slots - c m y k
+/spread {
+  [0 0 0 0] 3 1 roll
+  0 1 2 index length 1 sub {
+    2 index 1 index get 2 index 2 index get exch 5 index 3 1 roll put pop
+  } for
+  pop pop aload pop
+} bind def
+% A space that draws the components of such a space as RGB of their first three inks, or as grey of their black.
+% names slots black - space
+/inksOf {
+  4 dict begin
+  /@black exch def /@slots exch def /@names exch def
+  [/DeviceN @names @black {/DeviceGray} {/DeviceRGB} ifelse
+   [@names length /array load /astore load @slots //spread /exec load
+    @black {4 1 /roll load /pop load /pop load /pop load} {/pop load} ifelse] cvx]
+  end
+} bind def
 % Draws an image of type 1 row band by row band in a device of its own size, and prints its pixels. An indexed image
-% is drawn as its indices, after its palette in the colours of its base. A CMYK image is drawn twice from each band
-% of its data, as its first three inks and as its black, and both rasters are printed.
+% is drawn as its indices, after its palette in the colours of its base. A CMYK image, or one in a Separation or DeviceN
+% space of process inks, is drawn twice from each band of its data, as its first three inks and as its black, and
+% both rasters are printed.
 % dictionary samples(0 stencil, 1 gray, 2 indexed, 3 RGB, 4 CMYK) -
 /sampled {
   24 dict begin
@@ -330,6 +359,10 @@ constexpr std::string_view kProlog = R"(
     makeimagedevice def
   @samples 4 eq {
     /@readers @image /DataSource get def /@black matrix @width @rows //grays makeimagedevice def
+    currentcolorspace //processInks exec dup null eq {pop /@threeSpace //threeInks def /@blackSpace //blackInk def} {
+      currentcolorspace dup 0 get /Separation eq {[exch 1 get]} {1 get} ifelse exch
+      2 copy false //inksOf exec /@threeSpace exch def true //inksOf exec /@blackSpace exch def
+    } ifelse
   } if
   @samples 0 eq {//color exec} if
   @samples 2 eq {
@@ -350,9 +383,9 @@ constexpr std::string_view kProlog = R"(
     @image /Height @span put @image /ImageMatrix [1 0 0 1 0 0] put
     @samples 4 eq {
       @image /DataSource /@readers load @span @rowBytes @multiple currentdict end 5 1 roll //bandsOf exec exch begin put
-      gsave @device setdevice erasepage //threeInks setcolorspace
+      gsave @device setdevice erasepage @threeSpace setcolorspace
       @image //imageOperators 0 get currentdict end 3 1 roll exec begin grestore
-      gsave @black setdevice erasepage //blackInk setcolorspace
+      gsave @black setdevice erasepage @blackSpace setcolorspace
       @image //imageOperators 0 get currentdict end 3 1 roll exec begin grestore
       @span @pixelBytes mul //band exec pop
       @device 0 @span @width 3 mul //scanlines exec
@@ -453,8 +486,10 @@ constexpr std::string_view kProlog = R"(
     dup /ImageType get 4 eq {//keyed exec} {//masked exec} ifelse
   } {
   dup type /dicttype eq {
-    currentcolorspace dup 0 get /Indexed eq {2 get 255 le {2} {3} ifelse} {
-      0 get dup /DeviceGray eq {pop 1} {/DeviceCMYK eq {4} {3} ifelse} ifelse
+    currentcolorspace //processInks exec null ne {4} {
+      currentcolorspace dup 0 get /Indexed eq {2 get 255 le {2} {3} ifelse} {
+        0 get dup /DeviceGray eq {pop 1} {/DeviceCMYK eq {4} {3} ifelse} ifelse
+      } ifelse
     } ifelse
     //sampled exec
   } {

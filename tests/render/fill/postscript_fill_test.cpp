@@ -373,13 +373,23 @@ const Painting kPaintings[] = {
      " [<9520000c 0000 0000 0064 0064 0046 000a 005f 000a 005f 0032 0046 0032> <000123030a>] ufill"},
 };
 
-// Images in CMYK, which reach the port in their inks.
+// Images in CMYK, or in spaces of process inks, which reach the port in their inks. The raster port blends inks where
+// it enlarges an image, and a blend of two inks need not look like something between them, so in the last image each
+// sample lies beside one without ink.
 const Painting kInkPaintings[] = {
     {"CmykImage",
      "/DeviceCMYK setcolorspace << /ImageType 1 /Width 2 /Height 2 /BitsPerComponent 12 /Decode [0 1 0 1 0 1 0 1]"
      " /ImageMatrix [2 0 0 2 0 0] /DataSource <fff000000000 000fff000000 000000fff000 800800000000> >> image",
      1},
     {"CmykSources", "2 2 8 [2 0 0 2 0 0] <ff000080> <00ff0080> <0000ff00> <00000040> true 4 colorimage", 1},
+    {"ProcessSeparation",
+     "[/Separation /Magenta /DeviceCMYK {0 exch 0 0}] setcolorspace << /ImageType 1 /Width 2 /Height 2"
+     " /BitsPerComponent 8 /Decode [0 1] /ImageMatrix [2 0 0 2 0 0] /DataSource <ff004080> >> image",
+     1},
+    {"ProcessDeviceN",
+     "[/DeviceN [/Black /Cyan] /DeviceCMYK {exch 0 0 4 -1 roll}] setcolorspace << /ImageType 1 /Width 2 /Height 2"
+     " /BitsPerComponent 8 /Decode [0 1 0 1] /ImageMatrix [2 0 0 2 0 0] /DataSource <ff000000 00008040> >> image",
+     1},
 };
 
 // Procedures that fail, each in its own way.
@@ -555,6 +565,8 @@ TEST_F(PostScriptFill, CmykImagesKeepTheirInks) {
     const std::array<std::array<CMYKDATA, 4>, std::size(kInkPaintings)> cornersOf{{
         {{{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {128, 128, 0, 0}}},
         {{{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {128, 128, 0, 64}}},
+        {{{0, 255, 0, 0}, {0, 0, 0, 0}, {0, 64, 0, 0}, {0, 128, 0, 0}}},
+        {{{0, 0, 0, 255}, {0, 0, 0, 0}, {0, 0, 0, 0}, {64, 0, 0, 128}}},
     }};
     for (size_t index = 0; index < std::size(kInkPaintings); ++index) {
         const Painting& painting = kInkPaintings[index];
