@@ -14,10 +14,12 @@
 //
 // An image is drawn by the interpreter itself, a band of rows at a time, into a raster of the image's own grid, and
 // the rows of that raster are printed: so every kind of source, sample depth, decoding and colour space comes out as
-// grey, RGB, indices into a palette or a stencil. Shadings, pattern colours and images that leave a masking colour
-// unpainted are drawn the same way at the page's resolution. Which pixels they painted follows either from a second
-// picture over black, where the pixels that differ are those that were not painted (mask 1), or, for a shading of a
-// function, from a one-bit picture of the same shading in black (mask 2).
+// grey, RGB, CMYK inks, indices into a palette or a stencil. The inks come as two rasters of each band, the first
+// three inks as RGB and then black as grey. Shadings, shading patterns, tiling patterns of too many cells, images
+// that leave a masking colour unpainted or have a mask of their own, and image masks in a pattern colour are drawn the
+// same way at the page's resolution; other tiling patterns paint as the marks of their cells. Which pixels they painted
+// follows either from a second picture over black, where the pixels that differ are those that were not painted (mask
+// 1), or, for a shading of a function, from a one-bit picture of the same shading in black (mask 2).
 //
 // The page can print too, so the records are read as untrusted text, and no claimed size is believed before the
 // bytes for it have come.
@@ -171,15 +173,87 @@ constexpr std::string_view kProlog = R"(
   } if
   end
 } bind def
+% A tiling pattern paints as the marks of its cells while the area holds no more cells than this; beyond, as pixels.
+/mostCells 100000 def
+% Paints the current path, by either rule, with the current tiling pattern: the marks of each cell that meets the
+% area, under the clip of the path and of the cell's box. False, having painted nothing, for a pattern of another kind
+% or of too many cells.  evenOdd - bool
+/tiles {
+  40 dict begin
+  /@evenOdd exch def
+  /@color [currentcolor] def
+  //patterns @color dup length 1 sub get get aload pop /@toDocument exch def /@cell exch def
+  /@ok @cell /PatternType get 1 eq def
+  /@empty true def
+  @ok {
+    /@narrow {
+      aload pop 4 array astore /@more exch def
+      /@box [@box 0 get @more 0 get //max exec @box 1 get @more 1 get //max exec
+             @box 2 get @more 2 get //min exec @box 3 get @more 3 get //min exec] def
+    } def
+    gsave //units setmatrix [{pathbbox} stopped {0 0 0 0} if] grestore dup length 4 sub 4 getinterval /@box exch def
+    [gsave clippath //units setmatrix pathbbox grestore] @narrow
+    //vekArea @narrow
+    /@empty @box 0 get @box 2 get ge @box 1 get @box 3 get ge or def
+    % The area in the cell's space.
+    /@toCell @toDocument matrix invertmatrix def
+    /@x0 1e30 def /@y0 1e30 def /@x1 -1e30 def /@y1 -1e30 def
+    [0 1 0 3 2 1 2 3] /@corners exch def
+    0 2 6 {
+      @corners exch 2 getinterval {@box exch get} forall @toCell transform
+      dup @y0 //min exec /@y0 exch def @y1 //max exec /@y1 exch def
+      dup @x0 //min exec /@x0 exch def @x1 //max exec /@x1 exch def
+    } for
+    @cell /BBox get aload pop /@t exch def /@r exch def /@b exch def /@l exch def
+    /@bl @l @r //min exec def /@br @l @r //max exec def /@bb @b @t //min exec def /@bt @b @t //max exec def
+    % The cells lie a step apart whichever way the steps point.
+    /@xs @cell /XStep get abs def /@ys @cell /YStep get abs def
+    /@ok @xs 0 gt @ys 0 gt and @cell /PaintType get 2 eq {currentcolorspace length 1 gt and} if def
+  } if
+  @ok @empty not and {
+    /@i0 @x0 @br sub @xs div floor 1 add def /@i1 @x1 @bl sub @xs div ceiling 1 sub def
+    /@j0 @y0 @bt sub @ys div floor 1 add def /@j1 @y1 @bb sub @ys div ceiling 1 sub def
+    /@ok @i1 @i0 sub 1 add 0 //max exec @j1 @j0 sub 1 add 0 //max exec mul //mostCells le def
+  } if
+  @ok @empty not and {
+    /@uncolored @cell /PaintType get 2 eq def
+    @uncolored {/@under currentcolorspace 1 get def /@components @color 0 @color length 1 sub getinterval def} if
+    /@cellToDevice @toDocument //units matrix concatmatrix def
+    gsave (\n@q) //tell exec
+    //path exec @evenOdd {(@x)} {(@w)} ifelse //tell exec @evenOdd {eoclip} {clip} ifelse newpath
+    @j0 cvi 1 @j1 cvi {
+      /@j exch def
+      @i0 cvi 1 @i1 cvi {
+        /@i exch def
+        gsave (\n@q) //tell exec
+        @cellToDevice setmatrix @i @xs mul @j @ys mul translate
+        newpath @bl @bb moveto @br @bb lineto @br @bt lineto @bl @bt lineto closepath
+        //path exec (@w) //tell exec clip newpath
+        % An uncoloured cell paints in the colour given with the pattern; a coloured one starts in black.
+        @uncolored {@under setcolorspace @components aload pop setcolor} {/DeviceGray setcolorspace 0 setgray} ifelse
+        @cell currentdict end exch dup /PaintProc get exec begin
+        grestore (\n@Q) //tell exec
+      } for
+    } for
+    grestore (\n@Q) //tell exec
+  } if
+  @ok end
+} bind def
 /paintFill {
-  //patterned exec {{//realFill exec} true //pathBox false //rasterize exec newpath} {0 (@f) //paint exec} ifelse
+  //patterned exec {
+    false //tiles exec {newpath} {{//realFill exec} true //pathBox false //rasterize exec newpath} ifelse
+  } {0 (@f) //paint exec} ifelse
 } bind def
 /paintEofill {
-  //patterned exec {{//realEofill exec} true //pathBox false //rasterize exec newpath} {0 (@e) //paint exec} ifelse
+  //patterned exec {
+    true //tiles exec {newpath} {{//realEofill exec} true //pathBox false //rasterize exec newpath} ifelse
+  } {0 (@e) //paint exec} ifelse
 } bind def
 /pen {
   //patterned exec {
-    {//realStroke exec} true {gsave strokepath //units setmatrix pathbbox grestore} false //rasterize exec newpath
+    gsave strokepath false //tiles exec grestore {newpath} {
+      {//realStroke exec} true {gsave strokepath //units setmatrix pathbbox grestore} false //rasterize exec newpath
+    } ifelse
   } {
     currentdash pop length 0 eq //roundPen exec and {
       currentlinewidth 0 dtransform //units idtransform dup mul exch dup mul add sqrt
@@ -216,9 +290,52 @@ constexpr std::string_view kProlog = R"(
   end
   [3 1 roll /begin cvx exch /exec cvx /end cvx] cvx
 } bind def
+% The rows of a band from one source.  reader rows rowBytes - string
+/bandOf {
+  dup 3 -1 roll mul string
+  0 2 index 2 index length 1 sub {1 index exch 4 index exec putinterval} for
+  3 1 roll pop pop
+} bind def
+% The same from each of several sources.  readers rows rowBytes multiple - data
+/bandsOf {
+  {[4 1 roll 3 -1 roll {2 index 2 index //bandOf exec 3 1 roll} forall pop pop]} {//bandOf exec} ifelse
+} bind def
+% The inks of a CMYK image, as the components of an RGB or a grey raster: cyan, magenta and yellow, then black.
+/threeInks [/DeviceN [/VekCyan /VekMagenta /VekYellow /VekBlack] /DeviceRGB {pop}] def
+/blackInk [/DeviceN [/VekCyan /VekMagenta /VekYellow /VekBlack] /DeviceGray {4 1 roll pop pop pop}] def
+/inkSlots << /Cyan 0 /Magenta 1 /Yellow 2 /Black 3 >> def
+% Which of the four inks the components of a Separation or DeviceN space of process inks are: an array of 0 to 3, or
+% null for another space.  space - slots
+/processInks {
+  dup 0 get dup /Separation eq {pop [exch 1 get]} {/DeviceN eq {1 get} {pop null} ifelse} ifelse
+  dup null ne {
+    [exch {//inkSlots exch 2 copy known {get} {pop pop -1} ifelse} forall]
+    true 1 index {0 ge and} forall not {pop null} if
+  } if
+} bind def
+% The four inks of such components.  components slots - c m y k
+/spread {
+  [0 0 0 0] 3 1 roll
+  0 1 2 index length 1 sub {
+    2 index 1 index get 2 index 2 index get exch 5 index 3 1 roll put pop
+  } for
+  pop pop aload pop
+} bind def
+% A space that draws the components of such a space as RGB of their first three inks, or as grey of their black.
+% names slots black - space
+/inksOf {
+  4 dict begin
+  /@black exch def /@slots exch def /@names exch def
+  [/DeviceN @names @black {/DeviceGray} {/DeviceRGB} ifelse
+   [@names length /array load /astore load @slots //spread /exec load
+    @black {4 1 /roll load /pop load /pop load /pop load} {/pop load} ifelse] cvx]
+  end
+} bind def
 % Draws an image of type 1 row band by row band in a device of its own size, and prints its pixels. An indexed image
-% is drawn as its indices, after its palette in the colours of its base.
-% dictionary samples(0 stencil, 1 gray, 2 indexed, 3 RGB) -
+% is drawn as its indices, after its palette in the colours of its base. A CMYK image, or one in a Separation or DeviceN
+% space of process inks, is drawn twice from each band of its data, as its first three inks and as its black, and
+% both rasters are printed.
+% dictionary samples(0 stencil, 1 gray, 2 indexed, 3 RGB, 4 CMYK) -
 /sampled {
   24 dict begin
   /@samples exch def /@image exch dup length dict copy def
@@ -240,6 +357,13 @@ constexpr std::string_view kProlog = R"(
   /@rows //vekBandBytes @pixelBytes idiv 1 //max exec @height //min exec def
   /@device matrix @width @rows @samples 0 eq {<ff00>} {@channels 1 eq {//grays} {null} ifelse} ifelse
     makeimagedevice def
+  @samples 4 eq {
+    /@readers @image /DataSource get def /@black matrix @width @rows //grays makeimagedevice def
+    currentcolorspace //processInks exec dup null eq {pop /@threeSpace //threeInks def /@blackSpace //blackInk def} {
+      currentcolorspace dup 0 get /Separation eq {[exch 1 get]} {1 get} ifelse exch
+      2 copy false //inksOf exec /@threeSpace exch def true //inksOf exec /@blackSpace exch def
+    } ifelse
+  } if
   @samples 0 eq {//color exec} if
   @samples 2 eq {
     /@space currentcolorspace def /@last @space 2 get cvi def
@@ -257,47 +381,116 @@ constexpr std::string_view kProlog = R"(
     /@first exch def
     /@span @rows @height @first sub //min exec def
     @image /Height @span put @image /ImageMatrix [1 0 0 1 0 0] put
-    gsave @device setdevice erasepage
-    @samples 0 eq {0 setgray} if
-    @samples 2 eq {@indices setcolorspace} if
-    @image //imageOperators @samples 0 eq {1} {0} ifelse get currentdict end 3 1 roll exec begin
-    grestore
-    @span @pixelBytes mul //band exec pop
-    @device 0 @span @pixelBytes //scanlines exec
+    @samples 4 eq {
+      @image /DataSource /@readers load @span @rowBytes @multiple currentdict end 5 1 roll //bandsOf exec exch begin put
+      gsave @device setdevice erasepage @threeSpace setcolorspace
+      @image //imageOperators 0 get currentdict end 3 1 roll exec begin grestore
+      gsave @black setdevice erasepage @blackSpace setcolorspace
+      @image //imageOperators 0 get currentdict end 3 1 roll exec begin grestore
+      @span @pixelBytes mul //band exec pop
+      @device 0 @span @width 3 mul //scanlines exec
+      @black 0 @span @width //scanlines exec
+    } {
+      gsave @device setdevice erasepage
+      @samples 0 eq {0 setgray} if
+      @samples 2 eq {@indices setcolorspace} if
+      @image //imageOperators @samples 0 eq {1} {0} ifelse get currentdict end 3 1 roll exec begin
+      grestore
+      @span @pixelBytes mul //band exec pop
+      @device 0 @span @pixelBytes //scanlines exec
+    } ifelse
   } for
   (\n@J\n) print
   end
 } bind def
-% An image that leaves the pixels of some of its colours unpainted (type 4) is drawn at the page's resolution, over
-% white and over black to tell which pixels it painted. Every band draws it again, so its data are read whole first.
-% dictionary -
-/keyed {
-  12 dict begin
-  /@image exch dup length dict copy def
-  /@width @image /Width get cvi def /@height @image /Height get cvi def
-  /@components @image /Decode get length 2 idiv def
-  /@multiple @image /MultipleDataSources 2 copy known {get} {pop pop false} ifelse def
-  @width 0 le @height 0 le or {/image cvx /rangecheck signalerror} if
-  /@rowBytes @width @image /BitsPerComponent get cvi mul @multiple not {@components mul} if 8 div ceiling cvi def
-  @rowBytes @height mul @multiple {@components mul} if //vekMaxBytes gt {/image cvx /limitcheck signalerror} if
-  /@whole {
-    @rowBytes //rowReader exec /@reader exch def
-    @rowBytes @height mul string 0 1 @height 1 sub {1 index exch @rowBytes mul @reader putinterval} for
-  } def
-  @image /DataSource 2 copy get @multiple {[exch {@whole} forall]} {@whole} ifelse put
+% The data of a source that is read whole, as an image that is drawn again for every band reads them.  source bytes -
+% string
+/wholeSource {//rowReader exec exec} bind def
+% The bytes of a type 1 image's data in each of its sources; `extra` components (a mask's) go with each sample.
+% dictionary extra - bytes
+/sourceBytes {
+  1 index /Decode get length 2 idiv add
+  1 index /MultipleDataSources 2 copy known {get} {pop pop false} ifelse {pop 1} if
+  1 index /Width get cvi mul 1 index /BitsPerComponent get cvi mul 8 div ceiling cvi exch /Height get cvi mul
+} bind def
+/checkSize {
+  dup /Width get cvi 0 le exch /Height get cvi 0 le or {/image cvx /rangecheck signalerror} if
+} bind def
+% The page's box of what an image paints.  dictionary - area
+/imageArea {
   gsave
-  @image /ImageMatrix get matrix invertmatrix concat
-  newpath 0 0 moveto @width 0 lineto @width @height lineto 0 @height lineto closepath
-  //units setmatrix pathbbox 4 array astore cvx
+  dup /ImageMatrix get matrix invertmatrix concat
+  newpath 0 0 moveto dup /Width get 0 lineto dup /Width get 1 index /Height get lineto 0 exch /Height get lineto
+  closepath //units setmatrix pathbbox 4 array astore cvx
   grestore
-  [@image //imageOperators 0 get] cvx false 3 -1 roll false //rasterize exec newpath
+} bind def
+% Replaces the sources of a type 1 image by their data, read whole.  dictionary extra -
+/readWhole {
+  4 dict begin
+  /@extra exch def /@image exch def
+  /@bytes @image @extra //sourceBytes exec def
+  @image /DataSource
+  @image /MultipleDataSources 2 copy known {get} {pop pop false} ifelse
+    {[@image /DataSource get {@bytes //wholeSource exec} forall]} {@image /DataSource get @bytes //wholeSource exec} ifelse
+  put
   end
+} bind def
+% An image that leaves the pixels of some of its colours unpainted (type 4), or that has a mask of its own (type 3),
+% is drawn at the page's resolution, over white and over black to tell which pixels it painted.  dictionary -
+/atPageResolution {
+  dup /ImageType get 3 eq {dup /DataDict get} {dup} ifelse //imageArea exec
+  exch [exch //imageOperators 0 get] cvx false 3 -1 roll false //rasterize exec newpath
+} bind def
+% The data of all of an image's sources, which must fit the limit before any is read.  bytes... count -
+/checkData {0 exch {add} repeat //vekMaxBytes gt {/image cvx /limitcheck signalerror} if} bind def
+/keyed {
+  dup length dict copy
+  dup //checkSize exec
+  dup 0 //sourceBytes exec 1 index /MultipleDataSources 2 copy known {get} {pop pop false} ifelse
+    {1 index /Decode get length 2 idiv mul} if 1 //checkData exec
+  dup 0 //readWhole exec
+  //atPageResolution exec
+} bind def
+% The mask's samples come with the image's (1), its rows between the image's (2), or from a source of its own (3).
+% dictionary -
+/masked {
+  4 dict begin
+  dup length dict copy /@image exch def
+  @image /DataDict get dup length dict copy /@data exch def
+  @image /MaskDict get dup length dict copy /@mask exch def
+  @image /DataDict @data put @image /MaskDict @mask put
+  /@kind @image /InterleaveType get cvi def
+  @kind 1 lt @kind 3 gt or {/image cvx /rangecheck signalerror} if
+  @data //checkSize exec @mask //checkSize exec
+  @kind 1 eq {
+    @data 1 //sourceBytes exec 1 //checkData exec
+    @data 1 //readWhole exec
+  } {
+    @data 0 //sourceBytes exec
+    @data /MultipleDataSources 2 copy known {get} {pop pop false} ifelse {@data /Decode get length 2 idiv mul} if
+    @mask /Width get cvi 7 add 8 idiv @mask /Height get cvi mul
+    2 //checkData exec
+    @kind 2 eq {
+      % One source holds the rows of both.
+      @data /DataSource 2 copy get @data 0 //sourceBytes exec
+        @mask /Width get cvi 7 add 8 idiv @mask /Height get cvi mul add //wholeSource exec put
+    } {@data 0 //readWhole exec @mask 0 //readWhole exec} ifelse
+  } ifelse
+  @image
+  end
+  //atPageResolution exec
 } bind def
 % width height bits matrix source -
 /image {
-  dup type /dicttype eq {dup /ImageType get 4 eq} {false} ifelse {//keyed exec} {
+  dup type /dicttype eq {dup /ImageType get dup 4 eq exch 3 eq or} {false} ifelse {
+    dup /ImageType get 4 eq {//keyed exec} {//masked exec} ifelse
+  } {
   dup type /dicttype eq {
-    currentcolorspace dup 0 get /Indexed eq {2 get 255 le {2} {3} ifelse} {0 get /DeviceGray eq {1} {3} ifelse} ifelse
+    currentcolorspace //processInks exec null ne {4} {
+      currentcolorspace dup 0 get /Indexed eq {2 get 255 le {2} {3} ifelse} {
+        0 get dup /DeviceGray eq {pop 1} {/DeviceCMYK eq {4} {3} ifelse} ifelse
+      } ifelse
+    } ifelse
     //sampled exec
   } {
     8 dict begin
@@ -316,9 +509,12 @@ constexpr std::string_view kProlog = R"(
     /Width exch def /ImageType 1 def /BitsPerComponent 1 def
     currentdict end
   } if
-  % A mask's data can be read once only, so it cannot be drawn again through a pattern.
-  //patterned exec {/imagemask cvx /undefined signalerror} if
-  0 //sampled exec
+  % In a pattern colour it is drawn at the page's resolution; its data are read whole, as every band draws it again.
+  //patterned exec {
+    dup length dict copy dup //checkSize exec dup 0 //sourceBytes exec 1 //checkData exec dup 0 //readWhole exec
+    dup //imageArea exec exch [exch //imageOperators 1 get] cvx false 3 -1 roll false //rasterize exec
+    newpath
+  } {0 //sampled exec} ifelse
 } bind def
 % width height bits matrix source... multiple components -
 /colorimage {
@@ -327,7 +523,7 @@ constexpr std::string_view kProlog = R"(
   MultipleDataSources {@components array astore} if /DataSource exch def
   /ImageMatrix exch def /BitsPerComponent exch def /Height exch def /Width exch def /ImageType 1 def
   /Decode [@components {0 1} repeat] def
-  [/DeviceGray 0 /DeviceRGB /DeviceCMYK] @components 1 sub get @components 1 eq {1} {3} ifelse
+  [/DeviceGray 0 /DeviceRGB /DeviceCMYK] @components 1 sub get @components
   currentdict end
   gsave 3 -1 roll setcolorspace exch //sampled exec grestore
 } bind def
@@ -476,9 +672,8 @@ constexpr std::string_view kProlog = R"(
   } ifelse
 } bind def
 % The outline of one glyph at the current point, which moves on by its width.  code -
-/glyph {
-  1 string dup 0 4 -1 roll put currentpoint newpath moveto true charpath currentpoint //paintFill exec moveto
-} bind def
+/glyphString {currentpoint newpath moveto true charpath currentpoint //paintFill exec moveto} bind def
+/glyph {1 string dup 0 4 -1 roll put //glyphString exec} bind def
 % (text) extraX extraY code everyX everyY glyphs -
 /glyphs {
   6 array astore gsave
@@ -528,9 +723,17 @@ userdict <<
   /kshow {-1 exch {exch dup 0 ge {1 index 3 index exec} {pop} ifelse dup //glyph exec} forall pop pop} bind
   /cshow {{dup 1 string dup 0 4 -1 roll put stringwidth 3 index exec} forall pop} bind
   /glyphshow {
+    currentfont /FontType get dup 9 ge exch 11 le and {
+      % A glyph of a CID-keyed font is shown through a font that maps two bytes to the CID that they make.
+      dup type /integertype ne {/glyphshow cvx /typecheck signalerror} if
+      dup 0 lt 1 index 65535 gt or {/glyphshow cvx /rangecheck signalerror} if
+      /VekGlyph /Identity-H [currentfont] composefont currentfont exch setfont exch
+      2 string dup 0 3 index -8 bitshift put dup 1 4 -1 roll 255 and put //glyphString exec setfont
+    } {
     currentfont dup length 1 add dict begin {1 index /FID ne {def} {pop pop} ifelse} forall
     /Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for Encoding 0 3 -1 roll put
     currentdict end /VekGlyph exch definefont currentfont exch setfont 0 //glyph exec setfont
+    } ifelse
   } bind
   /ufill {gsave newpath uappend //paintFill exec grestore} bind
   /ueofill {gsave newpath uappend //paintEofill exec grestore} bind
@@ -624,6 +827,7 @@ private:
     int32_t m_rowsDone = 0;
     size_t m_bandBytes = 0;  ///< Of the band whose bytes are awaited.
     std::vector<uint8_t> m_mask;
+    std::vector<uint8_t> m_inks;
 };
 
 bool RecordReader::Feed(std::string_view bytes) {
@@ -817,10 +1021,10 @@ bool RecordReader::BeginImage() {
     image.toPage = MATRIX{a, c, e, b, d, f};
     image.color = m_color;
     image.clip = m_clip;
-    if (samples < 0 || samples > 3 || mask < 0 || mask > 2)
+    if (samples < 0 || samples > 4 || mask < 0 || mask > 2)
         return false;
     image.masked = mask != 0;
-    constexpr Samples kSamples[] = {Samples::Stencil, Samples::Gray, Samples::Indexed, Samples::Rgb};
+    constexpr Samples kSamples[] = {Samples::Stencil, Samples::Gray, Samples::Indexed, Samples::Rgb, Samples::Cmyk};
     image.samples = kSamples[samples];
     if (image.samples == Samples::Indexed) {
         if (m_palette.empty())
@@ -874,6 +1078,18 @@ bool RecordReader::TakeBand(std::string_view bytes) {
         m_rowsDone += rows;
         return taken;
     }
+    if (image.samples == Samples::Cmyk) {
+        // Three inks of each pixel from the first raster, and black from the second.
+        const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(rows);
+        m_inks.resize(count * 4);
+        for (size_t at = 0; at < count; ++at) {
+            std::copy_n(&pixels[at * 3], 3, &m_inks[at * 4]);
+            m_inks[at * 4 + 3] = pixels[count * 3 + at];
+        }
+        const bool taken = m_sink.AddRows(m_rowsDone, rows, m_inks, {});
+        m_rowsDone += rows;
+        return taken;
+    }
     std::span<const uint8_t> mask;
     std::span<const uint8_t> onWhite = pixels;
     if (m_maskForm == MaskForm::Bits) {
@@ -907,6 +1123,7 @@ size_t Image::RowBytes() const {
         case Samples::Gray:
         case Samples::Indexed: return pixels;
         case Samples::Rgb: return pixels * 3;
+        case Samples::Cmyk: return pixels * 4;
     }
     return 0;
 }

@@ -23,7 +23,9 @@
 #include "support/skia_port.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/fill/user_functions.h"
+#include "vekgfx/image/create.h"
 #include "vekgfx/image/handle.h"
+#include "vekgfx/port/drawing_calls.h"
 #include "vekplatform/host/scope_exit.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/memory/block.h"
@@ -119,6 +121,34 @@ protected:
         });
     }
 
+    // Ghostscript's inks of the same page, four bytes a pixel from the top row.
+    std::vector<uint8_t> GhostscriptInks(const TOV_PSFILL& fill, int side) const {
+        const tagRECT box = SkiaPort::Rect(0, 0, side, side);
+        const std::string page = Utf8Encode(folder.Add(u"inks.ps", BytesOf(PageOf(fill, box) + "showpage\r")));
+        const std::string output = Utf8Encode(folder.Path(u"inks.raw"));
+        const std::string command = vek::Printf(
+            "gs -q -dBATCH -sDEVICE=bitcmyk -dGrayValues=256 -r%d -g%dx%d -o '%s' -c '-306 -396 translate' -f '%s'",
+            254000 / SkiaPort::kPixel, side, side, output.c_str(), page.c_str());
+        if (std::system(command.c_str()) != 0)
+            return {};
+        const std::string inks = ReadFile(output);
+        return {inks.begin(), inks.end()};
+    }
+
+    // The inks shown on `port` through its own conversion of inks.
+    static Picture InksShownOn(auto& port, std::span<const uint8_t> inks, int side) {
+        const udi::ImagePtr image(UDIIMGCreate(kRasterCMYK, nullptr, side, side, 0, 0));
+        _RIMAGE* raster = UDIIMGGetBaseImage(image.get());
+        // The raster's first row is the bottom of the picture.
+        for (int row = 0; row < side; ++row)
+            EXPECT_TRUE(RIPSetImageData(raster, 0, side - 1 - row, side, 1, 4 * side, inks.subspan(4 * side * row)));
+        tagRECT box = SkiaPort::Rect(0, 0, side, side);
+        MATRIX identity;
+        EXPECT_EQ(UDIDrawImage(port, nullptr, image.get(), kImageKindOrdinary, &box, &identity, &box, &box, 0, nullptr),
+                  UDIRC_OK);
+        return port.Pixels().Flattened();
+    }
+
     static std::string PageOf(const TOV_PSFILL& fill, const tagRECT& box) {
         const vek::ScopedTempFile file = VekGfx::WritePostScriptFillFile(fill, box);
         return ReadFile(Utf8Encode(TMPGetTmpFileName(file.id())));
@@ -184,6 +214,18 @@ TEST_F(PostScriptFill, PageNamesBoxParametersAndProcedure) {
     EXPECT_THAT(PageOf(fill, {-1079500, 1397000, 1079500, -1397000}),
                 AllOf(HasSubstr("\r%%BoundingBox: -1 -1 613 793\r"), HasSubstr("\n150 11 25 100 -7 5 /Bricks @P\r")));
     EXPECT_FALSE(VekGfx::WritePostScriptFillProgram(fill, kInchBox, {}));
+
+    // The page of an unknown procedure is written whole and still answers false.
+    for (const uint16_t id : {fill.functionId, uint16_t{99}}) {
+        std::vector<uint8_t> written;
+        const TOV_PSFILL some{.functionId = id};
+        const bool known = id != 99;
+        EXPECT_EQ(VekGfx::WritePostScriptFillProgram(some, kInchBox, TamUtils::MemStream::CreateOnRef(written)), known);
+        EXPECT_THAT(
+            std::string(written.begin(), written.end()),
+            EndsWith(std::string(known ? "closepath\r" : " @E\r") + "DoPSFill\rrestore\rend\r%%EndPage\r%%Trailer\r"))
+            << id;
+    }
 }
 
 class ShippedProcedure : public PostScriptFill, public WithParamInterface<const char16_t*> {};
@@ -223,16 +265,42 @@ const Painting kPaintings[] = {
      "[/Indexed /DeviceRGB 3 <ff0000 00ff00 0000ff ffff00>] setcolorspace << /ImageType 1 /Width 4 /Height 4"
      " /BitsPerComponent 2 /Decode [0 3] /ImageMatrix [4 0 0 4 0 0] /DataSource <1b6cb1c6> >> image",
      1},
-    {"CmykImage",
-     "/DeviceCMYK setcolorspace << /ImageType 1 /Width 2 /Height 2 /BitsPerComponent 12 /Decode [0 1 0 1 0 1 0 1]"
-     " /ImageMatrix [2 0 0 2 0 0] /DataSource <fff000000000 000fff000000 000000fff000 800800000000> >> image",
-     1},
     {"KeyedImage",
      "0.5 setgray 0 0 1 0.8 rectfill /DeviceRGB setcolorspace << /ImageType 4 /Width 4 /Height 2 /BitsPerComponent 8"
      " /Decode [0 1 0 1 0 1] /ImageMatrix [4 0 0 2 0 0] /MaskColor [0 0 0]"
      " /DataSource <ff0000 00ff00 000000 101010 ffff00 000000 00ffff 808080> >> image",
      1},
     {"ImageMask", "0 0.5 1 setrgbcolor 8 8 true [8 0 0 8 0 0] <ff818181f1010101> imagemask", 1},
+    // Masks of their own: from a source of their own at a finer grid, sample by sample, and row by row between the
+    // image's rows.
+    {"MaskedImage",
+     "0.5 setgray 0 0 1 0.8 rectfill /DeviceRGB setcolorspace << /ImageType 3 /InterleaveType 3 /DataDict"
+     " << /ImageType 1 /Width 4 /Height 2 /BitsPerComponent 8 /Decode [0 1 0 1 0 1] /ImageMatrix [4 0 0 2 0 0]"
+     " /DataSource <ff0000 00ff00 0000ff ffff00 00ffff ff00ff 808080 000000> >> /MaskDict << /ImageType 1 /Width 8"
+     " /Height 8 /BitsPerComponent 1 /Decode [0 1] /ImageMatrix [8 0 0 8 0 0] /DataSource <ff818181f1010101> >> >>"
+     " image",
+     1},
+    {"InterleavedMask",
+     "0.5 setgray 0 0 1 0.8 rectfill /DeviceRGB setcolorspace << /ImageType 3 /InterleaveType 1 /DataDict"
+     " << /ImageType 1 /Width 4 /Height 2 /BitsPerComponent 8 /Decode [0 1 0 1 0 1] /ImageMatrix [4 0 0 2 0 0]"
+     " /DataSource <00ff0000 ff00ff00 000000ff 00ffff00 ff00ffff 00ff00ff 00808080 ff000000> >> /MaskDict"
+     " << /ImageType 1 /Width 4 /Height 2 /BitsPerComponent 8 /Decode [0 1] /ImageMatrix [4 0 0 2 0 0] >> >> image",
+     1},
+    {"MaskRows",
+     "0.5 setgray 0 0 1 0.8 rectfill /DeviceRGB setcolorspace << /ImageType 3 /InterleaveType 2 /DataDict"
+     " << /ImageType 1 /Width 4 /Height 2 /BitsPerComponent 8 /Decode [0 1 0 1 0 1] /ImageMatrix [4 0 0 2 0 0]"
+     " /DataSource <50a0 ff000000ff000000ffffff00 f030 00ffffff00ff808080000000> >> /MaskDict << /ImageType 1"
+     " /Width 4 /Height 4 /BitsPerComponent 1 /Decode [0 1] /ImageMatrix [4 0 0 4 0 0] >> >> image",
+     1},
+    // Stripes whole pixels wide, their edges away from the picture's, as the interpreter draws the pattern's cell
+    // without smoothing when it makes pixels of it.
+    {"PatternedMask",
+     "gsave 1 Bburx Bbllx sub div 1 Bbury Bblly sub div scale Bbllx neg Bblly neg translate 4250 5500 translate"
+     " 1000 635 div dup scale 5.01 0.01 translate << /PatternType 1 /PaintType 1"
+     " /TilingType 1 /BBox [0 0 30 30] /XStep 30 /YStep 30 /PaintProc {pop 1 0 0 setrgbcolor 0 0 10 30 rectfill"
+     " 0 0 1 setrgbcolor 10 0 10 30 rectfill} >> matrix makepattern grestore setpattern 8 8 true [8 0 0 8 0 0]"
+     " <ff818181f1010101> imagemask",
+     2},
     {"AxialShading",
      "0.1 0.05 0.7 0.6 rectclip << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0.1 0.2 0.9 0.7] /Extend [true true] "
      "/Function"
@@ -267,6 +335,11 @@ const Painting kPaintings[] = {
      " /XStep 0.25 /YStep 0.2 /PaintProc {pop 0 0 moveto 0.2 0 lineto 0 0.15 lineto fill} >> matrix makepattern"
      " setcolor 0.05 0.1 0.8 0.85 rectfill",
      2},
+    {"TiledStroke",
+     "<< /PatternType 1 /PaintType 1 /TilingType 3 /BBox [0 0 0.1 0.1] /XStep 0.1 /YStep 0.1 /PaintProc {pop"
+     " 0 0.6 0 setrgbcolor 0 0 0.05 0.1 rectfill} >> 30 matrix rotate makepattern setpattern 0.08 setlinewidth"
+     " 0.1 0.2 moveto 0.9 0.5 lineto 0.3 0.9 lineto stroke",
+     2},
     {"Kerning", "/Helvetica findfont 0.3 scalefont setfont 0.05 0.4 moveto {pop pop -0.05 0.02 rmoveto} (AVW) kshow",
      1},
     {"Advances",
@@ -279,6 +352,18 @@ const Painting kPaintings[] = {
      " (F g) awidthshow 0.05 0.1 moveto /ampersand glyphshow /R glyphshow"
      " 0.6 0.1 moveto {pop pop 1 string dup 0 4 -1 roll put show 0.02 0.05 rmoveto} (Zk) cshow",
      1},
+    // A CID-keyed font of three glyphs: nothing, a square and a triangle, 0.8, 0.6 and 0.8 of the size wide.
+    {"CidGlyphs",
+     "/CIDInit /ProcSet findresource begin 20 dict begin /CIDFontName /VekTestCID def /CIDFontType 0 def"
+     " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def /FontMatrix [1 0 0 1 0 0] def"
+     " /FontBBox [0 0 100 100] def /CIDCount 3 def /FDBytes 1 def /GDBytes 1 def /CIDMapOffset 0 def /FDArray"
+     " [<< /FontType 1 /FontName /VekTestCIDPart /FontMatrix [0.01 0 0 0.01 0 0] /PaintType 0 /Private"
+     " << /lenIV -1 /Subrs [] /BlueValues [] >> >>] def /GlyphDirectory << 0 <008BDB0D0E>"
+     " 1 <008BDB0D958B15C78B058BD1054F8B05090E> 2 <008BC70D959515BD8B057FD10509 0E> >> def"
+     " CIDFontName currentdict end /CIDFont defineresource pop end"
+     " /VekTestCID /CIDFont findresource 0.2 scalefont setfont 0.05 0.6 moveto 1 glyphshow 2 glyphshow 1 glyphshow"
+     " 0.1 0.1 moveto 2 glyphshow 0 glyphshow 1 glyphshow",
+     1},
     {"UserPaths",
      "{0 0 1 1 setbbox 0.1 0.1 moveto 0.9 0.2 lineto 0.5 0.9 lineto closepath} ufill"
      " 0 0 1 setrgbcolor {0 0 1 1 setbbox 0.2 0.6 moveto 0.4 0.6 lineto 0.4 0.95 lineto 0.2 0.95 lineto closepath"
@@ -286,6 +371,25 @@ const Painting kPaintings[] = {
      " 0.03 setlinewidth 1 0 0 setrgbcolor {ucache 0 0 1 1 setbbox 0.6 0.3 moveto 0.95 0.7 lineto} [2 0 0 0.5 0 0]"
      " ustroke 0.01 0.01 scale 0 0.5 0 setrgbcolor"
      " [<9520000c 0000 0000 0064 0064 0046 000a 005f 000a 005f 0032 0046 0032> <000123030a>] ufill"},
+};
+
+// Images in CMYK, or in spaces of process inks, which reach the port in their inks. The raster port blends inks where
+// it enlarges an image, and a blend of two inks need not look like something between them, so in the last image each
+// sample lies beside one without ink.
+const Painting kInkPaintings[] = {
+    {"CmykImage",
+     "/DeviceCMYK setcolorspace << /ImageType 1 /Width 2 /Height 2 /BitsPerComponent 12 /Decode [0 1 0 1 0 1 0 1]"
+     " /ImageMatrix [2 0 0 2 0 0] /DataSource <fff000000000 000fff000000 000000fff000 800800000000> >> image",
+     1},
+    {"CmykSources", "2 2 8 [2 0 0 2 0 0] <ff000080> <00ff0080> <0000ff00> <00000040> true 4 colorimage", 1},
+    {"ProcessSeparation",
+     "[/Separation /Magenta /DeviceCMYK {0 exch 0 0}] setcolorspace << /ImageType 1 /Width 2 /Height 2"
+     " /BitsPerComponent 8 /Decode [0 1] /ImageMatrix [2 0 0 2 0 0] /DataSource <ff004080> >> image",
+     1},
+    {"ProcessDeviceN",
+     "[/DeviceN [/Black /Cyan] /DeviceCMYK {exch 0 0 4 -1 roll}] setcolorspace << /ImageType 1 /Width 2 /Height 2"
+     " /BitsPerComponent 8 /Decode [0 1 0 1] /ImageMatrix [2 0 0 2 0 0] /DataSource <ff000000 00008040> >> image",
+     1},
 };
 
 // Procedures that fail, each in its own way.
@@ -308,6 +412,9 @@ std::string TestProcedures() {
     std::string file;
     for (int place = 0; place < kPlacesOfOtherTests; ++place)
         file += vek::Printf("%%@Fill\r\n/Place%d%%Place%d,0\r\n{} def\r\n", place, place);
+    for (const Painting& painting : kInkPaintings)
+        file += vek::Printf("%%@Fill\r\n/%s%%%s,0\r\n{%s%s} def\r\n", painting.name, painting.name, kUnitSquare,
+                            painting.body);
     for (const Painting& painting : kPaintings)
         file += vek::Printf("%%@Fill\r\n/%s%%%s,0\r\n{%s%s} def\r\n", painting.name, painting.name, kUnitSquare,
                             painting.body);
@@ -448,6 +555,65 @@ TEST_F(PostScriptFill, IndexedImagesArriveWithTheirPalette) {
     EXPECT_THAT(entries, ElementsAre(RGBDATA{0, 0, 255}, RGBDATA{0, 255, 0}, RGBDATA{255, 0, 0}, RGBDATA{0, 255, 255}));
 }
 
+// CMYK images arrive in their inks. The judge is Ghostscript's inks of the same page shown through the port's own
+// conversion of inks, which is not Ghostscript's.
+TEST_F(PostScriptFill, CmykImagesKeepTheirInks) {
+    constexpr int kSide = 160;
+    Start(TestProcedures());
+    const tagRECT box = SkiaPort::Rect(0, 0, kSide, kSide);
+    // The inks of the corners, from the first row.
+    const std::array<std::array<CMYKDATA, 4>, std::size(kInkPaintings)> cornersOf{{
+        {{{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {128, 128, 0, 0}}},
+        {{{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {128, 128, 0, 64}}},
+        {{{0, 255, 0, 0}, {0, 0, 0, 0}, {0, 64, 0, 0}, {0, 128, 0, 0}}},
+        {{{0, 0, 0, 255}, {0, 0, 0, 0}, {0, 0, 0, 0}, {64, 0, 0, 128}}},
+    }};
+    for (size_t index = 0; index < std::size(kInkPaintings); ++index) {
+        const Painting& painting = kInkPaintings[index];
+        SCOPED_TRACE(painting.name);
+        const TOV_PSFILL fill = WithDefaults(Utf8Decode(std::string("F/") + painting.name).c_str());
+        std::vector<uint8_t> inks = GhostscriptInks(fill, kSide);
+        ASSERT_EQ(inks.size(), size_t{4} * kSide * kSide);
+        const Tolerance alike{.levels = 12, .radius = painting.edges, .outliers = 0.002};
+        SkiaPort canvas(kSide, kSide);
+        SkiaPort canvasInks(kSide, kSide);
+        ASSERT_EQ(LoadPostScriptFillInterpreter(canvas, &fill, &box), 1);
+        const Picture onCanvas = canvas.Pixels().Flattened();
+        EXPECT_TRUE(PicturesMatch(onCanvas, InksShownOn(canvasInks, inks, kSide), alike));
+        RasterPort raster(kSide, kSide);
+        RasterPort rasterInks(kSide, kSide);
+        ASSERT_EQ(LoadPostScriptFillInterpreter(raster, &fill, &box), 1);
+        EXPECT_TRUE(PicturesMatch(raster.Pixels().Flattened(), InksShownOn(rasterInks, inks, kSide), alike));
+
+        // Cyan and magenta exchanged, the judge sees it.
+        for (size_t at = 0; at < inks.size(); at += 4)
+            std::swap(inks[at], inks[at + 1]);
+        SkiaPort swapped(kSide, kSide);
+        EXPECT_FALSE(PicturesMatch(onCanvas, InksShownOn(swapped, inks, kSide), alike));
+
+        RecordingBackEnd port;
+        std::vector<CMYKDATA> corners;
+        R_IMG_ENUM type = kRasterNone;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id != UDIMSG_IMAGE)
+                return;
+            const _RIMAGE* image = UDIIMGGetBaseImage(static_cast<const UDI_IMAGE*>(payload)->image);
+            type = RIPGetImageType(image);
+            const int32_t right = RIPGetWidth(image) - 1;
+            const int32_t bottom = RIPGetHeight(image) - 1;
+            for (const auto& [x, y] :
+                 {std::pair{0, 0}, std::pair{right, 0}, std::pair{0, bottom}, std::pair{right, bottom}}) {
+                const uint8_t* ink = RIPGetImageDataPtr(image, x, y);
+                corners.push_back({ink[0], ink[1], ink[2], ink[3]});
+            }
+        };
+        ASSERT_EQ(LoadPostScriptFillInterpreter(&port, &fill, &kInchBox), 1);
+        EXPECT_THAT(port.log->Only(UDIMSG_IMAGE), SizeIs(1));
+        EXPECT_EQ(type, kRasterCMYK);
+        EXPECT_THAT(corners, ElementsAreArray(cornersOf[index]));
+    }
+}
+
 // A blend that a fountain holds arrives as that fountain, with its stops; another shading comes as pixels.
 TEST_F(PostScriptFill, ExactShadingsArriveAsFountains) {
     using Stop = std::pair<uint16_t, CLR_COLORSPEC>;
@@ -488,6 +654,43 @@ TEST_F(PostScriptFill, ExactShadingsArriveAsFountains) {
             seen.emplace_back(fountain.GetColor(i).position, fountain.GetColor(i).color);
         EXPECT_EQ(seen, stops);
     }
+}
+
+// The cells of a tiling pattern arrive as the marks that they paint, as fills and as outlines, under the clip of the
+// cell's box; a pattern of more cells than it is worth drawing one by one comes as pixels.
+TEST_F(PostScriptFill, TilesArriveAsMarks) {
+    const struct {
+        const char16_t* key;
+        size_t fewestShapes;  ///< Of the cells that lie wholly inside the area.
+        CLR_COLORSPEC color;  ///< Of the last shape.
+    } cases[] = {
+        {u"F/ColoredTiles", 2 * 3 * 2, CLR_COLORSPEC::MakeRGB(0, 0, 255)},
+        {u"F/UncoloredTiles", 3 * 4, CLR_COLORSPEC::MakeRGB(0, 153, 0)},
+        {u"F/TiledStroke", 20, CLR_COLORSPEC::MakeRGB(0, 153, 0)},
+    };
+    Start(TestProcedures());
+    for (const auto& [key, fewestShapes, color] : cases) {
+        SCOPED_TRACE(Utf8Encode(key));
+        const TOV_PSFILL fill = WithDefaults(key);
+        RecordingBackEnd port;
+        ASSERT_EQ(LoadPostScriptFillInterpreter(&port, &fill, &kInchBox), 1);
+        EXPECT_THAT(port.log->Only(UDIMSG_IMAGE), IsEmpty());
+        const std::vector<RecordedMessage> shapes = port.log->Only(UDIMSG_POLYCURVE);
+        ASSERT_THAT(shapes, SizeIs(Ge(fewestShapes)));
+        ASSERT_TRUE(shapes.back().fill);
+        EXPECT_EQ(shapes.back().fill->GetUniform().color, color);
+        // The clip of the area, then one for each cell.
+        EXPECT_THAT(port.log->Only(UDIMSG_ADDCLIPPINGREGION), SizeIs(Gt(fewestShapes / 2)));
+    }
+
+    CollectedPage fine;
+    ASSERT_TRUE(
+        ps::Interpret(folder.Add(u"fine.ps", BytesOf("<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 0.2 0.2]"
+                                                     " /XStep 0.2 /YStep 0.2 /PaintProc {pop 0 0 0.1 0.1 rectfill}"
+                                                     " >> matrix makepattern setpattern 0 0 72 72 rectfill")),
+                      fine, {.dotsPerInch = 72, .area = {0, 254000, 254000, 0}}));
+    EXPECT_THAT(fine.marks, IsEmpty());
+    EXPECT_THAT(fine.images, SizeIs(1));
 }
 
 // Children of this process that are still there, ended or not.
@@ -544,9 +747,19 @@ TEST_F(PostScriptFill, ImagesComeInBandsAndTheirClaimsAreChecked) {
         {"2^24 samples from two bytes",
          "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 100 0] /Function << /FunctionType 0 /Domain [0 1]"
          " /Range [0 1] /Size [16777216] /BitsPerSample 8 /DataSource <00ff> >> >> shfill"},
-        {"a mask drawn through a pattern",
+        {"a mask of 2^31 samples drawn through a pattern",
          "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 4 4] /XStep 4 /YStep 4 /PaintProc {pop 0 0 2 2"
-         " rectfill} >> matrix makepattern setpattern 8 8 true [8 0 0 8 0 0] <ff00ff00ff00ff00> imagemask"},
+         " rectfill} >> matrix makepattern setpattern 65536 32768 true [1 0 0 1 0 0] <ff00ff00> imagemask"},
+        {"an image whose own mask claims 2^31 samples",
+         "<< /ImageType 3 /InterleaveType 3 /DataDict << /ImageType 1 /Width 2 /Height 2 /BitsPerComponent 8"
+         " /Decode [0 1] /ImageMatrix [2 0 0 2 0 0] /DataSource <00112233> >> /MaskDict << /ImageType 1 /Width 65536"
+         " /Height 32768 /BitsPerComponent 1 /Decode [0 1] /ImageMatrix [65536 0 0 32768 0 0] /DataSource <ff> >> >>"
+         " image"},
+        {"an image whose mask runs dry",
+         "<< /ImageType 3 /InterleaveType 3 /DataDict << /ImageType 1 /Width 2 /Height 2 /BitsPerComponent 8"
+         " /Decode [0 1] /ImageMatrix [2 0 0 2 0 0] /DataSource <00112233> >> /MaskDict << /ImageType 1 /Width 64"
+         " /Height 64 /BitsPerComponent 1 /Decode [0 1] /ImageMatrix [64 0 0 64 0 0] /DataSource currentfile >> >>"
+         " image\n0123456789"},
         {"a user's file as its data", nullptr},
     };
     const std::string secret = Utf8Encode(folder.Add(u"secret", BytesOf(std::string(10000, 'x'))));

@@ -50,6 +50,7 @@ enum class Samples {
     Gray,     ///< One byte a pixel.
     Indexed,  ///< One byte a pixel, an entry of the image's palette.
     Rgb,      ///< Three bytes a pixel.
+    Cmyk,     ///< Four bytes a pixel: cyan, magenta, yellow and black ink, 0 for none.
 };
 
 /// A sampled image, or paint that the interpreter turned into pixels at the page's resolution.
@@ -111,8 +112,8 @@ struct Limits {
     size_t outputBytes = size_t{256} << 20;
 };
 
-/// What the interpreter turns into pixels itself (shadings and pattern colours, but for the blends that a fountain
-/// holds), and how finely.
+/// What the interpreter turns into pixels itself (shadings, but for the blends that a fountain holds, and shading
+/// patterns and tiling patterns of too many cells), and how finely. The area also bounds the cells of a tiling pattern.
 struct Raster {
     double dotsPerInch = 300;
     tagRECT area{};  ///< What can be seen, in document units from the left-bottom corner of the page.

@@ -92,26 +92,33 @@ std::string PathOf(const tagRECT& box) {
                        box.top, box.right, box.top, box.right, box.bottom, box.left, box.bottom, box.left, box.top);
 }
 
-}  // namespace
-
-bool WritePostScriptFillProgram(const TOV_PSFILL& fill, const tagRECT& box, const TamUtils::Stream& stream) {
+// The whole page, and whether the fill's procedure was found.
+std::pair<std::string, bool> PageOf(const TOV_PSFILL& fill, const tagRECT& box) {
     const tagRECT pageBox = PageBox(box);
     const std::string corners = vek::Printf("%d %d %d %d", pageBox.left, pageBox.bottom, pageBox.right, pageBox.top);
     std::string page(kTitle);
     page += "%%BoundingBox: " + corners + "\r";
     page += kProlog;
     page += corners + " @E\r";
-    if (const std::optional<std::string> code = CodeOf(fill.functionId))
+    const std::optional<std::string> code = CodeOf(fill.functionId);
+    if (code)
         page += *code + "\r\n" + ParameterLine(fill) + PathOf(pageBox);
     page += kEpilog;
-    return stream.Write(page);
+    return {std::move(page), code.has_value()};
+}
+
+}  // namespace
+
+bool WritePostScriptFillProgram(const TOV_PSFILL& fill, const tagRECT& box, const TamUtils::Stream& stream) {
+    const auto [page, known] = PageOf(fill, box);
+    return stream.Write(page) && known;
 }
 
 vek::ScopedTempFile WritePostScriptFillFile(const TOV_PSFILL& fill, const tagRECT& box) {
     TMPFILEID id = 0;
     const TamUtils::Stream stream = TMPCreateTmpFile(id);
     vek::ScopedTempFile file(id);
-    return WritePostScriptFillProgram(fill, box, stream) ? std::move(file) : vek::ScopedTempFile();
+    return stream.Write(PageOf(fill, box).first) ? std::move(file) : vek::ScopedTempFile();
 }
 
 }  // namespace VekGfx

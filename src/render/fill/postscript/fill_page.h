@@ -11,10 +11,11 @@ namespace VekGfx {
 /// Where the document's origin lies on the page, in document units: in the middle of a letter sheet.
 inline constexpr tagPOINT kPostScriptPageCenter{1079500, 1397000};
 
-/// Writes the whole page; false when a write fails. For an unknown procedure it is a page that ends in an error.
+/// Writes the whole page; false when a write fails, or when the procedure is unknown and the page ends in an error.
 bool WritePostScriptFillProgram(const TOV_PSFILL& fill, const tagRECT& box, const TamUtils::Stream& stream);
 
-/// The same into a new temporary file. Its id is 0 on failure.
+/// The same into a new temporary file, which is kept for an unknown procedure too. Its id is 0 when the file cannot be
+/// made or written whole.
 vek::ScopedTempFile WritePostScriptFillFile(const TOV_PSFILL& fill, const tagRECT& box);
 
 }  // namespace VekGfx

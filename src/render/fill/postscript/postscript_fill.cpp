@@ -83,6 +83,7 @@ public:
             case ps::Samples::Gray: type = kRasterGray; break;
             case ps::Samples::Indexed: type = kRasterPaletted8; break;
             case ps::Samples::Rgb: break;
+            case ps::Samples::Cmyk: type = kRasterCMYK; break;
         }
         const vek::PalettePtr palette = PaletteOf(m_image);
         if (m_image.samples == ps::Samples::Indexed && !palette)
@@ -154,7 +155,8 @@ private:
     int32_t Width() const { return m_image.width * m_repeatX; }
     int32_t Height() const { return m_image.height * m_repeatY; }
 
-    // One row as the raster holds it: BGR for RGB, clear bits for the ink of a stencil, each sample repeated.
+    // One row as the raster holds it: BGR for RGB, inks in their order, clear bits for the ink of a stencil, each
+    // sample repeated.
     void Widen(std::span<const uint8_t> row) {
         if (m_image.samples == ps::Samples::Stencil) {
             m_row.assign((static_cast<size_t>(Width()) + 7) / 8, 0xFF);
@@ -165,13 +167,14 @@ private:
             }
             return;
         }
-        const size_t channels = m_image.samples == ps::Samples::Rgb ? 3 : 1;
+        const bool rgb = m_image.samples == ps::Samples::Rgb;
+        const size_t channels = rgb ? 3 : m_image.samples == ps::Samples::Cmyk ? 4 : 1;
         m_row.resize(static_cast<size_t>(Width()) * channels);
         for (int32_t x = 0; x < Width(); ++x) {
             const uint8_t* from = &row[static_cast<size_t>(x / m_repeatX) * channels];
             uint8_t* to = &m_row[static_cast<size_t>(x) * channels];
             for (size_t channel = 0; channel < channels; ++channel)
-                to[channel] = from[channels - 1 - channel];
+                to[channel] = from[rgb ? channels - 1 - channel : channel];
         }
     }
 
