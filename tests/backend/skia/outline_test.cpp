@@ -143,6 +143,20 @@ TEST(SkiaMarks, LinkColourReplacesTheFillButNotTheOutline) {
     }
 }
 
+TEST(SkiaMarks, LinkColourOfAShapeWithoutABoxCoversTheShapesBox) {
+    const TOV_FILL fill = Solid(kRed);
+    CLR_COLORSPEC green = ColorOf(kGreen);
+    TOV_URL link{.fillColor = &green, .followShape = 0};
+    DISPATTRIB bundle(&fill, nullptr);
+    bundle.url = &link;
+    const SkiaPort port(32, 32);
+    EXPECT_EQ(VekGfx::Send(port.BackEnd(), UDI_POLYCURVE(&bundle, Line({{2, 2}, {30, 2}, {2, 30}}), nullptr)),
+              UDIRC_OK);
+    const Picture picture = port.Pixels();
+    EXPECT_EQ(picture.At(8, 8), kGreen);
+    EXPECT_EQ(picture.At(26, 26), kGreen);
+}
+
 TEST(SkiaMarks, HatchCrossesTheWholeBoxSixPixelsApart) {
     const auto hatched = [](const CLR_COLORSPEC& color, int32_t degrees) {
         const SkiaPort port(128, 128);
@@ -222,6 +236,23 @@ TEST(SkiaOutline, RenderedPiecesShareTheObjectsTransparency) {
         for (const tagPOINT pixel : {tagPOINT{10, 10}, {40, 15}, {41, 10}})
             EXPECT_NEAR(picture.At(pixel.x, pixel.y).alpha, alpha, 1);
         EXPECT_EQ(picture.At(2, 27), kRed);
+    }
+}
+
+TEST(SkiaOutline, ThinRenderedPiecesFadeWithTheOutline) {
+    // Pieces of a line a pixel wide or less come back as hairline outlines, which fade as the fills do.
+    const vek::OwnedBlock arrow = LopsidedArrowhead();
+    for (const double width : {0.0, 0.25, 1.0}) {
+        TOV_OUTLINE pen = Pen(kBlue, width);
+        pen.endArrowhead = arrow.get();
+        const SkiaPort port(60, 30);
+        const TOV_LENS lens = Fade(50, LensTarget::Outline);
+        DrawShape(port, Line({{5, 10}, {55, 10}}), nullptr, &pen, &lens);
+        const Picture picture = port.Pixels();
+        int column = 0;
+        for (int y = 0; y < 30; ++y)
+            column += picture.At(15, y).alpha;
+        EXPECT_NEAR(column, 128, 4) << width;
     }
 }
 
