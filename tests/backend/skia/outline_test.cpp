@@ -175,6 +175,35 @@ TEST(SkiaMarks, HatchCrossesTheWholeBoxSixPixelsApart) {
     EXPECT_EQ(CoveredArea(hatched(CLR_COLORSPEC(), 0)), 0);
 }
 
+TEST(SkiaMarks, AnOverprintMarkWithoutAColourHidesTheLinksHatch) {
+    // The overprint mark, when there is one, decides alone.
+    CLR_COLORSPEC green = ColorOf(kGreen);
+    const struct {
+        std::optional<CLR_COLORSPEC> overprint;
+        Rgba hatch;
+    } cases[] = {{std::nullopt, kGreen}, {ColorOf(kRed), kRed}, {CLR_COLORSPEC(), kNothing}};
+    for (const auto& [overprint, hatch] : cases) {
+        const SkiaPort port(64, 64);
+        TOV_URL link{.hatchColor = &green};
+        TOV_OVERLAYHATCH mark{overprint.value_or(CLR_COLORSPEC())};
+        DISPATTRIB bundle;
+        bundle.url = &link;
+        bundle.overlayHatch = overprint ? &mark : nullptr;
+        DrawShape(port, SkiaPort::Box(8, 8, 56, 56), bundle);
+        const Picture picture = port.Pixels();
+        Rgba strongest = kNothing;
+        for (int x = 8; x < 56; ++x) {
+            if (picture.At(x, 32).alpha > strongest.alpha)
+                strongest = picture.At(x, 32);
+        }
+        // The lines are thin and cross the row aslant, so none of its pixels is fully covered.
+        EXPECT_EQ(
+            (Rgba{strongest.red, strongest.green, strongest.blue, strongest.alpha > 128 ? uint8_t{255} : uint8_t{0}}),
+            hatch)
+            << overprint.has_value();
+    }
+}
+
 TEST(SkiaOutline, OffCentreAndVariableStrokesKeepTheirPlaceAndTransparency) {
     const struct {
         Change change;
