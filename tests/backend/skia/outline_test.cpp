@@ -49,6 +49,7 @@ TEST(SkiaOutline, CoversTheAnalyticArea) {
         {"dashes in pen widths", line, Dashes({2, 1}, 2), 60 * 20},
         {"dashes in their own unit", line, Dashes({1, 3}, 2, 5), 20 * 20},
         {"an odd count is solid", line, Dashes({1, 1, 1}, 3), 80 * 20},
+        {"a dash longer than 32 bits can count", line, Dashes({10'737'419, 1}, 2, 1), 80 * 20},
         {"too large a count is solid", line, Dashes({1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 12), 80 * 20},
         {"nib along the line", line, [](auto& o) { o.stretch = 25, o.cap = LineCap::Round; }, 80 * 20 + pi * 25},
         {"nib across it", line, [](auto& o) { o.stretch = 25, o.nibAngle = 90'000'000; }, 80 * 5},
