@@ -33,6 +33,12 @@ vek::PathView MarkedCurve(const UDI_POLYCURVE& shape, uint32_t followShape) {
     return followShape ? shape.Path() : vek::PathView();
 }
 
+/// An overprint mark decides alone, even without a colour; only where there is none does a link's hatch show.
+TOV_OVERLAYHATCH ShapeHatch(const DISPATTRIB& bundle) {
+    const TOV_OVERLAYHATCH* overprint = bundle.OutlineOverride();
+    return overprint ? *overprint : FindOverlayHatch(&bundle);
+}
+
 bool HasGlassLens(const DISPATTRIB& bundle) {
     const TOV_LENS* lens = bundle.GetPrimaryLens();
     return lens && lens->kind == LensKind::Glass;
@@ -68,7 +74,7 @@ UDI_RC CSkiaGlue::OnPolyCurve(const UDI_POLYCURVE& shape) {
         DrawLayer(MakeLayerShader(layer), rect, context, LensTarget::FillAndOutline);
     }
 
-    if (const TOV_OVERLAYHATCH hatch = FindOverlayHatch(&bundle); !hatch.color.IsInvalid())
+    if (const TOV_OVERLAYHATCH hatch = ShapeHatch(bundle); !hatch.color.IsInvalid())
         mark(hatch.followShape, true, hatch.color);
     return UDIRC_OK;
 }

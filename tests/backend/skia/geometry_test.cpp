@@ -163,6 +163,11 @@ TEST(SkiaState, ClipShapeKeepsTheInsideOrTheOutsideAndIsHandedOut) {
 TEST(SkiaState, BandRegionsAreRefusedAndFlatMappingsKeepTheScale) {
     const SkiaPort port(10, 10);
     EXPECT_EQ(PushClip(port.BackEnd(), UDIRGN::OfXRange(0, 1), kClipModeIntersect), UDIRC_CLIPFAILED);
+    // Neither a clip without its region nor a mapping without its rectangles is taken.
+    EXPECT_EQ(Send<UDIMSG_ADDCLIPPINGREGION>(port.BackEnd(), UDI_CLIPPINGREGION{}), UDIRC_BADPARAM);
+    tagRECT target = SkiaPort::Rect(3, 4, 9, 6);
+    EXPECT_EQ(Send<UDIMSG_PUSHMAPPINGMODE>(port.BackEnd(), UDI_MAPPINGMODE{.logical = nullptr, .target = &target}),
+              UDIRC_BADPARAM);
     {
         const ScopedMapping flat(port.BackEnd(), SkiaPort::Rect(0, 0, 0, 1), SkiaPort::Rect(3, 4, 9, 6));
         Fill(port, SkiaPort::Box(0, 0, 2, 2), kRed);
@@ -187,6 +192,18 @@ TEST(SkiaSnapping, FillsAndClipsLandOnWholePixels) {
 
     const tagRECT hairAbove{0, SkiaPort::Length(4), SkiaPort::Length(10.5) + 1, 0};
     EXPECT_NEAR(area({}, 1, hairAbove, false), 10 * 4, 0.1);
+}
+
+TEST(SkiaSnapping, TurnedClipRectanglesKeepTheirSize) {
+    // A turned rectangle has no edge on the grid; the box round it would let four times as much through.
+    const SkiaPort port(64, 64);
+    MATRIX turn;
+    UTLRotateMatrixAround(turn, 45'000'000, SkiaPort::Length(32), SkiaPort::Length(32));
+    const ScopedTransform transform(*port, turn);
+    const ScopedSnapMode snap(*port, 1);
+    const ScopedClip clip(*port, UDIRGN::OfRect(SkiaPort::Rect(24, 24, 40, 40)));
+    FillAll(port, kRed);
+    EXPECT_NEAR(CoveredArea(port.Pixels()), 16 * 16, 2);
 }
 
 TEST(SkiaSnapping, OddStrokesCoverWholeRows) {

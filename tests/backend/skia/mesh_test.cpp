@@ -27,8 +27,9 @@ void DrawSquareMesh(const SkiaPort& port, vek::PathView contour, DISPATTRIB* bun
         colors.push_back(CLR_COLORSPEC::MakeRGB(mix(&Rgba::red), mix(&Rgba::green), mix(&Rgba::blue)));
     }
     const PatchProperties patch[1];
+    tagRECT box = VekCrv::GetTightBBox(contour);
     const UDI_MESHOBJECTDATA mesh(bundle, nullptr, nullptr, contour.size(), contour.points.data(), contour.types.data(),
-                                  nullptr);
+                                  &box);
     static_cast<CSkiaGlue&>(port.BackEnd()).DrawMesh(mesh, {points, patch, colors});
 }
 
@@ -58,7 +59,10 @@ TEST(SkiaMesh, OutlineLiesInFrontOrBehindAndFadesWithIt) {
         DrawSquareMesh(port, SkiaPort::Box(10, 10, 54, 54), &bundle);
         return port.Pixels();
     };
-    const TOV_LENS lens = Fade(50);
+    // A box of its own lays the transparency out, but the outline still reaches beyond the mesh's box.
+    TOV_LENS boxed = Fade(50);
+    boxed.bitmap.hasBox = 1;
+    boxed.bitmap.box = SkiaPort::Rect(10, 10, 54, 54);
     for (const bool behind : {false, true}) {
         const Picture solid = drawn(behind, nullptr);
         EXPECT_EQ(solid.At(7, 32), kBlack);
@@ -67,7 +71,8 @@ TEST(SkiaMesh, OutlineLiesInFrontOrBehindAndFadesWithIt) {
         Picture halved = solid;
         for (Rgba& pixel : halved.pixels)
             pixel.alpha /= 2;
-        EXPECT_TRUE(PicturesMatch(drawn(behind, &lens).Flattened(), halved.Flattened(), {.levels = 2}));
+        for (const TOV_LENS& lens : {Fade(50), boxed})
+            EXPECT_TRUE(PicturesMatch(drawn(behind, &lens).Flattened(), halved.Flattened(), {.levels = 2}));
     }
 }
 

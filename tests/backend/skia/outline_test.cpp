@@ -49,6 +49,7 @@ TEST(SkiaOutline, CoversTheAnalyticArea) {
         {"dashes in pen widths", line, Dashes({2, 1}, 2), 60 * 20},
         {"dashes in their own unit", line, Dashes({1, 3}, 2, 5), 20 * 20},
         {"an odd count is solid", line, Dashes({1, 1, 1}, 3), 80 * 20},
+        {"a dash longer than 32 bits can count", line, Dashes({10'737'419, 1}, 2, 1), 80 * 20},
         {"too large a count is solid", line, Dashes({1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 12), 80 * 20},
         {"nib along the line", line, [](auto& o) { o.stretch = 25, o.cap = LineCap::Round; }, 80 * 20 + pi * 25},
         {"nib across it", line, [](auto& o) { o.stretch = 25, o.nibAngle = 90'000'000; }, 80 * 5},
@@ -143,6 +144,20 @@ TEST(SkiaMarks, LinkColourReplacesTheFillButNotTheOutline) {
     }
 }
 
+TEST(SkiaMarks, LinkColourOfAShapeWithoutABoxCoversTheShapesBox) {
+    const TOV_FILL fill = Solid(kRed);
+    CLR_COLORSPEC green = ColorOf(kGreen);
+    TOV_URL link{.fillColor = &green, .followShape = 0};
+    DISPATTRIB bundle(&fill, nullptr);
+    bundle.url = &link;
+    const SkiaPort port(32, 32);
+    EXPECT_EQ(VekGfx::Send(port.BackEnd(), UDI_POLYCURVE(&bundle, Line({{2, 2}, {30, 2}, {2, 30}}), nullptr)),
+              UDIRC_OK);
+    const Picture picture = port.Pixels();
+    EXPECT_EQ(picture.At(8, 8), kGreen);
+    EXPECT_EQ(picture.At(26, 26), kGreen);
+}
+
 TEST(SkiaMarks, HatchCrossesTheWholeBoxSixPixelsApart) {
     const auto hatched = [](const CLR_COLORSPEC& color, int32_t degrees) {
         const SkiaPort port(128, 128);
@@ -159,6 +174,35 @@ TEST(SkiaMarks, HatchCrossesTheWholeBoxSixPixelsApart) {
     // Turned by 45 degrees the lines are upright: each family covers a sixth.
     EXPECT_NEAR(CoveredArea(hatched(ColorOf(kRed), 45)) / (80 * 80), 1 - 25.0 / 36, 0.02);
     EXPECT_EQ(CoveredArea(hatched(CLR_COLORSPEC(), 0)), 0);
+}
+
+TEST(SkiaMarks, AnOverprintMarkWithoutAColourHidesTheLinksHatch) {
+    // The overprint mark, when there is one, decides alone.
+    CLR_COLORSPEC green = ColorOf(kGreen);
+    const struct {
+        std::optional<CLR_COLORSPEC> overprint;
+        Rgba hatch;
+    } cases[] = {{std::nullopt, kGreen}, {ColorOf(kRed), kRed}, {CLR_COLORSPEC(), kNothing}};
+    for (const auto& [overprint, hatch] : cases) {
+        const SkiaPort port(64, 64);
+        TOV_URL link{.hatchColor = &green};
+        TOV_OVERLAYHATCH mark{overprint.value_or(CLR_COLORSPEC())};
+        DISPATTRIB bundle;
+        bundle.url = &link;
+        bundle.overlayHatch = overprint ? &mark : nullptr;
+        DrawShape(port, SkiaPort::Box(8, 8, 56, 56), bundle);
+        const Picture picture = port.Pixels();
+        Rgba strongest = kNothing;
+        for (int x = 8; x < 56; ++x) {
+            if (picture.At(x, 32).alpha > strongest.alpha)
+                strongest = picture.At(x, 32);
+        }
+        // The lines are thin and cross the row aslant, so none of its pixels is fully covered.
+        EXPECT_EQ(
+            (Rgba{strongest.red, strongest.green, strongest.blue, strongest.alpha > 128 ? uint8_t{255} : uint8_t{0}}),
+            hatch)
+            << overprint.has_value();
+    }
 }
 
 TEST(SkiaOutline, OffCentreAndVariableStrokesKeepTheirPlaceAndTransparency) {
@@ -222,6 +266,23 @@ TEST(SkiaOutline, RenderedPiecesShareTheObjectsTransparency) {
         for (const tagPOINT pixel : {tagPOINT{10, 10}, {40, 15}, {41, 10}})
             EXPECT_NEAR(picture.At(pixel.x, pixel.y).alpha, alpha, 1);
         EXPECT_EQ(picture.At(2, 27), kRed);
+    }
+}
+
+TEST(SkiaOutline, ThinRenderedPiecesFadeWithTheOutline) {
+    // Pieces of a line a pixel wide or less come back as hairline outlines, which fade as the fills do.
+    const vek::OwnedBlock arrow = LopsidedArrowhead();
+    for (const double width : {0.0, 0.25, 1.0}) {
+        TOV_OUTLINE pen = Pen(kBlue, width);
+        pen.endArrowhead = arrow.get();
+        const SkiaPort port(60, 30);
+        const TOV_LENS lens = Fade(50, LensTarget::Outline);
+        DrawShape(port, Line({{5, 10}, {55, 10}}), nullptr, &pen, &lens);
+        const Picture picture = port.Pixels();
+        int column = 0;
+        for (int y = 0; y < 30; ++y)
+            column += picture.At(15, y).alpha;
+        EXPECT_NEAR(column, 128, 4) << width;
     }
 }
 

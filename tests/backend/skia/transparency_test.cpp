@@ -36,10 +36,13 @@ TEST(SkiaTransparency, FadesThePartsThatItsTargetNames) {
     const struct {
         LensTarget target;
         Rgba fill, overlap, outline;
+        bool ownBox = false;
     } cases[] = {
         {LensTarget::Fill, {255, 128, 128}, kBlue, kBlue},
         {LensTarget::Outline, kRed, {128, 0, 127}, {128, 128, 255}},
         {LensTarget::FillAndOutline, {255, 128, 128}, {128, 128, 255}, {128, 128, 255}},
+        // A box of its own lays the transparency out; the layer still holds the whole outline.
+        {LensTarget::FillAndOutline, {255, 128, 128}, {128, 128, 255}, {128, 128, 255}, true},
     };
     const TOV_FILL fill = Solid(kRed);
     const TOV_OUTLINE pen = Pen(kBlue, 8);
@@ -47,7 +50,9 @@ TEST(SkiaTransparency, FadesThePartsThatItsTargetNames) {
         for (const auto& c : cases) {
             const SkiaPort port(40, 40, canvas);
             FillAll(port, kWhite);
-            const TOV_LENS lens = Fade(50, c.target);
+            TOV_LENS lens = Fade(50, c.target);
+            lens.bitmap.hasBox = c.ownBox ? 1 : 0;
+            lens.bitmap.box = SkiaPort::Rect(6, 6, 34, 34);
             DrawShape(port, VekCrv::BuildCircle(SkiaPort::At(20, 20), SkiaPort::Length(14)), &fill, &pen, &lens);
             const Picture picture = port.Pixels();
             EXPECT_TRUE(IsNear(picture.At(20, 20), c.fill));
