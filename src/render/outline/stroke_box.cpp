@@ -92,11 +92,10 @@ uint32_t GFXGetOutlineTightBBox(const TOV_OUTLINE* outline, const tagPOINT* poin
     if (!result)
         return 0;
     const vek::PathView path(points, types, count);
-    if (!outline) {
-        *result = VekCrv::GetLooseBBox(path.points);
-        return 1;
-    }
+    // Without an outline nothing is stroked, and nothing widens the box.
     TamMath::InitializeEmpty(*result);
+    if (!outline)
+        return 0;
     return GuardedOr(0u, [&] {
         const bool oneSided = stroke::IsOneSided(*outline) && !outline->HasVariableWidth();
         return (oneSided ? AddOneSidedStroke : AddStroke)(*result, *outline, path, resolution);
@@ -105,8 +104,12 @@ uint32_t GFXGetOutlineTightBBox(const TOV_OUTLINE* outline, const tagPOINT* poin
 
 uint32_t GFXGetOutlineBBox(const TOV_OUTLINE* outline, const tagPOINT* points, const NODETYPE* types, uint32_t count,
                            int /*resolution*/, tagRECT* result) {
-    const bool hasWidth = outline && !outline->IsNone() && outline->GetWidth(true) != 0;
-    return GFXGetOutlineTightBBox(hasWidth ? outline : nullptr, points, types, count, DEVICE::kFineCurvePoints, result);
+    if (outline && !outline->IsNone() && outline->GetWidth(true) != 0)
+        return GFXGetOutlineTightBBox(outline, points, types, count, DEVICE::kFineCurvePoints, result);
+    if (!result)
+        return 0;
+    *result = VekCrv::GetLooseBBox(vek::PathView(points, types, count).points);
+    return 1;
 }
 
 void GFXTransformRect(tagRECT* result, const MATRIX* matrix, const tagRECT* source) {

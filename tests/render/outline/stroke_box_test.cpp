@@ -6,6 +6,7 @@
 #include "support/strokes.h"
 #include "vekgfx/core/outline.h"
 #include "vekplatform/curve/polycurve.h"
+#include "vekplatform/math/rect.h"
 
 namespace {
 
@@ -119,6 +120,14 @@ TEST(StrokeBox, FollowsThePositionOfTheStroke) {
     path.MoveTo({60'000, 20'000});
     path.LineTo({90'000, 20'000});
     EXPECT_EQ(BoxOf(&outline, path), (tagRECT{-2000, 52'000, 90'000, -2000}));
+}
+
+TEST(StrokeBox, OfNoOutlineIsEmptyWhenTight) {
+    VekCrv::Polycurve path;
+    path.CreateRectangleSubpath({0, 50'000, 50'000, 0});
+    tagRECT box{0, 50'000, 50'000, 0};
+    EXPECT_EQ(GFXGetOutlineTightBBox(nullptr, path.GetPoints(), path.GetNodeTypes(), path.size(), 256, &box), 0u);
+    EXPECT_TRUE(TamMath::IsEmpty(box));
 }
 
 TEST(StrokeBox, HoldsTheTipOfAMiter) {

@@ -86,6 +86,40 @@ TEST(VariableWidth, FollowsItsProfile) {
     EXPECT_NEAR(WidthsAt(Varied(PlainPen(1000), {{0.1, 50, 50}}), circle, 0.6).x, 500, 1);
 }
 
+TEST(VariableWidth, ALaterSubpathTakesItsWidthsFromItsOwnNodes) {
+    // Each subpath is 100,000 long, so the second one runs from 0.5 to 1.
+    Polycurve lines;
+    lines.MoveTo({0, 0});
+    lines.LineTo({100'000, 0});
+    lines.MoveTo({0, 50'000});
+    lines.LineTo({100'000, 50'000});
+    Polycurve lineAndSquare;
+    lineAndSquare.MoveTo({0, 0});
+    lineAndSquare.LineTo({100'000, 0});
+    lineAndSquare.CreateRectangleSubpath({0, 75'000, 25'000, 50'000});
+
+    const struct {
+        const char* name;
+        const Polycurve& path;
+        TOV_OUTLINE outline;
+        double distance;
+    } cases[] = {
+        // Neither the node at the path's start nor the plain width governs the start of the next subpath.
+        {"after a node at the start", lines, Varied(PlainPen(1000), {{0, 100, 100}, {0.5, 900, 900}, {1, 900, 900}}),
+         0.75},
+        {"without one", lines, Varied(PlainPen(1000), {{0.5, 900, 900}, {1, 900, 900}}), 0.75},
+        // A loop runs from its last node round to its first, whatever lies before it.
+        {"a loop", lineAndSquare, Varied(PlainPen(1000), {{0, 100, 100}, {0.7, 900, 900}, {0.9, 900, 900}}), 0.55},
+        {"the loop's closing node", lineAndSquare,
+         Varied(PlainPen(1000), {{0, 100, 100}, {0.7, 900, 900}, {0.9, 900, 900}}), 1},
+    };
+    for (const auto& [name, path, outline, distance] : cases) {
+        const TamMath::Vector2d widths = WidthsAt(outline, path, distance);
+        EXPECT_NEAR(widths.x, 900, 0.01) << name;
+        EXPECT_NEAR(widths.y, 900, 0.01) << name;
+    }
+}
+
 TEST(VariableWidth, IsDrawnAsWideAsItAnswers) {
     constexpr double kSlack = 900;
     const TOV_OUTLINE outline = Varied(PlainPen(20'000), {{0.2, 5000, 25'000}, {0.7, 30'000, 8000}});
@@ -256,6 +290,16 @@ TEST(WideLine, ThreadsLieAtTheirOffsetsOnBothLegs) {
         EXPECT_EQ(Covers(ink, {100'000 + offset, 50'000}), std::abs(offset) == 5000);
     }
     EXPECT_EQ(BoxOf(bend, outline), (tagRECT{0, 100'000, 105'500, -5500}));
+}
+
+TEST(WideLine, BoxHoldsTheBandWhateverTheWidthNodes) {
+    // The threads are drawn at the pattern's width, and width nodes do not narrow them.
+    const Polycurve line = PolylinePath({{0, 0}, {100'000, 0}});
+    const TOV_OUTLINE outline = Wide(PlainPen(10'000), 4, {Thread(0), Thread(3)});
+    const TOV_OUTLINE noded = Varied(outline, {{0, 10, 10}, {1, 10, 10}});
+    ASSERT_TRUE(noded.HasVariableWidth());
+    EXPECT_EQ(BoxOf(line, noded), BoxOf(line, outline));
+    EXPECT_EQ(BoxOf(line, noded), (tagRECT{0, 5500, 100'000, -5500}));
 }
 
 TEST(WideLine, CyclicalThreadHasItsPeriodOrFails) {

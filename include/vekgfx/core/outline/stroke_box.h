@@ -11,8 +11,8 @@ struct MATRIX;
 struct TOV_OUTLINE;
 
 /// The upward box of the stroke as it is drawn, with its caps, joins, dashes, arrowheads and position. Cubics are cut
-/// into at most `resolution` lines. The box is empty when nothing is drawn; without an outline it is that of the
-/// points. Non-zero for success.
+/// into at most `resolution` lines. The box is empty when nothing is drawn, and so it is without an outline, which
+/// answers 0. Non-zero for success.
 VEKGFX_API uint32_t GFXGetOutlineTightBBox(const TOV_OUTLINE* outline, const tagPOINT* points, const NODETYPE* types,
                                            uint32_t count, int resolution, tagRECT* result);
 
