@@ -269,6 +269,20 @@ TEST(StoredImage, DuotonesKeepMoreWithEachMode) {
     EXPECT_FALSE(Read(Patched(Written(image, kArchive), 24, kTooManyInks), kArchive));
 }
 
+TEST(StoredImage, FewerThanTwoStoredHandlesKeepTheEndsOfTheCurve) {
+    const ImagePtr image = DuotoneRamp(5, 2, {BlackInk(), RedInk()});
+    DUOTONEIUI duotone = *image->duotone;
+    duotone.inks[0].handles = {};
+    duotone.inks[1].handles = {{100, 50}};
+    ASSERT_TRUE(UDIIMGSetDuotoneInfo(image.get(), &duotone, DefaultContext()));
+    for (const int form : {kImageStreamDuotone, kImageStreamComplete, kArchive}) {
+        const ImagePtr copy = RoundTrip(image, form);
+        ASSERT_TRUE(UDIIMGIsDuotone(copy.get())) << form;
+        EXPECT_EQ(copy->duotone->inks[0].handles, (std::vector<HANDLEPOINT>{{0, 0}, {255, 255}})) << form;
+        EXPECT_EQ(copy->duotone->inks[1].handles, (std::vector<HANDLEPOINT>{{100, 50}, {255, 255}})) << form;
+    }
+}
+
 TEST(StoredImage, PlatesAreKeptFromModeSixAndFlattenedBefore) {
     const CLR_COLORSPEC lookalike = NamedInk(u"Another Red", CLR_COLORSPEC::MakeRGB(255, 0, 0));
     const ImagePtr image = WithRampMask(SpotImageOf(LetterPicture(6, 4), {RedInk(), lookalike}, kRasterCMYK));
