@@ -314,17 +314,18 @@ TEST(StoredImage, SeparateProcessPlatesStayWithTheirInks) {
     EXPECT_THAT(PlateBytes(copy, copy->deviceN->GetColorPlateIndex(DeviceN_Plate_Type::SixInkYellow)), ElementsAre(30));
 }
 
-TEST(StoredImage, TheCallersSpaceIsTakenOnlyWithAnImage) {
+// A space that a failed read kept would be reported as a leak.
+TEST(StoredImage, TheCallersSpaceIsTakenWhetherOrNotAnImageIsRead) {
     const ImagePtr image = SpotImageOf(LetterPicture(6, 4), {RedInk()});
     const Bytes bytes = Written(image, kImageStreamPlates);
-    auto* space = new WClrColorSpaceDeviceN(*image->deviceN);
-    const auto read = [&](size_t size, uint16_t magic) {
+    const auto read = [&](size_t size, uint16_t magic, WClrColorSpaceDeviceN* space) {
         const Stream stream = MemStream::OpenOnRef(std::span(bytes).first(size));
         return ImagePtr(UDII_ReadImage(stream, &magic, DefaultContext(), space, nullptr));
     };
-    EXPECT_FALSE(read(100, kImageStreamMagic));
-    EXPECT_FALSE(read(bytes.size(), kRasterRecordMagic));
-    EXPECT_EQ(read(bytes.size(), kImageStreamMagic)->deviceN.get(), space);
+    EXPECT_FALSE(read(100, kImageStreamMagic, new WClrColorSpaceDeviceN(*image->deviceN)));
+    EXPECT_FALSE(read(bytes.size(), kRasterRecordMagic, new WClrColorSpaceDeviceN(*image->deviceN)));
+    auto* space = new WClrColorSpaceDeviceN(*image->deviceN);
+    EXPECT_EQ(read(bytes.size(), kImageStreamMagic, space)->deviceN.get(), space);
 }
 
 TEST(StoredImage, LinksAndEpsDataComeBack) {
