@@ -269,6 +269,20 @@ TEST(StoredImage, DuotonesKeepMoreWithEachMode) {
     EXPECT_FALSE(Read(Patched(Written(image, kArchive), 24, kTooManyInks), kArchive));
 }
 
+TEST(StoredImage, FewerThanTwoStoredHandlesKeepTheEndsOfTheCurve) {
+    const ImagePtr image = DuotoneRamp(5, 2, {BlackInk(), RedInk()});
+    DUOTONEIUI duotone = *image->duotone;
+    duotone.inks[0].handles = {};
+    duotone.inks[1].handles = {{100, 50}};
+    ASSERT_TRUE(UDIIMGSetDuotoneInfo(image.get(), &duotone, DefaultContext()));
+    for (const int form : {kImageStreamDuotone, kImageStreamComplete, kArchive}) {
+        const ImagePtr copy = RoundTrip(image, form);
+        ASSERT_TRUE(UDIIMGIsDuotone(copy.get())) << form;
+        EXPECT_EQ(copy->duotone->inks[0].handles, (std::vector<HANDLEPOINT>{{0, 0}, {255, 255}})) << form;
+        EXPECT_EQ(copy->duotone->inks[1].handles, (std::vector<HANDLEPOINT>{{100, 50}, {255, 255}})) << form;
+    }
+}
+
 TEST(StoredImage, PlatesAreKeptFromModeSixAndFlattenedBefore) {
     const CLR_COLORSPEC lookalike = NamedInk(u"Another Red", CLR_COLORSPEC::MakeRGB(255, 0, 0));
     const ImagePtr image = WithRampMask(SpotImageOf(LetterPicture(6, 4), {RedInk(), lookalike}, kRasterCMYK));
@@ -300,17 +314,18 @@ TEST(StoredImage, SeparateProcessPlatesStayWithTheirInks) {
     EXPECT_THAT(PlateBytes(copy, copy->deviceN->GetColorPlateIndex(DeviceN_Plate_Type::SixInkYellow)), ElementsAre(30));
 }
 
-TEST(StoredImage, TheCallersSpaceIsTakenOnlyWithAnImage) {
+// A space that a failed read kept would be reported as a leak.
+TEST(StoredImage, TheCallersSpaceIsTakenWhetherOrNotAnImageIsRead) {
     const ImagePtr image = SpotImageOf(LetterPicture(6, 4), {RedInk()});
     const Bytes bytes = Written(image, kImageStreamPlates);
-    auto* space = new WClrColorSpaceDeviceN(*image->deviceN);
-    const auto read = [&](size_t size, uint16_t magic) {
+    const auto read = [&](size_t size, uint16_t magic, WClrColorSpaceDeviceN* space) {
         const Stream stream = MemStream::OpenOnRef(std::span(bytes).first(size));
         return ImagePtr(UDII_ReadImage(stream, &magic, DefaultContext(), space, nullptr));
     };
-    EXPECT_FALSE(read(100, kImageStreamMagic));
-    EXPECT_FALSE(read(bytes.size(), kRasterRecordMagic));
-    EXPECT_EQ(read(bytes.size(), kImageStreamMagic)->deviceN.get(), space);
+    EXPECT_FALSE(read(100, kImageStreamMagic, new WClrColorSpaceDeviceN(*image->deviceN)));
+    EXPECT_FALSE(read(bytes.size(), kRasterRecordMagic, new WClrColorSpaceDeviceN(*image->deviceN)));
+    auto* space = new WClrColorSpaceDeviceN(*image->deviceN);
+    EXPECT_EQ(read(bytes.size(), kImageStreamMagic, space)->deviceN.get(), space);
 }
 
 TEST(StoredImage, LinksAndEpsDataComeBack) {

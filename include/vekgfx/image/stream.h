@@ -31,7 +31,7 @@ VEKGFX_API bool UDII_WriteImage(TamUtils::Stream stream, UDIIMG* image, int mode
 /// Reads an image written in any mode; null on failure. EPS data goes into a new temporary file, which is the
 /// caller's to delete. The three pointers may be null.
 /// `*magic` says which form to expect, or 0 for any, and receives the one found. `space`, from `new`, stands in for
-/// the stream's own plates, and is taken only when an image is answered. Missing pixels set `*shortRead`.
+/// the stream's own plates, and is taken in every case: a failed read deletes it too. Missing pixels set `*shortRead`.
 VEKGFX_API UDIIMG* UDII_ReadImage(UDIIMG_IOState* io, uint16_t* magic, const ColorSystem::ColorContext& context,
                                   WClrColorSpaceDeviceN* space, bool* shortRead);
 VEKGFX_API UDIIMG* UDII_ReadImage(TamUtils::Stream stream, uint16_t* magic, const ColorSystem::ColorContext& context,

@@ -248,10 +248,8 @@ UDI_RC CBUDIReader::ReadImage(udi::ImagePtr& image) {
                     uint16_t magic = kImageStreamMagic;
                     const ColorSystem::ColorContext context =
                         ColorSystem::ColorContext::GetApplicationDefaultColorContext();
-                    // The image takes the plates' space only when it is made.
-                    image.reset(UDII_ReadImage(&io, &magic, context, plates.get(), &shortRead));
-                    if (image)
-                        (void)plates.release();
+                    // The reader takes the plates' space, also when it fails.
+                    image.reset(UDII_ReadImage(&io, &magic, context, plates.release(), &shortRead));
                 }
                 return image && m_input.SeekTo(tagStart + size) ? TagResult::kRead : TagResult::kFailed;
             }

@@ -2,11 +2,19 @@
 #include "image/stored/duotone_fields.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace VekGfx::image {
 
 std::span<const HANDLEPOINT> StoredHandles(const LINEINFODUO& ink) {
     return std::span(ink.handles).first(std::min(ink.handles.size(), LINEINFODUO::kMaxHandles));
+}
+
+void PlaceStoredHandles(LINEINFODUO& ink, std::span<const HANDLEPOINT> stored) {
+    if (ink.handles.size() < stored.size())
+        ink.handles.resize(stored.size());
+    std::ranges::copy(stored, ink.handles.begin());
+    DUOCreateLinePoints(ink);
 }
 
 bool SaveTableAndInks(TamClr::OutputArchive& archive, const DUOTONEIUI& duotone) {
@@ -26,8 +34,9 @@ bool LoadTableAndInks(TamClr::InputArchive& archive, DUOTONEIUI& duotone) {
         archive.ReadBytes(entry.data(), entry.size());
     for (LINEINFODUO& ink : duotone.inks) {
         archive.Check(ink.color.LoadFrom(archive));
-        archive.ReadArray(ink.handles, archive.ReadValue<uint8_t>());
-        DUOCreateLinePoints(ink);
+        std::vector<HANDLEPOINT> stored;
+        archive.ReadArray(stored, archive.ReadValue<uint8_t>());
+        PlaceStoredHandles(ink, stored);
     }
     return archive.IsOK();
 }

@@ -9,6 +9,10 @@ namespace VekGfx::image {
 /// The handles that a count of one byte can announce.
 std::span<const HANDLEPOINT> StoredHandles(const LINEINFODUO& ink);
 
+/// Puts the handles that were read over the first ones of `ink`, a new curve, and rebuilds its curve. A curve keeps
+/// the end handles that it starts with where fewer than two were stored.
+void PlaceStoredHandles(LINEINFODUO& ink, std::span<const HANDLEPOINT> stored);
+
 /// The overprint table, then colour, handle count and handles of all four inks.
 bool SaveTableAndInks(TamClr::OutputArchive& archive, const DUOTONEIUI& duotone);
 bool LoadTableAndInks(TamClr::InputArchive& archive, DUOTONEIUI& duotone);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <vector>
 
 #include "image/stored/duotone_fields.h"
 #include "image/stored/stream_format.h"
@@ -138,11 +139,11 @@ std::unique_ptr<DUOTONEIUI> ReadFixedDuotone(const Channel& channel) {
     reader.Skip(kFixedDuotoneGap);
     for (LINEINFODUO& ink : duotone->inks) {
         ink.color = ReadShortColor(reader);
-        ink.handles.resize(reader.U8());
+        std::vector<HANDLEPOINT> stored(reader.U8());
         reader.Skip(kPaddingAfterByte);
-        if (!std::ranges::all_of(ink.handles, [&](HANDLEPOINT& handle) { return channel.ReadField(handle); }))
+        if (!std::ranges::all_of(stored, [&](HANDLEPOINT& handle) { return channel.ReadField(handle); }))
             return nullptr;
-        DUOCreateLinePoints(ink);
+        PlaceStoredHandles(ink, stored);
     }
     return IsInkCount(duotone->inkCount) ? std::move(duotone) : nullptr;
 }

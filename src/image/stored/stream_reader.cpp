@@ -151,13 +151,14 @@ private:
 
 UDIIMG* ReadImage(const Channel& channel, uint16_t* magic, const ColorContext& context, WClrColorSpaceDeviceN* space,
                   bool* shortRead) {
+    // The space is ours whatever the outcome, so a failed read releases it too.
+    std::unique_ptr<WClrColorSpaceDeviceN> taken(space);
     uint16_t form = magic ? *magic : 0;
     UDIIMG* image = HandOut([&] { return ImageReader(channel, context, space, shortRead).Read(form); });
     if (!image)
         return nullptr;
     if (magic)
         *magic = form;
-    std::unique_ptr<WClrColorSpaceDeviceN> taken(space);
     if (taken && image->deviceN)
         image->deviceN = std::move(taken);  // The same plates, at the address that the caller knows.
     return image;
