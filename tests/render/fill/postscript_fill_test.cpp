@@ -170,6 +170,23 @@ TEST_F(PostScriptFill, ListsProceduresAndGivesTheirCode) {
     EXPECT_EQ(UFNGetPostScriptCode(99), nullptr);
 }
 
+// A header with another letter lists a fill, but only the letters of the two kinds lead to code.
+TEST_F(PostScriptFill, CodeIsFoundOnlyBehindHeadersOfAKind) {
+    Start("%@Fill\n/Plain %Plain,0\n{} def\n%@Xtra\n/Other %Other,0\n{} def\n%@\n/Bare %Bare,0\n{}\n");
+    const uint16_t plain = UFNGetIDFromString(u"F/Plain");
+    const uint16_t other = UFNGetIDFromString(u"F/Other");
+    const uint16_t bare = UFNGetIDFromString(u"F/Bare");
+    ASSERT_TRUE(plain && other && bare);
+    EXPECT_EQ(UFNGetPositionInListFromID(kUserFunctionFill, other), 3) << "behind Bare, Bricks and Dots";
+    EXPECT_EQ(UFNGetPostScriptCode(other), nullptr);
+    EXPECT_EQ(UFNGetPostScriptCode(bare), nullptr);
+
+    const vek::OwnedBlock block(UFNGetPostScriptCode(plain));
+    const vek::LockedBlock locked(block.get());
+    ASSERT_TRUE(locked);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&locked.bytes()[2]), "/Plain%Plain,0\r\n{} def\r\n%@");
+}
+
 TEST_F(PostScriptFill, CodeTooShortForItsMarkHasLengthZero) {
     Start("%@Fill\n\n");
     const vek::OwnedBlock block(UFNGetPostScriptCode(UFNGetIDFromString(u"F")));
