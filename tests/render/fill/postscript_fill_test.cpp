@@ -136,7 +136,7 @@ protected:
 TEST_F(PostScriptFill, ListsProceduresAndGivesTheirCode) {
     Start(
         "%@Fill\r\n/Seven%\xC9"
-        "clat, 7, a=1, b=40000, c=3, d=4, e e=5, f=6, g=7\r\n{} def\r\n"
+        "clat, 7, a=1, b=40000, c=-3, d=4, e e=5, f=6, g=7\r\n{} def\r\n"
         "%@s\n/Minus %A very long name that is cut, -2\n{}");
     EXPECT_EQ(UFNStartupPSUserFnMan(), 0);
     UFNShutdownPSUserFnMan();
@@ -156,7 +156,8 @@ TEST_F(PostScriptFill, ListsProceduresAndGivesTheirCode) {
     uint16_t defaults[kUserFunctionMaxParameters];
     char16_t names[kUserFunctionMaxParameters][kUserFunctionNameSize];
     EXPECT_EQ(UFNGetParms(seven, defaults, names), 5);
-    EXPECT_THAT(defaults, ElementsAre(1, 0, 3, 4, 5));
+    // Too large a default becomes 0; a negative one is kept as fills hold it, in 16 bits.
+    EXPECT_THAT(defaults, ElementsAre(1, 0, uint16_t(-3), 4, 5));
     EXPECT_EQ(std::u16string(names[4]), u"ee");
     EXPECT_EQ(UFNGetParms(minus, defaults, names), 0);
     EXPECT_EQ(UFNGetDisplayName(minus, names[0]), 20);

@@ -79,8 +79,9 @@ void ParseUserFunctionDescription(std::string_view text, UFN_ENTRY& entry) {
         entry.parameters[i].name = NameBefore(text, '=');
         if (!SkipPast(text, '='))
             return;
+        // Fills hold their values as signed 16 bits, so a negative default keeps its bits.
         const int32_t value = vek::Atoi(text);
-        entry.parameters[i].defaultValue = static_cast<uint16_t>(value < 0 || value > INT16_MAX ? 0 : value);
+        entry.parameters[i].defaultValue = static_cast<uint16_t>(value > INT16_MAX ? 0 : value);
     }
 }
 
