@@ -26,8 +26,12 @@ constexpr int32_t kCircleRadius = 256;
 constexpr int32_t kMinEllipseCapacity = 6;
 constexpr int32_t kSquareCornerNodes = 5;
 
+// A degree in radians to fourteen places, a little short of the true value. It decides on which side of a half the
+// corners of an odd-sized rectangle fall when it is turned by a quarter, and stored drawings hold those corners.
+constexpr double kRadiansPerDegree = 0.017453292519943;
+
 double ToRadians(int64_t angle) {
-    return static_cast<double>(angle) * TamMath::DRAWANGLE::kRadiansPerUnit;
+    return static_cast<double>(angle) / TamMath::DRAWANGLE::kDegree * kRadiansPerDegree;
 }
 
 /// Turns a point of the rectangle (0, 0) to `size` about its middle, and moves that to `center`.

@@ -168,4 +168,14 @@ TEST(Fountain, PortWithoutImagesGetsItsOwnNumberOfBands) {
                 ElementsAre(UDIMSG_ADDCLIPPINGREGION, UDIMSG_POLYCURVE, UDIMSG_REMOVELASTCLIPPINGREGION));
 }
 
+// Only a clip that a port took is taken away again, so that no clip of the caller's goes with it.
+TEST(Fountain, ClipThatNoPortTookIsNotRemoved) {
+    RecordingBackEnd port;
+    port.script.Answer(kReqTakesRasterImages, 0)
+        .Answer(kReqFountainSteps, 2)
+        .Fail(UDIMSG_ADDCLIPPINGREGION, UDIRC_NOTHANDLED);
+    EXPECT_EQ(SendTo(port, MakeFountain(ClrFountainFillType::Linear)), UDIRC_OK);
+    EXPECT_THAT(port.log->Ids(), ElementsAre(UDIMSG_ADDCLIPPINGREGION, UDIMSG_POLYCURVE, UDIMSG_POLYCURVE));
+}
+
 }  // namespace

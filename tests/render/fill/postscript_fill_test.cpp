@@ -166,7 +166,7 @@ protected:
 TEST_F(PostScriptFill, ListsProceduresAndGivesTheirCode) {
     Start(
         "%@Fill\r\n/Seven%\xC9"
-        "clat, 7, a=1, b=40000, c=3, d=4, e e=5, f=6, g=7\r\n{} def\r\n"
+        "clat, 7, a=1, b=40000, c=-3, d=4, e e=5, f=6, g=7\r\n{} def\r\n"
         "%@s\n/Minus %A very long name that is cut, -2\n{}");
     EXPECT_EQ(UFNStartupPSUserFnMan(), 0);
     UFNShutdownPSUserFnMan();
@@ -186,7 +186,8 @@ TEST_F(PostScriptFill, ListsProceduresAndGivesTheirCode) {
     uint16_t defaults[kUserFunctionMaxParameters];
     char16_t names[kUserFunctionMaxParameters][kUserFunctionNameSize];
     EXPECT_EQ(UFNGetParms(seven, defaults, names), 5);
-    EXPECT_THAT(defaults, ElementsAre(1, 0, 3, 4, 5));
+    // Too large a default becomes 0; a negative one is kept as fills hold it, in 16 bits.
+    EXPECT_THAT(defaults, ElementsAre(1, 0, uint16_t(-3), 4, 5));
     EXPECT_EQ(std::u16string(names[4]), u"ee");
     EXPECT_EQ(UFNGetParms(minus, defaults, names), 0);
     EXPECT_EQ(UFNGetDisplayName(minus, names[0]), 20);
@@ -198,6 +199,23 @@ TEST_F(PostScriptFill, ListsProceduresAndGivesTheirCode) {
     EXPECT_THAT(code, AllOf(StartsWith("/Seven%"), EndsWith("g=7\r\n{} def\r\n%@")));
     EXPECT_EQ(locked.bytes()[0], code.size() - 2);
     EXPECT_EQ(UFNGetPostScriptCode(99), nullptr);
+}
+
+// A header with another letter lists a fill, but only the letters of the two kinds lead to code.
+TEST_F(PostScriptFill, CodeIsFoundOnlyBehindHeadersOfAKind) {
+    Start("%@Fill\n/Plain %Plain,0\n{} def\n%@Xtra\n/Other %Other,0\n{} def\n%@\n/Bare %Bare,0\n{}\n");
+    const uint16_t plain = UFNGetIDFromString(u"F/Plain");
+    const uint16_t other = UFNGetIDFromString(u"F/Other");
+    const uint16_t bare = UFNGetIDFromString(u"F/Bare");
+    ASSERT_TRUE(plain && other && bare);
+    EXPECT_EQ(UFNGetPositionInListFromID(kUserFunctionFill, other), 3) << "behind Bare, Bricks and Dots";
+    EXPECT_EQ(UFNGetPostScriptCode(other), nullptr);
+    EXPECT_EQ(UFNGetPostScriptCode(bare), nullptr);
+
+    const vek::OwnedBlock block(UFNGetPostScriptCode(plain));
+    const vek::LockedBlock locked(block.get());
+    ASSERT_TRUE(locked);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&locked.bytes()[2]), "/Plain%Plain,0\r\n{} def\r\n%@");
 }
 
 TEST_F(PostScriptFill, CodeTooShortForItsMarkHasLengthZero) {

@@ -46,6 +46,9 @@ TEST(RectangleCurve, TurnsAboutItsCentreAndRoundsAwayFromZero) {
     EXPECT_THAT(
         Rectangle({100, 0}, {40, 20}, 0, 90 * kDegree).points,
         ElementsAre(tagPOINT{110, -20}, tagPOINT{110, 20}, tagPOINT{90, 20}, tagPOINT{90, -20}, tagPOINT{110, -20}));
+    // A degree is taken a little short, so a quarter turn leaves the halves of an odd side just below or above.
+    EXPECT_THAT(Rectangle({0, 0}, {5, 2}, 0, 90 * kDegree).points,
+                ElementsAre(tagPOINT{1, -3}, tagPOINT{1, 2}, tagPOINT{-1, 3}, tagPOINT{-1, -2}, tagPOINT{1, -3}));
 }
 
 TEST(RectangleCurve, RoundedCornersFollowTheSignOfTheSize) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "support/platform/fonts.h"
 #include "support/recording_port.h"
@@ -166,6 +167,12 @@ TEST_F(TextShapes, SizeOnTheDeviceDecidesBetweenBarsTextAndCurves) {
 
     EXPECT_EQ(CTEXTIsTextTooSmall(&display, &info, doubled, 1800), 1);
     EXPECT_EQ(CTEXTIsTextTooSmall(&display, &info, doubled, 1799), 0);
+
+    // A port that turns the page by an eighth still shows the letters at their full size on both axes.
+    const double half = std::sqrt(0.5);
+    ScaledPort turned(UDIPORT_DISPLAY, {half, -half, 0, half, half, 0});
+    EXPECT_EQ(CTEXTIsTextTooSmall(&turned, &info, {}, 1800), 0);
+    EXPECT_EQ(CTEXTIsTextTooSmall(&turned, &info, {}, 9001), 1);
 }
 
 }  // namespace

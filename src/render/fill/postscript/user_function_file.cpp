@@ -14,6 +14,7 @@ namespace {
 constexpr std::string_view kHeaderMark = "%@";
 constexpr std::string_view kBlanks = " \t\n\r";
 constexpr std::string_view kSeparators = " \t\n\r{[(%<";
+constexpr std::string_view kKindLetters = "FSfs";
 constexpr size_t kMaxFunctions = 100;
 constexpr size_t kMaxLineLength = kUserFunctionKeySize - 1;
 constexpr int32_t kNoParameters = 65535;
@@ -30,13 +31,23 @@ std::string_view TakeLine(std::string_view& text) {
     return line;
 }
 
-// Moves behind the next header line, and answers the letter of its kind.
+// Moves behind the next header line, and answers the character behind its mark; 0 when there is none.
 std::optional<char> TakeHeader(std::string_view& text) {
     while (!text.empty()) {
         if (const std::string_view line = TakeLine(text); line.starts_with(kHeaderMark))
-            return line.substr(kHeaderMark.size()).find_first_of("Ss") == 0 ? 'S' : 'F';
+            return line.size() > kHeaderMark.size() ? line[kHeaderMark.size()] : '\0';
     }
     return std::nullopt;
+}
+
+// The list counts every header that is not of the spot kind as a fill.
+char KindOf(char letter) {
+    return letter == 'S' || letter == 's' ? 'S' : 'F';
+}
+
+// Code is looked for only behind headers that name their kind.
+bool NamesItsKind(char letter) {
+    return kKindLetters.find(letter) != std::string_view::npos;
 }
 
 bool SkipPast(std::string_view& text, char mark) {
@@ -68,8 +79,9 @@ void ParseUserFunctionDescription(std::string_view text, UFN_ENTRY& entry) {
         entry.parameters[i].name = NameBefore(text, '=');
         if (!SkipPast(text, '='))
             return;
+        // Fills hold their values as signed 16 bits, so a negative default keeps its bits.
         const int32_t value = vek::Atoi(text);
-        entry.parameters[i].defaultValue = static_cast<uint16_t>(value < 0 || value > INT16_MAX ? 0 : value);
+        entry.parameters[i].defaultValue = static_cast<uint16_t>(value > INT16_MAX ? 0 : value);
     }
 }
 
@@ -118,8 +130,8 @@ std::optional<std::string> ReadUserFunctionFile() {
 std::vector<UFN_ENTRY> ListUserFunctions(std::string_view text) {
     std::vector<UFN_ENTRY> entries;
     while (entries.size() < kMaxFunctions) {
-        const std::optional<char> kind = TakeHeader(text);
-        if (!kind || text.empty())
+        const std::optional<char> letter = TakeHeader(text);
+        if (!letter || text.empty())
             break;
         std::string description(TakeLine(text));
         std::erase_if(description, IsBlank);
@@ -127,7 +139,7 @@ std::vector<UFN_ENTRY> ListUserFunctions(std::string_view text) {
 
         UFN_ENTRY& entry = entries.emplace_back();
         entry.id = static_cast<uint16_t>(entries.size());
-        entry.key = *kind + std::string(LeadingToken(std::string_view(description).substr(nameStart)));
+        entry.key = KindOf(*letter) + std::string(LeadingToken(std::string_view(description).substr(nameStart)));
         ParseUserFunctionDescription(description, entry);
     }
     return entries;
@@ -135,9 +147,11 @@ std::vector<UFN_ENTRY> ListUserFunctions(std::string_view text) {
 
 std::optional<std::string> FindUserFunctionCode(std::string_view text,
                                                 const std::function<bool(std::string_view key)>& isWanted) {
-    while (const std::optional<char> kind = TakeHeader(text)) {
+    while (const std::optional<char> letter = TakeHeader(text)) {
+        if (!NamesItsKind(*letter))
+            continue;
         const std::string_view name = LeadingToken(text);
-        if (isWanted(*kind + std::string(name)))
+        if (isWanted(KindOf(*letter) + std::string(name)))
             return CodeOf(name, text.substr(name.size()));
     }
     return std::nullopt;
