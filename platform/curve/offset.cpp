@@ -39,6 +39,8 @@ constexpr double kLongestRay = 10;
 constexpr double kInsideTheBend = 0.1;
 /// Swept rectangles that are merged in one go.
 constexpr size_t kFewestToHalve = 4;
+/// Above this many sides, a merge of swept rectangles looks for crossings by the grid.
+constexpr size_t kMostSidesToSweep = 1024;
 /// Twice the range of coordinates: no larger distance gives another result.
 constexpr double kLargestDistance = 8589934592.0;
 
@@ -202,7 +204,10 @@ private:
             return UntanglePolygons({pieces.begin(), pieces.end()}, CrossingSearch::Sweep);
         std::vector<Polygon> halves = Union(pieces.first(pieces.size() / 2));
         std::ranges::move(Union(pieces.subspan(pieces.size() / 2)), std::back_inserter(halves));
-        return UntanglePolygons(halves, CrossingSearch::Sweep);
+        size_t sides = 0;
+        for (const Polygon& half : halves)
+            sides += half.size();
+        return UntanglePolygons(halves, sides <= kMostSidesToSweep ? CrossingSearch::Sweep : CrossingSearch::Grid);
     }
 
     /// Rounds the cusp of a curve.

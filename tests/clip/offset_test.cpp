@@ -107,7 +107,7 @@ TEST(Offset, TightBendsCoverWhatClipperCovers) {
         const bool closed = path.ContainsClosedSubpaths();
         ClipperLib::ClipperOffset clipper(10, distance / 4000);
         clipper.AddPaths(ToPolygons(path), join,
-                         closed ? ClipperLib::etClosedPolygon
+                         closed                ? ClipperLib::etClosedPolygon
                          : ends == OffsetBevel ? ClipperLib::etOpenSquare
                                                : ClipperLib::etOpenButt);
         ClipperLib::Paths expected;
