@@ -123,7 +123,7 @@ private:
             size_t last = i;
             while (byTheCorner[i] && last + 1 < count && byTheCorner[last + 1])
                 ++last;
-            // Two corners by way of the path cost no more than one crossing.
+            // Two such corners in a row make one crossing at most: they are joined as they are.
             if (last - i >= 2) {
                 AddTightBend(i, last, moved);
                 i = last + 1;
