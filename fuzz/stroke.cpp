@@ -12,6 +12,7 @@
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/port/udi.h"
 #include "vekplatform/curve/measure.h"
+#include "vekplatform/curve/offset.h"
 #include "vekplatform/dc/context.h"
 #include "vekplatform/dc/drawing.h"
 #include "vekplatform/dc/objects.h"
@@ -107,4 +108,8 @@ VEKGFX_FUZZ_TARGET(stroke) {
     });
 
     StrokeOnPixels(path.view(), style, width, miter, dashCount);
+
+    // The outline at half the pen's width, as halos and arrowheads make it, its corners chosen by the style.
+    VekCrv::CreateOffsetCurve(path.view(), static_cast<VekCrv::CornerModel>(style % 3),
+                              static_cast<VekCrv::CornerModel>(style / 3 % 3), width / 2.0, style & 0x40);
 }

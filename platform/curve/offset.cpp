@@ -1,7 +1,15 @@
 // The path is flattened and each side of it moved to its right. At an inner corner the two moved sides are joined by
 // way of the corner itself, so that the raw polygon winds once more around every point that a side has swept over.
 // The offset is then the outline of what is wound positively, with cubics fitted where the path had curves.
+//
+// Where a bend is tighter than the distance, every corner of it would send a spike through the centre of the bend,
+// and each spike would cross all the others. Along such a run of corners the raw polygon instead keeps just inside
+// the path, and the area that the run's sides sweep over is added as polygons of its own: the outline of the union of
+// the swept rectangles, merged half by half so that no step meets more than a few crossings.
 #include "vekplatform/curve/offset.h"
+
+#include <iterator>
+#include <span>
 
 #include "curve/fit.h"
 #include "curve/untangle.h"
@@ -27,6 +35,12 @@ constexpr double kCornerTurn = 2 * kLargestTurnStep;
 constexpr double kShortestSide = 0.25;
 
 constexpr double kLongestRay = 10;
+/// How far inside a tight bend the raw polygon keeps from the path, well beyond the nudges of the untangling.
+constexpr double kInsideTheBend = 0.1;
+/// Swept rectangles that are merged in one go.
+constexpr size_t kFewestToHalve = 4;
+/// Above this many sides, a merge of swept rectangles looks for crossings by the grid.
+constexpr size_t kMostSidesToSweep = 1024;
 /// Twice the range of coordinates: no larger distance gives another result.
 constexpr double kLargestDistance = 8589934592.0;
 
@@ -45,13 +59,14 @@ public:
           m_tolerance(std::max(kLeastFlatteningError, distance * kFlatteningShare)),
           m_turnStep(std::min(kLargestTurnStep, std::sqrt(8 * m_tolerance / std::max(distance, 1.0)))) {}
 
-    Polygon RightOfRing(const Chain& ring) {
+    /// The raw polygon first, then the areas swept over in its tight bends.
+    std::vector<Polygon> RightOfRing(const Chain& ring) {
         m_flat.clear();
         Flatten(ring, m_corners);
         return MoveSides();
     }
 
-    Polygon AroundOpenChain(Chain chain) {
+    std::vector<Polygon> AroundOpenChain(Chain chain) {
         m_flat.clear();
         Flatten(chain, m_ends);
         ReverseChain(chain);
@@ -95,41 +110,104 @@ private:
 
     Vector2d ToRight(Vector2d direction) const { return Perpendicular(direction) * -m_distance; }
 
-    Polygon MoveSides() const {
-        Polygon moved;
+    Vector2d Before(size_t i) const { return m_flat[i].point - m_flat[(i + m_flat.size() - 1) % m_flat.size()].point; }
+    Vector2d After(size_t i) const { return m_flat[(i + 1) % m_flat.size()].point - m_flat[i].point; }
+
+    std::vector<Polygon> MoveSides() const {
+        std::vector<Polygon> moved(1);
         const size_t count = m_flat.size();
-        for (size_t i = 0; i < count; ++i) {
-            const FlatVertex& vertex = m_flat[i];
-            AddJoin(vertex, vertex.point - m_flat[(i + count - 1) % count].point,
-                    m_flat[(i + 1) % count].point - vertex.point, moved);
-            moved.back().curveFollows = vertex.curveFollows;
+        std::vector<bool> byTheCorner(count);
+        for (size_t i = 0; i < count; ++i)
+            byTheCorner[i] = Corner(m_flat[i], Before(i), After(i)).byTheCorner;
+        for (size_t i = 0; i < count;) {
+            size_t last = i;
+            while (byTheCorner[i] && last + 1 < count && byTheCorner[last + 1])
+                ++last;
+            // Two such corners in a row make one crossing at most: they are joined as they are.
+            if (last - i >= 2) {
+                AddTightBend(i, last, moved);
+                i = last + 1;
+                continue;
+            }
+            for (; i <= last; ++i) {
+                AddJoin(m_flat[i], Before(i), After(i), moved.front());
+                moved.front().back().curveFollows = m_flat[i].curveFollows;
+            }
         }
         return moved;
     }
 
+    struct CornerShape {
+        Vector2d in, out;
+        double turn;
+        double toCrossing;  ///< Along the moved sides, from their ends to where their lines cross.
+        bool mitred;        ///< The moved sides are joined where their lines cross.
+        bool byTheCorner;   ///< An inner corner whose moved sides are too short to cross.
+    };
+
+    CornerShape Corner(const FlatVertex& vertex, Vector2d before, Vector2d after) const {
+        constexpr double kReversal = kPi - 1e-4;
+        CornerShape corner{.in = Unit(before), .out = Unit(after)};
+        const double signedTurn = Turn(corner.in, corner.out);
+        corner.turn = signedTurn < -kReversal ? kPi : signedTurn;
+        corner.toCrossing = m_distance * std::tan(corner.turn / 2);
+        const bool sidesCross = corner.turn < 0 && -2 * corner.toCrossing <= std::min(Length(before), Length(after));
+        const bool asRay = vertex.corner == CornerModel::Ray && std::cos(corner.turn / 2) * kLongestRay >= 1;
+        corner.mitred = sidesCross || (corner.turn >= 0 && (corner.turn <= m_turnStep || asRay));
+        corner.byTheCorner = !corner.mitred && corner.turn < 0;
+        return corner;
+    }
+
     /// Adds the way from the end of the moved side `before` to the start of the moved side `after`.
     void AddJoin(const FlatVertex& vertex, Vector2d before, Vector2d after, Polygon& moved) const {
-        constexpr double kReversal = kPi - 1e-4;
-        const Vector2d in = Unit(before);
-        const Vector2d out = Unit(after);
-        const double signedTurn = Turn(in, out);
-        const double turn = signedTurn < -kReversal ? kPi : signedTurn;
-        const Vector2d from = vertex.point + ToRight(in);
-        const Vector2d to = vertex.point + ToRight(out);
-        const double toCrossing = m_distance * std::tan(turn / 2);
-
-        const bool sidesCross = turn < 0 && -2 * toCrossing <= std::min(Length(before), Length(after));
-        const bool asRay = vertex.corner == CornerModel::Ray && std::cos(turn / 2) * kLongestRay >= 1;
-        if (sidesCross || (turn >= 0 && (turn <= m_turnStep || asRay))) {
-            moved.push_back({from + in * toCrossing});
-        } else if (turn < 0) {
+        const CornerShape corner = Corner(vertex, before, after);
+        const Vector2d from = vertex.point + ToRight(corner.in);
+        const Vector2d to = vertex.point + ToRight(corner.out);
+        if (corner.mitred) {
+            moved.push_back({from + corner.in * corner.toCrossing});
+        } else if (corner.byTheCorner) {
             moved.insert(moved.end(), {{from}, {vertex.point}, {to}});
         } else if (!vertex.corner) {
-            AddArc(vertex.point, in, turn, moved);
+            AddArc(vertex.point, corner.in, corner.turn, moved);
         } else {
-            const double runOn = vertex.corner == CornerModel::OffsetBevel ? m_distance * std::tan(turn / 4) : 0;
-            moved.insert(moved.end(), {{from + in * runOn}, {to - out * runOn}});
+            const double runOn = vertex.corner == CornerModel::OffsetBevel ? m_distance * std::tan(corner.turn / 4) : 0;
+            moved.insert(moved.end(), {{from + corner.in * runOn}, {to - corner.out * runOn}});
         }
+    }
+
+    /// Adds the corners `first` to `last`, each of which would go by way of the corner: the raw polygon runs just
+    /// inside the path from the first to the last, and what the moved sides between them sweep over follows as
+    /// polygons of its own. The sides that the raw polygon leaves out are covered by their rectangles instead.
+    void AddTightBend(size_t first, size_t last, std::vector<Polygon>& moved) const {
+        const double inside = std::min(kInsideTheBend, m_distance / 4);
+        Polygon& ring = moved.front();
+        ring.push_back({m_flat[first].point + ToRight(Unit(Before(first)))});
+        for (size_t i = first; i <= last; ++i) {
+            const Vector2d between = Unit(Perpendicular(Unit(Before(i))) + Perpendicular(Unit(After(i))));
+            ring.push_back({m_flat[i].point - between * inside});
+        }
+        ring.push_back({m_flat[last].point + ToRight(Unit(After(last))), m_flat[last].curveFollows});
+
+        std::vector<Polygon> swept;
+        for (size_t i = first; i < last; ++i) {
+            const Vector2d from = m_flat[i].point;
+            const Vector2d to = m_flat[i + 1].point;
+            const Vector2d right = ToRight(Unit(to - from));
+            swept.push_back({{from}, {from + right, m_flat[i].curveFollows}, {to + right}, {to}});
+        }
+        std::ranges::move(Union(swept), std::back_inserter(moved));
+    }
+
+    /// The outline of the union of `pieces`, each of which is positive, half by half.
+    static std::vector<Polygon> Union(std::span<const Polygon> pieces) {
+        if (pieces.size() <= kFewestToHalve)
+            return UntanglePolygons({pieces.begin(), pieces.end()}, CrossingSearch::Sweep);
+        std::vector<Polygon> halves = Union(pieces.first(pieces.size() / 2));
+        std::ranges::move(Union(pieces.subspan(pieces.size() / 2)), std::back_inserter(halves));
+        size_t sides = 0;
+        for (const Polygon& half : halves)
+            sides += half.size();
+        return UntanglePolygons(halves, sides <= kMostSidesToSweep ? CrossingSearch::Sweep : CrossingSearch::Grid);
     }
 
     /// Rounds the cusp of a curve.
@@ -164,14 +242,14 @@ std::vector<Polygon> RawOffset(vek::PathView path, Offsetter offsetter, bool inw
         if (subpath.closed())
             rings.push_back(ToRing(subpath));
         else
-            raw.push_back(offsetter.AroundOpenChain(ToChain(subpath)));
+            std::ranges::move(offsetter.AroundOpenChain(ToChain(subpath)), std::back_inserter(raw));
     }
     OrientRings(rings);
     for (Chain& ring : rings) {
         if (inward)
             ReverseChain(ring);
-        Polygon moved = offsetter.RightOfRing(ring);
-        raw.push_back(inward ? Reversed(std::move(moved)) : std::move(moved));
+        for (Polygon& moved : offsetter.RightOfRing(ring))
+            raw.push_back(inward ? Reversed(std::move(moved)) : std::move(moved));
     }
     return raw;
 }

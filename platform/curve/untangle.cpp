@@ -155,10 +155,10 @@ private:
 
 class Untangler {
 public:
-    explicit Untangler(const std::vector<Polygon>& polygons) {
+    Untangler(const std::vector<Polygon>& polygons, CrossingSearch search) {
         for (const Polygon& polygon : polygons)
             AddPolygon(polygon);
-        FindCrossings();
+        FindCrossings(search);
         Reconnect();
     }
 
@@ -219,9 +219,24 @@ private:
         }
     }
 
-    void FindCrossings() {
+    void FindCrossings(CrossingSearch search) {
         m_grid.emplace(m_sides);
-        m_grid->ForEachPair([&](size_t one, size_t other) { AddCrossing(one, other); });
+        if (search == CrossingSearch::Grid) {
+            m_grid->ForEachPair([&](size_t one, size_t other) { AddCrossing(one, other); });
+            return;
+        }
+        std::vector<size_t> byLeft(m_sides.size());
+        std::iota(byLeft.begin(), byLeft.end(), 0);
+        std::ranges::sort(byLeft, {}, [&](size_t side) { return std::pair(m_sides[side].left(), side); });
+        for (size_t i = 0; i < byLeft.size(); ++i) {
+            const Side& one = m_sides[byLeft[i]];
+            const auto [bottom, top] = std::minmax(one.from.y, one.to.y);
+            for (size_t j = i + 1; j < byLeft.size() && m_sides[byLeft[j]].left() <= one.right(); ++j) {
+                const Side& other = m_sides[byLeft[j]];
+                if (std::max(other.from.y, other.to.y) >= bottom && std::min(other.from.y, other.to.y) <= top)
+                    AddCrossing(std::min(byLeft[i], byLeft[j]), std::max(byLeft[i], byLeft[j]));
+            }
+        }
     }
 
     void AddCrossing(size_t first, size_t second) {
@@ -388,8 +403,8 @@ private:
 
 }  // namespace
 
-std::vector<Polygon> UntanglePolygons(const std::vector<Polygon>& polygons) {
-    return Untangler(polygons).Outline();
+std::vector<Polygon> UntanglePolygons(const std::vector<Polygon>& polygons, CrossingSearch search) {
+    return Untangler(polygons, search).Outline();
 }
 
 }  // namespace VekCrv

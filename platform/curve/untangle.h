@@ -15,8 +15,13 @@ struct PolygonVertex {
 /// Closed; the first vertex is not repeated.
 using Polygon = std::vector<PolygonVertex>;
 
+/// How the sides that may cross are found. A grid suits sides spread over a large area; a sweep across the sides in
+/// order of their left ends suits a few hundred crowded into a small one, where long sides would fill many cells.
+enum class CrossingSearch { Grid, Sweep };
+
 /// The rings around all points whose winding number is positive, with that area on their left.
 /// Vertices move by about a thousandth of a unit.
-std::vector<Polygon> UntanglePolygons(const std::vector<Polygon>& polygons);
+std::vector<Polygon> UntanglePolygons(const std::vector<Polygon>& polygons,
+                                      CrossingSearch search = CrossingSearch::Grid);
 
 }  // namespace VekCrv
