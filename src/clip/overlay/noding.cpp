@@ -43,6 +43,20 @@ int32_t RoundedQuotient(Wide numerator, Wide denominator) {
     return static_cast<int32_t>((2 * numerator + Sign(numerator) * denominator) / (2 * denominator));
 }
 
+/// A cross product in doubles, with a bound on its rounding error. The coordinates take at most 35 bits, so each
+/// factor is exact and only the two products and their difference round.
+struct RoughCross {
+    RoughCross(double ax, double ay, double bx, double by) {
+        const double first = ax * by;
+        const double second = ay * bx;
+        value = first - second;
+        error = (std::abs(first) + std::abs(second)) * 0x1p-50;
+    }
+
+    double value;
+    double error;
+};
+
 struct Edge {
     Edge(const Strands& strands, uint32_t edge)
         : index(edge),
@@ -54,24 +68,55 @@ struct Edge {
     /// Positive for a point on the left.
     Wide Side(tagPOINT p) const { return Cross(along, Between(from, p)); }
 
+    RoughCross RoughSide(tagPOINT p) const {
+        return {static_cast<double>(along.x), static_cast<double>(along.y), static_cast<double>(int64_t{p.x} - from.x),
+                static_cast<double>(int64_t{p.y} - from.y)};
+    }
+
+    /// The sign of `Side(p)`, mostly without wide arithmetic.
+    int SideSign(tagPOINT p) const {
+        const RoughCross side = RoughSide(p);
+        if (side.value > side.error)
+            return 1;
+        if (side.value < -side.error)
+            return -1;
+        return Sign(Side(p));
+    }
+
     /// False when the edge stays more than a unit away from `other`.
     bool ComesNear(const tagRECT& other) const {
         if (!TamMath::RectsMeet(box, other))
             return false;
         const Delta twiceToMiddle{int64_t{other.left} + other.right - 2 * int64_t{from.x},
                                   int64_t{other.top} + other.bottom - 2 * int64_t{from.y}};
+        const Delta span{TamMath::GetRectHeight(other) + 2, TamMath::GetRectWidth(other) + 2};
+        const RoughCross roughOffset(static_cast<double>(along.x), static_cast<double>(along.y),
+                                     static_cast<double>(twiceToMiddle.x), static_cast<double>(twiceToMiddle.y));
+        // Both terms of the reach are positive, so it rounds by less than its own size times the unit.
+        const double roughReach = static_cast<double>(std::abs(along.x)) * static_cast<double>(span.x) +
+                                  static_cast<double>(std::abs(along.y)) * static_cast<double>(span.y);
+        const double doubt = roughOffset.error + roughReach * 0x1p-50;
+        if (std::abs(roughOffset.value) + doubt < roughReach)
+            return true;
+        if (std::abs(roughOffset.value) - doubt > roughReach)
+            return false;
         const Wide offset = Cross(along, twiceToMiddle);
-        const Wide reach = Dot({std::abs(along.x), std::abs(along.y)},
-                               {TamMath::GetRectHeight(other) + 2, TamMath::GetRectWidth(other) + 2});
+        const Wide reach = Dot({std::abs(along.x), std::abs(along.y)}, span);
         return offset <= reach && -offset <= reach;
     }
 
     bool PassesCellOf(tagPOINT p) const {
         if (!TamMath::IsPointInRect(box, p))
             return false;
+        const int64_t reach = std::abs(along.x) + std::abs(along.y);
+        const RoughCross roughSide = RoughSide(p);
+        const double roughReach = static_cast<double>(reach);  // Exact: it takes at most 34 bits.
+        if (2 * std::abs(roughSide.value) - 2 * roughSide.error > roughReach)
+            return false;
+        if (2 * std::abs(roughSide.value) + 2 * roughSide.error < roughReach)
+            return true;
         const Wide side = Side(p);
         const Wide twiceOffset = 2 * (side < 0 ? -side : side);
-        const int64_t reach = std::abs(along.x) + std::abs(along.y);
         if (twiceOffset != reach)
             return twiceOffset < reach;
         // The edge grazes a corner. Halves round away from zero, so a cell owns only its corner nearest the origin.
@@ -89,10 +134,10 @@ struct Edge {
 
 /// The rounded point at which each edge passes from one side of the other to the opposite one.
 std::optional<tagPOINT> Crossing(const Edge& a, const Edge& b) {
+    if (b.SideSign(a.from) * b.SideSign(a.to) >= 0 || a.SideSign(b.from) * a.SideSign(b.to) >= 0)
+        return std::nullopt;
     const Wide before = b.Side(a.from);
     const Wide after = b.Side(a.to);
-    if (Sign(before) * Sign(after) >= 0 || Sign(a.Side(b.from)) * Sign(a.Side(b.to)) >= 0)
-        return std::nullopt;
     const Wide part = before * Sign(before);
     const Wide whole = (before - after) * Sign(before);
     return tagPOINT{RoundedQuotient(a.from.x * whole + a.along.x * part, whole),
@@ -342,7 +387,8 @@ void SnapToHotPoints(Strands& strands, ContactSearch& search) {
         const Edge edge(strands, index);
         tree.Search([&](const tagRECT& box) { return edge.ComesNear(box); },
                     [&](const BoxTree::Item& item) {
-                        if (const tagPOINT p = search.hotPoints[item.id]; edge.PassesCellOf(p))
+                        // The box of a point is the point, and reading it there spares a jump through memory.
+                        if (const tagPOINT p{item.box.left, item.box.top}; edge.PassesCellOf(p))
                             points.push_back(p);
                     });
     });
