@@ -17,6 +17,34 @@ Wide CompareDirections(Delta a, Delta b) {
     return Cross(b, a);
 }
 
+struct Start {
+    uint64_t key;
+    Dart dart;
+};
+
+/// Sorts by key, sixteen bits at a time from the lowest; a pass in which all keys share the digit is left out. It
+/// takes a fraction of the time of comparisons, since there are about as many darts as edges and crossings together.
+void SortByKey(std::vector<Start>& starts) {
+    constexpr int kDigitBits = 16;
+    constexpr size_t kBuckets = size_t{1} << kDigitBits;
+    std::vector<Start> sorted(starts.size());
+    std::vector<uint32_t> counts(kBuckets);
+    for (int shift = 0; shift < 64; shift += kDigitBits) {
+        const auto digit = [shift](const Start& start) { return (start.key >> shift) & (kBuckets - 1); };
+        std::ranges::fill(counts, 0);
+        for (const Start& start : starts)
+            ++counts[digit(start)];
+        if (counts[digit(starts.front())] == starts.size())
+            continue;
+        uint32_t sum = 0;
+        for (uint32_t& count : counts)
+            sum += std::exchange(count, sum);
+        for (const Start& start : starts)
+            sorted[counts[digit(start)]++] = start;
+        starts.swap(sorted);
+    }
+}
+
 }  // namespace
 
 PieceGraph::PieceGraph(Strands strands) : m_strands(std::move(strands)) {
@@ -50,41 +78,46 @@ void PieceGraph::CutIntoPieces() {
 }
 
 void PieceGraph::OrderDarts() {
-    struct Start {
-        uint64_t key;
-        Dart dart;
-    };
     const auto count = static_cast<uint32_t>(2 * m_pieces.size());
+    if (count == 0)
+        return;
     std::vector<Start> starts(count);
     for (uint32_t id = 0; id < count; ++id)
         starts[id] = {SortKey(m_strands.point(StartVertex({id}))), {id}};
-    std::ranges::sort(starts, {}, &Start::key);
+    SortByKey(starts);
 
     m_order.resize(count);
+    m_orderStrands.resize(count);
     m_places.resize(count);
+    std::vector<Leaving> leaving;
     for (uint32_t begin = 0, end = 0; begin < count; begin = end) {
-        for (; end < count && starts[end].key == starts[begin].key; ++end)
-            m_order[end] = starts[end].dart;
-        OrderJunction({begin, end});
+        leaving.clear();
+        for (; end < count && starts[end].key == starts[begin].key; ++end) {
+            const Dart dart = starts[end].dart;
+            const uint32_t start = StartVertex(dart);
+            leaving.push_back(
+                {dart, Between(m_strands.point(start), m_strands.point(dart.isForward() ? start + 1 : start - 1))});
+        }
+        OrderJunction({begin, end}, leaving);
     }
 }
 
-void PieceGraph::OrderJunction(IndexRange junction) {
-    const auto direction = [this](Dart dart) {
-        const uint32_t start = StartVertex(dart);
-        return Between(m_strands.point(start), m_strands.point(dart.isForward() ? start + 1 : start - 1));
-    };
-    std::sort(m_order.begin() + junction.begin, m_order.begin() + junction.end, [&](Dart a, Dart b) {
-        const Wide order = CompareDirections(direction(a), direction(b));
-        return order != 0 ? order < 0 : a.id < b.id;
+void PieceGraph::OrderJunction(IndexRange junction, std::span<Leaving> leaving) {
+    std::ranges::sort(leaving, [](const Leaving& a, const Leaving& b) {
+        const Wide order = CompareDirections(a.heading, b.heading);
+        return order != 0 ? order < 0 : a.dart.id < b.dart.id;
     });
+    for (uint32_t i = 0; i < leaving.size(); ++i) {
+        m_order[junction.begin + i] = leaving[i].dart;
+        m_orderStrands[junction.begin + i] = m_pieces[leaving[i].dart.piece()].strand;
+    }
 
-    for (uint32_t begin = junction.begin, end = begin; begin < junction.end; begin = end) {
-        const Delta heading = direction(m_order[end++]);
-        while (end < junction.end && CompareDirections(heading, direction(m_order[end])) == 0)
+    for (uint32_t begin = 0, end = begin; begin < leaving.size(); begin = end) {
+        const Delta heading = leaving[end++].heading;
+        while (end < leaving.size() && CompareDirections(heading, leaving[end].heading) == 0)
             ++end;
-        for (const Dart dart : Darts({begin, end}))
-            m_places[dart.id] = {junction, {begin, end}};
+        for (uint32_t i = begin; i < end; ++i)
+            m_places[leaving[i].dart.id] = {junction, {junction.begin + begin, junction.begin + end}};
     }
 }
 
