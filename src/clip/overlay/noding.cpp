@@ -13,6 +13,7 @@
 #include "clip/exact.h"
 #include "clip/fuzzy_mode.h"
 #include "clip/overlay/box_tree.h"
+#include "clip/overlay/radix_sort.h"
 #include "vekplatform/curve/bezier.h"
 
 using TamMath::ToVector;
@@ -368,14 +369,29 @@ void MergeOverlaps(Strands& strands, std::vector<FuzzyContact>& contacts) {
     });
 }
 
+/// Interleaves the bits of x and y, so that points close in this number are mostly close in the plane.
+uint64_t ZOrder(tagPOINT p) {
+    const auto spread = [](uint32_t value) {
+        uint64_t bits = value;
+        bits = (bits | bits << 16) & 0x0000FFFF0000FFFF;
+        bits = (bits | bits << 8) & 0x00FF00FF00FF00FF;
+        bits = (bits | bits << 4) & 0x0F0F0F0F0F0F0F0F;
+        bits = (bits | bits << 2) & 0x3333333333333333;
+        return (bits | bits << 1) & 0x5555555555555555;
+    };
+    constexpr uint32_t kSignBit = 0x80000000;
+    return spread(static_cast<uint32_t>(p.x) ^ kSignBit) << 1 | spread(static_cast<uint32_t>(p.y) ^ kSignBit);
+}
+
+/// Sorting along the z-order curve puts neighbours together, so the tree needs no medians.
 BoxTree IndexPoints(std::vector<tagPOINT>& points) {
-    std::ranges::sort(points, {}, SortKey);
+    RadixSort(points, ZOrder);
     points.erase(std::unique(points.begin(), points.end()), points.end());
     std::vector<BoxTree::Item> items;
     items.reserve(points.size());
     for (const tagPOINT p : points)
         items.push_back({BoxOf(p, p), static_cast<uint32_t>(items.size())});
-    return BoxTree(std::move(items));
+    return BoxTree(std::move(items), BoxTree::Split::AsGiven);
 }
 
 /// The second pass.

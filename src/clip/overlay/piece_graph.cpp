@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "clip/exact.h"
+#include "clip/overlay/radix_sort.h"
 
 namespace VekGfx::clip {
 namespace {
@@ -21,29 +22,6 @@ struct Start {
     uint64_t key;
     Dart dart;
 };
-
-/// Sorts by key, sixteen bits at a time from the lowest; a pass in which all keys share the digit is left out. It
-/// takes a fraction of the time of comparisons, since there are about as many darts as edges and crossings together.
-void SortByKey(std::vector<Start>& starts) {
-    constexpr int kDigitBits = 16;
-    constexpr size_t kBuckets = size_t{1} << kDigitBits;
-    std::vector<Start> sorted(starts.size());
-    std::vector<uint32_t> counts(kBuckets);
-    for (int shift = 0; shift < 64; shift += kDigitBits) {
-        const auto digit = [shift](const Start& start) { return (start.key >> shift) & (kBuckets - 1); };
-        std::ranges::fill(counts, 0);
-        for (const Start& start : starts)
-            ++counts[digit(start)];
-        if (counts[digit(starts.front())] == starts.size())
-            continue;
-        uint32_t sum = 0;
-        for (uint32_t& count : counts)
-            sum += std::exchange(count, sum);
-        for (const Start& start : starts)
-            sorted[counts[digit(start)]++] = start;
-        starts.swap(sorted);
-    }
-}
 
 }  // namespace
 
@@ -84,7 +62,7 @@ void PieceGraph::OrderDarts() {
     std::vector<Start> starts(count);
     for (uint32_t id = 0; id < count; ++id)
         starts[id] = {SortKey(m_strands.point(StartVertex({id}))), {id}};
-    SortByKey(starts);
+    RadixSort(starts, [](const Start& start) { return start.key; });
 
     m_order.resize(count);
     m_orderStrands.resize(count);
