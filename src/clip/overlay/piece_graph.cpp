@@ -21,7 +21,15 @@ Wide CompareDirections(Delta a, Delta b) {
 struct Start {
     uint64_t key;
     Dart dart;
+    uint32_t toward;  ///< The vertex after the start in the direction of the dart.
 };
+
+/// The point whose `SortKey` is `key`.
+tagPOINT PointOf(uint64_t key) {
+    constexpr uint32_t kSignBit = 0x80000000;
+    return {static_cast<int32_t>(static_cast<uint32_t>(key >> 32) ^ kSignBit),
+            static_cast<int32_t>(static_cast<uint32_t>(key) ^ kSignBit)};
+}
 
 }  // namespace
 
@@ -59,9 +67,12 @@ void PieceGraph::OrderDarts() {
     const auto count = static_cast<uint32_t>(2 * m_pieces.size());
     if (count == 0)
         return;
+    // Once sorted, the darts of a junction lie anywhere in memory, so each start takes along what its junction needs.
     std::vector<Start> starts(count);
-    for (uint32_t id = 0; id < count; ++id)
-        starts[id] = {SortKey(m_strands.point(StartVertex({id}))), {id}};
+    for (uint32_t id = 0; id < count; ++id) {
+        const uint32_t start = StartVertex({id});
+        starts[id] = {SortKey(m_strands.point(start)), {id}, Dart{id}.isForward() ? start + 1 : start - 1};
+    }
     RadixSort(starts, [](const Start& start) { return start.key; });
 
     m_order.resize(count);
@@ -70,11 +81,12 @@ void PieceGraph::OrderDarts() {
     std::vector<Leaving> leaving;
     for (uint32_t begin = 0, end = 0; begin < count; begin = end) {
         leaving.clear();
+        const tagPOINT point = PointOf(starts[begin].key);
         for (; end < count && starts[end].key == starts[begin].key; ++end) {
             const Dart dart = starts[end].dart;
-            const uint32_t start = StartVertex(dart);
-            leaving.push_back(
-                {dart, Between(m_strands.point(start), m_strands.point(dart.isForward() ? start + 1 : start - 1))});
+            const auto strand = static_cast<uint32_t>(std::ranges::upper_bound(m_firstPieces, dart.piece()) -
+                                                      m_firstPieces.begin() - 1);
+            leaving.push_back({dart, strand, Between(point, m_strands.point(starts[end].toward))});
         }
         OrderJunction({begin, end}, leaving);
     }
@@ -87,7 +99,7 @@ void PieceGraph::OrderJunction(IndexRange junction, std::span<Leaving> leaving) 
     });
     for (uint32_t i = 0; i < leaving.size(); ++i) {
         m_order[junction.begin + i] = leaving[i].dart;
-        m_orderStrands[junction.begin + i] = m_pieces[leaving[i].dart.piece()].strand;
+        m_orderStrands[junction.begin + i] = leaving[i].strand;
     }
 
     for (uint32_t begin = 0, end = begin; begin < leaving.size(); begin = end) {

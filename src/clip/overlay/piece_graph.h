@@ -100,6 +100,7 @@ private:
 
     struct Leaving {
         Dart dart;
+        uint32_t strand;
         Delta heading;
     };
 
