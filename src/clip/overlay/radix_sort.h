@@ -2,34 +2,39 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 namespace VekGfx::clip {
 
-/// Sorts `items` by `key(item)`, sixteen bits at a time from the lowest, keeping the order of equal keys. A pass in
-/// which all keys share the digit is left out.
+/// Sorts `items` by `key(item)`, keeping the order of equal keys: a byte at a time from the lowest, leaving out the
+/// bytes that all keys share. Short arrays are sorted by comparisons, which cost less there.
 template <typename T, typename Key>
 void RadixSort(std::vector<T>& items, const Key& key) {
-    constexpr int kDigitBits = 16;
-    constexpr uint64_t kMask = (uint64_t{1} << kDigitBits) - 1;
-    if (items.size() < 2)
+    constexpr size_t kShort = 256;
+    constexpr int kBytes = 8;
+    if (items.size() <= kShort) {
+        std::ranges::stable_sort(items, {}, key);
         return;
+    }
+    std::vector<std::array<uint32_t, 256>> counts(kBytes);
+    for (const T& item : items) {
+        const auto value = static_cast<uint64_t>(key(item));
+        for (int byte = 0; byte < kBytes; ++byte)
+            ++counts[byte][value >> 8 * byte & 0xFF];
+    }
     std::vector<T> sorted(items.size());
-    std::vector<uint32_t> counts(kMask + 1);
-    for (int shift = 0; shift < 64; shift += kDigitBits) {
-        const auto digit = [&](const T& item) { return static_cast<uint64_t>(key(item)) >> shift & kMask; };
-        std::ranges::fill(counts, 0);
-        for (const T& item : items)
-            ++counts[digit(item)];
-        if (counts[digit(items.front())] == items.size())
+    for (int byte = 0; byte < kBytes; ++byte) {
+        std::array<uint32_t, 256>& places = counts[byte];
+        if (places[static_cast<uint64_t>(key(items.front())) >> 8 * byte & 0xFF] == items.size())
             continue;
         uint32_t sum = 0;
-        for (uint32_t& count : counts)
+        for (uint32_t& count : places)
             sum += std::exchange(count, sum);
         for (const T& item : items)
-            sorted[counts[digit(item)]++] = item;
+            sorted[places[static_cast<uint64_t>(key(item)) >> 8 * byte & 0xFF]++] = item;
         items.swap(sorted);
     }
 }
