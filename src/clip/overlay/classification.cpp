@@ -158,6 +158,9 @@ public:
         const uint32_t operand = m_graph.strands().list[strand].operand;
         for (uint32_t piece = pieces.begin; piece < pieces.end; ++piece) {
             const Dart dart = Dart::Forward(piece);
+            // The junctions along a strand lie anywhere in the order of darts.
+            if (piece + kLookAhead < pieces.end)
+                m_graph.PrefetchJunction(Dart::Forward(piece + kLookAhead));
             if (piece == pieces.begin || NeedsFreshOwnCover(dart))
                 MeasureLeftOf(dart);
             else
@@ -171,6 +174,7 @@ public:
     }
 
 private:
+    static constexpr uint32_t kLookAhead = 8;
     static constexpr int kToLeft = 1;
     static constexpr int kToRight = -1;
 

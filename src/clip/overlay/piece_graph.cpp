@@ -24,6 +24,9 @@ struct Start {
     uint32_t toward;  ///< The vertex after the start in the direction of the dart.
 };
 
+/// How many darts ahead of the one in hand the memory of their second vertex is asked for.
+constexpr uint32_t kLookAhead = 16;
+
 /// The point whose `SortKey` is `key`.
 tagPOINT PointOf(uint64_t key) {
     constexpr uint32_t kSignBit = 0x80000000;
@@ -83,6 +86,8 @@ void PieceGraph::OrderDarts() {
         leaving.clear();
         const tagPOINT point = PointOf(starts[begin].key);
         for (; end < count && starts[end].key == starts[begin].key; ++end) {
+            if (end + kLookAhead < count)
+                __builtin_prefetch(m_strands.vertices.data() + starts[end + kLookAhead].toward);
             const Dart dart = starts[end].dart;
             const auto strand = static_cast<uint32_t>(std::ranges::upper_bound(m_firstPieces, dart.piece()) -
                                                       m_firstPieces.begin() - 1);

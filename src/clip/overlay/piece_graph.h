@@ -87,6 +87,14 @@ public:
         return std::nullopt;
     }
 
+    /// Asks for the memory of the junction at the start of `dart`, for a walk that reaches it a little later. Only
+    /// inlined does the request stay: on its own, the compiler takes the function for one without effects and drops it.
+    [[gnu::always_inline]] void PrefetchJunction(Dart dart) const {
+        const uint32_t place = m_places[dart.id].junction.begin;
+        __builtin_prefetch(m_order.data() + place);
+        __builtin_prefetch(m_orderStrands.data() + place);
+    }
+
     /// The places of `Bundle(dart)`.
     IndexRange BundlePlaces(Dart dart) const { return m_places[dart.id].bundle; }
     Dart DartAt(uint32_t place) const { return m_order[place]; }
