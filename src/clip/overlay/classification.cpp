@@ -158,6 +158,9 @@ public:
         const uint32_t operand = m_graph.strands().list[strand].operand;
         for (uint32_t piece = pieces.begin; piece < pieces.end; ++piece) {
             const Dart dart = Dart::Forward(piece);
+            // The junctions along a strand lie anywhere in the order of darts.
+            if (piece + kLookAhead < pieces.end)
+                m_graph.PrefetchJunction(Dart::Forward(piece + kLookAhead));
             if (piece == pieces.begin || NeedsFreshOwnCover(dart))
                 MeasureLeftOf(dart);
             else
@@ -171,6 +174,7 @@ public:
     }
 
 private:
+    static constexpr uint32_t kLookAhead = 8;
     static constexpr int kToLeft = 1;
     static constexpr int kToRight = -1;
 
@@ -180,15 +184,17 @@ private:
                MeetsOtherOperand(m_graph, dart, m_graph.Bundle(dart));
     }
 
-    void CrossDart(Dart dart, int way) {
-        const Strand& strand = m_graph.StrandOf(dart);
+    /// Crosses the dart at `place` in the order of darts.
+    void CrossDart(uint32_t place, int way) {
+        const Strand& strand = m_graph.strands().list[m_graph.StrandAt(place)];
         if (strand.role == Role::Area)
-            m_windings.Add(strand.operand, dart.isForward() ? way : -way);
+            m_windings.Add(strand.operand, m_graph.DartAt(place).isForward() ? way : -way);
     }
 
     void CrossBundle(Dart dart, int way) {
-        for (const Dart member : m_graph.Bundle(dart))
-            CrossDart(member, way);
+        const IndexRange bundle = m_graph.BundlePlaces(dart);
+        for (uint32_t place = bundle.begin; place < bundle.end; ++place)
+            CrossDart(place, way);
     }
 
     void MeasureLeftOf(Dart dart) {
@@ -200,11 +206,11 @@ private:
     }
 
     void PassJunction(Dart arriving, Dart leaving) {
-        const Dart nearestOfBundle = m_graph.Bundle(leaving).back();
-        m_graph.Sweep(arriving.Reversed(), Turn::Clockwise, [&](Dart dart) {
-            if (dart != nearestOfBundle)
-                CrossDart(dart, kToRight);
-            return dart == nearestOfBundle;
+        const uint32_t nearestOfBundle = m_graph.BundlePlaces(leaving).end - 1;
+        m_graph.SweepPlaces(arriving.Reversed(), Turn::Clockwise, [&](uint32_t place) {
+            if (place != nearestOfBundle)
+                CrossDart(place, kToRight);
+            return place == nearestOfBundle;
         });
     }
 

@@ -13,6 +13,7 @@
 #include "clip/exact.h"
 #include "clip/fuzzy_mode.h"
 #include "clip/overlay/box_tree.h"
+#include "clip/overlay/radix_sort.h"
 #include "vekplatform/curve/bezier.h"
 
 using TamMath::ToVector;
@@ -43,6 +44,20 @@ int32_t RoundedQuotient(Wide numerator, Wide denominator) {
     return static_cast<int32_t>((2 * numerator + Sign(numerator) * denominator) / (2 * denominator));
 }
 
+/// A cross product in doubles, with a bound on its rounding error. The coordinates take at most 35 bits, so each
+/// factor is exact and only the two products and their difference round.
+struct RoughCross {
+    RoughCross(double ax, double ay, double bx, double by) {
+        const double first = ax * by;
+        const double second = ay * bx;
+        value = first - second;
+        error = (std::abs(first) + std::abs(second)) * 0x1p-50;
+    }
+
+    double value;
+    double error;
+};
+
 struct Edge {
     Edge(const Strands& strands, uint32_t edge)
         : index(edge),
@@ -54,24 +69,55 @@ struct Edge {
     /// Positive for a point on the left.
     Wide Side(tagPOINT p) const { return Cross(along, Between(from, p)); }
 
+    RoughCross RoughSide(tagPOINT p) const {
+        return {static_cast<double>(along.x), static_cast<double>(along.y), static_cast<double>(int64_t{p.x} - from.x),
+                static_cast<double>(int64_t{p.y} - from.y)};
+    }
+
+    /// The sign of `Side(p)`, mostly without wide arithmetic.
+    int SideSign(tagPOINT p) const {
+        const RoughCross side = RoughSide(p);
+        if (side.value > side.error)
+            return 1;
+        if (side.value < -side.error)
+            return -1;
+        return Sign(Side(p));
+    }
+
     /// False when the edge stays more than a unit away from `other`.
     bool ComesNear(const tagRECT& other) const {
         if (!TamMath::RectsMeet(box, other))
             return false;
         const Delta twiceToMiddle{int64_t{other.left} + other.right - 2 * int64_t{from.x},
                                   int64_t{other.top} + other.bottom - 2 * int64_t{from.y}};
+        const Delta span{TamMath::GetRectHeight(other) + 2, TamMath::GetRectWidth(other) + 2};
+        const RoughCross roughOffset(static_cast<double>(along.x), static_cast<double>(along.y),
+                                     static_cast<double>(twiceToMiddle.x), static_cast<double>(twiceToMiddle.y));
+        // Both terms of the reach are positive, so it rounds by less than its own size times the unit.
+        const double roughReach = static_cast<double>(std::abs(along.x)) * static_cast<double>(span.x) +
+                                  static_cast<double>(std::abs(along.y)) * static_cast<double>(span.y);
+        const double doubt = roughOffset.error + roughReach * 0x1p-50;
+        if (std::abs(roughOffset.value) + doubt < roughReach)
+            return true;
+        if (std::abs(roughOffset.value) - doubt > roughReach)
+            return false;
         const Wide offset = Cross(along, twiceToMiddle);
-        const Wide reach = Dot({std::abs(along.x), std::abs(along.y)},
-                               {TamMath::GetRectHeight(other) + 2, TamMath::GetRectWidth(other) + 2});
+        const Wide reach = Dot({std::abs(along.x), std::abs(along.y)}, span);
         return offset <= reach && -offset <= reach;
     }
 
     bool PassesCellOf(tagPOINT p) const {
         if (!TamMath::IsPointInRect(box, p))
             return false;
+        const int64_t reach = std::abs(along.x) + std::abs(along.y);
+        const RoughCross roughSide = RoughSide(p);
+        const double roughReach = static_cast<double>(reach);  // Exact: it takes at most 34 bits.
+        if (2 * std::abs(roughSide.value) - 2 * roughSide.error > roughReach)
+            return false;
+        if (2 * std::abs(roughSide.value) + 2 * roughSide.error < roughReach)
+            return true;
         const Wide side = Side(p);
         const Wide twiceOffset = 2 * (side < 0 ? -side : side);
-        const int64_t reach = std::abs(along.x) + std::abs(along.y);
         if (twiceOffset != reach)
             return twiceOffset < reach;
         // The edge grazes a corner. Halves round away from zero, so a cell owns only its corner nearest the origin.
@@ -89,10 +135,10 @@ struct Edge {
 
 /// The rounded point at which each edge passes from one side of the other to the opposite one.
 std::optional<tagPOINT> Crossing(const Edge& a, const Edge& b) {
+    if (b.SideSign(a.from) * b.SideSign(a.to) >= 0 || a.SideSign(b.from) * a.SideSign(b.to) >= 0)
+        return std::nullopt;
     const Wide before = b.Side(a.from);
     const Wide after = b.Side(a.to);
-    if (Sign(before) * Sign(after) >= 0 || Sign(a.Side(b.from)) * Sign(a.Side(b.to)) >= 0)
-        return std::nullopt;
     const Wide part = before * Sign(before);
     const Wide whole = (before - after) * Sign(before);
     return tagPOINT{RoundedQuotient(a.from.x * whole + a.along.x * part, whole),
@@ -323,14 +369,29 @@ void MergeOverlaps(Strands& strands, std::vector<FuzzyContact>& contacts) {
     });
 }
 
+/// Interleaves the bits of x and y, so that points close in this number are mostly close in the plane.
+uint64_t ZOrder(tagPOINT p) {
+    const auto spread = [](uint32_t value) {
+        uint64_t bits = value;
+        bits = (bits | bits << 16) & 0x0000FFFF0000FFFF;
+        bits = (bits | bits << 8) & 0x00FF00FF00FF00FF;
+        bits = (bits | bits << 4) & 0x0F0F0F0F0F0F0F0F;
+        bits = (bits | bits << 2) & 0x3333333333333333;
+        return (bits | bits << 1) & 0x5555555555555555;
+    };
+    constexpr uint32_t kSignBit = 0x80000000;
+    return spread(static_cast<uint32_t>(p.x) ^ kSignBit) << 1 | spread(static_cast<uint32_t>(p.y) ^ kSignBit);
+}
+
+/// Sorting along the z-order curve puts neighbours together, so the tree needs no medians.
 BoxTree IndexPoints(std::vector<tagPOINT>& points) {
-    std::ranges::sort(points, {}, SortKey);
+    RadixSort(points, ZOrder);
     points.erase(std::unique(points.begin(), points.end()), points.end());
     std::vector<BoxTree::Item> items;
     items.reserve(points.size());
     for (const tagPOINT p : points)
         items.push_back({BoxOf(p, p), static_cast<uint32_t>(items.size())});
-    return BoxTree(std::move(items));
+    return BoxTree(std::move(items), BoxTree::Split::AsGiven);
 }
 
 /// The second pass.
@@ -342,7 +403,8 @@ void SnapToHotPoints(Strands& strands, ContactSearch& search) {
         const Edge edge(strands, index);
         tree.Search([&](const tagRECT& box) { return edge.ComesNear(box); },
                     [&](const BoxTree::Item& item) {
-                        if (const tagPOINT p = search.hotPoints[item.id]; edge.PassesCellOf(p))
+                        // The box of a point is the point, and reading it there spares a jump through memory.
+                        if (const tagPOINT p{item.box.left, item.box.top}; edge.PassesCellOf(p))
                             points.push_back(p);
                     });
     });

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "clip/exact.h"
+#include "clip/overlay/radix_sort.h"
 
 namespace VekGfx::clip {
 namespace {
@@ -15,6 +16,22 @@ Wide CompareDirections(Delta a, Delta b) {
     if (inSecondHalf(a) != inSecondHalf(b))
         return inSecondHalf(a) ? 1 : -1;
     return Cross(b, a);
+}
+
+struct Start {
+    uint64_t key;
+    Dart dart;
+    uint32_t toward;  ///< The vertex after the start in the direction of the dart.
+};
+
+/// How many darts ahead of the one in hand the memory of their second vertex is asked for.
+constexpr uint32_t kLookAhead = 16;
+
+/// The point whose `SortKey` is `key`.
+tagPOINT PointOf(uint64_t key) {
+    constexpr uint32_t kSignBit = 0x80000000;
+    return {static_cast<int32_t>(static_cast<uint32_t>(key >> 32) ^ kSignBit),
+            static_cast<int32_t>(static_cast<uint32_t>(key) ^ kSignBit)};
 }
 
 }  // namespace
@@ -50,41 +67,52 @@ void PieceGraph::CutIntoPieces() {
 }
 
 void PieceGraph::OrderDarts() {
-    struct Start {
-        uint64_t key;
-        Dart dart;
-    };
     const auto count = static_cast<uint32_t>(2 * m_pieces.size());
+    if (count == 0)
+        return;
+    // Once sorted, the darts of a junction lie anywhere in memory, so each start takes along what its junction needs.
     std::vector<Start> starts(count);
-    for (uint32_t id = 0; id < count; ++id)
-        starts[id] = {SortKey(m_strands.point(StartVertex({id}))), {id}};
-    std::ranges::sort(starts, {}, &Start::key);
+    for (uint32_t id = 0; id < count; ++id) {
+        const uint32_t start = StartVertex({id});
+        starts[id] = {SortKey(m_strands.point(start)), {id}, Dart{id}.isForward() ? start + 1 : start - 1};
+    }
+    RadixSort(starts, [](const Start& start) { return start.key; });
 
     m_order.resize(count);
+    m_orderStrands.resize(count);
     m_places.resize(count);
+    std::vector<Leaving> leaving;
     for (uint32_t begin = 0, end = 0; begin < count; begin = end) {
-        for (; end < count && starts[end].key == starts[begin].key; ++end)
-            m_order[end] = starts[end].dart;
-        OrderJunction({begin, end});
+        leaving.clear();
+        const tagPOINT point = PointOf(starts[begin].key);
+        for (; end < count && starts[end].key == starts[begin].key; ++end) {
+            if (end + kLookAhead < count)
+                __builtin_prefetch(m_strands.vertices.data() + starts[end + kLookAhead].toward);
+            const Dart dart = starts[end].dart;
+            const auto strand = static_cast<uint32_t>(std::ranges::upper_bound(m_firstPieces, dart.piece()) -
+                                                      m_firstPieces.begin() - 1);
+            leaving.push_back({dart, strand, Between(point, m_strands.point(starts[end].toward))});
+        }
+        OrderJunction({begin, end}, leaving);
     }
 }
 
-void PieceGraph::OrderJunction(IndexRange junction) {
-    const auto direction = [this](Dart dart) {
-        const uint32_t start = StartVertex(dart);
-        return Between(m_strands.point(start), m_strands.point(dart.isForward() ? start + 1 : start - 1));
-    };
-    std::sort(m_order.begin() + junction.begin, m_order.begin() + junction.end, [&](Dart a, Dart b) {
-        const Wide order = CompareDirections(direction(a), direction(b));
-        return order != 0 ? order < 0 : a.id < b.id;
+void PieceGraph::OrderJunction(IndexRange junction, std::span<Leaving> leaving) {
+    std::ranges::sort(leaving, [](const Leaving& a, const Leaving& b) {
+        const Wide order = CompareDirections(a.heading, b.heading);
+        return order != 0 ? order < 0 : a.dart.id < b.dart.id;
     });
+    for (uint32_t i = 0; i < leaving.size(); ++i) {
+        m_order[junction.begin + i] = leaving[i].dart;
+        m_orderStrands[junction.begin + i] = leaving[i].strand;
+    }
 
-    for (uint32_t begin = junction.begin, end = begin; begin < junction.end; begin = end) {
-        const Delta heading = direction(m_order[end++]);
-        while (end < junction.end && CompareDirections(heading, direction(m_order[end])) == 0)
+    for (uint32_t begin = 0, end = begin; begin < leaving.size(); begin = end) {
+        const Delta heading = leaving[end++].heading;
+        while (end < leaving.size() && CompareDirections(heading, leaving[end].heading) == 0)
             ++end;
-        for (const Dart dart : Darts({begin, end}))
-            m_places[dart.id] = {junction, {begin, end}};
+        for (uint32_t i = begin; i < end; ++i)
+            m_places[leaving[i].dart.id] = {junction, {junction.begin + begin, junction.begin + end}};
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "clip/exact.h"
 #include "clip/overlay/strands.h"
 
 namespace VekGfx::clip {
@@ -65,6 +66,14 @@ public:
     /// The first dart that `stop` accepts in one turn about the start of `from`, whose own bundle comes last.
     template <typename Stop>
     std::optional<Dart> Sweep(Dart from, Turn turn, const Stop& stop) const {
+        const std::optional<uint32_t> place =
+            SweepPlaces(from, turn, [&](uint32_t candidate) { return stop(m_order[candidate]); });
+        return place ? std::optional(m_order[*place]) : std::nullopt;
+    }
+
+    /// The same by places in the order of darts, which `DartAt` and `StrandAt` read without a jump through memory.
+    template <typename Stop>
+    std::optional<uint32_t> SweepPlaces(Dart from, Turn turn, const Stop& stop) const {
         const auto [junction, bundle] = m_places[from.id];
         uint32_t place = turn == Turn::Clockwise ? bundle.begin : bundle.end - 1;
         for (uint32_t step = 0; step < junction.size(); ++step) {
@@ -72,11 +81,24 @@ public:
                 place = (place == junction.begin ? junction.end : place) - 1;
             else
                 place = place + 1 == junction.end ? junction.begin : place + 1;
-            if (stop(m_order[place]))
-                return m_order[place];
+            if (stop(place))
+                return place;
         }
         return std::nullopt;
     }
+
+    /// Asks for the memory of the junction at the start of `dart`, for a walk that reaches it a little later. Only
+    /// inlined does the request stay: on its own, the compiler takes the function for one without effects and drops it.
+    [[gnu::always_inline]] void PrefetchJunction(Dart dart) const {
+        const uint32_t place = m_places[dart.id].junction.begin;
+        __builtin_prefetch(m_order.data() + place);
+        __builtin_prefetch(m_orderStrands.data() + place);
+    }
+
+    /// The places of `Bundle(dart)`.
+    IndexRange BundlePlaces(Dart dart) const { return m_places[dart.id].bundle; }
+    Dart DartAt(uint32_t place) const { return m_order[place]; }
+    uint32_t StrandAt(uint32_t place) const { return m_orderStrands[place]; }
 
 private:
     struct Place {
@@ -84,16 +106,23 @@ private:
         IndexRange bundle;
     };
 
+    struct Leaving {
+        Dart dart;
+        uint32_t strand;
+        Delta heading;
+    };
+
     std::span<const Dart> Darts(IndexRange range) const { return {m_order.data() + range.begin, range.size()}; }
     void CutIntoPieces();
     void OrderDarts();
-    void OrderJunction(IndexRange junction);
+    void OrderJunction(IndexRange junction, std::span<Leaving> leaving);
 
     Strands m_strands;
     std::vector<Piece> m_pieces;
     std::vector<uint32_t> m_firstPieces;
-    std::vector<Dart> m_order;    ///< By start point, then by direction.
-    std::vector<Place> m_places;  ///< By dart.
+    std::vector<Dart> m_order;             ///< By start point, then by direction.
+    std::vector<uint32_t> m_orderStrands;  ///< The strand of each of them.
+    std::vector<Place> m_places;           ///< By dart.
 };
 
 }  // namespace VekGfx::clip
