@@ -56,6 +56,17 @@ bool RIPDisplay(const _RS* state, HDC dc, const _RIMAGE* image, const tagRECT& a
     return source && context->target->Draw(context->state, Blit{shown, operation, source.get(), source->bounds(), {}});
 }
 
+bool vek::ShowsImagesOnItsOwnPixels(HDC dc, const tagRECT& rect) {
+    const auto context = Find<Context>(dc);
+    const Bitmap* pixels = context ? context->target->Pixels() : nullptr;
+    if (!pixels || pixels->depth() < 24 || pixels->monochrome || context->state.Mirrors() ||
+        !context->state.ToDevice().IsIdentity(0))
+        return false;
+    const tagRECT box = WithEdges(rect);
+    const double pixelCount = (static_cast<double>(box.right) - box.left) * (static_cast<double>(box.bottom) - box.top);
+    return context->traits.largestBlit == INT64_MAX || pixelCount <= static_cast<double>(context->traits.largestBlit);
+}
+
 std::shared_ptr<vek::PaintBitmap> vek::CopyToPaintBitmap(HDC dc) {
     const auto context = Find<Context>(dc);
     const Bitmap* source = context ? context->target->Pixels() : nullptr;

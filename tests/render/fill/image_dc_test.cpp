@@ -867,3 +867,51 @@ TEST(MaskRuns, RunsCrossBytesAndStopAtTheLimit) {
 }
 
 }  // namespace
+namespace {
+
+TEST(ImageBands, BandsThatShowTheImageWhollyLookAsThroughAFullClipImage) {
+    // Bands wholly inside a turned image go straight onto the device's pixels; a clip image, even one with every bit
+    // set, sends them through their masks and a memory bitmap. Both must give the same pixels.
+    constexpr int kLarge = 640;
+    const udi::ImagePtr image = ImageOf(Noise(480, 400, 21));
+    const udi::ImagePtr under = ImageOf(Noise(kLarge, kLarge, 22));
+    vek::RasterPtr fullClip(RIPCreateImageEx(kRasterMono, 4 * kLarge, 4 * kLarge, 0, 0, kRasterSingleTile));
+    RIPMemsetData(fullClip.get(), 0xFF);
+    const struct {
+        const char* name;
+        MATRIX transform;
+        tagRECT dest;
+        std::optional<tagRECT> part;
+        std::optional<tagRECT> deviceClip;
+    } placements[] = {
+        {"turned", Turned(30), Pixels(80, 120, 560, 520), {}, {}},
+        {"mirrored", TamMath::ConstructScaleMatrix(-1, 1) * Turned(25), Pixels(80, 120, 560, 520), {}, {}},
+        {"stretched", TamMath::ConstructScaleMatrix(1.4, 0.8) * Turned(-35), Pixels(40, 100, 520, 500), {}, {}},
+        {"cropped", Turned(15), Pixels(60, 60, 600, 580), Pixels(90, 70, 590, 560), {}},
+        {"clipped", Turned(-20), Pixels(80, 120, 560, 520), {}, tagRECT{130, 90, 470, 555}},
+    };
+    for (const auto& placement : placements) {
+        for (const RIPROP rop : {kRopCopy, kRopXor, kRopAnd}) {
+            SCOPED_TRACE(std::string(placement.name) + ", operation " + std::to_string(rop));
+            UDIIMGSetMaskROP(image.get(), rop);
+            const auto draw = [&](bool drawn, _RIMAGE* clip) {
+                Screen screen({}, kLarge);
+                screen.Draw(under.get(), Pixels(0, 0, kLarge, kLarge));
+                if (const auto& c = placement.deviceClip) {
+                    const vek::OwnedGdi<HRGN> region(CreateRectRgn(c->left, c->top, c->right, c->bottom));
+                    SelectClipRgn(screen.device.handle(), region.get());
+                }
+                const tagRECT* part = placement.part ? &*placement.part : nullptr;
+                if (drawn)
+                    TOVIMGDrawImageWithMask(&screen.state, image.get(), &placement.dest, &placement.transform, part,
+                                            nullptr, nullptr, nullptr, clip, nullptr, nullptr, nullptr);
+                return screen.device.picture();
+            };
+            const Picture straight = draw(true, nullptr);
+            EXPECT_TRUE(straight.pixels != draw(false, nullptr).pixels);
+            EXPECT_TRUE(PicturesMatch(straight, draw(true, fullClip.get())));
+        }
+    }
+}
+
+}  // namespace

@@ -24,6 +24,11 @@ namespace vek {
 /// The blit operation for a bitwise one of the raster library; SRCCOPY for any other.
 VEKPLATFORM_API uint32_t BlitOperationOf(RIPROP operation);
 
+/// Whether RIPDisplay over `rect` on the context gives the pixels that a blit of the same image from a memory bitmap
+/// compatible with it would give: the context draws on pixels of 24 bits or more of its own, without a mapping,
+/// mirroring or a limit that such a blit would meet. A recorder answers false: it would see other calls.
+VEKPLATFORM_API bool ShowsImagesOnItsOwnPixels(HDC dc, const tagRECT& rect);
+
 /// A 24-bit copy of all that the context has drawn. Null for a recorder, and when there is no room.
 VEKPLATFORM_API std::shared_ptr<PaintBitmap> CopyToPaintBitmap(HDC dc);
 
