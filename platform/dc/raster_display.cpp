@@ -1,8 +1,11 @@
 // Raster images on contexts, and a context's pixels in a window-painting bitmap.
 #include "vekplatform/dc/raster_display.h"
 
+#include <algorithm>
+
 #include "dc/context.h"
 #include "dc/ordered.h"
+#include "dc/pixels/painter.h"
 #include "vekplatform/color/convert.h"
 #include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/image.h"
@@ -25,35 +28,142 @@ uint32_t vek::BlitOperationOf(RIPROP operation) {
     }
 }
 
-bool RIPDisplay(const _RS* state, HDC dc, const _RIMAGE* image, const tagRECT& area, const tagRECT& placement,
-                const tagRECT& sourceRect) {
-    const MappedContext context(dc);
-    if (!context || !image)
-        return false;
+namespace {
+
+/// The part of an image over `placement` that shows in `area` of a context, in an image of its own.
+struct ShownPart {
+    tagRECT shown{};  ///< In device pixels; empty when nothing shows.
+    std::shared_ptr<Bitmap> pixels;
+};
+
+/// False when the part cannot be made.
+bool MakeShownPart(const _RS* state, const MappedContext& context, const _RIMAGE* image, const tagRECT& area,
+                   const tagRECT& placement, const tagRECT& sourceRect, ShownPart& part) {
     const tagRECT placed = OrderedRect(context.Map(WithEdges(placement)));
-    const tagRECT shown =
-        Overlap(Overlap(OrderedRect(context.Map(WithEdges(area))), placed), context->VisibleArea().box());
-    if (IsRectEmpty(shown))
+    part.shown = Overlap(Overlap(OrderedRect(context.Map(WithEdges(area))), placed), context->VisibleArea().box());
+    if (IsRectEmpty(part.shown))
         return true;
 
     // The part that shows is stretched into an image of its own, whose rows count up from the bottom.
+    const tagRECT& shown = part.shown;
     const int32_t width = vek::Saturate(int64_t{shown.right} - shown.left);
     const int32_t height = vek::Saturate(int64_t{shown.bottom} - shown.top);
     const R_IMG_ENUM type = RIPGetImageType(image) == kRasterMono ? kRasterMono : kRasterBGR;
-    vek::RasterPtr part(RIPCreateImageEx(type, width, height, 0, 0, kRasterSingleTile));
+    vek::RasterPtr pixels(RIPCreateImageEx(type, width, height, 0, 0, kRasterSingleTile));
     const tagRECT placedInPart{
         vek::Saturate(int64_t{placed.left} - shown.left), vek::Saturate(int64_t{shown.bottom} - placed.top - 1),
         vek::Saturate(int64_t{placed.right} - shown.left - 1), vek::Saturate(int64_t{shown.bottom} - placed.bottom)};
     // An opacity would mix the image with the blank part, not with what the device shows.
     _RS opaque = state ? *state : _RS{};
     opaque.opacity = UINT8_MAX;
-    if (!RIPDisplayToImage(&opaque, part.get(), 0, 0, width, height, placedInPart, image, sourceRect, kRopCopy))
+    if (!RIPDisplayToImage(&opaque, pixels.get(), 0, 0, width, height, placedInPart, image, sourceRect, kRopCopy))
         return false;
+    part.pixels = Bitmap::Adopt(std::move(pixels));
+    return part.pixels != nullptr;
+}
 
-    const auto source = Bitmap::Adopt(std::move(part));
-    const uint32_t operation = vek::BlitOperationOf(RIPGetROP(&opaque));
+bool IsSet(const uint8_t* row, int32_t x) {
+    return (row[x / 8] & (0x80 >> (x % 8))) != 0;
+}
+
+/// Calls `visit(first, end)` for each run of set bits in [from, limit) of a mask row, over whole bytes where it can.
+template <typename Visit>
+void ForEachSetRun(const uint8_t* row, int32_t from, int32_t limit, Visit visit) {
+    constexpr uint8_t kFullByte = 0xFF;
+    int32_t x = from;
+    for (;;) {
+        while (x < limit && !IsSet(row, x))
+            x += x % 8 == 0 && row[x / 8] == 0 ? 8 : 1;
+        if (x >= limit)
+            return;
+        int32_t end = x;
+        while (end < limit && IsSet(row, end))
+            end += end % 8 == 0 && row[end / 8] == kFullByte ? 8 : 1;
+        end = std::min(end, limit);
+        visit(x, end);
+        x = end;
+    }
+}
+
+}  // namespace
+
+bool RIPDisplay(const _RS* state, HDC dc, const _RIMAGE* image, const tagRECT& area, const tagRECT& placement,
+                const tagRECT& sourceRect) {
+    const MappedContext context(dc);
+    if (!context || !image)
+        return false;
+    ShownPart part;
+    if (!MakeShownPart(state, context, image, area, placement, sourceRect, part))
+        return false;
+    if (IsRectEmpty(part.shown))
+        return true;
+    const _RS defaults;
+    const uint32_t operation = vek::BlitOperationOf(RIPGetROP(state ? state : &defaults));
     // This is the route for what a device refuses as one blit, so the device's limit does not apply.
-    return source && context->target->Draw(context->state, Blit{shown, operation, source.get(), source->bounds(), {}});
+    return context->target->Draw(context->state,
+                                 Blit{part.shown, operation, part.pixels.get(), part.pixels->bounds(), {}});
+}
+
+bool vek::RIPDisplayThroughMask(const _RS* state, HDC dc, const _RIMAGE* image, const tagRECT& area,
+                                const tagRECT& placement, const tagRECT& sourceRect, const _RIMAGE* mask,
+                                uint32_t operation) {
+    if (!image || !mask || RIPGetImageType(image) == kRasterMono || RIPGetImageType(mask) != kRasterMono ||
+        !RIPIsSingleTileImage(mask) || !ShowsImagesOnItsOwnPixels(dc, area))
+        return false;
+    const MappedContext context(dc);
+    Bitmap* pixels = context->target->Pixels();
+    const tagRECT edges = OrderedRect(context.Map(WithEdges(area)));
+    // Pixels that the image leaves uncovered would show a blank bitmap's black.
+    const tagRECT placed = OrderedRect(context.Map(WithEdges(placement)));
+    if (placed.left > edges.left || placed.top > edges.top || placed.right < edges.right ||
+        placed.bottom < edges.bottom)
+        return false;
+    ShownPart part;
+    if (!MakeShownPart(state, context, image, area, placement, sourceRect, part))
+        return false;
+    const tagRECT& shown = part.shown;
+    if (IsRectEmpty(shown))
+        return true;
+
+    const Blit blit{shown, operation, part.pixels.get(), part.pixels->bounds(), {}};
+    const State& drawnIn = context->state;
+    if (blit.readsBrush() && drawnIn.brush->record.lbStyle == BS_NULL)
+        return true;
+    const Ink ink = blit.readsBrush() ? Ink(drawnIn, *pixels) : Ink(kBlackColorRef, *pixels);
+    const uint8_t table = blit.table();
+    const Bitmap& source = *part.pixels;
+    const uint8_t* maskBits = RIPGetImageDataPtr(mask);
+    const auto stride = static_cast<size_t>(RIPGetBytesPerLine(mask));
+    const int32_t maskWidth = RIPGetWidth(mask);
+    const int32_t maskHeight = RIPGetHeight(mask);
+    const int32_t depth = pixels->depth();
+    const tagRECT box = Overlap(shown, VisibleBox(drawnIn, *pixels));
+    for (int32_t y = box.top; y < box.bottom; ++y) {
+        const int64_t maskRow = int64_t{y} - edges.top;
+        if (maskRow < 0 || maskRow >= maskHeight)
+            continue;
+        const uint8_t* row = maskBits + static_cast<size_t>(maskRow) * stride;
+        const int32_t from = vek::Saturate(std::max<int64_t>(int64_t{box.left} - edges.left, 0));
+        const int32_t limit = vek::Saturate(std::min<int64_t>(int64_t{box.right} - edges.left, maskWidth));
+        const uint8_t* sourceRow = source.Row(y - shown.top);
+        ForEachSetRun(row, from, limit, [&](int32_t first, int32_t end) {
+            ForEachVisibleRun(drawnIn, y, edges.left + first, edges.left + end, [&](int32_t left, int32_t right) {
+                if (left >= right)
+                    return;
+                if (operation == SRCCOPY) {
+                    CopyColorRun(sourceRow + static_cast<size_t>(left - shown.left) * 3, 24,
+                                 pixels->Row(y) + static_cast<size_t>(left) * (depth / 8), depth, right - left);
+                    return;
+                }
+                for (int32_t x = left; x < right; ++x) {
+                    const uint32_t value = source.Get(x - shown.left, y - shown.top);
+                    if (const auto brush = ink.solid() ? ink.value() : ink.At(x, y))
+                        pixels->Set(x, y, ApplyTruthTable(table, *brush, value, pixels->Get(x, y)));
+                }
+            });
+        });
+    }
+    return true;
 }
 
 bool vek::ShowsImagesOnItsOwnPixels(HDC dc, const tagRECT& rect) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <random>
+#include <span>
 
 #include "render/fill/image/draw_context.h"
 #include "support/images.h"
@@ -18,13 +20,19 @@
 #include "vekgfx/fill/image_dc.h"
 #include "vekgfx/image/attributes.h"
 #include "vekgfx/image/create.h"
+#include "vekgfx/image/handle.h"
 #include "vekgfx/image/levels.h"
 #include "vekplatform/curve/shapes.h"
 #include "vekplatform/dc/bitmap.h"
+#include "vekplatform/dc/context.h"
+#include "vekplatform/dc/objects.h"
+#include "vekplatform/dc/raster_display.h"
 #include "vekplatform/dc/region.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/merge_mode.h"
 #include "vekplatform/raster/palette.h"
+#include "vekplatform/raster/rect.h"
+#include "vekplatform/raster/render_state.h"
 
 namespace {
 
@@ -910,6 +918,79 @@ TEST(ImageBands, BandsThatShowTheImageWhollyLookAsThroughAFullClipImage) {
             const Picture straight = draw(true, nullptr);
             EXPECT_TRUE(straight.pixels != draw(false, nullptr).pixels);
             EXPECT_TRUE(PicturesMatch(straight, draw(true, fullClip.get())));
+        }
+    }
+}
+
+}  // namespace
+namespace {
+
+/// A mask whose rows hold runs that start and end anywhere, across whole bytes.
+vek::RasterPtr RunsMask(int width, int height) {
+    vek::RasterPtr mask(RIPCreateImageEx(kRasterMono, width, height, 0, 0, kRasterSingleTile));
+    RIPMemsetData(mask.get(), 0);
+    const size_t stride = static_cast<size_t>(RIPGetBytesPerLine(mask.get()));
+    std::span<uint8_t> bytes = vek::RasterBytes(mask.get());
+    for (int y = 0; y < height; ++y) {
+        for (int x = (y * 3) % 20; x < width - (y * 5) % 23; ++x) {
+            if (x % 29 != 7)
+                bytes[y * stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        }
+    }
+    return mask;
+}
+
+TEST(MaskRuns, AnImageThroughAMaskLooksAsThroughAMemoryBitmapAndItsBlits) {
+    const udi::ImagePtr image = ImageOf(Noise(70, 50, 31));
+    const udi::ImagePtr small = ImageOf(Noise(35, 25, 32));
+    const udi::ImagePtr under = ImageOf(Noise(kSide, kSide, 33));
+    const vek::RasterPtr random = RandomMask(70, 50, 34);
+    const vek::RasterPtr runs = RunsMask(70, 50);
+    const vek::RenderStatePtr rs(RIPCreateRS(nullptr));
+    const struct {
+        const char* name;
+        UDIIMG* image;
+        const _RIMAGE* mask;
+        tagPOINT corner;
+        bool clipped;
+    } cases[] = {
+        {"random", image.get(), random.get(), {20, 30}, false},
+        {"runs", image.get(), runs.get(), {20, 30}, false},
+        {"runs, clipped", image.get(), runs.get(), {20, 30}, true},
+        {"off the device", image.get(), runs.get(), {-10, 90}, false},
+        {"stretched, clipped", small.get(), random.get(), {40, 10}, true},
+    };
+    for (const auto& c : cases) {
+        for (const uint32_t operation : {SRCCOPY, SRCINVERT}) {
+            SCOPED_TRACE(std::string(c.name) + (operation == SRCCOPY ? ", copied" : ", exclusive-or"));
+            _RIMAGE* raster = UDIIMGGetBaseImage(c.image);
+            const tagRECT area = vek::RRectAt(c.corner.x, c.corner.y, 70, 50);
+            const auto device = [&] {
+                auto pixels = std::make_unique<PixelDevice>(kSide, kSide);
+                _RIMAGE* below = UDIIMGGetBaseImage(under.get());
+                RIPDisplay(rs.get(), pixels->handle(), below, vek::RasterRect(below), vek::RasterRect(below),
+                           vek::RasterRect(below));
+                if (c.clipped) {
+                    const vek::OwnedGdi<HRGN> region(CreateRectRgn(30, 40, 100, 110));
+                    SelectClipRgn(pixels->handle(), region.get());
+                }
+                return pixels;
+            };
+            const auto blitted = device();
+            const vek::OwnedGdi<HDC> memory(CreateCompatibleDC(blitted->handle()));
+            const vek::OwnedGdi<HBITMAP> bitmap(CreateCompatibleBitmap(blitted->handle(), 70, 50));
+            {
+                const vek::ScopedSelection selection(memory.get(), bitmap.get());
+                ASSERT_TRUE(RIPDisplay(rs.get(), memory.get(), raster, vek::RRectAt(0, 0, 70, 50),
+                                       vek::RRectAt(0, 0, 70, 50), vek::RasterRect(raster)));
+                ASSERT_TRUE(VekGfx::image_dc::BlitMaskRects(blitted->handle(), c.mask, c.corner.x, c.corner.y,
+                                                            memory.get(), operation));
+            }
+            const auto straight = device();
+            ASSERT_TRUE(vek::RIPDisplayThroughMask(rs.get(), straight->handle(), raster, area, area,
+                                                   vek::RasterRect(raster), c.mask, operation));
+            EXPECT_TRUE(straight->picture().pixels != device()->picture().pixels);
+            EXPECT_TRUE(PicturesMatch(straight->picture(), blitted->picture()));
         }
     }
 }

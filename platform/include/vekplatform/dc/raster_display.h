@@ -29,6 +29,14 @@ VEKPLATFORM_API uint32_t BlitOperationOf(RIPROP operation);
 /// mirroring or a limit that such a blit would meet. A recorder answers false: it would see other calls.
 VEKPLATFORM_API bool ShowsImagesOnItsOwnPixels(HDC dc, const tagRECT& rect);
 
+/// RIPDisplay of the image over `placement` onto the pixels of `area` whose bits are set in a one-bit mask, its first
+/// row at the top of `area`, drawn with `operation`: what a blit of each run of set bits would give from a memory
+/// bitmap that the image was shown on. False, with nothing drawn, for a context that ShowsImagesOnItsOwnPixels
+/// refuses, a one-bit image, a mask of more than one tile, and a placement that leaves part of `area` uncovered.
+VEKPLATFORM_API bool RIPDisplayThroughMask(const _RS* state, HDC dc, const _RIMAGE* image, const tagRECT& area,
+                                           const tagRECT& placement, const tagRECT& sourceRect, const _RIMAGE* mask,
+                                           uint32_t operation);
+
 /// A 24-bit copy of all that the context has drawn. Null for a recorder, and when there is no room.
 VEKPLATFORM_API std::shared_ptr<PaintBitmap> CopyToPaintBitmap(HDC dc);
 
