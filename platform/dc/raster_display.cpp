@@ -10,6 +10,7 @@
 #include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/render_state.h"
+#include "vekplatform/raster/transform.h"
 
 using namespace vek::dc;
 
@@ -175,6 +176,41 @@ bool vek::ShowsImagesOnItsOwnPixels(HDC dc, const tagRECT& rect) {
     const tagRECT box = WithEdges(rect);
     const double pixelCount = (static_cast<double>(box.right) - box.left) * (static_cast<double>(box.bottom) - box.top);
     return context->traits.largestBlit == INT64_MAX || pixelCount <= static_cast<double>(context->traits.largestBlit);
+}
+
+bool vek::RIPDistortOntoPixels(const _RS* state, HDC dc, const _RIMAGE* image, const tagRECT& sourceRect,
+                               const MATRIX& matrix, const tagRECT& band, uint32_t operation) {
+    if (!image || RIPGetImageType(image) != kRasterBGR || !ShowsImagesOnItsOwnPixels(dc, band))
+        return false;
+    const auto context = Find<Context>(dc);
+    Bitmap& pixels = *context->target->Pixels();
+    const State& drawnIn = context->state;
+    const tagRECT edges = WithEdges(band);
+    const tagRECT box = Overlap(Overlap(edges, context->VisibleArea().box()), VisibleBox(drawnIn, pixels));
+    const Blit blit{edges, operation, nullptr, {}, {}};
+    const bool blank = IsRectEmpty(box) || (blit.readsBrush() && drawnIn.brush->record.lbStyle == BS_NULL);
+    const Ink ink = blit.readsBrush() ? Ink(drawnIn, pixels) : Ink(kBlackColorRef, pixels);
+    const uint8_t table = blit.table();
+    const int32_t depth = pixels.depth();
+    const tagSIZE size{edges.right - edges.left, edges.bottom - edges.top};
+    // The image's rows count up from the bottom of the band.
+    return RIPAffineDistortRows(state, image, sourceRect, size, matrix, [&](int32_t row, const uint8_t* sampled) {
+        const int32_t y = edges.bottom - 1 - row;
+        if (blank || y < box.top || y >= box.bottom)
+            return;
+        ForEachVisibleRun(drawnIn, y, box.left, box.right, [&](int32_t left, int32_t right) {
+            const uint8_t* from = sampled + static_cast<size_t>(left - edges.left) * 3;
+            if (operation == SRCCOPY) {
+                CopyColorRun(from, 24, pixels.Row(y) + static_cast<size_t>(left) * (depth / 8), depth, right - left);
+                return;
+            }
+            for (int32_t x = left; x < right; ++x, from += 3) {
+                const uint32_t value = uint32_t{from[0]} | uint32_t{from[1]} << 8 | uint32_t{from[2]} << 16;
+                if (const auto brush = ink.solid() ? ink.value() : ink.At(x, y))
+                    pixels.Set(x, y, ApplyTruthTable(table, *brush, value, pixels.Get(x, y)));
+            }
+        });
+    });
 }
 
 std::shared_ptr<vek::PaintBitmap> vek::CopyToPaintBitmap(HDC dc) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "raster/image/image.h"
 #include "raster/span/compositor.h"
@@ -304,15 +305,21 @@ tagRECT Footprint(const tagRECT& area, const MATRIX& matrix) {
     return TamMath::Inflated(box, 2, 2);
 }
 
+// The matrix that Distort uses for an area cut from `sourceRect`, and its inverse; false when either is wild.
+bool AreaMatrices(const tagRECT& area, const tagRECT& sourceRect, MATRIX& matrix, MATRIX& inverse) {
+    matrix = matrix * TamMath::ConstructTranslationMatrix(static_cast<double>(area.left) - sourceRect.left,
+                                                          static_cast<double>(area.bottom) - sourceRect.bottom);
+    inverse = matrix;
+    return IsTame(matrix) && inverse.Invert(0) && IsTame(inverse);
+}
+
 bool Distort(const _RS* state, const _RIMAGE* source, const tagRECT& sourceRect, _RIMAGE* destination,
              const tagRECT& destinationRect, MATRIX matrix, AlphaUse alphaUse) {
     tagRECT area = RRectOverlap(sourceRect, RasterRect(source));
     if (RIPIsRRectEmpty(area) || !TamMath::RectsMeet(destinationRect, RasterRect(destination)))
         return false;
-    matrix = matrix * TamMath::ConstructTranslationMatrix(static_cast<double>(area.left) - sourceRect.left,
-                                                          static_cast<double>(area.bottom) - sourceRect.bottom);
-    MATRIX inverse = matrix;
-    if (!IsTame(matrix) || !inverse.Invert(0) || !IsTame(inverse))
+    MATRIX inverse;
+    if (!AreaMatrices(area, sourceRect, matrix, inverse))
         return false;
 
     return UnlessOutOfMemory([&] {
@@ -342,4 +349,50 @@ bool RIPAffineDistortEx(const _RS* state, const _RIMAGE* source, _RIMAGE* destin
                         const tagRECT* sourceRect, const MATRIX& matrix) {
     return Distort(state, source, sourceRect ? *sourceRect : RasterRect(source), destination,
                    destinationRect ? *destinationRect : RasterRect(destination), matrix, AlphaUse::WeightsOnly);
+}
+
+bool RIPAffineDistortRows(const _RS* state, const _RIMAGE* source, const tagRECT& sourceRect, tagSIZE size,
+                          const MATRIX& matrix, const std::function<void(int32_t row, const uint8_t* pixels)>& visit) {
+    if (!source || size.cx < 1 || size.cy < 1)
+        return false;
+    const tagRECT area = RRectOverlap(sourceRect, RasterRect(source));
+    const tagRECT whole = RRectAt(0, 0, size.cx, size.cy);
+    MATRIX forward = matrix;
+    MATRIX inverse;
+    if (RIPIsRRectEmpty(area) || !AreaMatrices(area, sourceRect, forward, inverse))
+        return false;
+    const _RS& settings = StateOrDefault(state);
+    const PixelFormat format = source->format();
+    const bool smooth = settings.stretchMode == kStretchSmooth && format.isContinuous();
+    if (smooth || CoverageLayer::AlphaOf(*source) || RRectOverlap(whole, Footprint(area, forward)) != whole)
+        return false;
+
+    // Every row must lie wholly between the source's edges, as Distortion cuts it.
+    const Band columns{inverse.m11, inverse.m12, inverse.dx, static_cast<double>(RRectWidth(area))};
+    const Band rows{inverse.m21, inverse.m22, inverse.dy, static_cast<double>(RRectHeight(area))};
+    for (int32_t y = 0; y < size.cy; ++y) {
+        for (int32_t left = 0; left < size.cx; left += kStripWidth) {
+            const int32_t last = std::min(left + kStripWidth - 1, size.cx - 1);
+            int32_t first = left;
+            int32_t cutLast = last;
+            columns.Cut(y, 0, first, cutLast);
+            rows.Cut(y, 0, first, cutLast);
+            if (first != left || cutLast != last)
+                return false;
+        }
+    }
+    return UnlessOutOfMemory([&] {
+        const Sampler sampler(*source, area, CoverageLayer());
+        const size_t pixelBytes = static_cast<size_t>(format.channels());
+        std::vector<uint8_t> row(static_cast<size_t>(size.cx) * pixelBytes + sizeof(uint32_t));
+        for (int32_t y = 0; y < size.cy; ++y) {
+            for (int32_t left = 0; left < size.cx; left += kStripWidth) {
+                const int32_t count = std::min(kStripWidth, size.cx - left);
+                const Walk walk({columns.At(left, y), rows.At(left, y)}, {columns.perX, rows.perX});
+                sampler.Sample(walk, false, count, row.data() + static_cast<size_t>(left) * pixelBytes, nullptr);
+            }
+            visit(y, row.data());
+        }
+        return true;
+    });
 }

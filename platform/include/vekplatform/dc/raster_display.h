@@ -9,6 +9,8 @@
 #include "vekplatform/math/geometry.h"
 #include "vekplatform/raster/types.h"
 
+struct MATRIX;
+
 /// A solid brush of the colour, since no device here needs dithering. The caller deletes it.
 VEKPLATFORM_API HBRUSH RIPCreateDitherBrush(const CLR_COLORSPEC& color, const ColorSystem::ColorContext& context);
 
@@ -36,6 +38,13 @@ VEKPLATFORM_API bool ShowsImagesOnItsOwnPixels(HDC dc, const tagRECT& rect);
 VEKPLATFORM_API bool RIPDisplayThroughMask(const _RS* state, HDC dc, const _RIMAGE* image, const tagRECT& area,
                                            const tagRECT& placement, const tagRECT& sourceRect, const _RIMAGE* mask,
                                            uint32_t operation);
+
+/// What RIPAffineDistortEx of `sourceRect` into a fresh image of the size of `band` gives, shown with RIPDisplay over
+/// `band` and drawn with `operation`, in one pass straight onto the context's pixels. False, with nothing drawn,
+/// for a context that ShowsImagesOnItsOwnPixels refuses, an image of any type but kRasterBGR, and a distortion of
+/// which RIPAffineDistortRows cannot hand on every row.
+VEKPLATFORM_API bool RIPDistortOntoPixels(const _RS* state, HDC dc, const _RIMAGE* image, const tagRECT& sourceRect,
+                                          const MATRIX& matrix, const tagRECT& band, uint32_t operation);
 
 /// A 24-bit copy of all that the context has drawn. Null for a recorder, and when there is no room.
 VEKPLATFORM_API std::shared_ptr<PaintBitmap> CopyToPaintBitmap(HDC dc);

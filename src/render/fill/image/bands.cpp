@@ -136,10 +136,15 @@ bool DistortIntoBand(ImageDrawContext& context, _RIMAGE* raster, const tagRECT& 
 /// from a memory bitmap.
 void DrawWholeBand(ImageDrawContext& context, _RIMAGE* raster, const tagRECT& source, const MATRIX& toDevice,
                    const tagRECT& band) {
+    const bool exclusiveOr = context.image->maskRop == kRopXor;
+    // Pixels that need no change of format go from the image to the device in one pass.
+    if (vek::RIPDistortOntoPixels(context.rs.get(), context.hdc, raster, source, IntoBand(toDevice, band), band,
+                                  exclusiveOr ? SRCINVERT : SRCCOPY))
+        return;
     if (!DistortIntoBand(context, raster, source, toDevice, band))
         return;
     _RS state = *context.rs;
-    if (context.image->maskRop == kRopXor)
+    if (exclusiveOr)
         RIPSetROP(&state, kRopXor);
     RIPDisplay(&state, context.hdc, context.bandImage.get(), band, band, context.imageRect);
 }
