@@ -118,6 +118,33 @@ bool ShowsWholly(const ImageDrawContext& context, const MATRIX& fromDevice, cons
     });
 }
 
+/// Keeps the bits of a one-bit `mask` that `other` sets too, as the raster library's AND of the two would, but a
+/// byte at a time where both are single tiles of the same size.
+void IntersectMasks(const _RS* rs, _RIMAGE* mask, const _RIMAGE* other, int32_t width, int32_t height) {
+    const auto sameLayout = [&](const _RIMAGE* image) {
+        return RIPIsSingleTileImage(image) && RIPGetImageType(image) == kRasterMono && RIPGetWidth(image) == width &&
+               RIPGetHeight(image) == height && RIPGetBytesPerLine(image) == RIPGetBytesPerLine(mask);
+    };
+    if (!sameLayout(mask) || !sameLayout(other)) {
+        RIPStretchBlitInContext(rs, mask, 0, 0, width, height, nullptr, other, 0, 0, width, height, nullptr, kRopAnd);
+        return;
+    }
+    const std::span<uint8_t> to = vek::RasterBytes(mask);
+    const std::span<const uint8_t> from = vek::RasterBytes(other);
+    const auto stride = static_cast<size_t>(RIPGetBytesPerLine(mask));
+    const auto wholeBytes = static_cast<size_t>(width / 8);
+    // Bits past the width are left as they are.
+    const auto partBits = static_cast<uint8_t>(width % 8 == 0 ? 0 : 0xFF << (8 - width % 8));
+    for (size_t row = 0; row < static_cast<size_t>(height); ++row) {
+        uint8_t* into = to.data() + row * stride;
+        const uint8_t* with = from.data() + row * stride;
+        for (size_t i = 0; i < wholeBytes; ++i)
+            into[i] &= with[i];
+        if (partBits != 0)
+            into[wholeBytes] &= static_cast<uint8_t>(with[wholeBytes] | ~partBits);
+    }
+}
+
 /// Distorts the band's source pixels into the context's band image, rows from the band's top. False without room.
 bool DistortIntoBand(ImageDrawContext& context, _RIMAGE* raster, const tagRECT& source, const MATRIX& toDevice,
                      const tagRECT& band) {
@@ -269,8 +296,7 @@ void DrawTransformedBand(ImageDrawContext& context, _RIMAGE* raster, _RIMAGE* ma
         RIPAffineDistortEx(context.rs.get(), mask, context.bandMask.get(), nullptr, &source, IntoBand(toDevice, band));
         RIPFlipImage(context.bandMask.get());
         if (clipMask)
-            RIPStretchBlitInContext(context.rs.get(), context.bandMask.get(), 0, 0, bw, bh, nullptr, clipMask, 0, 0, bw,
-                                    bh, nullptr, kRopAnd);
+            IntersectMasks(context.rs.get(), context.bandMask.get(), clipMask, bw, bh);
         outputMask = context.bandMask.get();
     }
     out(context, band.left, band.bottom, bw, bh, context.bandImage.get(), 0, 0, bw, bh, outputMask);
@@ -299,10 +325,7 @@ _RIMAGE* BuildBandClipMask(ImageDrawContext& context, tagPOINT corner, int32_t w
     }
 
     vek::RasterPtr scratch;
-    const auto intersect = [&] {
-        RIPStretchBlitInContext(context.rs.get(), mask, 0, 0, width, height, nullptr, scratch.get(), 0, 0, width,
-                                height, nullptr, kRopAnd);
-    };
+    const auto intersect = [&] { IntersectMasks(context.rs.get(), mask, scratch.get(), width, height); };
     if (context.clipImage) {
         scratch.reset(RIPCreateImageEx(kRasterMono, width, height, 0, 0, kRasterSingleTile));
         if (!scratch)
