@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "raster/image/image.h"
@@ -223,15 +224,19 @@ enum class AlphaUse { Transparency, WeightsOnly };
 
 class Distortion {
 public:
+    // With `uniformSize`, the source stands for an image of that size, each of whose pixels is its own pixel (0, 0).
     Distortion(const _RS& state, const _RIMAGE& source, const tagRECT& area, CoverageLayer alpha, AlphaUse alphaUse,
-               const MATRIX& inverse, Compositor& compositor)
-        : m_hasAlpha(static_cast<bool>(alpha)),
+               const MATRIX& inverse, Compositor& compositor, std::optional<tagSIZE> uniformSize = {})
+        : m_uniform(uniformSize.has_value()),
+          m_hasAlpha(static_cast<bool>(alpha)),
           m_drawsAlpha(m_hasAlpha && alphaUse == AlphaUse::Transparency),
           m_sampler(source, area, std::move(alpha)),
           m_smooth(state.stretchMode == kStretchSmooth && m_sampler.format().isContinuous()),
           m_fadesEdges(m_drawsAlpha && state.stretchMode == kStretchSmooth),
-          m_columns{inverse.m11, inverse.m12, inverse.dx, static_cast<double>(RRectWidth(area))},
-          m_rows{inverse.m21, inverse.m22, inverse.dy, static_cast<double>(RRectHeight(area))},
+          m_columns{inverse.m11, inverse.m12, inverse.dx,
+                    static_cast<double>(uniformSize ? uniformSize->cx : RRectWidth(area))},
+          m_rows{inverse.m21, inverse.m22, inverse.dy,
+                 static_cast<double>(uniformSize ? uniformSize->cy : RRectHeight(area))},
           // Spans that start at different columns cannot hand errors on.
           m_converter(m_sampler.format(), compositor.sourceFormat(), state.colorContext,
                       std::min(state.renderType, kRenderOrderedDither)),
@@ -256,7 +261,9 @@ private:
             return true;
 
         const int32_t count = last - first + 1;
-        const Walk walk({m_columns.At(first, y), m_rows.At(first, y)}, {m_columns.perX, m_rows.perX});
+        const Walk walk = m_uniform
+                              ? Walk({0, 0}, {0, 0})
+                              : Walk({m_columns.At(first, y), m_rows.At(first, y)}, {m_columns.perX, m_rows.perX});
         m_sampler.Sample(walk, m_smooth, count, m_pixels, m_hasAlpha ? m_coverage : nullptr);
         if (m_fadesEdges)
             FadeEdges(first, last, y);
@@ -279,6 +286,7 @@ private:
         }
     }
 
+    bool m_uniform;
     bool m_hasAlpha;
     bool m_drawsAlpha;
     Sampler m_sampler;
@@ -394,5 +402,28 @@ bool RIPAffineDistortRows(const _RS* state, const _RIMAGE* source, const tagRECT
             visit(y, row.data());
         }
         return true;
+    });
+}
+
+bool RIPAffineDistortUniform(const _RS* state, const _RIMAGE* pixel, tagSIZE size, _RIMAGE* destination,
+                             const MATRIX& matrix) {
+    if (!pixel || !destination || pixel->width != 1 || pixel->height != 1 || size.cx < 1 || size.cy < 1)
+        return false;
+    const _RS& settings = StateOrDefault(state);
+    if (CoverageLayer::AlphaOf(*pixel) || (settings.stretchMode == kStretchSmooth && pixel->format().isContinuous()) ||
+        SharePixels(*pixel, *destination))
+        return false;
+    const tagRECT area = RRectAt(0, 0, size.cx, size.cy);
+    MATRIX forward = matrix;
+    MATRIX inverse;
+    if (!AreaMatrices(area, area, forward, inverse))
+        return false;
+    return UnlessOutOfMemory([&] {
+        Compositor compositor(*destination);
+        const tagRECT target =
+            RRectOverlap(RRectOverlap(RasterRect(destination), compositor.bounds()), Footprint(area, forward));
+        return Distortion(settings, *pixel, pixel->rect(), CoverageLayer(), AlphaUse::WeightsOnly, inverse, compositor,
+                          size)
+            .Draw(target);
     });
 }

@@ -44,3 +44,9 @@ VEKPLATFORM_API bool RIPAffineDistortEx(const _RS* state, const _RIMAGE* source,
 VEKPLATFORM_API bool RIPAffineDistortRows(const _RS* state, const _RIMAGE* source, const tagRECT& sourceRect,
                                           tagSIZE size, const MATRIX& matrix,
                                           const std::function<void(int32_t row, const uint8_t* pixels)>& visit);
+
+/// RIPAffineDistortEx of an image of `size` whose every pixel is the one pixel of `pixel`, onto the whole of the
+/// destination, without that image. False, drawing nothing, for a source of another size, one with an alpha or
+/// smoothed, and for a matrix without an inverse.
+VEKPLATFORM_API bool RIPAffineDistortUniform(const _RS* state, const _RIMAGE* pixel, tagSIZE size, _RIMAGE* destination,
+                                             const MATRIX& matrix);

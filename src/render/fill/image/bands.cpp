@@ -315,11 +315,11 @@ _RIMAGE* BuildBandClipMask(ImageDrawContext& context, tagPOINT corner, int32_t w
         // The footprint of the turned image: its pixels all set, distorted into the band.
         RIPMemsetData(mask, 0);
         const CLR_COLORSPEC set = CLR_COLORSPEC::MakeBW(1);
-        const vek::RasterPtr footprint(RIPCreateImageEx(kRasterMono, vek::RRectWidth(*source),
-                                                        vek::RRectHeight(*source), 0, 0, kRasterSingleTile, &set));
+        const vek::RasterPtr pixel(RIPCreateImageEx(kRasterMono, 1, 1, 0, 0, kRasterSingleTile, &set));
         MATRIX intoMask = Followed(*toBand, 0, -1.0 - whole.top);
         UTLStretchMatrix(intoMask, 1, -1);
-        if (!footprint || !RIPAffineDistortEx(context.rs.get(), footprint.get(), mask, nullptr, nullptr, intoMask))
+        if (!pixel || !RIPAffineDistortUniform(context.rs.get(), pixel.get(),
+                                               {vek::RRectWidth(*source), vek::RRectHeight(*source)}, mask, intoMask))
             return mask;
         RIPFlipImage(mask, &whole);
     }
