@@ -181,7 +181,8 @@ const MATRIX kDistortions[] = {
 TEST(RasterDistort, OnePixelThatStandsForAUniformImageDrawsAsTheImage) {
     const CLR_COLORSPEC set = CLR_COLORSPEC::MakeBW(1);
     const CLR_COLORSPEC gray = CLR_COLORSPEC::MakeGRAY(77);
-    for (const auto& [type, color] : {std::pair{kRasterMono, &set}, {kRasterGray, &gray}}) {
+    const CLR_COLORSPEC opaque = CLR_COLORSPEC::MakeGRAY(255);
+    for (const auto& [type, color] : {std::pair{kRasterMono, &set}, {kRasterGray, &gray}, {kRasterCoverage, &opaque}}) {
         const RasterPtr image(RIPCreateImageEx(type, 37, 23, 0, 0, kRasterSingleTile, color));
         const RasterPtr pixel(RIPCreateImageEx(type, 1, 1, 0, 0, kRasterSingleTile, color));
         for (const MATRIX& matrix : kDistortions) {
