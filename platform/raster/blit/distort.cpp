@@ -261,10 +261,16 @@ private:
             return true;
 
         const int32_t count = last - first + 1;
-        const Walk walk = m_uniform
-                              ? Walk({0, 0}, {0, 0})
-                              : Walk({m_columns.At(first, y), m_rows.At(first, y)}, {m_columns.perX, m_rows.perX});
-        m_sampler.Sample(walk, m_smooth, count, m_pixels, m_hasAlpha ? m_coverage : nullptr);
+        if (m_uniform) {
+            // Every pixel reads the one pixel: read it once and repeat it.
+            const size_t size = static_cast<size_t>(m_sampler.format().channels());
+            m_sampler.Sample(Walk({0, 0}, {0, 0}), m_smooth, 1, m_pixels, nullptr);
+            for (int32_t i = 1; i < count; ++i)
+                std::memcpy(m_pixels + i * size, m_pixels, size);
+        } else {
+            const Walk walk({m_columns.At(first, y), m_rows.At(first, y)}, {m_columns.perX, m_rows.perX});
+            m_sampler.Sample(walk, m_smooth, count, m_pixels, m_hasAlpha ? m_coverage : nullptr);
+        }
         if (m_fadesEdges)
             FadeEdges(first, last, y);
 
