@@ -35,6 +35,12 @@ namespace {
 struct ShownPart {
     tagRECT shown{};  ///< In device pixels; empty when nothing shows.
     std::shared_ptr<Bitmap> pixels;
+    tagPOINT origin{};  ///< The device pixel of the bitmap's first.
+
+    /// Where `shown` lies on the bitmap.
+    tagRECT source() const {
+        return {shown.left - origin.x, shown.top - origin.y, shown.right - origin.x, shown.bottom - origin.y};
+    }
 };
 
 /// False when the part cannot be made.
@@ -45,8 +51,22 @@ bool MakeShownPart(const _RS* state, const MappedContext& context, const _RIMAGE
     if (IsRectEmpty(part.shown))
         return true;
 
-    // The part that shows is stretched into an image of its own, whose rows count up from the bottom.
     const tagRECT& shown = part.shown;
+    part.origin = {shown.left, shown.top};
+    // An image of the device's kind at its own size is its own picture: it shows its pixels as they are.
+    if (RIPGetImageType(image) == kRasterBGR && RIPIsSingleTileImage(image) && sourceRect == vek::RasterRect(image) &&
+        RIPGetBytesPerLine(image) == vek::PaddedRowBytes(RIPGetWidth(image), 24) &&
+        int64_t{placed.right} - placed.left == RIPGetWidth(image) &&
+        int64_t{placed.bottom} - placed.top == RIPGetHeight(image)) {
+        part.pixels = Bitmap::Borrow({RIPGetWidth(image), RIPGetHeight(image)}, 24, RowOrder::BottomFirst,
+                                     vek::RasterBytes(image));
+        part.origin = {placed.left, placed.top};
+        if (part.pixels)
+            return true;
+        part.origin = {shown.left, shown.top};
+    }
+
+    // The part that shows is stretched into an image of its own, whose rows count up from the bottom.
     const int32_t width = vek::Saturate(int64_t{shown.right} - shown.left);
     const int32_t height = vek::Saturate(int64_t{shown.bottom} - shown.top);
     const R_IMG_ENUM type = RIPGetImageType(image) == kRasterMono ? kRasterMono : kRasterBGR;
@@ -101,8 +121,7 @@ bool RIPDisplay(const _RS* state, HDC dc, const _RIMAGE* image, const tagRECT& a
     const _RS defaults;
     const uint32_t operation = vek::BlitOperationOf(RIPGetROP(state ? state : &defaults));
     // This is the route for what a device refuses as one blit, so the device's limit does not apply.
-    return context->target->Draw(context->state,
-                                 Blit{part.shown, operation, part.pixels.get(), part.pixels->bounds(), {}});
+    return context->target->Draw(context->state, Blit{part.shown, operation, part.pixels.get(), part.source(), {}});
 }
 
 bool vek::RIPDisplayThroughMask(const _RS* state, HDC dc, const _RIMAGE* image, const tagRECT& area,
@@ -126,7 +145,7 @@ bool vek::RIPDisplayThroughMask(const _RS* state, HDC dc, const _RIMAGE* image, 
     if (IsRectEmpty(shown))
         return true;
 
-    const Blit blit{shown, operation, part.pixels.get(), part.pixels->bounds(), {}};
+    const Blit blit{shown, operation, part.pixels.get(), part.source(), {}};
     const State& drawnIn = context->state;
     if (blit.readsBrush() && drawnIn.brush->record.lbStyle == BS_NULL)
         return true;
@@ -146,18 +165,18 @@ bool vek::RIPDisplayThroughMask(const _RS* state, HDC dc, const _RIMAGE* image, 
         const uint8_t* row = maskBits + static_cast<size_t>(maskRow) * stride;
         const int32_t from = vek::Saturate(std::max<int64_t>(int64_t{box.left} - edges.left, 0));
         const int32_t limit = vek::Saturate(std::min<int64_t>(int64_t{box.right} - edges.left, maskWidth));
-        const uint8_t* sourceRow = source.Row(y - shown.top);
+        const uint8_t* sourceRow = source.Row(y - part.origin.y);
         ForEachSetRun(row, from, limit, [&](int32_t first, int32_t end) {
             ForEachVisibleRun(drawnIn, y, edges.left + first, edges.left + end, [&](int32_t left, int32_t right) {
                 if (left >= right)
                     return;
                 if (operation == SRCCOPY) {
-                    CopyColorRun(sourceRow + static_cast<size_t>(left - shown.left) * 3, 24,
+                    CopyColorRun(sourceRow + static_cast<size_t>(left - part.origin.x) * 3, 24,
                                  pixels->Row(y) + static_cast<size_t>(left) * (depth / 8), depth, right - left);
                     return;
                 }
                 for (int32_t x = left; x < right; ++x) {
-                    const uint32_t value = source.Get(x - shown.left, y - shown.top);
+                    const uint32_t value = source.Get(x - part.origin.x, y - part.origin.y);
                     if (const auto brush = ink.solid() ? ink.value() : ink.At(x, y))
                         pixels->Set(x, y, ApplyTruthTable(table, *brush, value, pixels->Get(x, y)));
                 }
