@@ -232,6 +232,33 @@ bool vek::RIPDistortOntoPixels(const _RS* state, HDC dc, const _RIMAGE* image, c
     });
 }
 
+bool vek::ReadPixelsInto(HDC dc, const tagRECT& area, _RIMAGE* target) {
+    if (!target || RIPGetImageType(target) != kRasterBGR || !RIPIsSingleTileImage(target) ||
+        !ShowsImagesOnItsOwnPixels(dc, area))
+        return false;
+    const tagRECT edges = WithEdges(area);
+    const int64_t width = int64_t{edges.right} - edges.left;
+    const int64_t height = int64_t{edges.bottom} - edges.top;
+    const auto stride = static_cast<size_t>(RIPGetBytesPerLine(target));
+    if (RIPGetWidth(target) != width || RIPGetHeight(target) != height ||
+        static_cast<int64_t>(stride) != vek::PaddedRowBytes(width, 24))
+        return false;
+    const Bitmap& pixels = *Find<Context>(dc)->target->Pixels();
+    const std::span<uint8_t> bytes = vek::RasterBytes(target);
+    std::fill_n(bytes.begin(), stride * static_cast<size_t>(height), uint8_t{0});
+    const int64_t first = std::max<int64_t>(edges.left, 0);
+    const int64_t end = std::min<int64_t>(edges.right, pixels.size().cx);
+    // The target's rows count up from the bottom of the area.
+    for (int64_t y = std::max<int64_t>(edges.top, 0);
+         y < std::min<int64_t>(edges.bottom, pixels.size().cy) && first < end; ++y) {
+        uint8_t* row = bytes.data() + static_cast<size_t>(edges.bottom - 1 - y) * stride;
+        CopyColorRun(pixels.Row(static_cast<int32_t>(y)) + static_cast<size_t>(first) * (pixels.depth() / 8),
+                     pixels.depth(), row + static_cast<size_t>(first - edges.left) * 3, 24,
+                     static_cast<int32_t>(end - first));
+    }
+    return true;
+}
+
 std::shared_ptr<vek::PaintBitmap> vek::CopyToPaintBitmap(HDC dc) {
     const auto context = Find<Context>(dc);
     const Bitmap* source = context ? context->target->Pixels() : nullptr;

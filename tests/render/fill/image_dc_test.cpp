@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -19,6 +20,7 @@
 #include "vekgfx/core/graphic_state.h"
 #include "vekgfx/fill/image_dc.h"
 #include "vekgfx/image/attributes.h"
+#include "vekgfx/image/bitmap_view.h"
 #include "vekgfx/image/create.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/image/levels.h"
@@ -992,6 +994,37 @@ TEST(MaskRuns, AnImageThroughAMaskLooksAsThroughAMemoryBitmapAndItsBlits) {
             EXPECT_TRUE(straight->picture().pixels != device()->picture().pixels);
             EXPECT_TRUE(PicturesMatch(straight->picture(), blitted->picture()));
         }
+    }
+}
+
+}  // namespace
+namespace {
+
+TEST(ImageBlending, TheDeviceIsReadBackAsThroughAMemoryBitmap) {
+    const udi::ImagePtr under = ImageOf(Noise(kSide, kSide, 41));
+    const vek::RenderStatePtr rs(RIPCreateRS(nullptr));
+    for (const tagRECT& area : {vek::RRectAt(10, 20, 50, 40), vek::RRectAt(-7, -5, kSide + 12, kSide + 9)}) {
+        PixelDevice device(kSide, kSide);
+        _RIMAGE* below = UDIIMGGetBaseImage(under.get());
+        RIPDisplay(rs.get(), device.handle(), below, vek::RasterRect(below), vek::RasterRect(below),
+                   vek::RasterRect(below));
+        const vek::OwnedGdi<HRGN> region(CreateRectRgn(30, 30, 60, 60));
+        SelectClipRgn(device.handle(), region.get());
+        const int32_t w = vek::RRectWidth(area);
+        const int32_t h = vek::RRectHeight(area);
+        const vek::RasterPtr straight(RIPCreateImageEx(kRasterBGR, w, h, 0, 0, kRasterSingleTile));
+        const vek::RasterPtr blitted(RIPCreateImageEx(kRasterBGR, w, h, 0, 0, kRasterSingleTile));
+        ASSERT_TRUE(vek::ReadPixelsInto(device.handle(), area, straight.get()));
+        const vek::OwnedGdi<HDC> memory(CreateCompatibleDC(device.handle()));
+        const vek::OwnedGdi<HBITMAP> bitmap(CreateCompatibleBitmap(device.handle(), w, h));
+        {
+            const vek::ScopedSelection selection(memory.get(), bitmap.get());
+            ASSERT_TRUE(StretchBlt(memory.get(), 0, 0, w, h, device.handle(), area.left, area.bottom, w, h, SRCCOPY));
+        }
+        const std::unique_ptr<BITMAPINFO, decltype(&std::free)> header(
+            RIMAGECreateBitmapInfo(kRasterBGR, w, h, blitted.get()), &std::free);
+        ASSERT_EQ(GetDIBits(bitmap.get(), vek::RasterBytes(blitted.get()), *header), h);
+        EXPECT_EQ(StoredBytes(straight.get()), StoredBytes(blitted.get()));
     }
 }
 

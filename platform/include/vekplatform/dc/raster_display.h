@@ -46,6 +46,11 @@ VEKPLATFORM_API bool RIPDisplayThroughMask(const _RS* state, HDC dc, const _RIMA
 VEKPLATFORM_API bool RIPDistortOntoPixels(const _RS* state, HDC dc, const _RIMAGE* image, const tagRECT& sourceRect,
                                           const MATRIX& matrix, const tagRECT& band, uint32_t operation);
 
+/// Reads `area` of the context into `target`, a single tile of type kRasterBGR of the same size, as a blit into a
+/// fresh memory bitmap of its kind read back with GetDIBits would: pixels that lie off the context read as black.
+/// False, reading nothing, for a context that ShowsImagesOnItsOwnPixels refuses and a target of another kind or size.
+VEKPLATFORM_API bool ReadPixelsInto(HDC dc, const tagRECT& area, _RIMAGE* target);
+
 /// A 24-bit copy of all that the context has drawn. Null for a recorder, and when there is no room.
 VEKPLATFORM_API std::shared_ptr<PaintBitmap> CopyToPaintBitmap(HDC dc);
 

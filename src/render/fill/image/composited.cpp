@@ -12,6 +12,7 @@
 #include "vekplatform/color/tint.h"
 #include "vekplatform/dc/bitmap.h"
 #include "vekplatform/dc/context.h"
+#include "vekplatform/dc/raster_display.h"
 #include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/clip.h"
 #include "vekplatform/raster/image.h"
@@ -65,6 +66,9 @@ int32_t ReadDeviceBackground(_RIMAGE* target, HDC hdc, const tagRECT& devRect) {
         return 0;
     const int32_t width = RIPGetWidth(target);
     const int32_t height = RIPGetHeight(target);
+    // Pixels of the device's own go straight into the target, where no palette or recorder stands between.
+    if ((GetDeviceCaps(hdc, RASTERCAPS) & RC_PALETTE) == 0 && vek::ReadPixelsInto(hdc, devRect, target))
+        return height;
     const vek::OwnedGdi<HDC> memory(CreateCompatibleDC(hdc));
     const vek::OwnedGdi<HBITMAP> bitmap(CreateCompatibleBitmap(hdc, width, height));
     BITMAPINFO* header = RIMAGECreateBitmapInfo(RIPGetImageType(target), width, height, target);
