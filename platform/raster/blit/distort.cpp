@@ -265,8 +265,10 @@ private:
             // Every pixel reads the one pixel: read it once and repeat it.
             const size_t size = static_cast<size_t>(m_sampler.format().channels());
             m_sampler.Sample(Walk({0, 0}, {0, 0}), m_smooth, 1, m_pixels, nullptr);
-            for (int32_t i = 1; i < count; ++i)
-                std::memcpy(m_pixels + i * size, m_pixels, size);
+            // Each copy doubles what is filled.
+            const size_t total = static_cast<size_t>(count) * size;
+            for (size_t filled = size; filled < total; filled *= 2)
+                std::memcpy(m_pixels + filled, m_pixels, std::min(filled, total - filled));
         } else {
             const Walk walk({m_columns.At(first, y), m_rows.At(first, y)}, {m_columns.perX, m_rows.perX});
             m_sampler.Sample(walk, m_smooth, count, m_pixels, m_hasAlpha ? m_coverage : nullptr);

@@ -94,7 +94,9 @@ bool DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
     _RS state = *context.rs;
     const int32_t w = vek::RRectWidth(area);
     const int32_t h = vek::RRectHeight(area);
-    const vek::RasterPtr background(RIPCreateImageEx(kRasterBGR, w, h, 0, 0, kRasterSingleTile));
+    // Reading the device writes every byte, so the image need not be filled first.
+    const CLR_COLORSPEC unfilled = CLR_COLORSPEC::MakeRGB(0, 0, 0);
+    const vek::RasterPtr background(RIPCreateImageEx(kRasterBGR, w, h, 0, 0, kRasterSingleTile, &unfilled));
     if (!background)
         return true;
     if (ReadDeviceBackground(background.get(), context.hdc, area) == 0)
