@@ -53,8 +53,10 @@ bool MakeShownPart(const _RS* state, const MappedContext& context, const _RIMAGE
 
     const tagRECT& shown = part.shown;
     part.origin = {shown.left, shown.top};
-    // An image of the device's kind at its own size is its own picture: it shows its pixels as they are.
-    if (RIPGetImageType(image) == kRasterBGR && RIPIsSingleTileImage(image) && sourceRect == vek::RasterRect(image) &&
+    // An image of the device's kind at its own size is its own picture: it shows its pixels as they are. A recorder
+    // gets a picture of only what shows, as ever.
+    if (context->target->Pixels() && RIPGetImageType(image) == kRasterBGR && RIPIsSingleTileImage(image) &&
+        sourceRect == vek::RasterRect(image) &&
         RIPGetBytesPerLine(image) == vek::PaddedRowBytes(RIPGetWidth(image), 24) &&
         int64_t{placed.right} - placed.left == RIPGetWidth(image) &&
         int64_t{placed.bottom} - placed.top == RIPGetHeight(image)) {
