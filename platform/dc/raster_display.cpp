@@ -1,12 +1,16 @@
 // Raster images on contexts, and a context's pixels in a window-painting bitmap.
 #include "vekplatform/dc/raster_display.h"
 
+#include <algorithm>
+
 #include "dc/context.h"
 #include "dc/ordered.h"
+#include "dc/pixels/painter.h"
 #include "vekplatform/color/convert.h"
 #include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/render_state.h"
+#include "vekplatform/raster/transform.h"
 
 using namespace vek::dc;
 
@@ -25,35 +29,236 @@ uint32_t vek::BlitOperationOf(RIPROP operation) {
     }
 }
 
-bool RIPDisplay(const _RS* state, HDC dc, const _RIMAGE* image, const tagRECT& area, const tagRECT& placement,
-                const tagRECT& sourceRect) {
-    const MappedContext context(dc);
-    if (!context || !image)
-        return false;
+namespace {
+
+/// The part of an image over `placement` that shows in `area` of a context, in an image of its own.
+struct ShownPart {
+    tagRECT shown{};  ///< In device pixels; empty when nothing shows.
+    std::shared_ptr<Bitmap> pixels;
+    tagPOINT origin{};  ///< The device pixel of the bitmap's first.
+
+    /// Where `shown` lies on the bitmap.
+    tagRECT source() const {
+        return {shown.left - origin.x, shown.top - origin.y, shown.right - origin.x, shown.bottom - origin.y};
+    }
+};
+
+/// False when the part cannot be made.
+bool MakeShownPart(const _RS* state, const MappedContext& context, const _RIMAGE* image, const tagRECT& area,
+                   const tagRECT& placement, const tagRECT& sourceRect, ShownPart& part) {
     const tagRECT placed = OrderedRect(context.Map(WithEdges(placement)));
-    const tagRECT shown =
-        Overlap(Overlap(OrderedRect(context.Map(WithEdges(area))), placed), context->VisibleArea().box());
-    if (IsRectEmpty(shown))
+    part.shown = Overlap(Overlap(OrderedRect(context.Map(WithEdges(area))), placed), context->VisibleArea().box());
+    if (IsRectEmpty(part.shown))
         return true;
+
+    const tagRECT& shown = part.shown;
+    part.origin = {shown.left, shown.top};
+    // An image of the device's kind at its own size is its own picture: it shows its pixels as they are. A recorder
+    // gets a picture of only what shows, as ever.
+    if (context->target->Pixels() && RIPGetImageType(image) == kRasterBGR && RIPIsSingleTileImage(image) &&
+        sourceRect == vek::RasterRect(image) &&
+        RIPGetBytesPerLine(image) == vek::PaddedRowBytes(RIPGetWidth(image), 24) &&
+        int64_t{placed.right} - placed.left == RIPGetWidth(image) &&
+        int64_t{placed.bottom} - placed.top == RIPGetHeight(image)) {
+        part.pixels = Bitmap::Borrow({RIPGetWidth(image), RIPGetHeight(image)}, 24, RowOrder::BottomFirst,
+                                     vek::RasterBytes(image));
+        part.origin = {placed.left, placed.top};
+        if (part.pixels)
+            return true;
+        part.origin = {shown.left, shown.top};
+    }
 
     // The part that shows is stretched into an image of its own, whose rows count up from the bottom.
     const int32_t width = vek::Saturate(int64_t{shown.right} - shown.left);
     const int32_t height = vek::Saturate(int64_t{shown.bottom} - shown.top);
     const R_IMG_ENUM type = RIPGetImageType(image) == kRasterMono ? kRasterMono : kRasterBGR;
-    vek::RasterPtr part(RIPCreateImageEx(type, width, height, 0, 0, kRasterSingleTile));
+    vek::RasterPtr pixels(RIPCreateImageEx(type, width, height, 0, 0, kRasterSingleTile));
     const tagRECT placedInPart{
         vek::Saturate(int64_t{placed.left} - shown.left), vek::Saturate(int64_t{shown.bottom} - placed.top - 1),
         vek::Saturate(int64_t{placed.right} - shown.left - 1), vek::Saturate(int64_t{shown.bottom} - placed.bottom)};
     // An opacity would mix the image with the blank part, not with what the device shows.
     _RS opaque = state ? *state : _RS{};
     opaque.opacity = UINT8_MAX;
-    if (!RIPDisplayToImage(&opaque, part.get(), 0, 0, width, height, placedInPart, image, sourceRect, kRopCopy))
+    if (!RIPDisplayToImage(&opaque, pixels.get(), 0, 0, width, height, placedInPart, image, sourceRect, kRopCopy))
         return false;
+    part.pixels = Bitmap::Adopt(std::move(pixels));
+    return part.pixels != nullptr;
+}
 
-    const auto source = Bitmap::Adopt(std::move(part));
-    const uint32_t operation = vek::BlitOperationOf(RIPGetROP(&opaque));
+bool IsSet(const uint8_t* row, int32_t x) {
+    return (row[x / 8] & (0x80 >> (x % 8))) != 0;
+}
+
+/// Calls `visit(first, end)` for each run of set bits in [from, limit) of a mask row, over whole bytes where it can.
+template <typename Visit>
+void ForEachSetRun(const uint8_t* row, int32_t from, int32_t limit, Visit visit) {
+    constexpr uint8_t kFullByte = 0xFF;
+    int32_t x = from;
+    for (;;) {
+        while (x < limit && !IsSet(row, x))
+            x += x % 8 == 0 && row[x / 8] == 0 ? 8 : 1;
+        if (x >= limit)
+            return;
+        int32_t end = x;
+        while (end < limit && IsSet(row, end))
+            end += end % 8 == 0 && row[end / 8] == kFullByte ? 8 : 1;
+        end = std::min(end, limit);
+        visit(x, end);
+        x = end;
+    }
+}
+
+}  // namespace
+
+bool RIPDisplay(const _RS* state, HDC dc, const _RIMAGE* image, const tagRECT& area, const tagRECT& placement,
+                const tagRECT& sourceRect) {
+    const MappedContext context(dc);
+    if (!context || !image)
+        return false;
+    ShownPart part;
+    if (!MakeShownPart(state, context, image, area, placement, sourceRect, part))
+        return false;
+    if (IsRectEmpty(part.shown))
+        return true;
+    const _RS defaults;
+    const uint32_t operation = vek::BlitOperationOf(RIPGetROP(state ? state : &defaults));
     // This is the route for what a device refuses as one blit, so the device's limit does not apply.
-    return source && context->target->Draw(context->state, Blit{shown, operation, source.get(), source->bounds(), {}});
+    return context->target->Draw(context->state, Blit{part.shown, operation, part.pixels.get(), part.source(), {}});
+}
+
+bool vek::RIPDisplayThroughMask(const _RS* state, HDC dc, const _RIMAGE* image, const tagRECT& area,
+                                const tagRECT& placement, const tagRECT& sourceRect, const _RIMAGE* mask,
+                                uint32_t operation) {
+    if (!image || !mask || RIPGetImageType(image) == kRasterMono || RIPGetImageType(mask) != kRasterMono ||
+        !RIPIsSingleTileImage(mask) || !ShowsImagesOnItsOwnPixels(dc, area))
+        return false;
+    const MappedContext context(dc);
+    Bitmap* pixels = context->target->Pixels();
+    const tagRECT edges = OrderedRect(context.Map(WithEdges(area)));
+    // Pixels that the image leaves uncovered would show a blank bitmap's black.
+    const tagRECT placed = OrderedRect(context.Map(WithEdges(placement)));
+    if (placed.left > edges.left || placed.top > edges.top || placed.right < edges.right ||
+        placed.bottom < edges.bottom)
+        return false;
+    ShownPart part;
+    if (!MakeShownPart(state, context, image, area, placement, sourceRect, part))
+        return false;
+    const tagRECT& shown = part.shown;
+    if (IsRectEmpty(shown))
+        return true;
+
+    const Blit blit{shown, operation, part.pixels.get(), part.source(), {}};
+    const State& drawnIn = context->state;
+    if (blit.readsBrush() && drawnIn.brush->record.lbStyle == BS_NULL)
+        return true;
+    const Ink ink = blit.readsBrush() ? Ink(drawnIn, *pixels) : Ink(kBlackColorRef, *pixels);
+    const uint8_t table = blit.table();
+    const Bitmap& source = *part.pixels;
+    const uint8_t* maskBits = RIPGetImageDataPtr(mask);
+    const auto stride = static_cast<size_t>(RIPGetBytesPerLine(mask));
+    const int32_t maskWidth = RIPGetWidth(mask);
+    const int32_t maskHeight = RIPGetHeight(mask);
+    const int32_t depth = pixels->depth();
+    const tagRECT box = Overlap(shown, VisibleBox(drawnIn, *pixels));
+    for (int32_t y = box.top; y < box.bottom; ++y) {
+        const int64_t maskRow = int64_t{y} - edges.top;
+        if (maskRow < 0 || maskRow >= maskHeight)
+            continue;
+        const uint8_t* row = maskBits + static_cast<size_t>(maskRow) * stride;
+        const int32_t from = vek::Saturate(std::max<int64_t>(int64_t{box.left} - edges.left, 0));
+        const int32_t limit = vek::Saturate(std::min<int64_t>(int64_t{box.right} - edges.left, maskWidth));
+        const uint8_t* sourceRow = source.Row(y - part.origin.y);
+        ForEachSetRun(row, from, limit, [&](int32_t first, int32_t end) {
+            ForEachVisibleRun(drawnIn, y, edges.left + first, edges.left + end, [&](int32_t left, int32_t right) {
+                if (left >= right)
+                    return;
+                if (operation == SRCCOPY) {
+                    CopyColorRun(sourceRow + static_cast<size_t>(left - part.origin.x) * 3, 24,
+                                 pixels->Row(y) + static_cast<size_t>(left) * (depth / 8), depth, right - left);
+                    return;
+                }
+                for (int32_t x = left; x < right; ++x) {
+                    const uint32_t value = source.Get(x - part.origin.x, y - part.origin.y);
+                    if (const auto brush = ink.solid() ? ink.value() : ink.At(x, y))
+                        pixels->Set(x, y, ApplyTruthTable(table, *brush, value, pixels->Get(x, y)));
+                }
+            });
+        });
+    }
+    return true;
+}
+
+bool vek::ShowsImagesOnItsOwnPixels(HDC dc, const tagRECT& rect) {
+    const auto context = Find<Context>(dc);
+    const Bitmap* pixels = context ? context->target->Pixels() : nullptr;
+    if (!pixels || pixels->depth() < 24 || pixels->monochrome || context->state.Mirrors() ||
+        !context->state.ToDevice().IsIdentity(0))
+        return false;
+    const tagRECT box = WithEdges(rect);
+    const double pixelCount = (static_cast<double>(box.right) - box.left) * (static_cast<double>(box.bottom) - box.top);
+    return context->traits.largestBlit == INT64_MAX || pixelCount <= static_cast<double>(context->traits.largestBlit);
+}
+
+bool vek::RIPDistortOntoPixels(const _RS* state, HDC dc, const _RIMAGE* image, const tagRECT& sourceRect,
+                               const MATRIX& matrix, const tagRECT& band, uint32_t operation) {
+    if (!image || RIPGetImageType(image) != kRasterBGR || !ShowsImagesOnItsOwnPixels(dc, band))
+        return false;
+    const auto context = Find<Context>(dc);
+    Bitmap& pixels = *context->target->Pixels();
+    const State& drawnIn = context->state;
+    const tagRECT edges = WithEdges(band);
+    const tagRECT box = Overlap(Overlap(edges, context->VisibleArea().box()), VisibleBox(drawnIn, pixels));
+    const Blit blit{edges, operation, nullptr, {}, {}};
+    const bool blank = IsRectEmpty(box) || (blit.readsBrush() && drawnIn.brush->record.lbStyle == BS_NULL);
+    const Ink ink = blit.readsBrush() ? Ink(drawnIn, pixels) : Ink(kBlackColorRef, pixels);
+    const uint8_t table = blit.table();
+    const int32_t depth = pixels.depth();
+    const tagSIZE size{edges.right - edges.left, edges.bottom - edges.top};
+    // The image's rows count up from the bottom of the band.
+    return RIPAffineDistortRows(state, image, sourceRect, size, matrix, [&](int32_t row, const uint8_t* sampled) {
+        const int32_t y = edges.bottom - 1 - row;
+        if (blank || y < box.top || y >= box.bottom)
+            return;
+        ForEachVisibleRun(drawnIn, y, box.left, box.right, [&](int32_t left, int32_t right) {
+            const uint8_t* from = sampled + static_cast<size_t>(left - edges.left) * 3;
+            if (operation == SRCCOPY) {
+                CopyColorRun(from, 24, pixels.Row(y) + static_cast<size_t>(left) * (depth / 8), depth, right - left);
+                return;
+            }
+            for (int32_t x = left; x < right; ++x, from += 3) {
+                const uint32_t value = uint32_t{from[0]} | uint32_t{from[1]} << 8 | uint32_t{from[2]} << 16;
+                if (const auto brush = ink.solid() ? ink.value() : ink.At(x, y))
+                    pixels.Set(x, y, ApplyTruthTable(table, *brush, value, pixels.Get(x, y)));
+            }
+        });
+    });
+}
+
+bool vek::ReadPixelsInto(HDC dc, const tagRECT& area, _RIMAGE* target) {
+    if (!target || RIPGetImageType(target) != kRasterBGR || !RIPIsSingleTileImage(target) ||
+        !ShowsImagesOnItsOwnPixels(dc, area))
+        return false;
+    const tagRECT edges = WithEdges(area);
+    const int64_t width = int64_t{edges.right} - edges.left;
+    const int64_t height = int64_t{edges.bottom} - edges.top;
+    const auto stride = static_cast<size_t>(RIPGetBytesPerLine(target));
+    if (RIPGetWidth(target) != width || RIPGetHeight(target) != height ||
+        static_cast<int64_t>(stride) != vek::PaddedRowBytes(width, 24))
+        return false;
+    const Bitmap& pixels = *Find<Context>(dc)->target->Pixels();
+    const std::span<uint8_t> bytes = vek::RasterBytes(target);
+    std::fill_n(bytes.begin(), stride * static_cast<size_t>(height), uint8_t{0});
+    const int64_t first = std::max<int64_t>(edges.left, 0);
+    const int64_t end = std::min<int64_t>(edges.right, pixels.size().cx);
+    // The target's rows count up from the bottom of the area.
+    for (int64_t y = std::max<int64_t>(edges.top, 0);
+         y < std::min<int64_t>(edges.bottom, pixels.size().cy) && first < end; ++y) {
+        uint8_t* row = bytes.data() + static_cast<size_t>(edges.bottom - 1 - y) * stride;
+        CopyColorRun(pixels.Row(static_cast<int32_t>(y)) + static_cast<size_t>(first) * (pixels.depth() / 8),
+                     pixels.depth(), row + static_cast<size_t>(first - edges.left) * 3, 24,
+                     static_cast<int32_t>(end - first));
+    }
+    return true;
 }
 
 std::shared_ptr<vek::PaintBitmap> vek::CopyToPaintBitmap(HDC dc) {

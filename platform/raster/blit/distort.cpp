@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "raster/image/image.h"
 #include "raster/span/compositor.h"
@@ -222,15 +224,19 @@ enum class AlphaUse { Transparency, WeightsOnly };
 
 class Distortion {
 public:
+    // With `uniformSize`, the source stands for an image of that size, each of whose pixels is its own pixel (0, 0).
     Distortion(const _RS& state, const _RIMAGE& source, const tagRECT& area, CoverageLayer alpha, AlphaUse alphaUse,
-               const MATRIX& inverse, Compositor& compositor)
-        : m_hasAlpha(static_cast<bool>(alpha)),
+               const MATRIX& inverse, Compositor& compositor, std::optional<tagSIZE> uniformSize = {})
+        : m_uniform(uniformSize.has_value()),
+          m_hasAlpha(static_cast<bool>(alpha)),
           m_drawsAlpha(m_hasAlpha && alphaUse == AlphaUse::Transparency),
           m_sampler(source, area, std::move(alpha)),
           m_smooth(state.stretchMode == kStretchSmooth && m_sampler.format().isContinuous()),
           m_fadesEdges(m_drawsAlpha && state.stretchMode == kStretchSmooth),
-          m_columns{inverse.m11, inverse.m12, inverse.dx, static_cast<double>(RRectWidth(area))},
-          m_rows{inverse.m21, inverse.m22, inverse.dy, static_cast<double>(RRectHeight(area))},
+          m_columns{inverse.m11, inverse.m12, inverse.dx,
+                    static_cast<double>(uniformSize ? uniformSize->cx : RRectWidth(area))},
+          m_rows{inverse.m21, inverse.m22, inverse.dy,
+                 static_cast<double>(uniformSize ? uniformSize->cy : RRectHeight(area))},
           // Spans that start at different columns cannot hand errors on.
           m_converter(m_sampler.format(), compositor.sourceFormat(), state.colorContext,
                       std::min(state.renderType, kRenderOrderedDither)),
@@ -255,8 +261,18 @@ private:
             return true;
 
         const int32_t count = last - first + 1;
-        const Walk walk({m_columns.At(first, y), m_rows.At(first, y)}, {m_columns.perX, m_rows.perX});
-        m_sampler.Sample(walk, m_smooth, count, m_pixels, m_hasAlpha ? m_coverage : nullptr);
+        if (m_uniform) {
+            // Every pixel reads the one pixel: read it once and repeat it.
+            const size_t size = static_cast<size_t>(m_sampler.format().channels());
+            m_sampler.Sample(Walk({0, 0}, {0, 0}), m_smooth, 1, m_pixels, nullptr);
+            // Each copy doubles what is filled.
+            const size_t total = static_cast<size_t>(count) * size;
+            for (size_t filled = size; filled < total; filled *= 2)
+                std::memcpy(m_pixels + filled, m_pixels, std::min(filled, total - filled));
+        } else {
+            const Walk walk({m_columns.At(first, y), m_rows.At(first, y)}, {m_columns.perX, m_rows.perX});
+            m_sampler.Sample(walk, m_smooth, count, m_pixels, m_hasAlpha ? m_coverage : nullptr);
+        }
         if (m_fadesEdges)
             FadeEdges(first, last, y);
 
@@ -278,6 +294,7 @@ private:
         }
     }
 
+    bool m_uniform;
     bool m_hasAlpha;
     bool m_drawsAlpha;
     Sampler m_sampler;
@@ -304,15 +321,21 @@ tagRECT Footprint(const tagRECT& area, const MATRIX& matrix) {
     return TamMath::Inflated(box, 2, 2);
 }
 
+// The matrix that Distort uses for an area cut from `sourceRect`, and its inverse; false when either is wild.
+bool AreaMatrices(const tagRECT& area, const tagRECT& sourceRect, MATRIX& matrix, MATRIX& inverse) {
+    matrix = matrix * TamMath::ConstructTranslationMatrix(static_cast<double>(area.left) - sourceRect.left,
+                                                          static_cast<double>(area.bottom) - sourceRect.bottom);
+    inverse = matrix;
+    return IsTame(matrix) && inverse.Invert(0) && IsTame(inverse);
+}
+
 bool Distort(const _RS* state, const _RIMAGE* source, const tagRECT& sourceRect, _RIMAGE* destination,
              const tagRECT& destinationRect, MATRIX matrix, AlphaUse alphaUse) {
     tagRECT area = RRectOverlap(sourceRect, RasterRect(source));
     if (RIPIsRRectEmpty(area) || !TamMath::RectsMeet(destinationRect, RasterRect(destination)))
         return false;
-    matrix = matrix * TamMath::ConstructTranslationMatrix(static_cast<double>(area.left) - sourceRect.left,
-                                                          static_cast<double>(area.bottom) - sourceRect.bottom);
-    MATRIX inverse = matrix;
-    if (!IsTame(matrix) || !inverse.Invert(0) || !IsTame(inverse))
+    MATRIX inverse;
+    if (!AreaMatrices(area, sourceRect, matrix, inverse))
         return false;
 
     return UnlessOutOfMemory([&] {
@@ -342,4 +365,73 @@ bool RIPAffineDistortEx(const _RS* state, const _RIMAGE* source, _RIMAGE* destin
                         const tagRECT* sourceRect, const MATRIX& matrix) {
     return Distort(state, source, sourceRect ? *sourceRect : RasterRect(source), destination,
                    destinationRect ? *destinationRect : RasterRect(destination), matrix, AlphaUse::WeightsOnly);
+}
+
+bool RIPAffineDistortRows(const _RS* state, const _RIMAGE* source, const tagRECT& sourceRect, tagSIZE size,
+                          const MATRIX& matrix, const std::function<void(int32_t row, const uint8_t* pixels)>& visit) {
+    if (!source || size.cx < 1 || size.cy < 1)
+        return false;
+    const tagRECT area = RRectOverlap(sourceRect, RasterRect(source));
+    const tagRECT whole = RRectAt(0, 0, size.cx, size.cy);
+    MATRIX forward = matrix;
+    MATRIX inverse;
+    if (RIPIsRRectEmpty(area) || !AreaMatrices(area, sourceRect, forward, inverse))
+        return false;
+    const _RS& settings = StateOrDefault(state);
+    const PixelFormat format = source->format();
+    const bool smooth = settings.stretchMode == kStretchSmooth && format.isContinuous();
+    if (smooth || CoverageLayer::AlphaOf(*source) || RRectOverlap(whole, Footprint(area, forward)) != whole)
+        return false;
+
+    // Every row must lie wholly between the source's edges, as Distortion cuts it.
+    const Band columns{inverse.m11, inverse.m12, inverse.dx, static_cast<double>(RRectWidth(area))};
+    const Band rows{inverse.m21, inverse.m22, inverse.dy, static_cast<double>(RRectHeight(area))};
+    for (int32_t y = 0; y < size.cy; ++y) {
+        for (int32_t left = 0; left < size.cx; left += kStripWidth) {
+            const int32_t last = std::min(left + kStripWidth - 1, size.cx - 1);
+            int32_t first = left;
+            int32_t cutLast = last;
+            columns.Cut(y, 0, first, cutLast);
+            rows.Cut(y, 0, first, cutLast);
+            if (first != left || cutLast != last)
+                return false;
+        }
+    }
+    return UnlessOutOfMemory([&] {
+        const Sampler sampler(*source, area, CoverageLayer());
+        const size_t pixelBytes = static_cast<size_t>(format.channels());
+        std::vector<uint8_t> row(static_cast<size_t>(size.cx) * pixelBytes + sizeof(uint32_t));
+        for (int32_t y = 0; y < size.cy; ++y) {
+            for (int32_t left = 0; left < size.cx; left += kStripWidth) {
+                const int32_t count = std::min(kStripWidth, size.cx - left);
+                const Walk walk({columns.At(left, y), rows.At(left, y)}, {columns.perX, rows.perX});
+                sampler.Sample(walk, false, count, row.data() + static_cast<size_t>(left) * pixelBytes, nullptr);
+            }
+            visit(y, row.data());
+        }
+        return true;
+    });
+}
+
+bool RIPAffineDistortUniform(const _RS* state, const _RIMAGE* pixel, tagSIZE size, _RIMAGE* destination,
+                             const MATRIX& matrix) {
+    if (!pixel || !destination || pixel->width != 1 || pixel->height != 1 || size.cx < 1 || size.cy < 1)
+        return false;
+    const _RS& settings = StateOrDefault(state);
+    if (CoverageLayer::AlphaOf(*pixel) || (settings.stretchMode == kStretchSmooth && pixel->format().isContinuous()) ||
+        SharePixels(*pixel, *destination))
+        return false;
+    const tagRECT area = RRectAt(0, 0, size.cx, size.cy);
+    MATRIX forward = matrix;
+    MATRIX inverse;
+    if (!AreaMatrices(area, area, forward, inverse))
+        return false;
+    return UnlessOutOfMemory([&] {
+        Compositor compositor(*destination);
+        const tagRECT target =
+            RRectOverlap(RRectOverlap(RasterRect(destination), compositor.bounds()), Footprint(area, forward));
+        return Distortion(settings, *pixel, pixel->rect(), CoverageLayer(), AlphaUse::WeightsOnly, inverse, compositor,
+                          size)
+            .Draw(target);
+    });
 }

@@ -146,6 +146,34 @@ TEST(DcRaster, ImagesStandOnTheirFirstRowAndAreCutToTheArea) {
     EXPECT_EQ(device.rows(), (Rows{"......", "......", "..###.", "..###.", "..###."}));
 }
 
+TEST(DcRaster, AnImageAtItsOwnSizeShowsItsPixelsExactly) {
+    uint32_t seed = 7;
+    const support::Picture noise = support::DrawPicture(37, 23, [&](int, int) {
+        seed = seed * 1103515245 + 12345;
+        return support::Rgba{static_cast<uint8_t>(seed >> 8), static_cast<uint8_t>(seed >> 16),
+                             static_cast<uint8_t>(seed >> 24)};
+    });
+    const auto image = support::RasterOf(noise);
+    for (const bool clipped : {false, true}) {
+        SCOPED_TRACE(clipped ? "clipped" : "whole");
+        PixelDevice device(50, 40);
+        if (clipped) {
+            const vek::OwnedGdi<HRGN> region(CreateRectRgn(9, 0, 50, 25));
+            SelectClipRgn(device.handle(), region.get());
+        }
+        const tagRECT area{5, 29, 41, 7};
+        EXPECT_TRUE(RIPDisplay(nullptr, device.handle(), image.get(), area, area, {0, 22, 36, 0}));
+        const support::Picture shown = device.picture();
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 50; ++x) {
+                const bool inside = x >= 5 && x <= 41 && y >= 10 && y <= 32 && (!clipped || (x >= 9 && y >= 15));
+                const support::Rgba expected = inside ? noise.At(x - 5, y - 10) : support::Rgba{255, 255, 255};
+                ASSERT_EQ(shown.At(x, y), expected) << x << ", " << y;
+            }
+        }
+    }
+}
+
 TEST(DcRaster, OneBitImagesShowTheContextsColours) {
     const auto image = support::RasterFromBytes(kRasterMono, 2, 2, {0x80, 0x00});
     PixelDevice device(4, 2);

@@ -1,10 +1,12 @@
 // Flips, scaling and affine distortion.
 #include "vekplatform/raster/transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
 #include "platform/raster/raster_test.h"
+#include "vekplatform/color/color_spec.h"
 #include "vekplatform/raster/palette.h"
 
 namespace raster_test {
@@ -168,6 +170,62 @@ TEST(RasterDistort, RefusesSingularMatricesAndSurvivesExtremeOnes) {
         EXPECT_TRUE(RIPAffineDistort(&Smooth(), source.get(), target.get(), {scale, scale, 4.5, -1, 1, 4.5}));
         EXPECT_TRUE(RIPAffineDistort(&Smooth(), source.get(), source.get(), {scale, 0, 0.5, 0, -scale, 0.5}));
     }
+}
+
+const MATRIX kDistortions[] = {
+    {0.8660254, 0.5, 3.25, -0.5, 0.8660254, 20.5},  // turned
+    {-0.9, 0.3, 60.1, 0.4, 0.95, 2.7},              // mirrored and turned
+    {1.7, -0.6, 10.3, 0.5, 0.7, 5.9},               // stretched and skewed
+};
+
+TEST(RasterDistort, OnePixelThatStandsForAUniformImageDrawsAsTheImage) {
+    const CLR_COLORSPEC set = CLR_COLORSPEC::MakeBW(1);
+    const CLR_COLORSPEC gray = CLR_COLORSPEC::MakeGRAY(77);
+    const CLR_COLORSPEC opaque = CLR_COLORSPEC::MakeGRAY(255);
+    for (const auto& [type, color] : {std::pair{kRasterMono, &set}, {kRasterGray, &gray}, {kRasterCoverage, &opaque}}) {
+        const RasterPtr image(RIPCreateImageEx(type, 37, 23, 0, 0, kRasterSingleTile, color));
+        const RasterPtr pixel(RIPCreateImageEx(type, 1, 1, 0, 0, kRasterSingleTile, color));
+        for (const MATRIX& matrix : kDistortions) {
+            const RasterPtr whole = BlankRaster(type, 70, 50);
+            const RasterPtr uniform = BlankRaster(type, 70, 50);
+            ASSERT_TRUE(RIPAffineDistortEx(nullptr, image.get(), whole.get(), nullptr, nullptr, matrix));
+            ASSERT_TRUE(RIPAffineDistortUniform(nullptr, pixel.get(), {37, 23}, uniform.get(), matrix));
+            EXPECT_EQ(StoredBytes(uniform.get()), StoredBytes(whole.get()));
+            EXPECT_NE(StoredBytes(uniform.get()), StoredBytes(BlankRaster(type, 70, 50).get()));
+        }
+    }
+    EXPECT_FALSE(RIPAffineDistortUniform(nullptr, BlankRaster(kRasterMono, 2, 1).get(), {37, 23},
+                                         BlankRaster(kRasterMono, 70, 50).get(), kDistortions[0]));
+}
+
+TEST(RasterDistort, RowsHandedOnAreThoseTheDistortionDraws) {
+    const RasterPtr source = RasterOf(LetterPicture(90, 80), kRasterBGR);
+    const tagRECT part = RRectAt(5, 7, 80, 70);
+    // Each matrix keeps the whole of a 24 x 20 destination on the part.
+    const MATRIX matrices[] = {{0.8660254, -0.5, -5.14, 0.5, 0.8660254, -40.31}, {-1.1, 0.2, 49, 0.3, 1.05, -38.75}};
+    for (const MATRIX& matrix : matrices) {
+        const RasterPtr drawn = BlankRaster(kRasterBGR, 24, 20);
+        ASSERT_TRUE(RIPAffineDistortEx(nullptr, source.get(), drawn.get(), nullptr, &part, matrix));
+        Bytes handed(StoredBytes(drawn.get()).size());
+        const size_t stride = handed.size() / 20;
+        int rows = 0;
+        ASSERT_TRUE(RIPAffineDistortRows(nullptr, source.get(), part, {24, 20}, matrix,
+                                         [&](int32_t row, const uint8_t* pixels) {
+                                             std::copy(pixels, pixels + 24 * 3, handed.begin() + row * stride);
+                                             ++rows;
+                                         }));
+        EXPECT_EQ(rows, 20);
+        // Past the pixels, the rows' padding is whatever the image holds.
+        const Bytes stored = StoredBytes(drawn.get());
+        for (size_t row = 0; row < 20; ++row) {
+            for (size_t i = 24 * 3; i < stride; ++i)
+                handed[row * stride + i] = stored[row * stride + i];
+        }
+        EXPECT_EQ(handed, stored);
+    }
+    // A destination that reaches past the part leaves pixels out, and is refused.
+    const auto never = [](int32_t, const uint8_t*) { ADD_FAILURE(); };
+    EXPECT_FALSE(RIPAffineDistortRows(nullptr, source.get(), part, {200, 20}, matrices[0], never));
 }
 
 }  // namespace

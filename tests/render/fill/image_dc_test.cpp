@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <numbers>
 #include <random>
+#include <span>
 
 #include "render/fill/image/draw_context.h"
 #include "support/images.h"
@@ -17,14 +20,21 @@
 #include "vekgfx/core/graphic_state.h"
 #include "vekgfx/fill/image_dc.h"
 #include "vekgfx/image/attributes.h"
+#include "vekgfx/image/bitmap_view.h"
 #include "vekgfx/image/create.h"
+#include "vekgfx/image/handle.h"
 #include "vekgfx/image/levels.h"
 #include "vekplatform/curve/shapes.h"
 #include "vekplatform/dc/bitmap.h"
+#include "vekplatform/dc/context.h"
+#include "vekplatform/dc/objects.h"
+#include "vekplatform/dc/raster_display.h"
 #include "vekplatform/dc/region.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/merge_mode.h"
 #include "vekplatform/raster/palette.h"
+#include "vekplatform/raster/rect.h"
+#include "vekplatform/raster/render_state.h"
 
 namespace {
 
@@ -863,6 +873,158 @@ TEST(MaskRuns, RunsCrossBytesAndStopAtTheLimit) {
             EXPECT_EQ(runStart, c.runStart);
             EXPECT_EQ(runLength, c.runLength);
         }
+    }
+}
+
+}  // namespace
+namespace {
+
+TEST(ImageBands, BandsThatShowTheImageWhollyLookAsThroughAFullClipImage) {
+    // Bands wholly inside a turned image go straight onto the device's pixels; a clip image, even one with every bit
+    // set, sends them through their masks and a memory bitmap. Both must give the same pixels.
+    constexpr int kLarge = 640;
+    const udi::ImagePtr image = ImageOf(Noise(480, 400, 21));
+    const udi::ImagePtr under = ImageOf(Noise(kLarge, kLarge, 22));
+    vek::RasterPtr fullClip(RIPCreateImageEx(kRasterMono, 4 * kLarge, 4 * kLarge, 0, 0, kRasterSingleTile));
+    RIPMemsetData(fullClip.get(), 0xFF);
+    const struct {
+        const char* name;
+        MATRIX transform;
+        tagRECT dest;
+        std::optional<tagRECT> part;
+        std::optional<tagRECT> deviceClip;
+    } placements[] = {
+        {"turned", Turned(30), Pixels(80, 120, 560, 520), {}, {}},
+        {"mirrored", TamMath::ConstructScaleMatrix(-1, 1) * Turned(25), Pixels(80, 120, 560, 520), {}, {}},
+        {"stretched", TamMath::ConstructScaleMatrix(1.4, 0.8) * Turned(-35), Pixels(40, 100, 520, 500), {}, {}},
+        {"cropped", Turned(15), Pixels(60, 60, 600, 580), Pixels(90, 70, 590, 560), {}},
+        {"clipped", Turned(-20), Pixels(80, 120, 560, 520), {}, tagRECT{130, 90, 470, 555}},
+    };
+    for (const auto& placement : placements) {
+        for (const RIPROP rop : {kRopCopy, kRopXor, kRopAnd}) {
+            SCOPED_TRACE(std::string(placement.name) + ", operation " + std::to_string(rop));
+            UDIIMGSetMaskROP(image.get(), rop);
+            const auto draw = [&](bool drawn, _RIMAGE* clip) {
+                Screen screen({}, kLarge);
+                screen.Draw(under.get(), Pixels(0, 0, kLarge, kLarge));
+                if (const auto& c = placement.deviceClip) {
+                    const vek::OwnedGdi<HRGN> region(CreateRectRgn(c->left, c->top, c->right, c->bottom));
+                    SelectClipRgn(screen.device.handle(), region.get());
+                }
+                const tagRECT* part = placement.part ? &*placement.part : nullptr;
+                if (drawn)
+                    TOVIMGDrawImageWithMask(&screen.state, image.get(), &placement.dest, &placement.transform, part,
+                                            nullptr, nullptr, nullptr, clip, nullptr, nullptr, nullptr);
+                return screen.device.picture();
+            };
+            const Picture straight = draw(true, nullptr);
+            EXPECT_TRUE(straight.pixels != draw(false, nullptr).pixels);
+            EXPECT_TRUE(PicturesMatch(straight, draw(true, fullClip.get())));
+        }
+    }
+}
+
+}  // namespace
+namespace {
+
+/// A mask whose rows hold runs that start and end anywhere, across whole bytes.
+vek::RasterPtr RunsMask(int width, int height) {
+    vek::RasterPtr mask(RIPCreateImageEx(kRasterMono, width, height, 0, 0, kRasterSingleTile));
+    RIPMemsetData(mask.get(), 0);
+    const size_t stride = static_cast<size_t>(RIPGetBytesPerLine(mask.get()));
+    std::span<uint8_t> bytes = vek::RasterBytes(mask.get());
+    for (int y = 0; y < height; ++y) {
+        for (int x = (y * 3) % 20; x < width - (y * 5) % 23; ++x) {
+            if (x % 29 != 7)
+                bytes[y * stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        }
+    }
+    return mask;
+}
+
+TEST(MaskRuns, AnImageThroughAMaskLooksAsThroughAMemoryBitmapAndItsBlits) {
+    const udi::ImagePtr image = ImageOf(Noise(70, 50, 31));
+    const udi::ImagePtr small = ImageOf(Noise(35, 25, 32));
+    const udi::ImagePtr under = ImageOf(Noise(kSide, kSide, 33));
+    const vek::RasterPtr random = RandomMask(70, 50, 34);
+    const vek::RasterPtr runs = RunsMask(70, 50);
+    const vek::RenderStatePtr rs(RIPCreateRS(nullptr));
+    const struct {
+        const char* name;
+        UDIIMG* image;
+        const _RIMAGE* mask;
+        tagPOINT corner;
+        bool clipped;
+    } cases[] = {
+        {"random", image.get(), random.get(), {20, 30}, false},
+        {"runs", image.get(), runs.get(), {20, 30}, false},
+        {"runs, clipped", image.get(), runs.get(), {20, 30}, true},
+        {"off the device", image.get(), runs.get(), {-10, 90}, false},
+        {"stretched, clipped", small.get(), random.get(), {40, 10}, true},
+    };
+    for (const auto& c : cases) {
+        for (const uint32_t operation : {SRCCOPY, SRCINVERT}) {
+            SCOPED_TRACE(std::string(c.name) + (operation == SRCCOPY ? ", copied" : ", exclusive-or"));
+            _RIMAGE* raster = UDIIMGGetBaseImage(c.image);
+            const tagRECT area = vek::RRectAt(c.corner.x, c.corner.y, 70, 50);
+            const auto device = [&] {
+                auto pixels = std::make_unique<PixelDevice>(kSide, kSide);
+                _RIMAGE* below = UDIIMGGetBaseImage(under.get());
+                RIPDisplay(rs.get(), pixels->handle(), below, vek::RasterRect(below), vek::RasterRect(below),
+                           vek::RasterRect(below));
+                if (c.clipped) {
+                    const vek::OwnedGdi<HRGN> region(CreateRectRgn(30, 40, 100, 110));
+                    SelectClipRgn(pixels->handle(), region.get());
+                }
+                return pixels;
+            };
+            const auto blitted = device();
+            const vek::OwnedGdi<HDC> memory(CreateCompatibleDC(blitted->handle()));
+            const vek::OwnedGdi<HBITMAP> bitmap(CreateCompatibleBitmap(blitted->handle(), 70, 50));
+            {
+                const vek::ScopedSelection selection(memory.get(), bitmap.get());
+                ASSERT_TRUE(RIPDisplay(rs.get(), memory.get(), raster, vek::RRectAt(0, 0, 70, 50),
+                                       vek::RRectAt(0, 0, 70, 50), vek::RasterRect(raster)));
+                ASSERT_TRUE(VekGfx::image_dc::BlitMaskRects(blitted->handle(), c.mask, c.corner.x, c.corner.y,
+                                                            memory.get(), operation));
+            }
+            const auto straight = device();
+            ASSERT_TRUE(vek::RIPDisplayThroughMask(rs.get(), straight->handle(), raster, area, area,
+                                                   vek::RasterRect(raster), c.mask, operation));
+            EXPECT_TRUE(straight->picture().pixels != device()->picture().pixels);
+            EXPECT_TRUE(PicturesMatch(straight->picture(), blitted->picture()));
+        }
+    }
+}
+
+}  // namespace
+namespace {
+
+TEST(ImageBlending, TheDeviceIsReadBackAsThroughAMemoryBitmap) {
+    const udi::ImagePtr under = ImageOf(Noise(kSide, kSide, 41));
+    const vek::RenderStatePtr rs(RIPCreateRS(nullptr));
+    for (const tagRECT& area : {vek::RRectAt(10, 20, 50, 40), vek::RRectAt(-7, -5, kSide + 12, kSide + 9)}) {
+        PixelDevice device(kSide, kSide);
+        _RIMAGE* below = UDIIMGGetBaseImage(under.get());
+        RIPDisplay(rs.get(), device.handle(), below, vek::RasterRect(below), vek::RasterRect(below),
+                   vek::RasterRect(below));
+        const vek::OwnedGdi<HRGN> region(CreateRectRgn(30, 30, 60, 60));
+        SelectClipRgn(device.handle(), region.get());
+        const int32_t w = vek::RRectWidth(area);
+        const int32_t h = vek::RRectHeight(area);
+        const vek::RasterPtr straight(RIPCreateImageEx(kRasterBGR, w, h, 0, 0, kRasterSingleTile));
+        const vek::RasterPtr blitted(RIPCreateImageEx(kRasterBGR, w, h, 0, 0, kRasterSingleTile));
+        ASSERT_TRUE(vek::ReadPixelsInto(device.handle(), area, straight.get()));
+        const vek::OwnedGdi<HDC> memory(CreateCompatibleDC(device.handle()));
+        const vek::OwnedGdi<HBITMAP> bitmap(CreateCompatibleBitmap(device.handle(), w, h));
+        {
+            const vek::ScopedSelection selection(memory.get(), bitmap.get());
+            ASSERT_TRUE(StretchBlt(memory.get(), 0, 0, w, h, device.handle(), area.left, area.bottom, w, h, SRCCOPY));
+        }
+        const std::unique_ptr<BITMAPINFO, decltype(&std::free)> header(
+            RIMAGECreateBitmapInfo(kRasterBGR, w, h, blitted.get()), &std::free);
+        ASSERT_EQ(GetDIBits(bitmap.get(), vek::RasterBytes(blitted.get()), *header), h);
+        EXPECT_EQ(StoredBytes(straight.get()), StoredBytes(blitted.get()));
     }
 }
 

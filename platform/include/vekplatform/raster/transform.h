@@ -1,6 +1,9 @@
 // Moving the pixels of an image: flips, resampling and affine distortion.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "vekplatform/math/geometry.h"
 #include "vekplatform/raster/types.h"
 
@@ -33,3 +36,17 @@ VEKPLATFORM_API bool RIPAffineDistort(const _RS* state, const _RIMAGE* source, _
 VEKPLATFORM_API bool RIPAffineDistortEx(const _RS* state, const _RIMAGE* source, _RIMAGE* destination,
                                         const tagRECT* destinationRect, const tagRECT* sourceRect,
                                         const MATRIX& matrix);
+
+/// The rows that RIPAffineDistortEx of `sourceRect` into the whole of a fresh image of `size` would draw, each handed
+/// to `visit` with its row number and its pixels in the source's own format, when every pixel of the image takes
+/// the source pixel nearest to its middle. False, visiting nothing, when the distortion would smooth, read an alpha
+/// or mask of the source, or leave a pixel of the image out, and for a matrix without an inverse.
+VEKPLATFORM_API bool RIPAffineDistortRows(const _RS* state, const _RIMAGE* source, const tagRECT& sourceRect,
+                                          tagSIZE size, const MATRIX& matrix,
+                                          const std::function<void(int32_t row, const uint8_t* pixels)>& visit);
+
+/// RIPAffineDistortEx of an image of `size` whose every pixel is the one pixel of `pixel`, onto the whole of the
+/// destination, without that image. False, drawing nothing, for a source of another size, one with an alpha or
+/// smoothed, and for a matrix without an inverse.
+VEKPLATFORM_API bool RIPAffineDistortUniform(const _RS* state, const _RIMAGE* pixel, tagSIZE size, _RIMAGE* destination,
+                                             const MATRIX& matrix);

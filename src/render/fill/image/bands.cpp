@@ -1,6 +1,8 @@
 // Images in square bands of the device: each band's source pixels are distorted into a band image, and go out with
 // a mask of what the band may show.
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "render/fill/image/draw_context.h"
 #include "vekgfx/core/graphic_state.h"
@@ -8,6 +10,8 @@
 #include "vekgfx/image/attributes.h"
 #include "vekgfx/image/raster_operations.h"
 #include "vekplatform/color/color_spec.h"
+#include "vekplatform/dc/context.h"
+#include "vekplatform/dc/raster_display.h"
 #include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/rect.h"
@@ -70,6 +74,108 @@ BandSizes ComputeBandSize(const MATRIX& fromDevice, int32_t side, int32_t margin
     return sizes;
 }
 
+/// The corners of a band's pixels, in device pixels.
+std::array<TamMath::Vector2d, 4> BandCorners(const tagRECT& band, double margin) {
+    const double left = band.left - margin;
+    const double right = band.right + 1.0 + margin;
+    const double bottom = band.bottom - margin;
+    const double top = band.top + 1.0 + margin;
+    return {{{left, bottom}, {right, bottom}, {right, top}, {left, top}}};
+}
+
+/// Whether the point lies inside the convex outline, on the same side of every edge.
+bool InsideConvex(std::span<const tagPOINT> outline, TamMath::Vector2d point) {
+    int sides = 0;
+    for (size_t i = 0; i + 1 < outline.size(); ++i) {
+        const double ex = static_cast<double>(outline[i + 1].x) - outline[i].x;
+        const double ey = static_cast<double>(outline[i + 1].y) - outline[i].y;
+        const double cross = ex * (point.y - outline[i].y) - ey * (point.x - outline[i].x);
+        if (cross == 0)
+            return false;
+        sides |= cross > 0 ? 1 : 2;
+    }
+    return sides == 1 || sides == 2;
+}
+
+/// Whether every pixel of the band shows the image, so that its clip mask would be full: the middles of its pixels
+/// all take source pixels well inside `source`, and lie well inside the outline when that is only the frame.
+bool ShowsWholly(const ImageDrawContext& context, const MATRIX& fromDevice, const tagRECT& band,
+                 const tagRECT& source) {
+    // A pixel of room on the source, and two on the device, leave rounding no say.
+    for (const TamMath::Vector2d corner : BandCorners(band, 0)) {
+        const TamMath::Vector2d at = fromDevice.TransformPoint(corner);
+        if (!(at.x >= source.left + 1.0 && at.x <= source.right && at.y >= source.bottom + 1.0 && at.y <= source.top))
+            return false;
+    }
+    if (context.clipPoints.empty())
+        return true;
+    if (!context.outlineIsFrame || context.clipPoints.size() != 5 ||
+        context.clipPoints.front() != context.clipPoints.back())
+        return false;
+    const TamMath::Vector2d corner{1.0 * context.outlineCorner.x, 1.0 * context.outlineCorner.y};
+    return std::ranges::all_of(BandCorners(band, 2), [&](TamMath::Vector2d point) {
+        return InsideConvex(context.clipPoints, {point.x - corner.x, point.y - corner.y});
+    });
+}
+
+/// Keeps the bits of a one-bit `mask` that `other` sets too, as the raster library's AND of the two would, but a
+/// byte at a time where both are single tiles of the same size.
+void IntersectMasks(const _RS* rs, _RIMAGE* mask, const _RIMAGE* other, int32_t width, int32_t height) {
+    const auto sameLayout = [&](const _RIMAGE* image) {
+        return RIPIsSingleTileImage(image) && RIPGetImageType(image) == kRasterMono && RIPGetWidth(image) == width &&
+               RIPGetHeight(image) == height && RIPGetBytesPerLine(image) == RIPGetBytesPerLine(mask);
+    };
+    if (!sameLayout(mask) || !sameLayout(other)) {
+        RIPStretchBlitInContext(rs, mask, 0, 0, width, height, nullptr, other, 0, 0, width, height, nullptr, kRopAnd);
+        return;
+    }
+    const std::span<uint8_t> to = vek::RasterBytes(mask);
+    const std::span<const uint8_t> from = vek::RasterBytes(other);
+    const auto stride = static_cast<size_t>(RIPGetBytesPerLine(mask));
+    const auto wholeBytes = static_cast<size_t>(width / 8);
+    // Bits past the width are left as they are.
+    const auto partBits = static_cast<uint8_t>(width % 8 == 0 ? 0 : 0xFF << (8 - width % 8));
+    for (size_t row = 0; row < static_cast<size_t>(height); ++row) {
+        uint8_t* into = to.data() + row * stride;
+        const uint8_t* with = from.data() + row * stride;
+        for (size_t i = 0; i < wholeBytes; ++i)
+            into[i] &= with[i];
+        if (partBits != 0)
+            into[wholeBytes] &= static_cast<uint8_t>(with[wholeBytes] | ~partBits);
+    }
+}
+
+/// Distorts the band's source pixels into the context's band image, rows from the band's top. False without room.
+bool DistortIntoBand(ImageDrawContext& context, _RIMAGE* raster, const tagRECT& source, const MATRIX& toDevice,
+                     const tagRECT& band) {
+    const int32_t bw = vek::RRectWidth(band);
+    const int32_t bh = vek::RRectHeight(band);
+    context.bandImage = CreateCompatibleImage(raster, bw, bh);
+    if (!context.bandImage)
+        return false;
+    RIPAffineDistortEx(context.rs.get(), raster, context.bandImage.get(), nullptr, &source, IntoBand(toDevice, band));
+    context.imageRect = vek::RRectAt(0, 0, bw, bh);
+    context.deviceImageRect = band;
+    return true;
+}
+
+/// Puts a band that shows the image wholly straight on the device's own pixels, as the blit of its full mask would
+/// from a memory bitmap.
+void DrawWholeBand(ImageDrawContext& context, _RIMAGE* raster, const tagRECT& source, const MATRIX& toDevice,
+                   const tagRECT& band) {
+    const bool exclusiveOr = context.image->maskRop == kRopXor;
+    // Pixels that need no change of format go from the image to the device in one pass.
+    if (vek::RIPDistortOntoPixels(context.rs.get(), context.hdc, raster, source, IntoBand(toDevice, band), band,
+                                  exclusiveOr ? SRCINVERT : SRCCOPY))
+        return;
+    if (!DistortIntoBand(context, raster, source, toDevice, band))
+        return;
+    _RS state = *context.rs;
+    if (exclusiveOr)
+        RIPSetROP(&state, kRopXor);
+    RIPDisplay(&state, context.hdc, context.bandImage.get(), band, band, context.imageRect);
+}
+
 }  // namespace
 
 void AlignRectToCells(tagRECT& rect) {
@@ -115,6 +221,11 @@ bool DrawImageInBands(ImageDrawContext& context, const MATRIX& toDevice, const M
     const int64_t columns = (int64_t{cells.right} - cells.left + stepX) / stepX;
     const int total = vek::Saturate(rows * columns);
     const bool needsClip = toDevice.IsSkewedOrRotated(kUprightTolerance) || context.mask || context.hasClip();
+    // Bands that show the image wholly may skip their masks and the memory bitmap, where nothing would tell.
+    const bool mayGoWhole = needsClip && !context.isPrinter && !oneBit && !context.mask && !context.clipImage &&
+                            (context.clipPoints.empty() || context.outlineIsFrame) &&
+                            vek::BlitOperationOf(RIPGetROP(context.rs.get())) == SRCCOPY &&
+                            (GetDeviceCaps(context.hdc, RASTERCAPS) & RC_PALETTE) == 0;
     int done = 0;
     for (int64_t y = int64_t{cells.top} - stepY + 1; y >= int64_t{cells.bottom} - stepY + 1; y -= stepY) {
         for (int64_t x = int64_t{cells.right} - stepX + 1; x >= int64_t{cells.left} - stepX + 1; x -= stepX) {
@@ -131,8 +242,10 @@ bool DrawImageInBands(ImageDrawContext& context, const MATRIX& toDevice, const M
                     source.top = std::min(source.top, source.bottom + RIPGetHeight(work.get()) - 1);
                 }
                 const MATRIX toBand = Preceded(toDevice, source.left, source.bottom);
+                const bool whole = mayGoWhole && ShowsWholly(context, fromDevice, band, source) &&
+                                   vek::ShowsImagesOnItsOwnPixels(context.hdc, band);
                 _RIMAGE* clip = nullptr;
-                if (needsClip) {
+                if (needsClip && !whole) {
                     const MATRIX toMask = Followed(toBand, -1.0 * band.left, -1.0 * band.bottom);
                     clip = BuildBandClipMask(context, {band.left, band.bottom}, vek::RRectWidth(band),
                                              vek::RRectHeight(band), &toMask, &source);
@@ -149,7 +262,10 @@ bool DrawImageInBands(ImageDrawContext& context, const MATRIX& toDevice, const M
                     work = CreateWorkImage(context, raster, sizes.workWidth, sizes.workHeight, toRgb, false);
                 // The copies of pixels and mask both start at the origin.
                 _RIMAGE* shown = FillWorkImage(context, raster, source, work.get(), toRgb);
-                DrawTransformedBand(context, shown, mask, source, toBand, band, clip, out);
+                if (whole)
+                    DrawWholeBand(context, shown, source, toBand, band);
+                else
+                    DrawTransformedBand(context, shown, mask, source, toBand, band, clip, out);
             }
             if (ReportImageProgress(context.gs, done + 1, total, context.isPrinter) != 0)
                 return false;
@@ -166,8 +282,7 @@ void DrawTransformedBand(ImageDrawContext& context, _RIMAGE* raster, _RIMAGE* ma
                          const MATRIX& toDevice, const tagRECT& band, _RIMAGE* clipMask, OutputRoutine out) {
     const int32_t bw = vek::RRectWidth(band);
     const int32_t bh = vek::RRectHeight(band);
-    context.bandImage = CreateCompatibleImage(raster, bw, bh);
-    if (!context.bandImage)
+    if (!DistortIntoBand(context, raster, source, toDevice, band))
         return;
     if (mask) {
         const CLR_COLORSPEC hidden = CLR_COLORSPEC::MakeBW(0);
@@ -176,19 +291,14 @@ void DrawTransformedBand(ImageDrawContext& context, _RIMAGE* raster, _RIMAGE* ma
         if (!context.bandMask)
             return;
     }
-    const MATRIX intoBand = IntoBand(toDevice, band);
-    RIPAffineDistortEx(context.rs.get(), raster, context.bandImage.get(), nullptr, &source, intoBand);
     _RIMAGE* outputMask = clipMask;
     if (mask) {
-        RIPAffineDistortEx(context.rs.get(), mask, context.bandMask.get(), nullptr, &source, intoBand);
+        RIPAffineDistortEx(context.rs.get(), mask, context.bandMask.get(), nullptr, &source, IntoBand(toDevice, band));
         RIPFlipImage(context.bandMask.get());
         if (clipMask)
-            RIPStretchBlitInContext(context.rs.get(), context.bandMask.get(), 0, 0, bw, bh, nullptr, clipMask, 0, 0, bw,
-                                    bh, nullptr, kRopAnd);
+            IntersectMasks(context.rs.get(), context.bandMask.get(), clipMask, bw, bh);
         outputMask = context.bandMask.get();
     }
-    context.imageRect = vek::RRectAt(0, 0, bw, bh);
-    context.deviceImageRect = band;
     out(context, band.left, band.bottom, bw, bh, context.bandImage.get(), 0, 0, bw, bh, outputMask);
 }
 
@@ -205,20 +315,17 @@ _RIMAGE* BuildBandClipMask(ImageDrawContext& context, tagPOINT corner, int32_t w
         // The footprint of the turned image: its pixels all set, distorted into the band.
         RIPMemsetData(mask, 0);
         const CLR_COLORSPEC set = CLR_COLORSPEC::MakeBW(1);
-        const vek::RasterPtr footprint(RIPCreateImageEx(kRasterMono, vek::RRectWidth(*source),
-                                                        vek::RRectHeight(*source), 0, 0, kRasterSingleTile, &set));
+        const vek::RasterPtr pixel(RIPCreateImageEx(kRasterMono, 1, 1, 0, 0, kRasterSingleTile, &set));
         MATRIX intoMask = Followed(*toBand, 0, -1.0 - whole.top);
         UTLStretchMatrix(intoMask, 1, -1);
-        if (!footprint || !RIPAffineDistortEx(context.rs.get(), footprint.get(), mask, nullptr, nullptr, intoMask))
+        if (!pixel || !RIPAffineDistortUniform(context.rs.get(), pixel.get(),
+                                               {vek::RRectWidth(*source), vek::RRectHeight(*source)}, mask, intoMask))
             return mask;
         RIPFlipImage(mask, &whole);
     }
 
     vek::RasterPtr scratch;
-    const auto intersect = [&] {
-        RIPStretchBlitInContext(context.rs.get(), mask, 0, 0, width, height, nullptr, scratch.get(), 0, 0, width,
-                                height, nullptr, kRopAnd);
-    };
+    const auto intersect = [&] { IntersectMasks(context.rs.get(), mask, scratch.get(), width, height); };
     if (context.clipImage) {
         scratch.reset(RIPCreateImageEx(kRasterMono, width, height, 0, 0, kRasterSingleTile));
         if (!scratch)

@@ -12,6 +12,7 @@
 #include "vekplatform/color/tint.h"
 #include "vekplatform/dc/bitmap.h"
 #include "vekplatform/dc/context.h"
+#include "vekplatform/dc/raster_display.h"
 #include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/clip.h"
 #include "vekplatform/raster/image.h"
@@ -65,6 +66,9 @@ int32_t ReadDeviceBackground(_RIMAGE* target, HDC hdc, const tagRECT& devRect) {
         return 0;
     const int32_t width = RIPGetWidth(target);
     const int32_t height = RIPGetHeight(target);
+    // Pixels of the device's own go straight into the target, where no palette or recorder stands between.
+    if ((GetDeviceCaps(hdc, RASTERCAPS) & RC_PALETTE) == 0 && vek::ReadPixelsInto(hdc, devRect, target))
+        return height;
     const vek::OwnedGdi<HDC> memory(CreateCompatibleDC(hdc));
     const vek::OwnedGdi<HBITMAP> bitmap(CreateCompatibleBitmap(hdc, width, height));
     BITMAPINFO* header = RIMAGECreateBitmapInfo(RIPGetImageType(target), width, height, target);
@@ -90,7 +94,9 @@ bool DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
     _RS state = *context.rs;
     const int32_t w = vek::RRectWidth(area);
     const int32_t h = vek::RRectHeight(area);
-    const vek::RasterPtr background(RIPCreateImageEx(kRasterBGR, w, h, 0, 0, kRasterSingleTile));
+    // Reading the device writes every byte, so the image need not be filled first.
+    const CLR_COLORSPEC unfilled = CLR_COLORSPEC::MakeRGB(0, 0, 0);
+    const vek::RasterPtr background(RIPCreateImageEx(kRasterBGR, w, h, 0, 0, kRasterSingleTile, &unfilled));
     if (!background)
         return true;
     if (ReadDeviceBackground(background.get(), context.hdc, area) == 0)
@@ -112,23 +118,29 @@ bool DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
             return true;
         // Without a mask the blank corners of a turned copy would cover the device: the footprint keeps them out.
         if (mask || turned) {
-            vek::RasterPtr opaque;
-            const _RIMAGE* footprint = mask;
-            tagRECT footprintRect = srcPix;
-            if (!mask) {
-                const CLR_COLORSPEC full = CLR_COLORSPEC::MakeGRAY(255);
-                opaque.reset(RIPCreateImageEx(kRasterCoverage, vek::RRectWidth(srcPix), vek::RRectHeight(srcPix), 0, 0,
-                                              kRasterSingleTile, &full));
-                footprint = opaque.get();
-                footprintRect = vek::RasterRect(opaque.get());
-            }
             const CLR_COLORSPEC hidden = CLR_COLORSPEC::MakeBW(0);
-            ownMask.reset(footprint
-                              ? RIPCreateImageEx(RIPGetImageType(footprint), w, h, 0, 0, kRasterSingleTile, &hidden)
-                              : nullptr);
-            if (!ownMask || !RIPMemsetData(ownMask.get(), 0) ||
-                !RIPAffineDistortEx(&state, footprint, ownMask.get(), nullptr, &footprintRect, intoBackground))
+            const R_IMG_ENUM type = mask ? RIPGetImageType(mask) : kRasterCoverage;
+            ownMask.reset(RIPCreateImageEx(type, w, h, 0, 0, kRasterSingleTile, &hidden));
+            if (!ownMask || !RIPMemsetData(ownMask.get(), 0))
                 return true;
+            if (mask) {
+                if (!RIPAffineDistortEx(&state, mask, ownMask.get(), nullptr, &srcPix, intoBackground))
+                    return true;
+            } else {
+                // The opaque footprint needs no pixels of its own where one can stand for them all.
+                const CLR_COLORSPEC full = CLR_COLORSPEC::MakeGRAY(255);
+                const tagSIZE size{vek::RRectWidth(srcPix), vek::RRectHeight(srcPix)};
+                const vek::RasterPtr pixel(RIPCreateImageEx(kRasterCoverage, 1, 1, 0, 0, kRasterSingleTile, &full));
+                if (!pixel || !RIPAffineDistortUniform(&state, pixel.get(), size, ownMask.get(), intoBackground)) {
+                    const vek::RasterPtr opaque(
+                        RIPCreateImageEx(kRasterCoverage, size.cx, size.cy, 0, 0, kRasterSingleTile, &full));
+                    if (!opaque)
+                        return true;
+                    const tagRECT whole = vek::RasterRect(opaque.get());
+                    if (!RIPAffineDistortEx(&state, opaque.get(), ownMask.get(), nullptr, &whole, intoBackground))
+                        return true;
+                }
+            }
         }
         raster = ownRaster.get();
         mask = ownMask.get();

@@ -43,6 +43,8 @@ struct ImageDrawContext {
     tagPOINT outlineCorner{};
     /// The device pixel at the corner of the drawn part, where the clip image's bottom row begins.
     tagPOINT partCorner{};
+    /// Whether the clip outline is only the frame of a turned part, four corners and the first again.
+    bool outlineIsFrame = false;
     bool isPrinter = false;
     vek::RasterPtr bandImage;
     vek::RasterPtr bandMask;

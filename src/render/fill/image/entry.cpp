@@ -175,8 +175,10 @@ bool PrepareClipOutline(ImageDrawContext& context, const ClipOutline& outline, c
             SetClipOutline(context, points, types, toPixels);
     }
     // Pixels that a turned part cuts through are drawn only as far as the part reaches.
-    if (!upright && context.clipPoints.empty())
+    if (!upright && context.clipPoints.empty()) {
         SetClipOutline(context, frame, kFrameTypes, toPixels);
+        context.outlineIsFrame = true;
+    }
     return true;
 }
 

@@ -122,6 +122,12 @@ bool OutputScreenImage(ImageDrawContext& context, int32_t x, int32_t y, int32_t 
         return true;
     }
 
+    const uint32_t operation = context.image->maskRop == kRopXor ? SRCINVERT : chosen;
+    // Where nothing would see the memory bitmap and its blits, the image goes straight through its mask.
+    if (!oneBit && vek::BlitOperationOf(RIPGetROP(context.rs.get())) == SRCCOPY &&
+        vek::RIPDisplayThroughMask(context.rs.get(), context.hdc, image, vek::RRectAt(x, y, width, height),
+                                   context.deviceImageRect, context.imageRect, mask, operation))
+        return true;
     HDC memory = MemoryDC(context);
     const vek::OwnedGdi<HBITMAP> bitmap(oneBit ? CreateBitmap(width, height, 1)
                                                : CreateCompatibleBitmap(context.hdc, width, height));
@@ -133,7 +139,6 @@ bool OutputScreenImage(ImageDrawContext& context, int32_t x, int32_t y, int32_t 
     if (!selection.selected() ||
         !RIPDisplay(context.rs.get(), memory, image, vek::RRectAt(0, 0, width, height), placement, context.imageRect))
         return false;
-    const uint32_t operation = context.image->maskRop == kRopXor ? SRCINVERT : chosen;
     return BlitMaskRects(context.hdc, mask, x, y, memory, operation);
 }
 
