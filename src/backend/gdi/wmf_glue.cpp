@@ -20,6 +20,7 @@
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/dc/cgi.h"
 #include "vekplatform/dc/metafile.h"
+#include "vekplatform/font/font_manager.h"
 #include "vekplatform/font/glyphs.h"
 #include "vekplatform/font/text_output.h"
 #include "vekplatform/math/angle.h"
@@ -223,6 +224,9 @@ UDI_RC CWMFGlue::PolyCurveOutline(const tagPOINT* points, const NODETYPE* types,
 UDI_RC CWMFGlue::OnWmfImage(const UDI_IMAGE& image) {
     if (image.matrix && image.matrix->IsSkewedOrRotated(0.001))
         return UDIRC_OK;
+    // Kinds that no image drawing knows are left out.
+    if (image.kind > kImageKindOrdinary)
+        return UDIRC_OK;
     return UDIRC_NOTHANDLED;
 }
 
@@ -263,7 +267,10 @@ UDI_RC CWMFGlue::WMFDrawChars(const UDI_DRAWCHARS& run) {
     const COLORREF textColor = CgiSetTextColor(m_dc, color);
     const uint32_t alignment = CgiSetTextAlign(m_dc, TA_BASELINE);
     const int backgroundMode = CgiSetBkMode(m_dc, TRANSPARENT);
-    const uint32_t codePage = GetACP();
+    // The font's own code page, else the system's.
+    uint32_t codePage = 1252;
+    if (!CFMGetCodePage(m_fontInfo.fontId, codePage))
+        codePage = GetACP();
 
     UDI_RC result = UDIRC_OK;
     std::string bytes;

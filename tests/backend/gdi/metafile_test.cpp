@@ -46,9 +46,11 @@
 #include "vekplatform/dc/cgi.h"
 #include "vekplatform/dc/metafile.h"
 #include "vekplatform/dc/objects.h"
+#include "vekplatform/font/font_mapping.h"
 #include "vekplatform/font/glyph_cluster.h"
 #include "vekplatform/font/glyphs.h"
 #include "vekplatform/raster/image.h"
+#include "vekplatform/text/charset.h"
 #include "vekplatform/text/encoding.h"
 
 namespace {
@@ -613,6 +615,44 @@ TEST(WmfPort, TextOnOneBaselineIsOneStringAndTurnedTextOneACharacter) {
     }
 }
 
+// A string's bytes are those of its font's code page; a font without one takes the system's.
+TEST(WmfPort, TextIsWrittenInItsFontsCodePage) {
+    UseFixedFonts();
+    const struct {
+        uint8_t charSet;
+        std::u16string_view text;
+        std::string bytes;
+    } cases[] = {
+        {RUSSIAN_CHARSET, u"\u0416\u044F", "\xC6\xFF"},
+        {GREEK_CHARSET, u"\u03A9", "\xD9"},
+        {ANSI_CHARSET, u"\u00E9", "\xE9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.charSet);
+        TXT_FontInfo font = FontInfo(PixelGrid::Length(16));
+        ASSERT_TRUE(CFMMapFont(u"Arial", c.charSet, vek::kFontNormal, font.fontId, font.fontStyle));
+        const std::vector<CGlbChar> characters = CGlbChar::WStrToGlbStr(c.text);
+        std::vector<tagPOINT> positions;
+        for (size_t i = 0; i < characters.size(); ++i)
+            positions.push_back(PixelGrid::At(8 + 10 * static_cast<int>(i), 30));
+        TOV_FILL black(CLR_COLORSPEC::MakeRGB(0, 0, 0));
+        DISPATTRIB bundle(&black, nullptr);
+        tagRECT box = PixelGrid::Rect(0, 0, kSide, kSide);
+        MATRIX none;
+        UDI_SIMPLETEXT text(&bundle, font.fontId, font.fontStyle, font.size, font.angle, characters.data(),
+                            static_cast<uint32_t>(characters.size()), &none, positions.data(), &box, false);
+        Recorder recorder(UDIPORT_WMF);
+        EXPECT_EQ(VekGfx::Send(*recorder.port->GetBottomPort(), text), UDIRC_OK);
+        const std::vector<uint8_t> bytes = recorder.Finish();
+        const std::vector<Record> records = WmfRecords(bytes);
+        const auto found = std::ranges::find(records, META_EXTTEXTOUT, &Record::type);
+        ASSERT_NE(found, records.end());
+        // The head, then y, x, the byte count and the options, then the string.
+        ASSERT_EQ(found->Param(2), c.bytes.size());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(found->bytes.data()) + 14, c.bytes.size()), c.bytes);
+    }
+}
+
 /// A cluster that stands for some text.
 class Cluster : public ITamGlyphCluster {
 public:
@@ -1023,6 +1063,49 @@ TEST(MetafilePlayback, ConvertedMetafileThatCannotBePlayedIsConsumedAndAFailure)
         ASSERT_NE(metafile.handle, nullptr);
         EXPECT_EQ(recorder.port->GetBottomPort()->ObjectConductor(message, &metafile), UDIRC_FAILED);
         EXPECT_EQ(vek::LiveGdiObjectCount(), objects);
+    }
+}
+
+// An image is left out when it is turned or of a kind that no image drawing knows; a masked one shows what lies below
+// it where its mask is empty, as on the display.
+TEST(WmfPort, ImagesOfUnknownKindAreLeftOutAndMasksAreKept) {
+    const Rgba kBlue{0, 0, 200};
+    const udi::ImagePtr plain = ImageOf(Picture(4, 4, kBlue));
+    vek::RasterPtr empty(RIPCreateImageEx(kRasterCoverage, 4, 4, 0, 0, kRasterSingleTile));
+    ASSERT_TRUE(empty);
+    RIPMemsetData(empty.get(), 0);
+    const udi::ImagePtr masked = ImageOf(RasterOf(Picture(4, 4, kBlue), kRasterBGR), std::move(empty));
+    const MATRIX turned = TamMath::ConstructRotationMatrix(0.5);
+    const struct {
+        const char* name;
+        UDIIMG* image;
+        UDIIMAGEKIND kind;
+        const MATRIX* matrix;
+        bool drawn;
+    } cases[] = {
+        {"ordinary", plain.get(), kImageKindOrdinary, nullptr, true},
+        {"colour bitmap", plain.get(), kImageKindColorBitmap, nullptr, true},
+        {"kind 6", plain.get(), static_cast<UDIIMAGEKIND>(6), nullptr, false},
+        {"turned", plain.get(), kImageKindOrdinary, &turned, false},
+        {"masked", masked.get(), kImageKindOrdinary, nullptr, false},
+    };
+    const TOV_FILL white(CLR_COLORSPEC::MakeRGB(255, 255, 255));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder recorder(UDIPORT_WMF);
+        ASSERT_TRUE(recorder.port);
+        EXPECT_EQ(DrawShape(recorder.port, PixelGrid::Box(0, 0, kSide, kSide), &white), UDIRC_OK);
+        tagRECT dest = PixelGrid::Rect(16, 16, 48, 48);
+        MATRIX matrix = c.matrix ? *c.matrix : MATRIX();
+        const UDI_IMAGEDATA data{
+            .image = c.image, .kind = c.kind, .imageRect = &dest, .matrix = c.matrix ? &matrix : nullptr};
+        DISPATTRIB bundle;
+        tagRECT box = dest;
+        UDI_IMAGE payload(&bundle, data, &box);
+        EXPECT_EQ(recorder.port->GetBottomPort()->ObjectConductor(UDIMSG_IMAGE, &payload), UDIRC_OK);
+        const std::vector<uint8_t> bytes = recorder.Finish();
+        EXPECT_EQ(Count(WmfRecords(bytes), META_STRETCHDIB) != 0, c.drawn);
+        EXPECT_EQ(PlayedBack(bytes, UDIPORT_WMF).At(kSide / 2, kSide / 2), c.drawn ? kBlue : (Rgba{255, 255, 255}));
     }
 }
 

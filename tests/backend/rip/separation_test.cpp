@@ -8,6 +8,7 @@
 #include "support/platform/colors.h"
 #include "support/platform/fonts.h"
 #include "vekgfx/core/payload/text.h"
+#include "vekgfx/core/url.h"
 #include "vekgfx/image/attributes.h"
 #include "vekgfx/image/spot_inks.h"
 #include "vekgfx/port/state_calls.h"
@@ -1158,6 +1159,37 @@ TEST(SeparationPort, AHatchThatFollowsItsShapeKeepsToTheClip) {
                 EXPECT_GT(hatched[0], 40) << name;
             EXPECT_EQ(hatched[1], 0) << name;
         }
+    }
+}
+
+TEST(SeparationPort, AnImageIsHatchedOnceWithTheOverlayBeforeTheLink) {
+    // The overlay hatch takes the place of the link's: only with no valid overlay colour is the link's colour hatched.
+    const CLR_COLORSPEC cyan = CLR_COLORSPEC::MakeCMYK255(255, 0, 0, 0);
+    for (const bool overlaid : {true, false}) {
+        SCOPED_TRACE(overlaid);
+        RasterPort port(32, 32, Separated({.forDisplay = true}), UDIPORT_RIPSEPARATION);
+        Fill(*port, Box(0, 0, 2, 2), TOV_FILL(kSpot));
+        const udi::ImagePtr white = HandleOf(RasterOf(Picture(4, 4, kWhite)));
+        PlacedImage placed{white.get(), Inside(0, 0, 32, 32)};
+        CLR_COLORSPEC linkColor = kSpot;
+        TOV_URL link{.hatchColor = &linkColor, .followShape = 1};
+        TOV_OVERLAYHATCH hatch{overlaid ? cyan : CLR_COLORSPEC(), 1};
+        placed.bundle.url = &link;
+        placed.bundle.overlayHatch = &hatch;
+        EXPECT_EQ(placed.SendTo(port.BackEnd()), UDIRC_OK);
+        port.Finish();
+        const Plates plates(port.Params());
+        ASSERT_EQ(plates.types, (std::vector{Plate::Process, Plate::Spot}));
+        int cyanPixels = 0;
+        int spotPixels = 0;
+        for (int y = 4; y < 32; ++y) {
+            for (int x = 4; x < 32; ++x) {
+                cyanPixels += plates.Process(x, y).GetCyan() != 0 ? 1 : 0;
+                spotPixels += plates.Ink(1, x, y) != 0 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(cyanPixels > 40, overlaid);
+        EXPECT_EQ(spotPixels > 40, !overlaid);
     }
 }
 

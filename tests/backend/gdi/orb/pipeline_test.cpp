@@ -63,6 +63,22 @@ TEST(OrbPipeline, FlatCurvesStayNearTheCurve) {
     EXPECT_EQ(kept.points.size(), 4u);
     EXPECT_TRUE(vek::IsClosed(kept.types[1]));
     EXPECT_TRUE(vek::IsStart(kept.types[2]));
+
+    // A path too long to flatten has its curves replaced by their chords, and the closing one still closes it.
+    std::vector<tagPOINT> wave{{0, 0}};
+    std::vector<NODETYPE> waveTypes{vek::kClosedStartNode};
+    for (int i = 0; i < 2731; ++i) {
+        const int32_t x = i * 2540;
+        for (const tagPOINT p : {tagPOINT{x + 800, 25400}, tagPOINT{x + 1700, -25400}, tagPOINT{x + 2540, 0}})
+            wave.push_back(p);
+        for (const NODETYPE t : {vek::kNodeControl, vek::kNodeControl, vek::kCurveNode})
+            waveTypes.push_back(t);
+    }
+    waveTypes.back() = vek::kClosingCurveNode;
+    const vek::orb::FlatPath chords = Flatten(wave.data(), waveTypes.data(), static_cast<int>(wave.size()), 1);
+    ASSERT_EQ(chords.points.size(), 2732u);
+    EXPECT_EQ(chords.points.back().x, 2731 * 2540);
+    EXPECT_TRUE(vek::IsClosed(chords.types.back()));
 }
 
 TEST(OrbPipeline, LongPathsAreBrokenIntoPiecesThatCoverThem) {
@@ -171,5 +187,38 @@ TEST(OrbPipeline, HatchLinesFillTheShape) {
     EXPECT_EQ(played.Ids().back(), UDIMSG_ENDGROUP);
 }
 
+// A scan line through a corner of the outline, its first node or a level edge included, still gives the line inside.
+TEST(OrbPipeline, HatchLinesThroughCornersAreKept) {
+    constexpr int32_t kHalf = 127000;
+    constexpr int32_t kWhole = 254000;
+    const struct {
+        const char* name;
+        std::vector<tagPOINT> points;
+        tagPOINT from, to;
+    } cases[] = {
+        {"diamond from its left corner",
+         {{0, kHalf}, {kHalf, 0}, {kWhole, kHalf}, {kHalf, kWhole}, {0, kHalf}},
+         {0, kHalf},
+         {kWhole, kHalf}},
+        {"step with a level edge on the line",
+         {{0, 0}, {kWhole, 0}, {kWhole, kHalf}, {kHalf, kHalf}, {kHalf, kWhole}, {0, kWhole}, {0, 0}},
+         {0, kHalf},
+         {kHalf, kHalf}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<NODETYPE> types(c.points.size(), vek::kLineNode);
+        types.front() = vek::kClosedStartNode;
+        types.back() = vek::kClosingLineNode;
+        const auto lines = HatchSegments(c.points.data(), types.data(), static_cast<int>(types.size()), 0, 100 * 254);
+        ASSERT_EQ(lines.size(), 9u);
+        // The fifth line down lies on the corners.
+        const auto& [a, b] = lines[4];
+        EXPECT_EQ(std::min(a.x, b.x), c.from.x);
+        EXPECT_EQ(std::max(a.x, b.x), c.to.x);
+        EXPECT_EQ(a.y, c.from.y);
+        EXPECT_EQ(b.y, c.from.y);
+    }
+}
 }  // namespace
 }  // namespace orb_test
