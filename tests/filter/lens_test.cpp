@@ -1093,8 +1093,8 @@ protected:
         m_lens.object = reinterpret_cast<HMEM>(5);
     }
 
-    /// Rings of `nodes` nodes each, side by side.
-    void AddNode(int subpaths, int nodes) {
+    /// Rings of `nodes` nodes each, side by side; with `letters` each ring starts a letter, as glyph outlines do.
+    void AddNode(int subpaths, int nodes, bool letters = true) {
         std::vector<tagPOINT> points;
         std::vector<NODETYPE> types;
         for (int ring = 0; ring < subpaths; ++ring) {
@@ -1102,7 +1102,9 @@ protected:
                 const int32_t along = i * 1000 / nodes;
                 points.push_back(
                     {ring * 2000 + (i < nodes / 2 ? along * 2 : 2000 - along * 2 + 1000), i < nodes / 2 ? 0 : 1000});
-                types.push_back(i == 0 ? vek::kClosedStartNode : i + 1 == nodes ? NODETYPE(0x48) : NODETYPE(0x44));
+                const NODETYPE start =
+                    letters ? NODETYPE(vek::kClosedStartNode | vek::kNodeLetter) : vek::kClosedStartNode;
+                types.push_back(i == 0 ? start : i + 1 == nodes ? NODETYPE(0x48) : NODETYPE(0x44));
             }
         }
         const UDIRGN region = UDIRGN::OverPath({points.data(), types.data(), points.size()});
@@ -1142,6 +1144,21 @@ TEST_F(Painting, LongAreasArePaintedInGroupsOfSubpaths) {
     ASSERT_EQ(shapes.size(), 1u);  // the outline, and never the lens object's fill
     EXPECT_FALSE(shapes[0].fill);
     EXPECT_TRUE(shapes[0].outline);
+}
+
+TEST_F(Painting, ALongAreaWithoutLettersKeepsItsHolesInOneClip) {
+    AddNode(3, 10000, false);
+    ASSERT_EQ(DrawLensObject(), UDIRC_OK);
+    EXPECT_EQ(ClipSizes(), (std::vector<size_t>{30000}));
+    EXPECT_EQ(m_backEnd->log->Only(UDIMSG_DRAWITEMCALLBACK).size(), 1u);
+    EXPECT_EQ(m_backEnd->log->Only(UDIMSG_REMOVELASTCLIPPINGREGION).size(), 1u);
+}
+
+TEST_F(Painting, LettersOfTenThousandNodesArePaintedOneByOne) {
+    AddNode(3, 10000);
+    ASSERT_EQ(DrawLensObject(), UDIRC_OK);
+    EXPECT_EQ(ClipSizes(), (std::vector<size_t>{10000, 10000, 10000}));
+    EXPECT_EQ(m_backEnd->log->Only(UDIMSG_DRAWITEMCALLBACK).size(), 3u);
 }
 
 TEST_F(Painting, TheBackgroundOfALensAtTheEdgeOfTheRangeStopsThere) {

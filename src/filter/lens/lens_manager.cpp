@@ -157,7 +157,8 @@ void CLensPainter::PaintNode(const UDI_POLYCURVE& lensObject) {
         return;
     const UDIRGN& region = *m_pNode->m_region;
     const auto types = std::span(region.path.nodeTypes, region.kind == UDIRGN::Kind::Path ? region.path.count : 0);
-    if (CRV_NumSubpaths(types) > 1) {
+    // The area goes in pieces only where it holds letters; any other path keeps its holes in one clip.
+    if (VekCrv::LetterPieceLength(types) < types.size()) {
         PaintSubpaths(lensObject);
     } else {
         const UDI_RC pushed = PushClip(region);
@@ -178,15 +179,13 @@ void CLensPainter::PaintSubpaths(const UDI_POLYCURVE& /*lensObject*/) {
     const auto types = std::span(region.path.nodeTypes, region.path.count);
     size_t start = 0;
     while (start < types.size()) {
-        size_t end = start;
-        do {
-            end = static_cast<size_t>(CRV_LastNodeOfThisSubpath(types, static_cast<int>(end))) + 1;
-            if (end >= types.size())
-                break;
-            const size_t next = static_cast<size_t>(CRV_LastNodeOfThisSubpath(types, static_cast<int>(end))) + 1;
+        size_t end = start + VekCrv::LetterPieceLength(types.subspan(start));
+        while (end < types.size()) {
+            const size_t next = end + VekCrv::LetterPieceLength(types.subspan(end));
             if (next - start >= kMaxClipNodes)
                 break;
-        } while (true);
+            end = next;
+        }
         const size_t count = end - start;
         if (count > 2) {
             const UDIRGN group = UDIRGN::OverPath({region.path.points + start, region.path.nodeTypes + start, count});
