@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "displaylist/tagged/tagged_files.h"
@@ -1112,10 +1113,12 @@ protected:
         m_list.ResetCursor();
     }
 
-    UDI_RC DrawLensObject() {
+    UDI_RC DrawLensObject(TOV_URL* link = nullptr, TOV_OVERLAYHATCH* hatch = nullptr) {
         const VekCrv::RectanglePath area = BuildRectangle(tagRECT{0, 1000, 16000, 0});
         tagRECT box = VekCrv::GetTightBBox(area);
         DISPATTRIB bundle(&m_fill, &m_outline, &m_lens);
+        bundle.url = link;
+        bundle.overlayHatch = hatch;
         return VekGfx::Send(m_manager, UDI_POLYCURVE(&bundle, area, &box));
     }
 
@@ -1159,6 +1162,37 @@ TEST_F(Painting, LettersOfTenThousandNodesArePaintedOneByOne) {
     ASSERT_EQ(DrawLensObject(), UDIRC_OK);
     EXPECT_EQ(ClipSizes(), (std::vector<size_t>{10000, 10000, 10000}));
     EXPECT_EQ(m_backEnd->log->Only(UDIMSG_DRAWITEMCALLBACK).size(), 3u);
+}
+
+TEST_F(Painting, ALinkedLensObjectEndsWithItsLinkAndHatchAlone) {
+    AddNode(1, 5);
+    std::u16string address = u"a";
+    TOV_URL link{.address = address.c_str()};
+    TOV_OVERLAYHATCH hatch{kBlue, 1};
+    struct Seen {
+        bool fill, outline, lens, link;
+        std::optional<TOV_OVERLAYHATCH> hatch;
+    };
+    std::vector<Seen> seen;
+    m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        const DISPATTRIB* bundle = id == UDIMSG_POLYCURVE ? static_cast<UDI_POLYCURVE*>(payload)->attrib : nullptr;
+        if (!bundle)
+            return;
+        std::optional<TOV_OVERLAYHATCH> carried;
+        if (bundle->overlayHatch)
+            carried = *bundle->overlayHatch;
+        seen.push_back({bundle->GetPrimaryFill() != nullptr, bundle->GetPrimaryOutline() != nullptr,
+                        bundle->GetPrimaryLens() != nullptr, bundle->url != nullptr, carried});
+    };
+    ASSERT_EQ(DrawLensObject(&link, &hatch), UDIRC_OK);
+    ASSERT_EQ(seen.size(), 2u);  // the outline, then the link
+    EXPECT_TRUE(seen[0].outline);
+    const Seen& last = seen.back();
+    EXPECT_FALSE(last.fill || last.outline || last.lens);
+    EXPECT_TRUE(last.link);
+    ASSERT_TRUE(last.hatch);
+    EXPECT_EQ(last.hatch->color, kBlue);
+    EXPECT_EQ(last.hatch->followShape, 1u);
 }
 
 TEST_F(Painting, TheBackgroundOfALensAtTheEdgeOfTheRangeStopsThere) {

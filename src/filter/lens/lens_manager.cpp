@@ -1,6 +1,7 @@
 #include "filter/lens/lens_manager.h"
 
 #include <memory>
+#include <optional>
 
 #include "port/queries.h"
 #include "port/send.h"
@@ -54,6 +55,9 @@ UDI_RC CLensMgr::OnPolyCurve(const UDI_POLYCURVE& curve) {
     if (!IsEmulatedLens(*this, lens))
         return IUDI::ObjectConductor(UDIMSG_POLYCURVE, const_cast<UDI_POLYCURVE*>(&curve));
     TOV_URL* link = TOV_URL_Copy(curve.attrib->url);
+    std::optional<TOV_OVERLAYHATCH> hatch;
+    if (curve.attrib->overlayHatch)
+        hatch = *curve.attrib->overlayHatch;
     UDI_RC result = UDIRC_OK;
     if (m_busy > 0) {
         // A lens object met while another lens is repainted lies below it: it is drawn as it is.
@@ -70,9 +74,11 @@ UDI_RC CLensMgr::OnPolyCurve(const UDI_POLYCURVE& curve) {
     IUDI* top = GetTopPort();
     const UDIPORT_TYPE topType = top ? top->GetPortType() : kPortTypeNone;
     if (link && (topType == UDIPORT_DISPLAY || topType == UDIPORT_GENERIC)) {
-        // Only the link survives, so that the area still answers to the pointer.
+        // Only the link and the editor's hatch survive, so that the area still answers to the pointer and shows as
+        // marked.
         DISPATTRIB linkOnly;
         linkOnly.url = link;
+        linkOnly.overlayHatch = hatch ? &*hatch : nullptr;
         UDI_POLYCURVE shape(curve);
         shape.attrib = &linkOnly;
         result = IUDI::ObjectConductor(UDIMSG_POLYCURVE, &shape);
