@@ -731,6 +731,44 @@ TEST_F(OverRecording, FlushUnderAShapeAsWideAsTheRangeOfCoordinatesClearsItsSilh
     EXPECT_EQ(cleared[0].height, std::numeric_limits<int32_t>::max());
 }
 
+// Accumulated pixels go to the device before any shape that lies over them, a transparent one that the device draws
+// itself included, and before a shape that lies wholly behind a transparency that hides it, nothing is drawn.
+TEST(ShadowFlush, PrecedesEveryShapeThatGoesDown) {
+    RecordingBackEnd* backEnd = new RecordingBackEnd;
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    auto* filter = new CBitmapFilter;
+    ASSERT_EQ(UDIInsertFilter(port.get(), filter), 1);
+    const udi::ImagePtr accumulated = ImageOf(RasterOf(Picture(16, 16, {0, 160, 0})));
+    const udi::ImagePtr coverage = ImageOf(RasterFromBytes(kRasterCoverage, 16, 16, std::vector<uint8_t>(256, 255)));
+    RecordingBackEnd accumulation;
+    RecordingBackEnd silhouette;
+    accumulation.script.requests[kReqAreaImage] = AnswerAreaImage(accumulated, PixelGrid::Rect(0, 0, 16, 16));
+    silhouette.script.requests[kReqAreaImage] = AnswerAreaImage(coverage, PixelGrid::Rect(0, 0, 16, 16));
+    auto shadowParams = std::make_unique<UDI_RIP_PORT_PARAM>();
+    shadowParams->Reset();
+    shadowParams->mappingRect = PixelGrid::Rect(0, 0, 16, 16);
+    const tagRECT shadow[] = {PixelGrid::Rect(0, 0, 16, 16)};
+    filter->SetShadowRaster(&accumulation, nullptr, &silhouette, std::move(shadowParams), true, shadow);
+
+    const TOV_FILL red(kRedSpec);
+    const TOV_FILL none;
+    const TOV_LENS faded = Transparency(40, &red);
+    const std::vector<UDIMSG_TYPE> flushedFirst{UDIMSG_IMAGE, UDIMSG_POLYCURVE};
+    struct Case {
+        const TOV_FILL* fill;
+        const TOV_LENS* lens;
+        std::vector<UDIMSG_TYPE> received;
+    };
+    for (const Case& c : {Case{&red, nullptr, flushedFirst}, Case{&red, &faded, flushedFirst},
+                          Case{&none, nullptr, flushedFirst}, Case{&none, &faded, {}}}) {
+        SCOPED_TRACE(testing::Message() << (c.fill == &red ? "filled" : "empty") << (c.lens ? ", faded" : ""));
+        backEnd->log->Clear();
+        EXPECT_EQ(DrawShape(port.get(), PixelGrid::Box(2, 2, 10, 10), DISPATTRIB(c.fill, nullptr, c.lens)), UDIRC_OK);
+        EXPECT_EQ(backEnd->log->Ids(), c.received);
+    }
+    filter->SetShadowRaster(nullptr, nullptr, nullptr, nullptr, false, {});
+}
+
 TEST_F(OverRecording, ATurnedImageUnderABitmapLensIsCutAlongItsEdge) {
     const udi::ImagePtr image = ImageOf(RasterOf(GradientPicture(16, 16)));
     const tagRECT whole = PixelGrid::Rect(12, 12, 36, 36);
