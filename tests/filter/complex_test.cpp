@@ -444,6 +444,13 @@ TEST_F(ComplexFilter, AMeshGoesInAGroupWithItsOutlineBehindOrInFront) {
     }
     backEnd->script.Fail(UDIMSG_ENDGROUP);
     EXPECT_EQ(send(), UDIRC_FAILED);
+
+    // A body that fails still closes the group, which the stream would otherwise keep open below.
+    backEnd->script.results.erase(UDIMSG_ENDGROUP);
+    backEnd->script.Fail(UDIMSG_MESHOBJECT);
+    backEnd->log->Clear();
+    EXPECT_EQ(send(), UDIRC_FAILED);
+    EXPECT_THAT(backEnd->log->Ids(), ElementsAre(UDIMSG_BEGINGROUP, UDIMSG_MESHOBJECT, UDIMSG_ENDGROUP));
 }
 
 /// A fountain with a wide outline, and a mesh, on a Skia port from which the `refused` effects are masked off.
