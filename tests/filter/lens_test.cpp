@@ -1026,6 +1026,39 @@ TEST(LensList, ALowerLensIsMatchedWhereAMagnifierShowsIt) {
     EXPECT_EQ(node.m_bounds, PixelGrid::Rect(12, 12, 28, 28));  // the central lens, magnified four times
 }
 
+TEST(LensList, ALowerLensOfManyNodesIsBentWholeByAFisheye) {
+    // The glass lens's bottom edge alone has more nodes than a fixed buffer for the bent copy would hold: the rest of
+    // its outline still takes part in the area that both lenses share.
+    CLensList list;
+    const uintptr_tStack noContainers;
+    const TOV_LENS glass = Glass(TintKind::Invert);
+    TOV_LENS fisheye;
+    fisheye.kind = LensKind::Fisheye;
+    fisheye.fisheye.rate = 50;
+    constexpr int32_t kSide = 100000;
+    constexpr int kBottomNodes = 9000;
+    std::vector<tagPOINT> points;
+    for (int i = 0; i < kBottomNodes; ++i)
+        points.push_back({static_cast<int32_t>(int64_t{kSide} * i / kBottomNodes), 0});
+    for (const tagPOINT corner : {tagPOINT{kSide, 0}, tagPOINT{kSide, kSide}, tagPOINT{0, kSide}, tagPOINT{0, 0}})
+        points.push_back(corner);
+    std::vector<NODETYPE> types(points.size(), vek::kLineNode);
+    types.front() = vek::kClosedStartNode;
+    types.back() = vek::kClosingLineNode;
+    const VekCrv::RectanglePath lens = BuildRectangle(tagRECT{-kSide, 2 * kSide, 2 * kSide, -kSide});
+    list.AddLensNode(DISPATTRIB(nullptr, nullptr, &glass),
+                     UDIRGN::OverPath({points.data(), types.data(), points.size()}), 1, nullptr, false, 0,
+                     noContainers);
+    list.AddLensNode(DISPATTRIB(nullptr, nullptr, &fisheye), UDIRGN::OverPath(lens), 2, nullptr, false, 0,
+                     noContainers);
+    const std::unique_ptr<CLensList> combined = list.BuildLensOnLensNodes(nullptr);
+    ASSERT_TRUE(combined);
+    ASSERT_EQ(combined->size(), 1u);
+    const tagRECT& bounds = combined->GetNodes().front()->m_bounds;
+    EXPECT_GT(bounds.top, kSide / 2);
+    EXPECT_GT(bounds.right, kSide / 2);
+}
+
 TEST(LensLayers, AreBuiltFromTheLens) {
     const tagRECT bounds{0, 1000, 2000, 0};
     CLensLayerStack magnified;
