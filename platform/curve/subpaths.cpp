@@ -94,6 +94,12 @@ bool CRV_IsThisSubpathClosed(std::span<const NODETYPE> types, int node) {
 
 namespace VekCrv {
 
+size_t LetterPieceLength(std::span<const NODETYPE> types) {
+    const auto isMarked = [](NODETYPE type) { return (type & kNodeLetter) != 0; };
+    const auto body = std::ranges::find_if_not(types, isMarked);
+    return std::find_if(body, types.end(), isMarked) - types.begin();
+}
+
 int SegmentFirstNodeToSegmentLastNode(std::span<const NODETYPE> types, int node) {
     if (!Holds(types, node) || static_cast<size_t>(node) + 1 == types.size() || IsStart(types[node + 1]))
         return -1;

@@ -416,6 +416,43 @@ TEST_F(ComplexFilter, RefusedSplineArrivesAsAClosedFill) {
     EXPECT_EQ(Send(*port, UDI_BSPLINE(&bundle, 1, square.points.data(), 0, nullptr, nullptr)), UDIRC_FAILED);
 }
 
+// The outline goes on the side of the body where it lies, all in one group, whose end the child may still refuse.
+TEST_F(ComplexFilter, AMeshGoesInAGroupWithItsOutlineBehindOrInFront) {
+    tagRECT box = PixelGrid::Rect(8, 8, 40, 40);
+    const VekCrv::RectanglePath contour = VekCrv::BuildRectangle(box);
+    WCoonsPatchMesh model = MeshOver(contour, {});
+    const std::unique_ptr<WCoonsMesh> patches = RenderFormOf(model);
+    TOV_OUTLINE outline(kInk, 100);
+    DISPATTRIB bundle(nullptr, &outline);
+    const auto send = [&] { return Send(*port, CMeshDrawing(&bundle, patches.get(), &model, contour, &box)); };
+
+    EXPECT_EQ(send(), UDIRC_OK);
+    EXPECT_THAT(backEnd->log->Ids(), ElementsAre(UDIMSG_MESHOBJECT));
+
+    backEnd->script.Refuse({kEffectMesh});
+    for (const bool behind : {true, false}) {
+        SCOPED_TRACE(behind);
+        outline.SetBehindFill(behind);
+        backEnd->log->Clear();
+        EXPECT_EQ(send(), UDIRC_OK);
+        if (behind)
+            EXPECT_THAT(backEnd->log->Ids(),
+                        ElementsAre(UDIMSG_BEGINGROUP, UDIMSG_POLYCURVE, UDIMSG_MESHOBJECT, UDIMSG_ENDGROUP));
+        else
+            EXPECT_THAT(backEnd->log->Ids(),
+                        ElementsAre(UDIMSG_BEGINGROUP, UDIMSG_MESHOBJECT, UDIMSG_POLYCURVE, UDIMSG_ENDGROUP));
+    }
+    backEnd->script.Fail(UDIMSG_ENDGROUP);
+    EXPECT_EQ(send(), UDIRC_FAILED);
+
+    // A body that fails still closes the group, which the stream would otherwise keep open below.
+    backEnd->script.results.erase(UDIMSG_ENDGROUP);
+    backEnd->script.Fail(UDIMSG_MESHOBJECT);
+    backEnd->log->Clear();
+    EXPECT_EQ(send(), UDIRC_FAILED);
+    EXPECT_THAT(backEnd->log->Ids(), ElementsAre(UDIMSG_BEGINGROUP, UDIMSG_MESHOBJECT, UDIMSG_ENDGROUP));
+}
+
 /// A fountain with a wide outline, and a mesh, on a Skia port from which the `refused` effects are masked off.
 Picture DrawMasked(std::initializer_list<uint32_t> refused) {
     const SkiaPort port(96, 48);

@@ -694,41 +694,83 @@ TEST_F(OverRecording, SilhouettePortDeniesClipsAndCoveredRectanglesMerge) {
     EXPECT_EQ(covered.size(), 2u);
 }
 
-TEST_F(OverRecording, FlushUnderAShapeAsWideAsTheRangeOfCoordinatesClearsItsSilhouette) {
-    const udi::ImagePtr accumulated = ImageOf(RasterOf(Picture(16, 16, {0, 160, 0})));
-    const udi::ImagePtr coverage = ImageOf(RasterFromBytes(kRasterCoverage, 16, 16, std::vector<uint8_t>(256, 255)));
+/// A shadow pass over `filter` while it lives: green pixels accumulated over a square of 16 pixels, whose silhouette
+/// covers all of it.
+class ShadowPass {
+public:
+    explicit ShadowPass(CBitmapFilter& filter) : m_filter(filter) {
+        accumulation.script.requests[kReqAreaImage] = AnswerAreaImage(m_accumulated, m_area);
+        silhouette.script.requests[kReqAreaImage] = AnswerAreaImage(m_coverage, m_area);
+        auto params = std::make_unique<UDI_RIP_PORT_PARAM>();
+        params->Reset();
+        params->mappingRect = m_area;
+        const tagRECT shadow[] = {m_area};
+        filter.SetShadowRaster(&accumulation, nullptr, &silhouette, std::move(params), true, shadow);
+    }
+    ShadowPass(const ShadowPass&) = delete;
+    ~ShadowPass() { m_filter.SetShadowRaster(nullptr, nullptr, nullptr, nullptr, false, {}); }
+
     RecordingBackEnd accumulation;
     RecordingBackEnd silhouette;
-    accumulation.script.requests[kReqAreaImage] = AnswerAreaImage(accumulated, PixelGrid::Rect(0, 0, 16, 16));
-    silhouette.script.requests[kReqAreaImage] = AnswerAreaImage(coverage, PixelGrid::Rect(0, 0, 16, 16));
+
+private:
+    CBitmapFilter& m_filter;
+    const tagRECT m_area = PixelGrid::Rect(0, 0, 16, 16);
+    const udi::ImagePtr m_accumulated = ImageOf(RasterOf(Picture(16, 16, {0, 160, 0})));
+    const udi::ImagePtr m_coverage = ImageOf(RasterFromBytes(kRasterCoverage, 16, 16, std::vector<uint8_t>(256, 255)));
+};
+
+TEST_F(OverRecording, FlushUnderAShapeAsWideAsTheRangeOfCoordinatesClearsItsSilhouette) {
     struct Cleared {
         int32_t centerX, centerY, width, height;
     };
     std::vector<Cleared> cleared;
-    silhouette.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
-        if (id != UDIMSG_RECTANGLE)
-            return;
-        const auto& r = *static_cast<const UDI_RECTANGLE*>(payload);
-        cleared.push_back({r.centerX, r.centerY, r.width, r.height});
-    };
-    auto& filter = dynamic_cast<CBitmapFilter&>(*m_port->GetFilter(UDIPORT_BITMAPFILTER));
-    auto shadowParams = std::make_unique<UDI_RIP_PORT_PARAM>();
-    shadowParams->Reset();
-    shadowParams->mappingRect = PixelGrid::Rect(0, 0, 16, 16);
-    const tagRECT shadow[] = {PixelGrid::Rect(0, 0, 16, 16)};
-    filter.SetShadowRaster(&accumulation, nullptr, &silhouette, std::move(shadowParams), true, shadow);
-
-    // The box of the shape is wider and higher than 32 bits can say.
-    constexpr int32_t kFar = std::numeric_limits<int32_t>::max() - 16;
-    const TOV_FILL red(kRedSpec);
-    EXPECT_EQ(DrawShape(m_port.get(), VekCrv::BuildRectangle({-kFar, kFar, kFar, -kFar}), &red), UDIRC_OK);
-    filter.SetShadowRaster(nullptr, nullptr, nullptr, nullptr, false, {});
+    {
+        ShadowPass pass(dynamic_cast<CBitmapFilter&>(*m_port->GetFilter(UDIPORT_BITMAPFILTER)));
+        pass.silhouette.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id != UDIMSG_RECTANGLE)
+                return;
+            const auto& r = *static_cast<const UDI_RECTANGLE*>(payload);
+            cleared.push_back({r.centerX, r.centerY, r.width, r.height});
+        };
+        // The box of the shape is wider and higher than 32 bits can say.
+        constexpr int32_t kFar = std::numeric_limits<int32_t>::max() - 16;
+        const TOV_FILL red(kRedSpec);
+        EXPECT_EQ(DrawShape(m_port.get(), VekCrv::BuildRectangle({-kFar, kFar, kFar, -kFar}), &red), UDIRC_OK);
+    }
 
     ASSERT_EQ(cleared.size(), 1u);
     EXPECT_EQ(cleared[0].centerX, 0);
     EXPECT_EQ(cleared[0].centerY, 0);
     EXPECT_EQ(cleared[0].width, std::numeric_limits<int32_t>::max());
     EXPECT_EQ(cleared[0].height, std::numeric_limits<int32_t>::max());
+}
+
+// Accumulated pixels go to the device before any shape that lies over them, a transparent one that the device draws
+// itself included, and before a shape that lies wholly behind a transparency that hides it, nothing is drawn.
+TEST(ShadowFlush, PrecedesEveryShapeThatGoesDown) {
+    RecordingBackEnd* backEnd = new RecordingBackEnd;
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    auto* filter = new CBitmapFilter;
+    ASSERT_EQ(UDIInsertFilter(port.get(), filter), 1);
+    const ShadowPass pass(*filter);
+
+    const TOV_FILL red(kRedSpec);
+    const TOV_FILL none;
+    const TOV_LENS faded = Transparency(40, &red);
+    const std::vector<UDIMSG_TYPE> flushedFirst{UDIMSG_IMAGE, UDIMSG_POLYCURVE};
+    struct Case {
+        const TOV_FILL* fill;
+        const TOV_LENS* lens;
+        std::vector<UDIMSG_TYPE> received;
+    };
+    for (const Case& c : {Case{&red, nullptr, flushedFirst}, Case{&red, &faded, flushedFirst},
+                          Case{&none, nullptr, flushedFirst}, Case{&none, &faded, {}}}) {
+        SCOPED_TRACE(testing::Message() << (c.fill == &red ? "filled" : "empty") << (c.lens ? ", faded" : ""));
+        backEnd->log->Clear();
+        EXPECT_EQ(DrawShape(port.get(), PixelGrid::Box(2, 2, 10, 10), DISPATTRIB(c.fill, nullptr, c.lens)), UDIRC_OK);
+        EXPECT_EQ(backEnd->log->Ids(), c.received);
+    }
 }
 
 TEST_F(OverRecording, ATurnedImageUnderABitmapLensIsCutAlongItsEdge) {

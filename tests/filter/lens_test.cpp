@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "displaylist/tagged/tagged_files.h"
@@ -1025,6 +1026,39 @@ TEST(LensList, ALowerLensIsMatchedWhereAMagnifierShowsIt) {
     EXPECT_EQ(node.m_bounds, PixelGrid::Rect(12, 12, 28, 28));  // the central lens, magnified four times
 }
 
+TEST(LensList, ALowerLensOfManyNodesIsBentWholeByAFisheye) {
+    // The glass lens's bottom edge alone has more nodes than a fixed buffer for the bent copy would hold: the rest of
+    // its outline still takes part in the area that both lenses share.
+    CLensList list;
+    const uintptr_tStack noContainers;
+    const TOV_LENS glass = Glass(TintKind::Invert);
+    TOV_LENS fisheye;
+    fisheye.kind = LensKind::Fisheye;
+    fisheye.fisheye.rate = 50;
+    constexpr int32_t kSide = 100000;
+    constexpr int kBottomNodes = 9000;
+    std::vector<tagPOINT> points;
+    for (int i = 0; i < kBottomNodes; ++i)
+        points.push_back({static_cast<int32_t>(int64_t{kSide} * i / kBottomNodes), 0});
+    for (const tagPOINT corner : {tagPOINT{kSide, 0}, tagPOINT{kSide, kSide}, tagPOINT{0, kSide}, tagPOINT{0, 0}})
+        points.push_back(corner);
+    std::vector<NODETYPE> types(points.size(), vek::kLineNode);
+    types.front() = vek::kClosedStartNode;
+    types.back() = vek::kClosingLineNode;
+    const VekCrv::RectanglePath lens = BuildRectangle(tagRECT{-kSide, 2 * kSide, 2 * kSide, -kSide});
+    list.AddLensNode(DISPATTRIB(nullptr, nullptr, &glass),
+                     UDIRGN::OverPath({points.data(), types.data(), points.size()}), 1, nullptr, false, 0,
+                     noContainers);
+    list.AddLensNode(DISPATTRIB(nullptr, nullptr, &fisheye), UDIRGN::OverPath(lens), 2, nullptr, false, 0,
+                     noContainers);
+    const std::unique_ptr<CLensList> combined = list.BuildLensOnLensNodes(nullptr);
+    ASSERT_TRUE(combined);
+    ASSERT_EQ(combined->size(), 1u);
+    const tagRECT& bounds = combined->GetNodes().front()->m_bounds;
+    EXPECT_GT(bounds.top, kSide / 2);
+    EXPECT_GT(bounds.right, kSide / 2);
+}
+
 TEST(LensLayers, AreBuiltFromTheLens) {
     const tagRECT bounds{0, 1000, 2000, 0};
     CLensLayerStack magnified;
@@ -1093,8 +1127,8 @@ protected:
         m_lens.object = reinterpret_cast<HMEM>(5);
     }
 
-    /// Rings of `nodes` nodes each, side by side.
-    void AddNode(int subpaths, int nodes) {
+    /// Rings of `nodes` nodes each, side by side; with `letters` each ring starts a letter, as glyph outlines do.
+    void AddNode(int subpaths, int nodes, bool letters = true) {
         std::vector<tagPOINT> points;
         std::vector<NODETYPE> types;
         for (int ring = 0; ring < subpaths; ++ring) {
@@ -1102,7 +1136,9 @@ protected:
                 const int32_t along = i * 1000 / nodes;
                 points.push_back(
                     {ring * 2000 + (i < nodes / 2 ? along * 2 : 2000 - along * 2 + 1000), i < nodes / 2 ? 0 : 1000});
-                types.push_back(i == 0 ? vek::kClosedStartNode : i + 1 == nodes ? NODETYPE(0x48) : NODETYPE(0x44));
+                const NODETYPE start =
+                    letters ? NODETYPE(vek::kClosedStartNode | vek::kNodeLetter) : vek::kClosedStartNode;
+                types.push_back(i == 0 ? start : i + 1 == nodes ? NODETYPE(0x48) : NODETYPE(0x44));
             }
         }
         const UDIRGN region = UDIRGN::OverPath({points.data(), types.data(), points.size()});
@@ -1110,10 +1146,12 @@ protected:
         m_list.ResetCursor();
     }
 
-    UDI_RC DrawLensObject() {
+    UDI_RC DrawLensObject(TOV_URL* link = nullptr, TOV_OVERLAYHATCH* hatch = nullptr) {
         const VekCrv::RectanglePath area = BuildRectangle(tagRECT{0, 1000, 16000, 0});
         tagRECT box = VekCrv::GetTightBBox(area);
         DISPATTRIB bundle(&m_fill, &m_outline, &m_lens);
+        bundle.url = link;
+        bundle.overlayHatch = hatch;
         return VekGfx::Send(m_manager, UDI_POLYCURVE(&bundle, area, &box));
     }
 
@@ -1142,6 +1180,52 @@ TEST_F(Painting, LongAreasArePaintedInGroupsOfSubpaths) {
     ASSERT_EQ(shapes.size(), 1u);  // the outline, and never the lens object's fill
     EXPECT_FALSE(shapes[0].fill);
     EXPECT_TRUE(shapes[0].outline);
+}
+
+TEST_F(Painting, ALongAreaWithoutLettersKeepsItsHolesInOneClip) {
+    AddNode(3, 10000, false);
+    ASSERT_EQ(DrawLensObject(), UDIRC_OK);
+    EXPECT_EQ(ClipSizes(), (std::vector<size_t>{30000}));
+    EXPECT_EQ(m_backEnd->log->Only(UDIMSG_DRAWITEMCALLBACK).size(), 1u);
+    EXPECT_EQ(m_backEnd->log->Only(UDIMSG_REMOVELASTCLIPPINGREGION).size(), 1u);
+}
+
+TEST_F(Painting, LettersOfTenThousandNodesArePaintedOneByOne) {
+    AddNode(3, 10000);
+    ASSERT_EQ(DrawLensObject(), UDIRC_OK);
+    EXPECT_EQ(ClipSizes(), (std::vector<size_t>{10000, 10000, 10000}));
+    EXPECT_EQ(m_backEnd->log->Only(UDIMSG_DRAWITEMCALLBACK).size(), 3u);
+}
+
+TEST_F(Painting, ALinkedLensObjectEndsWithItsLinkAndHatchAlone) {
+    AddNode(1, 5);
+    std::u16string address = u"a";
+    TOV_URL link{.address = address.c_str()};
+    TOV_OVERLAYHATCH hatch{kBlue, 1};
+    struct Seen {
+        bool fill, outline, lens, link;
+        std::optional<TOV_OVERLAYHATCH> hatch;
+    };
+    std::vector<Seen> seen;
+    m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        const DISPATTRIB* bundle = id == UDIMSG_POLYCURVE ? static_cast<UDI_POLYCURVE*>(payload)->attrib : nullptr;
+        if (!bundle)
+            return;
+        std::optional<TOV_OVERLAYHATCH> carried;
+        if (bundle->overlayHatch)
+            carried = *bundle->overlayHatch;
+        seen.push_back({bundle->GetPrimaryFill() != nullptr, bundle->GetPrimaryOutline() != nullptr,
+                        bundle->GetPrimaryLens() != nullptr, bundle->url != nullptr, carried});
+    };
+    ASSERT_EQ(DrawLensObject(&link, &hatch), UDIRC_OK);
+    ASSERT_EQ(seen.size(), 2u);  // the outline, then the link
+    EXPECT_TRUE(seen[0].outline);
+    const Seen& last = seen.back();
+    EXPECT_FALSE(last.fill || last.outline || last.lens);
+    EXPECT_TRUE(last.link);
+    ASSERT_TRUE(last.hatch);
+    EXPECT_EQ(last.hatch->color, kBlue);
+    EXPECT_EQ(last.hatch->followShape, 1u);
 }
 
 TEST_F(Painting, TheBackgroundOfALensAtTheEdgeOfTheRangeStopsThere) {

@@ -131,11 +131,14 @@ UDI_RC CComplexObjFilter::OnMeshObject(const UDI_MESHOBJECTDATA& received) {
         const bool due = TOVOutlineDraws(outline) && outline->IsBehindFill() == behind;
         return due ? DrawMeshOutline(bundle, {mesh->Path(), mesh->bbox}) : UDIRC_OK;
     };
-    const ScopedGroup group(*this, CloseIf::Always);
+    ScopedGroup group(*this, CloseIf::Always);
     UDI_RC result = drawOutline(true);
     if (!IsFailure(result))
         result = RenderMeshObject(*body);
-    return IsFailure(result) ? result : drawOutline(false);
+    if (!IsFailure(result))
+        result = drawOutline(false);
+    // When all went well, the end of the group has the last word.
+    return IsFailure(result) ? result : group.Close();
 }
 
 UDI_RC CComplexObjFilter::DrawMeshOutline(const DISPATTRIB& bundle, Figure figure) {

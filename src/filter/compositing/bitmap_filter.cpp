@@ -216,7 +216,9 @@ UDI_RC CBitmapFilter::OnPolyCurve(const UDI_POLYCURVE& shape) {
             const bool softMask = child && CanDraw(*child, kEffectSoftMask) && CanMerge(*child, lens->bitmap.mergeMode);
             return CompositeShapeUnderBitmapLens(shape, softMask);
         }
-    } else if (m_pShadowPort) {
+    }
+    // What goes down as it came lies over the accumulated pixels, which have to reach the device before it.
+    if (m_pShadowPort) {
         const TOV_OUTLINE* outline = SimpleOutlineOrNull(bundle);
         tagRECT box = VekCrv::GetLooseBBox(shape.Path().points);
         if (TOVOutlineDraws(outline) && outline->GetWidth(1) != 0) {

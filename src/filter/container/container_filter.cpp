@@ -9,6 +9,7 @@
 #include "vekgfx/port/region.h"
 #include "vekplatform/curve/measure.h"
 #include "vekplatform/curve/shapes.h"
+#include "vekplatform/curve/subpaths.h"
 
 using namespace VekGfx;
 
@@ -17,13 +18,6 @@ namespace {
 ScopedClip PushShapeClip(IUDI& port, vek::PathView shape) {
     UDIRGN region = UDIRGN::OverPath(shape);
     return {port, UDI_CLIPPINGREGION{&region, kClipModeIntersect, 1, UDI_CLIPPINGREGION::kContainerTag}};
-}
-
-/// The length of the piece with which `types` begins: its nodes with the letter mark, and the others up to the next.
-size_t PieceLength(std::span<const NODETYPE> types) {
-    const auto isMarked = [](NODETYPE type) { return (type & vek::kNodeLetter) != 0; };
-    const auto body = std::ranges::find_if_not(types, isMarked);
-    return std::find_if(body, types.end(), isMarked) - types.begin();
 }
 
 }  // namespace
@@ -77,7 +71,7 @@ UDI_RC CCtnFillFilter::DrawContents(const UDI_POLYCURVE& shape) {
     TOV_CONTAINER& container = *shape.attrib->container;
     const vek::PathView path = shape.Path();
     for (size_t first = 0, length = 0; first < path.size(); first += length) {
-        length = PieceLength(path.types.subspan(first));
+        length = VekCrv::LetterPieceLength(path.types.subspan(first));
         const vek::PathView piece(path.points.subspan(first, length), path.types.subspan(first, length));
         if (!AskRectVisible(*GetChildPort(), VekCrv::GetLooseBBox(piece.points)))
             continue;

@@ -1,6 +1,7 @@
 #include "filter/lens/lens_manager.h"
 
 #include <memory>
+#include <optional>
 
 #include "port/queries.h"
 #include "port/send.h"
@@ -54,6 +55,9 @@ UDI_RC CLensMgr::OnPolyCurve(const UDI_POLYCURVE& curve) {
     if (!IsEmulatedLens(*this, lens))
         return IUDI::ObjectConductor(UDIMSG_POLYCURVE, const_cast<UDI_POLYCURVE*>(&curve));
     TOV_URL* link = TOV_URL_Copy(curve.attrib->url);
+    std::optional<TOV_OVERLAYHATCH> hatch;
+    if (curve.attrib->overlayHatch)
+        hatch = *curve.attrib->overlayHatch;
     UDI_RC result = UDIRC_OK;
     if (m_busy > 0) {
         // A lens object met while another lens is repainted lies below it: it is drawn as it is.
@@ -70,9 +74,11 @@ UDI_RC CLensMgr::OnPolyCurve(const UDI_POLYCURVE& curve) {
     IUDI* top = GetTopPort();
     const UDIPORT_TYPE topType = top ? top->GetPortType() : kPortTypeNone;
     if (link && (topType == UDIPORT_DISPLAY || topType == UDIPORT_GENERIC)) {
-        // Only the link survives, so that the area still answers to the pointer.
+        // Only the link and the editor's hatch survive, so that the area still answers to the pointer and shows as
+        // marked.
         DISPATTRIB linkOnly;
         linkOnly.url = link;
+        linkOnly.overlayHatch = hatch ? &*hatch : nullptr;
         UDI_POLYCURVE shape(curve);
         shape.attrib = &linkOnly;
         result = IUDI::ObjectConductor(UDIMSG_POLYCURVE, &shape);
@@ -157,7 +163,8 @@ void CLensPainter::PaintNode(const UDI_POLYCURVE& lensObject) {
         return;
     const UDIRGN& region = *m_pNode->m_region;
     const auto types = std::span(region.path.nodeTypes, region.kind == UDIRGN::Kind::Path ? region.path.count : 0);
-    if (CRV_NumSubpaths(types) > 1) {
+    // The area goes in pieces only where it holds letters; any other path keeps its holes in one clip.
+    if (VekCrv::LetterPieceLength(types) < types.size()) {
         PaintSubpaths(lensObject);
     } else {
         const UDI_RC pushed = PushClip(region);
@@ -178,15 +185,13 @@ void CLensPainter::PaintSubpaths(const UDI_POLYCURVE& /*lensObject*/) {
     const auto types = std::span(region.path.nodeTypes, region.path.count);
     size_t start = 0;
     while (start < types.size()) {
-        size_t end = start;
-        do {
-            end = static_cast<size_t>(CRV_LastNodeOfThisSubpath(types, static_cast<int>(end))) + 1;
-            if (end >= types.size())
-                break;
-            const size_t next = static_cast<size_t>(CRV_LastNodeOfThisSubpath(types, static_cast<int>(end))) + 1;
+        size_t end = start + VekCrv::LetterPieceLength(types.subspan(start));
+        while (end < types.size()) {
+            const size_t next = end + VekCrv::LetterPieceLength(types.subspan(end));
             if (next - start >= kMaxClipNodes)
                 break;
-        } while (true);
+            end = next;
+        }
         const size_t count = end - start;
         if (count > 2) {
             const UDIRGN group = UDIRGN::OverPath({region.path.points + start, region.path.nodeTypes + start, count});

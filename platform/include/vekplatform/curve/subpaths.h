@@ -22,6 +22,10 @@ VEKPLATFORM_API bool CRV_IsThisSubpathClosed(std::span<const NODETYPE> types, in
 
 namespace VekCrv {
 
+/// The length of the piece that `types` begins with, where pieces are letters: its nodes that carry the letter mark,
+/// then the unmarked ones after them, up to the next mark. A path without marks is one piece, holes and all.
+VEKPLATFORM_API size_t LetterPieceLength(std::span<const NODETYPE> types);
+
 /// The end of the segment that starts at `node`; -1 when none starts there.
 VEKPLATFORM_API int SegmentFirstNodeToSegmentLastNode(std::span<const NODETYPE> types, int node);
 
