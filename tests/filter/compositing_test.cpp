@@ -1226,6 +1226,12 @@ TEST(RasterFill, PaintsFillsIntoANewRasterOfTheNamedFormat) {
     ASSERT_TRUE(CreateRIPPortImage(params, &blue, {8, 4}, &area, &area, false, nullptr, context, nullptr));
     vek::RasterPtr painted(std::exchange(params.workingImage, nullptr));
     EXPECT_EQ(PictureOf(painted.get()).At(5, 2), (Rgba{0, 0, 255}));
+    // The flag asks for the tiled layout, as for a port that does not convert image colours itself.
+    for (const auto& [tiled, layout] : {std::pair{true, kRasterTiled}, std::pair{false, kRasterSingleTile}}) {
+        ASSERT_TRUE(CreateRIPPortImage(params, &blue, {8, 4}, &area, &area, tiled, nullptr, context, nullptr));
+        painted.reset(std::exchange(params.workingImage, nullptr));
+        EXPECT_EQ(RIPGetMemType(painted.get()), layout) << tiled;
+    }
 
     params.ripPortType = kRipTypeGray;
     ASSERT_TRUE(CreateRIPPortImage(params, &ramp, {8, 4}, &area, &area, false, nullptr, context, nullptr));
