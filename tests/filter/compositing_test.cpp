@@ -731,6 +731,53 @@ TEST_F(OverRecording, FlushUnderAShapeAsWideAsTheRangeOfCoordinatesClearsItsSilh
     EXPECT_EQ(cleared[0].height, std::numeric_limits<int32_t>::max());
 }
 
+TEST_F(OverRecording, FlushAsksForAMarginRoundTheShapeAndClearsOnlyTheShape) {
+    const udi::ImagePtr accumulated = ImageOf(RasterOf(Picture(16, 16, {0, 160, 0})));
+    const udi::ImagePtr coverage = ImageOf(RasterFromBytes(kRasterCoverage, 16, 16, std::vector<uint8_t>(256, 255)));
+    const tagRECT whole = PixelGrid::Rect(0, 0, 16, 16);
+    RecordingBackEnd accumulation;
+    RecordingBackEnd silhouette;
+    std::vector<tagRECT> asked;
+    const auto answer = [&](const udi::ImagePtr& image) {
+        return [&, image = image.get()](void* a, void*) {
+            auto& request = *static_cast<udi::AreaImageRequest*>(a);
+            asked.push_back(*request.area);
+            request.image = UDIIMGDuplicateHandle(image);
+            *request.extent = whole;
+            return int64_t{1};
+        };
+    };
+    accumulation.script.requests[kReqAreaImage] = answer(accumulated);
+    silhouette.script.requests[kReqAreaImage] = answer(coverage);
+    std::vector<tagRECT> cleared;
+    silhouette.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_RECTANGLE)
+            return;
+        const auto& r = *static_cast<const UDI_RECTANGLE*>(payload);
+        cleared.push_back(
+            {r.centerX - r.width / 2, r.centerY + r.height / 2, r.centerX + r.width / 2, r.centerY - r.height / 2});
+    };
+    auto& filter = dynamic_cast<CBitmapFilter&>(*m_port->GetFilter(UDIPORT_BITMAPFILTER));
+    const tagRECT shadow[] = {whole};
+    const TOV_FILL red(kRedSpec);
+    const tagRECT box = PixelGrid::Rect(4, 4, 8, 8);
+    const tagRECT wide{box.left - 2540, box.top + 2540, box.right + 2540, box.bottom - 2540};
+    for (const bool drawsAccumulated : {true, false}) {
+        SCOPED_TRACE(drawsAccumulated);
+        asked.clear();
+        cleared.clear();
+        auto shadowParams = std::make_unique<UDI_RIP_PORT_PARAM>();
+        shadowParams->Reset();
+        shadowParams->mappingRect = whole;
+        filter.SetShadowRaster(&accumulation, nullptr, &silhouette, std::move(shadowParams), drawsAccumulated, shadow);
+        EXPECT_EQ(DrawShape(m_port.get(), VekCrv::BuildRectangle(box), &red), UDIRC_OK);
+        filter.SetShadowRaster(nullptr, nullptr, nullptr, nullptr, false, {});
+        EXPECT_EQ(asked, (std::vector<tagRECT>{wide, wide})) << "the accumulation raster, then the silhouette";
+        // Without the accumulated pixels on the device, the silhouette keeps what it marks.
+        EXPECT_EQ(cleared, drawsAccumulated ? std::vector<tagRECT>{box} : std::vector<tagRECT>{});
+    }
+}
+
 TEST_F(OverRecording, ATurnedImageUnderABitmapLensIsCutAlongItsEdge) {
     const udi::ImagePtr image = ImageOf(RasterOf(GradientPicture(16, 16)));
     const tagRECT whole = PixelGrid::Rect(12, 12, 36, 36);
