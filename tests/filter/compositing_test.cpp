@@ -778,6 +778,64 @@ TEST_F(OverRecording, FlushAsksForAMarginRoundTheShapeAndClearsOnlyTheShape) {
     }
 }
 
+TEST(AccumulatedCanvas, CopiesTheCanvasUnderTheShadowRectanglesWhereTheyLie) {
+    // What the canvas answers, each time anew: 16 pixels square over the extent, of four bytes with an alpha.
+    const tagRECT extent = PixelGrid::Rect(0, 0, 16, 16);
+    auto* backEnd = new RecordingBackEnd(UDIPORT_SKIA);
+    backEnd->script.Refuse({kEffectGroupLens, kEffectBitmapLens});
+    backEnd->script.requests[kReqAreaImage] = [&](void* a, void*) {
+        auto& asked = *static_cast<udi::AreaImageRequest*>(a);
+        asked.image = ImageOf(RasterFromBytes(kRasterRGBA, 16, 16, std::vector<uint8_t>(16 * 16 * 4, 200))).release();
+        *asked.extent = extent;
+        return int64_t{1};
+    };
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    auto& filter = dynamic_cast<CBitmapFilter&>(*port->GetFilter(UDIPORT_BITMAPFILTER));
+    struct Drawn {
+        tagRECT imageRect, cropRect;
+        int32_t width;
+        bool masked;
+    };
+    std::vector<Drawn> drawn;
+    RecordingBackEnd accumulation(UDIPORT_RIP);
+    accumulation.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_IMAGE)
+            return;
+        const auto& image = *static_cast<const UDI_IMAGE*>(payload);
+        drawn.push_back({*image.imageRect, *image.cropRect, RIPGetWidth(UDIIMGGetBaseImage(image.image)),
+                         UDIIMGGetMask(image.image) != nullptr});
+    };
+
+    const struct {
+        const char* name;
+        tagRECT shadow;
+        bool alphaAllowed;
+        Drawn expected;
+    } cases[] = {
+        // A copy cut to the area pays off only when the whole is much larger; the whole keeps its own place.
+        {"most of it, whole", PixelGrid::Rect(0, 0, 16, 12), true, {extent, PixelGrid::Rect(0, 0, 16, 12), 16, true}},
+        {"a little, cut out",
+         PixelGrid::Rect(4, 4, 8, 8),
+         true,
+         {PixelGrid::Rect(4, 4, 8, 8), PixelGrid::Rect(4, 4, 8, 8), 4, true}},
+        {"without the alpha", PixelGrid::Rect(4, 4, 8, 8), false, {extent, PixelGrid::Rect(4, 4, 8, 8), 16, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        drawn.clear();
+        backEnd->script.Answer(kReqHasTransparency, c.alphaAllowed);
+        const tagRECT shadow[] = {c.shadow};
+        filter.SetShadowRaster(&accumulation, nullptr, nullptr, nullptr, false, shadow);
+        EXPECT_TRUE(filter.DrawAccumulatedRaster());
+        filter.SetShadowRaster(nullptr, nullptr, nullptr, nullptr, false, {});
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0].imageRect, c.expected.imageRect);
+        EXPECT_EQ(drawn[0].cropRect, c.expected.cropRect);
+        EXPECT_EQ(drawn[0].width, c.expected.width);
+        EXPECT_EQ(drawn[0].masked, c.expected.masked);
+    }
+}
+
 TEST_F(OverRecording, ATurnedImageUnderABitmapLensIsCutAlongItsEdge) {
     const udi::ImagePtr image = ImageOf(RasterOf(GradientPicture(16, 16)));
     const tagRECT whole = PixelGrid::Rect(12, 12, 36, 36);
