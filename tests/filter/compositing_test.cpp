@@ -836,6 +836,19 @@ TEST(AccumulatedCanvas, CopiesTheCanvasUnderTheShadowRectanglesWhereTheyLie) {
     }
 }
 
+TEST_F(OverRecording, AShapeUnderABitmapLensWithoutAFillIsUniformlyTransparent) {
+    // A lens without a fill of its own is a uniform one, for shapes as for images: the shape does not vanish.
+    std::vector<uint8_t> opacities;
+    m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_IMAGE)
+            opacities.push_back(static_cast<const UDI_IMAGE*>(payload)->image->opacity);
+    };
+    const TOV_FILL red(kRedSpec);
+    const TOV_LENS lens = Transparency(50, nullptr);
+    EXPECT_EQ(DrawShape(m_port.get(), PixelGrid::Box(2, 2, 10, 10), &red, nullptr, &lens), UDIRC_OK);
+    EXPECT_EQ(opacities, std::vector<uint8_t>{128});
+}
+
 TEST_F(OverRecording, ATurnedImageUnderABitmapLensIsCutAlongItsEdge) {
     const udi::ImagePtr image = ImageOf(RasterOf(GradientPicture(16, 16)));
     const tagRECT whole = PixelGrid::Rect(12, 12, 36, 36);
