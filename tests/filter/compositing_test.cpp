@@ -612,6 +612,47 @@ TEST_F(OverRecording, FailedCompositionStillEndsTheGroupBelow) {
     EXPECT_EQ(Count(UDIMSG_ENDGROUP), 1u);
 }
 
+TEST(GroupLensTiles, ATiledLensFillIsScaledToThePartOfTheGroupThatIsShown) {
+    // The back end draws bitmap lenses but not group lenses. Of any area it shows only the left half.
+    auto* backEnd = new RecordingBackEnd;
+    backEnd->script.Refuse({kEffectGroupLens});
+    backEnd->script.requests[kReqRasterPortParams] = [](void* a, void* b) {
+        auto& params = *static_cast<UDI_RIP_PORT_PARAM*>(a);
+        const tagRECT& asked = *static_cast<const tagRECT*>(b);
+        params.Reset();
+        params.SetImageDimensions(16, 32);
+        params.mappingRect = {asked.left, asked.top, asked.left + (asked.right - asked.left) / 2, asked.bottom};
+        return int64_t{1};
+    };
+    backEnd->script.requests[kReqAreaImage] = [](void* a, void*) {
+        auto& request = *static_cast<udi::AreaImageRequest*>(a);
+        *request.extent = *request.area;
+        return int64_t{1};
+    };
+    std::vector<std::pair<int32_t, int32_t>> tiles;
+    backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        const UDI_IMAGE* image = id == UDIMSG_IMAGE ? static_cast<const UDI_IMAGE*>(payload) : nullptr;
+        const TOV_LENS* lens = image && image->attrib ? image->attrib->GetPrimaryLens() : nullptr;
+        if (const TOV_TILING* tiling = lens && lens->bitmap.fill ? lens->bitmap.fill->GetTOVTiling() : nullptr)
+            tiles.emplace_back(tiling->width, tiling->height);
+    };
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+
+    TOV_FILL pattern = MakeFill(TovFillType::Vector);
+    *pattern.GetTOVTiling() = {PixelGrid::Length(8), PixelGrid::Length(8), 0, 0, 0, 0};
+    const UDIGROUPLENS groupLens{Transparency(50, &pattern)};
+    tagRECT box = PixelGrid::Rect(0, 0, 32, 32);
+    OBJECT_PROP properties;
+    properties.bbox = &box;
+    ASSERT_EQ(UDIBeginGroup(port.get(), &properties), UDIRC_OK);
+    ASSERT_EQ(UDIBeginGroupLens(port.get(), &groupLens), UDIRC_OK);
+    const TOV_FILL red(kRedSpec);
+    DrawShape(port.get(), PixelGrid::Box(4, 4, 20, 20), &red);
+    EXPECT_EQ(UDIEndGroup(port.get()), UDIRC_OK);
+    EXPECT_EQ(tiles, (std::vector<std::pair<int32_t, int32_t>>{{PixelGrid::Length(4), PixelGrid::Length(8)}}));
+    EXPECT_EQ(pattern.GetTOVTiling()->width, PixelGrid::Length(8)) << "the caller's fill keeps its tiles";
+}
+
 TEST_F(OverRecording, GroupLensOutsideTheClipLeavesTheContentAlone) {
     m_backEnd->script.AnswerWith(UDIREQ_GETCLIPBOX, PixelGrid::Rect(40, 40, 48, 48));
     tagRECT box = PixelGrid::Rect(0, 0, 32, 32);
