@@ -890,6 +890,30 @@ TEST_F(OverRecording, AShapeUnderABitmapLensWithoutAFillIsUniformlyTransparent) 
     EXPECT_EQ(opacities, std::vector<uint8_t>{128});
 }
 
+TEST_F(OverRecording, ATransparentShapeOverprintsAsItsFillsColourSays) {
+    m_backEnd->script.Answer(kReqHonorsOverprint, 1);
+    TOV_FILL uniform(kRedSpec);
+    uniform.GetUniform().screen.overprint = 1;
+    TOV_FILL twoColour = MakeMonoBitmapFill(TovFillType::MonoBitmap, 8, 8, [](int x, int) { return x < 4; },
+                                            {PixelGrid::Length(4), PixelGrid::Length(4)});
+    twoColour.GetMonoBitmap().foreground = CLR_COLORSPEC::MakeRGB(0, 0, 255);
+    twoColour.GetMonoBitmap().background = kWhiteSpec;
+    twoColour.GetMonoBitmap().screen.overprint = 1;
+    const TOV_FILL white(kWhiteSpec);
+    const TOV_LENS lens = Transparency(50, &white);
+    // Only a uniform, fountain or hatch fill names an overprint of its colour; a two-colour bitmap has two colours.
+    for (const auto& [fill, overprints] : {std::pair{&uniform, true}, std::pair{&twoColour, false}}) {
+        SCOPED_TRACE(overprints);
+        m_backEnd->log->Clear();
+        EXPECT_EQ(DrawShape(m_port.get(), PixelGrid::Box(2, 2, 10, 10), fill, nullptr, &lens), UDIRC_OK);
+        EXPECT_EQ(Count(UDIMSG_IMAGE), 1u);
+        std::vector<intptr_t> switched;
+        for (const RecordedMessage& message : m_backEnd->log->Only(kMsgSetOverprint))
+            switched.push_back(message.value);
+        EXPECT_EQ(switched, overprints ? (std::vector<intptr_t>{1, 0}) : std::vector<intptr_t>());
+    }
+}
+
 TEST_F(OverRecording, ATurnedImageUnderABitmapLensIsCutAlongItsEdge) {
     const udi::ImagePtr image = ImageOf(RasterOf(GradientPicture(16, 16)));
     const tagRECT whole = PixelGrid::Rect(12, 12, 36, 36);
