@@ -35,19 +35,22 @@ tagSIZE SizeAtResolution(const RIPImagePlacement& placement, int32_t dpi) {
     return {pixels(TamMath::GetRectWidth(box)), pixels(TamMath::GetRectHeight(box))};
 }
 
+/// The level of `size`, made when the handle has none that fits.
+const UDIIMG_LEVEL* LevelOfSize(UDIIMG& image, const tagSIZE& size) {
+    UDIIMGGenerateImage(&image, size.cx, size.cy);
+    return UDIIMGGetLevel(&image, size.cx);
+}
+
 const UDIIMG_LEVEL* LevelForDevice(UDIIMG& image, IUDI& port, const RIPImagePlacement& placement) {
-    if (const auto dpi = static_cast<int32_t>(port.GetBottomPort()->Request(kReqImageResolution, nullptr, &image))) {
-        const tagSIZE size = SizeAtResolution(placement, dpi);
-        UDIIMGGenerateImage(&image, size.cx, size.cy);
-        return UDIIMGGetLevel(&image, size.cx);
-    }
+    if (const auto dpi = static_cast<int32_t>(port.GetBottomPort()->Request(kReqImageResolution, nullptr, &image)))
+        return LevelOfSize(image, SizeAtResolution(placement, dpi));
     if (UDIIMGGetImageType(&image) == kRasterMono)
         return image.baseLevel();
 
     tagRECT box;
     TOVIMGTransformRect(&box, &placement.matrix, &placement.imageRect, true);
     tagSIZE size{};
-    return port.Request(UDIREQ_BITMAPDEVSIZE, &size, &box) ? UDIIMGGetLevel(&image, size.cx) : image.baseLevel();
+    return port.Request(UDIREQ_BITMAPDEVSIZE, &size, &box) ? LevelOfSize(image, size) : image.baseLevel();
 }
 
 UDIIMG* WrapPlates(const std::vector<_RIMAGE*>& plates, _RIMAGE* mask, const WClrColorSpaceDeviceN* space) {

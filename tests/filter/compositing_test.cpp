@@ -612,6 +612,47 @@ TEST_F(OverRecording, FailedCompositionStillEndsTheGroupBelow) {
     EXPECT_EQ(Count(UDIMSG_ENDGROUP), 1u);
 }
 
+TEST(GroupLensTiles, ATiledLensFillIsScaledToThePartOfTheGroupThatIsShown) {
+    // The back end draws bitmap lenses but not group lenses. Of any area it shows only the left half.
+    auto* backEnd = new RecordingBackEnd;
+    backEnd->script.Refuse({kEffectGroupLens});
+    backEnd->script.requests[kReqRasterPortParams] = [](void* a, void* b) {
+        auto& params = *static_cast<UDI_RIP_PORT_PARAM*>(a);
+        const tagRECT& asked = *static_cast<const tagRECT*>(b);
+        params.Reset();
+        params.SetImageDimensions(16, 32);
+        params.mappingRect = {asked.left, asked.top, asked.left + (asked.right - asked.left) / 2, asked.bottom};
+        return int64_t{1};
+    };
+    backEnd->script.requests[kReqAreaImage] = [](void* a, void*) {
+        auto& request = *static_cast<udi::AreaImageRequest*>(a);
+        *request.extent = *request.area;
+        return int64_t{1};
+    };
+    std::vector<std::pair<int32_t, int32_t>> tiles;
+    backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        const UDI_IMAGE* image = id == UDIMSG_IMAGE ? static_cast<const UDI_IMAGE*>(payload) : nullptr;
+        const TOV_LENS* lens = image && image->attrib ? image->attrib->GetPrimaryLens() : nullptr;
+        if (const TOV_TILING* tiling = lens && lens->bitmap.fill ? lens->bitmap.fill->GetTOVTiling() : nullptr)
+            tiles.emplace_back(tiling->width, tiling->height);
+    };
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+
+    TOV_FILL pattern = MakeFill(TovFillType::Vector);
+    *pattern.GetTOVTiling() = {PixelGrid::Length(8), PixelGrid::Length(8), 0, 0, 0, 0};
+    const UDIGROUPLENS groupLens{Transparency(50, &pattern)};
+    tagRECT box = PixelGrid::Rect(0, 0, 32, 32);
+    OBJECT_PROP properties;
+    properties.bbox = &box;
+    ASSERT_EQ(UDIBeginGroup(port.get(), &properties), UDIRC_OK);
+    ASSERT_EQ(UDIBeginGroupLens(port.get(), &groupLens), UDIRC_OK);
+    const TOV_FILL red(kRedSpec);
+    DrawShape(port.get(), PixelGrid::Box(4, 4, 20, 20), &red);
+    EXPECT_EQ(UDIEndGroup(port.get()), UDIRC_OK);
+    EXPECT_EQ(tiles, (std::vector<std::pair<int32_t, int32_t>>{{PixelGrid::Length(4), PixelGrid::Length(8)}}));
+    EXPECT_EQ(pattern.GetTOVTiling()->width, PixelGrid::Length(8)) << "the caller's fill keeps its tiles";
+}
+
 TEST_F(OverRecording, GroupLensOutsideTheClipLeavesTheContentAlone) {
     m_backEnd->script.AnswerWith(UDIREQ_GETCLIPBOX, PixelGrid::Rect(40, 40, 48, 48));
     tagRECT box = PixelGrid::Rect(0, 0, 32, 32);
@@ -770,6 +811,148 @@ TEST(ShadowFlush, PrecedesEveryShapeThatGoesDown) {
         backEnd->log->Clear();
         EXPECT_EQ(DrawShape(port.get(), PixelGrid::Box(2, 2, 10, 10), DISPATTRIB(c.fill, nullptr, c.lens)), UDIRC_OK);
         EXPECT_EQ(backEnd->log->Ids(), c.received);
+    }
+}
+
+TEST_F(OverRecording, FlushAsksForAMarginRoundTheShapeAndClearsOnlyTheShape) {
+    const udi::ImagePtr accumulated = ImageOf(RasterOf(Picture(16, 16, {0, 160, 0})));
+    const udi::ImagePtr coverage = ImageOf(RasterFromBytes(kRasterCoverage, 16, 16, std::vector<uint8_t>(256, 255)));
+    const tagRECT whole = PixelGrid::Rect(0, 0, 16, 16);
+    RecordingBackEnd accumulation;
+    RecordingBackEnd silhouette;
+    std::vector<tagRECT> asked;
+    const auto answer = [&](const udi::ImagePtr& image) {
+        return [&, image = image.get()](void* a, void*) {
+            auto& request = *static_cast<udi::AreaImageRequest*>(a);
+            asked.push_back(*request.area);
+            request.image = UDIIMGDuplicateHandle(image);
+            *request.extent = whole;
+            return int64_t{1};
+        };
+    };
+    accumulation.script.requests[kReqAreaImage] = answer(accumulated);
+    silhouette.script.requests[kReqAreaImage] = answer(coverage);
+    std::vector<tagRECT> cleared;
+    silhouette.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_RECTANGLE)
+            return;
+        const auto& r = *static_cast<const UDI_RECTANGLE*>(payload);
+        cleared.push_back(
+            {r.centerX - r.width / 2, r.centerY + r.height / 2, r.centerX + r.width / 2, r.centerY - r.height / 2});
+    };
+    auto& filter = dynamic_cast<CBitmapFilter&>(*m_port->GetFilter(UDIPORT_BITMAPFILTER));
+    const tagRECT shadow[] = {whole};
+    const TOV_FILL red(kRedSpec);
+    const tagRECT box = PixelGrid::Rect(4, 4, 8, 8);
+    const tagRECT wide{box.left - 2540, box.top + 2540, box.right + 2540, box.bottom - 2540};
+    for (const bool drawsAccumulated : {true, false}) {
+        SCOPED_TRACE(drawsAccumulated);
+        asked.clear();
+        cleared.clear();
+        auto shadowParams = std::make_unique<UDI_RIP_PORT_PARAM>();
+        shadowParams->Reset();
+        shadowParams->mappingRect = whole;
+        filter.SetShadowRaster(&accumulation, nullptr, &silhouette, std::move(shadowParams), drawsAccumulated, shadow);
+        EXPECT_EQ(DrawShape(m_port.get(), VekCrv::BuildRectangle(box), &red), UDIRC_OK);
+        filter.SetShadowRaster(nullptr, nullptr, nullptr, nullptr, false, {});
+        EXPECT_EQ(asked, (std::vector<tagRECT>{wide, wide})) << "the accumulation raster, then the silhouette";
+        // Without the accumulated pixels on the device, the silhouette keeps what it marks.
+        EXPECT_EQ(cleared, drawsAccumulated ? std::vector<tagRECT>{box} : std::vector<tagRECT>{});
+    }
+}
+
+TEST(AccumulatedCanvas, CopiesTheCanvasUnderTheShadowRectanglesWhereTheyLie) {
+    // What the canvas answers, each time anew: 16 pixels square over the extent, of four bytes with an alpha.
+    const tagRECT extent = PixelGrid::Rect(0, 0, 16, 16);
+    auto* backEnd = new RecordingBackEnd(UDIPORT_SKIA);
+    backEnd->script.Refuse({kEffectGroupLens, kEffectBitmapLens});
+    backEnd->script.requests[kReqAreaImage] = [&](void* a, void*) {
+        auto& asked = *static_cast<udi::AreaImageRequest*>(a);
+        asked.image = ImageOf(RasterFromBytes(kRasterRGBA, 16, 16, std::vector<uint8_t>(16 * 16 * 4, 200))).release();
+        *asked.extent = extent;
+        return int64_t{1};
+    };
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    auto& filter = dynamic_cast<CBitmapFilter&>(*port->GetFilter(UDIPORT_BITMAPFILTER));
+    struct Drawn {
+        tagRECT imageRect, cropRect;
+        int32_t width;
+        bool masked;
+    };
+    std::vector<Drawn> drawn;
+    RecordingBackEnd accumulation(UDIPORT_RIP);
+    accumulation.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_IMAGE)
+            return;
+        const auto& image = *static_cast<const UDI_IMAGE*>(payload);
+        drawn.push_back({*image.imageRect, *image.cropRect, RIPGetWidth(UDIIMGGetBaseImage(image.image)),
+                         UDIIMGGetMask(image.image) != nullptr});
+    };
+
+    const struct {
+        const char* name;
+        tagRECT shadow;
+        bool alphaAllowed;
+        Drawn expected;
+    } cases[] = {
+        // A copy cut to the area pays off only when the whole is much larger; the whole keeps its own place.
+        {"most of it, whole", PixelGrid::Rect(0, 0, 16, 12), true, {extent, PixelGrid::Rect(0, 0, 16, 12), 16, true}},
+        {"a little, cut out",
+         PixelGrid::Rect(4, 4, 8, 8),
+         true,
+         {PixelGrid::Rect(4, 4, 8, 8), PixelGrid::Rect(4, 4, 8, 8), 4, true}},
+        {"without the alpha", PixelGrid::Rect(4, 4, 8, 8), false, {extent, PixelGrid::Rect(4, 4, 8, 8), 16, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        drawn.clear();
+        backEnd->script.Answer(kReqHasTransparency, c.alphaAllowed);
+        const tagRECT shadow[] = {c.shadow};
+        filter.SetShadowRaster(&accumulation, nullptr, nullptr, nullptr, false, shadow);
+        EXPECT_TRUE(filter.DrawAccumulatedRaster());
+        filter.SetShadowRaster(nullptr, nullptr, nullptr, nullptr, false, {});
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0].imageRect, c.expected.imageRect);
+        EXPECT_EQ(drawn[0].cropRect, c.expected.cropRect);
+        EXPECT_EQ(drawn[0].width, c.expected.width);
+        EXPECT_EQ(drawn[0].masked, c.expected.masked);
+    }
+}
+
+TEST_F(OverRecording, AShapeUnderABitmapLensWithoutAFillIsUniformlyTransparent) {
+    // A lens without a fill of its own is a uniform one, for shapes as for images: the shape does not vanish.
+    std::vector<uint8_t> opacities;
+    m_backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_IMAGE)
+            opacities.push_back(static_cast<const UDI_IMAGE*>(payload)->image->opacity);
+    };
+    const TOV_FILL red(kRedSpec);
+    const TOV_LENS lens = Transparency(50, nullptr);
+    EXPECT_EQ(DrawShape(m_port.get(), PixelGrid::Box(2, 2, 10, 10), &red, nullptr, &lens), UDIRC_OK);
+    EXPECT_EQ(opacities, std::vector<uint8_t>{128});
+}
+
+TEST_F(OverRecording, ATransparentShapeOverprintsAsItsFillsColourSays) {
+    m_backEnd->script.Answer(kReqHonorsOverprint, 1);
+    TOV_FILL uniform(kRedSpec);
+    uniform.GetUniform().screen.overprint = 1;
+    TOV_FILL twoColour = MakeMonoBitmapFill(TovFillType::MonoBitmap, 8, 8, [](int x, int) { return x < 4; },
+                                            {PixelGrid::Length(4), PixelGrid::Length(4)});
+    twoColour.GetMonoBitmap().foreground = CLR_COLORSPEC::MakeRGB(0, 0, 255);
+    twoColour.GetMonoBitmap().background = kWhiteSpec;
+    twoColour.GetMonoBitmap().screen.overprint = 1;
+    const TOV_FILL white(kWhiteSpec);
+    const TOV_LENS lens = Transparency(50, &white);
+    // Only a uniform, fountain or hatch fill names an overprint of its colour; a two-colour bitmap has two colours.
+    for (const auto& [fill, overprints] : {std::pair{&uniform, true}, std::pair{&twoColour, false}}) {
+        SCOPED_TRACE(overprints);
+        m_backEnd->log->Clear();
+        EXPECT_EQ(DrawShape(m_port.get(), PixelGrid::Box(2, 2, 10, 10), fill, nullptr, &lens), UDIRC_OK);
+        EXPECT_EQ(Count(UDIMSG_IMAGE), 1u);
+        std::vector<intptr_t> switched;
+        for (const RecordedMessage& message : m_backEnd->log->Only(kMsgSetOverprint))
+            switched.push_back(message.value);
+        EXPECT_EQ(switched, overprints ? (std::vector<intptr_t>{1, 0}) : std::vector<intptr_t>());
     }
 }
 
@@ -1268,6 +1451,12 @@ TEST(RasterFill, PaintsFillsIntoANewRasterOfTheNamedFormat) {
     ASSERT_TRUE(CreateRIPPortImage(params, &blue, {8, 4}, &area, &area, false, nullptr, context, nullptr));
     vek::RasterPtr painted(std::exchange(params.workingImage, nullptr));
     EXPECT_EQ(PictureOf(painted.get()).At(5, 2), (Rgba{0, 0, 255}));
+    // The flag asks for the tiled layout, as for a port that does not convert image colours itself.
+    for (const auto& [tiled, layout] : {std::pair{true, kRasterTiled}, std::pair{false, kRasterSingleTile}}) {
+        ASSERT_TRUE(CreateRIPPortImage(params, &blue, {8, 4}, &area, &area, tiled, nullptr, context, nullptr));
+        painted.reset(std::exchange(params.workingImage, nullptr));
+        EXPECT_EQ(RIPGetMemType(painted.get()), layout) << tiled;
+    }
 
     params.ripPortType = kRipTypeGray;
     ASSERT_TRUE(CreateRIPPortImage(params, &ramp, {8, 4}, &area, &area, false, nullptr, context, nullptr));

@@ -170,6 +170,12 @@ TEST_F(VisualFilter, FailuresStopTheWalkAndComeBack) {
     EXPECT_EQ(DrawCurve({&drawn, &later, &rendered}), UDIRC_STOPPED);
     EXPECT_EQ(m_arrived, "dAp");
 
+    // A child that passes a visual on has not failed it: the walk goes on, so that no visual is lost.
+    m_backEnd->script.results.clear();
+    m_backEnd->script.FailAt(UDIMSG_POLYCURVE, UDIRC_NOTHANDLED, 0);
+    EXPECT_EQ(DrawCurve({&drawn, &later, &rendered}), UDIRC_OK);
+    EXPECT_EQ(m_arrived, "dAdDrBp");
+
     // One that fails to render itself is the answer, and nothing follows it.
     m_backEnd->script.results.clear();
     EXPECT_EQ(DrawCurve({&drawn, &failing, &later}), UDIRC_FAILED);

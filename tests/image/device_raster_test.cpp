@@ -30,15 +30,25 @@ TEST(PlateImages, FreeOnlyWhatTheyMade) {
 TEST(DeviceRaster, HasTheResolutionThatThePortAsksFor) {
     struct Device : IUDI {
         UDIPORT_TYPE GetFilterType() const override { return kPortTypeNone; }
-        int64_t Request(UDI_REQUEST_TYPE id, void*, void*) override { return id == kReqImageResolution ? dpi : 0; }
+        int64_t Request(UDI_REQUEST_TYPE id, void* out, void*) override {
+            if (id == UDIREQ_BITMAPDEVSIZE && pixels.cx != 0)
+                *static_cast<tagSIZE*>(out) = pixels;
+            return id == kReqImageResolution ? dpi : id == UDIREQ_BITMAPDEVSIZE && pixels.cx != 0;
+        }
         int32_t dpi = 0;
+        tagSIZE pixels{};
     } device;
-    const udi::ImagePtr image(UDIIMGCreate(kRasterGray, nullptr, 900, 60, 0, 0));
     const tagRECT inch{0, 16'000, 253'999, 0};
     const RIPImagePlacement turnedAndDoubled{inch, inch, {0, -1, 0, 2, 0, 0}};
-    EXPECT_EQ(RIPGetWidth(GetImageRasterForDevice(image.get(), nullptr, &device, &turnedAndDoubled)), 900);
+    const auto widthShown = [&] {
+        const udi::ImagePtr image(UDIIMGCreate(kRasterGray, nullptr, 900, 60, 0, 0));
+        return RIPGetWidth(GetImageRasterForDevice(image.get(), nullptr, &device, &turnedAndDoubled));
+    };
+    EXPECT_EQ(widthShown(), 900) << "a port that tells neither gets the image as stored";
+    device.pixels = {300, 20};
+    EXPECT_EQ(widthShown(), 300) << "the device size is made, not the nearest reduced copy";
     device.dpi = 300;
-    EXPECT_EQ(RIPGetWidth(GetImageRasterForDevice(image.get(), nullptr, &device, &turnedAndDoubled)), 600);
+    EXPECT_EQ(widthShown(), 600) << "two inches of box at 300 pixels an inch";
 }
 
 TEST(DeviceRaster, NewHandleTakesAfterItsModel) {

@@ -115,7 +115,11 @@ bool Overprints(const DISPATTRIB& working, IUDI& bottom) {
     const TOV_OUTLINE* outline = working.GetPrimaryOutline();
     const TOV_FILL* fill = working.GetPrimaryFill();
     const int outlineValue = outline ? outline->IsOverPrinted() : 0;
-    const int fillValue = fill ? fill->IsOverprinted() : 0;
+    // Only a fill of one colour record says whether that colour overprints; a bitmap's two colours do not.
+    const bool oneColourRecord =
+        fill && (fill->GetType() == TovFillType::Uniform || fill->GetType() == TovFillType::Fountain ||
+                 fill->GetType() == TovFillType::Hatch);
+    const int fillValue = oneColourRecord ? fill->IsOverprinted() : 0;
     if (outlineValue != 0 && fillValue != 0)
         return true;
     return fill ? fillValue != 0 : outlineValue != 0;

@@ -72,7 +72,7 @@ uint8_t OpacityOfPercent(double percent) {
 }
 
 bool CreateRIPPortImage(UDI_RIP_PORT_PARAM& params, const TOV_FILL* fill, tagSIZE size, const tagRECT* fillRect,
-                        const tagRECT* deviceRect, bool createFast, const MATRIX* fillTransform,
+                        const tagRECT* deviceRect, bool tiled, const MATRIX* fillTransform,
                         const ColorSystem::ColorContext& context, IUDI* port) {
     if (!fill || !fillRect || !deviceRect || size.cx <= 0 || size.cy <= 0)
         return false;
@@ -94,7 +94,7 @@ bool CreateRIPPortImage(UDI_RIP_PORT_PARAM& params, const TOV_FILL* fill, tagSIZ
         background = CLR_COLORSPEC::MakeRGB(255, 255, 255);
     }
     vek::RasterPtr raster(RIPCreateImageEx2(format->type, size.cx, size.cy, 0, 0,
-                                            createFast ? kRasterSingleTile : kRasterTiled,
+                                            tiled ? kRasterTiled : kRasterSingleTile,
                                             background ? &*background : nullptr, nullptr, &context));
     if (!raster || (!background && !RIPMemsetData(raster.get(), 0)))
         return false;
