@@ -101,23 +101,34 @@ protected:
         return fill;
     }
 
-    // Ghostscript's own picture of the fill's page over the square of `side` pixels at the origin of a test port.
-    Picture GhostscriptDraws(const TOV_PSFILL& fill, int side) const {
+    // Ghostscript's own picture of the fill's page over the square of `side` pixels at the origin of a test port. Drawn
+    // `finer` times as finely, each pixel is the mean of those that it covers.
+    Picture GhostscriptDraws(const TOV_PSFILL& fill, int side, int finer = 1) const {
         const tagRECT box = SkiaPort::Rect(0, 0, side, side);
         const std::string page = Utf8Encode(folder.Add(u"page.ps", BytesOf(PageOf(fill, box) + "showpage\r")));
         const std::string output = Utf8Encode(folder.Path(u"page.ppm"));
+        const int across = side * finer;
         const std::string command = vek::Printf(
             "gs -q -dBATCH -sDEVICE=ppmraw -dGraphicsAlphaBits=4 -dTextAlphaBits=4 -dNOCACHE -r%d -g%dx%d -o '%s' -c "
             "'-306 -396 "
             "translate' -f '%s'",
-            254000 / SkiaPort::kPixel, side, side, output.c_str(), page.c_str());
+            finer * 254000 / SkiaPort::kPixel, across, across, output.c_str(), page.c_str());
         if (std::system(command.c_str()) != 0)
             return {};
         const std::string ppm = ReadFile(output);
-        const auto pixels = BytesOf(ppm).last(3 * side * side);
+        const auto pixels = BytesOf(ppm).last(size_t{3} * across * across);
+        const int count = finer * finer;
         return DrawPicture(side, side, [&](int x, int y) {
-            const uint8_t* rgb = &pixels[3 * ((side - 1 - y) * side + x)];
-            return Rgba{rgb[0], rgb[1], rgb[2]};
+            std::array<int, 3> sum{};
+            for (int row = y * finer; row < (y + 1) * finer; ++row) {
+                for (int column = x * finer; column < (x + 1) * finer; ++column) {
+                    const uint8_t* rgb = &pixels[3 * (static_cast<size_t>(across - 1 - row) * across + column)];
+                    for (int channel = 0; channel < 3; ++channel)
+                        sum[channel] += rgb[channel];
+                }
+            }
+            const auto mean = [&](int channel) { return static_cast<uint8_t>((sum[channel] + count / 2) / count); };
+            return Rgba{mean(0), mean(1), mean(2)};
         });
     }
 
@@ -250,6 +261,10 @@ struct Painting {
     /// Hard edges, which the two rasterizers may place this many pixels apart, are matched within that distance;
     /// smooth content by the noise that it differs by. Tiles may lie two apart, as their steps are rounded to pixels.
     int edges = 0;
+    /// Ghostscript fits the glyphs that it shows to its pixels, which moves their edges by up to a third of a pixel,
+    /// while their outlines, which is what a fill gets, are not fitted: text is judged by its grey levels against a
+    /// picture drawn ten times as finely, where fitting moves nothing that shows.
+    bool text = false;
 };
 
 constexpr const char* kUnitSquare = "Bbllx Bblly translate Bburx Bbllx sub Bbury Bblly sub scale ";
@@ -340,18 +355,18 @@ const Painting kPaintings[] = {
      " 0 0.6 0 setrgbcolor 0 0 0.05 0.1 rectfill} >> 30 matrix rotate makepattern setpattern 0.08 setlinewidth"
      " 0.1 0.2 moveto 0.9 0.5 lineto 0.3 0.9 lineto stroke",
      2},
-    {"Kerning", "/Helvetica findfont 0.3 scalefont setfont 0.05 0.4 moveto {pop pop -0.05 0.02 rmoveto} (AVW) kshow",
-     1},
+    {"Kerning", "/Helvetica findfont 0.3 scalefont setfont 0.05 0.4 moveto {pop pop -0.05 0.02 rmoveto} (AVW) kshow", 1,
+     true},
     {"Advances",
      "/Times-Roman findfont 0.25 scalefont setfont 0.05 0.6 moveto (Pq) [0.35 0] xshow 0.1 0.5 moveto (bd)"
      " [0 -0.2 0 0] yshow 0.5 0.5 moveto (Xy) [0.1 -0.3 0 0] xyshow"
      " 0.1 0.15 moveto (Ab) <95100004 0000199A FFFFF333 00002666 00000000> xyshow",
-     1},
+     1, true},
     {"WidthsAndNames",
      "/Times-Bold findfont 0.2 scalefont setfont 0.05 0.7 moveto 0.03 0 (LT) ashow 0.05 0.4 moveto 0.02 0 32 0.1 0"
      " (F g) awidthshow 0.05 0.1 moveto /ampersand glyphshow /R glyphshow"
      " 0.6 0.1 moveto {pop pop 1 string dup 0 4 -1 roll put show 0.02 0.05 rmoveto} (Zk) cshow",
-     1},
+     1, true},
     // A CID-keyed font of three glyphs: nothing, a square and a triangle, 0.8, 0.6 and 0.8 of the size wide.
     {"CidGlyphs",
      "/CIDInit /ProcSet findresource begin 20 dict begin /CIDFontName /VekTestCID def /CIDFontType 0 def"
@@ -363,7 +378,7 @@ const Painting kPaintings[] = {
      " CIDFontName currentdict end /CIDFont defineresource pop end"
      " /VekTestCID /CIDFont findresource 0.2 scalefont setfont 0.05 0.6 moveto 1 glyphshow 2 glyphshow 1 glyphshow"
      " 0.1 0.1 moveto 2 glyphshow 0 glyphshow 1 glyphshow",
-     1},
+     1, true},
     {"UserPaths",
      "{0 0 1 1 setbbox 0.1 0.1 moveto 0.9 0.2 lineto 0.5 0.9 lineto closepath} ufill"
      " 0 0 1 setrgbcolor {0 0 1 1 setbbox 0.2 0.6 moveto 0.4 0.6 lineto 0.4 0.95 lineto 0.2 0.95 lineto closepath"
@@ -431,6 +446,15 @@ Picture Mirrored(const Picture& picture, bool acrossX) {
     });
 }
 
+// Moved a pixel to the right or up, the first column or row white.
+Picture MovedByAPixel(const Picture& picture, bool acrossX) {
+    return DrawPicture(picture.width, picture.height, [&](int x, int y) {
+        const int fromX = acrossX ? x - 1 : x;
+        const int fromY = acrossX ? y : y - 1;
+        return fromX < 0 || fromY < 0 ? Rgba{255, 255, 255} : picture.At(fromX, fromY);
+    });
+}
+
 Picture WithRedAndBlueExchanged(const Picture& picture) {
     return DrawPicture(picture.width, picture.height, [&](int x, int y) {
         const Rgba color = picture.At(x, y);
@@ -447,13 +471,14 @@ TEST_P(PaintingFamily, LooksAsGhostscriptDrawsIt) {
     const TOV_PSFILL fill = WithDefaults(Utf8Decode(std::string("F/") + painting.name).c_str());
     ASSERT_NE(fill.functionId, 0);
     const tagRECT box = SkiaPort::Rect(0, 0, kSide, kSide);
-    const Picture expected = GhostscriptDraws(fill, kSide);
+    constexpr int kFiner = 10;
+    const Picture expected = GhostscriptDraws(fill, kSide, painting.text ? kFiner : 1);
     ASSERT_EQ(expected.width, kSide);
 
     const auto judge = [&](const Picture& actual) {
         if (painting.edges > 0)
             EXPECT_TRUE(PicturesMatch(actual, expected, {.levels = 12, .radius = painting.edges, .outliers = 0.002}));
-        else
+        if (painting.edges == 0 || painting.text)
             EXPECT_GT(GrayPsnr(actual, expected), kAlike) << PicturesMatch(actual, expected).message();
     };
     SkiaPort canvas(kSide, kSide);
@@ -469,6 +494,9 @@ TEST_P(PaintingFamily, LooksAsGhostscriptDrawsIt) {
         EXPECT_LT(GrayPsnr(onCanvas, Mirrored(expected, acrossX)), kAlike);
         EXPECT_FALSE(
             PicturesMatch(onCanvas, Mirrored(expected, acrossX), {.levels = 12, .radius = 1, .outliers = 0.002}));
+        // And the grey levels of text see it a pixel off.
+        if (painting.text)
+            EXPECT_LT(GrayPsnr(MovedByAPixel(onCanvas, acrossX), expected), kAlike);
     }
 }
 
