@@ -108,6 +108,20 @@ constexpr std::string_view kProlog = R"(
   string 3 1 roll 1 index add 1 sub 1 exch {3 copy exch copyscanlines print pop} for pop pop
 } bind def
 /pathBox {gsave //units setmatrix pathbbox grestore} bind def
+% A cell starts in the graphics state of `makepattern` but for its matrix, clip and path; an uncoloured one keeps the
+% colour given with the pattern.  state coloured -
+/cellState {
+  12 dict begin /@colored exch def
+  gsave setgstate
+  /@width currentlinewidth def /@cap currentlinecap def /@join currentlinejoin def /@miter currentmiterlimit def
+  /@dash [currentdash] def /@flat currentflat def /@adjust currentstrokeadjust def /@font currentfont def
+  /@space currentcolorspace def /@color [currentcolor] def
+  grestore
+  @width setlinewidth @cap setlinecap @join setlinejoin @miter setmiterlimit @dash aload pop setdash @flat setflat
+  @adjust setstrokeadjust /@font load type /dicttype eq {@font setfont} if
+  @colored {@space setcolorspace @color aload pop setcolor} if
+  end
+} bind def
 % Paints what `op` paints as an image at the device's resolution over the area that it may reach. Which pixels it
 % paints comes from `coverage` when that is a procedure, which paints them black; otherwise from a second picture over
 % black, the pixels that differ being those that were not painted.  op usesPath area(proc or false) coverage -
@@ -125,7 +139,10 @@ constexpr std::string_view kProlog = R"(
   /@area load type /booleantype ne {[/@area load stopped {0 0 0 0} if] @narrow} if
   gsave clippath //units setmatrix {false upath} stopped {[]} if /@clipPath exch def grestore
   @usesPath {gsave //units setmatrix {false upath} stopped {[]} if grestore} {[]} ifelse /@pagePath exch def
-  //patterned exec {[currentcolor] dup length 1 sub get //patterns exch get aload pop /@cellMatrix exch def /@cell exch def} if
+  //patterned exec {
+    [currentcolor] dup length 1 sub get //patterns exch get aload pop
+    /@cellState exch def /@cellMatrix exch def /@cell exch def
+  } if
   % Pixels are counted from the corner of the area, as those of the port are.
   /@x //vekArea 0 get def /@y //vekArea 1 get def
   @box aload pop
@@ -142,8 +159,9 @@ constexpr std::string_view kProlog = R"(
     gsave setgray 0 0 @width @rows rectfill grestore
     @toBand setmatrix newpath /@clipPath load length 0 gt {/@clipPath load uappend clip} if newpath
     //patterned exec {
-      [currentcolor] dup dup length 1 sub @cell @cellMatrix //plain begin //realMakepattern exec end put aload pop
-      setcolor
+      [currentcolor] dup dup length 1 sub @cell
+      gsave @cellState @cell /PaintType 2 copy known {get 1 eq} {pop pop false} ifelse //cellState exec
+      @cellMatrix //plain begin //realMakepattern exec end grestore put aload pop setcolor
     } if
     /@pagePath load length 0 gt {/@pagePath load uappend} if
     @onPage @toBand matrix concatmatrix setmatrix
@@ -182,7 +200,7 @@ constexpr std::string_view kProlog = R"(
   40 dict begin
   /@evenOdd exch def
   /@color [currentcolor] def
-  //patterns @color dup length 1 sub get get aload pop /@toDocument exch def /@cell exch def
+  //patterns @color dup length 1 sub get get aload pop /@state exch def /@toDocument exch def /@cell exch def
   /@ok @cell /PatternType get 1 eq def
   /@empty true def
   @ok {
@@ -229,8 +247,8 @@ constexpr std::string_view kProlog = R"(
         @cellToDevice setmatrix @i @xs mul @j @ys mul translate
         newpath @bl @bb moveto @br @bb lineto @br @bt lineto @bl @bt lineto closepath
         //path exec (@w) //tell exec clip newpath
-        % An uncoloured cell paints in the colour given with the pattern; a coloured one starts in black.
-        @uncolored {@under setcolorspace @components aload pop setcolor} {/DeviceGray setcolorspace 0 setgray} ifelse
+        @state @uncolored not //cellState exec
+        @uncolored {@under setcolorspace @components aload pop setcolor} if
         @cell currentdict end exch dup /PaintProc get exec begin
         grestore (\n@Q) //tell exec
       } for
@@ -543,8 +561,8 @@ constexpr std::string_view kProlog = R"(
 /makepattern {
   1 index /PatternType get 2 eq {1 index /Shading get //checkShading exec pop} if
   2 copy //plain begin //realMakepattern exec end 3 1 roll
-  matrix currentmatrix matrix concatmatrix //toDocument matrix concatmatrix
-  2 array astore //patterns 2 index 3 -1 roll put
+  matrix currentmatrix matrix concatmatrix //toDocument matrix concatmatrix gstate
+  3 array astore //patterns 2 index 3 -1 roll put
 } bind def
 % Whether an axial or radial shading paints all that the clip leaves, extended on both sides or from a circle that
 % the other holds.  shading - bool

@@ -355,6 +355,12 @@ const Painting kPaintings[] = {
      " 0 0.6 0 setrgbcolor 0 0 0.05 0.1 rectfill} >> 30 matrix rotate makepattern setpattern 0.08 setlinewidth"
      " 0.1 0.2 moveto 0.9 0.5 lineto 0.3 0.9 lineto stroke",
      2},
+    // A cell strokes with the pen and in the colour of the pattern's making.
+    {"PatternState",
+     "0.6 0 0 setrgbcolor 0.03 setlinewidth 1 setlinecap << /PatternType 1 /PaintType 1 /TilingType 1"
+     " /BBox [0 0 0.25 0.25] /XStep 0.25 /YStep 0.25 /PaintProc {pop 0.05 0.05 moveto 0.2 0.15 lineto stroke} >>"
+     " matrix makepattern 0 0 1 setrgbcolor 0.005 setlinewidth 0 setlinecap setpattern 0.05 0.05 0.9 0.9 rectfill",
+     2},
     {"Kerning", "/Helvetica findfont 0.3 scalefont setfont 0.05 0.4 moveto {pop pop -0.05 0.02 rmoveto} (AVW) kshow", 1,
      true},
     {"Advances",
