@@ -559,34 +559,48 @@ TEST_F(PostScriptFill, ImagesArriveAsImages) {
     EXPECT_NEAR(seen.covered.top, kInchBox.top, kRounding);
 }
 
-// An indexed image keeps its indices, and its palette holds the colours of its base.
-TEST_F(PostScriptFill, IndexedImagesArriveWithTheirPalette) {
-    Start(TestProcedures());
-    const TOV_PSFILL fill = WithDefaults(u"F/IndexedImage");
-    RecordingBackEnd port;
+// The one image that a fill sends to a recording port: its type, the bytes of its corners (left and right of the first
+// row, then of the last), and its palette.
+struct ArrivedImage {
     R_IMG_ENUM type = kRasterNone;
-    std::vector<uint8_t> corners;
-    std::vector<RGBDATA> entries;
+    std::vector<std::vector<uint8_t>> corners;
+    std::vector<RGBDATA> palette;
+};
+
+ArrivedImage ImageThatArrives(const TOV_PSFILL& fill) {
+    RecordingBackEnd port;
+    ArrivedImage arrived;
     port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
         if (id != UDIMSG_IMAGE)
             return;
         const _RIMAGE* raster = UDIIMGGetBaseImage(static_cast<const UDI_IMAGE*>(payload)->image);
-        type = RIPGetImageType(raster);
+        arrived.type = RIPGetImageType(raster);
         const int32_t right = RIPGetWidth(raster) - 1;
         const int32_t bottom = RIPGetHeight(raster) - 1;
+        const auto bytes = static_cast<size_t>(std::max(RIPGetPlanes(raster) * RIPGetBitsPerPlane(raster) / 8, 1));
         for (const auto& [x, y] :
-             {std::pair{0, 0}, std::pair{right, 0}, std::pair{0, bottom}, std::pair{right, bottom}})
-            corners.push_back(*RIPGetImageDataPtr(raster, x, y));
+             {std::pair{0, 0}, std::pair{right, 0}, std::pair{0, bottom}, std::pair{right, bottom}}) {
+            const uint8_t* pixel = RIPGetImageDataPtr(raster, x, y);
+            arrived.corners.emplace_back(pixel, pixel + bytes);
+        }
         const __RPALETTE* palette = RIPGetPalette(raster);
-        for (int32_t i = 0; i < RIPGetPaletteEntryCount(palette); ++i)
-            RIPGetPaletteEntry(palette, i, entries.emplace_back());
+        for (int32_t i = 0; palette && i < RIPGetPaletteEntryCount(palette); ++i)
+            RIPGetPaletteEntry(palette, i, arrived.palette.emplace_back());
     };
-    ASSERT_EQ(LoadPostScriptFillInterpreter(&port, &fill, &kInchBox), 1);
+    EXPECT_EQ(LoadPostScriptFillInterpreter(&port, &fill, &kInchBox), 1);
     EXPECT_THAT(port.log->Only(UDIMSG_IMAGE), SizeIs(1));
-    EXPECT_EQ(type, kRasterPaletted8);
+    return arrived;
+}
+
+// An indexed image keeps its indices, and its palette holds the colours of its base.
+TEST_F(PostScriptFill, IndexedImagesArriveWithTheirPalette) {
+    Start(TestProcedures());
+    const ArrivedImage arrived = ImageThatArrives(WithDefaults(u"F/IndexedImage"));
+    EXPECT_EQ(arrived.type, kRasterPaletted8);
     // Rows 1b and c6 of two-bit indices.
-    EXPECT_THAT(corners, ElementsAre(0, 3, 3, 2));
-    EXPECT_THAT(entries, ElementsAre(RGBDATA{0, 0, 255}, RGBDATA{0, 255, 0}, RGBDATA{255, 0, 0}, RGBDATA{0, 255, 255}));
+    EXPECT_THAT(arrived.corners, ElementsAre(ElementsAre(0), ElementsAre(3), ElementsAre(3), ElementsAre(2)));
+    EXPECT_THAT(arrived.palette,
+                ElementsAre(RGBDATA{0, 0, 255}, RGBDATA{0, 255, 0}, RGBDATA{255, 0, 0}, RGBDATA{0, 255, 255}));
 }
 
 // CMYK images arrive in their inks. The judge is Ghostscript's inks of the same page shown through the port's own
@@ -596,11 +610,12 @@ TEST_F(PostScriptFill, CmykImagesKeepTheirInks) {
     Start(TestProcedures());
     const tagRECT box = SkiaPort::Rect(0, 0, kSide, kSide);
     // The inks of the corners, from the first row.
-    const std::array<std::array<CMYKDATA, 4>, std::size(kInkPaintings)> cornersOf{{
-        {{{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {128, 128, 0, 0}}},
-        {{{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {128, 128, 0, 64}}},
-        {{{0, 255, 0, 0}, {0, 0, 0, 0}, {0, 64, 0, 0}, {0, 128, 0, 0}}},
-        {{{0, 0, 0, 255}, {0, 0, 0, 0}, {0, 0, 0, 0}, {64, 0, 0, 128}}},
+    using Corners = std::vector<std::vector<uint8_t>>;
+    const std::array<Corners, std::size(kInkPaintings)> cornersOf{{
+        {{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {128, 128, 0, 0}},
+        {{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {128, 128, 0, 64}},
+        {{0, 255, 0, 0}, {0, 0, 0, 0}, {0, 64, 0, 0}, {0, 128, 0, 0}},
+        {{0, 0, 0, 255}, {0, 0, 0, 0}, {0, 0, 0, 0}, {64, 0, 0, 128}},
     }};
     for (size_t index = 0; index < std::size(kInkPaintings); ++index) {
         const Painting& painting = kInkPaintings[index];
@@ -625,26 +640,9 @@ TEST_F(PostScriptFill, CmykImagesKeepTheirInks) {
         SkiaPort swapped(kSide, kSide);
         EXPECT_FALSE(PicturesMatch(onCanvas, InksShownOn(swapped, inks, kSide), alike));
 
-        RecordingBackEnd port;
-        std::vector<CMYKDATA> corners;
-        R_IMG_ENUM type = kRasterNone;
-        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
-            if (id != UDIMSG_IMAGE)
-                return;
-            const _RIMAGE* image = UDIIMGGetBaseImage(static_cast<const UDI_IMAGE*>(payload)->image);
-            type = RIPGetImageType(image);
-            const int32_t right = RIPGetWidth(image) - 1;
-            const int32_t bottom = RIPGetHeight(image) - 1;
-            for (const auto& [x, y] :
-                 {std::pair{0, 0}, std::pair{right, 0}, std::pair{0, bottom}, std::pair{right, bottom}}) {
-                const uint8_t* ink = RIPGetImageDataPtr(image, x, y);
-                corners.push_back({ink[0], ink[1], ink[2], ink[3]});
-            }
-        };
-        ASSERT_EQ(LoadPostScriptFillInterpreter(&port, &fill, &kInchBox), 1);
-        EXPECT_THAT(port.log->Only(UDIMSG_IMAGE), SizeIs(1));
-        EXPECT_EQ(type, kRasterCMYK);
-        EXPECT_THAT(corners, ElementsAreArray(cornersOf[index]));
+        const ArrivedImage arrived = ImageThatArrives(fill);
+        EXPECT_EQ(arrived.type, kRasterCMYK);
+        EXPECT_THAT(arrived.corners, ElementsAreArray(cornersOf[index]));
     }
 }
 
