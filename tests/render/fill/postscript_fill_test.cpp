@@ -482,10 +482,12 @@ TEST_P(PaintingFamily, LooksAsGhostscriptDrawsIt) {
     ASSERT_EQ(expected.width, kSide);
 
     const auto judge = [&](const Picture& actual) {
-        if (painting.edges > 0)
+        if (painting.edges > 0) {
             EXPECT_TRUE(PicturesMatch(actual, expected, {.levels = 12, .radius = painting.edges, .outliers = 0.002}));
-        if (painting.edges == 0 || painting.text)
+        }
+        if (painting.edges == 0 || painting.text) {
             EXPECT_GT(GrayPsnr(actual, expected), kAlike) << PicturesMatch(actual, expected).message();
+        }
     };
     SkiaPort canvas(kSide, kSide);
     ASSERT_EQ(LoadPostScriptFillInterpreter(canvas, &fill, &box), 1);
@@ -501,8 +503,9 @@ TEST_P(PaintingFamily, LooksAsGhostscriptDrawsIt) {
         EXPECT_FALSE(
             PicturesMatch(onCanvas, Mirrored(expected, acrossX), {.levels = 12, .radius = 1, .outliers = 0.002}));
         // And the grey levels of text see it a pixel off.
-        if (painting.text)
+        if (painting.text) {
             EXPECT_LT(GrayPsnr(MovedByAPixel(onCanvas, acrossX), expected), kAlike);
+        }
     }
 }
 
