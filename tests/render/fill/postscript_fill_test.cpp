@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "render/fill/postscript/fill_page.h"
+#include "support/platform/colors.h"
 #include "support/platform/host.h"
 #include "support/platform/paths.h"
 #include "support/platform/picture_match.h"
@@ -26,6 +27,8 @@
 #include "vekgfx/image/create.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/port/drawing_calls.h"
+#include "vekplatform/color/device_n.h"
+#include "vekplatform/color/palette_manager.h"
 #include "vekplatform/host/scope_exit.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/memory/block.h"
@@ -144,6 +147,86 @@ protected:
             return {};
         const std::string inks = ReadFile(output);
         return {inks.begin(), inks.end()};
+    }
+
+    // Ghostscript's plate of each spot ink of the same page: the amount of ink of each pixel from the top row.
+    std::vector<std::vector<uint8_t>> GhostscriptSpots(const TOV_PSFILL& fill, int side,
+                                                       std::span<const ps::SpotInk> inks) const {
+        const tagRECT box = SkiaPort::Rect(0, 0, side, side);
+        const std::string page = Utf8Encode(folder.Add(u"spots.ps", BytesOf(PageOf(fill, box) + "showpage\r")));
+        const std::string output = Utf8Encode(folder.Path(u"spots.tif"));
+        const std::string command = vek::Printf(
+            "gs -q -dBATCH -sDEVICE=tiffsep -sCompression=none -r%d -g%dx%d -o '%s' -c '-306 -396 translate' -f '%s'",
+            254000 / SkiaPort::kPixel, side, side, output.c_str(), page.c_str());
+        if (std::system(command.c_str()) != 0)
+            return {};
+        std::vector<std::vector<uint8_t>> plates;
+        for (const ps::SpotInk& ink : inks) {
+            const std::string file = ReadFile(Utf8Encode(folder.Path(u"spots(" + Utf8Decode(ink.name) + u").tif")));
+            plates.push_back(PlateOfTiff(file));
+            // The plate's grey is the light that the ink leaves.
+            for (uint8_t& level : plates.back())
+                level = static_cast<uint8_t>(255 - level);
+        }
+        return plates;
+    }
+
+    // The bytes of a little-endian TIFF file's strips, one after the other.
+    static std::vector<uint8_t> PlateOfTiff(std::string_view file) {
+        const auto at = [&](size_t offset, size_t bytes) {
+            uint32_t value = 0;
+            for (size_t i = 0; i < bytes && offset + i < file.size(); ++i)
+                value |= uint32_t{static_cast<uint8_t>(file[offset + i])} << (8 * i);
+            return value;
+        };
+        if (!file.starts_with("II"))
+            return {};
+        const uint32_t directory = at(4, 4);
+        std::vector<uint32_t> offsets;
+        std::vector<uint32_t> counts;
+        for (uint32_t entry = 0; entry < at(directory, 2); ++entry) {
+            const size_t field = directory + 2 + size_t{12} * entry;
+            const uint32_t tag = at(field, 2);
+            const uint32_t width = at(field + 2, 2) == 3 ? 2 : 4;
+            const uint32_t count = at(field + 4, 4);
+            const size_t values = count * width <= 4 ? field + 8 : at(field + 8, 4);
+            for (uint32_t i = 0; (tag == 273 || tag == 279) && i < count; ++i)
+                (tag == 273 ? offsets : counts).push_back(at(values + size_t{i} * width, width));
+        }
+        std::vector<uint8_t> bytes;
+        for (size_t strip = 0; strip < std::min(offsets.size(), counts.size()); ++strip) {
+            const std::string_view data = file.substr(std::min<size_t>(offsets[strip], file.size()), counts[strip]);
+            bytes.insert(bytes.end(), data.begin(), data.end());
+        }
+        return bytes;
+    }
+
+    // Plates of spot inks shown on `port` as a spot-ink image of its own.
+    static Picture SpotsShownOn(auto& port, const std::vector<std::vector<uint8_t>>& plates,
+                                std::span<const ps::SpotInk> inks, int side) {
+        auto* space = new WClrColorSpaceDeviceN();
+        for (const ps::SpotInk& ink : inks) {
+            const auto [cyan, magenta, yellow, black] = ink.cmyk;
+            space->AddColorPlate(*WClrPaletteMgr::Instance()->FindOrAddSpotColor(
+                                     Utf8Decode(ink.name), CLR_COLORSPEC::MakeCMYK255(cyan, magenta, yellow, black)),
+                                 DefaultContext());
+        }
+        const std::vector<R_IMG_ENUM> types(inks.size(), kRasterGray);
+        const udi::ImagePtr image(UDIIMGCreateDeviceN(space, types.data(), side, side, 0, 0));
+        std::vector<_RIMAGE*> rasters(inks.size());
+        EXPECT_TRUE(UDIIMGGetBaseDeviceNImage(image.get(), rasters.data()));
+        image->flags &= ~kImageSmooth;
+        for (size_t ink = 0; ink < inks.size(); ++ink) {
+            for (int row = 0; row < side; ++row) {
+                EXPECT_TRUE(RIPSetImageData(rasters[ink], 0, side - 1 - row, side, 1, side,
+                                            std::span(plates[ink]).subspan(static_cast<size_t>(side) * row)));
+            }
+        }
+        tagRECT box = SkiaPort::Rect(0, 0, side, side);
+        MATRIX identity;
+        EXPECT_EQ(UDIDrawImage(port, nullptr, image.get(), kImageKindOrdinary, &box, &identity, &box, &box, 0, nullptr),
+                  UDIRC_OK);
+        return port.Pixels().Flattened();
     }
 
     // The inks shown on `port` through its own conversion of inks.
@@ -286,6 +369,11 @@ const Painting kPaintings[] = {
      " /DataSource <ff0000 00ff00 000000 101010 ffff00 000000 00ffff 808080> >> image",
      1},
     {"ImageMask", "0 0.5 1 setrgbcolor 8 8 true [8 0 0 8 0 0] <ff818181f1010101> imagemask", 1},
+    // A spot ink whose tints do not print as that much of its solid tint, which comes as RGB.
+    {"CurvedTint",
+     "[/Separation /VekSquare /DeviceCMYK {dup mul 0 exch 0 0}] setcolorspace << /ImageType 1 /Width 2 /Height 2"
+     " /BitsPerComponent 8 /Decode [0 1] /ImageMatrix [2 0 0 2 0 0] /DataSource <ff004080> >> image",
+     1},
     // Masks of their own: from a source of their own at a finer grid, sample by sample, and row by row between the
     // image's rows.
     {"MaskedImage",
@@ -413,6 +501,25 @@ const Painting kInkPaintings[] = {
      1},
 };
 
+// Images of spot inks whose tint transforms print as the port prints spot inks, which reach it as plates of those inks.
+const struct SpotPainting {
+    Painting painting;
+    std::vector<ps::SpotInk> inks;  ///< As they should arrive.
+} kSpotPaintings[] = {
+    {{"SpotSeparation",
+      "[/Separation /VekOrange /DeviceCMYK {0 exch dup 0.6 mul exch 0}] setcolorspace << /ImageType 1 /Width 2"
+      " /Height 2 /BitsPerComponent 8 /Decode [0 1] /ImageMatrix [2 0 0 2 0 0] /DataSource <ff004080> >> image",
+      1},
+     {{"VekOrange", {0, 153, 255, 0}}}},
+    // Where both inks print on yellow, what they leave of it multiplies.
+    {{"SpotDeviceN",
+      "[/DeviceN [/VekTeal /VekRose] /DeviceCMYK {2 copy 0.2 mul 1 exch sub exch 0.3 mul 1 exch sub mul 1 exch sub"
+      " 3 1 roll 0.7 mul exch 0.8 mul exch 3 -1 roll 0}] setcolorspace << /ImageType 1 /Width 2 /Height 2"
+      " /BitsPerComponent 8 /Decode [0 1 0 1] /ImageMatrix [2 0 0 2 0 0] /DataSource <ff00 00ff 8040 ffff> >> image",
+      1},
+     {{"VekTeal", {204, 0, 77, 0}}, {"VekRose", {0, 179, 51, 0}}}},
+};
+
 // Procedures that fail, each in its own way.
 const struct {
     const char* name;
@@ -434,6 +541,9 @@ std::string TestProcedures() {
     for (int place = 0; place < kPlacesOfOtherTests; ++place)
         file += vek::Printf("%%@Fill\r\n/Place%d%%Place%d,0\r\n{} def\r\n", place, place);
     for (const Painting& painting : kInkPaintings)
+        file += vek::Printf("%%@Fill\r\n/%s%%%s,0\r\n{%s%s} def\r\n", painting.name, painting.name, kUnitSquare,
+                            painting.body);
+    for (const auto& [painting, inks] : kSpotPaintings)
         file += vek::Printf("%%@Fill\r\n/%s%%%s,0\r\n{%s%s} def\r\n", painting.name, painting.name, kUnitSquare,
                             painting.body);
     for (const Painting& painting : kPaintings)
@@ -647,6 +757,82 @@ TEST_F(PostScriptFill, CmykImagesKeepTheirInks) {
         EXPECT_EQ(arrived.type, kRasterCMYK);
         EXPECT_THAT(arrived.corners, ElementsAreArray(cornersOf[index]));
     }
+}
+
+// Images of spot inks arrive as plates of those inks, named as the page names them. The judge is Ghostscript's plates
+// of the same page shown through the port's own printing of inks.
+TEST_F(PostScriptFill, SpotImagesKeepTheirInks) {
+    constexpr int kSide = 160;
+    Start(TestProcedures());
+    const tagRECT box = SkiaPort::Rect(0, 0, kSide, kSide);
+    // The amounts of each ink at the corners, from the first row.
+    const std::vector<std::vector<uint8_t>> cornersOf[] = {
+        {{255, 0, 64, 128}},
+        {{255, 0, 128, 255}, {0, 255, 64, 255}},
+    };
+    for (size_t index = 0; index < std::size(kSpotPaintings); ++index) {
+        const auto& [painting, inks] = kSpotPaintings[index];
+        SCOPED_TRACE(painting.name);
+        const TOV_PSFILL fill = WithDefaults(Utf8Decode(std::string("F/") + painting.name).c_str());
+        std::vector<std::vector<uint8_t>> plates = GhostscriptSpots(fill, kSide, inks);
+        ASSERT_THAT(plates, Each(SizeIs(kSide * kSide)));
+        const Tolerance alike{.levels = 12, .radius = painting.edges, .outliers = 0.002};
+        SkiaPort canvas(kSide, kSide);
+        SkiaPort canvasInks(kSide, kSide);
+        ASSERT_EQ(LoadPostScriptFillInterpreter(canvas, &fill, &box), 1);
+        const Picture onCanvas = canvas.Pixels().Flattened();
+        EXPECT_TRUE(PicturesMatch(onCanvas, SpotsShownOn(canvasInks, plates, inks, kSide), alike));
+        RasterPort raster(kSide, kSide);
+        RasterPort rasterInks(kSide, kSide);
+        ASSERT_EQ(LoadPostScriptFillInterpreter(raster, &fill, &box), 1);
+        EXPECT_TRUE(PicturesMatch(raster.Pixels().Flattened(), SpotsShownOn(rasterInks, plates, inks, kSide), alike));
+
+        // The plate turned over, the judge sees it.
+        std::ranges::reverse(plates.front());
+        SkiaPort turned(kSide, kSide);
+        EXPECT_FALSE(PicturesMatch(onCanvas, SpotsShownOn(turned, plates, inks, kSide), alike));
+
+        RecordingBackEnd port;
+        std::vector<std::string> names;
+        std::vector<CLR_COLORSPEC> bases;
+        std::vector<std::vector<uint8_t>> corners;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id != UDIMSG_IMAGE)
+                return;
+            const UDIIMG* image = static_cast<const UDI_IMAGE*>(payload)->image;
+            ASSERT_NE(image->deviceN, nullptr);
+            const WClrColorSpaceDeviceN& space = *image->deviceN;
+            std::vector<_RIMAGE*> rasters(static_cast<size_t>(space.GetNumPlates()));
+            ASSERT_TRUE(UDIIMGGetBaseDeviceNImage(image, rasters.data()));
+            for (int plate = 0; plate < space.GetNumPlates(); ++plate) {
+                DeviceN_Plate_Type type{};
+                CLR_COLORSPEC color;
+                ASSERT_TRUE(space.GetPlate(plate, type, color));
+                names.push_back(Utf8Encode(WClrPaletteMgr::Instance()->GetColorName(color)));
+                bases.push_back(WClrPaletteMgr::Instance()->FindEntry(color)->baseColor);
+                const _RIMAGE* raster = rasters[static_cast<size_t>(plate)];
+                const int32_t right = RIPGetWidth(raster) - 1;
+                const int32_t bottom = RIPGetHeight(raster) - 1;
+                corners.push_back({*RIPGetImageDataPtr(raster, 0, 0), *RIPGetImageDataPtr(raster, right, 0),
+                                   *RIPGetImageDataPtr(raster, 0, bottom), *RIPGetImageDataPtr(raster, right, bottom)});
+            }
+        };
+        ASSERT_EQ(LoadPostScriptFillInterpreter(&port, &fill, &kInchBox), 1);
+        EXPECT_THAT(port.log->Only(UDIMSG_IMAGE), SizeIs(1));
+        std::vector<std::string> namesOf;
+        std::vector<CLR_COLORSPEC> basesOf;
+        for (const ps::SpotInk& ink : inks) {
+            namesOf.push_back(ink.name);
+            const auto [cyan, magenta, yellow, black] = ink.cmyk;
+            basesOf.push_back(CLR_COLORSPEC::MakeCMYK255(cyan, magenta, yellow, black));
+        }
+        EXPECT_EQ(names, namesOf);
+        EXPECT_EQ(bases, basesOf);
+        EXPECT_EQ(corners, cornersOf[index]);
+    }
+
+    // A tint transform that the port cannot print as it is leaves the image RGB.
+    EXPECT_EQ(ImageThatArrives(WithDefaults(u"F/CurvedTint")).type, kRasterBGR);
 }
 
 // A blend that a fountain holds arrives as that fountain, with its stops; another shading comes as pixels.
