@@ -6,6 +6,7 @@
 //     @w  @x  @i                                   clip to it, by either rule; drop all clips
 //     @q  @Q  @v level  @V level                   gsave, grestore, save, restore
 //     @p n count colour...                         the palette of the next image: colours of n components, 0 to 255
+//     @N count (name c m y k)...                   the spot inks of the next image: names in hex, inks 0 to 255
 //     @I samples width height interpolate mask a b c d e f       an image, and the matrix that places it
 //     @B bytes                                     that many bytes of its next rows follow the line
 //     @J                                           the image is whole
@@ -14,18 +15,20 @@
 //
 // An image is drawn by the interpreter itself, a band of rows at a time, into a raster of the image's own grid, and
 // the rows of that raster are printed: so every kind of source, sample depth, decoding and colour space comes out as
-// grey, RGB, CMYK inks, indices into a palette or a stencil. The inks come as two rasters of each band, the first
-// three inks as RGB and then black as grey. Shadings, shading patterns, tiling patterns of too many cells, images
-// that leave a masking colour unpainted or have a mask of their own, and image masks in a pattern colour are drawn the
-// same way at the page's resolution; other tiling patterns paint as the marks of their cells. Which pixels they painted
-// follows either from a second picture over black, where the pixels that differ are those that were not painted (mask
-// 1), or, for a shading of a function, from a one-bit picture of the same shading in black (mask 2).
+// grey, RGB, CMYK inks, amounts of spot inks, indices into a palette or a stencil. The inks come as two rasters of
+// each band, the first three inks as RGB and then black as grey; spot inks as a grey raster for each. Shadings, shading
+// patterns, tiling patterns of too many cells, images that leave a masking colour unpainted or have a mask of their
+// own, and image masks in a pattern colour are drawn the same way at the page's resolution; other tiling patterns paint
+// as the marks of their cells. Which pixels they painted follows either from a second picture over black, where the
+// pixels that differ are those that were not painted (mask 1), or, for a shading of a function, from a one-bit picture
+// of the same shading in black (mask 2).
 //
 // The page can print too, so the records are read as untrusted text, and no claimed size is believed before the
 // bytes for it have come.
 #include "vekplatform/postscript/interpreter.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "postscript/child_process.h"
 #include "vekplatform/color/fountain_colors.h"
@@ -108,6 +111,20 @@ constexpr std::string_view kProlog = R"(
   string 3 1 roll 1 index add 1 sub 1 exch {3 copy exch copyscanlines print pop} for pop pop
 } bind def
 /pathBox {gsave //units setmatrix pathbbox grestore} bind def
+% A cell starts in the graphics state of `makepattern` but for its matrix, clip and path; an uncoloured one keeps the
+% colour given with the pattern.  state coloured -
+/cellState {
+  12 dict begin /@colored exch def
+  gsave setgstate
+  /@width currentlinewidth def /@cap currentlinecap def /@join currentlinejoin def /@miter currentmiterlimit def
+  /@dash [currentdash] def /@flat currentflat def /@adjust currentstrokeadjust def /@font currentfont def
+  /@space currentcolorspace def /@color [currentcolor] def
+  grestore
+  @width setlinewidth @cap setlinecap @join setlinejoin @miter setmiterlimit @dash aload pop setdash @flat setflat
+  @adjust setstrokeadjust /@font load type /dicttype eq {@font setfont} if
+  @colored {@space setcolorspace @color aload pop setcolor} if
+  end
+} bind def
 % Paints what `op` paints as an image at the device's resolution over the area that it may reach. Which pixels it
 % paints comes from `coverage` when that is a procedure, which paints them black; otherwise from a second picture over
 % black, the pixels that differ being those that were not painted.  op usesPath area(proc or false) coverage -
@@ -125,7 +142,10 @@ constexpr std::string_view kProlog = R"(
   /@area load type /booleantype ne {[/@area load stopped {0 0 0 0} if] @narrow} if
   gsave clippath //units setmatrix {false upath} stopped {[]} if /@clipPath exch def grestore
   @usesPath {gsave //units setmatrix {false upath} stopped {[]} if grestore} {[]} ifelse /@pagePath exch def
-  //patterned exec {[currentcolor] dup length 1 sub get //patterns exch get aload pop /@cellMatrix exch def /@cell exch def} if
+  //patterned exec {
+    [currentcolor] dup length 1 sub get //patterns exch get aload pop
+    /@cellState exch def /@cellMatrix exch def /@cell exch def
+  } if
   % Pixels are counted from the corner of the area, as those of the port are.
   /@x //vekArea 0 get def /@y //vekArea 1 get def
   @box aload pop
@@ -142,8 +162,9 @@ constexpr std::string_view kProlog = R"(
     gsave setgray 0 0 @width @rows rectfill grestore
     @toBand setmatrix newpath /@clipPath load length 0 gt {/@clipPath load uappend clip} if newpath
     //patterned exec {
-      [currentcolor] dup dup length 1 sub @cell @cellMatrix //plain begin //realMakepattern exec end put aload pop
-      setcolor
+      [currentcolor] dup dup length 1 sub @cell
+      gsave @cellState @cell /PaintType 2 copy known {get 1 eq} {pop pop false} ifelse //cellState exec
+      @cellMatrix //plain begin //realMakepattern exec end grestore put aload pop setcolor
     } if
     /@pagePath load length 0 gt {/@pagePath load uappend} if
     @onPage @toBand matrix concatmatrix setmatrix
@@ -182,7 +203,7 @@ constexpr std::string_view kProlog = R"(
   40 dict begin
   /@evenOdd exch def
   /@color [currentcolor] def
-  //patterns @color dup length 1 sub get get aload pop /@toDocument exch def /@cell exch def
+  //patterns @color dup length 1 sub get get aload pop /@state exch def /@toDocument exch def /@cell exch def
   /@ok @cell /PatternType get 1 eq def
   /@empty true def
   @ok {
@@ -229,8 +250,8 @@ constexpr std::string_view kProlog = R"(
         @cellToDevice setmatrix @i @xs mul @j @ys mul translate
         newpath @bl @bb moveto @br @bb lineto @br @bt lineto @bl @bt lineto closepath
         //path exec (@w) //tell exec clip newpath
-        % An uncoloured cell paints in the colour given with the pattern; a coloured one starts in black.
-        @uncolored {@under setcolorspace @components aload pop setcolor} {/DeviceGray setcolorspace 0 setgray} ifelse
+        @state @uncolored not //cellState exec
+        @uncolored {@under setcolorspace @components aload pop setcolor} if
         @cell currentdict end exch dup /PaintProc get exec begin
         grestore (\n@Q) //tell exec
       } for
@@ -331,15 +352,92 @@ constexpr std::string_view kProlog = R"(
     @black {4 1 /roll load /pop load /pop load /pop load} {/pop load} ifelse] cvx]
   end
 } bind def
+% The spot inks of a Separation or DeviceN space whose tint transform prints them as CMYK as the port prints spot inks:
+% a tint of an ink as that much of each process ink of its solid tint, and over each other so that of each process ink
+% what the inks leave uncovered multiplies. The transform is tried at every level of each ink alone and at mixtures of
+% them. An array of [name c m y k] for each ink, its inks from 0 to 1, or null for another space.  space - inks
+/mostSpots 8 def
+/spotInks {
+  16 dict begin
+  /@space exch def /@ok false def
+  @space 0 get dup /Separation eq {pop [@space 1 get]} {/DeviceN eq {@space 1 get} {null} ifelse} ifelse
+  /@names exch def
+  @names null ne {
+    /@n @names length def
+    /@ok @space 2 get /DeviceCMYK eq @n 1 ge and @n //mostSpots le and def
+    @names {
+      dup type dup /nametype eq exch /stringtype eq or {
+        dup length dup 1 lt exch 1024 gt or exch //inkSlots 1 index known exch dup /All eq exch /None eq or or or
+      } {pop true} ifelse
+      {/@ok false def} if
+    } forall
+  } if
+  @ok {
+    % amounts - cmyk, what the transform prints
+    /@prints {
+      mark exch aload pop @space 3 get stopped {cleartomark /@ok false def [0 0 0 0]} {
+        counttomark 4 eq {4 array astore exch pop} {cleartomark /@ok false def [0 0 0 0]} ifelse
+      } ifelse
+      dup {
+        dup type dup /realtype ne exch /integertype ne and {pop -1} if dup 0 lt exch 1 gt or {/@ok false def} if
+      } forall
+    } def
+    /@solids [0 1 @n 1 sub {@n array 0 1 @n 1 sub {1 index exch 0 put} for dup 3 -1 roll 1 put @prints} for] def
+    % amounts - cmyk, what the port prints
+    /@model {
+      /@amounts exch def
+      [0 1 3 {
+        /@c exch def
+        1 0 1 @n 1 sub {dup @amounts exch get exch @solids exch get @c get mul 1 exch sub mul} for 1 exch sub
+      } for]
+    } def
+    % Within half a level of 255.  amounts -
+    /@try {
+      dup @prints exch @model 0 1 3 {2 copy get 3 index 2 index get sub abs 0.0021 gt {/@ok false def} if pop} for
+      pop pop
+    } def
+    0 1 @n 1 sub {
+      /@i exch def
+      1 1 254 {255 div @n array 0 1 @n 1 sub {1 index exch 0 put} for dup @i 4 -1 roll put @try} for
+    } for
+    @n 1 gt {
+      1 1 1 @n bitshift 1 sub {
+        /@mask exch def [0 1 @n 1 sub {1 exch bitshift @mask and 0 ne {1} {0} ifelse} for] @try
+      } for
+      [1 1 @n {@n 1 add div} for] @try
+    } if
+  } if
+  @ok {[0 1 @n 1 sub {dup @names exch get exch @solids exch get aload pop 5 array astore} for]} {null} ifelse
+  end
+} bind def
+% A space of such inks that draws the amount of one of them as grey.  names index - space
+/spotSpace {
+  2 dict begin
+  /@i exch def /@names exch def
+  [/DeviceN @names /DeviceGray [@names length /array load /astore load @i /get load] cvx]
+  end
+} bind def
+% "\n@N count", then for each ink its name in hex and its inks from 0 to 255.  inks -
+/printSpots {
+  (\n@N ) print dup length //digits cvs print
+  {
+    aload pop 5 -1 roll dup type /nametype eq {dup length string cvs} if
+    ( ) print {256 add 16 //digits cvrs 1 2 getinterval print} forall
+    4 array astore {( ) print 255 mul round cvi //digits cvs print} forall
+  } forall
+  (\n) print
+} bind def
 % Draws an image of type 1 row band by row band in a device of its own size, and prints its pixels. An indexed image
 % is drawn as its indices, after its palette in the colours of its base. A CMYK image, or one in a Separation or DeviceN
 % space of process inks, is drawn twice from each band of its data, as its first three inks and as its black, and
 % both rasters are printed.
-% dictionary samples(0 stencil, 1 gray, 2 indexed, 3 RGB, 4 CMYK) -
+% An image of spot inks is drawn once for each ink, as the amounts of that ink.
+% dictionary samples(0 stencil, 1 gray, 2 indexed, 3 RGB, 4 CMYK, 5 spot inks) -
 /sampled {
   24 dict begin
   /@samples exch def /@image exch dup length dict copy def
-  /@channels @samples 2 eq {1} {@samples} ifelse def
+  @samples 5 eq {/@spots currentcolorspace //spotInks exec def} if
+  /@channels @samples 2 eq {1} {@samples 5 eq {@spots length} {@samples} ifelse} ifelse def
   @image /ImageType get 1 ne {/image cvx /rangecheck signalerror} if
   /@width @image /Width get cvi def /@height @image /Height get cvi def
   /@bits @image /BitsPerComponent get cvi def
@@ -355,8 +453,14 @@ constexpr std::string_view kProlog = R"(
   @image /DataSource 2 copy get
     @multiple {[exch {@rowBytes //rowReader exec} forall]} {@rowBytes //rowReader exec} ifelse put
   /@rows //vekBandBytes @pixelBytes idiv 1 //max exec @height //min exec def
-  /@device matrix @width @rows @samples 0 eq {<ff00>} {@channels 1 eq {//grays} {null} ifelse} ifelse
+  /@device matrix @width @rows @samples 0 eq {<ff00>} {@channels 1 eq @samples 5 eq or {//grays} {null} ifelse} ifelse
     makeimagedevice def
+  @samples 5 eq {
+    /@readers @image /DataSource get def
+    /@names currentcolorspace dup 0 get /Separation eq {1 get 1 array astore} {1 get} ifelse def
+    /@spotSpaces [0 1 @channels 1 sub {@names exch //spotSpace exec} for] def
+    @spots //printSpots exec
+  } if
   @samples 4 eq {
     /@readers @image /DataSource get def /@black matrix @width @rows //grays makeimagedevice def
     currentcolorspace //processInks exec dup null eq {pop /@threeSpace //threeInks def /@blackSpace //blackInk def} {
@@ -381,6 +485,15 @@ constexpr std::string_view kProlog = R"(
     /@first exch def
     /@span @rows @height @first sub //min exec def
     @image /Height @span put @image /ImageMatrix [1 0 0 1 0 0] put
+    @samples 5 eq {
+      @image /DataSource /@readers load @span @rowBytes @multiple currentdict end 5 1 roll //bandsOf exec exch begin put
+      @span @pixelBytes mul //band exec pop
+      @spotSpaces {
+        gsave @device setdevice erasepage setcolorspace
+        @image //imageOperators 0 get currentdict end 3 1 roll exec begin grestore
+        @device 0 @span @width //scanlines exec
+      } forall
+    } {
     @samples 4 eq {
       @image /DataSource /@readers load @span @rowBytes @multiple currentdict end 5 1 roll //bandsOf exec exch begin put
       gsave @device setdevice erasepage @threeSpace setcolorspace
@@ -398,6 +511,7 @@ constexpr std::string_view kProlog = R"(
       grestore
       @span @pixelBytes mul //band exec pop
       @device 0 @span @pixelBytes //scanlines exec
+    } ifelse
     } ifelse
   } for
   (\n@J\n) print
@@ -486,10 +600,12 @@ constexpr std::string_view kProlog = R"(
     dup /ImageType get 4 eq {//keyed exec} {//masked exec} ifelse
   } {
   dup type /dicttype eq {
+    currentcolorspace //spotInks exec null ne {5} {
     currentcolorspace //processInks exec null ne {4} {
       currentcolorspace dup 0 get /Indexed eq {2 get 255 le {2} {3} ifelse} {
         0 get dup /DeviceGray eq {pop 1} {/DeviceCMYK eq {4} {3} ifelse} ifelse
       } ifelse
+    } ifelse
     } ifelse
     //sampled exec
   } {
@@ -543,8 +659,8 @@ constexpr std::string_view kProlog = R"(
 /makepattern {
   1 index /PatternType get 2 eq {1 index /Shading get //checkShading exec pop} if
   2 copy //plain begin //realMakepattern exec end 3 1 roll
-  matrix currentmatrix matrix concatmatrix //toDocument matrix concatmatrix
-  2 array astore //patterns 2 index 3 -1 roll put
+  matrix currentmatrix matrix concatmatrix //toDocument matrix concatmatrix gstate
+  3 array astore //patterns 2 index 3 -1 roll put
 } bind def
 % Whether an axial or radial shading paints all that the clip leaves, extended on both sides or from a circle that
 % the other holds.  shading - bool
@@ -803,6 +919,7 @@ private:
     void GRestore();
     void Restore(int32_t level);
     bool ReadPalette();
+    bool ReadSpots();
     bool BeginImage();
     bool BeginBand();
     size_t BandRowBytes() const;
@@ -823,6 +940,7 @@ private:
     std::optional<Image> m_image;
     std::vector<uint8_t> m_palette;  ///< For the next image.
     bool m_paletteOfInks = false;
+    std::vector<SpotInk> m_spots;  ///< For the next image.
     MaskForm m_maskForm = MaskForm::None;
     int32_t m_rowsDone = 0;
     size_t m_bandBytes = 0;  ///< Of the band whose bytes are awaited.
@@ -895,6 +1013,7 @@ bool RecordReader::Apply(char tag) {
         case 'Q': GRestore(); return true;
         case 'V': Restore(Round(Number())); return true;
         case 'p': return ReadPalette();
+        case 'N': return ReadSpots();
         case 'I': return BeginImage();
         case 'F': return ReadBlend();
         case 'B': return BeginBand();
@@ -1008,6 +1127,35 @@ bool RecordReader::ReadPalette() {
     return true;
 }
 
+bool RecordReader::ReadSpots() {
+    constexpr int kMostSpots = 8;
+    constexpr size_t kLongestName = 1024;
+    const int count = Round(Number());
+    if (m_image || count < 1 || count > kMostSpots)
+        return false;
+    m_spots.assign(static_cast<size_t>(count), {});
+    for (SpotInk& ink : m_spots) {
+        const size_t start = m_operands.find_first_not_of(' ');
+        if (start == std::string_view::npos)
+            return false;
+        m_operands.remove_prefix(start);
+        const std::string_view hex = m_operands.substr(0, m_operands.find(' '));
+        m_operands.remove_prefix(hex.size());
+        if (hex.empty() || hex.size() % 2 != 0 || hex.size() > 2 * kLongestName)
+            return false;
+        for (size_t at = 0; at < hex.size(); at += 2) {
+            uint8_t byte = 0;
+            const auto [end, error] = std::from_chars(hex.data() + at, hex.data() + at + 2, byte, 16);
+            if (error != std::errc() || end != hex.data() + at + 2)
+                return false;
+            ink.name.push_back(static_cast<char>(byte));
+        }
+        for (uint8_t& level : ink.cmyk)
+            level = static_cast<uint8_t>(std::clamp(Round(Number()), 0, 255));
+    }
+    return true;
+}
+
 bool RecordReader::BeginImage() {
     if (m_image)
         return false;
@@ -1021,11 +1169,17 @@ bool RecordReader::BeginImage() {
     image.toPage = MATRIX{a, c, e, b, d, f};
     image.color = m_color;
     image.clip = m_clip;
-    if (samples < 0 || samples > 4 || mask < 0 || mask > 2)
+    if (samples < 0 || samples > 5 || mask < 0 || mask > 2)
         return false;
     image.masked = mask != 0;
-    constexpr Samples kSamples[] = {Samples::Stencil, Samples::Gray, Samples::Indexed, Samples::Rgb, Samples::Cmyk};
+    constexpr Samples kSamples[] = {Samples::Stencil, Samples::Gray, Samples::Indexed,
+                                    Samples::Rgb,     Samples::Cmyk, Samples::Spots};
     image.samples = kSamples[samples];
+    if (image.samples == Samples::Spots) {
+        if (m_spots.empty())
+            return false;
+        image.spots = std::exchange(m_spots, {});
+    }
     if (image.samples == Samples::Indexed) {
         if (m_palette.empty())
             return false;
@@ -1090,6 +1244,19 @@ bool RecordReader::TakeBand(std::string_view bytes) {
         m_rowsDone += rows;
         return taken;
     }
+    if (image.samples == Samples::Spots) {
+        // A raster of each ink after the other.
+        const size_t inks = image.spots.size();
+        const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(rows);
+        m_inks.resize(count * inks);
+        for (size_t ink = 0; ink < inks; ++ink) {
+            for (size_t at = 0; at < count; ++at)
+                m_inks[at * inks + ink] = pixels[ink * count + at];
+        }
+        const bool taken = m_sink.AddRows(m_rowsDone, rows, m_inks, {});
+        m_rowsDone += rows;
+        return taken;
+    }
     std::span<const uint8_t> mask;
     std::span<const uint8_t> onWhite = pixels;
     if (m_maskForm == MaskForm::Bits) {
@@ -1124,6 +1291,7 @@ size_t Image::RowBytes() const {
         case Samples::Indexed: return pixels;
         case Samples::Rgb: return pixels * 3;
         case Samples::Cmyk: return pixels * 4;
+        case Samples::Spots: return pixels * spots.size();
     }
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "render/fill/postscript/fill_page.h"
+#include "support/platform/colors.h"
 #include "support/platform/host.h"
 #include "support/platform/paths.h"
 #include "support/platform/picture_match.h"
@@ -26,6 +27,8 @@
 #include "vekgfx/image/create.h"
 #include "vekgfx/image/handle.h"
 #include "vekgfx/port/drawing_calls.h"
+#include "vekplatform/color/device_n.h"
+#include "vekplatform/color/palette_manager.h"
 #include "vekplatform/host/scope_exit.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/memory/block.h"
@@ -101,23 +104,34 @@ protected:
         return fill;
     }
 
-    // Ghostscript's own picture of the fill's page over the square of `side` pixels at the origin of a test port.
-    Picture GhostscriptDraws(const TOV_PSFILL& fill, int side) const {
+    // Ghostscript's own picture of the fill's page over the square of `side` pixels at the origin of a test port. Drawn
+    // `finer` times as finely, each pixel is the mean of those that it covers.
+    Picture GhostscriptDraws(const TOV_PSFILL& fill, int side, int finer = 1) const {
         const tagRECT box = SkiaPort::Rect(0, 0, side, side);
         const std::string page = Utf8Encode(folder.Add(u"page.ps", BytesOf(PageOf(fill, box) + "showpage\r")));
         const std::string output = Utf8Encode(folder.Path(u"page.ppm"));
+        const int across = side * finer;
         const std::string command = vek::Printf(
             "gs -q -dBATCH -sDEVICE=ppmraw -dGraphicsAlphaBits=4 -dTextAlphaBits=4 -dNOCACHE -r%d -g%dx%d -o '%s' -c "
             "'-306 -396 "
             "translate' -f '%s'",
-            254000 / SkiaPort::kPixel, side, side, output.c_str(), page.c_str());
+            finer * 254000 / SkiaPort::kPixel, across, across, output.c_str(), page.c_str());
         if (std::system(command.c_str()) != 0)
             return {};
         const std::string ppm = ReadFile(output);
-        const auto pixels = BytesOf(ppm).last(3 * side * side);
+        const auto pixels = BytesOf(ppm).last(size_t{3} * across * across);
+        const int count = finer * finer;
         return DrawPicture(side, side, [&](int x, int y) {
-            const uint8_t* rgb = &pixels[3 * ((side - 1 - y) * side + x)];
-            return Rgba{rgb[0], rgb[1], rgb[2]};
+            std::array<int, 3> sum{};
+            for (int row = y * finer; row < (y + 1) * finer; ++row) {
+                for (int column = x * finer; column < (x + 1) * finer; ++column) {
+                    const uint8_t* rgb = &pixels[3 * (static_cast<size_t>(across - 1 - row) * across + column)];
+                    for (int channel = 0; channel < 3; ++channel)
+                        sum[channel] += rgb[channel];
+                }
+            }
+            const auto mean = [&](int channel) { return static_cast<uint8_t>((sum[channel] + count / 2) / count); };
+            return Rgba{mean(0), mean(1), mean(2)};
         });
     }
 
@@ -133,6 +147,86 @@ protected:
             return {};
         const std::string inks = ReadFile(output);
         return {inks.begin(), inks.end()};
+    }
+
+    // Ghostscript's plate of each spot ink of the same page: the amount of ink of each pixel from the top row.
+    std::vector<std::vector<uint8_t>> GhostscriptSpots(const TOV_PSFILL& fill, int side,
+                                                       std::span<const ps::SpotInk> inks) const {
+        const tagRECT box = SkiaPort::Rect(0, 0, side, side);
+        const std::string page = Utf8Encode(folder.Add(u"spots.ps", BytesOf(PageOf(fill, box) + "showpage\r")));
+        const std::string output = Utf8Encode(folder.Path(u"spots.tif"));
+        const std::string command = vek::Printf(
+            "gs -q -dBATCH -sDEVICE=tiffsep -sCompression=none -r%d -g%dx%d -o '%s' -c '-306 -396 translate' -f '%s'",
+            254000 / SkiaPort::kPixel, side, side, output.c_str(), page.c_str());
+        if (std::system(command.c_str()) != 0)
+            return {};
+        std::vector<std::vector<uint8_t>> plates;
+        for (const ps::SpotInk& ink : inks) {
+            const std::string file = ReadFile(Utf8Encode(folder.Path(u"spots(" + Utf8Decode(ink.name) + u").tif")));
+            plates.push_back(PlateOfTiff(file));
+            // The plate's grey is the light that the ink leaves.
+            for (uint8_t& level : plates.back())
+                level = static_cast<uint8_t>(255 - level);
+        }
+        return plates;
+    }
+
+    // The bytes of a little-endian TIFF file's strips, one after the other.
+    static std::vector<uint8_t> PlateOfTiff(std::string_view file) {
+        const auto at = [&](size_t offset, size_t bytes) {
+            uint32_t value = 0;
+            for (size_t i = 0; i < bytes && offset + i < file.size(); ++i)
+                value |= uint32_t{static_cast<uint8_t>(file[offset + i])} << (8 * i);
+            return value;
+        };
+        if (!file.starts_with("II"))
+            return {};
+        const uint32_t directory = at(4, 4);
+        std::vector<uint32_t> offsets;
+        std::vector<uint32_t> counts;
+        for (uint32_t entry = 0; entry < at(directory, 2); ++entry) {
+            const size_t field = directory + 2 + size_t{12} * entry;
+            const uint32_t tag = at(field, 2);
+            const uint32_t width = at(field + 2, 2) == 3 ? 2 : 4;
+            const uint32_t count = at(field + 4, 4);
+            const size_t values = count * width <= 4 ? field + 8 : at(field + 8, 4);
+            for (uint32_t i = 0; (tag == 273 || tag == 279) && i < count; ++i)
+                (tag == 273 ? offsets : counts).push_back(at(values + size_t{i} * width, width));
+        }
+        std::vector<uint8_t> bytes;
+        for (size_t strip = 0; strip < std::min(offsets.size(), counts.size()); ++strip) {
+            const std::string_view data = file.substr(std::min<size_t>(offsets[strip], file.size()), counts[strip]);
+            bytes.insert(bytes.end(), data.begin(), data.end());
+        }
+        return bytes;
+    }
+
+    // Plates of spot inks shown on `port` as a spot-ink image of its own.
+    static Picture SpotsShownOn(auto& port, const std::vector<std::vector<uint8_t>>& plates,
+                                std::span<const ps::SpotInk> inks, int side) {
+        auto* space = new WClrColorSpaceDeviceN();
+        for (const ps::SpotInk& ink : inks) {
+            const auto [cyan, magenta, yellow, black] = ink.cmyk;
+            space->AddColorPlate(*WClrPaletteMgr::Instance()->FindOrAddSpotColor(
+                                     Utf8Decode(ink.name), CLR_COLORSPEC::MakeCMYK255(cyan, magenta, yellow, black)),
+                                 DefaultContext());
+        }
+        const std::vector<R_IMG_ENUM> types(inks.size(), kRasterGray);
+        const udi::ImagePtr image(UDIIMGCreateDeviceN(space, types.data(), side, side, 0, 0));
+        std::vector<_RIMAGE*> rasters(inks.size());
+        EXPECT_TRUE(UDIIMGGetBaseDeviceNImage(image.get(), rasters.data()));
+        image->flags &= ~kImageSmooth;
+        for (size_t ink = 0; ink < inks.size(); ++ink) {
+            for (int row = 0; row < side; ++row) {
+                EXPECT_TRUE(RIPSetImageData(rasters[ink], 0, side - 1 - row, side, 1, side,
+                                            std::span(plates[ink]).subspan(static_cast<size_t>(side) * row)));
+            }
+        }
+        tagRECT box = SkiaPort::Rect(0, 0, side, side);
+        MATRIX identity;
+        EXPECT_EQ(UDIDrawImage(port, nullptr, image.get(), kImageKindOrdinary, &box, &identity, &box, &box, 0, nullptr),
+                  UDIRC_OK);
+        return port.Pixels().Flattened();
     }
 
     // The inks shown on `port` through its own conversion of inks.
@@ -268,6 +362,10 @@ struct Painting {
     /// Hard edges, which the two rasterizers may place this many pixels apart, are matched within that distance;
     /// smooth content by the noise that it differs by. Tiles may lie two apart, as their steps are rounded to pixels.
     int edges = 0;
+    /// Ghostscript fits the glyphs that it shows to its pixels, which moves their edges by up to a third of a pixel,
+    /// while their outlines, which is what a fill gets, are not fitted: text is judged by its grey levels against a
+    /// picture drawn ten times as finely, where fitting moves nothing that shows.
+    bool text = false;
 };
 
 constexpr const char* kUnitSquare = "Bbllx Bblly translate Bburx Bbllx sub Bbury Bblly sub scale ";
@@ -289,6 +387,11 @@ const Painting kPaintings[] = {
      " /DataSource <ff0000 00ff00 000000 101010 ffff00 000000 00ffff 808080> >> image",
      1},
     {"ImageMask", "0 0.5 1 setrgbcolor 8 8 true [8 0 0 8 0 0] <ff818181f1010101> imagemask", 1},
+    // A spot ink whose tints do not print as that much of its solid tint, which comes as RGB.
+    {"CurvedTint",
+     "[/Separation /VekSquare /DeviceCMYK {dup mul 0 exch 0 0}] setcolorspace << /ImageType 1 /Width 2 /Height 2"
+     " /BitsPerComponent 8 /Decode [0 1] /ImageMatrix [2 0 0 2 0 0] /DataSource <ff004080> >> image",
+     1},
     // Masks of their own: from a source of their own at a finer grid, sample by sample, and row by row between the
     // image's rows.
     {"MaskedImage",
@@ -358,18 +461,24 @@ const Painting kPaintings[] = {
      " 0 0.6 0 setrgbcolor 0 0 0.05 0.1 rectfill} >> 30 matrix rotate makepattern setpattern 0.08 setlinewidth"
      " 0.1 0.2 moveto 0.9 0.5 lineto 0.3 0.9 lineto stroke",
      2},
-    {"Kerning", "/Helvetica findfont 0.3 scalefont setfont 0.05 0.4 moveto {pop pop -0.05 0.02 rmoveto} (AVW) kshow",
-     1},
+    // A cell strokes with the pen and in the colour of the pattern's making.
+    {"PatternState",
+     "0.6 0 0 setrgbcolor 0.03 setlinewidth 1 setlinecap << /PatternType 1 /PaintType 1 /TilingType 1"
+     " /BBox [0 0 0.25 0.25] /XStep 0.25 /YStep 0.25 /PaintProc {pop 0.05 0.05 moveto 0.2 0.15 lineto stroke} >>"
+     " matrix makepattern 0 0 1 setrgbcolor 0.005 setlinewidth 0 setlinecap setpattern 0.05 0.05 0.9 0.9 rectfill",
+     2},
+    {"Kerning", "/Helvetica findfont 0.3 scalefont setfont 0.05 0.4 moveto {pop pop -0.05 0.02 rmoveto} (AVW) kshow", 1,
+     true},
     {"Advances",
      "/Times-Roman findfont 0.25 scalefont setfont 0.05 0.6 moveto (Pq) [0.35 0] xshow 0.1 0.5 moveto (bd)"
      " [0 -0.2 0 0] yshow 0.5 0.5 moveto (Xy) [0.1 -0.3 0 0] xyshow"
      " 0.1 0.15 moveto (Ab) <95100004 0000199A FFFFF333 00002666 00000000> xyshow",
-     1},
+     1, true},
     {"WidthsAndNames",
      "/Times-Bold findfont 0.2 scalefont setfont 0.05 0.7 moveto 0.03 0 (LT) ashow 0.05 0.4 moveto 0.02 0 32 0.1 0"
      " (F g) awidthshow 0.05 0.1 moveto /ampersand glyphshow /R glyphshow"
      " 0.6 0.1 moveto {pop pop 1 string dup 0 4 -1 roll put show 0.02 0.05 rmoveto} (Zk) cshow",
-     1},
+     1, true},
     // A CID-keyed font of three glyphs: nothing, a square and a triangle, 0.8, 0.6 and 0.8 of the size wide.
     {"CidGlyphs",
      "/CIDInit /ProcSet findresource begin 20 dict begin /CIDFontName /VekTestCID def /CIDFontType 0 def"
@@ -381,7 +490,7 @@ const Painting kPaintings[] = {
      " CIDFontName currentdict end /CIDFont defineresource pop end"
      " /VekTestCID /CIDFont findresource 0.2 scalefont setfont 0.05 0.6 moveto 1 glyphshow 2 glyphshow 1 glyphshow"
      " 0.1 0.1 moveto 2 glyphshow 0 glyphshow 1 glyphshow",
-     1},
+     1, true},
     {"UserPaths",
      "{0 0 1 1 setbbox 0.1 0.1 moveto 0.9 0.2 lineto 0.5 0.9 lineto closepath} ufill"
      " 0 0 1 setrgbcolor {0 0 1 1 setbbox 0.2 0.6 moveto 0.4 0.6 lineto 0.4 0.95 lineto 0.2 0.95 lineto closepath"
@@ -410,6 +519,25 @@ const Painting kInkPaintings[] = {
      1},
 };
 
+// Images of spot inks whose tint transforms print as the port prints spot inks, which reach it as plates of those inks.
+const struct SpotPainting {
+    Painting painting;
+    std::vector<ps::SpotInk> inks;  ///< As they should arrive.
+} kSpotPaintings[] = {
+    {{"SpotSeparation",
+      "[/Separation /VekOrange /DeviceCMYK {0 exch dup 0.6 mul exch 0}] setcolorspace << /ImageType 1 /Width 2"
+      " /Height 2 /BitsPerComponent 8 /Decode [0 1] /ImageMatrix [2 0 0 2 0 0] /DataSource <ff004080> >> image",
+      1},
+     {{"VekOrange", {0, 153, 255, 0}}}},
+    // Where both inks print on yellow, what they leave of it multiplies.
+    {{"SpotDeviceN",
+      "[/DeviceN [/VekTeal /VekRose] /DeviceCMYK {2 copy 0.2 mul 1 exch sub exch 0.3 mul 1 exch sub mul 1 exch sub"
+      " 3 1 roll 0.7 mul exch 0.8 mul exch 3 -1 roll 0}] setcolorspace << /ImageType 1 /Width 2 /Height 2"
+      " /BitsPerComponent 8 /Decode [0 1 0 1] /ImageMatrix [2 0 0 2 0 0] /DataSource <ff00 00ff 8040 ffff> >> image",
+      1},
+     {{"VekTeal", {204, 0, 77, 0}}, {"VekRose", {0, 179, 51, 0}}}},
+};
+
 // Procedures that fail, each in its own way.
 const struct {
     const char* name;
@@ -433,6 +561,9 @@ std::string TestProcedures() {
     for (const Painting& painting : kInkPaintings)
         file += vek::Printf("%%@Fill\r\n/%s%%%s,0\r\n{%s%s} def\r\n", painting.name, painting.name, kUnitSquare,
                             painting.body);
+    for (const auto& [painting, inks] : kSpotPaintings)
+        file += vek::Printf("%%@Fill\r\n/%s%%%s,0\r\n{%s%s} def\r\n", painting.name, painting.name, kUnitSquare,
+                            painting.body);
     for (const Painting& painting : kPaintings)
         file += vek::Printf("%%@Fill\r\n/%s%%%s,0\r\n{%s%s} def\r\n", painting.name, painting.name, kUnitSquare,
                             painting.body);
@@ -446,6 +577,15 @@ class PaintingFamily : public PostScriptFill, public WithParamInterface<Painting
 Picture Mirrored(const Picture& picture, bool acrossX) {
     return DrawPicture(picture.width, picture.height, [&](int x, int y) {
         return acrossX ? picture.At(picture.width - 1 - x, y) : picture.At(x, picture.height - 1 - y);
+    });
+}
+
+// Moved a pixel to the right or up, the first column or row white.
+Picture MovedByAPixel(const Picture& picture, bool acrossX) {
+    return DrawPicture(picture.width, picture.height, [&](int x, int y) {
+        const int fromX = acrossX ? x - 1 : x;
+        const int fromY = acrossX ? y : y - 1;
+        return fromX < 0 || fromY < 0 ? Rgba{255, 255, 255} : picture.At(fromX, fromY);
     });
 }
 
@@ -465,14 +605,17 @@ TEST_P(PaintingFamily, LooksAsGhostscriptDrawsIt) {
     const TOV_PSFILL fill = WithDefaults(Utf8Decode(std::string("F/") + painting.name).c_str());
     ASSERT_NE(fill.functionId, 0);
     const tagRECT box = SkiaPort::Rect(0, 0, kSide, kSide);
-    const Picture expected = GhostscriptDraws(fill, kSide);
+    constexpr int kFiner = 10;
+    const Picture expected = GhostscriptDraws(fill, kSide, painting.text ? kFiner : 1);
     ASSERT_EQ(expected.width, kSide);
 
     const auto judge = [&](const Picture& actual) {
-        if (painting.edges > 0)
+        if (painting.edges > 0) {
             EXPECT_TRUE(PicturesMatch(actual, expected, {.levels = 12, .radius = painting.edges, .outliers = 0.002}));
-        else
+        }
+        if (painting.edges == 0 || painting.text) {
             EXPECT_GT(GrayPsnr(actual, expected), kAlike) << PicturesMatch(actual, expected).message();
+        }
     };
     SkiaPort canvas(kSide, kSide);
     ASSERT_EQ(LoadPostScriptFillInterpreter(canvas, &fill, &box), 1);
@@ -487,6 +630,10 @@ TEST_P(PaintingFamily, LooksAsGhostscriptDrawsIt) {
         EXPECT_LT(GrayPsnr(onCanvas, Mirrored(expected, acrossX)), kAlike);
         EXPECT_FALSE(
             PicturesMatch(onCanvas, Mirrored(expected, acrossX), {.levels = 12, .radius = 1, .outliers = 0.002}));
+        // And the grey levels of text see it a pixel off.
+        if (painting.text) {
+            EXPECT_LT(GrayPsnr(MovedByAPixel(onCanvas, acrossX), expected), kAlike);
+        }
     }
 }
 
@@ -543,34 +690,48 @@ TEST_F(PostScriptFill, ImagesArriveAsImages) {
     EXPECT_NEAR(seen.covered.top, kInchBox.top, kRounding);
 }
 
-// An indexed image keeps its indices, and its palette holds the colours of its base.
-TEST_F(PostScriptFill, IndexedImagesArriveWithTheirPalette) {
-    Start(TestProcedures());
-    const TOV_PSFILL fill = WithDefaults(u"F/IndexedImage");
-    RecordingBackEnd port;
+// The one image that a fill sends to a recording port: its type, the bytes of its corners (left and right of the first
+// row, then of the last), and its palette.
+struct ArrivedImage {
     R_IMG_ENUM type = kRasterNone;
-    std::vector<uint8_t> corners;
-    std::vector<RGBDATA> entries;
+    std::vector<std::vector<uint8_t>> corners;
+    std::vector<RGBDATA> palette;
+};
+
+ArrivedImage ImageThatArrives(const TOV_PSFILL& fill) {
+    RecordingBackEnd port;
+    ArrivedImage arrived;
     port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
         if (id != UDIMSG_IMAGE)
             return;
         const _RIMAGE* raster = UDIIMGGetBaseImage(static_cast<const UDI_IMAGE*>(payload)->image);
-        type = RIPGetImageType(raster);
+        arrived.type = RIPGetImageType(raster);
         const int32_t right = RIPGetWidth(raster) - 1;
         const int32_t bottom = RIPGetHeight(raster) - 1;
+        const auto bytes = static_cast<size_t>(std::max(RIPGetPlanes(raster) * RIPGetBitsPerPlane(raster) / 8, 1));
         for (const auto& [x, y] :
-             {std::pair{0, 0}, std::pair{right, 0}, std::pair{0, bottom}, std::pair{right, bottom}})
-            corners.push_back(*RIPGetImageDataPtr(raster, x, y));
+             {std::pair{0, 0}, std::pair{right, 0}, std::pair{0, bottom}, std::pair{right, bottom}}) {
+            const uint8_t* pixel = RIPGetImageDataPtr(raster, x, y);
+            arrived.corners.emplace_back(pixel, pixel + bytes);
+        }
         const __RPALETTE* palette = RIPGetPalette(raster);
-        for (int32_t i = 0; i < RIPGetPaletteEntryCount(palette); ++i)
-            RIPGetPaletteEntry(palette, i, entries.emplace_back());
+        for (int32_t i = 0; palette && i < RIPGetPaletteEntryCount(palette); ++i)
+            RIPGetPaletteEntry(palette, i, arrived.palette.emplace_back());
     };
-    ASSERT_EQ(LoadPostScriptFillInterpreter(&port, &fill, &kInchBox), 1);
+    EXPECT_EQ(LoadPostScriptFillInterpreter(&port, &fill, &kInchBox), 1);
     EXPECT_THAT(port.log->Only(UDIMSG_IMAGE), SizeIs(1));
-    EXPECT_EQ(type, kRasterPaletted8);
+    return arrived;
+}
+
+// An indexed image keeps its indices, and its palette holds the colours of its base.
+TEST_F(PostScriptFill, IndexedImagesArriveWithTheirPalette) {
+    Start(TestProcedures());
+    const ArrivedImage arrived = ImageThatArrives(WithDefaults(u"F/IndexedImage"));
+    EXPECT_EQ(arrived.type, kRasterPaletted8);
     // Rows 1b and c6 of two-bit indices.
-    EXPECT_THAT(corners, ElementsAre(0, 3, 3, 2));
-    EXPECT_THAT(entries, ElementsAre(RGBDATA{0, 0, 255}, RGBDATA{0, 255, 0}, RGBDATA{255, 0, 0}, RGBDATA{0, 255, 255}));
+    EXPECT_THAT(arrived.corners, ElementsAre(ElementsAre(0), ElementsAre(3), ElementsAre(3), ElementsAre(2)));
+    EXPECT_THAT(arrived.palette,
+                ElementsAre(RGBDATA{0, 0, 255}, RGBDATA{0, 255, 0}, RGBDATA{255, 0, 0}, RGBDATA{0, 255, 255}));
 }
 
 // CMYK images arrive in their inks. The judge is Ghostscript's inks of the same page shown through the port's own
@@ -580,11 +741,12 @@ TEST_F(PostScriptFill, CmykImagesKeepTheirInks) {
     Start(TestProcedures());
     const tagRECT box = SkiaPort::Rect(0, 0, kSide, kSide);
     // The inks of the corners, from the first row.
-    const std::array<std::array<CMYKDATA, 4>, std::size(kInkPaintings)> cornersOf{{
-        {{{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {128, 128, 0, 0}}},
-        {{{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {128, 128, 0, 64}}},
-        {{{0, 255, 0, 0}, {0, 0, 0, 0}, {0, 64, 0, 0}, {0, 128, 0, 0}}},
-        {{{0, 0, 0, 255}, {0, 0, 0, 0}, {0, 0, 0, 0}, {64, 0, 0, 128}}},
+    using Corners = std::vector<std::vector<uint8_t>>;
+    const std::array<Corners, std::size(kInkPaintings)> cornersOf{{
+        {{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {128, 128, 0, 0}},
+        {{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {128, 128, 0, 64}},
+        {{0, 255, 0, 0}, {0, 0, 0, 0}, {0, 64, 0, 0}, {0, 128, 0, 0}},
+        {{0, 0, 0, 255}, {0, 0, 0, 0}, {0, 0, 0, 0}, {64, 0, 0, 128}},
     }};
     for (size_t index = 0; index < std::size(kInkPaintings); ++index) {
         const Painting& painting = kInkPaintings[index];
@@ -609,27 +771,86 @@ TEST_F(PostScriptFill, CmykImagesKeepTheirInks) {
         SkiaPort swapped(kSide, kSide);
         EXPECT_FALSE(PicturesMatch(onCanvas, InksShownOn(swapped, inks, kSide), alike));
 
+        const ArrivedImage arrived = ImageThatArrives(fill);
+        EXPECT_EQ(arrived.type, kRasterCMYK);
+        EXPECT_THAT(arrived.corners, ElementsAreArray(cornersOf[index]));
+    }
+}
+
+// Images of spot inks arrive as plates of those inks, named as the page names them. The judge is Ghostscript's plates
+// of the same page shown through the port's own printing of inks.
+TEST_F(PostScriptFill, SpotImagesKeepTheirInks) {
+    constexpr int kSide = 160;
+    Start(TestProcedures());
+    const tagRECT box = SkiaPort::Rect(0, 0, kSide, kSide);
+    // The amounts of each ink at the corners, from the first row.
+    const std::vector<std::vector<uint8_t>> cornersOf[] = {
+        {{255, 0, 64, 128}},
+        {{255, 0, 128, 255}, {0, 255, 64, 255}},
+    };
+    for (size_t index = 0; index < std::size(kSpotPaintings); ++index) {
+        const auto& [painting, inks] = kSpotPaintings[index];
+        SCOPED_TRACE(painting.name);
+        const TOV_PSFILL fill = WithDefaults(Utf8Decode(std::string("F/") + painting.name).c_str());
+        std::vector<std::vector<uint8_t>> plates = GhostscriptSpots(fill, kSide, inks);
+        ASSERT_THAT(plates, Each(SizeIs(kSide * kSide)));
+        const Tolerance alike{.levels = 12, .radius = painting.edges, .outliers = 0.002};
+        SkiaPort canvas(kSide, kSide);
+        SkiaPort canvasInks(kSide, kSide);
+        ASSERT_EQ(LoadPostScriptFillInterpreter(canvas, &fill, &box), 1);
+        const Picture onCanvas = canvas.Pixels().Flattened();
+        EXPECT_TRUE(PicturesMatch(onCanvas, SpotsShownOn(canvasInks, plates, inks, kSide), alike));
+        RasterPort raster(kSide, kSide);
+        RasterPort rasterInks(kSide, kSide);
+        ASSERT_EQ(LoadPostScriptFillInterpreter(raster, &fill, &box), 1);
+        EXPECT_TRUE(PicturesMatch(raster.Pixels().Flattened(), SpotsShownOn(rasterInks, plates, inks, kSide), alike));
+
+        // The plate turned over, the judge sees it.
+        std::ranges::reverse(plates.front());
+        SkiaPort turned(kSide, kSide);
+        EXPECT_FALSE(PicturesMatch(onCanvas, SpotsShownOn(turned, plates, inks, kSide), alike));
+
         RecordingBackEnd port;
-        std::vector<CMYKDATA> corners;
-        R_IMG_ENUM type = kRasterNone;
+        std::vector<std::string> names;
+        std::vector<CLR_COLORSPEC> bases;
+        std::vector<std::vector<uint8_t>> corners;
         port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
             if (id != UDIMSG_IMAGE)
                 return;
-            const _RIMAGE* image = UDIIMGGetBaseImage(static_cast<const UDI_IMAGE*>(payload)->image);
-            type = RIPGetImageType(image);
-            const int32_t right = RIPGetWidth(image) - 1;
-            const int32_t bottom = RIPGetHeight(image) - 1;
-            for (const auto& [x, y] :
-                 {std::pair{0, 0}, std::pair{right, 0}, std::pair{0, bottom}, std::pair{right, bottom}}) {
-                const uint8_t* ink = RIPGetImageDataPtr(image, x, y);
-                corners.push_back({ink[0], ink[1], ink[2], ink[3]});
+            const UDIIMG* image = static_cast<const UDI_IMAGE*>(payload)->image;
+            ASSERT_NE(image->deviceN, nullptr);
+            const WClrColorSpaceDeviceN& space = *image->deviceN;
+            std::vector<_RIMAGE*> rasters(static_cast<size_t>(space.GetNumPlates()));
+            ASSERT_TRUE(UDIIMGGetBaseDeviceNImage(image, rasters.data()));
+            for (int plate = 0; plate < space.GetNumPlates(); ++plate) {
+                DeviceN_Plate_Type type{};
+                CLR_COLORSPEC color;
+                ASSERT_TRUE(space.GetPlate(plate, type, color));
+                names.push_back(Utf8Encode(WClrPaletteMgr::Instance()->GetColorName(color)));
+                bases.push_back(WClrPaletteMgr::Instance()->FindEntry(color)->baseColor);
+                const _RIMAGE* raster = rasters[static_cast<size_t>(plate)];
+                const int32_t right = RIPGetWidth(raster) - 1;
+                const int32_t bottom = RIPGetHeight(raster) - 1;
+                corners.push_back({*RIPGetImageDataPtr(raster, 0, 0), *RIPGetImageDataPtr(raster, right, 0),
+                                   *RIPGetImageDataPtr(raster, 0, bottom), *RIPGetImageDataPtr(raster, right, bottom)});
             }
         };
         ASSERT_EQ(LoadPostScriptFillInterpreter(&port, &fill, &kInchBox), 1);
         EXPECT_THAT(port.log->Only(UDIMSG_IMAGE), SizeIs(1));
-        EXPECT_EQ(type, kRasterCMYK);
-        EXPECT_THAT(corners, ElementsAreArray(cornersOf[index]));
+        std::vector<std::string> namesOf;
+        std::vector<CLR_COLORSPEC> basesOf;
+        for (const ps::SpotInk& ink : inks) {
+            namesOf.push_back(ink.name);
+            const auto [cyan, magenta, yellow, black] = ink.cmyk;
+            basesOf.push_back(CLR_COLORSPEC::MakeCMYK255(cyan, magenta, yellow, black));
+        }
+        EXPECT_EQ(names, namesOf);
+        EXPECT_EQ(bases, basesOf);
+        EXPECT_EQ(corners, cornersOf[index]);
     }
+
+    // A tint transform that the port cannot print as it is leaves the image RGB.
+    EXPECT_EQ(ImageThatArrives(WithDefaults(u"F/CurvedTint")).type, kRasterBGR);
 }
 
 // A blend that a fountain holds arrives as that fountain, with its stops; another shading comes as pixels.

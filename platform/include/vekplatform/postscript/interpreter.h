@@ -4,10 +4,12 @@
 // files nor start a command, and that is stopped when it passes its limits.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +53,14 @@ enum class Samples {
     Indexed,  ///< One byte a pixel, an entry of the image's palette.
     Rgb,      ///< Three bytes a pixel.
     Cmyk,     ///< Four bytes a pixel: cyan, magenta, yellow and black ink, 0 for none.
+    Spots,    ///< One byte a pixel for each of the image's spot inks, in their order: the amount of it, 0 for none.
+};
+
+/// An ink that is not one of the four process inks, and the CMYK inks, from 0 to 255, that its solid tint prints as.
+/// A tint of it prints as that much of each of them.
+struct SpotInk {
+    std::string name;  ///< As the page names it, any bytes.
+    std::array<uint8_t, 4> cmyk{};
 };
 
 /// A sampled image, or paint that the interpreter turned into pixels at the page's resolution.
@@ -66,6 +76,7 @@ struct VEKPLATFORM_API Image {
     /// The entries of an indexed image, one after the other: RGB, or CMYK inks, from 0 to 255.
     std::vector<uint8_t> palette;
     bool paletteOfInks = false;
+    std::vector<SpotInk> spots;  ///< The inks of Spots samples.
     int clip = kUnclipped;
 
     size_t RowBytes() const;

@@ -17,6 +17,8 @@
 #include "vekgfx/image/create.h"
 #include "vekgfx/port/drawing_calls.h"
 #include "vekgfx/port/region.h"
+#include "vekplatform/color/device_n.h"
+#include "vekplatform/color/palette_manager.h"
 #include "vekplatform/curve/shapes.h"
 #include "vekplatform/host/locks.h"
 #include "vekplatform/math/rect.h"
@@ -84,6 +86,12 @@ public:
             case ps::Samples::Indexed: type = kRasterPaletted8; break;
             case ps::Samples::Rgb: break;
             case ps::Samples::Cmyk: type = kRasterCMYK; break;
+            case ps::Samples::Spots: break;
+        }
+        if (m_image.samples == ps::Samples::Spots) {
+            m_handle = SpotImage(dotsPerInch);
+            m_plates.resize(m_image.spots.size());
+            return m_handle && UDIIMGGetBaseDeviceNImage(m_handle.get(), m_plates.data());
         }
         const vek::PalettePtr palette = PaletteOf(m_image);
         if (m_image.samples == ps::Samples::Indexed && !palette)
@@ -100,6 +108,11 @@ public:
         const size_t rowBytes = m_image.RowBytes();
         for (int32_t row = 0; row < count; ++row) {
             Widen(pixels.subspan(static_cast<size_t>(row) * rowBytes, rowBytes));
+            if (!m_plates.empty()) {
+                if (!AddPlateRows((first + row) * m_repeatY))
+                    return false;
+                continue;
+            }
             for (int32_t copy = 0; copy < m_repeatY; ++copy) {
                 if (!RIPSetImageData(raster, 0, (first + row) * m_repeatY + copy, Width(), 1,
                                      static_cast<int32_t>(m_row.size()), m_row))
@@ -114,8 +127,11 @@ public:
     UDI_RC Draw(IUDI& port, const MATRIX& intoDocument) {
         if (m_mask && !UDIIMGSetMaskFromHPEXIMG(m_handle.get(), m_mask.get()))
             return UDIRC_NOMEMORY;
+        // A blank spot-ink image starts smooth.
         if (m_image.interpolate)
             m_handle->flags |= kImageSmooth;
+        else
+            m_handle->flags &= ~kImageSmooth;
         // The pixels lie on a grid of whole units, large enough for the integer rectangles of an image payload.
         const double unit = UnitOfGrid();
         tagRECT whole{0, vek::Round(Height() * unit), vek::Round(Width() * unit), 0};
@@ -133,6 +149,43 @@ public:
 private:
     // Only the outline's colour counts.
     static constexpr int32_t kInkOutlineWidth = 254;
+
+    // A blank image with a plate for each spot ink, as the colour library names it.
+    udi::ImagePtr SpotImage(uint32_t dotsPerInch) const {
+        auto space = std::make_unique<WClrColorSpaceDeviceN>();
+        space->EnableUniqueColorPlates(true);
+        const ColorSystem::ColorContext context;
+        for (const ps::SpotInk& ink : m_image.spots) {
+            std::u16string name(ink.name.begin(), ink.name.end());
+            for (char16_t& c : name)
+                c = static_cast<uint8_t>(c);
+            const auto [cyan, magenta, yellow, black] = ink.cmyk;
+            const std::optional<CLR_COLORSPEC> spot = WClrPaletteMgr::Instance()->FindOrAddSpotColor(
+                name, CLR_COLORSPEC::MakeCMYK255(cyan, magenta, yellow, black));
+            if (!spot || space->AddColorPlate(*spot, context) < 0)
+                return nullptr;
+        }
+        if (space->GetNumPlates() != static_cast<int>(m_image.spots.size()))
+            return nullptr;
+        const std::vector<R_IMG_ENUM> types(m_image.spots.size(), kRasterGray);
+        return udi::ImagePtr(
+            UDIIMGCreateDeviceN(space.release(), types.data(), Width(), Height(), dotsPerInch, dotsPerInch));
+    }
+
+    // The widened row of every ink into its plate, as often as rows repeat.
+    bool AddPlateRows(int32_t firstRow) {
+        const size_t inks = m_plates.size();
+        m_plateRow.resize(static_cast<size_t>(Width()));
+        for (size_t ink = 0; ink < inks; ++ink) {
+            for (size_t x = 0; x < m_plateRow.size(); ++x)
+                m_plateRow[x] = m_row[x * inks + ink];
+            for (int32_t copy = 0; copy < m_repeatY; ++copy) {
+                if (!RIPSetImageData(m_plates[ink], 0, firstRow + copy, Width(), 1, Width(), m_plateRow))
+                    return false;
+            }
+        }
+        return true;
+    }
 
     // The colours of an indexed image as the interpreter gave them: RGB, or inks of CMYK.
     static vek::PalettePtr PaletteOf(const ps::Image& image) {
@@ -168,7 +221,10 @@ private:
             return;
         }
         const bool rgb = m_image.samples == ps::Samples::Rgb;
-        const size_t channels = rgb ? 3 : m_image.samples == ps::Samples::Cmyk ? 4 : 1;
+        const size_t channels = rgb                                     ? 3
+                                : m_image.samples == ps::Samples::Cmyk  ? 4
+                                : m_image.samples == ps::Samples::Spots ? m_image.spots.size()
+                                                                        : 1;
         m_row.resize(static_cast<size_t>(Width()) * channels);
         for (int32_t x = 0; x < Width(); ++x) {
             const uint8_t* from = &row[static_cast<size_t>(x / m_repeatX) * channels];
@@ -197,6 +253,8 @@ private:
     udi::ImagePtr m_handle;
     vek::RasterPtr m_mask;
     std::vector<uint8_t> m_row;
+    std::vector<_RIMAGE*> m_plates;  ///< Of a spot-ink image, owned by its handle.
+    std::vector<uint8_t> m_plateRow;
 };
 
 // Sends what the page paints, and keeps the port's clips and fill mode in step with it.
