@@ -10,6 +10,7 @@
 
 #include "displaylist/play/play_support.h"
 #include "displaylist/riff_walker.h"
+#include "support/fills.h"
 #include "support/meshes.h"
 #include "support/path_oracle.h"
 #include "support/platform/failing_stream.h"
@@ -1047,6 +1048,37 @@ TEST(ClassicRecorder, ArrowheadsAreWrittenOnceAndIndexed) {
         const size_t pair = pairs->dataStart + 2;  // the pairs follow the count bare, in both forms
         EXPECT_EQ(U16(file.bytes, pair), 0);
         EXPECT_EQ(U16(file.bytes, pair + 2), 1);
+    }
+}
+
+// The index lists its tables in a fixed order: the bitmap blocks come before the arrowheads.
+TEST(ClassicRecorder, TheIndexListsBitmapBlocksBeforeArrowheads) {
+    for (const bool form16 : {true, false}) {
+        SCOPED_TRACE(form16);
+        Recording file(form16);
+        ArrowedLine arrowed;
+        ASSERT_EQ(file.Send(UDIMSG_POLYCURVE, &arrowed.line), UDIRC_OK);
+        TOV_FILL bitmap = support::MakeMonoBitmapFill(
+            TovFillType::MonoBitmap, 8, 8, [](int x, int y) { return (x + y) % 2 == 0; }, {2540, 2540, 0, 0, 0, 0});
+        DISPATTRIB patterned(&bitmap, nullptr);
+        tagRECT box{0, 2540, 2540, 0};
+        UDI_RECTANGLE square(&patterned, 1270, 1270, 2540, 2540, 0, 0, &box);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &square), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        const Chunk* index = nullptr;
+        for (const Chunk& child : riff.children)
+            index = child.form == "indx" ? &child : index;
+        ASSERT_TRUE(index);
+        std::vector<std::string> listed;
+        for (const Chunk& child : index->children) {
+            const bool table = child.id == "ixtl";
+            listed.push_back(table ? "ixtl " + std::to_string(U16(file.bytes, child.dataStart + (form16 ? 2 : 4)))
+                                   : child.id);
+        }
+        EXPECT_EQ(listed, (std::vector<std::string>{"ixlr", "ixtl 3", "ixpg", "ixtl 5", "ixtl 6", "ixmr"}));
+        const auto master = MasterIndex(file, riff);
+        EXPECT_EQ(ChildAt(riff, file.At(master.at(budi::kMasterBitmaps))), &index->children[3]);
+        EXPECT_EQ(ChildAt(riff, file.At(master.at(budi::kMasterArrowheads))), &index->children[4]);
     }
 }
 
