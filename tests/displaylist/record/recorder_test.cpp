@@ -1442,6 +1442,112 @@ TEST(ClassicRecorder, PatternPicturesAreProceduresBehindSkipMarks) {
     }
 }
 
+/// Sends `*count` plain squares into `port`; non-zero when all were taken.
+int DrawSquares(IUDI* port, const int* count) {
+    TOV_FILL red(CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    DISPATTRIB plain(&red, nullptr);
+    tagRECT box{0, 2540, 2540, 0};
+    UDI_RECTANGLE square(&plain, 1270, 1270, 2540, 2540, 0, 0, &box);
+    for (int i = 0; i < *count; ++i) {
+        if (port->ObjectConductor(UDIMSG_RECTANGLE, &square) != UDIRC_OK)
+            return 0;
+    }
+    return 1;
+}
+
+/// The codes of the records from `at` to `end` with the jump of each mark taken, and per mark the procedure chunks
+/// that it jumps over.
+struct MarkedContent {
+    std::vector<int> codes;
+    std::vector<std::vector<size_t>> procedures;
+};
+MarkedContent MarkedContentOf(const Recording& file, size_t at, size_t end, bool form16) {
+    MarkedContent content;
+    while (at < end) {
+        const int16_t stored = static_cast<int16_t>(U16(file.bytes, at + 2));
+        const int code = form16 ? -stored : stored;
+        content.codes.push_back(code);
+        if (code != budi::BUDICMD_NATIVEMARK) {
+            at += U16(file.bytes, at);
+            continue;
+        }
+        const size_t target = file.At(U32(file.bytes, at + 4 + (form16 ? 0 : 3)));
+        content.procedures.emplace_back();
+        for (size_t chunk = at + U16(file.bytes, at); chunk < target; chunk += 8 + U32(file.bytes, chunk + 4)) {
+            if (std::string(file.bytes.begin() + chunk, file.bytes.begin() + chunk + 4) == "proc")
+                content.procedures.back().push_back(chunk);
+        }
+        at = target;
+    }
+    return content;
+}
+
+// A shape whose pattern and container content both wait to be drawn: the content below items is written first, then
+// the pattern, each kind behind a mark of its own; content that draws shapes flushes the pattern inside itself.
+TEST(ClassicRecorder, PendingProceduresAreWrittenKindByKindBehindMarksOfTheirOwn) {
+    for (const bool form16 : {true, false}) {
+        for (const int squares : {0, 2}) {
+            SCOPED_TRACE(testing::Message() << form16 << " " << squares);
+            Recording file(form16);
+            TOV_CALLBACK_DATA callbacks;
+            callbacks.drawVector = [](void* target, void*, void*) {
+                static const int one = 1;
+                return DrawSquares(static_cast<IUDI*>(target), &one);
+            };
+            callbacks.drawBelowItem = [](IUDI* target, HMEM, void* user) {
+                return DrawSquares(target, static_cast<const int*>(user));
+            };
+            callbacks.userData = const_cast<int*>(&squares);
+            ASSERT_EQ(file.Send(UDIMSG_SETCALLBACKDATA, &callbacks), UDIRC_OK);
+            TOV_FILL pattern;
+            pattern.SetType(TovFillType::Vector);
+            pattern.GetVector().data = reinterpret_cast<HMEM>(uintptr_t{3});
+            pattern.GetVector().tiling = {25400, 25400, 0, 0, 0, 0};
+            TOV_CONTAINER content{reinterpret_cast<HMEM>(intptr_t{2}), 1};
+            DISPATTRIB bundle(&pattern, nullptr);
+            bundle.container = &content;
+            tagRECT box{0, 254000, 254000, 0};
+            UDI_RECTANGLE shape(&bundle, 127000, 127000, 254000, 254000, 0, 0, &box);
+            ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+            const Chunk riff = file.Finish();
+            const Chunk& page = *riff.Find("page");
+
+            // The pattern was named first, so it is procedure 1; the content is procedure 2.
+            const std::map<uint16_t, uint32_t> master = MasterIndex(file, riff);
+            const Chunk* index = ChildAt(riff, file.At(master.at(budi::kMasterProcedures)));
+            ASSERT_TRUE(index && index->id == "ixpc");
+            ASSERT_EQ(U16(file.bytes, index->dataStart), 2);
+            const size_t first = index->dataStart + 2 + (form16 ? 0 : 2);
+            const size_t patternChunk = file.At(U32(file.bytes, first + 4));
+            const size_t contentChunk = file.At(U32(file.bytes, first + (form16 ? 8 : 10) + 4));
+
+            const MarkedContent onPage = MarkedContentOf(file, page.dataStart, page.dataStart + page.size, form16);
+            const MarkedContent inContent =
+                MarkedContentOf(file, contentChunk + 8, contentChunk + 8 + U32(file.bytes, contentChunk + 4), form16);
+            using Chunks = std::vector<std::vector<size_t>>;
+            const std::vector<int> square(squares, budi::BUDICMD_RECTANGLE);
+            std::vector<int> contentCodes{budi::BUDICMD_BEGINPROCEDURE};
+            contentCodes.insert(contentCodes.end(), square.begin(), square.end());
+            if (squares == 0) {
+                EXPECT_EQ(onPage.codes,
+                          (std::vector<int>{budi::BUDICMD_BEGINPAGE, budi::BUDICMD_RECTANGLE, budi::BUDICMD_NATIVEMARK,
+                                            budi::BUDICMD_NATIVEMARK, budi::BUDICMD_ENDPAGE}));
+                EXPECT_EQ(onPage.procedures, (Chunks{{contentChunk}, {patternChunk}}));
+                EXPECT_TRUE(inContent.procedures.empty());
+            } else {
+                EXPECT_EQ(onPage.codes, (std::vector<int>{budi::BUDICMD_BEGINPAGE, budi::BUDICMD_RECTANGLE,
+                                                          budi::BUDICMD_NATIVEMARK, budi::BUDICMD_ENDPAGE}));
+                EXPECT_EQ(onPage.procedures, (Chunks{{contentChunk}}));
+                // The content's first square flushes the pattern that waits, behind a mark of the content's own.
+                contentCodes.insert(contentCodes.begin() + 2, budi::BUDICMD_NATIVEMARK);
+                EXPECT_EQ(inContent.procedures, (Chunks{{patternChunk}}));
+            }
+            contentCodes.push_back(budi::BUDICMD_ENDPROCEDURE);
+            EXPECT_EQ(inContent.codes, contentCodes);
+        }
+    }
+}
+
 TEST(ClassicRecorder, APictureThatIsNotDrawnFailsTheRecording) {
     for (const bool form16 : {true, false}) {
         Recording file(form16);
