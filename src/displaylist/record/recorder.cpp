@@ -244,6 +244,11 @@ void CBUDIRecorder::Count() {
         ++frame->recordCount;
 }
 
+void CBUDIRecorder::NoteVisualEffects(const DISPATTRIB* bundle) {
+    if (bundle && !bundle->CurrentVisuals().empty())
+        m_pageFlags |= kPageVisualEffects;
+}
+
 void CBUDIRecorder::RemoveTransformFrame(uint32_t kind) {
     const auto found = std::find_if(m_structures.rbegin(), m_structures.rend(),
                                     [kind](const StructureFrame& frame) { return frame.kind == kind; });
@@ -971,6 +976,7 @@ UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
         if (shape->bbox && !IsEmpty(stroked))
             ExtendExtent(stroked);
     }
+    NoteVisualEffects(shape->attrib);
     Count();
     return FlushPending(true);
 }
@@ -1021,6 +1027,7 @@ UDI_RC CBUDIRecorder::RecordImage(UDI_IMAGE* image) {
     if (m_writer->WriteImage(*image, box) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     ExtendExtent(box);
+    NoteVisualEffects(image->attrib);
     Count();
     return FlushPending(true);
 }

@@ -33,6 +33,7 @@
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/core/payload/table.h"
 #include "vekgfx/core/payload/text.h"
+#include "vekgfx/core/visual/fill_visual.h"
 #include "vekgfx/mesh/mesh_drawing.h"
 #include "vekgfx/mesh/patch_mesh.h"
 #include "vekgfx/port/effect_id.h"
@@ -324,6 +325,44 @@ TEST(ClassicRecorder, StructuresArePatchedWithWhatTheyHold) {
         EXPECT_EQ(U32(file.bytes, header + 112), 12u) << "two pages of 9 and 3 records";
         EXPECT_EQ(Lengths(file.bytes, header + 96, 4, false),
                   (std::vector<int32_t>{-5080 / scale, 7620 / scale, 5080 / scale, -1270 / scale}));
+    }
+}
+
+// A page that holds a shape or a text group with visual effects says so in its flags.
+TEST(ClassicRecorder, APageWithVisualEffectsSaysSoInItsFlags) {
+    for (const bool form16 : {true, false}) {
+        for (const bool effects : {false, true}) {
+            SCOPED_TRACE(testing::Message() << form16 << " " << effects);
+            Recording file(form16);
+            TOV_VISUAL_FILL glow(false, false);
+            glow.GetFill() = TOV_FILL(Grey(50));
+            DISPATTRIB bundle;
+            if (effects) {
+                bundle.LeaveSimpleForm();
+                bundle.CurrentVisuals().push_back(&glow);
+            }
+            tagRECT box{0, 2540, 2540, 0};
+            UDI_RECTANGLE square(&bundle, 1270, 1270, 2540, 2540, 0, 0, &box);
+            ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+            ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &square), UDIRC_OK);
+            ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+            // A text group with them on a page of its own.
+            ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+            UDI_TEXTGROUP group(&bundle, nullptr, &box);
+            ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTGROUP, &group), UDIRC_OK);
+            ASSERT_EQ(file.Send(UDIMSG_ENDTEXTGROUP), UDIRC_OK);
+            ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+            const Chunk riff = file.Finish();
+            std::vector<const Chunk*> pages;
+            riff.CollectAll("page", pages);
+            ASSERT_EQ(pages.size(), 2u);
+            for (const Chunk* page : pages) {
+                const std::vector<Record> records = RecordsOf(file.bytes, *page);
+                ASSERT_FALSE(records.empty());
+                const uint32_t flags = U32(file.bytes, records[0].operands + (form16 ? 0 : 3) + 2);
+                EXPECT_EQ(flags, effects ? 2u : 0u);
+            }
+        }
     }
 }
 
