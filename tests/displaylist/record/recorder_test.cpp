@@ -1223,6 +1223,50 @@ TEST(ClassicRecorder, TextStreamsArePatchedAndTheirFontsDescribedOnce) {
     }
 }
 
+// A shaped frame is as high as its path, whose points the long form keeps after a 16-bit count, as its player reads
+// every point list.
+TEST(ClassicRecorder, AShapedTextFrameKeepsItsPathBehindA16BitCount) {
+    Recording file(false);
+    UDI_TEXTSTREAM stream;
+    ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTSTREAM, &stream), UDIRC_OK);
+    std::vector<tagPOINT> points{{0, 0}, {2540, 5080}, {5080, -2540}};
+    std::vector<NODETYPE> types{0x00, 0x01, 0x09};
+    UDI_TEXTFRAME frame;
+    frame.columns.count = 1;
+    frame.columns.entries[0] = {5080, 0};
+    frame.path = {3, points.data(), types.data()};
+    frame.height = -100;
+    frame.width = 200;
+    ASSERT_EQ(file.Send(UDIMSG_TEXTFRAME, &frame), UDIRC_OK);
+    ASSERT_EQ(file.Send(UDIMSG_ENDTEXTSTREAM), UDIRC_OK);
+    const Chunk riff = file.Finish();
+    const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+    const auto record =
+        std::ranges::find_if(records, [](const Record& r) { return r.code == budi::BUDICMD_TEXTFRAME; });
+    ASSERT_NE(record, records.end());
+    std::map<int, size_t> tags;
+    for (size_t at = record->operands; file.bytes.at(at) != budi::kTagEnd && tags.size() < 16;
+         at += std::max<size_t>(U16(file.bytes, at + 1), 3))
+        tags[file.bytes[at]] = at + 3;
+    ASSERT_TRUE(tags.contains(2) && tags.contains(4));
+    // The sizes: the bottom minus the top of the path's box, and 0.
+    EXPECT_EQ(Lengths(file.bytes, tags[2], 2, false), (std::vector<int32_t>{-7620, 0}));
+    EXPECT_EQ(U16(file.bytes, tags[4]), 3);
+    EXPECT_EQ(Lengths(file.bytes, tags[4] + 2, 6, false), (std::vector<int32_t>{0, 0, 2540, 5080, 5080, -2540}));
+    EXPECT_EQ(file.bytes[tags[4] + 2 + 24 + 2], 0x09);
+
+    std::vector<tagPOINT> played;
+    classic_test::ViewerPort port;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_TEXTFRAME) {
+            const auto* shaped = static_cast<UDI_TEXTFRAME*>(payload);
+            played.assign(shaped->path.points, shaped->path.points + shaped->path.count);
+        }
+    };
+    ASSERT_EQ(classic_test::PlayWhole(file.bytes, port), UDIRC_OK);
+    EXPECT_EQ(played, points);
+}
+
 TEST(ClassicRecorder, ARunOfGlyphsKeepsTheTextOfItsClusters) {
     Recording file(false);
     TOV_FILL fill(Grey(0));
