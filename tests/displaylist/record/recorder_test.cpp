@@ -1267,6 +1267,30 @@ TEST(ClassicRecorder, AShapedTextFrameKeepsItsPathBehindA16BitCount) {
     EXPECT_EQ(played, points);
 }
 
+// A record that cannot be finished is dropped whole: no reader finds half a paragraph, or a frame without its kind.
+TEST(ClassicRecorder, ARecordRefusedHalfWayLeavesNothingOfItself) {
+    const int32_t font = CFMGetDefaultFontNum();
+    ASSERT_NE(font, vek::kNoFont);
+    for (const bool form16 : {true, false}) {
+        SCOPED_TRACE(form16);
+        Recording file(form16);
+        UDI_TEXTSTREAM stream;
+        ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTSTREAM, &stream), UDIRC_OK);
+        TOV_TXT_Attributes paragraph;
+        paragraph.fonts.fontIds.fill(font);
+        paragraph.alignment = udi::ParagraphAlignment{6};
+        EXPECT_EQ(file.Send(UDIMSG_BEGINPARAGRAPH, &paragraph), UDIRC_WRITEFAILED);
+        UDI_TEXTFRAME frame;
+        frame.verticalJustify = static_cast<TXT_VJustify>(4);
+        EXPECT_EQ(file.Send(UDIMSG_TEXTFRAME, &frame), form16 ? UDIRC_OK : UDIRC_WRITEFAILED);
+        ASSERT_EQ(file.Send(UDIMSG_ENDTEXTSTREAM), UDIRC_OK);
+        const Chunk riff = file.Finish(UDIRC_WRITEFAILED);
+        const std::vector<int> codes = CodesOf(RecordsOf(file.bytes, *riff.Find("page")), form16);
+        EXPECT_EQ(std::ranges::count(codes, budi::BUDICMD_BEGINPARAGRAPH), 0);
+        EXPECT_EQ(std::ranges::count(codes, budi::BUDICMD_TEXTFRAME), form16 ? 1 : 0);
+    }
+}
+
 TEST(ClassicRecorder, ARunOfGlyphsKeepsTheTextOfItsClusters) {
     Recording file(false);
     TOV_FILL fill(Grey(0));
