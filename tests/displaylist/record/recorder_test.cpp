@@ -1755,6 +1755,26 @@ TEST(ClassicRecorder, AnOutlinesFieldsKeepTheirStoredOrder) {
     }
 }
 
+// A hatch whose lines cannot be laid out, under a matrix that flattens them, fails its shape: an empty procedure in
+// the file would play as the shape without its lines.
+TEST(ClassicRecorder, AHatchWhoseLinesCannotBeDrawnFailsItsShape) {
+    for (const bool flat : {false, true}) {
+        SCOPED_TRACE(flat);
+        Recording file(false);
+        TOV_FILL fill;
+        fill.SetType(TovFillType::Hatch);
+        fill.GetHatch().SetHatchArraySize(1);
+        fill.GetHatch().lines[0] = {{0, 0}, 0, 12700, 45000000, TOV_OUTLINE(Grey(0), 1270)};
+        MATRIX placement = flat ? MATRIX{0.0, 0.0, 0.0, 0.0, 0.0, 0.0} : MATRIX{};
+        DISPATTRIB bundle(&fill, nullptr);
+        bundle.fillMatrix = &placement;
+        tagRECT box{0, 25400, 25400, 0};
+        UDI_RECTANGLE square(&bundle, 12700, 12700, 25400, 25400, 0, 0, &box);
+        EXPECT_EQ(file.Send(UDIMSG_RECTANGLE, &square), flat ? UDIRC_WRITEFAILED : UDIRC_OK);
+        EXPECT_EQ(file.recorder->Destroy(), flat ? UDIRC_WRITEFAILED : UDIRC_OK);
+    }
+}
+
 TEST(ClassicRecorder, AHatchWithoutABoxIsNoFillThatNamesTheIdentity) {
     Recording file(false);
     TOV_FILL fill;
