@@ -353,15 +353,15 @@ TEST(ClassicRecorder, APageWithVisualEffectsSaysSoInItsFlags) {
             ASSERT_EQ(file.Send(UDIMSG_ENDTEXTGROUP), UDIRC_OK);
             ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
             const Chunk riff = file.Finish();
-            std::vector<const Chunk*> pages;
-            riff.CollectAll("page", pages);
-            ASSERT_EQ(pages.size(), 2u);
-            for (const Chunk* page : pages) {
-                const std::vector<Record> records = RecordsOf(file.bytes, *page);
-                ASSERT_FALSE(records.empty());
-                const uint32_t flags = U32(file.bytes, records[0].operands + (form16 ? 0 : 3) + 2);
-                EXPECT_EQ(flags, effects ? 2u : 0u);
+            // Each page begins with its begin-page record: its header, its number, then its flags.
+            size_t pages = 0;
+            for (const Chunk& page : riff.children) {
+                if (page.id != "page")
+                    continue;
+                ++pages;
+                EXPECT_EQ(U32(file.bytes, page.dataStart + 4 + (form16 ? 0 : 3) + 2), effects ? 2u : 0u);
             }
+            EXPECT_EQ(pages, 2u);
         }
     }
 }
