@@ -244,6 +244,11 @@ void CBUDIRecorder::Count() {
         ++frame->recordCount;
 }
 
+void CBUDIRecorder::NoteVisualEffects(const DISPATTRIB* bundle) {
+    if (bundle && !bundle->CurrentVisuals().empty())
+        m_pageFlags |= kPageVisualEffects;
+}
+
 void CBUDIRecorder::RemoveTransformFrame(uint32_t kind) {
     const auto found = std::find_if(m_structures.rbegin(), m_structures.rend(),
                                     [kind](const StructureFrame& frame) { return frame.kind == kind; });
@@ -412,42 +417,41 @@ UDI_RC CBUDIRecorder::WriteHatchProcedure(uint16_t number) {
 }
 
 UDI_RC CBUDIRecorder::FlushPending(bool marked) {
-    const auto pending = [](const BUDIProcEntry& entry) {
-        return entry.storedValue == budi::kNoOffset &&
-               (entry.kind == budi::kProcedureVector || entry.kind == budi::kProcedureHatch ||
-                entry.kind == budi::kProcedureBelowItem);
-    };
-    const auto nextPending = [&]() -> uint16_t {
-        const uint16_t count = m_tables->procedures.GetCount();
-        while (m_firstPendingProcedure <= count &&
-               m_tables->procedures.GetNumbered(m_firstPendingProcedure)->storedValue != budi::kNoOffset)
-            ++m_firstPendingProcedure;
-        for (uint16_t number = m_firstPendingProcedure; number >= 1 && number <= count; ++number) {
-            if (pending(*m_tables->procedures.GetNumbered(number)))
-                return number;
+    // The content that the caller draws below items comes first, then the pictures of patterns, then the hatches:
+    // each kind behind a mark of its own.
+    for (const uint32_t kind : {budi::kProcedureBelowItem, budi::kProcedureVector, budi::kProcedureHatch}) {
+        const auto nextPending = [&]() -> uint16_t {
+            const uint16_t count = m_tables->procedures.GetCount();
+            while (m_firstPendingProcedure <= count &&
+                   m_tables->procedures.GetNumbered(m_firstPendingProcedure)->storedValue != budi::kNoOffset)
+                ++m_firstPendingProcedure;
+            for (uint16_t number = m_firstPendingProcedure; number >= 1 && number <= count; ++number) {
+                const BUDIProcEntry& entry = *m_tables->procedures.GetNumbered(number);
+                if (entry.storedValue == budi::kNoOffset && entry.kind == kind)
+                    return number;
+            }
+            return 0;
+        };
+        uint16_t number = nextPending();
+        if (number == 0)
+            continue;
+        uint32_t mark = 0;
+        if (marked && m_writer->WriteSkipMark(mark, 0, false) != UDIRC_OK)
+            return UDIRC_WRITEFAILED;
+        UDI_RC result = UDIRC_OK;
+        for (; number != 0 && result == UDIRC_OK; number = nextPending()) {
+            result = kind == budi::kProcedureHatch       ? WriteHatchProcedure(number)
+                     : kind == budi::kProcedureBelowItem ? WriteBelowItemProcedure(number)
+                                                         : WriteVectorProcedure(number);
         }
-        return 0;
-    };
-    uint16_t number = nextPending();
-    if (number == 0)
-        return FlushImages(marked);
-    uint32_t mark = 0;
-    if (marked && m_writer->WriteSkipMark(mark, 0, false) != UDIRC_OK)
-        return UDIRC_WRITEFAILED;
-    UDI_RC result = UDIRC_OK;
-    for (; number != 0 && result == UDIRC_OK; number = nextPending()) {
-        const uint32_t kind = m_tables->procedures.GetNumbered(number)->kind;
-        result = kind == budi::kProcedureHatch       ? WriteHatchProcedure(number)
-                 : kind == budi::kProcedureBelowItem ? WriteBelowItemProcedure(number)
-                                                     : WriteVectorProcedure(number);
+        if (result != UDIRC_OK)
+            m_writer->AbandonRecords();
+        if (marked && m_writer->PatchLong(mark) != UDIRC_OK && result == UDIRC_OK)
+            result = UDIRC_WRITEFAILED;
+        if (result != UDIRC_OK)
+            return result == UDIRC_BADNESTING ? result : UDIRC_WRITEFAILED;
     }
-    if (result != UDIRC_OK)
-        m_writer->AbandonRecords();
-    if (marked && m_writer->PatchLong(mark) != UDIRC_OK && result == UDIRC_OK)
-        result = UDIRC_WRITEFAILED;
-    if (result == UDIRC_OK)
-        return FlushImages(marked);
-    return result == UDIRC_BADNESTING ? result : UDIRC_WRITEFAILED;
+    return FlushImages(marked);
 }
 
 UDI_RC CBUDIRecorder::FlushImages(bool marked) {
@@ -972,6 +976,7 @@ UDI_RC CBUDIRecorder::RecordShape(const Shape* shape, Write write) {
         if (shape->bbox && !IsEmpty(stroked))
             ExtendExtent(stroked);
     }
+    NoteVisualEffects(shape->attrib);
     Count();
     return FlushPending(true);
 }
@@ -1022,6 +1027,7 @@ UDI_RC CBUDIRecorder::RecordImage(UDI_IMAGE* image) {
     if (m_writer->WriteImage(*image, box) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     ExtendExtent(box);
+    NoteVisualEffects(image->attrib);
     Count();
     return FlushPending(true);
 }

@@ -100,6 +100,7 @@ private:
     };
 
     static constexpr uint32_t kPageBegunAutomatically = 1;
+    static constexpr uint32_t kPageVisualEffects = 2;  ///< a record on the page carries visual effects
     static constexpr uint32_t kPageTransformed = 8;
     static constexpr uint32_t kPageMapped = 16;
 
@@ -209,6 +210,8 @@ private:
     /// counts for the structure around it, cut to the band.
     void MergeBandContent(const StructureFrame& band, size_t depth);
     void Count();
+    /// Marks the page or procedure being written when `bundle` carries visual effects.
+    void NoteVisualEffects(const DISPATTRIB* bundle);
     /// Keeps the first failure, for `Destroy`.
     UDI_RC Note(UDI_RC result);
     /// The message's work, without the guard of `ObjectConductor`.

@@ -1631,17 +1631,6 @@ UDI_RC CBUDIWriter::WriteIndexChunks(std::array<uint32_t, budi::kMasterIndexEntr
         if (offsets[budi::kMasterProcedures] == budi::kNoOffset)
             return UDIRC_WRITEFAILED;
     }
-    if (m_tables.arrowheads.GetCount() > 0) {
-        std::vector<uint32_t> arrowheads;
-        for (const BUDIMemEntry& entry : m_tables.arrowheads) {
-            if (entry.storedValue < 1 || entry.storedValue == budi::kNoOffset)
-                return UDIRC_WRITEFAILED;
-            arrowheads.push_back(entry.storedValue);
-        }
-        offsets[budi::kMasterArrowheads] = offsetList(budi::kKindArrowhead, arrowheads);
-        if (offsets[budi::kMasterArrowheads] == budi::kNoOffset)
-            return UDIRC_WRITEFAILED;
-    }
     if (m_tables.bitmaps.GetCount() > 0) {
         std::vector<uint32_t> bitmaps;
         for (const BUDIMemEntry& entry : m_tables.bitmaps) {
@@ -1651,6 +1640,17 @@ UDI_RC CBUDIWriter::WriteIndexChunks(std::array<uint32_t, budi::kMasterIndexEntr
         }
         offsets[budi::kMasterBitmaps] = offsetList(budi::kKindBitmap, bitmaps);
         if (offsets[budi::kMasterBitmaps] == budi::kNoOffset)
+            return UDIRC_WRITEFAILED;
+    }
+    if (m_tables.arrowheads.GetCount() > 0) {
+        std::vector<uint32_t> arrowheads;
+        for (const BUDIMemEntry& entry : m_tables.arrowheads) {
+            if (entry.storedValue < 1 || entry.storedValue == budi::kNoOffset)
+                return UDIRC_WRITEFAILED;
+            arrowheads.push_back(entry.storedValue);
+        }
+        offsets[budi::kMasterArrowheads] = offsetList(budi::kKindArrowhead, arrowheads);
+        if (offsets[budi::kMasterArrowheads] == budi::kNoOffset)
             return UDIRC_WRITEFAILED;
     }
     if (m_tables.files.GetCount() > 0) {

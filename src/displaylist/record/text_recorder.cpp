@@ -44,6 +44,7 @@ UDI_RC CBUDIRecorder::BeginTextGroup(const UDI_TEXTGROUP* group) {
     if (m_writer->WriteBeginTextGroup(group->attrib, group->matrix ? *group->matrix : identity, box) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     ExtendExtent(WithOutline(box, group->attrib));
+    NoteVisualEffects(group->attrib);
     Count();
     return FlushPending(true);
 }
@@ -86,6 +87,7 @@ UDI_RC CBUDIRecorder::RecordTextStyle(const UDI_TEXTSTYLE* style) {
     m_textStyle = {style->fontId, style->fontStyle, style->size, style->angle, style->glyphIndices};
     if (m_writer->WriteSetTextStyle(*style) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
+    NoteVisualEffects(style->attrib);
     Count();
     return FlushPending(true);
 }
@@ -165,6 +167,7 @@ UDI_RC CBUDIRecorder::RecordSimpleText(const UDI_SIMPLETEXT* text) {
     if (m_writer->WriteSimpleText(*text, *text->bbox) != UDIRC_OK)
         return UDIRC_WRITEFAILED;
     ExtendExtent(WithOutline(*text->bbox, bundle));
+    NoteVisualEffects(bundle);
     Count();
     return FlushPending(true);
 }

@@ -10,6 +10,7 @@
 
 #include "displaylist/play/play_support.h"
 #include "displaylist/riff_walker.h"
+#include "support/fills.h"
 #include "support/meshes.h"
 #include "support/path_oracle.h"
 #include "support/platform/failing_stream.h"
@@ -32,6 +33,7 @@
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/core/payload/table.h"
 #include "vekgfx/core/payload/text.h"
+#include "vekgfx/core/visual/fill_visual.h"
 #include "vekgfx/mesh/mesh_drawing.h"
 #include "vekgfx/mesh/patch_mesh.h"
 #include "vekgfx/port/effect_id.h"
@@ -323,6 +325,44 @@ TEST(ClassicRecorder, StructuresArePatchedWithWhatTheyHold) {
         EXPECT_EQ(U32(file.bytes, header + 112), 12u) << "two pages of 9 and 3 records";
         EXPECT_EQ(Lengths(file.bytes, header + 96, 4, false),
                   (std::vector<int32_t>{-5080 / scale, 7620 / scale, 5080 / scale, -1270 / scale}));
+    }
+}
+
+// A page that holds a shape or a text group with visual effects says so in its flags.
+TEST(ClassicRecorder, APageWithVisualEffectsSaysSoInItsFlags) {
+    for (const bool form16 : {true, false}) {
+        for (const bool effects : {false, true}) {
+            SCOPED_TRACE(testing::Message() << form16 << " " << effects);
+            Recording file(form16);
+            TOV_VISUAL_FILL glow(false, false);
+            glow.GetFill() = TOV_FILL(Grey(50));
+            DISPATTRIB bundle;
+            if (effects) {
+                bundle.LeaveSimpleForm();
+                bundle.CurrentVisuals().push_back(&glow);
+            }
+            tagRECT box{0, 2540, 2540, 0};
+            UDI_RECTANGLE square(&bundle, 1270, 1270, 2540, 2540, 0, 0, &box);
+            ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+            ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &square), UDIRC_OK);
+            ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+            // A text group with them on a page of its own.
+            ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+            UDI_TEXTGROUP group(&bundle, nullptr, &box);
+            ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTGROUP, &group), UDIRC_OK);
+            ASSERT_EQ(file.Send(UDIMSG_ENDTEXTGROUP), UDIRC_OK);
+            ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+            const Chunk riff = file.Finish();
+            // Each page begins with its begin-page record: its header, its number, then its flags.
+            size_t pages = 0;
+            for (const Chunk& page : riff.children) {
+                if (page.id != "page")
+                    continue;
+                ++pages;
+                EXPECT_EQ(U32(file.bytes, page.dataStart + 4 + (form16 ? 0 : 3) + 2), effects ? 2u : 0u);
+            }
+            EXPECT_EQ(pages, 2u);
+        }
     }
 }
 
@@ -1050,6 +1090,37 @@ TEST(ClassicRecorder, ArrowheadsAreWrittenOnceAndIndexed) {
     }
 }
 
+// The index lists its tables in a fixed order: the bitmap blocks come before the arrowheads.
+TEST(ClassicRecorder, TheIndexListsBitmapBlocksBeforeArrowheads) {
+    for (const bool form16 : {true, false}) {
+        SCOPED_TRACE(form16);
+        Recording file(form16);
+        ArrowedLine arrowed;
+        ASSERT_EQ(file.Send(UDIMSG_POLYCURVE, &arrowed.line), UDIRC_OK);
+        TOV_FILL bitmap = support::MakeMonoBitmapFill(
+            TovFillType::MonoBitmap, 8, 8, [](int x, int y) { return (x + y) % 2 == 0; }, {2540, 2540, 0, 0, 0, 0});
+        DISPATTRIB patterned(&bitmap, nullptr);
+        tagRECT box{0, 2540, 2540, 0};
+        UDI_RECTANGLE square(&patterned, 1270, 1270, 2540, 2540, 0, 0, &box);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &square), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        const Chunk* index = nullptr;
+        for (const Chunk& child : riff.children)
+            index = child.form == "indx" ? &child : index;
+        ASSERT_TRUE(index);
+        std::vector<std::string> listed;
+        for (const Chunk& child : index->children) {
+            const bool table = child.id == "ixtl";
+            listed.push_back(table ? "ixtl " + std::to_string(U16(file.bytes, child.dataStart + (form16 ? 2 : 4)))
+                                   : child.id);
+        }
+        EXPECT_EQ(listed, (std::vector<std::string>{"ixlr", "ixtl 3", "ixpg", "ixtl 5", "ixtl 6", "ixmr"}));
+        const auto master = MasterIndex(file, riff);
+        EXPECT_EQ(ChildAt(riff, file.At(master.at(budi::kMasterBitmaps))), &index->children[3]);
+        EXPECT_EQ(ChildAt(riff, file.At(master.at(budi::kMasterArrowheads))), &index->children[4]);
+    }
+}
+
 // An arrowhead belongs to the keyed block that draws it: the lines of one block share it, another block has its own.
 TEST(ClassicRecorder, EachKeyedBlockHasArrowheadsOfItsOwn) {
     for (const bool form16 : {true, false}) {
@@ -1149,6 +1220,74 @@ TEST(ClassicRecorder, TextStreamsArePatchedAndTheirFontsDescribedOnce) {
         EXPECT_EQ(std::string(file.bytes.begin() + static_cast<ptrdiff_t>(name) + 2,
                               file.bytes.begin() + static_cast<ptrdiff_t>(name + 2 + narrow.size())),
                   narrow);
+    }
+}
+
+// A shaped frame is as high as its path, whose points the long form keeps after a 16-bit count, as its player reads
+// every point list.
+TEST(ClassicRecorder, AShapedTextFrameKeepsItsPathBehindA16BitCount) {
+    Recording file(false);
+    UDI_TEXTSTREAM stream;
+    ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTSTREAM, &stream), UDIRC_OK);
+    std::vector<tagPOINT> points{{0, 0}, {2540, 5080}, {5080, -2540}};
+    std::vector<NODETYPE> types{0x00, 0x01, 0x09};
+    UDI_TEXTFRAME frame;
+    frame.columns.count = 1;
+    frame.columns.entries[0] = {5080, 0};
+    frame.path = {3, points.data(), types.data()};
+    frame.height = -100;
+    frame.width = 200;
+    ASSERT_EQ(file.Send(UDIMSG_TEXTFRAME, &frame), UDIRC_OK);
+    ASSERT_EQ(file.Send(UDIMSG_ENDTEXTSTREAM), UDIRC_OK);
+    const Chunk riff = file.Finish();
+    const std::vector<Record> records = RecordsOf(file.bytes, *riff.Find("page"));
+    const auto record =
+        std::ranges::find_if(records, [](const Record& r) { return r.code == budi::BUDICMD_TEXTFRAME; });
+    ASSERT_NE(record, records.end());
+    std::map<int, size_t> tags;
+    for (size_t at = record->operands; file.bytes.at(at) != budi::kTagEnd && tags.size() < 16;
+         at += std::max<size_t>(U16(file.bytes, at + 1), 3))
+        tags[file.bytes[at]] = at + 3;
+    ASSERT_TRUE(tags.contains(2) && tags.contains(4));
+    // The sizes: the bottom minus the top of the path's box, and 0.
+    EXPECT_EQ(Lengths(file.bytes, tags[2], 2, false), (std::vector<int32_t>{-7620, 0}));
+    EXPECT_EQ(U16(file.bytes, tags[4]), 3);
+    EXPECT_EQ(Lengths(file.bytes, tags[4] + 2, 6, false), (std::vector<int32_t>{0, 0, 2540, 5080, 5080, -2540}));
+    EXPECT_EQ(file.bytes[tags[4] + 2 + 24 + 2], 0x09);
+
+    std::vector<tagPOINT> played;
+    classic_test::ViewerPort port;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_TEXTFRAME) {
+            const auto* shaped = static_cast<UDI_TEXTFRAME*>(payload);
+            played.assign(shaped->path.points, shaped->path.points + shaped->path.count);
+        }
+    };
+    ASSERT_EQ(classic_test::PlayWhole(file.bytes, port), UDIRC_OK);
+    EXPECT_EQ(played, points);
+}
+
+// A record that cannot be finished is dropped whole: no reader finds half a paragraph, or a frame without its kind.
+TEST(ClassicRecorder, ARecordRefusedHalfWayLeavesNothingOfItself) {
+    const int32_t font = CFMGetDefaultFontNum();
+    ASSERT_NE(font, vek::kNoFont);
+    for (const bool form16 : {true, false}) {
+        SCOPED_TRACE(form16);
+        Recording file(form16);
+        UDI_TEXTSTREAM stream;
+        ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTSTREAM, &stream), UDIRC_OK);
+        TOV_TXT_Attributes paragraph;
+        paragraph.fonts.fontIds.fill(font);
+        paragraph.alignment = udi::ParagraphAlignment{6};
+        EXPECT_EQ(file.Send(UDIMSG_BEGINPARAGRAPH, &paragraph), UDIRC_WRITEFAILED);
+        UDI_TEXTFRAME frame;
+        frame.verticalJustify = static_cast<TXT_VJustify>(4);
+        EXPECT_EQ(file.Send(UDIMSG_TEXTFRAME, &frame), form16 ? UDIRC_OK : UDIRC_WRITEFAILED);
+        ASSERT_EQ(file.Send(UDIMSG_ENDTEXTSTREAM), UDIRC_OK);
+        const Chunk riff = file.Finish(UDIRC_WRITEFAILED);
+        const std::vector<int> codes = CodesOf(RecordsOf(file.bytes, *riff.Find("page")), form16);
+        EXPECT_EQ(std::ranges::count(codes, budi::BUDICMD_BEGINPARAGRAPH), 0);
+        EXPECT_EQ(std::ranges::count(codes, budi::BUDICMD_TEXTFRAME), form16 ? 1 : 0);
     }
 }
 
@@ -1410,6 +1549,112 @@ TEST(ClassicRecorder, PatternPicturesAreProceduresBehindSkipMarks) {
     }
 }
 
+/// Sends `*count` plain squares into `port`; non-zero when all were taken.
+int DrawSquares(IUDI* port, const int* count) {
+    TOV_FILL red(CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    DISPATTRIB plain(&red, nullptr);
+    tagRECT box{0, 2540, 2540, 0};
+    UDI_RECTANGLE square(&plain, 1270, 1270, 2540, 2540, 0, 0, &box);
+    for (int i = 0; i < *count; ++i) {
+        if (port->ObjectConductor(UDIMSG_RECTANGLE, &square) != UDIRC_OK)
+            return 0;
+    }
+    return 1;
+}
+
+/// The codes of the records from `at` to `end` with the jump of each mark taken, and per mark the procedure chunks
+/// that it jumps over.
+struct MarkedContent {
+    std::vector<int> codes;
+    std::vector<std::vector<size_t>> procedures;
+};
+MarkedContent MarkedContentOf(const Recording& file, size_t at, size_t end, bool form16) {
+    MarkedContent content;
+    while (at < end) {
+        const int16_t stored = static_cast<int16_t>(U16(file.bytes, at + 2));
+        const int code = form16 ? -stored : stored;
+        content.codes.push_back(code);
+        if (code != budi::BUDICMD_NATIVEMARK) {
+            at += U16(file.bytes, at);
+            continue;
+        }
+        const size_t target = file.At(U32(file.bytes, at + 4 + (form16 ? 0 : 3)));
+        content.procedures.emplace_back();
+        for (size_t chunk = at + U16(file.bytes, at); chunk < target; chunk += 8 + U32(file.bytes, chunk + 4)) {
+            if (std::string(file.bytes.begin() + chunk, file.bytes.begin() + chunk + 4) == "proc")
+                content.procedures.back().push_back(chunk);
+        }
+        at = target;
+    }
+    return content;
+}
+
+// A shape whose pattern and container content both wait to be drawn: the content below items is written first, then
+// the pattern, each kind behind a mark of its own; content that draws shapes flushes the pattern inside itself.
+TEST(ClassicRecorder, PendingProceduresAreWrittenKindByKindBehindMarksOfTheirOwn) {
+    for (const bool form16 : {true, false}) {
+        for (const int squares : {0, 2}) {
+            SCOPED_TRACE(testing::Message() << form16 << " " << squares);
+            Recording file(form16);
+            TOV_CALLBACK_DATA callbacks;
+            callbacks.drawVector = [](void* target, void*, void*) {
+                static const int one = 1;
+                return DrawSquares(static_cast<IUDI*>(target), &one);
+            };
+            callbacks.drawBelowItem = [](IUDI* target, HMEM, void* user) {
+                return DrawSquares(target, static_cast<const int*>(user));
+            };
+            callbacks.userData = const_cast<int*>(&squares);
+            ASSERT_EQ(file.Send(UDIMSG_SETCALLBACKDATA, &callbacks), UDIRC_OK);
+            TOV_FILL pattern;
+            pattern.SetType(TovFillType::Vector);
+            pattern.GetVector().data = reinterpret_cast<HMEM>(uintptr_t{3});
+            pattern.GetVector().tiling = {25400, 25400, 0, 0, 0, 0};
+            TOV_CONTAINER content{reinterpret_cast<HMEM>(intptr_t{2}), 1};
+            DISPATTRIB bundle(&pattern, nullptr);
+            bundle.container = &content;
+            tagRECT box{0, 254000, 254000, 0};
+            UDI_RECTANGLE shape(&bundle, 127000, 127000, 254000, 254000, 0, 0, &box);
+            ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+            const Chunk riff = file.Finish();
+            const Chunk& page = *riff.Find("page");
+
+            // The pattern was named first, so it is procedure 1; the content is procedure 2.
+            const std::map<uint16_t, uint32_t> master = MasterIndex(file, riff);
+            const Chunk* index = ChildAt(riff, file.At(master.at(budi::kMasterProcedures)));
+            ASSERT_TRUE(index && index->id == "ixpc");
+            ASSERT_EQ(U16(file.bytes, index->dataStart), 2);
+            const size_t first = index->dataStart + 2 + (form16 ? 0 : 2);
+            const size_t patternChunk = file.At(U32(file.bytes, first + 4));
+            const size_t contentChunk = file.At(U32(file.bytes, first + (form16 ? 8 : 10) + 4));
+
+            const MarkedContent onPage = MarkedContentOf(file, page.dataStart, page.dataStart + page.size, form16);
+            const MarkedContent inContent =
+                MarkedContentOf(file, contentChunk + 8, contentChunk + 8 + U32(file.bytes, contentChunk + 4), form16);
+            using Chunks = std::vector<std::vector<size_t>>;
+            const std::vector<int> square(squares, budi::BUDICMD_RECTANGLE);
+            std::vector<int> contentCodes{budi::BUDICMD_BEGINPROCEDURE};
+            contentCodes.insert(contentCodes.end(), square.begin(), square.end());
+            if (squares == 0) {
+                EXPECT_EQ(onPage.codes,
+                          (std::vector<int>{budi::BUDICMD_BEGINPAGE, budi::BUDICMD_RECTANGLE, budi::BUDICMD_NATIVEMARK,
+                                            budi::BUDICMD_NATIVEMARK, budi::BUDICMD_ENDPAGE}));
+                EXPECT_EQ(onPage.procedures, (Chunks{{contentChunk}, {patternChunk}}));
+                EXPECT_TRUE(inContent.procedures.empty());
+            } else {
+                EXPECT_EQ(onPage.codes, (std::vector<int>{budi::BUDICMD_BEGINPAGE, budi::BUDICMD_RECTANGLE,
+                                                          budi::BUDICMD_NATIVEMARK, budi::BUDICMD_ENDPAGE}));
+                EXPECT_EQ(onPage.procedures, (Chunks{{contentChunk}}));
+                // The content's first square flushes the pattern that waits, behind a mark of the content's own.
+                contentCodes.insert(contentCodes.begin() + 2, budi::BUDICMD_NATIVEMARK);
+                EXPECT_EQ(inContent.procedures, (Chunks{{patternChunk}}));
+            }
+            contentCodes.push_back(budi::BUDICMD_ENDPROCEDURE);
+            EXPECT_EQ(inContent.codes, contentCodes);
+        }
+    }
+}
+
 TEST(ClassicRecorder, APictureThatIsNotDrawnFailsTheRecording) {
     for (const bool form16 : {true, false}) {
         Recording file(form16);
@@ -1507,6 +1752,26 @@ TEST(ClassicRecorder, AnOutlinesFieldsKeepTheirStoredOrder) {
              at += std::max<size_t>(U16(file.bytes, at + 1), 3))
             tags.push_back(file.bytes[at]);
         EXPECT_EQ(tags, wide ? (std::vector<int>{1, 2, 4, 3, 7}) : (std::vector<int>{1, 2, 4, 7}));
+    }
+}
+
+// A hatch whose lines cannot be laid out, under a matrix that flattens them, fails its shape: an empty procedure in
+// the file would play as the shape without its lines.
+TEST(ClassicRecorder, AHatchWhoseLinesCannotBeDrawnFailsItsShape) {
+    for (const bool flat : {false, true}) {
+        SCOPED_TRACE(flat);
+        Recording file(false);
+        TOV_FILL fill;
+        fill.SetType(TovFillType::Hatch);
+        fill.GetHatch().SetHatchArraySize(1);
+        fill.GetHatch().lines[0] = {{0, 0}, 0, 12700, 45000000, TOV_OUTLINE(Grey(0), 1270)};
+        MATRIX placement = flat ? MATRIX{0.0, 0.0, 0.0, 0.0, 0.0, 0.0} : MATRIX{};
+        DISPATTRIB bundle(&fill, nullptr);
+        bundle.fillMatrix = &placement;
+        tagRECT box{0, 25400, 25400, 0};
+        UDI_RECTANGLE square(&bundle, 12700, 12700, 25400, 25400, 0, 0, &box);
+        EXPECT_EQ(file.Send(UDIMSG_RECTANGLE, &square), flat ? UDIRC_WRITEFAILED : UDIRC_OK);
+        EXPECT_EQ(file.recorder->Destroy(), flat ? UDIRC_WRITEFAILED : UDIRC_OK);
     }
 }
 
