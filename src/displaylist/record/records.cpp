@@ -1595,6 +1595,19 @@ UDI_RC CBUDIWriter::WriteIndexChunks(std::array<uint32_t, budi::kMasterIndexEntr
             return WriteLongs(values);
         });
     };
+    // A table whose entries each name one stored block is indexed as the list of those blocks' offsets.
+    const auto storedList = [&](const auto& table, uint16_t kind, budi::MasterIndexCode master) -> UDI_RC {
+        if (table.GetCount() == 0)
+            return UDIRC_OK;
+        std::vector<uint32_t> stored;
+        for (const auto& entry : table) {
+            if (entry.storedValue < 1 || entry.storedValue == budi::kNoOffset)
+                return UDIRC_WRITEFAILED;
+            stored.push_back(entry.storedValue);
+        }
+        offsets[master] = offsetList(kind, stored);
+        return offsets[master] == budi::kNoOffset ? UDIRC_WRITEFAILED : UDIRC_OK;
+    };
     offsets[budi::kMasterPages] = budi::kNoOffset;
     offsets[budi::kMasterLayerIndexes] = budi::kNoOffset;
     if (pageCount > 0) {
@@ -1631,28 +1644,8 @@ UDI_RC CBUDIWriter::WriteIndexChunks(std::array<uint32_t, budi::kMasterIndexEntr
         if (offsets[budi::kMasterProcedures] == budi::kNoOffset)
             return UDIRC_WRITEFAILED;
     }
-    if (m_tables.bitmaps.GetCount() > 0) {
-        std::vector<uint32_t> bitmaps;
-        for (const BUDIMemEntry& entry : m_tables.bitmaps) {
-            if (entry.storedValue < 1 || entry.storedValue == budi::kNoOffset)
-                return UDIRC_WRITEFAILED;
-            bitmaps.push_back(entry.storedValue);
-        }
-        offsets[budi::kMasterBitmaps] = offsetList(budi::kKindBitmap, bitmaps);
-        if (offsets[budi::kMasterBitmaps] == budi::kNoOffset)
-            return UDIRC_WRITEFAILED;
-    }
-    if (m_tables.arrowheads.GetCount() > 0) {
-        std::vector<uint32_t> arrowheads;
-        for (const BUDIMemEntry& entry : m_tables.arrowheads) {
-            if (entry.storedValue < 1 || entry.storedValue == budi::kNoOffset)
-                return UDIRC_WRITEFAILED;
-            arrowheads.push_back(entry.storedValue);
-        }
-        offsets[budi::kMasterArrowheads] = offsetList(budi::kKindArrowhead, arrowheads);
-        if (offsets[budi::kMasterArrowheads] == budi::kNoOffset)
-            return UDIRC_WRITEFAILED;
-    }
+    BUDI_TRY(storedList(m_tables.bitmaps, budi::kKindBitmap, budi::kMasterBitmaps));
+    BUDI_TRY(storedList(m_tables.arrowheads, budi::kKindArrowhead, budi::kMasterArrowheads));
     if (m_tables.files.GetCount() > 0) {
         offsets[budi::kMasterFiles] = WriteIndexChunk(budi::kChunkFileIndex, [&]() -> UDI_RC {
             BUDI_TRY(WriteShort(m_tables.files.GetCount()));
@@ -1668,16 +1661,6 @@ UDI_RC CBUDIWriter::WriteIndexChunks(std::array<uint32_t, budi::kMasterIndexEntr
         if (offsets[budi::kMasterFiles] == budi::kNoOffset)
             return UDIRC_WRITEFAILED;
     }
-    if (m_tables.fonts.GetCount() > 0) {
-        std::vector<uint32_t> fonts;
-        for (const BUDIFontEntry& entry : m_tables.fonts) {
-            if (entry.storedValue < 1 || entry.storedValue == budi::kNoOffset)
-                return UDIRC_WRITEFAILED;
-            fonts.push_back(entry.storedValue);
-        }
-        offsets[budi::kMasterFonts] = offsetList(budi::kKindFont, fonts);
-        if (offsets[budi::kMasterFonts] == budi::kNoOffset)
-            return UDIRC_WRITEFAILED;
-    }
+    BUDI_TRY(storedList(m_tables.fonts, budi::kKindFont, budi::kMasterFonts));
     return UDIRC_OK;
 }
