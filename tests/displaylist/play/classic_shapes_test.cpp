@@ -11,7 +11,10 @@
 #include "displaylist/play/player.h"
 #include "support/recording_port.h"
 #include "support/skia_port.h"
+#include "vekgfx/core/outline/arrowhead.h"
 #include "vekgfx/port/state_calls.h"
+#include "vekplatform/color/color_archive.h"
+#include "vekplatform/io/base_io.h"
 
 namespace {
 
@@ -994,6 +997,73 @@ TEST(ClassicShapes, WideLensesAndContainersComeBackWithTheirParts) {
                     Commands::EndTags(b);
                 })).empty())
         << "a merge mode before its transparency";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicShapes, NarrowLensesNameTheirObjectWithAllSixteenBits) {
+    // The writer numbers the procedures of lenses up to 65534, so the high byte of the number counts.
+    const auto narrowRectangle = [](const std::function<void(Bytes&)>& lens) {
+        ClassicFile file(ClassicFile::kNarrow);
+        AddOutlineLists(file, ClassicFile::kNarrow, false);
+        file.Page([&](Commands& page) {
+            page.BeginPage({0, 100, 100, 0});
+            RectangleWith(page, false, [&](Bytes& b) {
+                b.U8(0x04);
+                lens(b);
+            });
+            page.EndPage();
+        });
+        return PlayedRectangles(file.Bytes());
+    };
+    const auto glass = narrowRectangle([](Bytes& b) { b.U8(1).U8(11).U16(500).U16(1).U16(0x0132); });
+    ASSERT_EQ(glass.size(), 1u);
+    ASSERT_TRUE(glass[0].lens);
+    EXPECT_EQ(glass[0].lens->kind, LensKind::Glass);
+    EXPECT_EQ(glass[0].lens->glass.mode, TintKind{}) << "a mode beyond the known ones";
+    EXPECT_EQ(glass[0].lens->glass.rate, 500);
+    EXPECT_EQ(glass[0].lens->glass.color, CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    EXPECT_EQ(reinterpret_cast<intptr_t>(glass[0].lens->object), 0x132);
+    const auto magnify = narrowRectangle([](Bytes& b) { b.U8(2).U16(20).U16(0x0132); });
+    ASSERT_EQ(magnify.size(), 1u);
+    ASSERT_TRUE(magnify[0].lens);
+    EXPECT_EQ(magnify[0].lens->kind, LensKind::Magnify);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(magnify[0].lens->object), 0x132);
+}
+
+TEST(ClassicShapes, AnOutlineWhoseArrowPlacementDoesNotLoadFailsItsShapeAlone) {
+    TOV_ARROWATTRIB placement;
+    placement.SetLength(300);
+    std::vector<uint8_t> stored;
+    {
+        TamUtils::Serialization::StreamIO io(TamUtils::MemStream::CreateOnRef(stored));
+        TamClr::OutputArchive archive(io);
+        ASSERT_TRUE(archive.BeginNullTag() && placement.SaveIn(archive) && archive.EndTag());
+    }
+    std::vector<uint8_t> broken = stored;
+    std::fill(broken.begin() + 4, broken.end(), 0xFF);
+    const auto outlined = [](Bytes& b, const std::vector<uint8_t>& start) {
+        b.U8(0x02);
+        Commands::Tag(b, 1, [](Bytes& t) { t.U16(1); });
+        if (!start.empty())
+            Commands::Tag(b, 5, [&](Bytes& t) { t.Append(start); });
+        Commands::EndTags(b);
+    };
+    ClassicFile file(ClassicFile::kWide);
+    AddOutlineLists(file, ClassicFile::kWide, false);
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        for (const std::vector<uint8_t>& start : {broken, stored, std::vector<uint8_t>{}})
+            RectangleWith(page, true, [&](Bytes& b) { outlined(b, start); });
+        page.EndPage();
+    });
+    const auto rectangles = PlayedRectangles(file.Bytes());
+    ASSERT_EQ(rectangles.size(), 2u) << "the shape whose placement does not load is left out";
+    ASSERT_TRUE(rectangles[0].outline && rectangles[1].outline);
+    EXPECT_EQ(rectangles[0].outline->startArrowPlacement.GetLength(), 300);
+    EXPECT_EQ(rectangles[1].outline->type, 2) << "a failed placement leaves later records as they were";
 }
 
 }  // namespace
