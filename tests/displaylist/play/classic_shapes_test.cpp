@@ -1033,6 +1033,30 @@ TEST(ClassicShapes, NarrowLensesNameTheirObjectWithAllSixteenBits) {
     EXPECT_EQ(reinterpret_cast<intptr_t>(magnify[0].lens->object), 0x132);
 }
 
+TEST(ClassicShapes, AnOutlineEntryOfZerosDrawsNoOutline) {
+    // The writer stores an outline that draws nothing as an entry that names no other entry.
+    for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        const bool wide = form == ClassicFile::kWide;
+        ClassicFile file(form);
+        AddOutlineLists(file, form, false);
+        file.Page([&](Commands& page) {
+            page.BeginPage({0, 100, 100, 0});
+            RectangleWith(page, wide, [&](Bytes& b) {
+                b.U8(0x02);
+                if (!wide)
+                    return (void)b.U16(2);
+                Commands::Tag(b, 1, [](Bytes& t) { t.U16(2); });
+                Commands::EndTags(b);
+            });
+            page.EndPage();
+        });
+        const auto rectangles = PlayedRectangles(file.Bytes());
+        ASSERT_EQ(rectangles.size(), 1u) << wide;
+        ASSERT_TRUE(rectangles[0].outline);
+        EXPECT_EQ(rectangles[0].outline->type, kOutlineNone) << wide;
+    }
+}
+
 TEST(ClassicShapes, AnOutlineWhoseArrowPlacementDoesNotLoadFailsItsShapeAlone) {
     TOV_ARROWATTRIB placement;
     placement.SetLength(300);
