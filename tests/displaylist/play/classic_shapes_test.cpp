@@ -557,15 +557,19 @@ TEST(ClassicShapes, AnArrowheadThatCannotBeReadIsNotReadAgain) {
 namespace {
 
 /// A 32-bit file with the usual lists and one rectangle whose bundle `bundle` writes.
-std::vector<uint8_t> WideRectangleFile(const std::function<void(Bytes&)>& bundle) {
-    ClassicFile file(ClassicFile::kWide);
-    AddOutlineLists(file, ClassicFile::kWide, false);
+std::vector<uint8_t> RectangleFile(ClassicFile::Form form, const std::function<void(Bytes&)>& bundle) {
+    ClassicFile file(form);
+    AddOutlineLists(file, form, false);
     file.Page([&](Commands& page) {
         page.BeginPage({0, 100, 100, 0});
-        RectangleWith(page, true, bundle);
+        RectangleWith(page, form == ClassicFile::kWide, bundle);
         page.EndPage();
     });
     return file.Bytes();
+}
+
+std::vector<uint8_t> WideRectangleFile(const std::function<void(Bytes&)>& bundle) {
+    return RectangleFile(ClassicFile::kWide, bundle);
 }
 
 /// The rectangles that a file plays, with their attributes copied.
@@ -1006,17 +1010,10 @@ namespace {
 TEST(ClassicShapes, NarrowLensesNameTheirObjectWithAllSixteenBits) {
     // The writer numbers the procedures of lenses up to 65534, so the high byte of the number counts.
     const auto narrowRectangle = [](const std::function<void(Bytes&)>& lens) {
-        ClassicFile file(ClassicFile::kNarrow);
-        AddOutlineLists(file, ClassicFile::kNarrow, false);
-        file.Page([&](Commands& page) {
-            page.BeginPage({0, 100, 100, 0});
-            RectangleWith(page, false, [&](Bytes& b) {
-                b.U8(0x04);
-                lens(b);
-            });
-            page.EndPage();
-        });
-        return PlayedRectangles(file.Bytes());
+        return PlayedRectangles(RectangleFile(ClassicFile::kNarrow, [&](Bytes& b) {
+            b.U8(0x04);
+            lens(b);
+        }));
     };
     const auto glass = narrowRectangle([](Bytes& b) { b.U8(1).U8(11).U16(500).U16(1).U16(0x0132); });
     ASSERT_EQ(glass.size(), 1u);
@@ -1037,20 +1034,13 @@ TEST(ClassicShapes, AnOutlineEntryOfZerosDrawsNoOutline) {
     // The writer stores an outline that draws nothing as an entry that names no other entry.
     for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
         const bool wide = form == ClassicFile::kWide;
-        ClassicFile file(form);
-        AddOutlineLists(file, form, false);
-        file.Page([&](Commands& page) {
-            page.BeginPage({0, 100, 100, 0});
-            RectangleWith(page, wide, [&](Bytes& b) {
-                b.U8(0x02);
-                if (!wide)
-                    return (void)b.U16(2);
-                Commands::Tag(b, 1, [](Bytes& t) { t.U16(2); });
-                Commands::EndTags(b);
-            });
-            page.EndPage();
-        });
-        const auto rectangles = PlayedRectangles(file.Bytes());
+        const auto rectangles = PlayedRectangles(RectangleFile(form, [&](Bytes& b) {
+            b.U8(0x02);
+            if (!wide)
+                return (void)b.U16(2);
+            Commands::Tag(b, 1, [](Bytes& t) { t.U16(2); });
+            Commands::EndTags(b);
+        }));
         ASSERT_EQ(rectangles.size(), 1u) << wide;
         ASSERT_TRUE(rectangles[0].outline);
         EXPECT_EQ(rectangles[0].outline->type, kOutlineNone) << wide;
