@@ -86,7 +86,10 @@ UDI_RC CBUDIReader::ReadScreenList() {
     if (m_input.ReadU16(count) != UDIRC_OK || !CanRead(count, 1))
         return UDIRC_IOERROR;
     for (uint16_t i = 0; i < count; ++i) {
+        // An entry starts from zeros, not from the default screen: a wide entry without its values stays zero.
         CLR_SCREENSPEC screen;
+        screen.angle = 0;
+        screen.frequency = 0;
         CLR_SCREENSPEC* entry = m_tables.screens.GetOrCreate(i);
         if (ReadScreen(screen) != UDIRC_OK || !entry)
             return UDIRC_IOERROR;
@@ -125,8 +128,10 @@ UDI_RC CBUDIReader::ReadPenList() {
         return UDIRC_OK;
     };
     for (uint16_t i = 0; i < count; ++i) {
+        // An entry starts from zeros, its transform included: a wide entry without its values stays zero.
         BUDIPenEntry pen{};
         pen.transformKind = 0;
+        pen.matrix = {0, 0, 0, 0, 0, 0};
         UDI_RC result = UDIRC_OK;
         if (!IsTagged()) {
             result = readPen(pen);

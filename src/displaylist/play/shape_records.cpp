@@ -399,8 +399,9 @@ UDI_RC CBUDIReader::ReadFill(BUDIAttributes& attributes) {
 }
 
 UDI_RC CBUDIReader::ReadArrowheadContent(vek::OwnedBlock& block) {
+    // An arrowhead without nodes is kept as it was written: an outline end that draws nothing there.
     uint16_t count = 0;
-    if (m_input.ReadU16(count) != UDIRC_OK || count == 0)
+    if (m_input.ReadU16(count) != UDIRC_OK)
         return UDIRC_IOERROR;
     std::vector<tagPOINT> points;
     std::vector<NODETYPE> types(count);

@@ -222,6 +222,42 @@ TEST(ClassicOutlineLists, NarrowListsFillTheOutlineTables) {
     EXPECT_EQ(*tables.outlines.GetEntry(0), expected);
 }
 
+TEST(ClassicOutlineLists, WideScreensAndPensWithoutTheirValuesAreAllZero) {
+    ClassicFile file(ClassicFile::kWide);
+    Bytes screens;
+    screens.U16(2);
+    Commands::EndTags(screens);
+    Commands::Tag(screens, 2, [](Bytes& t) { t.I16(4).Text("Line"); });  // a function, for a type that has none
+    Commands::EndTags(screens);
+    file.ReferenceList(18, "rscr", screens.data);
+    Bytes pens;
+    pens.U16(1);
+    Commands::Tag(pens, 9, [](Bytes& t) { t.U32(0); });
+    Commands::EndTags(pens);
+    file.ReferenceList(19, "rpen", pens.data);
+    const auto player =
+        std::make_unique<CBUDIPlayer>(TamUtils::MemStream::Create(file.Bytes()), nullptr, BUDIMapFontsMode{});
+    ASSERT_TRUE(player->IsOpen());
+    const CBUDIXRefTables& tables = player->GetTables();
+    ASSERT_EQ(tables.screens.GetCount(), 2);
+    for (uint16_t i = 0; i < 2; ++i) {
+        const CLR_SCREENSPEC& screen = *tables.screens.GetEntry(i);
+        EXPECT_EQ(screen.type, ClrScreenType::Default) << i;
+        EXPECT_EQ(screen.frequency, 0) << i;
+        EXPECT_EQ(screen.angle, 0) << i;
+        EXPECT_EQ(screen.userFunction, 0) << i;
+        EXPECT_EQ(screen.overprint, 0u) << i;
+    }
+    ASSERT_EQ(tables.outlines.pens.GetCount(), 1);
+    const BUDIPenEntry& pen = *tables.outlines.pens.GetEntry(0);
+    EXPECT_EQ(pen.width, 0u);
+    EXPECT_EQ(pen.stretch, 0u);
+    EXPECT_EQ(pen.angle, 0u);
+    EXPECT_EQ(pen.transformKind, 0);
+    for (double value : {pen.matrix.m11, pen.matrix.m12, pen.matrix.dx, pen.matrix.m21, pen.matrix.m22, pen.matrix.dy})
+        EXPECT_EQ(value, 0.0);
+}
+
 TEST(ClassicOutlineLists, WideStylesOfUnknownKindsDrawNothingAndPenCountsHaveNoSign) {
     ClassicFile file(ClassicFile::kWide);
     Bytes styles;

@@ -11,7 +11,11 @@
 #include "displaylist/play/player.h"
 #include "support/recording_port.h"
 #include "support/skia_port.h"
+#include "vekgfx/core/outline/arrowhead.h"
 #include "vekgfx/port/state_calls.h"
+#include "vekplatform/color/color_archive.h"
+#include "vekplatform/curve/polycurve.h"
+#include "vekplatform/io/base_io.h"
 
 namespace {
 
@@ -399,12 +403,48 @@ TEST(ClassicShapes, DamagedListsAndShapesEndInAResult) {
 
 namespace {
 
+/// A file of the outline lists whose arrowhead 1 `shape` writes (in the wide form with the tag that `name` writes,
+/// when given), whose arrowhead pair 1 is (`start`, `end`), and whose page draws `curves` open lines with outline 1.
+/// The arrowhead's offset is known after a first pass.
+std::vector<uint8_t> ArrowheadFile(ClassicFile::Form form, const std::function<void(Bytes&)>& shape,
+                                   const std::function<void(Bytes&)>& name, uint16_t start, uint16_t end, int curves) {
+    const bool wide = form == ClassicFile::kWide;
+    Bytes arrowhead;
+    if (wide) {
+        Commands::Tag(arrowhead, 1, shape);
+        if (name)
+            Commands::Tag(arrowhead, 2, name);
+        Commands::EndTags(arrowhead);
+    } else {
+        shape(arrowhead);
+    }
+    ClassicFile file(form);
+    file.ReferenceList(0, "rarw", arrowhead.data);
+    file.ReferenceList(6, "ixtl", {});
+    AddOutlineLists(file, form, false);
+    Bytes pairs;
+    pairs.I16(1).U16(start).U16(end);
+    file.ReferenceList(17, "rota", pairs.data);
+    const ShapeWriter shapes(form);
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        for (int i = 0; i < curves; ++i)
+            shapes.PolyCurve(page, {{0, 0}, {10, 0}}, {0, 1}, {0, 10, 10, 0}, false);
+        page.EndPage();
+    });
+    file.Bytes();
+    Bytes offsets;
+    offsets.U16(1);
+    if (wide)
+        offsets.U16(4);
+    offsets.U16(6).U32(file.ListBody(0));
+    file.SetListBody(1, offsets.data);
+    return file.Bytes();
+}
+
 TEST(ClassicShapes, ArrowheadsAreReadOnceAndLentToTheOutlines) {
     for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
         const bool wide = form == ClassicFile::kWide;
-        ClassicFile file(form);
-        // The arrowhead's own bytes, then the offset list that finds them; the offset is known after a first pass.
-        Bytes arrowhead;
         const auto shape = [&](Bytes& a) {
             a.U16(3);
             for (int32_t v : {0, 0, 10, 5, 0, 10})
@@ -412,33 +452,8 @@ TEST(ClassicShapes, ArrowheadsAreReadOnceAndLentToTheOutlines) {
             a.U8(0).U8(1).U8(9);
             wide ? (void)a.I32(4) : (void)a.I16(4);
         };
-        if (wide) {
-            Commands::Tag(arrowhead, 1, shape);
-            Commands::Tag(arrowhead, 2, [](Bytes& t) { t.U32(77).U32(3).U16('A').U16('x').U16(0); });
-            Commands::EndTags(arrowhead);
-        } else {
-            shape(arrowhead);
-        }
-        file.ReferenceList(0, "rarw", arrowhead.data);
-        file.ReferenceList(6, "ixtl", {});
-        AddOutlineLists(file, form, false);
-        Bytes pairs;
-        pairs.I16(1).U16(1).U16(1);
-        file.ReferenceList(17, "rota", pairs.data);
-        const ShapeWriter shapes(form);
-        file.Page([&](Commands& page) {
-            page.BeginPage({0, 100, 100, 0});
-            shapes.PolyCurve(page, {{0, 0}, {10, 0}}, {0, 1}, {0, 10, 10, 0}, false);
-            shapes.PolyCurve(page, {{0, 0}, {10, 0}}, {0, 1}, {0, 10, 10, 0}, false);
-            page.EndPage();
-        });
-        file.Bytes();
-        Bytes offsets;
-        offsets.U16(1);
-        if (wide)
-            offsets.U16(4);
-        offsets.U16(6).U32(file.ListBody(0));
-        file.SetListBody(1, offsets.data);
+        const auto name = [](Bytes& t) { t.U32(77).U32(3).U16('A').U16('x').U16(0); };
+        const std::vector<uint8_t> bytes = ArrowheadFile(form, shape, name, 1, 1, 2);
 
         classic_test::ViewerPort port;
         std::vector<HMEM> heads;
@@ -454,12 +469,61 @@ TEST(ClassicShapes, ArrowheadsAreReadOnceAndLentToTheOutlines) {
             shortens.push_back(head && head->FitsIn(block.bytes().size()) ? head->GetPoint(1).y : -1);
             names.emplace_back(head ? head->name.data() : u"");
         };
-        ASSERT_EQ(classic_test::PlayWhole(file.Bytes(), port), UDIRC_OK) << wide;
+        ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK) << wide;
         ASSERT_EQ(heads.size(), 2u) << wide;
         EXPECT_NE(heads[0], nullptr);
         EXPECT_EQ(heads[0], heads[1]) << "one block, read once";
         EXPECT_EQ(shortens[0], 5 * (wide ? 1 : 254));
         EXPECT_EQ(names[0], wide ? u"Ax" : u"");
+    }
+}
+
+TEST(ClassicShapes, AnArrowheadWithoutNodesIsLentAsItWasWritten) {
+    for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        const bool wide = form == ClassicFile::kWide;
+        const auto shape = [&](Bytes& a) {
+            a.U16(0);
+            wide ? (void)a.I32(4) : (void)a.I16(4);
+        };
+        const std::vector<uint8_t> bytes = ArrowheadFile(form, shape, {}, 1, 0, 1);
+
+        const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(bytes), nullptr, {});
+        ASSERT_TRUE(player);
+        classic_test::ViewerPort viewer;
+        std::vector<TOV_OUTLINE> outlines;
+        viewer.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id == UDIMSG_POLYCURVE)
+                outlines.push_back(*static_cast<UDI_POLYCURVE*>(payload)->attrib->GetPrimaryOutline());
+        };
+        ASSERT_EQ(player->PlayFile(&viewer), UDIRC_OK) << wide;
+        ASSERT_EQ(outlines.size(), 1u) << wide;
+        const vek::LockedBlock block(outlines[0].startArrowhead);
+        const auto* head = block.as<TOV_ARROWHEAD>();
+        ASSERT_TRUE(head) << wide;
+        EXPECT_EQ(head->nodeCount, 0) << wide;
+        EXPECT_EQ(head->shortenLength, 4 * (wide ? 1 : 254)) << wide;
+
+        // It draws nothing at its end of the line.
+        TOV_OUTLINE plain = outlines[0];
+        plain.startArrowhead = nullptr;
+        VekCrv::Polycurve line;
+        line.MoveTo(support::SkiaPort::At(4, 16));
+        line.LineTo(support::SkiaPort::At(28, 16));
+        std::vector<support::Picture> pictures;
+        for (const TOV_OUTLINE* outline : {&outlines[0], &plain}) {
+            const support::SkiaPort port(32, 32);
+            ASSERT_EQ(support::DrawShape(port, line, nullptr, outline), UDIRC_OK) << wide;
+            pictures.push_back(port.Pixels());
+        }
+        EXPECT_EQ(pictures[0].At(16, 16), (support::Rgba{255, 0, 0, 255})) << wide;
+        // The line draws up to its end as without the arrowhead, short of the few units that it is pulled back.
+        const auto covered = [](const support::Picture& picture) {
+            std::vector<bool> covered;
+            for (const support::Rgba& pixel : picture.pixels)
+                covered.push_back(pixel.alpha > 128);
+            return covered;
+        };
+        EXPECT_EQ(covered(pictures[0]), covered(pictures[1])) << wide;
     }
 }
 
@@ -554,15 +618,19 @@ TEST(ClassicShapes, AnArrowheadThatCannotBeReadIsNotReadAgain) {
 namespace {
 
 /// A 32-bit file with the usual lists and one rectangle whose bundle `bundle` writes.
-std::vector<uint8_t> WideRectangleFile(const std::function<void(Bytes&)>& bundle) {
-    ClassicFile file(ClassicFile::kWide);
-    AddOutlineLists(file, ClassicFile::kWide, false);
+std::vector<uint8_t> RectangleFile(ClassicFile::Form form, const std::function<void(Bytes&)>& bundle) {
+    ClassicFile file(form);
+    AddOutlineLists(file, form, false);
     file.Page([&](Commands& page) {
         page.BeginPage({0, 100, 100, 0});
-        RectangleWith(page, true, bundle);
+        RectangleWith(page, form == ClassicFile::kWide, bundle);
         page.EndPage();
     });
     return file.Bytes();
+}
+
+std::vector<uint8_t> WideRectangleFile(const std::function<void(Bytes&)>& bundle) {
+    return RectangleFile(ClassicFile::kWide, bundle);
 }
 
 /// The rectangles that a file plays, with their attributes copied.
@@ -994,6 +1062,83 @@ TEST(ClassicShapes, WideLensesAndContainersComeBackWithTheirParts) {
                     Commands::EndTags(b);
                 })).empty())
         << "a merge mode before its transparency";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassicShapes, NarrowLensesNameTheirObjectWithAllSixteenBits) {
+    // The writer numbers the procedures of lenses up to 65534, so the high byte of the number counts.
+    const auto narrowRectangle = [](const std::function<void(Bytes&)>& lens) {
+        return PlayedRectangles(RectangleFile(ClassicFile::kNarrow, [&](Bytes& b) {
+            b.U8(0x04);
+            lens(b);
+        }));
+    };
+    const auto glass = narrowRectangle([](Bytes& b) { b.U8(1).U8(11).U16(500).U16(1).U16(0x0132); });
+    ASSERT_EQ(glass.size(), 1u);
+    ASSERT_TRUE(glass[0].lens);
+    EXPECT_EQ(glass[0].lens->kind, LensKind::Glass);
+    EXPECT_EQ(glass[0].lens->glass.mode, TintKind{}) << "a mode beyond the known ones";
+    EXPECT_EQ(glass[0].lens->glass.rate, 500);
+    EXPECT_EQ(glass[0].lens->glass.color, CLR_COLORSPEC::MakeRGB(255, 0, 0));
+    EXPECT_EQ(reinterpret_cast<intptr_t>(glass[0].lens->object), 0x132);
+    const auto magnify = narrowRectangle([](Bytes& b) { b.U8(2).U16(20).U16(0x0132); });
+    ASSERT_EQ(magnify.size(), 1u);
+    ASSERT_TRUE(magnify[0].lens);
+    EXPECT_EQ(magnify[0].lens->kind, LensKind::Magnify);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(magnify[0].lens->object), 0x132);
+}
+
+TEST(ClassicShapes, AnOutlineEntryOfZerosDrawsNoOutline) {
+    // The writer stores an outline that draws nothing as an entry that names no other entry.
+    for (const auto form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        const bool wide = form == ClassicFile::kWide;
+        const auto rectangles = PlayedRectangles(RectangleFile(form, [&](Bytes& b) {
+            b.U8(0x02);
+            if (!wide)
+                return (void)b.U16(2);
+            Commands::Tag(b, 1, [](Bytes& t) { t.U16(2); });
+            Commands::EndTags(b);
+        }));
+        ASSERT_EQ(rectangles.size(), 1u) << wide;
+        ASSERT_TRUE(rectangles[0].outline);
+        EXPECT_EQ(rectangles[0].outline->type, kOutlineNone) << wide;
+    }
+}
+
+TEST(ClassicShapes, AnOutlineWhoseArrowPlacementDoesNotLoadFailsItsShapeAlone) {
+    TOV_ARROWATTRIB placement;
+    placement.SetLength(300);
+    std::vector<uint8_t> stored;
+    {
+        TamUtils::Serialization::StreamIO io(TamUtils::MemStream::CreateOnRef(stored));
+        TamClr::OutputArchive archive(io);
+        ASSERT_TRUE(archive.BeginNullTag() && placement.SaveIn(archive) && archive.EndTag());
+    }
+    std::vector<uint8_t> broken = stored;
+    std::fill(broken.begin() + 4, broken.end(), 0xFF);
+    const auto outlined = [](Bytes& b, const std::vector<uint8_t>& start) {
+        b.U8(0x02);
+        Commands::Tag(b, 1, [](Bytes& t) { t.U16(1); });
+        if (!start.empty())
+            Commands::Tag(b, 5, [&](Bytes& t) { t.Append(start); });
+        Commands::EndTags(b);
+    };
+    ClassicFile file(ClassicFile::kWide);
+    AddOutlineLists(file, ClassicFile::kWide, false);
+    file.Page([&](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        for (const std::vector<uint8_t>& start : {broken, stored, std::vector<uint8_t>{}})
+            RectangleWith(page, true, [&](Bytes& b) { outlined(b, start); });
+        page.EndPage();
+    });
+    const auto rectangles = PlayedRectangles(file.Bytes());
+    ASSERT_EQ(rectangles.size(), 2u) << "the shape whose placement does not load is left out";
+    ASSERT_TRUE(rectangles[0].outline && rectangles[1].outline);
+    EXPECT_EQ(rectangles[0].outline->startArrowPlacement.GetLength(), 300);
+    EXPECT_EQ(rectangles[1].outline->type, 2) << "a failed placement leaves later records as they were";
 }
 
 }  // namespace
