@@ -667,6 +667,51 @@ size_t FieldContent(const std::vector<uint8_t>& bytes, size_t at, uint8_t id) {
     return 0;
 }
 
+TEST(ClassicRecorder, WideColourEntriesKeepTheirOwnClassicModel) {
+    // Only a colour of a later level is brought to the classic models; a YIQ or Lab colour of no palette or of one
+    // of the first palettes is a classic colour of the 32-bit form as it stands. The 16-bit form has the first
+    // nine models only.
+    struct Case {
+        ClrColorType type;
+        CLR_COLORSPEC::Value value;
+        ClrPaletteType palette;
+        bool form16;
+        std::vector<uint8_t> classic;  ///< model, palette and value; empty where any of the first nine models will do
+    };
+    const Case cases[] = {
+        {ClrColorType::Lab, {200, 10, 246}, 0, false, {12, 5, 200, 10, 246, 0}},
+        {ClrColorType::Yiq, {90, 140, 120}, 3, false, {11, 3, 90, 140, 120, 0}},
+        {ClrColorType::Cmyk, {1, 2, 3, 4}, 2, false, {2, 2, 1, 2, 3, 4}},
+        {ClrColorType::Lab, {200, 10, 246}, 0, true, {}},
+    };
+    for (const Case& c : cases) {
+        Recording file(c.form16);
+        CLR_COLORSPEC color(c.type, c.value);
+        color.SetPaletteType(c.palette);
+        TOV_FILL fill(color);
+        DISPATTRIB bundle(&fill, nullptr);
+        tagRECT box{0, 100, 100, 0};
+        UDI_RECTANGLE shape(&bundle, 50, 50, 100, 100, 0, 0, &box);
+        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        const Chunk* colors = riff.Find("rclr");
+        ASSERT_TRUE(colors);
+        const size_t at = colors->dataStart + 2;
+        if (c.form16) {
+            EXPECT_GE(file.bytes[at], 1);
+            EXPECT_LE(file.bytes[at], 9);
+            continue;
+        }
+        const size_t head = FieldContent(file.bytes, at, 1);
+        const size_t value = FieldContent(file.bytes, at, 2);
+        ASSERT_NE(head, 0u);
+        ASSERT_NE(value, 0u);
+        const std::vector<uint8_t> classic{file.bytes[head],      file.bytes[head + 1],  file.bytes[value],
+                                           file.bytes[value + 1], file.bytes[value + 2], file.bytes[value + 3]};
+        EXPECT_EQ(classic, c.classic) << static_cast<int>(c.type);
+    }
+}
+
 TEST(ClassicRecorder, ALayersColourIsStoredThroughTheRecordersColourContext) {
     Recording file(false);
     UDI_COLORCONTEXT context;
@@ -674,7 +719,7 @@ TEST(ClassicRecorder, ALayersColourIsStoredThroughTheRecordersColourContext) {
     context.context.SetBlendingColorModel(ColorSystem::ColorModel::Cmyk);
     ASSERT_EQ(file.Send(UDIMSG_SETSOURCECOLORCONTEXT, &context), UDIRC_OK);
     // A colour without a classic model of its own takes the one that the colours of the document blend in.
-    CLR_COLORSPEC color(ClrColorType::Lab, CLR_COLORSPEC::Value{128, 150, 100});
+    CLR_COLORSPEC color(ClrColorType::Xyz, CLR_COLORSPEC::Value{128, 150, 100});
     UDIBeginLayerStruct layer{u"Marked"};
     layer.color = &color;
     ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
