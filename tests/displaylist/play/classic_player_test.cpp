@@ -497,6 +497,11 @@ TEST(ClassicPlayer, LensItemsStopAtTheirEndAndSkipThePageStart) {
         const Played page = PlayAll(*player);
         EXPECT_EQ(page.result, UDIRC_OK);
         EXPECT_EQ(page.ids.back(), UDIMSG_ENDPAGE);
+        // A port that stops the item is answered as a stop, which is no failure of the file.
+        auto stopping = MakePort();
+        stopping->script.FailAt(UDIMSG_ENDGROUP, UDIRC_STOPPED, 0);
+        EXPECT_EQ(player->PlayStoredItem(1, 0, IBUDIPlayer::kItemSelf, stopping.get()), UDIRC_STOPPED);
+        EXPECT_THAT(stopping->log->Ids(), ElementsAre(UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_ENDGROUP));
     }
 }
 

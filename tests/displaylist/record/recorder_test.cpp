@@ -682,6 +682,8 @@ TEST(ClassicRecorder, WideColourEntriesKeepTheirOwnClassicModel) {
         {ClrColorType::Lab, {200, 10, 246}, 0, false, {12, 5, 200, 10, 246, 0}},
         {ClrColorType::Yiq, {90, 140, 120}, 3, false, {11, 3, 90, 140, 120, 0}},
         {ClrColorType::Cmyk, {1, 2, 3, 4}, 2, false, {2, 2, 1, 2, 3, 4}},
+        // A colour of no palette keeps its value; the custom palette stands for none.
+        {ClrColorType::Cmyk, {1, 2, 3, 4}, 0, false, {2, 5, 1, 2, 3, 4}},
         {ClrColorType::Lab, {200, 10, 246}, 0, true, {}},
     };
     for (const Case& c : cases) {
