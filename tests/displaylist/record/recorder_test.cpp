@@ -621,21 +621,28 @@ TEST(ClassicRecorder, KeyedBlocksAndThePagesInsideThem) {
     }
 }
 
+/// Records a rectangle filled with `color` and answers where the only entry of the file's colour list starts; 0 when
+/// the list does not hold one entry.
+size_t RecordColourEntry(Recording& file, const CLR_COLORSPEC& color) {
+    TOV_FILL fill(color);
+    DISPATTRIB bundle(&fill, nullptr);
+    tagRECT box{0, 100, 100, 0};
+    UDI_RECTANGLE shape(&bundle, 50, 50, 100, 100, 0, 0, &box);
+    EXPECT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+    const Chunk riff = file.Finish();
+    const Chunk* colors = riff.Find("rclr");
+    if (!colors || U16(file.bytes, colors->dataStart) != 1)
+        return 0;
+    return colors->dataStart + 2;
+}
+
 TEST(ClassicRecorder, ColourEntriesHoldTheClassicValueAndInTheLongFormTheWholeColour) {
     for (const bool form16 : {true, false}) {
         Recording file(form16);
         CLR_COLORSPEC color = CLR_COLORSPEC::MakeRGB(10, 20, 30);
         color.SetPaletteType(7);
-        TOV_FILL fill(color);
-        DISPATTRIB bundle(&fill, nullptr);
-        tagRECT box{0, 100, 100, 0};
-        UDI_RECTANGLE shape(&bundle, 50, 50, 100, 100, 0, 0, &box);
-        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
-        const Chunk riff = file.Finish();
-        const Chunk* colors = riff.Find("rclr");
-        ASSERT_TRUE(colors);
-        ASSERT_EQ(U16(file.bytes, colors->dataStart), 1);
-        size_t at = colors->dataStart + 2;
+        size_t at = RecordColourEntry(file, color);
+        ASSERT_NE(at, 0u);
         if (form16) {
             const std::vector<uint8_t> entry(file.bytes.begin() + at, file.bytes.begin() + at + 5);
             // The value bytes of an RGB colour lie in reverse order in memory, and the file turns them round.
@@ -690,15 +697,8 @@ TEST(ClassicRecorder, WideColourEntriesKeepTheirOwnClassicModel) {
         Recording file(c.form16);
         CLR_COLORSPEC color(c.type, c.value);
         color.SetPaletteType(c.palette);
-        TOV_FILL fill(color);
-        DISPATTRIB bundle(&fill, nullptr);
-        tagRECT box{0, 100, 100, 0};
-        UDI_RECTANGLE shape(&bundle, 50, 50, 100, 100, 0, 0, &box);
-        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
-        const Chunk riff = file.Finish();
-        const Chunk* colors = riff.Find("rclr");
-        ASSERT_TRUE(colors);
-        const size_t at = colors->dataStart + 2;
+        const size_t at = RecordColourEntry(file, color);
+        ASSERT_NE(at, 0u);
         if (c.form16) {
             EXPECT_GE(file.bytes[at], 1);
             EXPECT_LE(file.bytes[at], 9);
