@@ -621,19 +621,23 @@ TEST(ClassicRecorder, KeyedBlocksAndThePagesInsideThem) {
     }
 }
 
-/// Records a rectangle filled with `color` and answers where the only entry of the file's colour list starts; 0 when
+/// Records a rectangle filled with `fill` and answers where the only entry of the file's list `chunk` starts; 0 when
 /// the list does not hold one entry.
-size_t RecordColourEntry(Recording& file, const CLR_COLORSPEC& color) {
-    TOV_FILL fill(color);
+size_t RecordListEntry(Recording& file, TOV_FILL& fill, const char* chunk) {
     DISPATTRIB bundle(&fill, nullptr);
     tagRECT box{0, 100, 100, 0};
     UDI_RECTANGLE shape(&bundle, 50, 50, 100, 100, 0, 0, &box);
     EXPECT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
     const Chunk riff = file.Finish();
-    const Chunk* colors = riff.Find("rclr");
-    if (!colors || U16(file.bytes, colors->dataStart) != 1)
+    const Chunk* list = riff.Find(chunk);
+    if (!list || U16(file.bytes, list->dataStart) != 1)
         return 0;
-    return colors->dataStart + 2;
+    return list->dataStart + 2;
+}
+
+size_t RecordColourEntry(Recording& file, const CLR_COLORSPEC& color) {
+    TOV_FILL fill(color);
+    return RecordListEntry(file, fill, "rclr");
 }
 
 TEST(ClassicRecorder, ColourEntriesHoldTheClassicValueAndInTheLongFormTheWholeColour) {
@@ -865,15 +869,9 @@ TEST(ClassicRecorder, LongColourEntriesAddTheFieldOfTheirLevel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Recording file(false);
-        TOV_FILL fill(c.color);
-        DISPATTRIB bundle(&fill, nullptr);
-        tagRECT box{0, 100, 100, 0};
-        UDI_RECTANGLE shape(&bundle, 50, 50, 100, 100, 0, 0, &box);
-        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
-        const Chunk riff = file.Finish();
-        const Chunk* colors = riff.Find("rclr");
-        ASSERT_TRUE(colors);
-        size_t at = colors->dataStart + 2;
+        const size_t entry = RecordColourEntry(file, c.color);
+        ASSERT_NE(entry, 0u);
+        size_t at = entry;
         ASSERT_EQ(file.bytes[at], 10);
         at += U16(file.bytes, at + 1);
         std::vector<int> tags;
@@ -902,7 +900,7 @@ TEST(ClassicRecorder, LongColourEntriesAddTheFieldOfTheirLevel) {
         }
         // Readers that cannot take the whole colour read it from the field of its level.
         std::vector<uint8_t> withoutWhole = file.bytes;
-        withoutWhole[colors->dataStart + 2] = 11;
+        withoutWhole[entry] = 11;
         classic_test::ViewerPort port;
         ASSERT_EQ(classic_test::PlayWhole(withoutWhole, port), UDIRC_OK);
         const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
@@ -1003,15 +1001,9 @@ TEST(ClassicRecorder, ScreensOfSpotFunctionsCarryTheFunctionsName) {
         screen.frequency = 85;
         screen.overprint = 1;
         TOV_FILL fill(Grey(3), screen);
-        DISPATTRIB bundle(&fill, nullptr);
-        tagRECT box{0, 100, 100, 0};
-        UDI_RECTANGLE shape(&bundle, 50, 50, 100, 100, 0, 0, &box);
-        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
-        const Chunk riff = file.Finish();
-        const Chunk* screens = riff.Find("rscr");
-        ASSERT_TRUE(screens);
-        ASSERT_EQ(U16(file.bytes, screens->dataStart), 1);
-        size_t at = screens->dataStart + 2 + (form16 ? 0 : 3);
+        const size_t entry = RecordListEntry(file, fill, "rscr");
+        ASSERT_NE(entry, 0u);
+        size_t at = entry + (form16 ? 0 : 3);
         EXPECT_EQ(U16(file.bytes, at), 3);
         EXPECT_EQ(U16(file.bytes, at + 2), 85);
         EXPECT_EQ(U32(file.bytes, at + 4), 4000u);
