@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <string_view>
 
 #include "displaylist/classic/format.h"
@@ -164,10 +165,13 @@ UDI_RC CBUDIPlayer::ReadPages() {
     std::vector<BUDIPageIndexEntry> pages;
     if (m_reader->ReadPageIndex(offset, pages) != UDIRC_OK)
         return UDIRC_IOERROR;
+    // Each page has a chunk of its own: an index that names one chunk for two pages is not sound.
+    std::set<uint32_t> chunks;
     for (size_t i = pages.size(); i-- > 0;) {
         const auto number = static_cast<uint32_t>(i + 1);
         const BUDIPageIndexEntry& page = pages[i];
-        if (m_tables->pages.InitPage(number, page.pageOffset) != static_cast<int32_t>(number))
+        if (!chunks.insert(page.pageOffset).second ||
+            m_tables->pages.InitPage(number, page.pageOffset) != static_cast<int32_t>(number))
             return UDIRC_IOERROR;
         BUDIPageEntry& entry = *m_tables->pages.GetNumbered(number);
         entry.storedValue = page.layerIndexOffset;

@@ -1250,12 +1250,17 @@ UDI_RC CBUDIWriter::WriteArrowheadResources() {
 }
 
 UDI_RC CBUDIWriter::WriteColorEntry(const CLR_COLORSPEC& color, const ColorSystem::ColorContext& context) {
-    // The classic models only: other colours are brought to the nearest of them first.
+    // The classic models only: other colours are brought to the nearest of them first. The 32-bit form also has
+    // the YIQ and Lab models, which stay as they are unless the colour's palette belongs to a later level.
     CLR_COLORSPEC classic(color);
-    if (!classic.IsInvalid())
+    const auto type = static_cast<uint32_t>(color.GetType());
+    const std::optional<uint32_t> paletteLevel = ColorLevelOfPalette(color.GetPaletteType(), color);
+    const bool classicAsItStands =
+        !m_form16 && IsClassicColorType(type) && (!paletteLevel || *paletteLevel == kLevelClassic);
+    if (!classic.IsInvalid() && !classicAsItStands)
         WClrConvert::ConvertToZULColor(classic, context);
     uint8_t model = TranslateColorModel(static_cast<uint16_t>(classic.GetType()));
-    if (model < 1 || model > 9) {
+    if (m_form16 ? model < 1 || model > 9 : !IsClassicColorType(model)) {
         classic = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100);
         model = static_cast<uint8_t>(ClrColorType::Cmyk);
     }

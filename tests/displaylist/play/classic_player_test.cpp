@@ -192,6 +192,25 @@ TEST(ClassicPlayer, LongerIndexEntriesAreSkippedAndShorterOnesRefused) {
     EXPECT_FALSE(Open(shorter.Bytes()));
 }
 
+TEST(ClassicPlayer, APageIndexThatNamesOnePageTwiceIsNotOpened) {
+    for (const ClassicFile::Form form : {ClassicFile::kNarrow, ClassicFile::kWide}) {
+        ClassicFile file(form);
+        file.Page(StatePage);
+        file.Page(StatePage);
+        std::vector<uint8_t> bytes = file.Bytes();
+        ASSERT_TRUE(Open(bytes));
+        // The second entry of the page index names the first page's chunk.
+        const auto index = std::search(bytes.begin(), bytes.end(), std::begin("ixpg"), std::end("ixpg") - 1);
+        ASSERT_NE(index, bytes.end());
+        const size_t entries = static_cast<size_t>(index - bytes.begin()) + 8 + 2;
+        const size_t offsetAt = form == ClassicFile::kWide ? 2 : 0;
+        const size_t entrySize = form == ClassicFile::kWide ? 18 : 16;
+        std::copy_n(bytes.begin() + static_cast<ptrdiff_t>(entries + offsetAt), 4,
+                    bytes.begin() + static_cast<ptrdiff_t>(entries + entrySize + offsetAt));
+        EXPECT_FALSE(Open(bytes)) << (form == ClassicFile::kWide);
+    }
+}
+
 TEST(ClassicPlayer, UnknownTagsAreSkippedAndCounted) {
     ClassicFile file(ClassicFile::kWide);
     file.Page([](Commands& page) {
@@ -478,6 +497,11 @@ TEST(ClassicPlayer, LensItemsStopAtTheirEndAndSkipThePageStart) {
         const Played page = PlayAll(*player);
         EXPECT_EQ(page.result, UDIRC_OK);
         EXPECT_EQ(page.ids.back(), UDIMSG_ENDPAGE);
+        // A port that stops the item is answered as a stop, which is no failure of the file.
+        auto stopping = MakePort();
+        stopping->script.FailAt(UDIMSG_ENDGROUP, UDIRC_STOPPED, 0);
+        EXPECT_EQ(player->PlayStoredItem(1, 0, IBUDIPlayer::kItemSelf, stopping.get()), UDIRC_STOPPED);
+        EXPECT_THAT(stopping->log->Ids(), ElementsAre(UDIMSG_SETSOURCECOLORCONTEXT, UDIMSG_ENDGROUP));
     }
 }
 

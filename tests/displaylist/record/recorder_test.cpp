@@ -661,21 +661,32 @@ TEST(ClassicRecorder, KeyedBlocksAndThePagesInsideThem) {
     }
 }
 
+/// Records a rectangle filled with `fill` and answers where the only entry of the file's list `chunk` starts; 0 when
+/// the list does not hold one entry.
+size_t RecordListEntry(Recording& file, TOV_FILL& fill, const char* chunk) {
+    DISPATTRIB bundle(&fill, nullptr);
+    tagRECT box{0, 100, 100, 0};
+    UDI_RECTANGLE shape(&bundle, 50, 50, 100, 100, 0, 0, &box);
+    EXPECT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
+    const Chunk riff = file.Finish();
+    const Chunk* list = riff.Find(chunk);
+    if (!list || U16(file.bytes, list->dataStart) != 1)
+        return 0;
+    return list->dataStart + 2;
+}
+
+size_t RecordColourEntry(Recording& file, const CLR_COLORSPEC& color) {
+    TOV_FILL fill(color);
+    return RecordListEntry(file, fill, "rclr");
+}
+
 TEST(ClassicRecorder, ColourEntriesHoldTheClassicValueAndInTheLongFormTheWholeColour) {
     for (const bool form16 : {true, false}) {
         Recording file(form16);
         CLR_COLORSPEC color = CLR_COLORSPEC::MakeRGB(10, 20, 30);
         color.SetPaletteType(7);
-        TOV_FILL fill(color);
-        DISPATTRIB bundle(&fill, nullptr);
-        tagRECT box{0, 100, 100, 0};
-        UDI_RECTANGLE shape(&bundle, 50, 50, 100, 100, 0, 0, &box);
-        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
-        const Chunk riff = file.Finish();
-        const Chunk* colors = riff.Find("rclr");
-        ASSERT_TRUE(colors);
-        ASSERT_EQ(U16(file.bytes, colors->dataStart), 1);
-        size_t at = colors->dataStart + 2;
+        size_t at = RecordColourEntry(file, color);
+        ASSERT_NE(at, 0u);
         if (form16) {
             const std::vector<uint8_t> entry(file.bytes.begin() + at, file.bytes.begin() + at + 5);
             // The value bytes of an RGB colour lie in reverse order in memory, and the file turns them round.
@@ -707,6 +718,46 @@ size_t FieldContent(const std::vector<uint8_t>& bytes, size_t at, uint8_t id) {
     return 0;
 }
 
+TEST(ClassicRecorder, WideColourEntriesKeepTheirOwnClassicModel) {
+    // Only a colour of a later level is brought to the classic models; a YIQ or Lab colour of no palette or of one
+    // of the first palettes is a classic colour of the 32-bit form as it stands. The 16-bit form has the first
+    // nine models only.
+    struct Case {
+        ClrColorType type;
+        CLR_COLORSPEC::Value value;
+        ClrPaletteType palette;
+        bool form16;
+        std::vector<uint8_t> classic;  ///< model, palette and value; empty where any of the first nine models will do
+    };
+    const Case cases[] = {
+        {ClrColorType::Lab, {200, 10, 246}, 0, false, {12, 5, 200, 10, 246, 0}},
+        {ClrColorType::Yiq, {90, 140, 120}, 3, false, {11, 3, 90, 140, 120, 0}},
+        {ClrColorType::Cmyk, {1, 2, 3, 4}, 2, false, {2, 2, 1, 2, 3, 4}},
+        // A colour of no palette keeps its value; the custom palette stands for none.
+        {ClrColorType::Cmyk, {1, 2, 3, 4}, 0, false, {2, 5, 1, 2, 3, 4}},
+        {ClrColorType::Lab, {200, 10, 246}, 0, true, {}},
+    };
+    for (const Case& c : cases) {
+        Recording file(c.form16);
+        CLR_COLORSPEC color(c.type, c.value);
+        color.SetPaletteType(c.palette);
+        const size_t at = RecordColourEntry(file, color);
+        ASSERT_NE(at, 0u);
+        if (c.form16) {
+            EXPECT_GE(file.bytes[at], 1);
+            EXPECT_LE(file.bytes[at], 9);
+            continue;
+        }
+        const size_t head = FieldContent(file.bytes, at, 1);
+        const size_t value = FieldContent(file.bytes, at, 2);
+        ASSERT_NE(head, 0u);
+        ASSERT_NE(value, 0u);
+        const std::vector<uint8_t> classic{file.bytes[head],      file.bytes[head + 1],  file.bytes[value],
+                                           file.bytes[value + 1], file.bytes[value + 2], file.bytes[value + 3]};
+        EXPECT_EQ(classic, c.classic) << static_cast<int>(c.type);
+    }
+}
+
 TEST(ClassicRecorder, ALayersColourIsStoredThroughTheRecordersColourContext) {
     Recording file(false);
     UDI_COLORCONTEXT context;
@@ -714,7 +765,7 @@ TEST(ClassicRecorder, ALayersColourIsStoredThroughTheRecordersColourContext) {
     context.context.SetBlendingColorModel(ColorSystem::ColorModel::Cmyk);
     ASSERT_EQ(file.Send(UDIMSG_SETSOURCECOLORCONTEXT, &context), UDIRC_OK);
     // A colour without a classic model of its own takes the one that the colours of the document blend in.
-    CLR_COLORSPEC color(ClrColorType::Lab, CLR_COLORSPEC::Value{128, 150, 100});
+    CLR_COLORSPEC color(ClrColorType::Xyz, CLR_COLORSPEC::Value{128, 150, 100});
     UDIBeginLayerStruct layer{u"Marked"};
     layer.color = &color;
     ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
@@ -858,15 +909,9 @@ TEST(ClassicRecorder, LongColourEntriesAddTheFieldOfTheirLevel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Recording file(false);
-        TOV_FILL fill(c.color);
-        DISPATTRIB bundle(&fill, nullptr);
-        tagRECT box{0, 100, 100, 0};
-        UDI_RECTANGLE shape(&bundle, 50, 50, 100, 100, 0, 0, &box);
-        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
-        const Chunk riff = file.Finish();
-        const Chunk* colors = riff.Find("rclr");
-        ASSERT_TRUE(colors);
-        size_t at = colors->dataStart + 2;
+        const size_t entry = RecordColourEntry(file, c.color);
+        ASSERT_NE(entry, 0u);
+        size_t at = entry;
         ASSERT_EQ(file.bytes[at], 10);
         at += U16(file.bytes, at + 1);
         std::vector<int> tags;
@@ -895,7 +940,7 @@ TEST(ClassicRecorder, LongColourEntriesAddTheFieldOfTheirLevel) {
         }
         // Readers that cannot take the whole colour read it from the field of its level.
         std::vector<uint8_t> withoutWhole = file.bytes;
-        withoutWhole[colors->dataStart + 2] = 11;
+        withoutWhole[entry] = 11;
         classic_test::ViewerPort port;
         ASSERT_EQ(classic_test::PlayWhole(withoutWhole, port), UDIRC_OK);
         const auto rectangles = port.log->Only(UDIMSG_RECTANGLE);
@@ -996,15 +1041,9 @@ TEST(ClassicRecorder, ScreensOfSpotFunctionsCarryTheFunctionsName) {
         screen.frequency = 85;
         screen.overprint = 1;
         TOV_FILL fill(Grey(3), screen);
-        DISPATTRIB bundle(&fill, nullptr);
-        tagRECT box{0, 100, 100, 0};
-        UDI_RECTANGLE shape(&bundle, 50, 50, 100, 100, 0, 0, &box);
-        ASSERT_EQ(file.Send(UDIMSG_RECTANGLE, &shape), UDIRC_OK);
-        const Chunk riff = file.Finish();
-        const Chunk* screens = riff.Find("rscr");
-        ASSERT_TRUE(screens);
-        ASSERT_EQ(U16(file.bytes, screens->dataStart), 1);
-        size_t at = screens->dataStart + 2 + (form16 ? 0 : 3);
+        const size_t entry = RecordListEntry(file, fill, "rscr");
+        ASSERT_NE(entry, 0u);
+        size_t at = entry + (form16 ? 0 : 3);
         EXPECT_EQ(U16(file.bytes, at), 3);
         EXPECT_EQ(U16(file.bytes, at + 2), 85);
         EXPECT_EQ(U32(file.bytes, at + 4), 4000u);
