@@ -145,20 +145,21 @@ UDI_RC CBUDIReader::ReadExtrude(BUDIExtrudeRecord& record) {
             return TagResult::kUnknown;
         UDI_EXTRUDE& extrude = record.extrude;
         uint32_t values[3];
-        int16_t lights = 0;
+        // The writer counts the lights in 16 bits without a sign, so every count that a payload holds comes back.
+        uint16_t lights = 0;
         if (ReadMatrix3D(record.transform) != UDIRC_OK || ReadAngles(extrude.rotation.data(), 3) != UDIRC_OK ||
             m_input.ReadLongs(values, 3) != UDIRC_OK || m_input.ReadU16(extrude.extrudeKind) != UDIRC_OK ||
-            m_input.ReadI16(lights) != UDIRC_OK || lights < 0 || !CanRead(static_cast<uint64_t>(lights), 2))
+            m_input.ReadU16(lights) != UDIRC_OK || !CanRead(lights, 2))
             return TagResult::kFailed;
         extrude.vanishingPoint = {static_cast<int32_t>(values[0]), static_cast<int32_t>(values[1])};
         extrude.depth = values[2];
         if (lights > 0) {
-            record.lights.resize(static_cast<size_t>(lights));
+            record.lights.resize(lights);
             for (UDI_EXTRUDELIGHT& light : record.lights) {
                 if (m_input.ReadU16(light.hostValue) != UDIRC_OK)
                     return TagResult::kFailed;
             }
-            extrude.lightCount = static_cast<uint16_t>(lights);
+            extrude.lightCount = lights;
             extrude.lights = record.lights.data();
         }
         if (m_input.ReadU8(extrude.colorMode) != UDIRC_OK)

@@ -319,3 +319,32 @@ TEST(ClassicTables, APlayedTableLooksAsTheTableDrawnDirectly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file counts an extrusion's lights in 16 bits without a sign, so that every count the payload holds comes back.
+TEST(ClassicTables, ExtrusionsOfMoreThan32767LightsComeBackWithAllOfThem) {
+    for (const uint16_t count : {uint16_t{32767}, uint16_t{32768}, uint16_t{40000}}) {
+        Messages sent;
+        std::vector<UDI_EXTRUDELIGHT> lights(count);
+        for (uint16_t i = 0; i < count; ++i)
+            lights[i].hostValue = i;
+        sent.extrude.lightCount = count;
+        sent.extrude.lights = lights.data();
+        std::vector<uint8_t> bytes;
+        UDI_BUDI_PORT_PARAM params = classic_test::ParamsFor(bytes, UDI_BUDI_PORT_PARAM::kCoordinates32);
+        auto recorder = std::make_unique<CBUDIRecorder>(params);
+        ASSERT_EQ(recorder->ObjectConductor(UDIMSG_EXTRUDE, &sent.extrude), UDIRC_OK) << count;
+        ASSERT_EQ(recorder->Destroy(), UDIRC_OK) << count;
+        recorder.reset();
+
+        const std::vector<Played> played = PlayTables(bytes);
+        ASSERT_EQ(played.size(), 1u) << count;
+        ASSERT_EQ(played[0].lights.size(), count);
+        EXPECT_EQ(played[0].lights.back(), count - 1);
+        EXPECT_EQ(played[0].extrude->bevelColor, sent.extrude.bevelColor) << count;
+        EXPECT_EQ(played[0].extrude->hostValue, 9) << count;
+    }
+}
+
+}  // namespace
