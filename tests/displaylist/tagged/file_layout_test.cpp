@@ -450,6 +450,46 @@ TEST(TaggedFile, TextAttributeSetsAndStyleSheetsGetRecordsOfTheirOwn) {
     EXPECT_FALSE(released.contains(set->index));
 }
 
+// Scopes follow the pages that were begun: an end without its begin closes none, since that would end the prolog
+// early and hide everything after it, and pages left open are closed with the top level, so that the directory
+// still follows the last return.
+TEST(TaggedFile, ScopesCloseOnlyThePagesThatWereBegun) {
+    const auto rectangle = [](IUDI& port, int32_t width) {
+        tagRECT box{0, 1000, width, 0};
+        UDI_RECTANGLE shape(nullptr, &box, &box);
+        shape.width = width, shape.height = 1000;
+        port.ObjectConductor(UDIMSG_RECTANGLE, &shape);
+    };
+    const WrittenFile file = WriteFile({}, [&](IUDI& port) {
+        port.ObjectConductor(UDIMSG_ENDPAGE, nullptr);
+        UDIBeginPageStruct begin;
+        port.ObjectConductor(UDIMSG_BEGINPAGE, &begin);
+        rectangle(port, 1000);
+        port.ObjectConductor(UDIMSG_ENDPAGE, nullptr);
+        port.ObjectConductor(UDIMSG_BEGINPAGE, &begin);
+        rectangle(port, 2000);
+    });
+    ASSERT_EQ(file.destroyResult, UDIRC_OK);
+    std::vector<std::string> kinds;
+    for (const Record& record : WalkStoredFile(file.bytes).records)
+        kinds.push_back(record.tag);
+    EXPECT_THAT(kinds, ElementsAre("RCRS", "UDIM", "RET!", "RCRS", "UDIM", "POLY", "DRAW", "UDIM", "RET!", "RCRS",
+                                   "UDIM", "POLY", "DRAW", "RET!", "RET!"));
+
+    const Playback whole = PlayFile(file.bytes);
+    EXPECT_EQ(whole.result, UDIRC_OK);
+    EXPECT_EQ(whole.log->Only(UDIMSG_RECTANGLE).size(), 2u);
+    EXPECT_EQ(whole.log->Only(UDIMSG_ENDPAGE).size(), 2u);
+    for (const int page : {1, 2}) {
+        const Playback alone = PlayFile(file.bytes, page);
+        EXPECT_EQ(alone.result, UDIRC_OK);
+        const auto rectangles = alone.log->Only(UDIMSG_RECTANGLE);
+        ASSERT_EQ(rectangles.size(), 1u) << page;
+        ASSERT_TRUE(rectangles[0].box);
+        EXPECT_EQ(rectangles[0].box->right, 1000 * page);
+    }
+}
+
 /// Inflates raw deflate data from `offset` until the stream ends or the data does.
 std::vector<uint8_t> InflateFrom(const std::vector<uint8_t>& bytes, size_t offset, size_t end) {
     z_stream zip{};
