@@ -29,6 +29,7 @@
 #include "vekgfx/port/region.h"
 #include "vekplatform/color/color_archive.h"
 #include "vekplatform/io/base_io.h"
+#include "vekplatform/io/byte_writer.h"
 #include "vekplatform/raster/image.h"
 
 namespace {
@@ -488,6 +489,98 @@ TEST(TaggedFile, ScopesCloseOnlyThePagesThatWereBegun) {
         ASSERT_TRUE(rectangles[0].box);
         EXPECT_EQ(rectangles[0].box->right, 1000 * page);
     }
+}
+
+/// A stored file put together record by record, for the kinds and jumps that the writer never makes.
+class HandMadeFile {
+public:
+    HandMadeFile() {
+        const std::string title = "Pexor Binary Meta File";
+        m_bytes.Text("ZUL3").U32(27).U32(22).Text(title).U8(0).U32(0).U32(0);
+        m_table = {m_bytes.size(), 0, 0};
+    }
+    uint32_t Reserve() {
+        m_table.push_back(0);
+        return static_cast<uint32_t>(m_table.size() - 1);
+    }
+    void Mark(uint32_t index) { m_table[index] = m_bytes.size(); }
+    void Record(const char* kind, std::initializer_list<uint32_t> body) {
+        const uint32_t index = Reserve();
+        m_bytes.Text(std::string_view(kind, 4)).U32(index);
+        for (const uint32_t value : body)
+            m_bytes.U32(value);
+        m_table[index] = 4 * body.size();
+    }
+    /// A message without payload.
+    void Message(uint32_t id) { Record("UDIM", {id, 0, 0}); }
+    std::vector<uint8_t> Finish(uint32_t prologStart) {
+        const uint64_t directory = m_bytes.size();
+        const uint32_t index = Reserve();
+        m_bytes.Text("META").U32(index);
+        const size_t body = m_bytes.size();
+        m_bytes.Text("page").U32(8).U32(1).U32(prologStart);
+        m_bytes.Text("indx")
+            .U32(4 + 8 * static_cast<uint32_t>(m_table.size()))
+            .U32(static_cast<uint32_t>(m_table.size()));
+        const size_t entries = m_bytes.size();
+        for (size_t entry = 0; entry < m_table.size(); ++entry)
+            m_bytes.U64(m_table[entry]);
+        m_bytes.U32(0).U32(0);
+        // The directory's own length, patched into the table now that it is known, as a reader only skips it.
+        const uint64_t length = m_bytes.size() - body;
+        std::vector<uint8_t> bytes = m_bytes.Take();
+        std::memcpy(bytes.data() + entries + 8 * index, &length, 8);
+        const uint8_t* trailer = reinterpret_cast<const uint8_t*>(&directory);
+        bytes.insert(bytes.end(), trailer, trailer + 8);
+        return bytes;
+    }
+
+private:
+    vek::ByteWriter m_bytes;
+    std::vector<uint64_t> m_table;
+};
+
+// A reader follows every kind of record: a call plays its block and comes back, a version jump is taken from the
+// reader's own version on, nothing and unknown kinds pass, and a stop ends the play with 50.
+TEST(TaggedFile, HandMadeControlRecordsPlayAsTheirKindsSay) {
+    HandMadeFile file;
+    const uint32_t called = file.Reserve();
+    const uint32_t newer = file.Reserve();
+    const uint32_t current = file.Reserve();
+    const uint32_t after = file.Reserve();
+    const uint32_t prolog = file.Reserve();
+    file.Record("RCRS", {});
+    file.Mark(prolog);
+    file.Message(2);
+    file.Record("NOOP", {});
+    file.Record("XXXX", {0xDEAD});
+    file.Record("CALL", {called});
+    file.Record("JGEQ", {2501, newer});
+    file.Message(4);
+    file.Record("JGEQ", {2500, current});
+    file.Message(7);
+    file.Mark(newer);
+    file.Mark(current);
+    file.Record("JMP!", {after});
+    file.Mark(called);
+    file.Message(9);
+    file.Record("RET!", {});
+    file.Mark(after);
+    file.Message(15);
+    file.Record("STOP", {});
+    file.Message(21);
+    file.Record("RET!", {});
+    file.Record("RET!", {});
+    const std::vector<uint8_t> bytes = file.Finish(prolog);
+
+    const Playback played = PlayFile(bytes);
+    EXPECT_EQ(played.result, UDIRC_STOPPED);
+    EXPECT_EQ(played.skipped, 1);
+    std::vector<uint32_t> ids;
+    for (const auto& message : played.log->messages)
+        if (message.id != UDIMSG_SETCALLBACKDATA)
+            ids.push_back(message.id);
+    EXPECT_THAT(ids, ElementsAre(2u, 9u, 4u, 15u));
 }
 
 /// Inflates raw deflate data from `offset` until the stream ends or the data does.
