@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "core/preferences.h"
 #include "support/fills.h"
 #include "support/images.h"
 #include "tagged_files.h"
@@ -488,6 +489,37 @@ TEST(TaggedFile, ScopesCloseOnlyThePagesThatWereBegun) {
         ASSERT_EQ(rectangles.size(), 1u) << page;
         ASSERT_TRUE(rectangles[0].box);
         EXPECT_EQ(rectangles[0].box->right, 1000 * page);
+    }
+}
+
+// Each thumbnail moves the table's entry for it to its own record; the creation field or the preference leaves them
+// out, and the entry stays 0.
+TEST(TaggedFile, ThumbnailsAreLeftOutWhenTheCallerOrThePreferenceSaysSo) {
+    for (const int leftOutBy : {0, 1, 2}) {
+        SCOPED_TRACE(leftOutBy);
+        VekGfx::GetPreferences().noThumbnailsInZul.SetValue(leftOutBy == 2);
+        uint8_t picture[3] = {7, 8, 9};
+        const WrittenFile file = WriteFile({.noThumbnail = leftOutBy == 1}, [&](IUDI& port) {
+            for (int32_t size = 2; size <= 3; ++size) {
+                udi::Thumbnail thumbnail{picture, size};
+                EXPECT_EQ(port.ObjectConductor(UDIMSG_THUMBNAIL, &thumbnail), UDIRC_OK);
+            }
+        });
+        VekGfx::GetPreferences().noThumbnailsInZul.SetValue(false);
+        ASSERT_EQ(file.destroyResult, UDIRC_OK);
+        const Walk walk = WalkStoredFile(file.bytes);
+        std::vector<const Record*> thumbnails;
+        for (const Record& record : walk.records)
+            if (record.tag == "THUM")
+                thumbnails.push_back(&record);
+        if (leftOutBy != 0) {
+            EXPECT_TRUE(thumbnails.empty());
+            EXPECT_EQ(walk.table[1], 0u);
+            continue;
+        }
+        ASSERT_EQ(thumbnails.size(), 2u);
+        EXPECT_EQ(thumbnails[1]->body, (std::vector<uint8_t>{0, 0, 0, 0, 3, 0, 0, 0, 7, 8, 9}));
+        EXPECT_EQ(walk.table[1], thumbnails[1]->offset - 8);
     }
 }
 
