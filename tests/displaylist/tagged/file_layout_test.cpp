@@ -21,8 +21,10 @@
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/interactive.h"
+#include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/core/payload/technical.h"
 #include "vekgfx/core/payload/text.h"
@@ -288,16 +290,43 @@ TEST(TaggedFile, MessageBodiesAreLaidOutByte_For_Byte) {
         UDIBUTTONSOUND sound;
         port.ObjectConductor(static_cast<UDIMSG_TYPE>(10), &sound);
         port.ObjectConductor(static_cast<UDIMSG_TYPE>(10), nullptr);
+        UDI_CONNECTORLABEL label;
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(75), &label);
+        UDI_FILL fill;
+        port.ObjectConductor(UDIMSG_BEGINFILL, &fill);
+        double value = 1.5;
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(85), &value);
+        UDI_PAGE_HEADERFOOTER header;
+        header.name = u"h", header.distance = 4, header.pages = UDI_PAGE_HEADERFOOTER::Pages::Left;
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(77), &header);
+        // The application port sends no mapping with a rectangle missing, so this goes to the recorder itself.
+        IUDI* recorder = &port;
+        while (recorder->GetChildPort())
+            recorder = recorder->GetChildPort();
+        tagRECT target{1, 2, 3, 4};
+        UDI_MAPPINGMODE mapping{nullptr, &target};
+        recorder->ObjectConductor(UDIMSG_PUSHMAPPINGMODE, &mapping);
     });
     const Walk walk = WalkStoredFile(file.bytes);
     std::vector<std::vector<uint8_t>> bodies;
     for (const Record& record : walk.records)
         if (record.tag == "UDIM")
             bodies.push_back(record.body);
-    EXPECT_THAT(bodies, ElementsAre(std::vector<uint8_t>{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-                                    std::vector<uint8_t>{83, 0, 0, 0, 1, 0, 0, 0},
-                                    std::vector<uint8_t>{10, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0},
-                                    std::vector<uint8_t>{10, 0, 0, 0, 0}));
+    EXPECT_THAT(
+        bodies,
+        ElementsAre(
+            std::vector<uint8_t>{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, std::vector<uint8_t>{83, 0, 0, 0, 1, 0, 0, 0},
+            std::vector<uint8_t>{10, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}, std::vector<uint8_t>{10, 0, 0, 0, 0},
+            // An empty label; a fill message with none of its three fields.
+            std::vector<uint8_t>{75, 0, 0, 0, 1, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0},
+            std::vector<uint8_t>{81, 0, 0, 0, 1, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0},
+            // A number: its presence and its 8 bytes, without a tag.
+            std::vector<uint8_t>{85, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F},
+            // The name, no frame, the distance and the pages.
+            std::vector<uint8_t>{77, 0, 0, 0, 1, 0, 0, 0, 0, 14, 0, 0, 0, 1, 0, 0, 0, 'h', 0, 4, 0, 0, 0, 2, 0, 0, 0},
+            // No first rectangle, then the second.
+            std::vector<uint8_t>{108, 0, 0, 0, 1, 0, 0, 0, 0, 18, 0, 0, 0, 0, 1, 1,
+                                 0,   0, 0, 2, 0, 0, 0, 3, 0, 0,  0, 4, 0, 0, 0}));
 }
 
 /// The bodies of the "UDIM" records that `send` makes, in file order.
