@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "core/preferences.h"
 #include "support/fills.h"
 #include "support/images.h"
 #include "tagged_files.h"
@@ -20,8 +21,10 @@
 #include "vekgfx/core/outline.h"
 #include "vekgfx/core/payload/color_context.h"
 #include "vekgfx/core/payload/document.h"
+#include "vekgfx/core/payload/drawing_state.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/core/payload/interactive.h"
+#include "vekgfx/core/payload/rich_text.h"
 #include "vekgfx/core/payload/shapes.h"
 #include "vekgfx/core/payload/technical.h"
 #include "vekgfx/core/payload/text.h"
@@ -29,6 +32,7 @@
 #include "vekgfx/port/region.h"
 #include "vekplatform/color/color_archive.h"
 #include "vekplatform/io/base_io.h"
+#include "vekplatform/io/byte_writer.h"
 #include "vekplatform/raster/image.h"
 
 namespace {
@@ -286,16 +290,43 @@ TEST(TaggedFile, MessageBodiesAreLaidOutByte_For_Byte) {
         UDIBUTTONSOUND sound;
         port.ObjectConductor(static_cast<UDIMSG_TYPE>(10), &sound);
         port.ObjectConductor(static_cast<UDIMSG_TYPE>(10), nullptr);
+        UDI_CONNECTORLABEL label;
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(75), &label);
+        UDI_FILL fill;
+        port.ObjectConductor(UDIMSG_BEGINFILL, &fill);
+        double value = 1.5;
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(85), &value);
+        UDI_PAGE_HEADERFOOTER header;
+        header.name = u"h", header.distance = 4, header.pages = UDI_PAGE_HEADERFOOTER::Pages::Left;
+        port.ObjectConductor(static_cast<UDIMSG_TYPE>(77), &header);
+        // The application port sends no mapping with a rectangle missing, so this goes to the recorder itself.
+        IUDI* recorder = &port;
+        while (recorder->GetChildPort())
+            recorder = recorder->GetChildPort();
+        tagRECT target{1, 2, 3, 4};
+        UDI_MAPPINGMODE mapping{nullptr, &target};
+        recorder->ObjectConductor(UDIMSG_PUSHMAPPINGMODE, &mapping);
     });
     const Walk walk = WalkStoredFile(file.bytes);
     std::vector<std::vector<uint8_t>> bodies;
     for (const Record& record : walk.records)
         if (record.tag == "UDIM")
             bodies.push_back(record.body);
-    EXPECT_THAT(bodies, ElementsAre(std::vector<uint8_t>{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-                                    std::vector<uint8_t>{83, 0, 0, 0, 1, 0, 0, 0},
-                                    std::vector<uint8_t>{10, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0},
-                                    std::vector<uint8_t>{10, 0, 0, 0, 0}));
+    EXPECT_THAT(
+        bodies,
+        ElementsAre(
+            std::vector<uint8_t>{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, std::vector<uint8_t>{83, 0, 0, 0, 1, 0, 0, 0},
+            std::vector<uint8_t>{10, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}, std::vector<uint8_t>{10, 0, 0, 0, 0},
+            // An empty label; a fill message with none of its three fields.
+            std::vector<uint8_t>{75, 0, 0, 0, 1, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0},
+            std::vector<uint8_t>{81, 0, 0, 0, 1, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0},
+            // A number: its presence and its 8 bytes, without a tag.
+            std::vector<uint8_t>{85, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F},
+            // The name, no frame, the distance and the pages.
+            std::vector<uint8_t>{77, 0, 0, 0, 1, 0, 0, 0, 0, 14, 0, 0, 0, 1, 0, 0, 0, 'h', 0, 4, 0, 0, 0, 2, 0, 0, 0},
+            // No first rectangle, then the second.
+            std::vector<uint8_t>{108, 0, 0, 0, 1, 0, 0, 0, 0, 18, 0, 0, 0, 0, 1, 1,
+                                 0,   0, 0, 2, 0, 0, 0, 3, 0, 0,  0, 4, 0, 0, 0}));
 }
 
 /// The bodies of the "UDIM" records that `send` makes, in file order.
@@ -448,6 +479,169 @@ TEST(TaggedFile, TextAttributeSetsAndStyleSheetsGetRecordsOfTheirOwn) {
     ASSERT_EQ(roots.size(), 1u);
     EXPECT_TRUE(released.contains(*roots.begin()));
     EXPECT_FALSE(released.contains(set->index));
+}
+
+// Scopes follow the pages that were begun: an end without its begin closes none, since that would end the prolog
+// early and hide everything after it, and pages left open are closed with the top level, so that the directory
+// still follows the last return.
+TEST(TaggedFile, ScopesCloseOnlyThePagesThatWereBegun) {
+    const auto rectangle = [](IUDI& port, int32_t width) {
+        tagRECT box{0, 1000, width, 0};
+        UDI_RECTANGLE shape(nullptr, &box, &box);
+        shape.width = width, shape.height = 1000;
+        port.ObjectConductor(UDIMSG_RECTANGLE, &shape);
+    };
+    const WrittenFile file = WriteFile({}, [&](IUDI& port) {
+        port.ObjectConductor(UDIMSG_ENDPAGE, nullptr);
+        UDIBeginPageStruct begin;
+        port.ObjectConductor(UDIMSG_BEGINPAGE, &begin);
+        rectangle(port, 1000);
+        port.ObjectConductor(UDIMSG_ENDPAGE, nullptr);
+        port.ObjectConductor(UDIMSG_BEGINPAGE, &begin);
+        rectangle(port, 2000);
+    });
+    ASSERT_EQ(file.destroyResult, UDIRC_OK);
+    std::vector<std::string> kinds;
+    for (const Record& record : WalkStoredFile(file.bytes).records)
+        kinds.push_back(record.tag);
+    EXPECT_THAT(kinds, ElementsAre("RCRS", "UDIM", "RET!", "RCRS", "UDIM", "POLY", "DRAW", "UDIM", "RET!", "RCRS",
+                                   "UDIM", "POLY", "DRAW", "RET!", "RET!"));
+
+    const Playback whole = PlayFile(file.bytes);
+    EXPECT_EQ(whole.result, UDIRC_OK);
+    EXPECT_EQ(whole.log->Only(UDIMSG_RECTANGLE).size(), 2u);
+    EXPECT_EQ(whole.log->Only(UDIMSG_ENDPAGE).size(), 2u);
+    for (const int page : {1, 2}) {
+        const Playback alone = PlayFile(file.bytes, page);
+        EXPECT_EQ(alone.result, UDIRC_OK);
+        const auto rectangles = alone.log->Only(UDIMSG_RECTANGLE);
+        ASSERT_EQ(rectangles.size(), 1u) << page;
+        ASSERT_TRUE(rectangles[0].box);
+        EXPECT_EQ(rectangles[0].box->right, 1000 * page);
+    }
+}
+
+// Each thumbnail moves the table's entry for it to its own record; the creation field or the preference leaves them
+// out, and the entry stays 0.
+TEST(TaggedFile, ThumbnailsAreLeftOutWhenTheCallerOrThePreferenceSaysSo) {
+    for (const int leftOutBy : {0, 1, 2}) {
+        SCOPED_TRACE(leftOutBy);
+        VekGfx::GetPreferences().noThumbnailsInZul.SetValue(leftOutBy == 2);
+        uint8_t picture[3] = {7, 8, 9};
+        const WrittenFile file = WriteFile({.noThumbnail = leftOutBy == 1}, [&](IUDI& port) {
+            for (int32_t size = 2; size <= 3; ++size) {
+                udi::Thumbnail thumbnail{picture, size};
+                EXPECT_EQ(port.ObjectConductor(UDIMSG_THUMBNAIL, &thumbnail), UDIRC_OK);
+            }
+        });
+        VekGfx::GetPreferences().noThumbnailsInZul.SetValue(false);
+        ASSERT_EQ(file.destroyResult, UDIRC_OK);
+        const Walk walk = WalkStoredFile(file.bytes);
+        std::vector<const Record*> thumbnails;
+        for (const Record& record : walk.records)
+            if (record.tag == "THUM")
+                thumbnails.push_back(&record);
+        if (leftOutBy != 0) {
+            EXPECT_TRUE(thumbnails.empty());
+            EXPECT_EQ(walk.table[1], 0u);
+            continue;
+        }
+        ASSERT_EQ(thumbnails.size(), 2u);
+        EXPECT_EQ(thumbnails[1]->body, (std::vector<uint8_t>{0, 0, 0, 0, 3, 0, 0, 0, 7, 8, 9}));
+        EXPECT_EQ(walk.table[1], thumbnails[1]->offset - 8);
+    }
+}
+
+/// A stored file put together record by record, for the kinds and jumps that the writer never makes.
+class HandMadeFile {
+public:
+    HandMadeFile() {
+        const std::string title = "Pexor Binary Meta File";
+        m_bytes.Text("ZUL3").U32(27).U32(22).Text(title).U8(0).U32(0).U32(0);
+        m_table = {m_bytes.size(), 0, 0};
+    }
+    uint32_t Reserve() {
+        m_table.push_back(0);
+        return static_cast<uint32_t>(m_table.size() - 1);
+    }
+    void Mark(uint32_t index) { m_table[index] = m_bytes.size(); }
+    void Record(const char* kind, std::initializer_list<uint32_t> body) {
+        const uint32_t index = Reserve();
+        m_bytes.Text(std::string_view(kind, 4)).U32(index);
+        for (const uint32_t value : body)
+            m_bytes.U32(value);
+        m_table[index] = 4 * body.size();
+    }
+    /// A message without payload.
+    void Message(uint32_t id) { Record("UDIM", {id, 0, 0}); }
+    std::vector<uint8_t> Finish(uint32_t prologStart) {
+        const uint64_t directory = m_bytes.size();
+        const uint32_t index = Reserve();
+        m_bytes.Text("META").U32(index);
+        const size_t body = m_bytes.size();
+        m_bytes.Text("page").U32(8).U32(1).U32(prologStart);
+        m_bytes.Text("indx")
+            .U32(4 + 8 * static_cast<uint32_t>(m_table.size()))
+            .U32(static_cast<uint32_t>(m_table.size()));
+        const size_t entries = m_bytes.size();
+        for (size_t entry = 0; entry < m_table.size(); ++entry)
+            m_bytes.U64(m_table[entry]);
+        m_bytes.U32(0).U32(0);
+        // The directory's own length, patched into the table now that it is known, as a reader only skips it.
+        const uint64_t length = m_bytes.size() - body;
+        std::vector<uint8_t> bytes = m_bytes.Take();
+        std::memcpy(bytes.data() + entries + 8 * index, &length, 8);
+        const uint8_t* trailer = reinterpret_cast<const uint8_t*>(&directory);
+        bytes.insert(bytes.end(), trailer, trailer + 8);
+        return bytes;
+    }
+
+private:
+    vek::ByteWriter m_bytes;
+    std::vector<uint64_t> m_table;
+};
+
+// A reader follows every kind of record: a call plays its block and comes back, a version jump is taken from the
+// reader's own version on, nothing and unknown kinds pass, and a stop ends the play with 50.
+TEST(TaggedFile, HandMadeControlRecordsPlayAsTheirKindsSay) {
+    HandMadeFile file;
+    const uint32_t called = file.Reserve();
+    const uint32_t newer = file.Reserve();
+    const uint32_t current = file.Reserve();
+    const uint32_t after = file.Reserve();
+    const uint32_t prolog = file.Reserve();
+    file.Record("RCRS", {});
+    file.Mark(prolog);
+    file.Message(2);
+    file.Record("NOOP", {});
+    file.Record("XXXX", {0xDEAD});
+    file.Record("CALL", {called});
+    file.Record("JGEQ", {2501, newer});
+    file.Message(4);
+    file.Record("JGEQ", {2500, current});
+    file.Message(7);
+    file.Mark(newer);
+    file.Mark(current);
+    file.Record("JMP!", {after});
+    file.Mark(called);
+    file.Message(9);
+    file.Record("RET!", {});
+    file.Mark(after);
+    file.Message(15);
+    file.Record("STOP", {});
+    file.Message(21);
+    file.Record("RET!", {});
+    file.Record("RET!", {});
+    const std::vector<uint8_t> bytes = file.Finish(prolog);
+
+    const Playback played = PlayFile(bytes);
+    EXPECT_EQ(played.result, UDIRC_STOPPED);
+    EXPECT_EQ(played.skipped, 1);
+    std::vector<uint32_t> ids;
+    for (const auto& message : played.log->messages)
+        if (message.id != UDIMSG_SETCALLBACKDATA)
+            ids.push_back(message.id);
+    EXPECT_THAT(ids, ElementsAre(2u, 9u, 4u, 15u));
 }
 
 /// Inflates raw deflate data from `offset` until the stream ends or the data does.

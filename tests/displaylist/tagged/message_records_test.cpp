@@ -1162,6 +1162,30 @@ TEST(MessageRecordsWithoutData, ComeBackEmptyAndLeaveTheRecordsAfterThemWhole) {
     EXPECT_THAT(received, ::testing::ElementsAre("0,8", "0", "0", "page 9"));
 }
 
+// A stream that the caller did not give is stored as no block and comes back as none, while an empty one keeps an
+// empty block and comes back empty: a receiver that plays or copies what a stream holds sees what was sent.
+TEST(MessageRecordsWithoutData, StreamsComeBackAbsentOnlyWhenTheyWereAbsent) {
+    const WrittenFile file = WriteFile({}, [](IUDI& port) {
+        for (const bool withStream : {false, true}) {
+            UDI_MODEL3D model;
+            model.format = u"u3d";
+            if (withStream)
+                model.data = TamUtils::MemStream::Create();
+            EXPECT_EQ(port.ObjectConductor(UDIMSG_MODEL3D, &model), UDIRC_OK);
+        }
+    });
+    ASSERT_EQ(file.destroyResult, UDIRC_OK);
+    std::vector<std::string> received;
+    const Playback played = PlayFile(file.bytes, 0, [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_MODEL3D || !payload)
+            return;
+        const TamUtils::Stream& data = static_cast<const UDI_MODEL3D*>(payload)->data;
+        received.push_back(data ? "stream of " + std::to_string(data.GetSize()) : "no stream");
+    });
+    EXPECT_EQ(played.result, UDIRC_OK);
+    EXPECT_THAT(received, ::testing::ElementsAre("no stream", "stream of 0"));
+}
+
 TEST(MessageRecordsWithoutData, CountsOfStepsOrLightsWithoutThemAreRefusedAndWriteNothing) {
     UDIBEGINTWEEN tween{};
     tween.count = 3;

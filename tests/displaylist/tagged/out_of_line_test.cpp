@@ -1,6 +1,7 @@
 // Pattern pictures are drawn out of line when they are recorded, and played back when a port asks for them.
 #include <gtest/gtest.h>
 
+#include "support/fills.h"
 #include "tagged_files.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/fill.h"
@@ -141,6 +142,26 @@ TEST(TaggedOutOfLine, APictureOfAFailedMessageIsDropped) {
     EXPECT_EQ(played.result, UDIRC_OK);
     EXPECT_EQ(played.log->Only(UDIMSG_RECTANGLE).size(), 1u);
     EXPECT_TRUE(played.log->Only(UDIMSG_BEGINFILL).empty());
+}
+
+// A two-colour tile that cannot be made into its image would leave an image record that no reader can load, so the
+// file is reported as failed rather than as written.
+TEST(TaggedOutOfLine, ATileThatCannotBeStoredFailsTheFile) {
+    const vek::OwnedBlock broken(MEMMANAlloc(10));
+    TOV_FILL fill = support::MakeMonoBitmapFill(TovFillType::MonoBitmap, 3, 3, [](int, int) { return true; },
+                                                {100, 100, 0, 0, 0, 0});
+    const vek::OwnedBlock made(std::exchange(fill.GetMonoBitmap().bitmap, broken.get()));
+    fill.GetMonoBitmap().ownsBitmap = false;
+    UDI_RC answer = UDIRC_FAILED;
+    const WrittenFile file = WriteFile({}, [&](IUDI& port) {
+        DISPATTRIB bundle(&fill, nullptr);
+        tagRECT box{0, 1000, 1000, 0};
+        UDI_RECTANGLE shape(&bundle, &box, &box);
+        shape.width = shape.height = 1000;
+        answer = port.ObjectConductor(UDIMSG_RECTANGLE, &shape);
+    });
+    EXPECT_EQ(answer, UDIRC_OK);
+    EXPECT_EQ(file.destroyResult, UDIRC_WRITEFAILED);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ struct WriteOptions {
     size_t lead = 0;
     /// Null: the recorder answers capability queries by itself.
     UDI_BUDI_PORT_PARAM::CapabilityCallback capabilityCallback = nullptr;
+    bool noThumbnail = false;
 };
 
 /// The file that the recorder makes of what `send` sends to it, and the result of destroying the port.
@@ -49,6 +50,7 @@ inline WrittenFile WriteFile(const WriteOptions& options, const std::function<vo
     params.notes = options.notes;
     params.previewExtent = options.previewExtent;
     params.capabilityCallback = options.capabilityCallback;
+    params.noThumbnail = options.noThumbnail ? 1 : 0;
     IUDI* port = UDICreatePort(UDIPORT_RECORDER, &params, {});
     if (!port)
         return file;

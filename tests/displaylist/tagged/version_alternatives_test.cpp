@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/preferences.h"
 #include "support/fills.h"
 #include "support/platform/picture_match.h"
 #include "support/skia_port.h"
@@ -146,6 +147,56 @@ TEST(TaggedVersions, TheFallbackCoversWhatTheNativeOutlineCovers) {
                 << target << (behind ? " behind" : "");
         }
     }
+}
+
+// What the recorder answers when asked whether it renders an outline (effect 17) or effects 70 and 71: the target
+// version refuses what older readers cannot draw, and a caller's own answer never lifts that refusal.
+TEST(TaggedVersions, TheTargetRefusesOutlinesThatItsReadersCannotDraw) {
+    const TOV_OUTLINE plain(CLR_COLORSPEC::MakeRGB(0, 0, 200), 2540);
+    const TOV_OUTLINE dashes = AdjustedDashes();
+    const TOV_OUTLINE widths = VariableWidths();
+    constexpr uint32_t kCurrent = UDI_BUDI_PORT_PARAM::kCurrentVersion;
+    // The caller's callback answers 1 for everything but effect 17 on the plain outline.
+    const UDI_BUDI_PORT_PARAM::CapabilityCallback yes = [](void* context, uint32_t effect, void* argument,
+                                                           uint32_t) -> uint32_t {
+        return effect == 17 && argument == context ? 0 : 1;
+    };
+    struct Case {
+        uint32_t effect;
+        const TOV_OUTLINE* outline;
+        uint32_t target;
+        bool keepsCorners;  ///< The preference that lets readers before 2000 keep adjusted dashes.
+        bool withCallback;
+        int answer;
+    };
+    const Case cases[] = {
+        {17, &dashes, 1999, false, false, 0},     {17, &dashes, 1999, false, true, 0},
+        {17, &dashes, 1999, true, false, 1},      {17, &dashes, 2000, false, false, 1},
+        {17, &widths, 2429, true, true, 0},       {17, &widths, 2430, false, false, 1},
+        {17, &widths, kCurrent, false, false, 1}, {17, &plain, 1000, false, false, 1},
+        {17, &plain, kCurrent, false, true, 0},   {70, nullptr, kCurrent, false, false, 0},
+        {71, nullptr, kCurrent, false, true, 1},  {5, nullptr, kCurrent, false, false, 1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "effect " << test.effect << ", target " << test.target << ", case " << (&test - cases));
+        VekGfx::GetPreferences().oldZulOutlineSupportCornerEffect.SetValue(test.keepsCorners);
+        std::vector<uint8_t> bytes;
+        UDI_BUDI_PORT_PARAM params;
+        params.stream = TamUtils::MemStream::CreateOnRef(bytes);
+        params.coordinateForm = UDI_BUDI_PORT_PARAM::kTagged64;
+        params.targetVersion = test.target;
+        params.capabilityContext = const_cast<TOV_OUTLINE*>(&plain);
+        params.capabilityCallback = test.withCallback ? yes : nullptr;
+        IUDI* port = UDICreatePort(UDIPORT_RECORDER, &params, {});
+        ASSERT_NE(port, nullptr);
+        IUDI* recorder = port;
+        while (recorder->GetChildPort())
+            recorder = recorder->GetChildPort();
+        EXPECT_EQ(recorder->CanDoEffect(test.effect, const_cast<TOV_OUTLINE*>(test.outline)), test.answer);
+        EXPECT_EQ(UDIDestroyPort(port), UDIRC_OK);
+    }
+    VekGfx::GetPreferences().oldZulOutlineSupportCornerEffect.SetValue(false);
 }
 
 TEST(TaggedVersions, CurrentTargetsAndDrawableOutlinesGetNoJump) {
