@@ -48,9 +48,10 @@ public:
         m_box = VekCrv::GetTightBBox(vek::PathView{m_points, m_types});
     }
 
-    UDI_RC Draw(IUDI* port) {
-        return UDIDrawMeshObject(port, &m_bundle, m_form.get(), &m_model, static_cast<unsigned>(m_points.size()),
-                                 m_points.data(), m_types.data(), &m_box);
+    /// A caller may leave the render form to the chain.
+    UDI_RC Draw(IUDI* port, bool withRenderForm = true) {
+        return UDIDrawMeshObject(port, &m_bundle, withRenderForm ? m_form.get() : nullptr, &m_model,
+                                 static_cast<unsigned>(m_points.size()), m_points.data(), m_types.data(), &m_box);
     }
 
     /// Everything of the caller's that a filter could change: the stored model, the patches, the contour and the box.
@@ -190,16 +191,25 @@ TEST(MeshChain, TintZoomAndFisheyeChangeThePictureButNotTheMesh) {
     ASSERT_EQ(mesh.Draw(plainPort), UDIRC_OK);
     const Picture plain = plainPort.Result();
 
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const auto drawn = [&](const Case& c, bool withRenderForm) {
         RasterPort port(kSide, kSide, RasterPort::Transparent);
         c.before(port);
-        EXPECT_EQ(mesh.Draw(port), UDIRC_OK);
+        EXPECT_EQ(mesh.Draw(port, withRenderForm), UDIRC_OK);
         if (c.after)
             c.after(port);
-        const Picture changed = port.Result();
+        return port.Result();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Picture changed = drawn(c, true);
         WritePng(changed, std::string("mesh_chain_") + c.name);
         c.check(plain, changed);
+        EXPECT_TRUE(mesh.Take() == original);
+
+        // Without a render form the filter works from the model.
+        const Picture fromModel = drawn(c, false);
+        WritePng(fromModel, std::string("mesh_chain_model_") + c.name);
+        EXPECT_TRUE(PicturesMatch(fromModel, changed, kSamePicture));
         EXPECT_TRUE(mesh.Take() == original);
     }
 }

@@ -49,18 +49,22 @@ public:
     bool IsPlateSelected() const { return m_plateSelected; }
     bool DrawSelectedPlate(const _RS* state, _RIMAGE* image) const;
 
-    // Each `Make...` points `target` at new objects, which its `Release...` deletes without clearing the pointers.
+    // Each `Make...` points `target` at new objects, which its `Release...` deletes without clearing the pointers. For
+    // a payload that carries only its model, the bent and tinted forms are made from the model.
 
     bool MakeFisheyeMesh(const FisheyeParams* lens, UDI_MESHOBJECTDATA& target) const;
     void ReleaseFisheyeMesh(UDI_MESHOBJECTDATA& target) const { ReleaseTintedMesh(target); }
     bool MakeTintedMesh(const TINT_LIST* tints, const ColorSystem::ColorContext& context,
                         UDI_MESHOBJECTDATA& target) const;
     void ReleaseTintedMesh(UDI_MESHOBJECTDATA& target) const;
-    /// The render form and the model, as far as it has them.
+    /// The render form and the model, as far as it has them; a model alone stays a model.
     bool MakeTransformedMesh(const MATRIX& matrix, UDI_MESHOBJECTDATA& target) const;
     void ReleaseTransformedMesh(UDI_MESHOBJECTDATA& target) const;
 
 private:
+    template <typename Derive>
+    WCoonsMesh* DerivedForm(Derive derive) const;
+
     bool m_plateSelected = false;
     unsigned int m_plate = 0;
     std::unique_ptr<WCoonsPatchMesh> m_ownModel;

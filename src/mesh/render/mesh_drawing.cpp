@@ -57,18 +57,22 @@ bool CMeshDrawing::DrawSelectedPlate(const _RS* state, _RIMAGE* image) const {
                                  renderMesh->GetColorSpaceDeviceN());
 }
 
+/// A payload may carry only its model. Its render form is then made for the moment.
+template <typename Derive>
+WCoonsMesh* CMeshDrawing::DerivedForm(Derive derive) const {
+    const std::unique_ptr<WCoonsMesh> made(!renderMesh && model ? model->CreateCoonsMesh(false) : nullptr);
+    const WCoonsMesh* form = made ? made.get() : renderMesh;
+    return form ? derive(*form) : nullptr;
+}
+
 bool CMeshDrawing::MakeFisheyeMesh(const FisheyeParams* lens, UDI_MESHOBJECTDATA& target) const {
-    if (!renderMesh)
-        return false;
-    target.renderMesh = renderMesh->GetFisheyeMesh(lens);
+    target.renderMesh = DerivedForm([&](const WCoonsMesh& form) { return form.GetFisheyeMesh(lens); });
     return target.renderMesh != nullptr;
 }
 
 bool CMeshDrawing::MakeTintedMesh(const TINT_LIST* tints, const ColorSystem::ColorContext& context,
                                   UDI_MESHOBJECTDATA& target) const {
-    const std::unique_ptr<WCoonsMesh> made(!renderMesh && model ? model->CreateCoonsMesh(false) : nullptr);
-    const WCoonsMesh* form = made ? made.get() : renderMesh;
-    target.renderMesh = form ? form->GetTintedMesh(tints, context) : nullptr;
+    target.renderMesh = DerivedForm([&](const WCoonsMesh& form) { return form.GetTintedMesh(tints, context); });
     return target.renderMesh != nullptr;
 }
 
