@@ -739,26 +739,49 @@ TEST(ImageMasks, AFullMaskReducedOnAPrinterGoesOutInBlocks) {
 }  // namespace
 namespace {
 
+// A soft mask keeps its levels over the painted pixels: the image's bits only choose which of them are painted.
 TEST(ImageBlending, AOneBitImagePaintsOnlyItsZeroPixelsInTheForeground) {
     const Picture under = Noise(kSide, kSide, 17);
     const udi::ImagePtr background = ImageOf(under);
-    vek::RasterPtr bits = RandomMask(40, 30, 18);
-    const _RIMAGE* pixels = bits.get();
-    const udi::ImagePtr image = ImageOf(std::move(bits));
-    UDIIMGSetOpacity(image.get(), 128);
+    const vek::RasterPtr bits = RandomMask(40, 30, 18);
+    vek::RasterPtr coverage(RIPCreateImageEx(kRasterCoverage, 40, 30, 0, 0, kRasterSingleTile));
+    std::mt19937 random(19);
+    for (uint8_t& byte : vek::RasterBytes(coverage.get()))
+        byte = static_cast<uint8_t>(random());
+    const vek::RasterPtr hard = RandomMask(40, 30, 20);
     TOV_FILL ink(CLR_COLORSPEC::MakeRGB(250, 20, 20));
-    const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
-        const int u = x - kImageX;
-        const int v = y - kImageY;
-        const bool painted = u >= 0 && v >= 0 && u < 40 && v < 30 && !IsSet(pixels, u, v);
-        return painted ? Over({250, 20, 20}, under.At(x, y), 128) : under.At(x, y);
-    });
-    for (const Route& route : kRoutes) {
-        SCOPED_TRACE(route.name);
-        Screen screen = On(route);
-        screen.Draw(background.get(), Pixels(0, 0, kSide, kSide));
-        screen.Draw(image.get(), OneToOne(40, 30), nullptr, nullptr, nullptr, &ink);
-        EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected, {.levels = 2}));
+    const struct {
+        const char* name;
+        const _RIMAGE* mask;
+        uint8_t opacity;
+    } cases[] = {{"no mask", nullptr, 128},
+                 {"soft mask", coverage.get(), 255},
+                 {"soft mask, partly opaque", coverage.get(), 200},
+                 {"one-bit mask", hard.get(), 128}};
+    for (const auto& c : cases) {
+        const udi::ImagePtr image = ImageOf(vek::RasterPtr(RIPDuplicateImage(bits.get())),
+                                            c.mask ? vek::RasterPtr(RIPDuplicateImage(c.mask)) : nullptr);
+        UDIIMGSetOpacity(image.get(), c.opacity);
+        const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+            const int u = x - kImageX;
+            const int v = y - kImageY;
+            if (u < 0 || v < 0 || u >= 40 || v >= 30 || IsSet(bits.get(), u, v))
+                return under.At(x, y);
+            CLR_COLORSPEC level = CLR_COLORSPEC::MakeGRAY(255);
+            if (c.mask == hard.get())
+                level = CLR_COLORSPEC::MakeGRAY(IsSet(hard.get(), u, v) ? 255 : 0);
+            else if (c.mask)
+                RIPGetPixelAt(level, c.mask, u, v);
+            const int weight = static_cast<int>(std::lround(level.GetGray() * c.opacity / 255.0));
+            return Over({250, 20, 20}, under.At(x, y), weight);
+        });
+        for (const Route& route : kRoutes) {
+            SCOPED_TRACE(std::string(route.name) + ", " + c.name);
+            Screen screen = On(route);
+            screen.Draw(background.get(), Pixels(0, 0, kSide, kSide));
+            screen.Draw(image.get(), OneToOne(40, 30), nullptr, nullptr, nullptr, &ink);
+            EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected, {.levels = 2}));
+        }
     }
 }
 
