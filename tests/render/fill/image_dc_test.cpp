@@ -422,34 +422,41 @@ vek::RasterPtr OneBitOf(int width, int height, uint32_t seed) {
     return RandomMask(width, height, seed);
 }
 
+// Cropped, the part starts inside the image, and the pixels that reach the device are still taken from their place.
 TEST(OneBitImages, EnlargedTheyLookTheSameOnScreensAndOnPrintersThatRefuseLargeBlits) {
     constexpr int kFactor = 3;
     TOV_FILL ink(CLR_COLORSPEC::MakeRGB(200, 0, 0));
     TOV_FILL paper(CLR_COLORSPEC::MakeRGB(0, 0, 200));
+    const tagRECT dest = Pixels(kImageX, kImageY, kImageX + 20 * kFactor, kImageY + 14 * kFactor);
+    const tagRECT cropped = Pixels(kImageX + 7, kImageY + 5, kImageX + 50, kImageY + 35);
     for (const bool opaque : {true, false}) {
-        SCOPED_TRACE(opaque ? "opaque" : "transparent");
-        vek::RasterPtr bits = OneBitOf(20, 14, 8);
-        vek::RasterPtr mask = RandomMask(20, 14, 9);
-        const _RIMAGE* pixels = bits.get();
-        const _RIMAGE* shown = mask.get();
-        const udi::ImagePtr image = ImageOf(std::move(bits), std::move(mask));
-        const tagRECT dest = Pixels(kImageX, kImageY, kImageX + 20 * kFactor, kImageY + 14 * kFactor);
-        const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
-            const int u = (x - kImageX) / kFactor;
-            const int v = (y - kImageY) / kFactor;
-            if (x < kImageX || y < kImageY || u >= 20 || v >= 14 || !IsSet(shown, u, v))
-                return Rgba{255, 255, 255};
-            if (!IsSet(pixels, u, v))
-                return Rgba{200, 0, 0};
-            return opaque ? Rgba{0, 0, 200} : Rgba{255, 255, 255};
-        });
-        const std::pair<const char*, vek::DeviceTraits> devices[] = {
-            {"screen", {}}, {"printer", Printer()}, {"printer that refuses large blits", Printer(4)}};
-        for (const auto& [name, traits] : devices) {
-            SCOPED_TRACE(name);
-            Screen device(traits);
-            device.Draw(image.get(), dest, nullptr, nullptr, opaque ? &paper : nullptr, &ink);
-            EXPECT_TRUE(PicturesMatch(device.device.picture(), expected));
+        for (const tagRECT* part : {static_cast<const tagRECT*>(nullptr), &cropped}) {
+            SCOPED_TRACE(std::string(opaque ? "opaque" : "transparent") + (part ? ", cropped" : ""));
+            vek::RasterPtr bits = OneBitOf(20, 14, 8);
+            vek::RasterPtr mask = RandomMask(20, 14, 9);
+            const _RIMAGE* pixels = bits.get();
+            const _RIMAGE* shown = mask.get();
+            const udi::ImagePtr image = ImageOf(std::move(bits), std::move(mask));
+            const tagRECT drawn = part ? *part : dest;
+            const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+                const int u = (x - kImageX) / kFactor;
+                const int v = (y - kImageY) / kFactor;
+                const bool inPart = x * kUnit >= drawn.left && x * kUnit < drawn.right && y * kUnit >= drawn.bottom &&
+                                    y * kUnit < drawn.top;
+                if (!inPart || x < kImageX || y < kImageY || u >= 20 || v >= 14 || !IsSet(shown, u, v))
+                    return Rgba{255, 255, 255};
+                if (!IsSet(pixels, u, v))
+                    return Rgba{200, 0, 0};
+                return opaque ? Rgba{0, 0, 200} : Rgba{255, 255, 255};
+            });
+            const std::pair<const char*, vek::DeviceTraits> devices[] = {
+                {"screen", {}}, {"printer", Printer()}, {"printer that refuses large blits", Printer(4)}};
+            for (const auto& [name, traits] : devices) {
+                SCOPED_TRACE(name);
+                Screen device(traits);
+                device.Draw(image.get(), dest, nullptr, part, opaque ? &paper : nullptr, &ink);
+                EXPECT_TRUE(PicturesMatch(device.device.picture(), expected));
+            }
         }
     }
 }
