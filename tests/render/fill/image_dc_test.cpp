@@ -147,6 +147,17 @@ const Placement kPlacements[] = {
     {"enlarged and cropped", {}, false, Pixels(10, 10, 130, 130), Pixels(17, 23, 95, 81)},
     {"reduced", {}, false, Pixels(40, 40, 52, 48), {}},
     {"reduced and turned", Turned(40), true, Pixels(40, 40, 52, 48), {}},
+    // Turned over where the image is cropped or leaves the device, the pixels drawn do not reach the device
+    // rectangle alike on both sides.
+    {"mirrored, partly off the device", TamMath::ConstructScaleMatrix(-1, 1), true, Pixels(20, 40, 68, 72), {}},
+    {"flipped and cropped, partly off the device", TamMath::ConstructScaleMatrix(1, -1), true, Pixels(30, 20, 78, 52),
+     Pixels(37, 25, 70, 50)},
+    {"turned over both ways", TamMath::ConstructScaleMatrix(-1, -1), true, Pixels(60, 20, 108, 62), {}},
+    {"mirrored and reduced, partly off the device",
+     TamMath::ConstructScaleMatrix(-0.7, 1),
+     true,
+     Pixels(10, 20, 70, 62),
+     {}},
 };
 
 TEST(ImageOnDC, LandsWhereTheResamplerPutsItOnEveryDevice) {
@@ -259,6 +270,39 @@ TEST(ImageMasks, AOneBitMaskChangesExactlyItsPixels) {
             return inside && IsSet(bits, u, v) ? noise.At(u, v) : Rgba{255, 255, 255};
         });
         EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected));
+    }
+}
+
+// A mask turns over with its image, wherever the image is cut.
+TEST(ImageMasks, AMaskTurnsOverWithItsImage) {
+    const Picture noise = Noise(20, 14, 31);
+    vek::RasterPtr mask = RandomMask(20, 14, 9);
+    const _RIMAGE* bits = mask.get();
+    const udi::ImagePtr image = ImageOf(RasterOf(noise, kRasterBGR), std::move(mask));
+    // The mask's hidden pixels in a colour that the noise does not have, which the device shows white.
+    constexpr Rgba kHidden{1, 2, 3};
+    const Picture masked =
+        DrawPicture(20, 14, [&](int u, int v) { return IsSet(bits, u, v) ? noise.At(u, v) : kHidden; });
+    // At three device pixels an image pixel, so that the runs of the mask land on whole pixels everywhere.
+    const Placement placements[] = {
+        {"mirrored, partly off the device", TamMath::ConstructScaleMatrix(-1, 1), true, Pixels(40, 20, 100, 62), {}},
+        {"flipped and cropped, partly off the device", TamMath::ConstructScaleMatrix(1, -1), true,
+         Pixels(30, 30, 90, 72), Pixels(37, 35, 80, 60)},
+        {"turned over both ways", TamMath::ConstructScaleMatrix(-1, -1), true, Pixels(70, 50, 130, 92), {}},
+    };
+    for (const Placement& placement : placements) {
+        const MATRIX* transform = &placement.transform;
+        const tagRECT* part = placement.part ? &*placement.part : nullptr;
+        const Picture resampled = Resampled(masked, placement.dest, transform, part);
+        const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+            return resampled.At(x, y) == kHidden ? Rgba{255, 255, 255} : resampled.At(x, y);
+        });
+        for (const Route& route : kRoutes) {
+            SCOPED_TRACE(std::string(route.name) + ", " + placement.name);
+            Screen screen = On(route);
+            screen.Draw(image.get(), placement.dest, transform, part);
+            EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected, {.radius = 1}));
+        }
     }
 }
 
