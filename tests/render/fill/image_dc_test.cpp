@@ -160,6 +160,15 @@ const Placement kPlacements[] = {
      {}},
 };
 
+/// Images of 20 x 14 pixels turned over, three device pixels to an image pixel, so that the runs of a mask land on
+/// whole pixels everywhere.
+const Placement kTurnedOver[] = {
+    {"mirrored, partly off the device", TamMath::ConstructScaleMatrix(-1, 1), true, Pixels(40, 20, 100, 62), {}},
+    {"flipped and cropped, partly off the device", TamMath::ConstructScaleMatrix(1, -1), true, Pixels(30, 30, 90, 72),
+     Pixels(37, 35, 80, 60)},
+    {"turned over both ways", TamMath::ConstructScaleMatrix(-1, -1), true, Pixels(70, 50, 130, 92), {}},
+};
+
 TEST(ImageOnDC, LandsWhereTheResamplerPutsItOnEveryDevice) {
     const Picture corners = Corners(24, 16);
     const udi::ImagePtr image = ImageOf(corners);
@@ -283,14 +292,7 @@ TEST(ImageMasks, AMaskTurnsOverWithItsImage) {
     constexpr Rgba kHidden{1, 2, 3};
     const Picture masked =
         DrawPicture(20, 14, [&](int u, int v) { return IsSet(bits, u, v) ? noise.At(u, v) : kHidden; });
-    // At three device pixels an image pixel, so that the runs of the mask land on whole pixels everywhere.
-    const Placement placements[] = {
-        {"mirrored, partly off the device", TamMath::ConstructScaleMatrix(-1, 1), true, Pixels(40, 20, 100, 62), {}},
-        {"flipped and cropped, partly off the device", TamMath::ConstructScaleMatrix(1, -1), true,
-         Pixels(30, 30, 90, 72), Pixels(37, 35, 80, 60)},
-        {"turned over both ways", TamMath::ConstructScaleMatrix(-1, -1), true, Pixels(70, 50, 130, 92), {}},
-    };
-    for (const Placement& placement : placements) {
+    for (const Placement& placement : kTurnedOver) {
         const MATRIX* transform = &placement.transform;
         const tagRECT* part = placement.part ? &*placement.part : nullptr;
         const Picture resampled = Resampled(masked, placement.dest, transform, part);
@@ -500,6 +502,40 @@ TEST(OneBitImages, EnlargedTheyLookTheSameOnScreensAndOnPrintersThatRefuseLargeB
                 Screen device(traits);
                 device.Draw(image.get(), dest, nullptr, part, opaque ? &paper : nullptr, &ink);
                 EXPECT_TRUE(PicturesMatch(device.device.picture(), expected));
+            }
+        }
+    }
+}
+
+// Turned over, the colours and the mask of a one-bit image stay with its pixels, opaque or transparent.
+TEST(OneBitImages, TurnedOverTheyKeepTheirColoursAndMask) {
+    TOV_FILL ink(CLR_COLORSPEC::MakeRGB(200, 0, 0));
+    TOV_FILL paper(CLR_COLORSPEC::MakeRGB(0, 0, 200));
+    vek::RasterPtr bits = OneBitOf(20, 14, 8);
+    vek::RasterPtr mask = RandomMask(20, 14, 9);
+    const _RIMAGE* pixels = bits.get();
+    const _RIMAGE* shown = mask.get();
+    const udi::ImagePtr image = ImageOf(std::move(bits), std::move(mask));
+    constexpr Rgba kUntouched{1, 2, 3};
+    for (const bool opaque : {true, false}) {
+        const Picture drawn = DrawPicture(20, 14, [&](int u, int v) {
+            if (!IsSet(shown, u, v))
+                return kUntouched;
+            if (!IsSet(pixels, u, v))
+                return Rgba{200, 0, 0};
+            return opaque ? Rgba{0, 0, 200} : kUntouched;
+        });
+        for (const Placement& placement : kTurnedOver) {
+            const tagRECT* part = placement.part ? &*placement.part : nullptr;
+            const Picture resampled = Resampled(drawn, placement.dest, &placement.transform, part);
+            const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+                return resampled.At(x, y) == kUntouched ? Rgba{255, 255, 255} : resampled.At(x, y);
+            });
+            for (const Route& route : kRoutes) {
+                SCOPED_TRACE(std::string(route.name) + ", " + placement.name + (opaque ? ", opaque" : ", transparent"));
+                Screen screen = On(route);
+                screen.Draw(image.get(), placement.dest, &placement.transform, part, opaque ? &paper : nullptr, &ink);
+                EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected, {.radius = 1}));
             }
         }
     }
