@@ -147,6 +147,26 @@ const Placement kPlacements[] = {
     {"enlarged and cropped", {}, false, Pixels(10, 10, 130, 130), Pixels(17, 23, 95, 81)},
     {"reduced", {}, false, Pixels(40, 40, 52, 48), {}},
     {"reduced and turned", Turned(40), true, Pixels(40, 40, 52, 48), {}},
+    // Turned over where the image is cropped or leaves the device, the pixels drawn do not reach the device
+    // rectangle alike on both sides.
+    {"mirrored, partly off the device", TamMath::ConstructScaleMatrix(-1, 1), true, Pixels(20, 40, 68, 72), {}},
+    {"flipped and cropped, partly off the device", TamMath::ConstructScaleMatrix(1, -1), true, Pixels(30, 20, 78, 52),
+     Pixels(37, 25, 70, 50)},
+    {"turned over both ways", TamMath::ConstructScaleMatrix(-1, -1), true, Pixels(60, 20, 108, 62), {}},
+    {"mirrored and reduced, partly off the device",
+     TamMath::ConstructScaleMatrix(-0.7, 1),
+     true,
+     Pixels(10, 20, 70, 62),
+     {}},
+};
+
+/// Images of 20 x 14 pixels turned over, three device pixels to an image pixel, so that the runs of a mask land on
+/// whole pixels everywhere.
+const Placement kTurnedOver[] = {
+    {"mirrored, partly off the device", TamMath::ConstructScaleMatrix(-1, 1), true, Pixels(40, 20, 100, 62), {}},
+    {"flipped and cropped, partly off the device", TamMath::ConstructScaleMatrix(1, -1), true, Pixels(30, 30, 90, 72),
+     Pixels(37, 35, 80, 60)},
+    {"turned over both ways", TamMath::ConstructScaleMatrix(-1, -1), true, Pixels(70, 50, 130, 92), {}},
 };
 
 TEST(ImageOnDC, LandsWhereTheResamplerPutsItOnEveryDevice) {
@@ -259,6 +279,32 @@ TEST(ImageMasks, AOneBitMaskChangesExactlyItsPixels) {
             return inside && IsSet(bits, u, v) ? noise.At(u, v) : Rgba{255, 255, 255};
         });
         EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected));
+    }
+}
+
+// A mask turns over with its image, wherever the image is cut.
+TEST(ImageMasks, AMaskTurnsOverWithItsImage) {
+    const Picture noise = Noise(20, 14, 31);
+    vek::RasterPtr mask = RandomMask(20, 14, 9);
+    const _RIMAGE* bits = mask.get();
+    const udi::ImagePtr image = ImageOf(RasterOf(noise, kRasterBGR), std::move(mask));
+    // The mask's hidden pixels in a colour that the noise does not have, which the device shows white.
+    constexpr Rgba kHidden{1, 2, 3};
+    const Picture masked =
+        DrawPicture(20, 14, [&](int u, int v) { return IsSet(bits, u, v) ? noise.At(u, v) : kHidden; });
+    for (const Placement& placement : kTurnedOver) {
+        const MATRIX* transform = &placement.transform;
+        const tagRECT* part = placement.part ? &*placement.part : nullptr;
+        const Picture resampled = Resampled(masked, placement.dest, transform, part);
+        const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+            return resampled.At(x, y) == kHidden ? Rgba{255, 255, 255} : resampled.At(x, y);
+        });
+        for (const Route& route : kRoutes) {
+            SCOPED_TRACE(std::string(route.name) + ", " + placement.name);
+            Screen screen = On(route);
+            screen.Draw(image.get(), placement.dest, transform, part);
+            EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected, {.radius = 1}));
+        }
     }
 }
 
@@ -422,34 +468,75 @@ vek::RasterPtr OneBitOf(int width, int height, uint32_t seed) {
     return RandomMask(width, height, seed);
 }
 
+// Cropped, the part starts inside the image, and the pixels that reach the device are still taken from their place.
 TEST(OneBitImages, EnlargedTheyLookTheSameOnScreensAndOnPrintersThatRefuseLargeBlits) {
     constexpr int kFactor = 3;
     TOV_FILL ink(CLR_COLORSPEC::MakeRGB(200, 0, 0));
     TOV_FILL paper(CLR_COLORSPEC::MakeRGB(0, 0, 200));
+    const tagRECT dest = Pixels(kImageX, kImageY, kImageX + 20 * kFactor, kImageY + 14 * kFactor);
+    const tagRECT cropped = Pixels(kImageX + 7, kImageY + 5, kImageX + 50, kImageY + 35);
     for (const bool opaque : {true, false}) {
-        SCOPED_TRACE(opaque ? "opaque" : "transparent");
-        vek::RasterPtr bits = OneBitOf(20, 14, 8);
-        vek::RasterPtr mask = RandomMask(20, 14, 9);
-        const _RIMAGE* pixels = bits.get();
-        const _RIMAGE* shown = mask.get();
-        const udi::ImagePtr image = ImageOf(std::move(bits), std::move(mask));
-        const tagRECT dest = Pixels(kImageX, kImageY, kImageX + 20 * kFactor, kImageY + 14 * kFactor);
-        const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
-            const int u = (x - kImageX) / kFactor;
-            const int v = (y - kImageY) / kFactor;
-            if (x < kImageX || y < kImageY || u >= 20 || v >= 14 || !IsSet(shown, u, v))
-                return Rgba{255, 255, 255};
+        for (const tagRECT* part : {static_cast<const tagRECT*>(nullptr), &cropped}) {
+            SCOPED_TRACE(std::string(opaque ? "opaque" : "transparent") + (part ? ", cropped" : ""));
+            vek::RasterPtr bits = OneBitOf(20, 14, 8);
+            vek::RasterPtr mask = RandomMask(20, 14, 9);
+            const _RIMAGE* pixels = bits.get();
+            const _RIMAGE* shown = mask.get();
+            const udi::ImagePtr image = ImageOf(std::move(bits), std::move(mask));
+            const tagRECT drawn = part ? *part : dest;
+            const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+                const int u = (x - kImageX) / kFactor;
+                const int v = (y - kImageY) / kFactor;
+                const bool inPart = x * kUnit >= drawn.left && x * kUnit < drawn.right && y * kUnit >= drawn.bottom &&
+                                    y * kUnit < drawn.top;
+                if (!inPart || x < kImageX || y < kImageY || u >= 20 || v >= 14 || !IsSet(shown, u, v))
+                    return Rgba{255, 255, 255};
+                if (!IsSet(pixels, u, v))
+                    return Rgba{200, 0, 0};
+                return opaque ? Rgba{0, 0, 200} : Rgba{255, 255, 255};
+            });
+            const std::pair<const char*, vek::DeviceTraits> devices[] = {
+                {"screen", {}}, {"printer", Printer()}, {"printer that refuses large blits", Printer(4)}};
+            for (const auto& [name, traits] : devices) {
+                SCOPED_TRACE(name);
+                Screen device(traits);
+                device.Draw(image.get(), dest, nullptr, part, opaque ? &paper : nullptr, &ink);
+                EXPECT_TRUE(PicturesMatch(device.device.picture(), expected));
+            }
+        }
+    }
+}
+
+// Turned over, the colours and the mask of a one-bit image stay with its pixels, opaque or transparent.
+TEST(OneBitImages, TurnedOverTheyKeepTheirColoursAndMask) {
+    TOV_FILL ink(CLR_COLORSPEC::MakeRGB(200, 0, 0));
+    TOV_FILL paper(CLR_COLORSPEC::MakeRGB(0, 0, 200));
+    vek::RasterPtr bits = OneBitOf(20, 14, 8);
+    vek::RasterPtr mask = RandomMask(20, 14, 9);
+    const _RIMAGE* pixels = bits.get();
+    const _RIMAGE* shown = mask.get();
+    const udi::ImagePtr image = ImageOf(std::move(bits), std::move(mask));
+    constexpr Rgba kUntouched{1, 2, 3};
+    for (const bool opaque : {true, false}) {
+        const Picture drawn = DrawPicture(20, 14, [&](int u, int v) {
+            if (!IsSet(shown, u, v))
+                return kUntouched;
             if (!IsSet(pixels, u, v))
                 return Rgba{200, 0, 0};
-            return opaque ? Rgba{0, 0, 200} : Rgba{255, 255, 255};
+            return opaque ? Rgba{0, 0, 200} : kUntouched;
         });
-        const std::pair<const char*, vek::DeviceTraits> devices[] = {
-            {"screen", {}}, {"printer", Printer()}, {"printer that refuses large blits", Printer(4)}};
-        for (const auto& [name, traits] : devices) {
-            SCOPED_TRACE(name);
-            Screen device(traits);
-            device.Draw(image.get(), dest, nullptr, nullptr, opaque ? &paper : nullptr, &ink);
-            EXPECT_TRUE(PicturesMatch(device.device.picture(), expected));
+        for (const Placement& placement : kTurnedOver) {
+            const tagRECT* part = placement.part ? &*placement.part : nullptr;
+            const Picture resampled = Resampled(drawn, placement.dest, &placement.transform, part);
+            const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+                return resampled.At(x, y) == kUntouched ? Rgba{255, 255, 255} : resampled.At(x, y);
+            });
+            for (const Route& route : kRoutes) {
+                SCOPED_TRACE(std::string(route.name) + ", " + placement.name + (opaque ? ", opaque" : ", transparent"));
+                Screen screen = On(route);
+                screen.Draw(image.get(), placement.dest, &placement.transform, part, opaque ? &paper : nullptr, &ink);
+                EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected, {.radius = 1}));
+            }
         }
     }
 }
@@ -739,26 +826,49 @@ TEST(ImageMasks, AFullMaskReducedOnAPrinterGoesOutInBlocks) {
 }  // namespace
 namespace {
 
+// A soft mask keeps its levels over the painted pixels: the image's bits only choose which of them are painted.
 TEST(ImageBlending, AOneBitImagePaintsOnlyItsZeroPixelsInTheForeground) {
     const Picture under = Noise(kSide, kSide, 17);
     const udi::ImagePtr background = ImageOf(under);
-    vek::RasterPtr bits = RandomMask(40, 30, 18);
-    const _RIMAGE* pixels = bits.get();
-    const udi::ImagePtr image = ImageOf(std::move(bits));
-    UDIIMGSetOpacity(image.get(), 128);
+    const vek::RasterPtr bits = RandomMask(40, 30, 18);
+    vek::RasterPtr coverage(RIPCreateImageEx(kRasterCoverage, 40, 30, 0, 0, kRasterSingleTile));
+    std::mt19937 random(19);
+    for (uint8_t& byte : vek::RasterBytes(coverage.get()))
+        byte = static_cast<uint8_t>(random());
+    const vek::RasterPtr hard = RandomMask(40, 30, 20);
     TOV_FILL ink(CLR_COLORSPEC::MakeRGB(250, 20, 20));
-    const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
-        const int u = x - kImageX;
-        const int v = y - kImageY;
-        const bool painted = u >= 0 && v >= 0 && u < 40 && v < 30 && !IsSet(pixels, u, v);
-        return painted ? Over({250, 20, 20}, under.At(x, y), 128) : under.At(x, y);
-    });
-    for (const Route& route : kRoutes) {
-        SCOPED_TRACE(route.name);
-        Screen screen = On(route);
-        screen.Draw(background.get(), Pixels(0, 0, kSide, kSide));
-        screen.Draw(image.get(), OneToOne(40, 30), nullptr, nullptr, nullptr, &ink);
-        EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected, {.levels = 2}));
+    const struct {
+        const char* name;
+        const _RIMAGE* mask;
+        uint8_t opacity;
+    } cases[] = {{"no mask", nullptr, 128},
+                 {"soft mask", coverage.get(), 255},
+                 {"soft mask, partly opaque", coverage.get(), 200},
+                 {"one-bit mask", hard.get(), 128}};
+    for (const auto& c : cases) {
+        const udi::ImagePtr image = ImageOf(vek::RasterPtr(RIPDuplicateImage(bits.get())),
+                                            c.mask ? vek::RasterPtr(RIPDuplicateImage(c.mask)) : nullptr);
+        UDIIMGSetOpacity(image.get(), c.opacity);
+        const Picture expected = DrawPicture(kSide, kSide, [&](int x, int y) {
+            const int u = x - kImageX;
+            const int v = y - kImageY;
+            if (u < 0 || v < 0 || u >= 40 || v >= 30 || IsSet(bits.get(), u, v))
+                return under.At(x, y);
+            CLR_COLORSPEC level = CLR_COLORSPEC::MakeGRAY(255);
+            if (c.mask == hard.get())
+                level = CLR_COLORSPEC::MakeGRAY(IsSet(hard.get(), u, v) ? 255 : 0);
+            else if (c.mask)
+                RIPGetPixelAt(level, c.mask, u, v);
+            const int weight = static_cast<int>(std::lround(level.GetGray() * c.opacity / 255.0));
+            return Over({250, 20, 20}, under.At(x, y), weight);
+        });
+        for (const Route& route : kRoutes) {
+            SCOPED_TRACE(std::string(route.name) + ", " + c.name);
+            Screen screen = On(route);
+            screen.Draw(background.get(), Pixels(0, 0, kSide, kSide));
+            screen.Draw(image.get(), OneToOne(40, 30), nullptr, nullptr, nullptr, &ink);
+            EXPECT_TRUE(PicturesMatch(screen.device.picture(), expected, {.levels = 2}));
+        }
     }
 }
 

@@ -153,19 +153,16 @@ bool DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
         return true;
     const TINT_LIST* tints = UDIIMGGetTintList(context.image);
     if (RIPGetImageType(raster) == kRasterMono && context.foregroundFill) {
-        // Only the 0 pixels are painted, in the foreground colour.
-        vek::RasterPtr painted(
-            RIPCreateImageEx(kRasterMono, RIPGetWidth(raster), RIPGetHeight(raster), 0, 0, kRasterSingleTile));
-        if (!painted || !RIPStretchBlitInContext(&state, painted.get(), raster, kRopNotSource))
-            return true;
+        // Only the 0 pixels are painted, in the foreground colour; a mask of any depth keeps its levels over them.
+        vek::RasterPtr painted;
         if (mask) {
-            const int32_t mw = RIPGetWidth(mask);
-            const int32_t mh = RIPGetHeight(mask);
-            vek::RasterPtr kept(RIPCreateImageEx(kRasterMono, mw, mh, 0, 0, kRasterSingleTile));
-            const bool isKept = kept && (RIPGetImageType(mask) == kRasterMono
-                                             ? RIPStretchBlitInContext(&state, kept.get(), mask, kRopCopy)
-                                             : RIPSetBWImgFromGrayImg(kept.get(), 0, 0, mask, 0, 0, mw, mh, 128));
-            if (!isKept || !RIPStretchBlitInContext(&state, painted.get(), kept.get(), kRopAnd))
+            painted.reset(RIPDuplicateImage(mask));
+            if (!painted || !RIPStretchBlitInContext(&state, painted.get(), raster, kRopAndNotSource))
+                return true;
+        } else {
+            painted.reset(
+                RIPCreateImageEx(kRasterMono, RIPGetWidth(raster), RIPGetHeight(raster), 0, 0, kRasterSingleTile));
+            if (!painted || !RIPStretchBlitInContext(&state, painted.get(), raster, kRopNotSource))
                 return true;
         }
         CLR_COLORSPEC color = context.foregroundFill->GetUniform().color;

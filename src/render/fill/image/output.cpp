@@ -91,18 +91,25 @@ void UseContextColors(RIMAGEDIB& view, HDC hdc) {
 
 }  // namespace
 
+// The screen places the image by the context's rectangles, which say more than whole source pixels can.
 bool OutputScreenImage(ImageDrawContext& context, int32_t x, int32_t y, int32_t width, int32_t height, _RIMAGE* image,
-                       int32_t sx, int32_t sy, int32_t sw, int32_t sh, _RIMAGE* mask) {
+                       int32_t /*sx*/, int32_t /*sy*/, int32_t /*sw*/, int32_t /*sh*/, _RIMAGE* mask) {
     const bool oneBit = RIPGetImageType(image) == kRasterMono;
     vek::RasterPtr merged;
     if (oneBit && context.rop != SRCCOPY && mask && RIPGetImageType(mask) == kRasterMono) {
-        // Hidden pixels become 1, which the transparent operation keeps.
+        // Hidden pixels become 1, which the transparent operation keeps. The image goes where it is placed, with its
+        // rows up from the bottom of the device area: the source pixels may reach beyond that area on every side.
         merged.reset(RIPDuplicateImage(mask));
+        const tagRECT& placed = context.deviceImageRect;
+        const int64_t last = int64_t{y} + height - 1;
+        const tagRECT landing{vek::Saturate(int64_t{placed.left} - x), vek::Saturate(last - placed.bottom),
+                              vek::Saturate(int64_t{placed.right} - x), vek::Saturate(last - placed.top)};
         if (!merged || !RIPFlipImage(merged.get()) ||
             !RIPStretchBlitInContext(context.rs.get(), merged.get(), vek::RasterRect(merged.get()), nullptr,
                                      vek::RasterRect(merged.get()), kRopNotSource) ||
-            !RIPStretchBlitInContext(context.rs.get(), merged.get(), vek::RasterRect(merged.get()), image,
-                                     SourceRect(sx, sy, sw, sh), kRopOr))
+            !RIPStretchBlitInContext(context.rs.get(), merged.get(), 0, 0, RIPGetWidth(merged.get()),
+                                     RIPGetHeight(merged.get()), &landing, image, 0, 0, 0, 0, &context.imageRect,
+                                     kRopOr))
             return false;
         image = merged.get();
         mask = nullptr;

@@ -272,6 +272,8 @@ bool DrawImageStretched(ImageDrawContext& context, const MATRIX& full, const MAT
     auto [exactPixels, exactDevice] = ExactPair(toDevice, fromDevice, device, pixels);
     _RIMAGE* mask = context.mask;
     vek::RasterPtr ownMask;
+    // Where the pixels that are drawn land: turned over, they must land there again.
+    const tagRECT footprint = MapRect(toDevice, pixels, true);
     if (work) {
         const bool isWhole = pw == RIPGetWidth(raster) && ph == RIPGetHeight(raster);
         if (mask && !(isWhole && (!(mirror || flip) || context.hasClip()))) {
@@ -295,21 +297,26 @@ bool DrawImageStretched(ImageDrawContext& context, const MATRIX& full, const MAT
             return false;
         DrawTransformedBand(context, raster, mask, pixels, pixelsToDevice, device, clip, out);
     } else {
+        // The pixels turn over within the raster, and their place turns over about where they land, which reaches
+        // beyond the device rectangle where the image is cropped or leaves the device.
+        const tagRECT whole = vek::RasterRect(raster);
         if (mirror) {
             RIPMirrorImage(raster);
             if (mask)
                 RIPMirrorImage(mask);
-            Reflect(context.deviceImageRect, device, true);
+            Reflect(context.deviceImageRect, footprint, true);
+            Reflect(exactPixels, whole, true);
         }
-        tagRECT placed = context.deviceImageRect;
         if (flip) {
             RIPFlipImage(raster);
             if (mask && !context.isPrinter)
                 RIPFlipImage(mask);
-            Reflect(context.deviceImageRect, device, false);
-        } else {
-            Reflect(placed, device, false);
+            Reflect(context.deviceImageRect, footprint, false);
+            Reflect(exactPixels, whole, false);
         }
+        // The mask is laid with rows up in a raster of the device rectangle's size.
+        tagRECT placed = context.deviceImageRect;
+        Reflect(placed, device, false);
         if (mask && !flip && context.isPrinter) {
             if (mask != ownMask.get()) {
                 ownMask.reset(RIPDuplicateImage(mask));
