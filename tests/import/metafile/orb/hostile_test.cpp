@@ -104,6 +104,36 @@ TEST(OrbHostile, SlotsWithoutAPlayerOrOutOfOrderAnswer16) {
     EXPECT_EQ(paths[0].nodeTypes, (std::vector<NODETYPE>{0x0C, 0x44, 0x44, 0x48}));
 }
 
+// A caller that builds a path segment by segment is told 2 when a segment cannot be taken: a close with no move
+// before it, a move into a full buffer (even one that would replace the move before it), and an image that cannot
+// be made of its size.
+TEST(OrbHostile, SegmentsAndImagesThatCannotBeTakenAnswer2) {
+    Played played;
+    auto* backEnd = KeepingBackEnd(played);
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    ORBXCALLBACKFUNCTIONTABLE* t = ORB2UDI_StartPlayFromCallbacks(port.get());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->line(10, 0, 1, nullptr), 0);
+    EXPECT_EQ(t->line(10, 10, 1, nullptr), 0);
+    EXPECT_EQ(t->close(nullptr), 2);
+    EXPECT_EQ(t->pathEnd(nullptr), 0);
+    EXPECT_EQ(t->move(0, 0, nullptr), 0);
+    for (int i = 1; i < 8063; ++i)
+        ASSERT_EQ(t->line(i, 0, 1, nullptr), 0);
+    EXPECT_EQ(t->move(5, 5, nullptr), 0);  // The 8064th point.
+    EXPECT_EQ(t->move(6, 6, nullptr), 2);
+    EXPECT_EQ(t->pathEnd(nullptr), 0);
+    for (const auto& [width, height] : {std::pair{0, 1}, {1, 0}, {-3, 2}})
+        EXPECT_EQ(t->image(8, 0, 10, 10, 0, width, height, 0, nullptr, nullptr), 2) << width << " x " << height;
+    EXPECT_EQ(ORB2UDI_EndPlayFromCallbacks(), 1);
+    const auto paths = backEnd->log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(paths.size(), 2u);
+    // The first path gets a move in front; the second keeps its last move where it was.
+    EXPECT_EQ(paths[0].nodeTypes, (std::vector<NODETYPE>{0x04, 0x44, 0x44}));
+    ASSERT_EQ(paths[1].points.size(), 8064u);
+    EXPECT_EQ(paths[1].points.back().x, 5 * 254);
+}
+
 // Each allocation of a play fails in turn: the play ends with a result, puts the port's callbacks back and lets no
 // exception out; the play in which none fails draws the fixture.
 TEST(OrbHostile, APlayThatRunsOutOfMemoryEndsInAResult) {
