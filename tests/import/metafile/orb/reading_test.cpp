@@ -219,5 +219,37 @@ TEST(OrbReading, NumbersConvertAsTheirTextDoes) {
     }
 }
 
+TEST(OrbReading, StringsReadBackWhatTheWriterEscapesAndBreaks) {
+    // The writer escapes a quote or a backslash as a pair and breaks a long line with a backslash and a line end,
+    // also right before such a pair: the character after a break is read as any other, escapes included.
+    const std::pair<std::string, std::string> cases[] = {
+        {"\"a\\\"b\"", "a\"b"},     {"\"a\\\\b\"", "a\\b"},           {"\"a\\nb\"", "a\nb"},
+        {"\"ab\\\r\ncd\"", "abcd"}, {"\"ab\\\r\n\\\"cd\"", "ab\"cd"}, {"\"ab\\\r\n\\\\cd\"", "ab\\cd"},
+        {"\"ab\\\r\n\"", "ab"},     {"\"ab\r\ncd\"", "ab\r\ncd"},
+    };
+    for (const auto& [text, expected] : cases) {
+        vek::orb::OrbReader in = ReaderOf(text + " 7 ");
+        char buffer[32] = {};
+        ASSERT_TRUE(in.ReadString(buffer, sizeof buffer)) << text;
+        EXPECT_EQ(std::string(buffer), expected) << text;
+        int32_t after = 0;
+        EXPECT_TRUE(in.ReadNumber(after) && after == 7) << text;  // The reader ends after the closing quote.
+    }
+}
+
+TEST(OrbReading, AnArrayEndsAtItsOwnClosingBracket) {
+    // The last byte of an array may be a bracket itself; what follows the array's own bracket is read on.
+    const std::string array = "[ 0 3 a]]]@r 1 2 3 4 0 0";
+    vek::orb::OrbReader stepped = ReaderOf(array);
+    EXPECT_EQ(stepped.ReadToken(), vek::orb::kTokRectangle);
+    vek::orb::OrbReader read = ReaderOf(array);
+    uint8_t bytes[3] = {};
+    read.ReadArray(bytes, sizeof bytes, 3);
+    EXPECT_EQ(std::string(bytes, bytes + 3), "a]]");
+    EXPECT_EQ(read.ReadToken(), vek::orb::kTokRectangle);
+    const Played played = Play(Body("@b8 0 100 200 0 3 1 0 <" + std::string(1536, '0') + "> " + array));
+    EXPECT_THAT(played.Ids(), ElementsAre(UDIMSG_IMAGE, UDIMSG_RECTANGLE));
+}
+
 }  // namespace
 }  // namespace orb_test
