@@ -150,6 +150,22 @@ TEST(OrbReading, ExtentsComeFromTheHeaderOrTheRecords) {
               (std::pair{1, tagRECT{70, 85, 130, 115}}));
 }
 
+TEST(OrbReading, ImagesWithoutRowsToReadAreMeasured) {
+    // Measuring reads no rows, so an image of no size or one whose rows are not in the file still gives its box; the
+    // play then stops at the image that cannot be made, after what came before it.
+    const std::string noHeader = "@PexorMF 401 0 0 0 0";
+    for (const char* image : {"@b8 0 300 400 0 0 1 0", "@b24 0 300 400 0 100000 100000 0"}) {
+        SCOPED_TRACE(image);
+        const std::string file = Body(std::string("@mp 1000\r\n@r 100 100 50 20 0 0\r\n") + image, noHeader);
+        tagRECT r{-1, -1, -1, -1};
+        EXPECT_EQ(ORB2UDI_PlayExtentsFromFile(TamUtils::MemStream::Create({file.begin(), file.end()}), &r), 1);
+        EXPECT_EQ(r, (tagRECT{0, 0, 400, 300}));
+        const Played played = Play(file);
+        EXPECT_EQ(played.result, 0);
+        EXPECT_THAT(played.Ids(), ElementsAre(UDIMSG_RECTANGLE));
+    }
+}
+
 }  // namespace
 }  // namespace orb_test
 
