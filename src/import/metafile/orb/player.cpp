@@ -112,8 +112,12 @@ ORBResult RecordLoop::MonoBitmap() {
     const int64_t width = v[14];
     const int64_t height = v[15];
     const int64_t size = (width + 31) / 32 * height * 4;
-    if (width <= 0 || height <= 0 || size >= kMaxBitmapBytes)
+    if (size >= kMaxBitmapBytes)
         return 0;
+    // A bitmap of no size, or of a negative one, has no block to go into. A negative size pair that makes a positive
+    // size is left to the fill, which refuses it.
+    if (size <= 0)
+        return kPlaySystemMemory;
     HMEM block = MEMMANAlloc(static_cast<size_t>(size));
     auto* bytes = static_cast<uint8_t*>(block ? MEMMANLock(block) : nullptr);
     if (!bytes) {

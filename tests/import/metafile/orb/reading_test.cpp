@@ -150,6 +150,35 @@ TEST(OrbReading, ExtentsComeFromTheHeaderOrTheRecords) {
               (std::pair{1, tagRECT{70, 85, 130, 115}}));
 }
 
+TEST(OrbReading, ABitmapFillTooLargeIsDroppedAndOneOfNoSizeEndsThePlay) {
+    struct Case {
+        const char* size;  ///< Width and height.
+        int result;
+        std::optional<TovFillType> fill;  ///< Of the rectangle after it; none when the play ended before it.
+    };
+    const Case cases[] = {
+        {"8 2", 1, TovFillType::MonoBitmap},
+        {"32 16383", 1, TovFillType::MonoBitmap},
+        {"32 16384", 1, TovFillType::Uniform},  // 65536 bytes: dropped, the fill before it stays.
+        {"0 2", 0, std::nullopt},
+        {"8 -1", 0, std::nullopt},
+        {"-5 4", 0, std::nullopt},
+        {"-100 -2", 0, std::nullopt},  // A size of 16 bytes, but the fill takes no bitmap of negative width.
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const Played played = Play(Body(std::string("@uF 0 0 0 255\r\n@mbF 1 2 3 4 1 0 0 0 0 255 0 0 0 0 ") + c.size +
+                                        "\r\n@r 0 0 10 10 0 0"));
+        EXPECT_EQ(played.result, c.result);
+        const auto rectangles = played.Only(UDIMSG_RECTANGLE);
+        ASSERT_EQ(rectangles.size(), c.fill ? 1u : 0u);
+        if (c.fill) {
+            ASSERT_TRUE(rectangles[0].fill);
+            EXPECT_EQ(rectangles[0].fill->GetType(), *c.fill);
+        }
+    }
+}
+
 TEST(OrbReading, ImagesWithoutRowsToReadAreMeasured) {
     // Measuring reads no rows, so an image of no size or one whose rows are not in the file still gives its box; the
     // play then stops at the image that cannot be made, after what came before it.
