@@ -70,12 +70,24 @@ TEST(OrbHostile, TheRowDecoderStaysInItsBuffers) {
     }
 }
 
-TEST(OrbHostile, SlotsWithoutAPlayerOrOutOfOrderAnswer16) {
+/// A player that the test drives through its table, on a port that keeps what it is sent.
+class OrbDriven : public ::testing::Test {
+protected:
+    void SetUp() override {
+        backEnd = KeepingBackEnd(played);
+        port.reset(UDICreatePort(backEnd, {}));
+        t = ORB2UDI_StartPlayFromCallbacks(port.get());
+        ASSERT_NE(t, nullptr);
+    }
+    void TearDown() override { ORB2UDI_EndPlayFromCallbacks(); }
+
     Played played;
-    auto* backEnd = KeepingBackEnd(played);
-    const udi::PortPtr port(UDICreatePort(backEnd, {}));
-    ORBXCALLBACKFUNCTIONTABLE* t = ORB2UDI_StartPlayFromCallbacks(port.get());
-    ASSERT_NE(t, nullptr);
+    support::RecordingBackEnd* backEnd = nullptr;
+    udi::PortPtr port;
+    ORBXCALLBACKFUNCTIONTABLE* t = nullptr;
+};
+
+TEST_F(OrbDriven, SlotsWithoutAPlayerOrOutOfOrderAnswer16) {
     const ORBXCALLBACKFUNCTIONTABLE table = *t;
     EXPECT_EQ(ORB2UDI_EndPlayFromCallbacks(), 1);
     // No player: the handlers have no state to work on.
@@ -107,12 +119,7 @@ TEST(OrbHostile, SlotsWithoutAPlayerOrOutOfOrderAnswer16) {
 // A caller that builds a path segment by segment is told 2 when a segment cannot be taken: a close with no move
 // before it, a move into a full buffer (even one that would replace the move before it), and an image that cannot
 // be made of its size.
-TEST(OrbHostile, SegmentsAndImagesThatCannotBeTakenAnswer2) {
-    Played played;
-    auto* backEnd = KeepingBackEnd(played);
-    const udi::PortPtr port(UDICreatePort(backEnd, {}));
-    ORBXCALLBACKFUNCTIONTABLE* t = ORB2UDI_StartPlayFromCallbacks(port.get());
-    ASSERT_NE(t, nullptr);
+TEST_F(OrbDriven, SegmentsAndImagesThatCannotBeTakenAnswer2) {
     EXPECT_EQ(t->line(10, 0, 1, nullptr), 0);
     EXPECT_EQ(t->line(10, 10, 1, nullptr), 0);
     EXPECT_EQ(t->close(nullptr), 2);
