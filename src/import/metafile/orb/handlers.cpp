@@ -459,12 +459,13 @@ ORBResult Line(int32_t x, int32_t y, int32_t cusp, void* user) {
 
 ORBResult Move(int32_t x, int32_t y, void* user) {
     return With(user, [&](ORBPlayerContext& c) -> ORBResult {
+        // A full buffer refuses a move even where it would only replace the one before.
+        if (!Grow(c.path, 1))
+            return kPlayNoMemory;
         if (!c.path.types.empty() && c.path.types.back() < kNodeLineEnd) {
             c.path.points.back() = {x, y};
             return 0;
         }
-        if (!Grow(c.path, 1))
-            return kPlayNoMemory;
         c.path.points.push_back({x, y});
         c.path.types.push_back(0x04);
         return 0;
@@ -481,7 +482,7 @@ ORBResult Close(void* user) {
         while (start > 0 && types[start - 1] >= kNodeLineEnd)
             --start;
         if (start == 0)
-            return 0;  // No subpath to close.
+            return kPlayNoMemory;  // Lines without a move: there is no subpath to close.
         --start;
         if (points[start].x != points.back().x || points[start].y != points.back().y) {
             if (!Grow(c.path, 1))
@@ -517,8 +518,10 @@ ORBResult Image(int32_t bits, int32_t left, int32_t top, int32_t right, int32_t 
                 int32_t, const uint8_t* palette, void* user) {
     return With(user, [&](ORBPlayerContext& c) -> ORBResult {
         ReleaseImage(c);
-        if (width <= 0 || height <= 0 || (bits != 1 && bits != 8 && bits != 24))
+        if (bits != 1 && bits != 8 && bits != 24)
             return kPlayFailed;
+        if (width <= 0 || height <= 0)
+            return kPlayNoMemory;  // No image can be made of it.
         ORBImageState& im = c.image;
         left = Doc(c, left);
         right = Doc(c, right);

@@ -112,8 +112,12 @@ ORBResult RecordLoop::MonoBitmap() {
     const int64_t width = v[14];
     const int64_t height = v[15];
     const int64_t size = (width + 31) / 32 * height * 4;
-    if (width <= 0 || height <= 0 || size >= kMaxBitmapBytes)
+    if (size >= kMaxBitmapBytes)
         return 0;
+    // A bitmap of no size, or of a negative one, has no block to go into. A negative size pair that makes a positive
+    // size is left to the fill, which refuses it.
+    if (size <= 0)
+        return kPlaySystemMemory;
     HMEM block = MEMMANAlloc(static_cast<size_t>(size));
     auto* bytes = static_cast<uint8_t*>(block ? MEMMANLock(block) : nullptr);
     if (!bytes) {
@@ -198,14 +202,17 @@ ORBResult RecordLoop::Image(int32_t bits) {
     const int32_t width = v[4];
     const int32_t height = v[5];
     const bool packed = v[6] != 0;
-    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide)
-        return kPlaySystemMemory;
-    const int64_t rowSize = (int64_t{bits} * width + 31) / 32 * 4;
-    // The rows must be in the file before their memory is taken: a packet of two bytes gives at most 129 units.
-    const int64_t leastPerRow = packed ? (rowSize + 386) / 387 * 4 : rowSize;
-    if (rowSize * height > std::numeric_limits<int32_t>::max() ||
-        static_cast<uint64_t>(leastPerRow) * static_cast<uint64_t>(height) > m_in.Remaining())
-        return kPlaySystemMemory;
+    // Rows are read only for an image of some size, and only where the table takes them; the image slot answers for
+    // one of no size, and a measuring pass reads no rows.
+    const bool readsRows = Has<&ORBXCALLBACKFUNCTIONTABLE::row>() && width > 0 && height > 0;
+    const int64_t rowSize = readsRows ? (int64_t{bits} * width + 31) / 32 * 4 : 0;
+    if (readsRows) {
+        // The rows must be in the file before their memory is taken: a packet of two bytes gives at most 129 units.
+        const int64_t leastPerRow = packed ? (rowSize + 386) / 387 * 4 : rowSize;
+        if (width > kMaxImageSide || height > kMaxImageSide || rowSize * height > std::numeric_limits<int32_t>::max() ||
+            static_cast<uint64_t>(leastPerRow) * static_cast<uint64_t>(height) > m_in.Remaining())
+            return kPlaySystemMemory;
+    }
     std::vector<uint8_t> palette(768);
     if (bits == 8)
         m_in.ReadHexData(palette.data(), palette.size(), 3, false, false);
@@ -213,7 +220,7 @@ ORBResult RecordLoop::Image(int32_t bits) {
                                                      static_cast<const uint8_t*>(palette.data()));
     if (m_last != 0)
         return m_last;
-    if (Has<&ORBXCALLBACKFUNCTIONTABLE::row>()) {
+    if (readsRows) {
         const bool binary = m_in.PeekAfterBlanks() == '[';
         m_last = Call<&ORBXCALLBACKFUNCTIONTABLE::beginRows>(kOrbRowsHex);
         if (m_last != 0)

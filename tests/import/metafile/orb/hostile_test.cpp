@@ -70,12 +70,24 @@ TEST(OrbHostile, TheRowDecoderStaysInItsBuffers) {
     }
 }
 
-TEST(OrbHostile, SlotsWithoutAPlayerOrOutOfOrderAnswer16) {
+/// A player that the test drives through its table, on a port that keeps what it is sent.
+class OrbDriven : public ::testing::Test {
+protected:
+    void SetUp() override {
+        backEnd = KeepingBackEnd(played);
+        port.reset(UDICreatePort(backEnd, {}));
+        t = ORB2UDI_StartPlayFromCallbacks(port.get());
+        ASSERT_NE(t, nullptr);
+    }
+    void TearDown() override { ORB2UDI_EndPlayFromCallbacks(); }
+
     Played played;
-    auto* backEnd = KeepingBackEnd(played);
-    const udi::PortPtr port(UDICreatePort(backEnd, {}));
-    ORBXCALLBACKFUNCTIONTABLE* t = ORB2UDI_StartPlayFromCallbacks(port.get());
-    ASSERT_NE(t, nullptr);
+    support::RecordingBackEnd* backEnd = nullptr;
+    udi::PortPtr port;
+    ORBXCALLBACKFUNCTIONTABLE* t = nullptr;
+};
+
+TEST_F(OrbDriven, SlotsWithoutAPlayerOrOutOfOrderAnswer16) {
     const ORBXCALLBACKFUNCTIONTABLE table = *t;
     EXPECT_EQ(ORB2UDI_EndPlayFromCallbacks(), 1);
     // No player: the handlers have no state to work on.
@@ -102,6 +114,31 @@ TEST(OrbHostile, SlotsWithoutAPlayerOrOutOfOrderAnswer16) {
     const auto paths = backEnd->log->Only(UDIMSG_POLYCURVE);
     ASSERT_EQ(paths.size(), 1u);
     EXPECT_EQ(paths[0].nodeTypes, (std::vector<NODETYPE>{0x0C, 0x44, 0x44, 0x48}));
+}
+
+// A caller that builds a path segment by segment is told 2 when a segment cannot be taken: a close with no move
+// before it, a move into a full buffer (even one that would replace the move before it), and an image that cannot
+// be made of its size.
+TEST_F(OrbDriven, SegmentsAndImagesThatCannotBeTakenAnswer2) {
+    EXPECT_EQ(t->line(10, 0, 1, nullptr), 0);
+    EXPECT_EQ(t->line(10, 10, 1, nullptr), 0);
+    EXPECT_EQ(t->close(nullptr), 2);
+    EXPECT_EQ(t->pathEnd(nullptr), 0);
+    EXPECT_EQ(t->move(0, 0, nullptr), 0);
+    for (int i = 1; i < 8063; ++i)
+        ASSERT_EQ(t->line(i, 0, 1, nullptr), 0);
+    EXPECT_EQ(t->move(5, 5, nullptr), 0);  // The 8064th point.
+    EXPECT_EQ(t->move(6, 6, nullptr), 2);
+    EXPECT_EQ(t->pathEnd(nullptr), 0);
+    for (const auto& [width, height] : {std::pair{0, 1}, {1, 0}, {-3, 2}})
+        EXPECT_EQ(t->image(8, 0, 10, 10, 0, width, height, 0, nullptr, nullptr), 2) << width << " x " << height;
+    EXPECT_EQ(ORB2UDI_EndPlayFromCallbacks(), 1);
+    const auto paths = backEnd->log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(paths.size(), 2u);
+    // The first path gets a move in front; the second keeps its last move where it was.
+    EXPECT_EQ(paths[0].nodeTypes, (std::vector<NODETYPE>{0x04, 0x44, 0x44}));
+    ASSERT_EQ(paths[1].points.size(), 8064u);
+    EXPECT_EQ(paths[1].points.back().x, 5 * 254);
 }
 
 // Each allocation of a play fails in turn: the play ends with a result, puts the port's callbacks back and lets no

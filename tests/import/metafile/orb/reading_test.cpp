@@ -150,6 +150,51 @@ TEST(OrbReading, ExtentsComeFromTheHeaderOrTheRecords) {
               (std::pair{1, tagRECT{70, 85, 130, 115}}));
 }
 
+TEST(OrbReading, ABitmapFillTooLargeIsDroppedAndOneOfNoSizeEndsThePlay) {
+    struct Case {
+        const char* size;  ///< Width and height.
+        int result;
+        std::optional<TovFillType> fill;  ///< Of the rectangle after it; none when the play ended before it.
+    };
+    const Case cases[] = {
+        {"8 2", 1, TovFillType::MonoBitmap},
+        {"32 16383", 1, TovFillType::MonoBitmap},
+        {"32 16384", 1, TovFillType::Uniform},  // 65536 bytes: dropped, the fill before it stays.
+        {"0 2", 0, std::nullopt},
+        {"8 -1", 0, std::nullopt},
+        {"-5 4", 0, std::nullopt},
+        {"-100 -2", 0, std::nullopt},  // A size of 16 bytes, but the fill takes no bitmap of negative width.
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const Played played = Play(Body(std::string("@uF 0 0 0 255\r\n@mbF 1 2 3 4 1 0 0 0 0 255 0 0 0 0 ") + c.size +
+                                        "\r\n@r 0 0 10 10 0 0"));
+        EXPECT_EQ(played.result, c.result);
+        const auto rectangles = played.Only(UDIMSG_RECTANGLE);
+        ASSERT_EQ(rectangles.size(), c.fill ? 1u : 0u);
+        if (c.fill) {
+            ASSERT_TRUE(rectangles[0].fill);
+            EXPECT_EQ(rectangles[0].fill->GetType(), *c.fill);
+        }
+    }
+}
+
+TEST(OrbReading, ImagesWithoutRowsToReadAreMeasured) {
+    // Measuring reads no rows, so an image of no size or one whose rows are not in the file still gives its box; the
+    // play then stops at the image that cannot be made, after what came before it.
+    const std::string noHeader = "@PexorMF 401 0 0 0 0";
+    for (const char* image : {"@b8 0 300 400 0 0 1 0", "@b24 0 300 400 0 100000 100000 0"}) {
+        SCOPED_TRACE(image);
+        const std::string file = Body(std::string("@mp 1000\r\n@r 100 100 50 20 0 0\r\n") + image, noHeader);
+        tagRECT r{-1, -1, -1, -1};
+        EXPECT_EQ(ORB2UDI_PlayExtentsFromFile(TamUtils::MemStream::Create({file.begin(), file.end()}), &r), 1);
+        EXPECT_EQ(r, (tagRECT{0, 0, 400, 300}));
+        const Played played = Play(file);
+        EXPECT_EQ(played.result, 0);
+        EXPECT_THAT(played.Ids(), ElementsAre(UDIMSG_RECTANGLE));
+    }
+}
+
 }  // namespace
 }  // namespace orb_test
 
@@ -217,6 +262,38 @@ TEST(OrbReading, NumbersConvertAsTheirTextDoes) {
         ASSERT_TRUE(in.ReadNumber(value)) << run;
         EXPECT_EQ(value, vek::Atoi(run)) << run;
     }
+}
+
+TEST(OrbReading, StringsReadBackWhatTheWriterEscapesAndBreaks) {
+    // The writer escapes a quote or a backslash as a pair and breaks a long line with a backslash and a line end,
+    // also right before such a pair: the character after a break is read as any other, escapes included.
+    const std::pair<std::string, std::string> cases[] = {
+        {"\"a\\\"b\"", "a\"b"},     {"\"a\\\\b\"", "a\\b"},           {"\"a\\nb\"", "a\nb"},
+        {"\"ab\\\r\ncd\"", "abcd"}, {"\"ab\\\r\n\\\"cd\"", "ab\"cd"}, {"\"ab\\\r\n\\\\cd\"", "ab\\cd"},
+        {"\"ab\\\r\n\"", "ab"},     {"\"ab\r\ncd\"", "ab\r\ncd"},
+    };
+    for (const auto& [text, expected] : cases) {
+        vek::orb::OrbReader in = ReaderOf(text + " 7 ");
+        char buffer[32] = {};
+        ASSERT_TRUE(in.ReadString(buffer, sizeof buffer)) << text;
+        EXPECT_EQ(std::string(buffer), expected) << text;
+        int32_t after = 0;
+        EXPECT_TRUE(in.ReadNumber(after) && after == 7) << text;  // The reader ends after the closing quote.
+    }
+}
+
+TEST(OrbReading, AnArrayEndsAtItsOwnClosingBracket) {
+    // The last byte of an array may be a bracket itself; what follows the array's own bracket is read on.
+    const std::string array = "[ 0 3 a]]]@r 1 2 3 4 0 0";
+    vek::orb::OrbReader stepped = ReaderOf(array);
+    EXPECT_EQ(stepped.ReadToken(), vek::orb::kTokRectangle);
+    vek::orb::OrbReader read = ReaderOf(array);
+    uint8_t bytes[3] = {};
+    read.ReadArray(bytes, sizeof bytes, 3);
+    EXPECT_EQ(std::string(bytes, bytes + 3), "a]]");
+    EXPECT_EQ(read.ReadToken(), vek::orb::kTokRectangle);
+    const Played played = Play(Body("@b8 0 100 200 0 3 1 0 <" + std::string(1536, '0') + "> " + array));
+    EXPECT_THAT(played.Ids(), ElementsAre(UDIMSG_IMAGE, UDIMSG_RECTANGLE));
 }
 
 }  // namespace
