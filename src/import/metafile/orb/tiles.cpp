@@ -35,6 +35,7 @@ ORBResult BeginTile(const int32_t* v, void* user) {
     ORBPatternRecord* record = c->patterns.front().get();
     record->savedPort = c->port;
     record->stream = TamUtils::MemStream::CreateOnRef(record->data);
+    // The tile keeps the default long coordinates: short ones would wrap whatever lies more than 32 inches out.
     UDI_BUDI_PORT_PARAM params;
     params.stream = record->stream;
     params.callbacks = c->callbacks;

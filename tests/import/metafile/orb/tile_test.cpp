@@ -2,6 +2,7 @@
 #include "import/metafile/orb/play_support.h"
 #include "support/skia_port.h"
 #include "vekgfx/core/fill.h"
+#include "vekplatform/math/rect.h"
 
 namespace orb_test {
 namespace {
@@ -135,6 +136,53 @@ TEST(OrbTiles, AShapeInsideATileIsDrawnWithThePatternOfAnotherTile) {
     }
     EXPECT_GT(cyan, 300);
     EXPECT_LT(cyan, 500);
+}
+
+/// A back end that keeps where each rectangle or poly-curve lies.
+support::RecordingBackEnd* PlacingBackEnd(std::vector<tagRECT>& places) {
+    auto* backEnd = new support::RecordingBackEnd;
+    backEnd->script.onMessage = [&places](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_RECTANGLE) {
+            const auto& r = *static_cast<const UDI_RECTANGLE*>(payload);
+            places.push_back(
+                {r.centerX - r.width / 2, r.centerY - r.height / 2, r.centerX + r.width / 2, r.centerY + r.height / 2});
+        }
+        if (id == UDIMSG_POLYCURVE)
+            places.push_back(TamMath::GetPointsBBox(static_cast<const UDI_POLYCURVE*>(payload)->Path().points));
+    };
+    return backEnd;
+}
+
+TEST(OrbTiles, TileContentFarFromTheOriginIsDrawnBackWhereTheFileHasIt) {
+    // A tile of 80 inches with a small square 36 inches out, further than a short coordinate reaches.
+    const std::string square = "@uF 0 255 255 0\r\n@r 72000 72000 20 20 0 0\r\n";
+    const std::string tile = "@vF 20320000 20320000 0 0 0 0 0 20320000 20320000 0 {\r\n" + square + "}\r\n";
+    std::vector<tagRECT> drawn;
+    const udi::PortPtr drawnPort(UDICreatePort(PlacingBackEnd(drawn), {}));
+    int tilesDrawn = 0;
+    auto* backEnd = new support::RecordingBackEnd;
+    backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_RECTANGLE)
+            return;
+        const TOV_FILL* fill = SimpleFillOrNull(static_cast<const UDI_RECTANGLE*>(payload)->attrib);
+        if (!fill || fill->GetType() != TovFillType::Vector)
+            return;
+        const TOV_CALLBACK_DATA callbacks = CallbacksOf(*backEnd);
+        ASSERT_TRUE(callbacks.drawVector);
+        tilesDrawn += callbacks.drawVector(drawnPort.get(), fill->GetVector().data, callbacks.userData);
+    };
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    const std::string text = "@PexorMF 401 0 0 63 63\r\n{\r\n" + tile + "@r 0 0 10 10 0 0\r\n}\r\n";
+    ASSERT_EQ(PlayInto(port.get(), text), 1);
+    ASSERT_EQ(tilesDrawn, 1);
+
+    std::vector<tagRECT> direct;
+    const udi::PortPtr directPort(UDICreatePort(PlacingBackEnd(direct), {}));
+    ASSERT_EQ(PlayInto(directPort.get(), "@PexorMF 401 0 0 63 63\r\n{\r\n" + square + "}\r\n"), 1);
+    ASSERT_EQ(direct.size(), 1U);
+    ASSERT_EQ(drawn.size(), 1U);
+    EXPECT_EQ(drawn[0], direct[0]);
+    EXPECT_GT(drawn[0].left, 32767 * 254);
 }
 
 }  // namespace
