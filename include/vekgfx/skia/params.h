@@ -3,12 +3,13 @@
 
 #include <cstdint>
 
+#include "include/core/SkRefCnt.h"
+#include "include/core/SkSurface.h"
 #include "vekgfx/port/callback_data.h"
 #include "vekplatform/color/color_context.h"
 #include "vekplatform/math/geometry.h"
 
 class SkCanvas;
-class SkSurface;
 struct _RIMAGE;
 
 /// The port keeps a pointer to the record, which must outlive it and whose settings must not change meanwhile.
@@ -37,8 +38,9 @@ struct UDI_SKIA_PARAM {
 
     /// Borrowed. Its matrix and clip stay in force, and it is left as it was found.
     SkCanvas* canvas = nullptr;
-    /// Borrowed: the surface of `canvas`, which lets the chain read back what it has drawn.
-    SkSurface* surface = nullptr;
+    /// The surface of `canvas`, which lets the chain read back what it has drawn. The record holds a reference, which
+    /// its copies share and a move hands on.
+    sk_sp<SkSurface> surface;
 
     bool antiAliasing = true;
     /// Images get hard edges and are not smoothed, whatever `antiAliasing` says.

@@ -81,7 +81,7 @@ TEST(SkiaTargets, SceneMatchesPlainSkiaOnEveryTarget) {
         [](auto& p) { p.colorType = ColorType::Rgba; },
         [](auto& p) { p.noFlip = true; },
         [&](auto& p) { p.raster = given.get(), p.createRaster = false, p.colorType = ColorType::Rgba; },
-        [&](auto& p) { p.canvas = surface->getCanvas(), p.surface = surface.get(); },
+        [&](auto& p) { p.canvas = surface->getCanvas(), p.surface = surface; },
     };
     for (const SkiaPort::Setup& target : targets) {
         const SkiaPort port(kWidth, kHeight, target);

@@ -127,7 +127,7 @@ TEST(SkiaRequests, ProofSettingsBringAConverter) {
 
 TEST(SkiaRequests, ReadBackGivesTheDrawnPixelsAndTheirRectangle) {
     const sk_sp<SkSurface> surface = SkSurfaces::Raster(SkImageInfo::MakeN32Premul(12, 8));
-    const SkiaPort::Setup onSurface = [&](auto& p) { p.canvas = surface->getCanvas(), p.surface = surface.get(); };
+    const SkiaPort::Setup onSurface = [&](auto& p) { p.canvas = surface->getCanvas(), p.surface = surface; };
     for (const SkiaPort::Setup& target : {SkiaPort::Setup(), onSurface}) {
         const SkiaPort port(12, 8, target);
         Fill(port, SkiaPort::Box(1, 1, 5, 3), kRed);
@@ -141,6 +141,34 @@ TEST(SkiaRequests, ReadBackGivesTheDrawnPixelsAndTheirRectangle) {
 
     udi::AreaImageRequest request;
     EXPECT_FALSE(AskAreaImage(SkiaPort(12, 8, [&](auto& p) { p.canvas = surface->getCanvas(); }).BackEnd(), request));
+}
+
+TEST(SkiaParams, HoldTheSurfaceThatTheCallerLetGoOf) {
+    sk_sp<SkSurface> surface = SkSurfaces::Raster(SkImageInfo::MakeN32Premul(12, 8));
+    SkSurface* const handed = surface.get();
+    const SkiaPort port(12, 8, [&](auto& p) {
+        p.canvas = surface->getCanvas();
+        p.surface = std::move(surface);
+    });
+    EXPECT_TRUE(handed->unique());
+    {
+        const UDI_SKIA_PARAM copy = port.Params();
+        EXPECT_EQ(copy.surface.get(), handed);
+        EXPECT_FALSE(handed->unique());
+        UDI_SKIA_PARAM moved = UDI_SKIA_PARAM(copy);
+        const UDI_SKIA_PARAM taker = std::move(moved);
+        EXPECT_EQ(moved.surface, nullptr);
+        EXPECT_EQ(taker.surface.get(), handed);
+    }
+    EXPECT_TRUE(handed->unique());
+
+    Fill(port, SkiaPort::Box(1, 1, 5, 3), kRed);
+    tagRECT extent{};
+    udi::AreaImageRequest request{.extent = &extent};
+    ASSERT_TRUE(AskAreaImage(port.BackEnd(), request));
+    const udi::ImagePtr image(request.image);
+    EXPECT_TRUE(PicturesMatch(PictureOf(UDIIMGGetBaseImage(image.get())), PixelsOf(*handed)));
+    EXPECT_EQ(PixelsOf(*handed).At(2, 2), kRed);
 }
 
 TEST(SkiaCapabilities, DependOnTheFillAndOnExtendedRendering) {

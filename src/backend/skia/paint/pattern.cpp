@@ -179,7 +179,7 @@ sk_sp<SkImage> CSkiaGlue::RenderTileThroughPort(const TOV_VECTORFILL& picture, t
     params.width = size.cx;
     params.height = size.cy;
     params.canvas = surface->getCanvas();
-    params.surface = surface.get();
+    params.surface = surface;
     udi::PortPtr port(UDICreatePort(UDIPORT_SKIA, &params, udi::PortColorContext(GetColorContext())));
     if (!port)
         return nullptr;
