@@ -387,6 +387,11 @@ const Painting kPaintings[] = {
      " /DataSource <ff0000 00ff00 000000 101010 ffff00 000000 00ffff 808080> >> image",
      1},
     {"ImageMask", "0 0.5 1 setrgbcolor 8 8 true [8 0 0 8 0 0] <ff818181f1010101> imagemask", 1},
+    // Turned and slanted, from the top row down: a matrix read across its diagonal moves every sample.
+    {"TurnedImage",
+     "0.5 0.5 translate 30 rotate [1 0 0.3 1 0 0] concat 0.6 0.4 scale -0.5 -0.5 translate"
+     " 4 3 8 [4 0 0 -3 0 3] <00408000 ff20c0e0 60a0ff10> image",
+     1},
     // A spot ink whose tints do not print as that much of its solid tint, which comes as RGB.
     {"CurvedTint",
      "[/Separation /VekSquare /DeviceCMYK {dup mul 0 exch 0 0}] setcolorspace << /ImageType 1 /Width 2 /Height 2"
