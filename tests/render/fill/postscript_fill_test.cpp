@@ -327,15 +327,22 @@ TEST_F(PostScriptFill, PageNamesBoxParametersAndProcedure) {
                 AllOf(HasSubstr("\r%%BoundingBox: -1 -1 613 793\r"), HasSubstr("\n150 11 25 100 -7 5 /Bricks @P\r")));
     EXPECT_FALSE(VekGfx::WritePostScriptFillProgram(fill, kInchBox, {}));
 
-    // The page of an unknown procedure is written whole and still answers false.
+    // The program runs from the box to the box's path, and stops after the box for an unknown procedure; the page
+    // round it ends either way.
     for (const uint16_t id : {fill.functionId, uint16_t{99}}) {
         std::vector<uint8_t> written;
         const TOV_PSFILL some{.functionId = id};
         const bool known = id != 99;
         EXPECT_EQ(VekGfx::WritePostScriptFillProgram(some, kInchBox, TamUtils::MemStream::CreateOnRef(written)), known);
-        EXPECT_THAT(
-            std::string(written.begin(), written.end()),
-            EndsWith(std::string(known ? "closepath\r" : " @E\r") + "DoPSFill\rrestore\rend\r%%EndPage\r%%Trailer\r"))
+        const std::string program(written.begin(), written.end());
+        if (known) {
+            EXPECT_THAT(program, AllOf(StartsWith("305 395 379 469 @E\r"), EndsWith("305 469 lineto\rclosepath\r")));
+        } else {
+            EXPECT_EQ(program, "305 395 379 469 @E\r");
+        }
+        EXPECT_THAT(PageOf(some, kInchBox),
+                    AllOf(StartsWith("%!PS-Adobe-3.0\r"), HasSubstr("\r\n" + program + "DoPSFill\r"),
+                          EndsWith(program + "DoPSFill\rrestore\rend\r%%EndPage\r%%Trailer\r")))
             << id;
     }
 }
