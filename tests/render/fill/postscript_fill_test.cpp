@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <latch>
+#include <mutex>
+#include <ranges>
 #include <thread>
 
 #include "render/fill/postscript/fill_page.h"
@@ -1160,6 +1163,41 @@ TEST_F(PostScriptFill, ThreadsFillAtTheSameTime) {
     }
     for (size_t i = 0; i < procedures.size(); ++i)
         EXPECT_TRUE(PicturesMatch(results[i], draw(procedures[i]))) << i;
+}
+
+// Each fill has the port to itself until its last clip is off: two fills' messages never mix.
+TEST_F(PostScriptFill, FillsTakeTurnsToTheirEnd) {
+    Start();
+    const TOV_PSFILL fill = WithDefaults(u"F/Scales");
+    std::mutex guard;
+    std::vector<int> senders;
+    std::array<RecordingBackEnd, 2> ports;
+    for (int i = 0; i < 2; ++i) {
+        ports[i].script.onMessage = [&, i](UDIMSG_TYPE id, void*) {
+            {
+                const std::scoped_lock hold(guard);
+                senders.push_back(i);
+            }
+            // Long enough for the other fill's picture to come, were it drawing.
+            if (id == UDIMSG_REMOVELASTCLIPPINGREGION)
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        };
+    }
+    {
+        std::latch ready(2);
+        std::vector<std::jthread> threads;
+        for (int i = 0; i < 2; ++i) {
+            threads.emplace_back([&, i] {
+                ready.arrive_and_wait();
+                EXPECT_EQ(LoadPostScriptFillInterpreter(&ports[i], &fill, &kInchBox), 1);
+            });
+        }
+    }
+    ASSERT_THAT(ports[0].log->Only(UDIMSG_REMOVELASTCLIPPINGREGION), SizeIs(1));
+    EXPECT_THAT(senders, SizeIs(Gt(4)));
+    const auto turns = std::ranges::count_if(std::views::iota(size_t{1}, senders.size()),
+                                             [&](size_t k) { return senders[k] != senders[k - 1]; });
+    EXPECT_EQ(turns, 1);
 }
 
 TEST_F(PostScriptFill, ProceduresAreConfined) {
