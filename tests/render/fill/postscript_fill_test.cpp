@@ -1205,6 +1205,19 @@ TEST_F(PostScriptFill, ProceduresAreConfined) {
     EXPECT_TRUE(Runs("0 0 9 9 rectfill"));
     EXPECT_FALSE(Runs("(" + secret + ") (r) file"));
     EXPECT_FALSE(Runs("(%pipe%true) (r) file"));
+    // Nor change the user's files, nor make any, nor send its pages anywhere.
+    EXPECT_FALSE(Runs("(" + secret + ") deletefile"));
+    EXPECT_FALSE(Runs("(" + secret + ") (" + secret + ".moved) renamefile"));
+    EXPECT_FALSE(Runs("(" + secret + ") (w) file"));
+    EXPECT_FALSE(Runs("null (w) .tempfile"));
+    EXPECT_EQ(ReadFile(secret), "text");
+    const std::string printed = Utf8Encode(folder.Path(u"printed"));
+    for (const std::string& output : {printed, "%pipe%touch " + printed}) {
+        Runs("<< /OutputFile (" + output + ") >> setpagedevice 0 0 9 9 rectfill showpage");
+        Runs("/pdfwrite finddevice setdevice << /OutputFile (" + output + ") >> setpagedevice showpage");
+    }
+    EXPECT_FALSE(std::filesystem::exists(printed));
+    EXPECT_FALSE(std::filesystem::exists(secret + ".moved"));
     EXPECT_FALSE(Runs("{} loop", {.milliseconds = 200}));
     EXPECT_FALSE(Runs("{0 0 9 9 rectfill} loop", {.outputBytes = 10000}));
 }
