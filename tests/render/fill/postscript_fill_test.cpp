@@ -328,6 +328,10 @@ TEST_F(PostScriptFill, PageNamesBoxParametersAndProcedure) {
     const TOV_PSFILL fill{UFNGetIDFromString(u"F/Bricks"), 900, {150, 3, 25, 100, -7}};
     EXPECT_THAT(PageOf(fill, {-1079500, 1397000, 1079500, -1397000}),
                 AllOf(HasSubstr("\r%%BoundingBox: -1 -1 613 793\r"), HasSubstr("\n150 11 25 100 -7 5 /Bricks @P\r")));
+    // The widening is the page's, not the fill's, and a width of 1 keeps its value.
+    EXPECT_THAT(PageOf(fill, kInchBox), HasSubstr("\n150 11 25 100 -7 5 /Bricks @P\r"));
+    const TOV_PSFILL thin{fill.functionId, 2, {150, 1}};
+    EXPECT_THAT(PageOf(thin, kInchBox), HasSubstr("\n150 1 2 /Bricks @P\r"));
     EXPECT_FALSE(VekGfx::WritePostScriptFillProgram(fill, kInchBox, {}));
 
     // The program runs from the box to the box's path, and stops after the box for an unknown procedure; the page
