@@ -40,9 +40,10 @@ namespace vek::postscript {
 namespace {
 
 // The device draws nothing; its resolution sets the precision of paths, and its size, a letter page, that of the
-// clip that a page starts with. -K limits the memory, in kilobytes.
-constexpr const char* kArguments[] = {"gs",    "-q",          "-dSAFER",  "-dBATCH", "-dNOPAUSE", "-sDEVICE=nullpage",
-                                      "-r720", "-g6120x7920", "-K524288", "-"};
+// clip that a page starts with. -K limits the memory, in kilobytes. The program is named as a file, which is read in
+// blocks, where "-" would be read a byte at a time.
+constexpr const char* kArguments[] = {"gs",    "-q",          "-dSAFER",  "-dBATCH",   "-dNOPAUSE", "-sDEVICE=nullpage",
+                                      "-r720", "-g6120x7920", "-K524288", "/dev/stdin"};
 
 // The rows of an image travel in bands of about this size.
 constexpr size_t kBandBytes = size_t{1} << 20;

@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <latch>
+#include <mutex>
+#include <ranges>
 #include <thread>
 
 #include "render/fill/postscript/fill_page.h"
@@ -325,17 +328,28 @@ TEST_F(PostScriptFill, PageNamesBoxParametersAndProcedure) {
     const TOV_PSFILL fill{UFNGetIDFromString(u"F/Bricks"), 900, {150, 3, 25, 100, -7}};
     EXPECT_THAT(PageOf(fill, {-1079500, 1397000, 1079500, -1397000}),
                 AllOf(HasSubstr("\r%%BoundingBox: -1 -1 613 793\r"), HasSubstr("\n150 11 25 100 -7 5 /Bricks @P\r")));
+    // The widening is the page's, not the fill's, and a width of 1 keeps its value.
+    EXPECT_THAT(PageOf(fill, kInchBox), HasSubstr("\n150 11 25 100 -7 5 /Bricks @P\r"));
+    const TOV_PSFILL thin{fill.functionId, 2, {150, 1}};
+    EXPECT_THAT(PageOf(thin, kInchBox), HasSubstr("\n150 1 2 /Bricks @P\r"));
     EXPECT_FALSE(VekGfx::WritePostScriptFillProgram(fill, kInchBox, {}));
 
-    // The page of an unknown procedure is written whole and still answers false.
+    // The program runs from the box to the box's path, and stops after the box for an unknown procedure; the page
+    // round it ends either way.
     for (const uint16_t id : {fill.functionId, uint16_t{99}}) {
         std::vector<uint8_t> written;
         const TOV_PSFILL some{.functionId = id};
         const bool known = id != 99;
         EXPECT_EQ(VekGfx::WritePostScriptFillProgram(some, kInchBox, TamUtils::MemStream::CreateOnRef(written)), known);
-        EXPECT_THAT(
-            std::string(written.begin(), written.end()),
-            EndsWith(std::string(known ? "closepath\r" : " @E\r") + "DoPSFill\rrestore\rend\r%%EndPage\r%%Trailer\r"))
+        const std::string program(written.begin(), written.end());
+        if (known) {
+            EXPECT_THAT(program, AllOf(StartsWith("305 395 379 469 @E\r"), EndsWith("305 469 lineto\rclosepath\r")));
+        } else {
+            EXPECT_EQ(program, "305 395 379 469 @E\r");
+        }
+        EXPECT_THAT(PageOf(some, kInchBox),
+                    AllOf(StartsWith("%!PS-Adobe-3.0\r"), HasSubstr("\r\n" + program + "DoPSFill\r"),
+                          EndsWith(program + "DoPSFill\rrestore\rend\r%%EndPage\r%%Trailer\r")))
             << id;
     }
 }
@@ -387,6 +401,11 @@ const Painting kPaintings[] = {
      " /DataSource <ff0000 00ff00 000000 101010 ffff00 000000 00ffff 808080> >> image",
      1},
     {"ImageMask", "0 0.5 1 setrgbcolor 8 8 true [8 0 0 8 0 0] <ff818181f1010101> imagemask", 1},
+    // Turned and slanted, from the top row down: a matrix read across its diagonal moves every sample.
+    {"TurnedImage",
+     "0.5 0.5 translate 30 rotate [1 0 0.3 1 0 0] concat 0.6 0.4 scale -0.5 -0.5 translate"
+     " 4 3 8 [4 0 0 -3 0 3] <00408000 ff20c0e0 60a0ff10> image",
+     1},
     // A spot ink whose tints do not print as that much of its solid tint, which comes as RGB.
     {"CurvedTint",
      "[/Separation /VekSquare /DeviceCMYK {dup mul 0 exch 0 0}] setcolorspace << /ImageType 1 /Width 2 /Height 2"
@@ -1150,11 +1169,59 @@ TEST_F(PostScriptFill, ThreadsFillAtTheSameTime) {
         EXPECT_TRUE(PicturesMatch(results[i], draw(procedures[i]))) << i;
 }
 
+// Each fill has the port to itself until its last clip is off: two fills' messages never mix.
+TEST_F(PostScriptFill, FillsTakeTurnsToTheirEnd) {
+    Start();
+    const TOV_PSFILL fill = WithDefaults(u"F/Scales");
+    std::mutex guard;
+    std::vector<int> senders;
+    std::array<RecordingBackEnd, 2> ports;
+    for (int i = 0; i < 2; ++i) {
+        ports[i].script.onMessage = [&, i](UDIMSG_TYPE id, void*) {
+            {
+                const std::scoped_lock hold(guard);
+                senders.push_back(i);
+            }
+            // Long enough for the other fill's picture to come, were it drawing.
+            if (id == UDIMSG_REMOVELASTCLIPPINGREGION)
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        };
+    }
+    {
+        std::latch ready(2);
+        std::vector<std::jthread> threads;
+        for (int i = 0; i < 2; ++i) {
+            threads.emplace_back([&, i] {
+                ready.arrive_and_wait();
+                EXPECT_EQ(LoadPostScriptFillInterpreter(&ports[i], &fill, &kInchBox), 1);
+            });
+        }
+    }
+    ASSERT_THAT(ports[0].log->Only(UDIMSG_REMOVELASTCLIPPINGREGION), SizeIs(1));
+    EXPECT_THAT(senders, SizeIs(Gt(4)));
+    const auto turns = std::ranges::count_if(std::views::iota(size_t{1}, senders.size()),
+                                             [&](size_t k) { return senders[k] != senders[k - 1]; });
+    EXPECT_EQ(turns, 1);
+}
+
 TEST_F(PostScriptFill, ProceduresAreConfined) {
     const std::string secret = Utf8Encode(folder.Add(u"secret", BytesOf("text")));
     EXPECT_TRUE(Runs("0 0 9 9 rectfill"));
     EXPECT_FALSE(Runs("(" + secret + ") (r) file"));
     EXPECT_FALSE(Runs("(%pipe%true) (r) file"));
+    // Nor change the user's files, nor make any, nor send its pages anywhere.
+    EXPECT_FALSE(Runs("(" + secret + ") deletefile"));
+    EXPECT_FALSE(Runs("(" + secret + ") (" + secret + ".moved) renamefile"));
+    EXPECT_FALSE(Runs("(" + secret + ") (w) file"));
+    EXPECT_FALSE(Runs("null (w) .tempfile"));
+    EXPECT_EQ(ReadFile(secret), "text");
+    const std::string printed = Utf8Encode(folder.Path(u"printed"));
+    for (const std::string& output : {printed, "%pipe%touch " + printed}) {
+        Runs("<< /OutputFile (" + output + ") >> setpagedevice 0 0 9 9 rectfill showpage");
+        Runs("/pdfwrite finddevice setdevice << /OutputFile (" + output + ") >> setpagedevice showpage");
+    }
+    EXPECT_FALSE(std::filesystem::exists(printed));
+    EXPECT_FALSE(std::filesystem::exists(secret + ".moved"));
     EXPECT_FALSE(Runs("{} loop", {.milliseconds = 200}));
     EXPECT_FALSE(Runs("{0 0 9 9 rectfill} loop", {.outputBytes = 10000}));
 }

@@ -92,33 +92,34 @@ std::string PathOf(const tagRECT& box) {
                        box.top, box.right, box.top, box.right, box.bottom, box.left, box.bottom, box.left, box.top);
 }
 
-// The whole page, and whether the fill's procedure was found.
-std::pair<std::string, bool> PageOf(const TOV_PSFILL& fill, const tagRECT& box) {
-    const tagRECT pageBox = PageBox(box);
-    const std::string corners = vek::Printf("%d %d %d %d", pageBox.left, pageBox.bottom, pageBox.right, pageBox.top);
-    std::string page(kTitle);
-    page += "%%BoundingBox: " + corners + "\r";
-    page += kProlog;
-    page += corners + " @E\r";
+// What runs the procedure over the box, and whether the procedure was found. Without it, the program ends after the
+// box.
+std::pair<std::string, bool> ProgramOf(const TOV_PSFILL& fill, const tagRECT& pageBox) {
+    std::string program = vek::Printf("%d %d %d %d @E\r", pageBox.left, pageBox.bottom, pageBox.right, pageBox.top);
     const std::optional<std::string> code = CodeOf(fill.functionId);
     if (code)
-        page += *code + "\r\n" + ParameterLine(fill) + PathOf(pageBox);
-    page += kEpilog;
-    return {std::move(page), code.has_value()};
+        program += *code + "\r\n" + ParameterLine(fill) + PathOf(pageBox);
+    return {std::move(program), code.has_value()};
 }
 
 }  // namespace
 
 bool WritePostScriptFillProgram(const TOV_PSFILL& fill, const tagRECT& box, const TamUtils::Stream& stream) {
-    const auto [page, known] = PageOf(fill, box);
-    return stream.Write(page) && known;
+    const auto [program, known] = ProgramOf(fill, PageBox(box));
+    return stream.Write(program) && known;
 }
 
 vek::ScopedTempFile WritePostScriptFillFile(const TOV_PSFILL& fill, const tagRECT& box) {
     TMPFILEID id = 0;
     const TamUtils::Stream stream = TMPCreateTmpFile(id);
     vek::ScopedTempFile file(id);
-    return stream.Write(PageOf(fill, box).first) ? std::move(file) : vek::ScopedTempFile();
+    const tagRECT pageBox = PageBox(box);
+    std::string page(kTitle);
+    page += vek::Printf("%%%%BoundingBox: %d %d %d %d\r", pageBox.left, pageBox.bottom, pageBox.right, pageBox.top);
+    page += kProlog;
+    page += ProgramOf(fill, pageBox).first;
+    page += kEpilog;
+    return stream.Write(page) ? std::move(file) : vek::ScopedTempFile();
 }
 
 }  // namespace VekGfx

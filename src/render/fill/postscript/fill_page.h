@@ -11,11 +11,12 @@ namespace VekGfx {
 /// Where the document's origin lies on the page, in document units: in the middle of a letter sheet.
 inline constexpr tagPOINT kPostScriptPageCenter{1079500, 1397000};
 
-/// Writes the whole page; false when a write fails, or when the procedure is unknown and the page ends in an error.
+/// Writes what runs the fill's procedure over the box: the box, the procedure, its parameters and the box as a path.
+/// False when a write fails, or when the procedure is unknown, which ends the program after the box.
 bool WritePostScriptFillProgram(const TOV_PSFILL& fill, const tagRECT& box, const TamUtils::Stream& stream);
 
-/// The same into a new temporary file, which is kept for an unknown procedure too. Its id is 0 when the file cannot be
-/// made or written whole.
+/// The whole page, with the program, into a new temporary file, which is kept for an unknown procedure too. Its id is
+/// 0 when the file cannot be made or written whole.
 vek::ScopedTempFile WritePostScriptFillFile(const TOV_PSFILL& fill, const tagRECT& box);
 
 }  // namespace VekGfx

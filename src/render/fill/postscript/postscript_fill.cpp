@@ -44,10 +44,14 @@ ps::Raster RasterFor(IUDI& port, const tagRECT& box) {
 }
 
 bool InterpretFill(const TOV_PSFILL& fill, const tagRECT& box, const ps::Raster& raster, ps::PageSink& sink) {
-    static TamUtils::ThreadLock interpreterLock;
-    const TamUtils::WriteLock lock(interpreterLock);
     const vek::ScopedTempFile file = WritePostScriptFillFile(fill, box);
     return file.id() != 0 && ps::Interpret(TMPGetTmpFileName(file.id()), sink, raster);
+}
+
+// One fill at a time, from the first question to the port to the last clip taken off it.
+TamUtils::ThreadLock& InterpreterLock() {
+    static TamUtils::ThreadLock lock;
+    return lock;
 }
 
 const MATRIX kIntoDocument = TamMath::ConstructTranslationMatrix(-kPostScriptPageCenter.x, -kPostScriptPageCenter.y);
@@ -402,6 +406,7 @@ private:
 int LoadPostScriptFillInterpreter(IUDI* port, const TOV_PSFILL* fill, const tagRECT* box) {
     if (!port || !fill || !box)
         return 0;
+    const TamUtils::WriteLock lock(VekGfx::InterpreterLock());
     return VekGfx::GuardedOr(0, [&] {
         const tagRECT upward = TamMath::Upward(*box);
         const vek::postscript::Raster raster = VekGfx::RasterFor(*port, upward);
