@@ -87,8 +87,8 @@ bool PlayList(IUDI& port, CRTF_DisplayListCache& cache) {
 }
 
 /// Sits above the port into which a table's list is played and plays each kept cell's own list right after the
-/// begin-text message of its cell, so that the cell's content is read once, where it belongs. Cells of the tables
-/// that the list holds, a shape's text box say, are not the table's own and are not counted.
+/// begin-text message of its cell, so that the cell's content is read once, where it belongs. The cells of a table
+/// inside the list are not the table's own and are not counted.
 class KeptCellPlayer final : public IUDI {
 public:
     KeptCellPlayer(IUDI& target, KeptCells& cells) : m_target(target), m_cells(cells) {}
