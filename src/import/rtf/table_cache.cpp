@@ -77,14 +77,74 @@ private:
     int m_clipDepth = 0;
 };
 
-/// Plays a recorded list into `port`, from its start; with its pictures' brackets, unless the port is a recorder
-/// that could not keep them either.
-bool Play(IUDI& port, CRTF_DisplayListCache& cache, bool withBrackets) {
+using KeptCells = std::vector<std::pair<uint32_t, std::unique_ptr<CRTF_DisplayListCache>>>;
+
+/// Plays a recorded list into `port`, from its start.
+bool PlayList(IUDI& port, CRTF_DisplayListCache& cache) {
     if (!cache.stream || !cache.stream.Rewind())
         return false;
+    return UDIPlayBUDIFile(&port, cache.stream, nullptr, nullptr, nullptr, nullptr, nullptr) == UDIRC_OK;
+}
+
+/// Sits above the port into which a table's list is played and plays each kept cell's own list right after the
+/// begin-text message of its cell, so that the cell's content is read once, where it belongs. The cells of a table
+/// inside the list are not the table's own and are not counted.
+class KeptCellPlayer final : public IUDI {
+public:
+    KeptCellPlayer(IUDI& target, KeptCells& cells) : m_target(target), m_cells(cells) {}
+
+    UDI_RC ObjectConductor(UDIMSG_TYPE id, void* payload) override {
+        if (m_inCell) {
+            // The table's list brings its colour context and callback data once, at its start; a cell read into it
+            // would have left its own out, since a recorder keeps neither once its first page holds a context.
+            if (id == UDIMSG_SETCALLBACKDATA || id == UDIMSG_SETSOURCECOLORCONTEXT)
+                return UDIRC_OK;
+            return m_target.ObjectConductor(id, payload);
+        }
+        const UDI_RC answer = m_target.ObjectConductor(id, payload);
+        if (id == UDIMSG_BEGINTABLE) {
+            ++m_innerTables;
+        } else if (id == UDIMSG_ENDTABLE && m_innerTables > 0) {
+            --m_innerTables;
+        } else if (id == UDIMSG_BEGINTABLECELLTEXT && m_innerTables == 0) {
+            const uint32_t cell = m_cellTexts++;
+            if (m_next < m_cells.size() && m_cells[m_next].first == cell) {
+                CRTF_DisplayListCache& kept = *m_cells[m_next++].second;
+                if (answer != UDIRC_OK)
+                    return answer;
+                m_inCell = true;
+                const bool played = PlayList(*this, kept);
+                m_inCell = false;
+                if (!played) {
+                    m_failed = true;
+                    return UDIRC_FAILED;
+                }
+            }
+        }
+        return answer;
+    }
+    UDIPORT_TYPE GetFilterType() const override { return UDIPORT_TYPE{}; }
+    IUDI* GetChildPort() override { return &m_target; }
+    const IUDI* GetChildPort() const override { return &m_target; }
+
+    /// Whether every kept cell was played, and played whole.
+    bool PlayedAll() const { return !m_failed && m_next == m_cells.size(); }
+
+private:
+    IUDI& m_target;
+    KeptCells& m_cells;
+    size_t m_next = 0;
+    uint32_t m_cellTexts = 0;
+    int m_innerTables = 0;
+    bool m_inCell = false;  ///< While a kept cell is played.
+    bool m_failed = false;
+};
+
+/// Plays a table's list into `port` with its pictures' brackets and its kept cells.
+bool PlayTable(IUDI& port, CRTF_DisplayListCache& cache, KeptCells& cells) {
     InlinePictureBrackets brackets(port, cache.pictures);
-    IUDI* const into = withBrackets ? &brackets : &port;
-    return UDIPlayBUDIFile(into, cache.stream, nullptr, nullptr, nullptr, nullptr, nullptr) == UDIRC_OK;
+    KeptCellPlayer withCells(brackets, cells);
+    return PlayList(withCells, cache) && withCells.PlayedAll();
 }
 
 }  // namespace
@@ -222,7 +282,10 @@ bool CRTF_TableWriter::BeginCell() {
     insets.topInset = inset(CRTF_CellDefinition::kTop);
     insets.rightInset = inset(CRTF_CellDefinition::kRight);
     insets.bottomInset = inset(CRTF_CellDefinition::kBottom);
-    return recorder->ObjectConductor(UDIMSG_BEGINTABLECELLTEXT, &insets) == UDIRC_OK;
+    if (recorder->ObjectConductor(UDIMSG_BEGINTABLECELLTEXT, &insets) != UDIRC_OK)
+        return false;
+    ++cellTexts;
+    return true;
 }
 
 bool CRTF_TableWriter::EndCell() {
@@ -253,7 +316,7 @@ bool CRTF_TableWriter::NextCell(IUDI*& readerPort) {
 }
 
 bool CRTF_TableWriter::ReplayCachedCells() {
-    for (const auto& cache : cellCaches) {
+    for (auto& cache : cellCaches) {
         const CRTF_CellDefinition* cell = CurrentCell();
         if (!cell)
             return false;
@@ -261,14 +324,17 @@ bool CRTF_TableWriter::ReplayCachedCells() {
             ++cellIndex;
             continue;
         }
-        if (!BeginCell() || !cache || !Play(*Recorder(), *cache, false) || !EndCell())
+        // The cell's list is kept as it is and played where the table's list begins the cell's text, rather than
+        // read into the table's list here and read again from there.
+        if (!BeginCell() || !cache || !cache->stream || !EndCell())
             return false;
-        // The table's list cannot hold the brackets of the cell's pictures either: they move beside it.
+        // The brackets of the cell's pictures go beside the table's list, counted among the table's text streams.
         for (CRTF_InlinePicture picture : cache->pictures) {
             picture.streamEnds += tableCache->streamEnds;
             tableCache->pictures.push_back(picture);
         }
         tableCache->streamEnds += cache->streamEnds;
+        keptCells.emplace_back(cellTexts - 1, std::move(cache));
     }
     return true;
 }
@@ -315,7 +381,7 @@ bool CRTF_TableWriter::WriteTable(IUDI*& readerPort, tagRECT* result) {
         table.rowCount = rows;
         // The recording's page and layer brackets stop at the filter.
         written = port->ObjectConductor(UDIMSG_BEGINTABLE, &table) == UDIRC_OK && tableCache &&
-                  CloseCacheForReading(*tableCache) && Play(*port, *tableCache, true);
+                  CloseCacheForReading(*tableCache) && PlayTable(*port, *tableCache, keptCells);
         if (written) {
             UDI_ENDTABLE end;
             end.hostFlags = {0, 1};
@@ -331,6 +397,8 @@ bool CRTF_TableWriter::WriteTable(IUDI*& readerPort, tagRECT* result) {
 void CRTF_TableWriter::Reset(IUDI*& readerPort) {
     rowDefinition.reset();
     cellCaches.clear();
+    keptCells.clear();
+    cellTexts = 0;
     tableCache.reset();
     if (port)
         readerPort = port;

@@ -111,6 +111,11 @@ public:
     uint32_t cellIndex = 0;
     std::unique_ptr<CRTF_DisplayListCache> tableCache;
     std::vector<std::unique_ptr<CRTF_DisplayListCache>> cellCaches;
+    /// Cells recorded before their row's definition, each kept whole until the table is written: it is played there
+    /// straight after the begin-text message of its cell, the `first`-th (from 0) of the table's own cells.
+    std::vector<std::pair<uint32_t, std::unique_ptr<CRTF_DisplayListCache>>> keptCells;
+    /// The cells whose text the table cache has begun so far.
+    uint32_t cellTexts = 0;
 
     /// The recorder of the whole table, or null.
     IUDI* Recorder() const { return tableCache ? tableCache->recorder : nullptr; }

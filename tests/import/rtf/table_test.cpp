@@ -261,6 +261,26 @@ TEST(RtfTable, CellsWrittenBeforeFewerDefinitionsKeepTheirText) {
     }
 }
 
+TEST(RtfTable, CellsWrittenBeforeTheirDefinitionsSendWhatTheRowDefinedFirstSends) {
+    // Rows with a shape's text in a cell and a merged pair, whose continuation's text has no place in either form:
+    // the port gets the same messages, in the same order.
+    const std::string shape =
+        "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2000\\shpbottom1440{\\sp{\\sn shapeType}{\\sv 202}}"
+        "{\\shptxt boxed\\par}}}";
+    const std::string cells = Cells("a" + shape + "b", "lost", "c");
+    const std::string second = Cells("d", "e", shape + "f");
+    const std::string early = kMergedRow + cells + "\\row " + kRow + second + "\\row ";
+    const std::string late = cells + kMergedRow + "\\row " + second + kRow + "\\row ";
+    const PlayedTable first = Play("{\\rtf1" + kColors + early + "\\pard after\\par}");
+    const PlayedTable after = Play("{\\rtf1" + kColors + late + "\\pard after\\par}");
+    ASSERT_EQ(first.result, 0u);
+    ASSERT_EQ(after.result, 0u);
+    EXPECT_EQ(after.tables.size(), 1u);
+    EXPECT_THAT(after.CellTexts(), ElementsAre(u"aboxedb", u"c", u"d", u"e", u"boxedf"));
+    EXPECT_EQ(after.log->Ids(), first.log->Ids());
+    EXPECT_EQ(after.CellTexts(), first.CellTexts());
+}
+
 TEST(RtfTable, StyleNamedAfterTheTableWordKeepsTheParagraphInItsTable) {
     const PlayedTable played = Play(
         "{\\rtf1{\\stylesheet{\\s8\\b Cell;}}\\trowd\\cellx2000\\cellx4000\\pard\\intbl\\s8 one"
