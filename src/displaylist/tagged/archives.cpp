@@ -349,8 +349,9 @@ void* FramePool::Take(size_t size) {
         m_free = place->next;
         return place;
     }
-    if (m_usedInRun == kPlacesInRun) {
-        m_runs.push_back(std::make_unique_for_overwrite<std::byte[]>(kPlacesInRun * m_size));
+    if (m_usedInRun == m_runLength) {
+        m_runLength = m_runLength == 0 ? kFirstRun : std::min(2 * m_runLength, kLongestRun);
+        m_runs.push_back(std::make_unique_for_overwrite<std::byte[]>(m_runLength * m_size));
         m_usedInRun = 0;
     }
     return m_runs.back().get() + m_size * m_usedInRun++;

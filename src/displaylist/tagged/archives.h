@@ -299,7 +299,10 @@ public:
     void Give(void* place, size_t size);
 
 private:
-    static constexpr size_t kPlacesInRun = 128;
+    /// The first run holds a few frames, for the many files that need few; each next one twice as many as the last,
+    /// up to a few megabytes.
+    static constexpr size_t kFirstRun = 64;
+    static constexpr size_t kLongestRun = 4096;
     static constexpr size_t kAlignment = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 
     struct FreePlace {
@@ -309,7 +312,8 @@ private:
     /// The size of the first request, which the runs are cut for, and of one place in them.
     size_t m_asked = 0;
     size_t m_size = 0;
-    size_t m_usedInRun = kPlacesInRun;
+    size_t m_runLength = 0;
+    size_t m_usedInRun = 0;
     FreePlace* m_free = nullptr;
     std::vector<std::unique_ptr<std::byte[]>> m_runs;
 };
