@@ -21,7 +21,7 @@ bool OutputArchive::WriteUTF16(const char16_t* field, size_t limit) {
 template <class Length>
 bool OutputArchive::OpenBlock() {
     // A failed block is remembered too, so that its end does not close the block around it.
-    m_contentStarts.push_back(Write(Length{0}) ? GetIO().GetPosition() : kBadPosition);
+    m_contentStarts.push_back(Write(Length{0}) ? GetIO().Tell() : kBadPosition);
     return IsOK();
 }
 
@@ -35,12 +35,12 @@ bool OutputArchive::CloseBlock() {
         return false;
 
     IBaseIO& io = GetIO();
-    const uint64_t end = io.GetPosition();
+    const uint64_t end = io.Tell();
     const bool positionsKnown = start >= sizeof(Length) && start <= end && end != kBadPosition;
     if (!positionsKnown || end - start > std::numeric_limits<Length>::max())
         return Fail();
     const auto length = static_cast<Length>(end - start);
-    return end == start || Check(io.Overwrite(start - sizeof(Length), &length, sizeof length));
+    return end == start || Check(io.PutOver(start - sizeof(Length), &length, sizeof length));
 }
 
 bool OutputArchive::BeginTag(uint32_t tag) {

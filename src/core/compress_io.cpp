@@ -71,10 +71,12 @@ CompressIO::Block* CompressIO::Innermost() {
 void CompressIO::ExposeInnermost() {
     if (m_depth == 0) {
         m_writeWindow = {};
+        m_writeOrigin = nullptr;
         return;
     }
     const Block& block = m_blocks[m_depth - 1];
     m_writeWindow = std::span(block.bytes.get(), block.capacity).subspan(block.position);
+    m_writeOrigin = block.bytes.get();
 }
 
 void CompressIO::BeginBlock() {

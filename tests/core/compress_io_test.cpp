@@ -160,6 +160,40 @@ TEST(CompressIO, BytesAreWrittenOverOnlyWhereABlockHasThem) {
     EXPECT_EQ(std::string(file.begin(), file.end()), "AbcDEFGh");
 }
 
+TEST(CompressIO, TheWindowKnowsItsPositionAndWritesOverInPlace) {
+    Bytes file;
+    udi::CompressIO io(MemStream::CreateOnRef(file));
+    EXPECT_TRUE(io.Put("ab", 2));
+    // Outside a block the output's own position answers.
+    EXPECT_EQ(io.Tell(), 2u);
+    io.BeginBlock();
+    io.BeginBlock();
+    // More than a nested block's first room, so that its bytes move while it is written.
+    const std::string text(5000, 'x');
+    EXPECT_TRUE(io.Put(text.data(), text.size()));
+    EXPECT_EQ(io.Tell(), io.GetPosition());
+    EXPECT_EQ(io.Tell(), 5000u);
+    EXPECT_TRUE(io.PutOver(4990, "yz", 2));
+    EXPECT_TRUE(io.PutOver(0, "w", 1));
+    EXPECT_FALSE(io.PutOver(4999, "yz", 2));
+    // After a seek back, bytes beyond the position are still the block's own.
+    EXPECT_EQ(io.Seek(10, SeekOrigin::Begin), 10u);
+    EXPECT_EQ(io.Tell(), 10u);
+    EXPECT_TRUE(io.PutOver(20, "v", 1));
+    EXPECT_EQ(io.Seek(0, SeekOrigin::End), 5000u);
+    // An inner block goes out ahead of the one around it, which is still empty.
+    io.EndBlock();
+    EXPECT_EQ(io.Tell(), 0u);
+    io.EndBlock();
+    EXPECT_EQ(io.Tell(), 5002u);
+
+    std::string expected = "ab" + text;
+    expected[2] = 'w';
+    expected[22] = 'v';
+    expected.replace(4992, 2, "yz");
+    EXPECT_EQ(std::string(file.begin(), file.end()), expected);
+}
+
 TEST(CompressIO, AFailedOutputIsReported) {
     udi::CompressIO plain(support::FailingStream(2));
     plain.BeginBlock();

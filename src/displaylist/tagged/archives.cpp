@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "displaylist/tagged/format.h"
 #include "render/fill/tiles/picture_tile.h"
@@ -337,9 +338,37 @@ void BUDIInputArchive::SeekToEntry(uint64_t index) {
         throw UDIRC_IOERROR;
 }
 
+void* FramePool::Take(size_t size) {
+    if (m_asked == 0) {
+        m_asked = size;
+        m_size = (std::max(size, sizeof(FreePlace)) + kAlignment - 1) / kAlignment * kAlignment;
+    }
+    if (size != m_asked)
+        return ::operator new(size);
+    if (FreePlace* place = m_free) {
+        m_free = place->next;
+        return place;
+    }
+    if (m_usedInRun == m_runLength) {
+        m_runLength = m_runLength == 0 ? kFirstRun : std::min(2 * m_runLength, kLongestRun);
+        m_runs.push_back(std::make_unique_for_overwrite<std::byte[]>(m_runLength * m_size));
+        m_usedInRun = 0;
+    }
+    return m_runs.back().get() + m_size * m_usedInRun++;
+}
+
+void FramePool::Give(void* place, size_t size) {
+    if (size != m_asked) {
+        ::operator delete(place);
+        return;
+    }
+    m_free = new (place) FreePlace{m_free};
+}
+
 void BUDIInputArchive::PushResourceFrame() {
     FramePtr frame = std::move(m_spareFrame);
-    m_frames.push_back(frame ? std::move(frame) : std::make_shared<ResourceFrame>());
+    m_frames.push_back(frame ? std::move(frame)
+                             : std::allocate_shared<ResourceFrame>(FramePoolAllocator<ResourceFrame>(m_framePool)));
 }
 
 void BUDIInputArchive::PopFrame() {

@@ -283,6 +283,64 @@ private:
 };
 using FramePtr = std::shared_ptr<ResourceFrame>;
 
+/// Room for the frames of one player, taken in runs of many. A frame that goes gives its place to the next one, and
+/// the runs go back to the heap together once the last frame has gone: a file keeps a frame for each of its shapes
+/// until the player ends, and releasing a hundred thousand of them one by one costs more than reading them. Frames
+/// are made and released on the thread that plays.
+class FramePool {
+public:
+    FramePool() = default;
+    FramePool(const FramePool&) = delete;
+    FramePool& operator=(const FramePool&) = delete;
+
+    /// Room for `size` bytes at the heap's usual alignment; a size other than the first one asked goes to the heap.
+    void* Take(size_t size);
+    /// Gives back what `Take` handed out for the same `size`.
+    void Give(void* place, size_t size);
+
+private:
+    /// The first run holds a few frames, for the many files that need few; each next one twice as many as the last,
+    /// up to a few megabytes.
+    static constexpr size_t kFirstRun = 64;
+    static constexpr size_t kLongestRun = 4096;
+    static constexpr size_t kAlignment = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+
+    struct FreePlace {
+        FreePlace* next;
+    };
+
+    /// The size of the first request, which the runs are cut for, and of one place in them.
+    size_t m_asked = 0;
+    size_t m_size = 0;
+    size_t m_runLength = 0;
+    size_t m_usedInRun = 0;
+    FreePlace* m_free = nullptr;
+    std::vector<std::unique_ptr<std::byte[]>> m_runs;
+};
+
+/// Makes the shared frames of a player inside its pool; every frame holds the pool until it goes.
+template <class T>
+struct FramePoolAllocator {
+    using value_type = T;
+
+    explicit FramePoolAllocator(std::shared_ptr<FramePool> owner) : pool(std::move(owner)) {}
+    template <class U>
+    FramePoolAllocator(const FramePoolAllocator<U>& other) : pool(other.pool) {}
+
+    T* allocate(size_t count) {
+        static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        return static_cast<T*>(pool->Take(count * sizeof(T)));
+    }
+    void deallocate(T* place, size_t count) { pool->Give(place, count * sizeof(T)); }
+
+    template <class U>
+    bool operator==(const FramePoolAllocator<U>& other) const {
+        return pool == other.pool;
+    }
+
+    std::shared_ptr<FramePool> pool;
+};
+
 namespace detail {
 struct InputRemapperHolder {
     RecordIndexRemapper remapper;
@@ -384,6 +442,7 @@ private:
     std::vector<uint64_t> m_table;
     std::vector<FramePtr> m_slots;
     std::vector<FramePtr> m_frames;
+    std::shared_ptr<FramePool> m_framePool = std::make_shared<FramePool>();
     /// A frame that nothing holds any longer, emptied for the next record; most records keep nothing.
     FramePtr m_spareFrame;
 };

@@ -56,9 +56,29 @@ public:
         return true;
     }
 
+    /// `GetPosition`, worked out from the window when the layer says where its positions are counted from.
+    uint64_t Tell() {
+        return m_writeOrigin ? static_cast<uint64_t>(m_writeWindow.data() - m_writeOrigin) : GetPosition();
+    }
+
+    /// `Overwrite`, done in place when the bytes lie wholly before the window of a layer that says where its
+    /// positions are counted from.
+    bool PutOver(uint64_t position, const void* data, size_t size) {
+        if (!m_writeOrigin)
+            return Overwrite(position, data, size);
+        const uint64_t current = Tell();
+        if (position > current || size > current - position)
+            return Overwrite(position, data, size);
+        std::memcpy(m_writeOrigin + position, data, size);
+        return true;
+    }
+
 protected:
     std::span<const uint8_t> m_readWindow;  ///< The bytes that come next.
     std::span<uint8_t> m_writeWindow;       ///< The room that the next bytes go to.
+    /// Where position 0 of the bytes before the write window lies, so that position `p` up to the window's start is
+    /// at `m_writeOrigin + p`; null when the layer keeps its positions elsewhere.
+    uint8_t* m_writeOrigin = nullptr;
 };
 
 /// Reads and writes a stream directly, so that the stream may be used between the operations of an archive.
