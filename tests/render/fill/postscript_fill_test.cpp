@@ -442,6 +442,12 @@ const Painting kPaintings[] = {
      " /DataSource <50a0 ff000000ff000000ffffff00 f030 00ffffff00ff808080000000> >> /MaskDict << /ImageType 1"
      " /Width 4 /Height 4 /BitsPerComponent 1 /Decode [0 1] /ImageMatrix [4 0 0 4 0 0] >> >> image",
      1},
+    {"OwnGridMaskRows",
+     "0.5 setgray 0 0 1 0.8 rectfill /DeviceRGB setcolorspace << /ImageType 3 /InterleaveType 2 /DataDict"
+     " << /ImageType 1 /Width 4 /Height 2 /BitsPerComponent 8 /Decode [0 1 0 1 0 1] /ImageMatrix [4 0 0 2 0 0]"
+     " /DataSource <a0 ff000000ff000000ffffff00 50 00ffffff00ff808080000000> >> /MaskDict << /ImageType 1"
+     " /Width 4 /Height 2 /BitsPerComponent 1 /Decode [0 1] /ImageMatrix [4 0 0 2 0 0] >> >> image",
+     1},
     // Stripes whole pixels wide, their edges away from the picture's, as the interpreter draws the pattern's cell
     // without smoothing when it makes pixels of it.
     {"PatternedMask",
@@ -765,6 +771,10 @@ TEST_F(PostScriptFill, MaskedImagesArriveWithTheirMask) {
         {u"F/KeyedImage", kRasterBGR, {{0, 0, 255}, {16, 16, 16}, {0, 255, 255}, {128, 128, 128}}, "11011011"},
         {u"F/KeyedGrayImage", kRasterGray, {{0}, {119}, {170}, {255}}, "11011010"},
         {u"F/OwnGridMask", kRasterBGR, {{255, 255, 255}, {0, 255, 255}, {255, 255, 0}, {255, 255, 255}}, "01011010"},
+        {u"F/OwnGridMaskRows",
+         kRasterBGR,
+         {{255, 255, 255}, {0, 255, 255}, {255, 255, 0}, {255, 255, 255}},
+         "01011010"},
         {u"F/InterleavedMask", kRasterBGR, {{0, 0, 255}, {0, 255, 255}, {255, 255, 255}, {255, 255, 255}}, "10110110"},
     };
     for (const auto& [name, type, corners, painted] : cases) {
