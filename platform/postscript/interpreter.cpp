@@ -17,9 +17,10 @@
 // the rows of that raster are printed: so every kind of source, sample depth, decoding and colour space comes out as
 // grey, RGB, CMYK inks, amounts of spot inks, indices into a palette or a stencil. The inks come as two rasters of
 // each band, the first three inks as RGB and then black as grey; spot inks as a grey raster for each. Shadings, shading
-// patterns, tiling patterns of too many cells, images that leave a masking colour unpainted or have a mask of their
-// own, and image masks in a pattern colour are drawn the same way at the page's resolution; other tiling patterns paint
-// as the marks of their cells. Which pixels they painted follows either from a second picture over black, where the
+// patterns, tiling patterns of too many cells, images with a mask of their own on another grid than their samples, and
+// image masks in a pattern colour are drawn the same way at the page's resolution; other tiling patterns paint as the
+// marks of their cells. Images that leave a masking colour unpainted, or whose mask lies on their own grid, are drawn
+// on that grid, as grey or RGB. Which pixels they painted follows either from a second picture over black, where the
 // pixels that differ are those that were not painted (mask 1), or, for a shading of a function, from a one-bit picture
 // of the same shading in black (mask 2).
 //
@@ -556,6 +557,57 @@ constexpr std::string_view kProlog = R"(
   dup /ImageType get 3 eq {dup /DataDict get} {dup} ifelse //imageArea exec
   exch [exch //imageOperators 0 get] cvx false 3 -1 roll false //rasterize exec newpath
 } bind def
+% Whether a mask lies on the grid of its image's samples.  data mask - bool
+/sameGrid {
+  2 copy /Width get cvi exch /Width get cvi eq 3 1 roll
+  2 copy /Height get cvi exch /Height get cvi eq 3 1 roll
+  /ImageMatrix get exch /ImageMatrix get
+  true 0 1 5 {dup 3 index exch get exch 4 index exch get eq and} for 3 1 roll pop pop
+  and and
+} bind def
+% An image that leaves some of its samples unpainted, on the grid of its samples: each band is drawn over white and
+% over black, and the samples that come out the same are those that it painted. Grey stays grey, other spaces come as
+% RGB. Its data have been read whole, as each band draws it again.  dictionary samples(1 gray, 3 RGB) -
+/onOwnGrid {
+  16 dict begin
+  /@samples exch def /@image exch def
+  /@data @image /ImageType get 3 eq {@image /DataDict get} {@image} ifelse def
+  /@width @data /Width get cvi def /@height @data /Height get cvi def
+  /@pixelBytes @width @samples mul def
+  @pixelBytes @width 7 add 8 idiv add @height mul //vekMaxBytes gt {/image cvx /limitcheck signalerror} if
+  /@toPage @data /ImageMatrix get matrix invertmatrix matrix currentmatrix matrix concatmatrix
+    //toDocument matrix concatmatrix def
+  /@interpolate @data /Interpolate 2 copy known {get} {pop pop false} ifelse {1} {0} ifelse def
+  /@rows //vekBandBytes @pixelBytes 2 mul idiv 1 //max exec @height //min exec def
+  /@device matrix @width @rows @samples 1 eq {//grays} {null} ifelse makeimagedevice def
+  /@space currentcolorspace def
+  % The device's pixels are the samples.
+  @data /ImageMatrix [1 0 0 1 0 0] put
+  @image /ImageType get 3 eq {@image /MaskDict get /ImageMatrix [1 0 0 1 0 0] put} if
+  @toPage [@samples @width @height @interpolate 1] //header exec
+  0 @rows @height 1 sub {
+    /@first exch def
+    /@span @rows @height @first sub //min exec def
+    @span @pixelBytes 2 mul mul //band exec pop
+    [1 0] {
+      gsave @device setdevice setgray 0 0 @width @rows rectfill
+      [1 0 0 1 0 @first neg] setmatrix @space setcolorspace
+      @image //imageOperators 0 get currentdict end 3 1 roll exec begin
+      grestore
+      @device 0 @span @pixelBytes //scanlines exec
+    } forall
+  } for
+  (\n@J\n) print
+  end
+} bind def
+% A keyed image, or one whose mask lies on its own grid, arrives as its samples and a mask; another masked image as
+% pixels at the page's resolution.  dictionary -
+/unpainted {
+  dup /ImageType get 3 eq {
+    dup /InterleaveType get cvi 1 eq {true} {dup dup /DataDict get exch /MaskDict get //sameGrid exec} ifelse
+  } {true} ifelse
+  {currentcolorspace 0 get /DeviceGray eq {1} {3} ifelse //onOwnGrid exec} {//atPageResolution exec} ifelse
+} bind def
 % The data of all of an image's sources, which must fit the limit before any is read.  bytes... count -
 /checkData {0 exch {add} repeat //vekMaxBytes gt {/image cvx /limitcheck signalerror} if} bind def
 /keyed {
@@ -564,7 +616,7 @@ constexpr std::string_view kProlog = R"(
   dup 0 //sourceBytes exec 1 index /MultipleDataSources 2 copy known {get} {pop pop false} ifelse
     {1 index /Decode get length 2 idiv mul} if 1 //checkData exec
   dup 0 //readWhole exec
-  //atPageResolution exec
+  //unpainted exec
 } bind def
 % The mask's samples come with the image's (1), its rows between the image's (2), or from a source of its own (3).
 % dictionary -
@@ -593,7 +645,7 @@ constexpr std::string_view kProlog = R"(
   } ifelse
   @image
   end
-  //atPageResolution exec
+  //unpainted exec
 } bind def
 % width height bits matrix source -
 /image {
@@ -1190,7 +1242,8 @@ bool RecordReader::BeginImage() {
     // Its pixels must come through the output, so a larger claim cannot be met.
     const uint64_t bytes = uint64_t{image.RowBytes()} * static_cast<uint64_t>(std::max(image.height, 0));
     if (image.width <= 0 || image.height <= 0 || image.width > (1 << 24) || bytes > m_maxImageBytes ||
-        (image.masked && image.samples != Samples::Rgb) || image.RowBytes() * 2 > kMaxBandBytes)
+        (image.masked && image.samples != Samples::Rgb && image.samples != Samples::Gray) ||
+        image.RowBytes() * 2 > kMaxBandBytes)
         return false;
     m_rowsDone = 0;
     m_maskForm = static_cast<MaskForm>(mask);
@@ -1267,11 +1320,12 @@ bool RecordReader::TakeBand(std::string_view bytes) {
         const size_t half = pixels.size() / 2;
         onWhite = pixels.first(half);
         const std::span<const uint8_t> onBlack = pixels.subspan(half);
+        const size_t channels = rowBytes / static_cast<size_t>(image.width);
         m_mask.assign(image.MaskRowBytes() * static_cast<size_t>(rows), 0);
         for (int32_t row = 0; row < rows; ++row) {
             for (int32_t x = 0; x < image.width; ++x) {
-                const size_t at = static_cast<size_t>(row) * rowBytes + static_cast<size_t>(x) * 3;
-                if (std::equal(&onWhite[at], &onWhite[at] + 3, &onBlack[at]))
+                const size_t at = static_cast<size_t>(row) * rowBytes + static_cast<size_t>(x) * channels;
+                if (std::equal(&onWhite[at], &onWhite[at] + channels, &onBlack[at]))
                     m_mask[static_cast<size_t>(row) * image.MaskRowBytes() + x / 8] |= uint8_t(0x80 >> (x % 8));
             }
         }

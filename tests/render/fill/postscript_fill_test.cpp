@@ -400,6 +400,10 @@ const Painting kPaintings[] = {
      " /Decode [0 1 0 1 0 1] /ImageMatrix [4 0 0 2 0 0] /MaskColor [0 0 0]"
      " /DataSource <ff0000 00ff00 000000 101010 ffff00 000000 00ffff 808080> >> image",
      1},
+    {"KeyedGrayImage",
+     "0.5 0 0 setrgbcolor 0 0 1 0.8 rectfill /DeviceGray setcolorspace << /ImageType 4 /Width 4 /Height 2"
+     " /BitsPerComponent 4 /Decode [0 1] /ImageMatrix [4 0 0 2 0 0] /MaskColor [3 5] /DataSource <0f47a3c5> >> image",
+     1},
     {"ImageMask", "0 0.5 1 setrgbcolor 8 8 true [8 0 0 8 0 0] <ff818181f1010101> imagemask", 1},
     // Turned and slanted, from the top row down: a matrix read across its diagonal moves every sample.
     {"TurnedImage",
@@ -411,14 +415,20 @@ const Painting kPaintings[] = {
      "[/Separation /VekSquare /DeviceCMYK {dup mul 0 exch 0 0}] setcolorspace << /ImageType 1 /Width 2 /Height 2"
      " /BitsPerComponent 8 /Decode [0 1] /ImageMatrix [2 0 0 2 0 0] /DataSource <ff004080> >> image",
      1},
-    // Masks of their own: from a source of their own at a finer grid, sample by sample, and row by row between the
-    // image's rows.
+    // Masks of their own: from a source of their own at a finer grid and at the image's own, sample by sample, and
+    // row by row between the image's rows.
     {"MaskedImage",
      "0.5 setgray 0 0 1 0.8 rectfill /DeviceRGB setcolorspace << /ImageType 3 /InterleaveType 3 /DataDict"
      " << /ImageType 1 /Width 4 /Height 2 /BitsPerComponent 8 /Decode [0 1 0 1 0 1] /ImageMatrix [4 0 0 2 0 0]"
      " /DataSource <ff0000 00ff00 0000ff ffff00 00ffff ff00ff 808080 000000> >> /MaskDict << /ImageType 1 /Width 8"
      " /Height 8 /BitsPerComponent 1 /Decode [0 1] /ImageMatrix [8 0 0 8 0 0] /DataSource <ff818181f1010101> >> >>"
      " image",
+     1},
+    {"OwnGridMask",
+     "0.5 setgray 0 0 1 0.8 rectfill /DeviceRGB setcolorspace << /ImageType 3 /InterleaveType 3 /DataDict"
+     " << /ImageType 1 /Width 4 /Height 2 /BitsPerComponent 8 /Decode [0 1 0 1 0 1] /ImageMatrix [4 0 0 2 0 0]"
+     " /DataSource <ff0000 00ff00 0000ff ffff00 00ffff ff00ff 808080 000000> >> /MaskDict << /ImageType 1 /Width 4"
+     " /Height 2 /BitsPerComponent 1 /Decode [0 1] /ImageMatrix [4 0 0 2 0 0] /DataSource <a050> >> >> image",
      1},
     {"InterleavedMask",
      "0.5 setgray 0 0 1 0.8 rectfill /DeviceRGB setcolorspace << /ImageType 3 /InterleaveType 1 /DataDict"
@@ -431,6 +441,12 @@ const Painting kPaintings[] = {
      " << /ImageType 1 /Width 4 /Height 2 /BitsPerComponent 8 /Decode [0 1 0 1 0 1] /ImageMatrix [4 0 0 2 0 0]"
      " /DataSource <50a0 ff000000ff000000ffffff00 f030 00ffffff00ff808080000000> >> /MaskDict << /ImageType 1"
      " /Width 4 /Height 4 /BitsPerComponent 1 /Decode [0 1] /ImageMatrix [4 0 0 4 0 0] >> >> image",
+     1},
+    {"OwnGridMaskRows",
+     "0.5 setgray 0 0 1 0.8 rectfill /DeviceRGB setcolorspace << /ImageType 3 /InterleaveType 2 /DataDict"
+     " << /ImageType 1 /Width 4 /Height 2 /BitsPerComponent 8 /Decode [0 1 0 1 0 1] /ImageMatrix [4 0 0 2 0 0]"
+     " /DataSource <a0 ff000000ff000000ffffff00 50 00ffffff00ff808080000000> >> /MaskDict << /ImageType 1"
+     " /Width 4 /Height 2 /BitsPerComponent 1 /Decode [0 1] /ImageMatrix [4 0 0 2 0 0] >> >> image",
      1},
     // Stripes whole pixels wide, their edges away from the picture's, as the interpreter draws the pattern's cell
     // without smoothing when it makes pixels of it.
@@ -742,6 +758,92 @@ ArrivedImage ImageThatArrives(const TOV_PSFILL& fill) {
     return arrived;
 }
 
+// An image that leaves some samples unpainted arrives as its samples on their own grid, each repeated alike, with a
+// mask of the same grid, placed by the image's matrix: the unit square, sample row 0 at its foot.
+TEST_F(PostScriptFill, MaskedImagesArriveWithTheirMask) {
+    Start(TestProcedures());
+    const struct {
+        const char16_t* name;
+        R_IMG_ENUM type;
+        std::vector<std::vector<uint8_t>> corners;  ///< As the raster holds them, BGR; those unpainted white.
+        const char* painted;                        ///< Of each sample, row 0 first.
+    } cases[] = {
+        {u"F/KeyedImage", kRasterBGR, {{0, 0, 255}, {16, 16, 16}, {0, 255, 255}, {128, 128, 128}}, "11011011"},
+        {u"F/KeyedGrayImage", kRasterGray, {{0}, {119}, {170}, {255}}, "11011010"},
+        {u"F/OwnGridMask", kRasterBGR, {{255, 255, 255}, {0, 255, 255}, {255, 255, 0}, {255, 255, 255}}, "01011010"},
+        {u"F/OwnGridMaskRows",
+         kRasterBGR,
+         {{255, 255, 255}, {0, 255, 255}, {255, 255, 0}, {255, 255, 255}},
+         "01011010"},
+        {u"F/InterleavedMask", kRasterBGR, {{0, 0, 255}, {0, 255, 255}, {255, 255, 255}, {255, 255, 255}}, "10110110"},
+    };
+    for (const auto& [name, type, corners, painted] : cases) {
+        const TOV_PSFILL fill = WithDefaults(name);
+        RecordingBackEnd port;
+        struct Seen {
+            R_IMG_ENUM type = kRasterNone;
+            tagSIZE size{};
+            tagSIZE maskSize{};
+            std::vector<std::vector<uint8_t>> corners;
+            std::string painted;
+            std::vector<tagPOINT> placed;
+        } seen;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id != UDIMSG_IMAGE)
+                return;
+            const auto& image = *static_cast<const UDI_IMAGE*>(payload);
+            const _RIMAGE* raster = UDIIMGGetBaseImage(image.image);
+            const _RIMAGE* mask = UDIIMGGetMask(image.image);
+            seen.type = RIPGetImageType(raster);
+            seen.size = {RIPGetWidth(raster), RIPGetHeight(raster)};
+            if (!mask)
+                return;
+            seen.maskSize = {RIPGetWidth(mask), RIPGetHeight(mask)};
+            const int32_t right = seen.size.cx - 1;
+            const int32_t bottom = seen.size.cy - 1;
+            for (const auto& [x, y] :
+                 {std::pair{0, 0}, std::pair{right, 0}, std::pair{0, bottom}, std::pair{right, bottom}}) {
+                const uint8_t* pixel = RIPGetImageDataPtr(raster, x, y);
+                seen.corners.emplace_back(pixel, pixel + (seen.type == kRasterGray ? 1 : 3));
+            }
+            // The middle of each sample.
+            for (int32_t row = 0; row < 2; ++row) {
+                for (int32_t column = 0; column < 4; ++column) {
+                    std::array<uint8_t, 1> bit{};
+                    const int32_t x = (2 * column + 1) * seen.size.cx / 8;
+                    const int32_t y = (2 * row + 1) * seen.size.cy / 4;
+                    EXPECT_TRUE(RIPGetImageDataEx(mask, x, y, 1, 1, 1, bit));
+                    seen.painted += (bit[0] & 0x80) ? '1' : '0';
+                }
+            }
+            const tagRECT& whole = *image.imageRect;
+            for (const tagPOINT corner : {tagPOINT{whole.left, whole.bottom}, tagPOINT{whole.right, whole.bottom},
+                                          tagPOINT{whole.left, whole.top}})
+                seen.placed.push_back(image.matrix->TransformPoint(corner));
+        };
+        ASSERT_EQ(LoadPostScriptFillInterpreter(&port, &fill, &kInchBox), 1);
+        EXPECT_THAT(port.log->Only(UDIMSG_IMAGE), SizeIs(1));
+        EXPECT_THAT(port.log->Only(UDIMSG_POLYCURVE), SizeIs(1));  // The grey square under the image.
+        EXPECT_EQ(seen.type, type) << Utf8Encode(name);
+        // Each sample stays whole, repeated to the port's pixels, and its mask bits with it.
+        EXPECT_EQ(seen.size.cx % 4, 0);
+        EXPECT_EQ(seen.size.cy % 2, 0);
+        EXPECT_GT(seen.size.cx, 4);
+        EXPECT_EQ(seen.maskSize.cx, seen.size.cx);
+        EXPECT_EQ(seen.maskSize.cy, seen.size.cy);
+        EXPECT_EQ(seen.corners, corners);
+        EXPECT_EQ(seen.painted, painted);
+        constexpr int32_t kRounding = 3556 + 254;
+        const auto near = [&](tagPOINT expected) {
+            return AllOf(Field(&tagPOINT::x, AllOf(Ge(expected.x - kRounding), Le(expected.x + kRounding))),
+                         Field(&tagPOINT::y, AllOf(Ge(expected.y - kRounding), Le(expected.y + kRounding))));
+        };
+        EXPECT_THAT(seen.placed,
+                    ElementsAre(near({kInchBox.left, kInchBox.bottom}), near({kInchBox.right, kInchBox.bottom}),
+                                near({kInchBox.left, kInchBox.top})));
+    }
+}
+
 // An indexed image keeps its indices, and its palette holds the colours of its base.
 TEST_F(PostScriptFill, IndexedImagesArriveWithTheirPalette) {
     Start(TestProcedures());
@@ -986,6 +1088,19 @@ TEST_F(PostScriptFill, ImagesComeInBandsAndTheirClaimsAreChecked) {
     EXPECT_EQ(large.total, 4000u);
     EXPECT_GT(large.bands, 10);
     EXPECT_LE(large.largest, size_t{2} << 20);
+    // So do those of a keyed image, with its mask.
+    Bands keyed;
+    const std::u16string keyedPage =
+        folder.Add(u"keyed.ps", BytesOf("/DeviceRGB setcolorspace 72 72 scale << /ImageType 4 /Width 1000 /Height 1000"
+                                        " /BitsPerComponent 8 /Decode [0 1 0 1 0 1] /ImageMatrix [1000 0 0 1000 0 0]"
+                                        " /MaskColor [0 0 0] /DataSource 3000000 string >> image"));
+    ASSERT_TRUE(ps::Interpret(keyedPage, keyed, {}));
+    ASSERT_THAT(keyed.images, SizeIs(1));
+    EXPECT_TRUE(keyed.images[0].image.masked);
+    EXPECT_EQ(keyed.images[0].image.width, 1000);
+    EXPECT_EQ(keyed.total, 1000u);
+    EXPECT_GT(keyed.bands, 2);
+    EXPECT_LE(keyed.largest, size_t{2} << 20);
 
     const struct {
         const char* name;

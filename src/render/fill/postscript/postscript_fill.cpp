@@ -65,11 +65,12 @@ TOV_OUTLINE OutlineOf(const ps::Pen& pen, const CLR_COLORSPEC& color) {
 }
 
 // An image that is being filled row by row, and its mask. Ports smooth the pixels of an image that they enlarge, so
-// samples that are to stay sharp are repeated until each is about a device pixel, or as many of them as fit.
+// samples that are to stay sharp are repeated until each is about a device pixel, or as many of them as fit, and the
+// bits of the mask with them.
 class IncomingImage {
 public:
     IncomingImage(const ps::Image& image, double dotsPerInch) : m_image(image) {
-        if (image.interpolate || image.masked)
+        if (image.interpolate)
             return;
         constexpr double kLargestRaster = double{1 << 26};
         const double bytes = static_cast<double>(image.RowBytes()) * image.height;
@@ -123,8 +124,18 @@ public:
                     return false;
             }
         }
-        return !m_mask || RIPSetImageData(m_mask.get(), 0, first, Width(), count,
-                                          static_cast<int32_t>(m_image.MaskRowBytes()), mask);
+        if (!m_mask)
+            return true;
+        const size_t maskRowBytes = m_image.MaskRowBytes();
+        for (int32_t row = 0; row < count; ++row) {
+            WidenBits(mask.subspan(static_cast<size_t>(row) * maskRowBytes, maskRowBytes), true);
+            for (int32_t copy = 0; copy < m_repeatY; ++copy) {
+                if (!RIPSetImageData(m_mask.get(), 0, (first + row) * m_repeatY + copy, Width(), 1,
+                                     static_cast<int32_t>(m_row.size()), m_row))
+                    return false;
+            }
+        }
+        return true;
     }
 
     /// Answers the port's result.
@@ -216,12 +227,7 @@ private:
     // sample repeated.
     void Widen(std::span<const uint8_t> row) {
         if (m_image.samples == ps::Samples::Stencil) {
-            m_row.assign((static_cast<size_t>(Width()) + 7) / 8, 0xFF);
-            for (int32_t x = 0; x < Width(); ++x) {
-                const int32_t from = x / m_repeatX;
-                if (row[static_cast<size_t>(from / 8)] & (0x80 >> (from % 8)))
-                    m_row[static_cast<size_t>(x / 8)] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
-            }
+            WidenBits(row, false);
             return;
         }
         const bool rgb = m_image.samples == ps::Samples::Rgb;
@@ -235,6 +241,16 @@ private:
             uint8_t* to = &m_row[static_cast<size_t>(x) * channels];
             for (size_t channel = 0; channel < channels; ++channel)
                 to[channel] = from[rgb ? channels - 1 - channel : channel];
+        }
+    }
+
+    // A row of bits, each repeated; `keep` leaves them as they are, else a set bit becomes a clear one.
+    void WidenBits(std::span<const uint8_t> row, bool keep) {
+        m_row.assign((static_cast<size_t>(Width()) + 7) / 8, keep ? 0x00 : 0xFF);
+        for (int32_t x = 0; x < Width(); ++x) {
+            const int32_t from = x / m_repeatX;
+            if (row[static_cast<size_t>(from / 8)] & (0x80 >> (from % 8)))
+                m_row[static_cast<size_t>(x / 8)] ^= static_cast<uint8_t>(0x80 >> (x % 8));
         }
     }
 
