@@ -235,6 +235,46 @@ TEST(ClassicImages, AnImageOfAnUnboundedTransformKeepsItsResolution) {
     }
 }
 
+// The placed size is taken between the rectangle's left-top and right-bottom corners, so a sheared placement counts
+// the shear against the width or the height.
+TEST(ClassicImages, AnImageWithoutResolutionTakesItFromItsPlacedCorners) {
+    struct Case {
+        const char* name;
+        double m11, m12, m21, m22;  ///< of the placement
+        uint32_t horizontal, vertical;
+    };
+    // The record's rectangle is 300 by 200 units, placed 10000 times larger.
+    const Case cases[] = {
+        {"scaled", 1e4, 0, 0, 1e4, 1'000'000, 1'000'000},
+        {"sheared along x", 1e4, 1e4, 0, 1e4, 3'000'000, 1'000'000},
+        {"sheared along y", 1e4, 0, 1e4, 1e4, 1'000'000, 2'000'000},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes = ImageFile(true, RasterRecord(), 16, [&](Commands& page) {
+            page.Command(69, [&](Bytes& b) {
+                Commands::Tag(b, 1, [](Bytes& t) { t.U8(0); });
+                Commands::Tag(b, 2, [&](Bytes& t) {
+                    for (int32_t v : {0, 200, 300, 0, 0, 200, 300, 0})
+                        t.I32(v);
+                    t.U16(2).F64(c.m11).F64(c.m21).F64(c.m12).F64(c.m22).F64(0).F64(0);
+                    t.StoredU16(kImageKindOrdinary).StoredU16(1).StoredU16(0);
+                });
+                Commands::EndTags(b);
+            });
+        });
+        classic_test::ViewerPort port;
+        std::vector<std::pair<uint32_t, uint32_t>> resolutions;
+        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+            if (id == UDIMSG_IMAGE) {
+                const _RIMAGE* raster = static_cast<UDI_IMAGE*>(payload)->image->baseLevel()->image();
+                resolutions.emplace_back(RIPGetHRes(raster), RIPGetVRes(raster));
+            }
+        };
+        ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK) << c.name;
+        EXPECT_THAT(resolutions, ::testing::ElementsAre(std::pair(c.horizontal, c.vertical))) << c.name;
+    }
+}
+
 TEST(ClassicImages, AnOverprintHoldsForItsOwnRecordOnly) {
     // Every record draws the one handle of the image table.
     const std::vector<uint8_t> bytes = ImageFile(true, RasterRecord(), 16, [&](Commands& page) {
