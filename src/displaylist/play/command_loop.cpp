@@ -819,14 +819,15 @@ UDI_RC CBUDIPlayer::PlayImage(IUDI& port) {
     if (UDIIMG_LEVEL* level = record.image->baseLevel(); level && level->image()) {
         _RIMAGE* raster = level->image();
         const tagRECT& rect = record.first;
-        const TamMath::Vector2d corners[] = {
-            record.transform.TransformPoint(TamMath::Vector2d{double(rect.left), double(rect.bottom)}),
-            record.transform.TransformPoint(TamMath::Vector2d{double(rect.right), double(rect.top)}),
-        };
+        // The rectangle's two corners, left-top and right-bottom, as placed.
+        const TamMath::Vector2d leftTop =
+            record.transform.TransformPoint(TamMath::Vector2d{double(rect.left), double(rect.top)});
+        const TamMath::Vector2d rightBottom =
+            record.transform.TransformPoint(TamMath::Vector2d{double(rect.right), double(rect.bottom)});
         const double width = double(rect.right) - rect.left;
         const double height = double(rect.top) - rect.bottom;
-        const double placedWidth = corners[1].x - corners[0].x;
-        const double placedHeight = corners[1].y - corners[0].y;
+        const double placedWidth = rightBottom.x - leftTop.x;
+        const double placedHeight = leftTop.y - rightBottom.y;
         const auto resolution = [](double stored, double placed) {
             return static_cast<uint32_t>(std::min(std::abs(std::trunc(stored * 1e10 / placed)), 4294967295.0));
         };

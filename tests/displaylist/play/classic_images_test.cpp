@@ -210,29 +210,58 @@ TEST(ClassicImages, NarrowPlacementsAtTheEndsOfTheRangeAreMovedWithoutOverflow) 
     EXPECT_EQ(placed[0].left, std::numeric_limits<int32_t>::max()) << "held to the range";
 }
 
+/// The horizontal and vertical resolutions that an image without one is drawn with, placed by `placement` from a
+/// rectangle of 300 by 200 units in a 32-bit file.
+std::vector<std::pair<uint32_t, uint32_t>> PlacedResolutions(const MATRIX& placement) {
+    const std::vector<uint8_t> bytes = ImageFile(true, RasterRecord(), 16, [&](Commands& page) {
+        page.Command(69, [&](Bytes& b) {
+            Commands::Tag(b, 1, [](Bytes& t) { t.U8(0); });
+            Commands::Tag(b, 2, [&](Bytes& t) {
+                for (int32_t v : {0, 200, 300, 0, 0, 200, 300, 0})
+                    t.I32(v);
+                const MATRIX& m = placement;
+                t.U16(2).F64(m.m11).F64(m.m21).F64(m.m12).F64(m.m22).F64(m.dx).F64(m.dy);
+                t.StoredU16(kImageKindOrdinary).StoredU16(1).StoredU16(0);
+            });
+            Commands::EndTags(b);
+        });
+    });
+    classic_test::ViewerPort port;
+    std::vector<std::pair<uint32_t, uint32_t>> resolutions;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_IMAGE) {
+            const _RIMAGE* raster = static_cast<UDI_IMAGE*>(payload)->image->baseLevel()->image();
+            resolutions.emplace_back(RIPGetHRes(raster), RIPGetVRes(raster));
+        }
+    };
+    EXPECT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
+    return resolutions;
+}
+
 TEST(ClassicImages, AnImageOfAnUnboundedTransformKeepsItsResolution) {
     for (const double value : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
-        const std::vector<uint8_t> bytes = ImageFile(true, RasterRecord(), 16, [&](Commands& page) {
-            page.Command(69, [&](Bytes& b) {
-                Commands::Tag(b, 1, [](Bytes& t) { t.U8(0); });
-                Commands::Tag(b, 2, [&](Bytes& t) {
-                    for (int32_t v : {0, 200, 300, 0, 0, 200, 300, 0})
-                        t.I32(v);
-                    t.U16(2).F64(value).F64(0).F64(0).F64(1).F64(0).F64(0);
-                    t.StoredU16(kImageKindOrdinary).StoredU16(1).StoredU16(0);
-                });
-                Commands::EndTags(b);
-            });
-        });
-        classic_test::ViewerPort port;
-        std::vector<uint32_t> resolutions;
-        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
-            if (id == UDIMSG_IMAGE)
-                resolutions.push_back(RIPGetHRes(static_cast<UDI_IMAGE*>(payload)->image->baseLevel()->image()));
-        };
-        ASSERT_EQ(classic_test::PlayWhole(bytes, port), UDIRC_OK);
-        EXPECT_THAT(resolutions, ::testing::ElementsAre(0u)) << value;
+        const auto resolutions = PlacedResolutions({value, 0, 0, 0, 1, 0});
+        ASSERT_EQ(resolutions.size(), 1u) << value;
+        EXPECT_EQ(resolutions[0].first, 0u) << value;
     }
+}
+
+// The placed size is taken between the rectangle's left-top and right-bottom corners, so a sheared placement counts
+// the shear against the width or the height.
+TEST(ClassicImages, AnImageWithoutResolutionTakesItFromItsPlacedCorners) {
+    struct Case {
+        const char* name;
+        MATRIX placement;  ///< 10000 times larger, sheared or not
+        uint32_t horizontal, vertical;
+    };
+    const Case cases[] = {
+        {"scaled", {1e4, 0, 0, 0, 1e4, 0}, 1'000'000, 1'000'000},
+        {"sheared along x", {1e4, 1e4, 0, 0, 1e4, 0}, 3'000'000, 1'000'000},
+        {"sheared along y", {1e4, 0, 0, 1e4, 1e4, 0}, 1'000'000, 2'000'000},
+    };
+    for (const Case& c : cases)
+        EXPECT_THAT(PlacedResolutions(c.placement), ::testing::ElementsAre(std::pair(c.horizontal, c.vertical)))
+            << c.name;
 }
 
 TEST(ClassicImages, AnOverprintHoldsForItsOwnRecordOnly) {

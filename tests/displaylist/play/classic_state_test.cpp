@@ -521,6 +521,22 @@ TEST(ClassicState, AColourContextThatBreaksOffKeepsWhatItRead) {
     EXPECT_EQ(asked.GetRenderingIntent(), ColorSystem::RenderingIntent::Saturation);
 }
 
+// A page whose commands break off inside a record's header has not played whole, and says so.
+TEST(ClassicState, APageThatBreaksOffInsideACommandHeaderFails) {
+    ClassicFile file(ClassicFile::kWide);
+    file.Page([](Commands& page) {
+        page.BeginPage({0, 100, 100, 0});
+        page.EndPage();
+    });
+    const auto bytes = std::make_shared<const std::vector<uint8_t>>(file.Bytes());
+    const auto end = std::make_shared<uint64_t>(bytes->size());
+    const auto player = BUDICreateClassicPlayer(TamUtils::Stream(std::make_shared<CutStream>(bytes, end)), nullptr, {});
+    ASSERT_TRUE(player);
+    *end = file.PageCommands(0) + 1;
+    classic_test::ViewerPort port;
+    EXPECT_EQ(player->PlayFile(&port), UDIRC_IOERROR);
+}
+
 }  // namespace
 
 namespace {

@@ -17,6 +17,8 @@ namespace {
 /// The player that a caller drives.
 ORBPlayerContext* g_current = nullptr;
 tagRECT g_header{};
+/// Whether the header's rectangle was measured from the records, and so is in thousandths of an inch already.
+bool g_headerMeasured = false;
 bool g_drawn = false;
 
 constexpr size_t kColorNameSize = kOrbNameSize;
@@ -502,6 +504,7 @@ ORBResult ReadHeader(ORBSlotHeader handler, OrbReader& in, void* user) {
         !in.ReadNumber(r[3]))
         return kPlayBadFile;
     g_header = {r[0], r[1], r[2], r[3]};
+    g_headerMeasured = false;
     if (g_header.left == g_header.right) {
         if (!handler)
             return 0;
@@ -516,6 +519,7 @@ ORBResult ReadHeader(ORBSlotHeader handler, OrbReader& in, void* user) {
         if (g_header.left > g_header.right)
             g_header = {0, 1, 0, 1};
         std::swap(g_header.top, g_header.bottom);
+        g_headerMeasured = true;
     }
     if (!handler)
         return 0;
@@ -607,7 +611,7 @@ int PlayExtents(TamUtils::Stream stream, tagRECT* rect) {
     if ((result != 0 && result != kPlayStop) || !context->extentsRect || !rect)
         return 0;
     tagRECT r = context->extents;
-    if (context->resolutionActive) {
+    if (context->resolutionActive && !g_headerMeasured) {
         auto scale = [&](int32_t v) { return Scaled(*context, v); };
         r = {scale(r.left), scale(r.top), scale(r.right), scale(r.bottom)};
     }

@@ -150,6 +150,26 @@ TEST(OrbReading, ExtentsComeFromTheHeaderOrTheRecords) {
               (std::pair{1, tagRECT{70, 85, 130, 115}}));
 }
 
+// A measured rectangle is in thousandths of an inch already, as the header's rectangle is once it is scaled.
+TEST(OrbReading, MeasuredExtentsAreScaledOnce) {
+    struct Case {
+        const char* records;
+        tagRECT rect;
+    };
+    const Case cases[] = {
+        {"@mp 500\r\n@m 10 10", {20, 20, 20, 20}},
+        {"@mp 2000\r\n@r 100 100 50 20 0 0", {38, 45, 62, 55}},
+        {"@mp 1000\r\n@t 100 100 10 0 3 0 0 0 \"AB\nABCD\"", {65, 100, 100, 130}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = Body(c.records, "@PexorMF 401 0 0 0 0");
+        tagRECT r{-1, -1, -1, -1};
+        EXPECT_EQ(ORB2UDI_PlayExtentsFromFile(TamUtils::MemStream::Create({text.begin(), text.end()}), &r), 1)
+            << c.records;
+        EXPECT_EQ(r, c.rect) << c.records;
+    }
+}
+
 TEST(OrbReading, ABitmapFillTooLargeIsDroppedAndOneOfNoSizeEndsThePlay) {
     struct Case {
         const char* size;  ///< Width and height.
