@@ -213,6 +213,7 @@ bool CRasterizerContext::Draw(const Figure& figure, Texture texture, uint8_t opa
     const std::optional<Pixel> color = ColorToPixel(m_color, compositor.sourceFormat(), m_state.colorContext);
     if (!color)
         return false;
+    compositor.Prefetch(figure.Reach());
     stencil.Scan(compositor.bounds(),
                  [&](const Run& run, int32_t y) { compositor.FillSpan(run.x, y, run.count, *color, run.coverage); });
     return true;

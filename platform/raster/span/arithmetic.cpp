@@ -2,16 +2,24 @@
 //
 // Mixing works on blocks of sixteen pixels. Most blocks of a shape or a mask are wholly covered or not at all, and are
 // copied or skipped. For the rest each coverage is repeated once a channel, after which the block is a plain run of
-// bytes that vector instructions can mix whatever the pixel size.
+// bytes that vector instructions can mix whatever the pixel size. Where the processor has 256-bit vectors, blocks of
+// three-byte pixels, those of our pages, repeat their coverage by one shuffle and are mixed sixteen bytes at a time in
+// sixteen-bit lanes, with the same arithmetic and so the same results.
 #include "raster/span/arithmetic.h"
 
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace vek::raster {
 namespace {
 
 constexpr int kBlock = 16;
+
+thread_local bool t_wideMixing = true;
 
 using Words = uint16_t __attribute__((vector_size(kBlock)));
 
@@ -36,6 +44,67 @@ void MixSixteenBytes(const uint8_t* source, const uint8_t* weights, uint8_t* tar
     const Words mixed = even | odd << 8;
     std::memcpy(target, &mixed, sizeof mixed);
 }
+
+#if defined(__x86_64__)
+// The mix of sixteen bytes into `target`, with sixteen weights already repeated a channel.
+__attribute__((target("avx2"))) inline void MixWideBytes(__m128i source, __m128i weights, uint8_t* target) {
+    const __m256i from = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(target)));
+    const __m256i to = _mm256_cvtepu8_epi16(source);
+    const __m256i weight = _mm256_cvtepu8_epi16(weights);
+    const __m256i rest = _mm256_sub_epi16(_mm256_set1_epi16(kFull), weight);
+    __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(from, rest), _mm256_mullo_epi16(to, weight));
+    sum = _mm256_add_epi16(sum, _mm256_set1_epi16(128));
+    const __m256i mixed = _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_srli_epi16(sum, 8)), 8);
+    const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(mixed), _mm256_extracti128_si256(mixed, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target), bytes);
+}
+
+// MixBlocks<3> for processors with 256-bit vectors. A colour source is one pixel, repeated in registers.
+template <bool kColor>
+__attribute__((target("avx2"))) void MixWideBlocks(const uint8_t* source, const uint8_t* coverage, uint8_t* target,
+                                                   int32_t count) {
+    const __m128i spread[3] = {_mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
+                               _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
+                               _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)};
+    __m128i colors[3] = {};
+    if constexpr (kColor) {
+        uint32_t pixel;
+        std::memcpy(&pixel, source, sizeof pixel);
+        const __m128i one = _mm_cvtsi32_si128(static_cast<int>(pixel));
+        colors[0] = _mm_shuffle_epi8(one, _mm_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0));
+        colors[1] = _mm_shuffle_epi8(one, _mm_setr_epi8(1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1));
+        colors[2] = _mm_shuffle_epi8(one, _mm_setr_epi8(2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2));
+    }
+    for (; count >= kBlock; count -= kBlock) {
+        if constexpr (!kColor) {
+            for (int j = 0; j < 3; ++j)
+                colors[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + j * kBlock));
+            source += kBlock * 3;
+        }
+        const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(weights, _mm_set1_epi8(-1))) == 0xFFFF) {
+            for (int j = 0; j < 3; ++j)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(target + j * kBlock), colors[j]);
+        } else if (!_mm_testz_si128(weights, weights)) {
+            for (int j = 0; j < 3; ++j)
+                MixWideBytes(colors[j], _mm_shuffle_epi8(weights, spread[j]), target + j * kBlock);
+        }
+        coverage += kBlock;
+        target += kBlock * 3;
+    }
+    for (int32_t i = 0; i < count; ++i, target += 3) {
+        const unsigned weight = coverage[i];
+        for (int c = 0; weight != 0 && c < 3; ++c)
+            target[c] = Mix(target[c], source[c], weight);
+        source += kColor ? 0 : 3;
+    }
+}
+
+bool HasWideVectors() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 template <int kChannels>
 void MixBlock(const uint8_t* source, const uint8_t* coverage, uint8_t* target) {
@@ -64,6 +133,17 @@ void MixBlock(const uint8_t* source, const uint8_t* coverage, uint8_t* target) {
 // A source that does not advance is one block, used again and again.
 template <int kChannels>
 void MixBlocks(const uint8_t* source, bool sourceAdvances, const uint8_t* coverage, uint8_t* target, int32_t count) {
+#if defined(__x86_64__)
+    if constexpr (kChannels == 3) {
+        if (t_wideMixing && HasWideVectors()) {
+            if (sourceAdvances)
+                MixWideBlocks<false>(source, coverage, target, count);
+            else
+                MixWideBlocks<true>(source, coverage, target, count);
+            return;
+        }
+    }
+#endif
     for (; count >= kBlock; count -= kBlock) {
         MixBlock<kChannels>(source, coverage, target);
         source += sourceAdvances ? kBlock * kChannels : 0;
@@ -82,6 +162,14 @@ void MixBlocks(const uint8_t* source, bool sourceAdvances, const uint8_t* covera
 
 template <int kChannels>
 void MixColorBlocks(const Pixel& color, const uint8_t* coverage, uint8_t* target, int32_t count) {
+#if defined(__x86_64__)
+    if constexpr (kChannels == 3) {
+        if (coverage && t_wideMixing && HasWideVectors()) {
+            MixWideBlocks<true>(color.data(), coverage, target, count);
+            return;
+        }
+    }
+#endif
     uint8_t block[kBlock * kChannels + sizeof color];
 #pragma GCC unroll 16
     for (int i = 0; i < kBlock; ++i)
@@ -97,6 +185,10 @@ void MixColorBlocks(const Pixel& color, const uint8_t* coverage, uint8_t* target
 }
 
 }  // namespace
+
+void AllowWideMixing(bool allowed) {
+    t_wideMixing = allowed;
+}
 
 void MultiplyBytes(const uint8_t* a, const uint8_t* b, uint8_t* result, size_t count) {
     std::transform(a, a + count, b, result, [](uint8_t first, uint8_t second) { return Multiply(first, second); });

@@ -39,6 +39,10 @@ void MixSpan(const uint8_t* source, const uint8_t* coverage, uint8_t* target, in
 /// The same for a source of one colour.
 void MixColor(const Pixel& color, const uint8_t* coverage, uint8_t* target, int32_t count, int channels);
 
+/// Whether this thread's mixing may use the processor's wide vectors, as it does at first. Without them it takes the
+/// general path, whose results are the same.
+void AllowWideMixing(bool allowed);
+
 /// Takes one channel out of a span, and puts it back.
 void GetChannel(const uint8_t* span, int channels, int channel, uint8_t* values, int32_t count);
 void SetChannel(const uint8_t* values, uint8_t* span, int channels, int channel, int32_t count);

@@ -37,7 +37,7 @@ uint8_t* ExpandIndices(const __RPALETTE& palette, const uint8_t* indices, int32_
 
 // Shapes are drawn upwards in short spans. The processor does not foresee that, and would wait for every row.
 void PrefetchAbove(const _RIMAGE& image, int32_t x, int32_t y, int32_t count) {
-    constexpr int32_t kRowsAhead = 3;
+    constexpr int32_t kRowsAhead = 8;
     constexpr int32_t kCacheLine = 64;
     constexpr int32_t kMostBytes = 8 * kCacheLine;
     if (y + kRowsAhead >= image.height)
@@ -74,6 +74,22 @@ Compositor::Compositor(_RIMAGE& image, const CompositeOptions& options)
 
     const tagRECT clip = m_valid ? RRectOverlap(image.rect(), RIPGetClipRect(&image)) : kEmptyRRect;
     m_bounds = m_transparency.Limit(m_alpha.Limit(m_mask.Limit(clip)));
+}
+
+void Compositor::Prefetch(const tagRECT& area) const {
+    constexpr int32_t kCacheLine = 64;
+    constexpr int32_t kMostLines = 1024;
+    const tagRECT rows = RRectOverlap(area, m_bounds);
+    if (RRectWidth(rows) <= 0 || RRectHeight(rows) <= 0)
+        return;
+    const int32_t pixelBytes = std::max(m_image.bits / 8, 1);
+    const int32_t rowBytes = RRectWidth(rows) * pixelBytes;
+    int32_t lines = kMostLines;
+    for (int32_t y = rows.bottom; y <= rows.top && lines > 0; ++y) {
+        const uint8_t* bytes = m_image.Row(y) + rows.left * pixelBytes;
+        for (int32_t offset = 0; offset < rowBytes && lines > 0; offset += kCacheLine, --lines)
+            __builtin_prefetch(bytes + offset, 1);
+    }
 }
 
 void Compositor::DrawSpan(int32_t x, int32_t y, int32_t count, const uint8_t* pixels, const uint8_t* coverage) {

@@ -35,6 +35,10 @@ public:
     /// The format in which spans and colours come: the image's, or grey values when one channel is drawn.
     PixelFormat sourceFormat() const { return m_channel ? kCoverageFormat : m_format; }
 
+    /// Asks the processor to fetch the first rows of `area` into its caches, so that they come while the coverage of
+    /// a figure there is worked out. Changes nothing.
+    void Prefetch(const tagRECT& area) const;
+
     // Both cut the span to the bounds. `coverage` has one byte a pixel, or is null for full.
 
     /// `pixels` may be the very pixels that are drawn on. Null stands for them too.

@@ -1,0 +1,127 @@
+// Mixing with the processor's wide vectors gives the very bytes of the general path, span by span and shape by shape.
+#include "raster/span/arithmetic.h"
+#include "raster_test.h"
+#include "vekplatform/curve/shapes.h"
+#include "vekplatform/raster/rasterizer.h"
+
+namespace raster_test {
+namespace {
+
+constexpr int kChannels = 3;
+
+bool HasWideVectors() {
+#if defined(__x86_64__)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+// Undoes AllowWideMixing(false) however the test ends.
+struct NarrowMixing {
+    NarrowMixing() { vek::raster::AllowWideMixing(false); }
+    ~NarrowMixing() { vek::raster::AllowWideMixing(true); }
+};
+
+// Coverage as shapes have it: runs of nothing and of full, with partial values and the ends of the range between.
+Bytes RandomCoverage(size_t count, std::mt19937& random) {
+    Bytes coverage(count);
+    for (size_t i = 0; i < count;) {
+        const size_t run = std::min<size_t>(count - i, 1 + random() % 40);
+        const unsigned kind = random() % 4;
+        for (size_t end = i + run; i < end; ++i) {
+            constexpr uint8_t kEdges[] = {0, 1, 127, 128, 254, 255};
+            coverage[i] = kind == 0   ? 0
+                          : kind == 1 ? 255
+                          : kind == 2 ? kEdges[random() % std::size(kEdges)]
+                                      : static_cast<uint8_t>(random());
+        }
+    }
+    return coverage;
+}
+
+template <typename Mix>
+Bytes Mixed(const Bytes& start, bool wide, const Mix& mix) {
+    Bytes target = start;
+    const auto narrow = wide ? std::nullopt : std::make_optional<NarrowMixing>();
+    mix(target.data());
+    return target;
+}
+
+TEST(Mixing, WideSpansEqualTheGeneralPath) {
+    if (!HasWideVectors())
+        GTEST_SKIP() << "The processor has no 256-bit vectors.";
+    std::mt19937 random(7);
+    for (int trial = 0; trial < 400; ++trial) {
+        const int32_t count = trial < 70 ? trial + 1 : 1 + static_cast<int32_t>(random() % 700);
+        const Bytes start = RandomBytes(static_cast<size_t>(count) * kChannels, random());
+        const Bytes source = RandomBytes(start.size(), random());
+        const Bytes coverage = RandomCoverage(count, random);
+        const vek::raster::Pixel color{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
+                                       static_cast<uint8_t>(random()), static_cast<uint8_t>(random())};
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << count << " pixels");
+
+        const auto withColor = [&](uint8_t* target) {
+            vek::raster::MixColor(color, coverage.data(), target, count, kChannels);
+        };
+        EXPECT_EQ(Mixed(start, true, withColor), Mixed(start, false, withColor));
+        const auto withSource = [&](uint8_t* target) {
+            vek::raster::MixSpan(source.data(), coverage.data(), target, count, kChannels);
+        };
+        EXPECT_EQ(Mixed(start, true, withSource), Mixed(start, false, withSource));
+        const auto ontoItself = [&](uint8_t* target) {
+            vek::raster::MixSpan(target, coverage.data(), target, count, kChannels);
+        };
+        EXPECT_EQ(Mixed(start, true, ontoItself), start);
+    }
+}
+
+// Blobs of every size in random colours, through clip rectangles, clip shapes and opacities.
+Bytes DrawBlobs(unsigned seed, bool wide) {
+    constexpr int kWidth = 301;
+    constexpr int kHeight = 203;
+    constexpr int kUnits = 16;
+    std::mt19937 random(seed);
+    const auto below = [&](int limit) { return static_cast<int>(random() % limit); };
+    const RasterPtr page = RasterFromBytes(kRasterBGR, kWidth, kHeight, RandomBytes(kWidth * kHeight * 3, seed));
+    const auto narrow = wide ? std::nullopt : std::make_optional<NarrowMixing>();
+
+    for (int shape = 0; shape < 60; ++shape) {
+        const uint8_t opacity = below(3) == 0 ? static_cast<uint8_t>(random()) : uint8_t{255};
+        CRasterizerContext rasterizer(*page, {.logExtent = {kUnits, kUnits}, .opacity = opacity, .smoothingLevel = 2});
+        rasterizer.SetColor(CLR_COLORSPEC::MakeRGB(random(), random(), random()));
+        const tagRECT clip = RRectAt(below(kWidth), below(kHeight), 1 + below(kWidth), 1 + below(kHeight));
+        RIPSetClipRect(page.get(), below(2) == 0 ? &clip : nullptr);
+        const double radius = kUnits * (0.3 + below(120));
+        const tagPOINT centre{below(kWidth * kUnits), below(kHeight * kUnits)};
+        // The rasterizer keeps the clip shape's points, not a copy.
+        const auto ring = VekCrv::BuildCircle({below(kWidth * kUnits), below(kHeight * kUnits)}, 40 * kUnits);
+        if (below(4) == 0) {
+            rasterizer.SetClipShape(below(2) == 0 ? kClipShapeInside : kClipShapeOutside, ring, true);
+        }
+        auto blob = VekCrv::BuildCircle(centre, radius);
+        for (tagPOINT& point : blob.points) {
+            point.x += below(static_cast<int>(radius) + 1) - static_cast<int>(radius / 2);
+            point.y += below(static_cast<int>(radius) + 1) - static_cast<int>(radius / 2);
+        }
+        EXPECT_TRUE(rasterizer.PolyFill(blob));
+    }
+    return StoredBytes(page.get());
+}
+
+TEST(Mixing, ShapesDrawnWithWideVectorsEqualTheGeneralPath) {
+    if (!HasWideVectors())
+        GTEST_SKIP() << "The processor has no 256-bit vectors.";
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const Bytes wide = DrawBlobs(seed, true);
+        const Bytes narrow = DrawBlobs(seed, false);
+        ASSERT_EQ(wide.size(), narrow.size());
+        EXPECT_EQ(std::mismatch(wide.begin(), wide.end(), narrow.begin()).first - wide.begin(),
+                  static_cast<std::ptrdiff_t>(wide.size()))
+            << "the pages differ";
+    }
+}
+
+}  // namespace
+}  // namespace raster_test
