@@ -272,6 +272,48 @@ TEST(GenericPort, RefusesPostScriptFillsBelowAFilterThatMovesPoints) {
     }
 }
 
+TEST(GenericPort, MessagesWithoutACallbackOfTheirOwnGoToTheCatchAll) {
+    static std::vector<int> caught;
+    caught.clear();
+    const UDX_GENERIC_CALLBACKS table{.otherMessage = [](void*, UDIMSG_TYPE id, void*) {
+        caught.push_back(id);
+        return UDIRC_OK;
+    }};
+    CUDXToGeneric port(&table);
+    tagRECT box{0, 10, 10, 0};
+    MATRIX matrix;
+    HMEM__* item = nullptr;
+    Send(port, UDI_RECTANGLE(nullptr, &box, &box));
+    port.ObjectConductor(UDIMSG_SETGLOBALTRANSFO, &matrix);
+    port.ObjectConductor(UDIMSG_ADDGLOBALTRANSFO, &matrix);
+    port.ObjectConductor(UDIMSG_RESTORELASTGLOBALTRANSFO, nullptr);
+    for (const UDIMSG_TYPE id : {UDIMSG_SETFILLMODE, UDIMSG_DRAWFORMOBJECT, UDIMSG_DRAWBELOWITEMCALLBACK,
+                                 UDIMSG_DRAWITEMCALLBACK, UDIMSG_BEGINDOCUMENT})
+        EXPECT_EQ(port.ObjectConductor(id, &item), UDIRC_OK) << id;
+    EXPECT_THAT(caught, ElementsAre(135, 136, 137, 138, 100));
+}
+
+TEST(GenericPort, ItemCallbacksAnswerByTheirSuccessAndRequestsFallBackWhereTheGlueHasTheLastWord) {
+    const UDX_GENERIC_CALLBACKS table{
+        .rectVisible = [](void*, tagRECT*) { return -1; },
+        .drawItem = [](void*, HMEM__*) { return 5; },
+        .drawBelowItem = [](void*, HMEM__*) { return 0; },
+        .request = [](void*, UDI_REQUEST_TYPE id, void*, void*) -> int64_t { return id == UDIREQ_GETDRAWMODE ? 7 : 0; },
+        .setFillMode = [](void*, UDIFILLMODE) {}};
+    CUDXToGeneric port(&table);
+    const CUDXToGeneric plain(nullptr);
+    HMEM__* item = nullptr;
+    EXPECT_EQ(port.ObjectConductor(UDIMSG_DRAWITEMCALLBACK, &item), UDIRC_OK);
+    EXPECT_EQ(port.ObjectConductor(UDIMSG_DRAWBELOWITEMCALLBACK, item), UDIRC_FAILED);
+    EXPECT_EQ(port.ObjectConductor(UDIMSG_SETFILLMODE, reinterpret_cast<void*>(uintptr_t{2})), UDIRC_OK);
+    tagRECT box{0, 10, 10, 0};
+    EXPECT_EQ(port.Request(UDIREQ_RECTVISIBLE, &box, nullptr), -1);
+    EXPECT_EQ(port.Request(UDIREQ_GETDRAWMODE, nullptr, nullptr), 7);
+    EXPECT_EQ(port.Request(UDIREQ_GETFILLMODE, nullptr, nullptr),
+              const_cast<CUDXToGeneric&>(plain).Request(UDIREQ_GETFILLMODE, nullptr, nullptr));
+    EXPECT_EQ(port.Request(UDIREQ_ID44, nullptr, nullptr), 0);
+}
+
 TEST_F(AppPort, BuildsTheVisualsOfALensAndInsertsTheirFilterWhenNeeded) {
     Build({UDIEFFECT_VISUAL});
     const TOV_FILL fill(CLR_COLORSPEC::MakeRGB(1, 2, 3));
