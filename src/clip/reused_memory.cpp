@@ -53,9 +53,8 @@ public:
     /// Keeps the largest blocks, within what a thread may hold; frees the others.
     void Keep(Block given) {
         while (true) {
-            Block* smallest = std::ranges::min_element(m_kept, {}, [](const Block& block) {
-                return block.memory ? block.bytes : 0;
-            });
+            Block* smallest =
+                std::ranges::min_element(m_kept, {}, [](const Block& block) { return block.memory ? block.bytes : 0; });
             const bool isFull = smallest->memory || m_held + given.bytes > kMostHeld;
             if (isFull && (!smallest->memory || smallest->bytes >= given.bytes)) {
                 std::free(given.memory);

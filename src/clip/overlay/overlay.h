@@ -29,6 +29,9 @@ void Intersect(const CLP6Path& a, const CLP6Path& b, bool includeOpen, VekCrv::P
 /// a - b. The lines of `b` are not kept, and do not cut.
 void Subtract(const CLP6Path& a, const CLP6Path& b, bool includeOpen, VekCrv::Polycurve& out);
 
+/// b - a, in the order of an operation whose first operand is `a`.
+void SubtractFrom(const CLP6Path& a, const CLP6Path& b, bool includeOpen, VekCrv::Polycurve& out);
+
 /// The union of any number of operands. Where they meet at all, every hole of the result runs against its outline,
 /// so that both fill rules give the same picture. The lines of one operand lose what the others cover; when several
 /// operands have lines, all are passed on uncut.
