@@ -406,6 +406,17 @@ TEST_F(AccumulatedArea, TheOpenResultIsOneRunWithoutAnEmptyRestart) {
     EXPECT_EQ(m_out.path(), PolygonPath({{100, 50}, {150, 50}, {150, 150}, {50, 150}, {50, 100}, {100, 100}}));
 }
 
+TEST_F(AccumulatedArea, TheHolesThatTheAreaMakesFollowWhatIsLeft) {
+    ASSERT_EQ(Add(BoxPath(150, 20, 160, 30)), 1);
+    ASSERT_EQ(Add(BoxPath(0, 0, 100, 100)), 1);
+    ASSERT_EQ(Add(BoxPath(50, -10, 200, 110)), 1);
+    EXPECT_EQ(
+        m_out.path(),
+        JoinedPaths(
+            {PolygonPath({{50, -10}, {200, -10}, {200, 110}, {50, 110}, {50, 100}, {100, 100}, {100, 0}, {50, 0}}),
+             BoxPath(150, 20, 160, 30)}));
+}
+
 /// A strip between `base` and a zigzag of `edges` edges that swings from `low` to `high`.
 Polycurve Saw(int edges, int base, int low, int high) {
     std::vector<tagPOINT> corners{{edges * 100, base}, {0, base}};

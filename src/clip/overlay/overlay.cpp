@@ -210,6 +210,8 @@ struct PairRules {
     /// Lines give their runs at their first pair. Otherwise they follow everything else.
     bool linesInPairs = true;
     bool isUnion = false;
+    /// Otherwise the result goes by the order of the operands: each ring where its first piece is, then the lines.
+    bool byPairs = true;
 };
 
 /// `isTouched(share)` tells whether a ring meets the other operand.
@@ -220,6 +222,8 @@ std::vector<Share> PairOrder(std::array<const CLP6Path*, 2> operands, const Pair
     const std::vector<CLP6Subpath>& second = operands[1]->subpaths;
     std::array<std::vector<bool>, 2> done{std::vector<bool>(first.size()), std::vector<bool>(second.size())};
     std::vector<Share> order;
+    if (!rules.byPairs)
+        return order;
     const auto take = [&](Share share) {
         if (!Mark(done[share.operand], share.subpath))
             order.push_back(share);
@@ -610,9 +614,9 @@ void Intersect(const CLP6Path& a, const CLP6Path& b, bool includeOpen, Polycurve
     ClipAreas(a, b, Want::Inside, false, {}, {&linesOfA, linesOfB ? &*linesOfB : nullptr}, out);
 }
 
-void Subtract(const CLP6Path& a, const CLP6Path& b, bool includeOpen, Polycurve& out) {
+void Subtract(const CLP6Path& a, const CLP6Path& b, bool includeOpen, Polycurve& out, bool byPairs) {
     LineRuns linesOfA(a, b, Want::Outside, includeOpen);
-    ClipAreas(a, b, Want::Outside, false, {.startRings = {true, false}}, {&linesOfA, nullptr}, out);
+    ClipAreas(a, b, Want::Outside, false, {.startRings = {true, false}, .byPairs = byPairs}, {&linesOfA, nullptr}, out);
 }
 
 void SubtractFrom(const CLP6Path& a, const CLP6Path& b, bool includeOpen, Polycurve& out) {
