@@ -463,9 +463,14 @@ TEST(Boolean, HostileNodesGiveAValidPathOrAFailure) {
                 object.PushBack({coordinate(), coordinate()}, i + 1 == count && round % 3 ? 0x48 : type);
             }
         }
-        const Welded welded = WeldPaths(objects, random() % 10);
+        const uint32_t op = random() % 10;
+        const Welded welded = WeldPaths(objects, op);
         answers.insert(welded.answer);
-        ASSERT_EQ(welded.status, welded.path.empty() ? 0u : 1u) << round;
+        // A cut by lines succeeds even when the difference before it leaves nothing.
+        const bool mayCutAway =
+            (op == kClipDifference || (op >= kClipFirstTrim && op <= kClipLastTrim)) && objects.size() > 1;
+        if (!welded.path.empty() || !mayCutAway)
+            ASSERT_EQ(welded.status, welded.path.empty() ? 0u : 1u) << round;
         ASSERT_TRUE(VekCrv::IsValidCurve(welded.path.types())) << round;
     }
     EXPECT_EQ(answers, (std::set{0, 1}));
