@@ -469,8 +469,9 @@ TEST(Boolean, HostileNodesGiveAValidPathOrAFailure) {
         // A cut by lines succeeds even when the difference before it leaves nothing.
         const bool mayCutAway =
             (op == kClipDifference || (op >= kClipFirstTrim && op <= kClipLastTrim)) && objects.size() > 1;
-        if (!welded.path.empty() || !mayCutAway)
+        if (!welded.path.empty() || !mayCutAway) {
             ASSERT_EQ(welded.status, welded.path.empty() ? 0u : 1u) << round;
+        }
         ASSERT_TRUE(VekCrv::IsValidCurve(welded.path.types())) << round;
     }
     EXPECT_EQ(answers, (std::set{0, 1}));
