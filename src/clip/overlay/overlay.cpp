@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "clip/exact.h"
 #include "clip/overlay/assembly.h"
@@ -129,6 +130,10 @@ public:
         AddLines(strands, path, 0, want == Want::Inside ? reach : kWholePlane);
         m_overlay.emplace(Overlay::Of(std::move(strands), Pairs::FirstAgainstRest));
         m_written.resize(m_overlay->strands().size());
+        for (uint32_t strand = 0; strand < m_written.size(); ++strand) {
+            if (m_overlay->strands()[strand].operand == 0)
+                m_strandOf.emplace(m_overlay->strands()[strand].segments.data(), strand);
+        }
     }
 
     LineRuns(const CLP6Path& path, const CLP6Path& other, Want want, bool includeOpen)
@@ -143,12 +148,8 @@ public:
             WriteWhole(subpath, out);
             return;
         }
-        const CLP6Subpath& line = m_path.subpaths[subpath];
-        const std::span<const Strand> strands = m_overlay->strands();
-        for (uint32_t strand = 0; strand < strands.size(); ++strand) {
-            if (strands[strand].operand == 0 && strands[strand].segments.data() == line.segments.data())
-                WriteStrand(strand, out);
-        }
+        if (const auto found = m_strandOf.find(m_path.subpaths[subpath].segments.data()); found != m_strandOf.end())
+            WriteStrand(found->second, out);
     }
 
     /// Those of all lines not yet written.
@@ -183,6 +184,7 @@ private:
     Want m_want;
     std::optional<Overlay> m_overlay;
     std::vector<bool> m_written;
+    std::unordered_map<const CLP6Segment*, uint32_t> m_strandOf;
 };
 
 void ClipLines(const CLP6Path& path, Operands others, Want want, bool includeOpen, Polycurve& out) {
@@ -280,14 +282,17 @@ public:
     /// `operandOf` gives the operand of the result that each operand of the overlay is.
     Rings(const Overlay& overlay, std::array<const CLP6Path*, 2> operands, std::array<uint32_t, 2> operandOf)
         : m_overlay(overlay) {
+        std::array<std::unordered_map<const CLP6Segment*, uint32_t>, 2> subpathOf;
+        for (uint32_t operand = 0; operand < 2; ++operand) {
+            for (uint32_t i = 0; i < operands[operand]->subpaths.size(); ++i)
+                subpathOf[operand].emplace(operands[operand]->subpaths[i].segments.data(), i);
+        }
         const std::span<const Strand> strands = overlay.strands();
         for (uint32_t strand = 0; strand < strands.size(); ++strand) {
             const uint32_t operand = operandOf[strands[strand].operand];
-            const std::vector<CLP6Subpath>& subpaths = operands[operand]->subpaths;
-            for (uint32_t i = 0; i < subpaths.size(); ++i) {
-                if (subpaths[i].segments.data() == strands[strand].segments.data())
-                    m_strandOf.emplace(Share{operand, i}, strand);
-            }
+            if (const auto found = subpathOf[operand].find(strands[strand].segments.data());
+                found != subpathOf[operand].end())
+                m_strandOf.emplace(Share{operand, found->second}, strand);
         }
         const PieceGraph& graph = overlay.graph;
         m_touched.resize(strands.size());
