@@ -41,8 +41,9 @@ Polycurve WithHoles(Polycurve object, const CLP6Path& objectArea) {
 Polycurve Uncovered(CLP6Path object, const CLP6Path& area, bool asArea) {
     for (CLP6Subpath& subpath : object.subpaths)
         subpath.closed = asArea;
+    // The parts of the object come before the holes that the area makes in them.
     Polycurve rest;
-    Subtract(object, area, false, rest);
+    Subtract(object, area, false, rest, false);
     return rest;
 }
 

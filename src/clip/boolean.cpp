@@ -54,7 +54,7 @@ Polycurve Apply(const CLP6Path& a, const CLP6Path& b, uint32_t op, bool includeO
     else if (op == kClipIntersection)
         Intersect(a, b, includeOpen, out);
     else if (op == kClipReverseDifference)
-        Subtract(b, a, includeOpen, out);
+        SubtractFrom(a, b, includeOpen, out);
     else if (IsDifference(op) && std::ranges::any_of(b.subpaths, IsLine))
         CLP6CombineWithOpenOperand(a, b, out);
     else if (IsDifference(op))
@@ -87,7 +87,7 @@ Combination CLP6SplitThree(const CLP6Path& first, const CLP6Path& b, bool includ
     split.partEnds[1] = split.path.GetNumPoints();
     // A first operand of lines alone is only divided by the second.
     if (std::ranges::any_of(a.subpaths, IsArea) || std::ranges::none_of(a.subpaths, IsLine))
-        Subtract(b, a, includeOpen, split.path);
+        SubtractFrom(a, b, includeOpen, split.path);
     split.partEnds[2] = split.path.GetNumPoints();
     return split;
 }

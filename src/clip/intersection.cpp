@@ -65,7 +65,7 @@ void JoinHalves(CLP6Segment& before, CLP6Segment& after) {
     after.nodeTypes[0] = joint;
 }
 
-void AppendPieces(const CLP6Segment& segment, std::vector<CLP6Segment>& ring) {
+void AppendPieces(const CLP6Segment& segment, CLP6Subpath::Segments& ring) {
     std::vector<Cut> cuts = segment.notes->cuts;
     // On a very long segment the parameters of neighbouring points can be equal.
     const Delta chord = Between(segment.start(), segment.end());
@@ -84,7 +84,7 @@ void AppendPieces(const CLP6Segment& segment, std::vector<CLP6Segment>& ring) {
 }
 
 void ApplyCuts(CLP6Subpath& subpath) {
-    std::vector<CLP6Segment> ring;
+    CLP6Subpath::Segments ring;
     for (const CLP6Segment& segment : subpath.segments) {
         if (segment.cuts().empty())
             ring.push_back(segment);

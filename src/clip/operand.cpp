@@ -32,7 +32,7 @@ bool IsSpur(PathView nodes) {
 }
 
 /// False when the nodes end within a cubic.
-bool ReadSegments(PathView nodes, const CLP6FlattenSettings* settings, std::vector<CLP6Segment>& segments) {
+bool ReadSegments(PathView nodes, const CLP6FlattenSettings* settings, CLP6Subpath::Segments& segments) {
     for (size_t first = 0, last = 0; first + 1 < nodes.size(); first = last) {
         last = first + (IsControl(nodes.types[first + 1]) ? 3 : 1);
         if (last >= nodes.size())
@@ -52,7 +52,7 @@ bool ReadSegments(PathView nodes, const CLP6FlattenSettings* settings, std::vect
     return true;
 }
 
-void AddLine(std::vector<CLP6Segment>& segments, tagPOINT to, NODETYPE type, bool artificial) {
+void AddLine(CLP6Subpath::Segments& segments, tagPOINT to, NODETYPE type, bool artificial) {
     const CLP6Segment& last = segments.back();
     const std::array points{last.end(), to};
     const std::array types{last.nodeTypes[last.pointCount - 1], type};

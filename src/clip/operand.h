@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "clip/reused_memory.h"
 #include "vekgfx/clip/weld.h"
 #include "vekgfx/core/value_ptr.h"
 
@@ -51,7 +52,9 @@ struct CLP6Segment {
 /// A ring: each segment starts where the one before ends, and the first where the last ends. An open subpath is made
 /// a ring by two artificial lines at its end.
 struct CLP6Subpath {
-    std::vector<CLP6Segment> segments;
+    using Segments = std::vector<CLP6Segment, VekGfx::clip::ReusingAllocator<CLP6Segment>>;
+
+    Segments segments;
     tagRECT box{};          ///< Upward, around all segments.
     bool closed = false;    ///< An area. Otherwise the segments are a line.
     bool consumed = false;  ///< Used up by a combination; further ones pass it over.

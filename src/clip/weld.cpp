@@ -32,9 +32,9 @@ bool HasOpenStart(PathView object) {
     return std::ranges::any_of(object.types, [](NODETYPE type) { return vek::IsStart(type) && !vek::IsClosed(type); });
 }
 
-/// Nothing when an object is malformed.
+/// Nothing when an object is malformed. `knifeCuts` tells whether the second object has lines that cut the first.
 std::optional<Combination> CombineObjects(std::span<const PathView> objects, uint32_t op,
-                                          const CLP6FlattenSettings* settings) {
+                                          const CLP6FlattenSettings* settings, bool& knifeCuts) {
     std::vector<CLP6Path> operands;
     operands.reserve(objects.size());
     for (const PathView& object : objects) {
@@ -43,6 +43,7 @@ std::optional<Combination> CombineObjects(std::span<const PathView> objects, uin
             return std::nullopt;
         operands.push_back(std::move(*operand));
     }
+    knifeCuts = IsDifference(op) && operands.size() == 2 && std::ranges::any_of(operands[1].subpaths, IsLine);
 
     Combination result;
     if (operands.size() == 1) {
@@ -74,12 +75,14 @@ int CLP6WeldObjects(const tagPOINT* points, const NODETYPE* nodeTypes, int count
         if (isCut)
             objects.resize(2);
 
-        const std::optional<Combination> result = CombineObjects(objects, op, settings);
+        bool knifeCuts = false;
+        const std::optional<Combination> result = CombineObjects(objects, op, settings, knifeCuts);
         if (!result || !AppendToResult(result->path, resultPoints, resultTypes, resultCount, capacity))
             return false;
         if (op == kClipSplitThree && objects.size() > 1)
             WritePartBounds(*result, 0, starts);
-        *status = *resultCount > 0;
+        // A cut that leaves nothing has still succeeded.
+        *status = knifeCuts || *resultCount > 0;
         return isCut || *resultCount > 0;
     });
 }

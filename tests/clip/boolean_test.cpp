@@ -321,7 +321,8 @@ TEST(Boolean, OpenSubpathsAreCutAsLines) {
     EXPECT_EQ(Combined(square, line, kClipIntersection), inside);
     EXPECT_EQ(Combined(line, square, kClipDifference), outside);
     EXPECT_EQ(Combined(square, line, kClipReverseDifference), outside);
-    EXPECT_EQ(Combined(line, square, kClipUnion), JoinedPaths({square, outside}));
+    EXPECT_EQ(Combined(line, square, kClipUnion), JoinedPaths({outside, square}));
+    EXPECT_EQ(Combined(square, line, kClipUnion), JoinedPaths({outside, square}));
     EXPECT_EQ(Combined(line, {}, kClipDifference), line);
     EXPECT_EQ(Combined(PolylinePath({{-50, 0}, {50, 0}}), square, kClipIntersection), PolylinePath({{0, 0}, {50, 0}}));
 
@@ -348,12 +349,95 @@ TEST(Boolean, ARunOfALineKeepsTheFlagsOfTheLinesOwnEnds) {
     } cases[] = {
         {kClipIntersection, {0x04, 0x44, 0x44}},
         {kClipDifference, {0x00, 0x44, 0x04, 0x50}},
-        {kClipUnion, {0x0C, 0x44, 0x44, 0x44, 0x48, 0x04, 0x44, 0x04, 0x50}},
+        {kClipUnion, {0x00, 0x44, 0x04, 0x50, 0x0C, 0x44, 0x44, 0x44, 0x48}},
     };
     for (const auto& [op, types] : cases) {
         const Polycurve result = Combined(line, square, op);
         EXPECT_EQ(std::vector(result.types().begin(), result.types().end()), types) << op;
     }
+}
+
+std::vector<std::vector<tagPOINT>> SubpathPoints(const Polycurve& path) {
+    std::vector<std::vector<tagPOINT>> subpaths;
+    for (const vek::Subpath& subpath : vek::Subpaths(path))
+        subpaths.emplace_back(subpath.points.begin(), subpath.points.end());
+    return subpaths;
+}
+
+// Pair by pair of subpaths, each of the first operand with each of the second: a subpath that meets nothing of the
+// other comes at its first pair, before the rings that start on that pair's subpaths, and a line at its first pair
+// with an area.
+TEST(Boolean, ResultsComePairByPairOfSubpaths) {
+    const Polycurve s = BoxPath(0, 0, 100, 100);
+    const Polycurve t = BoxPath(50, -10, 200, 110);
+    const Polycurve far = BoxPath(-100, -100, -90, -90);
+    const Polycurve line = PolylinePath({{120, -50}, {120, 150}});
+    const std::vector<tagPOINT> farRing{{-100, -100}, {-90, -100}, {-90, -90}, {-100, -90}, {-100, -100}};
+    const std::vector<tagPOINT> unionFromT{{50, -10}, {200, -10}, {200, 110}, {50, 110}, {50, 100},
+                                           {0, 100},  {0, 0},     {50, 0},    {50, -10}};
+    const std::vector<tagPOINT> unionFromS{{0, 0},    {50, 0},   {50, -10}, {200, -10}, {200, 110},
+                                           {50, 110}, {50, 100}, {0, 100},  {0, 0}};
+    const std::vector<tagPOINT> overlap{{50, 0}, {100, 0}, {100, 100}, {50, 100}, {50, 0}};
+    const struct {
+        const char* name;
+        Polycurve a;
+        Polycurve b;
+        uint32_t op;
+        std::vector<std::vector<tagPOINT>> subpaths;
+    } cases[] = {
+        {"an untouched ring of the first, then a ring that starts on the second",
+         JoinedPaths({far, s}),
+         t,
+         kClipUnion,
+         {farRing, unionFromT}},
+        {"an untouched ring of the second before the rings of the first",
+         s,
+         JoinedPaths({far, t}),
+         kClipUnion,
+         {farRing, unionFromS}},
+        {"a hole that the intersection keeps",
+         s,
+         JoinedPaths({BoxPath(20, 20, 40, 40), t}),
+         kClipIntersection,
+         {{{20, 20}, {40, 20}, {40, 40}, {20, 40}, {20, 20}}, overlap}},
+        {"a ring that starts on the second, once the first is used up",
+         JoinedPaths({far, s}),
+         t,
+         kClipIntersection,
+         {{{50, 100}, {50, 0}, {100, 0}, {100, 100}, {50, 100}}}},
+        {"a hole of the second before the next ring of the first",
+         JoinedPaths({s, BoxPath(300, 0, 400, 100)}),
+         JoinedPaths({t, BoxPath(320, 20, 340, 40)}),
+         kClipDifference,
+         {{{0, 0}, {50, 0}, {50, 100}, {0, 100}, {0, 0}},
+          {{320, 20}, {340, 20}, {340, 40}, {320, 40}, {320, 20}},
+          {{300, 0}, {400, 0}, {400, 100}, {300, 100}, {300, 0}}}},
+        {"a hole of the first before the rings of the second",
+         JoinedPaths({BoxPath(150, 20, 180, 40), s}),
+         t,
+         kClipReverseDifference,
+         {{{150, 20}, {180, 20}, {180, 40}, {150, 40}, {150, 20}},
+          {{50, -10}, {200, -10}, {200, 110}, {50, 110}, {50, 100}, {100, 100}, {100, 0}, {50, 0}, {50, -10}}}},
+        {"a line of the first before its next area",
+         JoinedPaths({line, s}),
+         t,
+         kClipIntersection,
+         {{{120, -10}, {120, 110}}, overlap}},
+        {"a line of the first before the area of the second",
+         line,
+         s,
+         kClipUnion,
+         {{{120, -50}, {120, 150}}, {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}}}},
+        {"a line of the second before the area of the first",
+         t,
+         line,
+         kClipUnion,
+         {{{120, -50}, {120, -10}},
+          {{120, 110}, {120, 150}},
+          {{50, -10}, {200, -10}, {200, 110}, {50, 110}, {50, -10}}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SubpathPoints(WeldPaths({c.a, c.b}, c.op).path), c.subpaths) << c.name;
 }
 
 TEST(Boolean, FuzzyModeClosesAGapOfLessThanAUnit) {
@@ -379,9 +463,15 @@ TEST(Boolean, HostileNodesGiveAValidPathOrAFailure) {
                 object.PushBack({coordinate(), coordinate()}, i + 1 == count && round % 3 ? 0x48 : type);
             }
         }
-        const Welded welded = WeldPaths(objects, random() % 10);
+        const uint32_t op = random() % 10;
+        const Welded welded = WeldPaths(objects, op);
         answers.insert(welded.answer);
-        ASSERT_EQ(welded.status, welded.path.empty() ? 0u : 1u) << round;
+        // A cut by lines succeeds even when the difference before it leaves nothing.
+        const bool mayCutAway =
+            (op == kClipDifference || (op >= kClipFirstTrim && op <= kClipLastTrim)) && objects.size() > 1;
+        if (!welded.path.empty() || !mayCutAway) {
+            ASSERT_EQ(welded.status, welded.path.empty() ? 0u : 1u) << round;
+        }
         ASSERT_TRUE(VekCrv::IsValidCurve(welded.path.types())) << round;
     }
     EXPECT_EQ(answers, (std::set{0, 1}));

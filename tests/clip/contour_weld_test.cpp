@@ -406,6 +406,41 @@ TEST_F(AccumulatedArea, TheOpenResultIsOneRunWithoutAnEmptyRestart) {
     EXPECT_EQ(m_out.path(), PolygonPath({{100, 50}, {150, 50}, {150, 150}, {50, 150}, {50, 100}, {100, 100}}));
 }
 
+TEST_F(AccumulatedArea, AnObjectThatOnlyTouchesTheAreaIsLeftWhole) {
+    const struct {
+        const char* name;
+        Polycurve object;
+    } cases[] = {
+        {"a corner on an edge, from outside", PolygonPath({{100, 50}, {150, 0}, {200, 50}, {150, 100}})},
+        {"a corner on a corner", BoxPath(100, 100, 200, 200)},
+        {"an edge through a corner", PolygonPath({{50, 150}, {150, 50}, {200, 200}})},
+        {"a shared edge", BoxPath(100, 0, 200, 100)},
+        {"part of a shared edge", BoxPath(100, 50, 200, 150)},
+    };
+    for (const auto& c : cases) {
+        CLPCreateGlobalPath();
+        ASSERT_EQ(Add(BoxPath(0, 0, 100, 100)), 1) << c.name;
+        ASSERT_EQ(Add(c.object), 1) << c.name;
+        EXPECT_EQ(m_out.path(), c.object) << c.name;
+        // Both stay in the area: a third object over both is left nothing.
+        ASSERT_EQ(Add(BoxPath(10, 10, 20, 20)), 1) << c.name;
+        EXPECT_EQ(m_out.count, 0) << c.name;
+        ASSERT_EQ(Add(c.object), 1) << c.name;
+        EXPECT_EQ(m_out.count, 0) << c.name;
+    }
+}
+
+TEST_F(AccumulatedArea, TheHolesThatTheAreaMakesFollowWhatIsLeft) {
+    ASSERT_EQ(Add(BoxPath(150, 20, 160, 30)), 1);
+    ASSERT_EQ(Add(BoxPath(0, 0, 100, 100)), 1);
+    ASSERT_EQ(Add(BoxPath(50, -10, 200, 110)), 1);
+    EXPECT_EQ(
+        m_out.path(),
+        JoinedPaths(
+            {PolygonPath({{50, -10}, {200, -10}, {200, 110}, {50, 110}, {50, 100}, {100, 100}, {100, 0}, {50, 0}}),
+             BoxPath(150, 20, 160, 30)}));
+}
+
 /// A strip between `base` and a zigzag of `edges` edges that swings from `low` to `high`.
 Polycurve Saw(int edges, int base, int low, int high) {
     std::vector<tagPOINT> corners{{edges * 100, base}, {0, base}};

@@ -37,6 +37,10 @@ TEST(Knife, CutsAreasIntoClosedPieces) {
         {"along an edge", kSquare, PolylinePath({{-10, 0}, {50, 0}}), {10000}},
         {"along an edge, then across", kSquare, PolylinePath({{-10, 0}, {40, 0}, {40, 110}}), {4000, 6000}},
         {"missing", kSquare, PolylinePath({{-10, 200}, {110, 200}}), {10000}},
+        {"missing, with the shape between it and its detour",
+         kSquare,
+         PolylinePath({{-200, -10}, {200, -10}}),
+         {10000}},
         {"crossing itself",
          kSquare,
          PolylinePath({{-10, 30}, {120, 30}, {120, 120}, {40, 120}, {40, -10}}),
@@ -91,6 +95,11 @@ TEST(Knife, StatusTellsOfFailureAndOfAnEmptyResult) {
     const Welded nothing = WeldPaths({kSquare, cover}, kClipDifference);
     EXPECT_EQ(nothing.answer, 1);
     EXPECT_EQ(nothing.status, 0u);
+
+    const Welded cutAway = WeldPaths({kSquare, JoinedPaths({cover, PolylinePath({{-10, 30}, {110, 30}})})}, kClipTrim);
+    EXPECT_EQ(cutAway.answer, 1);
+    EXPECT_EQ(cutAway.status, 1u) << "The cut succeeded, though it has nothing left to cut.";
+    EXPECT_TRUE(cutAway.path.empty());
 
     Polycurve broken = PolylinePath({{-10, 30}, {110, 30}});
     broken.PushBack({0, 0}, vek::kNodeControl);

@@ -169,17 +169,27 @@ void CLP6EmitOpenRun(const Strands& strands, const Strand& strand, uint32_t firs
     writer.FinishOpen(last == strand.last);
 }
 
-void CLP6AssembleRings(const PieceGraph& graph, std::vector<bool> usable, const Tracing& tracing, Polycurve& out) {
+void CLP6AssembleRings(const PieceGraph& graph, std::vector<bool> usable, const Tracing& tracing, Polycurve& out,
+                       std::span<const uint32_t> strandOrder, std::vector<size_t>* ends) {
     std::vector<Dart> ring;
-    for (uint32_t id = 0; id < usable.size(); ++id) {
-        if (!usable[id])
-            continue;
-        TraceRing(graph, {id}, tracing, usable, ring);
-        // The first dart is the earliest of its run. Going backwards it ends the run, and should end the ring.
-        if (!ring.front().isForward())
-            std::rotate(ring.begin(), ring.begin() + 1, ring.end());
-        EmitRing(graph, ring, out);
+    const auto startRings = [&](uint32_t begin, uint32_t end) {
+        for (uint32_t id = begin; id < end; ++id) {
+            if (!usable[id])
+                continue;
+            TraceRing(graph, {id}, tracing, usable, ring);
+            // The first dart is the earliest of its run. Going backwards it ends the run, and should end the ring.
+            if (!ring.front().isForward())
+                std::rotate(ring.begin(), ring.begin() + 1, ring.end());
+            EmitRing(graph, ring, out);
+        }
+    };
+    for (const uint32_t strand : strandOrder) {
+        const IndexRange pieces = graph.PiecesOf(strand);
+        startRings(Dart::Forward(pieces.begin).id, Dart::Forward(pieces.end).id);
+        if (ends)
+            ends->push_back(out.size());
     }
+    startRings(0, static_cast<uint32_t>(usable.size()));
 }
 
 }  // namespace VekGfx::clip

@@ -23,8 +23,11 @@ struct Tracing {
     Turn turn = Turn::Clockwise;
 };
 
-/// Appends closed subpaths that take each dart for which `usable`, indexed by id, is set.
+/// Appends closed subpaths that take each dart for which `usable`, indexed by id, is set. Rings are started on the
+/// strands of `strandOrder` first, in that order, and `ends` gets the size of `out` after each of them; then on the
+/// others. What a ring writes does not depend on what lies before it in `out`.
 void CLP6AssembleRings(const PieceGraph& graph, std::vector<bool> usable, const Tracing& tracing,
-                       VekCrv::Polycurve& out);
+                       VekCrv::Polycurve& out, std::span<const uint32_t> strandOrder = {},
+                       std::vector<size_t>* ends = nullptr);
 
 }  // namespace VekGfx::clip

@@ -331,7 +331,7 @@ void Insert(Strands& strands, std::span<const Insertion> insertions) {
         shift(strand.last);
     }
 
-    std::vector<Vertex>& vertices = strands.vertices;
+    auto& vertices = strands.vertices;
     size_t unmoved = vertices.size();
     vertices.resize(unmoved + insertions.size());
     auto placed = vertices.end();

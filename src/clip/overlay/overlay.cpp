@@ -2,7 +2,9 @@
 #include "clip/overlay/overlay.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "clip/exact.h"
 #include "clip/overlay/assembly.h"
@@ -86,13 +88,22 @@ void CopyLines(const CLP6Path& path, Polycurve& out) {
     }
 }
 
+/// Sets the flag, and answers whether it was set before.
+bool Mark(std::vector<bool>& flags, size_t index) {
+    const bool was = flags[index];
+    flags[index] = true;
+    return was;
+}
+
 // Lines.
 
 /// Writes the pieces of operand 0 that `keeps` accepts. Neighbours are joined unless `breaksBefore` the later one.
 template <typename Keeps, typename Breaks>
-void CLP6EmitOpenRuns(const PieceGraph& graph, const Keeps& keeps, const Breaks& breaksBefore, Polycurve& out) {
+void CLP6EmitOpenRuns(const PieceGraph& graph, const Keeps& keeps, const Breaks& breaksBefore, Polycurve& out,
+                      std::optional<IndexRange> range = std::nullopt) {
     const std::span<const Piece> pieces = graph.pieces();
-    for (uint32_t first = 0, last = 0; first < pieces.size(); first = ++last) {
+    const IndexRange within = range.value_or(IndexRange{0, static_cast<uint32_t>(pieces.size())});
+    for (uint32_t first = within.begin, last = within.begin; first < within.end; first = ++last) {
         const Strand& strand = graph.StrandOf(Dart::Forward(first));
         if (strand.operand != 0 || !keeps(Dart::Forward(first)))
             continue;
@@ -103,39 +114,283 @@ void CLP6EmitOpenRuns(const PieceGraph& graph, const Keeps& keeps, const Breaks&
     }
 }
 
-/// The stretches of the lines of `path` inside, or outside, the union of `others`.
-void ClipLines(const CLP6Path& path, Operands others, Want want, bool includeOpen, Polycurve& out) {
-    if (!HasLines(path))
-        return;
-    Strands strands;
-    tagRECT reach = TamMath::kEmptyRect;
-    const tagRECT window = PathBox(path);
-    for (uint32_t i = 0; i < others.size(); ++i) {
-        AddAreas(strands, *others[i], i + 1, window, includeOpen);
-        reach = Joined(reach, PathBox(*others[i]));
+/// The stretches of the lines of `path` inside, or outside, the union of `others`, to be written line by line.
+class LineRuns {
+public:
+    LineRuns(const CLP6Path& path, Operands others, Want want, bool includeOpen) : m_path(path), m_want(want) {
+        if (!HasLines(path))
+            return;
+        Strands strands;
+        tagRECT reach = TamMath::kEmptyRect;
+        const tagRECT window = PathBox(path);
+        for (uint32_t i = 0; i < others.size(); ++i) {
+            AddAreas(strands, *others[i], i + 1, window, includeOpen);
+            reach = Joined(reach, PathBox(*others[i]));
+        }
+        AddLines(strands, path, 0, want == Want::Inside ? reach : kWholePlane);
+        m_overlay.emplace(Overlay::Of(std::move(strands), Pairs::FirstAgainstRest));
+        m_written.resize(m_overlay->strands().size());
+        for (uint32_t strand = 0; strand < m_written.size(); ++strand) {
+            if (m_overlay->strands()[strand].operand == 0)
+                m_strandOf.emplace(m_overlay->strands()[strand].segments.data(), strand);
+        }
     }
-    AddLines(strands, path, 0, want == Want::Inside ? reach : kWholePlane);
 
-    const Overlay overlay = Overlay::Of(std::move(strands), Pairs::FirstAgainstRest);
-    const auto keeps = [&](Dart dart) {
-        return (overlay.Left(dart).other || overlay.Right(dart).other) == (want == Want::Inside);
-    };
-    CLP6EmitOpenRuns(
-        overlay.graph, keeps, [](Dart) { return false; }, out);
+    LineRuns(const CLP6Path& path, const CLP6Path& other, Want want, bool includeOpen)
+        : LineRuns(path, std::array{&other}, want, includeOpen) {}
+
+    /// The lines of `path` as they are.
+    static LineRuns Whole(const CLP6Path& path) { return LineRuns(path); }
+
+    /// The runs of one subpath of `path`, once.
+    void Write(uint32_t subpath, Polycurve& out) {
+        if (!m_overlay) {
+            WriteWhole(subpath, out);
+            return;
+        }
+        if (const auto found = m_strandOf.find(m_path.subpaths[subpath].segments.data()); found != m_strandOf.end())
+            WriteStrand(found->second, out);
+    }
+
+    /// Those of all lines not yet written.
+    void WriteRest(Polycurve& out) {
+        for (uint32_t index = 0; index < m_written.size(); ++index) {
+            if (!m_overlay)
+                WriteWhole(index, out);
+            else if (m_overlay->strands()[index].operand == 0)
+                WriteStrand(index, out);
+        }
+    }
+
+private:
+    explicit LineRuns(const CLP6Path& path) : m_path(path), m_want(Want::Outside), m_written(path.subpaths.size()) {}
+
+    void WriteWhole(uint32_t subpath, Polycurve& out) {
+        if (subpath < m_written.size() && IsLine(m_path.subpaths[subpath]) && !Mark(m_written, subpath))
+            CLP6EmitWholeSubpath(RealSegments(m_path.subpaths[subpath]), false, out);
+    }
+
+    void WriteStrand(uint32_t strand, Polycurve& out) {
+        if (Mark(m_written, strand))
+            return;
+        const auto keeps = [&](Dart dart) {
+            return (m_overlay->Left(dart).other || m_overlay->Right(dart).other) == (m_want == Want::Inside);
+        };
+        CLP6EmitOpenRuns(
+            m_overlay->graph, keeps, [](Dart) { return false; }, out, m_overlay->graph.PiecesOf(strand));
+    }
+
+    const CLP6Path& m_path;
+    Want m_want;
+    std::optional<Overlay> m_overlay;
+    std::vector<bool> m_written;
+    std::unordered_map<const CLP6Segment*, uint32_t> m_strandOf;
+};
+
+void ClipLines(const CLP6Path& path, Operands others, Want want, bool includeOpen, Polycurve& out) {
+    LineRuns(path, others, want, includeOpen).WriteRest(out);
 }
 
-void ClipLines(const CLP6Path& path, const CLP6Path& other, Want want, bool includeOpen, Polycurve& out) {
-    const CLP6Path* const others[] = {&other};
-    ClipLines(path, others, want, includeOpen, out);
+// The order of a result of two operands.
+//
+// It goes pair by pair of subpaths, each subpath of the first operand with each of the second in turn. At its first
+// pair a ring that meets nothing of the other operand is written, or dropped, as a whole, and then the rings that
+// start on the pair's two rings are written; at its first pair with an area a line gives its runs. In a union where
+// both operands have lines, these come first and whole, and last come the subpaths that never met an area of the
+// other operand. Rings that the pairs do not reach follow all of these.
+
+/// A subpath of one of the two operands of an operation, as they are given.
+struct Share {
+    uint32_t operand;
+    uint32_t subpath;
+    friend auto operator<=>(const Share&, const Share&) = default;
+};
+
+struct PairRules {
+    /// Whether rings start on the touched rings of each operand.
+    std::array<bool, 2> startRings{true, true};
+    /// Lines give their runs at their first pair. Otherwise they follow everything else.
+    bool linesInPairs = true;
+    bool isUnion = false;
+    /// Otherwise the result goes by the order of the operands: each ring where its first piece is, then the lines.
+    bool byPairs = true;
+};
+
+/// `isTouched(share)` tells whether a ring meets the other operand.
+template <typename IsTouched>
+std::vector<Share> PairOrder(std::array<const CLP6Path*, 2> operands, const PairRules& rules,
+                             const IsTouched& isTouched) {
+    const std::vector<CLP6Subpath>& first = operands[0]->subpaths;
+    const std::vector<CLP6Subpath>& second = operands[1]->subpaths;
+    std::array<std::vector<bool>, 2> done{std::vector<bool>(first.size()), std::vector<bool>(second.size())};
+    std::vector<Share> order;
+    if (!rules.byPairs)
+        return order;
+    const auto take = [&](Share share) {
+        if (!Mark(done[share.operand], share.subpath))
+            order.push_back(share);
+    };
+
+    if (rules.isUnion && HasLines(*operands[0]) && HasLines(*operands[1])) {
+        for (uint32_t i = 0; i < first.size(); ++i) {
+            for (uint32_t j = 0; j < second.size() && IsLine(first[i]); ++j) {
+                if (IsLine(second[j])) {
+                    take({0, i});
+                    take({1, j});
+                }
+            }
+        }
+    }
+    for (uint32_t i = 0; i < first.size(); ++i) {
+        for (uint32_t j = 0; j < second.size(); ++j) {
+            const Share a{0, i};
+            const Share b{1, j};
+            if (!IsLive(first[i]) || !IsLive(second[j]))
+                continue;
+            if (IsLine(first[i]) || IsLine(second[j])) {
+                if (rules.linesInPairs)
+                    take(IsLine(first[i]) ? a : b);
+                continue;
+            }
+            const bool freshA = !done[0][i];
+            const bool freshB = !done[1][j];
+            if (freshA && !isTouched(a))
+                take(a);
+            if (freshB && !isTouched(b))
+                take(b);
+            if (freshA && rules.startRings[0])
+                take(a);
+            if (freshB && rules.startRings[1])
+                take(b);
+            done[0][i] = done[1][j] = true;
+        }
+    }
+    if (rules.isUnion) {
+        for (uint32_t k = 0; k < 2; ++k) {
+            for (uint32_t i = 0; i < operands[k]->subpaths.size(); ++i) {
+                if (IsLive(operands[k]->subpaths[i]))
+                    take({k, i});
+            }
+        }
+    }
+    return order;
+}
+
+/// The rings of an overlay, written apart by the strand that each starts on, to be put in the order of the result.
+class Rings {
+public:
+    /// `operandOf` gives the operand of the result that each operand of the overlay is.
+    Rings(const Overlay& overlay, std::array<const CLP6Path*, 2> operands, std::array<uint32_t, 2> operandOf)
+        : m_overlay(overlay) {
+        std::array<std::unordered_map<const CLP6Segment*, uint32_t>, 2> subpathOf;
+        for (uint32_t operand = 0; operand < 2; ++operand) {
+            for (uint32_t i = 0; i < operands[operand]->subpaths.size(); ++i)
+                subpathOf[operand].emplace(operands[operand]->subpaths[i].segments.data(), i);
+        }
+        const std::span<const Strand> strands = overlay.strands();
+        for (uint32_t strand = 0; strand < strands.size(); ++strand) {
+            const uint32_t operand = operandOf[strands[strand].operand];
+            if (const auto found = subpathOf[operand].find(strands[strand].segments.data());
+                found != subpathOf[operand].end())
+                m_strandOf.emplace(Share{operand, found->second}, strand);
+        }
+        const PieceGraph& graph = overlay.graph;
+        m_touched.resize(strands.size());
+        for (uint32_t id = 0; id < overlay.dartCount(); ++id) {
+            if (MeetsOtherOperand(graph, {id}, graph.Junction({id})))
+                m_touched[graph.pieces()[Dart{id}.piece()].strand] = true;
+        }
+    }
+
+    bool IsTouched(Share share) const {
+        const auto found = m_strandOf.find(share);
+        return found != m_strandOf.end() && m_touched[found->second];
+    }
+
+    /// Writes the rings of `usable` with those that the shares start first.
+    void Assemble(std::span<const Share> order, std::vector<bool> usable, const Tracing& tracing) {
+        std::vector<uint32_t> strands;
+        for (const Share share : order) {
+            const auto found = m_strandOf.find(share);
+            if (found != m_strandOf.end()) {
+                m_chunkOf.emplace(share, strands.size());
+                strands.push_back(found->second);
+            }
+        }
+        CLP6AssembleRings(m_overlay.graph, std::move(usable), tracing, m_path, strands, &m_ends);
+    }
+
+    /// Copies the strands that `keeps` accepts as they are, those of the shares first.
+    template <typename Keeps>
+    void CopyWhole(std::span<const Share> order, const Keeps& keeps) {
+        std::vector<bool> copied(m_overlay.strands().size());
+        const auto copy = [&](uint32_t strand) {
+            if (!Mark(copied, strand) && keeps(m_overlay.FirstDartOf(strand))) {
+                const Strand& whole = m_overlay.strands()[strand];
+                CLP6EmitWholeSubpath(whole.segments, whole.role == Role::Area, m_path);
+            }
+        };
+        for (const Share share : order) {
+            const auto found = m_strandOf.find(share);
+            if (found != m_strandOf.end()) {
+                m_chunkOf.emplace(share, m_ends.size());
+                copy(found->second);
+                m_ends.push_back(m_path.size());
+            }
+        }
+        for (uint32_t strand = 0; strand < copied.size(); ++strand)
+            copy(strand);
+    }
+
+    void Write(Share share, Polycurve& out) const {
+        if (const auto found = m_chunkOf.find(share); found != m_chunkOf.end())
+            WriteNodes(found->second == 0 ? 0 : m_ends[found->second - 1], m_ends[found->second], out);
+    }
+
+    void WriteRest(Polycurve& out) const { WriteNodes(m_ends.empty() ? 0 : m_ends.back(), m_path.size(), out); }
+
+private:
+    void WriteNodes(size_t begin, size_t end, Polycurve& out) const {
+        if (end > begin)
+            out.PushBack(m_path.view().slice(begin, end - begin));
+    }
+
+    const Overlay& m_overlay;
+    std::map<Share, uint32_t> m_strandOf;
+    std::vector<bool> m_touched;
+    std::map<Share, size_t> m_chunkOf;
+    std::vector<size_t> m_ends;
+    Polycurve m_path;
+};
+
+/// Writes the shares in order: the rings that start on each and the runs of each line; then the rest.
+void WriteInOrder(std::span<const Share> order, const Rings& rings, std::array<LineRuns*, 2> lines, Polycurve& out) {
+    for (const Share share : order) {
+        rings.Write(share, out);
+        if (LineRuns* const runs = lines[share.operand])
+            runs->Write(share.subpath, out);
+    }
+    rings.WriteRest(out);
+    for (LineRuns* const runs : lines) {
+        if (runs)
+            runs->WriteRest(out);
+    }
 }
 
 // Intersection and difference.
 
-/// The part of the area of `a` inside, or outside, that of `b`. Neither is held against itself, so what an operand
-/// does away from the other's boundary stays as it is, crossings included.
-void ClipAreas(const CLP6Path& a, const CLP6Path& b, Want want, Polycurve& out) {
-    if (!HasAreas(a))
+/// The part of the area of `a` inside, or outside, that of `b`, with the runs of `lines` (by operand of the result),
+/// in the order of a result whose first operand is `a`, or `b` when `bIsFirst`. Neither is held against itself, so
+/// what an operand does away from the other's boundary stays as it is, crossings included.
+void ClipAreas(const CLP6Path& a, const CLP6Path& b, Want want, bool bIsFirst, const PairRules& rules,
+               std::array<LineRuns*, 2> lines, Polycurve& out) {
+    if (!HasAreas(a)) {
+        for (LineRuns* const runs : lines) {
+            if (runs)
+                runs->WriteRest(out);
+        }
         return;
+    }
     Strands strands;
     AddAreas(strands, a, 0, want == Want::Inside ? PathBox(b) : kWholePlane);
     AddAreas(strands, b, 1, PathBox(a));
@@ -157,7 +412,11 @@ void ClipAreas(const CLP6Path& a, const CLP6Path& b, Want want, Polycurve& out) 
         if (keeps(dart))
             usable[dart.id] = usable[dart.Reversed().id] = true;
     }
-    CLP6AssembleRings(graph, std::move(usable), {.eitherWay = true}, out);
+    const std::array operands = bIsFirst ? std::array{&b, &a} : std::array{&a, &b};
+    Rings rings(overlay, operands, bIsFirst ? std::array<uint32_t, 2>{1, 0} : std::array<uint32_t, 2>{0, 1});
+    const std::vector<Share> order = PairOrder(operands, rules, [&](Share share) { return rings.IsTouched(share); });
+    rings.Assemble(order, std::move(usable), {.eitherWay = true});
+    WriteInOrder(order, rings, lines, out);
 }
 
 // Union.
@@ -184,7 +443,8 @@ std::optional<Dart> FindDart(const Overlay& overlay, const Test& test) {
 /// result runs the way its first operand does.
 template <typename IsWall>
 void EmitCovered(const Overlay& overlay, const IsWall& isWall, bool followStrands, Polycurve& out,
-                 std::optional<bool> coverOnLeft = std::nullopt) {
+                 std::optional<bool> coverOnLeft = std::nullopt, Rings* rings = nullptr,
+                 std::span<const Share> order = {}) {
     const auto takesPart = [&](Dart dart) { return overlay.LeadsBundle(dart) && isWall(dart); };
     if (!coverOnLeft) {
         const std::optional<Dart> leader =
@@ -196,7 +456,11 @@ void EmitCovered(const Overlay& overlay, const IsWall& isWall, bool followStrand
     for (uint32_t id = 0; id < usable.size(); ++id)
         usable[id] = IsCovered(*coverOnLeft ? overlay.Left({id}) : overlay.Right({id})) && takesPart({id});
     const Turn turn = *coverOnLeft ? Turn::Clockwise : Turn::Anticlockwise;
-    CLP6AssembleRings(overlay.graph, std::move(usable), {.followStrands = followStrands, .turn = turn}, out);
+    const Tracing tracing{.followStrands = followStrands, .turn = turn};
+    if (rings)
+        rings->Assemble(order, std::move(usable), tracing);
+    else
+        CLP6AssembleRings(overlay.graph, std::move(usable), tracing, out);
 }
 
 void EmitOutline(const Overlay& overlay, Polycurve& out) {
@@ -230,6 +494,36 @@ bool TryUniteAreas(Operands operands, Polycurve& out) {
         CLP6EmitWholeSubpaths(
             overlay, [&](Dart dart) { return !overlay.Left(dart).other; }, out);
     return true;
+}
+
+/// The union of two operands, in the order of the result.
+void UniteTwo(const CLP6Path& a, const CLP6Path& b, Polycurve& out) {
+    Strands strands;
+    AddAreas(strands, a, 0);
+    AddAreas(strands, b, 1);
+    FindJunctions(strands, {});
+    const Overlay overlay(std::move(strands), Pairs::All, FillRule::EvenOdd);
+    const PieceGraph& graph = overlay.graph;
+
+    const std::array operands{&a, &b};
+    Rings rings(overlay, operands, {0, 1});
+    const std::vector<Share> order =
+        PairOrder(operands, {.isUnion = true}, [&](Share share) { return rings.IsTouched(share); });
+    if (FindDart(overlay, [&](Dart dart) { return MeetsOtherOperand(graph, dart, graph.Junction(dart)); })) {
+        EmitCovered(
+            overlay, [&](Dart dart) { return BoundsCover(overlay, dart); }, true, out, std::nullopt, &rings, order);
+    } else {
+        rings.CopyWhole(order, [&](Dart dart) { return !overlay.Left(dart).other; });
+    }
+
+    // When both have lines, all pass uncut.
+    const bool bothHaveLines = HasLines(a) && HasLines(b);
+    const auto linesOf = [&](const CLP6Path& path, const CLP6Path& other) {
+        return bothHaveLines ? LineRuns::Whole(path) : LineRuns(path, other, Want::Outside, false);
+    };
+    LineRuns linesOfA = linesOf(a, b);
+    LineRuns linesOfB = linesOf(b, a);
+    WriteInOrder(order, rings, {&linesOfA, &linesOfB}, out);
 }
 
 /// One overlay of all operands is the most exact, since an edge that two of them share is rounded only once. But in a
@@ -318,18 +612,29 @@ Contact FindContact(const CLP6Path& a, const CLP6Path& b) {
 }
 
 void Intersect(const CLP6Path& a, const CLP6Path& b, bool includeOpen, Polycurve& out) {
-    ClipAreas(a, b, Want::Inside, out);
-    ClipLines(a, b, Want::Inside, includeOpen, out);
+    LineRuns linesOfA(a, b, Want::Inside, includeOpen);
+    std::optional<LineRuns> linesOfB;
     if (HasAreas(a))
-        ClipLines(b, a, Want::Inside, includeOpen, out);
+        linesOfB.emplace(b, a, Want::Inside, includeOpen);
+    ClipAreas(a, b, Want::Inside, false, {}, {&linesOfA, linesOfB ? &*linesOfB : nullptr}, out);
 }
 
-void Subtract(const CLP6Path& a, const CLP6Path& b, bool includeOpen, Polycurve& out) {
-    ClipAreas(a, b, Want::Outside, out);
-    ClipLines(a, b, Want::Outside, includeOpen, out);
+void Subtract(const CLP6Path& a, const CLP6Path& b, bool includeOpen, Polycurve& out, bool byPairs) {
+    LineRuns linesOfA(a, b, Want::Outside, includeOpen);
+    ClipAreas(a, b, Want::Outside, false, {.startRings = {true, false}, .byPairs = byPairs}, {&linesOfA, nullptr}, out);
+}
+
+void SubtractFrom(const CLP6Path& a, const CLP6Path& b, bool includeOpen, Polycurve& out) {
+    LineRuns linesOfB(b, a, Want::Outside, includeOpen);
+    ClipAreas(b, a, Want::Outside, true, {.startRings = {false, true}, .linesInPairs = false}, {nullptr, &linesOfB},
+              out);
 }
 
 void Unite(Operands operands, Polycurve& out) {
+    if (operands.size() == 2) {
+        UniteTwo(*operands[0], *operands[1], out);
+        return;
+    }
     UniteAreas(operands, out);
 
     std::vector<const CLP6Path*> withLines;

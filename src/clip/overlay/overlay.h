@@ -26,8 +26,13 @@ Contact FindContact(const CLP6Path& a, const CLP6Path& b);
 /// With `includeOpen`, the lines of one operand take the open subpaths of the other for areas.
 void Intersect(const CLP6Path& a, const CLP6Path& b, bool includeOpen, VekCrv::Polycurve& out);
 
-/// a - b. The lines of `b` are not kept, and do not cut.
-void Subtract(const CLP6Path& a, const CLP6Path& b, bool includeOpen, VekCrv::Polycurve& out);
+/// a - b. The lines of `b` are not kept, and do not cut. The result goes pair by pair of subpaths, each of `a` with
+/// each of `b`, unless `byPairs` is false: then the rings that start on `a` come first, those of `b` after them, and
+/// the lines last.
+void Subtract(const CLP6Path& a, const CLP6Path& b, bool includeOpen, VekCrv::Polycurve& out, bool byPairs = true);
+
+/// b - a, in the order of an operation whose first operand is `a`.
+void SubtractFrom(const CLP6Path& a, const CLP6Path& b, bool includeOpen, VekCrv::Polycurve& out);
 
 /// The union of any number of operands. Where they meet at all, every hole of the result runs against its outline,
 /// so that both fill rules give the same picture. The lines of one operand lose what the others cover; when several

@@ -52,7 +52,7 @@ std::optional<Dart> PieceGraph::Continuation(Dart dart) const {
 }
 
 void PieceGraph::CutIntoPieces() {
-    const std::vector<Vertex>& vertices = m_strands.vertices;
+    const auto& vertices = m_strands.vertices;
     for (uint32_t index = 0; index < m_strands.list.size(); ++index) {
         const Strand& strand = m_strands.list[index];
         m_firstPieces.push_back(static_cast<uint32_t>(m_pieces.size()));

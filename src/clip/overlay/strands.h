@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "clip/operand.h"
+#include "clip/reused_memory.h"
 
 namespace VekGfx::clip {
 
@@ -39,7 +40,7 @@ struct Strands {
     tagPOINT point(uint32_t vertex) const { return vertices[vertex].point; }
 
     std::vector<Strand> list;
-    std::vector<Vertex> vertices;
+    std::vector<Vertex, ReusingAllocator<Vertex>> vertices;
     uint32_t operandCount = 0;
 
 private:
