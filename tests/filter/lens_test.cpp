@@ -1243,6 +1243,25 @@ TEST_F(Painting, TheBackgroundOfALensAtTheEdgeOfTheRangeStopsThere) {
     EXPECT_EQ(backgrounds, (std::vector<tagRECT>{{kMax - 1000 - kInch, kMax, kMax, kMax - 1000 - kInch}}));
 }
 
+TEST_F(Painting, AGroupClipThatIsNotTakenEndsThePaintingOfTheArea) {
+    struct Case {
+        const char* name;
+        UDI_RC answer;
+    };
+    AddNode(8, 5000);
+    for (const auto& [name, answer] : {Case{"refused", UDIRC_FAILED}, Case{"not handled", UDIRC_NOTHANDLED}}) {
+        SCOPED_TRACE(name);
+        m_backEnd->log->Clear();
+        m_list.ResetCursor();
+        m_backEnd->script.FailAt(UDIMSG_ADDCLIPPINGREGION, answer, 1);
+        ASSERT_EQ(DrawLensObject(), UDIRC_OK);
+        EXPECT_EQ(ClipSizes(), (std::vector<size_t>{15000, 15000})) << "the second group's clip was the last";
+        EXPECT_EQ(m_backEnd->log->Only(UDIMSG_DRAWITEMCALLBACK).size(), 1u);
+        EXPECT_EQ(m_backEnd->log->Only(UDIMSG_REMOVELASTCLIPPINGREGION).size(), 1u);
+        EXPECT_EQ(m_backEnd->log->Only(UDIMSG_POLYCURVE).size(), 1u) << "the outline";
+    }
+}
+
 TEST_F(Painting, ARefusedClipPaintsNothingButTheOutline) {
     AddNode(1, 5);
     m_backEnd->script.Fail(UDIMSG_ADDCLIPPINGREGION, UDIRC_FAILED);
