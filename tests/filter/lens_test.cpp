@@ -999,6 +999,78 @@ TEST(LensList, LensOnLensNodesEndAlsoForOneKey) {
     }
 }
 
+TEST(LensList, LowerLensesAreSoughtFromTheFirstNodeUpToAnotherScope) {
+    // The second and third lenses overlap, but the first node's scope ends the search below each of them.
+    TOV_LENS other = Glass(TintKind::Invert);
+    other.scope = 7;
+    const TOV_LENS lens = Glass(TintKind::Invert);
+    CLensList list;
+    const uintptr_tStack noContainers;
+    for (int i = 0; i < 3; ++i) {
+        const VekCrv::RectanglePath area = BuildRectangle(PixelGrid::Rect(4 * i, 4 * i, 20 + 4 * i, 20 + 4 * i));
+        list.AddLensNode(DISPATTRIB(nullptr, nullptr, i == 0 ? &other : &lens), UDIRGN::OverPath(area),
+                         uintptr_t(i + 1), nullptr, false, 0, noContainers);
+    }
+    EXPECT_FALSE(list.BuildLensOnLensNodes(nullptr));
+}
+
+TEST(LensList, CopiesMergesAndContainerStacksKeepTheirRules) {
+    CLensList list = OverlappingNodes(true, Glass(TintKind::Invert));
+    list.CoveredRects().push_back(PixelGrid::Rect(0, 0, 8, 8));
+    std::unique_ptr<CLensList> combined = list.BuildLensOnLensNodes(nullptr);
+    ASSERT_TRUE(combined);
+    ASSERT_FALSE(list.GetNodes().back()->m_lensesBelow.empty());
+
+    // A copy has no compositing rectangles, and none of its nodes knows what lies below it.
+    const std::unique_ptr<CLensList> copy(static_cast<CLensList*>(UDILNSCopyLensList(&list)));
+    ASSERT_EQ(copy->size(), 3u);
+    EXPECT_TRUE(copy->CoveredRects().empty());
+    for (const auto& node : copy->GetNodes())
+        EXPECT_TRUE(node->m_lensesBelow.empty());
+
+    // Nodes of a key that the list does not hold go to its end.
+    CLensList stranger = OverlappingNodes(true, Glass(TintKind::Invert));
+    stranger.GetNodes().pop_front();  // keys 2 and 3
+    for (const auto& node : stranger.GetNodes())
+        node->m_key += 10;
+    list.MergeNodes(stranger);
+    std::vector<uintptr_t> keys;
+    for (const auto& node : list.GetNodes())
+        keys.push_back(node->m_key);
+    EXPECT_EQ(keys, (std::vector<uintptr_t>{1, 2, 3, 12, 13}));
+
+    // A zero entry, a container without a lens, hides what was pushed before it.
+    uintptr_tStack containers;
+    containers.Push(4);
+    containers.Push(0);
+    containers.Push(5);
+    EXPECT_TRUE(containers.Contains(5));
+    EXPECT_FALSE(containers.Contains(4));
+    EXPECT_EQ(containers.Visible().size(), 1u);
+}
+
+TEST(LensList, ObjectRectanglesAreMappedOnlyThroughLensesThatMoveGeometry) {
+    CLensList list;
+    const uintptr_tStack noContainers;
+    const TOV_LENS glass = Glass(TintKind::Invert);
+    const TOV_LENS magnify = Magnify(20);
+    const VekCrv::RectanglePath area = BuildRectangle(PixelGrid::Rect(10, 10, 30, 30));
+    list.AddLensNode(DISPATTRIB(nullptr, nullptr, &glass), UDIRGN::OverPath(area), 1, nullptr, false, 0, noContainers);
+    list.AddLensNode(DISPATTRIB(nullptr, nullptr, &magnify), UDIRGN::OverPath(area), 2, nullptr, false, 0,
+                     noContainers);
+    std::vector<tagRECT> seen;
+    const auto collect = [](tagRECT* rect, void* user) {
+        static_cast<std::vector<tagRECT>*>(user)->push_back(*rect);
+        return 0;
+    };
+    const tagRECT inside = PixelGrid::Rect(18, 18, 22, 22);
+    const tagRECT outside = PixelGrid::Rect(50, 50, 60, 60);
+    EXPECT_EQ(UDILNSMapObjRectToImageRect(&list, &inside, collect, &seen), UDIRC_OK);
+    EXPECT_EQ(UDILNSMapObjRectToImageRect(&list, &outside, collect, &seen), UDIRC_OK);
+    ASSERT_EQ(seen.size(), 1u) << "the magnifier alone, for the rectangle that meets it";
+    EXPECT_EQ(seen[0], PixelGrid::Rect(16, 16, 24, 24)) << "magnified twice about the lens's centre";
+}
+
 TEST(LensList, ALowerLensIsMatchedWhereAMagnifierShowsIt) {
     // Both glass lenses lie inside the magnifier's box, but the one near its edge is magnified out of it. The layers
     // of the one that it shows come first in the combined node.
@@ -1241,6 +1313,25 @@ TEST_F(Painting, TheBackgroundOfALensAtTheEdgeOfTheRangeStopsThere) {
             backgrounds.push_back(*shape.box);
     constexpr int32_t kInch = 254000;
     EXPECT_EQ(backgrounds, (std::vector<tagRECT>{{kMax - 1000 - kInch, kMax, kMax, kMax - 1000 - kInch}}));
+}
+
+TEST_F(Painting, AGroupClipThatIsNotTakenEndsThePaintingOfTheArea) {
+    struct Case {
+        const char* name;
+        UDI_RC answer;
+    };
+    AddNode(8, 5000);
+    for (const auto& [name, answer] : {Case{"refused", UDIRC_FAILED}, Case{"not handled", UDIRC_NOTHANDLED}}) {
+        SCOPED_TRACE(name);
+        m_backEnd->log->Clear();
+        m_list.ResetCursor();
+        m_backEnd->script.FailAt(UDIMSG_ADDCLIPPINGREGION, answer, 1);
+        ASSERT_EQ(DrawLensObject(), UDIRC_OK);
+        EXPECT_EQ(ClipSizes(), (std::vector<size_t>{15000, 15000})) << "the second group's clip was the last";
+        EXPECT_EQ(m_backEnd->log->Only(UDIMSG_DRAWITEMCALLBACK).size(), 1u);
+        EXPECT_EQ(m_backEnd->log->Only(UDIMSG_REMOVELASTCLIPPINGREGION).size(), 1u);
+        EXPECT_EQ(m_backEnd->log->Only(UDIMSG_POLYCURVE).size(), 1u) << "the outline";
+    }
 }
 
 TEST_F(Painting, ARefusedClipPaintsNothingButTheOutline) {

@@ -195,8 +195,8 @@ void CLensPainter::PaintSubpaths(const UDI_POLYCURVE& /*lensObject*/) {
         const size_t count = end - start;
         if (count > 2) {
             const UDIRGN group = UDIRGN::OverPath({region.path.points + start, region.path.nodeTypes + start, count});
-            const UDI_RC pushed = PushClip(group);
-            if (IsRefusal(pushed)) {
+            // A clip that the chain did not take, even one that nobody handled, ends the painting of the area.
+            if (PushClip(group) != UDIRC_OK) {
                 --m_clipDepth;
                 return;
             }

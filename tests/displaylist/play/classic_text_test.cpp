@@ -449,6 +449,43 @@ TEST_P(ClassicText, ParagraphsComeBackWithTheirBlocks) {
     }
 }
 
+TEST(ClassicText, WideParagraphLanguagesAndScriptFontsFollowTheirTags) {
+    const TextWriter fonts(true);
+    const auto play = [&](const std::function<void(Bytes&)>& tags) {
+        const std::vector<uint8_t> bytes =
+            TextFile(true, {fonts.Font("Serif", 0), fonts.Font("Sans", 0)}, [&](const TextWriter&, Commands& page) {
+                page.Command(99, [&](Bytes& b) {
+                    tags(b);
+                    Commands::EndTags(b);
+                });
+                page.Command(100);
+            });
+        classic_test::ViewerPort port;
+        ParagraphLog log(port);
+        const auto player = BUDICreateClassicPlayer(TamUtils::MemStream::Create(bytes), nullptr, {});
+        player->PlayFile(&port);
+        return log.paragraphs;
+    };
+    const auto language = [](uint32_t id) { return [id](Bytes& t) { t.U32(id); }; };
+    // An empty language text leaves the language that an earlier tag set.
+    std::vector<TOV_TXT_Attributes> read = play([&](Bytes& b) {
+        Commands::Tag(b, 18, language(0x0407));
+        Commands::Tag(b, 20, [](Bytes& t) { t.U32(0); });
+    });
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].language.GetWinLangID(), 0x0407);
+    // A language id of 0 clears it.
+    read = play([&](Bytes& b) {
+        Commands::Tag(b, 18, language(0x0407));
+        Commands::Tag(b, 18, language(0));
+    });
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_FALSE(read[0].language.IsSet());
+    // A script font that the font table does not hold fails the paragraph.
+    read = play([](Bytes& b) { Commands::Tag(b, 11, [](Bytes& t) { t.U16(1).U16(9); }); });
+    EXPECT_TRUE(read.empty());
+}
+
 TEST(ClassicText, NarrowParagraphTexturesLoseTheirTileOffsetsAndFlags) {
     const TextWriter fonts(false);
     const std::vector<uint8_t> bytes =
