@@ -5,6 +5,8 @@
 
 #include "support/fills.h"
 #include "support/platform/fonts.h"
+#include "support/platform/picture.h"
+#include "support/platform/rasters.h"
 #include "support/raster_port.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/payload/images.h"
@@ -12,6 +14,8 @@
 #include "vekgfx/fill/pattern_tiles.h"
 #include "vekgfx/fill/text_shapes.h"
 #include "vekgfx/port/drawing_calls.h"
+#include "vekplatform/raster/bitmap_fill.h"
+#include "vekplatform/raster/rect.h"
 
 namespace {
 
@@ -157,6 +161,30 @@ TEST(BitmapFillState, StaysEmptyForOtherFillsAndUnseenShapes) {
     EXPECT_TRUE(state.IsReady());
     // Edges included.
     EXPECT_EQ(state.deviceRect, (tagRECT{0, 50, 50, 0}));
+}
+
+// The chunks lay the grid that the port's own tiling lays: a negative origin offset moves it the other way, so that
+// a quarter back lands where three quarters forward do.
+TEST(BitmapFillState, KeepsTheSignOfTheOriginOffset) {
+    RasterPort port(kWidth, kHeight);
+    const tagRECT box = PixelGrid::Rect(0, 0, 120, 60);
+    const auto chunk = [&](int16_t xOffset, int16_t yOffset) {
+        TOV_FILL fill = MakeFill(TovFillType::Vector);
+        fill.GetVector().tiling = {PixelGrid::Length(30), PixelGrid::Length(30), xOffset, yOffset};
+        fill.GetVector().mappingRect = {0, 1000, 1000, 0};
+        fill.GetVector().draw = DrawStripes;
+        const DISPATTRIB bundle(&fill, nullptr);
+        BITMAP_FILL_STATE state;
+        PrepareBitmapFillState(&bundle, port, port, nullptr, &box, &state);
+        EXPECT_TRUE(state.IsReady());
+        const tagRECT rect = state.deviceRect;
+        const vek::RasterPtr colors = BlankRaster(kRasterBGR, vek::RRectWidth(rect), vek::RRectHeight(rect));
+        EXPECT_TRUE(
+            RIPDrawBitmapFillChunk(nullptr, colors.get(), nullptr, rect, state.fill.get(), {rect.left, rect.bottom}));
+        return PictureOf(colors.get());
+    };
+    EXPECT_EQ(chunk(-25, 0).pixels, chunk(75, 0).pixels);
+    EXPECT_NE(chunk(-25, 0).pixels, chunk(25, 0).pixels);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // A tiled fill made ready for a caller that draws its chunks itself.
+#include <cmath>
+
 #include "port/app_port.h"
 #include "port/guarded.h"
 #include "port/queries.h"
@@ -73,10 +75,12 @@ void Prepare(const TOV_FILL& given, IUDI& port, IUDI* top, const MATRIX& matrix,
     uint32_t flags = smooth | (tiling->OffsetsColumns() ? kBitmapFillShiftColumns : kBitmapFillShiftRows);
     MATRIX device = geometry.deviceMatrix;
     if (tiling->xOffset != 0 || tiling->yOffset != 0) {
-        const TamMath::Vector2d offset = GetDeviceExtent(
-            &port, {double(tiling->width) * tiling->xOffset / 100, double(tiling->height) * tiling->yOffset / 100});
-        device.dx += offset.x;
-        device.dy += offset.y;
+        // The extent is a size; a negative offset moves the grid back, as it does where the port lays the tiles.
+        const TamMath::Vector2d lengths{double(tiling->width) * tiling->xOffset / 100,
+                                        double(tiling->height) * tiling->yOffset / 100};
+        const TamMath::Vector2d offset = GetDeviceExtent(&port, lengths);
+        device.dx += std::copysign(std::abs(offset.x), lengths.x);
+        device.dy += std::copysign(std::abs(offset.y), lengths.y);
     }
     const vek::RenderStatePtr renderState(RIPCreateRS(AskColorContext(port)));
     vek::BitmapFillPtr bitmapFill(
