@@ -363,5 +363,48 @@ TEST(MeshDisplay, NodesOutsideACurveAreLeftAlone) {
     EXPECT_EQ(surface.locations, 1);
 }
 
+// Every curve of a grid made for the editor is cubics only, begins and ends exactly on the grid nodes of the curves
+// it joins, lies at its even share across, and meets the other family at its even shares along.
+TEST(MeshGrid, CurvesEndOnTheNodesTheyJoinAndLieAtTheirShares) {
+    std::vector<VekCrv::Polycurve> contours = {
+        BoxPath(0, 0, 120000, 60000), CirclePath({5000, -7000}, 80000), Star(),
+        PolygonPath({{0, 0}, {90000, 0}, {90000, 30000}, {30000, 30000}, {30000, 90000}, {0, 90000}})};
+    for (size_t n = 0; n < contours.size(); ++n) {
+        for (const tagSIZE cells : {tagSIZE{1, 1}, tagSIZE{3, 2}, tagSIZE{5, 4}}) {
+            const WCoonsPatchMesh mesh = MeshOver(contours[n], {cells.cx, cells.cy});
+            ASSERT_EQ(mesh.GetCurves(false).size(), static_cast<size_t>(cells.cx + 1));
+            ASSERT_EQ(mesh.GetCurves(true).size(), static_cast<size_t>(cells.cy + 1));
+            for (const bool horizontal : {false, true}) {
+                const auto& curves = mesh.GetCurves(horizontal);
+                const auto& across = mesh.GetCurves(!horizontal);
+                for (size_t i = 0; i < curves.size(); ++i) {
+                    const WMeshCurve& curve = curves[i];
+                    const vek::PathView path = curve.GetLogicalPoints();
+                    for (size_t k = 1; k < path.size(); ++k) {
+                        EXPECT_NE(vek::NodeKind(path.types[k]), vek::kNodeLineEnd)
+                            << n << " " << horizontal << " " << i;
+                    }
+                    int first = -1, last = -1;
+                    ASSERT_TRUE(across.front().GetGridPoint(static_cast<int>(i), &first));
+                    ASSERT_TRUE(across.back().GetGridPoint(static_cast<int>(i), &last));
+                    EXPECT_EQ(curve.GetPoint(0), across.front().GetPoint(first)) << n << " " << horizontal << " " << i;
+                    EXPECT_EQ(curve.GetPoint(curve.GetNumPoints() - 1), across.back().GetPoint(last))
+                        << n << " " << horizontal << " " << i;
+                    const double cellsAcross = horizontal ? cells.cy : cells.cx;
+                    EXPECT_DOUBLE_EQ(curve.GetCurveValue(), static_cast<double>(i) / cellsAcross) << n;
+                    const std::vector<int> crossings = curve.GetIntersectionNodes();
+                    const double cellsAlong = horizontal ? cells.cx : cells.cy;
+                    for (size_t c = 0; c < crossings.size(); ++c) {
+                        EXPECT_NEAR(curve.GetPointUV(crossings[c]), static_cast<double>(c) / cellsAlong, 1e-9)
+                            << n << " " << horizontal << " " << i << " " << c;
+                    }
+                    EXPECT_EQ(curve.GetPointUV(0), 0.0);
+                    EXPECT_EQ(curve.GetPointUV(curve.GetNumPoints() - 1), 1.0);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace mesh_test

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <zlib.h>
+#include <array>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -782,3 +784,61 @@ TEST(TaggedFile, ImagesGoInRecordsBeforeTheMessagesThatNameThem) {
 }
 
 }  // namespace
+
+/// The four values of entry `entry` of a "pgsz" chunk.
+std::array<int32_t, 4> PageExtent(const std::vector<uint8_t>& chunk, uint32_t entry) {
+    std::array<int32_t, 4> edges{};
+    for (uint32_t i = 0; i < 4; ++i)
+        edges[i] = static_cast<int32_t>(U32(chunk, 4 + 16 * entry + 4 * i));
+    return edges;
+}
+
+// Without a page the prolog is the only scope; the optional chunks stay out when their values are empty or the box
+// is not a valid one.
+TEST(TaggedFile, ADocumentWithoutPagesHasOnlyItsProlog) {
+    constexpr std::array<int32_t, 4> kEmpty{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
+    for (const tagRECT box : {tagRECT{0, 10, 10, 10}, tagRECT{10, 10, 10, 0}, tagRECT{}}) {
+        const WrittenFile file = WriteFile({.previewExtent = box}, [](IUDI&) {});
+        ASSERT_EQ(file.destroyResult, UDIRC_OK);
+        const Walk walk = WalkStoredFile(file.bytes);
+        std::vector<std::string> kinds;
+        for (const Record& record : walk.records)
+            kinds.push_back(record.tag);
+        EXPECT_THAT(kinds, ElementsAre("RCRS", "RET!", "RET!"));
+        EXPECT_THAT(walk.chunkOrder,
+                    ElementsAre("vers", "targ", "prod", "indx", "page", "pgsz", "text", "vect", "font", "fntx"));
+        EXPECT_EQ(U32(walk.chunks.at("page"), 0), 1u);
+        const std::vector<uint8_t>& extents = walk.chunks.at("pgsz");
+        ASSERT_EQ(extents.size(), 4u + 16u);
+        EXPECT_EQ(U32(extents, 0), 1u);
+        EXPECT_EQ(PageExtent(extents, 0), kEmpty);
+        EXPECT_EQ(walk.table[1], 0u);
+        EXPECT_EQ(walk.table[2], 0u);
+        EXPECT_EQ(walk.table.back(), 0u) << "the directory's own entry";
+    }
+}
+
+// A page with nothing drawn keeps the empty extent and leaves the union alone; what the prolog draws counts in it.
+TEST(TaggedFile, TheUnionOfThePageExtentsTakesInTheProlog) {
+    const auto rectangle = [](IUDI& port, tagRECT box) {
+        UDI_RECTANGLE shape(nullptr, &box, &box);
+        shape.width = box.right - box.left, shape.height = box.top - box.bottom;
+        port.ObjectConductor(UDIMSG_RECTANGLE, &shape);
+    };
+    const WrittenFile file = WriteFile({}, [&](IUDI& port) {
+        rectangle(port, {-5000, 900, -4000, 100});
+        UDIBeginPageStruct begin;
+        port.ObjectConductor(UDIMSG_BEGINPAGE, &begin);
+        port.ObjectConductor(UDIMSG_ENDPAGE, nullptr);
+        port.ObjectConductor(UDIMSG_BEGINPAGE, &begin);
+        rectangle(port, {0, 1000, 500, 0});
+        port.ObjectConductor(UDIMSG_ENDPAGE, nullptr);
+    });
+    const Walk walk = WalkStoredFile(file.bytes);
+    EXPECT_EQ(U32(walk.chunks.at("page"), 0), 3u);
+    const std::vector<uint8_t>& extents = walk.chunks.at("pgsz");
+    ASSERT_EQ(U32(extents, 0), 3u);
+    EXPECT_EQ(PageExtent(extents, 1), (std::array<int32_t, 4>{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX}));
+    EXPECT_EQ(PageExtent(extents, 2), (std::array<int32_t, 4>{0, 1000, 500, 0}));
+    EXPECT_EQ(PageExtent(extents, 0), (std::array<int32_t, 4>{-5000, 1000, 500, 0}));
+}

@@ -116,6 +116,51 @@ TEST(TaggedParagraphs, ListLevelsStartWithTheTailOfTheFirstLevel) {
 }
 
 /// Entries beyond a record's table are read and dropped; the count is that of the entries kept.
+// A font set block holds four values with mode 0 and ten with any other; an empty range list is its count alone; a
+// run of no characters is its count and three presence bytes, and comes back with three null arrays.
+TEST(TaggedParagraphs, ShortFormsOfFontSetsRangesAndRuns) {
+    for (const int mode : {0, 1}) {
+        TOV_TXT_Attributes paragraph;
+        paragraph.fonts.hasScriptFonts = mode;
+        paragraph.fonts.sizes = {0x11223344, 0x55667788, 0x01020304};
+        const WrittenFile file =
+            WriteFile({}, [&](IUDI& port) { port.ObjectConductor(UDIMSG_BEGINPARAGRAPH, &paragraph); });
+        const std::vector<uint8_t> body = MessageBody(file.bytes, UDIMSG_BEGINPARAGRAPH);
+        const std::array<uint8_t, 4> marker{0x44, 0x33, 0x22, 0x11};
+        const auto found = std::search(body.begin(), body.end(), marker.begin(), marker.end());
+        ASSERT_NE(found, body.end());
+        const auto at = static_cast<size_t>(found - body.begin());
+        EXPECT_EQ(U32At(body, at - 12), mode ? 40u : 16u);
+        EXPECT_EQ(U32At(body, at - 16), 0u);
+    }
+    UDI_TEXTSTYLE style;
+    const WrittenFile file = WriteFile({}, [&](IUDI& port) { port.ObjectConductor(UDIMSG_SETTEXTSTYLE, &style); });
+    const std::vector<uint8_t> body = MessageBody(file.bytes, UDIMSG_SETTEXTSTYLE);
+    ASSERT_GE(body.size(), 17u);
+    EXPECT_EQ(body[4], 1);
+    EXPECT_EQ(U32At(body, 5), 1u);
+    EXPECT_EQ(U32At(body, 9), 4u);
+    EXPECT_EQ(U32At(body, 13), 0u);
+
+    CGlbChar chars[1];
+    int32_t ints[1] = {};
+    UDI_CHARACTERS run;
+    run.characters = chars, run.charInfoIndices = ints;
+    const WrittenFile runs = WriteFile({}, [&](IUDI& port) { port.ObjectConductor(UDIMSG_CHARACTERS, &run); });
+    const std::vector<uint8_t> runBody = MessageBody(runs.bytes, UDIMSG_CHARACTERS);
+    EXPECT_EQ(runBody.size(), 4u + 1 + 8 + 4 + 3);
+    const Playback played = PlayFile(runs.bytes, 0, [](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_CHARACTERS) {
+            const auto& loaded = *static_cast<const UDI_CHARACTERS*>(payload);
+            EXPECT_EQ(loaded.count, 0);
+            EXPECT_EQ(loaded.characters, nullptr);
+            EXPECT_EQ(loaded.charInfoIndices, nullptr);
+            EXPECT_EQ(loaded.fitShifts, nullptr);
+        }
+    });
+    EXPECT_EQ(played.result, UDIRC_OK);
+}
+
 TEST(TaggedParagraphs, CountsBeyondTheTablesKeepWhatFits) {
     struct Case {
         int32_t stored;

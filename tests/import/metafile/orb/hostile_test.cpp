@@ -2,6 +2,7 @@
 #include <random>
 
 #include "import/metafile/orb/play_support.h"
+#include "import/metafile/orb/player.h"
 #include "support/failing_allocation.h"
 
 namespace orb_test {
@@ -203,6 +204,45 @@ TEST(OrbHostile, APlayThatRunsOutOfMemoryEndsInAResult) {
         if (!failed)
             break;
     }
+}
+
+// The table's empty slots go on; a port's answers become the player's codes, and one that leaves a drawing to the
+// port below ends the loop with the stop code.
+TEST_F(OrbDriven, EmptySlotsGoOnAndPortAnswersMapToPlayerCodes) {
+    EXPECT_EQ(t->count, 44);
+    EXPECT_EQ(t->miterLimit(5, nullptr), 0);
+    EXPECT_EQ(t->openBody(nullptr), 0);
+    EXPECT_EQ(t->closeBody(nullptr), 0);
+    EXPECT_EQ(t->clipRegion(3, nullptr), 0);
+    EXPECT_EQ(t->evenOdd(nullptr), 0);
+    for (const auto& [in, out] : std::vector<std::pair<int, int>>{{0, 0},
+                                                                  {50, 14},
+                                                                  {202, 14},
+                                                                  {353, 14},
+                                                                  {200, 12},
+                                                                  {300, 12},
+                                                                  {502, 12},
+                                                                  {201, 2},
+                                                                  {302, 2},
+                                                                  {257, 6},
+                                                                  {259, 6},
+                                                                  {351, 6},
+                                                                  {352, 6},
+                                                                  {301, 5},
+                                                                  {303, 1},
+                                                                  {350, 4},
+                                                                  {100, 16},
+                                                                  {258, 16},
+                                                                  {700, 16}}) {
+        EXPECT_EQ(vek::orb::ORB2UDI_MapResult(static_cast<UDI_RC>(in)), out) << in;
+    }
+    backEnd->script.Fail(UDIMSG_RECTANGLE, UDIRC_NOTHANDLED).Fail(UDIMSG_POLYCURVE, UDIRC_NOTHANDLED);
+    EXPECT_EQ(t->uniformFill(0, 0, 0, 255, nullptr, 100, nullptr), 0);
+    EXPECT_EQ(t->rectangle(500, 500, 1000, 1000, 0, 0, nullptr), 14);
+    EXPECT_EQ(t->move(0, 0, nullptr), 0);
+    EXPECT_EQ(t->line(100, 100, 0, nullptr), 0);
+    EXPECT_EQ(t->line(100, 0, 0, nullptr), 0);
+    EXPECT_EQ(t->pathEnd(nullptr), 14);
 }
 
 }  // namespace
