@@ -138,15 +138,21 @@ protected:
         });
     }
 
+    // Ghostscript draws the page of the fill over a square of the given side onto a device of its own, into output.
+    bool RunGhostscript(const TOV_PSFILL& fill, int side, const std::u16string& name, const char* device,
+                        const std::string& output) const {
+        const tagRECT box = SkiaPort::Rect(0, 0, side, side);
+        const std::string page = Utf8Encode(folder.Add(name, BytesOf(PageOf(fill, box) + "showpage\r")));
+        const std::string command =
+            vek::Printf("gs -q -dBATCH %s -r%d -g%dx%d -o '%s' -c '-306 -396 translate' -f '%s'", device,
+                        254000 / SkiaPort::kPixel, side, side, output.c_str(), page.c_str());
+        return std::system(command.c_str()) == 0;
+    }
+
     // Ghostscript's inks of the same page, four bytes a pixel from the top row.
     std::vector<uint8_t> GhostscriptInks(const TOV_PSFILL& fill, int side) const {
-        const tagRECT box = SkiaPort::Rect(0, 0, side, side);
-        const std::string page = Utf8Encode(folder.Add(u"inks.ps", BytesOf(PageOf(fill, box) + "showpage\r")));
         const std::string output = Utf8Encode(folder.Path(u"inks.raw"));
-        const std::string command = vek::Printf(
-            "gs -q -dBATCH -sDEVICE=bitcmyk -dGrayValues=256 -r%d -g%dx%d -o '%s' -c '-306 -396 translate' -f '%s'",
-            254000 / SkiaPort::kPixel, side, side, output.c_str(), page.c_str());
-        if (std::system(command.c_str()) != 0)
+        if (!RunGhostscript(fill, side, u"inks.ps", "-sDEVICE=bitcmyk -dGrayValues=256", output))
             return {};
         const std::string inks = ReadFile(output);
         return {inks.begin(), inks.end()};
@@ -155,13 +161,8 @@ protected:
     // Ghostscript's plate of each spot ink of the same page: the amount of ink of each pixel from the top row.
     std::vector<std::vector<uint8_t>> GhostscriptSpots(const TOV_PSFILL& fill, int side,
                                                        std::span<const ps::SpotInk> inks) const {
-        const tagRECT box = SkiaPort::Rect(0, 0, side, side);
-        const std::string page = Utf8Encode(folder.Add(u"spots.ps", BytesOf(PageOf(fill, box) + "showpage\r")));
-        const std::string output = Utf8Encode(folder.Path(u"spots.tif"));
-        const std::string command = vek::Printf(
-            "gs -q -dBATCH -sDEVICE=tiffsep -sCompression=none -r%d -g%dx%d -o '%s' -c '-306 -396 translate' -f '%s'",
-            254000 / SkiaPort::kPixel, side, side, output.c_str(), page.c_str());
-        if (std::system(command.c_str()) != 0)
+        if (!RunGhostscript(fill, side, u"spots.ps", "-sDEVICE=tiffsep -sCompression=none",
+                            Utf8Encode(folder.Path(u"spots.tif"))))
             return {};
         std::vector<std::vector<uint8_t>> plates;
         for (const ps::SpotInk& ink : inks) {
