@@ -76,6 +76,18 @@ TEST(Mixing, WideSpansEqualTheGeneralPath) {
     }
 }
 
+// A span of no pixels touches none of its buffers, which may then be null.
+TEST(Mixing, EmptySpansLeaveTheirBuffersAlone) {
+    const vek::raster::Pixel color{1, 2, 3, 4};
+    for (const bool wide : {true, false}) {
+        const auto narrow = wide ? std::nullopt : std::make_optional<NarrowMixing>();
+        for (const int channels : {1, 3, 4}) {
+            vek::raster::MixSpan(nullptr, nullptr, nullptr, 0, channels);
+            vek::raster::MixColor(color, nullptr, nullptr, 0, channels);
+        }
+    }
+}
+
 // Blobs of every size in random colours, through clip rectangles, clip shapes and opacities.
 Bytes DrawBlobs(unsigned seed, bool wide) {
     constexpr int kWidth = 301;
