@@ -106,7 +106,6 @@ Bytes DrawBlobs(unsigned seed, bool wide) {
         RIPSetClipRect(page.get(), below(2) == 0 ? &clip : nullptr);
         const double radius = kUnits * (0.3 + below(120));
         const tagPOINT centre{below(kWidth * kUnits), below(kHeight * kUnits)};
-        // The rasterizer keeps the clip shape's points, not a copy.
         const auto ring = VekCrv::BuildCircle({below(kWidth * kUnits), below(kHeight * kUnits)}, 40 * kUnits);
         if (below(4) == 0) {
             rasterizer.SetClipShape(below(2) == 0 ? kClipShapeInside : kClipShapeOutside, ring, true);
