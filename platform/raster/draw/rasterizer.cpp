@@ -150,7 +150,9 @@ void CRasterizerContext::SetLineOpacity(double opacity) {
 
 void CRasterizerContext::SetClipShape(RIPClipShapeMode mode, PathView shape, bool winding) {
     m_keepsOutside = mode == kClipShapeOutside;
-    m_clipShape = m_keepsOutside || mode == kClipShapeInside ? shape : PathView();
+    const PathView kept = m_keepsOutside || mode == kClipShapeInside ? shape : PathView();
+    m_clipPoints.assign(kept.points.begin(), kept.points.end());
+    m_clipTypes.assign(kept.types.begin(), kept.types.end());
     m_clipWinding = winding;
 }
 
@@ -200,8 +202,8 @@ bool CRasterizerContext::Draw(const Figure& figure, Texture texture, uint8_t opa
                     .antiAlias = m_antiAlias && m_image.format().isContinuous(),
                     .hardEdged = m_aaMode == kAAModeHardEdged,
                     .keepsOutside = m_keepsOutside};
-    if (!m_clipShape.empty())
-        stencil.clip = FillFigure(m_clipShape, m_state, m_clipWinding, m_alignment);
+    if (!m_clipPoints.empty())
+        stencil.clip = FillFigure(PathView(m_clipPoints, m_clipTypes), m_state, m_clipWinding, m_alignment);
     if (texture == Texture::Hatched)
         stencil.hatchOrigin = m_hatchOrigin;
 

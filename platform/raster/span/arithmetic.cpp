@@ -203,6 +203,8 @@ void InvertBytes(const uint8_t* values, uint8_t* result, size_t count) {
 }
 
 void MixSpan(const uint8_t* source, const uint8_t* coverage, uint8_t* target, int32_t count, int channels) {
+    if (count <= 0)
+        return;
     if (coverage)
         WithChannels(channels, [&](auto n) { MixBlocks<n>(source, true, coverage, target, count); });
     else
@@ -210,6 +212,8 @@ void MixSpan(const uint8_t* source, const uint8_t* coverage, uint8_t* target, in
 }
 
 void MixColor(const Pixel& color, const uint8_t* coverage, uint8_t* target, int32_t count, int channels) {
+    if (count <= 0)
+        return;
     WithChannels(channels, [&](auto n) { MixColorBlocks<n>(color, coverage, target, count); });
 }
 

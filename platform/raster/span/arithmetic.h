@@ -33,7 +33,8 @@ void MultiplyBytes(const uint8_t* a, const uint8_t* b, uint8_t* result, size_t c
 void ScaleBytes(const uint8_t* values, uint8_t factor, uint8_t* result, size_t count);
 void InvertBytes(const uint8_t* values, uint8_t* result, size_t count);
 
-/// Mixes each pixel of `source` into that of `target` by its coverage. `source` may be `target`.
+/// Mixes each pixel of `source` into that of `target` by its coverage. `source` may be `target`. A span of no pixels
+/// reads and writes nothing, so its buffers may be null.
 void MixSpan(const uint8_t* source, const uint8_t* coverage, uint8_t* target, int32_t count, int channels);
 
 /// The same for a source of one colour.

@@ -76,6 +76,18 @@ TEST(Mixing, WideSpansEqualTheGeneralPath) {
     }
 }
 
+// A span of no pixels touches none of its buffers, which may then be null.
+TEST(Mixing, EmptySpansLeaveTheirBuffersAlone) {
+    const vek::raster::Pixel color{1, 2, 3, 4};
+    for (const bool wide : {true, false}) {
+        const auto narrow = wide ? std::nullopt : std::make_optional<NarrowMixing>();
+        for (const int channels : {1, 3, 4}) {
+            vek::raster::MixSpan(nullptr, nullptr, nullptr, 0, channels);
+            vek::raster::MixColor(color, nullptr, nullptr, 0, channels);
+        }
+    }
+}
+
 // Blobs of every size in random colours, through clip rectangles, clip shapes and opacities.
 Bytes DrawBlobs(unsigned seed, bool wide) {
     constexpr int kWidth = 301;
@@ -94,7 +106,6 @@ Bytes DrawBlobs(unsigned seed, bool wide) {
         RIPSetClipRect(page.get(), below(2) == 0 ? &clip : nullptr);
         const double radius = kUnits * (0.3 + below(120));
         const tagPOINT centre{below(kWidth * kUnits), below(kHeight * kUnits)};
-        // The rasterizer keeps the clip shape's points, not a copy.
         const auto ring = VekCrv::BuildCircle({below(kWidth * kUnits), below(kHeight * kUnits)}, 40 * kUnits);
         if (below(4) == 0) {
             rasterizer.SetClipShape(below(2) == 0 ? kClipShapeInside : kClipShapeOutside, ring, true);

@@ -1,8 +1,10 @@
 // Fills, hairlines and hatches, judged by their geometry.
 #include "vekplatform/raster/rasterizer.h"
 
+#include <memory>
 #include <numbers>
 #include <numeric>
+#include <vector>
 
 #include "raster_test.h"
 #include "vekplatform/curve/shapes.h"
@@ -150,6 +152,18 @@ TEST(Rasterizer, ClipShapeKeepsOneSide) {
         sheet.rasterizer.RectFill({0, 4000, 4000, 0});
         EXPECT_DOUBLE_EQ(sheet.Area(), 1600);
     }
+}
+
+TEST(Rasterizer, ClipShapeOutlivesTheCallersArrays) {
+    const auto disc = BuildCircle({2000, 2000}, 1500);
+    auto points = std::make_unique<std::vector<tagPOINT>>(disc.points.begin(), disc.points.end());
+    auto types = std::make_unique<std::vector<NODETYPE>>(disc.types.begin(), disc.types.end());
+    Sheet sheet(40, 40);
+    sheet.rasterizer.SetClipShape(kClipShapeInside, {*points, *types}, false);
+    points.reset();
+    types.reset();
+    sheet.rasterizer.RectFill({2000, 4000, 4000, 0});
+    EXPECT_NEAR(sheet.Area(), kPi * 15 * 15 / 2, 3);
 }
 
 TEST(Rasterizer, SettingsDecideWhatBecomesOfEdgePixels) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "vekplatform/curve/path_view.h"
 #include "vekplatform/raster/render_state.h"
@@ -74,7 +75,7 @@ public:
     /// Fades hairlines, from 1 down to 0.
     void SetLineOpacity(double opacity);
 
-    /// Limits drawing to one side of `shape`, whose arrays are borrowed until the next call. An empty one removes it.
+    /// Limits drawing to one side of `shape`, of which the rasterizer keeps a copy. An empty one removes it.
     void SetClipShape(RIPClipShapeMode mode, vek::PathView shape, bool winding);
 
     /// A pixel in which two lines of the hatch cross; (0, 0) at first.
@@ -109,7 +110,8 @@ private:
     std::optional<double> m_alignment;
     bool m_centersLines = true;
     uint8_t m_lineOpacity = UINT8_MAX;
-    vek::PathView m_clipShape;
+    std::vector<tagPOINT> m_clipPoints;  // empty without a clip shape
+    std::vector<NODETYPE> m_clipTypes;
     bool m_keepsOutside = false;
     bool m_clipWinding = false;
     tagPOINT m_hatchOrigin{0, 0};
