@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <latch>
 #include <mutex>
 #include <ranges>
@@ -688,63 +689,34 @@ TEST_F(PostScriptFill, ColorsKeepTheirChannels) {
     EXPECT_LT(GrayPsnr(WithRedAndBlueExchanged(canvas.Pixels().Flattened()), expected), 30);
 }
 
-TEST_F(PostScriptFill, ImagesArriveAsImages) {
-    Start(TestProcedures());
-    const TOV_PSFILL fill = WithDefaults(u"F/GrayImage");
-    RecordingBackEnd port;
-    struct Seen {
-        int width = 0;
-        int height = 0;
-        std::vector<uint8_t> corners;
-        tagRECT covered{};
-    } seen;
-    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
-        if (id != UDIMSG_IMAGE)
-            return;
-        const auto& image = *static_cast<const UDI_IMAGE*>(payload);
-        const _RIMAGE* raster = UDIIMGGetBaseImage(image.image);
-        seen.width = RIPGetWidth(raster);
-        seen.height = RIPGetHeight(raster);
-        // The data run left to right from row 0: the corners show whether a picture is turned over.
-        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{seen.width - 1, 0}, std::pair{0, seen.height - 1}})
-            seen.corners.push_back(*RIPGetImageDataPtr(raster, x, y));
-        seen.covered = TamMath::GetTransformedBBox(*image.imageRect, *image.matrix);
-    };
-    ASSERT_EQ(LoadPostScriptFillInterpreter(&port, &fill, &kInchBox), 1);
-    EXPECT_THAT(port.log->Only(UDIMSG_IMAGE), SizeIs(1));
-    EXPECT_THAT(port.log->Only(UDIMSG_POLYCURVE), IsEmpty());
-    // Each sample stays whole, repeated to the port's pixels.
-    EXPECT_EQ(seen.width % 8, 0);
-    EXPECT_EQ(seen.height, seen.width);
-    EXPECT_THAT(seen.corners, ElementsAre(0x00, 0xA4, 0x6C));
-    // The procedure's unit square is the page's box: the box with a point more on each side, in thousandths of an
-    // inch.
-    constexpr int32_t kRounding = 3556 + 254;
-    EXPECT_NEAR(seen.covered.left, kInchBox.left, kRounding);
-    EXPECT_NEAR(seen.covered.right, kInchBox.right, kRounding);
-    EXPECT_NEAR(seen.covered.bottom, kInchBox.bottom, kRounding);
-    EXPECT_NEAR(seen.covered.top, kInchBox.top, kRounding);
-}
-
-// The one image that a fill sends to a recording port: its type, the bytes of its corners (left and right of the first
-// row, then of the last), and its palette.
+// The one image that a fill sends to a recording port: its type and size, the bytes of its corners (left and right of
+// the first row, then of the last), its palette, where its matrix puts the image rectangle (the box it covers, and its
+// left-bottom, right-bottom and left-top corners), and how many poly-curves came with it. `inspect` sees the image as
+// it arrives, for what only the handle holds then.
 struct ArrivedImage {
     R_IMG_ENUM type = kRasterNone;
+    tagSIZE size{};
     std::vector<std::vector<uint8_t>> corners;
     std::vector<RGBDATA> palette;
+    tagRECT covered{};
+    std::vector<tagPOINT> placed;
+    size_t polyCurves = 0;
 };
 
-ArrivedImage ImageThatArrives(const TOV_PSFILL& fill) {
+ArrivedImage ImageThatArrives(const TOV_PSFILL& fill, const std::function<void(const UDI_IMAGE&)>& inspect = {}) {
     RecordingBackEnd port;
     ArrivedImage arrived;
     port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
         if (id != UDIMSG_IMAGE)
             return;
-        const _RIMAGE* raster = UDIIMGGetBaseImage(static_cast<const UDI_IMAGE*>(payload)->image);
+        const auto& image = *static_cast<const UDI_IMAGE*>(payload);
+        const _RIMAGE* raster = UDIIMGGetBaseImage(image.image);
         arrived.type = RIPGetImageType(raster);
-        const int32_t right = RIPGetWidth(raster) - 1;
-        const int32_t bottom = RIPGetHeight(raster) - 1;
+        arrived.size = {RIPGetWidth(raster), RIPGetHeight(raster)};
+        const int32_t right = arrived.size.cx - 1;
+        const int32_t bottom = arrived.size.cy - 1;
         const auto bytes = static_cast<size_t>(std::max(RIPGetPlanes(raster) * RIPGetBitsPerPlane(raster) / 8, 1));
+        // The data run left to right from row 0: the corners show whether a picture is turned over.
         for (const auto& [x, y] :
              {std::pair{0, 0}, std::pair{right, 0}, std::pair{0, bottom}, std::pair{right, bottom}}) {
             const uint8_t* pixel = RIPGetImageDataPtr(raster, x, y);
@@ -753,10 +725,37 @@ ArrivedImage ImageThatArrives(const TOV_PSFILL& fill) {
         const __RPALETTE* palette = RIPGetPalette(raster);
         for (int32_t i = 0; palette && i < RIPGetPaletteEntryCount(palette); ++i)
             RIPGetPaletteEntry(palette, i, arrived.palette.emplace_back());
+        const tagRECT& whole = *image.imageRect;
+        arrived.covered = TamMath::GetTransformedBBox(whole, *image.matrix);
+        for (const tagPOINT corner :
+             {tagPOINT{whole.left, whole.bottom}, tagPOINT{whole.right, whole.bottom}, tagPOINT{whole.left, whole.top}})
+            arrived.placed.push_back(image.matrix->TransformPoint(corner));
+        if (inspect)
+            inspect(image);
     };
     EXPECT_EQ(LoadPostScriptFillInterpreter(&port, &fill, &kInchBox), 1);
     EXPECT_THAT(port.log->Only(UDIMSG_IMAGE), SizeIs(1));
+    arrived.polyCurves = port.log->Only(UDIMSG_POLYCURVE).size();
     return arrived;
+}
+
+TEST_F(PostScriptFill, ImagesArriveAsImages) {
+    Start(TestProcedures());
+    const ArrivedImage arrived = ImageThatArrives(WithDefaults(u"F/GrayImage"));
+    EXPECT_EQ(arrived.polyCurves, 0u);
+    // Each sample stays whole, repeated to the port's pixels.
+    EXPECT_EQ(arrived.size.cx % 8, 0);
+    EXPECT_EQ(arrived.size.cy, arrived.size.cx);
+    ASSERT_THAT(arrived.corners, SizeIs(4));
+    EXPECT_THAT((std::array{arrived.corners[0][0], arrived.corners[1][0], arrived.corners[2][0]}),
+                ElementsAre(0x00, 0xA4, 0x6C));
+    // The procedure's unit square is the page's box: the box with a point more on each side, in thousandths of an
+    // inch.
+    constexpr int32_t kRounding = 3556 + 254;
+    EXPECT_NEAR(arrived.covered.left, kInchBox.left, kRounding);
+    EXPECT_NEAR(arrived.covered.right, kInchBox.right, kRounding);
+    EXPECT_NEAR(arrived.covered.bottom, kInchBox.bottom, kRounding);
+    EXPECT_NEAR(arrived.covered.top, kInchBox.top, kRounding);
 }
 
 // An image that leaves some samples unpainted arrives as its samples on their own grid, each repeated alike, with a
@@ -779,67 +778,42 @@ TEST_F(PostScriptFill, MaskedImagesArriveWithTheirMask) {
         {u"F/InterleavedMask", kRasterBGR, {{0, 0, 255}, {0, 255, 255}, {255, 255, 255}, {255, 255, 255}}, "10110110"},
     };
     for (const auto& [name, type, corners, painted] : cases) {
-        const TOV_PSFILL fill = WithDefaults(name);
-        RecordingBackEnd port;
-        struct Seen {
-            R_IMG_ENUM type = kRasterNone;
-            tagSIZE size{};
-            tagSIZE maskSize{};
-            std::vector<std::vector<uint8_t>> corners;
-            std::string painted;
-            std::vector<tagPOINT> placed;
-        } seen;
-        port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
-            if (id != UDIMSG_IMAGE)
-                return;
-            const auto& image = *static_cast<const UDI_IMAGE*>(payload);
-            const _RIMAGE* raster = UDIIMGGetBaseImage(image.image);
+        tagSIZE maskSize{};
+        std::string maskBits;
+        const ArrivedImage arrived = ImageThatArrives(WithDefaults(name), [&](const UDI_IMAGE& image) {
             const _RIMAGE* mask = UDIIMGGetMask(image.image);
-            seen.type = RIPGetImageType(raster);
-            seen.size = {RIPGetWidth(raster), RIPGetHeight(raster)};
             if (!mask)
                 return;
-            seen.maskSize = {RIPGetWidth(mask), RIPGetHeight(mask)};
-            const int32_t right = seen.size.cx - 1;
-            const int32_t bottom = seen.size.cy - 1;
-            for (const auto& [x, y] :
-                 {std::pair{0, 0}, std::pair{right, 0}, std::pair{0, bottom}, std::pair{right, bottom}}) {
-                const uint8_t* pixel = RIPGetImageDataPtr(raster, x, y);
-                seen.corners.emplace_back(pixel, pixel + (seen.type == kRasterGray ? 1 : 3));
-            }
+            maskSize = {RIPGetWidth(mask), RIPGetHeight(mask)};
+            const tagSIZE size = {RIPGetWidth(UDIIMGGetBaseImage(image.image)),
+                                  RIPGetHeight(UDIIMGGetBaseImage(image.image))};
             // The middle of each sample.
             for (int32_t row = 0; row < 2; ++row) {
                 for (int32_t column = 0; column < 4; ++column) {
                     std::array<uint8_t, 1> bit{};
-                    const int32_t x = (2 * column + 1) * seen.size.cx / 8;
-                    const int32_t y = (2 * row + 1) * seen.size.cy / 4;
+                    const int32_t x = (2 * column + 1) * size.cx / 8;
+                    const int32_t y = (2 * row + 1) * size.cy / 4;
                     EXPECT_TRUE(RIPGetImageDataEx(mask, x, y, 1, 1, 1, bit));
-                    seen.painted += (bit[0] & 0x80) ? '1' : '0';
+                    maskBits += (bit[0] & 0x80) ? '1' : '0';
                 }
             }
-            const tagRECT& whole = *image.imageRect;
-            for (const tagPOINT corner : {tagPOINT{whole.left, whole.bottom}, tagPOINT{whole.right, whole.bottom},
-                                          tagPOINT{whole.left, whole.top}})
-                seen.placed.push_back(image.matrix->TransformPoint(corner));
-        };
-        ASSERT_EQ(LoadPostScriptFillInterpreter(&port, &fill, &kInchBox), 1);
-        EXPECT_THAT(port.log->Only(UDIMSG_IMAGE), SizeIs(1));
-        EXPECT_THAT(port.log->Only(UDIMSG_POLYCURVE), SizeIs(1));  // The grey square under the image.
-        EXPECT_EQ(seen.type, type) << Utf8Encode(name);
+        });
+        EXPECT_EQ(arrived.polyCurves, 1u);  // The grey square under the image.
+        EXPECT_EQ(arrived.type, type) << Utf8Encode(name);
         // Each sample stays whole, repeated to the port's pixels, and its mask bits with it.
-        EXPECT_EQ(seen.size.cx % 4, 0);
-        EXPECT_EQ(seen.size.cy % 2, 0);
-        EXPECT_GT(seen.size.cx, 4);
-        EXPECT_EQ(seen.maskSize.cx, seen.size.cx);
-        EXPECT_EQ(seen.maskSize.cy, seen.size.cy);
-        EXPECT_EQ(seen.corners, corners);
-        EXPECT_EQ(seen.painted, painted);
+        EXPECT_EQ(arrived.size.cx % 4, 0);
+        EXPECT_EQ(arrived.size.cy % 2, 0);
+        EXPECT_GT(arrived.size.cx, 4);
+        EXPECT_EQ(maskSize.cx, arrived.size.cx);
+        EXPECT_EQ(maskSize.cy, arrived.size.cy);
+        EXPECT_EQ(arrived.corners, corners);
+        EXPECT_EQ(maskBits, painted);
         constexpr int32_t kRounding = 3556 + 254;
         const auto near = [&](tagPOINT expected) {
             return AllOf(Field(&tagPOINT::x, AllOf(Ge(expected.x - kRounding), Le(expected.x + kRounding))),
                          Field(&tagPOINT::y, AllOf(Ge(expected.y - kRounding), Le(expected.y + kRounding))));
         };
-        EXPECT_THAT(seen.placed,
+        EXPECT_THAT(arrived.placed,
                     ElementsAre(near({kInchBox.left, kInchBox.bottom}), near({kInchBox.right, kInchBox.bottom}),
                                 near({kInchBox.left, kInchBox.top})));
     }
