@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "vekgfx/core/payload/table.h"
+#include "vekgfx/displaylist/interface.h"
 #include "vekgfx/displaylist/params.h"
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/message_id.h"
@@ -77,7 +78,7 @@ private:
     int m_clipDepth = 0;
 };
 
-using KeptCells = std::vector<std::pair<uint32_t, std::unique_ptr<CRTF_DisplayListCache>>>;
+using KeptCells = std::vector<std::pair<uint32_t, uint32_t>>;
 
 /// Plays a recorded list into `port`, from its start.
 bool PlayList(IUDI& port, CRTF_DisplayListCache& cache) {
@@ -86,12 +87,23 @@ bool PlayList(IUDI& port, CRTF_DisplayListCache& cache) {
     return UDIPlayBUDIFile(&port, cache.stream, nullptr, nullptr, nullptr, nullptr, nullptr) == UDIRC_OK;
 }
 
-/// Sits above the port into which a table's list is played and plays each kept cell's own list right after the
-/// begin-text message of its cell, so that the cell's content is read once, where it belongs. The cells of a table
-/// inside the list are not the table's own and are not counted.
+/// Ends a player when it goes out of scope.
+struct PlayerHandle {
+    PlayerHandle() = default;
+    PlayerHandle(const PlayerHandle&) = delete;
+    PlayerHandle& operator=(const PlayerHandle&) = delete;
+    ~PlayerHandle() { BUDI_TermPlayer(handle); }
+
+    BUDIINTERFACE* handle = nullptr;
+};
+
+/// Sits above the port into which a table's list is played and plays each kept cell's page of the cell list right
+/// after the begin-text message of its cell, so that the cell's content is read once, where it belongs. The cells
+/// of a table inside the list are not the table's own and are not counted.
 class KeptCellPlayer final : public IUDI {
 public:
-    KeptCellPlayer(IUDI& target, KeptCells& cells) : m_target(target), m_cells(cells) {}
+    KeptCellPlayer(IUDI& target, const KeptCells& cells, BUDIINTERFACE* cellList)
+        : m_target(target), m_cells(cells), m_cellList(cellList) {}
 
     UDI_RC ObjectConductor(UDIMSG_TYPE id, void* payload) override {
         if (m_inCell) {
@@ -109,13 +121,13 @@ public:
         } else if (id == UDIMSG_BEGINTABLECELLTEXT && m_innerTables == 0) {
             const uint32_t cell = m_cellTexts++;
             if (m_next < m_cells.size() && m_cells[m_next].first == cell) {
-                CRTF_DisplayListCache& kept = *m_cells[m_next++].second;
+                const uint32_t page = m_cells[m_next++].second;
                 if (answer != UDIRC_OK)
                     return answer;
                 m_inCell = true;
-                const bool played = PlayList(*this, kept);
+                const UDI_RC played = BUDI_PlayPage(m_cellList, static_cast<int>(page), this);
                 m_inCell = false;
-                if (!played) {
+                if (played != UDIRC_OK) {
                     m_failed = true;
                     return UDIRC_FAILED;
                 }
@@ -132,7 +144,8 @@ public:
 
 private:
     IUDI& m_target;
-    KeptCells& m_cells;
+    const KeptCells& m_cells;
+    BUDIINTERFACE* m_cellList;
     size_t m_next = 0;
     uint32_t m_cellTexts = 0;
     int m_innerTables = 0;
@@ -140,10 +153,31 @@ private:
     bool m_failed = false;
 };
 
-/// Plays a table's list into `port` with its pictures' brackets and its kept cells.
-bool PlayTable(IUDI& port, CRTF_DisplayListCache& cache, KeptCells& cells) {
+/// Sends a page message of the recording's own past the filter that keeps those of its content out.
+bool SendPastFilter(CRTF_DisplayListCache& cache, UDIMSG_TYPE id) {
+    IUDI* const recorder = cache.recorder;
+    IUDI* const filter = cache.pageFilter;
+    if (!recorder || !filter)
+        return false;
+    filter->RemovePort();
+    const vek::ScopeExit putBack([recorder, filter] { recorder->InsertChildPort(filter); });
+    return recorder->ObjectConductor(id, nullptr) == UDIRC_OK;
+}
+
+/// Plays a table's list into `port` with its pictures' brackets and the kept cells from the cell list.
+bool PlayTable(IUDI& port, CRTF_DisplayListCache& cache, const KeptCells& cells, CRTF_DisplayListCache* cellList,
+               uint32_t cellPages) {
+    PlayerHandle player;
+    if (!cells.empty()) {
+        // One player reads the whole cell list, page by page as the cells come.
+        if (!cellList || !CRTF_TableWriter::CloseCacheForReading(*cellList))
+            return false;
+        player.handle = BUDI_StartPlayer(cellList->stream, nullptr, nullptr, nullptr);
+        if (!player.handle || BUDI_GetPageCount(player.handle) != static_cast<int>(cellPages))
+            return false;
+    }
     InlinePictureBrackets brackets(port, cache.pictures);
-    KeptCellPlayer withCells(brackets, cells);
+    KeptCellPlayer withCells(brackets, cells, player.handle);
     return PlayList(withCells, cache) && withCells.PlayedAll();
 }
 
@@ -213,7 +247,29 @@ bool CRTF_TableWriter::OpenRecording(std::unique_ptr<CRTF_DisplayListCache>& cac
     cache = std::make_unique<CRTF_DisplayListCache>();
     if (!OpenCache(*cache) || cache->recorder->ObjectConductor(UDIMSG_BEGINPAGE, nullptr) != UDIRC_OK)
         return false;
-    cache->recorder->InsertChildPort(new CZULCachedTableFilter);
+    cache->pageFilter = new CZULCachedTableFilter;
+    cache->recorder->InsertChildPort(cache->pageFilter);
+    return true;
+}
+
+bool CRTF_TableWriter::OpenCachedCell() {
+    if (!cellList ? !OpenRecording(cellList) : !SendPastFilter(*cellList, UDIMSG_BEGINPAGE))
+        return false;
+    CRTF_CachedCell cell;
+    cell.page = ++cellPages;
+    cell.firstStreamEnd = cellList->streamEnds;
+    cell.firstPicture = cellList->pictures.size();
+    cellCaches.push_back(cell);
+    return true;
+}
+
+bool CRTF_TableWriter::CloseCachedCell() {
+    if (cellCaches.empty() || cellCaches.back().closed || !cellList || !SendPastFilter(*cellList, UDIMSG_ENDPAGE))
+        return false;
+    CRTF_CachedCell& cell = cellCaches.back();
+    cell.streamEnds = cellList->streamEnds - cell.firstStreamEnd;
+    cell.pictures = cellList->pictures.size() - cell.firstPicture;
+    cell.closed = true;
     return true;
 }
 
@@ -222,10 +278,8 @@ CRTF_DisplayListCache* CRTF_TableWriter::CacheRecordedBy(const IUDI* recorder) c
         return nullptr;
     if (tableCache && tableCache->recorder == recorder)
         return tableCache.get();
-    for (const auto& cache : cellCaches) {
-        if (cache && cache->recorder == recorder)
-            return cache.get();
-    }
+    if (cellList && cellList->recorder == recorder)
+        return cellList.get();
     return nullptr;
 }
 
@@ -307,8 +361,7 @@ bool CRTF_TableWriter::NextCell(IUDI*& readerPort) {
         cellCaches.clear();
         if (!EndCell())
             return false;
-    } else if (cellCaches.empty() || !cellCaches.back() || !cellCaches.back()->recorder ||
-               !CloseCacheForReading(*cellCaches.back())) {
+    } else if (!CloseCachedCell()) {
         return false;
     }
     readerPort = Recorder();
@@ -316,7 +369,7 @@ bool CRTF_TableWriter::NextCell(IUDI*& readerPort) {
 }
 
 bool CRTF_TableWriter::ReplayCachedCells() {
-    for (auto& cache : cellCaches) {
+    for (const CRTF_CachedCell& cached : cellCaches) {
         const CRTF_CellDefinition* cell = CurrentCell();
         if (!cell)
             return false;
@@ -324,17 +377,18 @@ bool CRTF_TableWriter::ReplayCachedCells() {
             ++cellIndex;
             continue;
         }
-        // The cell's list is kept as it is and played where the table's list begins the cell's text, rather than
+        // The cell's page of the cell list is played where the table's list begins the cell's text, rather than
         // read into the table's list here and read again from there.
-        if (!BeginCell() || !cache || !cache->stream || !EndCell())
+        if (!BeginCell() || !cached.closed || !cellList || !EndCell())
             return false;
         // The brackets of the cell's pictures go beside the table's list, counted among the table's text streams.
-        for (CRTF_InlinePicture picture : cache->pictures) {
-            picture.streamEnds += tableCache->streamEnds;
+        for (size_t i = cached.firstPicture; i < cached.firstPicture + cached.pictures; ++i) {
+            CRTF_InlinePicture picture = cellList->pictures.at(i);
+            picture.streamEnds = picture.streamEnds - cached.firstStreamEnd + tableCache->streamEnds;
             tableCache->pictures.push_back(picture);
         }
-        tableCache->streamEnds += cache->streamEnds;
-        keptCells.emplace_back(cellTexts - 1, std::move(cache));
+        tableCache->streamEnds += cached.streamEnds;
+        keptCells.emplace_back(cellTexts - 1, cached.page);
     }
     return true;
 }
@@ -381,7 +435,8 @@ bool CRTF_TableWriter::WriteTable(IUDI*& readerPort, tagRECT* result) {
         table.rowCount = rows;
         // The recording's page and layer brackets stop at the filter.
         written = port->ObjectConductor(UDIMSG_BEGINTABLE, &table) == UDIRC_OK && tableCache &&
-                  CloseCacheForReading(*tableCache) && PlayTable(*port, *tableCache, keptCells);
+                  CloseCacheForReading(*tableCache) &&
+                  PlayTable(*port, *tableCache, keptCells, cellList.get(), cellPages);
         if (written) {
             UDI_ENDTABLE end;
             end.hostFlags = {0, 1};
@@ -399,6 +454,8 @@ void CRTF_TableWriter::Reset(IUDI*& readerPort) {
     cellCaches.clear();
     keptCells.clear();
     cellTexts = 0;
+    cellList.reset();
+    cellPages = 0;
     tableCache.reset();
     if (port)
         readerPort = port;
