@@ -21,6 +21,8 @@ namespace vek::rtf {
 inline constexpr int32_t kUnsetPadding = 0x15000000;
 /// The width of a cell that a row leaves undefined.
 inline constexpr int32_t kDefaultCellWidth = 254000;
+/// The pages of one list of cells recorded before their row's definition: well within what a display list numbers.
+inline constexpr uint32_t kCellListPages = 4096;
 
 /// One cell of a row definition.
 struct CRTF_CellDefinition {
@@ -70,12 +72,14 @@ struct CRTF_DisplayListCache {
     TamUtils::Stream stream;
     IUDI* recorder = nullptr;    ///< The top of the recorder's chain, owned.
     IUDI* pageFilter = nullptr;  ///< The cached-table filter in the recorder's chain, when it has one.
+    uint32_t pages = 0;          ///< The pages that the writer began in the list.
     uint32_t streamEnds = 0;     ///< Text streams ended in the list so far.
     std::vector<CRTF_InlinePicture> pictures;
 };
 
-/// A cell recorded before its row's definition: one page of the table's list of such cells.
+/// A cell recorded before its row's definition: one page of one of the table's lists of such cells.
 struct CRTF_CachedCell {
+    uint32_t list = 0;            ///< Of the writer's cell lists.
     uint32_t page = 0;            ///< From 1.
     uint32_t firstStreamEnd = 0;  ///< The text streams that the list ended before the cell.
     uint32_t streamEnds = 0;      ///< Those that the cell ended.
@@ -126,20 +130,27 @@ public:
     std::shared_ptr<CRTF_RowDefinition> rowDefinition;
     uint32_t cellIndex = 0;
     std::unique_ptr<CRTF_DisplayListCache> tableCache;
-    /// Every cell of the table that came before its row's definition, each on a page of its own. The list is kept
-    /// until the table is written, and each page is played there straight after the begin-text message of its cell.
-    std::unique_ptr<CRTF_DisplayListCache> cellList;
-    uint32_t cellPages = 0;  ///< The pages that the cell list has begun.
+    /// Every cell of the table that came before its row's definition, each on a page of its own, in the order of
+    /// the document; a list takes `kCellListPages` at most. The lists are kept until the table is written, and each
+    /// page is played there straight after the begin-text message of its cell.
+    std::vector<std::unique_ptr<CRTF_DisplayListCache>> cellLists;
     /// The cells of the row being recorded before its definition, in cell order.
     std::vector<CRTF_CachedCell> cellCaches;
-    /// For each cell of the cell list that the table holds: the number (from 0) of the table's begin-text message
-    /// after which it is played, and its page.
-    std::vector<std::pair<uint32_t, uint32_t>> keptCells;
+    /// For each cell of the cell lists that the table holds: the number (from 0) of the table's begin-text message
+    /// after which it is played, and where it lies.
+    struct KeptCell {
+        uint32_t cellText = 0;
+        uint32_t list = 0;
+        uint32_t page = 0;
+    };
+    std::vector<KeptCell> keptCells;
     /// The cells whose text the table cache has begun so far.
     uint32_t cellTexts = 0;
 
     /// The recorder of the whole table, or null.
     IUDI* Recorder() const { return tableCache ? tableCache->recorder : nullptr; }
+    /// The recorder of the cell being recorded before its row's definition, or null.
+    IUDI* CellRecorder() const { return cellLists.empty() ? nullptr : cellLists.back()->recorder; }
     /// The cache that `recorder` writes, or null when it is none of this table's.
     CRTF_DisplayListCache* CacheRecordedBy(const IUDI* recorder) const;
 

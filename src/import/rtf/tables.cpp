@@ -316,7 +316,7 @@ bool CRTF_Reader::BeginCellText() {
     if (!writer.rowDefinition) {
         if (!writer.OpenCachedCell())
             return false;
-        m_port = writer.cellList->recorder;
+        m_port = writer.CellRecorder();
     } else {
         // A row that has more cells than its definition gives the others a cell of the default width, as it gives
         // one to a row that defines none: their text is kept.

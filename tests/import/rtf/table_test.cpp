@@ -491,6 +491,30 @@ TEST(RtfTable, CellsWrittenBeforeTheirDefinitionsSendWhatTheRowDefinedFirstSends
     }
 }
 
+TEST(RtfTable, MoreCellsBeforeTheirDefinitionsThanOneListHoldsArePlayedInOrder) {
+    // The cells go on in a second list, one of them a merged continuation whose text has no place.
+    const uint32_t rows = vek::rtf::kCellListPages / 3 + 2;
+    std::string first;
+    std::string late;
+    std::vector<std::u16string> texts;
+    for (uint32_t row = 0; row < rows; ++row) {
+        const std::string n = std::to_string(row);
+        const std::string& definition = row == rows - 1 ? kMergedRow : kRow;
+        const std::string cells = Cells("a" + n, "b" + n, "c" + n);
+        first += definition + cells + "\\row ";
+        late += cells + definition + "\\row ";
+        for (const std::string& text : {"a" + n, "b" + n, "c" + n}) {
+            if (row != rows - 1 || text[0] != 'b')
+                texts.emplace_back(text.begin(), text.end());
+        }
+    }
+    const PlayedTable defined = Play("{\\rtf1" + kColors + first + "\\pard after\\par}");
+    const PlayedTable after = Play("{\\rtf1" + kColors + late + "\\pard after\\par}");
+    ASSERT_EQ(after.result, 0u);
+    EXPECT_EQ(after.CellTexts(), texts);
+    EXPECT_EQ(Described(after), Described(defined));
+}
+
 TEST(RtfTable, ShapeTextBoxIsATableOfOneBorderedCell) {
     const std::string shape =
         "{\\shp{\\*\\shpinst\\shpleft100\\shptop0\\shpright2980\\shpbottom1440{\\sp{\\sn shapeType}{\\sv 202}}"
@@ -595,7 +619,8 @@ TEST(RtfTableWriter, CellsBeyondTheRowDefinitionAreRefused) {
         ASSERT_TRUE(writer.CloseCachedCell());
     }
     EXPECT_FALSE(writer.CloseCachedCell());
-    EXPECT_EQ(writer.cellPages, 2u);
+    ASSERT_EQ(writer.cellLists.size(), 1u);
+    EXPECT_EQ(writer.cellLists[0]->pages, 2u);
     EXPECT_FALSE(writer.ReplayCachedCells());
     EXPECT_EQ(writer.cellIndex, 1u);
     IUDI* port = nullptr;
