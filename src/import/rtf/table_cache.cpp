@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "vekgfx/core/payload/table.h"
+#include "vekgfx/displaylist/interface.h"
 #include "vekgfx/displaylist/params.h"
 #include "vekgfx/port/factory.h"
 #include "vekgfx/port/message_id.h"
@@ -77,7 +78,8 @@ private:
     int m_clipDepth = 0;
 };
 
-using KeptCells = std::vector<std::pair<uint32_t, std::unique_ptr<CRTF_DisplayListCache>>>;
+using KeptCells = std::vector<CRTF_TableWriter::KeptCell>;
+using CellLists = std::vector<std::unique_ptr<CRTF_DisplayListCache>>;
 
 /// Plays a recorded list into `port`, from its start.
 bool PlayList(IUDI& port, CRTF_DisplayListCache& cache) {
@@ -86,12 +88,18 @@ bool PlayList(IUDI& port, CRTF_DisplayListCache& cache) {
     return UDIPlayBUDIFile(&port, cache.stream, nullptr, nullptr, nullptr, nullptr, nullptr) == UDIRC_OK;
 }
 
-/// Sits above the port into which a table's list is played and plays each kept cell's own list right after the
-/// begin-text message of its cell, so that the cell's content is read once, where it belongs. The cells of a table
-/// inside the list are not the table's own and are not counted.
+/// Sits above the port into which a table's list is played and plays each kept cell's page of its cell list right
+/// after the begin-text message of its cell, so that the cell's content is read once, where it belongs. One player
+/// reads each list, page by page as its cells come. The cells of a table inside the list are not the table's own
+/// and are not counted.
 class KeptCellPlayer final : public IUDI {
 public:
-    KeptCellPlayer(IUDI& target, KeptCells& cells) : m_target(target), m_cells(cells) {}
+    /// The cell lists are open for reading.
+    KeptCellPlayer(IUDI& target, const KeptCells& cells, const CellLists& lists)
+        : m_target(target), m_cells(cells), m_lists(lists) {}
+    KeptCellPlayer(const KeptCellPlayer&) = delete;
+    KeptCellPlayer& operator=(const KeptCellPlayer&) = delete;
+    ~KeptCellPlayer() override { BUDI_TermPlayer(m_player); }
 
     UDI_RC ObjectConductor(UDIMSG_TYPE id, void* payload) override {
         if (m_inCell) {
@@ -108,12 +116,13 @@ public:
             --m_innerTables;
         } else if (id == UDIMSG_BEGINTABLECELLTEXT && m_innerTables == 0) {
             const uint32_t cell = m_cellTexts++;
-            if (m_next < m_cells.size() && m_cells[m_next].first == cell) {
-                CRTF_DisplayListCache& kept = *m_cells[m_next++].second;
+            if (m_next < m_cells.size() && m_cells[m_next].cellText == cell) {
+                const CRTF_TableWriter::KeptCell& kept = m_cells[m_next++];
                 if (answer != UDIRC_OK)
                     return answer;
                 m_inCell = true;
-                const bool played = PlayList(*this, kept);
+                const bool played =
+                    OpenList(kept.list) && BUDI_PlayPage(m_player, static_cast<int>(kept.page), this) == UDIRC_OK;
                 m_inCell = false;
                 if (!played) {
                     m_failed = true;
@@ -131,8 +140,30 @@ public:
     bool PlayedAll() const { return !m_failed && m_next == m_cells.size(); }
 
 private:
+    /// Makes the player read cell list `list`.
+    bool OpenList(uint32_t list) {
+        if (m_player && m_list == list)
+            return true;
+        BUDI_TermPlayer(m_player);
+        m_player = nullptr;
+        if (list >= m_lists.size() || !m_lists[list])
+            return false;
+        const CRTF_DisplayListCache& cells = *m_lists[list];
+        m_player = BUDI_StartPlayer(cells.stream, nullptr, nullptr, nullptr);
+        m_list = list;
+        // Each cell is a page of its own: a list that numbers them otherwise would play the wrong ones.
+        if (m_player && BUDI_GetPageCount(m_player) == static_cast<int>(cells.pages))
+            return true;
+        BUDI_TermPlayer(m_player);
+        m_player = nullptr;
+        return false;
+    }
+
     IUDI& m_target;
-    KeptCells& m_cells;
+    const KeptCells& m_cells;
+    const CellLists& m_lists;
+    BUDIINTERFACE* m_player = nullptr;
+    uint32_t m_list = 0;  ///< The cell list that the player reads.
     size_t m_next = 0;
     uint32_t m_cellTexts = 0;
     int m_innerTables = 0;
@@ -140,10 +171,25 @@ private:
     bool m_failed = false;
 };
 
-/// Plays a table's list into `port` with its pictures' brackets and its kept cells.
-bool PlayTable(IUDI& port, CRTF_DisplayListCache& cache, KeptCells& cells) {
+/// Sends a page message of the recording's own past the filter that keeps those of its content out.
+bool SendPastFilter(CRTF_DisplayListCache& cache, UDIMSG_TYPE id) {
+    IUDI* const recorder = cache.recorder;
+    IUDI* const filter = cache.pageFilter;
+    if (!recorder || !filter)
+        return false;
+    filter->RemovePort();
+    const vek::ScopeExit putBack([recorder, filter] { recorder->InsertChildPort(filter); });
+    return recorder->ObjectConductor(id, nullptr) == UDIRC_OK;
+}
+
+/// Plays a table's list into `port` with its pictures' brackets and the kept cells from the cell lists.
+bool PlayTable(IUDI& port, CRTF_DisplayListCache& cache, const KeptCells& cells, const CellLists& lists) {
+    for (const auto& list : lists) {
+        if (!list || !CRTF_TableWriter::CloseCacheForReading(*list))
+            return false;
+    }
     InlinePictureBrackets brackets(port, cache.pictures);
-    KeptCellPlayer withCells(brackets, cells);
+    KeptCellPlayer withCells(brackets, cells, lists);
     return PlayList(withCells, cache) && withCells.PlayedAll();
 }
 
@@ -213,7 +259,41 @@ bool CRTF_TableWriter::OpenRecording(std::unique_ptr<CRTF_DisplayListCache>& cac
     cache = std::make_unique<CRTF_DisplayListCache>();
     if (!OpenCache(*cache) || cache->recorder->ObjectConductor(UDIMSG_BEGINPAGE, nullptr) != UDIRC_OK)
         return false;
-    cache->recorder->InsertChildPort(new CZULCachedTableFilter);
+    cache->pages = 1;
+    cache->pageFilter = new CZULCachedTableFilter;
+    cache->recorder->InsertChildPort(cache->pageFilter);
+    return true;
+}
+
+bool CRTF_TableWriter::OpenCachedCell() {
+    if (cellLists.empty() || cellLists.back()->pages >= kCellListPages) {
+        cellLists.emplace_back();
+        if (!OpenRecording(cellLists.back()))
+            return false;
+    } else if (!SendPastFilter(*cellLists.back(), UDIMSG_BEGINPAGE)) {
+        return false;
+    } else {
+        ++cellLists.back()->pages;
+    }
+    const CRTF_DisplayListCache& list = *cellLists.back();
+    CRTF_CachedCell cell;
+    cell.list = static_cast<uint32_t>(cellLists.size() - 1);
+    cell.page = list.pages;
+    cell.firstStreamEnd = list.streamEnds;
+    cell.firstPicture = list.pictures.size();
+    cellCaches.push_back(cell);
+    return true;
+}
+
+bool CRTF_TableWriter::CloseCachedCell() {
+    if (cellCaches.empty() || cellCaches.back().closed || cellCaches.back().list + 1 != cellLists.size() ||
+        !SendPastFilter(*cellLists.back(), UDIMSG_ENDPAGE))
+        return false;
+    const CRTF_DisplayListCache& list = *cellLists.back();
+    CRTF_CachedCell& cell = cellCaches.back();
+    cell.streamEnds = list.streamEnds - cell.firstStreamEnd;
+    cell.pictures = list.pictures.size() - cell.firstPicture;
+    cell.closed = true;
     return true;
 }
 
@@ -222,10 +302,8 @@ CRTF_DisplayListCache* CRTF_TableWriter::CacheRecordedBy(const IUDI* recorder) c
         return nullptr;
     if (tableCache && tableCache->recorder == recorder)
         return tableCache.get();
-    for (const auto& cache : cellCaches) {
-        if (cache && cache->recorder == recorder)
-            return cache.get();
-    }
+    if (!cellLists.empty() && cellLists.back()->recorder == recorder)
+        return cellLists.back().get();
     return nullptr;
 }
 
@@ -307,8 +385,7 @@ bool CRTF_TableWriter::NextCell(IUDI*& readerPort) {
         cellCaches.clear();
         if (!EndCell())
             return false;
-    } else if (cellCaches.empty() || !cellCaches.back() || !cellCaches.back()->recorder ||
-               !CloseCacheForReading(*cellCaches.back())) {
+    } else if (!CloseCachedCell()) {
         return false;
     }
     readerPort = Recorder();
@@ -316,7 +393,7 @@ bool CRTF_TableWriter::NextCell(IUDI*& readerPort) {
 }
 
 bool CRTF_TableWriter::ReplayCachedCells() {
-    for (auto& cache : cellCaches) {
+    for (const CRTF_CachedCell& cached : cellCaches) {
         const CRTF_CellDefinition* cell = CurrentCell();
         if (!cell)
             return false;
@@ -324,17 +401,19 @@ bool CRTF_TableWriter::ReplayCachedCells() {
             ++cellIndex;
             continue;
         }
-        // The cell's list is kept as it is and played where the table's list begins the cell's text, rather than
+        // The cell's page of the cell list is played where the table's list begins the cell's text, rather than
         // read into the table's list here and read again from there.
-        if (!BeginCell() || !cache || !cache->stream || !EndCell())
+        if (!BeginCell() || !cached.closed || cached.list >= cellLists.size() || !EndCell())
             return false;
         // The brackets of the cell's pictures go beside the table's list, counted among the table's text streams.
-        for (CRTF_InlinePicture picture : cache->pictures) {
-            picture.streamEnds += tableCache->streamEnds;
+        const CRTF_DisplayListCache& list = *cellLists[cached.list];
+        for (size_t i = cached.firstPicture; i < cached.firstPicture + cached.pictures; ++i) {
+            CRTF_InlinePicture picture = list.pictures.at(i);
+            picture.streamEnds = picture.streamEnds - cached.firstStreamEnd + tableCache->streamEnds;
             tableCache->pictures.push_back(picture);
         }
-        tableCache->streamEnds += cache->streamEnds;
-        keptCells.emplace_back(cellTexts - 1, std::move(cache));
+        tableCache->streamEnds += cached.streamEnds;
+        keptCells.push_back({cellTexts - 1, cached.list, cached.page});
     }
     return true;
 }
@@ -381,7 +460,7 @@ bool CRTF_TableWriter::WriteTable(IUDI*& readerPort, tagRECT* result) {
         table.rowCount = rows;
         // The recording's page and layer brackets stop at the filter.
         written = port->ObjectConductor(UDIMSG_BEGINTABLE, &table) == UDIRC_OK && tableCache &&
-                  CloseCacheForReading(*tableCache) && PlayTable(*port, *tableCache, keptCells);
+                  CloseCacheForReading(*tableCache) && PlayTable(*port, *tableCache, keptCells, cellLists);
         if (written) {
             UDI_ENDTABLE end;
             end.hostFlags = {0, 1};
@@ -399,6 +478,7 @@ void CRTF_TableWriter::Reset(IUDI*& readerPort) {
     cellCaches.clear();
     keptCells.clear();
     cellTexts = 0;
+    cellLists.clear();
     tableCache.reset();
     if (port)
         readerPort = port;

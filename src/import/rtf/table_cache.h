@@ -21,6 +21,8 @@ namespace vek::rtf {
 inline constexpr int32_t kUnsetPadding = 0x15000000;
 /// The width of a cell that a row leaves undefined.
 inline constexpr int32_t kDefaultCellWidth = 254000;
+/// The pages of one list of cells recorded before their row's definition: well within what a display list numbers.
+inline constexpr uint32_t kCellListPages = 4096;
 
 /// One cell of a row definition.
 struct CRTF_CellDefinition {
@@ -68,9 +70,22 @@ struct CRTF_DisplayListCache {
 
     std::vector<uint8_t> data;
     TamUtils::Stream stream;
-    IUDI* recorder = nullptr;  ///< The top of the recorder's chain, owned.
-    uint32_t streamEnds = 0;   ///< Text streams ended in the list so far.
+    IUDI* recorder = nullptr;    ///< The top of the recorder's chain, owned.
+    IUDI* pageFilter = nullptr;  ///< The cached-table filter in the recorder's chain, when it has one.
+    uint32_t pages = 0;          ///< The pages that the writer began in the list.
+    uint32_t streamEnds = 0;     ///< Text streams ended in the list so far.
     std::vector<CRTF_InlinePicture> pictures;
+};
+
+/// A cell recorded before its row's definition: one page of one of the table's lists of such cells.
+struct CRTF_CachedCell {
+    uint32_t list = 0;            ///< Of the writer's cell lists.
+    uint32_t page = 0;            ///< From 1.
+    uint32_t firstStreamEnd = 0;  ///< The text streams that the list ended before the cell.
+    uint32_t streamEnds = 0;      ///< Those that the cell ended.
+    size_t firstPicture = 0;      ///< The list's pictures before the cell's own.
+    size_t pictures = 0;
+    bool closed = false;  ///< Its page is ended and it can be played.
 };
 
 /// Sits directly below a port that receives a recorded table and keeps the recording's page and layer brackets
@@ -93,6 +108,11 @@ public:
     /// so that the page messages of what is recorded into it stay out. The recorder is the port to write to.
     static bool OpenRecording(std::unique_ptr<CRTF_DisplayListCache>& cache);
 
+    /// Begins the recording of a cell of a row not defined yet, as a new page of the cell list. Its recorder is the
+    /// port to write to.
+    bool OpenCachedCell();
+    /// Ends the page of the cell that `OpenCachedCell` began.
+    bool CloseCachedCell();
     bool BeginCell();
     bool EndCell();
     bool NextCell(IUDI*& readerPort);
@@ -110,15 +130,27 @@ public:
     std::shared_ptr<CRTF_RowDefinition> rowDefinition;
     uint32_t cellIndex = 0;
     std::unique_ptr<CRTF_DisplayListCache> tableCache;
-    std::vector<std::unique_ptr<CRTF_DisplayListCache>> cellCaches;
-    /// Cells recorded before their row's definition, each kept whole until the table is written: it is played there
-    /// straight after the begin-text message of its cell, the `first`-th (from 0) of the table's own cells.
-    std::vector<std::pair<uint32_t, std::unique_ptr<CRTF_DisplayListCache>>> keptCells;
+    /// Every cell of the table that came before its row's definition, each on a page of its own, in the order of
+    /// the document; a list takes `kCellListPages` at most. The lists are kept until the table is written, and each
+    /// page is played there straight after the begin-text message of its cell.
+    std::vector<std::unique_ptr<CRTF_DisplayListCache>> cellLists;
+    /// The cells of the row being recorded before its definition, in cell order.
+    std::vector<CRTF_CachedCell> cellCaches;
+    /// For each cell of the cell lists that the table holds: the number (from 0) of the table's begin-text message
+    /// after which it is played, and where it lies.
+    struct KeptCell {
+        uint32_t cellText = 0;
+        uint32_t list = 0;
+        uint32_t page = 0;
+    };
+    std::vector<KeptCell> keptCells;
     /// The cells whose text the table cache has begun so far.
     uint32_t cellTexts = 0;
 
     /// The recorder of the whole table, or null.
     IUDI* Recorder() const { return tableCache ? tableCache->recorder : nullptr; }
+    /// The recorder of the cell being recorded before its row's definition, or null.
+    IUDI* CellRecorder() const { return cellLists.empty() ? nullptr : cellLists.back()->recorder; }
     /// The cache that `recorder` writes, or null when it is none of this table's.
     CRTF_DisplayListCache* CacheRecordedBy(const IUDI* recorder) const;
 

@@ -314,10 +314,9 @@ bool CRTF_Reader::BeginCellText() {
     int32_t alignment = 0;
     bool continuation = false;
     if (!writer.rowDefinition) {
-        writer.cellCaches.emplace_back();
-        if (!CRTF_TableWriter::OpenRecording(writer.cellCaches.back()))
+        if (!writer.OpenCachedCell())
             return false;
-        m_port = writer.cellCaches.back()->recorder;
+        m_port = writer.CellRecorder();
     } else {
         // A row that has more cells than its definition gives the others a cell of the default width, as it gives
         // one to a row that defines none: their text is kept.

@@ -261,26 +261,6 @@ TEST(RtfTable, CellsWrittenBeforeFewerDefinitionsKeepTheirText) {
     }
 }
 
-TEST(RtfTable, CellsWrittenBeforeTheirDefinitionsSendWhatTheRowDefinedFirstSends) {
-    // Rows with a shape's text in a cell and a merged pair, whose continuation's text has no place in either form:
-    // the port gets the same messages, in the same order.
-    const std::string shape =
-        "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2000\\shpbottom1440{\\sp{\\sn shapeType}{\\sv 202}}"
-        "{\\shptxt boxed\\par}}}";
-    const std::string cells = Cells("a" + shape + "b", "lost", "c");
-    const std::string second = Cells("d", "e", shape + "f");
-    const std::string early = kMergedRow + cells + "\\row " + kRow + second + "\\row ";
-    const std::string late = cells + kMergedRow + "\\row " + second + kRow + "\\row ";
-    const PlayedTable first = Play("{\\rtf1" + kColors + early + "\\pard after\\par}");
-    const PlayedTable after = Play("{\\rtf1" + kColors + late + "\\pard after\\par}");
-    ASSERT_EQ(first.result, 0u);
-    ASSERT_EQ(after.result, 0u);
-    EXPECT_EQ(after.tables.size(), 1u);
-    EXPECT_THAT(after.CellTexts(), ElementsAre(u"aboxedb", u"c", u"d", u"e", u"boxedf"));
-    EXPECT_EQ(after.log->Ids(), first.log->Ids());
-    EXPECT_EQ(after.CellTexts(), first.CellTexts());
-}
-
 TEST(RtfTable, StyleNamedAfterTheTableWordKeepsTheParagraphInItsTable) {
     const PlayedTable played = Play(
         "{\\rtf1{\\stylesheet{\\s8\\b Cell;}}\\trowd\\cellx2000\\cellx4000\\pard\\intbl\\s8 one"
@@ -333,14 +313,22 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
-TEST(RtfTable, PicturesInCellsAreDrawnInTheirCellBetweenTheirBrackets) {
-    // A bitmap of two by two pixels, and a classic metafile that fills a shape.
+/// A bitmap of two by two pixels.
+std::string BitmapPicture() {
     std::vector<uint8_t> dib = {40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0};
     dib.resize(40, 0);
     dib.insert(dib.end(), {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0, 0, 0x70, 0x7b, 0x7d, 0x5c, 0xff, 0x00, 0, 0});
-    const std::string bitmap = "{\\pict\\dibitmap0\\picwgoal1440\\pichgoal1440 " + Hex(dib) + "}";
-    const std::string metafile =
-        "{\\pict\\wmetafile8\\picwgoal1440\\pichgoal720 " + Hex(support::RecordedWmf(0x0000FF)) + "}";
+    return "{\\pict\\dibitmap0\\picwgoal1440\\pichgoal1440 " + Hex(dib) + "}";
+}
+
+/// A classic metafile that fills a shape.
+std::string MetafilePicture() {
+    return "{\\pict\\wmetafile8\\picwgoal1440\\pichgoal720 " + Hex(support::RecordedWmf(0x0000FF)) + "}";
+}
+
+TEST(RtfTable, PicturesInCellsAreDrawnInTheirCellBetweenTheirBrackets) {
+    const std::string bitmap = BitmapPicture();
+    const std::string metafile = MetafilePicture();
     // Rows defined before their cells are written straight into the table; the others wait for their definition.
     const std::string defined =
         "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a" + bitmap + "b\\cell " + metafile + "\\cell\\row";
@@ -385,6 +373,146 @@ TEST(RtfTable, PicturesInCellsAreDrawnInTheirCellBetweenTheirBrackets) {
         expected.push_back("text");  // after the table
         EXPECT_EQ(seen, expected);
     }
+}
+
+/// What a test can compare of a message between two plays: no addresses.
+std::string Describe(const support::RecordedMessage& message) {
+    std::string text = std::to_string(message.id);
+    for (const char16_t c : message.text)
+        text += " " + std::to_string(c);
+    for (const tagPOINT& point : message.points)
+        text += " (" + std::to_string(point.x) + "," + std::to_string(point.y) + ")";
+    for (const auto& box : {message.box, message.box2}) {
+        if (box)
+            text += " [" + std::to_string(box->left) + "," + std::to_string(box->top) + "," +
+                    std::to_string(box->right) + "," + std::to_string(box->bottom) + "]";
+    }
+    if (message.outline)
+        text += " outline " + std::to_string(message.outline->width);
+    return text;
+}
+
+std::vector<std::string> Described(const PlayedTable& played) {
+    std::vector<std::string> messages;
+    for (const support::RecordedMessage& message : played.log->messages)
+        messages.push_back(Describe(message));
+    return messages;
+}
+
+void ExpectSameCells(const PlayedTable& late, const PlayedTable& first) {
+    ASSERT_EQ(late.cells.size(), first.cells.size());
+    for (size_t i = 0; i < late.cells.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Cell& a = late.cells[i];
+        const Cell& b = first.cells[i];
+        EXPECT_EQ(a.width, b.width);
+        EXPECT_EQ(a.height, b.height);
+        EXPECT_EQ(a.columnSpan, b.columnSpan);
+        EXPECT_EQ(a.heightMode, b.heightMode);
+        EXPECT_EQ(a.fill, b.fill);
+        EXPECT_EQ(a.borders, b.borders);
+        EXPECT_EQ(a.insets.leftInset, b.insets.leftInset);
+        EXPECT_EQ(a.insets.topInset, b.insets.topInset);
+        EXPECT_EQ(a.insets.rightInset, b.insets.rightInset);
+        EXPECT_EQ(a.insets.bottomInset, b.insets.bottomInset);
+        EXPECT_EQ(a.text, b.text);
+        EXPECT_EQ(a.paragraphFonts, b.paragraphFonts);
+    }
+}
+
+TEST(RtfTable, CellsWrittenBeforeTheirDefinitionsSendWhatTheRowDefinedFirstSends) {
+    // Each row is written once with its definition before its cells and once after them (but for the rows that
+    // keep their definition first in both): the port gets the same messages, in the same order, with the same text.
+    struct Row {
+        std::string definition;
+        std::string cells;
+        bool alwaysFirst = false;
+    };
+    struct Case {
+        std::string name;
+        std::string before;  ///< The document's text before the table.
+        std::vector<Row> rows;
+        std::vector<std::u16string> texts;
+    };
+    const std::string shape =
+        "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2000\\shpbottom1440{\\sp{\\sn shapeType}{\\sv 202}}"
+        "{\\shptxt boxed\\par}}}";
+    const std::string nested =
+        "\\pard\\intbl outer\\par\\pard\\intbl\\itap2 n1\\nestcell n2\\nestcell\\nestcell"
+        "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}\\pard\\intbl after\\cell second\\cell ";
+    const std::string twoCells = "\\trowd\\trgaph100\\cellx3000\\clvertalb\\cellx6000";
+    const std::vector<Case> cases = {
+        {"a shape's text and a merged pair, whose continuation's text has no place in either form",
+         "",
+         {{kMergedRow, Cells("a" + shape + "b", "lost", "c")}, {kRow, Cells("d", "e", shape + "f")}},
+         {u"aboxedb", u"c", u"d", u"e", u"boxedf"}},
+        {"empty cells",
+         "",
+         {{kRow, Cells("", "b", "")}, {kRow, "\\pard\\intbl\\cell\\cell\\cell "}, {kMergedRow, Cells("", "", "")}},
+         {u"", u"b", u"", u"", u"", u"", u"", u""}},
+        {"pictures in cells",
+         "",
+         {{kRow, Cells("a" + BitmapPicture() + "b", MetafilePicture(), "c")},
+          {kRow, Cells(MetafilePicture() + "d" + BitmapPicture(), "e", BitmapPicture())}},
+         {u"ab", u"", u"c", u"d", u"e", u""}},
+        {"page and column breaks inside the cells",
+         "",
+         {{kRow, Cells("a\\page b", "c\\column d", "e\\line f")}, {kRow, Cells("g", "h\\page", "i")}},
+         {u"ab", u"cd", u"e\rf", u"g", u"h", u"i"}},
+        {"a nested table in a cell",
+         "",
+         {{twoCells, nested}, {twoCells, Cells("x", "y", "") + "\\cell"}},
+         {u"outern1n2\rafter", u"second", u"x", u"y", u"", u""}},
+        {"a table after several paragraphs, its rows late and first in turn",
+         "one\\par {\\b two}\\par\\fs32 three\\par\\pard\\qc four\\par ",
+         {{kRow, Cells("a", "b", "c")},
+          {kRow, Cells("d", "e", "f"), true},
+          {twoCells, Cells("g", "h", "i")},
+          {kMergedRow, Cells("j", "k", "l")},
+          {twoCells, Cells("m", "n", "o"), true}},
+         {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h", u"i", u"j", u"l", u"m", u"n", u"o"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string first;
+        std::string late;
+        for (const Row& row : c.rows) {
+            first += row.definition + row.cells + "\\row ";
+            late += (row.alwaysFirst ? row.definition + row.cells : row.cells + row.definition) + "\\row ";
+        }
+        const PlayedTable defined = Play("{\\rtf1" + kColors + c.before + first + "\\pard after\\par}");
+        const PlayedTable after = Play("{\\rtf1" + kColors + c.before + late + "\\pard after\\par}");
+        ASSERT_EQ(defined.result, 0u);
+        ASSERT_EQ(after.result, 0u);
+        EXPECT_EQ(after.tables.size(), 1u);
+        EXPECT_EQ(after.CellTexts(), c.texts);
+        EXPECT_EQ(Described(after), Described(defined));
+        ExpectSameCells(after, defined);
+    }
+}
+
+TEST(RtfTable, MoreCellsBeforeTheirDefinitionsThanOneListHoldsArePlayedInOrder) {
+    // The cells go on in a second list, one of them a merged continuation whose text has no place.
+    const uint32_t rows = vek::rtf::kCellListPages / 3 + 2;
+    std::string first;
+    std::string late;
+    std::vector<std::u16string> texts;
+    for (uint32_t row = 0; row < rows; ++row) {
+        const std::string n = std::to_string(row);
+        const std::string& definition = row == rows - 1 ? kMergedRow : kRow;
+        const std::string cells = Cells("a" + n, "b" + n, "c" + n);
+        first += definition + cells + "\\row ";
+        late += cells + definition + "\\row ";
+        for (const std::string& text : {"a" + n, "b" + n, "c" + n}) {
+            if (row != rows - 1 || text[0] != 'b')
+                texts.emplace_back(text.begin(), text.end());
+        }
+    }
+    const PlayedTable defined = Play("{\\rtf1" + kColors + first + "\\pard after\\par}");
+    const PlayedTable after = Play("{\\rtf1" + kColors + late + "\\pard after\\par}");
+    ASSERT_EQ(after.result, 0u);
+    EXPECT_EQ(after.CellTexts(), texts);
+    EXPECT_EQ(Described(after), Described(defined));
 }
 
 TEST(RtfTable, ShapeTextBoxIsATableOfOneBorderedCell) {
@@ -487,10 +615,12 @@ TEST(RtfTableWriter, CellsBeyondTheRowDefinitionAreRefused) {
     // Two recorded cells for a row that defines one: the first is written, the second refused.
     writer.cellIndex = 0;
     for (int i = 0; i < 2; ++i) {
-        writer.cellCaches.emplace_back();
-        ASSERT_TRUE(CRTF_TableWriter::OpenRecording(writer.cellCaches.back()));
-        ASSERT_TRUE(CRTF_TableWriter::CloseCacheForReading(*writer.cellCaches.back()));
+        ASSERT_TRUE(writer.OpenCachedCell());
+        ASSERT_TRUE(writer.CloseCachedCell());
     }
+    EXPECT_FALSE(writer.CloseCachedCell());
+    ASSERT_EQ(writer.cellLists.size(), 1u);
+    EXPECT_EQ(writer.cellLists[0]->pages, 2u);
     EXPECT_FALSE(writer.ReplayCachedCells());
     EXPECT_EQ(writer.cellIndex, 1u);
     IUDI* port = nullptr;
@@ -498,15 +628,11 @@ TEST(RtfTableWriter, CellsBeyondTheRowDefinitionAreRefused) {
     EXPECT_FALSE(writer.Recorder());
 }
 
-}  // namespace
-
 // Each allocation of a play with a table fails in turn: the table's display list is recorded and played into the
 // caller's port, which comes back with its chain, its callbacks and no lens tracker, and a play that answers 0 sent
-// everything. The reader's own shortage still comes out as an exception, which is the reader's to mend.
-TEST(RtfTable, APlayThatRunsOutOfMemoryGivesThePortBack) {
-    const std::string document =
-        "{\\rtf1 before\\par \\trowd\\trgaph100\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row \\pard "
-        "after\\par}";
+// everything. The reader's own shortage still comes out as an exception, which is the reader's to mend. The second
+// table's rows are defined after their cells, which wait in a list of their own.
+void ExpectAPlayThatRunsOutOfMemoryGivesThePortBack(const std::string& document) {
     std::vector<UDIMSG_TYPE> whole;
     int failures = 0;
     for (int allowed = -1;; ++allowed) {
@@ -553,4 +679,16 @@ TEST(RtfTable, APlayThatRunsOutOfMemoryGivesThePortBack) {
         }
     }
     EXPECT_GT(failures, 100);
+}
+
+}  // namespace
+
+TEST(RtfTable, APlayThatRunsOutOfMemoryGivesThePortBack) {
+    for (const char* cells :
+         {"\\trowd\\trgaph100\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row ",
+          "\\pard\\intbl a\\cell b\\cell\\trowd\\trgaph100\\cellx2000\\cellx4000\\row \\pard\\intbl c\\cell\\row "}) {
+        SCOPED_TRACE(cells);
+        ExpectAPlayThatRunsOutOfMemoryGivesThePortBack("{\\rtf1 before\\par " + std::string(cells) +
+                                                       "\\pard after\\par}");
+    }
 }
