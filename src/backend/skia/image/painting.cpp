@@ -158,10 +158,12 @@ bool CSkiaGlue::DrawPixelForPixel(const SkImage& bitmap, const SkRect& rect, SkP
     m_canvas->resetMatrix();
     paint.setShader(nullptr);
     // Laid over the canvas, a premultiplied pixel of all zeros leaves the pixel below as it was, so a picture with
-    // clear margins, such as a group's, is blended over its painted part alone.
+    // clear margins, such as a group's, is blended over its painted part alone. Skia copies the rows of a part as it
+    // copies those of the whole only where the clip is a rectangle that holds the whole.
     SkPixmap source;
     if (paint.asBlendMode() == SkBlendMode::kSrcOver && bitmap.alphaType() == kPremul_SkAlphaType &&
-        bitmap.imageInfo().bytesPerPixel() == 4 && bitmap.peekPixels(&source)) {
+        bitmap.imageInfo().bytesPerPixel() == 4 && m_canvas->isClipRect() &&
+        SkRect::Make(m_canvas->getDeviceClipBounds()).contains(covered) && bitmap.peekPixels(&source)) {
         const SkIRect painted = PaintedBounds(source);
         SkPixmap part;
         if (painted.isEmpty() || !source.extractSubset(&part, painted))
