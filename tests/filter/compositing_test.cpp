@@ -10,6 +10,8 @@
 
 #include "filter/compositing/bitmap_filter.h"
 #include "filter/compositing/raster_fill.h"
+#include "include/core/SkCanvas.h"
+#include "include/core/SkSurface.h"
 #include "port/send.h"
 #include "support/failing_allocation.h"
 #include "support/fills.h"
@@ -197,6 +199,63 @@ TEST(GroupDrawnAlone, GivesThePictureOfTheGroupDrawnOverItsBackground) {
     EXPECT_TRUE(PicturesMatch(alone, GroupOnBlue(true, content), {.levels = 2}));
     const Rgba halfRedOnBlue{148, 45, 100};
     EXPECT_LE(ColorDistance(alone.At(12, 12), halfRedOnBlue), 3) << alone.At(12, 12);
+}
+
+TEST(GroupDrawnAlone, GroupsInTurnLandAsSkiasOwnLayersDo) {
+    // Groups of one size take over the canvas of the one before, at their own place, as it would be new; a group of
+    // another size takes a canvas of its own. Each must come out as a layer of Skia's own at the same opacity.
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 48;
+    struct Box {
+        int left, bottom, right, top;
+    };
+    const struct {
+        Box group;
+        std::vector<Box> squares;
+    } groups[] = {
+        {{2, 2, 22, 22}, {{2, 2, 12, 12}, {14, 14, 22, 22}}},
+        {{30, 4, 50, 24}, {{34, 6, 40, 12}}},
+        {{10, 20, 40, 44}, {{10, 20, 40, 24}, {36, 20, 40, 44}}},
+        {{40, 26, 60, 46}, {{42, 28, 58, 30}, {40, 40, 44, 46}}},
+        {{4, 26, 24, 46}, {}},
+    };
+    const TOV_FILL white(kWhiteSpec);
+    const UDIGROUPLENS groupLens{Transparency(50, &white)};
+    constexpr uint8_t kHalfAlpha = 128;  // What is left of 255 at 50 per cent.
+    const Rgba colors[] = {{255, 0, 0}, {0, 0, 255}};
+
+    // In Skia's native order the canvas takes the pictures as Skia's own layers do.
+    SkiaPort port(kWidth, kHeight, [](UDI_SKIA_PARAM& params) {
+        params.colorType = kN32_SkColorType == kRGBA_8888_SkColorType ? UDI_SKIA_PARAM::ColorType::Rgba
+                                                                      : UDI_SKIA_PARAM::ColorType::Bgra;
+    });
+    DrawShape(port, PixelGrid::Box(0, 0, kWidth, kHeight), &white);
+    const sk_sp<SkSurface> expected = SkSurfaces::Raster(SkImageInfo::MakeN32Premul(kWidth, kHeight));
+    SkCanvas& canvas = *expected->getCanvas();
+    canvas.clear(SK_ColorWHITE);
+    for (const auto& [group, squares] : groups) {
+        tagRECT box = PixelGrid::Rect(group.left, group.bottom, group.right, group.top);
+        OBJECT_PROP properties;
+        properties.bbox = &box;
+        ASSERT_EQ(UDIBeginGroup(port, &properties), UDIRC_OK);
+        ASSERT_EQ(UDIBeginGroupLens(port, &groupLens), UDIRC_OK);
+        SkPaint layer;
+        layer.setAlpha(kHalfAlpha);
+        // Row 0 of both pictures is the bottom of the page.
+        const SkRect bounds = SkRect::MakeLTRB(group.left, group.bottom, group.right, group.top);
+        canvas.saveLayer(&bounds, &layer);
+        for (size_t i = 0; i < squares.size(); ++i) {
+            const auto [left, bottom, right, top] = squares[i];
+            const Rgba color = colors[i % 2];
+            const TOV_FILL fill(CLR_COLORSPEC::MakeRGB(color.red, color.green, color.blue));
+            ASSERT_EQ(DrawShape(port, PixelGrid::Box(left, bottom, right, top), &fill), UDIRC_OK);
+            canvas.drawRect(SkRect::MakeLTRB(left, bottom, right, top),
+                            SkPaint(SkColor4f::FromColor(SkColorSetRGB(color.red, color.green, color.blue))));
+        }
+        canvas.restore();
+        ASSERT_EQ(UDIEndGroup(port), UDIRC_OK);
+    }
+    EXPECT_TRUE(PicturesMatch(port.Pixels(), PixelsOf(*expected), {.levels = 0}));
 }
 
 TEST(GroupDrawnAlone, TurnsToTheBackgroundWhenAShapeMergesWithIt) {

@@ -1,7 +1,10 @@
 // The Skia port's drawing target, its colour contexts and the dispatch of its messages.
 #include "backend/skia/skia_glue.h"
 
+#include <cstring>
+
 #include "backend/skia/paint/colors.h"
+#include "backend/skia/reused_canvas.h"
 #include "include/core/SkCanvas.h"
 #include "include/core/SkSurface.h"
 #include "port/send.h"
@@ -109,6 +112,27 @@ bool CSkiaGlue::BindRaster() {
     if (m_canvas)
         ClipToRaster(*m_canvas, raster);
     return m_canvas != nullptr;
+}
+
+bool CSkiaGlue::ResetCanvas() {
+    _RIMAGE* raster = m_params ? m_params->raster : nullptr;
+    if (!raster || !m_params->createRaster || !m_ownedCanvas || m_canvas != m_ownedCanvas.get())
+        return false;
+    m_canvas->restoreToCount(m_initialSaveCount);
+    // A new raster starts with every byte zero. A canvas's raster has four bytes a pixel.
+    constexpr size_t kPixelBytes = 4;
+    const size_t rowBytes = static_cast<size_t>(RIPGetWidth(raster)) * kPixelBytes;
+    for (int32_t y = 0; y < RIPGetHeight(raster); ++y)
+        std::memset(RIPGetImageDataPtr(raster, 0, y), 0, rowBytes);
+    m_initialSaveCount = m_canvas->save();
+    m_canvas->concat(SkiaUtility::MATRIXToSkMatrix(SourceToDevice(*m_params)));
+    UpdateMapping();
+    return true;
+}
+
+bool VekGfx::ResetSkiaCanvas(IUDI& port) {
+    auto* glue = port.GetPortType() == UDIPORT_SKIA ? dynamic_cast<CSkiaGlue*>(&port) : nullptr;
+    return glue && glue->ResetCanvas();
 }
 
 bool CSkiaGlue::CanvasHasAlpha() const {

@@ -88,6 +88,9 @@ public:
     void SetProofColorSettings(const ColorSystem::ProofColorSettings* settings) override;
     void SetColorConverter(std::shared_ptr<ColorSystem::ColorConverter> converter) override;
 
+    /// See `VekGfx::ResetSkiaCanvas`.
+    bool ResetCanvas();
+
     /// Draws the render form of a mesh inside the contour of `mesh`, with its outline and transparency.
     void DrawMesh(const UDI_MESHOBJECTDATA& mesh, const VekGfx::skia::MeshPatches& patches);
 

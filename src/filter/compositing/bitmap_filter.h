@@ -127,8 +127,10 @@ private:
     bool PrepareForMessage(UDIMSG_TYPE id, void* payload, UDI_RC& refusal);
     UDI_RC DrawGroupOverBackground(VekGfx::GroupLensRecord& record);
     VekGfx::GroupLayer DescribeGroupLayer(const tagRECT& groupRect, IUDI& target);
+    /// `reusable` is as `VekGfx::CreateGroupSubPortFromParams` has it.
     IUDI* CreateGroupSubPort(const tagRECT& groupRect, bool transparent, const ColorSystem::ColorContext& context,
-                             IUDI& target, VekGfx::SubPortParams& params, UDI_RC& status, udi::ImagePtr* background);
+                             IUDI& target, VekGfx::SubPortParams& params, UDI_RC& status, udi::ImagePtr* background,
+                             IUDI* reusable = nullptr);
     void DestroySubPort(IUDI*& port);
 
     // images.cpp
@@ -172,6 +174,9 @@ private:
 
     bool m_fromChainStart;
     std::vector<GroupEntry> m_groups;
+    /// The record of the last group drawn alone on a canvas, with its sub-port and raster, which the next group takes
+    /// over when it is of the same size. Kept until the end of the page.
+    std::unique_ptr<VekGfx::GroupLensRecord> m_spareGroup;
     IUDI* m_pSubPortA = nullptr;  ///< Owned by the innermost open group lens.
     IUDI* m_pSubPortB = nullptr;
     int m_drawingAlone = 0;  ///< Messages that the group alone is drawing.

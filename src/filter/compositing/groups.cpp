@@ -24,6 +24,7 @@
 #include "vekgfx/image/spot_inks.h"
 #include "vekgfx/port/drawing_calls.h"
 #include "vekgfx/port/effect_id.h"
+#include "vekplatform/host/scope_exit.h"
 #include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/clip.h"
 #include "vekplatform/raster/image.h"
@@ -234,21 +235,30 @@ UDI_RC CBitmapFilter::OnBeginGroupLens(const UDIGROUPLENS* groupLens) {
     if (!groupLens)
         return UDIRC_OK;
 
-    auto record = std::make_unique<GroupLensRecord>();
+    // The record of the last group drawn alone brings its canvas along, to be used again if it fits.
+    std::unique_ptr<GroupLensRecord> record = std::move(m_spareGroup);
+    if (!record)
+        record = std::make_unique<GroupLensRecord>();
+    IUDI* reusable = std::exchange(record->subPortB, nullptr);
     const ColorSystem::ColorContext* found = AskColorContext(*this);
     record->context = found ? *found : ColorSystem::ColorContext();
     record->groupRect = groupRect;
     // A group lens inside another lies on the other's picture over its background.
     record->enclosing = OpenGroupLens();
     if (record->enclosing && !record->enclosing->subPortA)
-        if (const UDI_RC opened = DrawGroupOverBackground(*record->enclosing); opened != UDIRC_OK)
+        if (const UDI_RC opened = DrawGroupOverBackground(*record->enclosing); opened != UDIRC_OK) {
+            DestroyGroupSubPort(reusable);
             return opened;
+        }
     IUDI* target = GroupTarget(*record);
-    if (!target)
+    if (!target) {
+        DestroyGroupSubPort(reusable);
         return UDIRC_FAILED;
+    }
 
     UDI_RC status = UDIRC_OK;
-    record->subPortB = CreateGroupSubPort(groupRect, true, record->context, *target, record->paramsB, status, nullptr);
+    record->subPortB =
+        CreateGroupSubPort(groupRect, true, record->context, *target, record->paramsB, status, nullptr, reusable);
     if (status != UDIRC_OK)
         return status == UDIRC_NOTHANDLED ? UDIRC_OK : status;
     if (!record->subPortB)
@@ -374,7 +384,9 @@ GroupLayer CBitmapFilter::DescribeGroupLayer(const tagRECT& groupRect, IUDI& tar
 
 IUDI* CBitmapFilter::CreateGroupSubPort(const tagRECT& groupRect, bool transparent,
                                         const ColorSystem::ColorContext& context, IUDI& target, SubPortParams& params,
-                                        UDI_RC& status, udi::ImagePtr* background) {
+                                        UDI_RC& status, udi::ImagePtr* background, IUDI* reusable) {
+    // Until it is handed on, a port that may be used again goes when this does.
+    const vek::ScopeExit unused([&reusable] { DestroyGroupSubPort(reusable); });
     GroupLayer layer = DescribeGroupLayer(groupRect, target);
     status = layer.status;
     params.raster = layer.params;
@@ -420,8 +432,8 @@ IUDI* CBitmapFilter::CreateGroupSubPort(const tagRECT& groupRect, bool transpare
     if (raster && !RIPGetUseRGBAAlphaChannel(raster))
         if (const vek::RasterPtr opaque = OpaqueMaskLike(raster, StorageFor(target)))
             UDIIMGSetMaskFromHPEXIMG(image.get(), opaque.get());
-    return CreateGroupSubPortFromParams(target, params, context, image.get(), imageRect, layer.visibleRect,
-                                        transparent);
+    return CreateGroupSubPortFromParams(target, params, context, image.get(), imageRect, layer.visibleRect, transparent,
+                                        std::exchange(reusable, nullptr));
 }
 
 void CBitmapFilter::DestroySubPort(IUDI*& port) {
@@ -445,9 +457,23 @@ UDI_RC CBitmapFilter::EndGroupLens(bool pop) {
     m_pSubPortB = enclosing ? enclosing->subPortB : nullptr;
     if (!record->subPortA && !record->subPortB)
         return UDIRC_OK;
+    // A group drawn alone on a canvas leaves its canvas for the next group, which clears it; its picture is taken from
+    // the raster, as from one whose port is gone.
+    const bool keepsCanvas =
+        !record->subPortA && record->paramsA.kind == kPortTypeNone && record->paramsB.kind == UDIPORT_SKIA;
     DestroySubPort(record->subPortA);
-    DestroySubPort(record->subPortB);
-    return ComposeGroupLens(*record, groupRect);
+    if (keepsCanvas)
+        SetParentOf(*record->subPortB, nullptr);
+    else
+        DestroySubPort(record->subPortB);
+    const UDI_RC composed = ComposeGroupLens(*record, groupRect);
+    if (keepsCanvas) {
+        record->lens = TOV_LENS();
+        record->background.reset();
+        record->enclosing = nullptr;
+        m_spareGroup = std::move(record);
+    }
+    return composed;
 }
 
 UDI_RC CBitmapFilter::ComposeGroupLens(GroupLensRecord& record, const tagRECT& groupRect) {

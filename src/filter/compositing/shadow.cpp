@@ -175,6 +175,7 @@ void CBitmapFilter::FlushShadowRaster(const tagRECT* rect) {
 }
 
 UDI_RC CBitmapFilter::OnEndPage() {
+    m_spareGroup.reset();
     // A page can end inside a lens's repaint, whose pixels are not all there yet.
     IUDI* top = GetTopPort();
     const auto* lenses = top ? dynamic_cast<const CLensMgr*>(top->GetFilter(UDIPORT_LENSMGR)) : nullptr;

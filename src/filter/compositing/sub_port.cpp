@@ -1,5 +1,8 @@
 #include "filter/compositing/sub_port.h"
 
+#include <utility>
+
+#include "backend/skia/reused_canvas.h"
 #include "port/queries.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/payload.h"
@@ -78,9 +81,9 @@ void DestroyGroupSubPort(IUDI*& port) {
 namespace {
 
 /// The canvas of a sub-port of a canvas port, which takes its look from that port's own record.
-void DescribeCanvas(IUDI& target, SubPortParams& params, const ColorSystem::ColorContext& context, bool transparent) {
-    const UDI_RIP_PORT_PARAM& raster = params.raster;
-    UDI_SKIA_PARAM& canvas = params.canvas;
+UDI_SKIA_PARAM DescribeCanvas(IUDI& target, const UDI_RIP_PORT_PARAM& raster, const ColorSystem::ColorContext& context,
+                              bool transparent) {
+    UDI_SKIA_PARAM canvas;
     canvas.sourceRect = raster.mappingRect;
     canvas.noFlip = false;
     canvas.callbacks = raster.callbacks;
@@ -106,13 +109,56 @@ void DescribeCanvas(IUDI& target, SubPortParams& params, const ColorSystem::Colo
     canvas.alphaType = transparent ? UDI_SKIA_PARAM::AlphaType::Premultiplied : UDI_SKIA_PARAM::AlphaType::Opaque;
     canvas.limitEffectResolution = false;
     canvas.effectResolution = 0;
+    return canvas;
+}
+
+bool SameCallbacks(const TOV_CALLBACK_DATA& a, const TOV_CALLBACK_DATA& b) {
+    return a.drawVector == b.drawVector && a.drawBelowItem == b.drawBelowItem && a.drawItem == b.drawItem &&
+           a.drawContainerFill == b.drawContainerFill && a.drawSymbol == b.drawSymbol && a.userData == b.userData;
+}
+
+/// Whether a port made from `wanted`, as `DescribeCanvas` gives it, would be the port that was made from `made` over
+/// a raster of its own, but for the place of its canvas on the page.
+bool SameCanvasBesidesPlace(const UDI_SKIA_PARAM& made, const UDI_SKIA_PARAM& wanted) {
+    return made.raster && made.createRaster && !made.canvas && !made.surface && made.noFlip == wanted.noFlip &&
+           SameCallbacks(made.callbacks, wanted.callbacks) && made.colorType == wanted.colorType &&
+           made.width == wanted.width && made.height == wanted.height && made.antiAliasing == wanted.antiAliasing &&
+           made.antiAliasingOverride == wanted.antiAliasingOverride && made.wireframe == wanted.wireframe &&
+           made.interpretsPostScript == wanted.interpretsPostScript &&
+           made.greekingThreshold == wanted.greekingThreshold && made.colorContext == wanted.colorContext &&
+           made.alphaType == wanted.alphaType && made.fullSizeImages == wanted.fullSizeImages &&
+           made.hairlines == wanted.hairlines && made.extendedRendering == wanted.extendedRendering &&
+           made.limitEffectResolution == wanted.limitEffectResolution &&
+           made.effectResolution == wanted.effectResolution;
+}
+
+/// Destroys `reusable`, which may be null, with the raster that it drew on.
+void Discard(IUDI* reusable, SubPortParams& params) {
+    if (!reusable)
+        return;
+    DestroyGroupSubPort(reusable);
+    if (params.kind == UDIPORT_SKIA)
+        RIPDestroyImage(std::exchange(params.canvas.raster, nullptr));
+}
+
+/// `reusable`, made from `params`, moved to the place of `wanted` and cleared; null, with it discarded, when it
+/// cannot serve.
+IUDI* ReuseCanvas(IUDI* reusable, SubPortParams& params, const UDI_SKIA_PARAM& wanted) {
+    if (reusable && params.kind == UDIPORT_SKIA && SameCanvasBesidesPlace(params.canvas, wanted)) {
+        const tagRECT place = std::exchange(params.canvas.sourceRect, wanted.sourceRect);
+        if (ResetSkiaCanvas(*reusable->GetBottomPort()))
+            return reusable;
+        params.canvas.sourceRect = place;
+    }
+    Discard(reusable, params);
+    return nullptr;
 }
 
 }  // namespace
 
 IUDI* CreateGroupSubPortFromParams(IUDI& target, SubPortParams& params, const ColorSystem::ColorContext& context,
                                    UDIIMG* image, const tagRECT& imageRect, const tagRECT& visibleRect,
-                                   bool transparent) {
+                                   bool transparent, IUDI* reusable) {
     UDI_RIP_PORT_PARAM& raster = params.raster;
     raster.workingHandle = nullptr;
     raster.workingImage = nullptr;
@@ -122,10 +168,14 @@ IUDI* CreateGroupSubPortFromParams(IUDI& target, SubPortParams& params, const Co
 
     IUDI* port = nullptr;
     if (target.GetPortType() == UDIPORT_SKIA) {
-        params.kind = UDIPORT_SKIA;
-        DescribeCanvas(target, params, context, transparent);
-        port = UDICreatePort(UDIPORT_SKIA, &params.canvas, udi::PortColorContext(context));
-    } else if (CanDraw(target, kEffectSpotInks)) {
+        UDI_SKIA_PARAM wanted = DescribeCanvas(target, raster, context, transparent);
+        port = ReuseCanvas(reusable, params, wanted);
+        if (!port) {
+            params.kind = UDIPORT_SKIA;
+            params.canvas = std::move(wanted);
+            port = UDICreatePort(UDIPORT_SKIA, &params.canvas, udi::PortColorContext(context));
+        }
+    } else if (Discard(reusable, params); CanDraw(target, kEffectSpotInks)) {
         // Spot inks keep their plates in the group, as they do on the target.
         params.kind = UDIPORT_RIPSEPARATION;
         raster.SetPortDestinationType(kRipDestinationHandle, kOverprintPlates);

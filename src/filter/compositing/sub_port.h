@@ -82,8 +82,12 @@ void DestroyGroupSubPort(IUDI*& port);
 
 /// Makes a sub-port for `target` from `params`, and draws `image`, which may be null, into it first. `transparent`
 /// gives it a raster that starts transparent. Null when no port can be made.
+///
+/// `reusable`, which may be null, is a canvas sub-port made from `params` before, whose picture has been taken: it
+/// is answered again, cleared and moved to the new place, when the new port would differ from it in nothing else, and
+/// is destroyed otherwise. The answer is owned by the caller either way.
 IUDI* CreateGroupSubPortFromParams(IUDI& target, SubPortParams& params, const ColorSystem::ColorContext& context,
                                    UDIIMG* image, const tagRECT& imageRect, const tagRECT& visibleRect,
-                                   bool transparent);
+                                   bool transparent, IUDI* reusable = nullptr);
 
 }  // namespace VekGfx

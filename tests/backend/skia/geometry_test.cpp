@@ -236,6 +236,46 @@ TEST(SkiaSnapping, StrokesKeepTheirWidthUnderTurns) {
     }
 }
 
+TEST(SkiaPaths, RectanglesFillAsTheirPathsDo) {
+    // Whether a rectangle lies on whole pixels or not, what the port draws is what Skia draws for its path.
+    struct Box {
+        double left, bottom, right, top;
+    };
+    const struct {
+        const char* name;
+        std::vector<Box> boxes;
+    } cases[] = {
+        {"on whole pixels", {{2, 3, 30, 19}, {20, 10, 60, 40}, {50, 50, 51, 51}, {0, 0, kWidth, 2}}},
+        {"between pixels", {{2.5, 3, 30, 19.25}, {20.1, 10.9, 60.7, 40.3}, {50.5, 50.5, 51, 51}}},
+        {"partly outside", {{-5, -5, 10, 10}, {kWidth - 4, kHeight - 3, kWidth + 9, kHeight + 6}}},
+    };
+    const TOV_LENS fade = Fade(40);
+    constexpr uint8_t kFadedAlpha = 153;
+    for (const auto& [name, boxes] : cases) {
+        SCOPED_TRACE(name);
+        const sk_sp<SkSurface> surface = NewSurface();
+        const SkiaPort port(kWidth, kHeight,
+                            [&](UDI_SKIA_PARAM& p) { p.canvas = surface->getCanvas(), p.surface = surface; });
+        const sk_sp<SkSurface> expected = NewSurface();
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const auto [left, bottom, right, top] = boxes[i];
+            const Rgba color = i % 2 == 0 ? kRed : kBlue;
+            const TOV_FILL fill = Solid(color);
+            EXPECT_EQ(DrawShape(port, SkiaPort::Box(left, bottom, right, top), &fill, nullptr, i % 2 ? &fade : nullptr),
+                      UDIRC_OK);
+            SkPaint paint(SkColor4f::FromColor(SkColorSetRGB(color.red, color.green, color.blue)));
+            paint.setAntiAlias(true);
+            if (i % 2)
+                paint.setAlpha(kFadedAlpha);
+            // Row 0 of both pictures is the bottom of the page.
+            const SkRect rect = SkRect::MakeLTRB(static_cast<float>(left), static_cast<float>(bottom),
+                                                 static_cast<float>(right), static_cast<float>(top));
+            expected->getCanvas()->drawPath(SkPath::Rect(rect), paint);
+        }
+        EXPECT_TRUE(PicturesMatch(PixelsOf(*surface), PixelsOf(*expected), {.levels = 0}));
+    }
+}
+
 TEST(SkiaPaths, LoneStartsAndBrokenCubicsAddNothing) {
     const tagPOINT points[] = {{9, 9}, {1, 1}, {2, 2}, {3, 3}, {4, 1}};
     const NODETYPE types[] = {vek::kNodeStart, vek::kNodeStart, vek::kNodeControl, vek::kCurveNode, vek::kLineNode};

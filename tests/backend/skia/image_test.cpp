@@ -1,5 +1,7 @@
 // Images on the Skia port and its wireframe form.
 #include "vekplatform/raster/image.h"
+#include "include/core/SkCanvas.h"
+#include "include/core/SkImage.h"
 #include "port/send.h"
 #include "skia_test.h"
 #include "support/fills.h"
@@ -163,6 +165,58 @@ TEST(SkiaImage, ImagesThatMeetLeaveNoSeam) {
                 }
             }
         }
+    }
+}
+
+TEST(SkiaImage, APictureWithClearMarginsFadesAsItWouldWhole) {
+    // Premultiplied pixels of a picture drawn alone: what Skia gives for the whole picture is what the port must give.
+    using Pixel = std::array<uint8_t, 4>;
+    const Pixel clear{0, 0, 0, 0};
+    const Pixel strayColor{40, 0, 0, 0};  // Not a premultiplied pixel, but Skia still adds it to what lies below.
+    const auto painted = [](int x, int y) {
+        return Pixel{static_cast<uint8_t>(x * 8), static_cast<uint8_t>(y * 10), 60, static_cast<uint8_t>(130 + x + y)};
+    };
+    const struct {
+        const char* name;
+        std::function<Pixel(int, int)> pixel;
+    } cases[] = {
+        {"a block inside", [&](int x, int y) { return x >= 3 && x < 11 && y >= 2 && y < 9 ? painted(x, y) : clear; }},
+        {"one pixel", [&](int x, int y) { return x == 13 && y == 1 ? painted(x, y) : clear; }},
+        {"every edge", [&](int x, int y) { return (x + y) % 3 == 0 ? painted(x, y) : clear; }},
+        {"a stray colour in a corner",
+         [&](int x, int y) {
+             return x == kWidth - 1 && y == kHeight - 1 ? strayColor : x == 5 && y == 4 ? painted(x, y) : clear;
+         }},
+        {"nothing", [&](int, int) { return clear; }},
+    };
+    const TOV_LENS fade = Fade(40);
+    constexpr uint8_t kFadedAlpha = 153;  // What is left of 255 at 40 per cent.
+    for (const auto& [name, pixel] : cases) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                std::ranges::copy(pixel(x, y), std::back_inserter(bytes));
+        vek::RasterPtr raster = RasterFromBytes(kRasterRGBA, kWidth, kHeight, bytes);
+        RIPSetUseRGBAAlphaChannel(raster.get(), true);
+        Placement placement{ImageOf(std::move(raster))};
+        placement.bundle.SetSimpleLens(&fade);
+
+        const SkiaPort port(kWidth, kHeight,
+                            [](UDI_SKIA_PARAM& params) { params.colorType = UDI_SKIA_PARAM::ColorType::Rgba; });
+        ASSERT_NE(port.Params().raster, nullptr);
+        Fill(port, SkiaPort::Box(0, 0, kWidth, kHeight / 2), kBlue);
+        Fill(port, SkiaPort::Box(0, kHeight / 2, kWidth / 2, kHeight), kGreen);
+        std::vector<uint8_t> expected = StoredBytes(port.Params().raster);
+        EXPECT_EQ(VekGfx::Send(port.BackEnd(), placement.Payload()), UDIRC_OK);
+
+        const SkImageInfo info = SkImageInfo::Make(kWidth, kHeight, kRGBA_8888_SkColorType, kPremul_SkAlphaType);
+        const std::unique_ptr<SkCanvas> below = SkCanvas::MakeRasterDirect(info, expected.data(), kWidth * 4);
+        const SkPixmap source(info, bytes.data(), kWidth * 4);
+        SkPaint paint;
+        paint.setAlpha(kFadedAlpha);
+        below->drawImage(SkImages::RasterFromPixmap(source, nullptr, nullptr), 0, 0, SkSamplingOptions(), &paint);
+        EXPECT_EQ(StoredBytes(port.Params().raster), expected);
     }
 }
 

@@ -1,5 +1,7 @@
 // The pixels of an image on the Skia port. A colour image is flattened, tinted and converted; a monochrome one is
 // coverage in the colour of the outline, over the fill.
+#include <cstring>
+
 #include "backend/skia/image/bitmaps.h"
 #include "backend/skia/image/placed_image.h"
 #include "backend/skia/paint/colors.h"
@@ -10,6 +12,7 @@
 #include "include/core/SkColorFilter.h"
 #include "include/core/SkImage.h"
 #include "include/core/SkPath.h"
+#include "include/core/SkPixmap.h"
 #include "include/core/SkShader.h"
 #include "port/queries.h"
 #include "vekgfx/core/attribute_bundle.h"
@@ -41,6 +44,56 @@ vek::RasterPtr Tinted(const _RIMAGE* source, const TINT_LIST* tints, const Color
 /// Null when the outline, which may be null, lends the image no colour.
 const CLR_COLORSPEC* InkColor(const TOV_OUTLINE* outline) {
     return TOVOutlineDraws(outline) && !outline->color.IsInvalid() ? &outline->color : nullptr;
+}
+
+/// Pixels are tested four at a time, as two words of eight bytes.
+constexpr int kPixelsAWord = 2;
+constexpr int kPixelsABlock = 2 * kPixelsAWord;
+
+bool BlockIsClear(const uint32_t* pixels) {
+    uint64_t words[2];
+    std::memcpy(words, pixels, sizeof words);
+    return (words[0] | words[1]) == 0;
+}
+
+/// The first pixel of `row` from `from` on, up to `to`, that is not all zero; `to` when there is none.
+int FirstPainted(const uint32_t* row, int from, int to) {
+    while (from + kPixelsABlock <= to && BlockIsClear(row + from))
+        from += kPixelsABlock;
+    while (from < to && row[from] == 0)
+        ++from;
+    return from;
+}
+
+/// One past the last pixel of `row` before `to`, down to `from`, that is not all zero; `from` when there is none.
+int EndOfPainted(const uint32_t* row, int from, int to) {
+    while (to - kPixelsABlock >= from && BlockIsClear(row + to - kPixelsABlock))
+        to -= kPixelsABlock;
+    while (to > from && row[to - 1] == 0)
+        --to;
+    return to;
+}
+
+/// The smallest part of `pixels`, which holds four-byte premultiplied pixels, outside which every pixel is all zero;
+/// empty when all of them are.
+SkIRect PaintedBounds(const SkPixmap& pixels) {
+    const int width = pixels.width();
+    int top = 0;
+    int bottom = pixels.height();
+    while (top < bottom && FirstPainted(pixels.addr32(0, top), 0, width) == width)
+        ++top;
+    while (bottom > top && FirstPainted(pixels.addr32(0, bottom - 1), 0, width) == width)
+        --bottom;
+    if (top == bottom)
+        return SkIRect::MakeEmpty();
+    int left = width;
+    int right = 0;
+    for (int y = top; y < bottom; ++y) {
+        const uint32_t* row = pixels.addr32(0, y);
+        left = FirstPainted(row, 0, left);
+        right = EndOfPainted(row, right, width);
+    }
+    return SkIRect::MakeLTRB(left, top, right, bottom);
 }
 
 }  // namespace
@@ -104,6 +157,23 @@ bool CSkiaGlue::DrawPixelForPixel(const SkImage& bitmap, const SkRect& rect, SkP
     const SkAutoCanvasRestore keep(m_canvas, true);
     m_canvas->resetMatrix();
     paint.setShader(nullptr);
+    // Laid over the canvas, a premultiplied pixel of all zeros leaves the pixel below as it was, so a picture with
+    // clear margins, such as a group's, is blended over its painted part alone. Skia copies the rows of a part as it
+    // copies those of the whole only where the clip is a rectangle that holds the whole.
+    SkPixmap source;
+    if (paint.asBlendMode() == SkBlendMode::kSrcOver && bitmap.alphaType() == kPremul_SkAlphaType &&
+        bitmap.imageInfo().bytesPerPixel() == 4 && m_canvas->isClipRect() &&
+        SkRect::Make(m_canvas->getDeviceClipBounds()).contains(covered) && bitmap.peekPixels(&source)) {
+        const SkIRect painted = PaintedBounds(source);
+        SkPixmap part;
+        if (painted.isEmpty() || !source.extractSubset(&part, painted))
+            return true;
+        if (const sk_sp<SkImage> shown = SkImages::RasterFromPixmap(part, nullptr, nullptr)) {
+            m_canvas->drawImage(shown.get(), covered.left() + static_cast<float>(painted.left()),
+                                covered.top() + static_cast<float>(painted.top()), SkSamplingOptions(), &paint);
+            return true;
+        }
+    }
     m_canvas->drawImage(&bitmap, covered.left(), covered.top(), SkSamplingOptions(), &paint);
     return true;
 }

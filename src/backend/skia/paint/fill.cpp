@@ -5,10 +5,25 @@
 #include "backend/skia/paint/colors.h"
 #include "backend/skia/skia_glue.h"
 #include "include/core/SkCanvas.h"
+#include "include/core/SkPath.h"
 #include "include/core/SkShader.h"
 #include "vekgfx/core/attribute_bundle.h"
 
 using namespace VekGfx;
+
+namespace {
+
+/// Whether `path` is a rectangle whose edges lie on pixel boundaries through `toDevice`. Such a rectangle covers its
+/// pixels wholly or not at all, whether it is drawn as a path or as a rectangle, and the second is far quicker.
+bool IsPixelAlignedRect(const SkPath& path, const SkMatrix& toDevice, SkRect& rect) {
+    if (path.isInverseFillType() || !path.isRect(&rect) || !toDevice.rectStaysRect())
+        return false;
+    const SkRect device = toDevice.mapRect(rect);
+    return device.isFinite() && SkScalarIsInt(device.left()) && SkScalarIsInt(device.top()) &&
+           SkScalarIsInt(device.right()) && SkScalarIsInt(device.bottom());
+}
+
+}  // namespace
 
 void CSkiaGlue::PaintFill(const SkPath& path, const DISPATTRIB& bundle, const tagRECT& box,
                           const TransparencyContext& context) {
@@ -27,7 +42,10 @@ void CSkiaGlue::PaintFill(const SkPath& path, const DISPATTRIB& bundle, const ta
     } else {
         return;
     }
-    m_canvas->drawPath(path, paint);
+    if (SkRect rect; IsPixelAlignedRect(path, m_canvas->getLocalToDeviceAs3x3(), rect))
+        m_canvas->drawRect(rect, paint);
+    else
+        m_canvas->drawPath(path, paint);
 }
 
 sk_sp<SkShader> CSkiaGlue::CreateFillShader(const TOV_FILL& fill, const MATRIX* patternMatrix, const tagRECT& box,
