@@ -72,11 +72,16 @@ public:
     }
 
 private:
-    /// Doubles the room, at least to take `size` more bytes. The new memory is given huge pages before the bytes
-    /// are copied into it, since a large stream is mostly written once from end to end.
+    /// Makes room for at least `size` more bytes: twice the room for a small stream, eight times for a large one.
+    /// Each step copies what was written and has the system hand out fresh pages for the copy, so a large stream
+    /// that grew by doubling would have touched about twice its size in memory. Room that is never written costs
+    /// only addresses, since the system hands out pages as they are first touched. The new memory is given huge pages
+    /// before the bytes are copied into it, since a large stream is mostly written once from end to end.
     static void Grow(std::vector<uint8_t>& bytes, size_t size) {
+        constexpr size_t kLargeStream = 0x100000;
+        const size_t factor = bytes.capacity() >= kLargeStream ? 8 : 2;
         std::vector<uint8_t> larger;
-        larger.reserve(std::max(bytes.size() + size, 2 * bytes.capacity()));
+        larger.reserve(std::max(bytes.size() + size, factor * bytes.capacity()));
         vek::AdviseHugePages(larger.data(), larger.capacity());
         larger.assign(bytes.begin(), bytes.end());
         bytes.swap(larger);
