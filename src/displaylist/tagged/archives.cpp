@@ -95,22 +95,6 @@ void BUDIOutputArchive::DropRecord(size_t openTags) {
     m_io.DiscardBlock();
 }
 
-bool BUDIOutputArchive::BeginTag(uint32_t tag) {
-    ++m_openTags;
-    return OutputArchive::BeginTag(tag);
-}
-
-bool BUDIOutputArchive::BeginNullTag() {
-    ++m_openTags;
-    return OutputArchive::BeginNullTag();
-}
-
-bool BUDIOutputArchive::EndTag() {
-    if (m_openTags > 0)
-        --m_openTags;
-    return OutputArchive::EndTag();
-}
-
 void BUDIOutputArchive::AddToReleaseList(std::span<const uint32_t> indices) {
     m_releaseList.insert(m_releaseList.end(), indices.begin(), indices.end());
 }

@@ -108,9 +108,19 @@ public:
         return WriteRecord(tag, [] {});
     }
 
-    bool BeginTag(uint32_t tag);
-    bool BeginNullTag();
-    bool EndTag();
+    bool BeginTag(uint32_t tag) {
+        ++m_openTags;
+        return OutputArchive::BeginTag(tag);
+    }
+    bool BeginNullTag() {
+        ++m_openTags;
+        return OutputArchive::BeginNullTag();
+    }
+    bool EndTag() {
+        if (m_openTags > 0)
+            --m_openTags;
+        return OutputArchive::EndTag();
+    }
 
     void RegisterPointer(const void* pointer, uint32_t index) { remapper.Register(pointer, index); }
     /// The resources written since the last release record.
