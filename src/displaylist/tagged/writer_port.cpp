@@ -521,10 +521,11 @@ uint32_t CBUDI64Glue::WriteAttributeNode(const TOV_VISUAL& node, uint32_t depth)
             if (child)
                 children.push_back(WriteAttributeNode(*child, depth + 1));
     // The node's fills name their pictures by block while it is written, and then get their own ids back, the
-    // last changed first, so that a fill met twice ends with its first value.
+    // last changed first, so that a fill met twice ends with its first value. Only a fill with a picture has one.
     std::vector<std::unique_ptr<FillIndexKeeper>> keepers;
     node.ForEachFillResource([&](TOV_FILL* fill) {
-        keepers.insert(keepers.begin(), std::make_unique<FillIndexKeeper>(fill));
+        if (fill->GetPicture())
+            keepers.insert(keepers.begin(), std::make_unique<FillIndexKeeper>(fill));
         m_archive->WriteFillResources(*fill);
     });
     return m_archive->WriteRecord(kAttributeNode, [&] {
