@@ -89,6 +89,19 @@ void BUDIOutputArchive::CloseRecord(uint32_t index) {
     m_io.EndBlock();
 }
 
+uint32_t BUDIOutputArchive::WriteWordRecord(uint32_t tag, std::span<uint32_t> record) {
+    const uint32_t index = ReserveIndex();
+    // After a failure a composed record writes nothing either, and its entry stays 0.
+    if (!IsOK() || record.size() < 2)
+        return index;
+    record[0] = tag;
+    record[1] = index;
+    if (!m_io.WriteThrough(record.data(), record.size_bytes()))
+        throw UDIRC_WRITEFAILED;
+    SetEntry(index, record.size_bytes() - 8);
+    return index;
+}
+
 void BUDIOutputArchive::DropRecord(size_t openTags) {
     while (m_openTags > openTags)
         EndTag();

@@ -103,6 +103,10 @@ public:
         CloseRecord(index);
         return index;
     }
+    /// Sends a record whose body is all 32-bit words in one piece, with the bytes that composing it field by field
+    /// would give; returns its index. `record` holds two words of room for the header, which this fills in, and then
+    /// the body. `UDIRC_WRITEFAILED` when the output fails.
+    uint32_t WriteWordRecord(uint32_t tag, std::span<uint32_t> record);
     /// A record without body.
     uint32_t WriteEmptyRecord(uint32_t tag) {
         return WriteRecord(tag, [] {});

@@ -459,18 +459,18 @@ uint32_t CBUDI64Glue::WriteShapeResource(UDIMSG_TYPE id, const UDI_SHAPE& shape)
 
 void CBUDI64Glue::WriteDrawRecord(uint32_t shape, const std::vector<uint32_t>& attributes,
                                   const std::vector<uint32_t>* alternative) {
-    m_archive->WriteRecord(kDraw, [&] {
-        m_archive->BeginTag(alternative ? 1 : 0);
-        m_archive->Write(shape);
-        m_archive->WriteU32List(attributes);
-        m_archive->EndTag();
-        if (!alternative)
-            return;
-        m_archive->BeginTag(0);
-        m_archive->Write(shape);
-        m_archive->WriteU32List(*alternative);
-        m_archive->EndTag();
-    });
+    // Every shape has one, and it is all words: a tag for each set, holding the shape and the list of the set.
+    std::vector<uint32_t>& record = m_drawRecord;
+    record.assign(2, 0);
+    const auto addSet = [&](uint32_t version, const std::vector<uint32_t>& set) {
+        const auto count = static_cast<uint32_t>(set.size());
+        record.insert(record.end(), {version, 4 * (2 + count), shape, count});
+        record.insert(record.end(), set.begin(), set.end());
+    };
+    addSet(alternative ? 1 : 0, attributes);
+    if (alternative)
+        addSet(0, *alternative);
+    m_archive->WriteWordRecord(kDraw, record);
 }
 
 void CBUDI64Glue::WriteTextAttributeSet(const DISPATTRIB* bundle) {
