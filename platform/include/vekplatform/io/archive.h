@@ -9,7 +9,6 @@
 #pragma once
 
 #include <array>
-#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -121,13 +120,7 @@ private:
         if (!IsOK())
             return false;
 
-        IBaseIO& io = GetIO();
-        const uint64_t end = io.Tell();
-        const bool positionsKnown = start >= sizeof(Length) && start <= end && end != kBadPosition;
-        if (!positionsKnown || end - start > std::numeric_limits<Length>::max())
-            return Fail();
-        const auto length = static_cast<Length>(end - start);
-        return end == start || Check(io.PutOver(start - sizeof(Length), &length, sizeof length));
+        return Check(GetIO().FillInLength<Length>(start));
     }
 
     std::vector<uint64_t> m_contentStarts;
