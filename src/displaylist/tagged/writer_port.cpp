@@ -2,6 +2,8 @@
 #include "displaylist/tagged/writer_port.h"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 
 #include "core/preferences.h"
 #include "displaylist/tagged/color_forms.h"
@@ -29,15 +31,25 @@ MessageForm FormOf(UDIMSG_TYPE id) {
     return *form;
 }
 
-bool IsTextMessage(UDIMSG_TYPE id) {
-    static constexpr uint32_t kText[] = {37, 49, 62, 77, 79, 101, 103, 114, 115, 116, 118, 121};
-    return std::ranges::find(kText, static_cast<uint32_t>(id)) != std::end(kText);
-}
+/// A set of message ids, as one bit for each, since every message asks several of them.
+class MessageSet {
+public:
+    constexpr MessageSet(std::initializer_list<uint32_t> ids) {
+        for (const uint32_t id : ids)
+            m_bits[id / 64] |= uint64_t{1} << (id % 64);
+    }
 
-bool IsGraphicMessage(UDIMSG_TYPE id) {
-    static constexpr uint32_t kGraphic[] = {3, 13, 16, 17, 18, 27, 35, 37, 51, 52, 73, 89, 90, 91, 92, 93, 94, 136};
-    return std::ranges::find(kGraphic, static_cast<uint32_t>(id)) != std::end(kGraphic);
-}
+    constexpr bool Has(UDIMSG_TYPE id) const {
+        const auto value = static_cast<uint32_t>(id);
+        return value < 64 * m_bits.size() && (m_bits[value / 64] >> (value % 64) & 1) != 0;
+    }
+
+private:
+    std::array<uint64_t, 4> m_bits{};
+};
+
+constexpr MessageSet kTextMessages{37, 49, 62, 77, 79, 101, 103, 114, 115, 116, 118, 121};
+constexpr MessageSet kGraphicMessages{3, 13, 16, 17, 18, 27, 35, 37, 51, 52, 73, 89, 90, 91, 92, 93, 94, 136};
 
 bool IsShapeMessage(UDIMSG_TYPE id) {
     switch (id) {
@@ -62,18 +74,12 @@ bool IsBelowVisualFilter(const IUDI& port) {
 }
 
 /// Messages that have no record and need none: they only concern the live chain.
-bool IsIgnored(UDIMSG_TYPE id) {
-    static constexpr uint32_t kIgnored[] = {46,  48,  54,  55,  65,  66,  123, 124, 125, 137,
-                                            138, 139, 140, 141, 147, 148, 149, 150, 151, 152};
-    return std::ranges::find(kIgnored, static_cast<uint32_t>(id)) != std::end(kIgnored);
-}
+constexpr MessageSet kIgnoredMessages{46,  48,  54,  55,  65,  66,  123, 124, 125, 137,
+                                      138, 139, 140, 141, 147, 148, 149, 150, 151, 152};
 
 constexpr uint32_t kEffectRenderOutline = 17;
 
-bool NeedsPayload(UDIMSG_TYPE id) {
-    static constexpr uint32_t kNeeding[] = {101, 113, 115, 122, 143};
-    return std::ranges::find(kNeeding, static_cast<uint32_t>(id)) != std::end(kNeeding);
-}
+constexpr MessageSet kMessagesNeedingPayload{101, 113, 115, 122, 143};
 
 }  // namespace
 
@@ -140,15 +146,15 @@ int64_t CBUDI64Glue::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
 }
 
 void CBUDI64Glue::NoteFlags(UDIMSG_TYPE id) {
-    if (IsTextMessage(id))
+    if (kTextMessages.Has(id))
         m_hasText = 1;
-    if (IsGraphicMessage(id))
+    if (kGraphicMessages.Has(id))
         m_hasGraphics = 1;
 }
 
 UDI_RC CBUDI64Glue::ObjectConductor(UDIMSG_TYPE id, void* payload) {
     // These records are made from fields of their payloads, so without one there is nothing to record.
-    if (!payload && NeedsPayload(id))
+    if (!payload && kMessagesNeedingPayload.Has(id))
         return UDIRC_NOPAYLOAD;
     // A mesh is stored through its model, so one without a model cannot be recorded.
     if (id == UDIMSG_MESHOBJECT && payload) {
@@ -220,7 +226,7 @@ UDI_RC CBUDI64Glue::Record(UDIMSG_TYPE id, void* payload) {
             return UDIRC_OK;
         default: break;
     }
-    if (IsIgnored(id))
+    if (kIgnoredMessages.Has(id))
         return UDIRC_OK;
     if (const std::optional<MessageForm> form = FindMessageForm(id)) {
         WriteMessage(*form, payload);
