@@ -2,7 +2,6 @@
 #include "vekplatform/io/archive.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "vekplatform/text/string.h"
 
@@ -16,53 +15,6 @@ bool OutputArchive::WriteUTF16(std::u16string_view text) {
 
 bool OutputArchive::WriteUTF16(const char16_t* field, size_t limit) {
     return WriteUTF16(vek::TextIn(std::span(field, limit)));
-}
-
-template <class Length>
-bool OutputArchive::OpenBlock() {
-    // A failed block is remembered too, so that its end does not close the block around it.
-    m_contentStarts.push_back(Write(Length{0}) ? GetIO().Tell() : kBadPosition);
-    return IsOK();
-}
-
-template <class Length>
-bool OutputArchive::CloseBlock() {
-    if (m_contentStarts.empty())
-        return Fail();
-    const uint64_t start = m_contentStarts.back();
-    m_contentStarts.pop_back();
-    if (!IsOK())
-        return false;
-
-    IBaseIO& io = GetIO();
-    const uint64_t end = io.Tell();
-    const bool positionsKnown = start >= sizeof(Length) && start <= end && end != kBadPosition;
-    if (!positionsKnown || end - start > std::numeric_limits<Length>::max())
-        return Fail();
-    const auto length = static_cast<Length>(end - start);
-    return end == start || Check(io.PutOver(start - sizeof(Length), &length, sizeof length));
-}
-
-bool OutputArchive::BeginTag(uint32_t tag) {
-    Write(tag);
-    return OpenBlock<uint32_t>();
-}
-
-bool OutputArchive::BeginNullTag() {
-    return OpenBlock<uint32_t>();
-}
-
-bool OutputArchive::EndTag() {
-    return CloseBlock<uint32_t>();
-}
-
-bool OutputArchive::BeginTag64(uint32_t tag) {
-    Write(tag);
-    return OpenBlock<uint64_t>();
-}
-
-bool OutputArchive::EndTag64() {
-    return CloseBlock<uint64_t>();
 }
 
 InputArchive::~InputArchive() = default;

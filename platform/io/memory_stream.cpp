@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "memory/huge_pages.h"
 #include "vekplatform/io/stream.h"
@@ -72,11 +73,25 @@ public:
     }
 
 private:
-    /// Doubles the room, at least to take `size` more bytes. The new memory is given huge pages before the bytes
-    /// are copied into it, since a large stream is mostly written once from end to end.
+    /// Makes room for at least `size` more bytes: eight times the room for a stream of one to 64 MiB, twice for
+    /// others. Each step copies what was written and has the system hand out fresh pages for the copy, so a large
+    /// stream that grew by doubling would have touched about twice its size in memory. Room that is never written
+    /// costs only addresses, since the system hands out pages as they are first touched; the larger steps stop at
+    /// half a gibibyte, and a system that will not give that much gets the doubling. The new memory is given huge
+    /// pages before the bytes are copied into it, since a large stream is mostly written once from end to end.
     static void Grow(std::vector<uint8_t>& bytes, size_t size) {
+        constexpr size_t kLargeStream = 0x100000;
+        constexpr size_t kLastLargeStep = 0x4000000;
+        const size_t needed = bytes.size() + size;
         std::vector<uint8_t> larger;
-        larger.reserve(std::max(bytes.size() + size, 2 * bytes.capacity()));
+        if (bytes.capacity() >= kLargeStream && bytes.capacity() < kLastLargeStep) {
+            try {
+                larger.reserve(std::max(needed, 8 * bytes.capacity()));
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (larger.capacity() < needed)
+            larger.reserve(std::max(needed, 2 * bytes.capacity()));
         vek::AdviseHugePages(larger.data(), larger.capacity());
         larger.assign(bytes.begin(), bytes.end());
         bytes.swap(larger);

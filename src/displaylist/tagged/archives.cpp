@@ -89,26 +89,23 @@ void BUDIOutputArchive::CloseRecord(uint32_t index) {
     m_io.EndBlock();
 }
 
+uint32_t BUDIOutputArchive::WriteWordRecord(uint32_t tag, std::span<uint32_t> record) {
+    const uint32_t index = ReserveIndex();
+    // After a failure a composed record writes nothing either, and its entry stays 0.
+    if (!IsOK() || record.size() < 2)
+        return index;
+    record[0] = tag;
+    record[1] = index;
+    if (!m_io.WriteThrough(record.data(), record.size_bytes()))
+        throw UDIRC_WRITEFAILED;
+    SetEntry(index, record.size_bytes() - 8);
+    return index;
+}
+
 void BUDIOutputArchive::DropRecord(size_t openTags) {
     while (m_openTags > openTags)
         EndTag();
     m_io.DiscardBlock();
-}
-
-bool BUDIOutputArchive::BeginTag(uint32_t tag) {
-    ++m_openTags;
-    return OutputArchive::BeginTag(tag);
-}
-
-bool BUDIOutputArchive::BeginNullTag() {
-    ++m_openTags;
-    return OutputArchive::BeginNullTag();
-}
-
-bool BUDIOutputArchive::EndTag() {
-    if (m_openTags > 0)
-        --m_openTags;
-    return OutputArchive::EndTag();
 }
 
 void BUDIOutputArchive::AddToReleaseList(std::span<const uint32_t> indices) {

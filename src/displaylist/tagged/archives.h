@@ -103,14 +103,28 @@ public:
         CloseRecord(index);
         return index;
     }
+    /// Sends a record whose body is all 32-bit words in one piece, with the bytes that composing it field by field
+    /// would give; returns its index. `record` holds two words of room for the header, which this fills in, and then
+    /// the body. `UDIRC_WRITEFAILED` when the output fails.
+    uint32_t WriteWordRecord(uint32_t tag, std::span<uint32_t> record);
     /// A record without body.
     uint32_t WriteEmptyRecord(uint32_t tag) {
         return WriteRecord(tag, [] {});
     }
 
-    bool BeginTag(uint32_t tag);
-    bool BeginNullTag();
-    bool EndTag();
+    bool BeginTag(uint32_t tag) {
+        ++m_openTags;
+        return OutputArchive::BeginTag(tag);
+    }
+    bool BeginNullTag() {
+        ++m_openTags;
+        return OutputArchive::BeginNullTag();
+    }
+    bool EndTag() {
+        if (m_openTags > 0)
+            --m_openTags;
+        return OutputArchive::EndTag();
+    }
 
     void RegisterPointer(const void* pointer, uint32_t index) { remapper.Register(pointer, index); }
     /// The resources written since the last release record.

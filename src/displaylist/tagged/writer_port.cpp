@@ -2,6 +2,8 @@
 #include "displaylist/tagged/writer_port.h"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 
 #include "core/preferences.h"
 #include "displaylist/tagged/color_forms.h"
@@ -29,15 +31,25 @@ MessageForm FormOf(UDIMSG_TYPE id) {
     return *form;
 }
 
-bool IsTextMessage(UDIMSG_TYPE id) {
-    static constexpr uint32_t kText[] = {37, 49, 62, 77, 79, 101, 103, 114, 115, 116, 118, 121};
-    return std::ranges::find(kText, static_cast<uint32_t>(id)) != std::end(kText);
-}
+/// A set of message ids, as one bit for each, since every message asks several of them.
+class MessageSet {
+public:
+    constexpr MessageSet(std::initializer_list<uint32_t> ids) {
+        for (const uint32_t id : ids)
+            m_bits[id / 64] |= uint64_t{1} << (id % 64);
+    }
 
-bool IsGraphicMessage(UDIMSG_TYPE id) {
-    static constexpr uint32_t kGraphic[] = {3, 13, 16, 17, 18, 27, 35, 37, 51, 52, 73, 89, 90, 91, 92, 93, 94, 136};
-    return std::ranges::find(kGraphic, static_cast<uint32_t>(id)) != std::end(kGraphic);
-}
+    constexpr bool Has(UDIMSG_TYPE id) const {
+        const auto value = static_cast<uint32_t>(id);
+        return value < 64 * m_bits.size() && (m_bits[value / 64] >> (value % 64) & 1) != 0;
+    }
+
+private:
+    std::array<uint64_t, 4> m_bits{};
+};
+
+constexpr MessageSet kTextMessages{37, 49, 62, 77, 79, 101, 103, 114, 115, 116, 118, 121};
+constexpr MessageSet kGraphicMessages{3, 13, 16, 17, 18, 27, 35, 37, 51, 52, 73, 89, 90, 91, 92, 93, 94, 136};
 
 bool IsShapeMessage(UDIMSG_TYPE id) {
     switch (id) {
@@ -62,18 +74,12 @@ bool IsBelowVisualFilter(const IUDI& port) {
 }
 
 /// Messages that have no record and need none: they only concern the live chain.
-bool IsIgnored(UDIMSG_TYPE id) {
-    static constexpr uint32_t kIgnored[] = {46,  48,  54,  55,  65,  66,  123, 124, 125, 137,
-                                            138, 139, 140, 141, 147, 148, 149, 150, 151, 152};
-    return std::ranges::find(kIgnored, static_cast<uint32_t>(id)) != std::end(kIgnored);
-}
+constexpr MessageSet kIgnoredMessages{46,  48,  54,  55,  65,  66,  123, 124, 125, 137,
+                                      138, 139, 140, 141, 147, 148, 149, 150, 151, 152};
 
 constexpr uint32_t kEffectRenderOutline = 17;
 
-bool NeedsPayload(UDIMSG_TYPE id) {
-    static constexpr uint32_t kNeeding[] = {101, 113, 115, 122, 143};
-    return std::ranges::find(kNeeding, static_cast<uint32_t>(id)) != std::end(kNeeding);
-}
+constexpr MessageSet kMessagesNeedingPayload{101, 113, 115, 122, 143};
 
 }  // namespace
 
@@ -140,15 +146,15 @@ int64_t CBUDI64Glue::Request(UDI_REQUEST_TYPE id, void* a, void* b) {
 }
 
 void CBUDI64Glue::NoteFlags(UDIMSG_TYPE id) {
-    if (IsTextMessage(id))
+    if (kTextMessages.Has(id))
         m_hasText = 1;
-    if (IsGraphicMessage(id))
+    if (kGraphicMessages.Has(id))
         m_hasGraphics = 1;
 }
 
 UDI_RC CBUDI64Glue::ObjectConductor(UDIMSG_TYPE id, void* payload) {
     // These records are made from fields of their payloads, so without one there is nothing to record.
-    if (!payload && NeedsPayload(id))
+    if (!payload && kMessagesNeedingPayload.Has(id))
         return UDIRC_NOPAYLOAD;
     // A mesh is stored through its model, so one without a model cannot be recorded.
     if (id == UDIMSG_MESHOBJECT && payload) {
@@ -220,7 +226,7 @@ UDI_RC CBUDI64Glue::Record(UDIMSG_TYPE id, void* payload) {
             return UDIRC_OK;
         default: break;
     }
-    if (IsIgnored(id))
+    if (kIgnoredMessages.Has(id))
         return UDIRC_OK;
     if (const std::optional<MessageForm> form = FindMessageForm(id)) {
         WriteMessage(*form, payload);
@@ -459,18 +465,18 @@ uint32_t CBUDI64Glue::WriteShapeResource(UDIMSG_TYPE id, const UDI_SHAPE& shape)
 
 void CBUDI64Glue::WriteDrawRecord(uint32_t shape, const std::vector<uint32_t>& attributes,
                                   const std::vector<uint32_t>* alternative) {
-    m_archive->WriteRecord(kDraw, [&] {
-        m_archive->BeginTag(alternative ? 1 : 0);
-        m_archive->Write(shape);
-        m_archive->WriteU32List(attributes);
-        m_archive->EndTag();
-        if (!alternative)
-            return;
-        m_archive->BeginTag(0);
-        m_archive->Write(shape);
-        m_archive->WriteU32List(*alternative);
-        m_archive->EndTag();
-    });
+    // Every shape has one, and it is all words: a tag for each set, holding the shape and the list of the set.
+    std::vector<uint32_t>& record = m_drawRecord;
+    record.assign(2, 0);
+    const auto addSet = [&](uint32_t version, const std::vector<uint32_t>& set) {
+        const auto count = static_cast<uint32_t>(set.size());
+        record.insert(record.end(), {version, 4 * (2 + count), shape, count});
+        record.insert(record.end(), set.begin(), set.end());
+    };
+    addSet(alternative ? 1 : 0, attributes);
+    if (alternative)
+        addSet(0, *alternative);
+    m_archive->WriteWordRecord(kDraw, record);
 }
 
 void CBUDI64Glue::WriteTextAttributeSet(const DISPATTRIB* bundle) {
@@ -521,10 +527,11 @@ uint32_t CBUDI64Glue::WriteAttributeNode(const TOV_VISUAL& node, uint32_t depth)
             if (child)
                 children.push_back(WriteAttributeNode(*child, depth + 1));
     // The node's fills name their pictures by block while it is written, and then get their own ids back, the
-    // last changed first, so that a fill met twice ends with its first value.
+    // last changed first, so that a fill met twice ends with its first value. Only a fill with a picture has one.
     std::vector<std::unique_ptr<FillIndexKeeper>> keepers;
     node.ForEachFillResource([&](TOV_FILL* fill) {
-        keepers.insert(keepers.begin(), std::make_unique<FillIndexKeeper>(fill));
+        if (fill->GetPicture())
+            keepers.insert(keepers.begin(), std::make_unique<FillIndexKeeper>(fill));
         m_archive->WriteFillResources(*fill);
     });
     return m_archive->WriteRecord(kAttributeNode, [&] {

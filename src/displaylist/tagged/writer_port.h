@@ -95,6 +95,8 @@ private:
     bool m_writeFailed = false;  ///< A record could not reach the output.
     /// Fills made for alternatives, whose pictures may be drawn after the record that names them.
     std::vector<std::unique_ptr<TOV_FILL>> m_ownedFills;
+    /// The words of the last draw record, kept for the room they have.
+    std::vector<uint32_t> m_drawRecord;
 };
 
 }  // namespace udi::tagged

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <random>
 
 #include "io/native_file.h"
+#include "support/failing_allocation.h"
 #include "support/platform/failing_stream.h"
 #include "support/platform/paths.h"
 #include "support/platform/temp_folder.h"
@@ -105,6 +107,24 @@ TEST(Stream, ImpossibleRequestsFailWithoutHarm) {
     EXPECT_FALSE(stream.Write("x"));
     EXPECT_TRUE(stream.HasFailed());
     EXPECT_FALSE(Stream().Write("x") || Stream().Rewind() || Stream().ReadToEnd(read) || Stream().Clone());
+}
+
+// A large stream asks for much more room than it needs at once; a system that refuses it still gets the doubled room.
+TEST(Stream, ALargeStreamThatIsRefusedItsLargerRoomStillGrows) {
+    constexpr size_t kMebibyte = 0x100000;
+    Bytes bytes;
+    const Stream stream = MemStream::CreateOnRef(bytes);
+    ASSERT_TRUE(stream.Write(Bytes(kMebibyte, 1)));
+    ASSERT_EQ(bytes.capacity(), kMebibyte);
+    {
+        const support::FailingAllocation failing(0);
+        EXPECT_TRUE(stream.Write("x"));
+        EXPECT_TRUE(failing.Failed());
+    }
+    EXPECT_EQ(bytes.capacity(), 2 * kMebibyte);
+    ASSERT_EQ(bytes.size(), kMebibyte + 1);
+    EXPECT_EQ(bytes.back(), 'x');
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end() - 1, [](uint8_t byte) { return byte == 1; }));
 }
 
 TEST(TextStreamReader, TakesEveryLineEnd) {

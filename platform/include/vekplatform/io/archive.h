@@ -74,15 +74,23 @@ public:
     /// The same for the text in a field of `limit` units: up to its terminator, or all of them.
     bool WriteUTF16(const char16_t* field, size_t limit);
 
+    // Objects open several blocks for a few fields each, so these are inline.
+
     /// Opens a block. Every `Begin...` needs its `End...`, whether it succeeded or not.
-    bool BeginTag(uint32_t tag);
+    bool BeginTag(uint32_t tag) {
+        Write(tag);
+        return OpenBlock<uint32_t>();
+    }
     /// Opens a block that has a u32 length and no tag.
-    bool BeginNullTag();
+    bool BeginNullTag() { return OpenBlock<uint32_t>(); }
     /// Closes the innermost block by filling in its length.
-    bool EndTag();
+    bool EndTag() { return CloseBlock<uint32_t>(); }
     /// The same for a block whose header is a u32 tag and a u64 length.
-    bool BeginTag64(uint32_t tag);
-    bool EndTag64();
+    bool BeginTag64(uint32_t tag) {
+        Write(tag);
+        return OpenBlock<uint64_t>();
+    }
+    bool EndTag64() { return CloseBlock<uint64_t>(); }
 
     /// Writes a whole block, whose content comes from `writeContent()`.
     template <class Function>
@@ -97,9 +105,23 @@ public:
 
 private:
     template <class Length>
-    bool OpenBlock();
+    bool OpenBlock() {
+        // A failed block is remembered too, so that its end does not close the block around it.
+        m_contentStarts.push_back(Write(Length{0}) ? GetIO().Tell() : kBadPosition);
+        return IsOK();
+    }
+
     template <class Length>
-    bool CloseBlock();
+    bool CloseBlock() {
+        if (m_contentStarts.empty())
+            return Fail();
+        const uint64_t start = m_contentStarts.back();
+        m_contentStarts.pop_back();
+        if (!IsOK())
+            return false;
+
+        return Check(GetIO().FillInLength<Length>(start));
+    }
 
     std::vector<uint64_t> m_contentStarts;
 };

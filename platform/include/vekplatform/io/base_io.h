@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstring>
+#include <limits>
 #include <span>
 
 #include "vekplatform/export.h"
@@ -71,6 +72,25 @@ public:
             return Overwrite(position, data, size);
         std::memcpy(m_writeOrigin + position, data, size);
         return true;
+    }
+
+    /// Writes the number of bytes from `start` up to the current position into the `Length` that lies just before
+    /// `start`. False when `start` is not a position before this one, or the number does not fit.
+    template <class Length>
+    bool FillInLength(uint64_t start) {
+        const uint64_t end = Tell();
+        if (start < sizeof(Length) || start > end || end == kBadPosition ||
+            end - start > std::numeric_limits<Length>::max())
+            return false;
+        if (end == start)
+            return true;
+        const auto length = static_cast<Length>(end - start);
+        // The length lies wholly before the position, so with a window it lies in the layer's own memory.
+        if (m_writeOrigin) {
+            std::memcpy(m_writeOrigin + start - sizeof(Length), &length, sizeof length);
+            return true;
+        }
+        return Overwrite(start - sizeof(Length), &length, sizeof length);
     }
 
 protected:
