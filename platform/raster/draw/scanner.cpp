@@ -1,5 +1,5 @@
-// Skia draws the figure in black on a transparent band, whose alpha is the coverage. The band has four bytes a pixel,
-// as Skia fills that twice as fast as a band of alpha alone.
+// Skia draws the figure in black on a transparent band, whose alpha is the coverage. The band has four bytes a pixel:
+// Skia fills that faster than a band of alpha alone, whose anti-aliased edges also come out a few levels apart.
 //
 // Reading a row also clears it, so a thread uses one band for all its figures without ever wiping the whole of it,
 // and only the columns near the outline of a large figure are read. A long slanted line thus costs its length, not
@@ -10,9 +10,15 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "include/core/SkCanvas.h"
 #include "include/core/SkPath.h"
 #include "include/core/SkPathBuilder.h"
+#include "raster/span/arithmetic.h"
+#include "vekplatform/math/rect.h"
 #include "vekplatform/raster/rect.h"
 
 using TamMath::Vector2d;
@@ -36,12 +42,18 @@ constexpr int kMaxHalvings = 64;
 
 thread_local std::vector<uint32_t> t_spareBand;
 
+thread_local bool t_bandShortcuts = true;
+
 // Builds the path that covers a band as the figure does, in coordinates from the band's corner. A piece that passes
-// the band by is replaced with a line on the same side of it, and one that reaches too far is halved.
+// the band by is replaced with a line on the same side of it, and one that reaches too far is halved. When the band
+// holds the whole figure, every piece meets it and lies close enough to its corner, so the lines go in unchecked.
 class BandPath {
 public:
-    BandPath(const tagRECT& band, bool keepsCurves)
-        : m_band(band), m_corner(TamMath::ToVector({band.left, band.bottom})), m_keepsCurves(keepsCurves) {}
+    BandPath(const tagRECT& band, bool keepsCurves, bool holdsFigure)
+        : m_band(band),
+          m_corner(TamMath::ToVector({band.left, band.bottom})),
+          m_keepsCurves(keepsCurves),
+          m_holdsFigure(holdsFigure) {}
 
     SkPath Build(const Figure& figure) {
         const bool winding = figure.kind == Figure::Kind::WindingFill;
@@ -78,6 +90,10 @@ private:
     }
 
     void Add(const Figure::Piece& piece, int depth) {
+        if (m_holdsFigure && piece.isStraight && depth == 0) {
+            m_builder.lineTo(Local(piece.curve.p3));
+            return;
+        }
         const TamMath::Bounds hull = piece.Hull();
         const TamMath::CubicBezier& curve = piece.curve;
         const bool matters = depth < kMaxHalvings && TamMath::RectsMeet(PixelsNear(hull), m_band);
@@ -95,6 +111,7 @@ private:
     tagRECT m_band;
     Vector2d m_corner;
     bool m_keepsCurves;
+    bool m_holdsFigure;
     SkPathBuilder m_builder;
 };
 
@@ -109,6 +126,17 @@ void DrawPath(SkCanvas& canvas, const SkPath& path, bool hairline, bool antiAlia
         canvas.drawPath(path, paint);
 }
 
+// The blocks of a row that hold coverage, in pixels from the row's start.
+struct Stretch {
+    int32_t first = 0;
+    int32_t end = 0;
+
+    void Add(int32_t x) {
+        first = end == 0 ? x : first;
+        end = x + kBlock;
+    }
+};
+
 // Moves the alphas of one block to `coverage`, and answers whether any is set.
 bool TakeBlock(uint32_t* __restrict pixels, uint8_t* __restrict coverage) {
     static_assert(SK_A32_SHIFT == 24);
@@ -122,10 +150,48 @@ bool TakeBlock(uint32_t* __restrict pixels, uint8_t* __restrict coverage) {
     return true;
 }
 
+// Takes the blocks of a row from `from` to `last`.
+Stretch TakeRow(uint32_t* pixels, uint8_t* coverage, int32_t from, int32_t last) {
+    Stretch stretch;
+    for (int32_t x = from; x <= last; x += kBlock) {
+        if (TakeBlock(pixels + x, coverage + x))
+            stretch.Add(x);
+    }
+    return stretch;
+}
+
+#if defined(__x86_64__)
+// TakeRow with 256-bit vectors: the alphas of sixteen pixels are shifted down and packed to bytes in two steps, and
+// a block is cleared by two stores.
+__attribute__((target("avx2"))) Stretch TakeRowWide(uint32_t* pixels, uint8_t* coverage, int32_t from, int32_t last) {
+    Stretch stretch;
+    for (int32_t x = from; x <= last; x += kBlock) {
+        auto* const block = reinterpret_cast<__m256i*>(pixels + x);
+        const __m256i low = _mm256_srli_epi32(_mm256_loadu_si256(block), SK_A32_SHIFT);
+        const __m256i high = _mm256_srli_epi32(_mm256_loadu_si256(block + 1), SK_A32_SHIFT);
+        // Packing works within each half of the registers, so the words come out as pixels 0-3, 8-11, 4-7, 12-15.
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(low, high), 0xD8);
+        const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(coverage + x), bytes);
+        if (_mm_testz_si128(bytes, bytes))
+            continue;
+        _mm256_storeu_si256(block, _mm256_setzero_si256());
+        _mm256_storeu_si256(block + 1, _mm256_setzero_si256());
+        stretch.Add(x);
+    }
+    return stretch;
+}
+#endif
+
 }  // namespace
 
-Scanner::Scanner(const Figure& figure, const tagRECT& area, bool antiAlias)
+void AllowBandShortcuts(bool allowed) {
+    t_bandShortcuts = allowed;
+}
+
+Scanner::Scanner(const Figure& figure, const tagRECT& reach, const tagRECT& area, bool antiAlias)
     : m_figure(figure),
+      m_reach(reach),
       m_area(area),
       m_antiAlias(antiAlias),
       m_stride((RRectWidth(area) + kBlock - 1) / kBlock * kBlock),
@@ -151,15 +217,14 @@ Scanner::Run Scanner::NextRow() {
     uint32_t* const pixels = m_pixels.data() + static_cast<size_t>(row) * m_stride;
     uint8_t* const coverage = m_coverage.data();
 
-    int32_t first = 0;
-    int32_t end = 0;
-    for (int32_t x = columns.first / kBlock * kBlock; x <= columns.last; x += kBlock) {
-        if (!TakeBlock(pixels + x, coverage + x))
-            continue;
-        first = end == 0 ? x : first;
-        end = x + kBlock;
-    }
-    return {m_area.left + first, end - first, coverage + first};
+    const int32_t from = columns.first / kBlock * kBlock;
+#if defined(__x86_64__)
+    const Stretch stretch = UsesWideVectors() ? TakeRowWide(pixels, coverage, from, columns.last)
+                                              : TakeRow(pixels, coverage, from, columns.last);
+#else
+    const Stretch stretch = TakeRow(pixels, coverage, from, columns.last);
+#endif
+    return {m_area.left + stretch.first, stretch.end - stretch.first, coverage + stretch.first};
 }
 
 void Scanner::RenderBand() {
@@ -168,7 +233,8 @@ void Scanner::RenderBand() {
     const auto canvas = SkCanvas::MakeRasterDirect(info, m_pixels.data(), m_stride * sizeof(uint32_t));
     if (!canvas)
         throw std::bad_alloc();
-    const SkPath path = BandPath(m_band, m_antiAlias).Build(m_figure);
+    const bool holdsFigure = t_bandShortcuts && TamMath::ContainsRect(m_band, m_reach);
+    const SkPath path = BandPath(m_band, m_antiAlias, holdsFigure).Build(m_figure);
     DrawPath(*canvas, path, m_figure.kind == Figure::Kind::Hairline, m_antiAlias);
 
     if (m_stride <= kNarrow)

@@ -7,6 +7,10 @@
 
 namespace vek::raster {
 
+/// Whether this thread's scanners may hand Skia the lines of a figure unchecked when their band holds all of it, as
+/// they do at first. Without that each line is checked against the band, which gives the same path.
+void AllowBandShortcuts(bool allowed);
+
 class Scanner {
 public:
     /// The widest area that one scanner takes.
@@ -20,8 +24,8 @@ public:
         uint8_t* coverage;
     };
 
-    /// `figure` must outlive the scanner, and `area` holds pixels.
-    Scanner(const Figure& figure, const tagRECT& area, bool antiAlias);
+    /// `figure` must outlive the scanner, `reach` is its Reach(), and `area` holds pixels.
+    Scanner(const Figure& figure, const tagRECT& reach, const tagRECT& area, bool antiAlias);
     ~Scanner();
     Scanner(const Scanner&) = delete;
     Scanner& operator=(const Scanner&) = delete;
@@ -39,6 +43,7 @@ private:
     void FindColumns(const Figure::Piece& piece, int depth);
 
     const Figure& m_figure;
+    tagRECT m_reach;
     tagRECT m_area;
     bool m_antiAlias;
     int32_t m_stride;

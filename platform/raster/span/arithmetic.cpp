@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kBlock = 16;
 
-thread_local bool t_wideMixing = true;
+thread_local bool t_wideVectors = true;
 
 using Words = uint16_t __attribute__((vector_size(kBlock)));
 
@@ -100,10 +100,6 @@ __attribute__((target("avx2"))) void MixWideBlocks(const uint8_t* source, const 
     }
 }
 
-bool HasWideVectors() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
 template <int kChannels>
@@ -135,7 +131,7 @@ template <int kChannels>
 void MixBlocks(const uint8_t* source, bool sourceAdvances, const uint8_t* coverage, uint8_t* target, int32_t count) {
 #if defined(__x86_64__)
     if constexpr (kChannels == 3) {
-        if (t_wideMixing && HasWideVectors()) {
+        if (UsesWideVectors()) {
             if (sourceAdvances)
                 MixWideBlocks<false>(source, coverage, target, count);
             else
@@ -164,7 +160,7 @@ template <int kChannels>
 void MixColorBlocks(const Pixel& color, const uint8_t* coverage, uint8_t* target, int32_t count) {
 #if defined(__x86_64__)
     if constexpr (kChannels == 3) {
-        if (coverage && t_wideMixing && HasWideVectors()) {
+        if (coverage && UsesWideVectors()) {
             MixWideBlocks<true>(color.data(), coverage, target, count);
             return;
         }
@@ -186,8 +182,17 @@ void MixColorBlocks(const Pixel& color, const uint8_t* coverage, uint8_t* target
 
 }  // namespace
 
-void AllowWideMixing(bool allowed) {
-    t_wideMixing = allowed;
+void AllowWideVectors(bool allowed) {
+    t_wideVectors = allowed;
+}
+
+bool UsesWideVectors() {
+#if defined(__x86_64__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && t_wideVectors;
+#else
+    return false;
+#endif
 }
 
 void MultiplyBytes(const uint8_t* a, const uint8_t* b, uint8_t* result, size_t count) {

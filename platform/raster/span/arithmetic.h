@@ -40,9 +40,12 @@ void MixSpan(const uint8_t* source, const uint8_t* coverage, uint8_t* target, in
 /// The same for a source of one colour.
 void MixColor(const Pixel& color, const uint8_t* coverage, uint8_t* target, int32_t count, int channels);
 
-/// Whether this thread's mixing may use the processor's wide vectors, as it does at first. Without them it takes the
-/// general path, whose results are the same.
-void AllowWideMixing(bool allowed);
+/// Whether this thread's mixing and reading of coverage may use the processor's wide vectors, as they do at first.
+/// Without them they take the general path, whose results are the same.
+void AllowWideVectors(bool allowed);
+
+/// Whether this thread may use 256-bit vectors now: the processor has them and they are allowed.
+bool UsesWideVectors();
 
 /// Takes one channel out of a span, and puts it back.
 void GetChannel(const uint8_t* span, int channels, int channel, uint8_t* values, int32_t count);
