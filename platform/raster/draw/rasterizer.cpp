@@ -71,14 +71,32 @@ struct Stencil {
     bool keepsOutside;
     std::optional<tagPOINT> hatchOrigin;
 
+    // Whether the coverage goes to the image as the scanner has it.
+    bool IsPlain() const { return !clip && !hardEdged && !hatchOrigin; }
+
     // Calls `paint(run, y)` for the rows that have coverage within `bounds`.
     template <typename Paint>
     void Scan(const tagRECT& bounds, const Paint& paint) const {
         tagRECT area = RRectOverlap(reach, bounds);
         if (clip && !keepsOutside)
             area = RRectOverlap(area, clipReach);
+        ForEachStrip(area, [&](const tagRECT& strip) { ScanStrip(strip, paint); });
+    }
+
+    // Scan and Compositor::FillSpan in one, for a plain figure on pixels of three bytes that the compositor mixes by
+    // coverage alone, where UsesWideVectors().
+    void MixColor(Compositor& compositor, const Pixel& color) const {
+        ForEachStrip(RRectOverlap(reach, compositor.bounds()), [&](const tagRECT& strip) {
+            Scanner scanner(figure, reach, strip, antiAlias);
+            for (int32_t y = strip.bottom; y <= strip.top; ++y)
+                scanner.MixNextRow(color, compositor.PixelsAt(strip.left, y, RRectWidth(strip)));
+        });
+    }
+
+    template <typename Take>
+    static void ForEachStrip(const tagRECT& area, const Take& take) {
         for (int32_t x = area.left; x <= area.right; x += Scanner::kMaxWidth)
-            ScanStrip({x, area.top, std::min(area.right, x + Scanner::kMaxWidth - 1), area.bottom}, paint);
+            take(tagRECT{x, area.top, std::min(area.right, x + Scanner::kMaxWidth - 1), area.bottom});
     }
 
     template <typename Paint>
@@ -221,6 +239,11 @@ bool CRasterizerContext::Draw(const Figure& figure, Texture texture, uint8_t opa
     if (!color)
         return false;
     compositor.Prefetch(stencil.reach);
+    if (stencil.IsPlain() && compositor.MixesByCoverage() && compositor.sourceFormat().channels() == 3 &&
+        UsesWideVectors()) {
+        stencil.MixColor(compositor, *color);
+        return true;
+    }
     stencil.Scan(compositor.bounds(),
                  [&](const Run& run, int32_t y) { compositor.FillSpan(run.x, y, run.count, *color, run.coverage); });
     return true;

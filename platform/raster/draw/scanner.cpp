@@ -10,10 +10,6 @@
 #include <cstring>
 #include <new>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "include/core/SkCanvas.h"
 #include "include/core/SkPath.h"
 #include "include/core/SkPathBuilder.h"
@@ -27,7 +23,7 @@ namespace vek::raster {
 namespace {
 
 constexpr int32_t kBandPixels = 1 << 19;
-constexpr int32_t kBlock = 16;  // pixels that are tested and read together
+constexpr int32_t kBlock = kCoverageBlock;
 constexpr int32_t kRowsInGroup = 16;
 constexpr int32_t kNarrow = 160;  // up to this width, rows are simply read whole
 
@@ -126,17 +122,6 @@ void DrawPath(SkCanvas& canvas, const SkPath& path, bool hairline, bool antiAlia
         canvas.drawPath(path, paint);
 }
 
-// The blocks of a row that hold coverage, in pixels from the row's start.
-struct Stretch {
-    int32_t first = 0;
-    int32_t end = 0;
-
-    void Add(int32_t x) {
-        first = end == 0 ? x : first;
-        end = x + kBlock;
-    }
-};
-
 // Moves the alphas of one block to `coverage`, and answers whether any is set.
 bool TakeBlock(uint32_t* __restrict pixels, uint8_t* __restrict coverage) {
     static_assert(SK_A32_SHIFT == 24);
@@ -151,37 +136,21 @@ bool TakeBlock(uint32_t* __restrict pixels, uint8_t* __restrict coverage) {
 }
 
 // Takes the blocks of a row from `from` to `last`.
-Stretch TakeRow(uint32_t* pixels, uint8_t* coverage, int32_t from, int32_t last) {
-    Stretch stretch;
+BlockStretch TakeRow(uint32_t* pixels, uint8_t* coverage, int32_t from, int32_t last) {
+    if (last < from)
+        return {};
+    if (UsesWideVectors()) {
+        const BlockStretch stretch =
+            TakeAlphas(pixels + from, coverage + from, (last - from) / kBlock * kBlock + kBlock);
+        return stretch.end == 0 ? stretch : BlockStretch{from + stretch.first, from + stretch.end};
+    }
+    BlockStretch stretch;
     for (int32_t x = from; x <= last; x += kBlock) {
         if (TakeBlock(pixels + x, coverage + x))
             stretch.Add(x);
     }
     return stretch;
 }
-
-#if defined(__x86_64__)
-// TakeRow with 256-bit vectors: the alphas of sixteen pixels are shifted down and packed to bytes in two steps, and
-// a block is cleared by two stores.
-__attribute__((target("avx2"))) Stretch TakeRowWide(uint32_t* pixels, uint8_t* coverage, int32_t from, int32_t last) {
-    Stretch stretch;
-    for (int32_t x = from; x <= last; x += kBlock) {
-        auto* const block = reinterpret_cast<__m256i*>(pixels + x);
-        const __m256i low = _mm256_srli_epi32(_mm256_loadu_si256(block), SK_A32_SHIFT);
-        const __m256i high = _mm256_srli_epi32(_mm256_loadu_si256(block + 1), SK_A32_SHIFT);
-        // Packing works within each half of the registers, so the words come out as pixels 0-3, 8-11, 4-7, 12-15.
-        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(low, high), 0xD8);
-        const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(coverage + x), bytes);
-        if (_mm_testz_si128(bytes, bytes))
-            continue;
-        _mm256_storeu_si256(block, _mm256_setzero_si256());
-        _mm256_storeu_si256(block + 1, _mm256_setzero_si256());
-        stretch.Add(x);
-    }
-    return stretch;
-}
-#endif
 
 }  // namespace
 
@@ -213,18 +182,28 @@ Scanner::Run Scanner::NextRow() {
     if (m_nextRow > m_band.top)
         RenderBand();
     const int32_t row = m_nextRow++ - m_band.bottom;
-    const Columns columns = m_columns.empty() ? Columns{0, m_stride - 1} : m_columns[row / kRowsInGroup];
+    const Columns columns = ColumnsOf(row);
     uint32_t* const pixels = m_pixels.data() + static_cast<size_t>(row) * m_stride;
     uint8_t* const coverage = m_coverage.data();
-
-    const int32_t from = columns.first / kBlock * kBlock;
-#if defined(__x86_64__)
-    const Stretch stretch = UsesWideVectors() ? TakeRowWide(pixels, coverage, from, columns.last)
-                                              : TakeRow(pixels, coverage, from, columns.last);
-#else
-    const Stretch stretch = TakeRow(pixels, coverage, from, columns.last);
-#endif
+    const BlockStretch stretch = TakeRow(pixels, coverage, columns.first / kBlock * kBlock, columns.last);
     return {m_area.left + stretch.first, stretch.end - stretch.first, coverage + stretch.first};
+}
+
+void Scanner::MixNextRow(const Pixel& color, uint8_t* target) {
+    if (m_nextRow > m_band.top)
+        RenderBand();
+    const int32_t row = m_nextRow++ - m_band.bottom;
+    const Columns columns = ColumnsOf(row);
+    const int32_t from = columns.first / kBlock * kBlock;
+    // The band has no pixels beyond the area's width: Skia never draws there.
+    const int32_t end = std::min((columns.last / kBlock + 1) * kBlock, RRectWidth(m_area));
+    if (end > from)
+        MixColorByAlphas(color, m_pixels.data() + static_cast<size_t>(row) * m_stride + from, target + from * 3,
+                         end - from);
+}
+
+Scanner::Columns Scanner::ColumnsOf(int32_t row) const {
+    return m_columns.empty() ? Columns{0, m_stride - 1} : m_columns[row / kRowsInGroup];
 }
 
 void Scanner::RenderBand() {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "raster/draw/figure.h"
+#include "raster/span/pixel_format.h"
 
 namespace vek::raster {
 
@@ -33,12 +34,17 @@ public:
     /// Each row of the area in turn, from the bottom.
     Run NextRow();
 
+    /// NextRow and MixColor in one, for pixels of three bytes and only where UsesWideVectors(): mixes `color` by the
+    /// next row's coverage into `target`, the pixels of that row of the area.
+    void MixNextRow(const Pixel& color, uint8_t* target);
+
 private:
     struct Columns {
         int32_t first;
         int32_t last;
     };
 
+    Columns ColumnsOf(int32_t row) const;
     void RenderBand();
     void FindColumns(const Figure::Piece& piece, int depth);
 
