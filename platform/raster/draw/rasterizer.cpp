@@ -85,7 +85,7 @@ struct Stencil {
 
     // Scan and Compositor::FillSpan in one, for a plain figure on pixels of three bytes that the compositor mixes by
     // coverage alone, where UsesWideVectors().
-    void MixColor(Compositor& compositor, const Pixel& color) const {
+    void MixColorInto(Compositor& compositor, const Pixel& color) const {
         ForEachStrip(RRectOverlap(reach, compositor.bounds()), [&](const tagRECT& strip) {
             Scanner scanner(figure, reach, strip, antiAlias);
             for (int32_t y = strip.bottom; y <= strip.top; ++y)
@@ -241,7 +241,7 @@ bool CRasterizerContext::Draw(const Figure& figure, Texture texture, uint8_t opa
     compositor.Prefetch(stencil.reach);
     if (stencil.IsPlain() && compositor.MixesByCoverage() && compositor.sourceFormat().channels() == 3 &&
         UsesWideVectors()) {
-        stencil.MixColor(compositor, *color);
+        stencil.MixColorInto(compositor, *color);
         return true;
     }
     stencil.Scan(compositor.bounds(),

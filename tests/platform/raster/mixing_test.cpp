@@ -98,30 +98,41 @@ struct CheckedBands {
 
 enum class Path { Wide, Narrow, CheckedBands };
 
+struct Sheet {
+    int width;
+    int height;
+    int largestRadius;
+    int shapes;
+};
+
+constexpr Sheet kSmallSheet{301, 203, 120, 90};
+// Its shapes take more than one band of coverage.
+constexpr Sheet kLargeSheet{1500, 900, 700, 12};
+
 // Curved blobs and straight polygons of every size, filled by either rule or drawn as hairlines, smoothed or not, in
 // random colours, through clip rectangles, clip shapes and opacities.
-Bytes DrawShapes(unsigned seed, Path path) {
-    constexpr int kWidth = 301;
-    constexpr int kHeight = 203;
+Bytes DrawShapes(unsigned seed, Path path, const Sheet& sheet = kSmallSheet) {
+    const int width = sheet.width;
+    const int height = sheet.height;
     constexpr int kUnits = 16;
     std::mt19937 random(seed);
     const auto below = [&](int limit) { return static_cast<int>(random() % limit); };
-    const RasterPtr page = RasterFromBytes(kRasterBGR, kWidth, kHeight, RandomBytes(kWidth * kHeight * 3, seed));
+    const RasterPtr page = RasterFromBytes(kRasterBGR, width, height, RandomBytes(width * height * 3, seed));
     const auto narrow = path == Path::Narrow ? std::make_optional<NarrowMixing>() : std::nullopt;
     const auto checked = path == Path::CheckedBands ? std::make_optional<CheckedBands>() : std::nullopt;
 
-    for (int shape = 0; shape < 90; ++shape) {
+    for (int shape = 0; shape < sheet.shapes; ++shape) {
         const uint8_t opacity = below(3) == 0 ? static_cast<uint8_t>(random()) : uint8_t{255};
         const int smoothing = below(4) == 0 ? 0 : 2;
         CRasterizerContext rasterizer(*page,
                                       {.logExtent = {kUnits, kUnits}, .opacity = opacity, .smoothingLevel = smoothing});
         rasterizer.SetColor(CLR_COLORSPEC::MakeRGB(random(), random(), random()));
         rasterizer.SetWinding(below(2) == 0);
-        const tagRECT clip = RRectAt(below(kWidth), below(kHeight), 1 + below(kWidth), 1 + below(kHeight));
+        const tagRECT clip = RRectAt(below(width), below(height), 1 + below(width), 1 + below(height));
         RIPSetClipRect(page.get(), below(2) == 0 ? &clip : nullptr);
-        const double radius = kUnits * (0.3 + below(120));
-        const tagPOINT centre{below(kWidth * kUnits), below(kHeight * kUnits)};
-        const auto ring = VekCrv::BuildCircle({below(kWidth * kUnits), below(kHeight * kUnits)}, 40 * kUnits);
+        const double radius = kUnits * (0.3 + below(sheet.largestRadius));
+        const tagPOINT centre{below(width * kUnits), below(height * kUnits)};
+        const auto ring = VekCrv::BuildCircle({below(width * kUnits), below(height * kUnits)}, 40 * kUnits);
         if (below(4) == 0)
             rasterizer.SetClipShape(below(2) == 0 ? kClipShapeInside : kClipShapeOutside, ring, true);
 
@@ -156,8 +167,11 @@ TEST(Mixing, ShapesDrawnWithWideVectorsEqualTheGeneralPath) {
         GTEST_SKIP() << "The processor has no 256-bit vectors.";
     for (unsigned seed = 1; seed <= 8; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
-        const Bytes wide = DrawShapes(seed, Path::Wide);
-        EXPECT_EQ(FirstDifference(wide, DrawShapes(seed, Path::Narrow)), std::ssize(wide)) << "the pages differ";
+        for (const Sheet& sheet : {kSmallSheet, kLargeSheet}) {
+            const Bytes wide = DrawShapes(seed, Path::Wide, sheet);
+            EXPECT_EQ(FirstDifference(wide, DrawShapes(seed, Path::Narrow, sheet)), std::ssize(wide))
+                << "the pages of " << sheet.width << " pixels differ";
+        }
     }
 }
 
