@@ -63,28 +63,48 @@ void KeepHatchLines(const Run& run, int32_t y, tagPOINT origin) {
 // One figure on its way into the image.
 struct Stencil {
     const Figure& figure;
+    tagRECT reach;  // the figure's
     bool antiAlias;
     bool hardEdged;
     std::optional<Figure> clip;
+    tagRECT clipReach = kEmptyRRect;
     bool keepsOutside;
     std::optional<tagPOINT> hatchOrigin;
+
+    // Whether the coverage goes to the image as the scanner has it.
+    bool IsPlain() const { return !clip && !hardEdged && !hatchOrigin; }
 
     // Calls `paint(run, y)` for the rows that have coverage within `bounds`.
     template <typename Paint>
     void Scan(const tagRECT& bounds, const Paint& paint) const {
-        tagRECT area = RRectOverlap(figure.Reach(), bounds);
+        tagRECT area = RRectOverlap(reach, bounds);
         if (clip && !keepsOutside)
-            area = RRectOverlap(area, clip->Reach());
+            area = RRectOverlap(area, clipReach);
+        ForEachStrip(area, [&](const tagRECT& strip) { ScanStrip(strip, paint); });
+    }
+
+    // Scan and Compositor::FillSpan in one, for a plain figure on pixels of three bytes that the compositor mixes by
+    // coverage alone, where UsesWideVectors().
+    void MixColorInto(Compositor& compositor, const Pixel& color) const {
+        ForEachStrip(RRectOverlap(reach, compositor.bounds()), [&](const tagRECT& strip) {
+            Scanner scanner(figure, reach, strip, antiAlias);
+            for (int32_t y = strip.bottom; y <= strip.top; ++y)
+                scanner.MixNextRow(color, compositor.PixelsAt(strip.left, y, RRectWidth(strip)));
+        });
+    }
+
+    template <typename Take>
+    static void ForEachStrip(const tagRECT& area, const Take& take) {
         for (int32_t x = area.left; x <= area.right; x += Scanner::kMaxWidth)
-            ScanStrip({x, area.top, std::min(area.right, x + Scanner::kMaxWidth - 1), area.bottom}, paint);
+            take(tagRECT{x, area.top, std::min(area.right, x + Scanner::kMaxWidth - 1), area.bottom});
     }
 
     template <typename Paint>
     void ScanStrip(const tagRECT& strip, const Paint& paint) const {
-        Scanner scanner(figure, strip, antiAlias);
+        Scanner scanner(figure, reach, strip, antiAlias);
         std::optional<Scanner> clipScanner;
         if (clip)
-            clipScanner.emplace(*clip, strip, antiAlias);
+            clipScanner.emplace(*clip, clipReach, strip, antiAlias);
 
         for (int32_t y = strip.bottom; y <= strip.top; ++y) {
             Run run = scanner.NextRow();
@@ -199,11 +219,14 @@ bool CRasterizerContext::Draw(const Figure& figure, Texture texture, uint8_t opa
         return false;
 
     Stencil stencil{.figure = figure,
+                    .reach = figure.Reach(),
                     .antiAlias = m_antiAlias && m_image.format().isContinuous(),
                     .hardEdged = m_aaMode == kAAModeHardEdged,
                     .keepsOutside = m_keepsOutside};
-    if (!m_clipPoints.empty())
+    if (!m_clipPoints.empty()) {
         stencil.clip = FillFigure(PathView(m_clipPoints, m_clipTypes), m_state, m_clipWinding, m_alignment);
+        stencil.clipReach = stencil.clip->Reach();
+    }
     if (texture == Texture::Hatched)
         stencil.hatchOrigin = m_hatchOrigin;
 
@@ -215,7 +238,12 @@ bool CRasterizerContext::Draw(const Figure& figure, Texture texture, uint8_t opa
     const std::optional<Pixel> color = ColorToPixel(m_color, compositor.sourceFormat(), m_state.colorContext);
     if (!color)
         return false;
-    compositor.Prefetch(figure.Reach());
+    compositor.Prefetch(stencil.reach);
+    if (stencil.IsPlain() && compositor.MixesByCoverage() && compositor.sourceFormat().channels() == 3 &&
+        UsesWideVectors()) {
+        stencil.MixColorInto(compositor, *color);
+        return true;
+    }
     stencil.Scan(compositor.bounds(),
                  [&](const Run& run, int32_t y) { compositor.FillSpan(run.x, y, run.count, *color, run.coverage); });
     return true;

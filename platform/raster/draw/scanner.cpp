@@ -1,5 +1,5 @@
-// Skia draws the figure in black on a transparent band, whose alpha is the coverage. The band has four bytes a pixel,
-// as Skia fills that twice as fast as a band of alpha alone.
+// Skia draws the figure in black on a transparent band, whose alpha is the coverage. The band has four bytes a pixel:
+// Skia fills that faster than a band of alpha alone, whose anti-aliased edges also come out a few levels apart.
 //
 // Reading a row also clears it, so a thread uses one band for all its figures without ever wiping the whole of it,
 // and only the columns near the outline of a large figure are read. A long slanted line thus costs its length, not
@@ -13,6 +13,8 @@
 #include "include/core/SkCanvas.h"
 #include "include/core/SkPath.h"
 #include "include/core/SkPathBuilder.h"
+#include "raster/span/arithmetic.h"
+#include "vekplatform/math/rect.h"
 #include "vekplatform/raster/rect.h"
 
 using TamMath::Vector2d;
@@ -21,7 +23,7 @@ namespace vek::raster {
 namespace {
 
 constexpr int32_t kBandPixels = 1 << 19;
-constexpr int32_t kBlock = 16;  // pixels that are tested and read together
+constexpr int32_t kBlock = kCoverageBlock;
 constexpr int32_t kRowsInGroup = 16;
 constexpr int32_t kNarrow = 160;  // up to this width, rows are simply read whole
 
@@ -36,12 +38,18 @@ constexpr int kMaxHalvings = 64;
 
 thread_local std::vector<uint32_t> t_spareBand;
 
+thread_local bool t_bandShortcuts = true;
+
 // Builds the path that covers a band as the figure does, in coordinates from the band's corner. A piece that passes
-// the band by is replaced with a line on the same side of it, and one that reaches too far is halved.
+// the band by is replaced with a line on the same side of it, and one that reaches too far is halved. When the band
+// holds the whole figure, every piece meets it and lies close enough to its corner, so the lines go in unchecked.
 class BandPath {
 public:
-    BandPath(const tagRECT& band, bool keepsCurves)
-        : m_band(band), m_corner(TamMath::ToVector({band.left, band.bottom})), m_keepsCurves(keepsCurves) {}
+    BandPath(const tagRECT& band, bool keepsCurves, bool holdsFigure)
+        : m_band(band),
+          m_corner(TamMath::ToVector({band.left, band.bottom})),
+          m_keepsCurves(keepsCurves),
+          m_holdsFigure(holdsFigure) {}
 
     SkPath Build(const Figure& figure) {
         const bool winding = figure.kind == Figure::Kind::WindingFill;
@@ -78,6 +86,10 @@ private:
     }
 
     void Add(const Figure::Piece& piece, int depth) {
+        if (m_holdsFigure && piece.isStraight && depth == 0) {
+            m_builder.lineTo(Local(piece.curve.p3));
+            return;
+        }
         const TamMath::Bounds hull = piece.Hull();
         const TamMath::CubicBezier& curve = piece.curve;
         const bool matters = depth < kMaxHalvings && TamMath::RectsMeet(PixelsNear(hull), m_band);
@@ -95,6 +107,7 @@ private:
     tagRECT m_band;
     Vector2d m_corner;
     bool m_keepsCurves;
+    bool m_holdsFigure;
     SkPathBuilder m_builder;
 };
 
@@ -122,10 +135,32 @@ bool TakeBlock(uint32_t* __restrict pixels, uint8_t* __restrict coverage) {
     return true;
 }
 
+// Takes the blocks of a row from `from` to `last`.
+BlockStretch TakeRow(uint32_t* pixels, uint8_t* coverage, int32_t from, int32_t last) {
+    if (last < from)
+        return {};
+    if (UsesWideVectors()) {
+        const BlockStretch stretch =
+            TakeAlphas(pixels + from, coverage + from, (last - from) / kBlock * kBlock + kBlock);
+        return stretch.end == 0 ? stretch : BlockStretch{from + stretch.first, from + stretch.end};
+    }
+    BlockStretch stretch;
+    for (int32_t x = from; x <= last; x += kBlock) {
+        if (TakeBlock(pixels + x, coverage + x))
+            stretch.Add(x);
+    }
+    return stretch;
+}
+
 }  // namespace
 
-Scanner::Scanner(const Figure& figure, const tagRECT& area, bool antiAlias)
+void AllowBandShortcuts(bool allowed) {
+    t_bandShortcuts = allowed;
+}
+
+Scanner::Scanner(const Figure& figure, const tagRECT& reach, const tagRECT& area, bool antiAlias)
     : m_figure(figure),
+      m_reach(reach),
       m_area(area),
       m_antiAlias(antiAlias),
       m_stride((RRectWidth(area) + kBlock - 1) / kBlock * kBlock),
@@ -147,19 +182,28 @@ Scanner::Run Scanner::NextRow() {
     if (m_nextRow > m_band.top)
         RenderBand();
     const int32_t row = m_nextRow++ - m_band.bottom;
-    const Columns columns = m_columns.empty() ? Columns{0, m_stride - 1} : m_columns[row / kRowsInGroup];
+    const Columns columns = ColumnsOf(row);
     uint32_t* const pixels = m_pixels.data() + static_cast<size_t>(row) * m_stride;
     uint8_t* const coverage = m_coverage.data();
+    const BlockStretch stretch = TakeRow(pixels, coverage, columns.first / kBlock * kBlock, columns.last);
+    return {m_area.left + stretch.first, stretch.end - stretch.first, coverage + stretch.first};
+}
 
-    int32_t first = 0;
-    int32_t end = 0;
-    for (int32_t x = columns.first / kBlock * kBlock; x <= columns.last; x += kBlock) {
-        if (!TakeBlock(pixels + x, coverage + x))
-            continue;
-        first = end == 0 ? x : first;
-        end = x + kBlock;
-    }
-    return {m_area.left + first, end - first, coverage + first};
+void Scanner::MixNextRow(const Pixel& color, uint8_t* target) {
+    if (m_nextRow > m_band.top)
+        RenderBand();
+    const int32_t row = m_nextRow++ - m_band.bottom;
+    const Columns columns = ColumnsOf(row);
+    const int32_t from = columns.first / kBlock * kBlock;
+    // The band has no pixels beyond the area's width: Skia never draws there.
+    const int32_t end = std::min((columns.last / kBlock + 1) * kBlock, RRectWidth(m_area));
+    if (end > from)
+        MixColorByAlphas(color, m_pixels.data() + static_cast<size_t>(row) * m_stride + from, target + from * 3,
+                         end - from);
+}
+
+Scanner::Columns Scanner::ColumnsOf(int32_t row) const {
+    return m_columns.empty() ? Columns{0, m_stride - 1} : m_columns[row / kRowsInGroup];
 }
 
 void Scanner::RenderBand() {
@@ -168,7 +212,8 @@ void Scanner::RenderBand() {
     const auto canvas = SkCanvas::MakeRasterDirect(info, m_pixels.data(), m_stride * sizeof(uint32_t));
     if (!canvas)
         throw std::bad_alloc();
-    const SkPath path = BandPath(m_band, m_antiAlias).Build(m_figure);
+    const bool holdsFigure = t_bandShortcuts && TamMath::ContainsRect(m_band, m_reach);
+    const SkPath path = BandPath(m_band, m_antiAlias, holdsFigure).Build(m_figure);
     DrawPath(*canvas, path, m_figure.kind == Figure::Kind::Hairline, m_antiAlias);
 
     if (m_stride <= kNarrow)

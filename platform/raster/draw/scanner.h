@@ -4,8 +4,13 @@
 #include <vector>
 
 #include "raster/draw/figure.h"
+#include "raster/span/pixel_format.h"
 
 namespace vek::raster {
+
+/// Whether this thread's scanners may hand Skia the lines of a figure unchecked when their band holds all of it, as
+/// they do at first. Without that each line is checked against the band, which gives the same path.
+void AllowBandShortcuts(bool allowed);
 
 class Scanner {
 public:
@@ -20,8 +25,8 @@ public:
         uint8_t* coverage;
     };
 
-    /// `figure` must outlive the scanner, and `area` holds pixels.
-    Scanner(const Figure& figure, const tagRECT& area, bool antiAlias);
+    /// `figure` must outlive the scanner, `reach` is its Reach(), and `area` holds pixels.
+    Scanner(const Figure& figure, const tagRECT& reach, const tagRECT& area, bool antiAlias);
     ~Scanner();
     Scanner(const Scanner&) = delete;
     Scanner& operator=(const Scanner&) = delete;
@@ -29,16 +34,22 @@ public:
     /// Each row of the area in turn, from the bottom.
     Run NextRow();
 
+    /// NextRow and MixColor in one, for pixels of three bytes and only where UsesWideVectors(): mixes `color` by the
+    /// next row's coverage into `target`, the pixels of that row of the area.
+    void MixNextRow(const Pixel& color, uint8_t* target);
+
 private:
     struct Columns {
         int32_t first;
         int32_t last;
     };
 
+    Columns ColumnsOf(int32_t row) const;
     void RenderBand();
     void FindColumns(const Figure::Piece& piece, int depth);
 
     const Figure& m_figure;
+    tagRECT m_reach;
     tagRECT m_area;
     bool m_antiAlias;
     int32_t m_stride;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -17,9 +18,10 @@
 namespace vek::raster {
 namespace {
 
-constexpr int kBlock = 16;
+constexpr int kBlock = kCoverageBlock;
+constexpr int kAlphaShift = 24;  // of the coverage in a four-byte pixel
 
-thread_local bool t_wideMixing = true;
+thread_local bool t_wideVectors = true;
 
 using Words = uint16_t __attribute__((vector_size(kBlock)));
 
@@ -59,36 +61,52 @@ __attribute__((target("avx2"))) inline void MixWideBytes(__m128i source, __m128i
     _mm_storeu_si128(reinterpret_cast<__m128i*>(target), bytes);
 }
 
+// Spreads sixteen weights over the three blocks of sixteen bytes that sixteen three-byte pixels take.
+struct WideSpread {
+    __m128i masks[3];
+
+    __attribute__((target("avx2"))) WideSpread()
+        : masks{_mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
+                _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
+                _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)} {}
+
+    // Sixteen pixels: copied where all are covered, left where none is, mixed otherwise.
+    __attribute__((target("avx2"))) void MixBlock(const __m128i sources[3], __m128i weights, uint8_t* target) const {
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(weights, _mm_set1_epi8(-1))) == 0xFFFF) {
+            for (int j = 0; j < 3; ++j)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(target + j * kBlock), sources[j]);
+        } else if (!_mm_testz_si128(weights, weights)) {
+            for (int j = 0; j < 3; ++j)
+                MixWideBytes(sources[j], _mm_shuffle_epi8(weights, masks[j]), target + j * kBlock);
+        }
+    }
+};
+
+// One three-byte pixel in each of three registers, repeated, so that they hold sixteen pixels.
+__attribute__((target("avx2"))) void RepeatColor(const uint8_t* color, __m128i colors[3]) {
+    uint32_t pixel;
+    std::memcpy(&pixel, color, sizeof pixel);
+    const __m128i one = _mm_cvtsi32_si128(static_cast<int>(pixel));
+    colors[0] = _mm_shuffle_epi8(one, _mm_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0));
+    colors[1] = _mm_shuffle_epi8(one, _mm_setr_epi8(1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1));
+    colors[2] = _mm_shuffle_epi8(one, _mm_setr_epi8(2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2));
+}
+
 // MixBlocks<3> for processors with 256-bit vectors. A colour source is one pixel, repeated in registers.
 template <bool kColor>
 __attribute__((target("avx2"))) void MixWideBlocks(const uint8_t* source, const uint8_t* coverage, uint8_t* target,
                                                    int32_t count) {
-    const __m128i spread[3] = {_mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
-                               _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
-                               _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)};
+    const WideSpread spread;
     __m128i colors[3] = {};
-    if constexpr (kColor) {
-        uint32_t pixel;
-        std::memcpy(&pixel, source, sizeof pixel);
-        const __m128i one = _mm_cvtsi32_si128(static_cast<int>(pixel));
-        colors[0] = _mm_shuffle_epi8(one, _mm_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0));
-        colors[1] = _mm_shuffle_epi8(one, _mm_setr_epi8(1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1));
-        colors[2] = _mm_shuffle_epi8(one, _mm_setr_epi8(2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2));
-    }
+    if constexpr (kColor)
+        RepeatColor(source, colors);
     for (; count >= kBlock; count -= kBlock) {
         if constexpr (!kColor) {
             for (int j = 0; j < 3; ++j)
                 colors[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + j * kBlock));
             source += kBlock * 3;
         }
-        const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(weights, _mm_set1_epi8(-1))) == 0xFFFF) {
-            for (int j = 0; j < 3; ++j)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(target + j * kBlock), colors[j]);
-        } else if (!_mm_testz_si128(weights, weights)) {
-            for (int j = 0; j < 3; ++j)
-                MixWideBytes(colors[j], _mm_shuffle_epi8(weights, spread[j]), target + j * kBlock);
-        }
+        spread.MixBlock(colors, _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage)), target);
         coverage += kBlock;
         target += kBlock * 3;
     }
@@ -100,9 +118,54 @@ __attribute__((target("avx2"))) void MixWideBlocks(const uint8_t* source, const 
     }
 }
 
-bool HasWideVectors() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+// The top bytes of sixteen four-byte pixels, in order.
+__attribute__((target("avx2"))) __m128i AlphasOfBlock(const uint32_t* pixels) {
+    const auto* block = reinterpret_cast<const __m256i*>(pixels);
+    const __m256i low = _mm256_srli_epi32(_mm256_loadu_si256(block), kAlphaShift);
+    const __m256i high = _mm256_srli_epi32(_mm256_loadu_si256(block + 1), kAlphaShift);
+    // Packing works within each half of the registers, so the words come out as pixels 0-3, 8-11, 4-7, 12-15.
+    const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(low, high), 0xD8);
+    return _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+}
+
+__attribute__((target("avx2"))) void ClearBlock(uint32_t* pixels) {
+    auto* const block = reinterpret_cast<__m256i*>(pixels);
+    _mm256_storeu_si256(block, _mm256_setzero_si256());
+    _mm256_storeu_si256(block + 1, _mm256_setzero_si256());
+}
+
+__attribute__((target("avx2"))) BlockStretch TakeWideAlphas(uint32_t* pixels, uint8_t* coverage, int32_t count) {
+    BlockStretch stretch;
+    for (int32_t x = 0; x < count; x += kBlock) {
+        const __m128i alphas = AlphasOfBlock(pixels + x);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(coverage + x), alphas);
+        if (_mm_testz_si128(alphas, alphas))
+            continue;
+        ClearBlock(pixels + x);
+        stretch.Add(x);
+    }
+    return stretch;
+}
+
+__attribute__((target("avx2"))) void MixWideColorByAlphas(const uint8_t* color, uint32_t* alphas, uint8_t* target,
+                                                          int32_t count) {
+    const WideSpread spread;
+    __m128i colors[3];
+    RepeatColor(color, colors);
+    for (; count >= kBlock; count -= kBlock) {
+        const __m128i weights = AlphasOfBlock(alphas);
+        if (!_mm_testz_si128(weights, weights)) {
+            spread.MixBlock(colors, weights, target);
+            ClearBlock(alphas);
+        }
+        alphas += kBlock;
+        target += kBlock * 3;
+    }
+    for (int32_t i = 0; i < count; ++i, target += 3) {
+        const unsigned weight = std::exchange(alphas[i], 0) >> kAlphaShift;
+        for (int c = 0; weight != 0 && c < 3; ++c)
+            target[c] = Mix(target[c], color[c], weight);
+    }
 }
 #endif
 
@@ -135,7 +198,7 @@ template <int kChannels>
 void MixBlocks(const uint8_t* source, bool sourceAdvances, const uint8_t* coverage, uint8_t* target, int32_t count) {
 #if defined(__x86_64__)
     if constexpr (kChannels == 3) {
-        if (t_wideMixing && HasWideVectors()) {
+        if (UsesWideVectors()) {
             if (sourceAdvances)
                 MixWideBlocks<false>(source, coverage, target, count);
             else
@@ -164,7 +227,7 @@ template <int kChannels>
 void MixColorBlocks(const Pixel& color, const uint8_t* coverage, uint8_t* target, int32_t count) {
 #if defined(__x86_64__)
     if constexpr (kChannels == 3) {
-        if (coverage && t_wideMixing && HasWideVectors()) {
+        if (coverage && UsesWideVectors()) {
             MixWideBlocks<true>(color.data(), coverage, target, count);
             return;
         }
@@ -186,8 +249,17 @@ void MixColorBlocks(const Pixel& color, const uint8_t* coverage, uint8_t* target
 
 }  // namespace
 
-void AllowWideMixing(bool allowed) {
-    t_wideMixing = allowed;
+void AllowWideVectors(bool allowed) {
+    t_wideVectors = allowed;
+}
+
+bool UsesWideVectors() {
+#if defined(__x86_64__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && t_wideVectors;
+#else
+    return false;
+#endif
 }
 
 void MultiplyBytes(const uint8_t* a, const uint8_t* b, uint8_t* result, size_t count) {
@@ -215,6 +287,20 @@ void MixColor(const Pixel& color, const uint8_t* coverage, uint8_t* target, int3
     if (count <= 0)
         return;
     WithChannels(channels, [&](auto n) { MixColorBlocks<n>(color, coverage, target, count); });
+}
+
+BlockStretch TakeAlphas(uint32_t* pixels, uint8_t* coverage, int32_t count) {
+#if defined(__x86_64__)
+    return TakeWideAlphas(pixels, coverage, count);
+#else
+    return {};
+#endif
+}
+
+void MixColorByAlphas(const Pixel& color, uint32_t* alphas, uint8_t* target, int32_t count) {
+#if defined(__x86_64__)
+    MixWideColorByAlphas(color.data(), alphas, target, count);
+#endif
 }
 
 void GetChannel(const uint8_t* span, int channels, int channel, uint8_t* values, int32_t count) {

@@ -40,9 +40,37 @@ void MixSpan(const uint8_t* source, const uint8_t* coverage, uint8_t* target, in
 /// The same for a source of one colour.
 void MixColor(const Pixel& color, const uint8_t* coverage, uint8_t* target, int32_t count, int channels);
 
-/// Whether this thread's mixing may use the processor's wide vectors, as it does at first. Without them it takes the
-/// general path, whose results are the same.
-void AllowWideMixing(bool allowed);
+/// Whether this thread's mixing and reading of coverage may use the processor's wide vectors, as they do at first.
+/// Without them they take the general path, whose results are the same.
+void AllowWideVectors(bool allowed);
+
+/// Whether this thread may use 256-bit vectors now: the processor has them and they are allowed.
+bool UsesWideVectors();
+
+/// The pixels of coverage that are tested and read together.
+inline constexpr int32_t kCoverageBlock = 16;
+
+/// The blocks of sixteen pixels in a row that hold coverage, from the block at `first` to the one that ends at `end`,
+/// in pixels from the row's start; none when `end` is 0.
+struct BlockStretch {
+    int32_t first = 0;
+    int32_t end = 0;
+
+    void Add(int32_t x) {
+        first = end == 0 ? x : first;
+        end = x + kCoverageBlock;
+    }
+};
+
+// These two read coverage from the top byte of four-byte pixels, and clear the blocks of sixteen of them that hold any
+// as they read them. They need 256-bit vectors: call them only where UsesWideVectors().
+
+/// Moves the coverage of `count` pixels, a multiple of sixteen, into `coverage`.
+BlockStretch TakeAlphas(uint32_t* pixels, uint8_t* coverage, int32_t count);
+
+/// Mixes `color` into `target`, of three bytes a pixel, by the coverage in `alphas`: the bytes of MixColor with that
+/// coverage. Of a last block of fewer than sixteen pixels, only those `count` pixels are cleared.
+void MixColorByAlphas(const Pixel& color, uint32_t* alphas, uint8_t* target, int32_t count);
 
 /// Takes one channel out of a span, and puts it back.
 void GetChannel(const uint8_t* span, int channels, int channel, uint8_t* values, int32_t count);

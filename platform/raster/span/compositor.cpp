@@ -74,6 +74,17 @@ Compositor::Compositor(_RIMAGE& image, const CompositeOptions& options)
 
     const tagRECT clip = m_valid ? RRectOverlap(image.rect(), RIPGetClipRect(&image)) : kEmptyRRect;
     m_bounds = m_transparency.Limit(m_alpha.Limit(m_mask.Limit(clip)));
+    m_mixesByCoverage =
+        m_valid && MixesInPlace() && !m_mask && !m_alpha && !m_shares && !m_transparency && m_opacity == kFull;
+}
+
+bool Compositor::MixesInPlace() const {
+    return m_merger.isCopy() && !m_channel && m_format.isContinuous() && !m_format.isPacked();
+}
+
+uint8_t* Compositor::PixelsAt(int32_t x, int32_t y, int32_t count) const {
+    PrefetchAbove(m_image, x, y, count);
+    return m_image.Row(y) + x * m_format.channels();
 }
 
 void Compositor::Prefetch(const tagRECT& area) const {
@@ -104,9 +115,8 @@ void Compositor::FillSpan(int32_t x, int32_t y, int32_t count, const Pixel& colo
         return;
 
     const int channels = sourceFormat().channels();
-    if (m_merger.isCopy() && !m_channel && m_format.isContinuous() && !m_format.isPacked()) {
-        PrefetchAbove(m_image, span.x, span.y, span.count);
-        MixColor(color, Weigh(span).mix, m_image.Row(y) + span.x * channels, span.count, channels);
+    if (MixesInPlace()) {
+        MixColor(color, Weigh(span).mix, PixelsAt(span.x, span.y, span.count), span.count, channels);
         return;
     }
     uint8_t* pixels = m_color.Get(span.count, channels);

@@ -39,6 +39,13 @@ public:
     /// a figure there is worked out. Changes nothing.
     void Prefetch(const tagRECT& area) const;
 
+    /// Whether a span of one colour goes into the image by its coverage alone, as MixColor mixes it: the operation
+    /// copies into all channels of unpacked, continuous pixels, at full opacity, with no mask, alpha or transparency.
+    bool MixesByCoverage() const { return m_mixesByCoverage; }
+
+    /// Where such a span at (x, y), within the bounds, is mixed. Has the rows above fetched as FillSpan does.
+    uint8_t* PixelsAt(int32_t x, int32_t y, int32_t count) const;
+
     // Both cut the span to the bounds. `coverage` has one byte a pixel, or is null for full.
 
     /// `pixels` may be the very pixels that are drawn on. Null stands for them too.
@@ -61,6 +68,7 @@ private:
         const uint8_t* shares = nullptr;    // see Merger::Merge
     };
 
+    bool MixesInPlace() const;
     bool Cut(Span& span) const;
     Weights Weigh(const Span& span);
     void WeighAgainstTransparency(const Span& span, Weights& weights);
@@ -80,6 +88,7 @@ private:
     CoverageLayer m_transparency;
     _RIMAGE* m_updatedTransparency = nullptr;
     bool m_valid;
+    bool m_mixesByCoverage;
     tagRECT m_bounds;
 
     SpanBuffer m_faded, m_mixWeights, m_backdrop, m_newTransparency;

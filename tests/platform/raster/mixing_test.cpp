@@ -1,4 +1,6 @@
-// Mixing with the processor's wide vectors gives the very bytes of the general path, span by span and shape by shape.
+// The quick paths of drawing give the very bytes of the general ones: mixing and reading coverage with the processor's
+// wide vectors, span by span and shape by shape, and handing Skia a figure that its band holds without checking it.
+#include "raster/draw/scanner.h"
 #include "raster/span/arithmetic.h"
 #include "raster_test.h"
 #include "vekplatform/curve/shapes.h"
@@ -17,10 +19,10 @@ bool HasWideVectors() {
 #endif
 }
 
-// Undoes AllowWideMixing(false) however the test ends.
+// Turns the wide vectors off, however the test ends.
 struct NarrowMixing {
-    NarrowMixing() { vek::raster::AllowWideMixing(false); }
-    ~NarrowMixing() { vek::raster::AllowWideMixing(true); }
+    NarrowMixing() { vek::raster::AllowWideVectors(false); }
+    ~NarrowMixing() { vek::raster::AllowWideVectors(true); }
 };
 
 // Coverage as shapes have it: runs of nothing and of full, with partial values and the ends of the range between.
@@ -88,48 +90,96 @@ TEST(Mixing, EmptySpansLeaveTheirBuffersAlone) {
     }
 }
 
-// Blobs of every size in random colours, through clip rectangles, clip shapes and opacities.
-Bytes DrawBlobs(unsigned seed, bool wide) {
-    constexpr int kWidth = 301;
-    constexpr int kHeight = 203;
+// Turns the scanner's shortcut for figures that its band holds off, however the test ends.
+struct CheckedBands {
+    CheckedBands() { vek::raster::AllowBandShortcuts(false); }
+    ~CheckedBands() { vek::raster::AllowBandShortcuts(true); }
+};
+
+enum class Path { Wide, Narrow, CheckedBands };
+
+struct Sheet {
+    int width;
+    int height;
+    int largestRadius;
+    int shapes;
+};
+
+constexpr Sheet kSmallSheet{301, 203, 120, 90};
+// Its shapes take more than one band of coverage.
+constexpr Sheet kLargeSheet{1500, 900, 700, 12};
+
+// Curved blobs and straight polygons of every size, filled by either rule or drawn as hairlines, smoothed or not, in
+// random colours, through clip rectangles, clip shapes and opacities.
+Bytes DrawShapes(unsigned seed, Path path, const Sheet& sheet = kSmallSheet) {
+    const int width = sheet.width;
+    const int height = sheet.height;
     constexpr int kUnits = 16;
     std::mt19937 random(seed);
     const auto below = [&](int limit) { return static_cast<int>(random() % limit); };
-    const RasterPtr page = RasterFromBytes(kRasterBGR, kWidth, kHeight, RandomBytes(kWidth * kHeight * 3, seed));
-    const auto narrow = wide ? std::nullopt : std::make_optional<NarrowMixing>();
+    const RasterPtr page = RasterFromBytes(kRasterBGR, width, height, RandomBytes(width * height * 3, seed));
+    const auto narrow = path == Path::Narrow ? std::make_optional<NarrowMixing>() : std::nullopt;
+    const auto checked = path == Path::CheckedBands ? std::make_optional<CheckedBands>() : std::nullopt;
 
-    for (int shape = 0; shape < 60; ++shape) {
+    for (int shape = 0; shape < sheet.shapes; ++shape) {
         const uint8_t opacity = below(3) == 0 ? static_cast<uint8_t>(random()) : uint8_t{255};
-        CRasterizerContext rasterizer(*page, {.logExtent = {kUnits, kUnits}, .opacity = opacity, .smoothingLevel = 2});
+        const int smoothing = below(4) == 0 ? 0 : 2;
+        CRasterizerContext rasterizer(*page,
+                                      {.logExtent = {kUnits, kUnits}, .opacity = opacity, .smoothingLevel = smoothing});
         rasterizer.SetColor(CLR_COLORSPEC::MakeRGB(random(), random(), random()));
-        const tagRECT clip = RRectAt(below(kWidth), below(kHeight), 1 + below(kWidth), 1 + below(kHeight));
+        rasterizer.SetWinding(below(2) == 0);
+        const tagRECT clip = RRectAt(below(width), below(height), 1 + below(width), 1 + below(height));
         RIPSetClipRect(page.get(), below(2) == 0 ? &clip : nullptr);
-        const double radius = kUnits * (0.3 + below(120));
-        const tagPOINT centre{below(kWidth * kUnits), below(kHeight * kUnits)};
-        const auto ring = VekCrv::BuildCircle({below(kWidth * kUnits), below(kHeight * kUnits)}, 40 * kUnits);
-        if (below(4) == 0) {
+        const double radius = kUnits * (0.3 + below(sheet.largestRadius));
+        const tagPOINT centre{below(width * kUnits), below(height * kUnits)};
+        const auto ring = VekCrv::BuildCircle({below(width * kUnits), below(height * kUnits)}, 40 * kUnits);
+        if (below(4) == 0)
             rasterizer.SetClipShape(below(2) == 0 ? kClipShapeInside : kClipShapeOutside, ring, true);
-        }
+
+        const int jitter = static_cast<int>(radius) + 1;
+        const auto moved = [&](tagPOINT point) {
+            return tagPOINT{point.x + below(jitter) - jitter / 2, point.y + below(jitter) - jitter / 2};
+        };
         auto blob = VekCrv::BuildCircle(centre, radius);
-        for (tagPOINT& point : blob.points) {
-            point.x += below(static_cast<int>(radius) + 1) - static_cast<int>(radius / 2);
-            point.y += below(static_cast<int>(radius) + 1) - static_cast<int>(radius / 2);
+        std::ranges::transform(blob.points, blob.points.begin(), moved);
+        std::vector<tagPOINT> corners(3 + below(12), centre);
+        std::ranges::transform(corners, corners.begin(), moved);
+        switch (below(6)) {
+            case 0:
+            case 1: EXPECT_TRUE(rasterizer.PolyFill(blob)); break;
+            case 2:
+            case 3: EXPECT_TRUE(rasterizer.Polygon(corners)); break;
+            case 4: EXPECT_TRUE(rasterizer.PolyDraw(blob, true, true)); break;
+            default: EXPECT_TRUE(rasterizer.PolyLine(corners)); break;
         }
-        EXPECT_TRUE(rasterizer.PolyFill(blob));
     }
     return StoredBytes(page.get());
+}
+
+// Where the first difference lies, or the size when there is none.
+std::ptrdiff_t FirstDifference(const Bytes& a, const Bytes& b) {
+    EXPECT_EQ(a.size(), b.size());
+    return std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
 }
 
 TEST(Mixing, ShapesDrawnWithWideVectorsEqualTheGeneralPath) {
     if (!HasWideVectors())
         GTEST_SKIP() << "The processor has no 256-bit vectors.";
-    for (unsigned seed = 1; seed <= 6; ++seed) {
+    for (unsigned seed = 1; seed <= 8; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
-        const Bytes wide = DrawBlobs(seed, true);
-        const Bytes narrow = DrawBlobs(seed, false);
-        ASSERT_EQ(wide.size(), narrow.size());
-        EXPECT_EQ(std::mismatch(wide.begin(), wide.end(), narrow.begin()).first - wide.begin(),
-                  static_cast<std::ptrdiff_t>(wide.size()))
+        for (const Sheet& sheet : {kSmallSheet, kLargeSheet}) {
+            const Bytes wide = DrawShapes(seed, Path::Wide, sheet);
+            EXPECT_EQ(FirstDifference(wide, DrawShapes(seed, Path::Narrow, sheet)), std::ssize(wide))
+                << "the pages of " << sheet.width << " pixels differ";
+        }
+    }
+}
+
+TEST(Mixing, ShapesThatTheirBandHoldsEqualThoseCheckedAgainstIt) {
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const Bytes shortcut = DrawShapes(seed, Path::Wide);
+        EXPECT_EQ(FirstDifference(shortcut, DrawShapes(seed, Path::CheckedBands)), std::ssize(shortcut))
             << "the pages differ";
     }
 }
