@@ -1,5 +1,8 @@
 #include "vekplatform/color/convert.h"
 
+#include <algorithm>
+#include <array>
+
 #include "color/route.h"
 #include "vekplatform/color/device_n.h"
 
@@ -10,13 +13,50 @@ bool WClrConvert::ConvertColorSpec(CLR_COLORSPEC& color, ClrColorType type, cons
     return ConvertColorSpec(color, type, color, context);
 }
 
+namespace {
+
+/// For each type that holds the channels of its model as they are, that model; else -1.
+constexpr auto kPlainModels = [] {
+    std::array<int8_t, static_cast<size_t>(ClrColorType::Bgra) + 1> models{};
+    models.fill(-1);
+    for (const ColorModel model : {ColorModel::Rgb, ColorModel::Cmyk, ColorModel::Grayscale, ColorModel::Lab})
+        models[static_cast<size_t>(PlainType(model))] = static_cast<int8_t>(model);
+    return models;
+}();
+
+int PlainModel(ClrColorType type) {
+    const auto slot = static_cast<size_t>(type);
+    return slot < kPlainModels.size() ? kPlainModels[slot] : -1;
+}
+
+[[gnu::noinline]] bool ConvertOtherwise(CLR_COLORSPEC& result, ClrColorType type, const CLR_COLORSPEC& source,
+                                        const ColorContext& context) {
+    return ColorConverter(context).Convert(source, type, result);
+}
+
+}  // namespace
+
 bool WClrConvert::ConvertColorSpec(CLR_COLORSPEC& result, ClrColorType type, const CLR_COLORSPEC& source,
                                    const ColorContext& context) {
-    if (source.GetType() == type && !source.IsInvalid()) {
+    const ClrColorType sourceType = source.GetType();
+    if (sourceType == type && sourceType != ClrColorType::Invalid) {
         result = source;
         return true;
     }
-    return ColorConverter(context).Convert(source, type, result);
+
+    // Every shape comes this way, mostly with a colour whose channels go to lcms2 as they are.
+    const int from = PlainModel(sourceType);
+    const int to = PlainModel(type);
+    if (from < 0 || to < 0)
+        return ConvertOtherwise(result, type, source, context);
+    Channels channels;
+    std::copy_n(source.GetValue().begin(), channels.size(), channels.begin());
+    if (!ConvertInContext(context, ColorModel(from), ColorModel(to), channels, channels))
+        return false;
+    CLR_COLORSPEC::Value value{};
+    std::ranges::copy(channels, value.begin());
+    result = CLR_COLORSPEC(type, value);
+    return true;
 }
 
 uint32_t WClrConvert::ConvertColorSpecToCOLORREF(const CLR_COLORSPEC& color, const ColorContext& context) {

@@ -86,12 +86,13 @@ std::optional<ColorModel> InspectProfile(std::span<const uint8_t> iccData) {
     }
 }
 
-IccTransform::IccTransform(const IccSpace& from, const IccSpace& to, RenderingIntent intent) {
+IccTransform::IccTransform(const IccSpace& from, const IccSpace& to, RenderingIntent intent, bool oneAtATime) {
     const Profile source = OpenSpace(from);
     const Profile destination = OpenSpace(to);
     if (source && destination) {
         m_transform.reset(cmsCreateTransform(source.get(), PixelFormat(from.model), destination.get(),
-                                             PixelFormat(to.model), IccIntent(intent), 0));
+                                             PixelFormat(to.model), IccIntent(intent),
+                                             oneAtATime ? cmsFLAGS_NOCACHE : 0));
     }
 }
 

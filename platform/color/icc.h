@@ -29,7 +29,10 @@ class IccTransform {
 public:
     /// No transform.
     IccTransform() = default;
-    IccTransform(const IccSpace& from, const IccSpace& to, ColorSystem::RenderingIntent intent);
+    /// With `oneAtATime` lcms2 keeps no memory of the pixel before, which is of no use to a caller that converts one
+    /// pixel a call, and costs it a tenth of the time. The results are the same.
+    IccTransform(const IccSpace& from, const IccSpace& to, ColorSystem::RenderingIntent intent,
+                 bool oneAtATime = false);
 
     explicit operator bool() const { return m_transform != nullptr; }
     void Apply(const uint8_t* source, uint8_t* destination, size_t count) const;

@@ -94,7 +94,35 @@ std::optional<ProcessColor> Flatten(const WClrColorDeviceN& color, const ColorCo
     return result;
 }
 
+/// Keeps the links that a thread's context links point to, and forgets those when the thread ends.
+class ContextLinkOwners {
+public:
+    ~ContextLinkOwners() {
+        for (ContextLink& entry : t_contextLinks)
+            entry.link = nullptr;
+    }
+
+    const Link& Hold(size_t slot, std::shared_ptr<const Link> link) {
+        m_links[slot] = std::move(link);
+        return *m_links[slot];
+    }
+
+private:
+    std::array<std::shared_ptr<const Link>, kWorkingModels * kWorkingModels> m_links;
+};
+
 }  // namespace
+
+constinit thread_local std::array<ContextLink, kWorkingModels * kWorkingModels> t_contextLinks;
+
+const Link& FindContextLink(ContextLink& entry, const ColorContext& context, ColorModel from, ColorModel to) {
+    thread_local ContextLinkOwners owners;
+    LinkKey key = ColorSystem::Route(ColorSystem::ColorConverter(context), from, to).GetFirstLink();
+    key.oneAtATime = true;
+    const Link& link = owners.Hold(static_cast<size_t>(&entry - t_contextLinks.data()), FetchLink(key));
+    entry = {context, &link};
+    return link;
+}
 
 std::optional<ProcessColor> Resolve(const CLR_COLORSPEC& color, const ColorContext& context) {
     const WClrColorDeviceN* inks = color.GetDeviceN();

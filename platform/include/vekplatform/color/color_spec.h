@@ -50,7 +50,15 @@ public:
     CLR_COLORSPEC(const CLR_COLORSPEC& other) { *this = other; }
     CLR_COLORSPEC(CLR_COLORSPEC&& other) noexcept;
     CLR_COLORSPEC& operator=(const CLR_COLORSPEC& other);
-    CLR_COLORSPEC& operator=(CLR_COLORSPEC&& other) noexcept;
+    CLR_COLORSPEC& operator=(CLR_COLORSPEC&& other) noexcept {
+        m_type = other.m_type;
+        m_paletteType = other.m_paletteType;
+        m_value = other.m_value;
+        m_paletteGuid = other.m_paletteGuid;
+        if (m_deviceN != other.m_deviceN)
+            TakeDeviceN(other);
+        return *this;
+    }
     CLR_COLORSPEC& operator=(const CLR_COLORSPEC_125X& legacy);
     ~CLR_COLORSPEC() {
         if (m_deviceN)
@@ -154,6 +162,7 @@ public:
 
 private:
     void DropDeviceN() noexcept;
+    void TakeDeviceN(CLR_COLORSPEC& other) noexcept;
 
     ClrColorType m_type = ClrColorType::Invalid;
     ClrPaletteType m_paletteType = kCustomPalette;
