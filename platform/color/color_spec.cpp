@@ -145,14 +145,6 @@ void CLR_COLORSPEC::SetCMYKBlack() {
     *this = MakeCMYK(0, 0, 0, kFullPercent);
 }
 
-void CLR_COLORSPEC::SetType(ClrColorType type) {
-    if (type == m_type)
-        return;
-    m_type = type;
-    m_value = {};
-    DropDeviceN();
-}
-
 uint16_t CLR_COLORSPEC::GetValueWord(int index) const {
     const size_t low = 2 * static_cast<size_t>(index);
     return static_cast<uint16_t>(m_value[low] | m_value[low + 1] << 8);

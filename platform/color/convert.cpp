@@ -15,18 +15,29 @@ bool WClrConvert::ConvertColorSpec(CLR_COLORSPEC& color, ClrColorType type, cons
 
 namespace {
 
-/// For each type that holds the channels of its model as they are, that model; else -1.
-constexpr auto kPlainModels = [] {
-    std::array<int8_t, static_cast<size_t>(ClrColorType::Bgra) + 1> models{};
-    models.fill(-1);
-    for (const ColorModel model : {ColorModel::Rgb, ColorModel::Cmyk, ColorModel::Grayscale, ColorModel::Lab})
-        models[static_cast<size_t>(PlainType(model))] = static_cast<int8_t>(model);
-    return models;
+/// The types that hold the channels of their model as they are. The numbers are below 32.
+constexpr ClrColorType kPlainTypes[] = {ClrColorType::Rgb, ClrColorType::Cmyk255, ClrColorType::Gray,
+                                        ClrColorType::LabOffset};
+constexpr size_t kTypeSlots = 32;
+
+/// For each pair of plain types of different models, the entry of the pair among a thread's context links; else -1.
+constexpr auto kPlainPairs = [] {
+    std::array<int8_t, kTypeSlots * kTypeSlots> pairs{};
+    pairs.fill(-1);
+    for (const ClrColorType from : kPlainTypes) {
+        for (const ClrColorType to : kPlainTypes) {
+            if (from != to)
+                pairs[static_cast<size_t>(from) * kTypeSlots + static_cast<size_t>(to)] =
+                    static_cast<int8_t>(ContextLinkSlot(*ModelOf(from), *ModelOf(to)));
+        }
+    }
+    return pairs;
 }();
 
-int PlainModel(ClrColorType type) {
-    const auto slot = static_cast<size_t>(type);
-    return slot < kPlainModels.size() ? kPlainModels[slot] : -1;
+int PlainPair(ClrColorType from, ClrColorType to) {
+    const auto first = static_cast<size_t>(from);
+    const auto second = static_cast<size_t>(to);
+    return (first | second) < kTypeSlots ? kPlainPairs[first * kTypeSlots + second] : -1;
 }
 
 [[gnu::noinline]] bool ConvertOtherwise(CLR_COLORSPEC& result, ClrColorType type, const CLR_COLORSPEC& source,
@@ -45,17 +56,20 @@ bool WClrConvert::ConvertColorSpec(CLR_COLORSPEC& result, ClrColorType type, con
     }
 
     // Every shape comes this way, mostly with a colour whose channels go to lcms2 as they are.
-    const int from = PlainModel(sourceType);
-    const int to = PlainModel(type);
-    if (from < 0 || to < 0)
+    const int slot = PlainPair(sourceType, type);
+    if (slot < 0)
         return ConvertOtherwise(result, type, source, context);
     Channels channels;
     std::copy_n(source.GetValue().begin(), channels.size(), channels.begin());
-    if (!ConvertInContext(context, ColorModel(from), ColorModel(to), channels, channels))
+    if (!ConvertInContext(context, static_cast<size_t>(slot), channels, channels))
         return false;
+    // As `result = CLR_COLORSPEC(type, value)`, without a colour in between.
+    result.SetType(type);
+    result.SetPaletteType(kCustomPalette);
+    result.SetPaletteGuid({});
     CLR_COLORSPEC::Value value{};
     std::ranges::copy(channels, value.begin());
-    result = CLR_COLORSPEC(type, value);
+    result.GetValue() = value;
     return true;
 }
 

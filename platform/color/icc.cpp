@@ -96,10 +96,6 @@ IccTransform::IccTransform(const IccSpace& from, const IccSpace& to, RenderingIn
     }
 }
 
-void IccTransform::Apply(const uint8_t* source, uint8_t* destination, size_t count) const {
-    cmsDoTransform(m_transform.get(), source, destination, static_cast<cmsUInt32Number>(count));
-}
-
 void IccTransform::Deleter::operator()(void* transform) const {
     cmsDeleteTransform(transform);
 }

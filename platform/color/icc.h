@@ -1,6 +1,8 @@
 // Everything that is asked of lcms2: the built-in profiles, and transforms between packed 8-bit pixels.
 #pragma once
 
+#include <lcms2.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -35,7 +37,10 @@ public:
                  bool oneAtATime = false);
 
     explicit operator bool() const { return m_transform != nullptr; }
-    void Apply(const uint8_t* source, uint8_t* destination, size_t count) const;
+    /// Here, because a single colour cannot afford another call on its way to lcms2.
+    void Apply(const uint8_t* source, uint8_t* destination, size_t count) const {
+        cmsDoTransform(m_transform.get(), source, destination, static_cast<cmsUInt32Number>(count));
+    }
 
 private:
     struct Deleter {

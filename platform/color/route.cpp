@@ -115,12 +115,14 @@ private:
 
 constinit thread_local std::array<ContextLink, kWorkingModels * kWorkingModels> t_contextLinks;
 
-const Link& FindContextLink(ContextLink& entry, const ColorContext& context, ColorModel from, ColorModel to) {
+const Link& FindContextLink(size_t slot, const ColorContext& context) {
     thread_local ContextLinkOwners owners;
+    const auto from = static_cast<ColorModel>(slot / kWorkingModels);
+    const auto to = static_cast<ColorModel>(slot % kWorkingModels);
     LinkKey key = ColorSystem::Route(ColorSystem::ColorConverter(context), from, to).GetFirstLink();
     key.oneAtATime = true;
-    const Link& link = owners.Hold(static_cast<size_t>(&entry - t_contextLinks.data()), FetchLink(key));
-    entry = {context, &link};
+    const Link& link = owners.Hold(slot, FetchLink(key));
+    t_contextLinks[slot] = {context, &link};
     return link;
 }
 

@@ -54,20 +54,26 @@ static_assert(std::has_unique_object_representations_v<ColorContext>);
 
 inline constexpr size_t kWorkingModels = 4;
 
+/// The entry of a pair of working models.
+constexpr size_t ContextLinkSlot(ColorModel from, ColorModel to) {
+    return static_cast<size_t>(from) * kWorkingModels + static_cast<size_t>(to);
+}
+
 /// An entry for each pair of working models, so that a thread that converts in one context finds its link at once.
 extern constinit thread_local std::array<ContextLink, kWorkingModels * kWorkingModels> t_contextLinks;
 
-/// Fills in `entry` for a conversion from `from` into `to` within `context`.
-const Link& FindContextLink(ContextLink& entry, const ColorContext& context, ColorModel from, ColorModel to);
+/// Fills in the entry `slot` for `context`.
+const Link& FindContextLink(size_t slot, const ColorContext& context);
 
-/// Converts the channels of a colour of `from` into `to`, two different working models, within `context`, as a
-/// converter of that context does. False, with `result` unchanged, when no transform can be built.
-[[gnu::always_inline]] inline bool ConvertInContext(const ColorContext& context, ColorModel from, ColorModel to,
-                                                    const Channels& source, Channels& result) {
-    ContextLink& entry = t_contextLinks[static_cast<size_t>(from) * kWorkingModels + static_cast<size_t>(to)];
+/// Converts the channels of a colour from one working model into another within `context`, as a converter of that
+/// context does; `slot` is the ContextLinkSlot of two different models. False, with `result` unchanged, when no
+/// transform can be built.
+[[gnu::always_inline]] inline bool ConvertInContext(const ColorContext& context, size_t slot, const Channels& source,
+                                                    Channels& result) {
+    const ContextLink& entry = t_contextLinks[slot];
     const Link* link = entry.link;
     if (!link || !entry.Holds(context)) [[unlikely]]
-        link = &FindContextLink(entry, context, from, to);
+        link = &FindContextLink(slot, context);
     return link->ApplyOne(source, result);
 }
 

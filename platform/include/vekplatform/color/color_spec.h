@@ -95,7 +95,14 @@ public:
         return m_type == ClrColorType::DeviceN && !m_deviceN ? ClrColorType::Invalid : m_type;
     }
     /// For readers, which fill in the value next. A change of type clears the value.
-    void SetType(ClrColorType type);
+    void SetType(ClrColorType type) {
+        if (type == m_type)
+            return;
+        m_type = type;
+        m_value = {};
+        if (m_deviceN)
+            DropDeviceN();
+    }
     bool IsInvalid() const { return GetType() == ClrColorType::Invalid; }
     bool IsSpot() const { return IsSpotType(m_type); }
     bool IsCMYK() const { return IsCmykType(m_type); }
