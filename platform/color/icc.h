@@ -31,8 +31,9 @@ class IccTransform {
 public:
     /// No transform.
     IccTransform() = default;
-    /// With `oneAtATime` lcms2 keeps no memory of the pixel before, which is of no use to a caller that converts one
-    /// pixel a call, and costs it a tenth of the time. The results are the same.
+    /// With `oneAtATime` lcms2 does not compare each pixel with the one before. A caller that converts one pixel a call
+    /// gains nothing by that comparison but for a pixel of zeros, and pays for it on every call. The results are the
+    /// same.
     IccTransform(const IccSpace& from, const IccSpace& to, ColorSystem::RenderingIntent intent,
                  bool oneAtATime = false);
 
