@@ -78,15 +78,15 @@ Link::Link(const LinkKey& key) : m_from(ProfileModel(key.from)), m_to(ProfileMod
     Chunk second;
     RunStages(Paper(m_from).data(), white.data(), 1, first, second);
     m_missesWhite = white != Paper(m_to);
-    m_transformOnly = m_transform && !m_before && !m_after;
+    m_onePixel.transformOnly = m_transform && !m_before && !m_after;
     if (!m_missesWhite)
         return;
 
     Channels channels{};
     std::fill_n(channels.begin(), ChannelCount(m_from), kFull);
-    m_sourceChannels = std::bit_cast<uint32_t>(channels);
-    m_sourcePaper = std::bit_cast<uint32_t>(Paper(m_from));
-    m_paper = Paper(m_to);
+    m_onePixel.sourceChannels = std::bit_cast<uint32_t>(channels);
+    m_onePixel.sourcePaper = std::bit_cast<uint32_t>(Paper(m_from));
+    m_onePixel.paper = Paper(m_to);
 }
 
 void Link::RunStagesOnOne(const Channels& source, Channels& result) const {

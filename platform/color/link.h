@@ -51,14 +51,14 @@ public:
     /// False, with `result` unchanged, when lcms2 cannot join the profiles.
     [[gnu::always_inline]] bool ApplyOne(const Channels& source, Channels& result) const {
         Channels converted{};
-        if (m_transformOnly) [[likely]]
+        if (m_onePixel.transformOnly) [[likely]]
             m_transform.Apply(source.data(), converted.data(), 1);
         else if (m_usable)
             RunStagesOnOne(source, converted);
         else
             return false;
-        if ((std::bit_cast<uint32_t>(source) & m_sourceChannels) == m_sourcePaper)
-            converted = m_paper;
+        if ((std::bit_cast<uint32_t>(source) & m_onePixel.sourceChannels) == m_onePixel.sourcePaper)
+            converted = m_onePixel.paper;
         if (m_keepsNeutrals && source[0] == source[1] && source[1] == source[2])
             converted[0] = source[0];
         result = converted;
@@ -123,12 +123,16 @@ private:
     bool m_usable = false;
     bool m_missesWhite = false;
     bool m_keepsNeutrals = false;
-    // For one pixel: whether lcms2 does all of the work, and which bits of a source that is paper are set, among
-    // those of its channels, where the link misses paper. No source matches while the masks are as they are here.
-    bool m_transformOnly = false;
-    uint32_t m_sourceChannels = 0;
-    uint32_t m_sourcePaper = 1;
-    Channels m_paper{};
+    /// What a single pixel needs, worked out when the link is made.
+    struct OnePixel {
+        /// Whether lcms2 does all of the work.
+        bool transformOnly = false;
+        /// Which bits of a source that is paper are set, among those of its channels, where the link misses paper.
+        /// No source matches while the masks are as they are here.
+        uint32_t sourceChannels = 0;
+        uint32_t sourcePaper = 1;
+        Channels paper{};
+    } m_onePixel;
 };
 
 /// The link of `key`, kept for the calling thread and shared with the others. Never null.
