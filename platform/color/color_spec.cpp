@@ -72,14 +72,8 @@ CLR_COLORSPEC& CLR_COLORSPEC::operator=(const CLR_COLORSPEC& other) {
     return *this;
 }
 
-CLR_COLORSPEC& CLR_COLORSPEC::operator=(CLR_COLORSPEC&& other) noexcept {
-    m_type = other.m_type;
-    m_paletteType = other.m_paletteType;
-    m_value = other.m_value;
-    m_paletteGuid = other.m_paletteGuid;
-    if (m_deviceN != other.m_deviceN)
-        delete std::exchange(m_deviceN, std::exchange(other.m_deviceN, nullptr));
-    return *this;
+void CLR_COLORSPEC::TakeDeviceN(CLR_COLORSPEC& other) noexcept {
+    delete std::exchange(m_deviceN, std::exchange(other.m_deviceN, nullptr));
 }
 
 void CLR_COLORSPEC::DropDeviceN() noexcept {
@@ -149,14 +143,6 @@ CLR_COLORSPEC CLR_COLORSPEC::MakeWhite(ClrColorType type) {
 
 void CLR_COLORSPEC::SetCMYKBlack() {
     *this = MakeCMYK(0, 0, 0, kFullPercent);
-}
-
-void CLR_COLORSPEC::SetType(ClrColorType type) {
-    if (type == m_type)
-        return;
-    m_type = type;
-    m_value = {};
-    DropDeviceN();
 }
 
 uint16_t CLR_COLORSPEC::GetValueWord(int index) const {

@@ -1,5 +1,8 @@
 #include "vekplatform/color/convert.h"
 
+#include <algorithm>
+#include <array>
+
 #include "color/route.h"
 #include "vekplatform/color/device_n.h"
 
@@ -10,13 +13,64 @@ bool WClrConvert::ConvertColorSpec(CLR_COLORSPEC& color, ClrColorType type, cons
     return ConvertColorSpec(color, type, color, context);
 }
 
+namespace {
+
+/// The types that hold the channels of their model as they are. The numbers are below 32.
+constexpr ClrColorType kPlainTypes[] = {ClrColorType::Rgb, ClrColorType::Cmyk255, ClrColorType::Gray,
+                                        ClrColorType::LabOffset};
+constexpr size_t kTypeSlots = 32;
+
+/// For each pair of plain types of different models, the entry of the pair among a thread's context links; else -1.
+constexpr auto kPlainPairs = [] {
+    std::array<int8_t, kTypeSlots * kTypeSlots> pairs{};
+    pairs.fill(-1);
+    for (const ClrColorType from : kPlainTypes) {
+        for (const ClrColorType to : kPlainTypes) {
+            if (from != to)
+                pairs[static_cast<size_t>(from) * kTypeSlots + static_cast<size_t>(to)] =
+                    static_cast<int8_t>(ContextLinkSlot(*ModelOf(from), *ModelOf(to)));
+        }
+    }
+    return pairs;
+}();
+
+int PlainPair(ClrColorType from, ClrColorType to) {
+    const auto first = static_cast<size_t>(from);
+    const auto second = static_cast<size_t>(to);
+    return (first | second) < kTypeSlots ? kPlainPairs[first * kTypeSlots + second] : -1;
+}
+
+[[gnu::noinline]] bool ConvertOtherwise(CLR_COLORSPEC& result, ClrColorType type, const CLR_COLORSPEC& source,
+                                        const ColorContext& context) {
+    return ColorConverter(context).Convert(source, type, result);
+}
+
+}  // namespace
+
 bool WClrConvert::ConvertColorSpec(CLR_COLORSPEC& result, ClrColorType type, const CLR_COLORSPEC& source,
                                    const ColorContext& context) {
-    if (source.GetType() == type && !source.IsInvalid()) {
+    const ClrColorType sourceType = source.GetType();
+    if (sourceType == type && sourceType != ClrColorType::Invalid) {
         result = source;
         return true;
     }
-    return ColorConverter(context).Convert(source, type, result);
+
+    // Every shape comes this way, mostly with a colour whose channels go to lcms2 as they are.
+    const int slot = PlainPair(sourceType, type);
+    if (slot < 0)
+        return ConvertOtherwise(result, type, source, context);
+    Channels channels;
+    std::copy_n(source.GetValue().begin(), channels.size(), channels.begin());
+    if (!ConvertInContext(context, static_cast<size_t>(slot), channels, channels))
+        return false;
+    // As `result = CLR_COLORSPEC(type, value)`, without a colour in between.
+    result.SetType(type);
+    result.SetPaletteType(kCustomPalette);
+    result.SetPaletteGuid({});
+    CLR_COLORSPEC::Value value{};
+    std::ranges::copy(channels, value.begin());
+    result.GetValue() = value;
+    return true;
 }
 
 uint32_t WClrConvert::ConvertColorSpecToCOLORREF(const CLR_COLORSPEC& color, const ColorContext& context) {

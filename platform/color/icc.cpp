@@ -86,17 +86,14 @@ std::optional<ColorModel> InspectProfile(std::span<const uint8_t> iccData) {
     }
 }
 
-IccTransform::IccTransform(const IccSpace& from, const IccSpace& to, RenderingIntent intent) {
+IccTransform::IccTransform(const IccSpace& from, const IccSpace& to, RenderingIntent intent, bool oneAtATime) {
     const Profile source = OpenSpace(from);
     const Profile destination = OpenSpace(to);
     if (source && destination) {
         m_transform.reset(cmsCreateTransform(source.get(), PixelFormat(from.model), destination.get(),
-                                             PixelFormat(to.model), IccIntent(intent), 0));
+                                             PixelFormat(to.model), IccIntent(intent),
+                                             oneAtATime ? cmsFLAGS_NOCACHE : 0));
     }
-}
-
-void IccTransform::Apply(const uint8_t* source, uint8_t* destination, size_t count) const {
-    cmsDoTransform(m_transform.get(), source, destination, static_cast<cmsUInt32Number>(count));
 }
 
 void IccTransform::Deleter::operator()(void* transform) const {

@@ -1,6 +1,8 @@
 // Everything that is asked of lcms2: the built-in profiles, and transforms between packed 8-bit pixels.
 #pragma once
 
+#include <lcms2.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,10 +31,17 @@ class IccTransform {
 public:
     /// No transform.
     IccTransform() = default;
-    IccTransform(const IccSpace& from, const IccSpace& to, ColorSystem::RenderingIntent intent);
+    /// With `oneAtATime` lcms2 does not compare each pixel with the one before. A caller that converts one pixel a call
+    /// gains nothing by that comparison but for a pixel of zeros, and pays for it on every call. The results are the
+    /// same.
+    IccTransform(const IccSpace& from, const IccSpace& to, ColorSystem::RenderingIntent intent,
+                 bool oneAtATime = false);
 
     explicit operator bool() const { return m_transform != nullptr; }
-    void Apply(const uint8_t* source, uint8_t* destination, size_t count) const;
+    /// Here, because a single colour cannot afford another call on its way to lcms2.
+    void Apply(const uint8_t* source, uint8_t* destination, size_t count) const {
+        cmsDoTransform(m_transform.get(), source, destination, static_cast<cmsUInt32Number>(count));
+    }
 
 private:
     struct Deleter {

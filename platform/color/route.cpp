@@ -94,7 +94,37 @@ std::optional<ProcessColor> Flatten(const WClrColorDeviceN& color, const ColorCo
     return result;
 }
 
+/// Keeps the links that a thread's context links point to, and forgets those when the thread ends.
+class ContextLinkOwners {
+public:
+    ~ContextLinkOwners() {
+        for (ContextLink& entry : t_contextLinks)
+            entry.link = nullptr;
+    }
+
+    const Link& Hold(size_t slot, std::shared_ptr<const Link> link) {
+        m_links[slot] = std::move(link);
+        return *m_links[slot];
+    }
+
+private:
+    std::array<std::shared_ptr<const Link>, kWorkingModels * kWorkingModels> m_links;
+};
+
 }  // namespace
+
+constinit thread_local std::array<ContextLink, kWorkingModels * kWorkingModels> t_contextLinks;
+
+const Link& FindContextLink(size_t slot, const ColorContext& context) {
+    thread_local ContextLinkOwners owners;
+    const auto from = static_cast<ColorModel>(slot / kWorkingModels);
+    const auto to = static_cast<ColorModel>(slot % kWorkingModels);
+    LinkKey key = ColorSystem::Route(ColorSystem::ColorConverter(context), from, to).GetFirstLink();
+    key.oneAtATime = true;
+    const Link& link = owners.Hold(slot, FetchLink(key));
+    t_contextLinks[slot] = {context, &link};
+    return link;
+}
 
 std::optional<ProcessColor> Resolve(const CLR_COLORSPEC& color, const ColorContext& context) {
     const WClrColorDeviceN* inks = color.GetDeviceN();

@@ -211,6 +211,63 @@ TEST(ColorConverter, ThreadsShareMoreTransformsThanTheCachesHold) {
     }
 }
 
+// A colour takes a shorter way through the link than a line of pixels, with a transform of its own. Contexts that
+// differ only in their intent, or in one profile, come in turns, so that a link kept for the wrong one shows.
+TEST(ColorConverter, SingleColorsConvertExactlyAsPixelsDo) {
+    const ColorContext contexts[] = {DefaultContext(),
+                                     WithIntent(DefaultContext(), RenderingIntent::Perceptual),
+                                     WithIntent(DefaultContext(), RenderingIntent::AbsoluteColorimetric),
+                                     WideGamutContext(),
+                                     PlainCmykContext(),
+                                     ColorContext()};
+    const auto check = [&] {
+        for (const Format from : {kRgb, kCmyk, kGray, kLab}) {
+            Bytes pixels = RandomPixels(from.type);
+            // Paper, full ink and the greys, which some links treat apart.
+            const size_t size = ColorConverter::GetPixelSize(from.type);
+            for (int level = 0; level < 256; ++level)
+                std::fill_n(&pixels[size * level], size, static_cast<uint8_t>(level));
+            std::copy_n(Color::MakeWhite(from.type).GetValue().begin(), size, &pixels[size * 256]);
+            for (const Format to : {kRgb, kCmyk, kGray, kLab}) {
+                if (to.type == from.type)
+                    continue;
+                SCOPED_TRACE(testing::Message() << static_cast<int>(from.type) << " to " << static_cast<int>(to.type));
+                std::vector<Bytes> expected;
+                for (const ColorContext& context : contexts)
+                    expected.push_back(Convert(ColorConverter(context), pixels, from.type, to.type));
+                const size_t toSize = ColorConverter::GetPixelSize(to.type);
+                for (size_t i = 0; i < kPixels; ++i) {
+                    Color color(from.type, {});
+                    std::copy_n(&pixels[size * i], size, color.GetValue().begin());
+                    for (size_t c = 0; c < std::size(contexts); ++c) {
+                        Color::Value value{};
+                        std::copy_n(&expected[c][toSize * i], toSize, value.begin());
+                        ASSERT_EQ(As(to.type, color, contexts[c]), Color(to.type, value)) << "colour " << i;
+                    }
+                }
+            }
+        }
+    };
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < 2; ++i)
+        threads.emplace_back(check);
+    check();
+}
+
+TEST(ColorConverter, SingleColorsComeFromNoPaletteAndLoseWhatTheyHeld) {
+    Color picked = Rgb(10, 20, 30);
+    picked.SetPaletteType(7);
+    picked.SetPaletteGuid(TamUtils::Guid(1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}));
+    Color result = Inks({Rgb(120, 100, 60), Orange(30)});
+    ASSERT_TRUE(WClrConvert::ConvertColorSpec(result, Type::Cmyk255, picked, DefaultContext()));
+    EXPECT_FALSE(result.IsDeviceN());
+    EXPECT_EQ(result.GetPaletteType(), kCustomPalette);
+    EXPECT_TRUE(result.GetPaletteGuid().IsNull());
+    const Bytes cmyk = ReferenceTransform(DefaultContext(), ColorModel::Rgb, DefaultContext(), ColorModel::Cmyk)
+                           .Apply(Bytes{30, 20, 10});
+    EXPECT_EQ(result, Cmyk255(cmyk[0], cmyk[1], cmyk[2], cmyk[3]));
+}
+
 TEST(ColorContext, MergeOverridesAndJoinFillsIn) {
     EXPECT_FALSE(ColorContext().IsValid());
     const ColorContext document = BlendingInCmyk(WideGamutContext());

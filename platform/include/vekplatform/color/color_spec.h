@@ -50,7 +50,15 @@ public:
     CLR_COLORSPEC(const CLR_COLORSPEC& other) { *this = other; }
     CLR_COLORSPEC(CLR_COLORSPEC&& other) noexcept;
     CLR_COLORSPEC& operator=(const CLR_COLORSPEC& other);
-    CLR_COLORSPEC& operator=(CLR_COLORSPEC&& other) noexcept;
+    CLR_COLORSPEC& operator=(CLR_COLORSPEC&& other) noexcept {
+        m_type = other.m_type;
+        m_paletteType = other.m_paletteType;
+        m_value = other.m_value;
+        m_paletteGuid = other.m_paletteGuid;
+        if (m_deviceN != other.m_deviceN)
+            TakeDeviceN(other);
+        return *this;
+    }
     CLR_COLORSPEC& operator=(const CLR_COLORSPEC_125X& legacy);
     ~CLR_COLORSPEC() {
         if (m_deviceN)
@@ -87,7 +95,14 @@ public:
         return m_type == ClrColorType::DeviceN && !m_deviceN ? ClrColorType::Invalid : m_type;
     }
     /// For readers, which fill in the value next. A change of type clears the value.
-    void SetType(ClrColorType type);
+    void SetType(ClrColorType type) {
+        if (type == m_type)
+            return;
+        m_type = type;
+        m_value = {};
+        if (m_deviceN)
+            DropDeviceN();
+    }
     bool IsInvalid() const { return GetType() == ClrColorType::Invalid; }
     bool IsSpot() const { return IsSpotType(m_type); }
     bool IsCMYK() const { return IsCmykType(m_type); }
@@ -154,6 +169,7 @@ public:
 
 private:
     void DropDeviceN() noexcept;
+    void TakeDeviceN(CLR_COLORSPEC& other) noexcept;
 
     ClrColorType m_type = ClrColorType::Invalid;
     ClrPaletteType m_paletteType = kCustomPalette;
