@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "filter/mesh_image.h"
+#include "port/image_box.h"
 #include "vekgfx/core/attribute_bundle.h"
 #include "vekgfx/core/clipping_region.h"
 #include "vekgfx/core/fill.h"
@@ -1014,7 +1015,7 @@ UDI_RC CBUDIRecorder::RecordImage(UDI_IMAGE* image) {
     // Where the image lies: the corners of the part that is drawn, placed by the matrix about its left-bottom
     // corner.
     const tagRECT& crop = image->cropRect ? *image->cropRect : *image->imageRect;
-    const MATRIX matrix = image->matrix ? *image->matrix : MATRIX{};
+    const MATRIX matrix = VekGfx::PlacementMatrix(*image);
     tagRECT box{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
     for (const tagPOINT corner : {tagPOINT{crop.left, crop.bottom}, tagPOINT{crop.right, crop.bottom},
                                   tagPOINT{crop.left, crop.top}, tagPOINT{crop.right, crop.top}}) {

@@ -54,11 +54,14 @@ void DrawThinDashes(DEVICE& device, const TOV_OUTLINE& outline, vek::PathView pa
 }
 
 /// A pattern that is coarse against the width keeps its dashes even when the gaps are said to vanish.
+/// A dash unit decides alone: a pattern of zero lengths in a coarse unit goes to the dasher, which draws it solid.
 bool ShowsThinDashes(const TOV_OUTLINE& outline, bool gapsVanish) {
-    if (!HasDashPattern(outline))
+    if (!outline.IsDotDashLine() || outline.dashes.count == 0 || outline.dashes.count > TOV_DOTDASHSPEC::kMaxLengths)
         return false;
     if (outline.dashUnit != 0)
         return int64_t{outline.dashUnit} > outline.width;
+    if (!HasDashPattern(outline))
+        return false;
     const uint32_t first = *std::ranges::find_if(outline.dashes.lengths, [](uint32_t length) { return length != 0; });
     return !gapsVanish || static_cast<int32_t>(first) > outline.width;
 }

@@ -6,11 +6,13 @@
 
 #include <functional>
 #include <map>
+#include <numbers>
 #include <string>
 
 #include "displaylist/play/play_support.h"
 #include "displaylist/riff_walker.h"
 #include "support/fills.h"
+#include "support/images.h"
 #include "support/meshes.h"
 #include "support/path_oracle.h"
 #include "support/platform/failing_stream.h"
@@ -233,6 +235,38 @@ std::vector<int32_t> Lengths(const std::vector<uint8_t>& bytes, size_t at, size_
         values.push_back(form16 ? static_cast<int16_t>(U16(bytes, at + 2 * i))
                                 : static_cast<int32_t>(U32(bytes, at + 4 * i)));
     return values;
+}
+
+// An image's matrix acts about the left-bottom corner of the part that is drawn, so the page reaches as far as the
+// picture does.
+TEST(ClassicRecorder, APageHoldsAScaledOrTurnedImageWhereItIsDrawn) {
+    const struct {
+        MATRIX matrix;
+        std::vector<int32_t> box;
+    } cases[] = {
+        {MATRIX(), {10000, 20000, 30000, 10000}},
+        {TamMath::ConstructScaleMatrix(2, 2), {10000, 30000, 50000, 10000}},
+        {TamMath::ConstructRotationMatrix(std::numbers::pi / 2), {0, 30000, 10000, 10000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        Recording file(false);
+        const udi::ImagePtr picture = support::ImageOf(support::Picture(4, 2, {10, 20, 30}));
+        tagRECT whole{10000, 20000, 30000, 10000};
+        tagRECT crop = whole;
+        tagRECT box = whole;
+        MATRIX matrix = c.matrix;
+        UDI_IMAGE image(nullptr, {picture.get(), kImageKindOrdinary, &whole, &matrix, &crop}, &box);
+        ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_IMAGE, &image), UDIRC_OK);
+        ASSERT_EQ(file.Send(UDIMSG_ENDPAGE), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        const Chunk* page = riff.Find("page");
+        ASSERT_TRUE(page);
+        // The begin-page record leads the page: tag, number, flags, box.
+        const size_t operands = page->dataStart + (U16(file.bytes, page->dataStart) == 0xFFFF ? 8 : 4);
+        EXPECT_EQ(Lengths(file.bytes, operands + 3 + 6, 4, false), c.box);
+    }
 }
 
 TEST(ClassicRecorder, StructuresArePatchedWithWhatTheyHold) {

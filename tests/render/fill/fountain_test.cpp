@@ -145,6 +145,36 @@ TEST(Fountain, PortGetsAnImageOfTheVisiblePart) {
     EXPECT_THAT(port.log->Ids(), ElementsAre(UDIMSG_ADDCLIPPINGREGION, UDIMSG_REMOVELASTCLIPPINGREGION));
 }
 
+// Each edge of the object's box is measured from the visible part in pixels and rounded half away from zero: here
+// the left edge lies 22.5 pixels out and the right one 193.54 pixels in.
+TEST(Fountain, PortImageHasTheBoxRoundedEdgeByEdge) {
+    constexpr tagRECT kWide{-16406, 25400, 38467, 0};
+    constexpr tagRECT kVisible{-10691, 25400, 14709, 0};
+    RecordingBackEnd port;
+    port.script.Answer(kReqTakesRasterImages, 1)
+        .AnswerWith(UDIREQ_GETCLIPBOX, kVisible)
+        .AnswerWith(UDIREQ_BITMAPDEVSIZE, tagSIZE{100, 100});
+    Picture sent;
+    port.script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id == UDIMSG_IMAGE)
+            sent = PictureOf(UDIIMGGetBaseImage(static_cast<UDI_IMAGE*>(payload)->image));
+    };
+    const TOV_FOUNTAINFILL fountain = MakeFountain(ClrFountainFillType::Linear);
+    const TOV_FILL fill = MakeFill(fountain);
+    const DISPATTRIB bundle(&fill, nullptr);
+    const VekCrv::RectanglePath path = VekCrv::BuildRectangle(kWide);
+    EXPECT_EQ(RenderFountainFillToImage(&port, path.points.data(), path.types.data(), path.size(), &bundle, &kWide),
+              UDIRC_OK);
+
+    const vek::RasterPtr expected = BlankRaster(kRasterBGR, 100, 100);
+    const _RS state{};
+    const tagRECT pixelBox{-23, 100, 194, 0};
+    const tagRECT whole = vek::RasterRect(expected.get());
+    ASSERT_TRUE(TOVFastFountainFill(&state, &fountain, expected.get(), &pixelBox, &whole, 0));
+    ASSERT_EQ(sent.width, 100);
+    EXPECT_EQ(sent.pixels, PictureOf(expected.get()).pixels);
+}
+
 TEST(Fountain, PortGetsNoImageThatTheScreeningRefuses) {
     RefusingService service;
     const ScopedHostSettings settings({.identityInitialized = true});

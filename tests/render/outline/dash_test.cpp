@@ -300,7 +300,10 @@ TEST(Dashes, ThinOnesGiveWayToASolidLineByEachDispatchersRule) {
                           {Dashed(PlainPen(500), {3, 1}), true, false, false},
                           {Dashed(PlainPen(0), {3, 1}), true, true, false},
                           {WithUnit(Dashed(PlainPen(500), {3, 1}), 1000), true, true, false},
-                          {WithUnit(Dashed(PlainPen(500), {3, 1}), 400), false, false, true}};
+                          {WithUnit(Dashed(PlainPen(500), {3, 1}), 400), false, false, true},
+                          // Only lengths of zero: the unit still sends the line through the dasher, as lines.
+                          {WithUnit(Dashed(PlainPen(500), {0, 0}), 1000), false, true, false},
+                          {WithUnit(Dashed(PlainPen(500), {0, 0}), 400), false, false, false}};
     for (const Case& c : cases) {
         StrokeDevice plain(true), ex(true);
         TOVRenderStrokeWithNib(nullptr, plain, Line(20), c.outline, {}, {true, c.gapsVanish});

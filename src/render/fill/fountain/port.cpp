@@ -15,6 +15,7 @@
 #include "vekgfx/image/create.h"
 #include "vekgfx/rip/params.h"
 #include "vekplatform/math/rect.h"
+#include "vekplatform/math/rounding.h"
 #include "vekplatform/raster/image.h"
 #include "vekplatform/raster/render_state.h"
 
@@ -33,11 +34,15 @@ R_IMG_ENUM ImageTypeFor(IUDI& port) {
     }
 }
 
-// The object's box in the pixels of an image that shows `visible`.
+// The object's box in the pixels of an image that shows `visible`. Each edge is measured from the visible part's edge
+// and rounded on its own, so that an edge half a pixel out rounds away from the image, as a mapping through a matrix
+// would not always do.
 tagRECT BoxInPixels(const tagRECT& box, const tagRECT& visible, tagSIZE size) {
-    const TamMath::Bounds pixels{0.0, static_cast<double>(size.cy), static_cast<double>(size.cx), 0.0};
-    const MATRIX toPixels = TamMath::ConstructRectTransformMatrix(TamMath::ToBounds(visible), pixels);
-    return TamMath::GetTransformedBBox(box, toPixels);
+    const double sx = size.cx / (double(visible.right) - visible.left);
+    const double sy = size.cy / (double(visible.top) - visible.bottom);
+    return {-vek::Round((double(visible.left) - box.left) * sx), vek::Round((double(box.top) - visible.bottom) * sy),
+            vek::Round((double(box.right) - visible.left) * sx),
+            -vek::Round((double(visible.bottom) - box.bottom) * sy)};
 }
 
 UDI_RC SendImage(IUDI& port, vek::RasterPtr raster, tagRECT place) {
