@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 
 #include "platform/raster/raster_test.h"
+#include "raster/blit/distort.h"
 #include "vekplatform/color/color_spec.h"
 #include "vekplatform/raster/palette.h"
 
@@ -226,6 +228,65 @@ TEST(RasterDistort, RowsHandedOnAreThoseTheDistortionDraws) {
     // A destination that reaches past the part leaves pixels out, and is refused.
     const auto never = [](int32_t, const uint8_t*) { ADD_FAILURE(); };
     EXPECT_FALSE(RIPAffineDistortRows(nullptr, source.get(), part, {200, 20}, matrices[0], never));
+}
+
+// Undoes AllowWideSampling(false) however the test ends.
+struct NarrowSampling {
+    NarrowSampling() { vek::raster::AllowWideSampling(false); }
+    NarrowSampling(const NarrowSampling&) = delete;
+    NarrowSampling& operator=(const NarrowSampling&) = delete;
+    ~NarrowSampling() { vek::raster::AllowWideSampling(true); }
+};
+
+TEST(RasterDistort, NearestPixelsReadWithWideVectorsAreThoseOfThePlainLoop) {
+#if defined(__x86_64__)
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no 256-bit vectors here";
+#else
+    GTEST_SKIP() << "no 256-bit vectors here";
+#endif
+    // Rows of exactly three bytes a pixel, so that the last pixel of the image ends its memory.
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 52;
+    // Each about the middles of source and destination: x' = m11 x + m12 y + dx, y' = m21 x + m22 y + dy.
+    const auto about = [](double sx, double sy, double radians) {
+        const double c = std::cos(radians);
+        const double s = std::sin(radians);
+        MATRIX m{sx * c, -sy * s, 0, sx * s, sy * c, 0};
+        m.dx = 80.3 - m.m11 * kWidth / 2 - m.m12 * kHeight / 2;
+        m.dy = 75.1 - m.m21 * kWidth / 2 - m.m22 * kHeight / 2;
+        return m;
+    };
+    const double quarter = std::numbers::pi / 2;
+    const MATRIX matrices[] = {
+        about(1, 1, std::numbers::pi / 7),
+        about(1, 1, quarter - 0.01),
+        about(1, 1, quarter),
+        about(-1, 1, 0.4),
+        about(1.7, 0.8, -0.6),
+        about(0.45, 0.6, -0.3),
+        about(2.6, -3.1, 2.5),
+    };
+    const tagRECT parts[] = {RRectAt(0, 0, kWidth, kHeight), RRectAt(7, 3, 40, 44), RRectAt(1, 30, 63, 22)};
+    for (const R_IMG_ENUM type : {kRasterBGR, kRasterLab}) {
+        const RasterPtr source =
+            RasterFromBytes(type, kWidth, kHeight, RandomBytes(size_t{kWidth} * kHeight * 3, type));
+        ASSERT_EQ(RIPGetBytesPerLine(source.get()), kWidth * 3);
+        for (const MATRIX& matrix : matrices) {
+            for (const tagRECT& part : parts) {
+                // Larger than the source, so that rows run off its edges too.
+                const RasterPtr wide = BlankRaster(type, 160, 150);
+                const RasterPtr plain = BlankRaster(type, 160, 150);
+                ASSERT_TRUE(RIPAffineDistortEx(nullptr, source.get(), wide.get(), nullptr, &part, matrix));
+                {
+                    const NarrowSampling narrow;
+                    ASSERT_TRUE(RIPAffineDistortEx(nullptr, source.get(), plain.get(), nullptr, &part, matrix));
+                }
+                EXPECT_EQ(StoredBytes(wide.get()), StoredBytes(plain.get())) << "type " << type;
+                EXPECT_NE(StoredBytes(wide.get()), StoredBytes(BlankRaster(type, 160, 150).get()));
+            }
+        }
+    }
 }
 
 }  // namespace
