@@ -2,6 +2,8 @@
 #include "vekplatform/dc/raster_display.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "dc/context.h"
 #include "dc/ordered.h"
@@ -232,6 +234,86 @@ bool vek::RIPDistortOntoPixels(const _RS* state, HDC dc, const _RIMAGE* image, c
             }
         });
     });
+}
+
+bool vek::RIPDistortOntoPixelsThroughMask(const _RS* state, HDC dc, const _RIMAGE* image, const tagRECT& sourceRect,
+                                          const MATRIX& matrix, const tagRECT& band, const _RIMAGE* mask,
+                                          uint32_t operation) {
+    if (!image || RIPGetImageType(image) != kRasterBGR || !mask || RIPGetImageType(mask) != kRasterMono ||
+        !RIPIsSingleTileImage(mask) || !ShowsImagesOnItsOwnPixels(dc, band))
+        return false;
+    // Where the distortion draws nothing, the band's image holds what a fresh one does.
+    const vek::RasterPtr fresh(RIPCreateCompatibleImageEx(image, 1, 1, kRasterSingleTile));
+    if (!fresh)
+        return false;
+    const uint8_t* freshPixel = RIPGetImageDataPtr(fresh.get());
+    const auto context = Find<Context>(dc);
+    Bitmap& pixels = *context->target->Pixels();
+    const State& drawnIn = context->state;
+    const tagRECT edges = WithEdges(band);
+    const tagRECT box = Overlap(Overlap(edges, context->VisibleArea().box()), VisibleBox(drawnIn, pixels));
+    const Blit blit{edges, operation, nullptr, {}, {}};
+    const bool blank = IsRectEmpty(box) || (blit.readsBrush() && drawnIn.brush->record.lbStyle == BS_NULL);
+    const Ink ink = blit.readsBrush() ? Ink(drawnIn, pixels) : Ink(kBlackColorRef, pixels);
+    const uint8_t table = blit.table();
+    const int32_t depth = pixels.depth();
+    const tagSIZE size{edges.right - edges.left, edges.bottom - edges.top};
+    const uint8_t* maskBits = RIPGetImageDataPtr(mask);
+    const auto stride = static_cast<size_t>(RIPGetBytesPerLine(mask));
+    const int32_t maskWidth = RIPGetWidth(mask);
+    const int32_t maskHeight = RIPGetHeight(mask);
+    // One pixel of three bytes onto the context's, with the operation.
+    const auto put = [&](int32_t x, int32_t y, const uint8_t* from) {
+        if (operation == SRCCOPY) {
+            CopyColorRun(from, 24, pixels.Row(y) + static_cast<size_t>(x) * (depth / 8), depth, 1);
+            return;
+        }
+        const uint32_t value = uint32_t{from[0]} | uint32_t{from[1]} << 8 | uint32_t{from[2]} << 16;
+        if (const auto brush = ink.solid() ? ink.value() : ink.At(x, y))
+            pixels.Set(x, y, ApplyTruthTable(table, *brush, value, pixels.Get(x, y)));
+    };
+    // The image's rows count up from the bottom of the band, and the mask's down from its top.
+    return RIPAffineDistortSpans(
+        state, image, sourceRect, size, matrix, [&](int32_t row, int32_t first, int32_t last, const uint8_t* sampled) {
+            const int32_t y = edges.bottom - 1 - row;
+            const int64_t maskRow = int64_t{y} - edges.top;
+            if (blank || y < box.top || y >= box.bottom || maskRow < 0 || maskRow >= maskHeight)
+                return;
+            first = std::max(first, 0);
+            last = std::min(last, size.cx - 1);
+            const uint8_t* bits = maskBits + static_cast<size_t>(maskRow) * stride;
+            const int32_t from = vek::Saturate(std::max<int64_t>(int64_t{box.left} - edges.left, 0));
+            const int32_t limit = vek::Saturate(std::min<int64_t>(int64_t{box.right} - edges.left, maskWidth));
+            ForEachSetRun(bits, from, std::min(limit, size.cx), [&](int32_t runFirst, int32_t runEnd) {
+                ForEachVisibleRun(drawnIn, y, edges.left + runFirst, edges.left + runEnd,
+                                  [&](int32_t left, int32_t right) {
+                                      if (left >= right)
+                                          return;
+                                      // The columns that the distortion drew, and those on either side, which show the
+                                      // fresh pixel.
+                                      int32_t drawnLeft = right;
+                                      int32_t drawnRight = right;
+                                      if (first <= last) {
+                                          drawnLeft = std::clamp(edges.left + first, left, right);
+                                          drawnRight = std::clamp(edges.left + last + 1, drawnLeft, right);
+                                      }
+                                      const auto fresh = [&](int32_t begin, int32_t end) {
+                                          for (int32_t x = begin; x < end; ++x)
+                                              put(x, y, freshPixel);
+                                      };
+                                      fresh(left, drawnLeft);
+                                      if (operation == SRCCOPY) {
+                                          CopyColorRun(sampled + static_cast<size_t>(drawnLeft - edges.left) * 3, 24,
+                                                       pixels.Row(y) + static_cast<size_t>(drawnLeft) * (depth / 8),
+                                                       depth, drawnRight - drawnLeft);
+                                      } else {
+                                          for (int32_t x = drawnLeft; x < drawnRight; ++x)
+                                              put(x, y, sampled + static_cast<size_t>(x - edges.left) * 3);
+                                      }
+                                      fresh(drawnRight, right);
+                                  });
+            });
+        });
 }
 
 bool vek::ReadPixelsInto(HDC dc, const tagRECT& area, _RIMAGE* target) {

@@ -512,6 +512,52 @@ bool RIPAffineDistortRows(const _RS* state, const _RIMAGE* source, const tagRECT
     });
 }
 
+bool RIPAffineDistortSpans(
+    const _RS* state, const _RIMAGE* source, const tagRECT& sourceRect, tagSIZE size, const MATRIX& matrix,
+    const std::function<void(int32_t row, int32_t first, int32_t last, const uint8_t* pixels)>& visit) {
+    if (!source || size.cx < 1 || size.cy < 1)
+        return false;
+    const tagRECT area = RRectOverlap(sourceRect, RasterRect(source));
+    MATRIX forward = matrix;
+    MATRIX inverse;
+    if (RIPIsRRectEmpty(area) || !AreaMatrices(area, sourceRect, forward, inverse))
+        return false;
+    const _RS& settings = StateOrDefault(state);
+    const PixelFormat format = source->format();
+    if ((settings.stretchMode == kStretchSmooth && format.isContinuous()) || CoverageLayer::AlphaOf(*source))
+        return false;
+
+    // The spans of Distortion::Draw: strips from the left of what the area can touch, each cut to the area.
+    const tagRECT target = RRectOverlap(RRectAt(0, 0, size.cx, size.cy), Footprint(area, forward));
+    const Band columns{inverse.m11, inverse.m12, inverse.dx, static_cast<double>(RRectWidth(area))};
+    const Band rows{inverse.m21, inverse.m22, inverse.dy, static_cast<double>(RRectHeight(area))};
+    return UnlessOutOfMemory([&] {
+        const Sampler sampler(*source, area, CoverageLayer());
+        const size_t pixelBytes = static_cast<size_t>(format.channels());
+        std::vector<uint8_t> row(static_cast<size_t>(size.cx) * pixelBytes + sizeof(uint32_t));
+        for (int32_t y = 0; y < size.cy; ++y) {
+            int32_t first = INT32_MAX;
+            int32_t last = INT32_MIN;
+            for (int32_t left = target.left; y >= target.bottom && y <= target.top && left <= target.right;
+                 left += kStripWidth) {
+                int32_t spanFirst = left;
+                int32_t spanLast = std::min(left + kStripWidth - 1, target.right);
+                columns.Cut(y, 0, spanFirst, spanLast);
+                rows.Cut(y, 0, spanFirst, spanLast);
+                if (spanFirst > spanLast)
+                    continue;
+                const Walk walk({columns.At(spanFirst, y), rows.At(spanFirst, y)}, {columns.perX, rows.perX});
+                sampler.Sample(walk, false, spanLast - spanFirst + 1,
+                               row.data() + static_cast<size_t>(spanFirst) * pixelBytes, nullptr);
+                first = std::min(first, spanFirst);
+                last = std::max(last, spanLast);
+            }
+            visit(y, first, last, row.data());
+        }
+        return true;
+    });
+}
+
 bool RIPAffineDistortUniform(const _RS* state, const _RIMAGE* pixel, tagSIZE size, _RIMAGE* destination,
                              const MATRIX& matrix) {
     if (!pixel || !destination || pixel->width != 1 || pixel->height != 1 || size.cx < 1 || size.cy < 1)

@@ -230,6 +230,34 @@ TEST(RasterDistort, RowsHandedOnAreThoseTheDistortionDraws) {
     EXPECT_FALSE(RIPAffineDistortRows(nullptr, source.get(), part, {200, 20}, matrices[0], never));
 }
 
+TEST(RasterDistort, SpansHandedOnAreThoseTheDistortionDraws) {
+    const RasterPtr source = RasterOf(LetterPicture(90, 80), kRasterBGR);
+    const tagRECT part = RRectAt(5, 7, 80, 70);
+    // The first matrix leaves much of a 300 x 260 destination out, the second all of it but a corner; the strips of
+    // the distortion are 256 pixels wide.
+    const MATRIX matrices[] = {{2.2, -1.3, 60.2, 1.3, 2.2, 7.9}, {-1.1, 0.2, 49, 0.3, 1.05, -38.75}};
+    for (const MATRIX& matrix : matrices) {
+        const RasterPtr drawn = BlankRaster(kRasterBGR, 300, 260);
+        ASSERT_TRUE(RIPAffineDistortEx(nullptr, source.get(), drawn.get(), nullptr, &part, matrix));
+        const Bytes stored = StoredBytes(drawn.get());
+        const Bytes blank = StoredBytes(BlankRaster(kRasterBGR, 300, 260).get());
+        const size_t stride = stored.size() / 260;
+        Bytes handed = blank;
+        int rows = 0;
+        ASSERT_TRUE(RIPAffineDistortSpans(nullptr, source.get(), part, {300, 260}, matrix,
+                                          [&](int32_t row, int32_t first, int32_t last, const uint8_t* pixels) {
+                                              EXPECT_EQ(row, rows++);
+                                              for (int32_t x = std::max(first, 0); x <= last; ++x)
+                                                  std::copy_n(pixels + x * 3, 3, handed.begin() + row * stride + x * 3);
+                                          }));
+        EXPECT_EQ(rows, 260);
+        EXPECT_EQ(handed, stored);
+        EXPECT_NE(stored, blank);
+    }
+    EXPECT_FALSE(RIPAffineDistortSpans(&Smooth(), source.get(), part, {30, 20}, matrices[0],
+                                       [](int32_t, int32_t, int32_t, const uint8_t*) { ADD_FAILURE(); }));
+}
+
 // Undoes AllowWideSampling(false) however the test ends.
 struct NarrowSampling {
     NarrowSampling() { vek::raster::AllowWideSampling(false); }

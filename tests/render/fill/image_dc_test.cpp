@@ -35,6 +35,7 @@
 #include "vekplatform/raster/palette.h"
 #include "vekplatform/raster/rect.h"
 #include "vekplatform/raster/render_state.h"
+#include "vekplatform/raster/transform.h"
 
 namespace {
 
@@ -1103,6 +1104,70 @@ TEST(MaskRuns, AnImageThroughAMaskLooksAsThroughAMemoryBitmapAndItsBlits) {
                                                    vek::RasterRect(raster), c.mask, operation));
             EXPECT_TRUE(straight->picture().pixels != device()->picture().pixels);
             EXPECT_TRUE(PicturesMatch(straight->picture(), blitted->picture()));
+        }
+    }
+}
+
+TEST(MaskRuns, ADistortionThroughAMaskLooksAsItsBandImageThroughTheMask) {
+    const udi::ImagePtr image = ImageOf(Noise(70, 50, 35));
+    const udi::ImagePtr under = ImageOf(Noise(kSide, kSide, 36));
+    const vek::RenderStatePtr rs(RIPCreateRS(nullptr));
+    _RIMAGE* raster = UDIIMGGetBaseImage(image.get());
+    constexpr int kBandWidth = 90;
+    constexpr int kBandHeight = 70;
+    // About the middles of the source and the band; corners reach past the band, and the band shows the image's
+    // edges, where a band image keeps its fresh pixels.
+    const auto about = [](double sx, double sy, double radians) {
+        const double c = std::cos(radians);
+        const double s = std::sin(radians);
+        MATRIX m{sx * c, -sy * s, 0, sx * s, sy * c, 0};
+        m.dx = kBandWidth / 2.0 + 0.3 - m.m11 * 35 - m.m12 * 25;
+        m.dy = kBandHeight / 2.0 - 0.2 - m.m21 * 35 - m.m22 * 25;
+        return m;
+    };
+    vek::RasterPtr full(RIPCreateImageEx(kRasterMono, kBandWidth, kBandHeight, 0, 0, kRasterSingleTile));
+    RIPMemsetData(full.get(), 0xFF);
+    const vek::RasterPtr random = RandomMask(kBandWidth, kBandHeight, 37);
+    const vek::RasterPtr runs = RunsMask(kBandWidth, kBandHeight);
+    const struct {
+        const char* name;
+        MATRIX matrix;
+        tagRECT source;
+        const _RIMAGE* mask;
+        bool clipped;
+    } cases[] = {
+        {"turned", about(1.1, 1.1, 0.5), vek::RasterRect(raster), full.get(), false},
+        {"turned, random mask", about(1.1, 1.1, 0.5), vek::RasterRect(raster), random.get(), false},
+        {"mirrored, clipped", about(-1.2, 1, -0.3), vek::RasterRect(raster), runs.get(), true},
+        {"stretched", about(1.6, 0.7, 2.2), vek::RasterRect(raster), full.get(), false},
+        {"cropped", about(1, 1, 0.9), vek::RRectAt(9, 4, 50, 40), full.get(), true},
+    };
+    for (const auto& c : cases) {
+        for (const uint32_t operation : {SRCCOPY, SRCINVERT}) {
+            SCOPED_TRACE(std::string(c.name) + (operation == SRCCOPY ? ", copied" : ", exclusive-or"));
+            const tagRECT band = vek::RRectAt(20, 30, kBandWidth, kBandHeight);
+            const auto device = [&] {
+                auto pixels = std::make_unique<PixelDevice>(kSide, kSide);
+                _RIMAGE* below = UDIIMGGetBaseImage(under.get());
+                RIPDisplay(rs.get(), pixels->handle(), below, vek::RasterRect(below), vek::RasterRect(below),
+                           vek::RasterRect(below));
+                if (c.clipped) {
+                    const vek::OwnedGdi<HRGN> region(CreateRectRgn(30, 40, 100, 80));
+                    SelectClipRgn(pixels->handle(), region.get());
+                }
+                return pixels;
+            };
+            const auto banded = device();
+            const vek::RasterPtr bandImage(
+                RIPCreateCompatibleImageEx(raster, kBandWidth, kBandHeight, kRasterSingleTile));
+            RIPAffineDistortEx(rs.get(), raster, bandImage.get(), nullptr, &c.source, c.matrix);
+            ASSERT_TRUE(vek::RIPDisplayThroughMask(rs.get(), banded->handle(), bandImage.get(), band, band,
+                                                   vek::RasterRect(bandImage.get()), c.mask, operation));
+            const auto straight = device();
+            ASSERT_TRUE(vek::RIPDistortOntoPixelsThroughMask(rs.get(), straight->handle(), raster, c.source, c.matrix,
+                                                             band, c.mask, operation));
+            EXPECT_TRUE(straight->picture().pixels != device()->picture().pixels);
+            EXPECT_TRUE(PicturesMatch(straight->picture(), banded->picture()));
         }
     }
 }

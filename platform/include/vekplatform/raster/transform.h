@@ -45,6 +45,15 @@ VEKPLATFORM_API bool RIPAffineDistortRows(const _RS* state, const _RIMAGE* sourc
                                           tagSIZE size, const MATRIX& matrix,
                                           const std::function<void(int32_t row, const uint8_t* pixels)>& visit);
 
+/// What RIPAffineDistortEx of `sourceRect` into the whole of a fresh image of `size` would draw, handed to `visit`
+/// row by row: the first and last column that the distortion draws in the row (first > last for none) and the row's
+/// pixels in the source's own format, of which those columns hold what it would draw. False, visiting nothing, when
+/// the distortion would smooth, read an alpha or mask of the source, or when the source rectangle misses the source,
+/// and for a matrix without an inverse.
+VEKPLATFORM_API bool RIPAffineDistortSpans(
+    const _RS* state, const _RIMAGE* source, const tagRECT& sourceRect, tagSIZE size, const MATRIX& matrix,
+    const std::function<void(int32_t row, int32_t first, int32_t last, const uint8_t* pixels)>& visit);
+
 /// RIPAffineDistortEx of an image of `size` whose every pixel is the one pixel of `pixel`, onto the whole of the
 /// destination, without that image. False, drawing nothing, for a source of another size, one with an alpha or
 /// smoothed, and for a matrix without an inverse.
