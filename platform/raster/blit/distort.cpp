@@ -558,6 +558,32 @@ bool RIPAffineDistortSpans(
     });
 }
 
+bool RIPAffineDistortOnto(const _RS* state, const _RIMAGE* source, const tagRECT& sourceRect, _RIMAGE* destination,
+                          const MATRIX& matrix, RIPROP rop) {
+    if (!source || !destination)
+        return false;
+    const _RS& settings = StateOrDefault(state);
+    const tagRECT area = RRectOverlap(sourceRect, RasterRect(source));
+    if ((settings.stretchMode == kStretchSmooth && source->format().isContinuous()) ||
+        CoverageLayer::AlphaOf(*source) || SharePixels(*source, *destination) || RIPIsRRectEmpty(area))
+        return false;
+    MATRIX forward = matrix;
+    MATRIX inverse;
+    if (!AreaMatrices(area, sourceRect, forward, inverse))
+        return false;
+    return UnlessOutOfMemory([&] {
+        // The footprint's alpha is full where the distortion draws and nothing elsewhere, so the spans of the
+        // distortion go onto the destination as they are, each at full coverage. They start where they would in an
+        // image of the destination's size, whatever of it the destination lets be drawn.
+        Compositor compositor(*destination, {.rop = rop, .opacity = settings.opacity});
+        if (!compositor.isValid())
+            return false;
+        const tagRECT target = RRectOverlap(RasterRect(destination), Footprint(area, forward));
+        return Distortion(settings, *source, area, CoverageLayer(), AlphaUse::WeightsOnly, inverse, compositor)
+            .Draw(target);
+    });
+}
+
 bool RIPAffineDistortUniform(const _RS* state, const _RIMAGE* pixel, tagSIZE size, _RIMAGE* destination,
                              const MATRIX& matrix) {
     if (!pixel || !destination || pixel->width != 1 || pixel->height != 1 || size.cx < 1 || size.cy < 1)

@@ -1175,6 +1175,60 @@ TEST(MaskRuns, ADistortionThroughAMaskLooksAsItsBandImageThroughTheMask) {
 }  // namespace
 namespace {
 
+TEST(ImageBlending, ATurnedImageBlendsInOnePassAsThroughAFullMask) {
+    // Without a mask of its own a turned image blends through its footprint in one pass; with a soft mask that
+    // covers it all it takes the distorted copies of image and mask. Both must give the same pixels.
+    constexpr int kLarge = 320;
+    const vek::RasterPtr pixels = RasterOf(Noise(240, 200, 23), kRasterBGR);
+    const udi::ImagePtr image = ImageOf(vek::RasterPtr(RIPDuplicateImage(pixels.get())));
+    vek::RasterPtr full(RIPCreateImageEx(kRasterCoverage, 240, 200, 0, 0, kRasterSingleTile));
+    RIPMemsetData(full.get(), 0xFF);
+    const udi::ImagePtr masked = ImageOf(vek::RasterPtr(RIPDuplicateImage(pixels.get())), std::move(full));
+    const udi::ImagePtr under = ImageOf(Noise(kLarge, kLarge, 24));
+    vek::RasterPtr clipImage(RIPCreateImageEx(kRasterMono, 4 * kLarge, 4 * kLarge, 0, 0, kRasterSingleTile));
+    RIPMemsetData(clipImage.get(), 0xAA);
+    const struct {
+        const char* name;
+        MATRIX transform;
+        tagRECT dest;
+        std::optional<tagRECT> part;
+        std::optional<tagRECT> deviceClip;
+        bool clipImage;
+    } placements[] = {
+        {"turned", Turned(30), Pixels(40, 60, 280, 260), {}, {}, false},
+        {"mirrored", TamMath::ConstructScaleMatrix(-1, 1) * Turned(25), Pixels(40, 60, 280, 260), {}, {}, false},
+        {"stretched", TamMath::ConstructScaleMatrix(1.4, 0.8) * Turned(-35), Pixels(20, 50, 260, 250), {}, {}, false},
+        {"cropped", Turned(15), Pixels(30, 30, 300, 290), Pixels(45, 35, 295, 280), {}, false},
+        {"clipped", Turned(-20), Pixels(40, 60, 280, 260), {}, tagRECT{65, 45, 235, 277}, false},
+        {"through a clip image", Turned(40), Pixels(40, 60, 280, 260), {}, {}, true},
+    };
+    for (const auto& placement : placements) {
+        for (const RIPROP rop : {kRopCopy, kRopXor, kRopAnd}) {
+            SCOPED_TRACE(std::string(placement.name) + ", operation " + std::to_string(rop));
+            const auto draw = [&](UDIIMG* drawn) {
+                Screen screen({}, kLarge);
+                screen.Draw(under.get(), Pixels(0, 0, kLarge, kLarge));
+                if (const auto& c = placement.deviceClip) {
+                    const vek::OwnedGdi<HRGN> region(CreateRectRgn(c->left, c->top, c->right, c->bottom));
+                    SelectClipRgn(screen.device.handle(), region.get());
+                }
+                if (drawn) {
+                    UDIIMGSetMaskROP(drawn, rop);
+                    UDIIMGSetOpacity(drawn, 128);
+                    const tagRECT* part = placement.part ? &*placement.part : nullptr;
+                    TOVIMGDrawImageWithMask(&screen.state, drawn, &placement.dest, &placement.transform, part, nullptr,
+                                            nullptr, nullptr, placement.clipImage ? clipImage.get() : nullptr, nullptr,
+                                            nullptr, nullptr);
+                }
+                return screen.device.picture();
+            };
+            const Picture onePass = draw(image.get());
+            EXPECT_TRUE(onePass.pixels != draw(nullptr).pixels);
+            EXPECT_TRUE(PicturesMatch(onePass, draw(masked.get())));
+        }
+    }
+}
+
 TEST(ImageBlending, TheDeviceIsReadBackAsThroughAMemoryBitmap) {
     const udi::ImagePtr under = ImageOf(Noise(kSide, kSide, 41));
     const vek::RenderStatePtr rs(RIPCreateRS(nullptr));
