@@ -30,23 +30,27 @@ MATRIX TurnedAndEnlarged() {
 }
 
 TEST(RasterFlip, TurnsOnlyItsRectangleInEveryType) {
-    const tagRECT rect = RRectAt(3, 1, 18, 5);
-    for (const R_IMG_ENUM type : kAllTypes) {
-        const RasterPtr flipped = RasterOf(LetterPicture(23, 7), type);
-        const RasterPtr mirrored(RIPDuplicateImage(flipped.get()));
-        const Picture before = PictureOf(flipped.get());
-        const auto expected = [&](bool sideways) {
-            return DrawPicture(23, 7, [&](int x, int y) {
-                if (!TamMath::IsPointInRect(rect, {x, y}))
-                    return before.At(x, y);
-                return sideways ? before.At(rect.left + rect.right - x, y) : before.At(x, rect.bottom + rect.top - y);
-            });
-        };
-        ASSERT_TRUE(RIPFlipImage(flipped.get(), &rect) && RIPMirrorImage(mirrored.get(), &rect));
-        EXPECT_TRUE(PicturesMatch(PictureOf(flipped.get()), expected(false))) << type;
-        EXPECT_TRUE(PicturesMatch(PictureOf(mirrored.get()), expected(true))) << type;
+    // Rectangles that start within a byte of one-bit rows, on a byte, and end within one.
+    const tagRECT rects[] = {RRectAt(3, 1, 18, 5), RRectAt(0, 0, 23, 7), RRectAt(8, 2, 13, 4), RRectAt(0, 1, 9, 6)};
+    for (const tagRECT& rect : rects) {
+        for (const R_IMG_ENUM type : kAllTypes) {
+            const RasterPtr flipped = RasterOf(LetterPicture(23, 7), type);
+            const RasterPtr mirrored(RIPDuplicateImage(flipped.get()));
+            const Picture before = PictureOf(flipped.get());
+            const auto expected = [&](bool sideways) {
+                return DrawPicture(23, 7, [&](int x, int y) {
+                    if (!TamMath::IsPointInRect(rect, {x, y}))
+                        return before.At(x, y);
+                    return sideways ? before.At(rect.left + rect.right - x, y)
+                                    : before.At(x, rect.bottom + rect.top - y);
+                });
+            };
+            ASSERT_TRUE(RIPFlipImage(flipped.get(), &rect) && RIPMirrorImage(mirrored.get(), &rect));
+            EXPECT_TRUE(PicturesMatch(PictureOf(flipped.get()), expected(false))) << type;
+            EXPECT_TRUE(PicturesMatch(PictureOf(mirrored.get()), expected(true))) << type;
+        }
     }
-    EXPECT_FALSE(RIPFlipImage(BlankRaster(kRasterBGR, 20, 7).get(), &rect));
+    EXPECT_FALSE(RIPFlipImage(BlankRaster(kRasterBGR, 20, 7).get(), &rects[0]));
 }
 
 TEST(RasterScale, EnlargingAndReducingAgainGivesThePictureBack) {
