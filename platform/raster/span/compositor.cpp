@@ -109,10 +109,51 @@ void Compositor::FillSpan(int32_t x, int32_t y, int32_t count, const Pixel& colo
         MixColor(color, Weigh(span).mix, m_image.Row(y) + span.x * channels, span.count, channels);
         return;
     }
+    // A plain fill of one-bit pixels, each wholly drawn or not at all, sets or clears their bits a byte at a time, as
+    // mixing and packing the span would. Weighing only reads where there is no transparency to keep up to date.
+    if (m_merger.isCopy() && !m_channel && m_format.model == PixelModel::Mono && !m_transparency &&
+        FillBitsWhereFull(m_image.Row(y), span.x, span.count, Weigh(span).mix, (color[0] >> 7) != 0))
+        return;
     uint8_t* pixels = m_color.Get(span.count, channels);
     MixColor(color, nullptr, pixels, span.count, channels);
     span.pixels = pixels;
     Draw(span);
+}
+
+void Compositor::FillBits(uint8_t* row, int32_t x, int32_t count, bool set) {
+    const auto first = static_cast<size_t>(x);
+    const size_t end = first + static_cast<size_t>(count);
+    const uint8_t value = set ? 0xFF : 0;
+    const auto put = [&](size_t byte, uint8_t bits) {
+        row[byte] = static_cast<uint8_t>((row[byte] & ~bits) | (value & bits));
+    };
+    // The leftmost pixel of a byte is its highest bit.
+    if (first / 8 == (end - 1) / 8) {
+        put(first / 8, static_cast<uint8_t>(0xFF >> first % 8 & 0xFF << (7 - (end - 1) % 8)));
+        return;
+    }
+    put(first / 8, static_cast<uint8_t>(0xFF >> first % 8));
+    std::memset(row + first / 8 + 1, value, (end - 1) / 8 - first / 8 - 1);
+    put((end - 1) / 8, static_cast<uint8_t>(0xFF << (7 - (end - 1) % 8)));
+}
+
+bool Compositor::FillBitsWhereFull(uint8_t* row, int32_t x, int32_t count, const uint8_t* weights, bool set) {
+    if (!weights) {
+        FillBits(row, x, count, set);
+        return true;
+    }
+    if (!std::all_of(weights, weights + count, [](uint8_t weight) { return weight == 0 || weight == kFull; }))
+        return false;
+    for (int32_t i = 0; i < count;) {
+        while (i < count && weights[i] == 0)
+            ++i;
+        const int32_t first = i;
+        while (i < count && weights[i] == kFull)
+            ++i;
+        if (i > first)
+            FillBits(row, x + first, i - first, set);
+    }
+    return true;
 }
 
 bool Compositor::Cut(Span& span) const {
