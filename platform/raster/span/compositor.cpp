@@ -142,14 +142,29 @@ bool Compositor::FillBitsWhereFull(uint8_t* row, int32_t x, int32_t count, const
         FillBits(row, x, count, set);
         return true;
     }
-    if (!std::all_of(weights, weights + count, [](uint8_t weight) { return weight == 0 || weight == kFull; }))
-        return false;
-    for (int32_t i = 0; i < count;) {
+    // Eight weights at a time: each byte is full or nothing exactly when it equals its top bit spread over it.
+    constexpr uint64_t kTopBits = 0x8080808080808080;
+    const auto word = [&](int32_t i) {
+        uint64_t eight;
+        std::memcpy(&eight, weights + i, sizeof eight);
+        return eight;
+    };
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const uint64_t eight = word(i);
+        if (eight != ((eight & kTopBits) >> 7) * kFull)
+            return false;
+    }
+    for (; i < count; ++i) {
+        if (weights[i] != 0 && weights[i] != kFull)
+            return false;
+    }
+    for (i = 0; i < count;) {
         while (i < count && weights[i] == 0)
-            ++i;
+            i += i + 8 <= count && word(i) == 0 ? 8 : 1;
         const int32_t first = i;
         while (i < count && weights[i] == kFull)
-            ++i;
+            i += i + 8 <= count && word(i) == UINT64_MAX ? 8 : 1;
         if (i > first)
             FillBits(row, x + first, i - first, set);
     }
