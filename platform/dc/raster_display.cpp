@@ -329,16 +329,22 @@ bool vek::ReadPixelsInto(HDC dc, const tagRECT& area, _RIMAGE* target) {
         return false;
     const Bitmap& pixels = *Find<Context>(dc)->target->Pixels();
     const std::span<uint8_t> bytes = vek::RasterBytes(target);
-    std::fill_n(bytes.begin(), stride * static_cast<size_t>(height), uint8_t{0});
     const int64_t first = std::max<int64_t>(edges.left, 0);
     const int64_t end = std::min<int64_t>(edges.right, pixels.size().cx);
-    // The target's rows count up from the bottom of the area.
-    for (int64_t y = std::max<int64_t>(edges.top, 0);
-         y < std::min<int64_t>(edges.bottom, pixels.size().cy) && first < end; ++y) {
+    // The target's rows count up from the bottom of the area. What lies off the device is black, and the padding
+    // zero.
+    for (int64_t y = edges.top; y < edges.bottom; ++y) {
         uint8_t* row = bytes.data() + static_cast<size_t>(edges.bottom - 1 - y) * stride;
+        if (y < 0 || y >= pixels.size().cy || first >= end) {
+            std::fill_n(row, stride, uint8_t{0});
+            continue;
+        }
+        const auto copied = static_cast<size_t>(first - edges.left) * 3;
+        const auto copiedEnd = static_cast<size_t>(end - edges.left) * 3;
+        std::fill_n(row, copied, uint8_t{0});
         CopyColorRun(pixels.Row(static_cast<int32_t>(y)) + static_cast<size_t>(first) * (pixels.depth() / 8),
-                     pixels.depth(), row + static_cast<size_t>(first - edges.left) * 3, 24,
-                     static_cast<int32_t>(end - first));
+                     pixels.depth(), row + copied, 24, static_cast<int32_t>(end - first));
+        std::fill_n(row + copiedEnd, stride - copiedEnd, uint8_t{0});
     }
     return true;
 }
