@@ -110,6 +110,18 @@ void ForEachSetRun(const uint8_t* row, int32_t from, int32_t limit, Visit visit)
     }
 }
 
+/// Asks for the pixels of [left, right) of a row to be fetched for writing: the bands of an image are written a short
+/// row at a time, down rows a whole device apart, which the processor does not foresee.
+void PrefetchRow(const Bitmap& pixels, int32_t y, int32_t left, int32_t right) {
+    constexpr size_t kCacheLine = 64;
+    if (left >= right)
+        return;
+    const uint8_t* first = pixels.Row(y) + static_cast<size_t>(left) * (pixels.depth() / 8);
+    const size_t bytes = static_cast<size_t>(right - left) * (pixels.depth() / 8);
+    for (size_t offset = 0; offset < bytes; offset += kCacheLine)
+        __builtin_prefetch(first + offset, 1);
+}
+
 }  // namespace
 
 bool RIPDisplay(const _RS* state, HDC dc, const _RIMAGE* image, const tagRECT& area, const tagRECT& placement,
@@ -221,6 +233,9 @@ bool vek::RIPDistortOntoPixels(const _RS* state, HDC dc, const _RIMAGE* image, c
         const int32_t y = edges.bottom - 1 - row;
         if (blank || y < box.top || y >= box.bottom)
             return;
+        // The rows go up the device.
+        if (y > box.top)
+            PrefetchRow(pixels, y - 1, box.left, box.right);
         ForEachVisibleRun(drawnIn, y, box.left, box.right, [&](int32_t left, int32_t right) {
             const uint8_t* from = sampled + static_cast<size_t>(left - edges.left) * 3;
             if (operation == SRCCOPY) {
@@ -281,6 +296,9 @@ bool vek::RIPDistortOntoPixelsThroughMask(const _RS* state, HDC dc, const _RIMAG
                 return;
             first = std::max(first, 0);
             last = std::min(last, size.cx - 1);
+            if (y > box.top && first <= last)
+                PrefetchRow(pixels, y - 1, std::max(box.left, edges.left + first),
+                            std::min(box.right, edges.left + last + 1));
             const uint8_t* bits = maskBits + static_cast<size_t>(maskRow) * stride;
             const int32_t from = vek::Saturate(std::max<int64_t>(int64_t{box.left} - edges.left, 0));
             const int32_t limit = vek::Saturate(std::min<int64_t>(int64_t{box.right} - edges.left, maskWidth));
