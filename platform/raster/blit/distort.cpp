@@ -360,6 +360,15 @@ private:
             // Every pixel reads the one pixel: read it once and repeat it.
             const size_t size = static_cast<size_t>(m_sampler.format().channels());
             m_sampler.Sample(Walk({0, 0}, {0, 0}), m_smooth, 1, m_pixels, nullptr);
+            // A pixel that needs no conversion is a colour to fill the span with, as its copies would draw.
+            const PixelFormat& target = m_compositor.sourceFormat();
+            if (!m_fadesEdges && m_sampler.format().model == target.model && target.model != PixelModel::Indexed &&
+                target.channels() == static_cast<int>(size)) {
+                Pixel color{};
+                std::memcpy(color.data(), m_pixels, size);
+                m_compositor.FillSpan(first, y, count, color, nullptr);
+                return true;
+            }
             // Each copy doubles what is filled.
             const size_t total = static_cast<size_t>(count) * size;
             for (size_t filled = size; filled < total; filled *= 2)
