@@ -458,6 +458,33 @@ bool Distort(const _RS* state, const _RIMAGE* source, const tagRECT& sourceRect,
     });
 }
 
+// What a distortion of nearest pixels into a fresh image of `size` works with, for those that hand its rows on.
+struct NearestRows {
+    tagRECT area;    // of the source
+    tagRECT target;  // of the destination that the area can touch
+    Band columns;
+    Band rows;
+};
+
+// None when the distortion would smooth or read an alpha of the source, when the source rectangle misses the source,
+// and for a matrix without an inverse.
+std::optional<NearestRows> PlanNearestRows(const _RS* state, const _RIMAGE* source, const tagRECT& sourceRect,
+                                           tagSIZE size, const MATRIX& matrix) {
+    if (!source || size.cx < 1 || size.cy < 1)
+        return std::nullopt;
+    const tagRECT area = RRectOverlap(sourceRect, RasterRect(source));
+    MATRIX forward = matrix;
+    MATRIX inverse;
+    if (RIPIsRRectEmpty(area) || !AreaMatrices(area, sourceRect, forward, inverse))
+        return std::nullopt;
+    const _RS& settings = StateOrDefault(state);
+    if ((settings.stretchMode == kStretchSmooth && source->format().isContinuous()) || CoverageLayer::AlphaOf(*source))
+        return std::nullopt;
+    return NearestRows{area, Footprint(area, forward),
+                       Band{inverse.m11, inverse.m12, inverse.dx, static_cast<double>(RRectWidth(area))},
+                       Band{inverse.m21, inverse.m22, inverse.dy, static_cast<double>(RRectHeight(area))}};
+}
+
 }  // namespace
 
 void vek::raster::AllowWideSampling(bool allowed) {
@@ -477,23 +504,16 @@ bool RIPAffineDistortEx(const _RS* state, const _RIMAGE* source, _RIMAGE* destin
 
 bool RIPAffineDistortRows(const _RS* state, const _RIMAGE* source, const tagRECT& sourceRect, tagSIZE size,
                           const MATRIX& matrix, const std::function<void(int32_t row, const uint8_t* pixels)>& visit) {
-    if (!source || size.cx < 1 || size.cy < 1)
-        return false;
-    const tagRECT area = RRectOverlap(sourceRect, RasterRect(source));
+    const std::optional<NearestRows> plan = PlanNearestRows(state, source, sourceRect, size, matrix);
     const tagRECT whole = RRectAt(0, 0, size.cx, size.cy);
-    MATRIX forward = matrix;
-    MATRIX inverse;
-    if (RIPIsRRectEmpty(area) || !AreaMatrices(area, sourceRect, forward, inverse))
+    if (!plan || RRectOverlap(whole, plan->target) != whole)
         return false;
-    const _RS& settings = StateOrDefault(state);
+    const tagRECT& area = plan->area;
+    const Band& columns = plan->columns;
+    const Band& rows = plan->rows;
     const PixelFormat format = source->format();
-    const bool smooth = settings.stretchMode == kStretchSmooth && format.isContinuous();
-    if (smooth || CoverageLayer::AlphaOf(*source) || RRectOverlap(whole, Footprint(area, forward)) != whole)
-        return false;
 
     // Every row must lie wholly between the source's edges, as Distortion cuts it.
-    const Band columns{inverse.m11, inverse.m12, inverse.dx, static_cast<double>(RRectWidth(area))};
-    const Band rows{inverse.m21, inverse.m22, inverse.dy, static_cast<double>(RRectHeight(area))};
     for (int32_t y = 0; y < size.cy; ++y) {
         for (int32_t left = 0; left < size.cx; left += kStripWidth) {
             const int32_t last = std::min(left + kStripWidth - 1, size.cx - 1);
@@ -524,22 +544,16 @@ bool RIPAffineDistortRows(const _RS* state, const _RIMAGE* source, const tagRECT
 bool RIPAffineDistortSpans(
     const _RS* state, const _RIMAGE* source, const tagRECT& sourceRect, tagSIZE size, const MATRIX& matrix,
     const std::function<void(int32_t row, int32_t first, int32_t last, const uint8_t* pixels)>& visit) {
-    if (!source || size.cx < 1 || size.cy < 1)
+    const std::optional<NearestRows> plan = PlanNearestRows(state, source, sourceRect, size, matrix);
+    if (!plan)
         return false;
-    const tagRECT area = RRectOverlap(sourceRect, RasterRect(source));
-    MATRIX forward = matrix;
-    MATRIX inverse;
-    if (RIPIsRRectEmpty(area) || !AreaMatrices(area, sourceRect, forward, inverse))
-        return false;
-    const _RS& settings = StateOrDefault(state);
+    const tagRECT& area = plan->area;
+    const Band& columns = plan->columns;
+    const Band& rows = plan->rows;
     const PixelFormat format = source->format();
-    if ((settings.stretchMode == kStretchSmooth && format.isContinuous()) || CoverageLayer::AlphaOf(*source))
-        return false;
 
     // The spans of Distortion::Draw: strips from the left of what the area can touch, each cut to the area.
-    const tagRECT target = RRectOverlap(RRectAt(0, 0, size.cx, size.cy), Footprint(area, forward));
-    const Band columns{inverse.m11, inverse.m12, inverse.dx, static_cast<double>(RRectWidth(area))};
-    const Band rows{inverse.m21, inverse.m22, inverse.dy, static_cast<double>(RRectHeight(area))};
+    const tagRECT target = RRectOverlap(RRectAt(0, 0, size.cx, size.cy), plan->target);
     return UnlessOutOfMemory([&] {
         const Sampler sampler(*source, area, CoverageLayer());
         const size_t pixelBytes = static_cast<size_t>(format.channels());
