@@ -280,14 +280,9 @@ TEST(RasterDistort, NearestPixelsReadWithWideVectorsAreThoseOfThePlainLoop) {
     // Rows of exactly three bytes a pixel, so that the last pixel of the image ends its memory.
     constexpr int kWidth = 64;
     constexpr int kHeight = 52;
-    // Each about the middles of source and destination: x' = m11 x + m12 y + dx, y' = m21 x + m22 y + dy.
+    // Each about the middles of source and destination.
     const auto about = [](double sx, double sy, double radians) {
-        const double c = std::cos(radians);
-        const double s = std::sin(radians);
-        MATRIX m{sx * c, -sy * s, 0, sx * s, sy * c, 0};
-        m.dx = 80.3 - m.m11 * kWidth / 2 - m.m12 * kHeight / 2;
-        m.dy = 75.1 - m.m21 * kWidth / 2 - m.m22 * kHeight / 2;
-        return m;
+        return TurnedAbout(sx, sy, radians, {kWidth / 2.0, kHeight / 2.0}, {80.3, 75.1});
     };
     const double quarter = std::numbers::pi / 2;
     const MATRIX matrices[] = {
