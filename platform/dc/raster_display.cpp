@@ -2,6 +2,8 @@
 #include "vekplatform/dc/raster_display.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "dc/context.h"
 #include "dc/ordered.h"
@@ -108,6 +110,18 @@ void ForEachSetRun(const uint8_t* row, int32_t from, int32_t limit, Visit visit)
     }
 }
 
+/// Asks for the pixels of [left, right) of a row to be fetched for writing: the bands of an image are written a short
+/// row at a time, down rows a whole device apart, which the processor does not foresee.
+void PrefetchRow(const Bitmap& pixels, int32_t y, int32_t left, int32_t right) {
+    constexpr size_t kCacheLine = 64;
+    if (left >= right)
+        return;
+    const uint8_t* first = pixels.Row(y) + static_cast<size_t>(left) * (pixels.depth() / 8);
+    const size_t bytes = static_cast<size_t>(right - left) * (pixels.depth() / 8);
+    for (size_t offset = 0; offset < bytes; offset += kCacheLine)
+        __builtin_prefetch(first + offset, 1);
+}
+
 }  // namespace
 
 bool RIPDisplay(const _RS* state, HDC dc, const _RIMAGE* image, const tagRECT& area, const tagRECT& placement,
@@ -199,39 +213,149 @@ bool vek::ShowsImagesOnItsOwnPixels(HDC dc, const tagRECT& rect) {
     return context->traits.largestBlit == INT64_MAX || pixelCount <= static_cast<double>(context->traits.largestBlit);
 }
 
+namespace {
+
+/// The pixels of a context that a band of an image goes onto, row by row, with a blit's operation through the clip.
+class BandOnPixels {
+public:
+    BandOnPixels(HDC dc, const tagRECT& band, uint32_t operation)
+        : m_context(Find<Context>(dc)),
+          m_pixels(*m_context->target->Pixels()),
+          m_drawnIn(m_context->state),
+          m_edges(WithEdges(band)),
+          m_box(Overlap(Overlap(m_edges, m_context->VisibleArea().box()), VisibleBox(m_drawnIn, m_pixels))),
+          m_operation(operation),
+          m_blit{m_edges, operation, nullptr, {}, {}},
+          m_ink(m_blit.readsBrush() ? Ink(m_drawnIn, m_pixels) : Ink(vek::kBlackColorRef, m_pixels)),
+          m_table(m_blit.table()),
+          m_depth(m_pixels.depth()) {}
+
+    const tagRECT& edges() const { return m_edges; }
+    tagSIZE size() const { return {m_edges.right - m_edges.left, m_edges.bottom - m_edges.top}; }
+    /// The device row of a row of the band's image, whose rows count up from the bottom of the band.
+    int32_t DeviceRow(int32_t row) const { return m_edges.bottom - 1 - row; }
+
+    /// The columns of the device row that may be drawn on, [left, right); none when left >= right.
+    std::pair<int32_t, int32_t> Columns(int32_t y) const {
+        const bool blank = IsRectEmpty(m_box) || (m_blit.readsBrush() && m_drawnIn.brush->record.lbStyle == BS_NULL);
+        if (blank || y < m_box.top || y >= m_box.bottom)
+            return {0, 0};
+        return {m_box.left, m_box.right};
+    }
+
+    /// Asks for [left, right) of the row that the band writes after `y` to be fetched: the rows of a band go up
+    /// the device a whole device row apart, which the processor does not foresee.
+    void Prefetch(int32_t y, int32_t left, int32_t right) const {
+        if (y > m_box.top)
+            PrefetchRow(m_pixels, y - 1, left, right);
+    }
+
+    /// Calls `write(left, right)` for each run of [first, end) of row y that the clip leaves.
+    template <typename Write>
+    void ForEachRun(int32_t y, int32_t first, int32_t end, Write write) const {
+        ForEachVisibleRun(m_drawnIn, y, first, end, [&](int32_t left, int32_t right) {
+            if (left < right)
+                write(left, right);
+        });
+    }
+
+    /// Writes [left, right) of row y from pixels of three bytes.
+    void Write(int32_t y, int32_t left, int32_t right, const uint8_t* from) const {
+        if (m_operation == SRCCOPY) {
+            CopyColorRun(from, 24, m_pixels.Row(y) + static_cast<size_t>(left) * (m_depth / 8), m_depth, right - left);
+            return;
+        }
+        for (int32_t x = left; x < right; ++x, from += 3) {
+            const uint32_t value = uint32_t{from[0]} | uint32_t{from[1]} << 8 | uint32_t{from[2]} << 16;
+            if (const auto brush = m_ink.solid() ? m_ink.value() : m_ink.At(x, y))
+                m_pixels.Set(x, y, ApplyTruthTable(m_table, *brush, value, m_pixels.Get(x, y)));
+        }
+    }
+
+private:
+    std::shared_ptr<Context> m_context;
+    Bitmap& m_pixels;
+    const State& m_drawnIn;
+    tagRECT m_edges;
+    tagRECT m_box;
+    uint32_t m_operation;
+    Blit m_blit;
+    Ink m_ink;
+    uint8_t m_table;
+    int32_t m_depth;
+};
+
+}  // namespace
+
 bool vek::RIPDistortOntoPixels(const _RS* state, HDC dc, const _RIMAGE* image, const tagRECT& sourceRect,
                                const MATRIX& matrix, const tagRECT& band, uint32_t operation) {
     if (!image || RIPGetImageType(image) != kRasterBGR || !ShowsImagesOnItsOwnPixels(dc, band))
         return false;
-    const auto context = Find<Context>(dc);
-    Bitmap& pixels = *context->target->Pixels();
-    const State& drawnIn = context->state;
-    const tagRECT edges = WithEdges(band);
-    const tagRECT box = Overlap(Overlap(edges, context->VisibleArea().box()), VisibleBox(drawnIn, pixels));
-    const Blit blit{edges, operation, nullptr, {}, {}};
-    const bool blank = IsRectEmpty(box) || (blit.readsBrush() && drawnIn.brush->record.lbStyle == BS_NULL);
-    const Ink ink = blit.readsBrush() ? Ink(drawnIn, pixels) : Ink(kBlackColorRef, pixels);
-    const uint8_t table = blit.table();
-    const int32_t depth = pixels.depth();
-    const tagSIZE size{edges.right - edges.left, edges.bottom - edges.top};
-    // The image's rows count up from the bottom of the band.
-    return RIPAffineDistortRows(state, image, sourceRect, size, matrix, [&](int32_t row, const uint8_t* sampled) {
-        const int32_t y = edges.bottom - 1 - row;
-        if (blank || y < box.top || y >= box.bottom)
-            return;
-        ForEachVisibleRun(drawnIn, y, box.left, box.right, [&](int32_t left, int32_t right) {
-            const uint8_t* from = sampled + static_cast<size_t>(left - edges.left) * 3;
-            if (operation == SRCCOPY) {
-                CopyColorRun(from, 24, pixels.Row(y) + static_cast<size_t>(left) * (depth / 8), depth, right - left);
+    const BandOnPixels onto(dc, band, operation);
+    const tagRECT& edges = onto.edges();
+    return RIPAffineDistortRows(
+        state, image, sourceRect, onto.size(), matrix, [&](int32_t row, const uint8_t* sampled) {
+            const int32_t y = onto.DeviceRow(row);
+            const auto [first, end] = onto.Columns(y);
+            if (first >= end)
                 return;
-            }
-            for (int32_t x = left; x < right; ++x, from += 3) {
-                const uint32_t value = uint32_t{from[0]} | uint32_t{from[1]} << 8 | uint32_t{from[2]} << 16;
-                if (const auto brush = ink.solid() ? ink.value() : ink.At(x, y))
-                    pixels.Set(x, y, ApplyTruthTable(table, *brush, value, pixels.Get(x, y)));
-            }
+            onto.Prefetch(y, first, end);
+            onto.ForEachRun(y, first, end, [&](int32_t left, int32_t right) {
+                onto.Write(y, left, right, sampled + static_cast<size_t>(left - edges.left) * 3);
+            });
         });
-    });
+}
+
+bool vek::RIPDistortOntoPixelsThroughMask(const _RS* state, HDC dc, const _RIMAGE* image, const tagRECT& sourceRect,
+                                          const MATRIX& matrix, const tagRECT& band, const _RIMAGE* mask,
+                                          uint32_t operation) {
+    if (!image || RIPGetImageType(image) != kRasterBGR || !mask || RIPGetImageType(mask) != kRasterMono ||
+        !RIPIsSingleTileImage(mask) || !ShowsImagesOnItsOwnPixels(dc, band))
+        return false;
+    // Where the distortion draws nothing, the band's image holds what a fresh one does.
+    const vek::RasterPtr fresh(RIPCreateCompatibleImageEx(image, 1, 1, kRasterSingleTile));
+    if (!fresh)
+        return false;
+    const uint8_t* freshPixel = RIPGetImageDataPtr(fresh.get());
+    const BandOnPixels onto(dc, band, operation);
+    const tagRECT& edges = onto.edges();
+    const tagSIZE size = onto.size();
+    const uint8_t* maskBits = RIPGetImageDataPtr(mask);
+    const auto stride = static_cast<size_t>(RIPGetBytesPerLine(mask));
+    const int32_t maskWidth = RIPGetWidth(mask);
+    const int32_t maskHeight = RIPGetHeight(mask);
+    // The mask's rows count down from the top of the band.
+    return RIPAffineDistortSpans(
+        state, image, sourceRect, size, matrix, [&](int32_t row, int32_t first, int32_t last, const uint8_t* sampled) {
+            const int32_t y = onto.DeviceRow(row);
+            const int64_t maskRow = int64_t{y} - edges.top;
+            const auto [left, right] = onto.Columns(y);
+            if (left >= right || maskRow < 0 || maskRow >= maskHeight)
+                return;
+            first = std::max(first, 0);
+            last = std::min(last, size.cx - 1);
+            if (first <= last)
+                onto.Prefetch(y, std::max(left, edges.left + first), std::min(right, edges.left + last + 1));
+            const uint8_t* bits = maskBits + static_cast<size_t>(maskRow) * stride;
+            const int32_t from = vek::Saturate(std::max<int64_t>(int64_t{left} - edges.left, 0));
+            const int32_t limit = vek::Saturate(std::min<int64_t>(int64_t{right} - edges.left, maskWidth));
+            ForEachSetRun(bits, from, std::min(limit, size.cx), [&](int32_t runFirst, int32_t runEnd) {
+                onto.ForEachRun(y, edges.left + runFirst, edges.left + runEnd, [&](int32_t begin, int32_t end) {
+                    // The columns that the distortion drew, and those on either side, which show the fresh pixel.
+                    int32_t drawnBegin = end;
+                    int32_t drawnEnd = end;
+                    if (first <= last) {
+                        drawnBegin = std::clamp(edges.left + first, begin, end);
+                        drawnEnd = std::clamp(edges.left + last + 1, drawnBegin, end);
+                    }
+                    for (int32_t x = begin; x < drawnBegin; ++x)
+                        onto.Write(y, x, x + 1, freshPixel);
+                    onto.Write(y, drawnBegin, drawnEnd, sampled + static_cast<size_t>(drawnBegin - edges.left) * 3);
+                    for (int32_t x = drawnEnd; x < end; ++x)
+                        onto.Write(y, x, x + 1, freshPixel);
+                });
+            });
+        });
 }
 
 bool vek::ReadPixelsInto(HDC dc, const tagRECT& area, _RIMAGE* target) {
@@ -247,16 +371,22 @@ bool vek::ReadPixelsInto(HDC dc, const tagRECT& area, _RIMAGE* target) {
         return false;
     const Bitmap& pixels = *Find<Context>(dc)->target->Pixels();
     const std::span<uint8_t> bytes = vek::RasterBytes(target);
-    std::fill_n(bytes.begin(), stride * static_cast<size_t>(height), uint8_t{0});
     const int64_t first = std::max<int64_t>(edges.left, 0);
     const int64_t end = std::min<int64_t>(edges.right, pixels.size().cx);
-    // The target's rows count up from the bottom of the area.
-    for (int64_t y = std::max<int64_t>(edges.top, 0);
-         y < std::min<int64_t>(edges.bottom, pixels.size().cy) && first < end; ++y) {
+    // The target's rows count up from the bottom of the area. What lies off the device is black, and the padding
+    // zero.
+    for (int64_t y = edges.top; y < edges.bottom; ++y) {
         uint8_t* row = bytes.data() + static_cast<size_t>(edges.bottom - 1 - y) * stride;
+        if (y < 0 || y >= pixels.size().cy || first >= end) {
+            std::fill_n(row, stride, uint8_t{0});
+            continue;
+        }
+        const auto copied = static_cast<size_t>(first - edges.left) * 3;
+        const auto copiedEnd = static_cast<size_t>(end - edges.left) * 3;
+        std::fill_n(row, copied, uint8_t{0});
         CopyColorRun(pixels.Row(static_cast<int32_t>(y)) + static_cast<size_t>(first) * (pixels.depth() / 8),
-                     pixels.depth(), row + static_cast<size_t>(first - edges.left) * 3, 24,
-                     static_cast<int32_t>(end - first));
+                     pixels.depth(), row + copied, 24, static_cast<int32_t>(end - first));
+        std::fill_n(row + copiedEnd, stride - copiedEnd, uint8_t{0});
     }
     return true;
 }

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "vekplatform/raster/blit.h"
 #include "vekplatform/raster/dib.h"
 #include "vekplatform/raster/image.h"
@@ -131,7 +135,68 @@ std::shared_ptr<Bitmap> Bitmap::Clone() const {
     return copy;
 }
 
+#if defined(__x86_64__)
+namespace {
+
+thread_local bool t_wideCopies = true;
+
+bool HasWideVectors() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Eight pixels at a time, each half of the vectors holding four. Both routines stop where a block would read or
+// write past the run, and return how many pixels they copied.
+
+__attribute__((target("avx2"))) int32_t WidenColorRun(const uint8_t* from, uint8_t* to, int32_t count) {
+    // Each four pixels of three bytes spread to four of four, with the fourth byte kept from the target.
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5,
+                                            -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i kept = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int32_t i = 0;
+    // The second load reads four bytes beyond its four pixels.
+    for (; i + 10 <= count; i += 8, from += 24, to += 32) {
+        const __m256i colors = _mm256_shuffle_epi8(
+            _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(from + 12), reinterpret_cast<const __m128i*>(from)),
+            spread);
+        const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_or_si256(colors, _mm256_and_si256(old, kept)));
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) int32_t NarrowColorRun(const uint8_t* from, uint8_t* to, int32_t count) {
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
+                                          9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int32_t i = 0;
+    // Each half is stored as sixteen bytes, the last four of which the next store writes again.
+    for (; i + 10 <= count; i += 8, from += 32, to += 24) {
+        const __m256i packed = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)), pack);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm256_castsi256_si128(packed));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 12), _mm256_extracti128_si256(packed, 1));
+    }
+    return i;
+}
+
+}  // namespace
+
+void AllowWideColorCopies(bool allowed) {
+    t_wideCopies = allowed;
+}
+#else
+void AllowWideColorCopies(bool) {}
+#endif
+
 void CopyColorRun(const uint8_t* from, int sourceDepth, uint8_t* to, int depth, int32_t count) {
+#if defined(__x86_64__)
+    const bool widens = sourceDepth == 24 && depth == 32;
+    if (t_wideCopies && count >= 10 && (widens || (sourceDepth == 32 && depth == 24)) && HasWideVectors()) {
+        const int32_t done = widens ? WidenColorRun(from, to, count) : NarrowColorRun(from, to, count);
+        from += static_cast<size_t>(done) * static_cast<size_t>(sourceDepth / 8);
+        to += static_cast<size_t>(done) * static_cast<size_t>(depth / 8);
+        count -= done;
+    }
+#endif
     if (sourceDepth == 24 && depth == 24) {
         std::memcpy(to, from, static_cast<size_t>(count) * 3);
         return;

@@ -32,6 +32,9 @@ class Bitmap;
 /// Copies `count` pixels between rows that both store them in three bytes or more, the colour in the first three:
 /// a fourth byte is left as it is.
 void CopyColorRun(const uint8_t* from, int sourceDepth, uint8_t* to, int depth, int32_t count);
+/// Lets CopyColorRun use 256-bit vectors where the processor has them (the default), or keeps it to plain code on
+/// this thread, so that the two can be compared.
+void AllowWideColorCopies(bool allowed);
 
 /// Which of the two values of a one-bit mask are set. A mask turns monochrome by colour, so a value is set when its
 /// colour lies nearer white than black, whatever its index; a mask without colours is taken by its bits.

@@ -6,6 +6,11 @@
 #include <optional>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "raster/blit/distort.h"
 #include "raster/image/image.h"
 #include "raster/span/compositor.h"
 #include "raster/span/converter.h"
@@ -79,6 +84,62 @@ uint32_t LoadPixel(const uint8_t* row, int32_t x) {
     }
 }
 
+thread_local bool t_wideSampling = true;
+
+#if defined(__x86_64__)
+bool HasWideVectors() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// The positions of four pixels along a walk, one a lane.
+__attribute__((target("avx2"))) inline __m256i FourPositions(int64_t at, int64_t step) {
+    return _mm256_setr_epi64x(at, at + step, at + 2 * step, at + 3 * step);
+}
+
+// The whole pixels of eight positions, in order: each is the upper half of its position.
+__attribute__((target("avx2"))) inline __m256i WholePixels(__m256i first, __m256i second) {
+    const __m256 halves =
+        _mm256_shuffle_ps(_mm256_castsi256_ps(first), _mm256_castsi256_ps(second), _MM_SHUFFLE(3, 1, 3, 1));
+    return _mm256_permute4x64_epi64(_mm256_castps_si256(halves), _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// The nearest pixels of three bytes along a walk that stays inside the area, eight at a time: the positions are those
+// of the walk, whose steps are added up in the same integers, so the pixels are the very ones that the plain loop
+// reads. `firstRow` must hold four readable bytes at every pixel that is read. Returns how many pixels were done.
+__attribute__((target("avx2"))) int32_t GatherNearestThree(const uint8_t* firstRow, int32_t stride, int32_t cornerX,
+                                                           Walk walk, int32_t count, uint32_t spanOffset,
+                                                           uint8_t* pixels) {
+    __m256i xs = FourPositions(walk.x, walk.stepX);
+    __m256i ys = FourPositions(walk.y, walk.stepY);
+    const __m256i stepX = _mm256_set1_epi64x(4 * walk.stepX);
+    const __m256i stepY = _mm256_set1_epi64x(4 * walk.stepY);
+    const __m256i rowBytes = _mm256_set1_epi32(stride);
+    const __m256i corner = _mm256_set1_epi32(cornerX);
+    const __m256i offset = _mm256_set1_epi32(static_cast<int>(spanOffset));
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
+                                          9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int32_t i = 0;
+    // Each half is stored as sixteen bytes, the last four of which the next store writes again.
+    for (; i + 10 <= count; i += 8, pixels += 24) {
+        const __m256i nextXs = _mm256_add_epi64(xs, stepX);
+        const __m256i nextYs = _mm256_add_epi64(ys, stepY);
+        const __m256i x = _mm256_add_epi32(WholePixels(xs, nextXs), corner);
+        const __m256i y = WholePixels(ys, nextYs);
+        const __m256i at =
+            _mm256_add_epi32(_mm256_mullo_epi32(y, rowBytes), _mm256_add_epi32(x, _mm256_add_epi32(x, x)));
+        const __m256i read =
+            _mm256_xor_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(firstRow), at, 1), offset);
+        const __m256i packed = _mm256_shuffle_epi8(read, pack);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), _mm256_castsi256_si128(packed));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + 12), _mm256_extracti128_si256(packed, 1));
+        xs = _mm256_add_epi64(nextXs, stepX);
+        ys = _mm256_add_epi64(nextYs, stepY);
+    }
+    return i;
+}
+#endif
+
 // Reads an area of the source along a walk, as spans. Positions outside the area read its edge.
 class Sampler {
 public:
@@ -89,6 +150,7 @@ public:
           m_corner{area.left, area.bottom},
           m_last{area.right - area.left, area.top - area.bottom},
           m_spanOffset(m_format.model == PixelModel::Lab ? kLabOffset << 8 | kLabOffset << 16 : 0),
+          m_readable(image.capacity - std::min(image.capacity, static_cast<size_t>(area.bottom) * image.stride)),
           m_alpha(std::move(alpha)) {}
 
     const PixelFormat& format() const { return m_format; }
@@ -119,6 +181,15 @@ private:
         const int bits = m_format.bits;
         const bool mono = m_format.model == PixelModel::Mono;
         if (bits >= 8 && !mono && !coverage) {
+            if constexpr (kChannels == 3) {
+                if (StaysInside(walk, count)) {
+                    const int32_t done = NearestInside(walk, count, pixels);
+                    walk.x += done * walk.stepX;
+                    walk.y += done * walk.stepY;
+                    count -= done;
+                    pixels += static_cast<size_t>(done) * kChannels;
+                }
+            }
             for (int32_t i = 0; i < count; ++i, walk.Advance()) {
                 const uint8_t* row = firstRow + PixelIndex(walk.y, last.y) * stride;
                 const uint32_t pixel = LoadPixel<kChannels>(row, cornerX + PixelIndex(walk.x, last.x)) ^ spanOffset;
@@ -147,6 +218,29 @@ private:
             if (coverage)
                 coverage[i] = AlphaAt(x, y);
         }
+    }
+
+    // Whether every position of the walk lies on a pixel of the area, so that none needs to be moved onto its edge.
+    bool StaysInside(const Walk& walk, int32_t count) const {
+        const auto inside = [](int64_t first, int64_t step, int32_t count, int32_t last) {
+            const int64_t end = first + (count - 1) * step;
+            return std::min(first, end) >= 0 && (std::max(first, end) >> kFractionBits) <= last;
+        };
+        return count > 0 && inside(walk.x, walk.stepX, count, m_last.x) && inside(walk.y, walk.stepY, count, m_last.y);
+    }
+
+    // Nearest pixels of three bytes along a walk that stays inside; how many it did, from the first.
+    int32_t NearestInside(const Walk& walk, int32_t count, uint8_t* pixels) const {
+#if defined(__x86_64__)
+        // The offsets of the pixels read must fit the gather's 32 bits, and four bytes must be readable at each.
+        const int64_t farthest =
+            int64_t{m_last.y} * static_cast<int64_t>(m_stride) + (int64_t{m_corner.x} + m_last.x) * 3;
+        if (t_wideSampling && HasWideVectors() && farthest + 4 <= INT32_MAX &&
+            static_cast<size_t>(farthest) + 4 <= m_readable)
+            return GatherNearestThree(m_firstRow, static_cast<int32_t>(m_stride), m_corner.x, walk, count, m_spanOffset,
+                                      pixels);
+#endif
+        return 0;
     }
 
     template <int kChannels, bool kWithAlpha>
@@ -185,6 +279,7 @@ private:
     tagPOINT m_corner;
     tagPOINT m_last;
     uint32_t m_spanOffset;
+    size_t m_readable;  // bytes from the first row of the area to the end of the pixels
     CoverageLayer m_alpha;
 };
 
@@ -265,6 +360,15 @@ private:
             // Every pixel reads the one pixel: read it once and repeat it.
             const size_t size = static_cast<size_t>(m_sampler.format().channels());
             m_sampler.Sample(Walk({0, 0}, {0, 0}), m_smooth, 1, m_pixels, nullptr);
+            // A pixel that needs no conversion is a colour to fill the span with, as its copies would draw.
+            const PixelFormat& target = m_compositor.sourceFormat();
+            if (!m_fadesEdges && m_sampler.format().model == target.model && target.model != PixelModel::Indexed &&
+                target.channels() == static_cast<int>(size)) {
+                Pixel color{};
+                std::memcpy(color.data(), m_pixels, size);
+                m_compositor.FillSpan(first, y, count, color, nullptr);
+                return true;
+            }
             // Each copy doubles what is filled.
             const size_t total = static_cast<size_t>(count) * size;
             for (size_t filled = size; filled < total; filled *= 2)
@@ -354,7 +458,38 @@ bool Distort(const _RS* state, const _RIMAGE* source, const tagRECT& sourceRect,
     });
 }
 
+// What a distortion of nearest pixels into a fresh image of `size` works with, for those that hand its rows on.
+struct NearestRows {
+    tagRECT area;    // of the source
+    tagRECT target;  // of the destination that the area can touch
+    Band columns;
+    Band rows;
+};
+
+// None when the distortion would smooth or read an alpha of the source, when the source rectangle misses the source,
+// and for a matrix without an inverse.
+std::optional<NearestRows> PlanNearestRows(const _RS* state, const _RIMAGE* source, const tagRECT& sourceRect,
+                                           tagSIZE size, const MATRIX& matrix) {
+    if (!source || size.cx < 1 || size.cy < 1)
+        return std::nullopt;
+    const tagRECT area = RRectOverlap(sourceRect, RasterRect(source));
+    MATRIX forward = matrix;
+    MATRIX inverse;
+    if (RIPIsRRectEmpty(area) || !AreaMatrices(area, sourceRect, forward, inverse))
+        return std::nullopt;
+    const _RS& settings = StateOrDefault(state);
+    if ((settings.stretchMode == kStretchSmooth && source->format().isContinuous()) || CoverageLayer::AlphaOf(*source))
+        return std::nullopt;
+    return NearestRows{area, Footprint(area, forward),
+                       Band{inverse.m11, inverse.m12, inverse.dx, static_cast<double>(RRectWidth(area))},
+                       Band{inverse.m21, inverse.m22, inverse.dy, static_cast<double>(RRectHeight(area))}};
+}
+
 }  // namespace
+
+void vek::raster::AllowWideSampling(bool allowed) {
+    t_wideSampling = allowed;
+}
 
 bool RIPAffineDistort(const _RS* state, const _RIMAGE* source, _RIMAGE* destination, const MATRIX& matrix) {
     return Distort(state, source, RasterRect(source), destination, RasterRect(destination), matrix,
@@ -369,23 +504,16 @@ bool RIPAffineDistortEx(const _RS* state, const _RIMAGE* source, _RIMAGE* destin
 
 bool RIPAffineDistortRows(const _RS* state, const _RIMAGE* source, const tagRECT& sourceRect, tagSIZE size,
                           const MATRIX& matrix, const std::function<void(int32_t row, const uint8_t* pixels)>& visit) {
-    if (!source || size.cx < 1 || size.cy < 1)
-        return false;
-    const tagRECT area = RRectOverlap(sourceRect, RasterRect(source));
+    const std::optional<NearestRows> plan = PlanNearestRows(state, source, sourceRect, size, matrix);
     const tagRECT whole = RRectAt(0, 0, size.cx, size.cy);
-    MATRIX forward = matrix;
-    MATRIX inverse;
-    if (RIPIsRRectEmpty(area) || !AreaMatrices(area, sourceRect, forward, inverse))
+    if (!plan || RRectOverlap(whole, plan->target) != whole)
         return false;
-    const _RS& settings = StateOrDefault(state);
+    const tagRECT& area = plan->area;
+    const Band& columns = plan->columns;
+    const Band& rows = plan->rows;
     const PixelFormat format = source->format();
-    const bool smooth = settings.stretchMode == kStretchSmooth && format.isContinuous();
-    if (smooth || CoverageLayer::AlphaOf(*source) || RRectOverlap(whole, Footprint(area, forward)) != whole)
-        return false;
 
     // Every row must lie wholly between the source's edges, as Distortion cuts it.
-    const Band columns{inverse.m11, inverse.m12, inverse.dx, static_cast<double>(RRectWidth(area))};
-    const Band rows{inverse.m21, inverse.m22, inverse.dy, static_cast<double>(RRectHeight(area))};
     for (int32_t y = 0; y < size.cy; ++y) {
         for (int32_t left = 0; left < size.cx; left += kStripWidth) {
             const int32_t last = std::min(left + kStripWidth - 1, size.cx - 1);
@@ -410,6 +538,72 @@ bool RIPAffineDistortRows(const _RS* state, const _RIMAGE* source, const tagRECT
             visit(y, row.data());
         }
         return true;
+    });
+}
+
+bool RIPAffineDistortSpans(
+    const _RS* state, const _RIMAGE* source, const tagRECT& sourceRect, tagSIZE size, const MATRIX& matrix,
+    const std::function<void(int32_t row, int32_t first, int32_t last, const uint8_t* pixels)>& visit) {
+    const std::optional<NearestRows> plan = PlanNearestRows(state, source, sourceRect, size, matrix);
+    if (!plan)
+        return false;
+    const tagRECT& area = plan->area;
+    const Band& columns = plan->columns;
+    const Band& rows = plan->rows;
+    const PixelFormat format = source->format();
+
+    // The spans of Distortion::Draw: strips from the left of what the area can touch, each cut to the area.
+    const tagRECT target = RRectOverlap(RRectAt(0, 0, size.cx, size.cy), plan->target);
+    return UnlessOutOfMemory([&] {
+        const Sampler sampler(*source, area, CoverageLayer());
+        const size_t pixelBytes = static_cast<size_t>(format.channels());
+        std::vector<uint8_t> row(static_cast<size_t>(size.cx) * pixelBytes + sizeof(uint32_t));
+        for (int32_t y = 0; y < size.cy; ++y) {
+            int32_t first = INT32_MAX;
+            int32_t last = INT32_MIN;
+            for (int32_t left = target.left; y >= target.bottom && y <= target.top && left <= target.right;
+                 left += kStripWidth) {
+                int32_t spanFirst = left;
+                int32_t spanLast = std::min(left + kStripWidth - 1, target.right);
+                columns.Cut(y, 0, spanFirst, spanLast);
+                rows.Cut(y, 0, spanFirst, spanLast);
+                if (spanFirst > spanLast)
+                    continue;
+                const Walk walk({columns.At(spanFirst, y), rows.At(spanFirst, y)}, {columns.perX, rows.perX});
+                sampler.Sample(walk, false, spanLast - spanFirst + 1,
+                               row.data() + static_cast<size_t>(spanFirst) * pixelBytes, nullptr);
+                first = std::min(first, spanFirst);
+                last = std::max(last, spanLast);
+            }
+            visit(y, first, last, row.data());
+        }
+        return true;
+    });
+}
+
+bool RIPAffineDistortOnto(const _RS* state, const _RIMAGE* source, const tagRECT& sourceRect, _RIMAGE* destination,
+                          const MATRIX& matrix, RIPROP rop) {
+    if (!source || !destination)
+        return false;
+    const _RS& settings = StateOrDefault(state);
+    const tagRECT area = RRectOverlap(sourceRect, RasterRect(source));
+    if ((settings.stretchMode == kStretchSmooth && source->format().isContinuous()) ||
+        CoverageLayer::AlphaOf(*source) || SharePixels(*source, *destination) || RIPIsRRectEmpty(area))
+        return false;
+    MATRIX forward = matrix;
+    MATRIX inverse;
+    if (!AreaMatrices(area, sourceRect, forward, inverse))
+        return false;
+    return UnlessOutOfMemory([&] {
+        // The footprint's alpha is full where the distortion draws and nothing elsewhere, so the spans of the
+        // distortion go onto the destination as they are, each at full coverage. They start where they would in an
+        // image of the destination's size, whatever of it the destination lets be drawn.
+        Compositor compositor(*destination, {.rop = rop, .opacity = settings.opacity});
+        if (!compositor.isValid())
+            return false;
+        const tagRECT target = RRectOverlap(RasterRect(destination), Footprint(area, forward));
+        return Distortion(settings, *source, area, CoverageLayer(), AlphaUse::WeightsOnly, inverse, compositor)
+            .Draw(target);
     });
 }
 

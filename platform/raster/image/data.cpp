@@ -15,10 +15,25 @@ namespace {
 void CopyPixels(const PixelFormat& format, const uint8_t* from, int32_t fromX, uint8_t* to, int32_t toX, int32_t count,
                 SpanBuffer& buffer) {
     const size_t channels = format.channels();
-    if (format.bits >= 8)
+    if (format.bits >= 8) {
         std::memmove(to + toX * channels, from + fromX * channels, count * channels);
-    else
+        return;
+    }
+    const auto fromBit = static_cast<size_t>(fromX) * format.bits;
+    const auto toBit = static_cast<size_t>(toX) * format.bits;
+    if (fromBit % 8 != 0 || toBit % 8 != 0) {
         PackSpan(format, ViewSpan(format, from, fromX, count, buffer), to, toX, count);
+        return;
+    }
+    // Both start on a byte: whole bytes as they are, then the first bits of one more, the others left alone.
+    const size_t bits = static_cast<size_t>(count) * format.bits;
+    from += fromBit / 8;
+    to += toBit / 8;
+    std::memmove(to, from, bits / 8);
+    if (bits % 8 != 0) {
+        const auto kept = static_cast<uint8_t>(0xFF >> bits % 8);
+        to[bits / 8] = static_cast<uint8_t>((to[bits / 8] & kept) | (from[bits / 8] & ~kept));
+    }
 }
 
 }  // namespace

@@ -13,6 +13,23 @@ namespace {
 void Flip(_RIMAGE& image, const tagRECT& area) {
     const PixelFormat format = image.format();
     const int32_t width = RRectWidth(area);
+    const auto firstBit = static_cast<size_t>(area.left) * format.bits;
+    if (firstBit % 8 == 0) {
+        // Rows that start on a byte swap their bytes as they are stored, and the first bits of one more.
+        const size_t bits = static_cast<size_t>(width) * format.bits;
+        const auto moved = static_cast<uint8_t>(bits % 8 == 0 ? 0 : 0xFF << (8 - bits % 8));
+        for (int32_t lower = area.bottom, upper = area.top; lower < upper; ++lower, --upper) {
+            uint8_t* low = image.Row(lower) + firstBit / 8;
+            uint8_t* high = image.Row(upper) + firstBit / 8;
+            std::swap_ranges(low, low + bits / 8, high);
+            if (moved != 0) {
+                const auto exchanged = static_cast<uint8_t>((low[bits / 8] ^ high[bits / 8]) & moved);
+                low[bits / 8] ^= exchanged;
+                high[bits / 8] ^= exchanged;
+            }
+        }
+        return;
+    }
     SpanBuffer lowerBuffer;
     SpanBuffer upperBuffer;
     uint8_t* saved = lowerBuffer.Get(width, format.channels());

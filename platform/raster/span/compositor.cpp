@@ -119,10 +119,66 @@ void Compositor::FillSpan(int32_t x, int32_t y, int32_t count, const Pixel& colo
         MixColor(color, Weigh(span).mix, PixelsAt(span.x, span.y, span.count), span.count, channels);
         return;
     }
+    // A plain fill of one-bit pixels, each wholly drawn or not at all, sets or clears their bits a byte at a time, as
+    // mixing and packing the span would. Weighing only reads where there is no transparency to keep up to date.
+    if (m_merger.isCopy() && !m_channel && m_format.model == PixelModel::Mono && !m_transparency &&
+        FillBitsWhereFull(m_image.Row(y), span.x, span.count, Weigh(span).mix, (color[0] >> 7) != 0))
+        return;
     uint8_t* pixels = m_color.Get(span.count, channels);
     MixColor(color, nullptr, pixels, span.count, channels);
     span.pixels = pixels;
     Draw(span);
+}
+
+void Compositor::FillBits(uint8_t* row, int32_t x, int32_t count, bool set) {
+    const auto first = static_cast<size_t>(x);
+    const size_t end = first + static_cast<size_t>(count);
+    const uint8_t value = set ? 0xFF : 0;
+    const auto put = [&](size_t byte, uint8_t bits) {
+        row[byte] = static_cast<uint8_t>((row[byte] & ~bits) | (value & bits));
+    };
+    // The leftmost pixel of a byte is its highest bit.
+    if (first / 8 == (end - 1) / 8) {
+        put(first / 8, static_cast<uint8_t>(0xFF >> first % 8 & 0xFF << (7 - (end - 1) % 8)));
+        return;
+    }
+    put(first / 8, static_cast<uint8_t>(0xFF >> first % 8));
+    std::memset(row + first / 8 + 1, value, (end - 1) / 8 - first / 8 - 1);
+    put((end - 1) / 8, static_cast<uint8_t>(0xFF << (7 - (end - 1) % 8)));
+}
+
+bool Compositor::FillBitsWhereFull(uint8_t* row, int32_t x, int32_t count, const uint8_t* weights, bool set) {
+    if (!weights) {
+        FillBits(row, x, count, set);
+        return true;
+    }
+    // Eight weights at a time: each byte is full or nothing exactly when it equals its top bit spread over it.
+    constexpr uint64_t kTopBits = 0x8080808080808080;
+    const auto word = [&](int32_t i) {
+        uint64_t eight;
+        std::memcpy(&eight, weights + i, sizeof eight);
+        return eight;
+    };
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const uint64_t eight = word(i);
+        if (eight != ((eight & kTopBits) >> 7) * kFull)
+            return false;
+    }
+    for (; i < count; ++i) {
+        if (weights[i] != 0 && weights[i] != kFull)
+            return false;
+    }
+    for (i = 0; i < count;) {
+        while (i < count && weights[i] == 0)
+            i += i + 8 <= count && word(i) == 0 ? 8 : 1;
+        const int32_t first = i;
+        while (i < count && weights[i] == kFull)
+            i += i + 8 <= count && word(i) == UINT64_MAX ? 8 : 1;
+        if (i > first)
+            FillBits(row, x + first, i - first, set);
+    }
+    return true;
 }
 
 bool Compositor::Cut(Span& span) const {

@@ -70,6 +70,11 @@ private:
 
     bool MixesInPlace() const;
     bool Cut(Span& span) const;
+    /// Sets or clears `count` one-bit pixels of a row from `x` on.
+    static void FillBits(uint8_t* row, int32_t x, int32_t count, bool set);
+    /// The same for those of the pixels whose weight is full (all of them without weights), when every weight is
+    /// full or nothing; false, with nothing changed, when one lies between.
+    static bool FillBitsWhereFull(uint8_t* row, int32_t x, int32_t count, const uint8_t* weights, bool set);
     Weights Weigh(const Span& span);
     void WeighAgainstTransparency(const Span& span, Weights& weights);
     void Draw(const Span& span);

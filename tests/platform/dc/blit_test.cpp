@@ -1,6 +1,9 @@
 // Blits, bitmaps and raster images on contexts.
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "dc/pixels/bitmap.h"
 #include "support/platform/device.h"
 #include "support/platform/rasters.h"
 #include "vekplatform/color/color_spec.h"
@@ -107,6 +110,41 @@ TEST(DcBlit, RunsOfPixelsKeepToTheSourceAndTheClip) {
         SelectClipRgn(device.handle(), vek::OwnedGdi<HRGN>(CreateRectRgn(0, 0, 3, 1)).get());
         EXPECT_TRUE(BitBlt(device.handle(), 0, 0, 5, 1, source.handle(), -1, 0, operation));
         EXPECT_EQ(device.rows(), Rows{row}) << std::hex << operation;
+    }
+}
+
+TEST(DcBitmaps, ColourRunsCopyTheSameBytesWithWideVectorsAsWithout) {
+    std::mt19937 random(7);
+    const auto noise = [&](size_t count) {
+        Bytes bytes(count);
+        for (uint8_t& byte : bytes)
+            byte = static_cast<uint8_t>(random());
+        return bytes;
+    };
+    // Runs of every length up to a few blocks, from each start within a block; the bytes around the run are noise
+    // too, and must stay as they were.
+    for (const auto& [from, to] : {std::pair{24, 32}, {32, 24}, {24, 24}, {32, 32}}) {
+        for (int32_t count = 0; count <= 40; ++count) {
+            for (int32_t start = 0; start < 8; ++start) {
+                const Bytes source = noise(static_cast<size_t>(start + count + 8) * 4);
+                const Bytes target = noise(source.size());
+                Bytes wide = target;
+                Bytes plain = target;
+                const size_t skipped = static_cast<size_t>(start) * static_cast<size_t>(to / 8);
+                const uint8_t* read = source.data() + static_cast<size_t>(start) * static_cast<size_t>(from / 8);
+                vek::dc::CopyColorRun(read, from, wide.data() + skipped, to, count);
+                vek::dc::AllowWideColorCopies(false);
+                vek::dc::CopyColorRun(read, from, plain.data() + skipped, to, count);
+                vek::dc::AllowWideColorCopies(true);
+                ASSERT_EQ(wide, plain) << from << " to " << to << ", " << count << " from " << start;
+                // The plain copy is the colour bytes alone.
+                for (int32_t i = 0; i < count; ++i) {
+                    for (int c = 0; c < 3; ++c)
+                        ASSERT_EQ(plain[skipped + static_cast<size_t>(i * to / 8 + c)],
+                                  read[static_cast<size_t>(i * from / 8 + c)]);
+                }
+            }
+        }
     }
 }
 

@@ -113,6 +113,13 @@ TEST(RasterImage, MovesDataAtAnyBitAndRefusesAreasThatDoNotFit) {
     EXPECT_FALSE(RIPSetImageData(image.get(), 0, 0, 24, 1, 2, out));
     EXPECT_FALSE(RIPGetImageDataPtr(image.get(), 24, 0));
 
+    // From a byte on, whole bytes go as they are, and of the last byte only the bits of the area.
+    const RasterPtr filled = RasterFromBytes(kRasterMono, 24, 1, Bytes{0xFF, 0xFF, 0xFF});
+    ASSERT_TRUE(RIPSetImageData(filled.get(), 8, 0, 13, 1, 2, Bytes{0b00110101, 0b01010101}));
+    EXPECT_EQ(StoredBytes(filled.get()), (Bytes{0xFF, 0b00110101, 0b01010111}));
+    ASSERT_TRUE(RIPGetImageData(filled.get(), 8, 0, 13, 1, out));
+    EXPECT_EQ(out, (Bytes{0b00110101, 0b01010000, 0, 0}));
+
     const RasterPtr threeBits(RIPCreatePalettedImageEx(nullptr, 4, 1, 3, 1, 0, 0, kRasterTiled));
     ASSERT_TRUE(RIPSetImageData(threeBits.get(), 1, 0, 2, 1, 1, Bytes{0b101'111'11}));
     EXPECT_EQ(StoredBytes(threeBits.get()), (Bytes{0b000'101'11, 0b1'000'0000}));

@@ -4,6 +4,7 @@
 #include <memory>
 #include <numbers>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "raster_test.h"
@@ -269,6 +270,38 @@ TEST(RasterShapes, OneBitImagesTakeCurvesAndLinesThroughAMask) {
         return set ? Rgba{255, 255, 255} : Rgba{0, 0, 0};
     });
     EXPECT_TRUE(PicturesMatch(PictureOf(image.get()), expected, {.outliers = 0.005}));
+}
+
+TEST(RasterShapes, OneBitFillsSetTheBitsThatAnAlphaOfNearlyFullLetsThrough) {
+    // Spans of pixels wholly drawn or not at all set or clear their bits directly; an alpha of 254 on every pixel
+    // sends each span through the mix and the packing of its pixels, which gives the same bits. Over noise, and at
+    // every bit offset.
+    const Path shapes{BuildCircle({2000, 2100}, 1700)};
+    const tagPOINT slanted[] = {{120, 3900}, {3300, 3700}, {1700, 130}, {120, 3900}};
+    const tagPOINT upright[] = {{3130, 150}, {4277, 150}, {4277, 3913}, {3130, 3913}, {3130, 150}};
+    const Bytes noise = RandomBytes(6 * 40, 3);
+    const CLR_COLORSPEC nearlyFull = CLR_COLORSPEC::MakeGRAY(254);
+    const RasterPtr alpha(RIPCreateImageEx(kRasterCoverage, 43, 40, 0, 0, kRasterSingleTile, &nearlyFull));
+    for (const int color : {255, 0}) {
+        _RS state{.logExtent = {kUnits, kUnits}};
+        state.foreground = state.fillMode.color = CLR_COLORSPEC::MakeBW(color);
+        const auto draw = [&](bool throughAlpha) {
+            const RasterPtr image = RasterFromBytes(kRasterMono, 43, 40, noise);
+            std::optional<vek::ScopedRasterTransparency> through;
+            if (throughAlpha)
+                through.emplace(image.get(), alpha.get());
+            std::vector<RIPCurveFlags> flags;
+            for (const NODETYPE type : shapes.types)
+                flags.push_back(vek::ToRipCurveFlags(type));
+            EXPECT_TRUE(RIPCurve(&state, image.get(), shapes.points, flags));
+            EXPECT_TRUE(RIPPolygon(&state, image.get(), slanted));
+            EXPECT_TRUE(RIPPolygon(&state, image.get(), upright));
+            return StoredBytes(image.get());
+        };
+        const Bytes direct = draw(false);
+        EXPECT_EQ(direct, draw(true)) << color;
+        EXPECT_NE(direct, StoredBytes(RasterFromBytes(kRasterMono, 43, 40, noise).get())) << color;
+    }
 }
 
 TEST(RasterShapes, PatternsRepeatFromTheImagesCorner) {

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 
 #include "platform/raster/raster_test.h"
+#include "raster/blit/distort.h"
 #include "vekplatform/color/color_spec.h"
 #include "vekplatform/raster/palette.h"
 
@@ -28,23 +30,27 @@ MATRIX TurnedAndEnlarged() {
 }
 
 TEST(RasterFlip, TurnsOnlyItsRectangleInEveryType) {
-    const tagRECT rect = RRectAt(3, 1, 18, 5);
-    for (const R_IMG_ENUM type : kAllTypes) {
-        const RasterPtr flipped = RasterOf(LetterPicture(23, 7), type);
-        const RasterPtr mirrored(RIPDuplicateImage(flipped.get()));
-        const Picture before = PictureOf(flipped.get());
-        const auto expected = [&](bool sideways) {
-            return DrawPicture(23, 7, [&](int x, int y) {
-                if (!TamMath::IsPointInRect(rect, {x, y}))
-                    return before.At(x, y);
-                return sideways ? before.At(rect.left + rect.right - x, y) : before.At(x, rect.bottom + rect.top - y);
-            });
-        };
-        ASSERT_TRUE(RIPFlipImage(flipped.get(), &rect) && RIPMirrorImage(mirrored.get(), &rect));
-        EXPECT_TRUE(PicturesMatch(PictureOf(flipped.get()), expected(false))) << type;
-        EXPECT_TRUE(PicturesMatch(PictureOf(mirrored.get()), expected(true))) << type;
+    // Rectangles that start within a byte of one-bit rows, on a byte, and end within one.
+    const tagRECT rects[] = {RRectAt(3, 1, 18, 5), RRectAt(0, 0, 23, 7), RRectAt(8, 2, 13, 4), RRectAt(0, 1, 9, 6)};
+    for (const tagRECT& rect : rects) {
+        for (const R_IMG_ENUM type : kAllTypes) {
+            const RasterPtr flipped = RasterOf(LetterPicture(23, 7), type);
+            const RasterPtr mirrored(RIPDuplicateImage(flipped.get()));
+            const Picture before = PictureOf(flipped.get());
+            const auto expected = [&](bool sideways) {
+                return DrawPicture(23, 7, [&](int x, int y) {
+                    if (!TamMath::IsPointInRect(rect, {x, y}))
+                        return before.At(x, y);
+                    return sideways ? before.At(rect.left + rect.right - x, y)
+                                    : before.At(x, rect.bottom + rect.top - y);
+                });
+            };
+            ASSERT_TRUE(RIPFlipImage(flipped.get(), &rect) && RIPMirrorImage(mirrored.get(), &rect));
+            EXPECT_TRUE(PicturesMatch(PictureOf(flipped.get()), expected(false))) << type;
+            EXPECT_TRUE(PicturesMatch(PictureOf(mirrored.get()), expected(true))) << type;
+        }
     }
-    EXPECT_FALSE(RIPFlipImage(BlankRaster(kRasterBGR, 20, 7).get(), &rect));
+    EXPECT_FALSE(RIPFlipImage(BlankRaster(kRasterBGR, 20, 7).get(), &rects[0]));
 }
 
 TEST(RasterScale, EnlargingAndReducingAgainGivesThePictureBack) {
@@ -226,6 +232,88 @@ TEST(RasterDistort, RowsHandedOnAreThoseTheDistortionDraws) {
     // A destination that reaches past the part leaves pixels out, and is refused.
     const auto never = [](int32_t, const uint8_t*) { ADD_FAILURE(); };
     EXPECT_FALSE(RIPAffineDistortRows(nullptr, source.get(), part, {200, 20}, matrices[0], never));
+}
+
+TEST(RasterDistort, SpansHandedOnAreThoseTheDistortionDraws) {
+    const RasterPtr source = RasterOf(LetterPicture(90, 80), kRasterBGR);
+    const tagRECT part = RRectAt(5, 7, 80, 70);
+    // The first matrix leaves much of a 300 x 260 destination out, the second all of it but a corner; the strips of
+    // the distortion are 256 pixels wide.
+    const MATRIX matrices[] = {{2.2, -1.3, 60.2, 1.3, 2.2, 7.9}, {-1.1, 0.2, 49, 0.3, 1.05, -38.75}};
+    for (const MATRIX& matrix : matrices) {
+        const RasterPtr drawn = BlankRaster(kRasterBGR, 300, 260);
+        ASSERT_TRUE(RIPAffineDistortEx(nullptr, source.get(), drawn.get(), nullptr, &part, matrix));
+        const Bytes stored = StoredBytes(drawn.get());
+        const Bytes blank = StoredBytes(BlankRaster(kRasterBGR, 300, 260).get());
+        const size_t stride = stored.size() / 260;
+        Bytes handed = blank;
+        int rows = 0;
+        ASSERT_TRUE(RIPAffineDistortSpans(nullptr, source.get(), part, {300, 260}, matrix,
+                                          [&](int32_t row, int32_t first, int32_t last, const uint8_t* pixels) {
+                                              EXPECT_EQ(row, rows++);
+                                              for (int32_t x = std::max(first, 0); x <= last; ++x)
+                                                  std::copy_n(pixels + x * 3, 3, handed.begin() + row * stride + x * 3);
+                                          }));
+        EXPECT_EQ(rows, 260);
+        EXPECT_EQ(handed, stored);
+        EXPECT_NE(stored, blank);
+    }
+    EXPECT_FALSE(RIPAffineDistortSpans(&Smooth(), source.get(), part, {30, 20}, matrices[0],
+                                       [](int32_t, int32_t, int32_t, const uint8_t*) { ADD_FAILURE(); }));
+}
+
+// Undoes AllowWideSampling(false) however the test ends.
+struct NarrowSampling {
+    NarrowSampling() { vek::raster::AllowWideSampling(false); }
+    NarrowSampling(const NarrowSampling&) = delete;
+    NarrowSampling& operator=(const NarrowSampling&) = delete;
+    ~NarrowSampling() { vek::raster::AllowWideSampling(true); }
+};
+
+TEST(RasterDistort, NearestPixelsReadWithWideVectorsAreThoseOfThePlainLoop) {
+#if defined(__x86_64__)
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no 256-bit vectors here";
+#else
+    GTEST_SKIP() << "no 256-bit vectors here";
+#endif
+    // Rows of exactly three bytes a pixel, so that the last pixel of the image ends its memory.
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 52;
+    // Each about the middles of source and destination.
+    const auto about = [](double sx, double sy, double radians) {
+        return TurnedAbout(sx, sy, radians, {kWidth / 2.0, kHeight / 2.0}, {80.3, 75.1});
+    };
+    const double quarter = std::numbers::pi / 2;
+    const MATRIX matrices[] = {
+        about(1, 1, std::numbers::pi / 7),
+        about(1, 1, quarter - 0.01),
+        about(1, 1, quarter),
+        about(-1, 1, 0.4),
+        about(1.7, 0.8, -0.6),
+        about(0.45, 0.6, -0.3),
+        about(2.6, -3.1, 2.5),
+    };
+    const tagRECT parts[] = {RRectAt(0, 0, kWidth, kHeight), RRectAt(7, 3, 40, 44), RRectAt(1, 30, 63, 22)};
+    for (const R_IMG_ENUM type : {kRasterBGR, kRasterLab}) {
+        const RasterPtr source =
+            RasterFromBytes(type, kWidth, kHeight, RandomBytes(size_t{kWidth} * kHeight * 3, type));
+        ASSERT_EQ(RIPGetBytesPerLine(source.get()), kWidth * 3);
+        for (const MATRIX& matrix : matrices) {
+            for (const tagRECT& part : parts) {
+                // Larger than the source, so that rows run off its edges too.
+                const RasterPtr wide = BlankRaster(type, 160, 150);
+                const RasterPtr plain = BlankRaster(type, 160, 150);
+                ASSERT_TRUE(RIPAffineDistortEx(nullptr, source.get(), wide.get(), nullptr, &part, matrix));
+                {
+                    const NarrowSampling narrow;
+                    ASSERT_TRUE(RIPAffineDistortEx(nullptr, source.get(), plain.get(), nullptr, &part, matrix));
+                }
+                EXPECT_EQ(StoredBytes(wide.get()), StoredBytes(plain.get())) << "type " << type;
+                EXPECT_NE(StoredBytes(wide.get()), StoredBytes(BlankRaster(type, 160, 150).get()));
+            }
+        }
+    }
 }
 
 }  // namespace

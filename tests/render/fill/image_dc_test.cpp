@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <span>
 
@@ -35,6 +36,7 @@
 #include "vekplatform/raster/palette.h"
 #include "vekplatform/raster/rect.h"
 #include "vekplatform/raster/render_state.h"
+#include "vekplatform/raster/transform.h"
 
 namespace {
 
@@ -989,6 +991,39 @@ TEST(MaskRuns, RunsCrossBytesAndStopAtTheLimit) {
 }  // namespace
 namespace {
 
+/// A turned, mirrored, stretched, cropped and clipped placement of an image on a device of 640 pixels a side, or of
+/// that divided by `divisor`.
+struct TurnedPlacement {
+    const char* name;
+    MATRIX transform;
+    tagRECT dest;
+    std::optional<tagRECT> part;
+    std::optional<tagRECT> deviceClip;
+};
+
+std::vector<TurnedPlacement> TurnedPlacements(int divisor) {
+    const auto pixels = [&](int left, int bottom, int right, int top) {
+        return Pixels(left / divisor, bottom / divisor, right / divisor, top / divisor);
+    };
+    const tagRECT clip{130 / divisor, 90 / divisor, 470 / divisor, 555 / divisor};
+    return {
+        {"turned", Turned(30), pixels(80, 120, 560, 520), {}, {}},
+        {"mirrored", TamMath::ConstructScaleMatrix(-1, 1) * Turned(25), pixels(80, 120, 560, 520), {}, {}},
+        {"stretched", TamMath::ConstructScaleMatrix(1.4, 0.8) * Turned(-35), pixels(40, 100, 520, 500), {}, {}},
+        {"cropped", Turned(15), pixels(60, 60, 600, 580), pixels(90, 70, 590, 560), {}},
+        {"clipped", Turned(-20), pixels(80, 120, 560, 520), {}, clip},
+    };
+}
+
+/// Shows `under` over the whole of a screen of `side` pixels, and clips its device to `clip` when one is given.
+void ShowUnder(Screen& screen, UDIIMG* under, int side, const std::optional<tagRECT>& clip) {
+    screen.Draw(under, Pixels(0, 0, side, side));
+    if (clip) {
+        const vek::OwnedGdi<HRGN> region(CreateRectRgn(clip->left, clip->top, clip->right, clip->bottom));
+        SelectClipRgn(screen.device.handle(), region.get());
+    }
+}
+
 TEST(ImageBands, BandsThatShowTheImageWhollyLookAsThroughAFullClipImage) {
     // Bands wholly inside a turned image go straight onto the device's pixels; a clip image, even one with every bit
     // set, sends them through their masks and a memory bitmap. Both must give the same pixels.
@@ -997,30 +1032,13 @@ TEST(ImageBands, BandsThatShowTheImageWhollyLookAsThroughAFullClipImage) {
     const udi::ImagePtr under = ImageOf(Noise(kLarge, kLarge, 22));
     vek::RasterPtr fullClip(RIPCreateImageEx(kRasterMono, 4 * kLarge, 4 * kLarge, 0, 0, kRasterSingleTile));
     RIPMemsetData(fullClip.get(), 0xFF);
-    const struct {
-        const char* name;
-        MATRIX transform;
-        tagRECT dest;
-        std::optional<tagRECT> part;
-        std::optional<tagRECT> deviceClip;
-    } placements[] = {
-        {"turned", Turned(30), Pixels(80, 120, 560, 520), {}, {}},
-        {"mirrored", TamMath::ConstructScaleMatrix(-1, 1) * Turned(25), Pixels(80, 120, 560, 520), {}, {}},
-        {"stretched", TamMath::ConstructScaleMatrix(1.4, 0.8) * Turned(-35), Pixels(40, 100, 520, 500), {}, {}},
-        {"cropped", Turned(15), Pixels(60, 60, 600, 580), Pixels(90, 70, 590, 560), {}},
-        {"clipped", Turned(-20), Pixels(80, 120, 560, 520), {}, tagRECT{130, 90, 470, 555}},
-    };
-    for (const auto& placement : placements) {
+    for (const TurnedPlacement& placement : TurnedPlacements(1)) {
         for (const RIPROP rop : {kRopCopy, kRopXor, kRopAnd}) {
             SCOPED_TRACE(std::string(placement.name) + ", operation " + std::to_string(rop));
             UDIIMGSetMaskROP(image.get(), rop);
             const auto draw = [&](bool drawn, _RIMAGE* clip) {
                 Screen screen({}, kLarge);
-                screen.Draw(under.get(), Pixels(0, 0, kLarge, kLarge));
-                if (const auto& c = placement.deviceClip) {
-                    const vek::OwnedGdi<HRGN> region(CreateRectRgn(c->left, c->top, c->right, c->bottom));
-                    SelectClipRgn(screen.device.handle(), region.get());
-                }
+                ShowUnder(screen, under.get(), kLarge, placement.deviceClip);
                 const tagRECT* part = placement.part ? &*placement.part : nullptr;
                 if (drawn)
                     TOVIMGDrawImageWithMask(&screen.state, image.get(), &placement.dest, &placement.transform, part,
@@ -1036,6 +1054,18 @@ TEST(ImageBands, BandsThatShowTheImageWhollyLookAsThroughAFullClipImage) {
 
 }  // namespace
 namespace {
+
+/// A device that shows the base image of `under` from its corner, clipped to `clip` when one is given.
+std::unique_ptr<PixelDevice> DeviceShowing(UDIIMG* under, const _RS* rs, std::optional<tagRECT> clip) {
+    auto pixels = std::make_unique<PixelDevice>(kSide, kSide);
+    _RIMAGE* below = UDIIMGGetBaseImage(under);
+    RIPDisplay(rs, pixels->handle(), below, vek::RasterRect(below), vek::RasterRect(below), vek::RasterRect(below));
+    if (clip) {
+        const vek::OwnedGdi<HRGN> region(CreateRectRgn(clip->left, clip->top, clip->right, clip->bottom));
+        SelectClipRgn(pixels->handle(), region.get());
+    }
+    return pixels;
+}
 
 /// A mask whose rows hold runs that start and end anywhere, across whole bytes.
 vek::RasterPtr RunsMask(int width, int height) {
@@ -1078,15 +1108,8 @@ TEST(MaskRuns, AnImageThroughAMaskLooksAsThroughAMemoryBitmapAndItsBlits) {
             _RIMAGE* raster = UDIIMGGetBaseImage(c.image);
             const tagRECT area = vek::RRectAt(c.corner.x, c.corner.y, 70, 50);
             const auto device = [&] {
-                auto pixels = std::make_unique<PixelDevice>(kSide, kSide);
-                _RIMAGE* below = UDIIMGGetBaseImage(under.get());
-                RIPDisplay(rs.get(), pixels->handle(), below, vek::RasterRect(below), vek::RasterRect(below),
-                           vek::RasterRect(below));
-                if (c.clipped) {
-                    const vek::OwnedGdi<HRGN> region(CreateRectRgn(30, 40, 100, 110));
-                    SelectClipRgn(pixels->handle(), region.get());
-                }
-                return pixels;
+                return DeviceShowing(under.get(), rs.get(),
+                                     c.clipped ? std::optional<tagRECT>({30, 40, 100, 110}) : std::nullopt);
             };
             const auto blitted = device();
             const vek::OwnedGdi<HDC> memory(CreateCompatibleDC(blitted->handle()));
@@ -1107,8 +1130,97 @@ TEST(MaskRuns, AnImageThroughAMaskLooksAsThroughAMemoryBitmapAndItsBlits) {
     }
 }
 
+TEST(MaskRuns, ADistortionThroughAMaskLooksAsItsBandImageThroughTheMask) {
+    const udi::ImagePtr image = ImageOf(Noise(70, 50, 35));
+    const udi::ImagePtr under = ImageOf(Noise(kSide, kSide, 36));
+    const vek::RenderStatePtr rs(RIPCreateRS(nullptr));
+    _RIMAGE* raster = UDIIMGGetBaseImage(image.get());
+    constexpr int kBandWidth = 90;
+    constexpr int kBandHeight = 70;
+    // About the middles of the source and the band; corners reach past the band, and the band shows the image's
+    // edges, where a band image keeps its fresh pixels.
+    const auto about = [](double sx, double sy, double radians) {
+        return TurnedAbout(sx, sy, radians, {35, 25}, {kBandWidth / 2.0 + 0.3, kBandHeight / 2.0 - 0.2});
+    };
+    vek::RasterPtr full(RIPCreateImageEx(kRasterMono, kBandWidth, kBandHeight, 0, 0, kRasterSingleTile));
+    RIPMemsetData(full.get(), 0xFF);
+    const vek::RasterPtr random = RandomMask(kBandWidth, kBandHeight, 37);
+    const vek::RasterPtr runs = RunsMask(kBandWidth, kBandHeight);
+    const struct {
+        const char* name;
+        MATRIX matrix;
+        tagRECT source;
+        const _RIMAGE* mask;
+        bool clipped;
+    } cases[] = {
+        {"turned", about(1.1, 1.1, 0.5), vek::RasterRect(raster), full.get(), false},
+        {"turned, random mask", about(1.1, 1.1, 0.5), vek::RasterRect(raster), random.get(), false},
+        {"mirrored, clipped", about(-1.2, 1, -0.3), vek::RasterRect(raster), runs.get(), true},
+        {"stretched", about(1.6, 0.7, 2.2), vek::RasterRect(raster), full.get(), false},
+        {"cropped", about(1, 1, 0.9), vek::RRectAt(9, 4, 50, 40), full.get(), true},
+    };
+    for (const auto& c : cases) {
+        for (const uint32_t operation : {SRCCOPY, SRCINVERT}) {
+            SCOPED_TRACE(std::string(c.name) + (operation == SRCCOPY ? ", copied" : ", exclusive-or"));
+            const tagRECT band = vek::RRectAt(20, 30, kBandWidth, kBandHeight);
+            const auto device = [&] {
+                return DeviceShowing(under.get(), rs.get(),
+                                     c.clipped ? std::optional<tagRECT>({30, 40, 100, 80}) : std::nullopt);
+            };
+            const auto banded = device();
+            const vek::RasterPtr bandImage(
+                RIPCreateCompatibleImageEx(raster, kBandWidth, kBandHeight, kRasterSingleTile));
+            RIPAffineDistortEx(rs.get(), raster, bandImage.get(), nullptr, &c.source, c.matrix);
+            ASSERT_TRUE(vek::RIPDisplayThroughMask(rs.get(), banded->handle(), bandImage.get(), band, band,
+                                                   vek::RasterRect(bandImage.get()), c.mask, operation));
+            const auto straight = device();
+            ASSERT_TRUE(vek::RIPDistortOntoPixelsThroughMask(rs.get(), straight->handle(), raster, c.source, c.matrix,
+                                                             band, c.mask, operation));
+            EXPECT_TRUE(straight->picture().pixels != device()->picture().pixels);
+            EXPECT_TRUE(PicturesMatch(straight->picture(), banded->picture()));
+        }
+    }
+}
+
 }  // namespace
 namespace {
+
+TEST(ImageBlending, ATurnedImageBlendsInOnePassAsThroughAFullMask) {
+    // Without a mask of its own a turned image blends through its footprint in one pass; with a soft mask that
+    // covers it all it takes the distorted copies of image and mask. Both must give the same pixels.
+    constexpr int kLarge = 320;
+    const vek::RasterPtr pixels = RasterOf(Noise(240, 200, 23), kRasterBGR);
+    const udi::ImagePtr image = ImageOf(vek::RasterPtr(RIPDuplicateImage(pixels.get())));
+    vek::RasterPtr full(RIPCreateImageEx(kRasterCoverage, 240, 200, 0, 0, kRasterSingleTile));
+    RIPMemsetData(full.get(), 0xFF);
+    const udi::ImagePtr masked = ImageOf(vek::RasterPtr(RIPDuplicateImage(pixels.get())), std::move(full));
+    const udi::ImagePtr under = ImageOf(Noise(kLarge, kLarge, 24));
+    vek::RasterPtr clipImage(RIPCreateImageEx(kRasterMono, 4 * kLarge, 4 * kLarge, 0, 0, kRasterSingleTile));
+    RIPMemsetData(clipImage.get(), 0xAA);
+    for (const TurnedPlacement& placement : TurnedPlacements(2)) {
+        for (const RIPROP rop : {kRopCopy, kRopXor, kRopAnd}) {
+            SCOPED_TRACE(std::string(placement.name) + ", operation " + std::to_string(rop));
+            // The exclusive-or also goes through a clip image.
+            const bool throughClipImage = rop == kRopXor;
+            const auto draw = [&](UDIIMG* drawn) {
+                Screen screen({}, kLarge);
+                ShowUnder(screen, under.get(), kLarge, placement.deviceClip);
+                if (drawn) {
+                    UDIIMGSetMaskROP(drawn, rop);
+                    UDIIMGSetOpacity(drawn, 128);
+                    const tagRECT* part = placement.part ? &*placement.part : nullptr;
+                    TOVIMGDrawImageWithMask(&screen.state, drawn, &placement.dest, &placement.transform, part, nullptr,
+                                            nullptr, nullptr, throughClipImage ? clipImage.get() : nullptr, nullptr,
+                                            nullptr, nullptr);
+                }
+                return screen.device.picture();
+            };
+            const Picture onePass = draw(image.get());
+            EXPECT_TRUE(onePass.pixels != draw(nullptr).pixels);
+            EXPECT_TRUE(PicturesMatch(onePass, draw(masked.get())));
+        }
+    }
+}
 
 TEST(ImageBlending, TheDeviceIsReadBackAsThroughAMemoryBitmap) {
     const udi::ImagePtr under = ImageOf(Noise(kSide, kSide, 41));

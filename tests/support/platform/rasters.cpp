@@ -1,5 +1,6 @@
 #include "support/platform/rasters.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "vekplatform/raster/blit.h"
@@ -61,6 +62,15 @@ std::vector<uint8_t> StoredBytes(const _RIMAGE* image) {
     std::vector<uint8_t> bytes(static_cast<size_t>(RowBytes(image)) * RIPGetHeight(image));
     RIPGetImageDataEx(image, 0, 0, RIPGetWidth(image), RIPGetHeight(image), RowBytes(image), bytes);
     return bytes;
+}
+
+MATRIX TurnedAbout(double sx, double sy, double radians, TamMath::Vector2d from, TamMath::Vector2d to) {
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    MATRIX m{sx * c, -sy * s, 0, sx * s, sy * c, 0};
+    m.dx = to.x - m.m11 * from.x - m.m12 * from.y;
+    m.dy = to.y - m.m21 * from.x - m.m22 * from.y;
+    return m;
 }
 
 }  // namespace support

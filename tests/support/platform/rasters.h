@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/platform/picture.h"
+#include "vekplatform/math/matrix.h"
 #include "vekplatform/raster/types.h"
 
 namespace support {
@@ -25,5 +26,9 @@ vek::RasterPtr RasterFromBytes(R_IMG_ENUM type, int width, int height, const std
 
 /// The reverse.
 std::vector<uint8_t> StoredBytes(const _RIMAGE* image);
+
+/// A distortion that scales by (sx, sy), turns by `radians` and takes the point `from` of the source to `to`:
+/// x' = m11 x + m12 y + dx, y' = m21 x + m22 y + dy.
+MATRIX TurnedAbout(double sx, double sy, double radians, TamMath::Vector2d from, TamMath::Vector2d to);
 
 }  // namespace support

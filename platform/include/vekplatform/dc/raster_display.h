@@ -46,6 +46,14 @@ VEKPLATFORM_API bool RIPDisplayThroughMask(const _RS* state, HDC dc, const _RIMA
 VEKPLATFORM_API bool RIPDistortOntoPixels(const _RS* state, HDC dc, const _RIMAGE* image, const tagRECT& sourceRect,
                                           const MATRIX& matrix, const tagRECT& band, uint32_t operation);
 
+/// What RIPAffineDistortEx of `sourceRect` into a fresh image of the size of `band` gives, shown with
+/// RIPDisplayThroughMask over `band` through a one-bit `mask` of that size and drawn with `operation`, in one pass
+/// straight onto the context's pixels. False, with nothing drawn, where RIPDisplayThroughMask would refuse the image
+/// or the mask, for an image of any type but kRasterBGR, and where RIPAffineDistortSpans refuses the distortion.
+VEKPLATFORM_API bool RIPDistortOntoPixelsThroughMask(const _RS* state, HDC dc, const _RIMAGE* image,
+                                                     const tagRECT& sourceRect, const MATRIX& matrix,
+                                                     const tagRECT& band, const _RIMAGE* mask, uint32_t operation);
+
 /// Reads `area` of the context into `target`, a single tile of type kRasterBGR of the same size, as a blit into a
 /// fresh memory bitmap of its kind read back with GetDIBits would: pixels that lie off the context read as black.
 /// False, reading nothing, for a context that ShowsImagesOnItsOwnPixels refuses and a target of another kind or size.

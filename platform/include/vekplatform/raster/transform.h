@@ -45,6 +45,23 @@ VEKPLATFORM_API bool RIPAffineDistortRows(const _RS* state, const _RIMAGE* sourc
                                           tagSIZE size, const MATRIX& matrix,
                                           const std::function<void(int32_t row, const uint8_t* pixels)>& visit);
 
+/// What RIPAffineDistortEx of `sourceRect` into the whole of a fresh image of `size` would draw, handed to `visit`
+/// row by row: the first and last column that the distortion draws in the row (first > last for none) and the row's
+/// pixels in the source's own format, of which those columns hold what it would draw. False, visiting nothing, when
+/// the distortion would smooth, read an alpha or mask of the source, or when the source rectangle misses the source,
+/// and for a matrix without an inverse.
+VEKPLATFORM_API bool RIPAffineDistortSpans(
+    const _RS* state, const _RIMAGE* source, const tagRECT& sourceRect, tagSIZE size, const MATRIX& matrix,
+    const std::function<void(int32_t row, int32_t first, int32_t last, const uint8_t* pixels)>& visit);
+
+/// What RIPAffineDistortEx of `sourceRect` into a fresh image of the destination's size gives, laid over the
+/// destination at its own size with RIPDisplayToImage through its footprint (the pixels that the distortion draws) as
+/// its alpha, with the state's opacity, the operation of `rop` and the destination's mask; drawn in one pass without
+/// that image. False, with nothing drawn, when the distortion would smooth or read an alpha of the source, when it
+/// shares pixels with the destination or misses it, and for a matrix without an inverse.
+VEKPLATFORM_API bool RIPAffineDistortOnto(const _RS* state, const _RIMAGE* source, const tagRECT& sourceRect,
+                                          _RIMAGE* destination, const MATRIX& matrix, RIPROP rop);
+
 /// RIPAffineDistortEx of an image of `size` whose every pixel is the one pixel of `pixel`, onto the whole of the
 /// destination, without that image. False, drawing nothing, for a source of another size, one with an alpha or
 /// smoothed, and for a matrix without an inverse.

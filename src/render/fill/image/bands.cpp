@@ -176,6 +176,19 @@ void DrawWholeBand(ImageDrawContext& context, _RIMAGE* raster, const tagRECT& so
     RIPDisplay(&state, context.hdc, context.bandImage.get(), band, band, context.imageRect);
 }
 
+/// Puts a band that shows the image in part straight on the device's own pixels through its clip mask, as the band
+/// image would go through the mask. False when the device or the distortion does not allow it, with nothing drawn.
+bool DrawBandThroughMask(ImageDrawContext& context, _RIMAGE* raster, const tagRECT& source, const MATRIX& toDevice,
+                         const tagRECT& band, const _RIMAGE* clip) {
+    const uint32_t operation = context.image->maskRop == kRopXor ? SRCINVERT : SRCCOPY;
+    if (!vek::RIPDistortOntoPixelsThroughMask(context.rs.get(), context.hdc, raster, source, IntoBand(toDevice, band),
+                                              band, clip, operation))
+        return false;
+    context.imageRect = vek::RRectAt(0, 0, vek::RRectWidth(band), vek::RRectHeight(band));
+    context.deviceImageRect = band;
+    return true;
+}
+
 }  // namespace
 
 void AlignRectToCells(tagRECT& rect) {
@@ -221,7 +234,8 @@ bool DrawImageInBands(ImageDrawContext& context, const MATRIX& toDevice, const M
     const int64_t columns = (int64_t{cells.right} - cells.left + stepX) / stepX;
     const int total = vek::Saturate(rows * columns);
     const bool needsClip = toDevice.IsSkewedOrRotated(kUprightTolerance) || context.mask || context.hasClip();
-    // Bands that show the image wholly may skip their masks and the memory bitmap, where nothing would tell.
+    // Bands that show the image wholly may skip their masks, and the others the band image and the memory bitmap,
+    // where nothing would tell.
     const bool mayGoWhole = needsClip && !context.isPrinter && !oneBit && !context.mask && !context.clipImage &&
                             (context.clipPoints.empty() || context.outlineIsFrame) &&
                             vek::BlitOperationOf(RIPGetROP(context.rs.get())) == SRCCOPY &&
@@ -264,7 +278,7 @@ bool DrawImageInBands(ImageDrawContext& context, const MATRIX& toDevice, const M
                 _RIMAGE* shown = FillWorkImage(context, raster, source, work.get(), toRgb);
                 if (whole)
                     DrawWholeBand(context, shown, source, toBand, band);
-                else
+                else if (!mayGoWhole || !DrawBandThroughMask(context, shown, source, toBand, band, clip))
                     DrawTransformedBand(context, shown, mask, source, toBand, band, clip, out);
             }
             if (ReportImageProgress(context.gs, done + 1, total, context.isPrinter) != 0)

@@ -59,6 +59,36 @@ tagRECT InBackground(const tagRECT& device, const tagRECT& area) {
             vek::Saturate(int64_t{device.right} - area.left), vek::Saturate(int64_t{area.top} - device.top)};
 }
 
+/// Blends the turned image onto the background picture of `area` through its footprint, with the handle's opacity
+/// and operation and the clip, and shows the result on the device.
+void BlendTurnedInOnePass(ImageDrawContext& context, _RIMAGE* background, const tagRECT& area, const tagRECT& srcPix,
+                          const MATRIX& intoBackground) {
+    const int32_t w = vek::RRectWidth(area);
+    const int32_t h = vek::RRectHeight(area);
+    _RIMAGE* clip =
+        context.hasClip() ? BuildBandClipMask(context, {area.left, area.bottom}, w, h, nullptr, nullptr) : nullptr;
+    if (context.hasClip() && !clip)
+        return;
+    vek::RasterMaskPtr clipMask;
+    if (clip) {
+        RIPFlipImage(clip);
+        clipMask.reset(RIPCreateMaskFromBWImage(clip));
+        if (!clipMask)
+            return;
+        RIPSetMask(background, clipMask.get());
+    }
+    _RS state = *context.rs;
+    RIPSetOpacity(&state, context.image->opacity);
+    const RIPROP operation = (context.image->maskRop & kRopOperationBits) | kRopUseSourceMask | kRopUseSourceAlpha;
+    const bool blended = RIPAffineDistortOnto(&state, context.raster, srcPix, background, intoBackground, operation);
+    RIPSetMask(background, nullptr);
+    if (!blended)
+        return;
+    context.imageRect = vek::RRectAt(0, 0, w, h);
+    context.deviceImageRect = area;
+    DisplayImageOnDevice(context, background, area);
+}
+
 }  // namespace
 
 int32_t ReadDeviceBackground(_RIMAGE* target, HDC hdc, const tagRECT& devRect) {
@@ -107,12 +137,20 @@ bool DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
     vek::RasterPtr ownRaster;
     vek::RasterPtr ownMask;
     const bool turned = toDevice.IsSkewedOrRotated(kUprightTolerance);
+    const TINT_LIST* tints = UDIIMGGetTintList(context.image);
     tagRECT placement = InBackground(context.deviceImageRect, area);
     if (turned || toDevice.m11 < 0 || toDevice.m22 > 0) {
         // Into the picture of the background, whose rows count up from the device's bottom.
         MATRIX intoBackground = Followed(toDevice, -1.0 * area.left, -1.0 - area.top);
         UTLStretchMatrix(intoBackground, 1, -1);
         intoBackground = Preceded(intoBackground, srcPix.left, srcPix.bottom);
+        // A turned image of the device's kind, without mask or tints, blends through its opaque footprint: the
+        // distortion's spans go onto the background as they come, without a copy of their own.
+        if (turned && !mask && !tints && RIPGetImageType(raster) == kRasterBGR && !RIPGetAlpha(raster) &&
+            state.stretchMode != kStretchSmooth) {
+            BlendTurnedInOnePass(context, background.get(), area, srcPix, intoBackground);
+            return true;
+        }
         ownRaster = CreateCompatibleImage(raster, w, h);
         if (!ownRaster || !RIPAffineDistortEx(&state, raster, ownRaster.get(), nullptr, &srcPix, intoBackground))
             return true;
@@ -151,7 +189,6 @@ bool DrawImageComposited(ImageDrawContext& context, const tagRECT& srcPix, const
     tagRECT pixels{};
     if (!RIPIntersectRRect(pixels, vek::RasterRect(raster), context.imageRect))
         return true;
-    const TINT_LIST* tints = UDIIMGGetTintList(context.image);
     if (RIPGetImageType(raster) == kRasterMono && context.foregroundFill) {
         // Only the 0 pixels are painted, in the foreground colour; a mask of any depth keeps its levels over them.
         vek::RasterPtr painted;
