@@ -38,7 +38,9 @@ UDI_RC SendFilled(IUDI& port, const Primitive& primitive) {
 UDI_RC SendStroked(IUDI& port, const Primitive& primitive) {
     if (!primitive.color)
         return UDIRC_BADPARAM;
-    const TOV_OUTLINE outline(*primitive.color, kHairlineWidth);
+    TOV_OUTLINE outline(*primitive.color, kHairlineWidth);
+    // A plain pen sets no miter limit, so that what the port draws does not depend on the unit preference.
+    outline.miterAngle = 0;
     if (!CanDraw(port, outline))
         return primitive.whenRefused;
     if (primitive.path.empty())

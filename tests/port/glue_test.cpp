@@ -135,6 +135,13 @@ TEST(Glue, PrimitivesBecomePolyCurvesInOneColour) {
     EXPECT_TRUE(filled.fill->GetUniform().color == red && !filled.outline);
     EXPECT_THAT(stroked.nodeTypes, ElementsAre(0x04, 0x44, 0x44));
     EXPECT_TRUE(stroked.outline->color == red && stroked.outline->width == 762 && !stroked.fill && !stroked.box);
+    // A plain solid pen with nothing else set: no miter limit, whatever the unit preference makes the default.
+    EXPECT_EQ(stroked.outline->type, kOutlineSolid);
+    EXPECT_EQ(stroked.outline->stretch, 100);
+    EXPECT_EQ(stroked.outline->miterAngle, 0);
+    EXPECT_EQ(stroked.outline->nibAngle, 0);
+    EXPECT_EQ(stroked.outline->cap, LineCap::Butt);
+    EXPECT_EQ(stroked.outline->join, LineJoin::Miter);
 
     port.log->Clear();
     port.script.Refuse({UDIEFFECT_FILL, UDIEFFECT_OUTLINE});

@@ -658,6 +658,26 @@ TEST(ClassicRecorder, StateRecordsOnlyInPagesAndOnlyInThe32BitForm) {
     }
 }
 
+// The port keeps a draw or fill mode even when its record cannot be written, and says that the record failed.
+TEST(ClassicRecorder, AModeWhoseRecordFailsIsKeptAndReported) {
+    const auto value = [](uintptr_t number) { return reinterpret_cast<void*>(number); };
+    for (const UDIMSG_TYPE id : {UDIMSG_SETDRAWMODE, UDIMSG_SETFILLMODE}) {
+        const UDI_REQUEST_TYPE asked = id == UDIMSG_SETDRAWMODE ? UDIREQ_GETDRAWMODE : UDIREQ_GETFILLMODE;
+        Recording whole(false);
+        ASSERT_EQ(whole.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+        const size_t before = whole.bytes.size();
+        ASSERT_EQ(whole.Send(id, value(3)), UDIRC_OK);
+        ASSERT_GT(whole.bytes.size(), before) << "the record goes out at once";
+        whole.Finish();
+
+        Recording file(false, 0, support::FailingStream(before));
+        ASSERT_EQ(file.Send(UDIMSG_BEGINPAGE), UDIRC_OK);
+        EXPECT_EQ(file.Send(id, value(3)), UDIRC_WRITEFAILED) << id;
+        EXPECT_EQ(file.recorder->Request(asked, nullptr, nullptr), 3) << id;
+        EXPECT_EQ(file.recorder->Destroy(), UDIRC_WRITEFAILED);
+    }
+}
+
 TEST(ClassicRecorder, KeyedBlocksAndThePagesInsideThem) {
     for (const bool form16 : {true, false}) {
         Recording file(form16);

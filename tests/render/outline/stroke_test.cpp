@@ -1,6 +1,8 @@
 // Solid strokes on every route, against Clipper and against geometry.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
 
 #include "render/outline/piece/figures.h"
@@ -450,5 +452,21 @@ TEST_F(Figures, RoundCapBetweenEvenEdgesIsThePlainCap) {
         TOVBuildCap(shaped, LineCap::Round, {{0, 0}, {1, 0}}, piece);
         EXPECT_THAT(piece.points(), testing::ElementsAreArray(plain)) << degrees;
         EXPECT_EQ(VekCrv::GetTightBBox(piece.view()).right, degrees == 0 ? 1500 : 500);
+    }
+}
+
+// Where the outer edges of a variable width run parallel at a corner, they have no crossing to aim at: the join is
+// the arc between them that bulges as far as the pen reaches, on the outside of either turn, and never beyond it.
+TEST_F(Figures, RoundJoinBetweenParallelEdgesReachesAsFarAsThePen) {
+    const VariableWidthContext widths{1000, 500, 500, {1, 0}, {1, 0}, {1, 0}, {1, 0}};
+    style.widths = &widths;
+    style.wantsCurves = false;
+    for (const int turn : {-1, 1}) {
+        ASSERT_GT(TOVBuildRoundJoin(style, {{-9000, 0}, {0, 0}, {0, 9000 * turn}}, 45'000'000, piece), 0u) << turn;
+        double reach = 0;
+        for (const tagPOINT point : piece.points())
+            reach = std::max(reach, std::hypot(point.x, point.y));
+        EXPECT_NEAR(reach, 500, 5) << turn;
+        EXPECT_THAT(piece.points(), testing::Contains(tagPOINT{354, -354 * turn})) << turn;
     }
 }
