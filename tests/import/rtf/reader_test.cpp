@@ -709,6 +709,24 @@ TEST(RtfReader, AHeaderFollowsItsPageAndARefusedOneLosesNoText) {
     EXPECT_EQ(streams, 0);
 }
 
+// Text goes out only inside a text stream, so a port that refuses to open one fails the play rather than losing the
+// text unseen; a page or a frame that it refuses fails it too.
+TEST(RtfReader, APortThatRefusesAStreamAPageOrAFrameFailsThePlay) {
+    for (const UDIMSG_TYPE refused : {UDIMSG_BEGINTEXTSTREAM, UDIMSG_BEGINPAGE, UDIMSG_TEXTFRAME}) {
+        auto* backEnd = new support::RecordingBackEnd;
+        backEnd->script.results[refused] = [](void*) { return std::optional<UDI_RC>(UDIRC_FAILED); };
+        const auto log = backEnd->log;
+        const udi::PortPtr port(UDICreatePort(backEnd, {}));
+        const std::string document = "{\\rtf1 Hello\\par}";
+        ArchiveCreator archive(document.data(), document.size());
+        RTF_PLAYPARAMS params;
+        params.port = port.get();
+        params.stream = archive.GetStreamObject();
+        EXPECT_EQ(RTF2UDI_PlayRTFFromFile(&params), 1u) << refused;
+        EXPECT_TRUE(log->Only(UDIMSG_CHARACTERS).empty()) << refused;
+    }
+}
+
 TEST(RtfReader, FieldsCarryTheirTargetOrStandAsOneSpace) {
     const Played link = Play("{\\rtf1 a{\\field{\\*\\fldinst HYPERLINK \"http://x.test/p\"}{\\fldrslt{\\ul link}}}b}");
     ASSERT_EQ(link.result, 0u);
