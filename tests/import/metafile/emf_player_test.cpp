@@ -994,14 +994,15 @@ namespace {
 
 /// An EMR_EXTTEXTOUTW of `text` at `reference`, with `spacing` when it is not empty.
 void AddText(EmfBuilder& emf, std::u16string_view text, tagPOINT reference, std::vector<int32_t> spacing = {},
-             uint32_t options = 0) {
+             uint32_t options = 0, tagRECT rectangle = {}) {
     constexpr uint32_t kTextOut = 84;
     constexpr uint32_t kStringOffset = 76;
     const auto count = static_cast<uint32_t>(text.size());
     const uint32_t stringBytes = (2 * count + 3) / 4 * 4;
     emf.Begin(kTextOut).I32(0).I32(0).I32(0).I32(0).U32(1).F32(1).F32(1);
     emf.I32(reference.x).I32(reference.y).U32(count).U32(kStringOffset).U32(options);
-    emf.I32(0).I32(0).I32(0).I32(0).U32(spacing.empty() ? 0 : kStringOffset + stringBytes);
+    emf.I32(rectangle.left).I32(rectangle.top).I32(rectangle.right).I32(rectangle.bottom);
+    emf.U32(spacing.empty() ? 0 : kStringOffset + stringBytes);
     for (char16_t c : text)
         emf.U16(c);
     if (count % 2)
@@ -1364,6 +1365,85 @@ TEST(EmfPlayer, TheBoxOfTextStandsAboveItsBaselineInAWindowWithYUp) {
         EXPECT_GT(runs[0].box->top, baseline + 30 * 100) << yUp;
         EXPECT_LE(runs[0].box->bottom, baseline) << yUp;
     }
+}
+
+// A clipped run's box is cut by the record's rectangle where that rectangle lies in the picture, wherever the text
+// stands; a rectangle that leaves nothing of the box keeps it whole. The rectangle of an unclipped run moves nothing.
+TEST(EmfPlayer, TheRectangleOfAClippedRunCutsItsBoxWhereTheRectangleLies) {
+    constexpr uint32_t kSetTextAlign = 22;
+    constexpr uint32_t kBaseline = 24;
+    constexpr uint32_t kOpaque = 2, kClipped = 4;
+    constexpr int32_t kUnit = 100;  // document units in a logical unit here
+    struct Run {
+        tagRECT box{};
+        tagPOINT origin{};
+    };
+    const auto runOf = [](tagPOINT at, uint32_t options, tagRECT rectangle, bool yUp = false) {
+        EmfBuilder emf;
+        if (yUp) {
+            emf.Record(kSetMapMode, {MM_ANISOTROPIC});
+            emf.Record(kSetWindowExt, {1000, -1000});
+            emf.Record(kSetViewportExt, {1000, 1000});
+        }
+        AddFont(emf, 1, u"DejaVu Sans", 100, 0);
+        emf.Record(kSelectObject, {1});
+        emf.Record(kSetTextAlign, {static_cast<int32_t>(kBaseline)});
+        AddText(emf, u"HHHH", at,
+                options == kOpaque ? std::vector<int32_t>{} : std::vector<int32_t>{100, 100, 100, 100}, options,
+                rectangle);
+        const auto runs = PlayOn(UDIPORT_GENERIC, emf.Finish()).log->Only(UDIMSG_SIMPLETEXT);
+        EXPECT_EQ(runs.size(), 1u);
+        Run run;
+        if (runs.size() == 1 && runs[0].box && runs[0].matrix) {
+            run.box = *runs[0].box;
+            run.origin = {static_cast<int32_t>(runs[0].matrix->Origin().x),
+                          static_cast<int32_t>(runs[0].matrix->Origin().y)};
+        }
+        return run;
+    };
+    for (const tagPOINT at : {tagPOINT{0, 0}, tagPOINT{400, 500}, tagPOINT{3000, 2000}}) {
+        const Run whole = runOf(at, 0, {});
+        ASSERT_GT(whole.box.right - whole.box.left, 300 * kUnit);
+
+        // Cut 150 logical units right of the reference point, and below and above far beyond the glyphs.
+        const Run cut = runOf(at, kClipped, {at.x - 50, at.y - 400, at.x + 150, at.y + 400});
+        EXPECT_EQ(cut.box.left, whole.box.left) << at.x;
+        EXPECT_NEAR(cut.box.right, whole.origin.x + 150 * kUnit, 1) << at.x;
+        EXPECT_EQ(cut.box.top, whole.box.top) << at.x;
+        EXPECT_EQ(cut.box.bottom, whole.box.bottom) << at.x;
+
+        // A cut through the glyphs 30 units above the baseline, which lies at the bottom of the box here.
+        const Run low = runOf(at, kClipped, {at.x - 50, at.y - 30, at.x + 5000, at.y + 400});
+        EXPECT_EQ(low.box.left, whole.box.left) << at.x;
+        EXPECT_EQ(low.box.right, whole.box.right) << at.x;
+        EXPECT_NEAR(low.box.top, whole.origin.y + 30 * kUnit, 1) << at.x;
+        EXPECT_EQ(low.box.bottom, whole.box.bottom) << at.x;
+
+        const Run apart = runOf(at, kClipped, {at.x + 6000, at.y + 6000, at.x + 7000, at.y + 7000});
+        EXPECT_EQ(apart.box.left, whole.box.left) << at.x;
+        EXPECT_EQ(apart.box.right, whole.box.right) << at.x;
+
+        // Placed by the font's advances, the first character stands on the reference point, not on a corner of the
+        // rectangle that an opaque run carries.
+        const Run plain = runOf(at, kOpaque, {});
+        const Run opaque = runOf(at, kOpaque, {at.x + 200, at.y - 300, at.x + 900, at.y + 100});
+        EXPECT_EQ(opaque.origin.x, plain.origin.x) << at.x;
+        EXPECT_EQ(opaque.origin.y, plain.origin.y) << at.x;
+        EXPECT_EQ(opaque.box.left, plain.box.left) << at.x;
+        EXPECT_EQ(opaque.box.bottom, plain.box.bottom) << at.x;
+    }
+
+    // In a window whose y axis runs up, the glyphs lie at larger logical y than their baseline.
+    const tagPOINT at{400, -500};
+    const Run whole = runOf(at, 0, {}, true);
+    const Run cut = runOf(at, kClipped, {at.x - 50, at.y + 400, at.x + 150, at.y - 400}, true);
+    EXPECT_GT(cut.box.right, whole.origin.x);
+    EXPECT_LT(cut.box.right, whole.box.right);
+    EXPECT_EQ(cut.box.top, whole.box.top);
+    const Run low = runOf(at, kClipped, {at.x - 50, at.y + 30, at.x + 5000, at.y - 400}, true);
+    EXPECT_GT(low.box.top, whole.origin.y);
+    EXPECT_LT(low.box.top, whole.box.top);
+    EXPECT_EQ(low.box.bottom, whole.box.bottom);
 }
 
 // However large, an escapement turns the text as its remainder within a turn does.

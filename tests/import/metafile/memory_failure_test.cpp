@@ -87,4 +87,45 @@ TEST(MetafileMemory, APlayThatRunsOutOfMemoryEndsWithACode) {
     }
 }
 
+// Text whose characters cannot be held is not drawn, and that is not a success: a play in which an allocation fails
+// answers 0 only when its text reached the port.
+TEST(MetafileMemory, TextThatCannotBeHeldIsAFailure) {
+    constexpr uint32_t kTextOut = 84, kStringOffset = 76;
+    EmfBuilder emf;
+    const std::u16string text = u"Memory";
+    emf.Begin(kTextOut).I32(0).I32(0).I32(0).I32(0).U32(1).F32(1).F32(1);
+    emf.I32(100).I32(200).U32(static_cast<uint32_t>(text.size())).U32(kStringOffset).U32(0);
+    emf.I32(0).I32(0).I32(0).I32(0).U32(0);
+    for (const char16_t c : text)
+        emf.U16(c);
+    emf.End();
+    const std::vector<uint8_t> bytes = emf.Finish();
+    HENHMETAFILE metafile = SetEnhMetaFileBits(bytes);
+    ASSERT_NE(metafile, nullptr);
+    int failures = 0;
+    for (int allowed = 0;; ++allowed) {
+        auto* backEnd = new support::RecordingBackEnd();
+        const udi::PortPtr port(UDICreatePort(backEnd, {}));
+        const tagRECT destination = support::kPlayDestination;
+        uint32_t result = 0;
+        bool failed = false;
+        {
+            const support::FailingAllocation failing(allowed);
+            result = EMF2UDI_PlayEMFFromEnhMetaFileHandle(port.get(), metafile, &destination, 0);
+            failed = failing.Failed();
+        }
+        const bool drawn = !backEnd->log->Only(UDIMSG_SIMPLETEXT).empty();
+        if (!failed) {
+            EXPECT_EQ(result, 0u);
+            EXPECT_TRUE(drawn);
+            break;
+        }
+        ++failures;
+        if (!drawn)
+            EXPECT_NE(result, 0u) << "allocation " << allowed;
+    }
+    EXPECT_GT(failures, 0);
+    DeleteEnhMetaFile(metafile);
+}
+
 }  // namespace

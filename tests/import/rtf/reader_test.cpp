@@ -668,6 +668,65 @@ TEST(RtfReader, SectionsWithColumnsHeadersAndFootersBalanceEveryBracket) {
     EXPECT_EQ(frames[0].columns.entries[0].width, (2159000 - 635000 - 127000) / 2);
 }
 
+// A header that opens the document comes after the page that it belongs to has begun; one that the port refuses is
+// skipped, and the text after it still goes out in a text stream.
+TEST(RtfReader, AHeaderFollowsItsPageAndARefusedOneLosesNoText) {
+    const auto play = [](const std::string& document, bool refuseHeader) {
+        auto* backEnd = new support::RecordingBackEnd;
+        if (refuseHeader)
+            backEnd->script.results[UDIMSG_BEGINPAGEHEADER] = [](void*) { return std::optional<UDI_RC>(UDIRC_FAILED); };
+        const auto log = backEnd->log;
+        const udi::PortPtr port(UDICreatePort(backEnd, {}));
+        ArchiveCreator archive(document.data(), document.size());
+        RTF_PLAYPARAMS params;
+        params.port = port.get();
+        params.stream = archive.GetStreamObject();
+        EXPECT_EQ(RTF2UDI_PlayRTFFromFile(&params), 0u) << document;
+        std::vector<UDIMSG_TYPE> ids;
+        for (const auto& message : log->messages) {
+            if (message.id == UDIMSG_BEGINPAGE || message.id == UDIMSG_BEGINTEXTSTREAM ||
+                message.id == UDIMSG_ENDTEXTSTREAM || message.id == UDIMSG_BEGINPAGEHEADER ||
+                message.id == UDIMSG_CHARACTERS)
+                ids.push_back(message.id);
+        }
+        return ids;
+    };
+    const std::vector<UDIMSG_TYPE> first = play("{\\rtf1{\\header H}Body\\par}", false);
+    ASSERT_GE(first.size(), 4u);
+    EXPECT_THAT(std::vector(first.begin(), first.begin() + 4),
+                ElementsAre(UDIMSG_BEGINPAGE, UDIMSG_BEGINTEXTSTREAM, UDIMSG_ENDTEXTSTREAM, UDIMSG_BEGINPAGEHEADER));
+
+    const std::vector<UDIMSG_TYPE> refused = play("{\\rtf1 a{\\header H}b\\par}", true);
+    int streams = 0, runs = 0;
+    for (const UDIMSG_TYPE id : refused) {
+        streams += id == UDIMSG_BEGINTEXTSTREAM ? 1 : id == UDIMSG_ENDTEXTSTREAM ? -1 : 0;
+        if (id == UDIMSG_CHARACTERS) {
+            EXPECT_EQ(streams, 1) << "characters outside a text stream";
+            ++runs;
+        }
+    }
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(streams, 0);
+}
+
+// Text goes out only inside a text stream, so a port that refuses to open one fails the play rather than losing the
+// text unseen; a page or a frame that it refuses fails it too.
+TEST(RtfReader, APortThatRefusesAStreamAPageOrAFrameFailsThePlay) {
+    for (const UDIMSG_TYPE refused : {UDIMSG_BEGINTEXTSTREAM, UDIMSG_BEGINPAGE, UDIMSG_TEXTFRAME}) {
+        auto* backEnd = new support::RecordingBackEnd;
+        backEnd->script.results[refused] = [](void*) { return std::optional<UDI_RC>(UDIRC_FAILED); };
+        const auto log = backEnd->log;
+        const udi::PortPtr port(UDICreatePort(backEnd, {}));
+        const std::string document = "{\\rtf1 Hello\\par}";
+        ArchiveCreator archive(document.data(), document.size());
+        RTF_PLAYPARAMS params;
+        params.port = port.get();
+        params.stream = archive.GetStreamObject();
+        EXPECT_EQ(RTF2UDI_PlayRTFFromFile(&params), 1u) << refused;
+        EXPECT_TRUE(log->Only(UDIMSG_CHARACTERS).empty()) << refused;
+    }
+}
+
 TEST(RtfReader, FieldsCarryTheirTargetOrStandAsOneSpace) {
     const Played link = Play("{\\rtf1 a{\\field{\\*\\fldinst HYPERLINK \"http://x.test/p\"}{\\fldrslt{\\ul link}}}b}");
     ASSERT_EQ(link.result, 0u);

@@ -125,12 +125,20 @@ uint32_t Player::ExtTextOut(const Record& record) {
     }
 
     tagRECT extent = TextExtent(handle.get(), characters, positions);
+    const bool mirrored = (m_state.windowExtent.cy < 0) != (m_state.viewportExtent.cy < 0);
     if (run.fOptions & ETO_CLIPPED) {
-        // The clip rectangle is in the record's frame, the extent in the text's; a box that this leaves empty would
-        // hide text that the port is still to clip, so it stays as it was.
+        // The clip rectangle lies in the logical frame, the extent in the text's, from the reference point with y up;
+        // a logical y runs down unless the window turns it over. A box that the cut leaves empty would hide text that
+        // the port is still to clip, so it stays as it was.
         const tagRECT& clip = run.rcl;
-        const tagRECT cut{std::max(extent.left, clip.left), std::min(extent.top, clip.bottom),
-                          std::min(extent.right, clip.right), std::max(extent.bottom, clip.top)};
+        const auto textY = [&](int32_t y) {
+            return mirrored ? SaturatedSum(y, -int64_t{origin.y}) : SaturatedSum(origin.y, -int64_t{y});
+        };
+        const int32_t above = std::max(textY(clip.top), textY(clip.bottom));
+        const int32_t below = std::min(textY(clip.top), textY(clip.bottom));
+        const tagRECT cut{
+            std::max(extent.left, SaturatedSum(clip.left, -int64_t{origin.x})), std::min(extent.top, above),
+            std::min(extent.right, SaturatedSum(clip.right, -int64_t{origin.x})), std::max(extent.bottom, below)};
         if (cut.left <= cut.right && cut.bottom <= cut.top)
             extent = cut;
     }
@@ -141,7 +149,6 @@ uint32_t Player::ExtTextOut(const Record& record) {
     int32_t width = 0;
     if ((align & kTextAlignCenter) == kTextAlignCenter || (align & kTextAlignRight) != 0 || (align & TA_UPDATECP))
         width = SaturatedSum(positions.back().x, widths.back());
-    const bool mirrored = (m_state.windowExtent.cy < 0) != (m_state.viewportExtent.cy < 0);
     MATRIX turn;
     UTLRotateMatrix(turn, escapement);
     if (mirrored)
