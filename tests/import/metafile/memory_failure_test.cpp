@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,26 @@ std::vector<uint8_t> ClassicScene() {
     return wmf.Finish();
 }
 
+/// One play of `emf` (or else `wmf`) in which allocation number `allowed` fails: what it answered, whether an
+/// allocation failed, and what reached its port.
+struct StarvedPlay {
+    uint32_t result = 0;
+    bool failed = false;
+    std::shared_ptr<support::PortLog> log;
+};
+
+StarvedPlay PlayStarved(HENHMETAFILE emf, HMETAFILE wmf, int allowed) {
+    auto* backEnd = new support::RecordingBackEnd();
+    const udi::PortPtr port(UDICreatePort(backEnd, {}));
+    const tagRECT destination = support::kPlayDestination;
+    StarvedPlay play{.log = backEnd->log};
+    const support::FailingAllocation failing(allowed);
+    play.result = emf ? EMF2UDI_PlayEMFFromEnhMetaFileHandle(port.get(), emf, &destination, 0)
+                      : WMF2UDI_PlayWMFFromMetaFileHandle(port.get(), wmf, &destination, 0);
+    play.failed = failing.Failed();
+    return play;
+}
+
 // Each allocation of a play fails in turn; every such play ends with one of the players' codes, and the play in
 // which none fails draws the scene.
 TEST(MetafileMemory, APlayThatRunsOutOfMemoryEndsWithACode) {
@@ -59,25 +80,15 @@ TEST(MetafileMemory, APlayThatRunsOutOfMemoryEndsWithACode) {
         ASSERT_TRUE(emf || wmf);
         int failures = 0;
         for (int allowed = 0;; ++allowed) {
-            auto* backEnd = new support::RecordingBackEnd();
-            const udi::PortPtr port(UDICreatePort(backEnd, {}));
-            const tagRECT destination = support::kPlayDestination;
-            uint32_t result = 0;
-            bool failed = false;
-            {
-                const support::FailingAllocation failing(allowed);
-                result = enhanced ? EMF2UDI_PlayEMFFromEnhMetaFileHandle(port.get(), emf, &destination, 0)
-                                  : WMF2UDI_PlayWMFFromMetaFileHandle(port.get(), wmf, &destination, 0);
-                failed = failing.Failed();
-            }
+            const StarvedPlay play = PlayStarved(emf, wmf, allowed);
             const std::string name = std::string(enhanced ? "EMF" : "WMF") + ", allocation " + std::to_string(allowed);
-            if (!failed) {
-                EXPECT_EQ(result, 0u) << name;
-                EXPECT_GE(backEnd->log->Only(UDIMSG_POLYCURVE).size(), 3u) << name;
+            if (!play.failed) {
+                EXPECT_EQ(play.result, 0u) << name;
+                EXPECT_GE(play.log->Only(UDIMSG_POLYCURVE).size(), 3u) << name;
                 break;
             }
             ++failures;
-            EXPECT_LE(result, 5u) << name;
+            EXPECT_LE(play.result, 5u) << name;
         }
         EXPECT_GT(failures, 0);
         if (emf)
@@ -104,25 +115,17 @@ TEST(MetafileMemory, TextThatCannotBeHeldIsAFailure) {
     ASSERT_NE(metafile, nullptr);
     int failures = 0;
     for (int allowed = 0;; ++allowed) {
-        auto* backEnd = new support::RecordingBackEnd();
-        const udi::PortPtr port(UDICreatePort(backEnd, {}));
-        const tagRECT destination = support::kPlayDestination;
-        uint32_t result = 0;
-        bool failed = false;
-        {
-            const support::FailingAllocation failing(allowed);
-            result = EMF2UDI_PlayEMFFromEnhMetaFileHandle(port.get(), metafile, &destination, 0);
-            failed = failing.Failed();
-        }
-        const bool drawn = !backEnd->log->Only(UDIMSG_SIMPLETEXT).empty();
-        if (!failed) {
-            EXPECT_EQ(result, 0u);
+        const StarvedPlay play = PlayStarved(metafile, nullptr, allowed);
+        const bool drawn = !play.log->Only(UDIMSG_SIMPLETEXT).empty();
+        if (!play.failed) {
+            EXPECT_EQ(play.result, 0u);
             EXPECT_TRUE(drawn);
             break;
         }
         ++failures;
-        if (!drawn)
-            EXPECT_NE(result, 0u) << "allocation " << allowed;
+        if (!drawn) {
+            EXPECT_NE(play.result, 0u) << "allocation " << allowed;
+        }
     }
     EXPECT_GT(failures, 0);
     DeleteEnhMetaFile(metafile);
