@@ -688,10 +688,11 @@ void CBUDIPlayer64::HoldUntilEnd(uint32_t id) {
     }
 }
 
-void CBUDIPlayer64::ReadShapeResource(uint32_t index) {
-    BUDIInputArchive& in = *m_archive;
-    if (index >= in.TableSize())
-        throw UDIRC_BADINDEX;
+namespace {
+
+/// Reads the tags of a shape record up to its end tag. The first tag that makes a shape makes the one that the
+/// current frame then holds; `unreadable` counts the tags before it that make none.
+UDI_SHAPE* ReadShapeTags(BUDIInputArchive& in, uint32_t& unreadable) {
     UDI_SHAPE* made = nullptr;
     in.ForEachBlock([&](uint32_t, uint32_t) {
         if (made)
@@ -702,7 +703,7 @@ void CBUDIPlayer64::ReadShapeResource(uint32_t index) {
             return true;
         std::unique_ptr<UDI_SHAPE> shape = UDI_SHAPE::SerialMgr().Create(static_cast<UDIMSG_TYPE>(serial));
         if (!shape) {
-            ++m_unreadable;
+            ++unreadable;
             in.SkipTag(length);
             return true;
         }
@@ -715,7 +716,44 @@ void CBUDIPlayer64::ReadShapeResource(uint32_t index) {
         made = in.AddResource(std::move(shape));
         return true;
     });
-    in.KeepFrame(index, made, ResourceKind::Shape);
+    return made;
+}
+
+}  // namespace
+
+void CBUDIPlayer64::ReadShapeResource(uint32_t index) {
+    BUDIInputArchive& in = *m_archive;
+    if (index >= in.TableSize())
+        throw UDIRC_BADINDEX;
+    const std::span<const uint8_t> record = in.CopyRecord(in.GetRecordPosition(index));
+    UDI_SHAPE* made = ReadShapeTags(in, m_unreadable);
+    // The colours of a link load against the style sheet of the moment, so a shape with one stays loaded.
+    const bool reloadable = made && !(made->attrib && made->attrib->url);
+    in.KeepShape(index, made, reloadable ? record : std::span<const uint8_t>());
+}
+
+FramePtr CBUDIPlayer64::ShapeFrame(uint32_t index) {
+    BUDIInputArchive& in = *m_archive;
+    if (FramePtr frame = in.FindFrame(index)) {
+        if (!frame->object || frame->kind != ResourceKind::Shape)
+            throw UDIRC_BADINDEX;
+        return frame;
+    }
+    const std::span<const uint8_t> record = in.ShapeRecord(index);
+    if (record.empty())
+        throw UDIRC_BADINDEX;
+    // The record loaded once already, so it loads the same shape again, into a frame of its own that the draw holds.
+    DecompressIO input(TamUtils::MemStream::OpenOnRef(record));
+    BUDIInputArchive again(input, in);
+    again.SetFontMapper(this);
+    uint32_t unreadable = 0;
+    UDI_SHAPE* shape = ReadShapeTags(again, unreadable);
+    if (!shape || !again.IsOK())
+        throw UDIRC_IOERROR;
+    ResourceFrame& frame = again.CurrentFrame();
+    frame.object = shape;
+    frame.kind = ResourceKind::Shape;
+    return again.CurrentFramePtr();
 }
 
 void CBUDIPlayer64::ReadAttributeNode(uint32_t index) {
@@ -820,8 +858,8 @@ void CBUDIPlayer64::PlayDrawRecord(IUDI& port) {
     if (!in.IsOK())
         throw UDIRC_IOERROR;
     // The draw holds the frames that it uses, so a release during the message cannot take them away.
-    const FramePtr shapeFrame = in.GetFrame(shapeIndex);
-    auto* shape = static_cast<UDI_SHAPE*>(in.GetResource(shapeIndex, ResourceKind::Shape));
+    const FramePtr shapeFrame = ShapeFrame(shapeIndex);
+    auto* shape = static_cast<UDI_SHAPE*>(shapeFrame->object);
     std::vector<FramePtr>& keepAlive = lists.keepAlive;
     keepAlive.assign(1, shapeFrame);
     if (shape->attrib) {

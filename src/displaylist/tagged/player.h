@@ -95,6 +95,9 @@ private:
     void PlayStyleSheetMessage(IUDI& port);
     void HoldUntilEnd(uint32_t id);
     void ReadShapeResource(uint32_t index);
+    /// The frame of the shape under `index`, loaded again from its record when it was let go; `UDIRC_BADINDEX` when
+    /// the slot holds no shape.
+    FramePtr ShapeFrame(uint32_t index);
     void ReadAttributeNode(uint32_t index);
     void ReadNodeRecord(uint32_t index);
     void PlayDrawRecord(IUDI& port);
