@@ -220,7 +220,8 @@ enum class ResourceKind : uint8_t { None, Shape, AttributeNode, Image, Arrowhead
 /// Owns what one record's loads allocated, releasing it in the order that it was taken. The holders of a shape or a
 /// node fit in the frame itself, so that a record costs few allocations; larger ones go to the heap.
 struct ResourceFrame {
-    ResourceFrame() = default;
+    // Provided, so that a new frame leaves its room as it is rather than clearing it.
+    ResourceFrame() {}
     ResourceFrame(const ResourceFrame&) = delete;
     ResourceFrame& operator=(const ResourceFrame&) = delete;
     ~ResourceFrame() { ReleaseHolders(); }
