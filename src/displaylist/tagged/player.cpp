@@ -35,10 +35,6 @@ namespace udi::tagged {
 
 namespace {
 
-/// Fill records up to this size are loaded once for all their copies, up to this many different ones at a time.
-constexpr uint64_t kSharedNodeSize = 4096;
-constexpr size_t kSharedNodeCount = 1024;
-
 /// Empties what an earlier attribute set left in the bundle, keeping the context that the record itself holds.
 void ClearAttributeLists(DISPATTRIB& bundle) {
     const DISPATTRIB_CONTEXT context = bundle;
@@ -51,6 +47,53 @@ constexpr uint32_t kToleratedUnknown = 1024;
 constexpr double kUnknownShare = 0.9;
 
 }  // namespace
+
+uint64_t SharedNodes::Hash(std::span<const uint8_t> record) {
+    // Two lanes of eight bytes each, mixed by multiplication, then folded together; the rest is padded with zeros.
+    constexpr uint64_t kOdd[] = {0x9E3779B97F4A7C15, 0xC2B2AE3D27D4EB4F, 0x165667B19E3779F9};
+    uint64_t lanes[2] = {kOdd[0] ^ record.size(), kOdd[1]};
+    const auto mix = [&](size_t lane, uint64_t word) {
+        lanes[lane] = (lanes[lane] ^ word) * kOdd[lane];
+        lanes[lane] ^= lanes[lane] >> 31;
+    };
+    size_t at = 0;
+    for (; at + 16 <= record.size(); at += 16) {
+        mix(0, vek::LoadField<uint64_t>(record.data() + at));
+        mix(1, vek::LoadField<uint64_t>(record.data() + at + 8));
+    }
+    uint8_t rest[16]{};
+    std::copy(record.begin() + static_cast<std::ptrdiff_t>(at), record.end(), rest);
+    mix(0, vek::LoadField<uint64_t>(rest));
+    mix(1, vek::LoadField<uint64_t>(rest + 8));
+    const uint64_t folded = (lanes[0] ^ (lanes[1] >> 17) ^ (lanes[1] << 47)) * kOdd[2];
+    return folded ^ (folded >> 29);
+}
+
+const FramePtr* SharedNodes::Find(std::span<const uint8_t> record) const {
+    const uint64_t hash = Hash(record);
+    for (size_t place = hash % kPlaces; m_places[place] != 0; place = (place + 1) % kPlaces) {
+        const Entry& entry = m_entries[m_places[place] - 1];
+        if (entry.hash == hash && std::ranges::equal(entry.record, record))
+            return &entry.frame;
+    }
+    return nullptr;
+}
+
+void SharedNodes::Add(std::span<const uint8_t> record, FramePtr frame) {
+    if (m_entries.size() >= kMostKept)
+        Clear();
+    const uint64_t hash = Hash(record);
+    size_t place = hash % kPlaces;
+    while (m_places[place] != 0)
+        place = (place + 1) % kPlaces;
+    m_entries.push_back({hash, {record.begin(), record.end()}, std::move(frame)});
+    m_places[place] = static_cast<uint16_t>(m_entries.size());
+}
+
+void SharedNodes::Clear() {
+    m_entries.clear();
+    m_places.fill(0);
+}
 
 CBUDIPlayer64::CBUDIPlayer64(TamUtils::Stream stream, TamUtl::ITaskProgress* progress,
                              const TamClr::ColorStyleSheet* styleSheet, BUDIMapFontsMode fontsMode)
@@ -762,17 +805,18 @@ void CBUDIPlayer64::ReadAttributeNode(uint32_t index) {
         throw UDIRC_BADINDEX;
     // A writer records each use of a fill anew, so the same small fill record comes again and again: one loaded
     // node serves all of its copies.
-    std::string& bytes = m_nodeBytes;
+    std::vector<uint8_t>& bytes = m_nodeBytes;
     bytes.clear();
-    if (const uint64_t length = in.GetRecordPosition(index); length > 0 && length <= kSharedNodeSize) {
+    if (const uint64_t length = in.GetRecordPosition(index); length > 0 && length <= SharedNodes::kLongestRecord) {
         bytes.resize(length);
         if (!in.ReadBytes(bytes.data(), bytes.size()))
             throw UDIRC_IOERROR;
-        if (const auto shared = m_sharedNodes.find(bytes); shared != m_sharedNodes.end()) {
-            in.ShareFrame(index, shared->second);
+        if (const FramePtr* shared = m_sharedNodes.Find(bytes)) {
+            in.ShareFrame(index, *shared);
             return;
         }
-        m_input->PutBack(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        if (!m_input->Unread(bytes.size()))
+            m_input->PutBack(bytes);
     }
     const bool shareable = !bytes.empty();
     ReadNodeRecord(index);
@@ -785,9 +829,7 @@ void CBUDIPlayer64::ReadAttributeNode(uint32_t index) {
     if (!fill || fill->GetFill().IsMonoBitmap() || fill->GetFill().GetType() == TovFillType::Hatch ||
         !m_nodeWithoutChildren)
         return;
-    if (m_sharedNodes.size() >= kSharedNodeCount)
-        m_sharedNodes.clear();
-    m_sharedNodes.emplace(bytes, frame);
+    m_sharedNodes.Add(bytes, frame);
 }
 
 void CBUDIPlayer64::ReadNodeRecord(uint32_t index) {
@@ -1016,7 +1058,7 @@ void CBUDIPlayer64::InstallStyleSheet(IUDI& port) {
         installed = answered;
     m_archive->styleSheet = installed;
     // Colours load against the sheet, so fills loaded before it no longer stand for their records.
-    m_sharedNodes.clear();
+    m_sharedNodes.Clear();
     UDI_COLORSTYLESHEET record{installed};
     port.ObjectConductor(UDIMSG_COLORSTYLESHEET, &record);
 }
