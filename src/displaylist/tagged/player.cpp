@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <typeinfo>
 
 #include "displaylist/tagged/color_forms.h"
 #include "displaylist/tagged/format.h"
@@ -37,6 +38,10 @@ namespace {
 
 /// Empties what an earlier attribute set left in the bundle, keeping the context that the record itself holds.
 void ClearAttributeLists(DISPATTRIB& bundle) {
+    // A bundle just loaded has nothing to empty.
+    if (bundle.IsSimple() && bundle.Fills().empty() && bundle.Outlines().empty() && bundle.Lenses().empty() &&
+        bundle.CurrentVisuals().empty())
+        return;
     const DISPATTRIB_CONTEXT context = bundle;
     bundle.Clear();
     static_cast<DISPATTRIB_CONTEXT&>(bundle) = context;
@@ -913,6 +918,20 @@ void CBUDIPlayer64::PlayDrawRecord(IUDI& port) {
 
 namespace {
 
+/// `dynamic_cast` to a class of visuals that attribute sets hold. A node of exactly one of those classes, as nearly
+/// all are, is told from its type alone: none of them derives from another.
+template <class Visual>
+const Visual* AsVisual(const TOV_VISUAL* node) {
+    if (!node)
+        return nullptr;
+    const std::type_info& type = typeid(*node);
+    if (type == typeid(Visual))
+        return static_cast<const Visual*>(node);
+    if (type == typeid(TOV_VISUAL_FILL) || type == typeid(TOV_VISUAL_OUTLINE) || type == typeid(TOV_VISUAL_LENS))
+        return nullptr;
+    return dynamic_cast<const Visual*>(node);
+}
+
 /// A lens whose first fill child is a fountain with a translucent stop stands for that fill, which the bundle's own
 /// visuals then draw; any other lens is the bundle's lens.
 bool IsTranslucentLens(const TOV_VISUAL& lens) {
@@ -920,7 +939,7 @@ bool IsTranslucentLens(const TOV_VISUAL& lens) {
     if (!children)
         return false;
     for (const TOV_VISUAL* child : *children) {
-        if (const auto* fill = dynamic_cast<const TOV_VISUAL_FILL*>(child))
+        if (const auto* fill = AsVisual<TOV_VISUAL_FILL>(child))
             return TOV_VISUAL_LENS::HasTransparency(&fill->GetFill());
     }
     return false;
@@ -950,14 +969,13 @@ void CBUDIPlayer64::ApplyAttributeSet(DISPATTRIB& bundle, const std::vector<uint
     // their parent's but never count as applied; `marks` says whether the lens's own do.
     const auto applyChildren = [&](const TOV_VISUAL& lens, bool marks, bool nested, const auto& self) -> void {
         for (const TOV_VISUAL* child : *lens.GetChildren()) {
-            if (const auto* fill = dynamic_cast<const TOV_VISUAL_FILL*>(child)) {
+            if (const auto* fill = AsVisual<TOV_VISUAL_FILL>(child)) {
                 applyFill(*fill);
                 fillApplied = fillApplied || marks;
-            } else if (const auto* outline = dynamic_cast<const TOV_VISUAL_OUTLINE*>(child)) {
+            } else if (const auto* outline = AsVisual<TOV_VISUAL_OUTLINE>(child)) {
                 applyOutline(*outline);
                 outlineApplied = outlineApplied || marks;
-            } else if (const auto* inner = dynamic_cast<const TOV_VISUAL_LENS*>(child);
-                       inner && !nested && inner->GetChildren()) {
+            } else if (const auto* inner = AsVisual<TOV_VISUAL_LENS>(child); inner && !nested && inner->GetChildren()) {
                 if (!IsTranslucentLens(*inner))
                     bundle.SetSimpleLens(&inner->GetLens());
                 self(*inner, false, true, self);
@@ -972,13 +990,13 @@ void CBUDIPlayer64::ApplyAttributeSet(DISPATTRIB& bundle, const std::vector<uint
             throw UDIRC_BADINDEX;
         keepAlive.push_back(frame);
         const auto* node = static_cast<const TOV_VISUAL*>(frame->object);
-        if (const auto* outline = dynamic_cast<const TOV_VISUAL_OUTLINE*>(node)) {
+        if (const auto* outline = AsVisual<TOV_VISUAL_OUTLINE>(node)) {
             applyOutline(*outline);
             outlineApplied = true;
-        } else if (const auto* fill = dynamic_cast<const TOV_VISUAL_FILL*>(node)) {
+        } else if (const auto* fill = AsVisual<TOV_VISUAL_FILL>(node)) {
             applyFill(*fill);
             fillApplied = true;
-        } else if (const auto* lens = dynamic_cast<const TOV_VISUAL_LENS*>(node); lens && lens->GetChildren()) {
+        } else if (const auto* lens = AsVisual<TOV_VISUAL_LENS>(node); lens && lens->GetChildren()) {
             const bool translucent = IsTranslucentLens(*lens);
             if (!translucent)
                 bundle.SetSimpleLens(&lens->GetLens());
