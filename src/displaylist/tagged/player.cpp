@@ -919,15 +919,16 @@ void CBUDIPlayer64::PlayDrawRecord(IUDI& port) {
 namespace {
 
 /// `dynamic_cast` to a class of visuals that attribute sets hold. A node of exactly one of those classes, as nearly
-/// all are, is told from its type alone: none of them derives from another.
+/// all are, is told by the address of its type's description alone, which this library holds once for each: none of
+/// them derives from another. Any other node, or a description held elsewhere too, goes the long way.
 template <class Visual>
 const Visual* AsVisual(const TOV_VISUAL* node) {
     if (!node)
         return nullptr;
-    const std::type_info& type = typeid(*node);
-    if (type == typeid(Visual))
+    const std::type_info* type = &typeid(*node);
+    if (type == &typeid(Visual))
         return static_cast<const Visual*>(node);
-    if (type == typeid(TOV_VISUAL_FILL) || type == typeid(TOV_VISUAL_OUTLINE) || type == typeid(TOV_VISUAL_LENS))
+    if (type == &typeid(TOV_VISUAL_FILL) || type == &typeid(TOV_VISUAL_OUTLINE) || type == &typeid(TOV_VISUAL_LENS))
         return nullptr;
     return dynamic_cast<const Visual*>(node);
 }
