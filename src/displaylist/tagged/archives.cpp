@@ -459,14 +459,14 @@ std::span<const uint8_t> BUDIInputArchive::ShapeRecord(uint64_t index) const {
     return slot.frame ? std::span<const uint8_t>() : slot.shapeRecord;
 }
 
-FramePtr BUDIInputArchive::GetFrame(uint64_t index) const {
+const FramePtr& BUDIInputArchive::GetFrame(uint64_t index) const {
     if (index >= m_slots.size() || !m_slots[index].frame)
         throw UDIRC_BADINDEX;
     return m_slots[index].frame;
 }
 
 void* BUDIInputArchive::GetResource(uint64_t index, ResourceKind kind) const {
-    const FramePtr frame = GetFrame(index);
+    const FramePtr& frame = GetFrame(index);
     if (!frame->object || frame->kind != kind)
         throw UDIRC_BADINDEX;
     return frame->object;

@@ -430,7 +430,7 @@ public:
     /// Keeps a frame that is already kept elsewhere under `index` too.
     void ShareFrame(uint32_t index, FramePtr frame);
     /// The frame under `index`, which keeps its objects alive for as long as it is held.
-    FramePtr GetFrame(uint64_t index) const;
+    const FramePtr& GetFrame(uint64_t index) const;
     /// The object of `kind` kept under `index`: `UDIRC_BADINDEX` for a slot beyond the table, an empty one or one of
     /// another kind.
     void* GetResource(uint64_t index, ResourceKind kind) const;

@@ -905,10 +905,11 @@ void CBUDIPlayer64::PlayDrawRecord(IUDI& port) {
     if (!in.IsOK())
         throw UDIRC_IOERROR;
     // The draw holds the frames that it uses, so a release during the message cannot take them away.
-    const FramePtr shapeFrame = ShapeFrame(shapeIndex);
+    FramePtr shapeFrame = ShapeFrame(shapeIndex);
     auto* shape = static_cast<UDI_SHAPE*>(shapeFrame->object);
     std::vector<FramePtr>& keepAlive = lists.keepAlive;
-    keepAlive.assign(1, shapeFrame);
+    keepAlive.clear();
+    keepAlive.push_back(std::move(shapeFrame));
     if (shape->attrib) {
         ClearAttributeLists(*shape->attrib);
         ApplyAttributeSet(*shape->attrib, nodes, keepAlive);
@@ -984,7 +985,7 @@ void CBUDIPlayer64::ApplyAttributeSet(DISPATTRIB& bundle, const std::vector<uint
         }
     };
     for (const uint32_t index : nodes) {
-        const FramePtr frame = in.GetFrame(index);
+        const FramePtr& frame = in.GetFrame(index);
         if (!frame->object)
             continue;
         if (frame->kind != ResourceKind::AttributeNode)
