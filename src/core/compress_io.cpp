@@ -19,6 +19,8 @@ constexpr size_t kOutermostBlockCapacity = 0x40000;
 constexpr size_t kNestedBlockCapacity = 0x1000;
 // Plain data is read ahead by this much when a read asks for less.
 constexpr size_t kReadAheadSize = 0x4000;
+/// How much of a stream over memory is taken in place at a time.
+constexpr size_t kLentSize = 0x40000;
 
 VekCpr::Compression KindOf(bool compressed) {
     return compressed ? VekCpr::Compression::Deflate : VekCpr::Compression::None;
@@ -270,11 +272,18 @@ bool DecompressIO::Read(void* data, size_t size, size_t& done) {
 
     size_t decoded = 0;
     if (!m_compressed && size - done < kReadAheadSize) {
-        m_readAhead.resize(kReadAheadSize);
-        const bool read = m_decompressor->Read(m_readAhead.data(), m_readAhead.size(), decoded);
-        m_bytesTaken += decoded;
-        m_readWindow = std::span<const uint8_t>(m_readAhead).first(decoded);
-        m_windowStart = m_readAhead.data();
+        // A stream over memory that stays put lends its bytes, which then need no copy ahead.
+        bool read = true;
+        if (const std::span<const uint8_t> lent = m_input.ReadInPlace(kLentSize); !lent.empty()) {
+            m_bytesTaken += lent.size();
+            m_readWindow = lent;
+        } else {
+            m_readAhead.resize(kReadAheadSize);
+            read = m_decompressor->Read(m_readAhead.data(), m_readAhead.size(), decoded);
+            m_bytesTaken += decoded;
+            m_readWindow = std::span<const uint8_t>(m_readAhead).first(decoded);
+        }
+        m_windowStart = m_readWindow.data();
         const std::span<const uint8_t> more = TakeFromWindow(size - done);
         std::ranges::copy(more, rest);
         done += more.size();

@@ -143,20 +143,21 @@ TEST(CompressIO, BytesPutBackAreReadAgainWhereverTheyCameFrom) {
 
 // Reading again what was just read, record by record, over the edges of the read-ahead and of what the decompressor
 // hands out at once: a record that lies wholly in the buffer is read again from there, and one that does not is
-// put back, as is what was never read from the buffer at all.
+// put back, as is what was never read from the buffer at all. Plain bytes that a stream over memory lends in place
+// are one buffer.
 TEST(CompressIO, RecordsReadAgainComeOutAsTheyCameTheFirstTime) {
     constexpr size_t kRecord = 250;
     vek::ByteWriter content;
     for (uint32_t word = 0; word < 40000; ++word)
         content.U32(word * 2654435761u);
-    for (const bool compressed : {false, true}) {
+    for (const auto& [compressed, lent] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
         Bytes file;
         {
             udi::CompressIO output(MemStream::CreateOnRef(file));
             output.SetCompression(compressed);
             output.Put(content.bytes().data(), content.size());
         }
-        udi::DecompressIO input(MemStream::OpenOnRef(file));
+        udi::DecompressIO input(lent ? MemStream::OpenOnRef(file) : MemStream::Create(file));
         input.SetCompression(compressed);
         EXPECT_FALSE(input.Unread(1));
         size_t fromBuffer = 0;
@@ -176,8 +177,8 @@ TEST(CompressIO, RecordsReadAgainComeOutAsTheyCameTheFirstTime) {
             ASSERT_TRUE(input.Get(again.data(), kRecord));
             ASSERT_EQ(again, record) << at;
         }
-        EXPECT_GT(fromBuffer, 10 * putBack) << compressed;
-        EXPECT_GT(putBack, 0u) << compressed;
+        EXPECT_GT(fromBuffer, 10 * putBack) << compressed << lent;
+        EXPECT_EQ(putBack == 0, !compressed && lent) << compressed << lent;
         // Bytes put back from elsewhere are no part of the buffer that was read before them.
         input.PutBack(std::span(reinterpret_cast<const uint8_t*>("xy"), 2));
         EXPECT_EQ(Next(input, 2), "xy");
