@@ -130,6 +130,8 @@ private:
     /// The start of the buffer that the window lies in, so that bytes just taken from it can be put back in place;
     /// null when that is not known.
     const uint8_t* m_windowStart = nullptr;
+    /// Whether the window's buffer is the stream's own memory, lent in place.
+    bool m_windowLent = false;
 };
 
 }  // namespace udi

@@ -144,11 +144,11 @@ TEST(CompressIO, BytesPutBackAreReadAgainWhereverTheyCameFrom) {
 // Reading again what was just read, record by record, over the edges of the read-ahead and of what the decompressor
 // hands out at once: a record that lies wholly in the buffer is read again from there, and one that does not is
 // put back, as is what was never read from the buffer at all. Plain bytes that a stream over memory lends in place
-// are one buffer.
+// are one buffer, however many times they are lent.
 TEST(CompressIO, RecordsReadAgainComeOutAsTheyCameTheFirstTime) {
     constexpr size_t kRecord = 250;
     vek::ByteWriter content;
-    for (uint32_t word = 0; word < 40000; ++word)
+    for (uint32_t word = 0; word < 100000; ++word)
         content.U32(word * 2654435761u);
     for (const auto& [compressed, lent] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
         Bytes file;
