@@ -385,8 +385,21 @@ BUDIInputArchive::Slot& BUDIInputArchive::ResetSlot(uint64_t index) {
         throw UDIRC_BADINDEX;
     Slot& slot = m_slots[index];
     slot.frame.reset();
-    slot.shapeRecord = {};
+    m_records.Drop(std::exchange(slot.shapeRecord, {}).size());
     return slot;
+}
+
+void BUDIInputArchive::RenewRecordStore() {
+    RecordStore renewed;
+    for (Slot& slot : m_slots) {
+        if (slot.shapeRecord.empty())
+            continue;
+        const std::span<uint8_t> copy = renewed.Take(slot.shapeRecord.size());
+        std::ranges::copy(slot.shapeRecord, copy.begin());
+        slot.shapeRecord = copy;
+        renewed.Keep(copy.size());
+    }
+    m_records = std::move(renewed);
 }
 
 void BUDIInputArchive::ShareFrame(uint32_t index, FramePtr frame) {
@@ -408,12 +421,17 @@ std::span<uint8_t> RecordStore::Take(size_t size) {
     }
     const std::span<uint8_t> room(m_runs.back().get() + m_usedInRun, size);
     m_usedInRun += size;
+    m_taken += size;
     return room;
 }
 
 std::span<const uint8_t> BUDIInputArchive::CopyRecord(uint64_t length) {
     if (length == 0 || length > RecordStore::kLongestRecord)
         return {};
+    // Plays of the same file again and again, and records of shapes that are not kept, leave copies that no slot
+    // names any longer.
+    if (m_records.MostlyDropped())
+        RenewRecordStore();
     const std::span<uint8_t> copy = m_records.Take(static_cast<size_t>(length));
     if (!ReadBytes(copy.data(), copy.size()))
         throw UDIRC_IOERROR;
@@ -442,6 +460,7 @@ void BUDIInputArchive::KeepShape(uint32_t index, UDI_SHAPE* shape, std::span<con
     KeepFrame(index, shape, ResourceKind::Shape);
     if (shape && !record.empty()) {
         m_slots[index].shapeRecord = record;
+        m_records.Keep(record.size());
         m_lastKeptShape = index;
     }
 }

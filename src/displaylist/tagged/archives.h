@@ -343,7 +343,8 @@ struct FramePoolAllocator {
     std::shared_ptr<FramePool> pool;
 };
 
-/// Copies of short records that last as long as their player, taken in long runs so that none of them moves.
+/// Copies of short records, taken in long runs so that none of them moves until the store is made anew. It counts
+/// how many of the bytes taken are still kept, so that its owner can copy those into a new store once most are not.
 class RecordStore {
 public:
     /// The longest record that is copied.
@@ -351,12 +352,19 @@ public:
 
     /// Room for `size` bytes, at most `kLongestRecord`.
     std::span<uint8_t> Take(size_t size);
+    /// The bytes of a copy from this store are kept from now on, or no longer.
+    void Keep(size_t size) { m_kept += size; }
+    void Drop(size_t size) { m_kept -= size; }
+    /// Whether more than a run's worth of its bytes is no longer kept, and more than are.
+    bool MostlyDropped() const { return m_taken - m_kept > m_kept + kRun; }
 
 private:
     static constexpr size_t kRun = size_t{1} << 20;
 
     std::vector<std::unique_ptr<uint8_t[]>> m_runs;
     size_t m_usedInRun = kRun;
+    size_t m_taken = 0;
+    size_t m_kept = 0;
 };
 
 namespace detail {
@@ -479,6 +487,8 @@ private:
 
     /// Empties the slot; `UDIRC_BADINDEX` beyond the table.
     Slot& ResetSlot(uint64_t index);
+    /// Moves the records that slots still name into a new store, and lets the old one go.
+    void RenewRecordStore();
 
     std::vector<uint64_t> m_table;
     std::vector<Slot> m_slots;

@@ -690,8 +690,9 @@ TEST(TaggedFile, AShapeDrawnAgainAfterOthersSendsWhatItSentFirst) {
     arrowhead.I32(0).I32(0).U8(vek::kNodeStart);
     const std::vector<uint8_t> arrowheadRecord = arrowhead.Take();
 
-    // What follows the two shapes: nothing, a release of the first, or another record under its index.
-    enum class After { Nothing, Release, Reuse };
+    // What follows the two shapes: nothing; the second shape again and again, whose copies pile up until those that
+    // are still named move to a store of their own; a release of the first; or another record under its index.
+    enum class After { Nothing, Churn, Release, Reuse };
     const auto play = [&](After after) {
         HandMadeFile file;
         const uint32_t prolog = file.Reserve();
@@ -699,6 +700,8 @@ TEST(TaggedFile, AShapeDrawnAgainAfterOthersSendsWhatItSentFirst) {
         file.Mark(prolog);
         for (const Record& record : drawing)
             file.Copy(record);
+        for (int copy = 0; after == After::Churn && copy < 8000; ++copy)
+            file.Copy(drawing[4]);
         if (after == After::Release)
             file.Record("FREE", {0, 8, 1, firstShape});
         if (after == After::Reuse)
@@ -710,18 +713,21 @@ TEST(TaggedFile, AShapeDrawnAgainAfterOthersSendsWhatItSentFirst) {
         return PlayFile(file.Finish(prolog));
     };
 
-    const Playback again = play(After::Nothing);
-    EXPECT_EQ(again.result, UDIRC_OK);
-    const std::vector<support::RecordedMessage> shapes = again.log->Only(UDIMSG_POLYCURVE);
-    ASSERT_EQ(shapes.size(), 4u);
-    EXPECT_THAT(shapes[0].points, ElementsAre(tagPOINT{0, 0}, tagPOINT{4000, 0}, tagPOINT{4000, 3000}, tagPOINT{0, 0}));
-    EXPECT_EQ(shapes[1].points.size(), 3u);
-    for (const size_t later : {2, 3}) {
-        EXPECT_EQ(shapes[later].points, shapes[0].points);
-        EXPECT_EQ(shapes[later].nodeTypes, shapes[0].nodeTypes);
-        EXPECT_EQ(shapes[later].box, shapes[0].box);
-        ASSERT_TRUE(shapes[later].fill.has_value());
-        EXPECT_EQ(shapes[later].fill->GetUniform().color, CLR_COLORSPEC::MakeRGB(200, 0, 0));
+    for (const After after : {After::Nothing, After::Churn}) {
+        const Playback again = play(after);
+        EXPECT_EQ(again.result, UDIRC_OK);
+        const std::vector<support::RecordedMessage> shapes = again.log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(shapes.size(), 4u);
+        EXPECT_THAT(shapes[0].points,
+                    ElementsAre(tagPOINT{0, 0}, tagPOINT{4000, 0}, tagPOINT{4000, 3000}, tagPOINT{0, 0}));
+        EXPECT_EQ(shapes[1].points.size(), 3u);
+        for (const size_t later : {2, 3}) {
+            EXPECT_EQ(shapes[later].points, shapes[0].points);
+            EXPECT_EQ(shapes[later].nodeTypes, shapes[0].nodeTypes);
+            EXPECT_EQ(shapes[later].box, shapes[0].box);
+            ASSERT_TRUE(shapes[later].fill.has_value());
+            EXPECT_EQ(shapes[later].fill->GetUniform().color, CLR_COLORSPEC::MakeRGB(200, 0, 0));
+        }
     }
 
     for (const After after : {After::Release, After::Reuse}) {
