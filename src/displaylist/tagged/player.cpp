@@ -810,12 +810,14 @@ void CBUDIPlayer64::ReadAttributeNode(uint32_t index) {
         throw UDIRC_BADINDEX;
     // A writer records each use of a fill anew, so the same small fill record comes again and again: one loaded
     // node serves all of its copies.
-    std::vector<uint8_t>& bytes = m_nodeBytes;
-    bytes.clear();
+    std::span<const uint8_t> bytes;
     if (const uint64_t length = in.GetRecordPosition(index); length > 0 && length <= SharedNodes::kLongestRecord) {
-        bytes.resize(length);
-        if (!in.ReadBytes(bytes.data(), bytes.size()))
+        // The buffer only grows, so that its bytes are not cleared for each record.
+        if (m_nodeBytes.size() < length)
+            m_nodeBytes.resize(SharedNodes::kLongestRecord);
+        if (!in.ReadBytes(m_nodeBytes.data(), length))
             throw UDIRC_IOERROR;
+        bytes = std::span(m_nodeBytes).first(length);
         if (const FramePtr* shared = m_sharedNodes.Find(bytes)) {
             in.ShareFrame(index, *shared);
             return;
