@@ -37,6 +37,14 @@ public:
     explicit ViewStream(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
 
     size_t Read(void* data, size_t size) override { return ReadFrom(m_bytes, data, size); }
+    std::span<const uint8_t> ReadInPlace(size_t size) override {
+        if (m_position >= m_bytes.size())
+            return {};
+        const std::span<const uint8_t> lent =
+            m_bytes.subspan(m_position, std::min<uint64_t>(size, m_bytes.size() - m_position));
+        m_position += lent.size();
+        return lent;
+    }
     bool Write(const void*, size_t) override { return false; }
     uint64_t GetSize() const override { return m_bytes.size(); }
     std::shared_ptr<IStream> Clone() override { return std::make_shared<ViewStream>(*this); }

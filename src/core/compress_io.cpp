@@ -19,6 +19,9 @@ constexpr size_t kOutermostBlockCapacity = 0x40000;
 constexpr size_t kNestedBlockCapacity = 0x1000;
 // Plain data is read ahead by this much when a read asks for less.
 constexpr size_t kReadAheadSize = 0x4000;
+/// How much of a stream over memory is taken in place at a time, and how much of what it lent before comes along.
+constexpr size_t kLentSize = 0x40000;
+constexpr size_t kKeptBehind = 0x2000;
 
 VekCpr::Compression KindOf(bool compressed) {
     return compressed ? VekCpr::Compression::Deflate : VekCpr::Compression::None;
@@ -187,6 +190,8 @@ void DecompressIO::ResetDecompressor() {
     ReturnReadAhead();
     m_bytesTaken = GetByteCount();
     m_readWindow = {};
+    m_windowStart = nullptr;
+    m_windowLent = false;
     m_decompressor = VekCpr::Decompressor::Create(KindOf(m_compressed));
     m_decompressor->Start(m_input, VekCpr::UDeflateParams{});
 }
@@ -206,6 +211,8 @@ uint64_t DecompressIO::EndBlock() {
         m_input.SetPosition(saved.streamPosition);
         m_bytesTaken = saved.bytesTaken;
         m_readWindow = saved.window;
+        m_windowStart = m_readWindow.data();
+        m_windowLent = false;
         m_decompressor = std::move(saved.decompressor);
         m_readAhead = std::move(saved.readAhead);
         m_savedStates.pop_back();
@@ -219,21 +226,30 @@ std::span<const uint8_t> DecompressIO::TakeFromWindow(uint64_t most) {
     return taken;
 }
 
+bool DecompressIO::Unread(size_t count) {
+    // The window's buffer holds, before the window, what was taken from it in order since it was filled.
+    const uint8_t* next = m_readWindow.data();
+    if (!m_windowStart || !next || static_cast<size_t>(next - m_windowStart) < count)
+        return false;
+    m_readWindow = std::span<const uint8_t>(next - count, count + m_readWindow.size());
+    return true;
+}
+
 void DecompressIO::PutBack(std::span<const uint8_t> bytes) {
-    // Bytes that came from the buffer are usually still in it, just before the window.
-    const auto buffer = reinterpret_cast<uintptr_t>(m_readAhead.data());
-    const auto next = reinterpret_cast<uintptr_t>(m_readWindow.data());
-    if (!m_readAhead.empty() && next >= buffer + bytes.size() && next <= buffer + m_readAhead.size()) {
-        const uint8_t* start = m_readAhead.data() + (next - buffer - bytes.size());
-        if (std::equal(bytes.begin(), bytes.end(), start)) {
-            m_readWindow = std::span<const uint8_t>(start, bytes.size() + m_readWindow.size());
-            return;
-        }
+    // Bytes that came from the window's buffer, the read-ahead or the decompressor's, are usually still in it, just
+    // before the window.
+    const uint8_t* next = m_readWindow.data();
+    if (m_windowStart && next && static_cast<size_t>(next - m_windowStart) >= bytes.size() &&
+        std::equal(bytes.begin(), bytes.end(), next - bytes.size())) {
+        m_readWindow = std::span<const uint8_t>(next - bytes.size(), bytes.size() + m_readWindow.size());
+        return;
     }
     std::vector<uint8_t> joined(bytes.begin(), bytes.end());
     joined.insert(joined.end(), m_readWindow.begin(), m_readWindow.end());
     m_readAhead = std::move(joined);
     m_readWindow = m_readAhead;
+    m_windowStart = m_readAhead.data();
+    m_windowLent = false;
 }
 
 void DecompressIO::ReturnReadAhead() {
@@ -242,10 +258,14 @@ void DecompressIO::ReturnReadAhead() {
     m_input.Seek(-static_cast<int64_t>(m_readWindow.size()), SeekOrigin::Current);
     m_bytesTaken -= m_readWindow.size();
     m_readWindow = {};
+    m_windowStart = nullptr;
+    m_windowLent = false;
 }
 
 void DecompressIO::RefillWindow() {
     m_readWindow = m_decompressor->TakeBuffered();
+    m_windowStart = m_readWindow.data();
+    m_windowLent = false;
     m_bytesTaken += m_readWindow.size();
 }
 
@@ -258,10 +278,28 @@ bool DecompressIO::Read(void* data, size_t size, size_t& done) {
 
     size_t decoded = 0;
     if (!m_compressed && size - done < kReadAheadSize) {
-        m_readAhead.resize(kReadAheadSize);
-        const bool read = m_decompressor->Read(m_readAhead.data(), m_readAhead.size(), decoded);
-        m_bytesTaken += decoded;
-        m_readWindow = std::span<const uint8_t>(m_readAhead).first(decoded);
+        // A stream over memory that stays put lends its bytes, which then need no copy ahead. When what went before
+        // was lent too, its end comes along, so that bytes taken across the edge can still be read again in place.
+        bool read = true;
+        size_t behind = 0;
+        if (m_windowLent) {
+            behind = std::min<size_t>(kKeptBehind, static_cast<size_t>(m_readWindow.data() - m_windowStart));
+            if (m_input.Seek(-static_cast<int64_t>(behind), SeekOrigin::Current) == kBadPosition)
+                behind = 0;
+        }
+        if (const std::span<const uint8_t> lent = m_input.ReadInPlace(kLentSize + behind); lent.size() > behind) {
+            m_bytesTaken += lent.size() - behind;
+            m_readWindow = lent.subspan(behind);
+            m_windowStart = lent.data();
+            m_windowLent = true;
+        } else {
+            m_windowLent = false;
+            m_readAhead.resize(kReadAheadSize);
+            read = m_decompressor->Read(m_readAhead.data(), m_readAhead.size(), decoded);
+            m_bytesTaken += decoded;
+            m_readWindow = std::span<const uint8_t>(m_readAhead).first(decoded);
+            m_windowStart = m_readWindow.data();
+        }
         const std::span<const uint8_t> more = TakeFromWindow(size - done);
         std::ranges::copy(more, rest);
         done += more.size();

@@ -91,6 +91,9 @@ public:
 
     /// Has `bytes`, which the reader has just taken, read again before anything else.
     void PutBack(std::span<const uint8_t> bytes);
+    /// Has the last `count` bytes taken read again, when they all came from the buffer that the reading is in; false,
+    /// changing nothing, otherwise.
+    bool Unread(size_t count);
 
     /// The bytes read and skipped so far. A seek does not change it; `EndBlock` brings back the saved count.
     uint64_t GetByteCount() const { return m_bytesTaken - m_readWindow.size(); }
@@ -124,6 +127,11 @@ private:
     uint64_t m_bytesTaken = 0;  ///< From the decompressors, including what still lies in the window.
     std::vector<SavedState> m_savedStates;
     std::vector<uint8_t> m_readAhead;  ///< Plain bytes read ahead, or bytes put back, that the window may show.
+    /// The start of the buffer that the window lies in, so that bytes just taken from it can be put back in place;
+    /// null when that is not known.
+    const uint8_t* m_windowStart = nullptr;
+    /// Whether the window's buffer is the stream's own memory, lent in place.
+    bool m_windowLent = false;
 };
 
 }  // namespace udi

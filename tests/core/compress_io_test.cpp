@@ -141,6 +141,53 @@ TEST(CompressIO, BytesPutBackAreReadAgainWhereverTheyCameFrom) {
     }
 }
 
+// Reading again what was just read, record by record, over the edges of the read-ahead and of what the decompressor
+// hands out at once: a record that lies wholly in the buffer is read again from there, and one that does not is
+// put back, as is what was never read from the buffer at all. Plain bytes that a stream over memory lends in place
+// are one buffer, however many times they are lent.
+TEST(CompressIO, RecordsReadAgainComeOutAsTheyCameTheFirstTime) {
+    constexpr size_t kRecord = 250;
+    vek::ByteWriter content;
+    for (uint32_t word = 0; word < 100000; ++word)
+        content.U32(word * 2654435761u);
+    for (const auto& [compressed, lent] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
+        Bytes file;
+        {
+            udi::CompressIO output(MemStream::CreateOnRef(file));
+            output.SetCompression(compressed);
+            output.Put(content.bytes().data(), content.size());
+        }
+        udi::DecompressIO input(lent ? MemStream::OpenOnRef(file) : MemStream::Create(file));
+        input.SetCompression(compressed);
+        EXPECT_FALSE(input.Unread(1));
+        size_t fromBuffer = 0;
+        size_t putBack = 0;
+        for (size_t at = 0; at + kRecord <= content.size(); at += kRecord) {
+            Bytes record(kRecord);
+            ASSERT_TRUE(input.Get(record.data(), kRecord));
+            ASSERT_TRUE(std::ranges::equal(record, content.bytes().subspan(at, kRecord))) << at;
+            if (input.Unread(kRecord)) {
+                ++fromBuffer;
+            } else {
+                input.PutBack(record);
+                ++putBack;
+            }
+            ASSERT_EQ(input.GetByteCount(), at);
+            Bytes again(kRecord);
+            ASSERT_TRUE(input.Get(again.data(), kRecord));
+            ASSERT_EQ(again, record) << at;
+        }
+        EXPECT_GT(fromBuffer, 10 * putBack) << compressed << lent;
+        EXPECT_EQ(putBack == 0, !compressed && lent) << compressed << lent;
+        // Bytes put back from elsewhere are no part of the buffer that was read before them.
+        input.PutBack(std::span(reinterpret_cast<const uint8_t*>("xy"), 2));
+        EXPECT_EQ(Next(input, 2), "xy");
+        EXPECT_FALSE(input.Unread(3));
+        EXPECT_TRUE(input.Unread(2));
+        EXPECT_EQ(Next(input, 2), "xy");
+    }
+}
+
 TEST(CompressIO, BytesAreWrittenOverOnlyWhereABlockHasThem) {
     Bytes file;
     udi::CompressIO io(MemStream::CreateOnRef(file));

@@ -308,7 +308,7 @@ BUDIInputArchive::BUDIInputArchive(DecompressIO& io, const TamClr::ColorArchiveC
 BUDIInputArchive::~BUDIInputArchive() {
     // The last records loaded are released first, which gives their memory back in the order that it was taken.
     for (auto slot = m_slots.rbegin(); slot != m_slots.rend(); ++slot)
-        slot->reset();
+        slot->frame.reset();
 }
 
 bool BUDIInputArchive::ReadRecordTable() {
@@ -377,38 +377,119 @@ void BUDIInputArchive::PopFrame() {
     m_spareFrame = std::move(frame);
 }
 
-void BUDIInputArchive::ShareFrame(uint32_t index, FramePtr frame) {
+BUDIInputArchive::Slot& BUDIInputArchive::ResetSlot(uint64_t index) {
     if (index >= m_slots.size())
         throw UDIRC_BADINDEX;
-    m_slots[index] = std::move(frame);
+    Slot& slot = m_slots[index];
+    slot.frame.reset();
+    m_records.Drop(std::exchange(slot.shapeRecord, {}).size());
+    return slot;
+}
+
+void BUDIInputArchive::RenewRecordStore() {
+    RecordStore renewed;
+    for (Slot& slot : m_slots) {
+        if (slot.shapeRecord.empty())
+            continue;
+        const std::span<uint8_t> copy = renewed.Take(slot.shapeRecord.size());
+        std::ranges::copy(slot.shapeRecord, copy.begin());
+        slot.shapeRecord = copy;
+        renewed.Keep(copy.size());
+    }
+    m_records = std::move(renewed);
+}
+
+void BUDIInputArchive::ShareFrame(uint32_t index, FramePtr frame) {
+    ResetSlot(index).frame = std::move(frame);
 }
 
 void BUDIInputArchive::KeepFrame(uint32_t index, void* object, ResourceKind kind) {
-    if (index >= m_slots.size())
-        throw UDIRC_BADINDEX;
+    Slot& slot = ResetSlot(index);
     ResourceFrame& frame = CurrentFrame();
     frame.object = object;
     frame.kind = object ? kind : ResourceKind::None;
-    m_slots[index] = m_frames.back();
+    slot.frame = m_frames.back();
 }
 
-FramePtr BUDIInputArchive::GetFrame(uint64_t index) const {
-    if (index >= m_slots.size() || !m_slots[index])
+std::span<uint8_t> RecordStore::Take(size_t size) {
+    if (m_usedInRun + size > kRun) {
+        m_runs.push_back(std::make_unique_for_overwrite<uint8_t[]>(kRun));
+        m_usedInRun = 0;
+    }
+    const std::span<uint8_t> room(m_runs.back().get() + m_usedInRun, size);
+    m_usedInRun += size;
+    m_taken += size;
+    return room;
+}
+
+std::span<const uint8_t> BUDIInputArchive::CopyRecord(uint64_t length) {
+    if (length == 0 || length > RecordStore::kLongestRecord)
+        return {};
+    // Plays of the same file again and again, and records of shapes that are not kept, leave copies that no slot
+    // names any longer.
+    if (m_records.MostlyDropped())
+        RenewRecordStore();
+    const std::span<uint8_t> copy = m_records.Take(static_cast<size_t>(length));
+    if (!ReadBytes(copy.data(), copy.size()))
+        throw UDIRC_IOERROR;
+    if (!m_io.Unread(copy.size()))
+        m_io.PutBack(copy);
+    return copy;
+}
+
+void BUDIInputArchive::KeepShape(uint32_t index, UDI_SHAPE* shape, std::span<const uint8_t> record) {
+    if (index >= m_slots.size())
         throw UDIRC_BADINDEX;
-    return m_slots[index];
+    // The shape kept before this one is let go; its record, which the slot still remembers, stands for it. A slot
+    // that was used for anything else since has forgotten that record.
+    if (const std::optional<uint64_t> last = std::exchange(m_lastKeptShape, std::nullopt);
+        last && *last != index && *last < m_slots.size()) {
+        Slot& previous = m_slots[*last];
+        if (!previous.shapeRecord.empty()) {
+            // Its frame serves the next record when nothing else holds it.
+            FramePtr frame = std::move(previous.frame);
+            if (frame && frame.use_count() == 1 && !m_spareFrame) {
+                frame->Clear();
+                m_spareFrame = std::move(frame);
+            }
+        }
+    }
+    KeepFrame(index, shape, ResourceKind::Shape);
+    if (shape && !record.empty()) {
+        m_slots[index].shapeRecord = record;
+        m_records.Keep(record.size());
+        m_lastKeptShape = index;
+    }
+}
+
+FramePtr BUDIInputArchive::FindFrame(uint64_t index) const {
+    if (index >= m_slots.size())
+        throw UDIRC_BADINDEX;
+    return m_slots[index].frame;
+}
+
+std::span<const uint8_t> BUDIInputArchive::ShapeRecord(uint64_t index) const {
+    if (index >= m_slots.size())
+        throw UDIRC_BADINDEX;
+    const Slot& slot = m_slots[index];
+    return slot.frame ? std::span<const uint8_t>() : slot.shapeRecord;
+}
+
+const FramePtr& BUDIInputArchive::GetFrame(uint64_t index) const {
+    if (index >= m_slots.size() || !m_slots[index].frame)
+        throw UDIRC_BADINDEX;
+    return m_slots[index].frame;
 }
 
 void* BUDIInputArchive::GetResource(uint64_t index, ResourceKind kind) const {
-    const FramePtr frame = GetFrame(index);
+    const FramePtr& frame = GetFrame(index);
     if (!frame->object || frame->kind != kind)
         throw UDIRC_BADINDEX;
     return frame->object;
 }
 
 void BUDIInputArchive::ReleaseSlot(uint64_t index) {
-    if (index >= m_slots.size())
-        throw UDIRC_BADINDEX;
-    m_slots[index].reset();
+    ResetSlot(index);
 }
 
 namespace {

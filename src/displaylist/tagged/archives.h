@@ -26,6 +26,7 @@
 
 struct TOV_OUTLINE;
 struct UDIIMG;
+struct UDI_SHAPE;
 
 namespace udi {
 
@@ -233,7 +234,8 @@ enum class ResourceKind : uint8_t { None, Shape, AttributeNode, Image, Arrowhead
 /// Owns what one record's loads allocated, releasing it in the order that it was taken. The holders of a shape or a
 /// node fit in the frame itself, so that a record costs few allocations; larger ones go to the heap.
 struct ResourceFrame {
-    ResourceFrame() = default;
+    // Provided, so that a new frame leaves its room as it is rather than clearing it.
+    ResourceFrame() {}
     ResourceFrame(const ResourceFrame&) = delete;
     ResourceFrame& operator=(const ResourceFrame&) = delete;
     ~ResourceFrame() { ReleaseHolders(); }
@@ -355,6 +357,30 @@ struct FramePoolAllocator {
     std::shared_ptr<FramePool> pool;
 };
 
+/// Copies of short records, taken in long runs so that none of them moves until the store is made anew. It counts
+/// how many of the bytes taken are still kept, so that its owner can copy those into a new store once most are not.
+class RecordStore {
+public:
+    /// The longest record that is copied.
+    static constexpr size_t kLongestRecord = 4096;
+
+    /// Room for `size` bytes, at most `kLongestRecord`.
+    std::span<uint8_t> Take(size_t size);
+    /// The bytes of a copy from this store are kept from now on, or no longer.
+    void Keep(size_t size) { m_kept += size; }
+    void Drop(size_t size) { m_kept -= size; }
+    /// Whether more than a run's worth of its bytes is no longer kept, and more than are.
+    bool MostlyDropped() const { return m_taken - m_kept > m_kept + kRun; }
+
+private:
+    static constexpr size_t kRun = size_t{1} << 20;
+
+    std::vector<std::unique_ptr<uint8_t[]>> m_runs;
+    size_t m_usedInRun = kRun;
+    size_t m_taken = 0;
+    size_t m_kept = 0;
+};
+
 namespace detail {
 struct InputRemapperHolder {
     RecordIndexRemapper remapper;
@@ -409,10 +435,24 @@ public:
 
     /// Keeps the current frame under `index`, standing for `object`; the frame that was there is dropped.
     void KeepFrame(uint32_t index, void* object, ResourceKind kind);
+    /// Reads the next `length` bytes into a copy that lasts as long as the archive, and has them read again, so that
+    /// the record that they hold loads as usual. Empty, having read nothing, for a length of 0 or one above
+    /// `RecordStore::kLongestRecord`; `UDIRC_IOERROR` when the data ends before them.
+    std::span<const uint8_t> CopyRecord(uint64_t length);
+    /// Keeps the current frame under `index` for `shape` as `KeepFrame` does. When `record`, the copy that the shape
+    /// was loaded from, is given, the slot remembers it, and the next shape kept in this way lets this one go and
+    /// leaves only its record under its index: a file holds a shape for each that it draws, nearly always drawn
+    /// once right after it was read.
+    void KeepShape(uint32_t index, UDI_SHAPE* shape, std::span<const uint8_t> record);
+    /// The frame under `index`, null for an empty slot; `UDIRC_BADINDEX` beyond the table.
+    FramePtr FindFrame(uint64_t index) const;
+    /// The record of the shape that was let go under `index`; empty when the slot holds a frame or nothing.
+    /// `UDIRC_BADINDEX` beyond the table.
+    std::span<const uint8_t> ShapeRecord(uint64_t index) const;
     /// Keeps a frame that is already kept elsewhere under `index` too.
     void ShareFrame(uint32_t index, FramePtr frame);
     /// The frame under `index`, which keeps its objects alive for as long as it is held.
-    FramePtr GetFrame(uint64_t index) const;
+    const FramePtr& GetFrame(uint64_t index) const;
     /// The object of `kind` kept under `index`: `UDIRC_BADINDEX` for a slot beyond the table, an empty one or one of
     /// another kind.
     void* GetResource(uint64_t index, ResourceKind kind) const;
@@ -453,9 +493,23 @@ public:
 private:
     DecompressIO& m_io;
     FontMapper* m_fontMapper = nullptr;
+    /// What a record index stands for: the frame of its record, or the record of a shape that was let go.
+    struct Slot {
+        FramePtr frame;
+        std::span<const uint8_t> shapeRecord;
+    };
+
+    /// Empties the slot; `UDIRC_BADINDEX` beyond the table.
+    Slot& ResetSlot(uint64_t index);
+    /// Moves the records that slots still name into a new store, and lets the old one go.
+    void RenewRecordStore();
+
     std::vector<uint64_t> m_table;
-    std::vector<FramePtr> m_slots;
+    std::vector<Slot> m_slots;
     std::vector<FramePtr> m_frames;
+    RecordStore m_records;
+    /// The slot of the shape that `KeepShape` kept last with its record, which the next one lets go.
+    std::optional<uint64_t> m_lastKeptShape;
     std::shared_ptr<FramePool> m_framePool = std::make_shared<FramePool>();
     /// A frame that nothing holds any longer, emptied for the next record; most records keep nothing.
     FramePtr m_spareFrame;

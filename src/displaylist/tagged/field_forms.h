@@ -22,6 +22,7 @@
 #include "vekplatform/color/color_spec.h"
 #include "vekplatform/math/matrix.h"
 #include "vekplatform/text/character.h"
+#include "vekplatform/text/encoding.h"
 
 struct UDIRGN;
 struct UDIIMG;
@@ -216,9 +217,12 @@ public:
     void String(std::u16string& text) { m_archive.ReadWideString(text); }
     template <size_t N>
     void WideField(std::array<char16_t, N>& field) {
-        std::u16string text;
-        m_archive.ReadWideString(text);
         field.fill(0);
+        std::string bytes;
+        // Most such fields are empty, and need no decoding.
+        if (!m_archive.ReadUTF8String(bytes) || bytes.empty())
+            return;
+        const std::u16string text = TamUtils::DataEncoding::Utf8Decode(bytes);
         text.copy(field.data(), std::min(text.size(), N - 1));
     }
 

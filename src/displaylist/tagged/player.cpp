@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <typeinfo>
 
 #include "displaylist/tagged/color_forms.h"
 #include "displaylist/tagged/format.h"
@@ -35,12 +36,12 @@ namespace udi::tagged {
 
 namespace {
 
-/// Fill records up to this size are loaded once for all their copies, up to this many different ones at a time.
-constexpr uint64_t kSharedNodeSize = 4096;
-constexpr size_t kSharedNodeCount = 1024;
-
 /// Empties what an earlier attribute set left in the bundle, keeping the context that the record itself holds.
 void ClearAttributeLists(DISPATTRIB& bundle) {
+    // A bundle just loaded has nothing to empty.
+    if (bundle.IsSimple() && bundle.Fills().empty() && bundle.Outlines().empty() && bundle.Lenses().empty() &&
+        bundle.CurrentVisuals().empty())
+        return;
     const DISPATTRIB_CONTEXT context = bundle;
     bundle.Clear();
     static_cast<DISPATTRIB_CONTEXT&>(bundle) = context;
@@ -51,6 +52,53 @@ constexpr uint32_t kToleratedUnknown = 1024;
 constexpr double kUnknownShare = 0.9;
 
 }  // namespace
+
+uint64_t SharedNodes::Hash(std::span<const uint8_t> record) {
+    // Two lanes of eight bytes each, mixed by multiplication, then folded together; the rest is padded with zeros.
+    constexpr uint64_t kOdd[] = {0x9E3779B97F4A7C15, 0xC2B2AE3D27D4EB4F, 0x165667B19E3779F9};
+    uint64_t lanes[2] = {kOdd[0] ^ record.size(), kOdd[1]};
+    const auto mix = [&](size_t lane, uint64_t word) {
+        lanes[lane] = (lanes[lane] ^ word) * kOdd[lane];
+        lanes[lane] ^= lanes[lane] >> 31;
+    };
+    size_t at = 0;
+    for (; at + 16 <= record.size(); at += 16) {
+        mix(0, vek::LoadField<uint64_t>(record.data() + at));
+        mix(1, vek::LoadField<uint64_t>(record.data() + at + 8));
+    }
+    uint8_t rest[16]{};
+    std::copy(record.begin() + static_cast<std::ptrdiff_t>(at), record.end(), rest);
+    mix(0, vek::LoadField<uint64_t>(rest));
+    mix(1, vek::LoadField<uint64_t>(rest + 8));
+    const uint64_t folded = (lanes[0] ^ (lanes[1] >> 17) ^ (lanes[1] << 47)) * kOdd[2];
+    return folded ^ (folded >> 29);
+}
+
+const FramePtr* SharedNodes::Find(std::span<const uint8_t> record) const {
+    const uint64_t hash = Hash(record);
+    for (size_t place = hash % kPlaces; m_places[place] != 0; place = (place + 1) % kPlaces) {
+        const Entry& entry = m_entries[m_places[place] - 1];
+        if (entry.hash == hash && std::ranges::equal(entry.record, record))
+            return &entry.frame;
+    }
+    return nullptr;
+}
+
+void SharedNodes::Add(std::span<const uint8_t> record, FramePtr frame) {
+    if (m_entries.size() >= kMostKept)
+        Clear();
+    const uint64_t hash = Hash(record);
+    size_t place = hash % kPlaces;
+    while (m_places[place] != 0)
+        place = (place + 1) % kPlaces;
+    m_entries.push_back({hash, {record.begin(), record.end()}, std::move(frame)});
+    m_places[place] = static_cast<uint16_t>(m_entries.size());
+}
+
+void SharedNodes::Clear() {
+    m_entries.clear();
+    m_places.fill(0);
+}
 
 CBUDIPlayer64::CBUDIPlayer64(TamUtils::Stream stream, TamUtl::ITaskProgress* progress,
                              const TamClr::ColorStyleSheet* styleSheet, BUDIMapFontsMode fontsMode)
@@ -688,10 +736,11 @@ void CBUDIPlayer64::HoldUntilEnd(uint32_t id) {
     }
 }
 
-void CBUDIPlayer64::ReadShapeResource(uint32_t index) {
-    BUDIInputArchive& in = *m_archive;
-    if (index >= in.TableSize())
-        throw UDIRC_BADINDEX;
+namespace {
+
+/// Reads the tags of a shape record up to its end tag. The first tag that makes a shape makes the one that the
+/// current frame then holds; `unreadable` counts the tags before it that make none.
+UDI_SHAPE* ReadShapeTags(BUDIInputArchive& in, uint32_t& unreadable) {
     UDI_SHAPE* made = nullptr;
     in.ForEachBlock([&](uint32_t, uint32_t) {
         if (made)
@@ -702,7 +751,7 @@ void CBUDIPlayer64::ReadShapeResource(uint32_t index) {
             return true;
         std::unique_ptr<UDI_SHAPE> shape = UDI_SHAPE::SerialMgr().Create(static_cast<UDIMSG_TYPE>(serial));
         if (!shape) {
-            ++m_unreadable;
+            ++unreadable;
             in.SkipTag(length);
             return true;
         }
@@ -715,7 +764,44 @@ void CBUDIPlayer64::ReadShapeResource(uint32_t index) {
         made = in.AddResource(std::move(shape));
         return true;
     });
-    in.KeepFrame(index, made, ResourceKind::Shape);
+    return made;
+}
+
+}  // namespace
+
+void CBUDIPlayer64::ReadShapeResource(uint32_t index) {
+    BUDIInputArchive& in = *m_archive;
+    if (index >= in.TableSize())
+        throw UDIRC_BADINDEX;
+    const std::span<const uint8_t> record = in.CopyRecord(in.GetRecordPosition(index));
+    UDI_SHAPE* made = ReadShapeTags(in, m_unreadable);
+    // The colours of a link load against the style sheet of the moment, so a shape with one stays loaded.
+    const bool reloadable = made && !(made->attrib && made->attrib->url);
+    in.KeepShape(index, made, reloadable ? record : std::span<const uint8_t>());
+}
+
+FramePtr CBUDIPlayer64::ShapeFrame(uint32_t index) {
+    BUDIInputArchive& in = *m_archive;
+    if (FramePtr frame = in.FindFrame(index)) {
+        if (!frame->object || frame->kind != ResourceKind::Shape)
+            throw UDIRC_BADINDEX;
+        return frame;
+    }
+    const std::span<const uint8_t> record = in.ShapeRecord(index);
+    if (record.empty())
+        throw UDIRC_BADINDEX;
+    // The record loaded once already, so it loads the same shape again, into a frame of its own that the draw holds.
+    DecompressIO input(TamUtils::MemStream::OpenOnRef(record));
+    BUDIInputArchive again(input, in);
+    again.SetFontMapper(this);
+    uint32_t unreadable = 0;
+    UDI_SHAPE* shape = ReadShapeTags(again, unreadable);
+    if (!shape || !again.IsOK())
+        throw UDIRC_IOERROR;
+    ResourceFrame& frame = again.CurrentFrame();
+    frame.object = shape;
+    frame.kind = ResourceKind::Shape;
+    return again.CurrentFramePtr();
 }
 
 void CBUDIPlayer64::ReadAttributeNode(uint32_t index) {
@@ -724,17 +810,20 @@ void CBUDIPlayer64::ReadAttributeNode(uint32_t index) {
         throw UDIRC_BADINDEX;
     // A writer records each use of a fill anew, so the same small fill record comes again and again: one loaded
     // node serves all of its copies.
-    std::string& bytes = m_nodeBytes;
-    bytes.clear();
-    if (const uint64_t length = in.GetRecordPosition(index); length > 0 && length <= kSharedNodeSize) {
-        bytes.resize(length);
-        if (!in.ReadBytes(bytes.data(), bytes.size()))
+    std::span<const uint8_t> bytes;
+    if (const uint64_t length = in.GetRecordPosition(index); length > 0 && length <= SharedNodes::kLongestRecord) {
+        // The buffer only grows, so that its bytes are not cleared for each record.
+        if (m_nodeBytes.size() < length)
+            m_nodeBytes.resize(SharedNodes::kLongestRecord);
+        if (!in.ReadBytes(m_nodeBytes.data(), length))
             throw UDIRC_IOERROR;
-        if (const auto shared = m_sharedNodes.find(bytes); shared != m_sharedNodes.end()) {
-            in.ShareFrame(index, shared->second);
+        bytes = std::span(m_nodeBytes).first(length);
+        if (const FramePtr* shared = m_sharedNodes.Find(bytes)) {
+            in.ShareFrame(index, *shared);
             return;
         }
-        m_input->PutBack(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        if (!m_input->Unread(bytes.size()))
+            m_input->PutBack(bytes);
     }
     const bool shareable = !bytes.empty();
     ReadNodeRecord(index);
@@ -747,9 +836,7 @@ void CBUDIPlayer64::ReadAttributeNode(uint32_t index) {
     if (!fill || fill->GetFill().IsMonoBitmap() || fill->GetFill().GetType() == TovFillType::Hatch ||
         !m_nodeWithoutChildren)
         return;
-    if (m_sharedNodes.size() >= kSharedNodeCount)
-        m_sharedNodes.clear();
-    m_sharedNodes.emplace(bytes, frame);
+    m_sharedNodes.Add(bytes, frame);
 }
 
 void CBUDIPlayer64::ReadNodeRecord(uint32_t index) {
@@ -820,10 +907,11 @@ void CBUDIPlayer64::PlayDrawRecord(IUDI& port) {
     if (!in.IsOK())
         throw UDIRC_IOERROR;
     // The draw holds the frames that it uses, so a release during the message cannot take them away.
-    const FramePtr shapeFrame = in.GetFrame(shapeIndex);
-    auto* shape = static_cast<UDI_SHAPE*>(in.GetResource(shapeIndex, ResourceKind::Shape));
+    FramePtr shapeFrame = ShapeFrame(shapeIndex);
+    auto* shape = static_cast<UDI_SHAPE*>(shapeFrame->object);
     std::vector<FramePtr>& keepAlive = lists.keepAlive;
-    keepAlive.assign(1, shapeFrame);
+    keepAlive.clear();
+    keepAlive.push_back(std::move(shapeFrame));
     if (shape->attrib) {
         ClearAttributeLists(*shape->attrib);
         ApplyAttributeSet(*shape->attrib, nodes, keepAlive);
@@ -833,6 +921,21 @@ void CBUDIPlayer64::PlayDrawRecord(IUDI& port) {
 
 namespace {
 
+/// `dynamic_cast` to a class of visuals that attribute sets hold. A node of exactly one of those classes, as nearly
+/// all are, is told by the address of its type's description alone, which this library holds once for each: none of
+/// them derives from another. Any other node, or a description held elsewhere too, goes the long way.
+template <class Visual>
+const Visual* AsVisual(const TOV_VISUAL* node) {
+    if (!node)
+        return nullptr;
+    const std::type_info* type = &typeid(*node);
+    if (type == &typeid(Visual))
+        return static_cast<const Visual*>(node);
+    if (type == &typeid(TOV_VISUAL_FILL) || type == &typeid(TOV_VISUAL_OUTLINE) || type == &typeid(TOV_VISUAL_LENS))
+        return nullptr;
+    return dynamic_cast<const Visual*>(node);
+}
+
 /// A lens whose first fill child is a fountain with a translucent stop stands for that fill, which the bundle's own
 /// visuals then draw; any other lens is the bundle's lens.
 bool IsTranslucentLens(const TOV_VISUAL& lens) {
@@ -840,7 +943,7 @@ bool IsTranslucentLens(const TOV_VISUAL& lens) {
     if (!children)
         return false;
     for (const TOV_VISUAL* child : *children) {
-        if (const auto* fill = dynamic_cast<const TOV_VISUAL_FILL*>(child))
+        if (const auto* fill = AsVisual<TOV_VISUAL_FILL>(child))
             return TOV_VISUAL_LENS::HasTransparency(&fill->GetFill());
     }
     return false;
@@ -870,14 +973,13 @@ void CBUDIPlayer64::ApplyAttributeSet(DISPATTRIB& bundle, const std::vector<uint
     // their parent's but never count as applied; `marks` says whether the lens's own do.
     const auto applyChildren = [&](const TOV_VISUAL& lens, bool marks, bool nested, const auto& self) -> void {
         for (const TOV_VISUAL* child : *lens.GetChildren()) {
-            if (const auto* fill = dynamic_cast<const TOV_VISUAL_FILL*>(child)) {
+            if (const auto* fill = AsVisual<TOV_VISUAL_FILL>(child)) {
                 applyFill(*fill);
                 fillApplied = fillApplied || marks;
-            } else if (const auto* outline = dynamic_cast<const TOV_VISUAL_OUTLINE*>(child)) {
+            } else if (const auto* outline = AsVisual<TOV_VISUAL_OUTLINE>(child)) {
                 applyOutline(*outline);
                 outlineApplied = outlineApplied || marks;
-            } else if (const auto* inner = dynamic_cast<const TOV_VISUAL_LENS*>(child);
-                       inner && !nested && inner->GetChildren()) {
+            } else if (const auto* inner = AsVisual<TOV_VISUAL_LENS>(child); inner && !nested && inner->GetChildren()) {
                 if (!IsTranslucentLens(*inner))
                     bundle.SetSimpleLens(&inner->GetLens());
                 self(*inner, false, true, self);
@@ -885,20 +987,20 @@ void CBUDIPlayer64::ApplyAttributeSet(DISPATTRIB& bundle, const std::vector<uint
         }
     };
     for (const uint32_t index : nodes) {
-        const FramePtr frame = in.GetFrame(index);
+        const FramePtr& frame = in.GetFrame(index);
         if (!frame->object)
             continue;
         if (frame->kind != ResourceKind::AttributeNode)
             throw UDIRC_BADINDEX;
         keepAlive.push_back(frame);
         const auto* node = static_cast<const TOV_VISUAL*>(frame->object);
-        if (const auto* outline = dynamic_cast<const TOV_VISUAL_OUTLINE*>(node)) {
+        if (const auto* outline = AsVisual<TOV_VISUAL_OUTLINE>(node)) {
             applyOutline(*outline);
             outlineApplied = true;
-        } else if (const auto* fill = dynamic_cast<const TOV_VISUAL_FILL*>(node)) {
+        } else if (const auto* fill = AsVisual<TOV_VISUAL_FILL>(node)) {
             applyFill(*fill);
             fillApplied = true;
-        } else if (const auto* lens = dynamic_cast<const TOV_VISUAL_LENS*>(node); lens && lens->GetChildren()) {
+        } else if (const auto* lens = AsVisual<TOV_VISUAL_LENS>(node); lens && lens->GetChildren()) {
             const bool translucent = IsTranslucentLens(*lens);
             if (!translucent)
                 bundle.SetSimpleLens(&lens->GetLens());
@@ -978,7 +1080,7 @@ void CBUDIPlayer64::InstallStyleSheet(IUDI& port) {
         installed = answered;
     m_archive->styleSheet = installed;
     // Colours load against the sheet, so fills loaded before it no longer stand for their records.
-    m_sharedNodes.clear();
+    m_sharedNodes.Clear();
     UDI_COLORSTYLESHEET record{installed};
     port.ObjectConductor(UDIMSG_COLORSTYLESHEET, &record);
 }

@@ -5,13 +5,13 @@
 // length, jumps only lead forward, nesting is bounded, and counts never allocate ahead of the data that they cover.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <map>
-#include <tuple>
-
 #include <memory>
+#include <span>
 #include <string>
-#include <unordered_map>
+#include <tuple>
 #include <vector>
 
 #include "displaylist/tagged/archives.h"
@@ -28,6 +28,36 @@ class ITaskProgress;
 }
 
 namespace udi::tagged {
+
+/// Fill nodes loaded from short records, found again by the bytes of a record: a writer records each use of a fill
+/// anew, so the same record comes again and again, and one loaded node serves all of its copies.
+class SharedNodes {
+public:
+    /// The records that are looked up are at most this long, and at most this many of them are kept.
+    static constexpr size_t kLongestRecord = 4096;
+    static constexpr size_t kMostKept = 1024;
+
+    /// The frame of the node loaded from a record of exactly these bytes; null when none is kept.
+    const FramePtr* Find(std::span<const uint8_t> record) const;
+    /// Keeps `frame` for the record; once `kMostKept` are kept, those are forgotten first.
+    void Add(std::span<const uint8_t> record, FramePtr frame);
+    void Clear();
+
+private:
+    struct Entry {
+        uint64_t hash = 0;
+        std::vector<uint8_t> record;
+        FramePtr frame;
+    };
+    /// Twice as many places as entries, so that a search meets few others; a place holds an entry's number plus
+    /// one, or 0.
+    static constexpr size_t kPlaces = 2 * kMostKept;
+
+    static uint64_t Hash(std::span<const uint8_t> record);
+
+    std::vector<Entry> m_entries;
+    std::array<uint16_t, kPlaces> m_places{};
+};
 
 class CBUDIPlayer64 final : public IBUDIPlayer, private BUDIInputArchive::FontMapper {
 public:
@@ -95,6 +125,9 @@ private:
     void PlayStyleSheetMessage(IUDI& port);
     void HoldUntilEnd(uint32_t id);
     void ReadShapeResource(uint32_t index);
+    /// The frame of the shape under `index`, loaded again from its record when it was let go; `UDIRC_BADINDEX` when
+    /// the slot holds no shape.
+    FramePtr ShapeFrame(uint32_t index);
     void ReadAttributeNode(uint32_t index);
     void ReadNodeRecord(uint32_t index);
     void PlayDrawRecord(IUDI& port);
@@ -142,10 +175,9 @@ private:
     uint32_t m_depth = 0;
     /// The frames of bracket-opening messages, with the id of the message that closes each.
     std::vector<std::pair<uint32_t, FramePtr>> m_heldFrames;
-    /// Loaded fill nodes by the bytes of their records.
-    std::unordered_map<std::string, FramePtr> m_sharedNodes;
+    SharedNodes m_sharedNodes;
     bool m_nodeWithoutChildren = false;
-    std::string m_nodeBytes;
+    std::vector<uint8_t> m_nodeBytes;
     /// The lists of a draw record, kept for the next one at the same level of nesting.
     struct DrawLists {
         std::vector<uint32_t> nodes;

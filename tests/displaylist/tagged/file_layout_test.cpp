@@ -576,6 +576,13 @@ public:
     }
     /// A message without payload.
     void Message(uint32_t id) { Record("UDIM", {id, 0, 0}); }
+    /// A record of another file, under its own index, for which the table makes room.
+    void Copy(const ::Record& record) {
+        while (m_table.size() <= record.index)
+            Reserve();
+        m_bytes.Text(record.tag).U32(record.index).Bytes(record.body);
+        m_table[record.index] = record.body.size();
+    }
     std::vector<uint8_t> Finish(uint32_t prologStart) {
         const uint64_t directory = m_bytes.size();
         const uint32_t index = Reserve();
@@ -644,6 +651,90 @@ TEST(TaggedFile, HandMadeControlRecordsPlayAsTheirKindsSay) {
         if (message.id != UDIMSG_SETCALLBACKDATA)
             ids.push_back(message.id);
     EXPECT_THAT(ids, ElementsAre(2u, 9u, 4u, 15u));
+}
+
+// The player lets a shape go once the next one is read, keeping only its record: a draw that names it later has it
+// loaded again, and sends what the first draw sent. Under an index that was released or used again there is
+// nothing to draw.
+TEST(TaggedFile, AShapeDrawnAgainAfterOthersSendsWhatItSentFirst) {
+    const WrittenFile written = WriteFile({}, [](IUDI& port) {
+        const std::array<tagPOINT, 4> first{{{0, 0}, {4000, 0}, {4000, 3000}, {0, 0}}};
+        const std::array<tagPOINT, 3> second{{{-100, 50}, {-900, 700}, {-100, 50}}};
+        const std::array<NODETYPE, 4> types{vek::kNodeStart, vek::kNodeLineEnd, vek::kNodeLineEnd, vek::kNodeLineEnd};
+        TOV_FILL red(CLR_COLORSPEC::MakeRGB(200, 0, 0));
+        TOV_FILL blue(CLR_COLORSPEC::MakeRGB(0, 0, 200));
+        DISPATTRIB redBundle(&red, nullptr);
+        DISPATTRIB blueBundle(&blue, nullptr);
+        std::ranges::copy(std::u16string_view(u"named"), blueBundle.name.begin());
+        tagRECT firstBox{0, 3000, 4000, 0};
+        tagRECT secondBox{-900, 700, -100, 50};
+        UDI_POLYCURVE one(&redBundle, first.size(), first.data(), types.data(), &firstBox);
+        UDI_POLYCURVE two(&blueBundle, second.size(), second.data(), types.data(), &secondBox);
+        port.ObjectConductor(UDIMSG_POLYCURVE, &one);
+        port.ObjectConductor(UDIMSG_POLYCURVE, &two);
+    });
+    ASSERT_EQ(written.destroyResult, UDIRC_OK);
+    std::vector<Record> drawing;
+    for (const Record& record : WalkStoredFile(written.bytes).records)
+        if (record.tag == "ATTR" || record.tag == "POLY" || record.tag == "DRAW")
+            drawing.push_back(record);
+    ASSERT_EQ(drawing.size(), 6u);
+    ASSERT_EQ(drawing[1].tag, "POLY");
+    ASSERT_EQ(drawing[2].tag, "DRAW");
+    const uint32_t firstShape = drawing[1].index;
+    const Record& drawFirst = drawing[2];
+    // An arrowhead of one node whose record is as long as the first shape's, as a record under its index must be.
+    vek::ByteWriter arrowhead;
+    const size_t nameLength = drawing[1].body.size() - 25;
+    arrowhead.U32(1).I32(0).U32(0).U32(static_cast<uint32_t>(nameLength)).Text(std::string(nameLength, 'a'));
+    arrowhead.I32(0).I32(0).U8(vek::kNodeStart);
+    const std::vector<uint8_t> arrowheadRecord = arrowhead.Take();
+
+    // What follows the two shapes: nothing; the second shape again and again, whose copies pile up until those that
+    // are still named move to a store of their own; a release of the first; or another record under its index.
+    enum class After { Nothing, Churn, Release, Reuse };
+    const auto play = [&](After after) {
+        HandMadeFile file;
+        const uint32_t prolog = file.Reserve();
+        file.Record("RCRS", {});
+        file.Mark(prolog);
+        for (const Record& record : drawing)
+            file.Copy(record);
+        for (int copy = 0; after == After::Churn && copy < 8000; ++copy)
+            file.Copy(drawing[4]);
+        if (after == After::Release)
+            file.Record("FREE", {0, 8, 1, firstShape});
+        if (after == After::Reuse)
+            file.Copy({"ARRW", firstShape, 0, arrowheadRecord});
+        file.Copy(drawFirst);
+        file.Copy(drawFirst);
+        file.Record("RET!", {});
+        file.Record("RET!", {});
+        return PlayFile(file.Finish(prolog));
+    };
+
+    for (const After after : {After::Nothing, After::Churn}) {
+        const Playback again = play(after);
+        EXPECT_EQ(again.result, UDIRC_OK);
+        const std::vector<support::RecordedMessage> shapes = again.log->Only(UDIMSG_POLYCURVE);
+        ASSERT_EQ(shapes.size(), 4u);
+        EXPECT_THAT(shapes[0].points,
+                    ElementsAre(tagPOINT{0, 0}, tagPOINT{4000, 0}, tagPOINT{4000, 3000}, tagPOINT{0, 0}));
+        EXPECT_EQ(shapes[1].points.size(), 3u);
+        for (const size_t later : {2, 3}) {
+            EXPECT_EQ(shapes[later].points, shapes[0].points);
+            EXPECT_EQ(shapes[later].nodeTypes, shapes[0].nodeTypes);
+            EXPECT_EQ(shapes[later].box, shapes[0].box);
+            ASSERT_TRUE(shapes[later].fill.has_value());
+            EXPECT_EQ(shapes[later].fill->GetUniform().color, CLR_COLORSPEC::MakeRGB(200, 0, 0));
+        }
+    }
+
+    for (const After after : {After::Release, After::Reuse}) {
+        const Playback refused = play(after);
+        EXPECT_EQ(refused.result, UDIRC_BADINDEX);
+        EXPECT_EQ(refused.log->Only(UDIMSG_POLYCURVE).size(), 2u);
+    }
 }
 
 /// Inflates raw deflate data from `offset` until the stream ends or the data does.

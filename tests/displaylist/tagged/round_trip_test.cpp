@@ -144,11 +144,16 @@ TEST_P(RoundTrip, ShapesComeBackInOrderAndEqual) {
     EXPECT_EQ(pages[0].fill, nullptr);
 }
 
-// The player loads a fill record once for all its copies; each shape must still get its own fill.
+// The player loads a fill record once for all its copies; each shape must still get its own fill, also when there
+// are more different fills than the player keeps loaded at a time, some of them more than once.
 TEST_P(RoundTrip, RepeatedFillsComeBackWithEachShape) {
-    const std::vector<CLR_COLORSPEC> colours{CLR_COLORSPEC::MakeRGB(1, 2, 3), CLR_COLORSPEC::MakeRGB(200, 0, 0),
-                                             CLR_COLORSPEC::MakeRGB(1, 2, 3), CLR_COLORSPEC::MakeRGB(1, 2, 3),
-                                             CLR_COLORSPEC::MakeRGB(0, 0, 90)};
+    std::vector<CLR_COLORSPEC> colours{CLR_COLORSPEC::MakeRGB(1, 2, 3), CLR_COLORSPEC::MakeRGB(200, 0, 0),
+                                       CLR_COLORSPEC::MakeRGB(1, 2, 3), CLR_COLORSPEC::MakeRGB(1, 2, 3),
+                                       CLR_COLORSPEC::MakeRGB(0, 0, 90)};
+    for (int shape = 0; shape < 3000; ++shape) {
+        const int colour = shape % 1500;
+        colours.push_back(CLR_COLORSPEC::MakeRGB(static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8), 7));
+    }
     std::vector<tagPOINT> points{{0, 0}, {100, 0}, {100, 100}, {0, 0}};
     std::vector<NODETYPE> types{0x0C, 0x44, 0x44, 0x48};
     const WrittenFile file = WriteFile({.compressed = GetParam()}, [&](IUDI& port) {

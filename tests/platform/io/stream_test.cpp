@@ -91,6 +91,23 @@ TEST(Stream, CopiesShareAPositionAndClonesDoNot) {
     EXPECT_EQ(stream.Seek(-1, SeekOrigin::End), 5u);
 }
 
+TEST(Stream, OnlyBorrowedBytesAreReadInPlace) {
+    const Bytes bytes{1, 2, 3, 4, 5};
+    const Stream view = MemStream::OpenOnRef(bytes);
+    view.Seek(1);
+    const std::span<const uint8_t> lent = view.ReadInPlace(3);
+    EXPECT_EQ(lent.data(), bytes.data() + 1);
+    EXPECT_EQ(lent.size(), 3u);
+    EXPECT_EQ(view.ReadInPlace(10).size(), 1u);
+    EXPECT_TRUE(view.ReadInPlace(10).empty());
+    EXPECT_EQ(view.GetPosition(), 5u);
+    // A vector may move as it grows, and a file has its bytes elsewhere: they lend nothing, and stay where they were.
+    for (const Stream& other : {MemStream::Create(bytes), FileStream::CreateTemporary()}) {
+        EXPECT_TRUE(other.ReadInPlace(2).empty());
+        EXPECT_EQ(other.GetPosition(), 0u);
+    }
+}
+
 TEST(Stream, ImpossibleRequestsFailWithoutHarm) {
     const Bytes bytes(1000);
     const Stream stream = MemStream::OpenOnRef(bytes);

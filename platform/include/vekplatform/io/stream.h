@@ -20,6 +20,9 @@ public:
 
     /// Returns the number of bytes read, which is less than `size` only at the end or after `MarkFailed`.
     virtual size_t Read(void* data, size_t size) = 0;
+    /// Reads up to `size` bytes where they lie, for a stream over bytes that stay where they are for as long as it
+    /// lives. Empty, reading nothing, at the end and for every other kind of stream.
+    virtual std::span<const uint8_t> ReadInPlace(size_t /*size*/) { return {}; }
     /// Writes over what is there and grows the stream as needed. False unless all bytes were written.
     virtual bool Write(const void* data, size_t size) = 0;
     /// Any position up to 2^63 - 1 can be set. Beyond the end nothing is read, and a write fills the gap with zeros.
@@ -56,6 +59,10 @@ public:
 
     /// Reads up to `size` bytes and returns how many came.
     size_t Read(void* data, size_t size) const { return m_stream ? m_stream->Read(data, size) : 0; }
+    /// The same for bytes that a stream can lend where they lie; empty when it cannot.
+    std::span<const uint8_t> ReadInPlace(size_t size) const {
+        return m_stream ? m_stream->ReadInPlace(size) : std::span<const uint8_t>();
+    }
     bool ReadExact(void* data, size_t size) const { return m_stream && m_stream->Read(data, size) == size; }
 
     /// Replaces `bytes` by the next `count` bytes. False, without allocating, when the stream has fewer.
