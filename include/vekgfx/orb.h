@@ -41,8 +41,11 @@ using ORBSlotValue = ORBResult (*)(int32_t value, void* user);
 using ORBSlotHeader = ORBResult (*)(int32_t version, tagRECT* rect, void* user);
 using ORBSlotColor = ORBResult (*)(int32_t c, int32_t m, int32_t y, int32_t k, const char* name, int16_t tint,
                                    void* user);
-/// Tiling width and height, x and y offset, mirror switch, row offset; foreground CMYK; background CMYK.
-using ORBSlotMonoBitmap = ORBResult (*)(const int32_t* values14, int32_t width, int32_t height, HMEM bits, void* user);
+/// The tiling, the foreground and background colours, then the size and the bytes of the bitmap.
+using ORBSlotMonoBitmap = ORBResult (*)(int32_t tileWidth, int32_t tileHeight, int32_t xOffset, int32_t yOffset,
+                                        int32_t mirror, int32_t rowOffset, int32_t c1, int32_t m1, int32_t y1,
+                                        int32_t k1, int32_t c2, int32_t m2, int32_t y2, int32_t k2, int32_t width,
+                                        int32_t height, HMEM bits, void* user);
 using ORBSlotDashes = ORBResult (*)(int32_t count, const int32_t* lengths, void* user);
 using ORBSlotRect = ORBResult (*)(const tagRECT* rect, void* user);
 using ORBSlotRectangle = ORBResult (*)(int32_t cx, int32_t cy, int32_t width, int32_t height, int32_t corner,
@@ -71,8 +74,10 @@ using ORBSlotPenShape = ORBResult (*)(int16_t stretch, int32_t angle, void* user
 using ORBSlotTextWithWidths = ORBResult (*)(int32_t size, int32_t left, int32_t top, int32_t right, int32_t bottom,
                                             const char* text, const int32_t* angles, const tagPOINT* points,
                                             void* user);
-/// Tiling width and height, x offset, y offset, row offset, flags, then the mapping rectangle.
-using ORBSlotVectorFill = ORBResult (*)(const int32_t* values10, void* user);
+/// The tiling, then the rectangle that the tile's content is mapped into.
+using ORBSlotVectorFill = ORBResult (*)(int32_t tileWidth, int32_t tileHeight, int32_t xOffset, int32_t yOffset,
+                                        int32_t rowOffset, int16_t flags, int32_t left, int32_t top, int32_t right,
+                                        int32_t bottom, void* user);
 using ORBSlotPath = ORBResult (*)(const tagPOINT* points, const NODETYPE* types, int32_t count, void* user);
 using ORBSlotFrame = ORBResult (*)(int32_t left, int32_t top, int32_t right, int32_t bottom, void* user);
 using ORBSlotRow = ORBResult (*)(int32_t mode, const uint8_t* row, int32_t length, void* user);

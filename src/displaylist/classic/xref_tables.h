@@ -331,6 +331,8 @@ public:
 };
 
 /// The low byte of the type word under which an outline is stored: an outline that draws is of kind 8, 4 or 2.
+/// Readers take a stored kind other than 1, 2, 4 or 8 for no outline, so a solid kind of 0, or a kind with two bits,
+/// would come back as nothing.
 uint8_t BUDIStoredOutlineType(uint16_t type);
 
 /// Every table of one file.

@@ -166,12 +166,13 @@ ORBResult ORBWriteHeader(int32_t, tagRECT* rect, void*) {
     return Values("@PexorMF", {kOrbVersion, r.left, r.top, r.right, r.bottom});
 }
 
-ORBResult WriteMonoBitmap(const int32_t* v, int32_t width, int32_t height, HMEM bits, void*) {
+ORBResult WriteMonoBitmap(int32_t tileWidth, int32_t tileHeight, int32_t xOffset, int32_t yOffset, int32_t mirror,
+                          int32_t rowOffset, int32_t c1, int32_t m1, int32_t y1, int32_t k1, int32_t c2, int32_t m2,
+                          int32_t y2, int32_t k2, int32_t width, int32_t height, HMEM bits, void*) {
     Output& out = Record("@mbF");
-    for (int i = 0; i < 14; ++i)
-        out.Int(v[i]);
-    out.Int(width);
-    out.Int(height);
+    for (const int32_t value :
+         {tileWidth, tileHeight, xOffset, yOffset, mirror, rowOffset, c1, m1, y1, k1, c2, m2, y2, k2, width, height})
+        out.Int(value);
     const int64_t size = width > 0 && height > 0 ? (int64_t{width} + 31) / 32 * 4 * height : 0;
     const auto* bytes = static_cast<const uint8_t*>(bits ? MEMMANLock(bits) : nullptr);
     const int64_t held = bytes ? static_cast<int64_t>(MEMMANSize(bits)) : 0;
@@ -356,11 +357,11 @@ const ORBXCALLBACKFUNCTIONTABLE kFileTable = [] {
     t.fountainFill = WriteFountain;
     t.penShape = [](int16_t stretch, int32_t angle, void*) { return Values("@ps", {int32_t{stretch}, angle}); };
     t.textWithWidths = WriteTextWithWidths;
-    t.beginVectorFill = [](const int32_t* v, void*) {
-        Output& out = Record("@vF");
-        for (int i = 0; i < 10; ++i)
-            out.Int(v[i]);
-        return Done();
+    t.beginVectorFill = [](int32_t tileWidth, int32_t tileHeight, int32_t xOffset, int32_t yOffset, int32_t rowOffset,
+                           int16_t flags, int32_t left, int32_t top, int32_t right, int32_t bottom, void*) {
+        // The flags are a tiling's sixteen bits, and are written as such.
+        return Values("@vF", {tileWidth, tileHeight, xOffset, yOffset, rowOffset, int32_t{static_cast<uint16_t>(flags)},
+                              left, top, right, bottom});
     };
     t.endVectorFill = [](void*) {
         Record("}").Line();

@@ -153,10 +153,9 @@ bool ORBWriteTwoColorBitmapFill(const TOV_FILL& fill, const ColorSystem::ColorCo
     const FileColor fore = ORBConvertColor(colors, bitmap.foreground);
     const FileColor back = ORBConvertColor(colors, bitmap.background);
     const TOV_TILING& t = bitmap.tiling;
-    const int32_t values[14] = {t.width,     t.height, t.xOffset, t.yOffset, t.flags != 0 ? 1 : 0,
-                                t.rowOffset, fore.c,   fore.m,    fore.y,    fore.k,
-                                back.c,      back.m,   back.y,    back.k};
-    const bool ok = Call<&T::monoBitmapFill>(static_cast<const int32_t*>(values), width, height, copy);
+    const bool ok = Call<&T::monoBitmapFill>(t.width, t.height, int32_t{t.xOffset}, int32_t{t.yOffset},
+                                             t.flags != 0 ? 1 : 0, int32_t{t.rowOffset}, fore.c, fore.m, fore.y, fore.k,
+                                             back.c, back.m, back.y, back.k, width, height, copy);
     MEMMANFree(copy);
     return ok;
 }
@@ -403,10 +402,10 @@ int ORBApiBeginVectorFill(ORBWriterState&, const TOV_FILL& fill) {
     const TOV_VECTORFILL* picture = fill.GetPicture();
     const TOV_VECTORFILL empty;
     const TOV_VECTORFILL& v = picture ? *picture : empty;
-    const int32_t values[10] = {v.tiling.width,      v.tiling.height,     v.tiling.xOffset,   v.tiling.yOffset,
-                                v.tiling.rowOffset,  v.tiling.flags,      v.mappingRect.left, v.mappingRect.top,
-                                v.mappingRect.right, v.mappingRect.bottom};
-    return Answer(Call<&T::beginVectorFill>(static_cast<const int32_t*>(values)));
+    const TOV_TILING& t = v.tiling;
+    return Answer(Call<&T::beginVectorFill>(t.width, t.height, int32_t{t.xOffset}, int32_t{t.yOffset},
+                                            int32_t{t.rowOffset}, static_cast<int16_t>(t.flags), v.mappingRect.left,
+                                            v.mappingRect.top, v.mappingRect.right, v.mappingRect.bottom));
 }
 
 int ORBApiEndVectorFill(ORBWriterState&) {

@@ -137,11 +137,13 @@ ORBResult UniformFill(int32_t cy, int32_t m, int32_t y, int32_t k, const char* n
     });
 }
 
-ORBResult MonoBitmapFill(const int32_t* v, int32_t width, int32_t height, HMEM bits, void* user) {
+ORBResult MonoBitmapFill(int32_t tileWidth, int32_t tileHeight, int32_t xOffset, int32_t yOffset, int32_t mirror,
+                         int32_t rowOffset, int32_t c1, int32_t m1, int32_t y1, int32_t k1, int32_t c2, int32_t m2,
+                         int32_t y2, int32_t k2, int32_t width, int32_t height, HMEM bits, void* user) {
     return With(user, [&](ORBPlayerContext& c) -> ORBResult {
         ReleaseFill(c);
         c.fill.SetType(TovFillType::None);
-        if (width <= 0 || height <= 0 || !v)
+        if (width <= 0 || height <= 0)
             return kPlayNoMemory;
         const int64_t rowSize = (int64_t{width} + 31) / 32 * 4;
         const int64_t size = rowSize * height;
@@ -177,14 +179,14 @@ ORBResult MonoBitmapFill(const int32_t* v, int32_t width, int32_t height, HMEM b
         mono.Clear();
         mono.bitmap = block;
         mono.ownsBitmap = true;
-        mono.tiling.width = v[0];
-        mono.tiling.height = v[1];
-        mono.tiling.xOffset = static_cast<int16_t>(v[2]);
-        mono.tiling.yOffset = static_cast<int16_t>(v[3]);
-        mono.tiling.rowOffset = static_cast<int16_t>(v[5]);
-        mono.tiling.flags = v[4] != 0 ? 1 : 0;
-        mono.foreground = FileColor(v[6], v[7], v[8], v[9], nullptr, 0);
-        mono.background = FileColor(v[10], v[11], v[12], v[13], nullptr, 0);
+        mono.tiling.width = tileWidth;
+        mono.tiling.height = tileHeight;
+        mono.tiling.xOffset = static_cast<int16_t>(xOffset);
+        mono.tiling.yOffset = static_cast<int16_t>(yOffset);
+        mono.tiling.rowOffset = static_cast<int16_t>(rowOffset);
+        mono.tiling.flags = mirror != 0 ? 1 : 0;
+        mono.foreground = FileColor(c1, m1, y1, k1, nullptr, 0);
+        mono.background = FileColor(c2, m2, y2, k2, nullptr, 0);
         c.fill.SetType(TovFillType::MonoBitmap);
         return 0;
     });

@@ -131,7 +131,8 @@ ORBResult RecordLoop::MonoBitmap() {
     if (m_in.PeekAfterBlanks() == '<')
         m_in.ReadHexData(bytes, static_cast<size_t>(size), 3, false, false);
     MEMMANUnlock(block);
-    m_last = Call<&ORBXCALLBACKFUNCTIONTABLE::monoBitmapFill>(static_cast<const int32_t*>(v), v[14], v[15], block);
+    m_last = Call<&ORBXCALLBACKFUNCTIONTABLE::monoBitmapFill>(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8],
+                                                              v[9], v[10], v[11], v[12], v[13], v[14], v[15], block);
     MEMMANFree(block);
     return m_last;
 }
@@ -255,7 +256,8 @@ ORBResult RecordLoop::VectorFill() {
     m_in.TakeAfterBlanks('{');
     if (Has<&ORBXCALLBACKFUNCTIONTABLE::beginVectorFill>()) {
         m_tileBraces.push_back(0);
-        return m_last = Call<&ORBXCALLBACKFUNCTIONTABLE::beginVectorFill>(static_cast<const int32_t*>(v));
+        return m_last = Call<&ORBXCALLBACKFUNCTIONTABLE::beginVectorFill>(
+                   v[0], v[1], v[2], v[3], v[4], static_cast<int16_t>(v[5]), v[6], v[7], v[8], v[9]);
     }
     for (int depth = 1; depth > 0;) {
         const int32_t t = m_in.ReadToken();

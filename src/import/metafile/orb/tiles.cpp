@@ -25,9 +25,10 @@ void StopRecording(ORBPlayerContext& c, ORBPatternRecord& record) {
     record.stream.Release();
 }
 
-ORBResult BeginTile(const int32_t* v, void* user) {
+ORBResult BeginTile(int32_t tileWidth, int32_t tileHeight, int32_t xOffset, int32_t yOffset, int32_t rowOffset,
+                    int16_t flags, int32_t left, int32_t top, int32_t right, int32_t bottom, void* user) {
     ORBPlayerContext* c = ContextOf(user);
-    if (!c || !v)
+    if (!c)
         return kPlayFailed;
     // The list owns the record before the context's port is switched to its recorder, so that nothing that fails on
     // the way leaves the context drawing into a recorder that is gone.
@@ -47,13 +48,13 @@ ORBResult BeginTile(const int32_t* v, void* user) {
     record->fill.SetType(TovFillType::Vector);
     TOV_VECTORFILL& vector = record->fill.GetVector();
     vector.data = reinterpret_cast<HMEM>(record);
-    vector.tiling.width = v[0];
-    vector.tiling.height = v[1];
-    vector.tiling.xOffset = Short(v[2]);
-    vector.tiling.yOffset = Short(v[3]);
-    vector.tiling.rowOffset = Short(v[4]);
-    vector.tiling.flags = static_cast<uint16_t>(v[5]);
-    vector.mappingRect = {v[6], v[7], v[8], v[9]};
+    vector.tiling.width = tileWidth;
+    vector.tiling.height = tileHeight;
+    vector.tiling.xOffset = Short(xOffset);
+    vector.tiling.yOffset = Short(yOffset);
+    vector.tiling.rowOffset = Short(rowOffset);
+    vector.tiling.flags = static_cast<uint16_t>(flags);
+    vector.mappingRect = {left, top, right, bottom};
     c->port = record->recorder;
     return 0;
 }

@@ -224,6 +224,48 @@ TEST(OrbRoundTrip, TheCallerTableGetsWhatTheFileGets) {
     }
 }
 
+TEST(OrbRoundTrip, ACallerHandsTheTableTheNumbersOfPatternFillsOneByOne) {
+    Played direct;
+    auto* backEnd = KeepingBackEnd(direct);
+    const udi::PortPtr target(UDICreatePort(backEnd, {}));
+    ORBXCALLBACKFUNCTIONTABLE* table = ORB2UDI_StartPlayFromCallbacks(target.get());
+    ASSERT_NE(table, nullptr);
+    const auto square = [&] {
+        EXPECT_EQ(table->move(0, 0, nullptr), 0);
+        EXPECT_EQ(table->line(1000, 0, 0, nullptr), 0);
+        EXPECT_EQ(table->line(1000, 1000, 0, nullptr), 0);
+        EXPECT_EQ(table->close(nullptr), 0);
+        EXPECT_EQ(table->pathEnd(nullptr), 0);
+    };
+
+    // Eight pixels by two rows of four bytes.
+    const vek::OwnedBlock bits = vek::OwnedBlock::CopyOf(std::vector<uint8_t>(8, 0xA5));
+    EXPECT_EQ(table->monoBitmapFill(1000, 2000, 10, 20, 1, 30, 0, 0, 0, 255, 255, 0, 0, 0, 8, 2, bits.get(), nullptr),
+              0);
+    square();
+    EXPECT_EQ(table->beginVectorFill(3000, 4000, 5, 6, 7, TOV_TILING::kMirrorX, 0, 100, 100, 0, nullptr), 0);
+    EXPECT_EQ(table->endVectorFill(nullptr), 0);
+    square();
+    EXPECT_EQ(ORB2UDI_EndPlayFromCallbacks(), 1);
+
+    const auto shapes = backEnd->log->Only(UDIMSG_POLYCURVE);
+    ASSERT_EQ(shapes.size(), 2u);
+    ASSERT_TRUE(shapes[0].fill && shapes[0].fill->GetType() == TovFillType::MonoBitmap);
+    // Width, height, x and y offset, row offset and flags.
+    const auto tiling = [](const TOV_TILING& t) {
+        return std::vector<int32_t>{t.width, t.height, t.xOffset, t.yOffset, t.rowOffset, t.flags};
+    };
+    const TOV_MONOBMPFILL& mono = shapes[0].fill->GetMonoBitmap();
+    EXPECT_THAT(tiling(mono.tiling), ElementsAre(1000, 2000, 10, 20, 30, 1));
+    EXPECT_EQ(mono.foreground, CLR_COLORSPEC::MakeCMYK(0, 0, 0, 100));
+    EXPECT_EQ(mono.background, CLR_COLORSPEC::MakeCMYK(100, 0, 0, 0));
+
+    ASSERT_TRUE(shapes[1].fill && shapes[1].fill->GetType() == TovFillType::Vector);
+    const TOV_VECTORFILL& vector = shapes[1].fill->GetVector();
+    EXPECT_THAT(tiling(vector.tiling), ElementsAre(3000, 4000, 5, 6, 7, TOV_TILING::kMirrorX));
+    EXPECT_EQ(vector.mappingRect, (tagRECT{0, 100, 100, 0}));
+}
+
 TEST(OrbRoundTrip, AnArrowheadComesBackFilled) {
     // The outline filter above the port sends a line with its arrowhead as one path of overlapping closed pieces,
     // filled by the non-zero rule, while the file keeps no rule and is played back by the even-odd one.
