@@ -7,13 +7,14 @@
 #include "clip/overlay/noding.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <span>
 #include <stdexcept>
 
 #include "clip/exact.h"
 #include "clip/fuzzy_mode.h"
 #include "clip/overlay/box_tree.h"
-#include "clip/overlay/radix_sort.h"
 #include "vekplatform/curve/bezier.h"
 
 using TamMath::ToVector;
@@ -369,44 +370,108 @@ void MergeOverlaps(Strands& strands, std::vector<FuzzyContact>& contacts) {
     });
 }
 
-/// Interleaves the bits of x and y, so that points close in this number are mostly close in the plane.
-uint64_t ZOrder(tagPOINT p) {
-    const auto spread = [](uint32_t value) {
-        uint64_t bits = value;
-        bits = (bits | bits << 16) & 0x0000FFFF0000FFFF;
-        bits = (bits | bits << 8) & 0x00FF00FF00FF00FF;
-        bits = (bits | bits << 4) & 0x0F0F0F0F0F0F0F0F;
-        bits = (bits | bits << 2) & 0x3333333333333333;
-        return (bits | bits << 1) & 0x5555555555555555;
-    };
-    constexpr uint32_t kSignBit = 0x80000000;
-    return spread(static_cast<uint32_t>(p.x) ^ kSignBit) << 1 | spread(static_cast<uint32_t>(p.y) ^ kSignBit);
-}
+/// The hot points in square cells of a power of two units, row by row. An edge walks the cells that its line crosses,
+/// one column or row at a time along the axis that it follows most, instead of descending a tree from the top.
+class HotGrid {
+public:
+    explicit HotGrid(std::span<const tagPOINT> points) {
+        tagRECT bounds = TamMath::kEmptyRect;
+        for (const tagPOINT p : points)
+            TamMath::IncludePoint(bounds, p);
+        m_origin = {bounds.left, bounds.bottom};
+        const uint64_t width = int64_t{bounds.right} - bounds.left;
+        const uint64_t height = int64_t{bounds.top} - bounds.bottom;
+        const uint64_t mostCells = kCellsPerPoint * points.size() + 16;
+        while ((width >> m_shift) + 1 > mostCells / ((height >> m_shift) + 1))
+            ++m_shift;
+        m_columns = static_cast<uint32_t>((width >> m_shift) + 1);
+        m_rows = static_cast<uint32_t>((height >> m_shift) + 1);
 
-/// Sorting along the z-order curve puts neighbours together, so the tree needs no medians.
-BoxTree IndexPoints(std::vector<tagPOINT>& points) {
-    RadixSort(points, ZOrder);
-    points.erase(std::unique(points.begin(), points.end()), points.end());
-    std::vector<BoxTree::Item> items;
-    items.reserve(points.size());
-    for (const tagPOINT p : points)
-        items.push_back({BoxOf(p, p), static_cast<uint32_t>(items.size())});
-    return BoxTree(std::move(items), BoxTree::Split::AsGiven);
-}
+        std::vector<uint32_t> cellOf(points.size());
+        m_starts.assign(size_t{m_columns} * m_rows + 1, 0);
+        for (size_t i = 0; i < points.size(); ++i) {
+            cellOf[i] = Cell(Column(points[i].x), Row(points[i].y));
+            ++m_starts[cellOf[i] + 1];
+        }
+        for (size_t cell = 1; cell < m_starts.size(); ++cell)
+            m_starts[cell] += m_starts[cell - 1];
+        m_points.resize(points.size());
+        std::vector<uint32_t> next(m_starts.begin(), m_starts.end() - 1);
+        for (size_t i = 0; i < points.size(); ++i)
+            m_points[next[cellOf[i]]++] = points[i];
+    }
+
+    /// Calls `visit(p)` for every point whose cell the line of `edge` may pass, within its box, and for a few others.
+    template <typename Visit>
+    void Search(const Edge& edge, const Visit& visit) const {
+        const bool alongX = std::abs(edge.along.x) >= std::abs(edge.along.y);
+        // The major axis is called u and the other v.
+        const auto u = [&](tagPOINT p) { return alongX ? p.x : p.y; };
+        const auto v = [&](tagPOINT p) { return alongX ? p.y : p.x; };
+        const int64_t uOrigin = alongX ? m_origin.x : m_origin.y;
+        const int64_t vOrigin = alongX ? m_origin.y : m_origin.x;
+        const int64_t uLast = uOrigin + ((int64_t{alongX ? m_columns : m_rows} << m_shift) - 1);
+        const int64_t vLast = vOrigin + ((int64_t{alongX ? m_rows : m_columns} << m_shift) - 1);
+        const int64_t uLow = std::max<int64_t>(std::min(u(edge.from), u(edge.to)), uOrigin);
+        const int64_t uHigh = std::min<int64_t>(std::max(u(edge.from), u(edge.to)), uLast);
+        const int64_t vLow = std::max<int64_t>(std::min(v(edge.from), v(edge.to)), vOrigin);
+        const int64_t vHigh = std::min<int64_t>(std::max(v(edge.from), v(edge.to)), vLast);
+        if (uLow > uHigh || vLow > vHigh)
+            return;
+
+        const double slope = static_cast<double>(alongX ? edge.along.y : edge.along.x) /
+                             static_cast<double>(alongX ? edge.along.x : edge.along.y);
+        const auto vAt = [&](double at) { return static_cast<double>(v(edge.from)) + (at - u(edge.from)) * slope; };
+        for (int64_t slab = (uLow - uOrigin) >> m_shift; slab <= (uHigh - uOrigin) >> m_shift; ++slab) {
+            const int64_t begin = std::max(uLow, uOrigin + (slab << m_shift));
+            const int64_t end = std::min(uHigh, uOrigin + ((slab + 1) << m_shift) - 1);
+            // A cell that the line passes lies within half a unit of it on both axes; the rest is room for rounding.
+            const double atBegin = vAt(static_cast<double>(begin) - 0.5);
+            const double atEnd = vAt(static_cast<double>(end) + 0.5);
+            const auto from = std::max(vLow, static_cast<int64_t>(std::floor(std::min(atBegin, atEnd) - kMargin)));
+            const auto to = std::min(vHigh, static_cast<int64_t>(std::ceil(std::max(atBegin, atEnd) + kMargin)));
+            for (int64_t cross = (from - vOrigin) >> m_shift; from <= to && cross <= (to - vOrigin) >> m_shift;
+                 ++cross) {
+                const uint32_t cell = alongX ? Cell(static_cast<uint32_t>(slab), static_cast<uint32_t>(cross))
+                                             : Cell(static_cast<uint32_t>(cross), static_cast<uint32_t>(slab));
+                for (uint32_t i = m_starts[cell]; i < m_starts[cell + 1]; ++i)
+                    visit(m_points[i]);
+            }
+        }
+    }
+
+private:
+    /// About so many cells for each point, fewer where they lie in a line.
+    static constexpr uint64_t kCellsPerPoint = 2;
+    /// More than the rounding of the line's course in doubles, which stays far below a unit, and the half unit.
+    static constexpr double kMargin = 2;
+
+    uint32_t Column(int32_t x) const { return static_cast<uint32_t>((int64_t{x} - m_origin.x) >> m_shift); }
+    uint32_t Row(int32_t y) const { return static_cast<uint32_t>((int64_t{y} - m_origin.y) >> m_shift); }
+    uint32_t Cell(uint32_t column, uint32_t row) const { return row * m_columns + column; }
+
+    struct {
+        int64_t x;
+        int64_t y;
+    } m_origin{};
+    int m_shift = 0;
+    uint32_t m_columns = 0;
+    uint32_t m_rows = 0;
+    std::vector<uint32_t> m_starts;
+    std::vector<tagPOINT> m_points;
+};
 
 /// The second pass.
 void SnapToHotPoints(Strands& strands, ContactSearch& search) {
-    const BoxTree tree = IndexPoints(search.hotPoints);
+    const HotGrid grid(search.hotPoints);
     BendEdges(strands, [&](uint32_t index, std::vector<tagPOINT>& points) {
         if (!search.hasNeighbour[index])
             return;
         const Edge edge(strands, index);
-        tree.Search([&](const tagRECT& box) { return edge.ComesNear(box); },
-                    [&](const BoxTree::Item& item) {
-                        // The box of a point is the point, and reading it there spares a jump through memory.
-                        if (const tagPOINT p{item.box.left, item.box.top}; edge.PassesCellOf(p))
-                            points.push_back(p);
-                    });
+        grid.Search(edge, [&](tagPOINT p) {
+            if (edge.PassesCellOf(p))
+                points.push_back(p);
+        });
     });
 }
 
