@@ -15,13 +15,20 @@ Wide CompareDirections(Delta a, Delta b) {
     const auto inSecondHalf = [](Delta d) { return d.y < 0 || (d.y == 0 && d.x < 0); };
     if (inSecondHalf(a) != inSecondHalf(b))
         return inSecondHalf(a) ? 1 : -1;
+    // Mostly each part takes less than 31 bits, and then so does each product less than 62.
+    constexpr int64_t kNarrow = int64_t{1} << 31;
+    if (std::max({std::abs(a.x), std::abs(a.y), std::abs(b.x), std::abs(b.y)}) < kNarrow)
+        return b.x * a.y - b.y * a.x;
     return Cross(b, a);
 }
 
+/// The darts that leave one vertex: one at the ends of a strand, or the end of one piece and the start of the next.
 struct Start {
+    static constexpr uint32_t kPair = 0x80000000;
+
     uint64_t key;
-    Dart dart;
-    uint32_t toward;  ///< The vertex after the start in the direction of the dart.
+    uint32_t vertex;
+    uint32_t darts;  ///< The first; with `kPair`, also the one after it.
 };
 
 /// How many darts ahead of the one in hand the memory of their second vertex is asked for.
@@ -71,10 +78,17 @@ void PieceGraph::OrderDarts() {
     if (count == 0)
         return;
     // Once sorted, the darts of a junction lie anywhere in memory, so each start takes along what its junction needs.
-    std::vector<Start> starts(count);
-    for (uint32_t id = 0; id < count; ++id) {
-        const uint32_t start = StartVertex({id});
-        starts[id] = {SortKey(m_strands.point(start)), {id}, Dart{id}.isForward() ? start + 1 : start - 1};
+    std::vector<Start> starts;
+    starts.reserve(m_pieces.size() + m_strands.list.size());
+    const auto add = [&](uint32_t vertex, uint32_t darts) {
+        starts.push_back({SortKey(m_strands.point(vertex)), vertex, darts});
+    };
+    for (uint32_t strand = 0; strand < m_strands.list.size(); ++strand) {
+        const IndexRange pieces = PiecesOf(strand);
+        add(m_pieces[pieces.begin].first, Dart::Forward(pieces.begin).id);
+        for (uint32_t piece = pieces.begin; piece + 1 < pieces.end; ++piece)
+            add(m_pieces[piece].last, Dart::Forward(piece).Reversed().id | Start::kPair);
+        add(m_pieces[pieces.end - 1].last, Dart::Forward(pieces.end - 1).Reversed().id);
     }
     RadixSort(starts, [](const Start& start) { return start.key; });
 
@@ -82,26 +96,49 @@ void PieceGraph::OrderDarts() {
     m_orderStrands.resize(count);
     m_places.resize(count);
     std::vector<Leaving> leaving;
-    for (uint32_t begin = 0, end = 0; begin < count; begin = end) {
+    const auto leave = [&](tagPOINT point, Dart dart, uint32_t strand, uint32_t toward) {
+        leaving.push_back({dart, strand, Between(point, m_strands.point(toward))});
+    };
+    const auto size = static_cast<uint32_t>(starts.size());
+    uint32_t placed = 0;
+    for (uint32_t begin = 0, end = 0; begin < size; begin = end) {
         leaving.clear();
         const tagPOINT point = PointOf(starts[begin].key);
-        for (; end < count && starts[end].key == starts[begin].key; ++end) {
-            if (end + kLookAhead < count)
-                __builtin_prefetch(m_strands.vertices.data() + starts[end + kLookAhead].toward);
-            const Dart dart = starts[end].dart;
+        for (; end < size && starts[end].key == starts[begin].key; ++end) {
+            if (end + kLookAhead < size)
+                __builtin_prefetch(m_strands.vertices.data() + starts[end + kLookAhead].vertex);
+            const Dart dart{starts[end].darts & ~Start::kPair};
+            const uint32_t vertex = starts[end].vertex;
             const auto strand = static_cast<uint32_t>(std::ranges::upper_bound(m_firstPieces, dart.piece()) -
                                                       m_firstPieces.begin() - 1);
-            leaving.push_back({dart, strand, Between(point, m_strands.point(starts[end].toward))});
+            leave(point, dart, strand, dart.isForward() ? vertex + 1 : vertex - 1);
+            if (starts[end].darts & Start::kPair)
+                leave(point, Dart{dart.id + 1}, strand, vertex + 1);
         }
-        OrderJunction({begin, end}, leaving);
+        const auto darts = static_cast<uint32_t>(leaving.size());
+        OrderJunction({placed, placed + darts}, leaving);
+        placed += darts;
     }
 }
 
 void PieceGraph::OrderJunction(IndexRange junction, std::span<Leaving> leaving) {
-    std::ranges::sort(leaving, [](const Leaving& a, const Leaving& b) {
+    const auto before = [](const Leaving& a, const Leaving& b) {
         const Wide order = CompareDirections(a.heading, b.heading);
         return order != 0 ? order < 0 : a.dart.id < b.dart.id;
-    });
+    };
+    // Most junctions are crossings of two pieces, whose four darts are sorted best by insertion.
+    constexpr size_t kFew = 8;
+    if (leaving.size() > kFew) {
+        std::ranges::sort(leaving, before);
+    } else {
+        for (size_t i = 1; i < leaving.size(); ++i) {
+            const Leaving next = leaving[i];
+            size_t place = i;
+            for (; place > 0 && before(next, leaving[place - 1]); --place)
+                leaving[place] = leaving[place - 1];
+            leaving[place] = next;
+        }
+    }
     for (uint32_t i = 0; i < leaving.size(); ++i) {
         m_order[junction.begin + i] = leaving[i].dart;
         m_orderStrands[junction.begin + i] = leaving[i].strand;
