@@ -300,13 +300,31 @@ struct Insertion {
     Vertex vertex;
 };
 
+/// Sorts `points`, which lie in the box of `edge`, along it, and drops the repeated ones.
+void SortAlong(const Edge& edge, std::vector<tagPOINT>& points, std::vector<std::pair<int64_t, uint64_t>>& keyed) {
+    constexpr int64_t kNarrow = int64_t{1} << 31;
+    if (std::abs(edge.along.x) >= kNarrow || std::abs(edge.along.y) >= kNarrow) {
+        const auto progress = [&](tagPOINT p) { return Dot(edge.along, Between(edge.from, p)); };
+        std::ranges::sort(points, {}, [&](tagPOINT p) { return std::pair(progress(p), SortKey(p)); });
+        points.erase(std::unique(points.begin(), points.end()), points.end());
+        return;
+    }
+    // Each point lies within the box, so each product of the progress takes less than 62 bits.
+    keyed.clear();
+    for (const tagPOINT p : points) {
+        const Delta offset = Between(edge.from, p);
+        keyed.emplace_back(edge.along.x * offset.x + edge.along.y * offset.y, SortKey(p));
+    }
+    std::ranges::sort(keyed);
+    keyed.erase(std::unique(keyed.begin(), keyed.end()), keyed.end());
+    points.clear();
+    for (const auto& [progress, key] : keyed)
+        points.push_back(PointOf(key));
+}
+
 /// Appends the vertices that lead `edge` through `points`, which lie in its box, and marks its ends if they are
 /// among them.
-void Bend(Strands& strands, const Edge& edge, std::vector<tagPOINT>& points, std::vector<Insertion>& insertions) {
-    const auto progress = [&](tagPOINT p) { return Dot(edge.along, Between(edge.from, p)); };
-    std::ranges::sort(points, {}, [&](tagPOINT p) { return std::pair(progress(p), SortKey(p)); });
-    points.erase(std::unique(points.begin(), points.end()), points.end());
-
+void Bend(Strands& strands, const Edge& edge, std::span<const tagPOINT> points, std::vector<Insertion>& insertions) {
     Vertex& start = strands.vertices[edge.index];
     Vertex& end = strands.vertices[edge.index + 1];
     const double range = (end.segment == start.segment ? end.t : 1.0f) - start.t;
@@ -344,16 +362,21 @@ void Insert(Strands& strands, std::span<const Insertion> insertions) {
 }
 
 /// Leads each edge through the points that `collect(edge index, points)` appends for it. Edges come in order.
+/// `expected` is about how many vertices they add.
 template <typename Collect>
-void BendEdges(Strands& strands, const Collect& collect) {
+void BendEdges(Strands& strands, size_t expected, const Collect& collect) {
     std::vector<Insertion> insertions;
+    insertions.reserve(expected);
     std::vector<tagPOINT> points;
+    std::vector<std::pair<int64_t, uint64_t>> keyed;
     for (const Strand& strand : strands.list) {
         for (uint32_t edge = strand.first; edge < strand.last; ++edge) {
             collect(edge, points);
             if (points.empty())
                 continue;
-            Bend(strands, Edge(strands, edge), points, insertions);
+            const Edge bent(strands, edge);
+            SortAlong(bent, points, keyed);
+            Bend(strands, bent, points, insertions);
             points.clear();
             CheckJunctionCount(insertions.size());
         }
@@ -364,7 +387,7 @@ void BendEdges(Strands& strands, const Collect& collect) {
 void MergeOverlaps(Strands& strands, std::vector<FuzzyContact>& contacts) {
     std::ranges::sort(contacts, {}, &FuzzyContact::edge);
     auto next = contacts.begin();
-    BendEdges(strands, [&](uint32_t edge, std::vector<tagPOINT>& points) {
+    BendEdges(strands, contacts.size(), [&](uint32_t edge, std::vector<tagPOINT>& points) {
         for (; next != contacts.end() && next->edge == edge; ++next)
             points.push_back(next->point);
     });
@@ -464,7 +487,8 @@ private:
 /// The second pass.
 void SnapToHotPoints(Strands& strands, ContactSearch& search) {
     const HotGrid grid(search.hotPoints);
-    BendEdges(strands, [&](uint32_t index, std::vector<tagPOINT>& points) {
+    // Each crossing bends two edges.
+    BendEdges(strands, 2 * search.hotPoints.size(), [&](uint32_t index, std::vector<tagPOINT>& points) {
         if (!search.hasNeighbour[index])
             return;
         const Edge edge(strands, index);

@@ -34,13 +34,6 @@ struct Start {
 /// How many darts ahead of the one in hand the memory of their second vertex is asked for.
 constexpr uint32_t kLookAhead = 16;
 
-/// The point whose `SortKey` is `key`.
-tagPOINT PointOf(uint64_t key) {
-    constexpr uint32_t kSignBit = 0x80000000;
-    return {static_cast<int32_t>(static_cast<uint32_t>(key >> 32) ^ kSignBit),
-            static_cast<int32_t>(static_cast<uint32_t>(key) ^ kSignBit)};
-}
-
 }  // namespace
 
 PieceGraph::PieceGraph(Strands strands) : m_strands(std::move(strands)) {
@@ -60,6 +53,8 @@ std::optional<Dart> PieceGraph::Continuation(Dart dart) const {
 
 void PieceGraph::CutIntoPieces() {
     const auto& vertices = m_strands.vertices;
+    // No more than the vertices; the pages of the room left over are never touched.
+    m_pieces.reserve(vertices.size());
     for (uint32_t index = 0; index < m_strands.list.size(); ++index) {
         const Strand& strand = m_strands.list[index];
         m_firstPieces.push_back(static_cast<uint32_t>(m_pieces.size()));
