@@ -51,6 +51,17 @@ std::optional<Dart> PieceGraph::Continuation(Dart dart) const {
     return Dart::Forward((atEnd ? range.end : dart.piece()) - 1).Reversed();
 }
 
+uint32_t PieceGraph::StrandOfPiece(uint32_t piece) const {
+    // Without branches: which way each step goes cannot be guessed, and a wrong guess costs more than the step.
+    const uint32_t* first = m_firstPieces.data();
+    for (size_t count = m_firstPieces.size(); count > 1;) {
+        const size_t half = count / 2;
+        first = first[half] <= piece ? first + half : first;
+        count -= half;
+    }
+    return static_cast<uint32_t>(first - m_firstPieces.data());
+}
+
 void PieceGraph::CutIntoPieces() {
     const auto& vertices = m_strands.vertices;
     // No more than the vertices; the pages of the room left over are never touched.
@@ -104,8 +115,7 @@ void PieceGraph::OrderDarts() {
                 __builtin_prefetch(m_strands.vertices.data() + starts[end + kLookAhead].vertex);
             const Dart dart{starts[end].darts & ~Start::kPair};
             const uint32_t vertex = starts[end].vertex;
-            const auto strand = static_cast<uint32_t>(std::ranges::upper_bound(m_firstPieces, dart.piece()) -
-                                                      m_firstPieces.begin() - 1);
+            const uint32_t strand = StrandOfPiece(dart.piece());
             leave(point, dart, strand, dart.isForward() ? vertex + 1 : vertex - 1);
             if (starts[end].darts & Start::kPair)
                 leave(point, Dart{dart.id + 1}, strand, vertex + 1);
