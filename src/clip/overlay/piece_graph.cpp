@@ -31,7 +31,7 @@ struct Start {
     uint32_t darts;  ///< The first; with `kPair`, also the one after it.
 };
 
-/// How many darts ahead of the one in hand the memory of their second vertex is asked for.
+/// How many starts ahead of the one in hand the memory of their vertices and places is asked for.
 constexpr uint32_t kLookAhead = 16;
 
 }  // namespace
@@ -111,8 +111,13 @@ void PieceGraph::OrderDarts() {
         leaving.clear();
         const tagPOINT point = PointOf(starts[begin].key);
         for (; end < size && starts[end].key == starts[begin].key; ++end) {
-            if (end + kLookAhead < size)
-                __builtin_prefetch(m_strands.vertices.data() + starts[end + kLookAhead].vertex);
+            if (end + kLookAhead < size) {
+                const Start& ahead = starts[end + kLookAhead];
+                // Its darts head to the vertices on either side of it, which may lie in the cache lines beside it.
+                __builtin_prefetch(m_strands.vertices.data() + std::max(ahead.vertex, 1u) - 1);
+                __builtin_prefetch(m_strands.vertices.data() + ahead.vertex + 1);
+                __builtin_prefetch(m_places.data() + (ahead.darts & ~Start::kPair), 1);
+            }
             const Dart dart{starts[end].darts & ~Start::kPair};
             const uint32_t vertex = starts[end].vertex;
             const uint32_t strand = StrandOfPiece(dart.piece());
