@@ -2,10 +2,12 @@
 #include "clip/overlay/piece_graph.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "clip/exact.h"
 #include "clip/overlay/radix_sort.h"
+#include "vekplatform/math/rect.h"
 
 namespace VekGfx::clip {
 namespace {
@@ -86,8 +88,11 @@ void PieceGraph::OrderDarts() {
     // Once sorted, the darts of a junction lie anywhere in memory, so each start takes along what its junction needs.
     std::vector<Start> starts;
     starts.reserve(m_pieces.size() + m_strands.list.size());
+    tagRECT bounds = TamMath::kEmptyRect;
     const auto add = [&](uint32_t vertex, uint32_t darts) {
-        starts.push_back({SortKey(m_strands.point(vertex)), vertex, darts});
+        const tagPOINT point = m_strands.point(vertex);
+        TamMath::IncludePoint(bounds, point);
+        starts.push_back({SortKey(point), vertex, darts});
     };
     for (uint32_t strand = 0; strand < m_strands.list.size(); ++strand) {
         const IndexRange pieces = PiecesOf(strand);
@@ -95,6 +100,13 @@ void PieceGraph::OrderDarts() {
         for (uint32_t piece = pieces.begin; piece + 1 < pieces.end; ++piece)
             add(m_pieces[piece].last, Dart::Forward(piece).Reversed().id | Start::kPair);
         add(m_pieces[pieces.end - 1].last, Dart::Forward(pieces.end - 1).Reversed().id);
+    }
+    // Measured from the corner of their box, the points need fewer bytes, and the sort skips the bytes they share.
+    const int yBits = std::bit_width(static_cast<uint64_t>(int64_t{bounds.top} - bounds.bottom));
+    for (Start& start : starts) {
+        const tagPOINT point = PointOf(start.key);
+        start.key = static_cast<uint64_t>(int64_t{point.x} - bounds.left) << yBits |
+                    static_cast<uint64_t>(int64_t{point.y} - bounds.bottom);
     }
     RadixSort(starts, [](const Start& start) { return start.key; });
 
@@ -109,7 +121,7 @@ void PieceGraph::OrderDarts() {
     uint32_t placed = 0;
     for (uint32_t begin = 0, end = 0; begin < size; begin = end) {
         leaving.clear();
-        const tagPOINT point = PointOf(starts[begin].key);
+        const tagPOINT point = m_strands.point(starts[begin].vertex);
         for (; end < size && starts[end].key == starts[begin].key; ++end) {
             if (end + kLookAhead < size) {
                 const Start& ahead = starts[end + kLookAhead];
