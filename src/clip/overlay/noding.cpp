@@ -424,7 +424,8 @@ public:
             m_points[next[cellOf[i]]++] = points[i];
     }
 
-    /// Calls `visit(p)` for every point whose cell the line of `edge` may pass, within its box, and for a few others.
+    /// Calls `visit(p)` for every point whose cell the line of `edge` may pass, within its box, and for a few others
+    /// near it.
     template <typename Visit>
     void Search(const Edge& edge, const Visit& visit) const {
         const bool alongX = std::abs(edge.along.x) >= std::abs(edge.along.y);
@@ -457,8 +458,12 @@ public:
                  ++cross) {
                 const uint32_t cell = alongX ? Cell(static_cast<uint32_t>(slab), static_cast<uint32_t>(cross))
                                              : Cell(static_cast<uint32_t>(cross), static_cast<uint32_t>(slab));
-                for (uint32_t i = m_starts[cell]; i < m_starts[cell + 1]; ++i)
-                    visit(m_points[i]);
+                // Most points of a cell lie off the band that the line sweeps through it, which two comparisons show.
+                for (uint32_t i = m_starts[cell]; i < m_starts[cell + 1]; ++i) {
+                    const tagPOINT p = m_points[i];
+                    if ((v(p) >= from) & (v(p) <= to) & (u(p) >= begin) & (u(p) <= end))
+                        visit(p);
+                }
             }
         }
     }
