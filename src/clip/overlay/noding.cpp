@@ -300,6 +300,26 @@ struct Insertion {
     Vertex vertex;
 };
 
+/// Sorts by insertion, which takes items that come nearly in order in about one sweep, and by comparisons once that
+/// has moved them too often.
+template <typename T>
+void SortNearlySorted(std::vector<T>& items) {
+    const size_t mostMoves = 4 * items.size() + 16;
+    size_t moves = 0;
+    for (size_t i = 1; i < items.size(); ++i) {
+        const T next = items[i];
+        size_t place = i;
+        for (; place > 0 && next < items[place - 1]; --place)
+            items[place] = items[place - 1];
+        items[place] = next;
+        moves += i - place;
+        if (moves > mostMoves) {
+            std::ranges::sort(items);
+            return;
+        }
+    }
+}
+
 /// Sorts `points`, which lie in the box of `edge`, along it, and drops the repeated ones.
 void SortAlong(const Edge& edge, std::vector<tagPOINT>& points, std::vector<std::pair<int64_t, uint64_t>>& keyed) {
     constexpr int64_t kNarrow = int64_t{1} << 31;
@@ -315,7 +335,7 @@ void SortAlong(const Edge& edge, std::vector<tagPOINT>& points, std::vector<std:
         const Delta offset = Between(edge.from, p);
         keyed.emplace_back(edge.along.x * offset.x + edge.along.y * offset.y, SortKey(p));
     }
-    std::ranges::sort(keyed);
+    SortNearlySorted(keyed);
     keyed.erase(std::unique(keyed.begin(), keyed.end()), keyed.end());
     points.clear();
     for (const auto& [progress, key] : keyed)
@@ -446,7 +466,13 @@ public:
         const double slope = static_cast<double>(alongX ? edge.along.y : edge.along.x) /
                              static_cast<double>(alongX ? edge.along.x : edge.along.y);
         const auto vAt = [&](double at) { return static_cast<double>(v(edge.from)) + (at - u(edge.from)) * slope; };
-        for (int64_t slab = (uLow - uOrigin) >> m_shift; slab <= (uHigh - uOrigin) >> m_shift; ++slab) {
+        // In the edge's own direction, so that the points come nearly in their order along it.
+        const bool uRises = u(edge.to) > u(edge.from);
+        const bool vRises = v(edge.to) >= v(edge.from);
+        const int64_t firstSlab = (uLow - uOrigin) >> m_shift;
+        const int64_t lastSlab = (uHigh - uOrigin) >> m_shift;
+        for (int64_t step = 0; step <= lastSlab - firstSlab; ++step) {
+            const int64_t slab = uRises ? firstSlab + step : lastSlab - step;
             const int64_t begin = std::max(uLow, uOrigin + (slab << m_shift));
             const int64_t end = std::min(uHigh, uOrigin + ((slab + 1) << m_shift) - 1);
             // A cell that the line passes lies within half a unit of it on both axes; the rest is room for rounding.
@@ -454,8 +480,10 @@ public:
             const double atEnd = vAt(static_cast<double>(end) + 0.5);
             const auto from = std::max(vLow, static_cast<int64_t>(std::floor(std::min(atBegin, atEnd) - kMargin)));
             const auto to = std::min(vHigh, static_cast<int64_t>(std::ceil(std::max(atBegin, atEnd) + kMargin)));
-            for (int64_t cross = (from - vOrigin) >> m_shift; from <= to && cross <= (to - vOrigin) >> m_shift;
-                 ++cross) {
+            const int64_t firstCross = (from - vOrigin) >> m_shift;
+            const int64_t lastCross = (to - vOrigin) >> m_shift;
+            for (int64_t next = 0; from <= to && next <= lastCross - firstCross; ++next) {
+                const int64_t cross = vRises ? firstCross + next : lastCross - next;
                 const uint32_t cell = alongX ? Cell(static_cast<uint32_t>(slab), static_cast<uint32_t>(cross))
                                              : Cell(static_cast<uint32_t>(cross), static_cast<uint32_t>(slab));
                 // Most points of a cell lie off the band that the line sweeps through it, which two comparisons show.
