@@ -486,12 +486,19 @@ public:
                 const int64_t cross = vRises ? firstCross + next : lastCross - next;
                 const uint32_t cell = alongX ? Cell(static_cast<uint32_t>(slab), static_cast<uint32_t>(cross))
                                              : Cell(static_cast<uint32_t>(cross), static_cast<uint32_t>(slab));
-                // Most points of a cell lie off the band that the line sweeps through it, which two comparisons show.
+                // Most points of a cell lie off the band that the line sweeps through it, which four comparisons
+                // show. Which ones do cannot be guessed, so they are gathered without a branch.
+                const uint32_t count = m_starts[cell + 1] - m_starts[cell];
+                if (m_near.size() < count)
+                    m_near.resize(count);
+                uint32_t near = 0;
                 for (uint32_t i = m_starts[cell]; i < m_starts[cell + 1]; ++i) {
                     const tagPOINT p = m_points[i];
-                    if ((v(p) >= from) & (v(p) <= to) & (u(p) >= begin) & (u(p) <= end))
-                        visit(p);
+                    m_near[near] = p;
+                    near += (v(p) >= from) & (v(p) <= to) & (u(p) >= begin) & (u(p) <= end);
                 }
+                for (uint32_t i = 0; i < near; ++i)
+                    visit(m_near[i]);
             }
         }
     }
@@ -515,6 +522,7 @@ private:
     uint32_t m_rows = 0;
     std::vector<uint32_t> m_starts;
     std::vector<tagPOINT> m_points;
+    mutable std::vector<tagPOINT> m_near;  ///< Room for the points of one cell near an edge.
 };
 
 /// The second pass.
