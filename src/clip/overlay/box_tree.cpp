@@ -26,14 +26,14 @@ void SplitAtMedian(std::span<BoxTree::Item> items) {
 
 }  // namespace
 
-BoxTree::BoxTree(std::vector<Item> items) : m_items(std::move(items)) {
+BoxTree::BoxTree(std::vector<Item> items, Split split) : m_items(std::move(items)) {
     if (m_items.empty())
         return;
     m_nodes.reserve(4 * m_items.size() / kLeafSize + 1);
-    Build(0, static_cast<uint32_t>(m_items.size()));
+    Build(0, static_cast<uint32_t>(m_items.size()), split);
 }
 
-void BoxTree::Build(uint32_t firstItem, uint32_t itemCount) {
+void BoxTree::Build(uint32_t firstItem, uint32_t itemCount, Split split) {
     const auto index = static_cast<uint32_t>(m_nodes.size());
     const std::span items(m_items.data() + firstItem, itemCount);
     m_nodes.push_back({kEmptyRect, index + 1, firstItem, itemCount});
@@ -43,10 +43,11 @@ void BoxTree::Build(uint32_t firstItem, uint32_t itemCount) {
         return;
     }
 
-    SplitAtMedian(items);
+    if (split == Split::AtMedian)
+        SplitAtMedian(items);
     const uint32_t half = itemCount / 2;
-    Build(firstItem, half);
-    Build(firstItem + half, itemCount - half);
+    Build(firstItem, half, split);
+    Build(firstItem + half, itemCount - half, split);
     m_nodes[index] = {Joined(m_nodes[index + 1].box, m_nodes[SecondChild(index)].box),
                       static_cast<uint32_t>(m_nodes.size()), firstItem, 0};
 }

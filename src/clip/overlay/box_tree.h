@@ -16,8 +16,14 @@ public:
         uint32_t id;
     };
 
+    /// How a node's items are shared between its two children.
+    enum class Split {
+        AtMedian,  ///< Halved along the direction in which the middles of the boxes are spread most.
+        AsGiven,   ///< Halved as they stand, for items already in an order that keeps neighbours together.
+    };
+
     BoxTree() = default;
-    explicit BoxTree(std::vector<Item> items);
+    explicit BoxTree(std::vector<Item> items, Split split = Split::AtMedian);
 
     bool empty() const { return m_items.empty(); }
 
@@ -54,7 +60,7 @@ private:
         uint32_t itemCount;
     };
 
-    void Build(uint32_t firstItem, uint32_t itemCount);
+    void Build(uint32_t firstItem, uint32_t itemCount, Split split);
 
     std::span<const Item> ItemsOf(const Node& node) const { return {m_items.data() + node.firstItem, node.itemCount}; }
     uint32_t SecondChild(uint32_t index) const { return m_nodes[index + 1].subtreeEnd; }

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <stdexcept>
 
 #include "clip/exact.h"
 #include "clip/fuzzy_mode.h"
 #include "clip/overlay/box_tree.h"
+#include "clip/overlay/radix_sort.h"
 #include "vekplatform/curve/bezier.h"
 
 using TamMath::ToVector;
@@ -413,6 +415,31 @@ void MergeOverlaps(Strands& strands, std::vector<FuzzyContact>& contacts) {
     });
 }
 
+/// Interleaves the bits of x and y, so that points close in this number are mostly close in the plane.
+uint64_t ZOrder(tagPOINT p) {
+    const auto spread = [](uint32_t value) {
+        uint64_t bits = value;
+        bits = (bits | bits << 16) & 0x0000FFFF0000FFFF;
+        bits = (bits | bits << 8) & 0x00FF00FF00FF00FF;
+        bits = (bits | bits << 4) & 0x0F0F0F0F0F0F0F0F;
+        bits = (bits | bits << 2) & 0x3333333333333333;
+        return (bits | bits << 1) & 0x5555555555555555;
+    };
+    constexpr uint32_t kSignBit = 0x80000000;
+    return spread(static_cast<uint32_t>(p.x) ^ kSignBit) << 1 | spread(static_cast<uint32_t>(p.y) ^ kSignBit);
+}
+
+/// Sorting along the z-order curve puts neighbours together, so the tree needs no medians.
+BoxTree IndexPoints(std::vector<tagPOINT>& points) {
+    RadixSort(points, ZOrder);
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    std::vector<BoxTree::Item> items;
+    items.reserve(points.size());
+    for (const tagPOINT p : points)
+        items.push_back({BoxOf(p, p), static_cast<uint32_t>(items.size())});
+    return BoxTree(std::move(items), BoxTree::Split::AsGiven);
+}
+
 /// The hot points in square cells of a power of two units, row by row. An edge walks the cells that its line crosses,
 /// one column or row at a time along the axis that it follows most, instead of descending a tree from the top.
 class HotGrid {
@@ -429,6 +456,8 @@ public:
             ++m_shift;
         m_columns = static_cast<uint32_t>((width >> m_shift) + 1);
         m_rows = static_cast<uint32_t>((height >> m_shift) + 1);
+        m_mostWork =
+            kLeastWork + static_cast<int64_t>(kWorkPerSide * std::sqrt(static_cast<double>(m_columns) * m_rows));
 
         std::vector<uint32_t> cellOf(points.size());
         m_starts.assign(size_t{m_columns} * m_rows + 1, 0);
@@ -445,9 +474,11 @@ public:
     }
 
     /// Calls `visit(p)` for every point whose cell the line of `edge` may pass, within its box, and for a few others
-    /// near it.
+    /// near it. Answers false, perhaps having visited some, when the walk takes more cells and points than an edge
+    /// across a grid of evenly spread points would: where the points lie along a line or crowd into a few cells, a long
+    /// edge beside them would pass all of them, and a tree costs less.
     template <typename Visit>
-    void Search(const Edge& edge, const Visit& visit) const {
+    bool Search(const Edge& edge, const Visit& visit) const {
         const bool alongX = std::abs(edge.along.x) >= std::abs(edge.along.y);
         // The major axis is called u and the other v.
         const auto u = [&](tagPOINT p) { return alongX ? p.x : p.y; };
@@ -461,7 +492,7 @@ public:
         const int64_t vLow = std::max<int64_t>(std::min(v(edge.from), v(edge.to)), vOrigin);
         const int64_t vHigh = std::min<int64_t>(std::max(v(edge.from), v(edge.to)), vLast);
         if (uLow > uHigh || vLow > vHigh)
-            return;
+            return true;
 
         const double slope = static_cast<double>(alongX ? edge.along.y : edge.along.x) /
                              static_cast<double>(alongX ? edge.along.x : edge.along.y);
@@ -471,6 +502,9 @@ public:
         const bool vRises = v(edge.to) >= v(edge.from);
         const int64_t firstSlab = (uLow - uOrigin) >> m_shift;
         const int64_t lastSlab = (uHigh - uOrigin) >> m_shift;
+        int64_t work = lastSlab - firstSlab;
+        if (work > m_mostWork)
+            return false;
         for (int64_t step = 0; step <= lastSlab - firstSlab; ++step) {
             const int64_t slab = uRises ? firstSlab + step : lastSlab - step;
             const int64_t begin = std::max(uLow, uOrigin + (slab << m_shift));
@@ -489,6 +523,9 @@ public:
                 // Most points of a cell lie off the band that the line sweeps through it, which four comparisons
                 // show. Which ones do cannot be guessed, so they are gathered without a branch.
                 const uint32_t count = m_starts[cell + 1] - m_starts[cell];
+                work += 1 + count;
+                if (work > m_mostWork)
+                    return false;
                 if (m_near.size() < count)
                     m_near.resize(count);
                 uint32_t near = 0;
@@ -501,6 +538,7 @@ public:
                     visit(m_near[i]);
             }
         }
+        return true;
     }
 
 private:
@@ -508,6 +546,9 @@ private:
     static constexpr uint64_t kCellsPerPoint = 2;
     /// More than the rounding of the line's course in doubles, which stays far below a unit, and the half unit.
     static constexpr double kMargin = 2;
+    /// The cells and points that an edge may walk through: a few times the side of a square grid of as many cells.
+    static constexpr int64_t kLeastWork = 256;
+    static constexpr double kWorkPerSide = 16;
 
     uint32_t Column(int32_t x) const { return static_cast<uint32_t>((int64_t{x} - m_origin.x) >> m_shift); }
     uint32_t Row(int32_t y) const { return static_cast<uint32_t>((int64_t{y} - m_origin.y) >> m_shift); }
@@ -520,6 +561,7 @@ private:
     int m_shift = 0;
     uint32_t m_columns = 0;
     uint32_t m_rows = 0;
+    int64_t m_mostWork = 0;
     std::vector<uint32_t> m_starts;
     std::vector<tagPOINT> m_points;
     mutable std::vector<tagPOINT> m_near;  ///< Room for the points of one cell near an edge.
@@ -528,15 +570,27 @@ private:
 /// The second pass.
 void SnapToHotPoints(Strands& strands, ContactSearch& search) {
     const HotGrid grid(search.hotPoints);
+    // For the edges that would cross too much of the grid; made when the first of them comes.
+    std::optional<BoxTree> tree;
     // Each crossing bends two edges.
     BendEdges(strands, 2 * search.hotPoints.size(), [&](uint32_t index, std::vector<tagPOINT>& points) {
         if (!search.hasNeighbour[index])
             return;
         const Edge edge(strands, index);
-        grid.Search(edge, [&](tagPOINT p) {
+        const auto note = [&](tagPOINT p) {
             if (edge.PassesCellOf(p))
                 points.push_back(p);
-        });
+        };
+        if (grid.Search(edge, note))
+            return;
+        points.clear();
+        if (!tree)
+            tree = IndexPoints(search.hotPoints);
+        // The box of a point is the point, and reading it there spares a jump through memory.
+        tree->Search([&](const tagRECT& box) { return edge.ComesNear(box); },
+                     [&](const BoxTree::Item& item) {
+                         note({item.box.left, item.box.top});
+                     });
     });
 }
 
