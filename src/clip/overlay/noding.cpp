@@ -554,10 +554,7 @@ private:
     uint32_t Row(int32_t y) const { return static_cast<uint32_t>((int64_t{y} - m_origin.y) >> m_shift); }
     uint32_t Cell(uint32_t column, uint32_t row) const { return row * m_columns + column; }
 
-    struct {
-        int64_t x;
-        int64_t y;
-    } m_origin{};
+    Delta m_origin{};  ///< The lower left corner of the first cell, from the origin.
     int m_shift = 0;
     uint32_t m_columns = 0;
     uint32_t m_rows = 0;
