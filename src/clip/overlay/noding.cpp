@@ -555,10 +555,9 @@ private:
     uint32_t Cell(uint32_t column, uint32_t row) const { return row * m_columns + column; }
 
     Delta m_origin{};  ///< The lower left corner of the first cell, from the origin.
-    int m_shift = 0;
-    uint32_t m_columns = 0;
-    uint32_t m_rows = 0;
-    int64_t m_mostWork = 0;
+    int m_shift = 0;   ///< A cell's side is two to this power.
+    uint32_t m_columns = 0, m_rows = 0;
+    int64_t m_mostWork = 0;  ///< The cells and points an edge may walk through before it searches the tree instead.
     std::vector<uint32_t> m_starts;
     std::vector<tagPOINT> m_points;
     mutable std::vector<tagPOINT> m_near;  ///< Room for the points of one cell near an edge.
