@@ -49,4 +49,11 @@ constexpr uint64_t SortKey(tagPOINT p) {
     return uint64_t{static_cast<uint32_t>(p.x) ^ kSignBit} << 32 | (static_cast<uint32_t>(p.y) ^ kSignBit);
 }
 
+/// The point whose `SortKey` is `key`.
+constexpr tagPOINT PointOf(uint64_t key) {
+    constexpr uint32_t kSignBit = 0x80000000;
+    return {static_cast<int32_t>(static_cast<uint32_t>(key >> 32) ^ kSignBit),
+            static_cast<int32_t>(static_cast<uint32_t>(key) ^ kSignBit)};
+}
+
 }  // namespace VekGfx::clip

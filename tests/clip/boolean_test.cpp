@@ -192,6 +192,26 @@ TEST(Boolean, TangledPolygonsOnAGridCoverTheRightPlaces) {
     }
 }
 
+// The teeth of a comb cross a long thin bar in a row of crossings, beside which each long side of the bar runs past
+// all of them; every crossing still has to be found.
+TEST(Boolean, ACombAcrossALongBarAgreesWithClipper) {
+    constexpr int kTeeth = 2000;
+    constexpr int kPitch = 50;
+    std::vector<tagPOINT> corners{{0, 200}};
+    for (int tooth = 0; tooth < kTeeth; ++tooth) {
+        const int x = tooth * kPitch;
+        corners.insert(corners.end(), {{x, -100}, {x + 10, -100}, {x + 10, 150}, {x + kPitch, 150}});
+    }
+    corners.push_back({kTeeth * kPitch, 200});
+    const Polycurve comb = PolygonPath(corners);
+    const Polycurve bar = BoxPath(-10, 0, kTeeth * kPitch + 10, 20);
+    for (const uint32_t op : kTwoWayOps) {
+        const Polycurve result = WeldPaths({bar, comb}, op).path;
+        EXPECT_TRUE(HasOnlyClosedRings(result)) << op;
+        EXPECT_LT(AreaBetween(ToPolygons(result), Expected(ToPolygons(bar), ToPolygons(comb), op)), 1) << op;
+    }
+}
+
 TEST(Weld, OverlappingSquaresGiveOneRingOfTheirCorners) {
     const Welded welded = WeldPaths({BoxPath(0, 0, 100, 100), BoxPath(50, 150, 150, 50)}, kClipIgnoredFlag);
     EXPECT_EQ(welded.answer, 1);

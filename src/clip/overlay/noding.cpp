@@ -7,7 +7,10 @@
 #include "clip/overlay/noding.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <span>
 #include <stdexcept>
 
 #include "clip/exact.h"
@@ -299,13 +302,51 @@ struct Insertion {
     Vertex vertex;
 };
 
+/// Sorts by insertion, which takes items that come nearly in order in about one sweep, and by comparisons once that
+/// has moved them too often.
+template <typename T>
+void SortNearlySorted(std::vector<T>& items) {
+    const size_t mostMoves = 4 * items.size() + 16;
+    size_t moves = 0;
+    for (size_t i = 1; i < items.size(); ++i) {
+        const T next = items[i];
+        size_t place = i;
+        for (; place > 0 && next < items[place - 1]; --place)
+            items[place] = items[place - 1];
+        items[place] = next;
+        moves += i - place;
+        if (moves > mostMoves) {
+            std::ranges::sort(items);
+            return;
+        }
+    }
+}
+
+/// Sorts `points`, which lie in the box of `edge`, along it, and drops the repeated ones.
+void SortAlong(const Edge& edge, std::vector<tagPOINT>& points, std::vector<std::pair<int64_t, uint64_t>>& keyed) {
+    constexpr int64_t kNarrow = int64_t{1} << 31;
+    if (std::abs(edge.along.x) >= kNarrow || std::abs(edge.along.y) >= kNarrow) {
+        const auto progress = [&](tagPOINT p) { return Dot(edge.along, Between(edge.from, p)); };
+        std::ranges::sort(points, {}, [&](tagPOINT p) { return std::pair(progress(p), SortKey(p)); });
+        points.erase(std::unique(points.begin(), points.end()), points.end());
+        return;
+    }
+    // Each point lies within the box, so each product of the progress takes less than 62 bits.
+    keyed.clear();
+    for (const tagPOINT p : points) {
+        const Delta offset = Between(edge.from, p);
+        keyed.emplace_back(edge.along.x * offset.x + edge.along.y * offset.y, SortKey(p));
+    }
+    SortNearlySorted(keyed);
+    keyed.erase(std::unique(keyed.begin(), keyed.end()), keyed.end());
+    points.clear();
+    for (const auto& [progress, key] : keyed)
+        points.push_back(PointOf(key));
+}
+
 /// Appends the vertices that lead `edge` through `points`, which lie in its box, and marks its ends if they are
 /// among them.
-void Bend(Strands& strands, const Edge& edge, std::vector<tagPOINT>& points, std::vector<Insertion>& insertions) {
-    const auto progress = [&](tagPOINT p) { return Dot(edge.along, Between(edge.from, p)); };
-    std::ranges::sort(points, {}, [&](tagPOINT p) { return std::pair(progress(p), SortKey(p)); });
-    points.erase(std::unique(points.begin(), points.end()), points.end());
-
+void Bend(Strands& strands, const Edge& edge, std::span<const tagPOINT> points, std::vector<Insertion>& insertions) {
     Vertex& start = strands.vertices[edge.index];
     Vertex& end = strands.vertices[edge.index + 1];
     const double range = (end.segment == start.segment ? end.t : 1.0f) - start.t;
@@ -343,16 +384,21 @@ void Insert(Strands& strands, std::span<const Insertion> insertions) {
 }
 
 /// Leads each edge through the points that `collect(edge index, points)` appends for it. Edges come in order.
+/// `expected` is about how many vertices they add.
 template <typename Collect>
-void BendEdges(Strands& strands, const Collect& collect) {
+void BendEdges(Strands& strands, size_t expected, const Collect& collect) {
     std::vector<Insertion> insertions;
+    insertions.reserve(expected);
     std::vector<tagPOINT> points;
+    std::vector<std::pair<int64_t, uint64_t>> keyed;
     for (const Strand& strand : strands.list) {
         for (uint32_t edge = strand.first; edge < strand.last; ++edge) {
             collect(edge, points);
             if (points.empty())
                 continue;
-            Bend(strands, Edge(strands, edge), points, insertions);
+            const Edge bent(strands, edge);
+            SortAlong(bent, points, keyed);
+            Bend(strands, bent, points, insertions);
             points.clear();
             CheckJunctionCount(insertions.size());
         }
@@ -363,7 +409,7 @@ void BendEdges(Strands& strands, const Collect& collect) {
 void MergeOverlaps(Strands& strands, std::vector<FuzzyContact>& contacts) {
     std::ranges::sort(contacts, {}, &FuzzyContact::edge);
     auto next = contacts.begin();
-    BendEdges(strands, [&](uint32_t edge, std::vector<tagPOINT>& points) {
+    BendEdges(strands, contacts.size(), [&](uint32_t edge, std::vector<tagPOINT>& points) {
         for (; next != contacts.end() && next->edge == edge; ++next)
             points.push_back(next->point);
     });
@@ -394,19 +440,153 @@ BoxTree IndexPoints(std::vector<tagPOINT>& points) {
     return BoxTree(std::move(items), BoxTree::Split::AsGiven);
 }
 
+/// The hot points in square cells of a power of two units, row by row. An edge walks the cells that its line crosses,
+/// one column or row at a time along the axis that it follows most, instead of descending a tree from the top.
+class HotGrid {
+public:
+    explicit HotGrid(std::span<const tagPOINT> points) {
+        tagRECT bounds = TamMath::kEmptyRect;
+        for (const tagPOINT p : points)
+            TamMath::IncludePoint(bounds, p);
+        m_origin = {bounds.left, bounds.bottom};
+        const uint64_t width = int64_t{bounds.right} - bounds.left;
+        const uint64_t height = int64_t{bounds.top} - bounds.bottom;
+        const uint64_t mostCells = kCellsPerPoint * points.size() + 16;
+        while ((width >> m_shift) + 1 > mostCells / ((height >> m_shift) + 1))
+            ++m_shift;
+        m_columns = static_cast<uint32_t>((width >> m_shift) + 1);
+        m_rows = static_cast<uint32_t>((height >> m_shift) + 1);
+        m_mostWork =
+            kLeastWork + static_cast<int64_t>(kWorkPerSide * std::sqrt(static_cast<double>(m_columns) * m_rows));
+
+        std::vector<uint32_t> cellOf(points.size());
+        m_starts.assign(size_t{m_columns} * m_rows + 1, 0);
+        for (size_t i = 0; i < points.size(); ++i) {
+            cellOf[i] = Cell(Column(points[i].x), Row(points[i].y));
+            ++m_starts[cellOf[i] + 1];
+        }
+        for (size_t cell = 1; cell < m_starts.size(); ++cell)
+            m_starts[cell] += m_starts[cell - 1];
+        m_points.resize(points.size());
+        std::vector<uint32_t> next(m_starts.begin(), m_starts.end() - 1);
+        for (size_t i = 0; i < points.size(); ++i)
+            m_points[next[cellOf[i]]++] = points[i];
+    }
+
+    /// Calls `visit(p)` for every point whose cell the line of `edge` may pass, within its box, and for a few others
+    /// near it. Answers false, perhaps having visited some, when the walk takes more cells and points than an edge
+    /// across a grid of evenly spread points would: where the points lie along a line or crowd into a few cells, a long
+    /// edge beside them would pass all of them, and a tree costs less.
+    template <typename Visit>
+    bool Search(const Edge& edge, const Visit& visit) const {
+        const bool alongX = std::abs(edge.along.x) >= std::abs(edge.along.y);
+        // The major axis is called u and the other v.
+        const auto u = [&](tagPOINT p) { return alongX ? p.x : p.y; };
+        const auto v = [&](tagPOINT p) { return alongX ? p.y : p.x; };
+        const int64_t uOrigin = alongX ? m_origin.x : m_origin.y;
+        const int64_t vOrigin = alongX ? m_origin.y : m_origin.x;
+        const int64_t uLast = uOrigin + ((int64_t{alongX ? m_columns : m_rows} << m_shift) - 1);
+        const int64_t vLast = vOrigin + ((int64_t{alongX ? m_rows : m_columns} << m_shift) - 1);
+        const int64_t uLow = std::max<int64_t>(std::min(u(edge.from), u(edge.to)), uOrigin);
+        const int64_t uHigh = std::min<int64_t>(std::max(u(edge.from), u(edge.to)), uLast);
+        const int64_t vLow = std::max<int64_t>(std::min(v(edge.from), v(edge.to)), vOrigin);
+        const int64_t vHigh = std::min<int64_t>(std::max(v(edge.from), v(edge.to)), vLast);
+        if (uLow > uHigh || vLow > vHigh)
+            return true;
+
+        const double slope = static_cast<double>(alongX ? edge.along.y : edge.along.x) /
+                             static_cast<double>(alongX ? edge.along.x : edge.along.y);
+        const auto vAt = [&](double at) { return static_cast<double>(v(edge.from)) + (at - u(edge.from)) * slope; };
+        // In the edge's own direction, so that the points come nearly in their order along it.
+        const bool uRises = u(edge.to) > u(edge.from);
+        const bool vRises = v(edge.to) >= v(edge.from);
+        const int64_t firstSlab = (uLow - uOrigin) >> m_shift;
+        const int64_t lastSlab = (uHigh - uOrigin) >> m_shift;
+        int64_t work = lastSlab - firstSlab;
+        if (work > m_mostWork)
+            return false;
+        for (int64_t step = 0; step <= lastSlab - firstSlab; ++step) {
+            const int64_t slab = uRises ? firstSlab + step : lastSlab - step;
+            const int64_t begin = std::max(uLow, uOrigin + (slab << m_shift));
+            const int64_t end = std::min(uHigh, uOrigin + ((slab + 1) << m_shift) - 1);
+            // A cell that the line passes lies within half a unit of it on both axes; the rest is room for rounding.
+            const double atBegin = vAt(static_cast<double>(begin) - 0.5);
+            const double atEnd = vAt(static_cast<double>(end) + 0.5);
+            const auto from = std::max(vLow, static_cast<int64_t>(std::floor(std::min(atBegin, atEnd) - kMargin)));
+            const auto to = std::min(vHigh, static_cast<int64_t>(std::ceil(std::max(atBegin, atEnd) + kMargin)));
+            const int64_t firstCross = (from - vOrigin) >> m_shift;
+            const int64_t lastCross = (to - vOrigin) >> m_shift;
+            for (int64_t next = 0; from <= to && next <= lastCross - firstCross; ++next) {
+                const int64_t cross = vRises ? firstCross + next : lastCross - next;
+                const uint32_t cell = alongX ? Cell(static_cast<uint32_t>(slab), static_cast<uint32_t>(cross))
+                                             : Cell(static_cast<uint32_t>(cross), static_cast<uint32_t>(slab));
+                // Most points of a cell lie off the band that the line sweeps through it, which four comparisons
+                // show. Which ones do cannot be guessed, so they are gathered without a branch.
+                const uint32_t count = m_starts[cell + 1] - m_starts[cell];
+                work += 1 + count;
+                if (work > m_mostWork)
+                    return false;
+                if (m_near.size() < count)
+                    m_near.resize(count);
+                uint32_t near = 0;
+                for (uint32_t i = m_starts[cell]; i < m_starts[cell + 1]; ++i) {
+                    const tagPOINT p = m_points[i];
+                    m_near[near] = p;
+                    near += (v(p) >= from) & (v(p) <= to) & (u(p) >= begin) & (u(p) <= end);
+                }
+                for (uint32_t i = 0; i < near; ++i)
+                    visit(m_near[i]);
+            }
+        }
+        return true;
+    }
+
+private:
+    /// About so many cells for each point, fewer where they lie in a line.
+    static constexpr uint64_t kCellsPerPoint = 2;
+    /// More than the rounding of the line's course in doubles, which stays far below a unit, and the half unit.
+    static constexpr double kMargin = 2;
+    /// The cells and points that an edge may walk through: a few times the side of a square grid of as many cells.
+    static constexpr int64_t kLeastWork = 256;
+    static constexpr double kWorkPerSide = 16;
+
+    uint32_t Column(int32_t x) const { return static_cast<uint32_t>((int64_t{x} - m_origin.x) >> m_shift); }
+    uint32_t Row(int32_t y) const { return static_cast<uint32_t>((int64_t{y} - m_origin.y) >> m_shift); }
+    uint32_t Cell(uint32_t column, uint32_t row) const { return row * m_columns + column; }
+
+    Delta m_origin{};  ///< The lower left corner of the first cell, from the origin.
+    int m_shift = 0;   ///< A cell's side is two to this power.
+    uint32_t m_columns = 0, m_rows = 0;
+    int64_t m_mostWork = 0;  ///< The cells and points an edge may walk through before it searches the tree instead.
+    std::vector<uint32_t> m_starts;
+    std::vector<tagPOINT> m_points;
+    mutable std::vector<tagPOINT> m_near;  ///< Room for the points of one cell near an edge.
+};
+
 /// The second pass.
 void SnapToHotPoints(Strands& strands, ContactSearch& search) {
-    const BoxTree tree = IndexPoints(search.hotPoints);
-    BendEdges(strands, [&](uint32_t index, std::vector<tagPOINT>& points) {
+    const HotGrid grid(search.hotPoints);
+    // For the edges that would cross too much of the grid; made when the first of them comes.
+    std::optional<BoxTree> tree;
+    // Each crossing bends two edges.
+    BendEdges(strands, 2 * search.hotPoints.size(), [&](uint32_t index, std::vector<tagPOINT>& points) {
         if (!search.hasNeighbour[index])
             return;
         const Edge edge(strands, index);
-        tree.Search([&](const tagRECT& box) { return edge.ComesNear(box); },
-                    [&](const BoxTree::Item& item) {
-                        // The box of a point is the point, and reading it there spares a jump through memory.
-                        if (const tagPOINT p{item.box.left, item.box.top}; edge.PassesCellOf(p))
-                            points.push_back(p);
-                    });
+        const auto note = [&](tagPOINT p) {
+            if (edge.PassesCellOf(p))
+                points.push_back(p);
+        };
+        if (grid.Search(edge, note))
+            return;
+        points.clear();
+        if (!tree)
+            tree = IndexPoints(search.hotPoints);
+        // The box of a point is the point, and reading it there spares a jump through memory.
+        tree->Search([&](const tagRECT& box) { return edge.ComesNear(box); },
+                     [&](const BoxTree::Item& item) {
+                         note({item.box.left, item.box.top});
+                     });
     });
 }
 

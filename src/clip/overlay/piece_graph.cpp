@@ -2,10 +2,12 @@
 #include "clip/overlay/piece_graph.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "clip/exact.h"
 #include "clip/overlay/radix_sort.h"
+#include "vekplatform/math/rect.h"
 
 namespace VekGfx::clip {
 namespace {
@@ -15,24 +17,24 @@ Wide CompareDirections(Delta a, Delta b) {
     const auto inSecondHalf = [](Delta d) { return d.y < 0 || (d.y == 0 && d.x < 0); };
     if (inSecondHalf(a) != inSecondHalf(b))
         return inSecondHalf(a) ? 1 : -1;
+    // Mostly each part takes less than 31 bits, and then so does each product less than 62.
+    constexpr int64_t kNarrow = int64_t{1} << 31;
+    if (std::max({std::abs(a.x), std::abs(a.y), std::abs(b.x), std::abs(b.y)}) < kNarrow)
+        return b.x * a.y - b.y * a.x;
     return Cross(b, a);
 }
 
+/// The darts that leave one vertex: one at the ends of a strand, or the end of one piece and the start of the next.
 struct Start {
+    static constexpr uint32_t kPair = 0x80000000;
+
     uint64_t key;
-    Dart dart;
-    uint32_t toward;  ///< The vertex after the start in the direction of the dart.
+    uint32_t vertex;
+    uint32_t darts;  ///< The first; with `kPair`, also the one after it.
 };
 
-/// How many darts ahead of the one in hand the memory of their second vertex is asked for.
+/// How many starts ahead of the one in hand the memory of their vertices and places is asked for.
 constexpr uint32_t kLookAhead = 16;
-
-/// The point whose `SortKey` is `key`.
-tagPOINT PointOf(uint64_t key) {
-    constexpr uint32_t kSignBit = 0x80000000;
-    return {static_cast<int32_t>(static_cast<uint32_t>(key >> 32) ^ kSignBit),
-            static_cast<int32_t>(static_cast<uint32_t>(key) ^ kSignBit)};
-}
 
 }  // namespace
 
@@ -51,8 +53,21 @@ std::optional<Dart> PieceGraph::Continuation(Dart dart) const {
     return Dart::Forward((atEnd ? range.end : dart.piece()) - 1).Reversed();
 }
 
+uint32_t PieceGraph::StrandOfPiece(uint32_t piece) const {
+    // Without branches: which way each step goes cannot be guessed, and a wrong guess costs more than the step.
+    const uint32_t* first = m_firstPieces.data();
+    for (size_t count = m_firstPieces.size(); count > 1;) {
+        const size_t half = count / 2;
+        first = first[half] <= piece ? first + half : first;
+        count -= half;
+    }
+    return static_cast<uint32_t>(first - m_firstPieces.data());
+}
+
 void PieceGraph::CutIntoPieces() {
     const auto& vertices = m_strands.vertices;
+    // No more than the vertices; the pages of the room left over are never touched.
+    m_pieces.reserve(vertices.size());
     for (uint32_t index = 0; index < m_strands.list.size(); ++index) {
         const Strand& strand = m_strands.list[index];
         m_firstPieces.push_back(static_cast<uint32_t>(m_pieces.size()));
@@ -71,10 +86,27 @@ void PieceGraph::OrderDarts() {
     if (count == 0)
         return;
     // Once sorted, the darts of a junction lie anywhere in memory, so each start takes along what its junction needs.
-    std::vector<Start> starts(count);
-    for (uint32_t id = 0; id < count; ++id) {
-        const uint32_t start = StartVertex({id});
-        starts[id] = {SortKey(m_strands.point(start)), {id}, Dart{id}.isForward() ? start + 1 : start - 1};
+    std::vector<Start> starts;
+    starts.reserve(m_pieces.size() + m_strands.list.size());
+    tagRECT bounds = TamMath::kEmptyRect;
+    const auto add = [&](uint32_t vertex, uint32_t darts) {
+        const tagPOINT point = m_strands.point(vertex);
+        TamMath::IncludePoint(bounds, point);
+        starts.push_back({SortKey(point), vertex, darts});
+    };
+    for (uint32_t strand = 0; strand < m_strands.list.size(); ++strand) {
+        const IndexRange pieces = PiecesOf(strand);
+        add(m_pieces[pieces.begin].first, Dart::Forward(pieces.begin).id);
+        for (uint32_t piece = pieces.begin; piece + 1 < pieces.end; ++piece)
+            add(m_pieces[piece].last, Dart::Forward(piece).Reversed().id | Start::kPair);
+        add(m_pieces[pieces.end - 1].last, Dart::Forward(pieces.end - 1).Reversed().id);
+    }
+    // Measured from the corner of their box, the points need fewer bytes, and the sort skips the bytes they share.
+    const int yBits = std::bit_width(static_cast<uint64_t>(int64_t{bounds.top} - bounds.bottom));
+    for (Start& start : starts) {
+        const tagPOINT point = PointOf(start.key);
+        start.key = static_cast<uint64_t>(int64_t{point.x} - bounds.left) << yBits |
+                    static_cast<uint64_t>(int64_t{point.y} - bounds.bottom);
     }
     RadixSort(starts, [](const Start& start) { return start.key; });
 
@@ -82,26 +114,53 @@ void PieceGraph::OrderDarts() {
     m_orderStrands.resize(count);
     m_places.resize(count);
     std::vector<Leaving> leaving;
-    for (uint32_t begin = 0, end = 0; begin < count; begin = end) {
+    const auto leave = [&](tagPOINT point, Dart dart, uint32_t strand, uint32_t toward) {
+        leaving.push_back({dart, strand, Between(point, m_strands.point(toward))});
+    };
+    const auto size = static_cast<uint32_t>(starts.size());
+    uint32_t placed = 0;
+    for (uint32_t begin = 0, end = 0; begin < size; begin = end) {
         leaving.clear();
-        const tagPOINT point = PointOf(starts[begin].key);
-        for (; end < count && starts[end].key == starts[begin].key; ++end) {
-            if (end + kLookAhead < count)
-                __builtin_prefetch(m_strands.vertices.data() + starts[end + kLookAhead].toward);
-            const Dart dart = starts[end].dart;
-            const auto strand = static_cast<uint32_t>(std::ranges::upper_bound(m_firstPieces, dart.piece()) -
-                                                      m_firstPieces.begin() - 1);
-            leaving.push_back({dart, strand, Between(point, m_strands.point(starts[end].toward))});
+        const tagPOINT point = m_strands.point(starts[begin].vertex);
+        for (; end < size && starts[end].key == starts[begin].key; ++end) {
+            if (end + kLookAhead < size) {
+                const Start& ahead = starts[end + kLookAhead];
+                // Its darts head to the vertices on either side of it, which may lie in the cache lines beside it.
+                __builtin_prefetch(m_strands.vertices.data() + std::max(ahead.vertex, 1u) - 1);
+                __builtin_prefetch(m_strands.vertices.data() + ahead.vertex + 1);
+                __builtin_prefetch(m_places.data() + (ahead.darts & ~Start::kPair), 1);
+            }
+            const Dart dart{starts[end].darts & ~Start::kPair};
+            const uint32_t vertex = starts[end].vertex;
+            const uint32_t strand = StrandOfPiece(dart.piece());
+            leave(point, dart, strand, dart.isForward() ? vertex + 1 : vertex - 1);
+            if (starts[end].darts & Start::kPair)
+                leave(point, Dart{dart.id + 1}, strand, vertex + 1);
         }
-        OrderJunction({begin, end}, leaving);
+        const auto darts = static_cast<uint32_t>(leaving.size());
+        OrderJunction({placed, placed + darts}, leaving);
+        placed += darts;
     }
 }
 
 void PieceGraph::OrderJunction(IndexRange junction, std::span<Leaving> leaving) {
-    std::ranges::sort(leaving, [](const Leaving& a, const Leaving& b) {
+    const auto before = [](const Leaving& a, const Leaving& b) {
         const Wide order = CompareDirections(a.heading, b.heading);
         return order != 0 ? order < 0 : a.dart.id < b.dart.id;
-    });
+    };
+    // Most junctions are crossings of two pieces, whose four darts are sorted best by insertion.
+    constexpr size_t kFew = 8;
+    if (leaving.size() > kFew) {
+        std::ranges::sort(leaving, before);
+    } else {
+        for (size_t i = 1; i < leaving.size(); ++i) {
+            const Leaving next = leaving[i];
+            size_t place = i;
+            for (; place > 0 && before(next, leaving[place - 1]); --place)
+                leaving[place] = leaving[place - 1];
+            leaving[place] = next;
+        }
+    }
     for (uint32_t i = 0; i < leaving.size(); ++i) {
         m_order[junction.begin + i] = leaving[i].dart;
         m_orderStrands[junction.begin + i] = leaving[i].strand;

@@ -113,6 +113,8 @@ private:
     };
 
     std::span<const Dart> Darts(IndexRange range) const { return {m_order.data() + range.begin, range.size()}; }
+    /// The strand whose pieces take in `piece`.
+    uint32_t StrandOfPiece(uint32_t piece) const;
     void CutIntoPieces();
     void OrderDarts();
     void OrderJunction(IndexRange junction, std::span<Leaving> leaving);
