@@ -94,8 +94,8 @@ ImagePtr MakeSpotImage(const WClrColorSpaceDeviceN& space, Plates plates, LonePr
     if (std::ssize(plates) != space.GetNumPlates())
         return nullptr;
     auto ownSpace = std::make_unique<WClrColorSpaceDeviceN>(space);
-    ImagePtr image(UDIIMGCreateDeviceNFromPEXIMG_Ex(ownSpace.get(), RastersOf(plates).data(), mask.get(),
-                                                    lonePlate == LoneProcessPlate::BecomesOrdinary));
+    ImagePtr image(VekGfx::WrapSpotPlates(ownSpace.get(), RastersOf(plates).data(), mask.get(),
+                                          lonePlate == LoneProcessPlate::BecomesOrdinary));
     if (!image)
         return nullptr;
     Disown(ownSpace, mask);

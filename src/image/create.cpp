@@ -2,6 +2,7 @@
 #include "vekgfx/image/create.h"
 
 #include "image/assembly.h"
+#include "image/engine_use.h"
 #include "vekgfx/image/attributes.h"
 #include "vekgfx/image/levels.h"
 #include "vekgfx/image/plate_display_info.h"
@@ -116,6 +117,11 @@ RasterPtr MaskFittedTo(const _RIMAGE* base, const _RIMAGE* mask) {
     return RIPStretchBlitInContext(nullptr, fitted.get(), mask) ? std::move(fitted) : nullptr;
 }
 
+/// Whether the plates of `space` go to an ordinary handle: there is only the process plate, and `collapse` is asked.
+bool BecomesOrdinary(const WClrColorSpaceDeviceN* space, bool collapse) {
+    return collapse && space && space->GetNumPlates() == 1 && space->HasColorPlate(DeviceN_Plate_Type::Process);
+}
+
 /// The raster leaves the handle, and takes the handle's palette along if it is on it.
 void HandPaletteTo(_RIMAGE* leaving, UDIIMG& image) {
     if (image.palette && RIPGetPalette(leaving) == image.palette.get()) {
@@ -201,12 +207,11 @@ UDIIMG* UDIIMGCreateFromPEXIMG(_RIMAGE* raster, _RIMAGE* mask) {
     return HandOut([&] { return HandleAround(raster, [&] { return UDIIMGCreateLevel(raster, mask); }); });
 }
 
-UDIIMG* UDIIMGCreateDeviceNFromPEXIMG_Ex(WClrColorSpaceDeviceN* space, _RIMAGE* const* plates, _RIMAGE* mask,
-                                         bool collapse) {
+UDIIMG* VekGfx::WrapSpotPlates(WClrColorSpaceDeviceN* space, _RIMAGE* const* plates, _RIMAGE* mask, bool collapse) {
     const int count = space ? space->GetNumPlates() : 0;
     if (count == 0 || !plates)
         return nullptr;
-    if (collapse && count == 1 && space->HasColorPlate(DeviceN_Plate_Type::Process)) {
+    if (BecomesOrdinary(space, collapse)) {
         UDIIMG* ordinary = UDIIMGCreateFromPEXIMG(plates[0], mask);
         if (ordinary)
             delete space;
@@ -216,6 +221,16 @@ UDIIMG* UDIIMGCreateDeviceNFromPEXIMG_Ex(WClrColorSpaceDeviceN* space, _RIMAGE* 
     UDIIMG* image = HandOut([&] { return HandleAround(plates[0], makeLevel); });
     if (image)
         image->deviceN.reset(space);
+    return image;
+}
+
+UDIIMG* UDIIMGCreateDeviceNFromPEXIMG_Ex(WClrColorSpaceDeviceN* space, _RIMAGE* const* plates, _RIMAGE* mask,
+                                         bool collapse) {
+    UDIIMG* image = VekGfx::WrapSpotPlates(space, plates, mask, collapse);
+    // Like the blank spot-ink handles, a failure releases the space too, unless the caller keeps it because its lone
+    // process plate could not make an ordinary handle.
+    if (!image && !(plates && BecomesOrdinary(space, collapse)))
+        delete space;
     return image;
 }
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 
+#include "image/engine_use.h"
 #include "port/queries.h"
 #include "vekgfx/fill/image_geometry.h"
 #include "vekgfx/image/attributes.h"
@@ -58,7 +59,7 @@ UDIIMG* WrapPlates(const std::vector<_RIMAGE*>& plates, _RIMAGE* mask, const WCl
     if (!space || std::ssize(plates) != space->GetNumPlates())
         return nullptr;
     auto copy = std::make_unique<WClrColorSpaceDeviceN>(*space);
-    UDIIMG* image = UDIIMGCreateDeviceNFromPEXIMG_Ex(copy.get(), plates.data(), mask, true);
+    UDIIMG* image = VekGfx::WrapSpotPlates(copy.get(), plates.data(), mask, true);
     if (image)
         (void)copy.release();
     return image;

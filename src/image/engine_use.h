@@ -17,6 +17,10 @@ bool MayDrawImage(IUDI& port, UDIIMG* image);
 /// Rebuilds the palette of a duotone, unless it already shows the inks as `context` does.
 void ShowDuotoneIn(UDIIMG& image, const ColorSystem::ColorContext& context);
 
+/// UDIIMGCreateDeviceNFromPEXIMG_Ex for callers that keep `space`, the plates and `mask` when it fails, whatever
+/// the cause.
+UDIIMG* WrapSpotPlates(WClrColorSpaceDeviceN* space, _RIMAGE* const* plates, _RIMAGE* mask, bool collapse);
+
 /// Takes `derived`, the answer of a crop or conversion of `source`, which may be null. When it came with a copy of the
 /// source's tint list, that copy now goes with the handle and its duplicates. For images that no caller gets to own.
 udi::ImagePtr OwnDerivedImage(UDIIMG* derived, const UDIIMG* source);

@@ -67,7 +67,9 @@ TEST(ImageHandle, ACopyOfARasterOutlivesItWithItsColours) {
     }
 }
 
-TEST(ImageHandle, SpotInkConstructorsTakeTheirPartsOnlyOnSuccess) {
+// The rasters stay with the caller when a constructor fails, and the space goes all the same, except from a lone
+// process plate that could not make an ordinary handle. The sanitizers tell a space kept too long or released twice.
+TEST(ImageHandle, SpotInkConstructorsTakeTheirRastersOnlyOnSuccess) {
     auto space = std::make_unique<WClrColorSpaceDeviceN>(DeviceN_Process_Layout::Packed, DeviceN_Process_Type::Rgb);
     space->AddColorPlate(DeviceN_Plate_Type::Process);
     RasterPtr process = BlankRaster(kRasterBGR, 4, 4);
@@ -76,7 +78,10 @@ TEST(ImageHandle, SpotInkConstructorsTakeTheirPartsOnlyOnSuccess) {
         WClrColorSpaceDeviceN two = *space;
         two.AddColorPlate(RedInk(), DefaultContext());
         const RasterPtr mask = BlankRaster(kRasterCoverage, 4, 4);
-        EXPECT_EQ(UDIIMGCreateDeviceNFromPEXIMG(&two, plates, mask.get()), nullptr);
+        EXPECT_EQ(UDIIMGCreateDeviceNFromPEXIMG(new WClrColorSpaceDeviceN(two), plates, mask.get()), nullptr);
+        EXPECT_EQ(UDIIMGCreateDeviceNFromPEXIMG(new WClrColorSpaceDeviceN(*space), nullptr, mask.get()), nullptr);
+        EXPECT_EQ(UDIIMGCreateDeviceNFromPEXIMG_Ex(new WClrColorSpaceDeviceN(), plates, nullptr, false), nullptr);
+        EXPECT_EQ(RIPGetWidth(mask.get()), 4);
 
         const R_IMG_ENUM types[] = {kRasterBGR, kRasterGray};
         EXPECT_EQ(UDIIMGCreateDeviceN(new WClrColorSpaceDeviceN(two), types, 0, 4, 0, 0), nullptr);
@@ -85,6 +90,8 @@ TEST(ImageHandle, SpotInkConstructorsTakeTheirPartsOnlyOnSuccess) {
         EXPECT_EQ(RIPGetImageType(blank->baseLevel()->plates[1].get()), kRasterInk);
         EXPECT_TRUE(PicturesMatch(PictureOf(blank), Picture(4, 4)));
     }
+    _RIMAGE* none[] = {nullptr};
+    EXPECT_EQ(UDIIMGCreateDeviceNFromPEXIMG(space.get(), none, nullptr), nullptr);
     const ImagePtr collapsed(UDIIMGCreateDeviceNFromPEXIMG(space.release(), plates, nullptr));
     EXPECT_EQ(UDIIMGGetBaseImage(collapsed.get()), process.release());
     EXPECT_FALSE(UDIIMGIsDeviceN(collapsed.get()));

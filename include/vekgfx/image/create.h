@@ -41,8 +41,9 @@ VEKGFX_API _RIMAGE* UDIIMGCreateCompatibleRIMAGE1or24(const UDIIMG* image, int32
 /// Takes `raster` and `mask`, which may be null, as they are.
 VEKGFX_API UDIIMG* UDIIMGCreateFromPEXIMG(_RIMAGE* raster, _RIMAGE* mask);
 
-/// Takes `space`, which comes from `new`, one raster for each of its plates, and `mask`. With `collapse`, a space of
-/// only the process plate gives an ordinary handle.
+/// Takes one raster for each plate of `space`, and `mask`. With `collapse`, a space of only the process plate gives an
+/// ordinary handle. It takes `space`, which comes from `new`, even when it fails, except when the process plate alone
+/// could not make that ordinary handle: the caller then keeps the space.
 VEKGFX_API UDIIMG* UDIIMGCreateDeviceNFromPEXIMG_Ex(WClrColorSpaceDeviceN* space, _RIMAGE* const* plates, _RIMAGE* mask,
                                                     bool collapse);
 /// The same, collapsing.

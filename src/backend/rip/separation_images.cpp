@@ -6,6 +6,7 @@
 #include "backend/rip/destination.h"
 #include "backend/rip/raster_image.h"
 #include "backend/rip/separation_glue.h"
+#include "image/engine_use.h"
 #include "image/placement.h"
 #include "port/queries.h"
 #include "port/send.h"
@@ -298,7 +299,7 @@ UDI_RC CRIPSepGlue::KnockOut(const UDI_IMAGE& payload, const UDIIMG& image, cons
     if (space->AddColorPlate(type, color, GetColorContext()) != 0)
         return UDIRC_NOMEMORY;
     _RIMAGE* raster = blank.get();
-    udi::ImagePtr knockOut(blank ? UDIIMGCreateDeviceNFromPEXIMG_Ex(space.get(), &raster, bits.get(), false) : nullptr);
+    udi::ImagePtr knockOut(blank ? VekGfx::WrapSpotPlates(space.get(), &raster, bits.get(), false) : nullptr);
     if (!knockOut)
         return UDIRC_NOMEMORY;
     (void)space.release();
@@ -467,7 +468,7 @@ udi::ImagePtr CRIPSepGlue::SixInksAsProcess(const UDIIMG& image) const {
     rasters.reserve(plates.size());
     for (const vek::RasterPtr& plate : plates)
         rasters.push_back(plate.get());
-    udi::ImagePtr inks(UDIIMGCreateDeviceNFromPEXIMG_Ex(space.get(), rasters.data(), nullptr, false));
+    udi::ImagePtr inks(VekGfx::WrapSpotPlates(space.get(), rasters.data(), nullptr, false));
     if (!inks)
         return nullptr;
     (void)space.release();

@@ -2,6 +2,7 @@
 #include "backend/rip/bands.h"
 #include "backend/rip/destination.h"
 #include "backend/rip/separation_glue.h"
+#include "image/engine_use.h"
 #include "port/queries.h"
 #include "vekgfx/core/payload/images.h"
 #include "vekgfx/image/create.h"
@@ -76,7 +77,7 @@ UDIIMG* CRIPSepGlue::BuildResult() {
     plates.reserve(m_plates.size());
     for (const vek::RasterPtr& plate : m_plates)
         plates.push_back(plate.get());
-    UDIIMG* handle = UDIIMGCreateDeviceNFromPEXIMG_Ex(m_space.get(), plates.data(), alpha.get(), true);
+    UDIIMG* handle = VekGfx::WrapSpotPlates(m_space.get(), plates.data(), alpha.get(), true);
     if (!handle)
         return nullptr;
     // The handle has taken the space, the plates and the alpha.
@@ -262,7 +263,7 @@ int64_t CRIPSepGlue::AnswerAreaImage(udi::AreaImageRequest* request) {
         rasters.reserve(plates.size());
         for (const vek::RasterPtr& plate : plates)
             rasters.push_back(plate.get());
-        handle.reset(UDIIMGCreateDeviceNFromPEXIMG_Ex(owned.get(), rasters.data(), mask.get(), true));
+        handle.reset(VekGfx::WrapSpotPlates(owned.get(), rasters.data(), mask.get(), true));
         if (!handle)
             return 0;
         (void)owned.release();

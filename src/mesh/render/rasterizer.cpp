@@ -1,5 +1,6 @@
 #include "mesh/render/rasterizer.h"
 
+#include "image/engine_use.h"
 #include "port/guarded.h"
 #include "vekgfx/image.h"
 #include "vekgfx/mesh/patch_mesh.h"
@@ -134,7 +135,7 @@ private:
         rasters.reserve(plates.size());
         for (const vek::RasterPtr& plate : plates)
             rasters.push_back(plate.get());
-        udi::ImagePtr image(UDIIMGCreateDeviceNFromPEXIMG(space.get(), rasters.data(), mask.get()));
+        udi::ImagePtr image(VekGfx::WrapSpotPlates(space.get(), rasters.data(), mask.get(), true));
         Require(image != nullptr);
         // The image owns the space and the rasters now.
         static_cast<void>(space.release());

@@ -360,6 +360,24 @@ TEST_F(TiledFillMessages, TransparentPiecesArriveAsOneImage) {
     EXPECT_TRUE(masked);
 }
 
+// Only what the clip shows is composed: a shape that lies outside it has no pixels, while an opaque one just draws
+// no piece.
+TEST_F(TiledFillMessages, ATransparentPictureOutsideTheClipHasNoPixels) {
+    port.script.requests[UDIREQ_GETCLIPBOX] = [](void* answer, void*) {
+        *static_cast<tagRECT*>(answer) = {200000, 300000, 300000, 200000};
+        return int64_t{1};
+    };
+    for (const TovFillType type : {TovFillType::ColorBitmap, TovFillType::Vector}) {
+        if (type == TovFillType::Vector) {
+            TOV_VECTORFILL& picture = fill.GetVector();
+            picture = fill.GetColorBitmap();
+            fill.SetType(type);
+        }
+        EXPECT_EQ(Render(true), type == TovFillType::Vector ? UDIRC_FAILED : UDIRC_OK);
+        EXPECT_THAT(Drawn(), ElementsAre(UDIMSG_ADDCLIPPINGREGION, UDIMSG_REMOVELASTCLIPPINGREGION));
+    }
+}
+
 // Tiles can be turned over, and the lowest size has no edge one unit in; either way the clip comes off again.
 TEST_F(TiledFillMessages, TilesOfAnySizeKeepTheClipBalanced) {
     for (const int32_t height : {-20000, INT32_MIN}) {

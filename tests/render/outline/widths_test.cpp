@@ -86,6 +86,18 @@ TEST(VariableWidth, FollowsItsProfile) {
     EXPECT_NEAR(WidthsAt(Varied(PlainPen(1000), {{0.1, 50, 50}}), circle, 0.6).x, 500, 1);
 }
 
+// A width node moves onto the first node of the path that lies within a two-thousandth of the length, and that may be
+// the node that an earlier width node brought: the width then changes at once.
+TEST(VariableWidth, ANodeCloseAfterAnotherMovesOntoIt) {
+    const Polycurve line = PolylinePath({{0, 0}, {100'000, 0}});
+    const TOV_OUTLINE close = Varied(PlainPen(1000), {{0.3, 100, 100}, {0.3004, 300, 300}});
+    for (const double distance : {0.3001, 0.3002, 0.3004})
+        EXPECT_NEAR(WidthsAt(close, line, distance).x, 300, 0.1) << distance;
+    EXPECT_NEAR(WidthsAt(close, line, 0.2999).x, 100, 0.1);
+    const TOV_OUTLINE apart = Varied(PlainPen(1000), {{0.3, 100, 100}, {0.3006, 300, 300}});
+    EXPECT_NEAR(WidthsAt(apart, line, 0.3003).x, 200, 0.5);
+}
+
 TEST(VariableWidth, ALaterSubpathTakesItsWidthsFromItsOwnNodes) {
     // Each subpath is 100,000 long, so the second one runs from 0.5 to 1.
     Polycurve lines;

@@ -318,7 +318,7 @@ UDIIMG* RenderDeviceNBandImage(const PlateFills& plates, const tagRECT& band, ta
     rasters.reserve(chunks.size());
     for (const vek::RasterPtr& chunk : chunks)
         rasters.push_back(chunk.get());
-    UDIIMG* image = UDIIMGCreateDeviceNFromPEXIMG_Ex(space.get(), rasters.data(), mask.get(), true);
+    UDIIMG* image = VekGfx::WrapSpotPlates(space.get(), rasters.data(), mask.get(), true);
     if (!image)
         return nullptr;
     // The image owns them now.

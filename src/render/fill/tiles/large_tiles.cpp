@@ -104,7 +104,13 @@ std::unique_ptr<Composition> Composition::Make(IUDI& port, const tagRECT& box, c
                                                UDI_RC* failure) {
     std::unique_ptr<Composition> composition(new Composition);
     Composition& c = *composition;
-    c.m_visible = VisiblePart(port, box).value_or(box);
+    // A shape outside the clip leaves no pixels to compose, rather than all of its own.
+    const std::optional<tagRECT> visible = VisiblePart(port, box);
+    if (!visible) {
+        *failure = UDIRC_FAILED;
+        return nullptr;
+    }
+    c.m_visible = *visible;
     const TamMath::Vector2d extent = GetDeviceExtent(&port, {double(int64_t{c.m_visible.right} - c.m_visible.left),
                                                              double(int64_t{c.m_visible.top} - c.m_visible.bottom)});
     c.m_pixels = {vek::Round<int32_t>(extent.x), vek::Round<int32_t>(extent.y)};

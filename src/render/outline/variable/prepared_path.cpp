@@ -121,11 +121,10 @@ void SnapWidthNodes(PreparedVariablePath& prepared) {
             places.push_back(prepared.nodeDistances[node]);
     }
     for (WidthNode& node : prepared.widths.GetVariableNodes()) {
-        const auto after = std::lower_bound(places.begin(), places.end() - 1, node.distance);
-        const bool beforeIsNearer = after != places.begin() && node.distance - after[-1] < *after - node.distance;
-        const double nearest = beforeIsNearer ? after[-1] : *after;
-        if (std::abs(nearest - node.distance) <= kSnapDistance)
-            node.distance = nearest;
+        // The first node near enough in the path's order, which is not always the nearest one.
+        const auto near = std::ranges::lower_bound(places, node.distance - kSnapDistance);
+        if (near != places.end() && *near - node.distance <= kSnapDistance)
+            node.distance = *near;
     }
 }
 
