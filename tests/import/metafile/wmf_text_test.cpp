@@ -175,6 +175,29 @@ TEST(WmfText, TheBoxOfTextStandsAboveItsBaselineInAWindowWithYUp) {
     }
 }
 
+// The words after the string are its spacing only when the record holds exactly one for each character.
+TEST(WmfText, SpacingIsReadWhenTheRecordHoldsOneWordForEachCharacter) {
+    const vek::OwnedFont font = FontOf(100);
+    ASSERT_TRUE(font);
+    const std::array<CGlbChar, 2> ab{CGlbChar{u'A'}, CGlbChar{u'B'}};
+    std::array<int32_t, 2> advances{};
+    ASSERT_TRUE(CFMGetCharPositions(font.get(), ab, advances));
+    ASSERT_NE(advances[0], kSpacing);
+    const struct {
+        std::vector<int32_t> spacing;
+        int32_t second;  ///< Where B starts, in logical units.
+    } cases[] = {{{kSpacing, kSpacing}, kSpacing}, {{kSpacing, kSpacing, 0}, advances[0]}, {{kSpacing}, advances[0]}};
+    for (const auto& c : cases) {
+        WmfBuilder wmf = Start(100);
+        wmf.Record(kSetTextAlign, {static_cast<int32_t>(kBaseline)});
+        AddText(wmf, {400, 500}, "AB", c.spacing);
+        const auto runs = TextOf(wmf.Finish());
+        ASSERT_EQ(runs.size(), 1u) << c.spacing.size();
+        ASSERT_EQ(runs[0].points.size(), 2u);
+        EXPECT_NEAR(runs[0].points[1].x - runs[0].points[0].x, c.second * kUnit, 1) << c.spacing.size();
+    }
+}
+
 // A clipped text's box is cut by the record's rectangle where that rectangle lies, whichever way the window turns
 // the y axis; a rectangle that leaves nothing of the box keeps it whole.
 TEST(WmfText, TheRectangleOfClippedTextCutsItsBoxWhereTheRectangleLies) {
