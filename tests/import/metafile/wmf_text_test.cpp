@@ -196,6 +196,29 @@ TEST(WmfText, SpacingIsReadWhenTheRecordHoldsOneWordForEachCharacter) {
         ASSERT_EQ(runs[0].points.size(), 2u);
         EXPECT_NEAR(runs[0].points[1].x - runs[0].points[0].x, c.second * kUnit, 1) << c.spacing.size();
     }
+
+    // Two characters of two bytes each fill two words: one spacing word for each character follows them.
+    constexpr uint8_t kShiftJis = 128;
+    const vek::OwnedFont japanese = FontOf(100, kShiftJis);
+    ASSERT_TRUE(japanese);
+    const std::array<CGlbChar, 2> kana{CGlbChar{u'\u3042'}, CGlbChar{u'\u3044'}};
+    ASSERT_TRUE(CFMGetCharPositions(japanese.get(), kana, advances));
+    constexpr int32_t kNarrow = 45;
+    ASSERT_NE(advances[0], kNarrow);
+    const struct {
+        std::vector<int32_t> spacing;
+        int32_t second;
+    } wide[] = {{{kNarrow, kNarrow}, kNarrow}, {{kNarrow}, advances[0]}};
+    for (const auto& c : wide) {
+        WmfBuilder wmf = Start(100, 0, kShiftJis);
+        wmf.Record(kSetTextAlign, {static_cast<int32_t>(kBaseline)});
+        AddText(wmf, {400, 500}, "\x82\xA0\x82\xA2", c.spacing);
+        const auto runs = TextOf(wmf.Finish());
+        ASSERT_EQ(runs.size(), 1u) << c.spacing.size();
+        EXPECT_EQ(runs[0].text, u"\u3042\u3044");
+        ASSERT_EQ(runs[0].points.size(), 2u);
+        EXPECT_NEAR(runs[0].points[1].x - runs[0].points[0].x, c.second * kUnit, 1) << c.spacing.size();
+    }
 }
 
 // A clipped text's box is cut by the record's rectangle where that rectangle lies, whichever way the window turns
