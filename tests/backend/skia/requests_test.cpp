@@ -252,5 +252,25 @@ TEST(SkiaWireframe, SwitchedOffItFillsAgainButMeshesStayOutlines) {
     EXPECT_TRUE(IsNear(port.Pixels().At(16, 3), kBlack, 4));
 }
 
+// A mesh's contour is a solid line in the wire's own colour, whatever outline the shape before it had.
+TEST(SkiaWireframe, AMeshIsOutlinedAloneOfTheShapeBeforeIt) {
+    const TOV_FILL fill = Solid(kRed);
+    TOV_OUTLINE dashed = Pen(kBlue, 2);
+    dashed.type = kOutlineDotDash;
+    dashed.dashes = {.count = 2, .lengths = {2, 2}};
+    for (const bool active : {true, false}) {
+        const SkiaPort port(64, 32, Wireframe);
+        if (!active)
+            Send<UDIMSG_SETWIREFRAME>(port.BackEnd(), 0);
+        DrawShape(port, SkiaPort::Box(35.5, 3.5, 59.5, 27.5), &fill, &dashed);
+        const auto contour = SkiaPort::Box(3.5, 3.5, 27.5, 27.5);
+        Send(port.BackEnd(),
+             UDI_MESHOBJECTDATA(nullptr, nullptr, nullptr, 5, contour.points.data(), contour.types.data(), nullptr));
+        const Picture picture = port.Pixels();
+        for (int x = 4; x < 27; ++x)
+            EXPECT_TRUE(IsNear(picture.At(x, 3), kBlack, 4)) << active << " " << x;
+    }
+}
+
 }  // namespace
 }  // namespace skia_test

@@ -175,6 +175,23 @@ TEST(SkiaText, WireframePortDrawsItAgainOnceSwitchedOff) {
     Send<UDIMSG_SETWIREFRAME>(port.BackEnd(), 0);
     Send(port.BackEnd(), word.Payload());
     EXPECT_TRUE(PicturesMatch(port.Pixels(), word.Drawn()));
+
+    // Characters in a group show nothing while the wireframe is on, and the group's paint once it is off.
+    for (const bool active : {true, false}) {
+        const SkiaPort grouped(kSide, kSide, [](auto& p) { p.wireframe = true; });
+        if (!active)
+            Send<UDIMSG_SETWIREFRAME>(grouped.BackEnd(), 0);
+        {
+            const ScopedTextGroup group(grouped.BackEnd(), UDI_TEXTGROUP(&word.bundle, nullptr, nullptr));
+            Send<UDIMSG_SETTEXTSTYLE>(grouped.BackEnd(), word.Payload());
+            Send<UDIMSG_DRAWCHARS>(grouped.BackEnd(), word.Payload());
+        }
+        if (active) {
+            EXPECT_EQ(CoveredArea(grouped.Pixels()), 0);
+        } else {
+            EXPECT_TRUE(PicturesMatch(grouped.Pixels(), word.Drawn()));
+        }
+    }
 }
 
 TEST(SkiaText, ReadyGlyphRunsStandUpright) {

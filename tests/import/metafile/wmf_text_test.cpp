@@ -65,10 +65,10 @@ WmfBuilder Start(int32_t em, int32_t escapement = 0, uint8_t charSet = 0) {
 
 /// An extended text record at (x, y): the string, then the spacing when there is any.
 void AddText(WmfBuilder& wmf, tagPOINT at, std::string_view text, std::vector<int32_t> spacing = {},
-             uint16_t options = 0) {
+             uint16_t options = 0, tagRECT rectangle = {}) {
     std::vector<int32_t> words = {at.y, at.x, static_cast<int32_t>(text.size()), options};
     if (options != 0)
-        words.insert(words.end(), {0, 0, 0, 0});
+        words.insert(words.end(), {rectangle.left, rectangle.top, rectangle.right, rectangle.bottom});
     for (int32_t w : WordsOf(text))
         words.push_back(w);
     words.insert(words.end(), spacing.begin(), spacing.end());
@@ -172,6 +172,94 @@ TEST(WmfText, TheBoxOfTextStandsAboveItsBaselineInAWindowWithYUp) {
         EXPECT_NEAR(baseline, 49900, 100) << yUp;
         EXPECT_GT(runs[0].box->top, baseline + metrics.tmAscent * kUnit / 2) << yUp;
         EXPECT_LE(runs[0].box->bottom, baseline) << yUp;
+    }
+}
+
+// The words after the string are its spacing only when the record holds exactly one for each character.
+TEST(WmfText, SpacingIsReadWhenTheRecordHoldsOneWordForEachCharacter) {
+    const vek::OwnedFont font = FontOf(100);
+    ASSERT_TRUE(font);
+    const std::array<CGlbChar, 2> ab{CGlbChar{u'A'}, CGlbChar{u'B'}};
+    std::array<int32_t, 2> advances{};
+    ASSERT_TRUE(CFMGetCharPositions(font.get(), ab, advances));
+    ASSERT_NE(advances[0], kSpacing);
+    const struct {
+        std::vector<int32_t> spacing;
+        int32_t second;  ///< Where B starts, in logical units.
+    } cases[] = {{{kSpacing, kSpacing}, kSpacing}, {{kSpacing, kSpacing, 0}, advances[0]}, {{kSpacing}, advances[0]}};
+    for (const auto& c : cases) {
+        WmfBuilder wmf = Start(100);
+        wmf.Record(kSetTextAlign, {static_cast<int32_t>(kBaseline)});
+        AddText(wmf, {400, 500}, "AB", c.spacing);
+        const auto runs = TextOf(wmf.Finish());
+        ASSERT_EQ(runs.size(), 1u) << c.spacing.size();
+        ASSERT_EQ(runs[0].points.size(), 2u);
+        EXPECT_NEAR(runs[0].points[1].x - runs[0].points[0].x, c.second * kUnit, 1) << c.spacing.size();
+    }
+
+    // Two characters of two bytes each fill two words: one spacing word for each character follows them.
+    constexpr uint8_t kShiftJis = 128;
+    const vek::OwnedFont japanese = FontOf(100, kShiftJis);
+    ASSERT_TRUE(japanese);
+    const std::array<CGlbChar, 2> kana{CGlbChar{u'\u3042'}, CGlbChar{u'\u3044'}};
+    ASSERT_TRUE(CFMGetCharPositions(japanese.get(), kana, advances));
+    constexpr int32_t kNarrow = 45;
+    ASSERT_NE(advances[0], kNarrow);
+    const struct {
+        std::vector<int32_t> spacing;
+        int32_t second;
+    } wide[] = {{{kNarrow, kNarrow}, kNarrow}, {{kNarrow}, advances[0]}};
+    for (const auto& c : wide) {
+        WmfBuilder wmf = Start(100, 0, kShiftJis);
+        wmf.Record(kSetTextAlign, {static_cast<int32_t>(kBaseline)});
+        AddText(wmf, {400, 500}, "\x82\xA0\x82\xA2", c.spacing);
+        const auto runs = TextOf(wmf.Finish());
+        ASSERT_EQ(runs.size(), 1u) << c.spacing.size();
+        EXPECT_EQ(runs[0].text, u"\u3042\u3044");
+        ASSERT_EQ(runs[0].points.size(), 2u);
+        EXPECT_NEAR(runs[0].points[1].x - runs[0].points[0].x, c.second * kUnit, 1) << c.spacing.size();
+    }
+}
+
+// A clipped text's box is cut by the record's rectangle where that rectangle lies, whichever way the window turns
+// the y axis; a rectangle that leaves nothing of the box keeps it whole.
+TEST(WmfText, TheRectangleOfClippedTextCutsItsBoxWhereTheRectangleLies) {
+    constexpr uint16_t kClipped = 4;
+    for (const bool yUp : {false, true}) {
+        const int32_t up = yUp ? 1 : -1;  // a logical step toward the top of the glyphs
+        const tagPOINT at{400, yUp ? -500 : 500};
+        const auto boxOf = [&](uint16_t options, tagRECT rectangle) {
+            WmfBuilder wmf = Start(100);
+            if (yUp)
+                wmf.Record(kSetWindowExt, {-999, 999});
+            wmf.Record(kSetTextAlign, {static_cast<int32_t>(kBaseline)});
+            AddText(wmf, at, "HHHH", {}, options, rectangle);
+            const auto runs = TextOf(wmf.Finish());
+            EXPECT_EQ(runs.size(), 1u) << yUp;
+            return runs.size() == 1 && runs[0].box ? *runs[0].box : tagRECT{};
+        };
+        const tagRECT whole = boxOf(0, {});
+        const double baseline = Mapped({0, 500}).y;  // either way round
+        ASSERT_GT(whole.right - whole.left, 200 * kUnit) << yUp;
+        ASSERT_GT(whole.top, baseline + 50 * kUnit) << yUp;
+
+        // Through the glyphs 30 units above the baseline, and far below it.
+        const tagRECT low = boxOf(kClipped, {at.x - 50, at.y + 30 * up, at.x + 5000, at.y - 400 * up});
+        EXPECT_NEAR(low.top, baseline + 30 * kUnit, 1) << yUp;
+        EXPECT_EQ(low.bottom, whole.bottom) << yUp;
+        EXPECT_EQ(low.left, whole.left) << yUp;
+        EXPECT_EQ(low.right, whole.right) << yUp;
+
+        // 150 units right of the reference point, from far above to far below.
+        const tagRECT narrow = boxOf(kClipped, {at.x - 50, at.y + 400 * up, at.x + 150, at.y - 400 * up});
+        EXPECT_NEAR(narrow.right, Mapped({at.x + 150, 0}).x, 1) << yUp;
+        EXPECT_EQ(narrow.left, whole.left) << yUp;
+        EXPECT_EQ(narrow.top, whole.top) << yUp;
+        EXPECT_EQ(narrow.bottom, whole.bottom) << yUp;
+
+        const tagRECT apart = boxOf(kClipped, {at.x + 6000, at.y + 6000, at.x + 7000, at.y + 7000});
+        EXPECT_EQ(apart.top, whole.top) << yUp;
+        EXPECT_EQ(apart.right, whole.right) << yUp;
     }
 }
 

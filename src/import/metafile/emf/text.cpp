@@ -126,22 +126,8 @@ uint32_t Player::ExtTextOut(const Record& record) {
 
     tagRECT extent = TextExtent(handle.get(), characters, positions);
     const bool mirrored = (m_state.windowExtent.cy < 0) != (m_state.viewportExtent.cy < 0);
-    if (run.fOptions & ETO_CLIPPED) {
-        // The clip rectangle lies in the logical frame, the extent in the text's, from the reference point with y up;
-        // a logical y runs down unless the window turns it over. A box that the cut leaves empty would hide text that
-        // the port is still to clip, so it stays as it was.
-        const tagRECT& clip = run.rcl;
-        const auto textY = [&](int32_t y) {
-            return mirrored ? SaturatedSum(y, -int64_t{origin.y}) : SaturatedSum(origin.y, -int64_t{y});
-        };
-        const int32_t above = std::max(textY(clip.top), textY(clip.bottom));
-        const int32_t below = std::min(textY(clip.top), textY(clip.bottom));
-        const tagRECT cut{
-            std::max(extent.left, SaturatedSum(clip.left, -int64_t{origin.x})), std::min(extent.top, above),
-            std::min(extent.right, SaturatedSum(clip.right, -int64_t{origin.x})), std::max(extent.bottom, below)};
-        if (cut.left <= cut.right && cut.bottom <= cut.top)
-            extent = cut;
-    }
+    if (run.fOptions & ETO_CLIPPED)
+        extent = CutTextExtent(extent, run.rcl, origin, mirrored);
 
     const uint32_t align = m_state.textAlign;
     // Text that updates the current position is measured whatever its alignment: left-aligned runs that follow

@@ -408,6 +408,18 @@ tagRECT TextExtent(HACCFONT font, std::span<const CGlbChar> characters, std::spa
     return extent;
 }
 
+tagRECT CutTextExtent(const tagRECT& extent, const tagRECT& clip, tagPOINT origin, bool mirrored) {
+    const auto textY = [&](int32_t y) {
+        return mirrored ? SaturatedSum(y, -int64_t{origin.y}) : SaturatedSum(origin.y, -int64_t{y});
+    };
+    const int32_t above = std::max(textY(clip.top), textY(clip.bottom));
+    const int32_t below = std::min(textY(clip.top), textY(clip.bottom));
+    const tagRECT cut{std::max(extent.left, SaturatedSum(clip.left, -int64_t{origin.x})), std::min(extent.top, above),
+                      std::min(extent.right, SaturatedSum(clip.right, -int64_t{origin.x})),
+                      std::max(extent.bottom, below)};
+    return cut.left <= cut.right && cut.bottom <= cut.top ? cut : extent;
+}
+
 namespace {
 
 /// A space or a carriage return, or the glyph that shows one.

@@ -268,6 +268,11 @@ int32_t SaturatedSum(int64_t a, int64_t b, int64_t c = 0);
 /// The box of the characters' extents at their positions, y up; empty without a font.
 tagRECT TextExtent(HACCFONT font, std::span<const CGlbChar> characters, std::span<const tagPOINT> positions);
 
+/// The extent (y up from the baseline at `origin`) cut by `clip`, a rectangle of the logical frame, whose y runs down
+/// unless the window turns it over (`mirrored`). A cut that leaves nothing keeps the extent whole: the port still
+/// clips the text, and an empty box would hide it.
+tagRECT CutTextExtent(const tagRECT& extent, const tagRECT& clip, tagPOINT origin, bool mirrored);
+
 /// Places the characters after the first by the font's advances, or by `shapedAdvances` when the text was shaped. A
 /// space or a carriage return (or the glyph of one) starts the advances anew behind it, at the previous position
 /// moved by its own width (none for a space), the space's width (a shaped space's own advance) and `extraAt` of the

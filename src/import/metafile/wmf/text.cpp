@@ -115,16 +115,8 @@ uint32_t WMFPlayContext::WMFTextRecord(const Record& record) {
     }
 
     tagRECT extent = TextExtent(handle.get(), characters, positions);
-    if (options & kOptionClipped) {
-        // The record's rectangle, moved into the text's frame; a cut that leaves nothing keeps the box as it was.
-        const tagRECT moved{SaturatedSum(clip.left, -int64_t{origin.x}), SaturatedSum(-int64_t{clip.top}, origin.y),
-                            SaturatedSum(clip.right, -int64_t{origin.x}),
-                            SaturatedSum(-int64_t{clip.bottom}, origin.y)};
-        const tagRECT cut{std::max(extent.left, moved.left), std::min(extent.top, moved.top),
-                          std::min(extent.right, moved.right), std::max(extent.bottom, moved.bottom)};
-        if (cut.left <= cut.right && cut.bottom <= cut.top)
-            extent = cut;
-    }
+    if (options & kOptionClipped)
+        extent = CutTextExtent(extent, clip, origin, mirrored);
 
     const int32_t turn = EscapementAngle(escapement);
     MATRIX rotation;
