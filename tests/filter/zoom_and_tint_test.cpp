@@ -487,6 +487,49 @@ TEST(TintFilter, AnImageWithOnlyACropIsDrawnWhereTheCropMeetsTheBounds) {
     }
 }
 
+TEST(TintFilter, AStylesOwnFillAndOutlineOfNoneTakeThePlaceOfTheGroups) {
+    auto tints = std::make_unique<TINT_LIST>();
+    TNTAddTintToListEnd(tints.get(), TNTCopyTint(&kInvert));
+    CTintFilter filter(std::move(tints), nullptr);
+    auto* backEnd = new RecordingBackEnd;
+    filter.InsertChildPort(backEnd);
+
+    const TOV_FILL orange(kOrange);
+    const TOV_OUTLINE pen(kOrange, 10);
+    DISPATTRIB group(&orange, &pen);
+    tagRECT box{0, 100, 100, 0};
+    const UDI_TEXTGROUP opened(&group, nullptr, &box);
+    ASSERT_EQ(Send<UDIMSG_BEGINTEXTGROUP>(filter, opened), UDIRC_OK);
+
+    const TOV_FILL noFill;
+    const TOV_OUTLINE noPen;
+    DISPATTRIB bare(&noFill, &noPen);
+    DISPATTRIB filledOnly(&orange, &noPen);
+    struct Case {
+        DISPATTRIB* bundle;
+        bool filled;
+        bool outlined;
+    };
+    // A style without a bundle keeps the group's tinted attributes.
+    for (const auto& [bundle, filled, outlined] : {Case{nullptr, true, true}, Case{&bare, false, false},
+                                                   Case{&filledOnly, true, false}, Case{&group, true, true}}) {
+        backEnd->log->Clear();
+        UDI_TEXTSTYLE style;
+        style.attrib = bundle;
+        ASSERT_EQ(Send(filter, style), UDIRC_OK);
+        const RecordedMessage arrived = backEnd->log->Only(UDIMSG_SETTEXTSTYLE).at(0);
+        ASSERT_TRUE(arrived.fill && arrived.outline);
+        EXPECT_EQ(arrived.fill->IsNone(), !filled) << filled << outlined;
+        if (filled) {
+            EXPECT_EQ(arrived.fill->GetUniform().color, kInverse);
+        }
+        EXPECT_EQ(arrived.outline->type == kOutlineNone, !outlined) << filled << outlined;
+        if (outlined) {
+            EXPECT_EQ(arrived.outline->color, kInverse);
+        }
+    }
+}
+
 TEST(TintFilter, InvertsAWholeSceneOnSkia) {
     const SkiaPort plain(64, 64), tinted(64, 64);
     DrawScene(*plain);
