@@ -11,6 +11,7 @@
 #include "port/brackets.h"
 #include "port/queries.h"
 #include "port/send.h"
+#include "support/fills.h"
 #include "support/meshes.h"
 #include "support/platform/rasters.h"
 #include "support/recording_port.h"
@@ -484,6 +485,25 @@ TEST(TintFilter, AnImageWithOnlyACropIsDrawnWhereTheCropMeetsTheBounds) {
                                &cropRect, 0, nullptr),
                   UDIRC_OK);
         EXPECT_EQ(backEnd->log->Only(UDIMSG_IMAGE).size(), shown ? 1u : 0u) << crop.left;
+    }
+}
+
+TEST(TintFilter, TintsAHatchOnlyWhenTheChildDrawsItWhole) {
+    TOV_FILL hatch = MakeFill(TovFillType::Hatch);
+    hatch.GetHatch().background = kOrange;
+    const TOV_OUTLINE noPen;
+    for (const bool drawsHatches : {false, true}) {
+        auto tints = std::make_unique<TINT_LIST>();
+        TNTAddTintToListEnd(tints.get(), TNTCopyTint(&kInvert));
+        CTintFilter filter(std::move(tints), nullptr);
+        auto* backEnd = new RecordingBackEnd;
+        backEnd->script.effects[UDIEFFECT_FILL] = [drawsHatches](const void*) { return drawsHatches; };
+        filter.InsertChildPort(backEnd);
+        ASSERT_EQ(DrawShape(&filter, VekCrv::BuildRectangle(100, 100), &hatch, &noPen), UDIRC_OK);
+        const RecordedMessage arrived = backEnd->log->Only(UDIMSG_POLYCURVE).at(0);
+        // Taken apart, its lines come back through the filter and are tinted then.
+        EXPECT_EQ(arrived.fill->GetHatch().background, drawsHatches ? kInverse : kOrange) << drawsHatches;
+        EXPECT_EQ(arrived.outline->type, kOutlineNone);
     }
 }
 
