@@ -9,6 +9,7 @@
 #include "filter/tint/tint_filter.h"
 #include "filter/zoom/zoom_filter.h"
 #include "port/brackets.h"
+#include "port/image_box.h"
 #include "port/queries.h"
 #include "port/send.h"
 #include "support/fills.h"
@@ -21,6 +22,7 @@
 #include "vekgfx/port.h"
 #include "vekplatform/curve/subpaths.h"
 #include "vekplatform/math/rect.h"
+#include "vekplatform/raster/image.h"
 
 namespace {
 
@@ -486,6 +488,38 @@ TEST(TintFilter, AnImageWithOnlyACropIsDrawnWhereTheCropMeetsTheBounds) {
                   UDIRC_OK);
         EXPECT_EQ(backEnd->log->Only(UDIMSG_IMAGE).size(), shown ? 1u : 0u) << crop.left;
     }
+}
+
+TEST(TintFilter, AnImageCutDownToTheBoundsStaysWhereItsMatrixPutIt) {
+    const udi::ImagePtr image(UDIIMGCreateFromRIMAGE(RasterOf(Picture(40, 40, {250, 120, 20})).get()));
+    const TINT inks{
+        .kind = TintKind::Invert, .color = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 0), .amount = TINT::kFullAmount};
+    // The matrix doubles the image about its left-bottom corner; the bounds see only its right-top quarter.
+    const tagRECT bounds{600, 800, 800, 600};
+    tagRECT rect{0, 400, 400, 0};
+    MATRIX matrix{2, 0, 0, 0, 2, 0};
+    auto tints = std::make_unique<TINT_LIST>();
+    TNTAddTintToListEnd(tints.get(), TNTCopyTint(&inks));
+    CTintFilter filter(std::move(tints), &bounds);
+    auto* backEnd = new RecordingBackEnd;
+    std::optional<tagRECT> arrivedRect, placed;
+    int32_t width = 0;
+    backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_IMAGE)
+            return;
+        const UDI_IMAGE& arrived = *PayloadOf<UDIMSG_IMAGE>(payload);
+        arrivedRect = *arrived.imageRect;
+        placed = GetTransformedBBox(*arrived.imageRect, PlacementMatrix(arrived));
+        width = RIPGetWidth(UDIIMGGetBaseImage(arrived.image));
+    };
+    filter.InsertChildPort(backEnd);
+    ASSERT_EQ(
+        UDIDrawImage(&filter, nullptr, image.get(), kImageKindOrdinary, &rect, &matrix, nullptr, &rect, 0, nullptr),
+        UDIRC_OK);
+    ASSERT_TRUE(arrivedRect && placed);
+    EXPECT_EQ(*arrivedRect, (tagRECT{300, 400, 400, 300}));
+    EXPECT_LT(width, 40) << "cut down before it was tinted";
+    EXPECT_EQ(*placed, bounds);
 }
 
 TEST(TintFilter, TintsAHatchOnlyWhenTheChildDrawsItWhole) {
