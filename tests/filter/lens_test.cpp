@@ -706,6 +706,46 @@ TEST(LensTracker, NotesTransparencyOfShapesTextAndGroupLenses) {
     }
 }
 
+TEST(LensTracker, RecordsATopLevelLensOnlyWhereTheBackEndCannotDrawIt) {
+    TOV_LENS glass = Glass(TintKind::Invert);
+    glass.object = reinterpret_cast<HMEM>(5);
+    TOV_LENS transparency;
+    transparency.kind = LensKind::Bitmap;
+    const TOV_FILL fill(kWhite);
+    const VekCrv::RectanglePath area = BuildRectangle(tagRECT{100, 900, 700, 300});
+    tagRECT payloadBox{0, 1000, 1000, 0};
+    const struct {
+        const char* what;
+        const TOV_LENS* lens;
+        tagRECT* box;
+        bool drawnBelow;
+        std::optional<tagRECT> bounds;
+    } cases[] = {
+        {"glass lens", &glass, &payloadBox, false, payloadBox},
+        {"glass lens without a box", &glass, nullptr, false, tagRECT{100, 900, 700, 300}},
+        {"glass lens that the back end draws", &glass, &payloadBox, true, std::nullopt},
+        {"transparency", &transparency, &payloadBox, false, std::nullopt},
+    };
+    for (const auto& [what, lens, box, drawnBelow, bounds] : cases) {
+        CLensList list;
+        CLensGuage tracker(&list);
+        auto* backEnd = new RecordingBackEnd;
+        backEnd->script.effects[UDIEFFECT_LENS] = [drawnBelow](const void*) { return drawnBelow; };
+        tracker.InsertChildPort(backEnd);
+        DISPATTRIB bundle(&fill, nullptr, lens);
+        EXPECT_EQ(VekGfx::Send(tracker, UDI_POLYCURVE(&bundle, area, box)), UDIRC_OK) << what;
+        ASSERT_EQ(list.GetNodes().size(), bounds ? 1u : 0u) << what;
+        if (bounds) {
+            const CLensNode& node = *list.GetNodes().front();
+            EXPECT_EQ(node.m_level, 0u) << what;
+            EXPECT_EQ(node.m_key, 5u) << what;
+            EXPECT_FALSE(node.m_isContainer) << what;
+            EXPECT_EQ(node.m_bounds, *bounds) << what;
+        }
+        EXPECT_TRUE(backEnd->log->Only(UDIMSG_POLYCURVE).empty()) << what;
+    }
+}
+
 TEST(Lenses, AMagnifyLensShowsTheSceneScaledAboutItsCentre) {
     Scene scene;
     scene.AddLens(PixelGrid::Box(24, 24, 40, 40), Magnify(20));
