@@ -1218,12 +1218,14 @@ TEST(ClassicRecorder, EachKeyedBlockHasArrowheadsOfItsOwn) {
 }
 
 /// Opens a text group over `box` with a style of `font` at `size`, of glyphs when `glyphs`.
-void BeginText(Recording& file, DISPATTRIB& bundle, tagRECT& box, int32_t font, int32_t size, bool glyphs = false) {
+void BeginText(Recording& file, DISPATTRIB& bundle, tagRECT& box, int32_t font, int32_t size, bool glyphs = false,
+               FONTSTYLE fontStyle = 0) {
     UDI_TEXTGROUP group(&bundle, nullptr, &box);
     ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTGROUP, &group), UDIRC_OK);
     UDI_TEXTSTYLE style;
     style.attrib = &bundle;
     style.fontId = font;
+    style.fontStyle = fontStyle;
     style.size = size;
     style.glyphIndices = glyphs;
     ASSERT_EQ(file.Send(UDIMSG_SETTEXTSTYLE, &style), UDIRC_OK);
@@ -1316,14 +1318,7 @@ TEST(ClassicRecorder, AFontDescriptionStoresTheStyleWithItsFieldsMoved) {
         TOV_FILL fill(Grey(0));
         DISPATTRIB bundle(&fill, nullptr);
         tagRECT box{0, 25400, 25400, 0};
-        UDI_TEXTGROUP group(&bundle, nullptr, &box);
-        ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTGROUP, &group), UDIRC_OK);
-        UDI_TEXTSTYLE textStyle;
-        textStyle.attrib = &bundle;
-        textStyle.fontId = font;
-        textStyle.fontStyle = style;
-        textStyle.size = 2540;
-        ASSERT_EQ(file.Send(UDIMSG_SETTEXTSTYLE, &textStyle), UDIRC_OK);
+        BeginText(file, bundle, box, font, 2540, false, style);
         ASSERT_EQ(file.Send(UDIMSG_ENDTEXTGROUP), UDIRC_OK);
         const Chunk riff = file.Finish();
         const Chunk* fonts = riff.Find("rfnt");
