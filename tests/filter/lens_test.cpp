@@ -657,6 +657,95 @@ TEST(LensTracker, CoversTextForAMergeModeThatTheBackEndRefusesWhateverItsFill) {
     }
 }
 
+TEST(LensTracker, NotesTransparencyOfShapesTextAndGroupLenses) {
+    TOV_LENS transparency;
+    transparency.kind = LensKind::Bitmap;
+    const TOV_FILL white(kWhite);
+    const TOV_FILL fading = MakeFadingFill(128);
+    const VekCrv::RectanglePath area = BuildRectangle(tagRECT{0, 1000, 1000, 0});
+    tagRECT box = VekCrv::GetTightBBox(area);
+    const auto shape = [&](const TOV_FILL& fill, const TOV_LENS* lens) {
+        return [&fill, lens, &area, &box](IUDI& tracker) {
+            DISPATTRIB bundle(&fill, nullptr, lens);
+            return VekGfx::Send(tracker, UDI_POLYCURVE(&bundle, area, &box));
+        };
+    };
+    // Text that fades or lies under a transparency uses transparency as a shape does.
+    const auto text = [&](const TOV_FILL& fill, const TOV_LENS* lens) {
+        return [&fill, lens, &box](IUDI& tracker) {
+            DISPATTRIB bundle(&fill, nullptr, lens);
+            return VekGfx::Send<UDIMSG_BEGINTEXTGROUP>(tracker, UDI_TEXTGROUP(&bundle, nullptr, &box));
+        };
+    };
+    const auto groupLens = [&](IUDI& tracker) {
+        OBJECT_PROP group;
+        group.bbox = &box;
+        EXPECT_EQ(VekGfx::Send<UDIMSG_BEGINGROUP>(tracker, group), UDIRC_OK);
+        UDIGROUPLENS lens{.lens = transparency};
+        return VekGfx::Send<UDIMSG_BEGINGROUPLENS>(tracker, lens);
+    };
+    const struct {
+        const char* what;
+        std::function<UDI_RC(IUDI&)> send;
+        bool transparent;
+    } cases[] = {
+        {"plain shape", shape(white, nullptr), false},
+        {"shape under a transparency", shape(white, &transparency), true},
+        {"fading shape", shape(fading, nullptr), true},
+        {"plain text", text(white, nullptr), false},
+        {"text under a transparency", text(white, &transparency), true},
+        {"fading text", text(fading, nullptr), true},
+        {"group lens", groupLens, true},
+    };
+    for (const auto& [what, send, transparent] : cases) {
+        CLensList list;
+        CLensGuage tracker(&list);
+        tracker.InsertChildPort(new RecordingBackEnd);
+        EXPECT_EQ(send(tracker), UDIRC_OK) << what;
+        EXPECT_EQ(tracker.SawTransparency(), transparent) << what;
+    }
+}
+
+TEST(LensTracker, RecordsATopLevelLensOnlyWhereTheBackEndCannotDrawIt) {
+    TOV_LENS glass = Glass(TintKind::Invert);
+    glass.object = reinterpret_cast<HMEM>(5);
+    TOV_LENS transparency;
+    transparency.kind = LensKind::Bitmap;
+    const TOV_FILL fill(kWhite);
+    const VekCrv::RectanglePath area = BuildRectangle(tagRECT{100, 900, 700, 300});
+    tagRECT payloadBox{0, 1000, 1000, 0};
+    const struct {
+        const char* what;
+        const TOV_LENS* lens;
+        tagRECT* box;
+        bool drawnBelow;
+        std::optional<tagRECT> bounds;
+    } cases[] = {
+        {"glass lens", &glass, &payloadBox, false, payloadBox},
+        {"glass lens without a box", &glass, nullptr, false, tagRECT{100, 900, 700, 300}},
+        {"glass lens that the back end draws", &glass, &payloadBox, true, std::nullopt},
+        {"transparency", &transparency, &payloadBox, false, std::nullopt},
+    };
+    for (const auto& [what, lens, box, drawnBelow, bounds] : cases) {
+        CLensList list;
+        CLensGuage tracker(&list);
+        auto* backEnd = new RecordingBackEnd;
+        backEnd->script.effects[UDIEFFECT_LENS] = [drawnBelow](const void*) { return drawnBelow; };
+        tracker.InsertChildPort(backEnd);
+        DISPATTRIB bundle(&fill, nullptr, lens);
+        EXPECT_EQ(VekGfx::Send(tracker, UDI_POLYCURVE(&bundle, area, box)), UDIRC_OK) << what;
+        ASSERT_EQ(list.GetNodes().size(), bounds ? 1u : 0u) << what;
+        if (bounds) {
+            const CLensNode& node = *list.GetNodes().front();
+            EXPECT_EQ(node.m_level, 0u) << what;
+            EXPECT_EQ(node.m_key, 5u) << what;
+            EXPECT_FALSE(node.m_isContainer) << what;
+            EXPECT_EQ(node.m_bounds, *bounds) << what;
+        }
+        EXPECT_TRUE(backEnd->log->Only(UDIMSG_POLYCURVE).empty()) << what;
+    }
+}
+
 TEST(Lenses, AMagnifyLensShowsTheSceneScaledAboutItsCentre) {
     Scene scene;
     scene.AddLens(PixelGrid::Box(24, 24, 40, 40), Magnify(20));

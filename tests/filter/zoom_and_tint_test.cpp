@@ -9,8 +9,10 @@
 #include "filter/tint/tint_filter.h"
 #include "filter/zoom/zoom_filter.h"
 #include "port/brackets.h"
+#include "port/image_box.h"
 #include "port/queries.h"
 #include "port/send.h"
+#include "support/fills.h"
 #include "support/meshes.h"
 #include "support/platform/rasters.h"
 #include "support/recording_port.h"
@@ -20,6 +22,7 @@
 #include "vekgfx/port.h"
 #include "vekplatform/curve/subpaths.h"
 #include "vekplatform/math/rect.h"
+#include "vekplatform/raster/image.h"
 
 namespace {
 
@@ -484,6 +487,100 @@ TEST(TintFilter, AnImageWithOnlyACropIsDrawnWhereTheCropMeetsTheBounds) {
                                &cropRect, 0, nullptr),
                   UDIRC_OK);
         EXPECT_EQ(backEnd->log->Only(UDIMSG_IMAGE).size(), shown ? 1u : 0u) << crop.left;
+    }
+}
+
+TEST(TintFilter, AnImageCutDownToTheBoundsStaysWhereItsMatrixPutIt) {
+    const udi::ImagePtr image(UDIIMGCreateFromRIMAGE(RasterOf(Picture(40, 40, {250, 120, 20})).get()));
+    const TINT inks{
+        .kind = TintKind::Invert, .color = CLR_COLORSPEC::MakeCMYK(0, 0, 0, 0), .amount = TINT::kFullAmount};
+    // The matrix doubles the image about its left-bottom corner; the bounds see only its right-top quarter.
+    const tagRECT bounds{600, 800, 800, 600};
+    tagRECT rect{0, 400, 400, 0};
+    MATRIX matrix{2, 0, 0, 0, 2, 0};
+    auto tints = std::make_unique<TINT_LIST>();
+    TNTAddTintToListEnd(tints.get(), TNTCopyTint(&inks));
+    CTintFilter filter(std::move(tints), &bounds);
+    auto* backEnd = new RecordingBackEnd;
+    std::optional<tagRECT> arrivedRect, placed;
+    int32_t width = 0;
+    backEnd->script.onMessage = [&](UDIMSG_TYPE id, void* payload) {
+        if (id != UDIMSG_IMAGE)
+            return;
+        const UDI_IMAGE& arrived = *PayloadOf<UDIMSG_IMAGE>(payload);
+        arrivedRect = *arrived.imageRect;
+        placed = GetTransformedBBox(*arrived.imageRect, PlacementMatrix(arrived));
+        width = RIPGetWidth(UDIIMGGetBaseImage(arrived.image));
+    };
+    filter.InsertChildPort(backEnd);
+    ASSERT_EQ(
+        UDIDrawImage(&filter, nullptr, image.get(), kImageKindOrdinary, &rect, &matrix, nullptr, &rect, 0, nullptr),
+        UDIRC_OK);
+    ASSERT_TRUE(arrivedRect && placed);
+    EXPECT_EQ(*arrivedRect, (tagRECT{300, 400, 400, 300}));
+    EXPECT_LT(width, 40) << "cut down before it was tinted";
+    EXPECT_EQ(*placed, bounds);
+}
+
+TEST(TintFilter, TintsAHatchOnlyWhenTheChildDrawsItWhole) {
+    TOV_FILL hatch = MakeFill(TovFillType::Hatch);
+    hatch.GetHatch().background = kOrange;
+    const TOV_OUTLINE noPen;
+    for (const bool drawsHatches : {false, true}) {
+        auto tints = std::make_unique<TINT_LIST>();
+        TNTAddTintToListEnd(tints.get(), TNTCopyTint(&kInvert));
+        CTintFilter filter(std::move(tints), nullptr);
+        auto* backEnd = new RecordingBackEnd;
+        backEnd->script.effects[UDIEFFECT_FILL] = [drawsHatches](const void*) { return drawsHatches; };
+        filter.InsertChildPort(backEnd);
+        ASSERT_EQ(DrawShape(&filter, VekCrv::BuildRectangle(100, 100), &hatch, &noPen), UDIRC_OK);
+        const RecordedMessage arrived = backEnd->log->Only(UDIMSG_POLYCURVE).at(0);
+        // Taken apart, its lines come back through the filter and are tinted then.
+        EXPECT_EQ(arrived.fill->GetHatch().background, drawsHatches ? kInverse : kOrange) << drawsHatches;
+        EXPECT_EQ(arrived.outline->type, kOutlineNone);
+    }
+}
+
+TEST(TintFilter, AStylesOwnFillAndOutlineOfNoneTakeThePlaceOfTheGroups) {
+    auto tints = std::make_unique<TINT_LIST>();
+    TNTAddTintToListEnd(tints.get(), TNTCopyTint(&kInvert));
+    CTintFilter filter(std::move(tints), nullptr);
+    auto* backEnd = new RecordingBackEnd;
+    filter.InsertChildPort(backEnd);
+
+    const TOV_FILL orange(kOrange);
+    const TOV_OUTLINE pen(kOrange, 10);
+    DISPATTRIB group(&orange, &pen);
+    tagRECT box{0, 100, 100, 0};
+    const UDI_TEXTGROUP opened(&group, nullptr, &box);
+    ASSERT_EQ(Send<UDIMSG_BEGINTEXTGROUP>(filter, opened), UDIRC_OK);
+
+    const TOV_FILL noFill;
+    const TOV_OUTLINE noPen;
+    DISPATTRIB bare(&noFill, &noPen);
+    DISPATTRIB filledOnly(&orange, &noPen);
+    struct Case {
+        DISPATTRIB* bundle;
+        bool filled;
+        bool outlined;
+    };
+    // A style without a bundle keeps the group's tinted attributes.
+    for (const auto& [bundle, filled, outlined] : {Case{nullptr, true, true}, Case{&bare, false, false},
+                                                   Case{&filledOnly, true, false}, Case{&group, true, true}}) {
+        backEnd->log->Clear();
+        UDI_TEXTSTYLE style;
+        style.attrib = bundle;
+        ASSERT_EQ(Send(filter, style), UDIRC_OK);
+        const RecordedMessage arrived = backEnd->log->Only(UDIMSG_SETTEXTSTYLE).at(0);
+        ASSERT_TRUE(arrived.fill && arrived.outline);
+        EXPECT_EQ(arrived.fill->IsNone(), !filled) << filled << outlined;
+        if (filled) {
+            EXPECT_EQ(arrived.fill->GetUniform().color, kInverse);
+        }
+        EXPECT_EQ(arrived.outline->type == kOutlineNone, !outlined) << filled << outlined;
+        if (outlined) {
+            EXPECT_EQ(arrived.outline->color, kInverse);
+        }
     }
 }
 

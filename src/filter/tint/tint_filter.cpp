@@ -47,20 +47,26 @@ const ColorContext& CTintFilter::Context() {
     return context ? *context : ColorContext::GetApplicationDefaultColorContext();
 }
 
+// A fill or outline of none is taken as it is: in a text style it takes the place of the group's.
+
 void CTintFilter::TintFill(const DISPATTRIB* source, TintedAttributes& tinted) {
     const TOV_FILL* fill = SimpleFillOrNull(source);
-    if (!fill || fill->IsNone())
+    if (!fill)
         return;
     tinted.fill = *fill;
-    CFILL_ApplyTintList(&tinted.fill, m_pTints.get(), Context());
+    if (!fill->IsNone())
+        CFILL_ApplyTintList(&tinted.fill, m_pTints.get(), Context());
     tinted.bundle.SetSimpleFill(&tinted.fill);
 }
 
 void CTintFilter::TintOutline(const DISPATTRIB* source, TintedAttributes& tinted) {
     const TOV_OUTLINE* outline = SimpleOutlineOrNull(source);
-    if (!outline || outline->type == kOutlineNone)
+    if (!outline)
         return;
-    COUTL_ApplyTintList(outline, &tinted.outline, m_pTints.get(), Context());
+    if (outline->type == kOutlineNone)
+        tinted.outline = *outline;
+    else
+        COUTL_ApplyTintList(outline, &tinted.outline, m_pTints.get(), Context());
     tinted.bundle.SetSimpleOutline(&tinted.outline);
 }
 

@@ -5,6 +5,7 @@
 #include "displaylist/play/player.h"
 #include "vekplatform/color/color_archive.h"
 #include "vekplatform/color/device_n.h"
+#include "vekplatform/color/palette_manager.h"
 #include "vekplatform/io/base_io.h"
 
 namespace {
@@ -157,6 +158,47 @@ TEST(ClassicColors, WideColoursOfSeveralInksLoadOrKeepTheirPlainValue) {
     EXPECT_EQ(colors.GetEntry(1)->GetValue(), ValueOf({3, 2, 1}));
     EXPECT_EQ(colors.GetEntry(2)->GetType(), ClrColorType::Gray);
     EXPECT_EQ(colors.GetEntry(2)->GetValue(), ValueOf({77}));
+    EXPECT_EQ(player->GetSkippedTagCount(), 0);
+}
+
+TEST(ClassicColors, WideSpotColoursTakeTheirNameFromAWideTagBeforeThem) {
+    const auto wide = [](Bytes& t, std::u16string_view name) {
+        t.U32(static_cast<uint32_t>(name.size()));
+        for (const char16_t unit : name)
+            t.U16(unit);
+    };
+    // A named ink over CMYK, at a density of its own.
+    const auto spot = [](Bytes& t, std::string_view name) {
+        t.U8(22).U8(0).U16(7).U8(60).U32(static_cast<uint32_t>(name.size())).Text(name);
+        t.U8(2).U8(5).U8(0).U8(50).U8(100).U8(0);
+    };
+    const auto player = OpenWithList(ClassicFile::kWide, kColorList, "rclr", [&](Bytes& list) {
+        list.U16(4);
+        Commands::Tag(list, 5, [&](Bytes& t) { spot(t, "Narrow Ink"); });
+        Commands::EndTags(list);
+        Commands::Tag(list, 7, [&](Bytes& t) { wide(t, u"Wide Ink"); });
+        Commands::Tag(list, 6, [&](Bytes& t) { spot(t, "Narrow Ink"); });
+        Commands::EndTags(list);
+        // An ink without a name leaves the wide name for the next one.
+        Commands::Tag(list, 7, [&](Bytes& t) { wide(t, u"Later Ink"); });
+        Commands::Tag(list, 8, [&](Bytes& t) { spot(t, ""); });
+        Commands::Tag(list, 9, [&](Bytes& t) { spot(t, "Narrow Ink"); });
+        Commands::EndTags(list);
+        // An empty wide name does not take the name away.
+        Commands::Tag(list, 7, [&](Bytes& t) { wide(t, std::u16string_view(u"\0", 1)); });
+        Commands::Tag(list, 5, [&](Bytes& t) { spot(t, "Narrow Ink"); });
+        Commands::EndTags(list);
+    });
+    ASSERT_TRUE(player);
+    const CBUDIXRefColorSpec& colors = player->GetTables().colors;
+    ASSERT_EQ(colors.GetCount(), 4);
+    const std::u16string names[] = {u"Narrow Ink", u"Wide Ink", u"Later Ink", u"Narrow Ink"};
+    for (uint16_t i = 0; i < 4; ++i) {
+        const CLR_COLORSPEC& color = *colors.GetEntry(i);
+        EXPECT_EQ(color.GetType(), ClrColorType::NamedInk) << i;
+        EXPECT_EQ(WClrPaletteMgr::Instance()->GetColorName(color), names[i]) << i;
+        EXPECT_EQ(color.GetDensity(), 60) << i;
+    }
     EXPECT_EQ(player->GetSkippedTagCount(), 0);
 }
 

@@ -1238,12 +1238,14 @@ TEST(ClassicRecorder, EachKeyedBlockHasArrowheadsOfItsOwn) {
 }
 
 /// Opens a text group over `box` with a style of `font` at `size`, of glyphs when `glyphs`.
-void BeginText(Recording& file, DISPATTRIB& bundle, tagRECT& box, int32_t font, int32_t size, bool glyphs = false) {
+void BeginText(Recording& file, DISPATTRIB& bundle, tagRECT& box, int32_t font, int32_t size, bool glyphs = false,
+               FONTSTYLE fontStyle = 0) {
     UDI_TEXTGROUP group(&bundle, nullptr, &box);
     ASSERT_EQ(file.Send(UDIMSG_BEGINTEXTGROUP, &group), UDIRC_OK);
     UDI_TEXTSTYLE style;
     style.attrib = &bundle;
     style.fontId = font;
+    style.fontStyle = fontStyle;
     style.size = size;
     style.glyphIndices = glyphs;
     ASSERT_EQ(file.Send(UDIMSG_SETTEXTSTYLE, &style), UDIRC_OK);
@@ -1313,6 +1315,36 @@ TEST(ClassicRecorder, TextStreamsArePatchedAndTheirFontsDescribedOnce) {
         EXPECT_EQ(std::string(file.bytes.begin() + static_cast<ptrdiff_t>(name) + 2,
                               file.bytes.begin() + static_cast<ptrdiff_t>(name + 2 + narrow.size())),
                   narrow);
+    }
+}
+
+TEST(ClassicRecorder, AFontDescriptionStoresTheStyleWithItsFieldsMoved) {
+    const int32_t font = CFMGetDefaultFontNum();
+    ASSERT_NE(font, vek::kNoFont);
+    vek::FontFaceRecord face;
+    ASSERT_TRUE(CFMGetFace(font, face));
+    const size_t nameLength = std::string(face.name.begin(), face.name.end()).size() + 1;
+    // Each field moves as a whole; the top bit is dropped and bit 0 of the stored value is always clear.
+    const struct {
+        uint32_t style;
+        uint32_t stored;
+    } cases[] = {{1u, 1u << 14},
+                 {1u << 30, 1u << 2},
+                 {1u << 31, 0},
+                 {0x3FFFFu, 0xFFFFC000u},
+                 {7u << 18 | 3u << 27, 7u << 11 | 3u << 3}};
+    for (const auto& [style, stored] : cases) {
+        Recording file(false);
+        TOV_FILL fill(Grey(0));
+        DISPATTRIB bundle(&fill, nullptr);
+        tagRECT box{0, 25400, 25400, 0};
+        BeginText(file, bundle, box, font, 2540, false, style);
+        ASSERT_EQ(file.Send(UDIMSG_ENDTEXTGROUP), UDIRC_OK);
+        const Chunk riff = file.Finish();
+        const Chunk* fonts = riff.Find("rfnt");
+        ASSERT_TRUE(fonts) << style;
+        // The 32-bit form's tag header, the counted name with its terminator, then the style.
+        EXPECT_EQ(U32(file.bytes, fonts->dataStart + 3 + 2 + nameLength), stored) << std::hex << style;
     }
 }
 
