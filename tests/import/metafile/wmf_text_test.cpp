@@ -198,6 +198,21 @@ TEST(WmfText, EscapementsBeyondATurnTurnAsTheirRemainder) {
     }
 }
 
+// Text sent character by character goes on past a refused character, and the play reports the refusal even when
+// the last character was taken.
+TEST(WmfText, ARefusedCharacterIsReportedWhicheverOneItWas) {
+    for (const int refused : {0, 1}) {
+        WmfBuilder wmf = Start(100);
+        AddText(wmf, {400, 500}, "AB");
+        const Played played =
+            support::PlayWmf(wmf.Finish(), {.type = UDIPORT_RIP, .script = [&](support::PortScript& s) {
+                                                s.FailAt(UDIMSG_SIMPLETEXT, UDIRC_FAILED, refused);
+                                            }});
+        EXPECT_EQ(played.log->Only(UDIMSG_SIMPLETEXT).size(), 2u) << refused;
+        EXPECT_EQ(played.result, 1u) << refused;
+    }
+}
+
 TEST(WmfText, TheCurrentPositionCarriesOnAfterEachText) {
     const vek::OwnedFont font = FontOf(100);
     ASSERT_TRUE(font);
