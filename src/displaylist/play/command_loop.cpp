@@ -702,7 +702,13 @@ UDI_RC CBUDIPlayer::PlayLensPrePass(const BUDIPageRecord& record, IUDI& port) {
         port.ObjectConductor(UDIMSG_RESTORELASTGLOBALTRANSFO, nullptr);
     abandon.dismiss();
     UDIEndLensTrackerAndEngageLenses(&port, 0, nullptr);
-    return UDIRC_OK;
+    // The tracked pass ended the page and took its mapping off; the page is drawn with it again.
+    if ((record.flags & BUDIPageRecord::kFlagMapping) == 0)
+        return UDIRC_OK;
+    tagRECT source = record.mappingSource;
+    tagRECT target = record.mappingTarget;
+    UDI_MAPPINGMODE mapping{&source, &target};
+    return Outcome(port.ObjectConductor(UDIMSG_PUSHMAPPINGMODE, &mapping));
 }
 
 UDI_RC CBUDIPlayer::PlayEndPage(IUDI& port) {
